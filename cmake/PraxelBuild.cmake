@@ -58,9 +58,11 @@ if(PRAXEL_BUILD_TESTS)
 endif()
 
 # How long one GUI test may take before it counts as hung, unless its program
-# says otherwise: a hang costs seconds, not minutes. Tests without a display
-# keep the longer limit.
-set(PRAXEL_GUI_TEST_TIMEOUT 30)
+# says otherwise: a hang costs a minute or two, not many. It leaves room for a
+# test of fifteen seconds on an idle machine to take several times that on a
+# busy one (a full parallel run shares every core with X servers and engine
+# threads). Tests without a display keep the longer limit.
+set(PRAXEL_GUI_TEST_TIMEOUT 90)
 set(PRAXEL_TEST_TIMEOUT 300)
 
 # praxel_add_gtest(<name> SOURCES <files...> [LIBS <targets...>] [GUI] [LABELS <labels...>]

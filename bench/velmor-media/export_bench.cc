@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <ftw.h>
 #include <memory>
 #include <random>
 #include <string>
@@ -37,16 +36,12 @@
 #include "velmor/session/session.h"
 #include "velmor/util/velmor.h"
 
+#include "../velmor/bench_engine.h"
+
 using namespace VELMOR;
 using namespace Temporal;
 
 namespace {
-
-int
-rm_entry (const char* path, const struct stat*, int, struct FTW*)
-{
-	return remove (path);
-}
 
 bool
 write_material (std::string const& path, int64_t frames, unsigned seed)
@@ -86,6 +81,54 @@ cpu_seconds ()
 	return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
+/* `ntracks` mono tracks, each playing one of `nfiles` takes of recorded-like
+ * material from the start; none when the takes could not be imported */
+AudioTrackList
+material_tracks (Session& session, std::string const& dir, int ntracks, int nfiles, int64_t frames)
+{
+	ImportStatus st;
+	for (int f = 0; f < nfiles; ++f) {
+		const std::string p = dir + "/take" + std::to_string (f) + ".wav";
+		write_material (p, frames, (unsigned) f + 1);
+		st.paths.push_back (p);
+	}
+	session.import_files (st);
+	if (st.sources.size () != (size_t) nfiles) {
+		return AudioTrackList ();
+	}
+	AudioTrackList tracks = session.new_audio_track (1, 2, 0, ntracks, "T", PresentationInfo::max_order, Normal, false);
+	int i = 0;
+	for (auto const& t : tracks) {
+		ZELT::PropertyList plist;
+		plist.add (Properties::name, std::string ("r") + std::to_string (i));
+		std::shared_ptr<Region> r = RegionFactory::create (st.sources[i % nfiles], plist, true);
+		t->playlist ()->add_region (r, timepos_t (0));
+		++i;
+	}
+	return tracks;
+}
+
+/* Runs the export the handler holds, timed, and reports how many times faster
+ * than real time it ran and the work of all threads (process, butler, export
+ * writer) per second of audio, which a loaded machine changes less than the
+ * ratio; false when it failed. */
+bool
+timed_export (Session& session, benchmark::State& state, int64_t seconds)
+{
+	ExportHandler& h = session.get_export_handler ();
+	const double cpu0 = cpu_seconds ();
+	const auto t0 = std::chrono::steady_clock::now ();
+	if (h.do_export () != 0 || !h.wait_until_finished (600000) || session.get_export_status ()->errors ()) {
+		state.SkipWithError ("export failed");
+		return false;
+	}
+	const double secs = std::chrono::duration<double> (std::chrono::steady_clock::now () - t0).count ();
+	state.SetIterationTime (secs);
+	state.counters["realtime_ratio"] = (double) seconds / secs;
+	state.counters["cpu_ms_per_audio_s"] = 1000.0 * (cpu_seconds () - cpu0) / (double) seconds;
+	return true;
+}
+
 } // namespace
 
 static void
@@ -96,82 +139,40 @@ BM_FreewheelExport32Tracks (benchmark::State& state)
 	const int64_t seconds = 300;
 	const int64_t frames = seconds * 48000;
 
-	char tmpl[] = "/tmp/velmor-media-bench-XXXXXX";
-	const std::string dir = mkdtemp (tmpl);
-	setenv ("XDG_CONFIG_HOME", (dir + "/config").c_str (), 1);
-	setenv ("XDG_CACHE_HOME", (dir + "/cache").c_str (), 1);
-	setenv ("XDG_DATA_HOME", (dir + "/data").c_str (), 1);
-	VELMOR::init ();
-	AudioEngine* engine = AudioEngine::create ();
-	engine->set_backend ("None (Dummy)", "PraxelBench");
-	DummyBackend* dummy = dynamic_cast<DummyBackend*> (engine->current_backend ().get ());
-	dummy->set_device_name ("Silence");
-	dummy->set_sample_rate (48000);
-	dummy->set_buffer_size (1024);
-	if (engine->start ()) {
+	BenchEngine home;
+	if (!home.start_engine (1024, "Silence")) {
 		state.SkipWithError ("the engine did not start");
 		return;
 	}
-	{
-		std::unique_ptr<Session> session (new Session (*engine, dir + "/bench", "bench"));
-		ImportStatus st;
-		for (int f = 0; f < nfiles; ++f) {
-			const std::string p = dir + "/take" + std::to_string (f) + ".wav";
-			write_material (p, frames, (unsigned) f + 1);
-			st.paths.push_back (p);
+	std::unique_ptr<Session>& session = home.session;
+	if (material_tracks (*session, home.dir, ntracks, nfiles, frames).empty ()) {
+		state.SkipWithError ("import failed");
+		return;
+	}
+	ExportHandler& h = session->get_export_handler ();
+	for (auto _ : state) {
+		h.reset ();
+		ExportTimespanPtr ts = h.element_factory ().add_timespan ();
+		ts->set_range (0, frames);
+		ts->set_name ("mix");
+		ExportChannelConfigPtr cc = h.element_factory ().add_channel_config ();
+		std::list<ExportChannelPtr> chans;
+		RouteExportChannel::create_from_route (chans, session->master_out ());
+		for (auto const& c : chans) {
+			cc->register_channel (c);
 		}
-		session->import_files (st);
-		if (st.sources.size () != (size_t) nfiles) {
-			state.SkipWithError ("import failed");
-			return;
-		}
-		AudioTrackList tracks = session->new_audio_track (1, 2, 0, ntracks, "T", PresentationInfo::max_order, Normal, false);
-		int i = 0;
-		for (auto const& t : tracks) {
-			ZELT::PropertyList plist;
-			plist.add (Properties::name, std::string ("r") + std::to_string (i));
-			std::shared_ptr<Region> r = RegionFactory::create (st.sources[i % nfiles], plist, true);
-			t->playlist ()->add_region (r, timepos_t (0));
-			++i;
-		}
-		ExportHandler& h = session->get_export_handler ();
-		for (auto _ : state) {
-			h.reset ();
-			ExportTimespanPtr ts = h.element_factory ().add_timespan ();
-			ts->set_range (0, frames);
-			ts->set_name ("mix");
-			ExportChannelConfigPtr cc = h.element_factory ().add_channel_config ();
-			std::list<ExportChannelPtr> chans;
-			RouteExportChannel::create_from_route (chans, session->master_out ());
-			for (auto const& c : chans) {
-				cc->register_channel (c);
-			}
-			ExportFormatSpecPtr fmt = h.element_factory ().add_format ();
-			fmt->set_format_id (ExportFormatBase::F_WAV);
-			fmt->set_sample_format (ExportFormatBase::SF_24);
-			fmt->set_dither_type (ExportFormatBase::D_Tri);
-			ExportFilenamePtr fn = h.element_factory ().add_filename ();
-			fn->set_folder (dir + "/export");
-			fn->set_label ("bench");
-			h.add_export_config (ts, cc, fmt, fn);
-			const double cpu0 = cpu_seconds ();
-			const auto t0 = std::chrono::steady_clock::now ();
-			if (h.do_export () != 0 || !h.wait_until_finished (600000) || session->get_export_status ()->errors ()) {
-				state.SkipWithError ("export failed");
-				break;
-			}
-			const double secs = std::chrono::duration<double> (std::chrono::steady_clock::now () - t0).count ();
-			state.SetIterationTime (secs);
-			state.counters["realtime_ratio"] = (double) seconds / secs;
-			/* the work of all threads (process, butler, export writer) per
-			 * second of audio: less sensitive to a loaded machine than the ratio */
-			state.counters["cpu_ms_per_audio_s"] = 1000.0 * (cpu_seconds () - cpu0) / (double) seconds;
+		ExportFormatSpecPtr fmt = h.element_factory ().add_format ();
+		fmt->set_format_id (ExportFormatBase::F_WAV);
+		fmt->set_sample_format (ExportFormatBase::SF_24);
+		fmt->set_dither_type (ExportFormatBase::D_Tri);
+		ExportFilenamePtr fn = h.element_factory ().add_filename ();
+		fn->set_folder (home.dir + "/export");
+		fn->set_label ("bench");
+		h.add_export_config (ts, cc, fmt, fn);
+		if (!timed_export (*session, state, seconds)) {
+			break;
 		}
 	}
-	engine->stop ();
-	AudioEngine::destroy ();
-	VELMOR::cleanup ();
-	nftw (dir.c_str (), rm_entry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 BENCHMARK (BM_FreewheelExport32Tracks)->Unit (benchmark::kSecond)->UseManualTime ()->Iterations (1);
@@ -183,81 +184,47 @@ BM_FreewheelImmersiveExport32Objects (benchmark::State& state)
 	const int64_t seconds = 60;
 	const int64_t frames = seconds * 48000;
 
-	char tmpl[] = "/tmp/velmor-media-bench-XXXXXX";
-	const std::string dir = mkdtemp (tmpl);
-	setenv ("XDG_CONFIG_HOME", (dir + "/config").c_str (), 1);
-	setenv ("XDG_CACHE_HOME", (dir + "/cache").c_str (), 1);
-	setenv ("XDG_DATA_HOME", (dir + "/data").c_str (), 1);
+	/* the renderer from the build tree */
 	setenv ("LV2_PATH", PRAXEL_LV2_DIR, 1);
-	VELMOR::init ();
-	LV2World::reload ();
-	AudioEngine* engine = AudioEngine::create ();
-	engine->set_backend ("None (Dummy)", "PraxelBench");
-	DummyBackend* dummy = dynamic_cast<DummyBackend*> (engine->current_backend ().get ());
-	dummy->set_device_name ("Silence");
-	dummy->set_sample_rate (48000);
-	dummy->set_buffer_size (1024);
-	if (engine->start ()) {
+	BenchEngine home;
+	if (!home.start_engine (1024, "Silence")) {
 		state.SkipWithError ("the engine did not start");
 		return;
 	}
-	{
-		std::unique_ptr<Session> session (new Session (*engine, dir + "/bench", "bench"));
-		session->config.set_use_surround_master (true);
-		ImportStatus st;
-		for (int f = 0; f < 4; ++f) {
-			const std::string p = dir + "/take" + std::to_string (f) + ".wav";
-			write_material (p, frames, (unsigned) f + 1);
-			st.paths.push_back (p);
+	LV2World::reload ();
+	std::unique_ptr<Session>& session = home.session;
+	session->config.set_use_surround_master (true);
+	AudioTrackList tracks = material_tracks (*session, home.dir, ntracks, 4, frames);
+	if (tracks.empty () || !session->surround_master ()) {
+		state.SkipWithError ("no session to export");
+		return;
+	}
+	int i = 0;
+	for (auto const& t : tracks) {
+		/* each object circles the room once a minute */
+		std::shared_ptr<SurroundPannable> p = t->surround_send ()->pannable (0);
+		for (int k = 0; k <= 60; ++k) {
+			const double a = 2 * M_PI * (k / 60.0 + i / (double) ntracks);
+			p->pan_pos_x->alist ()->add (timepos_t ((samplepos_t) k * 48000), 0.5 + 0.5 * cos (a));
+			p->pan_pos_y->alist ()->add (timepos_t ((samplepos_t) k * 48000), 0.5 + 0.5 * sin (a));
 		}
-		session->import_files (st);
-		if (st.sources.size () != 4 || !session->surround_master ()) {
-			state.SkipWithError ("no session to export");
-			return;
-		}
-		AudioTrackList tracks = session->new_audio_track (1, 2, 0, ntracks, "T", PresentationInfo::max_order, Normal, false);
-		int i = 0;
-		for (auto const& t : tracks) {
-			ZELT::PropertyList plist;
-			plist.add (Properties::name, std::string ("r") + std::to_string (i));
-			std::shared_ptr<Region> r = RegionFactory::create (st.sources[i % 4], plist, true);
-			t->playlist ()->add_region (r, timepos_t (0));
-			/* each object circles the room once a minute */
-			std::shared_ptr<SurroundPannable> p = t->surround_send ()->pannable (0);
-			for (int k = 0; k <= 60; ++k) {
-				const double a = 2 * M_PI * (k / 60.0 + i / (double) ntracks);
-				p->pan_pos_x->alist ()->add (timepos_t ((samplepos_t) k * 48000), 0.5 + 0.5 * cos (a));
-				p->pan_pos_y->alist ()->add (timepos_t ((samplepos_t) k * 48000), 0.5 + 0.5 * sin (a));
-			}
-			p->pan_pos_x->set_automation_state (Play);
-			p->pan_pos_y->set_automation_state (Play);
-			t->surround_send ()->activate ();
-			++i;
-		}
-		ExportHandler& h = session->get_export_handler ();
-		for (auto _ : state) {
-			h.reset ();
-			ExportTimespanPtr ts = h.element_factory ().add_timespan ();
-			ts->set_range (0, frames);
-			ts->set_name ("immersive");
-			ts->set_adm_path (dir + "/immersive-adm.wav");
-			h.add_surround_export (ts);
-			const double cpu0 = cpu_seconds ();
-			const auto t0 = std::chrono::steady_clock::now ();
-			if (h.do_export () != 0 || !h.wait_until_finished (600000) || session->get_export_status ()->errors ()) {
-				state.SkipWithError ("export failed");
-				break;
-			}
-			const double secs = std::chrono::duration<double> (std::chrono::steady_clock::now () - t0).count ();
-			state.SetIterationTime (secs);
-			state.counters["realtime_ratio"] = (double) seconds / secs;
-			state.counters["cpu_ms_per_audio_s"] = 1000.0 * (cpu_seconds () - cpu0) / (double) seconds;
+		p->pan_pos_x->set_automation_state (Play);
+		p->pan_pos_y->set_automation_state (Play);
+		t->surround_send ()->activate ();
+		++i;
+	}
+	ExportHandler& h = session->get_export_handler ();
+	for (auto _ : state) {
+		h.reset ();
+		ExportTimespanPtr ts = h.element_factory ().add_timespan ();
+		ts->set_range (0, frames);
+		ts->set_name ("immersive");
+		ts->set_adm_path (home.dir + "/immersive-adm.wav");
+		h.add_surround_export (ts);
+		if (!timed_export (*session, state, seconds)) {
+			break;
 		}
 	}
-	engine->stop ();
-	AudioEngine::destroy ();
-	VELMOR::cleanup ();
-	nftw (dir.c_str (), rm_entry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 BENCHMARK (BM_FreewheelImmersiveExport32Objects)->Unit (benchmark::kSecond)->UseManualTime ()->Iterations (1);

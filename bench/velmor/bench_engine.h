@@ -25,8 +25,9 @@ struct BenchEngine {
 	VELMOR::DummyBackend* dummy = nullptr;
 	std::unique_ptr<VELMOR::Session> session;
 
-	/* false when the engine did not start */
-	bool start_engine (uint32_t block_size)
+	/* false when the engine did not start; `device` is one of the dummy
+	 * backend's inputs ("Sine Wave", "Silence", ...) */
+	bool start_engine (uint32_t block_size, char const* device = "Sine Wave")
 	{
 		char tmpl[] = "/tmp/velmor-bench-XXXXXX";
 		dir = mkdtemp (tmpl);
@@ -37,7 +38,7 @@ struct BenchEngine {
 		engine = VELMOR::AudioEngine::create ();
 		engine->set_backend ("None (Dummy)", "PraxelBench");
 		dummy = dynamic_cast<VELMOR::DummyBackend*> (engine->current_backend ().get ());
-		dummy->set_device_name ("Sine Wave");
+		dummy->set_device_name (device);
 		dummy->set_sample_rate (48000);
 		dummy->set_buffer_size (block_size);
 		if (engine->start ()) {

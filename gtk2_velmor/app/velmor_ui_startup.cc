@@ -263,7 +263,9 @@ VELMOR_UI::load_from_application_api (string const& path)
 			}
 		}
 		if (!_plugin_scan_done) {
-			post_engine ();
+			/* the windows are built once, also when the program was attached
+			 * to the engine before the manager asked for a session */
+			attach_to_engine ();
 			_plugin_scan_done = true;
 		}
 	}

@@ -175,7 +175,10 @@ VELMOR_UI::create_pages ()
 							n.set_property (prop->name (), prop->value ());
 						}
 						for (XMLNode const* c : es.children ()) {
-							n.add_child_copy (*c);
+							/* the page adds its own window node */
+							if (c->name () != X_("Window")) {
+								n.add_child_copy (*c);
+							}
 						}
 						delete &es;
 					});

@@ -30,6 +30,7 @@
 #include "editing/editing_context.h"
 #include "editing/editor_cursor.h"
 #include "editing/grid_lines.h"
+#include "editing/quantize_widget.h"
 #include "editing/selection.h"
 #include "editing/selection_memento.h"
 

@@ -74,6 +74,7 @@ class DragManager;
 class EditorCursor;
 class GridLines;
 class NoteBase;
+class QuantizeDialog;
 class RegionSelection;
 class RegionView;
 class Selection;
@@ -136,19 +137,10 @@ public:
 
 	/* ---- quantizing MIDI (editor_quantize.cc) */
 
-	/* what a quantize does; a start grid of zero is the current grid */
-	struct QuantizeSettings {
-		bool snap_start = true;
-		bool snap_end = false;
-		Temporal::Beats start_grid;
-		Temporal::Beats end_grid;
-		float strength = 1.0f; /* 0 leaves the notes, 1 puts them on the grid */
-		float swing = 0.0f;
-		Temporal::Beats threshold; /* notes nearer the grid than this stay */
-	};
-	QuantizeSettings& quantize_settings () { return _quantize_settings; }
-	/* a new quantize operation of the settings (the caller owns it); null
-	 * when it would move nothing */
+	/* the quantize dialog, made on first use and kept with its settings */
+	QuantizeDialog* quantize_dialog () const { return _quantize_dialog.get (); }
+	/* asks with the quantize dialog: a new quantize operation of its
+	 * settings (the caller owns it), null when cancelled */
 	virtual VELMOR::Quantize* get_quantize_op ();
 	/* a new strum operation (the caller owns it): forward spreads a chord
 	 * from its lowest note up; fine takes the smaller step */
@@ -405,6 +397,8 @@ public:
 	virtual TimeAxisView* time_axis_view_from_stripable (std::shared_ptr<VELMOR::Stripable>) const { return 0; }
 	virtual StripableTimeAxisView* get_stripable_time_axis_by_id (ZELT::ID const&) const { return 0; }
 	virtual void get_regionviews_by_id (ZELT::ID const&, RegionSelection&) const {}
+	/* the regions a region command acts on: here the selected ones */
+	virtual RegionSelection get_regions_from_selection_and_entered () const;
 	virtual VELMOR::Location* find_location_from_marker (VelmorMarker*, bool& is_start) const { is_start = false; return 0; }
 	virtual VelmorMarker* find_marker_from_location_id (ZELT::ID const&, bool /*is_start*/) const { return 0; }
 	AxisView* axis_view_by_stripable (std::shared_ptr<VELMOR::Stripable>) const override { return 0; }
@@ -427,7 +421,7 @@ public:
 	VelmorWidgets::VelmorDropdown draw_channel_selector;
 
 protected:
-	QuantizeSettings _quantize_settings;
+	std::unique_ptr<QuantizeDialog> _quantize_dialog;
 	static int _idle_visual_changer (void*);
 	int idle_visual_changer ();
 	bool snap_mode_button_clicked (GdkEventButton*);
@@ -506,4 +500,7 @@ protected:
 	Glib::RefPtr<Gtk::RadioAction> no_draw_chord_action;
 	std::string _current_chord;
 	void register_chord_actions (Zedor2ezu::Bindings*, std::string const& prefix);
+	/* an edit of the chord list takes effect on the chord being drawn */
+	void chord_list_changed ();
+	ZELT::ScopedConnection _chord_list_connection;
 };

@@ -43,6 +43,21 @@ EditingContext::draw_chord_chosen (int index)
 	instant_save ();
 }
 
+void
+EditingContext::chord_list_changed ()
+{
+	/* the entry whose action is on may have been given another chord */
+	for (size_t k = 0; k < chord_actions.size () && k < _chord_name_list.size (); ++k) {
+		if (chord_actions[k] && chord_actions[k]->get_active ()) {
+			if (_current_chord != _chord_name_list[k]) {
+				_current_chord = _chord_name_list[k];
+				instant_save ();
+			}
+			return;
+		}
+	}
+}
+
 Glib::RefPtr<Gtk::RadioAction>
 EditingContext::draw_chord_action (int index) const
 {
@@ -56,6 +71,7 @@ void
 EditingContext::register_chord_actions (Zedor2ezu::Bindings* bindings, std::string const& prefix)
 {
 	chords_group = ActionManager::create_action_group (bindings, prefix + X_("Chords"));
+	ChordsChanged.connect_same_thread (_chord_list_connection, [this] () { chord_list_changed (); });
 	chord_actions.resize (n_chord_actions);
 	Gtk::RadioAction::Group group;
 	/* the handler runs on activation and deactivation; only turning "No

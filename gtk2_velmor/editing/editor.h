@@ -93,6 +93,7 @@ class TimeFXDialog;
 class ControlPoint;
 class MixerStrip;
 class LocationMarkers;
+class SectionBox;
 class PolMaxResult;
 class RegionView;
 class RegionPeakCursor;
@@ -116,6 +117,7 @@ class MeterDialog;
 class BBTMarkerDialog;
 
 class RhythmFerret;
+class EditorSnapshots;
 class MidiToolsPanel;
 class NoteBase;
 
@@ -357,6 +359,8 @@ public:
 	/* the two page selectors above the pages, 1 and 2 */
 	VelmorWidgets::MetaButton& editor_list_selector (int n) { return n == 1 ? *_editor_list_button1 : *_editor_list_button2; }
 	MidiToolsPanel& midi_tools () const { return *_midi_tools; }
+	/* the "Snapshots" page of the side pane */
+	EditorSnapshots& snapshots () const { return *_snapshots; }
 	/* whether the side pane shows the MIDI tools page */
 	bool midi_tools_shown () const;
 	/* the chord to draw: the MIDI tools' chord box says */
@@ -403,6 +407,23 @@ public:
 	TimeAxisView* row_under_pointer () const;
 	/* the topmost region view under the pointer, or null */
 	RegionView* region_view_under_pointer () const;
+	/* ---- what a region command acts on (editor_region_queries.cc) */
+	/* the region view the pointer is over, or null */
+	RegionView* entered_region_view () const;
+	/* the selected region views, else the one under the pointer */
+	RegionSelection get_regions_from_selection_and_entered () const override;
+	/* editing at the mouse with nothing selected, the region view under the
+	 * pointer; else the selected region views; else, when rows are
+	 * selected, their regions at the edit position */
+	RegionSelection get_regions_from_selection_and_edit_point (Editing::EditIgnoreOption = Editing::EDIT_IGNORE_NONE, bool from_context_menu = false,
+	                                                           bool from_outside_canvas = false);
+	RegionSelection regions_from_selection_and_edit_point (Temporal::timepos_t const& where) const;
+	/* adds the region views at `where` on `rows` (every row when empty) */
+	void get_regions_at (RegionSelection&, Temporal::timepos_t const& where, TrackViewList const& rows) const;
+	/* what a split cuts: an unselected region under the pointer when
+	 * editing at the mouse, else the selection, else the regions at the
+	 * edit position on the selected rows */
+	RegionSelection regions_to_split ();
 	TimeAxisView* last_cut_copy_source_track () const { return _last_cut_copy_source_track; }
 	void crop_regions_to (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
 	/* to the time selection, else to the loop range */
@@ -424,6 +445,9 @@ public:
 	 * changed. The analysis reports to `progress` and stops when it is cancelled
 	 * (then nothing changes). */
 	bool normalize_regions (NormalizeSettings const&, ZELT::Progress* progress = 0);
+	/* these regions, of `n_views` region views sharing the progress */
+	bool normalize_regions (std::vector<std::shared_ptr<VELMOR::AudioRegion>> const&, size_t n_views, NormalizeSettings const&,
+	                        ZELT::Progress* progress = 0);
 	/* to a peak of `target_db` dBFS, each by its own peak or all by the loudest one's */
 	bool normalize_regions (double target_db, bool by_common_peak);
 	/* asks with the normalise dialog, which shows the analysis */
@@ -861,6 +885,28 @@ public:
 	VelmorCanvas::Container* location_marker_group () const { return _marker_group; }
 	VelmorCanvas::Container* section_group () const { return _section_group; }
 
+	/* ---- arrangement sections on the canvas (editor_section_box.cc) */
+
+	/* the box over the rows at a time selection made without rows or
+	 * regions; shown, placed or hidden as the selection stands */
+	SectionBox* section_box () const { return _section_box; }
+	void update_section_box ();
+	bool canvas_section_box_event (GdkEvent*);
+	/* a section's tint on the arrangement bar: a click locates to its
+	 * start, a double click edits its marker, its context menu adds a
+	 * section boundary or selects the section */
+	bool section_rect_event (GdkEvent*, VELMOR::Location* section, VelmorCanvas::Rectangle* rect, std::string const& colour);
+	/* the section commands, and the time selection's after them */
+	void add_section_context_items (Gtk::Menu_Helpers::MenuList&);
+	void add_selection_context_items (Gtk::Menu_Helpers::MenuList&);
+	/* the section as the editor's time selection, as picking it in the
+	 * arrangement list does */
+	void select_arrangement_section (VELMOR::Location*);
+	/* a section's tint of the theme colour `colour`, lighter while hovered */
+	static uint32_t section_tint (std::string const& colour, bool lit = false);
+	/* the menu the section box and the section tints pop up */
+	Gtk::Menu* section_context_menu () const { return _section_context_menu; }
+
 	/* ---- marker menus and commands (editor_marker_menus.cc) */
 
 	void marker_context_menu (GdkEventButton*, VelmorMarker*);
@@ -1176,6 +1222,7 @@ private:
 	VelmorWidgets::MetaButton* _editor_list_button1 = 0;
 	VelmorWidgets::MetaButton* _editor_list_button2 = 0;
 	MidiToolsPanel* _midi_tools = 0;
+	EditorSnapshots* _snapshots = 0;
 	Gtk::ScrolledWindow* _midi_tools_scroller = 0;
 	void build_side_pane ();
 	void add_notebook_page (std::string const& short_name, std::string const& name, Gtk::Widget&);
@@ -1233,6 +1280,9 @@ private:
 	std::vector<std::shared_ptr<VisualState>> _saved_views;
 	/* the saved views in the editor's state, and back */
 	void add_saved_views (XMLNode&) const;
+	/* the side pane's page, selectors and width, and the chosen chord */
+	void add_side_pane_state (XMLNode&) const;
+	void set_side_pane_state (XMLNode const&);
 	void set_saved_views (XMLNode const&);
 	std::string _last_view_popup_text;
 	std::shared_ptr<VelmorMessageDialog> _fit_message;
@@ -1446,6 +1496,9 @@ private:
 	VelmorCanvas::Container* _range_marker_group = 0;
 	VelmorCanvas::Rectangle* _arranger_marker_bar = 0;
 	VelmorCanvas::Container* _section_group = 0;
+	SectionBox* _section_box = 0;
+	Gtk::Menu* _section_context_menu = 0;
+	Gtk::Menu& fresh_section_context_menu ();
 	VelmorCanvas::Container* _arranger_marker_group = 0;
 	double _marker_row_height = 18;
 	VelmorMarker* _entered_marker = 0;

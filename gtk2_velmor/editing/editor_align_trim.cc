@@ -101,7 +101,7 @@ Editor::trim_region_to_location (VELMOR::Location const& loc, std::string const&
 		return;
 	}
 	bool opened = false;
-	for (std::shared_ptr<VELMOR::Region> const& r : selection->regions.regionlist ()) {
+	for (std::shared_ptr<VELMOR::Region> const& r : get_regions_from_selection_and_entered ().regionlist ()) {
 		/* anything that overlaps the range at all */
 		if (r->end_position () <= loc.start () || loc.end () <= r->position ()) {
 			continue;

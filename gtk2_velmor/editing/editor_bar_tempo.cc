@@ -28,10 +28,11 @@ using Temporal::timepos_t;
 void
 Editor::set_tempo_from_region ()
 {
-	if (!_session || selection->regions.empty ()) {
+	const RegionSelection rs = get_regions_from_selection_and_entered ();
+	if (!_session || rs.empty ()) {
 		return;
 	}
-	std::shared_ptr<VELMOR::Region> r = selection->regions.front ()->region ();
+	std::shared_ptr<VELMOR::Region> r = rs.front ()->region ();
 	define_one_bar (r->position (), r->end_position (), _("region"));
 }
 

@@ -56,6 +56,7 @@
 #include "editing/region_peak_cursor.h"
 #include "editing/region_view.h"
 #include "editing/route_time_axis_view.h"
+#include "editing/section_box.h"
 #include "editing/selection.h"
 #include "editing/stream_view.h"
 #include "editing/velmor_marker.h"
@@ -132,6 +133,13 @@ Editor::build_canvas ()
 	_snapped_cursor->set_color (UIConfiguration::instance ().color ("edit point"));
 	_snapped_cursor->hide ();
 	build_selection_markers ();
+	/* over the rows, under the playhead */
+	_section_box = new SectionBox (*this, cursor_scroll_group);
+	_section_box->set_position (VelmorCanvas::Duple (0, _timebars_height));
+	_section_box->lower_to_bottom ();
+	_section_box->Event.connect (sigc::mem_fun (*this, &Editor::canvas_section_box_event));
+	_section_box->set_fill_color (UIConfiguration::instance ().color_mod ("selection", "selection rect"));
+	_section_box->set_outline_color (UIConfiguration::instance ().color ("selection"));
 	/* over the rows, in window coordinates */
 	_region_peak_cursor = new RegionPeakCursor (no_scroll_group);
 	_region_peak_cursor->hide ();
@@ -492,6 +500,10 @@ Editor::color_handler ()
 	_track_canvas->set_background_color (ui.color ("arrange base"));
 	_ruler_background->set_fill_color (ui.color ("ruler base"));
 	_playhead_cursor->set_color (ui.color ("play head"));
+	if (_section_box) {
+		_section_box->set_fill_color (ui.color_mod ("selection", "selection rect"));
+		_section_box->set_outline_color (ui.color ("selection"));
+	}
 }
 
 double

@@ -177,10 +177,11 @@ void
 Editor::toggle_region_mute ()
 {
 	/* not while the toggle follows the selection */
-	if (_updating_region_toggles || !_session || selection->regions.empty ()) {
+	const RegionSelection rs = get_regions_from_selection_and_entered ();
+	if (_updating_region_toggles || !_session || rs.empty ()) {
 		return;
 	}
-	std::vector<RegionView*> views (selection->regions.begin (), selection->regions.end ());
+	std::vector<RegionView*> views (rs.begin (), rs.end ());
 	begin_reversible_command (views.size () == 1 ? _("mute region") : _("mute regions"));
 	for (RegionView* rv : views) {
 		std::shared_ptr<VELMOR::Region> r = rv->region ();

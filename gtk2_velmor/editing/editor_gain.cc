@@ -65,12 +65,18 @@ private:
 bool
 Editor::normalize_regions (NormalizeSettings const& s, ZELT::Progress* progress)
 {
-	std::vector<std::shared_ptr<VELMOR::AudioRegion>> regions = gain_op_regions ();
+	return normalize_regions (gain_op_regions (), get_regions_from_selection_and_entered ().size (), s, progress);
+}
+
+bool
+Editor::normalize_regions (std::vector<std::shared_ptr<VELMOR::AudioRegion>> const& regions, size_t n_views, NormalizeSettings const& s,
+                           ZELT::Progress* progress)
+{
 	if (!_session || regions.empty ()) {
 		return false;
 	}
 	/* every view of the set takes its share of the progress, audio or not */
-	const size_t n = std::max<size_t> (regions.size (), selection->regions.size ());
+	const size_t n = std::max<size_t> (regions.size (), n_views);
 	std::vector<double> peaks, rmss, tps;
 	std::vector<float> lufss;
 	double max_peak = 0, max_rms = 0, max_tp = 0;
@@ -154,10 +160,13 @@ Editor::normalize_regions (double target_db, bool by_common_peak)
 void
 Editor::normalize_region ()
 {
-	if (!_session || gain_op_regions ().empty ()) {
+	/* taken before the dialog: the pointer leaves the region for it */
+	const std::vector<std::shared_ptr<VELMOR::AudioRegion>> regions = gain_op_regions ();
+	const size_t n_views = get_regions_from_selection_and_entered ().size ();
+	if (!_session || regions.empty ()) {
 		return;
 	}
-	NormalizeDialog dialog (selection->regions.size () > 1);
+	NormalizeDialog dialog (n_views > 1);
 	if (run_dialog (dialog) != Gtk::RESPONSE_ACCEPT) {
 		return;
 	}
@@ -173,7 +182,7 @@ Editor::normalize_region ()
 	/* the dialog stays up for the progress and its Cancel */
 	dialog.show ();
 	WatchCursor busy (get_canvas ());
-	normalize_regions (s, &dialog);
+	normalize_regions (regions, n_views, s, &dialog);
 	dialog.hide ();
 }
 

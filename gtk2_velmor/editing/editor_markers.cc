@@ -468,9 +468,8 @@ Editor::update_section_rects ()
 		Rectangle* r = new Rectangle (_section_group, Rect (time_to_pixel (start), 1.0, time_to_pixel (end), _marker_row_height));
 		r->set_name ("section " + l->name ());
 		r->set_outline (false);
-		/* a tint under the section's marker, not a block of colour */
-		r->set_fill_color ((UIConfiguration::instance ().color (colour) & 0xffffff00) | 0x50);
-		r->set_ignore_events (true);
+		r->set_fill_color (section_tint (colour));
+		r->Event.connect ([this, l, r, colour] (GdkEvent* ev) { return section_rect_event (ev, l, r, colour); });
 	}
 }
 
@@ -491,6 +490,7 @@ Editor::reposition_location_markers ()
 	update_loop_range_view ();
 	update_punch_range_view ();
 	update_section_rects ();
+	update_section_box ();
 }
 
 void
@@ -632,6 +632,7 @@ Editor::selection_extents (timepos_t& start, timepos_t& end) const
 void
 Editor::update_selection_markers ()
 {
+	update_section_box ();
 	if (!_selection_start_marker) {
 		return;
 	}

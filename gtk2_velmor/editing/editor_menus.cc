@@ -143,7 +143,13 @@ Editor::build_track_selection_context_menu ()
 	static Gtk::Menu* menu = 0;
 	delete menu;
 	menu = context_menu ();
-	MenuList& items = menu->items ();
+	add_selection_context_items (menu->items ());
+	return menu;
+}
+
+void
+Editor::add_selection_context_items (MenuList& items)
+{
 	items.push_back (MenuElem (_("Play Range"), sigc::mem_fun (*this, &Editor::play_selection)));
 	items.push_back (MenuElem (_("Loop Range"), sigc::bind (sigc::mem_fun (*this, &Editor::set_loop_from_selection), true)));
 	items.push_back (SeparatorElem ());
@@ -171,7 +177,6 @@ Editor::build_track_selection_context_menu ()
 	items.push_back (MenuElem (_("Consolidate (with processing)"), [this] () { bounce_range_selection (ReplaceRange, true); }));
 	items.push_back (MenuElem (_("Bounce"), [this] () { bounce_range_selection (NewSource, false); }));
 	items.push_back (MenuElem (_("Bounce (with processing)"), [this] () { bounce_range_selection (NewSource, true); }));
-	return menu;
 }
 
 Gtk::Menu*
@@ -309,11 +314,12 @@ Editor::play_from_edit_point ()
 void
 Editor::play_selected_region ()
 {
-	if (!_session || selection->regions.empty ()) {
+	const RegionSelection rs = get_regions_from_selection_and_entered ();
+	if (!_session || rs.empty ()) {
 		return;
 	}
 	samplepos_t start = std::numeric_limits<samplepos_t>::max (), end = 0;
-	for (RegionView* rv : selection->regions) {
+	for (RegionView* rv : rs) {
 		start = std::min (start, rv->region ()->position_sample ());
 		end = std::max (end, rv->region ()->position_sample () + rv->region ()->length_samples ());
 	}
@@ -325,11 +331,12 @@ Editor::play_selected_region ()
 void
 Editor::set_loop_from_region (bool play)
 {
-	if (!_session || selection->regions.empty ()) {
+	const RegionSelection rs = get_regions_from_selection_and_entered ();
+	if (!_session || rs.empty ()) {
 		return;
 	}
 	samplepos_t start = std::numeric_limits<samplepos_t>::max (), end = 0;
-	for (RegionView* rv : selection->regions) {
+	for (RegionView* rv : rs) {
 		start = std::min (start, rv->region ()->position_sample ());
 		end = std::max (end, rv->region ()->position_sample () + rv->region ()->length_samples ());
 	}

@@ -1,6 +1,7 @@
-/* The editor's side pane and the MIDI tools page on it: the chord box that
- * names the selected notes' chord and supplies the chord drawn with each
- * note, and the quantize settings used while the page is shown. */
+/* The editor's side pane with its snapshot page and its MIDI tools page:
+ * the chord box that names the selected notes' chord and supplies the chord
+ * drawn with each note, and the quantize settings used while the page is
+ * shown. */
 
 #include <algorithm>
 
@@ -16,6 +17,7 @@
 #include "config/i18n.h"
 #include "editing/chord_box.h"
 #include "editing/editor.h"
+#include "editing/editor_snapshots.h"
 #include "editing/midi_tools_panel.h"
 #include "editing/note_base.h"
 #include "editing/quantize_widget.h"
@@ -39,6 +41,10 @@ Editor::build_side_pane ()
 	_editor_list_column->pack_start (*buttons, false, false);
 	_editor_list_column->pack_start (*_editor_list_notebook, true, true, 3);
 
+	/* the saved states of the session */
+	_snapshots = new EditorSnapshots;
+	add_notebook_page (_("Snaps"), _("Snapshots"), _snapshots->widget ());
+
 	_midi_tools = Gtk::manage (new MidiToolsPanel (*this));
 	_midi_tools->chord_box ().ReplaceChord.connect (sigc::mem_fun (*this, &Editor::replace_chord));
 	_midi_tools->chord_box ().InvertChord.connect (sigc::mem_fun (*this, &Editor::invert_selected_chord));
@@ -52,8 +58,12 @@ Editor::build_side_pane ()
 	_editor_list_notebook->set_scrollable (true);
 	_editor_list_notebook->popup_disable ();
 	_editor_list_notebook->show_all ();
-	/* pages added while hidden leave the notebook without a current one */
-	_editor_list_notebook->set_current_page (0);
+	/* pages added while hidden leave the notebook without a current one;
+	 * the MIDI tools come first */
+	_editor_list_notebook->set_current_page (_editor_list_notebook->page_num (*_midi_tools_scroller));
+	for (VelmorWidgets::MetaButton* b : { _editor_list_button1, _editor_list_button2 }) {
+		b->set_active (_("MIDI Tools"));
+	}
 	_editor_list_notebook->signal_switch_page ().connect ([this] (GtkNotebookPage*, guint page) { editor_list_page_switched (page); }, true);
 	_editor_list_button1->set_name ("tab button");
 	_editor_list_button2->set_name ("tab button");

@@ -46,7 +46,7 @@ Editor::get_nudge_distance (timepos_t const& pos, timecnt_t& next) const
 bool
 Editor::nudge_selection (bool forwards, bool next)
 {
-	std::list<std::shared_ptr<VELMOR::Region>> regions = selection->regions.regionlist ();
+	std::list<std::shared_ptr<VELMOR::Region>> regions = get_regions_from_selection_and_entered ().regionlist ();
 	if (!regions.empty ()) {
 		timecnt_t n;
 		const timecnt_t d = get_nudge_distance (regions.front ()->position (), n);
@@ -207,7 +207,7 @@ Editor::nudge_forward_capture_offset ()
 	if (!_session) {
 		return;
 	}
-	std::list<std::shared_ptr<VELMOR::Region>> regions = selection->regions.regionlist ();
+	std::list<std::shared_ptr<VELMOR::Region>> regions = get_regions_from_selection_and_entered ().regionlist ();
 	if (regions.empty ()) {
 		return;
 	}
@@ -227,7 +227,7 @@ Editor::nudge_backward_capture_offset ()
 	if (!_session) {
 		return;
 	}
-	std::list<std::shared_ptr<VELMOR::Region>> regions = selection->regions.regionlist ();
+	std::list<std::shared_ptr<VELMOR::Region>> regions = get_regions_from_selection_and_entered ().regionlist ();
 	if (regions.empty ()) {
 		return;
 	}

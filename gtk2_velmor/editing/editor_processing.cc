@@ -80,7 +80,8 @@ private:
 std::vector<RegionView*>
 Editor::processing_region_views () const
 {
-	return std::vector<RegionView*> (selection->regions.begin (), selection->regions.end ());
+	const RegionSelection rs = get_regions_from_selection_and_entered ();
+	return std::vector<RegionView*> (rs.begin (), rs.end ());
 }
 
 /* ---- reverse and strip silence */

@@ -1,5 +1,6 @@
-/* Quantizing the notes of MIDI regions with the editing context's settings,
- * and the editor's forwarding of chord edits to the selected MIDI regions. */
+/* Quantizing the notes of MIDI regions with the settings asked for in the
+ * quantize dialog, and the editor's forwarding of chord edits to the
+ * selected MIDI regions. */
 
 #include <vector>
 
@@ -8,12 +9,18 @@
 #include "velmor/media/midi_region.h"
 #include "velmor/session/session.h"
 
+#include "temporal/tempo_map.h"
+
+#include "canvas/canvas.h"
+
+#include "app/velmor_ui.h"
 #include "config/i18n.h"
 
 #include "editing/editing_context.h"
 #include "editing/editor.h"
 #include "editing/midi_region_view.h"
 #include "editing/midi_view.h"
+#include "editing/quantize_widget.h"
 #include "editing/selection.h"
 
 using Temporal::Beats;
@@ -21,20 +28,29 @@ using Temporal::Beats;
 VELMOR::Quantize*
 EditingContext::get_quantize_op ()
 {
-	QuantizeSettings const& q = _quantize_settings;
-	if (!q.snap_start && !q.snap_end) {
+	if (!_quantize_dialog) {
+		/* over the window that shows this context, else the program's */
+		Gtk::Window* parent = 0;
+		if (VelmorCanvas::GtkCanvas* c = get_canvas ()) {
+			parent = dynamic_cast<Gtk::Window*> (c->get_toplevel ());
+		}
+		if (!parent && VELMOR_UI::theVelmorUI) {
+			parent = &VELMOR_UI::theVelmorUI->main_window_ref ();
+		}
+		if (!parent) {
+			return 0;
+		}
+		/* kept: the settings stay for the next quantize */
+		_quantize_dialog.reset (new QuantizeDialog (*parent, *this));
+	}
+	_quantize_dialog->present ();
+	const int r = _quantize_dialog->run ();
+	_quantize_dialog->hide ();
+	if (r != Gtk::RESPONSE_OK) {
 		return 0;
 	}
 	Temporal::TempoMap::SharedPtr tmap (Temporal::TempoMap::use ());
-	bool ok = false;
-	const Temporal::timepos_t here (Temporal::BeatTime);
-	Beats grid = get_grid_type_as_beats (ok, here);
-	if (!ok || grid == Beats ()) {
-		grid = Beats (1, 0);
-	}
-	const Beats start_grid = q.start_grid == Beats () ? grid : q.start_grid;
-	const Beats end_grid = q.end_grid == Beats () ? start_grid : q.end_grid;
-	return new VELMOR::Quantize (q.snap_start, q.snap_end, start_grid, end_grid, q.strength, q.swing, q.threshold);
+	return _quantize_dialog->widget ().make_quantize ();
 }
 
 VELMOR::MidiOperator*
@@ -50,12 +66,18 @@ EditingContext::quantize_region ()
 		return;
 	}
 	std::vector<MidiView*> views;
-	for (RegionView* rv : selection->regions) {
+	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
 		if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
 			views.push_back (mrv);
 		}
 	}
 	quantize_regions (views);
+}
+
+RegionSelection
+EditingContext::get_regions_from_selection_and_entered () const
+{
+	return selection->regions;
 }
 
 void
@@ -65,7 +87,7 @@ EditingContext::quantize_regions (std::vector<MidiView*> const& views)
 		return;
 	}
 	std::unique_ptr<VELMOR::Quantize> op (get_quantize_op ());
-	if (!op) {
+	if (!op || (!op->snap_start () && !op->snap_end ())) {
 		return;
 	}
 	/* every note of each region, whatever is selected in it */

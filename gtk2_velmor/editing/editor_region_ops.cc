@@ -82,20 +82,7 @@ Editor::region_op_tracks () const
 std::list<std::shared_ptr<VELMOR::Region>>
 Editor::operation_regions (timepos_t const& where) const
 {
-	std::list<std::shared_ptr<VELMOR::Region>> regions = selection->regions.regionlist ();
-	if (!regions.empty ()) {
-		return regions;
-	}
-	/* nothing selected: the top region at the edit position on each selected track */
-	for (TimeAxisView* tv : region_op_tracks ()) {
-		RouteTimeAxisView* rtv = static_cast<RouteTimeAxisView*> (tv);
-		if (std::shared_ptr<VELMOR::Playlist> pl = rtv->playlist ()) {
-			if (std::shared_ptr<VELMOR::Region> r = pl->top_region_at (where)) {
-				regions.push_back (r);
-			}
-		}
-	}
-	return regions;
+	return regions_from_selection_and_edit_point (where).regionlist ();
 }
 
 void
@@ -139,7 +126,7 @@ Editor::split_region ()
 		return;
 	}
 	const timepos_t where = region_op_position ();
-	std::list<std::shared_ptr<VELMOR::Region>> regions = operation_regions (where);
+	std::list<std::shared_ptr<VELMOR::Region>> regions = regions_to_split ().regionlist ();
 	if (!regions.empty ()) {
 		split_regions_at (where, regions);
 	}
@@ -226,7 +213,7 @@ Editor::trim_regions_to (timepos_t const& where, bool front)
 void
 Editor::trim_to_region (bool forward)
 {
-	std::list<std::shared_ptr<VELMOR::Region>> regions = selection->regions.regionlist ();
+	std::list<std::shared_ptr<VELMOR::Region>> regions = get_regions_from_selection_and_entered ().regionlist ();
 	if (!_session || regions.empty ()) {
 		return;
 	}
@@ -272,7 +259,7 @@ Editor::nudge_regions (bool forward, timecnt_t const& distance)
 	if (!_session) {
 		return false;
 	}
-	std::list<std::shared_ptr<VELMOR::Region>> regions = selection->regions.regionlist ();
+	std::list<std::shared_ptr<VELMOR::Region>> regions = get_regions_from_selection_and_entered ().regionlist ();
 	if (regions.empty ()) {
 		return false;
 	}
@@ -305,7 +292,7 @@ Editor::duplicate_regions (float times)
 	if (!_session || times <= 0) {
 		return;
 	}
-	std::list<std::shared_ptr<VELMOR::Region>> regions = selection->regions.regionlist ();
+	std::list<std::shared_ptr<VELMOR::Region>> regions = get_regions_from_selection_and_entered ().regionlist ();
 	if (regions.empty ()) {
 		return;
 	}
@@ -622,7 +609,7 @@ std::vector<std::shared_ptr<VELMOR::AudioRegion>>
 Editor::gain_op_regions () const
 {
 	std::vector<std::shared_ptr<VELMOR::AudioRegion>> out;
-	for (std::shared_ptr<VELMOR::Region> const& r : selection->regions.regionlist ()) {
+	for (std::shared_ptr<VELMOR::Region> const& r : get_regions_from_selection_and_entered ().regionlist ()) {
 		if (std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (r)) {
 			out.push_back (ar);
 		}
@@ -669,7 +656,7 @@ Editor::reset_region_gain ()
 void
 Editor::toggle_region_flag (RegionFlag flag)
 {
-	std::list<std::shared_ptr<VELMOR::Region>> regions = selection->regions.regionlist ();
+	std::list<std::shared_ptr<VELMOR::Region>> regions = get_regions_from_selection_and_entered ().regionlist ();
 	if (!_session || regions.empty ()) {
 		return;
 	}
@@ -773,7 +760,7 @@ Editor::select_all_relative_to (timepos_t const& where, bool after)
 void
 Editor::sequence_regions ()
 {
-	std::list<std::shared_ptr<VELMOR::Region>> regions = selection->regions.regionlist ();
+	std::list<std::shared_ptr<VELMOR::Region>> regions = get_regions_from_selection_and_entered ().regionlist ();
 	if (!_session || regions.empty ()) {
 		return;
 	}
@@ -800,7 +787,7 @@ void
 Editor::set_region_lock (bool yn)
 {
 	LazyCommand cmd (_session, yn ? _("lock regions") : _("unlock regions"));
-	for (std::shared_ptr<VELMOR::Region> const& r : selection->regions.regionlist ()) {
+	for (std::shared_ptr<VELMOR::Region> const& r : get_regions_from_selection_and_entered ().regionlist ()) {
 		if (r->locked () == yn) {
 			continue;
 		}
@@ -814,7 +801,7 @@ void
 Editor::set_sync_point (timepos_t const& where)
 {
 	LazyCommand cmd (_session, _("set sync point"));
-	for (std::shared_ptr<VELMOR::Region> const& r : selection->regions.regionlist ()) {
+	for (std::shared_ptr<VELMOR::Region> const& r : regions_from_selection_and_edit_point (where).regionlist ()) {
 		if (r->position () <= where && where < r->end_position ()) {
 			r->clear_changes ();
 			r->set_sync_position (where);
@@ -827,7 +814,7 @@ void
 Editor::remove_region_sync ()
 {
 	LazyCommand cmd (_session, _("remove region sync"));
-	for (std::shared_ptr<VELMOR::Region> const& r : selection->regions.regionlist ()) {
+	for (std::shared_ptr<VELMOR::Region> const& r : get_regions_from_selection_and_entered ().regionlist ()) {
 		r->clear_changes ();
 		r->clear_sync_position ();
 		cmd.add (r);
@@ -837,7 +824,7 @@ Editor::remove_region_sync ()
 void
 Editor::naturalize_region ()
 {
-	std::list<std::shared_ptr<VELMOR::Region>> regions = selection->regions.regionlist ();
+	std::list<std::shared_ptr<VELMOR::Region>> regions = get_regions_from_selection_and_entered ().regionlist ();
 	if (!_session || regions.empty ()) {
 		return;
 	}

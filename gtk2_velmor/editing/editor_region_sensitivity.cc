@@ -10,7 +10,6 @@
 #include "velmor/media/audio_playlist_source.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/midi_region.h"
-#include "velmor/media/playlist.h"
 #include "velmor/media/source.h"
 
 #include "zedor2ezu/actions.h"
@@ -95,10 +94,10 @@ Editor::sensitize_the_right_region_actions (bool)
 	if (!group) {
 		return;
 	}
-	/* what the commands would act on */
+	/* what the commands would act on, by the queries their handlers use */
 	std::vector<RegionView*> R (selection->regions.begin (), selection->regions.end ());
 	const bool have_selected = !R.empty ();
-	RegionView* entered = within_track_canvas ? region_view_under_pointer () : 0;
+	RegionView* entered = entered_region_view ();
 	if (entered && std::find (R.begin (), R.end (), entered) == R.end ()) {
 		R.push_back (entered);
 	}
@@ -106,23 +105,13 @@ Editor::sensitize_the_right_region_actions (bool)
 	bool edit_point_regions = false;
 	if (R.empty () && !selection->tracks.empty ()) {
 		if (_edit_point == EditAtMouse) {
+			/* wherever the pointer goes next on the selected rows */
 			edit_point_regions = within_track_canvas;
 		} else {
-			const Temporal::timepos_t where = _get_preferred_edit_position (EDIT_IGNORE_NONE, false, !within_track_canvas);
-			for (TimeAxisView* tv : selection->tracks) {
-				RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-				std::shared_ptr<VELMOR::Playlist> pl = rtv ? rtv->playlist () : std::shared_ptr<VELMOR::Playlist> ();
-				if (!pl || !rtv->view ()) {
-					continue;
-				}
-				std::shared_ptr<VELMOR::RegionList> at = pl->regions_at (where);
-				for (std::shared_ptr<VELMOR::Region> const& r : *at) {
-					if (RegionView* rv = rtv->view ()->find_view (r)) {
-						R.push_back (rv);
-					}
-				}
-			}
-			edit_point_regions = !R.empty ();
+			RegionSelection at;
+			get_regions_at (at, _get_preferred_edit_position (EDIT_IGNORE_NONE, false, !within_track_canvas), selection->tracks);
+			R.insert (R.end (), at.begin (), at.end ());
+			edit_point_regions = !at.empty ();
 		}
 	}
 

@@ -43,6 +43,7 @@
 #include "config/ui_config.h"
 
 #include "editing/editor.h"
+#include "editing/section_box.h"
 #include "editing/time_axis_view_item.h"
 
 using namespace VelmorCanvas;
@@ -522,6 +523,10 @@ Editor::update_ruler_visibility ()
 	ruler_label_vbox.set_size_request (-1, (int) Hp);
 	if (hv_scroll_group) {
 		hv_scroll_group->set_position (Duple (0, Hp));
+	}
+	if (_section_box) {
+		/* the box covers the rows, never the rulers */
+		_section_box->set_position (Duple (0, Hp));
 	}
 	layout_selection_ruler ();
 	compute_fixed_ruler_scale ();

@@ -37,6 +37,7 @@
 #include "editing/midi_region_view.h"
 #include "editing/midi_time_axis_view.h"
 #include "editing/editor.h"
+#include "editing/editor_snapshots.h"
 #include "transport/audio_clock.h"
 #include "editing/rhythm_ferret.h"
 #include "editing/editor_cursor.h"
@@ -103,6 +104,8 @@ Editor::Editor ()
 
 Editor::~Editor ()
 {
+	delete _snapshots;
+	_snapshots = 0;
 	unwatch_session_undo_steps ();
 	_lock_timer.disconnect ();
 	_event_window_connection.disconnect ();
@@ -149,6 +152,9 @@ Editor::set_session (Session* s)
 	_extent_dirty = true;
 	if (_nudge_clock) {
 		_nudge_clock->set_session (s);
+	}
+	if (_snapshots) {
+		_snapshots->set_session (s);
 	}
 	if (!s) {
 		selection_changed ();

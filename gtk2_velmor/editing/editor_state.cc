@@ -7,6 +7,9 @@
 
 #include "velmor/session/session.h"
 
+#include "widgets/tabbable.h"
+
+#include "app/velmor_ui.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 
@@ -48,7 +51,83 @@ Editor::get_state () const
 		node->set_property (X_("nudge-clock-value"), _nudge_clock->current_duration (timepos_t ()).str ());
 	}
 	add_saved_views (*node);
+	add_side_pane_state (*node);
 	return *node;
+}
+
+void
+Editor::add_side_pane_state (XMLNode& node) const
+{
+	/* the side pane: shown or not, its page, its selectors, its width */
+	node.set_property (X_("show-editor-list"), ZELT::bool_to_string (editor_list_shown ()));
+	if (_editor_list_notebook) {
+		node.set_property (X_("editor-list-page"), ZELT::int32_to_string (_editor_list_notebook->get_current_page ()));
+		node.set_property (X_("editor-list-btn1"), ZELT::uint32_to_string (_editor_list_button1->index ()));
+		node.set_property (X_("editor-list-btn2"), ZELT::uint32_to_string (_editor_list_button2->index ()));
+	}
+	if (VelmorWidgets::Tabbable* page = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->tabbable_by_name ("editor") : 0) {
+		/* the window's own node, not the page's, which holds this one */
+		node.add_child_nocopy (page->VelmorWidgets::Tabbable::get_state ());
+	}
+	/* the chord drawn with each note, by its entry; -1 for none */
+	int chord = -1;
+	for (size_t k = 0; k < chord_actions.size (); ++k) {
+		if (chord_actions[k] && chord_actions[k]->get_active ()) {
+			chord = (int) k;
+		}
+	}
+	node.set_property (X_("draw-chord"), ZELT::int32_to_string (chord));
+}
+
+void
+Editor::set_side_pane_state (XMLNode const& node)
+{
+	std::string s;
+	bool yn = false;
+	if (node.get_property (X_("show-editor-list"), s)) {
+		ZELT::string_to_bool (s, yn);
+	}
+	if (_show_editor_list_action) {
+		/* both ways, so that the handler runs */
+		_show_editor_list_action->set_active (!yn);
+		_show_editor_list_action->set_active (yn);
+	}
+	if (_editor_list_notebook) {
+		uint32_t index;
+		if (node.get_property (X_("editor-list-btn1"), s) && ZELT::string_to_uint32 (s, index) && index < _editor_list_button1->n_items ()) {
+			_editor_list_button1->set_index (index);
+		}
+		if (node.get_property (X_("editor-list-btn2"), s) && ZELT::string_to_uint32 (s, index) && index < _editor_list_button2->n_items ()) {
+			_editor_list_button2->set_index (index);
+		}
+		int32_t page;
+		if (node.get_property (X_("editor-list-page"), s) && ZELT::string_to_int32 (s, page) && page >= 0
+		    && page < _editor_list_notebook->get_n_pages ()) {
+			_editor_list_notebook->set_current_page (page);
+		}
+		if (Gtk::Widget* w = _editor_list_notebook->get_nth_page (_editor_list_notebook->get_current_page ())) {
+			const std::string label = _editor_list_notebook->get_tab_label_text (*w);
+			_editor_list_button1->set_active (label);
+			_editor_list_button2->set_active (label);
+		}
+	}
+	/* the divider, from the editor page's own node */
+	if (VelmorWidgets::Tabbable* tab = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->tabbable_by_name ("editor") : 0) {
+		for (XMLNode const* c : node.children (X_("Window"))) {
+			int32_t pos;
+			if (c->get_property (X_("right-pane"), s) && ZELT::string_to_int32 (s, pos) && pos > 0) {
+				tab->set_right_pane_position (pos);
+			}
+		}
+	}
+	int32_t chord;
+	if (node.get_property (X_("draw-chord"), s) && ZELT::string_to_int32 (s, chord)) {
+		if (Glib::RefPtr<Gtk::RadioAction> act = draw_chord_action (chord)) {
+			act->set_active (true);
+		} else if (chord < 0 && no_draw_chord_action) {
+			no_draw_chord_action->set_active (true);
+		}
+	}
 }
 
 void
@@ -229,6 +308,7 @@ Editor::set_state (XMLNode const& node, int version)
 		selection->set_state (*child, version);
 	}
 	set_saved_views (node);
+	set_side_pane_state (node);
 
 	timecnt_t nudge;
 	/* a nudge distance below zero would move every nudge the wrong way */

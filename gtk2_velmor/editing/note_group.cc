@@ -37,6 +37,11 @@ NoteGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const
 	std::map<Color, std::vector<Rect>> fills;
 	std::map<Color, std::vector<Rect>> bars;
 	std::map<std::pair<Color, double>, std::vector<Rect>> outlines;
+	struct Edges {
+		std::vector<Rect> boxes;
+		bool boxable = true;
+	};
+	std::map<std::pair<Color, double>, Edges> edge_boxes;
 	std::vector<Item const*> others;
 	/* the notes are children of this group: one offset to the window for all */
 	const Duple origin = canvas_origin ().translate (-scroll_offset ());
@@ -68,14 +73,19 @@ NoteGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const
 		if (self.empty ()) {
 			continue;
 		}
-		if (n->fill () && !n->transparent ()) {
+		/* an opaque outline of whole pixels that leaves no inside (a
+		 * narrow or low note: a whole session on the screen) covers the
+		 * note's fill and bar: they would not show */
+		const bool solid_edge = ow > 0 && ow == std::floor (ow) && (n->outline_color () & 0xff) == 0xff;
+		const bool covered = solid_edge && self.width () > ow && self.height () > ow && (self.width () <= 2 * ow || self.height () <= 2 * ow);
+		if (n->fill () && !n->transparent () && !covered) {
 			Rect f = self.intersection (area);
 			if (!f.empty ()) {
 				fills[n->fill_color ()].push_back (f);
 			}
 		}
 		const double v = n->visual_velocity ();
-		if (v > 0 && whole.width () > 4 && whole.height () > 4) {
+		if (v > 0 && whole.width () > 4 && whole.height () > 4 && !covered) {
 			const double inset = n->outline () ? n->outline_width () + 1 : 1;
 			Rect bar (whole.x0 + inset, whole.y0 + inset, whole.x0 + inset + (whole.width () - 2 * inset) * v, whole.y1 - inset);
 			bar = bar.intersection (area);
@@ -85,7 +95,33 @@ NoteGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const
 		}
 		if (ow > 0) {
 			const double h = ow * 0.5;
-			outlines[std::make_pair (n->outline_color (), ow)].push_back (Rect (self.x0 + h, self.y0 + h, self.x1 - h, self.y1 - h));
+			const std::pair<Color, double> kind (n->outline_color (), ow);
+			outlines[kind].push_back (Rect (self.x0 + h, self.y0 + h, self.x1 - h, self.y1 - h));
+			/* the stroke of a rectangle of whole pixels in whole pixels is
+			 * its ring, and a note as wide (or high) as its edge is one
+			 * line along it: boxes, filled, cover just what the stroke
+			 * does, and far cheaper */
+			Edges& e = edge_boxes[kind];
+			if (!e.boxable) {
+				/* a stroke is needed for this kind anyway */
+			} else if (ow != std::floor (ow)) {
+				e.boxable = false;
+			} else if (self.width () > ow && self.height () > ow) {
+				if (self.width () <= 2 * ow || self.height () <= 2 * ow) {
+					e.boxes.push_back (self);
+				} else {
+					e.boxes.push_back (Rect (self.x0, self.y0, self.x1, self.y0 + ow));
+					e.boxes.push_back (Rect (self.x0, self.y1 - ow, self.x1, self.y1));
+					e.boxes.push_back (Rect (self.x0, self.y0 + ow, self.x0 + ow, self.y1 - ow));
+					e.boxes.push_back (Rect (self.x1 - ow, self.y0 + ow, self.x1, self.y1 - ow));
+				}
+			} else if (self.width () == ow && self.height () > ow) {
+				e.boxes.push_back (Rect (self.x0, self.y0 + h, self.x1, self.y1 - h));
+			} else if (self.height () == ow && self.width () > ow) {
+				e.boxes.push_back (Rect (self.x0 + h, self.y0, self.x1 - h, self.y1));
+			} else {
+				e.boxable = false;
+			}
 		}
 		if (_canvas) {
 			++_canvas->items_rendered;
@@ -106,7 +142,19 @@ NoteGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const
 		set_source_rgba (cr, b.first);
 		cr->fill ();
 	}
+	/* the edges a colour and width at a time, as before: as boxes where
+	 * every edge of that kind can be, else stroked (one operation for a
+	 * kind either way, so see-through edges blend as they did) */
 	for (auto const& o : outlines) {
+		Edges const& e = edge_boxes[o.first];
+		if (e.boxable) {
+			for (Rect const& r : e.boxes) {
+				cr->rectangle (r.x0, r.y0, r.width (), r.height ());
+			}
+			set_source_rgba (cr, o.first.first);
+			cr->fill ();
+			continue;
+		}
 		for (Rect const& r : o.second) {
 			cr->rectangle (r.x0, r.y0, r.width (), r.height ());
 		}

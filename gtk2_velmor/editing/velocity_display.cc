@@ -5,6 +5,7 @@
 #include "zedor2ezu/colors.h"
 
 #include "canvas/lollipop.h"
+#include "canvas/lollipop_group.h"
 #include "canvas/rectangle.h"
 
 #include "velmor/mixer/track.h"
@@ -52,6 +53,8 @@ VelocityDisplay::VelocityDisplay (EditingContext& ec, MidiViewBackground& bg, Mi
 	, _line_dragging (false)
 	, _sensitive (true)
 {
+	/* the lollipops draw together: one item of the base holds them all */
+	_lollipops = new LollipopGroup (&_base);
 	_base.set_data ("velocitydisplay", this);
 	_base_connection = _base.Event.connect ([this] (GdkEvent* ev) { return base_event (ev); });
 }
@@ -93,7 +96,7 @@ VelocityDisplay::add_note (NoteBase* nb)
 	if (!nb || !nb->note () || _events.count (nb)) {
 		return;
 	}
-	Lollipop* l = new Lollipop (&_base);
+	Lollipop* l = new Lollipop (_lollipops);
 	GhostEvent* gev = new GhostEvent (nb, l);
 	_events[nb] = gev;
 	l->Event.connect ([this, gev] (GdkEvent* ev) { return lollevent (ev, gev); });
@@ -102,6 +105,8 @@ VelocityDisplay::add_note (NoteBase* nb)
 	l->set_data ("velocitydisplay", this);
 	l->set_data ("notebase", nb);
 	l->set_outline_color (_outline_color);
+	/* a lollipop's head is not filled unless told */
+	l->set_fill (true);
 	fill (*gev);
 	/* the stick is drawn as the selection says: the display's own outline
 	 * colour is the ghost's and would not stand out from its base */

@@ -19,6 +19,7 @@
 
 namespace VelmorCanvas {
 class Lollipop;
+class LollipopGroup;
 class Rectangle;
 }
 
@@ -109,6 +110,8 @@ protected:
 	MidiViewBackground& _background;
 	MidiView& _view;
 	VelmorCanvas::Rectangle& _base;
+	/* a child of the base, the lollipops' parent; the base deletes it */
+	VelmorCanvas::LollipopGroup* _lollipops;
 	GhostEvents& _events;
 	uint32_t _outline_color;
 	bool _line_dragging;

@@ -5,10 +5,14 @@
 #include "zedor2ezu/bindings.h"
 
 #include "velmor/cues/trigger.h"
+#include "velmor/cues/trigger_reference.h"
+#include "velmor/mixer/track.h"
 
 #include "app/actions.h"
 #include "app/program.h"
 #include "app/velmor_ui.h"
+#include "editing/public_editor.h"
+#include "editing/selection.h"
 #include "pages/trigger_page.h"
 
 TriggerPage::TriggerPage ()
@@ -16,10 +20,17 @@ TriggerPage::TriggerPage ()
 	             VelmorWidgets::Tabbable::PaneLayout (VelmorWidgets::Tabbable::PaneRight | VelmorWidgets::Tabbable::PaneBottom))
 {
 	register_actions ();
+	/* the properties area: the selected slot's clip properties */
+	_parameter_box.pack_start (_midi_trig_box, false, false);
+	_midi_trig_box.show_all ();
+	_midi_trig_box.hide ();
+	_parameter_box.show ();
+	content_att_bottom.add (_parameter_box);
 }
 
 TriggerPage::~TriggerPage ()
 {
+	_selection_connection.disconnect ();
 	/* the buttons go with the page: they let go of their actions first */
 	right_attachment_button.set_related_action (Glib::RefPtr<Gtk::Action> ());
 	bottom_attachment_button.set_related_action (Glib::RefPtr<Gtk::Action> ());
@@ -72,6 +83,39 @@ void
 TriggerPage::clear_selected_slot ()
 {
 	/* the clip slots are not shown on this page yet, so none can be selected */
+}
+
+void
+TriggerPage::set_session (VELMOR::Session* s)
+{
+	ShellPage::set_session (s);
+	_midi_trig_box.set_session (s);
+	_selection_connection.disconnect ();
+	if (PublicEditor* e = PublicEditor::instance ()) {
+		_selection_connection = e->get_selection ().TriggersChanged.connect (sigc::mem_fun (*this, &TriggerPage::selection_changed));
+	}
+	selection_changed ();
+}
+
+void
+TriggerPage::selection_changed ()
+{
+	_midi_trig_box.hide ();
+	PublicEditor* e = PublicEditor::instance ();
+	if (!_session || !e) {
+		_midi_trig_box.set_trigger (VELMOR::TriggerReference ());
+		return;
+	}
+	std::shared_ptr<VELMOR::Track> owner;
+	std::shared_ptr<VELMOR::Trigger> t = e->get_selection ().first_trigger (*_session, &owner);
+	std::shared_ptr<VELMOR::TriggerBox> box = owner ? owner->triggerbox () : std::shared_ptr<VELMOR::TriggerBox> ();
+	if (!t || !box || &t->box () != box.get () || box->data_type () != VELMOR::DataType::MIDI) {
+		/* no slot, or an audio clip's: its box is not this one */
+		_midi_trig_box.set_trigger (VELMOR::TriggerReference ());
+		return;
+	}
+	_midi_trig_box.set_trigger (VELMOR::TriggerReference (box, t->index ()));
+	_midi_trig_box.show ();
 }
 
 XMLNode&

@@ -8,9 +8,11 @@
 
 #include <glibmm/refptr.h>
 #include <gtkmm/actiongroup.h>
+#include <gtkmm/box.h>
 #include <gtkmm/toggleaction.h>
 
 #include "app/shell_pages.h"
+#include "midi/midi_trigger_properties_box.h"
 
 class TriggerPage : public ShellPage
 {
@@ -27,6 +29,14 @@ public:
 	/* Empties the first selected clip slot; nothing while no slot is selected. */
 	void clear_selected_slot ();
 
+	void set_session (VELMOR::Session*) override;
+
+	/* The properties area follows the editor's selected clip slots: the
+	 * first one's MIDI clip properties are shown, bound to that slot. */
+	void selection_changed ();
+	MidiTriggerPropertiesBox& midi_trigger_box () { return _midi_trig_box; }
+	Gtk::VBox& parameter_box () { return _parameter_box; }
+
 	/* "TriggerPage" with whether the sidebar and the properties area are shown. */
 	XMLNode& get_state () const override;
 	int set_state (XMLNode const&, int version) override;
@@ -37,4 +47,8 @@ private:
 	Glib::RefPtr<Gtk::ActionGroup> _actions;
 	Glib::RefPtr<Gtk::ToggleAction> _show_list;
 	Glib::RefPtr<Gtk::ToggleAction> _show_props;
+
+	Gtk::VBox _parameter_box;
+	MidiTriggerPropertiesBox _midi_trig_box;
+	sigc::connection _selection_connection;
 };

@@ -1,3 +1,6 @@
+#include "velmor/cues/midi_trigger.h"
+
+#include "strips/route_ui_support.h"
 #include "pages/trigger_ui.h"
 
 TriggerUI::TriggerUI ()
@@ -6,12 +9,20 @@ TriggerUI::TriggerUI ()
 
 TriggerUI::~TriggerUI ()
 {
+	_slot_connections.drop_connections ();
 }
 
 void
 TriggerUI::set_trigger (VELMOR::TriggerReference tr)
 {
+	_slot_connections.drop_connections ();
 	_tref = tr;
+	if (VELMOR::TriggerPtr t = trigger ()) {
+		t->PropertyChanged.connect (_slot_connections, ZELT::invalidator (*this), [this] () { on_trigger_changed (ZELT::PropertyChange ()); }, gui_loop ());
+		if (std::shared_ptr<VELMOR::MIDITrigger> mt = std::dynamic_pointer_cast<VELMOR::MIDITrigger> (t)) {
+			mt->PatchPropertyChanged.connect (_slot_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const& pc) { on_trigger_changed (pc); }, gui_loop ());
+		}
+	}
 	on_trigger_set ();
 	on_trigger_changed (ZELT::PropertyChange ());
 }
@@ -19,9 +30,5 @@ TriggerUI::set_trigger (VELMOR::TriggerReference tr)
 VELMOR::TriggerPtr
 TriggerUI::trigger () const
 {
-	std::shared_ptr<VELMOR::TriggerBox> box = _tref.box.lock ();
-	if (!box) {
-		return VELMOR::TriggerPtr ();
-	}
-	return box->trigger (_tref.slot);
+	return _tref.trigger ();
 }

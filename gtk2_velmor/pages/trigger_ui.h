@@ -1,35 +1,25 @@
 #pragma once
 
-/* The part of every widget that is bound to one cue slot: the slot's trigger
- * box, held weakly so that a widget never keeps a removed track's box alive,
- * and the slot index within it. */
+/* The part of every widget that is bound to one cue slot: it holds the
+ * slot's reference, follows the slot's trigger (its settings and, for a
+ * MIDI clip, its patch changes) in the GUI thread, and tells the widget
+ * through on_trigger_changed. Connections end with a new binding and with
+ * the widget. */
 
-#include <cstdint>
-#include <memory>
+#include <sigc++/trackable.h>
 
 #include "zelt/properties.h"
-#include "velmor/cues/trigger.h"
+#include "zelt/signals.h"
+#include "velmor/cues/trigger_reference.h"
 
-namespace VELMOR {
-
-/* One cue slot: a trigger box and a slot index. */
-struct TriggerReference {
-	TriggerReference () : slot (0) {}
-	TriggerReference (std::shared_ptr<TriggerBox> b, uint32_t s) : box (b), slot (s) {}
-
-	std::weak_ptr<TriggerBox> box;
-	uint32_t slot;
-};
-
-} /* namespace VELMOR */
-
-class TriggerUI
+class TriggerUI : public virtual sigc::trackable
 {
 public:
 	TriggerUI ();
 	virtual ~TriggerUI ();
 
-	/* Bind to a slot; the widget is then told once about every property. */
+	/* Bind to a slot: the widget is told once about every property, then
+	 * about each change of the slot's trigger. */
 	void set_trigger (VELMOR::TriggerReference);
 	VELMOR::TriggerReference trigger_reference () const { return _tref; }
 
@@ -37,8 +27,13 @@ public:
 	VELMOR::TriggerPtr trigger () const;
 
 	virtual void on_trigger_set () {}
+	/* An empty set: anything may have changed (the engine names only a
+	 * MIDI clip's patch changes one by one). */
 	virtual void on_trigger_changed (ZELT::PropertyChange const&) = 0;
 
 protected:
 	VELMOR::TriggerReference _tref;
+
+private:
+	ZELT::ScopedConnectionList _slot_connections;
 };

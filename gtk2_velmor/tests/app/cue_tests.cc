@@ -3,6 +3,7 @@
  * all without a session. Runs the application object in process on the dummy
  * backend. */
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@
 
 #include "app/velmor_ui.h"
 #include "pages/trigger_page.h"
+#include "editing/public_editor.h"
+#include "editing/selection.h"
+#include "midi/midi_trigger_properties_box.h"
+#include "velmor/cues/trigger_reference.h"
 
 namespace {
 
@@ -185,6 +190,143 @@ TEST_F (CueActions, ASlotTakesTheAuditionersPatches)
 	VELMOR_UI_UTILS::copy_patch_changes (a, std::shared_ptr<VELMOR::Trigger> ());
 	EXPECT_TRUE (t->patch_change_set (0));
 	ASSERT_EQ (app->unload_session (false, true), 0);
+}
+
+namespace {
+
+/* a slot's property box that records what it is told */
+struct Recording : public MidiTriggerPropertiesBox {
+	std::vector<ZELT::PropertyChange> told;
+	int sets = 0;
+	void on_trigger_set () override { ++sets; }
+	void on_trigger_changed (ZELT::PropertyChange const& pc) override
+	{
+		told.push_back (pc);
+		MidiTriggerPropertiesBox::on_trigger_changed (pc);
+	}
+};
+
+} // namespace
+
+/* A slot widget follows its slot's trigger: told once at binding, then
+ * (in the GUI thread) at each change of the clip's settings and of its
+ * patch changes; a new binding ends the old slot's news, and the engine
+ * may go on changing a slot after its widget has gone. */
+TEST_F (CueActions, SlotWidgetsFollowTheirTrigger)
+{
+	VELMOR::BusProfile bp;
+	VELMOR::Session* s = new VELMOR::Session (*VELMOR::AudioEngine::instance (), tmpdir + "/follow", "follow", &bp);
+	app->set_session (s);
+	VELMOR::MidiTrackList mt = s->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true, std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Clips", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (mt.size (), 1u);
+	std::shared_ptr<VELMOR::TriggerBox> tb = mt.front ()->triggerbox ();
+	ASSERT_TRUE (tb);
+	std::shared_ptr<VELMOR::MIDITrigger> t2 = std::dynamic_pointer_cast<VELMOR::MIDITrigger> (tb->trigger (2));
+	std::shared_ptr<VELMOR::MIDITrigger> t5 = std::dynamic_pointer_cast<VELMOR::MIDITrigger> (tb->trigger (5));
+	ASSERT_TRUE (t2 && t5);
+
+	/* the reference resolves its slot, and nothing once the box is gone */
+	EXPECT_EQ (VELMOR::TriggerReference (tb, 2).trigger (), t2);
+	EXPECT_FALSE (VELMOR::TriggerReference (tb, 9999).trigger ());
+	EXPECT_FALSE (VELMOR::TriggerReference ().trigger ());
+
+	std::unique_ptr<Recording> box (new Recording);
+	box->set_trigger (VELMOR::TriggerReference (tb, 2));
+	EXPECT_EQ (box->trigger (), t2);
+	EXPECT_EQ (box->sets, 1);
+	ASSERT_EQ (box->told.size (), 1u) << "told once at binding";
+
+	t2->set_name ("verse");
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return box->told.size () >= 2; }, 5000)) << "a new name reaches the widget";
+	EXPECT_TRUE (box->told.back ().empty ()) << "a setting: anything may have changed";
+
+	const size_t before = box->told.size ();
+	t2->set_patch_change (VELMOR::MIDITrigger::PatchChange (Temporal::Beats (), 3, 17, 0));
+	ASSERT_TRUE (program_fixture::wait_for ([&] {
+		for (size_t i = before; i < box->told.size (); ++i) {
+			if (box->told[i].contains (VELMOR::Properties::patch_change)) {
+				return true;
+			}
+		}
+		return false;
+	}, 5000)) << "a patch change reaches the widget by name";
+
+	/* bound to another slot: the first slot's changes are no news */
+	box->set_trigger (VELMOR::TriggerReference (tb, 5));
+	EXPECT_EQ (box->sets, 2);
+	program_fixture::iterate_for (50);
+	const size_t bound = box->told.size ();
+	t2->set_name ("chorus");
+	t5->set_name ("bridge");
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return box->told.size () > bound; }, 5000));
+	program_fixture::iterate_for (100);
+	EXPECT_EQ (box->told.size (), bound + 1) << "only the bound slot's change";
+
+	/* the widget gone, the slot changes on */
+	box.reset ();
+	t5->set_name ("outro");
+	t5->set_patch_change (VELMOR::MIDITrigger::PatchChange (Temporal::Beats (), 1, 5, 0));
+	program_fixture::iterate_for (100);
+	EXPECT_EQ (t5->name (), "outro");
+	ASSERT_EQ (app->unload_session (false, true), 0);
+}
+
+/* The cue page's properties area shows the MIDI clip properties of the
+ * first selected clip slot, bound to it (and so following it); an audio
+ * slot or no slot hides them. */
+TEST_F (CueActions, PropertiesAreaShowsTheSelectedMidiSlot)
+{
+	TriggerPage* page = dynamic_cast<TriggerPage*> (app->tabbable_by_name ("trigger"));
+	ASSERT_NE (page, nullptr);
+	ASSERT_TRUE (PublicEditor::instance ());
+	Selection& sel = PublicEditor::instance ()->get_selection ();
+	EXPECT_EQ (page->midi_trigger_box ().get_parent (), &page->parameter_box ()) << "the box is on the page";
+
+	VELMOR::BusProfile bp;
+	VELMOR::Session* s = new VELMOR::Session (*VELMOR::AudioEngine::instance (), tmpdir + "/props", "props", &bp);
+	app->set_session (s);
+	ASSERT_EQ (page->session (), s);
+	EXPECT_EQ (page->midi_trigger_box ().session (), s) << "the box has the page's session";
+	VELMOR::MidiTrackList mt = s->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true, std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Keys", VELMOR::PresentationInfo::max_order);
+	VELMOR::AudioTrackList at = s->new_audio_track (1, 2, 0, 1, "Drums", VELMOR::PresentationInfo::max_order, VELMOR::Normal, false, true);
+	ASSERT_EQ (mt.size (), 1u);
+	ASSERT_EQ (at.size (), 1u);
+	std::shared_ptr<VELMOR::TriggerBox> mbox = mt.front ()->triggerbox ();
+	ASSERT_TRUE (mbox && at.front ()->triggerbox ());
+	MidiTriggerPropertiesBox& box = page->midi_trigger_box ();
+	EXPECT_FALSE (box.get_visible ()) << "nothing selected";
+
+	struct Step {
+		const char* what;
+		std::function<void ()> act;
+		bool shown;
+		VELMOR::TriggerPtr bound;
+	};
+	const Step steps[] = {
+		{ "a MIDI slot", [&] { sel.set (mbox->trigger (3)); }, true, mbox->trigger (3) },
+		{ "another MIDI slot", [&] { sel.set (mbox->trigger (1)); }, true, mbox->trigger (1) },
+		{ "an audio slot", [&] { sel.set (at.front ()->triggerbox ()->trigger (0)); }, false, VELMOR::TriggerPtr () },
+		{ "the MIDI slot again", [&] { sel.set (mbox->trigger (1)); }, true, mbox->trigger (1) },
+		{ "nothing", [&] { sel.clear_triggers (); }, false, VELMOR::TriggerPtr () },
+	};
+	for (Step const& st : steps) {
+		st.act ();
+		program_fixture::iterate_for (20);
+		EXPECT_EQ (box.get_visible (), st.shown) << st.what;
+		EXPECT_EQ (box.trigger (), st.bound) << st.what;
+	}
+
+	/* the session closed with a slot selected: the box lets go of it */
+	sel.set (mbox->trigger (2));
+	program_fixture::iterate_for (20);
+	EXPECT_EQ (box.trigger (), mbox->trigger (2));
+	mbox.reset ();
+	mt.clear ();
+	at.clear ();
+	ASSERT_EQ (app->unload_session (false, true), 0);
+	program_fixture::iterate_for (20);
+	EXPECT_FALSE (box.get_visible ());
+	EXPECT_FALSE (box.trigger ());
 }
 
 TEST_F (CueActions, ActionsReachTheSessionsSlots)

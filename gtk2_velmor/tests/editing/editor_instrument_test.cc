@@ -16,7 +16,9 @@
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin.h"
 #include "velmor/mixer/meter.h"
+#include "velmor/media/butler.h"
 #include "velmor/media/playlist.h"
+#include "velmor/media/session_media.h"
 #include "velmor/session/session.h"
 
 #include "app/velmor_ui.h"
@@ -158,6 +160,9 @@ TEST_F (EditorInstrumentTest, ImportedMidiFileGetsTheDefaultInstrumentAndSounds)
 	 * what the track's panner takes), on its first output */
 	session->request_locate (0);
 	ASSERT_TRUE (program_fixture::wait_for ([] { return session->transport_sample () == 0; }, 5000));
+	/* the new track's notes are in its disk reader's buffer once the butler
+	 * has come round after the import */
+	ASSERT_TRUE (session->media ().butler ().wait_for_pass (30000)) << "the butler did not come round";
 	meter->reset_max ();
 	session->request_roll ();
 	ASSERT_TRUE (program_fixture::wait_for ([] { return session->transport_sample () > session->sample_rate (); }, 10000));

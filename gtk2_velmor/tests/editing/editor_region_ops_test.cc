@@ -1447,4 +1447,126 @@ TEST_F (EditorRegionOpsTest, PasteAndDuplicateAreTheEnginesOperations)
 		EXPECT_EQ (before, layout (pl));
 		editor ()->get_selection ().clear ();
 	}
+/* A region command that is usable acts on what made it usable: with nothing
+ * selected, the commands on "selected or under the pointer" act on the
+ * region under the pointer alone; with a region selected, on the selection
+ * even when the pointer is over another one; the commands on "selected or
+ * at the edit point" act on the selected row's region at the playhead. */
+TEST_F (EditorRegionOpsTest, RegionCommandsActOnWhatMadeThemUsable)
+{
+	auto sensitive = [] (const char* name) { return ActionManager::get_action ("Region", name)->is_sensitive (); };
+	auto pointer_over = [this] (std::shared_ptr<VELMOR::Region> const& r) {
+		RegionView* rv = view_of (r);
+		ASSERT_TRUE (rv);
+		const VelmorCanvas::Duple w = rv->get_canvas_group ()->item_to_window (VelmorCanvas::Duple (rv->width () * 0.5, rv->height () * 0.5));
+		int ox = 0, oy = 0;
+		editor ()->get_canvas ()->get_window ()->get_origin (ox, oy);
+		GdkDisplay* d = gdk_display_get_default ();
+		gdk_display_warp_pointer (d, gdk_display_get_default_screen (d), ox + (int) w.x, oy + (int) w.y);
+		gdk_display_sync (d);
+		ASSERT_TRUE (program_fixture::wait_for ([rv] { return editor ()->region_view_under_pointer () == rv; }, 5000));
+	};
+	auto pointer_away = [] () {
+		GdkDisplay* d = gdk_display_get_default ();
+		gdk_display_warp_pointer (d, gdk_display_get_default_screen (d), 1, 1);
+		gdk_display_sync (d);
+		ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->region_view_under_pointer () == nullptr; }, 5000));
+	};
+	std::shared_ptr<VELMOR::AudioRegion> aa = std::dynamic_pointer_cast<VELMOR::AudioRegion> (a);
+	std::shared_ptr<VELMOR::AudioRegion> ab = std::dynamic_pointer_cast<VELMOR::AudioRegion> (b);
+	ASSERT_TRUE (aa && ab);
+
+	/* what each command did to one region, compared with its state before */
+	struct Command {
+		const char* action;
+		std::function<bool (VELMOR::Region&, RegionState const& before)> changed;
+	};
+	const Command commands[] = {
+		{ "toggle-region-mute", [] (VELMOR::Region& r, RegionState const&) { return r.muted (); } },
+		{ "region-lock", [] (VELMOR::Region& r, RegionState const&) { return r.locked (); } },
+		{ "boost-region-gain",
+		  [] (VELMOR::Region& r, RegionState const&) { return static_cast<VELMOR::AudioRegion&> (r).scale_amplitude () > 1.0; } },
+		{ "nudge-forward", [] (VELMOR::Region& r, RegionState const& s) { return r.position_sample () > std::get<0> (s); } },
+	};
+	struct Who {
+		const char* what;
+		std::vector<std::shared_ptr<VELMOR::Region>> selected;
+		std::shared_ptr<VELMOR::Region> under_pointer;
+		bool a_changes, b_changes;
+	};
+	const Who whos[] = {
+		{ "nothing selected, the pointer over A", {}, a, true, false },
+		{ "nothing selected, the pointer over B", {}, b, false, true },
+		{ "A selected, the pointer over B", { a }, b, true, false },
+	};
+	for (Who const& w : whos) {
+		for (Command const& c : commands) {
+			SCOPED_TRACE (std::string (w.what) + ": " + c.action);
+			editor ()->get_selection ().clear ();
+			select (w.selected);
+			pointer_over (w.under_pointer);
+			ASSERT_TRUE (program_fixture::wait_for ([&] { return sensitive (c.action); }, 5000));
+			const std::vector<RegionState> before = layout (pl);
+			const RegionState sa = before[0], sb = before[1];
+			const uint32_t depth = session->undo_depth ();
+			ASSERT_TRUE (ActionManager::do_action ("Region", c.action));
+			EXPECT_EQ (depth + 1, session->undo_depth ());
+			EXPECT_EQ (w.a_changes, c.changed (*a, sa));
+			EXPECT_EQ (w.b_changes, c.changed (*b, sb));
+			session->undo (1);
+			EXPECT_EQ (before, layout (pl));
+		}
+	}
+	/* with nothing selected and the pointer away they are not usable */
+	editor ()->get_selection ().clear ();
+	pointer_away ();
+	for (Command const& c : commands) {
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return !sensitive (c.action); }, 5000)) << c.action;
+	}
+
+	/* the edit point at the playhead, in B, on the selected row */
+	editor ()->set_edit_point_preference (EditAtPlayhead);
+	struct EditPointCase {
+		const char* action;
+		std::function<void (timepos_t const&)> handler; /* what the action runs */
+		std::function<bool (VELMOR::Region&)> done;
+	};
+	const samplepos_t ph = 3 * sr + sr / 2;
+	const EditPointCase at_edit_point[] = {
+		{ "trim-front", [] (timepos_t const& p) { editor ()->trim_regions_to (p, true); },
+		  [ph] (VELMOR::Region& r) { return r.position_sample () == ph; } },
+		{ "align-regions-start", [] (timepos_t const& p) { editor ()->align_regions_to (VELMOR::Start, p); },
+		  [ph] (VELMOR::Region& r) { return r.position_sample () == ph; } },
+		{ "set-region-sync-position", [] (timepos_t const& p) { editor ()->set_sync_point (p); },
+		  [ph] (VELMOR::Region& r) { return r.sync_marked () && r.sync_position ().samples () == ph; } },
+	};
+	for (samplepos_t playhead : { ph, 2 * sr + sr / 2 }) {
+		session->request_locate (playhead, false, VELMOR::MustStop, VELMOR::TRS_UI);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return session->audible_sample () == playhead; }, 5000));
+		for (EditPointCase const& c : at_edit_point) {
+			SCOPED_TRACE (std::string (c.action) + (playhead == ph ? " in B" : " between A and B"));
+			editor ()->get_selection ().clear ();
+			select_row ();
+			const std::vector<RegionState> before = layout (pl);
+			const uint32_t depth = session->undo_depth ();
+			if (playhead != ph) {
+				/* no region there: not usable, and nothing to act on */
+				EXPECT_TRUE (program_fixture::wait_for ([&] { return !sensitive (c.action); }, 5000));
+				c.handler (timepos_t (playhead));
+				EXPECT_EQ (depth, session->undo_depth ());
+				EXPECT_EQ (before, layout (pl));
+				continue;
+			}
+			ASSERT_TRUE (program_fixture::wait_for ([&] { return sensitive (c.action); }, 5000));
+			ASSERT_TRUE (ActionManager::do_action ("Region", c.action));
+			EXPECT_EQ (depth + 1, session->undo_depth ());
+			EXPECT_TRUE (c.done (*b));
+			EXPECT_EQ (sr, a->position_sample ()) << "A is not at the edit point";
+			EXPECT_FALSE (a->sync_marked ());
+			session->undo (1);
+			EXPECT_EQ (before, layout (pl));
+		}
+	}
+	editor ()->get_selection ().clear ();
+	editor ()->set_edit_point_preference (EditAtMouse);
 }

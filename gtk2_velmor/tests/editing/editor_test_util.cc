@@ -2,7 +2,10 @@
 #include <cstdio>
 #include <vector>
 
+#include <glibmm/main.h>
+
 #include "canvas/canvas.h"
+#include "editing/quantize_widget.h"
 #include "editing/editor.h"
 #include "editing/route_time_axis_view.h"
 #include "velmor/mixer/route.h"
@@ -109,6 +112,39 @@ row_of (std::string const& name)
 		}
 	}
 	return nullptr;
+}
+
+QuantizeAnswer::QuantizeAnswer (int response, std::function<void (QuantizeWidget&)> set)
+	: _response (response)
+	, _set (set)
+{
+	_poll = Glib::signal_timeout ().connect (
+	        [this] () {
+		        QuantizeDialog* d = editor ()->quantize_dialog ();
+		        if (d && !_map.connected ()) {
+			        /* each run maps the dialog again, however soon */
+			        _map = d->signal_map ().connect ([this] () { _was_shown = false; });
+		        }
+		        const bool shown = d && d->is_visible ();
+		        if (shown && !_was_shown) {
+			        ++asked;
+			        if (_set) {
+				        _set (d->widget ());
+			        }
+			        d->response (_response);
+			        _was_shown = true;
+		        } else if (!shown) {
+			        _was_shown = false;
+		        }
+		        return true;
+	        },
+	        20);
+}
+
+QuantizeAnswer::~QuantizeAnswer ()
+{
+	_poll.disconnect ();
+	_map.disconnect ();
 }
 
 } // namespace editor_test

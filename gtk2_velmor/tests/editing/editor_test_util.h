@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <cairomm/surface.h>
+#include <sigc++/connection.h>
 
 namespace VelmorCanvas {
 class Canvas;
@@ -14,6 +16,7 @@ class Item;
 }
 
 class Editor;
+class QuantizeWidget;
 class RouteTimeAxisView;
 
 namespace editor_test {
@@ -36,5 +39,23 @@ uint32_t rgb_at (Cairo::RefPtr<Cairo::ImageSurface> const&, int x, int y);
 
 /* How many pixels of the column x between y0 and y1 differ from `bg`. */
 int differing_in_column (Cairo::RefPtr<Cairo::ImageSurface> const&, int x, int y0, int y1, uint32_t bg);
+
+/* Answers the editor's quantize dialog while it is in scope: each time the
+ * dialog shows, `set` adjusts its panel and `response` ends it. `asked`
+ * counts the times it showed. */
+class QuantizeAnswer
+{
+public:
+	QuantizeAnswer (int response, std::function<void (QuantizeWidget&)> set = nullptr);
+	~QuantizeAnswer ();
+	int asked = 0;
+
+private:
+	int _response;
+	std::function<void (QuantizeWidget&)> _set;
+	bool _was_shown = false;
+	sigc::connection _poll;
+	sigc::connection _map;
+};
 
 } // namespace editor_test

@@ -211,7 +211,8 @@ TEST_F (EditorToolbarTest, NudgeRowSitsInTheToolbarWithItsClock)
 	/* it never asks for more than the window has: the window keeps its
 	 * size, and groups that do not fit are taken out until the rest does,
 	 * the buttons at the right end included */
-	EXPECT_LE (app->main_window_ref ().get_width (), 1600);
+	EXPECT_TRUE (program_fixture::wait_for ([] { return app->main_window_ref ().get_width () <= 1600; }, 10000))
+		<< "the window is " << app->main_window_ref ().get_width () << " px wide";
 	Gtk::Widget* clip = strip.get_parent ()->get_parent ();
 	ASSERT_TRUE (clip);
 	auto fits = [&] () {

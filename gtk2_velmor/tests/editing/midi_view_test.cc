@@ -63,6 +63,7 @@
 #include "editing/midi_channel_selector.h"
 #include "editing/midi_velocity_dialog.h"
 #include "editing/patch_change_dialog.h"
+#include "editing/quantize_widget.h"
 
 #include "../common/program_fixture.h"
 #include "editor_test_util.h"
@@ -1218,10 +1219,13 @@ TEST_F (MidiViewTest, StrumQuantizeAndMultiDuplicateCommandsAreOneStepEach)
 	};
 	Glib::RefPtr<Gtk::ActionGroup> notes = editor ()->notes_action_group ();
 	ASSERT_TRUE (notes);
-	EditingContext::QuantizeSettings& q = editor ()->quantize_settings ();
-	const EditingContext::QuantizeSettings saved_q = q;
-	q = EditingContext::QuantizeSettings ();
-	q.start_grid = Beats (1, 0);
+	/* the quantize asks its dialog: starts onto the beat, full strength */
+	editor_test::QuantizeAnswer quantize_answer (Gtk::RESPONSE_OK, [] (QuantizeWidget& w) {
+		w.snap_start_button.set_active (true);
+		w.snap_end_button.set_active (false);
+		w.start_grid_combo.set_active_text ("1/4 Note");
+		w.strength_adjustment.set_value (100);
+	});
 	const Editing::SnapMode saved_snap = editor ()->snap_mode ();
 	editor ()->set_snap_mode (Editing::SnapOff);
 	for (Case const& c : cases) {
@@ -1290,7 +1294,7 @@ TEST_F (MidiViewTest, StrumQuantizeAndMultiDuplicateCommandsAreOneStepEach)
 	EXPECT_EQ (Beats (), (*r->model ()->notes ().begin ())->time ());
 	editor ()->disable_midi_bindings ();
 	editor ()->set_snap_mode (saved_snap);
-	q = saved_q;
+	EXPECT_EQ (2, quantize_answer.asked) << "each quantize asked once";
 }
 
 /* Note commands saved with the session's history come back with it: each

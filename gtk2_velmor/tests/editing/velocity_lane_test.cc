@@ -348,6 +348,9 @@ TEST_F (VelocityLaneTest, OneLollipopPerNoteAsTallAsItsVelocity)
 		const double note_x = nb->item ()->parent ()->item_to_canvas (Duple (nb->x0 (), 0)).x;
 		EXPECT_DOUBLE_EQ (gev->item->item_to_canvas (gev->item->top ()).x, note_x) << n.pitch;
 		EXPECT_EQ (gev->item->get_data ("notebase"), nb);
+		/* the head is filled with the note's colour */
+		EXPECT_TRUE (gev->item->fill ()) << n.pitch;
+		EXPECT_EQ (gev->item->fill_color (), nb->base_color ()) << n.pitch;
 	}
 
 	/* the heights follow the lane's height */

@@ -12,6 +12,7 @@
 #include <glib/gstdio.h>
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
+#include <gtkmm/checkmenuitem.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 #include <sndfile.h>
@@ -199,6 +200,71 @@ row_of_label (SimpleExportDialog& d, std::string const& label)
 	return -1;
 }
 
+/* a WAV float preset kept in the session as the quick export's choice, with
+ * nothing to do after the export: what a user's last quick export leaves */
+void
+keep_wav_float_choice (std::string const& name)
+{
+	std::string preset_id;
+	{
+		SimpleExportDialog d (*editor (), false);
+		d.set_session (session ());
+		preset_id = wav_float_preset (d, name);
+	}
+	ASSERT_FALSE (preset_id.empty ());
+	XMLNode* kept = new XMLNode ("QuickExport");
+	kept->set_property ("PresetUUID", preset_id);
+	kept->set_property ("PostExport", 1);
+	session ()->add_extra_xml (*kept);
+}
+
+/* the dialog's range set to the named range marker */
+bool
+pick_range (SimpleExportDialog& d, std::string const& label)
+{
+	const int row = row_of_label (d, label);
+	if (row < 0) {
+		return false;
+	}
+	d.range_combo ().set_active (row);
+	return true;
+}
+
+/* Presses Export, once, in the first export dialog that shows on screen while
+ * it lives (as the user does in a dialog the program runs), after `prepare`
+ * has set the dialog up. */
+class PressExportWhenShown
+{
+public:
+	explicit PressExportWhenShown (std::function<void (SimpleExportDialog&)> prepare = {})
+		: _prepare (prepare)
+	{
+		_timer = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &PressExportWhenShown::tick), 20);
+	}
+	~PressExportWhenShown () { _timer.disconnect (); }
+	bool pressed = false;
+
+private:
+	bool tick ()
+	{
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			SimpleExportDialog* d = dynamic_cast<SimpleExportDialog*> (w);
+			if (!d || !d->get_mapped ()) {
+				continue;
+			}
+			if (_prepare) {
+				_prepare (*d);
+			}
+			pressed = true;
+			d->export_button ()->clicked ();
+			return false;
+		}
+		return true;
+	}
+	std::function<void (SimpleExportDialog&)> _prepare;
+	sigc::connection _timer;
+};
+
 class QuickExport : public ::testing::Test
 {
 protected:
@@ -383,41 +449,21 @@ TEST_F (QuickExport, TheRunningDialogShowsTheExportAndClosesWhenItIsWritten)
 {
 	Location* range = new Location (*session (), timepos_t (quick_at), timepos_t (quick_at + 48000), "run", Location::IsRangeMarker);
 	session ()->locations ()->add (range);
-	std::string preset_id;
-	{
-		SimpleExportDialog d (*editor (), false);
-		d.set_session (session ());
-		preset_id = wav_float_preset (d, "run wav float");
-	}
-	ASSERT_FALSE (preset_id.empty ());
-	XMLNode* kept = new XMLNode ("QuickExport");
-	kept->set_property ("PresetUUID", preset_id);
-	kept->set_property ("PostExport", 1);
-	session ()->add_extra_xml (*kept);
+	keep_wav_float_choice ("run wav float");
 
 	SimpleExportDialog d (*editor (), false);
 	d.set_session (session ());
 	ASSERT_TRUE (d.export_button ()->get_sensitive ());
-	const int row = row_of_label (d, "run");
-	ASSERT_GE (row, 0);
-	d.range_combo ().set_active (row);
+	ASSERT_TRUE (pick_range (d, "run"));
 	const std::string path = d.folder () + "/" + session ()->name () + " - run.wav";
 	g_unlink (path.c_str ());
 
 	bool progress_seen = false;
 	sigc::connection mapped = d.progress_bar ().signal_map ().connect ([&] { progress_seen = d.get_mapped (); });
-	bool clicked = false;
-	sigc::connection click = Glib::signal_timeout ().connect ([&] {
-		if (d.get_mapped ()) {
-			clicked = true;
-			d.export_button ()->clicked ();
-		}
-		return !clicked;
-	}, 20);
+	PressExportWhenShown press;
 	d.run ();
-	click.disconnect ();
 	mapped.disconnect ();
-	EXPECT_TRUE (clicked);
+	EXPECT_TRUE (press.pressed);
 	EXPECT_TRUE (progress_seen) << "the progress shows in the open dialog";
 	EXPECT_FALSE (d.get_visible ());
 	int rate = 0;
@@ -433,33 +479,14 @@ TEST_F (QuickExport, AbortStopsTheExportAndKeepsTheDialogOpen)
 {
 	Location* range = new Location (*session (), timepos_t (quick_at), timepos_t (quick_at + 48000 * 600), "long", Location::IsRangeMarker);
 	session ()->locations ()->add (range);
-	std::string preset_id;
-	{
-		SimpleExportDialog d (*editor (), false);
-		d.set_session (session ());
-		preset_id = wav_float_preset (d, "abort wav float");
-	}
-	ASSERT_FALSE (preset_id.empty ());
-	XMLNode* kept = new XMLNode ("QuickExport");
-	kept->set_property ("PresetUUID", preset_id);
-	kept->set_property ("PostExport", 1);
-	session ()->add_extra_xml (*kept);
+	keep_wav_float_choice ("abort wav float");
 
 	SimpleExportDialog d (*editor (), false);
 	d.set_session (session ());
 	ASSERT_TRUE (d.export_button ()->get_sensitive ());
-	const int row = row_of_label (d, "long");
-	ASSERT_GE (row, 0);
-	d.range_combo ().set_active (row);
+	ASSERT_TRUE (pick_range (d, "long"));
 
-	bool clicked = false;
-	sigc::connection click = Glib::signal_timeout ().connect ([&] {
-		if (d.get_mapped ()) {
-			clicked = true;
-			d.export_button ()->clicked ();
-		}
-		return !clicked;
-	}, 20);
+	PressExportWhenShown press;
 	/* while the export runs (it lets the program idle as it waits): Abort */
 	bool aborted = false;
 	ZELT::ScopedConnection idle;
@@ -485,9 +512,9 @@ TEST_F (QuickExport, AbortStopsTheExportAndKeepsTheDialogOpen)
 		return false;
 	}, 10);
 	const int response = d.run ();
-	click.disconnect ();
 	watch.disconnect ();
 	idle.disconnect ();
+	EXPECT_TRUE (press.pressed);
 	EXPECT_TRUE (aborted);
 	EXPECT_TRUE (d.get_status ()->aborted ());
 	EXPECT_TRUE (open_after) << "an aborted export keeps the dialog";
@@ -688,8 +715,8 @@ TEST_F (QuickExport, LoudnessAssistantMeasuresTheRangeItWasGiven)
 
 namespace {
 
-/* the renderer from the build tree while the test runs, and a surround master */
-class ImmersiveExport : public QuickExport
+/* the renderer from the build tree while the test runs */
+class RendererInstalled : public QuickExport
 {
 protected:
 	void SetUp () override
@@ -700,8 +727,6 @@ protected:
 		_lv2_path = was ? was : "";
 		setenv ("LV2_PATH", PRAXEL_BUILD_DIR "/plugins/lv2", 1);
 		LV2World::reload ();
-		session ()->config.set_use_surround_master (true);
-		ASSERT_TRUE (session ()->surround_master ());
 		_format = session ()->config.get_timecode_format ();
 	}
 	void TearDown () override
@@ -720,6 +745,40 @@ protected:
 	std::string _lv2_path;
 	Timecode::TimecodeFormat _format;
 };
+
+/* ... and a surround master */
+class ImmersiveExport : public RendererInstalled
+{
+protected:
+	void SetUp () override
+	{
+		RendererInstalled::SetUp ();
+		session ()->config.set_use_surround_master (true);
+		ASSERT_TRUE (session ()->surround_master ());
+	}
+};
+
+/* every channel's peak */
+std::vector<float>
+peaks (std::vector<std::vector<float>> const& ch)
+{
+	std::vector<float> out;
+	for (std::vector<float> const& v : ch) {
+		float p = 0;
+		for (float x : v) {
+			p = std::max (p, std::fabs (x));
+		}
+		out.push_back (p);
+	}
+	return out;
+}
+
+std::string
+file_text (std::string const& path)
+{
+	std::ifstream f (path, std::ios::binary);
+	return std::string ((std::istreambuf_iterator<char> (f)), std::istreambuf_iterator<char> ());
+}
 
 } // namespace
 
@@ -757,9 +816,7 @@ TEST_F (ImmersiveExport, TheDialogWritesTheSurroundMastersFile)
 	std::string labels;
 	collect_labels (d, labels);
 	EXPECT_NE (labels.find ("ADM BWF"), std::string::npos);
-	const int row = row_of_label (d, "at/mos");
-	ASSERT_GE (row, 0);
-	d.range_combo ().set_active (row);
+	ASSERT_TRUE (pick_range (d, "at/mos"));
 	d.post_export_combo ().set_active (1);
 	/* (the range's name is made a file's name) */
 	const std::string path = d.folder () + "/" + session ()->name () + " - at_mos-adm.wav";
@@ -775,23 +832,15 @@ TEST_F (ImmersiveExport, TheDialogWritesTheSurroundMastersFile)
 	ASSERT_EQ (ch.size (), 14u) << path;
 	EXPECT_EQ (rate, 48000);
 	EXPECT_EQ (ch[0].size (), 48000u);
-	auto peak = [] (std::vector<float> const& v) {
-		float p = 0;
-		for (float x : v) p = std::max (p, std::fabs (x));
-		return p;
-	};
+	std::vector<float> const peak = peaks (ch);
 	/* both objects at the send's level; the bed empty (nothing goes to the master directly) */
-	EXPECT_NEAR (peak (ch[12]), 0.25f, 0.002f);
-	EXPECT_NEAR (peak (ch[13]), 0.25f, 0.002f);
+	EXPECT_NEAR (peak[12], 0.25f, 0.002f);
+	EXPECT_NEAR (peak[13], 0.25f, 0.002f);
 	for (int k = 0; k < 12; ++k) {
-		EXPECT_EQ (peak (ch[k]), 0.f) << k;
+		EXPECT_EQ (peak[k], 0.f) << k;
 	}
 	/* and the file says so */
-	std::string text;
-	{
-		std::ifstream f (path, std::ios::binary);
-		text.assign ((std::istreambuf_iterator<char> (f)), std::istreambuf_iterator<char> ());
-	}
+	const std::string text = file_text (path);
 	EXPECT_NE (text.find ("chna"), std::string::npos);
 	EXPECT_NE (text.find ("typeDefinition=\"DirectSpeakers\""), std::string::npos);
 	EXPECT_NE (text.find ("audioChannelFormatName=\"Object 2\""), std::string::npos);
@@ -827,9 +876,7 @@ TEST_F (ImmersiveExport, RangesPastMidnightAreRefused)
 		session ()->locations ()->add (range);
 		SimpleExportDialog d (*editor (), true);
 		d.set_session (session ());
-		const int row = row_of_label (d, "late");
-		ASSERT_GE (row, 0);
-		d.range_combo ().set_active (row);
+		ASSERT_TRUE (pick_range (d, "late"));
 		d.post_export_combo ().set_active (1);
 		const std::string path = d.folder () + "/" + session ()->name () + " - late-adm.wav";
 		g_unlink (path.c_str ());
@@ -889,4 +936,73 @@ TEST_F (ImmersiveExport, AFileOfMoreThan128ChannelsIsRefused)
 	}
 	std::shared_ptr<RouteList> gone (new RouteList (made.begin (), made.end ()));
 	session ()->remove_routes (gone);
+}
+
+/* What the user does from the menus: the Mixer menu's "Immersive Panning"
+ * makes the surround master; then Session > Export offers the immersive
+ * export, whose dialog writes the file. Switching it off asks first: No keeps
+ * the surround master, Yes removes it and the export is offered no more. */
+TEST_F (RendererInstalled, TheMenusSwitchTheSurroundMasterOnAndExportIt)
+{
+	ASSERT_FALSE (session ()->surround_master ());
+	Gtk::CheckMenuItem* panning = dynamic_cast<Gtk::CheckMenuItem*> (ActionManager::get_widget ("/ui/Main/MixerMenu/ToggleSurroundMaster"));
+	Gtk::MenuItem* export_item = dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget ("/ui/Main/Session/Export/SurroundExport"));
+	ASSERT_TRUE (panning) << "the Mixer menu has the switch";
+	ASSERT_TRUE (export_item);
+	Gtk::Label* label = dynamic_cast<Gtk::Label*> (panning->get_child ());
+	ASSERT_TRUE (label);
+	EXPECT_EQ (label->get_text (), "Immersive Panning");
+	EXPECT_TRUE (panning->is_sensitive ());
+	EXPECT_FALSE (panning->get_active ());
+	EXPECT_FALSE (export_item->is_sensitive ());
+
+	panning->activate ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return (bool) session ()->surround_master (); }, 5000));
+	EXPECT_TRUE (session ()->config.get_use_surround_master ());
+	EXPECT_TRUE (panning->get_active ());
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return export_item->is_sensitive (); }, 5000));
+
+	/* a track sent to the surround master, and the range to export */
+	const samplepos_t at = quick_at + 48000 * 20;
+	std::shared_ptr<AudioTrack> t = sine_track ("menus", at, 48000, 0.5f);
+	ASSERT_TRUE (t->surround_send ());
+	t->surround_send ()->activate ();
+	Location* range = new Location (*session (), timepos_t (at), timepos_t (at + 24000), "from menus", Location::IsRangeMarker);
+	session ()->locations ()->add (range);
+	std::string path;
+	{
+		PressExportWhenShown press ([&] (SimpleExportDialog& d) {
+			EXPECT_EQ (d.get_title (), "Surround Master Export");
+			EXPECT_TRUE (pick_range (d, "from menus"));
+			d.post_export_combo ().set_active (1);
+			path = d.folder () + "/" + session ()->name () + " - from menus-adm.wav";
+			g_unlink (path.c_str ());
+		});
+		export_item->activate ();
+		EXPECT_TRUE (press.pressed);
+	}
+	int rate = 0;
+	std::vector<std::vector<float>> ch = read_channels (path, rate);
+	ASSERT_EQ (ch.size (), 14u) << path;
+	EXPECT_EQ (ch[0].size (), 24000u);
+	std::vector<float> const peak = peaks (ch);
+	EXPECT_NEAR (peak[12], 0.5f, 0.005f);
+	EXPECT_NEAR (peak[13], 0.5f, 0.005f);
+	EXPECT_NE (file_text (path).find ("audioChannelFormatName=\"Object 1\""), std::string::npos);
+	g_unlink (path.c_str ());
+	session ()->locations ()->remove (range);
+
+	/* off: asked, and No keeps it */
+	for (int answer : { (int) Gtk::RESPONSE_NO, (int) Gtk::RESPONSE_YES }) {
+		SCOPED_TRACE (answer == Gtk::RESPONSE_NO ? "No" : "Yes");
+		DialogAnswers answers ([answer] (Gtk::Dialog&, std::string const&) { return answer; });
+		panning->activate ();
+		ASSERT_EQ (answers.seen.size (), 1u);
+		EXPECT_NE (answers.seen[0].find ("Disabling surround master will delete all existing surround panner state."), std::string::npos) << answers.seen[0];
+		const bool kept = answer == Gtk::RESPONSE_NO;
+		EXPECT_TRUE (program_fixture::wait_for ([kept] { return (bool) session ()->surround_master () == kept; }, 5000));
+		EXPECT_EQ (session ()->config.get_use_surround_master (), kept);
+		EXPECT_EQ (panning->get_active (), kept);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return export_item->is_sensitive () == kept; }, 5000));
+	}
 }

@@ -6,6 +6,8 @@
 #include <map>
 
 #include <glibmm/main.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
 #include <gtkmm/window.h>
 
 #include <gtest/gtest.h>
@@ -25,7 +27,11 @@
 
 #include "zedor2ezu/actions.h"
 
+#include "velmor/backend/audioengine.h"
+#include "velmor/session/filename_extensions.h"
+
 #include "app/velmor_ui.h"
+#include "widgets/dialogs.h"
 #include "widgets/tabbable.h"
 
 #include "canvas/canvas.h"
@@ -44,6 +50,7 @@
 #include "editing/midi_time_axis_view.h"
 #include "editing/note_base.h"
 #include "editing/patch_change.h"
+#include "editing/editor_snapshots.h"
 #include "editing/quantize_widget.h"
 #include "editing/region_editor.h"
 #include "editing/note_drag.h"
@@ -937,10 +944,11 @@ TEST_F (NoteViewEditTest, ShiftMidiMovesEverythingLaterAsOneStep)
 	EXPECT_EQ (Beats (0, 480), (*m->patch_changes ().begin ())->time ());
 }
 
-/* Quantizing the selected MIDI regions works on all their notes with the
- * editing context's settings, one undo step; settings that snap nothing
- * leave no step. */
-TEST_F (NoteViewEditTest, QuantizeRegionUsesTheContextsSettings)
+/* Quantizing the selected MIDI regions asks the quantize dialog and works
+ * on all their notes with what it was given, one undo step; the dialog keeps
+ * its settings for the next time; cancelling it, or settings that snap
+ * nothing, leave no step. */
+TEST_F (NoteViewEditTest, QuantizeRegionAsksTheDialog)
 {
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 100, 900, 60, 100 }, { 2000, 960, 64, 100 }, { 3700, 300, 67, 90 } }, Beats (8, 0));
 	MidiRegionView* v = view_of (r);
@@ -951,41 +959,64 @@ TEST_F (NoteViewEditTest, QuantizeRegionUsesTheContextsSettings)
 	editor ()->get_selection ().set (views);
 	/* one note selected inside the region: all of them are quantized still */
 	v->note_selected (item_of (v, 60), false);
-	EditingContext::QuantizeSettings& q = editor ()->quantize_settings ();
-	const EditingContext::QuantizeSettings saved = q;
+	editor ()->show_editor_list (false);
 	struct Case {
 		const char* what;
 		bool start, end;
-		float strength;
+		double strength; /* percent */
 		ModelValues expected;
 	};
 	const Case cases[] = {
 		/* the starts move, the ends stay where they were */
-		{ "starts on the beat", true, false, 1.f, { Values (0, 1000, 60, 100, 0), Values (1920, 1040, 64, 100, 0), Values (3840, 160, 67, 90, 0) } },
-		{ "half way there", true, false, 0.5f, { Values (50, 950, 60, 100, 0), Values (1960, 1000, 64, 100, 0), Values (3770, 230, 67, 90, 0) } },
+		{ "starts on the beat", true, false, 100, { Values (0, 1000, 60, 100, 0), Values (1920, 1040, 64, 100, 0), Values (3840, 160, 67, 90, 0) } },
+		{ "half way there", true, false, 50, { Values (50, 950, 60, 100, 0), Values (1960, 1000, 64, 100, 0), Values (3770, 230, 67, 90, 0) } },
 	};
 	for (Case const& c : cases) {
-		q.snap_start = c.start;
-		q.snap_end = c.end;
-		q.start_grid = Beats (1, 0);
-		q.strength = c.strength;
+		editor_test::QuantizeAnswer answer (Gtk::RESPONSE_OK, [&c] (QuantizeWidget& w) {
+			w.snap_start_button.set_active (c.start);
+			w.snap_end_button.set_active (c.end);
+			w.start_grid_combo.set_active_text ("1/4 Note");
+			w.strength_adjustment.set_value (c.strength);
+		});
 		const uint32_t depth = session->undo_depth ();
 		ASSERT_TRUE (ActionManager::do_action ("Region", "quantize-region"));
+		EXPECT_EQ (1, answer.asked) << c.what;
 		EXPECT_EQ (c.expected, values_of (*m)) << c.what;
 		EXPECT_EQ (depth + 1, session->undo_depth ()) << c.what;
 		EXPECT_EQ ("quantize", session->next_undo ()) << c.what;
 		session->undo (1);
 		EXPECT_EQ (before, values_of (*m)) << c.what;
 	}
-	/* nothing to snap: no operation and no step */
-	q.snap_start = false;
-	q.snap_end = false;
+	ASSERT_TRUE (editor ()->quantize_dialog ());
+	QuantizeWidget& kept = editor ()->quantize_dialog ()->widget ();
+	EXPECT_DOUBLE_EQ (50, kept.strength_adjustment.get_value ()) << "the dialog keeps what it was given";
+	EXPECT_EQ ("1/4 Note", kept.start_grid_combo.get_active_text ());
+	EXPECT_FALSE (editor ()->quantize_dialog ()->is_visible ());
+
 	const uint32_t depth = session->undo_depth ();
-	EXPECT_EQ (nullptr, editor ()->get_quantize_op ());
-	editor ()->quantize_region ();
-	EXPECT_EQ (depth, session->undo_depth ());
-	EXPECT_EQ (before, values_of (*m));
-	q = saved;
+	{
+		/* cancelled: no operation, no step */
+		editor_test::QuantizeAnswer answer (Gtk::RESPONSE_CANCEL);
+		EXPECT_EQ (nullptr, editor ()->get_quantize_op ());
+		editor ()->quantize_region ();
+		EXPECT_EQ (2, answer.asked);
+		EXPECT_EQ (depth, session->undo_depth ());
+		EXPECT_EQ (before, values_of (*m));
+	}
+	{
+		/* nothing to snap: no step */
+		editor_test::QuantizeAnswer answer (Gtk::RESPONSE_OK, [] (QuantizeWidget& w) {
+			w.snap_start_button.set_active (false);
+			w.snap_end_button.set_active (false);
+		});
+		editor ()->quantize_region ();
+		EXPECT_EQ (1, answer.asked);
+		EXPECT_EQ (depth, session->undo_depth ());
+		EXPECT_EQ (before, values_of (*m));
+	}
+	kept.snap_start_button.set_active (true);
+	kept.strength_adjustment.set_value (100);
+	kept.start_grid_combo.set_active_text (QuantizeWidget::grid_strings.front ());
 }
 
 /* The editor hands chord edits to every selected MIDI region's note view,
@@ -1218,6 +1249,51 @@ TEST_F (NoteViewEditTest, DrawnNotesBringTheChosenChordAndTheBoxNamesIt)
 	EXPECT_FALSE (box.radio_velmor_button_hack (&release, lit->draw));
 }
 
+/* Replacing the entry of the chord being drawn draws the new chord from the
+ * next note on; replacing another entry leaves the drawn chord alone. */
+TEST_F (NoteViewEditTest, ReplacingTheDrawnChordsEntryDrawsTheNewChord)
+{
+	const std::string group = editor ()->editor_name () + "Chords";
+	const std::vector<std::string> saved = EditingContext::_chord_name_list;
+	ActionManager::get_action (group, "draw-chord-0", false)->activate ();
+	ASSERT_EQ ("maj", editor ()->current_draw_chord ());
+	struct Case {
+		size_t index;
+		const char* name;
+		const char* drawn; /* the chord drawn afterwards */
+		std::vector<int> notes; /* drawn at C */
+	};
+	const Case cases[] = {
+		{ 0, "min", "min", { 60, 63, 67 } },
+		{ 1, "maj7", "min", { 60, 63, 67 } },
+		{ 0, "maj7", "maj7", { 60, 64, 67, 71 } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::to_string (c.index) + " to " + c.name);
+		EditingContext::change_chord_list (c.index, c.name);
+		EXPECT_EQ (c.drawn, editor ()->current_draw_chord ());
+		std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, Beats (8, 0));
+		MidiRegionView* v = view_of (r);
+		ASSERT_TRUE (v);
+		const double y = v->midi_context ().note_to_y (60) + v->midi_context ().note_height () / 2;
+		v->create_note_at (timepos_t (Beats (1, 0)), y, Beats (1, 0), 0, false, true);
+		std::vector<int> drawn;
+		for (Values const& n : values_of (*v->model ())) {
+			drawn.push_back (std::get<2> (n));
+		}
+		std::sort (drawn.begin (), drawn.end ());
+		EXPECT_EQ (c.notes, drawn);
+		track->playlist ()->clear ();
+		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+	}
+	for (size_t i = 0; i < saved.size (); ++i) {
+		EditingContext::change_chord_list (i, saved[i]);
+	}
+	EXPECT_EQ ("maj", editor ()->current_draw_chord ());
+	ActionManager::get_action (group, "no-draw-chord", false)->activate ();
+	EXPECT_EQ ("", editor ()->current_draw_chord ());
+}
+
 /* Selecting the notes of a chord shows the chord's name; fewer than two
  * notes, or notes that form no chord, show nothing. */
 TEST_F (NoteViewEditTest, TheChordBoxNamesTheSelectedNotes)
@@ -1437,28 +1513,29 @@ TEST_F (NoteViewEditTest, QuantizeFromTheMidiToolsPanel)
 	q.start_grid_combo.set_active_text ("1/4 Note");
 	q.strength_adjustment.set_value (50);
 
-	/* the side pane hidden: the editing context's own settings */
+	/* the side pane hidden: the quantize dialog asks, here cancelled */
 	editor ()->show_editor_list (false);
-	EditingContext::QuantizeSettings& s = editor ()->quantize_settings ();
-	const EditingContext::QuantizeSettings saved = s;
-	s.snap_start = false;
-	s.snap_end = false;
 	EXPECT_FALSE (editor ()->midi_tools_shown ());
-	EXPECT_EQ (nullptr, editor ()->get_quantize_op ());
+	{
+		editor_test::QuantizeAnswer answer (Gtk::RESPONSE_CANCEL);
+		EXPECT_EQ (nullptr, editor ()->get_quantize_op ());
+		EXPECT_EQ (1, answer.asked);
+	}
 
 	/* shown: half way to the beat */
 	editor ()->show_editor_list (true);
 	EXPECT_TRUE (ActionManager::get_toggle_action ("Editor", "show-editor-list")->get_active ());
 	EXPECT_TRUE (editor ()->midi_tools_shown ());
 	const uint32_t depth = session->undo_depth ();
+	editor_test::QuantizeAnswer no_dialog (Gtk::RESPONSE_CANCEL);
 	editor ()->quantize_region ();
+	EXPECT_EQ (0, no_dialog.asked) << "the shown panel is used without a dialog";
 	/* the starts move, the ends stay */
 	EXPECT_EQ ((ModelValues { Values (50, 1050, 60, 100, 0), Values (1900, 1020, 64, 100, 0) }), values_of (*m));
 	EXPECT_EQ (depth + 1, session->undo_depth ());
 	session->undo (1);
 	EXPECT_EQ (before, values_of (*m));
 	editor ()->show_editor_list (false);
-	s = saved;
 	q.strength_adjustment.set_value (100);
 	q.start_grid_combo.set_active_text (QuantizeWidget::grid_strings.front ());
 }
@@ -1582,4 +1659,215 @@ TEST_F (NoteViewEditTest, ChordDialogShowsAndTakesChords)
 	EXPECT_EQ ("minaddb9", c.short_name);
 	EXPECT_EQ ((std::vector<std::string> { "a", "b", "c" }), c.other_names);
 	EXPECT_EQ (VELMOR::ChordProvider::hash_intervals ({ 0, 3, 7, 13 }), c.hash);
+}
+
+/* The snapshot page lists the session's saved states with the current one
+ * marked and selected; removing and renaming are offered only for another
+ * snapshot than the current one or the one named like the session, ask
+ * first and change the list; "No" and an empty name change nothing; a
+ * double click on the current snapshot asks nothing. */
+TEST_F (NoteViewEditTest, SnapshotPageListsRemovesAndRenames)
+{
+	EditorSnapshots& snaps = editor ()->snapshots ();
+	ASSERT_EQ (0, session->save_state (""));
+	ASSERT_EQ (0, session->save_state ("take two"));
+	ASSERT_EQ (0, session->save_state ("take three"));
+	snaps.redisplay ();
+	auto rows = [&snaps] () {
+		std::vector<std::pair<std::string, std::string>> v;
+		for (Gtk::TreeModel::Row const& r : snaps.model ()->children ()) {
+			const std::string mark = r[snaps.columns ().current];
+			const std::string name = r[snaps.columns ().snapshot_name];
+			v.emplace_back (mark, name);
+		}
+		return v;
+	};
+	const std::string current = session->snap_name ();
+	std::vector<std::pair<std::string, std::string>> expected { { "", "take three" }, { "", "take two" }, { "\u25B6", current } };
+	std::sort (expected.begin (), expected.end (), [] (auto const& x, auto const& y) { return x.second < y.second; });
+	EXPECT_EQ (expected, rows ());
+	for (Gtk::TreeModel::Row const& r : snaps.model ()->children ()) {
+		const std::string name = r[snaps.columns ().snapshot_name];
+		const std::string when = r[snaps.columns ().modified];
+		EXPECT_EQ (16u, when.size ()) << name << ": " << when;
+		EXPECT_EQ (name == current, snaps.view ().get_selection ()->is_selected (r)) << name;
+	}
+
+	/* what the context menu offers for each */
+	auto offered = [&snaps] (std::string const& name) {
+		snaps.popup_context_menu (3, GDK_CURRENT_TIME, name);
+		std::vector<bool> v;
+		for (Gtk::Widget* w : snaps.context_menu ().get_children ()) {
+			v.push_back (w->is_sensitive ());
+		}
+		snaps.context_menu ().popdown ();
+		return v;
+	};
+	EXPECT_EQ ((std::vector<bool> { false, false }), offered (current));
+	EXPECT_EQ ((std::vector<bool> { true, true }), offered ("take two"));
+
+	/* the next dialog of the program answered */
+	auto answer = [] (std::function<void (Gtk::Dialog&)> how) {
+		auto done = std::make_shared<bool> (false);
+		Glib::signal_timeout ().connect (
+		        [how, done] () {
+			        for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				        Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*> (w);
+				        if (d && d->get_modal () && d->is_visible ()) {
+					        how (*d);
+					        *done = true;
+					        return false;
+				        }
+			        }
+			        return true;
+		        },
+		        50);
+		return done;
+	};
+	auto state_exists = [] (std::string const& n) {
+		return Glib::file_test (Glib::build_filename (session->path (), n + VELMOR::statefile_suffix), Glib::FILE_TEST_EXISTS);
+	};
+	auto said = answer ([] (Gtk::Dialog& d) { d.response (0); });
+	snaps.remove ("take two");
+	EXPECT_TRUE (*said);
+	EXPECT_TRUE (state_exists ("take two")) << "no, do nothing";
+	said = answer ([] (Gtk::Dialog& d) { d.response (1); });
+	snaps.remove ("take two");
+	EXPECT_TRUE (*said);
+	EXPECT_FALSE (state_exists ("take two"));
+	EXPECT_EQ (2u, rows ().size ());
+
+	said = answer ([] (Gtk::Dialog& d) {
+		VelmorWidgets::Prompter& p = dynamic_cast<VelmorWidgets::Prompter&> (d);
+		EXPECT_EQ ("take three", p.entry ().get_text ());
+		p.entry ().set_text ("   ");
+		d.response (Gtk::RESPONSE_ACCEPT);
+	});
+	snaps.rename ("take three");
+	EXPECT_TRUE (*said);
+	EXPECT_TRUE (state_exists ("take three")) << "an empty name renames nothing";
+	said = answer ([] (Gtk::Dialog& d) {
+		dynamic_cast<VelmorWidgets::Prompter&> (d).entry ().set_text ("the keeper");
+		d.response (Gtk::RESPONSE_ACCEPT);
+	});
+	snaps.rename ("take three");
+	EXPECT_TRUE (*said);
+	EXPECT_FALSE (state_exists ("take three"));
+	EXPECT_TRUE (state_exists ("the keeper"));
+	expected = { { "", "the keeper" }, { "\u25B6", current } };
+	std::sort (expected.begin (), expected.end (), [] (auto const& x, auto const& y) { return x.second < y.second; });
+	EXPECT_EQ (expected, rows ());
+
+	/* a double click on the current snapshot asks nothing and loads nothing */
+	Gtk::TreeModel::Path path;
+	for (Gtk::TreeModel::iterator i = snaps.model ()->children ().begin (); i != snaps.model ()->children ().end (); ++i) {
+		const std::string n = (*i)[snaps.columns ().snapshot_name];
+		if (n == current) {
+			path = snaps.model ()->get_path (i);
+		}
+	}
+	ASSERT_FALSE (path.empty ());
+	/* the page shown, as a user would see it */
+	editor ()->show_editor_list (true);
+	Gtk::Notebook& nb = editor ()->editor_list_notebook ();
+	const int midi_page = nb.get_current_page ();
+	nb.set_current_page (nb.page_num (snaps.widget ()));
+	ASSERT_TRUE (program_fixture::wait_for ([&snaps] { return (bool) snaps.view ().get_bin_window (); }, 5000)) << "the page is shown";
+	Gdk::Rectangle cell;
+	snaps.view ().get_cell_area (path, *snaps.view ().get_column (1), cell);
+	GdkEventButton dbl = {};
+	dbl.type = GDK_2BUTTON_PRESS;
+	dbl.button = 1;
+	dbl.x = cell.get_x () + 2;
+	dbl.y = cell.get_y () + cell.get_height () / 2;
+	said = answer ([] (Gtk::Dialog& d) { d.response (Gtk::RESPONSE_CANCEL); });
+	EXPECT_FALSE (snaps.button_press (&dbl));
+	program_fixture::iterate_for (150);
+	EXPECT_FALSE (*said);
+	EXPECT_EQ (session, editor ()->session ());
+	/* on another one it asks; cancelled, it stays */
+	path.next ();
+	if (path.back () >= (int) snaps.model ()->children ().size ()) {
+		path.prev ();
+		path.prev ();
+	}
+	snaps.view ().get_cell_area (path, *snaps.view ().get_column (1), cell);
+	dbl.y = cell.get_y () + cell.get_height () / 2;
+	EXPECT_FALSE (snaps.button_press (&dbl));
+	EXPECT_TRUE (*said);
+	EXPECT_EQ (session, editor ()->session ());
+	session->remove_state ("the keeper");
+	nb.set_current_page (midi_page);
+	editor ()->show_editor_list (false);
+}
+
+/* Last, as it opens the session again: the side pane (shown, its page, its
+ * selectors, its width) and the chord drawn with each note are saved with
+ * the editor's state and come back with the session; another choice made
+ * meanwhile does not win. */
+TEST_F (NoteViewEditTest, ZSidePaneAndChordComeBackWithTheSession)
+{
+	const std::string group = editor ()->editor_name () + "Chords";
+	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("editor");
+	ASSERT_TRUE (page);
+	editor ()->show_editor_list (true);
+	ASSERT_TRUE (program_fixture::wait_for ([page] { return page->att_right_visible () && page->right_pane_position () > 0; }, 5000));
+	/* the side pane a good deal wider than it came */
+	const int pos = page->right_pane_position () - 120;
+	page->set_right_pane_position (pos);
+	ASSERT_TRUE (program_fixture::wait_for ([page, pos] { return page->right_pane_position () == pos; }, 5000));
+	ActionManager::get_action (group, "draw-chord-6", false)->activate ();
+	ASSERT_EQ ("maj7", editor ()->current_draw_chord ());
+	ASSERT_TRUE (editor ()->midi_tools_shown ());
+	/* the snapshot page shown */
+	Gtk::Notebook& nb = editor ()->editor_list_notebook ();
+	const int snaps = nb.page_num (editor ()->snapshots ().widget ());
+	ASSERT_GE (snaps, 0);
+	nb.set_current_page (snaps);
+	EXPECT_FALSE (editor ()->midi_tools_shown ());
+
+	app->save_state ("", false);
+	XMLNode* saved = app->editor_settings ();
+	ASSERT_TRUE (saved);
+	std::string v;
+	EXPECT_TRUE (saved->get_property ("draw-chord", v) && v == "6") << v;
+	EXPECT_TRUE (saved->get_property ("show-editor-list", v) && v == "1") << v;
+	EXPECT_TRUE (saved->get_property ("editor-list-page", v) && v == std::to_string (snaps)) << v;
+	EXPECT_TRUE (saved->get_property ("editor-list-btn1", v));
+	EXPECT_EQ (1u, saved->children ("Window").size ()) << "one node for the editor page";
+
+	const std::string path = session->path ();
+	const std::string name = session->name ();
+	track.reset ();
+	app->unload_session (false, true);
+	program_fixture::iterate_for (200);
+	/* other choices meanwhile: the saved ones must win */
+	ActionManager::get_action (group, "no-draw-chord", false)->activate ();
+	editor ()->show_editor_list (false);
+	nb.set_current_page (nb.page_num (*editor ()->midi_tools ().get_parent ()->get_parent ()));
+	page->set_right_pane_position (pos + 80);
+	session = new VELMOR::Session (*VELMOR::AudioEngine::instance (), path, name);
+	app->set_session (session);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->session () == session; }, 10000));
+	program_fixture::iterate_for (200);
+
+	EXPECT_EQ ("maj7", editor ()->current_draw_chord ());
+	EXPECT_TRUE (Glib::RefPtr<Gtk::RadioAction>::cast_dynamic (ActionManager::get_action (group, "draw-chord-6", false))->get_active ());
+	EXPECT_TRUE (editor ()->editor_list_shown ());
+	EXPECT_TRUE (page->att_right_visible ());
+	EXPECT_EQ (snaps, nb.get_current_page ()) << "the snapshot page again";
+	EXPECT_FALSE (editor ()->midi_tools_shown ());
+	EXPECT_TRUE (program_fixture::wait_for ([page, pos] { return page->right_pane_position () == pos; }, 5000)) << page->right_pane_position ();
+
+	/* a damaged state leaves the pane and the chord as they are */
+	XMLNode bad ("Editor");
+	bad.set_property ("draw-chord", "many");
+	bad.set_property ("editor-list-page", "99");
+	bad.set_property ("editor-list-btn1", "-3");
+	bad.set_property ("show-editor-list", "1");
+	editor ()->set_state (bad, 0);
+	EXPECT_EQ ("maj7", editor ()->current_draw_chord ());
+	EXPECT_EQ (snaps, nb.get_current_page ());
+	ActionManager::get_action (group, "no-draw-chord", false)->activate ();
+	editor ()->show_editor_list (false);
 }

@@ -34,6 +34,7 @@ public:
 	void set_gradient (StopList const& stops, bool is_vertical);
 	/* Fill with an arbitrary pattern (overrides colour and gradient). */
 	void set_pattern (Cairo::RefPtr<Cairo::Pattern>);
+	bool has_pattern () const { return (bool) _pattern; }
 
 protected:
 	void setup_fill_context (Cairo::RefPtr<Cairo::Context> const&) const;

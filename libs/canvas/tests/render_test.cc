@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <gtest/gtest.h>
 
 
@@ -11,6 +14,7 @@
 #include "canvas/line.h"
 #include "canvas/line_set.h"
 #include "canvas/lollipop.h"
+#include "canvas/lollipop_group.h"
 #include "canvas/note.h"
 #include "canvas/poly_line.h"
 #include "canvas/polygon.h"
@@ -568,6 +572,207 @@ TEST_F (CanvasRender, ImageTakesPixelsFromAnotherThread)
 	delete gone;
 	while (g_main_context_iteration (nullptr, FALSE)) {
 	}
+}
+
+namespace {
+
+/* Lollipops of many kinds, spaced apart: fills and none, two outline
+ * widths, sticks longer and shorter than the head, places within a pixel. */
+void
+add_spaced_lollipops (Item* parent)
+{
+	const Color fills[] = { 0xff0000ff, 0x00ff0080, 0x3366ccff };
+	for (int i = 0; i < 9; ++i) {
+		Lollipop* l = new Lollipop (parent);
+		const double x = 12 + 22 * i + 0.25 * (i % 4);
+		const double top = 20 + 3.3 * i;
+		const double length = (i == 4) ? 3 : 70 - top;
+		l->set (Duple (x, top), length, i == 7 ? 4.5 : 6);
+		l->set_outline_color (i % 2 ? 0x000000ff : 0xffaa00ff);
+		l->set_outline_width (i % 3 == 2 ? 2 : 1);
+		if (i != 5) {
+			l->set_fill (true);
+			l->set_fill_color (fills[i % 3]);
+		}
+	}
+}
+
+/* the largest difference of one channel between two canvases' pixels */
+int
+largest_difference (ImageCanvas& a, ImageCanvas& b, int w, int h)
+{
+	int d = 0;
+	for (int y = 0; y < h; ++y) {
+		for (int x = 0; x < w; ++x) {
+			const uint32_t p = a.pixel (x, y);
+			const uint32_t q = b.pixel (x, y);
+			for (int shift = 0; shift < 32; shift += 8) {
+				d = std::max (d, std::abs ((int) ((p >> shift) & 0xff) - (int) ((q >> shift) & 0xff)));
+			}
+		}
+	}
+	return d;
+}
+
+} // namespace
+
+/* A lollipop group draws its lollipops as they draw themselves where they
+ * do not overlap; heads stack in the children's order above every stick;
+ * hidden ones and other children draw as in a plain container; its
+ * lollipops are still found under the pointer one by one. */
+TEST (LollipopGroupRender, SamePictureAsSingleLollipops)
+{
+	ImageCanvas single (220, 100);
+	ImageCanvas grouped (220, 100);
+	for (ImageCanvas* c : { &single, &grouped }) {
+		c->set_background_color (0xffffffff);
+	}
+	Container* plain = new Container (single.root ());
+	plain->set_position (Duple (3, 4));
+	LollipopGroup* group = new LollipopGroup (grouped.root ());
+	group->set_position (Duple (3, 4));
+	add_spaced_lollipops (plain);
+	add_spaced_lollipops (group);
+	single.render_all ();
+	grouped.render_all ();
+	EXPECT_LE (largest_difference (single, grouped, 220, 100), 2);
+	/* one picture per kind of head, not per lollipop: here every head differs */
+	EXPECT_EQ (group->n_head_pictures (), 9u);
+
+	/* drawn again (the pictures reused) and only in part: the same */
+	single.render_all ();
+	grouped.render_all ();
+	EXPECT_LE (largest_difference (single, grouped, 220, 100), 2);
+	EXPECT_EQ (group->n_head_pictures (), 9u);
+
+	/* hidden lollipops and other items as in a plain container */
+	for (Container* c : { plain, static_cast<Container*> (group) }) {
+		auto it = c->items ().begin ();
+		std::advance (it, 2);
+		(*it)->hide ();
+		Rectangle* r = new Rectangle (c, Rect (150, 60, 170, 80));
+		r->set_fill_color (0x00ff00ff);
+		r->set_outline (false);
+	}
+	single.render_all ();
+	grouped.render_all ();
+	EXPECT_LE (largest_difference (single, grouped, 220, 100), 2);
+	EXPECT_EQ (grouped.pixel (160, 70), GREEN);
+
+	/* every lollipop is its own target under the pointer */
+	int found = 0;
+	for (Item* i : group->items ()) {
+		Lollipop* l = dynamic_cast<Lollipop*> (i);
+		if (!l || !l->visible ()) {
+			continue;
+		}
+		const Duple at = l->item_to_window (l->top ());
+		EXPECT_EQ (grouped.item_at_window_point (at), l);
+		++found;
+	}
+	EXPECT_EQ (found, 8);
+}
+
+TEST (LollipopGroupRender, HeadsStackInOrderAboveAllSticks)
+{
+	ImageCanvas c (100, 100);
+	c.set_background_color (0xffffffff);
+	LollipopGroup* group = new LollipopGroup (c.root ());
+	/* three heads at one place: the last child's shows; a stick from a
+	 * later lollipop passing through an earlier head stays under it */
+	const Color fills[] = { RED, GREEN, BLUE };
+	std::vector<Lollipop*> ls;
+	for (int i = 0; i < 3; ++i) {
+		Lollipop* l = new Lollipop (group);
+		l->set (Duple (50, 20), 60, 8);
+		l->set_fill (true);
+		l->set_fill_color ((fills[i] << 8) | 0xff);
+		l->set_outline_color (0x000000ff);
+		ls.push_back (l);
+	}
+	Lollipop* through = new Lollipop (group);
+	through->set (Duple (50, 5), 75, 3);
+	through->set_outline_color (0xff00ffff);
+	c.render_all ();
+	EXPECT_EQ (c.pixel (54, 20), BLUE);
+	EXPECT_EQ (c.pixel (50, 60), 0xffff00ff) << "the last stick is on the shared line below the heads";
+	EXPECT_EQ (c.pixel (50, 22), BLUE) << "a stick never crosses a head";
+	ls[0]->raise_to_top ();
+	c.render_all ();
+	EXPECT_EQ (c.pixel (54, 20), RED);
+	/* sticks draw a colour at a time, that of the highest lollipop last */
+	EXPECT_EQ (c.pixel (50, 60), BLACK);
+	through->raise_to_top ();
+	c.render_all ();
+	EXPECT_EQ (c.pixel (50, 60), 0xffff00ff);
+	/* the same kind of head at the same place within a pixel: one picture */
+	EXPECT_EQ (group->n_head_pictures (), 4u);
+
+	/* a faded group draws through its own layer, as a container does */
+	group->set_render_with_alpha (0.5);
+	c.render_all ();
+	const uint32_t p = c.pixel (54, 20);
+	EXPECT_NE (p, RED);
+	EXPECT_GT ((p >> 16) & 0xff, 200u);
+	EXPECT_GT (p & 0xff, 100u) << "half the red over white";
+}
+
+/* Crowded lollipops, as a zoomed-out lane has them (a dozen to a pixel,
+ * chords on one line): the picture is that of every stick drawn first and
+ * then every head, each by itself; a head too big for a stamped picture
+ * draws itself. */
+TEST (LollipopGroupRender, CrowdedLollipopsSticksUnderHeads)
+{
+	const int W = 200, H = 100;
+	ImageCanvas reference (W, H);
+	ImageCanvas grouped (W, H);
+	for (ImageCanvas* c : { &reference, &grouped }) {
+		c->set_background_color (0xffffffff);
+	}
+	Container* sticks = new Container (reference.root ());
+	Container* heads = new Container (reference.root ());
+	LollipopGroup* group = new LollipopGroup (grouped.root ());
+	const double r = 6;
+	for (int i = 0; i < 600; ++i) {
+		const double x = 20 + (i / 3) * 0.4;
+		const double top = 30 + (i % 7) * 1.3;
+		const double length = 90 - top;
+		const Color fill = (i % 2) ? 0xff0000ff : 0x3366cc80;
+		/* sticks of one colour (those of two colours draw a colour at a
+		 * time, see HeadsStackInOrderAboveAllSticks) */
+		const Color outline = 0x000000ff;
+		Lollipop* l = new Lollipop (group);
+		l->set (Duple (x, top), length, r);
+		l->set_fill (true);
+		l->set_fill_color (fill);
+		l->set_outline_color (outline);
+		/* the reference: a stick alone (no head), a head alone (no stick) */
+		Lollipop* s = new Lollipop (sticks);
+		s->set (Duple (x, top + r), length - r, 0);
+		s->set_outline_color (outline);
+		Lollipop* h = new Lollipop (heads);
+		h->set (Duple (x, top), r, r);
+		h->set_fill (true);
+		h->set_fill_color (fill);
+		h->set_outline_color (outline);
+	}
+	reference.render_all ();
+	grouped.render_all ();
+	EXPECT_LE (largest_difference (reference, grouped, W, H), 2);
+
+	/* a big head */
+	for (Container* c : { heads, static_cast<Container*> (group) }) {
+		Lollipop* l = new Lollipop (c);
+		l->set (Duple (170, 40), r * 4, 26);
+		l->set_fill (true);
+		l->set_fill_color (0x00ff00ff);
+		l->set_outline_color (0x000000ff);
+	}
+	reference.render_all ();
+	grouped.render_all ();
+	EXPECT_LE (largest_difference (reference, grouped, W, H), 2);
+	EXPECT_EQ (grouped.pixel (170, 40), GREEN);
+	EXPECT_EQ (grouped.pixel (190, 40), GREEN);
 }
 
 TEST (CanvasTypes, RectAndSafeAdd)

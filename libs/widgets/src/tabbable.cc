@@ -397,6 +397,20 @@ Tabbable::showhide_att_bottom (bool yn)
 
 /* ---------------------------------------------------------------- state */
 
+int
+Tabbable::right_pane_position () const
+{
+	return const_cast<Gtk::HPaned&> (_outer_right).get_position ();
+}
+
+void
+Tabbable::set_right_pane_position (int pos)
+{
+	if (pos >= 0) {
+		_outer_right.set_position (pos);
+	}
+}
+
 XMLNode&
 Tabbable::get_state () const
 {

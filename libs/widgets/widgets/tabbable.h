@@ -80,6 +80,9 @@ public:
 	void show_att_bottom () { showhide_att_bottom (true); }
 	bool att_left_visible () const { return content_att_left.get_visible (); }
 	bool att_right_visible () const { return content_att_right.get_visible (); }
+	/* the divider between the page and its right attachment, in pixels */
+	int right_pane_position () const;
+	void set_right_pane_position (int);
 	bool att_bottom_visible () const { return content_att_bottom.get_visible (); }
 	PaneLayout pane_layout () const { return _panelayout; }
 

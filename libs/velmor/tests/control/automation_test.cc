@@ -41,6 +41,14 @@ protected:
 		_session->request_stop ();
 		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_stopped (); }, 3000));
 		run_cycles (4);
+		/* what the stop does to the gain's list (the write pass ends, a write
+		 * turns into touch, a latch lets go) is done by the session's butler
+		 * after the process thread stopped: a starved butler does it later */
+		ASSERT_TRUE (VelmorTest::wait_for ([&] () {
+			std::shared_ptr<AutomationList> l = _gain->alist ();
+			const AutoState as = l->automation_state ();
+			return !l->in_write_pass () && as != Write && !(as == Latch && _gain->touching ());
+		}, 10000)) << "the stop's work on the gain's automation was not done";
 	}
 
 	bool wait_past (samplepos_t pos)

@@ -84,12 +84,27 @@ protected:
 			std::atomic<bool> exporting (false);
 			std::atomic<int> calls (0);
 			std::thread other ([&] () {
+				samplepos_t at = _session->transport_sample ();
+				int since = 0;
 				while (!stop.load ()) {
 					disturb ();
 					if (exporting.load ()) {
 						++calls;
 					}
 					std::this_thread::sleep_for (pause);
+					/* a few changes per cycle of the export at most: a thread that
+					 * changes the buffers again and again before a starved process
+					 * thread gets round to taking them would hold the export up
+					 * for ever (no export meets that) */
+					if (++since >= 3) {
+						while (!stop.load () && _session->transport_sample () == at) {
+							std::this_thread::sleep_for (pause);
+						}
+					}
+					if (_session->transport_sample () != at) {
+						at = _session->transport_sample ();
+						since = 0;
+					}
 				}
 			});
 			exporting = true;

@@ -1,12 +1,16 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <tuple>
 
 #include "zelt/memento_command.h"
 #include "zelt/stateful_diff_command.h"
 #include "zelt/xml.h"
+
+#include "temporal/tempo_command.h"
+#include "temporal/tempo_map.h"
 
 #include "velmor/config/rc_configuration.h"
 #include "velmor/media/audio_playlist.h"
@@ -297,5 +301,61 @@ TEST_F (HistoryReloadTest, AutomationAndEnvelopeEditsUndoAfterAReload)
 		EXPECT_DOUBLE_EQ (std::dynamic_pointer_cast<AudioRegion> (region_at (0))->scale_amplitude (), 0.5);
 		EXPECT_DOUBLE_EQ (gain_list ()->eval (timepos_t (48000)), gain_drawn);
 		EXPECT_DOUBLE_EQ (envelope ()->eval (timepos_t (48000)), env_drawn);
+	}
+}
+
+/* Tempo map changes are kept as the map's states before and after; saved with the
+ * session they undo and redo after it is opened again, and the older steps beneath
+ * them stay reachable. */
+TEST_F (HistoryReloadTest, TempoMapChangesUndoAfterAReload)
+{
+	new_session ("hist");
+	track_playing ({ MediaTest::test_signal (96000, 48000, 3) }, "take", 0);
+	auto tempo_at = [] (Temporal::Beats b) { return Temporal::TempoMap::use ()->tempo_at (timepos_t (b)).note_types_per_minute (); };
+	{
+		Temporal::TempoMap::WritableSharedPtr map = Temporal::TempoMap::write_copy ();
+		map->set_tempo (Temporal::Tempo (120, 4), timepos_t (Temporal::Beats ()));
+		Temporal::TempoMap::update (map);
+	}
+	/* an older step of another kind, which undo must still reach */
+	step ("adjust region gain", [&] {
+		std::shared_ptr<AudioRegion> ar = std::dynamic_pointer_cast<AudioRegion> (region_at (0));
+		region_edit (ar, [&] { ar->set_scale_amplitude (0.5); });
+	});
+	/* one step as the editor records one: the map's state before and after */
+	auto tempo_edit = [this] (std::string const& name, std::function<void (Temporal::TempoMap&)> edit) {
+		step (name, [&] {
+			std::unique_ptr<XMLNode> before (&Temporal::TempoMap::use ()->get_state ());
+			Temporal::TempoMap::WritableSharedPtr map = Temporal::TempoMap::write_copy ();
+			edit (*map);
+			std::unique_ptr<XMLNode> after (&map->get_state ());
+			Temporal::TempoMap::update (map);
+			_session->add_command (new Temporal::TempoCommand (name, before.get (), after.get ()));
+		});
+	};
+	tempo_edit ("tempo map change", [] (Temporal::TempoMap& m) { m.set_tempo (Temporal::Tempo (90, 4), timepos_t (Temporal::Beats ())); });
+	tempo_edit ("add tempo", [] (Temporal::TempoMap& m) { m.set_tempo (Temporal::Tempo (150, 4), timepos_t (Temporal::Beats (8, 0))); });
+	ASSERT_DOUBLE_EQ (tempo_at (Temporal::Beats (1, 0)), 90);
+	ASSERT_DOUBLE_EQ (tempo_at (Temporal::Beats (9, 0)), 150);
+	ASSERT_EQ (_session->undo_depth (), 3u);
+
+	for (int pass = 0; pass < 2; ++pass) {
+		SCOPED_TRACE (pass == 0 ? "first reload" : "second reload");
+		reopen ();
+		ASSERT_TRUE (region_at (0));
+		EXPECT_DOUBLE_EQ (tempo_at (Temporal::Beats (9, 0)), 150);
+		ASSERT_EQ (_session->undo_depth (), 3u) << "a tempo step did not come back, or ended the history";
+		EXPECT_EQ (_session->next_undo (), "add tempo");
+		_session->undo (1);
+		EXPECT_DOUBLE_EQ (tempo_at (Temporal::Beats (9, 0)), 90);
+		EXPECT_EQ (_session->next_undo (), "tempo map change");
+		_session->undo (1);
+		EXPECT_DOUBLE_EQ (tempo_at (Temporal::Beats (1, 0)), 120);
+		_session->undo (1);
+		EXPECT_DOUBLE_EQ (std::dynamic_pointer_cast<AudioRegion> (region_at (0))->scale_amplitude (), 1.0);
+		_session->redo (3);
+		EXPECT_DOUBLE_EQ (std::dynamic_pointer_cast<AudioRegion> (region_at (0))->scale_amplitude (), 0.5);
+		EXPECT_DOUBLE_EQ (tempo_at (Temporal::Beats (1, 0)), 90);
+		EXPECT_DOUBLE_EQ (tempo_at (Temporal::Beats (9, 0)), 150);
 	}
 }

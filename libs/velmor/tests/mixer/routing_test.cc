@@ -347,3 +347,60 @@ TEST_F (RoutingTest, ReplacedPannersAreReleased)
 	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return first.expired () && second.expired (); }));
 	EXPECT_EQ (ps->current_panner_uri (), "http://praxel.org/panner/2in2out");
 }
+
+namespace {
+/* Holds the cycle it runs in once asked to (as a cycle of a heavily loaded machine
+ * can last), and notes whether its channels were changed meanwhile. */
+class SlowCycleProbe : public Processor
+{
+public:
+	SlowCycleProbe (Session& s) : Processor (s, "slow cycle") { activate (); }
+	void run (BufferSet&, samplepos_t, samplepos_t, double, pframes_t, bool) override
+	{
+		if (!hold.exchange (false)) {
+			return;
+		}
+		running = true;
+		const auto until = std::chrono::steady_clock::now () + std::chrono::milliseconds (1500);
+		while (std::chrono::steady_clock::now () < until) {
+			std::this_thread::sleep_for (std::chrono::milliseconds (5));
+		}
+		running = false;
+		held = true;
+	}
+	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) override
+	{
+		out = in;
+		return true;
+	}
+	bool configure_io (ChanCount in, ChanCount out) override
+	{
+		if (running) {
+			configured_while_running = true;
+		}
+		return Processor::configure_io (in, out);
+	}
+	std::atomic<bool> hold { false };
+	std::atomic<bool> running { false };
+	std::atomic<bool> held { false };
+	std::atomic<bool> configured_while_running { false };
+};
+} // namespace
+
+/* A processor change waits for the cycle that runs the route's processors to end,
+ * however long that cycle takes: they are changed in place, never under it. */
+TEST_F (RoutingTest, ProcessorChangesWaitForALongCycle)
+{
+	std::shared_ptr<SlowCycleProbe> slow (new SlowCycleProbe (*_session));
+	ASSERT_EQ (_tracks[0]->add_processor (slow, PreFader), 0);
+	run_cycles (2);
+	slow->hold = true;
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return slow->running.load (); }, 5000));
+	/* another processor on the route: every one of them is configured again */
+	std::shared_ptr<SlowCycleProbe> other (new SlowCycleProbe (*_session));
+	ASSERT_EQ (_tracks[0]->add_processor (other, PostFader), 0);
+	EXPECT_TRUE (slow->held.load ()) << "the change did not wait for the cycle";
+	EXPECT_FALSE (slow->configured_while_running.load ()) << "the route's processors were configured while a cycle ran them";
+	run_cycles (2);
+	ASSERT_EQ (_tracks[0]->remove_processor (other), 0);
+}

@@ -55,16 +55,32 @@ protected:
 		return r;
 	}
 
-	std::vector<float> bed_levels ()
+	/* each bed channel's peak on the meter, once the levels have settled */
+	std::vector<float> settled_levels (std::shared_ptr<PeakMeter> const& m)
 	{
 		run_cycles (24);
-		_srnd->peak_meter ()->reset_max ();
+		m->reset_max ();
 		run_cycles (8);
 		std::vector<float> v;
 		for (uint32_t k = 0; k < SurroundSend::bed_channels; ++k) {
-			v.push_back (_srnd->peak_meter ()->meter_level (k, MeterMaxPeak));
+			v.push_back (m->meter_level (k, MeterMaxPeak));
 		}
 		return v;
+	}
+	std::vector<float> bed_levels () { return settled_levels (_srnd->peak_meter ()); }
+
+	/* the same levels, speaker by speaker (silent where they were silent) */
+	static void expect_alike (std::vector<float> const& levels, std::vector<float> const& were)
+	{
+		ASSERT_EQ (levels.size (), were.size ());
+		for (size_t k = 0; k < levels.size (); ++k) {
+			SCOPED_TRACE (k);
+			if (were[k] < -90.f) {
+				EXPECT_LT (levels[k], -90.f);
+			} else {
+				EXPECT_NEAR (levels[k], were[k], 0.05f);
+			}
+		}
 	}
 
 	std::shared_ptr<Route> _srnd;
@@ -107,14 +123,7 @@ TEST_F (SurroundCaptureTest, ObjectsAreCapturedApartAndStillHeardInTheBed)
 
 	/* heard as before, speaker by speaker */
 	const std::vector<float> during = bed_levels ();
-	for (uint32_t k = 0; k < SurroundSend::bed_channels; ++k) {
-		SCOPED_TRACE (k);
-		if (before[k] < -90.f) {
-			EXPECT_LT (during[k], -90.f);
-		} else {
-			EXPECT_NEAR (during[k], before[k], 0.05f);
-		}
-	}
+	expect_alike (during, before);
 	EXPECT_NEAR (during[Rtr], -26.02f, 0.3f);
 
 	/* the capture: the objects at their sends' levels, where their pannables are;
@@ -142,4 +151,30 @@ TEST_F (SurroundCaptureTest, ObjectsAreCapturedApartAndStillHeardInTheBed)
 	EXPECT_EQ (sa->capture_first (), -1);
 	EXPECT_EQ (sb->capture_first (), -1);
 	EXPECT_NEAR (bed_levels ()[Rtr], -26.02f, 0.3f);
+}
+
+/* A send's own meter shows what it sends, capture or not: its objects, taken
+ * out of the bed it feeds, are still metered where they are placed. */
+TEST_F (SurroundCaptureTest, ASendsMeterShowsItsObjectsDuringACapture)
+{
+	std::shared_ptr<Route> a = channel ("A", 1);
+	std::shared_ptr<SurroundSend> sa = a->surround_send ();
+	sa->activate ();
+	sa->pannable (0)->pan_pos_x->set_value (1, ZELT::Controllable::NoGroup);
+	sa->gain_control ()->set_value (0.5, ZELT::Controllable::NoGroup);
+	sa->set_metering (true);
+	auto send_levels = [&] () { return settled_levels (sa->meter ()); };
+	const std::vector<float> before = send_levels ();
+	/* the front right speaker, at the send's level: 0.1 * 0.5 */
+	EXPECT_NEAR (before[R], -26.02f, 0.3f);
+
+	std::shared_ptr<SurroundReturn> ret = _srnd->surround_return ();
+	ASSERT_EQ (ret->start_capture (8192).size (), 1u);
+	ASSERT_EQ (sa->capture_first (), 0);
+	expect_alike (send_levels (), before);
+	/* and the send meters a change of its level, in a capture and after it */
+	sa->gain_control ()->set_value (0.25, ZELT::Controllable::NoGroup);
+	EXPECT_NEAR (send_levels ()[R], -32.04f, 0.3f);
+	ret->stop_capture ();
+	EXPECT_NEAR (send_levels ()[R], -32.04f, 0.3f);
 }

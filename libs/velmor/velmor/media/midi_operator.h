@@ -35,6 +35,9 @@ public:
 	ZELT::Command* operator() (std::shared_ptr<MidiModel>, Temporal::Beats position, std::vector<Notes>&) override;
 	std::string name () const override { return "quantize"; }
 
+	bool snap_start () const { return _snap_start; }
+	bool snap_end () const { return _snap_end; }
+
 private:
 	Temporal::Beats snap (Temporal::Beats t, Temporal::Beats grid) const;
 	bool _snap_start;

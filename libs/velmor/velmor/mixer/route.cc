@@ -539,11 +539,13 @@ Route::suspend_process_list ()
 	RetiredVersions<ProcessBlock>::Due due;
 	_retired_blocks.take_due (_session.engine (), due);
 	_retired_blocks.replace (_rt_block, b, _session.engine ());
-	/* a cycle that began before the swap may still run the processors: it ends first
-	 * (at most a cycle or two; a stalled engine is given up on after a second) */
+	/* a cycle that began before the swap may still run the processors: it ends first,
+	 * however long a loaded machine (or a freewheeling export waiting for the disk)
+	 * keeps it going; changing the processors under it could crash. Only an engine
+	 * that stopped running is not waited for. */
 	AudioEngine& e = _session.engine ();
-	if (e.running ()) {
-		e.wait_for_cycle_end (e.cycle_serial (), std::chrono::seconds (1));
+	const uint64_t serial = e.cycle_serial ();
+	while (e.running () && !AudioEngine::in_cycle () && !e.wait_for_cycle_end (serial, std::chrono::milliseconds (250))) {
 	}
 }
 

@@ -517,9 +517,9 @@ SurroundReturn::stop_capture ()
 }
 
 uint32_t
-SurroundReturn::adm_channel_count () const
+SurroundReturn::n_send_objects () const
 {
-	uint32_t n = SurroundSend::bed_channels;
+	uint32_t n = 0;
 	std::shared_ptr<RouteList const> rl = _session.get_routes ();
 	for (auto const& r : *rl) {
 		std::shared_ptr<SurroundSend> s = r->surround_send ();
@@ -531,17 +531,15 @@ SurroundReturn::adm_channel_count () const
 }
 
 uint32_t
+SurroundReturn::adm_channel_count () const
+{
+	return SurroundSend::bed_channels + n_send_objects ();
+}
+
+uint32_t
 SurroundReturn::total_n_inputs () const
 {
-	uint32_t n = 10;
-	std::shared_ptr<RouteList const> rl = _session.get_routes ();
-	for (auto const& r : *rl) {
-		std::shared_ptr<SurroundSend> s = r->surround_send ();
-		if (s && s->active ()) {
-			n += s->n_pannables ();
-		}
-	}
-	return n;
+	return 10 + n_send_objects ();
 }
 
 XMLNode&

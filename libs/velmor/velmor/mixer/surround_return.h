@@ -118,6 +118,8 @@ public:
 	int set_state (XMLNode const&, int version) override;
 
 private:
+	/* one per channel of every surround send that is switched in */
+	uint32_t n_send_objects () const;
 	struct Biquad {
 		double b0, b1, b2, a1, a2;
 	};

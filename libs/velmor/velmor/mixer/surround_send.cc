@@ -113,6 +113,7 @@ SurroundSend::SurroundSend (Session& s, std::shared_ptr<MuteMaster> mm, std::sha
 	: InternalSend (s, std::shared_ptr<Pannable> (), mm, send_from, std::shared_ptr<Route> (), Delivery::Aux, true)
 	, _mute_gain (GAIN_COEFF_ZERO)
 	, _fresh (true)
+	, _meter_bufs (new BufferSet)
 {
 	Processor::set_name ("surround send");
 	/* the send's level is a surround send level */
@@ -175,6 +176,8 @@ SurroundSend::configure_io (ChanCount in, ChanCount out)
 		}
 	}
 	_n_pannables.store (n, std::memory_order_release);
+	_meter_bufs->ensure_buffers (mix_buffers ().count (), std::max<size_t> (_session.get_block_size (), 8192));
+	_meter_bufs->set_count (mix_buffers ().count ());
 	return true;
 }
 
@@ -270,9 +273,39 @@ SurroundSend::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double s
 	_fresh = false;
 	_mute_gain = Amp::apply_gain (mb, _session.nominal_sample_rate (), nframes, _mute_gain, mute, false);
 	if (_metering) {
-		_meter->run (mb, start, end, speed, nframes, true);
+		/* a capture takes the objects out of the bed, not out of what the send delivers */
+		const bool objects = cap && fill_meter_bufs (*cap, (uint32_t) first, nin, nframes);
+		_meter->run (objects ? *_meter_bufs : mb, start, end, speed, nframes, true);
 	}
 	mark_output ();
+}
+
+bool
+SurroundSend::fill_meter_bufs (SurroundCapture& cap, uint32_t first, uint32_t nin, pframes_t nframes)
+{
+	BufferSet& mb = mix_buffers ();
+	BufferSet& m = *_meter_bufs;
+	const uint32_t n = mb.count ().n_audio ();
+	if (nframes > m.audio_capacity () || m.available ().n_audio () < n) {
+		return false;
+	}
+	m.set_count (mb.count ());
+	for (uint32_t k = 0; k < n; ++k) {
+		m.get_audio (k).read_from (mb.get_audio (k), nframes);
+	}
+	/* the objects already carry the send's level and mute */
+	const uint32_t nbed = std::min<uint32_t> (n, bed_channels);
+	for (uint32_t c = 0; c < nin && first + c < cap.n_objects (); ++c) {
+		SurroundCapture::Object const& o = cap.object (first + c);
+		float g[bed_channels];
+		bed_gains (o.x, o.y, o.z, o.size, o.snap, g);
+		for (uint32_t k = 0; k < nbed; ++k) {
+			if (g[k] != 0.f) {
+				m.get_audio (k).accumulate_with_gain_from (cap.object_audio (first + c), nframes, g[k]);
+			}
+		}
+	}
+	return true;
 }
 
 void

@@ -82,6 +82,10 @@ private:
 	float _object_gain[max_pannables];
 	bool _capturing = false; /* (the last cycle gave the capture its objects) */
 	void capture_objects (SurroundCapture&, uint32_t first, BufferSet& bufs, uint32_t nin, pframes_t nframes);
+	/* what the send's meter reads while its channels are objects of a capture: the
+	 * bed it feeds with the objects panned back in, as the master hears them */
+	std::unique_ptr<BufferSet> _meter_bufs;
+	bool fill_meter_bufs (SurroundCapture&, uint32_t first, uint32_t nin, pframes_t nframes);
 };
 
 } /* namespace VELMOR */

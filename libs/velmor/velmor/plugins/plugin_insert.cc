@@ -762,9 +762,11 @@ PluginInsert::set_midi_outputs (RtConfig const& c, BufferSet& bufs, bool bypasse
 void
 PluginInsert::wait_for_process_cycle ()
 {
+	/* the cycle that may run this insert ends first, however long that takes (only
+	 * an engine that stopped running is not waited for) */
 	AudioEngine& e = _session.engine ();
-	if (e.running ()) {
-		e.wait_for_cycle_end (e.cycle_serial (), std::chrono::seconds (1));
+	const uint64_t serial = e.cycle_serial ();
+	while (e.running () && !AudioEngine::in_cycle () && !e.wait_for_cycle_end (serial, std::chrono::milliseconds (250))) {
 	}
 }
 

@@ -7,6 +7,7 @@
 #include "zelt/xml.h"
 
 #include "noktal/types.h"
+#include "temporal/tempo_command.h"
 
 #include "velmor/control/event_type_map.h"
 #include "velmor/media/midi_automation_list_binder.h"
@@ -58,6 +59,15 @@ MementoCommandFactory::command_from_state (XMLNode const& node) const
 	}
 	if (kind == "NoteDiffCommand" || kind == "PatchChangeDiffCommand" || kind == "SysExDiffCommand") {
 		return midi_diff_command_from_state (node);
+	}
+	if (kind == "TempoCommand") {
+		/* the tempo map's states before and after: the map is the session's */
+		Temporal::TempoCommand* tc = new Temporal::TempoCommand (std::string (), nullptr, nullptr);
+		if (tc->set_state (node, 0) != 0) {
+			delete tc;
+			return nullptr;
+		}
+		return tc;
 	}
 	const bool both = kind == "MementoCommand";
 	const bool undo_only = kind == "MementoUndoCommand";

@@ -46,8 +46,9 @@ public:
 	void set_lookup (Lookup l) { _lookup = std::move (l); }
 
 	/* A memento command ("MementoCommand", "MementoUndoCommand" or
-	 * "MementoRedoCommand") or a property-difference command ("StatefulDiffCommand")
-	 * rebuilt from its saved node for the object it names; null when the node is no
+	 * "MementoRedoCommand"), a property-difference command ("StatefulDiffCommand"),
+	 * a MIDI model's diff command or a tempo map change ("TempoCommand") rebuilt
+	 * from its saved node for the object it names; null when the node is no
 	 * such command, is damaged, names no object that is there, or holds a change the
 	 * object cannot read back (a region list naming a region that is gone). */
 	ZELT::Command* command_from_state (XMLNode const&) const;

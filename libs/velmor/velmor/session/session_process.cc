@@ -879,8 +879,9 @@ Session::do_locate (samplepos_t target, bool with_roll, bool, bool for_loop_end,
 	} else if (_motion_state == Rolling) {
 		realtime_stop (false, false);
 	}
-	_pending_locate_signal = true;
+	/* the work before its announcement (the butler looks the other way round) */
 	_pending_transport_work |= 1;
+	_pending_locate_signal = true;
 	_butler_cond.notify_one ();
 }
 
@@ -894,8 +895,8 @@ Session::start_transport (bool)
 		_record_status = Recording;
 		_last_record_location = _transport_sample.load ();
 	}
-	_pending_state_signal = true;
 	_pending_transport_work |= 2;
+	_pending_state_signal = true;
 	_butler_cond.notify_one ();
 }
 
@@ -905,16 +906,16 @@ Session::realtime_stop (bool abort, bool clear_state)
 	_motion_state = Stopped;
 	_transport_speed = 0;
 	if (_record_status == Recording) {
+		/* (announced with the stop, below) */
 		_record_status = Enabled;
-		_pending_state_signal = true;
 	}
 	if (ProcessView const* view = _process_views.current.load (std::memory_order_seq_cst)) {
 		for (Route* r : view->order) {
 			r->realtime_handle_transport_stopped ();
 		}
 	}
-	_pending_state_signal = true;
 	_pending_transport_work |= 4;
+	_pending_state_signal = true;
 	_butler_cond.notify_one ();
 }
 
@@ -1351,6 +1352,13 @@ Session::butler_work ()
 	} else if (_latency_update_pending.exchange (false, std::memory_order_acq_rel)) {
 		update_latency_compensation ();
 	}
+	/* The announcements are taken before the work, which the process thread asks
+	 * for before it asks for them: what an announcement tells of (a stop that
+	 * ended the write passes, a locate) is done before it is heard, even when
+	 * the transport changes while this runs (its announcement comes the next time). */
+	const bool locate_signal = _pending_locate_signal.exchange (false);
+	const bool looped_signal = _pending_looped_signal.exchange (false);
+	const bool state_signal = _pending_state_signal.exchange (false);
 	const int work = _pending_transport_work.exchange (0);
 	if (work & 4) {
 		non_realtime_stop (false);
@@ -1369,14 +1377,14 @@ Session::butler_work ()
 			}
 		}
 	}
-	if (_pending_locate_signal.exchange (false)) {
+	if (locate_signal) {
 		Located ();
 		PositionChanged (_transport_sample);
 	}
-	if (_pending_looped_signal.exchange (false)) {
+	if (looped_signal) {
 		TransportLooped ();
 	}
-	if (_pending_state_signal.exchange (false)) {
+	if (state_signal) {
 		TransportStateChange ();
 		RecordStateChanged ();
 	}

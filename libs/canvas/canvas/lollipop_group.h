@@ -1,0 +1,53 @@
+/* A group of lollipops drawn together. */
+#pragma once
+
+#include <map>
+#include <tuple>
+
+#include <cairo.h>
+
+#include "canvas/container.h"
+
+namespace VelmorCanvas {
+
+class Lollipop;
+
+/* Holds lollipops (and any other items) as a Container does, and draws its
+ * plain lollipops together: the sticks of one colour and width as one
+ * path, then the heads in stacking order, each head stamped from a small
+ * picture of it made once for its colours, size and place within a pixel.
+ * A region of thousands of notes costs a few fills and one blit per note
+ * instead of a stroke, an arc, a fill and a stroke per note; sticks that
+ * share a pixel's line and their foot are one rectangle. Sticks lie under
+ * every head, a colour at a time (that of the highest lollipop last); where lollipops do not overlap the picture is that of the
+ * lollipops drawing themselves. Other children draw as usual after the
+ * lollipops. */
+class LollipopGroup : public Container
+{
+public:
+	explicit LollipopGroup (Item* parent);
+	~LollipopGroup () override;
+
+	void render (Rect const& area, Cairo::RefPtr<Cairo::Context>) const override;
+
+	/* the head pictures made and kept (for tests and benchmarks) */
+	size_t n_head_pictures () const { return _heads.size (); }
+
+private:
+	/* fill colour (0 with no fill), outline colour, outline width,
+	 * radius, the centre's offsets within its pixel */
+	typedef std::tuple<Color, Color, double, double, double, double> HeadKey;
+
+	struct Head {
+		cairo_surface_t* surface;
+		int size;
+	};
+
+	Head const& head (cairo_t*, HeadKey const&) const;
+	void drop_heads () const;
+
+	mutable std::map<HeadKey, Head> _heads;
+	mutable cairo_surface_type_t _heads_type;
+};
+
+} // namespace VelmorCanvas

@@ -1,0 +1,224 @@
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "canvas/canvas.h"
+#include "canvas/lollipop.h"
+#include "canvas/lollipop_group.h"
+#include "canvas/utils.h"
+
+namespace VelmorCanvas {
+
+namespace {
+
+/* more head pictures than this and the cache starts again: a lane's
+ * colours and heights give a few hundred at most */
+const size_t max_heads = 4096;
+/* heads larger than this are not worth a picture each */
+const double max_head_radius = 24.0;
+
+void
+set_rgba (cairo_t* c, Color col)
+{
+	double r, g, b, a;
+	color_to_rgba (col, r, g, b, a);
+	cairo_set_source_rgba (c, r, g, b, a);
+}
+
+} // namespace
+
+LollipopGroup::LollipopGroup (Item* parent)
+	: Container (parent)
+	, _heads_type (CAIRO_SURFACE_TYPE_IMAGE)
+{
+}
+
+LollipopGroup::~LollipopGroup ()
+{
+	drop_heads ();
+}
+
+void
+LollipopGroup::drop_heads () const
+{
+	for (auto& h : _heads) {
+		cairo_surface_destroy (h.second.surface);
+	}
+	_heads.clear ();
+}
+
+LollipopGroup::Head const&
+LollipopGroup::head (cairo_t* cr, HeadKey const& key) const
+{
+	auto i = _heads.find (key);
+	if (i != _heads.end ()) {
+		return i->second;
+	}
+	const Color fill = std::get<0> (key);
+	const Color outline = std::get<1> (key);
+	const double width = std::get<2> (key);
+	const double radius = std::get<3> (key);
+	/* the circle with its stroke, a pixel to spare each side and room for
+	 * the centre's place within its pixel */
+	const int half = (int) std::ceil (radius + width * 0.5) + 2;
+	const int size = 2 * half + 1;
+	const double cx = half + std::get<4> (key);
+	const double cy = half + std::get<5> (key);
+	/* drawn in memory, then kept where the target is */
+	cairo_surface_t* img = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, size, size);
+	cairo_t* c = cairo_create (img);
+	/* as Lollipop draws its head */
+	cairo_arc (c, cx, cy, radius, 0, 2 * M_PI);
+	if (fill) {
+		set_rgba (c, fill);
+		cairo_fill_preserve (c);
+	}
+	set_rgba (c, outline);
+	cairo_set_line_width (c, width);
+	cairo_stroke (c);
+	cairo_destroy (c);
+	cairo_surface_flush (img);
+
+	Head h { nullptr, size };
+	if (cairo_surface_get_type (cairo_get_target (cr)) == CAIRO_SURFACE_TYPE_IMAGE) {
+		h.surface = img;
+	} else {
+		/* kept where the target is (a window's server side) */
+		h.surface = cairo_surface_create_similar (cairo_get_target (cr), CAIRO_CONTENT_COLOR_ALPHA, size, size);
+		cairo_t* t = cairo_create (h.surface);
+		cairo_set_operator (t, CAIRO_OPERATOR_SOURCE);
+		cairo_set_source_surface (t, img, 0, 0);
+		cairo_paint (t);
+		cairo_destroy (t);
+		cairo_surface_destroy (img);
+	}
+	return _heads.emplace (key, std::move (h)).first->second;
+}
+
+void
+LollipopGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> context) const
+{
+	cairo_t* cr = context->cobj ();
+	cairo_matrix_t m;
+	cairo_get_matrix (cr, &m);
+	const bool plain_matrix = m.xx == 1.0 && m.yy == 1.0 && m.xy == 0.0 && m.yx == 0.0 && m.x0 == std::floor (m.x0) && m.y0 == std::floor (m.y0);
+	if (render_alpha () < 1.0 || !plain_matrix) {
+		/* a faded group draws through its own layer; a scaled context
+		 * would blur the stamped heads */
+		Container::render (area, context);
+		return;
+	}
+	const cairo_surface_type_t type = cairo_surface_get_type (cairo_get_target (cr));
+	/* never within a drawing: the heads found stay put till it ends */
+	if (type != _heads_type || _heads.size () > max_heads) {
+		drop_heads ();
+		_heads_type = type;
+	}
+
+	struct Stamp {
+		HeadKey key;
+		int x;
+		int y;
+	};
+	/* per colour and width: the rectangles, and how high in the stack the
+	 * last lollipop with them stands */
+	struct Sticks {
+		std::vector<Rect> rects;
+		size_t last = 0;
+	};
+	std::map<std::pair<Color, double>, Sticks> sticks;
+	size_t order = 0;
+	std::vector<Stamp> stamps;
+	std::vector<Item const*> others;
+	/* the lollipops are children of this group: one offset to the window for all */
+	const Duple origin = canvas_origin ().translate (-scroll_offset ());
+
+	for (Item const* child : items ()) {
+		if (!child->visible ()) {
+			continue;
+		}
+		Lollipop const* l = dynamic_cast<Lollipop const*> (child);
+		/* big heads (past the pictures' size) and patterned ones draw themselves */
+		if (!l || !l->items ().empty () || (l->fill () && l->has_pattern ()) || l->radius () + l->outline_width () * 0.5 > max_head_radius) {
+			others.push_back (child);
+			continue;
+		}
+		const double r = l->radius ();
+		const double w = l->outline_width ();
+		const Duple t = origin.translate (l->position ()).translate (l->top ());
+		/* its bounding box, as the lollipop reckons it */
+		const double margin = w * 0.5 + 0.5;
+		const Rect box = Rect (t.x - r, t.y - r, t.x + r, std::max (t.y + r, t.y + l->length ())).expand (margin);
+		if (box.intersection (area).empty ()) {
+			continue;
+		}
+		const bool odd = ((int) std::round (w)) % 2 == 1;
+		const double sx = std::round (t.x) + (odd ? 0.5 : 0.0);
+		/* the stick, from the head down: a stroke of a vertical line with
+		 * flat ends covers just this rectangle */
+		const double y0 = std::min (t.y + r, t.y + l->length ());
+		const double y1 = std::max (t.y + r, t.y + l->length ());
+		++order;
+		if (y1 > y0 && w > 0) {
+			Sticks& b = sticks[std::make_pair (l->outline_color (), w)];
+			b.last = order;
+			/* a stick on the line of the one before it of its colour, with
+			 * the same foot (a lane's all stand on its bottom), joins it:
+			 * where notes crowd a pixel the path stays a rectangle a line */
+			if (!b.rects.empty () && b.rects.back ().x0 == sx - w * 0.5 && b.rects.back ().y1 == y1) {
+				b.rects.back ().y0 = std::min (b.rects.back ().y0, y0);
+			} else {
+				b.rects.push_back (Rect (sx - w * 0.5, y0, sx + w * 0.5, y1));
+			}
+		}
+		const double fx = std::floor (sx);
+		const double fy = std::floor (t.y);
+		const Color fill = (l->fill () && !l->transparent ()) ? l->fill_color () : 0;
+		stamps.push_back (Stamp { HeadKey (fill, l->outline_color (), w, r, sx - fx, t.y - fy), (int) fx, (int) fy });
+		if (_canvas) {
+			++_canvas->items_rendered;
+		}
+	}
+
+	/* a colour at a time, the one of the highest lollipop last: the sticks
+	 * of raised (selected) notes show over the others */
+	std::vector<std::pair<const std::pair<Color, double>, Sticks> const*> batches;
+	for (auto const& b : sticks) {
+		batches.push_back (&b);
+	}
+	std::sort (batches.begin (), batches.end (), [] (auto a, auto b) { return a->second.last < b->second.last; });
+	for (auto const* b : batches) {
+		for (Rect const& r : b->second.rects) {
+			cairo_rectangle (cr, r.x0, r.y0, r.width (), r.height ());
+		}
+		set_rgba (cr, b->first.first);
+		cairo_fill (cr);
+	}
+	for (Stamp const& s : stamps) {
+		Head const& h = head (cr, s.key);
+		const int half = (h.size - 1) / 2;
+		const double x = s.x - half;
+		const double y = s.y - half;
+		cairo_set_source_surface (cr, h.surface, x, y);
+		cairo_rectangle (cr, x, y, h.size, h.size);
+		cairo_fill (cr);
+	}
+
+	/* the rest, in their own order and way */
+	for (Item const* child : others) {
+		Rect box = child->bounding_box ();
+		if (box.empty ()) {
+			continue;
+		}
+		Rect draw = child->item_to_window (box, false).intersection (area);
+		if (draw.empty ()) {
+			continue;
+		}
+		child->render (draw, context);
+		if (_canvas) {
+			++_canvas->items_rendered;
+		}
+	}
+}
+
+} // namespace VelmorCanvas
