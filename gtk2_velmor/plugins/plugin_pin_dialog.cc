@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <glibmm/main.h>
 #include <gtkmm/label.h>
 #include <gtkmm/separator.h>
 
@@ -57,6 +58,7 @@ PluginPinDialog::PluginPinDialog (std::shared_ptr<Route> r)
 
 PluginPinDialog::~PluginPinDialog ()
 {
+	_pending_idle.disconnect ();
 	_connections.drop_connections ();
 	/* the editors before the window they are packed in */
 	if (_scroller) {
@@ -116,6 +118,7 @@ PluginPinDialog::add_processor (std::weak_ptr<Processor> wp)
 	if (pi && !pi->is_channelstrip ()) {
 		std::shared_ptr<PluginPinWidget> w (new PluginPinWidget (pi));
 		_editors.push_back (w);
+		_report_connections.push_back (w->report_done ().connect (sigc::mem_fun (*this, &PluginPinDialog::schedule_pending)));
 		w->set_session (_session);
 		_column->pack_start (*w, true, true, 0);
 		w->show ();
@@ -142,7 +145,52 @@ PluginPinDialog::route_processors_changed (RouteProcessorChange c)
 	if (c.type == RouteProcessorChange::MeterPointChange && !c.meter_visibly_changed) {
 		return;
 	}
+	if (editor_reporting ()) {
+		_rebuild_pending = true;
+		return;
+	}
+	rebuild ();
+}
+
+bool
+PluginPinDialog::editor_reporting () const
+{
+	return std::any_of (_editors.begin (), _editors.end (), [] (std::shared_ptr<PluginPinWidget> const& e) { return e->reporting (); });
+}
+
+void
+PluginPinDialog::schedule_pending ()
+{
+	/* the editor's handler is still on its way out: act once it has returned */
+	if ((_rebuild_pending || _going_pending) && !_pending_idle.connected ()) {
+		_pending_idle = Glib::signal_idle ().connect (sigc::mem_fun (*this, &PluginPinDialog::run_pending));
+	}
+}
+
+bool
+PluginPinDialog::run_pending ()
+{
+	if (editor_reporting ()) {
+		/* another warning came up meanwhile; its end schedules this again */
+		return false;
+	}
+	if (_going_pending) {
+		going_away ();
+	} else if (_rebuild_pending && _route) {
+		rebuild ();
+	}
+	return false;
+}
+
+void
+PluginPinDialog::rebuild ()
+{
+	_rebuild_pending = false;
 	/* the editors go with their rows: the column lets go of them first */
+	for (auto& c : _report_connections) {
+		c.disconnect ();
+	}
+	_report_connections.clear ();
 	_scroller->remove ();
 	_editors.clear ();
 	_height_mapped = false;
@@ -155,6 +203,17 @@ PluginPinDialog::route_processors_changed (RouteProcessorChange c)
 void
 PluginPinDialog::going_away ()
 {
+	if (editor_reporting ()) {
+		_going_pending = true;
+		return;
+	}
+	_going_pending = false;
+	_rebuild_pending = false;
+	_pending_idle.disconnect ();
+	for (auto& c : _report_connections) {
+		c.disconnect ();
+	}
+	_report_connections.clear ();
 	_connections.drop_connections ();
 	if (_scroller) {
 		_scroller->remove ();

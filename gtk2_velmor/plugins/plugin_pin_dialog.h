@@ -54,6 +54,12 @@ private:
 	void route_property_changed (ZELT::PropertyChange const&);
 	void route_processors_changed (VELMOR::RouteProcessorChange);
 	void going_away ();
+	/* the column is rebuilt (or emptied, when the route went) only while no
+	 * editor is inside a handler that shows a warning: otherwise it waits */
+	bool editor_reporting () const;
+	void rebuild ();
+	void schedule_pending ();
+	bool run_pending ();
 	void add_processor (std::weak_ptr<VELMOR::Processor>);
 	void map_height (Gtk::Allocation&);
 	Gtk::VBox* new_column ();
@@ -65,4 +71,8 @@ private:
 	std::vector<std::shared_ptr<PluginPinWidget>> _editors;
 	ZELT::ScopedConnectionList _connections;
 	bool _height_mapped = false;
+	bool _rebuild_pending = false;
+	bool _going_pending = false;
+	sigc::connection _pending_idle;
+	std::vector<sigc::connection> _report_connections;
 };

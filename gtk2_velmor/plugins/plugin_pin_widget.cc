@@ -332,11 +332,13 @@ void
 PluginPinWidget::error_message_dialog (std::string const& text) const
 {
 	std::shared_ptr<PluginInsert> pi = _pi.lock ();
-	if (pi && pi->session ().actively_recording ()) {
-		PluginReport::report (_("Pin Configuration"), _("Cannot perform operation while actively recording."));
-		return;
+	const std::string shown = pi && pi->session ().actively_recording () ? std::string (_("Cannot perform operation while actively recording.")) : text;
+	++_reporting;
+	PluginReport::report (_("Pin Configuration"), shown);
+	--_reporting;
+	if (_reporting == 0) {
+		_report_done.emit ();
 	}
-	PluginReport::report (_("Pin Configuration"), text);
 }
 
 bool

@@ -128,6 +128,11 @@ public:
 	bool select_output_preset (uint32_t n);
 	/* the warning every failing command shows (through PluginReport) */
 	void error_message_dialog (std::string const&) const;
+	/* true while a warning runs (a modal dialog inside one of this editor's
+	 * handlers): nothing may destroy the editor meanwhile */
+	bool reporting () const { return _reporting > 0; }
+	/* a warning was closed; the handler that showed it is still returning */
+	sigc::signal<void>& report_done () { return _report_done; }
 
 	/* the buttons as the user clicks them */
 	VelmorWidgets::VelmorButton& manual_button () { return _btn_manual; }
@@ -185,6 +190,8 @@ public:
 	std::shared_ptr<VELMOR::Route> route () const;
 
 private:
+	mutable int _reporting = 0;
+	sigc::signal<void> _report_done;
 	struct CtrlWidget {
 		CtrlWidget (std::string const& n, CtrlType t, VELMOR::DataType dt, uint32_t id, uint32_t ip, uint32_t bus, bool sc)
 			: name (n), e (new _CtrlElem { t, dt, id, ip, bus, sc }) {}

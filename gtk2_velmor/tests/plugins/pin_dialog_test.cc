@@ -298,3 +298,83 @@ TEST_F (PinDialogTest, EditorButtonsInTheRouteWindowChangeWhatIsHeard)
 	EXPECT_NEAR (db (right_level ()) - db (dry_right), -12.f, 0.5f) << "a second instance on the right";
 	EXPECT_TRUE (_reports.empty ()) << _reports.front ();
 }
+
+/* A warning runs modally inside an editor's click handler, and the program goes
+ * on meanwhile: the route's processors change, or the route goes. The editor
+ * whose handler shows the warning lives until the handler has returned; then
+ * the window catches up. */
+TEST_F (PinDialogTest, EditorShowingAWarningOutlivesItsHandler)
+{
+	enum What { ProcessorsChange, RouteGoes };
+	for (What what : { ProcessorsChange, RouteGoes }) {
+		SCOPED_TRACE (what == ProcessorsChange ? "the processors change" : "the route goes");
+		std::shared_ptr<Route> bus = add_bus (what == ProcessorsChange ? "Changing" : "Going", 1);
+		std::shared_ptr<PluginInsert> eq = add (bus, eq_uri);
+		PluginPinDialog d (bus);
+		d.show_all ();
+		ASSERT_EQ (d.editors ().size (), 1u);
+		std::weak_ptr<PluginPinWidget> editor = d.editors ().front ();
+
+		bool alive_in_warning = false;
+		PluginReport::report = [&] (std::string const& title, std::string const& text) {
+			_reports.push_back (title + ": " + text);
+			if (what == ProcessorsChange) {
+				bus->processors_changed (RouteProcessorChange ());
+			} else {
+				_session->remove_route (bus);
+			}
+			/* what the modal dialog's own loop lets happen */
+			drain ();
+			alive_in_warning = !editor.expired () && d.editors ().size () == 1u && d.editors ().front () == editor.lock ();
+		};
+		/* the EQ offers no channel presets: the route refuses, the user is warned */
+		EXPECT_FALSE (editor.lock ()->select_output_preset (2));
+		ASSERT_EQ (_reports.size (), 1u);
+		_reports.clear ();
+		EXPECT_TRUE (alive_in_warning) << "the editor went while its handler ran";
+
+		eq.reset ();
+		bus.reset ();
+		if (what == ProcessorsChange) {
+			ASSERT_TRUE (run_until ([&] () { return editor.expired (); })) << "rebuilt once the handler returned";
+			ASSERT_EQ (d.editors ().size (), 1u);
+			EXPECT_NE (d.rows ().size (), 0u);
+		} else {
+			ASSERT_TRUE (run_until ([&] () { return d.editors ().empty (); })) << "emptied once the handler returned";
+			EXPECT_TRUE (editor.expired ());
+			EXPECT_EQ (d.get_child (), nullptr);
+		}
+		/* warnings from now on are counted only */
+		PluginReport::report = [this] (std::string const& title, std::string const& text) { _reports.push_back (title + ": " + text); };
+	}
+}
+
+/* Drawing a pin map changes no processor: the route says so and the window
+ * keeps its editors (each follows its own insert's maps). */
+TEST_F (PinDialogTest, DrawnMapsKeepTheEditors)
+{
+	std::shared_ptr<Route> bus = add_bus ("Pins", 2);
+	std::shared_ptr<PluginInsert> eq = add (bus, eq_uri);
+	PluginPinDialog d (bus);
+	d.show_all ();
+	drain ();
+	ASSERT_EQ (d.editors ().size (), 1u);
+	std::weak_ptr<PluginPinWidget> editor = d.editors ().front ();
+
+	std::vector<RouteProcessorChange> seen;
+	ZELT::ScopedConnectionList c;
+	bus->processors_changed.connect_same_thread (c, [&seen] (RouteProcessorChange rc) { seen.push_back (rc); });
+	ASSERT_GE (eq->get_count (), 1u);
+	ChanMapping none;
+	ASSERT_TRUE (eq->set_input_map (0, none));
+	drain ();
+	ASSERT_EQ (seen.size (), 1u);
+	EXPECT_EQ (seen[0].type, RouteProcessorChange::PinMapChange);
+	EXPECT_FALSE (editor.expired ()) << "a drawn map rebuilt the window";
+	EXPECT_EQ (eq->input_map (0), none);
+
+	/* a change of the processors still rebuilds */
+	std::shared_ptr<PluginInsert> geq = add (bus, geq_uri);
+	ASSERT_TRUE (run_until ([&] () { return d.editors ().size () == 2u; }));
+	EXPECT_TRUE (editor.expired ());
+}

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -161,6 +162,120 @@ TEST_F (CustomConfigTest, DrawnMapsSurviveAChangeOfInstanceCount)
 	EXPECT_NEAR (db (level (1)), want, 0.5f) << "back to two";
 }
 
+/* A pass-through map feeds outputs (its keys) from inputs (its values): each side
+ * is checked against its own channel count, when people draw it and whenever the
+ * insert is configured again. */
+TEST_F (CustomConfigTest, PassThroughMapsAreCheckedAgainstTheirOwnSides)
+{
+	std::shared_ptr<PluginInsert> eq = trimmed_eq ();
+	ASSERT_TRUE (eq);
+
+	/* two inputs, one output that the plug-in leaves alone: it carries the right input */
+	ASSERT_TRUE (_bus->customize_plugin_insert (eq, 1, audio (1), eq->natural_input_streams ()));
+	/* as the insert comes: the trimmed left side (the master pans it to both) */
+	const float trimmed_left = level (0);
+	ASSERT_TRUE (eq->set_output_map (0, ChanMapping ()));
+	ChanMapping right;
+	right.set (DataType::AUDIO, 0, 1);
+	ASSERT_TRUE (eq->set_thru_map (right));
+	const float drawn = level (0);
+	const float want = db (trimmed_left) + 12.f + db (_dry_right) - db (_dry_left);
+	EXPECT_NEAR (db (drawn), want, 0.5f) << "the untrimmed right side";
+	EXPECT_NEAR (db (level (1)), db (drawn), 0.5f);
+
+	struct Refused {
+		uint32_t out, in;
+		const char* what;
+	} const refused[] = {
+		{ 1, 0, "an output the insert does not have" },
+		{ 0, 2, "an input the insert does not have" },
+	};
+	for (auto const& r : refused) {
+		ChanMapping m;
+		m.set (DataType::AUDIO, r.out, r.in);
+		EXPECT_FALSE (eq->set_thru_map (m)) << r.what;
+		EXPECT_EQ (eq->thru_map (), right) << r.what;
+	}
+
+	/* configured again in the same shape: what was drawn stays and is heard */
+	ASSERT_TRUE (_bus->customize_plugin_insert (eq, 1, audio (1), eq->natural_input_streams ()));
+	EXPECT_EQ (eq->thru_map (), right) << "an input beyond the output count is no reason to drop it";
+	EXPECT_EQ (eq->output_map (0), ChanMapping ());
+	EXPECT_NEAR (db (level (0)), db (drawn), 0.5f);
+
+	/* three outputs, the third fed from the right input; cut to two outputs, the
+	 * map naming the third is not kept */
+	ASSERT_TRUE (_bus->customize_plugin_insert (eq, 1, audio (3), eq->natural_input_streams ()));
+	ChanMapping to_third;
+	to_third.set (DataType::AUDIO, 1, 1);
+	to_third.set (DataType::AUDIO, 2, 1);
+	ASSERT_TRUE (eq->set_thru_map (to_third));
+	ASSERT_TRUE (_bus->customize_plugin_insert (eq, 1, audio (2), eq->natural_input_streams ()));
+	ChanMapping const kept = eq->thru_map ();
+	bool valid = true;
+	kept.get (DataType::AUDIO, 2, &valid);
+	EXPECT_FALSE (valid) << "a pass-through to an output that is gone";
+	for (auto const& tm : kept.mappings ()) {
+		for (auto const& e : tm.second) {
+			EXPECT_LT (e.first, 2u);
+			EXPECT_LT (e.second, 2u);
+		}
+	}
+	expect_levels (-12.f, 0.f, "two outputs");
+}
+
+/* A drawn map reaches the route as a pin-map change (and marks the session
+ * changed); other changes of the route are not announced as one, and an insert
+ * taken off the route no longer speaks for it. */
+TEST_F (CustomConfigTest, DrawnMapsAreAnnouncedAsPinMapChanges)
+{
+	std::vector<RouteProcessorChange> seen;
+	ZELT::ScopedConnectionList c;
+	_bus->processors_changed.connect_same_thread (c, [&seen] (RouteProcessorChange rc) { seen.push_back (rc); });
+
+	std::shared_ptr<PluginInsert> eq = trimmed_eq ();
+	ASSERT_TRUE (eq);
+	ASSERT_FALSE (seen.empty ());
+	for (auto const& rc : seen) {
+		EXPECT_NE (rc.type, RouteProcessorChange::PinMapChange) << "adding a plug-in changes the list";
+	}
+
+	ChanMapping left;
+	left.set (DataType::AUDIO, 0, 0);
+	ChanMapping right;
+	right.set (DataType::AUDIO, 0, 1);
+	struct Case {
+		std::function<bool ()> change;
+		const char* what;
+	} const cases[] = {
+		{ [&] () { return eq->set_input_map (1, left); }, "an input map" },
+		{ [&] () { return eq->set_output_map (1, right); }, "an output map" },
+		{ [&] () { return eq->set_thru_map (ChanMapping ()); }, "a pass-through map" },
+		{ [&] () { return eq->reset_map (true); }, "the maps reset" },
+	};
+	for (auto const& k : cases) {
+		seen.clear ();
+		_session->set_clean ();
+		ASSERT_TRUE (k.change ()) << k.what;
+		ASSERT_EQ (seen.size (), 1u) << k.what;
+		EXPECT_EQ (seen[0].type, RouteProcessorChange::PinMapChange) << k.what;
+		EXPECT_FALSE (seen[0].meter_visibly_changed) << k.what;
+		EXPECT_TRUE (_session->dirty ()) << k.what;
+	}
+
+	/* a refused map changes nothing */
+	seen.clear ();
+	ChanMapping beyond;
+	beyond.set (DataType::AUDIO, 0, 7);
+	EXPECT_FALSE (eq->set_input_map (0, beyond));
+	EXPECT_TRUE (seen.empty ());
+
+	ASSERT_EQ (_bus->remove_processor (eq), 0);
+	seen.clear ();
+	eq->set_input_map (0, left);
+	EXPECT_TRUE (seen.empty ()) << "an insert no longer on the route";
+}
+
 /* The custom shape, drawn maps included, is saved with the session and is what the
  * opened session runs. */
 TEST_F (CustomConfigTest, CustomShapeIsSavedAndOpenedAgain)
@@ -195,6 +310,14 @@ TEST_F (CustomConfigTest, CustomShapeIsSavedAndOpenedAgain)
 	EXPECT_EQ (loaded->output_streams (), audio (3));
 	EXPECT_EQ (loaded->thru_map (), thru);
 	expect_levels (-12.f, 0.f, "opened again");
+	{
+		/* the opened route hears its insert's maps change as well */
+		bool pin_map_change = false;
+		ZELT::ScopedConnectionList c;
+		_bus->processors_changed.connect_same_thread (c, [&] (RouteProcessorChange rc) { pin_map_change = rc.type == RouteProcessorChange::PinMapChange; });
+		ASSERT_TRUE (loaded->set_thru_map (thru));
+		EXPECT_TRUE (pin_map_change);
+	}
 
 	/* and it can be given back to automatic configuration */
 	ASSERT_TRUE (_bus->reset_plugin_insert (loaded));

@@ -852,6 +852,7 @@ Route::add_processors (ProcessorList const& others, std::shared_ptr<Processor> b
 	}
 	for (auto const& p : others) {
 		p->ActiveChanged.connect_same_thread (_route_connections, [this] () { _session.set_dirty (); });
+		watch_pin_maps (p);
 	}
 	processors_changed (RouteProcessorChange ());
 	_session.route_processors_changed (RouteProcessorChange ());
@@ -892,6 +893,7 @@ Route::remove_processor (std::shared_ptr<Processor> proc, ProcessorStreams* err,
 	if (iop) {
 		iop->disconnect ();
 	}
+	_pin_map_connections.erase (proc.get ());
 	proc->drop_references ();
 	processors_changed (RouteProcessorChange ());
 	_session.route_processors_changed (RouteProcessorChange ());
@@ -933,6 +935,7 @@ Route::remove_processors (ProcessorList const& list, ProcessorStreams* err)
 		}
 		std::shared_ptr<IOProcessor> iop = std::dynamic_pointer_cast<IOProcessor> (p);
 		if (iop) iop->disconnect ();
+		_pin_map_connections.erase (p.get ());
 		p->drop_references ();
 	}
 	processors_changed (RouteProcessorChange ());
@@ -1459,6 +1462,21 @@ Route::listen_position_changed ()
 		publish_process_list ();
 	}
 	processors_changed (RouteProcessorChange ());
+}
+
+void
+Route::watch_pin_maps (std::shared_ptr<Processor> const& p)
+{
+	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
+	if (!pi) {
+		return;
+	}
+	/* a drawn pin map changes no processor of the route: views that show pin
+	 * maps follow the insert itself, the others may ignore this change */
+	pi->PluginMapChanged.connect_same_thread (_pin_map_connections[p.get ()], [this] () {
+		_session.set_dirty ();
+		processors_changed (RouteProcessorChange (RouteProcessorChange::PinMapChange, false));
+	});
 }
 
 /* ---- graph */
@@ -2077,6 +2095,10 @@ Route::set_processor_state (XMLNode const& node, int version)
 		setup_invisible_processors ();
 		configure_processors_unlocked (nullptr);
 		publish_process_list ();
+	}
+	_pin_map_connections.clear ();
+	for (auto const& p : n) {
+		watch_pin_maps (p);
 	}
 	processors_changed (RouteProcessorChange ());
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <list>
+#include <map>
 #include <memory>
 #include <shared_mutex>
 #include <string>
@@ -371,6 +372,7 @@ public:
 	int set_state (XMLNode const&, int version) override;
 	XMLNode& get_processor_state ();
 	void set_processor_state (XMLNode const&, int version);
+	void watch_pin_maps (std::shared_ptr<Processor> const&);
 	int save_as_template (std::string const& path, std::string const& name, std::string const& description);
 
 	/* ---- signals */
@@ -527,6 +529,8 @@ protected:
 	bool _initial_io_setup;
 	pframes_t _block_size;
 	ZELT::ScopedConnectionList _route_connections;
+	/* the map-change connection of each plug-in insert on the route */
+	std::map<Processor const*, ZELT::ScopedConnection> _pin_map_connections;
 	std::unique_ptr<XMLNode> _pending_processor_state;
 	std::unique_ptr<ChannelStrip> _strip;
 	uint32_t _praxel_bus_number = 0;

@@ -385,7 +385,7 @@ PluginInsert::configure_io (ChanCount in, ChanCount out)
 		_configured_internal += sc->n_ports ();
 	}
 	_required_buffers = ChanCount::max (_configured_internal, out);
-	bool fit = maps_fit (_thru_map, false) && _in_map.size () == count && _out_map.size () == count;
+	bool fit = thru_fits (_thru_map) && _in_map.size () == count && _out_map.size () == count;
 	for (auto const& m : _in_map) fit = fit && maps_fit (m.second, true);
 	for (auto const& m : _out_map) fit = fit && maps_fit (m.second, false);
 	if (_maps_from_user && !fit && _custom_cfg && count != old_count) {
@@ -425,7 +425,7 @@ PluginInsert::keep_drawn_maps (ChanCount const& in, ChanCount const& out)
 			_out_map[m.first] = m.second;
 		}
 	}
-	if (maps_fit (thru, false)) {
+	if (thru_fits (thru)) {
 		_thru_map = thru;
 	}
 	return true;
@@ -438,6 +438,19 @@ PluginInsert::maps_fit (ChanMapping const& m, bool input) const
 		for (auto const& e : tm.second) {
 			const uint32_t lim = input ? _configured_internal.get (tm.first) : _configured_output.get (tm.first);
 			if (e.second >= lim) {
+				return false;
+			}
+		}
+	}
+	return true;
+}
+
+bool
+PluginInsert::thru_fits (ChanMapping const& m) const
+{
+	for (auto const& tm : m.mappings ()) {
+		for (auto const& e : tm.second) {
+			if (e.first >= _configured_output.get (tm.first) || e.second >= _configured_input.get (tm.first)) {
 				return false;
 			}
 		}
@@ -614,12 +627,8 @@ PluginInsert::set_output_map (uint32_t num, ChanMapping m)
 bool
 PluginInsert::set_thru_map (ChanMapping m)
 {
-	for (auto const& tm : m.mappings ()) {
-		for (auto const& e : tm.second) {
-			if (e.first >= _configured_output.get (tm.first) || e.second >= _configured_input.get (tm.first)) {
-				return false;
-			}
-		}
+	if (!thru_fits (m)) {
+		return false;
 	}
 	_thru_map = m;
 	_maps_from_user = true;

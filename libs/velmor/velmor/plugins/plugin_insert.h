@@ -202,6 +202,8 @@ private:
 	void make_default_maps (ChanCount const& in, ChanCount const& out);
 	void publish_rt_config ();
 	bool maps_fit (ChanMapping const&, bool input) const;
+	/* a pass-through map names outputs (its keys) fed from inputs (its values) */
+	bool thru_fits (ChanMapping const&) const;
 	/* the maps of the instances that remain, the default ones for new instances */
 	bool keep_drawn_maps (ChanCount const& in, ChanCount const& out);
 
