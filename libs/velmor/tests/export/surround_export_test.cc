@@ -3,6 +3,7 @@
  * are the switched-in sends' channels as objects, with "chna" and "axml"
  * chunks that list them and say where each object is. */
 
+#include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
@@ -450,3 +451,30 @@ TEST_F (SurroundExportTest, ASpanWritesTheMastersFileAndTheImmersiveFileTogether
 		}
 	}
 }
+
+/* The immersive file's path is for the run that was given it: the next run of
+ * the same quick export is an ordinary one again (with no preset chosen it
+ * exports nothing), and writes no second immersive file. */
+TEST_F (SurroundExportTest, TheNextRunIsNoLongerImmersive)
+{
+	ASSERT_TRUE (_session->zephal_export_barrier ());
+	const samplecnt_t n = 48000;
+	objects_track (n);
+	bed_track (n);
+	SimpleExport se;
+	ASSERT_TRUE (export_immersive (se, 1000, 11000, "first")) << _session->get_export_status ()->error_message ();
+	const std::string first = se.folder () + "/first-adm.wav";
+	EXPECT_EQ (se.exported_files (), std::list<std::string> { first });
+	ASSERT_EQ (std::remove (first.c_str ()), 0);
+	auto exists = [] (std::string const& p) { return std::ifstream (p).good (); };
+	se.set_range (1000, 11000);
+	se.set_name ("second");
+	EXPECT_FALSE (se.run_export ()) << "an ordinary run with no preset";
+	EXPECT_TRUE (se.exported_files ().empty ());
+	EXPECT_FALSE (exists (first));
+	EXPECT_FALSE (exists (se.folder () + "/second-adm.wav"));
+	/* and a run given the path again is immersive */
+	ASSERT_TRUE (export_immersive (se, 1000, 11000, "third")) << _session->get_export_status ()->error_message ();
+	EXPECT_EQ (se.exported_files (), std::list<std::string> { se.folder () + "/third-adm.wav" });
+}
+

@@ -676,3 +676,11 @@ AudioEngine::process_latency_measurement (pframes_t nframes)
 		_mididm->process (nframes, &ib, &ob);
 	}
 }
+
+void
+AudioEngine::wait_for_running_cycle ()
+{
+	const uint64_t serial = cycle_serial ();
+	while (running () && !in_cycle () && !wait_for_cycle_end (serial, std::chrono::milliseconds (250))) {
+	}
+}

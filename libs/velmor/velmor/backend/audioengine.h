@@ -41,6 +41,10 @@ public:
 	int stop (bool for_latency_measurement = false);
 	int freewheel (bool start_stop);
 	bool running () const { return _running; }
+	/* Returns once the cycle running at the call (if any) has ended, however long
+	 * a loaded machine or a freewheeling export keeps it going: what it used may
+	 * then be changed. At once in the process thread or with the engine stopped. */
+	void wait_for_running_cycle ();
 	bool freewheeling () const { return _freewheeling; }
 	bool is_realtime () const;
 	std::string last_backend_error () const { return _last_backend_error; }

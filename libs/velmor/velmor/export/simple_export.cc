@@ -130,12 +130,23 @@ SimpleExport::run_export ()
 	if (!_session || !_manager || !_handler) {
 		return false;
 	}
-	/* an immersive export: the path of its file is on the first time span */
+	/* an immersive export: the path of its file is on the first time span, for
+	 * this run alone (a later run of the same manager writes the preset's files) */
+	struct ForThisRun {
+		std::vector<ExportTimespanPtr> spans;
+		~ForThisRun ()
+		{
+			for (auto const& ts : spans) {
+				ts->set_adm_path (std::string ());
+			}
+		}
+	} for_this_run;
 	std::string adm;
 	try {
 		ExportProfileManager::TimespanStateList const& tss = _manager->get_timespans ();
 		if (!tss.empty () && !tss.front ()->timespans->empty ()) {
 			adm = tss.front ()->timespans->front ()->adm_path ();
+			for_this_run.spans.push_back (tss.front ()->timespans->front ());
 		}
 	} catch (std::exception const&) {
 	}
@@ -162,6 +173,7 @@ SimpleExport::run_export ()
 		ts->set_name (name);
 		ts->set_range_id (id);
 		ts->set_adm_path (adm);
+		for_this_run.spans.push_back (ts);
 		ts_state->timespans->clear ();
 		ts_state->timespans->push_back (ts);
 

@@ -131,17 +131,31 @@ SurroundMasterExport::log_printf (LV2_Log_Handle h, LV2_URID type, char const* f
 int
 SurroundMasterExport::log_vprintf (LV2_Log_Handle h, LV2_URID type, char const* fmt, va_list args)
 {
-	char text[1024];
+	/* the renderer may log from the process thread: nothing here allocates or locks */
+	char text[sizeof _rt_error];
 	const int r = vsnprintf (text, sizeof text, fmt, args);
 	URIMap::URIDs const& u = URIMap::instance ().urids ();
 	if (type == u.log_Error || type == u.log_Warning) {
-		std::string t (text);
-		while (!t.empty () && (t.back () == '\n' || t.back () == ' ')) {
-			t.pop_back ();
+		size_t n = strnlen (text, sizeof text);
+		while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == ' ')) {
+			text[--n] = '\0';
 		}
-		static_cast<SurroundMasterExport*> (h)->note_error (t);
+		static_cast<SurroundMasterExport*> (h)->note_rt_error (text);
 	}
 	return r;
+}
+
+void
+SurroundMasterExport::note_rt_error (char const* e)
+{
+	/* the first one is kept; the export thread reads it in error () */
+	int expected = 0;
+	if (!_rt_error_state.compare_exchange_strong (expected, 1)) {
+		return;
+	}
+	strncpy (_rt_error, e, sizeof _rt_error - 1);
+	_rt_error[sizeof _rt_error - 1] = '\0';
+	_rt_error_state.store (2);
 }
 
 void
@@ -158,7 +172,10 @@ std::string
 SurroundMasterExport::error () const
 {
 	std::lock_guard<std::mutex> lm (_error_lock);
-	return _error;
+	if (_rt_error_state.load () != 2) {
+		return _error;
+	}
+	return _error.empty () ? std::string (_rt_error) : _error + "; " + _rt_error;
 }
 
 void
@@ -219,6 +236,7 @@ SurroundMasterExport::open (std::string const& path, samplepos_t start, uint32_t
 	{
 		std::lock_guard<std::mutex> lm (_error_lock);
 		_error.clear ();
+		_rt_error_state.store (0);
 	}
 	if (_instance) {
 		note_error ("an immersive export is already open");
@@ -402,7 +420,7 @@ SurroundMasterExport::process (pframes_t nframes, samplecnt_t n, bool first, boo
 	end_messages ();
 	if (nframes > _frames) {
 		/* more than the buffers hold: the export cannot go on truthfully */
-		note_error ("the process cycle is longer than the immersive export was prepared for");
+		note_rt_error ("the process cycle is longer than the immersive export was prepared for");
 		_started = false;
 		return;
 	}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -61,6 +62,8 @@ private:
 	static int log_printf (LV2_Log_Handle, LV2_URID type, char const* fmt, ...);
 	static int log_vprintf (LV2_Log_Handle, LV2_URID type, char const* fmt, va_list);
 	void note_error (std::string const&);
+	/* as note_error, safe in the process thread */
+	void note_rt_error (char const*);
 	void connect (pframes_t nframes);
 	void begin_messages ();
 	void end_messages ();
@@ -85,6 +88,8 @@ private:
 	LV2_Log_Log _log;
 	mutable std::mutex _error_lock;
 	std::string _error;
+	char _rt_error[512] = {};
+	std::atomic<int> _rt_error_state { 0 }; /* 0 none, 1 being written, 2 there */
 
 	/* the renderer's message types and keys, mapped before the process thread needs them */
 	struct Urids {

@@ -543,10 +543,7 @@ Route::suspend_process_list ()
 	 * however long a loaded machine (or a freewheeling export waiting for the disk)
 	 * keeps it going; changing the processors under it could crash. Only an engine
 	 * that stopped running is not waited for. */
-	AudioEngine& e = _session.engine ();
-	const uint64_t serial = e.cycle_serial ();
-	while (e.running () && !AudioEngine::in_cycle () && !e.wait_for_cycle_end (serial, std::chrono::milliseconds (250))) {
-	}
+	_session.engine ().wait_for_running_cycle ();
 }
 
 std::list<std::pair<ChanCount, ChanCount>>

@@ -4,6 +4,7 @@
 #include "zelt/xml.h"
 
 #include "velmor/mixer/surround_return.h"
+#include "velmor/backend/audioengine.h"
 #include "velmor/control/automation_control.h"
 #include "velmor/control/automation_list.h"
 #include "velmor/mixer/route.h"
@@ -454,6 +455,9 @@ std::vector<SurroundReturn::CapturedObject>
 SurroundReturn::start_capture (uint32_t frames)
 {
 	stop_capture ();
+	/* a cycle that saw the last capture still on may be writing into its
+	 * buffers: it ends before they are sized and cleared for this one */
+	_session.engine ().wait_for_running_cycle ();
 	std::vector<CapturedObject> out;
 	std::vector<std::pair<std::shared_ptr<Route>, std::shared_ptr<SurroundSend>>> sends;
 	std::shared_ptr<RouteList const> rl = _session.get_routes ();

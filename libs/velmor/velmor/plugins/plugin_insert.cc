@@ -773,10 +773,7 @@ PluginInsert::wait_for_process_cycle ()
 {
 	/* the cycle that may run this insert ends first, however long that takes (only
 	 * an engine that stopped running is not waited for) */
-	AudioEngine& e = _session.engine ();
-	const uint64_t serial = e.cycle_serial ();
-	while (e.running () && !AudioEngine::in_cycle () && !e.wait_for_cycle_end (serial, std::chrono::milliseconds (250))) {
-	}
+	_session.engine ().wait_for_running_cycle ();
 }
 
 bool
