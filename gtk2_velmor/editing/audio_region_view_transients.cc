@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "zelt/command.h"
 #include "zelt/memento_command.h"
 
 #include "velmor/control/automation_list.h"
+#include "velmor/edit/region_transients_command.h"
 
 #include "velmor/media/audioregion.h"
 #include "velmor/session/session.h"
@@ -111,25 +111,14 @@ AudioRegionView::update_transient (VelmorCanvas::Item const* line, float new_x)
 			return true;
 		}
 		std::shared_ptr<VELMOR::Region> region = _region;
+		const VELMOR::Region::TransientState before = region->transient_state ();
 		if (!region->update_transient (from, to)) {
 			place_transient_lines ();
 			return false;
 		}
 		VELMOR::Session& s = region->session ();
-		std::weak_ptr<VELMOR::Region> wr (region);
 		s.begin_reversible_command (_("move transient"));
-		s.add_command (new ZELT::FunctorCommand (
-		        _("move transient"),
-		        [wr, from, to] () {
-			        if (std::shared_ptr<VELMOR::Region> r = wr.lock ()) {
-				        r->update_transient (from, to);
-			        }
-		        },
-		        [wr, from, to] () {
-			        if (std::shared_ptr<VELMOR::Region> r = wr.lock ()) {
-				        r->update_transient (to, from);
-			        }
-		        }));
+		s.add_command (new VELMOR::RegionTransientsCommand (_("move transient"), region, before, region->transient_state ()));
 		s.commit_reversible_command ();
 		return true;
 	}

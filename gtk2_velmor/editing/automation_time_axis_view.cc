@@ -80,26 +80,6 @@ AutomationTimeAxisView::AutomationTimeAxisView (VELMOR::Session* s, std::shared_
 		set_velocity_mode (VelocityModeLollipops, true);
 	}
 
-	static const VELMOR::AutoState states[] = { VELMOR::Off, VELMOR::Play, VELMOR::Write, VELMOR::Touch, VELMOR::Latch };
-	for (VELMOR::AutoState st : states) {
-		_auto_mode_selector.append_text (auto_state_label (st));
-	}
-	_auto_mode_selector.set_name ("automation mode selector");
-	_auto_mode_selector.signal_changed ().connect (sigc::mem_fun (*this, &AutomationTimeAxisView::auto_mode_chosen));
-	/* a velocity lane's header is its name alone: the velocities are the
-	 * notes', edited on the lollipops, not a control's to set or automate */
-	if (show_automation_controls ()) {
-		controls_table.attach (_auto_mode_selector, 0, 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
-		_auto_mode_selector.show ();
-	}
-	if (c && show_automation_controls ()) {
-		/* the value, changed here with a drag that touches the control */
-		_controller = AutomationController::create (c->parameter (), c->desc (), c, false);
-		_controller->set_size_request (std::floor (UIConfiguration::instance ().get_ui_scale () * 80), -1);
-		_controller->disable_vertical_scroll ();
-		controls_table.attach (*_controller, 0, 4, 1, 2, Gtk::FILL | Gtk::EXPAND, Gtk::SHRINK, 0, 0);
-		_controller->show ();
-	}
 	if (c->alist ()) {
 		c->alist ()->automation_state_changed.connect (_state_connection, ZELT::invalidator (*this),
 		                                               [this] (VELMOR::AutoState) { automation_state_changed (); },
@@ -119,6 +99,38 @@ AutomationTimeAxisView::AutomationTimeAxisView (VELMOR::Session* s, std::shared_
 		                                          ZELT::EventLoop::get_event_loop_for_thread ());
 	}
 	automation_state_changed ();
+}
+
+void
+AutomationTimeAxisView::build_header_controls ()
+{
+	if (_header_built) {
+		return;
+	}
+	_header_built = true;
+	_auto_mode_selector.reset (new Gtk::ComboBoxText);
+	static const VELMOR::AutoState states[] = { VELMOR::Off, VELMOR::Play, VELMOR::Write, VELMOR::Touch, VELMOR::Latch };
+	for (VELMOR::AutoState st : states) {
+		_auto_mode_selector->append_text (auto_state_label (st));
+	}
+	_auto_mode_selector->set_name ("automation mode selector");
+	_auto_mode_selector->signal_changed ().connect (sigc::mem_fun (*this, &AutomationTimeAxisView::auto_mode_chosen));
+	/* a velocity lane's header is its name alone: the velocities are the
+	 * notes', edited on the lollipops, not a control's to set or automate */
+	if (show_automation_controls ()) {
+		controls_table.attach (*_auto_mode_selector, 0, 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+		_auto_mode_selector->show ();
+	}
+	if (_control && show_automation_controls ()) {
+		/* the value, changed here with a drag that touches the control */
+		_controller = AutomationController::create (_control->parameter (), _control->desc (), _control, false);
+		_controller->set_size_request (std::floor (UIConfiguration::instance ().get_ui_scale () * 80), -1);
+		_controller->disable_vertical_scroll ();
+		controls_table.attach (*_controller, 0, 4, 1, 2, Gtk::FILL | Gtk::EXPAND, Gtk::SHRINK, 0, 0);
+		_controller->show ();
+	}
+	automation_state_changed ();
+	update_header_for_height ();
 }
 
 std::string
@@ -141,11 +153,11 @@ AutomationTimeAxisView::auto_state_label (VELMOR::AutoState st)
 void
 AutomationTimeAxisView::auto_mode_chosen ()
 {
-	if (_ignore_mode_change || !_control) {
+	if (_ignore_mode_change || !_control || !_auto_mode_selector) {
 		return;
 	}
 	static const VELMOR::AutoState states[] = { VELMOR::Off, VELMOR::Play, VELMOR::Write, VELMOR::Touch, VELMOR::Latch };
-	const int row = _auto_mode_selector.get_active_row_number ();
+	const int row = _auto_mode_selector->get_active_row_number ();
 	if (row < 0 || row >= 5) {
 		return;
 	}
@@ -216,7 +228,9 @@ AutomationTimeAxisView::automation_state_changed ()
 		row = 0;
 	}
 	_ignore_mode_change = true;
-	_auto_mode_selector.set_active (row);
+	if (_auto_mode_selector) {
+		_auto_mode_selector->set_active (row);
+	}
 	for (int i = 0; i < 5; ++i) {
 		if (_state_items[i]) {
 			_state_items[i]->set_active (i == row);
@@ -322,13 +336,15 @@ AutomationTimeAxisView::update_header_for_height ()
 	if (h >= preset_height (HeightNormal)) {
 		controls_table.show ();
 		name_label.show ();
-		if (show_automation_controls ()) {
-			_auto_mode_selector.show ();
+		if (show_automation_controls () && _auto_mode_selector) {
+			_auto_mode_selector->show ();
 		}
 	} else if (h >= preset_height (HeightSmall)) {
 		controls_table.hide ();
 		name_label.hide ();
-		_auto_mode_selector.hide ();
+		if (_auto_mode_selector) {
+			_auto_mode_selector->hide ();
+		}
 	}
 }
 
@@ -382,6 +398,7 @@ AutomationTimeAxisView::set_samples_per_pixel (double spp)
 guint32
 AutomationTimeAxisView::show_at (double y, int& nth, Gtk::VBox* parent)
 {
+	build_header_controls ();
 	const guint32 h = TimeAxisView::show_at (y, nth, parent);
 	_base_rect->show ();
 	/* the ghosts of the track's MIDI regions catch up with what they missed */

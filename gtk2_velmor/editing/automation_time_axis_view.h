@@ -73,9 +73,17 @@ public:
 
 	/* The lane's automation mode selector ("Manual", "Play", "Write",
 	 * "Touch", "Latch"), bound to the control's automation state. */
-	Gtk::ComboBoxText& auto_mode_selector () { return _auto_mode_selector; }
+	Gtk::ComboBoxText& auto_mode_selector ()
+	{
+		build_header_controls ();
+		return *_auto_mode_selector;
+	}
 	/* The header's value widget (none for a lane without a control). */
-	std::shared_ptr<AutomationController> controller () const { return _controller; }
+	std::shared_ptr<AutomationController> controller ()
+	{
+		build_header_controls ();
+		return _controller;
+	}
 	static std::string auto_state_label (VELMOR::AutoState);
 
 	/* Adds a point at `when` with the value at `y` (lane coordinates, 0 at
@@ -134,7 +142,11 @@ private:
 	AutomationStreamView* _view = 0;
 	std::shared_ptr<AutomationController> _controller;
 	VelmorCanvas::Rectangle* _base_rect;
-	Gtk::ComboBoxText _auto_mode_selector;
+	/* the header's selector and value widget, made when the lane is first
+	 * shown or asked for: most lanes of a session never are */
+	std::unique_ptr<Gtk::ComboBoxText> _auto_mode_selector;
+	bool _header_built = false;
+	void build_header_controls ();
 	bool _ignore_mode_change;
 	bool _ignore_toggle = false;
 	Gtk::CheckMenuItem* _state_items[5] = { 0, 0, 0, 0, 0 }; /* Manual, Play, Write, Touch, Latch */

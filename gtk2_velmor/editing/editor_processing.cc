@@ -20,6 +20,7 @@
 
 #include "velmor/edit/midi_stretch.h"
 #include "velmor/edit/pitch.h"
+#include "velmor/edit/region_transients_command.h"
 #include "velmor/edit/rb_stretch.h"
 #include "velmor/edit/reverse.h"
 #include "velmor/edit/sp_stretch.h"
@@ -613,32 +614,13 @@ Editor::remove_transient (VelmorCanvas::Item* item)
 		return;
 	}
 	std::shared_ptr<VELMOR::Region> r = arv->region ();
-	const std::vector<samplepos_t> user_before = r->user_transients ();
-	const std::vector<samplepos_t> found_before = r->analysed_transients ();
-	const bool analysed = r->valid_analysed_transients ();
+	/* both lists: undo puts back a found one as well as a placed one */
+	const VELMOR::Region::TransientState before = r->transient_state ();
 	if (!arv->remove_transient (item)) {
 		return;
 	}
-	const std::vector<samplepos_t> user_after = r->user_transients ();
-	const std::vector<samplepos_t> found_after = r->analysed_transients ();
-	/* the region saves only the transients the user placed; undo puts back
-	 * a found one too, so both lists are restored */
-	std::weak_ptr<VELMOR::Region> wr (r);
-	auto restore = [wr, analysed] (std::vector<samplepos_t> const& user, std::vector<samplepos_t> const& found) {
-		std::shared_ptr<VELMOR::Region> r = wr.lock ();
-		if (!r) {
-			return;
-		}
-		r->set_transients (user);
-		if (analysed) {
-			r->set_analysed_transients (found);
-		}
-		r->PropertyChanged (ZELT::PropertyChange (VELMOR::Properties::valid_transients)); /* EMIT SIGNAL */
-	};
 	_session->begin_reversible_command (_("remove transient"));
-	_session->add_command (new ZELT::FunctorCommand (
-	        _("remove transient"), [restore, user_after, found_after] () { restore (user_after, found_after); },
-	        [restore, user_before, found_before] () { restore (user_before, found_before); }));
+	_session->add_command (new VELMOR::RegionTransientsCommand (_("remove transient"), r, before, r->transient_state ()));
 	_session->commit_reversible_command ();
 }
 

@@ -247,6 +247,51 @@ TEST_F (AutomationLaneTest, ModeSelectorAndControlStateFollowEachOther)
 	}
 }
 
+/* A lane's header is made when the lane first shows: what the control
+ * did while its lane was hidden (its automation state, its value) is what
+ * the header shows then, and the header works from the first show on. */
+TEST_F (AutomationLaneTest, LaneShownLateShowsWhatItsControlDidWhileHidden)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Late");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	std::shared_ptr<VELMOR::AutomationControl> gc = rtv->route ()->gain_control ();
+	rtv->show_gain_automation (false);
+	ASSERT_TRUE (wait_for ([&] { return !atv->marked_for_display (); }));
+	/* changed while the lane is hidden */
+	gc->set_automation_state (VELMOR::Latch);
+	gc->set_value (0.5, ZELT::Controllable::NoGroup);
+
+	rtv->show_gain_automation (true);
+	Gtk::ComboBoxText& selector = atv->auto_mode_selector ();
+	ASSERT_TRUE (wait_for ([&] { return selector.get_mapped (); }));
+	EXPECT_EQ (4, selector.get_active_row_number ());
+	EXPECT_EQ ("Latch", selector.get_active_text ());
+	std::shared_ptr<AutomationController> ctrl = atv->controller ();
+	ASSERT_TRUE (ctrl);
+	EXPECT_TRUE (ctrl->get_mapped ());
+	EXPECT_NEAR (gc->internal_to_interface (0.5), ctrl->adjustment ()->get_value (), 1e-6);
+	/* every mode is there, and choosing one sets the control */
+	const char* labels[] = { "Manual", "Play", "Write", "Touch", "Latch" };
+	const VELMOR::AutoState states[] = { VELMOR::Off, VELMOR::Play, VELMOR::Write, VELMOR::Touch, VELMOR::Latch };
+	for (int i = 0; i < 5; ++i) {
+		selector.set_active (i);
+		EXPECT_EQ (labels[i], selector.get_active_text ());
+		EXPECT_EQ (states[i], gc->automation_state ()) << labels[i];
+	}
+	/* hidden and shown again: one header, as it was left */
+	rtv->show_gain_automation (false);
+	ASSERT_TRUE (wait_for ([&] { return !selector.get_mapped (); }));
+	gc->set_automation_state (VELMOR::Play);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (wait_for ([&] { return selector.get_mapped (); }));
+	EXPECT_EQ (&selector, &atv->auto_mode_selector ());
+	EXPECT_EQ (1, selector.get_active_row_number ());
+	gc->set_automation_state (VELMOR::Off);
+	rtv->show_gain_automation (false);
+}
+
 TEST_F (AutomationLaneTest, EveryAutomatableControlHasALaneAndPluginAutomationPlays)
 {
 	RouteTimeAxisView* rtv = import_stereo ("Lanes");

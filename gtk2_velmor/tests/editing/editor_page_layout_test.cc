@@ -25,6 +25,7 @@
 
 #include "app/velmor_ui.h"
 #include "editing/editor.h"
+#include "editing/midi_tools_panel.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
 #include "mixer/mixer_strip.h"
@@ -145,28 +146,98 @@ TEST_F (EditorPageLayoutTest, ToolbarSpansThePageAndKeepsItsControlsWithBothSide
 	open_sides (false, false);
 }
 
-TEST_F (EditorPageLayoutTest, SidePaneShowsOneSelectorForItsOnePage)
+/* The side pane's two selectors each offer every page and show the page
+ * shown, whichever of them chose it; hiding and showing the pane again
+ * keeps both. */
+TEST_F (EditorPageLayoutTest, SidePaneSelectorsShowThePageShown)
 {
 	Editor& e = *editor ();
 	open_sides (false, true);
-	ASSERT_EQ (1, e.editor_list_notebook ().get_n_pages ());
+	Gtk::Notebook& nb = e.editor_list_notebook ();
+	ASSERT_EQ (2, nb.get_n_pages ());
 	VelmorWidgets::MetaButton& first = e.editor_list_selector (1);
 	VelmorWidgets::MetaButton& second = e.editor_list_selector (2);
 	EXPECT_TRUE (first.get_mapped ());
-	EXPECT_EQ ("MIDI Tools", first.get_text ());
-	/* the second would only repeat the first */
-	EXPECT_FALSE (second.get_visible ());
-	EXPECT_FALSE (second.get_mapped ());
-	/* the one selector takes the row's width */
+	EXPECT_TRUE (second.get_mapped ());
+	EXPECT_EQ (2u, first.n_items ());
+	EXPECT_EQ (2u, second.n_items ());
+	EXPECT_EQ ("MIDI Tools", first.get_text ()) << "the MIDI tools come first";
+	EXPECT_EQ ("MIDI Tools", second.get_text ());
+	EXPECT_TRUE (e.midi_tools_shown ());
+	/* the two share the row */
 	Gtk::Widget* row = first.get_parent ();
 	ASSERT_TRUE (row);
-	EXPECT_EQ (row->get_allocation ().get_width (), first.get_allocation ().get_width ());
+	EXPECT_EQ (row, second.get_parent ());
+	EXPECT_LE (first.get_allocation ().get_width () + second.get_allocation ().get_width (), row->get_allocation ().get_width ());
+	struct Choice {
+		VelmorWidgets::MetaButton* by;
+		uint32_t item;
+		const char* shown;
+	};
+	const Choice choices[] = {
+		{ &second, 0, "Snapshots" },
+		{ &first, 1, "MIDI Tools" },
+		{ &first, 0, "Snapshots" },
+		{ &second, 1, "MIDI Tools" },
+	};
+	for (Choice const& c : choices) {
+		SCOPED_TRACE (std::string (c.by == &first ? "first: " : "second: ") + c.shown);
+		c.by->set_index (c.item);
+		Gtk::Widget* page = nb.get_nth_page (nb.get_current_page ());
+		ASSERT_TRUE (page);
+		EXPECT_EQ (c.shown, nb.get_tab_label_text (*page));
+		EXPECT_EQ (c.shown, first.get_text ());
+		EXPECT_EQ (c.shown, second.get_text ());
+	}
+	EXPECT_EQ (nb.get_current_page (), nb.page_num (*e.midi_tools ().get_parent ()->get_parent ()));
 	/* hiding and showing the pane again (its column shows all its
-	 * children) brings no second selector back */
+	 * children) keeps both */
 	open_sides (false, false);
 	open_sides (false, true);
-	EXPECT_FALSE (second.get_visible ());
 	EXPECT_TRUE (first.get_mapped ());
+	EXPECT_TRUE (second.get_mapped ());
+	open_sides (false, false);
+}
+
+/* The side pane's selectors: one while there is one page to choose, a
+ * second once there are more; each offers every page, and both show the
+ * page now shown. */
+TEST_F (EditorPageLayoutTest, SidePaneShowsASecondSelectorOnlyWithMoreThanOnePage)
+{
+	Editor& e = *editor ();
+	open_sides (false, true);
+	Gtk::Notebook& pages = e.editor_list_notebook ();
+	const int n = pages.get_n_pages ();
+	ASSERT_GE (n, 1);
+	VelmorWidgets::MetaButton& first = e.editor_list_selector (1);
+	VelmorWidgets::MetaButton& second = e.editor_list_selector (2);
+	EXPECT_TRUE (first.get_mapped ());
+	EXPECT_EQ ((size_t) n, first.n_items ());
+	EXPECT_EQ ((size_t) n, second.n_items ());
+	/* a second selector with one page would only repeat the first */
+	EXPECT_EQ (n > 1, second.get_visible ());
+	EXPECT_EQ (n > 1, second.get_mapped ());
+	Gtk::Widget* row = first.get_parent ();
+	ASSERT_TRUE (row);
+	if (n == 1) {
+		/* the one selector takes the row's width */
+		EXPECT_EQ (row->get_allocation ().get_width (), first.get_allocation ().get_width ());
+	}
+	/* every page shown in turn: both selectors name it */
+	for (int i = 0; i < n; ++i) {
+		pages.set_current_page (i);
+		const std::string tab = pages.get_tab_label_text (*pages.get_nth_page (i));
+		SCOPED_TRACE (tab);
+		EXPECT_EQ (tab, first.get_text ());
+		EXPECT_EQ (tab, second.get_text ());
+	}
+	/* hiding and showing the pane again (its column shows all its
+	 * children) leaves the selectors as they were */
+	open_sides (false, false);
+	open_sides (false, true);
+	EXPECT_EQ (n > 1, second.get_visible ());
+	EXPECT_TRUE (first.get_mapped ());
+	EXPECT_TRUE (second.get_mapped ());
 	open_sides (false, false);
 }
 
@@ -222,5 +293,36 @@ TEST_F (EditorPageLayoutTest, EditorMixerStripFillsItsColumnWithTheProcessorList
 	GtkRequisition req;
 	gtk_widget_size_request (GTK_WIDGET (in_mixer->controls_section ().gobj ()), &req);
 	EXPECT_GT (req.height, in_mixer->controls_minimum ());
+	open_sides (false, false);
+}
+
+/* The strip asked for while the editor has no session yet (the page opens
+ * with its left side shown, before the session's rows come): it appears
+ * with the rows, on the page's left side. */
+TEST_F (EditorPageLayoutTest, EditorMixerStripAskedForBeforeTheRowsComesWithThem)
+{
+	Editor& e = *editor ();
+	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("editor");
+	ASSERT_TRUE (page);
+	Glib::RefPtr<Gtk::ToggleAction> mixer = ActionManager::get_toggle_action ("Editor", "show-editor-mixer");
+	ASSERT_TRUE (mixer);
+	open_sides (false, false);
+	e.get_selection ().clear ();
+	e.set_session (nullptr);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return e.get_track_views ().empty () && !e.pending_idle_work (); }, 5000));
+	mixer->set_active (true);
+	EXPECT_TRUE (page->att_left_visible ());
+	EXPECT_FALSE (e.editor_mixer_strip ());
+
+	e.set_session (session);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return e.editor_mixer_strip () && e.editor_mixer_strip ()->get_mapped (); }, 5000));
+	EXPECT_EQ (&page->content_att_left, e.editor_mixer_strip ()->get_parent ());
+	/* nothing selected: the master bus */
+	EXPECT_TRUE (session->master_out () == e.editor_mixer_strip ()->route ());
+	/* and a row selected then shows its own */
+	RouteTimeAxisView* row = row_of ("Layout");
+	ASSERT_TRUE (row);
+	e.get_selection ().set (row);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return e.current_mixer_stripable () == row->route (); }, 5000));
 	open_sides (false, false);
 }

@@ -649,6 +649,92 @@ TEST_F (EditorProcessingTest, TransientLinesAndRemovingOne)
 	EXPECT_TRUE (line_of (pos + rate / 4));
 }
 
+/* Moving and removing transients in the editor are steps saved with the
+ * session's history: after the history is read back, each undo gives back the
+ * region's transients and its saved state before the step, the lines follow,
+ * and redo goes forward again. */
+TEST_F (EditorProcessingTest, TransientEditsUndoAfterTheHistoryIsReadBack)
+{
+	use ("Tone");
+	const samplepos_t pos = region->position_sample ();
+	region->set_analysed_transients ({ region->start_sample () + rate });
+	region->add_transient (pos + rate / 4);
+	AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rtv->view ()->find_view (region));
+	ASSERT_TRUE (arv);
+	ASSERT_TRUE (program_fixture::wait_for ([arv] { return arv->transient_lines ().size () == 2; }, 5000));
+	auto line_of = [arv] (samplepos_t at) -> VelmorCanvas::Line* {
+		for (AudioRegionView::FeatureLine const& f : arv->transient_lines ()) {
+			if (f.position == at) {
+				return f.line;
+			}
+		}
+		return nullptr;
+	};
+	auto lines_now = [arv] {
+		std::vector<samplepos_t> v;
+		for (AudioRegionView::FeatureLine const& f : arv->transient_lines ()) {
+			v.push_back (f.position);
+		}
+		return v;
+	};
+	auto saved_region = [this] {
+		XMLTree t;
+		t.set_root (&region->get_state ());
+		return t.write_buffer ();
+	};
+	struct Seen {
+		std::string name;
+		VELMOR::Region::TransientState state;
+		std::string xml;
+		std::vector<samplepos_t> lines;
+	};
+	std::vector<Seen> seen;
+	auto record = [&] { seen.push_back (Seen { seen.empty () ? std::string () : session->next_undo (), region->transient_state (), saved_region (), lines_now () }); };
+	record ();
+
+	const uint32_t depth = session->undo_depth ();
+	/* the placed one dragged 40 pixels later, as the line drag ends */
+	VelmorCanvas::Line* placed = line_of (pos + rate / 4);
+	ASSERT_TRUE (placed);
+	const float x = *static_cast<float const*> (placed->get_data ("position")) + 40.f;
+	ASSERT_TRUE (arv->update_transient (placed, x));
+	const samplepos_t moved_to = pos + (samplepos_t) std::trunc (x * (double) arv->get_samples_per_pixel ());
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return line_of (moved_to) != nullptr; }, 5000));
+	record ();
+	/* the found one removed */
+	VelmorCanvas::Line* found = line_of (pos + rate);
+	ASSERT_TRUE (found);
+	editor ()->remove_transient (found);
+	ASSERT_TRUE (program_fixture::wait_for ([arv] { return arv->transient_lines ().size () == 1; }, 5000));
+	record ();
+	ASSERT_EQ (session->undo_depth (), depth + 2);
+	EXPECT_EQ (seen[1].name, "move transient");
+	EXPECT_EQ (seen[2].name, "remove transient");
+	EXPECT_NE (seen[2].xml, seen[1].xml) << "the removed found transient is not saved with the region";
+
+	ASSERT_EQ (0, session->save_state ());
+	ASSERT_EQ (0, session->restore_history (""));
+	/* (steps of other cases before these may or may not come back) */
+	ASSERT_GE (session->undo_depth (), 2u) << "a transient step did not come back";
+	EXPECT_EQ (seen.back ().state, region->transient_state ());
+	EXPECT_EQ (seen.back ().xml, saved_region ());
+	for (size_t i = seen.size () - 1; i > 0; --i) {
+		SCOPED_TRACE ("undo " + seen[i].name);
+		EXPECT_EQ (seen[i].name, session->next_undo ());
+		editor ()->undo (1);
+		EXPECT_EQ (seen[i - 1].state, region->transient_state ());
+		EXPECT_EQ (seen[i - 1].xml, saved_region ());
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return lines_now () == seen[i - 1].lines; }, 5000)) << "the lines follow";
+	}
+	for (size_t i = 1; i < seen.size (); ++i) {
+		SCOPED_TRACE ("redo " + seen[i].name);
+		editor ()->redo (1);
+		EXPECT_EQ (seen[i].state, region->transient_state ());
+		EXPECT_EQ (seen[i].xml, saved_region ());
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return lines_now () == seen[i].lines; }, 5000)) << "the lines follow";
+	}
+}
+
 /* The general split at points: positions outside the region, repeated or
  * out of order make no piece; with no position inside, a renamed copy. */
 TEST_F (EditorProcessingTest, SplitAtPointsSkipsWhatMakesNoPiece)

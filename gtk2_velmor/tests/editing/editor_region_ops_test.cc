@@ -1351,102 +1351,6 @@ TEST_F (EditorRegionOpsTest, RangeMarkerMenuSeparatesSelectsAndSetsTheOrigin)
 	session->locations ()->remove (named ("gap"));
 }
 
-namespace {
-
-/* Which of the engine's operations are open as each outermost undo step
- * closes; the editor's own observer is told everything as before. */
-class OperationWatch : public VELMOR::UndoStepObserver
-{
-public:
-	OperationWatch (VELMOR::Session& s) : _session (s), _next (s.undo_step_observer ()) { s.set_undo_step_observer (this); }
-	~OperationWatch () override { _session.set_undo_step_observer (_next); }
-
-	void undo_step_begun () override
-	{
-		if (_next) {
-			_next->undo_step_begun ();
-		}
-	}
-	void undo_step_closing (bool outermost, bool empty) override
-	{
-		if (outermost) {
-			std::vector<std::string> open;
-			for (auto const& op : operations ()) {
-				if (_session.current_operations_contains (op.first)) {
-					open.push_back (op.second);
-				}
-			}
-			closed.push_back (open);
-		}
-		if (_next) {
-			_next->undo_step_closing (outermost, empty);
-		}
-	}
-	void undo_step_aborted () override
-	{
-		if (_next) {
-			_next->undo_step_aborted ();
-		}
-	}
-
-	static std::vector<std::pair<GQuark, std::string>> operations ()
-	{
-		using namespace VELMOR::Operations;
-		return { { paste, "paste" }, { duplicate_region, "duplicate_region" }, { region_copy, "region_copy" }, { region_drag, "region_drag" },
-			 { region_fill, "region_fill" }, { insert_region, "insert_region" } };
-	}
-
-	std::vector<std::vector<std::string>> closed;
-
-private:
-	VELMOR::Session& _session;
-	VELMOR::UndoStepObserver* _next;
-};
-
-} // namespace
-
-/* Paste and duplicate open their steps as the engine's operations, so that what
- * runs inside them can tell; the steps keep the names users see. */
-TEST_F (EditorRegionOpsTest, PasteAndDuplicateAreTheEnginesOperations)
-{
-	struct Case {
-		const char* step;
-		const char* operation;
-		std::function<void (EditorRegionOpsTest&)> run;
-	};
-	const Case cases[] = {
-		{ "duplicate region", "duplicate_region",
-		  [] (EditorRegionOpsTest& t) {
-			  t.select ({ t.a });
-			  editor ()->duplicate_regions (1);
-		  } },
-		{ "paste", "paste",
-		  [] (EditorRegionOpsTest& t) {
-			  t.select_row ();
-			  editor ()->get_selection ().set (timepos_t (t.sr), timepos_t (2 * t.sr));
-			  editor ()->copy ();
-			  t.select_row ();
-			  ASSERT_TRUE (editor ()->paste_internal (timepos_t (5 * t.sr), 1));
-		  } },
-	};
-	for (Case const& c : cases) {
-		SCOPED_TRACE (c.step);
-		const std::vector<RegionState> before = layout (pl);
-		const uint32_t depth = session->undo_depth ();
-		std::vector<std::vector<std::string>> closed;
-		{
-			OperationWatch watch (*session);
-			c.run (*this);
-			closed = watch.closed;
-		}
-		ASSERT_EQ (depth + 1, session->undo_depth ());
-		EXPECT_EQ (c.step, session->next_undo ());
-		ASSERT_EQ (1u, closed.size ());
-		EXPECT_EQ (std::vector<std::string> (1, c.operation), closed.front ());
-		session->undo (1);
-		EXPECT_EQ (before, layout (pl));
-		editor ()->get_selection ().clear ();
-	}
 /* A region command that is usable acts on what made it usable: with nothing
  * selected, the commands on "selected or under the pointer" act on the
  * region under the pointer alone; with a region selected, on the selection
@@ -1569,4 +1473,102 @@ TEST_F (EditorRegionOpsTest, RegionCommandsActOnWhatMadeThemUsable)
 	}
 	editor ()->get_selection ().clear ();
 	editor ()->set_edit_point_preference (EditAtMouse);
+}
+
+namespace {
+
+/* Which of the engine's operations are open as each outermost undo step
+ * closes; the editor's own observer is told everything as before. */
+class OperationWatch : public VELMOR::UndoStepObserver
+{
+public:
+	OperationWatch (VELMOR::Session& s) : _session (s), _next (s.undo_step_observer ()) { s.set_undo_step_observer (this); }
+	~OperationWatch () override { _session.set_undo_step_observer (_next); }
+
+	void undo_step_begun () override
+	{
+		if (_next) {
+			_next->undo_step_begun ();
+		}
+	}
+	void undo_step_closing (bool outermost, bool empty) override
+	{
+		if (outermost) {
+			std::vector<std::string> open;
+			for (auto const& op : operations ()) {
+				if (_session.current_operations_contains (op.first)) {
+					open.push_back (op.second);
+				}
+			}
+			closed.push_back (open);
+		}
+		if (_next) {
+			_next->undo_step_closing (outermost, empty);
+		}
+	}
+	void undo_step_aborted () override
+	{
+		if (_next) {
+			_next->undo_step_aborted ();
+		}
+	}
+
+	static std::vector<std::pair<GQuark, std::string>> operations ()
+	{
+		using namespace VELMOR::Operations;
+		return { { paste, "paste" }, { duplicate_region, "duplicate_region" }, { region_copy, "region_copy" }, { region_drag, "region_drag" },
+			 { region_fill, "region_fill" }, { insert_region, "insert_region" } };
+	}
+
+	std::vector<std::vector<std::string>> closed;
+
+private:
+	VELMOR::Session& _session;
+	VELMOR::UndoStepObserver* _next;
+};
+
+} // namespace
+
+/* Paste and duplicate open their steps as the engine's operations, so that what
+ * runs inside them can tell; the steps keep the names users see. */
+TEST_F (EditorRegionOpsTest, PasteAndDuplicateAreTheEnginesOperations)
+{
+	struct Case {
+		const char* step;
+		const char* operation;
+		std::function<void (EditorRegionOpsTest&)> run;
+	};
+	const Case cases[] = {
+		{ "duplicate region", "duplicate_region",
+		  [] (EditorRegionOpsTest& t) {
+			  t.select ({ t.a });
+			  editor ()->duplicate_regions (1);
+		  } },
+		{ "paste", "paste",
+		  [] (EditorRegionOpsTest& t) {
+			  t.select_row ();
+			  editor ()->get_selection ().set (timepos_t (t.sr), timepos_t (2 * t.sr));
+			  editor ()->copy ();
+			  t.select_row ();
+			  ASSERT_TRUE (editor ()->paste_internal (timepos_t (5 * t.sr), 1));
+		  } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.step);
+		const std::vector<RegionState> before = layout (pl);
+		const uint32_t depth = session->undo_depth ();
+		std::vector<std::vector<std::string>> closed;
+		{
+			OperationWatch watch (*session);
+			c.run (*this);
+			closed = watch.closed;
+		}
+		ASSERT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ (c.step, session->next_undo ());
+		ASSERT_EQ (1u, closed.size ());
+		EXPECT_EQ (std::vector<std::string> (1, c.operation), closed.front ());
+		session->undo (1);
+		EXPECT_EQ (before, layout (pl));
+		editor ()->get_selection ().clear ();
+	}
 }

@@ -1319,10 +1319,13 @@ TEST_F (MidiViewTest, NoteCommandsUndoAfterTheHistoryIsReadBack)
 		std::sort (v.begin (), v.end ());
 		return v;
 	};
-	EditingContext::QuantizeSettings& q = editor ()->quantize_settings ();
-	const EditingContext::QuantizeSettings saved_q = q;
-	q = EditingContext::QuantizeSettings ();
-	q.start_grid = Beats (1, 0);
+	/* the quantize asks its dialog: starts onto the beat, full strength */
+	editor_test::QuantizeAnswer quantize_answer (Gtk::RESPONSE_OK, [] (QuantizeWidget& w) {
+		w.snap_start_button.set_active (true);
+		w.snap_end_button.set_active (false);
+		w.start_grid_combo.set_active_text ("1/4 Note");
+		w.strength_adjustment.set_value (100);
+	});
 	const Editing::SnapMode saved_snap = editor ()->snap_mode ();
 	editor ()->set_snap_mode (Editing::SnapOff);
 	Glib::RefPtr<Gtk::ActionGroup> actions = editor ()->notes_action_group ();
@@ -1345,7 +1348,7 @@ TEST_F (MidiViewTest, NoteCommandsUndoAfterTheHistoryIsReadBack)
 	}
 	editor ()->disable_midi_bindings ();
 	editor ()->set_snap_mode (saved_snap);
-	q = saved_q;
+	EXPECT_EQ (1, quantize_answer.asked);
 
 	ASSERT_EQ (0, session->save_state ());
 	ASSERT_EQ (0, session->restore_history (""));

@@ -248,3 +248,56 @@ TEST_F (EngineBasics, MidiPanicSilencesEveryChannelOfMidiTracks)
 	EXPECT_EQ (sustain_off.load (), 16);
 	_engine->unregister_port (in);
 }
+
+namespace {
+/* set in the thread that stands in for the backend's own */
+thread_local bool in_backend_thread = false;
+}
+
+/* A backend calls back from threads of its own (JACK reports latency changes,
+ * connections, xruns and its shutdown from its notification thread). A session
+ * taken away meanwhile is not torn down under such a call: the removal waits
+ * until the call has left the session. */
+TEST_F (EngineBasics, ASessionIsNotRemovedUnderABackendCallback)
+{
+	new_session ();
+	Session* s = _session.get ();
+	ASSERT_EQ (s, _engine->session ());
+
+	std::atomic<bool> inside { false };
+	std::atomic<bool> removed { false };
+	std::atomic<bool> removed_while_inside { false };
+	ZELT::ScopedConnection c;
+	/* the latency update ends with this signal, still within the callback */
+	s->LatencyUpdated.connect_same_thread (c, [&] () {
+		if (!in_backend_thread || inside.exchange (true)) {
+			return;
+		}
+		/* a removal that does not wait would be seen here */
+		removed_while_inside = VelmorTest::wait_for ([&] () { return removed.load (); }, 300);
+	});
+
+	std::thread backend ([&] () {
+		in_backend_thread = true;
+		_engine->latency_callback (true);
+	});
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return inside.load (); }, 10000));
+	std::thread closing ([&] () {
+		_engine->remove_session ();
+		removed = true;
+	});
+	backend.join ();
+	closing.join ();
+
+	EXPECT_FALSE (removed_while_inside) << "the session was removed while the callback was inside it";
+	EXPECT_TRUE (removed);
+	EXPECT_EQ (nullptr, _engine->session ());
+	/* a callback that comes after the removal finds no session */
+	inside = false;
+	std::thread late ([&] () {
+		in_backend_thread = true;
+		_engine->latency_callback (true);
+	});
+	late.join ();
+	EXPECT_FALSE (inside);
+}

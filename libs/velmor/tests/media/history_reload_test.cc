@@ -16,11 +16,13 @@
 #include "velmor/media/audio_playlist.h"
 #include "velmor/control/automation_list.h"
 #include "velmor/control/controls.h"
+#include "velmor/edit/region_transients_command.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/filename_extensions.h"
 #include "velmor/session/session.h"
+#include "velmor/session/session_command.h"
 
 #include "media_fixture.h"
 
@@ -357,5 +359,163 @@ TEST_F (HistoryReloadTest, TempoMapChangesUndoAfterAReload)
 		EXPECT_DOUBLE_EQ (std::dynamic_pointer_cast<AudioRegion> (region_at (0))->scale_amplitude (), 0.5);
 		EXPECT_DOUBLE_EQ (tempo_at (Temporal::Beats (1, 0)), 90);
 		EXPECT_DOUBLE_EQ (tempo_at (Temporal::Beats (9, 0)), 150);
+	}
+}
+
+namespace {
+
+std::string
+describe (Region::TransientState const& t)
+{
+	std::ostringstream os;
+	os << "placed";
+	for (samplepos_t p : t.user) {
+		os << " " << p;
+	}
+	os << "; found" << (t.analysed ? "" : " (not analysed)") << (t.edited ? " (edited)" : "");
+	for (samplepos_t p : t.found) {
+		os << " " << p;
+	}
+	return os.str ();
+}
+
+} // namespace
+
+/* Placing, moving and removing transients (placed ones and ones an analysis found)
+ * are steps that come back with the saved history: after a reload the region has
+ * the transients it had, each undo gives back the transients and the saved track
+ * of the step before, and redo goes forward again; a second save and reload keeps
+ * all of it. */
+TEST_F (HistoryReloadTest, TransientEditsUndoAfterAReload)
+{
+	new_session ("hist");
+	track_playing ({ MediaTest::test_signal (96000, 48000, 3) }, "take", 0);
+	std::shared_ptr<Region> r = region_at (0);
+	ASSERT_TRUE (r);
+	const samplepos_t start = r->start_sample ();
+	r->add_transient (12000);
+	r->set_analysed_transients ({ start + 30000, start + 60000 });
+	ASSERT_FALSE (r->analysed_transients_edited ());
+
+	std::vector<std::tuple<std::string, Region::TransientState, std::string>> seen;
+	auto record = [&] (std::string const& name) { seen.emplace_back (name, region_at (0)->transient_state (), xml_of (playlist ())); };
+	record ("");
+	EXPECT_EQ (std::get<2> (seen[0]).find ("found-transients"), std::string::npos) << "an analysis nobody edited is not saved";
+
+	/* as the editor records them */
+	step ("place transient", [&] {
+		XMLNode& before = r->get_state ();
+		r->add_transient (20000);
+		_session->add_command (new ZELT::MementoCommand<Region> (*r, &before, &r->get_state ()));
+	});
+	record ("place transient");
+	auto transients_step = [&] (std::string const& name, std::function<bool ()> edit) {
+		step (name, [&] {
+			const Region::TransientState before = r->transient_state ();
+			ASSERT_TRUE (edit ()) << name;
+			_session->add_command (new RegionTransientsCommand (name, r, before, r->transient_state ()));
+		});
+		record (name);
+	};
+	transients_step ("move transient", [&] { return r->update_transient (12000, 15000); });
+	transients_step ("remove transient", [&] { return r->remove_transient (30000); });
+	transients_step ("move transient", [&] { return r->update_transient (60000, 70000); });
+
+	const Region::TransientState last = std::get<1> (seen.back ());
+	ASSERT_EQ (last.user, (std::vector<samplepos_t> { start + 15000, start + 20000 })) << describe (last);
+	ASSERT_EQ (last.found, (std::vector<samplepos_t> { start + 70000 })) << describe (last);
+	ASSERT_TRUE (last.edited);
+	for (size_t i = 1; i < seen.size (); ++i) {
+		ASSERT_NE (std::get<1> (seen[i]), std::get<1> (seen[i - 1])) << std::get<0> (seen[i]) << " changed nothing";
+		ASSERT_NE (std::get<2> (seen[i]), std::get<2> (seen[i - 1])) << std::get<0> (seen[i]) << " is not saved with the track";
+	}
+	ASSERT_EQ (_session->undo_depth (), 4u);
+
+	for (int pass = 0; pass < 2; ++pass) {
+		SCOPED_TRACE (pass == 0 ? "first reload" : "second reload");
+		reopen ();
+		ASSERT_TRUE (region_at (0));
+		EXPECT_EQ (region_at (0)->transient_state (), last) << describe (region_at (0)->transient_state ());
+		EXPECT_EQ (xml_of (playlist ()), std::get<2> (seen.back ()));
+		ASSERT_EQ (_session->undo_depth (), 4u) << "a transient step did not come back, or ended the history";
+		for (size_t i = seen.size () - 1; i > 0; --i) {
+			SCOPED_TRACE ("undo " + std::get<0> (seen[i]));
+			EXPECT_EQ (_session->next_undo (), std::get<0> (seen[i]));
+			_session->undo (1);
+			EXPECT_EQ (region_at (0)->transient_state (), std::get<1> (seen[i - 1])) << describe (region_at (0)->transient_state ());
+			EXPECT_EQ (xml_of (playlist ()), std::get<2> (seen[i - 1]));
+		}
+		for (size_t i = 1; i < seen.size (); ++i) {
+			SCOPED_TRACE ("redo " + std::get<0> (seen[i]));
+			_session->redo (1);
+			EXPECT_EQ (region_at (0)->transient_state (), std::get<1> (seen[i])) << describe (region_at (0)->transient_state ());
+			EXPECT_EQ (xml_of (playlist ()), std::get<2> (seen[i]));
+		}
+	}
+}
+
+/* An edited analysis is saved with its region, and reading the region back gives
+ * the same lists; a fresh analysis (the rhythm tool's, say) replaces it and is no
+ * longer saved. A saved transients step is rebuilt only whole, for a region that is
+ * there. */
+TEST_F (HistoryReloadTest, TransientStatesReadBackWholeOrNotAtAll)
+{
+	new_session ("hist");
+	track_playing ({ MediaTest::test_signal (96000, 48000, 3) }, "take", 0);
+	std::shared_ptr<Region> r = region_at (0);
+	ASSERT_TRUE (r);
+	const samplepos_t start = r->start_sample ();
+	r->add_transient (5000);
+	r->set_analysed_transients ({ start + 30000, start + 60000 });
+	ASSERT_TRUE (r->remove_transient (60000));
+	const Region::TransientState edited = r->transient_state ();
+	ASSERT_TRUE (edited.edited);
+
+	std::unique_ptr<XMLNode> saved (&r->get_state ());
+	r->set_analysed_transients ({ start + 1000 });
+	EXPECT_FALSE (r->analysed_transients_edited ());
+	std::unique_ptr<XMLNode> fresh (&r->get_state ());
+	EXPECT_FALSE (fresh->property ("found-transients")) << "a fresh analysis is found again, not saved";
+	ASSERT_EQ (r->set_state (*saved, 0), 0);
+	EXPECT_EQ (r->transient_state (), edited) << describe (r->transient_state ());
+	ASSERT_EQ (r->set_state (*fresh, 0), 0);
+	EXPECT_FALSE (r->valid_analysed_transients ()) << "an edited analysis taken back leaves one to find again";
+	EXPECT_EQ (r->user_transients (), edited.user);
+
+	MementoCommandFactory f;
+	f.set_lookup ([this] (ZELT::ID const& id) { return _session->history_object_by_id (id); });
+	Region::TransientState before = edited;
+	before.found.push_back (start + 60000);
+	before.edited = false;
+	RegionTransientsCommand made ("remove transient", r, before, edited);
+	std::unique_ptr<XMLNode> good (&made.get_state ());
+	{
+		std::unique_ptr<ZELT::Command> back (f.command_from_state (*good));
+		RegionTransientsCommand* rt = dynamic_cast<RegionTransientsCommand*> (back.get ());
+		ASSERT_TRUE (rt);
+		EXPECT_EQ (rt->name (), "remove transient");
+		EXPECT_EQ (rt->before (), before) << describe (rt->before ());
+		EXPECT_EQ (rt->after (), edited) << describe (rt->after ());
+		rt->undo ();
+		EXPECT_EQ (r->transient_state (), before) << describe (r->transient_state ());
+		(*rt) ();
+		EXPECT_EQ (r->transient_state (), edited) << describe (r->transient_state ());
+	}
+	struct Case {
+		const char* what;
+		std::function<void (XMLNode&)> damage;
+	};
+	const Case cases[] = {
+		{ "a region that is not there", [] (XMLNode& n) { n.set_property ("obj-id", std::string ("999999999")); } },
+		{ "no region", [] (XMLNode& n) { n.remove_property ("obj-id"); } },
+		{ "no state after", [] (XMLNode& n) { n.remove_nodes_and_delete ("After"); } },
+		{ "a list that is not numbers", [] (XMLNode& n) { n.child ("Before")->set_property ("found", std::string ("30000 x")); } },
+		{ "a state without its flags", [] (XMLNode& n) { n.child ("After")->remove_property ("analysed"); } },
+	};
+	for (Case const& k : cases) {
+		XMLNode n (*good);
+		k.damage (n);
+		std::unique_ptr<ZELT::Command> back (f.command_from_state (n));
+		EXPECT_FALSE (back) << k.what;
 	}
 }

@@ -349,6 +349,39 @@ AudioEngine::reset_dsp_stats ()
 	_stat_n = 0;
 }
 
+namespace {
+
+/* backend callbacks (other than the cycle) inside the session right now, in
+ * all threads and in this one; there is one engine */
+std::atomic<int> session_users { 0 };
+thread_local int session_uses_here = 0;
+
+/* A backend callback's use of the session. The backend calls from threads of
+ * its own (JACK's notification thread, for one), and the session must not be
+ * torn down under such a call: remove_session () waits until every callback
+ * that found the session has left it. */
+class SessionUse
+{
+public:
+	explicit SessionUse (AudioEngine& e)
+	{
+		++session_users;
+		++session_uses_here;
+		_s = e.session ();
+	}
+	~SessionUse ()
+	{
+		--session_uses_here;
+		--session_users;
+	}
+	Session* session () const { return _s; }
+
+private:
+	Session* _s;
+};
+
+} /* namespace */
+
 void
 AudioEngine::set_session (Session* s)
 {
@@ -366,8 +399,9 @@ AudioEngine::remove_session ()
 	if (!s) {
 		return;
 	}
-	/* wait until a cycle in progress has left the session */
-	while (_in_session_process) {
+	/* wait until a cycle or a backend callback in progress has left the session
+	 * (a callback of this very thread is not waited for) */
+	while (_in_session_process || session_users > session_uses_here) {
 		std::this_thread::sleep_for (std::chrono::microseconds (200));
 	}
 }
@@ -457,9 +491,11 @@ AudioEngine::halted_callback (const char* reason)
 		std::lock_guard<std::mutex> ml (_input_meter_lock);
 		_input_meters.clear ();
 	}
-	Session* s = _session;
-	if (s) {
-		s->engine_halted ();
+	{
+		SessionUse use (*this);
+		if (Session* s = use.session ()) {
+			s->engine_halted ();
+		}
 	}
 	if (was_running) {
 		Halted (reason ? reason : "");
@@ -469,9 +505,11 @@ AudioEngine::halted_callback (const char* reason)
 int
 AudioEngine::buffer_size_change (pframes_t n)
 {
-	Session* s = _session;
-	if (s) {
-		s->set_block_size (n);
+	{
+		SessionUse use (*this);
+		if (Session* s = use.session ()) {
+			s->set_block_size (n);
+		}
 	}
 	BufferSizeChanged (n);
 	return 0;
@@ -493,8 +531,8 @@ AudioEngine::freewheel_callback (bool yn)
 void
 AudioEngine::latency_callback (bool for_playback)
 {
-	Session* s = _session;
-	if (s) {
+	SessionUse use (*this);
+	if (Session* s = use.session ()) {
 		s->update_latency (for_playback);
 	}
 }
@@ -503,9 +541,11 @@ void
 AudioEngine::xrun_callback ()
 {
 	++_xruns;
-	Session* s = _session;
-	if (s) {
-		s->xrun_recovery ();
+	{
+		SessionUse use (*this);
+		if (Session* s = use.session ()) {
+			s->xrun_recovery ();
+		}
 	}
 	Xrun ();
 }
@@ -514,8 +554,8 @@ void
 AudioEngine::port_connect_callback (std::string const& a, std::string const& b, bool yn)
 {
 	port_connection_changed (a, b, yn);
-	Session* s = _session;
-	if (s) {
+	SessionUse use (*this);
+	if (Session* s = use.session ()) {
 		s->port_connections_changed (yn);
 	}
 }

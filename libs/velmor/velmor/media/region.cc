@@ -155,6 +155,7 @@ Region::Region (std::shared_ptr<const Region> other, timecnt_t const& offset)
 	_transients = other->_transients;
 	_analysed_transients = other->_analysed_transients;
 	_transients_analysed = other->_transients_analysed;
+	_analysed_edited = other->_analysed_edited;
 	_tempo = other->_tempo;
 	_meter = other->_meter;
 	if (!offset.is_zero ()) {
@@ -938,6 +939,30 @@ Region::get_state () const
 	return state ();
 }
 
+namespace {
+std::string
+transient_list_text (std::vector<samplepos_t> const& list)
+{
+	std::string t;
+	for (samplepos_t p : list) {
+		t += (t.empty () ? "" : " ") + std::to_string (p);
+	}
+	return t;
+}
+
+std::vector<samplepos_t>
+transient_list_from_text (std::string const& t)
+{
+	std::vector<samplepos_t> list;
+	std::istringstream in (t);
+	long long v;
+	while (in >> v) {
+		list.push_back (v);
+	}
+	return list;
+}
+} // namespace
+
 XMLNode&
 Region::state () const
 {
@@ -948,11 +973,10 @@ Region::state () const
 	add_properties (*node);
 	node->set_property ("layer", _layer);
 	if (!_transients.empty ()) {
-		std::string t;
-		for (samplepos_t p : _transients) {
-			t += (t.empty () ? "" : " ") + std::to_string (p);
-		}
-		node->set_property ("user-transients", t);
+		node->set_property ("user-transients", transient_list_text (_transients));
+	}
+	if (_transients_analysed && _analysed_edited) {
+		node->set_property ("found-transients", transient_list_text (_analysed_transients));
 	}
 	for (size_t i = 0; i < _sources.size (); ++i) {
 		node->set_property ((std::string ("source-") + std::to_string (i)).c_str (), _sources[i]->id ());
@@ -1012,14 +1036,27 @@ Region::_set_state (XMLNode const& node, int version, ZELT::PropertyChange& what
 		std::string t;
 		std::vector<samplepos_t> tr;
 		if (node.get_property ("user-transients", t)) {
-			std::istringstream in (t);
-			long long v;
-			while (in >> v) {
-				tr.push_back (v);
-			}
+			tr = transient_list_from_text (t);
 		}
 		if (tr != _transients) {
 			_transients = tr;
+			what_changed.add (Properties::valid_transients);
+		}
+		/* an analysis the user edited comes back as it was saved; one that was
+		 * not saved is found again when needed */
+		std::vector<samplepos_t> found;
+		if (node.get_property ("found-transients", t)) {
+			found = transient_list_from_text (t);
+			if (!_transients_analysed || !_analysed_edited || found != _analysed_transients) {
+				_analysed_transients = found;
+				_transients_analysed = true;
+				_analysed_edited = true;
+				what_changed.add (Properties::valid_transients);
+			}
+		} else if (_analysed_edited) {
+			_analysed_transients.clear ();
+			_transients_analysed = false;
+			_analysed_edited = false;
 			what_changed.add (Properties::valid_transients);
 		}
 	}
@@ -1139,12 +1176,38 @@ Region::transients () const
 	return all;
 }
 
+Region::TransientState
+Region::transient_state () const
+{
+	TransientState s;
+	s.user = _transients;
+	s.found = _analysed_transients;
+	s.analysed = _transients_analysed;
+	s.edited = _analysed_edited;
+	return s;
+}
+
+void
+Region::set_transient_state (TransientState const& s)
+{
+	if (s == transient_state ()) {
+		return;
+	}
+	_transients = s.user;
+	_analysed_transients = s.found;
+	_transients_analysed = s.analysed;
+	_analysed_edited = s.analysed && s.edited;
+	send_change (ZELT::PropertyChange (Properties::valid_transients));
+}
+
 void
 Region::set_analysed_transients (std::vector<samplepos_t> const& t)
 {
 	const bool changed = t != _analysed_transients;
 	_analysed_transients = t;
 	_transients_analysed = true;
+	/* a fresh analysis: nothing of it is the user's yet */
+	_analysed_edited = false;
 	if (changed) {
 		/* the views show them: they redraw on this */
 		send_change (ZELT::PropertyChange (Properties::valid_transients));
@@ -1164,6 +1227,9 @@ Region::update_transient (samplepos_t from, samplepos_t to)
 			}
 			*i = t;
 			std::sort (v->begin (), v->end ());
+			if (v == &_analysed_transients) {
+				_analysed_edited = true;
+			}
 			send_change (ZELT::PropertyChange (Properties::valid_transients));
 			return true;
 		}
@@ -1193,6 +1259,9 @@ Region::remove_transient (samplepos_t where)
 		if (i != v->end ()) {
 			v->erase (i);
 			gone = true;
+			if (v == &_analysed_transients) {
+				_analysed_edited = true;
+			}
 		}
 	}
 	if (gone) {

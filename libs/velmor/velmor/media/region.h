@@ -251,9 +251,25 @@ public:
 	void set_transients (std::vector<samplepos_t> const& t) { _transients = t; }
 	std::vector<samplepos_t> const& user_transients () const { return _transients; }
 	std::vector<samplepos_t> const& analysed_transients () const { return _analysed_transients; }
-	/* what an analysis found (not saved: it can be found again) */
+	/* what an analysis found: not saved, as it can be found again, until the
+	 * user moves or removes one of them (then the edited list is saved) */
 	void set_analysed_transients (std::vector<samplepos_t> const& t);
 	bool valid_analysed_transients () const { return _transients_analysed; }
+	bool analysed_transients_edited () const { return _analysed_edited; }
+	/* both lists at once, as an undo step keeps them */
+	struct TransientState {
+		std::vector<samplepos_t> user;
+		std::vector<samplepos_t> found;
+		bool analysed = false;
+		bool edited = false;
+		bool operator== (TransientState const& o) const
+		{
+			return user == o.user && found == o.found && analysed == o.analysed && edited == o.edited;
+		}
+		bool operator!= (TransientState const& o) const { return !(*this == o); }
+	};
+	TransientState transient_state () const;
+	void set_transient_state (TransientState const&);
 	/* a transient the user placed, at a timeline sample; saved with the region */
 	void add_transient (samplepos_t where);
 	/* the one (placed or found) at a timeline sample; false when there is none */
@@ -392,7 +408,8 @@ protected:
 	std::optional<Temporal::Meter> _meter;
 	std::vector<samplepos_t> _transients; /* placed by the user */
 	std::vector<samplepos_t> _analysed_transients;
-	bool _transients_analysed = false; /* a cache: not part of the region's state */
+	bool _transients_analysed = false; /* a cache: not part of the region's state... */
+	bool _analysed_edited = false;     /* ...unless the user edited what it holds */
 	ZELT::ScopedConnection _own_change_connection;
 	mutable std::shared_mutex _fx_lock;
 	std::vector<std::shared_ptr<RegionFxPlugin>> _plugins; /* under _fx_lock */

@@ -24,7 +24,7 @@ class SurroundCapture
 {
 public:
 	/* an ADM file's channels: the bed and the objects */
-	static const uint32_t max_channels = 128;
+	static constexpr uint32_t max_channels = 128;
 
 	struct Object {
 		float x;      /* 0 left .. 1 right */

@@ -45,7 +45,7 @@ public:
 	void reset () { _reset_pending.store (true, std::memory_order_release); }
 
 	/* the bed, then the binaural pair */
-	static const uint32_t binaural_channels = 2;
+	static constexpr uint32_t binaural_channels = 2;
 	enum BinauralRendererType {
 		SphericalHead = 0,
 		Crossfeed = 1
@@ -70,7 +70,7 @@ public:
 	/* the two ears' paths (0 left, 1 right) from a source at an azimuth (degrees,
 	 * positive to the left) and elevation, for a renderer and a distance */
 	static void ear_paths (float azimuth, float elevation, int renderer, int distance, double fs, EarPath paths[2]);
-	static const uint32_t max_ear_delay = 255;
+	static constexpr uint32_t max_ear_delay = 255;
 
 	std::shared_ptr<AutomationControl> binaural_renderer_control () const { return _renderer_control; }
 	std::shared_ptr<AutomationControl> binaural_mute_control () const { return _mute_control; }
@@ -141,7 +141,7 @@ private:
 		float coeff;
 		float state;
 	};
-	static const uint32_t delay_size = 256; /* the largest interaural delay at 192 kHz fits */
+	static constexpr uint32_t delay_size = 256; /* the largest interaural delay at 192 kHz fits */
 	struct Virtual {
 		Ear ear[2];
 	};
@@ -171,7 +171,7 @@ private:
 	double _hops[4] = { 0, 0, 0, 0 };
 	uint32_t _hop_index = 0;
 	uint32_t _hops_filled = 0;
-	static const int bins = 800;  /* 0.1 LU from -70 */
+	static constexpr int bins = 800;  /* 0.1 LU from -70 */
 	std::vector<uint32_t> _bin_count;
 	std::vector<double> _bin_energy;
 	float _peak = 0;

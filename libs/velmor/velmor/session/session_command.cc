@@ -10,6 +10,7 @@
 #include "temporal/tempo_command.h"
 
 #include "velmor/control/event_type_map.h"
+#include "velmor/edit/region_transients_command.h"
 #include "velmor/media/midi_automation_list_binder.h"
 #include "velmor/media/midi_source.h"
 #include "velmor/session/session_command.h"
@@ -68,6 +69,13 @@ MementoCommandFactory::command_from_state (XMLNode const& node) const
 			return nullptr;
 		}
 		return tc;
+	}
+	if (kind == "RegionTransientsCommand") {
+		std::string id_text;
+		if (!_lookup || !node.get_property ("obj-id", id_text) || ZELT::ID (id_text) == ZELT::ID (0)) {
+			return nullptr;
+		}
+		return RegionTransientsCommand::from_state (node, std::dynamic_pointer_cast<Region> (_lookup (ZELT::ID (id_text))));
 	}
 	const bool both = kind == "MementoCommand";
 	const bool undo_only = kind == "MementoUndoCommand";

@@ -47,7 +47,8 @@ public:
 
 	/* A memento command ("MementoCommand", "MementoUndoCommand" or
 	 * "MementoRedoCommand"), a property-difference command ("StatefulDiffCommand"),
-	 * a MIDI model's diff command or a tempo map change ("TempoCommand") rebuilt
+	 * a MIDI model's diff command, a tempo map change ("TempoCommand") or a
+	 * region's transients step ("RegionTransientsCommand") rebuilt
 	 * from its saved node for the object it names; null when the node is no
 	 * such command, is damaged, names no object that is there, or holds a change the
 	 * object cannot read back (a region list naming a region that is gone). */
