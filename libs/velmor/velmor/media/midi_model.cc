@@ -166,6 +166,30 @@ element (XMLNode const& node, char const* name)
 	return nullptr;
 }
 
+/* the events saved under `node`'s child `name`, found through `find` (a
+ * saved event to the model's event, null when it cannot be), appended to
+ * `l`; false when the child is missing or an event is not found */
+template <typename Ptr, typename Find>
+bool
+events_from_state (XMLNode const& node, char const* name, std::list<Ptr>& l, Find find)
+{
+	XMLNode const* c = element (node, name);
+	if (!c) {
+		return false;
+	}
+	for (auto const* n : c->children ()) {
+		if (n->is_content ()) {
+			continue;
+		}
+		Ptr e = find (*n);
+		if (!e) {
+			return false;
+		}
+		l.push_back (e);
+	}
+	return true;
+}
+
 } // namespace
 
 MidiModel::EventIndex::EventIndex (MidiModel const& m)
@@ -354,21 +378,7 @@ bool
 MidiModel::NoteDiffCommand::set_state_as_done (XMLNode const& node, EventIndex& index)
 {
 	const auto notes = [&node, &index] (char const* name, std::list<NotePtr>& l) {
-		XMLNode const* c = element (node, name);
-		if (!c) {
-			return false;
-		}
-		for (auto const* n : c->children ()) {
-			if (n->is_content ()) {
-				continue;
-			}
-			NotePtr note = index.note (*n);
-			if (!note) {
-				return false;
-			}
-			l.push_back (note);
-		}
-		return true;
+		return events_from_state (node, name, l, [&index] (XMLNode const& n) { return index.note (n); });
 	};
 	if (!notes ("AddedNotes", _added) || !notes ("RemovedNotes", _removed) || !notes ("SideEffectRemovals", _side_effect_removals)) {
 		return false;
@@ -705,21 +715,7 @@ bool
 MidiModel::PatchChangeDiffCommand::set_state_as_done (XMLNode const& node, EventIndex& index)
 {
 	const auto patches = [&node, &index] (char const* name, std::list<PatchChangePtr>& l) {
-		XMLNode const* c = element (node, name);
-		if (!c) {
-			return false;
-		}
-		for (auto const* n : c->children ()) {
-			if (n->is_content ()) {
-				continue;
-			}
-			PatchChangePtr p = index.patch_change (*n);
-			if (!p) {
-				return false;
-			}
-			l.push_back (p);
-		}
-		return true;
+		return events_from_state (node, name, l, [&index] (XMLNode const& n) { return index.patch_change (n); });
 	};
 	if (!patches ("AddedPatchChanges", _added) || !patches ("RemovedPatchChanges", _removed)) {
 		return false;
@@ -826,20 +822,9 @@ MidiModel::SysExDiffCommand::get_state () const
 bool
 MidiModel::SysExDiffCommand::set_state_as_done (XMLNode const& node, EventIndex& index)
 {
-	XMLNode const* removed = element (node, "RemovedSysExes");
 	XMLNode const* changes = element (node, "ChangedSysExes");
-	if (!removed || !changes) {
+	if (!changes || !events_from_state (node, "RemovedSysExes", _removed, [&index] (XMLNode const& n) { return index.sysex (n); })) {
 		return false;
-	}
-	for (auto const* n : removed->children ()) {
-		if (n->is_content ()) {
-			continue;
-		}
-		SysExPtr x = index.sysex (*n);
-		if (!x) {
-			return false;
-		}
-		_removed.push_back (x);
 	}
 	for (auto const* c : changes->children ()) {
 		if (c->is_content ()) {
