@@ -165,17 +165,6 @@ NoteGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const
 
 	/* the rest, in their own order and way */
 	for (Item const* child : others) {
-		Rect box = child->bounding_box ();
-		if (box.empty ()) {
-			continue;
-		}
-		Rect draw = child->item_to_window (box, false).intersection (area);
-		if (draw.empty ()) {
-			continue;
-		}
-		child->render (draw, cr);
-		if (_canvas) {
-			++_canvas->items_rendered;
-		}
+		render_child (*child, area, cr);
 	}
 }

@@ -204,6 +204,9 @@ public:
 	virtual void zoomed () {}
 
 protected:
+	/* Draws one visible child where it meets `area`, as render_children
+	 * does each of them (for groups that draw some children their own way) */
+	void render_child (Item const& child, Rect const& area, Cairo::RefPtr<Cairo::Context>) const;
 	friend class Canvas;
 	friend class ScrollGroup;
 

@@ -95,26 +95,31 @@ void
 Item::render_children (Rect const& area, Cairo::RefPtr<Cairo::Context> context) const
 {
 	for (Item const* child : _items) {
-		if (!child->_visible) {
-			continue;
+		if (child->_visible) {
+			render_child (*child, area, context);
 		}
-		Rect box = child->bounding_box ();
-		if (box.empty ()) {
-			continue;
+	}
+}
+
+void
+Item::render_child (Item const& child, Rect const& area, Cairo::RefPtr<Cairo::Context> context) const
+{
+	Rect box = child.bounding_box ();
+	if (box.empty ()) {
+		return;
+	}
+	Rect draw = child.item_to_window (box, false).intersection (area);
+	if (draw.empty ()) {
+		/* a plain group holding scroll groups shows its
+		 * contents elsewhere than its own extent says */
+		if (!_canvas || child._scroll_parent || child._items.empty () || !_canvas->has_scroll_groups_below (&child)) {
+			return;
 		}
-		Rect draw = child->item_to_window (box, false).intersection (area);
-		if (draw.empty ()) {
-			/* a plain group holding scroll groups shows its
-			 * contents elsewhere than its own extent says */
-			if (!_canvas || child->_scroll_parent || child->_items.empty () || !_canvas->has_scroll_groups_below (child)) {
-				continue;
-			}
-			draw = area;
-		}
-		child->render (draw, context);
-		if (_canvas) {
-			++_canvas->items_rendered;
-		}
+		draw = area;
+	}
+	child.render (draw, context);
+	if (_canvas) {
+		++_canvas->items_rendered;
 	}
 }
 

@@ -206,18 +206,7 @@ LollipopGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> context) 
 
 	/* the rest, in their own order and way */
 	for (Item const* child : others) {
-		Rect box = child->bounding_box ();
-		if (box.empty ()) {
-			continue;
-		}
-		Rect draw = child->item_to_window (box, false).intersection (area);
-		if (draw.empty ()) {
-			continue;
-		}
-		child->render (draw, context);
-		if (_canvas) {
-			++_canvas->items_rendered;
-		}
+		render_child (*child, area, context);
 	}
 }
 
