@@ -311,6 +311,22 @@ Editor::play_from_edit_point ()
 	_session->request_locate (_get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, true, false).samples (), false, VELMOR::MustRoll);
 }
 
+namespace {
+
+/* the samples the regions cover together: the first, and the one after the last */
+std::pair<samplepos_t, samplepos_t>
+sample_extent (RegionSelection const& rs)
+{
+	samplepos_t start = std::numeric_limits<samplepos_t>::max (), end = 0;
+	for (RegionView* rv : rs) {
+		start = std::min (start, rv->region ()->position_sample ());
+		end = std::max (end, rv->region ()->position_sample () + rv->region ()->length_samples ());
+	}
+	return std::make_pair (start, end);
+}
+
+} // namespace
+
 void
 Editor::play_selected_region ()
 {
@@ -318,11 +334,8 @@ Editor::play_selected_region ()
 	if (!_session || rs.empty ()) {
 		return;
 	}
-	samplepos_t start = std::numeric_limits<samplepos_t>::max (), end = 0;
-	for (RegionView* rv : rs) {
-		start = std::min (start, rv->region ()->position_sample ());
-		end = std::max (end, rv->region ()->position_sample () + rv->region ()->length_samples ());
-	}
+	const std::pair<samplepos_t, samplepos_t> ext = sample_extent (rs);
+	const samplepos_t start = ext.first, end = ext.second;
 	TimeRanges r;
 	r.push_back (std::make_pair (start, end));
 	_session->request_play_range (&r, false);
@@ -335,11 +348,8 @@ Editor::set_loop_from_region (bool play)
 	if (!_session || rs.empty ()) {
 		return;
 	}
-	samplepos_t start = std::numeric_limits<samplepos_t>::max (), end = 0;
-	for (RegionView* rv : rs) {
-		start = std::min (start, rv->region ()->position_sample ());
-		end = std::max (end, rv->region ()->position_sample () + rv->region ()->length_samples ());
-	}
+	const std::pair<samplepos_t, samplepos_t> ext = sample_extent (rs);
+	const samplepos_t start = ext.first, end = ext.second;
 	set_loop_range (timepos_t (start), timepos_t (end), _("set loop range from region"));
 	if (play) {
 		_session->request_play_loop (true);
@@ -354,11 +364,8 @@ Editor::set_punch_from_region ()
 	if (!_session || rs.empty ()) {
 		return;
 	}
-	samplepos_t start = std::numeric_limits<samplepos_t>::max (), end = 0;
-	for (RegionView* rv : rs) {
-		start = std::min (start, rv->region ()->position_sample ());
-		end = std::max (end, rv->region ()->position_sample () + rv->region ()->length_samples ());
-	}
+	const std::pair<samplepos_t, samplepos_t> ext = sample_extent (rs);
+	const samplepos_t start = ext.first, end = ext.second;
 	set_punch_range (timepos_t (start), timepos_t (end), _("set punch range from region"));
 }
 
