@@ -391,7 +391,8 @@ PluginInsert::configure_io (ChanCount in, ChanCount out)
 	if (_maps_from_user && !fit && _custom_cfg && count != old_count) {
 		/* people changed the instance count of maps they drew: the instances that
 		 * stay keep theirs, new ones start on their own channels */
-		fit = keep_drawn_maps (in, out);
+		keep_drawn_maps (in, out);
+		fit = true;
 	}
 	if (!_maps_from_user || !fit) {
 		make_default_maps (in, out);
@@ -407,7 +408,7 @@ PluginInsert::configure_io (ChanCount in, ChanCount out)
 	return true;
 }
 
-bool
+void
 PluginInsert::keep_drawn_maps (ChanCount const& in, ChanCount const& out)
 {
 	const std::map<uint32_t, ChanMapping> in_map = _in_map;
@@ -428,7 +429,6 @@ PluginInsert::keep_drawn_maps (ChanCount const& in, ChanCount const& out)
 	if (thru_fits (thru)) {
 		_thru_map = thru;
 	}
-	return true;
 }
 
 bool

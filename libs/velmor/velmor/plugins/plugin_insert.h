@@ -205,7 +205,7 @@ private:
 	/* a pass-through map names outputs (its keys) fed from inputs (its values) */
 	bool thru_fits (ChanMapping const&) const;
 	/* the maps of the instances that remain, the default ones for new instances */
-	bool keep_drawn_maps (ChanCount const& in, ChanCount const& out);
+	void keep_drawn_maps (ChanCount const& in, ChanCount const& out);
 
 	void run_plugins (RtConfig const&, BufferSet&, PluginCycle const&, pframes_t nframes, pframes_t offset);
 	void run_chunk (RtConfig const&, BufferSet&, PluginCycle const&, pframes_t n, pframes_t offset, bool automation);

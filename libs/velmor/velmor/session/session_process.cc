@@ -60,9 +60,7 @@ Session::ensure_buffers (ChanCount howmany)
 	const bool hold = !AudioEngine::in_cycle ();
 	if (hold) {
 		_growing_buffers = true;
-		const uint64_t serial = _engine.cycle_serial ();
-		while (_engine.running () && !_engine.wait_for_cycle_end (serial, std::chrono::milliseconds (250))) {
-		}
+		_engine.wait_for_running_cycle ();
 	}
 	for (BufferSet* b : sets) {
 		b->ensure_buffers (c, cap);
