@@ -9,14 +9,7 @@ namespace midi_test {
 MidiTimeAxisView*
 midi_row_of (std::string const& name)
 {
-	for (TimeAxisView* tv : editor_test::editor ()->get_track_views ()) {
-		if (MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (tv)) {
-			if (mtv->route ()->name () == name) {
-				return mtv;
-			}
-		}
-	}
-	return nullptr;
+	return dynamic_cast<MidiTimeAxisView*> (editor_test::row_of (name));
 }
 
 } // namespace midi_test

@@ -50,6 +50,7 @@
 #include "export/simple_export_dialog.h"
 
 #include "../common/program_fixture.h"
+#include "../common/test_support.h"
 #include "../transport/transport_test_env.h"
 
 using namespace VELMOR;
@@ -773,13 +774,6 @@ peaks (std::vector<std::vector<float>> const& ch)
 	return out;
 }
 
-std::string
-file_text (std::string const& path)
-{
-	std::ifstream f (path, std::ios::binary);
-	return std::string ((std::istreambuf_iterator<char> (f)), std::istreambuf_iterator<char> ());
-}
-
 } // namespace
 
 /* With the renderer and a surround master the editor's command opens the
@@ -840,7 +834,7 @@ TEST_F (ImmersiveExport, TheDialogWritesTheSurroundMastersFile)
 		EXPECT_EQ (peak[k], 0.f) << k;
 	}
 	/* and the file says so */
-	const std::string text = file_text (path);
+	const std::string text = test_support::read_file (path);
 	EXPECT_NE (text.find ("chna"), std::string::npos);
 	EXPECT_NE (text.find ("typeDefinition=\"DirectSpeakers\""), std::string::npos);
 	EXPECT_NE (text.find ("audioChannelFormatName=\"Object 2\""), std::string::npos);
@@ -988,7 +982,7 @@ TEST_F (RendererInstalled, TheMenusSwitchTheSurroundMasterOnAndExportIt)
 	std::vector<float> const peak = peaks (ch);
 	EXPECT_NEAR (peak[12], 0.5f, 0.005f);
 	EXPECT_NEAR (peak[13], 0.5f, 0.005f);
-	EXPECT_NE (file_text (path).find ("audioChannelFormatName=\"Object 1\""), std::string::npos);
+	EXPECT_NE (test_support::read_file (path).find ("audioChannelFormatName=\"Object 1\""), std::string::npos);
 	g_unlink (path.c_str ());
 	session ()->locations ()->remove (range);
 
