@@ -303,6 +303,7 @@ Editor::ask_bounce_choices (BounceChoices& choice, std::vector<std::shared_ptr<V
 	table.attach (where, 0, 2, 2, 3, Gtk::FILL, Gtk::SHRINK);
 	prompter.get_vbox ()->set_spacing (4);
 	prompter.get_vbox ()->pack_start (table, false, false);
+	table.show_all ();
 
 	if (run_dialog (prompter) != Gtk::RESPONSE_ACCEPT) {
 		return false;

@@ -229,6 +229,7 @@ Editor::close_region_gaps ()
 	d.get_vbox ()->pack_start (table);
 	d.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
 	d.add_button (_("Ok"), Gtk::RESPONSE_ACCEPT);
+	d.show_all ();
 
 	/* what was typed, not what the buttons clamped it to: a value that is
 	 * not wholly a number in range is refused and the dialog asks again */
