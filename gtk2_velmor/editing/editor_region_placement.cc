@@ -317,6 +317,15 @@ Editor::separate_under_selected_regions ()
 		if (!pl) {
 			continue;
 		}
+		/* with nothing under it the region stays as it is, layer included */
+		bool covers = false;
+		std::shared_ptr<VELMOR::RegionList> touched = pl->regions_touched (r->position (), r->end_position ());
+		for (std::shared_ptr<VELMOR::Region> const& o : *touched) {
+			covers = covers || (o != r && !o->locked () && o->end_position () > r->position () && o->position () < r->end_position ());
+		}
+		if (!covers) {
+			continue;
+		}
 		bool met = false;
 		for (auto const& p : playlists) {
 			met = met || p.first == pl;

@@ -514,6 +514,22 @@ TEST_F (EditorRegionOpsTest, NothingToChangeLeavesNoUndoStep)
 	EXPECT_FALSE (editor ()->insert_time (timepos_t (20 * sr), timecnt_t (sr), LeaveIntersected, false, false, false, false));
 	EXPECT_FALSE (editor ()->remove_time (timepos_t (sr), timecnt_t (), true, false));
 	EXPECT_EQ (depth, session->undo_depth ());
+	/* nothing under the region to cut away, regions already on the grid,
+	 * a selection that reaches the session end */
+	const Editing::GridType grid = editor ()->grid_type ();
+	editor ()->set_grid_type (GridTypeBar);
+	select ({ a, b });
+	a->set_position (timepos_t (2 * sr));
+	b->set_position (timepos_t (4 * sr));
+	editor ()->separate_under_selected_regions ();
+	EXPECT_EQ (depth, session->undo_depth ()) << session->next_undo ();
+	editor ()->snap_regions_to_grid ();
+	EXPECT_EQ (depth, session->undo_depth ()) << session->next_undo ();
+	session->set_session_extents (timepos_t (0), timepos_t (5 * sr));
+	editor ()->region_fill_track ();
+	editor ()->set_grid_type (grid);
+	EXPECT_EQ (depth, session->undo_depth ());
+	EXPECT_EQ (2u, pl->n_regions ());
 }
 
 TEST_F (EditorRegionOpsTest, SelectBeforeAndAfterAndTheActions)
@@ -1737,7 +1753,12 @@ TEST_F (EditorRegionOpsTest, RegionActionsAreOneNamedStepEach)
 		{ "alternate-set-fade-in-length", "set fade in length", { a }, [&] { return ar_of (a)->fade_in_length () == sr / 4; } },
 		{ "set-fade-out-length", "set fade out length", { a }, [&] { return ar_of (a)->fade_out_length () == sr * 3 / 4 - 1; } },
 		{ "alternate-set-fade-out-length", "set fade out length", { a, b }, [&] { return ar_of (b)->fade_out_length () == sr * 3 / 4 - 1; } },
-		{ "region-fill-track", "fill region", { b }, [&] { return pl->n_regions () == 5 && pl->count_regions_at (timepos_t (5 * sr)) == 1; } },
+		{ "region-fill-track", "fill region", { b },
+		  [&] {
+			  /* the copies become the selection once their views are there */
+			  EXPECT_TRUE (program_fixture::wait_for ([] { return editor ()->get_selection ().regions.size () == 2; }, 5000));
+			  return pl->n_regions () == 5 && pl->count_regions_at (timepos_t (5 * sr)) == 1 && !editor ()->get_selection ().selected (view_of (b));
+		  } },
 		{ "separate-under-region", "separate region under", { c },
 		  [&] { return pl->top_region_at (timepos_t (sr * 5 / 4))->length_samples () == sr / 2 && !gone (c) && pl->n_regions () == 3; } },
 		{ "close-region-gaps", "close region gaps", { a, b }, [&] { return at (b) == 3 * sr - sr * 30 / 1000 && a->length_samples () == sr + sr * 975 / 1000; },
