@@ -194,8 +194,8 @@ Editor::trim_regions_to (timepos_t const& where, bool front)
 			} else {
 				r->trim_end (where.decrement ());
 			}
-			pl->ripple (edge, d, std::shared_ptr<VELMOR::Region> ());
 			cmd.open ();
+			do_ripple (pl, edge, d, std::shared_ptr<VELMOR::Region> (), false);
 			pl->rdiff_and_add_command (_session);
 			cmd.add (r);
 			continue;
