@@ -88,6 +88,7 @@ class Text;
 class AudioClock;
 class AudioRegionView;
 class ProgressReporter;
+class RegionLayeringOrderEditor;
 class StripSilenceDialog;
 class TimeFXDialog;
 class ControlPoint;
@@ -420,7 +421,8 @@ public:
 	                                                           bool from_outside_canvas = false);
 	RegionSelection regions_from_selection_and_edit_point (Temporal::timepos_t const& where) const;
 	/* adds the region views at `where` on `rows` (every row when empty) */
-	void get_regions_at (RegionSelection&, Temporal::timepos_t const& where, TrackViewList const& rows) const;
+	void get_regions_at (RegionSelection&, Temporal::timepos_t const& where, TrackViewList const& rows) const override;
+	void get_equivalent_regions (RegionView*, std::vector<RegionView*>&, ZELT::PropertyID) const override;
 	/* what a split cuts: an unselected region under the pointer when
 	 * editing at the mouse, else the selection, else the regions at the
 	 * edit position on the selected rows */
@@ -1309,6 +1311,21 @@ private:
 	void show_fit_message (std::string const&);
 	bool selection_extents (samplepos_t& start, samplepos_t& end) const;
 	void register_combine_actions (Glib::RefPtr<Gtk::ActionGroup>);
+	/* ---- the region commands that ask with a dialog or window
+	 * (editor_region_dialog_actions.cc) */
+	void register_region_dialog_actions (Glib::RefPtr<Gtk::ActionGroup>);
+	/* the "Choose Top Region" window, made on first use and kept */
+	std::shared_ptr<RegionLayeringOrderEditor> _layering_window;
+
+public:
+	/* points the layering window at the clicked track and the edit position
+	 * (from_context_menu: the position the context menu was opened at) */
+	void change_region_layering_order (bool from_context_menu);
+	/* an open layering window follows the clicked track and position */
+	void update_region_layering_order_editor ();
+	RegionLayeringOrderEditor* layering_window () const { return _layering_window.get (); }
+
+private:
 	Gtk::Label* _bring_in_label = 0;
 	std::vector<std::string> _bring_in_messages;
 	Temporal::timepos_t region_op_position ();

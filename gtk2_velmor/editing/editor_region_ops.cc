@@ -1064,4 +1064,5 @@ Editor::register_region_actions ()
 	reg_sens (r, "align-regions-sync", _("Align Sync"), [this] () { align_regions_to (VELMOR::SyncPoint, region_op_position ()); });
 	register_processing_actions (r);
 	register_combine_actions (r);
+	register_region_dialog_actions (r);
 }
