@@ -728,6 +728,9 @@ public:
 	void set_selection_from_punch ();
 	void set_selection_from_region ();
 	void select_all_selectables_using_time_selection ();
+	/* every region on the shown rows among `rows` with a sample in
+	 * [start, end) becomes the selection, one selection step */
+	void select_regions_touching (Temporal::timepos_t const& start, Temporal::timepos_t const& end, TrackViewList const& rows);
 	void set_fade_active (AudioRegionView*, bool fade_in, bool yn);
 	void set_fade_shape (AudioRegionView*, bool fade_in, VELMOR::FadeShape);
 
