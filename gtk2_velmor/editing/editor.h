@@ -794,6 +794,9 @@ public:
 	void set_selection_from_punch ();
 	void set_selection_from_region ();
 	void select_all_selectables_using_time_selection ();
+	/* every region on the shown rows among `rows` with a sample in
+	 * [start, end) becomes the selection, one selection step */
+	void select_regions_touching (Temporal::timepos_t const& start, Temporal::timepos_t const& end, TrackViewList const& rows);
 	void set_fade_active (AudioRegionView*, bool fade_in, bool yn);
 	void set_fade_shape (AudioRegionView*, bool fade_in, VELMOR::FadeShape);
 
@@ -1403,6 +1406,7 @@ private:
 	void build_canvas ();
 	void build_toolbar ();
 	void register_actions ();
+	void register_menu_titles ();
 	void canvas_allocate (Gtk::Allocation&);
 	void update_rulers ();
 	void update_fixed_rulers ();
@@ -1511,6 +1515,16 @@ private:
 	VelmorCanvas::Container* _bbt_marker_group = 0;
 	VelmorCanvas::Container* _videotl_group = 0;
 	void register_ruler_actions ();
+	/* the label column's buttons and the actions they run: some of those
+	 * belong to the program and exist only after the editor, so they are
+	 * bound once all actions are there (and again whenever told so) */
+	struct RulerButton {
+		VelmorWidgets::VelmorButton* button;
+		const char* group;
+		const char* action;
+	};
+	std::vector<RulerButton> _ruler_buttons;
+	void initialize_ruler_actions ();
 	void place_in_ruler_row (RulerRow, VelmorCanvas::Item*, double row_y0);
 	void rulers_session_set ();
 	void initialize_rulers ();
@@ -1640,6 +1654,7 @@ private:
 	EditorCursor* _snapped_cursor;
 	RegionPeakCursor* _region_peak_cursor;
 	Glib::RefPtr<Gtk::ActionGroup> _editor_actions;
+	Glib::RefPtr<Gtk::ActionGroup> _editor_menu_actions; /* the titles of the menus' submenus */
 
 	/* playhead smoothing */
 	int64_t _last_update_time;

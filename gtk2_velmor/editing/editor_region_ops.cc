@@ -1085,6 +1085,8 @@ Editor::register_region_actions ()
 	reg_sens (r, "loudness-analyze-region", _("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_region_selection));
 	reg_sens (r, "spectral-analyze-region", _("Spectral Analysis..."), sigc::mem_fun (*this, &Editor::spectral_analyze_region_selection));
 	reg_sens (r, "rename-region", _("Rename..."), sigc::mem_fun (*this, &Editor::rename_region));
+	reg_sens (r, "export-region", _("Export..."), sigc::mem_fun (*this, &Editor::export_region));
+	reg_sens (r, "edit-region-dedicated-window", _("Edit in separate window..."), sigc::mem_fun (*this, &Editor::edit_region_in_dedicated_window));
 	reg_sens (r, "align-regions-start", _("Align Start"), [this] () { align_regions_to (VELMOR::Start, region_op_position ()); });
 	reg_sens (r, "align-regions-end", _("Align End"), [this] () { align_regions_to (VELMOR::End, region_op_position ()); });
 	reg_sens (r, "align-regions-sync", _("Align Sync"), [this] () { align_regions_to (VELMOR::SyncPoint, region_op_position ()); });
