@@ -409,10 +409,11 @@ StereoPanner::on_motion_notify_event (GdkEventMotion* ev)
 
 	if (_grab_left || _grab_right) {
 		if (Keyboard::modifier_state_contains (ev->state, Keyboard::SecondaryModifier)) {
-			/* the other edge stays where it is */
+			/* the other edge stays where it is: the centre follows the pointer
+			 * and the width grows (or shrinks) by twice the travel */
 			_panner->freeze ();
 			_position_control->set_value (_grab_left ? p - d : p + d, ZELT::Controllable::NoGroup);
-			_width_control->set_value (d > 0 ? cw + 2 * d : cw + d, ZELT::Controllable::NoGroup);
+			_width_control->set_value (cw + 2 * d, ZELT::Controllable::NoGroup);
 			_panner->thaw ();
 		} else {
 			/* the width holds at zero for a short travel */

@@ -456,3 +456,103 @@ TEST_F (PannerWidgetTest, EditorSpinnersWriteTheControls)
 	EXPECT_FLOAT_EQ ((float) mpos->get_value (), 0.9f);
 	EXPECT_DOUBLE_EQ (med->left_spin ().get_value (), 10);
 }
+
+/* Edge drags: the width holds at zero for a short travel; with the Secondary
+ * modifier the other channel stays where it is, narrowing and widening. The
+ * wheel moves the position (up and down) and the width (left and right). */
+TEST_F (PannerWidgetTest, StereoEdgeDragsAndTheWheel)
+{
+	std::shared_ptr<Send> s = send_of_bus (2);
+	open (s);
+	StereoPanner* sp = area ().stereo_panner ();
+	ASSERT_NE (sp, nullptr);
+	std::shared_ptr<AutomationControl> pos = sp->position_control ();
+	std::shared_ptr<AutomationControl> width = sp->width_control ();
+	int const usable = stereo_usable (*sp);
+	int const h = sp->get_height ();
+	int const box = h - 2 * (int) rint (h * 2.0 / 7.0);
+	/* the x of the right channel's box centre */
+	auto right_x = [&] () { return (int) rint (box / 2 + pos->get_value () * usable + fabs (width->get_value ()) * usable / 2.0); };
+
+	/* with the Secondary modifier: the left channel (p - w/2) stays put both ways */
+	for (int dx : { -6, 4 }) {
+		pos->set_value (0.5, ZELT::Controllable::NoGroup);
+		width->set_value (0.6, ZELT::Controllable::NoGroup);
+		double const left_edge = pos->get_value () - width->get_value () / 2;
+		int const x = right_x ();
+		EXPECT_TRUE (press (*sp, 1, 0, x, h - 4));
+		EXPECT_TRUE (width->touching ());
+		motion (*sp, x + dx, h - 4, GDK_BUTTON1_MASK | GDK_MOD1_MASK);
+		release (*sp, 1, 0, x + dx, h - 4);
+		EXPECT_NEAR (width->get_value (), 0.6 + 2.0 * dx / usable, 1e-9) << dx;
+		EXPECT_NEAR (pos->get_value () - width->get_value () / 2, left_edge, 1e-9) << "the other channel stays, dx " << dx;
+	}
+
+	/* narrowing through zero: held at exactly 0 until 0.025 of travel. The
+	 * two boxes overlap, so the press takes the left channel's edge, which
+	 * the pointer then moves right. */
+	pos->set_value (0.5, ZELT::Controllable::NoGroup);
+	width->set_value (0.015, ZELT::Controllable::NoGroup);
+	int x = right_x ();
+	EXPECT_TRUE (press (*sp, 1, 0, x, h - 4));
+	/* one pixel at a time: caught at once, held while the summed travel is
+	 * below 0.025 of the usable width */
+	int const steps_to_leave = (int) ceil (0.025 * usable);
+	int held = 0;
+	for (int i = 0; i < steps_to_leave + 2; ++i) {
+		motion (*sp, ++x, h - 4, GDK_BUTTON1_MASK);
+		if (width->get_value () != 0.0) {
+			break;
+		}
+		++held;
+	}
+	EXPECT_EQ (held, steps_to_leave - 1) << "caught at zero and held until the travel is used up";
+	EXPECT_NEAR (width->get_value (), -(double) steps_to_leave / usable, 1e-9);
+	EXPECT_LT (width->get_value (), 0.0) << "and let go into a swapped image";
+	release (*sp, 1, 0, x, h - 4);
+
+	struct Wheel {
+		GdkScrollDirection dir;
+		guint state;
+		double want_p, want_w; /* from 0.5 and 0.5 */
+	} const wheel[] = {
+		{ GDK_SCROLL_UP, 0, 0.5 - 1 / 36.0, 0.5 },
+		{ GDK_SCROLL_UP, GDK_CONTROL_MASK, 0.5 - 1 / 180.0, 0.5 },
+		{ GDK_SCROLL_DOWN, 0, 0.5 + 1 / 36.0, 0.5 },
+		{ GDK_SCROLL_LEFT, 0, 0.5, 0.5 + 1 / 36.0 },
+		{ GDK_SCROLL_RIGHT, GDK_CONTROL_MASK, 0.5, 0.5 - 1 / 180.0 },
+	};
+	for (auto const& c : wheel) {
+		pos->set_value (0.5, ZELT::Controllable::NoGroup);
+		width->set_value (0.5, ZELT::Controllable::NoGroup);
+		EXPECT_TRUE (scroll (*sp, c.dir, c.state));
+		EXPECT_NEAR (pos->get_value (), c.want_p, 1e-9) << c.dir << " " << c.state;
+		EXPECT_NEAR (width->get_value (), c.want_w, 1e-9) << c.dir << " " << c.state;
+	}
+}
+
+/* Entering a panner takes the keyboard focus and announces its control to the
+ * rest of the program; leaving announces that no control has the focus. */
+TEST_F (PannerWidgetTest, EnteringAnnouncesTheControl)
+{
+	std::shared_ptr<Send> s = send_of_bus (1);
+	open (s);
+	MonoPanner* mp = area ().mono_panner ();
+	ASSERT_NE (mp, nullptr);
+	std::vector<std::shared_ptr<ZELT::Controllable>> seen;
+	ZELT::ScopedConnection c;
+	ZELT::Controllable::GUIFocusChanged.connect_same_thread (c, [&] (std::weak_ptr<ZELT::Controllable> w) { seen.push_back (w.lock ()); });
+
+	GdkEventCrossing ev = {};
+	ev.type = GDK_ENTER_NOTIFY;
+	ev.window = mp->get_window ()->gobj ();
+	ev.send_event = TRUE;
+	ev.time = GDK_CURRENT_TIME;
+	EXPECT_FALSE (gtk_widget_event (GTK_WIDGET (mp->gobj ()), (GdkEvent*) &ev)) << "others see the crossing too";
+	EXPECT_TRUE (mp->has_focus ());
+	ev.type = GDK_LEAVE_NOTIFY;
+	gtk_widget_event (GTK_WIDGET (mp->gobj ()), (GdkEvent*) &ev);
+	ASSERT_EQ (seen.size (), 2u);
+	EXPECT_EQ (seen[0], std::static_pointer_cast<ZELT::Controllable> (mp->position_control ()));
+	EXPECT_EQ (seen[1], nullptr);
+}
