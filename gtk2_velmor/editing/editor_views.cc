@@ -465,5 +465,4 @@ Editor::register_view_actions ()
 		          sigc::bind (sigc::mem_fun (*this, &Editor::cancel_visual_state_op), n - 1));
 	}
 	reg_sens (g, "find-and-display-stripable", _("Find & Display Track/Bus..."), sigc::mem_fun (*this, &Editor::find_and_display_track));
-	reg_sens (g, "edit-region-dedicated-window", _("Edit in separate window..."), sigc::mem_fun (*this, &Editor::edit_region_in_dedicated_window));
 }

@@ -1452,6 +1452,49 @@ TEST_F (EditorRegionOpsTest, RangeMarkerMenuSeparatesSelectsAndSetsTheOrigin)
 	session->locations ()->remove (named ("gap"));
 }
 
+/* "Select All in Range" from a range marker's menu and from the time
+ * selection's menu picks the same regions: those with a sample inside the
+ * range, down to a single one at either edge (A is [1 s, 2 s), B [3 s, 4 s)). */
+TEST_F (EditorRegionOpsTest, SelectAllInRangeTakesRegionsTouchingItsEdges)
+{
+	Editor* ed = editor ();
+	struct Span {
+		samplepos_t start, end;
+		bool a, b;
+	};
+	const Span spans[] = {
+		{ 2 * sr - 1, 2 * sr + sr / 2, true, false },  /* A's last sample */
+		{ 2 * sr, 3 * sr, false, false },               /* between them, edge to edge */
+		{ 2 * sr + sr / 2, 3 * sr + 1, false, true },   /* B's first sample */
+		{ sr / 2, 4 * sr + sr / 2, true, true },        /* around both */
+	};
+	for (Span const& sp : spans) {
+		VELMOR::Location* range = new VELMOR::Location (*session, timepos_t (sp.start), timepos_t (sp.end), "span", VELMOR::Location::IsRangeMarker);
+		session->locations ()->add (range);
+		ASSERT_TRUE (program_fixture::wait_for ([ed, range] { return ed->find_location_markers (range); }, 5000));
+		std::function<Gtk::Menu* ()> const menus[] = {
+			[ed, range] () {
+				ed->set_marker_menu_marker (ed->find_location_markers (range)->start);
+				return ed->build_range_marker_menu (range, false, false);
+			},
+			[ed, &sp] () {
+				ed->get_selection ().set (timepos_t (sp.start), timepos_t (sp.end));
+				return ed->build_track_selection_context_menu ();
+			},
+		};
+		for (int m = 0; m < 2; ++m) {
+			ed->get_selection ().clear ();
+			select ({ a, b });
+			ASSERT_TRUE (activate_item (menus[m] (), "Select All in Range")) << m;
+			EXPECT_EQ (sp.a, ed->get_selection ().selected (view_of (a))) << sp.start << " to " << sp.end << " from menu " << m;
+			EXPECT_EQ (sp.b, ed->get_selection ().selected (view_of (b))) << sp.start << " to " << sp.end << " from menu " << m;
+		}
+		ed->set_marker_menu_marker (nullptr);
+		session->locations ()->remove (range);
+	}
+	ed->get_selection ().clear ();
+}
+
 /* A region command that is usable acts on what made it usable: with nothing
  * selected, the commands on "selected or under the pointer" act on the
  * region under the pointer alone; with a region selected, on the selection
