@@ -96,6 +96,7 @@ class MixerStrip;
 class LocationMarkers;
 class SectionBox;
 class PolMaxResult;
+class AnalysisWindow;
 class RegionView;
 class RegionPeakCursor;
 class EditorCursor;
@@ -624,6 +625,11 @@ public:
 
 	void loudness_analyze_region_selection ();
 	void loudness_analyze_range_selection ();
+	/* the spectrum of the selected regions or ranges in the analysis window
+	 * (made on first use and kept) */
+	void spectral_analyze_region_selection ();
+	void spectral_analyze_range_selection ();
+	AnalysisWindow* analysis_window () const { return _analysis_window.get (); }
 	/* the result window (it deletes itself), or null */
 	PolMaxResult* polarity_optimize_selection ();
 	void try_polarity_optimize_selection ();
@@ -1273,6 +1279,8 @@ private:
 	uint32_t _paste_count = 0;
 	TimeAxisView* _last_cut_copy_source_track = 0;
 	std::unique_ptr<RhythmFerret> _rhythm_ferret;
+	std::unique_ptr<AnalysisWindow> _analysis_window;
+	void spectral_analyze (bool regions);
 	Temporal::timepos_t _last_paste_pos = Temporal::timepos_t::max (Temporal::AudioTime);
 	/* the region operations' actions, targets and edit position */
 	void register_region_actions ();
