@@ -532,6 +532,34 @@ TEST_F (RegionDialogsTest, ChooseTopRegionListsTopmostFirstAndRaisesWithUndo)
 	EXPECT_EQ (2u, b->layer ());
 	EXPECT_EQ (1u, c->layer ());
 
+	/* a region's menu offers "Choose Top..." only with manual layering and
+	 * while the window is down */
+	auto menu_offers_choose_top = [&] () {
+		Gtk::Menu* m = editor ()->build_region_context_menu (view_of (a));
+		for (Gtk::Widget* w : m->get_children ()) {
+			Gtk::MenuItem* top = dynamic_cast<Gtk::MenuItem*> (w);
+			Gtk::Menu* sub = top ? top->get_submenu () : nullptr;
+			for (Gtk::Widget* c : sub ? sub->get_children () : std::vector<Gtk::Widget*> ()) {
+				Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (c);
+				Gtk::Label* l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : nullptr;
+				if (l && l->get_text () == "Choose Top...") {
+					return true;
+				}
+			}
+		}
+		return false;
+	};
+	const VELMOR::LayerModel saved_model = VELMOR::Config->get_layer_model ();
+	VELMOR::Config->set_layer_model (VELMOR::Manual);
+	EXPECT_FALSE (menu_offers_choose_top ()) << "the window is up";
+	w->hide ();
+	EXPECT_TRUE (menu_offers_choose_top ());
+	VELMOR::Config->set_layer_model (VELMOR::LaterHigher);
+	EXPECT_FALSE (menu_offers_choose_top ());
+	VELMOR::Config->set_layer_model (saved_model);
+	editor ()->change_region_layering_order (false);
+	ASSERT_TRUE (program_fixture::wait_for ([w] { return w->is_visible (); }, 5000));
+
 	/* a position with one region: the window hides and stops following */
 	track->playlist ()->remove_region (b);
 	track->playlist ()->remove_region (c);
