@@ -539,7 +539,10 @@ TEST_F (RegionDialogsTest, ChooseTopRegionListsTopmostFirstAndRaisesWithUndo)
 		for (Gtk::Widget* w : m->get_children ()) {
 			Gtk::MenuItem* top = dynamic_cast<Gtk::MenuItem*> (w);
 			Gtk::Menu* sub = top ? top->get_submenu () : nullptr;
-			for (Gtk::Widget* c : sub ? sub->get_children () : std::vector<Gtk::Widget*> ()) {
+			if (!sub) {
+				continue;
+			}
+			for (Gtk::Widget* c : sub->get_children ()) {
 				Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (c);
 				Gtk::Label* l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : nullptr;
 				if (l && l->get_text () == "Choose Top...") {
