@@ -46,6 +46,7 @@
 #include "editing/audio_region_view.h"
 #include "editing/automation_time_axis_view.h"
 #include "editing/control_point.h"
+#include "export/analysis_window.h"
 #include "export/export_report.h"
 #include "export/pol_max_result.h"
 #include "editing/editor.h"
@@ -670,6 +671,66 @@ TEST_F (EditorTest, PolaritySuggestionsForTheSelectedRange)
 	EXPECT_FALSE (pc->inverted (0));
 	EXPECT_FALSE (pc->inverted (1));
 	delete result;
+	ed->get_selection ().clear ();
+}
+
+/* The commands on the time selection can be chosen exactly while there is
+ * one: a range made switches them on, clearing it off again; "crop", the
+ * same operation as "editor-crop", stays usable. */
+TEST_F (EditorTest, TimeSelectionCommandsFollowTheTimeSelection)
+{
+	const char* const names[] = { "editor-crop", "editor-consolidate-with-processing", "editor-consolidate", "editor-analyze-loudness",
+		                      "editor-analyze-spectrum", "editor-loudness-assistant", "editor-polarity-optimizer",
+		                      "set-tempo-from-edit-range" };
+	std::vector<Glib::RefPtr<Gtk::Action>> acts;
+	for (const char* n : names) {
+		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Editor", n, false);
+		ASSERT_TRUE (a) << n;
+		acts.push_back (a);
+	}
+	Glib::RefPtr<Gtk::Action> crop = ActionManager::get_action ("Editor", "crop", false);
+	ASSERT_TRUE (crop);
+	auto sensitive = [&acts, &names] (bool want) {
+		for (size_t i = 0; i < acts.size (); ++i) {
+			EXPECT_EQ (want, acts[i]->get_sensitive ()) << names[i] << (want ? " with" : " without") << " a time selection";
+		}
+	};
+
+	Editor* ed = editor ();
+	const samplepos_t sr = session->sample_rate ();
+	ed->get_selection ().clear_time ();
+	ASSERT_TRUE (ed->get_selection ().time.empty ());
+	sensitive (false);
+	EXPECT_TRUE (crop->get_sensitive ());
+
+	struct Step {
+		const char* what;
+		samplepos_t from, to; /* to < 0: clear the time selection */
+		bool sensitive;
+	} const steps[] = {
+		{ "a range", sr, 2 * sr, true },
+		{ "cleared", 0, -1, false },
+		{ "another range", sr / 2, 3 * sr, true },
+		{ "a range again", sr, 2 * sr, true },
+	};
+	for (Step const& s : steps) {
+		SCOPED_TRACE (s.what);
+		if (s.to < 0) {
+			ed->get_selection ().clear_time ();
+		} else {
+			ed->get_selection ().set (timepos_t (s.from), timepos_t (s.to));
+		}
+		EXPECT_EQ (!s.sensitive, ed->get_selection ().time.empty ());
+		sensitive (s.sensitive);
+		EXPECT_TRUE (crop->get_sensitive ());
+	}
+
+	/* an insensitive command does nothing when activated: no analysis window */
+	ed->get_selection ().clear_time ();
+	ASSERT_FALSE (acts[4]->get_sensitive ());
+	acts[4]->activate ();
+	program_fixture::iterate_for (50);
+	EXPECT_FALSE (ed->analysis_window () && ed->analysis_window ()->get_visible ());
 	ed->get_selection ().clear ();
 }
 
