@@ -322,6 +322,59 @@ TEST_F (EditorTest, WaveformsStayDrawnThroughZoomSteps)
 	}
 }
 
+/* A file imported while the editor is up shows its waveform in the editor's
+ * window itself (the pixels there, not a drawing made for the test): a loud
+ * tone fills its share of the band on the linear scale, and nearly the whole
+ * band on the logarithmic one (-4.7 dBFS is 92 % of the way up). */
+TEST_F (EditorTest, ImportedFileShowsItsWaveformOnTheScreen)
+{
+	UIConfiguration::instance ().set_waveform_scale (VELMOR::WaveformScale (0));
+	RouteTimeAxisView* rtv = import_stereo ("OnScreen", 0.58, 0.58);
+	ASSERT_TRUE (rtv);
+	AudioRegionView* arv = nullptr;
+	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+	ASSERT_FALSE (arv->waveviews ().empty ());
+	VelmorWaveView::WaveView* wave = arv->waveviews ()[0];
+
+	editor ()->temporal_zoom (session->sample_rate () / 100);
+	ASSERT_TRUE (settle ());
+	editor ()->ensure_time_axis_view_is_visible (*rtv, true);
+	ASSERT_TRUE (settle ());
+	VelmorCanvas::GtkCanvas* canvas = editor ()->get_canvas ();
+	ASSERT_TRUE (canvas->get_window ());
+	const int width = canvas->get_allocation ().get_width ();
+	const int height = canvas->get_allocation ().get_height ();
+
+	/* the region's colour, where the linear band leaves it, per column */
+	std::map<int, uint32_t> bg;
+	/* the least share of the band's height inked over the wave's columns on the screen */
+	auto least_inked = [&] (Cairo::RefPtr<Cairo::ImageSurface> const& img) {
+		const VelmorCanvas::Rect box = wave->item_to_window (wave->bounding_box ());
+		const int x0 = std::max (0, (int) box.x0 + 2);
+		const int x1 = std::min (width, (int) box.x1 - 2);
+		if (x1 - x0 < 20 || box.y0 < 0 || box.y1 > height || box.height () < 10) {
+			return -1.0;
+		}
+		double least = 1.0;
+		for (int x = x0; x < x1; ++x) {
+			const uint32_t b = bg.count (x) ? bg[x] : (bg[x] = editor_test::rgb_at (img, x, (int) box.y0 + 1));
+			least = std::min (least, editor_test::differing_in_column (img, x, (int) box.y0, (int) box.y1, b) / box.height ());
+		}
+		return least;
+	};
+
+	double linear = -1;
+	EXPECT_TRUE (wait_for ([&] { return (linear = least_inked (editor_test::on_screen (*canvas))) > 0.45; }, 10000))
+	        << "on the screen: " << linear << (wave->image_ready () ? "" : ", its image not drawn");
+	EXPECT_LT (linear, 0.7);
+
+	UIConfiguration::instance ().set_waveform_scale (VELMOR::WaveformScale (1));
+	double logscaled = -1;
+	EXPECT_TRUE (wait_for ([&] { return (logscaled = least_inked (editor_test::on_screen (*canvas))) > 0.85; }, 10000))
+	        << "logarithmic, on the screen: " << logscaled;
+	UIConfiguration::instance ().set_waveform_scale (VELMOR::WaveformScale (0));
+}
+
 TEST_F (EditorTest, HeightsPresetsAndLayerDisplayAreKept)
 {
 	RouteTimeAxisView* rtv = row_of ("Stereo");
