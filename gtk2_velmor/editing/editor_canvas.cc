@@ -1347,6 +1347,25 @@ Editor::build_region_context_menu (RegionView* rv)
 	items.push_back (MenuElem (_("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_region_selection)));
 	items.push_back (MenuElem (_("Spectral Analysis..."), sigc::mem_fun (*this, &Editor::spectral_analyze_region_selection)));
 	items.push_back (SeparatorElem ());
+	/* region commands by their actions, usable as the actions are */
+	if (Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::get_action_group (X_("Region"))) {
+		const char* const placing[] = { "duplicate-region", "multi-duplicate-region", "region-fill-track", "snap-regions-to-grid", "close-region-gaps",
+			                        "separate-under-region", "split-multichannel-region", "", "add-range-marker-from-region",
+			                        "add-range-markers-from-region", "", "set-fade-in-length", "set-fade-out-length", "", "bounce-regions-unprocessed" };
+		for (const char* name : placing) {
+			if (!*name) {
+				items.push_back (SeparatorElem ());
+				continue;
+			}
+			Glib::RefPtr<Gtk::Action> act = g->get_action (name);
+			if (!act) {
+				continue;
+			}
+			items.push_back (MenuElem (act->property_label ().get_value (), [act] () { act->activate (); }));
+			items.back ().set_sensitive (act->get_sensitive ());
+		}
+		items.push_back (SeparatorElem ());
+	}
 	add_processing_context_items (items);
 	if (dynamic_cast<MidiRegionView*> (rv)) {
 		items.push_back (MenuElem (_("Insert Patch Change..."), sigc::bind (sigc::mem_fun (*this, &Editor::insert_patch_change), true)));
