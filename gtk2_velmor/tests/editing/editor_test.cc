@@ -1372,13 +1372,17 @@ TEST_F (EditorTest, RegionMenuOfTheMenuBar)
 		EXPECT_FALSE (item (p)->get_sensitive ()) << p;
 	}
 	EXPECT_TRUE (item ("RegionMenuGain")->get_sensitive ());
+	/* a MIDI submenu for MIDI regions only: off again once nothing is selected */
+	ed->get_selection ().set (arv);
+	titles->get_action ("RegionMenuMIDI")->set_sensitive (true); /* as a MIDI region would leave it */
+	ed->get_selection ().clear ();
+	EXPECT_FALSE (item ("RegionMenuMIDI")->get_sensitive ());
 
 	ed->get_selection ().set (arv);
 	for (const char* p : greyed) {
 		EXPECT_TRUE (item (p)->get_sensitive ()) << p;
 	}
-	/* a MIDI submenu for MIDI regions only */
-	EXPECT_FALSE (item ("RegionMenuMIDI")->get_sensitive ());
+	EXPECT_FALSE (item ("RegionMenuMIDI")->get_sensitive ()) << "not for audio regions";
 
 	/* choosing items acts on the selected region, each one undo step */
 	struct Choice {
