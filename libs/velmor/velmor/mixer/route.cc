@@ -591,6 +591,12 @@ Route::configure_processors_unlocked (ProcessorStreams* err, bool for_real)
 	if (!for_real) {
 		return 0;
 	}
+	/* the processors change their channels and buffers in place: while the published
+	 * block still runs them, a cycle could be inside one of them. Whoever configures
+	 * publishes the list again afterwards, which ends the pause. */
+	if (_rt_block.load (std::memory_order_relaxed)->nprocs != 0) {
+		suspend_process_list ();
+	}
 	_in_configure_processors = true;
 	ChanCount max = in;
 	auto c = configuration.begin ();
@@ -987,6 +993,7 @@ Route::reorder_processors (ProcessorList const& new_order, ProcessorStreams* err
 		if (try_configure_processors_unlocked (in, err, _processors).empty () || configure_processors_unlocked (err)) {
 			_processors = old;
 			configure_processors_unlocked (nullptr);
+			publish_process_list ();
 			return -1;
 		}
 		publish_process_list ();
@@ -2152,6 +2159,44 @@ struct InsertConfig {
 }
 
 bool
+Route::change_plugin_insert (std::shared_ptr<Processor> const& proc, InsertChange const& c)
+{
+	{
+		std::unique_lock<std::shared_mutex> lm (_processor_lock);
+		if (std::find (_processors.begin (), _processors.end (), proc) == _processors.end ()) {
+			return false;
+		}
+		if (c.needed && !c.needed ()) {
+			return true;
+		}
+		/* the insert changes its instances, pins or buffers in place: no cycle may run
+		 * it meanwhile (every way out below publishes the list again) */
+		suspend_process_list ();
+		if (!c.apply ()) {
+			publish_process_list ();
+			return false;
+		}
+		if (configure_processors_unlocked (nullptr) != 0 && c.undo) {
+			/* the route ran before without the change */
+			c.undo ();
+			configure_processors_unlocked (nullptr);
+			publish_process_list ();
+			return false;
+		}
+		if (c.configured) {
+			c.configured ();
+		}
+		publish_process_list ();
+	}
+	processors_changed (RouteProcessorChange ());
+	if (c.announced) {
+		c.announced ();
+	}
+	_session.set_dirty ();
+	return true;
+}
+
+bool
 Route::customize_plugin_insert (std::shared_ptr<Processor> proc, uint32_t count, ChanCount outs, ChanCount sinks)
 {
 	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (proc);
@@ -2163,27 +2208,16 @@ Route::customize_plugin_insert (std::shared_ptr<Processor> proc, uint32_t count,
 	if (sinks.n_total () > 0 && sinks != pi->natural_input_streams ()) {
 		return false;
 	}
-	std::unique_lock<std::shared_mutex> lm (_processor_lock);
-	if (std::find (_processors.begin (), _processors.end (), proc) == _processors.end ()) {
-		return false;
-	}
 	const InsertConfig old (*pi);
-	/* the insert changes its instances in place: no cycle may run it meanwhile */
-	suspend_process_list ();
-	pi->set_custom_cfg (true);
-	pi->set_count (count);
-	pi->set_outputs (outs);
-	if (configure_processors_unlocked (nullptr) != 0) {
-		old.restore (*pi);
-		configure_processors_unlocked (nullptr);
-		publish_process_list ();
-		return false;
-	}
-	publish_process_list ();
-	lm.unlock ();
-	processors_changed (RouteProcessorChange ());
-	_session.set_dirty ();
-	return true;
+	InsertChange c;
+	c.apply = [&] () {
+		pi->set_custom_cfg (true);
+		pi->set_count (count);
+		pi->set_outputs (outs);
+		return true;
+	};
+	c.undo = [&] () { old.restore (*pi); };
+	return change_plugin_insert (proc, c);
 }
 
 bool
@@ -2193,33 +2227,12 @@ Route::add_remove_sidechain (std::shared_ptr<Processor> proc, bool add)
 	if (!pi || pi->is_channelstrip ()) {
 		return false;
 	}
-	std::unique_lock<std::shared_mutex> lm (_processor_lock);
-	if (std::find (_processors.begin (), _processors.end (), proc) == _processors.end ()) {
-		return false;
-	}
-	if (add == pi->has_sidechain ()) {
-		return true;
-	}
-	/* the insert gains or loses its side-chain input in place: no cycle may run
-	 * it meanwhile (every way out below publishes the list again) */
-	suspend_process_list ();
-	if (add ? !pi->add_sidechain () : !pi->del_sidechain ()) {
-		publish_process_list ();
-		return false;
-	}
-	if (configure_processors_unlocked (nullptr) != 0) {
-		/* undo: the route ran before without it */
-		add ? pi->del_sidechain () : pi->add_sidechain ();
-		configure_processors_unlocked (nullptr);
-		publish_process_list ();
-		return false;
-	}
-	publish_process_list ();
-	lm.unlock ();
-	processors_changed (RouteProcessorChange ());
-	pi->PluginConfigChanged ();
-	_session.set_dirty ();
-	return true;
+	InsertChange c;
+	c.needed = [&] () { return add != pi->has_sidechain (); };
+	c.apply = [&] () { return add ? pi->add_sidechain () : pi->del_sidechain (); };
+	c.undo = [&] () { add ? pi->del_sidechain () : pi->add_sidechain (); };
+	c.announced = [&] () { pi->PluginConfigChanged (); };
+	return change_plugin_insert (proc, c);
 }
 
 bool
@@ -2245,22 +2258,15 @@ Route::reset_plugin_insert (std::shared_ptr<Processor> proc)
 	if (!pi) {
 		return false;
 	}
-	{
-		std::unique_lock<std::shared_mutex> lm (_processor_lock);
-		if (std::find (_processors.begin (), _processors.end (), proc) == _processors.end ()) {
-			return false;
-		}
-		/* the insert changes its instances in place: no cycle may run it meanwhile */
-		suspend_process_list ();
+	/* the insert's own configuration always stands: no undo */
+	InsertChange c;
+	c.apply = [&] () {
 		pi->set_custom_cfg (false);
 		pi->set_preset_out (ChanCount ());
-		configure_processors_unlocked (nullptr);
-		pi->reset_map (false);
-		publish_process_list ();
-	}
-	processors_changed (RouteProcessorChange ());
-	_session.set_dirty ();
-	return true;
+		return true;
+	};
+	c.configured = [&] () { pi->reset_map (false); };
+	return change_plugin_insert (proc, c);
 }
 
 bool
@@ -2270,25 +2276,14 @@ Route::plugin_preset_output (std::shared_ptr<Processor> proc, ChanCount outs)
 	if (!pi || !pi->has_output_presets ()) {
 		return false;
 	}
-	std::unique_lock<std::shared_mutex> lm (_processor_lock);
-	if (std::find (_processors.begin (), _processors.end (), proc) == _processors.end ()) {
-		return false;
-	}
 	const InsertConfig old (*pi);
-	/* fewer or more outputs change the insert's buffers in place */
-	suspend_process_list ();
-	pi->set_preset_out (outs);
-	if (configure_processors_unlocked (nullptr) != 0) {
-		old.restore (*pi);
-		configure_processors_unlocked (nullptr);
-		publish_process_list ();
-		return false;
-	}
-	publish_process_list ();
-	lm.unlock ();
-	processors_changed (RouteProcessorChange ());
-	_session.set_dirty ();
-	return true;
+	InsertChange c;
+	c.apply = [&] () {
+		pi->set_preset_out (outs);
+		return true;
+	};
+	c.undo = [&] () { old.restore (*pi); };
+	return change_plugin_insert (proc, c);
 }
 
 /* ---- console strip */
