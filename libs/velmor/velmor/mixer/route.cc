@@ -854,8 +854,7 @@ Route::add_processors (ProcessorList const& others, std::shared_ptr<Processor> b
 		publish_process_list ();
 	}
 	for (auto const& p : others) {
-		p->ActiveChanged.connect_same_thread (_route_connections, [this] () { _session.set_dirty (); });
-		watch_pin_maps (p);
+		watch_processor (p);
 	}
 	processors_changed (RouteProcessorChange ());
 	_session.route_processors_changed (RouteProcessorChange ());
@@ -896,7 +895,7 @@ Route::remove_processor (std::shared_ptr<Processor> proc, ProcessorStreams* err,
 	if (iop) {
 		iop->disconnect ();
 	}
-	_pin_map_connections.erase (proc.get ());
+	_processor_watches.erase (proc.get ());
 	proc->drop_references ();
 	processors_changed (RouteProcessorChange ());
 	_session.route_processors_changed (RouteProcessorChange ());
@@ -938,7 +937,7 @@ Route::remove_processors (ProcessorList const& list, ProcessorStreams* err)
 		}
 		std::shared_ptr<IOProcessor> iop = std::dynamic_pointer_cast<IOProcessor> (p);
 		if (iop) iop->disconnect ();
-		_pin_map_connections.erase (p.get ());
+		_processor_watches.erase (p.get ());
 		p->drop_references ();
 	}
 	processors_changed (RouteProcessorChange ());
@@ -1469,15 +1468,22 @@ Route::listen_position_changed ()
 }
 
 void
-Route::watch_pin_maps (std::shared_ptr<Processor> const& p)
+Route::watch_processor (std::shared_ptr<Processor> const& p)
 {
+	ZELT::ScopedConnectionList& c = _processor_watches[p.get ()];
+	c.drop_connections ();
+	if (p != _amp && p != _meter && !is_internal_processor (p)) {
+		/* a plug-in, send or insert of the user's switched on or off, however it came
+		 * onto the route (added now or loaded with the session) */
+		p->ActiveChanged.connect_same_thread (c, [this] () { _session.set_dirty (); });
+	}
 	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
 	if (!pi) {
 		return;
 	}
 	/* a drawn pin map changes no processor of the route: views that show pin
 	 * maps follow the insert itself, the others may ignore this change */
-	pi->PluginMapChanged.connect_same_thread (_pin_map_connections[p.get ()], [this] () {
+	pi->PluginMapChanged.connect_same_thread (c, [this] () {
 		_session.set_dirty ();
 		processors_changed (RouteProcessorChange (RouteProcessorChange::PinMapChange, false));
 	});
@@ -2100,9 +2106,9 @@ Route::set_processor_state (XMLNode const& node, int version)
 		configure_processors_unlocked (nullptr);
 		publish_process_list ();
 	}
-	_pin_map_connections.clear ();
+	_processor_watches.clear ();
 	for (auto const& p : n) {
-		watch_pin_maps (p);
+		watch_processor (p);
 	}
 	processors_changed (RouteProcessorChange ());
 }

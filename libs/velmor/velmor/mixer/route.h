@@ -373,7 +373,9 @@ public:
 	int set_state (XMLNode const&, int version) override;
 	XMLNode& get_processor_state ();
 	void set_processor_state (XMLNode const&, int version);
-	void watch_pin_maps (std::shared_ptr<Processor> const&);
+	/* follows what a processor of the chain tells about itself (a user's processor
+	 * switched on or off, an insert's drawn pin map): both change the session */
+	void watch_processor (std::shared_ptr<Processor> const&);
 	int save_as_template (std::string const& path, std::string const& name, std::string const& description);
 
 	/* ---- signals */
@@ -549,8 +551,8 @@ protected:
 	bool _initial_io_setup;
 	pframes_t _block_size;
 	ZELT::ScopedConnectionList _route_connections;
-	/* the map-change connection of each plug-in insert on the route */
-	std::map<Processor const*, ZELT::ScopedConnection> _pin_map_connections;
+	/* what watch_processor linked, per processor of the chain */
+	std::map<Processor const*, ZELT::ScopedConnectionList> _processor_watches;
 	std::unique_ptr<XMLNode> _pending_processor_state;
 	std::unique_ptr<ChannelStrip> _strip;
 	uint32_t _praxel_bus_number = 0;
