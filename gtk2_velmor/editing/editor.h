@@ -88,6 +88,7 @@ class Text;
 class AudioClock;
 class AudioRegionView;
 class ProgressReporter;
+class RegionLayeringOrderEditor;
 class StripSilenceDialog;
 class TimeFXDialog;
 class ControlPoint;
@@ -95,6 +96,7 @@ class MixerStrip;
 class LocationMarkers;
 class SectionBox;
 class PolMaxResult;
+class AnalysisWindow;
 class RegionView;
 class RegionPeakCursor;
 class EditorCursor;
@@ -419,7 +421,8 @@ public:
 	                                                           bool from_outside_canvas = false);
 	RegionSelection regions_from_selection_and_edit_point (Temporal::timepos_t const& where) const;
 	/* adds the region views at `where` on `rows` (every row when empty) */
-	void get_regions_at (RegionSelection&, Temporal::timepos_t const& where, TrackViewList const& rows) const;
+	void get_regions_at (RegionSelection&, Temporal::timepos_t const& where, TrackViewList const& rows) const override;
+	void get_equivalent_regions (RegionView*, std::vector<RegionView*>&, ZELT::PropertyID) const override;
 	/* what a split cuts: an unselected region under the pointer when
 	 * editing at the mouse, else the selection, else the regions at the
 	 * edit position on the selected rows */
@@ -622,6 +625,11 @@ public:
 
 	void loudness_analyze_region_selection ();
 	void loudness_analyze_range_selection ();
+	/* the spectrum of the selected regions or ranges in the analysis window
+	 * (made on first use and kept) */
+	void spectral_analyze_region_selection ();
+	void spectral_analyze_range_selection ();
+	AnalysisWindow* analysis_window () const { return _analysis_window.get (); }
 	/* the result window (it deletes itself), or null */
 	PolMaxResult* polarity_optimize_selection ();
 	void try_polarity_optimize_selection ();
@@ -1271,6 +1279,8 @@ private:
 	uint32_t _paste_count = 0;
 	TimeAxisView* _last_cut_copy_source_track = 0;
 	std::unique_ptr<RhythmFerret> _rhythm_ferret;
+	std::unique_ptr<AnalysisWindow> _analysis_window;
+	void spectral_analyze (bool regions);
 	Temporal::timepos_t _last_paste_pos = Temporal::timepos_t::max (Temporal::AudioTime);
 	/* the region operations' actions, targets and edit position */
 	void register_region_actions ();
@@ -1301,6 +1311,21 @@ private:
 	void show_fit_message (std::string const&);
 	bool selection_extents (samplepos_t& start, samplepos_t& end) const;
 	void register_combine_actions (Glib::RefPtr<Gtk::ActionGroup>);
+	/* ---- the region commands that ask with a dialog or window
+	 * (editor_region_dialog_actions.cc) */
+	void register_region_dialog_actions (Glib::RefPtr<Gtk::ActionGroup>);
+	/* the "Choose Top Region" window, made on first use and kept */
+	std::shared_ptr<RegionLayeringOrderEditor> _layering_window;
+
+public:
+	/* points the layering window at the clicked track and the edit position
+	 * (from_context_menu: the position the context menu was opened at) */
+	void change_region_layering_order (bool from_context_menu);
+	/* an open layering window follows the clicked track and position */
+	void update_region_layering_order_editor ();
+	RegionLayeringOrderEditor* layering_window () const { return _layering_window.get (); }
+
+private:
 	Gtk::Label* _bring_in_label = 0;
 	std::vector<std::string> _bring_in_messages;
 	Temporal::timepos_t region_op_position ();

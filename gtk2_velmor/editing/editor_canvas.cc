@@ -271,6 +271,7 @@ Editor::register_actions ()
 	reg_sens (_editor_actions, "loudness-analyze-range-selection", _("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_range_selection));
 	reg_sens (_editor_actions, "LoudnessAssistant", _("Loudness Assistant..."), sigc::bind (sigc::mem_fun (*this, &Editor::loudness_assistant), false));
 	reg_sens (_editor_actions, "editor-loudness-assistant", _("Loudness Assistant"), sigc::bind (sigc::mem_fun (*this, &Editor::loudness_assistant), true));
+	reg_sens (_editor_actions, "editor-analyze-spectrum", _("Spectral Analysis"), sigc::mem_fun (*this, &Editor::spectral_analyze_range_selection));
 	reg_sens (_editor_actions, "editor-polarity-optimizer", _("Optimize Polarity..."), sigc::mem_fun (*this, &Editor::try_polarity_optimize_selection));
 	for (int n = 1; n <= 8; n *= 2) {
 		reg_sens (_editor_actions, string_compose ("fit_%1_track", n).c_str (), string_compose (_("Fit %1 Tracks"), n).c_str (),
@@ -1245,6 +1246,7 @@ Editor::build_region_context_menu (RegionView* rv)
 	items.push_back (MenuElem (_("Lower to Bottom"), sigc::mem_fun (*this, &Editor::lower_region_to_bottom)));
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_region_selection)));
+	items.push_back (MenuElem (_("Spectral Analysis..."), sigc::mem_fun (*this, &Editor::spectral_analyze_region_selection)));
 	items.push_back (SeparatorElem ());
 	add_processing_context_items (items);
 	if (dynamic_cast<MidiRegionView*> (rv)) {

@@ -161,6 +161,7 @@ Editor::add_selection_context_items (MenuList& items)
 	}));
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_("Loudness Analysis"), sigc::mem_fun (*this, &Editor::loudness_analyze_range_selection)));
+	items.push_back (MenuElem (_("Spectral Analysis"), sigc::mem_fun (*this, &Editor::spectral_analyze_range_selection)));
 	items.push_back (MenuElem (_("Optimize Polarity"), sigc::mem_fun (*this, &Editor::try_polarity_optimize_selection)));
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_("Loudness Assistant..."), sigc::bind (sigc::mem_fun (*this, &Editor::loudness_assistant), true)));

@@ -503,6 +503,8 @@ bool
 Editor::button_release_handler (VelmorCanvas::Item*, GdkEvent* ev, ItemType)
 {
 	bool handled = true;
+	/* an open "Choose Top Region" window follows plain clicks */
+	const bool follow_layering = !_drags->active () && !Zedor2ezu::Keyboard::is_context_menu_event (&ev->button);
 	if (_pending_delete.button == (int) ev->button.button) {
 		PendingDelete d = _pending_delete;
 		_pending_delete = PendingDelete ();
@@ -513,6 +515,9 @@ Editor::button_release_handler (VelmorCanvas::Item*, GdkEvent* ev, ItemType)
 		_drags->end_grab (ev);
 	}
 	finish_button_selection ();
+	if (follow_layering) {
+		update_region_layering_order_editor ();
+	}
 	return handled;
 }
 

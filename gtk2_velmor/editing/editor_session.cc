@@ -40,6 +40,7 @@
 #include "editing/editor_snapshots.h"
 #include "transport/audio_clock.h"
 #include "editing/rhythm_ferret.h"
+#include "export/analysis_window.h"
 #include "editing/editor_cursor.h"
 #include "editing/region_peak_cursor.h"
 #include "editing/region_view.h"
@@ -155,6 +156,9 @@ Editor::set_session (Session* s)
 	}
 	if (_snapshots) {
 		_snapshots->set_session (s);
+	}
+	if (_analysis_window) {
+		_analysis_window->set_session (s);
 	}
 	if (!s) {
 		selection_changed ();

@@ -255,6 +255,72 @@ TEST_F (EditorTest, ImportedStereoFileShowsOneWaveformPerChannel)
 
 }
 
+/* A zoom step never leaves the waveforms blank while their images for the
+ * new zoom are drawn: the first draw after each step shows ink in the wave's
+ * band all along the region, and again once the images came. */
+TEST_F (EditorTest, WaveformsStayDrawnThroughZoomSteps)
+{
+	UIConfiguration::instance ().set_waveform_scale (VELMOR::WaveformScale (0));
+	RouteTimeAxisView* rtv = import_stereo ("Zoomed", 0.5, 0.5);
+	ASSERT_TRUE (rtv);
+	AudioRegionView* arv = nullptr;
+	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+	ASSERT_FALSE (arv->waveviews ().empty ());
+	VelmorWaveView::WaveView* wave = arv->waveviews ()[0];
+
+	editor ()->temporal_zoom (session->sample_rate () / 200);
+	ASSERT_TRUE (settle ());
+	editor ()->ensure_time_axis_view_is_visible (*rtv, true);
+	ASSERT_TRUE (settle ());
+	program_fixture::iterate_for (200);
+	VelmorCanvas::GtkCanvas* canvas = editor ()->get_canvas ();
+	Gtk::Allocation a = canvas->get_allocation ();
+	editor_test::render (*canvas, a.get_width (), a.get_height ());
+	ASSERT_TRUE (wait_for ([wave] { return wave->image_ready (); }));
+
+	/* the share of the wave's columns on the screen that have ink */
+	auto inked = [wave, &a] (Cairo::RefPtr<Cairo::ImageSurface> const& img) {
+		const VelmorCanvas::Rect box = wave->item_to_window (wave->bounding_box ());
+		const int x0 = std::max (0, (int) box.x0 + 2);
+		const int x1 = std::min (a.get_width (), (int) box.x1 - 2);
+		if (x1 - x0 < 20 || box.y0 < 0 || box.y1 > a.get_height ()) {
+			return -1.0;
+		}
+		int with_ink = 0;
+		for (int x = x0; x < x1; ++x) {
+			const uint32_t bg = editor_test::rgb_at (img, x, (int) box.y0 + 1);
+			with_ink += editor_test::differing_in_column (img, x, (int) box.y0 + 1, (int) box.y1 - 1, bg) > 0;
+		}
+		return (double) with_ink / (x1 - x0);
+	};
+	auto apply_view_change = [] {
+		for (;;) {
+			EditingContext::VisualChange const& vc = editor ()->pending_visual_change_record ();
+			if (vc.pending == 0 && vc.idle_handler_id < 0) {
+				break;
+			}
+			g_main_context_iteration (nullptr, true);
+		}
+	};
+	ASSERT_GT (inked (editor_test::render (*canvas, a.get_width (), a.get_height ())), 0.9);
+
+	struct Step {
+		char const* what;
+		bool out;
+	} const steps[] = { { "in", false }, { "in again", false }, { "out", true }, { "out again", true }, { "out past the start", true } };
+	for (Step const& s : steps) {
+		const double spp = wave->samples_per_pixel ();
+		editor ()->temporal_zoom_step (s.out);
+		apply_view_change ();
+		ASSERT_NE (spp, wave->samples_per_pixel ()) << s.what;
+		/* the first draw at the new zoom */
+		const double first = inked (editor_test::render (*canvas, a.get_width (), a.get_height ()));
+		EXPECT_GT (first, 0.9) << "zoomed " << s.what << (wave->image_ready () ? "" : ", its image not yet drawn");
+		ASSERT_TRUE (wait_for ([wave] { return wave->image_ready (); })) << s.what;
+		EXPECT_GT (inked (editor_test::render (*canvas, a.get_width (), a.get_height ())), 0.9) << s.what;
+	}
+}
+
 TEST_F (EditorTest, HeightsPresetsAndLayerDisplayAreKept)
 {
 	RouteTimeAxisView* rtv = row_of ("Stereo");
