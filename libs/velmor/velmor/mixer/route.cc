@@ -2365,17 +2365,27 @@ void
 Route::deliver_processor_notices ()
 {
 	std::vector<std::shared_ptr<PluginInsert>> inserts;
+	std::vector<std::shared_ptr<Pannable>> send_pannables;
 	{
 		std::shared_lock<std::shared_mutex> lm (_processor_lock);
 		for (auto const& p : _processors) {
 			if (std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p)) {
 				inserts.push_back (pi);
+			} else if (std::shared_ptr<Send> s = std::dynamic_pointer_cast<Send> (p)) {
+				/* what automation moved on a send's own pan */
+				std::shared_ptr<PannerShell> ps = s->panner_shell ();
+				if (ps && ps->is_send () && !ps->is_linked_to_route () && ps->unlinked_pannable ()) {
+					send_pannables.push_back (ps->unlinked_pannable ());
+				}
 			}
 		}
 	}
 	for (auto const& pi : inserts) {
 		pi->deliver_automation_changes ();
 		pi->deliver_process_notices ();
+	}
+	for (auto const& pb : send_pannables) {
+		pb->deliver_automation_changes ();
 	}
 	/* what automation moved on the surround send's pannables */
 	if (std::shared_ptr<SurroundSend> ss = surround_send ()) {
