@@ -793,6 +793,9 @@ public:
 	void set_selection_from_loop ();
 	void set_selection_from_punch ();
 	void set_selection_from_region ();
+	/* the location's span becomes the time selection, on every shown row when none is selected */
+	void set_selection_from_range (VELMOR::Location&);
+	void use_range_tool_for_selection ();
 	void select_all_selectables_using_time_selection ();
 	/* every region on the shown rows among `rows` with a sample in
 	 * [start, end) becomes the selection, one selection step */

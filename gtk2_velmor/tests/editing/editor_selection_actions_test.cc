@@ -237,6 +237,7 @@ TEST_F (EditorSelectionActionsTest, SelectionActionsSelectWhatTheirRangeHolds)
 		double t0, t1;       /* time selection afterwards, seconds; -1: none */
 		bool step;           /* a selection step is recorded */
 		samplecnt_t end_less = 0; /* the time selection ends this much before t1 */
+		bool range_tool = false;  /* the range tool is on afterwards, the row selected */
 	};
 	const Case cases[] = {
 		{ "select-all-in-loop-range", loop (0.5, 2.5), "A", -1, -1, true },
@@ -257,10 +258,10 @@ TEST_F (EditorSelectionActionsTest, SelectionActionsSelectWhatTheirRangeHolds)
 		{ "alternate-select-all-after-edit-cursor", [] (EditorSelectionActionsTest& t) { t.locate (2 * t.sr); }, "B", -1, -1, true },
 		{ "alternate-select-all-before-edit-cursor", [] (EditorSelectionActionsTest& t) { t.locate (2 * t.sr); }, "A", -1, -1, true },
 		/* up to the last sample of the last region */
-		{ "select-from-regions", [] (EditorSelectionActionsTest& t) { t.select ({ t.a, t.b }); }, "", 1, 4, false, 1 },
-		{ "select-loop-range", loop (0.5, 2.5), "", 0.5, 2.5, false },
+		{ "select-from-regions", [] (EditorSelectionActionsTest& t) { t.select ({ t.a, t.b }); }, "", 1, 4, false, 1, true },
+		{ "select-loop-range", loop (0.5, 2.5), "", 0.5, 2.5, true, 0, true },
 		{ "select-loop-range", sel_b, "B", -1, -1, false },
-		{ "select-punch-range", [punch] (EditorSelectionActionsTest& t) { punch (t.sr / 2, 2 * t.sr) (t); }, "", 0.5, 2, false },
+		{ "select-punch-range", [punch] (EditorSelectionActionsTest& t) { punch (t.sr / 2, 2 * t.sr) (t); }, "", 0.5, 2, true, 0, true },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (std::string (c.action) + " -> " + c.regions);
@@ -274,6 +275,10 @@ TEST_F (EditorSelectionActionsTest, SelectionActionsSelectWhatTheirRangeHolds)
 		EXPECT_EQ (want, time_selection ());
 		if (c.step) {
 			EXPECT_EQ (history + 1, editor ()->selection_history_size ());
+		}
+		if (c.range_tool) {
+			EXPECT_EQ (MouseRange, editor ()->current_mouse_mode ());
+			EXPECT_TRUE (program_fixture::wait_for ([this] { return editor ()->get_selection ().selected (rtv); }, 5000));
 		}
 		/* selecting never touches the session's history */
 		EXPECT_EQ (depth, session->undo_depth ());
