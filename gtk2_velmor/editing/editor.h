@@ -822,10 +822,29 @@ public:
 	void set_selection_from_loop ();
 	void set_selection_from_punch ();
 	void set_selection_from_region ();
+	/* the location's span becomes the time selection, on every shown row when none is selected */
+	void set_selection_from_range (VELMOR::Location&);
+	void use_range_tool_for_selection ();
 	void select_all_selectables_using_time_selection ();
 	/* every region on the shown rows among `rows` with a sample in
 	 * [start, end) becomes the selection, one selection step */
 	void select_regions_touching (Temporal::timepos_t const& start, Temporal::timepos_t const& end, TrackViewList const& rows);
+	/* ---- selection and range commands (editor_selection_actions.cc) */
+	void select_all_selectables_using_punch ();
+	void select_all_selectables_using_loop ();
+	/* what overlaps the time selection (within false) or lies inside it
+	 * (true); only with the range tool or smart mode */
+	void select_all_selectables_between (bool within);
+	void select_range_between ();
+	/* the first shown row at the top of the visible rows becomes the track selection */
+	void select_topmost_track ();
+	/* steps punch-in, then punch-out, then neither, from the playhead */
+	void set_auto_punch_range ();
+	void separate_region_from_selection ();
+	void separate_region_from_punch ();
+	void separate_region_from_loop ();
+	/* fades the regions of the selected tracks in and out over the time selection */
+	void fade_range ();
 	void set_fade_active (AudioRegionView*, bool fade_in, bool yn);
 	void set_fade_shape (AudioRegionView*, bool fade_in, VELMOR::FadeShape);
 
@@ -1386,6 +1405,7 @@ private:
 	void register_track_command_actions ();
 	void register_view_actions ();
 	void register_section_actions ();
+	void register_selection_actions ();
 	void register_row_toggle_actions ();
 	void set_rows_layer_display (int);
 	std::shared_ptr<Gtk::Dialog> _lock_dialog;

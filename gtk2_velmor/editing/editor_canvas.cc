@@ -292,6 +292,7 @@ Editor::register_actions ()
 	register_view_actions ();
 	register_row_toggle_actions ();
 	register_section_actions ();
+	register_selection_actions ();
 	reg_sens (_editor_actions, "fit_all_tracks", _("Fit All Tracks"), sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), 0));
 
 	reg_sens (_editor_actions, "toggle-zoom", _("Toggle Zoom State"), sigc::mem_fun (*this, &Editor::swap_visual_state));

@@ -894,7 +894,9 @@ Editor::select_all_relative_to (timepos_t const& where, bool after)
 			}
 		}
 	}
+	begin_reversible_selection_op (after ? "select all after edit" : "select all before edit");
 	selection->set (v);
+	commit_reversible_selection_op ();
 }
 
 void
