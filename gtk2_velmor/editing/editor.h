@@ -1002,6 +1002,24 @@ public:
 	SelectionMarker* selection_end_marker () const { return _selection_end_marker; }
 	VelmorCanvas::Container* selection_ruler_group () const { return _selection_ruler_group; }
 	void toggle_marker_lines ();
+	Glib::RefPtr<Gtk::ToggleAction> _show_marker_lines_action;
+
+	/* new (copy true: copied) playlists, one name and one playlist group
+	 * for all of them, each track one undo step */
+	void new_playlists_for_all_tracks (bool copy);
+	void new_playlists_for_selected_tracks (bool copy);
+	void new_playlists_for_armed_tracks (bool copy);
+	/* asks for the name of new playlists; false when cancelled */
+	bool stamp_new_playlist (std::string const& title, std::string& name, std::string& pgroup_id);
+	void new_playlists_for_rows (std::string const& title, bool copy, std::function<bool (RouteTimeAxisView&)> const& chosen);
+	/* the selected strips one place up or down in the presentation order,
+	 * as a block; nothing when one of them would leave the list */
+	void move_selected_tracks (bool up);
+	/* the selected rows (all rows without a selection) one height step
+	 * smaller (coarser) or larger */
+	void tav_zoom_step (bool coarser);
+	void group_selected_regions ();
+	void ungroup_selected_regions ();
 	/* the room each label has up to its neighbours */
 	void update_marker_labels ();
 	void update_loop_range_view ();
@@ -1407,6 +1425,8 @@ private:
 	void register_section_actions ();
 	void register_selection_actions ();
 	void register_row_toggle_actions ();
+	/* whole tracks and their playlists, region groups, row heights */
+	void register_track_actions ();
 	void set_rows_layer_display (int);
 	std::shared_ptr<Gtk::Dialog> _lock_dialog;
 	VelmorWidgets::VelmorButton* _lock_button = 0;
