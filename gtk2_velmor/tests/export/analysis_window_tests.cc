@@ -346,9 +346,16 @@ TEST_F (AnalysisWindowTest, RegionOfA1kHzSinePeaksAt1kHzAndIsDrawn)
 	EXPECT_NEAR (d.peak_x, column_of (g, (int) bin_of (1000)), 3);
 	EXPECT_NEAR (d.peak_y, row_of_db (g, r->range_max ()), 3.0);
 
-	/* asked again, the same window is used */
+	/* closed by the user, it is only hidden; asked again, the same window shows */
+	GdkEventAny del = {};
+	del.type = GDK_DELETE;
+	del.window = w.get_window ()->gobj ();
+	del.send_event = TRUE;
+	gtk_main_do_event ((GdkEvent*) &del);
+	ASSERT_TRUE (program_fixture::wait_for ([&w] { return !w.get_visible (); }, 5000));
 	editor ()->spectral_analyze_region_selection ();
 	EXPECT_EQ (&w, editor ()->analysis_window ());
+	EXPECT_TRUE (w.get_visible ());
 	EXPECT_EQ (names (w).size (), 1u);
 }
 
@@ -369,6 +376,15 @@ TEST_F (AnalysisWindowTest, TwoRegionsGiveTwoRowsWithTheirNamesAndTheTrackColour
 		FFTResult* r = row[w.track_list_columns ().graph];
 		EXPECT_NEAR (peak_bin (*r), bin_of (1000), 1.0);
 	}
+
+	/* a new transform size drops the curves (emptying the rows redraws nothing meanwhile) */
+	w.graph ().setWindowSize (fft_size);
+	EXPECT_TRUE (names (w).empty ());
+	w.graph ().update_size ();
+	EXPECT_EQ (drawing (w.graph ()).pixels, 0);
+	w.refresh_button ().clicked ();
+	EXPECT_EQ (names (w).size (), 2u);
+	EXPECT_GT (drawing (w.graph ()).pixels, 100);
 }
 
 TEST_F (AnalysisWindowTest, RangeModeAnalysesTheTracksAudioInTheRange)
