@@ -47,6 +47,7 @@ using VELMOR::samplecnt_t;
 using VELMOR::samplepos_t;
 
 namespace Gtk {
+class Menu;
 class Window;
 }
 
@@ -186,6 +187,10 @@ public:
 	ZELT::Command* apply_midi_note_edit_op_to_region_no_selection (VELMOR::MidiOperator&, MidiView&);
 	/* the window showing this context, else the program's; parent of its dialogs */
 	Gtk::Window* current_toplevel () const;
+	/* the menu of a note item (it carries its NoteBase as "notebase"): the
+	 * note operations on the selected MIDI regions and the note's own view */
+	void popup_note_context_menu (VelmorCanvas::Item*, GdkEvent*);
+	Gtk::Menu* note_menu () const { return _note_menu.get (); }
 	virtual Selection& get_cut_buffer () const { return *cut_buffer; }
 	DragManager* drags () const { return _drags; }
 	bool drag_active () const;
@@ -460,6 +465,8 @@ public:
 
 protected:
 	std::unique_ptr<QuantizeDialog> _quantize_dialog;
+	/* rebuilt for every popup */
+	std::shared_ptr<Gtk::Menu> _note_menu;
 	static int _idle_visual_changer (void*);
 	int idle_visual_changer ();
 	bool snap_mode_button_clicked (GdkEventButton*);

@@ -1,13 +1,18 @@
 /* The editing context's operations on the notes of several MIDI views at
  * once (transpose, legatize, remove overlap, transform, strum), each run
- * through one of the engine's MIDI operators as a single undo step. */
+ * through one of the engine's MIDI operators as a single undo step, and the
+ * context menu of a note that offers them. */
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
 #include <gtkmm/window.h>
 
 #include "velmor/media/midi_model.h"
@@ -17,12 +22,14 @@
 #include "velmor/session/session.h"
 
 #include "canvas/canvas.h"
+#include "canvas/item.h"
 
 #include "app/velmor_ui.h"
 #include "config/i18n.h"
 
 #include "editing/editing_context.h"
 #include "editing/midi_view.h"
+#include "editing/note_base.h"
 #include "editing/region_selection.h"
 #include "editing/region_view.h"
 #include "editing/selection.h"
@@ -288,4 +295,51 @@ EditingContext::apply_midi_note_edit_op_to_region_no_selection (VELMOR::MidiOper
 	}
 	/* called even with no notes: the operator decides */
 	return op (model, source_position_in_beats (*region), seqs);
+}
+
+/* ---- the note menu */
+
+void
+EditingContext::popup_note_context_menu (VelmorCanvas::Item* item, GdkEvent* ev)
+{
+	NoteBase* note = item ? static_cast<NoteBase*> (item->get_data ("notebase")) : nullptr;
+	if (!note) {
+		return;
+	}
+	MidiView* clicked = &note->midi_view ();
+	const size_t selected = clicked->selection ().size ();
+
+	/* the selected MIDI regions, and the clicked note's view even when its
+	 * region is not among them */
+	std::vector<MidiView*> views = midiviews_from_region_selection (get_selection ().regions);
+	if (std::find (views.begin (), views.end (), clicked) == views.end ()) {
+		views.push_back (clicked);
+	}
+
+	if (!_note_menu) {
+		_note_menu.reset (new Gtk::Menu);
+	}
+	for (Gtk::Widget* w : _note_menu->get_children ()) {
+		delete w; /* leaves the menu */
+	}
+	auto add = [this] (std::string const& label, std::function<void ()> const& f, bool sensitive = true) {
+		Gtk::MenuItem* mi = Gtk::manage (new Gtk::MenuItem (label));
+		mi->signal_activate ().connect (f);
+		mi->set_sensitive (sensitive);
+		_note_menu->append (*mi);
+		mi->show ();
+	};
+	const bool several = selected >= 2;
+	if (selected > 0) {
+		add (_("Delete"), [clicked] () { clicked->delete_selection (); });
+	}
+	add (_("Transpose..."), [this, views] () { transpose_regions (views); });
+	add (_("Legatize"), [this, views] () { legatize_regions (views, false); }, several);
+	add (_("Quantize..."), [this, views] () { quantize_regions (views); });
+	add (_("Remove Overlap"), [this, views] () { legatize_regions (views, true); }, several);
+	add (_("Transform..."), [this, views] () { transform_regions (views); });
+	add (_("Strum Forward"), [this, views] () { strum_notes (views, true); }, several);
+	add (_("Strum Backward"), [this, views] () { strum_notes (views, false); }, several);
+
+	_note_menu->popup (ev ? ev->button.button : 3, ev ? ev->button.time : gtk_get_current_event_time ());
 }

@@ -192,7 +192,6 @@ Editor::register_mouse_actions ()
 		/* the tool shows its new self at once */
 		set_mouse_mode (current_mouse_mode (), true);
 	});
-	reg_sens (_editor_actions, "export-region", _("Export..."), sigc::mem_fun (*this, &Editor::export_region));
 	_show_editor_mixer_action = toggle_reg_sens (_editor_actions, "show-editor-mixer", _("Show Editor Mixer"), [this] () {
 		show_editor_mixer (_show_editor_mixer_action->get_active ());
 	});

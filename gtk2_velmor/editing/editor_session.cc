@@ -100,6 +100,10 @@ Editor::Editor ()
 	                                                           [this] (std::shared_ptr<VELMOR::Region>, ZELT::PropertyChange const&) { _extent_dirty = true; });
 		TimeAxisView::CatchDeletion.connect_same_thread (_editor_connections, [this] (TimeAxisView* tv) { remove_row (tv); });
 	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &Editor::color_handler));
+	/* the program's actions that the rulers' buttons run come after the editor */
+	if (VELMOR_UI::theVelmorUI) {
+		VELMOR_UI::theVelmorUI->UIActionsReady.connect_same_thread (_editor_connections, [this] () { initialize_ruler_actions (); });
+	}
 	setup_idle_lock ();
 	_contents.show_all ();
 }

@@ -1,7 +1,8 @@
 /* The region and note dialogs in the editor, on a session of the dummy
  * backend: the transpose and transform dialogs asked by the region commands
  * and their notes changed as one undo step, legatize and remove overlap,
- * and the "Choose Top Region" window listing and raising stacked regions. */
+ * the note menu, and the "Choose Top Region" window listing and raising
+ * stacked regions. */
 
 #include <algorithm>
 #include <functional>
@@ -9,6 +10,9 @@
 #include <vector>
 
 #include <glibmm/main.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
 #include <gtkmm/window.h>
 
 #include <gtest/gtest.h>
@@ -30,6 +34,7 @@
 #include "editing/midi_region_view.h"
 #include "editing/midi_stream_view.h"
 #include "editing/midi_time_axis_view.h"
+#include "editing/note_base.h"
 #include "editing/selection.h"
 #include "region_dialogs/region_layering_order_editor.h"
 #include "region_dialogs/transform_dialog.h"
@@ -530,4 +535,86 @@ TEST_F (RegionDialogsTest, ChooseTopRegionListsTopmostFirstAndRaisesWithUndo)
 	track->playlist ()->remove_region (c);
 	ASSERT_TRUE (program_fixture::wait_for ([w] { return !w->is_visible (); }, 5000));
 	EXPECT_FALSE (w->follows_playlist ());
+}
+
+TEST_F (RegionDialogsTest, NoteMenuOffersTheNoteOperations)
+{
+	const Ns before = { N (0, 100, 60, 100), N (960, 1920, 62, 100), N (1440, 200, 64, 100) };
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (before);
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	NoteBase* clicked = nullptr;
+	for (auto const& e : mrv->events ()) {
+		if (e.first->note () == 62) {
+			clicked = e.second;
+		}
+	}
+	ASSERT_TRUE (clicked);
+
+	/* label and sensitivity of each item */
+	typedef std::vector<std::pair<std::string, bool>> Items;
+	auto popup = [clicked] () {
+		GdkEvent ev = {};
+		ev.button.type = GDK_BUTTON_RELEASE;
+		ev.button.button = 3;
+		ev.button.time = GDK_CURRENT_TIME;
+		editor ()->popup_note_context_menu (clicked->item (), &ev);
+		Items items;
+		Gtk::Menu* m = editor ()->note_menu ();
+		EXPECT_TRUE (m);
+		if (m) {
+			for (Gtk::Widget* w : m->get_children ()) {
+				Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+				Gtk::Label* l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : nullptr;
+				items.emplace_back (l ? std::string (l->get_text ()) : std::string (), w->is_sensitive ());
+			}
+			m->popdown ();
+		}
+		return items;
+	};
+	auto activate = [] (std::string const& label) {
+		for (Gtk::Widget* w : editor ()->note_menu ()->get_children ()) {
+			Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+			Gtk::Label* l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : nullptr;
+			if (l && l->get_text () == label) {
+				mi->activate ();
+				return true;
+			}
+		}
+		return false;
+	};
+
+	/* the region is not selected and no note is: no "Delete", the
+	 * operations on several notes are off */
+	editor ()->get_selection ().clear_regions ();
+	mrv->clear_selection ();
+	EXPECT_EQ (Items ({ { "Transpose...", true }, { "Legatize", false }, { "Quantize...", true }, { "Remove Overlap", false },
+	                    { "Transform...", true }, { "Strum Forward", false }, { "Strum Backward", false } }),
+	           popup ());
+	/* one selected note: still off */
+	mrv->note_selected (clicked, false);
+	Items one = popup ();
+	ASSERT_FALSE (one.empty ());
+	EXPECT_EQ (std::make_pair (std::string ("Delete"), true), one.front ());
+	EXPECT_FALSE (one[2].second);
+
+	/* two selected notes in the clicked note's view, whose region is not
+	 * selected: the view is still worked on */
+	for (auto const& e : mrv->events ()) {
+		if (e.first->note () == 64) {
+			mrv->note_selected (e.second, true);
+		}
+	}
+	Items two = popup ();
+	ASSERT_EQ (8u, two.size ());
+	for (auto const& i : two) {
+		EXPECT_TRUE (i.second) << i.first;
+	}
+	const uint32_t depth = session->undo_depth ();
+	ASSERT_TRUE (activate ("Remove Overlap"));
+	EXPECT_EQ (Ns ({ N (0, 100, 60, 100), N (960, 480, 62, 100), N (1440, 200, 64, 100) }), notes_of (r));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("remove overlap", session->next_undo ());
+	editor ()->undo ();
+	EXPECT_EQ (before, notes_of (r));
 }
