@@ -7,7 +7,7 @@ PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config gettext python3
   # GUI toolkit
-  libgtkmm-2.4-dev libgtk2.0-dev libcairomm-1.0-dev libpangomm-1.4-dev libcairo2-dev fonts-dejavu-core
+  libgtkmm-2.4-dev libgtk2.0-dev libcairomm-1.0-dev libpangomm-1.4-dev libcairo2-dev libpixman-1-dev fonts-dejavu-core
   # plug-in standards and hosting
   lv2-dev ladspa-sdk vamp-plugin-sdk liblilv-dev libsuil-dev libsuil-0-0
   # plug-in GUI windowing and OpenGL

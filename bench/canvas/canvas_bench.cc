@@ -5,6 +5,8 @@
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
+#include "canvas/lollipop.h"
+#include "canvas/lollipop_group.h"
 #include "canvas/rectangle.h"
 #include "canvas/scroll_group.h"
 #include "canvas/text.h"
@@ -128,5 +130,30 @@ BM_FullRedraw (benchmark::State& state)
 	}
 }
 BENCHMARK (BM_FullRedraw)->Unit (benchmark::kMillisecond);
+
+/* A velocity lane of 20,000 lollipops over 1,200 pixels (a whole dense
+ * region on the screen), drawn whole: the heads are stamped pictures of a
+ * few dozen kinds, crowded many to a pixel. */
+static void
+BM_LollipopLane20000 (benchmark::State& state)
+{
+	ImageCanvas canvas (1200, 200);
+	canvas.set_background_color (0x202020ff);
+	LollipopGroup* group = new LollipopGroup (canvas.root ());
+	for (int i = 0; i < 20000; ++i) {
+		Lollipop* l = new Lollipop (group);
+		const double top = 10 + (i * 37) % 170;
+		l->set (Duple (i * 0.06, top), 190 - top, 4);
+		l->set_fill (true);
+		l->set_fill_color (0x4080c0ff + (uint32_t) ((i * 13) & 0x1f) * 0x040000);
+		l->set_outline_color (0x000000ff);
+	}
+	canvas.render_all ();
+	for (auto _ : state) {
+		canvas.render_all ();
+	}
+	state.counters["head_pictures"] = group->n_head_pictures ();
+}
+BENCHMARK (BM_LollipopLane20000)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN ();

@@ -56,9 +56,11 @@ setup ()
 	return true;
 }
 
-/* Renders what is on screen; true once every shown wave has its image. */
+/* Renders what is on screen; true once every shown wave has its image.
+ * `blank` counts the shown waves that drew nothing (no image of their own
+ * and none standing in). */
 bool
-draw_on_screen ()
+draw_on_screen (int* blank = nullptr)
 {
 	VelmorCanvas::GtkCanvas* canvas = editor ()->get_canvas ();
 	Gtk::Allocation a = canvas->get_allocation ();
@@ -68,6 +70,7 @@ draw_on_screen ()
 	const double bottom = top + a.get_height ();
 	const samplepos_t left = editor ()->leftmost_sample ();
 	const samplepos_t right = left + editor ()->current_page_samples ();
+	bool complete = true;
 	for (TimeAxisView* tv : editor ()->get_track_views ()) {
 		StreamView* sv = tv->view ();
 		/* only what is on the screen */
@@ -88,12 +91,16 @@ draw_on_screen ()
 			for (VelmorWaveView::WaveView* w : arv->waveviews ()) {
 				const VelmorCanvas::Rect box = w->item_to_window (w->bounding_box ());
 				if (!box.intersection (visible).empty () && w->visible () && !w->image_ready ()) {
-					return false;
+					if (!blank) {
+						return false;
+					}
+					complete = false;
+					*blank += !w->showed_stand_in ();
 				}
 			}
 		}
 	}
-	return true;
+	return complete;
 }
 
 void
@@ -128,8 +135,9 @@ BENCHMARK (BM_EditorFirstCompleteDraw)->UseManualTime ()->Unit (benchmark::kMill
 
 /* One zoom step: the view change applied to every row and region view and
  * one redraw of the screen. The waveforms at the new zoom are drawn by a
- * worker and shown as they come; the time until all of them are there is
- * the "waves_ms" counter. */
+ * worker and shown as they come (their earlier images, scaled, until then);
+ * the time until all of them are there is the "waves_ms" counter, the waves
+ * the first draw left blank the "blank_waves" counter. */
 static void
 BM_EditorZoomStepRedraw (benchmark::State& state)
 {
@@ -145,6 +153,7 @@ BM_EditorZoomStepRedraw (benchmark::State& state)
 	bool out = true;
 	int steps = 0;
 	double waves_total = 0;
+	int blank_total = 0;
 	gint64 change_us = 0, render_us = 0;
 	for (auto _ : state) {
 		/* in and out around the same zooms, so that every step is a real change */
@@ -162,8 +171,10 @@ BM_EditorZoomStepRedraw (benchmark::State& state)
 			g_main_context_iteration (nullptr, true);
 		}
 		const gint64 tc = g_get_monotonic_time ();
-		draw_on_screen ();
+		int blank = 0;
+		draw_on_screen (&blank);
 		const gint64 t1 = g_get_monotonic_time ();
+		blank_total += blank;
 		state.SetIterationTime ((t1 - t0) * 1e-6);
 		change_us += tc - t0;
 		render_us += t1 - tc;
@@ -174,6 +185,8 @@ BM_EditorZoomStepRedraw (benchmark::State& state)
 		state.ResumeTiming ();
 	}
 	state.counters["waves_ms"] = waves_total / std::max (1, steps);
+	/* waves on the screen left blank by the first draw after a step */
+	state.counters["blank_waves"] = (double) blank_total / std::max (1, steps);
 	/* where the time goes: the rows and region views following the zoom, and the drawing */
 	state.counters["change_ms"] = change_us * 1e-3 / std::max (1, steps);
 	state.counters["render_ms"] = render_us * 1e-3 / std::max (1, steps);

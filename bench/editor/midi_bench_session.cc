@@ -19,6 +19,7 @@
 #include "editing/midi_time_axis_view.h"
 
 #include "common/program_fixture.h"
+#include "large_session.h"
 
 using namespace Temporal;
 
@@ -125,6 +126,60 @@ show_whole_region (std::shared_ptr<VELMOR::MidiRegion> const& region, Beats cons
 	editor ()->temporal_zoom (std::max<samplecnt_t> (1, len / 1200));
 	apply_view_change ();
 	settle ();
+}
+
+void
+put_region (std::shared_ptr<VELMOR::MidiTrack> const& track, std::shared_ptr<VELMOR::MidiRegion> const& region,
+            std::function<bool ()> const& drawn)
+{
+	if (!midi_region_view (region)) {
+		track->playlist ()->add_region (region, timepos_t (0));
+	}
+	program_fixture::wait_for (drawn, 60000);
+	settle ();
+}
+
+void
+time_redraws (benchmark::State& state, std::function<void ()> const& work)
+{
+	for (auto _ : state) {
+		const gint64 t0 = g_get_monotonic_time ();
+		if (work) {
+			work ();
+		}
+		render_canvas (editor ()->get_canvas ());
+		state.SetIterationTime ((g_get_monotonic_time () - t0) * 1e-6);
+	}
+}
+
+void
+time_zoom_redraws (benchmark::State& state)
+{
+	int steps = 0;
+	bool out = false;
+	double layout_us = 0;
+	double draw_us = 0;
+	for (auto _ : state) {
+		if (steps++ % 2 == 0) {
+			out = !out;
+		}
+		const gint64 t0 = g_get_monotonic_time ();
+		editor ()->temporal_zoom_step (out);
+		apply_view_change ();
+		const gint64 tl = g_get_monotonic_time ();
+		render_canvas (editor ()->get_canvas ());
+		const gint64 t1 = g_get_monotonic_time ();
+		state.SetIterationTime ((t1 - t0) * 1e-6);
+		layout_us += tl - t0;
+		draw_us += t1 - tl;
+		state.PauseTiming ();
+		settle ();
+		state.ResumeTiming ();
+	}
+	if (steps > 0) {
+		state.counters["layout_ms"] = layout_us / steps / 1000.0;
+		state.counters["draw_ms"] = draw_us / steps / 1000.0;
+	}
 }
 
 } // namespace editor_bench

@@ -3,8 +3,11 @@
 
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "temporal/beats.h"
 
@@ -49,5 +52,17 @@ std::shared_ptr<VELMOR::MidiRegion> make_dense_region (VELMOR::Session* session,
 
 /* Zooms so that a region `length` long fills the screen, and settles. */
 void show_whole_region (std::shared_ptr<VELMOR::MidiRegion> const& region, Temporal::Beats const& length);
+
+/* Puts `region` on the track's playlist unless it has a view already, waits
+ * until `drawn` says it is drawn whole, and settles. */
+void put_region (std::shared_ptr<VELMOR::MidiTrack> const& track, std::shared_ptr<VELMOR::MidiRegion> const& region,
+                 std::function<bool ()> const& drawn);
+
+/* Times each iteration: `work` (if any), then the canvas drawn. */
+void time_redraws (benchmark::State& state, std::function<void ()> const& work = {});
+
+/* Times each iteration: one zoom step (two in, two out, ...) applied, then the
+ * canvas drawn; reports where a step's time goes ("layout_ms", "draw_ms"). */
+void time_zoom_redraws (benchmark::State& state);
 
 } // namespace editor_bench

@@ -122,37 +122,8 @@ BM_MidiRegionZoomRedraw (benchmark::State& state)
 		state.SkipWithError ("no session (run under xvfb-run)");
 		return;
 	}
-	if (!view ()) {
-		track->playlist ()->add_region (region, timepos_t (0));
-	}
-	program_fixture::wait_for ([] { return drawn (); }, 60000);
-	settle ();
-	int steps = 0;
-	bool out = false;
-	double layout_us = 0;
-	double draw_us = 0;
-	for (auto _ : state) {
-		if (steps++ % 2 == 0) {
-			out = !out;
-		}
-		const gint64 t0 = g_get_monotonic_time ();
-		editor ()->temporal_zoom_step (out);
-		apply_view_change ();
-		const gint64 tl = g_get_monotonic_time ();
-		editor_bench::render_canvas (editor ()->get_canvas ());
-		const gint64 t1 = g_get_monotonic_time ();
-		state.SetIterationTime ((t1 - t0) * 1e-6);
-		layout_us += tl - t0;
-		draw_us += t1 - tl;
-		state.PauseTiming ();
-		settle ();
-		state.ResumeTiming ();
-	}
-	/* where a step's time goes: laying the items out, drawing them */
-	if (steps > 0) {
-		state.counters["layout_ms"] = layout_us / steps / 1000.0;
-		state.counters["draw_ms"] = draw_us / steps / 1000.0;
-	}
+	editor_bench::put_region (track, region, drawn);
+	editor_bench::time_zoom_redraws (state);
 }
 BENCHMARK (BM_MidiRegionZoomRedraw)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (20);
 
@@ -165,18 +136,8 @@ BM_MidiRegionModelChanged (benchmark::State& state)
 		state.SkipWithError ("no session (run under xvfb-run)");
 		return;
 	}
-	if (!view ()) {
-		track->playlist ()->add_region (region, timepos_t (0));
-	}
-	program_fixture::wait_for ([] { return drawn (); }, 60000);
-	settle ();
-	for (auto _ : state) {
-		const gint64 t0 = g_get_monotonic_time ();
-		view ()->model_changed ();
-		editor_bench::render_canvas (editor ()->get_canvas ());
-		const gint64 t1 = g_get_monotonic_time ();
-		state.SetIterationTime ((t1 - t0) * 1e-6);
-	}
+	editor_bench::put_region (track, region, drawn);
+	editor_bench::time_redraws (state, [] { view ()->model_changed (); });
 }
 BENCHMARK (BM_MidiRegionModelChanged)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (20);
 
@@ -189,17 +150,8 @@ BM_MidiRegionCanvasDraw (benchmark::State& state)
 		state.SkipWithError ("no session (run under xvfb-run)");
 		return;
 	}
-	if (!view ()) {
-		track->playlist ()->add_region (region, timepos_t (0));
-	}
-	program_fixture::wait_for ([] { return drawn (); }, 60000);
-	settle ();
-	for (auto _ : state) {
-		const gint64 t0 = g_get_monotonic_time ();
-		editor_bench::render_canvas (editor ()->get_canvas ());
-		const gint64 t1 = g_get_monotonic_time ();
-		state.SetIterationTime ((t1 - t0) * 1e-6);
-	}
+	editor_bench::put_region (track, region, drawn);
+	editor_bench::time_redraws (state);
 }
 BENCHMARK (BM_MidiRegionCanvasDraw)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (20);
 

@@ -122,7 +122,7 @@ timed_export (Session& session, benchmark::State& state, int64_t seconds)
 		state.SkipWithError ("export failed");
 		return false;
 	}
-	const double secs = std::chrono::duration<double> (std::chrono::steady_clock::now () - t0).count ();
+	const double secs = ms_since (t0) / 1000.0;
 	state.SetIterationTime (secs);
 	state.counters["realtime_ratio"] = (double) seconds / secs;
 	state.counters["cpu_ms_per_audio_s"] = 1000.0 * (cpu_seconds () - cpu0) / (double) seconds;

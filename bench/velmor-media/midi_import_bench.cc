@@ -2,31 +2,21 @@
  * with the number of tracks (2,000 tracks once took 18 s, 4,000 took 65 s). Reports the
  * milliseconds per track ("ms_per_track"); compare the counts. */
 
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <ftw.h>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "velmor/backend/audioengine.h"
-#include "velmor/backend/dummy_backend.h"
 #include "velmor/media/import_status.h"
 #include "velmor/session/session.h"
-#include "velmor/util/velmor.h"
+
+#include "../velmor/bench_engine.h"
 
 using namespace VELMOR;
 
 namespace {
-
-int
-remove_entry (const char* path, const struct stat*, int, struct FTW*)
-{
-	return remove (path);
-}
 
 void
 write_many_tracks (std::string const& path, int tracks)
@@ -48,25 +38,18 @@ static void
 BM_ImportMidiTracks (benchmark::State& state)
 {
 	const int tracks = (int) state.range (0);
-	char tmpl[] = "/tmp/velmor-midi-bench-XXXXXX";
-	const std::string dir = mkdtemp (tmpl);
-	setenv ("XDG_CONFIG_HOME", (dir + "/config").c_str (), 1);
-	setenv ("XDG_CACHE_HOME", (dir + "/cache").c_str (), 1);
-	setenv ("XDG_DATA_HOME", (dir + "/data").c_str (), 1);
-	VELMOR::init ();
-	AudioEngine* engine = AudioEngine::create ();
-	engine->set_backend ("None (Dummy)", "PraxelBench");
-	dynamic_cast<DummyBackend*> (engine->current_backend ().get ())->set_device_name ("Silence");
-	if (engine->start ()) {
+	BenchEngine home;
+	if (!home.start_engine (1024, "Silence", false)) {
 		state.SkipWithError ("the engine did not start");
 		return;
 	}
+	const std::string& dir = home.dir;
 	const std::string file = dir + "/many.mid";
 	write_many_tracks (file, tracks);
 	int round = 0;
 	for (auto _ : state) {
 		state.PauseTiming ();
-		std::unique_ptr<Session> session (new Session (*engine, dir + "/s" + std::to_string (round++), "bench"));
+		std::unique_ptr<Session> session (new Session (*home.engine, dir + "/s" + std::to_string (round++), "bench"));
 		state.ResumeTiming ();
 		ImportStatus st;
 		st.paths.push_back (file);
@@ -80,10 +63,6 @@ BM_ImportMidiTracks (benchmark::State& state)
 		state.ResumeTiming ();
 	}
 	state.SetComplexityN (tracks);
-	engine->stop ();
-	AudioEngine::destroy ();
-	VELMOR::cleanup ();
-	nftw (dir.c_str (), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
 }
 BENCHMARK (BM_ImportMidiTracks)->Arg (500)->Arg (1000)->Arg (2000)->Complexity ()->Unit (benchmark::kMillisecond)->Iterations (1);
 

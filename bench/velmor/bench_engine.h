@@ -26,8 +26,9 @@ struct BenchEngine {
 	std::unique_ptr<VELMOR::Session> session;
 
 	/* false when the engine did not start; `device` is one of the dummy
-	 * backend's inputs ("Sine Wave", "Silence", ...) */
-	bool start_engine (uint32_t block_size, char const* device = "Sine Wave")
+	 * backend's inputs ("Sine Wave", "Silence", ...); without `with_session`
+	 * the bench makes its own sessions in `dir` */
+	bool start_engine (uint32_t block_size, char const* device = "Sine Wave", bool with_session = true)
 	{
 		char tmpl[] = "/tmp/velmor-bench-XXXXXX";
 		dir = mkdtemp (tmpl);
@@ -44,7 +45,9 @@ struct BenchEngine {
 		if (engine->start ()) {
 			return false;
 		}
-		session.reset (new VELMOR::Session (*engine, dir + "/bench", "bench"));
+		if (with_session) {
+			session.reset (new VELMOR::Session (*engine, dir + "/bench", "bench"));
+		}
 		return true;
 	}
 
@@ -64,6 +67,13 @@ struct BenchEngine {
 		}
 	}
 };
+
+/* milliseconds by the clock since `t0` */
+inline double
+ms_since (std::chrono::steady_clock::time_point t0)
+{
+	return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now () - t0).count ();
+}
 
 inline double
 thread_cpu_us ()

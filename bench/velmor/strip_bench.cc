@@ -141,7 +141,7 @@ BM_PluginScan (benchmark::State& state)
 		pm.reset ();
 		const auto t0 = std::chrono::steady_clock::now ();
 		pm.refresh (false);
-		state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now () - t0).count ());
+		state.SetIterationTime (ms_since (t0) / 1000.0);
 		found = pm.ladspa_plugin_info ().size () + pm.lv2_plugin_info ().size ();
 	}
 	state.counters["plugins"] = (double) found;

@@ -1,5 +1,6 @@
 #include <iostream>
 
+#include <glibmm/fileutils.h>
 #include <glibmm/markup.h>
 #include <gtkmm/toggleaction.h>
 #include <gtkmm/uimanager.h>
@@ -49,8 +50,16 @@ try_load_menus (string const& menus_file, string& error)
 		if (ui_file.empty ()) {
 			throw Glib::FileError (Glib::FileError::NO_SUCH_ENTITY, menus_file);
 		}
-		ui_manager->add_ui_from_file (ui_file);
+		ActionManager::add_menus (Glib::file_get_contents (ui_file));
 		ZELT::info << string_compose (_("Loading menus from %1"), ui_file) << endmsg;
+		/* items of actions this build does not register are left out */
+		string left_out;
+		for (string const& name : ActionManager::actions_missing_in_menus ()) {
+			left_out += (left_out.empty () ? "" : ", ") + name;
+		}
+		if (!left_out.empty ()) {
+			ZELT::info << string_compose (_("Menu items without an action, left out: %1"), left_out) << endmsg;
+		}
 		return 0;
 	} catch (Glib::MarkupError& err) {
 		error = string_compose (_("badly formatted menu definition file: %1"), err.what ());

@@ -156,16 +156,38 @@ VELMOR_UI::create_pages ()
 				*p.page = new TriggerPage ();
 			} else {
 				/* the editor's page: its mixer strip on the left, its
-				 * side pane on the right */
+				 * side pane on the right; the mixer's page: its sidebar
+				 * on the right */
 				const VelmorWidgets::Tabbable::PaneLayout panes = p.page == &editor_page
 				        ? VelmorWidgets::Tabbable::PaneLayout (VelmorWidgets::Tabbable::PaneLeft | VelmorWidgets::Tabbable::PaneRight)
-				        : VelmorWidgets::Tabbable::NoPanes;
+				        : p.page == &mixer_page ? VelmorWidgets::Tabbable::PaneRight : VelmorWidgets::Tabbable::NoPanes;
 				*p.page = new ShellPage (p.visible, p.menu, p.bindings, p.state, panes);
 			}
 			if (p.page == &mixer_page) {
 				/* the mixer tab: console strips of the session */
 				Mixer_UI* m = Mixer_UI::instance ();
 				(*p.page)->set_page_contents (m->contents (), [m] (XMLNode& n) { m->add_state (n); });
+				ShellPage* page = *p.page;
+				Gtk::Widget& sidebar = m->sidebar ();
+				if (Gtk::Container* parent = sidebar.get_parent ()) {
+					parent->remove (sidebar);
+				}
+				page->content_att_right.add (sidebar);
+				/* shown by its action only, not by the main window's show_all */
+				page->content_att_right.set_no_show_all (true);
+				/* the page's "Right" switch is "ToggleMixerList": the side
+				 * follows the action, and closing the side clears it */
+				if (Glib::RefPtr<Gtk::ToggleAction> list = ActionManager::get_toggle_action (X_("Mixer"), X_("ToggleMixerList"), false)) {
+					list->set_tooltip (_("Show/Hide Right Panel"));
+					page->right_attachment_button.set_related_action (list);
+					page->showhide_att_right (list->get_active ());
+					Gtk::ToggleAction* action = list.operator-> ();
+					page->RightAttachmentShown.connect ([action] (bool yn) {
+						if (action->get_active () != yn) {
+							action->set_active (yn);
+						}
+					});
+				}
 			}
 			if (p.page == &editor_page) {
 				if (Editor* e = dynamic_cast<Editor*> (editor)) {

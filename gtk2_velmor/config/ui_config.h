@@ -114,7 +114,9 @@ public:
 #define UI_CONFIG_VARIABLE(Type, var, name, value) \
 	Type get_##var () const { return var.get (); } \
 	bool set_##var (Type val) { if (var.set (val)) { ParameterChanged (name); return true; } return false; }
-#define CANVAS_FONT_VARIABLE(var, name)
+#define CANVAS_FONT_VARIABLE(var, name) \
+	/* the font option as it is written (VELMOR_UI_UTILS::sanitized_font makes it a font) */ \
+	std::string get_##var##_name () const { return var.get (); }
 #include "config/ui_config_vars.h"
 #undef UI_CONFIG_VARIABLE
 #undef CANVAS_FONT_VARIABLE

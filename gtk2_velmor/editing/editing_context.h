@@ -46,6 +46,15 @@
 using VELMOR::samplecnt_t;
 using VELMOR::samplepos_t;
 
+namespace Gtk {
+class Menu;
+class Window;
+}
+
+namespace ZELT {
+class Command;
+}
+
 namespace VELMOR {
 class AutomationControl;
 class Location;
@@ -148,6 +157,40 @@ public:
 	/* every note of the selected MIDI regions, as one undo step */
 	void quantize_region ();
 	void quantize_regions (std::vector<MidiView*> const&);
+
+	/* ---- note operations on MIDI views (editing_context_note_ops.cc): each
+	 * one undo step named after its operator, none when nothing changed;
+	 * views showing the same MIDI data are changed once */
+
+	/* asks with a transpose dialog, then moves the views' notes */
+	void transpose_regions (std::vector<MidiView*> const&);
+	/* each note lasts until the next starts (shrink_only: only overlaps cut) */
+	void legatize_regions (std::vector<MidiView*> const&, bool shrink_only);
+	/* asks with a transform dialog, then runs its program on the notes */
+	void transform_regions (std::vector<MidiView*> const&);
+	void strum_notes (std::vector<MidiView*> const&, bool forward);
+	/* the same on the MIDI views of the region selection */
+	void transpose_region ();
+	void legatize_region (bool shrink_only);
+	void transform_region ();
+
+	virtual std::vector<MidiView*> midiviews_from_region_selection (RegionSelection const&) const;
+	std::vector<MidiView*> filter_to_unique_midi_region_views (std::vector<MidiView*> const&) const;
+	std::vector<MidiView*> filter_to_unique_midi_region_views (RegionSelection const&) const;
+	/* on each view's selected notes, or all of its notes when none is selected */
+	void apply_midi_note_edit_op (VELMOR::MidiOperator&, std::vector<MidiView*> const&);
+	void apply_midi_note_edit_op (VELMOR::MidiOperator&, RegionSelection const&);
+	/* on all notes of each view (of its visible channel when it has one) */
+	void apply_midi_note_edit_op_no_selection (VELMOR::MidiOperator&, std::vector<MidiView*> const&);
+	/* the command for one view, not yet applied, or null */
+	ZELT::Command* apply_midi_note_edit_op_to_region (VELMOR::MidiOperator&, MidiView&);
+	ZELT::Command* apply_midi_note_edit_op_to_region_no_selection (VELMOR::MidiOperator&, MidiView&);
+	/* the window showing this context, else the program's; parent of its dialogs */
+	Gtk::Window* current_toplevel () const;
+	/* the menu of a note item (it carries its NoteBase as "notebase"): the
+	 * note operations on the selected MIDI regions and the note's own view */
+	void popup_note_context_menu (VelmorCanvas::Item*, GdkEvent*);
+	Gtk::Menu* note_menu () const { return _note_menu.get (); }
 	virtual Selection& get_cut_buffer () const { return *cut_buffer; }
 	DragManager* drags () const { return _drags; }
 	bool drag_active () const;
@@ -422,6 +465,8 @@ public:
 
 protected:
 	std::unique_ptr<QuantizeDialog> _quantize_dialog;
+	/* rebuilt for every popup */
+	std::shared_ptr<Gtk::Menu> _note_menu;
 	static int _idle_visual_changer (void*);
 	int idle_visual_changer ();
 	bool snap_mode_button_clicked (GdkEventButton*);

@@ -24,6 +24,7 @@
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
 #include "editing/rhythm_ferret.h"
+#include "export/analysis_window.h"
 #include "export/export_dialog.h"
 #include "export/simple_export_dialog.h"
 #include "editing/route_time_axis_view.h"

@@ -88,6 +88,7 @@ class Text;
 class AudioClock;
 class AudioRegionView;
 class ProgressReporter;
+class RegionLayeringOrderEditor;
 class StripSilenceDialog;
 class TimeFXDialog;
 class ControlPoint;
@@ -95,6 +96,7 @@ class MixerStrip;
 class LocationMarkers;
 class SectionBox;
 class PolMaxResult;
+class AnalysisWindow;
 class RegionView;
 class RegionPeakCursor;
 class EditorCursor;
@@ -311,6 +313,17 @@ public:
 	/* ---- editing the selection */
 
 	bool should_ripple () const override;
+	/* rippling moves every track's material and the markers too */
+	bool should_ripple_all () const;
+	/* `target` rippled from `at` by `distance` (earlier when negative), every
+	 * other track's playlist and the markers with it when rippling all;
+	 * playlists in `affected` are the caller's to ripple and record */
+	void do_ripple (std::shared_ptr<VELMOR::Playlist> target, Temporal::timepos_t const& at, Temporal::timecnt_t const& distance,
+	                std::list<std::shared_ptr<VELMOR::Region>>* exclude, std::set<std::shared_ptr<VELMOR::Playlist>> const& affected, bool add_to_command);
+	void do_ripple (std::shared_ptr<VELMOR::Playlist> target, Temporal::timepos_t const& at, Temporal::timecnt_t const& distance,
+	                std::shared_ptr<VELMOR::Region> exclude, bool add_to_command);
+	/* the session's markers from `at` on, as one undo record */
+	void ripple_marks (std::shared_ptr<VELMOR::Playlist>, Temporal::timepos_t at, Temporal::timecnt_t const& distance);
 	/* the selected time ranges on the selected tracks (all tracks when
 	 * none is selected), as one undoable step */
 	void cut_copy (Editing::CutCopyOp);
@@ -385,8 +398,36 @@ public:
 	void duplicate_regions (float times);
 	/* the time selection on the selected tracks, which then moves after the copy */
 	void duplicate_selection (float times);
-	/* the time selection when there is one with tracks selected, else the regions */
-	void duplicate_range (bool);
+	/* the time selection when there is one with tracks selected, else the
+	 * regions; with the dialog it first asks how many times */
+	void duplicate_range (bool with_dialog);
+	/* the count of the duplicate dialog; false when cancelled */
+	bool ask_duplication_count (float& times);
+	/* ---- placing and carving regions (editor_region_placement.cc) */
+	/* copies of the selected regions, back to back after them, up to the session end */
+	void region_fill_track ();
+	/* each region's position to the nearest grid line */
+	void snap_regions_to_grid ();
+	/* asks for the crossfade and pull-back lengths, then closes the gaps */
+	void close_region_gaps ();
+	/* each later region of a track starts `pullback` earlier and the one
+	 * before it ends `crossfade` after that */
+	void close_region_gaps (RegionSelection const&, Temporal::timecnt_t const& crossfade, Temporal::timecnt_t const& pullback);
+	/* removes what lies under the chosen regions, which stay */
+	void separate_under_selected_regions ();
+	/* one range marker over the regions, or one per region */
+	void add_location_from_region ();
+	void add_locations_from_region ();
+	/* with "name-new-markers" on, asks for the name; false when cancelled */
+	bool choose_new_marker_name (std::string& name, bool is_range);
+	/* mono regions, one per channel, into the region lists */
+	void split_multichannel_region ();
+	/* the fade-in (or out) of the regions at the edit point, from the first
+	 * region's start (or to its end) to the edit position */
+	void set_fade_length (bool in);
+	void set_fade_length_at (bool in, Temporal::timepos_t const& pos, RegionSelection const&);
+	/* selects each region's view, now or once its row shows it */
+	void select_regions_as_shown (std::vector<std::pair<RouteTimeAxisView*, std::shared_ptr<VELMOR::Region>>> const&);
 	/* the cut buffer at the edit position, `times` over; pasting again at
 	 * the same position goes after the previous paste */
 	void paste (float times, bool from_context_menu);
@@ -419,7 +460,8 @@ public:
 	                                                           bool from_outside_canvas = false);
 	RegionSelection regions_from_selection_and_edit_point (Temporal::timepos_t const& where) const;
 	/* adds the region views at `where` on `rows` (every row when empty) */
-	void get_regions_at (RegionSelection&, Temporal::timepos_t const& where, TrackViewList const& rows) const;
+	void get_regions_at (RegionSelection&, Temporal::timepos_t const& where, TrackViewList const& rows) const override;
+	void get_equivalent_regions (RegionView*, std::vector<RegionView*>&, ZELT::PropertyID) const override;
 	/* what a split cuts: an unselected region under the pointer when
 	 * editing at the mouse, else the selection, else the regions at the
 	 * edit position on the selected rows */
@@ -545,6 +587,25 @@ public:
 	/* the time selection of the selected tracks, as one undo step "bounce range"
 	 * (none when no playlist changed) */
 	void bounce_range_selection (BounceTarget, bool with_processing);
+	/* what the bounce dialog asks: the name (or prefix), a clip slot (offered
+	 * when asked for) and the clip library */
+	struct BounceChoices {
+		std::string prompt;
+		std::string name;
+		std::string note;
+		bool offer_slot = false;
+		bool allow_empty = false;
+		bool to_slot = false; /* in: checked at the start; out: chosen */
+		bool to_library = false;
+		uint32_t slot = 0;
+	};
+	/* false when cancelled, or when the user declined to overwrite a slot
+	 * that one of `tracks` already fills */
+	bool ask_bounce_choices (BounceChoices&, std::vector<std::shared_ptr<VELMOR::Track>> const& tracks);
+	/* each selected region into a new region of new files for the source
+	 * list (optionally a clip slot and the clip library), through the
+	 * track's processing or as plain region audio; no playlist changes */
+	void bounce_region_selection (bool with_processing);
 	/* the row the track commands act on: the row of the last track context menu,
 	 * else the first selected track row */
 	RouteTimeAxisView* clicked_routeview () const;
@@ -622,6 +683,11 @@ public:
 
 	void loudness_analyze_region_selection ();
 	void loudness_analyze_range_selection ();
+	/* the spectrum of the selected regions or ranges in the analysis window
+	 * (made on first use and kept) */
+	void spectral_analyze_region_selection ();
+	void spectral_analyze_range_selection ();
+	AnalysisWindow* analysis_window () const { return _analysis_window.get (); }
 	/* the result window (it deletes itself), or null */
 	PolMaxResult* polarity_optimize_selection ();
 	void try_polarity_optimize_selection ();
@@ -728,6 +794,9 @@ public:
 	void set_selection_from_punch ();
 	void set_selection_from_region ();
 	void select_all_selectables_using_time_selection ();
+	/* every region on the shown rows among `rows` with a sample in
+	 * [start, end) becomes the selection, one selection step */
+	void select_regions_touching (Temporal::timepos_t const& start, Temporal::timepos_t const& end, TrackViewList const& rows);
 	void set_fade_active (AudioRegionView*, bool fade_in, bool yn);
 	void set_fade_shape (AudioRegionView*, bool fade_in, VELMOR::FadeShape);
 
@@ -1271,6 +1340,8 @@ private:
 	uint32_t _paste_count = 0;
 	TimeAxisView* _last_cut_copy_source_track = 0;
 	std::unique_ptr<RhythmFerret> _rhythm_ferret;
+	std::unique_ptr<AnalysisWindow> _analysis_window;
+	void spectral_analyze (bool regions);
 	Temporal::timepos_t _last_paste_pos = Temporal::timepos_t::max (Temporal::AudioTime);
 	/* the region operations' actions, targets and edit position */
 	void register_region_actions ();
@@ -1301,6 +1372,21 @@ private:
 	void show_fit_message (std::string const&);
 	bool selection_extents (samplepos_t& start, samplepos_t& end) const;
 	void register_combine_actions (Glib::RefPtr<Gtk::ActionGroup>);
+	/* ---- the region commands that ask with a dialog or window
+	 * (editor_region_dialog_actions.cc) */
+	void register_region_dialog_actions (Glib::RefPtr<Gtk::ActionGroup>);
+	/* the "Choose Top Region" window, made on first use and kept */
+	std::shared_ptr<RegionLayeringOrderEditor> _layering_window;
+
+public:
+	/* points the layering window at the clicked track and the edit position
+	 * (from_context_menu: the position the context menu was opened at) */
+	void change_region_layering_order (bool from_context_menu);
+	/* an open layering window follows the clicked track and position */
+	void update_region_layering_order_editor ();
+	RegionLayeringOrderEditor* layering_window () const { return _layering_window.get (); }
+
+private:
 	Gtk::Label* _bring_in_label = 0;
 	std::vector<std::string> _bring_in_messages;
 	Temporal::timepos_t region_op_position ();
@@ -1320,6 +1406,7 @@ private:
 	void build_canvas ();
 	void build_toolbar ();
 	void register_actions ();
+	void register_menu_titles ();
 	void canvas_allocate (Gtk::Allocation&);
 	void update_rulers ();
 	void update_fixed_rulers ();
@@ -1428,6 +1515,16 @@ private:
 	VelmorCanvas::Container* _bbt_marker_group = 0;
 	VelmorCanvas::Container* _videotl_group = 0;
 	void register_ruler_actions ();
+	/* the label column's buttons and the actions they run: some of those
+	 * belong to the program and exist only after the editor, so they are
+	 * bound once all actions are there (and again whenever told so) */
+	struct RulerButton {
+		VelmorWidgets::VelmorButton* button;
+		const char* group;
+		const char* action;
+	};
+	std::vector<RulerButton> _ruler_buttons;
+	void initialize_ruler_actions ();
 	void place_in_ruler_row (RulerRow, VelmorCanvas::Item*, double row_y0);
 	void rulers_session_set ();
 	void initialize_rulers ();
@@ -1557,6 +1654,7 @@ private:
 	EditorCursor* _snapped_cursor;
 	RegionPeakCursor* _region_peak_cursor;
 	Glib::RefPtr<Gtk::ActionGroup> _editor_actions;
+	Glib::RefPtr<Gtk::ActionGroup> _editor_menu_actions; /* the titles of the menus' submenus */
 
 	/* playhead smoothing */
 	int64_t _last_update_time;

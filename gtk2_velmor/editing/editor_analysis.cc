@@ -1,6 +1,7 @@
 /* Analyses of what is selected: the loudness of the selected regions or of
  * the selected range on the selected tracks (EBU R128, shown in a report),
- * and the polarity optimiser, which suggests which channels of the
+ * the spectrum of the selected regions or ranges (in the spectral
+ * analysis window), and the polarity optimiser, which suggests which channels of the
  * selected tracks to invert so that their sum is loudest. The work runs
  * on the GUI thread under a progress window with Cancel. */
 
@@ -18,6 +19,7 @@
 
 #include "config/i18n.h"
 
+#include "export/analysis_window.h"
 #include "export/export_report.h"
 #include "export/pol_max_result.h"
 
@@ -125,6 +127,37 @@ Editor::loudness_analyze_range_selection ()
 	if (!graph.canceled ()) {
 		show_analysis_report (graph);
 	}
+}
+
+void
+Editor::spectral_analyze (bool regions)
+{
+	if (!_analysis_window) {
+		_analysis_window.reset (new AnalysisWindow);
+		if (_session) {
+			_analysis_window->set_session (_session);
+		}
+		_analysis_window->show_all ();
+	}
+	if (regions) {
+		_analysis_window->set_regionmode ();
+	} else {
+		_analysis_window->set_rangemode ();
+	}
+	_analysis_window->analyze ();
+	_analysis_window->present ();
+}
+
+void
+Editor::spectral_analyze_region_selection ()
+{
+	spectral_analyze (true);
+}
+
+void
+Editor::spectral_analyze_range_selection ()
+{
+	spectral_analyze (false);
 }
 
 PolMaxResult*

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -43,6 +44,7 @@
 
 #include "widgets/misc_widgets.h"
 
+#include "app/actions.h"
 #include "app/keyboard.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
@@ -255,6 +257,8 @@ Editor::register_actions ()
 	register_midi_actions (Zedor2ezu::Bindings::get_bindings (X_("Editor")), editor_name ());
 
 	_editor_actions = ActionManager::create_action_group (Zedor2ezu::Bindings::get_bindings (X_("Editor")), X_("Editor"));
+	_editor_menu_actions = ActionManager::create_action_group (Zedor2ezu::Bindings::get_bindings (X_("Editor")), X_("EditorMenu"));
+	register_menu_titles ();
 	register_mouse_actions ();
 	reg_sens (_editor_actions, "scroll-forward", _("Scroll Forward"), sigc::mem_fun (*this, &Editor::scroll_right_step));
 	reg_sens (_editor_actions, "scroll-backward", _("Scroll Backward"), sigc::mem_fun (*this, &Editor::scroll_left_step));
@@ -271,6 +275,7 @@ Editor::register_actions ()
 	reg_sens (_editor_actions, "loudness-analyze-range-selection", _("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_range_selection));
 	reg_sens (_editor_actions, "LoudnessAssistant", _("Loudness Assistant..."), sigc::bind (sigc::mem_fun (*this, &Editor::loudness_assistant), false));
 	reg_sens (_editor_actions, "editor-loudness-assistant", _("Loudness Assistant"), sigc::bind (sigc::mem_fun (*this, &Editor::loudness_assistant), true));
+	reg_sens (_editor_actions, "editor-analyze-spectrum", _("Spectral Analysis"), sigc::mem_fun (*this, &Editor::spectral_analyze_range_selection));
 	reg_sens (_editor_actions, "editor-polarity-optimizer", _("Optimize Polarity..."), sigc::mem_fun (*this, &Editor::try_polarity_optimize_selection));
 	for (int n = 1; n <= 8; n *= 2) {
 		reg_sens (_editor_actions, string_compose ("fit_%1_track", n).c_str (), string_compose (_("Fit %1 Tracks"), n).c_str (),
@@ -287,9 +292,6 @@ Editor::register_actions ()
 	reg_sens (_editor_actions, "undo-last-selection-op", _("Undo Selection Change"), sigc::mem_fun (*this, &Editor::undo_selection_op));
 	reg_sens (_editor_actions, "redo-last-selection-op", _("Redo Selection Change"), sigc::mem_fun (*this, &Editor::redo_selection_op));
 
-	/* the menu bar's Track menu (adding and duplicating tracks) */
-	ActionManager::register_action (_editor_actions, "TrackMenu", _("Track"));
-
 	/* No reader of that format is built in: the action is kept (menus and key
 	 * bindings may name it) but never becomes sensitive, not even with a
 	 * session. */
@@ -299,6 +301,104 @@ Editor::register_actions ()
 
 	_touched_automation_action = ActionManager::register_toggle_action (_editor_actions, "show-touched-automation", _("Show Automation Lane on Touch"),
 	                                                                    sigc::mem_fun (*this, &Editor::toggle_show_touched_automation));
+}
+
+void
+Editor::register_menu_titles ()
+{
+	/* Actions without a command: the menus file names them as the titles of
+	 * its menus and submenus (the menu bar's Track and Region menus among
+	 * them). */
+	struct Title {
+		const char* name;
+		const char* label;
+	};
+	const Title titles[] = {
+		{ "AlignMenu", N_("Align") },
+		{ "Autoconnect", N_("Autoconnect") },
+		{ "AutomationMenu", N_("Automation") },
+		{ "Crossfades", N_("Crossfades") },
+		{ "Edit", N_("Edit") },
+		{ "Tempo", N_("Tempo") },
+		{ "EditCursorMovementOptions", N_("Move Selected Marker") },
+		{ "EditSelectRangeOptions", N_("Select Range Operations") },
+		{ "EditSelectRegionOptions", N_("Select Regions") },
+		{ "EditPointMenu", N_("Edit Point") },
+		{ "MarkerClickBehavior", N_("Marker Interaction") },
+		{ "FadeMenu", N_("Fade") },
+		{ "LatchMenu", N_("Latch") },
+		{ "RegionMenu", N_("Region") },
+		{ "RegionMenuLayering", N_("Layering") },
+		{ "RegionMenuPosition", N_("Position") },
+		{ "RegionMenuMarkers", N_("Markers") },
+		{ "RegionMenuEdit", N_("Edit") },
+		{ "RegionMenuTrim", N_("Trim") },
+		{ "RegionMenuGain", N_("Gain") },
+		{ "RegionMenuRanges", N_("Ranges") },
+		{ "RegionMenuFades", N_("Fades") },
+		{ "RegionMenuMIDI", N_("MIDI") },
+		{ "RegionMenuDuplicate", N_("Duplicate") },
+		{ "Link", N_("Link") },
+		{ "ZoomFocusMenu", N_("Zoom Focus") },
+		{ "LocateToMarker", N_("Locate to Markers") },
+		{ "MarkerMenu", N_("Markers") },
+		{ "CueMenu", N_("Cues") },
+		{ "MeterFalloff", N_("Meter falloff") },
+		{ "MeterHold", N_("Meter hold") },
+		{ "MIDI", N_("MIDI Options") },
+		{ "MiscOptions", N_("Misc Options") },
+		{ "Monitoring", N_("Monitoring") },
+		{ "MoveActiveMarkMenu", N_("Active Mark") },
+		{ "MovePlayHeadMenu", N_("Playhead") },
+		{ "PlayMenu", N_("Play") },
+		{ "PrimaryClockMenu", N_("Primary Clock") },
+		{ "Pullup", N_("Pullup / Pulldown") },
+		{ "RegionEditOps", N_("Region operations") },
+		{ "RegionGainMenu", N_("Gain") },
+		{ "RulerMenu", N_("Rulers") },
+		{ "SavedViewMenu", N_("Editor Views") },
+		{ "ScrollMenu", N_("Scroll") },
+		{ "SecondaryClockMenu", N_("Secondary Clock") },
+		{ "Select", N_("Select") },
+		{ "SelectMenu", N_("Select") },
+		{ "SeparateMenu", N_("Separate") },
+		{ "ConsolidateMenu", N_("Consolidate") },
+		{ "AnalyzeMenu", N_("Analyze") },
+		{ "SetLoopMenu", N_("Loop") },
+		{ "SetPunchMenu", N_("Punch") },
+		{ "Solo", N_("Solo") },
+		{ "Subframes", N_("Subframes") },
+		{ "SyncMenu", N_("Sync") },
+		{ "TempoMenu", N_("Tempo") },
+		{ "MappingMenu", N_("Mapping") },
+		{ "Timecode", N_("Timecode fps") },
+		{ "LayerDisplay", N_("Region Layers") },
+		{ "GridChoiceTriplets", N_("Triplets") },
+		{ "GridChoiceQuintuplets", N_("Quintuplets") },
+		{ "GridChoiceSeptuplets", N_("Septuplets") },
+		{ "TrackHeightMenu", N_("Height") },
+		{ "TrackMenu", N_("Track") },
+		{ "TrackPlaylistMenu", N_("Playlists") },
+		{ "Tools", N_("Tools") },
+		{ "View", N_("View") },
+		{ "ZoomFocus", N_("Zoom Focus") },
+		{ "ZoomMenu", N_("Zoom") },
+		{ "LuaScripts", N_("Lua Scripts") },
+		{ "GlobalQuantize", N_("Global Quantization") },
+		{ "MixTools", N_("Mix Tools") },
+		{ "MixSave", N_("Mixer Save/Recall") },
+		{ "MixSaveLocal", N_("Local") },
+		{ "MixSaveGlobal", N_("Global") },
+		{ "MixScenes", N_("Scenes") },
+		{ "VideoMonitorMenu", N_("Video Monitor") },
+	};
+	for (Title const& t : titles) {
+		Glib::RefPtr<Gtk::Action> a = ActionManager::register_action (_editor_menu_actions, t.name, _(t.label));
+		if (!strcmp (t.name, "TrackHeightMenu")) {
+			/* the height submenu is greyed out without a selected strip */
+			ActionManager::stripable_selection_sensitive_actions.push_back (a);
+		}
+	}
 }
 
 void
@@ -1245,7 +1345,27 @@ Editor::build_region_context_menu (RegionView* rv)
 	items.push_back (MenuElem (_("Lower to Bottom"), sigc::mem_fun (*this, &Editor::lower_region_to_bottom)));
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_region_selection)));
+	items.push_back (MenuElem (_("Spectral Analysis..."), sigc::mem_fun (*this, &Editor::spectral_analyze_region_selection)));
 	items.push_back (SeparatorElem ());
+	/* region commands by their actions, usable as the actions are */
+	if (Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::get_action_group (X_("Region"))) {
+		const char* const placing[] = { "duplicate-region", "multi-duplicate-region", "region-fill-track", "snap-regions-to-grid", "close-region-gaps",
+			                        "separate-under-region", "split-multichannel-region", "", "add-range-marker-from-region",
+			                        "add-range-markers-from-region", "", "set-fade-in-length", "set-fade-out-length", "", "bounce-regions-unprocessed" };
+		for (const char* name : placing) {
+			if (!*name) {
+				items.push_back (SeparatorElem ());
+				continue;
+			}
+			Glib::RefPtr<Gtk::Action> act = g->get_action (name);
+			if (!act) {
+				continue;
+			}
+			items.push_back (MenuElem (act->property_label ().get_value (), [act] () { act->activate (); }));
+			items.back ().set_sensitive (act->get_sensitive ());
+		}
+		items.push_back (SeparatorElem ());
+	}
 	add_processing_context_items (items);
 	if (dynamic_cast<MidiRegionView*> (rv)) {
 		items.push_back (MenuElem (_("Insert Patch Change..."), sigc::bind (sigc::mem_fun (*this, &Editor::insert_patch_change), true)));

@@ -263,6 +263,77 @@ Editor::unfreeze_route ()
 	}
 }
 
+bool
+Editor::ask_bounce_choices (BounceChoices& choice, std::vector<std::shared_ptr<VELMOR::Track>> const& tracks)
+{
+	VelmorWidgets::Prompter prompter (true, true);
+	prompter.set_name ("BounceNameWindow");
+	prompter.set_prompt (choice.prompt);
+	prompter.set_size_request (400, -1);
+	prompter.set_position (Gtk::WIN_POS_MOUSE);
+	prompter.add_button (_("Bounce"), Gtk::RESPONSE_ACCEPT);
+	prompter.set_initial_text (choice.name);
+	if (choice.allow_empty) {
+		/* a prefix may be left empty */
+		prompter.set_response_sensitive (Gtk::RESPONSE_ACCEPT, true);
+		prompter.entry ().signal_changed ().connect ([&prompter] () { prompter.set_response_sensitive (Gtk::RESPONSE_ACCEPT, true); });
+	}
+
+	Gtk::Table table (3, 2, true);
+	table.set_spacings (4);
+	table.set_border_width (8);
+	Gtk::CheckButton to_slot (_("Bounce to Trigger Slot:"));
+	VelmorWidgets::VelmorDropdown slot_dropdown;
+	uint32_t slot = 0;
+	for (uint32_t s = 0; s < VELMOR::TriggerBox::default_triggers_per_box; ++s) {
+		slot_dropdown.add_menu_elem (VELMOR::cue_marker_name (s), [&slot, &slot_dropdown, s] () {
+			slot = s;
+			slot_dropdown.set_active (VELMOR::cue_marker_name (s));
+		});
+	}
+	slot_dropdown.set_active (VELMOR::cue_marker_name (0));
+	to_slot.set_active (choice.to_slot);
+	if (choice.offer_slot) {
+		table.attach (to_slot, 0, 1, 0, 1, Gtk::FILL, Gtk::SHRINK);
+		table.attach (slot_dropdown, 1, 2, 0, 1, Gtk::FILL, Gtk::SHRINK);
+	}
+	Gtk::CheckButton to_library (_("Bounce to Clip Library"));
+	table.attach (to_library, 0, 2, 1, 2, Gtk::FILL, Gtk::SHRINK);
+	Gtk::Label where (choice.note);
+	table.attach (where, 0, 2, 2, 3, Gtk::FILL, Gtk::SHRINK);
+	prompter.get_vbox ()->set_spacing (4);
+	prompter.get_vbox ()->pack_start (table, false, false);
+	table.show_all ();
+
+	if (run_dialog (prompter) != Gtk::RESPONSE_ACCEPT) {
+		return false;
+	}
+	prompter.get_result (choice.name);
+	choice.to_slot = choice.offer_slot && to_slot.get_active ();
+	choice.to_library = to_library.get_active ();
+	choice.slot = slot;
+
+	if (choice.to_slot) {
+		bool occupied = false;
+		for (std::shared_ptr<VELMOR::Track> const& t : tracks) {
+			if (t->triggerbox ()) {
+				VELMOR::TriggerPtr tr = t->triggerbox ()->trigger (slot);
+				occupied = occupied || (tr && tr->has_data ());
+			}
+		}
+		if (occupied) {
+			VelmorMessageDialog q (string_compose (_("Are you sure you want to overwrite the contents in slot %1?"), VELMOR::cue_marker_name (slot)), false,
+			                       Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
+			q.set_title (_("Overwriting slot"));
+			q.set_secondary_text (_("One of your selected tracks has content in this slot."));
+			if (run_dialog (q) != Gtk::RESPONSE_YES) {
+				return false;
+			}
+		}
+	}
+	return true;
+}
+
 void
 Editor::bounce_range_selection (BounceTarget target, bool with_processing)
 {
@@ -287,77 +358,35 @@ Editor::bounce_range_selection (BounceTarget target, bool with_processing)
 		}
 	}
 
-	std::string name;
+	BounceChoices choice;
 	switch (target) {
 	case NewSource:
-		name = _("Bounced");
+		choice.name = _("Bounced");
 		break;
 	case NewTrigger:
-		name = _("Unnamed Clip");
+		choice.name = _("Unnamed Clip");
 		break;
 	case ReplaceRange:
-		name = _("Consolidated");
+		choice.name = _("Consolidated");
 		break;
 	}
-	VelmorWidgets::Prompter prompter (true, true);
-	prompter.set_name ("BounceNameWindow");
-	prompter.set_prompt (_("Name for Bounced Range:"));
-	prompter.set_size_request (400, -1);
-	prompter.set_position (Gtk::WIN_POS_MOUSE);
-	prompter.add_button (_("Bounce"), Gtk::RESPONSE_ACCEPT);
-	prompter.set_initial_text (name);
-
-	Gtk::Table table (3, 2, true);
-	table.set_spacings (4);
-	table.set_border_width (8);
-	Gtk::CheckButton to_slot (_("Bounce to Trigger Slot:"));
-	VelmorWidgets::VelmorDropdown slot_dropdown;
-	uint32_t slot = 0;
-	for (uint32_t s = 0; s < VELMOR::TriggerBox::default_triggers_per_box; ++s) {
-		slot_dropdown.add_menu_elem (VELMOR::cue_marker_name (s), [&slot, &slot_dropdown, s] () {
-			slot = s;
-			slot_dropdown.set_active (VELMOR::cue_marker_name (s));
-		});
+	choice.prompt = _("Name for Bounced Range:");
+	choice.note = _("Bounced Range will appear in the Source list");
+	choice.offer_slot = !with_processing;
+	choice.to_slot = target == NewTrigger;
+	std::vector<std::shared_ptr<VELMOR::Track>> tracks;
+	for (RouteTimeAxisView* rtv : rows) {
+		if (rtv->track ()) {
+			tracks.push_back (rtv->track ());
+		}
 	}
-	slot_dropdown.set_active (VELMOR::cue_marker_name (0));
-	to_slot.set_active (target == NewTrigger);
-	if (!with_processing) {
-		table.attach (to_slot, 0, 1, 0, 1, Gtk::FILL, Gtk::SHRINK);
-		table.attach (slot_dropdown, 1, 2, 0, 1, Gtk::FILL, Gtk::SHRINK);
-	}
-	Gtk::CheckButton to_library (_("Bounce to Clip Library"));
-	table.attach (to_library, 0, 2, 1, 2, Gtk::FILL, Gtk::SHRINK);
-	Gtk::Label where (_("Bounced Range will appear in the Source list"));
-	table.attach (where, 0, 2, 2, 3, Gtk::FILL, Gtk::SHRINK);
-	prompter.get_vbox ()->set_spacing (4);
-	prompter.get_vbox ()->pack_start (table, false, false);
-
-	if (run_dialog (prompter) != Gtk::RESPONSE_ACCEPT) {
+	if (!ask_bounce_choices (choice, tracks)) {
 		return;
 	}
-	prompter.get_result (name);
-	const bool bounce_to_slot = !with_processing && to_slot.get_active ();
-	const bool bounce_to_library = to_library.get_active ();
-
-	if (bounce_to_slot) {
-		bool occupied = false;
-		for (RouteTimeAxisView* rtv : rows) {
-			std::shared_ptr<VELMOR::Track> t = rtv->track ();
-			if (t && t->triggerbox ()) {
-				VELMOR::TriggerPtr tr = t->triggerbox ()->trigger (slot);
-				occupied = occupied || (tr && tr->has_data ());
-			}
-		}
-		if (occupied) {
-			VelmorMessageDialog q (string_compose (_("Are you sure you want to overwrite the contents in slot %1?"), VELMOR::cue_marker_name (slot)), false,
-			                       Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
-			q.set_title (_("Overwriting slot"));
-			q.set_secondary_text (_("One of your selected tracks has content in this slot."));
-			if (run_dialog (q) != Gtk::RESPONSE_YES) {
-				return;
-			}
-		}
-	}
+	const std::string name = choice.name;
+	const bool bounce_to_slot = choice.to_slot;
+	const bool bounce_to_library = choice.to_library;
+	const uint32_t slot = choice.slot;
 
 	const samplepos_t start = selection->time.start_time ().samples ();
 	const samplepos_t end = selection->time.end_time ().samples ();

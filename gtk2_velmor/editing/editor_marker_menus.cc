@@ -471,28 +471,7 @@ Editor::marker_menu_select_all_selectables_using_range ()
 	if (!l || l->end () <= l->start ()) {
 		return;
 	}
-	/* every region on a shown row that the range touches, the range's
-	 * last sample included, replacing what was selected */
-	const timepos_t start = l->start ();
-	const timepos_t last = l->end ().decrement ();
-	std::vector<RegionView*> found;
-	for (TimeAxisView* tv : track_views) {
-		if (tv->hidden () || !tv->view ()) {
-			continue;
-		}
-		for (RegionView* rv : tv->view ()->region_views ()) {
-			if (rv->region ()->position () <= last && rv->region ()->end_position () > start) {
-				found.push_back (rv);
-			}
-		}
-	}
-	begin_reversible_selection_op (_("select all in range"));
-	if (found.empty ()) {
-		selection->clear_regions (true);
-	} else {
-		selection->set (found);
-	}
-	commit_reversible_selection_op ();
+	select_regions_touching (l->start (), l->end (), track_views);
 }
 
 void

@@ -161,6 +161,7 @@ Editor::add_selection_context_items (MenuList& items)
 	}));
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_("Loudness Analysis"), sigc::mem_fun (*this, &Editor::loudness_analyze_range_selection)));
+	items.push_back (MenuElem (_("Spectral Analysis"), sigc::mem_fun (*this, &Editor::spectral_analyze_range_selection)));
 	items.push_back (MenuElem (_("Optimize Polarity"), sigc::mem_fun (*this, &Editor::try_polarity_optimize_selection)));
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_("Loudness Assistant..."), sigc::bind (sigc::mem_fun (*this, &Editor::loudness_assistant), true)));
@@ -515,21 +516,28 @@ Editor::select_all_selectables_using_time_selection ()
 	if (selection->time.empty ()) {
 		return;
 	}
-	const timepos_t start = selection->time.start_time ();
-	const timepos_t end = selection->time.end_time ();
-	std::vector<RegionView*> v;
-	for (TimeAxisView* tv : track_views) {
-		if (!selection->tracks.empty () && !selection->selected (tv)) {
+	/* the selected rows, or every row when none is */
+	TrackViewList const& rows = selection->tracks.empty () ? track_views : static_cast<TrackViewList const&> (selection->tracks);
+	select_regions_touching (selection->time.start_time (), selection->time.end_time (), rows);
+}
+
+void
+Editor::select_regions_touching (timepos_t const& start, timepos_t const& end, TrackViewList const& rows)
+{
+	/* a region touches [start, end) when one of its samples lies inside */
+	std::vector<RegionView*> found;
+	for (TimeAxisView* tv : rows) {
+		if (tv->hidden ()) {
 			continue;
 		}
 		for (RegionView* rv : views_of (dynamic_cast<RouteTimeAxisView*> (tv))) {
-			if (rv->region ()->position () < end && rv->region ()->end () > start) {
-				v.push_back (rv);
+			if (rv->region ()->position () < end && rv->region ()->end_position () > start) {
+				found.push_back (rv);
 			}
 		}
 	}
 	begin_reversible_selection_op (_("select all in range"));
-	selection->set (v);
+	selection->set (found);
 	commit_reversible_selection_op ();
 }
 

@@ -192,7 +192,6 @@ Editor::register_mouse_actions ()
 		/* the tool shows its new self at once */
 		set_mouse_mode (current_mouse_mode (), true);
 	});
-	reg_sens (_editor_actions, "export-region", _("Export..."), sigc::mem_fun (*this, &Editor::export_region));
 	_show_editor_mixer_action = toggle_reg_sens (_editor_actions, "show-editor-mixer", _("Show Editor Mixer"), [this] () {
 		show_editor_mixer (_show_editor_mixer_action->get_active ());
 	});
@@ -503,6 +502,8 @@ bool
 Editor::button_release_handler (VelmorCanvas::Item*, GdkEvent* ev, ItemType)
 {
 	bool handled = true;
+	/* an open "Choose Top Region" window follows plain clicks */
+	const bool follow_layering = !_drags->active () && !Zedor2ezu::Keyboard::is_context_menu_event (&ev->button);
 	if (_pending_delete.button == (int) ev->button.button) {
 		PendingDelete d = _pending_delete;
 		_pending_delete = PendingDelete ();
@@ -513,6 +514,9 @@ Editor::button_release_handler (VelmorCanvas::Item*, GdkEvent* ev, ItemType)
 		_drags->end_grab (ev);
 	}
 	finish_button_selection ();
+	if (follow_layering) {
+		update_region_layering_order_editor ();
+	}
 	return handled;
 }
 

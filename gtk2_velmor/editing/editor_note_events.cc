@@ -1,7 +1,8 @@
 /* Events on the note items of the editor's note views: a button-1 press on
  * a note starts the note drag, or the resize drag when the note is wide
  * enough and the pointer is near one of its ends; the motion and release of
- * the grabbed note feed and end the drag. And the editor's cut, copy,
+ * the grabbed note feed and end the drag; a button-3 release opens the
+ * note's menu. And the editor's cut, copy,
  * delete and paste of notes. */
 
 #include "canvas/item.h"
@@ -33,6 +34,10 @@ Editor::canvas_note_event (GdkEvent* ev, VelmorCanvas::Item* item)
 	}
 	switch (ev->type) {
 	case GDK_BUTTON_PRESS:
+		if (ev->button.button == 3 && !_drags->active ()) {
+			/* the note's menu comes with the release, not the region's */
+			return true;
+		}
 		if (ev->button.button != 1 || _drags->active ()) {
 			return false;
 		}
@@ -46,6 +51,10 @@ Editor::canvas_note_event (GdkEvent* ev, VelmorCanvas::Item* item)
 		return _drags->active () && _drags->motion_handler (ev, false);
 	case GDK_BUTTON_RELEASE:
 		if (!_drags->active ()) {
+			if (ev->button.button == 3) {
+				popup_note_context_menu (item, ev);
+				return true;
+			}
 			return false;
 		}
 		_drags->end_grab (ev);

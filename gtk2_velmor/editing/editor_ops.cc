@@ -3,13 +3,17 @@
  * ranges of the selected tracks (rippling in the ripple edit mode), undo
  * and redo. */
 
+#include <set>
+
 #include "zelt/compose.h"
+#include "zelt/memento_command.h"
 
 #include "velmor/config/rc_configuration.h"
 #include "velmor/edit/region_group_retainer.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/playlist_factory.h"
 #include "velmor/media/region_factory.h"
+#include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
 #include "config/i18n.h"
@@ -21,11 +25,94 @@
 #include "editing/selection.h"
 
 using namespace Editing;
+using Temporal::timecnt_t;
+using Temporal::timepos_t;
 
 bool
 Editor::should_ripple () const
 {
-	return VELMOR::Config && VELMOR::Config->get_edit_mode () == VELMOR::Ripple;
+	if (!VELMOR::Config || VELMOR::Config->get_edit_mode () != VELMOR::Ripple) {
+		return false;
+	}
+	/* interviewing: one selected row is edited on its own */
+	return !(VELMOR::Config->get_ripple_mode () == VELMOR::RippleInterview && selection->tracks.size () == 1);
+}
+
+bool
+Editor::should_ripple_all () const
+{
+	return should_ripple () && VELMOR::Config->get_ripple_mode () == VELMOR::RippleAll;
+}
+
+void
+Editor::do_ripple (std::shared_ptr<VELMOR::Playlist> target, timepos_t const& at, timecnt_t const& distance, std::shared_ptr<VELMOR::Region> exclude,
+                   bool add_to_command)
+{
+	VELMOR::RegionList el;
+	if (exclude) {
+		el.push_back (exclude);
+	}
+	std::set<std::shared_ptr<VELMOR::Playlist>> none;
+	do_ripple (target, at, distance, &el, none, add_to_command);
+}
+
+void
+Editor::do_ripple (std::shared_ptr<VELMOR::Playlist> target, timepos_t const& at, timecnt_t const& distance, VELMOR::RegionList* exclude,
+                   std::set<std::shared_ptr<VELMOR::Playlist>> const& affected, bool add_to_command)
+{
+	if (!_session || !target) {
+		return;
+	}
+	const bool all = should_ripple_all ();
+	std::set<std::shared_ptr<VELMOR::Playlist>> playlists;
+	playlists.insert (target);
+	if (all) {
+		/* every track moves with it */
+		for (TimeAxisView* tv : track_views.filter_to_unique_playlists ()) {
+			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (std::shared_ptr<VELMOR::Playlist> pl = rtv && rtv->is_track () ? rtv->playlist () : std::shared_ptr<VELMOR::Playlist> ()) {
+				playlists.insert (pl);
+			}
+		}
+	}
+	if (add_to_command) {
+		for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
+			pl->clear_changes ();
+			pl->clear_owned_changes ();
+		}
+	}
+	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
+		pl->freeze ();
+	}
+	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
+		if (pl == target) {
+			pl->ripple (at, distance, exclude);
+			if (add_to_command) {
+				pl->rdiff_and_add_command (_session);
+			}
+		} else if (!affected.count (pl)) {
+			pl->clear_changes ();
+			pl->clear_owned_changes ();
+			pl->ripple (at, distance, (VELMOR::RegionList*) 0);
+			pl->rdiff_and_add_command (_session);
+		}
+	}
+	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
+		pl->thaw (false);
+	}
+	if (all) {
+		ripple_marks (target, at, distance);
+	}
+}
+
+void
+Editor::ripple_marks (std::shared_ptr<VELMOR::Playlist>, timepos_t at, timecnt_t const& distance)
+{
+	VELMOR::Locations* locs = _session->locations ();
+	XMLNode& before = locs->get_state ();
+	locs->ripple (at, distance, false);
+	XMLNode& after = locs->get_state ();
+	_session->add_command (new ZELT::MementoCommand<VELMOR::Locations> (*locs, &before, &after));
 }
 
 void

@@ -558,39 +558,57 @@ Editor::crop_regions_to (timepos_t const& start, timepos_t const& end)
 	if (!_session || end <= start) {
 		return;
 	}
-	/* the selected regions, else those the range touches on the selected
-	 * tracks (every track when none is selected) */
-	std::list<std::shared_ptr<VELMOR::Region>> regions = selection->regions.regionlist ();
-	if (regions.empty ()) {
-		TrackViewList rows = region_op_tracks ();
-		if (rows.empty ()) {
-			rows = track_views;
+	/* the regions across the range's ends on the selected tracks (every
+	 * track when none is selected), trimmed to it; fades keep their outer
+	 * ends where they fall inside */
+	TrackViewList rows = selection->tracks.empty () ? track_views : TrackViewList (selection->tracks);
+	rows = rows.filter_to_unique_playlists ();
+	std::vector<TimeAxisView*> sorted (rows.begin (), rows.end ());
+	std::stable_sort (sorted.begin (), sorted.end (), [] (TimeAxisView* x, TimeAxisView* y) { return x->order () < y->order (); });
+	LazyCommand cmd (_session, _("Crop Regions to Edit Range"));
+	const samplepos_t s = start.samples ();
+	const samplepos_t e = end.samples ();
+	for (TimeAxisView* tv : sorted) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		std::shared_ptr<VELMOR::Playlist> pl = rtv && rtv->is_track () ? rtv->playlist () : std::shared_ptr<VELMOR::Playlist> ();
+		if (!pl) {
+			continue;
 		}
-		for (TimeAxisView* tv : rows.filter_to_unique_playlists ()) {
-			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-			std::shared_ptr<VELMOR::Playlist> pl = rtv ? rtv->playlist () : std::shared_ptr<VELMOR::Playlist> ();
-			if (pl) {
-				std::shared_ptr<VELMOR::RegionList> touched = pl->regions_touched (start, end);
-				regions.insert (regions.end (), touched->begin (), touched->end ());
+		std::shared_ptr<VELMOR::RegionList> at_start = pl->regions_at (start);
+		for (std::shared_ptr<VELMOR::Region> const& r : *at_start) {
+			if (r->locked () || r->position () >= start) {
+				continue;
+			}
+			r->clear_changes ();
+			if (std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (r)) {
+				const samplecnt_t left = r->position_sample () + ar->fade_in_length () - s;
+				if (left >= 0) {
+					ar->set_fade_in_length (left);
+				}
+			}
+			r->trim_front (start);
+			if (r->changed ()) {
+				cmd.add (r);
 			}
 		}
-	}
-	LazyCommand cmd (_session, _("Crop Regions to Edit Range"));
-	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
-		if (r->locked ()) {
-			continue;
+		std::shared_ptr<VELMOR::RegionList> at_end = pl->regions_at (end);
+		for (std::shared_ptr<VELMOR::Region> const& r : *at_end) {
+			if (r->locked () || r->position () >= end || r->end_position () <= end) {
+				continue;
+			}
+			r->clear_changes ();
+			if (std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (r)) {
+				const samplepos_t fade_start = r->position_sample () + r->length_samples () - ar->fade_out_length ();
+				if (e >= fade_start) {
+					ar->set_fade_out_length (e - fade_start);
+				}
+			}
+			/* the region then ends exactly at the range's end */
+			r->trim_end (end.decrement ());
+			if (r->changed ()) {
+				cmd.add (r);
+			}
 		}
-		const timepos_t s = std::max (start, r->position ());
-		const timepos_t e = std::min (end, r->end_position ());
-		if (e <= s) {
-			continue;
-		}
-		if (s == r->position () && e == r->end_position ()) {
-			continue;
-		}
-		r->clear_changes ();
-		r->trim_to (s, s.distance (e));
-		cmd.add (r);
 	}
 }
 
@@ -746,7 +764,7 @@ Editor::remove_regions (RegionSelection const& views, bool can_ripple, bool as_p
 		const timecnt_t len = r->length ();
 		pl->remove_region (r);
 		if (can_ripple && should_ripple ()) {
-			pl->ripple (at, -len, std::shared_ptr<VELMOR::Region> ());
+			do_ripple (pl, at, -len, std::shared_ptr<VELMOR::Region> (), false);
 		}
 	}
 	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
@@ -982,12 +1000,20 @@ Editor::duplicate_selection (float times)
 }
 
 void
-Editor::duplicate_range (bool)
+Editor::duplicate_range (bool with_dialog)
 {
-	if (!selection->time.empty () && !region_op_tracks ().empty ()) {
-		duplicate_selection (1);
+	const bool range = !selection->time.empty () && !region_op_tracks ().empty ();
+	if (!range && get_regions_from_selection_and_entered ().empty ()) {
+		return;
+	}
+	float times = 1;
+	if (with_dialog && !ask_duplication_count (times)) {
+		return;
+	}
+	if (range) {
+		duplicate_selection (times);
 	} else {
-		duplicate_regions (1);
+		duplicate_regions (times);
 	}
 }
 
@@ -1057,10 +1083,28 @@ Editor::register_region_actions ()
 	reg_sens (r, "remove-region", _("Remove"), sigc::mem_fun (*this, &Editor::remove_selected_regions));
 	reg_sens (r, "set-selection-from-region", _("Set Range Selection"), sigc::mem_fun (*this, &Editor::set_selection_from_region));
 	reg_sens (r, "loudness-analyze-region", _("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_region_selection));
+	reg_sens (r, "spectral-analyze-region", _("Spectral Analysis..."), sigc::mem_fun (*this, &Editor::spectral_analyze_region_selection));
 	reg_sens (r, "rename-region", _("Rename..."), sigc::mem_fun (*this, &Editor::rename_region));
+	reg_sens (r, "export-region", _("Export..."), sigc::mem_fun (*this, &Editor::export_region));
+	reg_sens (r, "edit-region-dedicated-window", _("Edit in separate window..."), sigc::mem_fun (*this, &Editor::edit_region_in_dedicated_window));
 	reg_sens (r, "align-regions-start", _("Align Start"), [this] () { align_regions_to (VELMOR::Start, region_op_position ()); });
 	reg_sens (r, "align-regions-end", _("Align End"), [this] () { align_regions_to (VELMOR::End, region_op_position ()); });
 	reg_sens (r, "align-regions-sync", _("Align Sync"), [this] () { align_regions_to (VELMOR::SyncPoint, region_op_position ()); });
+	reg_sens (r, "multi-duplicate-region", _("Multi-Duplicate..."), sigc::bind (sigc::mem_fun (*this, &Editor::duplicate_range), true));
+	reg_sens (r, "region-fill-track", _("Fill Track"), sigc::mem_fun (*this, &Editor::region_fill_track));
+	reg_sens (r, "add-range-marker-from-region", _("Add Single Range Marker"), sigc::mem_fun (*this, &Editor::add_location_from_region));
+	reg_sens (r, "add-range-markers-from-region", _("Add Range Marker Per Region"), sigc::mem_fun (*this, &Editor::add_locations_from_region));
+	reg_sens (r, "snap-regions-to-grid", _("Snap Position to Grid"), sigc::mem_fun (*this, &Editor::snap_regions_to_grid));
+	reg_sens (r, "close-region-gaps", _("Close Gaps"), [this] () { close_region_gaps (); });
+	reg_sens (r, "separate-under-region", _("Separate Under"), sigc::mem_fun (*this, &Editor::separate_under_selected_regions));
+	reg_sens (r, "split-multichannel-region", _("Make Mono Regions"), sigc::mem_fun (*this, &Editor::split_multichannel_region));
+	reg_sens (r, "bounce-regions-unprocessed", _("Bounce (without processing)"), sigc::bind (sigc::mem_fun (*this, &Editor::bounce_region_selection), false));
+	/* the alternates are twins, so that a second key can reach each command */
+	reg_sens (r, "set-fade-in-length", _("Set Fade In Length"), sigc::bind (sigc::mem_fun (*this, &Editor::set_fade_length), true));
+	reg_sens (r, "alternate-set-fade-in-length", _("Set Fade In Length"), sigc::bind (sigc::mem_fun (*this, &Editor::set_fade_length), true));
+	reg_sens (r, "set-fade-out-length", _("Set Fade Out Length"), sigc::bind (sigc::mem_fun (*this, &Editor::set_fade_length), false));
+	reg_sens (r, "alternate-set-fade-out-length", _("Set Fade Out Length"), sigc::bind (sigc::mem_fun (*this, &Editor::set_fade_length), false));
 	register_processing_actions (r);
 	register_combine_actions (r);
+	register_region_dialog_actions (r);
 }

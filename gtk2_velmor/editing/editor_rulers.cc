@@ -138,7 +138,6 @@ Editor::register_ruler_actions ()
 		_ruler_actions[r] = ActionManager::register_toggle_action (_ruler_action_group, row_specs[r].action, _(row_specs[r].label),
 		                                                           sigc::mem_fun (*this, &Editor::toggle_ruler_visibility));
 	}
-	ActionManager::register_action (_ruler_action_group, X_("RulerMenu"), _("Rulers"));
 	/* the filters of the marker and range bars, shown in the ruler menu */
 	{
 		struct Filter {
@@ -187,6 +186,10 @@ Editor::register_ruler_actions ()
 				mouse_add_new_tempo_event (timepos_t (_session->audible_sample ()));
 			}
 		});
+	}
+	if (!ActionManager::get_action (X_("Editor"), X_("add-range-marker-from-selection"), false)) {
+		reg_sens (_editor_actions, "add-range-marker-from-selection", _("Add Range Marker from Selection"),
+		          sigc::mem_fun (*this, &Editor::add_location_from_selection));
 	}
 	if (!ActionManager::get_action (X_("Editor"), X_("add-meter-from-playhead"), false)) {
 		ActionManager::register_action (_editor_actions, X_("add-meter-from-playhead"), _("Add Time Signature at Playhead"), [this] () {
@@ -307,9 +310,7 @@ Editor::initialize_rulers ()
 			for (auto i = b.buttons.rbegin (); i != b.buttons.rend (); ++i) {
 				VelmorWidgets::VelmorButton* btn = Gtk::manage (new VelmorWidgets::VelmorButton (i->first[0] == '<' || i->first[0] == '>' ? std::string (i->first) : std::string (_(i->first))));
 				btn->set_name (X_("generic button"));
-				if (Glib::RefPtr<Gtk::Action> act = ActionManager::get_action (i->second.first, i->second.second, false)) {
-					btn->set_related_action (act);
-				}
+				_ruler_buttons.push_back (RulerButton { btn, i->second.first, i->second.second });
 				btn->set_size_request (-1, (int) h - 2);
 				box->pack_end (*btn, false, false);
 			}
@@ -320,6 +321,8 @@ Editor::initialize_rulers ()
 		_ruler_rows[r].label_box = box;
 		ruler_label_vbox.pack_start (*box, false, false);
 	}
+
+	initialize_ruler_actions ();
 
 	/* a context click on the labels: which rows to show */
 	ruler_label_event_box.add_events (Gdk::BUTTON_RELEASE_MASK);
@@ -335,6 +338,17 @@ Editor::initialize_rulers ()
 	}
 	_restoring_rulers = false;
 	update_ruler_visibility ();
+}
+
+void
+Editor::initialize_ruler_actions ()
+{
+	for (RulerButton const& b : _ruler_buttons) {
+		Glib::RefPtr<Gtk::Action> act = ActionManager::get_action (b.group, b.action, false);
+		if (act && act != b.button->get_related_action ()) {
+			b.button->set_related_action (act);
+		}
+	}
 }
 
 bool

@@ -40,6 +40,7 @@
 #include "editing/editor_snapshots.h"
 #include "transport/audio_clock.h"
 #include "editing/rhythm_ferret.h"
+#include "export/analysis_window.h"
 #include "editing/editor_cursor.h"
 #include "editing/region_peak_cursor.h"
 #include "editing/region_view.h"
@@ -98,6 +99,10 @@ Editor::Editor ()
 	                                                           [this] (std::shared_ptr<VELMOR::Region>, ZELT::PropertyChange const&) { _extent_dirty = true; });
 		TimeAxisView::CatchDeletion.connect_same_thread (_editor_connections, [this] (TimeAxisView* tv) { remove_row (tv); });
 	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &Editor::color_handler));
+	/* the program's actions that the rulers' buttons run come after the editor */
+	if (VELMOR_UI::theVelmorUI) {
+		VELMOR_UI::theVelmorUI->UIActionsReady.connect_same_thread (_editor_connections, [this] () { initialize_ruler_actions (); });
+	}
 	setup_idle_lock ();
 	_contents.show_all ();
 }
@@ -155,6 +160,9 @@ Editor::set_session (Session* s)
 	}
 	if (_snapshots) {
 		_snapshots->set_session (s);
+	}
+	if (_analysis_window) {
+		_analysis_window->set_session (s);
 	}
 	if (!s) {
 		selection_changed ();

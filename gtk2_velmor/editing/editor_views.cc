@@ -20,6 +20,7 @@
 #include "velmor/mixer/stripable.h"
 #include "velmor/session/session.h"
 
+#include "widgets/dialogs.h"
 #include "widgets/misc_widgets.h"
 #include "zedor2ezu/utils.h"
 
@@ -28,6 +29,7 @@
 #include "config/ui_config.h"
 #include "config/velmor_dialog.h"
 #include "config/velmor_message_dialog.h"
+#include "editing/lazy_command.h"
 
 #include "editing/audio_region_view.h"
 #include "editing/editor.h"
@@ -323,39 +325,31 @@ void
 Editor::rename_region ()
 {
 	const RegionSelection rs = get_regions_from_selection_and_entered ();
-	if (rs.empty ()) {
+	if (!_session || rs.empty ()) {
 		return;
 	}
+	/* the first region only */
 	std::shared_ptr<VELMOR::Region> region = rs.front ()->region ();
-	VelmorDialog d (_("Rename Region"), true, false);
-	Gtk::HBox row;
-	row.set_spacing (6);
-	Gtk::Label label (_("New name:"));
-	Gtk::Entry entry;
-	entry.set_activates_default (true);
-	row.pack_start (label, false, false);
-	row.pack_start (entry, true, true);
+	VelmorWidgets::Prompter d (true, true);
+	d.set_title (_("Rename Region"));
+	d.set_prompt (_("New name:"));
 	d.get_vbox ()->set_border_width (12);
-	d.get_vbox ()->pack_start (row, false, false);
-	d.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
-	d.add_button (Gtk::Stock::OK, Gtk::RESPONSE_OK);
-	d.set_default_response (Gtk::RESPONSE_OK);
+	d.add_button (Gtk::Stock::OK, Gtk::RESPONSE_ACCEPT);
+	d.set_default_response (Gtk::RESPONSE_ACCEPT);
 	d.set_size_request (300, -1);
-	entry.set_text (region->name ());
-	entry.select_region (0, -1);
+	d.set_initial_text (region->name (), true);
 	d.show_all ();
-	entry.grab_focus ();
 	const int r = dialog_answer ? dialog_answer (d) : d.run ();
 	d.hide ();
-	if (r != Gtk::RESPONSE_OK) {
+	if (r != Gtk::RESPONSE_ACCEPT) {
 		return;
 	}
-	std::string name = entry.get_text ();
-	const std::string::size_type first = name.find_first_not_of (" \t\n\r");
-	if (first == std::string::npos) {
+	std::string name;
+	d.get_result (name, true);
+	if (name.empty () || name == region->name ()) {
 		return;
 	}
-	name = name.substr (first, name.find_last_not_of (" \t\n\r") - first + 1);
+	region->clear_changes ();
 	if (!region->set_name (name)) {
 		VelmorMessageDialog msg (_("Rename failed. Check for characters such as '/' or ':'"), false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
 		if (dialog_answer) {
@@ -363,7 +357,11 @@ Editor::rename_region ()
 		} else {
 			msg.run ();
 		}
+		return;
 	}
+	/* a new name is an edit like any other: it can be undone */
+	LazyCommand cmd (_session, _("rename region"));
+	cmd.add (region);
 }
 
 /* ---- finding a track or bus */
@@ -467,5 +465,4 @@ Editor::register_view_actions ()
 		          sigc::bind (sigc::mem_fun (*this, &Editor::cancel_visual_state_op), n - 1));
 	}
 	reg_sens (g, "find-and-display-stripable", _("Find & Display Track/Bus..."), sigc::mem_fun (*this, &Editor::find_and_display_track));
-	reg_sens (g, "edit-region-dedicated-window", _("Edit in separate window..."), sigc::mem_fun (*this, &Editor::edit_region_in_dedicated_window));
 }

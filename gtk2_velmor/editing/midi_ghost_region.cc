@@ -119,6 +119,12 @@ MidiGhostRegion::clear_events ()
 }
 
 void
+MidiGhostRegion::laid_out ()
+{
+	_laid_out_at = parent_rv.get_samples_per_pixel ();
+}
+
+void
 MidiGhostRegion::view_changed ()
 {
 	if (dormant ()) {
@@ -128,6 +134,7 @@ MidiGhostRegion::view_changed ()
 	for (auto& e : _events) {
 		update_note (e.first, e.second);
 	}
+	laid_out ();
 }
 
 void
@@ -164,7 +171,11 @@ void
 MidiGhostRegion::set_samples_per_pixel (double spp)
 {
 	GhostRegion::set_samples_per_pixel (spp);
-	view_changed ();
+	/* the region view, following a zoom, lays its ghosts out with its
+	 * notes: only a ghost it did not reach then is laid out here */
+	if (_stale || _laid_out_at != spp) {
+		view_changed ();
+	}
 }
 
 void

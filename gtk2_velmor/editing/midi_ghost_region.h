@@ -54,6 +54,10 @@ protected:
 
 	MidiRegionView& _mrv;
 	bool _stale = false;
+	/* the zoom (samples a pixel) of the last layout, or -1 */
+	double _laid_out_at = -1;
+	/* a layout at the region view's zoom is done */
+	void laid_out ();
 
 private:
 	void update_note (NoteBase*, VelmorCanvas::Item*);

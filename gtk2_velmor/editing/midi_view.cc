@@ -506,15 +506,8 @@ MidiView::region_layout () const
 	RegionLayout l;
 	VELMOR::MidiRegion const& r (*_midi_region);
 	l.region = &r;
-	l.map = Temporal::TempoMap::use ();
-	const timepos_t sp = r.source_position ();
-	l.source_in_beats = sp.is_beats ();
-	if (l.source_in_beats) {
-		l.source_ticks = sp.ticks ();
-	}
 	l.position = r.position ().samples ();
 	l.samples_per_pixel = _editing_context.samples_per_pixel ();
-	l.sample_rate = Temporal::most_recent_engine_sample_rate ();
 	l.start = r.start ().beats ();
 	l.end = l.start + r.length ().beats ();
 	l.length_pixels = std::max (1.0, _editing_context.duration_to_pixels (r.length ()));
@@ -524,15 +517,7 @@ MidiView::region_layout () const
 double
 MidiView::RegionLayout::x_of (Beats const& b) const
 {
-	samplepos_t s;
-	if (source_in_beats) {
-		/* what the region's conversion does (the source's start plus the
-		 * beats), with the source's start and the map looked up once */
-		const int64_t t = source_ticks + b.to_ticks ();
-		s = Temporal::superclock_to_samples ((t == 0) ? 0 : map->superclock_at (Beats::ticks (t)), sample_rate);
-	} else {
-		s = region->source_beats_to_absolute_time (b).samples ();
-	}
+	const samplepos_t s = region->source_beats_to_absolute_time (b).samples ();
 	const double x = (s - position) / samples_per_pixel;
 	return x < 0 ? -std::floor (-x + 0.5) : std::floor (x + 0.5);
 }

@@ -444,18 +444,12 @@ protected:
 	void set_canvas_cursor (int gdk_cursor_type);
 	void drop_down_keys () {}
 	/* What laying out the notes of a region on the timeline needs from the
-	 * region, the zoom and the tempo map: the same for every note of one
-	 * display pass, so worked out once per pass rather than once per note. */
+	 * region and the zoom: the same for every note of one display pass, so
+	 * worked out once per pass rather than once per note. */
 	struct RegionLayout {
 		VELMOR::MidiRegion const* region { nullptr };
-		std::shared_ptr<Temporal::TempoMap const> map;
-		/* the source's start, when it is in beat time (else each note
-		 * takes the region's own conversion) */
-		bool source_in_beats { true };
-		int64_t source_ticks { 0 };
 		int64_t position { 0 };            /* the region's start, in samples */
 		double samples_per_pixel { 1 };
-		int sample_rate { 0 };
 		Temporal::Beats start;             /* the region's first and last source beats */
 		Temporal::Beats end;
 		double length_pixels { 1 };

@@ -17,6 +17,7 @@
 #include "velmor/mixer/core_selection.h"
 #include "velmor/mixer/stripable.h"
 #include "velmor/util/types.h"
+#include "zelt/properties.h"
 
 #include "editing/editing.h"
 #include "editing/editing_context.h"
@@ -37,6 +38,8 @@ class Container;
 class Item;
 }
 
+class RegionSelection;
+class RegionView;
 class RouteTimeAxisView;
 class TimeAxisView;
 
@@ -141,6 +144,13 @@ public:
 	virtual Temporal::timecnt_t get_paste_offset (Temporal::timepos_t const& pos, unsigned count, Temporal::timecnt_t const& duration) const = 0;
 	/* the widget that holds the whole editor (toolbar, rulers, rows) */
 	virtual Gtk::Widget& contents () = 0;
+
+	/* adds the region views at `where` on `rows` (every row when empty) */
+	virtual void get_regions_at (RegionSelection&, Temporal::timepos_t const& where, TrackViewList const& rows) const = 0;
+	/* the region views an edit of `rv` also applies to under the group
+	 * property `prop`: the equivalent regions on the other tracks of its
+	 * route group when the group shares that property, then `rv` itself */
+	virtual void get_equivalent_regions (RegionView* rv, std::vector<RegionView*>&, ZELT::PropertyID prop) const = 0;
 
 	/* Track-list redisplay: suspended while any caller holds a suspension. */
 	void enter_track_list_suspension ();

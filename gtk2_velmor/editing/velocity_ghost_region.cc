@@ -130,6 +130,7 @@ VelocityGhostRegion::view_changed ()
 		return;
 	}
 	redisplay ();
+	laid_out ();
 }
 
 void

@@ -308,8 +308,7 @@ samplepos_t
 SimpleExportDialog::timecode_sample (uint32_t hours, uint32_t minutes, uint32_t seconds) const
 {
 	Session* s = SimpleExport::session ();
-	const double fps = s->timecode_frames_per_second ();
-	Timecode::Time tc (false, hours, minutes, seconds, 0, 0, fps, lrint (fps * 100.0) == 2997);
+	Timecode::Time tc (false, hours, minutes, seconds, 0, 0, s->timecode_frames_per_second (), s->timecode_drop_frames ());
 	samplepos_t at = 0;
 	s->timecode_to_sample (tc, at, false, false);
 	return at;

@@ -48,11 +48,13 @@
 #include "widgets/containers.h"
 #include "widgets/dialogs.h"
 #include "widgets/misc_widgets.h"
+#include "widgets/tabbable.h"
 #include "widgets/velmor_button.h"
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
 
+#include "app/velmor_ui.h"
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
@@ -555,6 +557,10 @@ Mixer_UI::register_actions ()
 		if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleMixerList", false)) {
 			_show_mixer_list = t->get_active ();
 			_sidebar.set_visible (_show_mixer_list);
+			/* on the mixer's page the sidebar is the page's right side */
+			if (VelmorWidgets::Tabbable* page = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->tabbable_by_name ("mixer") : nullptr) {
+				page->showhide_att_right (_show_mixer_list);
+			}
 		}
 	});
 	ActionManager::register_toggle_action (group, "ToggleMonitorSection", _("Mixer: Show Monitor Section"), sigc::mem_fun (*this, &Mixer_UI::toggle_monitor_section));

@@ -86,6 +86,10 @@ public:
 
 	/* the tab's contents */
 	Gtk::Widget& contents () { return _contents; }
+	/* the sidebar (strip list, groups, plug-ins, templates, scenes): at the
+	 * left of the contents until the mixer page takes it into its right
+	 * side; shown while "ToggleMixerList" is active */
+	Gtk::Widget& sidebar () { return _sidebar; }
 	/* the panes of the strips and of the mix busses */
 	Gtk::ScrolledWindow& strip_scroller () { return _strip_scroller; }
 	Gtk::ScrolledWindow& praxel_scroller () { return _praxel_scroller; }

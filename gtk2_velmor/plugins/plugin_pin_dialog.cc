@@ -21,10 +21,16 @@ using namespace VELMOR;
 namespace {
 /* the most the window asks for of the column's height */
 const int max_column_height = 598;
+
+std::string
+pin_title (std::string const& name)
+{
+	return ZELT::string_compose (_("Pin Configuration: %1"), name);
+}
 }
 
 PluginPinDialog::PluginPinDialog (std::shared_ptr<PluginInsert> pi)
-	: VelmorWindow (ZELT::string_compose (_("Pin Configuration: %1"), pi->name ()))
+	: VelmorWindow (pin_title (pi->name ()))
 	, _pi (pi)
 {
 	std::shared_ptr<PluginPinWidget> w (new PluginPinWidget (pi));
@@ -33,11 +39,11 @@ PluginPinDialog::PluginPinDialog (std::shared_ptr<PluginInsert> pi)
 	w->show ();
 	/* a window of its own, not one that stays over the editor */
 	unset_transient_for ();
-	pi->PropertyChanged.connect (_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const& pc) { processor_property_changed (pc); }, gui_loop ());
+	pi->PropertyChanged.connect (_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const& pc) { property_changed (pc); }, gui_loop ());
 }
 
 PluginPinDialog::PluginPinDialog (std::shared_ptr<Route> r)
-	: VelmorWindow (ZELT::string_compose (_("Pin Configuration: %1"), r->name ()))
+	: VelmorWindow (pin_title (r->name ()))
 	, _route (r)
 {
 	_column = new_column ();
@@ -53,20 +59,32 @@ PluginPinDialog::PluginPinDialog (std::shared_ptr<Route> r)
 
 	r->processors_changed.connect (_connections, ZELT::invalidator (*this), [this] (RouteProcessorChange c) { route_processors_changed (c); }, gui_loop ());
 	r->DropReferences.connect (_connections, ZELT::invalidator (*this), [this] () { going_away (); }, gui_loop ());
-	r->PropertyChanged.connect (_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const& pc) { route_property_changed (pc); }, gui_loop ());
+	r->PropertyChanged.connect (_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const& pc) { property_changed (pc); }, gui_loop ());
 }
 
 PluginPinDialog::~PluginPinDialog ()
 {
-	_pending_idle.disconnect ();
-	_connections.drop_connections ();
-	/* the editors before the window they are packed in */
+	let_go ();
+}
+
+void
+PluginPinDialog::drop_editors ()
+{
+	/* the editors go with their rows: what they are packed in lets go of them first */
 	if (_scroller) {
 		_scroller->remove ();
 	} else {
 		remove ();
 	}
 	_editors.clear ();
+}
+
+void
+PluginPinDialog::let_go ()
+{
+	_pending_idle.disconnect ();
+	_connections.drop_connections ();
+	drop_editors ();
 	_route.reset ();
 	_pi.reset ();
 }
@@ -92,18 +110,15 @@ PluginPinDialog::new_column ()
 }
 
 void
-PluginPinDialog::processor_property_changed (ZELT::PropertyChange const& what)
+PluginPinDialog::property_changed (ZELT::PropertyChange const& what)
 {
-	if (_pi && what.contains (Properties::name)) {
-		set_title (ZELT::string_compose (_("Pin Configuration: %1"), _pi->name ()));
+	if (!what.contains (Properties::name)) {
+		return;
 	}
-}
-
-void
-PluginPinDialog::route_property_changed (ZELT::PropertyChange const& what)
-{
-	if (_route && what.contains (Properties::name)) {
-		set_title (ZELT::string_compose (_("Pin Configuration: %1"), _route->name ()));
+	if (_pi) {
+		set_title (pin_title (_pi->name ()));
+	} else if (_route) {
+		set_title (pin_title (_route->name ()));
 	}
 }
 
@@ -118,7 +133,7 @@ PluginPinDialog::add_processor (std::weak_ptr<Processor> wp)
 	if (pi && !pi->is_channelstrip ()) {
 		std::shared_ptr<PluginPinWidget> w (new PluginPinWidget (pi));
 		_editors.push_back (w);
-		_report_connections.push_back (w->report_done ().connect (sigc::mem_fun (*this, &PluginPinDialog::schedule_pending)));
+		w->report_done ().connect (sigc::mem_fun (*this, &PluginPinDialog::schedule_pending));
 		w->set_session (_session);
 		_column->pack_start (*w, true, true, 0);
 		w->show ();
@@ -186,13 +201,7 @@ void
 PluginPinDialog::rebuild ()
 {
 	_rebuild_pending = false;
-	/* the editors go with their rows: the column lets go of them first */
-	for (auto& c : _report_connections) {
-		c.disconnect ();
-	}
-	_report_connections.clear ();
-	_scroller->remove ();
-	_editors.clear ();
+	drop_editors ();
 	_height_mapped = false;
 	_column = new_column ();
 	_scroller->add (*_column);
@@ -209,18 +218,7 @@ PluginPinDialog::going_away ()
 	}
 	_going_pending = false;
 	_rebuild_pending = false;
-	_pending_idle.disconnect ();
-	for (auto& c : _report_connections) {
-		c.disconnect ();
-	}
-	_report_connections.clear ();
-	_connections.drop_connections ();
-	if (_scroller) {
-		_scroller->remove ();
-	}
-	_editors.clear ();
-	_pi.reset ();
-	_route.reset ();
+	let_go ();
 	/* the scrolled area goes with everything in it; the window stays */
 	remove ();
 	_scroller = nullptr;

@@ -50,10 +50,14 @@ public:
 	Gtk::ScrolledWindow* scrolled_area () const { return _scroller; }
 
 private:
-	void processor_property_changed (ZELT::PropertyChange const&);
-	void route_property_changed (ZELT::PropertyChange const&);
+	/* the title follows the name of the insert or route */
+	void property_changed (ZELT::PropertyChange const&);
 	void route_processors_changed (VELMOR::RouteProcessorChange);
 	void going_away ();
+	/* the editors, out of what they are packed in first */
+	void drop_editors ();
+	/* everything the window holds of the insert or route */
+	void let_go ();
 	/* the column is rebuilt (or emptied, when the route went) only while no
 	 * editor is inside a handler that shows a warning: otherwise it waits */
 	bool editor_reporting () const;
@@ -74,5 +78,4 @@ private:
 	bool _rebuild_pending = false;
 	bool _going_pending = false;
 	sigc::connection _pending_idle;
-	std::vector<sigc::connection> _report_connections;
 };

@@ -137,7 +137,13 @@ ProcessorWindowProxy::get (bool create)
 		std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
 		if (!pi) {
 			if (std::shared_ptr<Send> s = std::dynamic_pointer_cast<Send> (p)) {
-				_window = new SendUIWindow (&p->session (), s);
+				/* centred on the window of the box that asks for it, when it has one */
+				Gtk::Window* parent = _processor_box ? dynamic_cast<Gtk::Window*> (_processor_box->get_toplevel ()) : nullptr;
+				if (parent && parent->get_is_toplevel ()) {
+					_window = new SendUIWindow (*parent, &p->session (), s);
+				} else {
+					_window = new SendUIWindow (&p->session (), s);
+				}
 			} else if (std::shared_ptr<Return> r = std::dynamic_pointer_cast<Return> (p)) {
 				_window = new ReturnUIWindow (r, &p->session ());
 			}

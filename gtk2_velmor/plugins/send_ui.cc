@@ -4,6 +4,8 @@
 
 #include "velmor/config/rc_configuration.h"
 #include "velmor/mixer/amp.h"
+#include "velmor/mixer/io.h"
+#include "velmor/mixer/panner_shell.h"
 #include "velmor/mixer/return.h"
 #include "velmor/mixer/send.h"
 
@@ -16,6 +18,7 @@
 #include "config/timers.h"
 #include "routing/io_selector.h"
 #include "strips/gain_meter.h"
+#include "strips/route_ui_support.h"
 
 using namespace VELMOR;
 
@@ -24,11 +27,19 @@ SendUI::SendUI (Gtk::Window*, Session* s, std::shared_ptr<Send> send)
 	, _send (send)
 	, _session (s)
 	, _gain_meter (Gtk::manage (new GainMeter (s, 250)))
+	, _panner (s)
 	, _column (false, 4)
 	, _invert_button (VelmorWidgets::VelmorButton::default_elements, true)
 	, _routing_button (_("Outputs..."))
 {
+	/* the send's own panner, drawn as a send's (with its link to the route's panner) */
+	_panner.set_width (Wide);
+	_panner.set_send_drawing_mode (true);
+	_panner.set_available_panners (PannerUI::available_panners (_send->pans_required (), _send->pan_outs ()));
+	_panner.set_panner (_send->panner_shell (), _send->panner ());
+
 	_send->set_metering (true);
+	_send->output ()->changed.connect (_io_change_connection, ZELT::invalidator (*this), [this] (IOChange c, void*) { outs_changed (c); }, gui_loop ());
 	_gain_meter->setup_meters ();
 	_gain_meter->set_fader_name ("SendUIFader");
 	_gain_meter->set_controls (std::shared_ptr<Stripable> (), _send->meter (), _send->amp (), _send->gain_control ());
@@ -48,6 +59,7 @@ SendUI::SendUI (Gtk::Window*, Session* s, std::shared_ptr<Send> send)
 	_column.set_border_width (4);
 	_column.pack_start (*_gain_meter, false, false);
 	_column.pack_start (_invert_button, false, false);
+	_column.pack_start (_panner, false, false);
 	_column.pack_start (_routing_button, false, false);
 	pack_start (_column, false, false);
 	_column.show_all ();
@@ -57,8 +69,26 @@ SendUI::SendUI (Gtk::Window*, Session* s, std::shared_ptr<Send> send)
 SendUI::~SendUI ()
 {
 	_meter_timer_connection.disconnect ();
+	_io_change_connection.disconnect ();
 	_send->set_metering (false);
 	delete _routing;
+}
+
+void
+SendUI::outs_changed (IOChange c)
+{
+	if (!(c.type & IOChange::ConfigurationChanged)) {
+		return;
+	}
+	uint32_t const in = _send->pans_required ();
+	uint32_t const out = _send->pan_outs ();
+	if (!_panner.get_panner ()) {
+		_panner.set_panner (_send->panner_shell (), _send->panner ());
+	}
+	_panner.set_available_panners (PannerUI::available_panners (in, out));
+	_panner.setup_pan ();
+	_panner.show_all ();
+	_gain_meter->setup_meters ();
 }
 
 bool
@@ -100,6 +130,15 @@ SendUI::fast_update ()
 	if (get_mapped () && Config->get_meter_falloff () > 0.f) {
 		_gain_meter->update_meters ();
 	}
+}
+
+SendUIWindow::SendUIWindow (Gtk::Window& parent, Session* s, std::shared_ptr<Send> send)
+	: VelmorWindow (parent, ZELT::string_compose (_("Send: %1"), send->name ()))
+	, _ui (this, s, send)
+{
+	set_name ("SendUIWindow");
+	add (_ui);
+	_ui.show ();
 }
 
 SendUIWindow::SendUIWindow (Session* s, std::shared_ptr<Send> send)

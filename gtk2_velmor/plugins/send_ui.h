@@ -14,11 +14,13 @@
 #include "widgets/velmor_button.h"
 
 #include "config/velmor_window.h"
+#include "panners/panner_ui.h"
 
 class GainMeter;
 class IOSelectorWindow;
 
 namespace VELMOR {
+struct IOChange;
 class IO;
 class Return;
 class Send;
@@ -38,23 +40,30 @@ public:
 	IOSelectorWindow* routing_window () const { return _routing; }
 	void fast_update ();
 	VelmorWidgets::VelmorButton& invert_button () { return _invert_button; }
+	PannerUI& panner_ui () { return _panner; }
 	bool invert_press (GdkEventButton*);
 	bool invert_release (GdkEventButton*);
+	void outs_changed (VELMOR::IOChange);
 
 private:
 	std::shared_ptr<VELMOR::Send> _send;
 	VELMOR::Session* _session;
 	GainMeter* _gain_meter;
+	PannerUI _panner;
 	Gtk::VBox _column;
 	VelmorWidgets::VelmorButton _invert_button;
 	Gtk::Button _routing_button;
 	IOSelectorWindow* _routing = nullptr;
 	sigc::connection _meter_timer_connection;
+	ZELT::ScopedConnection _io_change_connection;
 };
 
 class SendUIWindow : public VelmorWindow
 {
 public:
+	/* centred on `parent` */
+	SendUIWindow (Gtk::Window& parent, VELMOR::Session*, std::shared_ptr<VELMOR::Send>);
+	/* at the default window position */
 	SendUIWindow (VELMOR::Session*, std::shared_ptr<VELMOR::Send>);
 	SendUI& ui () { return _ui; }
 

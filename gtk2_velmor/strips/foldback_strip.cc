@@ -13,9 +13,11 @@
 #include "velmor/control/controls.h"
 #include "velmor/mixer/amp.h"
 #include "velmor/mixer/core_selection.h"
+#include "velmor/mixer/delivery.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/meter.h"
 #include "velmor/mixer/pannable.h"
+#include "velmor/mixer/panner.h"
 #include "velmor/mixer/panner_shell.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/send.h"
@@ -404,6 +406,7 @@ FoldbackStrip::FoldbackStrip (Mixer_UI& mx, Session* sess, std::shared_ptr<Route
 	, _comment_button (_("Comments"))
 	, _level_knob (VelmorKnob::default_elements, VelmorCtrlBase::Flags (1))
 	, _peak_meter (nullptr)
+	, _panners (sess)
 {
 	init ();
 	set_route (rt);
@@ -413,6 +416,7 @@ FoldbackStrip::~FoldbackStrip ()
 {
 	CatchDeletion (this);
 	_spill_connection.disconnect ();
+	_panner_choices_idle.disconnect ();
 	clear_send_box ();
 	delete _peak_meter;
 	_peak_meter = nullptr;
@@ -502,6 +506,8 @@ FoldbackStrip::init ()
 	_strip_box.pack_end (_level_box, false, false);
 	_strip_box.pack_end (*_peak_meter, false, false);
 	_strip_box.pack_end (*solo_button, false, false);
+	_panners.set_width (Wide);
+	_strip_box.pack_end (_panners, false, false);
 
 	_strip_frame.set_shadow_type (Gtk::SHADOW_IN);
 	_strip_frame.set_name ("MixerStripFrame");
@@ -564,18 +570,32 @@ FoldbackStrip::set_route (std::shared_ptr<Route> rt)
 	_route->set_meter_point (MeterPostFader);
 	_route->set_meter_type (MeterPeak0dB);
 
+	/* the panner of the bus's outputs */
+	_panner_connections.drop_connections ();
+	_panners.set_panner (_route->main_outs ()->panner_shell (), _route->main_outs ()->panner ());
+	_panners.setup_pan ();
+	_panners.set_send_drawing_mode (false);
+	if (_route->panner_shell ()) {
+		update_panner_choices ();
+		_route->panner_shell ()->Changed.connect (_panner_connections, ZELT::invalidator (static_cast<RouteUI&> (*this)), [this] () { connect_to_pan (); }, gui_loop ());
+	}
+
 	_route->output ()->changed.connect (route_connections, ZELT::invalidator (static_cast<RouteUI&> (*this)),
-	                                    [this] (IOChange, void*) { update_output_display (); }, gui_loop ());
+	                                    [this] (IOChange, void*) { update_output_display (); io_changed_proxy (); }, gui_loop ());
 	_route->comment_changed.connect (route_connections, ZELT::invalidator (static_cast<RouteUI&> (*this)),
 	                                 [this] (void*) { setup_comment_button (); }, gui_loop ());
 
 	name_changed ();
 	update_send_box ();
+	if (_route->panner ()) {
+		update_panner_choices ();
+	}
 	reset_strip_style ();
 	setup_comment_button ();
 	add_events (Gdk::BUTTON_RELEASE_MASK);
 	update_sensitivity ();
 	show_all ();
+	update_output_display ();
 }
 
 void
@@ -729,7 +749,44 @@ FoldbackStrip::setup_comment_button ()
 void
 FoldbackStrip::update_output_display ()
 {
-	/* the panner area follows the outputs; this build has none to show */
+	_panners.setup_pan ();
+	if (has_audio_outputs ()) {
+		_panners.show_all ();
+	} else {
+		_panners.hide ();
+	}
+}
+
+void
+FoldbackStrip::update_panner_choices ()
+{
+	if (!_route || !_route->panner_shell ()) {
+		return;
+	}
+	uint32_t const out = _route->output ()->n_ports ().n_audio ();
+	uint32_t const in = _route->panner () ? _route->panner ()->in ().n_audio () : out;
+	_panners.set_available_panners (PannerUI::available_panners (in, out));
+}
+
+void
+FoldbackStrip::connect_to_pan ()
+{
+	if (_route && _route->panner ()) {
+		update_panner_choices ();
+	}
+}
+
+void
+FoldbackStrip::io_changed_proxy ()
+{
+	/* many changes of the outputs at once: one refresh when they are done */
+	if (_panner_choices_idle.connected ()) {
+		return;
+	}
+	_panner_choices_idle = Glib::signal_idle ().connect ([this] () {
+		update_panner_choices ();
+		return false;
+	}, 200);
 }
 
 bool

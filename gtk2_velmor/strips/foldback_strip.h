@@ -26,6 +26,7 @@
 #include "widgets/velmor_button.h"
 #include "widgets/velmor_ctrl_base.h"
 
+#include "panners/panner_ui.h"
 #include "strips/route_ui.h"
 
 namespace VELMOR {
@@ -129,6 +130,7 @@ public:
 	VelmorWidgets::VelmorButton& output_button () { return _output_button; }
 	VelmorWidgets::VelmorKnob& level_knob () { return _level_knob; }
 	VelmorWidgets::FastMeter* peak_meter () const { return _peak_meter; }
+	PannerUI& panners () { return _panners; }
 	Gtk::ScrolledWindow& send_scroller () { return _send_scroller; }
 	bool sends_spilled () const { return _sends_spilled; }
 	/* deflection 0 to 100 of a level in dB on the strip's meter */
@@ -142,6 +144,9 @@ private:
 	void spill_change (std::shared_ptr<VELMOR::Stripable>);
 	void presentation_info_changed (ZELT::PropertyChange const&);
 	void update_output_display ();
+	void update_panner_choices ();
+	void connect_to_pan ();
+	void io_changed_proxy ();
 	void update_send_box ();
 	void clear_send_box ();
 	void setup_comment_button ();
@@ -169,6 +174,9 @@ private:
 	VelmorWidgets::VelmorButton _comment_button;
 	VelmorWidgets::VelmorKnob _level_knob;
 	VelmorWidgets::FastMeter* _peak_meter;
+	PannerUI _panners;
+	sigc::connection _panner_choices_idle;
+	ZELT::ScopedConnectionList _panner_connections;
 	ZELT::ScopedConnectionList _send_connections;
 	ZELT::ScopedConnectionList _strip_connections;
 	sigc::connection _spill_connection;

@@ -14,6 +14,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/messagedialog.h>
+#include <gtkmm/spinbutton.h>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,8 @@
 #include "velmor/session/undo_step_observer.h"
 
 #include "temporal/tempo_map.h"
+
+#include "widgets/dialogs.h"
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
@@ -196,6 +199,24 @@ struct Piece {
 	double pos, len, start;
 };
 
+/* the first widget of type T inside `w` */
+template <typename T>
+T*
+find_child (Gtk::Widget& w)
+{
+	if (T* t = dynamic_cast<T*> (&w)) {
+		return t;
+	}
+	if (Gtk::Container* box = dynamic_cast<Gtk::Container*> (&w)) {
+		for (Gtk::Widget* k : box->get_children ()) {
+			if (T* t = find_child<T> (*k)) {
+				return t;
+			}
+		}
+	}
+	return nullptr;
+}
+
 struct OpCase {
 	const char* name; /* the undo step's name */
 	std::function<void (EditorRegionOpsTest&)> setup;
@@ -301,8 +322,70 @@ TEST_F (EditorRegionOpsTest, EachOperationIsOneUndoStepRestoredExactly)
 		  { { 1, 0.5, 0 }, { 2.5, 0.5, 0.5 }, { 4, 1, 0.5 } } },
 		{ "remove time", sel_track, [] (Editor& e, samplecnt_t sr) { e.remove_time (timepos_t (sr * 3 / 2), timecnt_t (sr), true, false); },
 		  { { 1, 0.5, 0 }, { 2, 1, 0.5 } } },
+		/* crop: only the regions across the range's ends, on every track when none is selected */
+		{ "Crop Regions to Edit Range",
+		  [] (EditorRegionOpsTest& t) {
+			  t.piece (0, t.sr / 4, 2 * t.sr);
+			  ASSERT_TRUE (program_fixture::wait_for ([&t] { return t.rtv->view ()->region_views ().size () == 3; }, 5000));
+			  t.select ({ t.a });
+		  },
+		  [] (Editor& e, samplecnt_t sr) { e.crop_regions_to (timepos_t (sr * 5 / 4), timepos_t (sr * 7 / 2)); },
+		  { { 1.25, 0.75, 0.25 }, { 2, 0.25, 0 }, { 3, 0.5, 0.5 } } },
+		/* one range covering a whole region and cutting into none leaves it */
+		{ "Crop Regions to Edit Range", sel_a, [] (Editor& e, samplecnt_t sr) { e.crop_regions_to (timepos_t (sr / 2), timepos_t (sr * 13 / 4)); },
+		  { { 1, 1, 0 }, { 3, 0.25, 0.5 } } },
+		/* copies back to back up to the session end, the last one cut there */
+		{ "fill region",
+		  [] (EditorRegionOpsTest& t) {
+			  session->set_session_extents (timepos_t (0), timepos_t (t.sr * 11 / 2));
+			  t.select ({ t.a });
+		  },
+		  [] (Editor& e, samplecnt_t) { e.region_fill_track (); },
+		  { { 1, 1, 0 }, { 2, 1, 0 }, { 3, 1, 0 }, { 3, 1, 0.5 }, { 4, 1, 0 }, { 5, 0.5, 0 } } },
+		/* the later region starts 30 ms earlier, the earlier one ends 5 ms into it */
+		{ "close region gaps", sel_ab,
+		  [] (Editor& e, samplecnt_t sr) { e.close_region_gaps (e.get_selection ().regions, timecnt_t (sr * 5 / 1000), timecnt_t (sr * 30 / 1000)); },
+		  { { 1, 1.975, 0 }, { 2.97, 1.03, 0.47 } } },
+		/* C over the second half of B: what of B lies under C goes */
+		{ "separate region under",
+		  [] (EditorRegionOpsTest& t) {
+			  std::shared_ptr<VELMOR::Region> c = t.piece (0, t.sr, t.sr * 7 / 2);
+			  ASSERT_TRUE (program_fixture::wait_for ([&t] { return t.rtv->view ()->region_views ().size () == 3; }, 5000));
+			  t.select ({ c });
+		  },
+		  [] (Editor& e, samplecnt_t) { e.separate_under_selected_regions (); }, { { 1, 1, 0 }, { 3, 0.5, 0.5 }, { 3.5, 1, 0 } } },
+		/* the count asked for, fractions included */
+		{ "duplicate region", sel_a,
+		  [] (Editor& e, samplecnt_t) {
+			  std::vector<std::string> asked;
+			  e.dialog_answer = [&asked] (Gtk::Dialog& d) {
+				  asked.push_back (d.get_title ());
+				  Gtk::SpinButton* spin = find_child<Gtk::SpinButton> (d);
+				  EXPECT_TRUE (spin);
+				  if (spin) {
+					  EXPECT_EQ (1.0, spin->get_value ());
+					  spin->set_text ("2.5");
+				  }
+				  return int (Gtk::RESPONSE_ACCEPT);
+			  };
+			  ASSERT_TRUE (ActionManager::do_action ("Region", "multi-duplicate-region"));
+			  e.dialog_answer = nullptr;
+			  EXPECT_EQ (std::vector<std::string> (1, "Duplicate"), asked);
+		  },
+		  { { 1, 1, 0 }, { 2, 1, 0 }, { 3, 1, 0 }, { 3, 1, 0.5 }, { 4, 0.5, 0 } } },
+		/* positions to the nearest bar line (bars of 2 s) */
+		{ "snap regions to grid",
+		  [] (EditorRegionOpsTest& t) {
+			  editor ()->set_grid_type (GridTypeBar);
+			  t.a->set_position (timepos_t (t.sr * 6 / 5));
+			  t.b->set_position (timepos_t (t.sr * 17 / 5));
+			  t.select ({ t.a, t.b });
+		  },
+		  [] (Editor& e, samplecnt_t) { e.snap_regions_to_grid (); }, { { 2, 1, 0 }, { 4, 1, 0.5 } } },
 	};
+	const Editing::GridType grid = editor ()->grid_type ();
 	for (OpCase const& c : cases) {
+		SCOPED_TRACE (c.name);
 		SetUp ();
 		c.setup (*this);
 		const std::vector<RegionState> before = layout (pl);
@@ -328,6 +411,7 @@ TEST_F (EditorRegionOpsTest, EachOperationIsOneUndoStepRestoredExactly)
 		session->undo (1);
 		EXPECT_EQ (before, layout (pl)) << c.name;
 	}
+	editor ()->set_grid_type (grid);
 }
 
 TEST_F (EditorRegionOpsTest, MarkersFollowInsertedAndRemovedTime)
@@ -430,6 +514,22 @@ TEST_F (EditorRegionOpsTest, NothingToChangeLeavesNoUndoStep)
 	EXPECT_FALSE (editor ()->insert_time (timepos_t (20 * sr), timecnt_t (sr), LeaveIntersected, false, false, false, false));
 	EXPECT_FALSE (editor ()->remove_time (timepos_t (sr), timecnt_t (), true, false));
 	EXPECT_EQ (depth, session->undo_depth ());
+	/* nothing under the region to cut away, regions already on the grid,
+	 * a selection that reaches the session end */
+	const Editing::GridType grid = editor ()->grid_type ();
+	editor ()->set_grid_type (GridTypeBar);
+	select ({ a, b });
+	a->set_position (timepos_t (2 * sr));
+	b->set_position (timepos_t (4 * sr));
+	editor ()->separate_under_selected_regions ();
+	EXPECT_EQ (depth, session->undo_depth ()) << session->next_undo ();
+	editor ()->snap_regions_to_grid ();
+	EXPECT_EQ (depth, session->undo_depth ()) << session->next_undo ();
+	session->set_session_extents (timepos_t (0), timepos_t (5 * sr));
+	editor ()->region_fill_track ();
+	editor ()->set_grid_type (grid);
+	EXPECT_EQ (depth, session->undo_depth ());
+	EXPECT_EQ (2u, pl->n_regions ());
 }
 
 TEST_F (EditorRegionOpsTest, SelectBeforeAndAfterAndTheActions)
@@ -1352,6 +1452,49 @@ TEST_F (EditorRegionOpsTest, RangeMarkerMenuSeparatesSelectsAndSetsTheOrigin)
 	session->locations ()->remove (named ("gap"));
 }
 
+/* "Select All in Range" from a range marker's menu and from the time
+ * selection's menu picks the same regions: those with a sample inside the
+ * range, down to a single one at either edge (A is [1 s, 2 s), B [3 s, 4 s)). */
+TEST_F (EditorRegionOpsTest, SelectAllInRangeTakesRegionsTouchingItsEdges)
+{
+	Editor* ed = editor ();
+	struct Span {
+		samplepos_t start, end;
+		bool a, b;
+	};
+	const Span spans[] = {
+		{ 2 * sr - 1, 2 * sr + sr / 2, true, false },  /* A's last sample */
+		{ 2 * sr, 3 * sr, false, false },               /* between them, edge to edge */
+		{ 2 * sr + sr / 2, 3 * sr + 1, false, true },   /* B's first sample */
+		{ sr / 2, 4 * sr + sr / 2, true, true },        /* around both */
+	};
+	for (Span const& sp : spans) {
+		VELMOR::Location* range = new VELMOR::Location (*session, timepos_t (sp.start), timepos_t (sp.end), "span", VELMOR::Location::IsRangeMarker);
+		session->locations ()->add (range);
+		ASSERT_TRUE (program_fixture::wait_for ([ed, range] { return ed->find_location_markers (range); }, 5000));
+		std::function<Gtk::Menu* ()> const menus[] = {
+			[ed, range] () {
+				ed->set_marker_menu_marker (ed->find_location_markers (range)->start);
+				return ed->build_range_marker_menu (range, false, false);
+			},
+			[ed, &sp] () {
+				ed->get_selection ().set (timepos_t (sp.start), timepos_t (sp.end));
+				return ed->build_track_selection_context_menu ();
+			},
+		};
+		for (int m = 0; m < 2; ++m) {
+			ed->get_selection ().clear ();
+			select ({ a, b });
+			ASSERT_TRUE (activate_item (menus[m] (), "Select All in Range")) << m;
+			EXPECT_EQ (sp.a, ed->get_selection ().selected (view_of (a))) << sp.start << " to " << sp.end << " from menu " << m;
+			EXPECT_EQ (sp.b, ed->get_selection ().selected (view_of (b))) << sp.start << " to " << sp.end << " from menu " << m;
+		}
+		ed->set_marker_menu_marker (nullptr);
+		session->locations ()->remove (range);
+	}
+	ed->get_selection ().clear ();
+}
+
 /* A region command that is usable acts on what made it usable: with nothing
  * selected, the commands on "selected or under the pointer" act on the
  * region under the pointer alone; with a region selected, on the selection
@@ -1585,14 +1728,39 @@ TEST_F (EditorRegionOpsTest, RegionActionsAreOneNamedStepEach)
 	ASSERT_GT (c->layer (), a->layer ());
 	auto range = [] (VELMOR::Location* l) { return l ? std::make_pair (l->start ().samples (), l->end ().samples ()) : std::make_pair (samplepos_t (-1), samplepos_t (-1)); };
 	auto state = [&] {
-		std::vector<std::tuple<samplepos_t, long, long, bool>> regions;
+		std::vector<std::tuple<samplepos_t, long, long, bool, samplecnt_t, samplecnt_t, samplecnt_t, bool, bool>> regions;
 		for (std::shared_ptr<VELMOR::Region> const& r : pl->region_list ()) {
 			std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (r);
-			regions.emplace_back (r->position_sample (), long (r->layer ()), ar ? lrint (ar->scale_amplitude () * 1e6) : 0L, r->video_locked ());
+			regions.emplace_back (r->position_sample (), long (r->layer ()), ar ? lrint (ar->scale_amplitude () * 1e6) : 0L, r->video_locked (),
+			                      r->length_samples (), ar ? ar->fade_in_length () : 0, ar ? ar->fade_out_length () : 0, ar && ar->fade_in_active (),
+			                      ar && ar->fade_out_active ());
 		}
 		std::sort (regions.begin (), regions.end ());
-		return std::make_tuple (regions, range (session->locations ()->auto_loop_location ()), range (session->locations ()->auto_punch_location ()));
+		std::vector<std::tuple<samplepos_t, samplepos_t, std::string>> ranges;
+		for (VELMOR::Location* l : session->locations ()->list ()) {
+			if (l->is_range_marker ()) {
+				ranges.emplace_back (l->start ().samples (), l->end ().samples (), l->name ());
+			}
+		}
+		std::sort (ranges.begin (), ranges.end ());
+		return std::make_tuple (regions, range (session->locations ()->auto_loop_location ()), range (session->locations ()->auto_punch_location ()), ranges);
 	};
+	auto has_range = [&] (samplepos_t s, samplepos_t e, std::string const& name) {
+		for (VELMOR::Location* l : session->locations ()->list ()) {
+			if (l->is_range_marker () && l->start ().samples () == s && l->end ().samples () == e && l->name () == name) {
+				return true;
+			}
+		}
+		return false;
+	};
+	auto ar_of = [] (std::shared_ptr<VELMOR::Region> const& r) { return std::dynamic_pointer_cast<VELMOR::AudioRegion> (r); };
+	/* the fade lengths come from the edit point: the playhead at 1.25 s */
+	const EditPoint edit_point = editor ()->edit_point ();
+	editor ()->set_edit_point_preference (EditAtPlayhead);
+	session->request_locate (sr * 5 / 4, false, VELMOR::MustStop, VELMOR::TRS_UI);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return session->audible_sample () == sr * 5 / 4; }, 5000));
+	session->set_session_extents (timepos_t (0), timepos_t (6 * sr));
+	auto accept = [] (Gtk::Dialog&) { return int (Gtk::RESPONSE_ACCEPT); };
 	auto amp = [] (std::shared_ptr<VELMOR::Region> const& r) { return std::dynamic_pointer_cast<VELMOR::AudioRegion> (r)->scale_amplitude (); };
 	struct Case {
 		const char* action;
@@ -1600,6 +1768,7 @@ TEST_F (EditorRegionOpsTest, RegionActionsAreOneNamedStepEach)
 		std::vector<std::shared_ptr<VELMOR::Region>> selected;
 		std::function<bool ()> holds;
 		VELMOR::EditMode mode = VELMOR::Slide;
+		std::function<int (Gtk::Dialog&)> answer = nullptr;
 	};
 	auto at = [&] (std::shared_ptr<VELMOR::Region> const& r) { return r->position_sample (); };
 	auto gone = [&] (std::shared_ptr<VELMOR::Region> const& r) { return !pl->region_by_id (r->id ()); };
@@ -1618,6 +1787,25 @@ TEST_F (EditorRegionOpsTest, RegionActionsAreOneNamedStepEach)
 		  [&] { return range (session->locations ()->auto_loop_location ()) == std::make_pair (samplepos_t (sr), samplepos_t (2 * sr)); } },
 		{ "set-punch-from-region", "set punch range from region", { a, b },
 		  [&] { return range (session->locations ()->auto_punch_location ()) == std::make_pair (samplepos_t (sr), samplepos_t (4 * sr)); } },
+		{ "add-range-marker-from-region", "add marker", { a }, [&] { return has_range (sr, 2 * sr, "piece"); } },
+		{ "add-range-marker-from-region", "add marker", { a, b }, [&] { return has_range (sr, 4 * sr, "regions1"); } },
+		{ "add-range-markers-from-region", "add markers", { a, b }, [&] { return has_range (sr, 2 * sr, "piece") && has_range (3 * sr, 4 * sr, "piece"); } },
+		/* one length, measured on the first region, for all of them */
+		{ "set-fade-in-length", "set fade in length", { a, b },
+		  [&] { return ar_of (a)->fade_in_length () == sr / 4 && ar_of (b)->fade_in_length () == sr / 4 && ar_of (b)->fade_in_active (); } },
+		{ "alternate-set-fade-in-length", "set fade in length", { a }, [&] { return ar_of (a)->fade_in_length () == sr / 4; } },
+		{ "set-fade-out-length", "set fade out length", { a }, [&] { return ar_of (a)->fade_out_length () == sr * 3 / 4 - 1; } },
+		{ "alternate-set-fade-out-length", "set fade out length", { a, b }, [&] { return ar_of (b)->fade_out_length () == sr * 3 / 4 - 1; } },
+		{ "region-fill-track", "fill region", { b },
+		  [&] {
+			  /* the copies become the selection once their views are there */
+			  EXPECT_TRUE (program_fixture::wait_for ([] { return editor ()->get_selection ().regions.size () == 2; }, 5000));
+			  return pl->n_regions () == 5 && pl->count_regions_at (timepos_t (5 * sr)) == 1 && !editor ()->get_selection ().selected (view_of (b));
+		  } },
+		{ "separate-under-region", "separate region under", { c },
+		  [&] { return pl->top_region_at (timepos_t (sr * 5 / 4))->length_samples () == sr / 2 && !gone (c) && pl->n_regions () == 3; } },
+		{ "close-region-gaps", "close region gaps", { a, b }, [&] { return at (b) == 3 * sr - sr * 30 / 1000 && a->length_samples () == sr + sr * 975 / 1000; },
+		  VELMOR::Slide, accept },
 	};
 	Glib::RefPtr<Gtk::ActionGroup> group = ActionManager::get_action_group ("Region");
 	ASSERT_TRUE (group);
@@ -1633,7 +1821,9 @@ TEST_F (EditorRegionOpsTest, RegionActionsAreOneNamedStepEach)
 		ASSERT_TRUE (act->get_sensitive ());
 		const auto before = state ();
 		const uint32_t depth = session->undo_depth ();
+		editor ()->dialog_answer = k.answer;
 		act->activate ();
+		editor ()->dialog_answer = nullptr;
 		EXPECT_TRUE (k.holds ());
 		ASSERT_EQ (depth + 1, session->undo_depth ());
 		EXPECT_EQ (k.step, session->next_undo ());
@@ -1648,6 +1838,7 @@ TEST_F (EditorRegionOpsTest, RegionActionsAreOneNamedStepEach)
 		ASSERT_TRUE (program_fixture::wait_for ([this] { return rtv->view ()->region_views ().size () == 3; }, 5000));
 	}
 	VELMOR::Config->set_edit_mode (VELMOR::Slide);
+	editor ()->set_edit_point_preference (edit_point);
 	/* layering looks at the selection only: the region under the pointer alone is not raised */
 	editor ()->get_selection ().clear ();
 	program_fixture::iterate_for (20);
@@ -1668,10 +1859,10 @@ TEST_F (EditorRegionOpsTest, RenameAsksAndRenamesTheFirstRegion)
 		const char* a_name;
 	};
 	const Case cases[] = {
-		{ "  Lead Vox \t", Gtk::RESPONSE_OK, false, "Lead Vox" },
-		{ "   ", Gtk::RESPONSE_OK, false, "piece" },
+		{ "  Lead Vox \t", Gtk::RESPONSE_ACCEPT, false, "Lead Vox" },
+		{ "   ", Gtk::RESPONSE_ACCEPT, false, "piece" },
 		{ "Other", Gtk::RESPONSE_CANCEL, false, "piece" },
-		{ "Both", Gtk::RESPONSE_OK, true, "Both" },
+		{ "Both", Gtk::RESPONSE_ACCEPT, true, "Both" },
 	};
 	Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Region", "rename-region", false);
 	ASSERT_TRUE (act);
@@ -1713,6 +1904,279 @@ TEST_F (EditorRegionOpsTest, RenameAsksAndRenamesTheFirstRegion)
 		EXPECT_EQ (std::vector<std::string> (1, "Rename Region"), asked);
 		EXPECT_EQ (c.a_name, a->name ());
 		EXPECT_EQ ("piece", b->name ());
-		EXPECT_EQ (depth, session->undo_depth ());
+		/* a new name is one undo step, undone and redone exactly */
+		const bool renamed = std::string (c.a_name) != "piece";
+		ASSERT_EQ (depth + (renamed ? 1 : 0), session->undo_depth ());
+		if (renamed) {
+			EXPECT_EQ ("rename region", session->next_undo ());
+			session->undo (1);
+			EXPECT_EQ ("piece", a->name ());
+			session->redo (1);
+			EXPECT_EQ (c.a_name, a->name ());
+			session->undo (1);
+		}
 	}
+}
+
+/* The gap dialog takes what was typed, not what its buttons would clamp it
+ * to: anything that is not wholly a whole number in range is refused and
+ * the dialog asks again. */
+TEST_F (EditorRegionOpsTest, CloseGapsTakesOnlyWholeNumbersInRange)
+{
+	struct Case {
+		const char* xfade;
+		const char* pullback;
+		bool taken;
+		double b_pos; /* where B starts afterwards, seconds */
+		double a_len;
+	};
+	const Case cases[] = {
+		{ "5", "30", true, 2.97, 1.975 },
+		{ " 0 ", "100", true, 2.9, 1.9 }, /* no crossfade: the two touch */
+		{ "abc", "30", false, 3, 1 },
+		{ "5ms", "30", false, 3, 1 },
+		{ "2.5", "30", false, 3, 1 },
+		{ "16", "30", false, 3, 1 },
+		{ "5", "-1", false, 3, 1 },
+		{ "5", "", false, 3, 1 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::string (c.xfade) + "/" + c.pullback);
+		SetUp ();
+		select ({ a, b });
+		std::vector<std::string> asked;
+		int refused = 0;
+		editor ()->dialog_answer = [&] (Gtk::Dialog& d) {
+			if (dynamic_cast<Gtk::MessageDialog*> (&d)) {
+				++refused;
+				return int (Gtk::RESPONSE_OK);
+			}
+			asked.push_back (d.get_title ());
+			if (asked.size () > 1) {
+				return int (Gtk::RESPONSE_CANCEL);
+			}
+			std::vector<Gtk::SpinButton*> spins;
+			std::function<void (Gtk::Widget&)> walk = [&] (Gtk::Widget& w) {
+				if (Gtk::SpinButton* sb = dynamic_cast<Gtk::SpinButton*> (&w)) {
+					spins.push_back (sb);
+				} else if (Gtk::Container* box = dynamic_cast<Gtk::Container*> (&w)) {
+					for (Gtk::Widget* k : box->get_children ()) {
+						walk (*k);
+					}
+				}
+			};
+			walk (d);
+			EXPECT_EQ (2u, spins.size ());
+			if (spins.size () == 2) {
+				/* the table is attached bottom-up in the children list */
+				Gtk::SpinButton* xf = spins[0]->get_value () == 5 ? spins[0] : spins[1];
+				Gtk::SpinButton* pb = xf == spins[0] ? spins[1] : spins[0];
+				EXPECT_EQ (30, pb->get_value ());
+				xf->set_text (c.xfade);
+				pb->set_text (c.pullback);
+			}
+			return int (Gtk::RESPONSE_ACCEPT);
+		};
+		const uint32_t depth = session->undo_depth ();
+		ASSERT_TRUE (ActionManager::do_action ("Region", "close-region-gaps"));
+		editor ()->dialog_answer = nullptr;
+		EXPECT_EQ ("Close Region Gaps", asked.front ());
+		EXPECT_EQ (c.taken ? 0 : 1, refused);
+		EXPECT_EQ (c.taken ? 1u : 2u, asked.size ());
+		EXPECT_EQ (depth + (c.taken ? 1 : 0), session->undo_depth ());
+		EXPECT_EQ (llrint (c.b_pos * sr), b->position_sample ());
+		EXPECT_EQ (llrint (c.a_len * sr), a->length_samples ());
+		if (c.taken) {
+			EXPECT_EQ ("close region gaps", session->next_undo ());
+			session->undo (1);
+		}
+	}
+}
+
+/* Crop trims at the exact samples of the range and keeps each fade's
+ * outer end where it falls inside what is left. */
+TEST_F (EditorRegionOpsTest, CropTrimsAtExactSamplesKeepingFadeEnds)
+{
+	std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (a);
+	ASSERT_TRUE (ar);
+	ar->set_fade_in_length (sr / 2);
+	ar->set_fade_out_length (sr / 2);
+	const samplepos_t s = sr + 4801;
+	const samplepos_t e = 2 * sr - 2401;
+	/* a region selection does not narrow it: B is cut too */
+	select ({ b });
+	const uint32_t depth = session->undo_depth ();
+	editor ()->get_selection ().set (timepos_t (s), timepos_t (e));
+	editor ()->crop_regions_to (timepos_t (s), timepos_t (e));
+	ASSERT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("Crop Regions to Edit Range", session->next_undo ());
+	EXPECT_EQ (s, a->position_sample ());
+	EXPECT_EQ (e - s, a->length_samples ());
+	EXPECT_EQ (4801, a->start_sample ());
+	/* the fade-in still ends half a second after the old start, the
+	 * fade-out still starts half a second before the old end */
+	EXPECT_EQ (sr + sr / 2 - s, ar->fade_in_length ());
+	EXPECT_EQ (e - (sr + sr / 2), ar->fade_out_length ());
+	EXPECT_EQ (3 * sr, b->position_sample ());
+	EXPECT_EQ (sr, b->length_samples ());
+	session->undo (1);
+	EXPECT_EQ (sr, a->position_sample ());
+	EXPECT_EQ (sr, a->length_samples ());
+	EXPECT_EQ (sr / 2, ar->fade_in_length ());
+	EXPECT_EQ (sr / 2, ar->fade_out_length ());
+	/* a range across B's start and end crops it from both sides */
+	editor ()->crop_regions_to (timepos_t (3 * sr + 1), timepos_t (4 * sr - 1));
+	EXPECT_EQ (3 * sr + 1, b->position_sample ());
+	EXPECT_EQ (sr - 2, b->length_samples ());
+	EXPECT_EQ (sr, a->length_samples ());
+	session->undo (1);
+	EXPECT_EQ (sr, b->length_samples ());
+}
+
+/* Mono regions and bounces make new regions for the region lists only:
+ * no track changes and no undo step. */
+TEST_F (EditorRegionOpsTest, MonoRegionsAndBouncesGoToTheRegionLists)
+{
+	auto named = [] (std::string const& name) {
+		int n = 0;
+		for (auto const& r : VELMOR::RegionFactory::region_map ()) {
+			n += r.second->name () == name;
+		}
+		return n;
+	};
+	auto starting = [] (std::string const& prefix) {
+		std::vector<std::shared_ptr<VELMOR::Region>> v;
+		for (auto const& r : VELMOR::RegionFactory::region_map ()) {
+			if (r.second->name ().compare (0, prefix.size (), prefix) == 0) {
+				v.push_back (r.second);
+			}
+		}
+		return v;
+	};
+	a->set_name ("mono-src");
+	select ({ a });
+	const std::vector<RegionState> before = layout (pl);
+	const uint32_t depth = session->undo_depth ();
+	ASSERT_EQ (2u, a->n_channels ());
+	ASSERT_TRUE (ActionManager::do_action ("Region", "split-multichannel-region"));
+	EXPECT_EQ (1, named ("mono-src.1"));
+	EXPECT_EQ (1, named ("mono-src.2"));
+	for (auto const& r : starting ("mono-src.")) {
+		EXPECT_EQ (1u, r->n_channels ());
+		EXPECT_EQ (a->length_samples (), r->length_samples ());
+		EXPECT_EQ (a->start_sample (), r->start_sample ());
+		EXPECT_FALSE (r->playlist ());
+	}
+	EXPECT_NE (starting ("mono-src.1").front ()->source (0), starting ("mono-src.2").front ()->source (0));
+
+	/* bouncing: one region by name, several by a prefix */
+	struct Case {
+		std::vector<std::shared_ptr<VELMOR::Region>> regions;
+		const char* typed;
+		const char* prompt;
+		std::vector<std::string> made;
+	};
+	b->set_name ("second");
+	const Case cases[] = {
+		{ { a }, "bounced-one", "Name for Bounced Region:", { "bounced-one" } },
+		{ { a, b }, "mix-", "Prefix for Bounced Regions:", { "mix-mono-src", "mix-second" } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.typed);
+		select (c.regions);
+		std::vector<std::string> prompts;
+		editor ()->dialog_answer = [&] (Gtk::Dialog& d) {
+			VelmorWidgets::Prompter* p = dynamic_cast<VelmorWidgets::Prompter*> (&d);
+			EXPECT_TRUE (p);
+			if (!p) {
+				return int (Gtk::RESPONSE_CANCEL);
+			}
+			std::function<void (Gtk::Widget&)> walk = [&] (Gtk::Widget& w) {
+				if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (&w)) {
+					prompts.push_back (l->get_text ());
+				} else if (Gtk::Container* box = dynamic_cast<Gtk::Container*> (&w)) {
+					for (Gtk::Widget* k : box->get_children ()) {
+						walk (*k);
+					}
+				}
+			};
+			walk (d);
+			p->entry ().set_text (c.typed);
+			return int (Gtk::RESPONSE_ACCEPT);
+		};
+		ASSERT_TRUE (ActionManager::do_action ("Region", "bounce-regions-unprocessed"));
+		editor ()->dialog_answer = nullptr;
+		EXPECT_NE (prompts.end (), std::find (prompts.begin (), prompts.end (), c.prompt));
+		for (std::string const& m : c.made) {
+			std::vector<std::shared_ptr<VELMOR::Region>> got = starting (m);
+			ASSERT_FALSE (got.empty ()) << m;
+			/* the plain region audio, the region's own length */
+			EXPECT_EQ (sr, got.front ()->length_samples ()) << m;
+			EXPECT_FALSE (got.front ()->playlist ()) << m;
+		}
+	}
+	EXPECT_EQ (before, layout (pl));
+	EXPECT_EQ (depth, session->undo_depth ());
+}
+
+/* Removing in ripple mode: "selected" moves the rest of the region's own
+ * playlist, "all" every track's and the markers, "interview" with one row
+ * selected nothing. */
+TEST_F (EditorRegionOpsTest, RemoveRipplesWhatTheRippleModeSays)
+{
+	const std::string path = Glib::build_filename (tmpdir, "Other.wav");
+	ASSERT_TRUE (editor_test::write_stereo_wav (path, session->sample_rate (), 2.0, 0.25, 0.25));
+	if (!row_of ("Other")) {
+		editor ()->do_import (std::vector<std::string> (1, path), ImportAsTrack, nullptr, timepos_t (3 * sr));
+		ASSERT_TRUE (program_fixture::wait_for ([] { return row_of ("Other") && row_of ("Other")->playlist ()->n_regions () == 1; }, 5000));
+	}
+	RouteTimeAxisView* other = row_of ("Other");
+	std::shared_ptr<VELMOR::Region> o = other->playlist ()->region_list ().front ();
+	struct Case {
+		VELMOR::EditMode edit;
+		VELMOR::RippleMode ripple;
+		bool one_row_selected;
+		samplepos_t b_at, o_at, mark_at; /* seconds times 2 */
+	};
+	const Case cases[] = {
+		{ VELMOR::Slide, VELMOR::RippleAll, false, 6, 6, 7 },
+		{ VELMOR::Ripple, VELMOR::RippleSelected, false, 4, 6, 7 },
+		{ VELMOR::Ripple, VELMOR::RippleAll, false, 4, 4, 5 },
+		{ VELMOR::Ripple, VELMOR::RippleInterview, true, 6, 6, 7 },
+		{ VELMOR::Ripple, VELMOR::RippleInterview, false, 4, 6, 7 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (int (c.edit) * 10 + int (c.ripple));
+		SetUp ();
+		o->set_position (timepos_t (3 * sr));
+		VELMOR::Config->set_edit_mode (c.edit);
+		VELMOR::Config->set_ripple_mode (c.ripple);
+		/* a region chosen by the pointer can go while a row is selected */
+		if (c.one_row_selected) {
+			select_row ();
+		}
+		ASSERT_EQ (c.one_row_selected ? 1u : 0u, editor ()->get_selection ().tracks.size ());
+		RegionSelection chosen;
+		ASSERT_TRUE (view_of (a));
+		chosen.add (view_of (a));
+		const uint32_t depth = session->undo_depth ();
+		editor ()->remove_regions (chosen, true, false);
+		ASSERT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ ("remove regions", session->next_undo ());
+		EXPECT_FALSE (pl->region_by_id (a->id ()));
+		EXPECT_EQ (c.b_at * sr / 2, b->position_sample ());
+		EXPECT_EQ (c.o_at * sr / 2, o->position_sample ());
+		EXPECT_EQ (std::vector<samplepos_t> { c.mark_at * sr / 2 }, marks ());
+		session->undo (1);
+		EXPECT_EQ (3 * sr, b->position_sample ());
+		EXPECT_EQ (3 * sr, o->position_sample ());
+		EXPECT_EQ (std::vector<samplepos_t> { 3 * sr + sr / 2 }, marks ());
+		session->redo (1);
+		EXPECT_EQ (c.o_at * sr / 2, o->position_sample ());
+		EXPECT_EQ (std::vector<samplepos_t> { c.mark_at * sr / 2 }, marks ());
+		session->undo (1);
+	}
+	VELMOR::Config->set_edit_mode (VELMOR::Slide);
+	VELMOR::Config->set_ripple_mode (VELMOR::RippleSelected);
+	other->playlist ()->clear ();
 }

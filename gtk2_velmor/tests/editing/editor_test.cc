@@ -5,12 +5,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 #include <gdkmm/screen.h>
 #include <gtkmm/imagemenuitem.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menuitem.h>
+#include <gtkmm/separatormenuitem.h>
 
 #include <glibmm/fileutils.h>
 #include <glibmm/main.h>
@@ -37,6 +39,7 @@
 #include "canvas/poly_line.h"
 #include "canvas/rectangle.h"
 #include "waveview/wave_view.h"
+#include "widgets/velmor_button.h"
 
 #include "app/velmor_ui.h"
 #include "config/gui_object_state.h"
@@ -253,6 +256,72 @@ TEST_F (EditorTest, ImportedStereoFileShowsOneWaveformPerChannel)
 	EXPECT_GT (rmax, 0);
 	EXPECT_NEAR (4.0, (double) lmax / std::max (1, rmax), 1.5) << lmax << " " << rmax;
 
+}
+
+/* A zoom step never leaves the waveforms blank while their images for the
+ * new zoom are drawn: the first draw after each step shows ink in the wave's
+ * band all along the region, and again once the images came. */
+TEST_F (EditorTest, WaveformsStayDrawnThroughZoomSteps)
+{
+	UIConfiguration::instance ().set_waveform_scale (VELMOR::WaveformScale (0));
+	RouteTimeAxisView* rtv = import_stereo ("Zoomed", 0.5, 0.5);
+	ASSERT_TRUE (rtv);
+	AudioRegionView* arv = nullptr;
+	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+	ASSERT_FALSE (arv->waveviews ().empty ());
+	VelmorWaveView::WaveView* wave = arv->waveviews ()[0];
+
+	editor ()->temporal_zoom (session->sample_rate () / 200);
+	ASSERT_TRUE (settle ());
+	editor ()->ensure_time_axis_view_is_visible (*rtv, true);
+	ASSERT_TRUE (settle ());
+	program_fixture::iterate_for (200);
+	VelmorCanvas::GtkCanvas* canvas = editor ()->get_canvas ();
+	Gtk::Allocation a = canvas->get_allocation ();
+	editor_test::render (*canvas, a.get_width (), a.get_height ());
+	ASSERT_TRUE (wait_for ([wave] { return wave->image_ready (); }));
+
+	/* the share of the wave's columns on the screen that have ink */
+	auto inked = [wave, &a] (Cairo::RefPtr<Cairo::ImageSurface> const& img) {
+		const VelmorCanvas::Rect box = wave->item_to_window (wave->bounding_box ());
+		const int x0 = std::max (0, (int) box.x0 + 2);
+		const int x1 = std::min (a.get_width (), (int) box.x1 - 2);
+		if (x1 - x0 < 20 || box.y0 < 0 || box.y1 > a.get_height ()) {
+			return -1.0;
+		}
+		int with_ink = 0;
+		for (int x = x0; x < x1; ++x) {
+			const uint32_t bg = editor_test::rgb_at (img, x, (int) box.y0 + 1);
+			with_ink += editor_test::differing_in_column (img, x, (int) box.y0 + 1, (int) box.y1 - 1, bg) > 0;
+		}
+		return (double) with_ink / (x1 - x0);
+	};
+	auto apply_view_change = [] {
+		for (;;) {
+			EditingContext::VisualChange const& vc = editor ()->pending_visual_change_record ();
+			if (vc.pending == 0 && vc.idle_handler_id < 0) {
+				break;
+			}
+			g_main_context_iteration (nullptr, true);
+		}
+	};
+	ASSERT_GT (inked (editor_test::render (*canvas, a.get_width (), a.get_height ())), 0.9);
+
+	struct Step {
+		char const* what;
+		bool out;
+	} const steps[] = { { "in", false }, { "in again", false }, { "out", true }, { "out again", true }, { "out past the start", true } };
+	for (Step const& s : steps) {
+		const double spp = wave->samples_per_pixel ();
+		editor ()->temporal_zoom_step (s.out);
+		apply_view_change ();
+		ASSERT_NE (spp, wave->samples_per_pixel ()) << s.what;
+		/* the first draw at the new zoom */
+		const double first = inked (editor_test::render (*canvas, a.get_width (), a.get_height ()));
+		EXPECT_GT (first, 0.9) << "zoomed " << s.what << (wave->image_ready () ? "" : ", its image not yet drawn");
+		ASSERT_TRUE (wait_for ([wave] { return wave->image_ready (); })) << s.what;
+		EXPECT_GT (inked (editor_test::render (*canvas, a.get_width (), a.get_height ())), 0.9) << s.what;
+	}
 }
 
 TEST_F (EditorTest, HeightsPresetsAndLayerDisplayAreKept)
@@ -1069,6 +1138,216 @@ item_of (Gtk::Menu* menu, std::string const& label)
 }
 
 } // namespace
+
+namespace {
+
+/* The menu-bar items under a menu, submenus searched too, with the action
+ * each one stands for. */
+void
+items_under (Gtk::Menu* menu, std::vector<std::pair<Gtk::MenuItem*, Glib::RefPtr<Gtk::Action>>>& out)
+{
+	for (Gtk::Widget* w : menu->get_children ()) {
+		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+		if (!mi || dynamic_cast<Gtk::SeparatorMenuItem*> (mi) || GTK_IS_TEAROFF_MENU_ITEM (mi->gobj ())) {
+			continue;
+		}
+		GtkAction* a = gtk_activatable_get_related_action (GTK_ACTIVATABLE (mi->gobj ()));
+		out.push_back ({ mi, a ? Glib::wrap (a, true) : Glib::RefPtr<Gtk::Action> () });
+		if (mi->get_submenu ()) {
+			items_under (mi->get_submenu (), out);
+		}
+	}
+}
+
+/* A click of the first button on a widget, as the X server delivers it. */
+void
+click_first_button (Gtk::Widget& w)
+{
+	ASSERT_TRUE (w.get_realized () && w.get_window ());
+	/* a widget without a window of its own takes its clicks through an
+	 * input window at its place */
+	GdkWindow* win = w.get_window ()->gobj ();
+	if (!w.get_has_window ()) {
+		for (GList* c = gdk_window_get_children (win); c; c = c->next) {
+			gpointer owner = nullptr;
+			gdk_window_get_user_data (GDK_WINDOW (c->data), &owner);
+			if (owner == w.gobj ()) {
+				win = GDK_WINDOW (c->data);
+			}
+		}
+	}
+	for (GdkEventType t : { GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE }) {
+		GdkEventButton ev = {};
+		ev.type = t;
+		ev.window = win;
+		ev.send_event = TRUE;
+		ev.time = GDK_CURRENT_TIME;
+		ev.x = w.get_allocation ().get_width () / 2.0;
+		ev.y = w.get_allocation ().get_height () / 2.0;
+		ev.button = 1;
+		ev.state = t == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+		ev.device = gdk_device_get_core_pointer ();
+		gtk_widget_event (w.gobj (), (GdkEvent*) &ev);
+	}
+}
+
+} // namespace
+
+/* The menu bar's Region menu: every item it shows runs a registered region
+ * command, items follow the commands' sensitivity, and choosing an item
+ * acts on the selected region. */
+TEST_F (EditorTest, RegionMenuOfTheMenuBar)
+{
+	Editor* ed = editor ();
+	RouteTimeAxisView* rtv = import_stereo ("regionmenu", 0.5, 0.25);
+	ASSERT_TRUE (rtv);
+	AudioRegionView* arv = nullptr;
+	ASSERT_TRUE (wait_for ([&] { return (arv = ready_region_view (rtv)) != nullptr; }));
+	std::shared_ptr<VELMOR::AudioRegion> ar = arv->audio_region ();
+	ed->get_selection ().clear ();
+	program_fixture::iterate_for (50);
+
+	Gtk::MenuItem* top = dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget ("/ui/Main/RegionMenu"));
+	ASSERT_TRUE (top);
+	ASSERT_TRUE (dynamic_cast<Gtk::Label*> (top->get_child ()));
+	EXPECT_EQ ("Region", dynamic_cast<Gtk::Label*> (top->get_child ())->get_text ().raw ());
+	EXPECT_EQ (top->get_parent (), ActionManager::get_widget ("/Main")) << "a menu of the menu bar itself";
+	ASSERT_TRUE (top->get_submenu ());
+	std::vector<std::pair<Gtk::MenuItem*, Glib::RefPtr<Gtk::Action>>> items;
+	items_under (top->get_submenu (), items);
+
+	Glib::RefPtr<Gtk::ActionGroup> region = ActionManager::get_action_group ("Region");
+	Glib::RefPtr<Gtk::ActionGroup> titles = ActionManager::get_action_group ("EditorMenu");
+	ASSERT_TRUE (region && titles);
+	int commands = 0, submenus = 0;
+	for (auto const& i : items) {
+		if (!i.second) {
+			/* the builder's filler of a menu without items, out of sight */
+			EXPECT_FALSE (i.first->get_visible ());
+			continue;
+		}
+		const std::string name = i.second->get_name ();
+		if (!i.first->get_visible ()) {
+			/* left out: a command not registered (yet) */
+			EXPECT_FALSE (region->get_action (name)) << name;
+			EXPECT_TRUE (ActionManager::actions_missing_in_menus ().count (name)) << name;
+			continue;
+		}
+		if (i.first->get_submenu ()) {
+			EXPECT_EQ (titles->get_action (name), i.second) << name;
+			++submenus;
+		} else {
+			EXPECT_EQ (region->get_action (name), i.second) << name << " is not the region command";
+			++commands;
+		}
+	}
+	EXPECT_EQ (10, submenus);
+	EXPECT_GE (commands, 60);
+
+	auto item = [] (const char* path) {
+		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget (std::string ("/ui/Main/RegionMenu/") + path));
+		EXPECT_TRUE (mi && mi->get_visible ()) << path;
+		return mi;
+	};
+
+	/* nothing to act on: the commands are greyed out, the submenus not */
+	const char* greyed[] = { "RegionMenuGain/boost-region-gain", "RegionMenuGain/toggle-region-mute", "RegionMenuLayering/toggle-opaque-region",
+		                 "RegionMenuTrim/trim-front", "remove-region" };
+	for (const char* p : greyed) {
+		ASSERT_TRUE (item (p));
+		EXPECT_FALSE (item (p)->get_sensitive ()) << p;
+	}
+	EXPECT_TRUE (item ("RegionMenuGain")->get_sensitive ());
+
+	ed->get_selection ().set (arv);
+	for (const char* p : greyed) {
+		EXPECT_TRUE (item (p)->get_sensitive ()) << p;
+	}
+	/* a MIDI submenu for MIDI regions only */
+	EXPECT_FALSE (item ("RegionMenuMIDI")->get_sensitive ());
+
+	/* choosing items acts on the selected region, each one undo step */
+	struct Choice {
+		const char* path;
+		std::function<bool ()> done;
+	};
+	const double gain = ar->scale_amplitude ();
+	const bool opaque = ar->opaque ();
+	const Choice choices[] = {
+		{ "RegionMenuGain/toggle-region-mute", [&] { return ar->muted (); } },
+		{ "RegionMenuGain/boost-region-gain", [&] { return ar->scale_amplitude () > gain; } },
+		{ "RegionMenuLayering/toggle-opaque-region", [&] { return ar->opaque () != opaque; } },
+		{ "remove-region", [&] { return !rtv->playlist ()->region_by_id (ar->id ()); } },
+	};
+	for (Choice const& c : choices) {
+		ed->get_selection ().set (arv);
+		const uint32_t depth = session->undo_depth ();
+		item (c.path)->activate ();
+		EXPECT_TRUE (c.done ()) << c.path;
+		EXPECT_EQ (depth + 1, session->undo_depth ()) << c.path;
+		session->undo (1);
+		EXPECT_FALSE (c.done ()) << c.path << " undone";
+		ASSERT_TRUE (wait_for ([&] { return (arv = ready_region_view (rtv)) != nullptr; }));
+	}
+	ed->get_selection ().clear ();
+}
+
+/* The buttons beside the marker bars add marks and ranges where they say,
+ * each one undo step. */
+TEST_F (EditorTest, MarkerBarButtonsAddMarks)
+{
+	Editor* ed = editor ();
+	const samplepos_t sr = session->sample_rate ();
+	ed->ruler_action (Editor::RulerArrangement)->set_active (true);
+	ed->ruler_action (Editor::RulerMarker)->set_active (true);
+	ed->ruler_action (Editor::RulerRange)->set_active (true);
+	session->request_locate (sr / 2);
+	ASSERT_TRUE (wait_for ([sr] { return session->audible_sample () == sr / 2 && !session->locate_pending (); }));
+	ed->get_selection ().set (timepos_t (sr), timepos_t (2 * sr));
+	program_fixture::iterate_for (100);
+
+	struct Case {
+		Editor::RulerRow row;
+		const char* label;
+		VELMOR::Location::Flags flags;
+		samplepos_t start, end;
+	};
+	const Case cases[] = {
+		{ Editor::RulerMarker, "Marker+", VELMOR::Location::IsMark, sr / 2, sr / 2 },
+		{ Editor::RulerArrangement, "Section+", VELMOR::Location::Flags (VELMOR::Location::IsMark | VELMOR::Location::IsSection), sr / 2, sr / 2 },
+		{ Editor::RulerRange, "Range+", VELMOR::Location::IsRangeMarker, sr, 2 * sr },
+	};
+	for (Case const& c : cases) {
+		Gtk::Container* box = dynamic_cast<Gtk::Container*> (ed->ruler_label_box (c.row));
+		ASSERT_TRUE (box) << c.label;
+		VelmorWidgets::VelmorButton* button = nullptr;
+		for (Gtk::Widget* w : box->get_children ()) {
+			VelmorWidgets::VelmorButton* b = dynamic_cast<VelmorWidgets::VelmorButton*> (w);
+			if (b && b->get_text () == c.label) {
+				button = b;
+			}
+		}
+		ASSERT_TRUE (button) << c.label;
+		ASSERT_TRUE (button->get_mapped ()) << c.label;
+		EXPECT_TRUE (button->get_related_action ()) << c.label << " runs nothing";
+
+		auto count = [&c] () {
+			int n = 0;
+			for (VELMOR::Location* l : session->locations ()->list ()) {
+				n += l->flags () == c.flags && l->start ().samples () == c.start && l->end ().samples () == c.end;
+			}
+			return n;
+		};
+		const int before = count ();
+		const uint32_t depth = session->undo_depth ();
+		click_first_button (*button);
+		EXPECT_EQ (before + 1, count ()) << c.label;
+		EXPECT_EQ (depth + 1, session->undo_depth ()) << c.label;
+		session->undo (1);
+		EXPECT_EQ (before, count ()) << c.label;
+	}
+	ed->get_selection ().clear ();
+}
 
 /* Right clicks on the timeline: a track's lane, a bus's lane, a time
  * selection and a region's fades each get their own menu, and the commands

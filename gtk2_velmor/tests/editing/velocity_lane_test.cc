@@ -353,6 +353,20 @@ TEST_F (VelocityLaneTest, OneLollipopPerNoteAsTallAsItsVelocity)
 		EXPECT_EQ (gev->item->fill_color (), nb->base_color ()) << n.pitch;
 	}
 
+	/* the sticks follow the notes through zoom steps */
+	for (bool out : { true, false, false }) {
+		const double spp = mrv->get_samples_per_pixel ();
+		editor ()->temporal_zoom_step (out);
+		ASSERT_TRUE (program_fixture::wait_for ([mrv, spp] { return mrv->get_samples_per_pixel () != spp; }, 5000)) << out;
+		for (NoteSpec const& n : notes) {
+			NoteBase* nb = item_of_pitch (mrv, n.pitch);
+			GhostEvent* gev = g->find (nb);
+			ASSERT_TRUE (gev) << n.pitch;
+			const double note_x = nb->item ()->parent ()->item_to_canvas (Duple (nb->x0 (), 0)).x;
+			EXPECT_DOUBLE_EQ (gev->item->item_to_canvas (gev->item->top ()).x, note_x) << n.pitch << (out ? " out" : " in");
+		}
+	}
+
 	/* the heights follow the lane's height */
 	vlane->set_height (200);
 	program_fixture::iterate_for (50);

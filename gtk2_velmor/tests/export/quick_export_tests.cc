@@ -851,6 +851,9 @@ TEST_F (ImmersiveExport, RangesPastMidnightAreRefused)
 	const samplepos_t day_25 = 24LL * 3600 * 48000;
 	/* 23:58:35:00 at 24000/1001 frames a second: 86315 s of frames, 1001/1000 s each */
 	const samplepos_t late_23976 = 86315LL * 24 * 2002;
+	const samplepos_t late_2997 = 86315LL * 30 * 16016 / 10;
+	const samplepos_t late_2997drop = (86315LL * 30 - 2590) * 16016 / 10;
+	char const* const midnight = "Error: The file to be exported contains an illegal timecode value near the midnight boundary.";
 	struct Case {
 		char const* what;
 		Timecode::TimecodeFormat format;
@@ -859,9 +862,15 @@ TEST_F (ImmersiveExport, RangesPastMidnightAreRefused)
 	} const cases[] = {
 		{ "24h at 25 fps", Timecode::timecode_25, day_25, "Error: ADM BWF files timecode cannot be past 24h." },
 		{ "a sample before 24h at 25 fps", Timecode::timecode_25, day_25 - 1, nullptr },
-		{ "23:58:35:00 at 23.976", Timecode::timecode_23976, late_23976, "Error: The file to be exported contains an illegal timecode value near the midnight boundary." },
+		{ "23:58:35:00 at 23.976", Timecode::timecode_23976, late_23976, midnight },
 		{ "a sample before it", Timecode::timecode_23976, late_23976 - 1, nullptr },
 		{ "23:58:35:00 at 30 fps", Timecode::timecode_30, 86315LL * 48000, nullptr },
+		/* 29.97 counts every frame: 86315 s of 30 frames, 1001/30000 s each */
+		{ "23:58:35:00 at 29.97", Timecode::timecode_2997, late_2997, midnight },
+		{ "a sample before it", Timecode::timecode_2997, late_2997 - 1, nullptr },
+		/* 29.97 drop skips two labels a minute but every tenth: 2590 fewer frames */
+		{ "23:58:35;00 at 29.97 drop", Timecode::timecode_2997drop, late_2997drop, midnight },
+		{ "a sample before it", Timecode::timecode_2997drop, late_2997drop - 1, nullptr },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);

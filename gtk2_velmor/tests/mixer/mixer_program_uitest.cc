@@ -1,7 +1,8 @@
 /* The mixer tab in the program: a session the program makes gets the
  * console's twelve mix busses, and the mixer page shows the mixer with a
  * strip for each of them and for the master; in the main window at the
- * sizes it opens with, every strip of such a session is whole. */
+ * sizes it opens with, every strip of such a session is whole; the page's
+ * "Right" switch shows and hides the mixer's sidebar. */
 
 #include <gdk/gdk.h>
 #include <glibmm/miscutils.h>
@@ -12,7 +13,12 @@
 #include "velmor/mixer/route.h"
 #include "velmor/session/session.h"
 
+#include "zelt/xml.h"
+
+#include "widgets/tabbable.h"
 #include "widgets/velmor_button.h"
+
+#include "app/actions.h"
 
 #include "app/velmor_ui.h"
 #include "mixer/mixer_strip.h"
@@ -136,5 +142,83 @@ TEST_F (MixerProgram, MixBusStripsOfABusOnlySessionFitTheMainWindow)
 			EXPECT_LE (y + g.get_allocation ().get_height (), z.h);
 		}
 	}
+	app->unload_session (false, true);
+}
+
+namespace {
+
+/* a press and release of button 1 in the middle of a shown widget */
+void
+click_centre (Gtk::Widget& w)
+{
+	Gtk::Allocation const a = w.get_allocation ();
+	for (GdkEventType type : { GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE }) {
+		GdkEventButton ev = {};
+		ev.type = type;
+		ev.window = w.get_window ()->gobj ();
+		ev.send_event = TRUE;
+		ev.time = GDK_CURRENT_TIME;
+		ev.x = a.get_width () / 2.0 + (gtk_widget_get_has_window (w.gobj ()) ? 0 : a.get_x ());
+		ev.y = a.get_height () / 2.0 + (gtk_widget_get_has_window (w.gobj ()) ? 0 : a.get_y ());
+		ev.button = 1;
+		ev.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+		ev.device = gdk_device_get_core_pointer ();
+		gtk_widget_event (w.gobj (), (GdkEvent*) &ev);
+	}
+}
+
+} // namespace
+
+TEST_F (MixerProgram, TheRightSwitchShowsAndHidesTheSidebar)
+{
+	VELMOR::BusProfile bp;
+	bp.master_out_channels = 2;
+	std::string const folder = Glib::build_filename (home, "sidebar");
+	ASSERT_EQ (app->build_session (folder, "sidebar", "", bp, true, false, Temporal::AudioTime), 0);
+	Mixer_UI* m = Mixer_UI::instance ();
+	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("mixer");
+	ASSERT_TRUE (page);
+	app->show_tabbable (page);
+	Glib::RefPtr<Gtk::ToggleAction> list = ActionManager::get_toggle_action ("Mixer", "ToggleMixerList", false);
+	ASSERT_TRUE (list);
+	list->set_active (true);
+
+	/* the sidebar is the page's right side, and the page's "Right" switch is the action */
+	EXPECT_TRUE (m->sidebar ().is_ancestor (page->content_att_right));
+	EXPECT_TRUE (page->right_attachment_button.get_related_action () == list);
+	EXPECT_TRUE (page->right_attachment_button.is_sensitive ());
+	EXPECT_EQ (list->get_tooltip (), "Show/Hide Right Panel");
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return m->sidebar ().get_mapped () && page->right_attachment_button.get_mapped (); }, 5000));
+	EXPECT_TRUE (page->att_right_visible ());
+	EXPECT_TRUE (page->right_attachment_button.get_active ());
+
+	/* a click on the switch closes the side, and the saved state says so */
+	click_centre (page->right_attachment_button);
+	program_fixture::iterate_for (50);
+	EXPECT_FALSE (list->get_active ());
+	EXPECT_FALSE (page->att_right_visible ());
+	EXPECT_FALSE (m->sidebar ().get_mapped ());
+	EXPECT_FALSE (page->right_attachment_button.get_active ());
+	bool shown = true;
+	XMLNode& closed = m->get_state ();
+	EXPECT_TRUE (closed.get_property ("show-mixer-list", shown));
+	EXPECT_FALSE (shown);
+
+	/* another click opens it again */
+	click_centre (page->right_attachment_button);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return m->sidebar ().get_mapped (); }, 5000));
+	EXPECT_TRUE (list->get_active ());
+	EXPECT_TRUE (page->att_right_visible ());
+
+	/* closing the page's side clears the action, and a saved closed state reopens closed */
+	page->showhide_att_right (false);
+	EXPECT_FALSE (list->get_active ());
+	page->showhide_att_right (true);
+	EXPECT_TRUE (list->get_active ());
+	m->set_state (closed, 0);
+	delete &closed;
+	EXPECT_FALSE (list->get_active ());
+	EXPECT_FALSE (page->att_right_visible ());
+	list->set_active (true);
 	app->unload_session (false, true);
 }

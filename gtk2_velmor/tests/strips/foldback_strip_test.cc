@@ -23,6 +23,8 @@
 
 #include "widgets/fastmeter.h"
 
+#include "panners/mono_panner.h"
+#include "panners/stereo_panner.h"
 #include "strips/foldback_strip.h"
 #include "mixer/mixer_ui.h"
 
@@ -135,6 +137,38 @@ TEST_F (FoldbackStripTest, SteppingBetweenBusses)
 
 	activate (s.build_route_select_menu (), "Mon A");
 	EXPECT_EQ (s.name (), "Mon A");
+}
+
+/* The strip's panner area pans the shown bus's outputs: a stereo panner for
+ * a two-channel bus, a mono one for a one-in bus, drawn as a bus's (not a
+ * send's), bound anew when the strip steps to another bus, and offered the
+ * panners of the bus's channels. */
+TEST_F (FoldbackStripTest, PannerAreaPansTheShownBus)
+{
+	std::shared_ptr<Route> stereo = foldback ("Mon A");
+	RouteList const l = _session->new_audio_route (1, 2, nullptr, 1, "Mon B", PresentationInfo::FoldbackBus, (PresentationInfo::order_t) -1);
+	ASSERT_EQ (l.size (), 1u);
+	std::shared_ptr<Route> mono = l.front ();
+	FoldbackStrip& s = strip (stereo);
+	PannerUI& area = s.panners ();
+	ASSERT_NE (area.stereo_panner (), nullptr);
+	EXPECT_EQ (area.get_panner (), stereo->main_outs ()->panner ());
+	EXPECT_EQ (area.stereo_panner ()->position_control (), stereo->pannable ()->pan_azimuth_control);
+	EXPECT_FALSE (area.stereo_panner ()->send_drawing_mode ());
+	EXPECT_TRUE (run_until ([&] () { return area.stereo_panner ()->get_mapped (); }));
+
+	s.cycle_foldbacks (true);
+	ASSERT_EQ (s.name (), "Mon B");
+	EXPECT_EQ (area.stereo_panner (), nullptr);
+	ASSERT_NE (area.mono_panner (), nullptr);
+	EXPECT_EQ (area.mono_panner ()->position_control (), mono->pannable ()->pan_azimuth_control);
+	EXPECT_TRUE (run_until ([&] () { return area.mono_panner ()->get_mapped (); }));
+	/* a drag on it pans the bus */
+	MonoPanner& mp = *area.mono_panner ();
+	EXPECT_TRUE (press (mp, 1, 0, mp.get_width () / 2, 10));
+	motion (mp, mp.get_width () / 2 - 30, 10, GDK_BUTTON1_MASK);
+	release (mp, 1, 0, mp.get_width () / 2 - 30, 10);
+	EXPECT_LT (mono->pannable ()->pan_azimuth_control->get_value (), 0.5);
 }
 
 TEST_F (FoldbackStripTest, SendRowsFollowTheirSends)

@@ -3,8 +3,10 @@
 
 #include <map>
 #include <tuple>
+#include <vector>
 
 #include <cairo.h>
+#include <pixman.h>
 
 #include "canvas/container.h"
 
@@ -16,8 +18,9 @@ class Lollipop;
  * plain lollipops together: the sticks of one colour and width as one
  * path, then the heads in stacking order, each head stamped from a small
  * picture of it made once for its colours, size and place within a pixel.
- * A region of thousands of notes costs a few fills and one blit per note
- * instead of a stroke, an arc, a fill and a stroke per note; sticks that
+ * A region of thousands of notes costs a few fills and a blit per note into
+ * one layer (drawn onto the target at once) instead of a stroke, an arc, a
+ * fill and a stroke per note; sticks that
  * share a pixel's line and their foot are one rectangle. Sticks lie under
  * every head, a colour at a time (that of the highest lollipop last); where lollipops do not overlap the picture is that of the
  * lollipops drawing themselves. Other children draw as usual after the
@@ -39,11 +42,23 @@ private:
 	typedef std::tuple<Color, Color, double, double, double, double> HeadKey;
 
 	struct Head {
+		/* where the target is (a window's server side, or memory) */
 		cairo_surface_t* surface;
+		/* in memory, for stamping many heads into one layer */
+		cairo_surface_t* image;
+		pixman_image_t* pixels;
 		int size;
 	};
 
+	struct Stamp {
+		HeadKey key;
+		int x;
+		int y;
+	};
+
 	Head const& head (cairo_t*, HeadKey const&) const;
+	/* draws the heads through one layer in memory */
+	void stamp_layer (cairo_t*, std::vector<Stamp> const&) const;
 	void drop_heads () const;
 
 	mutable std::map<HeadKey, Head> _heads;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -16,6 +17,10 @@ namespace {
 const size_t max_heads = 4096;
 /* heads larger than this are not worth a picture each */
 const double max_head_radius = 24.0;
+/* from this many heads on they are stamped into a layer of their own in
+ * memory, without the target's work per head, and the layer is drawn at
+ * once */
+const size_t layer_from = 32;
 
 void
 set_rgba (cairo_t* c, Color col)
@@ -42,7 +47,11 @@ void
 LollipopGroup::drop_heads () const
 {
 	for (auto& h : _heads) {
-		cairo_surface_destroy (h.second.surface);
+		pixman_image_unref (h.second.pixels);
+		if (h.second.surface != h.second.image) {
+			cairo_surface_destroy (h.second.surface);
+		}
+		cairo_surface_destroy (h.second.image);
 	}
 	_heads.clear ();
 }
@@ -79,20 +88,69 @@ LollipopGroup::head (cairo_t* cr, HeadKey const& key) const
 	cairo_destroy (c);
 	cairo_surface_flush (img);
 
-	Head h { nullptr, size };
-	if (cairo_surface_get_type (cairo_get_target (cr)) == CAIRO_SURFACE_TYPE_IMAGE) {
-		h.surface = img;
-	} else {
-		/* kept where the target is (a window's server side) */
+	Head h { img, img, nullptr, size };
+	/* cairo's ARGB32 is pixman's premultiplied a8r8g8b8 */
+	h.pixels = pixman_image_create_bits (PIXMAN_a8r8g8b8, size, size, reinterpret_cast<uint32_t*> (cairo_image_surface_get_data (img)),
+	                                     cairo_image_surface_get_stride (img));
+	if (cairo_surface_get_type (cairo_get_target (cr)) != CAIRO_SURFACE_TYPE_IMAGE) {
+		/* kept where the target is (a window's server side) too */
 		h.surface = cairo_surface_create_similar (cairo_get_target (cr), CAIRO_CONTENT_COLOR_ALPHA, size, size);
 		cairo_t* t = cairo_create (h.surface);
 		cairo_set_operator (t, CAIRO_OPERATOR_SOURCE);
 		cairo_set_source_surface (t, img, 0, 0);
 		cairo_paint (t);
 		cairo_destroy (t);
-		cairo_surface_destroy (img);
 	}
 	return _heads.emplace (key, std::move (h)).first->second;
+}
+
+void
+LollipopGroup::stamp_layer (cairo_t* cr, std::vector<Stamp> const& stamps) const
+{
+	/* the heads' pictures over each other in stacking order, then the lot
+	 * over the target: the same picture as stamping them one by one (the
+	 * blending is associative), with one drawing on the target */
+	std::vector<std::pair<Head const*, Stamp const*>> placed;
+	placed.reserve (stamps.size ());
+	int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
+	for (Stamp const& s : stamps) {
+		Head const& h = head (cr, s.key);
+		const int half = (h.size - 1) / 2;
+		x0 = std::min (x0, s.x - half);
+		y0 = std::min (y0, s.y - half);
+		x1 = std::max (x1, s.x - half + h.size);
+		y1 = std::max (y1, s.y - half + h.size);
+		placed.emplace_back (&h, &s);
+	}
+	/* no more than the target's clip needs */
+	double cx0, cy0, cx1, cy1;
+	cairo_clip_extents (cr, &cx0, &cy0, &cx1, &cy1);
+	x0 = std::max (x0, (int) std::floor (cx0));
+	y0 = std::max (y0, (int) std::floor (cy0));
+	x1 = std::min (x1, (int) std::ceil (cx1));
+	y1 = std::min (y1, (int) std::ceil (cy1));
+	if (x1 <= x0 || y1 <= y0) {
+		return;
+	}
+	cairo_surface_t* layer = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0);
+	if (cairo_surface_status (layer) != CAIRO_STATUS_SUCCESS) {
+		cairo_surface_destroy (layer);
+		return;
+	}
+	cairo_surface_flush (layer);
+	pixman_image_t* dst = pixman_image_create_bits (PIXMAN_a8r8g8b8, x1 - x0, y1 - y0, reinterpret_cast<uint32_t*> (cairo_image_surface_get_data (layer)),
+	                                                cairo_image_surface_get_stride (layer));
+	for (auto const& p : placed) {
+		const int half = (p.first->size - 1) / 2;
+		pixman_image_composite32 (PIXMAN_OP_OVER, p.first->pixels, nullptr, dst, 0, 0, 0, 0, p.second->x - half - x0, p.second->y - half - y0,
+		                          p.first->size, p.first->size);
+	}
+	pixman_image_unref (dst);
+	cairo_surface_mark_dirty (layer);
+	cairo_set_source_surface (cr, layer, x0, y0);
+	cairo_rectangle (cr, x0, y0, x1 - x0, y1 - y0);
+	cairo_fill (cr);
+	cairo_surface_destroy (layer);
 }
 
 void
@@ -115,11 +173,6 @@ LollipopGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> context) 
 		_heads_type = type;
 	}
 
-	struct Stamp {
-		HeadKey key;
-		int x;
-		int y;
-	};
 	/* per colour and width: the rectangles, and how high in the stack the
 	 * last lollipop with them stands */
 	struct Sticks {
@@ -194,14 +247,18 @@ LollipopGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> context) 
 		set_rgba (cr, b->first.first);
 		cairo_fill (cr);
 	}
-	for (Stamp const& s : stamps) {
-		Head const& h = head (cr, s.key);
-		const int half = (h.size - 1) / 2;
-		const double x = s.x - half;
-		const double y = s.y - half;
-		cairo_set_source_surface (cr, h.surface, x, y);
-		cairo_rectangle (cr, x, y, h.size, h.size);
-		cairo_fill (cr);
+	if (stamps.size () >= layer_from) {
+		stamp_layer (cr, stamps);
+	} else {
+		for (Stamp const& s : stamps) {
+			Head const& h = head (cr, s.key);
+			const int half = (h.size - 1) / 2;
+			const double x = s.x - half;
+			const double y = s.y - half;
+			cairo_set_source_surface (cr, h.surface, x, y);
+			cairo_rectangle (cr, x, y, h.size, h.size);
+			cairo_fill (cr);
+		}
 	}
 
 	/* the rest, in their own order and way */

@@ -759,6 +759,12 @@ TEST (LollipopGroupRender, CrowdedLollipopsSticksUnderHeads)
 	reference.render_all ();
 	grouped.render_all ();
 	EXPECT_LE (largest_difference (reference, grouped, W, H), 2);
+	/* drawn again in part, over what is there: the same */
+	for (Rect const& part : { Rect (30, 35, 70, 60), Rect (0, 0, 25, 100), Rect (100, 0, 200, 100) }) {
+		grouped.request_redraw (part);
+		grouped.render_damage ();
+		EXPECT_LE (largest_difference (reference, grouped, W, H), 2) << part.x0 << " " << part.y0;
+	}
 
 	/* a big head */
 	for (Container* c : { heads, static_cast<Container*> (group) }) {

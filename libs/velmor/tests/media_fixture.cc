@@ -156,7 +156,25 @@ MediaEngineTest::TearDown ()
 void
 MediaEngineTest::new_session (std::string const& name)
 {
+	_session_name = name;
 	_session.reset (new VELMOR::Session (*_engine, _dir + "/" + name, name));
+}
+
+::testing::AssertionResult
+MediaEngineTest::reopen_with_history ()
+{
+	if (!_session) {
+		return ::testing::AssertionFailure () << "no session to reopen";
+	}
+	if (_session->save_state ("") != 0) {
+		return ::testing::AssertionFailure () << "the session \"" << _session_name << "\" was not saved";
+	}
+	_session.reset ();
+	new_session (_session_name);
+	if (_session->restore_history ("") != 0) {
+		return ::testing::AssertionFailure () << "the history of \"" << _session_name << "\" was not read back";
+	}
+	return ::testing::AssertionSuccess ();
 }
 
 void

@@ -45,6 +45,9 @@ protected:
 	void TearDown () override;
 
 	void new_session (std::string const& name = "media");
+	/* saves the session, closes it and opens it again with its undo history
+	 * read back; a failure says which of those went wrong */
+	::testing::AssertionResult reopen_with_history ();
 	void run_cycles (uint64_t n);
 	/* a stereo track playing `data` (written to "<name>.wav") from `pos`, without
 	 * fades and with its panner out of the way */
@@ -58,6 +61,7 @@ protected:
 	VELMOR::AudioEngine* _engine = nullptr;
 	VELMOR::DummyBackend* _dummy = nullptr;
 	std::unique_ptr<VELMOR::Session> _session;
+	std::string _session_name;
 	std::string _device = "Silence";
 	uint32_t _buffer_size = 256;
 };

@@ -50,6 +50,14 @@ struct WaveViewProperties {
 		       && show_clipping == o.show_clipping && clip_level_db == o.clip_level_db
 		       && scale_amplitude == o.scale_amplitude && length == o.length;
 	}
+
+	/* Whether an image drawn with `o` can stand in, scaled, for one drawn
+	 * with these: the same peaks lie along it, only the zoom, height or look
+	 * differ. */
+	bool can_stand_in_for (WaveViewProperties const& o) const
+	{
+		return channel == o.channel && length == o.length && samples_per_pixel > 0 && height > 0;
+	}
 };
 
 /* A drawn image of the columns [start, end) of one view's waveform. */
@@ -70,6 +78,9 @@ public:
 	int64_t start;
 	int64_t end;
 	Cairo::RefPtr<Cairo::ImageSurface> image;
+	/* cleared when the view that asked no longer waits for it: the worker
+	 * passes it by */
+	std::atomic<bool> wanted { true };
 	/* its place in the cache, while it is there */
 	bool cached = false;
 	std::list<std::shared_ptr<WaveViewImage>>::iterator where;
@@ -403,7 +414,7 @@ private:
 				r = _queue.front ();
 				_queue.pop_front ();
 			}
-			if (r->alive.expired ()) {
+			if (r->alive.expired () || !r->image->wanted.load ()) {
 				continue;
 			}
 			draw_image (*r->source, *r->image);
@@ -441,14 +452,14 @@ sigc::signal<void> WaveView::VisualPropertiesChanged;
 /* ---------------------------------------------------------------- WaveView */
 
 WaveView::WaveView (Canvas* c, std::shared_ptr<PeakSource> s)
-	: Item (c), _source (s), _props (new WaveViewProperties), _image_ready (false), _alive (std::make_shared<int> (0))
+	: Item (c), _source (s), _props (new WaveViewProperties), _image_ready (false), _showed_stand_in (false), _alive (std::make_shared<int> (0))
 	, _shape_set (false), _log_set (false)
 {
 	init ();
 }
 
 WaveView::WaveView (Item* parent, std::shared_ptr<PeakSource> s)
-	: Item (parent), _source (s), _props (new WaveViewProperties), _image_ready (false), _alive (std::make_shared<int> (0))
+	: Item (parent), _source (s), _props (new WaveViewProperties), _image_ready (false), _showed_stand_in (false), _alive (std::make_shared<int> (0))
 	, _shape_set (false), _log_set (false)
 {
 	init ();
@@ -504,9 +515,18 @@ WaveView::compute_bounding_box () const
 }
 
 void
+WaveView::drop_pending () const
+{
+	if (_pending) {
+		_pending->wanted = false;
+		_pending.reset ();
+	}
+}
+
+void
 WaveView::props_changed (bool geometry)
 {
-	_pending.reset ();
+	drop_pending ();
 	_image_ready = false;
 	if (geometry) {
 		begin_change ();
@@ -583,6 +603,8 @@ WaveView::region_resized ()
 	if (_source) {
 		Cache::instance ().clear (_source.get ());
 	}
+	/* nor can it stand in: its columns hold other samples now */
+	_stand_in.reset ();
 	props_changed (true);
 }
 
@@ -601,6 +623,7 @@ WaveView::image_arrived (std::shared_ptr<WaveViewImage> img)
 	Cache::instance ().add (img);
 	if (_pending == img) {
 		_pending.reset ();
+		_stand_in.reset ();
 		_image_ready = true;
 		redraw ();
 	}
@@ -658,6 +681,7 @@ WaveView::image_for (Rect const& area, Rect& self, Rect& draw) const
 	img = cache.find (_source.get (), p, c0, c1);
 	if (img) {
 		_shown = img;
+		_stand_in.reset ();
 		_image_ready = true;
 		return img;
 	}
@@ -677,6 +701,8 @@ WaveView::image_for (Rect const& area, Rect& self, Rect& draw) const
 	}
 	if (g_threaded) {
 		if (!_pending || !_pending->covers (_source.get (), p, c0, c1)) {
+			keep_stand_in (p);
+			drop_pending ();
 			auto r = std::make_shared<Request> ();
 			_pending = std::make_shared<WaveViewImage> (_source.get (), p, s, e);
 			r->image = _pending;
@@ -692,8 +718,52 @@ WaveView::image_for (Rect const& area, Rect& self, Rect& draw) const
 	draw_image (*_source, *img);
 	cache.add (img);
 	_shown = img;
+	_stand_in.reset ();
 	_image_ready = true;
 	return img;
+}
+
+void
+WaveView::keep_stand_in (WaveViewProperties const& p) const
+{
+	/* what was shown last, else what stood in for it while a zoom step
+	 * before this one was being drawn */
+	std::shared_ptr<WaveViewImage> last = _shown.lock ();
+	if (last && last->image && last->source == _source.get () && last->props.can_stand_in_for (p)) {
+		_stand_in = last;
+	} else if (_stand_in && !(_stand_in->source == _source.get () && _stand_in->props.can_stand_in_for (p))) {
+		_stand_in.reset ();
+	}
+}
+
+bool
+WaveView::render_stand_in (Rect const& self, Rect const& draw, Cairo::RefPtr<Cairo::Context> cr) const
+{
+	if (!_stand_in || !_stand_in->image || draw.empty ()) {
+		return false;
+	}
+	WaveViewProperties const& was = _stand_in->props;
+	/* column x of the old image holds the samples of column x * kx now */
+	const double kx = was.samples_per_pixel / _props->samples_per_pixel;
+	const double ky = _props->height / (double) _stand_in->image->get_height ();
+	if (!(kx > 0) || !(ky > 0) || !std::isfinite (kx) || !std::isfinite (ky)) {
+		return false;
+	}
+	cr->save ();
+	cr->rectangle (draw.x0, draw.y0, draw.width (), draw.height ());
+	cr->clip ();
+	cr->translate (self.x0, self.y0);
+	cr->scale (kx, ky);
+	cr->set_source (_stand_in->image, _stand_in->start, 0);
+	/* a quick picture for the moment: the nearest pixel when widened, the
+	 * two nearest blended when narrowed */
+	Cairo::RefPtr<Cairo::SurfacePattern> pattern = Cairo::RefPtr<Cairo::SurfacePattern>::cast_dynamic (cr->get_source ());
+	if (pattern) {
+		pattern->set_filter (kx < 1 ? Cairo::FILTER_BILINEAR : Cairo::FILTER_FAST);
+	}
+	cr->paint ();
+	cr->restore ();
+	return true;
 }
 
 void
@@ -713,8 +783,11 @@ WaveView::render (Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const
 	Rect self, draw;
 	std::shared_ptr<WaveViewImage> img = image_for (area, self, draw);
 	if (!img) {
+		/* until the image for the new zoom comes, the old one scaled */
+		_showed_stand_in = render_stand_in (self, draw, cr);
 		return;
 	}
+	_showed_stand_in = false;
 	cr->save ();
 	cr->rectangle (draw.x0, draw.y0, draw.width (), draw.height ());
 	cr->clip ();

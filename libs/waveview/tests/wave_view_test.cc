@@ -409,3 +409,88 @@ TEST_F (WaveViewDraw, PreparationReachesViewsInsideGroups)
 	EXPECT_EQ (canvas.pixel (50, 40), P_GREEN);
 	WaveView::set_threaded_rendering (false);
 }
+
+/* While the image for a new zoom, height or look is being drawn, a view
+ * shows the image it showed before, scaled to the new size, instead of
+ * nothing; the image it waits for replaces it when it comes. A view whose
+ * region moved under it shows nothing old. */
+TEST_F (WaveViewDraw, EarlierImageStandsInUntilTheNewOneIsDrawn)
+{
+	WaveView::set_threaded_rendering (true);
+	/* loud for the first 1000 samples, quiet for the next 1000 */
+	auto src = std::make_shared<SyntheticPeaks> (2000, [] (int64_t s) { return s < 1000 ? 0.9 : 0.2; });
+	auto wait_ready = [] (WaveView* v) {
+		for (int i = 0; i < 2000 && !v->image_ready (); ++i) {
+			g_usleep (1000);
+			while (g_main_context_iteration (nullptr, FALSE)) {
+			}
+		}
+		return v->image_ready ();
+	};
+	auto near = [] (std::pair<int, int> e, int top, int bottom) {
+		return std::abs (e.first - top) <= 2 && std::abs (e.second - bottom) <= 2;
+	};
+
+	struct Step {
+		char const* what;
+		std::function<void (WaveView*)> change;
+		bool stands_in;
+		/* columns checked in the first draw after the change: x, and the
+		 * expected top and bottom (-1: nothing drawn) */
+		int x_loud, loud_top, loud_bottom;
+		int x_quiet, quiet_top, quiet_bottom;
+		int x_past_end;
+	} const steps[] = {
+		/* at 20 samples a pixel the loud half ends at x = 50, the region at 100 */
+		{ "zoomed out", [] (WaveView* v) { v->set_samples_per_pixel (20); }, true, 25, 5, 95, 75, 40, 60, 150 },
+		/* at 5 the loud half fills the canvas */
+		{ "zoomed in", [] (WaveView* v) { v->set_samples_per_pixel (5); }, true, 150, 5, 95, -1, -1, -1, -1 },
+		/* half as tall: the same columns, the amplitudes halved */
+		{ "made lower", [] (WaveView* v) { v->set_height (50); }, true, 150, 2, 47, -1, -1, -1, -1 },
+		/* two steps before either image came: the last shown image stands in */
+		{ "zoomed twice", [] (WaveView* v) { v->set_samples_per_pixel (10); v->set_samples_per_pixel (20); }, true, 25, 2, 47, 60, 20, 30, 150 },
+		{ "recoloured", [] (WaveView* v) { v->set_fill_color (CLIP); v->set_outline_color (CLIP); }, true, 25, 2, 47, 75, 20, 30, 150 },
+		/* the region's start moved: its old columns hold other samples */
+		{ "region resized", [] (WaveView* v) { v->region_resized (); }, false, 25, -1, -1, 75, -1, -1, 150 },
+	};
+
+	WaveView* w = make (src, 100, 10);
+	canvas.render_all ();
+	ASSERT_TRUE (wait_ready (w));
+	canvas.render_all ();
+	ASSERT_TRUE (near (extent (50), 5, 95));
+	ASSERT_TRUE (near (extent (150), 40, 60));
+
+	for (Step const& s : steps) {
+		s.change (w);
+		/* the first draw after the change, before the worker's image can
+		 * have been handed over */
+		canvas.render_all ();
+		EXPECT_FALSE (w->image_ready ()) << s.what;
+		EXPECT_EQ (s.stands_in, w->showed_stand_in ()) << s.what;
+		if (s.loud_top < 0) {
+			EXPECT_EQ (extent (s.x_loud).first, -1) << s.what;
+		} else {
+			EXPECT_TRUE (near (extent (s.x_loud), s.loud_top, s.loud_bottom))
+			        << s.what << ": " << extent (s.x_loud).first << " " << extent (s.x_loud).second;
+		}
+		if (s.x_quiet >= 0) {
+			if (s.quiet_top < 0) {
+				EXPECT_EQ (extent (s.x_quiet).first, -1) << s.what;
+			} else {
+				EXPECT_TRUE (near (extent (s.x_quiet), s.quiet_top, s.quiet_bottom))
+				        << s.what << ": " << extent (s.x_quiet).first << " " << extent (s.x_quiet).second;
+			}
+		}
+		if (s.x_past_end >= 0) {
+			EXPECT_EQ (extent (s.x_past_end).first, -1) << s.what << ": nothing past the region's end";
+		}
+		/* the new image replaces the stand-in */
+		ASSERT_TRUE (wait_ready (w)) << s.what;
+		canvas.render_all ();
+		EXPECT_FALSE (w->showed_stand_in ()) << s.what;
+	}
+	/* the last image, recoloured, is the view's own */
+	EXPECT_EQ (canvas.pixel (25, 25), P_RED);
+	WaveView::set_threaded_rendering (false);
+}

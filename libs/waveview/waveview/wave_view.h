@@ -21,7 +21,8 @@ class WaveViewImage;
  * the bottom, with clip marks where a peak reaches the clip level and an
  * optional gradient. Drawn images are kept in a cache shared by all views,
  * bounded in bytes; in threaded mode the images are drawn by a worker thread
- * and the view shows them when they are ready. */
+ * and the view shows them when they are ready, meanwhile the image it showed
+ * before (at another zoom, height or look) scaled to its new size. */
 class WaveView : public VelmorCanvas::Item
 {
 public:
@@ -74,6 +75,9 @@ public:
 	double wave_width () const;
 	/* Whether the image for what was last drawn is ready (threaded mode). */
 	bool image_ready () const { return _image_ready; }
+	/* Whether the last draw, while its image was not ready, showed the
+	 * image of an earlier zoom, height or look scaled to the view. */
+	bool showed_stand_in () const { return _showed_stand_in; }
 
 	/* Settings for every view. */
 	static void set_global_gradient_depth (double);
@@ -114,6 +118,12 @@ private:
 	/* Finds or makes the image for `area`; null while it is being drawn. */
 	std::shared_ptr<WaveViewImage> image_for (VelmorCanvas::Rect const& area, VelmorCanvas::Rect& self, VelmorCanvas::Rect& draw) const;
 	void global_changed ();
+	/* The image being drawn is no longer waited for. */
+	void drop_pending () const;
+	/* Keeps what was last shown to stand in while `p`'s image is drawn. */
+	void keep_stand_in (WaveViewProperties const& p) const;
+	/* Draws the stand-in scaled to the view; false when there is none. */
+	bool render_stand_in (VelmorCanvas::Rect const& self, VelmorCanvas::Rect const& draw, Cairo::RefPtr<Cairo::Context>) const;
 
 	std::shared_ptr<PeakSource> _source;
 	std::unique_ptr<WaveViewProperties> _props;
@@ -121,6 +131,10 @@ private:
 	mutable std::shared_ptr<WaveViewImage> _pending;
 	/* the image last drawn, while the cache keeps it */
 	mutable std::weak_ptr<WaveViewImage> _shown;
+	/* the image shown, scaled, while the one for a new zoom, height or look
+	 * is being drawn (held here, as the cache may let it go meanwhile) */
+	mutable std::shared_ptr<WaveViewImage> _stand_in;
+	mutable bool _showed_stand_in;
 	std::shared_ptr<int> _alive;
 	sigc::connection _global_connection;
 	bool _shape_set;

@@ -1,9 +1,11 @@
 #include "zedor2ezu/actions.h"
 
 #include <algorithm>
+#include <set>
 
 #include <gtkmm/accelkey.h>
 #include <gtkmm/accelmap.h>
+#include <glibmm/markup.h>
 #include <gtkmm/widget.h>
 
 namespace ActionManager {
@@ -43,6 +45,52 @@ std::string
 join(std::string const& group, std::string const& name)
 {
 	return group + "/" + name;
+}
+
+/* Hidden stand-ins for the actions that the menus name but nobody
+ * registered. The menu builder builds an item only after the one before it;
+ * without a stand-in, one item without its action would take every item
+ * after it in the same menu along. The group is the builder's last: any real
+ * action of the same name, registered at any time, comes first. */
+Glib::RefPtr<Gtk::ActionGroup>&
+stand_ins()
+{
+	static Glib::RefPtr<Gtk::ActionGroup> g;
+	return g;
+}
+
+std::set<std::string>&
+stood_in_for()
+{
+	static std::set<std::string> names;
+	return names;
+}
+
+/* The action names a menu definition refers to, in document order. */
+class ActionNames : public Glib::Markup::Parser
+{
+public:
+	std::vector<std::string> names;
+
+private:
+	void on_start_element(Glib::Markup::ParseContext&, Glib::ustring const&, AttributeMap const& attributes) override
+	{
+		AttributeMap::const_iterator a = attributes.find("action");
+		if (a != attributes.end() && !a->second.empty()) {
+			names.push_back(a->second);
+		}
+	}
+};
+
+bool
+in_menu_builder(std::string const& name)
+{
+	for (Glib::RefPtr<Gtk::ActionGroup> const& g : ui_manager->get_action_groups()) {
+		if (g != stand_ins() && g->get_action(name)) {
+			return true;
+		}
+	}
+	return false;
 }
 
 } // namespace
@@ -124,6 +172,43 @@ drop_action_group(Glib::RefPtr<Gtk::ActionGroup> group)
 			break;
 		}
 	}
+}
+
+unsigned int
+add_menus(std::string const& definition)
+{
+	init();
+	/* the names first: the builder may build the menus as soon as it has them */
+	ActionNames parser;
+	Glib::Markup::ParseContext context(parser);
+	context.parse(definition);
+	context.end_parse();
+	for (std::string const& name : parser.names) {
+		if (in_menu_builder(name) || stood_in_for().count(name)) {
+			continue;
+		}
+		if (!stand_ins()) {
+			stand_ins() = Gtk::ActionGroup::create("<menu stand-ins>");
+			/* kept out of sight even when a window shows all it holds */
+			stand_ins()->signal_connect_proxy().connect([](Glib::RefPtr<Gtk::Action> const&, Gtk::Widget* proxy) {
+				proxy->set_no_show_all(true);
+				proxy->hide();
+			});
+			ui_manager->insert_action_group(stand_ins(), -1);
+		}
+		Glib::RefPtr<Gtk::Action> a = Gtk::Action::create(name, name);
+		a->set_visible(false);
+		a->set_sensitive(false);
+		stand_ins()->add(a);
+		stood_in_for().insert(name);
+	}
+	return ui_manager->add_ui_from_string(definition);
+}
+
+std::set<std::string> const&
+actions_missing_in_menus()
+{
+	return stood_in_for();
 }
 
 Glib::RefPtr<Gtk::ActionGroup>

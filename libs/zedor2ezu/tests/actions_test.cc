@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include <glibmm/markup.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menubar.h>
 #include <gtkmm/menuitem.h>
@@ -206,4 +209,76 @@ TEST(Actions, AllActionsListedInParallel)
 	EXPECT_EQ(labels[n], "Alpha");
 	EXPECT_EQ(keys[n], ActionManager::unbound_string);
 	EXPECT_EQ(acts[n]->get_name(), "alpha");
+}
+
+/* A menus file may name actions that are registered later, or not in this
+ * build: their items are left out, the items after them are still built, the
+ * builder does not complain at each rebuild, and the real action takes the
+ * item over once it exists. */
+TEST(Actions, ItemsOfMissingActionsAreLeftOut)
+{
+	Counter ran;
+	Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::create_action_group(nullptr, "ActTestLate");
+	ActionManager::register_action(g, "LateMenu", "Late");
+	ActionManager::register_action(g, "present", "Present", sigc::mem_fun(ran, &Counter::bump));
+	ActionManager::register_action(g, "also-present", "Also Present", sigc::mem_fun(ran, &Counter::bump));
+
+	testing::internal::CaptureStderr();
+	ActionManager::add_menus(
+		"<ui>"
+		"  <menubar name='LateMain'>"
+		"    <menu action='LateMenu'>"
+		"      <menuitem action='not-yet'/>"
+		"      <menuitem action='present'/>"
+		"      <menu action='NoSuchSubmenu'><menuitem action='also-present'/></menu>"
+		"      <menuitem action='registered-later'/>"
+		"      <menuitem action='also-present'/>"
+		"    </menu>"
+		"  </menubar>"
+		"</ui>");
+	ActionManager::ui_manager->ensure_update();
+	/* each new group makes the builder look at every item again */
+	for (int i = 0; i < 3; ++i) {
+		ActionManager::create_action_group(nullptr, "ActTestLateExtra" + std::to_string(i));
+		ActionManager::ui_manager->ensure_update();
+	}
+	std::string const said = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(said.find("missing action"), std::string::npos) << said;
+	EXPECT_EQ(ActionManager::actions_missing_in_menus(), (std::set<std::string>{ "not-yet", "NoSuchSubmenu", "registered-later" }));
+	EXPECT_THROW(ActionManager::add_menus("<ui><menubar name='Broken'>"), Glib::MarkupError);
+	/* the stand-ins are nobody's actions */
+	EXPECT_FALSE(ActionManager::get_action("ActTestLate", "not-yet", false));
+
+	/* a window showing all it holds leaves them out of sight */
+	if (Gtk::Widget* bar = ActionManager::get_widget("/LateMain")) {
+		bar->show_all();
+		if (Gtk::MenuItem* top = dynamic_cast<Gtk::MenuItem*>(ActionManager::get_widget("/LateMain/LateMenu"))) {
+			ASSERT_TRUE(top->get_submenu());
+			top->get_submenu()->show_all();
+		}
+	}
+	auto shown = [](char const* path) {
+		Gtk::Widget* w = ActionManager::get_widget(path);
+		return w && w->get_visible();
+	};
+	auto item = [](char const* path) { return dynamic_cast<Gtk::MenuItem*>(ActionManager::get_widget(path)); };
+	EXPECT_FALSE(shown("/LateMain/LateMenu/not-yet"));
+	EXPECT_FALSE(shown("/LateMain/LateMenu/NoSuchSubmenu"));
+	EXPECT_FALSE(shown("/LateMain/LateMenu/registered-later"));
+	/* the items after a missing one are built and work */
+	for (char const* path : { "/LateMain/LateMenu/present", "/LateMain/LateMenu/also-present" }) {
+		ASSERT_TRUE(item(path)) << path;
+		EXPECT_TRUE(shown(path)) << path;
+		item(path)->activate();
+	}
+	EXPECT_EQ(ran.n, 2);
+
+	/* registered later in a group of its own, the action takes its item over */
+	Glib::RefPtr<Gtk::ActionGroup> later = ActionManager::create_action_group(nullptr, "ActTestLater");
+	ActionManager::register_action(later, "registered-later", "Registered Later", sigc::mem_fun(ran, &Counter::bump));
+	ActionManager::ui_manager->ensure_update();
+	ASSERT_TRUE(item("/LateMain/LateMenu/registered-later"));
+	EXPECT_TRUE(shown("/LateMain/LateMenu/registered-later"));
+	item("/LateMain/LateMenu/registered-later")->activate();
+	EXPECT_EQ(ran.n, 3);
 }

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,15 @@ void init();
 
 /** The menu builder every group is inserted into; menus files are loaded into it. */
 extern Glib::RefPtr<Gtk::UIManager> ui_manager;
+
+/** Adds a menu definition (GTK's UI-manager XML) to `ui_manager` and returns its merge
+ *  id; malformed text throws Glib::MarkupError. Every action it names that no group
+ *  holds gets a hidden, insensitive stand-in, so that item is left out while the items
+ *  after it are still built (the builder places an item after the one before it). A
+ *  real action of that name, registered before or after, is used instead. */
+unsigned int add_menus(std::string const& definition);
+/** Every action name stood in for so far. */
+std::set<std::string> const& actions_missing_in_menus();
 
 /** The key text of an action that has no key. */
 extern std::string const unbound_string;

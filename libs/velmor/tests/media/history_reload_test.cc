@@ -77,14 +77,6 @@ protected:
 		Config->set_save_history_depth (50);
 	}
 
-	void reopen ()
-	{
-		ASSERT_EQ (_session->save_state (""), 0);
-		_session.reset ();
-		new_session ("hist");
-		ASSERT_EQ (_session->restore_history (""), 0);
-	}
-
 	std::shared_ptr<Playlist> playlist ()
 	{
 		std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (_session->route_by_name ("take"));
@@ -186,7 +178,7 @@ TEST_F (HistoryReloadTest, RegionAndPlaylistEditsUndoAfterAReload)
 
 	for (int pass = 0; pass < 2; ++pass) {
 		SCOPED_TRACE (pass == 0 ? "first reload" : "second reload");
-		reopen ();
+		ASSERT_TRUE (reopen_with_history ());
 		ASSERT_TRUE (playlist ());
 		EXPECT_EQ (layout_of (playlist ()), seen.back ().second) << describe (layout_of (playlist ()));
 		ASSERT_EQ (_session->undo_depth (), 6u);
@@ -283,7 +275,7 @@ TEST_F (HistoryReloadTest, AutomationAndEnvelopeEditsUndoAfterAReload)
 
 	for (int pass = 0; pass < 2; ++pass) {
 		SCOPED_TRACE (pass == 0 ? "first reload" : "second reload");
-		reopen ();
+		ASSERT_TRUE (reopen_with_history ());
 		ASSERT_TRUE (gain_list ());
 		ASSERT_TRUE (envelope ());
 		EXPECT_DOUBLE_EQ (gain_list ()->eval (timepos_t (48000)), gain_drawn);
@@ -343,7 +335,7 @@ TEST_F (HistoryReloadTest, TempoMapChangesUndoAfterAReload)
 
 	for (int pass = 0; pass < 2; ++pass) {
 		SCOPED_TRACE (pass == 0 ? "first reload" : "second reload");
-		reopen ();
+		ASSERT_TRUE (reopen_with_history ());
 		ASSERT_TRUE (region_at (0));
 		EXPECT_DOUBLE_EQ (tempo_at (Temporal::Beats (9, 0)), 150);
 		ASSERT_EQ (_session->undo_depth (), 3u) << "a tempo step did not come back, or ended the history";
@@ -433,7 +425,7 @@ TEST_F (HistoryReloadTest, TransientEditsUndoAfterAReload)
 
 	for (int pass = 0; pass < 2; ++pass) {
 		SCOPED_TRACE (pass == 0 ? "first reload" : "second reload");
-		reopen ();
+		ASSERT_TRUE (reopen_with_history ());
 		ASSERT_TRUE (region_at (0));
 		EXPECT_EQ (region_at (0)->transient_state (), last) << describe (region_at (0)->transient_state ());
 		EXPECT_EQ (xml_of (playlist ()), std::get<2> (seen.back ()));
@@ -555,7 +547,7 @@ TEST_F (HistoryReloadTest, PlaylistSwitchesUndoBeforeAndAfterAReload)
 	};
 	check ("before a reload");
 	for (int pass = 0; pass < 2; ++pass) {
-		reopen ();
+		ASSERT_TRUE (reopen_with_history ());
 		ASSERT_EQ (_session->undo_depth (), 1u) << "the switch did not come back";
 		EXPECT_EQ (_session->next_undo (), "Switch Playlist for track take");
 		check (pass == 0 ? "first reload" : "second reload");

@@ -47,14 +47,6 @@ protected:
 		Config->set_save_history_depth (50);
 	}
 
-	void reopen ()
-	{
-		ASSERT_EQ (_session->save_state (""), 0);
-		_session.reset ();
-		new_session ("midihist");
-		ASSERT_EQ (_session->restore_history (""), 0);
-	}
-
 	std::shared_ptr<MidiRegion> region ()
 	{
 		std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (_session->route_by_name ("keys"));
@@ -303,7 +295,7 @@ TEST_F (MidiHistoryReloadTest, MidiEditsUndoAndRedoAfterAReload)
 		const std::string saved_session = MediaTest::read_text (session_file ());
 		const std::string saved_midi = MediaTest::read_text (midi_file ());
 		ASSERT_FALSE (saved_midi.empty ());
-		reopen ();
+		ASSERT_TRUE (reopen_with_history ());
 		ASSERT_TRUE (model ());
 		EXPECT_EQ (contents (), seen.back ().second);
 		ASSERT_EQ (_session->undo_depth (), 8u) << "a step did not come back, or ended the history";
@@ -360,7 +352,7 @@ TEST_F (MidiHistoryReloadTest, NewNotesAfterAReloadTakeFreshIds)
 		model ()->apply_diff_command_as_commit (*_session, c);
 	}
 	const std::string deleted = contents ();
-	reopen ();
+	ASSERT_TRUE (reopen_with_history ());
 	ASSERT_TRUE (model ());
 	ASSERT_EQ (contents (), deleted);
 	/* enough new notes to reach every id a collision could give */
@@ -375,7 +367,7 @@ TEST_F (MidiHistoryReloadTest, NewNotesAfterAReloadTakeFreshIds)
 		model ()->apply_diff_command_as_commit (*_session, c);
 	}
 	const std::string added = contents ();
-	reopen ();
+	ASSERT_TRUE (reopen_with_history ());
 	EXPECT_EQ (contents (), added);
 	ASSERT_EQ (_session->undo_depth (), 2u);
 	_session->undo (1);

@@ -205,6 +205,62 @@ TEST (MidiModelTest, NoteOperations)
 		sel = all_notes (m);
 		EXPECT_EQ (k (m, Beats (), sel), nullptr);
 	}
+	{
+		/* a length or start with a literal in beats (as the transform dialog
+		 * makes it): sums and remainders in ticks, factors as beat counts */
+		struct Case {
+			NDC::Property prop;
+			Transform::Operation::Operator op;
+			double beats;
+			int64_t start, length; /* expected, ticks */
+		};
+		const Case cases[] = {
+			{ NDC::Length, Transform::Operation::ADD, 0.5, 300, 1920 + 960 },
+			{ NDC::Length, Transform::Operation::SUB, 0.25, 300, 1920 - 480 },
+			{ NDC::Length, Transform::Operation::MULT, 0.5, 300, 960 },
+			{ NDC::Length, Transform::Operation::DIV, 2.0, 300, 960 },
+			{ NDC::StartTime, Transform::Operation::MULT, 2.0, 600, 1920 },
+			{ NDC::StartTime, Transform::Operation::MOD, 0.125, 300 % 240, 1920 },
+		};
+		/* a plain number (a random value, a ramp) added to a time is in beats */
+		{
+			std::shared_ptr<MidiModel> m = model_with ({ { 300, 1920, 60, 100 } });
+			std::vector<MidiOperator::Notes> sel = all_notes (m);
+			Transform::Program p;
+			p.prop = NDC::StartTime;
+			Transform::Operation self { Transform::Operation::PUSH, Transform::Value () };
+			self.arg.source = Transform::Value::THIS_NOTE;
+			self.arg.prop = NDC::StartTime;
+			p.ops.push_back (self);
+			p.ops.push_back (Transform::Operation { Transform::Operation::PUSH, Transform::Value (0.5) });
+			p.ops.push_back (Transform::Operation { Transform::Operation::ADD, Transform::Value () });
+			Transform t (p);
+			std::unique_ptr<ZELT::Command> c (t (m, Beats (), sel));
+			ASSERT_TRUE (c);
+			(*c) ();
+			EXPECT_EQ (std::get<0> (dump (m)[0]), 300 + 960);
+		}
+		for (Case const& k : cases) {
+			SCOPED_TRACE (k.op);
+			std::shared_ptr<MidiModel> m = model_with ({ { 300, 1920, 60, 100 } });
+			std::vector<MidiOperator::Notes> sel = all_notes (m);
+			Transform::Program p;
+			p.prop = k.prop;
+			Transform::Operation self { Transform::Operation::PUSH, Transform::Value () };
+			self.arg.source = Transform::Value::THIS_NOTE;
+			self.arg.prop = k.prop;
+			p.ops.push_back (self);
+			p.ops.push_back (Transform::Operation { Transform::Operation::PUSH, Transform::Value (Variant (Variant::BEATS, k.beats * Beats::PPQN)) });
+			p.ops.push_back (Transform::Operation { k.op, Transform::Value () });
+			Transform t (p);
+			std::unique_ptr<ZELT::Command> c (t (m, Beats (), sel));
+			ASSERT_TRUE (c);
+			(*c) ();
+			const auto d = dump (m);
+			EXPECT_EQ (std::get<0> (d[0]), k.start);
+			EXPECT_EQ (std::get<1> (d[0]), k.length);
+		}
+	}
 }
 
 /* Removing a note that is not in the model (a stale copy, or one an earlier

@@ -531,3 +531,66 @@ TEST_F (MixingTest, StereoTrackInputsLandOnTheirSidesWhateverTheWidth)
 		EXPECT_NEAR (settled_peak (1, 16), c.right, 0.01f) << "width " << c.width;
 	}
 }
+
+/* An external send picks the panner its outputs call for, also when they
+ * change after it was added: none for one output, the one-in panner for two
+ * (named by the GUI URI its widget is chosen by). A reset puts the pan back
+ * to the centre; a batch of changes announces the position once, at its end. */
+TEST_F (MixingTest, ASendsPannerFollowsItsOutputsAndResets)
+{
+	std::shared_ptr<Send> send (new Send (*_session, _track->pannable (), _track->mute_master ()));
+	ASSERT_EQ (send->output ()->ensure_io (ChanCount (DataType::AUDIO, 1), false, nullptr), 0);
+	ASSERT_EQ (_track->add_processor (send, PostFader), 0);
+	std::shared_ptr<PannerShell> shell = send->panner_shell ();
+	EXPECT_FALSE (send->panner ());
+	EXPECT_EQ (shell->panner_gui_uri (), "");
+
+	int changes = 0;
+	ZELT::ScopedConnection c;
+	shell->Changed.connect_same_thread (c, [&] () { ++changes; });
+	ASSERT_EQ (send->output ()->ensure_io (ChanCount (DataType::AUDIO, 2), false, nullptr), 0);
+	ASSERT_TRUE (send->panner ());
+	EXPECT_EQ (send->panner ()->uri (), Panner1in2out::panner_uri ());
+	EXPECT_EQ (shell->panner_gui_uri (), "http://praxel.org/plugin/panner_1in2out#ui");
+	EXPECT_GE (changes, 1) << "the shell announces its new panner";
+	ASSERT_EQ (send->output ()->remove_port (send->output ()->audio (1), nullptr), 0);
+	EXPECT_FALSE (send->panner ()) << "one output: nothing to pan";
+	ASSERT_EQ (send->output ()->ensure_io (ChanCount (DataType::AUDIO, 2), false, nullptr), 0);
+	ASSERT_TRUE (send->panner ());
+
+	struct Kind {
+		char const* uri;
+		char const* gui_uri;
+	} const kinds[] = {
+		{ Panner1in2out::panner_uri (), "http://praxel.org/plugin/panner_1in2out#ui" },
+		{ Panner2in2out::panner_uri (), "http://praxel.org/plugin/panner_2in2out#ui" },
+		{ PannerBalance::panner_uri (), "http://praxel.org/plugin/panner_balance#ui" },
+	};
+	for (auto const& k : kinds) {
+		PannerInfo const* pi = PannerManager::instance ().get_by_uri (k.uri);
+		ASSERT_NE (pi, nullptr) << k.uri;
+		EXPECT_EQ (pi->gui_uri, k.gui_uri);
+	}
+
+	std::shared_ptr<Panner> p = send->panner ();
+	std::shared_ptr<Pannable> pb = p->pannable ();
+	pb->pan_azimuth_control->set_value (0.1, ZELT::Controllable::NoGroup);
+	pb->pan_width_control->set_value (-0.4, ZELT::Controllable::NoGroup);
+	p->reset ();
+	EXPECT_DOUBLE_EQ (pb->pan_azimuth_control->get_value (), 0.5);
+
+	int moved = 0;
+	ZELT::ScopedConnection m;
+	p->SignalPositionChanged.connect_same_thread (m, [&] () { ++moved; });
+	p->freeze ();
+	p->freeze ();
+	p->set_position (0.3);
+	p->thaw ();
+	EXPECT_EQ (moved, 0) << "still inside the outer batch";
+	EXPECT_TRUE (p->frozen ());
+	p->thaw ();
+	EXPECT_EQ (moved, 1);
+	EXPECT_FALSE (p->frozen ());
+	p->thaw ();
+	EXPECT_EQ (moved, 1) << "an unmatched thaw announces nothing";
+}

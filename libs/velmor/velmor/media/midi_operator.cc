@@ -215,9 +215,23 @@ Transform::Operation::eval (Context& ctx) const
 	ctx.stack.pop_back ();
 	const Variant lhs = ctx.stack.back ();
 	ctx.stack.pop_back ();
-	/* beats count in ticks; the result keeps the left operand's type */
+	/* Beats count in ticks; the result keeps the left operand's type. A
+	 * factor or divisor is a count (in beats when given as beats), so that
+	 * "length * 0.5" halves a length; a plain number added to a time (a
+	 * random value, a ramp, an index) is in beats, as is a plain result. */
+	const bool lhs_beats = lhs.type () == Variant::BEATS;
+	const bool rhs_beats = rhs.type () == Variant::BEATS;
 	const double a = lhs.to_double ();
-	const double b = rhs.type () == Variant::BEATS && lhs.type () != Variant::BEATS ? rhs.to_double () / Beats::PPQN : rhs.to_double ();
+	double b = rhs.to_double ();
+	if (op == MULT || op == DIV) {
+		if (rhs_beats) {
+			b /= Beats::PPQN;
+		}
+	} else if (lhs_beats && !rhs_beats) {
+		b *= Beats::PPQN;
+	} else if (!lhs_beats && rhs_beats) {
+		b /= Beats::PPQN;
+	}
 	double r = a;
 	switch (op) {
 	case ADD: r = a + b; break;

@@ -1769,7 +1769,13 @@ Playlist::set_state (XMLNode const& node, int version)
 			}
 		}
 	}
-	clear (false);
+	/* restoring a state of a live session (undo, redo) tells the views which
+	 * regions went and came; loading a session announces nothing */
+	const bool announce = !_session.loading ();
+	RegionList restored;
+	if (!announce) {
+		clear (false);
+	}
 	for (auto const* child : node.children ("Region")) {
 		std::string rid;
 		child->get_property ("id", rid);
@@ -1784,15 +1790,23 @@ Playlist::set_state (XMLNode const& node, int version)
 			ZELT::warning << string_compose ("playlist %1: a region could not be restored", name ()) << ZELT::endmsg;
 			continue;
 		}
-		RegionList& l = _regions.write ();
-		l.push_back (r);
-		connect_region (r);
+		if (announce) {
+			restored.push_back (r);
+		} else {
+			_regions.write ().push_back (r);
+			connect_region (r);
+		}
 		if (r->layering_index () >= _next_layering_index) {
 			_next_layering_index = r->layering_index () + 1;
 		}
 	}
+	if (announce) {
+		set_region_list (restored);
+	}
 	_regions.clear_changes ();
-	_pending_adds.clear ();
+	if (!announce) {
+		_pending_adds.clear ();
+	}
 	_pending_layering = true;
 	_in_set_state = false;
 	thaw ();

@@ -2,11 +2,13 @@
 #include <cmath>
 #include <sstream>
 
+#include "zelt/compose.h"
 #include "zelt/xml.h"
 
 #include "velmor/edit/filter.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
+#include "velmor/media/region_factory.h"
 #include "velmor/plugins/region_fx_plugin.h"
 #include "zelt/transmitter.h"
 #include "velmor/session/session.h"
@@ -815,6 +817,26 @@ bool
 Region::region_list_equivalent (std::shared_ptr<const Region> o) const
 {
 	return size_equivalent (o) && source_equivalent (o) && name () == o->name ();
+}
+
+void
+Region::separate_by_channel (std::vector<std::shared_ptr<Region>>& out) const
+{
+	if (_sources.size () < 2) {
+		return;
+	}
+	for (uint32_t n = 0; n < _sources.size (); ++n) {
+		SourceList one (1, _sources[n]);
+		ZELT::PropertyList plist;
+		plist.add (Properties::start, start ());
+		plist.add (Properties::length, length ());
+		plist.add (Properties::name, ZELT::string_compose ("%1.%2", name (), n + 1));
+		plist.add (Properties::whole_file, false);
+		std::shared_ptr<Region> r = RegionFactory::create (shared_from_this (), one, plist, true);
+		if (r) {
+			out.push_back (r);
+		}
+	}
 }
 
 bool

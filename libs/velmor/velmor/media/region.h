@@ -236,6 +236,10 @@ public:
 	std::shared_ptr<Source> source (uint32_t n = 0) const { return n < _sources.size () ? _sources[n] : _sources.empty () ? std::shared_ptr<Source> () : _sources.back (); }
 	SourceList const& sources () const { return _sources; }
 	SourceList const& master_sources () const { return _master_sources; }
+	/* One new region per channel, each playing one of this region's sources
+	 * over the same stretch, appended to `out`; none for a one-channel region.
+	 * The new regions are announced but placed on no playlist. */
+	virtual void separate_by_channel (std::vector<std::shared_ptr<Region>>& out) const;
 	DataType data_type () const { return _type; }
 	CueMarkers get_cue_markers () const;
 	/* A cue marker of the region's first source moved to `region_relative`

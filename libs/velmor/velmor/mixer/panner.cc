@@ -24,6 +24,20 @@ Panner::~Panner ()
 
 void Panner::set_position (double p) { if (clamp_position (p)) _pannable->pan_azimuth_control->set_value (p, ZELT::Controllable::NoGroup); }
 void Panner::set_width (double w) { if (clamp_width (w)) _pannable->pan_width_control->set_value (w, ZELT::Controllable::NoGroup); }
+void
+Panner::freeze ()
+{
+	++_frozen;
+}
+
+void
+Panner::thaw ()
+{
+	if (_frozen > 0 && --_frozen == 0) {
+		SignalPositionChanged ();
+	}
+}
+
 double Panner::position () const { return _pannable->pan_azimuth_control->get_value (); }
 double Panner::width () const { return _pannable->pan_width_control->get_value (); }
 
@@ -164,7 +178,8 @@ Panner1in2out::gains_at (double pos, float& left, float& right)
 void
 Panner1in2out::reset ()
 {
-	_first = true;
+	/* the gains ramp from where they are to the reset position */
+	_pannable->pan_azimuth_control->set_value (0.5, ZELT::Controllable::NoGroup);
 }
 
 void
@@ -243,7 +258,9 @@ Panner2in2out::clamp_width (double& w)
 void
 Panner2in2out::reset ()
 {
-	_first = true;
+	/* the gains ramp from where they are to the reset position */
+	_pannable->pan_width_control->set_value (1.0, ZELT::Controllable::NoGroup);
+	_pannable->pan_azimuth_control->set_value (0.5, ZELT::Controllable::NoGroup);
 }
 
 void
@@ -320,7 +337,8 @@ PannerBalance::value_as_string (std::shared_ptr<const AutomationControl> ac) con
 void
 PannerBalance::reset ()
 {
-	_first = true;
+	/* the gains ramp from where they are to the reset position */
+	_pannable->pan_azimuth_control->set_value (0.5, ZELT::Controllable::NoGroup);
 }
 
 void
@@ -362,6 +380,7 @@ PannerManager::PannerManager ()
 	PannerInfo mono;
 	mono.name = "Equal Power Mono";
 	mono.uri = Panner1in2out::panner_uri ();
+	mono.gui_uri = "http://praxel.org/plugin/panner_1in2out#ui";
 	mono.in = 1;
 	mono.out = 2;
 	mono.priority = 10;
@@ -371,6 +390,7 @@ PannerManager::PannerManager ()
 	PannerInfo stereo;
 	stereo.name = "Equal Power Stereo";
 	stereo.uri = Panner2in2out::panner_uri ();
+	stereo.gui_uri = "http://praxel.org/plugin/panner_2in2out#ui";
 	stereo.in = 2;
 	stereo.out = 2;
 	stereo.priority = 10;
@@ -380,6 +400,7 @@ PannerManager::PannerManager ()
 	PannerInfo bal;
 	bal.name = "Stereo Balance";
 	bal.uri = PannerBalance::panner_uri ();
+	bal.gui_uri = "http://praxel.org/plugin/panner_balance#ui";
 	bal.in = 2;
 	bal.out = 2;
 	bal.priority = 5;

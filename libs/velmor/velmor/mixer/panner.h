@@ -51,7 +51,14 @@ public:
 
 	std::shared_ptr<Pannable> pannable () const { return _pannable; }
 
+	/* Puts the pan controls back to where a new panner starts (centre, full width). */
 	virtual void reset () {}
+
+	/* A batch of control changes made as one gesture: SignalPositionChanged is held
+	 * back until the outermost thaw, and emitted once then. */
+	void freeze ();
+	void thaw ();
+	bool frozen () const { return _frozen > 0; }
 
 	XMLNode& get_state () const override;
 	int set_state (XMLNode const&, int) override { return 0; }
@@ -71,6 +78,7 @@ protected:
 
 protected:
 	bool _replace = false;
+	int _frozen = 0;
 
 	std::shared_ptr<Pannable> _pannable;
 };
@@ -158,6 +166,8 @@ private:
 struct PannerInfo {
 	std::string name;
 	std::string uri;
+	/* the URI by which the GUI picks the widget that shows this panner */
+	std::string gui_uri;
 	int32_t in;  /* -1: any */
 	int32_t out; /* -1: any */
 	uint32_t priority;

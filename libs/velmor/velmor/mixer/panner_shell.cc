@@ -66,6 +66,7 @@ PannerShell::configure_io (ChanCount in, ChanCount out)
 	_out = out;
 	std::shared_ptr<Panner> np;
 	std::string uri;
+	std::string gui_uri;
 	if (nouts >= 2 && nins >= 1) {
 		PannerInfo const* pi = PannerManager::instance ().select_panner (in, out, _user_selected_panner_uri);
 		if (pi) {
@@ -75,6 +76,7 @@ PannerShell::configure_io (ChanCount in, ChanCount out)
 				np->configure_io (in, out);
 				pb->set_panner (np);
 				uri = pi->uri;
+				gui_uri = pi->gui_uri;
 			}
 		}
 	}
@@ -89,6 +91,7 @@ PannerShell::configure_io (ChanCount in, ChanCount out)
 			_session.engine ().retire ([old] () {});
 		}
 		_current_panner_uri = uri;
+		_panner_gui_uri = gui_uri;
 		_force_reselect = false;
 	}
 	Changed ();

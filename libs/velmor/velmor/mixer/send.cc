@@ -4,6 +4,7 @@
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/internal_return.h"
 #include "velmor/mixer/amp.h"
+#include "velmor/mixer/io.h"
 #include "velmor/mixer/meter.h"
 #include "velmor/process/buffer.h"
 #include "velmor/mixer/panner_shell.h"
@@ -63,6 +64,12 @@ Send::Send (Session& s, std::shared_ptr<Pannable> p, std::shared_ptr<MuteMaster>
 	_meter.reset (new PeakMeter (s, name ()));
 	if (_output) {
 		_output->set_pretty_name (name ());
+		/* more or fewer outputs: a panner that fits them (or none) */
+		_output->changed.connect_same_thread (_output_change_connection, [this] (IOChange c, void*) {
+			if (c.type & IOChange::ConfigurationChanged) {
+				reset_panner ();
+			}
+		});
 	}
 }
 

@@ -67,6 +67,8 @@ protected:
 
 private:
 	uint32_t _bitslot;
+	/* an external send's outputs decide what its panner pans to */
+	ZELT::ScopedConnection _output_change_connection;
 };
 
 /* A send to another route of the session (aux or foldback). */

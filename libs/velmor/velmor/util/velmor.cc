@@ -26,6 +26,7 @@ using namespace VELMOR;
 
 ZELT::Signal<void ()> VELMOR::GUIIdle;
 ZELT::Signal<void (std::string)> VELMOR::BootMessage;
+ZELT::Mutex VELMOR::fft_planner_lock;
 
 namespace {
 std::atomic<float> ui_scale_factor (1.0f);

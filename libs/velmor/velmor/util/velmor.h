@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include "zelt/locks.h"
 #include "zelt/signals.h"
 
 namespace VELMOR {
@@ -30,5 +31,10 @@ void reset_performance_meters (class Session*);
  * scaling changes, for what the engine shows of its own (plug-in GUIs). */
 void set_global_ui_scale_factor (float);
 float global_ui_scale_factor ();
+
+/* Held around every FFTW plan creation and destruction in the process:
+ * FFTW's planner is not thread-safe, and the GUI, the engine and the
+ * plug-ins loaded into the process may plan at the same time. */
+extern ZELT::Mutex fft_planner_lock;
 
 } /* namespace VELMOR */

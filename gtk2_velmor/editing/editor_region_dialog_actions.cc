@@ -1,0 +1,90 @@
+/* The region commands that ask with a dialog or a window: transpose,
+ * transform, legatize and remove overlap on the notes of the selected MIDI
+ * regions, and "Choose Top..." with its layering window. */
+
+#include "velmor/media/playlist.h"
+#include "velmor/media/region.h"
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/route_group.h"
+
+#include "config/i18n.h"
+#include "editing/editor.h"
+#include "editing/region_view.h"
+#include "editing/route_time_axis_view.h"
+#include "editing/stream_view.h"
+#include "region_dialogs/region_layering_order_editor.h"
+
+void
+Editor::register_region_dialog_actions (Glib::RefPtr<Gtk::ActionGroup> r)
+{
+	reg_sens (r, "transpose-region", _("Transpose..."), sigc::mem_fun (*this, &EditingContext::transpose_region));
+	reg_sens (r, "legatize-region", _("Legatize"), sigc::bind (sigc::mem_fun (*this, &EditingContext::legatize_region), false));
+	reg_sens (r, "transform-region", _("Transform..."), sigc::mem_fun (*this, &EditingContext::transform_region));
+	reg_sens (r, "remove-overlap", _("Remove Overlap"), sigc::bind (sigc::mem_fun (*this, &EditingContext::legatize_region), true));
+	reg_sens (r, "choose-top-region", _("Choose Top..."), sigc::bind (sigc::mem_fun (*this, &Editor::change_region_layering_order), false));
+	reg_sens (r, "choose-top-region-context-menu", _("Choose Top..."),
+	          sigc::bind (sigc::mem_fun (*this, &Editor::change_region_layering_order), true));
+}
+
+void
+Editor::change_region_layering_order (bool from_context_menu)
+{
+	const Temporal::timepos_t position = _get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, from_context_menu, false);
+
+	RouteTimeAxisView* row = clicked_routeview ();
+	if (!row) {
+		if (_layering_window) {
+			_layering_window->hide ();
+		}
+		return;
+	}
+	/* a bus, or a track without a playlist: nothing to layer */
+	std::shared_ptr<VELMOR::Playlist> pl = row->is_track () ? row->playlist () : nullptr;
+	if (!pl) {
+		return;
+	}
+	if (!_layering_window) {
+		_layering_window.reset (new RegionLayeringOrderEditor (*this));
+	}
+	_layering_window->set_context (row->name (), _session, row, pl, position);
+	_layering_window->maybe_present ();
+}
+
+void
+Editor::update_region_layering_order_editor ()
+{
+	if (_layering_window && _layering_window->is_visible ()) {
+		change_region_layering_order (true);
+	}
+}
+
+void
+Editor::get_equivalent_regions (RegionView* rv, std::vector<RegionView*>& out, ZELT::PropertyID prop) const
+{
+	if (!rv) {
+		return;
+	}
+	RouteTimeAxisView* own = dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ());
+	VELMOR::RouteGroup* group = own && own->route () ? own->route ()->route_group () : nullptr;
+	if (group && group->enabled_property (prop)) {
+		/* the same region's twins on the group's other tracks */
+		for (TimeAxisView* tv : track_views) {
+			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (!rtv || rtv == own || !rtv->is_track () || !rtv->view () || !rtv->route () || rtv->route ()->route_group () != group) {
+				continue;
+			}
+			std::shared_ptr<VELMOR::Playlist> pl = rtv->playlist ();
+			if (!pl) {
+				continue;
+			}
+			std::vector<std::shared_ptr<VELMOR::Region>> twins;
+			pl->get_equivalent_regions (rv->region (), twins);
+			for (std::shared_ptr<VELMOR::Region> const& r : twins) {
+				if (RegionView* v = rtv->view ()->find_view (r)) {
+					out.push_back (v);
+				}
+			}
+		}
+	}
+	out.push_back (rv);
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+/* The drawing area of the spectral analysis window: a logarithmic frequency
+ * axis with third-octave labels, a dB axis, and for every shown result of
+ * the window's track list its average power spectrum as a line (and, on
+ * request, the band between each frequency's lowest and highest power).
+ * A readout shows the frequency under the pointer. The graph carries the
+ * transform and Hann window its results use.
+ *
+ * Scales and curves are rendered once per `redraw` into an off-screen
+ * picture; an expose copies it and adds the readout. GUI thread only; the
+ * analysis window's track-list lock is held while the list is read. */
+
+#include <fftw3.h>
+
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
+#include <gdkmm/color.h>
+#include <gtkmm/drawingarea.h>
+#include <pangomm/layout.h>
+
+#include <string>
+
+class AnalysisWindow;
+class FFTResult;
+
+class FFTGraph : public Gtk::DrawingArea
+{
+public:
+	explicit FFTGraph (int window_size);
+	~FFTGraph () override;
+
+	void set_analysis_window (AnalysisWindow*);
+
+	/* a new window size clears the analysis window's track list */
+	void setWindowSize (int);
+	int window_size () const { return _window_size; }
+	int bins () const { return _bins; }
+
+	/* a new, empty result of this graph's window size; the caller owns it */
+	FFTResult* prepareResult (Gdk::Color, std::string name);
+
+	/* renders scales and curves and queues a redraw */
+	void redraw ();
+	/* the frequency mapping for the current size, then `redraw` */
+	void update_size ();
+
+	/* display options, set by the analysis window before it calls `redraw` */
+	bool show_minmax = false;
+	bool show_normalized = false;
+	bool show_proportional = false;
+
+	/* what the results use: the transform's buffers, the window (summing to 2) and the transform */
+	float* fft_in () const { return _fft_in; }
+	float* fft_out () const { return _fft_out; }
+	float const* hann () const { return _hann; }
+	void execute () { fftwf_execute (_plan); }
+
+	/* the off-screen picture (null before the first allocation), the
+	 * plot's offset and the x offset of a bin inside it */
+	Cairo::RefPtr<Cairo::ImageSurface> picture () const { return _surface; }
+	int scale_top () const { return _scale_top; }
+	int bin_x (int bin) const { return _bin_x && bin >= 0 && bin < _bins ? _bin_x[bin] : 0; }
+	float min_freq () const { return _min_freq; }
+	float max_freq () const { return _max_freq; }
+	/* the lower and upper dB limits of the last drawing with curves (both 0 when none was drawn) */
+	float lower_db () const { return _lower_db; }
+	float upper_db () const { return _upper_db; }
+
+protected:
+	void on_size_request (Gtk::Requisition*) override;
+	void on_size_allocate (Gtk::Allocation&) override;
+	bool on_button_press_event (GdkEventButton*) override;
+	bool on_motion_notify_event (GdkEventMotion*) override;
+	bool on_expose_event (GdkEventExpose*) override;
+	bool on_leave_notify_event (GdkEventCrossing*) override;
+
+private:
+	void setWindowSize_internal (int);
+	int draw_scales (Cairo::RefPtr<Cairo::Context> const&);
+	void draw_curves (Cairo::RefPtr<Cairo::Context> const&);
+	void invalidate_readout ();
+
+	int _plot_width = 0;
+	int _width = 0;
+	int _height = 0;
+	int _scale_top = 12;
+	int _cursor_x = -1;
+	int _cursor_y = -1;
+	double _readout_x = 0, _readout_y = 0, _readout_w = 0, _readout_h = 0;
+	int _window_size = 0;
+	int _bins = 0;
+	Glib::RefPtr<Pango::Layout> _layout;
+	Cairo::RefPtr<Cairo::ImageSurface> _surface;
+	AnalysisWindow* _analysis_window = nullptr;
+	fftwf_plan _plan = nullptr;
+	float* _fft_out = nullptr;
+	float* _fft_in = nullptr;
+	float* _hann = nullptr;
+	int* _bin_x = nullptr;
+	float _min_freq = 0.f;
+	float _max_freq = 0.f;
+	float _log_range = 0.f;
+	/* the session's rate the mapping was last made for */
+	double _rate = 48000.0;
+	float _lower_db = 0.f;
+	float _upper_db = 0.f;
+};

@@ -1,0 +1,432 @@
+#include "panners/mono_panner.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <gdk/gdkkeysyms.h>
+#include <pangomm/layout.h>
+
+#include "zelt/i18n.h"
+
+#include "velmor/control/automation_control.h"
+#include "velmor/mixer/pannable.h"
+#include "velmor/mixer/panner.h"
+#include "velmor/mixer/panner_shell.h"
+
+#include "zedor2ezu/keyboard.h"
+#include "zedor2ezu/utils.h"
+
+#include "config/i18n.h"
+#include "config/ui_config.h"
+#include "config/utils.h"
+#include "panners/mono_panner_editor.h"
+#include "strips/route_ui_support.h"
+
+using namespace VELMOR;
+using Zedor2ezu::Keyboard;
+
+MonoPanner::PannerColors MonoPanner::colors;
+bool MonoPanner::have_colors = false;
+Pango::AttrList MonoPanner::panner_font_attributes;
+bool MonoPanner::have_font = false;
+
+namespace {
+
+void
+set_source (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t c)
+{
+	cr->set_source_rgba (((c >> 24) & 0xff) / 255.0, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0);
+}
+
+bool
+ends_with (std::string const& s, std::string const& tail)
+{
+	return s.size () >= tail.size () && s.compare (s.size () - tail.size (), tail.size (), tail) == 0;
+}
+
+} // namespace
+
+MonoPanner::MonoPanner (std::shared_ptr<PannerShell> shell)
+	: PannerInterface (shell->panner ())
+	, _panner_shell (shell)
+	, _last_x (0)
+	, _detent_travel (0)
+	, _in_detent (false)
+	, _drag_active (false)
+{
+	_position_control = _panner->pannable ()->pan_azimuth_control;
+	_position_binding.set_controllable (_position_control);
+
+	if (!have_colors) {
+		set_colors ();
+		have_colors = true;
+	}
+	if (!have_font) {
+		Pango::FontDescription font = VELMOR_UI_UTILS::sanitized_font (UIConfiguration::instance ().get_small_bold_monospace_font_name ());
+		Pango::Attribute a = Pango::Attribute::create_attr_font_desc (font);
+		panner_font_attributes.insert (a);
+		have_font = true;
+	}
+
+	connect_control ();
+	_panner_shell->Changed.connect (_shell_connections, ZELT::invalidator (*this), [this] () { bypass_handler (); }, gui_loop ());
+	_panner_shell->PannableChanged.connect (_shell_connections, ZELT::invalidator (*this), [this] () { pannable_handler (); }, gui_loop ());
+	_color_connection = UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &MonoPanner::color_handler));
+
+	set_tooltip ();
+}
+
+MonoPanner::~MonoPanner ()
+{
+	_color_connection.disconnect ();
+}
+
+void
+MonoPanner::connect_control ()
+{
+	_position_control->Changed.connect (_control_connections, ZELT::invalidator (*this),
+	                                    [this] (bool, ZELT::Controllable::GroupControlDisposition) { value_change (); }, gui_loop ());
+}
+
+void
+MonoPanner::set_colors ()
+{
+	UIConfiguration& ui = UIConfiguration::instance ();
+	colors.outline = ui.color ("mono panner outline");
+	colors.fill = ui.color_mod ("mono panner fill", "panner fill");
+	colors.text = ui.color ("mono panner text");
+	colors.background = ui.color ("mono panner bg");
+	colors.position_outline = ui.color ("mono panner position outline");
+	colors.position_fill = ui.color_mod ("mono panner position fill", "mono panner position fill");
+	colors.send_background = ui.color ("send bg");
+	colors.send_position_fill = ui.color ("send pan");
+}
+
+bool
+MonoPanner::bypassed () const
+{
+	return _panner_shell->bypassed ();
+}
+
+bool
+MonoPanner::linked () const
+{
+	return _panner_shell->is_send () && _panner_shell->is_linked_to_route ();
+}
+
+void
+MonoPanner::set_tooltip ()
+{
+	if (bypassed ()) {
+		_tooltip.set_tip (_("bypassed"));
+		return;
+	}
+	double const p = _position_control->get_value ();
+	char buf[64];
+	snprintf (buf, sizeof (buf), _("L:%3d R:%3d"), (int) rint (100.0 - 100.0 * p), (int) rint (100.0 * p));
+	_tooltip.set_tip (buf);
+}
+
+std::weak_ptr<ZELT::Controllable>
+MonoPanner::get_controllable ()
+{
+	return _position_binding.get_controllable ();
+}
+
+PannerEditor*
+MonoPanner::editor ()
+{
+	return new MonoPannerEditor (this);
+}
+
+void
+MonoPanner::bypass_handler ()
+{
+	queue_draw ();
+}
+
+void
+MonoPanner::pannable_handler ()
+{
+	_control_connections.drop_connections ();
+	_position_control = _panner->pannable ()->pan_azimuth_control;
+	_position_binding.set_controllable (_position_control);
+	connect_control ();
+	queue_draw ();
+}
+
+void
+MonoPanner::color_handler ()
+{
+	set_colors ();
+	queue_draw ();
+}
+
+bool
+MonoPanner::on_expose_event (GdkEventExpose*)
+{
+	Cairo::RefPtr<Cairo::Context> cr = get_window ()->create_cairo_context ();
+	Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (get_pango_context ());
+	layout->set_attributes (panner_font_attributes);
+
+	int const width = get_width ();
+	int const height = get_height ();
+	double const scale = UIConfiguration::instance ().get_ui_scale ();
+	double const pos = _position_control->get_value ();
+
+	uint32_t outline = colors.outline;
+	uint32_t fill = colors.fill;
+	uint32_t text = colors.text;
+	uint32_t position_outline = colors.position_outline;
+	uint32_t background = _send_mode ? colors.send_background : colors.background;
+	uint32_t position_fill = (_send_mode && !linked ()) ? colors.send_position_fill : colors.position_fill;
+	if (bypassed ()) {
+		position_outline = 0x606060ff;
+		background = 0x20202040;
+		position_fill = 0x404040ff;
+		text = 0x606060ff;
+		fill = 0x404040ff;
+		outline = 0x606060ff;
+	} else if (!_sensitive) {
+		position_fill = 0xa0a0a0ff;
+	}
+
+	set_source (cr, background);
+	cr->rectangle (0, 0, width, height);
+	cr->fill ();
+
+	int const top = (int) rint (height * 2.0 / 7.0);
+	int const arrow = (int) rint (top * 0.8) | 1;
+	int usable = width - arrow;
+	if (usable % 2 == 0) {
+		usable -= 1;
+	}
+	int const box = height - 2 * top;
+	int const box_y = top + box / 2;
+	int const box_bottom = box_y + box;
+	double const centre_x = arrow / 2 + usable / 2;
+
+	set_source (cr, outline);
+	cr->set_line_width (1);
+	cr->move_to (centre_x, 0);
+	cr->line_to (centre_x, height);
+	cr->stroke ();
+
+	cr->set_line_width (1);
+	double const radius = 5 * scale;
+	int const cx = box / 2 + arrow / 2;
+	auto label = [&] (int centre, char const* l) {
+		layout->set_text (ZELT::sgettext (l));
+		int tw, th;
+		layout->get_pixel_size (tw, th);
+		cr->move_to (rint (centre - tw / 2), top + box - th / 2);
+		set_source (cr, text);
+		layout->show_in_cairo_context (cr);
+	};
+	Zedor2ezu::rounded_left_half_rectangle (cr, arrow / 2 + 0.5, box_y, box, box, radius);
+	set_source (cr, fill);
+	cr->fill_preserve ();
+	set_source (cr, outline);
+	cr->stroke ();
+	label (cx, "Panner|L");
+	Zedor2ezu::rounded_right_half_rectangle (cr, width - cx - box / 2 + 0.5, box_y, box, box, radius);
+	set_source (cr, fill);
+	cr->fill_preserve ();
+	set_source (cr, outline);
+	cr->stroke ();
+	label (width - cx, "Panner|R");
+
+	double const xl = cx + box / 2;
+	double const xr = width - cx - box / 2;
+	cr->set_line_width (1);
+	if (ends_with (_panner_shell->panner_gui_uri (), "plugin/panner_balance#ui")) {
+		/* full at the sides, nothing at the centre */
+		cr->move_to (xl, box_bottom);
+		cr->line_to (xl, box_y);
+		cr->line_to (centre_x, box_bottom);
+		cr->line_to (xr, box_y);
+		cr->line_to (xr, box_bottom);
+		cr->close_path ();
+		set_source (cr, fill);
+		cr->fill_preserve ();
+		set_source (cr, outline);
+		cr->stroke ();
+	} else {
+		set_source (cr, outline);
+		cr->move_to (xl, box_y);
+		cr->line_to (xr, box_y);
+		cr->move_to (xl, box_bottom);
+		cr->line_to (xr, box_bottom);
+		cr->stroke ();
+	}
+
+	/* the position */
+	cr->set_line_width (2);
+	double const pos_x = pos * usable + arrow / 2;
+	cr->move_to (pos_x + arrow / 2, top - arrow);
+	cr->rel_line_to (0, arrow);
+	cr->line_to (pos_x, top + 4 * scale);
+	cr->line_to (pos_x - arrow / 2, top);
+	cr->rel_line_to (0, -arrow);
+	cr->close_path ();
+	set_source (cr, position_outline);
+	cr->stroke_preserve ();
+	set_source (cr, position_fill);
+	cr->fill ();
+
+	cr->set_line_width (1);
+	cr->move_to (pos_x, top + 1 + 4 * scale);
+	cr->line_to (pos_x, box_bottom - 1);
+	set_source (cr, position_outline);
+	cr->stroke ();
+	return true;
+}
+
+bool
+MonoPanner::on_button_press_event (GdkEventButton* ev)
+{
+	if (PannerInterface::on_button_press_event (ev)) {
+		return true;
+	}
+	if (bypassed ()) {
+		return false;
+	}
+	_last_x = (int) ev->x;
+	_drag_active = false;
+	_tooltip.target_stop_drag ();
+	_detent_travel = 0;
+	_in_detent = false;
+
+	if (ev->y < 20 && _position_binding.button_press_handler (ev)) {
+		return true;
+	}
+	if (ev->button != 1) {
+		return false;
+	}
+	if (ev->type == GDK_BUTTON_PRESS) {
+		if (Keyboard::modifier_state_contains (ev->state, Keyboard::TertiaryModifier)) {
+			/* the release resets the panner */
+			return true;
+		}
+		_drag_active = true;
+		_tooltip.target_start_drag ();
+		StartPositionGesture ();
+		return true;
+	}
+	if (ev->type == GDK_2BUTTON_PRESS) {
+		if (Keyboard::modifier_state_contains (ev->state, Keyboard::TertiaryModifier)) {
+			return true;
+		}
+		int const t1 = get_width () / 3;
+		int const t2 = 2 * get_width () / 3;
+		double const v = ev->x <= t1 ? 0.0 : (ev->x <= t2 ? 0.5 : 1.0);
+		_position_control->set_value (v, ZELT::Controllable::NoGroup);
+		_drag_active = false;
+		_tooltip.target_stop_drag ();
+		return true;
+	}
+	return true;
+}
+
+bool
+MonoPanner::on_button_release_event (GdkEventButton* ev)
+{
+	if (PannerInterface::on_button_release_event (ev)) {
+		return true;
+	}
+	if (ev->button != 1) {
+		return false;
+	}
+	if (bypassed ()) {
+		return false;
+	}
+	_drag_active = false;
+	_tooltip.target_stop_drag ();
+	_detent_travel = 0;
+	_in_detent = false;
+	if (Keyboard::modifier_state_contains (ev->state, Keyboard::TertiaryModifier)) {
+		_panner->reset ();
+	} else {
+		StopPositionGesture ();
+	}
+	return true;
+}
+
+bool
+MonoPanner::on_motion_notify_event (GdkEventMotion* ev)
+{
+	if (bypassed ()) {
+		_drag_active = false;
+		return false;
+	}
+	if (!_drag_active) {
+		return false;
+	}
+	double const delta = (ev->x - _last_x) / (double) get_width ();
+	double const p = _position_control->get_value ();
+	if (!_in_detent && fabs (p - 0.5) < 0.006) {
+		/* the centre holds for a short travel */
+		_in_detent = true;
+		_position_control->set_value (0.5, ZELT::Controllable::NoGroup);
+	}
+	if (_in_detent) {
+		_detent_travel += delta;
+		if (fabs (_detent_travel) >= 0.048) {
+			double const now = _position_control->get_value ();
+			_position_control->set_value (_detent_travel > 0 ? now + 0.006 : now - 0.006, ZELT::Controllable::NoGroup);
+			_in_detent = false;
+			_detent_travel = 0;
+		}
+	} else {
+		_position_control->set_value (p + delta, ZELT::Controllable::NoGroup);
+	}
+	_last_x = (int) ev->x;
+	return true;
+}
+
+bool
+MonoPanner::on_scroll_event (GdkEventScroll* ev)
+{
+	if (bypassed ()) {
+		return false;
+	}
+	double const step = Keyboard::modifier_state_contains (ev->state, Keyboard::PrimaryModifier) ? 1.0 / 180.0 : 1.0 / 36.0;
+	double const p = _position_control->get_value ();
+	switch (ev->direction) {
+	case GDK_SCROLL_UP:
+	case GDK_SCROLL_LEFT:
+		_position_control->set_value (p - step, ZELT::Controllable::NoGroup);
+		break;
+	case GDK_SCROLL_DOWN:
+	case GDK_SCROLL_RIGHT:
+		_position_control->set_value (p + step, ZELT::Controllable::NoGroup);
+		break;
+	default:
+		break;
+	}
+	return true;
+}
+
+bool
+MonoPanner::on_key_press_event (GdkEventKey* ev)
+{
+	if (bypassed ()) {
+		return false;
+	}
+	double const step = Keyboard::modifier_state_contains (ev->state, Keyboard::PrimaryModifier) ? 1.0 / 180.0 : 1.0 / 36.0;
+	double const p = _position_control->get_value ();
+	switch (ev->keyval) {
+	case GDK_KEY_Left:
+		_position_control->set_value (p - step, ZELT::Controllable::NoGroup);
+		return true;
+	case GDK_KEY_Right:
+		_position_control->set_value (p + step, ZELT::Controllable::NoGroup);
+		return true;
+	case GDK_KEY_0:
+	case GDK_KEY_KP_0:
+		_position_control->set_value (0, ZELT::Controllable::NoGroup);
+		return true;
+	default:
+		return false;
+	}
+}

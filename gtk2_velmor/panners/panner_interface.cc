@@ -1,0 +1,118 @@
+#include "panners/panner_interface.h"
+
+#include "zelt/controllable.h"
+
+#include "zedor2ezu/keyboard.h"
+
+#include "velmor/mixer/panner.h"
+
+#include "panners/panner_editor.h"
+
+using Zedor2ezu::Keyboard;
+
+PannerInterface::PannerInterface (std::shared_ptr<VELMOR::Panner> p)
+	: _panner (p)
+	, _tooltip (this)
+	, _send_mode (false)
+	, _sensitive (true)
+	, _editor (nullptr)
+{
+	set_can_focus (true);
+	add_events (Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK
+	            | Gdk::KEY_RELEASE_MASK | Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::SCROLL_MASK);
+}
+
+PannerInterface::~PannerInterface ()
+{
+	delete _editor;
+	/* the editor (if the user keeps one) and other listeners let go of us now */
+	drop_references ();
+}
+
+bool
+PannerInterface::on_enter_notify_event (GdkEventCrossing*)
+{
+	grab_focus ();
+	Keyboard::magic_widget_grab_focus ();
+	std::weak_ptr<ZELT::Controllable> c = get_controllable ();
+	if (c.lock ()) {
+		ZELT::Controllable::GUIFocusChanged (c);
+	}
+	return false;
+}
+
+bool
+PannerInterface::on_leave_notify_event (GdkEventCrossing*)
+{
+	Keyboard::magic_widget_drop_focus ();
+	if (get_controllable ().lock ()) {
+		ZELT::Controllable::GUIFocusChanged (std::weak_ptr<ZELT::Controllable> ());
+	}
+	return false;
+}
+
+bool
+PannerInterface::on_key_release_event (GdkEventKey*)
+{
+	return false;
+}
+
+bool
+PannerInterface::on_button_press_event (GdkEventButton* ev)
+{
+	if (Keyboard::is_edit_event (ev)) {
+		edit ();
+		return true;
+	}
+	return false;
+}
+
+bool
+PannerInterface::on_button_release_event (GdkEventButton* ev)
+{
+	return Keyboard::is_edit_event (ev);
+}
+
+void
+PannerInterface::edit ()
+{
+	delete _editor;
+	_editor = editor ();
+	_editor->show ();
+}
+
+void
+PannerInterface::end_edit ()
+{
+	delete _editor;
+	_editor = nullptr;
+}
+
+void
+PannerInterface::value_change ()
+{
+	set_tooltip ();
+	queue_draw ();
+}
+
+void
+PannerInterface::set_sensitive (bool yn)
+{
+	if (yn == _sensitive) {
+		return;
+	}
+	_sensitive = yn;
+	if (!yn) {
+		end_edit ();
+	}
+	queue_draw ();
+}
+
+void
+PannerInterface::set_send_drawing_mode (bool yn)
+{
+	if (yn != _send_mode) {
+		_send_mode = yn;
+		queue_draw ();
+	}
+}

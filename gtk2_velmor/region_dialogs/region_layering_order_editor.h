@@ -1,0 +1,94 @@
+#pragma once
+
+/* "Choose Top Region": for one track and one timeline position, the regions
+ * of the track that lie there, topmost layer first. Selecting one raises it
+ * (and the regions the track's group shares the selection with) to the top
+ * of its playlist, as one undo step. The list follows the playlist and the
+ * window hides when fewer than two regions are left at the position. The
+ * editor keeps one and points it at the clicked track each time. */
+
+#include <memory>
+#include <string>
+
+#include <sigc++/connection.h>
+
+#include <gtkmm/label.h>
+#include <gtkmm/liststore.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/treemodelcolumn.h>
+#include <gtkmm/treeview.h>
+
+#include "temporal/timeline.h"
+#include "zelt/signals.h"
+
+#include "config/velmor_window.h"
+#include "transport/audio_clock.h"
+
+namespace VELMOR {
+class Playlist;
+class Session;
+}
+
+class PublicEditor;
+class RegionView;
+class TimeAxisView;
+
+class RegionLayeringOrderEditor : public VelmorWindow
+{
+public:
+	explicit RegionLayeringOrderEditor (PublicEditor&);
+	~RegionLayeringOrderEditor () override;
+
+	void set_context (std::string const& track_name, VELMOR::Session*, TimeAxisView* row, std::shared_ptr<VELMOR::Playlist>,
+	                  Temporal::timepos_t const& position);
+	/* shown while at least two regions lie at the position */
+	void maybe_present ();
+
+	/* the listed regions' views, top to bottom */
+	std::vector<RegionView*> listed () const;
+	Gtk::TreeView& list_view () { return _layering_order_display; }
+	Gtk::Label& track_name_label () { return _track_name_label; }
+	AudioClock& position_clock () { return _clock; }
+	Temporal::timepos_t const& position () const { return _position; }
+	bool follows_playlist () const { return _playlist_connection.connected (); }
+	bool refill_pending () const { return _refill_idle.connected (); }
+
+	/* the listed views belong to the session's rows: forget them with it */
+	void session_going_away () override;
+
+protected:
+	bool on_key_press_event (GdkEventKey*) override;
+
+private:
+	struct LayeringOrderColumns : public Gtk::TreeModelColumnRecord {
+		LayeringOrderColumns ()
+		{
+			add (name);
+			add (region_view);
+		}
+		Gtk::TreeModelColumn<std::string> name;
+		Gtk::TreeModelColumn<RegionView*> region_view;
+	};
+
+	Temporal::timepos_t _position;
+	bool _in_row_change;
+	uint32_t _regions_at_position;
+	ZELT::ScopedConnection _playlist_connection;
+	ZELT::ScopedConnection _layering_connection;
+	/* at most one pending rebuild for a burst of playlist changes */
+	sigc::connection _refill_idle;
+	LayeringOrderColumns _columns;
+	Glib::RefPtr<Gtk::ListStore> _model;
+	Gtk::TreeView _layering_order_display;
+	AudioClock _clock;
+	Gtk::Label _track_label;
+	Gtk::Label _track_name_label;
+	Gtk::Label _position_label;
+	Gtk::ScrolledWindow _scroller;
+	PublicEditor& _editor;
+	TimeAxisView* _time_axis_view;
+
+	void refill ();
+	void playlist_modified ();
+	void row_selected ();
+};

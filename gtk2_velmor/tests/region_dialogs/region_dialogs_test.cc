@@ -1,0 +1,620 @@
+/* The region and note dialogs in the editor, on a session of the dummy
+ * backend: the transpose and transform dialogs asked by the region commands
+ * and their notes changed as one undo step, legatize and remove overlap,
+ * the note menu, and the "Choose Top Region" window listing and raising
+ * stacked regions. */
+
+#include <algorithm>
+#include <functional>
+#include <tuple>
+#include <vector>
+
+#include <glibmm/main.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/window.h>
+
+#include <gtest/gtest.h>
+
+#include "noktal/note.h"
+#include "temporal/beats.h"
+
+#include "velmor/media/midi_model.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/media/midi_source.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "app/actions.h"
+#include "app/velmor_ui.h"
+#include "editing/editor.h"
+#include "editing/midi_region_view.h"
+#include "editing/midi_stream_view.h"
+#include "editing/midi_time_axis_view.h"
+#include "editing/note_base.h"
+#include "editing/selection.h"
+#include "region_dialogs/region_layering_order_editor.h"
+#include "region_dialogs/transform_dialog.h"
+#include "region_dialogs/transpose_dialog.h"
+
+#include "../common/program_fixture.h"
+#include "../editing/editor_test_util.h"
+#include "../editing/midi_test_util.h"
+
+using namespace Temporal;
+using VELMOR::MidiModel;
+using VELMOR::Transform;
+typedef MidiModel::NoteDiffCommand NDC;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+
+using editor_test::editor;
+using midi_test::midi_row_of;
+
+/* start, length (ticks), pitch, velocity */
+typedef std::tuple<int64_t, int64_t, int, int> N;
+typedef std::vector<N> Ns;
+
+/* Answers the first dialog of type D that shows while in scope: `set`
+ * fills it, then it ends with `response`. `asked` counts the dialogs. */
+template <typename D>
+class DialogAnswer
+{
+public:
+	DialogAnswer (int response, std::function<void (D&)> set = nullptr)
+		: _response (response)
+		, _set (set)
+	{
+		_poll = Glib::signal_timeout ().connect (
+		        [this] () {
+			        for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				        D* d = dynamic_cast<D*> (w);
+				        if (d && d->is_visible () && d != _last) {
+					        _last = d;
+					        ++asked;
+					        if (_set) {
+						        _set (*d);
+					        }
+					        d->response (_response);
+				        }
+			        }
+			        return true;
+		        },
+		        20);
+	}
+	~DialogAnswer () { _poll.disconnect (); }
+	int asked = 0;
+
+private:
+	int _response;
+	std::function<void (D&)> _set;
+	D* _last = nullptr;
+	sigc::connection _poll;
+};
+
+class RegionDialogsTest : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (program_fixture::start_with_session ("praxel-regiondialogs", "praxel-regiondialogs-test", tmpdir, app, session));
+		ASSERT_TRUE (editor ());
+		app->main_window_ref ().resize (1400, 900);
+		app->show_tabbable (app->tabbable_by_name ("editor"));
+		program_fixture::iterate_for (300);
+		VELMOR::MidiTrackList mt = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+		                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Keys", VELMOR::PresentationInfo::max_order);
+		ASSERT_EQ (mt.size (), 1u);
+		track = mt.front ();
+		ASSERT_TRUE (program_fixture::wait_for ([] { return midi_row_of ("Keys") != nullptr; }, 5000));
+	}
+	static void TearDownTestSuite ()
+	{
+		track.reset ();
+		program_fixture::stop_and_remove_home (tmpdir);
+	}
+
+	static std::shared_ptr<VELMOR::MidiTrack> track;
+	MidiTimeAxisView* row = nullptr;
+	MidiStreamView* lane = nullptr;
+
+	void SetUp () override
+	{
+		row = midi_row_of ("Keys");
+		ASSERT_TRUE (row);
+		lane = row->midi_view ();
+		ASSERT_TRUE (lane);
+		editor ()->get_selection ().clear_regions ();
+		track->playlist ()->clear ();
+		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+		row->set_height (300);
+		program_fixture::iterate_for (30);
+	}
+
+	/* a region of 8 beats at `at` (samples) holding the notes */
+	std::shared_ptr<VELMOR::MidiRegion> add_region (Ns const& notes, samplepos_t at = 0, std::string const& name = "keys", Beats len = Beats (8, 0))
+	{
+		std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session (name);
+		EXPECT_TRUE (src);
+		std::shared_ptr<MidiModel> m = src->model ();
+		if (!m) {
+			m.reset (new MidiModel ());
+			src->set_model (m);
+		}
+		{
+			auto lm = m->write_lock ();
+			for (N const& n : notes) {
+				m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats::ticks (std::get<0> (n)), Beats::ticks (std::get<1> (n)),
+				                                                                  (uint8_t) std::get<2> (n), (uint8_t) std::get<3> (n))));
+			}
+		}
+		ZELT::PropertyList plist;
+		plist.add (VELMOR::Properties::name, name);
+		plist.add (VELMOR::Properties::start, timepos_t (Beats ()));
+		plist.add (VELMOR::Properties::length, timecnt_t (len, timepos_t (Beats ())));
+		std::shared_ptr<VELMOR::MidiRegion> r = std::dynamic_pointer_cast<VELMOR::MidiRegion> (
+		        VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true));
+		EXPECT_TRUE (r);
+		track->playlist ()->add_region (r, timepos_t (at));
+		EXPECT_TRUE (program_fixture::wait_for ([this, r, &notes] {
+			MidiRegionView* v = view_of (r);
+			return v && v->events ().size () == notes.size ();
+		}, 5000));
+		return r;
+	}
+
+	MidiRegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const
+	{
+		for (RegionView* rv : lane->region_views ()) {
+			if (rv->region () == r) {
+				return dynamic_cast<MidiRegionView*> (rv);
+			}
+		}
+		return nullptr;
+	}
+
+	static Ns notes_of (std::shared_ptr<VELMOR::MidiRegion> const& r)
+	{
+		Ns v;
+		auto lm = r->model ()->read_lock ();
+		for (auto const& n : r->model ()->notes ()) {
+			v.emplace_back (n->time ().to_ticks (), n->length ().to_ticks (), n->note (), n->velocity ());
+		}
+		std::sort (v.begin (), v.end ());
+		return v;
+	}
+
+	/* the region selected, and in it the notes of these pitches (none: no note selected) */
+	void select (std::shared_ptr<VELMOR::MidiRegion> const& r, std::vector<int> const& pitches)
+	{
+		MidiRegionView* mrv = view_of (r);
+		ASSERT_TRUE (mrv);
+		editor ()->get_selection ().set (mrv);
+		mrv->clear_selection ();
+		for (auto const& e : mrv->events ()) {
+			if (std::find (pitches.begin (), pitches.end (), e.first->note ()) != pitches.end ()) {
+				mrv->note_selected (e.second, true);
+			}
+		}
+		ASSERT_EQ (pitches.size (), mrv->selection ().size ());
+	}
+
+	static void run_region_action (char const* name)
+	{
+		Glib::RefPtr<Gtk::Action> a = Glib::RefPtr<Gtk::ActionGroup> (ActionManager::get_action_group ("Region"))->get_action (name);
+		ASSERT_TRUE (a) << name;
+		a->activate ();
+		program_fixture::iterate_for (20);
+	}
+};
+
+std::shared_ptr<VELMOR::MidiTrack> RegionDialogsTest::track;
+
+} // namespace
+
+TEST_F (RegionDialogsTest, TransposeDialogCountsOctavesAndSemitones)
+{
+	Gtk::Window& parent = app->main_window_ref ();
+	struct Case {
+		double octaves, semitones;
+		int expected;
+	};
+	const Case cases[] = {
+		{ 0, 0, 0 }, { -4, -12, -60 }, { 4, 12, 60 }, { 1, -12, 0 }, { 2, 3, 27 },
+		/* held to -4..4 and -12..12 */
+		{ -9, 20, -36 }, { 7, -13, 36 },
+	};
+	for (Case const& c : cases) {
+		TransposeDialog d (parent);
+		d.octaves_spinner ().set_value (c.octaves);
+		d.semitones_spinner ().set_value (c.semitones);
+		EXPECT_EQ (c.expected, d.semitones ()) << c.octaves << " octaves, " << c.semitones << " semitones";
+	}
+	/* typed text beyond the range is held too */
+	TransposeDialog d (parent);
+	d.octaves_spinner ().set_text ("9");
+	d.octaves_spinner ().update ();
+	EXPECT_EQ (48, d.semitones ());
+}
+
+TEST_F (RegionDialogsTest, TransposeRegionMovesTheSelectedNotesAndUndoes)
+{
+	const Ns before = { N (0, 960, 60, 100), N (960, 960, 64, 90), N (1920, 960, 67, 80) };
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (before);
+	select (r, { 60, 67 });
+
+	const uint32_t depth = session->undo_depth ();
+	{
+		/* cancelled: nothing changes, no step */
+		DialogAnswer<TransposeDialog> answer (Gtk::RESPONSE_CANCEL, [] (TransposeDialog& d) { d.octaves_spinner ().set_value (1); });
+		run_region_action ("transpose-region");
+		EXPECT_EQ (1, answer.asked);
+	}
+	EXPECT_EQ (before, notes_of (r));
+	EXPECT_EQ (depth, session->undo_depth ());
+
+	{
+		DialogAnswer<TransposeDialog> answer (Gtk::RESPONSE_ACCEPT, [] (TransposeDialog& d) {
+			d.octaves_spinner ().set_value (1);
+			d.semitones_spinner ().set_value (2);
+		});
+		run_region_action ("transpose-region");
+		EXPECT_EQ (1, answer.asked);
+	}
+	const Ns moved = { N (0, 960, 74, 100), N (960, 960, 64, 90), N (1920, 960, 81, 80) };
+	EXPECT_EQ (moved, notes_of (r));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("transpose", session->next_undo ());
+	editor ()->undo ();
+	EXPECT_EQ (before, notes_of (r));
+
+	/* no note selected: every note of the region moves */
+	select (r, {});
+	{
+		DialogAnswer<TransposeDialog> answer (Gtk::RESPONSE_ACCEPT, [] (TransposeDialog& d) { d.semitones_spinner ().set_value (-12); });
+		run_region_action ("transpose-region");
+	}
+	const Ns down = { N (0, 960, 48, 100), N (960, 960, 52, 90), N (1920, 960, 55, 80) };
+	EXPECT_EQ (down, notes_of (r));
+	editor ()->undo ();
+	EXPECT_EQ (before, notes_of (r));
+}
+
+TEST_F (RegionDialogsTest, TransformDialogBuildsTheProgramOfItsRows)
+{
+	Gtk::Window& parent = app->main_window_ref ();
+	typedef std::tuple<int, int, int, double> Op; /* operator, source, property, literal */
+	auto program = [] (TransformDialog const& d) {
+		std::vector<Op> v;
+		for (Transform::Operation const& o : d.get ().ops) {
+			v.emplace_back (o.op, o.arg.source, o.arg.prop, o.arg.value.to_double ());
+		}
+		return v;
+	};
+	auto set_source = [] (TransformDialog::ValueChooser& vc, int row) { vc.source_combo.set_active (row); };
+	const int PUSH = Transform::Operation::PUSH, ADD = Transform::Operation::ADD, SUB = Transform::Operation::SUB,
+	          MULT = Transform::Operation::MULT, DIV = Transform::Operation::DIV;
+	const int THIS = Transform::Value::THIS_NOTE, LIT = Transform::Value::LITERAL, RND = Transform::Value::RANDOM,
+	          IDX = Transform::Value::INDEX, NN = Transform::Value::N_NOTES, NONE = Transform::Value::NOWHERE;
+	const int VEL = NDC::Velocity;
+
+	{
+		/* the defaults: this note's velocity, no rows */
+		TransformDialog d (parent);
+		EXPECT_EQ (NDC::Velocity, d.get ().prop);
+		EXPECT_EQ (std::vector<Op> ({ Op (PUSH, THIS, VEL, 0) }), program (d));
+		EXPECT_FALSE (d.value_chooser ().value_spinner.is_visible ());
+		EXPECT_TRUE (d.value_chooser ().property_combo.is_visible ());
+	}
+	{
+		/* channels are shown from 1 and counted from 0 */
+		TransformDialog d (parent);
+		d.property_combo ().set_active (4);
+		set_source (d.value_chooser (), 4); /* exactly */
+		d.value_chooser ().value_spinner.set_value (16);
+		EXPECT_EQ (NDC::Channel, d.get ().prop);
+		EXPECT_TRUE (d.value_chooser ().value_spinner.is_visible ());
+		EXPECT_FALSE (d.value_chooser ().property_combo.is_visible ());
+		const std::list<Transform::Operation> ops = d.get ().ops;
+		ASSERT_EQ (1u, ops.size ());
+		EXPECT_EQ (VELMOR::Variant::INT, ops.front ().arg.value.type ());
+		EXPECT_EQ (15, ops.front ().arg.value.get_long ());
+	}
+	{
+		/* a random number from 100 to 20 is one from 20 to 100 */
+		TransformDialog d (parent);
+		set_source (d.value_chooser (), 5);
+		EXPECT_TRUE (d.value_chooser ().max_spinner.is_visible ());
+		d.value_chooser ().value_spinner.set_value (100);
+		d.value_chooser ().max_spinner.set_value (20);
+		const std::vector<Op> expected = { Op (PUSH, RND, VEL, 0), Op (PUSH, LIT, VEL, 80), Op (MULT, NONE, VEL, 0), Op (PUSH, LIT, VEL, 20), Op (ADD, NONE, VEL, 0) };
+		EXPECT_EQ (expected, program (d));
+		d.value_chooser ().value_spinner.set_value (20);
+		d.value_chooser ().max_spinner.set_value (100);
+		EXPECT_EQ (expected, program (d));
+	}
+	{
+		/* equal steps: a + i (b - a) / (n - 1) */
+		TransformDialog d (parent);
+		set_source (d.value_chooser (), 6);
+		d.value_chooser ().value_spinner.set_value (10);
+		d.value_chooser ().max_spinner.set_value (70);
+		const std::vector<Op> expected = { Op (PUSH, IDX, VEL, 0), Op (PUSH, LIT, VEL, 60), Op (MULT, NONE, VEL, 0), Op (PUSH, NN, VEL, 0),
+			                           Op (PUSH, LIT, VEL, 1), Op (SUB, NONE, VEL, 0), Op (DIV, NONE, VEL, 0), Op (PUSH, LIT, VEL, 10),
+			                           Op (ADD, NONE, VEL, 0) };
+		EXPECT_EQ (expected, program (d));
+	}
+	{
+		/* rows follow the property being set: the range and the literal's type */
+		TransformDialog d (parent);
+		d.property_combo ().set_active (3); /* length */
+		double lo, hi;
+		d.value_chooser ().value_spinner.get_range (lo, hi);
+		EXPECT_DOUBLE_EQ (1.0 / 64.0, lo);
+		EXPECT_DOUBLE_EQ (32, hi);
+		EXPECT_EQ (2u, d.value_chooser ().value_spinner.get_digits ());
+		d.add_button ().clicked ();
+		d.add_button ().clicked ();
+		ASSERT_EQ (2u, d.operation_rows ().size ());
+		TransformDialog::OperationChooser* first = d.operation_rows ().front ();
+		first->value_chooser.value_spinner.get_range (lo, hi);
+		EXPECT_DOUBLE_EQ (1.0 / 64.0, lo);
+		EXPECT_DOUBLE_EQ (32, hi);
+		/* "* exactly 0.5" as a beat literal */
+		first->operator_combo.set_active (2);
+		first->value_chooser.source_combo.set_active (4);
+		first->value_chooser.value_spinner.set_value (0.5);
+		/* the second row goes; the seed and the first stay */
+		d.operation_rows ().back ()->remove_button.clicked ();
+		EXPECT_EQ (1u, d.operation_rows ().size ());
+		const std::list<Transform::Operation> ops = d.get ().ops;
+		ASSERT_EQ (3u, ops.size ());
+		EXPECT_EQ (NDC::Length, d.get ().prop);
+		auto lit = std::next (ops.begin ());
+		EXPECT_EQ (VELMOR::Variant::BEATS, lit->arg.value.type ());
+		EXPECT_EQ (960, lit->arg.value.get_long ());
+		EXPECT_EQ (Transform::Operation::MULT, ops.back ().op);
+		/* the removed row's widgets go once the click is over */
+		program_fixture::iterate_for (20);
+		first->remove_button.clicked ();
+		EXPECT_EQ (std::vector<Op> ({ Op (PUSH, THIS, VEL, 0) }), program (d));
+		program_fixture::iterate_for (20);
+		EXPECT_TRUE (d.operation_rows ().empty ());
+	}
+}
+
+TEST_F (RegionDialogsTest, TransformRegionSetsVelocitiesByTheProgram)
+{
+	const Ns before = { N (0, 480, 60, 100), N (480, 480, 62, 100), N (960, 480, 64, 100), N (1440, 480, 65, 100) };
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (before);
+	select (r, { 60, 62, 64, 65 });
+	const uint32_t depth = session->undo_depth ();
+
+	/* velocity = equal steps from 20 to 80, then - 5 */
+	DialogAnswer<TransformDialog> answer (Gtk::RESPONSE_OK, [] (TransformDialog& d) {
+		d.value_chooser ().source_combo.set_active (6);
+		d.value_chooser ().value_spinner.set_value (20);
+		d.value_chooser ().max_spinner.set_value (80);
+		d.add_button ().clicked ();
+		TransformDialog::OperationChooser* row = d.operation_rows ().front ();
+		row->operator_combo.set_active (1); /* - */
+		row->value_chooser.source_combo.set_active (4);
+		row->value_chooser.value_spinner.set_value (5);
+	});
+	run_region_action ("transform-region");
+	EXPECT_EQ (1, answer.asked);
+	const Ns after = { N (0, 480, 60, 15), N (480, 480, 62, 35), N (960, 480, 64, 55), N (1440, 480, 65, 75) };
+	EXPECT_EQ (after, notes_of (r));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("transform", session->next_undo ());
+	editor ()->undo ();
+	EXPECT_EQ (before, notes_of (r));
+}
+
+TEST_F (RegionDialogsTest, LegatizeAndRemoveOverlapSetNoteLengths)
+{
+	struct Case {
+		const char* action;
+		Ns before;
+		Ns after;
+		const char* step;
+	};
+	const Case cases[] = {
+		/* each note lasts until the next one starts; the last keeps its length */
+		{ "legatize-region", { N (0, 100, 60, 100), N (960, 1920, 62, 100), N (1440, 200, 64, 100) },
+		  { N (0, 960, 60, 100), N (960, 480, 62, 100), N (1440, 200, 64, 100) }, "legatize" },
+		/* only overlaps are cut; a short note before a gap stays */
+		{ "remove-overlap", { N (0, 100, 60, 100), N (960, 1920, 62, 100), N (1440, 200, 64, 100) },
+		  { N (0, 100, 60, 100), N (960, 480, 62, 100), N (1440, 200, 64, 100) }, "remove overlap" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.action);
+		track->playlist ()->clear ();
+		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+		std::shared_ptr<VELMOR::MidiRegion> r = add_region (c.before);
+		select (r, { 60, 62, 64 });
+		const uint32_t depth = session->undo_depth ();
+		run_region_action (c.action);
+		EXPECT_EQ (c.after, notes_of (r));
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ (c.step, session->next_undo ());
+		editor ()->undo ();
+		EXPECT_EQ (c.before, notes_of (r));
+		/* nothing to change: no step */
+		select (r, { 64 });
+		run_region_action (c.action);
+		EXPECT_EQ (depth, session->undo_depth ());
+	}
+}
+
+TEST_F (RegionDialogsTest, TwoViewsOfTheSameNotesChangeOnce)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ N (0, 960, 60, 100) });
+	/* a second region on the same source at the same start */
+	std::shared_ptr<VELMOR::Region> twin = VELMOR::RegionFactory::create (r, true);
+	track->playlist ()->add_region (twin, timepos_t (Beats (16, 0)));
+	ASSERT_TRUE (program_fixture::wait_for ([this, twin] { return view_of (twin) != nullptr; }, 5000));
+	RegionSelection rs;
+	rs.add (view_of (r));
+	rs.add (view_of (twin));
+	ASSERT_EQ (2u, editor ()->midiviews_from_region_selection (rs).size ());
+	EXPECT_EQ (1u, editor ()->filter_to_unique_midi_region_views (rs).size ());
+	const uint32_t depth = session->undo_depth ();
+	VELMOR::Transpose up (5);
+	editor ()->apply_midi_note_edit_op (up, rs);
+	EXPECT_EQ (Ns ({ N (0, 960, 65, 100) }), notes_of (r));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+}
+
+TEST_F (RegionDialogsTest, ChooseTopRegionListsTopmostFirstAndRaisesWithUndo)
+{
+	/* three regions stacked over the start, each on a layer of its own */
+	std::shared_ptr<VELMOR::MidiRegion> a = add_region ({ N (0, 960, 60, 100) }, 0, "alpha");
+	std::shared_ptr<VELMOR::MidiRegion> b = add_region ({ N (0, 960, 62, 100) }, 0, "bravo", Beats (6, 0));
+	std::shared_ptr<VELMOR::MidiRegion> c = add_region ({ N (0, 960, 64, 100) }, 0, "charlie", Beats (4, 0));
+	/* layers: alpha 0, charlie 1, bravo 2 */
+	track->playlist ()->raise_region_to_top (b);
+	program_fixture::iterate_for (30);
+	ASSERT_EQ (0u, a->layer ());
+	ASSERT_EQ (1u, c->layer ());
+	ASSERT_EQ (2u, b->layer ());
+
+	editor ()->set_edit_point_preference (Editing::EditAtPlayhead);
+	editor ()->set_clicked_routeview (row);
+	editor ()->change_region_layering_order (false);
+	RegionLayeringOrderEditor* w = editor ()->layering_window ();
+	ASSERT_TRUE (w);
+	ASSERT_TRUE (program_fixture::wait_for ([w] { return w->is_visible (); }, 5000));
+	EXPECT_EQ ("Choose Top Region", w->get_title ());
+	EXPECT_EQ ("Keys", w->track_name_label ().get_text ());
+
+	auto names = [w] {
+		std::vector<std::string> v;
+		for (RegionView* rv : w->listed ()) {
+			v.push_back (rv->region ()->name ());
+		}
+		return v;
+	};
+	/* the row selected in the list, counted from the top */
+	auto selected_row = [w] () -> int {
+		std::vector<Gtk::TreeModel::Path> p = w->list_view ().get_selection ()->get_selected_rows ();
+		return p.size () == 1 ? p.front ()[0] : -1;
+	};
+	EXPECT_EQ (std::vector<std::string> ({ "bravo", "charlie", "alpha" }), names ());
+	/* the topmost is selected, and nothing was raised for it */
+	const uint32_t depth = session->undo_depth ();
+	program_fixture::iterate_for (30);
+	EXPECT_EQ (0, selected_row ());
+	EXPECT_EQ (depth, session->undo_depth ());
+	EXPECT_EQ (2u, b->layer ());
+
+	/* choosing the second raises it; the list follows */
+	Gtk::TreeModel::Children rows = w->list_view ().get_model ()->children ();
+	w->list_view ().get_selection ()->select (*std::next (rows.begin ()));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return names ().front () == "charlie"; }, 5000));
+	EXPECT_EQ (2u, c->layer ());
+	EXPECT_EQ (std::vector<std::string> ({ "charlie", "bravo", "alpha" }), names ());
+	EXPECT_EQ (0, selected_row ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("raise region to top", session->next_undo ());
+
+	editor ()->undo ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return names ().front () == "bravo"; }, 5000));
+	EXPECT_EQ (2u, b->layer ());
+	EXPECT_EQ (1u, c->layer ());
+
+	/* a position with one region: the window hides and stops following */
+	track->playlist ()->remove_region (b);
+	track->playlist ()->remove_region (c);
+	ASSERT_TRUE (program_fixture::wait_for ([w] { return !w->is_visible (); }, 5000));
+	EXPECT_FALSE (w->follows_playlist ());
+}
+
+TEST_F (RegionDialogsTest, NoteMenuOffersTheNoteOperations)
+{
+	const Ns before = { N (0, 100, 60, 100), N (960, 1920, 62, 100), N (1440, 200, 64, 100) };
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (before);
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	NoteBase* clicked = nullptr;
+	for (auto const& e : mrv->events ()) {
+		if (e.first->note () == 62) {
+			clicked = e.second;
+		}
+	}
+	ASSERT_TRUE (clicked);
+
+	/* label and sensitivity of each item */
+	typedef std::vector<std::pair<std::string, bool>> Items;
+	auto popup = [clicked] () {
+		GdkEvent ev = {};
+		ev.button.type = GDK_BUTTON_RELEASE;
+		ev.button.button = 3;
+		ev.button.time = GDK_CURRENT_TIME;
+		editor ()->popup_note_context_menu (clicked->item (), &ev);
+		Items items;
+		Gtk::Menu* m = editor ()->note_menu ();
+		EXPECT_TRUE (m);
+		if (m) {
+			for (Gtk::Widget* w : m->get_children ()) {
+				Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+				Gtk::Label* l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : nullptr;
+				items.emplace_back (l ? std::string (l->get_text ()) : std::string (), w->is_sensitive ());
+			}
+			m->popdown ();
+		}
+		return items;
+	};
+	auto activate = [] (std::string const& label) {
+		for (Gtk::Widget* w : editor ()->note_menu ()->get_children ()) {
+			Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+			Gtk::Label* l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : nullptr;
+			if (l && l->get_text () == label) {
+				mi->activate ();
+				return true;
+			}
+		}
+		return false;
+	};
+
+	/* the region is not selected and no note is: no "Delete", the
+	 * operations on several notes are off */
+	editor ()->get_selection ().clear_regions ();
+	mrv->clear_selection ();
+	EXPECT_EQ (Items ({ { "Transpose...", true }, { "Legatize", false }, { "Quantize...", true }, { "Remove Overlap", false },
+	                    { "Transform...", true }, { "Strum Forward", false }, { "Strum Backward", false } }),
+	           popup ());
+	/* one selected note: still off */
+	mrv->note_selected (clicked, false);
+	Items one = popup ();
+	ASSERT_FALSE (one.empty ());
+	EXPECT_EQ (std::make_pair (std::string ("Delete"), true), one.front ());
+	EXPECT_FALSE (one[2].second);
+
+	/* two selected notes in the clicked note's view, whose region is not
+	 * selected: the view is still worked on */
+	for (auto const& e : mrv->events ()) {
+		if (e.first->note () == 64) {
+			mrv->note_selected (e.second, true);
+		}
+	}
+	Items two = popup ();
+	ASSERT_EQ (8u, two.size ());
+	for (auto const& i : two) {
+		EXPECT_TRUE (i.second) << i.first;
+	}
+	const uint32_t depth = session->undo_depth ();
+	ASSERT_TRUE (activate ("Remove Overlap"));
+	EXPECT_EQ (Ns ({ N (0, 100, 60, 100), N (960, 480, 62, 100), N (1440, 200, 64, 100) }), notes_of (r));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("remove overlap", session->next_undo ());
+	editor ()->undo ();
+	EXPECT_EQ (before, notes_of (r));
+}
