@@ -25,6 +25,7 @@
 
 #include "zedor2ezu/actions.h"
 
+#include "app/actions.h"
 #include "app/velmor_ui.h"
 #include "config/i18n.h"
 #include "config/timers.h"
@@ -676,6 +677,8 @@ Editor::time_selection_changed ()
 		tv->hide_selection ();
 	}
 	update_selection_markers ();
+	/* the commands on the time selection are usable exactly while there is one */
+	ActionManager::set_sensitive (ActionManager::time_selection_sensitive_actions, !selection->time.empty ());
 	if (selection->time.empty ()) {
 		return;
 	}
