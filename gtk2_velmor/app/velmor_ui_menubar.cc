@@ -111,6 +111,17 @@ VELMOR_UI::build_menu_bar ()
 	hbox->pack_end (*path_box, false, false, 6);
 
 	menu_hbox.pack_end (*ev, true, true, 2);
+
+	/* the indicators never widen the window: their area asks for no width
+	 * of its own, and an indicator that does not fit in what the menus
+	 * leave (packed from the right, so the leftmost go first) is not drawn
+	 * rather than drawn cut off */
+	ev->signal_size_request ().connect ([] (Gtk::Requisition* r) { r->width = 0; }, true);
+	ev->signal_size_allocate ().connect ([hbox] (Gtk::Allocation&) {
+		for (Gtk::Widget* w : hbox->get_children ()) {
+			w->set_child_visible (w->get_allocation ().get_x () >= 0);
+		}
+	}, true);
 	menu_bar_base.set_name (X_("MainMenuBar"));
 	menu_bar_base.add (menu_hbox);
 

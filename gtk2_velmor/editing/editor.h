@@ -1395,6 +1395,9 @@ private:
 	/* ---- the region commands that ask with a dialog or window
 	 * (editor_region_dialog_actions.cc) */
 	void register_region_dialog_actions (Glib::RefPtr<Gtk::ActionGroup>);
+	/* "Choose Top..." in a region's menu: with manual layering, two or more
+	 * regions of its track at the edit position and no layering window up */
+	void add_choose_top_region_item (Gtk::Menu_Helpers::MenuList&, RegionView*);
 	/* the "Choose Top Region" window, made on first use and kept */
 	std::shared_ptr<RegionLayeringOrderEditor> _layering_window;
 

@@ -274,9 +274,14 @@ Editor::register_actions ()
 	reg_sens (_editor_actions, "loudness-analyze-region-selection", _("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_region_selection));
 	reg_sens (_editor_actions, "loudness-analyze-range-selection", _("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_range_selection));
 	reg_sens (_editor_actions, "LoudnessAssistant", _("Loudness Assistant..."), sigc::bind (sigc::mem_fun (*this, &Editor::loudness_assistant), false));
-	reg_sens (_editor_actions, "editor-loudness-assistant", _("Loudness Assistant"), sigc::bind (sigc::mem_fun (*this, &Editor::loudness_assistant), true));
-	reg_sens (_editor_actions, "editor-analyze-spectrum", _("Spectral Analysis"), sigc::mem_fun (*this, &Editor::spectral_analyze_range_selection));
-	reg_sens (_editor_actions, "editor-polarity-optimizer", _("Optimize Polarity..."), sigc::mem_fun (*this, &Editor::try_polarity_optimize_selection));
+	/* the commands on the time selection: usable only while there is one */
+	for (Glib::RefPtr<Gtk::Action> const& act : {
+	             reg_sens (_editor_actions, "editor-analyze-loudness", _("Loudness Analysis"), sigc::mem_fun (*this, &Editor::loudness_analyze_range_selection)),
+	             reg_sens (_editor_actions, "editor-analyze-spectrum", _("Spectral Analysis"), sigc::mem_fun (*this, &Editor::spectral_analyze_range_selection)),
+	             reg_sens (_editor_actions, "editor-loudness-assistant", _("Loudness Assistant"), sigc::bind (sigc::mem_fun (*this, &Editor::loudness_assistant), true)),
+	             reg_sens (_editor_actions, "editor-polarity-optimizer", _("Optimize Polarity..."), sigc::mem_fun (*this, &Editor::try_polarity_optimize_selection)) }) {
+		ActionManager::time_selection_sensitive_actions.push_back (act);
+	}
 	for (int n = 1; n <= 8; n *= 2) {
 		reg_sens (_editor_actions, string_compose ("fit_%1_track", n).c_str (), string_compose (_("Fit %1 Tracks"), n).c_str (),
 		          sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), n));
@@ -1344,6 +1349,7 @@ Editor::build_region_context_menu (RegionView* rv)
 	/* layering acts on the selection, which holds this region (see above) */
 	items.push_back (MenuElem (_("Raise to Top"), sigc::mem_fun (*this, &Editor::raise_region_to_top)));
 	items.push_back (MenuElem (_("Lower to Bottom"), sigc::mem_fun (*this, &Editor::lower_region_to_bottom)));
+	add_choose_top_region_item (items, rv);
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_region_selection)));
 	items.push_back (MenuElem (_("Spectral Analysis..."), sigc::mem_fun (*this, &Editor::spectral_analyze_region_selection)));

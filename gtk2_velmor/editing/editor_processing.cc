@@ -34,6 +34,8 @@
 
 #include "canvas/canvas.h"
 
+#include "app/actions.h"
+
 #include "config/i18n.h"
 #include "config/velmor_message_dialog.h"
 
@@ -698,7 +700,8 @@ Editor::register_processing_actions (Glib::RefPtr<Gtk::ActionGroup> r)
 	reg_sens (r, "place-transient", _("Place Transient"), sigc::mem_fun (*this, &Editor::place_transient));
 	reg_sens (r, "show-rhythm-ferret", _("Rhythm Ferret..."), sigc::mem_fun (*this, &Editor::show_rhythm_ferret));
 	reg_sens (r, "set-tempo-from-region", _("Set Tempo from Region = Bar"), sigc::mem_fun (*this, &Editor::set_tempo_from_region));
-	reg_sens (_editor_actions, "set-tempo-from-edit-range", _("Set Tempo from Edit Range = Bar"), sigc::mem_fun (*this, &Editor::use_range_as_bar));
+	ActionManager::time_selection_sensitive_actions.push_back (
+	        reg_sens (_editor_actions, "set-tempo-from-edit-range", _("Set Tempo from Edit Range = Bar"), sigc::mem_fun (*this, &Editor::use_range_as_bar)));
 	reg_sens (_editor_actions, "tab-to-transient-forwards", _("Move to Next Transient"), sigc::bind (sigc::mem_fun (*this, &Editor::tab_to_transient), true));
 	reg_sens (_editor_actions, "alternate-tab-to-transient-forwards", _("Move to Next Transient"), sigc::bind (sigc::mem_fun (*this, &Editor::tab_to_transient), true));
 	reg_sens (_editor_actions, "tab-to-transient-backwards", _("Move to Previous Transient"), sigc::bind (sigc::mem_fun (*this, &Editor::tab_to_transient), false));

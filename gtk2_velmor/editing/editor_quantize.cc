@@ -90,39 +90,9 @@ EditingContext::quantize_regions (std::vector<MidiView*> const& views)
 	if (!op || (!op->snap_start () && !op->snap_end ())) {
 		return;
 	}
-	/* every note of each region, whatever is selected in it */
-	bool open = false;
-	for (MidiView* v : views) {
-		std::shared_ptr<VELMOR::MidiModel> model = v->model ();
-		std::shared_ptr<VELMOR::MidiRegion> region = v->midi_region ();
-		if (!model || !region) {
-			continue;
-		}
-		std::vector<VELMOR::MidiOperator::Notes> seqs (1);
-		{
-			auto lm = model->read_lock ();
-			for (auto const& n : model->notes ()) {
-				seqs.front ().insert (n);
-			}
-		}
-		if (seqs.front ().empty ()) {
-			continue;
-		}
-		ZELT::Command* c = (*op) (model, region->source_position ().beats (), seqs);
-		if (!c) {
-			continue;
-		}
-		if (!open) {
-			_session->begin_reversible_command (_("quantize"));
-			open = true;
-		}
-		(*c) ();
-		_session->add_command (c);
-	}
-	if (open) {
-		_session->commit_reversible_command ();
-		_session->set_dirty ();
-	}
+	/* every note of each region, whatever is selected in it; regions that
+	 * share their notes are quantized once */
+	apply_midi_note_edit_op_no_selection (*op, views);
 }
 
 /* ---- chords */

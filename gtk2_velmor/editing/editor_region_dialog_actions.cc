@@ -1,11 +1,18 @@
 /* The region commands that ask with a dialog or a window: transpose,
  * transform, legatize and remove overlap on the notes of the selected MIDI
- * regions, and "Choose Top..." with its layering window. */
+ * regions, and "Choose Top..." with its layering window and its item in a
+ * region's menu. */
 
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+
+#include "velmor/config/rc_configuration.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/route_group.h"
+
+#include "zedor2ezu/actions.h"
 
 #include "config/i18n.h"
 #include "editing/editor.h"
@@ -87,4 +94,31 @@ Editor::get_equivalent_regions (RegionView* rv, std::vector<RegionView*>& out, Z
 		}
 	}
 	out.push_back (rv);
+}
+
+void
+Editor::add_choose_top_region_item (Gtk::Menu_Helpers::MenuList& items, RegionView* rv)
+{
+	if (!rv || !VELMOR::Config || VELMOR::Config->get_layer_model () != VELMOR::Manual) {
+		return;
+	}
+	if (_layering_window && _layering_window->is_visible ()) {
+		return;
+	}
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ());
+	std::shared_ptr<VELMOR::Playlist> pl = rtv && rtv->is_track () ? rtv->playlist () : nullptr;
+	if (!pl) {
+		return;
+	}
+	const Temporal::timepos_t where = _get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, true, false);
+	if (pl->regions_at (where)->size () < 2) {
+		return;
+	}
+	Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::get_action_group (X_("Region"));
+	Glib::RefPtr<Gtk::Action> a = g ? g->get_action (X_("choose-top-region-context-menu")) : Glib::RefPtr<Gtk::Action> ();
+	Gtk::MenuItem* mi = a ? dynamic_cast<Gtk::MenuItem*> (a->create_menu_item ()) : nullptr;
+	if (!mi) {
+		return;
+	}
+	items.push_back (Gtk::Menu_Helpers::Element (*Gtk::manage (mi)));
 }

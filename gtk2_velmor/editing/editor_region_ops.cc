@@ -24,6 +24,8 @@
 #include "canvas/canvas.h"
 
 #include "zedor2ezu/actions.h"
+
+#include "app/actions.h"
 #include "zedor2ezu/bindings.h"
 
 #include "config/i18n.h"
@@ -194,8 +196,8 @@ Editor::trim_regions_to (timepos_t const& where, bool front)
 			} else {
 				r->trim_end (where.decrement ());
 			}
-			pl->ripple (edge, d, std::shared_ptr<VELMOR::Region> ());
 			cmd.open ();
+			do_ripple (pl, edge, d, std::shared_ptr<VELMOR::Region> (), false);
 			pl->rdiff_and_add_command (_session);
 			cmd.add (r);
 			continue;
@@ -1027,7 +1029,8 @@ Editor::register_region_actions ()
 	reg_sens (g, "split-region", _("Split/Separate"), sigc::mem_fun (*this, &Editor::split_region));
 	reg_sens (g, "duplicate", _("Duplicate"), sigc::bind (sigc::mem_fun (*this, &Editor::duplicate_range), false));
 	reg_sens (g, "crop", _("Crop"), sigc::mem_fun (*this, &Editor::crop_region));
-	reg_sens (g, "editor-crop", _("Crop"), sigc::mem_fun (*this, &Editor::crop_region));
+	/* the same operation as "crop", but only while there is a time selection */
+	ActionManager::time_selection_sensitive_actions.push_back (reg_sens (g, "editor-crop", _("Crop"), sigc::mem_fun (*this, &Editor::crop_region)));
 	reg_sens (g, "select-all-after-edit-cursor", _("Select All After Edit Point"), [this] () { select_all_relative_to (region_op_position (), true); });
 	reg_sens (g, "select-all-before-edit-cursor", _("Select All Before Edit Point"), [this] () { select_all_relative_to (region_op_position (), false); });
 	reg_sens (g, "select-all-objects", _("Select All Objects"), sigc::mem_fun (*this, &Editor::select_all_objects));
@@ -1035,8 +1038,12 @@ Editor::register_region_actions ()
 	reg_sens (g, "toggle-track-active", _("Toggle Active"), sigc::mem_fun (*this, &Editor::toggle_tracks_active));
 	reg_sens (g, "insert-time", _("Insert Time"), sigc::mem_fun (*this, &Editor::do_insert_time));
 	reg_sens (g, "remove-time", _("Remove Time"), sigc::mem_fun (*this, &Editor::do_remove_time));
-	reg_sens (g, "editor-consolidate", _("Consolidate Range"), [this] () { bounce_range_selection (ReplaceRange, false); });
-	reg_sens (g, "editor-consolidate-with-processing", _("Consolidate Range (with processing)"), [this] () { bounce_range_selection (ReplaceRange, true); });
+	for (bool with_processing : { false, true }) {
+		ActionManager::time_selection_sensitive_actions.push_back (
+		        reg_sens (g, with_processing ? "editor-consolidate-with-processing" : "editor-consolidate",
+		                  with_processing ? _("Consolidate Range (with processing)") : _("Consolidate Range"),
+		                  [this, with_processing] () { bounce_range_selection (ReplaceRange, with_processing); }));
+	}
 
 	/* the commands on regions, found by menus, keys and scripts as "Region" */
 	Glib::RefPtr<Gtk::ActionGroup> r = ActionManager::create_action_group (Zedor2ezu::Bindings::get_bindings (X_("Editor")), X_("Region"));

@@ -183,6 +183,11 @@ Editor::sensitize_the_right_region_actions (bool)
 	const char* audio_only[] = { "loudness-analyze-region", "spectral-analyze-region", "reset-region-gain-envelopes", "toggle-region-gain-envelope-active",
 		                     "pitch-shift-region", "strip-region-silence", "show-rhythm-ferret", "toggle-region-polarity" };
 
+	/* the Region menu's MIDI submenu, for MIDI regions only */
+	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action (X_("EditorMenu"), X_("RegionMenuMIDI"), false)) {
+		a->set_sensitive (have_midi);
+	}
+
 	if (R.empty ()) {
 		for (const char* n : { "toggle-region-lock", "toggle-region-video-lock", "toggle-region-mute", "toggle-opaque-region", "toggle-region-fade-in",
 		                       "toggle-region-fade-out", "toggle-region-fades" }) {
@@ -214,9 +219,6 @@ Editor::sensitize_the_right_region_actions (bool)
 	}
 	if (!have_multichannel) {
 		off ("split-multichannel-region");
-	}
-	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action (X_("EditorMenu"), X_("RegionMenuMIDI"), false)) {
-		a->set_sensitive (have_midi);
 	}
 	if (!have_midi) {
 		for (const char* n : midi_only) {

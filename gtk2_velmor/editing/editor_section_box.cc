@@ -3,8 +3,6 @@
  * menus of the box and of the section tints on the arrangement bar, and
  * picking a section as the editor's time selection. */
 
-#include <algorithm>
-
 #include <gtkmm/menu.h>
 
 #include "zedor2ezu/colors.h"
@@ -40,13 +38,7 @@ still_there (VELMOR::Session* s, Location* l)
 	if (!s || !s->locations () || !l) {
 		return false;
 	}
-	Location const* found = 0;
-	s->locations ()->apply ([&] (VELMOR::Locations::LocationList const& ll) {
-		if (std::find (ll.begin (), ll.end (), l) != ll.end ()) {
-			found = l;
-		}
-	});
-	return found != 0;
+	return s->locations ()->find_first ([l] (Location const* x) { return x == l; }) != nullptr;
 }
 
 } // namespace

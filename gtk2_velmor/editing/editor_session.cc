@@ -677,6 +677,7 @@ Editor::time_selection_changed ()
 		tv->hide_selection ();
 	}
 	update_selection_markers ();
+	/* the commands on the time selection are usable exactly while there is one */
 	ActionManager::set_sensitive (ActionManager::time_selection_sensitive_actions, !selection->time.empty ());
 	if (selection->time.empty ()) {
 		return;

@@ -643,9 +643,15 @@ MidiView::add_semitone_interval (int interval)
 }
 
 namespace {
+/* Runs a chord edit (which ends its note diff before it returns) and, when it
+ * changed the chord, plays the chord that is selected now. */
+template <typename Edit>
 void
-after_chord_edit (MidiView& v, EditingContext& ec, MidiViewBackground& bg)
+chord_edit (MidiView& v, EditingContext& ec, MidiViewBackground& bg, Edit edit)
 {
+	if (!edit ()) {
+		return;
+	}
 	std::vector<MidiView::NotePtr> chord;
 	v.selection_as_notevector (chord, false);
 	v.start_playing_midi_chord (chord);
@@ -660,40 +666,28 @@ after_chord_edit (MidiView& v, EditingContext& ec, MidiViewBackground& bg)
 void
 MidiView::invert_selected_chord (bool up)
 {
-	bool done;
-	{
+	chord_edit (*this, _editing_context, _background, [&] {
 		NoteDiff d = note_diff ();
-		done = NoteEditOps::invert_selected_chord (d, selected_notes (), up);
-	}
-	if (done) {
-		after_chord_edit (*this, _editing_context, _background);
-	}
+		return NoteEditOps::invert_selected_chord (d, selected_notes (), up);
+	});
 }
 
 void
 MidiView::drop_selected_chord (std::vector<int> const& positions)
 {
-	bool done;
-	{
+	chord_edit (*this, _editing_context, _background, [&] {
 		NoteDiff d = note_diff ();
-		done = NoteEditOps::drop_selected_chord (d, selected_notes (), positions);
-	}
-	if (done) {
-		after_chord_edit (*this, _editing_context, _background);
-	}
+		return NoteEditOps::drop_selected_chord (d, selected_notes (), positions);
+	});
 }
 
 void
 MidiView::replace_chord (std::vector<int> const& intervals)
 {
-	bool done;
-	{
+	chord_edit (*this, _editing_context, _background, [&] {
 		NoteDiff d = note_diff ();
-		done = NoteEditOps::replace_chord (d, selected_notes (), intervals);
-	}
-	if (done) {
-		after_chord_edit (*this, _editing_context, _background);
-	}
+		return NoteEditOps::replace_chord (d, selected_notes (), intervals);
+	});
 }
 
 void

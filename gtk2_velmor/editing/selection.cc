@@ -33,6 +33,24 @@
 
 using namespace Temporal;
 
+namespace {
+
+/* Empties a list of the selection with `clear`, and when asked says so; a
+ * list that is empty already is left as it is and nothing is said. */
+template <typename List, typename Clear>
+void
+empty_and_tell (List const& list, bool with_signal, sigc::signal<void>& changed, Clear clear)
+{
+	if (list.empty ()) {
+		return;
+	}
+	clear ();
+	if (with_signal) {
+		changed ();
+	}
+}
+
+} // namespace
 
 void
 MarkerSelection::range (timepos_t& s, timepos_t& e) const
@@ -152,34 +170,19 @@ Selection::clear_tracks (bool)
 void
 Selection::clear_time (bool with_signal)
 {
-	if (!time.empty ()) {
-		time.clear ();
-		if (with_signal) {
-			TimeChanged ();
-		}
-	}
+	empty_and_tell (time, with_signal, TimeChanged, [this] { time.clear (); });
 }
 
 void
 Selection::clear_regions (bool with_signal)
 {
-	if (!regions.empty ()) {
-		regions.clear_all ();
-		if (with_signal) {
-			RegionsChanged ();
-		}
-	}
+	empty_and_tell (regions, with_signal, RegionsChanged, [this] { regions.clear_all (); });
 }
 
 void
 Selection::clear_lines (bool with_signal)
 {
-	if (!lines.empty ()) {
-		lines.clear ();
-		if (with_signal) {
-			LinesChanged ();
-		}
-	}
+	empty_and_tell (lines, with_signal, LinesChanged, [this] { lines.clear (); });
 }
 
 void
@@ -188,34 +191,19 @@ Selection::clear_playlists (bool with_signal)
 	for (auto const& p : playlists) {
 		p->release ();
 	}
-	if (!playlists.empty ()) {
-		playlists.clear ();
-		if (with_signal) {
-			PlaylistsChanged ();
-		}
-	}
+	empty_and_tell (playlists, with_signal, PlaylistsChanged, [this] { playlists.clear (); });
 }
 
 void
 Selection::clear_points (bool with_signal)
 {
-	if (!points.empty ()) {
-		points.clear ();
-		if (with_signal) {
-			PointsChanged ();
-		}
-	}
+	empty_and_tell (points, with_signal, PointsChanged, [this] { points.clear (); });
 }
 
 void
 Selection::clear_markers (bool with_signal)
 {
-	if (!markers.empty ()) {
-		markers.clear ();
-		if (with_signal) {
-			MarkersChanged ();
-		}
-	}
+	empty_and_tell (markers, with_signal, MarkersChanged, [this] { markers.clear (); });
 }
 
 bool
@@ -228,13 +216,7 @@ Selection::empty (bool) const
 void
 Selection::clear_triggers (bool with_signal)
 {
-	if (triggers.empty ()) {
-		return;
-	}
-	triggers.clear ();
-	if (with_signal) {
-		TriggersChanged ();
-	}
+	empty_and_tell (triggers, with_signal, TriggersChanged, [this] { triggers.clear (); });
 }
 
 void
@@ -303,16 +285,12 @@ Selection::drop_orphan_triggers (VELMOR::Session& s)
 void
 Selection::clear_midi_notes (bool with_signal)
 {
-	if (midi_notes.empty ()) {
-		return;
-	}
-	for (MidiCutBuffer* m : midi_notes) {
-		delete m;
-	}
-	midi_notes.clear ();
-	if (with_signal) {
-		MidiNotesChanged ();
-	}
+	empty_and_tell (midi_notes, with_signal, MidiNotesChanged, [this] {
+		for (MidiCutBuffer* m : midi_notes) {
+			delete m;
+		}
+		midi_notes.clear ();
+	});
 }
 
 void

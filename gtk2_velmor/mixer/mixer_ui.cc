@@ -839,17 +839,11 @@ Mixer_UI::add_stripables (StripableList sl)
 }
 
 int
-Mixer_UI::praxel_bus_count ()
+Mixer_UI::praxel_bus_count () const
 {
-	/* a slot counts by the strip it holds: whatever shows the window's
-	 * widgets all at once also shows the empty slots, so those go again */
 	int n = 0;
 	for (int i = 0; i < 12; ++i) {
-		bool const used = _praxel_slots[i].get_child () != nullptr;
-		if (!used && _praxel_slots[i].get_visible ()) {
-			_praxel_slots[i].hide ();
-		}
-		n += used ? 1 : 0;
+		n += _praxel_slots[i].get_child () != nullptr ? 1 : 0;
 	}
 	return n;
 }
@@ -870,11 +864,20 @@ Mixer_UI::sync_vca_pane ()
 void
 Mixer_UI::sync_praxel_pane ()
 {
-	int const busses = praxel_bus_count ();
+	int busses = 0;
 	int shown = 0;
 	for (int i = 0; i < 12; ++i) {
-		Gtk::Widget* ms = _praxel_slots[i].get_child ();
-		shown += ms && ms->get_visible () ? 1 : 0;
+		Gtk::Widget const* ms = _praxel_slots[i].get_child ();
+		if (!ms) {
+			/* whatever shows the window's widgets all at once also shows
+			 * the empty slots: those go again */
+			if (_praxel_slots[i].get_visible ()) {
+				_praxel_slots[i].hide ();
+			}
+			continue;
+		}
+		++busses;
+		shown += ms->get_visible () ? 1 : 0;
 	}
 	_praxel_pane.set_visible (_show_praxel_pane && busses > 0);
 	float f = _strip_pane_pos;

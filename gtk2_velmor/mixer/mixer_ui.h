@@ -330,7 +330,7 @@ private:
 	bool fit_strips_to_height ();
 	void sync_praxel_pane ();
 	/* the mix busses there are: the slots that hold a strip */
-	int praxel_bus_count ();
+	int praxel_bus_count () const;
 	void sync_vca_pane ();
 
 	struct Columns : public Gtk::TreeModelColumnRecord {

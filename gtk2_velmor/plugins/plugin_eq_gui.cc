@@ -14,45 +14,10 @@
 
 #include "config/i18n.h"
 #include "config/ui_config.h"
+#include "export/fft.h"
 #include "strips/route_ui_support.h"
 
 using namespace VELMOR;
-
-void
-PluginEqGui::fft (std::vector<float>& re, std::vector<float>& im)
-{
-	size_t const n = re.size ();
-	for (size_t i = 1, j = 0; i < n; ++i) {
-		size_t bit = n >> 1;
-		for (; j & bit; bit >>= 1) {
-			j ^= bit;
-		}
-		j ^= bit;
-		if (i < j) {
-			std::swap (re[i], re[j]);
-			std::swap (im[i], im[j]);
-		}
-	}
-	for (size_t len = 2; len <= n; len <<= 1) {
-		double const a = -2.0 * M_PI / len;
-		double const wr = cos (a), wi = sin (a);
-		for (size_t i = 0; i < n; i += len) {
-			double cr = 1.0, ci = 0.0;
-			for (size_t k = 0; k < len / 2; ++k) {
-				size_t const u = i + k, v = i + k + len / 2;
-				double const tr = re[v] * cr - im[v] * ci;
-				double const ti = re[v] * ci + im[v] * cr;
-				re[v] = (float) (re[u] - tr);
-				im[v] = (float) (im[u] - ti);
-				re[u] = (float) (re[u] + tr);
-				im[u] = (float) (im[u] + ti);
-				double const ncr = cr * wr - ci * wi;
-				ci = cr * wi + ci * wr;
-				cr = ncr;
-			}
-		}
-	}
-}
 
 PluginEqGui::PluginEqGui (std::shared_ptr<PluginInsert> pi)
 	: Gtk::Table (1, 1, false)
@@ -137,7 +102,13 @@ PluginEqGui::start_listening ()
 		}
 	}
 	if (!_collect_connection.connected ()) {
-		_signal_size = 16384;
+		if (_signal_size != 16384 || !_input_fft) {
+			/* the new analysers are made before the old ones go */
+			std::unique_ptr<GTKVelmor::FFT> in (new GTKVelmor::FFT (16384)), out (new GTKVelmor::FFT (16384));
+			_input_fft.swap (in);
+			_output_fft.swap (out);
+			_signal_size = 16384;
+		}
 		/* the capture arrives from the process thread; it is analysed here */
 		_insert->AnalysisDataGathered.connect (_collect_connection, ZELT::invalidator (*this),
 		                                       [this] (BufferSet* in, BufferSet* out) { signal_collect_callback (in, out); }, gui_loop ());
@@ -238,23 +209,21 @@ PluginEqGui::run_impulse_analysis ()
 		done += n;
 		pos += n;
 	}
-	uint32_t const bins = _impulse_size / 2 + 1;
-	std::vector<double> power (bins, 0.0);
-	_phase.assign (bins, 0.f);
-	for (uint32_t c = 0; c < n_out; ++c) {
-		std::vector<float> re = response[c];
-		std::vector<float> im (_impulse_size, 0.f);
-		fft (re, im);
-		for (uint32_t b = 0; b < bins; ++b) {
-			power[b] += (double) re[b] * re[b] + (double) im[b] * im[b];
-			if (c == 0) {
-				_phase[b] = atan2f (im[b], re[b]);
-			}
-		}
+	/* the response's spectrum, averaged over the outputs, without a window */
+	if (!_response_fft) {
+		_response_fft.reset (new GTKVelmor::FFT (_impulse_size));
 	}
+	_response_fft->reset ();
+	for (uint32_t c = 0; c < n_out; ++c) {
+		_response_fft->analyze (response[c].data (), GTKVelmor::FFT::NONE);
+	}
+	_response_fft->calculate ();
+	uint32_t const bins = _response_fft->bin_count ();
 	_amplitude_db.assign (bins, 0.f);
+	_phase.assign (bins, 0.f);
 	for (uint32_t b = 0; b < bins; ++b) {
-		_amplitude_db[b] = (float) (10.0 * log10 (std::max (power[b] / n_out, 1e-20)));
+		_amplitude_db[b] = (float) (10.0 * log10 (std::max ((double) _response_fft->power_at (b), 1e-20)));
+		_phase[b] = _response_fft->phase_at (b);
 	}
 	_graph_area.queue_draw ();
 	if (_pointer_x >= 0) {
@@ -264,44 +233,22 @@ PluginEqGui::run_impulse_analysis ()
 
 namespace {
 
-/* the power spectrum of each channel's first n samples under a Hann window
- * that sums to 1, averaged over the channels */
+/* the spectrum of each channel's first samples (as many as the analyser
+ * takes) under its Hann window, averaged over the channels */
 std::vector<double>
-average_power (BufferSet* bufs, uint32_t channels, uint32_t n)
+average_power (GTKVelmor::FFT& fft, BufferSet* bufs, uint32_t channels, uint32_t n)
 {
-	uint32_t const bins = n / 2 + 1;
-	std::vector<double> power (bins, 0.0);
-	if (!bufs || channels == 0) {
-		return power;
+	fft.reset ();
+	for (uint32_t c = 0; bufs && c < channels && c < bufs->count ().n_audio (); ++c) {
+		AudioBuffer& b = bufs->get_audio (c);
+		if (b.capacity () >= n) {
+			fft.analyze (b.data (), GTKVelmor::FFT::HANN);
+		}
 	}
-	std::vector<float> window (n);
-	double sum = 0;
-	for (uint32_t i = 0; i < n; ++i) {
-		window[i] = (float) (0.5 - 0.5 * cos (2.0 * M_PI * i / (n - 1)));
-		sum += window[i];
-	}
-	std::vector<float> re (n), im (n);
-	uint32_t used = 0;
-	for (uint32_t c = 0; c < channels && c < bufs->count ().n_audio (); ++c) {
-		AudioBuffer const& b = bufs->get_audio (c);
-		if (b.capacity () < n) {
-			continue;
-		}
-		float const* d = b.data ();
-		for (uint32_t i = 0; i < n; ++i) {
-			re[i] = (float) (d[i] * window[i] / sum);
-			im[i] = 0.f;
-		}
-		PluginEqGui::fft (re, im);
-		for (uint32_t k = 0; k < bins; ++k) {
-			power[k] += (double) re[k] * re[k] + (double) im[k] * im[k];
-		}
-		++used;
-	}
-	if (used > 1) {
-		for (double& p : power) {
-			p /= used;
-		}
+	fft.calculate ();
+	std::vector<double> power (fft.bin_count ());
+	for (uint32_t k = 0; k < fft.bin_count (); ++k) {
+		power[k] = fft.power_at (k);
 	}
 	return power;
 }
@@ -311,11 +258,11 @@ average_power (BufferSet* bufs, uint32_t channels, uint32_t n)
 void
 PluginEqGui::signal_collect_callback (BufferSet* in, BufferSet* out)
 {
-	if (_signal_size == 0) {
+	if (_signal_size == 0 || !_input_fft || !_output_fft) {
 		return;
 	}
-	_input_power = average_power (in, _insert->input_streams ().n_audio (), _signal_size);
-	_output_power = average_power (out, _insert->output_streams ().n_audio (), _signal_size);
+	_input_power = average_power (*_input_fft, in, _insert->input_streams ().n_audio (), _signal_size);
+	_output_power = average_power (*_output_fft, out, _insert->output_streams ().n_audio (), _signal_size);
 	_collect_pending = false;
 	_graph_area.queue_draw ();
 }

@@ -19,6 +19,10 @@
 
 #include "zelt/signals.h"
 
+namespace GTKVelmor {
+class FFT;
+}
+
 namespace VELMOR {
 class BufferSet;
 class Plugin;
@@ -61,9 +65,6 @@ public:
 	double freq_at (double x, double w) const;
 	double x_at (double freq, double w) const;
 
-	/* an in-place radix-2 transform (n a power of two) */
-	static void fft (std::vector<float>& re, std::vector<float>& im);
-
 protected:
 	void on_show () override;
 	void on_hide () override;
@@ -83,7 +84,10 @@ private:
 	float _log_axis_coeff;
 	float _log_axis_max;
 	uint32_t _impulse_size = 8192;
-	std::vector<float> _amplitude_db; /* per bin, 0 .. impulse_size / 2 */
+	std::unique_ptr<GTKVelmor::FFT> _response_fft; /* of the impulse response, _impulse_size */
+	std::unique_ptr<GTKVelmor::FFT> _input_fft;    /* of the live input and output, _signal_size */
+	std::unique_ptr<GTKVelmor::FFT> _output_fft;
+	std::vector<float> _amplitude_db; /* per bin of the response analyser */
 	std::vector<float> _phase;
 	Gtk::DrawingArea _graph_area;
 	Gtk::Label _info_label;
@@ -100,7 +104,7 @@ private:
 	sigc::connection _update_timer;
 	bool _collect_pending = false;
 	uint32_t _signal_size = 0;          /* samples per capture, once listening */
-	std::vector<double> _input_power;   /* per bin of the live spectra, 0 .. signal_size / 2 */
+	std::vector<double> _input_power;   /* per bin of the live analysers */
 	std::vector<double> _output_power;
 	Gtk::ComboBoxText _live_combo;
 	ZELT::ScopedConnection _collect_connection;

@@ -291,21 +291,11 @@ TEST_F (Shell, EveryActionTheMenusFileNamesExists)
 	for (auto const& a : all) {
 		names.insert (a->get_name ());
 	}
-	/* region commands whose items the menus file holds ahead of them: until
-	 * they are registered their items are left out, the rest of their menus
-	 * built (names leave this list as their commands arrive) */
-	std::set<std::string> const coming { "transpose-region", "legatize-region", "remove-overlap", "transform-region",
-		                             "split-multichannel-region", "separate-under-region", "close-region-gaps",
-		                             "spectral-analyze-region", "bounce-regions-unprocessed", "snap-regions-to-grid",
-		                             "choose-top-region", "add-range-marker-from-region", "add-range-markers-from-region",
-		                             "set-fade-in-length", "set-fade-out-length", "multi-duplicate-region", "region-fill-track" };
 	for (auto const& a : actions) {
-		if (names.count (a)) {
-			continue;
-		}
-		EXPECT_TRUE (coming.count (a)) << "menus file names a missing action: " << a;
-		EXPECT_TRUE (ActionManager::actions_missing_in_menus ().count (a)) << "no stand-in for " << a;
+		EXPECT_TRUE (names.count (a)) << "menus file names a missing action: " << a;
 	}
+	/* so no item of the shipped menus is left out */
+	EXPECT_TRUE (ActionManager::actions_missing_in_menus ().empty ()) << *ActionManager::actions_missing_in_menus ().begin ();
 }
 
 TEST_F (Shell, GlobalActionGroupsAndCounts)
@@ -1744,4 +1734,40 @@ TEST_F (Shell, ZQuitSavesGuiStateAndKeyBindings)
 	std::string instant = Glib::build_filename (VELMOR::user_config_directory (), "instant.xml");
 	ASSERT_TRUE (Glib::file_test (instant, Glib::FILE_TEST_EXISTS));
 	EXPECT_NE (std::string::npos, Glib::file_get_contents (instant).find ("current-tab"));
+}
+
+TEST_F (Shell, StatusIndicatorsNeverWidenTheWindow)
+{
+	Gtk::Window& w = app->main_window_ref ();
+	ASSERT_TRUE (wait_for ([&] { return w.get_mapped (); }));
+	iterate_for (200);
+	const int width = w.get_width ();
+	/* drawn: the widget and every parent up to the window are mapped */
+	auto drawn = [] (Gtk::Widget& l) {
+		for (Gtk::Widget* p = &l; p; p = p->get_parent ()) {
+			if (!p->get_mapped ()) {
+				return false;
+			}
+		}
+		return true;
+	};
+
+	/* a session path far longer than the row has room for, shown */
+	VisibilityGroup& shown = app->status_bar_visibility_group ();
+	const std::string before = shown.get_state_value ();
+	Gtk::Label& path = app->status_label ("Path");
+	path.set_text (std::string (400, 'p'));
+	shown.set_state (VisibilityGroup::add_element (before, "Path"));
+	ASSERT_TRUE (path.get_visible ());
+	iterate_for (300);
+
+	EXPECT_EQ (width, w.get_width ()) << "the indicators widened the window";
+	/* the indicator that does not fit is left out whole; those at the right stay */
+	EXPECT_FALSE (drawn (path));
+	EXPECT_TRUE (wait_for ([&] { return drawn (app->status_label ("DSP")) && drawn (app->status_label ("WallClock")); }));
+
+	/* with a short path it fits again and is drawn */
+	path.set_text ("p");
+	EXPECT_TRUE (wait_for ([&] { return drawn (path); }));
+	shown.set_state (before);
 }

@@ -2121,7 +2121,7 @@ TEST_F (EditorRegionOpsTest, MonoRegionsAndBouncesGoToTheRegionLists)
 
 /* Removing in ripple mode: "selected" moves the rest of the region's own
  * playlist, "all" every track's and the markers, "interview" with one row
- * selected nothing. */
+ * selected nothing. A trim that closes up follows the same rule. */
 TEST_F (EditorRegionOpsTest, RemoveRipplesWhatTheRippleModeSays)
 {
 	const std::string path = Glib::build_filename (tmpdir, "Other.wav");
@@ -2137,6 +2137,7 @@ TEST_F (EditorRegionOpsTest, RemoveRipplesWhatTheRippleModeSays)
 		VELMOR::RippleMode ripple;
 		bool one_row_selected;
 		samplepos_t b_at, o_at, mark_at; /* seconds times 2 */
+		bool trim = false;
 	};
 	const Case cases[] = {
 		{ VELMOR::Slide, VELMOR::RippleAll, false, 6, 6, 7 },
@@ -2144,6 +2145,7 @@ TEST_F (EditorRegionOpsTest, RemoveRipplesWhatTheRippleModeSays)
 		{ VELMOR::Ripple, VELMOR::RippleAll, false, 4, 4, 5 },
 		{ VELMOR::Ripple, VELMOR::RippleInterview, true, 6, 6, 7 },
 		{ VELMOR::Ripple, VELMOR::RippleInterview, false, 4, 6, 7 },
+		{ VELMOR::Ripple, VELMOR::RippleAll, false, 4, 4, 5, true },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (int (c.edit) * 10 + int (c.ripple));
@@ -2160,20 +2162,29 @@ TEST_F (EditorRegionOpsTest, RemoveRipplesWhatTheRippleModeSays)
 		ASSERT_TRUE (view_of (a));
 		chosen.add (view_of (a));
 		const uint32_t depth = session->undo_depth ();
-		editor ()->remove_regions (chosen, true, false);
+		if (c.trim) {
+			/* trimming A's whole second away closes up the same way */
+			editor ()->get_selection ().set (view_of (a));
+			editor ()->trim_regions_to (timepos_t (sr + 1), false);
+			editor ()->get_selection ().clear_regions ();
+		} else {
+			editor ()->remove_regions (chosen, true, false);
+		}
 		ASSERT_EQ (depth + 1, session->undo_depth ());
-		EXPECT_EQ ("remove regions", session->next_undo ());
-		EXPECT_FALSE (pl->region_by_id (a->id ()));
-		EXPECT_EQ (c.b_at * sr / 2, b->position_sample ());
-		EXPECT_EQ (c.o_at * sr / 2, o->position_sample ());
-		EXPECT_EQ (std::vector<samplepos_t> { c.mark_at * sr / 2 }, marks ());
+		EXPECT_EQ (c.trim ? "trim back" : "remove regions", session->next_undo ());
+		EXPECT_EQ (c.trim, bool (pl->region_by_id (a->id ())));
+		/* the trim keeps one sample of A: what follows moves one sample less */
+		const samplecnt_t kept = c.trim ? 1 : 0;
+		EXPECT_EQ (c.b_at * sr / 2 + kept, b->position_sample ());
+		EXPECT_EQ (c.o_at * sr / 2 + kept, o->position_sample ());
+		EXPECT_EQ (std::vector<samplepos_t> { c.mark_at * sr / 2 + kept }, marks ());
 		session->undo (1);
 		EXPECT_EQ (3 * sr, b->position_sample ());
 		EXPECT_EQ (3 * sr, o->position_sample ());
 		EXPECT_EQ (std::vector<samplepos_t> { 3 * sr + sr / 2 }, marks ());
 		session->redo (1);
-		EXPECT_EQ (c.o_at * sr / 2, o->position_sample ());
-		EXPECT_EQ (std::vector<samplepos_t> { c.mark_at * sr / 2 }, marks ());
+		EXPECT_EQ (c.o_at * sr / 2 + kept, o->position_sample ());
+		EXPECT_EQ (std::vector<samplepos_t> { c.mark_at * sr / 2 + kept }, marks ());
 		session->undo (1);
 	}
 	VELMOR::Config->set_edit_mode (VELMOR::Slide);

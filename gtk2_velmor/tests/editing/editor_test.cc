@@ -49,6 +49,7 @@
 #include "editing/audio_region_view.h"
 #include "editing/automation_time_axis_view.h"
 #include "editing/control_point.h"
+#include "export/analysis_window.h"
 #include "export/export_report.h"
 #include "export/pol_max_result.h"
 #include "editing/editor.h"
@@ -322,6 +323,59 @@ TEST_F (EditorTest, WaveformsStayDrawnThroughZoomSteps)
 		ASSERT_TRUE (wait_for ([wave] { return wave->image_ready (); })) << s.what;
 		EXPECT_GT (inked (editor_test::render (*canvas, a.get_width (), a.get_height ())), 0.9) << s.what;
 	}
+}
+
+/* A file imported while the editor is up shows its waveform in the editor's
+ * window itself (the pixels there, not a drawing made for the test): a loud
+ * tone fills its share of the band on the linear scale, and nearly the whole
+ * band on the logarithmic one (-4.7 dBFS is 92 % of the way up). */
+TEST_F (EditorTest, ImportedFileShowsItsWaveformOnTheScreen)
+{
+	UIConfiguration::instance ().set_waveform_scale (VELMOR::WaveformScale (0));
+	RouteTimeAxisView* rtv = import_stereo ("OnScreen", 0.58, 0.58);
+	ASSERT_TRUE (rtv);
+	AudioRegionView* arv = nullptr;
+	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+	ASSERT_FALSE (arv->waveviews ().empty ());
+	VelmorWaveView::WaveView* wave = arv->waveviews ()[0];
+
+	editor ()->temporal_zoom (session->sample_rate () / 100);
+	ASSERT_TRUE (settle ());
+	editor ()->ensure_time_axis_view_is_visible (*rtv, true);
+	ASSERT_TRUE (settle ());
+	VelmorCanvas::GtkCanvas* canvas = editor ()->get_canvas ();
+	ASSERT_TRUE (canvas->get_window ());
+	const int width = canvas->get_allocation ().get_width ();
+	const int height = canvas->get_allocation ().get_height ();
+
+	/* the region's colour, where the linear band leaves it, per column */
+	std::map<int, uint32_t> bg;
+	/* the least share of the band's height inked over the wave's columns on the screen */
+	auto least_inked = [&] (Cairo::RefPtr<Cairo::ImageSurface> const& img) {
+		const VelmorCanvas::Rect box = wave->item_to_window (wave->bounding_box ());
+		const int x0 = std::max (0, (int) box.x0 + 2);
+		const int x1 = std::min (width, (int) box.x1 - 2);
+		if (x1 - x0 < 20 || box.y0 < 0 || box.y1 > height || box.height () < 10) {
+			return -1.0;
+		}
+		double least = 1.0;
+		for (int x = x0; x < x1; ++x) {
+			const uint32_t b = bg.count (x) ? bg[x] : (bg[x] = editor_test::rgb_at (img, x, (int) box.y0 + 1));
+			least = std::min (least, editor_test::differing_in_column (img, x, (int) box.y0, (int) box.y1, b) / box.height ());
+		}
+		return least;
+	};
+
+	double linear = -1;
+	EXPECT_TRUE (wait_for ([&] { return (linear = least_inked (editor_test::on_screen (*canvas))) > 0.45; }, 10000))
+	        << "on the screen: " << linear << (wave->image_ready () ? "" : ", its image not drawn");
+	EXPECT_LT (linear, 0.7);
+
+	UIConfiguration::instance ().set_waveform_scale (VELMOR::WaveformScale (1));
+	double logscaled = -1;
+	EXPECT_TRUE (wait_for ([&] { return (logscaled = least_inked (editor_test::on_screen (*canvas))) > 0.85; }, 10000))
+	        << "logarithmic, on the screen: " << logscaled;
+	UIConfiguration::instance ().set_waveform_scale (VELMOR::WaveformScale (0));
 }
 
 TEST_F (EditorTest, HeightsPresetsAndLayerDisplayAreKept)
@@ -673,6 +727,66 @@ TEST_F (EditorTest, PolaritySuggestionsForTheSelectedRange)
 	EXPECT_FALSE (pc->inverted (0));
 	EXPECT_FALSE (pc->inverted (1));
 	delete result;
+	ed->get_selection ().clear ();
+}
+
+/* The commands on the time selection can be chosen exactly while there is
+ * one: a range made switches them on, clearing it off again; "crop", the
+ * same operation as "editor-crop", stays usable. */
+TEST_F (EditorTest, TimeSelectionCommandsFollowTheTimeSelection)
+{
+	const char* const names[] = { "editor-crop", "editor-consolidate-with-processing", "editor-consolidate", "editor-analyze-loudness",
+		                      "editor-analyze-spectrum", "editor-loudness-assistant", "editor-polarity-optimizer",
+		                      "set-tempo-from-edit-range" };
+	std::vector<Glib::RefPtr<Gtk::Action>> acts;
+	for (const char* n : names) {
+		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Editor", n, false);
+		ASSERT_TRUE (a) << n;
+		acts.push_back (a);
+	}
+	Glib::RefPtr<Gtk::Action> crop = ActionManager::get_action ("Editor", "crop", false);
+	ASSERT_TRUE (crop);
+	auto sensitive = [&acts, &names] (bool want) {
+		for (size_t i = 0; i < acts.size (); ++i) {
+			EXPECT_EQ (want, acts[i]->get_sensitive ()) << names[i] << (want ? " with" : " without") << " a time selection";
+		}
+	};
+
+	Editor* ed = editor ();
+	const samplepos_t sr = session->sample_rate ();
+	ed->get_selection ().clear_time ();
+	ASSERT_TRUE (ed->get_selection ().time.empty ());
+	sensitive (false);
+	EXPECT_TRUE (crop->get_sensitive ());
+
+	struct Step {
+		const char* what;
+		samplepos_t from, to; /* to < 0: clear the time selection */
+		bool sensitive;
+	} const steps[] = {
+		{ "a range", sr, 2 * sr, true },
+		{ "cleared", 0, -1, false },
+		{ "another range", sr / 2, 3 * sr, true },
+		{ "a range again", sr, 2 * sr, true },
+	};
+	for (Step const& s : steps) {
+		SCOPED_TRACE (s.what);
+		if (s.to < 0) {
+			ed->get_selection ().clear_time ();
+		} else {
+			ed->get_selection ().set (timepos_t (s.from), timepos_t (s.to));
+		}
+		EXPECT_EQ (!s.sensitive, ed->get_selection ().time.empty ());
+		sensitive (s.sensitive);
+		EXPECT_TRUE (crop->get_sensitive ());
+	}
+
+	/* an insensitive command does nothing when activated: no analysis window */
+	ed->get_selection ().clear_time ();
+	ASSERT_FALSE (acts[4]->get_sensitive ());
+	acts[4]->activate ();
+	program_fixture::iterate_for (50);
+	EXPECT_FALSE (ed->analysis_window () && ed->analysis_window ()->get_visible ());
 	ed->get_selection ().clear ();
 }
 
@@ -1258,13 +1372,17 @@ TEST_F (EditorTest, RegionMenuOfTheMenuBar)
 		EXPECT_FALSE (item (p)->get_sensitive ()) << p;
 	}
 	EXPECT_TRUE (item ("RegionMenuGain")->get_sensitive ());
+	/* a MIDI submenu for MIDI regions only: off again once nothing is selected */
+	ed->get_selection ().set (arv);
+	titles->get_action ("RegionMenuMIDI")->set_sensitive (true); /* as a MIDI region would leave it */
+	ed->get_selection ().clear ();
+	EXPECT_FALSE (item ("RegionMenuMIDI")->get_sensitive ());
 
 	ed->get_selection ().set (arv);
 	for (const char* p : greyed) {
 		EXPECT_TRUE (item (p)->get_sensitive ()) << p;
 	}
-	/* a MIDI submenu for MIDI regions only */
-	EXPECT_FALSE (item ("RegionMenuMIDI")->get_sensitive ());
+	EXPECT_FALSE (item ("RegionMenuMIDI")->get_sensitive ()) << "not for audio regions";
 
 	/* choosing items acts on the selected region, each one undo step */
 	struct Choice {

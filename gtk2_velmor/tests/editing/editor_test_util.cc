@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
+#include <gdk/gdk.h>
 #include <glibmm/main.h>
+#include <gtkmm/widget.h>
 
 #include "canvas/canvas.h"
 #include "editing/quantize_widget.h"
@@ -71,6 +74,34 @@ render (VelmorCanvas::Canvas& canvas, int width, int height)
 	cr->paint ();
 	canvas.prepare_for_render ();
 	canvas.render (VelmorCanvas::Rect (0, 0, width, height), cr);
+	img->flush ();
+	return img;
+}
+
+Cairo::RefPtr<Cairo::ImageSurface>
+on_screen (Gtk::Widget& w)
+{
+	Glib::RefPtr<Gdk::Window> win = w.get_window ();
+	const int width = w.get_allocation ().get_width (), height = w.get_allocation ().get_height ();
+	Cairo::RefPtr<Cairo::ImageSurface> img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, std::max (1, width), std::max (1, height));
+	if (!win || width <= 0 || height <= 0) {
+		return img;
+	}
+	/* what is waiting to be drawn is drawn first */
+	gdk_window_process_all_updates ();
+	gdk_flush ();
+	/* a widget without a window of its own sits at its allocation in its parent's */
+	const int x = w.get_has_window () ? 0 : w.get_allocation ().get_x ();
+	const int y = w.get_has_window () ? 0 : w.get_allocation ().get_y ();
+	GdkPixbuf* pb = gdk_pixbuf_get_from_drawable (nullptr, GDK_DRAWABLE (win->gobj ()), nullptr, x, y, 0, 0, width, height);
+	if (!pb) {
+		return img;
+	}
+	cairo_t* cr = cairo_create (img->cobj ());
+	gdk_cairo_set_source_pixbuf (cr, pb, 0, 0);
+	cairo_paint (cr);
+	cairo_destroy (cr);
+	g_object_unref (pb);
 	img->flush ();
 	return img;
 }

@@ -15,6 +15,10 @@ class Canvas;
 class Item;
 }
 
+namespace Gtk {
+class Widget;
+}
+
 class Editor;
 class QuantizeWidget;
 class RouteTimeAxisView;
@@ -33,6 +37,10 @@ bool write_stereo_wav (std::string const& path, int rate, double seconds, double
 
 /* The canvas drawn into an image of its visible size. */
 Cairo::RefPtr<Cairo::ImageSurface> render (VelmorCanvas::Canvas&, int width, int height);
+
+/* What the widget shows on the screen now (its window's pixels, after the
+ * pending exposes were handled). */
+Cairo::RefPtr<Cairo::ImageSurface> on_screen (Gtk::Widget&);
 
 /* The pixel (0xRRGGBB) at x, y of an image. */
 uint32_t rgb_at (Cairo::RefPtr<Cairo::ImageSurface> const&, int x, int y);

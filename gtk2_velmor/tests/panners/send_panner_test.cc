@@ -279,6 +279,36 @@ TEST_F (SendPannerTest, AutomationPlaybackMovesTheWidget)
 	holder.remove ();
 }
 
+/* A send unlinked from its route's panner has a pan of its own, whose
+ * automation plays too and moves the send's widget (not the route's pan). */
+TEST_F (SendPannerTest, AnUnlinkedSendsOwnPanAutomationPlays)
+{
+	std::shared_ptr<Send> s = stereo_send ();
+	s->panner_shell ()->set_linked_to_route (false);
+	open (s);
+	StereoPanner* sp = area ().stereo_panner ();
+	ASSERT_NE (sp, nullptr);
+	std::shared_ptr<Pannable> own = s->panner_shell ()->unlinked_pannable ();
+	ASSERT_EQ (sp->position_control (), own->pan_azimuth_control);
+	std::shared_ptr<AutomationList> l = own->pan_azimuth_control->alist ();
+	l->add (Temporal::timepos_t (0), 0.3);
+	l->add (Temporal::timepos_t (48000), 0.3);
+	l->add (Temporal::timepos_t (48001), 0.8);
+	l->add (Temporal::timepos_t (10000000), 0.8);
+	own->set_automation_state (Play);
+	ASSERT_TRUE (run_until ([&] () { return !area ().stereo_panner () || !area ().stereo_panner ()->sensitive (); }));
+	sp = area ().stereo_panner ();
+	ASSERT_NE (sp, nullptr);
+	_session->request_locate (0, false, MustRoll);
+	ASSERT_TRUE (run_until ([&] () { return _session->transport_rolling () && _session->audible_sample () > 12000; }));
+	EXPECT_TRUE (run_until ([&] () { return sp->tooltip ().tip ().find ("L: 70 R: 30") == 0; })) << sp->tooltip ().tip ();
+	ASSERT_TRUE (run_until ([&] () { return _session->audible_sample () > 60000; }));
+	EXPECT_TRUE (run_until ([&] () { return sp->tooltip ().tip ().find ("L: 20 R: 80") == 0; })) << "played, " << sp->tooltip ().tip ();
+	EXPECT_NEAR (own->pan_azimuth_control->get_value (), 0.8, 1e-6);
+	EXPECT_DOUBLE_EQ (_bus->pannable ()->pan_azimuth_control->get_value (), 0.5) << "the route's pan stays";
+	_session->request_stop ();
+}
+
 /* The height of the stereo and mono widgets by GUI scale: never below that of
  * scale 1. */
 TEST (PannerUIHeight, ByScale)

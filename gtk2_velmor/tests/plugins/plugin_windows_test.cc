@@ -29,6 +29,7 @@
 #include "plugins/plugin_pin_dialog.h"
 #include "plugins/plugin_pin_widget.h"
 #include "plugins/plugin_presets_ui.h"
+#include "export/fft.h"
 #include "plugins/plugin_eq_gui.h"
 #include "plugins/plugin_ui.h"
 #include "plugins/time_ctl_gui.h"
@@ -498,23 +499,61 @@ TEST_F (PluginWindowTest, LatencyOverrideEditorWritesTheUserLatency)
 	EXPECT_EQ (pi->effective_latency (), 0);
 }
 
-TEST (PluginEqGuiFft, TransformOfKnownSignals)
+TEST (FFTAnalyser, TransformOfKnownSignals)
 {
-	/* a unit impulse is flat; a cosine on bin 8 of 64 puts half its size there */
-	std::vector<float> re (64, 0.f), im (64, 0.f);
-	re[0] = 1.f;
-	PluginEqGui::fft (re, im);
-	for (size_t b = 0; b < 64; ++b) {
-		EXPECT_NEAR (std::hypot (re[b], im[b]), 1.0, 1e-5) << b;
+	/* a unit impulse is flat, of phase 0; a cosine on bin 8 of 64 puts half its size there */
+	GTKVelmor::FFT fft (64);
+	ASSERT_EQ (32u, fft.bin_count ());
+	std::vector<float> x (64, 0.f);
+	x[0] = 1.f;
+	fft.analyze (x.data (), GTKVelmor::FFT::NONE);
+	fft.calculate ();
+	for (uint32_t b = 0; b + 1 < fft.bin_count (); ++b) {
+		EXPECT_NEAR (std::sqrt (fft.power_at (b)), 1.0, 1e-5) << b;
+		EXPECT_NEAR (fft.phase_at (b), 0.0, 1e-6) << b;
 	}
+	/* the last kept bin is never filled */
+	EXPECT_EQ (0.f, fft.power_at (31));
 	for (size_t i = 0; i < 64; ++i) {
-		re[i] = cosf (2 * M_PI * 8 * i / 64);
-		im[i] = 0.f;
+		x[i] = cosf (2 * M_PI * 8 * i / 64);
 	}
-	PluginEqGui::fft (re, im);
-	EXPECT_NEAR (std::hypot (re[8], im[8]), 32.0, 1e-3);
-	EXPECT_NEAR (std::hypot (re[56], im[56]), 32.0, 1e-3);
-	EXPECT_NEAR (std::hypot (re[9], im[9]), 0.0, 1e-3);
+	fft.reset ();
+	fft.calculate ();
+	EXPECT_EQ (0.f, fft.power_at (8)) << "nothing analysed since the reset";
+	fft.analyze (x.data (), GTKVelmor::FFT::NONE);
+	fft.calculate ();
+	EXPECT_NEAR (std::sqrt (fft.power_at (8)), 32.0, 1e-3);
+	EXPECT_NEAR (std::sqrt (fft.power_at (9)), 0.0, 1e-3);
+	EXPECT_NEAR (fft.phase_at (8), 0.0, 1e-4);
+
+	/* two blocks are averaged: the cosine and a sine on bin 4 (of phase -pi/2) */
+	std::vector<float> y (64);
+	for (size_t i = 0; i < 64; ++i) {
+		y[i] = sinf (2 * M_PI * 4 * i / 64);
+	}
+	fft.analyze (y.data (), GTKVelmor::FFT::NONE);
+	fft.calculate ();
+	EXPECT_NEAR (fft.power_at (8), 32.0 * 32.0 / 2, 0.1);
+	EXPECT_NEAR (fft.power_at (4), 32.0 * 32.0 / 2, 0.1);
+	fft.reset ();
+	fft.analyze (y.data (), GTKVelmor::FFT::NONE);
+	EXPECT_NEAR (fft.phase_at (4), -M_PI / 2, 1e-4);
+
+	/* the Hann window is made once and sums to 1; a windowed cosine keeps its bin */
+	float* w = fft.get_hann_window ();
+	EXPECT_EQ (w, fft.get_hann_window ());
+	double sum = 0;
+	for (size_t i = 0; i < 64; ++i) {
+		sum += w[i];
+	}
+	EXPECT_NEAR (sum, 1.0, 1e-6);
+	EXPECT_NEAR (w[0], 0.0, 1e-9);
+	fft.reset ();
+	fft.analyze (x.data (), GTKVelmor::FFT::HANN);
+	fft.calculate ();
+	EXPECT_NEAR (std::sqrt (fft.power_at (8)), 0.5, 1e-4);
+	EXPECT_NEAR (std::sqrt (fft.power_at (7)), 0.25, 1e-4);
+	EXPECT_NEAR (std::sqrt (fft.power_at (10)), 0.0, 1e-4);
 }
 
 /* The window's "Plugin analysis" section measures the EQ on an impulse: its band

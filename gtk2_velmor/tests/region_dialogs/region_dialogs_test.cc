@@ -20,11 +20,13 @@
 #include "noktal/note.h"
 #include "temporal/beats.h"
 
+#include "velmor/config/rc_configuration.h"
 #include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/media/midi_source.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
+#include "velmor/mixer/route_group.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
@@ -530,6 +532,37 @@ TEST_F (RegionDialogsTest, ChooseTopRegionListsTopmostFirstAndRaisesWithUndo)
 	EXPECT_EQ (2u, b->layer ());
 	EXPECT_EQ (1u, c->layer ());
 
+	/* a region's menu offers "Choose Top..." only with manual layering and
+	 * while the window is down */
+	auto menu_offers_choose_top = [&] () {
+		Gtk::Menu* m = editor ()->build_region_context_menu (view_of (a));
+		for (Gtk::Widget* w : m->get_children ()) {
+			Gtk::MenuItem* top = dynamic_cast<Gtk::MenuItem*> (w);
+			Gtk::Menu* sub = top ? top->get_submenu () : nullptr;
+			if (!sub) {
+				continue;
+			}
+			for (Gtk::Widget* c : sub->get_children ()) {
+				Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (c);
+				Gtk::Label* l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : nullptr;
+				if (l && l->get_text () == "Choose Top...") {
+					return true;
+				}
+			}
+		}
+		return false;
+	};
+	const VELMOR::LayerModel saved_model = VELMOR::Config->get_layer_model ();
+	VELMOR::Config->set_layer_model (VELMOR::Manual);
+	EXPECT_FALSE (menu_offers_choose_top ()) << "the window is up";
+	w->hide ();
+	EXPECT_TRUE (menu_offers_choose_top ());
+	VELMOR::Config->set_layer_model (VELMOR::LaterHigher);
+	EXPECT_FALSE (menu_offers_choose_top ());
+	VELMOR::Config->set_layer_model (saved_model);
+	editor ()->change_region_layering_order (false);
+	ASSERT_TRUE (program_fixture::wait_for ([w] { return w->is_visible (); }, 5000));
+
 	/* a position with one region: the window hides and stops following */
 	track->playlist ()->remove_region (b);
 	track->playlist ()->remove_region (c);
@@ -617,4 +650,69 @@ TEST_F (RegionDialogsTest, NoteMenuOffersTheNoteOperations)
 	EXPECT_EQ ("remove overlap", session->next_undo ());
 	editor ()->undo ();
 	EXPECT_EQ (before, notes_of (r));
+}
+
+/* A region whose track shares selection with its route group raises its
+ * twins on the group's other tracks too, in the same undo step. */
+TEST_F (RegionDialogsTest, ChoosingATopRegionRaisesItsGroupTwins)
+{
+	VELMOR::MidiTrackList mt = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+	                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Keys Twin", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (1u, mt.size ());
+	std::shared_ptr<VELMOR::MidiTrack> other = mt.front ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return midi_row_of ("Keys Twin") != nullptr; }, 5000));
+	VELMOR::RouteGroup* g = session->new_route_group ("pair");
+	ASSERT_TRUE (g);
+	g->set_select (true);
+	g->add (track);
+	g->add (other);
+
+	std::shared_ptr<VELMOR::MidiRegion> a = add_region ({ N (0, 960, 60, 100) }, 0, "alpha");
+	std::shared_ptr<VELMOR::MidiRegion> b = add_region ({ N (0, 960, 62, 100) }, 0, "bravo", Beats (6, 0));
+	/* the twins: copies at the same places on the other track, stacked the same */
+	std::shared_ptr<VELMOR::Region> a2 = VELMOR::RegionFactory::create (a, true);
+	std::shared_ptr<VELMOR::Region> b2 = VELMOR::RegionFactory::create (b, true);
+	other->playlist ()->add_region (a2, a->position ());
+	other->playlist ()->add_region (b2, b->position ());
+	MidiTimeAxisView* other_row = midi_row_of ("Keys Twin");
+	ASSERT_TRUE (program_fixture::wait_for ([other_row] { return other_row->midi_view ()->region_views ().size () == 2; }, 5000));
+	ASSERT_EQ (1u, b->layer ());
+	ASSERT_EQ (1u, b2->layer ());
+
+	/* twins by the session's rule of equivalence: here the same place and length */
+	const VELMOR::RegionEquivalence saved_equivalence = VELMOR::Config->get_region_equivalence ();
+	VELMOR::Config->set_region_equivalence (VELMOR::Exact);
+	std::vector<RegionView*> eq;
+	editor ()->get_equivalent_regions (view_of (a), eq, VELMOR::Properties::group_select.property_id);
+	ASSERT_EQ (2u, eq.size ());
+	EXPECT_EQ (a2, eq.front ()->region ());
+	EXPECT_EQ (a, eq.back ()->region ());
+
+	editor ()->set_edit_point_preference (Editing::EditAtPlayhead);
+	editor ()->set_clicked_routeview (row);
+	editor ()->change_region_layering_order (false);
+	RegionLayeringOrderEditor* w = editor ()->layering_window ();
+	ASSERT_TRUE (w);
+	ASSERT_TRUE (program_fixture::wait_for ([w] { return w->is_visible () && w->listed ().size () == 2; }, 5000));
+	const uint32_t depth = session->undo_depth ();
+	Gtk::TreeModel::Children rows = w->list_view ().get_model ()->children ();
+	w->list_view ().get_selection ()->select (*std::next (rows.begin ()));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return a->layer () == 1u && a2->layer () == 1u; }, 5000));
+	EXPECT_EQ (0u, b2->layer ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_EQ (1u, b->layer ());
+	EXPECT_EQ (1u, b2->layer ());
+
+	/* without selection sharing only the chosen one rises */
+	g->set_select (false);
+	eq.clear ();
+	editor ()->get_equivalent_regions (view_of (a), eq, VELMOR::Properties::group_select.property_id);
+	EXPECT_EQ (1u, eq.size ());
+
+	VELMOR::Config->set_region_equivalence (saved_equivalence);
+	w->hide ();
+	g->remove (track);
+	g->remove (other);
+	other->playlist ()->clear ();
 }

@@ -42,7 +42,8 @@ private:
 	typedef std::tuple<Color, Color, double, double, double, double> HeadKey;
 
 	struct Head {
-		/* where the target is (a window's server side, or memory) */
+		/* where the target is (a window's server side, or memory), made
+		 * when first needed there */
 		cairo_surface_t* surface;
 		/* in memory, for stamping many heads into one layer */
 		cairo_surface_t* image;
@@ -56,7 +57,11 @@ private:
 		int y;
 	};
 
-	Head const& head (cairo_t*, HeadKey const&) const;
+	Head& head (cairo_t*, HeadKey const&) const;
+	/* the head's picture where the target is */
+	cairo_surface_t* target_surface (cairo_t*, Head&) const;
+	/* the target's kind changed: only the pictures in memory stay */
+	void drop_target_surfaces (cairo_surface_type_t) const;
 	/* draws the heads through one layer in memory */
 	void stamp_layer (cairo_t*, std::vector<Stamp> const&) const;
 	void drop_heads () const;

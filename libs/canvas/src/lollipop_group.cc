@@ -48,7 +48,7 @@ LollipopGroup::drop_heads () const
 {
 	for (auto& h : _heads) {
 		pixman_image_unref (h.second.pixels);
-		if (h.second.surface != h.second.image) {
+		if (h.second.surface && h.second.surface != h.second.image) {
 			cairo_surface_destroy (h.second.surface);
 		}
 		cairo_surface_destroy (h.second.image);
@@ -56,7 +56,7 @@ LollipopGroup::drop_heads () const
 	_heads.clear ();
 }
 
-LollipopGroup::Head const&
+LollipopGroup::Head&
 LollipopGroup::head (cairo_t* cr, HeadKey const& key) const
 {
 	auto i = _heads.find (key);
@@ -93,15 +93,37 @@ LollipopGroup::head (cairo_t* cr, HeadKey const& key) const
 	h.pixels = pixman_image_create_bits (PIXMAN_a8r8g8b8, size, size, reinterpret_cast<uint32_t*> (cairo_image_surface_get_data (img)),
 	                                     cairo_image_surface_get_stride (img));
 	if (cairo_surface_get_type (cairo_get_target (cr)) != CAIRO_SURFACE_TYPE_IMAGE) {
+		h.surface = nullptr;
+	}
+	return _heads.emplace (key, std::move (h)).first->second;
+}
+
+cairo_surface_t*
+LollipopGroup::target_surface (cairo_t* cr, Head& h) const
+{
+	if (!h.surface) {
 		/* kept where the target is (a window's server side) too */
-		h.surface = cairo_surface_create_similar (cairo_get_target (cr), CAIRO_CONTENT_COLOR_ALPHA, size, size);
+		h.surface = cairo_surface_create_similar (cairo_get_target (cr), CAIRO_CONTENT_COLOR_ALPHA, h.size, h.size);
 		cairo_t* t = cairo_create (h.surface);
 		cairo_set_operator (t, CAIRO_OPERATOR_SOURCE);
-		cairo_set_source_surface (t, img, 0, 0);
+		cairo_set_source_surface (t, h.image, 0, 0);
 		cairo_paint (t);
 		cairo_destroy (t);
 	}
-	return _heads.emplace (key, std::move (h)).first->second;
+	return h.surface;
+}
+
+void
+LollipopGroup::drop_target_surfaces (cairo_surface_type_t type) const
+{
+	for (auto& h : _heads) {
+		if (h.second.surface != h.second.image) {
+			if (h.second.surface) {
+				cairo_surface_destroy (h.second.surface);
+			}
+		}
+		h.second.surface = (type == CAIRO_SURFACE_TYPE_IMAGE) ? h.second.image : nullptr;
+	}
 }
 
 void
@@ -168,8 +190,13 @@ LollipopGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> context) 
 	}
 	const cairo_surface_type_t type = cairo_surface_get_type (cairo_get_target (cr));
 	/* never within a drawing: the heads found stay put till it ends */
-	if (type != _heads_type || _heads.size () > max_heads) {
+	if (_heads.size () > max_heads) {
 		drop_heads ();
+	}
+	if (type != _heads_type) {
+		/* the pictures in memory serve every target; those kept where the
+		 * target was are made again for this one as they are needed */
+		drop_target_surfaces (type);
 		_heads_type = type;
 	}
 
@@ -251,11 +278,11 @@ LollipopGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> context) 
 		stamp_layer (cr, stamps);
 	} else {
 		for (Stamp const& s : stamps) {
-			Head const& h = head (cr, s.key);
+			Head& h = head (cr, s.key);
 			const int half = (h.size - 1) / 2;
 			const double x = s.x - half;
 			const double y = s.y - half;
-			cairo_set_source_surface (cr, h.surface, x, y);
+			cairo_set_source_surface (cr, target_surface (cr, h), x, y);
 			cairo_rectangle (cr, x, y, h.size, h.size);
 			cairo_fill (cr);
 		}

@@ -781,6 +781,78 @@ TEST (LollipopGroupRender, CrowdedLollipopsSticksUnderHeads)
 	EXPECT_EQ (grouped.pixel (190, 40), GREEN);
 }
 
+namespace {
+
+/* draws a group of n lollipops in memory, on a recording, in memory again */
+void
+draw_on_targets_in_turn (int n)
+{
+	const int W = 200, H = 100;
+	ImageCanvas c (W, H);
+	c.set_background_color (0xffffffff);
+	LollipopGroup* group = new LollipopGroup (c.root ());
+	for (int i = 0; i < n; ++i) {
+		Lollipop* l = new Lollipop (group);
+		const double top = 20 + (i % 9) * 3.3;
+		l->set (Duple (10 + i * 1.7, top), 90 - top, 5);
+		l->set_fill (true);
+		l->set_fill_color ((i % 2) ? 0xff0000ff : 0x3366cc80);
+		l->set_outline_color (0x000000ff);
+	}
+	c.render_all ();
+	std::vector<uint32_t> first;
+	for (int y = 0; y < H; ++y) {
+		for (int x = 0; x < W; ++x) {
+			first.push_back (c.pixel (x, y));
+		}
+	}
+	auto largest_change = [&] () {
+		int d = 0;
+		for (int y = 0; y < H; ++y) {
+			for (int x = 0; x < W; ++x) {
+				const uint32_t p = c.pixel (x, y), q = first[y * W + x];
+				for (int shift = 0; shift < 32; shift += 8) {
+					d = std::max (d, std::abs ((int) ((p >> shift) & 0xff) - (int) ((q >> shift) & 0xff)));
+				}
+			}
+		}
+		return d;
+	};
+	for (int round = 0; round < 2; ++round) {
+		/* another kind of target: drawn there, then played back into memory */
+		cairo_surface_t* rec = cairo_recording_surface_create (CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+		{
+			Cairo::RefPtr<Cairo::Context> cr (new Cairo::Context (cairo_create (rec), true));
+			cr->set_source_rgba (1, 1, 1, 1);
+			cr->paint ();
+			c.render (Rect (0, 0, W, H), cr);
+		}
+		Cairo::RefPtr<Cairo::Context> back = Cairo::Context::create (c.surface ());
+		cairo_set_operator (back->cobj (), CAIRO_OPERATOR_SOURCE);
+		cairo_set_source_surface (back->cobj (), rec, 0, 0);
+		back->paint ();
+		c.surface ()->flush ();
+		cairo_surface_destroy (rec);
+		EXPECT_LE (largest_change (), 2) << "drawn on a recording, round " << round;
+		/* and in memory again */
+		c.render_all ();
+		EXPECT_LE (largest_change (), 2) << "drawn in memory after it, round " << round;
+	}
+}
+
+} // namespace
+
+/* The heads' pictures serve a group drawn on targets of different kinds in
+ * turn (a window, then memory, then the window again): each drawing is the
+ * same picture, with heads stamped one by one and through a layer. */
+TEST (LollipopGroupRender, TargetsOfDifferentKindsInTurn)
+{
+	for (int n : { 12, 100 }) {
+		SCOPED_TRACE (n);
+		draw_on_targets_in_turn (n);
+	}
+}
+
 TEST (CanvasTypes, RectAndSafeAdd)
 {
 	Rect a (0, 0, 10, 10);

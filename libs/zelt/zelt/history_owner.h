@@ -37,7 +37,7 @@ public:
 
 	/** Adds to the transaction being built (takes ownership). Without one, the command is
 	 *  deleted and a warning given. */
-	void add_command(Command* cmd);
+	virtual void add_command(Command* cmd);
 	void add_commands(const std::vector<Command*>& cmds);
 
 	bool operation_in_progress() const { return _current_trans != nullptr; }

@@ -87,6 +87,47 @@ protected:
 
 	int64_t when (Heard const& h) const { return (int64_t) h.cycle * _buffer_size + h.offset; }
 
+	/* the MIDI track "Keys", its input cut (null, with the failure noted, when
+	 * it was not made) */
+	std::shared_ptr<MidiTrack> new_track ()
+	{
+		MidiTrackList mt = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true, std::shared_ptr<PluginInfo> (), nullptr, nullptr, 1, "Keys", PresentationInfo::max_order);
+		if (mt.size () != 1) {
+			ADD_FAILURE () << "made " << mt.size () << " tracks";
+			return std::shared_ptr<MidiTrack> ();
+		}
+		std::shared_ptr<MidiTrack> t = mt.front ();
+		t->input ()->disconnect (this);
+		return t;
+	}
+
+	/* a new source's model, made when the source has none */
+	static std::shared_ptr<MidiModel> model_of (std::shared_ptr<MidiSource> const& src)
+	{
+		std::shared_ptr<MidiModel> m = src->model ();
+		if (!m) {
+			m.reset (new MidiModel ());
+			src->set_model (m);
+		}
+		return m;
+	}
+
+	/* a region over `src`, from `start` (in the source) for `length`, on the
+	 * track's playlist at `pos` */
+	std::shared_ptr<MidiRegion> place (std::shared_ptr<MidiTrack> t, std::shared_ptr<MidiSource> src, Beats start, Beats length, samplepos_t pos, std::string const& name = "ctl")
+	{
+		ZELT::PropertyList plist;
+		plist.add (Properties::name, name);
+		plist.add (Properties::start, timepos_t (start));
+		plist.add (Properties::length, timecnt_t (length, timepos_t (start)));
+		std::shared_ptr<MidiRegion> r = std::dynamic_pointer_cast<MidiRegion> (RegionFactory::create (std::static_pointer_cast<Source> (src), plist, true));
+		EXPECT_TRUE (r);
+		if (r) {
+			t->playlist ()->add_region (r, timepos_t (pos));
+		}
+		return r;
+	}
+
 	std::shared_ptr<Port> _probe;
 	std::mutex _lock;
 	std::vector<Heard> _heard;
@@ -101,31 +142,20 @@ class MidiPlaybackTest : public MidiProbeTest
 TEST_F (MidiPlaybackTest, NotesAndPatchChangesPlayAtTheirTimes)
 {
 	new_session ("midi");
-	MidiTrackList mt = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true, std::shared_ptr<PluginInfo> (), nullptr, nullptr, 1, "Keys", PresentationInfo::max_order);
-	ASSERT_EQ (mt.size (), 1u);
-	std::shared_ptr<MidiTrack> t = mt.front ();
-	t->input ()->disconnect (this);
+	std::shared_ptr<MidiTrack> t = new_track ();
+	ASSERT_TRUE (t);
 
 	std::shared_ptr<MidiSource> src = _session->create_midi_source_for_session ("keys");
 	ASSERT_TRUE (src);
-	std::shared_ptr<MidiModel> m = src->model ();
-	if (!m) {
-		m.reset (new MidiModel ());
-		src->set_model (m);
-	}
+	std::shared_ptr<MidiModel> m = model_of (src);
 	{
 		auto lm = m->write_lock ();
 		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (1, 0), Beats (1, 0), 60, 100)));
 		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (2, 0), Beats (0, 960), 64, 90)));
 		m->add_patch_change_unlocked (MidiModel::PatchChangePtr (new Noktal::PatchChange<Beats> (Beats (0, 960), 0, 5, 0)));
 	}
-	ZELT::PropertyList plist;
-	plist.add (Properties::name, std::string ("keys"));
-	plist.add (Properties::start, timepos_t (Beats ()));
-	plist.add (Properties::length, timecnt_t (Beats (4, 0), timepos_t (Beats ())));
-	std::shared_ptr<MidiRegion> r = std::dynamic_pointer_cast<MidiRegion> (RegionFactory::create (std::static_pointer_cast<Source> (src), plist, true));
+	std::shared_ptr<MidiRegion> r = place (t, src, Beats (), Beats (4, 0), 0, "keys");
 	ASSERT_TRUE (r);
-	t->playlist ()->add_region (r, timepos_t (0));
 	m->ContentsChanged ();
 
 	const samplepos_t beat1 = r->source_beats_to_absolute_time (Beats (1, 0)).samples ();
@@ -174,28 +204,17 @@ TEST_F (MidiPlaybackTest, NotesAndPatchChangesPlayAtTheirTimes)
 TEST_F (MidiPlaybackTest, NotesPlayWholeAtVarispeed)
 {
 	new_session ("midi-vari");
-	MidiTrackList mt = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true, std::shared_ptr<PluginInfo> (), nullptr, nullptr, 1, "Keys", PresentationInfo::max_order);
-	ASSERT_EQ (mt.size (), 1u);
-	std::shared_ptr<MidiTrack> t = mt.front ();
-	t->input ()->disconnect (this);
+	std::shared_ptr<MidiTrack> t = new_track ();
+	ASSERT_TRUE (t);
 	std::shared_ptr<MidiSource> src = _session->create_midi_source_for_session ("vari");
 	ASSERT_TRUE (src);
-	std::shared_ptr<MidiModel> m = src->model ();
-	if (!m) {
-		m.reset (new MidiModel ());
-		src->set_model (m);
-	}
+	std::shared_ptr<MidiModel> m = model_of (src);
 	{
 		auto lm = m->write_lock ();
 		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (1, 0), Beats (2, 0), 60, 100)));
 	}
-	ZELT::PropertyList plist;
-	plist.add (Properties::name, std::string ("vari"));
-	plist.add (Properties::start, timepos_t (Beats ()));
-	plist.add (Properties::length, timecnt_t (Beats (4, 0), timepos_t (Beats ())));
-	std::shared_ptr<MidiRegion> r = std::dynamic_pointer_cast<MidiRegion> (RegionFactory::create (std::static_pointer_cast<Source> (src), plist, true));
+	std::shared_ptr<MidiRegion> r = place (t, src, Beats (), Beats (4, 0), 0, "vari");
 	ASSERT_TRUE (r);
-	t->playlist ()->add_region (r, timepos_t (0));
 	m->ContentsChanged ();
 	const samplepos_t on = r->source_beats_to_absolute_time (Beats (1, 0)).samples ();
 	const samplepos_t off = r->source_beats_to_absolute_time (Beats (3, 0)).samples ();
@@ -227,29 +246,18 @@ TEST_F (MidiPlaybackTest, NotesPlayWholeAtVarispeed)
 TEST_F (MidiPlaybackTest, PlayingBackwardsLeavesNoNoteOn)
 {
 	new_session ("midi-back");
-	MidiTrackList mt = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true, std::shared_ptr<PluginInfo> (), nullptr, nullptr, 1, "Keys", PresentationInfo::max_order);
-	ASSERT_EQ (mt.size (), 1u);
-	std::shared_ptr<MidiTrack> t = mt.front ();
-	t->input ()->disconnect (this);
+	std::shared_ptr<MidiTrack> t = new_track ();
+	ASSERT_TRUE (t);
 	std::shared_ptr<MidiSource> src = _session->create_midi_source_for_session ("back");
 	ASSERT_TRUE (src);
-	std::shared_ptr<MidiModel> m = src->model ();
-	if (!m) {
-		m.reset (new MidiModel ());
-		src->set_model (m);
-	}
+	std::shared_ptr<MidiModel> m = model_of (src);
 	{
 		auto lm = m->write_lock ();
 		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (1, 0), Beats (2, 0), 60, 100)));
 		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (1, Beats (1, 0), Beats (0, 960), 67, 80)));
 	}
-	ZELT::PropertyList plist;
-	plist.add (Properties::name, std::string ("back"));
-	plist.add (Properties::start, timepos_t (Beats ()));
-	plist.add (Properties::length, timecnt_t (Beats (4, 0), timepos_t (Beats ())));
-	std::shared_ptr<MidiRegion> r = std::dynamic_pointer_cast<MidiRegion> (RegionFactory::create (std::static_pointer_cast<Source> (src), plist, true));
+	std::shared_ptr<MidiRegion> r = place (t, src, Beats (), Beats (4, 0), 0, "back");
 	ASSERT_TRUE (r);
-	t->playlist ()->add_region (r, timepos_t (0));
 	m->ContentsChanged ();
 	const samplepos_t beat1 = r->source_beats_to_absolute_time (Beats (1, 0)).samples ();
 	ASSERT_NO_FATAL_FAILURE (listen (t));
@@ -337,10 +345,8 @@ protected:
 TEST_F (MidiRecordingTest, CapturedMidiBecomesAFileAndARegion)
 {
 	new_session ("midirec");
-	MidiTrackList mt = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true, std::shared_ptr<PluginInfo> (), nullptr, nullptr, 1, "Keys", PresentationInfo::max_order);
-	ASSERT_EQ (mt.size (), 1u);
-	std::shared_ptr<MidiTrack> t = mt.front ();
-	t->input ()->disconnect (this);
+	std::shared_ptr<MidiTrack> t = new_track ();
+	ASSERT_TRUE (t);
 	ASSERT_EQ (t->input ()->midi (0)->connect ("system:midi_capture_1"), 0);
 	t->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
 	_session->maybe_enable_record ();
@@ -656,42 +662,13 @@ class MidiControllerPlaybackTest : public MidiProbeTest
 {
 protected:
 
-	std::shared_ptr<MidiTrack> new_track ()
-	{
-		MidiTrackList mt = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true, std::shared_ptr<PluginInfo> (), nullptr, nullptr, 1, "Keys", PresentationInfo::max_order);
-		EXPECT_EQ (mt.size (), 1u);
-		std::shared_ptr<MidiTrack> t = mt.front ();
-		t->input ()->disconnect (this);
-		return t;
-	}
-
-	/* a region over `src`, from `start` (in the source) for `length`, on the
-	 * track's playlist at `pos` */
-	std::shared_ptr<MidiRegion> place (std::shared_ptr<MidiTrack> t, std::shared_ptr<MidiSource> src, Beats start, Beats length, samplepos_t pos)
-	{
-		ZELT::PropertyList plist;
-		plist.add (Properties::name, std::string ("ctl"));
-		plist.add (Properties::start, timepos_t (start));
-		plist.add (Properties::length, timecnt_t (length, timepos_t (start)));
-		std::shared_ptr<MidiRegion> r = std::dynamic_pointer_cast<MidiRegion> (RegionFactory::create (std::static_pointer_cast<Source> (src), plist, true));
-		EXPECT_TRUE (r);
-		if (r) {
-			t->playlist ()->add_region (r, timepos_t (pos));
-		}
-		return r;
-	}
-
 	/* volume (steps) and pitch bend on channel 2 as points, the modulation
 	 * wheel as a straight line from 0 to 127 over the fourth beat */
 	std::shared_ptr<MidiSource> controller_source ()
 	{
 		std::shared_ptr<MidiSource> src = _session->create_midi_source_for_session ("ctl");
 		EXPECT_TRUE (src);
-		std::shared_ptr<MidiModel> m = src->model ();
-		if (!m) {
-			m.reset (new MidiModel ());
-			src->set_model (m);
-		}
+		std::shared_ptr<MidiModel> m = model_of (src);
 		auto lm = m->write_lock ();
 		std::shared_ptr<Noktal::ControlList> vol = m->control (Noktal::Parameter (MidiCCAutomation, 0, 7), true)->list ();
 		vol->set_interpolation (Noktal::ControlList::Discrete);
@@ -724,6 +701,7 @@ TEST_F (MidiControllerPlaybackTest, ControllersPlayInsideTheRegion)
 {
 	new_session ("midictl");
 	std::shared_ptr<MidiTrack> t = new_track ();
+	ASSERT_TRUE (t);
 	ASSERT_NO_FATAL_FAILURE (listen (t));
 	std::shared_ptr<MidiSource> src = controller_source ();
 	struct Want {
@@ -790,6 +768,7 @@ TEST_F (MidiControllerPlaybackTest, LocateAndLoopSendTheCurrentValuesFirst)
 {
 	new_session ("midichase");
 	std::shared_ptr<MidiTrack> t = new_track ();
+	ASSERT_TRUE (t);
 	ASSERT_NO_FATAL_FAILURE (listen (t));
 	std::shared_ptr<MidiRegion> r = place (t, controller_source (), Beats (), Beats (5, 0), 0);
 	ASSERT_TRUE (r);
@@ -947,11 +926,7 @@ TEST_F (MidiPlaybackTest, EditedMidiIsWrittenWhenTheSessionIsSaved)
 	new_session ("midisave");
 	std::shared_ptr<MidiSource> src = _session->create_midi_source_for_session ("edited");
 	ASSERT_TRUE (src);
-	std::shared_ptr<MidiModel> m = src->model ();
-	if (!m) {
-		m.reset (new MidiModel ());
-		src->set_model (m);
-	}
+	std::shared_ptr<MidiModel> m = model_of (src);
 	MidiModel::NoteDiffCommand* c = m->new_note_diff_command ("add note");
 	c->add (MidiModel::NotePtr (new Noktal::Note<Beats> (3, Beats (1, 0), Beats (0, 960), 62, 77)));
 	m->apply_diff_command_as_commit (*_session, c);

@@ -5,69 +5,24 @@
 
 #include <cmath>
 
-#include "fixture.h"
+#include "mixer/surround_fixture.h"
 
-#include "velmor/backend/port.h"
-#include "velmor/config/session_configuration.h"
 #include "velmor/control/automation_control.h"
-#include "velmor/mixer/io.h"
-#include "velmor/mixer/meter.h"
-#include "velmor/mixer/route.h"
 #include "velmor/mixer/surround_capture.h"
 #include "velmor/mixer/surround_pannable.h"
 #include "velmor/mixer/surround_return.h"
-#include "velmor/mixer/surround_send.h"
 
 using namespace VELMOR;
+using namespace SurroundSpeakers;
 
-namespace {
-enum { L, R, C, LFE, Lss, Rss, Lrs, Rrs, Ltf, Rtf, Ltr, Rtr };
-}
-
-class SurroundCaptureTest : public EngineTest
+class SurroundCaptureTest : public SurroundSessionTest
 {
 protected:
 	void SetUp () override
 	{
-		EngineTest::SetUp ();
-		_dummy->set_generator (0, DummyBackend::SineWave, 1000.f, 0.1f);
-		new_session ("capture");
-		_session->config.set_use_surround_master (true);
-		ASSERT_TRUE (_session->surround_master ());
-		_srnd = _session->surround_master ();
+		SurroundSessionTest::SetUp ();
+		start ("capture");
 	}
-
-	void TearDown () override
-	{
-		_srnd.reset ();
-		EngineTest::TearDown ();
-	}
-
-	std::shared_ptr<Route> channel (std::string const& name, int ins)
-	{
-		RouteList rl = _session->new_audio_route (ins, 2, nullptr, 1, name, PresentationInfo::AudioBus, PresentationInfo::max_order);
-		EXPECT_EQ (rl.size (), 1u);
-		std::shared_ptr<Route> r = rl.front ();
-		r->input ()->disconnect (nullptr);
-		for (int i = 0; i < ins; ++i) {
-			r->input ()->audio (i)->connect ("system:capture_1");
-		}
-		return r;
-	}
-
-	/* each bed channel's peak on the meter, once the levels have settled */
-	std::vector<float> settled_levels (std::shared_ptr<PeakMeter> const& m)
-	{
-		run_cycles (24);
-		m->reset_max ();
-		run_cycles (8);
-		std::vector<float> v;
-		for (uint32_t k = 0; k < SurroundSend::bed_channels; ++k) {
-			v.push_back (m->meter_level (k, MeterMaxPeak));
-		}
-		return v;
-	}
-	std::vector<float> bed_levels () { return settled_levels (_srnd->peak_meter ()); }
 
 	/* the same levels, speaker by speaker (silent where they were silent) */
 	static void expect_alike (std::vector<float> const& levels, std::vector<float> const& were)
@@ -82,8 +37,6 @@ protected:
 			}
 		}
 	}
-
-	std::shared_ptr<Route> _srnd;
 };
 
 TEST_F (SurroundCaptureTest, ObjectsAreCapturedApartAndStillHeardInTheBed)

@@ -1,23 +1,14 @@
 #include <cmath>
 #include <random>
 
-#include "fixture.h"
+#include "mixer/surround_fixture.h"
 
-#include "velmor/mixer/route.h"
-#include "velmor/mixer/io.h"
-#include "velmor/mixer/meter.h"
+#include "velmor/control/automation_control.h"
 #include "velmor/mixer/surround_pannable.h"
 #include "velmor/mixer/surround_return.h"
-#include "velmor/mixer/surround_send.h"
-#include "velmor/backend/port.h"
-#include "velmor/control/automation_control.h"
-#include "velmor/config/session_configuration.h"
 
 using namespace VELMOR;
-
-namespace {
-enum { L, R, C, LFE, Lss, Rss, Lrs, Rrs, Ltf, Rtf, Ltr, Rtr };
-}
+using namespace SurroundSpeakers;
 
 /* Where the amplitude panner puts an object, and that it keeps the energy. */
 TEST (SurroundPanning, ObjectsLandOnTheirSpeakersWithTheirEnergy)
@@ -71,57 +62,26 @@ TEST (SurroundPanning, ObjectsLandOnTheirSpeakersWithTheirEnergy)
 }
 
 /* A session with a surround master and a channel (a bus hearing a -20 dBFS sine). */
-class SurroundTest : public EngineTest
+class SurroundTest : public SurroundSessionTest
 {
 protected:
 	void SetUp () override
 	{
-		EngineTest::SetUp ();
-		_dummy->set_generator (0, DummyBackend::SineWave, 1000.f, 0.1f);
-		new_session ("surround");
-		ZELT::ScopedConnection c;
-		_session->SurroundMasterAddedOrRemoved.connect_same_thread (_conn, [this] () { ++_announced; });
-		_chan = channel ("Chan", 1);
-		_session->config.set_use_surround_master (true);
-		ASSERT_TRUE (_session->surround_master ());
-		_srnd = _session->surround_master ();
+		SurroundSessionTest::SetUp ();
+		start ("surround", [this] () {
+			_session->SurroundMasterAddedOrRemoved.connect_same_thread (_conn, [this] () { ++_announced; });
+			_chan = channel ("Chan", 1);
+		});
 	}
 
 	void TearDown () override
 	{
 		_conn.drop_connections ();
 		_chan.reset ();
-		_srnd.reset ();
-		EngineTest::TearDown ();
-	}
-
-	std::shared_ptr<Route> channel (std::string const& name, int ins)
-	{
-		RouteList rl = _session->new_audio_route (ins, 2, nullptr, 1, name, PresentationInfo::AudioBus, PresentationInfo::max_order);
-		EXPECT_EQ (rl.size (), 1u);
-		std::shared_ptr<Route> r = rl.front ();
-		r->input ()->disconnect (nullptr);
-		for (int i = 0; i < ins; ++i) {
-			r->input ()->audio (i)->connect ("system:capture_1");
-		}
-		return r;
-	}
-
-	/* the surround master's level of each bed channel (dBFS), highest over some cycles */
-	std::vector<float> bed_levels ()
-	{
-		run_cycles (24);
-		_srnd->peak_meter ()->reset_max ();
-		run_cycles (8);
-		std::vector<float> v;
-		for (uint32_t k = 0; k < SurroundSend::bed_channels; ++k) {
-			v.push_back (_srnd->peak_meter ()->meter_level (k, MeterMaxPeak));
-		}
-		return v;
+		SurroundSessionTest::TearDown ();
 	}
 
 	std::shared_ptr<Route> _chan;
-	std::shared_ptr<Route> _srnd;
 	ZELT::ScopedConnectionList _conn;
 	int _announced = 0;
 };

@@ -379,6 +379,39 @@ TEST_F (PluginEngineTest, StateAndUserPresetSurviveSaveAndReload)
 	EXPECT_FALSE (loaded->plugin ()->preset_by_label ("Bright"));
 }
 
+/* Switching a plug-in on or off is a change of the session, whether the plug-in
+ * was added now or came with the session from its file. */
+TEST_F (PluginEngineTest, SwitchingAPluginOnOrOffDirtiesTheSessionAddedOrLoaded)
+{
+	std::shared_ptr<PluginInsert> eq = add_insert (_track, LV2, line_eq_uri (false));
+	ASSERT_TRUE (eq);
+	const ZELT::ID id = eq->id ();
+	/* a saved session is clean; each switch makes it dirty again */
+	auto switches_dirty = [&] (std::shared_ptr<PluginInsert> const& pi, char const* how) {
+		for (bool on : { false, true }) {
+			ASSERT_EQ (_session->save_state (), 0) << how;
+			ASSERT_FALSE (_session->dirty ()) << how;
+			on ? pi->activate () : pi->deactivate ();
+			EXPECT_EQ (pi->active (), on) << how;
+			EXPECT_TRUE (_session->dirty ()) << how << (on ? ": on" : ": off");
+		}
+	};
+	switches_dirty (eq, "added");
+
+	ASSERT_EQ (_session->save_state (), 0);
+	const std::string path = _session->path ();
+	_track.reset ();
+	eq.reset ();
+	_session.reset ();
+	_session.reset (new Session (*_engine, path, "plugins"));
+	std::shared_ptr<Route> t = _session->route_by_name ("Track");
+	ASSERT_TRUE (t);
+	std::shared_ptr<PluginInsert> loaded = std::dynamic_pointer_cast<PluginInsert> (t->processor_by_id (id));
+	ASSERT_TRUE (loaded);
+	EXPECT_FALSE (_session->dirty ()) << "loading alone changed the session";
+	switches_dirty (loaded, "loaded");
+}
+
 namespace {
 /* an insert whose processing-time figures the test writes itself */
 class StatsProbe : public PluginInsert

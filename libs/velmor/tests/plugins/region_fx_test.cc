@@ -1,4 +1,6 @@
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "plugin_fixture.h"
 
@@ -182,5 +184,67 @@ TEST_F (RegionFxTest, AnEffectsLatencyIsMadeUpFor)
 		}
 		/* half a sample off would leave about 0.01 */
 		EXPECT_LT (worst, 2e-3f);
+	}
+}
+
+/* Two readers of one region through a filter that keeps state from read to read (the
+ * bell EQ): one plays it on (as the disk reader does) while, between its reads, another
+ * one on a thread of its own reads elsewhere in it (as an export or an analysis does).
+ * Each hears exactly what it hears reading the region alone. */
+TEST_F (RegionFxTest, EachReaderHearsTheEffectsAsIfItReadAlone)
+{
+	/* regions of their own, on no playlist: no one else reads them */
+	auto region_with_bell = [&] () {
+		std::shared_ptr<AudioRegion> r = std::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (_region, false));
+		EXPECT_TRUE (r && r->add_plugin (bell (12)));
+		return r;
+	};
+	const samplecnt_t block = 512;
+	const int blocks = 40;
+	auto read_block = [&] (std::shared_ptr<AudioRegion> const& r, samplepos_t offset, Sample* out) {
+		std::vector<Sample> mix (block), g (block);
+		std::fill (out, out + block, 0.f);
+		r->read_channels_at (&out, 0, 1, mix.data (), g.data (), r->position_sample () + offset, block);
+	};
+	const samplepos_t starts[2] = { 0, 30000 };
+	std::vector<Sample> alone[2], together[2];
+	for (int k = 0; k < 2; ++k) {
+		std::shared_ptr<AudioRegion> r = region_with_bell ();
+		ASSERT_TRUE (r);
+		alone[k].resize (block * blocks);
+		for (int i = 0; i < blocks; ++i) {
+			read_block (r, starts[k] + i * block, alone[k].data () + i * block);
+		}
+		together[k].resize (block * blocks);
+	}
+	/* the two take turns, block by block */
+	std::shared_ptr<AudioRegion> shared = region_with_bell ();
+	ASSERT_TRUE (shared);
+	std::atomic<int> turn { 0 };
+	auto reader = [&] (int k) {
+		for (int i = 0; i < blocks; ++i) {
+			while (turn.load () != 2 * i + k) {
+				std::this_thread::yield ();
+			}
+			read_block (shared, starts[k] + i * block, together[k].data () + i * block);
+			++turn;
+		}
+	};
+	std::thread playback (reader, 0);
+	std::thread other (reader, 1);
+	playback.join ();
+	other.join ();
+	for (int k = 0; k < 2; ++k) {
+		float worst = 0;
+		for (size_t i = 0; i < alone[k].size (); ++i) {
+			worst = std::max (worst, std::fabs (together[k][i] - alone[k][i]));
+		}
+		EXPECT_LT (worst, 1e-6f) << (k ? "the other reader" : "playback") << " heard the other one's reads";
+		/* and the filter is heard: 12 dB up */
+		float p = 0;
+		for (size_t i = alone[k].size () / 2; i < alone[k].size (); ++i) {
+			p = std::max (p, std::fabs (alone[k][i]));
+		}
+		EXPECT_NEAR (db (p) - db (0.25f), 12.f, 0.3f);
 	}
 }

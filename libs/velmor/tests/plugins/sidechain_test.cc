@@ -213,63 +213,6 @@ TEST_F (SideChainTest, AMidiSideChainPortPlaysThePlugin)
 
 namespace {
 
-/* The loop of the thread that makes the session, run by hand: what is queued on
- * it waits until the test lets it run. */
-class HandRunLoop : public ZELT::EventLoop
-{
-public:
-	HandRunLoop () : ZELT::EventLoop ("hand-run") {}
-
-	bool call_slot (InvalidationRecord* ir, std::function<void ()> const& f) override
-	{
-		std::lock_guard<std::mutex> lm (_lock);
-		if (ir) {
-			ir->ref ();
-		}
-		_calls.push_back ({ ir, f, std::this_thread::get_id () });
-		return true;
-	}
-
-	size_t queued ()
-	{
-		std::lock_guard<std::mutex> lm (_lock);
-		return _calls.size ();
-	}
-
-	bool all_from_other_threads ()
-	{
-		std::lock_guard<std::mutex> lm (_lock);
-		return std::all_of (_calls.begin (), _calls.end (), [] (Call const& c) { return c.from != std::this_thread::get_id (); });
-	}
-
-	/* runs what is queued (calls of receivers gone are dropped) */
-	void run ()
-	{
-		std::vector<Call> calls;
-		{
-			std::lock_guard<std::mutex> lm (_lock);
-			calls.swap (_calls);
-		}
-		for (auto& c : calls) {
-			if (!c.ir || c.ir->valid ()) {
-				c.f ();
-			}
-			if (c.ir) {
-				c.ir->unref ();
-			}
-		}
-	}
-
-private:
-	struct Call {
-		InvalidationRecord* ir;
-		std::function<void ()> f;
-		std::thread::id from;
-	};
-	std::mutex _lock;
-	std::vector<Call> _calls;
-};
-
 class OwnedSideChainTest : public SideChainTest
 {
 protected:
@@ -292,7 +235,7 @@ protected:
 		return std::find (pl.begin (), pl.end (), s) != pl.end ();
 	}
 
-	HandRunLoop _loop;
+	VelmorTest::HandRunLoop _loop;
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include "velmor/backend/audioengine.h"
+#include "zelt/event_loop.h"
 #include "velmor/transport/transport_master_manager.h"
 #include "velmor/process/buffer.h"
 #include "velmor/backend/dummy_backend.h"
@@ -386,6 +387,10 @@ void
 AudioEngine::set_session (Session* s)
 {
 	_session_removal_pending = false;
+	if (s && !_session.load ()) {
+		_session_loop = ZELT::EventLoop::get_event_loop_for_thread ();
+		_session_calls = _session_loop ? new ZELT::EventLoop::InvalidationRecord (__FILE__, __LINE__) : nullptr;
+	}
 	_session = s;
 	if (s && _running) {
 		s->engine_running ();
@@ -404,6 +409,12 @@ AudioEngine::remove_session ()
 	while (_in_session_process || session_users > session_uses_here) {
 		std::this_thread::sleep_for (std::chrono::microseconds (200));
 	}
+	/* what was queued for the session's objects goes with them */
+	if (_session_calls) {
+		_session_calls->invalidate ();
+		_session_calls = nullptr;
+	}
+	_session_loop = nullptr;
 }
 
 int
@@ -553,6 +564,20 @@ AudioEngine::xrun_callback ()
 void
 AudioEngine::port_connect_callback (std::string const& a, std::string const& b, bool yn)
 {
+	{
+		SessionUse use (*this);
+		if (Session* s = use.session ()) {
+			ZELT::EventLoop* here = ZELT::EventLoop::get_event_loop_for_thread ();
+			if (_session_loop && here != _session_loop && !in_cycle ()) {
+				/* a backend's thread of its own (or another thread): the ports, their IOs
+				 * and the routes hear of it where they hear of every other change */
+				if (_session_loop->call_slot (_session_calls, [this, a, b, yn] () { port_connection_changed (a, b, yn); })) {
+					s->port_connections_changed (yn);
+					return;
+				}
+			}
+		}
+	}
 	port_connection_changed (a, b, yn);
 	SessionUse use (*this);
 	if (Session* s = use.session ()) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "zelt/event_loop.h"
 #include "zelt/signals.h"
 
 #include "velmor/util/types.h"
@@ -97,6 +98,10 @@ public:
 	void freewheel_callback (bool) override;
 	void latency_callback (bool for_playback) override;
 	void xrun_callback () override;
+	/* Any thread: a connection of `a` and `b` was made or broken. The ports' signals
+	 * (and with them the IOs' and the routes') come in the thread that made the
+	 * session when it runs an event loop, however the backend tells (JACK from a
+	 * thread of its own): queued there from any other thread. */
 	void port_connect_callback (std::string const& a, std::string const& b, bool connected) override;
 	void device_list_changed () override;
 
@@ -133,6 +138,11 @@ private:
 	std::string _last_backend_error;
 
 	std::atomic<Session*> _session;
+	/* the loop of the thread that made the session, and the record of the calls queued
+	 * on it (both set with the session): where a backend's notification threads hand
+	 * over what the session's objects hear (connections made or broken) */
+	ZELT::EventLoop* _session_loop = nullptr;
+	ZELT::EventLoop::InvalidationRecord* _session_calls = nullptr;
 	std::atomic<bool> _in_session_process;
 	std::atomic<bool> _session_removal_pending;
 

@@ -728,6 +728,8 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 	const samplecnt_t advance = reverse ? start - end : end - start;
 	const bool vari = speed != 0 && !wrap && !freewheeling && advance > 0 && advance != (samplecnt_t) nframes && advance <= 16 * (samplecnt_t) nframes;
 	const size_t wanted = vari ? (size_t) advance : (size_t) nframes;
+	/* where the next cycle starts, in the transport's direction */
+	const samplepos_t next = wrap ? wls + (start + (samplepos_t) nframes - wle) : reverse ? start - (samplepos_t) wanted : start + (samplepos_t) wanted;
 	/* what was just played again (the direction changed): it needs only the history */
 	auto from_history = [&] () {
 		return speed != 0 && !wrap && !freewheeling && play_history (bufs, start, reverse, wanted, vari, advance, nframes);
@@ -753,7 +755,6 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 					standing_at (start);
 				} else {
 					_handover = false;
-					const samplepos_t next = wrap ? wls + (start + (samplepos_t) nframes - wle) : reverse ? start - (samplepos_t) wanted : start + (samplepos_t) wanted;
 					if (_pending_seek.load () != next || _pending_reverse.load () != reverse) {
 						_valid = false;
 						ask_seek (next, reverse);
@@ -779,7 +780,6 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 		standing_at (start);
 		return;
 	}
-	const samplepos_t next = wrap ? wls + (start + (samplepos_t) nframes - wle) : reverse ? start - (samplepos_t) wanted : start + (samplepos_t) wanted;
 	/* the butler's loop jump is the one this cycle makes (or none falls inside it) */
 	auto wrap_matches = [&] () {
 		const int64_t butler_wrap = _wrap_at.load ();

@@ -591,6 +591,12 @@ Route::configure_processors_unlocked (ProcessorStreams* err, bool for_real)
 	if (!for_real) {
 		return 0;
 	}
+	/* the processors change their channels and buffers in place: while the published
+	 * block still runs them, a cycle could be inside one of them. Whoever configures
+	 * publishes the list again afterwards, which ends the pause. */
+	if (_rt_block.load (std::memory_order_relaxed)->nprocs != 0) {
+		suspend_process_list ();
+	}
 	_in_configure_processors = true;
 	ChanCount max = in;
 	auto c = configuration.begin ();
@@ -848,8 +854,7 @@ Route::add_processors (ProcessorList const& others, std::shared_ptr<Processor> b
 		publish_process_list ();
 	}
 	for (auto const& p : others) {
-		p->ActiveChanged.connect_same_thread (_route_connections, [this] () { _session.set_dirty (); });
-		watch_pin_maps (p);
+		watch_processor (p);
 	}
 	processors_changed (RouteProcessorChange ());
 	_session.route_processors_changed (RouteProcessorChange ());
@@ -890,7 +895,7 @@ Route::remove_processor (std::shared_ptr<Processor> proc, ProcessorStreams* err,
 	if (iop) {
 		iop->disconnect ();
 	}
-	_pin_map_connections.erase (proc.get ());
+	_processor_watches.erase (proc.get ());
 	proc->drop_references ();
 	processors_changed (RouteProcessorChange ());
 	_session.route_processors_changed (RouteProcessorChange ());
@@ -932,7 +937,7 @@ Route::remove_processors (ProcessorList const& list, ProcessorStreams* err)
 		}
 		std::shared_ptr<IOProcessor> iop = std::dynamic_pointer_cast<IOProcessor> (p);
 		if (iop) iop->disconnect ();
-		_pin_map_connections.erase (p.get ());
+		_processor_watches.erase (p.get ());
 		p->drop_references ();
 	}
 	processors_changed (RouteProcessorChange ());
@@ -987,6 +992,7 @@ Route::reorder_processors (ProcessorList const& new_order, ProcessorStreams* err
 		if (try_configure_processors_unlocked (in, err, _processors).empty () || configure_processors_unlocked (err)) {
 			_processors = old;
 			configure_processors_unlocked (nullptr);
+			publish_process_list ();
 			return -1;
 		}
 		publish_process_list ();
@@ -1462,15 +1468,22 @@ Route::listen_position_changed ()
 }
 
 void
-Route::watch_pin_maps (std::shared_ptr<Processor> const& p)
+Route::watch_processor (std::shared_ptr<Processor> const& p)
 {
+	ZELT::ScopedConnectionList& c = _processor_watches[p.get ()];
+	c.drop_connections ();
+	if (p != _amp && p != _meter && !is_internal_processor (p)) {
+		/* a plug-in, send or insert of the user's switched on or off, however it came
+		 * onto the route (added now or loaded with the session) */
+		p->ActiveChanged.connect_same_thread (c, [this] () { _session.set_dirty (); });
+	}
 	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
 	if (!pi) {
 		return;
 	}
 	/* a drawn pin map changes no processor of the route: views that show pin
 	 * maps follow the insert itself, the others may ignore this change */
-	pi->PluginMapChanged.connect_same_thread (_pin_map_connections[p.get ()], [this] () {
+	pi->PluginMapChanged.connect_same_thread (c, [this] () {
 		_session.set_dirty ();
 		processors_changed (RouteProcessorChange (RouteProcessorChange::PinMapChange, false));
 	});
@@ -2093,9 +2106,9 @@ Route::set_processor_state (XMLNode const& node, int version)
 		configure_processors_unlocked (nullptr);
 		publish_process_list ();
 	}
-	_pin_map_connections.clear ();
+	_processor_watches.clear ();
 	for (auto const& p : n) {
-		watch_pin_maps (p);
+		watch_processor (p);
 	}
 	processors_changed (RouteProcessorChange ());
 }
@@ -2152,6 +2165,44 @@ struct InsertConfig {
 }
 
 bool
+Route::change_plugin_insert (std::shared_ptr<Processor> const& proc, InsertChange const& c)
+{
+	{
+		std::unique_lock<std::shared_mutex> lm (_processor_lock);
+		if (std::find (_processors.begin (), _processors.end (), proc) == _processors.end ()) {
+			return false;
+		}
+		if (c.needed && !c.needed ()) {
+			return true;
+		}
+		/* the insert changes its instances, pins or buffers in place: no cycle may run
+		 * it meanwhile (every way out below publishes the list again) */
+		suspend_process_list ();
+		if (!c.apply ()) {
+			publish_process_list ();
+			return false;
+		}
+		if (configure_processors_unlocked (nullptr) != 0 && c.undo) {
+			/* the route ran before without the change */
+			c.undo ();
+			configure_processors_unlocked (nullptr);
+			publish_process_list ();
+			return false;
+		}
+		if (c.configured) {
+			c.configured ();
+		}
+		publish_process_list ();
+	}
+	processors_changed (RouteProcessorChange ());
+	if (c.announced) {
+		c.announced ();
+	}
+	_session.set_dirty ();
+	return true;
+}
+
+bool
 Route::customize_plugin_insert (std::shared_ptr<Processor> proc, uint32_t count, ChanCount outs, ChanCount sinks)
 {
 	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (proc);
@@ -2163,27 +2214,16 @@ Route::customize_plugin_insert (std::shared_ptr<Processor> proc, uint32_t count,
 	if (sinks.n_total () > 0 && sinks != pi->natural_input_streams ()) {
 		return false;
 	}
-	std::unique_lock<std::shared_mutex> lm (_processor_lock);
-	if (std::find (_processors.begin (), _processors.end (), proc) == _processors.end ()) {
-		return false;
-	}
 	const InsertConfig old (*pi);
-	/* the insert changes its instances in place: no cycle may run it meanwhile */
-	suspend_process_list ();
-	pi->set_custom_cfg (true);
-	pi->set_count (count);
-	pi->set_outputs (outs);
-	if (configure_processors_unlocked (nullptr) != 0) {
-		old.restore (*pi);
-		configure_processors_unlocked (nullptr);
-		publish_process_list ();
-		return false;
-	}
-	publish_process_list ();
-	lm.unlock ();
-	processors_changed (RouteProcessorChange ());
-	_session.set_dirty ();
-	return true;
+	InsertChange c;
+	c.apply = [&] () {
+		pi->set_custom_cfg (true);
+		pi->set_count (count);
+		pi->set_outputs (outs);
+		return true;
+	};
+	c.undo = [&] () { old.restore (*pi); };
+	return change_plugin_insert (proc, c);
 }
 
 bool
@@ -2193,33 +2233,12 @@ Route::add_remove_sidechain (std::shared_ptr<Processor> proc, bool add)
 	if (!pi || pi->is_channelstrip ()) {
 		return false;
 	}
-	std::unique_lock<std::shared_mutex> lm (_processor_lock);
-	if (std::find (_processors.begin (), _processors.end (), proc) == _processors.end ()) {
-		return false;
-	}
-	if (add == pi->has_sidechain ()) {
-		return true;
-	}
-	/* the insert gains or loses its side-chain input in place: no cycle may run
-	 * it meanwhile (every way out below publishes the list again) */
-	suspend_process_list ();
-	if (add ? !pi->add_sidechain () : !pi->del_sidechain ()) {
-		publish_process_list ();
-		return false;
-	}
-	if (configure_processors_unlocked (nullptr) != 0) {
-		/* undo: the route ran before without it */
-		add ? pi->del_sidechain () : pi->add_sidechain ();
-		configure_processors_unlocked (nullptr);
-		publish_process_list ();
-		return false;
-	}
-	publish_process_list ();
-	lm.unlock ();
-	processors_changed (RouteProcessorChange ());
-	pi->PluginConfigChanged ();
-	_session.set_dirty ();
-	return true;
+	InsertChange c;
+	c.needed = [&] () { return add != pi->has_sidechain (); };
+	c.apply = [&] () { return add ? pi->add_sidechain () : pi->del_sidechain (); };
+	c.undo = [&] () { add ? pi->del_sidechain () : pi->add_sidechain (); };
+	c.announced = [&] () { pi->PluginConfigChanged (); };
+	return change_plugin_insert (proc, c);
 }
 
 bool
@@ -2245,22 +2264,15 @@ Route::reset_plugin_insert (std::shared_ptr<Processor> proc)
 	if (!pi) {
 		return false;
 	}
-	{
-		std::unique_lock<std::shared_mutex> lm (_processor_lock);
-		if (std::find (_processors.begin (), _processors.end (), proc) == _processors.end ()) {
-			return false;
-		}
-		/* the insert changes its instances in place: no cycle may run it meanwhile */
-		suspend_process_list ();
+	/* the insert's own configuration always stands: no undo */
+	InsertChange c;
+	c.apply = [&] () {
 		pi->set_custom_cfg (false);
 		pi->set_preset_out (ChanCount ());
-		configure_processors_unlocked (nullptr);
-		pi->reset_map (false);
-		publish_process_list ();
-	}
-	processors_changed (RouteProcessorChange ());
-	_session.set_dirty ();
-	return true;
+		return true;
+	};
+	c.configured = [&] () { pi->reset_map (false); };
+	return change_plugin_insert (proc, c);
 }
 
 bool
@@ -2270,25 +2282,14 @@ Route::plugin_preset_output (std::shared_ptr<Processor> proc, ChanCount outs)
 	if (!pi || !pi->has_output_presets ()) {
 		return false;
 	}
-	std::unique_lock<std::shared_mutex> lm (_processor_lock);
-	if (std::find (_processors.begin (), _processors.end (), proc) == _processors.end ()) {
-		return false;
-	}
 	const InsertConfig old (*pi);
-	/* fewer or more outputs change the insert's buffers in place */
-	suspend_process_list ();
-	pi->set_preset_out (outs);
-	if (configure_processors_unlocked (nullptr) != 0) {
-		old.restore (*pi);
-		configure_processors_unlocked (nullptr);
-		publish_process_list ();
-		return false;
-	}
-	publish_process_list ();
-	lm.unlock ();
-	processors_changed (RouteProcessorChange ());
-	_session.set_dirty ();
-	return true;
+	InsertChange c;
+	c.apply = [&] () {
+		pi->set_preset_out (outs);
+		return true;
+	};
+	c.undo = [&] () { old.restore (*pi); };
+	return change_plugin_insert (proc, c);
 }
 
 /* ---- console strip */
@@ -2364,17 +2365,27 @@ void
 Route::deliver_processor_notices ()
 {
 	std::vector<std::shared_ptr<PluginInsert>> inserts;
+	std::vector<std::shared_ptr<Pannable>> send_pannables;
 	{
 		std::shared_lock<std::shared_mutex> lm (_processor_lock);
 		for (auto const& p : _processors) {
 			if (std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p)) {
 				inserts.push_back (pi);
+			} else if (std::shared_ptr<Send> s = std::dynamic_pointer_cast<Send> (p)) {
+				/* what automation moved on a send's own pan */
+				std::shared_ptr<PannerShell> ps = s->panner_shell ();
+				if (ps && ps->is_send () && !ps->is_linked_to_route () && ps->unlinked_pannable ()) {
+					send_pannables.push_back (ps->unlinked_pannable ());
+				}
 			}
 		}
 	}
 	for (auto const& pi : inserts) {
 		pi->deliver_automation_changes ();
 		pi->deliver_process_notices ();
+	}
+	for (auto const& pb : send_pannables) {
+		pb->deliver_automation_changes ();
 	}
 	/* what automation moved on the surround send's pannables */
 	if (std::shared_ptr<SurroundSend> ss = surround_send ()) {

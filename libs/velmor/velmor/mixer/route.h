@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -372,7 +373,9 @@ public:
 	int set_state (XMLNode const&, int version) override;
 	XMLNode& get_processor_state ();
 	void set_processor_state (XMLNode const&, int version);
-	void watch_pin_maps (std::shared_ptr<Processor> const&);
+	/* follows what a processor of the chain tells about itself (a user's processor
+	 * switched on or off, an insert's drawn pin map): both change the session */
+	void watch_processor (std::shared_ptr<Processor> const&);
 	int save_as_template (std::string const& path, std::string const& name, std::string const& description);
 
 	/* ---- signals */
@@ -428,6 +431,10 @@ protected:
 	void output_change_handler (IOChange, void* src);
 	bool input_port_count_changing (ChanCount);
 	bool output_port_count_changing (ChanCount);
+	/* Under _processor_lock: configures the chain for the route's inputs (for_real:
+	 * the processors take it; else only whether they could). Reconfiguring pauses
+	 * the published chain first (suspend_process_list) unless it is paused already,
+	 * so the caller must publish_process_list afterwards, failed or not. */
 	int configure_processors_unlocked (ProcessorStreams*, bool for_real = true);
 	std::list<std::pair<ChanCount, ChanCount>> try_configure_processors_unlocked (ChanCount, ProcessorStreams*, ProcessorList const&);
 	void publish_process_list ();
@@ -435,6 +442,21 @@ protected:
 	 * block that runs nothing (the route's outputs stay silent) and waits until no
 	 * cycle can still be running the processors; the next publish ends it. */
 	void suspend_process_list ();
+	/* One change of a plug-in insert of the chain made in place (the pin editor's):
+	 * under _processor_lock, with the chain paused, `apply` changes the insert (false:
+	 * it could not, nothing changed), the route configures itself for it and
+	 * `configured` follows; when the route cannot run the insert so, `undo` puts it
+	 * back (without one the change stands). `needed` false: nothing to do, true
+	 * comes back untouched. On success the route announces the change and the
+	 * session becomes dirty; `announced` runs after that announcement. */
+	struct InsertChange {
+		std::function<bool ()> needed;
+		std::function<bool ()> apply;
+		std::function<void ()> undo;
+		std::function<void ()> configured;
+		std::function<void ()> announced;
+	};
+	bool change_plugin_insert (std::shared_ptr<Processor> const&, InsertChange const&);
 	struct ProcessBlock;
 	void run_processors (ProcessBlock const&, BufferSet&, samplepos_t start, samplepos_t end, pframes_t nframes);
 	void placement_range (Placement p, ProcessorList::iterator& start, ProcessorList::iterator& end);
@@ -529,8 +551,8 @@ protected:
 	bool _initial_io_setup;
 	pframes_t _block_size;
 	ZELT::ScopedConnectionList _route_connections;
-	/* the map-change connection of each plug-in insert on the route */
-	std::map<Processor const*, ZELT::ScopedConnection> _pin_map_connections;
+	/* what watch_processor linked, per processor of the chain */
+	std::map<Processor const*, ZELT::ScopedConnectionList> _processor_watches;
 	std::unique_ptr<XMLNode> _pending_processor_state;
 	std::unique_ptr<ChannelStrip> _strip;
 	uint32_t _praxel_bus_number = 0;

@@ -15,6 +15,20 @@
 
 using namespace VELMOR;
 
+namespace {
+
+/* Process thread: the route runs its own pannable; a send unlinked from it
+ * pans with one of its own, whose automation plays here. */
+void
+run_own_pan_automation (std::shared_ptr<PannerShell> const& ps, samplepos_t start, pframes_t nframes)
+{
+	if (ps && ps->is_send () && !ps->is_linked_to_route ()) {
+		ps->unlinked_pannable ()->automation_run (start, nframes);
+	}
+}
+
+} // namespace
+
 ZELT::Signal<void (pframes_t)> InternalSend::CycleStart;
 
 namespace {
@@ -158,6 +172,7 @@ Send::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pf
 		if (_output) _output->silence (nframes);
 		return;
 	}
+	run_own_pan_automation (_panshell, start, nframes);
 	/* an external send: pan to the outputs in the send's own buffers, apply level and mute */
 	BufferSet& sb = _session.get_noinplace_buffers (ChanCount::max (bufs.count (), _output->n_ports ()));
 	const ChanCount outs = _output->n_ports ();
@@ -380,6 +395,7 @@ InternalSend::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double s
 		_has_output = false;
 		return;
 	}
+	run_own_pan_automation (_panshell, start, nframes);
 	BufferSet& mb = *_mixbufs;
 	const ChanCount target = mb.count ();
 	const uint32_t tn = target.n_audio ();

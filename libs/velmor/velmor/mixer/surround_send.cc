@@ -266,22 +266,23 @@ SurroundSend::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double s
 	}
 	_amp->run (mb, start, end, speed, nframes, true);
 	const gain_t mute = _mute_master ? _mute_master->mute_gain_at (MuteMaster::SurroundSend) : GAIN_COEFF_UNITY;
+	_mute_gain = Amp::apply_gain (mb, _session.nominal_sample_rate (), nframes, _mute_gain, mute, false);
+	/* a capture takes the objects out of the bed the send delivers, not out of what
+	 * its meter shows: the meter reads the bed with them panned back in */
+	BufferSet* metered = (_metering && cap && start_meter_bufs (nframes)) ? _meter_bufs.get () : nullptr;
 	if (cap) {
-		capture_objects (*cap, (uint32_t) first, bufs, nin, nframes);
+		capture_objects (*cap, (uint32_t) first, bufs, nin, nframes, mute, metered);
 	}
 	_capturing = cap != nullptr;
 	_fresh = false;
-	_mute_gain = Amp::apply_gain (mb, _session.nominal_sample_rate (), nframes, _mute_gain, mute, false);
 	if (_metering) {
-		/* a capture takes the objects out of the bed, not out of what the send delivers */
-		const bool objects = cap && fill_meter_bufs (*cap, (uint32_t) first, nin, nframes);
-		_meter->run (objects ? *_meter_bufs : mb, start, end, speed, nframes, true);
+		_meter->run (metered ? *metered : mb, start, end, speed, nframes, true);
 	}
 	mark_output ();
 }
 
 bool
-SurroundSend::fill_meter_bufs (SurroundCapture& cap, uint32_t first, uint32_t nin, pframes_t nframes)
+SurroundSend::start_meter_bufs (pframes_t nframes)
 {
 	BufferSet& mb = mix_buffers ();
 	BufferSet& m = *_meter_bufs;
@@ -293,27 +294,15 @@ SurroundSend::fill_meter_bufs (SurroundCapture& cap, uint32_t first, uint32_t ni
 	for (uint32_t k = 0; k < n; ++k) {
 		m.get_audio (k).read_from (mb.get_audio (k), nframes);
 	}
-	/* the objects already carry the send's level and mute */
-	const uint32_t nbed = std::min<uint32_t> (n, bed_channels);
-	for (uint32_t c = 0; c < nin && first + c < cap.n_objects (); ++c) {
-		SurroundCapture::Object const& o = cap.object (first + c);
-		float g[bed_channels];
-		bed_gains (o.x, o.y, o.z, o.size, o.snap, g);
-		for (uint32_t k = 0; k < nbed; ++k) {
-			if (g[k] != 0.f) {
-				m.get_audio (k).accumulate_with_gain_from (cap.object_audio (first + c), nframes, g[k]);
-			}
-		}
-	}
 	return true;
 }
 
 void
-SurroundSend::capture_objects (SurroundCapture& cap, uint32_t first, BufferSet& bufs, uint32_t nin, pframes_t nframes)
+SurroundSend::capture_objects (SurroundCapture& cap, uint32_t first, BufferSet& bufs, uint32_t nin, pframes_t nframes, gain_t mute, BufferSet* metered)
 {
 	/* each object at the send's level, muted with it; a change glides over the cycle */
-	const gain_t mute = _mute_master ? _mute_master->mute_gain_at (MuteMaster::SurroundSend) : GAIN_COEFF_UNITY;
 	const float level = (float) (_gain_control->get_value () * mute);
+	const uint32_t nbed = metered ? std::min<uint32_t> (metered->count ().n_audio (), bed_channels) : 0;
 	const float ramp = 1.f / float (std::max<pframes_t> (1, nframes));
 	for (uint32_t c = 0; c < nin && first + c < cap.n_objects (); ++c) {
 		SurroundPannable* p = _pannables[c].get ();
@@ -332,6 +321,17 @@ SurroundSend::capture_objects (SurroundCapture& cap, uint32_t first, BufferSet& 
 		Sample* dst = cap.object_audio (first + c);
 		for (pframes_t i = 0; i < nframes; ++i) {
 			dst[i] = (g0 + d * float (i)) * src[i];
+		}
+		if (nbed) {
+			/* into the meter's bed as it is (level and mute included), where the
+			 * master pans it */
+			float g[bed_channels];
+			bed_gains (o.x, o.y, o.z, o.size, o.snap, g);
+			for (uint32_t k = 0; k < nbed; ++k) {
+				if (g[k] != 0.f) {
+					metered->get_audio (k).accumulate_with_gain_from (dst, nframes, g[k]);
+				}
+			}
 		}
 	}
 }

@@ -81,11 +81,14 @@ private:
 	/* process thread: the level each object was last given to the capture with */
 	float _object_gain[max_pannables];
 	bool _capturing = false; /* (the last cycle gave the capture its objects) */
-	void capture_objects (SurroundCapture&, uint32_t first, BufferSet& bufs, uint32_t nin, pframes_t nframes);
+	/* The send's channels from `first` on as the capture's objects, at its level under
+	 * `mute`; with `metered`, each is panned into that bed too. */
+	void capture_objects (SurroundCapture&, uint32_t first, BufferSet& bufs, uint32_t nin, pframes_t nframes, gain_t mute, BufferSet* metered);
 	/* what the send's meter reads while its channels are objects of a capture: the
 	 * bed it feeds with the objects panned back in, as the master hears them */
 	std::unique_ptr<BufferSet> _meter_bufs;
-	bool fill_meter_bufs (SurroundCapture&, uint32_t first, uint32_t nin, pframes_t nframes);
+	/* the meter's bed from the one the send delivers; false when it cannot hold it */
+	bool start_meter_bufs (pframes_t nframes);
 };
 
 } /* namespace VELMOR */

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <thread>
 
 #include "zelt/xml.h"
 
@@ -38,6 +39,11 @@ RegionFxPlugin::~RegionFxPlugin ()
 {
 	for (auto const& p : _plugins) {
 		p->deactivate ();
+	}
+	for (size_t i = 1; i < _streams.size (); ++i) {
+		for (auto const& p : _streams[i].plugins) {
+			p->deactivate ();
+		}
 	}
 }
 
@@ -85,7 +91,14 @@ RegionFxPlugin::configure (uint32_t channels)
 		first->run_pins (cycle, ins.data (), outs_p.data (), nullptr, nullptr, (pframes_t) block);
 		std::fill (_silence.begin (), _silence.end (), 0.f);
 	}
-	_next_offset = -1;
+	/* the other readers' instances follow the new count when they come again */
+	for (size_t i = 1; i < _streams.size (); ++i) {
+		for (auto const& p : _streams[i].plugins) {
+			p->deactivate ();
+		}
+	}
+	_streams.assign (1, Stream ());
+	_streams.front ().plugins = _plugins;
 	return true;
 }
 
@@ -155,16 +168,102 @@ RegionFxPlugin::maybe_emit_changed_signals ()
 	deliver_automation_changes ();
 }
 
+bool
+RegionFxPlugin::continues_at (samplepos_t offset) const
+{
+	for (auto const& st : _streams) {
+		if (st.next_offset == offset) {
+			return true;
+		}
+	}
+	return false;
+}
+
+bool
+RegionFxPlugin::add_stream ()
+{
+	if (_streams.empty () || _streams.size () >= max_streams) {
+		return false;
+	}
+	Stream st;
+	const pframes_t block = (pframes_t) _silence.size ();
+	for (auto const& own : _plugins) {
+		std::shared_ptr<Plugin> c = own->clone ();
+		if (!c) {
+			for (auto const& p : st.plugins) {
+				p->deactivate ();
+			}
+			return false;
+		}
+		c->set_block_size (block);
+		c->activate ();
+		st.plugins.push_back (c);
+	}
+	_streams.push_back (std::move (st));
+	return true;
+}
+
+RegionFxPlugin::Stream&
+RegionFxPlugin::stream_for (samplepos_t offset)
+{
+	++_runs;
+	for (auto& st : _streams) {
+		if (st.next_offset == offset) {
+			st.last_run = _runs;
+			return st;
+		}
+	}
+	/* a reader that moved (a locate, a loop) starts afresh on its own instances; a
+	 * new one gets instances of its own while there is room, else the least lately
+	 * used ones */
+	const std::thread::id me = std::this_thread::get_id ();
+	Stream* chosen = nullptr;
+	for (auto& st : _streams) {
+		if (st.reader == me) {
+			chosen = &st;
+			break;
+		}
+	}
+	if (!chosen) {
+		Stream* unused = nullptr;
+		for (auto& st : _streams) {
+			if (st.last_run == 0) {
+				unused = &st;
+				break;
+			}
+		}
+		if (unused) {
+			chosen = unused;
+		} else if (add_stream ()) {
+			chosen = &_streams.back ();
+		} else {
+			chosen = &_streams.front ();
+			for (auto& st : _streams) {
+				if (st.last_run < chosen->last_run) {
+					chosen = &st;
+				}
+			}
+		}
+	}
+	chosen->reader = me;
+	for (auto const& p : chosen->plugins) {
+		p->deactivate ();
+		p->activate ();
+	}
+	chosen->last_run = _runs;
+	return *chosen;
+}
+
 void
-RegionFxPlugin::run_chunk (float* const* bufs, uint32_t channels, samplepos_t offset, pframes_t n)
+RegionFxPlugin::run_chunk (std::vector<std::shared_ptr<Plugin>> const& plugins, float* const* bufs, uint32_t channels, samplepos_t offset, pframes_t n)
 {
 	PluginCycle cycle;
 	cycle.start = offset;
 	cycle.end = offset + n;
 	cycle.speed = 1.0;
-	const uint32_t count = (uint32_t) _plugins.size ();
+	const uint32_t count = (uint32_t) plugins.size ();
 	for (uint32_t k = 0; k < count; ++k) {
-		Plugin& p = *_plugins[k];
+		Plugin& p = *plugins[k];
 		const uint32_t ins = p.input_streams ().n_audio ();
 		const uint32_t outs = p.output_streams ().n_audio ();
 		_in_ptrs.resize (std::max<uint32_t> (1, ins));
@@ -189,21 +288,24 @@ RegionFxPlugin::run_chunk (float* const* bufs, uint32_t channels, samplepos_t of
 void
 RegionFxPlugin::run (float* const* bufs, uint32_t channels, samplepos_t offset, pframes_t nframes)
 {
-	if (_plugins.empty () || _channels == 0) {
+	if (_plugins.empty () || _channels == 0 || _streams.empty ()) {
 		return;
 	}
-	if (offset != _next_offset) {
-		/* not where the last read ended (a locate, a loop): nothing of before is heard */
-		for (auto const& p : _plugins) {
-			p->deactivate ();
-			p->activate ();
-		}
-	}
-	_next_offset = offset + nframes;
+	Stream& st = stream_for (offset);
+	st.next_offset = offset + nframes;
 	channels = std::min (channels, _channels);
 	bool automation = false;
 	for (auto const& pc : _plugin_controls) {
 		automation = automation || pc.second->automation_playback ();
+	}
+	if (&st != &_streams.front ()) {
+		/* the controls set the effect's own instances as they move; a copy takes
+		 * their values as it runs */
+		for (auto const& pc : _plugin_controls) {
+			for (auto const& p : st.plugins) {
+				p->set_parameter (pc.first, (float) pc.second->get_value ());
+			}
+		}
 	}
 	const pframes_t block = (pframes_t) _silence.size ();
 	const pframes_t step = automation ? automation_step : block;
@@ -214,7 +316,7 @@ RegionFxPlugin::run (float* const* bufs, uint32_t channels, samplepos_t offset, 
 			for (auto const& pc : _plugin_controls) {
 				double v;
 				if (pc.second->automation_value_at (offset + pos, v)) {
-					for (auto const& p : _plugins) {
+					for (auto const& p : st.plugins) {
 						p->set_parameter (pc.first, (float) v);
 					}
 				}
@@ -223,7 +325,7 @@ RegionFxPlugin::run (float* const* bufs, uint32_t channels, samplepos_t offset, 
 		for (uint32_t c = 0; c < channels; ++c) {
 			at[c] = bufs[c] + pos;
 		}
-		run_chunk (at.data (), channels, offset + pos, n);
+		run_chunk (st.plugins, at.data (), channels, offset + pos, n);
 	}
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "temporal/timeline.h"
@@ -52,11 +53,18 @@ public:
 	samplecnt_t latency () const;
 	/* TailTime: how long the plug-in rings on after the region's end */
 	samplecnt_t signal_tailtime () const override;
-	/* whether a run at `offset` goes on from the last one */
-	bool continues_at (samplepos_t offset) const { return offset == _next_offset; }
+	/* whether a run at `offset` goes on from an earlier one */
+	bool continues_at (samplepos_t offset) const;
 
 	/* Runs over `nframes` of `channels` buffers in place, at `offset` samples into the
-	 * region; a read that does not go on from the last one starts the plug-ins afresh. */
+	 * region. Each reader of the region (the disk reader playing it, an export, an
+	 * analysis) is one stream of runs, each run going on where the stream's last one
+	 * ended; every stream has plug-in instances of its own, so that one reader's
+	 * reads never disturb the filters, delays, ... another one hears. A run that goes
+	 * on from no stream starts afresh: on the instances its thread ran last (the
+	 * reader moved: a locate, a loop), else on new ones for a new reader (or, with
+	 * enough readers, on the least lately used). Calls come one at a time (the
+	 * region sees to it). */
 	void run (float* const* bufs, uint32_t channels, samplepos_t offset, pframes_t nframes);
 
 	XMLNode& get_state () const override;
@@ -65,12 +73,26 @@ public:
 	static const std::string state_node_name;
 
 private:
-	void run_chunk (float* const* bufs, uint32_t channels, samplepos_t offset, pframes_t n);
+	/* One reader's instances and where its next run goes on. The first stream's are
+	 * the effect's own (`_plugins`, what the controls and the editor see); the others
+	 * are copies made when a second reader comes. */
+	struct Stream {
+		std::vector<std::shared_ptr<Plugin>> plugins;
+		samplepos_t next_offset = -1;
+		uint64_t last_run = 0;
+		std::thread::id reader;
+	};
+	/* at most this many readers keep their own instances at once */
+	static const size_t max_streams = 4;
+	Stream& stream_for (samplepos_t offset);
+	bool add_stream ();
+	void run_chunk (std::vector<std::shared_ptr<Plugin>> const&, float* const* bufs, uint32_t channels, samplepos_t offset, pframes_t n);
 
 	Temporal::TimeDomain _time_domain;
 	std::vector<std::shared_ptr<Plugin>> _plugins;
 	uint32_t _channels = 0;
-	samplepos_t _next_offset = -1;
+	std::vector<Stream> _streams; /* [0] runs _plugins */
+	uint64_t _runs = 0;
 	std::vector<std::vector<float>> _out;
 	std::vector<float*> _in_ptrs, _out_ptrs;
 	std::vector<float> _silence;

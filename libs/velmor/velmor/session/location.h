@@ -209,6 +209,9 @@ public:
 	/* Moves every unlocked location at or after `at` by `distance`. */
 	void ripple (Temporal::timepos_t const& at, Temporal::timecnt_t const& distance, bool include_locked);
 
+	/* the first location that pred accepts, or null */
+	Location* find_first (std::function<bool (Location const*)> const& pred) const;
+
 	void apply (std::function<void (LocationList const&)> f) const
 	{
 		std::lock_guard<std::recursive_mutex> lm (_lock);
@@ -223,8 +226,6 @@ public:
 	void time_domain_changed ();
 
 private:
-	/* the first location that pred accepts, or null */
-	Location* find_first (std::function<bool (Location const*)> const& pred) const;
 	/* removes (announces and deletes) every location that pred accepts */
 	void remove_matching (std::function<bool (Location const*)> const& pred);
 	Session& _session;

@@ -24,6 +24,7 @@ typedef unsigned int GQuark;
 #include "zelt/search_path.h"
 #include "zelt/progress.h"
 #include "zelt/command.h"
+#include "zelt/history_owner.h"
 #include "zelt/undo.h"
 #include "zelt/controllable.h"
 #include "temporal/timeline.h"
@@ -144,7 +145,7 @@ private:
  * the processing of every cycle. */
 /* As a scale provider the session holds the key its tracks take unless
  * they have their own. */
-class Session : public ZELT::StatefulDestructible, public ScaleProvider
+class Session : public ZELT::StatefulDestructible, public ScaleProvider, public ZELT::HistoryOwner
 {
 public:
 	enum RecordState {
@@ -606,17 +607,17 @@ public:
 	std::shared_ptr<GainControl> click_gain () { return _click_gain; }
 	void click_cycle (BufferSet&, samplepos_t start, samplepos_t end, pframes_t nframes);
 
-	/* ---- undo */
-	void begin_reversible_command (std::string const& cmd_name);
+	/* ---- undo: the history's steps as every history owner builds them, the
+	 * observer told of each, and the session dirty once one is stored */
+	void begin_reversible_command (std::string const& cmd_name) override;
 	/* one of the `Operations` quarks: the step is named by its text, and
 	 * `current_operations_contains` tells while it is open */
 	void begin_reversible_command (GQuark);
-	void commit_reversible_command (ZELT::Command* cmd = 0);
-	void abort_reversible_command ();
-	/* when the open step holds nothing: drops it (every level) and returns true */
-	bool abort_empty_reversible_command ();
-	void add_command (ZELT::Command* const cmd);
-	void add_commands (std::vector<ZELT::Command*> const&);
+	/* without an open step the command is dropped */
+	void commit_reversible_command (ZELT::Command* cmd = 0) override;
+	void abort_reversible_command () override;
+	/* without an open step the command is dropped, quietly */
+	void add_command (ZELT::Command* const cmd) override;
 	/* whether a step of that operation is open (at any level of nesting) */
 	bool current_operations_contains (GQuark) const;
 	/* told of every step this session builds (null: nobody); see UndoStepObserver */
@@ -1158,14 +1159,11 @@ private:
 	bool _processor_change_pending;
 	bool _route_deletion_in_progress;
 
-	ZELT::UndoHistory _history;
 	struct DomainBounce;
 	std::shared_ptr<DomainBounce> _domain_bounce;
-	ZELT::UndoTransaction* _current_trans = nullptr;
 	/* memento commands */
 	std::shared_ptr<class MementoCommandFactory> _memento_command_factory;
 	void keep_history_regions (XMLNode& history) const;
-	std::list<std::string> _current_trans_quarks;
 	class UndoStepObserver* _undo_step_observer = nullptr;
 	std::atomic<uint64_t> _cycle_count;
 	/* the transport's state as the last cycle's routes saw it (process thread) */

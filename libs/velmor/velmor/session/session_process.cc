@@ -1536,11 +1536,7 @@ Session::convert_to_samples (AnyTime const& t)
 void
 Session::begin_reversible_command (std::string const& name)
 {
-	/* nested commands join the outermost one */
-	if (!_current_trans) {
-		_current_trans = new ZELT::UndoTransaction (name);
-	}
-	_current_trans_quarks.push_front (name);
+	HistoryOwner::begin_reversible_command (name);
 	if (UndoStepObserver* o = _undo_step_observer) {
 		o->undo_step_begun ();
 	}
@@ -1561,67 +1557,34 @@ Session::current_operations_contains (GQuark q) const
 	if (!_current_trans || !name) {
 		return false;
 	}
-	return std::find (_current_trans_quarks.begin (), _current_trans_quarks.end (), std::string (name)) != _current_trans_quarks.end ();
-}
-
-bool
-Session::abort_empty_reversible_command ()
-{
-	if (!_current_trans || !_current_trans->empty ()) {
-		return false;
-	}
-	abort_reversible_command ();
-	return true;
-}
-
-void
-Session::add_commands (std::vector<ZELT::Command*> const& cmds)
-{
-	for (ZELT::Command* c : cmds) {
-		add_command (c);
-	}
+	return std::find (_current_trans_names.begin (), _current_trans_names.end (), std::string (name)) != _current_trans_names.end ();
 }
 
 void
 Session::commit_reversible_command (ZELT::Command* cmd)
 {
 	if (!_current_trans) {
+		delete cmd;
 		return;
 	}
 	if (cmd) {
 		_current_trans->add_command (cmd);
 	}
+	const bool outermost = _current_trans_names.size () <= 1;
+	const bool empty = _current_trans->empty ();
 	if (UndoStepObserver* o = _undo_step_observer) {
-		o->undo_step_closing (_current_trans_quarks.size () <= 1, _current_trans->empty ());
+		o->undo_step_closing (outermost, empty);
 	}
-	if (!_current_trans_quarks.empty ()) {
-		_current_trans_quarks.pop_front ();
+	HistoryOwner::commit_reversible_command ();
+	if (outermost && !empty) {
+		set_dirty ();
 	}
-	if (!_current_trans_quarks.empty ()) {
-		return;
-	}
-	if (_current_trans->empty ()) {
-		delete _current_trans;
-		_current_trans = nullptr;
-		return;
-	}
-	struct timeval now;
-	gettimeofday (&now, 0);
-	_current_trans->set_timestamp (now);
-	_history.add (_current_trans);
-	_current_trans = nullptr;
-	set_dirty ();
 }
 
 void
 Session::abort_reversible_command ()
 {
-	if (_current_trans) {
-		_current_trans->clear ();
-		delete _current_trans;
-		_current_trans = nullptr;
-		_current_trans_quarks.clear ();
-	}
+	HistoryOwner::abort_reversible_command ();
 	if (UndoStepObserver* o = _undo_step_observer) {
 		o->undo_step_aborted ();
 	}
@@ -1630,11 +1593,11 @@ Session::abort_reversible_command ()
 void
 Session::add_command (ZELT::Command* const cmd)
 {
-	if (!_current_trans || !cmd) {
+	if (!_current_trans) {
 		delete cmd;
 		return;
 	}
-	_current_trans->add_command (cmd);
+	HistoryOwner::add_command (cmd);
 }
 
 void

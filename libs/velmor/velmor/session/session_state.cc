@@ -93,7 +93,8 @@ read_state_tree (std::string const& path, XMLTree& tree, std::string& error)
 } // namespace
 
 Session::Session (AudioEngine& eng, std::string const& fullpath, std::string const& snapshot_name, BusProfile const* bus_profile, std::string mix_template, bool unnamed, samplecnt_t sr)
-	: _engine (eng)
+	: HistoryOwner ("session")
+	, _engine (eng)
 	, _unnamed (unnamed)
 	, _writable (true)
 	, _is_new (false)
@@ -291,6 +292,9 @@ Session::~Session ()
 		for (auto e : _pending_events) delete e;
 		_pending_events.clear ();
 	}
+	/* the steps hold the session's objects: they go while the session's members are still there */
+	HistoryOwner::abort_reversible_command ();
+	_history.clear ();
 }
 
 std::string

@@ -1,0 +1,140 @@
+/* Reconfiguring a route's processors while the engine runs audio through it: no
+ * processor may be reconfigured while a cycle runs it, whichever change asks for the
+ * new configuration, and the route sounds again once the change is done. */
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "fixture.h"
+
+#include "velmor/config/rc_configuration.h"
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/track.h"
+#include "velmor/process/processor.h"
+
+using namespace VELMOR;
+
+namespace {
+
+/* A processor in the chain that tells when its cycle and its reconfiguration met.
+ * Both sides stay a little while inside, so that an unguarded change meets a cycle
+ * often. */
+class OverlapProbe : public Processor
+{
+public:
+	OverlapProbe (Session& s) : Processor (s, "overlap probe") {}
+
+	void run (BufferSet&, samplepos_t, samplepos_t, double, pframes_t, bool) override
+	{
+		_in_run.store (true);
+		linger (_in_configure);
+		_in_run.store (false);
+		++_runs;
+	}
+
+	bool configure_io (ChanCount in, ChanCount out) override
+	{
+		_in_configure.store (true);
+		linger (_in_run);
+		const bool ok = Processor::configure_io (in, out);
+		_in_configure.store (false);
+		return ok;
+	}
+
+	bool in_run () const { return _in_run.load (); }
+	uint64_t runs () const { return _runs.load (); }
+	uint64_t overlaps () const { return _overlaps.load (); }
+
+private:
+	void linger (std::atomic<bool> const& other)
+	{
+		for (int i = 0; i < 20000; ++i) {
+			if (other.load ()) {
+				++_overlaps;
+				return;
+			}
+		}
+	}
+
+	std::atomic<bool> _in_run { false };
+	std::atomic<bool> _in_configure { false };
+	std::atomic<uint64_t> _runs { 0 };
+	std::atomic<uint64_t> _overlaps { 0 };
+};
+
+} // namespace
+
+class RouteReconfigureTest : public EngineTest
+{
+protected:
+	void SetUp () override
+	{
+		EngineTest::SetUp ();
+		/* short cycles: many of them meet the changes */
+		ASSERT_EQ (_dummy->set_buffer_size (64), 0);
+		_dummy->set_generator (0, DummyBackend::SineWave, 1000.f, 0.5f);
+		for (uint32_t i = 1; i < _dummy->input_channels (); ++i) {
+			_dummy->set_generator (i, DummyBackend::Silence);
+		}
+		new_session ("reconfigure");
+		_session->add_monitor_section ();
+		ASSERT_TRUE (_session->monitor_out ());
+		AudioTrackList tl = _session->new_audio_track (1, 2, nullptr, 1, "Sine", PresentationInfo::max_order);
+		ASSERT_EQ (tl.size (), 1u);
+		_track = tl.front ();
+		_track->enable_monitor_send ();
+		ASSERT_TRUE (_track->monitor_send ());
+		_probe.reset (new OverlapProbe (*_session));
+		ASSERT_EQ (_track->add_processor (_probe, PreFader), 0);
+		_probe->activate ();
+		/* the track, centred, reaches each side of the master at -3 dB */
+		_sounding = 0.5f * (float) M_SQRT1_2;
+		ASSERT_NEAR (settled_peak (0), _sounding, 0.01f);
+	}
+
+	/* Returns once a cycle is inside the probe, or a few cycles went by without one. */
+	void meet_a_cycle ()
+	{
+		const uint64_t cycles = _dummy->cycle_count ();
+		for (uint64_t i = 0; i < 100000000 && !_probe->in_run () && _dummy->cycle_count () < cycles + 4; ++i) {
+			std::this_thread::yield ();
+		}
+	}
+
+	std::shared_ptr<AudioTrack> _track;
+	std::shared_ptr<OverlapProbe> _probe;
+	float _sounding = 0;
+};
+
+TEST_F (RouteReconfigureTest, NoProcessorIsReconfiguredUnderARunningCycle)
+{
+	struct Case {
+		char const* what;
+		std::function<void (Route&, uint64_t)> change;
+	} cases[] = {
+		{ "meter point", [] (Route& r, uint64_t i) { r.set_meter_point (i & 1 ? MeterInput : MeterOutput); } },
+		{ "strict I/O", [] (Route& r, uint64_t i) { r.set_strict_io (i & 1); } },
+		{ "listen position",
+		  [] (Route& r, uint64_t i) {
+			  Config->set_listen_position (i & 1 ? PreFaderListen : AfterFaderListen);
+			  r.listen_position_changed ();
+		  } },
+		{ "listen send", [] (Route& r, uint64_t i) { i & 1 ? r.remove_monitor_send () : r.enable_monitor_send (); } },
+		{ "channel strip", [] (Route& r, uint64_t) { r.channel_strip_changed (); } },
+	};
+	for (auto const& c : cases) {
+		/* each change aimed at a cycle that is running the chain */
+		const uint64_t overlaps = _probe->overlaps ();
+		const uint64_t runs = _probe->runs ();
+		for (uint64_t i = 0; i < 300; ++i) {
+			meet_a_cycle ();
+			c.change (*_track, i);
+		}
+		EXPECT_GT (_probe->runs (), runs) << c.what << ": the chain stopped running";
+		EXPECT_EQ (_probe->overlaps () - overlaps, 0u) << c.what << " reconfigured a processor under a cycle";
+		/* every way back ends the pause */
+		c.change (*_track, 0);
+		EXPECT_NEAR (settled_peak (0), _sounding, 0.01f) << c.what;
+	}
+}
