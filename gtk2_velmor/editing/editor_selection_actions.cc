@@ -232,7 +232,5 @@ Editor::register_selection_actions ()
 	ActionManager::mouse_edit_point_requires_canvas_actions.push_back (act);
 	reg_sens (g, "separate-from-punch", _("Separate Using Punch Range"), sigc::mem_fun (*this, &Editor::separate_region_from_punch));
 	reg_sens (g, "separate-from-loop", _("Separate Using Loop Range"), sigc::mem_fun (*this, &Editor::separate_region_from_loop));
-	act = reg_sens (g, "editor-analyze-loudness", _("Loudness Analysis"), sigc::mem_fun (*this, &Editor::loudness_analyze_range_selection));
-	ActionManager::time_selection_sensitive_actions.push_back (act);
 	reg_sens (g, "editor-fade-range", _("Fade Range Selection"), sigc::mem_fun (*this, &Editor::fade_range));
 }
