@@ -602,6 +602,11 @@ public:
 	/* false when cancelled, or when the user declined to overwrite a slot
 	 * that one of `tracks` already fills */
 	bool ask_bounce_choices (BounceChoices&, std::vector<std::shared_ptr<VELMOR::Track>> const& tracks);
+	/* what follows a bounce on `track` as `choice` asks: the new region into
+	 * the clip library, and into the chosen trigger slot under
+	 * `trigger_name`, making the track a trigger track */
+	void place_bounced (VELMOR::Track& track, std::shared_ptr<VELMOR::Region> const& bounced, BounceChoices const& choice,
+	                    std::string const& trigger_name);
 	/* each selected region into a new region of new files for the source
 	 * list (optionally a clip slot and the clip library), through the
 	 * track's processing or as plain region audio; no playlist changes */
