@@ -1042,8 +1042,9 @@ Editor::register_region_actions ()
 	reg_sens (g, "select-all-objects", _("Select All Objects"), sigc::mem_fun (*this, &Editor::select_all_objects));
 	reg_sens (g, "remove-track", _("Remove Selected Track(s)"), sigc::mem_fun (*this, &Editor::remove_tracks));
 	reg_sens (g, "toggle-track-active", _("Toggle Active"), sigc::mem_fun (*this, &Editor::toggle_tracks_active));
-	reg_sens (g, "insert-time", _("Insert Time"), sigc::mem_fun (*this, &Editor::do_insert_time));
-	reg_sens (g, "remove-time", _("Remove Time"), sigc::mem_fun (*this, &Editor::do_remove_time));
+	/* time is inserted and removed on the selected tracks */
+	ActionManager::track_selection_sensitive_actions.push_back (reg_sens (g, "insert-time", _("Insert Time"), sigc::mem_fun (*this, &Editor::do_insert_time)));
+	ActionManager::track_selection_sensitive_actions.push_back (reg_sens (g, "remove-time", _("Remove Time"), sigc::mem_fun (*this, &Editor::do_remove_time)));
 	for (bool with_processing : { false, true }) {
 		ActionManager::time_selection_sensitive_actions.push_back (
 		        reg_sens (g, with_processing ? "editor-consolidate-with-processing" : "editor-consolidate",
