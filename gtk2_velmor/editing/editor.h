@@ -316,14 +316,14 @@ public:
 	/* rippling moves every track's material and the markers too */
 	bool should_ripple_all () const;
 	/* `target` rippled from `at` by `distance` (earlier when negative), every
-	 * other track's playlist and the markers with it when rippling all;
-	 * playlists in `affected` are the caller's to ripple and record */
+	 * other track's playlist and the markers with it when rippling all. The
+	 * target and the playlists in `affected` hold the caller's changes: they
+	 * are rippled but left for the caller to record; every other playlist
+	 * records its ripple at once */
 	void do_ripple (std::shared_ptr<VELMOR::Playlist> target, Temporal::timepos_t const& at, Temporal::timecnt_t const& distance,
-	                std::list<std::shared_ptr<VELMOR::Region>>* exclude, std::set<std::shared_ptr<VELMOR::Playlist>> const& affected, bool add_to_command);
-	void do_ripple (std::shared_ptr<VELMOR::Playlist> target, Temporal::timepos_t const& at, Temporal::timecnt_t const& distance,
-	                std::shared_ptr<VELMOR::Region> exclude, bool add_to_command);
+	                std::list<std::shared_ptr<VELMOR::Region>>* exclude, std::set<std::shared_ptr<VELMOR::Playlist>> const& affected);
 	/* the session's markers from `at` on, as one undo record */
-	void ripple_marks (std::shared_ptr<VELMOR::Playlist>, Temporal::timepos_t at, Temporal::timecnt_t const& distance);
+	void ripple_marks (Temporal::timepos_t at, Temporal::timecnt_t const& distance);
 	/* the selected time ranges on the selected tracks (all tracks when
 	 * none is selected), as one undoable step */
 	void cut_copy (Editing::CutCopyOp);
@@ -602,6 +602,11 @@ public:
 	/* false when cancelled, or when the user declined to overwrite a slot
 	 * that one of `tracks` already fills */
 	bool ask_bounce_choices (BounceChoices&, std::vector<std::shared_ptr<VELMOR::Track>> const& tracks);
+	/* what follows a bounce on `track` as `choice` asks: the new region into
+	 * the clip library, and into the chosen trigger slot under
+	 * `trigger_name`, making the track a trigger track */
+	void place_bounced (VELMOR::Track& track, std::shared_ptr<VELMOR::Region> const& bounced, BounceChoices const& choice,
+	                    std::string const& trigger_name);
 	/* each selected region into a new region of new files for the source
 	 * list (optionally a clip slot and the clip library), through the
 	 * track's processing or as plain region audio; no playlist changes */

@@ -21,6 +21,7 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
+#include "app/actions.h"
 #include "config/i18n.h"
 #include "config/velmor_dialog.h"
 
@@ -322,5 +323,6 @@ Editor::register_cue_actions (Glib::RefPtr<Gtk::ActionGroup> r)
 	reg_sens (r, "clear-region-cue-markers", _("Clear Region Cue Markers"), sigc::mem_fun (*this, &Editor::clear_region_markers));
 	reg_sens (r, "make-region-markers-global", _("Convert Region Cue Markers to Location Markers"), [this] () { make_region_markers_global (false); });
 	reg_sens (r, "make-region-markers-cd", _("Convert Region Cue Markers to CD Markers"), [this] () { make_region_markers_global (true); });
-	reg_sens (_editor_actions, "remove-gaps", _("Remove Gaps"), sigc::mem_fun (*this, &Editor::do_remove_gaps));
+	ActionManager::track_selection_sensitive_actions.push_back (
+	        reg_sens (_editor_actions, "remove-gaps", _("Remove Gaps"), sigc::mem_fun (*this, &Editor::do_remove_gaps)));
 }

@@ -263,6 +263,22 @@ Editor::unfreeze_route ()
 	}
 }
 
+void
+Editor::place_bounced (VELMOR::Track& track, std::shared_ptr<VELMOR::Region> const& bounced, BounceChoices const& choice,
+                       std::string const& trigger_name)
+{
+	if (choice.to_library) {
+		VELMOR::export_to_clip_library (bounced);
+	}
+	if (choice.to_slot && track.triggerbox ()) {
+		track.triggerbox ()->set_from_selection (choice.slot, bounced);
+		if (VELMOR::TriggerPtr tr = track.triggerbox ()->trigger (choice.slot)) {
+			tr->set_name (trigger_name);
+		}
+		track.presentation_info ().set_trigger_track (true);
+	}
+}
+
 bool
 Editor::ask_bounce_choices (BounceChoices& choice, std::vector<std::shared_ptr<VELMOR::Track>> const& tracks)
 {
@@ -384,9 +400,6 @@ Editor::bounce_range_selection (BounceTarget target, bool with_processing)
 		return;
 	}
 	const std::string name = choice.name;
-	const bool bounce_to_slot = choice.to_slot;
-	const bool bounce_to_library = choice.to_library;
-	const uint32_t slot = choice.slot;
 
 	const samplepos_t start = selection->time.start_time ().samples ();
 	const samplepos_t end = selection->time.end_time ().samples ();
@@ -409,9 +422,7 @@ Editor::bounce_range_selection (BounceTarget target, bool with_processing)
 			_session->begin_reversible_command (_("bounce range"));
 			opened = true;
 		}
-		if (bounce_to_library) {
-			VELMOR::export_to_clip_library (r);
-		}
+		place_bounced (*t, r, choice, name);
 		if (target == ReplaceRange) {
 			std::list<VELMOR::TimelineRange> ranges;
 			ranges.push_back (VELMOR::TimelineRange (timepos_t (start), timepos_t (end), 0));
@@ -420,13 +431,6 @@ Editor::bounce_range_selection (BounceTarget target, bool with_processing)
 			plist.add (VELMOR::Properties::whole_file, false);
 			std::shared_ptr<VELMOR::Region> copy = VELMOR::RegionFactory::create (r, plist, true);
 			pl->add_region (copy, timepos_t (start), 1, false);
-		}
-		if (bounce_to_slot && t->triggerbox ()) {
-			t->triggerbox ()->set_from_selection (slot, r);
-			if (VELMOR::TriggerPtr tr = t->triggerbox ()->trigger (slot)) {
-				tr->set_name (name);
-			}
-			t->presentation_info ().set_trigger_track (true);
 		}
 		pl->rdiff_and_add_command (_session);
 	}

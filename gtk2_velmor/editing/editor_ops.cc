@@ -45,20 +45,8 @@ Editor::should_ripple_all () const
 }
 
 void
-Editor::do_ripple (std::shared_ptr<VELMOR::Playlist> target, timepos_t const& at, timecnt_t const& distance, std::shared_ptr<VELMOR::Region> exclude,
-                   bool add_to_command)
-{
-	VELMOR::RegionList el;
-	if (exclude) {
-		el.push_back (exclude);
-	}
-	std::set<std::shared_ptr<VELMOR::Playlist>> none;
-	do_ripple (target, at, distance, &el, none, add_to_command);
-}
-
-void
 Editor::do_ripple (std::shared_ptr<VELMOR::Playlist> target, timepos_t const& at, timecnt_t const& distance, VELMOR::RegionList* exclude,
-                   std::set<std::shared_ptr<VELMOR::Playlist>> const& affected, bool add_to_command)
+                   std::set<std::shared_ptr<VELMOR::Playlist>> const& affected)
 {
 	if (!_session || !target) {
 		return;
@@ -75,22 +63,17 @@ Editor::do_ripple (std::shared_ptr<VELMOR::Playlist> target, timepos_t const& at
 			}
 		}
 	}
-	if (add_to_command) {
-		for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
-			pl->clear_changes ();
-			pl->clear_owned_changes ();
-		}
-	}
 	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
 		pl->freeze ();
 	}
 	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
 		if (pl == target) {
 			pl->ripple (at, distance, exclude);
-			if (add_to_command) {
-				pl->rdiff_and_add_command (_session);
-			}
-		} else if (!affected.count (pl)) {
+		} else if (affected.count (pl)) {
+			/* the caller holds changes of its own here, not yet
+			 * recorded: they and this ripple are recorded together */
+			pl->ripple (at, distance, (VELMOR::RegionList*) 0);
+		} else {
 			pl->clear_changes ();
 			pl->clear_owned_changes ();
 			pl->ripple (at, distance, (VELMOR::RegionList*) 0);
@@ -101,12 +84,12 @@ Editor::do_ripple (std::shared_ptr<VELMOR::Playlist> target, timepos_t const& at
 		pl->thaw (false);
 	}
 	if (all) {
-		ripple_marks (target, at, distance);
+		ripple_marks (at, distance);
 	}
 }
 
 void
-Editor::ripple_marks (std::shared_ptr<VELMOR::Playlist>, timepos_t at, timecnt_t const& distance)
+Editor::ripple_marks (timepos_t at, timecnt_t const& distance)
 {
 	VELMOR::Locations* locs = _session->locations ();
 	XMLNode& before = locs->get_state ();

@@ -197,7 +197,8 @@ Editor::trim_regions_to (timepos_t const& where, bool front)
 				r->trim_end (where.decrement ());
 			}
 			cmd.open ();
-			do_ripple (pl, edge, d, std::shared_ptr<VELMOR::Region> (), false);
+			/* each trim is recorded before the next: nothing else is pending */
+			do_ripple (pl, edge, d, nullptr, std::set<std::shared_ptr<VELMOR::Playlist>> ());
 			pl->rdiff_and_add_command (_session);
 			cmd.add (r);
 			continue;
@@ -749,23 +750,30 @@ Editor::remove_regions (RegionSelection const& views, bool can_ripple, bool as_p
 	if (!as_part_of_other_command) {
 		_session->begin_reversible_command (_("remove regions"));
 	}
+	/* every playlist that loses a region is cleared once, before any
+	 * removal: rippling one never clears another's pending removals */
 	std::vector<std::shared_ptr<VELMOR::Playlist>> playlists;
+	std::set<std::shared_ptr<VELMOR::Playlist>> edited;
 	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
 		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
-		if (!pl) {
-			continue;
-		}
-		if (std::find (playlists.begin (), playlists.end (), pl) == playlists.end ()) {
+		if (pl && edited.insert (pl).second) {
 			playlists.push_back (pl);
 			pl->clear_changes ();
 			pl->clear_owned_changes ();
 			pl->freeze ();
 		}
+	}
+	const bool ripple = can_ripple && should_ripple ();
+	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
+		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
+		if (!pl) {
+			continue;
+		}
 		const timepos_t at = r->position ();
 		const timecnt_t len = r->length ();
 		pl->remove_region (r);
-		if (can_ripple && should_ripple ()) {
-			do_ripple (pl, at, -len, std::shared_ptr<VELMOR::Region> (), false);
+		if (ripple) {
+			do_ripple (pl, at, -len, nullptr, edited);
 		}
 	}
 	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
@@ -1035,8 +1043,9 @@ Editor::register_region_actions ()
 	reg_sens (g, "select-all-objects", _("Select All Objects"), sigc::mem_fun (*this, &Editor::select_all_objects));
 	reg_sens (g, "remove-track", _("Remove Selected Track(s)"), sigc::mem_fun (*this, &Editor::remove_tracks));
 	reg_sens (g, "toggle-track-active", _("Toggle Active"), sigc::mem_fun (*this, &Editor::toggle_tracks_active));
-	reg_sens (g, "insert-time", _("Insert Time"), sigc::mem_fun (*this, &Editor::do_insert_time));
-	reg_sens (g, "remove-time", _("Remove Time"), sigc::mem_fun (*this, &Editor::do_remove_time));
+	/* time is inserted and removed on the selected tracks */
+	ActionManager::track_selection_sensitive_actions.push_back (reg_sens (g, "insert-time", _("Insert Time"), sigc::mem_fun (*this, &Editor::do_insert_time)));
+	ActionManager::track_selection_sensitive_actions.push_back (reg_sens (g, "remove-time", _("Remove Time"), sigc::mem_fun (*this, &Editor::do_remove_time)));
 	for (bool with_processing : { false, true }) {
 		ActionManager::time_selection_sensitive_actions.push_back (
 		        reg_sens (g, with_processing ? "editor-consolidate-with-processing" : "editor-consolidate",

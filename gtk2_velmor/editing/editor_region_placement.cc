@@ -550,15 +550,6 @@ Editor::bounce_region_selection (bool with_processing)
 		if (!bounced) {
 			continue;
 		}
-		if (choice.to_library) {
-			VELMOR::export_to_clip_library (bounced);
-		}
-		if (choice.to_slot && t->triggerbox ()) {
-			t->triggerbox ()->set_from_selection (choice.slot, bounced);
-			if (VELMOR::TriggerPtr tr = t->triggerbox ()->trigger (choice.slot)) {
-				tr->set_name (several ? ZELT::string_compose ("%1%2", choice.name, bounced->name ()) : choice.name);
-			}
-			t->presentation_info ().set_trigger_track (true);
-		}
+		place_bounced (*t, bounced, choice, several ? ZELT::string_compose ("%1%2", choice.name, bounced->name ()) : choice.name);
 	}
 }

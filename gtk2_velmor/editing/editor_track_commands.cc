@@ -17,6 +17,7 @@
 
 #include "widgets/dialogs.h"
 
+#include "app/actions.h"
 #include "config/i18n.h"
 
 #include "editing/editor.h"
@@ -306,7 +307,9 @@ Editor::register_track_command_actions ()
 	reg_sens (g, "center-playhead", _("Center Playhead"), sigc::mem_fun (*this, &Editor::center_playhead));
 	reg_sens (g, "center-edit-cursor", _("Center Edit Point"), sigc::mem_fun (*this, &Editor::center_edit_point));
 	reg_sens (g, "remove-last-capture", _("Remove Last Capture"), sigc::mem_fun (*this, &Editor::remove_last_capture));
-	reg_sens (g, "track-record-enable-toggle", _("Toggle Record Enable"), sigc::mem_fun (*this, &Editor::toggle_record_enable));
+	/* only tracks record: a selected bus alone leaves it greyed out */
+	ActionManager::track_selection_sensitive_actions.push_back (
+	        reg_sens (g, "track-record-enable-toggle", _("Toggle Record Enable"), sigc::mem_fun (*this, &Editor::toggle_record_enable)));
 	reg_sens (g, "track-solo-toggle", _("Toggle Solo"), sigc::mem_fun (*this, &Editor::toggle_solo));
 	reg_sens (g, "track-mute-toggle", _("Toggle Mute"), sigc::mem_fun (*this, &Editor::toggle_mute));
 	reg_sens (g, "track-solo-isolate-toggle", _("Toggle Solo Isolate"), sigc::mem_fun (*this, &Editor::toggle_solo_isolate));

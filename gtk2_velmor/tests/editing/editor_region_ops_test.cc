@@ -2222,3 +2222,60 @@ TEST_F (EditorRegionOpsTest, RemoveRipplesWhatTheRippleModeSays)
 	VELMOR::Config->set_ripple_mode (VELMOR::RippleSelected);
 	other->playlist ()->clear ();
 }
+
+/* Removing regions on two tracks at once while rippling all: each removal
+ * ripples the other track too, and one undo brings back both regions and
+ * every position the ripples moved. */
+TEST_F (EditorRegionOpsTest, RippleAllRemovalOnTwoTracksUndoesAsOne)
+{
+	const std::string path = Glib::build_filename (tmpdir, "Other.wav");
+	ASSERT_TRUE (editor_test::write_stereo_wav (path, session->sample_rate (), 2.0, 0.25, 0.25));
+	if (!row_of ("Other")) {
+		editor ()->do_import (std::vector<std::string> (1, path), ImportAsTrack, nullptr, timepos_t (3 * sr));
+		ASSERT_TRUE (program_fixture::wait_for ([] { return row_of ("Other") && row_of ("Other")->playlist ()->n_regions () == 1; }, 5000));
+	}
+	RouteTimeAxisView* other = row_of ("Other");
+	std::shared_ptr<VELMOR::Playlist> opl = other->playlist ();
+	std::shared_ptr<VELMOR::Region> o = opl->region_list ().front ();
+	o->set_position (timepos_t (3 * sr));
+	VELMOR::Config->set_edit_mode (VELMOR::Ripple);
+	VELMOR::Config->set_ripple_mode (VELMOR::RippleAll);
+	/* A (1 to 2 s) on this track and O (3 to 5 s) on the other; B at 3 s */
+	RegionView* ov = other->view ()->find_view (o);
+	RegionSelection chosen;
+	ASSERT_TRUE (view_of (a));
+	ASSERT_TRUE (ov);
+	chosen.add (view_of (a));
+	chosen.add (ov);
+	const uint32_t depth = session->undo_depth ();
+	editor ()->remove_regions (chosen, true, false);
+	ASSERT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_FALSE (pl->region_by_id (a->id ()));
+	EXPECT_FALSE (opl->region_by_id (o->id ()));
+	ASSERT_TRUE (pl->region_by_id (b->id ()));
+	/* A's second closes up everywhere, then O's two seconds from where O
+	 * had moved to */
+	const samplepos_t b_after = b->position_sample ();
+	EXPECT_LT (b_after, 2 * sr);
+	EXPECT_EQ (1u, marks ().size ());
+
+	session->undo (1);
+	EXPECT_TRUE (pl->region_by_id (a->id ()));
+	EXPECT_TRUE (opl->region_by_id (o->id ()));
+	EXPECT_EQ (sr, a->position_sample ());
+	EXPECT_EQ (3 * sr, b->position_sample ());
+	EXPECT_EQ (3 * sr, o->position_sample ());
+	EXPECT_EQ (std::vector<samplepos_t> { 3 * sr + sr / 2 }, marks ());
+	EXPECT_EQ (2u, pl->n_regions ());
+	EXPECT_EQ (1u, opl->n_regions ());
+
+	session->redo (1);
+	EXPECT_FALSE (pl->region_by_id (a->id ()));
+	EXPECT_FALSE (opl->region_by_id (o->id ()));
+	EXPECT_EQ (b_after, b->position_sample ());
+	session->undo (1);
+	EXPECT_TRUE (opl->region_by_id (o->id ()));
+	VELMOR::Config->set_edit_mode (VELMOR::Slide);
+	VELMOR::Config->set_ripple_mode (VELMOR::RippleSelected);
+	opl->clear ();
+}

@@ -790,6 +790,81 @@ TEST_F (EditorTest, TimeSelectionCommandsFollowTheTimeSelection)
 	ed->get_selection ().clear ();
 }
 
+/* The commands that work on selected tracks can be chosen exactly while a
+ * track is selected: nothing selected or only a bus leaves them greyed
+ * out, while the bus still lets the strip commands (mute) through. */
+TEST_F (EditorTest, TrackCommandsFollowTheTrackSelection)
+{
+	ASSERT_TRUE (app->add_routes (request (VELMOR_UI::AddRouteRequest::AudioTrack, 1, "SensTrack")));
+	ASSERT_TRUE (app->add_routes (request (VELMOR_UI::AddRouteRequest::AudioBus, 1, "SensBus")));
+	ASSERT_TRUE (settle ());
+	Editor* ed = editor ();
+	RouteTimeAxisView* track = nullptr;
+	RouteTimeAxisView* bus = nullptr;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
+			if (rtv->is_track () && !track && tv->name ().find ("SensTrack") == 0) {
+				track = rtv;
+			} else if (!rtv->is_track () && !bus && tv->name ().find ("SensBus") == 0) {
+				bus = rtv;
+			}
+		}
+	}
+	ASSERT_TRUE (track);
+	ASSERT_TRUE (bus);
+
+	const char* const names[] = { "track-record-enable-toggle", "insert-time", "remove-time", "remove-gaps" };
+	std::vector<Glib::RefPtr<Gtk::Action>> acts;
+	for (const char* n : names) {
+		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Editor", n, false);
+		ASSERT_TRUE (a) << n;
+		acts.push_back (a);
+	}
+	auto all_are = [&acts] (bool want) {
+		for (Glib::RefPtr<Gtk::Action> const& a : acts) {
+			if (a->get_sensitive () != want) {
+				return false;
+			}
+		}
+		return true;
+	};
+	auto report = [&acts, &names] (bool want, const char* what) {
+		for (size_t i = 0; i < acts.size (); ++i) {
+			EXPECT_EQ (want, acts[i]->get_sensitive ()) << names[i] << " with " << what;
+		}
+	};
+
+	struct Step {
+		const char* what;
+		RouteTimeAxisView* row; /* null: nothing selected */
+		bool sensitive;
+	} const steps[] = {
+		{ "nothing selected", nullptr, false },
+		{ "one track", track, true },
+		{ "nothing again", nullptr, false },
+		{ "only a bus", bus, false },
+		{ "the track again", track, true },
+	};
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.what);
+		if (st.row) {
+			ed->get_selection ().set (st.row);
+			ASSERT_TRUE (wait_for ([ed, &st] { return ed->get_selection ().selected (st.row); }));
+		} else {
+			ed->get_selection ().clear ();
+			ASSERT_TRUE (wait_for ([ed] { return ed->get_selection ().tracks.empty (); }));
+		}
+		wait_for ([&] { return all_are (st.sensitive); });
+		report (st.sensitive, st.what);
+		if (st.row == bus) {
+			Glib::RefPtr<Gtk::Action> mute = ActionManager::get_action ("Editor", "track-mute-toggle", false);
+			ASSERT_TRUE (mute);
+			EXPECT_TRUE (mute->get_sensitive ());
+		}
+	}
+	ed->get_selection ().clear ();
+}
+
 TEST_F (EditorTest, RangeCutInRippleModeAndItsUndo)
 {
 	RouteTimeAxisView* rtv = import_stereo ("Ripple", 0.25, 0.25);
