@@ -16,6 +16,8 @@
 #include "editing/region_editor.h"
 #include "editing/public_editor.h"
 #include "editing/region_view.h"
+#include "editing/route_time_axis_view.h"
+#include "editing/stream_view.h"
 #include "editing/time_axis_view.h"
 
 using namespace Temporal;
@@ -118,6 +120,12 @@ RegionView::region_changed (ZELT::PropertyChange const& what)
 		region_resized (what);
 		region_sync_changed ();
 		update_cue_markers ();
+		/* where this region lies decides which overlaid names it covers */
+		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (&trackview)) {
+			if (StreamView* sv = rtv->view ()) {
+				sv->update_name_limits ();
+			}
+		}
 	}
 	if (what.contains (VELMOR::Properties::muted)) {
 		region_muted ();

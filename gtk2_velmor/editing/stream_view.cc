@@ -332,6 +332,7 @@ StreamView::set_layer_display (LayerDisplay d)
 	}
 	update_contents_height ();
 	update_coverage_frame ();
+	update_name_limits ();
 }
 
 double
@@ -411,6 +412,34 @@ StreamView::layer_regions ()
 	}
 	for (RegionView* rv : copy) {
 		rv->get_canvas_group ()->raise_to_top ();
+	}
+	update_name_limits ();
+}
+
+void
+StreamView::update_name_limits ()
+{
+	for (RegionView* rv : _region_views) {
+		samplepos_t limit = -1;
+		if (_layer_display == Overlaid) {
+			std::shared_ptr<VELMOR::Region> const r = rv->region ();
+			const samplepos_t s0 = r->position_sample ();
+			const samplepos_t e0 = s0 + r->length_samples ();
+			for (RegionView* above : _region_views) {
+				std::shared_ptr<VELMOR::Region> const o = above->region ();
+				if (above == rv || o->layer () <= r->layer ()) {
+					continue;
+				}
+				const samplepos_t os = o->position_sample ();
+				const samplepos_t oe = os + o->length_samples ();
+				if (oe <= s0 || os >= e0) {
+					continue;
+				}
+				const samplepos_t from = std::max (os, s0);
+				limit = limit < 0 ? from : std::min (limit, from);
+			}
+		}
+		rv->set_name_limit (limit);
 	}
 }
 

@@ -86,6 +86,9 @@ public:
 	void apply_color (uint32_t, ColorTarget);
 	void update_contents_height ();
 	void layer_regions ();
+	/* overlaid, a region's name stops where a region above it begins to
+	 * cover it, so that names of stacked regions never run into each other */
+	void update_name_limits ();
 
 	/* the recording boxes (one per capture pass) */
 	struct RecBoxInfo {

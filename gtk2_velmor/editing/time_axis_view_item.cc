@@ -194,12 +194,30 @@ TimeAxisViewItem::manage_name_text ()
 		return;
 	}
 	/* the text is laid out again only when its room changes what shows */
-	const double room = std::max (0.0, _width - NAME_X_OFFSET - 2);
+	double room = std::max (0.0, _width - NAME_X_OFFSET - 2);
+	if (_name_limit >= 0 && samples_per_pixel > 0) {
+		const double to_limit = std::floor ((double) (_name_limit - _position.samples ()) / samples_per_pixel) - NAME_X_OFFSET - 2;
+		room = std::max (0.0, std::min (room, to_limit));
+	}
+	if (room < 1) {
+		name_text->hide ();
+		return;
+	}
 	const double clamp = room >= name_text_width ? name_text_width : room;
 	if (clamp != name_text->clamped_width ()) {
 		name_text->clamp_width (clamp);
 	}
 	name_text->show ();
+}
+
+void
+TimeAxisViewItem::set_name_limit (samplepos_t s)
+{
+	if (s == _name_limit) {
+		return;
+	}
+	_name_limit = s;
+	manage_name_text ();
 }
 
 void

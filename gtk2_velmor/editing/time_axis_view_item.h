@@ -72,6 +72,10 @@ public:
 	VelmorCanvas::Rectangle* get_canvas_frame () const { return frame; }
 	VelmorCanvas::Rectangle* get_name_highlight () const { return name_highlight; }
 	VelmorCanvas::Text* get_name_text_item () const { return name_text; }
+	/* the timeline sample from which an item drawn above covers this one's
+	 * name (the name stops there, or hides when that is its start); -1 for none */
+	void set_name_limit (Temporal::samplepos_t);
+	Temporal::samplepos_t name_limit () const { return _name_limit; }
 
 	void set_dragging (bool yn) { _dragging = yn; }
 	bool dragging () const { return _dragging; }
@@ -103,6 +107,7 @@ protected:
 	double _height;
 	double _width;
 	int name_text_width;
+	Temporal::samplepos_t _name_limit = -1;
 
 	VelmorCanvas::Container* group;
 	VelmorCanvas::Rectangle* frame;

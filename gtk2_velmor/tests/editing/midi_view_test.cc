@@ -44,6 +44,8 @@
 #include "canvas/flag.h"
 #include "canvas/note.h"
 #include "canvas/rect_set.h"
+#include "canvas/rectangle.h"
+#include "canvas/text.h"
 
 #include "app/velmor_ui.h"
 #include "config/ui_config.h"
@@ -322,6 +324,66 @@ TEST_F (MidiViewTest, NotesShorterThanAPixelAreOnePixelWide)
 	EXPECT_GT (under_a_pixel, 0);
 	editor ()->temporal_zoom (zoom);
 	EXPECT_TRUE (program_fixture::wait_for ([mrv, zoom] { return mrv->get_samples_per_pixel () == zoom; }, 5000));
+}
+
+/* Overlaid, a short region laid over the start of a long one of the same
+ * colour: the long one's name must not run on past the short one's end, where
+ * it would read as one word with the short one's cut name. A region above
+ * that begins after the name leaves it whole, and stacked lanes never cut. */
+TEST_F (MidiViewTest, OverlaidNamesStopUnderTheRegionAbove)
+{
+	row->set_layer_display (StreamView::Overlaid);
+	std::shared_ptr<VELMOR::MidiRegion> lower = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 48000, Beats (16, 0));
+	lower->set_name ("bravo");
+	std::shared_ptr<VELMOR::MidiRegion> upper = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 64, 100 } }, 60000, Beats (3, 0));
+	upper->set_name ("charlie");
+	MidiRegionView* lv = view_of (lower);
+	MidiRegionView* uv = view_of (upper);
+	ASSERT_TRUE (lv && uv);
+	ASSERT_GT (upper->layer (), lower->layer ());
+	program_fixture::iterate_for (50);
+
+	/* the band of the names, from the upper region's end onwards */
+	VelmorCanvas::Rectangle* uf = uv->get_canvas_frame ();
+	ASSERT_TRUE (uf);
+	const VelmorCanvas::Duple end = uf->item_to_window (VelmorCanvas::Duple (uf->x1 (), 0));
+	const int left = (int) end.x + 2, right = left + 60;
+	const int top = (int) end.y + 1, bottom = top + TimeAxisViewItem::NAME_HEIGHT + 4;
+	/* how many pixels of the band the lower region's name changes there */
+	auto ink_after_upper = [&] {
+		VelmorCanvas::Text* name = lv->get_name_text_item ();
+		const bool shown = name->visible ();
+		Cairo::RefPtr<Cairo::ImageSurface> with = editor_test::render (*editor ()->get_canvas (), right + 10, bottom + 10);
+		name->hide ();
+		Cairo::RefPtr<Cairo::ImageSurface> without = editor_test::render (*editor ()->get_canvas (), right + 10, bottom + 10);
+		if (shown) {
+			name->show ();
+		}
+		int n = 0;
+		for (int x = left; x < right; ++x) {
+			for (int y = top; y < bottom; ++y) {
+				n += editor_test::rgb_at (with, x, y) != editor_test::rgb_at (without, x, y);
+			}
+		}
+		return n;
+	};
+	EXPECT_EQ (lv->name_limit (), upper->position_sample ());
+	EXPECT_EQ (uv->name_limit (), -1);
+	EXPECT_EQ (ink_after_upper (), 0) << "the lower region's name shows past the upper one";
+	EXPECT_TRUE (uv->get_name_text_item ()->visible ());
+
+	/* the region above moved well past the lower one's name: the name is whole */
+	upper->set_position (timepos_t (lower->position_sample () + 48000 * 6));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return lv->name_limit () == upper->position_sample (); }, 5000));
+	EXPECT_TRUE (lv->get_name_text_item ()->visible ());
+	const double overlaid_width = lv->get_name_text_item ()->clamped_width ();
+
+	row->set_layer_display (StreamView::Stacked);
+	EXPECT_EQ (lv->name_limit (), -1);
+	EXPECT_TRUE (lv->get_name_text_item ()->visible ());
+	EXPECT_DOUBLE_EQ (lv->get_name_text_item ()->clamped_width (), overlaid_width);
+	row->set_layer_display (StreamView::Overlaid);
+	EXPECT_EQ (lv->name_limit (), upper->position_sample ());
 }
 
 /* Under a tempo map with changes of tempo inside the regions, every note of
