@@ -9,7 +9,10 @@
 #include "fixture.h"
 
 #include "velmor/config/rc_configuration.h"
+#include "velmor/mixer/amp.h"
+#include "velmor/mixer/io.h"
 #include "velmor/mixer/route.h"
+#include "velmor/mixer/send.h"
 #include "velmor/mixer/track.h"
 #include "velmor/process/processor.h"
 
@@ -137,4 +140,49 @@ TEST_F (RouteReconfigureTest, NoProcessorIsReconfiguredUnderARunningCycle)
 		c.change (*_track, 0);
 		EXPECT_NEAR (settled_peak (0), _sounding, 0.01f) << c.what;
 	}
+}
+
+TEST_F (RouteReconfigureTest, ASendFollowsItsTargetsInputsUnderThePause)
+{
+	RouteList busses = _session->new_audio_route (2, 2, nullptr, 1, "FX", PresentationInfo::AudioBus, PresentationInfo::max_order);
+	ASSERT_EQ (busses.size (), 1u);
+	std::shared_ptr<Route> bus = busses.front ();
+	ASSERT_EQ (_track->add_aux_send (bus, std::shared_ptr<Processor> ()), 0);
+	std::shared_ptr<InternalSend> send = _track->internal_send_for (bus);
+	ASSERT_TRUE (send);
+	/* the track reaches the master directly and through the bus */
+	const float sounding = settled_peak (0);
+	ASSERT_GT (sounding, _sounding * 1.5f);
+	/* the send's level stage takes the bus's channels */
+	ZELT::ScopedConnection watch;
+	uint64_t reconfigured = 0;
+	uint64_t under_a_cycle = 0;
+	send->amp ()->ConfigurationChanged.connect_same_thread (watch, [this, &reconfigured, &under_a_cycle] (ChanCount, ChanCount) {
+		++reconfigured;
+		/* while the change lasts, no cycle may come into the chain */
+		const uint64_t cycles = _dummy->cycle_count ();
+		for (uint64_t i = 0; i < 100000000 && _dummy->cycle_count () < cycles + 2; ++i) {
+			if (_probe->in_run ()) {
+				++under_a_cycle;
+				return;
+			}
+		}
+	});
+
+	const uint64_t runs = _probe->runs ();
+	for (uint64_t i = 0; i < 300; ++i) {
+		meet_a_cycle ();
+		if (i & 1) {
+			ASSERT_EQ (bus->input ()->add_port ("", nullptr, DataType::AUDIO), 0);
+		} else {
+			ASSERT_EQ (bus->input ()->remove_port (bus->input ()->audio (1), nullptr), 0);
+		}
+	}
+	EXPECT_GT (_probe->runs (), runs) << "the chain stopped running";
+	EXPECT_EQ (under_a_cycle, 0u) << "the send was reconfigured under a cycle";
+	/* the send followed every change of the bus's channels */
+	EXPECT_GE (reconfigured, 300u);
+	ASSERT_EQ (bus->n_inputs ().n_audio (), 2u);
+	EXPECT_EQ (send->amp ()->input_streams ().n_audio (), 2u);
+	EXPECT_NEAR (settled_peak (0), sounding, 0.01f);
 }

@@ -248,3 +248,50 @@ TEST_F (RegionFxTest, EachReaderHearsTheEffectsAsIfItReadAlone)
 		EXPECT_NEAR (db (p) - db (0.25f), 12.f, 0.3f);
 	}
 }
+
+/* A new state for the effect (undo, a preset) reaches every reader's instances: both
+ * readers hear the new setting at once. */
+TEST_F (RegionFxTest, EveryReaderFollowsANewState)
+{
+	std::shared_ptr<AudioRegion> shared = std::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (_region, false));
+	std::shared_ptr<RegionFxPlugin> fx = bell (12);
+	ASSERT_TRUE (shared && shared->add_plugin (fx));
+	const samplecnt_t block = 4096;
+	auto read_peak = [&] (samplepos_t offset) {
+		std::vector<Sample> out (block), mix (block), g (block);
+		Sample* o = out.data ();
+		shared->read_channels_at (&o, 0, 1, mix.data (), g.data (), shared->position_sample () + offset, block);
+		float p = 0;
+		for (samplecnt_t i = block / 2; i < block; ++i) p = std::max (p, std::fabs (out[i]));
+		return p;
+	};
+	/* two readers, each on instances of its own */
+	float before[2];
+	std::thread other ([&] { before[1] = read_peak (40000); });
+	other.join ();
+	before[0] = read_peak (0);
+	for (float p : before) {
+		EXPECT_NEAR (db (p) - db (0.25f), 12.f, 0.3f);
+	}
+	/* the state of a flat bell, whole and as the plug-in's own state alone */
+	for (bool whole : { true, false }) {
+		std::shared_ptr<RegionFxPlugin> flat = bell (whole ? 0 : -6);
+		XMLNode& st = flat->get_state ();
+		if (!whole) {
+			st.remove_nodes_and_delete ("Port");
+		}
+		ASSERT_EQ (fx->set_state (st, ZELT::Stateful::current_state_version), 0);
+		delete &st;
+		const float want = whole ? 0.f : -6.f;
+		EXPECT_NEAR (gain (fx)->get_value (), want, 1e-3);
+		float after[2];
+		const samplepos_t at = whole ? block : 2 * block;
+		after[0] = read_peak (at);
+		std::thread again ([&] { after[1] = read_peak (40000 + at); });
+		again.join ();
+		for (int k = 0; k < 2; ++k) {
+			EXPECT_NEAR (db (after[k]) - db (0.25f), want, 0.3f) << (k ? "the other reader" : "playback") << " kept the old setting"
+			                                                     << (whole ? "" : " (the plug-in's state alone)");
+		}
+	}
+}

@@ -290,7 +290,11 @@ InternalSend::use_target (std::shared_ptr<Route> sendto, bool update_name)
 		set_name (sendto->name ());
 	}
 	sendto->DropReferences.connect_same_thread (_target_connections, [this] () { send_to_going_away (); });
-	sendto->input ()->changed.connect_same_thread (_target_connections, [this] (IOChange, void*) { target_io_changed (); });
+	sendto->input ()->changed.connect_same_thread (_target_connections, [this] (IOChange c, void*) {
+		if (c.type & IOChange::ConfigurationChanged) {
+			target_inputs_changed ();
+		}
+	});
 	target_io_changed ();
 	return 0;
 }
@@ -300,6 +304,18 @@ InternalSend::target_io_changed ()
 {
 	if (_configured) {
 		configure_io (_configured_input, _configured_output);
+	}
+}
+
+void
+InternalSend::target_inputs_changed ()
+{
+	/* the sending route's cycle may be running this send: its route sizes the chain
+	 * again, pausing it meanwhile */
+	if (Route* r = dynamic_cast<Route*> (owner ())) {
+		r->configure_processors (nullptr);
+	} else {
+		target_io_changed ();
 	}
 }
 

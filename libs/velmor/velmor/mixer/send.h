@@ -110,6 +110,7 @@ public:
 protected:
 	int use_target (std::shared_ptr<Route>, bool update_name = true);
 	void target_io_changed ();
+	void target_inputs_changed ();
 	/* Process thread: nothing from this send in this cycle. */
 	void no_output () { _has_output = false; }
 	/* Process thread: the mix buffers hold this cycle's output for the target. */

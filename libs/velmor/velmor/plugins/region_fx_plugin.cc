@@ -1,3 +1,4 @@
+#include <functional>
 #include <algorithm>
 #include <thread>
 
@@ -386,9 +387,22 @@ RegionFxPlugin::set_state (XMLNode const& node, int version)
 		}
 		make_controls (_session, *this);
 	}
-	if (XMLNode const* ps = node.child (_plugins.front ()->get_state_node_name ().c_str ())) {
+	/* every reader's instances take the state, not only the effect's own */
+	auto each_instance = [this] (std::function<void (Plugin&)> const& f) {
 		for (auto const& p : _plugins) {
-			p->set_state (*ps, version);
+			f (*p);
+		}
+		for (size_t i = 1; i < _streams.size (); ++i) {
+			for (auto const& p : _streams[i].plugins) {
+				f (*p);
+			}
+		}
+	};
+	if (XMLNode const* ps = node.child (_plugins.front ()->get_state_node_name ().c_str ())) {
+		each_instance ([&] (Plugin& p) { p.set_state (*ps, version); });
+		/* the controls follow what the state set: the readers' copies take their values */
+		for (auto const& pc : _plugin_controls) {
+			pc.second->follow_plugin (_plugins.front ()->get_parameter (pc.first));
 		}
 	}
 	for (auto const* c : node.children ("Port")) {
@@ -399,9 +413,8 @@ RegionFxPlugin::set_state (XMLNode const& node, int version)
 		if (i == _plugin_controls.end ()) continue;
 		if (c->get_property ("value", v)) {
 			i->second->follow_plugin (v);
-			for (auto const& p : _plugins) {
-				p->set_parameter (port, (float) i->second->get_value ());
-			}
+			const float now = (float) i->second->get_value ();
+			each_instance ([&] (Plugin& p) { p.set_parameter (port, now); });
 		}
 		if (XMLNode const* l = c->child ("AutomationList")) {
 			if (i->second->alist ()) {
