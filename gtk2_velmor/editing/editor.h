@@ -781,6 +781,35 @@ public:
 	/* What those menus run. */
 	void play_from_start ();
 	void play_from_edit_point ();
+	/* the playhead and the selected marker moved by region boundaries and
+	 * points, the time selection, the mouse and each other
+	 * (editor_navigation_actions.cc); none of them makes an undo step */
+	bool get_edit_op_range (Temporal::timepos_t& start, Temporal::timepos_t& end) const;
+	Temporal::timepos_t find_next_region_boundary (Temporal::timepos_t const& pos, int dir, TrackViewList const& tracks);
+	std::shared_ptr<VELMOR::Region> find_next_region (Temporal::timepos_t const& pos, VELMOR::RegionPoint, int dir, TrackViewList const& tracks,
+	                                                  TimeAxisView** found_row = 0);
+	Temporal::timepos_t get_region_boundary (Temporal::timepos_t const& pos, int dir, bool use_selected_tracks, bool onscreen_only);
+	void cursor_to_next_region_boundary (bool use_selected_tracks) { cursor_to_region_boundary (use_selected_tracks, 1); }
+	void cursor_to_previous_region_boundary (bool use_selected_tracks) { cursor_to_region_boundary (use_selected_tracks, -1); }
+	void cursor_to_next_region_point (EditorCursor* c, VELMOR::RegionPoint p) { cursor_to_region_point (c, p, 1); }
+	void cursor_to_previous_region_point (EditorCursor* c, VELMOR::RegionPoint p) { cursor_to_region_point (c, p, -1); }
+	void cursor_to_selection_start (EditorCursor* c) { cursor_to_selection_edge (c, false); }
+	void cursor_to_selection_end (EditorCursor* c) { cursor_to_selection_edge (c, true); }
+	void selected_marker_to_next_region_boundary (bool use_selected_tracks) { selected_marker_to_region_boundary (use_selected_tracks, 1); }
+	void selected_marker_to_previous_region_boundary (bool use_selected_tracks) { selected_marker_to_region_boundary (use_selected_tracks, -1); }
+	void selected_marker_to_next_region_point (VELMOR::RegionPoint p) { selected_marker_to_region_point (p, 1); }
+	void selected_marker_to_previous_region_point (VELMOR::RegionPoint p) { selected_marker_to_region_point (p, -1); }
+	void selected_marker_to_selection_start () { selected_marker_to_selection_edge (false); }
+	void selected_marker_to_selection_end () { selected_marker_to_selection_edge (true); }
+	void move_range_selection_start_or_end_to_region_boundary (bool end_edge, bool forward);
+	void scroll_playhead (bool forward);
+	void cursor_align (bool playhead_to_edit);
+	void set_playhead_cursor ();
+	void set_edit_point ();
+	void scroll_tracks_up ();
+	void scroll_tracks_down ();
+	void play_from_edit_point_and_return ();
+	void play_edit_range ();
 	void play_selected_region ();
 	void set_loop_from_region (bool play);
 	void set_loop_from_selection (bool play);
@@ -1345,6 +1374,15 @@ private:
 	Temporal::timepos_t _last_paste_pos = Temporal::timepos_t::max (Temporal::AudioTime);
 	/* the region operations' actions, targets and edit position */
 	void register_region_actions ();
+	void register_navigation_actions ();
+	void cursor_to_region_boundary (bool use_selected_tracks, int dir);
+	void cursor_to_region_point (EditorCursor*, VELMOR::RegionPoint, int dir);
+	void cursor_to_selection_edge (EditorCursor*, bool end);
+	void selected_marker_to_region_boundary (bool use_selected_tracks, int dir);
+	void selected_marker_to_region_point (VELMOR::RegionPoint, int dir);
+	void selected_marker_to_selection_edge (bool end);
+	VELMOR::Location* first_selected_marker_location () const;
+	void locate_cursor (EditorCursor*, samplepos_t);
 	void register_track_command_actions ();
 	void register_view_actions ();
 	void register_section_actions ();

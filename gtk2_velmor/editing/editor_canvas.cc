@@ -287,6 +287,7 @@ Editor::register_actions ()
 		          sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), n));
 	}
 	register_region_actions ();
+	register_navigation_actions ();
 	register_track_command_actions ();
 	register_view_actions ();
 	register_row_toggle_actions ();

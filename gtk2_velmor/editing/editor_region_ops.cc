@@ -617,11 +617,10 @@ Editor::crop_regions_to (timepos_t const& start, timepos_t const& end)
 void
 Editor::crop_region ()
 {
-	if (!selection->time.empty ()) {
-		crop_regions_to (selection->time.start_time (), selection->time.end_time ());
-	} else if (_session && _session->locations ()->auto_loop_location ()) {
-		VELMOR::Location* loop = _session->locations ()->auto_loop_location ();
-		crop_regions_to (loop->start (), loop->end ());
+	/* the edit range only: without one nothing is cropped */
+	timepos_t start, end;
+	if (get_edit_op_range (start, end)) {
+		crop_regions_to (start, end);
 	}
 }
 
