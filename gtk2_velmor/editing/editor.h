@@ -786,6 +786,35 @@ public:
 	/* What those menus run. */
 	void play_from_start ();
 	void play_from_edit_point ();
+	/* the playhead and the selected marker moved by region boundaries and
+	 * points, the time selection, the mouse and each other
+	 * (editor_navigation_actions.cc); none of them makes an undo step */
+	bool get_edit_op_range (Temporal::timepos_t& start, Temporal::timepos_t& end) const;
+	Temporal::timepos_t find_next_region_boundary (Temporal::timepos_t const& pos, int dir, TrackViewList const& tracks);
+	std::shared_ptr<VELMOR::Region> find_next_region (Temporal::timepos_t const& pos, VELMOR::RegionPoint, int dir, TrackViewList const& tracks,
+	                                                  TimeAxisView** found_row = 0);
+	Temporal::timepos_t get_region_boundary (Temporal::timepos_t const& pos, int dir, bool use_selected_tracks, bool onscreen_only);
+	void cursor_to_next_region_boundary (bool use_selected_tracks) { cursor_to_region_boundary (use_selected_tracks, 1); }
+	void cursor_to_previous_region_boundary (bool use_selected_tracks) { cursor_to_region_boundary (use_selected_tracks, -1); }
+	void cursor_to_next_region_point (EditorCursor* c, VELMOR::RegionPoint p) { cursor_to_region_point (c, p, 1); }
+	void cursor_to_previous_region_point (EditorCursor* c, VELMOR::RegionPoint p) { cursor_to_region_point (c, p, -1); }
+	void cursor_to_selection_start (EditorCursor* c) { cursor_to_selection_edge (c, false); }
+	void cursor_to_selection_end (EditorCursor* c) { cursor_to_selection_edge (c, true); }
+	void selected_marker_to_next_region_boundary (bool use_selected_tracks) { selected_marker_to_region_boundary (use_selected_tracks, 1); }
+	void selected_marker_to_previous_region_boundary (bool use_selected_tracks) { selected_marker_to_region_boundary (use_selected_tracks, -1); }
+	void selected_marker_to_next_region_point (VELMOR::RegionPoint p) { selected_marker_to_region_point (p, 1); }
+	void selected_marker_to_previous_region_point (VELMOR::RegionPoint p) { selected_marker_to_region_point (p, -1); }
+	void selected_marker_to_selection_start () { selected_marker_to_selection_edge (false); }
+	void selected_marker_to_selection_end () { selected_marker_to_selection_edge (true); }
+	void move_range_selection_start_or_end_to_region_boundary (bool end_edge, bool forward);
+	void scroll_playhead (bool forward);
+	void cursor_align (bool playhead_to_edit);
+	void set_playhead_cursor ();
+	void set_edit_point ();
+	void scroll_tracks_up ();
+	void scroll_tracks_down ();
+	void play_from_edit_point_and_return ();
+	void play_edit_range ();
 	void play_selected_region ();
 	void set_loop_from_region (bool play);
 	void set_loop_from_selection (bool play);
@@ -798,10 +827,29 @@ public:
 	void set_selection_from_loop ();
 	void set_selection_from_punch ();
 	void set_selection_from_region ();
+	/* the location's span becomes the time selection, on every shown row when none is selected */
+	void set_selection_from_range (VELMOR::Location&);
+	void use_range_tool_for_selection ();
 	void select_all_selectables_using_time_selection ();
 	/* every region on the shown rows among `rows` with a sample in
 	 * [start, end) becomes the selection, one selection step */
 	void select_regions_touching (Temporal::timepos_t const& start, Temporal::timepos_t const& end, TrackViewList const& rows);
+	/* ---- selection and range commands (editor_selection_actions.cc) */
+	void select_all_selectables_using_punch ();
+	void select_all_selectables_using_loop ();
+	/* what overlaps the time selection (within false) or lies inside it
+	 * (true); only with the range tool or smart mode */
+	void select_all_selectables_between (bool within);
+	void select_range_between ();
+	/* the first shown row at the top of the visible rows becomes the track selection */
+	void select_topmost_track ();
+	/* steps punch-in, then punch-out, then neither, from the playhead */
+	void set_auto_punch_range ();
+	void separate_region_from_selection ();
+	void separate_region_from_punch ();
+	void separate_region_from_loop ();
+	/* fades the regions of the selected tracks in and out over the time selection */
+	void fade_range ();
 	void set_fade_active (AudioRegionView*, bool fade_in, bool yn);
 	void set_fade_shape (AudioRegionView*, bool fade_in, VELMOR::FadeShape);
 
@@ -959,6 +1007,24 @@ public:
 	SelectionMarker* selection_end_marker () const { return _selection_end_marker; }
 	VelmorCanvas::Container* selection_ruler_group () const { return _selection_ruler_group; }
 	void toggle_marker_lines ();
+	Glib::RefPtr<Gtk::ToggleAction> _show_marker_lines_action;
+
+	/* new (copy true: copied) playlists, one name and one playlist group
+	 * for all of them, each track one undo step */
+	void new_playlists_for_all_tracks (bool copy);
+	void new_playlists_for_selected_tracks (bool copy);
+	void new_playlists_for_armed_tracks (bool copy);
+	/* asks for the name of new playlists; false when cancelled */
+	bool stamp_new_playlist (std::string const& title, std::string& name, std::string& pgroup_id);
+	void new_playlists_for_rows (std::string const& title, bool copy, std::function<bool (RouteTimeAxisView&)> const& chosen);
+	/* the selected strips one place up or down in the presentation order,
+	 * as a block; nothing when one of them would leave the list */
+	void move_selected_tracks (bool up);
+	/* the selected rows (all rows without a selection) one height step
+	 * smaller (coarser) or larger */
+	void tav_zoom_step (bool coarser);
+	void group_selected_regions ();
+	void ungroup_selected_regions ();
 	/* the room each label has up to its neighbours */
 	void update_marker_labels ();
 	void update_loop_range_view ();
@@ -1350,10 +1416,22 @@ private:
 	Temporal::timepos_t _last_paste_pos = Temporal::timepos_t::max (Temporal::AudioTime);
 	/* the region operations' actions, targets and edit position */
 	void register_region_actions ();
+	void register_navigation_actions ();
+	void cursor_to_region_boundary (bool use_selected_tracks, int dir);
+	void cursor_to_region_point (EditorCursor*, VELMOR::RegionPoint, int dir);
+	void cursor_to_selection_edge (EditorCursor*, bool end);
+	void selected_marker_to_region_boundary (bool use_selected_tracks, int dir);
+	void selected_marker_to_region_point (VELMOR::RegionPoint, int dir);
+	void selected_marker_to_selection_edge (bool end);
+	VELMOR::Location* first_selected_marker_location () const;
+	void locate_cursor (EditorCursor*, samplepos_t);
 	void register_track_command_actions ();
 	void register_view_actions ();
 	void register_section_actions ();
+	void register_selection_actions ();
 	void register_row_toggle_actions ();
+	/* whole tracks and their playlists, region groups, row heights */
+	void register_track_actions ();
 	void set_rows_layer_display (int);
 	std::shared_ptr<Gtk::Dialog> _lock_dialog;
 	VelmorWidgets::VelmorButton* _lock_button = 0;

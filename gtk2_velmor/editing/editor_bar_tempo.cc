@@ -39,10 +39,11 @@ Editor::set_tempo_from_region ()
 void
 Editor::use_range_as_bar ()
 {
-	if (!_session || selection->time.empty ()) {
+	timepos_t start, end;
+	if (!_session || !get_edit_op_range (start, end)) {
 		return;
 	}
-	define_one_bar (selection->time.start_time (), selection->time.end_time (), _("range"));
+	define_one_bar (start, end, _("range"));
 }
 
 bool

@@ -287,10 +287,13 @@ Editor::register_actions ()
 		          sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), n));
 	}
 	register_region_actions ();
+	register_navigation_actions ();
 	register_track_command_actions ();
 	register_view_actions ();
 	register_row_toggle_actions ();
+	register_track_actions ();
 	register_section_actions ();
+	register_selection_actions ();
 	reg_sens (_editor_actions, "fit_all_tracks", _("Fit All Tracks"), sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), 0));
 
 	reg_sens (_editor_actions, "toggle-zoom", _("Toggle Zoom State"), sigc::mem_fun (*this, &Editor::swap_visual_state));

@@ -476,7 +476,7 @@ Editor::set_selection_from_loop ()
 		return;
 	}
 	if (Location* loc = _session->locations ()->auto_loop_location ()) {
-		selection->set (loc->start (), loc->end ());
+		set_selection_from_range (*loc);
 	}
 }
 
@@ -487,7 +487,30 @@ Editor::set_selection_from_punch ()
 		return;
 	}
 	if (Location* loc = _session->locations ()->auto_punch_location ()) {
-		selection->set (loc->start (), loc->end ());
+		set_selection_from_range (*loc);
+	}
+}
+
+void
+Editor::set_selection_from_range (Location& loc)
+{
+	begin_reversible_selection_op ("set selection from range");
+	selection->set (loc.start (), loc.end ());
+	/* a range on no row would show nowhere */
+	if (selection->tracks.empty ()) {
+		select_all_visible_lanes ();
+	}
+	commit_reversible_selection_op ();
+	use_range_tool_for_selection ();
+}
+
+void
+Editor::use_range_tool_for_selection ()
+{
+	/* the time selection is worked on with the range tool, unless smart
+	 * mode already gives it in the object tool */
+	if (!(get_smart_mode () && current_mouse_mode () == Editing::MouseObject)) {
+		set_mouse_mode (Editing::MouseRange, false);
 	}
 }
 
@@ -508,6 +531,7 @@ Editor::set_selection_from_region ()
 	}
 	selection->set (start, end);
 	selection->set (rows);
+	use_range_tool_for_selection ();
 }
 
 void

@@ -618,11 +618,10 @@ Editor::crop_regions_to (timepos_t const& start, timepos_t const& end)
 void
 Editor::crop_region ()
 {
-	if (!selection->time.empty ()) {
-		crop_regions_to (selection->time.start_time (), selection->time.end_time ());
-	} else if (_session && _session->locations ()->auto_loop_location ()) {
-		VELMOR::Location* loop = _session->locations ()->auto_loop_location ();
-		crop_regions_to (loop->start (), loop->end ());
+	/* the edit range only: without one nothing is cropped */
+	timepos_t start, end;
+	if (get_edit_op_range (start, end)) {
+		crop_regions_to (start, end);
 	}
 }
 
@@ -903,7 +902,9 @@ Editor::select_all_relative_to (timepos_t const& where, bool after)
 			}
 		}
 	}
+	begin_reversible_selection_op (after ? "select all after edit" : "select all before edit");
 	selection->set (v);
+	commit_reversible_selection_op ();
 }
 
 void

@@ -60,6 +60,7 @@ Editor::add_side_pane_state (XMLNode& node) const
 {
 	/* the side pane: shown or not, its page, its selectors, its width */
 	node.set_property (X_("show-editor-list"), ZELT::bool_to_string (editor_list_shown ()));
+	node.set_property (X_("show-marker-lines"), ZELT::bool_to_string (_show_marker_lines));
 	if (_editor_list_notebook) {
 		node.set_property (X_("editor-list-page"), ZELT::int32_to_string (_editor_list_notebook->get_current_page ()));
 		node.set_property (X_("editor-list-btn1"), ZELT::uint32_to_string (_editor_list_button1->index ()));
@@ -91,6 +92,11 @@ Editor::set_side_pane_state (XMLNode const& node)
 		/* both ways, so that the handler runs */
 		_show_editor_list_action->set_active (!yn);
 		_show_editor_list_action->set_active (yn);
+	}
+	bool lines = false;
+	if (node.get_property (X_("show-marker-lines"), s) && ZELT::string_to_bool (s, lines) && _show_marker_lines_action) {
+		/* the toggle's handler brings the lines along */
+		_show_marker_lines_action->set_active (lines);
 	}
 	if (_editor_list_notebook) {
 		uint32_t index;

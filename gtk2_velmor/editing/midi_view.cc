@@ -553,7 +553,8 @@ MidiView::region_update_sustained (Note* ev, RegionLayout const& l, double& x0, 
 		if (!_draw_whole_source && end > l.end) {
 			end = l.end;
 		}
-		x1 = std::max (1.0, l.x_of (end));
+		/* a note is never narrower than one pixel, however far out the zoom is */
+		x1 = std::max (x0 + 1, l.x_of (end));
 	}
 	const double nh = _background.note_height ();
 	y1 = std::min (y0 + std::max (std::floor (nh) - 1, 1.0), (double) _background.contents_height ());

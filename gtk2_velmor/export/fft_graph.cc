@@ -11,6 +11,7 @@
 
 #include "editing/public_editor.h"
 #include "export/analysis_window.h"
+#include "export/fft.h"
 #include "export/fft_graph.h"
 #include "export/fft_result.h"
 
@@ -69,16 +70,7 @@ FFTGraph::setWindowSize_internal (int ws)
 	_window_size = ws;
 	_bins = ws / 2;
 
-	if (_plan) {
-		ZELT::Mutex::Lock lm (VELMOR::fft_planner_lock);
-		fftwf_destroy_plan (_plan);
-		_plan = nullptr;
-	}
-	fftwf_free (_fft_in);
-	fftwf_free (_fft_out);
-	_fft_in = _fft_out = nullptr;
-	delete[] _hann;
-	_hann = nullptr;
+	_fft.reset ();
 	delete[] _bin_x;
 	_bin_x = nullptr;
 
@@ -86,23 +78,8 @@ FFTGraph::setWindowSize_internal (int ws)
 		return;
 	}
 
-	_fft_in = (float*) fftwf_malloc (sizeof (float) * ws);
-	_fft_out = (float*) fftwf_malloc (sizeof (float) * ws);
-	_hann = new float[ws];
-	double sum = 0.0;
-	for (int i = 0; i < ws; ++i) {
-		_hann[i] = 0.5f - (float) (0.5 * std::cos (2.0 * M_PI * (double) (float) i / (double) (float) ws));
-		sum += _hann[i];
-	}
-	/* a sine of amplitude 1 centred on a bin then has power 1 (0 dBFS) there */
-	const double scale = 2.0 / sum;
-	for (int i = 0; i < ws; ++i) {
-		_hann[i] = (float) (_hann[i] * scale);
-	}
+	_fft.reset (new GTKVelmor::FFT ((uint32_t) ws));
 	_bin_x = new int[_bins] ();
-
-	ZELT::Mutex::Lock lm (VELMOR::fft_planner_lock);
-	_plan = fftwf_plan_r2r_1d (ws, _fft_in, _fft_out, FFTW_R2HC, FFTW_MEASURE);
 }
 
 FFTResult*

@@ -11,15 +11,18 @@
  * picture; an expose copies it and adds the readout. GUI thread only; the
  * analysis window's track-list lock is held while the list is read. */
 
-#include <fftw3.h>
-
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
 #include <gdkmm/color.h>
 #include <gtkmm/drawingarea.h>
 #include <pangomm/layout.h>
 
+#include <memory>
 #include <string>
+
+namespace GTKVelmor {
+class FFT;
+}
 
 class AnalysisWindow;
 class FFTResult;
@@ -50,11 +53,8 @@ public:
 	bool show_normalized = false;
 	bool show_proportional = false;
 
-	/* what the results use: the transform's buffers, the window (summing to 2) and the transform */
-	float* fft_in () const { return _fft_in; }
-	float* fft_out () const { return _fft_out; }
-	float const* hann () const { return _hann; }
-	void execute () { fftwf_execute (_plan); }
+	/* the transform the results use (null below a window size of 2) */
+	GTKVelmor::FFT* fft () const { return _fft.get (); }
 
 	/* the off-screen picture (null before the first allocation), the
 	 * plot's offset and the x offset of a bin inside it */
@@ -93,10 +93,7 @@ private:
 	Glib::RefPtr<Pango::Layout> _layout;
 	Cairo::RefPtr<Cairo::ImageSurface> _surface;
 	AnalysisWindow* _analysis_window = nullptr;
-	fftwf_plan _plan = nullptr;
-	float* _fft_out = nullptr;
-	float* _fft_in = nullptr;
-	float* _hann = nullptr;
+	std::unique_ptr<GTKVelmor::FFT> _fft;
 	int* _bin_x = nullptr;
 	float _min_freq = 0.f;
 	float _max_freq = 0.f;

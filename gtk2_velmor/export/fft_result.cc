@@ -2,6 +2,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "export/fft.h"
 #include "export/fft_graph.h"
 #include "export/fft_result.h"
 
@@ -30,14 +31,12 @@ FFTResult::analyzeWindow (float* data)
 	if (_bins < 2 || (uint32_t) _graph->window_size () != _window_size) {
 		return;
 	}
-	float* in = _graph->fft_in ();
-	float* out = _graph->fft_out ();
-	float const* hann = _graph->hann ();
-	const uint32_t n = _window_size;
-	for (uint32_t i = 0; i < n; ++i) {
-		in[i] = data[i] * hann[i];
+	GTKVelmor::FFT* fft = _graph->fft ();
+	if (!fft) {
+		return;
 	}
-	_graph->execute ();
+	fft->reset ();
+	fft->analyze (data, GTKVelmor::FFT::HANN);
 
 	auto take = [this] (uint32_t k, float p) {
 		_average[k] += p;
@@ -48,9 +47,10 @@ FFTResult::analyzeWindow (float* data)
 			_maximum[k] = p;
 		}
 	};
-	take (0, out[0] * out[0]);
-	for (uint32_t k = 1; k + 2 <= _bins; ++k) {
-		take (k, out[k] * out[k] + out[n - k] * out[n - k]);
+	/* the transform's window sums to 1; a sine of amplitude 1 centred on a
+	 * bin has power 1 (0 dBFS) there with a window summing to 2, hence 4 */
+	for (uint32_t k = 0; k + 2 <= _bins; ++k) {
+		take (k, 4.f * fft->power_at (k));
 	}
 	++_windows;
 }

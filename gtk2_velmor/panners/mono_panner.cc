@@ -13,6 +13,7 @@
 #include "velmor/mixer/panner.h"
 #include "velmor/mixer/panner_shell.h"
 
+#include "zedor2ezu/colors.h"
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
 
@@ -30,25 +31,8 @@ bool MonoPanner::have_colors = false;
 Pango::AttrList MonoPanner::panner_font_attributes;
 bool MonoPanner::have_font = false;
 
-namespace {
-
-void
-set_source (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t c)
-{
-	cr->set_source_rgba (((c >> 24) & 0xff) / 255.0, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0);
-}
-
-bool
-ends_with (std::string const& s, std::string const& tail)
-{
-	return s.size () >= tail.size () && s.compare (s.size () - tail.size (), tail.size (), tail) == 0;
-}
-
-} // namespace
-
 MonoPanner::MonoPanner (std::shared_ptr<PannerShell> shell)
-	: PannerInterface (shell->panner ())
-	, _panner_shell (shell)
+	: PannerInterface (shell)
 	, _last_x (0)
 	, _detent_travel (0)
 	, _in_detent (false)
@@ -69,16 +53,15 @@ MonoPanner::MonoPanner (std::shared_ptr<PannerShell> shell)
 	}
 
 	connect_control ();
-	_panner_shell->Changed.connect (_shell_connections, ZELT::invalidator (*this), [this] () { bypass_handler (); }, gui_loop ());
 	_panner_shell->PannableChanged.connect (_shell_connections, ZELT::invalidator (*this), [this] () { pannable_handler (); }, gui_loop ());
-	_color_connection = UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &MonoPanner::color_handler));
 
 	set_tooltip ();
 }
 
 MonoPanner::~MonoPanner ()
 {
-	_color_connection.disconnect ();
+	/* the pannable handler is ours: no later change may reach it */
+	_shell_connections.drop_connections ();
 }
 
 void
@@ -100,18 +83,6 @@ MonoPanner::set_colors ()
 	colors.position_fill = ui.color_mod ("mono panner position fill", "mono panner position fill");
 	colors.send_background = ui.color ("send bg");
 	colors.send_position_fill = ui.color ("send pan");
-}
-
-bool
-MonoPanner::bypassed () const
-{
-	return _panner_shell->bypassed ();
-}
-
-bool
-MonoPanner::linked () const
-{
-	return _panner_shell->is_send () && _panner_shell->is_linked_to_route ();
 }
 
 void
@@ -140,12 +111,6 @@ MonoPanner::editor ()
 }
 
 void
-MonoPanner::bypass_handler ()
-{
-	queue_draw ();
-}
-
-void
 MonoPanner::pannable_handler ()
 {
 	_control_connections.drop_connections ();
@@ -156,10 +121,9 @@ MonoPanner::pannable_handler ()
 }
 
 void
-MonoPanner::color_handler ()
+MonoPanner::reload_colors ()
 {
 	set_colors ();
-	queue_draw ();
 }
 
 bool
@@ -191,7 +155,7 @@ MonoPanner::on_expose_event (GdkEventExpose*)
 		position_fill = 0xa0a0a0ff;
 	}
 
-	set_source (cr, background);
+	Zedor2ezu::set_source_rgba (cr, background);
 	cr->rectangle (0, 0, width, height);
 	cr->fill ();
 
@@ -206,7 +170,7 @@ MonoPanner::on_expose_event (GdkEventExpose*)
 	int const box_bottom = box_y + box;
 	double const centre_x = arrow / 2 + usable / 2;
 
-	set_source (cr, outline);
+	Zedor2ezu::set_source_rgba (cr, outline);
 	cr->set_line_width (1);
 	cr->move_to (centre_x, 0);
 	cr->line_to (centre_x, height);
@@ -220,19 +184,19 @@ MonoPanner::on_expose_event (GdkEventExpose*)
 		int tw, th;
 		layout->get_pixel_size (tw, th);
 		cr->move_to (rint (centre - tw / 2), top + box - th / 2);
-		set_source (cr, text);
+		Zedor2ezu::set_source_rgba (cr, text);
 		layout->show_in_cairo_context (cr);
 	};
 	Zedor2ezu::rounded_left_half_rectangle (cr, arrow / 2 + 0.5, box_y, box, box, radius);
-	set_source (cr, fill);
+	Zedor2ezu::set_source_rgba (cr, fill);
 	cr->fill_preserve ();
-	set_source (cr, outline);
+	Zedor2ezu::set_source_rgba (cr, outline);
 	cr->stroke ();
 	label (cx, "Panner|L");
 	Zedor2ezu::rounded_right_half_rectangle (cr, width - cx - box / 2 + 0.5, box_y, box, box, radius);
-	set_source (cr, fill);
+	Zedor2ezu::set_source_rgba (cr, fill);
 	cr->fill_preserve ();
-	set_source (cr, outline);
+	Zedor2ezu::set_source_rgba (cr, outline);
 	cr->stroke ();
 	label (width - cx, "Panner|R");
 
@@ -247,12 +211,12 @@ MonoPanner::on_expose_event (GdkEventExpose*)
 		cr->line_to (xr, box_y);
 		cr->line_to (xr, box_bottom);
 		cr->close_path ();
-		set_source (cr, fill);
+		Zedor2ezu::set_source_rgba (cr, fill);
 		cr->fill_preserve ();
-		set_source (cr, outline);
+		Zedor2ezu::set_source_rgba (cr, outline);
 		cr->stroke ();
 	} else {
-		set_source (cr, outline);
+		Zedor2ezu::set_source_rgba (cr, outline);
 		cr->move_to (xl, box_y);
 		cr->line_to (xr, box_y);
 		cr->move_to (xl, box_bottom);
@@ -269,15 +233,15 @@ MonoPanner::on_expose_event (GdkEventExpose*)
 	cr->line_to (pos_x - arrow / 2, top);
 	cr->rel_line_to (0, -arrow);
 	cr->close_path ();
-	set_source (cr, position_outline);
+	Zedor2ezu::set_source_rgba (cr, position_outline);
 	cr->stroke_preserve ();
-	set_source (cr, position_fill);
+	Zedor2ezu::set_source_rgba (cr, position_fill);
 	cr->fill ();
 
 	cr->set_line_width (1);
 	cr->move_to (pos_x, top + 1 + 4 * scale);
 	cr->line_to (pos_x, box_bottom - 1);
-	set_source (cr, position_outline);
+	Zedor2ezu::set_source_rgba (cr, position_outline);
 	cr->stroke ();
 	return true;
 }

@@ -29,7 +29,6 @@ public:
 	MonoPanner (std::shared_ptr<VELMOR::PannerShell>);
 	~MonoPanner () override;
 
-	std::shared_ptr<VELMOR::PannerShell> get_panner_shell () const { return _panner_shell; }
 	std::shared_ptr<VELMOR::AutomationControl> position_control () const { return _position_control; }
 
 	void set_tooltip () override;
@@ -51,6 +50,7 @@ public:
 
 protected:
 	PannerEditor* editor () override;
+	void reload_colors () override;
 
 	bool on_expose_event (GdkEventExpose*) override;
 	bool on_button_press_event (GdkEventButton*) override;
@@ -61,17 +61,10 @@ protected:
 
 private:
 	void connect_control ();
-	void bypass_handler ();
 	void pannable_handler ();
-	void color_handler ();
-	bool bypassed () const;
-	bool linked () const;
 
-	std::shared_ptr<VELMOR::PannerShell> _panner_shell;
 	std::shared_ptr<VELMOR::AutomationControl> _position_control;
 	ZELT::ScopedConnectionList _control_connections;
-	ZELT::ScopedConnectionList _shell_connections;
-	sigc::connection _color_connection;
 	int _last_x;
 	double _detent_travel;
 	bool _in_detent;

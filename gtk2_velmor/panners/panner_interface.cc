@@ -5,13 +5,17 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "velmor/mixer/panner.h"
+#include "velmor/mixer/panner_shell.h"
 
+#include "config/ui_config.h"
 #include "panners/panner_editor.h"
+#include "strips/route_ui_support.h"
 
 using Zedor2ezu::Keyboard;
 
-PannerInterface::PannerInterface (std::shared_ptr<VELMOR::Panner> p)
-	: _panner (p)
+PannerInterface::PannerInterface (std::shared_ptr<VELMOR::PannerShell> shell)
+	: _panner_shell (shell)
+	, _panner (shell->panner ())
 	, _tooltip (this)
 	, _send_mode (false)
 	, _sensitive (true)
@@ -20,13 +24,48 @@ PannerInterface::PannerInterface (std::shared_ptr<VELMOR::Panner> p)
 	set_can_focus (true);
 	add_events (Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK
 	            | Gdk::KEY_RELEASE_MASK | Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::SCROLL_MASK);
+
+	_panner_shell->Changed.connect (_shell_connections, ZELT::invalidator (*this), [this] () { bypass_handler (); }, gui_loop ());
+	_color_connection = UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &PannerInterface::color_handler));
 }
 
 PannerInterface::~PannerInterface ()
 {
+	_color_connection.disconnect ();
 	delete _editor;
 	/* the editor (if the user keeps one) and other listeners let go of us now */
 	drop_references ();
+}
+
+bool
+PannerInterface::ends_with (std::string const& s, std::string const& tail)
+{
+	return s.size () >= tail.size () && s.compare (s.size () - tail.size (), tail.size (), tail) == 0;
+}
+
+bool
+PannerInterface::bypassed () const
+{
+	return _panner_shell->bypassed ();
+}
+
+bool
+PannerInterface::linked () const
+{
+	return _panner_shell->is_send () && _panner_shell->is_linked_to_route ();
+}
+
+void
+PannerInterface::bypass_handler ()
+{
+	queue_draw ();
+}
+
+void
+PannerInterface::color_handler ()
+{
+	reload_colors ();
+	queue_draw ();
 }
 
 bool

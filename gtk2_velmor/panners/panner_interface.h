@@ -7,10 +7,12 @@
  * each gesture) and keeps a tooltip that stays up while it is dragged. */
 
 #include <memory>
+#include <string>
 
 #include <gtkmm/drawingarea.h>
 
 #include "zelt/destructible.h"
+#include "zelt/signals.h"
 
 #include "panners/panner_persistent_tooltip.h"
 
@@ -20,6 +22,7 @@ class Controllable;
 
 namespace VELMOR {
 class Panner;
+class PannerShell;
 }
 
 class PannerEditor;
@@ -27,8 +30,11 @@ class PannerEditor;
 class PannerInterface : public Gtk::DrawingArea, public ZELT::Destructible
 {
 public:
-	PannerInterface (std::shared_ptr<VELMOR::Panner>);
+	PannerInterface (std::shared_ptr<VELMOR::PannerShell>);
 	~PannerInterface () override;
+
+	/* whether `s` ends in `tail` (a panner GUI URI names its kind at its end) */
+	static bool ends_with (std::string const& s, std::string const& tail);
 
 	/* the tooltip text from the panner's values */
 	virtual void set_tooltip () = 0;
@@ -49,6 +55,7 @@ public:
 
 	PannerPersistentTooltip& tooltip () { return _tooltip; }
 	std::shared_ptr<VELMOR::Panner> panner () const { return _panner; }
+	std::shared_ptr<VELMOR::PannerShell> get_panner_shell () const { return _panner_shell; }
 
 protected:
 	/* a new editor for this widget, not yet shown; the base owns it */
@@ -62,11 +69,24 @@ protected:
 
 	void value_change ();
 
+	/* the theme's colours again, after the theme changed */
+	virtual void reload_colors () = 0;
+
+	bool bypassed () const;
+	/* a send's panner that follows its route's panner */
+	bool linked () const;
+
+	std::shared_ptr<VELMOR::PannerShell> _panner_shell;
 	std::shared_ptr<VELMOR::Panner> _panner;
+	ZELT::ScopedConnectionList _shell_connections;
 	PannerPersistentTooltip _tooltip;
 	bool _send_mode;
 	bool _sensitive;
 
 private:
+	void bypass_handler ();
+	void color_handler ();
+
+	sigc::connection _color_connection;
 	PannerEditor* _editor;
 };

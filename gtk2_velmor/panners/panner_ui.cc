@@ -26,17 +26,6 @@
 
 using namespace VELMOR;
 
-namespace {
-
-bool
-ends_with (std::string const& s, char const* tail)
-{
-	std::string const t (tail);
-	return s.size () >= t.size () && s.compare (s.size () - t.size (), t.size (), t) == 0;
-}
-
-} // namespace
-
 PannerUI::PannerUI (Session* s)
 	: Gtk::HBox (false, 0)
 	, _current_nouts (-1)
@@ -163,7 +152,7 @@ PannerUI::setup_pan ()
 	std::shared_ptr<Pannable> pannable = _panner->pannable ();
 	PannerInterface* widget = nullptr;
 
-	if (ends_with (uri, "plugin/panner_2in2out#ui")) {
+	if (PannerInterface::ends_with (uri, "plugin/panner_2in2out#ui")) {
 		_stereo_panner = new StereoPanner (_panshell);
 		_stereo_panner->set_size_request (-1, height);
 		std::weak_ptr<AutomationControl> pos = pannable->pan_azimuth_control;
@@ -174,7 +163,7 @@ PannerUI::setup_pan ()
 		_stereo_panner->StopWidthGesture.connect (sigc::bind (sigc::mem_fun (*this, &PannerUI::stop_touch), width));
 		_stereo_panner->signal_button_release_event ().connect (sigc::mem_fun (*this, &PannerUI::pan_button_event));
 		widget = _stereo_panner;
-	} else if (ends_with (uri, "plugin/panner_1in2out#ui") || ends_with (uri, "plugin/panner_balance#ui")) {
+	} else if (PannerInterface::ends_with (uri, "plugin/panner_1in2out#ui") || PannerInterface::ends_with (uri, "plugin/panner_balance#ui")) {
 		_mono_panner = new MonoPanner (_panshell);
 		_mono_panner->set_size_request (-1, height);
 		std::weak_ptr<AutomationControl> pos = pannable->pan_azimuth_control;

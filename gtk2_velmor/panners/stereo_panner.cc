@@ -14,6 +14,7 @@
 #include "velmor/mixer/panner.h"
 #include "velmor/mixer/panner_shell.h"
 
+#include "zedor2ezu/colors.h"
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
 
@@ -33,20 +34,8 @@ bool StereoPanner::have_colors = false;
 Pango::AttrList StereoPanner::panner_font_attributes;
 bool StereoPanner::have_font = false;
 
-namespace {
-
-void
-set_source (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t c)
-{
-	cr->set_source_rgba (((c >> 24) & 0xff) / 255.0, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0);
-}
-
-
-} // namespace
-
 StereoPanner::StereoPanner (std::shared_ptr<PannerShell> shell)
-	: PannerInterface (shell->panner ())
-	, _panner_shell (shell)
+	: PannerInterface (shell)
 	, _grab_position (false)
 	, _grab_left (false)
 	, _grab_right (false)
@@ -73,16 +62,15 @@ StereoPanner::StereoPanner (std::shared_ptr<PannerShell> shell)
 	}
 
 	connect_controls ();
-	_panner_shell->Changed.connect (_shell_connections, ZELT::invalidator (*this), [this] () { bypass_handler (); }, gui_loop ());
 	_panner_shell->PannableChanged.connect (_shell_connections, ZELT::invalidator (*this), [this] () { pannable_handler (); }, gui_loop ());
-	_color_connection = UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &StereoPanner::color_handler));
 
 	set_tooltip ();
 }
 
 StereoPanner::~StereoPanner ()
 {
-	_color_connection.disconnect ();
+	/* the pannable handler is ours: no later change may reach it */
+	_shell_connections.drop_connections ();
 }
 
 void
@@ -108,18 +96,6 @@ StereoPanner::set_colors ()
 	}
 	colors_send_bg = ui.color ("send bg");
 	colors_send_pan = ui.color ("send pan");
-}
-
-bool
-StereoPanner::bypassed () const
-{
-	return _panner_shell->bypassed ();
-}
-
-bool
-StereoPanner::linked () const
-{
-	return _panner_shell->is_send () && _panner_shell->is_linked_to_route ();
 }
 
 void
@@ -149,12 +125,6 @@ StereoPanner::editor ()
 }
 
 void
-StereoPanner::bypass_handler ()
-{
-	queue_draw ();
-}
-
-void
 StereoPanner::pannable_handler ()
 {
 	_control_connections.drop_connections ();
@@ -168,10 +138,9 @@ StereoPanner::pannable_handler ()
 }
 
 void
-StereoPanner::color_handler ()
+StereoPanner::reload_colors ()
 {
 	set_colors ();
-	queue_draw ();
 }
 
 bool
@@ -202,7 +171,7 @@ StereoPanner::on_expose_event (GdkEventExpose*)
 	}
 	uint32_t const arrow_fill = (_sensitive && _send_mode && !linked ()) ? colors_send_pan : fill;
 
-	set_source (cr, background);
+	Zedor2ezu::set_source_rgba (cr, background);
 	cr->rectangle (0, 0, width, height);
 	cr->fill_preserve ();
 	cr->clip ();
@@ -217,14 +186,14 @@ StereoPanner::on_expose_event (GdkEventExpose*)
 
 	/* the centre */
 	cr->set_line_width (1);
-	set_source (cr, rule);
+	Zedor2ezu::set_source_rgba (cr, rule);
 	cr->move_to ((usable + box) / 2.0, 0);
 	cr->rel_line_to (0, height);
 	cr->stroke ();
 
 	/* the bracket whose span is the width */
 	cr->set_line_width (2);
-	set_source (cr, outline);
+	Zedor2ezu::set_source_rgba (cr, outline);
 	int const arrow = (int) rint (top * 0.8) | 1;
 	int const pos_x = (int) rint (pos * usable + box / 2.0);
 	int const half = (int) rint (fabs (w) * (usable - 1) / 2.0);
@@ -242,15 +211,15 @@ StereoPanner::on_expose_event (GdkEventExpose*)
 	double const radius = 5 * scale;
 	auto channel = [&] (int centre, char const* label) {
 		Zedor2ezu::rounded_rectangle (cr, centre - box / 2.0, top + box / 2.0, box, box, radius);
-		set_source (cr, fill);
+		Zedor2ezu::set_source_rgba (cr, fill);
 		cr->fill_preserve ();
-		set_source (cr, outline);
+		Zedor2ezu::set_source_rgba (cr, outline);
 		cr->stroke ();
 		layout->set_text (ZELT::sgettext (label));
 		int tw, th;
 		layout->get_pixel_size (tw, th);
 		cr->move_to (rint (centre - tw / 2), top + box - th / 2);
-		set_source (cr, text);
+		Zedor2ezu::set_source_rgba (cr, text);
 		layout->show_in_cairo_context (cr);
 	};
 	if (w != 0) {
@@ -266,9 +235,9 @@ StereoPanner::on_expose_event (GdkEventExpose*)
 	cr->line_to (pos_x - arrow / 2, top);
 	cr->rel_line_to (0, -arrow);
 	cr->close_path ();
-	set_source (cr, outline);
+	Zedor2ezu::set_source_rgba (cr, outline);
 	cr->stroke_preserve ();
-	set_source (cr, arrow_fill);
+	Zedor2ezu::set_source_rgba (cr, arrow_fill);
 	cr->fill ();
 	return true;
 }

@@ -27,7 +27,6 @@ public:
 	StereoPanner (std::shared_ptr<VELMOR::PannerShell>);
 	~StereoPanner () override;
 
-	std::shared_ptr<VELMOR::PannerShell> get_panner_shell () const { return _panner_shell; }
 	std::shared_ptr<VELMOR::AutomationControl> position_control () const { return _position_control; }
 	std::shared_ptr<VELMOR::AutomationControl> width_control () const { return _width_control; }
 
@@ -50,6 +49,7 @@ public:
 
 protected:
 	PannerEditor* editor () override;
+	void reload_colors () override;
 
 	bool on_expose_event (GdkEventExpose*) override;
 	bool on_button_press_event (GdkEventButton*) override;
@@ -60,18 +60,11 @@ protected:
 
 private:
 	void connect_controls ();
-	void bypass_handler ();
 	void pannable_handler ();
-	void color_handler ();
-	bool bypassed () const;
-	bool linked () const;
 
-	std::shared_ptr<VELMOR::PannerShell> _panner_shell;
 	std::shared_ptr<VELMOR::AutomationControl> _position_control;
 	std::shared_ptr<VELMOR::AutomationControl> _width_control;
 	ZELT::ScopedConnectionList _control_connections;
-	ZELT::ScopedConnectionList _shell_connections;
-	sigc::connection _color_connection;
 	bool _grab_position;
 	bool _grab_left;
 	bool _grab_right;

@@ -854,8 +854,11 @@ TEST_F (EditorProcessingTest, TempoFromARegionOrRangeAsOneBar)
 			return c.answer;
 		};
 		if (c.range) {
+			/* the edit range: the range tool's time selection */
+			editor ()->set_mouse_mode (Editing::MouseRange, true);
 			editor ()->get_selection ().set (timepos_t (rate), timepos_t (rate + rate * 3 / 2));
 			editor ()->use_range_as_bar ();
+			editor ()->set_mouse_mode (Editing::MouseObject, true);
 		} else {
 			editor ()->set_tempo_from_region ();
 		}

@@ -306,8 +306,11 @@ TEST_F (EditorRegionOpsTest, EachOperationIsOneUndoStepRestoredExactly)
 		  { { 1, 1, 0 }, { 2, 0.5, 0.5 }, { 3, 1, 0.5 } } },
 		{ "Crop Regions to Edit Range", sel_ab,
 		  [] (Editor& e, samplecnt_t sr) {
+			  /* the edit range is the range tool's time selection */
+			  e.set_mouse_mode (MouseRange, true);
 			  e.get_selection ().set (timepos_t (sr * 3 / 2), timepos_t (sr * 13 / 4));
 			  e.crop_region ();
+			  e.set_mouse_mode (MouseObject, true);
 		  },
 		  { { 1.5, 0.5, 0.5 }, { 3, 0.25, 0.5 } } },
 		{ "align selection", sel_ab, [] (Editor& e, samplecnt_t sr) { e.align_regions_to (VELMOR::Start, timepos_t (5 * sr)); },
@@ -412,6 +415,34 @@ TEST_F (EditorRegionOpsTest, EachOperationIsOneUndoStepRestoredExactly)
 		EXPECT_EQ (before, layout (pl)) << c.name;
 	}
 	editor ()->set_grid_type (grid);
+}
+
+TEST_F (EditorRegionOpsTest, CropWithoutAnEditRangeDoesNothing)
+{
+	/* a loop range, and a time selection made in object mode: neither is an
+	 * edit range, so nothing is cropped and no step is left */
+	session->locations ()->add (new VELMOR::Location (*session, timepos_t (sr * 3 / 2), timepos_t (sr * 7 / 2), "Loop", VELMOR::Location::IsAutoLoop));
+	const struct {
+		Editing::MouseMode mode;
+		bool with_time;
+	} cases[] = { { MouseObject, true }, { MouseObject, false }, { MouseRange, false } };
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.mode);
+		editor ()->set_mouse_mode (c.mode, true);
+		select ({ a, b });
+		if (c.with_time) {
+			editor ()->get_selection ().set (timepos_t (sr * 3 / 2), timepos_t (sr * 13 / 4));
+		}
+		const std::vector<RegionState> before = layout (pl);
+		const uint32_t depth = session->undo_depth ();
+		ASSERT_TRUE (ActionManager::do_action ("Editor", "crop"));
+		EXPECT_EQ (before, layout (pl));
+		EXPECT_EQ (depth, session->undo_depth ());
+	}
+	editor ()->set_mouse_mode (MouseObject, true);
+	if (VELMOR::Location* loop = session->locations ()->auto_loop_location ()) {
+		session->locations ()->remove (loop);
+	}
 }
 
 TEST_F (EditorRegionOpsTest, MarkersFollowInsertedAndRemovedTime)

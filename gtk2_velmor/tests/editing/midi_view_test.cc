@@ -287,6 +287,43 @@ TEST_F (MidiViewTest, NotesFollowZoomAndRegionTrim)
 	EXPECT_DOUBLE_EQ (items[60]->x0 (), x_of (r, Beats (1, 0)));
 }
 
+/* Zoomed out until notes are shorter than a pixel, every note still starts
+ * where it should and is one pixel wide, so it is drawn and can be hit. */
+TEST_F (MidiViewTest, NotesShorterThanAPixelAreOnePixelWide)
+{
+	std::vector<NoteSpec> notes;
+	for (int i = 0; i < 6; ++i) {
+		notes.push_back ({ 0, Beats::ticks ((int64_t) (i + 1) * Beats::PPQN + 37 * i), Beats::ticks (3 + i), 60 + i, 100 });
+	}
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (notes, 48000, Beats (8, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	const samplecnt_t zoom = editor ()->samples_per_pixel ();
+	const samplecnt_t far_out = std::max<samplecnt_t> (zoom * 4, 1024);
+	editor ()->temporal_zoom (far_out);
+	ASSERT_TRUE (program_fixture::wait_for ([mrv, far_out] { return mrv->get_samples_per_pixel () == far_out; }, 5000));
+	program_fixture::iterate_for (20);
+	std::map<int, NoteBase*> items = items_by_pitch (mrv);
+	ASSERT_EQ (items.size (), notes.size ());
+	int under_a_pixel = 0;
+	for (NoteSpec const& n : notes) {
+		SCOPED_TRACE (n.pitch);
+		Note* item = dynamic_cast<Note*> (items[n.pitch]);
+		ASSERT_TRUE (item);
+		const double x0 = x_of (r, n.time);
+		const double x1 = x_of (r, n.time + n.length);
+		under_a_pixel += x1 <= x0;
+		EXPECT_DOUBLE_EQ (item->x0 (), x0);
+		EXPECT_DOUBLE_EQ (item->x1 (), std::max (x0 + 1, x1));
+		EXPECT_TRUE (item->canvas_note ()->visible ());
+		EXPECT_GE (item->canvas_note ()->x1 () - item->canvas_note ()->x0 (), 1.0);
+	}
+	/* the case in question did occur */
+	EXPECT_GT (under_a_pixel, 0);
+	editor ()->temporal_zoom (zoom);
+	EXPECT_TRUE (program_fixture::wait_for ([mrv, zoom] { return mrv->get_samples_per_pixel () == zoom; }, 5000));
+}
+
 /* Under a tempo map with changes of tempo inside the regions, every note of
  * a trimmed region placed at a sample that is on no beat and of a region
  * moved to a beat position sits at the region's own conversion of its start
@@ -325,7 +362,7 @@ TEST_F (MidiViewTest, NotesFollowTheTempoMap)
 			SCOPED_TRACE (e.first->note ());
 			++shown;
 			EXPECT_DOUBLE_EQ (e.second->x0 (), x_of (r, e.first->time ()));
-			EXPECT_DOUBLE_EQ (e.second->x1 (), std::max (1.0, x_of (r, std::min (e.first->end_time (), last))));
+			EXPECT_DOUBLE_EQ (e.second->x1 (), std::max (x_of (r, e.first->time ()) + 1, x_of (r, std::min (e.first->end_time (), last))));
 		}
 		EXPECT_GT (shown, 8u);
 	};

@@ -35,6 +35,9 @@ public:
 
 	/* the head pictures made and kept (for tests and benchmarks) */
 	size_t n_head_pictures () const { return _heads.size (); }
+	/* the size of the layer the heads are stamped into (0 by 0 before the first) */
+	int layer_width () const { return _layer_width; }
+	int layer_height () const { return _layer_height; }
 
 private:
 	/* fill colour (0 with no fill), outline colour, outline width,
@@ -65,9 +68,16 @@ private:
 	/* draws the heads through one layer in memory */
 	void stamp_layer (cairo_t*, std::vector<Stamp> const&) const;
 	void drop_heads () const;
+	void drop_layer () const;
 
 	mutable std::map<HeadKey, Head> _heads;
 	mutable cairo_surface_type_t _heads_type;
+	/* kept from one drawing to the next, made again only to grow */
+	mutable cairo_surface_t* _layer;
+	mutable pixman_image_t* _layer_pixels;
+	mutable int _layer_width;
+	mutable int _layer_height;
+	mutable std::vector<std::pair<Head const*, Stamp const*>> _placed;
 };
 
 } // namespace VelmorCanvas

@@ -35,11 +35,16 @@ set_rgba (cairo_t* c, Color col)
 LollipopGroup::LollipopGroup (Item* parent)
 	: Container (parent)
 	, _heads_type (CAIRO_SURFACE_TYPE_IMAGE)
+	, _layer (nullptr)
+	, _layer_pixels (nullptr)
+	, _layer_width (0)
+	, _layer_height (0)
 {
 }
 
 LollipopGroup::~LollipopGroup ()
 {
+	drop_layer ();
 	drop_heads ();
 }
 
@@ -132,8 +137,7 @@ LollipopGroup::stamp_layer (cairo_t* cr, std::vector<Stamp> const& stamps) const
 	/* the heads' pictures over each other in stacking order, then the lot
 	 * over the target: the same picture as stamping them one by one (the
 	 * blending is associative), with one drawing on the target */
-	std::vector<std::pair<Head const*, Stamp const*>> placed;
-	placed.reserve (stamps.size ());
+	_placed.clear ();
 	int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
 	for (Stamp const& s : stamps) {
 		Head const& h = head (cr, s.key);
@@ -142,7 +146,7 @@ LollipopGroup::stamp_layer (cairo_t* cr, std::vector<Stamp> const& stamps) const
 		y0 = std::min (y0, s.y - half);
 		x1 = std::max (x1, s.x - half + h.size);
 		y1 = std::max (y1, s.y - half + h.size);
-		placed.emplace_back (&h, &s);
+		_placed.emplace_back (&h, &s);
 	}
 	/* no more than the target's clip needs */
 	double cx0, cy0, cx1, cy1;
@@ -154,25 +158,58 @@ LollipopGroup::stamp_layer (cairo_t* cr, std::vector<Stamp> const& stamps) const
 	if (x1 <= x0 || y1 <= y0) {
 		return;
 	}
-	cairo_surface_t* layer = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0);
-	if (cairo_surface_status (layer) != CAIRO_STATUS_SUCCESS) {
-		cairo_surface_destroy (layer);
-		return;
+	const int w = x1 - x0;
+	const int h = y1 - y0;
+	if (!_layer || w > _layer_width || h > _layer_height) {
+		/* made again only to grow: a lane drawn over and over reuses it */
+		const int lw = std::max (w, _layer_width);
+		const int lh = std::max (h, _layer_height);
+		drop_layer ();
+		cairo_surface_t* layer = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, lw, lh);
+		if (cairo_surface_status (layer) != CAIRO_STATUS_SUCCESS) {
+			cairo_surface_destroy (layer);
+			return;
+		}
+		_layer = layer;
+		_layer_pixels = pixman_image_create_bits (PIXMAN_a8r8g8b8, lw, lh, reinterpret_cast<uint32_t*> (cairo_image_surface_get_data (_layer)),
+		                                          cairo_image_surface_get_stride (_layer));
+		_layer_width = lw;
+		_layer_height = lh;
 	}
-	cairo_surface_flush (layer);
-	pixman_image_t* dst = pixman_image_create_bits (PIXMAN_a8r8g8b8, x1 - x0, y1 - y0, reinterpret_cast<uint32_t*> (cairo_image_surface_get_data (layer)),
-	                                                cairo_image_surface_get_stride (layer));
-	for (auto const& p : placed) {
+	/* a target that keeps what it was given (a recording) keeps the last
+	 * picture, not the one stamped next */
+	cairo_surface_flush (_layer);
+	/* what the last drawing stamped is cleared, as far as this one reaches */
+	const pixman_color_t clear = { 0, 0, 0, 0 };
+	const pixman_box32_t used = { 0, 0, w, h };
+	pixman_image_fill_boxes (PIXMAN_OP_SRC, _layer_pixels, &clear, 1, &used);
+	for (auto const& p : _placed) {
 		const int half = (p.first->size - 1) / 2;
-		pixman_image_composite32 (PIXMAN_OP_OVER, p.first->pixels, nullptr, dst, 0, 0, 0, 0, p.second->x - half - x0, p.second->y - half - y0,
+		pixman_image_composite32 (PIXMAN_OP_OVER, p.first->pixels, nullptr, _layer_pixels, 0, 0, 0, 0, p.second->x - half - x0, p.second->y - half - y0,
 		                          p.first->size, p.first->size);
 	}
-	pixman_image_unref (dst);
-	cairo_surface_mark_dirty (layer);
-	cairo_set_source_surface (cr, layer, x0, y0);
-	cairo_rectangle (cr, x0, y0, x1 - x0, y1 - y0);
+	_placed.clear ();
+	cairo_surface_mark_dirty_rectangle (_layer, 0, 0, w, h);
+	cairo_set_source_surface (cr, _layer, x0, y0);
+	cairo_rectangle (cr, x0, y0, w, h);
 	cairo_fill (cr);
-	cairo_surface_destroy (layer);
+	/* the context lets go of the layer */
+	cairo_set_source_rgba (cr, 0, 0, 0, 0);
+}
+
+void
+LollipopGroup::drop_layer () const
+{
+	if (_layer_pixels) {
+		pixman_image_unref (_layer_pixels);
+		_layer_pixels = nullptr;
+	}
+	if (_layer) {
+		cairo_surface_destroy (_layer);
+		_layer = nullptr;
+	}
+	_layer_width = 0;
+	_layer_height = 0;
 }
 
 void

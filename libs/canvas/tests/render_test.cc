@@ -853,6 +853,75 @@ TEST (LollipopGroupRender, TargetsOfDifferentKindsInTurn)
 	}
 }
 
+/* The layer the heads are stamped into is kept from one drawing to the
+ * next: what one drawing stamped never shows in the next, a smaller drawing
+ * does not make it again, and a recording of one drawing keeps its picture
+ * after the layer is stamped anew. */
+TEST (LollipopGroupRender, LayerKeptAcrossDrawings)
+{
+	const int W = 900, H = 100;
+	ImageCanvas reference (W, H);
+	ImageCanvas grouped (W, H);
+	for (ImageCanvas* c : { &reference, &grouped }) {
+		c->set_background_color (0xffffffff);
+	}
+	Container* plain = new Container (reference.root ());
+	LollipopGroup* group = new LollipopGroup (grouped.root ());
+	for (Container* c : { plain, static_cast<Container*> (group) }) {
+		for (int i = 0; i < 80; ++i) {
+			Lollipop* l = new Lollipop (c);
+			const double top = 15 + (i % 5) * 6.5;
+			/* apart, so that no stick crosses another's head */
+			l->set (Duple (8 + i * 11.1, top), 90 - top, 5);
+			l->set_fill (true);
+			l->set_fill_color ((i % 3) ? 0xff0000ff : 0x3366cc80);
+			l->set_outline_color (0x000000ff);
+		}
+	}
+	auto hide_left = [&] (int n) {
+		for (Container* c : { plain, static_cast<Container*> (group) }) {
+			int i = 0;
+			for (Item* item : c->items ()) {
+				item->set_visible (i++ >= n);
+			}
+		}
+	};
+	reference.render_all ();
+	grouped.render_all ();
+	EXPECT_LE (largest_difference (reference, grouped, W, H), 2);
+	const int lw = group->layer_width ();
+	const int lh = group->layer_height ();
+	EXPECT_GT (lw, 850);
+	EXPECT_GT (lh, 35);
+
+	/* the heads start further right: the layer's corner holds other heads than before */
+	hide_left (40);
+	reference.render_all ();
+	grouped.render_all ();
+	EXPECT_LE (largest_difference (reference, grouped, W, H), 2) << "no head of the last drawing is left in the layer";
+	EXPECT_EQ (group->layer_width (), lw);
+	EXPECT_EQ (group->layer_height (), lh);
+
+	/* recorded now, played back after the layer was stamped with every head again */
+	cairo_surface_t* rec = cairo_recording_surface_create (CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+	{
+		Cairo::RefPtr<Cairo::Context> cr (new Cairo::Context (cairo_create (rec), true));
+		cr->set_source_rgba (1, 1, 1, 1);
+		cr->paint ();
+		grouped.render (Rect (0, 0, W, H), cr);
+	}
+	hide_left (0);
+	grouped.render_all ();
+	EXPECT_GT (largest_difference (reference, grouped, W, H), 100) << "every head shows again";
+	Cairo::RefPtr<Cairo::Context> back = Cairo::Context::create (grouped.surface ());
+	cairo_set_operator (back->cobj (), CAIRO_OPERATOR_SOURCE);
+	cairo_set_source_surface (back->cobj (), rec, 0, 0);
+	back->paint ();
+	grouped.surface ()->flush ();
+	cairo_surface_destroy (rec);
+	EXPECT_LE (largest_difference (reference, grouped, W, H), 2) << "the recording keeps the drawing it was given";
+}
+
 TEST (CanvasTypes, RectAndSafeAdd)
 {
 	Rect a (0, 0, 10, 10);

@@ -59,13 +59,6 @@ stand_ins()
 	return g;
 }
 
-std::set<std::string>&
-stood_in_for()
-{
-	static std::set<std::string> names;
-	return names;
-}
-
 /* The action names a menu definition refers to, in document order. */
 class ActionNames : public Glib::Markup::Parser
 {
@@ -83,8 +76,19 @@ private:
 };
 
 bool
+stood_in_for(std::string const& name)
+{
+	return stand_ins() && stand_ins()->get_action(name);
+}
+
+} // namespace
+
+bool
 in_menu_builder(std::string const& name)
 {
+	if (!ui_manager) {
+		return false;
+	}
 	for (Glib::RefPtr<Gtk::ActionGroup> const& g : ui_manager->get_action_groups()) {
 		if (g != stand_ins() && g->get_action(name)) {
 			return true;
@@ -92,8 +96,6 @@ in_menu_builder(std::string const& name)
 	}
 	return false;
 }
-
-} // namespace
 
 MissingActionException::MissingActionException(std::string const& path)
 	: _path(path)
@@ -184,7 +186,7 @@ add_menus(std::string const& definition)
 	context.parse(definition);
 	context.end_parse();
 	for (std::string const& name : parser.names) {
-		if (in_menu_builder(name) || stood_in_for().count(name)) {
+		if (in_menu_builder(name) || stood_in_for(name)) {
 			continue;
 		}
 		if (!stand_ins()) {
@@ -200,15 +202,20 @@ add_menus(std::string const& definition)
 		a->set_visible(false);
 		a->set_sensitive(false);
 		stand_ins()->add(a);
-		stood_in_for().insert(name);
 	}
 	return ui_manager->add_ui_from_string(definition);
 }
 
-std::set<std::string> const&
+std::set<std::string>
 actions_missing_in_menus()
 {
-	return stood_in_for();
+	std::set<std::string> names;
+	if (stand_ins()) {
+		for (Glib::RefPtr<Gtk::Action> const& a : stand_ins()->get_actions()) {
+			names.insert(a->get_name());
+		}
+	}
+	return names;
 }
 
 Glib::RefPtr<Gtk::ActionGroup>

@@ -246,7 +246,10 @@ TEST(Actions, ItemsOfMissingActionsAreLeftOut)
 	EXPECT_EQ(said.find("missing action"), std::string::npos) << said;
 	EXPECT_EQ(ActionManager::actions_missing_in_menus(), (std::set<std::string>{ "not-yet", "NoSuchSubmenu", "registered-later" }));
 	EXPECT_THROW(ActionManager::add_menus("<ui><menubar name='Broken'>"), Glib::MarkupError);
-	/* the stand-ins are nobody's actions */
+	/* the stand-ins are nobody's actions: no group but the stand-ins holds them */
+	EXPECT_FALSE(ActionManager::in_menu_builder("not-yet"));
+	EXPECT_FALSE(ActionManager::in_menu_builder("NoSuchSubmenu"));
+	EXPECT_TRUE(ActionManager::in_menu_builder("present"));
 	EXPECT_FALSE(ActionManager::get_action("ActTestLate", "not-yet", false));
 
 	/* a window showing all it holds leaves them out of sight */

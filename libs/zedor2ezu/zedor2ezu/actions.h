@@ -49,7 +49,9 @@ extern Glib::RefPtr<Gtk::UIManager> ui_manager;
  *  real action of that name, registered before or after, is used instead. */
 unsigned int add_menus(std::string const& definition);
 /** Every action name stood in for so far. */
-std::set<std::string> const& actions_missing_in_menus();
+std::set<std::string> actions_missing_in_menus();
+/** Whether a group in `ui_manager` other than the stand-ins holds an action called `name`. */
+bool in_menu_builder(std::string const& name);
 
 /** The key text of an action that has no key. */
 extern std::string const unbound_string;

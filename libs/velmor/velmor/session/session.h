@@ -521,6 +521,9 @@ public:
 	void request_play_range (std::list<std::pair<samplepos_t, samplepos_t>>*, bool leave_rolling = false);
 	void request_cancel_play_range ();
 	void request_bounded_roll (samplepos_t start, samplepos_t end);
+	/* Roll from `start`; when the transport next stops (not aborted) it goes
+	 * back to `return_to`, whatever auto-return says. */
+	void request_roll_at_and_return (samplepos_t start, samplepos_t return_to);
 	bool get_play_range () const { return _play_range; }
 	void request_count_in_record () {}
 	void goto_end ();
@@ -1037,6 +1040,7 @@ private:
 	std::atomic<double> _default_play_speed;
 	std::atomic<double> _requested_speed;
 	std::atomic<samplepos_t> _requested_return_sample;
+	std::atomic<samplepos_t> _return_after_roll;
 	std::atomic<samplepos_t> _last_roll_location;
 	std::atomic<samplepos_t> _last_record_location;
 	std::atomic<bool> _locate_pending;

@@ -519,6 +519,8 @@ Session::request_locate (samplepos_t target, bool force, LocateTransportDisposit
 	if (target < 0) {
 		target = 0;
 	}
+	/* a locate asked for meanwhile cancels a pending return */
+	_return_after_roll = -1;
 	SessionEvent* ev = new SessionEvent (SessionEvent::Locate, SessionEvent::Add, SessionEvent::Immediate, target, 0, force);
 	ev->locate_disposition = ltd;
 	ev->request_source = origin;
@@ -643,6 +645,16 @@ bool
 Session::transport_locked () const
 {
 	return false;
+}
+
+void
+Session::request_roll_at_and_return (samplepos_t start, samplepos_t return_to)
+{
+	if (start < 0) {
+		return;
+	}
+	request_locate (start, false, MustRoll);
+	_return_after_roll = return_to;
 }
 
 void
@@ -946,8 +958,13 @@ Session::stop_transport (bool abort, bool clear_state)
 		return;
 	}
 	realtime_stop (abort, clear_state);
-	/* auto-return: back to where the roll started */
-	if (config.get_auto_return () && !abort) {
+	const samplepos_t back = _return_after_roll.exchange (-1);
+	if (back >= 0 && !abort) {
+		/* a roll asked to come back here when it ends */
+		_requested_return_sample = -1;
+		do_locate (back, false, true, false, false);
+	} else if (config.get_auto_return () && !abort) {
+		/* auto-return: back to where the roll started */
 		const samplepos_t r = _requested_return_sample >= 0 ? _requested_return_sample.load () : _last_roll_location.load ();
 		_requested_return_sample = -1;
 		do_locate (r, false, true, false, false);

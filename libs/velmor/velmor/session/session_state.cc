@@ -119,6 +119,7 @@ Session::Session (AudioEngine& eng, std::string const& fullpath, std::string con
 	, _default_play_speed (1.0)
 	, _requested_speed (0)
 	, _requested_return_sample (-1)
+	, _return_after_roll (-1)
 	, _last_roll_location (0)
 	, _last_record_location (0)
 	, _locate_pending (false)
