@@ -28,8 +28,6 @@ using Zedor2ezu::Keyboard;
 
 MonoPanner::PannerColors MonoPanner::colors;
 bool MonoPanner::have_colors = false;
-Pango::AttrList MonoPanner::panner_font_attributes;
-bool MonoPanner::have_font = false;
 
 MonoPanner::MonoPanner (std::shared_ptr<PannerShell> shell)
 	: PannerInterface (shell)
@@ -44,12 +42,6 @@ MonoPanner::MonoPanner (std::shared_ptr<PannerShell> shell)
 	if (!have_colors) {
 		set_colors ();
 		have_colors = true;
-	}
-	if (!have_font) {
-		Pango::FontDescription font = VELMOR_UI_UTILS::sanitized_font (UIConfiguration::instance ().get_small_bold_monospace_font_name ());
-		Pango::Attribute a = Pango::Attribute::create_attr_font_desc (font);
-		panner_font_attributes.insert (a);
-		have_font = true;
 	}
 
 	connect_control ();
@@ -131,7 +123,7 @@ MonoPanner::on_expose_event (GdkEventExpose*)
 {
 	Cairo::RefPtr<Cairo::Context> cr = get_window ()->create_cairo_context ();
 	Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (get_pango_context ());
-	layout->set_attributes (panner_font_attributes);
+	layout->set_attributes (value_font_attributes ());
 
 	int const width = get_width ();
 	int const height = get_height ();

@@ -74,6 +74,4 @@ private:
 	static void set_colors ();
 	static PannerColors colors;
 	static bool have_colors;
-	static Pango::AttrList panner_font_attributes;
-	static bool have_font;
 };

@@ -8,6 +8,7 @@
 #include "velmor/mixer/panner_shell.h"
 
 #include "config/ui_config.h"
+#include "config/utils.h"
 #include "panners/panner_editor.h"
 #include "strips/route_ui_support.h"
 
@@ -154,4 +155,17 @@ PannerInterface::set_send_drawing_mode (bool yn)
 		_send_mode = yn;
 		queue_draw ();
 	}
+}
+
+Pango::AttrList&
+PannerInterface::value_font_attributes ()
+{
+	static Pango::AttrList attrs = [] () {
+		Pango::AttrList a;
+		Pango::FontDescription font = VELMOR_UI_UTILS::sanitized_font (UIConfiguration::instance ().get_small_bold_monospace_font_name ());
+		Pango::Attribute fa = Pango::Attribute::create_attr_font_desc (font);
+		a.insert (fa);
+		return a;
+	}();
+	return attrs;
 }

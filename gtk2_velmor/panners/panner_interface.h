@@ -10,6 +10,7 @@
 #include <string>
 
 #include <gtkmm/drawingarea.h>
+#include <pangomm/attrlist.h>
 
 #include "zelt/destructible.h"
 #include "zelt/signals.h"
@@ -75,6 +76,8 @@ protected:
 	bool bypassed () const;
 	/* a send's panner that follows its route's panner */
 	bool linked () const;
+	/* the small bold monospace font the widgets write their values in */
+	static Pango::AttrList& value_font_attributes ();
 
 	std::shared_ptr<VELMOR::PannerShell> _panner_shell;
 	std::shared_ptr<VELMOR::Panner> _panner;

@@ -31,8 +31,6 @@ StereoPanner::PannerColors StereoPanner::colors[3];
 uint32_t StereoPanner::colors_send_bg;
 uint32_t StereoPanner::colors_send_pan;
 bool StereoPanner::have_colors = false;
-Pango::AttrList StereoPanner::panner_font_attributes;
-bool StereoPanner::have_font = false;
 
 StereoPanner::StereoPanner (std::shared_ptr<PannerShell> shell)
 	: PannerInterface (shell)
@@ -53,12 +51,6 @@ StereoPanner::StereoPanner (std::shared_ptr<PannerShell> shell)
 	if (!have_colors) {
 		set_colors ();
 		have_colors = true;
-	}
-	if (!have_font) {
-		Pango::FontDescription font = VELMOR_UI_UTILS::sanitized_font (UIConfiguration::instance ().get_small_bold_monospace_font_name ());
-		Pango::Attribute a = Pango::Attribute::create_attr_font_desc (font);
-		panner_font_attributes.insert (a);
-		have_font = true;
 	}
 
 	connect_controls ();
@@ -148,7 +140,7 @@ StereoPanner::on_expose_event (GdkEventExpose*)
 {
 	Cairo::RefPtr<Cairo::Context> cr = get_window ()->create_cairo_context ();
 	Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (get_pango_context ());
-	layout->set_attributes (panner_font_attributes);
+	layout->set_attributes (value_font_attributes ());
 
 	int const width = get_width ();
 	int const height = get_height ();

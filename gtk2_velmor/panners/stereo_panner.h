@@ -81,6 +81,4 @@ private:
 	static uint32_t colors_send_bg;
 	static uint32_t colors_send_pan;
 	static bool have_colors;
-	static Pango::AttrList panner_font_attributes;
-	static bool have_font;
 };

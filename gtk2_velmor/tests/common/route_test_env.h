@@ -5,8 +5,8 @@
  * through the GUI's event loop (engine signals reach the views through it,
  * as in the program), synthetic pointer events sent to a widget the way the
  * X server would deliver them, pixels read back, and scripted answers to
- * dialogs. Each program sets up its own environment (search paths, the
- * GUI's event loop) in its *_test_env.cc. */
+ * dialogs. Their environment (search paths, the GUI's event loop) is set
+ * up in console_test_env.cc. */
 
 #include <functional>
 #include <memory>

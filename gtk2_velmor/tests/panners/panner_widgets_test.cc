@@ -105,6 +105,26 @@ protected:
 		outputs ();
 	}
 
+	/* the send of a two-input bus opened in its window, its stereo panner
+	 * (null if the window shows none) and the panner's controls */
+	struct Stereo {
+		std::shared_ptr<Send> send;
+		StereoPanner* panner = nullptr;
+		std::shared_ptr<AutomationControl> position, width;
+	};
+	Stereo open_stereo ()
+	{
+		Stereo st;
+		st.send = send_of_bus (2);
+		open (st.send);
+		st.panner = area ().stereo_panner ();
+		if (st.panner) {
+			st.position = st.panner->position_control ();
+			st.width = st.panner->width_control ();
+		}
+		return st;
+	}
+
 	/* the RMS an output carries for a pan gain g of the input's sine */
 	static double level (double g) { return g * amplitude / sqrt (2.0); }
 	static constexpr float amplitude = 0.25f;
@@ -198,12 +218,8 @@ TEST_F (PannerWidgetTest, StereoDragsMovePositionAndWidthAndTheSendsOutput)
  * part the width. A Tertiary-modified click resets the panner on release. */
 TEST_F (PannerWidgetTest, StereoDoubleClicksAndReset)
 {
-	std::shared_ptr<Send> s = send_of_bus (2);
-	open (s);
-	StereoPanner* sp = area ().stereo_panner ();
+	auto const [s, sp, pos, width] = open_stereo ();
 	ASSERT_NE (sp, nullptr);
-	std::shared_ptr<AutomationControl> pos = sp->position_control ();
-	std::shared_ptr<AutomationControl> width = sp->width_control ();
 	int const wd = sp->get_width ();
 	int const low = sp->get_height () - 4;
 	struct Case {
@@ -248,12 +264,8 @@ TEST_F (PannerWidgetTest, StereoDoubleClicksAndReset)
  * position with Left and Right, goes full left with 0 and leaves Up alone. */
 TEST_F (PannerWidgetTest, KeyboardSteps)
 {
-	std::shared_ptr<Send> s = send_of_bus (2);
-	open (s);
-	StereoPanner* sp = area ().stereo_panner ();
+	auto const [s, sp, pos, width] = open_stereo ();
 	ASSERT_NE (sp, nullptr);
-	std::shared_ptr<AutomationControl> pos = sp->position_control ();
-	std::shared_ptr<AutomationControl> width = sp->width_control ();
 	struct Case {
 		guint keyval, state;
 		bool handled;
@@ -380,12 +392,8 @@ TEST_F (PannerWidgetTest, MonoDragHoldsAtTheCentreAndMovesTheSendsOutput)
  * and an insensitive widget has none. */
 TEST_F (PannerWidgetTest, EditorSpinnersWriteTheControls)
 {
-	std::shared_ptr<Send> s = send_of_bus (2);
-	open (s);
-	StereoPanner* sp = area ().stereo_panner ();
+	auto const [s, sp, pos, width] = open_stereo ();
 	ASSERT_NE (sp, nullptr);
-	std::shared_ptr<AutomationControl> pos = sp->position_control ();
-	std::shared_ptr<AutomationControl> width = sp->width_control ();
 	pos->set_value (0.5, ZELT::Controllable::NoGroup);
 	width->set_value (0.4, ZELT::Controllable::NoGroup);
 
@@ -462,12 +470,8 @@ TEST_F (PannerWidgetTest, EditorSpinnersWriteTheControls)
  * wheel moves the position (up and down) and the width (left and right). */
 TEST_F (PannerWidgetTest, StereoEdgeDragsAndTheWheel)
 {
-	std::shared_ptr<Send> s = send_of_bus (2);
-	open (s);
-	StereoPanner* sp = area ().stereo_panner ();
+	auto const [s, sp, pos, width] = open_stereo ();
 	ASSERT_NE (sp, nullptr);
-	std::shared_ptr<AutomationControl> pos = sp->position_control ();
-	std::shared_ptr<AutomationControl> width = sp->width_control ();
 	int const usable = stereo_usable (*sp);
 	int const h = sp->get_height ();
 	int const box = h - 2 * (int) rint (h * 2.0 / 7.0);

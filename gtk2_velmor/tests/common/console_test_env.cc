@@ -1,8 +1,11 @@
-#include "panners_test_env.h"
+/* The test environment of the programs testing routes' views (strips,
+ * mixer, panners): search paths into the build tree, a fresh home, and the
+ * GUI's own event loop. PRAXEL_TEST_PROGRAM names the program. */
 
 #include <cstdlib>
 
 #include <glib.h>
+#include <gtest/gtest.h>
 #include <gtkmm/main.h>
 
 #include "velmor/backend/audioengine.h"
@@ -15,9 +18,7 @@
 #include "app/gtk_velmor_enums.h"
 #include "config/ui_config.h"
 
-#include "../common/test_support.h"
-
-namespace PannersTest {
+#include "test_support.h"
 
 namespace {
 
@@ -29,18 +30,18 @@ public:
 		setenv ("VELMOR_CONFIG_PATH", PRAXEL_BUILD_DIR "/etc/praxel", 1);
 		setenv ("VELMOR_DATA_PATH", PRAXEL_BUILD_DIR "/share/praxel", 1);
 		setenv ("PRAXEL_NO_FAILURE_DIALOGS", "1", 1);
-		_home = test_support::make_temp_dir ("praxel-panners-test");
+		_home = test_support::make_temp_dir ("praxel-" PRAXEL_TEST_PROGRAM "-test");
 		test_support::make_home_in (_home);
 		/* no plug-ins but the build tree's console strip */
 		setenv ("LADSPA_PATH", PRAXEL_BUILD_DIR "/plugins/ladspa", 1);
 		setenv ("LV2_PATH", (_home + "/no-lv2").c_str (), 1);
 
-		static std::string arg0 ("gtk2_velmor_panners_tests");
+		static std::string arg0 ("gtk2_velmor_" PRAXEL_TEST_PROGRAM "_tests");
 		static char* argv_store[] = { &arg0[0], nullptr };
 		static int argc = 1;
 		static char** argv = argv_store;
 		/* the GUI's own event loop, as the program has it */
-		_ui = new Zedor2ezu::UI ("praxel-panners-tests", "gui", &argc, &argv);
+		_ui = new Zedor2ezu::UI ("praxel-" PRAXEL_TEST_PROGRAM "-tests", "gui", &argc, &argv);
 		VELMOR::setup_enum_writer ();
 		setup_gtk_velmor_enums ();
 		UIConfiguration::instance ().load_state ();
@@ -56,5 +57,3 @@ private:
 ::testing::Environment* const env = ::testing::AddGlobalTestEnvironment (new Environment);
 
 } // namespace
-
-} // namespace PannersTest
