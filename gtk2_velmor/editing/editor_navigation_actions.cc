@@ -83,6 +83,33 @@ target_of (VELMOR::Region const& r, VELMOR::RegionPoint point)
 	return r.position_sample ();
 }
 
+/* the start or end of what the mouse mode selects: the time selection for
+ * the range tool, the selected regions for the object tool (zero when that
+ * selection is empty); false for any other mode */
+bool
+selection_edge (Selection const& sel, MouseMode mode, bool end, samplepos_t& where)
+{
+	where = 0;
+	switch (mode) {
+	case MouseRange:
+		if (!sel.time.empty ()) {
+			where = end ? sel.time.end_time ().samples () : sel.time.start_time ().samples ();
+		}
+		return true;
+	case MouseObject:
+		if (!sel.regions.empty ()) {
+			where = end ? 0 : max_sample;
+			for (RegionView* rv : sel.regions) {
+				std::shared_ptr<VELMOR::Region> r = rv->region ();
+				where = end ? std::max (where, r->end_position ().samples ()) : std::min (where, r->position_sample ());
+			}
+		}
+		return true;
+	default:
+		return false;
+	}
+}
+
 } // namespace
 
 bool
@@ -239,22 +266,7 @@ Editor::cursor_to_selection_edge (EditorCursor* cursor, bool end)
 		return;
 	}
 	samplepos_t where = 0;
-	switch (current_mouse_mode ()) {
-	case MouseRange:
-		if (!selection->time.empty ()) {
-			where = end ? selection->time.end_time ().samples () : selection->time.start_time ().samples ();
-		}
-		break;
-	case MouseObject:
-		if (!selection->regions.empty ()) {
-			where = end ? 0 : max_sample;
-			for (RegionView* rv : selection->regions) {
-				std::shared_ptr<VELMOR::Region> r = rv->region ();
-				where = end ? std::max (where, r->end_position ().samples ()) : std::min (where, r->position_sample ());
-			}
-		}
-		break;
-	default:
+	if (!selection_edge (*selection, current_mouse_mode (), end, where)) {
 		return;
 	}
 	locate_cursor (cursor, where);
@@ -339,22 +351,7 @@ Editor::selected_marker_to_selection_edge (bool end)
 		return;
 	}
 	samplepos_t where = 0;
-	switch (current_mouse_mode ()) {
-	case MouseRange:
-		if (!selection->time.empty ()) {
-			where = end ? selection->time.end_time ().samples () : selection->time.start_time ().samples ();
-		}
-		break;
-	case MouseObject:
-		if (!selection->regions.empty ()) {
-			where = end ? 0 : max_sample;
-			for (RegionView* rv : selection->regions) {
-				std::shared_ptr<VELMOR::Region> r = rv->region ();
-				where = end ? std::max (where, r->end_position ().samples ()) : std::min (where, r->position_sample ());
-			}
-		}
-		break;
-	default:
+	if (!selection_edge (*selection, current_mouse_mode (), end, where)) {
 		return;
 	}
 	loc->move_to (timepos_t (where));

@@ -5,6 +5,7 @@
 
 #include <gdk/gdk.h>
 #include <glibmm/main.h>
+#include <glibmm/miscutils.h>
 #include <gtkmm/widget.h>
 
 #include "canvas/canvas.h"
@@ -13,6 +14,7 @@
 #include "editing/route_time_axis_view.h"
 #include "velmor/mixer/route.h"
 
+#include "../common/program_fixture.h"
 #include "editor_test_util.h"
 
 namespace editor_test {
@@ -34,6 +36,17 @@ put32 (FILE* f, uint32_t v)
 }
 
 } // namespace
+
+bool
+import_stereo_track (std::string const& dir, std::string const& name, int rate)
+{
+	const std::string path = Glib::build_filename (dir, name + ".wav");
+	if (!write_stereo_wav (path, rate, 2.0, 0.25, 0.25)) {
+		return false;
+	}
+	editor ()->do_import (std::vector<std::string> (1, path), Editing::ImportAsTrack, nullptr, Temporal::timepos_t ());
+	return program_fixture::wait_for ([&name] { return row_of (name) != nullptr; }, 5000);
+}
 
 bool
 write_stereo_wav (std::string const& path, int rate, double seconds, double left, double right)

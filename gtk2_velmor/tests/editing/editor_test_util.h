@@ -35,6 +35,11 @@ RouteTimeAxisView* row_of (std::string const& name);
  * on the left channel and of peak `right` on the right. */
 bool write_stereo_wav (std::string const& path, int rate, double seconds, double left, double right);
 
+/* Writes `name`.wav into `dir` (two seconds of that stereo sine at peaks
+ * 0.25, at `rate`), imports it as a new track at the session start and
+ * waits for the track's row; false when any step fails. */
+bool import_stereo_track (std::string const& dir, std::string const& name, int rate);
+
 /* The canvas drawn into an image of its visible size. */
 Cairo::RefPtr<Cairo::ImageSurface> render (VelmorCanvas::Canvas&, int width, int height);
 
