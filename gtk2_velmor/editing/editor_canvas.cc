@@ -294,6 +294,18 @@ Editor::register_actions ()
 	register_track_actions ();
 	register_section_actions ();
 	register_selection_actions ();
+	/* the commands on the selected strips are greyed out while none is
+	 * selected, and "Toggle Active" while no track or bus is */
+	for (const char* name : { "show-plist-selector", "track-solo-toggle", "track-mute-toggle", "track-solo-isolate-toggle", "remove-track",
+	                          "fit-selection", "track-height-largest", "track-height-larger", "track-height-large", "track-height-normal",
+	                          "track-height-small" }) {
+		if (Glib::RefPtr<Gtk::Action> a = _editor_actions->get_action (name)) {
+			ActionManager::stripable_selection_sensitive_actions.push_back (a);
+		}
+	}
+	if (Glib::RefPtr<Gtk::Action> a = _editor_actions->get_action ("toggle-track-active")) {
+		ActionManager::route_selection_sensitive_actions.push_back (a);
+	}
 	reg_sens (_editor_actions, "fit_all_tracks", _("Fit All Tracks"), sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), 0));
 
 	reg_sens (_editor_actions, "toggle-zoom", _("Toggle Zoom State"), sigc::mem_fun (*this, &Editor::swap_visual_state));

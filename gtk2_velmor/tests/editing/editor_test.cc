@@ -861,6 +861,13 @@ TEST_F (EditorTest, TrackCommandsFollowTheTrackSelection)
 			ASSERT_TRUE (mute);
 			EXPECT_TRUE (mute->get_sensitive ());
 		}
+		/* the strip commands, and "Toggle Active", want any track or bus */
+		for (const char* n : { "track-solo-toggle", "track-mute-toggle", "remove-track", "fit-selection", "track-height-small",
+		                       "show-plist-selector", "move-selected-tracks-up", "toggle-track-active" }) {
+			Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Editor", n, false);
+			ASSERT_TRUE (a) << n;
+			EXPECT_EQ (st.row != nullptr, a->get_sensitive ()) << n << " with " << st.what;
+		}
 	}
 	ed->get_selection ().clear ();
 }
