@@ -59,6 +59,8 @@ PannerInterface::linked () const
 void
 PannerInterface::bypass_handler ()
 {
+	/* bypassing changes what the tooltip says as well as the drawing */
+	set_tooltip ();
 	queue_draw ();
 }
 
