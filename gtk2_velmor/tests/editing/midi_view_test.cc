@@ -82,6 +82,7 @@ VELMOR::Session* session = nullptr;
 
 using editor_test::editor;
 using midi_test::midi_row_of;
+using midi_test::start_with_keys_track;
 
 struct NoteSpec {
 	int channel;
@@ -96,16 +97,7 @@ class MidiViewTest : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (program_fixture::start_with_session ("praxel-midiview", "praxel-midiview-test", tmpdir, app, session));
-		ASSERT_TRUE (editor ());
-		app->main_window_ref ().resize (1400, 900);
-		app->show_tabbable (app->tabbable_by_name ("editor"));
-		program_fixture::iterate_for (300);
-		VELMOR::MidiTrackList mt = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
-		                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Keys", VELMOR::PresentationInfo::max_order);
-		ASSERT_EQ (mt.size (), 1u);
-		track = mt.front ();
-		ASSERT_TRUE (program_fixture::wait_for ([] { return midi_row_of ("Keys") != nullptr; }, 5000));
+		ASSERT_TRUE (start_with_keys_track ("praxel-midiview", "praxel-midiview-test", tmpdir, app, session, track));
 	}
 	static void TearDownTestSuite ()
 	{
