@@ -124,8 +124,15 @@ PannerUI::linked () const
 void
 PannerUI::panshell_changed ()
 {
-	set_panner (_panshell, _panshell->panner ());
+	if (_panshell->panner () != _panner) {
+		set_panner (_panshell, _panshell->panner ());
+		return;
+	}
+	/* the same panner (bypass, a new GUI or a new channel count): the
+	 * widget stays unless its kind has to change, so a drag or an open
+	 * editor is not pulled away from under the user */
 	setup_pan ();
+	update_pan_sensitive ();
 }
 
 void

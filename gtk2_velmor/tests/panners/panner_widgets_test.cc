@@ -384,6 +384,10 @@ TEST_F (PannerWidgetTest, MonoDragHoldsAtTheCentreAndMovesTheSendsOutput)
 	EXPECT_FALSE (press (*mp, 1, 0, x0, 10));
 	EXPECT_FALSE (pos->touching ());
 	EXPECT_TRUE (run_until ([&] () { return mp->tooltip ().tip () == "bypassed"; })) << mp->tooltip ().tip ();
+	/* the same widget throughout: bypassing does not rebuild it */
+	run_until ([] () { return false; }, 200);
+	EXPECT_EQ (area ().mono_panner (), mp);
+	EXPECT_EQ (mp->tooltip ().tip (), "bypassed");
 }
 
 /* The editors: an edit click opens one; its spinners write the controls and
