@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "velmor/config/rc_configuration.h"
+#include "velmor/mixer/track.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
 #include "velmor/session/location.h"
@@ -18,6 +19,7 @@
 #include "zedor2ezu/actions.h"
 
 #include "config/i18n.h"
+#include "config/ui_config.h"
 #include "editing/editor.h"
 #include "editing/editor_cursor.h"
 #include "editing/location_markers.h"
@@ -128,6 +130,168 @@ Editor::get_edit_op_range (timepos_t& start, timepos_t& end) const
 	return true;
 }
 
+std::pair<timepos_t, timepos_t>
+Editor::session_gui_extents (bool with_slack) const
+{
+	if (!_session) {
+		return std::make_pair (timepos_t::max (Temporal::AudioTime), timepos_t ());
+	}
+	samplepos_t start = _session->current_start_sample ();
+	samplepos_t end = _session->current_end_sample ();
+
+	/* the spread of the shown tracks' regions is worked out again only
+	 * after a region, a playlist or the rows changed: every zoom step
+	 * asks for it, and the walk visits every playlist of the session */
+	if (_extent_dirty.exchange (false)) {
+		bool any = false;
+		samplepos_t first = 0;
+		samplepos_t last = 0;
+		std::shared_ptr<VELMOR::RouteList const> routes = _session->get_routes ();
+		for (std::shared_ptr<VELMOR::Route> const& r : *routes) {
+			std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r);
+			if (!t || t->is_hidden () || !t->playlist ()) {
+				continue;
+			}
+			const std::pair<timepos_t, timepos_t> e = t->playlist ()->get_extent ();
+			if (e.first == e.second) {
+				continue;
+			}
+			first = any ? std::min (first, e.first.samples ()) : e.first.samples ();
+			last = any ? std::max (last, e.second.samples ()) : e.second.samples ();
+			any = true;
+		}
+		_regions_spread = any;
+		_regions_start = first;
+		_regions_end = last;
+	}
+	if (_regions_spread) {
+		start = std::min (start, _regions_start);
+		end = std::max (end, _regions_end);
+	}
+	if (_session->actively_recording ()) {
+		start = std::min (start, _session->last_transport_start ());
+		end = std::max (end, _session->transport_sample ());
+	}
+	if (with_slack) {
+		const samplecnt_t extra = (samplecnt_t) (UIConfiguration::instance ().get_extra_ui_extents_time () * 60.f * (float) _session->nominal_sample_rate ());
+		end = end > max_sample - extra ? max_sample : end + extra;
+		start -= extra;
+	}
+	if (start < 0) {
+		start = 0;
+	}
+	return std::make_pair (timepos_t (start), timepos_t (end));
+}
+
+void
+Editor::get_onscreen_tracks (TrackViewList& rows) const
+{
+	const double top = vertical_adjustment.get_value ();
+	const double bottom = top + vertical_adjustment.get_page_size ();
+	for (TimeAxisView* tv : track_views) {
+		if (tv->hidden () || tv->y_position () < 0) {
+			continue;
+		}
+		if (tv->y_position () < bottom && tv->y_position () + tv->effective_height () > top) {
+			rows.push_back (tv);
+		}
+	}
+}
+
+void
+Editor::build_region_boundary_cache ()
+{
+	if (!_region_boundary_cache_dirty) {
+		return;
+	}
+	_region_boundary_cache.clear ();
+	if (!_session) {
+		return;
+	}
+	UIConfiguration const& ui (UIConfiguration::instance ());
+	std::vector<VELMOR::RegionPoint> points;
+	if (ui.get_snap_to_region_start ()) {
+		points.push_back (VELMOR::Start);
+	}
+	if (ui.get_snap_to_region_end ()) {
+		points.push_back (VELMOR::End);
+	}
+	if (ui.get_snap_to_region_sync ()) {
+		points.push_back (VELMOR::SyncPoint);
+	}
+	/* cleared first: a change while the rows are walked marks it again */
+	_region_boundary_cache_dirty = false;
+	if (points.empty ()) {
+		return;
+	}
+
+	TrackViewList rows = TrackViewList (track_views).filter_to_unique_playlists ();
+	if (ui.get_snap_to_region_start ()) {
+		for (TimeAxisView* tv : rows) {
+			std::shared_ptr<VELMOR::Playlist> pl = tv->playlist ();
+			if (pl && pl->count_regions_at (timepos_t ()) != 0) {
+				_region_boundary_cache.insert (timepos_t ());
+				break;
+			}
+		}
+	}
+
+	/* nothing beyond what the editor shows of the session is worth snapping to */
+	const timepos_t shown_end = session_gui_extents (false).second;
+	for (TimeAxisView* tv : rows) {
+		std::shared_ptr<VELMOR::Playlist> pl = tv->playlist ();
+		if (!pl) {
+			continue;
+		}
+		for (std::shared_ptr<VELMOR::Region> const& r : pl->region_list ()) {
+			timepos_t earliest = timepos_t::max (r->position ().time_domain ());
+			for (VELMOR::RegionPoint p : points) {
+				timepos_t at;
+				switch (p) {
+				case VELMOR::Start:
+					at = r->position ();
+					break;
+				case VELMOR::End:
+					at = r->end_position ();
+					break;
+				case VELMOR::SyncPoint:
+					at = r->sync_position ();
+					break;
+				}
+				_region_boundary_cache.insert (at);
+				earliest = std::min (earliest, at);
+			}
+			if (earliest >= shown_end) {
+				break;
+			}
+		}
+	}
+}
+
+bool
+Editor::get_selection_extents (timepos_t& start, timepos_t& end) const
+{
+	start = timepos_t::max (start.time_domain ());
+	end = timepos_t ();
+	bool usable = false;
+	if (!selection->regions.empty ()) {
+		for (RegionView* rv : selection->regions) {
+			std::shared_ptr<VELMOR::Region> r = rv->region ();
+			start = std::min (start, r->position ());
+			end = std::max (end, r->end_position ());
+		}
+		usable = true;
+	} else if (!selection->time.empty ()) {
+		start = selection->time.start_time ();
+		end = selection->time.end_time ();
+		usable = true;
+	}
+	if ((start.is_zero () && end.is_zero ()) || end < start) {
+		return false;
+	}
+	return usable;
+}
+
 std::shared_ptr<VELMOR::Region>
 Editor::find_next_region (timepos_t const& pos, VELMOR::RegionPoint point, int dir, TrackViewList const& tracks, TimeAxisView** found_row)
 {
@@ -191,16 +355,7 @@ Editor::get_region_boundary (timepos_t const& pos, int dir, bool use_selected_tr
 	if (use_selected_tracks && VELMOR::Config->get_region_boundaries_from_selected_tracks () && !selection->tracks.empty ()) {
 		rows = selection->tracks;
 	} else if (onscreen_only || VELMOR::Config->get_region_boundaries_from_onscreen_tracks ()) {
-		const double top = vertical_adjustment.get_value ();
-		const double bottom = top + vertical_adjustment.get_page_size ();
-		for (TimeAxisView* tv : track_views) {
-			if (tv->hidden () || tv->y_position () < 0) {
-				continue;
-			}
-			if (tv->y_position () < bottom && tv->y_position () + tv->effective_height () > top) {
-				rows.push_back (tv);
-			}
-		}
+		get_onscreen_tracks (rows);
 	} else {
 		rows = track_views;
 	}
