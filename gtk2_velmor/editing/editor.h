@@ -802,6 +802,7 @@ public:
 	std::shared_ptr<VELMOR::Region> find_next_region (Temporal::timepos_t const& pos, VELMOR::RegionPoint, int dir, TrackViewList const& tracks,
 	                                                  TimeAxisView** found_row = 0);
 	Temporal::timepos_t get_region_boundary (Temporal::timepos_t const& pos, int dir, bool use_selected_tracks, bool onscreen_only);
+	TrackViewList region_point_rows (bool clicked_row_too) const;
 	/* appends the shown rows that reach into the visible rows */
 	void get_onscreen_tracks (TrackViewList&) const;
 	void cursor_to_next_region_boundary (bool use_selected_tracks) { cursor_to_region_boundary (use_selected_tracks, 1); }

@@ -292,30 +292,55 @@ Editor::get_selection_extents (timepos_t& start, timepos_t& end) const
 	return usable;
 }
 
-std::shared_ptr<VELMOR::Region>
-Editor::find_next_region (timepos_t const& pos, VELMOR::RegionPoint point, int dir, TrackViewList const& tracks, TimeAxisView** found_row)
+namespace {
+
+/* Over the rows with a playlist, the candidate each playlist offers (when
+ * `offer` gives one) that lies strictly nearest to `p`; ties keep the
+ * earlier row. Returns the row of the winner, or null. */
+template <typename Candidate, typename Offer>
+TimeAxisView*
+nearest_over_rows (TrackViewList const& rows, samplepos_t p, Candidate& best, Offer offer)
 {
-	std::shared_ptr<VELMOR::Region> best;
+	TimeAxisView* row = nullptr;
 	samplepos_t best_distance = max_sample;
-	const samplepos_t p = pos.samples ();
-	for (TimeAxisView* tv : tracks) {
+	for (TimeAxisView* tv : rows) {
 		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
 		std::shared_ptr<VELMOR::Playlist> pl = rtv ? rtv->playlist () : std::shared_ptr<VELMOR::Playlist> ();
 		if (!pl) {
 			continue;
 		}
-		std::shared_ptr<VELMOR::Region> r = pl->find_next_region (pos, point, dir);
-		if (!r) {
+		Candidate c;
+		samplepos_t at = 0;
+		if (!offer (*pl, c, at)) {
 			continue;
 		}
-		const samplepos_t d = std::llabs (point_of (*r, point) - p);
+		const samplepos_t d = std::llabs (at - p);
 		if (d < best_distance) {
 			best_distance = d;
-			best = r;
-			if (found_row) {
-				*found_row = tv;
-			}
+			best = c;
+			row = tv;
 		}
+	}
+	return row;
+}
+
+} // namespace
+
+std::shared_ptr<VELMOR::Region>
+Editor::find_next_region (timepos_t const& pos, VELMOR::RegionPoint point, int dir, TrackViewList const& tracks, TimeAxisView** found_row)
+{
+	std::shared_ptr<VELMOR::Region> best;
+	TimeAxisView* row = nearest_over_rows (tracks, pos.samples (), best,
+	                                       [&] (VELMOR::Playlist& pl, std::shared_ptr<VELMOR::Region>& r, samplepos_t& at) {
+		                                       r = pl.find_next_region (pos, point, dir);
+		                                       if (!r) {
+			                                       return false;
+		                                       }
+		                                       at = point_of (*r, point);
+		                                       return true;
+	                                       });
+	if (row && found_row) {
+		*found_row = row;
 	}
 	return best;
 }
@@ -324,28 +349,31 @@ timepos_t
 Editor::find_next_region_boundary (timepos_t const& pos, int dir, TrackViewList const& tracks)
 {
 	timepos_t best = timepos_t::max (pos.time_domain ());
-	samplepos_t best_distance = max_sample;
-	const samplepos_t p = pos.samples ();
-	for (TimeAxisView* tv : tracks) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (!rtv) {
-			continue;
-		}
-		std::shared_ptr<VELMOR::Playlist> pl = rtv->playlist ();
-		if (!pl) {
-			continue;
-		}
-		const timepos_t b = pl->find_next_region_boundary (pos, dir);
+	nearest_over_rows (tracks, pos.samples (), best, [&] (VELMOR::Playlist& pl, timepos_t& b, samplepos_t& at) {
+		b = pl.find_next_region_boundary (pos, dir);
 		if (b == timepos_t::max (b.time_domain ()) || b.samples () < 0) {
-			continue;
+			return false;
 		}
-		const samplepos_t d = std::llabs (b.samples () - p);
-		if (d < best_distance) {
-			best_distance = d;
-			best = b;
-		}
-	}
+		at = b.samples ();
+		return true;
+	});
 	return best;
+}
+
+/* the rows a move to a region point searches: the selected tracks, else
+ * (when asked) the clicked row alone, else every row */
+TrackViewList
+Editor::region_point_rows (bool clicked_row_too) const
+{
+	if (!selection->tracks.empty ()) {
+		return selection->tracks;
+	}
+	TrackViewList rows;
+	if (clicked_row_too && clicked_routeview ()) {
+		rows.push_back (clicked_routeview ());
+		return rows;
+	}
+	return track_views;
 }
 
 timepos_t
@@ -399,15 +427,7 @@ Editor::cursor_to_region_point (EditorCursor* cursor, VELMOR::RegionPoint point,
 	if (!step_from (pos, dir)) {
 		return;
 	}
-	TrackViewList rows;
-	if (!selection->tracks.empty ()) {
-		rows = selection->tracks;
-	} else if (clicked_routeview ()) {
-		rows.push_back (clicked_routeview ());
-	} else {
-		rows = track_views;
-	}
-	std::shared_ptr<VELMOR::Region> r = find_next_region (timepos_t (pos), point, dir, rows);
+	std::shared_ptr<VELMOR::Region> r = find_next_region (timepos_t (pos), point, dir, region_point_rows (true));
 	if (!r) {
 		return;
 	}
@@ -487,8 +507,7 @@ Editor::selected_marker_to_region_point (VELMOR::RegionPoint point, int dir)
 	if (!step_from (pos, dir)) {
 		return;
 	}
-	TrackViewList rows = selection->tracks.empty () ? track_views : TrackViewList (selection->tracks);
-	std::shared_ptr<VELMOR::Region> r = find_next_region (timepos_t (pos), point, dir, rows);
+	std::shared_ptr<VELMOR::Region> r = find_next_region (timepos_t (pos), point, dir, region_point_rows (false));
 	if (!r) {
 		return;
 	}

@@ -73,6 +73,15 @@ Editor::fit_selection ()
 			}
 		}
 		fit_tracks (tl);
+		return;
+	}
+	/* editing inside a row: the row under the pointer */
+	if (internal_editing ()) {
+		if (TimeAxisView* tv = row_under_pointer ()) {
+			TrackViewList tl;
+			tl.push_back (tv);
+			fit_tracks (tl);
+		}
 	}
 }
 
