@@ -196,6 +196,7 @@ public:
 
 	VELMOR::StripableList selected_stripables () const override;
 	TimeRanges const& time_selection () const override;
+	bool get_selection_extents (Temporal::timepos_t& start, Temporal::timepos_t& end) const override;
 
 	/* How far a nudge moves until the nudge clock says otherwise, in seconds. */
 	static const double nudge_seconds;
@@ -266,6 +267,10 @@ public:
 
 	samplecnt_t current_page_samples () const override;
 	std::pair<Temporal::timepos_t, Temporal::timepos_t> max_zoom_extent () const override;
+	/* from the session's start to its end, widened by the shown tracks'
+	 * regions and a recording in progress; with slack, by the minutes of
+	 * "extra-ui-extents-time" on both sides (never before zero) */
+	std::pair<Temporal::timepos_t, Temporal::timepos_t> session_gui_extents (bool with_slack = true) const;
 	void reposition_and_zoom (samplepos_t, double) override;
 	void visual_changer (VisualChange const&) override;
 	bool canvas_renders () const override;
@@ -288,9 +293,12 @@ public:
 	void instant_save () override;
 	void mouse_mode_chosen (Editing::MouseMode) override;
 	void mark_region_boundary_cache_dirty () override { _region_boundary_cache_dirty = true; }
+	/* the starts, ends and sync points that snapping finds, rebuilt only
+	 * when marked dirty (on the 100 ms timer) */
+	void build_region_boundary_cache ();
+	std::set<Temporal::timepos_t> const& region_boundary_cache () const { return _region_boundary_cache; }
 
 	void set_zoom_preset (int64_t ms);
-	void step_tracks (bool down);
 	void super_rapid_screen_update ();
 	EditorCursor* playhead_cursor () const override { return _playhead_cursor; }
 	EditorCursor* snapped_cursor () const { return _snapped_cursor; }
@@ -794,6 +802,9 @@ public:
 	std::shared_ptr<VELMOR::Region> find_next_region (Temporal::timepos_t const& pos, VELMOR::RegionPoint, int dir, TrackViewList const& tracks,
 	                                                  TimeAxisView** found_row = 0);
 	Temporal::timepos_t get_region_boundary (Temporal::timepos_t const& pos, int dir, bool use_selected_tracks, bool onscreen_only);
+	TrackViewList region_point_rows (bool clicked_row_too) const;
+	/* appends the shown rows that reach into the visible rows */
+	void get_onscreen_tracks (TrackViewList&) const;
 	void cursor_to_next_region_boundary (bool use_selected_tracks) { cursor_to_region_boundary (use_selected_tracks, 1); }
 	void cursor_to_previous_region_boundary (bool use_selected_tracks) { cursor_to_region_boundary (use_selected_tracks, -1); }
 	void cursor_to_next_region_point (EditorCursor* c, VELMOR::RegionPoint p) { cursor_to_region_point (c, p, 1); }
@@ -813,6 +824,28 @@ public:
 	void set_edit_point ();
 	void scroll_tracks_up ();
 	void scroll_tracks_down ();
+	/* moving the view without editing (editor_scrolling.cc): the timeline
+	 * by a number of pages, the rows by a line, by one row or lane (true
+	 * steps over the lanes; false when nothing was brought to the top) */
+	void scroll_backward (float pages = 0.8f);
+	void scroll_forward (float pages = 0.8f);
+	void scroll_tracks_down_line () override;
+	void scroll_tracks_up_line () override;
+	bool scroll_down_one_track (bool skip_child_views = false) override;
+	bool scroll_up_one_track (bool skip_child_views = false) override;
+	/* the shown row (or, with false, the lane) covering height `y` of the rows to the top */
+	bool scroll_to_track_at_y (double y, bool top_level_only);
+	void move_to_start ();
+	void move_to_end ();
+	void control_view (uint32_t);
+	void control_step_tracks_up ();
+	void control_step_tracks_down ();
+	void control_vertical_zoom_in_all ();
+	void control_vertical_zoom_out_all ();
+	void control_vertical_zoom_in_selected ();
+	void control_vertical_zoom_out_selected ();
+	/* the control surfaces' view signals, answered on the GUI thread */
+	void connect_control_surface_view_commands ();
 	void play_from_edit_point_and_return ();
 	void play_edit_range ();
 	void play_selected_region ();
@@ -842,7 +875,7 @@ public:
 	void select_all_selectables_between (bool within);
 	void select_range_between ();
 	/* the first shown row at the top of the visible rows becomes the track selection */
-	void select_topmost_track ();
+	void select_topmost_track () override;
 	/* steps punch-in, then punch-out, then neither, from the playhead */
 	void set_auto_punch_range ();
 	void separate_region_from_selection ();
@@ -1023,6 +1056,9 @@ public:
 	/* the selected rows (all rows without a selection) one height step
 	 * smaller (coarser) or larger */
 	void tav_zoom_step (bool coarser);
+	/* 5 pixels at a time, never below the small preset; all rows with
+	 * `force_all` or without a selection, else the selected ones */
+	void tav_zoom_smooth (bool coarser, bool force_all);
 	void group_selected_regions ();
 	void ungroup_selected_regions ();
 	/* the room each label has up to its neighbours */
@@ -1453,7 +1489,6 @@ private:
 	std::string _last_view_popup_text;
 	std::shared_ptr<VelmorMessageDialog> _fit_message;
 	void show_fit_message (std::string const&);
-	bool selection_extents (samplepos_t& start, samplepos_t& end) const;
 	void register_combine_actions (Glib::RefPtr<Gtk::ActionGroup>);
 	/* ---- the region commands that ask with a dialog or window
 	 * (editor_region_dialog_actions.cc) */
@@ -1627,10 +1662,19 @@ private:
 	Temporal::DomainBounceInfo* _domain_bounce = nullptr;
 	bool _adjust_markers = true;
 	Gtk::CheckButton _marker_adjust_button;
-	/* the end of the furthest region (samples) and whether it must be
+	/* the spread of the shown tracks' regions (samples) and whether it must be
 	 * worked out again (set from any thread) */
+	mutable samplepos_t _regions_start = 0;
 	mutable samplepos_t _regions_end = 0;
+	mutable bool _regions_spread = false;
 	mutable std::atomic<bool> _extent_dirty { true };
+	/* a region, a playlist or the rows changed (any thread) */
+	void regions_or_rows_changed ()
+	{
+		_extent_dirty = true;
+		_region_boundary_cache_dirty = true;
+	}
+	sigc::connection _boundary_cache_connection;
 	AudioClock* _nudge_clock = nullptr;
 	VelmorWidgets::VelmorButton _nudge_forward_button;
 	VelmorWidgets::VelmorButton _nudge_backward_button;
@@ -1704,8 +1748,6 @@ private:
 	SelectionMarker* _selection_start_marker = 0;
 	SelectionMarker* _selection_end_marker = 0;
 	void build_selection_markers ();
-	/* the selection's extents: the time selection's, else the selected regions' */
-	bool selection_extents (Temporal::timepos_t& start, Temporal::timepos_t& end) const;
 	void layout_selection_ruler ();
 	void build_marker_bars (double row_height);
 	VelmorCanvas::Container* marker_group_for (VELMOR::Location const*) const;
@@ -1733,7 +1775,8 @@ private:
 	bool _pending_first_idle;
 	bool _applying_visible_track_count;
 	bool _state_loading;
-	bool _region_boundary_cache_dirty;
+	std::atomic<bool> _region_boundary_cache_dirty;
+	std::set<Temporal::timepos_t> _region_boundary_cache;
 	int _visible_track_count;
 	Editing::EditPoint _edit_point;
 	Editing::MarkerClickBehavior _marker_click_behavior;

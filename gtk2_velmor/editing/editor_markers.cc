@@ -613,22 +613,6 @@ Editor::build_selection_markers ()
 	_selection_ruler_group->raise_to_top ();
 }
 
-bool
-Editor::selection_extents (timepos_t& start, timepos_t& end) const
-{
-	if (!selection->time.empty ()) {
-		start = selection->time.start_time ();
-		end = selection->time.end_time ();
-		return true;
-	}
-	if (!selection->regions.empty ()) {
-		start = selection->regions.start_time ();
-		end = selection->regions.end_time ();
-		return true;
-	}
-	return false;
-}
-
 void
 Editor::update_selection_markers ()
 {
@@ -637,7 +621,7 @@ Editor::update_selection_markers ()
 		return;
 	}
 	timepos_t s, e;
-	const bool some = selection_extents (s, e);
+	const bool some = get_selection_extents (s, e);
 	if (some) {
 		_selection_start_marker->set_position (s);
 		if (_selection_end_marker && !e.is_zero ()) {
