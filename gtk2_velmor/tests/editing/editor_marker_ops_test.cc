@@ -19,11 +19,17 @@
 #include "temporal/tempo_map.h"
 
 #include "velmor/media/audioregion.h"
+#include "velmor/media/midi_model.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/media/midi_source.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/media/source.h"
 #include "velmor/session/location.h"
+#include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
+
+#include "canvas/container.h"
 
 #include "zedor2ezu/actions.h"
 
@@ -34,6 +40,10 @@
 #include "editing/location_markers.h"
 #include "editing/meter_dialog.h"
 #include "editing/metric_marker.h"
+#include "editing/midi_region_view.h"
+#include "editing/midi_stream_view.h"
+#include "editing/midi_time_axis_view.h"
+#include "editing/note_base.h"
 #include "editing/region_view.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
@@ -43,6 +53,7 @@
 
 #include "../common/program_fixture.h"
 #include "editor_test_util.h"
+#include "midi_test_util.h"
 
 using namespace Editing;
 using namespace Temporal;
@@ -53,6 +64,7 @@ namespace {
 std::string tmpdir;
 VELMOR_UI* app = nullptr;
 VELMOR::Session* session = nullptr;
+std::shared_ptr<VELMOR::MidiTrack> keys;
 
 using editor_test::editor;
 using editor_test::row_of;
@@ -122,14 +134,15 @@ class EditorMarkerOpsTest : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (program_fixture::start_with_session ("praxel-markops", "praxel-markops-test", tmpdir, app, session));
-		ASSERT_TRUE (editor ());
-		app->main_window_ref ().resize (1200, 800);
-		app->show_tabbable (app->tabbable_by_name ("editor"));
-		program_fixture::iterate_for (300);
+		/* a MIDI track "Keys" and an audio track "Cues" */
+		ASSERT_TRUE (midi_test::start_with_keys_track ("praxel-markops", "praxel-markops-test", tmpdir, app, session, keys));
 		ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Cues", session->sample_rate ()));
 	}
-	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
+	static void TearDownTestSuite ()
+	{
+		keys.reset ();
+		program_fixture::stop_and_remove_home (tmpdir);
+	}
 
 	samplecnt_t sr = 0;
 
@@ -681,4 +694,59 @@ TEST_F (EditorMarkerOpsTest, AnEditPointsTheMarkersIntoTheCopyAndAnAbortLeavesAl
 		}
 		EXPECT_TRUE (in_map);
 	}
+}
+
+/* While a tempo drag changes the copy, MIDI regions in beat time and their
+ * notes move with it; a mapping drag holds them; an abort puts them back. */
+TEST_F (EditorMarkerOpsTest, ATempoDragMovesMidiRegionsAndTheirNotes)
+{
+	Editor* ed = editor ();
+	MidiTimeAxisView* row = midi_test::midi_row_of ("Keys");
+	ASSERT_TRUE (row && row->midi_view ());
+	std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session ("keys");
+	ASSERT_TRUE (src);
+	std::shared_ptr<VELMOR::MidiModel> model = src->model ();
+	if (!model) {
+		model.reset (new VELMOR::MidiModel ());
+		src->set_model (model);
+	}
+	{
+		auto lm = model->write_lock ();
+		model->add_note_unlocked (VELMOR::MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (1, 0), Beats (1, 0), 60, 100)));
+	}
+	ZELT::PropertyList plist;
+	plist.add (VELMOR::Properties::name, std::string ("keys"));
+	plist.add (VELMOR::Properties::start, timepos_t (Beats ()));
+	plist.add (VELMOR::Properties::length, timecnt_t (Beats (4, 0), timepos_t (Beats ())));
+	std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true);
+	ASSERT_TRUE (r);
+	keys->playlist ()->add_region (r, timepos_t (Beats (4, 0)));
+	ASSERT_EQ (BeatTime, r->position ().time_domain ());
+	MidiRegionView* mrv = nullptr;
+	ASSERT_TRUE (wait_for ([&] { return (mrv = dynamic_cast<MidiRegionView*> (row->midi_view ()->find_view (r))) != nullptr; }));
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (1u, mrv->events ().size ());
+	const double spp = (double) ed->samples_per_pixel ();
+	auto region_x = [mrv] () { return mrv->get_canvas_group ()->position ().x; };
+	auto note_x = [mrv] () { return mrv->events ().begin ()->second->x0 (); };
+	/* at 120: the region two seconds in, its note half a second into it */
+	ASSERT_NEAR (2 * sr / spp, region_x (), 1.0);
+	ASSERT_NEAR (sr / 2 / spp, note_x (), 1.0);
+	const std::string before = map_xml ();
+
+	TempoMap::WritableSharedPtr copy = ed->begin_tempo_map_edit ();
+	copy->set_tempo (Tempo (60, 4), timepos_t (Beats ()));
+	ed->mid_tempo_change (Editor::MappingEdit);
+	EXPECT_NEAR (2 * sr / spp, region_x (), 1.0);
+	ed->mid_tempo_change (Editor::TempoEdit);
+	/* at 60 every beat is twice as long */
+	EXPECT_NEAR (4 * sr / spp, region_x (), 1.0);
+	EXPECT_NEAR (sr / spp, note_x (), 1.0);
+	ed->abort_tempo_map_edit ();
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (before, map_xml ());
+	EXPECT_NEAR (2 * sr / spp, region_x (), 1.0);
+	EXPECT_NEAR (sr / 2 / spp, note_x (), 1.0);
+	keys->playlist ()->remove_region (r);
+	ASSERT_TRUE (settle ());
 }
