@@ -750,3 +750,67 @@ TEST_F (EditorMarkerOpsTest, ATempoDragMovesMidiRegionsAndTheirNotes)
 	keys->playlist ()->remove_region (r);
 	ASSERT_TRUE (settle ());
 }
+
+/* The tempo and the meter of a bars-and-beats point are edited on the point
+ * itself, and the point goes from its marker at idle; each is one step of
+ * its own name that undo takes back to the same map. */
+TEST_F (EditorMarkerOpsTest, BarsAndBeatsPointEditsAndRemoval)
+{
+	Editor* ed = editor ();
+	const samplepos_t bar = 2 * sr;
+	ed->bbt_dialog_answer = [] (BBTMarkerDialog& d) {
+		d.set_bbt (BBT_Time (9, 1, 0));
+		d.set_name ("Verse");
+		return true;
+	};
+	ed->mouse_add_bbt_marker_event (timepos_t (4 * bar));
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (1u, TempoMap::use ()->bartimes ().size ());
+	session->history ().clear ();
+	auto point = [] () -> MusicTimePoint const& { return *TempoMap::use ()->bartimes ().front (); };
+	struct Case {
+		const char* undo;
+		std::function<void ()> run;
+		std::function<bool ()> done;
+	};
+	const Case cases[] = {
+		{ "edit BBT tempo",
+		  [&] {
+			  ed->tempo_dialog_answer = [] (TempoDialog& d) {
+				  d.set_bpm (100);
+				  return true;
+			  };
+			  ed->edit_tempo_section (point ());
+		  },
+		  [&] { return std::abs (point ().note_types_per_minute () - 100.0) < 1e-6; } },
+		{ "edit BBT meter",
+		  [&] {
+			  ed->meter_dialog_answer = [] (MeterDialog& d) {
+				  d.set_bpb (7);
+				  d.set_note_type (8);
+				  return true;
+			  };
+			  ed->edit_meter_section (point ());
+		  },
+		  [&] { return point ().divisions_per_bar () == 7 && point ().note_value () == 8; } },
+		{ "remove BBT marker",
+		  [&] { ed->remove_bbt_marker (&ed->bbt_marks ().front ()->the_item ()); },
+		  [] { return TempoMap::use ()->bartimes ().empty (); } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.undo);
+		ASSERT_TRUE (settle ());
+		ASSERT_EQ (1u, ed->bbt_marks ().size ());
+		const std::string before = map_xml ();
+		const uint32_t depth = session->undo_depth ();
+		c.run ();
+		/* a removal runs at idle */
+		ASSERT_TRUE (wait_for ([&] { return session->undo_depth () == depth + 1; }));
+		ASSERT_TRUE (settle ());
+		EXPECT_TRUE (c.done ());
+		check_undo (depth, 1, c.undo, before, map_xml);
+		session->undo (1);
+		ASSERT_TRUE (settle ());
+		session->history ().clear ();
+	}
+}
