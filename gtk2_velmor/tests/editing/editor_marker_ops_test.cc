@@ -814,3 +814,26 @@ TEST_F (EditorMarkerOpsTest, BarsAndBeatsPointEditsAndRemoval)
 		session->history ().clear ();
 	}
 }
+
+/* A drag publishes its copy without the rebuild: the markers it already
+ * moved stay the same objects; a later change rebuilds them from the map. */
+TEST_F (EditorMarkerOpsTest, ACommitWithoutUpdateKeepsTheMarkers)
+{
+	Editor* ed = editor ();
+	const std::vector<MetricMarker*> was (ed->tempo_marks ().begin (), ed->tempo_marks ().end ());
+	ASSERT_EQ (1u, was.size ());
+	TempoMap::WritableSharedPtr copy = ed->begin_tempo_map_edit ();
+	copy->set_tempo (Tempo (90, 4), timepos_t (Beats (8, 0)));
+	ed->_commit_tempo_map_edit (copy, false);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (2u, TempoMap::use ()->tempos ().size ());
+	EXPECT_EQ (was, std::vector<MetricMarker*> (ed->tempo_marks ().begin (), ed->tempo_marks ().end ()));
+	ed->tempo_map_changed ();
+	EXPECT_EQ (2u, ed->tempo_marks ().size ());
+	/* with the update the markers follow at once */
+	copy = ed->begin_tempo_map_edit ();
+	copy->set_tempo (Tempo (80, 4), timepos_t (Beats (16, 0)));
+	ed->_commit_tempo_map_edit (copy, true);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (3u, ed->tempo_marks ().size ());
+}
