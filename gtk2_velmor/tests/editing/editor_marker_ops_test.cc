@@ -837,3 +837,87 @@ TEST_F (EditorMarkerOpsTest, ACommitWithoutUpdateKeepsTheMarkers)
 	ASSERT_TRUE (settle ());
 	EXPECT_EQ (3u, ed->tempo_marks ().size ());
 }
+
+/* Range markers from the time selection and from regions: what they span,
+ * their names and their one step. */
+TEST_F (EditorMarkerOpsTest, RangeMarkersFromTheSelectionAndFromRegions)
+{
+	Editor* ed = editor ();
+	RouteTimeAxisView* rtv = row_of ("Cues");
+	ASSERT_TRUE (rtv && rtv->view ());
+	std::shared_ptr<VELMOR::Playlist> pl = rtv->playlist ();
+	std::shared_ptr<VELMOR::Region> a = rtv->view ()->region_views ().front ()->region ();
+	/* a second region: a second of the first, at 5 s */
+	ZELT::PropertyList plist;
+	plist.add (VELMOR::Properties::start, timepos_t (0));
+	plist.add (VELMOR::Properties::length, timecnt_t (sr));
+	plist.add (VELMOR::Properties::name, std::string ("second"));
+	std::shared_ptr<VELMOR::Region> b = VELMOR::RegionFactory::create (a, plist, true);
+	pl->add_region (b, timepos_t (5 * sr));
+	ASSERT_TRUE (wait_for ([&] { return rtv->view ()->find_view (b) != nullptr; }));
+	const samplepos_t a0 = a->position_sample (), a1 = a->end_position ().samples ();
+	auto names = [] () {
+		std::vector<std::string> v;
+		for (Location* l : session->locations ()->list ()) {
+			if (l->is_range_marker ()) {
+				v.push_back (l->name ());
+			}
+		}
+		std::sort (v.begin (), v.end ());
+		return v;
+	};
+	auto select = [ed] (std::vector<RegionView*> v) { ed->get_selection ().set (v); };
+	typedef std::function<void ()> Setup;
+	struct Case {
+		const char* what;
+		Setup setup;
+		const char* group;
+		const char* action;
+		std::vector<Loc> want;
+		std::vector<std::string> named;
+		const char* undo;
+	};
+	const uint32_t range = Location::IsRangeMarker;
+	const Case cases[] = {
+		{ "from the time selection",
+		  [&] {
+			  ed->get_selection ().set (rtv);
+			  ed->get_selection ().set (timepos_t (sr / 2), timepos_t (3 * sr / 2));
+		  },
+		  "Editor", "add-range-marker-from-selection", { { sr / 2, 3 * sr / 2, range } }, { "selection1" }, "add marker" },
+		/* without a time selection: the selected regions */
+		{ "from the selection, regions", [&] { select ({ rtv->view ()->find_view (a) }); }, "Editor",
+		  "add-range-marker-from-selection", { { a0, a1, range } }, { a->name () }, "add marker" },
+		{ "one range over two regions",
+		  [&] { select ({ rtv->view ()->find_view (a), rtv->view ()->find_view (b) }); }, "Region",
+		  "add-range-marker-from-region", { { a0, 6 * sr, range } }, { "regions1" }, "add marker" },
+		{ "a range per region",
+		  [&] { select ({ rtv->view ()->find_view (a), rtv->view ()->find_view (b) }); }, "Region",
+		  "add-range-markers-from-region", { { a0, a1, range }, { 5 * sr, 6 * sr, range } }, { a->name (), "second" }, "add markers" },
+		/* its action is off for one region; the command itself names the one step for one */
+		{ "a range for one region", [&] { select ({ rtv->view ()->find_view (b) }); }, nullptr, "add_locations_from_region", { { 5 * sr, 6 * sr, range } }, { "second" }, "add marker" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		SetUp ();
+		c.setup ();
+		/* the region actions follow the selection */
+		ASSERT_TRUE (settle ());
+		const std::string before = locations_xml ();
+		const uint32_t depth = session->undo_depth ();
+		if (c.group) {
+			ASSERT_TRUE (ActionManager::do_action (c.group, c.action));
+		} else {
+			ed->add_locations_from_region ();
+		}
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (c.want, user_locations ());
+		std::vector<std::string> want_names = c.named;
+		std::sort (want_names.begin (), want_names.end ());
+		EXPECT_EQ (want_names, names ());
+		check_undo (depth, 1, c.undo, before, locations_xml);
+	}
+	pl->remove_region (b);
+	ed->get_selection ().clear ();
+	ASSERT_TRUE (settle ());
+}
