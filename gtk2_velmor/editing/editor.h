@@ -152,11 +152,20 @@ public:
 
 	void add_location_from_playhead_cursor () override;
 	void remove_location_at_playhead_cursor () override;
+	/* removes every mark on the playhead's sample; false when there was none */
+	bool do_remove_location_at_playhead_cursor ();
 	void toggle_location_at_playhead_cursor () override;
 	void add_section_from_playhead () override;
+	/* a mark at the playhead, named if the options ask, without an undo step */
+	void set_mark ();
 	void add_bbt_marker_at_playhead_cursor () override;
+	void add_tempo_from_playhead_cursor ();
+	void add_meter_from_playhead_cursor ();
 	void set_session_start_from_playhead () override;
 	void set_session_end_from_playhead () override;
+	/* shows again the hidden marks, or the hidden range markers */
+	void unhide_markers ();
+	void unhide_ranges ();
 
 	void nudge_forward (bool next, bool force_playhead) override;
 	void nudge_backward (bool next, bool force_playhead) override;
@@ -176,6 +185,8 @@ public:
 	void set_loop_end_from_edit_point () override;
 	/* a range that is already there adds no undo step */
 	void set_punch_range (Temporal::timepos_t const& start, Temporal::timepos_t const& end, std::string const& cmd);
+	/* the session's punch range, or none */
+	VELMOR::Location* transport_punch_location ();
 	void set_loop_range (Temporal::timepos_t const& start, Temporal::timepos_t const& end, std::string const& cmd);
 
 	void select_all_visible_lanes () override;
@@ -548,6 +559,10 @@ public:
 	 * the regions there; one undo step */
 	void add_region_marker ();
 	void remove_region_marker (VELMOR::CueMarker&);
+	/* the cue marker a region view shows, from that region (at idle, after
+	 * the marker's delete click), one undo step */
+	bool really_remove_region_marker (VelmorMarker*);
+	void remove_cue_marker_from (std::list<std::shared_ptr<VELMOR::Region>> const&, VELMOR::CueMarker const&);
 	void clear_region_markers ();
 	/* the regions' cue markers as session markers (CD markers when asked) */
 	void make_region_markers_global (bool as_cd_markers);
@@ -1169,8 +1184,18 @@ public:
 	void popup_ruler_menu (Temporal::timepos_t const& where, ItemType);
 	/* the menu a context click at `where` on a ruler of that kind shows */
 	Gtk::Menu* build_ruler_context_menu (Temporal::timepos_t const& where, ItemType);
+	/* a mark with those flags at the position (none when one is there), one
+	 * undo step; its marker is selected when it appears */
 	void add_location_mark_with_flag (Temporal::timepos_t const&, VELMOR::Location::Flags, int32_t cue);
-	void clear_locations_flagged (VELMOR::Location::Flags, std::string const& undo_name);
+	bool _select_new_marker = false;
+	/* the ruler menu's removals; each one undo step, none when nothing went */
+	void clear_markers ();
+	void clear_xrun_markers ();
+	void clear_ranges ();
+	void clear_cues ();
+	void clear_scenes ();
+	void clear_locations ();
+	void clear_locations_with (std::string const& undo_name, std::function<void (VELMOR::Locations&)> clear);
 	void compute_fixed_ruler_scale ();
 	void update_just_timecode ();
 	void update_tempo_based_rulers () override;
@@ -1204,6 +1229,9 @@ public:
 	void remove_metric_marks ();
 	void tempo_map_changed ();
 	void reassociate_metric_markers (Temporal::TempoMap::SharedPtr const&);
+	void reassociate_tempo_marker (Temporal::TempoMap::SharedPtr const&, TempoMarker&);
+	void reassociate_meter_marker (Temporal::TempoMap::SharedPtr const&, MeterMarker&);
+	void reassociate_bartime_marker (Temporal::TempoMap::SharedPtr const&, BBTMarker&);
 	void set_tempo_curve_range (double& max, double& min) const;
 	void update_tempo_curves (double min, double max, samplecnt_t sr);
 	void tempo_curve_selected (Temporal::TempoPoint const*, bool yn);
@@ -1237,6 +1265,9 @@ public:
 	/* the toolbar's "Adjust Markers" switch: markers follow a tempo mapping */
 	Gtk::CheckButton& marker_adjust_button () { return _marker_adjust_button; }
 	void mid_tempo_change (unsigned int what);
+	/* the MIDI rows' region views, and those of their lanes, follow the copy */
+	void mid_tempo_per_track_update (TimeAxisView&);
+	void mid_tempo_per_region_update (RegionView*);
 	/* the grid tool's press: 0 away from the grid, 1 near a bar line, 2 near a beat line */
 	int determine_mapping_grid_snap (Temporal::timepos_t const&);
 	/* starts the stretch or twist that suits the press; false when none does */
@@ -1255,6 +1286,10 @@ public:
 	void edit_tempo_section (Temporal::TempoPoint const&);
 	void edit_meter_section (Temporal::MeterPoint const&);
 	void edit_bbt (BBTMarker&);
+	/* the dialog of the marker's point */
+	void edit_tempo_marker (TempoMarker&);
+	void edit_meter_marker (MeterMarker&);
+	void edit_bbt_marker (BBTMarker&);
 	void clear_tempo_markers ();
 	void clear_tempo_markers_before (Temporal::timepos_t where, bool stop_at_music_times);
 	void clear_tempo_markers_after (Temporal::timepos_t where, bool stop_at_music_times);
@@ -1570,8 +1605,7 @@ private:
 	/* where the edit point says (the playhead, the selected marker, the mouse) */
 	samplepos_t edit_position (Editing::EditIgnoreOption = Editing::EDIT_IGNORE_NONE) const;
 	void locate (samplepos_t);
-	void add_mark_at_playhead (VELMOR::Location::Flags, std::string const& base_name, std::string const& undo_name);
-	bool remove_mark_at_playhead ();
+	void set_session_extents_from_playhead (bool start);
 	void set_range_end_from_edit_point (bool punch, bool start);
 	VELMOR::samplepos_t preroll_start (VELMOR::samplepos_t) const;
 	void selection_changed ();
@@ -1756,6 +1790,8 @@ private:
 	void forget_location_markers (LocationMarkers*);
 	void update_marker_labels (VelmorCanvas::Item* group);
 	void reposition_location_markers ();
+	/* every location marker pair moved to its location's start and end */
+	void update_all_marker_lanes ();
 	/* during a tempo mapping the markers the mapping holds stand where
 	 * they sound (as they will when it ends), the others follow the map;
 	 * afterwards every marker stands at its location again */

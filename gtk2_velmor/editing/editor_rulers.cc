@@ -16,6 +16,7 @@
 #include <gtkmm/separator.h>
 
 #include "zelt/compose.h"
+#include "zelt/memento_command.h"
 #include "zelt/string_convert.h"
 #include "zelt/xml.h"
 
@@ -50,6 +51,9 @@ using namespace VelmorCanvas;
 using namespace Temporal;
 using namespace Editing;
 using VELMOR::Location;
+using VELMOR::Locations;
+using ZELT::MementoCommand;
+using ZELT::string_compose;
 
 /* ---- the four metrics: each hands the ruler's range to the editor */
 
@@ -181,22 +185,16 @@ Editor::register_ruler_actions ()
 	}, *this));
 	/* the tempo and time-signature bars' buttons */
 	if (!ActionManager::get_action (X_("Editor"), X_("add-tempo-from-playhead"), false)) {
-		ActionManager::register_action (_editor_actions, X_("add-tempo-from-playhead"), _("Add Tempo Marker at Playhead"), [this] () {
-			if (_session) {
-				mouse_add_new_tempo_event (timepos_t (_session->audible_sample ()));
-			}
-		});
+		ActionManager::register_action (_editor_actions, X_("add-tempo-from-playhead"), _("Add Tempo Marker at Playhead"),
+		                                sigc::mem_fun (*this, &Editor::add_tempo_from_playhead_cursor));
 	}
 	if (!ActionManager::get_action (X_("Editor"), X_("add-range-marker-from-selection"), false)) {
 		reg_sens (_editor_actions, "add-range-marker-from-selection", _("Add Range Marker from Selection"),
 		          sigc::mem_fun (*this, &Editor::add_location_from_selection));
 	}
 	if (!ActionManager::get_action (X_("Editor"), X_("add-meter-from-playhead"), false)) {
-		ActionManager::register_action (_editor_actions, X_("add-meter-from-playhead"), _("Add Time Signature at Playhead"), [this] () {
-			if (_session) {
-				mouse_add_new_meter_event (timepos_t (_session->audible_sample ()));
-			}
-		});
+		ActionManager::register_action (_editor_actions, X_("add-meter-from-playhead"), _("Add Time Signature at Playhead"),
+		                                sigc::mem_fun (*this, &Editor::add_meter_from_playhead_cursor));
 	}
 }
 
@@ -679,14 +677,11 @@ Editor::build_ruler_context_menu (timepos_t const& where, ItemType type)
 
 		Gtk::Menu* rem = Gtk::manage (new Gtk::Menu);
 		MenuList& r (rem->items ());
-		auto clear = [this] (Location::Flags f, const char* name) {
-			return [this, f, name] () { clear_locations_flagged (f, _(name)); };
-		};
-		r.push_back (MenuElem (_("All Locations"), clear (Location::IsMark, N_("clear locations"))));
-		r.push_back (MenuElem (_("All Ranges"), clear (Location::IsRangeMarker, N_("clear ranges"))));
-		r.push_back (MenuElem (_("All Cues"), clear (Location::IsCueMarker, N_("clear cues"))));
-		r.push_back (MenuElem (_("All Xruns"), clear (Location::IsXrun, N_("clear xrun markers"))));
-		r.push_back (MenuElem (_("All (MIDI) Scenes"), clear (Location::IsScene, N_("clear scenes"))));
+		r.push_back (MenuElem (_("All Locations"), sigc::mem_fun (*this, &Editor::clear_markers)));
+		r.push_back (MenuElem (_("All Ranges"), sigc::mem_fun (*this, &Editor::clear_ranges)));
+		r.push_back (MenuElem (_("All Cues"), sigc::mem_fun (*this, &Editor::clear_cues)));
+		r.push_back (MenuElem (_("All Xruns"), sigc::mem_fun (*this, &Editor::clear_xrun_markers)));
+		r.push_back (MenuElem (_("All (MIDI) Scenes"), sigc::mem_fun (*this, &Editor::clear_scenes)));
 		items.push_back (MenuElem (X_("Remove..."), *rem));
 		break;
 	}
@@ -733,37 +728,82 @@ Editor::add_location_mark_with_flag (timepos_t const& where, Location::Flags fla
 	if (!_session || !_session->locations ()) {
 		return;
 	}
-	std::string name;
-	if (flags & Location::IsCueMarker) {
-		name = cue == INT32_MAX ? _("stop") : VELMOR::cue_marker_name (cue);
-	} else if (flags & Location::IsSection) {
-		_session->locations ()->next_available_name (name, _("section"));
-	} else {
-		_session->locations ()->next_available_name (name, _("mark"));
+	Locations* locs = _session->locations ();
+	/* one mark of a kind on a position */
+	if (locs->mark_at (where, timecnt_t (1), flags)) {
+		return;
 	}
-	locations_command (_("add marker"), [this, where, flags, cue, name] () {
-		_session->locations ()->add (new Location (*_session, where, where, name, flags, cue), true);
-	});
+	_select_new_marker = true;
+	std::string base;
+	if (flags & Location::IsCueMarker) {
+		base = string_compose (_("cue %1"), VELMOR::cue_marker_name (cue));
+	} else if (flags & Location::IsSection) {
+		base = _("section");
+	} else if (flags & Location::IsCDMarker) {
+		base = _("cd trk");
+	} else {
+		base = _("mark");
+	}
+	std::string name;
+	locs->next_available_name (name, base);
+	Location* l = new Location (*_session, where, where, name, flags, cue);
+	if (UIConfiguration::instance ().get_name_new_markers () && !edit_location (l, true, false)) {
+		_select_new_marker = false;
+		delete l;
+		return;
+	}
+	_session->begin_reversible_command (_("add marker"));
+	XMLNode& before = locs->get_state ();
+	locs->add (l, true);
+	XMLNode& after = locs->get_state ();
+	_session->add_command (new MementoCommand<Locations> (*locs, &before, &after));
+	_session->commit_reversible_command ();
 }
 
 void
-Editor::clear_locations_flagged (Location::Flags flags, std::string const& undo_name)
+Editor::clear_locations_with (std::string const& undo_name, std::function<void (Locations&)> clear)
 {
 	if (!_session || !_session->locations ()) {
 		return;
 	}
-	locations_command (undo_name, [this, flags] () {
-		std::list<Location*> gone;
-		for (Location* l : _session->locations ()->list ()) {
-			if ((l->flags () & flags) && !l->is_session_range () && !l->is_auto_loop () && !l->is_auto_punch ()
-			    && (flags != Location::IsMark || (!l->is_cue_marker () && !l->is_section () && !l->is_xrun () && !l->is_scene ()))) {
-				gone.push_back (l);
-			}
-		}
-		for (Location* l : gone) {
-			_session->locations ()->remove (l);
-		}
-	});
+	/* a clear that finds nothing leaves no step */
+	locations_command (undo_name, [this, clear] () { clear (*_session->locations ()); });
+}
+
+void
+Editor::clear_markers ()
+{
+	clear_locations_with (_("clear markers"), [] (Locations& l) { l.clear_markers (); });
+}
+
+void
+Editor::clear_xrun_markers ()
+{
+	clear_locations_with (_("clear xrun markers"), [] (Locations& l) { l.clear_xrun_markers (); });
+}
+
+void
+Editor::clear_ranges ()
+{
+	clear_locations_with (_("clear ranges"), [] (Locations& l) { l.clear_ranges (); });
+}
+
+void
+Editor::clear_cues ()
+{
+	clear_locations_with (_("clear cues"), [] (Locations& l) { l.clear_cue_markers (0, INT64_MAX); });
+}
+
+void
+Editor::clear_scenes ()
+{
+	clear_locations_with (_("clear scenes"), [] (Locations& l) { l.clear_scene_markers (0, INT64_MAX); });
+}
+
+void
+Editor::clear_locations ()
+{
+	clear_locations_with (_("clear locations"), [] (Locations& l) { l.clear (); });
 }
 
 /* ---- scales */

@@ -125,7 +125,7 @@ Editor::set_auto_punch_range ()
 		return;
 	}
 	VELMOR::SessionConfiguration& cfg = _session->config;
-	VELMOR::Location* punch = _session->locations ()->auto_punch_location ();
+	VELMOR::Location* punch = transport_punch_location ();
 	const timepos_t playhead (_session->audible_sample ());
 	const timepos_t end (_session->current_end_sample ());
 	if (!cfg.get_punch_in ()) {
