@@ -544,6 +544,9 @@ Editor::visual_changer (VisualChange const& vc)
 	horizontal_adjustment.set_upper (std::max (end_px, horizontal_adjustment.get_value () + _canvas_width));
 	update_rulers ();
 	redisplay_grid (false);
+	if (vc.pending != VisualChange::YOrigin) {
+		update_video_timeline (false);
+	}
 	/* a render follows every change, so that the next one can come */
 	_track_canvas->queue_draw ();
 }

@@ -6,6 +6,7 @@
  * time rulers. */
 
 #include <cinttypes>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 
@@ -174,6 +175,7 @@ Editor::register_ruler_actions ()
 			a->set_active (_visible_range_types == v);
 		}
 	}
+	register_video_monitor_actions ();
 	UIConfiguration::instance ().ParameterChanged.connect (sigc::track_obj ([this] (std::string const& p) {
 		if (p == "show-selection-marker") {
 			update_ruler_visibility ();
@@ -509,7 +511,14 @@ Editor::update_ruler_visibility ()
 			update_punch_range_view ();
 		}
 		if (r == RulerArrangement) {
-			update_marker_labels ();
+			update_marker_display ();
+		}
+		if (r == RulerVideo) {
+			if (on) {
+				queue_visual_videotimeline_update ();
+			} else {
+				update_video_timeline (true);
+			}
 		}
 	}
 
@@ -627,16 +636,27 @@ Editor::build_ruler_context_menu (timepos_t const& where, ItemType type)
 	items.clear ();
 
 	switch (type) {
-	case VideoBarItem:
+	case VideoBarItem: {
+		/* the items are ticked before their handlers are connected */
+		auto check = [&items] (std::string const& label, bool ticked, std::function<void ()> act) {
+			items.push_back (CheckMenuElem (label));
+			Gtk::CheckMenuItem* ci = static_cast<Gtk::CheckMenuItem*> (&items.back ());
+			ci->set_active (ticked);
+			ci->signal_activate ().connect (act);
+			return ci;
+		};
 		for (auto const& s : { std::make_pair (N_("Large"), 6), std::make_pair (N_("Normal"), 4), std::make_pair (N_("Small"), 3) }) {
 			const int rows = s.second;
-			items.push_back (CheckMenuElem (_(s.first), [this, rows] () {
-				_videotl_rows = rows;
-				update_ruler_visibility ();
-			}));
-			static_cast<Gtk::CheckMenuItem*> (&items.back ())->set_active (_videotl_rows == rows);
+			check (_(s.first), _videotl_rows == rows, [this, rows] () { set_video_timeline_height (rows, false); });
 		}
+		items.push_back (SeparatorElem ());
+		check (_("Lock"), is_video_timeline_locked (), [this] () { toggle_video_timeline_locked (); });
+		items.push_back (SeparatorElem ());
+		Glib::RefPtr<Gtk::ToggleAction> monitor = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (_vmon_actions[0]);
+		Gtk::CheckMenuItem* vm = check (_("Video Monitor"), monitor && monitor->get_active (), [this] () { toggle_quivara_proc (-1); });
+		vm->set_sensitive (_video_timeline && _video_timeline->monitor_program_found ());
 		break;
+	}
 	case TempoBarItem:
 	case TempoCurveItem:
 		items.push_back (MenuElem (_("Add New Tempo"), [this, where] () { mouse_add_new_tempo_event (where); }));
@@ -679,14 +699,11 @@ Editor::build_ruler_context_menu (timepos_t const& where, ItemType type)
 
 		Gtk::Menu* rem = Gtk::manage (new Gtk::Menu);
 		MenuList& r (rem->items ());
-		auto clear = [this] (Location::Flags f, const char* name) {
-			return [this, f, name] () { clear_locations_flagged (f, _(name)); };
-		};
-		r.push_back (MenuElem (_("All Locations"), clear (Location::IsMark, N_("clear locations"))));
-		r.push_back (MenuElem (_("All Ranges"), clear (Location::IsRangeMarker, N_("clear ranges"))));
-		r.push_back (MenuElem (_("All Cues"), clear (Location::IsCueMarker, N_("clear cues"))));
-		r.push_back (MenuElem (_("All Xruns"), clear (Location::IsXrun, N_("clear xrun markers"))));
-		r.push_back (MenuElem (_("All (MIDI) Scenes"), clear (Location::IsScene, N_("clear scenes"))));
+		r.push_back (MenuElem (_("All Locations"), sigc::mem_fun (*this, &Editor::clear_markers)));
+		r.push_back (MenuElem (_("All Ranges"), sigc::mem_fun (*this, &Editor::clear_ranges)));
+		r.push_back (MenuElem (_("All Cues"), sigc::mem_fun (*this, &Editor::clear_cues)));
+		r.push_back (MenuElem (_("All Xruns"), sigc::mem_fun (*this, &Editor::clear_xrun_markers)));
+		r.push_back (MenuElem (_("All (MIDI) Scenes"), sigc::mem_fun (*this, &Editor::clear_scenes)));
 		items.push_back (MenuElem (X_("Remove..."), *rem));
 		break;
 	}
@@ -747,23 +764,51 @@ Editor::add_location_mark_with_flag (timepos_t const& where, Location::Flags fla
 }
 
 void
-Editor::clear_locations_flagged (Location::Flags flags, std::string const& undo_name)
+Editor::clear_markers ()
 {
-	if (!_session || !_session->locations ()) {
-		return;
+	if (_session && _session->locations ()) {
+		locations_command (_("clear markers"), [this] () { _session->locations ()->clear_markers (); });
 	}
-	locations_command (undo_name, [this, flags] () {
-		std::list<Location*> gone;
-		for (Location* l : _session->locations ()->list ()) {
-			if ((l->flags () & flags) && !l->is_session_range () && !l->is_auto_loop () && !l->is_auto_punch ()
-			    && (flags != Location::IsMark || (!l->is_cue_marker () && !l->is_section () && !l->is_xrun () && !l->is_scene ()))) {
-				gone.push_back (l);
-			}
-		}
-		for (Location* l : gone) {
-			_session->locations ()->remove (l);
-		}
-	});
+}
+
+void
+Editor::clear_ranges ()
+{
+	if (_session && _session->locations ()) {
+		locations_command (_("clear ranges"), [this] () { _session->locations ()->clear_ranges (); });
+	}
+}
+
+void
+Editor::clear_cues ()
+{
+	if (_session && _session->locations ()) {
+		locations_command (_("clear cues"), [this] () { _session->locations ()->clear_cue_markers (0, INT64_MAX); });
+	}
+}
+
+void
+Editor::clear_xrun_markers ()
+{
+	if (_session && _session->locations ()) {
+		locations_command (_("clear xrun markers"), [this] () { _session->locations ()->clear_xrun_markers (); });
+	}
+}
+
+void
+Editor::clear_scenes ()
+{
+	if (_session && _session->locations ()) {
+		locations_command (_("clear scenes"), [this] () { _session->locations ()->clear_scene_markers (0, INT64_MAX); });
+	}
+}
+
+void
+Editor::clear_locations ()
+{
+	if (_session && _session->locations ()) {
+		locations_command (_("clear locations"), [this] () { _session->locations ()->clear (); });
+	}
 }
 
 /* ---- scales */
