@@ -1660,6 +1660,8 @@ private:
 	void toggle_ruler_visibility ();
 	/* a press on the rulers' area: true when it was taken */
 	bool ruler_press (GdkEvent*);
+	/* the time rulers' events: the wheel zooms or scrolls the view */
+	bool canvas_ruler_event (GdkEvent*, VelmorCanvas::Item*, ItemType);
 	void drop_ruler_metrics ();
 
 	Marks _tempo_marks;

@@ -42,6 +42,7 @@
 
 #include "config/i18n.h"
 #include "config/ui_config.h"
+#include "config/utils.h"
 
 #include "editing/editor.h"
 #include "editing/section_box.h"
@@ -225,11 +226,11 @@ Editor::initialize_rulers ()
 	timecode_mark_count = 0;
 	minsec_nmarks = 0;
 	/* major marks' labels in bold, the others plain */
-	Pango::FontDescription bold (TimeAxisViewItem::NAME_FONT);
-	bold.set_weight (Pango::WEIGHT_BOLD);
+	const Pango::FontDescription bold = VELMOR_UI_UTILS::sanitized_font (ui.get_very_small_bold_font_name ());
+	const Pango::FontDescription plain = VELMOR_UI_UTILS::sanitized_font (ui.get_very_small_font_name ());
 	for (Ruler* r : { _timecode_ruler, _samples_ruler, _minsec_ruler, _bbt_ruler }) {
 		r->set_font_description (bold);
-		r->set_second_font_description (TimeAxisViewItem::NAME_FONT);
+		r->set_second_font_description (plain);
 		r->set_fill_color (ui.color ("ruler base"));
 		r->set_outline_color (ui.color ("ruler text"));
 	}
@@ -330,7 +331,12 @@ Editor::initialize_rulers ()
 	ruler_label_event_box.add_events (Gdk::BUTTON_RELEASE_MASK);
 	ruler_label_event_box.signal_button_release_event ().connect (sigc::mem_fun (*this, &Editor::ruler_label_button_release), false);
 
-	/* presses on the rulers reach the editor through the canvas root (ruler_press) */
+	/* presses on the rulers reach the editor through the canvas root
+	 * (ruler_press); the wheel over a time ruler zooms */
+	_timecode_ruler->Event.connect (sigc::bind (sigc::mem_fun (*this, &Editor::canvas_ruler_event), _timecode_ruler, TimecodeRulerItem));
+	_minsec_ruler->Event.connect (sigc::bind (sigc::mem_fun (*this, &Editor::canvas_ruler_event), _minsec_ruler, MinsecRulerItem));
+	_bbt_ruler->Event.connect (sigc::bind (sigc::mem_fun (*this, &Editor::canvas_ruler_event), _bbt_ruler, BBTRulerItem));
+	_samples_ruler->Event.connect (sigc::bind (sigc::mem_fun (*this, &Editor::canvas_ruler_event), _samples_ruler, SamplesRulerItem));
 
 	/* a session-less editor still shows the audio-time defaults */
 	const bool defaults[RulerCount] = { true, true, false, false, false, false, true, true, false, false };
@@ -340,6 +346,42 @@ Editor::initialize_rulers ()
 	}
 	_restoring_rulers = false;
 	update_ruler_visibility ();
+}
+
+bool
+Editor::canvas_ruler_event (GdkEvent* ev, Item*, ItemType)
+{
+	if (ev->type != GDK_SCROLL) {
+		/* presses and releases go the canvas's way (ruler_press) */
+		return false;
+	}
+	GdkEventScroll const& s (ev->scroll);
+	switch (s.direction) {
+	case GDK_SCROLL_UP:
+	case GDK_SCROLL_DOWN: {
+		const bool down = s.direction == GDK_SCROLL_DOWN;
+		if (Zedor2ezu::Keyboard::modifier_state_equals (s.state, Zedor2ezu::Keyboard::ScrollHorizontalModifier)) {
+			if (down) {
+				scroll_right_step ();
+			} else {
+				scroll_left_step ();
+			}
+		} else if (zoom_focus () == ZoomFocusMouse || Zedor2ezu::Keyboard::modifier_state_equals (s.state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+			temporal_zoom_step_mouse_focus (down);
+		} else {
+			temporal_zoom_step (down);
+		}
+		return true;
+	}
+	case GDK_SCROLL_LEFT:
+		scroll_left_half_page ();
+		return true;
+	case GDK_SCROLL_RIGHT:
+		scroll_right_half_page ();
+		return true;
+	default:
+		return false;
+	}
 }
 
 void

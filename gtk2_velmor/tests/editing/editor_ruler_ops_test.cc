@@ -18,6 +18,9 @@
 #include "velmor/session/session.h"
 
 #include "zedor2ezu/actions.h"
+#include "zedor2ezu/keyboard.h"
+
+#include "canvas/canvas.h"
 
 #include "app/velmor_ui.h"
 #include "editing/editor.h"
@@ -357,6 +360,71 @@ TEST_F (EditorRulerOpsTest, VideoRulerHeightLockAndMenu)
 	for (int r = 0; r < Editor::RulerCount; ++r) {
 		ed->ruler_action ((Editor::RulerRow) r)->set_active (r == Editor::RulerMinsec || r == Editor::RulerTimecode || r == Editor::RulerRange || r == Editor::RulerMarker);
 	}
+}
+
+/* The wheel over a time ruler zooms the view (out when turned down), or
+ * with the horizontal-scroll modifier steps it sideways; sideways wheels
+ * move half a page; the same wheel over the rows scrolls them and leaves
+ * the zoom alone. */
+TEST_F (EditorRulerOpsTest, TheWheelOverATimeRulerZoomsOrScrolls)
+{
+	Editor* ed = editor ();
+	for (int r = 0; r < Editor::RulerCount; ++r) {
+		ed->ruler_action ((Editor::RulerRow) r)->set_active (r == Editor::RulerMinsec || r == Editor::RulerTimecode || r == Editor::RulerMarker);
+	}
+	ed->set_zoom_focus (ZoomFocusLeft);
+	ASSERT_TRUE (settle ());
+	VelmorCanvas::GtkCanvas* canvas = ed->get_canvas ();
+	ASSERT_TRUE (canvas && canvas->get_window ());
+
+	const double ruler_y = ed->ruler_row_y (Editor::RulerTimecode) + Editor::timebar_height / 2;
+	const double rows_y = ed->ruler_height () + 40;
+	const guint hmod = Zedor2ezu::Keyboard::ScrollHorizontalModifier;
+	struct Case {
+		const char* what;
+		GdkScrollDirection dir;
+		guint state;
+		double y;
+		double zoom;     /* the new samples per pixel, as a factor */
+		double page_move; /* where the view starts, in pages (-1: not checked) */
+	};
+	const Case cases[] = {
+		{ "up zooms in", GDK_SCROLL_UP, 0, ruler_y, 0.5, -1 },
+		{ "down zooms out", GDK_SCROLL_DOWN, 0, ruler_y, 2.0, -1 },
+		{ "up with the modifier steps left", GDK_SCROLL_UP, hmod, ruler_y, 1.0, -1.0 / 8 },
+		{ "down with the modifier steps right", GDK_SCROLL_DOWN, hmod, ruler_y, 1.0, 1.0 / 8 },
+		{ "left moves half a page", GDK_SCROLL_LEFT, 0, ruler_y, 1.0, -0.5 },
+		{ "right moves half a page", GDK_SCROLL_RIGHT, 0, ruler_y, 1.0, 0.5 },
+		{ "over the rows no zoom", GDK_SCROLL_UP, 0, rows_y, 1.0, 0 },
+	};
+	const samplepos_t start = 20 * sr ();
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ed->reset_zoom (256);
+		ed->reset_x_origin (start);
+		ASSERT_TRUE (settle ());
+		ASSERT_EQ (256, ed->get_current_zoom ());
+		ASSERT_EQ (start, ed->leftmost_sample ());
+		const samplecnt_t page = ed->current_page_samples ();
+
+		GdkEvent ev = {};
+		ev.scroll.type = GDK_SCROLL;
+		ev.scroll.window = canvas->get_window ()->gobj ();
+		ev.scroll.direction = c.dir;
+		ev.scroll.state = c.state;
+		ev.scroll.x = 200;
+		ev.scroll.y = c.y;
+		gtk_widget_event (GTK_WIDGET (canvas->gobj ()), &ev);
+		ASSERT_TRUE (settle ());
+
+		EXPECT_EQ ((samplecnt_t) (256 * c.zoom), ed->get_current_zoom ());
+		if (c.page_move != -1) {
+			EXPECT_EQ (start + (samplepos_t) (page * c.page_move), ed->leftmost_sample ());
+		}
+	}
+	ed->reset_zoom (256);
+	ed->reset_x_origin (0);
+	ASSERT_TRUE (settle ());
 }
 
 } // namespace

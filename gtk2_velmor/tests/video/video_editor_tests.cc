@@ -10,11 +10,18 @@
 #include <gtkmm/menu.h>
 #include <gtkmm/toggleaction.h>
 
+#include <algorithm>
 #include <fstream>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "velmor/media/playlist.h"
+#include "velmor/media/region.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/filename_extensions.h"
 #include "velmor/session/session.h"
 #include "velmor/session/session_directory.h"
 
@@ -200,6 +207,44 @@ TEST_F (VideoEditorTest, TheActionsStartDriveAndStopTheMonitor)
 	iterate_for (50);
 	EXPECT_FALSE (ed->video_monitor_action (0)->get_sensitive ());
 	EXPECT_FALSE (close->get_sensitive ());
+}
+
+/* The audio taken from a video comes in as a new track at the given
+ * position, its region locked to the video when asked; the extracted file
+ * is gone afterwards, and the session's pending state is written. */
+TEST_F (VideoEditorTest, EmbeddedAudioFromAVideoBecomesATrack)
+{
+	Editor* ed = editor ();
+	ASSERT_TRUE (ed);
+	const int rate = (int) session->sample_rate ();
+	const std::string pending = Glib::build_filename (session->path (), session->snap_name () + VELMOR::pending_suffix);
+	for (bool lock : { true, false }) {
+		SCOPED_TRACE (lock);
+		const std::string path = tmpdir + (lock ? "/extracted-locked.wav" : "/extracted.wav");
+		write_mono16_wav (path, rate, std::vector<int16_t> (rate / 2, 1000));
+		::g_unlink (pending.c_str ());
+		std::shared_ptr<VELMOR::RouteList> before = session->get_tracks ();
+		const VELMOR::samplepos_t at = lock ? 2 * rate : 3 * rate;
+
+		ed->embed_audio_from_video (path, at, lock);
+		iterate_for (100);
+
+		std::shared_ptr<VELMOR::RouteList> after = session->get_tracks ();
+		ASSERT_EQ (before->size () + 1, after->size ());
+		std::shared_ptr<VELMOR::Track> track;
+		for (auto const& rt : *after) {
+			if (std::find (before->begin (), before->end (), rt) == before->end ()) {
+				track = std::dynamic_pointer_cast<VELMOR::Track> (rt);
+			}
+		}
+		ASSERT_TRUE (track && track->playlist ());
+		ASSERT_EQ (1u, track->playlist ()->region_list ().size ());
+		std::shared_ptr<VELMOR::Region> r = track->playlist ()->region_list ().front ();
+		EXPECT_EQ (at, r->position ().samples ());
+		EXPECT_EQ (lock, r->video_locked ());
+		EXPECT_FALSE (Glib::file_test (path, Glib::FILE_TEST_EXISTS)) << "the extracted file is removed";
+		EXPECT_TRUE (Glib::file_test (pending, Glib::FILE_TEST_EXISTS));
+	}
 }
 
 } // namespace
