@@ -39,6 +39,7 @@
 #include "strips/strip_width.h"
 #include "editing/public_editor.h"
 #include "editing/track_view_list.h"
+#include "video/video_timeline.h"
 
 namespace ZELT {
 class Progress;
@@ -123,7 +124,7 @@ class EditorSnapshots;
 class MidiToolsPanel;
 class NoteBase;
 
-class Editor : public PublicEditor
+class Editor : public PublicEditor, public VideoTimelineEditor
 {
 public:
 	Editor ();
@@ -1209,6 +1210,34 @@ public:
 	VelmorCanvas::Ruler* timecode_ruler () const { return _timecode_ruler; }
 	VelmorCanvas::Ruler* samples_ruler () const { return _samples_ruler; }
 
+	/* ---- the video ruler and the video monitor's actions
+	 * (editor_video.cc); the video timeline the editor makes is the
+	 * program's */
+
+	VideoTimeLine* video_timeline () const { return _video_timeline.get (); }
+	void queue_visual_videotimeline_update () override;
+	int get_videotl_bar_height () const override { return _videotl_rows; }
+	/* 2 to 8 rows; the same height again only when forced */
+	void set_video_timeline_height (int rows, bool force) override;
+	void update_video_timeline (bool flush);
+	bool is_video_timeline_locked () const;
+	void set_video_timeline_locked (bool);
+	void toggle_video_timeline_locked ();
+	void toggle_ruler_video (bool) override;
+	void embed_audio_from_video (std::string path, VELMOR::samplepos_t pos, bool lock_to_video) override;
+	void set_close_video_sensitive (bool) override;
+	/* 0 off, 1 on, anything else the other state; the monitor's options
+	 * are sensitive exactly while it is on */
+	void toggle_quivara_proc (int state) override;
+	/* options 1 to 6 as toggle_quivara_proc; other options change nothing */
+	void toggle_quivara_viewoption (int what, int state) override;
+	void set_quivara_sensitive (bool) override;
+	bool dragging_playhead () const override { return EditingContext::dragging_playhead (); }
+	/* the monitor's actions: 0 the monitor itself, 1 to 6 the options,
+	 * 7 "Original Size" */
+	enum { VideoMonitorActions = 8 };
+	Glib::RefPtr<Gtk::Action> video_monitor_action (int what) const { return what >= 0 && what < VideoMonitorActions ? _vmon_actions[what] : Glib::RefPtr<Gtk::Action> (); }
+
 	/* ---- the tempo map on the rulers (editor_tempodisplay.cc) and its
 	 * edits (editor_tempo_ops.cc); every edit is one undo step */
 
@@ -1581,7 +1610,7 @@ private:
 	void presentation_info_changed (ZELT::PropertyChange const&);
 	bool idle_redisplay ();
 	bool idle_resize ();
-	void refresh_location_markers ();
+	void update_marker_display ();
 	void clear_location_markers ();
 	void session_state_saved (std::string const&);
 	void first_idle ();
@@ -1657,6 +1686,13 @@ private:
 	Glib::RefPtr<Gtk::ToggleAction> _ruler_actions[RulerCount];
 	bool _restoring_rulers = false;
 	int _videotl_rows = 4;
+	std::unique_ptr<VideoTimeLine> _video_timeline;
+	Glib::RefPtr<Gtk::Action> _vmon_actions[VideoMonitorActions];
+	void register_video_monitor_actions ();
+	void make_video_timeline ();
+	void drop_video_timeline ();
+	void set_quivara_proc ();
+	void set_quivara_viewoption (int what);
 	int timecode_scale = 0;
 	int timecode_mark_count = 0;
 	int64_t samples_mark_step = 0;
@@ -1686,6 +1722,8 @@ private:
 	void toggle_ruler_visibility ();
 	/* a press on the rulers' area: true when it was taken */
 	bool ruler_press (GdkEvent*);
+	/* the time rulers' events: the wheel zooms or scrolls the view */
+	bool canvas_ruler_event (GdkEvent*, VelmorCanvas::Item*, ItemType);
 	void drop_ruler_metrics ();
 
 	Marks _tempo_marks;

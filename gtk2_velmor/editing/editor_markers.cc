@@ -239,7 +239,7 @@ Editor::forget_location_markers (LocationMarkers* lam)
 }
 
 void
-Editor::refresh_location_markers ()
+Editor::update_marker_display ()
 {
 	if (!_session || !_session->locations () || !_marker_group) {
 		return;
