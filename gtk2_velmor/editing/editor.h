@@ -38,6 +38,7 @@
 #include "editing/editor_items.h"
 #include "strips/strip_width.h"
 #include "editing/public_editor.h"
+#include "editing/region_selection.h"
 #include "editing/track_view_list.h"
 #include "video/video_timeline.h"
 
@@ -193,6 +194,9 @@ public:
 	void select_all_visible_lanes () override;
 	void select_all_tracks () override;
 	void deselect_all () override;
+	/* every row's range boxes hidden, the whole selection cleared and no
+	 * clicked range any more */
+	void cancel_selection ();
 	void invert_selection () override;
 
 	void external_audio_dialog () override;
@@ -239,6 +243,14 @@ public:
 
 	VelmorCanvas::Container* get_trackview_group () const override { return _trackview_group; }
 	TrackViewList const& get_track_views () const override { return track_views; }
+	/* the rows in the editor's order, top to bottom (a lane right after its track) */
+	void sort_track_selection (TrackViewList&) const;
+	/* the row last pressed on in the canvas (null once it is gone), and the id
+	 * of the time range last pressed on or made by the range tool (0 for none) */
+	TimeAxisView* clicked_axisview () const;
+	void set_clicked_axisview (TimeAxisView* tv) { _clicked_axisview = tv; }
+	uint32_t clicked_selection () const { return _clicked_selection; }
+	void set_clicked_selection (uint32_t id) { _clicked_selection = id; }
 	void override_visible_track_count () override;
 	void set_visible_track_count (int) override;
 	int get_visible_track_count () const { return _visible_track_count; }
@@ -365,12 +377,12 @@ public:
 	 * selected regions (or those at the edit point on the selected tracks)
 	 * split at the edit point */
 	void split_region ();
-	void separate_regions_between (Temporal::timepos_t const& start, Temporal::timepos_t const& end,
-	                               std::list<std::shared_ptr<VELMOR::Region>> const&);
-	/* a range's regions on the selected tracks (all tracks when none is
-	 * selected) separated at its start and end; nothing for a mark */
+	/* the regions of the tracks for a range action cut at the edges of
+	 * every range, one undo step "separate"; afterwards the selection as
+	 * "range-selection-after-split" says */
+	void separate_regions_between (TimeSelection const&);
+	/* the same for a location's range; nothing for a mark */
 	void separate_regions_using_location (VELMOR::Location&);
-	void separate_regions_in_range (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
 	void trim_regions_to (Temporal::timepos_t const&, bool front);
 	/* the selected regions' end to the next region's start, or their
 	 * start to the previous region's end */
@@ -448,6 +460,13 @@ public:
 	void set_fade_length_at (bool in, Temporal::timepos_t const& pos, RegionSelection const&);
 	/* selects each region's view, now or once its row shows it */
 	void select_regions_as_shown (std::vector<std::pair<RouteTimeAxisView*, std::shared_ptr<VELMOR::Region>>> const&);
+	/* appends a view to the new-region-view list: an operation empties the
+	 * list, connects this to the lanes' RegionViewAdded while it changes their
+	 * playlists, and finds there the views made for its regions. The lanes
+	 * make their views at the next turn of the GUI loop, so the connection
+	 * must last until then. */
+	void collect_new_region_view (RegionView*);
+	RegionSelection const& new_region_views () const { return _new_region_views; }
 	/* the cut buffer at the edit position, `times` over; pasting again at
 	 * the same position goes after the previous paste */
 	void paste (float times, bool from_context_menu);
@@ -769,6 +788,17 @@ public:
 	int finish_bringing_in_material (std::shared_ptr<VELMOR::Region>, uint32_t in_chans, uint32_t out_chans, Temporal::timepos_t& pos,
 	                                 Editing::ImportMode, bool temporary, std::shared_ptr<VELMOR::Track>& track, std::string const& track_name,
 	                                 std::string const& pgroup_id, std::shared_ptr<VELMOR::PluginInfo> instrument);
+	/* the playlist of the clicked track row, else of the first selected row,
+	 * else (none selected) of the row under the pointer; none when that row
+	 * is no track or bus row */
+	std::shared_ptr<VELMOR::Playlist> current_playlist () const;
+	/* a copy of the source list's one selected region at the edit position
+	 * of the current_playlist's row, `times` over, one undo step "insert
+	 * region"; rippling moves what follows by the whole copies */
+	void insert_source_list_selection (float times);
+	/* the region of the source list's single selected row, or none (no row
+	 * or several selected): the source list page answers through this */
+	std::function<std::shared_ptr<VELMOR::Region> ()> source_list_single_selection;
 	/* The tracks made by the placement under way, marked transient until it
 	 * is complete: a cancelled one takes them away again. */
 	std::vector<std::weak_ptr<VELMOR::Track>> tracks_made_by_import;
@@ -864,7 +894,21 @@ public:
 	void connect_control_surface_view_commands ();
 	void play_from_edit_point_and_return ();
 	void play_edit_range ();
+	/* rolls from the first chosen region's start to the last one's end, gaps
+	 * included, and stops */
 	void play_selected_region ();
+	/* rolls over a range location and stops; nothing for a mark */
+	void play_location (VELMOR::Location&);
+	/* the loop range moved to a range location, looped from its start (only
+	 * when the session has a loop range) */
+	void loop_location (VELMOR::Location&);
+	/* after an edit at `location`, the playhead parked the pre-roll before it
+	 * (with "follow-edits", while stopped and not following outside sync) */
+	void maybe_locate_with_edit_preroll (samplepos_t location);
+	void audition_playlist_region_standalone (std::shared_ptr<VELMOR::Region>);
+	/* part of the editor's interface; they do nothing */
+	void reverse_selection () {}
+	void edit_envelope () {}
 	void set_loop_from_region (bool play);
 	void set_loop_from_selection (bool play);
 	void set_punch_from_selection ();
@@ -897,6 +941,19 @@ public:
 	void separate_region_from_selection ();
 	void separate_region_from_punch ();
 	void separate_region_from_loop ();
+	/* the selected tracks, else the rows of the selected regions, else every
+	 * row; one row per playlist */
+	TrackViewList get_tracks_for_range_action () const;
+	/* new regions of the clicked range's material, one per row of
+	 * get_tracks_for_range_action with a region at the range's start; they go
+	 * into the region lists only */
+	void region_from_selection ();
+	/* the same, then the selection cancelled */
+	void new_region_from_selection ();
+	/* appends new regions of the clicked range (else the whole time
+	 * selection), one per selected playlist in row order, placed nowhere:
+	 * the caller places them */
+	void create_region_from_selection (std::vector<std::shared_ptr<VELMOR::Region>>&);
 	/* fades the regions of the selected tracks in and out over the time selection */
 	void fade_range ();
 	void set_fade_active (AudioRegionView*, bool fade_in, bool yn);
@@ -1495,6 +1552,9 @@ private:
 	std::shared_ptr<VELMOR::Track> _freeze_track;
 	std::shared_ptr<VELMOR::Region> _freeze_result;
 	std::weak_ptr<VELMOR::Route> _clicked_route;
+	TimeAxisView* _clicked_axisview = 0;
+	uint32_t _clicked_selection = 0;
+	RegionSelection _new_region_views;
 	std::vector<std::shared_ptr<VELMOR::Playlist>> time_op_playlists (TimeAxisView*, bool all_playlists) const;
 	/* the region processing's dialogs, worker and actions */
 	TimeFXDialog* timefx_dialog = 0;

@@ -336,10 +336,7 @@ Editor::play_selected_region ()
 		return;
 	}
 	const std::pair<samplepos_t, samplepos_t> ext = sample_extent (rs);
-	const samplepos_t start = ext.first, end = ext.second;
-	TimeRanges r;
-	r.push_back (std::make_pair (start, end));
-	_session->request_play_range (&r, false);
+	_session->request_bounded_roll (ext.first, ext.second);
 }
 
 void

@@ -88,32 +88,14 @@ Editor::operation_regions (timepos_t const& where) const
 }
 
 void
-Editor::separate_regions_in_range (timepos_t const& s, timepos_t const& e)
-{
-	std::list<std::shared_ptr<VELMOR::Region>> regions;
-	TrackViewList rows = region_op_tracks ();
-	if (rows.empty ()) {
-		rows = track_views;
-	}
-	for (TimeAxisView* tv : rows.filter_to_unique_playlists ()) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		std::shared_ptr<VELMOR::Playlist> pl = rtv ? rtv->playlist () : std::shared_ptr<VELMOR::Playlist> ();
-		if (!pl) {
-			continue;
-		}
-		std::shared_ptr<VELMOR::RegionList> touched = pl->regions_touched (s, e);
-		regions.insert (regions.end (), touched->begin (), touched->end ());
-	}
-	separate_regions_between (s, e, regions);
-}
-
-void
 Editor::separate_regions_using_location (VELMOR::Location& loc)
 {
-	if (!_session || loc.is_mark () || loc.end () <= loc.start ()) {
+	if (loc.is_mark ()) {
 		return;
 	}
-	separate_regions_in_range (loc.start (), loc.end ());
+	TimeSelection ts;
+	ts.push_back (VELMOR::TimelineRange (loc.start (), loc.end (), 1));
+	separate_regions_between (ts);
 }
 
 void
@@ -123,8 +105,9 @@ Editor::split_region ()
 		return;
 	}
 	if (!selection->time.empty ()) {
-		/* a time selection splits its regions at both of its edges */
-		separate_regions_in_range (selection->time.start_time (), selection->time.end_time ());
+		/* a time selection splits its regions at the edges of its ranges */
+		const TimeSelection ts = selection->time;
+		separate_regions_between (ts);
 		return;
 	}
 	const timepos_t where = region_op_position ();
@@ -134,37 +117,116 @@ Editor::split_region ()
 	}
 }
 
-void
-Editor::separate_regions_between (timepos_t const& start, timepos_t const& end, std::list<std::shared_ptr<VELMOR::Region>> const& regions)
+namespace {
+
+/* whether a region shares a position with a range, both taken with their
+ * last position (a region's end position less one unit of its time) */
+bool
+overlaps_range (VELMOR::Region const& r, VELMOR::TimelineRange const& range)
 {
-	if (!_session || end <= start) {
+	const timepos_t rs = r.position ();
+	const timepos_t re = r.end_position ().decrement ().decrement ();
+	const timepos_t s = range.start ();
+	const timepos_t e = range.end ().decrement ();
+	if (re < rs || e < s) {
+		return false;
+	}
+	return rs <= e && s <= re;
+}
+
+} // namespace
+
+void
+Editor::separate_regions_between (TimeSelection const& ts)
+{
+	if (!_session || ts.empty ()) {
 		return;
 	}
 	VELMOR::RegionGroupRetainer retain;
-	LazyCommand cmd (_session, _("separate"));
-	std::set<std::shared_ptr<VELMOR::Playlist>> playlists;
-	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
-		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
-		if (!pl || r->locked () || playlists.count (pl)) {
+	bool open = false;
+	/* the regions inside the ranges once cut; their views come with the
+	 * lanes' next redisplay */
+	std::list<std::shared_ptr<VELMOR::Region>> found;
+	TrackViewList rows = get_tracks_for_range_action ();
+	sort_track_selection (rows);
+	for (TimeAxisView* tv : rows) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (!rtv || !rtv->is_track ()) {
 			continue;
 		}
-		playlists.insert (pl);
+		std::shared_ptr<VELMOR::Playlist> pl = rtv->playlist ();
+		if (!pl) {
+			continue;
+		}
 		pl->clear_changes ();
 		pl->clear_owned_changes ();
-		const uint32_t n = pl->n_regions ();
-		for (timepos_t const& at : { start, end }) {
-			std::shared_ptr<VELMOR::RegionList> here = pl->regions_at (at);
-			for (std::shared_ptr<VELMOR::Region> const& h : *here) {
-				if (!h->locked () && at > h->position () && at < h->end_position ()) {
-					pl->split_region (h, at);
+		bool cut = false;
+		for (VELMOR::TimelineRange const& range : ts) {
+			if (!open) {
+				_session->begin_reversible_command (_("separate"));
+				open = true;
+			}
+			const VELMOR::RegionList before = pl->region_list ();
+			pl->partition (range.start (), range.end (), false);
+			if (pl->region_list () == before) {
+				continue;
+			}
+			cut = true;
+			for (std::shared_ptr<VELMOR::Region> const& r : pl->region_list ()) {
+				if (overlaps_range (*r, range) && std::find (found.begin (), found.end (), r) == found.end ()) {
+					found.push_back (r);
 				}
 			}
 		}
-		if (pl->n_regions () != n) {
-			cmd.open ();
-			pl->rdiff_and_add_command (_session);
+		/* one record of all the ranges' cuts: a record per range would
+		 * each hold the cuts before it too, and undo would put the first
+		 * range's regions back twice */
+		if (cut) {
+			std::vector<ZELT::Command*> cmds;
+			pl->rdiff (cmds);
+			for (ZELT::Command* c : cmds) {
+				_session->add_command (c);
+			}
+			_session->add_command (new ZELT::StatefulDiffCommand (pl));
 		}
 	}
+	if (!open) {
+		return;
+	}
+	if (_session->abort_empty_reversible_command ()) {
+		return;
+	}
+	switch (VELMOR::Config->get_range_selection_after_split ()) {
+	case VELMOR::ForceSel: {
+		/* the regions still in a playlist; those without a view yet are
+		 * selected when their views come */
+		RegionSelection views;
+		std::list<ZELT::ID> waiting;
+		for (std::shared_ptr<VELMOR::Region> const& r : found) {
+			if (!r->playlist ()) {
+				continue;
+			}
+			RegionSelection rvs;
+			get_regionviews_by_id (r->id (), rvs);
+			if (rvs.empty ()) {
+				waiting.push_back (r->id ());
+			}
+			for (RegionView* rv : rvs) {
+				views.add (rv);
+			}
+		}
+		selection->clear_time ();
+		selection->set (views);
+		selection->regions.pending.insert (selection->regions.pending.end (), waiting.begin (), waiting.end ());
+		break;
+	}
+	case VELMOR::ClearSel:
+		selection->clear_time ();
+		break;
+	case VELMOR::PreserveSel:
+		break;
+	}
+	_session->commit_reversible_command ();
 }
 
 void
@@ -1073,6 +1135,7 @@ Editor::register_region_actions ()
 	reg_sens (r, "nudge-forward-by-capture-offset", _("Nudge Later by Capture Offset"), sigc::mem_fun (*this, &Editor::nudge_forward_capture_offset));
 	reg_sens (r, "nudge-backward-by-capture-offset", _("Nudge Earlier by Capture Offset"), sigc::mem_fun (*this, &Editor::nudge_backward_capture_offset));
 	reg_sens (r, "duplicate-region", _("Duplicate"), [this] () { duplicate_regions (1); });
+	reg_sens (r, "insert-region-from-source-list", _("Insert Region from Source List"), [this] () { insert_source_list_selection (1); });
 	reg_sens (r, "normalize-region", _("Normalize..."), sigc::mem_fun (*this, &Editor::normalize_region));
 	reg_sens (r, "boost-region-gain", _("Boost Gain"), [this] () { adjust_region_gain (true); });
 	reg_sens (r, "cut-region-gain", _("Cut Gain"), [this] () { adjust_region_gain (false); });

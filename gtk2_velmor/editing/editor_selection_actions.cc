@@ -155,13 +155,9 @@ Editor::separate_region_from_selection ()
 	if (!_session || selection->time.empty ()) {
 		return;
 	}
-	/* every range of the selection, one step; an empty step is dropped */
+	/* a copy: the separation may clear the time selection */
 	const TimeSelection ranges = selection->time;
-	_session->begin_reversible_command (_("separate"));
-	for (VELMOR::TimelineRange const& r : ranges) {
-		separate_regions_in_range (r.start (), r.end ());
-	}
-	_session->commit_reversible_command ();
+	separate_regions_between (ranges);
 }
 
 void

@@ -101,6 +101,7 @@ Editor::Editor ()
 	VELMOR::Region::RegionsPropertyChanged.connect_same_thread (_editor_connections,
 	                                                           [this] (std::shared_ptr<VELMOR::Region>, ZELT::PropertyChange const&) { regions_or_rows_changed (); });
 		TimeAxisView::CatchDeletion.connect_same_thread (_editor_connections, [this] (TimeAxisView* tv) { remove_row (tv); });
+	RegionView::RegionViewGoingAway.connect_same_thread (_editor_connections, [this] (RegionView* rv) { _new_region_views.remove (rv); });
 	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &Editor::color_handler));
 	UIConfiguration::instance ().ParameterChanged.connect (sigc::track_obj (
 	        [this] (std::string const& p) {
@@ -422,6 +423,9 @@ Editor::add_stripables (StripableList const& sl)
 void
 Editor::remove_row (TimeAxisView* tv)
 {
+	if (_clicked_axisview == tv) {
+		_clicked_axisview = 0;
+	}
 	TrackViewList::iterator i = std::find (track_views.begin (), track_views.end (), tv);
 	if (i == track_views.end ()) {
 		return;
