@@ -266,9 +266,11 @@ public:
 	 * base a line (draw tool) or a band that selects by velocity (editor_velocity_events.cc) */
 	bool canvas_velocity_base_event (GdkEvent*, VelmorCanvas::Item*) override;
 	bool canvas_velocity_event (GdkEvent*, VelmorCanvas::Item*) override;
-	/* cut, copy, delete and paste of the note views' note selections in the
-	 * note-editing modes; false when they leave it to the regions and ranges */
-	bool cut_copy_notes (Editing::CutCopyOp);
+	/* cut, copy, delete and clear of the selected notes of the note views
+	 * (and then of the selected control points), inside the caller's undo
+	 * step; paste of the notes in the note-editing modes, false when it
+	 * leaves it to the regions and automation */
+	void cut_copy_midi (Editing::CutCopyOp);
 	bool paste_notes (Temporal::timepos_t const&, float times);
 	void hide_track_in_display (TimeAxisView*, bool apply_to_selection = false) override;
 	Gtk::Widget& contents () override { return _contents; }
@@ -353,18 +355,45 @@ public:
 	 * are rippled but left for the caller to record; every other playlist
 	 * records its ripple at once */
 	void do_ripple (std::shared_ptr<VELMOR::Playlist> target, Temporal::timepos_t const& at, Temporal::timecnt_t const& distance,
-	                std::list<std::shared_ptr<VELMOR::Region>>* exclude, std::set<std::shared_ptr<VELMOR::Playlist>> const& affected);
+	                std::list<std::shared_ptr<VELMOR::Region>>* exclude, std::set<std::shared_ptr<VELMOR::Playlist>> const& affected,
+	                bool add_to_command = false);
+	/* the same, sparing one region (or none); with `add_to_command` the
+	 * target's ripple is recorded here too */
+	void do_ripple (std::shared_ptr<VELMOR::Playlist> target, Temporal::timepos_t const& at, Temporal::timecnt_t const& distance,
+	                std::shared_ptr<VELMOR::Region> exclude, bool add_to_command);
+	/* several playlists that one operation inserts into, rippled from `at`
+	 * for the caller to record (sparing `exclude`); when rippling all, every
+	 * other track's playlist and the markers move once with them, each
+	 * recorded into the open undo step */
+	void ripple_playlists (std::set<std::shared_ptr<VELMOR::Playlist>> const& targets, Temporal::timepos_t const& at,
+	                       Temporal::timecnt_t const& distance, std::list<std::shared_ptr<VELMOR::Region>>* exclude);
+	/* where the markers ripple from for a ripple of that playlist at `pos` */
+	Temporal::timepos_t effective_ripple_mark_start (std::shared_ptr<VELMOR::Playlist>, Temporal::timepos_t pos) const;
 	/* the session's markers from `at` on, as one undo record */
 	void ripple_marks (Temporal::timepos_t at, Temporal::timecnt_t const& distance);
-	/* the selected time ranges on the selected tracks (all tracks when
-	 * none is selected), as one undoable step */
+	/* the marker under the pointer; else in the note tools the selected
+	 * notes; else the selected regions and control points; else the
+	 * selected time range on the selected rows (with none, delete takes
+	 * the section out of the session): one undo step */
 	void cut_copy (Editing::CutCopyOp);
+	/* whether cut and copy find a time range, a region or a control point */
+	bool can_cut_copy () const;
+	void begin_cut_copy_command (Editing::CutCopyOp, std::string const& name);
+	void end_cut_copy_command (Editing::CutCopyOp);
 	/* the selected stretch of time across the whole session: copied or moved to
 	 * the playhead, time inserted there, or taken out */
 	void cut_copy_section (VELMOR::SectionOperation);
 	/* the selected regions into the cut buffer, one playlist per row, or out of their playlists */
 	void cut_copy_regions (Editing::CutCopyOp, RegionSelection&);
-	void delete_ () override { cut_copy (Editing::Delete); }
+	/* the selected control points: copies (times less `earliest`) into the
+	 * cut buffer, and out of their lists, inside the caller's undo step */
+	void cut_copy_points (Editing::CutCopyOp, Temporal::timepos_t const& earliest);
+	/* the time selection on the selected rows (once per playlist, else the
+	 * row under the pointer), inside the caller's undo step; rippling all,
+	 * the markers in it go and the later ones move up */
+	void cut_copy_ranges (Editing::CutCopyOp);
+	/* in the note tools the selected points or notes, else cut_copy */
+	void delete_ () override;
 	void cut () override { cut_copy (Editing::Cut); }
 	void copy () override { cut_copy (Editing::Copy); }
 	void undo (uint32_t n = 1) override;
@@ -428,6 +457,10 @@ public:
 	void nudge_backward_capture_offset ();
 	/* copies right after the selection's span, `times` over */
 	void duplicate_regions (float times);
+	/* copies of these regions, one span after the other from where the
+	 * latest ends, each keeping its offset; the copies end up selected.
+	 * Rippling, later material makes room (on every track when rippling all) */
+	void duplicate_some_regions (RegionSelection&, float times);
 	/* the time selection on the selected tracks, which then moves after the copy */
 	void duplicate_selection (float times);
 	/* the time selection when there is one with tracks selected, else the
@@ -471,6 +504,9 @@ public:
 	 * the same position goes after the previous paste */
 	void paste (float times, bool from_context_menu);
 	void keyboard_paste () override { paste (1, false); }
+	/* once at the pointer's position, snapped; nothing when the pointer
+	 * is not over the editor */
+	void mouse_paste ();
 	bool paste_internal (Temporal::timepos_t const&, float times);
 	/* The cut buffer's automation into the selected automation lanes (editor_automation.cc). */
 	bool paste_automation (Temporal::timepos_t const&, float times);
@@ -556,6 +592,11 @@ public:
 	void rename_region ();
 	void remove_regions (RegionSelection const&, bool can_ripple, bool as_part_of_other_command);
 	void remove_selected_regions ();
+	/* the region a delete click went to, from the clicked row's playlist,
+	 * rippling as the edit mode says: one undo step "remove region" */
+	void remove_clicked_region (RouteTimeAxisView* clicked_row, RegionView* clicked_view);
+	/* what removals offer back for the region lists: nothing is kept */
+	void recover_regions (std::list<std::shared_ptr<VELMOR::Region>>) {}
 	/* 1 the fade-ins, -1 the fade-outs, 0 both */
 	void toggle_region_fades (int dir);
 	void align_regions_to (VELMOR::RegionPoint, Temporal::timepos_t const&);

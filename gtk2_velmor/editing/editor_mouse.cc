@@ -550,12 +550,14 @@ Editor::delete_click (PendingDelete const& d, GdkEvent* ev)
 			/* released elsewhere */
 			return;
 		}
-		_session->begin_reversible_command (_("remove region"));
-		pl->clear_changes ();
-		pl->clear_owned_changes ();
-		pl->remove_region (r);
-		pl->rdiff_and_add_command (_session);
-		_session->commit_reversible_command ();
+		/* the row that shows the region's playlist, and its view there */
+		for (TimeAxisView* tv : track_views) {
+			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (rtv && rtv->playlist () == pl && rtv->view ()) {
+				remove_clicked_region (rtv, rtv->view ()->find_view (r));
+				break;
+			}
+		}
 		break;
 	}
 	case MarkerItem:

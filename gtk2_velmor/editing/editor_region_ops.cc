@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "zelt/transmitter.h"
@@ -354,62 +355,102 @@ Editor::region_nudge_distance () const
 void
 Editor::duplicate_regions (float times)
 {
-	if (!_session || times <= 0) {
-		return;
-	}
-	std::list<std::shared_ptr<VELMOR::Region>> regions = get_regions_from_selection_and_entered ().regionlist ();
-	if (regions.empty ()) {
+	RegionSelection rs = get_regions_from_selection_and_entered ();
+	duplicate_some_regions (rs, times);
+}
+
+void
+Editor::duplicate_some_regions (RegionSelection& views, float times)
+{
+	if (!_session || views.empty () || times <= 0) {
 		return;
 	}
 	/* the copies go right after the selection's whole span, keeping the
 	 * regions' distances to each other */
-	timepos_t first = regions.front ()->position ();
-	timepos_t last_end = regions.front ()->end_position ();
-	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
-		first = std::min (first, r->position ());
-		last_end = std::max (last_end, r->end_position ());
+	std::vector<std::pair<RouteTimeAxisView*, std::shared_ptr<VELMOR::Region>>> regions;
+	for (RegionView* rv : views) {
+		regions.emplace_back (dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ()), rv->region ());
 	}
-	const timecnt_t span = first.distance (last_end);
+	std::stable_sort (regions.begin (), regions.end (), [] (auto const& x, auto const& y) { return x.second->position () < y.second->position (); });
+	timepos_t start = regions.front ().second->position ();
+	timepos_t after_end = regions.front ().second->end_position ();
+	for (auto const& r : regions) {
+		start = std::min (start, r.second->position ());
+		after_end = std::max (after_end, r.second->end_position ());
+	}
+	const timecnt_t span = start.distance (after_end);
 	VELMOR::RegionGroupRetainer retain;
-	LazyCommand cmd (_session, VELMOR::Operations::duplicate_region);
-	std::set<std::shared_ptr<VELMOR::Playlist>> playlists;
-	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
-		if (std::shared_ptr<VELMOR::Playlist> pl = r->playlist ()) {
-			if (playlists.insert (pl).second) {
-				pl->clear_changes ();
-				pl->clear_owned_changes ();
-			}
+	_session->begin_reversible_command (VELMOR::Operations::duplicate_region);
+	selection->clear_regions ();
+
+	/* each playlist once, in the order first met, with what it held before */
+	std::vector<std::pair<std::shared_ptr<VELMOR::Playlist>, RouteTimeAxisView*>> playlists;
+	std::set<std::shared_ptr<VELMOR::Playlist>> pset;
+	std::map<std::shared_ptr<VELMOR::Playlist>, std::set<std::shared_ptr<VELMOR::Region>>> held;
+	for (auto const& r : regions) {
+		std::shared_ptr<VELMOR::Playlist> pl = r.second->playlist ();
+		if (pl && pset.insert (pl).second) {
+			playlists.emplace_back (pl, r.first);
+			pl->clear_changes ();
+			pl->clear_owned_changes ();
+			pl->freeze ();
+			const VELMOR::RegionList& had = pl->region_list ();
+			held[pl] = std::set<std::shared_ptr<VELMOR::Region>> (had.begin (), had.end ());
 		}
 	}
 	if (should_ripple ()) {
 		/* what lies after the selection makes room for the whole copies;
-		 * the duplicated regions stay */
-		VELMOR::RegionList exclude (regions.begin (), regions.end ());
+		 * the duplicated regions stay, and rippling all moves every other
+		 * track and the markers once */
+		VELMOR::RegionList exclude;
+		for (auto const& r : regions) {
+			exclude.push_back (r.second);
+		}
 		const int64_t whole = (int64_t) std::fabs (std::trunc (times));
 		if (whole > 0) {
-			for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
-				pl->ripple (first, span.scale (Temporal::ratio_t (whole, 1)), &exclude);
-			}
+			ripple_playlists (pset, start, span.scale (Temporal::ratio_t (whole, 1)), &exclude);
 		}
 	}
-	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
-		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
+	for (auto const& r : regions) {
+		std::shared_ptr<VELMOR::Playlist> pl = r.second->playlist ();
 		if (!pl) {
 			continue;
 		}
-		timepos_t at = r->position () + span;
-		pl->duplicate (r, at, span, times);
+		timepos_t at = after_end + start.distance (r.second->position ());
+		pl->duplicate (r.second, at, span, times);
 	}
-	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
-		cmd.open ();
-		pl->rdiff_and_add_command (_session);
+	std::vector<std::pair<RouteTimeAxisView*, std::shared_ptr<VELMOR::Region>>> made;
+	for (auto const& p : playlists) {
+		p.first->thaw ();
+		p.first->rdiff_and_add_command (_session);
+		for (std::shared_ptr<VELMOR::Region> const& r : p.first->region_list ()) {
+			if (!held[p.first].count (r)) {
+				made.emplace_back (p.second, r);
+			}
+		}
 	}
+	_session->commit_reversible_command ();
+	/* the copies end up selected, as their views appear */
+	select_regions_as_shown (made);
 }
 
 void
 Editor::paste (float times, bool from_context_menu)
 {
-	paste_internal (_get_preferred_edit_position (EDIT_IGNORE_NONE, from_context_menu, false), times);
+	paste_internal (get_preferred_edit_position (EDIT_IGNORE_NONE, from_context_menu, false), times);
+}
+
+void
+Editor::mouse_paste ()
+{
+	samplepos_t where = 0;
+	bool in_canvas = false;
+	if (!mouse_sample (where, in_canvas)) {
+		return;
+	}
+	timepos_t pos (where);
+	snap_to (pos, Temporal::RoundNearest, SnapToAny_Visual, false);
+	paste_internal (pos, 1);
 }
 
 bool
@@ -478,14 +519,15 @@ Editor::paste_internal (timepos_t const& where, float times)
 	PasteContext ctx (_paste_count, times, ItemCounts (), false);
 	LazyCommand cmd (_session, VELMOR::Operations::paste);
 	bool pasted = false;
+	struct Target {
+		TimeAxisView* row;
+		std::shared_ptr<VELMOR::Playlist> pl, what;
+	};
+	std::vector<Target> targets;
+	std::set<std::shared_ptr<VELMOR::Playlist>> receiving;
 	for (TimeAxisView* tv : rows) {
-		if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (tv)) {
-			if (cut_buffer->lines.empty ()) {
-				continue;
-			}
-			/* the lane records into the step itself */
-			cmd.open ();
-			pasted = atv->paste (pos, *cut_buffer, ctx) || pasted;
+		if (dynamic_cast<AutomationTimeAxisView*> (tv)) {
+			targets.push_back (Target { tv, nullptr, nullptr });
 			continue;
 		}
 		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
@@ -510,12 +552,29 @@ Editor::paste_internal (timepos_t const& where, float times)
 		}
 		pl->clear_changes ();
 		pl->clear_owned_changes ();
-		if (should_ripple ()) {
-			pl->ripple (at, duration.scale (Temporal::ratio_t ((int64_t) std::ceil (times), 1)), (VELMOR::RegionList*) 0);
-		}
-		pl->paste (what, at, times);
+		targets.push_back (Target { tv, pl, what });
+		receiving.insert (pl);
+	}
+	if (should_ripple () && !receiving.empty ()) {
+		/* the material after the paste makes room, on every receiving
+		 * playlist, and when rippling all once on every other track and
+		 * the markers too */
 		cmd.open ();
-		pl->rdiff_and_add_command (_session);
+		ripple_playlists (receiving, at, duration.scale (Temporal::ratio_t ((int64_t) std::ceil (times), 1)), (VELMOR::RegionList*) 0);
+	}
+	for (Target const& t : targets) {
+		if (!t.pl) {
+			if (cut_buffer->lines.empty ()) {
+				continue;
+			}
+			/* the lane records into the step itself */
+			cmd.open ();
+			pasted = static_cast<AutomationTimeAxisView*> (t.row)->paste (pos, *cut_buffer, ctx) || pasted;
+			continue;
+		}
+		t.pl->paste (t.what, at, times);
+		cmd.open ();
+		t.pl->rdiff_and_add_command (_session);
 		pasted = true;
 	}
 	++_paste_count;
@@ -854,6 +913,30 @@ void
 Editor::remove_selected_regions ()
 {
 	remove_regions (get_regions_from_selection_and_entered (), true, false);
+}
+
+void
+Editor::remove_clicked_region (RouteTimeAxisView* clicked_row, RegionView* clicked_view)
+{
+	if (!_session || !clicked_row || !clicked_view) {
+		return;
+	}
+	std::shared_ptr<VELMOR::Playlist> pl = clicked_row->playlist ();
+	std::shared_ptr<VELMOR::Region> r = clicked_view->region ();
+	if (!pl || !r) {
+		return;
+	}
+	_session->begin_reversible_command (_("remove region"));
+	pl->clear_changes ();
+	pl->clear_owned_changes ();
+	const timepos_t at = r->position ();
+	const timecnt_t len = r->length ();
+	pl->remove_region (r);
+	if (should_ripple ()) {
+		do_ripple (pl, at, -len, std::shared_ptr<VELMOR::Region> (), false);
+	}
+	pl->rdiff_and_add_command (_session);
+	_session->commit_reversible_command ();
 }
 
 void
