@@ -412,10 +412,17 @@ public:
 	void separate_regions_between (TimeSelection const&);
 	/* the same for a location's range; nothing for a mark */
 	void separate_regions_using_location (VELMOR::Location&);
-	void trim_regions_to (Temporal::timepos_t const&, bool front);
-	/* the selected regions' end to the next region's start, or their
+	/* the front (or end) of the regions at the edit point to the edit
+	 * position, or to `where`; locked regions stay (editor_align_trim.cc) */
+	void trim_region (bool front);
+	void trim_region (bool front, Temporal::timepos_t const& where);
+	void trim_region_front () { trim_region (true); }
+	void trim_region_back () { trim_region (false); }
+	/* the selected audio regions' end to the next region's start, or their
 	 * start to the previous region's end */
 	void trim_to_region (bool forward);
+	void trim_region_to_previous_region_end () { trim_to_region (false); }
+	void trim_region_to_next_region_start () { trim_to_region (true); }
 	/* the selected regions; false when none is selected */
 	bool nudge_regions (bool forward, Temporal::timecnt_t const& distance);
 	Temporal::timecnt_t region_nudge_distance () const;
@@ -526,6 +533,10 @@ public:
 	/* ---- what a region command acts on (editor_region_queries.cc) */
 	/* the region view the pointer is over, or null */
 	RegionView* entered_region_view () const;
+	/* the canvas tells which region view the pointer entered (null: it
+	 * left them); the entered one shows it */
+	void set_entered_regionview (RegionView*);
+	RegionView* entered_regionview () const { return _entered_regionview; }
 	/* the selected region views, else the one under the pointer */
 	RegionSelection get_regions_from_selection_and_entered () const override;
 	/* editing at the mouse with nothing selected, the region view under the
@@ -542,9 +553,11 @@ public:
 	 * edit position on the selected rows */
 	RegionSelection regions_to_split ();
 	TimeAxisView* last_cut_copy_source_track () const { return _last_cut_copy_source_track; }
-	void crop_regions_to (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
-	/* to the time selection, else to the loop range */
-	void crop_region ();
+	/* the regions across start and end on the selected tracks (all tracks
+	 * when none is selected) trimmed to them, into the open undo step */
+	void crop_region_to (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
+	/* to the edit range, one undo step; nothing without one */
+	void crop_region_to_selection ();
 	/* ---- region gain (editor_gain.cc) */
 
 	/* what normalising aims at: a level in dB (a sample or a true peak), held
@@ -580,6 +593,15 @@ public:
 	void set_region_gain_visibility (RegionView*);
 	enum RegionFlag { RegionMute, RegionLock, RegionOpaque };
 	void toggle_region_flag (RegionFlag);
+	/* the selected (or entered) regions locked, unlocked, or each one's lock
+	 * or opacity flipped; one step each, nothing while the toggles follow
+	 * the selection (editor_region_flags.cc) */
+	void region_lock ();
+	void region_unlock ();
+	void toggle_region_lock ();
+	void toggle_opaque_region ();
+	/* what those share: `change` on each region, into one step `command` */
+	void set_region_flag (std::string const& command, std::function<void (VELMOR::Region&)> const& change);
 	enum LayerOperation { Raise, RaiseToTop, Lower, LowerToBottom };
 	void do_layer_operation (LayerOperation);
 	void raise_region () { do_layer_operation (Raise); }
@@ -599,7 +621,22 @@ public:
 	void recover_regions (std::list<std::shared_ptr<VELMOR::Region>>) {}
 	/* 1 the fade-ins, -1 the fade-outs, 0 both */
 	void toggle_region_fades (int dir);
-	void align_regions_to (VELMOR::RegionPoint, Temporal::timepos_t const&);
+	/* the fades of the selected (or entered) audio regions; one step each,
+	 * none without an audio region (editor_region_flags.cc) */
+	void set_fade_in_shape (VELMOR::FadeShape);
+	void set_fade_out_shape (VELMOR::FadeShape);
+	void set_fade_in_active (bool);
+	void set_fade_out_active (bool);
+	/* every audio row's fades shown or hidden as "show-region-fades" says */
+	void update_region_fade_visibility ();
+	/* each region's point to the edit position (or `where`), one step
+	 * "align selection" (editor_align_trim.cc) */
+	void align_regions (VELMOR::RegionPoint);
+	void align_regions (VELMOR::RegionPoint, Temporal::timepos_t const& where);
+	/* one region, its own step "align region" */
+	void align_region (std::shared_ptr<VELMOR::Region> const&, VELMOR::RegionPoint, Temporal::timepos_t const&);
+	/* the move itself, into the open step */
+	void align_region_internal (std::shared_ptr<VELMOR::Region> const&, VELMOR::RegionPoint, Temporal::timepos_t const&);
 	/* the earliest region's point to the edit position, the others moved as
 	 * far (editor_align_trim.cc); nothing when the earliest is there already */
 	void align_regions_relative (VELMOR::RegionPoint);
@@ -609,8 +646,10 @@ public:
 	void trim_region_to_location (VELMOR::Location const&, std::string const& command);
 	/* end to end in order of position from the earliest; locked ones stay */
 	void sequence_regions ();
-	void set_region_lock (bool);
-	void set_sync_point (Temporal::timepos_t const&);
+	/* the regions' sync point at the edit position */
+	void set_region_sync_position ();
+	/* at `where`, in each region of `views` that holds it; no step when none does */
+	void set_sync_point (Temporal::timepos_t const& where, RegionSelection const& views);
 	void remove_region_sync ();
 	/* back to where each was recorded */
 	void naturalize_region ();
@@ -733,6 +772,9 @@ public:
 	/* Splits a region into pieces at timeline samples; records into the
 	 * caller's open command. More than 20 points ask first when `ask_first`. */
 	void split_region_at_points (std::shared_ptr<VELMOR::Region>, std::vector<VELMOR::samplepos_t>&, bool ask_first, bool select_pieces);
+	/* the views of the region on every row set, added to, toggled in or
+	 * extending the selection, one selection step; removing does nothing */
+	void set_selected_regionview_from_region_list (std::shared_ptr<VELMOR::Region>, VELMOR::SelectionOperation);
 	/* the onset analysis window, made on first use and kept */
 	void show_rhythm_ferret ();
 	RhythmFerret* rhythm_ferret () const { return _rhythm_ferret.get (); }
@@ -997,8 +1039,12 @@ public:
 	void create_region_from_selection (std::vector<std::shared_ptr<VELMOR::Region>>&);
 	/* fades the regions of the selected tracks in and out over the time selection */
 	void fade_range ();
+	/* the fade menus' commands: on the clicked region, and on the other
+	 * selected ones when it is selected */
 	void set_fade_active (AudioRegionView*, bool fade_in, bool yn);
 	void set_fade_shape (AudioRegionView*, bool fade_in, VELMOR::FadeShape);
+	void set_fade_active_of (std::vector<std::shared_ptr<VELMOR::AudioRegion>> const&, bool fade_in, bool yn);
+	void set_fade_shape_of (std::vector<std::shared_ptr<VELMOR::AudioRegion>> const&, bool fade_in, VELMOR::FadeShape);
 
 	/* One remembered view: the vertical position, zoom, left edge and zoom
 	 * focus. */
@@ -1088,7 +1134,10 @@ public:
 	std::shared_ptr<VELMOR::Region> mouse_brush_insert_region (RegionView*, Temporal::timepos_t const& pos);
 	/* the selected regions at a position, else the top one under the pointer's row */
 	std::list<std::shared_ptr<VELMOR::Region>> regions_from_selection_and_mouse (Temporal::timepos_t const&, double trackview_y) const;
+	/* every region that holds the position cut there, one step "split";
+	 * the pieces then selected as "region-selection-after-split" says */
 	void split_regions_at (Temporal::timepos_t const&, std::list<std::shared_ptr<VELMOR::Region>> const&);
+	void split_regions_at (Temporal::timepos_t const&, RegionSelection const&);
 	/* a click on empty row space: true when the selection should clear */
 	bool rb_click (GdkEvent*, Temporal::timepos_t const&, TimeAxisView* clicked);
 
@@ -1914,6 +1963,8 @@ private:
 	VelmorCanvas::Container* _arranger_marker_group = 0;
 	double _marker_row_height = 18;
 	VelmorMarker* _entered_marker = 0;
+	RegionView* _entered_regionview = 0;
+	ZELT::ScopedConnection _entered_regionview_death;
 	bool _show_marker_lines = false;
 	uint32_t _visible_marker_types = CueMarks | SceneMarks | CDMarks | LocationMarks;
 	uint32_t _visible_range_types = PunchRange | LoopRange | SessionRange | OtherRange;

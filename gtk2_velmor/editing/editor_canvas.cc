@@ -1212,16 +1212,16 @@ Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 		}
 		break;
 	case GDK_ENTER_NOTIFY:
-		if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
-			arv->entered (current_mouse_mode () == MouseObject);
-		}
+		set_entered_regionview (rv);
 		/* the commands on the region under the pointer */
 		sensitize_the_right_region_actions (true);
 		break;
 	case GDK_LEAVE_NOTIFY:
 		_region_peak_cursor->hide ();
 		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR) {
-			if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+			if (rv == _entered_regionview) {
+				set_entered_regionview (0);
+			} else if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
 				arv->exited ();
 			}
 			sensitize_the_right_region_actions (true);

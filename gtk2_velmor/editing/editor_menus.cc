@@ -595,45 +595,11 @@ fade_targets (Selection const& sel, AudioRegionView* arv)
 void
 Editor::set_fade_active (AudioRegionView* arv, bool fade_in, bool yn)
 {
-	if (!_session) {
-		return;
-	}
-	std::vector<std::shared_ptr<VELMOR::AudioRegion>> regions = fade_targets (*selection, arv);
-	if (regions.empty ()) {
-		return;
-	}
-	_session->begin_reversible_command (fade_in ? _("set fade in active") : _("set fade out active"));
-	for (std::shared_ptr<VELMOR::AudioRegion> const& ar : regions) {
-		ar->clear_changes ();
-		if (fade_in) {
-			ar->set_fade_in_active (yn);
-		} else {
-			ar->set_fade_out_active (yn);
-		}
-		_session->add_command (new ZELT::StatefulDiffCommand (ar));
-	}
-	_session->commit_reversible_command ();
+	set_fade_active_of (fade_targets (*selection, arv), fade_in, yn);
 }
 
 void
 Editor::set_fade_shape (AudioRegionView* arv, bool fade_in, VELMOR::FadeShape shape)
 {
-	if (!_session) {
-		return;
-	}
-	std::vector<std::shared_ptr<VELMOR::AudioRegion>> regions = fade_targets (*selection, arv);
-	if (regions.empty ()) {
-		return;
-	}
-	_session->begin_reversible_command (fade_in ? _("set fade in shape") : _("set fade out shape"));
-	for (std::shared_ptr<VELMOR::AudioRegion> const& ar : regions) {
-		ar->clear_changes ();
-		if (fade_in) {
-			ar->set_fade_in_shape (shape);
-		} else {
-			ar->set_fade_out_shape (shape);
-		}
-		_session->add_command (new ZELT::StatefulDiffCommand (ar));
-	}
-	_session->commit_reversible_command ();
+	set_fade_shape_of (fade_targets (*selection, arv), fade_in, shape);
 }

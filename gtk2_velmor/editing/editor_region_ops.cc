@@ -102,7 +102,8 @@ Editor::separate_regions_using_location (VELMOR::Location& loc)
 void
 Editor::split_region ()
 {
-	if (!_session || (_drags->active ())) {
+	/* not while dragging, except the playhead */
+	if (!_session || (_drags->active () && !dragging_playhead ())) {
 		return;
 	}
 	if (!selection->time.empty ()) {
@@ -111,10 +112,13 @@ Editor::split_region ()
 		separate_regions_between (ts);
 		return;
 	}
-	const timepos_t where = region_op_position ();
-	std::list<std::shared_ptr<VELMOR::Region>> regions = regions_to_split ().regionlist ();
+	/* regions are split with the object and range tools only */
+	if (current_mouse_mode () != MouseObject && current_mouse_mode () != MouseRange) {
+		return;
+	}
+	const RegionSelection regions = regions_to_split ();
 	if (!regions.empty ()) {
-		split_regions_at (where, regions);
+		split_regions_at (region_op_position (), regions);
 	}
 }
 
@@ -228,95 +232,6 @@ Editor::separate_regions_between (TimeSelection const& ts)
 		break;
 	}
 	_session->commit_reversible_command ();
-}
-
-void
-Editor::trim_regions_to (timepos_t const& where, bool front)
-{
-	if (!_session) {
-		return;
-	}
-	LazyCommand cmd (_session, front ? _("trim front") : _("trim back"));
-	for (std::shared_ptr<VELMOR::Region> const& r : operation_regions (where)) {
-		if (r->locked ()) {
-			continue;
-		}
-		/* only a position inside the region moves an edge */
-		if (where <= r->position () || where >= r->end_position ()) {
-			continue;
-		}
-		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
-		if (should_ripple () && pl) {
-			/* in ripple mode the time trimmed away closes up: what follows
-			 * the old edge moves by the trimmed distance */
-			const timepos_t edge = front ? r->position () : r->end_position ();
-			const timecnt_t d = front ? where.distance (edge) : edge.distance (where);
-			pl->clear_changes ();
-			pl->clear_owned_changes ();
-			r->clear_changes ();
-			if (front) {
-				r->trim_front (where);
-			} else {
-				r->trim_end (where.decrement ());
-			}
-			cmd.open ();
-			/* each trim is recorded before the next: nothing else is pending */
-			do_ripple (pl, edge, d, nullptr, std::set<std::shared_ptr<VELMOR::Playlist>> ());
-			pl->rdiff_and_add_command (_session);
-			cmd.add (r);
-			continue;
-		}
-		r->clear_changes ();
-		if (front) {
-			r->trim_front (where);
-		} else {
-			r->trim_end (where.decrement ());
-		}
-		cmd.add (r);
-	}
-}
-
-void
-Editor::trim_to_region (bool forward)
-{
-	std::list<std::shared_ptr<VELMOR::Region>> regions = get_regions_from_selection_and_entered ().regionlist ();
-	if (!_session || regions.empty ()) {
-		return;
-	}
-	LazyCommand cmd (_session, _("trim to region"));
-	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
-		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
-		if (!pl || r->locked ()) {
-			continue;
-		}
-		/* forward: the nearest region starting after this one's start;
-		 * backward: the nearest region ending at or before it */
-		std::shared_ptr<VELMOR::Region> other;
-		for (std::shared_ptr<VELMOR::Region> const& o : pl->region_list ()) {
-			if (o == r) {
-				continue;
-			}
-			if (forward) {
-				if (o->position () > r->position () && (!other || o->position () < other->position ())) {
-					other = o;
-				}
-			} else if (o->end_position () <= r->position () && (!other || o->end_position () > other->end_position ())) {
-				other = o;
-			}
-		}
-		if (!other) {
-			continue;
-		}
-		r->clear_changes ();
-		if (forward) {
-			r->trim_end (other->position ().decrement ());
-		} else {
-			r->trim_front (other->end_position ());
-		}
-		if (r->changed ()) {
-			cmd.add (r);
-		}
-	}
 }
 
 bool
@@ -677,19 +592,18 @@ Editor::paste_target_rows () const
 }
 
 void
-Editor::crop_regions_to (timepos_t const& start, timepos_t const& end)
+Editor::crop_region_to (timepos_t const& start, timepos_t const& end)
 {
 	if (!_session || end <= start) {
 		return;
 	}
 	/* the regions across the range's ends on the selected tracks (every
 	 * track when none is selected), trimmed to it; fades keep their outer
-	 * ends where they fall inside */
+	 * ends where they fall inside. Each change goes into the open step. */
 	TrackViewList rows = selection->tracks.empty () ? track_views : TrackViewList (selection->tracks);
 	rows = rows.filter_to_unique_playlists ();
 	std::vector<TimeAxisView*> sorted (rows.begin (), rows.end ());
 	std::stable_sort (sorted.begin (), sorted.end (), [] (TimeAxisView* x, TimeAxisView* y) { return x->order () < y->order (); });
-	LazyCommand cmd (_session, _("Crop Regions to Edit Range"));
 	const samplepos_t s = start.samples ();
 	const samplepos_t e = end.samples ();
 	for (TimeAxisView* tv : sorted) {
@@ -712,7 +626,7 @@ Editor::crop_regions_to (timepos_t const& start, timepos_t const& end)
 			}
 			r->trim_front (start);
 			if (r->changed ()) {
-				cmd.add (r);
+				_session->add_command (new ZELT::StatefulDiffCommand (r));
 			}
 		}
 		std::shared_ptr<VELMOR::RegionList> at_end = pl->regions_at (end);
@@ -730,20 +644,23 @@ Editor::crop_regions_to (timepos_t const& start, timepos_t const& end)
 			/* the region then ends exactly at the range's end */
 			r->trim_end (end.decrement ());
 			if (r->changed ()) {
-				cmd.add (r);
+				_session->add_command (new ZELT::StatefulDiffCommand (r));
 			}
 		}
 	}
 }
 
 void
-Editor::crop_region ()
+Editor::crop_region_to_selection ()
 {
 	/* the edit range only: without one nothing is cropped */
 	timepos_t start, end;
-	if (get_edit_op_range (start, end)) {
-		crop_regions_to (start, end);
+	if (!_session || !get_edit_op_range (start, end)) {
+		return;
 	}
+	_session->begin_reversible_command (_("Crop Regions to Edit Range"));
+	crop_region_to (start, end);
+	_session->commit_reversible_command ();
 }
 
 std::vector<std::shared_ptr<VELMOR::AudioRegion>>
@@ -975,13 +892,17 @@ Editor::toggle_region_video_lock ()
 void
 Editor::toggle_region_fades (int dir)
 {
+	if (_updating_region_toggles) {
+		return;
+	}
 	std::vector<std::shared_ptr<VELMOR::AudioRegion>> regions = gain_op_regions ();
 	if (!_session || regions.empty ()) {
 		return;
 	}
-	/* the first region decides: all follow its opposite */
+	/* the first audio region decides (its fade-out for the fade-out toggle,
+	 * else its fade-in): all follow its opposite */
 	std::shared_ptr<VELMOR::AudioRegion> const& first = regions.front ();
-	const bool yn = dir > 0 ? !first->fade_in_active () : dir < 0 ? !first->fade_out_active () : !(first->fade_in_active () && first->fade_out_active ());
+	const bool yn = dir < 0 ? !first->fade_out_active () : !first->fade_in_active ();
 	LazyCommand cmd (_session, _("toggle fade active"));
 	for (std::shared_ptr<VELMOR::AudioRegion> const& ar : regions) {
 		ar->clear_changes ();
@@ -992,39 +913,6 @@ Editor::toggle_region_fades (int dir)
 			ar->set_fade_out_active (yn);
 		}
 		cmd.add (ar);
-	}
-}
-
-void
-Editor::align_regions_to (VELMOR::RegionPoint point, timepos_t const& where)
-{
-	std::list<std::shared_ptr<VELMOR::Region>> regions = operation_regions (where);
-	if (!_session || regions.empty ()) {
-		return;
-	}
-	LazyCommand cmd (_session, _("align selection"));
-	cmd.open ();
-	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
-		if (r->locked ()) {
-			continue;
-		}
-		r->clear_changes ();
-		switch (point) {
-		case VELMOR::Start:
-			r->set_position (where);
-			break;
-		case VELMOR::End:
-			/* the region's last position lands on the edit position;
-			 * one longer than that stays where it is */
-			if (where > timepos_t (r->length ())) {
-				r->set_position (where.earlier (r->length ()));
-			}
-			break;
-		case VELMOR::SyncPoint:
-			r->set_position (r->adjust_to_sync (where));
-			break;
-		}
-		cmd.add (r);
 	}
 }
 
@@ -1079,24 +967,21 @@ Editor::sequence_regions ()
 }
 
 void
-Editor::set_region_lock (bool yn)
+Editor::set_region_sync_position ()
 {
-	LazyCommand cmd (_session, yn ? _("lock regions") : _("unlock regions"));
-	for (std::shared_ptr<VELMOR::Region> const& r : get_regions_from_selection_and_entered ().regionlist ()) {
-		if (r->locked () == yn) {
-			continue;
-		}
-		r->clear_changes ();
-		r->set_locked (yn);
-		cmd.add (r);
-	}
+	set_sync_point (region_op_position (), get_regions_from_selection_and_edit_point ());
 }
 
 void
-Editor::set_sync_point (timepos_t const& where)
+Editor::set_sync_point (timepos_t const& where, RegionSelection const& views)
 {
+	if (!_session) {
+		return;
+	}
 	LazyCommand cmd (_session, _("set sync point"));
-	for (std::shared_ptr<VELMOR::Region> const& r : regions_from_selection_and_edit_point (where).regionlist ()) {
+	for (RegionView* rv : views) {
+		std::shared_ptr<VELMOR::Region> r = rv->region ();
+		/* only a region that holds the position */
 		if (r->position () <= where && where < r->end_position ()) {
 			r->clear_changes ();
 			r->set_sync_position (where);
@@ -1180,9 +1065,9 @@ Editor::register_region_actions ()
 	Glib::RefPtr<Gtk::ActionGroup> g = _editor_actions;
 	reg_sens (g, "split-region", _("Split/Separate"), sigc::mem_fun (*this, &Editor::split_region));
 	reg_sens (g, "duplicate", _("Duplicate"), sigc::bind (sigc::mem_fun (*this, &Editor::duplicate_range), false));
-	reg_sens (g, "crop", _("Crop"), sigc::mem_fun (*this, &Editor::crop_region));
+	reg_sens (g, "crop", _("Crop"), sigc::mem_fun (*this, &Editor::crop_region_to_selection));
 	/* the same operation as "crop", but only while there is a time selection */
-	ActionManager::time_selection_sensitive_actions.push_back (reg_sens (g, "editor-crop", _("Crop"), sigc::mem_fun (*this, &Editor::crop_region)));
+	ActionManager::time_selection_sensitive_actions.push_back (reg_sens (g, "editor-crop", _("Crop"), sigc::mem_fun (*this, &Editor::crop_region_to_selection)));
 	reg_sens (g, "select-all-after-edit-cursor", _("Select All After Edit Point"), [this] () { select_all_relative_to (region_op_position (), true); });
 	reg_sens (g, "select-all-before-edit-cursor", _("Select All Before Edit Point"), [this] () { select_all_relative_to (region_op_position (), false); });
 	reg_sens (g, "select-all-objects", _("Select All Objects"), sigc::mem_fun (*this, &Editor::select_all_objects));
@@ -1200,14 +1085,14 @@ Editor::register_region_actions ()
 
 	/* the commands on regions, found by menus, keys and scripts as "Region" */
 	Glib::RefPtr<Gtk::ActionGroup> r = ActionManager::create_action_group (Zedor2ezu::Bindings::get_bindings (X_("Editor")), X_("Region"));
-	reg_sens (r, "trim-front", _("Trim Start at Edit Point"), [this] () { trim_regions_to (region_op_position (), true); });
-	reg_sens (r, "trim-back", _("Trim End at Edit Point"), [this] () { trim_regions_to (region_op_position (), false); });
-	reg_sens (r, "trim-to-next-region", _("Trim to Next"), sigc::bind (sigc::mem_fun (*this, &Editor::trim_to_region), true));
-	reg_sens (r, "trim-to-previous-region", _("Trim to Previous"), sigc::bind (sigc::mem_fun (*this, &Editor::trim_to_region), false));
+	reg_sens (r, "trim-front", _("Trim Start at Edit Point"), sigc::mem_fun (*this, &Editor::trim_region_front));
+	reg_sens (r, "trim-back", _("Trim End at Edit Point"), sigc::mem_fun (*this, &Editor::trim_region_back));
+	reg_sens (r, "trim-to-next-region", _("Trim to Next"), sigc::mem_fun (*this, &Editor::trim_region_to_next_region_start));
+	reg_sens (r, "trim-to-previous-region", _("Trim to Previous"), sigc::mem_fun (*this, &Editor::trim_region_to_previous_region_end));
 	reg_sens (r, "sequence-regions", _("Sequence Regions"), sigc::mem_fun (*this, &Editor::sequence_regions));
-	reg_sens (r, "region-lock", _("Lock"), sigc::bind (sigc::mem_fun (*this, &Editor::set_region_lock), true));
-	reg_sens (r, "region-unlock", _("Unlock"), sigc::bind (sigc::mem_fun (*this, &Editor::set_region_lock), false));
-	reg_sens (r, "set-region-sync-position", _("Set Sync Position"), [this] () { set_sync_point (region_op_position ()); });
+	reg_sens (r, "region-lock", _("Lock"), sigc::mem_fun (*this, &Editor::region_lock));
+	reg_sens (r, "region-unlock", _("Unlock"), sigc::mem_fun (*this, &Editor::region_unlock));
+	reg_sens (r, "set-region-sync-position", _("Set Sync Position"), sigc::mem_fun (*this, &Editor::set_region_sync_position));
 	reg_sens (r, "remove-region-sync", _("Remove Sync"), sigc::mem_fun (*this, &Editor::remove_region_sync));
 	reg_sens (r, "naturalize-region", _("Move to Original Position"), sigc::mem_fun (*this, &Editor::naturalize_region));
 	reg_sens (r, "nudge-forward", _("Nudge Later"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_forward), false, false));
@@ -1228,11 +1113,11 @@ Editor::register_region_actions ()
 	/* toggles that show the selected region's state (set while following the
 	 * selection, when they do nothing) */
 	toggle_reg_sens (r, "toggle-region-mute", _("Mute"), sigc::mem_fun (*this, &Editor::toggle_region_mute));
-	toggle_reg_sens (r, "toggle-region-lock", _("Lock"), [this] () { if (!_updating_region_toggles) toggle_region_flag (RegionLock); });
-	toggle_reg_sens (r, "toggle-opaque-region", _("Opaque"), [this] () { if (!_updating_region_toggles) toggle_region_flag (RegionOpaque); });
-	toggle_reg_sens (r, "toggle-region-fade-in", _("Fade In"), [this] () { if (!_updating_region_toggles) toggle_region_fades (1); });
-	toggle_reg_sens (r, "toggle-region-fade-out", _("Fade Out"), [this] () { if (!_updating_region_toggles) toggle_region_fades (-1); });
-	toggle_reg_sens (r, "toggle-region-fades", _("Fades"), [this] () { if (!_updating_region_toggles) toggle_region_fades (0); });
+	toggle_reg_sens (r, "toggle-region-lock", _("Lock (toggle)"), sigc::mem_fun (*this, &Editor::toggle_region_lock));
+	toggle_reg_sens (r, "toggle-opaque-region", _("Opaque"), sigc::mem_fun (*this, &Editor::toggle_opaque_region));
+	toggle_reg_sens (r, "toggle-region-fade-in", _("Fade In"), [this] () { toggle_region_fades (1); });
+	toggle_reg_sens (r, "toggle-region-fade-out", _("Fade Out"), [this] () { toggle_region_fades (-1); });
+	toggle_reg_sens (r, "toggle-region-fades", _("Fades"), [this] () { toggle_region_fades (0); });
 	toggle_reg_sens (r, "toggle-region-polarity", _("Invert Polarity"), sigc::mem_fun (*this, &Editor::toggle_region_polarity));
 	toggle_reg_sens (r, "toggle-region-video-lock", _("Lock to Video"), sigc::mem_fun (*this, &Editor::toggle_region_video_lock));
 	reg_sens (r, "raise-region", _("Raise"), sigc::mem_fun (*this, &Editor::raise_region));
@@ -1250,9 +1135,9 @@ Editor::register_region_actions ()
 	reg_sens (r, "rename-region", _("Rename..."), sigc::mem_fun (*this, &Editor::rename_region));
 	reg_sens (r, "export-region", _("Export..."), sigc::mem_fun (*this, &Editor::export_region));
 	reg_sens (r, "edit-region-dedicated-window", _("Edit in separate window..."), sigc::mem_fun (*this, &Editor::edit_region_in_dedicated_window));
-	reg_sens (r, "align-regions-start", _("Align Start"), [this] () { align_regions_to (VELMOR::Start, region_op_position ()); });
-	reg_sens (r, "align-regions-end", _("Align End"), [this] () { align_regions_to (VELMOR::End, region_op_position ()); });
-	reg_sens (r, "align-regions-sync", _("Align Sync"), [this] () { align_regions_to (VELMOR::SyncPoint, region_op_position ()); });
+	reg_sens (r, "align-regions-start", _("Align Start"), [this] () { align_regions (VELMOR::Start); });
+	reg_sens (r, "align-regions-end", _("Align End"), [this] () { align_regions (VELMOR::End); });
+	reg_sens (r, "align-regions-sync", _("Align Sync"), [this] () { align_regions (VELMOR::SyncPoint); });
 	reg_sens (r, "multi-duplicate-region", _("Multi-Duplicate..."), sigc::bind (sigc::mem_fun (*this, &Editor::duplicate_range), true));
 	reg_sens (r, "region-fill-track", _("Fill Track"), sigc::mem_fun (*this, &Editor::region_fill_track));
 	reg_sens (r, "add-range-marker-from-region", _("Add Single Range Marker"), sigc::mem_fun (*this, &Editor::add_location_from_region));

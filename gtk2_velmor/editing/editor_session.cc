@@ -220,6 +220,8 @@ Editor::set_session (Session* s)
 				update_punch_range_view ();
 			} else if (p == "default-time-domain") {
 				update_marker_adjust_sensitivity ();
+			} else if (p == "show-region-fades") {
+				update_region_fade_visibility ();
 			}
 		}, loop);
 		update_marker_adjust_sensitivity ();
