@@ -567,3 +567,22 @@ TEST_F (EditorViewStepsTest, MoveToStartAndEndLocateThePlayhead)
 	editor ()->move_to_start ();
 	EXPECT_TRUE (program_fixture::wait_for ([this] { return session->transport_sample () == sr / 2; }, 5000));
 }
+
+TEST_F (EditorViewStepsTest, ZoomToExtentsTakesInTheRegionsOutsideTheSessionRange)
+{
+	/* the session covers [2 s, 3 s); C starts at 0.5 s and B ends at 4 s */
+	session->set_session_extents (timepos_t (2 * sr), timepos_t (3 * sr));
+	editor ()->temporal_zoom (16);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->samples_per_pixel () == 16; }, 5000));
+	const uint32_t depth = session->undo_depth ();
+	ASSERT_TRUE (ActionManager::do_action ("Editor", "zoom-to-extents"));
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->samples_per_pixel () > 16; }, 5000));
+	program_fixture::iterate_for (100);
+	const samplepos_t left = editor ()->leftmost_sample ();
+	const samplepos_t right = left + editor ()->current_page_samples ();
+	EXPECT_LE (left, sr / 2);
+	EXPECT_GE (right, 4 * sr);
+	/* the margins stay small beside the 3.5 s shown */
+	EXPECT_LT (right - left, 8 * sr);
+	EXPECT_EQ (depth, session->undo_depth ());
+}
