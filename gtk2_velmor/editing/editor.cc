@@ -502,58 +502,9 @@ Editor::time_selection () const
 }
 
 void
-Editor::select_all_tracks ()
-{
-	if (!_session) {
-		return;
-	}
-	TrackViewList visible;
-	for (TimeAxisView* tv : track_views) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (rtv && rtv->is_track () && shown_row (tv)) {
-			visible.push_back (tv);
-		}
-	}
-	selection->set (visible);
-	selection_changed ();
-}
-
-void
-Editor::select_all_visible_lanes ()
-{
-	if (!_session) {
-		return;
-	}
-	TrackViewList visible;
-	for (TimeAxisView* tv : track_views) {
-		if (shown_row (tv)) {
-			visible.push_back (tv);
-		}
-	}
-	selection->set (visible);
-	selection_changed ();
-}
-
-void
 Editor::deselect_all ()
 {
 	selection->clear ();
-	selection_changed ();
-}
-
-void
-Editor::invert_selection ()
-{
-	if (!_session) {
-		return;
-	}
-	TrackViewList inverted;
-	for (TimeAxisView* tv : track_views) {
-		if (shown_row (tv) && !selection->selected (tv)) {
-			inverted.push_back (tv);
-		}
-	}
-	selection->set (inverted);
 	selection_changed ();
 }
 

@@ -101,6 +101,11 @@ class PolMaxResult;
 class AnalysisWindow;
 class RegionView;
 class RegionPeakCursor;
+class RouteTimeAxisView;
+class RouteUI;
+class Selectable;
+class SelectableOwner;
+class StreamView;
 class EditorCursor;
 class RegionUISettingsManager;
 class StripableTimeAxisView;
@@ -255,7 +260,33 @@ public:
 	void set_visible_track_count (int) override;
 	int get_visible_track_count () const { return _visible_track_count; }
 	void queue_redisplay_track_views () override;
+	/* op on one row, one selection step; toggle keeps a selected row when no_remove */
 	void set_selected_track (TimeAxisView&, VELMOR::SelectionOperation, bool no_remove = false) override;
+	/* ---- rows and region views from clicks, the route mappings (editor_selection.cc) */
+	/* adds the rows from the nearest selected row to `row`; false when nothing was added */
+	bool extend_selection_to_track (TimeAxisView& row);
+	/* op on the clicked row as a side effect of a canvas click (no selection step) */
+	void set_selected_track_as_side_effect (VELMOR::SelectionOperation);
+	void set_selected_track_from_click (bool press, VELMOR::SelectionOperation, bool no_remove);
+	/* the clicked control point's click: true when the point selection changed */
+	bool set_selected_control_point_from_click (bool press, VELMOR::SelectionOperation);
+	/* the clicked region view's click: true when the selection changed */
+	bool set_selected_regionview_from_click (bool press, VELMOR::SelectionOperation);
+	/* what the next click operations act on (set by the mouse's press) */
+	void set_clicked_items (RegionView*, TimeAxisView*, ControlPoint*);
+	RegionView* clicked_regionview () const { return _clicked_regionview; }
+	TimeAxisView* clicked_axisview () const { return _clicked_axisview; }
+	ControlPoint* clicked_control_point () const { return _clicked_control_point; }
+	/* each mapping calls the slot once per row of its set */
+	void mapover_grouped_routes (sigc::slot<void, RouteUI&> sl, RouteUI* basis, ZELT::PropertyID) const;
+	void mapover_armed_routes (sigc::slot<void, RouteUI&> sl) const;
+	void mapover_selected_routes (sigc::slot<void, RouteUI&> sl) const;
+	void mapover_all_routes (sigc::slot<void, RouteUI&> sl) const;
+	/* one row per playlist: the slot gets the row and the number of rows */
+	void mapover_tracks_with_unique_playlists (sigc::slot<void, RouteTimeAxisView&, uint32_t> sl, TimeAxisView* basis, ZELT::PropertyID) const;
+	void mapover_all_tracks_with_unique_playlists (sigc::slot<void, RouteTimeAxisView&, uint32_t> sl) const;
+	/* whether the mixer and the editor should not scroll to the newly selected rows */
+	bool track_selection_scroll_suppressed () const { return _no_scroll_on_track_selection || _no_scroll_on_editor_track_selection; }
 	void ensure_time_axis_view_is_visible (TimeAxisView const&, bool at_top) override;
 	bool canvas_scroll_event (GdkEventScroll*, bool from_canvas) override;
 	void add_to_idle_resize (TimeAxisView*, int32_t delta) override;
@@ -547,7 +578,28 @@ public:
 	RegionSelection regions_from_selection_and_edit_point (Temporal::timepos_t const& where) const;
 	/* adds the region views at `where` on `rows` (every row when empty) */
 	void get_regions_at (RegionSelection&, Temporal::timepos_t const& where, TrackViewList const& rows) const override;
+	/* the region's counterparts on its group's rows (on every row for an
+	 * explicitly grouped region), then the view itself */
 	void get_equivalent_regions (RegionView*, std::vector<RegionView*>&, ZELT::PropertyID) const override;
+	/* the counterparts on every track row, then the view itself */
+	void get_all_equivalent_regions (RegionView*, std::vector<RegionView*>&) const;
+	/* every view of the selection with its grouped counterparts */
+	RegionSelection get_equivalent_regions (RegionSelection&, ZELT::PropertyID) const;
+	void mapped_get_equivalent_regions (RouteTimeAxisView&, uint32_t, RegionView*, std::vector<RegionView*>*) const;
+	/* op on the items, one selection step */
+	void set_selection (std::list<Selectable*>, VELMOR::SelectionOperation);
+	/* op on the views that show the region, one selection step */
+	void set_selected_regionview_from_region_list (std::shared_ptr<VELMOR::Region>, VELMOR::SelectionOperation);
+	bool set_selected_regionview_from_map_event (GdkEventAny*, StreamView*, std::weak_ptr<VELMOR::Region>);
+	/* the region's view on every track row */
+	void get_regionview_corresponding_to (std::shared_ptr<VELMOR::Region> const&, std::vector<RegionView*>&) const;
+	/* the region views holding selected notes become the region selection */
+	void catch_up_on_midi_selection ();
+	/* every row, in list order */
+	std::list<SelectableOwner*> selectable_owners ();
+	/* the selectables of the owners in the span and band become the selection as op says */
+	void select_all_within (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double top, double bottom,
+	                        std::list<SelectableOwner*> const& owners, VELMOR::SelectionOperation, bool keep_if_all_selected);
 	/* what a split cuts: an unselected region under the pointer when
 	 * editing at the mouse, else the selection, else the regions at the
 	 * edit position on the selected rows */
@@ -697,7 +749,6 @@ public:
 	void do_insert_time ();
 	void do_remove_time ();
 	/* the regions of the selected tracks (all when none) wholly after or before a position */
-	void select_all_relative_to (Temporal::timepos_t const&, bool after);
 
 	/* ---- rendering (editor_freeze.cc) */
 
@@ -997,9 +1048,17 @@ public:
 	void set_punch_from_selection ();
 	void set_session_extents_from_selection ();
 	void add_location_from_selection ();
-	void select_all_in_track (RouteTimeAxisView*);
-	void select_all_objects ();
-	void invert_selection_in_track (RouteTimeAxisView*);
+	/* the clicked route row's items */
+	void select_all_in_track (VELMOR::SelectionOperation);
+	/* everything on the selected rows (every row without any) */
+	void select_all_objects (VELMOR::SelectionOperation);
+	/* in note editing, every selected (and the entered) MIDI region selects its
+	 * notes; true when one did */
+	bool select_all_internal_edit (VELMOR::SelectionOperation);
+	void invert_selection_in_track ();
+	/* everything after (or before) the cursor, or the edit point */
+	void select_all_selectables_using_cursor (EditorCursor*, bool after);
+	void select_all_selectables_using_edit (bool after, bool from_context_menu);
 	void set_selection_from_loop ();
 	void set_selection_from_punch ();
 	void set_selection_from_region ();
@@ -1630,6 +1689,33 @@ private:
 	/* the region commands usable on what they would act on, and the region
 	 * toggles' check state (editor_region_sensitivity.cc) */
 	void sensitize_the_right_region_actions (bool because_canvas_crossing = false);
+	/* every action of the region group usable (or not) */
+	void sensitize_all_region_actions (bool yn);
+	/* the actions that need the pointer on the canvas when editing at the mouse */
+	void reset_canvas_action_sensitivity (bool pointer_in_canvas);
+	/* a newly selected region opens the editor's bottom pane when the preference says so */
+	void maybe_edit_region_in_bottom_pane (RegionView&);
+	/* the rows show the selected control points */
+	void point_selection_changed ();
+	/* the selection state of the click operations (editor_selection.cc) */
+	bool _no_scroll_on_track_selection = false;
+	bool _no_scroll_on_editor_track_selection = false;
+	bool _control_point_toggled_on_press = false;
+	bool _region_release_may_deselect = false;
+	RegionView* _clicked_regionview = 0;
+	TimeAxisView* _clicked_axisview = 0;
+	ControlPoint* _clicked_control_point = 0;
+	bool _watching_clicked_items = false;
+	/* the id of the time range the user last clicked */
+	uint32_t clicked_selection = 0;
+	/* the clicked row's route row, or null */
+	RouteTimeAxisView* clicked_route_row () const;
+	/* the selectables of the rows the span commands search, in [start, end] */
+	void selectables_in_span (Temporal::timepos_t const& start, Temporal::timepos_t const& end, std::list<Selectable*>&, bool within) const;
+	/* the span command's end: the selection becomes what the searched rows hold there */
+	/* where "after" commands end: the session end, or a region's end beyond it */
+	Temporal::timepos_t after_end () const;
+	void select_span (Temporal::timepos_t const& start, Temporal::timepos_t const& end, bool notes, std::string const& step, bool within = false);
 	sigc::connection _mixer_follows_selection;
 	bool screen_tall_enough_for_mixer () const;
 	void delete_click (PendingDelete const&, GdkEvent*);

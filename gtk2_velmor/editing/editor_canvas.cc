@@ -153,6 +153,7 @@ Editor::build_canvas ()
 	_track_canvas->signal_enter_notify_event ().connect ([this] (GdkEventCrossing* ev) {
 		if (ev->detail != GDK_NOTIFY_INFERIOR) {
 			within_track_canvas = true;
+			reset_canvas_action_sensitivity (true);
 			sensitize_the_right_region_actions (true);
 		}
 		return false;
@@ -161,6 +162,7 @@ Editor::build_canvas ()
 		if (ev->detail != GDK_NOTIFY_INFERIOR) {
 			within_track_canvas = false;
 			_snapped_cursor->hide ();
+			reset_canvas_action_sensitivity (false);
 			sensitize_the_right_region_actions (true);
 		}
 		return false;
@@ -1009,8 +1011,12 @@ Editor::super_rapid_screen_update ()
 /* ---- modes */
 
 void
-Editor::mouse_mode_chosen (MouseMode)
+Editor::mouse_mode_chosen (MouseMode m)
 {
+	if (m == MouseContent || m == MouseDraw) {
+		/* entering note editing: the regions holding selected notes are the selection */
+		catch_up_on_midi_selection ();
+	}
 	for (TimeAxisView* tv : track_views) {
 		if (StreamView* sv = tv->view ()) {
 			for (RegionView* rv : sv->region_views ()) {
@@ -1042,6 +1048,8 @@ Editor::set_edit_point_preference (EditPoint ep, bool force)
 	if (ep == EditAtPlayhead) {
 		_snapped_cursor->hide ();
 	}
+	reset_canvas_action_sensitivity (within_track_canvas);
+	sensitize_the_right_region_actions (false);
 	instant_save ();
 }
 

@@ -917,56 +917,6 @@ Editor::toggle_region_fades (int dir)
 }
 
 void
-Editor::select_all_relative_to (timepos_t const& where, bool after)
-{
-	std::vector<RegionView*> v;
-	for (TimeAxisView* tv : track_views) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (!rtv || tv->hidden () || !rtv->view ()) {
-			continue;
-		}
-		if (!selection->tracks.empty () && !selection->selected (tv)) {
-			continue;
-		}
-		for (RegionView* rv : rtv->view ()->region_views ()) {
-			std::shared_ptr<VELMOR::Region> r = rv->region ();
-			if (after ? r->position () >= where : r->end_position () <= where) {
-				v.push_back (rv);
-			}
-		}
-	}
-	begin_reversible_selection_op (after ? "select all after edit" : "select all before edit");
-	selection->set (v);
-	commit_reversible_selection_op ();
-}
-
-void
-Editor::sequence_regions ()
-{
-	std::list<std::shared_ptr<VELMOR::Region>> regions = get_regions_from_selection_and_entered ().regionlist ();
-	if (!_session || regions.empty ()) {
-		return;
-	}
-	std::vector<std::shared_ptr<VELMOR::Region>> sorted (regions.begin (), regions.end ());
-	std::stable_sort (sorted.begin (), sorted.end (),
-	                  [] (std::shared_ptr<VELMOR::Region> const& x, std::shared_ptr<VELMOR::Region> const& y) { return x->position () < y->position (); });
-	/* end to end from the earliest; locked regions stay and are left out */
-	LazyCommand cmd (_session, _("sequence regions"));
-	std::shared_ptr<VELMOR::Region> prev;
-	for (std::shared_ptr<VELMOR::Region> const& r : sorted) {
-		if (r->locked () || r->position_locked ()) {
-			continue;
-		}
-		r->clear_changes ();
-		if (prev) {
-			r->set_position (prev->end_position ());
-		}
-		prev = r;
-		cmd.add (r);
-	}
-}
-
-void
 Editor::set_region_sync_position ()
 {
 	set_sync_point (region_op_position (), get_regions_from_selection_and_edit_point ());
@@ -1068,9 +1018,9 @@ Editor::register_region_actions ()
 	reg_sens (g, "crop", _("Crop"), sigc::mem_fun (*this, &Editor::crop_region_to_selection));
 	/* the same operation as "crop", but only while there is a time selection */
 	ActionManager::time_selection_sensitive_actions.push_back (reg_sens (g, "editor-crop", _("Crop"), sigc::mem_fun (*this, &Editor::crop_region_to_selection)));
-	reg_sens (g, "select-all-after-edit-cursor", _("Select All After Edit Point"), [this] () { select_all_relative_to (region_op_position (), true); });
-	reg_sens (g, "select-all-before-edit-cursor", _("Select All Before Edit Point"), [this] () { select_all_relative_to (region_op_position (), false); });
-	reg_sens (g, "select-all-objects", _("Select All Objects"), sigc::mem_fun (*this, &Editor::select_all_objects));
+	reg_sens (g, "select-all-after-edit-cursor", _("Select All After Edit Point"), sigc::bind (sigc::mem_fun (*this, &Editor::select_all_selectables_using_edit), true, false));
+	reg_sens (g, "select-all-before-edit-cursor", _("Select All Before Edit Point"), sigc::bind (sigc::mem_fun (*this, &Editor::select_all_selectables_using_edit), false, false));
+	reg_sens (g, "select-all-objects", _("Select All Objects"), sigc::bind (sigc::mem_fun (*this, &Editor::select_all_objects), VELMOR::SelectionSet));
 	reg_sens (g, "remove-track", _("Remove Selected Track(s)"), sigc::mem_fun (*this, &Editor::remove_tracks));
 	reg_sens (g, "toggle-track-active", _("Toggle Active"), sigc::mem_fun (*this, &Editor::toggle_tracks_active));
 	/* time is inserted and removed on the selected tracks */

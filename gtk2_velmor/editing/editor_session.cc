@@ -90,6 +90,7 @@ Editor::Editor ()
 	selection->RegionsChanged.connect (sigc::mem_fun (*this, &Editor::region_selection_changed));
 	selection->TimeChanged.connect (sigc::mem_fun (*this, &Editor::time_selection_changed));
 	selection->MarkersChanged.connect (sigc::mem_fun (*this, &Editor::marker_selection_changed));
+	selection->PointsChanged.connect (sigc::mem_fun (*this, &Editor::point_selection_changed));
 
 	VELMOR::PresentationInfo::Change.connect (_editor_connections, ZELT::invalidator (*this),
 	                                          [this] (ZELT::PropertyChange const& w) { presentation_info_changed (w); },
@@ -600,34 +601,6 @@ Editor::set_visible_track_count (int n)
 }
 
 void
-Editor::set_selected_track (TimeAxisView& view, SelectionOperation op, bool no_remove)
-{
-	switch (op) {
-	case SelectionToggle:
-		if (selection->selected (&view)) {
-			if (!no_remove) {
-				selection->remove (&view);
-			}
-		} else {
-			selection->add (&view);
-		}
-		break;
-	case SelectionAdd:
-		selection->add (&view);
-		break;
-	case SelectionRemove:
-		if (!no_remove) {
-			selection->remove (&view);
-		}
-		break;
-	case SelectionSet:
-	case SelectionExtend:
-		selection->set (&view);
-		break;
-	}
-}
-
-void
 Editor::ensure_time_axis_view_is_visible (TimeAxisView const& tav, bool at_top)
 {
 	const double top = tav.y_position ();
@@ -689,6 +662,9 @@ Editor::region_selection_changed ()
 	}
 	update_selection_markers ();
 	sensitize_the_right_region_actions ();
+	if (!selection->regions.empty ()) {
+		maybe_edit_region_in_bottom_pane (*selection->regions.front ());
+	}
 	update_midi_tools_region ();
 }
 

@@ -1658,7 +1658,8 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 		EXPECT_EQ ("-", top[1]);
 		EXPECT_EQ ("Play", top[2]);
 		EXPECT_TRUE (item_of (rm, "Edit"));
-		ed->select_all_in_track (rtv);
+		ed->set_clicked_routeview (rtv);
+		ed->select_all_in_track (VELMOR::SelectionSet);
 		if (ed->get_selection ().regions.size () > 1) {
 			EXPECT_EQ ("Selected Regions", labels_of (ed->build_region_context_menu (arv)).front ());
 		}
@@ -2073,7 +2074,8 @@ TEST_F (EditorTest, ViewAndSelectionHistories)
 	ASSERT_TRUE (undo && redo);
 	EXPECT_FALSE (undo->get_sensitive ());
 	EXPECT_FALSE (redo->get_sensitive ());
-	ed->select_all_in_track (rtv);
+	ed->set_clicked_routeview (rtv);
+	ed->select_all_in_track (VELMOR::SelectionSet);
 	ASSERT_TRUE (ed->get_selection ().selected (arv));
 	EXPECT_EQ (2u, ed->selection_history_size ());
 	EXPECT_TRUE (undo->get_sensitive ());
@@ -2097,7 +2099,8 @@ TEST_F (EditorTest, ViewAndSelectionHistories)
 	/* a new selection after two undos drops the undone ones */
 	undo->activate ();
 	undo->activate ();
-	ed->select_all_in_track (rtv);
+	ed->set_clicked_routeview (rtv);
+	ed->select_all_in_track (VELMOR::SelectionSet);
 	EXPECT_EQ (2u, ed->selection_history_size ());
 	EXPECT_FALSE (redo->get_sensitive ());
 	ed->get_selection ().clear ();
