@@ -492,10 +492,28 @@ Editor::cut_copy_ranges (CutCopyOp op)
 	if (op == Copy || !should_ripple_all () || selection->time.empty ()) {
 		return;
 	}
-	/* what the cut took out of the timeline goes from the markers too */
-	VELMOR::Locations* locs = _session->locations ();
 	const timepos_t start = selection->time.start_time ();
 	const timepos_t end = selection->time.end_time ();
+	/* the rows closed up their own playlists; every other track moves up
+	 * with them */
+	std::set<std::shared_ptr<VELMOR::Playlist>> cut;
+	for (TimeAxisView* tv : sorted) {
+		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
+			cut.insert (rtv->playlist ());
+		}
+	}
+	for (TimeAxisView* tv : track_views.filter_to_unique_playlists ()) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		std::shared_ptr<VELMOR::Playlist> pl = rtv && rtv->is_track () ? rtv->playlist () : std::shared_ptr<VELMOR::Playlist> ();
+		if (pl && !cut.count (pl)) {
+			pl->clear_changes ();
+			pl->clear_owned_changes ();
+			pl->ripple (start, -start.distance (end), (VELMOR::RegionList*) 0);
+			pl->rdiff_and_add_command (_session);
+		}
+	}
+	/* what the cut took out of the timeline goes from the markers too */
+	VELMOR::Locations* locs = _session->locations ();
 	XMLNode& before = locs->get_state ();
 	bool changed = false;
 	VELMOR::Locations::LocationList found;

@@ -985,8 +985,7 @@ Editor::duplicate_selection (float times)
 	}
 	if (cmd.opened () && times == 1.0f) {
 		/* the next duplicate continues after this copy */
-		const timecnt_t len = selection->time.start_time ().distance (selection->time.end_time ());
-		selection->set (selection->time.start_time () + len, selection->time.end_time () + len);
+		selection->move_time (selection->time.start_time ().distance (selection->time.end_time ()));
 	}
 }
 

@@ -32,6 +32,10 @@
 #include "../common/program_fixture.h"
 #include "editor_test_util.h"
 
+#include <gdk/gdk.h>
+#include "canvas/canvas.h"
+#include "canvas/container.h"
+
 using namespace Editing;
 using namespace Temporal;
 
@@ -401,6 +405,8 @@ TEST_F (EditorCutPasteTest, RangeCutRipplingAllTrimsAndMovesTheMarkers)
 {
 	piece (0, 0, sr);
 	piece (0, 5 * sr, sr);
+	/* an unselected track's later material moves up with the cut track's */
+	std::shared_ptr<VELMOR::Region> z = piece (2, 5 * sr, sr);
 	mark (3 * sr);      /* inside the cut: goes */
 	mark (8 * sr);      /* after: moves up */
 	range (sr, 3 * sr); /* ends inside: keeps 1..2 s */
@@ -422,6 +428,7 @@ TEST_F (EditorCutPasteTest, RangeCutRipplingAllTrimsAndMovesTheMarkers)
 	EXPECT_TRUE (editor ()->get_selection ().time.empty ());
 	/* the cut ran through nothing on the track; what followed moved up */
 	EXPECT_EQ ((Layout { { 0, sr }, { 3 * sr, sr } }), layout (pls[0]));
+	EXPECT_EQ (3 * sr, z->position_sample ());
 	const Markers expected = {
 		std::make_tuple (0, 7 * sr, false),
 		std::make_tuple (sr, 2 * sr, false),
@@ -570,6 +577,98 @@ TEST_F (EditorCutPasteTest, ClickedRegionRemovalRipples)
 		EXPECT_FALSE (pls[0]->region_by_id (a->id ()));
 		EXPECT_EQ (c.b_at * sr, b->position_sample ());
 		EXPECT_EQ (c.z_at * sr, z->position_sample ());
+		session->undo (1);
+		EXPECT_EQ (before, all ());
+	}
+}
+
+/* Paste at the mouse: once, at the pointer's snapped position, onto the
+ * row under it when editing at the mouse; nothing while the pointer is
+ * off the editor's canvas. */
+TEST_F (EditorCutPasteTest, MousePasteGoesWhereThePointerIs)
+{
+	std::shared_ptr<VELMOR::Region> a = piece (0, 0, sr / 2);
+	std::shared_ptr<VELMOR::Region> q = piece (2, 4 * sr, sr / 4);
+	editor ()->get_selection ().set (views ({ a }));
+	editor ()->cut_copy (Copy);
+	editor ()->get_selection ().clear ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->get_selection ().tracks.empty (); }, 5000));
+	const Editing::EditPoint ep = editor ()->edit_point ();
+	editor ()->set_edit_point_preference (EditAtMouse);
+	auto pointer_to = [] (int x, int y) {
+		GdkDisplay* d = gdk_display_get_default ();
+		gdk_display_warp_pointer (d, gdk_display_get_default_screen (d), x, y);
+		gdk_display_sync (d);
+		program_fixture::iterate_for (100);
+	};
+
+	/* off the canvas: nothing */
+	pointer_to (1, 1);
+	uint32_t depth = session->undo_depth ();
+	editor ()->mouse_paste ();
+	EXPECT_EQ (depth, session->undo_depth ());
+	EXPECT_EQ (1u, pls[2]->n_regions ());
+
+	/* over q's row, a little into q */
+	RegionView* qv = view_of (q);
+	ASSERT_TRUE (qv);
+	int ox = 0, oy = 0;
+	editor ()->get_canvas ()->get_window ()->get_origin (ox, oy);
+	const VelmorCanvas::Duple w = qv->get_canvas_group ()->item_to_window (VelmorCanvas::Duple (3, 5));
+	pointer_to (ox + (int) w.x, oy + (int) w.y);
+	samplepos_t where = 0;
+	bool in_canvas = false;
+	ASSERT_TRUE (editor ()->mouse_sample (where, in_canvas));
+	timepos_t expected (where);
+	editor ()->snap_to (expected, Temporal::RoundNearest, SnapToAny_Visual, false);
+	depth = session->undo_depth ();
+	editor ()->mouse_paste ();
+	ASSERT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("paste", session->next_undo ());
+	EXPECT_EQ (0u, pls[1]->n_regions ());
+	ASSERT_EQ (2u, pls[2]->n_regions ());
+	std::vector<samplepos_t> at;
+	for (auto const& r : pls[2]->region_list ()) {
+		at.push_back (r->position_sample ());
+	}
+	std::sort (at.begin (), at.end ());
+	EXPECT_EQ ((std::vector<samplepos_t> { 4 * sr, expected.samples () }), at);
+	session->undo (1);
+	EXPECT_EQ (1u, pls[2]->n_regions ());
+	pointer_to (1, 1);
+	editor ()->set_edit_point_preference (ep);
+}
+
+/* Duplicating a time selection of two ranges on the selected track: both
+ * are copied after themselves; with one copy the selection follows the
+ * copy, ranges kept apart; with two it stays. */
+TEST_F (EditorCutPasteTest, DuplicatedRangesMoveTheSelectionAfterOneCopy)
+{
+	struct Case {
+		float times;
+		samplepos_t shift; /* how far the selection moves */
+	};
+	for (Case const& c : { Case { 1, 3 }, Case { 2, 0 } }) {
+		SCOPED_TRACE (c.times);
+		SetUp ();
+		piece (0, 0, 2 * sr);
+		select_rows ({ 0 });
+		Selection& sel = editor ()->get_selection ();
+		sel.set (timepos_t (0), timepos_t (sr / 2));
+		sel.add (timepos_t (2 * sr), timepos_t (3 * sr));
+		ASSERT_EQ (2u, sel.time.size ());
+		const uint32_t depth = session->undo_depth ();
+		const std::vector<Layout> before = all ();
+		editor ()->duplicate_selection (c.times);
+		ASSERT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ ("duplicate range selection", session->next_undo ());
+		ASSERT_EQ (2u, sel.time.size ());
+		std::vector<samplepos_t> starts;
+		for (auto const& r : sel.time) {
+			starts.push_back (r.start ().samples ());
+		}
+		std::sort (starts.begin (), starts.end ());
+		EXPECT_EQ ((std::vector<samplepos_t> { c.shift * sr, (2 + c.shift) * sr }), starts);
 		session->undo (1);
 		EXPECT_EQ (before, all ());
 	}
