@@ -80,6 +80,7 @@ class Bindings;
 
 class AxisView;
 class DragManager;
+class EditNoteDialog;
 class EditorCursor;
 class GridLines;
 class NoteBase;
@@ -169,6 +170,10 @@ public:
 	/* asks with a transform dialog, then runs its program on the notes */
 	void transform_regions (std::vector<MidiView*> const&);
 	void strum_notes (std::vector<MidiView*> const&, bool forward);
+	/* opens the properties of the view's selected notes (not modal); its
+	 * response comes to note_edit_done, which applies it and deletes it */
+	void edit_notes (MidiView*);
+	void note_edit_done (int response, EditNoteDialog*);
 	/* the same on the MIDI views of the region selection */
 	void transpose_region ();
 	void legatize_region (bool shrink_only);

@@ -128,6 +128,7 @@ class BBTMarkerDialog;
 class RhythmFerret;
 class EditorSnapshots;
 class MidiToolsPanel;
+class SelectionPropertiesBox;
 class NoteBase;
 
 class Editor : public PublicEditor, public VideoTimelineEditor
@@ -468,6 +469,12 @@ public:
 	bool editor_list_shown () const;
 	Gtk::Notebook& editor_list_notebook () { return *_editor_list_notebook; }
 	Gtk::Widget& editor_list_column () { return *_editor_list_column; }
+	/* the selection properties box below the rows ("show-editor-props",
+	 * editor_props.cc); the page puts the row into its bottom attachment */
+	void show_editor_props (bool yn);
+	bool editor_props_shown () const;
+	Gtk::HBox& properties_row () { return *_properties_row; }
+	SelectionPropertiesBox& selection_properties_box () const { return *_properties_box; }
 	/* the two page selectors above the pages, 1 and 2 */
 	VelmorWidgets::MetaButton& editor_list_selector (int n) { return n == 1 ? *_editor_list_button1 : *_editor_list_button2; }
 	MidiToolsPanel& midi_tools () const { return *_midi_tools; }
@@ -1676,6 +1683,10 @@ private:
 	Glib::RefPtr<Gtk::ToggleAction> _show_editor_mixer_action;
 	Glib::RefPtr<Gtk::ToggleAction> _show_editor_list_action;
 	Gtk::VBox* _editor_list_column = 0;
+	Glib::RefPtr<Gtk::ToggleAction> _show_editor_props_action;
+	Gtk::HBox* _properties_row = 0;
+	SelectionPropertiesBox* _properties_box = 0;
+	void build_properties_row ();
 	Gtk::Notebook* _editor_list_notebook = 0;
 	VelmorWidgets::MetaButton* _editor_list_button1 = 0;
 	VelmorWidgets::MetaButton* _editor_list_button2 = 0;

@@ -38,6 +38,7 @@
 #include "editing/midi_region_view.h"
 #include "editing/midi_time_axis_view.h"
 #include "editing/editor.h"
+#include "editing/selection_properties_box.h"
 #include "editing/editor_snapshots.h"
 #include "transport/audio_clock.h"
 #include "editing/rhythm_ferret.h"
@@ -83,6 +84,7 @@ Editor::Editor ()
 	make_video_timeline ();
 	build_toolbar ();
 	build_side_pane ();
+	build_properties_row ();
 	bind_mouse_mode_buttons ();
 	sensitize_the_right_region_actions ();
 
@@ -142,6 +144,10 @@ Editor::~Editor ()
 	clear_location_markers ();
 	drop_editor_mixer ();
 	delete _editor_list_column;
+	/* the box goes before the region views it may edit */
+	delete _properties_box;
+	_properties_box = 0;
+	delete _properties_row;
 	/* the rows go before the canvas they draw in */
 	TrackViewList rows (track_views);
 	track_views.clear ();
@@ -174,6 +180,9 @@ Editor::set_session (Session* s)
 	}
 	if (_snapshots) {
 		_snapshots->set_session (s);
+	}
+	if (_properties_box) {
+		_properties_box->set_session (s);
 	}
 	if (_analysis_window) {
 		_analysis_window->set_session (s);
