@@ -405,6 +405,13 @@ public:
 	virtual bool canvas_renders () const { return true; }
 	virtual void set_samples_per_pixel (samplecnt_t) = 0;
 	virtual Temporal::timepos_t _get_preferred_edit_position (Editing::EditIgnoreOption, bool from_context_menu, bool from_outside_canvas) = 0;
+	/* where an edit at the edit point goes: the playhead, the selected
+	 * marker or the mouse as the edit-point setting says */
+	Temporal::timepos_t get_preferred_edit_position (Editing::EditIgnoreOption ignore = Editing::EDIT_IGNORE_NONE, bool from_context_menu = false,
+	                                                 bool from_outside_canvas = false)
+	{
+		return _get_preferred_edit_position (ignore, from_context_menu, from_outside_canvas);
+	}
 	virtual VelmorCanvas::GtkCanvas* get_canvas () const = 0;
 	virtual VelmorCanvas::GtkCanvasViewport* get_canvas_viewport () const = 0;
 	virtual double get_y_origin () const = 0;

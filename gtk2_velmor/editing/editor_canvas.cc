@@ -527,6 +527,9 @@ Editor::visual_changer (VisualChange const& vc)
 	horizontal_adjustment.set_upper (std::max (end_px, horizontal_adjustment.get_value () + _canvas_width));
 	update_rulers ();
 	redisplay_grid (false);
+	if (vc.pending != VisualChange::YOrigin) {
+		update_video_timeline (false);
+	}
 	/* a render follows every change, so that the next one can come */
 	_track_canvas->queue_draw ();
 }
@@ -856,6 +859,21 @@ bool
 Editor::canvas_scroll_event (GdkEventScroll* ev, bool from_canvas)
 {
 	const guint mods = ev->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK);
+	if (from_canvas && ev->y < _timebars_height) {
+		/* the wheel reaches the canvas's items only through this */
+		VelmorCanvas::Ruler* ruler = 0;
+		const ItemType t = ruler_item_at (ev->y);
+		switch (t) {
+		case TimecodeRulerItem: ruler = _timecode_ruler; break;
+		case MinsecRulerItem: ruler = _minsec_ruler; break;
+		case BBTRulerItem: ruler = _bbt_ruler; break;
+		case SamplesRulerItem: ruler = _samples_ruler; break;
+		default: break;
+		}
+		if (ruler) {
+			return canvas_ruler_event ((GdkEvent*) ev, ruler, t);
+		}
+	}
 	if (from_canvas && Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::ScrollZoomHorizontalModifier)) {
 		/* zoom around the pointer */
 		if (ev->direction == GDK_SCROLL_UP) {

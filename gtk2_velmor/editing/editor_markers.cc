@@ -208,6 +208,11 @@ Editor::add_new_location_internal (Location* l)
 		lam->hide ();
 	}
 	lam->set_show_lines (_show_marker_lines);
+	if (_select_new_marker && l->is_mark ()) {
+		/* the mark just added from a command */
+		_select_new_marker = false;
+		selection->set (lam->start);
+	}
 	auto i = _location_markers.find (l);
 	if (i != _location_markers.end ()) {
 		forget_location_markers (i->second);
@@ -234,7 +239,7 @@ Editor::forget_location_markers (LocationMarkers* lam)
 }
 
 void
-Editor::refresh_location_markers ()
+Editor::update_marker_display ()
 {
 	if (!_session || !_session->locations () || !_marker_group) {
 		return;
@@ -510,6 +515,13 @@ Editor::place_held_location_markers ()
 void
 Editor::release_held_location_markers ()
 {
+	update_all_marker_lanes ();
+}
+
+void
+Editor::update_all_marker_lanes ()
+{
+	/* every pair back at its location (a mark's pair has no end) */
 	for (auto const& p : _location_markers) {
 		p.second->set_position (p.first->start (), p.first->end ());
 	}

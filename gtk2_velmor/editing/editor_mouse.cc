@@ -258,6 +258,9 @@ Editor::button_press_handler (VelmorCanvas::Item* item, GdkEvent* ev, ItemType t
 	if (ev->button.button >= 1 && ev->button.button <= 3) {
 		start_button_selection ();
 	}
+	if (tv || rv) {
+		set_clicked_axisview (tv ? tv : &rv->get_time_axis_view ());
+	}
 	if (Zedor2ezu::Keyboard::is_delete_event (&ev->button)) {
 		/* acted on at the release over the same thing */
 		_pending_delete = PendingDelete { type, rv ? rv->region () : std::shared_ptr<VELMOR::Region> (), marker, (int) ev->button.button };
@@ -344,6 +347,7 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 					id = r.id;
 				}
 			}
+			set_clicked_selection (id);
 			if (id && Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::PrimaryModifier)) {
 				_drags->set (new SelectionDrag (*this, item, SelectionDrag::SelectionMove, row, id), ev);
 			} else if (id && ev->button.button == 1) {
@@ -546,12 +550,14 @@ Editor::delete_click (PendingDelete const& d, GdkEvent* ev)
 			/* released elsewhere */
 			return;
 		}
-		_session->begin_reversible_command (_("remove region"));
-		pl->clear_changes ();
-		pl->clear_owned_changes ();
-		pl->remove_region (r);
-		pl->rdiff_and_add_command (_session);
-		_session->commit_reversible_command ();
+		/* the row that shows the region's playlist, and its view there */
+		for (TimeAxisView* tv : track_views) {
+			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (rtv && rtv->playlist () == pl && rtv->view ()) {
+				remove_clicked_region (rtv, rtv->view ()->find_view (r));
+				break;
+			}
+		}
 		break;
 	}
 	case MarkerItem:

@@ -700,6 +700,52 @@ Editor::play_edit_range ()
 }
 
 void
+Editor::play_location (VELMOR::Location& loc)
+{
+	if (!_session || loc.end () <= loc.start ()) {
+		return;
+	}
+	_session->request_bounded_roll (loc.start ().samples (), loc.end ().samples ());
+}
+
+void
+Editor::loop_location (VELMOR::Location& loc)
+{
+	if (!_session || loc.end () <= loc.start ()) {
+		return;
+	}
+	VELMOR::Location* tll = transport_loop_location ();
+	if (!tll) {
+		return;
+	}
+	tll->set (loc.start (), loc.end ());
+	_session->request_locate (tll->start ().samples (), false, VELMOR::MustRoll, VELMOR::TRS_UI);
+	_session->request_play_loop (true, false);
+}
+
+void
+Editor::maybe_locate_with_edit_preroll (samplepos_t location)
+{
+	if (!_session || _session->transport_rolling () || !UIConfiguration::instance ().get_follow_edits () || _session->config.get_external_sync ()) {
+		return;
+	}
+	samplepos_t pos = preroll_start (std::max<samplepos_t> (0, location));
+	/* a view that follows the playhead keeps it in sight */
+	if (follow_playhead () && pos < leftmost_sample ()) {
+		pos = leftmost_sample ();
+	}
+	_session->request_locate (pos, false, VELMOR::RollIfAppropriate, VELMOR::TRS_UI);
+}
+
+void
+Editor::audition_playlist_region_standalone (std::shared_ptr<VELMOR::Region> region)
+{
+	if (_session && region) {
+		_session->audition_region (region);
+	}
+}
+
+void
 Editor::register_navigation_actions ()
 {
 	Glib::RefPtr<Gtk::ActionGroup> g = _editor_actions;

@@ -80,6 +80,7 @@ Editor::Editor ()
 	register_actions ();
 	set_action_defaults ();
 	build_canvas ();
+	make_video_timeline ();
 	build_toolbar ();
 	build_side_pane ();
 	bind_mouse_mode_buttons ();
@@ -100,6 +101,7 @@ Editor::Editor ()
 	VELMOR::Region::RegionsPropertyChanged.connect_same_thread (_editor_connections,
 	                                                           [this] (std::shared_ptr<VELMOR::Region>, ZELT::PropertyChange const&) { regions_or_rows_changed (); });
 		TimeAxisView::CatchDeletion.connect_same_thread (_editor_connections, [this] (TimeAxisView* tv) { remove_row (tv); });
+	RegionView::RegionViewGoingAway.connect_same_thread (_editor_connections, [this] (RegionView* rv) { _new_region_views.remove (rv); });
 	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &Editor::color_handler));
 	UIConfiguration::instance ().ParameterChanged.connect (sigc::track_obj (
 	        [this] (std::string const& p) {
@@ -118,6 +120,7 @@ Editor::Editor ()
 
 Editor::~Editor ()
 {
+	drop_video_timeline ();
 	delete _snapshots;
 	_snapshots = 0;
 	unwatch_session_undo_steps ();
@@ -204,14 +207,14 @@ Editor::set_session (Session* s)
 	_session->auto_loop_location_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location* l) { loop_location_changed (l); }, loop);
 	loop_location_changed (_session->locations () ? _session->locations ()->auto_loop_location () : 0);
 	if (Locations* locs = _session->locations ()) {
-		locs->added.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { refresh_location_markers (); }, loop);
-		locs->removed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { refresh_location_markers (); }, loop);
-		locs->changed.connect (_session_connections, ZELT::invalidator (*this), [this] () { refresh_location_markers (); }, loop);
-		Location::changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { refresh_location_markers (); }, loop);
-		Location::start_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { refresh_location_markers (); }, loop);
-		Location::name_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { refresh_location_markers (); }, loop);
-		Location::end_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { refresh_location_markers (); }, loop);
-		Location::flags_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { refresh_location_markers (); }, loop);
+		locs->added.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { update_marker_display (); }, loop);
+		locs->removed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { update_marker_display (); }, loop);
+		locs->changed.connect (_session_connections, ZELT::invalidator (*this), [this] () { update_marker_display (); }, loop);
+		Location::changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { update_marker_display (); }, loop);
+		Location::start_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { update_marker_display (); }, loop);
+		Location::name_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { update_marker_display (); }, loop);
+		Location::end_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { update_marker_display (); }, loop);
+		Location::flags_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { update_marker_display (); }, loop);
 		_session->config.ParameterChanged.connect (_session_connections, ZELT::invalidator (*this), [this] (std::string const& p) {
 			if (p == "punch-in" || p == "punch-out") {
 				update_punch_range_view ();
@@ -232,7 +235,7 @@ Editor::set_session (Session* s)
 		add_stripables (sl);
 		leave_track_list_suspension ();
 	}
-	refresh_location_markers ();
+	update_marker_display ();
 	/* the rulers the session shows, and its tempo map on them */
 	rulers_session_set ();
 
@@ -420,6 +423,9 @@ Editor::add_stripables (StripableList const& sl)
 void
 Editor::remove_row (TimeAxisView* tv)
 {
+	if (_clicked_axisview == tv) {
+		_clicked_axisview = 0;
+	}
 	TrackViewList::iterator i = std::find (track_views.begin (), track_views.end (), tv);
 	if (i == track_views.end ()) {
 		return;
