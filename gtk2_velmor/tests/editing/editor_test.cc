@@ -584,6 +584,8 @@ TEST_F (EditorTest, ZoomAndScrollFromActionsAndWheel)
 	GdkEventScroll sc = {};
 	sc.type = GDK_SCROLL;
 	sc.direction = GDK_SCROLL_LEFT;
+	/* over the rows, below the rulers (which take the wheel for themselves) */
+	sc.y = 400;
 	EXPECT_TRUE (ed->canvas_scroll_event (&sc, true));
 	ASSERT_TRUE (settle ());
 	EXPECT_EQ (action_step - page / 8, ed->leftmost_sample ());
