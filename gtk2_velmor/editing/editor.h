@@ -351,8 +351,9 @@ public:
 	void mouse_mode_chosen (Editing::MouseMode) override;
 	void mark_region_boundary_cache_dirty () override { _region_boundary_cache_dirty = true; }
 	/* the starts, ends and sync points that snapping finds, rebuilt only
-	 * when marked dirty (on the 100 ms timer) */
-	void build_region_boundary_cache ();
+	 * when marked dirty (on the 100 ms timer, or by a snap that finds it
+	 * dirty, so that no snap lands on a boundary that has gone) */
+	void build_region_boundary_cache () const;
 	std::set<Temporal::timepos_t> const& region_boundary_cache () const { return _region_boundary_cache; }
 
 	void set_zoom_preset (int64_t ms);
@@ -2091,8 +2092,8 @@ private:
 	bool _pending_first_idle;
 	bool _applying_visible_track_count;
 	bool _state_loading;
-	std::atomic<bool> _region_boundary_cache_dirty;
-	std::set<Temporal::timepos_t> _region_boundary_cache;
+	mutable std::atomic<bool> _region_boundary_cache_dirty;
+	mutable std::set<Temporal::timepos_t> _region_boundary_cache;
 	int _visible_track_count;
 	Editing::EditPoint _edit_point;
 	Editing::MarkerClickBehavior _marker_click_behavior;

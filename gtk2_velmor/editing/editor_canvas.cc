@@ -801,7 +801,7 @@ Editor::snap_to_internal (timepos_t& start, RoundMode direction, SnapPref pref, 
 			check_best_snap (presnap, test, dist, best);
 		}
 		if (ui.get_snap_to_region_start () || ui.get_snap_to_region_end () || ui.get_snap_to_region_sync ()) {
-			/* the boundaries as last gathered on the timer */
+			build_region_boundary_cache ();
 			std::set<timepos_t> const& boundaries = _region_boundary_cache;
 			if (!boundaries.empty ()) {
 				auto next = boundaries.lower_bound (presnap);

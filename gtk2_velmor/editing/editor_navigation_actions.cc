@@ -199,7 +199,7 @@ Editor::get_onscreen_tracks (TrackViewList& rows) const
 }
 
 void
-Editor::build_region_boundary_cache ()
+Editor::build_region_boundary_cache () const
 {
 	if (!_region_boundary_cache_dirty) {
 		return;
