@@ -411,7 +411,7 @@ Editor::set_session_extents_from_selection ()
 		_session->add_command (new MementoCommand<Location> (*loc, &before, &after));
 		_session->commit_reversible_command ();
 	} else {
-		_session->set_session_extents (start, end);
+		locations_command (_("set session start/end from selection"), [this, start, end] () { _session->set_session_extents (start, end); });
 	}
 	_session->set_session_range_is_free (false);
 }

@@ -320,11 +320,12 @@ TEST_F (EditorMarkerOpsTest, NewMarkNamesAndTheNameOption)
 	EXPECT_EQ (depth + 1, session->undo_depth ());
 	UIConfiguration::instance ().set_name_new_markers (false);
 
-	/* the quick mark of scripting: no step */
+	/* the quick mark of scripting is an edit like the others */
 	locate (6 * sr);
 	ed->set_mark ();
 	EXPECT_EQ (was.size () + 2, user_locations ().size ());
-	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ (depth + 2, session->undo_depth ());
+	EXPECT_EQ ("add marker", session->next_undo ());
 }
 
 TEST_F (EditorMarkerOpsTest, SessionRangeFromThePlayhead)
@@ -339,11 +340,12 @@ TEST_F (EditorMarkerOpsTest, SessionRangeFromThePlayhead)
 	}
 	ASSERT_FALSE (locs->session_range_location ());
 	const uint32_t depth = session->undo_depth ();
-	/* without a range: three minutes from the playhead, no step */
+	/* without a range: three minutes from the playhead, one step undo takes back */
 	locate (2 * sr);
+	const std::string no_range = locations_xml ();
 	ASSERT_TRUE (ActionManager::do_action ("Common", "set-session-start-from-playhead"));
 	EXPECT_EQ (std::make_pair (2 * sr, 182 * sr), range ());
-	EXPECT_EQ (depth, session->undo_depth ());
+	check_undo (depth, 1, "Set session start", no_range, locations_xml);
 	EXPECT_FALSE (session->session_range_is_free ());
 
 	struct Case {
@@ -920,4 +922,24 @@ TEST_F (EditorMarkerOpsTest, RangeMarkersFromTheSelectionAndFromRegions)
 	pl->remove_region (b);
 	ed->get_selection ().clear ();
 	ASSERT_TRUE (settle ());
+}
+
+/* The last press of the automatic punch, with both options on, removes the
+ * punch range as one step that undo takes back. */
+TEST_F (EditorMarkerOpsTest, AutoPunchOffRemovesTheRangeUndoably)
+{
+	VELMOR::SessionConfiguration& cfg = session->config;
+	session->locations ()->add (new Location (*session, timepos_t (sr), timepos_t (3 * sr), "Punch", Location::IsAutoPunch), false);
+	cfg.set_punch_in (true);
+	cfg.set_punch_out (true);
+	ASSERT_TRUE (settle ());
+	const std::string before = locations_xml ();
+	ASSERT_TRUE (ActionManager::do_action ("Editor", "set-auto-punch-range"));
+	EXPECT_FALSE (cfg.get_punch_in ());
+	EXPECT_FALSE (cfg.get_punch_out ());
+	EXPECT_FALSE (editor ()->transport_punch_location ());
+	check_undo (0, 1, "Auto Punch In/Out", before, locations_xml);
+	session->undo (1);
+	ASSERT_TRUE (editor ()->transport_punch_location ());
+	EXPECT_EQ (sr, editor ()->transport_punch_location ()->start_sample ());
 }
