@@ -16,13 +16,17 @@
 #include "velmor/mixer/route.h"
 #include "velmor/session/session.h"
 #include "velmor/mixer/track.h"
+#include "velmor/transport/transport_master.h"
+#include "velmor/transport/transport_master_manager.h"
 
 #include "config/i18n.h"
+#include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
 
 #include "app/actions.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
+#include "editing/editor_cursor.h"
 #include "editing/rhythm_ferret.h"
 #include "export/analysis_window.h"
 #include "export/export_dialog.h"
@@ -103,9 +107,12 @@ Editor::transition_to_rolling (bool forward)
 	if (!_session) {
 		return;
 	}
-	if (_session->config.get_external_sync () && Config && Config->get_sync_source () != Engine) {
+	if (_session->config.get_external_sync () && TransportMasterManager::exists ()) {
 		/* an outside transport master drives the transport */
-		return;
+		std::shared_ptr<TransportMaster> tm = TransportMasterManager::instance ().current ();
+		if (tm && tm->type () != Engine) {
+			return;
+		}
 	}
 	if (_session->is_auditioning ()) {
 		_session->cancel_audition ();
@@ -119,11 +126,13 @@ Editor::transition_to_rolling (bool forward)
 void
 Editor::play_selection ()
 {
-	if (!_session || selection->time.empty ()) {
+	timepos_t start, end;
+	if (!_session || !selection_extents (start, end)) {
 		return;
 	}
-	TimeRanges r (time_selection ());
-	_session->request_play_range (&r, false);
+	TimeRanges r;
+	r.push_back (std::make_pair (start.samples (), end.samples ()));
+	_session->request_play_range (&r, true);
 }
 
 samplepos_t
@@ -149,15 +158,18 @@ Editor::play_with_preroll ()
 	if (!_session) {
 		return;
 	}
-	if (!selection->time.empty ()) {
-		const samplepos_t start = selection->time.start_sample ();
-		const samplepos_t end = selection->time.end_sample ();
+	timepos_t start, end;
+	if (UIConfiguration::instance ().get_follow_edits () && selection_extents (start, end)) {
+		/* the selection with its pre-roll, coming back to its start */
 		TimeRanges r;
-		r.push_back (std::make_pair (preroll_start (start), end));
-		_session->request_play_range (&r, false);
-	} else {
-		_session->request_locate (preroll_start (edit_position ()), false, MustRoll, TRS_UI);
+		r.push_back (std::make_pair (preroll_start (start.samples ()), end.samples ()));
+		_session->request_play_range (&r, true);
+		_session->set_requested_return_sample (start.samples ());
+		return;
 	}
+	const samplepos_t pos = _playhead_cursor->current_sample ();
+	_session->request_locate (preroll_start (pos), false, MustRoll, TRS_UI);
+	_session->set_requested_return_sample (pos);
 }
 
 void
@@ -167,7 +179,7 @@ Editor::rec_with_preroll ()
 		return;
 	}
 	_session->maybe_enable_record ();
-	_session->request_locate (preroll_start (edit_position ()), false, MustRoll, TRS_UI);
+	_session->request_locate (preroll_start (_playhead_cursor->current_sample ()), false, MustRoll, TRS_UI);
 }
 
 void
@@ -494,58 +506,9 @@ Editor::time_selection () const
 }
 
 void
-Editor::select_all_tracks ()
-{
-	if (!_session) {
-		return;
-	}
-	TrackViewList visible;
-	for (TimeAxisView* tv : track_views) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (rtv && rtv->is_track () && shown_row (tv)) {
-			visible.push_back (tv);
-		}
-	}
-	selection->set (visible);
-	selection_changed ();
-}
-
-void
-Editor::select_all_visible_lanes ()
-{
-	if (!_session) {
-		return;
-	}
-	TrackViewList visible;
-	for (TimeAxisView* tv : track_views) {
-		if (shown_row (tv)) {
-			visible.push_back (tv);
-		}
-	}
-	selection->set (visible);
-	selection_changed ();
-}
-
-void
 Editor::deselect_all ()
 {
 	selection->clear ();
-	selection_changed ();
-}
-
-void
-Editor::invert_selection ()
-{
-	if (!_session) {
-		return;
-	}
-	TrackViewList inverted;
-	for (TimeAxisView* tv : track_views) {
-		if (shown_row (tv) && !selection->selected (tv)) {
-			inverted.push_back (tv);
-		}
-	}
-	selection->set (inverted);
 	selection_changed ();
 }
 

@@ -374,7 +374,7 @@ Editor::marker_menu_play_range ()
 		if (l->is_mark ()) {
 			_session->request_locate (l->start ().samples (), false, MustRoll, TRS_UI);
 		} else {
-			_session->request_bounded_roll (l->start ().samples (), l->end ().samples ());
+			play_location (*l);
 		}
 	}
 }

@@ -239,7 +239,7 @@ Editor::forget_location_markers (LocationMarkers* lam)
 }
 
 void
-Editor::refresh_location_markers ()
+Editor::update_marker_display ()
 {
 	if (!_session || !_session->locations () || !_marker_group) {
 		return;
@@ -625,22 +625,6 @@ Editor::build_selection_markers ()
 	_selection_ruler_group->raise_to_top ();
 }
 
-bool
-Editor::selection_extents (timepos_t& start, timepos_t& end) const
-{
-	if (!selection->time.empty ()) {
-		start = selection->time.start_time ();
-		end = selection->time.end_time ();
-		return true;
-	}
-	if (!selection->regions.empty ()) {
-		start = selection->regions.start_time ();
-		end = selection->regions.end_time ();
-		return true;
-	}
-	return false;
-}
-
 void
 Editor::update_selection_markers ()
 {
@@ -649,7 +633,7 @@ Editor::update_selection_markers ()
 		return;
 	}
 	timepos_t s, e;
-	const bool some = selection_extents (s, e);
+	const bool some = get_selection_extents (s, e);
 	if (some) {
 		_selection_start_marker->set_position (s);
 		if (_selection_end_marker && !e.is_zero ()) {

@@ -6,6 +6,7 @@
  * time rulers. */
 
 #include <cinttypes>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 
@@ -42,6 +43,7 @@
 
 #include "config/i18n.h"
 #include "config/ui_config.h"
+#include "config/utils.h"
 
 #include "editing/editor.h"
 #include "editing/section_box.h"
@@ -178,6 +180,7 @@ Editor::register_ruler_actions ()
 			a->set_active (_visible_range_types == v);
 		}
 	}
+	register_video_monitor_actions ();
 	UIConfiguration::instance ().ParameterChanged.connect (sigc::track_obj ([this] (std::string const& p) {
 		if (p == "show-selection-marker") {
 			update_ruler_visibility ();
@@ -221,11 +224,11 @@ Editor::initialize_rulers ()
 	timecode_mark_count = 0;
 	minsec_nmarks = 0;
 	/* major marks' labels in bold, the others plain */
-	Pango::FontDescription bold (TimeAxisViewItem::NAME_FONT);
-	bold.set_weight (Pango::WEIGHT_BOLD);
+	const Pango::FontDescription bold = VELMOR_UI_UTILS::sanitized_font (ui.get_very_small_bold_font_name ());
+	const Pango::FontDescription plain = VELMOR_UI_UTILS::sanitized_font (ui.get_very_small_font_name ());
 	for (Ruler* r : { _timecode_ruler, _samples_ruler, _minsec_ruler, _bbt_ruler }) {
 		r->set_font_description (bold);
-		r->set_second_font_description (TimeAxisViewItem::NAME_FONT);
+		r->set_second_font_description (plain);
 		r->set_fill_color (ui.color ("ruler base"));
 		r->set_outline_color (ui.color ("ruler text"));
 	}
@@ -326,7 +329,12 @@ Editor::initialize_rulers ()
 	ruler_label_event_box.add_events (Gdk::BUTTON_RELEASE_MASK);
 	ruler_label_event_box.signal_button_release_event ().connect (sigc::mem_fun (*this, &Editor::ruler_label_button_release), false);
 
-	/* presses on the rulers reach the editor through the canvas root (ruler_press) */
+	/* presses on the rulers reach the editor through the canvas root
+	 * (ruler_press); the wheel over a time ruler zooms */
+	_timecode_ruler->Event.connect (sigc::bind (sigc::mem_fun (*this, &Editor::canvas_ruler_event), _timecode_ruler, TimecodeRulerItem));
+	_minsec_ruler->Event.connect (sigc::bind (sigc::mem_fun (*this, &Editor::canvas_ruler_event), _minsec_ruler, MinsecRulerItem));
+	_bbt_ruler->Event.connect (sigc::bind (sigc::mem_fun (*this, &Editor::canvas_ruler_event), _bbt_ruler, BBTRulerItem));
+	_samples_ruler->Event.connect (sigc::bind (sigc::mem_fun (*this, &Editor::canvas_ruler_event), _samples_ruler, SamplesRulerItem));
 
 	/* a session-less editor still shows the audio-time defaults */
 	const bool defaults[RulerCount] = { true, true, false, false, false, false, true, true, false, false };
@@ -336,6 +344,42 @@ Editor::initialize_rulers ()
 	}
 	_restoring_rulers = false;
 	update_ruler_visibility ();
+}
+
+bool
+Editor::canvas_ruler_event (GdkEvent* ev, Item*, ItemType)
+{
+	if (ev->type != GDK_SCROLL) {
+		/* presses and releases go the canvas's way (ruler_press) */
+		return false;
+	}
+	GdkEventScroll const& s (ev->scroll);
+	switch (s.direction) {
+	case GDK_SCROLL_UP:
+	case GDK_SCROLL_DOWN: {
+		const bool down = s.direction == GDK_SCROLL_DOWN;
+		if (Zedor2ezu::Keyboard::modifier_state_equals (s.state, Zedor2ezu::Keyboard::ScrollHorizontalModifier)) {
+			if (down) {
+				scroll_right_step ();
+			} else {
+				scroll_left_step ();
+			}
+		} else if (zoom_focus () == ZoomFocusMouse || Zedor2ezu::Keyboard::modifier_state_equals (s.state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+			temporal_zoom_step_mouse_focus (down);
+		} else {
+			temporal_zoom_step (down);
+		}
+		return true;
+	}
+	case GDK_SCROLL_LEFT:
+		scroll_left_half_page ();
+		return true;
+	case GDK_SCROLL_RIGHT:
+		scroll_right_half_page ();
+		return true;
+	default:
+		return false;
+	}
 }
 
 void
@@ -507,7 +551,14 @@ Editor::update_ruler_visibility ()
 			update_punch_range_view ();
 		}
 		if (r == RulerArrangement) {
-			update_marker_labels ();
+			update_marker_display ();
+		}
+		if (r == RulerVideo) {
+			if (on) {
+				queue_visual_videotimeline_update ();
+			} else {
+				update_video_timeline (true);
+			}
 		}
 	}
 
@@ -625,16 +676,27 @@ Editor::build_ruler_context_menu (timepos_t const& where, ItemType type)
 	items.clear ();
 
 	switch (type) {
-	case VideoBarItem:
+	case VideoBarItem: {
+		/* the items are ticked before their handlers are connected */
+		auto check = [&items] (std::string const& label, bool ticked, std::function<void ()> act) {
+			items.push_back (CheckMenuElem (label));
+			Gtk::CheckMenuItem* ci = static_cast<Gtk::CheckMenuItem*> (&items.back ());
+			ci->set_active (ticked);
+			ci->signal_activate ().connect (act);
+			return ci;
+		};
 		for (auto const& s : { std::make_pair (N_("Large"), 6), std::make_pair (N_("Normal"), 4), std::make_pair (N_("Small"), 3) }) {
 			const int rows = s.second;
-			items.push_back (CheckMenuElem (_(s.first), [this, rows] () {
-				_videotl_rows = rows;
-				update_ruler_visibility ();
-			}));
-			static_cast<Gtk::CheckMenuItem*> (&items.back ())->set_active (_videotl_rows == rows);
+			check (_(s.first), _videotl_rows == rows, [this, rows] () { set_video_timeline_height (rows, false); });
 		}
+		items.push_back (SeparatorElem ());
+		check (_("Lock"), is_video_timeline_locked (), [this] () { toggle_video_timeline_locked (); });
+		items.push_back (SeparatorElem ());
+		Glib::RefPtr<Gtk::ToggleAction> monitor = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (_vmon_actions[0]);
+		Gtk::CheckMenuItem* vm = check (_("Video Monitor"), monitor && monitor->get_active (), [this] () { toggle_quivara_proc (-1); });
+		vm->set_sensitive (_video_timeline && _video_timeline->monitor_program_found ());
 		break;
+	}
 	case TempoBarItem:
 	case TempoCurveItem:
 		items.push_back (MenuElem (_("Add New Tempo"), [this, where] () { mouse_add_new_tempo_event (where); }));
