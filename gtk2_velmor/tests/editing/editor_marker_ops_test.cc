@@ -943,3 +943,65 @@ TEST_F (EditorMarkerOpsTest, AutoPunchOffRemovesTheRangeUndoably)
 	ASSERT_TRUE (editor ()->transport_punch_location ());
 	EXPECT_EQ (sr, editor ()->transport_punch_location ()->start_sample ());
 }
+
+/* Loop, punch and session range from the selection: the selected regions'
+ * span, else the time selection's; nothing selected changes nothing. */
+TEST_F (EditorMarkerOpsTest, RangesFromTheSelectionExtents)
+{
+	Editor* ed = editor ();
+	RouteTimeAxisView* rtv = row_of ("Cues");
+	ASSERT_TRUE (rtv && rtv->view ());
+	std::shared_ptr<VELMOR::Region> a = rtv->view ()->region_views ().front ()->region ();
+	const samplepos_t a0 = a->position_sample (), a1 = a->end_position ().samples ();
+	VELMOR::Locations* locs = session->locations ();
+	typedef std::pair<samplepos_t, samplepos_t> Span;
+	auto span = [] (Location* l) { return l ? Span (l->start_sample (), l->end_sample ()) : Span (-1, -1); };
+	if (Location* l = locs->session_range_location ()) {
+		l->set (timepos_t (0), timepos_t (20 * sr));
+	}
+	auto regions = [&] {
+		std::vector<RegionView*> v { rtv->view ()->find_view (a) };
+		ed->get_selection ().set (v);
+	};
+	auto time = [&] {
+		ed->get_selection ().set (rtv);
+		ed->get_selection ().set (timepos_t (sr / 4), timepos_t (3 * sr / 4));
+	};
+	auto nothing = [] {};
+	enum Which { Loop, Punch, SessionRange };
+	struct Case {
+		const char* what;
+		std::function<void ()> setup;
+		const char* action;
+		Which which;
+		Span want;
+		const char* undo;
+	};
+	const Case cases[] = {
+		{ "loop from regions", regions, "set-loop-from-edit-range", Loop, { a0, a1 }, "set loop range from selection" },
+		{ "loop from time", time, "set-loop-from-edit-range", Loop, { sr / 4, 3 * sr / 4 }, "set loop range from selection" },
+		{ "loop from nothing", nothing, "set-loop-from-edit-range", Loop, { -1, -1 }, "" },
+		{ "punch from regions", regions, "set-punch-from-edit-range", Punch, { a0, a1 }, "set punch range from selection" },
+		{ "punch from nothing", nothing, "set-punch-from-edit-range", Punch, { -1, -1 }, "" },
+		{ "session from regions", regions, "set-session-from-edit-range", SessionRange, { a0, a1 }, "set session start/end from selection" },
+		{ "session from time", time, "set-session-from-edit-range", SessionRange, { sr / 4, 3 * sr / 4 }, "set session start/end from selection" },
+		{ "session from nothing", nothing, "set-session-from-edit-range", SessionRange, { 0, 20 * sr }, "" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		SetUp ();
+		if (Location* l = locs->session_range_location ()) {
+			l->set (timepos_t (0), timepos_t (20 * sr));
+		}
+		session->history ().clear ();
+		c.setup ();
+		ASSERT_TRUE (settle ());
+		const std::string before = locations_xml ();
+		ASSERT_TRUE (ActionManager::do_action ("Editor", c.action));
+		ASSERT_TRUE (settle ());
+		Location* l = c.which == Loop ? locs->auto_loop_location () : c.which == Punch ? ed->transport_punch_location () : locs->session_range_location ();
+		EXPECT_EQ (c.want, span (l));
+		check_undo (0, *c.undo ? 1 : 0, c.undo, before, locations_xml);
+	}
+	ed->get_selection ().clear ();
+}
