@@ -506,7 +506,12 @@ TEST_F (EditorMarkerOpsTest, ARegionCueMarkerIsRemovedFromItsOwnRegion)
 	locate (10 * sr);
 	VelmorMarker* m = rv->cue_markers ().front ().first;
 	ASSERT_EQ (VelmorMarker::RegionCue, m->type ());
-	ed->remove_marker (m);
+	/* the delete click on the marker itself */
+	GdkEvent ev = {};
+	ev.button.type = GDK_BUTTON_PRESS;
+	ev.button.button = 3;
+	ev.button.state = GDK_SHIFT_MASK;
+	EXPECT_TRUE (m->the_item ().Event (&ev));
 	/* at idle */
 	ASSERT_TRUE (wait_for ([src] { return src->cue_markers ().empty (); }));
 	ASSERT_EQ (1u, session->undo_depth ());
