@@ -164,7 +164,7 @@ public:
 	bool do_remove_location_at_playhead_cursor ();
 	void toggle_location_at_playhead_cursor () override;
 	void add_section_from_playhead () override;
-	/* a mark at the playhead, named if the options ask, without an undo step */
+	/* a mark at the playhead, named if the options ask */
 	void set_mark ();
 	void add_bbt_marker_at_playhead_cursor () override;
 	void add_tempo_from_playhead_cursor ();
