@@ -126,6 +126,7 @@ class MeterDialog;
 class BBTMarkerDialog;
 
 class RhythmFerret;
+class RulerDialog;
 class EditorSnapshots;
 class MidiToolsPanel;
 class SelectionPropertiesBox;
@@ -1387,9 +1388,10 @@ public:
 	/* the kind of ruler at a y of the canvas (NoItem below the rulers) */
 	ItemType ruler_item_at (double y) const;
 	void update_ruler_visibility ();
-	/* the label column's context menu: one tick per row */
-	Gtk::Menu* build_ruler_visibility_menu ();
+	/* a context click on the label column presents the rulers' window
+	 * (made on the first one) */
 	bool ruler_label_button_release (GdkEventButton*);
+	RulerDialog* ruler_dialog () const { return _ruler_dialog; }
 	void store_ruler_visibility ();
 	void restore_ruler_visibility ();
 	void popup_ruler_menu (Temporal::timepos_t const& where, ItemType);
@@ -1938,7 +1940,7 @@ private:
 	int timecode_mark_count = 0;
 	int64_t samples_mark_step = 0;
 	Gtk::Menu* _ruler_context_menu = 0;
-	Gtk::Menu* _ruler_visibility_menu = 0;
+	RulerDialog* _ruler_dialog = 0;
 	Gtk::EventBox ruler_label_event_box;
 	VelmorCanvas::Rectangle* _tempo_bar = 0;
 	VelmorCanvas::Rectangle* _meter_bar = 0;
