@@ -20,6 +20,9 @@
 
 #include "zedor2ezu/actions.h"
 
+#include "canvas/canvas.h"
+#include "canvas/container.h"
+
 #include "app/velmor_ui.h"
 #include "config/ui_config.h"
 #include "editing/editor.h"
@@ -430,6 +433,74 @@ TEST_F (EditorRangeRegionsTest, NewRegionsFromARangeGoIntoTheRegionListsOnly)
 	}
 }
 
+namespace {
+
+/* synthetic pointer events in the canvas window's coordinates */
+guint32 event_time = 1000;
+
+void
+pointer (GdkEventType type, VelmorCanvas::Duple const& w)
+{
+	GdkEvent ev = {};
+	ev.type = type;
+	if (type == GDK_MOTION_NOTIFY) {
+		ev.motion.time = (event_time += 10);
+		ev.motion.x = w.x;
+		ev.motion.y = w.y;
+		ev.motion.state = GDK_BUTTON1_MASK;
+	} else {
+		ev.button.time = (event_time += 100);
+		ev.button.x = w.x;
+		ev.button.y = w.y;
+		ev.button.button = 1;
+		ev.button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+	}
+	editor ()->get_canvas ()->handle_event (&ev);
+}
+
+/* the middle of a row's lane at a sample */
+VelmorCanvas::Duple
+on_row (RouteTimeAxisView* rtv, samplepos_t s)
+{
+	const double x = s / (double) editor ()->samples_per_pixel ();
+	return rtv->view ()->canvas_item ()->item_to_window (VelmorCanvas::Duple (x, rtv->current_height () * 0.5));
+}
+
+} // namespace
+
+/* A range swept with the range tool over Sep is the clicked range of the
+ * clicked row: new regions come from it, one per track that has material at
+ * its start, and the selection goes. */
+TEST_F (EditorRangeRegionsTest, ARangeSweptWithTheRangeToolGivesNewRegions)
+{
+	editor ()->set_mouse_mode (MouseRange, true);
+	const VelmorCanvas::Duple from = on_row (sep, s (1.25)), to = on_row (sep, s (1.75));
+	pointer (GDK_BUTTON_PRESS, from);
+	for (int i = 1; i <= 4; ++i) {
+		pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (from.x + (to.x - from.x) * i / 4.0, from.y));
+	}
+	pointer (GDK_BUTTON_RELEASE, to);
+	ASSERT_EQ (1u, editor ()->get_selection ().time.size ());
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return editor ()->get_selection ().tracks.size () == 1 && editor ()->get_selection ().selected (sep); }, 5000));
+	EXPECT_EQ (sep, editor ()->clicked_axisview ());
+	EXPECT_EQ (editor ()->get_selection ().time.front ().id, editor ()->clicked_selection ());
+	const samplepos_t start = editor ()->get_selection ().time.start_sample ();
+	const samplecnt_t len = editor ()->get_selection ().time.end_sample () - start;
+
+	std::vector<std::shared_ptr<VELMOR::Region>> announced;
+	ZELT::ScopedConnection watch;
+	VELMOR::RegionFactory::CheckNewRegion.connect_same_thread (watch, [&announced] (std::shared_ptr<VELMOR::Region> r) { announced.push_back (r); });
+	editor ()->new_region_from_selection ();
+	watch.disconnect ();
+	/* the range's rows: Sep only (the sweep selected it) */
+	ASSERT_EQ (1u, announced.size ());
+	EXPECT_EQ (start - a->position_sample (), announced[0]->start_sample ());
+	EXPECT_EQ (len, announced[0]->length_samples ());
+	EXPECT_TRUE (editor ()->get_selection ().time.empty ());
+	EXPECT_EQ (0u, editor ()->clicked_selection ());
+	editor ()->set_mouse_mode (MouseObject, true);
+}
+
 TEST_F (EditorRangeRegionsTest, CancellingTheSelectionForgetsTheClickedRange)
 {
 	select_rows ({ sep });
@@ -594,8 +665,8 @@ TEST_F (EditorRangeRegionsTest, TheSourceListRegionGoesOntoTheCurrentTrackAtTheE
 		  2, { { 1, 1, 0 }, { 2.25, 0.5, 0.25 }, { 2.75, 0.5, 0.25 }, { 4, 1, 0.5 } } },
 		{ "no source list selection",
 		  [on_sep] (EditorRangeRegionsTest& t) {
-			  on_sep (t);
 			  editor ()->source_list_single_selection = [] () { return std::shared_ptr<VELMOR::Region> (); };
+			  on_sep (t);
 		  },
 		  1, {} },
 		{ "no track", [] (EditorRangeRegionsTest&) {}, 1, {} },
@@ -613,7 +684,16 @@ TEST_F (EditorRangeRegionsTest, TheSourceListRegionGoesOntoTheCurrentTrackAtTheE
 		k.setup (*this);
 		const Layout before = layout (sep->playlist ()), other_before = layout (other->playlist ());
 		const uint32_t depth = session->undo_depth ();
-		editor ()->insert_source_list_selection (k.times);
+		if (k.times == 1) {
+			ASSERT_TRUE (ActionManager::do_action ("Region", "insert-region-from-source-list"));
+			if (k.sep.empty ()) {
+				/* insensitive, and nothing to do when asked anyway */
+				EXPECT_FALSE (ActionManager::get_action ("Region", "insert-region-from-source-list", false)->get_sensitive ());
+				editor ()->insert_source_list_selection (1);
+			}
+		} else {
+			editor ()->insert_source_list_selection (k.times);
+		}
 		EXPECT_EQ (other_before, layout (other->playlist ()));
 		if (k.sep.empty ()) {
 			EXPECT_EQ (before, layout (sep->playlist ()));
