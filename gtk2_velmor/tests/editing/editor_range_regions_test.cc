@@ -26,6 +26,7 @@
 #include "app/velmor_ui.h"
 #include "config/ui_config.h"
 #include "editing/editor.h"
+#include "editing/editor_cursor.h"
 #include "editing/region_view.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
@@ -518,7 +519,8 @@ namespace {
 bool
 stopped_at (samplepos_t s)
 {
-	return program_fixture::wait_for ([s] { return !session->transport_rolling () && session->transport_sample () == s; }, 10000);
+	return program_fixture::wait_for (
+	        [s] { return !session->transport_rolling () && session->transport_sample () == s && editor ()->playhead_cursor ()->current_sample () == s; }, 10000);
 }
 
 void
@@ -585,6 +587,75 @@ TEST_F (EditorRangeRegionsTest, BoundedPlaysRollFromTheStartAndStopAtTheEnd)
 		EXPECT_LE (session->transport_sample (), to + 4096);
 	}
 	park (0);
+}
+
+/* Rolls that go on: where they start, that they pass a point, and the
+ * position a later stop returns to. */
+TEST_F (EditorRangeRegionsTest, OpenRollsStartWhereTheirCommandSays)
+{
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const bool follow = ui.get_follow_edits ();
+	const float preroll = VELMOR::Config->get_preroll_seconds ();
+	VELMOR::Config->set_preroll_seconds (0.5);
+	struct Case {
+		const char* what;
+		std::function<void (EditorRangeRegionsTest&)> run;
+		double from;      /* the roll starts at or after this */
+		double passes;    /* and is still rolling past this */
+		double return_to; /* the requested return, negative for any */
+		bool backwards;
+	};
+	const Case cases[] = {
+		/* the selection's extent, and rolling on after it */
+		{ "play selection",
+		  [] (EditorRangeRegionsTest& t) {
+			  editor ()->get_selection ().set (timepos_t (t.s (1)), timepos_t (t.s (1.05)));
+			  editor ()->play_selection ();
+		  },
+		  1, 1.2, -1, false },
+		{ "play with pre-roll from the playhead",
+		  [&ui] (EditorRangeRegionsTest&) {
+			  ui.set_follow_edits (false);
+			  editor ()->play_with_preroll ();
+		  },
+		  1.5, 1.55, 2, false },
+		{ "play with pre-roll over the selection when following edits",
+		  [&ui] (EditorRangeRegionsTest& t) {
+			  ui.set_follow_edits (true);
+			  editor ()->get_selection ().set (timepos_t (t.s (3)), timepos_t (t.s (3.05)));
+			  editor ()->play_with_preroll ();
+		  },
+		  2.5, 3.2, 3, false },
+		{ "backwards", [] (EditorRangeRegionsTest&) { editor ()->transition_to_rolling (false); }, 0, 0, -1, true },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		SetUp ();
+		park (s (2));
+		k.run (*this);
+		if (k.backwards) {
+			EXPECT_TRUE (program_fixture::wait_for ([this] { return session->transport_rolling () && session->transport_sample () < s (2); }, 10000));
+			EXPECT_LT (session->transport_speed (), 0);
+		} else {
+			const samplepos_t from = s (k.from), passes = s (k.passes);
+			samplepos_t first = -1;
+			EXPECT_TRUE (program_fixture::wait_for ([&first] {
+				if (session->transport_rolling ()) {
+					first = session->transport_sample ();
+				}
+				return first >= 0;
+			}, 10000));
+			EXPECT_GE (first, from);
+			EXPECT_LT (first, from + s (0.1)) << "the roll starts where it should";
+			EXPECT_TRUE (program_fixture::wait_for ([passes] { return session->transport_rolling () && session->transport_sample () > passes; }, 10000));
+		}
+		if (k.return_to >= 0) {
+			EXPECT_EQ (s (k.return_to), session->requested_return_sample ());
+		}
+		park (0);
+	}
+	ui.set_follow_edits (follow);
+	VELMOR::Config->set_preroll_seconds (preroll);
 }
 
 TEST_F (EditorRangeRegionsTest, LoopingALocationMovesTheLoopRangeOnlyWhenThereIsOne)
