@@ -434,6 +434,29 @@ TEST_F (EditorRangeRegionsTest, NewRegionsFromARangeGoIntoTheRegionListsOnly)
 	}
 }
 
+/* "Make Mono Regions" on a stereo region: a region per channel for the
+ * region lists, nothing on the tracks and no undo step. */
+TEST_F (EditorRangeRegionsTest, MonoRegionsGoIntoTheRegionListsOnly)
+{
+	editor ()->get_selection ().set (view_of (sep, a));
+	const Layout before = layout (sep->playlist ());
+	const uint32_t depth = session->undo_depth ();
+	std::vector<std::shared_ptr<VELMOR::Region>> announced;
+	ZELT::ScopedConnection watch;
+	VELMOR::RegionFactory::CheckNewRegion.connect_same_thread (watch, [&announced] (std::shared_ptr<VELMOR::Region> r) { announced.push_back (r); });
+	ASSERT_TRUE (ActionManager::do_action ("Region", "split-multichannel-region"));
+	watch.disconnect ();
+	ASSERT_EQ (2u, announced.size ());
+	for (std::shared_ptr<VELMOR::Region> const& r : announced) {
+		EXPECT_EQ (1u, r->n_channels ());
+		EXPECT_EQ (a->length_samples (), r->length_samples ());
+		EXPECT_FALSE (r->playlist ());
+	}
+	EXPECT_NE (announced[0]->source (0), announced[1]->source (0));
+	EXPECT_EQ (before, layout (sep->playlist ()));
+	EXPECT_EQ (depth, session->undo_depth ());
+}
+
 namespace {
 
 /* synthetic pointer events in the canvas window's coordinates */
