@@ -1043,7 +1043,7 @@ public:
 	void loop_location (VELMOR::Location&);
 	/* after an edit at `location`, the playhead parked the pre-roll before it
 	 * (with "follow-edits", while stopped and not following outside sync) */
-	void maybe_locate_with_edit_preroll (samplepos_t location);
+	void maybe_locate_with_edit_preroll (samplepos_t location) override;
 	void audition_playlist_region_standalone (std::shared_ptr<VELMOR::Region>);
 	/* part of the editor's interface; they do nothing */
 	void reverse_selection () {}
@@ -1085,7 +1085,7 @@ public:
 	void select_topmost_track () override;
 	/* steps punch-in, then punch-out, then neither, from the playhead */
 	void set_auto_punch_range ();
-	void separate_region_from_selection ();
+	void separate_region_from_selection () override;
 	void separate_region_from_punch ();
 	void separate_region_from_loop ();
 	/* the selected tracks, else the rows of the selected regions, else every
@@ -1096,7 +1096,7 @@ public:
 	 * into the region lists only */
 	void region_from_selection ();
 	/* the same, then the selection cancelled */
-	void new_region_from_selection ();
+	void new_region_from_selection () override;
 	/* appends new regions of the clicked range (else the whole time
 	 * selection), one per selected playlist in row order, placed nowhere:
 	 * the caller places them */
