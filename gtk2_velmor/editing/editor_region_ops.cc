@@ -89,172 +89,149 @@ Editor::operation_regions (timepos_t const& where) const
 }
 
 void
-Editor::separate_regions_in_range (timepos_t const& s, timepos_t const& e)
-{
-	std::list<std::shared_ptr<VELMOR::Region>> regions;
-	TrackViewList rows = region_op_tracks ();
-	if (rows.empty ()) {
-		rows = track_views;
-	}
-	for (TimeAxisView* tv : rows.filter_to_unique_playlists ()) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		std::shared_ptr<VELMOR::Playlist> pl = rtv ? rtv->playlist () : std::shared_ptr<VELMOR::Playlist> ();
-		if (!pl) {
-			continue;
-		}
-		std::shared_ptr<VELMOR::RegionList> touched = pl->regions_touched (s, e);
-		regions.insert (regions.end (), touched->begin (), touched->end ());
-	}
-	separate_regions_between (s, e, regions);
-}
-
-void
 Editor::separate_regions_using_location (VELMOR::Location& loc)
 {
-	if (!_session || loc.is_mark () || loc.end () <= loc.start ()) {
+	if (loc.is_mark ()) {
 		return;
 	}
-	separate_regions_in_range (loc.start (), loc.end ());
+	TimeSelection ts;
+	ts.push_back (VELMOR::TimelineRange (loc.start (), loc.end (), 1));
+	separate_regions_between (ts);
 }
 
 void
 Editor::split_region ()
 {
-	if (!_session || (_drags->active ())) {
+	/* not while dragging, except the playhead */
+	if (!_session || (_drags->active () && !dragging_playhead ())) {
 		return;
 	}
 	if (!selection->time.empty ()) {
-		/* a time selection splits its regions at both of its edges */
-		separate_regions_in_range (selection->time.start_time (), selection->time.end_time ());
+		/* a time selection splits its regions at the edges of its ranges */
+		const TimeSelection ts = selection->time;
+		separate_regions_between (ts);
 		return;
 	}
-	const timepos_t where = region_op_position ();
-	std::list<std::shared_ptr<VELMOR::Region>> regions = regions_to_split ().regionlist ();
+	/* regions are split with the object and range tools only */
+	if (current_mouse_mode () != MouseObject && current_mouse_mode () != MouseRange) {
+		return;
+	}
+	const RegionSelection regions = regions_to_split ();
 	if (!regions.empty ()) {
-		split_regions_at (where, regions);
+		split_regions_at (region_op_position (), regions);
 	}
 }
 
-void
-Editor::separate_regions_between (timepos_t const& start, timepos_t const& end, std::list<std::shared_ptr<VELMOR::Region>> const& regions)
+namespace {
+
+/* whether a region shares a position with a range, both taken with their
+ * last position (a region's end position less one unit of its time) */
+bool
+overlaps_range (VELMOR::Region const& r, VELMOR::TimelineRange const& range)
 {
-	if (!_session || end <= start) {
+	const timepos_t rs = r.position ();
+	const timepos_t re = r.end_position ().decrement ().decrement ();
+	const timepos_t s = range.start ();
+	const timepos_t e = range.end ().decrement ();
+	if (re < rs || e < s) {
+		return false;
+	}
+	return rs <= e && s <= re;
+}
+
+} // namespace
+
+void
+Editor::separate_regions_between (TimeSelection const& ts)
+{
+	if (!_session || ts.empty ()) {
 		return;
 	}
 	VELMOR::RegionGroupRetainer retain;
-	LazyCommand cmd (_session, _("separate"));
-	std::set<std::shared_ptr<VELMOR::Playlist>> playlists;
-	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
-		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
-		if (!pl || r->locked () || playlists.count (pl)) {
+	bool open = false;
+	/* the regions inside the ranges once cut; their views come with the
+	 * lanes' next redisplay */
+	std::list<std::shared_ptr<VELMOR::Region>> found;
+	TrackViewList rows = get_tracks_for_range_action ();
+	sort_track_selection (rows);
+	for (TimeAxisView* tv : rows) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (!rtv || !rtv->is_track ()) {
 			continue;
 		}
-		playlists.insert (pl);
+		std::shared_ptr<VELMOR::Playlist> pl = rtv->playlist ();
+		if (!pl) {
+			continue;
+		}
 		pl->clear_changes ();
 		pl->clear_owned_changes ();
-		const uint32_t n = pl->n_regions ();
-		for (timepos_t const& at : { start, end }) {
-			std::shared_ptr<VELMOR::RegionList> here = pl->regions_at (at);
-			for (std::shared_ptr<VELMOR::Region> const& h : *here) {
-				if (!h->locked () && at > h->position () && at < h->end_position ()) {
-					pl->split_region (h, at);
-				}
+		bool cut = false;
+		for (VELMOR::TimelineRange const& range : ts) {
+			if (!open) {
+				_session->begin_reversible_command (_("separate"));
+				open = true;
 			}
-		}
-		if (pl->n_regions () != n) {
-			cmd.open ();
-			pl->rdiff_and_add_command (_session);
-		}
-	}
-}
-
-void
-Editor::trim_regions_to (timepos_t const& where, bool front)
-{
-	if (!_session) {
-		return;
-	}
-	LazyCommand cmd (_session, front ? _("trim front") : _("trim back"));
-	for (std::shared_ptr<VELMOR::Region> const& r : operation_regions (where)) {
-		if (r->locked ()) {
-			continue;
-		}
-		/* only a position inside the region moves an edge */
-		if (where <= r->position () || where >= r->end_position ()) {
-			continue;
-		}
-		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
-		if (should_ripple () && pl) {
-			/* in ripple mode the time trimmed away closes up: what follows
-			 * the old edge moves by the trimmed distance */
-			const timepos_t edge = front ? r->position () : r->end_position ();
-			const timecnt_t d = front ? where.distance (edge) : edge.distance (where);
-			pl->clear_changes ();
-			pl->clear_owned_changes ();
-			r->clear_changes ();
-			if (front) {
-				r->trim_front (where);
-			} else {
-				r->trim_end (where.decrement ());
-			}
-			cmd.open ();
-			/* each trim is recorded before the next: nothing else is pending */
-			do_ripple (pl, edge, d, nullptr, std::set<std::shared_ptr<VELMOR::Playlist>> ());
-			pl->rdiff_and_add_command (_session);
-			cmd.add (r);
-			continue;
-		}
-		r->clear_changes ();
-		if (front) {
-			r->trim_front (where);
-		} else {
-			r->trim_end (where.decrement ());
-		}
-		cmd.add (r);
-	}
-}
-
-void
-Editor::trim_to_region (bool forward)
-{
-	std::list<std::shared_ptr<VELMOR::Region>> regions = get_regions_from_selection_and_entered ().regionlist ();
-	if (!_session || regions.empty ()) {
-		return;
-	}
-	LazyCommand cmd (_session, _("trim to region"));
-	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
-		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
-		if (!pl || r->locked ()) {
-			continue;
-		}
-		/* forward: the nearest region starting after this one's start;
-		 * backward: the nearest region ending at or before it */
-		std::shared_ptr<VELMOR::Region> other;
-		for (std::shared_ptr<VELMOR::Region> const& o : pl->region_list ()) {
-			if (o == r) {
+			const VELMOR::RegionList before = pl->region_list ();
+			pl->partition (range.start (), range.end (), false);
+			if (pl->region_list () == before) {
 				continue;
 			}
-			if (forward) {
-				if (o->position () > r->position () && (!other || o->position () < other->position ())) {
-					other = o;
+			cut = true;
+			for (std::shared_ptr<VELMOR::Region> const& r : pl->region_list ()) {
+				if (overlaps_range (*r, range) && std::find (found.begin (), found.end (), r) == found.end ()) {
+					found.push_back (r);
 				}
-			} else if (o->end_position () <= r->position () && (!other || o->end_position () > other->end_position ())) {
-				other = o;
 			}
 		}
-		if (!other) {
-			continue;
-		}
-		r->clear_changes ();
-		if (forward) {
-			r->trim_end (other->position ().decrement ());
-		} else {
-			r->trim_front (other->end_position ());
-		}
-		if (r->changed ()) {
-			cmd.add (r);
+		/* one record of all the ranges' cuts: a record per range would
+		 * each hold the cuts before it too, and undo would put the first
+		 * range's regions back twice */
+		if (cut) {
+			std::vector<ZELT::Command*> cmds;
+			pl->rdiff (cmds);
+			for (ZELT::Command* c : cmds) {
+				_session->add_command (c);
+			}
+			_session->add_command (new ZELT::StatefulDiffCommand (pl));
 		}
 	}
+	if (!open) {
+		return;
+	}
+	if (_session->abort_empty_reversible_command ()) {
+		return;
+	}
+	switch (VELMOR::Config->get_range_selection_after_split ()) {
+	case VELMOR::ForceSel: {
+		/* the regions still in a playlist; those without a view yet are
+		 * selected when their views come */
+		RegionSelection views;
+		std::list<ZELT::ID> waiting;
+		for (std::shared_ptr<VELMOR::Region> const& r : found) {
+			if (!r->playlist ()) {
+				continue;
+			}
+			RegionSelection rvs;
+			get_regionviews_by_id (r->id (), rvs);
+			if (rvs.empty ()) {
+				waiting.push_back (r->id ());
+			}
+			for (RegionView* rv : rvs) {
+				views.add (rv);
+			}
+		}
+		selection->clear_time ();
+		selection->set (views);
+		selection->regions.pending.insert (selection->regions.pending.end (), waiting.begin (), waiting.end ());
+		break;
+	}
+	case VELMOR::ClearSel:
+		selection->clear_time ();
+		break;
+	case VELMOR::PreserveSel:
+		break;
+	}
+	_session->commit_reversible_command ();
 }
 
 bool
@@ -615,19 +592,18 @@ Editor::paste_target_rows () const
 }
 
 void
-Editor::crop_regions_to (timepos_t const& start, timepos_t const& end)
+Editor::crop_region_to (timepos_t const& start, timepos_t const& end)
 {
 	if (!_session || end <= start) {
 		return;
 	}
 	/* the regions across the range's ends on the selected tracks (every
 	 * track when none is selected), trimmed to it; fades keep their outer
-	 * ends where they fall inside */
+	 * ends where they fall inside. Each change goes into the open step. */
 	TrackViewList rows = selection->tracks.empty () ? track_views : TrackViewList (selection->tracks);
 	rows = rows.filter_to_unique_playlists ();
 	std::vector<TimeAxisView*> sorted (rows.begin (), rows.end ());
 	std::stable_sort (sorted.begin (), sorted.end (), [] (TimeAxisView* x, TimeAxisView* y) { return x->order () < y->order (); });
-	LazyCommand cmd (_session, _("Crop Regions to Edit Range"));
 	const samplepos_t s = start.samples ();
 	const samplepos_t e = end.samples ();
 	for (TimeAxisView* tv : sorted) {
@@ -650,7 +626,7 @@ Editor::crop_regions_to (timepos_t const& start, timepos_t const& end)
 			}
 			r->trim_front (start);
 			if (r->changed ()) {
-				cmd.add (r);
+				_session->add_command (new ZELT::StatefulDiffCommand (r));
 			}
 		}
 		std::shared_ptr<VELMOR::RegionList> at_end = pl->regions_at (end);
@@ -668,20 +644,23 @@ Editor::crop_regions_to (timepos_t const& start, timepos_t const& end)
 			/* the region then ends exactly at the range's end */
 			r->trim_end (end.decrement ());
 			if (r->changed ()) {
-				cmd.add (r);
+				_session->add_command (new ZELT::StatefulDiffCommand (r));
 			}
 		}
 	}
 }
 
 void
-Editor::crop_region ()
+Editor::crop_region_to_selection ()
 {
 	/* the edit range only: without one nothing is cropped */
 	timepos_t start, end;
-	if (get_edit_op_range (start, end)) {
-		crop_regions_to (start, end);
+	if (!_session || !get_edit_op_range (start, end)) {
+		return;
 	}
+	_session->begin_reversible_command (_("Crop Regions to Edit Range"));
+	crop_region_to (start, end);
+	_session->commit_reversible_command ();
 }
 
 std::vector<std::shared_ptr<VELMOR::AudioRegion>>
@@ -913,13 +892,17 @@ Editor::toggle_region_video_lock ()
 void
 Editor::toggle_region_fades (int dir)
 {
+	if (_updating_region_toggles) {
+		return;
+	}
 	std::vector<std::shared_ptr<VELMOR::AudioRegion>> regions = gain_op_regions ();
 	if (!_session || regions.empty ()) {
 		return;
 	}
-	/* the first region decides: all follow its opposite */
+	/* the first audio region decides (its fade-out for the fade-out toggle,
+	 * else its fade-in): all follow its opposite */
 	std::shared_ptr<VELMOR::AudioRegion> const& first = regions.front ();
-	const bool yn = dir > 0 ? !first->fade_in_active () : dir < 0 ? !first->fade_out_active () : !(first->fade_in_active () && first->fade_out_active ());
+	const bool yn = dir < 0 ? !first->fade_out_active () : !first->fade_in_active ();
 	LazyCommand cmd (_session, _("toggle fade active"));
 	for (std::shared_ptr<VELMOR::AudioRegion> const& ar : regions) {
 		ar->clear_changes ();
@@ -930,39 +913,6 @@ Editor::toggle_region_fades (int dir)
 			ar->set_fade_out_active (yn);
 		}
 		cmd.add (ar);
-	}
-}
-
-void
-Editor::align_regions_to (VELMOR::RegionPoint point, timepos_t const& where)
-{
-	std::list<std::shared_ptr<VELMOR::Region>> regions = operation_regions (where);
-	if (!_session || regions.empty ()) {
-		return;
-	}
-	LazyCommand cmd (_session, _("align selection"));
-	cmd.open ();
-	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
-		if (r->locked ()) {
-			continue;
-		}
-		r->clear_changes ();
-		switch (point) {
-		case VELMOR::Start:
-			r->set_position (where);
-			break;
-		case VELMOR::End:
-			/* the region's last position lands on the edit position;
-			 * one longer than that stays where it is */
-			if (where > timepos_t (r->length ())) {
-				r->set_position (where.earlier (r->length ()));
-			}
-			break;
-		case VELMOR::SyncPoint:
-			r->set_position (r->adjust_to_sync (where));
-			break;
-		}
-		cmd.add (r);
 	}
 }
 
@@ -1017,24 +967,21 @@ Editor::sequence_regions ()
 }
 
 void
-Editor::set_region_lock (bool yn)
+Editor::set_region_sync_position ()
 {
-	LazyCommand cmd (_session, yn ? _("lock regions") : _("unlock regions"));
-	for (std::shared_ptr<VELMOR::Region> const& r : get_regions_from_selection_and_entered ().regionlist ()) {
-		if (r->locked () == yn) {
-			continue;
-		}
-		r->clear_changes ();
-		r->set_locked (yn);
-		cmd.add (r);
-	}
+	set_sync_point (region_op_position (), get_regions_from_selection_and_edit_point ());
 }
 
 void
-Editor::set_sync_point (timepos_t const& where)
+Editor::set_sync_point (timepos_t const& where, RegionSelection const& views)
 {
+	if (!_session) {
+		return;
+	}
 	LazyCommand cmd (_session, _("set sync point"));
-	for (std::shared_ptr<VELMOR::Region> const& r : regions_from_selection_and_edit_point (where).regionlist ()) {
+	for (RegionView* rv : views) {
+		std::shared_ptr<VELMOR::Region> r = rv->region ();
+		/* only a region that holds the position */
 		if (r->position () <= where && where < r->end_position ()) {
 			r->clear_changes ();
 			r->set_sync_position (where);
@@ -1117,9 +1064,9 @@ Editor::register_region_actions ()
 	Glib::RefPtr<Gtk::ActionGroup> g = _editor_actions;
 	reg_sens (g, "split-region", _("Split/Separate"), sigc::mem_fun (*this, &Editor::split_region));
 	reg_sens (g, "duplicate", _("Duplicate"), sigc::bind (sigc::mem_fun (*this, &Editor::duplicate_range), false));
-	reg_sens (g, "crop", _("Crop"), sigc::mem_fun (*this, &Editor::crop_region));
+	reg_sens (g, "crop", _("Crop"), sigc::mem_fun (*this, &Editor::crop_region_to_selection));
 	/* the same operation as "crop", but only while there is a time selection */
-	ActionManager::time_selection_sensitive_actions.push_back (reg_sens (g, "editor-crop", _("Crop"), sigc::mem_fun (*this, &Editor::crop_region)));
+	ActionManager::time_selection_sensitive_actions.push_back (reg_sens (g, "editor-crop", _("Crop"), sigc::mem_fun (*this, &Editor::crop_region_to_selection)));
 	reg_sens (g, "select-all-after-edit-cursor", _("Select All After Edit Point"), [this] () { select_all_relative_to (region_op_position (), true); });
 	reg_sens (g, "select-all-before-edit-cursor", _("Select All Before Edit Point"), [this] () { select_all_relative_to (region_op_position (), false); });
 	reg_sens (g, "select-all-objects", _("Select All Objects"), sigc::mem_fun (*this, &Editor::select_all_objects));
@@ -1137,14 +1084,14 @@ Editor::register_region_actions ()
 
 	/* the commands on regions, found by menus, keys and scripts as "Region" */
 	Glib::RefPtr<Gtk::ActionGroup> r = ActionManager::create_action_group (Zedor2ezu::Bindings::get_bindings (X_("Editor")), X_("Region"));
-	reg_sens (r, "trim-front", _("Trim Start at Edit Point"), [this] () { trim_regions_to (region_op_position (), true); });
-	reg_sens (r, "trim-back", _("Trim End at Edit Point"), [this] () { trim_regions_to (region_op_position (), false); });
-	reg_sens (r, "trim-to-next-region", _("Trim to Next"), sigc::bind (sigc::mem_fun (*this, &Editor::trim_to_region), true));
-	reg_sens (r, "trim-to-previous-region", _("Trim to Previous"), sigc::bind (sigc::mem_fun (*this, &Editor::trim_to_region), false));
+	reg_sens (r, "trim-front", _("Trim Start at Edit Point"), sigc::mem_fun (*this, &Editor::trim_region_front));
+	reg_sens (r, "trim-back", _("Trim End at Edit Point"), sigc::mem_fun (*this, &Editor::trim_region_back));
+	reg_sens (r, "trim-to-next-region", _("Trim to Next"), sigc::mem_fun (*this, &Editor::trim_region_to_next_region_start));
+	reg_sens (r, "trim-to-previous-region", _("Trim to Previous"), sigc::mem_fun (*this, &Editor::trim_region_to_previous_region_end));
 	reg_sens (r, "sequence-regions", _("Sequence Regions"), sigc::mem_fun (*this, &Editor::sequence_regions));
-	reg_sens (r, "region-lock", _("Lock"), sigc::bind (sigc::mem_fun (*this, &Editor::set_region_lock), true));
-	reg_sens (r, "region-unlock", _("Unlock"), sigc::bind (sigc::mem_fun (*this, &Editor::set_region_lock), false));
-	reg_sens (r, "set-region-sync-position", _("Set Sync Position"), [this] () { set_sync_point (region_op_position ()); });
+	reg_sens (r, "region-lock", _("Lock"), sigc::mem_fun (*this, &Editor::region_lock));
+	reg_sens (r, "region-unlock", _("Unlock"), sigc::mem_fun (*this, &Editor::region_unlock));
+	reg_sens (r, "set-region-sync-position", _("Set Sync Position"), sigc::mem_fun (*this, &Editor::set_region_sync_position));
 	reg_sens (r, "remove-region-sync", _("Remove Sync"), sigc::mem_fun (*this, &Editor::remove_region_sync));
 	reg_sens (r, "naturalize-region", _("Move to Original Position"), sigc::mem_fun (*this, &Editor::naturalize_region));
 	reg_sens (r, "nudge-forward", _("Nudge Later"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_forward), false, false));
@@ -1155,6 +1102,7 @@ Editor::register_region_actions ()
 	reg_sens (r, "nudge-forward-by-capture-offset", _("Nudge Later by Capture Offset"), sigc::mem_fun (*this, &Editor::nudge_forward_capture_offset));
 	reg_sens (r, "nudge-backward-by-capture-offset", _("Nudge Earlier by Capture Offset"), sigc::mem_fun (*this, &Editor::nudge_backward_capture_offset));
 	reg_sens (r, "duplicate-region", _("Duplicate"), [this] () { duplicate_regions (1); });
+	reg_sens (r, "insert-region-from-source-list", _("Insert Region from Source List"), [this] () { insert_source_list_selection (1); });
 	reg_sens (r, "normalize-region", _("Normalize..."), sigc::mem_fun (*this, &Editor::normalize_region));
 	reg_sens (r, "boost-region-gain", _("Boost Gain"), [this] () { adjust_region_gain (true); });
 	reg_sens (r, "cut-region-gain", _("Cut Gain"), [this] () { adjust_region_gain (false); });
@@ -1164,11 +1112,11 @@ Editor::register_region_actions ()
 	/* toggles that show the selected region's state (set while following the
 	 * selection, when they do nothing) */
 	toggle_reg_sens (r, "toggle-region-mute", _("Mute"), sigc::mem_fun (*this, &Editor::toggle_region_mute));
-	toggle_reg_sens (r, "toggle-region-lock", _("Lock"), [this] () { if (!_updating_region_toggles) toggle_region_flag (RegionLock); });
-	toggle_reg_sens (r, "toggle-opaque-region", _("Opaque"), [this] () { if (!_updating_region_toggles) toggle_region_flag (RegionOpaque); });
-	toggle_reg_sens (r, "toggle-region-fade-in", _("Fade In"), [this] () { if (!_updating_region_toggles) toggle_region_fades (1); });
-	toggle_reg_sens (r, "toggle-region-fade-out", _("Fade Out"), [this] () { if (!_updating_region_toggles) toggle_region_fades (-1); });
-	toggle_reg_sens (r, "toggle-region-fades", _("Fades"), [this] () { if (!_updating_region_toggles) toggle_region_fades (0); });
+	toggle_reg_sens (r, "toggle-region-lock", _("Lock (toggle)"), sigc::mem_fun (*this, &Editor::toggle_region_lock));
+	toggle_reg_sens (r, "toggle-opaque-region", _("Opaque"), sigc::mem_fun (*this, &Editor::toggle_opaque_region));
+	toggle_reg_sens (r, "toggle-region-fade-in", _("Fade In"), [this] () { toggle_region_fades (1); });
+	toggle_reg_sens (r, "toggle-region-fade-out", _("Fade Out"), [this] () { toggle_region_fades (-1); });
+	toggle_reg_sens (r, "toggle-region-fades", _("Fades"), [this] () { toggle_region_fades (0); });
 	toggle_reg_sens (r, "toggle-region-polarity", _("Invert Polarity"), sigc::mem_fun (*this, &Editor::toggle_region_polarity));
 	toggle_reg_sens (r, "toggle-region-video-lock", _("Lock to Video"), sigc::mem_fun (*this, &Editor::toggle_region_video_lock));
 	reg_sens (r, "raise-region", _("Raise"), sigc::mem_fun (*this, &Editor::raise_region));
@@ -1186,9 +1134,9 @@ Editor::register_region_actions ()
 	reg_sens (r, "rename-region", _("Rename..."), sigc::mem_fun (*this, &Editor::rename_region));
 	reg_sens (r, "export-region", _("Export..."), sigc::mem_fun (*this, &Editor::export_region));
 	reg_sens (r, "edit-region-dedicated-window", _("Edit in separate window..."), sigc::mem_fun (*this, &Editor::edit_region_in_dedicated_window));
-	reg_sens (r, "align-regions-start", _("Align Start"), [this] () { align_regions_to (VELMOR::Start, region_op_position ()); });
-	reg_sens (r, "align-regions-end", _("Align End"), [this] () { align_regions_to (VELMOR::End, region_op_position ()); });
-	reg_sens (r, "align-regions-sync", _("Align Sync"), [this] () { align_regions_to (VELMOR::SyncPoint, region_op_position ()); });
+	reg_sens (r, "align-regions-start", _("Align Start"), [this] () { align_regions (VELMOR::Start); });
+	reg_sens (r, "align-regions-end", _("Align End"), [this] () { align_regions (VELMOR::End); });
+	reg_sens (r, "align-regions-sync", _("Align Sync"), [this] () { align_regions (VELMOR::SyncPoint); });
 	reg_sens (r, "multi-duplicate-region", _("Multi-Duplicate..."), sigc::bind (sigc::mem_fun (*this, &Editor::duplicate_range), true));
 	reg_sens (r, "region-fill-track", _("Fill Track"), sigc::mem_fun (*this, &Editor::region_fill_track));
 	reg_sens (r, "add-range-marker-from-region", _("Add Single Range Marker"), sigc::mem_fun (*this, &Editor::add_location_from_region));
