@@ -553,8 +553,8 @@ Editor::paste_target_rows () const
 		/* the selected rows, once per playlist, in editor order */
 		TrackViewList sel = selection->tracks;
 		sel = sel.filter_to_unique_playlists ();
+		sort_track_selection (sel);
 		rows.assign (sel.begin (), sel.end ());
-		std::stable_sort (rows.begin (), rows.end (), [] (TimeAxisView* x, TimeAxisView* y) { return x->order () < y->order (); });
 		return rows;
 	}
 	/* the row under the pointer when editing at the mouse, else the row
@@ -1022,6 +1022,8 @@ Editor::duplicate_selection (float times)
 	if (!_session || selection->time.empty ()) {
 		return;
 	}
+	/* the range last clicked, when there is one, else all of them */
+	VELMOR::TimelineRange const* clicked = _clicked_selection ? selection->time.find (_clicked_selection) : nullptr;
 	LazyCommand cmd (_session, _("duplicate range selection"));
 	for (TimeAxisView* tv : region_op_tracks ().filter_to_unique_playlists ()) {
 		std::shared_ptr<VELMOR::Playlist> pl = static_cast<RouteTimeAxisView*> (tv)->playlist ();
@@ -1029,13 +1031,19 @@ Editor::duplicate_selection (float times)
 			continue;
 		}
 		pl->clear_changes ();
-		std::list<VELMOR::TimelineRange> ranges (selection->time.begin (), selection->time.end ());
-		pl->duplicate_ranges (ranges, times);
+		if (clicked) {
+			VELMOR::TimelineRange range (*clicked);
+			pl->duplicate_range (range, times);
+		} else {
+			std::list<VELMOR::TimelineRange> ranges (selection->time.begin (), selection->time.end ());
+			pl->duplicate_ranges (ranges, times);
+		}
 		cmd.add (pl);
 	}
 	if (cmd.opened () && times == 1.0f) {
 		/* the next duplicate continues after this copy */
-		selection->move_time (selection->time.start_time ().distance (selection->time.end_time ()));
+		selection->move_time (clicked ? clicked->start ().distance (clicked->end ())
+		                              : selection->time.start_time ().distance (selection->time.end_time ()));
 	}
 }
 

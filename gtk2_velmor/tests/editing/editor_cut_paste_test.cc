@@ -646,16 +646,26 @@ TEST_F (EditorCutPasteTest, DuplicatedRangesMoveTheSelectionAfterOneCopy)
 {
 	struct Case {
 		float times;
-		samplepos_t shift; /* how far the selection moves */
+		bool clicked_second; /* the second range was the one clicked */
+		samplepos_t shift;   /* how far the selection moves (half seconds) */
+		Layout after;        /* the track's regions after (half seconds) */
 	};
-	for (Case const& c : { Case { 1, 3 }, Case { 2, 0 } }) {
-		SCOPED_TRACE (c.times);
+	const Case cases[] = {
+		/* both ranges (0 to 0.5 s and 1 to 2 s) copied after the span of both */
+		{ 1, false, 4, { { 0, 4 }, { 4, 1 }, { 6, 2 } } },
+		{ 2, false, 0, { { 0, 4 }, { 4, 1 }, { 6, 2 }, { 8, 1 }, { 10, 2 } } },
+		/* only the clicked range, after itself */
+		{ 1, true, 2, { { 0, 4 }, { 4, 2 } } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (testing::Message () << c.times << " " << c.clicked_second);
 		SetUp ();
 		piece (0, 0, 2 * sr);
 		select_rows ({ 0 });
 		Selection& sel = editor ()->get_selection ();
 		sel.set (timepos_t (0), timepos_t (sr / 2));
-		sel.add (timepos_t (2 * sr), timepos_t (3 * sr));
+		const uint32_t second = sel.add (timepos_t (sr), timepos_t (2 * sr));
+		editor ()->set_clicked_selection (c.clicked_second ? second : 0);
 		ASSERT_EQ (2u, sel.time.size ());
 		const uint32_t depth = session->undo_depth ();
 		const std::vector<Layout> before = all ();
@@ -668,8 +678,14 @@ TEST_F (EditorCutPasteTest, DuplicatedRangesMoveTheSelectionAfterOneCopy)
 			starts.push_back (r.start ().samples ());
 		}
 		std::sort (starts.begin (), starts.end ());
-		EXPECT_EQ ((std::vector<samplepos_t> { c.shift * sr, (2 + c.shift) * sr }), starts);
+		EXPECT_EQ ((std::vector<samplepos_t> { c.shift * sr / 2, (2 + c.shift) * sr / 2 }), starts);
+		Layout secs;
+		for (auto const& r : layout (pls[0])) {
+			secs.emplace_back (r.first / (sr / 2), r.second / (sr / 2));
+		}
+		EXPECT_EQ (c.after, secs);
 		session->undo (1);
+		editor ()->set_clicked_selection (0);
 		EXPECT_EQ (before, all ());
 	}
 }
