@@ -689,3 +689,63 @@ TEST_F (EditorCutPasteTest, DuplicatedRangesMoveTheSelectionAfterOneCopy)
 		EXPECT_EQ (before, all ());
 	}
 }
+
+/* In the note tools, delete takes the selected control points in a step
+ * of its own, and cut acts through the notes' worker, which then takes
+ * the selected points too (the step named for MIDI); the regions stay. */
+TEST_F (EditorCutPasteTest, NoteToolsDeleteAndCutTheSelectedPoints)
+{
+	std::shared_ptr<VELMOR::AutomationControl> gc = rows[0]->route ()->gain_control ();
+	std::shared_ptr<AutomationTimeAxisView> lane = rows[0]->automation_child (gc->id ());
+	ASSERT_TRUE (lane);
+	lane->set_marked_for_display (true);
+	editor ()->queue_redisplay_track_views ();
+	std::shared_ptr<VELMOR::AutomationList> list = gc->alist ();
+	auto events = [&] () {
+		std::vector<samplepos_t> e;
+		for (Noktal::ControlEvent* ev : list->events ()) {
+			e.push_back (ev->when.samples ());
+		}
+		return e;
+	};
+	struct Case {
+		std::function<void (Editor&)> run;
+		const char* undo;
+		size_t buffered; /* lines in the cut buffer after */
+	};
+	const Case cases[] = {
+		{ [] (Editor& e) { e.delete_ (); }, "delete control points", 0 },
+		{ [] (Editor& e) { e.cut_copy (Cut); }, "cut MIDI", 1 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.undo);
+		SetUp ();
+		editor ()->get_cut_buffer ().clear ();
+		list->clear ();
+		for (int i = 0; i < 3; ++i) {
+			list->add (timepos_t ((samplepos_t) (i + 1) * sr), 0.5, false, false);
+		}
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return lane->line () && lane->line ()->npoints () == 3; }, 5000));
+		std::shared_ptr<VELMOR::Region> a = piece (0, 0, sr);
+		RegionSelection rs = views ({ a });
+		editor ()->set_mouse_mode (MouseContent, true);
+		Selection& sel = editor ()->get_selection ();
+		sel.set (lane->line ()->nth (1));
+		ASSERT_EQ (1u, sel.points.size ());
+		const uint32_t depth = session->undo_depth ();
+
+		c.run (*editor ());
+
+		editor ()->set_mouse_mode (MouseObject, true);
+		ASSERT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ (c.undo, session->next_undo ());
+		EXPECT_EQ ((std::vector<samplepos_t> { sr, 3 * sr }), events ());
+		EXPECT_TRUE (sel.points.empty ());
+		EXPECT_EQ (1u, pls[0]->n_regions ());
+		EXPECT_EQ (c.buffered, editor ()->get_cut_buffer ().lines.size ());
+		session->undo (1);
+		EXPECT_EQ ((std::vector<samplepos_t> { sr, 2 * sr, 3 * sr }), events ());
+	}
+	list->clear ();
+	lane->set_marked_for_display (false);
+}
