@@ -5,6 +5,7 @@
  * undo bringing back exactly what was there before. */
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <tuple>
 
@@ -28,6 +29,7 @@
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
 #include "editing/stream_view.h"
+#include "editing/velmor_marker.h"
 
 #include "../common/program_fixture.h"
 #include "editor_test_util.h"
@@ -748,4 +750,51 @@ TEST_F (EditorCutPasteTest, NoteToolsDeleteAndCutTheSelectedPoints)
 	}
 	list->clear ();
 	lane->set_marked_for_display (false);
+}
+
+/* With the pointer over a marker, delete removes that marker and nothing
+ * else, leaving the cut buffer as it was; cut removes it too and empties
+ * the cut buffer. The selected region stays either way. */
+TEST_F (EditorCutPasteTest, DeleteAndCutOverAMarkerRemoveOnlyIt)
+{
+	struct Case {
+		CutCopyOp op;
+		size_t buffered; /* cut lists in the buffer after */
+	};
+	for (Case const& c : { Case { Delete, 1 }, Case { Cut, 0 } }) {
+		SCOPED_TRACE (int (c.op));
+		SetUp ();
+		std::shared_ptr<VELMOR::Region> a = piece (0, 0, sr);
+		mark (2 * sr);
+		mark (4 * sr);
+		VELMOR::Location* doomed = nullptr;
+		for (VELMOR::Location* l : session->locations ()->list ()) {
+			if (l->is_mark () && l->start ().samples () == 2 * sr) {
+				doomed = l;
+			}
+		}
+		ASSERT_TRUE (doomed);
+		const ZELT::ID id = doomed->id ();
+		VelmorMarker* m = nullptr;
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return (m = editor ()->find_marker_from_location_id (id, true)) != nullptr; }, 5000));
+		editor ()->get_selection ().set (views ({ a }));
+		editor ()->cut_copy (Copy);
+		ASSERT_EQ (1u, editor ()->get_cut_buffer ().playlists.size ());
+
+		/* the pointer comes onto the marker (as the canvas tells its items) */
+		auto crossing = [m] (GdkEventType type) {
+			GdkEvent ev;
+			memset (&ev, 0, sizeof (ev));
+			ev.crossing.type = type;
+			ev.crossing.detail = GDK_NOTIFY_NONLINEAR;
+			m->the_item ().Event (&ev);
+		};
+		crossing (GDK_ENTER_NOTIFY);
+		editor ()->cut_copy (c.op);
+
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return markers ().size () == 1; }, 5000));
+		EXPECT_EQ ((Markers { std::make_tuple (4 * sr, 4 * sr, true) }), markers ());
+		EXPECT_EQ (1u, pls[0]->n_regions ());
+		EXPECT_EQ (c.buffered, editor ()->get_cut_buffer ().playlists.size ());
+	}
 }
