@@ -392,25 +392,24 @@ Editor::paste_internal (timepos_t const& where, float times)
 			/* one list and no row to take it: the gain envelope of the
 			 * audio region under the pointer, if that is what is there */
 			RegionView* rv = region_view_under_pointer ();
-			if (!rv) {
-				return false;
+			bool pasted = false;
+			if (rv) {
+				_session->begin_reversible_command (VELMOR::Operations::paste);
+				PasteContext ctx (_paste_count, times, ItemCounts (), true);
+				AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
+				pasted = arv && arv->paste (pos, *cut_buffer, ctx);
+				if (pasted) {
+					_session->commit_reversible_command ();
+				} else {
+					_session->abort_reversible_command ();
+				}
 			}
-			_session->begin_reversible_command (VELMOR::Operations::paste);
-			PasteContext ctx (_paste_count, times, ItemCounts (), true);
-			AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
-			const bool pasted = arv && arv->paste (pos, *cut_buffer, ctx);
+			/* a paste that found nowhere to go still counts in its series */
 			++_paste_count;
-			if (pasted) {
-				_session->commit_reversible_command ();
-			} else {
-				_session->abort_reversible_command ();
-			}
 			return pasted;
 		}
 		const bool pasted = paste_automation (pos, times);
-		if (pasted) {
-			++_paste_count;
-		}
+		++_paste_count;
 		return pasted;
 	}
 	const std::vector<TimeAxisView*> rows = paste_target_rows ();

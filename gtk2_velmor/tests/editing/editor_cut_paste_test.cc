@@ -518,6 +518,29 @@ TEST_F (EditorCutPasteTest, ControlPointsAreCutCopiedAndDeleted)
 			EXPECT_EQ (1u, pls[1]->n_regions ());
 		}
 	}
+	/* the copied points pasted with no row selected and no region under the
+	 * pointer go nowhere: no undo step, but each paste still counts */
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return lane->line ()->npoints () == 4; }, 5000));
+	editor ()->get_selection ().set (lane->line ()->nth (0));
+	editor ()->cut_copy (Copy);
+	ASSERT_TRUE (editor ()->get_cut_buffer ().playlists.empty ());
+	editor ()->get_selection ().clear ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->get_selection ().tracks.empty (); }, 5000));
+	ASSERT_EQ (1u, editor ()->get_cut_buffer ().lines.size ());
+	{
+		GdkDisplay* d = gdk_display_get_default ();
+		gdk_display_warp_pointer (d, gdk_display_get_default_screen (d), 1, 1);
+		gdk_display_sync (d);
+		program_fixture::iterate_for (50);
+	}
+	const uint32_t depth = session->undo_depth ();
+	const auto kept = events ();
+	for (uint32_t n = 1; n <= 2; ++n) {
+		EXPECT_FALSE (editor ()->paste_internal (timepos_t (8 * sr), 1));
+		EXPECT_EQ (n, editor ()->paste_count ());
+	}
+	EXPECT_EQ (depth, session->undo_depth ());
+	EXPECT_EQ (kept, events ());
 	list->clear ();
 	lane->set_marked_for_display (false);
 }
