@@ -1269,6 +1269,17 @@ Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 bool
 Editor::marker_item_event (GdkEvent* ev, VelmorMarker* m)
 {
+	if (ev->type == GDK_ENTER_NOTIFY) {
+		/* delete and cut act on the marker under the pointer */
+		_entered_marker = m;
+		return false;
+	}
+	if (ev->type == GDK_LEAVE_NOTIFY) {
+		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR && _entered_marker == m) {
+			_entered_marker = 0;
+		}
+		return false;
+	}
 	if ((ev->type == GDK_BUTTON_PRESS || ev->type == GDK_2BUTTON_PRESS) && (ev->button.button == 1 || Zedor2ezu::Keyboard::is_delete_event (&ev->button))) {
 		/* the marker drag selects, moves, or locates on a click */
 		return button_press_handler (&m->the_item (), ev, MarkerItem, 0, 0, m);
