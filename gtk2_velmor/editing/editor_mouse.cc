@@ -261,6 +261,8 @@ Editor::button_press_handler (VelmorCanvas::Item* item, GdkEvent* ev, ItemType t
 	if (ev->button.button >= 1 && ev->button.button <= 3) {
 		start_button_selection ();
 	}
+	/* the row pressed on (a region's own row when the press is on a region) */
+	set_clicked_items (0, tv ? tv : (rv ? &rv->get_time_axis_view () : 0), 0);
 	if (Zedor2ezu::Keyboard::is_delete_event (&ev->button)) {
 		/* acted on at the release over the same thing */
 		_pending_delete = PendingDelete { type, rv ? rv->region () : std::shared_ptr<VELMOR::Region> (), marker, (int) ev->button.button };
@@ -313,6 +315,8 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 		return start_tempo_marker_drag (item, ev, type, marker);
 	case ControlPointItem:
 		if (ControlPoint* cp = item ? static_cast<ControlPoint*> (item->get_data ("control_point")) : 0) {
+			set_clicked_items (0, tv, cp);
+			set_selected_control_point_from_click (true, (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (state));
 			_drags->set (new ControlPointDrag (*this, cp), ev);
 		}
 		return true;
@@ -347,6 +351,7 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 					id = r.id;
 				}
 			}
+			set_clicked_selection (id);
 			if (id && Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::PrimaryModifier)) {
 				_drags->set (new SelectionDrag (*this, item, SelectionDrag::SelectionMove, row, id), ev);
 			} else if (id && ev->button.button == 1) {
@@ -367,16 +372,10 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 	case MouseDraw:
 	case MouseContent:
 		if (rv) {
-			/* the press selects the region, unless it is selected already */
-			if (Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::PrimaryModifier)) {
-				selection->toggle (rv);
-			} else if (!selection->selected (rv)) {
-				if (Zedor2ezu::Keyboard::modifier_state_contains (state, Zedor2ezu::Keyboard::TertiaryModifier)) {
-					selection->add (rv);
-				} else {
-					selection->set (rv);
-				}
-			}
+			/* the press's part of the click rule; the release (a click
+			 * without a drag) does the rest */
+			set_clicked_items (rv, tv, 0);
+			set_selected_regionview_from_click (true, (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (state));
 			if (!selection->selected (rv)) {
 				return true;
 			}
@@ -513,8 +512,9 @@ Editor::button_release_handler (VelmorCanvas::Item*, GdkEvent* ev, ItemType)
 		delete_click (d, ev);
 	} else if (!_drags->active ()) {
 		handled = false;
-	} else {
-		_drags->end_grab (ev);
+	} else if (!_drags->end_grab (ev) && _clicked_regionview && ev->button.button == 1) {
+		/* a click on a region view, not a drag of it */
+		set_selected_regionview_from_click (false, (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (ev->button.state));
 	}
 	finish_button_selection ();
 	if (follow_layering) {
@@ -549,12 +549,14 @@ Editor::delete_click (PendingDelete const& d, GdkEvent* ev)
 			/* released elsewhere */
 			return;
 		}
-		_session->begin_reversible_command (_("remove region"));
-		pl->clear_changes ();
-		pl->clear_owned_changes ();
-		pl->remove_region (r);
-		pl->rdiff_and_add_command (_session);
-		_session->commit_reversible_command ();
+		/* the row that shows the region's playlist, and its view there */
+		for (TimeAxisView* tv : track_views) {
+			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (rtv && rtv->playlist () == pl && rtv->view ()) {
+				remove_clicked_region (rtv, rtv->view ()->find_view (r));
+				break;
+			}
+		}
 		break;
 	}
 	case MarkerItem:
@@ -587,7 +589,14 @@ Editor::rb_click (GdkEvent* ev, timepos_t const&, TimeAxisView* clicked)
 	    && !Zedor2ezu::Keyboard::modifier_state_contains (state, Zedor2ezu::Keyboard::TertiaryModifier)) {
 		selection->clear_objects ();
 	}
-	set_selected_track (*clicked, (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (state), false);
+	/* the click's own selection step records this */
+	const VELMOR::SelectionOperation op = (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (state);
+	if (op == VELMOR::SelectionExtend) {
+		extend_selection_to_track (*clicked);
+	} else {
+		set_clicked_items (0, clicked, 0);
+		set_selected_track_as_side_effect (op);
+	}
 	return false;
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "zelt/transmitter.h"
@@ -88,32 +89,14 @@ Editor::operation_regions (timepos_t const& where) const
 }
 
 void
-Editor::separate_regions_in_range (timepos_t const& s, timepos_t const& e)
-{
-	std::list<std::shared_ptr<VELMOR::Region>> regions;
-	TrackViewList rows = region_op_tracks ();
-	if (rows.empty ()) {
-		rows = track_views;
-	}
-	for (TimeAxisView* tv : rows.filter_to_unique_playlists ()) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		std::shared_ptr<VELMOR::Playlist> pl = rtv ? rtv->playlist () : std::shared_ptr<VELMOR::Playlist> ();
-		if (!pl) {
-			continue;
-		}
-		std::shared_ptr<VELMOR::RegionList> touched = pl->regions_touched (s, e);
-		regions.insert (regions.end (), touched->begin (), touched->end ());
-	}
-	separate_regions_between (s, e, regions);
-}
-
-void
 Editor::separate_regions_using_location (VELMOR::Location& loc)
 {
-	if (!_session || loc.is_mark () || loc.end () <= loc.start ()) {
+	if (loc.is_mark ()) {
 		return;
 	}
-	separate_regions_in_range (loc.start (), loc.end ());
+	TimeSelection ts;
+	ts.push_back (VELMOR::TimelineRange (loc.start (), loc.end (), 1));
+	separate_regions_between (ts);
 }
 
 void
@@ -124,8 +107,9 @@ Editor::split_region ()
 		return;
 	}
 	if (!selection->time.empty ()) {
-		/* a time selection splits its regions at both of its edges */
-		separate_regions_in_range (selection->time.start_time (), selection->time.end_time ());
+		/* a time selection splits its regions at the edges of its ranges */
+		const TimeSelection ts = selection->time;
+		separate_regions_between (ts);
 		return;
 	}
 	/* regions are split with the object and range tools only */
@@ -138,37 +122,116 @@ Editor::split_region ()
 	}
 }
 
-void
-Editor::separate_regions_between (timepos_t const& start, timepos_t const& end, std::list<std::shared_ptr<VELMOR::Region>> const& regions)
+namespace {
+
+/* whether a region shares a position with a range, both taken with their
+ * last position (a region's end position less one unit of its time) */
+bool
+overlaps_range (VELMOR::Region const& r, VELMOR::TimelineRange const& range)
 {
-	if (!_session || end <= start) {
+	const timepos_t rs = r.position ();
+	const timepos_t re = r.end_position ().decrement ().decrement ();
+	const timepos_t s = range.start ();
+	const timepos_t e = range.end ().decrement ();
+	if (re < rs || e < s) {
+		return false;
+	}
+	return rs <= e && s <= re;
+}
+
+} // namespace
+
+void
+Editor::separate_regions_between (TimeSelection const& ts)
+{
+	if (!_session || ts.empty ()) {
 		return;
 	}
 	VELMOR::RegionGroupRetainer retain;
-	LazyCommand cmd (_session, _("separate"));
-	std::set<std::shared_ptr<VELMOR::Playlist>> playlists;
-	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
-		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
-		if (!pl || r->locked () || playlists.count (pl)) {
+	bool open = false;
+	/* the regions inside the ranges once cut; their views come with the
+	 * lanes' next redisplay */
+	std::list<std::shared_ptr<VELMOR::Region>> found;
+	TrackViewList rows = get_tracks_for_range_action ();
+	sort_track_selection (rows);
+	for (TimeAxisView* tv : rows) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (!rtv || !rtv->is_track ()) {
 			continue;
 		}
-		playlists.insert (pl);
+		std::shared_ptr<VELMOR::Playlist> pl = rtv->playlist ();
+		if (!pl) {
+			continue;
+		}
 		pl->clear_changes ();
 		pl->clear_owned_changes ();
-		const uint32_t n = pl->n_regions ();
-		for (timepos_t const& at : { start, end }) {
-			std::shared_ptr<VELMOR::RegionList> here = pl->regions_at (at);
-			for (std::shared_ptr<VELMOR::Region> const& h : *here) {
-				if (!h->locked () && at > h->position () && at < h->end_position ()) {
-					pl->split_region (h, at);
+		bool cut = false;
+		for (VELMOR::TimelineRange const& range : ts) {
+			if (!open) {
+				_session->begin_reversible_command (_("separate"));
+				open = true;
+			}
+			const VELMOR::RegionList before = pl->region_list ();
+			pl->partition (range.start (), range.end (), false);
+			if (pl->region_list () == before) {
+				continue;
+			}
+			cut = true;
+			for (std::shared_ptr<VELMOR::Region> const& r : pl->region_list ()) {
+				if (overlaps_range (*r, range) && std::find (found.begin (), found.end (), r) == found.end ()) {
+					found.push_back (r);
 				}
 			}
 		}
-		if (pl->n_regions () != n) {
-			cmd.open ();
-			pl->rdiff_and_add_command (_session);
+		/* one record of all the ranges' cuts: a record per range would
+		 * each hold the cuts before it too, and undo would put the first
+		 * range's regions back twice */
+		if (cut) {
+			std::vector<ZELT::Command*> cmds;
+			pl->rdiff (cmds);
+			for (ZELT::Command* c : cmds) {
+				_session->add_command (c);
+			}
+			_session->add_command (new ZELT::StatefulDiffCommand (pl));
 		}
 	}
+	if (!open) {
+		return;
+	}
+	if (_session->abort_empty_reversible_command ()) {
+		return;
+	}
+	switch (VELMOR::Config->get_range_selection_after_split ()) {
+	case VELMOR::ForceSel: {
+		/* the regions still in a playlist; those without a view yet are
+		 * selected when their views come */
+		RegionSelection views;
+		std::list<ZELT::ID> waiting;
+		for (std::shared_ptr<VELMOR::Region> const& r : found) {
+			if (!r->playlist ()) {
+				continue;
+			}
+			RegionSelection rvs;
+			get_regionviews_by_id (r->id (), rvs);
+			if (rvs.empty ()) {
+				waiting.push_back (r->id ());
+			}
+			for (RegionView* rv : rvs) {
+				views.add (rv);
+			}
+		}
+		selection->clear_time ();
+		selection->set (views);
+		selection->regions.pending.insert (selection->regions.pending.end (), waiting.begin (), waiting.end ());
+		break;
+	}
+	case VELMOR::ClearSel:
+		selection->clear_time ();
+		break;
+	case VELMOR::PreserveSel:
+		break;
+	}
+	_session->commit_reversible_command ();
 }
 
 bool
@@ -207,62 +270,102 @@ Editor::region_nudge_distance () const
 void
 Editor::duplicate_regions (float times)
 {
-	if (!_session || times <= 0) {
-		return;
-	}
-	std::list<std::shared_ptr<VELMOR::Region>> regions = get_regions_from_selection_and_entered ().regionlist ();
-	if (regions.empty ()) {
+	RegionSelection rs = get_regions_from_selection_and_entered ();
+	duplicate_some_regions (rs, times);
+}
+
+void
+Editor::duplicate_some_regions (RegionSelection& views, float times)
+{
+	if (!_session || views.empty () || times <= 0) {
 		return;
 	}
 	/* the copies go right after the selection's whole span, keeping the
 	 * regions' distances to each other */
-	timepos_t first = regions.front ()->position ();
-	timepos_t last_end = regions.front ()->end_position ();
-	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
-		first = std::min (first, r->position ());
-		last_end = std::max (last_end, r->end_position ());
+	std::vector<std::pair<RouteTimeAxisView*, std::shared_ptr<VELMOR::Region>>> regions;
+	for (RegionView* rv : views) {
+		regions.emplace_back (dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ()), rv->region ());
 	}
-	const timecnt_t span = first.distance (last_end);
+	std::stable_sort (regions.begin (), regions.end (), [] (auto const& x, auto const& y) { return x.second->position () < y.second->position (); });
+	timepos_t start = regions.front ().second->position ();
+	timepos_t after_end = regions.front ().second->end_position ();
+	for (auto const& r : regions) {
+		start = std::min (start, r.second->position ());
+		after_end = std::max (after_end, r.second->end_position ());
+	}
+	const timecnt_t span = start.distance (after_end);
 	VELMOR::RegionGroupRetainer retain;
-	LazyCommand cmd (_session, VELMOR::Operations::duplicate_region);
-	std::set<std::shared_ptr<VELMOR::Playlist>> playlists;
-	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
-		if (std::shared_ptr<VELMOR::Playlist> pl = r->playlist ()) {
-			if (playlists.insert (pl).second) {
-				pl->clear_changes ();
-				pl->clear_owned_changes ();
-			}
+	_session->begin_reversible_command (VELMOR::Operations::duplicate_region);
+	selection->clear_regions ();
+
+	/* each playlist once, in the order first met, with what it held before */
+	std::vector<std::pair<std::shared_ptr<VELMOR::Playlist>, RouteTimeAxisView*>> playlists;
+	std::set<std::shared_ptr<VELMOR::Playlist>> pset;
+	std::map<std::shared_ptr<VELMOR::Playlist>, std::set<std::shared_ptr<VELMOR::Region>>> held;
+	for (auto const& r : regions) {
+		std::shared_ptr<VELMOR::Playlist> pl = r.second->playlist ();
+		if (pl && pset.insert (pl).second) {
+			playlists.emplace_back (pl, r.first);
+			pl->clear_changes ();
+			pl->clear_owned_changes ();
+			pl->freeze ();
+			const VELMOR::RegionList& had = pl->region_list ();
+			held[pl] = std::set<std::shared_ptr<VELMOR::Region>> (had.begin (), had.end ());
 		}
 	}
 	if (should_ripple ()) {
 		/* what lies after the selection makes room for the whole copies;
-		 * the duplicated regions stay */
-		VELMOR::RegionList exclude (regions.begin (), regions.end ());
+		 * the duplicated regions stay, and rippling all moves every other
+		 * track and the markers once */
+		VELMOR::RegionList exclude;
+		for (auto const& r : regions) {
+			exclude.push_back (r.second);
+		}
 		const int64_t whole = (int64_t) std::fabs (std::trunc (times));
 		if (whole > 0) {
-			for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
-				pl->ripple (first, span.scale (Temporal::ratio_t (whole, 1)), &exclude);
-			}
+			ripple_playlists (pset, start, span.scale (Temporal::ratio_t (whole, 1)), &exclude);
 		}
 	}
-	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
-		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
+	for (auto const& r : regions) {
+		std::shared_ptr<VELMOR::Playlist> pl = r.second->playlist ();
 		if (!pl) {
 			continue;
 		}
-		timepos_t at = r->position () + span;
-		pl->duplicate (r, at, span, times);
+		timepos_t at = after_end + start.distance (r.second->position ());
+		pl->duplicate (r.second, at, span, times);
 	}
-	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
-		cmd.open ();
-		pl->rdiff_and_add_command (_session);
+	std::vector<std::pair<RouteTimeAxisView*, std::shared_ptr<VELMOR::Region>>> made;
+	for (auto const& p : playlists) {
+		p.first->thaw ();
+		p.first->rdiff_and_add_command (_session);
+		for (std::shared_ptr<VELMOR::Region> const& r : p.first->region_list ()) {
+			if (!held[p.first].count (r)) {
+				made.emplace_back (p.second, r);
+			}
+		}
 	}
+	_session->commit_reversible_command ();
+	/* the copies end up selected, as their views appear */
+	select_regions_as_shown (made);
 }
 
 void
 Editor::paste (float times, bool from_context_menu)
 {
-	paste_internal (_get_preferred_edit_position (EDIT_IGNORE_NONE, from_context_menu, false), times);
+	paste_internal (get_preferred_edit_position (EDIT_IGNORE_NONE, from_context_menu, false), times);
+}
+
+void
+Editor::mouse_paste ()
+{
+	samplepos_t where = 0;
+	bool in_canvas = false;
+	if (!mouse_sample (where, in_canvas)) {
+		return;
+	}
+	timepos_t pos (where);
+	snap_to (pos, Temporal::RoundNearest, SnapToAny_Visual, false);
+	paste_internal (pos, 1);
 }
 
 bool
@@ -331,14 +434,15 @@ Editor::paste_internal (timepos_t const& where, float times)
 	PasteContext ctx (_paste_count, times, ItemCounts (), false);
 	LazyCommand cmd (_session, VELMOR::Operations::paste);
 	bool pasted = false;
+	struct Target {
+		TimeAxisView* row;
+		std::shared_ptr<VELMOR::Playlist> pl, what;
+	};
+	std::vector<Target> targets;
+	std::set<std::shared_ptr<VELMOR::Playlist>> receiving;
 	for (TimeAxisView* tv : rows) {
-		if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (tv)) {
-			if (cut_buffer->lines.empty ()) {
-				continue;
-			}
-			/* the lane records into the step itself */
-			cmd.open ();
-			pasted = atv->paste (pos, *cut_buffer, ctx) || pasted;
+		if (dynamic_cast<AutomationTimeAxisView*> (tv)) {
+			targets.push_back (Target { tv, nullptr, nullptr });
 			continue;
 		}
 		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
@@ -363,12 +467,29 @@ Editor::paste_internal (timepos_t const& where, float times)
 		}
 		pl->clear_changes ();
 		pl->clear_owned_changes ();
-		if (should_ripple ()) {
-			pl->ripple (at, duration.scale (Temporal::ratio_t ((int64_t) std::ceil (times), 1)), (VELMOR::RegionList*) 0);
-		}
-		pl->paste (what, at, times);
+		targets.push_back (Target { tv, pl, what });
+		receiving.insert (pl);
+	}
+	if (should_ripple () && !receiving.empty ()) {
+		/* the material after the paste makes room, on every receiving
+		 * playlist, and when rippling all once on every other track and
+		 * the markers too */
 		cmd.open ();
-		pl->rdiff_and_add_command (_session);
+		ripple_playlists (receiving, at, duration.scale (Temporal::ratio_t ((int64_t) std::ceil (times), 1)), (VELMOR::RegionList*) 0);
+	}
+	for (Target const& t : targets) {
+		if (!t.pl) {
+			if (cut_buffer->lines.empty ()) {
+				continue;
+			}
+			/* the lane records into the step itself */
+			cmd.open ();
+			pasted = static_cast<AutomationTimeAxisView*> (t.row)->paste (pos, *cut_buffer, ctx) || pasted;
+			continue;
+		}
+		t.pl->paste (t.what, at, times);
+		cmd.open ();
+		t.pl->rdiff_and_add_command (_session);
 		pasted = true;
 	}
 	++_paste_count;
@@ -712,6 +833,30 @@ Editor::remove_selected_regions ()
 }
 
 void
+Editor::remove_clicked_region (RouteTimeAxisView* clicked_row, RegionView* clicked_view)
+{
+	if (!_session || !clicked_row || !clicked_view) {
+		return;
+	}
+	std::shared_ptr<VELMOR::Playlist> pl = clicked_row->playlist ();
+	std::shared_ptr<VELMOR::Region> r = clicked_view->region ();
+	if (!pl || !r) {
+		return;
+	}
+	_session->begin_reversible_command (_("remove region"));
+	pl->clear_changes ();
+	pl->clear_owned_changes ();
+	const timepos_t at = r->position ();
+	const timecnt_t len = r->length ();
+	pl->remove_region (r);
+	if (should_ripple ()) {
+		do_ripple (pl, at, -len, std::shared_ptr<VELMOR::Region> (), false);
+	}
+	pl->rdiff_and_add_command (_session);
+	_session->commit_reversible_command ();
+}
+
+void
 Editor::toggle_region_polarity ()
 {
 	if (_updating_region_toggles || !_session) {
@@ -768,56 +913,6 @@ Editor::toggle_region_fades (int dir)
 			ar->set_fade_out_active (yn);
 		}
 		cmd.add (ar);
-	}
-}
-
-void
-Editor::select_all_relative_to (timepos_t const& where, bool after)
-{
-	std::vector<RegionView*> v;
-	for (TimeAxisView* tv : track_views) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (!rtv || tv->hidden () || !rtv->view ()) {
-			continue;
-		}
-		if (!selection->tracks.empty () && !selection->selected (tv)) {
-			continue;
-		}
-		for (RegionView* rv : rtv->view ()->region_views ()) {
-			std::shared_ptr<VELMOR::Region> r = rv->region ();
-			if (after ? r->position () >= where : r->end_position () <= where) {
-				v.push_back (rv);
-			}
-		}
-	}
-	begin_reversible_selection_op (after ? "select all after edit" : "select all before edit");
-	selection->set (v);
-	commit_reversible_selection_op ();
-}
-
-void
-Editor::sequence_regions ()
-{
-	std::list<std::shared_ptr<VELMOR::Region>> regions = get_regions_from_selection_and_entered ().regionlist ();
-	if (!_session || regions.empty ()) {
-		return;
-	}
-	std::vector<std::shared_ptr<VELMOR::Region>> sorted (regions.begin (), regions.end ());
-	std::stable_sort (sorted.begin (), sorted.end (),
-	                  [] (std::shared_ptr<VELMOR::Region> const& x, std::shared_ptr<VELMOR::Region> const& y) { return x->position () < y->position (); });
-	/* end to end from the earliest; locked regions stay and are left out */
-	LazyCommand cmd (_session, _("sequence regions"));
-	std::shared_ptr<VELMOR::Region> prev;
-	for (std::shared_ptr<VELMOR::Region> const& r : sorted) {
-		if (r->locked () || r->position_locked ()) {
-			continue;
-		}
-		r->clear_changes ();
-		if (prev) {
-			r->set_position (prev->end_position ());
-		}
-		prev = r;
-		cmd.add (r);
 	}
 }
 
@@ -890,8 +985,7 @@ Editor::duplicate_selection (float times)
 	}
 	if (cmd.opened () && times == 1.0f) {
 		/* the next duplicate continues after this copy */
-		const timecnt_t len = selection->time.start_time ().distance (selection->time.end_time ());
-		selection->set (selection->time.start_time () + len, selection->time.end_time () + len);
+		selection->move_time (selection->time.start_time ().distance (selection->time.end_time ()));
 	}
 }
 
@@ -923,9 +1017,9 @@ Editor::register_region_actions ()
 	reg_sens (g, "crop", _("Crop"), sigc::mem_fun (*this, &Editor::crop_region_to_selection));
 	/* the same operation as "crop", but only while there is a time selection */
 	ActionManager::time_selection_sensitive_actions.push_back (reg_sens (g, "editor-crop", _("Crop"), sigc::mem_fun (*this, &Editor::crop_region_to_selection)));
-	reg_sens (g, "select-all-after-edit-cursor", _("Select All After Edit Point"), [this] () { select_all_relative_to (region_op_position (), true); });
-	reg_sens (g, "select-all-before-edit-cursor", _("Select All Before Edit Point"), [this] () { select_all_relative_to (region_op_position (), false); });
-	reg_sens (g, "select-all-objects", _("Select All Objects"), sigc::mem_fun (*this, &Editor::select_all_objects));
+	reg_sens (g, "select-all-after-edit-cursor", _("Select All After Edit Point"), sigc::bind (sigc::mem_fun (*this, &Editor::select_all_selectables_using_edit), true, false));
+	reg_sens (g, "select-all-before-edit-cursor", _("Select All Before Edit Point"), sigc::bind (sigc::mem_fun (*this, &Editor::select_all_selectables_using_edit), false, false));
+	reg_sens (g, "select-all-objects", _("Select All Objects"), sigc::bind (sigc::mem_fun (*this, &Editor::select_all_objects), VELMOR::SelectionSet));
 	reg_sens (g, "remove-track", _("Remove Selected Track(s)"), sigc::mem_fun (*this, &Editor::remove_tracks));
 	reg_sens (g, "toggle-track-active", _("Toggle Active"), sigc::mem_fun (*this, &Editor::toggle_tracks_active));
 	/* time is inserted and removed on the selected tracks */
@@ -958,6 +1052,7 @@ Editor::register_region_actions ()
 	reg_sens (r, "nudge-forward-by-capture-offset", _("Nudge Later by Capture Offset"), sigc::mem_fun (*this, &Editor::nudge_forward_capture_offset));
 	reg_sens (r, "nudge-backward-by-capture-offset", _("Nudge Earlier by Capture Offset"), sigc::mem_fun (*this, &Editor::nudge_backward_capture_offset));
 	reg_sens (r, "duplicate-region", _("Duplicate"), [this] () { duplicate_regions (1); });
+	reg_sens (r, "insert-region-from-source-list", _("Insert Region from Source List"), [this] () { insert_source_list_selection (1); });
 	reg_sens (r, "normalize-region", _("Normalize..."), sigc::mem_fun (*this, &Editor::normalize_region));
 	reg_sens (r, "boost-region-gain", _("Boost Gain"), [this] () { adjust_region_gain (true); });
 	reg_sens (r, "cut-region-gain", _("Cut Gain"), [this] () { adjust_region_gain (false); });

@@ -571,16 +571,29 @@ TEST_F (EditorRegionOpsTest, NothingToChangeLeavesNoUndoStep)
 
 TEST_F (EditorRegionOpsTest, SelectBeforeAndAfterAndTheActions)
 {
-	editor ()->select_all_relative_to (timepos_t (2 * sr), true);
+	/* from the edit point (the playhead) to the session end, or from the
+	 * start to just before it */
+	session->set_session_extents (timepos_t (0), timepos_t (5 * sr));
+	editor ()->set_edit_point_preference (EditAtPlayhead);
+	auto at = [] (samplepos_t s) {
+		session->request_locate (s, false, VELMOR::MustStop, VELMOR::TRS_UI);
+		return program_fixture::wait_for ([s] { return session->audible_sample () == s; }, 5000);
+	};
+	ASSERT_TRUE (at (2 * sr));
+	editor ()->select_all_selectables_using_edit (true, false);
 	ASSERT_EQ (1u, editor ()->get_selection ().regions.size ());
 	EXPECT_EQ (b, editor ()->get_selection ().regions.front ()->region ());
-	editor ()->select_all_relative_to (timepos_t (2 * sr), false);
+	editor ()->select_all_selectables_using_edit (false, false);
 	ASSERT_EQ (1u, editor ()->get_selection ().regions.size ());
 	EXPECT_EQ (a, editor ()->get_selection ().regions.front ()->region ());
-	/* a region across the position is in neither */
-	editor ()->select_all_relative_to (timepos_t (sr * 3 / 2), true);
+	/* a region across the position is in both */
+	ASSERT_TRUE (at (sr * 3 / 2));
+	editor ()->select_all_selectables_using_edit (true, false);
+	EXPECT_EQ (2u, editor ()->get_selection ().regions.size ());
+	editor ()->select_all_selectables_using_edit (false, false);
 	ASSERT_EQ (1u, editor ()->get_selection ().regions.size ());
-	EXPECT_EQ (b, editor ()->get_selection ().regions.front ()->region ());
+	EXPECT_EQ (a, editor ()->get_selection ().regions.front ()->region ());
+	ASSERT_TRUE (at (0));
 
 	/* the actions are there under their names, and act on the selection */
 	for (const char* name : { "split-region", "duplicate", "crop", "editor-crop", "select-all-after-edit-cursor", "select-all-before-edit-cursor",

@@ -254,8 +254,8 @@ TEST_F (EditorSelectionActionsTest, SelectionActionsSelectWhatTheirRangeHolds)
 		{ "select-range-between-cursors", range (0.5, 3.5, MouseRange), "", -1, -1, true },
 		{ "alternate-select-all-after-edit-cursor", [] (EditorSelectionActionsTest& t) { t.locate (2 * t.sr); }, "B", -1, -1, true },
 		{ "alternate-select-all-before-edit-cursor", [] (EditorSelectionActionsTest& t) { t.locate (2 * t.sr); }, "A", -1, -1, true },
-		/* up to the last sample of the last region */
-		{ "select-from-regions", [] (EditorSelectionActionsTest& t) { t.select ({ t.a, t.b }); }, "", 1, 4, false, 1, true },
+		/* up to the end of the last region, its last sample included */
+		{ "select-from-regions", [] (EditorSelectionActionsTest& t) { t.select ({ t.a, t.b }); }, "", 1, 4, false, 0, true },
 		{ "select-loop-range", loop (0.5, 2.5), "", 0.5, 2.5, true, 0, true },
 		{ "select-loop-range", sel_b, "B", -1, -1, false },
 		{ "select-punch-range", [punch] (EditorSelectionActionsTest& t) { punch (t.sr / 2, 2 * t.sr) (t); }, "", 0.5, 2, true, 0, true },
