@@ -276,7 +276,6 @@ public:
 	/* what the next click operations act on (set by the mouse's press) */
 	void set_clicked_items (RegionView*, TimeAxisView*, ControlPoint*);
 	RegionView* clicked_regionview () const { return _clicked_regionview; }
-	TimeAxisView* clicked_axisview () const { return _clicked_axisview; }
 	ControlPoint* clicked_control_point () const { return _clicked_control_point; }
 	/* each mapping calls the slot once per row of its set */
 	void mapover_grouped_routes (sigc::slot<void, RouteUI&> sl, RouteUI* basis, ZELT::PropertyID) const;
@@ -811,6 +810,11 @@ public:
 	int apply_filter (VELMOR::Filter&, std::string const& command, ProgressReporter* = 0);
 	/* asks for the silences to cut in the strip-silence dialog */
 	void strip_region_silence ();
+	/* the sound files of the selected (or entered) audio regions, each
+	 * opened in the program "external-audio-editor" names, which is run
+	 * directly with the file as its one argument; nothing without one.
+	 * The number of programs started. */
+	int external_edit_region ();
 	StripSilenceDialog* strip_silence_dialog () const { return _strip_silence_dialog; }
 	/* the audio regions through the time-stretch dialog ("stretch/shrink"):
 	 * -1 when the dialog was dismissed or the work cancelled, else 0 */
@@ -1736,6 +1740,7 @@ private:
 	std::shared_ptr<VELMOR::Track> _freeze_track;
 	std::shared_ptr<VELMOR::Region> _freeze_result;
 	std::weak_ptr<VELMOR::Route> _clicked_route;
+	/* the id of the time range the user last clicked */
 	uint32_t _clicked_selection = 0;
 	RegionSelection _new_region_views;
 	std::vector<std::shared_ptr<VELMOR::Playlist>> time_op_playlists (TimeAxisView*, bool all_playlists) const;

@@ -944,7 +944,7 @@ Editor::sequence_regions ()
 void
 Editor::set_region_sync_position ()
 {
-	set_sync_point (region_op_position (), get_regions_from_selection_and_edit_point ());
+	set_sync_point (get_preferred_edit_position (), get_regions_from_selection_and_edit_point ());
 }
 
 void
