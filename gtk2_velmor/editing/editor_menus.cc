@@ -347,10 +347,7 @@ Editor::play_selected_region ()
 		return;
 	}
 	const std::pair<samplepos_t, samplepos_t> ext = sample_extent (rs);
-	const samplepos_t start = ext.first, end = ext.second;
-	TimeRanges r;
-	r.push_back (std::make_pair (start, end));
-	_session->request_play_range (&r, false);
+	_session->request_bounded_roll (ext.first, ext.second);
 }
 
 void
@@ -430,17 +427,22 @@ Editor::set_session_extents_from_selection ()
 void
 Editor::add_location_from_selection ()
 {
-	if (!_session || selection->time.empty ()) {
+	if (!_session) {
+		return;
+	}
+	if (selection->time.empty ()) {
+		add_location_from_region ();
 		return;
 	}
 	VELMOR::Locations* locs = _session->locations ();
+	std::string name;
+	locs->next_available_name (name, _("selection"));
+	if (!choose_new_marker_name (name, true)) {
+		return;
+	}
 	_session->begin_reversible_command (_("add marker"));
 	XMLNode& before = locs->get_state ();
-	for (auto const& r : selection->time) {
-		std::string name;
-		locs->next_available_name (name, _("range"));
-		locs->add (new Location (*_session, r.start (), r.end (), name, Location::IsRangeMarker), true);
-	}
+	locs->add (new Location (*_session, selection->time.start_time (), selection->time.end_time (), name, Location::IsRangeMarker), true);
 	XMLNode& after = locs->get_state ();
 	_session->add_command (new MementoCommand<VELMOR::Locations> (*locs, &before, &after));
 	_session->commit_reversible_command ();
@@ -560,45 +562,11 @@ fade_targets (Selection const& sel, AudioRegionView* arv)
 void
 Editor::set_fade_active (AudioRegionView* arv, bool fade_in, bool yn)
 {
-	if (!_session) {
-		return;
-	}
-	std::vector<std::shared_ptr<VELMOR::AudioRegion>> regions = fade_targets (*selection, arv);
-	if (regions.empty ()) {
-		return;
-	}
-	_session->begin_reversible_command (fade_in ? _("set fade in active") : _("set fade out active"));
-	for (std::shared_ptr<VELMOR::AudioRegion> const& ar : regions) {
-		ar->clear_changes ();
-		if (fade_in) {
-			ar->set_fade_in_active (yn);
-		} else {
-			ar->set_fade_out_active (yn);
-		}
-		_session->add_command (new ZELT::StatefulDiffCommand (ar));
-	}
-	_session->commit_reversible_command ();
+	set_fade_active_of (fade_targets (*selection, arv), fade_in, yn);
 }
 
 void
 Editor::set_fade_shape (AudioRegionView* arv, bool fade_in, VELMOR::FadeShape shape)
 {
-	if (!_session) {
-		return;
-	}
-	std::vector<std::shared_ptr<VELMOR::AudioRegion>> regions = fade_targets (*selection, arv);
-	if (regions.empty ()) {
-		return;
-	}
-	_session->begin_reversible_command (fade_in ? _("set fade in shape") : _("set fade out shape"));
-	for (std::shared_ptr<VELMOR::AudioRegion> const& ar : regions) {
-		ar->clear_changes ();
-		if (fade_in) {
-			ar->set_fade_in_shape (shape);
-		} else {
-			ar->set_fade_out_shape (shape);
-		}
-		_session->add_command (new ZELT::StatefulDiffCommand (ar));
-	}
-	_session->commit_reversible_command ();
+	set_fade_shape_of (fade_targets (*selection, arv), fade_in, shape);
 }

@@ -523,23 +523,76 @@ Editor::split_region_at_points (std::shared_ptr<VELMOR::Region> r, std::vector<s
 	make_piece (L - o);
 	pl->thaw ();
 	pl->rdiff_and_add_command (_session);
-	if (select_pieces) {
-		std::vector<RegionView*> views;
+	if (!select_pieces) {
+		return;
+	}
+	for (std::shared_ptr<VELMOR::Region> const& p : pieces) {
 		for (TimeAxisView* tv : track_views) {
 			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-			if (!rtv || !rtv->view () || rtv->playlist () != pl) {
+			StreamView* sv = rtv ? rtv->view () : nullptr;
+			if (!sv || rtv->playlist () != pl) {
 				continue;
 			}
-			for (auto const& p : pieces) {
-				if (RegionView* v = rtv->view ()->find_view (p)) {
-					views.push_back (v);
-				}
+			if (sv->find_view (p)) {
+				set_selected_regionview_from_region_list (p, VELMOR::SelectionAdd);
+				break;
 			}
-		}
-		for (RegionView* v : views) {
-			selection->add (v);
+			/* the piece's view comes with the playlist's announcement, a
+			 * moment later */
+			std::weak_ptr<VELMOR::Region> wp (p);
+			auto conn = std::make_shared<sigc::connection> ();
+			*conn = sv->RegionViewAdded.connect ([this, wp, conn] (RegionView* added) {
+				std::shared_ptr<VELMOR::Region> r = wp.lock ();
+				if (!r || added->region () == r) {
+					conn->disconnect ();
+				}
+				if (r && added->region () == r) {
+					set_selected_regionview_from_region_list (r, VELMOR::SelectionAdd);
+				}
+			});
+			break;
 		}
 	}
+}
+
+void
+Editor::set_selected_regionview_from_region_list (std::shared_ptr<VELMOR::Region> region, VELMOR::SelectionOperation op)
+{
+	if (!region || op > VELMOR::SelectionExtend || op == VELMOR::SelectionRemove) {
+		return;
+	}
+	/* the region's views on every row that shows its playlist */
+	std::vector<RegionView*> views;
+	for (TimeAxisView* tv : track_views) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (rtv && rtv->view ()) {
+			if (RegionView* v = rtv->view ()->find_view (region)) {
+				views.push_back (v);
+			}
+		}
+	}
+	if (views.empty ()) {
+		return;
+	}
+	switch (op) {
+	case VELMOR::SelectionSet:
+		begin_reversible_selection_op ("set selected regions");
+		selection->set (views);
+		break;
+	case VELMOR::SelectionAdd:
+		begin_reversible_selection_op ("add selected regions");
+		selection->add (views);
+		break;
+	case VELMOR::SelectionToggle:
+		begin_reversible_selection_op ("toggle selected regions");
+		selection->toggle (views);
+		break;
+	default:
+		begin_reversible_selection_op ("extend selected regions");
+		selection->add (views);
+		break;
+	}
+	commit_reversible_selection_op ();
 }
 
 void

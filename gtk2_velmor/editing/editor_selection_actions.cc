@@ -56,7 +56,7 @@ Editor::set_auto_punch_range ()
 		return;
 	}
 	VELMOR::SessionConfiguration& cfg = _session->config;
-	VELMOR::Location* punch = _session->locations ()->auto_punch_location ();
+	VELMOR::Location* punch = transport_punch_location ();
 	const timepos_t playhead (_session->audible_sample ());
 	const timepos_t end (_session->current_end_sample ());
 	if (!cfg.get_punch_in ()) {
@@ -86,13 +86,9 @@ Editor::separate_region_from_selection ()
 	if (!_session || selection->time.empty ()) {
 		return;
 	}
-	/* every range of the selection, one step; an empty step is dropped */
+	/* a copy: the separation may clear the time selection */
 	const TimeSelection ranges = selection->time;
-	_session->begin_reversible_command (_("separate"));
-	for (VELMOR::TimelineRange const& r : ranges) {
-		separate_regions_in_range (r.start (), r.end ());
-	}
-	_session->commit_reversible_command ();
+	separate_regions_between (ranges);
 }
 
 void

@@ -338,10 +338,10 @@ TEST_F (EditorSelectionActionsTest, RangeActionsAreOneUndoStepRestoredExactly)
 			  editor ()->set_punch_range (timepos_t (t.sr * 3 / 2), timepos_t (t.sr * 7 / 2), "punch");
 		  },
 		  cut },
-		/* both regions lie inside: each fades in and out over its whole length */
-		{ "editor-fade-range", "fade range", time_on_row (0.5, 4.5),
+		/* A lies wholly inside and keeps its fades; B fades in to the range's end */
+		{ "editor-fade-range", "fade range", time_on_row (0.5, 3.5),
 		  [] (World& w, samplecnt_t sr) {
-			  w.regions = { RegionState (sr, sr, sr, sr), RegionState (3 * sr, sr, sr, sr) };
+			  w.regions = { RegionState (sr, sr, 64, 64), RegionState (3 * sr, sr, sr / 2, 64) };
 		  } },
 		{ "editor-fade-range", "fade range", time_on_row (1.5, 3.5),
 		  [] (World& w, samplecnt_t sr) {

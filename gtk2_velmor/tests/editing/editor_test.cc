@@ -575,15 +575,19 @@ TEST_F (EditorTest, ZoomAndScrollFromActionsAndWheel)
 	ASSERT_TRUE (settle ());
 	EXPECT_EQ (1000, ed->samples_per_pixel ());
 
-	/* scrolling by an eighth of a page */
+	/* the action scrolls by 0.8 of a page, the scroll wheel by an eighth */
 	const samplecnt_t page = ed->current_page_samples ();
+	const samplecnt_t action_step = (samplecnt_t) std::floor ((float) std::rint (ed->visible_canvas_width () * 1000) * 0.8f);
 	ASSERT_TRUE (ActionManager::do_action ("Editor", "scroll-forward"));
 	ASSERT_TRUE (settle ());
-	EXPECT_EQ (page / 8, ed->leftmost_sample ());
+	EXPECT_EQ (action_step, ed->leftmost_sample ());
 	GdkEventScroll sc = {};
 	sc.type = GDK_SCROLL;
 	sc.direction = GDK_SCROLL_LEFT;
 	EXPECT_TRUE (ed->canvas_scroll_event (&sc, true));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (action_step - page / 8, ed->leftmost_sample ());
+	ASSERT_TRUE (ActionManager::do_action ("Editor", "scroll-backward"));
 	ASSERT_TRUE (settle ());
 	EXPECT_EQ (0, ed->leftmost_sample ());
 
