@@ -285,6 +285,14 @@ public:
 	/* one row per playlist: the slot gets the row and the number of rows */
 	void mapover_tracks_with_unique_playlists (sigc::slot<void, RouteTimeAxisView&, uint32_t> sl, TimeAxisView* basis, ZELT::PropertyID) const;
 	void mapover_all_tracks_with_unique_playlists (sigc::slot<void, RouteTimeAxisView&, uint32_t> sl) const;
+	/* every action of the region group usable (or not) */
+	void sensitize_all_region_actions (bool yn);
+	/* the actions that need the pointer on the canvas when editing at the mouse */
+	void reset_canvas_action_sensitivity (bool pointer_in_canvas);
+	/* a newly selected region opens the editor's bottom pane when the preference says so */
+	void maybe_edit_region_in_bottom_pane (RegionView&);
+	/* the rows show the selected control points */
+	void point_selection_changed ();
 	/* whether the mixer and the editor should not scroll to the newly selected rows */
 	bool track_selection_scroll_suppressed () const { return _no_scroll_on_track_selection || _no_scroll_on_editor_track_selection; }
 	void ensure_time_axis_view_is_visible (TimeAxisView const&, bool at_top) override;
@@ -595,8 +603,6 @@ public:
 	void mapped_get_equivalent_regions (RouteTimeAxisView&, uint32_t, RegionView*, std::vector<RegionView*>*) const;
 	/* op on the items, one selection step */
 	void set_selection (std::list<Selectable*>, VELMOR::SelectionOperation);
-	/* op on the views that show the region, one selection step */
-	void set_selected_regionview_from_region_list (std::shared_ptr<VELMOR::Region>, VELMOR::SelectionOperation);
 	bool set_selected_regionview_from_map_event (GdkEventAny*, StreamView*, std::weak_ptr<VELMOR::Region>);
 	/* the region's view on every track row */
 	void get_regionview_corresponding_to (std::shared_ptr<VELMOR::Region> const&, std::vector<RegionView*>&) const;
@@ -1703,21 +1709,12 @@ private:
 	/* the region commands usable on what they would act on, and the region
 	 * toggles' check state (editor_region_sensitivity.cc) */
 	void sensitize_the_right_region_actions (bool because_canvas_crossing = false);
-	/* every action of the region group usable (or not) */
-	void sensitize_all_region_actions (bool yn);
-	/* the actions that need the pointer on the canvas when editing at the mouse */
-	void reset_canvas_action_sensitivity (bool pointer_in_canvas);
-	/* a newly selected region opens the editor's bottom pane when the preference says so */
-	void maybe_edit_region_in_bottom_pane (RegionView&);
-	/* the rows show the selected control points */
-	void point_selection_changed ();
 	/* the selection state of the click operations (editor_selection.cc) */
 	bool _no_scroll_on_track_selection = false;
 	bool _no_scroll_on_editor_track_selection = false;
 	bool _control_point_toggled_on_press = false;
 	bool _region_release_may_deselect = false;
 	RegionView* _clicked_regionview = 0;
-	TimeAxisView* _clicked_axisview = 0;
 	ControlPoint* _clicked_control_point = 0;
 	bool _watching_clicked_items = false;
 	/* the clicked row's route row, or null */
