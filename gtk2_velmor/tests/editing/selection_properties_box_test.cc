@@ -4,6 +4,8 @@
  * editor of the last selected audio region, kept, dropped or left as the
  * selection changes), for the editor's mask and for a route-only box. */
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -17,6 +19,9 @@
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/route.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/plugins/plugin_manager.h"
+#include "velmor/plugins/region_fx_plugin.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 #include "zelt/xml.h"
@@ -25,6 +30,7 @@
 
 #include "app/shell_pages.h"
 #include "app/velmor_ui.h"
+#include "config/ui_config.h"
 #include "editing/audio_region_editor.h"
 #include "editing/editor.h"
 #include "editing/location_markers.h"
@@ -62,6 +68,8 @@ class SelectionPropertiesBoxTest : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
+		/* the build tree's LADSPA library: plug-ins for the panes to show */
+		setenv ("LADSPA_PATH", PRAXEL_BUILD_DIR "/plugins/ladspa", 1);
 		ASSERT_TRUE (program_fixture::start_with_session ("praxel-selprops", "praxel-selprops-test", tmpdir, app, session));
 		ASSERT_TRUE (editor ());
 		app->main_window_ref ().resize (1400, 900);
@@ -330,4 +338,55 @@ TEST_F (SelectionPropertiesBoxTest, MaskChoosesThePanes)
 		delete box;
 		sel.clear ();
 	}
+}
+
+/* The route pane shows the route's name and a panel for each of its
+ * plug-ins, following additions, removals and renames; the region pane
+ * shows a panel for each effect on the region, a burst of changes rebuilt
+ * once. */
+TEST_F (SelectionPropertiesBoxTest, PanesShowThePlugInsOfTheRouteAndTheRegion)
+{
+	using namespace VELMOR;
+	PluginInfoPtr info = PluginManager::instance ().find_plugin (LADSPA, "9339");
+	ASSERT_TRUE (info);
+	SelectionPropertiesBox& box = editor ()->selection_properties_box ();
+	std::shared_ptr<Route> route = rtv->route ();
+
+	editor ()->get_selection ().set (rtv);
+	program_fixture::iterate_for (20);
+	RoutePropertiesBox& rb = *box.route_box ();
+	ASSERT_EQ (route, rb.route ());
+	EXPECT_EQ ("Props", rb.name_text ());
+	EXPECT_TRUE (rb.panels ().empty ());
+
+	std::shared_ptr<PluginInsert> pi (new PluginInsert (*session, info->load (*session)));
+	ASSERT_EQ (0, route->add_processor (pi, PreFader));
+	EXPECT_TRUE (program_fixture::wait_for ([&rb] { return rb.panels ().size () == 1 && !rb.refill_pending (); }, 5000));
+	ASSERT_TRUE (route->set_name ("Props 2"));
+	EXPECT_TRUE (program_fixture::wait_for ([&rb] { return rb.name_text () == "Props 2"; }, 5000));
+	ASSERT_EQ (0, route->remove_processor (pi));
+	EXPECT_TRUE (program_fixture::wait_for ([&rb] { return rb.panels ().empty () && !rb.refill_pending (); }, 5000));
+	route->set_name ("Props");
+
+	/* a region with one effect, then two more added while it is shown */
+	std::shared_ptr<RegionFxPlugin> fx (new RegionFxPlugin (*session, Temporal::AudioTime, info->load (*session)));
+	ASSERT_TRUE (b->add_plugin (fx));
+	select_regions ({ b });
+	ASSERT_TRUE (box.region_fx_box ());
+	RegionFxPropertiesBox* fb = box.region_fx_box ();
+	EXPECT_EQ (1u, fb->panels ().size ());
+	EXPECT_TRUE (fb->scroller ().get_visible ());
+	ASSERT_TRUE (b->add_plugin (std::shared_ptr<RegionFxPlugin> (new RegionFxPlugin (*session, Temporal::AudioTime, info->load (*session)))));
+	ASSERT_TRUE (b->add_plugin (std::shared_ptr<RegionFxPlugin> (new RegionFxPlugin (*session, Temporal::AudioTime, info->load (*session)))));
+	/* rebuilt later, from the event loop, not at each change */
+	EXPECT_EQ (1u, fb->panels ().size ());
+	EXPECT_TRUE (program_fixture::wait_for ([fb] { return fb->panels ().size () == 3 && !fb->redisplay_pending (); }, 5000));
+	/* the strip asks for room, up to 300 pixels */
+	const int h = fb->strip ().size_request ().height;
+	EXPECT_GE (h, 100);
+	EXPECT_LE (h, 300 * std::max (1.f, UIConfiguration::instance ().get_ui_scale ()));
+	ASSERT_TRUE (b->remove_plugin (fx));
+	EXPECT_TRUE (program_fixture::wait_for ([fb] { return fb->panels ().size () == 2 && !fb->redisplay_pending (); }, 5000));
+	/* the same box: the region editor was not rebuilt */
+	EXPECT_EQ (fb, box.region_fx_box ());
 }
