@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "velmor/config/rc_configuration.h"
+#include "velmor/control/automation_control.h"
+#include "velmor/control/automation_list.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/route.h"
@@ -32,6 +34,8 @@
 #include "app/velmor_ui.h"
 #include "config/ui_config.h"
 #include "editing/audio_region_editor.h"
+#include "editing/automation_line.h"
+#include "editing/automation_time_axis_view.h"
 #include "editing/editor.h"
 #include "editing/location_markers.h"
 #include "editing/region_fx_properties_box.h"
@@ -389,4 +393,42 @@ TEST_F (SelectionPropertiesBoxTest, PanesShowThePlugInsOfTheRouteAndTheRegion)
 	EXPECT_TRUE (program_fixture::wait_for ([fb] { return fb->panels ().size () == 2 && !fb->redisplay_pending (); }, 5000));
 	/* the same box: the region editor was not rebuilt */
 	EXPECT_EQ (fb, box.region_fx_box ());
+}
+
+/* An automation row, or a point on its line, shows the route of the track
+ * that owns it, and drops the region editor there was. */
+TEST_F (SelectionPropertiesBoxTest, AutomationRowsAndPointsShowTheirTracksRoute)
+{
+	SelectionPropertiesBox& box = editor ()->selection_properties_box ();
+	Selection& sel = editor ()->get_selection ();
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+	std::shared_ptr<VELMOR::AutomationList> list = route->gain_control ()->alist ();
+	list->clear ();
+	list->add (timepos_t (sr), 0.5, false, false);
+	list->add (timepos_t (2 * sr), 1.0, false, false);
+	rtv->show_gain_automation (true);
+	std::shared_ptr<AutomationTimeAxisView> gain_row = rtv->automation_child (route->gain_control ()->id ());
+	ASSERT_TRUE (gain_row);
+	ASSERT_TRUE (program_fixture::wait_for ([&gain_row] { return gain_row->line () && gain_row->line ()->npoints () == 2; }, 5000));
+
+	struct Step {
+		char const* what;
+		std::function<void ()> act;
+		std::string shown;
+	};
+	const Step steps[] = {
+		{ "the other track", [&] () { sel.set (other); }, "route Other" },
+		{ "the gain row of Props", [&] () { sel.set (gain_row.get ()); }, "route Props" },
+		{ "the other track again", [&] () { sel.set (other); }, "route Other" },
+		{ "a region", [&] () { select_regions ({ a }); }, "region A" },
+		{ "a point on the gain line", [&] () { sel.set (gain_row->line ()->nth (1)); }, "route Props" },
+	};
+	for (Step const& s : steps) {
+		s.act ();
+		program_fixture::iterate_for (20);
+		EXPECT_EQ (s.shown, shown (box)) << s.what;
+	}
+	sel.clear ();
+	rtv->show_gain_automation (false);
+	list->clear ();
 }
