@@ -18,6 +18,9 @@ Editor::build_properties_row ()
 	/* the editor's box: route and region panes */
 	_properties_box = new SelectionPropertiesBox (SelectionPropertiesBox::DispositionMask (SelectionPropertiesBox::ShowRoute | SelectionPropertiesBox::ShowRegion));
 	_properties_row->pack_start (*_properties_box, true, true, 0);
+	/* an unmapped box shows nothing and so asks for no height; a pane of no
+	 * height is never mapped again, and the box would stay empty for good */
+	_properties_row->set_size_request (-1, 1);
 	_properties_box->show ();
 	_properties_row->show ();
 

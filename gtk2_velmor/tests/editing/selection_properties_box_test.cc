@@ -296,6 +296,14 @@ TEST_F (SelectionPropertiesBoxTest, RegionEditorGoesWithItsRegionAndWithTheBox)
 	show_props (true);
 	EXPECT_EQ ("region B", shown (box));
 
+	/* leaving the editor's tab unmaps the box too */
+	app->show_tabbable (app->tabbable_by_name ("mixer"));
+	EXPECT_TRUE (program_fixture::wait_for ([&box] { return !box.get_mapped (); }, 5000));
+	EXPECT_FALSE (box.region_editor ());
+	app->show_tabbable (app->tabbable_by_name ("editor"));
+	EXPECT_TRUE (program_fixture::wait_for ([&box] { return box.get_mapped (); }, 5000));
+	EXPECT_EQ ("region B", shown (box));
+
 	pl->remove_region (b);
 	ASSERT_TRUE (program_fixture::wait_for ([this] { return !view_of (b); }, 5000));
 	EXPECT_FALSE (box.region_editor ());
