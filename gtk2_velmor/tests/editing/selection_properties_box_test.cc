@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include <gtkmm/checkmenuitem.h>
 #include <gtkmm/toggleaction.h>
 #include <gtkmm/window.h>
 
@@ -193,6 +194,16 @@ TEST_F (SelectionPropertiesBoxTest, ActionShowsTheBottomPaneAndIsSaved)
 		EXPECT_EQ (yn ? "1" : "0", v);
 		delete &state;
 	}
+	/* offered in the editor's menu beside the editor list */
+	Gtk::CheckMenuItem* item = dynamic_cast<Gtk::CheckMenuItem*> (ActionManager::get_widget ("/ui/Main/Edit/show-editor-props"));
+	ASSERT_TRUE (item);
+	item->activate ();
+	program_fixture::iterate_for (20);
+	EXPECT_TRUE (page->att_bottom_visible ());
+	item->activate ();
+	program_fixture::iterate_for (20);
+	EXPECT_FALSE (page->att_bottom_visible ());
+
 	/* the page's own switch (its restored state) moves the action too */
 	page->showhide_att_bottom (true);
 	EXPECT_TRUE (act->get_active ());
