@@ -270,6 +270,9 @@ TEST_F (SelectionPropertiesBoxTest, EditorBoxFollowsTheSelection)
 		s.act ();
 		program_fixture::iterate_for (20);
 		EXPECT_EQ (s.shown, shown (box)) << s.what;
+		/* the pane below the editor makes room for what the box shows */
+		EXPECT_GT (box.size_request ().height, 1) << s.what;
+		EXPECT_EQ (box.size_request ().height, editor ()->properties_row ().size_request ().height) << s.what;
 		if (std::string (s.what) == "again with the same last region") {
 			/* not rebuilt: its peak level is not measured again */
 			EXPECT_EQ (kept, box.region_editor ());
