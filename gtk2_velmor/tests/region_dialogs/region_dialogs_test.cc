@@ -1,8 +1,8 @@
 /* The region and note dialogs in the editor, on a session of the dummy
  * backend: the transpose and transform dialogs asked by the region commands
  * and their notes changed as one undo step, legatize and remove overlap,
- * the note menu, and the "Choose Top Region" window listing and raising
- * stacked regions. */
+ * the note menu and its note properties dialog, and the "Choose Top
+ * Region" window listing and raising stacked regions. */
 
 #include <algorithm>
 #include <functional>
