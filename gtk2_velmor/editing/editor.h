@@ -276,6 +276,7 @@ public:
 	/* what the next click operations act on (set by the mouse's press) */
 	void set_clicked_items (RegionView*, TimeAxisView*, ControlPoint*);
 	RegionView* clicked_regionview () const { return _clicked_regionview; }
+	TimeAxisView* clicked_axisview () const { return _clicked_axisview; }
 	ControlPoint* clicked_control_point () const { return _clicked_control_point; }
 	/* each mapping calls the slot once per row of its set */
 	void mapover_grouped_routes (sigc::slot<void, RouteUI&> sl, RouteUI* basis, ZELT::PropertyID) const;
@@ -603,6 +604,8 @@ public:
 	void mapped_get_equivalent_regions (RouteTimeAxisView&, uint32_t, RegionView*, std::vector<RegionView*>*) const;
 	/* op on the items, one selection step */
 	void set_selection (std::list<Selectable*>, VELMOR::SelectionOperation);
+	/* op on the views that show the region, one selection step */
+	void set_selected_regionview_from_region_list (std::shared_ptr<VELMOR::Region>, VELMOR::SelectionOperation);
 	bool set_selected_regionview_from_map_event (GdkEventAny*, StreamView*, std::weak_ptr<VELMOR::Region>);
 	/* the region's view on every track row */
 	void get_regionview_corresponding_to (std::shared_ptr<VELMOR::Region> const&, std::vector<RegionView*>&) const;
@@ -1715,6 +1718,7 @@ private:
 	bool _control_point_toggled_on_press = false;
 	bool _region_release_may_deselect = false;
 	RegionView* _clicked_regionview = 0;
+	TimeAxisView* _clicked_axisview = 0;
 	ControlPoint* _clicked_control_point = 0;
 	bool _watching_clicked_items = false;
 	/* the clicked row's route row, or null */
