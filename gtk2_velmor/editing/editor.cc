@@ -127,7 +127,7 @@ void
 Editor::play_selection ()
 {
 	timepos_t start, end;
-	if (!_session || !selection_extents (start, end)) {
+	if (!_session || !get_selection_extents (start, end)) {
 		return;
 	}
 	TimeRanges r;
@@ -159,7 +159,7 @@ Editor::play_with_preroll ()
 		return;
 	}
 	timepos_t start, end;
-	if (UIConfiguration::instance ().get_follow_edits () && selection_extents (start, end)) {
+	if (UIConfiguration::instance ().get_follow_edits () && get_selection_extents (start, end)) {
 		/* the selection with its pre-roll, coming back to its start */
 		TimeRanges r;
 		r.push_back (std::make_pair (preroll_start (start.samples ()), end.samples ()));

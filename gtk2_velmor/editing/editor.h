@@ -253,7 +253,6 @@ public:
 	void sort_track_selection (TrackViewList&) const;
 	/* the row last pressed on in the canvas (null once it is gone), and the id
 	 * of the time range last pressed on or made by the range tool (0 for none) */
-	TimeAxisView* clicked_axisview () const;
 	void set_clicked_axisview (TimeAxisView* tv) { _clicked_axisview = tv; }
 	uint32_t clicked_selection () const { return _clicked_selection; }
 	void set_clicked_selection (uint32_t id) { _clicked_selection = id; }
@@ -830,9 +829,6 @@ public:
 	/* Splits a region into pieces at timeline samples; records into the
 	 * caller's open command. More than 20 points ask first when `ask_first`. */
 	void split_region_at_points (std::shared_ptr<VELMOR::Region>, std::vector<VELMOR::samplepos_t>&, bool ask_first, bool select_pieces);
-	/* the views of the region on every row set, added to, toggled in or
-	 * extending the selection, one selection step; removing does nothing */
-	void set_selected_regionview_from_region_list (std::shared_ptr<VELMOR::Region>, VELMOR::SelectionOperation);
 	/* the onset analysis window, made on first use and kept */
 	void show_rhythm_ferret ();
 	RhythmFerret* rhythm_ferret () const { return _rhythm_ferret.get (); }
@@ -1717,8 +1713,6 @@ private:
 	TimeAxisView* _clicked_axisview = 0;
 	ControlPoint* _clicked_control_point = 0;
 	bool _watching_clicked_items = false;
-	/* the id of the time range the user last clicked */
-	uint32_t clicked_selection = 0;
 	/* the clicked row's route row, or null */
 	RouteTimeAxisView* clicked_route_row () const;
 	/* the selectables of the rows the span commands search, in [start, end] */
@@ -1739,7 +1733,6 @@ private:
 	std::shared_ptr<VELMOR::Track> _freeze_track;
 	std::shared_ptr<VELMOR::Region> _freeze_result;
 	std::weak_ptr<VELMOR::Route> _clicked_route;
-	TimeAxisView* _clicked_axisview = 0;
 	uint32_t _clicked_selection = 0;
 	RegionSelection _new_region_views;
 	std::vector<std::shared_ptr<VELMOR::Playlist>> time_op_playlists (TimeAxisView*, bool all_playlists) const;

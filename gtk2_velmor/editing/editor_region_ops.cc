@@ -917,6 +917,32 @@ Editor::toggle_region_fades (int dir)
 }
 
 void
+Editor::sequence_regions ()
+{
+	std::list<std::shared_ptr<VELMOR::Region>> regions = get_regions_from_selection_and_entered ().regionlist ();
+	if (!_session || regions.empty ()) {
+		return;
+	}
+	std::vector<std::shared_ptr<VELMOR::Region>> sorted (regions.begin (), regions.end ());
+	std::stable_sort (sorted.begin (), sorted.end (),
+	                  [] (std::shared_ptr<VELMOR::Region> const& x, std::shared_ptr<VELMOR::Region> const& y) { return x->position () < y->position (); });
+	/* end to end from the earliest; locked regions stay and are left out */
+	LazyCommand cmd (_session, _("sequence regions"));
+	std::shared_ptr<VELMOR::Region> prev;
+	for (std::shared_ptr<VELMOR::Region> const& r : sorted) {
+		if (r->locked () || r->position_locked ()) {
+			continue;
+		}
+		r->clear_changes ();
+		if (prev) {
+			r->set_position (prev->end_position ());
+		}
+		prev = r;
+		cmd.add (r);
+	}
+}
+
+void
 Editor::set_region_sync_position ()
 {
 	set_sync_point (region_op_position (), get_regions_from_selection_and_edit_point ());

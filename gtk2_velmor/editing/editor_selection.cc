@@ -1145,7 +1145,7 @@ Editor::select_all_selectables_using_time_selection ()
 	/* the range the user last clicked, else the first */
 	VELMOR::TimelineRange const* r = 0;
 	for (VELMOR::TimelineRange const& t : selection->time) {
-		if (!r || t.id == clicked_selection) {
+		if (!r || t.id == _clicked_selection) {
 			r = &t;
 		}
 	}
