@@ -311,6 +311,8 @@ public:
 	 * step; paste of the notes in the note-editing modes, false when it
 	 * leaves it to the regions and automation */
 	void cut_copy_midi (Editing::CutCopyOp);
+	/* the delete command in the note tools without selected points */
+	void delete_selected_notes ();
 	bool paste_notes (Temporal::timepos_t const&, float times);
 	void hide_track_in_display (TimeAxisView*, bool apply_to_selection = false) override;
 	Gtk::Widget& contents () override { return _contents; }

@@ -219,7 +219,7 @@ Editor::delete_ ()
 			selection->clear_points ();
 			_session->commit_reversible_command ();
 		} else {
-			midi_action ([] (MidiView& v) { v.delete_selection (); });
+			delete_selected_notes ();
 		}
 		return;
 	}
