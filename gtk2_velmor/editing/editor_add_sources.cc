@@ -5,6 +5,7 @@
  * step. */
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <set>
 
@@ -419,4 +420,42 @@ Editor::get_nth_selected_midi_track (int n) const
 	TimeAxisView* tv = i == ts.end () ? ts.back () : *i;
 	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
 	return rtv && rtv->is_midi_track () ? rtv->midi_track () : std::shared_ptr<MidiTrack> ();
+}
+
+std::shared_ptr<Playlist>
+Editor::current_playlist () const
+{
+	/* the clicked row, else the first selected route row */
+	TimeAxisView* tv = clicked_routeview ();
+	if (!tv) {
+		tv = selection->tracks.empty () ? row_under_pointer () : selection->tracks.front ();
+	}
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+	return rtv ? rtv->playlist () : std::shared_ptr<Playlist> ();
+}
+
+void
+Editor::insert_source_list_selection (float times)
+{
+	if (!_session) {
+		return;
+	}
+	std::shared_ptr<Playlist> pl = current_playlist ();
+	std::shared_ptr<Region> region = source_list_single_selection ? source_list_single_selection () : std::shared_ptr<Region> ();
+	if (!pl || !region) {
+		return;
+	}
+	const timepos_t at = _get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, false, false);
+	_session->begin_reversible_command (_("insert region"));
+	pl->clear_changes ();
+	pl->clear_owned_changes ();
+	if (should_ripple ()) {
+		/* what follows makes room for the whole copies first, so that the
+		 * copies stay where they are put */
+		const int64_t whole = (int64_t) std::fabs (std::trunc (times));
+		do_ripple (pl, at, region->length ().scale (Temporal::ratio_t (whole, 1)), nullptr, std::set<std::shared_ptr<Playlist>> ());
+	}
+	pl->add_region (RegionFactory::create (region, true, false), at, times, _session->config.get_record_mode () == RecNonLayered);
+	pl->rdiff_and_add_command (_session);
+	_session->commit_reversible_command ();
 }

@@ -101,7 +101,7 @@ Editor::sensitize_the_right_region_actions (bool)
 	if (entered && std::find (R.begin (), R.end (), entered) == R.end ()) {
 		R.push_back (entered);
 	}
-	const bool have_list_selection = false; /* the editor has no source list */
+	const bool have_list_selection = source_list_single_selection && source_list_single_selection () && current_playlist ();
 	bool edit_point_regions = false;
 	if (R.empty () && !selection->tracks.empty ()) {
 		if (_edit_point == EditAtMouse) {

@@ -17,6 +17,7 @@
 #include <gtkmm/separator.h>
 
 #include "zelt/compose.h"
+#include "zelt/memento_command.h"
 #include "zelt/string_convert.h"
 #include "zelt/xml.h"
 
@@ -53,6 +54,9 @@ using namespace VelmorCanvas;
 using namespace Temporal;
 using namespace Editing;
 using VELMOR::Location;
+using VELMOR::Locations;
+using ZELT::MementoCommand;
+using ZELT::string_compose;
 
 /* ---- the four metrics: each hands the ruler's range to the editor */
 
@@ -185,22 +189,16 @@ Editor::register_ruler_actions ()
 	}, *this));
 	/* the tempo and time-signature bars' buttons */
 	if (!ActionManager::get_action (X_("Editor"), X_("add-tempo-from-playhead"), false)) {
-		ActionManager::register_action (_editor_actions, X_("add-tempo-from-playhead"), _("Add Tempo Marker at Playhead"), [this] () {
-			if (_session) {
-				mouse_add_new_tempo_event (timepos_t (_session->audible_sample ()));
-			}
-		});
+		ActionManager::register_action (_editor_actions, X_("add-tempo-from-playhead"), _("Add Tempo Marker at Playhead"),
+		                                sigc::mem_fun (*this, &Editor::add_tempo_from_playhead_cursor));
 	}
 	if (!ActionManager::get_action (X_("Editor"), X_("add-range-marker-from-selection"), false)) {
 		reg_sens (_editor_actions, "add-range-marker-from-selection", _("Add Range Marker from Selection"),
 		          sigc::mem_fun (*this, &Editor::add_location_from_selection));
 	}
 	if (!ActionManager::get_action (X_("Editor"), X_("add-meter-from-playhead"), false)) {
-		ActionManager::register_action (_editor_actions, X_("add-meter-from-playhead"), _("Add Time Signature at Playhead"), [this] () {
-			if (_session) {
-				mouse_add_new_meter_event (timepos_t (_session->audible_sample ()));
-			}
-		});
+		ActionManager::register_action (_editor_actions, X_("add-meter-from-playhead"), _("Add Time Signature at Playhead"),
+		                                sigc::mem_fun (*this, &Editor::add_meter_from_playhead_cursor));
 	}
 }
 
@@ -779,65 +777,82 @@ Editor::add_location_mark_with_flag (timepos_t const& where, Location::Flags fla
 	if (!_session || !_session->locations ()) {
 		return;
 	}
-	std::string name;
-	if (flags & Location::IsCueMarker) {
-		name = cue == INT32_MAX ? _("stop") : VELMOR::cue_marker_name (cue);
-	} else if (flags & Location::IsSection) {
-		_session->locations ()->next_available_name (name, _("section"));
-	} else {
-		_session->locations ()->next_available_name (name, _("mark"));
+	Locations* locs = _session->locations ();
+	/* one mark of a kind on a position */
+	if (locs->mark_at (where, timecnt_t (1), flags)) {
+		return;
 	}
-	locations_command (_("add marker"), [this, where, flags, cue, name] () {
-		_session->locations ()->add (new Location (*_session, where, where, name, flags, cue), true);
-	});
+	_select_new_marker = true;
+	std::string base;
+	if (flags & Location::IsCueMarker) {
+		base = string_compose (_("cue %1"), VELMOR::cue_marker_name (cue));
+	} else if (flags & Location::IsSection) {
+		base = _("section");
+	} else if (flags & Location::IsCDMarker) {
+		base = _("cd trk");
+	} else {
+		base = _("mark");
+	}
+	std::string name;
+	locs->next_available_name (name, base);
+	Location* l = new Location (*_session, where, where, name, flags, cue);
+	if (UIConfiguration::instance ().get_name_new_markers () && !edit_location (l, true, false)) {
+		_select_new_marker = false;
+		delete l;
+		return;
+	}
+	_session->begin_reversible_command (_("add marker"));
+	XMLNode& before = locs->get_state ();
+	locs->add (l, true);
+	XMLNode& after = locs->get_state ();
+	_session->add_command (new MementoCommand<Locations> (*locs, &before, &after));
+	_session->commit_reversible_command ();
+}
+
+void
+Editor::clear_locations_with (std::string const& undo_name, std::function<void (Locations&)> clear)
+{
+	if (!_session || !_session->locations ()) {
+		return;
+	}
+	/* a clear that finds nothing leaves no step */
+	locations_command (undo_name, [this, clear] () { clear (*_session->locations ()); });
 }
 
 void
 Editor::clear_markers ()
 {
-	if (_session && _session->locations ()) {
-		locations_command (_("clear markers"), [this] () { _session->locations ()->clear_markers (); });
-	}
-}
-
-void
-Editor::clear_ranges ()
-{
-	if (_session && _session->locations ()) {
-		locations_command (_("clear ranges"), [this] () { _session->locations ()->clear_ranges (); });
-	}
-}
-
-void
-Editor::clear_cues ()
-{
-	if (_session && _session->locations ()) {
-		locations_command (_("clear cues"), [this] () { _session->locations ()->clear_cue_markers (0, INT64_MAX); });
-	}
+	clear_locations_with (_("clear markers"), [] (Locations& l) { l.clear_markers (); });
 }
 
 void
 Editor::clear_xrun_markers ()
 {
-	if (_session && _session->locations ()) {
-		locations_command (_("clear xrun markers"), [this] () { _session->locations ()->clear_xrun_markers (); });
-	}
+	clear_locations_with (_("clear xrun markers"), [] (Locations& l) { l.clear_xrun_markers (); });
+}
+
+void
+Editor::clear_ranges ()
+{
+	clear_locations_with (_("clear ranges"), [] (Locations& l) { l.clear_ranges (); });
+}
+
+void
+Editor::clear_cues ()
+{
+	clear_locations_with (_("clear cues"), [] (Locations& l) { l.clear_cue_markers (0, INT64_MAX); });
 }
 
 void
 Editor::clear_scenes ()
 {
-	if (_session && _session->locations ()) {
-		locations_command (_("clear scenes"), [this] () { _session->locations ()->clear_scene_markers (0, INT64_MAX); });
-	}
+	clear_locations_with (_("clear scenes"), [] (Locations& l) { l.clear_scene_markers (0, INT64_MAX); });
 }
 
 void
 Editor::clear_locations ()
 {
-	if (_session && _session->locations ()) {
-		locations_command (_("clear locations"), [this] () { _session->locations ()->clear (); });
-	}
+	clear_locations_with (_("clear locations"), [] (Locations& l) { l.clear (); });
 }
 
 /* ---- scales */

@@ -151,6 +151,8 @@ SelectionDrag::finished (GdkEvent* e, bool movement_occurred)
 	if (movement_occurred) {
 		motion (e, false);
 		sel.time.consolidate ();
+		/* the range made or changed is the clicked one from now on */
+		_editor.set_clicked_selection (_clicked_id && sel.time.find (_clicked_id) ? _clicked_id : 0);
 		return;
 	}
 	/* a click: the copy modifier takes the clicked range out, a click
