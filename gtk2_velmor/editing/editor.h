@@ -253,7 +253,6 @@ public:
 	void sort_track_selection (TrackViewList&) const;
 	/* the row last pressed on in the canvas (null once it is gone), and the id
 	 * of the time range last pressed on or made by the range tool (0 for none) */
-	TimeAxisView* clicked_axisview () const;
 	void set_clicked_axisview (TimeAxisView* tv) { _clicked_axisview = tv; }
 	uint32_t clicked_selection () const { return _clicked_selection; }
 	void set_clicked_selection (uint32_t id) { _clicked_selection = id; }
@@ -276,6 +275,7 @@ public:
 	/* what the next click operations act on (set by the mouse's press) */
 	void set_clicked_items (RegionView*, TimeAxisView*, ControlPoint*);
 	RegionView* clicked_regionview () const { return _clicked_regionview; }
+	TimeAxisView* clicked_axisview () const { return _clicked_axisview; }
 	ControlPoint* clicked_control_point () const { return _clicked_control_point; }
 	/* each mapping calls the slot once per row of its set */
 	void mapover_grouped_routes (sigc::slot<void, RouteUI&> sl, RouteUI* basis, ZELT::PropertyID) const;
@@ -1738,7 +1738,6 @@ private:
 	std::shared_ptr<VELMOR::Track> _freeze_track;
 	std::shared_ptr<VELMOR::Region> _freeze_result;
 	std::weak_ptr<VELMOR::Route> _clicked_route;
-	/* the id of the time range the user last clicked */
 	uint32_t _clicked_selection = 0;
 	RegionSelection _new_region_views;
 	std::vector<std::shared_ptr<VELMOR::Playlist>> time_op_playlists (TimeAxisView*, bool all_playlists) const;
