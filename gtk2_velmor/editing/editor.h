@@ -821,11 +821,8 @@ public:
 	int apply_filter (VELMOR::Filter&, std::string const& command, ProgressReporter* = 0);
 	/* asks for the silences to cut in the strip-silence dialog */
 	void strip_region_silence ();
-	/* the sound files of the selected (or entered) audio regions, each
-	 * opened in the program "external-audio-editor" names, which is run
-	 * directly with the file as its one argument; nothing without one.
-	 * The number of programs started. */
-	int external_edit_region ();
+	/* editing regions in an outside program: there is none to hand them to */
+	void external_edit_region () {}
 	StripSilenceDialog* strip_silence_dialog () const { return _strip_silence_dialog; }
 	/* the audio regions through the time-stretch dialog ("stretch/shrink"):
 	 * -1 when the dialog was dismissed or the work cancelled, else 0 */
