@@ -8,6 +8,7 @@
 #include <cinttypes>
 #include <functional>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 
 #include <gtkmm/action.h>
@@ -778,9 +779,12 @@ Editor::add_location_mark_with_flag (timepos_t const& where, Location::Flags fla
 		return;
 	}
 	Locations* locs = _session->locations ();
-	/* one mark of a kind on a position */
-	if (locs->mark_at (where, timecnt_t (1), flags)) {
-		return;
+	/* one mark of a kind on a position: a plain mark there does not stop a
+	 * cue or an arrangement mark */
+	for (Location* l : locs->list_copy ()) {
+		if (l->is_mark () && l->flags () == flags && std::llabs (l->start_sample () - where.samples ()) <= 1) {
+			return;
+		}
 	}
 	_select_new_marker = true;
 	std::string base;

@@ -237,6 +237,10 @@ TEST_F (EditorMarkerOpsTest, PlayheadMarkCommandsAreOneStepEach)
 		/* one mark on a position */
 		{ "a second mark there", both (at (1), with (1, 1, mark)), "Common", "add-location-from-playhead", { { S, S, mark } }, "" },
 		{ "a section", at (1), "Common", "add-section-from-playhead", { { S, S, section } }, "add marker" },
+		/* a plain mark there does not stop an arrangement mark, nor one a sample off */
+		{ "a section by a mark", both (at (1), with (1, 1, mark)), "Common", "add-section-from-playhead", { { S, S, mark }, { S, S, section } }, "add marker" },
+		{ "a mark a sample off", both (at (1), [] (EditorMarkerOpsTest& t) { t.add (t.sr + 1, t.sr + 1, Location::IsMark); }), "Common",
+		  "add-location-from-playhead", { { S + 1, S + 1, mark } }, "" },
 		/* every mark on the playhead's sample goes, a range starting there stays */
 		{ "remove", both (at (1), both (with (1, 1, mark), both (with (1, 1, section), both (with (1, 2, range), with (1.5, 1.5, mark))))),
 		  "Common", "remove-location-from-playhead", { { S, 2 * S, range }, { S + S / 2, S + S / 2, mark } }, "remove marker" },
