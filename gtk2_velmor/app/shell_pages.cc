@@ -107,6 +107,15 @@ ShellPage::showhide_att_right (bool yn)
 }
 
 void
+ShellPage::showhide_att_bottom (bool yn)
+{
+	VelmorWidgets::Tabbable::showhide_att_bottom (yn);
+	if (_panelayout & (PaneBottom | AttBottom)) {
+		BottomAttachmentShown (yn);
+	}
+}
+
+void
 ShellPage::set_page_contents (Gtk::Widget& w, std::function<void (XMLNode&)> add_state)
 {
 	_title.hide ();

@@ -52,13 +52,15 @@ public:
 	 * properties and children to the page's saved node. */
 	void set_page_contents (Gtk::Widget&, std::function<void (XMLNode&)> add_state);
 
-	/* The side attachments shown or hidden, by the page's buttons or its
+	/* The attachments shown or hidden, by the page's buttons or its
 	 * restored state, so that the contents can follow (the editor's
-	 * "show-editor-mixer" and "show-editor-list"). */
+	 * "show-editor-mixer" , "show-editor-list" and "show-editor-props"). */
 	void showhide_att_left (bool yn) override;
 	void showhide_att_right (bool yn) override;
+	void showhide_att_bottom (bool yn) override;
 	sigc::signal1<void, bool> LeftAttachmentShown;
 	sigc::signal1<void, bool> RightAttachmentShown;
+	sigc::signal1<void, bool> BottomAttachmentShown;
 
 	/* The widget that receives the keyboard focus for the page's clock. */
 	void focus_on_clock ();

@@ -524,6 +524,8 @@ public:
 	 * none) and the add-video dialog of the "add-video" window proxy */
 	VideoTimeLine* get_video_timeline ();
 	void set_video_timeline (VideoTimeLine*);
+	/* the one in use, none made when there is none */
+	VideoTimeLine* current_video_timeline () const { return video_timeline; }
 	AddVideoDialog* create_add_video_dialog ();
 	HttpVideoServer* launched_video_server () const { return video_server_process; }
 

@@ -159,7 +159,8 @@ VELMOR_UI::create_pages ()
 				 * side pane on the right; the mixer's page: its sidebar
 				 * on the right */
 				const VelmorWidgets::Tabbable::PaneLayout panes = p.page == &editor_page
-				        ? VelmorWidgets::Tabbable::PaneLayout (VelmorWidgets::Tabbable::PaneLeft | VelmorWidgets::Tabbable::PaneRight)
+				        ? VelmorWidgets::Tabbable::PaneLayout (VelmorWidgets::Tabbable::PaneLeft | VelmorWidgets::Tabbable::PaneRight
+				                                               | VelmorWidgets::Tabbable::PaneBottom)
 				        : p.page == &mixer_page ? VelmorWidgets::Tabbable::PaneRight : VelmorWidgets::Tabbable::NoPanes;
 				*p.page = new ShellPage (p.visible, p.menu, p.bindings, p.state, panes);
 			}
@@ -214,15 +215,27 @@ VELMOR_UI::create_pages ()
 					toolbar.show ();
 					page->content_header.show ();
 					page->content_att_right.add (e->editor_list_column ());
+					page->content_att_bottom.add (e->properties_row ());
+					/* no window of its own, so that hiding the pane or leaving
+					 * the tab unmaps the properties box, which then lets go of
+					 * what it shows */
+					page->content_att_bottom.set_visible_window (false);
 					/* shown by their actions only, not by the main window's show_all */
 					page->content_att_left.set_no_show_all (true);
 					page->content_att_right.set_no_show_all (true);
+					page->content_att_bottom.set_no_show_all (true);
 					/* the attachments start as the editor's actions stand, and
 					 * from then on the actions follow them */
 					Glib::RefPtr<Gtk::ToggleAction> mixer = ActionManager::get_toggle_action (X_("Editor"), X_("show-editor-mixer"), false);
 					Glib::RefPtr<Gtk::ToggleAction> list = ActionManager::get_toggle_action (X_("Editor"), X_("show-editor-list"), false);
 					page->showhide_att_left (mixer && mixer->get_active ());
 					page->showhide_att_right (list && list->get_active ());
+					Glib::RefPtr<Gtk::ToggleAction> props = ActionManager::get_toggle_action (X_("Editor"), X_("show-editor-props"), false);
+					page->showhide_att_bottom (props && props->get_active ());
+					/* the page's "Btm" switch is the properties box's action */
+					if (props) {
+						page->bottom_attachment_button.set_related_action (props);
+					}
 					/* the page's "Left" and "Right" switches are the two actions */
 					if (mixer) {
 						page->left_attachment_button.set_related_action (mixer);
@@ -238,6 +251,11 @@ VELMOR_UI::create_pages ()
 					page->RightAttachmentShown.connect ([list] (bool yn) {
 						if (list && list->get_active () != yn) {
 							list->set_active (yn);
+						}
+					});
+					page->BottomAttachmentShown.connect ([props] (bool yn) {
+						if (props && props->get_active () != yn) {
+							props->set_active (yn);
 						}
 					});
 				}

@@ -113,6 +113,8 @@ public:
 	 * change goes into the caller's undo step. False unless the buffer
 	 * holds exactly one list. */
 	bool paste (Temporal::timepos_t const& pos, Selection const&, PasteContext&);
+	/* the fades drawn again: shown or hidden by the session's option */
+	void reset_fade_shapes ();
 
 protected:
 	void region_changed (ZELT::PropertyChange const&) override;
@@ -125,7 +127,6 @@ private:
 	void create_waves ();
 	void create_one_wave (uint32_t which);
 	void peaks_ready_handler (uint32_t which);
-	void reset_fade_shapes ();
 	void reset_fade_in_shape ();
 	void reset_fade_out_shape ();
 	void update_gain_line ();

@@ -206,3 +206,21 @@ AudioStreamView::color_handler ()
 		canvas_rect->set_fill_color (ui.color_mod ("audio bus base", "audio bus base"));
 	}
 }
+
+void
+AudioStreamView::show_all_fades ()
+{
+	for (RegionView* rv : region_views ()) {
+		if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+			arv->reset_fade_shapes ();
+		}
+	}
+}
+
+void
+AudioStreamView::hide_all_fades ()
+{
+	/* each view reads the option as it draws: hidden ones take away their
+	 * fade curves and shading */
+	show_all_fades ();
+}

@@ -26,6 +26,10 @@ public:
 	VelmorCanvas::Container* region_container () const override { return _region_container; }
 	void redisplay_track () override;
 	void set_layer_display (LayerDisplay) override;
+	/* the region views draw their fades again, shown or hidden as the
+	 * session's "show-region-fades" says */
+	void show_all_fades ();
+	void hide_all_fades ();
 
 protected:
 	RegionView* add_region_view_internal (std::shared_ptr<VELMOR::Region>, bool wait_for_waves, bool recording = false) override;

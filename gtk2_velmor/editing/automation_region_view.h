@@ -48,7 +48,7 @@ public:
 	void set_height (double) override;
 	bool set_position (Temporal::timepos_t const&, void* src, double* delta = 0) override;
 	void reset_width_dependent_items (double pixel_width) override;
-	void tempo_map_changed ();
+	void tempo_map_changed () override;
 	void entered ();
 	void exited ();
 	void set_selected (bool) override;

@@ -907,3 +907,61 @@ AutomationTimeAxisView::base_item () const
 {
 	return _base_rect;
 }
+
+/* ---- selectables: the points of the lane's own line */
+
+void
+AutomationTimeAxisView::_get_selectables (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double top, double bottom,
+                                          std::list<Selectable*>& results, bool within)
+{
+	if (hidden () || !_line) {
+		return;
+	}
+	const double y0 = y_position ();
+	if (bottom < y0 || top >= y0 + current_height ()) {
+		return;
+	}
+	for (uint32_t n = 0; n < _line->npoints (); ++n) {
+		ControlPoint* p = _line->nth (n);
+		if (!p || !p->model ()) {
+			continue;
+		}
+		/* a lane's own list counts from the session start */
+		const Temporal::timepos_t when = p->model ()->when;
+		/* a point has no length: inside the span is all that "within" can ask */
+		(void) within;
+		if (when < start || when > end) {
+			continue;
+		}
+		const double y = y0 + p->get_y ();
+		if (y < top || y > bottom) {
+			continue;
+		}
+		results.push_back (p);
+	}
+	TimeAxisView::_get_selectables (start, end, top, bottom, results, within);
+}
+
+void
+AutomationTimeAxisView::get_inverted_selectables (Selection& sel, std::list<Selectable*>& results)
+{
+	if (hidden () || !_line) {
+		return;
+	}
+	for (uint32_t n = 0; n < _line->npoints (); ++n) {
+		ControlPoint* p = _line->nth (n);
+		if (p && !sel.selected (p)) {
+			results.push_back (p);
+		}
+	}
+	TimeAxisView::get_inverted_selectables (sel, results);
+}
+
+void
+AutomationTimeAxisView::set_selected_points (std::list<ControlPoint*> const& points)
+{
+	for (std::shared_ptr<AutomationLine> const& l : lines ()) {
+		l->set_selected_points (points);
+	}
+	TimeAxisView::set_selected_points (points);
+}

@@ -60,6 +60,10 @@ public:
 	/* A region lane marks its region views; a velocity lane tells each
 	 * ghost whether its region view is among `regions`. */
 	void set_selected_regionviews (RegionSelection&) override;
+	void _get_selectables (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double top, double bottom,
+	                       std::list<Selectable*>& results, bool within) override;
+	void get_inverted_selectables (Selection&, std::list<Selectable*>& results) override;
+	void set_selected_points (std::list<ControlPoint*> const&) override;
 	/* the lane's background on the canvas */
 	VelmorCanvas::Item* base_item () const;
 

@@ -62,7 +62,7 @@ BBTMarkerDrag::finished (GdkEvent*, bool movement_occurred)
 			for (MetricMarker* mm : _editor.bbt_marks ()) {
 				BBTMarker* m = static_cast<BBTMarker*> (mm);
 				if (m->mt_point ().sclock () == at) {
-					_editor.edit_bbt (*m);
+					_editor.edit_bbt_marker (*m);
 					break;
 				}
 			}

@@ -144,7 +144,11 @@ ControlPointDrag::finished (GdkEvent* e, bool movement_occurred)
 		if (Zedor2ezu::Keyboard::modifier_state_equals (e->button.state & ~(GDK_BUTTON1_MASK | GDK_BUTTON2_MASK), Zedor2ezu::Keyboard::TertiaryModifier)) {
 			_editor.get_selection ().clear_points ();
 		} else {
-			_editor.get_selection ().set (_point);
+			/* a click: the release's part of the point's selection rule */
+			if (_editor.clicked_control_point () != _point) {
+				_editor.set_clicked_items (0, 0, _point);
+			}
+			_editor.set_selected_control_point_from_click (false, (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (e->button.state));
 		}
 		return;
 	}

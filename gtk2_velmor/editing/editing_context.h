@@ -80,6 +80,7 @@ class Bindings;
 
 class AxisView;
 class DragManager;
+class EditNoteDialog;
 class EditorCursor;
 class GridLines;
 class NoteBase;
@@ -169,6 +170,10 @@ public:
 	/* asks with a transform dialog, then runs its program on the notes */
 	void transform_regions (std::vector<MidiView*> const&);
 	void strum_notes (std::vector<MidiView*> const&, bool forward);
+	/* opens the properties of the view's selected notes (not modal); its
+	 * response comes to note_edit_done, which applies it and deletes it */
+	void edit_notes (MidiView*);
+	void note_edit_done (int response, EditNoteDialog*);
 	/* the same on the MIDI views of the region selection */
 	void transpose_region ();
 	void legatize_region (bool shrink_only);
@@ -405,6 +410,13 @@ public:
 	virtual bool canvas_renders () const { return true; }
 	virtual void set_samples_per_pixel (samplecnt_t) = 0;
 	virtual Temporal::timepos_t _get_preferred_edit_position (Editing::EditIgnoreOption, bool from_context_menu, bool from_outside_canvas) = 0;
+	/* where an edit at the edit point goes: the playhead, the selected
+	 * marker or the mouse as the edit-point setting says */
+	Temporal::timepos_t get_preferred_edit_position (Editing::EditIgnoreOption ignore = Editing::EDIT_IGNORE_NONE, bool from_context_menu = false,
+	                                                 bool from_outside_canvas = false)
+	{
+		return _get_preferred_edit_position (ignore, from_context_menu, from_outside_canvas);
+	}
 	virtual VelmorCanvas::GtkCanvas* get_canvas () const = 0;
 	virtual VelmorCanvas::GtkCanvasViewport* get_canvas_viewport () const = 0;
 	virtual double get_y_origin () const = 0;

@@ -1,7 +1,7 @@
 /* The editing context's operations on the notes of several MIDI views at
  * once (transpose, legatize, remove overlap, transform, strum), each run
- * through one of the engine's MIDI operators as a single undo step, and the
- * context menu of a note that offers them. */
+ * through one of the engine's MIDI operators as a single undo step, the
+ * note properties dialog, and the context menu of a note that offers them. */
 
 #include <algorithm>
 #include <functional>
@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include <glibmm/main.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/window.h>
@@ -34,6 +35,7 @@
 #include "editing/region_view.h"
 #include "editing/selection.h"
 
+#include "region_dialogs/edit_note_dialog.h"
 #include "region_dialogs/transform_dialog.h"
 #include "region_dialogs/transpose_dialog.h"
 
@@ -107,6 +109,28 @@ EditingContext::strum_notes (std::vector<MidiView*> const& views, bool forward)
 	}
 	VELMOR::Strum op (forward, false);
 	apply_midi_note_edit_op (op, views);
+}
+
+void
+EditingContext::edit_notes (MidiView* v)
+{
+	if (!v || v->selection ().empty ()) {
+		return;
+	}
+	/* a copy: the view's selection changes while the dialog is open */
+	const std::set<NoteBase*> notes (v->selection ().begin (), v->selection ().end ());
+	EditNoteDialog* d = new EditNoteDialog (current_toplevel (), v, notes);
+	d->show_all ();
+	d->signal_response ().connect (sigc::bind (sigc::mem_fun (*this, &EditingContext::note_edit_done), d));
+}
+
+void
+EditingContext::note_edit_done (int response, EditNoteDialog* d)
+{
+	d->done (response);
+	/* not from inside its own response handler */
+	d->hide ();
+	Glib::signal_idle ().connect_once ([d] () { delete d; });
 }
 
 void
@@ -333,6 +357,7 @@ EditingContext::popup_note_context_menu (VelmorCanvas::Item* item, GdkEvent* ev)
 	if (selected > 0) {
 		add (_("Delete"), [clicked] () { clicked->delete_selection (); });
 	}
+	add (_("Edit..."), [this, clicked] () { edit_notes (clicked); });
 	add (_("Transpose..."), [this, views] () { transpose_regions (views); });
 	add (_("Legatize"), [this, views] () { legatize_regions (views, false); }, several);
 	add (_("Quantize..."), [this, views] () { quantize_regions (views); });

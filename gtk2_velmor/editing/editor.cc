@@ -127,7 +127,7 @@ void
 Editor::play_selection ()
 {
 	timepos_t start, end;
-	if (!_session || !selection_extents (start, end)) {
+	if (!_session || !get_selection_extents (start, end)) {
 		return;
 	}
 	TimeRanges r;
@@ -159,7 +159,7 @@ Editor::play_with_preroll ()
 		return;
 	}
 	timepos_t start, end;
-	if (UIConfiguration::instance ().get_follow_edits () && selection_extents (start, end)) {
+	if (UIConfiguration::instance ().get_follow_edits () && get_selection_extents (start, end)) {
 		/* the selection with its pre-roll, coming back to its start */
 		TimeRanges r;
 		r.push_back (std::make_pair (preroll_start (start.samples ()), end.samples ()));
@@ -231,7 +231,7 @@ Editor::jump_forward_to_mark_flagged (Location::Flags whitelist, Location::Flags
 	if (!_session || !_session->locations ()) {
 		return;
 	}
-	const timepos_t here (_session->audible_sample ());
+	const timepos_t here (_session->transport_sample () + 1);
 	const timepos_t pos = _session->locations ()->first_mark_after_flagged (here, true, whitelist, blacklist, equalist);
 	if (pos == timepos_t::max (pos.time_domain ())) {
 		return;
@@ -254,7 +254,7 @@ Editor::jump_backward_to_mark_flagged (Location::Flags whitelist, Location::Flag
 	/* while rolling, a mark the playhead has only just passed would be
 	 * found again and again: go to the one before it */
 	if (_session->transport_rolling () && here - pos.samples () < _session->sample_rate () / 2) {
-		const timepos_t prior = locs->first_mark_before_flagged (pos, true, whitelist, blacklist, equalist);
+		const timepos_t prior = locs->first_mark_before_flagged (pos, false);
 		if (prior == timepos_t::max (prior.time_domain ())) {
 			return;
 		}
@@ -264,52 +264,61 @@ Editor::jump_backward_to_mark_flagged (Location::Flags whitelist, Location::Flag
 }
 
 void
-Editor::add_mark_at_playhead (Location::Flags flags, std::string const& base_name, std::string const& undo_name)
-{
-	if (!_session || !_session->locations ()) {
-		return;
-	}
-	Locations* locs = _session->locations ();
-	const timepos_t where (_session->audible_sample ());
-	std::string name;
-	locs->next_available_name (name, base_name);
-
-	_session->begin_reversible_command (undo_name);
-	XMLNode& before = locs->get_state ();
-	locs->add (new Location (*_session, where, where, name, flags), true);
-	XMLNode& after = locs->get_state ();
-	_session->add_command (new MementoCommand<Locations> (*locs, &before, &after));
-	_session->commit_reversible_command ();
-}
-
-void
 Editor::add_location_from_playhead_cursor ()
 {
-	add_mark_at_playhead (Location::IsMark, _("mark"), _("add marker"));
+	if (_session) {
+		add_location_mark_with_flag (timepos_t (_session->audible_sample ()), Location::IsMark, 0);
+	}
 }
 
 void
 Editor::add_section_from_playhead ()
 {
-	add_mark_at_playhead (Location::Flags (Location::IsMark | Location::IsSection), _("section"), _("add section marker"));
+	if (_session) {
+		add_location_mark_with_flag (timepos_t (_session->audible_sample ()), Location::Flags (Location::IsMark | Location::IsSection), 0);
+	}
+}
+
+void
+Editor::set_mark ()
+{
+	if (!_session || !_session->locations ()) {
+		return;
+	}
+	/* scripting's quick mark: named if asked, with no undo step */
+	const timepos_t where (_session->audible_sample ());
+	std::string name;
+	_session->locations ()->next_available_name (name, _("mark"));
+	if (!choose_new_marker_name (name, false)) {
+		return;
+	}
+	_session->locations ()->add (new Location (*_session, where, where, name, Location::IsMark), true);
 }
 
 bool
-Editor::remove_mark_at_playhead ()
+Editor::do_remove_location_at_playhead_cursor ()
 {
 	if (!_session || !_session->locations ()) {
 		return false;
 	}
 	Locations* locs = _session->locations ();
-	/* a mark within a hundredth of a second of the playhead is "at" it */
-	const Temporal::timecnt_t slop = Temporal::timecnt_t::from_samples (_session->sample_rate () / 100, _session->sample_rate ());
-	Location* loc = locs->mark_at (timepos_t (_session->audible_sample ()), slop);
-	if (!loc || loc->is_session_range () || loc->is_auto_loop () || loc->is_auto_punch ()) {
+	const timepos_t where (_session->audible_sample ());
+	XMLNode& before = locs->get_state ();
+	/* every mark on this very sample; ranges that start here stay */
+	Locations::LocationList found;
+	locs->find_all_between (where, where + Temporal::timecnt_t (1), found, Location::Flags (0));
+	bool removed = false;
+	for (Location* l : found) {
+		if (l->is_mark ()) {
+			locs->remove (l);
+			removed = true;
+		}
+	}
+	if (!removed) {
+		delete &before;
 		return false;
 	}
 	_session->begin_reversible_command (_("remove marker"));
-	XMLNode& before = locs->get_state ();
-	locs->remove (loc);
 	XMLNode& after = locs->get_state ();
 	_session->add_command (new MementoCommand<Locations> (*locs, &before, &after));
 	_session->commit_reversible_command ();
@@ -319,61 +328,106 @@ Editor::remove_mark_at_playhead ()
 void
 Editor::remove_location_at_playhead_cursor ()
 {
-	remove_mark_at_playhead ();
+	do_remove_location_at_playhead_cursor ();
 }
 
 void
 Editor::toggle_location_at_playhead_cursor ()
 {
-	if (!remove_mark_at_playhead ()) {
+	if (!do_remove_location_at_playhead_cursor ()) {
 		add_location_from_playhead_cursor ();
 	}
 }
 
 void
-Editor::set_session_start_from_playhead ()
+Editor::set_session_extents_from_playhead (bool start)
 {
 	if (!_session || !_session->locations ()) {
 		return;
 	}
 	const timepos_t where (_session->audible_sample ());
 	if (Location* loc = _session->locations ()->session_range_location ()) {
-		if (where >= loc->end ()) {
-			return;
-		}
-		_session->begin_reversible_command (_("Set session start"));
 		XMLNode& before = loc->get_state ();
-		loc->set_start (where);
+		/* the session refuses a range that ends before it starts */
+		if (start) {
+			_session->set_session_extents (where, loc->end ());
+		} else {
+			_session->set_session_extents (loc->start (), where);
+		}
 		XMLNode& after = loc->get_state ();
-		_session->add_command (new MementoCommand<Location> (*loc, &before, &after));
-		_session->commit_reversible_command ();
+		if (before == after) {
+			delete &before;
+			delete &after;
+		} else {
+			_session->begin_reversible_command (start ? _("Set session start") : _("Set session end"));
+			_session->add_command (new MementoCommand<Location> (*loc, &before, &after));
+			_session->commit_reversible_command ();
+		}
+	} else if (start) {
+		/* a first session range: three minutes from here */
+		_session->set_session_extents (where, where + Temporal::timecnt_t ((samplepos_t) (180 * _session->sample_rate ())));
 	} else {
-		_session->set_session_extents (where, where + Temporal::timecnt_t::from_samples (_session->sample_rate (), _session->sample_rate ()));
+		_session->set_session_extents (timepos_t (), where);
 	}
 	_session->set_session_range_is_free (false);
 }
 
 void
+Editor::set_session_start_from_playhead ()
+{
+	set_session_extents_from_playhead (true);
+}
+
+void
 Editor::set_session_end_from_playhead ()
 {
-	if (!_session || !_session->locations ()) {
-		return;
+	set_session_extents_from_playhead (false);
+}
+
+void
+Editor::add_tempo_from_playhead_cursor ()
+{
+	if (_session) {
+		mouse_add_new_tempo_event (timepos_t (_session->audible_sample ()));
 	}
-	const timepos_t where (_session->audible_sample ());
-	if (Location* loc = _session->locations ()->session_range_location ()) {
-		if (where <= loc->start ()) {
-			return;
+}
+
+void
+Editor::add_meter_from_playhead_cursor ()
+{
+	if (_session) {
+		mouse_add_new_meter_event (timepos_t (_session->audible_sample ()));
+	}
+}
+
+void
+Editor::unhide_markers ()
+{
+	/* showing a location rebuilds its markers: walk a copy */
+	std::vector<Location*> shown;
+	for (auto const& p : _location_markers) {
+		shown.push_back (p.first);
+	}
+	for (Location* l : shown) {
+		if (l->is_hidden () && l->is_mark ()) {
+			l->set_hidden (false, this);
 		}
-		_session->begin_reversible_command (_("Set session end"));
-		XMLNode& before = loc->get_state ();
-		loc->set_end (where);
-		XMLNode& after = loc->get_state ();
-		_session->add_command (new MementoCommand<Location> (*loc, &before, &after));
-		_session->commit_reversible_command ();
-	} else {
-		_session->set_session_extents (timepos_t (), where);
 	}
-	_session->set_session_range_is_free (false);
+}
+
+void
+Editor::unhide_ranges ()
+{
+	/* showing a location rebuilds its markers: walk a copy */
+	std::vector<Location*> shown;
+	for (auto const& p : _location_markers) {
+		shown.push_back (p.first);
+	}
+	for (Location* l : shown) {
+		if (l->is_hidden () && l->is_range_marker ()) {
+			l->set_hidden (false, this);
+		}
+	}
 }
 
 /* ---- nudges and grid */
@@ -448,58 +502,9 @@ Editor::time_selection () const
 }
 
 void
-Editor::select_all_tracks ()
-{
-	if (!_session) {
-		return;
-	}
-	TrackViewList visible;
-	for (TimeAxisView* tv : track_views) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (rtv && rtv->is_track () && shown_row (tv)) {
-			visible.push_back (tv);
-		}
-	}
-	selection->set (visible);
-	selection_changed ();
-}
-
-void
-Editor::select_all_visible_lanes ()
-{
-	if (!_session) {
-		return;
-	}
-	TrackViewList visible;
-	for (TimeAxisView* tv : track_views) {
-		if (shown_row (tv)) {
-			visible.push_back (tv);
-		}
-	}
-	selection->set (visible);
-	selection_changed ();
-}
-
-void
 Editor::deselect_all ()
 {
 	selection->clear ();
-	selection_changed ();
-}
-
-void
-Editor::invert_selection ()
-{
-	if (!_session) {
-		return;
-	}
-	TrackViewList inverted;
-	for (TimeAxisView* tv : track_views) {
-		if (shown_row (tv) && !selection->selected (tv)) {
-			inverted.push_back (tv);
-		}
-	}
-	selection->set (inverted);
 	selection_changed ();
 }
 
@@ -572,30 +577,41 @@ Editor::set_range_end_from_edit_point (bool punch, bool start)
 	if (!_session || !_session->locations ()) {
 		return;
 	}
-	Locations* locs = _session->locations ();
-	const timepos_t where (edit_position ());
-	Location* loc = punch ? locs->auto_punch_location () : locs->auto_loop_location ();
-
+	/* an end not yet there stays open: the timeline's start or its end */
+	timepos_t s;
+	timepos_t e = timepos_t::max (Temporal::AudioTime);
+	if (Location* loc = punch ? transport_punch_location () : transport_loop_location ()) {
+		if (start) {
+			e = loc->end ();
+		} else {
+			s = loc->start ();
+		}
+	}
+	/* while rolling with the edit point at the playhead: where it is heard */
+	const timepos_t where = (_edit_point == Editing::EditAtPlayhead && _session->transport_rolling ())
+	                          ? timepos_t (_session->audible_sample ())
+	                          : _get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, false, false);
+	if (start) {
+		s = where;
+		if (s > e) {
+			e = timepos_t::max (Temporal::AudioTime);
+		}
+	} else {
+		e = where;
+	}
 	const char* undo = punch ? (start ? N_("set punch start from EP") : N_("set punch end from EP"))
 	                         : (start ? N_("set loop start from EP") : N_("set loop end from EP"));
-	timepos_t s, e;
-	if (loc) {
-		s = start ? where : loc->start ();
-		e = start ? loc->end () : where;
-	} else {
-		/* no such range yet: it runs from here to the session end, or from
-		 * the session start to here */
-		s = start ? where : _session->current_start ();
-		e = start ? _session->current_end () : where;
-	}
-	if (e <= s) {
-		return;
-	}
 	if (punch) {
 		set_punch_range (s, e, _(undo));
 	} else {
 		set_loop_range (s, e, _(undo));
 	}
+}
+
+Location*
+Editor::transport_punch_location ()
+{
+	return _session && _session->locations () ? _session->locations ()->auto_punch_location () : 0;
 }
 
 void
@@ -605,18 +621,23 @@ Editor::set_punch_range (timepos_t const& start, timepos_t const& end, std::stri
 		return;
 	}
 	Locations* locs = _session->locations ();
-	Location* loc = locs->auto_punch_location ();
+	Location* loc = transport_punch_location ();
 	if (loc && loc->start () == start && loc->end () == end) {
 		/* nothing changes: no undo step either */
 		return;
 	}
-	_session->begin_reversible_command (cmd);
 	if (loc) {
 		XMLNode& before = loc->get_state ();
-		loc->set (start, end);
+		if (loc->set (start, end) != 0) {
+			/* refused (a range that ends before it starts): no step */
+			delete &before;
+			return;
+		}
+		_session->begin_reversible_command (cmd);
 		XMLNode& after = loc->get_state ();
 		_session->add_command (new MementoCommand<Location> (*loc, &before, &after));
 	} else {
+		_session->begin_reversible_command (cmd);
 		XMLNode& before = locs->get_state ();
 		locs->add (new Location (*_session, start, end, _("Punch"), Location::IsAutoPunch));
 		XMLNode& after = locs->get_state ();
@@ -636,13 +657,18 @@ Editor::set_loop_range (timepos_t const& start, timepos_t const& end, std::strin
 	if (loc && loc->start () == start && loc->end () == end) {
 		return;
 	}
-	_session->begin_reversible_command (cmd);
 	if (loc) {
 		XMLNode& before = loc->get_state ();
-		loc->set (start, end);
+		if (loc->set (start, end) != 0) {
+			/* refused (a range that ends before it starts): no step */
+			delete &before;
+			return;
+		}
+		_session->begin_reversible_command (cmd);
 		XMLNode& after = loc->get_state ();
 		_session->add_command (new MementoCommand<Location> (*loc, &before, &after));
 	} else {
+		_session->begin_reversible_command (cmd);
 		XMLNode& before = locs->get_state ();
 		locs->add (new Location (*_session, start, end, _("Loop"), Location::IsAutoLoop));
 		XMLNode& after = locs->get_state ();

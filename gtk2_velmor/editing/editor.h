@@ -40,6 +40,7 @@
 #include "editing/public_editor.h"
 #include "editing/region_selection.h"
 #include "editing/track_view_list.h"
+#include "video/video_timeline.h"
 
 namespace ZELT {
 class Progress;
@@ -100,6 +101,11 @@ class PolMaxResult;
 class AnalysisWindow;
 class RegionView;
 class RegionPeakCursor;
+class RouteTimeAxisView;
+class RouteUI;
+class Selectable;
+class SelectableOwner;
+class StreamView;
 class EditorCursor;
 class RegionUISettingsManager;
 class StripableTimeAxisView;
@@ -122,9 +128,10 @@ class BBTMarkerDialog;
 class RhythmFerret;
 class EditorSnapshots;
 class MidiToolsPanel;
+class SelectionPropertiesBox;
 class NoteBase;
 
-class Editor : public PublicEditor
+class Editor : public PublicEditor, public VideoTimelineEditor
 {
 public:
 	Editor ();
@@ -153,11 +160,20 @@ public:
 
 	void add_location_from_playhead_cursor () override;
 	void remove_location_at_playhead_cursor () override;
+	/* removes every mark on the playhead's sample; false when there was none */
+	bool do_remove_location_at_playhead_cursor ();
 	void toggle_location_at_playhead_cursor () override;
 	void add_section_from_playhead () override;
+	/* a mark at the playhead, named if the options ask, without an undo step */
+	void set_mark ();
 	void add_bbt_marker_at_playhead_cursor () override;
+	void add_tempo_from_playhead_cursor ();
+	void add_meter_from_playhead_cursor ();
 	void set_session_start_from_playhead () override;
 	void set_session_end_from_playhead () override;
+	/* shows again the hidden marks, or the hidden range markers */
+	void unhide_markers ();
+	void unhide_ranges ();
 
 	void nudge_forward (bool next, bool force_playhead) override;
 	void nudge_backward (bool next, bool force_playhead) override;
@@ -177,6 +193,8 @@ public:
 	void set_loop_end_from_edit_point () override;
 	/* a range that is already there adds no undo step */
 	void set_punch_range (Temporal::timepos_t const& start, Temporal::timepos_t const& end, std::string const& cmd);
+	/* the session's punch range, or none */
+	VELMOR::Location* transport_punch_location ();
 	void set_loop_range (Temporal::timepos_t const& start, Temporal::timepos_t const& end, std::string const& cmd);
 
 	void select_all_visible_lanes () override;
@@ -200,6 +218,7 @@ public:
 
 	VELMOR::StripableList selected_stripables () const override;
 	TimeRanges const& time_selection () const override;
+	bool get_selection_extents (Temporal::timepos_t& start, Temporal::timepos_t& end) const override;
 
 	/* How far a nudge moves until the nudge clock says otherwise, in seconds. */
 	static const double nudge_seconds;
@@ -234,7 +253,6 @@ public:
 	void sort_track_selection (TrackViewList&) const;
 	/* the row last pressed on in the canvas (null once it is gone), and the id
 	 * of the time range last pressed on or made by the range tool (0 for none) */
-	TimeAxisView* clicked_axisview () const;
 	void set_clicked_axisview (TimeAxisView* tv) { _clicked_axisview = tv; }
 	uint32_t clicked_selection () const { return _clicked_selection; }
 	void set_clicked_selection (uint32_t id) { _clicked_selection = id; }
@@ -242,7 +260,33 @@ public:
 	void set_visible_track_count (int) override;
 	int get_visible_track_count () const { return _visible_track_count; }
 	void queue_redisplay_track_views () override;
+	/* op on one row, one selection step; toggle keeps a selected row when no_remove */
 	void set_selected_track (TimeAxisView&, VELMOR::SelectionOperation, bool no_remove = false) override;
+	/* ---- rows and region views from clicks, the route mappings (editor_selection.cc) */
+	/* adds the rows from the nearest selected row to `row`; false when nothing was added */
+	bool extend_selection_to_track (TimeAxisView& row);
+	/* op on the clicked row as a side effect of a canvas click (no selection step) */
+	void set_selected_track_as_side_effect (VELMOR::SelectionOperation);
+	void set_selected_track_from_click (bool press, VELMOR::SelectionOperation, bool no_remove);
+	/* the clicked control point's click: true when the point selection changed */
+	bool set_selected_control_point_from_click (bool press, VELMOR::SelectionOperation);
+	/* the clicked region view's click: true when the selection changed */
+	bool set_selected_regionview_from_click (bool press, VELMOR::SelectionOperation);
+	/* what the next click operations act on (set by the mouse's press) */
+	void set_clicked_items (RegionView*, TimeAxisView*, ControlPoint*);
+	RegionView* clicked_regionview () const { return _clicked_regionview; }
+	TimeAxisView* clicked_axisview () const { return _clicked_axisview; }
+	ControlPoint* clicked_control_point () const { return _clicked_control_point; }
+	/* each mapping calls the slot once per row of its set */
+	void mapover_grouped_routes (sigc::slot<void, RouteUI&> sl, RouteUI* basis, ZELT::PropertyID) const;
+	void mapover_armed_routes (sigc::slot<void, RouteUI&> sl) const;
+	void mapover_selected_routes (sigc::slot<void, RouteUI&> sl) const;
+	void mapover_all_routes (sigc::slot<void, RouteUI&> sl) const;
+	/* one row per playlist: the slot gets the row and the number of rows */
+	void mapover_tracks_with_unique_playlists (sigc::slot<void, RouteTimeAxisView&, uint32_t> sl, TimeAxisView* basis, ZELT::PropertyID) const;
+	void mapover_all_tracks_with_unique_playlists (sigc::slot<void, RouteTimeAxisView&, uint32_t> sl) const;
+	/* whether the mixer and the editor should not scroll to the newly selected rows */
+	bool track_selection_scroll_suppressed () const { return _no_scroll_on_track_selection || _no_scroll_on_editor_track_selection; }
 	void ensure_time_axis_view_is_visible (TimeAxisView const&, bool at_top) override;
 	bool canvas_scroll_event (GdkEventScroll*, bool from_canvas) override;
 	void add_to_idle_resize (TimeAxisView*, int32_t delta) override;
@@ -253,9 +297,11 @@ public:
 	 * base a line (draw tool) or a band that selects by velocity (editor_velocity_events.cc) */
 	bool canvas_velocity_base_event (GdkEvent*, VelmorCanvas::Item*) override;
 	bool canvas_velocity_event (GdkEvent*, VelmorCanvas::Item*) override;
-	/* cut, copy, delete and paste of the note views' note selections in the
-	 * note-editing modes; false when they leave it to the regions and ranges */
-	bool cut_copy_notes (Editing::CutCopyOp);
+	/* cut, copy, delete and clear of the selected notes of the note views
+	 * (and then of the selected control points), inside the caller's undo
+	 * step; paste of the notes in the note-editing modes, false when it
+	 * leaves it to the regions and automation */
+	void cut_copy_midi (Editing::CutCopyOp);
 	bool paste_notes (Temporal::timepos_t const&, float times);
 	void hide_track_in_display (TimeAxisView*, bool apply_to_selection = false) override;
 	Gtk::Widget& contents () override { return _contents; }
@@ -278,6 +324,10 @@ public:
 
 	samplecnt_t current_page_samples () const override;
 	std::pair<Temporal::timepos_t, Temporal::timepos_t> max_zoom_extent () const override;
+	/* from the session's start to its end, widened by the shown tracks'
+	 * regions and a recording in progress; with slack, by the minutes of
+	 * "extra-ui-extents-time" on both sides (never before zero) */
+	std::pair<Temporal::timepos_t, Temporal::timepos_t> session_gui_extents (bool with_slack = true) const;
 	void reposition_and_zoom (samplepos_t, double) override;
 	void visual_changer (VisualChange const&) override;
 	bool canvas_renders () const override;
@@ -300,9 +350,12 @@ public:
 	void instant_save () override;
 	void mouse_mode_chosen (Editing::MouseMode) override;
 	void mark_region_boundary_cache_dirty () override { _region_boundary_cache_dirty = true; }
+	/* the starts, ends and sync points that snapping finds, rebuilt only
+	 * when marked dirty (on the 100 ms timer) */
+	void build_region_boundary_cache ();
+	std::set<Temporal::timepos_t> const& region_boundary_cache () const { return _region_boundary_cache; }
 
 	void set_zoom_preset (int64_t ms);
-	void step_tracks (bool down);
 	void super_rapid_screen_update ();
 	EditorCursor* playhead_cursor () const override { return _playhead_cursor; }
 	EditorCursor* snapped_cursor () const { return _snapped_cursor; }
@@ -333,18 +386,45 @@ public:
 	 * are rippled but left for the caller to record; every other playlist
 	 * records its ripple at once */
 	void do_ripple (std::shared_ptr<VELMOR::Playlist> target, Temporal::timepos_t const& at, Temporal::timecnt_t const& distance,
-	                std::list<std::shared_ptr<VELMOR::Region>>* exclude, std::set<std::shared_ptr<VELMOR::Playlist>> const& affected);
+	                std::list<std::shared_ptr<VELMOR::Region>>* exclude, std::set<std::shared_ptr<VELMOR::Playlist>> const& affected,
+	                bool add_to_command = false);
+	/* the same, sparing one region (or none); with `add_to_command` the
+	 * target's ripple is recorded here too */
+	void do_ripple (std::shared_ptr<VELMOR::Playlist> target, Temporal::timepos_t const& at, Temporal::timecnt_t const& distance,
+	                std::shared_ptr<VELMOR::Region> exclude, bool add_to_command);
+	/* several playlists that one operation inserts into, rippled from `at`
+	 * for the caller to record (sparing `exclude`); when rippling all, every
+	 * other track's playlist and the markers move once with them, each
+	 * recorded into the open undo step */
+	void ripple_playlists (std::set<std::shared_ptr<VELMOR::Playlist>> const& targets, Temporal::timepos_t const& at,
+	                       Temporal::timecnt_t const& distance, std::list<std::shared_ptr<VELMOR::Region>>* exclude);
+	/* where the markers ripple from for a ripple of that playlist at `pos` */
+	Temporal::timepos_t effective_ripple_mark_start (std::shared_ptr<VELMOR::Playlist>, Temporal::timepos_t pos) const;
 	/* the session's markers from `at` on, as one undo record */
 	void ripple_marks (Temporal::timepos_t at, Temporal::timecnt_t const& distance);
-	/* the selected time ranges on the selected tracks (all tracks when
-	 * none is selected), as one undoable step */
+	/* the marker under the pointer; else in the note tools the selected
+	 * notes; else the selected regions and control points; else the
+	 * selected time range on the selected rows (with none, delete takes
+	 * the section out of the session): one undo step */
 	void cut_copy (Editing::CutCopyOp);
+	/* whether cut and copy find a time range, a region or a control point */
+	bool can_cut_copy () const;
+	void begin_cut_copy_command (Editing::CutCopyOp, std::string const& name);
+	void end_cut_copy_command (Editing::CutCopyOp);
 	/* the selected stretch of time across the whole session: copied or moved to
 	 * the playhead, time inserted there, or taken out */
 	void cut_copy_section (VELMOR::SectionOperation);
 	/* the selected regions into the cut buffer, one playlist per row, or out of their playlists */
 	void cut_copy_regions (Editing::CutCopyOp, RegionSelection&);
-	void delete_ () override { cut_copy (Editing::Delete); }
+	/* the selected control points: copies (times less `earliest`) into the
+	 * cut buffer, and out of their lists, inside the caller's undo step */
+	void cut_copy_points (Editing::CutCopyOp, Temporal::timepos_t const& earliest);
+	/* the time selection on the selected rows (once per playlist, else the
+	 * row under the pointer), inside the caller's undo step; rippling all,
+	 * the markers in it go and the later ones move up */
+	void cut_copy_ranges (Editing::CutCopyOp);
+	/* in the note tools the selected points or notes, else cut_copy */
+	void delete_ () override;
 	void cut () override { cut_copy (Editing::Cut); }
 	void copy () override { cut_copy (Editing::Copy); }
 	void undo (uint32_t n = 1) override;
@@ -363,10 +443,17 @@ public:
 	void separate_regions_between (TimeSelection const&);
 	/* the same for a location's range; nothing for a mark */
 	void separate_regions_using_location (VELMOR::Location&);
-	void trim_regions_to (Temporal::timepos_t const&, bool front);
-	/* the selected regions' end to the next region's start, or their
+	/* the front (or end) of the regions at the edit point to the edit
+	 * position, or to `where`; locked regions stay (editor_align_trim.cc) */
+	void trim_region (bool front);
+	void trim_region (bool front, Temporal::timepos_t const& where);
+	void trim_region_front () { trim_region (true); }
+	void trim_region_back () { trim_region (false); }
+	/* the selected audio regions' end to the next region's start, or their
 	 * start to the previous region's end */
 	void trim_to_region (bool forward);
+	void trim_region_to_previous_region_end () { trim_to_region (false); }
+	void trim_region_to_next_region_start () { trim_to_region (true); }
 	/* the selected regions; false when none is selected */
 	bool nudge_regions (bool forward, Temporal::timecnt_t const& distance);
 	Temporal::timecnt_t region_nudge_distance () const;
@@ -381,6 +468,12 @@ public:
 	bool editor_list_shown () const;
 	Gtk::Notebook& editor_list_notebook () { return *_editor_list_notebook; }
 	Gtk::Widget& editor_list_column () { return *_editor_list_column; }
+	/* the selection properties box below the rows ("show-editor-props",
+	 * editor_props.cc); the page puts the row into its bottom attachment */
+	void show_editor_props (bool yn);
+	bool editor_props_shown () const;
+	Gtk::HBox& properties_row () { return *_properties_row; }
+	SelectionPropertiesBox& selection_properties_box () const { return *_properties_box; }
 	/* the two page selectors above the pages, 1 and 2 */
 	VelmorWidgets::MetaButton& editor_list_selector (int n) { return n == 1 ? *_editor_list_button1 : *_editor_list_button2; }
 	MidiToolsPanel& midi_tools () const { return *_midi_tools; }
@@ -408,6 +501,10 @@ public:
 	void nudge_backward_capture_offset ();
 	/* copies right after the selection's span, `times` over */
 	void duplicate_regions (float times);
+	/* copies of these regions, one span after the other from where the
+	 * latest ends, each keeping its offset; the copies end up selected.
+	 * Rippling, later material makes room (on every track when rippling all) */
+	void duplicate_some_regions (RegionSelection&, float times);
 	/* the time selection on the selected tracks, which then moves after the copy */
 	void duplicate_selection (float times);
 	/* the time selection when there is one with tracks selected, else the
@@ -451,6 +548,9 @@ public:
 	 * the same position goes after the previous paste */
 	void paste (float times, bool from_context_menu);
 	void keyboard_paste () override { paste (1, false); }
+	/* once at the pointer's position, snapped; nothing when the pointer
+	 * is not over the editor */
+	void mouse_paste ();
 	bool paste_internal (Temporal::timepos_t const&, float times);
 	/* The cut buffer's automation into the selected automation lanes (editor_automation.cc). */
 	bool paste_automation (Temporal::timepos_t const&, float times);
@@ -470,6 +570,10 @@ public:
 	/* ---- what a region command acts on (editor_region_queries.cc) */
 	/* the region view the pointer is over, or null */
 	RegionView* entered_region_view () const;
+	/* the canvas tells which region view the pointer entered (null: it
+	 * left them); the entered one shows it */
+	void set_entered_regionview (RegionView*);
+	RegionView* entered_regionview () const { return _entered_regionview; }
 	/* the selected region views, else the one under the pointer */
 	RegionSelection get_regions_from_selection_and_entered () const override;
 	/* editing at the mouse with nothing selected, the region view under the
@@ -480,15 +584,38 @@ public:
 	RegionSelection regions_from_selection_and_edit_point (Temporal::timepos_t const& where) const;
 	/* adds the region views at `where` on `rows` (every row when empty) */
 	void get_regions_at (RegionSelection&, Temporal::timepos_t const& where, TrackViewList const& rows) const override;
+	/* the region's counterparts on its group's rows (on every row for an
+	 * explicitly grouped region), then the view itself */
 	void get_equivalent_regions (RegionView*, std::vector<RegionView*>&, ZELT::PropertyID) const override;
+	/* the counterparts on every track row, then the view itself */
+	void get_all_equivalent_regions (RegionView*, std::vector<RegionView*>&) const;
+	/* every view of the selection with its grouped counterparts */
+	RegionSelection get_equivalent_regions (RegionSelection&, ZELT::PropertyID) const;
+	void mapped_get_equivalent_regions (RouteTimeAxisView&, uint32_t, RegionView*, std::vector<RegionView*>*) const;
+	/* op on the items, one selection step */
+	void set_selection (std::list<Selectable*>, VELMOR::SelectionOperation);
+	/* op on the views that show the region, one selection step */
+	void set_selected_regionview_from_region_list (std::shared_ptr<VELMOR::Region>, VELMOR::SelectionOperation);
+	bool set_selected_regionview_from_map_event (GdkEventAny*, StreamView*, std::weak_ptr<VELMOR::Region>);
+	/* the region's view on every track row */
+	void get_regionview_corresponding_to (std::shared_ptr<VELMOR::Region> const&, std::vector<RegionView*>&) const;
+	/* the region views holding selected notes become the region selection */
+	void catch_up_on_midi_selection ();
+	/* every row, in list order */
+	std::list<SelectableOwner*> selectable_owners ();
+	/* the selectables of the owners in the span and band become the selection as op says */
+	void select_all_within (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double top, double bottom,
+	                        std::list<SelectableOwner*> const& owners, VELMOR::SelectionOperation, bool keep_if_all_selected);
 	/* what a split cuts: an unselected region under the pointer when
 	 * editing at the mouse, else the selection, else the regions at the
 	 * edit position on the selected rows */
 	RegionSelection regions_to_split ();
 	TimeAxisView* last_cut_copy_source_track () const { return _last_cut_copy_source_track; }
-	void crop_regions_to (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
-	/* to the time selection, else to the loop range */
-	void crop_region ();
+	/* the regions across start and end on the selected tracks (all tracks
+	 * when none is selected) trimmed to them, into the open undo step */
+	void crop_region_to (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
+	/* to the edit range, one undo step; nothing without one */
+	void crop_region_to_selection ();
 	/* ---- region gain (editor_gain.cc) */
 
 	/* what normalising aims at: a level in dB (a sample or a true peak), held
@@ -524,6 +651,15 @@ public:
 	void set_region_gain_visibility (RegionView*);
 	enum RegionFlag { RegionMute, RegionLock, RegionOpaque };
 	void toggle_region_flag (RegionFlag);
+	/* the selected (or entered) regions locked, unlocked, or each one's lock
+	 * or opacity flipped; one step each, nothing while the toggles follow
+	 * the selection (editor_region_flags.cc) */
+	void region_lock ();
+	void region_unlock ();
+	void toggle_region_lock ();
+	void toggle_opaque_region ();
+	/* what those share: `change` on each region, into one step `command` */
+	void set_region_flag (std::string const& command, std::function<void (VELMOR::Region&)> const& change);
 	enum LayerOperation { Raise, RaiseToTop, Lower, LowerToBottom };
 	void do_layer_operation (LayerOperation);
 	void raise_region () { do_layer_operation (Raise); }
@@ -536,9 +672,29 @@ public:
 	void rename_region ();
 	void remove_regions (RegionSelection const&, bool can_ripple, bool as_part_of_other_command);
 	void remove_selected_regions ();
+	/* the region a delete click went to, from the clicked row's playlist,
+	 * rippling as the edit mode says: one undo step "remove region" */
+	void remove_clicked_region (RouteTimeAxisView* clicked_row, RegionView* clicked_view);
+	/* what removals offer back for the region lists: nothing is kept */
+	void recover_regions (std::list<std::shared_ptr<VELMOR::Region>>) {}
 	/* 1 the fade-ins, -1 the fade-outs, 0 both */
 	void toggle_region_fades (int dir);
-	void align_regions_to (VELMOR::RegionPoint, Temporal::timepos_t const&);
+	/* the fades of the selected (or entered) audio regions; one step each,
+	 * none without an audio region (editor_region_flags.cc) */
+	void set_fade_in_shape (VELMOR::FadeShape);
+	void set_fade_out_shape (VELMOR::FadeShape);
+	void set_fade_in_active (bool);
+	void set_fade_out_active (bool);
+	/* every audio row's fades shown or hidden as "show-region-fades" says */
+	void update_region_fade_visibility ();
+	/* each region's point to the edit position (or `where`), one step
+	 * "align selection" (editor_align_trim.cc) */
+	void align_regions (VELMOR::RegionPoint);
+	void align_regions (VELMOR::RegionPoint, Temporal::timepos_t const& where);
+	/* one region, its own step "align region" */
+	void align_region (std::shared_ptr<VELMOR::Region> const&, VELMOR::RegionPoint, Temporal::timepos_t const&);
+	/* the move itself, into the open step */
+	void align_region_internal (std::shared_ptr<VELMOR::Region> const&, VELMOR::RegionPoint, Temporal::timepos_t const&);
 	/* the earliest region's point to the edit position, the others moved as
 	 * far (editor_align_trim.cc); nothing when the earliest is there already */
 	void align_regions_relative (VELMOR::RegionPoint);
@@ -548,8 +704,10 @@ public:
 	void trim_region_to_location (VELMOR::Location const&, std::string const& command);
 	/* end to end in order of position from the earliest; locked ones stay */
 	void sequence_regions ();
-	void set_region_lock (bool);
-	void set_sync_point (Temporal::timepos_t const&);
+	/* the regions' sync point at the edit position */
+	void set_region_sync_position ();
+	/* at `where`, in each region of `views` that holds it; no step when none does */
+	void set_sync_point (Temporal::timepos_t const& where, RegionSelection const& views);
 	void remove_region_sync ();
 	/* back to where each was recorded */
 	void naturalize_region ();
@@ -559,6 +717,10 @@ public:
 	 * the regions there; one undo step */
 	void add_region_marker ();
 	void remove_region_marker (VELMOR::CueMarker&);
+	/* the cue marker a region view shows, from that region (at idle, after
+	 * the marker's delete click), one undo step */
+	bool really_remove_region_marker (VelmorMarker*);
+	void remove_cue_marker_from (std::list<std::shared_ptr<VELMOR::Region>> const&, VELMOR::CueMarker const&);
 	void clear_region_markers ();
 	/* the regions' cue markers as session markers (CD markers when asked) */
 	void make_region_markers_global (bool as_cd_markers);
@@ -593,7 +755,6 @@ public:
 	void do_insert_time ();
 	void do_remove_time ();
 	/* the regions of the selected tracks (all when none) wholly after or before a position */
-	void select_all_relative_to (Temporal::timepos_t const&, bool after);
 
 	/* ---- rendering (editor_freeze.cc) */
 
@@ -824,6 +985,9 @@ public:
 	std::shared_ptr<VELMOR::Region> find_next_region (Temporal::timepos_t const& pos, VELMOR::RegionPoint, int dir, TrackViewList const& tracks,
 	                                                  TimeAxisView** found_row = 0);
 	Temporal::timepos_t get_region_boundary (Temporal::timepos_t const& pos, int dir, bool use_selected_tracks, bool onscreen_only);
+	TrackViewList region_point_rows (bool clicked_row_too) const;
+	/* appends the shown rows that reach into the visible rows */
+	void get_onscreen_tracks (TrackViewList&) const;
 	void cursor_to_next_region_boundary (bool use_selected_tracks) { cursor_to_region_boundary (use_selected_tracks, 1); }
 	void cursor_to_previous_region_boundary (bool use_selected_tracks) { cursor_to_region_boundary (use_selected_tracks, -1); }
 	void cursor_to_next_region_point (EditorCursor* c, VELMOR::RegionPoint p) { cursor_to_region_point (c, p, 1); }
@@ -843,6 +1007,28 @@ public:
 	void set_edit_point ();
 	void scroll_tracks_up ();
 	void scroll_tracks_down ();
+	/* moving the view without editing (editor_scrolling.cc): the timeline
+	 * by a number of pages, the rows by a line, by one row or lane (true
+	 * steps over the lanes; false when nothing was brought to the top) */
+	void scroll_backward (float pages = 0.8f);
+	void scroll_forward (float pages = 0.8f);
+	void scroll_tracks_down_line () override;
+	void scroll_tracks_up_line () override;
+	bool scroll_down_one_track (bool skip_child_views = false) override;
+	bool scroll_up_one_track (bool skip_child_views = false) override;
+	/* the shown row (or, with false, the lane) covering height `y` of the rows to the top */
+	bool scroll_to_track_at_y (double y, bool top_level_only);
+	void move_to_start ();
+	void move_to_end ();
+	void control_view (uint32_t);
+	void control_step_tracks_up ();
+	void control_step_tracks_down ();
+	void control_vertical_zoom_in_all ();
+	void control_vertical_zoom_out_all ();
+	void control_vertical_zoom_in_selected ();
+	void control_vertical_zoom_out_selected ();
+	/* the control surfaces' view signals, answered on the GUI thread */
+	void connect_control_surface_view_commands ();
 	void play_from_edit_point_and_return ();
 	void play_edit_range ();
 	/* rolls from the first chosen region's start to the last one's end, gaps
@@ -865,9 +1051,17 @@ public:
 	void set_punch_from_selection ();
 	void set_session_extents_from_selection ();
 	void add_location_from_selection ();
-	void select_all_in_track (RouteTimeAxisView*);
-	void select_all_objects ();
-	void invert_selection_in_track (RouteTimeAxisView*);
+	/* the clicked route row's items */
+	void select_all_in_track (VELMOR::SelectionOperation);
+	/* everything on the selected rows (every row without any) */
+	void select_all_objects (VELMOR::SelectionOperation);
+	/* in note editing, every selected (and the entered) MIDI region selects its
+	 * notes; true when one did */
+	bool select_all_internal_edit (VELMOR::SelectionOperation);
+	void invert_selection_in_track ();
+	/* everything after (or before) the cursor, or the edit point */
+	void select_all_selectables_using_cursor (EditorCursor*, bool after);
+	void select_all_selectables_using_edit (bool after, bool from_context_menu);
 	void set_selection_from_loop ();
 	void set_selection_from_punch ();
 	void set_selection_from_region ();
@@ -886,7 +1080,7 @@ public:
 	void select_all_selectables_between (bool within);
 	void select_range_between ();
 	/* the first shown row at the top of the visible rows becomes the track selection */
-	void select_topmost_track ();
+	void select_topmost_track () override;
 	/* steps punch-in, then punch-out, then neither, from the playhead */
 	void set_auto_punch_range ();
 	void separate_region_from_selection () override;
@@ -907,8 +1101,12 @@ public:
 	void create_region_from_selection (std::vector<std::shared_ptr<VELMOR::Region>>&);
 	/* fades the regions of the selected tracks in and out over the time selection */
 	void fade_range ();
+	/* the fade menus' commands: on the clicked region, and on the other
+	 * selected ones when it is selected */
 	void set_fade_active (AudioRegionView*, bool fade_in, bool yn);
 	void set_fade_shape (AudioRegionView*, bool fade_in, VELMOR::FadeShape);
+	void set_fade_active_of (std::vector<std::shared_ptr<VELMOR::AudioRegion>> const&, bool fade_in, bool yn);
+	void set_fade_shape_of (std::vector<std::shared_ptr<VELMOR::AudioRegion>> const&, bool fade_in, VELMOR::FadeShape);
 
 	/* One remembered view: the vertical position, zoom, left edge and zoom
 	 * focus. */
@@ -998,7 +1196,10 @@ public:
 	std::shared_ptr<VELMOR::Region> mouse_brush_insert_region (RegionView*, Temporal::timepos_t const& pos);
 	/* the selected regions at a position, else the top one under the pointer's row */
 	std::list<std::shared_ptr<VELMOR::Region>> regions_from_selection_and_mouse (Temporal::timepos_t const&, double trackview_y) const;
+	/* every region that holds the position cut there, one step "split";
+	 * the pieces then selected as "region-selection-after-split" says */
 	void split_regions_at (Temporal::timepos_t const&, std::list<std::shared_ptr<VELMOR::Region>> const&);
+	void split_regions_at (Temporal::timepos_t const&, RegionSelection const&);
 	/* a click on empty row space: true when the selection should clear */
 	bool rb_click (GdkEvent*, Temporal::timepos_t const&, TimeAxisView* clicked);
 
@@ -1080,6 +1281,9 @@ public:
 	/* the selected rows (all rows without a selection) one height step
 	 * smaller (coarser) or larger */
 	void tav_zoom_step (bool coarser);
+	/* 5 pixels at a time, never below the small preset; all rows with
+	 * `force_all` or without a selection, else the selected ones */
+	void tav_zoom_smooth (bool coarser, bool force_all);
 	void group_selected_regions ();
 	void ungroup_selected_regions ();
 	/* the room each label has up to its neighbours */
@@ -1190,8 +1394,18 @@ public:
 	void popup_ruler_menu (Temporal::timepos_t const& where, ItemType);
 	/* the menu a context click at `where` on a ruler of that kind shows */
 	Gtk::Menu* build_ruler_context_menu (Temporal::timepos_t const& where, ItemType);
+	/* a mark with those flags at the position (none when one is there), one
+	 * undo step; its marker is selected when it appears */
 	void add_location_mark_with_flag (Temporal::timepos_t const&, VELMOR::Location::Flags, int32_t cue);
-	void clear_locations_flagged (VELMOR::Location::Flags, std::string const& undo_name);
+	bool _select_new_marker = false;
+	/* the ruler menu's removals; each one undo step, none when nothing went */
+	void clear_markers ();
+	void clear_xrun_markers ();
+	void clear_ranges ();
+	void clear_cues ();
+	void clear_scenes ();
+	void clear_locations ();
+	void clear_locations_with (std::string const& undo_name, std::function<void (VELMOR::Locations&)> clear);
 	void compute_fixed_ruler_scale ();
 	void update_just_timecode ();
 	void update_tempo_based_rulers () override;
@@ -1204,6 +1418,34 @@ public:
 	int64_t samples_ruler_mark_step () const { return samples_mark_step; }
 	VelmorCanvas::Ruler* timecode_ruler () const { return _timecode_ruler; }
 	VelmorCanvas::Ruler* samples_ruler () const { return _samples_ruler; }
+
+	/* ---- the video ruler and the video monitor's actions
+	 * (editor_video.cc); the video timeline the editor makes is the
+	 * program's */
+
+	VideoTimeLine* video_timeline () const { return _video_timeline.get (); }
+	void queue_visual_videotimeline_update () override;
+	int get_videotl_bar_height () const override { return _videotl_rows; }
+	/* 2 to 8 rows; the same height again only when forced */
+	void set_video_timeline_height (int rows, bool force) override;
+	void update_video_timeline (bool flush);
+	bool is_video_timeline_locked () const;
+	void set_video_timeline_locked (bool);
+	void toggle_video_timeline_locked ();
+	void toggle_ruler_video (bool) override;
+	void embed_audio_from_video (std::string path, VELMOR::samplepos_t pos, bool lock_to_video) override;
+	void set_close_video_sensitive (bool) override;
+	/* 0 off, 1 on, anything else the other state; the monitor's options
+	 * are sensitive exactly while it is on */
+	void toggle_quivara_proc (int state) override;
+	/* options 1 to 6 as toggle_quivara_proc; other options change nothing */
+	void toggle_quivara_viewoption (int what, int state) override;
+	void set_quivara_sensitive (bool) override;
+	bool dragging_playhead () const override { return EditingContext::dragging_playhead (); }
+	/* the monitor's actions: 0 the monitor itself, 1 to 6 the options,
+	 * 7 "Original Size" */
+	enum { VideoMonitorActions = 8 };
+	Glib::RefPtr<Gtk::Action> video_monitor_action (int what) const { return what >= 0 && what < VideoMonitorActions ? _vmon_actions[what] : Glib::RefPtr<Gtk::Action> (); }
 
 	/* ---- the tempo map on the rulers (editor_tempodisplay.cc) and its
 	 * edits (editor_tempo_ops.cc); every edit is one undo step */
@@ -1225,6 +1467,9 @@ public:
 	void remove_metric_marks ();
 	void tempo_map_changed ();
 	void reassociate_metric_markers (Temporal::TempoMap::SharedPtr const&);
+	void reassociate_tempo_marker (Temporal::TempoMap::SharedPtr const&, TempoMarker&);
+	void reassociate_meter_marker (Temporal::TempoMap::SharedPtr const&, MeterMarker&);
+	void reassociate_bartime_marker (Temporal::TempoMap::SharedPtr const&, BBTMarker&);
 	void set_tempo_curve_range (double& max, double& min) const;
 	void update_tempo_curves (double min, double max, samplecnt_t sr);
 	void tempo_curve_selected (Temporal::TempoPoint const*, bool yn);
@@ -1258,6 +1503,9 @@ public:
 	/* the toolbar's "Adjust Markers" switch: markers follow a tempo mapping */
 	Gtk::CheckButton& marker_adjust_button () { return _marker_adjust_button; }
 	void mid_tempo_change (unsigned int what);
+	/* the MIDI rows' region views, and those of their lanes, follow the copy */
+	void mid_tempo_per_track_update (TimeAxisView&);
+	void mid_tempo_per_region_update (RegionView*);
 	/* the grid tool's press: 0 away from the grid, 1 near a bar line, 2 near a beat line */
 	int determine_mapping_grid_snap (Temporal::timepos_t const&);
 	/* starts the stretch or twist that suits the press; false when none does */
@@ -1276,6 +1524,10 @@ public:
 	void edit_tempo_section (Temporal::TempoPoint const&);
 	void edit_meter_section (Temporal::MeterPoint const&);
 	void edit_bbt (BBTMarker&);
+	/* the dialog of the marker's point */
+	void edit_tempo_marker (TempoMarker&);
+	void edit_meter_marker (MeterMarker&);
+	void edit_bbt_marker (BBTMarker&);
 	void clear_tempo_markers ();
 	void clear_tempo_markers_before (Temporal::timepos_t where, bool stop_at_music_times);
 	void clear_tempo_markers_after (Temporal::timepos_t where, bool stop_at_music_times);
@@ -1427,6 +1679,10 @@ private:
 	Glib::RefPtr<Gtk::ToggleAction> _show_editor_mixer_action;
 	Glib::RefPtr<Gtk::ToggleAction> _show_editor_list_action;
 	Gtk::VBox* _editor_list_column = 0;
+	Glib::RefPtr<Gtk::ToggleAction> _show_editor_props_action;
+	Gtk::HBox* _properties_row = 0;
+	SelectionPropertiesBox* _properties_box = 0;
+	void build_properties_row ();
 	Gtk::Notebook* _editor_list_notebook = 0;
 	VelmorWidgets::MetaButton* _editor_list_button1 = 0;
 	VelmorWidgets::MetaButton* _editor_list_button2 = 0;
@@ -1440,6 +1696,31 @@ private:
 	/* the region commands usable on what they would act on, and the region
 	 * toggles' check state (editor_region_sensitivity.cc) */
 	void sensitize_the_right_region_actions (bool because_canvas_crossing = false);
+	/* every action of the region group usable (or not) */
+	void sensitize_all_region_actions (bool yn);
+	/* the actions that need the pointer on the canvas when editing at the mouse */
+	void reset_canvas_action_sensitivity (bool pointer_in_canvas);
+	/* a newly selected region opens the editor's bottom pane when the preference says so */
+	void maybe_edit_region_in_bottom_pane (RegionView&);
+	/* the rows show the selected control points */
+	void point_selection_changed ();
+	/* the selection state of the click operations (editor_selection.cc) */
+	bool _no_scroll_on_track_selection = false;
+	bool _no_scroll_on_editor_track_selection = false;
+	bool _control_point_toggled_on_press = false;
+	bool _region_release_may_deselect = false;
+	RegionView* _clicked_regionview = 0;
+	TimeAxisView* _clicked_axisview = 0;
+	ControlPoint* _clicked_control_point = 0;
+	bool _watching_clicked_items = false;
+	/* the clicked row's route row, or null */
+	RouteTimeAxisView* clicked_route_row () const;
+	/* the selectables of the rows the span commands search, in [start, end] */
+	void selectables_in_span (Temporal::timepos_t const& start, Temporal::timepos_t const& end, std::list<Selectable*>&, bool within) const;
+	/* the span command's end: the selection becomes what the searched rows hold there */
+	/* where "after" commands end: the session end, or a region's end beyond it */
+	Temporal::timepos_t after_end () const;
+	void select_span (Temporal::timepos_t const& start, Temporal::timepos_t const& end, bool notes, std::string const& step, bool within = false);
 	sigc::connection _mixer_follows_selection;
 	bool screen_tall_enough_for_mixer () const;
 	void delete_click (PendingDelete const&, GdkEvent*);
@@ -1452,7 +1733,6 @@ private:
 	std::shared_ptr<VELMOR::Track> _freeze_track;
 	std::shared_ptr<VELMOR::Region> _freeze_result;
 	std::weak_ptr<VELMOR::Route> _clicked_route;
-	TimeAxisView* _clicked_axisview = 0;
 	uint32_t _clicked_selection = 0;
 	RegionSelection _new_region_views;
 	std::vector<std::shared_ptr<VELMOR::Playlist>> time_op_playlists (TimeAxisView*, bool all_playlists) const;
@@ -1513,7 +1793,6 @@ private:
 	std::string _last_view_popup_text;
 	std::shared_ptr<VelmorMessageDialog> _fit_message;
 	void show_fit_message (std::string const&);
-	bool selection_extents (samplepos_t& start, samplepos_t& end) const;
 	void register_combine_actions (Glib::RefPtr<Gtk::ActionGroup>);
 	/* ---- the region commands that ask with a dialog or window
 	 * (editor_region_dialog_actions.cc) */
@@ -1571,7 +1850,7 @@ private:
 	void presentation_info_changed (ZELT::PropertyChange const&);
 	bool idle_redisplay ();
 	bool idle_resize ();
-	void refresh_location_markers ();
+	void update_marker_display ();
 	void clear_location_markers ();
 	void session_state_saved (std::string const&);
 	void first_idle ();
@@ -1595,8 +1874,7 @@ private:
 	/* where the edit point says (the playhead, the selected marker, the mouse) */
 	samplepos_t edit_position (Editing::EditIgnoreOption = Editing::EDIT_IGNORE_NONE) const;
 	void locate (samplepos_t);
-	void add_mark_at_playhead (VELMOR::Location::Flags, std::string const& base_name, std::string const& undo_name);
-	bool remove_mark_at_playhead ();
+	void set_session_extents_from_playhead (bool start);
 	void set_range_end_from_edit_point (bool punch, bool start);
 	VELMOR::samplepos_t preroll_start (VELMOR::samplepos_t) const;
 	void selection_changed ();
@@ -1648,6 +1926,13 @@ private:
 	Glib::RefPtr<Gtk::ToggleAction> _ruler_actions[RulerCount];
 	bool _restoring_rulers = false;
 	int _videotl_rows = 4;
+	std::unique_ptr<VideoTimeLine> _video_timeline;
+	Glib::RefPtr<Gtk::Action> _vmon_actions[VideoMonitorActions];
+	void register_video_monitor_actions ();
+	void make_video_timeline ();
+	void drop_video_timeline ();
+	void set_quivara_proc ();
+	void set_quivara_viewoption (int what);
 	int timecode_scale = 0;
 	int timecode_mark_count = 0;
 	int64_t samples_mark_step = 0;
@@ -1677,6 +1962,8 @@ private:
 	void toggle_ruler_visibility ();
 	/* a press on the rulers' area: true when it was taken */
 	bool ruler_press (GdkEvent*);
+	/* the time rulers' events: the wheel zooms or scrolls the view */
+	bool canvas_ruler_event (GdkEvent*, VelmorCanvas::Item*, ItemType);
 	void drop_ruler_metrics ();
 
 	Marks _tempo_marks;
@@ -1687,10 +1974,19 @@ private:
 	Temporal::DomainBounceInfo* _domain_bounce = nullptr;
 	bool _adjust_markers = true;
 	Gtk::CheckButton _marker_adjust_button;
-	/* the end of the furthest region (samples) and whether it must be
+	/* the spread of the shown tracks' regions (samples) and whether it must be
 	 * worked out again (set from any thread) */
+	mutable samplepos_t _regions_start = 0;
 	mutable samplepos_t _regions_end = 0;
+	mutable bool _regions_spread = false;
 	mutable std::atomic<bool> _extent_dirty { true };
+	/* a region, a playlist or the rows changed (any thread) */
+	void regions_or_rows_changed ()
+	{
+		_extent_dirty = true;
+		_region_boundary_cache_dirty = true;
+	}
+	sigc::connection _boundary_cache_connection;
 	AudioClock* _nudge_clock = nullptr;
 	VelmorWidgets::VelmorButton _nudge_forward_button;
 	VelmorWidgets::VelmorButton _nudge_backward_button;
@@ -1757,6 +2053,8 @@ private:
 	VelmorCanvas::Container* _arranger_marker_group = 0;
 	double _marker_row_height = 18;
 	VelmorMarker* _entered_marker = 0;
+	RegionView* _entered_regionview = 0;
+	ZELT::ScopedConnection _entered_regionview_death;
 	bool _show_marker_lines = false;
 	uint32_t _visible_marker_types = CueMarks | SceneMarks | CDMarks | LocationMarks;
 	uint32_t _visible_range_types = PunchRange | LoopRange | SessionRange | OtherRange;
@@ -1764,8 +2062,6 @@ private:
 	SelectionMarker* _selection_start_marker = 0;
 	SelectionMarker* _selection_end_marker = 0;
 	void build_selection_markers ();
-	/* the selection's extents: the time selection's, else the selected regions' */
-	bool selection_extents (Temporal::timepos_t& start, Temporal::timepos_t& end) const;
 	void layout_selection_ruler ();
 	void build_marker_bars (double row_height);
 	VelmorCanvas::Container* marker_group_for (VELMOR::Location const*) const;
@@ -1774,6 +2070,8 @@ private:
 	void forget_location_markers (LocationMarkers*);
 	void update_marker_labels (VelmorCanvas::Item* group);
 	void reposition_location_markers ();
+	/* every location marker pair moved to its location's start and end */
+	void update_all_marker_lanes ();
 	/* during a tempo mapping the markers the mapping holds stand where
 	 * they sound (as they will when it ends), the others follow the map;
 	 * afterwards every marker stands at its location again */
@@ -1793,7 +2091,8 @@ private:
 	bool _pending_first_idle;
 	bool _applying_visible_track_count;
 	bool _state_loading;
-	bool _region_boundary_cache_dirty;
+	std::atomic<bool> _region_boundary_cache_dirty;
+	std::set<Temporal::timepos_t> _region_boundary_cache;
 	int _visible_track_count;
 	Editing::EditPoint _edit_point;
 	Editing::MarkerClickBehavior _marker_click_behavior;

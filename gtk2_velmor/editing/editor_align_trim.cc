@@ -1,23 +1,200 @@
-/* Aligning regions relative to each other at the edit point, and trimming
- * regions to the loop or punch range. Each is one undo step under its name,
- * none when nothing qualifies. */
+/* Aligning regions at the edit point, each by itself or relative to each
+ * other, and trimming regions to the edit point, to the loop or punch range
+ * or to their neighbours. Each is one undo step under its name, none when
+ * nothing qualifies. */
 
 #include <algorithm>
+#include <set>
+#include <vector>
 
 #include "zelt/stateful_diff_command.h"
 
+#include "velmor/media/audioregion.h"
+#include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
 #include "config/i18n.h"
 
+#include "editing/audio_region_view.h"
+#include "editing/audio_time_axis_view.h"
 #include "editing/editor.h"
 #include "editing/region_view.h"
 #include "editing/selection.h"
 
 using Temporal::timecnt_t;
 using Temporal::timepos_t;
+
+void
+Editor::align_region_internal (std::shared_ptr<VELMOR::Region> const& r, VELMOR::RegionPoint point, timepos_t const& where)
+{
+	r->clear_changes ();
+	switch (point) {
+	case VELMOR::Start:
+		r->set_position (where);
+		break;
+	case VELMOR::End:
+		/* the region ends at the edit position; one longer than that
+		 * stays where it is */
+		if (where > timepos_t (r->length ())) {
+			r->set_position (where.earlier (r->length ()));
+		}
+		break;
+	case VELMOR::SyncPoint:
+		r->set_position (r->adjust_to_sync (where));
+		break;
+	}
+	/* recorded also when it did not move */
+	_session->add_command (new ZELT::StatefulDiffCommand (r));
+}
+
+void
+Editor::align_regions (VELMOR::RegionPoint point)
+{
+	align_regions (point, region_op_position ());
+}
+
+void
+Editor::align_regions (VELMOR::RegionPoint point, timepos_t const& where)
+{
+	if (!_session) {
+		return;
+	}
+	const std::list<std::shared_ptr<VELMOR::Region>> regions = operation_regions (where);
+	if (regions.empty ()) {
+		return;
+	}
+	_session->begin_reversible_command (_("align selection"));
+	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
+		align_region_internal (r, point, where);
+	}
+	_session->commit_reversible_command ();
+}
+
+void
+Editor::align_region (std::shared_ptr<VELMOR::Region> const& r, VELMOR::RegionPoint point, timepos_t const& where)
+{
+	if (!_session || !r) {
+		return;
+	}
+	_session->begin_reversible_command (_("align region"));
+	align_region_internal (r, point, where);
+	_session->commit_reversible_command ();
+}
+
+void
+Editor::trim_region (bool front)
+{
+	trim_region (front, region_op_position ());
+}
+
+void
+Editor::trim_region (bool front, timepos_t const& where)
+{
+	if (!_session) {
+		return;
+	}
+	RegionSelection rs = regions_from_selection_and_edit_point (where);
+	if (rs.empty ()) {
+		return;
+	}
+	_session->begin_reversible_command (front ? _("trim front") : _("trim back"));
+	/* each playlist frozen once, so that its rows redraw once */
+	std::vector<std::shared_ptr<VELMOR::Playlist>> playlists;
+	std::set<std::shared_ptr<VELMOR::Playlist>> frozen;
+	const bool ripple = should_ripple ();
+	for (RegionView* rv : rs.by_layer ()) {
+		std::shared_ptr<VELMOR::Region> r = rv->region ();
+		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
+		if (r->locked () || !pl) {
+			continue;
+		}
+		if (frozen.insert (pl).second) {
+			playlists.push_back (pl);
+			pl->clear_changes ();
+			pl->clear_owned_changes ();
+			pl->freeze ();
+		}
+		/* only a position inside the region moves an edge */
+		if (where <= r->position () || where >= r->end_position ()) {
+			continue;
+		}
+		r->clear_changes ();
+		/* in ripple mode the time trimmed away closes up: what follows
+		 * the old edge moves by the trimmed distance */
+		const timepos_t edge = front ? r->position () : r->end_position ();
+		const timecnt_t d = front ? where.distance (edge) : edge.distance (where);
+		if (front) {
+			r->trim_front (where);
+		} else {
+			/* the region then ends exactly at the edit position */
+			r->trim_end (where.decrement ());
+		}
+		if (ripple) {
+			do_ripple (pl, edge, d, nullptr, frozen);
+		}
+		_session->add_command (new ZELT::StatefulDiffCommand (r));
+	}
+	if (playlists.empty ()) {
+		/* every region locked or without a playlist */
+		_session->abort_reversible_command ();
+		return;
+	}
+	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
+		pl->thaw (false);
+		std::vector<ZELT::Command*> cmds;
+		pl->rdiff (cmds);
+		_session->add_commands (cmds);
+		_session->add_command (new ZELT::StatefulDiffCommand (pl));
+	}
+	_session->commit_reversible_command ();
+}
+
+void
+Editor::trim_to_region (bool forward)
+{
+	if (!_session) {
+		return;
+	}
+	bool opened = false;
+	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
+		/* audio regions on audio rows only */
+		AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
+		if (!arv || !dynamic_cast<AudioTimeAxisView*> (&arv->get_time_axis_view ())) {
+			continue;
+		}
+		std::shared_ptr<VELMOR::Region> r = rv->region ();
+		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
+		if (!pl || r->locked ()) {
+			continue;
+		}
+		r->clear_changes ();
+		/* forward: the nearest region starting after this one's start;
+		 * backward: the nearest starting before it, at whose end this one
+		 * then starts */
+		std::shared_ptr<VELMOR::Region> other = pl->find_next_region (r->position (), VELMOR::Start, forward ? 1 : -1);
+		if (!other || other == r) {
+			continue;
+		}
+		if (forward) {
+			r->trim_end (other->position ().decrement ());
+		} else {
+			r->trim_front (other->end_position ());
+		}
+		if (!r->changed ()) {
+			continue;
+		}
+		if (!opened) {
+			_session->begin_reversible_command (_("trim to region"));
+			opened = true;
+		}
+		_session->add_command (new ZELT::StatefulDiffCommand (r));
+	}
+	if (opened) {
+		_session->commit_reversible_command ();
+	}
+}
 
 void
 Editor::align_regions_relative (VELMOR::RegionPoint point)

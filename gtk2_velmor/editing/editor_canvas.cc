@@ -153,6 +153,7 @@ Editor::build_canvas ()
 	_track_canvas->signal_enter_notify_event ().connect ([this] (GdkEventCrossing* ev) {
 		if (ev->detail != GDK_NOTIFY_INFERIOR) {
 			within_track_canvas = true;
+			reset_canvas_action_sensitivity (true);
 			sensitize_the_right_region_actions (true);
 		}
 		return false;
@@ -161,6 +162,7 @@ Editor::build_canvas ()
 		if (ev->detail != GDK_NOTIFY_INFERIOR) {
 			within_track_canvas = false;
 			_snapped_cursor->hide ();
+			reset_canvas_action_sensitivity (false);
 			sensitize_the_right_region_actions (true);
 		}
 		return false;
@@ -260,15 +262,15 @@ Editor::register_actions ()
 	_editor_menu_actions = ActionManager::create_action_group (Zedor2ezu::Bindings::get_bindings (X_("Editor")), X_("EditorMenu"));
 	register_menu_titles ();
 	register_mouse_actions ();
-	reg_sens (_editor_actions, "scroll-forward", _("Scroll Forward"), sigc::mem_fun (*this, &Editor::scroll_right_step));
-	reg_sens (_editor_actions, "scroll-backward", _("Scroll Backward"), sigc::mem_fun (*this, &Editor::scroll_left_step));
 	reg_sens (_editor_actions, "scroll-forward-page", _("Scroll Forward a Page"), sigc::mem_fun (*this, &Editor::scroll_right_half_page));
 	reg_sens (_editor_actions, "scroll-backward-page", _("Scroll Backward a Page"), sigc::mem_fun (*this, &Editor::scroll_left_half_page));
 	reg_sens (_editor_actions, "zoom-to-session", _("Zoom to Session"), sigc::mem_fun (*this, &Editor::temporal_zoom_session));
 	reg_sens (_editor_actions, "zoom-to-extents", _("Zoom to Extents"), sigc::mem_fun (*this, &Editor::temporal_zoom_extents));
 	reg_sens (_editor_actions, "fit-selection", _("Fit Selection (Vertical)"), sigc::mem_fun (*this, &Editor::fit_selection));
-	reg_sens (_editor_actions, "step-tracks-down", _("Step Tracks Down"), sigc::bind (sigc::mem_fun (*this, &Editor::step_tracks), true));
-	reg_sens (_editor_actions, "step-tracks-up", _("Step Tracks Up"), sigc::bind (sigc::mem_fun (*this, &Editor::step_tracks), false));
+	reg_sens (_editor_actions, "step-tracks-down", _("Step Tracks Down"), [this] () { scroll_down_one_track (true); });
+	reg_sens (_editor_actions, "step-tracks-up", _("Step Tracks Up"), [this] () { scroll_up_one_track (true); });
+	reg_sens (_editor_actions, "scroll-backward", _("Scroll Backward"), [this] () { scroll_backward (0.8f); });
+	reg_sens (_editor_actions, "scroll-forward", _("Scroll Forward"), [this] () { scroll_forward (0.8f); });
 	reg_sens (_editor_actions, "cycle-edit-point", _("Change Edit Point"), sigc::bind (sigc::mem_fun (*this, &Editor::cycle_edit_point), false));
 	reg_sens (_editor_actions, "cycle-edit-mode", _("Cycle Edit Mode"), sigc::mem_fun (*this, &Editor::cycle_edit_mode));
 	reg_sens (_editor_actions, "loudness-analyze-region-selection", _("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_region_selection));
@@ -449,28 +451,11 @@ Editor::current_page_samples () const
 std::pair<timepos_t, timepos_t>
 Editor::max_zoom_extent () const
 {
-	samplepos_t end = 0;
-	if (_session) {
-		/* the end of the furthest region, worked out again only after a
-		 * region, a lane or the rows changed: a zoom step needs it, and
-		 * it costs a walk over every region of the session */
-		if (_extent_dirty.exchange (false)) {
-			samplepos_t e = 0;
-			for (TimeAxisView* tv : track_views) {
-				if (std::shared_ptr<VELMOR::Playlist> pl = tv->playlist ()) {
-					if (pl->n_regions () > 0) {
-						e = std::max (e, pl->get_extent ().second.samples ());
-					}
-				}
-			}
-			_regions_end = e;
-		}
-		end = std::max (_session->current_end_sample (), _regions_end);
+	if (!_session) {
+		/* a minute to zoom over until there is a session */
+		return std::make_pair (timepos_t (), timepos_t (60 * 48000));
 	}
-	/* some room beyond the end, and at least a minute */
-	const samplecnt_t rate = _session ? _session->sample_rate () : 48000;
-	end = std::max<samplepos_t> (end + end / 10, 60 * rate);
-	return std::make_pair (timepos_t (), timepos_t (end));
+	return session_gui_extents (true);
 }
 
 void
@@ -544,6 +529,9 @@ Editor::visual_changer (VisualChange const& vc)
 	horizontal_adjustment.set_upper (std::max (end_px, horizontal_adjustment.get_value () + _canvas_width));
 	update_rulers ();
 	redisplay_grid (false);
+	if (vc.pending != VisualChange::YOrigin) {
+		update_video_timeline (false);
+	}
 	/* a render follows every change, so that the next one can come */
 	_track_canvas->queue_draw ();
 }
@@ -813,23 +801,8 @@ Editor::snap_to_internal (timepos_t& start, RoundMode direction, SnapPref pref, 
 			check_best_snap (presnap, test, dist, best);
 		}
 		if (ui.get_snap_to_region_start () || ui.get_snap_to_region_end () || ui.get_snap_to_region_sync ()) {
-			/* the region boundaries of the shown rows */
-			std::set<timepos_t> boundaries;
-			for (TimeAxisView* tv : track_views) {
-				if (std::shared_ptr<VELMOR::Playlist> pl = tv->playlist ()) {
-					for (auto const& r : pl->region_list ()) {
-						if (ui.get_snap_to_region_start ()) {
-							boundaries.insert (r->position ());
-						}
-						if (ui.get_snap_to_region_end ()) {
-							boundaries.insert (r->end_position ());
-						}
-						if (ui.get_snap_to_region_sync () && r->sync_marked ()) {
-							boundaries.insert (r->sync_position ());
-						}
-					}
-				}
-			}
+			/* the boundaries as last gathered on the timer */
+			std::set<timepos_t> const& boundaries = _region_boundary_cache;
 			if (!boundaries.empty ()) {
 				auto next = boundaries.lower_bound (presnap);
 				if (next == boundaries.end ()) {
@@ -884,18 +857,25 @@ Editor::set_zoom_preset (int64_t ms)
 	temporal_zoom ((samplecnt_t) (samples / _visible_canvas_width));
 }
 
-void
-Editor::step_tracks (bool down)
-{
-	const double step = 2 * TimeAxisView::preset_height (TimeAxisView::HeightSmall);
-	const double v = vertical_adjustment.get_value () + (down ? step : -step);
-	reset_y_origin (std::max (0.0, std::min (v, vertical_adjustment.get_upper () - vertical_adjustment.get_page_size ())));
-}
-
 bool
 Editor::canvas_scroll_event (GdkEventScroll* ev, bool from_canvas)
 {
 	const guint mods = ev->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK);
+	if (from_canvas && ev->y < _timebars_height) {
+		/* the wheel reaches the canvas's items only through this */
+		VelmorCanvas::Ruler* ruler = 0;
+		const ItemType t = ruler_item_at (ev->y);
+		switch (t) {
+		case TimecodeRulerItem: ruler = _timecode_ruler; break;
+		case MinsecRulerItem: ruler = _minsec_ruler; break;
+		case BBTRulerItem: ruler = _bbt_ruler; break;
+		case SamplesRulerItem: ruler = _samples_ruler; break;
+		default: break;
+		}
+		if (ruler) {
+			return canvas_ruler_event ((GdkEvent*) ev, ruler, t);
+		}
+	}
 	if (from_canvas && Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::ScrollZoomHorizontalModifier)) {
 		/* zoom around the pointer */
 		if (ev->direction == GDK_SCROLL_UP) {
@@ -1031,8 +1011,12 @@ Editor::super_rapid_screen_update ()
 /* ---- modes */
 
 void
-Editor::mouse_mode_chosen (MouseMode)
+Editor::mouse_mode_chosen (MouseMode m)
 {
+	if (m == MouseContent || m == MouseDraw) {
+		/* entering note editing: the regions holding selected notes are the selection */
+		catch_up_on_midi_selection ();
+	}
 	for (TimeAxisView* tv : track_views) {
 		if (StreamView* sv = tv->view ()) {
 			for (RegionView* rv : sv->region_views ()) {
@@ -1064,6 +1048,8 @@ Editor::set_edit_point_preference (EditPoint ep, bool force)
 	if (ep == EditAtPlayhead) {
 		_snapped_cursor->hide ();
 	}
+	reset_canvas_action_sensitivity (within_track_canvas);
+	sensitize_the_right_region_actions (false);
 	instant_save ();
 }
 
@@ -1234,16 +1220,16 @@ Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 		}
 		break;
 	case GDK_ENTER_NOTIFY:
-		if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
-			arv->entered (current_mouse_mode () == MouseObject);
-		}
+		set_entered_regionview (rv);
 		/* the commands on the region under the pointer */
 		sensitize_the_right_region_actions (true);
 		break;
 	case GDK_LEAVE_NOTIFY:
 		_region_peak_cursor->hide ();
 		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR) {
-			if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+			if (rv == _entered_regionview) {
+				set_entered_regionview (0);
+			} else if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
 				arv->exited ();
 			}
 			sensitize_the_right_region_actions (true);

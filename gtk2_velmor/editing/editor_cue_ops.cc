@@ -27,8 +27,10 @@
 
 #include "editing/lazy_command.h"
 #include "editing/editor.h"
+#include "editing/region_view.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
+#include "editing/stream_view.h"
 
 using Temporal::timecnt_t;
 using Temporal::timepos_t;
@@ -143,8 +145,52 @@ Editor::remove_region_marker (VELMOR::CueMarker& marker)
 	if (!_session) {
 		return;
 	}
+	remove_cue_marker_from (operation_regions (_get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, false, false)), marker);
+}
+
+bool
+Editor::really_remove_region_marker (VelmorMarker* m)
+{
+	if (!_session) {
+		return false;
+	}
+	/* the view that drew the marker, if both are still there (the marker is
+	 * only compared, never used: it may be gone by now) */
+	RegionView* rv = 0;
+	VELMOR::CueMarker cm {std::string (), timepos_t ()};
+	for (TimeAxisView* tv : track_views) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (!rtv || !rtv->view ()) {
+			continue;
+		}
+		for (RegionView* v : rtv->view ()->region_views ()) {
+			if (v->find_model_cue_marker (m, cm)) {
+				rv = v;
+				break;
+			}
+		}
+		if (rv) {
+			break;
+		}
+	}
+	_session->begin_reversible_command (_("remove region marker"));
+	if (!rv || cm.text ().empty ()) {
+		_session->abort_reversible_command ();
+		return false;
+	}
+	/* from the region the marker was shown on, whatever is selected */
+	remove_cue_marker_from ({ rv->region () }, cm);
+	if (!_session->abort_empty_reversible_command ()) {
+		_session->commit_reversible_command ();
+	}
+	return false;
+}
+
+void
+Editor::remove_cue_marker_from (std::list<std::shared_ptr<VELMOR::Region>> const& regions, VELMOR::CueMarker const& marker)
+{
 	LazyCommand cmd (_session, _("remove cue marker"));
-	for (std::shared_ptr<VELMOR::Region> const& r : operation_regions (_get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, false, false))) {
+	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
 		for (std::shared_ptr<VELMOR::Source> const& s : r->sources ()) {
 			XMLNode* before = cue_state (*s);
 			if (s->remove_cue_marker (marker)) {

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include <glib/gstdio.h>
 #include <glibmm/main.h>
 #include <glibmm/markup.h>
 #include <glibmm/miscutils.h>
@@ -283,6 +284,44 @@ Editor::import_sndfiles (std::vector<std::string> paths, ImportDisposition dispo
 		gdk_cursor_unref (was);
 	}
 	return result;
+}
+
+void
+Editor::embed_audio_from_video (std::string path, samplepos_t n, bool lock_to_video)
+{
+	if (!_session) {
+		::g_unlink (path.c_str ());
+		return;
+	}
+	std::vector<std::string> paths (1, path);
+	current_interthread_info = &import_status;
+	import_status.current = 1;
+	import_status.total = (uint32_t) paths.size ();
+	import_status.all_done = false;
+
+	ImportProgressWindow progress (import_status);
+	progress.show_all ();
+
+	const std::string pgroup_id = Playlist::generate_pgroup_id ();
+	timepos_t pos (n);
+	std::shared_ptr<Track> track;
+	const int result = import_sndfiles (paths, ImportDistinctFiles, ImportAsTrack, SrcBest, pos, 1, 1, track, pgroup_id, false, false,
+	                                    std::shared_ptr<PluginInfo> ());
+	import_status.clear ();
+
+	if (result == 0 && track) {
+		if (lock_to_video) {
+			if (std::shared_ptr<Region> r = track->playlist () ? track->playlist ()->find_next_region (timepos_t (n), End, 0) : std::shared_ptr<Region> ()) {
+				r->set_video_locked (true);
+			}
+		}
+		_session->save_state ("", true, false, false, false, false);
+	}
+
+	import_status.all_done = true;
+	/* the file was only extracted for this import */
+	::g_unlink (path.c_str ());
+	progress.hide ();
 }
 
 int

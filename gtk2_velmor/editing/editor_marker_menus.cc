@@ -285,7 +285,12 @@ Editor::edit_location (Location* l, bool edit, bool with_command)
 		return false;
 	}
 	LocationEditDialog d (*_session, *l, edit);
-	return d.run_and_apply (with_command);
+	d.show_all ();
+	if (run_dialog (d) != Gtk::RESPONSE_ACCEPT) {
+		return false;
+	}
+	d.apply (with_command);
+	return true;
 }
 
 void
@@ -328,6 +333,11 @@ Editor::remove_marker (VelmorMarker* m)
 	}
 	if (_entered_marker == m) {
 		_entered_marker = 0;
+	}
+	if (m->type () == VelmorMarker::RegionCue) {
+		/* later, as for a location: the marker's handlers may still be running */
+		Glib::signal_idle ().connect (sigc::bind (sigc::mem_fun (*this, &Editor::really_remove_region_marker), m), 200);
+		return;
 	}
 	bool is_start;
 	Location* l = find_location_from_marker (m, is_start);

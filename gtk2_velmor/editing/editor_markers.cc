@@ -208,6 +208,11 @@ Editor::add_new_location_internal (Location* l)
 		lam->hide ();
 	}
 	lam->set_show_lines (_show_marker_lines);
+	if (_select_new_marker && l->is_mark ()) {
+		/* the mark just added from a command */
+		_select_new_marker = false;
+		selection->set (lam->start);
+	}
 	auto i = _location_markers.find (l);
 	if (i != _location_markers.end ()) {
 		forget_location_markers (i->second);
@@ -234,7 +239,7 @@ Editor::forget_location_markers (LocationMarkers* lam)
 }
 
 void
-Editor::refresh_location_markers ()
+Editor::update_marker_display ()
 {
 	if (!_session || !_session->locations () || !_marker_group) {
 		return;
@@ -510,6 +515,13 @@ Editor::place_held_location_markers ()
 void
 Editor::release_held_location_markers ()
 {
+	update_all_marker_lanes ();
+}
+
+void
+Editor::update_all_marker_lanes ()
+{
+	/* every pair back at its location (a mark's pair has no end) */
 	for (auto const& p : _location_markers) {
 		p.second->set_position (p.first->start (), p.first->end ());
 	}
@@ -613,22 +625,6 @@ Editor::build_selection_markers ()
 	_selection_ruler_group->raise_to_top ();
 }
 
-bool
-Editor::selection_extents (timepos_t& start, timepos_t& end) const
-{
-	if (!selection->time.empty ()) {
-		start = selection->time.start_time ();
-		end = selection->time.end_time ();
-		return true;
-	}
-	if (!selection->regions.empty ()) {
-		start = selection->regions.start_time ();
-		end = selection->regions.end_time ();
-		return true;
-	}
-	return false;
-}
-
 void
 Editor::update_selection_markers ()
 {
@@ -637,7 +633,7 @@ Editor::update_selection_markers ()
 		return;
 	}
 	timepos_t s, e;
-	const bool some = selection_extents (s, e);
+	const bool some = get_selection_extents (s, e);
 	if (some) {
 		_selection_start_marker->set_position (s);
 		if (_selection_end_marker && !e.is_zero ()) {

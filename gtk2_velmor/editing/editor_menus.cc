@@ -90,10 +90,21 @@ Editor::add_track_context_items (Gtk::Menu_Helpers::MenuList& items, RouteTimeAx
 
 	Gtk::Menu* sel = context_menu ();
 	MenuList& sl = sel->items ();
-	sl.push_back (MenuElem (_("Select All in Track"), sigc::bind (sigc::mem_fun (*this, &Editor::select_all_in_track), rtv)));
-	sl.push_back (MenuElem (_("Select All Objects"), sigc::mem_fun (*this, &Editor::select_all_objects)));
-	sl.push_back (MenuElem (_("Invert Selection in Track"), sigc::bind (sigc::mem_fun (*this, &Editor::invert_selection_in_track), rtv)));
+	sl.push_back (MenuElem (_("Select All in Track"), [this, rtv] () {
+		set_clicked_routeview (rtv);
+		select_all_in_track (VELMOR::SelectionSet);
+	}));
+	sl.push_back (MenuElem (_("Select All Objects"), sigc::bind (sigc::mem_fun (*this, &Editor::select_all_objects), VELMOR::SelectionSet)));
+	sl.push_back (MenuElem (_("Invert Selection in Track"), [this, rtv] () {
+		set_clicked_routeview (rtv);
+		invert_selection_in_track ();
+	}));
 	sl.push_back (MenuElem (_("Invert Selection"), sigc::mem_fun (*this, &Editor::invert_selection)));
+	sl.push_back (SeparatorElem ());
+	sl.push_back (MenuElem (_("Select All After Edit Point"), sigc::bind (sigc::mem_fun (*this, &Editor::select_all_selectables_using_edit), true, true)));
+	sl.push_back (MenuElem (_("Select All Before Edit Point"), sigc::bind (sigc::mem_fun (*this, &Editor::select_all_selectables_using_edit), false, true)));
+	sl.push_back (MenuElem (_("Select All After Playhead"), [this] () { select_all_selectables_using_cursor (_playhead_cursor, true); }));
+	sl.push_back (MenuElem (_("Select All Before Playhead"), [this] () { select_all_selectables_using_cursor (_playhead_cursor, false); }));
 	if (track) {
 		sl.push_back (SeparatorElem ());
 		sl.push_back (MenuElem (_("Set Range to Loop Range"), sigc::mem_fun (*this, &Editor::set_selection_from_loop)));
@@ -416,54 +427,25 @@ Editor::set_session_extents_from_selection ()
 void
 Editor::add_location_from_selection ()
 {
-	if (!_session || selection->time.empty ()) {
+	if (!_session) {
+		return;
+	}
+	if (selection->time.empty ()) {
+		add_location_from_region ();
 		return;
 	}
 	VELMOR::Locations* locs = _session->locations ();
+	std::string name;
+	locs->next_available_name (name, _("selection"));
+	if (!choose_new_marker_name (name, true)) {
+		return;
+	}
 	_session->begin_reversible_command (_("add marker"));
 	XMLNode& before = locs->get_state ();
-	for (auto const& r : selection->time) {
-		std::string name;
-		locs->next_available_name (name, _("range"));
-		locs->add (new Location (*_session, r.start (), r.end (), name, Location::IsRangeMarker), true);
-	}
+	locs->add (new Location (*_session, selection->time.start_time (), selection->time.end_time (), name, Location::IsRangeMarker), true);
 	XMLNode& after = locs->get_state ();
 	_session->add_command (new MementoCommand<VELMOR::Locations> (*locs, &before, &after));
 	_session->commit_reversible_command ();
-}
-
-void
-Editor::select_all_in_track (RouteTimeAxisView* rtv)
-{
-	begin_reversible_selection_op (_("select"));
-	std::vector<RegionView*> v = views_of (rtv);
-	selection->set (v);
-	commit_reversible_selection_op ();
-}
-
-void
-Editor::select_all_objects ()
-{
-	std::vector<RegionView*> v;
-	for (TimeAxisView* tv : track_views) {
-		if (tv->hidden ()) {
-			continue;
-		}
-		std::vector<RegionView*> row = views_of (dynamic_cast<RouteTimeAxisView*> (tv));
-		v.insert (v.end (), row.begin (), row.end ());
-	}
-	begin_reversible_selection_op (_("select all objects"));
-	selection->set (v);
-	commit_reversible_selection_op ();
-}
-
-void
-Editor::invert_selection_in_track (RouteTimeAxisView* rtv)
-{
-	begin_reversible_selection_op (_("select"));
-	std::vector<RegionView*> v = views_of (rtv);
-	selection->toggle (v);
-	commit_reversible_selection_op ();
 }
 
 void
@@ -521,7 +503,8 @@ Editor::set_selection_from_region ()
 	TrackViewList rows;
 	for (RegionView* rv : selection->regions) {
 		start = std::min (start, rv->region ()->position ());
-		end = std::max (end, rv->region ()->end ());
+		/* the span runs to the end of the last region, not to its last sample */
+		end = std::max (end, rv->region ()->end_position ());
 		if (!rows.contains (&rv->get_time_axis_view ())) {
 			rows.push_back (&rv->get_time_axis_view ());
 		}
@@ -529,17 +512,6 @@ Editor::set_selection_from_region ()
 	selection->set (start, end);
 	selection->set (rows);
 	use_range_tool_for_selection ();
-}
-
-void
-Editor::select_all_selectables_using_time_selection ()
-{
-	if (selection->time.empty ()) {
-		return;
-	}
-	/* the selected rows, or every row when none is */
-	TrackViewList const& rows = selection->tracks.empty () ? track_views : static_cast<TrackViewList const&> (selection->tracks);
-	select_regions_touching (selection->time.start_time (), selection->time.end_time (), rows);
 }
 
 void
@@ -590,45 +562,11 @@ fade_targets (Selection const& sel, AudioRegionView* arv)
 void
 Editor::set_fade_active (AudioRegionView* arv, bool fade_in, bool yn)
 {
-	if (!_session) {
-		return;
-	}
-	std::vector<std::shared_ptr<VELMOR::AudioRegion>> regions = fade_targets (*selection, arv);
-	if (regions.empty ()) {
-		return;
-	}
-	_session->begin_reversible_command (fade_in ? _("set fade in active") : _("set fade out active"));
-	for (std::shared_ptr<VELMOR::AudioRegion> const& ar : regions) {
-		ar->clear_changes ();
-		if (fade_in) {
-			ar->set_fade_in_active (yn);
-		} else {
-			ar->set_fade_out_active (yn);
-		}
-		_session->add_command (new ZELT::StatefulDiffCommand (ar));
-	}
-	_session->commit_reversible_command ();
+	set_fade_active_of (fade_targets (*selection, arv), fade_in, yn);
 }
 
 void
 Editor::set_fade_shape (AudioRegionView* arv, bool fade_in, VELMOR::FadeShape shape)
 {
-	if (!_session) {
-		return;
-	}
-	std::vector<std::shared_ptr<VELMOR::AudioRegion>> regions = fade_targets (*selection, arv);
-	if (regions.empty ()) {
-		return;
-	}
-	_session->begin_reversible_command (fade_in ? _("set fade in shape") : _("set fade out shape"));
-	for (std::shared_ptr<VELMOR::AudioRegion> const& ar : regions) {
-		ar->clear_changes ();
-		if (fade_in) {
-			ar->set_fade_in_shape (shape);
-		} else {
-			ar->set_fade_out_shape (shape);
-		}
-		_session->add_command (new ZELT::StatefulDiffCommand (ar));
-	}
-	_session->commit_reversible_command ();
+	set_fade_shape_of (fade_targets (*selection, arv), fade_in, shape);
 }

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 
 #include "zelt/stateful_diff_command.h"
 
+#include "velmor/config/rc_configuration.h"
 #include "velmor/edit/region_group_retainer.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/playlist.h"
@@ -258,9 +261,8 @@ Editor::button_press_handler (VelmorCanvas::Item* item, GdkEvent* ev, ItemType t
 	if (ev->button.button >= 1 && ev->button.button <= 3) {
 		start_button_selection ();
 	}
-	if (tv || rv) {
-		set_clicked_axisview (tv ? tv : &rv->get_time_axis_view ());
-	}
+	/* the row pressed on (a region's own row when the press is on a region) */
+	set_clicked_items (0, tv ? tv : (rv ? &rv->get_time_axis_view () : 0), 0);
 	if (Zedor2ezu::Keyboard::is_delete_event (&ev->button)) {
 		/* acted on at the release over the same thing */
 		_pending_delete = PendingDelete { type, rv ? rv->region () : std::shared_ptr<VELMOR::Region> (), marker, (int) ev->button.button };
@@ -313,6 +315,8 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 		return start_tempo_marker_drag (item, ev, type, marker);
 	case ControlPointItem:
 		if (ControlPoint* cp = item ? static_cast<ControlPoint*> (item->get_data ("control_point")) : 0) {
+			set_clicked_items (0, tv, cp);
+			set_selected_control_point_from_click (true, (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (state));
 			_drags->set (new ControlPointDrag (*this, cp), ev);
 		}
 		return true;
@@ -368,16 +372,10 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 	case MouseDraw:
 	case MouseContent:
 		if (rv) {
-			/* the press selects the region, unless it is selected already */
-			if (Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::PrimaryModifier)) {
-				selection->toggle (rv);
-			} else if (!selection->selected (rv)) {
-				if (Zedor2ezu::Keyboard::modifier_state_contains (state, Zedor2ezu::Keyboard::TertiaryModifier)) {
-					selection->add (rv);
-				} else {
-					selection->set (rv);
-				}
-			}
+			/* the press's part of the click rule; the release (a click
+			 * without a drag) does the rest */
+			set_clicked_items (rv, tv, 0);
+			set_selected_regionview_from_click (true, (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (state));
 			if (!selection->selected (rv)) {
 				return true;
 			}
@@ -514,8 +512,9 @@ Editor::button_release_handler (VelmorCanvas::Item*, GdkEvent* ev, ItemType)
 		delete_click (d, ev);
 	} else if (!_drags->active ()) {
 		handled = false;
-	} else {
-		_drags->end_grab (ev);
+	} else if (!_drags->end_grab (ev) && _clicked_regionview && ev->button.button == 1) {
+		/* a click on a region view, not a drag of it */
+		set_selected_regionview_from_click (false, (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (ev->button.state));
 	}
 	finish_button_selection ();
 	if (follow_layering) {
@@ -550,12 +549,14 @@ Editor::delete_click (PendingDelete const& d, GdkEvent* ev)
 			/* released elsewhere */
 			return;
 		}
-		_session->begin_reversible_command (_("remove region"));
-		pl->clear_changes ();
-		pl->clear_owned_changes ();
-		pl->remove_region (r);
-		pl->rdiff_and_add_command (_session);
-		_session->commit_reversible_command ();
+		/* the row that shows the region's playlist, and its view there */
+		for (TimeAxisView* tv : track_views) {
+			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (rtv && rtv->playlist () == pl && rtv->view ()) {
+				remove_clicked_region (rtv, rtv->view ()->find_view (r));
+				break;
+			}
+		}
 		break;
 	}
 	case MarkerItem:
@@ -588,7 +589,14 @@ Editor::rb_click (GdkEvent* ev, timepos_t const&, TimeAxisView* clicked)
 	    && !Zedor2ezu::Keyboard::modifier_state_contains (state, Zedor2ezu::Keyboard::TertiaryModifier)) {
 		selection->clear_objects ();
 	}
-	set_selected_track (*clicked, (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (state), false);
+	/* the click's own selection step records this */
+	const VELMOR::SelectionOperation op = (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (state);
+	if (op == VELMOR::SelectionExtend) {
+		extend_selection_to_track (*clicked);
+	} else {
+		set_clicked_items (0, clicked, 0);
+		set_selected_track_as_side_effect (op);
+	}
 	return false;
 }
 
@@ -653,12 +661,17 @@ Editor::regions_from_selection_and_mouse (timepos_t const& pos, double trackview
 }
 
 void
+Editor::split_regions_at (timepos_t const& pos, RegionSelection const& views)
+{
+	split_regions_at (pos, views.regionlist ());
+}
+
+void
 Editor::split_regions_at (timepos_t const& pos, std::list<std::shared_ptr<VELMOR::Region>> const& regions)
 {
 	if (!_session) {
 		return;
 	}
-	std::set<std::shared_ptr<VELMOR::Playlist>> playlists;
 	std::list<std::shared_ptr<VELMOR::Region>> splittable;
 	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
 		/* a split at an edge splits nothing */
@@ -673,18 +686,64 @@ Editor::split_regions_at (timepos_t const& pos, std::list<std::shared_ptr<VELMOR
 	/* the pieces of one split share their region groups */
 	VELMOR::RegionGroupRetainer retain;
 	_session->begin_reversible_command (_("split"));
+	/* each playlist frozen once, in the order first met, with the regions
+	 * it had: what it has after the thaw besides them are the pieces */
+	std::vector<std::shared_ptr<VELMOR::Playlist>> playlists;
+	std::map<std::shared_ptr<VELMOR::Playlist>, std::set<std::shared_ptr<VELMOR::Region>>> had;
 	for (std::shared_ptr<VELMOR::Region> const& r : splittable) {
 		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
-		if (playlists.insert (pl).second) {
+		if (!had.count (pl)) {
+			playlists.push_back (pl);
+			const VELMOR::RegionList all = pl->region_list ();
+			had[pl] = std::set<std::shared_ptr<VELMOR::Region>> (all.begin (), all.end ());
 			pl->clear_changes ();
 			pl->clear_owned_changes ();
+			pl->freeze ();
 		}
 		pl->split_region (r, pos);
 	}
 	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
+		pl->thaw (false);
 		pl->rdiff_and_add_command (_session);
 	}
+	/* the pieces' views come with the playlists' announcements */
+	std::vector<std::pair<RouteTimeAxisView*, std::shared_ptr<VELMOR::Region>>> pieces;
+	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
+		for (std::shared_ptr<VELMOR::Region> const& r : pl->region_list ()) {
+			if (had[pl].count (r)) {
+				continue;
+			}
+			for (TimeAxisView* tv : track_views) {
+				RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+				if (rtv && rtv->view () && rtv->playlist () == pl) {
+					pieces.emplace_back (rtv, r);
+				}
+			}
+		}
+	}
+	if (!_session->collected_undo_commands ()) {
+		/* nothing was cut: no step, and the selection stays */
+		_session->abort_reversible_command ();
+		return;
+	}
+	/* what is selected after: the option's flags 1 (the pieces before the
+	 * split point), 2 (those after it) and 4 (keep the selection) */
+	const int after = (int) VELMOR::Config->get_region_selection_after_split ();
+	if (!(after & 4)) {
+		selection->clear_objects ();
+		selection->clear_time ();
+	}
 	_session->commit_reversible_command ();
+	if (current_mouse_mode () == MouseObject) {
+		std::vector<std::pair<RouteTimeAxisView*, std::shared_ptr<VELMOR::Region>>> chosen;
+		for (auto const& p : pieces) {
+			const bool before = p.second->position () < pos;
+			if ((before && (after & 1)) || (!before && (after & 2))) {
+				chosen.push_back (p);
+			}
+		}
+		select_regions_as_shown (chosen);
+	}
 }
 
 ControlPoint*

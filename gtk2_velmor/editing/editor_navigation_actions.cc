@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "velmor/config/rc_configuration.h"
+#include "velmor/mixer/track.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
 #include "velmor/session/location.h"
@@ -129,30 +130,217 @@ Editor::get_edit_op_range (timepos_t& start, timepos_t& end) const
 	return true;
 }
 
-std::shared_ptr<VELMOR::Region>
-Editor::find_next_region (timepos_t const& pos, VELMOR::RegionPoint point, int dir, TrackViewList const& tracks, TimeAxisView** found_row)
+std::pair<timepos_t, timepos_t>
+Editor::session_gui_extents (bool with_slack) const
 {
-	std::shared_ptr<VELMOR::Region> best;
+	if (!_session) {
+		return std::make_pair (timepos_t::max (Temporal::AudioTime), timepos_t ());
+	}
+	samplepos_t start = _session->current_start_sample ();
+	samplepos_t end = _session->current_end_sample ();
+
+	/* the spread of the shown tracks' regions is worked out again only
+	 * after a region, a playlist or the rows changed: every zoom step
+	 * asks for it, and the walk visits every playlist of the session */
+	if (_extent_dirty.exchange (false)) {
+		bool any = false;
+		samplepos_t first = 0;
+		samplepos_t last = 0;
+		std::shared_ptr<VELMOR::RouteList const> routes = _session->get_routes ();
+		for (std::shared_ptr<VELMOR::Route> const& r : *routes) {
+			std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r);
+			if (!t || t->is_hidden () || !t->playlist ()) {
+				continue;
+			}
+			const std::pair<timepos_t, timepos_t> e = t->playlist ()->get_extent ();
+			if (e.first == e.second) {
+				continue;
+			}
+			first = any ? std::min (first, e.first.samples ()) : e.first.samples ();
+			last = any ? std::max (last, e.second.samples ()) : e.second.samples ();
+			any = true;
+		}
+		_regions_spread = any;
+		_regions_start = first;
+		_regions_end = last;
+	}
+	if (_regions_spread) {
+		start = std::min (start, _regions_start);
+		end = std::max (end, _regions_end);
+	}
+	if (_session->actively_recording ()) {
+		start = std::min (start, _session->last_transport_start ());
+		end = std::max (end, _session->transport_sample ());
+	}
+	if (with_slack) {
+		const samplecnt_t extra = (samplecnt_t) (UIConfiguration::instance ().get_extra_ui_extents_time () * 60.f * (float) _session->nominal_sample_rate ());
+		end = end > max_sample - extra ? max_sample : end + extra;
+		start -= extra;
+	}
+	if (start < 0) {
+		start = 0;
+	}
+	return std::make_pair (timepos_t (start), timepos_t (end));
+}
+
+void
+Editor::get_onscreen_tracks (TrackViewList& rows) const
+{
+	const double top = vertical_adjustment.get_value ();
+	const double bottom = top + vertical_adjustment.get_page_size ();
+	for (TimeAxisView* tv : track_views) {
+		if (tv->hidden () || tv->y_position () < 0) {
+			continue;
+		}
+		if (tv->y_position () < bottom && tv->y_position () + tv->effective_height () > top) {
+			rows.push_back (tv);
+		}
+	}
+}
+
+void
+Editor::build_region_boundary_cache ()
+{
+	if (!_region_boundary_cache_dirty) {
+		return;
+	}
+	_region_boundary_cache.clear ();
+	if (!_session) {
+		return;
+	}
+	UIConfiguration const& ui (UIConfiguration::instance ());
+	std::vector<VELMOR::RegionPoint> points;
+	if (ui.get_snap_to_region_start ()) {
+		points.push_back (VELMOR::Start);
+	}
+	if (ui.get_snap_to_region_end ()) {
+		points.push_back (VELMOR::End);
+	}
+	if (ui.get_snap_to_region_sync ()) {
+		points.push_back (VELMOR::SyncPoint);
+	}
+	/* cleared first: a change while the rows are walked marks it again */
+	_region_boundary_cache_dirty = false;
+	if (points.empty ()) {
+		return;
+	}
+
+	TrackViewList rows = TrackViewList (track_views).filter_to_unique_playlists ();
+	if (ui.get_snap_to_region_start ()) {
+		for (TimeAxisView* tv : rows) {
+			std::shared_ptr<VELMOR::Playlist> pl = tv->playlist ();
+			if (pl && pl->count_regions_at (timepos_t ()) != 0) {
+				_region_boundary_cache.insert (timepos_t ());
+				break;
+			}
+		}
+	}
+
+	/* nothing beyond what the editor shows of the session is worth snapping to */
+	const timepos_t shown_end = session_gui_extents (false).second;
+	for (TimeAxisView* tv : rows) {
+		std::shared_ptr<VELMOR::Playlist> pl = tv->playlist ();
+		if (!pl) {
+			continue;
+		}
+		for (std::shared_ptr<VELMOR::Region> const& r : pl->region_list ()) {
+			timepos_t earliest = timepos_t::max (r->position ().time_domain ());
+			for (VELMOR::RegionPoint p : points) {
+				timepos_t at;
+				switch (p) {
+				case VELMOR::Start:
+					at = r->position ();
+					break;
+				case VELMOR::End:
+					at = r->end_position ();
+					break;
+				case VELMOR::SyncPoint:
+					at = r->sync_position ();
+					break;
+				}
+				_region_boundary_cache.insert (at);
+				earliest = std::min (earliest, at);
+			}
+			if (earliest >= shown_end) {
+				break;
+			}
+		}
+	}
+}
+
+bool
+Editor::get_selection_extents (timepos_t& start, timepos_t& end) const
+{
+	start = timepos_t::max (start.time_domain ());
+	end = timepos_t ();
+	bool usable = false;
+	if (!selection->regions.empty ()) {
+		for (RegionView* rv : selection->regions) {
+			std::shared_ptr<VELMOR::Region> r = rv->region ();
+			start = std::min (start, r->position ());
+			end = std::max (end, r->end_position ());
+		}
+		usable = true;
+	} else if (!selection->time.empty ()) {
+		start = selection->time.start_time ();
+		end = selection->time.end_time ();
+		usable = true;
+	}
+	if ((start.is_zero () && end.is_zero ()) || end < start) {
+		return false;
+	}
+	return usable;
+}
+
+namespace {
+
+/* Over the rows with a playlist, the candidate each playlist offers (when
+ * `offer` gives one) that lies strictly nearest to `p`; ties keep the
+ * earlier row. Returns the row of the winner, or null. */
+template <typename Candidate, typename Offer>
+TimeAxisView*
+nearest_over_rows (TrackViewList const& rows, samplepos_t p, Candidate& best, Offer offer)
+{
+	TimeAxisView* row = nullptr;
 	samplepos_t best_distance = max_sample;
-	const samplepos_t p = pos.samples ();
-	for (TimeAxisView* tv : tracks) {
+	for (TimeAxisView* tv : rows) {
 		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
 		std::shared_ptr<VELMOR::Playlist> pl = rtv ? rtv->playlist () : std::shared_ptr<VELMOR::Playlist> ();
 		if (!pl) {
 			continue;
 		}
-		std::shared_ptr<VELMOR::Region> r = pl->find_next_region (pos, point, dir);
-		if (!r) {
+		Candidate c;
+		samplepos_t at = 0;
+		if (!offer (*pl, c, at)) {
 			continue;
 		}
-		const samplepos_t d = std::llabs (point_of (*r, point) - p);
+		const samplepos_t d = std::llabs (at - p);
 		if (d < best_distance) {
 			best_distance = d;
-			best = r;
-			if (found_row) {
-				*found_row = tv;
-			}
+			best = c;
+			row = tv;
 		}
+	}
+	return row;
+}
+
+} // namespace
+
+std::shared_ptr<VELMOR::Region>
+Editor::find_next_region (timepos_t const& pos, VELMOR::RegionPoint point, int dir, TrackViewList const& tracks, TimeAxisView** found_row)
+{
+	std::shared_ptr<VELMOR::Region> best;
+	TimeAxisView* row = nearest_over_rows (tracks, pos.samples (), best,
+	                                       [&] (VELMOR::Playlist& pl, std::shared_ptr<VELMOR::Region>& r, samplepos_t& at) {
+		                                       r = pl.find_next_region (pos, point, dir);
+		                                       if (!r) {
+			                                       return false;
+		                                       }
+		                                       at = point_of (*r, point);
+		                                       return true;
+	                                       });
+	if (row && found_row) {
+		*found_row = row;
 	}
 	return best;
 }
@@ -161,28 +349,31 @@ timepos_t
 Editor::find_next_region_boundary (timepos_t const& pos, int dir, TrackViewList const& tracks)
 {
 	timepos_t best = timepos_t::max (pos.time_domain ());
-	samplepos_t best_distance = max_sample;
-	const samplepos_t p = pos.samples ();
-	for (TimeAxisView* tv : tracks) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (!rtv) {
-			continue;
-		}
-		std::shared_ptr<VELMOR::Playlist> pl = rtv->playlist ();
-		if (!pl) {
-			continue;
-		}
-		const timepos_t b = pl->find_next_region_boundary (pos, dir);
+	nearest_over_rows (tracks, pos.samples (), best, [&] (VELMOR::Playlist& pl, timepos_t& b, samplepos_t& at) {
+		b = pl.find_next_region_boundary (pos, dir);
 		if (b == timepos_t::max (b.time_domain ()) || b.samples () < 0) {
-			continue;
+			return false;
 		}
-		const samplepos_t d = std::llabs (b.samples () - p);
-		if (d < best_distance) {
-			best_distance = d;
-			best = b;
-		}
-	}
+		at = b.samples ();
+		return true;
+	});
 	return best;
+}
+
+/* the rows a move to a region point searches: the selected tracks, else
+ * (when asked) the clicked row alone, else every row */
+TrackViewList
+Editor::region_point_rows (bool clicked_row_too) const
+{
+	if (!selection->tracks.empty ()) {
+		return selection->tracks;
+	}
+	TrackViewList rows;
+	if (clicked_row_too && clicked_routeview ()) {
+		rows.push_back (clicked_routeview ());
+		return rows;
+	}
+	return track_views;
 }
 
 timepos_t
@@ -192,16 +383,7 @@ Editor::get_region_boundary (timepos_t const& pos, int dir, bool use_selected_tr
 	if (use_selected_tracks && VELMOR::Config->get_region_boundaries_from_selected_tracks () && !selection->tracks.empty ()) {
 		rows = selection->tracks;
 	} else if (onscreen_only || VELMOR::Config->get_region_boundaries_from_onscreen_tracks ()) {
-		const double top = vertical_adjustment.get_value ();
-		const double bottom = top + vertical_adjustment.get_page_size ();
-		for (TimeAxisView* tv : track_views) {
-			if (tv->hidden () || tv->y_position () < 0) {
-				continue;
-			}
-			if (tv->y_position () < bottom && tv->y_position () + tv->effective_height () > top) {
-				rows.push_back (tv);
-			}
-		}
+		get_onscreen_tracks (rows);
 	} else {
 		rows = track_views;
 	}
@@ -245,15 +427,7 @@ Editor::cursor_to_region_point (EditorCursor* cursor, VELMOR::RegionPoint point,
 	if (!step_from (pos, dir)) {
 		return;
 	}
-	TrackViewList rows;
-	if (!selection->tracks.empty ()) {
-		rows = selection->tracks;
-	} else if (clicked_routeview ()) {
-		rows.push_back (clicked_routeview ());
-	} else {
-		rows = track_views;
-	}
-	std::shared_ptr<VELMOR::Region> r = find_next_region (timepos_t (pos), point, dir, rows);
+	std::shared_ptr<VELMOR::Region> r = find_next_region (timepos_t (pos), point, dir, region_point_rows (true));
 	if (!r) {
 		return;
 	}
@@ -333,8 +507,7 @@ Editor::selected_marker_to_region_point (VELMOR::RegionPoint point, int dir)
 	if (!step_from (pos, dir)) {
 		return;
 	}
-	TrackViewList rows = selection->tracks.empty () ? track_views : TrackViewList (selection->tracks);
-	std::shared_ptr<VELMOR::Region> r = find_next_region (timepos_t (pos), point, dir, rows);
+	std::shared_ptr<VELMOR::Region> r = find_next_region (timepos_t (pos), point, dir, region_point_rows (false));
 	if (!r) {
 		return;
 	}

@@ -87,35 +87,34 @@ note_views_of (TrackViewList const& rows)
 
 } /* namespace */
 
-bool
-Editor::cut_copy_notes (Editing::CutCopyOp op)
+void
+Editor::cut_copy_midi (Editing::CutCopyOp op)
 {
-	if (!_session || !internal_editing ()) {
-		return false;
+	if (!_session) {
+		return;
 	}
+	Temporal::timepos_t earliest = Temporal::timepos_t::max (Temporal::BeatTime);
+	/* the selected MIDI regions and the views showing a note selection */
 	std::vector<MidiRegionView*> views;
 	for (MidiRegionView* v : note_views_of (track_views)) {
-		if (!v->selection ().empty ()) {
+		if (!v->selection ().empty () || selection->selected (v)) {
 			views.push_back (v);
 		}
 	}
-	if (views.empty ()) {
-		return false;
-	}
-	if (op == Editing::Copy || op == Editing::Cut) {
-		cut_buffer->clear ();
-	}
-	const char* names[] = { N_("delete"), N_("cut"), N_("copy"), N_("clear") };
-	if (op != Editing::Copy) {
-		_session->begin_reversible_command (_(names[op]));
-	}
 	for (MidiRegionView* v : views) {
+		for (NoteBase* nb : v->selection ()) {
+			/* the earliest selected note's time on the timeline */
+			earliest = std::min (earliest, v->source_beats_to_timeline (nb->note ()->time ()));
+		}
 		v->cut_copy_clear (op);
+		_last_cut_copy_source_track = &v->get_time_axis_view ();
 	}
-	if (op != Editing::Copy) {
-		_session->commit_reversible_command ();
+	if (!selection->points.empty ()) {
+		cut_copy_points (op, earliest == Temporal::timepos_t::max (Temporal::BeatTime) ? Temporal::timepos_t (Temporal::BeatTime) : earliest);
+		if (op == Editing::Delete || op == Editing::Cut) {
+			selection->clear_points ();
+		}
 	}
-	return true;
 }
 
 bool

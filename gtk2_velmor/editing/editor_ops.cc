@@ -1,14 +1,18 @@
 /* The editor's operations on the selection that the later editing
- * commands build on: cutting, copying and deleting the selected time
- * ranges of the selected tracks (rippling in the ripple edit mode), undo
- * and redo. */
+ * commands build on: cutting, copying and deleting the marker under the
+ * pointer, the selected notes, regions and control points or the selected
+ * time ranges of the selected tracks (rippling in the ripple edit mode),
+ * the ripple itself, undo and redo. */
 
 #include <set>
 
 #include "zelt/compose.h"
 #include "zelt/memento_command.h"
 
+#include "noktal/control_list.h"
+
 #include "velmor/config/rc_configuration.h"
+#include "velmor/control/automation_list.h"
 #include "velmor/edit/region_group_retainer.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/playlist_factory.h"
@@ -18,8 +22,11 @@
 
 #include "config/i18n.h"
 
+#include "editing/automation_line.h"
+#include "editing/control_point.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
+#include "editing/midi_view.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/region_view.h"
 #include "editing/selection.h"
@@ -44,9 +51,15 @@ Editor::should_ripple_all () const
 	return should_ripple () && VELMOR::Config->get_ripple_mode () == VELMOR::RippleAll;
 }
 
+timepos_t
+Editor::effective_ripple_mark_start (std::shared_ptr<VELMOR::Playlist>, timepos_t pos) const
+{
+	return pos;
+}
+
 void
 Editor::do_ripple (std::shared_ptr<VELMOR::Playlist> target, timepos_t const& at, timecnt_t const& distance, VELMOR::RegionList* exclude,
-                   std::set<std::shared_ptr<VELMOR::Playlist>> const& affected)
+                   std::set<std::shared_ptr<VELMOR::Playlist>> const& affected, bool add_to_command)
 {
 	if (!_session || !target) {
 		return;
@@ -63,16 +76,75 @@ Editor::do_ripple (std::shared_ptr<VELMOR::Playlist> target, timepos_t const& at
 			}
 		}
 	}
+	if (add_to_command) {
+		for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
+			pl->clear_changes ();
+			pl->clear_owned_changes ();
+		}
+	}
 	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
 		pl->freeze ();
 	}
 	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
 		if (pl == target) {
 			pl->ripple (at, distance, exclude);
+			if (add_to_command) {
+				pl->rdiff_and_add_command (_session);
+			}
 		} else if (affected.count (pl)) {
 			/* the caller holds changes of its own here, not yet
 			 * recorded: they and this ripple are recorded together */
 			pl->ripple (at, distance, (VELMOR::RegionList*) 0);
+		} else {
+			pl->clear_changes ();
+			pl->clear_owned_changes ();
+			pl->ripple (at, distance, (VELMOR::RegionList*) 0);
+			pl->rdiff_and_add_command (_session);
+		}
+	}
+	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
+		pl->thaw (false);
+	}
+	if (all) {
+		ripple_marks (effective_ripple_mark_start (target, at), distance);
+	}
+}
+
+void
+Editor::do_ripple (std::shared_ptr<VELMOR::Playlist> target, timepos_t const& at, timecnt_t const& distance,
+                   std::shared_ptr<VELMOR::Region> exclude, bool add_to_command)
+{
+	VELMOR::RegionList excluded;
+	if (exclude) {
+		excluded.push_back (exclude);
+	}
+	do_ripple (target, at, distance, &excluded, std::set<std::shared_ptr<VELMOR::Playlist>> (), add_to_command);
+}
+
+void
+Editor::ripple_playlists (std::set<std::shared_ptr<VELMOR::Playlist>> const& targets, timepos_t const& at, timecnt_t const& distance,
+                          VELMOR::RegionList* exclude)
+{
+	if (!_session || targets.empty ()) {
+		return;
+	}
+	const bool all = should_ripple_all ();
+	std::set<std::shared_ptr<VELMOR::Playlist>> playlists (targets);
+	if (all) {
+		for (TimeAxisView* tv : track_views.filter_to_unique_playlists ()) {
+			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (std::shared_ptr<VELMOR::Playlist> pl = rtv && rtv->is_track () ? rtv->playlist () : std::shared_ptr<VELMOR::Playlist> ()) {
+				playlists.insert (pl);
+			}
+		}
+	}
+	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
+		pl->freeze ();
+	}
+	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
+		if (targets.count (pl)) {
+			/* the caller records these with its own changes */
+			pl->ripple (at, distance, exclude);
 		} else {
 			pl->clear_changes ();
 			pl->clear_owned_changes ();
@@ -98,78 +170,135 @@ Editor::ripple_marks (timepos_t at, timecnt_t const& distance)
 	_session->add_command (new ZELT::MementoCommand<VELMOR::Locations> (*locs, &before, &after));
 }
 
+namespace {
+
+const char* const cut_copy_names[] = { N_("delete"), N_("cut"), N_("copy"), N_("clear") };
+
+} // namespace
+
+/* a copy changes nothing in the session and leaves no undo step, so it
+ * opens none */
+void
+Editor::begin_cut_copy_command (CutCopyOp op, std::string const& name)
+{
+	if (op != Copy) {
+		_session->begin_reversible_command (name);
+	}
+}
+
+void
+Editor::end_cut_copy_command (CutCopyOp op)
+{
+	if (op != Copy) {
+		_session->commit_reversible_command ();
+	}
+}
+
+namespace {
+
+} // namespace
+
+bool
+Editor::can_cut_copy () const
+{
+	return !selection->time.empty () || !selection->regions.empty () || !selection->points.empty ();
+}
+
+void
+Editor::delete_ ()
+{
+	/* the processors of the editor's mixer strip are deleted from the
+	 * strip's own processor box, which takes its keys while it has the focus */
+	if (internal_editing ()) {
+		if (!selection->points.empty ()) {
+			if (!_session) {
+				return;
+			}
+			_session->begin_reversible_command (_("delete control points"));
+			cut_copy_points (Delete, timepos_t ());
+			selection->clear_points ();
+			_session->commit_reversible_command ();
+		} else {
+			midi_action ([] (MidiView& v) { v.delete_selection (); });
+		}
+		return;
+	}
+	cut_copy (Delete);
+}
+
 void
 Editor::cut_copy (CutCopyOp op)
 {
-	if (cut_copy_notes (op)) {
-		return;
-	}
 	if (!_session) {
 		return;
 	}
 	/* what one cut makes shares its region groups */
 	VELMOR::RegionGroupRetainer retain;
+	const std::string opname = op >= Delete && op <= Clear ? std::string (_(cut_copy_names[op])) : std::string ();
 	if (op != Copy && _drags->active ()) {
 		/* a drag must not go on with what is about to go */
 		_drags->abort ();
 	}
-	if (!selection->regions.empty ()) {
-		/* selected regions come before a time range */
-		static const char* const names[] = { N_("delete"), N_("cut"), N_("copy"), N_("clear") };
-		if (op != Delete) {
-			cut_buffer->clear ();
-		}
-		RegionSelection rs = selection->regions;
-		if (op == Copy) {
-			cut_copy_regions (op, rs);
-		} else {
-			_session->begin_reversible_command (ZELT::string_compose ("%1 %2", _(names[op]), _("objects")));
+	if (op != Delete) {
+		cut_buffer->clear ();
+	}
+	if (VelmorMarker* m = _entered_marker) {
+		/* the marker under the pointer goes, and nothing else */
+		_entered_marker = 0;
+		remove_marker (m);
+		_drags->abort ();
+		return;
+	}
+	if (internal_editing ()) {
+		/* the note tools act on notes, whatever else is selected */
+		begin_cut_copy_command (op, opname + " " + "MIDI");
+		cut_copy_midi (op);
+		end_cut_copy_command (op);
+	} else if (!selection->regions.empty () || !selection->points.empty ()) {
+		/* selected objects come before a time range */
+		begin_cut_copy_command (op, ZELT::string_compose ("%1 %2", opname, _("objects")));
+		if (!selection->regions.empty ()) {
+			RegionSelection rs = selection->regions;
 			cut_copy_regions (op, rs);
 			if (op == Delete || op == Cut) {
 				selection->clear_regions ();
 			}
-			_session->commit_reversible_command ();
+		}
+		if (!selection->points.empty ()) {
+			cut_copy_points (op, timepos_t ());
+			if (op == Delete || op == Cut) {
+				selection->clear_points ();
+			}
 		}
 		_paste_count = 0;
-		_last_paste_pos = Temporal::timepos_t::max (Temporal::AudioTime);
-		return;
-	}
-	if (selection->time.empty ()) {
-		return;
-	}
-	/* A range with no row selected: only delete acts, taking the section out of the
-	 * whole session (every track, with what follows moving up). Cut, copy and clear
-	 * need rows; they only empty the cut buffer. */
-	if (selection->tracks.empty ()) {
-		if (op != Delete) {
-			cut_buffer->clear ();
-			return;
+		_last_paste_pos = timepos_t::max (Temporal::AudioTime);
+		end_cut_copy_command (op);
+	} else if (selection->time.empty ()) {
+		/* nothing to cut: the edit range, if there is one, becomes the
+		 * time selection for the next try */
+		timepos_t start, end;
+		if (get_edit_op_range (start, end)) {
+			selection->set (start, end);
 		}
-		/* as "Delete Range Section": asked first when the tempo map has changes */
+	} else if (!selection->tracks.empty ()) {
+		begin_cut_copy_command (op, ZELT::string_compose ("%1 %2", opname, _("range")));
+		cut_copy_ranges (op);
+		if (op == Delete || op == Cut) {
+			selection->clear_time ();
+		}
+		_paste_count = 0;
+		_last_paste_pos = timepos_t::max (Temporal::AudioTime);
+		end_cut_copy_command (op);
+	} else if (op == Delete) {
+		/* a range with no row selected: delete takes the section out of
+		 * the whole session (every track, with what follows moving up),
+		 * asking first when the tempo map has changes */
 		cut_copy_section (VELMOR::Delete);
 		selection->clear_time ();
-		return;
 	}
-	TrackViewList rows = selection->tracks;
-	/* rows sharing a playlist are cut once */
-	rows = rows.filter_to_unique_playlists ();
-	if (op != Copy) {
-		cut_buffer->clear ();
+	if (op != Copy && _drags->active ()) {
+		_drags->abort ();
 	}
-	const char* names[] = { N_("delete"), N_("cut"), N_("copy"), N_("clear") };
-	if (op == Copy) {
-		cut_buffer->clear ();
-		for (TimeAxisView* tv : rows) {
-			tv->cut_copy_clear (*selection, op);
-		}
-		return;
-	}
-	_session->begin_reversible_command (_(names[op]));
-	for (TimeAxisView* tv : rows) {
-		tv->cut_copy_clear (*selection, op);
-	}
-	_session->commit_reversible_command ();
-	selection->clear_time ();
 }
 
 void
@@ -208,6 +337,7 @@ Editor::cut_copy_regions (CutCopyOp op, RegionSelection& rs)
 	}
 
 	std::vector<Ripple> ripples;
+	const bool ripple = op != Copy && should_ripple ();
 	for (RegionView* rv : rs) {
 		std::shared_ptr<VELMOR::Region> r = rv->region ();
 		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
@@ -230,13 +360,16 @@ Editor::cut_copy_regions (CutCopyOp op, RegionSelection& rs)
 		}
 		if (op != Copy) {
 			pl->remove_region (r);
-			if (should_ripple ()) {
+			if (ripple) {
 				ripples.push_back (Ripple { pl, r->position (), -r->length () });
 			}
 		}
 	}
+	/* the frozen playlists are the ones this step records below; every
+	 * other track that ripples records its own move */
+	const std::set<std::shared_ptr<VELMOR::Playlist>> affected (frozen.begin (), frozen.end ());
 	for (Ripple const& rp : ripples) {
-		rp.pl->ripple (rp.at, rp.distance, (VELMOR::RegionList*) 0);
+		do_ripple (rp.pl, rp.at, rp.distance, (VELMOR::RegionList*) 0, affected, false);
 	}
 	if (op != Delete) {
 		PlaylistSelection cuts;
@@ -255,6 +388,166 @@ Editor::cut_copy_regions (CutCopyOp op, RegionSelection& rs)
 		pl->thaw ();
 		pl->rdiff_and_add_command (_session);
 	}
+}
+
+void
+Editor::cut_copy_points (CutCopyOp op, timepos_t const& earliest_in)
+{
+	if (selection->points.empty () || !_session) {
+		return;
+	}
+	struct Record {
+		std::shared_ptr<VELMOR::AutomationList> list;
+		XMLNode* before;
+		AutomationLine* line;
+		std::shared_ptr<Noktal::ControlList> copy;
+	};
+	std::vector<Record> records;
+	auto record_of = [&records] (std::shared_ptr<VELMOR::AutomationList> const& l) -> Record* {
+		for (Record& r : records) {
+			if (r.list == l) {
+				return &r;
+			}
+		}
+		return nullptr;
+	};
+	if (AutomationLine* line = selection->points.front ()->line ()) {
+		_last_cut_copy_source_track = line->trackview ();
+	}
+	for (ControlPoint* cp : selection->points) {
+		AutomationLine* line = cp->line ();
+		std::shared_ptr<VELMOR::AutomationList> l = line ? line->the_list () : std::shared_ptr<VELMOR::AutomationList> ();
+		if (l && !record_of (l)) {
+			records.push_back (Record { l, &l->get_state (), line, std::shared_ptr<Noktal::ControlList> () });
+		}
+	}
+
+	if (op == Cut || op == Copy) {
+		timepos_t earliest = earliest_in;
+		for (Record& r : records) {
+			r.copy = r.list->create (r.list->parameter (), r.list->descriptor (), r.list->time_domain ());
+		}
+		for (ControlPoint* cp : selection->points) {
+			Record* r = cp->line () ? record_of (cp->line ()->the_list ()) : nullptr;
+			if (!r || !cp->model ()) {
+				continue;
+			}
+			r->copy->fast_simple_add (cp->model ()->when, cp->model ()->value);
+			earliest = std::min (earliest, cp->model ()->when);
+		}
+		for (Record& r : records) {
+			for (Noktal::ControlEvent* ev : r.copy->events ()) {
+				ev->when.shift_earlier (earliest);
+			}
+			cut_buffer->add (r.copy);
+		}
+	}
+
+	if (op == Delete || op == Cut) {
+		for (Record& r : records) {
+			r.list->freeze ();
+		}
+		/* the models go with their events: take them all first */
+		std::vector<std::pair<std::shared_ptr<VELMOR::AutomationList>, Noktal::ControlEvent*>> doomed;
+		for (ControlPoint* cp : selection->points) {
+			if (cp->line () && cp->model ()) {
+				doomed.emplace_back (cp->line ()->the_list (), cp->model ());
+			}
+		}
+		for (auto const& d : doomed) {
+			for (Noktal::ControlList::iterator i = d.first->begin (); i != d.first->end (); ++i) {
+				if (*i == d.second) {
+					d.first->erase (i);
+					break;
+				}
+			}
+		}
+		for (Record& r : records) {
+			r.list->thaw ();
+			_session->add_command (r.line->memento_command (r.before, &r.list->get_state ()));
+			r.before = 0;
+		}
+	}
+	for (Record& r : records) {
+		delete r.before;
+	}
+}
+
+void
+Editor::cut_copy_ranges (CutCopyOp op)
+{
+	TrackViewList rows = selection->tracks.filter_to_unique_playlists ();
+	std::vector<TimeAxisView*> sorted (rows.begin (), rows.end ());
+	std::stable_sort (sorted.begin (), sorted.end (), [] (TimeAxisView* x, TimeAxisView* y) { return x->order () < y->order (); });
+	if (sorted.empty ()) {
+		if (TimeAxisView* entered = row_under_pointer ()) {
+			sorted.push_back (entered);
+		} else {
+			return;
+		}
+	}
+	for (TimeAxisView* tv : sorted) {
+		tv->cut_copy_clear (*selection, op);
+	}
+	if (op == Copy || !should_ripple_all () || selection->time.empty ()) {
+		return;
+	}
+	const timepos_t start = selection->time.start_time ();
+	const timepos_t end = selection->time.end_time ();
+	/* the rows closed up their own playlists; every other track moves up
+	 * with them */
+	std::set<std::shared_ptr<VELMOR::Playlist>> cut;
+	for (TimeAxisView* tv : sorted) {
+		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
+			cut.insert (rtv->playlist ());
+		}
+	}
+	for (TimeAxisView* tv : track_views.filter_to_unique_playlists ()) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		std::shared_ptr<VELMOR::Playlist> pl = rtv && rtv->is_track () ? rtv->playlist () : std::shared_ptr<VELMOR::Playlist> ();
+		if (pl && !cut.count (pl)) {
+			pl->clear_changes ();
+			pl->clear_owned_changes ();
+			pl->ripple (start, -start.distance (end), (VELMOR::RegionList*) 0);
+			pl->rdiff_and_add_command (_session);
+		}
+	}
+	/* what the cut took out of the timeline goes from the markers too */
+	VELMOR::Locations* locs = _session->locations ();
+	XMLNode& before = locs->get_state ();
+	bool changed = false;
+	VELMOR::Locations::LocationList found;
+	locs->find_all_between (start, end, found, VELMOR::Location::Flags (0));
+	for (VELMOR::Location* l : found) {
+		if (l->is_mark ()) {
+			locs->remove (l);
+			changed = true;
+		} else if (!l->is_range_marker ()) {
+			continue;
+		} else if (l->end () <= end) {
+			locs->remove (l);
+			changed = true;
+		} else {
+			/* what is left of it after the cut: it starts where the cut
+			 * ends, and the ripple below brings it to the cut's start */
+			l->set_start (end, false);
+			changed = true;
+		}
+	}
+	for (VELMOR::Location* l : locs->list ()) {
+		/* a range that ends inside the cut keeps its part before it: the
+		 * ripple below takes its end back by the cut's length */
+		if (l->is_range_marker () && l->start () < start && l->end () > start && l->end () < end) {
+			l->set_end (end, false);
+			changed = true;
+		}
+	}
+	if (changed) {
+		_session->add_command (new ZELT::MementoCommand<VELMOR::Locations> (*locs, &before, &locs->get_state ()));
+	} else {
+		delete &before;
+	}
+	ripple_marks (start, -start.distance (end));
 }
 
 void

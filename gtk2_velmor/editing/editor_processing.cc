@@ -523,21 +523,34 @@ Editor::split_region_at_points (std::shared_ptr<VELMOR::Region> r, std::vector<s
 	make_piece (L - o);
 	pl->thaw ();
 	pl->rdiff_and_add_command (_session);
-	if (select_pieces) {
-		std::vector<RegionView*> views;
+	if (!select_pieces) {
+		return;
+	}
+	for (std::shared_ptr<VELMOR::Region> const& p : pieces) {
 		for (TimeAxisView* tv : track_views) {
 			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-			if (!rtv || !rtv->view () || rtv->playlist () != pl) {
+			StreamView* sv = rtv ? rtv->view () : nullptr;
+			if (!sv || rtv->playlist () != pl) {
 				continue;
 			}
-			for (auto const& p : pieces) {
-				if (RegionView* v = rtv->view ()->find_view (p)) {
-					views.push_back (v);
-				}
+			if (sv->find_view (p)) {
+				set_selected_regionview_from_region_list (p, VELMOR::SelectionAdd);
+				break;
 			}
-		}
-		for (RegionView* v : views) {
-			selection->add (v);
+			/* the piece's view comes with the playlist's announcement, a
+			 * moment later */
+			std::weak_ptr<VELMOR::Region> wp (p);
+			auto conn = std::make_shared<sigc::connection> ();
+			*conn = sv->RegionViewAdded.connect ([this, wp, conn] (RegionView* added) {
+				std::shared_ptr<VELMOR::Region> r = wp.lock ();
+				if (!r || added->region () == r) {
+					conn->disconnect ();
+				}
+				if (r && added->region () == r) {
+					set_selected_regionview_from_region_list (r, VELMOR::SelectionAdd);
+				}
+			});
+			break;
 		}
 	}
 }

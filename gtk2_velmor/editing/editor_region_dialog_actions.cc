@@ -66,37 +66,6 @@ Editor::update_region_layering_order_editor ()
 }
 
 void
-Editor::get_equivalent_regions (RegionView* rv, std::vector<RegionView*>& out, ZELT::PropertyID prop) const
-{
-	if (!rv) {
-		return;
-	}
-	RouteTimeAxisView* own = dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ());
-	VELMOR::RouteGroup* group = own && own->route () ? own->route ()->route_group () : nullptr;
-	if (group && group->enabled_property (prop)) {
-		/* the same region's twins on the group's other tracks */
-		for (TimeAxisView* tv : track_views) {
-			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-			if (!rtv || rtv == own || !rtv->is_track () || !rtv->view () || !rtv->route () || rtv->route ()->route_group () != group) {
-				continue;
-			}
-			std::shared_ptr<VELMOR::Playlist> pl = rtv->playlist ();
-			if (!pl) {
-				continue;
-			}
-			std::vector<std::shared_ptr<VELMOR::Region>> twins;
-			pl->get_equivalent_regions (rv->region (), twins);
-			for (std::shared_ptr<VELMOR::Region> const& r : twins) {
-				if (RegionView* v = rtv->view ()->find_view (r)) {
-					out.push_back (v);
-				}
-			}
-		}
-	}
-	out.push_back (rv);
-}
-
-void
 Editor::add_choose_top_region_item (Gtk::Menu_Helpers::MenuList& items, RegionView* rv)
 {
 	if (!rv || !VELMOR::Config || VELMOR::Config->get_layer_model () != VELMOR::Manual) {

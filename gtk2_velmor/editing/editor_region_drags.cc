@@ -13,6 +13,8 @@
 #include "canvas/canvas.h"
 #include "canvas/container.h"
 
+#include "zedor2ezu/keyboard.h"
+
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
 #include "editing/region_brush_drag.h"
@@ -78,6 +80,10 @@ Editor::region_cue_marker_event (GdkEvent* ev, RegionView* rv, VelmorMarker* m)
 		if (_drags->active ()) {
 			_drags->mark_double_click ();
 		}
+		return true;
+	}
+	if (ev->type == GDK_BUTTON_PRESS && Zedor2ezu::Keyboard::is_delete_event (&ev->button) && !_drags->active ()) {
+		remove_marker (m);
 		return true;
 	}
 	if (ev->type == GDK_BUTTON_PRESS && ev->button.button == 1 && !_drags->active ()) {

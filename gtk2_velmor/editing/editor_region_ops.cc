@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "zelt/transmitter.h"
@@ -101,7 +102,8 @@ Editor::separate_regions_using_location (VELMOR::Location& loc)
 void
 Editor::split_region ()
 {
-	if (!_session || (_drags->active ())) {
+	/* not while dragging, except the playhead */
+	if (!_session || (_drags->active () && !dragging_playhead ())) {
 		return;
 	}
 	if (!selection->time.empty ()) {
@@ -110,10 +112,13 @@ Editor::split_region ()
 		separate_regions_between (ts);
 		return;
 	}
-	const timepos_t where = region_op_position ();
-	std::list<std::shared_ptr<VELMOR::Region>> regions = regions_to_split ().regionlist ();
+	/* regions are split with the object and range tools only */
+	if (current_mouse_mode () != MouseObject && current_mouse_mode () != MouseRange) {
+		return;
+	}
+	const RegionSelection regions = regions_to_split ();
 	if (!regions.empty ()) {
-		split_regions_at (where, regions);
+		split_regions_at (region_op_position (), regions);
 	}
 }
 
@@ -229,95 +234,6 @@ Editor::separate_regions_between (TimeSelection const& ts)
 	_session->commit_reversible_command ();
 }
 
-void
-Editor::trim_regions_to (timepos_t const& where, bool front)
-{
-	if (!_session) {
-		return;
-	}
-	LazyCommand cmd (_session, front ? _("trim front") : _("trim back"));
-	for (std::shared_ptr<VELMOR::Region> const& r : operation_regions (where)) {
-		if (r->locked ()) {
-			continue;
-		}
-		/* only a position inside the region moves an edge */
-		if (where <= r->position () || where >= r->end_position ()) {
-			continue;
-		}
-		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
-		if (should_ripple () && pl) {
-			/* in ripple mode the time trimmed away closes up: what follows
-			 * the old edge moves by the trimmed distance */
-			const timepos_t edge = front ? r->position () : r->end_position ();
-			const timecnt_t d = front ? where.distance (edge) : edge.distance (where);
-			pl->clear_changes ();
-			pl->clear_owned_changes ();
-			r->clear_changes ();
-			if (front) {
-				r->trim_front (where);
-			} else {
-				r->trim_end (where.decrement ());
-			}
-			cmd.open ();
-			/* each trim is recorded before the next: nothing else is pending */
-			do_ripple (pl, edge, d, nullptr, std::set<std::shared_ptr<VELMOR::Playlist>> ());
-			pl->rdiff_and_add_command (_session);
-			cmd.add (r);
-			continue;
-		}
-		r->clear_changes ();
-		if (front) {
-			r->trim_front (where);
-		} else {
-			r->trim_end (where.decrement ());
-		}
-		cmd.add (r);
-	}
-}
-
-void
-Editor::trim_to_region (bool forward)
-{
-	std::list<std::shared_ptr<VELMOR::Region>> regions = get_regions_from_selection_and_entered ().regionlist ();
-	if (!_session || regions.empty ()) {
-		return;
-	}
-	LazyCommand cmd (_session, _("trim to region"));
-	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
-		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
-		if (!pl || r->locked ()) {
-			continue;
-		}
-		/* forward: the nearest region starting after this one's start;
-		 * backward: the nearest region ending at or before it */
-		std::shared_ptr<VELMOR::Region> other;
-		for (std::shared_ptr<VELMOR::Region> const& o : pl->region_list ()) {
-			if (o == r) {
-				continue;
-			}
-			if (forward) {
-				if (o->position () > r->position () && (!other || o->position () < other->position ())) {
-					other = o;
-				}
-			} else if (o->end_position () <= r->position () && (!other || o->end_position () > other->end_position ())) {
-				other = o;
-			}
-		}
-		if (!other) {
-			continue;
-		}
-		r->clear_changes ();
-		if (forward) {
-			r->trim_end (other->position ().decrement ());
-		} else {
-			r->trim_front (other->end_position ());
-		}
-		if (r->changed ()) {
-			cmd.add (r);
-		}
-	}
-}
-
 bool
 Editor::nudge_regions (bool forward, timecnt_t const& distance)
 {
@@ -354,62 +270,102 @@ Editor::region_nudge_distance () const
 void
 Editor::duplicate_regions (float times)
 {
-	if (!_session || times <= 0) {
-		return;
-	}
-	std::list<std::shared_ptr<VELMOR::Region>> regions = get_regions_from_selection_and_entered ().regionlist ();
-	if (regions.empty ()) {
+	RegionSelection rs = get_regions_from_selection_and_entered ();
+	duplicate_some_regions (rs, times);
+}
+
+void
+Editor::duplicate_some_regions (RegionSelection& views, float times)
+{
+	if (!_session || views.empty () || times <= 0) {
 		return;
 	}
 	/* the copies go right after the selection's whole span, keeping the
 	 * regions' distances to each other */
-	timepos_t first = regions.front ()->position ();
-	timepos_t last_end = regions.front ()->end_position ();
-	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
-		first = std::min (first, r->position ());
-		last_end = std::max (last_end, r->end_position ());
+	std::vector<std::pair<RouteTimeAxisView*, std::shared_ptr<VELMOR::Region>>> regions;
+	for (RegionView* rv : views) {
+		regions.emplace_back (dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ()), rv->region ());
 	}
-	const timecnt_t span = first.distance (last_end);
+	std::stable_sort (regions.begin (), regions.end (), [] (auto const& x, auto const& y) { return x.second->position () < y.second->position (); });
+	timepos_t start = regions.front ().second->position ();
+	timepos_t after_end = regions.front ().second->end_position ();
+	for (auto const& r : regions) {
+		start = std::min (start, r.second->position ());
+		after_end = std::max (after_end, r.second->end_position ());
+	}
+	const timecnt_t span = start.distance (after_end);
 	VELMOR::RegionGroupRetainer retain;
-	LazyCommand cmd (_session, VELMOR::Operations::duplicate_region);
-	std::set<std::shared_ptr<VELMOR::Playlist>> playlists;
-	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
-		if (std::shared_ptr<VELMOR::Playlist> pl = r->playlist ()) {
-			if (playlists.insert (pl).second) {
-				pl->clear_changes ();
-				pl->clear_owned_changes ();
-			}
+	_session->begin_reversible_command (VELMOR::Operations::duplicate_region);
+	selection->clear_regions ();
+
+	/* each playlist once, in the order first met, with what it held before */
+	std::vector<std::pair<std::shared_ptr<VELMOR::Playlist>, RouteTimeAxisView*>> playlists;
+	std::set<std::shared_ptr<VELMOR::Playlist>> pset;
+	std::map<std::shared_ptr<VELMOR::Playlist>, std::set<std::shared_ptr<VELMOR::Region>>> held;
+	for (auto const& r : regions) {
+		std::shared_ptr<VELMOR::Playlist> pl = r.second->playlist ();
+		if (pl && pset.insert (pl).second) {
+			playlists.emplace_back (pl, r.first);
+			pl->clear_changes ();
+			pl->clear_owned_changes ();
+			pl->freeze ();
+			const VELMOR::RegionList& had = pl->region_list ();
+			held[pl] = std::set<std::shared_ptr<VELMOR::Region>> (had.begin (), had.end ());
 		}
 	}
 	if (should_ripple ()) {
 		/* what lies after the selection makes room for the whole copies;
-		 * the duplicated regions stay */
-		VELMOR::RegionList exclude (regions.begin (), regions.end ());
+		 * the duplicated regions stay, and rippling all moves every other
+		 * track and the markers once */
+		VELMOR::RegionList exclude;
+		for (auto const& r : regions) {
+			exclude.push_back (r.second);
+		}
 		const int64_t whole = (int64_t) std::fabs (std::trunc (times));
 		if (whole > 0) {
-			for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
-				pl->ripple (first, span.scale (Temporal::ratio_t (whole, 1)), &exclude);
-			}
+			ripple_playlists (pset, start, span.scale (Temporal::ratio_t (whole, 1)), &exclude);
 		}
 	}
-	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
-		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
+	for (auto const& r : regions) {
+		std::shared_ptr<VELMOR::Playlist> pl = r.second->playlist ();
 		if (!pl) {
 			continue;
 		}
-		timepos_t at = r->position () + span;
-		pl->duplicate (r, at, span, times);
+		timepos_t at = after_end + start.distance (r.second->position ());
+		pl->duplicate (r.second, at, span, times);
 	}
-	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
-		cmd.open ();
-		pl->rdiff_and_add_command (_session);
+	std::vector<std::pair<RouteTimeAxisView*, std::shared_ptr<VELMOR::Region>>> made;
+	for (auto const& p : playlists) {
+		p.first->thaw ();
+		p.first->rdiff_and_add_command (_session);
+		for (std::shared_ptr<VELMOR::Region> const& r : p.first->region_list ()) {
+			if (!held[p.first].count (r)) {
+				made.emplace_back (p.second, r);
+			}
+		}
 	}
+	_session->commit_reversible_command ();
+	/* the copies end up selected, as their views appear */
+	select_regions_as_shown (made);
 }
 
 void
 Editor::paste (float times, bool from_context_menu)
 {
-	paste_internal (_get_preferred_edit_position (EDIT_IGNORE_NONE, from_context_menu, false), times);
+	paste_internal (get_preferred_edit_position (EDIT_IGNORE_NONE, from_context_menu, false), times);
+}
+
+void
+Editor::mouse_paste ()
+{
+	samplepos_t where = 0;
+	bool in_canvas = false;
+	if (!mouse_sample (where, in_canvas)) {
+		return;
+	}
+	timepos_t pos (where);
+	snap_to (pos, Temporal::RoundNearest, SnapToAny_Visual, false);
+	paste_internal (pos, 1);
 }
 
 bool
@@ -478,14 +434,15 @@ Editor::paste_internal (timepos_t const& where, float times)
 	PasteContext ctx (_paste_count, times, ItemCounts (), false);
 	LazyCommand cmd (_session, VELMOR::Operations::paste);
 	bool pasted = false;
+	struct Target {
+		TimeAxisView* row;
+		std::shared_ptr<VELMOR::Playlist> pl, what;
+	};
+	std::vector<Target> targets;
+	std::set<std::shared_ptr<VELMOR::Playlist>> receiving;
 	for (TimeAxisView* tv : rows) {
-		if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (tv)) {
-			if (cut_buffer->lines.empty ()) {
-				continue;
-			}
-			/* the lane records into the step itself */
-			cmd.open ();
-			pasted = atv->paste (pos, *cut_buffer, ctx) || pasted;
+		if (dynamic_cast<AutomationTimeAxisView*> (tv)) {
+			targets.push_back (Target { tv, nullptr, nullptr });
 			continue;
 		}
 		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
@@ -510,12 +467,29 @@ Editor::paste_internal (timepos_t const& where, float times)
 		}
 		pl->clear_changes ();
 		pl->clear_owned_changes ();
-		if (should_ripple ()) {
-			pl->ripple (at, duration.scale (Temporal::ratio_t ((int64_t) std::ceil (times), 1)), (VELMOR::RegionList*) 0);
-		}
-		pl->paste (what, at, times);
+		targets.push_back (Target { tv, pl, what });
+		receiving.insert (pl);
+	}
+	if (should_ripple () && !receiving.empty ()) {
+		/* the material after the paste makes room, on every receiving
+		 * playlist, and when rippling all once on every other track and
+		 * the markers too */
 		cmd.open ();
-		pl->rdiff_and_add_command (_session);
+		ripple_playlists (receiving, at, duration.scale (Temporal::ratio_t ((int64_t) std::ceil (times), 1)), (VELMOR::RegionList*) 0);
+	}
+	for (Target const& t : targets) {
+		if (!t.pl) {
+			if (cut_buffer->lines.empty ()) {
+				continue;
+			}
+			/* the lane records into the step itself */
+			cmd.open ();
+			pasted = static_cast<AutomationTimeAxisView*> (t.row)->paste (pos, *cut_buffer, ctx) || pasted;
+			continue;
+		}
+		t.pl->paste (t.what, at, times);
+		cmd.open ();
+		t.pl->rdiff_and_add_command (_session);
 		pasted = true;
 	}
 	++_paste_count;
@@ -618,19 +592,18 @@ Editor::paste_target_rows () const
 }
 
 void
-Editor::crop_regions_to (timepos_t const& start, timepos_t const& end)
+Editor::crop_region_to (timepos_t const& start, timepos_t const& end)
 {
 	if (!_session || end <= start) {
 		return;
 	}
 	/* the regions across the range's ends on the selected tracks (every
 	 * track when none is selected), trimmed to it; fades keep their outer
-	 * ends where they fall inside */
+	 * ends where they fall inside. Each change goes into the open step. */
 	TrackViewList rows = selection->tracks.empty () ? track_views : TrackViewList (selection->tracks);
 	rows = rows.filter_to_unique_playlists ();
 	std::vector<TimeAxisView*> sorted (rows.begin (), rows.end ());
 	std::stable_sort (sorted.begin (), sorted.end (), [] (TimeAxisView* x, TimeAxisView* y) { return x->order () < y->order (); });
-	LazyCommand cmd (_session, _("Crop Regions to Edit Range"));
 	const samplepos_t s = start.samples ();
 	const samplepos_t e = end.samples ();
 	for (TimeAxisView* tv : sorted) {
@@ -653,7 +626,7 @@ Editor::crop_regions_to (timepos_t const& start, timepos_t const& end)
 			}
 			r->trim_front (start);
 			if (r->changed ()) {
-				cmd.add (r);
+				_session->add_command (new ZELT::StatefulDiffCommand (r));
 			}
 		}
 		std::shared_ptr<VELMOR::RegionList> at_end = pl->regions_at (end);
@@ -671,20 +644,23 @@ Editor::crop_regions_to (timepos_t const& start, timepos_t const& end)
 			/* the region then ends exactly at the range's end */
 			r->trim_end (end.decrement ());
 			if (r->changed ()) {
-				cmd.add (r);
+				_session->add_command (new ZELT::StatefulDiffCommand (r));
 			}
 		}
 	}
 }
 
 void
-Editor::crop_region ()
+Editor::crop_region_to_selection ()
 {
 	/* the edit range only: without one nothing is cropped */
 	timepos_t start, end;
-	if (get_edit_op_range (start, end)) {
-		crop_regions_to (start, end);
+	if (!_session || !get_edit_op_range (start, end)) {
+		return;
 	}
+	_session->begin_reversible_command (_("Crop Regions to Edit Range"));
+	crop_region_to (start, end);
+	_session->commit_reversible_command ();
 }
 
 std::vector<std::shared_ptr<VELMOR::AudioRegion>>
@@ -857,6 +833,30 @@ Editor::remove_selected_regions ()
 }
 
 void
+Editor::remove_clicked_region (RouteTimeAxisView* clicked_row, RegionView* clicked_view)
+{
+	if (!_session || !clicked_row || !clicked_view) {
+		return;
+	}
+	std::shared_ptr<VELMOR::Playlist> pl = clicked_row->playlist ();
+	std::shared_ptr<VELMOR::Region> r = clicked_view->region ();
+	if (!pl || !r) {
+		return;
+	}
+	_session->begin_reversible_command (_("remove region"));
+	pl->clear_changes ();
+	pl->clear_owned_changes ();
+	const timepos_t at = r->position ();
+	const timecnt_t len = r->length ();
+	pl->remove_region (r);
+	if (should_ripple ()) {
+		do_ripple (pl, at, -len, std::shared_ptr<VELMOR::Region> (), false);
+	}
+	pl->rdiff_and_add_command (_session);
+	_session->commit_reversible_command ();
+}
+
+void
 Editor::toggle_region_polarity ()
 {
 	if (_updating_region_toggles || !_session) {
@@ -892,13 +892,17 @@ Editor::toggle_region_video_lock ()
 void
 Editor::toggle_region_fades (int dir)
 {
+	if (_updating_region_toggles) {
+		return;
+	}
 	std::vector<std::shared_ptr<VELMOR::AudioRegion>> regions = gain_op_regions ();
 	if (!_session || regions.empty ()) {
 		return;
 	}
-	/* the first region decides: all follow its opposite */
+	/* the first audio region decides (its fade-out for the fade-out toggle,
+	 * else its fade-in): all follow its opposite */
 	std::shared_ptr<VELMOR::AudioRegion> const& first = regions.front ();
-	const bool yn = dir > 0 ? !first->fade_in_active () : dir < 0 ? !first->fade_out_active () : !(first->fade_in_active () && first->fade_out_active ());
+	const bool yn = dir < 0 ? !first->fade_out_active () : !first->fade_in_active ();
 	LazyCommand cmd (_session, _("toggle fade active"));
 	for (std::shared_ptr<VELMOR::AudioRegion> const& ar : regions) {
 		ar->clear_changes ();
@@ -910,63 +914,6 @@ Editor::toggle_region_fades (int dir)
 		}
 		cmd.add (ar);
 	}
-}
-
-void
-Editor::align_regions_to (VELMOR::RegionPoint point, timepos_t const& where)
-{
-	std::list<std::shared_ptr<VELMOR::Region>> regions = operation_regions (where);
-	if (!_session || regions.empty ()) {
-		return;
-	}
-	LazyCommand cmd (_session, _("align selection"));
-	cmd.open ();
-	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
-		if (r->locked ()) {
-			continue;
-		}
-		r->clear_changes ();
-		switch (point) {
-		case VELMOR::Start:
-			r->set_position (where);
-			break;
-		case VELMOR::End:
-			/* the region's last position lands on the edit position;
-			 * one longer than that stays where it is */
-			if (where > timepos_t (r->length ())) {
-				r->set_position (where.earlier (r->length ()));
-			}
-			break;
-		case VELMOR::SyncPoint:
-			r->set_position (r->adjust_to_sync (where));
-			break;
-		}
-		cmd.add (r);
-	}
-}
-
-void
-Editor::select_all_relative_to (timepos_t const& where, bool after)
-{
-	std::vector<RegionView*> v;
-	for (TimeAxisView* tv : track_views) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (!rtv || tv->hidden () || !rtv->view ()) {
-			continue;
-		}
-		if (!selection->tracks.empty () && !selection->selected (tv)) {
-			continue;
-		}
-		for (RegionView* rv : rtv->view ()->region_views ()) {
-			std::shared_ptr<VELMOR::Region> r = rv->region ();
-			if (after ? r->position () >= where : r->end_position () <= where) {
-				v.push_back (rv);
-			}
-		}
-	}
-	begin_reversible_selection_op (after ? "select all after edit" : "select all before edit");
-	selection->set (v);
-	commit_reversible_selection_op ();
 }
 
 void
@@ -996,24 +943,21 @@ Editor::sequence_regions ()
 }
 
 void
-Editor::set_region_lock (bool yn)
+Editor::set_region_sync_position ()
 {
-	LazyCommand cmd (_session, yn ? _("lock regions") : _("unlock regions"));
-	for (std::shared_ptr<VELMOR::Region> const& r : get_regions_from_selection_and_entered ().regionlist ()) {
-		if (r->locked () == yn) {
-			continue;
-		}
-		r->clear_changes ();
-		r->set_locked (yn);
-		cmd.add (r);
-	}
+	set_sync_point (region_op_position (), get_regions_from_selection_and_edit_point ());
 }
 
 void
-Editor::set_sync_point (timepos_t const& where)
+Editor::set_sync_point (timepos_t const& where, RegionSelection const& views)
 {
+	if (!_session) {
+		return;
+	}
 	LazyCommand cmd (_session, _("set sync point"));
-	for (std::shared_ptr<VELMOR::Region> const& r : regions_from_selection_and_edit_point (where).regionlist ()) {
+	for (RegionView* rv : views) {
+		std::shared_ptr<VELMOR::Region> r = rv->region ();
+		/* only a region that holds the position */
 		if (r->position () <= where && where < r->end_position ()) {
 			r->clear_changes ();
 			r->set_sync_position (where);
@@ -1067,8 +1011,7 @@ Editor::duplicate_selection (float times)
 	}
 	if (cmd.opened () && times == 1.0f) {
 		/* the next duplicate continues after this copy */
-		const timecnt_t len = selection->time.start_time ().distance (selection->time.end_time ());
-		selection->set (selection->time.start_time () + len, selection->time.end_time () + len);
+		selection->move_time (selection->time.start_time ().distance (selection->time.end_time ()));
 	}
 }
 
@@ -1097,12 +1040,12 @@ Editor::register_region_actions ()
 	Glib::RefPtr<Gtk::ActionGroup> g = _editor_actions;
 	reg_sens (g, "split-region", _("Split/Separate"), sigc::mem_fun (*this, &Editor::split_region));
 	reg_sens (g, "duplicate", _("Duplicate"), sigc::bind (sigc::mem_fun (*this, &Editor::duplicate_range), false));
-	reg_sens (g, "crop", _("Crop"), sigc::mem_fun (*this, &Editor::crop_region));
+	reg_sens (g, "crop", _("Crop"), sigc::mem_fun (*this, &Editor::crop_region_to_selection));
 	/* the same operation as "crop", but only while there is a time selection */
-	ActionManager::time_selection_sensitive_actions.push_back (reg_sens (g, "editor-crop", _("Crop"), sigc::mem_fun (*this, &Editor::crop_region)));
-	reg_sens (g, "select-all-after-edit-cursor", _("Select All After Edit Point"), [this] () { select_all_relative_to (region_op_position (), true); });
-	reg_sens (g, "select-all-before-edit-cursor", _("Select All Before Edit Point"), [this] () { select_all_relative_to (region_op_position (), false); });
-	reg_sens (g, "select-all-objects", _("Select All Objects"), sigc::mem_fun (*this, &Editor::select_all_objects));
+	ActionManager::time_selection_sensitive_actions.push_back (reg_sens (g, "editor-crop", _("Crop"), sigc::mem_fun (*this, &Editor::crop_region_to_selection)));
+	reg_sens (g, "select-all-after-edit-cursor", _("Select All After Edit Point"), sigc::bind (sigc::mem_fun (*this, &Editor::select_all_selectables_using_edit), true, false));
+	reg_sens (g, "select-all-before-edit-cursor", _("Select All Before Edit Point"), sigc::bind (sigc::mem_fun (*this, &Editor::select_all_selectables_using_edit), false, false));
+	reg_sens (g, "select-all-objects", _("Select All Objects"), sigc::bind (sigc::mem_fun (*this, &Editor::select_all_objects), VELMOR::SelectionSet));
 	reg_sens (g, "remove-track", _("Remove Selected Track(s)"), sigc::mem_fun (*this, &Editor::remove_tracks));
 	reg_sens (g, "toggle-track-active", _("Toggle Active"), sigc::mem_fun (*this, &Editor::toggle_tracks_active));
 	/* time is inserted and removed on the selected tracks */
@@ -1117,14 +1060,14 @@ Editor::register_region_actions ()
 
 	/* the commands on regions, found by menus, keys and scripts as "Region" */
 	Glib::RefPtr<Gtk::ActionGroup> r = ActionManager::create_action_group (Zedor2ezu::Bindings::get_bindings (X_("Editor")), X_("Region"));
-	reg_sens (r, "trim-front", _("Trim Start at Edit Point"), [this] () { trim_regions_to (region_op_position (), true); });
-	reg_sens (r, "trim-back", _("Trim End at Edit Point"), [this] () { trim_regions_to (region_op_position (), false); });
-	reg_sens (r, "trim-to-next-region", _("Trim to Next"), sigc::bind (sigc::mem_fun (*this, &Editor::trim_to_region), true));
-	reg_sens (r, "trim-to-previous-region", _("Trim to Previous"), sigc::bind (sigc::mem_fun (*this, &Editor::trim_to_region), false));
+	reg_sens (r, "trim-front", _("Trim Start at Edit Point"), sigc::mem_fun (*this, &Editor::trim_region_front));
+	reg_sens (r, "trim-back", _("Trim End at Edit Point"), sigc::mem_fun (*this, &Editor::trim_region_back));
+	reg_sens (r, "trim-to-next-region", _("Trim to Next"), sigc::mem_fun (*this, &Editor::trim_region_to_next_region_start));
+	reg_sens (r, "trim-to-previous-region", _("Trim to Previous"), sigc::mem_fun (*this, &Editor::trim_region_to_previous_region_end));
 	reg_sens (r, "sequence-regions", _("Sequence Regions"), sigc::mem_fun (*this, &Editor::sequence_regions));
-	reg_sens (r, "region-lock", _("Lock"), sigc::bind (sigc::mem_fun (*this, &Editor::set_region_lock), true));
-	reg_sens (r, "region-unlock", _("Unlock"), sigc::bind (sigc::mem_fun (*this, &Editor::set_region_lock), false));
-	reg_sens (r, "set-region-sync-position", _("Set Sync Position"), [this] () { set_sync_point (region_op_position ()); });
+	reg_sens (r, "region-lock", _("Lock"), sigc::mem_fun (*this, &Editor::region_lock));
+	reg_sens (r, "region-unlock", _("Unlock"), sigc::mem_fun (*this, &Editor::region_unlock));
+	reg_sens (r, "set-region-sync-position", _("Set Sync Position"), sigc::mem_fun (*this, &Editor::set_region_sync_position));
 	reg_sens (r, "remove-region-sync", _("Remove Sync"), sigc::mem_fun (*this, &Editor::remove_region_sync));
 	reg_sens (r, "naturalize-region", _("Move to Original Position"), sigc::mem_fun (*this, &Editor::naturalize_region));
 	reg_sens (r, "nudge-forward", _("Nudge Later"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_forward), false, false));
@@ -1145,11 +1088,11 @@ Editor::register_region_actions ()
 	/* toggles that show the selected region's state (set while following the
 	 * selection, when they do nothing) */
 	toggle_reg_sens (r, "toggle-region-mute", _("Mute"), sigc::mem_fun (*this, &Editor::toggle_region_mute));
-	toggle_reg_sens (r, "toggle-region-lock", _("Lock"), [this] () { if (!_updating_region_toggles) toggle_region_flag (RegionLock); });
-	toggle_reg_sens (r, "toggle-opaque-region", _("Opaque"), [this] () { if (!_updating_region_toggles) toggle_region_flag (RegionOpaque); });
-	toggle_reg_sens (r, "toggle-region-fade-in", _("Fade In"), [this] () { if (!_updating_region_toggles) toggle_region_fades (1); });
-	toggle_reg_sens (r, "toggle-region-fade-out", _("Fade Out"), [this] () { if (!_updating_region_toggles) toggle_region_fades (-1); });
-	toggle_reg_sens (r, "toggle-region-fades", _("Fades"), [this] () { if (!_updating_region_toggles) toggle_region_fades (0); });
+	toggle_reg_sens (r, "toggle-region-lock", _("Lock (toggle)"), sigc::mem_fun (*this, &Editor::toggle_region_lock));
+	toggle_reg_sens (r, "toggle-opaque-region", _("Opaque"), sigc::mem_fun (*this, &Editor::toggle_opaque_region));
+	toggle_reg_sens (r, "toggle-region-fade-in", _("Fade In"), [this] () { toggle_region_fades (1); });
+	toggle_reg_sens (r, "toggle-region-fade-out", _("Fade Out"), [this] () { toggle_region_fades (-1); });
+	toggle_reg_sens (r, "toggle-region-fades", _("Fades"), [this] () { toggle_region_fades (0); });
 	toggle_reg_sens (r, "toggle-region-polarity", _("Invert Polarity"), sigc::mem_fun (*this, &Editor::toggle_region_polarity));
 	toggle_reg_sens (r, "toggle-region-video-lock", _("Lock to Video"), sigc::mem_fun (*this, &Editor::toggle_region_video_lock));
 	reg_sens (r, "raise-region", _("Raise"), sigc::mem_fun (*this, &Editor::raise_region));
@@ -1167,9 +1110,9 @@ Editor::register_region_actions ()
 	reg_sens (r, "rename-region", _("Rename..."), sigc::mem_fun (*this, &Editor::rename_region));
 	reg_sens (r, "export-region", _("Export..."), sigc::mem_fun (*this, &Editor::export_region));
 	reg_sens (r, "edit-region-dedicated-window", _("Edit in separate window..."), sigc::mem_fun (*this, &Editor::edit_region_in_dedicated_window));
-	reg_sens (r, "align-regions-start", _("Align Start"), [this] () { align_regions_to (VELMOR::Start, region_op_position ()); });
-	reg_sens (r, "align-regions-end", _("Align End"), [this] () { align_regions_to (VELMOR::End, region_op_position ()); });
-	reg_sens (r, "align-regions-sync", _("Align Sync"), [this] () { align_regions_to (VELMOR::SyncPoint, region_op_position ()); });
+	reg_sens (r, "align-regions-start", _("Align Start"), [this] () { align_regions (VELMOR::Start); });
+	reg_sens (r, "align-regions-end", _("Align End"), [this] () { align_regions (VELMOR::End); });
+	reg_sens (r, "align-regions-sync", _("Align Sync"), [this] () { align_regions (VELMOR::SyncPoint); });
 	reg_sens (r, "multi-duplicate-region", _("Multi-Duplicate..."), sigc::bind (sigc::mem_fun (*this, &Editor::duplicate_range), true));
 	reg_sens (r, "region-fill-track", _("Fill Track"), sigc::mem_fun (*this, &Editor::region_fill_track));
 	reg_sens (r, "add-range-marker-from-region", _("Add Single Range Marker"), sigc::mem_fun (*this, &Editor::add_location_from_region));

@@ -6,6 +6,7 @@
 
 #include "velmor/media/playlist.h"
 
+#include "editing/audio_region_view.h"
 #include "editing/editor.h"
 #include "editing/region_view.h"
 #include "editing/route_time_axis_view.h"
@@ -19,6 +20,31 @@ RegionView*
 Editor::entered_region_view () const
 {
 	return region_view_under_pointer ();
+}
+
+void
+Editor::set_entered_regionview (RegionView* rv)
+{
+	if (rv == _entered_regionview) {
+		return;
+	}
+	if (AudioRegionView* old = dynamic_cast<AudioRegionView*> (_entered_regionview)) {
+		old->exited ();
+	}
+	_entered_regionview = rv;
+	_entered_regionview_death.disconnect ();
+	if (!rv) {
+		return;
+	}
+	/* a view that goes away is no longer entered */
+	RegionView::RegionViewGoingAway.connect_same_thread (_entered_regionview_death, [this] (RegionView* gone) {
+		if (gone == _entered_regionview) {
+			_entered_regionview = 0;
+		}
+	});
+	if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+		arv->entered (current_mouse_mode () == MouseObject);
+	}
 }
 
 RegionSelection

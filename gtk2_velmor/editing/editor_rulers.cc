@@ -6,6 +6,7 @@
  * time rulers. */
 
 #include <cinttypes>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 
@@ -16,6 +17,7 @@
 #include <gtkmm/separator.h>
 
 #include "zelt/compose.h"
+#include "zelt/memento_command.h"
 #include "zelt/string_convert.h"
 #include "zelt/xml.h"
 
@@ -41,6 +43,7 @@
 
 #include "config/i18n.h"
 #include "config/ui_config.h"
+#include "config/utils.h"
 
 #include "editing/editor.h"
 #include "editing/section_box.h"
@@ -50,6 +53,9 @@ using namespace VelmorCanvas;
 using namespace Temporal;
 using namespace Editing;
 using VELMOR::Location;
+using VELMOR::Locations;
+using ZELT::MementoCommand;
+using ZELT::string_compose;
 
 /* ---- the four metrics: each hands the ruler's range to the editor */
 
@@ -174,6 +180,7 @@ Editor::register_ruler_actions ()
 			a->set_active (_visible_range_types == v);
 		}
 	}
+	register_video_monitor_actions ();
 	UIConfiguration::instance ().ParameterChanged.connect (sigc::track_obj ([this] (std::string const& p) {
 		if (p == "show-selection-marker") {
 			update_ruler_visibility ();
@@ -181,22 +188,16 @@ Editor::register_ruler_actions ()
 	}, *this));
 	/* the tempo and time-signature bars' buttons */
 	if (!ActionManager::get_action (X_("Editor"), X_("add-tempo-from-playhead"), false)) {
-		ActionManager::register_action (_editor_actions, X_("add-tempo-from-playhead"), _("Add Tempo Marker at Playhead"), [this] () {
-			if (_session) {
-				mouse_add_new_tempo_event (timepos_t (_session->audible_sample ()));
-			}
-		});
+		ActionManager::register_action (_editor_actions, X_("add-tempo-from-playhead"), _("Add Tempo Marker at Playhead"),
+		                                sigc::mem_fun (*this, &Editor::add_tempo_from_playhead_cursor));
 	}
 	if (!ActionManager::get_action (X_("Editor"), X_("add-range-marker-from-selection"), false)) {
 		reg_sens (_editor_actions, "add-range-marker-from-selection", _("Add Range Marker from Selection"),
 		          sigc::mem_fun (*this, &Editor::add_location_from_selection));
 	}
 	if (!ActionManager::get_action (X_("Editor"), X_("add-meter-from-playhead"), false)) {
-		ActionManager::register_action (_editor_actions, X_("add-meter-from-playhead"), _("Add Time Signature at Playhead"), [this] () {
-			if (_session) {
-				mouse_add_new_meter_event (timepos_t (_session->audible_sample ()));
-			}
-		});
+		ActionManager::register_action (_editor_actions, X_("add-meter-from-playhead"), _("Add Time Signature at Playhead"),
+		                                sigc::mem_fun (*this, &Editor::add_meter_from_playhead_cursor));
 	}
 }
 
@@ -223,11 +224,11 @@ Editor::initialize_rulers ()
 	timecode_mark_count = 0;
 	minsec_nmarks = 0;
 	/* major marks' labels in bold, the others plain */
-	Pango::FontDescription bold (TimeAxisViewItem::NAME_FONT);
-	bold.set_weight (Pango::WEIGHT_BOLD);
+	const Pango::FontDescription bold = VELMOR_UI_UTILS::sanitized_font (ui.get_very_small_bold_font_name ());
+	const Pango::FontDescription plain = VELMOR_UI_UTILS::sanitized_font (ui.get_very_small_font_name ());
 	for (Ruler* r : { _timecode_ruler, _samples_ruler, _minsec_ruler, _bbt_ruler }) {
 		r->set_font_description (bold);
-		r->set_second_font_description (TimeAxisViewItem::NAME_FONT);
+		r->set_second_font_description (plain);
 		r->set_fill_color (ui.color ("ruler base"));
 		r->set_outline_color (ui.color ("ruler text"));
 	}
@@ -328,7 +329,12 @@ Editor::initialize_rulers ()
 	ruler_label_event_box.add_events (Gdk::BUTTON_RELEASE_MASK);
 	ruler_label_event_box.signal_button_release_event ().connect (sigc::mem_fun (*this, &Editor::ruler_label_button_release), false);
 
-	/* presses on the rulers reach the editor through the canvas root (ruler_press) */
+	/* presses on the rulers reach the editor through the canvas root
+	 * (ruler_press); the wheel over a time ruler zooms */
+	_timecode_ruler->Event.connect (sigc::bind (sigc::mem_fun (*this, &Editor::canvas_ruler_event), _timecode_ruler, TimecodeRulerItem));
+	_minsec_ruler->Event.connect (sigc::bind (sigc::mem_fun (*this, &Editor::canvas_ruler_event), _minsec_ruler, MinsecRulerItem));
+	_bbt_ruler->Event.connect (sigc::bind (sigc::mem_fun (*this, &Editor::canvas_ruler_event), _bbt_ruler, BBTRulerItem));
+	_samples_ruler->Event.connect (sigc::bind (sigc::mem_fun (*this, &Editor::canvas_ruler_event), _samples_ruler, SamplesRulerItem));
 
 	/* a session-less editor still shows the audio-time defaults */
 	const bool defaults[RulerCount] = { true, true, false, false, false, false, true, true, false, false };
@@ -338,6 +344,42 @@ Editor::initialize_rulers ()
 	}
 	_restoring_rulers = false;
 	update_ruler_visibility ();
+}
+
+bool
+Editor::canvas_ruler_event (GdkEvent* ev, Item*, ItemType)
+{
+	if (ev->type != GDK_SCROLL) {
+		/* presses and releases go the canvas's way (ruler_press) */
+		return false;
+	}
+	GdkEventScroll const& s (ev->scroll);
+	switch (s.direction) {
+	case GDK_SCROLL_UP:
+	case GDK_SCROLL_DOWN: {
+		const bool down = s.direction == GDK_SCROLL_DOWN;
+		if (Zedor2ezu::Keyboard::modifier_state_equals (s.state, Zedor2ezu::Keyboard::ScrollHorizontalModifier)) {
+			if (down) {
+				scroll_right_step ();
+			} else {
+				scroll_left_step ();
+			}
+		} else if (zoom_focus () == ZoomFocusMouse || Zedor2ezu::Keyboard::modifier_state_equals (s.state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+			temporal_zoom_step_mouse_focus (down);
+		} else {
+			temporal_zoom_step (down);
+		}
+		return true;
+	}
+	case GDK_SCROLL_LEFT:
+		scroll_left_half_page ();
+		return true;
+	case GDK_SCROLL_RIGHT:
+		scroll_right_half_page ();
+		return true;
+	default:
+		return false;
+	}
 }
 
 void
@@ -509,7 +551,14 @@ Editor::update_ruler_visibility ()
 			update_punch_range_view ();
 		}
 		if (r == RulerArrangement) {
-			update_marker_labels ();
+			update_marker_display ();
+		}
+		if (r == RulerVideo) {
+			if (on) {
+				queue_visual_videotimeline_update ();
+			} else {
+				update_video_timeline (true);
+			}
 		}
 	}
 
@@ -627,16 +676,27 @@ Editor::build_ruler_context_menu (timepos_t const& where, ItemType type)
 	items.clear ();
 
 	switch (type) {
-	case VideoBarItem:
+	case VideoBarItem: {
+		/* the items are ticked before their handlers are connected */
+		auto check = [&items] (std::string const& label, bool ticked, std::function<void ()> act) {
+			items.push_back (CheckMenuElem (label));
+			Gtk::CheckMenuItem* ci = static_cast<Gtk::CheckMenuItem*> (&items.back ());
+			ci->set_active (ticked);
+			ci->signal_activate ().connect (act);
+			return ci;
+		};
 		for (auto const& s : { std::make_pair (N_("Large"), 6), std::make_pair (N_("Normal"), 4), std::make_pair (N_("Small"), 3) }) {
 			const int rows = s.second;
-			items.push_back (CheckMenuElem (_(s.first), [this, rows] () {
-				_videotl_rows = rows;
-				update_ruler_visibility ();
-			}));
-			static_cast<Gtk::CheckMenuItem*> (&items.back ())->set_active (_videotl_rows == rows);
+			check (_(s.first), _videotl_rows == rows, [this, rows] () { set_video_timeline_height (rows, false); });
 		}
+		items.push_back (SeparatorElem ());
+		check (_("Lock"), is_video_timeline_locked (), [this] () { toggle_video_timeline_locked (); });
+		items.push_back (SeparatorElem ());
+		Glib::RefPtr<Gtk::ToggleAction> monitor = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (_vmon_actions[0]);
+		Gtk::CheckMenuItem* vm = check (_("Video Monitor"), monitor && monitor->get_active (), [this] () { toggle_quivara_proc (-1); });
+		vm->set_sensitive (_video_timeline && _video_timeline->monitor_program_found ());
 		break;
+	}
 	case TempoBarItem:
 	case TempoCurveItem:
 		items.push_back (MenuElem (_("Add New Tempo"), [this, where] () { mouse_add_new_tempo_event (where); }));
@@ -679,14 +739,11 @@ Editor::build_ruler_context_menu (timepos_t const& where, ItemType type)
 
 		Gtk::Menu* rem = Gtk::manage (new Gtk::Menu);
 		MenuList& r (rem->items ());
-		auto clear = [this] (Location::Flags f, const char* name) {
-			return [this, f, name] () { clear_locations_flagged (f, _(name)); };
-		};
-		r.push_back (MenuElem (_("All Locations"), clear (Location::IsMark, N_("clear locations"))));
-		r.push_back (MenuElem (_("All Ranges"), clear (Location::IsRangeMarker, N_("clear ranges"))));
-		r.push_back (MenuElem (_("All Cues"), clear (Location::IsCueMarker, N_("clear cues"))));
-		r.push_back (MenuElem (_("All Xruns"), clear (Location::IsXrun, N_("clear xrun markers"))));
-		r.push_back (MenuElem (_("All (MIDI) Scenes"), clear (Location::IsScene, N_("clear scenes"))));
+		r.push_back (MenuElem (_("All Locations"), sigc::mem_fun (*this, &Editor::clear_markers)));
+		r.push_back (MenuElem (_("All Ranges"), sigc::mem_fun (*this, &Editor::clear_ranges)));
+		r.push_back (MenuElem (_("All Cues"), sigc::mem_fun (*this, &Editor::clear_cues)));
+		r.push_back (MenuElem (_("All Xruns"), sigc::mem_fun (*this, &Editor::clear_xrun_markers)));
+		r.push_back (MenuElem (_("All (MIDI) Scenes"), sigc::mem_fun (*this, &Editor::clear_scenes)));
 		items.push_back (MenuElem (X_("Remove..."), *rem));
 		break;
 	}
@@ -733,37 +790,82 @@ Editor::add_location_mark_with_flag (timepos_t const& where, Location::Flags fla
 	if (!_session || !_session->locations ()) {
 		return;
 	}
-	std::string name;
-	if (flags & Location::IsCueMarker) {
-		name = cue == INT32_MAX ? _("stop") : VELMOR::cue_marker_name (cue);
-	} else if (flags & Location::IsSection) {
-		_session->locations ()->next_available_name (name, _("section"));
-	} else {
-		_session->locations ()->next_available_name (name, _("mark"));
+	Locations* locs = _session->locations ();
+	/* one mark of a kind on a position */
+	if (locs->mark_at (where, timecnt_t (1), flags)) {
+		return;
 	}
-	locations_command (_("add marker"), [this, where, flags, cue, name] () {
-		_session->locations ()->add (new Location (*_session, where, where, name, flags, cue), true);
-	});
+	_select_new_marker = true;
+	std::string base;
+	if (flags & Location::IsCueMarker) {
+		base = string_compose (_("cue %1"), VELMOR::cue_marker_name (cue));
+	} else if (flags & Location::IsSection) {
+		base = _("section");
+	} else if (flags & Location::IsCDMarker) {
+		base = _("cd trk");
+	} else {
+		base = _("mark");
+	}
+	std::string name;
+	locs->next_available_name (name, base);
+	Location* l = new Location (*_session, where, where, name, flags, cue);
+	if (UIConfiguration::instance ().get_name_new_markers () && !edit_location (l, true, false)) {
+		_select_new_marker = false;
+		delete l;
+		return;
+	}
+	_session->begin_reversible_command (_("add marker"));
+	XMLNode& before = locs->get_state ();
+	locs->add (l, true);
+	XMLNode& after = locs->get_state ();
+	_session->add_command (new MementoCommand<Locations> (*locs, &before, &after));
+	_session->commit_reversible_command ();
 }
 
 void
-Editor::clear_locations_flagged (Location::Flags flags, std::string const& undo_name)
+Editor::clear_locations_with (std::string const& undo_name, std::function<void (Locations&)> clear)
 {
 	if (!_session || !_session->locations ()) {
 		return;
 	}
-	locations_command (undo_name, [this, flags] () {
-		std::list<Location*> gone;
-		for (Location* l : _session->locations ()->list ()) {
-			if ((l->flags () & flags) && !l->is_session_range () && !l->is_auto_loop () && !l->is_auto_punch ()
-			    && (flags != Location::IsMark || (!l->is_cue_marker () && !l->is_section () && !l->is_xrun () && !l->is_scene ()))) {
-				gone.push_back (l);
-			}
-		}
-		for (Location* l : gone) {
-			_session->locations ()->remove (l);
-		}
-	});
+	/* a clear that finds nothing leaves no step */
+	locations_command (undo_name, [this, clear] () { clear (*_session->locations ()); });
+}
+
+void
+Editor::clear_markers ()
+{
+	clear_locations_with (_("clear markers"), [] (Locations& l) { l.clear_markers (); });
+}
+
+void
+Editor::clear_xrun_markers ()
+{
+	clear_locations_with (_("clear xrun markers"), [] (Locations& l) { l.clear_xrun_markers (); });
+}
+
+void
+Editor::clear_ranges ()
+{
+	clear_locations_with (_("clear ranges"), [] (Locations& l) { l.clear_ranges (); });
+}
+
+void
+Editor::clear_cues ()
+{
+	clear_locations_with (_("clear cues"), [] (Locations& l) { l.clear_cue_markers (0, INT64_MAX); });
+}
+
+void
+Editor::clear_scenes ()
+{
+	clear_locations_with (_("clear scenes"), [] (Locations& l) { l.clear_scene_markers (0, INT64_MAX); });
+}
+
+void
+Editor::clear_locations ()
+{
+	clear_locations_with (_("clear locations"), [] (Locations& l) { l.clear (); });
 }
 
 /* ---- scales */

@@ -120,7 +120,7 @@ Editor::add_section_context_items (MenuList& items)
 	items.push_back (MenuElem (_("Delete Range Section"), [this] () { cut_copy_section (VELMOR::Delete); }));
 
 	timepos_t start, end;
-	if (_session && _session->locations () && selection_extents (start, end)) {
+	if (_session && _session->locations () && get_selection_extents (start, end)) {
 		Location* l = _session->locations ()->mark_at (start);
 		if (l && find_location_markers (l)) {
 			items.push_back (SeparatorElem ());

@@ -21,7 +21,7 @@ void
 Editor::cut_copy_section (VELMOR::SectionOperation op)
 {
 	Temporal::timepos_t start, end;
-	if (!_session || !selection_extents (start, end)) {
+	if (!_session || !get_selection_extents (start, end)) {
 		return;
 	}
 	Temporal::TempoMap::SharedPtr tmap (Temporal::TempoMap::use ());

@@ -23,75 +23,6 @@
 using namespace Temporal;
 using namespace Editing;
 
-namespace {
-
-/* the region views of the shown rows among `rows` that overlap [start,
- * end), or with `within` that lie wholly inside it */
-std::vector<RegionView*>
-regions_in_span (TrackViewList const& rows, timepos_t const& start, timepos_t const& end, bool within)
-{
-	std::vector<RegionView*> found;
-	for (TimeAxisView* tv : rows) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (!rtv || tv->hidden () || !rtv->view ()) {
-			continue;
-		}
-		for (RegionView* rv : rtv->view ()->region_views ()) {
-			std::shared_ptr<VELMOR::Region> const& r = rv->region ();
-			const bool hit = within ? (r->position () >= start && r->end_position () <= end)
-			                        : (r->position () < end && r->end_position () > start);
-			if (hit) {
-				found.push_back (rv);
-			}
-		}
-	}
-	return found;
-}
-
-} // namespace
-
-void
-Editor::select_all_selectables_using_punch ()
-{
-	VELMOR::Location* loc = _session ? _session->locations ()->auto_punch_location () : nullptr;
-	if (!loc || loc->length ().samples () < 2) {
-		return;
-	}
-	TrackViewList const& rows = selection->tracks.empty () ? track_views : static_cast<TrackViewList const&> (selection->tracks);
-	std::vector<RegionView*> v = regions_in_span (rows, loc->start (), loc->end (), false);
-	begin_reversible_selection_op ("select all from punch");
-	selection->set (v);
-	commit_reversible_selection_op ();
-}
-
-void
-Editor::select_all_selectables_using_loop ()
-{
-	VELMOR::Location* loc = _session ? _session->locations ()->auto_loop_location () : nullptr;
-	if (!loc || loc->length ().samples () < 2) {
-		return;
-	}
-	TrackViewList const& rows = selection->tracks.empty () ? track_views : static_cast<TrackViewList const&> (selection->tracks);
-	std::vector<RegionView*> v = regions_in_span (rows, loc->start (), loc->end (), false);
-	begin_reversible_selection_op ("select all from loop");
-	selection->set (v);
-	commit_reversible_selection_op ();
-}
-
-void
-Editor::select_all_selectables_between (bool within)
-{
-	if ((current_mouse_mode () != MouseRange && !get_smart_mode ()) || selection->time.empty ()) {
-		return;
-	}
-	TrackViewList const& rows = selection->tracks.empty () ? track_views : static_cast<TrackViewList const&> (selection->tracks);
-	std::vector<RegionView*> v = regions_in_span (rows, selection->time.start_time (), selection->time.end_time (), within);
-	begin_reversible_selection_op ("Select all Selectables Between");
-	/* setting region views drops the time selection they were found in */
-	selection->set (v);
-	commit_reversible_selection_op ();
-}
-
 void
 Editor::select_range_between ()
 {
@@ -125,7 +56,7 @@ Editor::set_auto_punch_range ()
 		return;
 	}
 	VELMOR::SessionConfiguration& cfg = _session->config;
-	VELMOR::Location* punch = _session->locations ()->auto_punch_location ();
+	VELMOR::Location* punch = transport_punch_location ();
 	const timepos_t playhead (_session->audible_sample ());
 	const timepos_t end (_session->current_end_sample ());
 	if (!cfg.get_punch_in ()) {
@@ -211,8 +142,8 @@ Editor::register_selection_actions ()
 	reg_sens (g, "select-loop-range", _("Set Range to Loop Range"), sigc::mem_fun (*this, &Editor::set_selection_from_loop));
 	reg_sens (g, "select-punch-range", _("Set Range to Punch Range"), sigc::mem_fun (*this, &Editor::set_selection_from_punch));
 	reg_sens (g, "select-from-regions", _("Set Range to Selected Regions"), sigc::mem_fun (*this, &Editor::set_selection_from_region));
-	reg_sens (g, "alternate-select-all-after-edit-cursor", _("Select All After Edit Point"), [this] () { select_all_relative_to (region_op_position (), true); });
-	reg_sens (g, "alternate-select-all-before-edit-cursor", _("Select All Before Edit Point"), [this] () { select_all_relative_to (region_op_position (), false); });
+	reg_sens (g, "alternate-select-all-after-edit-cursor", _("Select All After Edit Point"), sigc::bind (sigc::mem_fun (*this, &Editor::select_all_selectables_using_edit), true, false));
+	reg_sens (g, "alternate-select-all-before-edit-cursor", _("Select All Before Edit Point"), sigc::bind (sigc::mem_fun (*this, &Editor::select_all_selectables_using_edit), false, false));
 	reg_sens (g, "select-all-between-cursors", _("Select All Overlapping Edit Range"), sigc::bind (sigc::mem_fun (*this, &Editor::select_all_selectables_between), false));
 	reg_sens (g, "select-all-within-cursors", _("Select All Inside Edit Range"), sigc::bind (sigc::mem_fun (*this, &Editor::select_all_selectables_between), true));
 	reg_sens (g, "select-range-between-cursors", _("Select Edit Range"), sigc::mem_fun (*this, &Editor::select_range_between));

@@ -38,6 +38,7 @@
 #include "editing/midi_region_view.h"
 #include "editing/midi_time_axis_view.h"
 #include "editing/editor.h"
+#include "editing/selection_properties_box.h"
 #include "editing/editor_snapshots.h"
 #include "transport/audio_clock.h"
 #include "editing/rhythm_ferret.h"
@@ -80,8 +81,10 @@ Editor::Editor ()
 	register_actions ();
 	set_action_defaults ();
 	build_canvas ();
+	make_video_timeline ();
 	build_toolbar ();
 	build_side_pane ();
+	build_properties_row ();
 	bind_mouse_mode_buttons ();
 	sensitize_the_right_region_actions ();
 
@@ -89,18 +92,27 @@ Editor::Editor ()
 	selection->RegionsChanged.connect (sigc::mem_fun (*this, &Editor::region_selection_changed));
 	selection->TimeChanged.connect (sigc::mem_fun (*this, &Editor::time_selection_changed));
 	selection->MarkersChanged.connect (sigc::mem_fun (*this, &Editor::marker_selection_changed));
+	selection->PointsChanged.connect (sigc::mem_fun (*this, &Editor::point_selection_changed));
 
 	VELMOR::PresentationInfo::Change.connect (_editor_connections, ZELT::invalidator (*this),
 	                                          [this] (ZELT::PropertyChange const& w) { presentation_info_changed (w); },
 	                                          ZELT::EventLoop::get_event_loop_for_thread ());
+	connect_control_surface_view_commands ();
 	/* the engine waits for the answer, so it is given on the asking thread */
 	VELMOR::Route::PluginSetupOptions.connect_same_thread (_editor_connections, &PluginSetupDialog::answer);
 	/* a region moved or trimmed anywhere may end elsewhere (any thread) */
 	VELMOR::Region::RegionsPropertyChanged.connect_same_thread (_editor_connections,
-	                                                           [this] (std::shared_ptr<VELMOR::Region>, ZELT::PropertyChange const&) { _extent_dirty = true; });
+	                                                           [this] (std::shared_ptr<VELMOR::Region>, ZELT::PropertyChange const&) { regions_or_rows_changed (); });
 		TimeAxisView::CatchDeletion.connect_same_thread (_editor_connections, [this] (TimeAxisView* tv) { remove_row (tv); });
 	RegionView::RegionViewGoingAway.connect_same_thread (_editor_connections, [this] (RegionView* rv) { _new_region_views.remove (rv); });
 	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &Editor::color_handler));
+	UIConfiguration::instance ().ParameterChanged.connect (sigc::track_obj (
+	        [this] (std::string const& p) {
+		        if (p == "snap-to-region-start" || p == "snap-to-region-end" || p == "snap-to-region-sync") {
+			        mark_region_boundary_cache_dirty ();
+		        }
+	        },
+	        *this));
 	/* the program's actions that the rulers' buttons run come after the editor */
 	if (VELMOR_UI::theVelmorUI) {
 		VELMOR_UI::theVelmorUI->UIActionsReady.connect_same_thread (_editor_connections, [this] () { initialize_ruler_actions (); });
@@ -111,6 +123,7 @@ Editor::Editor ()
 
 Editor::~Editor ()
 {
+	drop_video_timeline ();
 	delete _snapshots;
 	_snapshots = 0;
 	unwatch_session_undo_steps ();
@@ -123,6 +136,7 @@ Editor::~Editor ()
 	}
 	_selection_history.clear ();
 	_super_rapid_connection.disconnect ();
+	_boundary_cache_connection.disconnect ();
 	_redisplay_idle.disconnect ();
 	_resize_idle.disconnect ();
 	_zoom_rows_idle.disconnect ();
@@ -130,6 +144,10 @@ Editor::~Editor ()
 	clear_location_markers ();
 	drop_editor_mixer ();
 	delete _editor_list_column;
+	/* the box goes before the region views it may edit */
+	delete _properties_box;
+	_properties_box = 0;
+	delete _properties_row;
 	/* the rows go before the canvas they draw in */
 	TrackViewList rows (track_views);
 	track_views.clear ();
@@ -156,12 +174,15 @@ Editor::set_session (Session* s)
 		drop_session_views ();
 	}
 	PublicEditor::set_session (s);
-	_extent_dirty = true;
+	regions_or_rows_changed ();
 	if (_nudge_clock) {
 		_nudge_clock->set_session (s);
 	}
 	if (_snapshots) {
 		_snapshots->set_session (s);
+	}
+	if (_properties_box) {
+		_properties_box->set_session (s);
 	}
 	if (_analysis_window) {
 		_analysis_window->set_session (s);
@@ -196,19 +217,21 @@ Editor::set_session (Session* s)
 	_session->auto_loop_location_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location* l) { loop_location_changed (l); }, loop);
 	loop_location_changed (_session->locations () ? _session->locations ()->auto_loop_location () : 0);
 	if (Locations* locs = _session->locations ()) {
-		locs->added.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { refresh_location_markers (); }, loop);
-		locs->removed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { refresh_location_markers (); }, loop);
-		locs->changed.connect (_session_connections, ZELT::invalidator (*this), [this] () { refresh_location_markers (); }, loop);
-		Location::changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { refresh_location_markers (); }, loop);
-		Location::start_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { refresh_location_markers (); }, loop);
-		Location::name_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { refresh_location_markers (); }, loop);
-		Location::end_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { refresh_location_markers (); }, loop);
-		Location::flags_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { refresh_location_markers (); }, loop);
+		locs->added.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { update_marker_display (); }, loop);
+		locs->removed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { update_marker_display (); }, loop);
+		locs->changed.connect (_session_connections, ZELT::invalidator (*this), [this] () { update_marker_display (); }, loop);
+		Location::changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { update_marker_display (); }, loop);
+		Location::start_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { update_marker_display (); }, loop);
+		Location::name_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { update_marker_display (); }, loop);
+		Location::end_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { update_marker_display (); }, loop);
+		Location::flags_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { update_marker_display (); }, loop);
 		_session->config.ParameterChanged.connect (_session_connections, ZELT::invalidator (*this), [this] (std::string const& p) {
 			if (p == "punch-in" || p == "punch-out") {
 				update_punch_range_view ();
 			} else if (p == "default-time-domain") {
 				update_marker_adjust_sensitivity ();
+			} else if (p == "show-region-fades") {
+				update_region_fade_visibility ();
 			}
 		}, loop);
 		update_marker_adjust_sensitivity ();
@@ -224,12 +247,13 @@ Editor::set_session (Session* s)
 		add_stripables (sl);
 		leave_track_list_suspension ();
 	}
-	refresh_location_markers ();
+	update_marker_display ();
 	/* the rulers the session shows, and its tempo map on them */
 	rulers_session_set ();
 
 	_playhead_cursor->set_position (_session->transport_sample ());
 	_super_rapid_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &Editor::super_rapid_screen_update));
+	_boundary_cache_connection = Timers::rapid_connect (sigc::mem_fun (*this, &Editor::build_region_boundary_cache));
 
 	/* the saved state of the editor; a session without one gets the
 	 * defaults */
@@ -294,6 +318,7 @@ Editor::drop_session_views ()
 {
 	unwatch_session_undo_steps ();
 	_super_rapid_connection.disconnect ();
+	_boundary_cache_connection.disconnect ();
 	drop_editor_mixer ();
 	_pending_first_idle = false;
 	selection->clear ();
@@ -369,9 +394,9 @@ Editor::add_stripables (StripableList const& sl)
 			rtv = atv;
 		}
 		if (StreamView* sv = rtv->view ()) {
-			sv->RegionViewRemoved.connect ([this] () { _extent_dirty = true; });
+			sv->RegionViewRemoved.connect ([this] () { regions_or_rows_changed (); });
 			sv->RegionViewAdded.connect ([this] (RegionView* rv) {
-				_extent_dirty = true;
+				regions_or_rows_changed ();
 				if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
 					/* the note view sees the events first in the note tools */
 					mrv->set_region_event_handler ([this, mrv] (GdkEvent* ev) { return region_view_item_event (ev, mrv->get_canvas_group (), mrv); });
@@ -417,7 +442,7 @@ Editor::remove_row (TimeAxisView* tv)
 	if (i == track_views.end ()) {
 		return;
 	}
-	_extent_dirty = true;
+	regions_or_rows_changed ();
 	track_views.erase (i);
 	if (_last_cut_copy_source_track == tv) {
 		_last_cut_copy_source_track = 0;
@@ -585,34 +610,6 @@ Editor::set_visible_track_count (int n)
 }
 
 void
-Editor::set_selected_track (TimeAxisView& view, SelectionOperation op, bool no_remove)
-{
-	switch (op) {
-	case SelectionToggle:
-		if (selection->selected (&view)) {
-			if (!no_remove) {
-				selection->remove (&view);
-			}
-		} else {
-			selection->add (&view);
-		}
-		break;
-	case SelectionAdd:
-		selection->add (&view);
-		break;
-	case SelectionRemove:
-		if (!no_remove) {
-			selection->remove (&view);
-		}
-		break;
-	case SelectionSet:
-	case SelectionExtend:
-		selection->set (&view);
-		break;
-	}
-}
-
-void
 Editor::ensure_time_axis_view_is_visible (TimeAxisView const& tav, bool at_top)
 {
 	const double top = tav.y_position ();
@@ -644,6 +641,9 @@ void
 Editor::presentation_info_changed (ZELT::PropertyChange const& what)
 {
 	selection->core_selection_changed (what);
+	if (what.contains (VELMOR::Properties::hidden)) {
+		regions_or_rows_changed ();
+	}
 	if (what.contains (VELMOR::Properties::order) || what.contains (VELMOR::Properties::hidden)) {
 		track_views.sort ([] (TimeAxisView* a, TimeAxisView* b) {
 			return a->stripable ()->presentation_info ().order () < b->stripable ()->presentation_info ().order ();
@@ -671,6 +671,9 @@ Editor::region_selection_changed ()
 	}
 	update_selection_markers ();
 	sensitize_the_right_region_actions ();
+	if (!selection->regions.empty ()) {
+		maybe_edit_region_in_bottom_pane (*selection->regions.front ());
+	}
 	update_midi_tools_region ();
 }
 

@@ -60,6 +60,7 @@ Editor::add_side_pane_state (XMLNode& node) const
 {
 	/* the side pane: shown or not, its page, its selectors, its width */
 	node.set_property (X_("show-editor-list"), ZELT::bool_to_string (editor_list_shown ()));
+	node.set_property (X_("show-editor-props"), ZELT::bool_to_string (editor_props_shown ()));
 	node.set_property (X_("show-marker-lines"), ZELT::bool_to_string (_show_marker_lines));
 	if (_editor_list_notebook) {
 		node.set_property (X_("editor-list-page"), ZELT::int32_to_string (_editor_list_notebook->get_current_page ()));
@@ -92,6 +93,14 @@ Editor::set_side_pane_state (XMLNode const& node)
 		/* both ways, so that the handler runs */
 		_show_editor_list_action->set_active (!yn);
 		_show_editor_list_action->set_active (yn);
+	}
+	bool props = false;
+	if (node.get_property (X_("show-editor-props"), s)) {
+		ZELT::string_to_bool (s, props);
+	}
+	if (_show_editor_props_action) {
+		_show_editor_props_action->set_active (!props);
+		_show_editor_props_action->set_active (props);
 	}
 	bool lines = false;
 	if (node.get_property (X_("show-marker-lines"), s) && ZELT::string_to_bool (s, lines) && _show_marker_lines_action) {

@@ -286,6 +286,24 @@ Editor::edit_meter_section (MeterPoint const& point)
 }
 
 void
+Editor::edit_tempo_marker (TempoMarker& marker)
+{
+	edit_tempo_section (marker.tempo ());
+}
+
+void
+Editor::edit_meter_marker (MeterMarker& marker)
+{
+	edit_meter_section (marker.meter ());
+}
+
+void
+Editor::edit_bbt_marker (BBTMarker& marker)
+{
+	edit_bbt (marker);
+}
+
+void
 Editor::edit_bbt (BBTMarker& marker)
 {
 	if (!_session) {
@@ -306,6 +324,8 @@ Editor::edit_bbt (BBTMarker& marker)
 		TempoMapChange tmc (*this, _("edit tempo"));
 		tmc.map ().remove_bartime (copy, true);
 		tmc.map ().set_bartime (bbt, d.position (), name);
+		/* the marker shows its new name at once, before the map is published */
+		marker.set_name (name);
 	}
 }
 
@@ -434,11 +454,11 @@ Editor::tempo_menu_edit ()
 {
 	MetricMarker* m = _tempo_menu_marker;
 	if (MeterMarker* mm = dynamic_cast<MeterMarker*> (m)) {
-		edit_meter_section (mm->meter ());
+		edit_meter_marker (*mm);
 	} else if (TempoMarker* tm = dynamic_cast<TempoMarker*> (m)) {
-		edit_tempo_section (tm->tempo ());
+		edit_tempo_marker (*tm);
 	} else if (BBTMarker* bm = dynamic_cast<BBTMarker*> (m)) {
-		edit_bbt (*bm);
+		edit_bbt_marker (*bm);
 	}
 }
 

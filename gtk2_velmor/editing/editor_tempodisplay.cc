@@ -25,6 +25,8 @@
 #include "app/keyboard.h"
 #include "config/ui_config.h"
 
+#include "editing/automation_stream_view.h"
+#include "editing/automation_time_axis_view.h"
 #include "editing/bbt_marker_drag.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
@@ -33,6 +35,7 @@
 #include "editing/route_time_axis_view.h"
 #include "editing/stream_view.h"
 #include "editing/meter_marker_drag.h"
+#include "editing/midi_time_axis_view.h"
 #include "editing/metric_marker.h"
 #include "editing/tempo_curve.h"
 #include "editing/tempo_curve_drag.h"
@@ -239,10 +242,9 @@ Editor::tempo_map_changed ()
 	_metric_rebuild_idle.disconnect ();
 	reset_metric_marks ();
 	retime_region_views ();
-	reposition_location_markers ();
 	update_tempo_based_rulers ();
 	update_section_rects ();
-	update_marker_labels ();
+	update_all_marker_lanes ();
 	redisplay_grid (true);
 }
 
@@ -250,31 +252,49 @@ void
 Editor::reassociate_metric_markers (TempoMap::SharedPtr const& map)
 {
 	for (MetricMarker* mm : _tempo_marks) {
-		TempoMarker* m = static_cast<TempoMarker*> (mm);
-		for (TempoPoint const* t : map->tempos ()) {
-			if (t->sclock () == m->tempo ().sclock ()) {
-				m->reset_tempo (*t);
-				m->curve ().reset_point (*t);
-				break;
-			}
-		}
+		reassociate_tempo_marker (map, *static_cast<TempoMarker*> (mm));
 	}
 	for (MetricMarker* mm : _meter_marks) {
-		MeterMarker* m = static_cast<MeterMarker*> (mm);
-		for (MeterPoint const* p : map->meters ()) {
-			if (p->sclock () == m->meter ().sclock ()) {
-				m->reset_meter (*p);
-				break;
-			}
-		}
+		reassociate_meter_marker (map, *static_cast<MeterMarker*> (mm));
 	}
 	for (MetricMarker* mm : _bbt_marks) {
-		BBTMarker* m = static_cast<BBTMarker*> (mm);
-		for (MusicTimePoint const* p : map->bartimes ()) {
-			if (p->sclock () == m->mt_point ().sclock ()) {
-				m->reset_point (*p);
-				break;
-			}
+		reassociate_bartime_marker (map, *static_cast<BBTMarker*> (mm));
+	}
+}
+
+/* Markers find their point in another copy of the map by position alone:
+ * a copy holds the same points at the same places. */
+
+void
+Editor::reassociate_tempo_marker (TempoMap::SharedPtr const& map, TempoMarker& m)
+{
+	for (TempoPoint const* t : map->tempos ()) {
+		if (t->sclock () == m.tempo ().sclock ()) {
+			m.reset_tempo (*t);
+			m.curve ().reset_point (*t);
+			return;
+		}
+	}
+}
+
+void
+Editor::reassociate_meter_marker (TempoMap::SharedPtr const& map, MeterMarker& m)
+{
+	for (MeterPoint const* p : map->meters ()) {
+		if (p->sclock () == m.meter ().sclock ()) {
+			m.reset_meter (*p);
+			return;
+		}
+	}
+}
+
+void
+Editor::reassociate_bartime_marker (TempoMap::SharedPtr const& map, BBTMarker& m)
+{
+	for (MusicTimePoint const* p : map->bartimes ()) {
+		if (p->sclock () == m.mt_point ().sclock ()) {
+			m.reset_point (*p);
+			return;
 		}
 	}
 }
@@ -469,8 +489,35 @@ Editor::mid_tempo_change (unsigned int what)
 	update_tempo_based_rulers ();
 	redisplay_grid (true);
 	if (!(what & (MusicTimeEdit | MappingEdit))) {
-		retime_region_views ();
+		for (TimeAxisView* tv : track_views) {
+			mid_tempo_per_track_update (*tv);
+		}
 	}
+}
+
+void
+Editor::mid_tempo_per_track_update (TimeAxisView& tv)
+{
+	/* notes are laid out in beats: they move while the tempo is dragged */
+	MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (&tv);
+	if (!mtv) {
+		return;
+	}
+	if (StreamView* v = mtv->view ()) {
+		v->foreach_regionview (sigc::mem_fun (*this, &Editor::mid_tempo_per_region_update));
+	}
+	for (std::shared_ptr<TimeAxisView> const& child : mtv->get_child_list ()) {
+		AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (child.get ());
+		if (atv && atv->automation_view ()) {
+			atv->automation_view ()->foreach_regionview (sigc::mem_fun (*this, &Editor::mid_tempo_per_region_update));
+		}
+	}
+}
+
+void
+Editor::mid_tempo_per_region_update (RegionView* rv)
+{
+	rv->tempo_map_changed ();
 }
 
 /* ---- presses */

@@ -73,6 +73,15 @@ Editor::fit_selection ()
 			}
 		}
 		fit_tracks (tl);
+		return;
+	}
+	/* editing inside a row: the row under the pointer */
+	if (internal_editing ()) {
+		if (TimeAxisView* tv = row_under_pointer ()) {
+			TrackViewList tl;
+			tl.push_back (tv);
+			fit_tracks (tl);
+		}
 	}
 }
 
@@ -202,26 +211,6 @@ Editor::cancel_visual_state_op (unsigned n)
 
 /* ---- zoom */
 
-bool
-Editor::selection_extents (samplepos_t& start, samplepos_t& end) const
-{
-	bool any = false;
-	start = std::numeric_limits<samplepos_t>::max ();
-	end = 0;
-	for (RegionView* rv : selection->regions) {
-		std::shared_ptr<VELMOR::Region> r = rv->region ();
-		start = std::min (start, r->position_sample ());
-		end = std::max (end, r->position_sample () + r->length_samples ());
-		any = true;
-	}
-	if (!selection->time.empty ()) {
-		start = std::min (start, selection->time.start_sample ());
-		end = std::max (end, selection->time.end_sample ());
-		any = true;
-	}
-	return any && end > start;
-}
-
 void
 Editor::temporal_zoom_selection (ZoomAxis axis)
 {
@@ -229,8 +218,10 @@ Editor::temporal_zoom_selection (ZoomAxis axis)
 	const bool vertical = axis == Vertical || axis == Both;
 	if (!selection->regions.empty () || !selection->time.empty ()) {
 		if (horizontal) {
-			samplepos_t start, end;
-			if (selection_extents (start, end)) {
+			Temporal::timepos_t s, e;
+			if (get_selection_extents (s, e)) {
+				samplepos_t start = s.samples ();
+				samplepos_t end = e.samples ();
 				calc_extra_zoom_edges (start, end);
 				temporal_zoom_by_sample (start, end);
 			}
@@ -286,16 +277,9 @@ Editor::temporal_zoom_extents ()
 	if (!_session) {
 		return;
 	}
-	/* from the session's start to the end of its last region or its end */
-	std::pair<Temporal::timepos_t, Temporal::timepos_t> ext = max_zoom_extent ();
-	samplepos_t start = _session->current_start_sample ();
-	for (TimeAxisView* tv : track_views) {
-		if (std::shared_ptr<VELMOR::Playlist> pl = tv->playlist ()) {
-			for (auto const& r : pl->region_list ()) {
-				start = std::min (start, r->position_sample ());
-			}
-		}
-	}
+	/* the session range widened by the shown tracks' regions */
+	const std::pair<Temporal::timepos_t, Temporal::timepos_t> ext = session_gui_extents (false);
+	samplepos_t start = ext.first.samples ();
 	samplepos_t end = ext.second.samples ();
 	if (_session->actively_recording ()) {
 		const samplepos_t ph = _playhead_cursor ? _playhead_cursor->current_sample () : 0;

@@ -178,6 +178,15 @@ MidiRegionView::mouse_mode_changed ()
 }
 
 void
+MidiRegionView::tempo_map_changed ()
+{
+	RegionView::tempo_map_changed ();
+	if (display_is_enabled ()) {
+		view_changed ();
+	}
+}
+
+void
 MidiRegionView::redisplay (bool view_only)
 {
 	MidiView::redisplay (view_only);

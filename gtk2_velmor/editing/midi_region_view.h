@@ -52,6 +52,8 @@ public:
 	void ghost_add_note (NoteBase*) override;
 	void ghost_sync_selection (NoteBase*) override;
 	void redisplay (bool) override;
+	/* the notes too move to their times under the map */
+	void tempo_map_changed () override;
 	void color_handler () override;
 	void region_resized (ZELT::PropertyChange const&) override;
 	void parameter_changed (std::string const& key);

@@ -126,6 +126,9 @@ public:
 	 * selected time ranges. */
 	virtual VELMOR::StripableList selected_stripables () const = 0;
 	virtual TimeRanges const& time_selection () const = 0;
+	/* From the earliest start to the latest end of the selected regions,
+	 * else of the time selection; false when neither gives a usable span. */
+	virtual bool get_selection_extents (Temporal::timepos_t& start, Temporal::timepos_t& end) const = 0;
 
 	/* ---- what the rows ask of the editor */
 
@@ -137,6 +140,11 @@ public:
 	virtual void queue_redisplay_track_views () = 0;
 	virtual void set_selected_track (TimeAxisView&, VELMOR::SelectionOperation, bool no_remove = false) = 0;
 	virtual void ensure_time_axis_view_is_visible (TimeAxisView const&, bool at_top) = 0;
+	virtual void scroll_tracks_down_line () = 0;
+	virtual void scroll_tracks_up_line () = 0;
+	virtual bool scroll_down_one_track (bool skip_child_views = false) = 0;
+	virtual bool scroll_up_one_track (bool skip_child_views = false) = 0;
+	virtual void select_topmost_track () = 0;
 	virtual bool canvas_scroll_event (GdkEventScroll*, bool from_canvas) = 0;
 	virtual void add_to_idle_resize (TimeAxisView*, int32_t delta) = 0;
 	virtual bool canvas_stream_view_event (GdkEvent*, VelmorCanvas::Item*, RouteTimeAxisView*) = 0;

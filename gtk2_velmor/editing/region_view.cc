@@ -239,6 +239,15 @@ RegionView::set_samples_per_pixel (double spp)
 	region_sync_changed ();
 }
 
+void
+RegionView::tempo_map_changed ()
+{
+	if (_region && (_region->position ().time_domain () == Temporal::BeatTime || _region->length ().time_domain () == Temporal::BeatTime)) {
+		set_position (_region->position (), 0);
+		set_duration (_region->length (), 0);
+	}
+}
+
 bool
 RegionView::set_position (timepos_t const& pos, void* src, double* ignored)
 {

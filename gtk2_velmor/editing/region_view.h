@@ -63,6 +63,9 @@ public:
 	void disable_display () { ++_disable_display; }
 	void enable_display (bool redisplay_now);
 	virtual void redisplay (bool) {}
+	/* the map shown now has other tempos: a view of material in beat time
+	 * moves to its region's audio time and length */
+	virtual void tempo_map_changed ();
 
 	void lower_to_bottom ();
 	void raise_to_top ();

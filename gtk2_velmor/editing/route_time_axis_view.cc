@@ -28,6 +28,7 @@
 #include "editing/automation_time_axis_view.h"
 #include "editing/public_editor.h"
 #include "editing/region_selection.h"
+#include "editing/region_view.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
 #include "editing/stream_view.h"
@@ -612,3 +613,30 @@ StripableTimeAxisView::automation_child_by_alist_id (ZELT::ID const& id) const
 	return atv ? std::static_pointer_cast<AutomationLine> (atv->line ()) : std::shared_ptr<AutomationLine> ();
 }
 
+
+/* ---- selectables */
+
+void
+RouteTimeAxisView::_get_selectables (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double top, double bottom, std::list<Selectable*>& results, bool within)
+{
+	/* the lane's regions when the band reaches the lane, then the automation rows' points */
+	const double y0 = y_position ();
+	const double y1 = y0 + current_height ();
+	if (_view && !hidden () && bottom >= y0 && top < y1) {
+		_view->get_selectables (start, end, top, bottom, results, within);
+	}
+	TimeAxisView::_get_selectables (start, end, top, bottom, results, within);
+}
+
+void
+RouteTimeAxisView::get_inverted_selectables (Selection& sel, std::list<Selectable*>& results)
+{
+	if (_view && !hidden ()) {
+		for (RegionView* rv : _view->region_views ()) {
+			if (!sel.selected (rv)) {
+				results.push_back (rv);
+			}
+		}
+	}
+	TimeAxisView::get_inverted_selectables (sel, results);
+}

@@ -84,6 +84,9 @@ public:
 	void set_selected_regionviews (RegionSelection&) override;
 	void cut_copy_clear (Selection&, Editing::CutCopyOp) override;
 	void get_regionviews_at_or_after (Temporal::timepos_t const&, RegionSelection&) override;
+	void _get_selectables (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double top, double bottom,
+	                       std::list<Selectable*>& results, bool within) override;
+	void get_inverted_selectables (Selection&, std::list<Selectable*>& results) override;
 	bool name_entry_changed (std::string const&) override;
 	void build_display_menu () override;
 	void first_idle () override;

@@ -78,41 +78,8 @@ RubberbandSelectDrag::motion (GdkEvent* e, bool)
 void
 RubberbandSelectDrag::select_things (guint state, timepos_t const& start, timepos_t const& end, double top, double bottom)
 {
-	std::vector<RegionView*> found;
-	for (TimeAxisView* tv : _editor.get_track_views ()) {
-		if (tv->hidden () || !tv->view ()) {
-			continue;
-		}
-		const double ry0 = tv->y_position ();
-		const double ry1 = ry0 + tv->current_height ();
-		if (ry1 <= top || ry0 > bottom) {
-			continue;
-		}
-		for (RegionView* rv : tv->view ()->region_views ()) {
-			std::shared_ptr<VELMOR::Region> r = rv->region ();
-			/* the band touches the region */
-			if (r->position () <= end && r->end_position () > start) {
-				found.push_back (rv);
-			}
-		}
-	}
-	Selection& sel = _editor.get_selection ();
-	switch (VelmorKeyboard::selection_type (state)) {
-	case VELMOR::SelectionAdd:
-	case VELMOR::SelectionExtend:
-		sel.add (found);
-		break;
-	case VELMOR::SelectionToggle:
-		sel.toggle (found);
-		break;
-	default:
-		if (found.empty ()) {
-			sel.clear_regions ();
-		} else {
-			sel.set (found);
-		}
-		break;
-	}
+	/* what the band touches on every row: regions and automation points */
+	_editor.select_all_within (start, end, top, bottom, _editor.selectable_owners (), (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (state), false);
 }
 
 void

@@ -278,7 +278,8 @@ StreamView::get_selectables (timepos_t const& start, timepos_t const& end, doubl
 				continue;
 			}
 		}
-		const OverlapType ot = coverage_exclusive_ends (rv->region ()->position (), rv->region ()->end (), start, end);
+		/* the region covers [position, end_position): its last sample counts */
+		const OverlapType ot = coverage_exclusive_ends (rv->region ()->position (), rv->region ()->end_position (), start, end);
 		const bool hit = within ? ot == OverlapExternal : ot != OverlapNone;
 		if (hit && !_trackview.editor ().internal_editing ()) {
 			results.push_back (rv);

@@ -811,3 +811,33 @@ TimeAxisView::color_handler ()
 {
 	separator_line->set_outline_color (UIConfiguration::instance ().color ("track separator"));
 }
+
+/* ---- selectables */
+
+void
+TimeAxisView::_get_selectables (timepos_t const& start, timepos_t const& end, double top, double bottom, std::list<Selectable*>& results, bool within)
+{
+	for (std::shared_ptr<TimeAxisView> const& c : children) {
+		if (!c->hidden ()) {
+			c->_get_selectables (start, end, top, bottom, results, within);
+		}
+	}
+}
+
+void
+TimeAxisView::get_inverted_selectables (Selection& sel, std::list<Selectable*>& results)
+{
+	for (std::shared_ptr<TimeAxisView> const& c : children) {
+		if (!c->hidden ()) {
+			c->get_inverted_selectables (sel, results);
+		}
+	}
+}
+
+void
+TimeAxisView::set_selected_points (std::list<ControlPoint*> const& points)
+{
+	for (std::shared_ptr<TimeAxisView> const& c : children) {
+		c->set_selected_points (points);
+	}
+}

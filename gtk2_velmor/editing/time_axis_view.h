@@ -25,6 +25,7 @@
 
 #include "editing/axis_view.h"
 #include "editing/editing.h"
+#include "editing/selectable_owner.h"
 #include "editing/track_view_list.h"
 
 namespace VELMOR {
@@ -41,6 +42,7 @@ class Line;
 class Rectangle;
 }
 
+class ControlPoint;
 class FloatingTextEntry;
 class GhostRegion;
 class PublicEditor;
@@ -49,7 +51,7 @@ class RegionView;
 class Selection;
 class StreamView;
 
-class TimeAxisView : public virtual AxisView
+class TimeAxisView : public virtual AxisView, public SelectableOwner
 {
 public:
 	enum Height {
@@ -107,6 +109,12 @@ public:
 	virtual int layer_display () const { return 0; }
 	virtual void set_selected_regionviews (RegionSelection&) {}
 	virtual void get_regionviews_at_or_after (Temporal::timepos_t const&, RegionSelection&) {}
+	/* a row has no items of its own; its shown child rows hand out theirs */
+	void _get_selectables (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double top, double bottom,
+	                       std::list<Selectable*>& results, bool within) override;
+	void get_inverted_selectables (Selection&, std::list<Selectable*>& results) override;
+	/* shows which of its control points are selected */
+	virtual void set_selected_points (std::list<ControlPoint*> const&);
 	virtual bool propagate_time_selection () const { return false; }
 	/* cut, copy, delete or clear what the selection's time ranges hold */
 	virtual void cut_copy_clear (Selection&, Editing::CutCopyOp) {}

@@ -236,7 +236,10 @@ TimeAxisViewItem::set_name_text (std::string const& new_name)
 	}
 	_name_text = new_name;
 	name_text->set (new_name);
-	name_text_width = new_name.empty () ? 0 : (int) name_text->text_width () + 2;
+	/* the whole name is measured: the clamp made for the last name would
+	 * cut a longer one short */
+	name_text->clamp_width (COORD_MAX);
+	name_text_width = new_name.empty () ? 0 : (int) std::ceil (name_text->text_width ()) + 2;
 	manage_name_highlight ();
 }
 

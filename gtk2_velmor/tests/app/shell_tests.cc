@@ -1506,8 +1506,9 @@ TEST_F (Shell, DuplicateTracksOfTheSelection)
 	EXPECT_FALSE (ActionManager::get_action ("Main", "duplicate-routes")->get_sensitive ());
 
 	/* the selected routes, three copies each, sharing their playlists */
-	act ("Common", "invert-selection");
-	EXPECT_TRUE (ActionManager::get_action ("Main", "duplicate-routes")->get_sensitive ());
+	act ("Common", "select-all-tracks");
+	/* the strip commands follow the selection as the program's loop delivers it */
+	EXPECT_TRUE (wait_for ([] { return ActionManager::get_action ("Main", "duplicate-routes")->get_sensitive (); }, 5000));
 	PublicEditor* ed = PublicEditor::instance ();
 	const size_t selected = ed->selected_stripables ().size ();
 	ASSERT_GT (selected, 0u);

@@ -754,13 +754,17 @@ TEST_F (AutomationLaneTest, RangeCutCopyPasteOfALane)
 	editor ()->undo ();
 	EXPECT_EQ (after_cut, events ());
 
-	/* delete a range: gone, one undo step, nothing kept */
+	/* delete a range: gone, one undo step, nothing kept: the cut buffer
+	 * still holds what the cut above put there */
 	fill ();
 	depth = session->undo_depth ();
 	ASSERT_TRUE (select_range (sr * 3 / 2, sr * 7 / 2));
+	ASSERT_EQ (1u, buffer.lines.size ());
+	const std::shared_ptr<VELMOR::AutomationList> kept = buffer.lines.front ();
 	editor ()->cut_copy (Editing::Delete);
 	EXPECT_EQ (depth + 1, session->undo_depth ());
-	EXPECT_TRUE (buffer.lines.empty ());
+	ASSERT_EQ (1u, buffer.lines.size ());
+	EXPECT_EQ (kept, buffer.lines.front ());
 	EXPECT_NE (original, events ());
 	editor ()->undo ();
 	EXPECT_EQ (original, events ());

@@ -214,6 +214,15 @@ find_child (Gtk::Widget& w)
 	return nullptr;
 }
 
+/* the crop of the edit range between s and e, as its command makes it */
+void
+crop (Editor& e, timepos_t const& s, timepos_t const& end)
+{
+	session->begin_reversible_command ("Crop Regions to Edit Range");
+	e.crop_region_to (s, end);
+	session->commit_reversible_command ();
+}
+
 struct OpCase {
 	const char* name; /* the undo step's name */
 	std::function<void (EditorRegionOpsTest&)> setup;
@@ -238,12 +247,12 @@ TEST_F (EditorRegionOpsTest, EachOperationIsOneUndoStepRestoredExactly)
 			  e.split_region ();
 		  },
 		  { { 1, 0.25, 0 }, { 1.25, 0.75, 0.25 }, { 3, 0.5, 0.5 }, { 3.5, 0.5, 1 } } },
-		{ "trim front", sel_a, [] (Editor& e, samplecnt_t sr) { e.trim_regions_to (timepos_t (sr * 5 / 4), true); },
+		{ "trim front", sel_a, [] (Editor& e, samplecnt_t sr) { e.trim_region (true, timepos_t (sr * 5 / 4)); },
 		  { { 1.25, 0.75, 0.25 }, { 3, 1, 0.5 } } },
-		{ "trim back", sel_a, [] (Editor& e, samplecnt_t sr) { e.trim_regions_to (timepos_t (sr * 3 / 2), false); },
+		{ "trim back", sel_a, [] (Editor& e, samplecnt_t sr) { e.trim_region (false, timepos_t (sr * 3 / 2)); },
 		  { { 1, 0.5, 0 }, { 3, 1, 0.5 } } },
 		/* with no region selected, the region at the edit point on the selected track */
-		{ "trim back", sel_track, [] (Editor& e, samplecnt_t sr) { e.trim_regions_to (timepos_t (sr * 7 / 2), false); },
+		{ "trim back", sel_track, [] (Editor& e, samplecnt_t sr) { e.trim_region (false, timepos_t (sr * 7 / 2)); },
 		  { { 1, 1, 0 }, { 3, 0.5, 0.5 } } },
 		/* in ripple mode what follows closes up */
 		{ "trim front",
@@ -251,16 +260,16 @@ TEST_F (EditorRegionOpsTest, EachOperationIsOneUndoStepRestoredExactly)
 			  VELMOR::Config->set_edit_mode (VELMOR::Ripple);
 			  t.select ({ t.a });
 		  },
-		  [] (Editor& e, samplecnt_t sr) { e.trim_regions_to (timepos_t (sr * 5 / 4), true); },
+		  [] (Editor& e, samplecnt_t sr) { e.trim_region (true, timepos_t (sr * 5 / 4)); },
 		  { { 1, 0.75, 0.25 }, { 2.75, 1, 0.5 } } },
 		{ "trim back",
 		  [] (EditorRegionOpsTest& t) {
 			  VELMOR::Config->set_edit_mode (VELMOR::Ripple);
 			  t.select ({ t.a });
 		  },
-		  [] (Editor& e, samplecnt_t sr) { e.trim_regions_to (timepos_t (sr * 3 / 2), false); },
+		  [] (Editor& e, samplecnt_t sr) { e.trim_region (false, timepos_t (sr * 3 / 2)); },
 		  { { 1, 0.5, 0 }, { 2.5, 1, 0.5 } } },
-		{ "trim to region", sel_a, [] (Editor& e, samplecnt_t) { e.trim_to_region (true); },
+		{ "trim to region", sel_a, [] (Editor& e, samplecnt_t) { e.trim_region_to_next_region_start (); },
 		  { { 1, 2, 0 }, { 3, 1, 0.5 } } },
 		/* backwards: to the end of the region before, not the one after */
 		{ "trim to region",
@@ -268,7 +277,7 @@ TEST_F (EditorRegionOpsTest, EachOperationIsOneUndoStepRestoredExactly)
 			  t.a->set_position (timepos_t (t.sr * 7 / 4));
 			  t.select ({ t.b });
 		  },
-		  [] (Editor& e, samplecnt_t) { e.trim_to_region (false); },
+		  [] (Editor& e, samplecnt_t) { e.trim_region_to_previous_region_end (); },
 		  { { 1.75, 1, 0 }, { 2.75, 1.25, 0.25 } } },
 		{ "sequence regions", sel_ab, [] (Editor& e, samplecnt_t) { e.sequence_regions (); }, { { 1, 1, 0 }, { 2, 1, 0.5 } } },
 		/* a locked region stays and is left out of the chain */
@@ -306,13 +315,13 @@ TEST_F (EditorRegionOpsTest, EachOperationIsOneUndoStepRestoredExactly)
 			  /* the edit range is the range tool's time selection */
 			  e.set_mouse_mode (MouseRange, true);
 			  e.get_selection ().set (timepos_t (sr * 3 / 2), timepos_t (sr * 13 / 4));
-			  e.crop_region ();
+			  e.crop_region_to_selection ();
 			  e.set_mouse_mode (MouseObject, true);
 		  },
 		  { { 1.5, 0.5, 0.5 }, { 3, 0.25, 0.5 } } },
-		{ "align selection", sel_ab, [] (Editor& e, samplecnt_t sr) { e.align_regions_to (VELMOR::Start, timepos_t (5 * sr)); },
+		{ "align selection", sel_ab, [] (Editor& e, samplecnt_t sr) { e.align_regions (VELMOR::Start, timepos_t (5 * sr)); },
 		  { { 5, 1, 0 }, { 5, 1, 0.5 } } },
-		{ "align selection", sel_a, [] (Editor& e, samplecnt_t sr) { e.align_regions_to (VELMOR::End, timepos_t (5 * sr)); },
+		{ "align selection", sel_a, [] (Editor& e, samplecnt_t sr) { e.align_regions (VELMOR::End, timepos_t (5 * sr)); },
 		  { { 3, 1, 0.5 }, { 4, 1, 0 } } },
 		{ "insert time", sel_track,
 		  [] (Editor& e, samplecnt_t sr) { e.insert_time (timepos_t (2 * sr), timecnt_t (sr), LeaveIntersected, false, true, false, false); },
@@ -329,10 +338,10 @@ TEST_F (EditorRegionOpsTest, EachOperationIsOneUndoStepRestoredExactly)
 			  ASSERT_TRUE (program_fixture::wait_for ([&t] { return t.rtv->view ()->region_views ().size () == 3; }, 5000));
 			  t.select ({ t.a });
 		  },
-		  [] (Editor& e, samplecnt_t sr) { e.crop_regions_to (timepos_t (sr * 5 / 4), timepos_t (sr * 7 / 2)); },
+		  [] (Editor& e, samplecnt_t sr) { crop (e, timepos_t (sr * 5 / 4), timepos_t (sr * 7 / 2)); },
 		  { { 1.25, 0.75, 0.25 }, { 2, 0.25, 0 }, { 3, 0.5, 0.5 } } },
 		/* one range covering a whole region and cutting into none leaves it */
-		{ "Crop Regions to Edit Range", sel_a, [] (Editor& e, samplecnt_t sr) { e.crop_regions_to (timepos_t (sr / 2), timepos_t (sr * 13 / 4)); },
+		{ "Crop Regions to Edit Range", sel_a, [] (Editor& e, samplecnt_t sr) { crop (e, timepos_t (sr / 2), timepos_t (sr * 13 / 4)); },
 		  { { 1, 1, 0 }, { 3, 0.25, 0.5 } } },
 		/* copies back to back up to the session end, the last one cut there */
 		{ "fill region",
@@ -482,10 +491,10 @@ TEST_F (EditorRegionOpsTest, GainFlagsAndFadesAreOneStepEach)
 		{ "adjust region gain", [] { editor ()->adjust_region_gain (false); },
 		  [ar] { return std::fabs (20 * std::log10 (ar->scale_amplitude ()) + 1.0) < 1e-4; } },
 		{ "change region mute", [] { editor ()->toggle_region_flag (Editor::RegionMute); }, [this] { return a->muted () && b->muted (); } },
-		{ "change region lock", [] { editor ()->toggle_region_flag (Editor::RegionLock); }, [this] { return a->locked () && b->locked (); } },
-		{ "change region opacity", [] { editor ()->toggle_region_flag (Editor::RegionOpaque); }, [this] { return !a->opaque (); } },
-		{ "lock regions", [] { editor ()->set_region_lock (true); }, [this] { return a->locked () && b->locked (); } },
-		{ "set sync point", [this] { editor ()->set_sync_point (timepos_t (sr * 3 / 2)); },
+		{ "toggle region lock", [] { editor ()->toggle_region_lock (); }, [this] { return a->locked () && b->locked (); } },
+		{ "change region opacity", [] { editor ()->toggle_opaque_region (); }, [this] { return !a->opaque (); } },
+		{ "region lock", [] { editor ()->region_lock (); }, [this] { return a->locked () && b->locked (); } },
+		{ "set sync point", [this] { editor ()->set_sync_point (timepos_t (sr * 3 / 2), editor ()->get_selection ().regions); },
 		  [this] { return a->sync_marked () && a->sync_position ().samples () == sr * 3 / 2 && !b->sync_marked (); } },
 		{ "toggle fade active", [] { editor ()->toggle_region_fades (1); }, [ar] { return !ar->fade_in_active () && ar->fade_out_active (); } },
 		{ "toggle fade active", [] { editor ()->toggle_region_fades (0); }, [ar] { return !ar->fade_in_active () && !ar->fade_out_active (); } },
@@ -531,10 +540,10 @@ TEST_F (EditorRegionOpsTest, NothingToChangeLeavesNoUndoStep)
 	EXPECT_FALSE (editor ()->nudge_regions (true, timecnt_t (sr)));
 	/* a trim or split point outside the selected region */
 	select ({ a });
-	editor ()->trim_regions_to (timepos_t (5 * sr), true);
+	editor ()->trim_region (true, timepos_t (5 * sr));
 	editor ()->split_regions_at (timepos_t (5 * sr), editor ()->get_selection ().regions.regionlist ());
 	/* a crop range the region already fits in */
-	editor ()->crop_regions_to (timepos_t (0), timepos_t (10 * sr));
+	crop (*editor (), timepos_t (0), timepos_t (10 * sr));
 	/* a gain already at unity */
 	editor ()->reset_region_gain ();
 	/* insert time after everything, markers left alone, and a zero length */
@@ -562,16 +571,29 @@ TEST_F (EditorRegionOpsTest, NothingToChangeLeavesNoUndoStep)
 
 TEST_F (EditorRegionOpsTest, SelectBeforeAndAfterAndTheActions)
 {
-	editor ()->select_all_relative_to (timepos_t (2 * sr), true);
+	/* from the edit point (the playhead) to the session end, or from the
+	 * start to just before it */
+	session->set_session_extents (timepos_t (0), timepos_t (5 * sr));
+	editor ()->set_edit_point_preference (EditAtPlayhead);
+	auto at = [] (samplepos_t s) {
+		session->request_locate (s, false, VELMOR::MustStop, VELMOR::TRS_UI);
+		return program_fixture::wait_for ([s] { return session->audible_sample () == s; }, 5000);
+	};
+	ASSERT_TRUE (at (2 * sr));
+	editor ()->select_all_selectables_using_edit (true, false);
 	ASSERT_EQ (1u, editor ()->get_selection ().regions.size ());
 	EXPECT_EQ (b, editor ()->get_selection ().regions.front ()->region ());
-	editor ()->select_all_relative_to (timepos_t (2 * sr), false);
+	editor ()->select_all_selectables_using_edit (false, false);
 	ASSERT_EQ (1u, editor ()->get_selection ().regions.size ());
 	EXPECT_EQ (a, editor ()->get_selection ().regions.front ()->region ());
-	/* a region across the position is in neither */
-	editor ()->select_all_relative_to (timepos_t (sr * 3 / 2), true);
+	/* a region across the position is in both */
+	ASSERT_TRUE (at (sr * 3 / 2));
+	editor ()->select_all_selectables_using_edit (true, false);
+	EXPECT_EQ (2u, editor ()->get_selection ().regions.size ());
+	editor ()->select_all_selectables_using_edit (false, false);
 	ASSERT_EQ (1u, editor ()->get_selection ().regions.size ());
-	EXPECT_EQ (b, editor ()->get_selection ().regions.front ()->region ());
+	EXPECT_EQ (a, editor ()->get_selection ().regions.front ()->region ());
+	ASSERT_TRUE (at (0));
 
 	/* the actions are there under their names, and act on the selection */
 	for (const char* name : { "split-region", "duplicate", "crop", "editor-crop", "select-all-after-edit-cursor", "select-all-before-edit-cursor",
@@ -1609,11 +1631,11 @@ TEST_F (EditorRegionOpsTest, RegionCommandsActOnWhatMadeThemUsable)
 	};
 	const samplepos_t ph = 3 * sr + sr / 2;
 	const EditPointCase at_edit_point[] = {
-		{ "trim-front", [] (timepos_t const& p) { editor ()->trim_regions_to (p, true); },
+		{ "trim-front", [] (timepos_t const& p) { editor ()->trim_region (true, p); },
 		  [ph] (VELMOR::Region& r) { return r.position_sample () == ph; } },
-		{ "align-regions-start", [] (timepos_t const& p) { editor ()->align_regions_to (VELMOR::Start, p); },
+		{ "align-regions-start", [] (timepos_t const& p) { editor ()->align_regions (VELMOR::Start, p); },
 		  [ph] (VELMOR::Region& r) { return r.position_sample () == ph; } },
-		{ "set-region-sync-position", [] (timepos_t const& p) { editor ()->set_sync_point (p); },
+		{ "set-region-sync-position", [] (timepos_t const& p) { editor ()->set_sync_point (p, editor ()->regions_from_selection_and_edit_point (p)); },
 		  [ph] (VELMOR::Region& r) { return r.sync_marked () && r.sync_position ().samples () == ph; } },
 	};
 	for (samplepos_t playhead : { ph, 2 * sr + sr / 2 }) {
@@ -2035,7 +2057,7 @@ TEST_F (EditorRegionOpsTest, CropTrimsAtExactSamplesKeepingFadeEnds)
 	select ({ b });
 	const uint32_t depth = session->undo_depth ();
 	editor ()->get_selection ().set (timepos_t (s), timepos_t (e));
-	editor ()->crop_regions_to (timepos_t (s), timepos_t (e));
+	crop (*editor (), timepos_t (s), timepos_t (e));
 	ASSERT_EQ (depth + 1, session->undo_depth ());
 	EXPECT_EQ ("Crop Regions to Edit Range", session->next_undo ());
 	EXPECT_EQ (s, a->position_sample ());
@@ -2053,7 +2075,7 @@ TEST_F (EditorRegionOpsTest, CropTrimsAtExactSamplesKeepingFadeEnds)
 	EXPECT_EQ (sr / 2, ar->fade_in_length ());
 	EXPECT_EQ (sr / 2, ar->fade_out_length ());
 	/* a range across B's start and end crops it from both sides */
-	editor ()->crop_regions_to (timepos_t (3 * sr + 1), timepos_t (4 * sr - 1));
+	crop (*editor (), timepos_t (3 * sr + 1), timepos_t (4 * sr - 1));
 	EXPECT_EQ (3 * sr + 1, b->position_sample ());
 	EXPECT_EQ (sr - 2, b->length_samples ());
 	EXPECT_EQ (sr, a->length_samples ());
@@ -2193,7 +2215,7 @@ TEST_F (EditorRegionOpsTest, RemoveRipplesWhatTheRippleModeSays)
 		if (c.trim) {
 			/* trimming A's whole second away closes up the same way */
 			editor ()->get_selection ().set (view_of (a));
-			editor ()->trim_regions_to (timepos_t (sr + 1), false);
+			editor ()->trim_region (false, timepos_t (sr + 1));
 			editor ()->get_selection ().clear_regions ();
 		} else {
 			editor ()->remove_regions (chosen, true, false);

@@ -254,8 +254,8 @@ TEST_F (EditorSelectionActionsTest, SelectionActionsSelectWhatTheirRangeHolds)
 		{ "select-range-between-cursors", range (0.5, 3.5, MouseRange), "", -1, -1, true },
 		{ "alternate-select-all-after-edit-cursor", [] (EditorSelectionActionsTest& t) { t.locate (2 * t.sr); }, "B", -1, -1, true },
 		{ "alternate-select-all-before-edit-cursor", [] (EditorSelectionActionsTest& t) { t.locate (2 * t.sr); }, "A", -1, -1, true },
-		/* up to the last sample of the last region */
-		{ "select-from-regions", [] (EditorSelectionActionsTest& t) { t.select ({ t.a, t.b }); }, "", 1, 4, false, 1, true },
+		/* up to the end of the last region, its last sample included */
+		{ "select-from-regions", [] (EditorSelectionActionsTest& t) { t.select ({ t.a, t.b }); }, "", 1, 4, false, 0, true },
 		{ "select-loop-range", loop (0.5, 2.5), "", 0.5, 2.5, true, 0, true },
 		{ "select-loop-range", sel_b, "B", -1, -1, false },
 		{ "select-punch-range", [punch] (EditorSelectionActionsTest& t) { punch (t.sr / 2, 2 * t.sr) (t); }, "", 0.5, 2, true, 0, true },
@@ -338,10 +338,10 @@ TEST_F (EditorSelectionActionsTest, RangeActionsAreOneUndoStepRestoredExactly)
 			  editor ()->set_punch_range (timepos_t (t.sr * 3 / 2), timepos_t (t.sr * 7 / 2), "punch");
 		  },
 		  cut },
-		/* both regions lie inside: each fades in and out over its whole length */
-		{ "editor-fade-range", "fade range", time_on_row (0.5, 4.5),
+		/* A lies wholly inside and keeps its fades; B fades in to the range's end */
+		{ "editor-fade-range", "fade range", time_on_row (0.5, 3.5),
 		  [] (World& w, samplecnt_t sr) {
-			  w.regions = { RegionState (sr, sr, sr, sr), RegionState (3 * sr, sr, sr, sr) };
+			  w.regions = { RegionState (sr, sr, 64, 64), RegionState (3 * sr, sr, sr / 2, 64) };
 		  } },
 		{ "editor-fade-range", "fade range", time_on_row (1.5, 3.5),
 		  [] (World& w, samplecnt_t sr) {

@@ -575,15 +575,21 @@ TEST_F (EditorTest, ZoomAndScrollFromActionsAndWheel)
 	ASSERT_TRUE (settle ());
 	EXPECT_EQ (1000, ed->samples_per_pixel ());
 
-	/* scrolling by an eighth of a page */
+	/* the action scrolls by 0.8 of a page, the scroll wheel by an eighth */
 	const samplecnt_t page = ed->current_page_samples ();
+	const samplecnt_t action_step = (samplecnt_t) std::floor ((float) std::rint (ed->visible_canvas_width () * 1000) * 0.8f);
 	ASSERT_TRUE (ActionManager::do_action ("Editor", "scroll-forward"));
 	ASSERT_TRUE (settle ());
-	EXPECT_EQ (page / 8, ed->leftmost_sample ());
+	EXPECT_EQ (action_step, ed->leftmost_sample ());
 	GdkEventScroll sc = {};
 	sc.type = GDK_SCROLL;
 	sc.direction = GDK_SCROLL_LEFT;
+	/* over the tracks: the wheel over the time rulers does more */
+	sc.y = ed->ruler_height () + 10;
 	EXPECT_TRUE (ed->canvas_scroll_event (&sc, true));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (action_step - page / 8, ed->leftmost_sample ());
+	ASSERT_TRUE (ActionManager::do_action ("Editor", "scroll-backward"));
 	ASSERT_TRUE (settle ());
 	EXPECT_EQ (0, ed->leftmost_sample ());
 
@@ -1654,7 +1660,8 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 		EXPECT_EQ ("-", top[1]);
 		EXPECT_EQ ("Play", top[2]);
 		EXPECT_TRUE (item_of (rm, "Edit"));
-		ed->select_all_in_track (rtv);
+		ed->set_clicked_routeview (rtv);
+		ed->select_all_in_track (VELMOR::SelectionSet);
 		if (ed->get_selection ().regions.size () > 1) {
 			EXPECT_EQ ("Selected Regions", labels_of (ed->build_region_context_menu (arv)).front ());
 		}
@@ -2069,7 +2076,8 @@ TEST_F (EditorTest, ViewAndSelectionHistories)
 	ASSERT_TRUE (undo && redo);
 	EXPECT_FALSE (undo->get_sensitive ());
 	EXPECT_FALSE (redo->get_sensitive ());
-	ed->select_all_in_track (rtv);
+	ed->set_clicked_routeview (rtv);
+	ed->select_all_in_track (VELMOR::SelectionSet);
 	ASSERT_TRUE (ed->get_selection ().selected (arv));
 	EXPECT_EQ (2u, ed->selection_history_size ());
 	EXPECT_TRUE (undo->get_sensitive ());
@@ -2093,7 +2101,8 @@ TEST_F (EditorTest, ViewAndSelectionHistories)
 	/* a new selection after two undos drops the undone ones */
 	undo->activate ();
 	undo->activate ();
-	ed->select_all_in_track (rtv);
+	ed->set_clicked_routeview (rtv);
+	ed->select_all_in_track (VELMOR::SelectionSet);
 	EXPECT_EQ (2u, ed->selection_history_size ());
 	EXPECT_FALSE (redo->get_sensitive ());
 	ed->get_selection ().clear ();

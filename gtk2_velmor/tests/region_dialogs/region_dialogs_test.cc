@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <tuple>
 #include <vector>
 
 #include <glibmm/main.h>
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
@@ -37,7 +39,9 @@
 #include "editing/midi_stream_view.h"
 #include "editing/midi_time_axis_view.h"
 #include "editing/note_base.h"
+#include "transport/audio_clock.h"
 #include "editing/selection.h"
+#include "region_dialogs/edit_note_dialog.h"
 #include "region_dialogs/region_layering_order_editor.h"
 #include "region_dialogs/transform_dialog.h"
 #include "region_dialogs/transpose_dialog.h"
@@ -133,7 +137,9 @@ public:
 	}
 
 	/* a region of 8 beats at `at` (samples) holding the notes */
-	std::shared_ptr<VELMOR::MidiRegion> add_region (Ns const& notes, samplepos_t at = 0, std::string const& name = "keys", Beats len = Beats (8, 0))
+	/* `channels`: of each note in turn, channel 0 for the rest */
+	std::shared_ptr<VELMOR::MidiRegion> add_region (Ns const& notes, samplepos_t at = 0, std::string const& name = "keys", Beats len = Beats (8, 0),
+	                                                std::vector<int> const& channels = {})
 	{
 		std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session (name);
 		EXPECT_TRUE (src);
@@ -144,8 +150,11 @@ public:
 		}
 		{
 			auto lm = m->write_lock ();
+			size_t k = 0;
 			for (N const& n : notes) {
-				m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats::ticks (std::get<0> (n)), Beats::ticks (std::get<1> (n)),
+				const uint8_t channel = k < channels.size () ? (uint8_t) channels[k] : 0;
+				++k;
+				m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (channel, Beats::ticks (std::get<0> (n)), Beats::ticks (std::get<1> (n)),
 				                                                                  (uint8_t) std::get<2> (n), (uint8_t) std::get<3> (n))));
 			}
 		}
@@ -613,7 +622,7 @@ TEST_F (RegionDialogsTest, NoteMenuOffersTheNoteOperations)
 	 * operations on several notes are off */
 	editor ()->get_selection ().clear_regions ();
 	mrv->clear_selection ();
-	EXPECT_EQ (Items ({ { "Transpose...", true }, { "Legatize", false }, { "Quantize...", true }, { "Remove Overlap", false },
+	EXPECT_EQ (Items ({ { "Edit...", true }, { "Transpose...", true }, { "Legatize", false }, { "Quantize...", true }, { "Remove Overlap", false },
 	                    { "Transform...", true }, { "Strum Forward", false }, { "Strum Backward", false } }),
 	           popup ());
 	/* one selected note: still off */
@@ -621,7 +630,7 @@ TEST_F (RegionDialogsTest, NoteMenuOffersTheNoteOperations)
 	Items one = popup ();
 	ASSERT_FALSE (one.empty ());
 	EXPECT_EQ (std::make_pair (std::string ("Delete"), true), one.front ());
-	EXPECT_FALSE (one[2].second);
+	EXPECT_FALSE (one[3].second);
 
 	/* two selected notes in the clicked note's view, whose region is not
 	 * selected: the view is still worked on */
@@ -631,7 +640,7 @@ TEST_F (RegionDialogsTest, NoteMenuOffersTheNoteOperations)
 		}
 	}
 	Items two = popup ();
-	ASSERT_EQ (8u, two.size ());
+	ASSERT_EQ (9u, two.size ());
 	for (auto const& i : two) {
 		EXPECT_TRUE (i.second) << i.first;
 	}
@@ -707,4 +716,261 @@ TEST_F (RegionDialogsTest, ChoosingATopRegionRaisesItsGroupTwins)
 	g->remove (track);
 	g->remove (other);
 	other->playlist ()->clear ();
+}
+
+/* ---- the note properties dialog */
+
+namespace {
+
+/* channel, start, length (ticks), pitch, velocity */
+typedef std::tuple<int, int64_t, int64_t, int, int> CN;
+typedef std::vector<CN> CNs;
+
+CNs
+channel_notes_of (std::shared_ptr<VELMOR::MidiRegion> const& r)
+{
+	CNs v;
+	auto lm = r->model ()->read_lock ();
+	for (auto const& n : r->model ()->notes ()) {
+		v.emplace_back (n->channel (), n->time ().to_ticks (), n->length ().to_ticks (), n->note (), n->velocity ());
+	}
+	std::sort (v.begin (), v.end ());
+	return v;
+}
+
+std::set<int>
+selected_pitches (MidiRegionView const& v)
+{
+	std::set<int> p;
+	for (NoteBase* nb : v.selection ()) {
+		p.insert (nb->note ()->note ());
+	}
+	return p;
+}
+
+} // namespace
+
+/* Every property starts as the first note's; a property's button is offered
+ * exactly when the selected notes disagree on it. */
+TEST_F (RegionDialogsTest, EditNoteDialogOffersTheButtonsOfDisagreeingProperties)
+{
+	/* pitch 60 and 72 differ only in channel, 64 in start, velocity and length */
+	const Ns notes = { N (0, 960, 60, 100), N (960, 480, 64, 90), N (0, 960, 72, 100) };
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (notes, 0, "keys", Beats (8, 0), { 0, 0, 5 });
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	Gtk::Window& parent = app->main_window_ref ();
+
+	struct Case {
+		std::vector<int> pitches;
+		bool channel, pitch, velocity, time, length;
+	};
+	const Case cases[] = {
+		{ { 64 }, false, false, false, false, false },
+		{ { 60, 72 }, true, true, false, false, false },
+		{ { 60, 64 }, false, true, true, true, true },
+		{ { 60, 64, 72 }, true, true, true, true, true },
+	};
+	for (Case const& c : cases) {
+		select (r, c.pitches);
+		const std::set<NoteBase*> sel (mrv->selection ().begin (), mrv->selection ().end ());
+		EditNoteDialog d (&parent, mrv, sel);
+		EXPECT_EQ ("Note", d.get_title ());
+		EXPECT_FALSE (d.get_modal ());
+		EXPECT_EQ (c.channel, d.channel_all ().is_sensitive ()) << c.pitches.size () << " notes from " << c.pitches.front ();
+		EXPECT_EQ (c.pitch, d.pitch_all ().is_sensitive ()) << c.pitches.front ();
+		EXPECT_EQ (c.velocity, d.velocity_all ().is_sensitive ()) << c.pitches.front ();
+		EXPECT_EQ (c.time, d.time_all ().is_sensitive ()) << c.pitches.front ();
+		EXPECT_EQ (c.length, d.length_all ().is_sensitive ()) << c.pitches.front ();
+		for (Gtk::CheckButton* b : { &d.channel_all (), &d.pitch_all (), &d.velocity_all (), &d.time_all (), &d.length_all () }) {
+			EXPECT_FALSE (b->get_active ());
+		}
+		/* the values of the set's first note; the channel counted from 1 */
+		MidiView::NoteType const& first = *(*sel.begin ())->note ();
+		EXPECT_EQ (first.channel () + 1, d.channel_spinner ().get_value_as_int ());
+		EXPECT_EQ (first.note (), d.pitch_spinner ().get_value_as_int ());
+		EXPECT_EQ (first.velocity (), d.velocity_spinner ().get_value_as_int ());
+		EXPECT_EQ (first.time (), d.time_clock ().last_when ().beats ());
+		EXPECT_EQ (first.length (), d.length_clock ().current_duration (timepos_t ()).beats ());
+		EXPECT_EQ (AudioClock::BBT, d.time_clock ().mode ());
+		EXPECT_TRUE (d.length_clock ().is_duration ());
+		EXPECT_FALSE (d.time_clock ().is_duration ());
+	}
+}
+
+/* What Apply changes, as one undo step "edit note" that undo takes back
+ * exactly; with nothing to change no step at all. The notes stay selected. */
+TEST_F (RegionDialogsTest, EditNoteDialogAppliesAgreedAndTickedProperties)
+{
+	/* two beats into the timeline at 120 bpm: the time clock counts from there */
+	const samplepos_t at = session->sample_rate ();
+	const Ns notes = { N (0, 960, 60, 100), N (960, 960, 64, 90), N (1920, 480, 67, 100) };
+	typedef std::function<void (EditNoteDialog&)> Set;
+	struct Case {
+		char const* what;
+		std::vector<int> pitches;
+		Set set;
+		CNs expected; /* empty: unchanged, and no undo step */
+	};
+	const Case cases[] = {
+		{ "one note, every property", { 64 },
+		  [at] (EditNoteDialog& d) {
+			  d.channel_spinner ().set_value (3);
+			  d.pitch_spinner ().set_value (62);
+			  d.velocity_spinner ().set_value (50);
+			  d.time_clock ().set (timepos_t (Beats (4, 0)), true);
+			  d.length_clock ().set_duration (timecnt_t (Beats (0, 240), timepos_t (Beats ())), true);
+		  },
+		  { CN (0, 0, 960, 60, 100), CN (0, 1920, 480, 67, 100), CN (2, 3840, 240, 62, 50) } },
+		{ "typed text is taken over", { 60 },
+		  [] (EditNoteDialog& d) {
+			  d.pitch_spinner ().set_text ("70");
+		  },
+		  { CN (0, 0, 960, 70, 100), CN (0, 960, 960, 64, 90), CN (0, 1920, 480, 67, 100) } },
+		{ "disagreeing velocity unticked: only the agreed channel applies", { 60, 64 },
+		  [] (EditNoteDialog& d) {
+			  d.velocity_spinner ().set_value (30);
+			  d.channel_spinner ().set_value (16);
+		  },
+		  { CN (0, 1920, 480, 67, 100), CN (15, 0, 960, 60, 100), CN (15, 960, 960, 64, 90) } },
+		{ "disagreeing velocity ticked", { 60, 64 },
+		  [] (EditNoteDialog& d) {
+			  d.velocity_spinner ().set_value (30);
+			  d.velocity_all ().set_active (true);
+		  },
+		  { CN (0, 0, 960, 60, 30), CN (0, 960, 960, 64, 30), CN (0, 1920, 480, 67, 100) } },
+		{ "agreed length of two notes applies to both", { 60, 64 },
+		  [] (EditNoteDialog& d) {
+			  d.length_clock ().set_duration (timecnt_t (Beats (1, 0), timepos_t (Beats ())), true);
+		  },
+		  { CN (0, 0, 1920, 60, 100), CN (0, 960, 1920, 64, 90), CN (0, 1920, 480, 67, 100) } },
+		{ "disagreeing length ticked", { 64, 67 },
+		  [] (EditNoteDialog& d) {
+			  d.length_clock ().set_duration (timecnt_t (Beats (0, 120), timepos_t (Beats ())), true);
+			  d.length_all ().set_active (true);
+		  },
+		  { CN (0, 0, 960, 60, 100), CN (0, 960, 120, 64, 90), CN (0, 1920, 120, 67, 100) } },
+		{ "nothing changed", { 60, 64, 67 }, [] (EditNoteDialog&) {}, {} },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::shared_ptr<VELMOR::MidiRegion> r = add_region (notes, at);
+		MidiRegionView* mrv = view_of (r);
+		ASSERT_TRUE (mrv);
+		select (r, c.pitches);
+		const CNs before = channel_notes_of (r);
+		const uint32_t depth = session->undo_depth ();
+		{
+			EditNoteDialog d (&app->main_window_ref (), mrv, std::set<NoteBase*> (mrv->selection ().begin (), mrv->selection ().end ()));
+			c.set (d);
+			d.done (Gtk::RESPONSE_ACCEPT);
+		}
+		program_fixture::iterate_for (20);
+		if (c.expected.empty ()) {
+			EXPECT_EQ (before, channel_notes_of (r));
+			EXPECT_EQ (depth, session->undo_depth ());
+		} else {
+			EXPECT_EQ (c.expected, channel_notes_of (r));
+			ASSERT_EQ (depth + 1, session->undo_depth ());
+			EXPECT_EQ ("edit note", session->next_undo ());
+		}
+		/* the same notes selected again, by what they now are */
+		std::set<int> expected_selection;
+		for (int p : c.pitches) {
+			expected_selection.insert (p);
+		}
+		if (std::string (c.what) == "one note, every property") {
+			expected_selection = { 62 };
+		} else if (std::string (c.what) == "typed text is taken over") {
+			expected_selection = { 70 };
+		}
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return selected_pitches (*mrv) == expected_selection; }, 5000));
+		if (!c.expected.empty ()) {
+			editor ()->undo ();
+			EXPECT_EQ (before, channel_notes_of (r));
+			editor ()->redo ();
+			EXPECT_EQ (c.expected, channel_notes_of (r));
+		}
+		editor ()->get_selection ().clear_regions ();
+		track->playlist ()->clear ();
+		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+	}
+}
+
+/* "Edit..." of the note menu opens the dialog on the clicked note's view;
+ * Cancel changes nothing and leaves the selection, Apply is one undo step,
+ * and the dialog goes away after either. */
+TEST_F (RegionDialogsTest, NoteMenuEditOpensTheNoteDialog)
+{
+	const Ns before = { N (0, 960, 60, 100), N (960, 960, 64, 90) };
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (before);
+	select (r, { 60, 64 });
+	MidiRegionView* mrv = view_of (r);
+	NoteBase* clicked = *mrv->selection ().begin ();
+
+	auto open_dialog = [&] () -> EditNoteDialog* {
+		GdkEvent ev = {};
+		ev.button.type = GDK_BUTTON_RELEASE;
+		ev.button.button = 3;
+		ev.button.time = GDK_CURRENT_TIME;
+		editor ()->popup_note_context_menu (clicked->item (), &ev);
+		Gtk::Menu* m = editor ()->note_menu ();
+		EditNoteDialog* found = nullptr;
+		for (Gtk::Widget* w : m->get_children ()) {
+			Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+			Gtk::Label* l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : nullptr;
+			if (l && l->get_text () == "Edit...") {
+				mi->activate ();
+			}
+		}
+		m->popdown ();
+		program_fixture::wait_for ([&found] {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				if (EditNoteDialog* d = dynamic_cast<EditNoteDialog*> (w)) {
+					if (d->is_visible ()) {
+						found = d;
+					}
+				}
+			}
+			return found != nullptr;
+		}, 5000);
+		return found;
+	};
+	auto dialogs_left = [] () {
+		int n = 0;
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			n += dynamic_cast<EditNoteDialog*> (w) ? 1 : 0;
+		}
+		return n;
+	};
+
+	const uint32_t depth = session->undo_depth ();
+	EditNoteDialog* d = open_dialog ();
+	ASSERT_TRUE (d);
+	EXPECT_EQ (&app->main_window_ref (), d->get_transient_for ());
+	d->velocity_spinner ().set_value (10);
+	d->velocity_all ().set_active (true);
+	d->response (Gtk::RESPONSE_CANCEL);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return dialogs_left () == 0; }, 5000));
+	EXPECT_EQ (before, notes_of (r));
+	EXPECT_EQ (depth, session->undo_depth ());
+	EXPECT_EQ (std::set<int> ({ 60, 64 }), selected_pitches (*mrv));
+
+	d = open_dialog ();
+	ASSERT_TRUE (d);
+	d->velocity_spinner ().set_value (10);
+	d->velocity_all ().set_active (true);
+	d->response (Gtk::RESPONSE_ACCEPT);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return dialogs_left () == 0; }, 5000));
+	EXPECT_EQ (Ns ({ N (0, 960, 60, 10), N (960, 960, 64, 10) }), notes_of (r));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("edit note", session->next_undo ());
+	editor ()->undo ();
+	EXPECT_EQ (before, notes_of (r));
+
+	/* a view without selected notes opens nothing */
+	mrv->clear_selection ();
+	editor ()->edit_notes (mrv);
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (0, dialogs_left ());
 }

@@ -102,34 +102,10 @@ has_command (string const& c)
 	return count_of (c) > 0;
 }
 
-/* The monitor stand-in: "--version" answers a version; otherwise every line
- * read is logged, queries are answered with fixed values (unless the silent
- * file exists), a "load" of a missing file gives @403 and "quit" ends it. */
 void
 write_monitor (string const& bin)
 {
-	const string path = bin + "/quivara";
-	std::ofstream (path) << "#!/usr/bin/env python3\n"
-	                        "import sys, os\n"
-	                        "if '--version' in sys.argv:\n"
-	                        "    print('quivara version 0.8.0')\n"
-	                        "    sys.exit(0)\n"
-	                        "logname = '" << commands_file () << "'\n"
-	                        "silent = '" << silent_file () << "'\n"
-	                        "answers = {'get windowsize': 'windowsize=640x360', 'get windowpos': 'windowpos=10,20',\n"
-	                        "           'get letterbox': 'letterbox=1', 'get fullscreen': 'fullscreen=0', 'get ontop': 'windowontop=1',\n"
-	                        "           'get offset': 'offset=0', 'get osdcfg': 'osdmode=74 # frame, timecode, box'}\n"
-	                        "for line in sys.stdin:\n"
-	                        "    line = line.rstrip('\\n')\n"
-	                        "    with open(logname, 'a') as log:\n"
-	                        "        log.write(line + '\\n')\n"
-	                        "    if line in answers and not os.path.exists(silent):\n"
-	                        "        sys.stdout.write('@201 ' + answers[line] + '\\n'); sys.stdout.flush()\n"
-	                        "    elif line.startswith('load ') and not os.path.exists(line[5:]):\n"
-	                        "        sys.stdout.write('@403 file not found\\n'); sys.stdout.flush()\n"
-	                        "    elif line == 'quit':\n"
-	                        "        sys.exit(0)\n";
-	chmod (path.c_str (), 0755);
+	write_monitor_stand_in (bin, commands_file (), silent_file ());
 }
 
 /* An editor that notes what the video timeline asks of it. */

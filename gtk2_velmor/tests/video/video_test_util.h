@@ -3,6 +3,7 @@
 /* The stand-in video server of the tests, run on a free loopback port. */
 
 #include <netinet/in.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -114,6 +115,37 @@ serve_video_dir (std::string const& video_dir)
 	std::unique_ptr<FakeServer> s (new FakeServer (video_dir + "/"));
 	use_video_server (*s, video_dir + "/");
 	return s;
+}
+
+/* The video monitor stand-in, <bin>/quivara: "--version" answers a version;
+ * otherwise every line read is appended to @p log, queries are answered
+ * with fixed values (unless the file @p silent exists), a "load" of a
+ * missing file gives @403 and "quit" ends it. */
+inline void
+write_monitor_stand_in (std::string const& bin, std::string const& log, std::string const& silent)
+{
+	const std::string path = bin + "/quivara";
+	std::ofstream (path) << "#!/usr/bin/env python3\n"
+	                        "import sys, os\n"
+	                        "if '--version' in sys.argv:\n"
+	                        "    print('quivara version 0.8.0')\n"
+	                        "    sys.exit(0)\n"
+	                        "logname = '" << log << "'\n"
+	                        "silent = '" << silent << "'\n"
+	                        "answers = {'get windowsize': 'windowsize=640x360', 'get windowpos': 'windowpos=10,20',\n"
+	                        "           'get letterbox': 'letterbox=1', 'get fullscreen': 'fullscreen=0', 'get ontop': 'windowontop=1',\n"
+	                        "           'get offset': 'offset=0', 'get osdcfg': 'osdmode=74 # frame, timecode, box'}\n"
+	                        "for line in sys.stdin:\n"
+	                        "    line = line.rstrip('\\n')\n"
+	                        "    with open(logname, 'a') as log:\n"
+	                        "        log.write(line + '\\n')\n"
+	                        "    if line in answers and not os.path.exists(silent):\n"
+	                        "        sys.stdout.write('@201 ' + answers[line] + '\\n'); sys.stdout.flush()\n"
+	                        "    elif line.startswith('load ') and not os.path.exists(line[5:]):\n"
+	                        "        sys.stdout.write('@403 file not found\\n'); sys.stdout.flush()\n"
+	                        "    elif line == 'quit':\n"
+	                        "        sys.exit(0)\n";
+	chmod (path.c_str (), 0755);
 }
 
 /* Collects what is written to the warning, error and info channels. */

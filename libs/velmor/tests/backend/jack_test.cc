@@ -111,9 +111,12 @@ TEST_F (JackTest, RunsASessionOnTheServer)
 	_session.reset (new Session (*_engine, _dir + "/jack", "jack"));
 	AudioTrackList tl = _session->new_audio_track (1, 2, nullptr, 1, "T", PresentationInfo::max_order);
 	ASSERT_EQ (tl.size (), 1u);
-	/* the connections are made in the server's graph */
-	EXPECT_TRUE (tl.front ()->input ()->connected_to ("system:capture_1"));
-	EXPECT_TRUE (_session->master_out ()->output ()->connected_to ("system:playback_1"));
+	/* the connections are made in the server's graph; the server switches
+	 * to a changed graph at its next cycle, so a client sees them a moment
+	 * after it asked */
+	auto master_connected = [&] () { return _session->master_out ()->output ()->connected_to ("system:playback_1"); };
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return tl.front ()->input ()->connected_to ("system:capture_1"); }, 20000));
+	EXPECT_TRUE (VelmorTest::wait_for (master_connected, 20000));
 	std::vector<std::string> c;
 	_engine->get_connections ("system:playback_1", c);
 	EXPECT_NE (std::find (c.begin (), c.end (), "praxeltest:Master/audio_out 1"), c.end ());
@@ -127,7 +130,7 @@ TEST_F (JackTest, RunsASessionOnTheServer)
 	/* a restart brings the ports and connections back */
 	EXPECT_EQ (_engine->stop (), 0);
 	EXPECT_EQ (_engine->start (), 0);
-	EXPECT_TRUE (_session->master_out ()->output ()->connected_to ("system:playback_1"));
+	EXPECT_TRUE (VelmorTest::wait_for (master_connected, 20000));
 }
 
 TEST_F (JackTest, ServerGoingAwayHaltsTheEngine)

@@ -176,6 +176,42 @@ TEST_F (PlaylistTest, OperationsPlaceRegionsWhereExpected)
 	EXPECT_EQ (_pl->find_next_region_boundary (timepos_t (200000), 1), timepos_t::max (AudioTime));
 }
 
+/* Fades over a range: an edge of the range inside a region is where its
+ * fade-in ends or its fade-out begins; a region wholly inside the range, or
+ * one the range lies inside, keeps its fades. */
+TEST_F (PlaylistTest, FadeRangeFadesOnlyAtTheRangesEdges)
+{
+	struct Case {
+		const char* what;
+		samplepos_t s, e;
+		samplecnt_t fade_in, fade_out; /* of the region [20000, 30000) */
+	};
+	const Case cases[] = {
+		{ "over its start", 18000, 23000, 3000, 64 },
+		{ "over its end", 26000, 32000, 64, 4000 },
+		{ "from its start", 20000, 21000, 1000, 64 },
+		{ "to its end", 29000, 30000, 64, 1000 },
+		{ "around it", 19000, 31000, 64, 64 },
+		{ "exactly it", 20000, 30000, 64, 64 },
+		{ "inside it", 22000, 28000, 64, 64 },
+		{ "before it", 0, 20000, 64, 64 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		_pl->clear ();
+		std::shared_ptr<AudioRegion> r = region (0, 10000, "R");
+		_pl->add_region (r, timepos_t (20000));
+		r->set_fade_in_length (64);
+		r->set_fade_out_length (64);
+		std::list<TimelineRange> ranges { TimelineRange (timepos_t (c.s), timepos_t (c.e), 0) };
+		_pl->fade_range (ranges);
+		EXPECT_EQ (c.fade_in, r->fade_in_length ());
+		EXPECT_EQ (c.fade_out, r->fade_out_length ());
+		EXPECT_EQ (20000, r->position_sample ());
+		EXPECT_EQ (10000, r->length_samples ());
+	}
+}
+
 /* Reading mixes layers: an opaque upper region replaces what lies below
  * except in its fades; gain, polarity and mute apply. */
 TEST_F (PlaylistTest, ReadingFollowsLayersFadesAndGain)

@@ -10,7 +10,9 @@
 
 #include "velmor/config/rc_configuration.h"
 #include "velmor/mixer/amp.h"
+#include "velmor/mixer/bus_send.h"
 #include "velmor/mixer/io.h"
+#include "velmor/mixer/meter.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/track.h"
@@ -185,4 +187,45 @@ TEST_F (RouteReconfigureTest, ASendFollowsItsTargetsInputsUnderThePause)
 	ASSERT_EQ (bus->n_inputs ().n_audio (), 2u);
 	EXPECT_EQ (send->amp ()->input_streams ().n_audio (), 2u);
 	EXPECT_NEAR (settled_peak (0), sounding, 0.01f);
+}
+
+/* A mix bus that goes and comes back: the route's send to it takes the new bus
+ * (and its channels) with the chain paused, and the route keeps sounding. */
+TEST_F (RouteReconfigureTest, ABusSendTakesItsNewBusUnderThePause)
+{
+	ASSERT_FALSE (_session->add_praxel_busses ().empty ());
+	std::shared_ptr<BusSend> send = _track->bus_send (0);
+	ASSERT_TRUE (send);
+	ASSERT_EQ (send->target_route (), _session->get_praxel (0));
+	ZELT::ScopedConnection watch;
+	uint64_t reconfigured = 0;
+	uint64_t under_a_cycle = 0;
+	/* the send's meter makes its buffers again each time the send is sized */
+	send->meter ()->ConfigurationChanged.connect_same_thread (watch, [this, &reconfigured, &under_a_cycle] (ChanCount) {
+		++reconfigured;
+		const uint64_t cycles = _dummy->cycle_count ();
+		for (uint64_t i = 0; i < 100000000 && _dummy->cycle_count () < cycles + 2; ++i) {
+			if (_probe->in_run ()) {
+				++under_a_cycle;
+				return;
+			}
+		}
+	});
+	const uint64_t runs = _probe->runs ();
+	for (int i = 0; i < 20; ++i) {
+		std::shared_ptr<Route> bus = _session->get_praxel (0);
+		ASSERT_TRUE (bus);
+		_session->remove_route (bus);
+		bus.reset ();
+		EXPECT_FALSE (send->target_route ()) << i;
+		meet_a_cycle ();
+		_session->add_praxel_busses ();
+		ASSERT_EQ (_track->bus_send (0), send) << "the send stays; only its target changes";
+		ASSERT_TRUE (_session->get_praxel (0));
+		EXPECT_EQ (send->target_route (), _session->get_praxel (0)) << i;
+	}
+	EXPECT_GE (reconfigured, 20u);
+	EXPECT_EQ (under_a_cycle, 0u) << "the send took its new bus under a cycle";
+	EXPECT_GT (_probe->runs (), runs) << "the chain stopped running";
+	EXPECT_NEAR (settled_peak (0), _sounding, 0.01f);
 }

@@ -114,10 +114,14 @@ AudioPlaylist::fade_range (std::list<TimelineRange>& ranges)
 			}
 			const timepos_t s = range.start ();
 			const timepos_t e = range.end ();
-			if (r->position () >= s && r->position () < e) {
+			const bool takes_start = r->position () >= s && r->position () < e;
+			const bool takes_end = r->end_position () > s && r->end_position () <= e;
+			/* a range edge inside the region is where its fade ends (or
+			 * begins); a region wholly inside the range has no edge of the
+			 * range in it, and keeps the fades it has */
+			if (takes_start && !takes_end) {
 				ar->set_fade_in_length (r->position ().distance (e).samples ());
-			}
-			if (r->end_position () > s && r->end_position () <= e) {
+			} else if (takes_end && !takes_start) {
 				ar->set_fade_out_length (s.distance (r->end_position ()).samples ());
 			}
 		}

@@ -211,14 +211,23 @@ Source::set_state (XMLNode const& node, int)
 	}
 	node.get_property ("captured-for", _captured_for);
 	if (XMLNode* cues = node.child ("Cues")) {
-		std::lock_guard<std::mutex> lm (_cue_lock);
-		_cue_markers.clear ();
+		CueMarkers restored;
 		for (auto const* c : cues->children ("Cue")) {
 			std::string text;
 			timepos_t pos;
 			if (c->get_property ("text", text) && c->get_property ("position", pos)) {
-				_cue_markers.insert (CueMarker (text, pos));
+				restored.insert (CueMarker (text, pos));
 			}
+		}
+		bool changed;
+		{
+			std::lock_guard<std::mutex> lm (_cue_lock);
+			changed = restored != _cue_markers;
+			_cue_markers.swap (restored);
+		}
+		/* an undo of a cue edit shows on the regions at once */
+		if (changed) {
+			CueMarkersChanged ();
 		}
 	}
 	return 0;

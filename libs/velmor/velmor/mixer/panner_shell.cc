@@ -35,6 +35,27 @@ PannerShell::panner () const
 	return _panner;
 }
 
+std::string
+PannerShell::current_panner_uri () const
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	return _current_panner_uri;
+}
+
+std::string
+PannerShell::user_selected_panner_uri () const
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	return _user_selected_panner_uri;
+}
+
+std::string
+PannerShell::panner_gui_uri () const
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	return _panner_gui_uri;
+}
+
 std::shared_ptr<Pannable>
 PannerShell::pannable () const
 {
@@ -103,7 +124,10 @@ PannerShell::set_user_selected_panner_uri (std::string const& uri)
 	if (uri == _user_selected_panner_uri) {
 		return false;
 	}
-	_user_selected_panner_uri = uri;
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		_user_selected_panner_uri = uri;
+	}
 	if (uri == _current_panner_uri) {
 		return false;
 	}
@@ -184,8 +208,8 @@ PannerShell::get_state () const
 {
 	XMLNode* node = new XMLNode ("PannerShell");
 	node->set_property ("bypassed", (bool) _bypassed);
-	node->set_property ("user-panner", _user_selected_panner_uri);
-	node->set_property ("linked-to-route", _panlinked);
+	node->set_property ("user-panner", user_selected_panner_uri ());
+	node->set_property ("linked-to-route", (bool) _panlinked);
 	if (_is_send && _pannable_internal) {
 		node->add_child_nocopy (_pannable_internal->get_state ());
 	}
@@ -204,7 +228,10 @@ PannerShell::set_state (XMLNode const& node, int version)
 	}
 	std::string uri;
 	if (node.get_property ("user-panner", uri)) {
-		_user_selected_panner_uri = uri;
+		{
+			std::lock_guard<std::mutex> lm (_lock);
+			_user_selected_panner_uri = uri;
+		}
 		_force_reselect = true;
 	}
 	XMLNode* pn = node.child ("Pannable");

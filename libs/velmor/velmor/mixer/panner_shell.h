@@ -45,9 +45,10 @@ public:
 	bool is_linked_to_route () const { return _panlinked; }
 	void set_linked_to_route (bool);
 
-	std::string current_panner_uri () const { return _current_panner_uri; }
-	std::string user_selected_panner_uri () const { return _user_selected_panner_uri; }
-	std::string panner_gui_uri () const { return _panner_gui_uri; }
+	/* copies, taken under the lock the panner is changed under */
+	std::string current_panner_uri () const;
+	std::string user_selected_panner_uri () const;
+	std::string panner_gui_uri () const;
 	bool select_panner_by_uri (std::string const& uri);
 
 	ZELT::Signal<void ()> Changed;
@@ -66,7 +67,8 @@ private:
 	std::shared_ptr<Pannable> _pannable_internal;
 	std::shared_ptr<Pannable> _pannable_route;
 	bool _is_send;
-	bool _panlinked;
+	/* read by the process thread */
+	std::atomic<bool> _panlinked;
 	std::atomic<bool> _bypassed;
 	std::string _current_panner_uri;
 	std::string _user_selected_panner_uri;

@@ -546,6 +546,31 @@ Route::suspend_process_list ()
 	_session.engine ().wait_for_running_cycle ();
 }
 
+void
+Route::resolve_send_targets ()
+{
+	std::unique_lock<std::shared_mutex> lm (_processor_lock);
+	std::vector<std::shared_ptr<InternalSend>> sends;
+	for (auto const& p : _processors) {
+		if (std::shared_ptr<InternalSend> is = std::dynamic_pointer_cast<InternalSend> (p)) {
+			sends.push_back (is);
+		}
+	}
+	if (sends.empty ()) {
+		return;
+	}
+	/* the sends change their targets and channels in place: a route that runs
+	 * already pauses (the publish below ends the pause) */
+	if (_rt_block.load (std::memory_order_relaxed)->nprocs != 0) {
+		suspend_process_list ();
+	}
+	for (auto const& is : sends) {
+		is->after_connect ();
+	}
+	configure_processors_unlocked (nullptr);
+	publish_process_list ();
+}
+
 std::list<std::pair<ChanCount, ChanCount>>
 Route::try_configure_processors_unlocked (ChanCount in, ProcessorStreams* err, ProcessorList const& list)
 {

@@ -347,6 +347,9 @@ public:
 	void set_bus_exclusively (uint32_t bus, ZELT::Controllable::GroupControlDisposition);
 	/* Makes (or retargets) the bus sends for the session's mix busses. */
 	void ensure_bus_sends ();
+	/* Once every route of a load exists: the route's sends find the routes they
+	 * were saved with and take their channels, with the chain paused. */
+	void resolve_send_targets ();
 
 	/* ---- surround: a route's send to the surround master (empty while the session
 	 * has none, and on the master, monitor, foldback and surround master routes); the

@@ -145,23 +145,36 @@ Route::ensure_bus_sends ()
 		sends = _bus_sends;
 	}
 	sends.resize (count);
+	std::vector<std::shared_ptr<Route>> targets (count);
 	bool made = false;
+	bool retargeted = false;
 	for (uint32_t i = 0; i < count; ++i) {
-		std::shared_ptr<Route> target = _session.get_praxel (first + i - 1);
-		if (!sends[i] && target) {
+		targets[i] = _session.get_praxel (first + i - 1);
+		if (!sends[i] && targets[i]) {
 			sends[i].reset (new BusSend (_session, _pannable, _mute_master, shared_route (), first + i));
 			adopt_bus_send (sends[i]);
+			/* not in the chain yet: no cycle runs it */
+			sends[i]->set_target (targets[i]);
 			made = true;
-		}
-		if (sends[i]) {
-			sends[i]->set_target (target);
+		} else if (sends[i] && sends[i]->target_route () != targets[i]) {
+			retargeted = true;
 		}
 	}
-	if (!made) {
+	if (!made && !retargeted) {
 		return;
 	}
 	{
 		std::unique_lock<std::shared_mutex> lm (_processor_lock);
+		/* a send in the chain changes its target and its channels in place: no
+		 * cycle may run it meanwhile (the publish below ends the pause) */
+		if (retargeted) {
+			suspend_process_list ();
+			for (uint32_t i = 0; i < count; ++i) {
+				if (sends[i]) {
+					sends[i]->set_target (targets[i]);
+				}
+			}
+		}
 		_bus_sends = sends;
 		setup_invisible_processors ();
 		configure_processors_unlocked (nullptr);
@@ -191,8 +204,7 @@ Route::ensure_surround_send ()
 	}
 	std::shared_ptr<Route> target = _session.surround_master ();
 	std::shared_ptr<SurroundSend> s = surround_send ();
-	if (s && target) {
-		s->set_target (target);
+	if (s && target && s->target_route () == target) {
 		return;
 	}
 	if (!s && !target) {
@@ -200,7 +212,14 @@ Route::ensure_surround_send ()
 	}
 	{
 		std::unique_lock<std::shared_mutex> lm (_processor_lock);
-		if (target) {
+		/* the send in the chain changes (or loses) its target in place: no cycle
+		 * may run it meanwhile (the publish below ends the pause) */
+		if (s) {
+			suspend_process_list ();
+		}
+		if (s && target) {
+			s->set_target (target);
+		} else if (target) {
 			_surround_send.reset (new SurroundSend (_session, _mute_master, shared_route (), target));
 			_surround_send->set_owner (this);
 		} else {

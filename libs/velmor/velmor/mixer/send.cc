@@ -176,7 +176,7 @@ Send::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pf
 	/* an external send: pan to the outputs in the send's own buffers, apply level and mute */
 	BufferSet& sb = _session.get_noinplace_buffers (ChanCount::max (bufs.count (), _output->n_ports ()));
 	const ChanCount outs = _output->n_ports ();
-	if (outs.n_audio () >= 2 && _panshell && _panshell->panner ()) {
+	if (outs.n_audio () >= 2 && _panshell && _panshell->rt_panner ()) {
 		sb.set_count (ChanCount (DataType::AUDIO, outs.n_audio ()));
 		_panshell->run (bufs, sb, start, end, nframes);
 	} else {
@@ -416,7 +416,7 @@ InternalSend::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double s
 	const ChanCount target = mb.count ();
 	const uint32_t tn = target.n_audio ();
 	const uint32_t sn = bufs.count ().n_audio ();
-	if (tn >= 2 && _panshell && _panshell->panner () && !_panshell->bypassed () && sn > 0) {
+	if (tn >= 2 && _panshell && _panshell->rt_panner () && !_panshell->bypassed () && sn > 0) {
 		_panshell->run (bufs, mb, start, end, nframes);
 	} else {
 		for (uint32_t i = 0; i < tn; ++i) {

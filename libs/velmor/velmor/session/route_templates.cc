@@ -141,12 +141,7 @@ Session::new_route_from_template (uint32_t how_many, PresentationInfo::order_t i
 	add_routes (ret, false, false, insert_at);
 	/* sends find their targets now that the routes are in the session */
 	for (auto const& r : ret) {
-		for (auto const& p : r->processors ()) {
-			if (std::shared_ptr<InternalSend> is = std::dynamic_pointer_cast<InternalSend> (p)) {
-				is->after_connect ();
-				is->configure_io (is->input_streams (), is->output_streams ());
-			}
-		}
+		r->resolve_send_targets ();
 	}
 	if (group) {
 		for (auto const& r : ret) {

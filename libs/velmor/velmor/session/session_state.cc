@@ -787,13 +787,7 @@ Session::load_routes (XMLNode const& node, int version)
 	/* sends find their targets now that every route exists */
 	auto const held = get_routes ();
 	for (auto const& r : *held) {
-		for (auto const& p : r->processors ()) {
-			std::shared_ptr<InternalSend> is = std::dynamic_pointer_cast<InternalSend> (p);
-			if (is) {
-				is->after_connect ();
-				is->configure_io (is->input_streams (), is->output_streams ());
-			}
-		}
+		r->resolve_send_targets ();
 		/* and a route has its sends to every mix bus there is */
 		r->ensure_bus_sends ();
 		r->ensure_surround_send ();

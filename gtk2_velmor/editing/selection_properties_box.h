@@ -1,0 +1,68 @@
+#pragma once
+
+/* The pane below the editor's rows that follows the editor's selection and
+ * shows the properties of what is selected: the last selected track's or
+ * bus's route, or the editor of the last selected audio region with its
+ * region effects, and the time-selection clocks. Its owner chooses by a
+ * mask which of these it shows. It rebuilds on every selection change, when
+ * mapped and unmapped and when given a session; unmapped, it shows nothing. */
+
+#include <memory>
+
+#include <gtkmm/box.h>
+
+#include "zelt/signals.h"
+#include "velmor/session/session_handle.h"
+
+namespace VELMOR {
+class Route;
+}
+class RegionEditor;
+class RegionFxPropertiesBox;
+class RegionView;
+class RoutePropertiesBox;
+class TimeInfoBox;
+
+class SelectionPropertiesBox : public Gtk::HBox, public VELMOR::SessionHandlePtr
+{
+public:
+	enum DispositionMask {
+		ShowRoute = 0x1,    /* the last selected track's route */
+		ShowRegion = 0x2,   /* the last selected region's editor */
+		ShowTimeInfo = 0x8, /* the clocks of a selected time range */
+	};
+
+	explicit SelectionPropertiesBox (DispositionMask);
+	~SelectionPropertiesBox () override;
+
+	void set_session (VELMOR::Session*) override;
+
+	void selection_changed ();
+	void delete_region_editor ();
+
+	/* the route shown in the route pane (empty without one) */
+	std::shared_ptr<VELMOR::Route> route () const;
+
+	/* the panes (for the editor and for tests); null when there is none */
+	RegionEditor* region_editor () const { return _region_editor; }
+	RegionFxPropertiesBox* region_fx_box () const { return _region_fx_box; }
+	RoutePropertiesBox* route_box () const { return _route_box; }
+	TimeInfoBox* time_info_box () const { return _time_info_box; }
+	Gtk::HBox& region_box () { return _region_box; }
+
+protected:
+	void on_map () override;
+	void on_unmap () override;
+
+private:
+	void init ();
+
+	TimeInfoBox* _time_info_box;
+	RoutePropertiesBox* _route_box;
+	Gtk::HBox _region_box;
+	RegionEditor* _region_editor;
+	RegionFxPropertiesBox* _region_fx_box;
+	DispositionMask _disposition;
+	ZELT::ScopedConnection _region_going_away_connection;
+	sigc::connection _selection_connections[9];
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+/* The properties of the selected notes of one MIDI view: channel, pitch,
+ * velocity, start and length. A property on which the notes agree is shown
+ * and applied as that of a single note; one on which they disagree is
+ * applied only when its "Set selected notes to this ..." button is ticked.
+ * The owner shows the dialog (not modal), calls `done` with the response and
+ * deletes it; the notes are changed as one undo step "edit note". */
+
+#include <set>
+#include <vector>
+
+#include <gtkmm/adjustment.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/spinbutton.h>
+
+#include "noktal/types.h"
+
+#include "config/velmor_dialog.h"
+#include "transport/audio_clock.h"
+
+class MidiView;
+class NoteBase;
+
+class EditNoteDialog : public VelmorDialog
+{
+public:
+	/* `notes` must not be empty; the first is an arbitrary one of them, from
+	 * which the dialog takes its initial values */
+	EditNoteDialog (Gtk::Window* parent, MidiView* view, std::set<NoteBase*> const& notes);
+	~EditNoteDialog () override;
+
+	/* applies the dialog on the accept response; any other does nothing */
+	void done (int response);
+
+	Gtk::SpinButton& channel_spinner () { return _channel; }
+	Gtk::SpinButton& pitch_spinner () { return _pitch; }
+	Gtk::SpinButton& velocity_spinner () { return _velocity; }
+	AudioClock& time_clock () { return _time_clock; }
+	AudioClock& length_clock () { return _length_clock; }
+	Gtk::CheckButton& channel_all () { return _channel_all; }
+	Gtk::CheckButton& pitch_all () { return _pitch_all; }
+	Gtk::CheckButton& velocity_all () { return _velocity_all; }
+	Gtk::CheckButton& time_all () { return _time_all; }
+	Gtk::CheckButton& length_all () { return _length_all; }
+
+private:
+	static void* view_gone (void*);
+	/* the notes still drawn, found again by their ids: a note's item may
+	 * have been redrawn while the dialog was open */
+	std::vector<NoteBase*> current_notes () const;
+
+	MidiView* _view; /* null once the view is destroyed */
+	std::set<NoteBase*> _notes;
+	std::vector<Noktal::event_id_t> _ids; /* of _notes, in their order */
+	Gtk::Adjustment _channel_adjustment;
+	Gtk::SpinButton _channel;
+	Gtk::CheckButton _channel_all;
+	Gtk::Adjustment _pitch_adjustment;
+	Gtk::SpinButton _pitch;
+	Gtk::CheckButton _pitch_all;
+	Gtk::Adjustment _velocity_adjustment;
+	Gtk::SpinButton _velocity;
+	Gtk::CheckButton _velocity_all;
+	AudioClock _time_clock;
+	Gtk::CheckButton _time_all;
+	AudioClock _length_clock;
+	Gtk::CheckButton _length_all;
+};

@@ -1,0 +1,333 @@
+/* The selection properties box below the editor on a session of the dummy
+ * backend: "show-editor-props" and the page's bottom button, the editor's
+ * saved state, and which pane the selection brings up (a track's route, the
+ * editor of the last selected audio region, kept, dropped or left as the
+ * selection changes), for the editor's mask and for a route-only box. */
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <gtkmm/toggleaction.h>
+#include <gtkmm/window.h>
+
+#include <gtest/gtest.h>
+
+#include "velmor/config/rc_configuration.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/mixer/route.h"
+#include "velmor/session/location.h"
+#include "velmor/session/session.h"
+#include "zelt/xml.h"
+
+#include "zedor2ezu/actions.h"
+
+#include "app/shell_pages.h"
+#include "app/velmor_ui.h"
+#include "editing/audio_region_editor.h"
+#include "editing/editor.h"
+#include "editing/location_markers.h"
+#include "editing/region_fx_properties_box.h"
+#include "editing/region_view.h"
+#include "editing/route_properties_box.h"
+#include "editing/route_time_axis_view.h"
+#include "editing/selection.h"
+#include "editing/selection_properties_box.h"
+#include "editing/stream_view.h"
+#include "transport/time_info_box.h"
+
+#include "../common/program_fixture.h"
+#include "editor_test_util.h"
+
+using namespace Temporal;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+
+using editor_test::editor;
+using editor_test::row_of;
+
+Glib::RefPtr<Gtk::ToggleAction>
+props_action ()
+{
+	return ActionManager::get_toggle_action ("Editor", "show-editor-props", false);
+}
+
+class SelectionPropertiesBoxTest : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (program_fixture::start_with_session ("praxel-selprops", "praxel-selprops-test", tmpdir, app, session));
+		ASSERT_TRUE (editor ());
+		app->main_window_ref ().resize (1400, 900);
+		app->show_tabbable (app->tabbable_by_name ("editor"));
+		program_fixture::iterate_for (300);
+		ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Props", session->sample_rate ()));
+		ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Other", session->sample_rate ()));
+	}
+	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
+
+	samplecnt_t sr = 0;
+	RouteTimeAxisView* rtv = nullptr;
+	RouteTimeAxisView* other = nullptr;
+	std::shared_ptr<VELMOR::Playlist> pl;
+	std::shared_ptr<VELMOR::Region> a, b;
+
+	void SetUp () override
+	{
+		sr = session->sample_rate ();
+		rtv = row_of ("Props");
+		other = row_of ("Other");
+		ASSERT_TRUE (rtv && other);
+		pl = rtv->playlist ();
+		std::shared_ptr<VELMOR::Region> material = pl->region_list ().front ();
+		ASSERT_TRUE (material);
+		editor ()->get_selection ().clear ();
+		/* two pieces of the imported file, "A" at 1 s and "B" at 3 s */
+		a = piece (material, "A", sr);
+		b = piece (material, "B", 3 * sr);
+		ASSERT_TRUE (program_fixture::wait_for ([this] { return view_of (a) && view_of (b); }, 5000));
+		show_props (true);
+	}
+	void TearDown () override
+	{
+		editor ()->get_selection ().clear ();
+		for (auto const& r : { a, b }) {
+			if (r && r->playlist ()) {
+				pl->remove_region (r);
+			}
+		}
+		show_props (false);
+	}
+
+	static void show_props (bool yn)
+	{
+		props_action ()->set_active (yn);
+		SelectionPropertiesBox& box = editor ()->selection_properties_box ();
+		ASSERT_TRUE (program_fixture::wait_for ([&box, yn] { return box.get_mapped () == yn; }, 5000));
+	}
+
+	std::shared_ptr<VELMOR::Region> piece (std::shared_ptr<VELMOR::Region> const& material, std::string const& name, samplepos_t at)
+	{
+		ZELT::PropertyList plist;
+		plist.add (VELMOR::Properties::start, timepos_t (0));
+		plist.add (VELMOR::Properties::length, timecnt_t (sr));
+		plist.add (VELMOR::Properties::name, name);
+		std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (material, plist, true);
+		pl->add_region (r, timepos_t (at));
+		return r;
+	}
+
+	RegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const
+	{
+		for (RegionView* rv : rtv->view ()->region_views ()) {
+			if (rv->region () == r) {
+				return rv;
+			}
+		}
+		return nullptr;
+	}
+
+	void select_regions (std::vector<std::shared_ptr<VELMOR::Region>> const& rs)
+	{
+		std::vector<RegionView*> v;
+		for (auto const& r : rs) {
+			ASSERT_TRUE (view_of (r));
+			v.push_back (view_of (r));
+		}
+		editor ()->get_selection ().set (v);
+		program_fixture::iterate_for (20);
+	}
+
+	/* what the box shows: "route <name>", "region <name>" or "" */
+	static std::string shown (SelectionPropertiesBox& box)
+	{
+		if (box.region_editor () && box.region_box ().get_visible ()) {
+			return (box.route_box ()->get_visible () ? "route+" : "") + std::string ("region ") + box.region_editor ()->region ()->name ();
+		}
+		if (box.route_box ()->get_visible ()) {
+			return "route " + (box.route () ? box.route ()->name () : std::string ());
+		}
+		return "";
+	}
+};
+
+} // namespace
+
+TEST_F (SelectionPropertiesBoxTest, ActionShowsTheBottomPaneAndIsSaved)
+{
+	Glib::RefPtr<Gtk::ToggleAction> act = props_action ();
+	ASSERT_TRUE (act);
+	EXPECT_EQ ("Show Editor Properties Box", act->property_label ().get_value ());
+	EXPECT_EQ ("Show/Hide Bottom Panel", act->get_tooltip ());
+	ShellPage* page = dynamic_cast<ShellPage*> (app->tabbable_by_name ("editor"));
+	ASSERT_TRUE (page);
+	EXPECT_EQ (Glib::RefPtr<Gtk::Action> (act), page->bottom_attachment_button.get_related_action ());
+
+	for (bool yn : { false, true, false }) {
+		act->set_active (yn);
+		program_fixture::iterate_for (20);
+		EXPECT_EQ (yn, page->att_bottom_visible ()) << yn;
+		EXPECT_EQ (yn, editor ()->editor_props_shown ());
+		/* the page's button reaches the action */
+		XMLNode& state = editor ()->get_state ();
+		std::string v;
+		EXPECT_TRUE (state.get_property ("show-editor-props", v));
+		EXPECT_EQ (yn ? "1" : "0", v);
+		delete &state;
+	}
+	/* the page's own switch (its restored state) moves the action too */
+	page->showhide_att_bottom (true);
+	EXPECT_TRUE (act->get_active ());
+	page->showhide_att_bottom (false);
+	EXPECT_FALSE (act->get_active ());
+
+	/* restored from the editor's state; absent means hidden */
+	struct Case {
+		char const* value;
+		bool shown;
+	};
+	const Case cases[] = { { "1", true }, { "0", false }, { "yes", true }, { nullptr, false } };
+	for (Case const& c : cases) {
+		XMLNode& state = editor ()->get_state ();
+		state.remove_property ("show-editor-props");
+		if (c.value) {
+			state.set_property ("show-editor-props", std::string (c.value));
+		}
+		act->set_active (!c.shown);
+		editor ()->set_state (state, 0);
+		delete &state;
+		program_fixture::iterate_for (20);
+		EXPECT_EQ (c.shown, act->get_active ()) << (c.value ? c.value : "(none)");
+		EXPECT_EQ (c.shown, page->att_bottom_visible ()) << (c.value ? c.value : "(none)");
+	}
+	act->set_active (false);
+}
+
+/* What each selection brings up in the editor's box, in one sequence: the
+ * region editor is kept for the same last region, stays when the selection
+ * is cleared or only a time range is selected, and goes with a track or a
+ * marker selected. */
+TEST_F (SelectionPropertiesBoxTest, EditorBoxFollowsTheSelection)
+{
+	SelectionPropertiesBox& box = editor ()->selection_properties_box ();
+	Selection& sel = editor ()->get_selection ();
+	RegionEditor* kept = nullptr;
+	VELMOR::Location* mark = new VELMOR::Location (*session, timepos_t (5 * sr), timepos_t (5 * sr), "mark", VELMOR::Location::IsMark);
+	session->locations ()->add (mark);
+	ASSERT_TRUE (program_fixture::wait_for ([mark] { return editor ()->find_location_markers (mark) != nullptr; }, 5000));
+
+	struct Step {
+		char const* what;
+		std::function<void ()> act;
+		std::string shown;
+	};
+	const Step steps[] = {
+		{ "nothing selected: the master bus", [] () {}, "route Master" },
+		{ "a track", [&] () { sel.set (rtv); }, "route Props" },
+		{ "an audio region", [&] () { select_regions ({ a }); }, "region A" },
+		{ "two regions: the last one", [&] () { select_regions ({ a, b }); kept = box.region_editor (); }, "region B" },
+		{ "again with the same last region", [&] () { select_regions ({ b }); }, "region B" },
+		{ "cleared", [&] () { sel.clear_regions (); }, "region B" },
+		{ "a time range", [&] () { sel.set (timepos_t (0), timepos_t (sr)); }, "region B" },
+		{ "another track", [&] () { sel.set (other); }, "route Other" },
+		{ "a region again", [&] () { select_regions ({ a }); }, "region A" },
+		{ "regions cleared, then a marker", [&] () {
+			 sel.clear_regions ();
+			 sel.set (editor ()->find_location_markers (mark)->start);
+		 },
+		  "route Other" },
+	};
+	for (Step const& s : steps) {
+		s.act ();
+		program_fixture::iterate_for (20);
+		EXPECT_EQ (s.shown, shown (box)) << s.what;
+		if (std::string (s.what) == "again with the same last region") {
+			/* not rebuilt: its peak level is not measured again */
+			EXPECT_EQ (kept, box.region_editor ());
+		}
+		if (box.region_editor ()) {
+			EXPECT_TRUE (dynamic_cast<AudioRegionEditor*> (box.region_editor ())) << s.what;
+			EXPECT_EQ ("Region '" + box.region_editor ()->region ()->name () + "'", box.region_editor ()->get_label ()) << s.what;
+			ASSERT_TRUE (box.region_fx_box ()) << s.what;
+			EXPECT_EQ (box.region_editor ()->region (), box.region_fx_box ()->region ());
+			/* no effects on the region: the strip is hidden */
+			EXPECT_TRUE (box.region_fx_box ()->panels ().empty ());
+			EXPECT_FALSE (box.region_fx_box ()->scroller ().get_visible ());
+			EXPECT_GE (box.region_box ().size_request ().height, 365) << s.what;
+		} else {
+			EXPECT_FALSE (box.region_fx_box ());
+			EXPECT_FALSE (box.region_box ().get_visible ());
+		}
+		/* the editor's mask has no time clocks */
+		EXPECT_FALSE (box.time_info_box ()->get_visible ()) << s.what;
+	}
+	session->locations ()->remove (mark);
+}
+
+/* The shown region's editor goes at once when its region goes; hiding the
+ * box drops it, showing the box again rebuilds it from the selection. */
+TEST_F (SelectionPropertiesBoxTest, RegionEditorGoesWithItsRegionAndWithTheBox)
+{
+	SelectionPropertiesBox& box = editor ()->selection_properties_box ();
+	select_regions ({ b });
+	ASSERT_EQ ("region B", shown (box));
+
+	show_props (false);
+	EXPECT_FALSE (box.region_editor ());
+	EXPECT_FALSE (box.route_box ()->get_visible ());
+	show_props (true);
+	EXPECT_EQ ("region B", shown (box));
+
+	pl->remove_region (b);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return !view_of (b); }, 5000));
+	EXPECT_FALSE (box.region_editor ());
+	EXPECT_FALSE (box.region_fx_box ());
+	EXPECT_FALSE (box.region_box ().get_visible ());
+}
+
+/* A box with the mixer's mask (the route pane only) never makes a region
+ * editor; with the time-info bit it shows the clocks of a time range. A box
+ * that is not mapped shows nothing. */
+TEST_F (SelectionPropertiesBoxTest, MaskChoosesThePanes)
+{
+	Selection& sel = editor ()->get_selection ();
+	struct Case {
+		int mask;
+		std::function<void ()> select;
+		std::string shown;
+		bool clocks;
+	};
+	const Case cases[] = {
+		/* selecting regions drops the track selection: the route stays */
+		{ SelectionPropertiesBox::ShowRoute, [&] () { sel.set (rtv); select_regions ({ a }); }, "route Master", false },
+		{ SelectionPropertiesBox::ShowRoute, [&] () { sel.set (rtv); }, "route Props", false },
+		{ SelectionPropertiesBox::ShowRoute, [&] () { sel.set (other); }, "route Other", false },
+		{ SelectionPropertiesBox::ShowRegion, [&] () { sel.set (other); }, "route Master", false },
+		{ SelectionPropertiesBox::ShowRegion, [&] () { select_regions ({ b }); }, "region B", false },
+		{ SelectionPropertiesBox::ShowRoute | SelectionPropertiesBox::ShowTimeInfo, [&] () { sel.set (timepos_t (0), timepos_t (sr)); }, "route Master", true },
+		{ SelectionPropertiesBox::ShowRoute, [&] () { sel.set (timepos_t (0), timepos_t (sr)); }, "route Master", false },
+	};
+	for (Case const& c : cases) {
+		Gtk::Window w;
+		SelectionPropertiesBox* box = new SelectionPropertiesBox (SelectionPropertiesBox::DispositionMask (c.mask));
+		w.add (*box);
+		box->set_session (session);
+		/* not mapped: nothing */
+		c.select ();
+		EXPECT_EQ ("", shown (*box)) << c.mask;
+		EXPECT_FALSE (box->region_editor ());
+		w.show_all ();
+		ASSERT_TRUE (program_fixture::wait_for ([box] { return box->get_mapped (); }, 5000));
+		EXPECT_EQ (c.shown, shown (*box)) << c.mask;
+		EXPECT_EQ (c.clocks, box->time_info_box ()->get_visible ()) << c.mask;
+		w.remove ();
+		delete box;
+		sel.clear ();
+	}
+}

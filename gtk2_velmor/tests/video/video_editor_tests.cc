@@ -1,0 +1,250 @@
+/* The editor's video monitor actions against a running monitor: the
+ * program's editor and its video timeline, a session with a video from the
+ * stand-in video server, and the python3 stand-in for the monitor program
+ * ("quivara" first on $PATH), which logs every command it receives and
+ * answers state queries as the monitor does. */
+
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+#include <gtkmm/checkmenuitem.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/toggleaction.h>
+
+#include <algorithm>
+#include <fstream>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "velmor/media/playlist.h"
+#include "velmor/media/region.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/filename_extensions.h"
+#include "velmor/session/session.h"
+#include "velmor/session/session_directory.h"
+
+#include "zedor2ezu/actions.h"
+
+#include "app/velmor_ui.h"
+#include "editing/editor.h"
+
+#include "video/video_monitor.h"
+#include "video/video_timeline.h"
+
+#include "../common/program_fixture.h"
+#include "video_test_util.h"
+
+using namespace video_test;
+using std::string;
+
+namespace {
+
+string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+std::unique_ptr<FakeServer> server;
+
+using program_fixture::iterate_for;
+using program_fixture::wait_for;
+
+string
+commands_file ()
+{
+	return tmpdir + "/quivara.log";
+}
+
+bool
+has_command (string const& c)
+{
+	std::ifstream f (commands_file ());
+	string line;
+	while (std::getline (f, line)) {
+		if (line == c) {
+			return true;
+		}
+	}
+	return false;
+}
+
+Editor*
+editor ()
+{
+	return dynamic_cast<Editor*> (PublicEditor::instance ());
+}
+
+Glib::RefPtr<Gtk::ToggleAction>
+toggle (int what)
+{
+	return Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (editor ()->video_monitor_action (what));
+}
+
+bool
+options_sensitive (bool yn)
+{
+	for (int what = 1; what < Editor::VideoMonitorActions; ++what) {
+		if (editor ()->video_monitor_action (what)->get_sensitive () != yn) {
+			return false;
+		}
+	}
+	return true;
+}
+
+Gtk::CheckMenuItem*
+monitor_item ()
+{
+	Gtk::Menu* m = editor ()->build_ruler_context_menu (Temporal::timepos_t (Temporal::AudioTime), VideoBarItem);
+	for (Gtk::MenuItem& i : m->items ()) {
+		if (i.get_label () == "Video Monitor") {
+			return dynamic_cast<Gtk::CheckMenuItem*> (&i);
+		}
+	}
+	return nullptr;
+}
+
+bool
+monitor_running ()
+{
+	VideoTimeLine* vtl = editor ()->video_timeline ();
+	return vtl && vtl->video_monitor () && vtl->video_monitor ()->is_started ();
+}
+
+class VideoEditorTest : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (program_fixture::make_home ("praxel-video-editor", tmpdir));
+		write_monitor_stand_in (bin_dir_first_in_path (tmpdir), commands_file (), tmpdir + "/quivara.silent");
+		unsetenv ("QVREMOTE");
+		ASSERT_TRUE (program_fixture::start_program ("praxel-video-editor-test", app));
+		session = program_fixture::new_session (tmpdir, app);
+		ASSERT_NE (nullptr, session);
+		server = serve_video_dir (session->session_directory ().video_path ());
+		ASSERT_TRUE (server->answers ());
+		iterate_for (100);
+	}
+
+	static void TearDownTestSuite ()
+	{
+		if (editor () && editor ()->video_timeline ()) {
+			editor ()->video_timeline ()->close_video_monitor ();
+			wait_for ([] { return !monitor_running (); }, 5000);
+		}
+		server.reset ();
+		program_fixture::stop_and_remove_home (tmpdir);
+	}
+};
+
+/* A video makes the monitor available; switching it on from the video
+ * ruler's menu starts the program and ungreys its options, which then show
+ * what the monitor reports; the options and "Original Size" reach the
+ * monitor; switching it off quits the program and greys them out again. */
+TEST_F (VideoEditorTest, TheActionsStartDriveAndStopTheMonitor)
+{
+	Editor* ed = editor ();
+	ASSERT_TRUE (ed);
+	VideoTimeLine* vtl = ed->video_timeline ();
+	ASSERT_TRUE (vtl);
+	ASSERT_EQ (vtl, app->current_video_timeline ());
+	ASSERT_TRUE (vtl->monitor_program_found ()) << "the stand-in passes the version check";
+	EXPECT_FALSE (ed->video_monitor_action (0)->get_sensitive ()) << "no video yet";
+	ASSERT_TRUE (monitor_item ());
+	EXPECT_TRUE (monitor_item ()->get_sensitive ()) << "the program is there";
+
+	ASSERT_TRUE (vtl->video_file_info ("clip.mov", true));
+	EXPECT_TRUE (ed->video_monitor_action (0)->get_sensitive ());
+	Glib::RefPtr<Gtk::Action> close = ActionManager::get_action ("Main", "CloseVideo", false);
+	ASSERT_TRUE (close);
+	EXPECT_TRUE (close->get_sensitive ()) << "a video to remove";
+	EXPECT_TRUE (options_sensitive (false));
+
+	/* on from the ruler's menu */
+	EXPECT_FALSE (monitor_item ()->get_active ());
+	monitor_item ()->activate ();
+	ASSERT_TRUE (toggle (0)->get_active ());
+	ASSERT_TRUE (monitor_running ());
+	EXPECT_TRUE (options_sensitive (true));
+	EXPECT_TRUE (monitor_item ()->get_active ());
+	const string load = "load " + session->session_directory ().video_path () + "/clip.mov";
+	/* (the stand-in can take seconds to start on a busy machine) */
+	ASSERT_TRUE (wait_for ([&load] { return has_command (load); }, 30000));
+
+	/* the monitor's answers: on top and letterboxed, not full screen */
+	vtl->video_monitor ()->query_full_state (false);
+	EXPECT_TRUE (wait_for ([] { return toggle (1)->get_active () && toggle (6)->get_active (); }, 10000));
+	EXPECT_FALSE (toggle (5)->get_active ());
+
+	/* the user's choices reach the monitor */
+	::g_unlink (commands_file ().c_str ());
+	toggle (1)->set_active (false);
+	toggle (5)->set_active (true);
+	ed->video_monitor_action (7)->activate ();
+	EXPECT_TRUE (wait_for ([] { return has_command ("window ontop off") && has_command ("window zoom on") && has_command ("window resize 100%"); }, 10000));
+
+	/* off: the program quits and the options grey out */
+	::g_unlink (commands_file ().c_str ());
+	toggle (0)->set_active (false);
+	EXPECT_TRUE (wait_for ([vtl] { return vtl->video_monitor () == nullptr; }, 10000));
+	EXPECT_TRUE (has_command ("quit"));
+	iterate_for (100);
+	EXPECT_FALSE (toggle (0)->get_active ());
+	EXPECT_TRUE (options_sensitive (false));
+
+	/* the other state, twice: on and off again, the options following */
+	ed->toggle_quivara_proc (2);
+	EXPECT_TRUE (toggle (0)->get_active ());
+	EXPECT_TRUE (monitor_running ());
+	EXPECT_TRUE (options_sensitive (true));
+	ed->toggle_quivara_proc (2);
+	EXPECT_FALSE (toggle (0)->get_active ());
+	EXPECT_TRUE (options_sensitive (false));
+	EXPECT_TRUE (wait_for ([vtl] { return vtl->video_monitor () == nullptr; }, 10000));
+
+	/* no video: the monitor cannot be switched on, "Remove Video" greys out */
+	vtl->close_session ();
+	iterate_for (50);
+	EXPECT_FALSE (ed->video_monitor_action (0)->get_sensitive ());
+	EXPECT_FALSE (close->get_sensitive ());
+}
+
+/* The audio taken from a video comes in as a new track at the given
+ * position, its region locked to the video when asked; the extracted file
+ * is gone afterwards, and the session's pending state is written. */
+TEST_F (VideoEditorTest, EmbeddedAudioFromAVideoBecomesATrack)
+{
+	Editor* ed = editor ();
+	ASSERT_TRUE (ed);
+	const int rate = (int) session->sample_rate ();
+	const std::string pending = Glib::build_filename (session->path (), session->snap_name () + VELMOR::pending_suffix);
+	for (bool lock : { true, false }) {
+		SCOPED_TRACE (lock);
+		const std::string path = tmpdir + (lock ? "/extracted-locked.wav" : "/extracted.wav");
+		write_mono16_wav (path, rate, std::vector<int16_t> (rate / 2, 1000));
+		::g_unlink (pending.c_str ());
+		std::shared_ptr<VELMOR::RouteList> before = session->get_tracks ();
+		const VELMOR::samplepos_t at = lock ? 2 * rate : 3 * rate;
+
+		ed->embed_audio_from_video (path, at, lock);
+		iterate_for (100);
+
+		std::shared_ptr<VELMOR::RouteList> after = session->get_tracks ();
+		ASSERT_EQ (before->size () + 1, after->size ());
+		std::shared_ptr<VELMOR::Track> track;
+		for (auto const& rt : *after) {
+			if (std::find (before->begin (), before->end (), rt) == before->end ()) {
+				track = std::dynamic_pointer_cast<VELMOR::Track> (rt);
+			}
+		}
+		ASSERT_TRUE (track && track->playlist ());
+		ASSERT_EQ (1u, track->playlist ()->region_list ().size ());
+		std::shared_ptr<VELMOR::Region> r = track->playlist ()->region_list ().front ();
+		EXPECT_EQ (at, r->position ().samples ());
+		EXPECT_EQ (lock, r->video_locked ());
+		EXPECT_FALSE (Glib::file_test (path, Glib::FILE_TEST_EXISTS)) << "the extracted file is removed";
+		EXPECT_TRUE (Glib::file_test (pending, Glib::FILE_TEST_EXISTS));
+	}
+}
+
+} // namespace
