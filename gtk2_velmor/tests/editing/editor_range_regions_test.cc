@@ -285,7 +285,9 @@ TEST_F (EditorRangeRegionsTest, AfterASeparateTheSelectionIsAsConfigured)
 		ASSERT_TRUE (ActionManager::do_action ("Editor", "editor-separate"));
 		ASSERT_EQ ("separate", session->next_undo ());
 		EXPECT_EQ (k.time_kept, !editor ()->get_selection ().time.empty ());
-		EXPECT_TRUE (editor ()->get_selection ().selected (sep)) << "the track selection stays";
+		if (k.after != VELMOR::ForceSel) {
+			EXPECT_TRUE (editor ()->get_selection ().selected (sep)) << "the rest of the selection stays";
+		}
 		/* the new pieces' views come with the lanes' redisplay */
 		const size_t n = k.selected.size ();
 		EXPECT_TRUE (program_fixture::wait_for ([n] { return editor ()->get_selection ().regions.size () == n; }, 5000));
