@@ -147,6 +147,7 @@ UI_CONFIG_VARIABLE (int32_t, default_upper_midi_note, "default-upper-midi-note",
 UI_CONFIG_VARIABLE (bool, ask_before_closing_last_window, "ask-before-closing-last-window", true)
 UI_CONFIG_VARIABLE (bool, ask_cut_copy_section_tempo_map, "ask-cut-copy-section-tempo-map", true)
 UI_CONFIG_VARIABLE (std::string, freesound_dir, "freesound-dir", "")
+UI_CONFIG_VARIABLE (std::string, external_audio_editor, "external-audio-editor", "")
 UI_CONFIG_VARIABLE (int32_t, max_note_height, "max-note-height", 20)
 UI_CONFIG_VARIABLE (bool, prefer_tap_tempo, "prefer-tap-tempo", false)
 UI_CONFIG_VARIABLE (bool, sandbox_all_lua_scripts, "sandbox-all-lua-scripts", false)

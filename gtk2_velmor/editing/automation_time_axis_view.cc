@@ -918,7 +918,7 @@ AutomationTimeAxisView::_get_selectables (Temporal::timepos_t const& start, Temp
 		return;
 	}
 	const double y0 = y_position ();
-	if (bottom < y0 || top >= y0 + current_height ()) {
+	if (top >= y0 + current_height () || (bottom <= y0 && !(bottom == top && top >= y0))) {
 		return;
 	}
 	for (uint32_t n = 0; n < _line->npoints (); ++n) {

@@ -126,6 +126,7 @@ class MeterDialog;
 class BBTMarkerDialog;
 
 class RhythmFerret;
+class RulerDialog;
 class EditorSnapshots;
 class MidiToolsPanel;
 class SelectionPropertiesBox;
@@ -164,7 +165,7 @@ public:
 	bool do_remove_location_at_playhead_cursor ();
 	void toggle_location_at_playhead_cursor () override;
 	void add_section_from_playhead () override;
-	/* a mark at the playhead, named if the options ask, without an undo step */
+	/* a mark at the playhead, named if the options ask */
 	void set_mark ();
 	void add_bbt_marker_at_playhead_cursor () override;
 	void add_tempo_from_playhead_cursor ();
@@ -285,6 +286,14 @@ public:
 	/* one row per playlist: the slot gets the row and the number of rows */
 	void mapover_tracks_with_unique_playlists (sigc::slot<void, RouteTimeAxisView&, uint32_t> sl, TimeAxisView* basis, ZELT::PropertyID) const;
 	void mapover_all_tracks_with_unique_playlists (sigc::slot<void, RouteTimeAxisView&, uint32_t> sl) const;
+	/* every action of the region group usable (or not) */
+	void sensitize_all_region_actions (bool yn);
+	/* the actions that need the pointer on the canvas when editing at the mouse */
+	void reset_canvas_action_sensitivity (bool pointer_in_canvas);
+	/* a newly selected region opens the editor's bottom pane when the preference says so */
+	void maybe_edit_region_in_bottom_pane (RegionView&);
+	/* the rows show the selected control points */
+	void point_selection_changed ();
 	/* whether the mixer and the editor should not scroll to the newly selected rows */
 	bool track_selection_scroll_suppressed () const { return _no_scroll_on_track_selection || _no_scroll_on_editor_track_selection; }
 	void ensure_time_axis_view_is_visible (TimeAxisView const&, bool at_top) override;
@@ -302,6 +311,8 @@ public:
 	 * step; paste of the notes in the note-editing modes, false when it
 	 * leaves it to the regions and automation */
 	void cut_copy_midi (Editing::CutCopyOp);
+	/* the delete command in the note tools without selected points */
+	void delete_selected_notes ();
 	bool paste_notes (Temporal::timepos_t const&, float times);
 	void hide_track_in_display (TimeAxisView*, bool apply_to_selection = false) override;
 	Gtk::Widget& contents () override { return _contents; }
@@ -351,8 +362,9 @@ public:
 	void mouse_mode_chosen (Editing::MouseMode) override;
 	void mark_region_boundary_cache_dirty () override { _region_boundary_cache_dirty = true; }
 	/* the starts, ends and sync points that snapping finds, rebuilt only
-	 * when marked dirty (on the 100 ms timer) */
-	void build_region_boundary_cache ();
+	 * when marked dirty (on the 100 ms timer, or by a snap that finds it
+	 * dirty, so that no snap lands on a boundary that has gone) */
+	void build_region_boundary_cache () const;
 	std::set<Temporal::timepos_t> const& region_boundary_cache () const { return _region_boundary_cache; }
 
 	void set_zoom_preset (int64_t ms);
@@ -809,6 +821,11 @@ public:
 	int apply_filter (VELMOR::Filter&, std::string const& command, ProgressReporter* = 0);
 	/* asks for the silences to cut in the strip-silence dialog */
 	void strip_region_silence ();
+	/* the sound files of the selected (or entered) audio regions, each
+	 * opened in the program "external-audio-editor" names, which is run
+	 * directly with the file as its one argument; nothing without one.
+	 * The number of programs started. */
+	int external_edit_region ();
 	StripSilenceDialog* strip_silence_dialog () const { return _strip_silence_dialog; }
 	/* the audio regions through the time-stretch dialog ("stretch/shrink"):
 	 * -1 when the dialog was dismissed or the work cancelled, else 0 */
@@ -1386,9 +1403,10 @@ public:
 	/* the kind of ruler at a y of the canvas (NoItem below the rulers) */
 	ItemType ruler_item_at (double y) const;
 	void update_ruler_visibility ();
-	/* the label column's context menu: one tick per row */
-	Gtk::Menu* build_ruler_visibility_menu ();
+	/* a context click on the label column presents the rulers' window
+	 * (made on the first one) */
 	bool ruler_label_button_release (GdkEventButton*);
+	RulerDialog* ruler_dialog () const { return _ruler_dialog; }
 	void store_ruler_visibility ();
 	void restore_ruler_visibility ();
 	void popup_ruler_menu (Temporal::timepos_t const& where, ItemType);
@@ -1696,14 +1714,6 @@ private:
 	/* the region commands usable on what they would act on, and the region
 	 * toggles' check state (editor_region_sensitivity.cc) */
 	void sensitize_the_right_region_actions (bool because_canvas_crossing = false);
-	/* every action of the region group usable (or not) */
-	void sensitize_all_region_actions (bool yn);
-	/* the actions that need the pointer on the canvas when editing at the mouse */
-	void reset_canvas_action_sensitivity (bool pointer_in_canvas);
-	/* a newly selected region opens the editor's bottom pane when the preference says so */
-	void maybe_edit_region_in_bottom_pane (RegionView&);
-	/* the rows show the selected control points */
-	void point_selection_changed ();
 	/* the selection state of the click operations (editor_selection.cc) */
 	bool _no_scroll_on_track_selection = false;
 	bool _no_scroll_on_editor_track_selection = false;
@@ -1733,6 +1743,7 @@ private:
 	std::shared_ptr<VELMOR::Track> _freeze_track;
 	std::shared_ptr<VELMOR::Region> _freeze_result;
 	std::weak_ptr<VELMOR::Route> _clicked_route;
+	/* the id of the time range the user last clicked */
 	uint32_t _clicked_selection = 0;
 	RegionSelection _new_region_views;
 	std::vector<std::shared_ptr<VELMOR::Playlist>> time_op_playlists (TimeAxisView*, bool all_playlists) const;
@@ -1937,7 +1948,7 @@ private:
 	int timecode_mark_count = 0;
 	int64_t samples_mark_step = 0;
 	Gtk::Menu* _ruler_context_menu = 0;
-	Gtk::Menu* _ruler_visibility_menu = 0;
+	RulerDialog* _ruler_dialog = 0;
 	Gtk::EventBox ruler_label_event_box;
 	VelmorCanvas::Rectangle* _tempo_bar = 0;
 	VelmorCanvas::Rectangle* _meter_bar = 0;
@@ -2091,8 +2102,8 @@ private:
 	bool _pending_first_idle;
 	bool _applying_visible_track_count;
 	bool _state_loading;
-	std::atomic<bool> _region_boundary_cache_dirty;
-	std::set<Temporal::timepos_t> _region_boundary_cache;
+	mutable std::atomic<bool> _region_boundary_cache_dirty;
+	mutable std::set<Temporal::timepos_t> _region_boundary_cache;
 	int _visible_track_count;
 	Editing::EditPoint _edit_point;
 	Editing::MarkerClickBehavior _marker_click_behavior;

@@ -10,6 +10,9 @@
 #include <cmath>
 #include <pthread.h>
 
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <glibmm/spawn.h>
 #include <gtkmm/main.h>
 
 #include "zelt/command.h"
@@ -26,6 +29,7 @@
 #include "velmor/edit/sp_stretch.h"
 #include "velmor/edit/strip_silence.h"
 #include "velmor/edit/transient_detector.h"
+#include "velmor/media/audiofilesource.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/media/playlist.h"
@@ -37,6 +41,7 @@
 #include "app/actions.h"
 
 #include "config/i18n.h"
+#include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
 
 #include "editing/audio_region_view.h"
@@ -450,6 +455,45 @@ Editor::do_timefx (TimeFXDialog& d)
 		_timefx_results.emplace_back (r, made[r]);
 	}
 	d.request.done = true;
+}
+
+int
+Editor::external_edit_region ()
+{
+	const std::string program = UIConfiguration::instance ().get_external_audio_editor ();
+	if (program.empty ()) {
+		return 0;
+	}
+	/* each file once, however many regions play it */
+	std::vector<std::string> files;
+	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
+		std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (rv->region ());
+		if (!ar) {
+			continue;
+		}
+		for (uint32_t n = 0; n < ar->n_channels (); ++n) {
+			std::shared_ptr<VELMOR::AudioFileSource> fs = std::dynamic_pointer_cast<VELMOR::AudioFileSource> (ar->audio_source (n));
+			if (!fs || !Glib::file_test (fs->path (), Glib::FILE_TEST_IS_REGULAR)) {
+				continue;
+			}
+			if (std::find (files.begin (), files.end (), fs->path ()) == files.end ()) {
+				files.push_back (fs->path ());
+			}
+		}
+	}
+	int started = 0;
+	for (std::string const& f : files) {
+		/* the program and the file as they are, never through a shell: a
+		 * name holding blanks or quotes stays one argument */
+		std::vector<std::string> argv { program, f };
+		try {
+			Glib::spawn_async (Glib::path_get_dirname (f), argv, Glib::SPAWN_SEARCH_PATH);
+			++started;
+		} catch (Glib::Error const& e) {
+			ZELT::error << ZELT::string_compose (_("Could not start %1 for %2: %3"), program, f, e.what ()) << ZELT::endmsg;
+		}
+	}
+	return started;
 }
 
 /* ---- transients */

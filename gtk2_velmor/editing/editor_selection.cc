@@ -785,38 +785,6 @@ Editor::set_selection (std::list<Selectable*> items, SelectionOperation op)
 	commit_reversible_selection_op ();
 }
 
-void
-Editor::set_selected_regionview_from_region_list (std::shared_ptr<VELMOR::Region> region, SelectionOperation op)
-{
-	std::vector<RegionView*> views;
-	get_regionview_corresponding_to (region, views);
-	views = unique (views);
-	if (views.empty ()) {
-		return;
-	}
-	switch (op) {
-	case VELMOR::SelectionSet:
-		begin_reversible_selection_op (X_("set selected regions"));
-		selection->set (views);
-		break;
-	case VELMOR::SelectionAdd:
-		begin_reversible_selection_op (X_("add selected regions"));
-		selection->add (views);
-		break;
-	case VELMOR::SelectionToggle:
-		begin_reversible_selection_op (X_("toggle selected regions"));
-		selection->toggle (views);
-		break;
-	case VELMOR::SelectionExtend:
-		begin_reversible_selection_op (X_("extend selected regions"));
-		selection->add (views);
-		break;
-	default:
-		return;
-	}
-	commit_reversible_selection_op ();
-}
-
 bool
 Editor::set_selected_regionview_from_map_event (GdkEventAny*, StreamView* lane, std::weak_ptr<VELMOR::Region> weak)
 {
@@ -1223,4 +1191,36 @@ Editor::maybe_edit_region_in_bottom_pane (RegionView&)
 	if (VelmorWidgets::Tabbable* page = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->tabbable_by_name ("editor") : 0) {
 		page->show_att_bottom ();
 	}
+}
+
+void
+Editor::set_selected_regionview_from_region_list (std::shared_ptr<VELMOR::Region> region, SelectionOperation op)
+{
+	std::vector<RegionView*> views;
+	get_regionview_corresponding_to (region, views);
+	views = unique (views);
+	if (views.empty ()) {
+		return;
+	}
+	switch (op) {
+	case VELMOR::SelectionSet:
+		begin_reversible_selection_op (X_("set selected regions"));
+		selection->set (views);
+		break;
+	case VELMOR::SelectionAdd:
+		begin_reversible_selection_op (X_("add selected regions"));
+		selection->add (views);
+		break;
+	case VELMOR::SelectionToggle:
+		begin_reversible_selection_op (X_("toggle selected regions"));
+		selection->toggle (views);
+		break;
+	case VELMOR::SelectionExtend:
+		begin_reversible_selection_op (X_("extend selected regions"));
+		selection->add (views);
+		break;
+	default:
+		return;
+	}
+	commit_reversible_selection_op ();
 }

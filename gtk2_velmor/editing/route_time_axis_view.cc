@@ -622,7 +622,9 @@ RouteTimeAxisView::_get_selectables (Temporal::timepos_t const& start, Temporal:
 	/* the lane's regions when the band reaches the lane, then the automation rows' points */
 	const double y0 = y_position ();
 	const double y1 = y0 + current_height ();
-	if (_view && !hidden () && bottom >= y0 && top < y1) {
+	/* a band that only meets the row's top edge does not reach into it */
+	const bool reaches = top < y1 && (bottom > y0 || (bottom == top && top >= y0));
+	if (_view && !hidden () && reaches) {
 		_view->get_selectables (start, end, top, bottom, results, within);
 	}
 	TimeAxisView::_get_selectables (start, end, top, bottom, results, within);

@@ -9,9 +9,15 @@
 #include <set>
 #include <tuple>
 
+#include <sys/stat.h>
+
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
 #include <gtest/gtest.h>
 
 #include "velmor/config/rc_configuration.h"
+#include "velmor/media/audiofilesource.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
@@ -24,6 +30,7 @@
 #include "zedor2ezu/actions.h"
 
 #include "app/velmor_ui.h"
+#include "config/ui_config.h"
 #include "editing/audio_region_view.h"
 #include "editing/editor.h"
 #include "editing/region_view.h"
@@ -459,4 +466,38 @@ TEST_F (EditorRegionEditsTest, RenamedRegionShowsItsWholeName)
 		EXPECT_GE (name->clamped_width (), whole.text_width ());
 		EXPECT_GE (name->text_width (), whole.text_width ());
 	}
+}
+
+/* The outside editor gets each selected region's file as its one argument,
+ * run directly: a program name with a blank and a semicolon in it is one
+ * program, not a command line. Without a program nothing is started. */
+TEST_F (EditorRegionEditsTest, ExternalEditorGetsTheRegionsFile)
+{
+	UIConfiguration& ui = UIConfiguration::instance ();
+	select ({ a });
+	ui.set_external_audio_editor ("");
+	EXPECT_EQ (0, editor ()->external_edit_region ());
+
+	const std::string script = Glib::build_filename (tmpdir, "ed it;rm -rf x.sh");
+	const std::string out = script + ".out";
+	Glib::file_set_contents (script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.out.tmp\" && mv \"$0.out.tmp\" \"$0.out\"\n");
+	ASSERT_EQ (0, chmod (script.c_str (), 0755));
+	ui.set_external_audio_editor (script);
+	/* A and B play one stereo file: each of its two files once */
+	select ({ a, b });
+	std::set<std::string> files;
+	for (uint32_t n = 0; n < a->n_channels (); ++n) {
+		files.insert (std::dynamic_pointer_cast<VELMOR::AudioFileSource> (std::dynamic_pointer_cast<VELMOR::AudioRegion> (a)->audio_source (n))->path ());
+	}
+	ASSERT_FALSE (files.empty ());
+	const int started = editor ()->external_edit_region ();
+	EXPECT_EQ ((int) files.size (), started);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return Glib::file_test (out, Glib::FILE_TEST_EXISTS); }, 10000));
+	std::string text = Glib::file_get_contents (out);
+	/* one argument: a file of the region, whole (the last run's) */
+	ASSERT_FALSE (text.empty ());
+	text.pop_back ();
+	EXPECT_EQ (std::string::npos, text.find ('\n'));
+	EXPECT_TRUE (files.count (text)) << text;
+	ui.set_external_audio_editor ("");
 }
