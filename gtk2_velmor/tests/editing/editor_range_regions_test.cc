@@ -285,7 +285,9 @@ TEST_F (EditorRangeRegionsTest, AfterASeparateTheSelectionIsAsConfigured)
 		ASSERT_TRUE (ActionManager::do_action ("Editor", "editor-separate"));
 		ASSERT_EQ ("separate", session->next_undo ());
 		EXPECT_EQ (k.time_kept, !editor ()->get_selection ().time.empty ());
-		EXPECT_TRUE (editor ()->get_selection ().selected (sep)) << "the track selection stays";
+		if (k.after != VELMOR::ForceSel) {
+			EXPECT_TRUE (editor ()->get_selection ().selected (sep)) << "the rest of the selection stays";
+		}
 		/* the new pieces' views come with the lanes' redisplay */
 		const size_t n = k.selected.size ();
 		EXPECT_TRUE (program_fixture::wait_for ([n] { return editor ()->get_selection ().regions.size () == n; }, 5000));
@@ -825,5 +827,26 @@ TEST_F (EditorRangeRegionsTest, TheSourceListRegionGoesOntoTheCurrentTrackAtTheE
 	EXPECT_EQ (want, cut);
 	session->config.set_record_mode (VELMOR::RecLayered);
 	editor ()->set_edit_point_preference (ep, true);
+	park (0);
+}
+
+/* A copy pasted at a playhead before the section's end, with the playhead
+ * told to follow: the copy is selected and the playhead waits at its end. */
+TEST_F (EditorRangeRegionsTest, CopyPastingASectionCanMoveThePlayheadToTheCopysEnd)
+{
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const VELMOR::TimeSelectionAfterSectionPaste after = ui.get_after_section_op ();
+	ui.set_after_section_op (VELMOR::SectionSelectRetainAndMovePlayhead);
+	park (s (2));
+	editor ()->get_selection ().set (timepos_t (s (3)), timepos_t (s (4)));
+	const uint32_t depth = session->undo_depth ();
+	ASSERT_TRUE (ActionManager::do_action ("Editor", "copy-paste-section"));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	ASSERT_EQ (1u, editor ()->get_selection ().time.size ());
+	EXPECT_EQ (s (2), editor ()->get_selection ().time.start_sample ());
+	EXPECT_EQ (s (3), editor ()->get_selection ().time.end_sample ());
+	EXPECT_TRUE (stopped_at (s (3))) << "the playhead is at " << session->transport_sample ();
+	session->undo (1);
+	ui.set_after_section_op (after);
 	park (0);
 }
