@@ -1505,8 +1505,9 @@ TEST_F (Shell, DuplicateTracksOfTheSelection)
 	act ("Common", "deselect-all");
 	EXPECT_FALSE (ActionManager::get_action ("Main", "duplicate-routes")->get_sensitive ());
 
-	/* the selected routes, three copies each, sharing their playlists */
-	act ("Common", "invert-selection");
+	/* the selected routes, three copies each, sharing their playlists
+	 * (inverting an empty selection inverts the objects, not the tracks) */
+	act ("Common", "select-all-tracks");
 	EXPECT_TRUE (ActionManager::get_action ("Main", "duplicate-routes")->get_sensitive ());
 	PublicEditor* ed = PublicEditor::instance ();
 	const size_t selected = ed->selected_stripables ().size ();
