@@ -248,7 +248,8 @@ Editor::select_all_tracks ()
 		}
 	}
 	FlagScope no_scroll (_no_scroll_on_track_selection);
-	selection->set (tracks);
+	selection->set (tracks);	/* the commands on the selected strips follow at once */
+	selection_changed ();
 }
 
 void
@@ -264,7 +265,8 @@ Editor::select_all_visible_lanes ()
 		}
 	}
 	FlagScope no_scroll (_no_scroll_on_track_selection);
-	selection->set (shown);
+	selection->set (shown);	/* the commands on the selected strips follow at once */
+	selection_changed ();
 }
 
 void
@@ -990,6 +992,7 @@ Editor::invert_selection ()
 	begin_reversible_selection_op (X_("Invert Track Selection"));
 	selection->set (inverted);
 	commit_reversible_selection_op ();
+	selection_changed ();
 }
 
 void

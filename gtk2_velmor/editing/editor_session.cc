@@ -658,6 +658,8 @@ Editor::track_selection_changed ()
 	for (TimeAxisView* tv : track_views) {
 		tv->set_selected (std::find (selection->tracks.begin (), selection->tracks.end (), tv) != selection->tracks.end ());
 	}
+	/* a paste after a new track selection starts counting again */
+	_paste_count = 0;
 	update_selection_markers ();
 	sensitize_the_right_region_actions ();
 	selection_changed ();
@@ -671,6 +673,21 @@ Editor::region_selection_changed ()
 	}
 	update_selection_markers ();
 	sensitize_the_right_region_actions ();
+	if (_session) {
+		/* the session's object selection follows (control surfaces read it) */
+		if (!selection->regions.empty ()) {
+			_session->set_object_selection (selection->regions.start_time (), selection->regions.end_time ());
+		} else {
+			_session->clear_object_selection ();
+		}
+	}
+	if (!selection->regions.empty () && !internal_editing ()) {
+		/* selected regions are worked on with the object tool; the
+		 * stretch tool keeps a single one */
+		if (selection->regions.size () > 1 || current_mouse_mode () != Editing::MouseTimeFX) {
+			set_mouse_mode (Editing::MouseObject, false);
+		}
+	}
 	if (!selection->regions.empty ()) {
 		maybe_edit_region_in_bottom_pane (*selection->regions.front ());
 	}
@@ -686,6 +703,14 @@ Editor::time_selection_changed ()
 	update_selection_markers ();
 	/* the commands on the time selection are usable exactly while there is one */
 	ActionManager::set_sensitive (ActionManager::time_selection_sensitive_actions, !selection->time.empty ());
+	if (_session && !drag_active ()) {
+		/* the session's range selection follows; an empty one clears it */
+		if (selection->time.empty () || selection->time.end_sample () == selection->time.start_sample ()) {
+			_session->clear_range_selection ();
+		} else {
+			_session->set_range_selection (selection->time.start_time (), selection->time.end_time ());
+		}
+	}
 	if (selection->time.empty ()) {
 		return;
 	}

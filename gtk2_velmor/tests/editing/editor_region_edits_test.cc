@@ -351,8 +351,9 @@ TEST_F (EditorRegionEditsTest, SplitSelectsThePiecesTheOptionAsksFor)
 		SCOPED_TRACE (c.what);
 		SetUp ();
 		VELMOR::Config->set_region_selection_after_split (c.option);
-		editor ()->set_mouse_mode (c.mode, true);
+		/* selecting regions brings the object tool: the tool comes after */
 		select ({ a, b });
+		editor ()->set_mouse_mode (c.mode, true);
 		locate (sr * 3 / 2);
 		const uint32_t depth = session->undo_depth ();
 		ASSERT_TRUE (ActionManager::do_action ("Editor", "split-region"));

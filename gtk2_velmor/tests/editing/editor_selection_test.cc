@@ -14,6 +14,9 @@
 
 #include "noktal/control_list.h"
 
+#include "canvas/canvas.h"
+#include "canvas/container.h"
+
 #include "velmor/config/rc_configuration.h"
 #include "velmor/control/automation_list.h"
 #include "velmor/control/controls.h"
@@ -400,6 +403,55 @@ TEST_F (EditorSelectionTest, ClicksSelectRegionsWithTheirGroupsCounterparts)
 	SetUp ();
 }
 
+/* the same rules through the canvas: a press and a release on a region view */
+TEST_F (EditorSelectionTest, CanvasClicksFollowThePressAndReleaseRules)
+{
+	static guint32 when = 5000;
+	auto send = [] (RegionView* v, GdkEventType type, guint state) {
+		const VelmorCanvas::Duple w = v->get_canvas_group ()->item_to_window (VelmorCanvas::Duple (v->width () * 0.5, v->height () * 0.4));
+		GdkEvent ev = {};
+		ev.button.type = type;
+		ev.button.time = (when += 400);
+		ev.button.x = w.x;
+		ev.button.y = w.y;
+		ev.button.button = 1;
+		ev.button.state = state | (type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0);
+		editor ()->get_canvas ()->handle_event (&ev);
+	};
+	const guint primary = Zedor2ezu::Keyboard::PrimaryModifier;
+	struct Case {
+		const char* what;
+		std::vector<int> before; /* 0..5: 1x 1y 2x 2y 3x 3y */
+		int clicked;
+		guint state;
+		const char* after_press;
+		const char* after_release;
+	};
+	const Case cases[] = {
+		{ "a plain click selects the region with its counterpart", {}, 0, 0, "1x 2x", "1x 2x" },
+		{ "a plain click on one of several keeps them until the release", { 0, 5 }, 5, 0, "1x 3y", "3y" },
+		{ "a primary click on a selected region deselects it on the release", { 0, 5 }, 5, primary, "1x 3y", "1x" },
+		{ "a primary click on an unselected one adds it at the press", { 5 }, 4, primary, "3x 3y", "3x 3y" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		SetUp ();
+		std::vector<std::shared_ptr<VELMOR::Region>> before;
+		for (int i : c.before) {
+			before.push_back (i % 2 ? y[i / 2] : x[i / 2]);
+		}
+		select_regions (before);
+		RegionView* v = view (c.clicked % 2 ? y[c.clicked / 2] : x[c.clicked / 2]);
+		ASSERT_TRUE (v);
+		send (v, GDK_BUTTON_PRESS, c.state);
+		EXPECT_EQ (c.after_press, regions ());
+		send (v, GDK_BUTTON_RELEASE, c.state);
+		EXPECT_EQ (c.after_release, regions ());
+		/* nothing moved */
+		EXPECT_EQ (c.clicked % 2 ? 3 * sr : sr, v->region ()->position_sample ());
+	}
+}
+
 TEST_F (EditorSelectionTest, SelectionStepsFromListsAndMapEvents)
 {
 	Editor* ed = editor ();
@@ -639,4 +691,47 @@ TEST_F (EditorSelectionTest, RegionActionsAllAtOnceAndTheCanvasDependentOnes)
 		EXPECT_EQ (c.sensitive, sep->get_sensitive ()) << c.ep << " " << c.in_canvas;
 	}
 	ed->set_edit_point_preference (EditAtPlayhead);
+}
+
+TEST_F (EditorSelectionTest, SelectionChangesReachTheToolAndTheSession)
+{
+	Editor* ed = editor ();
+	/* selected regions bring the object tool, but the stretch tool keeps one */
+	struct Case {
+		MouseMode before;
+		std::vector<int> regions; /* 0..5: 1x 1y 2x 2y 3x 3y */
+		MouseMode after;
+	};
+	const Case cases[] = {
+		{ MouseTimeFX, { 5 }, MouseTimeFX },
+		{ MouseTimeFX, { 0, 5 }, MouseObject },
+		{ MouseRange, { 1 }, MouseObject },
+		{ MouseCut, { 1, 2 }, MouseObject },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::to_string (c.before) + " with " + std::to_string (c.regions.size ()));
+		ed->get_selection ().clear ();
+		ed->set_mouse_mode (c.before, true);
+		ASSERT_EQ (c.before, ed->current_mouse_mode ());
+		std::vector<std::shared_ptr<VELMOR::Region>> rs;
+		for (int i : c.regions) {
+			rs.push_back (i % 2 ? y[i / 2] : x[i / 2]);
+		}
+		select_regions (rs);
+		EXPECT_EQ (c.after, ed->current_mouse_mode ());
+	}
+	ed->set_mouse_mode (MouseObject, true);
+
+	/* the session's object and range selections follow the editor's */
+	select_regions ({ x[0], y[1] });
+	EXPECT_EQ (sr, session->object_selection ().first.samples ());
+	EXPECT_TRUE (session->have_object_selection ());
+	ed->get_selection ().clear_regions ();
+	EXPECT_FALSE (session->have_object_selection ());
+	ed->get_selection ().set (timepos_t (sr), timepos_t (2 * sr));
+	EXPECT_EQ (std::make_pair (sr, 2 * sr), std::make_pair (session->range_selection ().first.samples (), session->range_selection ().second.samples ()));
+	ed->get_selection ().set (timepos_t (sr), timepos_t (sr));
+	EXPECT_FALSE (session->have_range_selection ()) << "a range of no length clears it";
+	ed->get_selection ().clear_time ();
+	EXPECT_FALSE (session->have_range_selection ());
 }
