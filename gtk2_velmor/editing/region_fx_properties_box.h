@@ -14,6 +14,8 @@
 #include "zelt/properties.h"
 #include "zelt/signals.h"
 
+#include "plugins/plugin_panel_strip.h"
+
 namespace VELMOR {
 class Region;
 class RegionFxPlugin;
@@ -31,22 +33,20 @@ public:
 
 	std::shared_ptr<VELMOR::Region> region () const { return _region; }
 	/* the panels shown, in the region's effect order */
-	std::vector<GenericPluginUI*> const& panels () const { return _proc_uis; }
-	bool redisplay_pending () const { return _idle_redisplay_plugins_id >= 0; }
+	std::vector<GenericPluginUI*> const& panels () const { return _panels.panels (); }
+	bool redisplay_pending () const { return _panels.rebuild_pending (); }
 	Gtk::HBox& strip () { return _box; }
 	Gtk::ScrolledWindow& scroller () { return _scroller; }
 
 private:
 	void region_property_changed (ZELT::PropertyChange const&);
+	void fill_plugins ();
 	void add_fx_to_display (std::weak_ptr<VELMOR::RegionFxPlugin>);
-	void drop_plugin_uis ();
-	static int _idle_redisplay_processors (void*);
 
 	Gtk::ScrolledWindow _scroller;
 	Gtk::HBox _box;
 	std::shared_ptr<VELMOR::Region> _region;
-	std::vector<GenericPluginUI*> _proc_uis;
-	int _idle_redisplay_plugins_id;
+	PluginPanelStrip _panels;
 	ZELT::ScopedConnection _region_connection;
 	std::shared_ptr<int> _alive;
 };

@@ -16,6 +16,8 @@
 #include "zelt/signals.h"
 #include "velmor/session/session_handle.h"
 
+#include "plugins/plugin_panel_strip.h"
+
 namespace VELMOR {
 class Processor;
 class Route;
@@ -36,19 +38,16 @@ public:
 
 	/* what the pane shows (for tests) */
 	std::string name_text () const { return _name_label.get_text (); }
-	std::vector<GenericPluginUI*> const& panels () const { return _proc_uis; }
-	bool refill_pending () const { return _idle_refill_processors_id >= 0; }
+	std::vector<GenericPluginUI*> const& panels () const { return _panels.panels (); }
+	bool refill_pending () const { return _panels.rebuild_pending (); }
 
 protected:
 	void session_going_away () override;
 
 private:
 	void drop_route ();
-	void refill_processors ();
-	void idle_refill_processors ();
-	static int _idle_refill_processors (void*);
+	void fill_processors ();
 	void add_processor_to_display (std::weak_ptr<VELMOR::Processor>);
-	void drop_plugin_uis ();
 	void update_name ();
 
 	std::shared_ptr<VELMOR::Route> _route;
@@ -57,8 +56,7 @@ private:
 	Gtk::ScrolledWindow _scroller;
 	Gtk::HBox _box;
 	Gtk::Label _no_plugins_label;
-	std::vector<GenericPluginUI*> _proc_uis;
-	int _idle_refill_processors_id;
+	PluginPanelStrip _panels;
 	ZELT::ScopedConnectionList _route_connections;
 	std::shared_ptr<int> _alive;
 };

@@ -1,0 +1,57 @@
+#pragma once
+
+/* The generic editors of a list of plug-ins, side by side in a box that the
+ * owner places and frames, and their rebuild: at once, or queued from an idle
+ * callback so that a burst of changes (adding, removing, reordering) is one
+ * rebuild. GUI thread only. */
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace Gtk {
+class Box;
+class Widget;
+}
+namespace VELMOR {
+class PlugInsertBase;
+}
+class GenericPluginUI;
+
+class PluginPanelStrip
+{
+public:
+	/* `fill` adds a rebuild's panels (through add_panel) and packs them into
+	 * `box`; `keep`, when given, is a child of `box` that is no panel and
+	 * stays through rebuilds */
+	PluginPanelStrip (Gtk::Box& box, std::function<void ()> fill, Gtk::Widget* keep = nullptr);
+	~PluginPanelStrip ();
+
+	PluginPanelStrip (PluginPanelStrip const&) = delete;
+	PluginPanelStrip& operator= (PluginPanelStrip const&) = delete;
+
+	/* the insert's editor, kept as the next panel; null (and nothing kept)
+	 * when the plug-in has nothing to control. The caller packs it. */
+	GenericPluginUI* add_panel (std::shared_ptr<VELMOR::PlugInsertBase>);
+	/* asks the box for the height of the tallest panel, within bounds */
+	void fit_height ();
+
+	void rebuild ();
+	void queue_rebuild ();
+	bool rebuild_pending () const { return _idle_rebuild_id >= 0; }
+	/* removes the panels and a queued rebuild */
+	void drop ();
+
+	/* the panels shown, in the order they were added */
+	std::vector<GenericPluginUI*> const& panels () const { return _panels; }
+
+private:
+	void drop_panels ();
+	static int idle_rebuild (void*);
+
+	Gtk::Box& _box;
+	std::function<void ()> _fill;
+	Gtk::Widget* _keep;
+	std::vector<GenericPluginUI*> _panels;
+	int _idle_rebuild_id;
+};
