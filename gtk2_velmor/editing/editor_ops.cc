@@ -57,6 +57,21 @@ Editor::effective_ripple_mark_start (std::shared_ptr<VELMOR::Playlist>, timepos_
 	return pos;
 }
 
+namespace {
+
+/* a playlist the ripple only reaches (no caller records its changes): its
+ * ripple is an undo command of its own */
+void
+ripple_as_own_command (VELMOR::Session* s, std::shared_ptr<VELMOR::Playlist> const& pl, timepos_t const& at, timecnt_t const& distance)
+{
+	pl->clear_changes ();
+	pl->clear_owned_changes ();
+	pl->ripple (at, distance, (VELMOR::RegionList*) 0);
+	pl->rdiff_and_add_command (s);
+}
+
+} // namespace
+
 void
 Editor::do_ripple (std::shared_ptr<VELMOR::Playlist> target, timepos_t const& at, timecnt_t const& distance, VELMOR::RegionList* exclude,
                    std::set<std::shared_ptr<VELMOR::Playlist>> const& affected, bool add_to_command)
@@ -96,10 +111,7 @@ Editor::do_ripple (std::shared_ptr<VELMOR::Playlist> target, timepos_t const& at
 			 * recorded: they and this ripple are recorded together */
 			pl->ripple (at, distance, (VELMOR::RegionList*) 0);
 		} else {
-			pl->clear_changes ();
-			pl->clear_owned_changes ();
-			pl->ripple (at, distance, (VELMOR::RegionList*) 0);
-			pl->rdiff_and_add_command (_session);
+			ripple_as_own_command (_session, pl, at, distance);
 		}
 	}
 	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
@@ -146,10 +158,7 @@ Editor::ripple_playlists (std::set<std::shared_ptr<VELMOR::Playlist>> const& tar
 			/* the caller records these with its own changes */
 			pl->ripple (at, distance, exclude);
 		} else {
-			pl->clear_changes ();
-			pl->clear_owned_changes ();
-			pl->ripple (at, distance, (VELMOR::RegionList*) 0);
-			pl->rdiff_and_add_command (_session);
+			ripple_as_own_command (_session, pl, at, distance);
 		}
 	}
 	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
@@ -193,10 +202,6 @@ Editor::end_cut_copy_command (CutCopyOp op)
 		_session->commit_reversible_command ();
 	}
 }
-
-namespace {
-
-} // namespace
 
 bool
 Editor::can_cut_copy () const

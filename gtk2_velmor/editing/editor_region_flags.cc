@@ -31,6 +31,20 @@ audio_regions_of (RegionSelection const& views)
 	return v;
 }
 
+/* one undo step, named `command`, that changes each of the regions */
+template <typename Regions, typename Change>
+void
+change_each_region (VELMOR::Session& s, std::string const& command, Regions const& regions, Change const& change)
+{
+	s.begin_reversible_command (command);
+	for (auto const& r : regions) {
+		r->clear_changes ();
+		change (*r);
+		s.add_command (new ZELT::StatefulDiffCommand (r));
+	}
+	s.commit_reversible_command ();
+}
+
 } // namespace
 
 void
@@ -43,13 +57,7 @@ Editor::set_region_flag (std::string const& command, std::function<void (VELMOR:
 	if (regions.empty ()) {
 		return;
 	}
-	_session->begin_reversible_command (command);
-	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
-		r->clear_changes ();
-		change (*r);
-		_session->add_command (new ZELT::StatefulDiffCommand (r));
-	}
-	_session->commit_reversible_command ();
+	change_each_region (*_session, command, regions, change);
 }
 
 void
@@ -107,17 +115,13 @@ Editor::set_fade_active_of (std::vector<std::shared_ptr<VELMOR::AudioRegion>> co
 	if (!_session || regions.empty ()) {
 		return;
 	}
-	_session->begin_reversible_command (fade_in ? _("set fade in active") : _("set fade out active"));
-	for (std::shared_ptr<VELMOR::AudioRegion> const& ar : regions) {
-		ar->clear_changes ();
+	change_each_region (*_session, fade_in ? _("set fade in active") : _("set fade out active"), regions, [fade_in, yn] (VELMOR::AudioRegion& ar) {
 		if (fade_in) {
-			ar->set_fade_in_active (yn);
+			ar.set_fade_in_active (yn);
 		} else {
-			ar->set_fade_out_active (yn);
+			ar.set_fade_out_active (yn);
 		}
-		_session->add_command (new ZELT::StatefulDiffCommand (ar));
-	}
-	_session->commit_reversible_command ();
+	});
 }
 
 void
@@ -128,17 +132,13 @@ Editor::set_fade_shape_of (std::vector<std::shared_ptr<VELMOR::AudioRegion>> con
 	}
 	/* the fade (its shape and length) is a property of the region: its
 	 * difference brings the whole fade back on undo */
-	_session->begin_reversible_command (fade_in ? _("set fade in shape") : _("set fade out shape"));
-	for (std::shared_ptr<VELMOR::AudioRegion> const& ar : regions) {
-		ar->clear_changes ();
+	change_each_region (*_session, fade_in ? _("set fade in shape") : _("set fade out shape"), regions, [fade_in, shape] (VELMOR::AudioRegion& ar) {
 		if (fade_in) {
-			ar->set_fade_in_shape (shape);
+			ar.set_fade_in_shape (shape);
 		} else {
-			ar->set_fade_out_shape (shape);
+			ar.set_fade_out_shape (shape);
 		}
-		_session->add_command (new ZELT::StatefulDiffCommand (ar));
-	}
-	_session->commit_reversible_command ();
+	});
 }
 
 void
