@@ -285,14 +285,16 @@ Editor::set_mark ()
 	if (!_session || !_session->locations ()) {
 		return;
 	}
-	/* scripting's quick mark: named if asked, with no undo step */
+	/* scripting's quick mark: named if asked; like every edit, one undo step */
 	const timepos_t where (_session->audible_sample ());
 	std::string name;
 	_session->locations ()->next_available_name (name, _("mark"));
 	if (!choose_new_marker_name (name, false)) {
 		return;
 	}
-	_session->locations ()->add (new Location (*_session, where, where, name, Location::IsMark), true);
+	locations_command (_("add marker"), [this, where, name] () {
+		_session->locations ()->add (new Location (*_session, where, where, name, Location::IsMark), true);
+	});
 }
 
 bool
@@ -364,10 +366,12 @@ Editor::set_session_extents_from_playhead (bool start)
 			_session->commit_reversible_command ();
 		}
 	} else if (start) {
-		/* a first session range: three minutes from here */
-		_session->set_session_extents (where, where + Temporal::timecnt_t ((samplepos_t) (180 * _session->sample_rate ())));
+		/* a first session range: three minutes from here (undone as any edit) */
+		locations_command (_("Set session start"), [this, where] () {
+			_session->set_session_extents (where, where + Temporal::timecnt_t ((samplepos_t) (180 * _session->sample_rate ())));
+		});
 	} else {
-		_session->set_session_extents (timepos_t (), where);
+		locations_command (_("Set session end"), [this, where] () { _session->set_session_extents (timepos_t (), where); });
 	}
 	_session->set_session_range_is_free (false);
 }

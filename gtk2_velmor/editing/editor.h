@@ -126,6 +126,7 @@ class MeterDialog;
 class BBTMarkerDialog;
 
 class RhythmFerret;
+class RulerDialog;
 class EditorSnapshots;
 class MidiToolsPanel;
 class SelectionPropertiesBox;
@@ -164,7 +165,7 @@ public:
 	bool do_remove_location_at_playhead_cursor ();
 	void toggle_location_at_playhead_cursor () override;
 	void add_section_from_playhead () override;
-	/* a mark at the playhead, named if the options ask, without an undo step */
+	/* a mark at the playhead, named if the options ask */
 	void set_mark ();
 	void add_bbt_marker_at_playhead_cursor () override;
 	void add_tempo_from_playhead_cursor ();
@@ -253,7 +254,6 @@ public:
 	void sort_track_selection (TrackViewList&) const;
 	/* the row last pressed on in the canvas (null once it is gone), and the id
 	 * of the time range last pressed on or made by the range tool (0 for none) */
-	TimeAxisView* clicked_axisview () const;
 	void set_clicked_axisview (TimeAxisView* tv) { _clicked_axisview = tv; }
 	uint32_t clicked_selection () const { return _clicked_selection; }
 	void set_clicked_selection (uint32_t id) { _clicked_selection = id; }
@@ -283,6 +283,7 @@ public:
 	/* what the next click operations act on (set by the mouse's press) */
 	void set_clicked_items (RegionView*, TimeAxisView*, ControlPoint*);
 	RegionView* clicked_regionview () const { return _clicked_regionview; }
+	TimeAxisView* clicked_axisview () const { return _clicked_axisview; }
 	ControlPoint* clicked_control_point () const { return _clicked_control_point; }
 	/* each mapping calls the slot once per row of its set */
 	void mapover_grouped_routes (sigc::slot<void, RouteUI&> sl, RouteUI* basis, ZELT::PropertyID) const;
@@ -317,6 +318,8 @@ public:
 	 * step; paste of the notes in the note-editing modes, false when it
 	 * leaves it to the regions and automation */
 	void cut_copy_midi (Editing::CutCopyOp);
+	/* the delete command in the note tools without selected points */
+	void delete_selected_notes ();
 	bool paste_notes (Temporal::timepos_t const&, float times);
 	void hide_track_in_display (TimeAxisView*, bool apply_to_selection = false) override;
 	Gtk::Widget& contents () override { return _contents; }
@@ -366,8 +369,9 @@ public:
 	void mouse_mode_chosen (Editing::MouseMode) override;
 	void mark_region_boundary_cache_dirty () override { _region_boundary_cache_dirty = true; }
 	/* the starts, ends and sync points that snapping finds, rebuilt only
-	 * when marked dirty (on the 100 ms timer) */
-	void build_region_boundary_cache ();
+	 * when marked dirty (on the 100 ms timer, or by a snap that finds it
+	 * dirty, so that no snap lands on a boundary that has gone) */
+	void build_region_boundary_cache () const;
 	std::set<Temporal::timepos_t> const& region_boundary_cache () const { return _region_boundary_cache; }
 
 	void set_zoom_preset (int64_t ms);
@@ -609,6 +613,8 @@ public:
 	void mapped_get_equivalent_regions (RouteTimeAxisView&, uint32_t, RegionView*, std::vector<RegionView*>*) const;
 	/* op on the items, one selection step */
 	void set_selection (std::list<Selectable*>, VELMOR::SelectionOperation);
+	/* op on the views that show the region, one selection step */
+	void set_selected_regionview_from_region_list (std::shared_ptr<VELMOR::Region>, VELMOR::SelectionOperation);
 	bool set_selected_regionview_from_map_event (GdkEventAny*, StreamView*, std::weak_ptr<VELMOR::Region>);
 	/* the region's view on every track row */
 	void get_regionview_corresponding_to (std::shared_ptr<VELMOR::Region> const&, std::vector<RegionView*>&) const;
@@ -822,6 +828,8 @@ public:
 	int apply_filter (VELMOR::Filter&, std::string const& command, ProgressReporter* = 0);
 	/* asks for the silences to cut in the strip-silence dialog */
 	void strip_region_silence ();
+	/* editing regions in an outside program: there is none to hand them to */
+	void external_edit_region () {}
 	StripSilenceDialog* strip_silence_dialog () const { return _strip_silence_dialog; }
 	/* the audio regions through the time-stretch dialog ("stretch/shrink"):
 	 * -1 when the dialog was dismissed or the work cancelled, else 0 */
@@ -842,9 +850,6 @@ public:
 	/* Splits a region into pieces at timeline samples; records into the
 	 * caller's open command. More than 20 points ask first when `ask_first`. */
 	void split_region_at_points (std::shared_ptr<VELMOR::Region>, std::vector<VELMOR::samplepos_t>&, bool ask_first, bool select_pieces);
-	/* the views of the region on every row set, added to, toggled in or
-	 * extending the selection, one selection step; removing does nothing */
-	void set_selected_regionview_from_region_list (std::shared_ptr<VELMOR::Region>, VELMOR::SelectionOperation);
 	/* the onset analysis window, made on first use and kept */
 	void show_rhythm_ferret ();
 	RhythmFerret* rhythm_ferret () const { return _rhythm_ferret.get (); }
@@ -1057,7 +1062,7 @@ public:
 	void loop_location (VELMOR::Location&);
 	/* after an edit at `location`, the playhead parked the pre-roll before it
 	 * (with "follow-edits", while stopped and not following outside sync) */
-	void maybe_locate_with_edit_preroll (samplepos_t location);
+	void maybe_locate_with_edit_preroll (samplepos_t location) override;
 	void audition_playlist_region_standalone (std::shared_ptr<VELMOR::Region>);
 	/* part of the editor's interface; they do nothing */
 	void reverse_selection () {}
@@ -1099,7 +1104,7 @@ public:
 	void select_topmost_track () override;
 	/* steps punch-in, then punch-out, then neither, from the playhead */
 	void set_auto_punch_range ();
-	void separate_region_from_selection ();
+	void separate_region_from_selection () override;
 	void separate_region_from_punch ();
 	void separate_region_from_loop ();
 	/* the selected tracks, else the rows of the selected regions, else every
@@ -1110,7 +1115,7 @@ public:
 	 * into the region lists only */
 	void region_from_selection ();
 	/* the same, then the selection cancelled */
-	void new_region_from_selection ();
+	void new_region_from_selection () override;
 	/* appends new regions of the clicked range (else the whole time
 	 * selection), one per selected playlist in row order, placed nowhere:
 	 * the caller places them */
@@ -1402,9 +1407,10 @@ public:
 	/* the kind of ruler at a y of the canvas (NoItem below the rulers) */
 	ItemType ruler_item_at (double y) const;
 	void update_ruler_visibility ();
-	/* the label column's context menu: one tick per row */
-	Gtk::Menu* build_ruler_visibility_menu ();
+	/* a context click on the label column presents the rulers' window
+	 * (made on the first one) */
 	bool ruler_label_button_release (GdkEventButton*);
+	RulerDialog* ruler_dialog () const { return _ruler_dialog; }
 	void store_ruler_visibility ();
 	void restore_ruler_visibility ();
 	void popup_ruler_menu (Temporal::timepos_t const& where, ItemType);
@@ -1718,6 +1724,7 @@ private:
 	bool _control_point_toggled_on_press = false;
 	bool _region_release_may_deselect = false;
 	RegionView* _clicked_regionview = 0;
+	TimeAxisView* _clicked_axisview = 0;
 	ControlPoint* _clicked_control_point = 0;
 	bool _watching_clicked_items = false;
 	struct TrackHeaderDrag {
@@ -1752,7 +1759,7 @@ private:
 	std::shared_ptr<VELMOR::Track> _freeze_track;
 	std::shared_ptr<VELMOR::Region> _freeze_result;
 	std::weak_ptr<VELMOR::Route> _clicked_route;
-	TimeAxisView* _clicked_axisview = 0;
+	/* the id of the time range the user last clicked */
 	uint32_t _clicked_selection = 0;
 	RegionSelection _new_region_views;
 	std::vector<std::shared_ptr<VELMOR::Playlist>> time_op_playlists (TimeAxisView*, bool all_playlists) const;
@@ -1957,7 +1964,7 @@ private:
 	int timecode_mark_count = 0;
 	int64_t samples_mark_step = 0;
 	Gtk::Menu* _ruler_context_menu = 0;
-	Gtk::Menu* _ruler_visibility_menu = 0;
+	RulerDialog* _ruler_dialog = 0;
 	Gtk::EventBox ruler_label_event_box;
 	VelmorCanvas::Rectangle* _tempo_bar = 0;
 	VelmorCanvas::Rectangle* _meter_bar = 0;
@@ -2111,8 +2118,8 @@ private:
 	bool _pending_first_idle;
 	bool _applying_visible_track_count;
 	bool _state_loading;
-	std::atomic<bool> _region_boundary_cache_dirty;
-	std::set<Temporal::timepos_t> _region_boundary_cache;
+	mutable std::atomic<bool> _region_boundary_cache_dirty;
+	mutable std::set<Temporal::timepos_t> _region_boundary_cache;
 	int _visible_track_count;
 	Editing::EditPoint _edit_point;
 	Editing::MarkerClickBehavior _marker_click_behavior;

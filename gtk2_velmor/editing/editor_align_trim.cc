@@ -52,7 +52,7 @@ Editor::align_region_internal (std::shared_ptr<VELMOR::Region> const& r, VELMOR:
 void
 Editor::align_regions (VELMOR::RegionPoint point)
 {
-	align_regions (point, region_op_position ());
+	align_regions (point, get_preferred_edit_position ());
 }
 
 void
@@ -86,7 +86,7 @@ Editor::align_region (std::shared_ptr<VELMOR::Region> const& r, VELMOR::RegionPo
 void
 Editor::trim_region (bool front)
 {
-	trim_region (front, region_op_position ());
+	trim_region (front, get_preferred_edit_position ());
 }
 
 void

@@ -801,7 +801,7 @@ Editor::snap_to_internal (timepos_t& start, RoundMode direction, SnapPref pref, 
 			check_best_snap (presnap, test, dist, best);
 		}
 		if (ui.get_snap_to_region_start () || ui.get_snap_to_region_end () || ui.get_snap_to_region_sync ()) {
-			/* the boundaries as last gathered on the timer */
+			build_region_boundary_cache ();
 			std::set<timepos_t> const& boundaries = _region_boundary_cache;
 			if (!boundaries.empty ()) {
 				auto next = boundaries.lower_bound (presnap);
@@ -1269,6 +1269,17 @@ Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 bool
 Editor::marker_item_event (GdkEvent* ev, VelmorMarker* m)
 {
+	if (ev->type == GDK_ENTER_NOTIFY) {
+		/* delete and cut act on the marker under the pointer */
+		_entered_marker = m;
+		return false;
+	}
+	if (ev->type == GDK_LEAVE_NOTIFY) {
+		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR && _entered_marker == m) {
+			_entered_marker = 0;
+		}
+		return false;
+	}
 	if ((ev->type == GDK_BUTTON_PRESS || ev->type == GDK_2BUTTON_PRESS) && (ev->button.button == 1 || Zedor2ezu::Keyboard::is_delete_event (&ev->button))) {
 		/* the marker drag selects, moves, or locates on a click */
 		return button_press_handler (&m->the_item (), ev, MarkerItem, 0, 0, m);

@@ -361,7 +361,7 @@ Editor::set_loop_from_region (bool play)
 	const samplepos_t start = ext.first, end = ext.second;
 	set_loop_range (timepos_t (start), timepos_t (end), _("set loop range from region"));
 	if (play) {
-		_session->request_play_loop (true);
+		_session->request_play_loop (true, false);
 		_session->request_roll ();
 	}
 }
@@ -381,12 +381,13 @@ Editor::set_punch_from_region ()
 void
 Editor::set_loop_from_selection (bool play)
 {
-	if (!_session || selection->time.empty ()) {
+	timepos_t start, end;
+	if (!_session || !get_selection_extents (start, end)) {
 		return;
 	}
-	set_loop_range (selection->time.start_time (), selection->time.end_time (), _("set loop range from selection"));
+	set_loop_range (start, end, _("set loop range from selection"));
 	if (play) {
-		_session->request_play_loop (true);
+		_session->request_play_loop (true, true);
 		_session->request_roll ();
 	}
 }
@@ -394,32 +395,35 @@ Editor::set_loop_from_selection (bool play)
 void
 Editor::set_punch_from_selection ()
 {
-	if (!_session || selection->time.empty ()) {
+	timepos_t start, end;
+	if (!_session || !get_selection_extents (start, end)) {
 		return;
 	}
-	set_punch_range (selection->time.start_time (), selection->time.end_time (), _("set punch range from selection"));
+	set_punch_range (start, end, _("set punch range from selection"));
 }
 
 void
 Editor::set_session_extents_from_selection ()
 {
-	if (!_session || selection->time.empty ()) {
+	timepos_t start, end;
+	if (!_session || !get_selection_extents (start, end)) {
 		return;
 	}
-	const timepos_t start = selection->time.start_time ();
-	const timepos_t end = selection->time.end_time ();
 	if (Location* loc = _session->locations ()->session_range_location ()) {
-		if (loc->start () == start && loc->end () == end) {
-			return;
-		}
-		_session->begin_reversible_command (_("set session start/end from selection"));
 		XMLNode& before = loc->get_state ();
-		loc->set (start, end);
-		XMLNode& after = loc->get_state ();
-		_session->add_command (new MementoCommand<Location> (*loc, &before, &after));
-		_session->commit_reversible_command ();
-	} else {
 		_session->set_session_extents (start, end);
+		XMLNode& after = loc->get_state ();
+		if (before == after) {
+			/* the same range, or one the session refuses: no step */
+			delete &before;
+			delete &after;
+		} else {
+			_session->begin_reversible_command (_("set session start/end from selection"));
+			_session->add_command (new MementoCommand<Location> (*loc, &before, &after));
+			_session->commit_reversible_command ();
+		}
+	} else {
+		locations_command (_("set session start/end from selection"), [this, start, end] () { _session->set_session_extents (start, end); });
 	}
 	_session->set_session_range_is_free (false);
 }

@@ -28,6 +28,7 @@
 #include "editing/selection.h"
 #include "editing/time_axis_view.h"
 #include "editing/velmor_marker.h"
+#include "video/video_timeline.h"
 
 using namespace Editing;
 using Temporal::timecnt_t;
@@ -199,7 +200,7 @@ Editor::get_onscreen_tracks (TrackViewList& rows) const
 }
 
 void
-Editor::build_region_boundary_cache ()
+Editor::build_region_boundary_cache () const
 {
 	if (!_region_boundary_cache_dirty) {
 		return;
@@ -234,6 +235,11 @@ Editor::build_region_boundary_cache ()
 				break;
 			}
 		}
+	}
+
+	/* the start of the session's video snaps like a region's */
+	if (_video_timeline && !_video_timeline->video_filename ().empty ()) {
+		_region_boundary_cache.insert (timepos_t ((samplepos_t) _video_timeline->video_start_offset ()));
 	}
 
 	/* nothing beyond what the editor shows of the session is worth snapping to */

@@ -88,6 +88,22 @@ note_views_of (TrackViewList const& rows)
 } /* namespace */
 
 void
+Editor::delete_selected_notes ()
+{
+	/* the selected MIDI regions and the views showing a note selection,
+	 * each deleting its notes in a step of its own */
+	std::vector<MidiRegionView*> views;
+	for (MidiRegionView* v : note_views_of (track_views)) {
+		if (!v->selection ().empty () || selection->selected (v)) {
+			views.push_back (v);
+		}
+	}
+	for (MidiRegionView* v : views) {
+		v->delete_selection ();
+	}
+}
+
+void
 Editor::cut_copy_midi (Editing::CutCopyOp op)
 {
 	if (!_session) {

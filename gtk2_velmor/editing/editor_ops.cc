@@ -219,7 +219,7 @@ Editor::delete_ ()
 			selection->clear_points ();
 			_session->commit_reversible_command ();
 		} else {
-			midi_action ([] (MidiView& v) { v.delete_selection (); });
+			delete_selected_notes ();
 		}
 		return;
 	}
@@ -477,8 +477,8 @@ void
 Editor::cut_copy_ranges (CutCopyOp op)
 {
 	TrackViewList rows = selection->tracks.filter_to_unique_playlists ();
+	sort_track_selection (rows);
 	std::vector<TimeAxisView*> sorted (rows.begin (), rows.end ());
-	std::stable_sort (sorted.begin (), sorted.end (), [] (TimeAxisView* x, TimeAxisView* y) { return x->order () < y->order (); });
 	if (sorted.empty ()) {
 		if (TimeAxisView* entered = row_under_pointer ()) {
 			sorted.push_back (entered);

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <pthread.h>
 
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
 #include <gtkmm/main.h>
 
 #include "zelt/command.h"
@@ -26,6 +28,7 @@
 #include "velmor/edit/sp_stretch.h"
 #include "velmor/edit/strip_silence.h"
 #include "velmor/edit/transient_detector.h"
+#include "velmor/media/audiofilesource.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/media/playlist.h"
@@ -37,6 +40,7 @@
 #include "app/actions.h"
 
 #include "config/i18n.h"
+#include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
 
 #include "editing/audio_region_view.h"
@@ -553,46 +557,6 @@ Editor::split_region_at_points (std::shared_ptr<VELMOR::Region> r, std::vector<s
 			break;
 		}
 	}
-}
-
-void
-Editor::set_selected_regionview_from_region_list (std::shared_ptr<VELMOR::Region> region, VELMOR::SelectionOperation op)
-{
-	if (!region || op > VELMOR::SelectionExtend || op == VELMOR::SelectionRemove) {
-		return;
-	}
-	/* the region's views on every row that shows its playlist */
-	std::vector<RegionView*> views;
-	for (TimeAxisView* tv : track_views) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (rtv && rtv->view ()) {
-			if (RegionView* v = rtv->view ()->find_view (region)) {
-				views.push_back (v);
-			}
-		}
-	}
-	if (views.empty ()) {
-		return;
-	}
-	switch (op) {
-	case VELMOR::SelectionSet:
-		begin_reversible_selection_op ("set selected regions");
-		selection->set (views);
-		break;
-	case VELMOR::SelectionAdd:
-		begin_reversible_selection_op ("add selected regions");
-		selection->add (views);
-		break;
-	case VELMOR::SelectionToggle:
-		begin_reversible_selection_op ("toggle selected regions");
-		selection->toggle (views);
-		break;
-	default:
-		begin_reversible_selection_op ("extend selected regions");
-		selection->add (views);
-		break;
-	}
-	commit_reversible_selection_op ();
 }
 
 void

@@ -18,6 +18,13 @@ Editor::build_properties_row ()
 	/* the editor's box: route and region panes */
 	_properties_box = new SelectionPropertiesBox (SelectionPropertiesBox::DispositionMask (SelectionPropertiesBox::ShowRoute | SelectionPropertiesBox::ShowRegion));
 	_properties_row->pack_start (*_properties_box, true, true, 0);
+	/* an unmapped box shows nothing and so asks for no height; a pane of no
+	 * height is never mapped again, and the box would stay empty for good:
+	 * a strut keeps the row at least a pixel high */
+	Gtk::VBox* strut = Gtk::manage (new Gtk::VBox);
+	strut->set_size_request (0, 1);
+	_properties_row->pack_start (*strut, false, false, 0);
+	strut->show ();
 	_properties_box->show ();
 	_properties_row->show ();
 

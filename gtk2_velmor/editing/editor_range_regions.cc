@@ -68,12 +68,6 @@ Editor::sort_track_selection (TrackViewList& rows) const
 	rows.sort ([&rank] (TimeAxisView* a, TimeAxisView* b) { return rank[a] < rank[b]; });
 }
 
-TimeAxisView*
-Editor::clicked_axisview () const
-{
-	return _clicked_axisview;
-}
-
 void
 Editor::collect_new_region_view (RegionView* rv)
 {

@@ -392,25 +392,24 @@ Editor::paste_internal (timepos_t const& where, float times)
 			/* one list and no row to take it: the gain envelope of the
 			 * audio region under the pointer, if that is what is there */
 			RegionView* rv = region_view_under_pointer ();
-			if (!rv) {
-				return false;
+			bool pasted = false;
+			if (rv) {
+				_session->begin_reversible_command (VELMOR::Operations::paste);
+				PasteContext ctx (_paste_count, times, ItemCounts (), true);
+				AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
+				pasted = arv && arv->paste (pos, *cut_buffer, ctx);
+				if (pasted) {
+					_session->commit_reversible_command ();
+				} else {
+					_session->abort_reversible_command ();
+				}
 			}
-			_session->begin_reversible_command (VELMOR::Operations::paste);
-			PasteContext ctx (_paste_count, times, ItemCounts (), true);
-			AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
-			const bool pasted = arv && arv->paste (pos, *cut_buffer, ctx);
+			/* a paste that found nowhere to go still counts in its series */
 			++_paste_count;
-			if (pasted) {
-				_session->commit_reversible_command ();
-			} else {
-				_session->abort_reversible_command ();
-			}
 			return pasted;
 		}
 		const bool pasted = paste_automation (pos, times);
-		if (pasted) {
-			++_paste_count;
-		}
+		++_paste_count;
 		return pasted;
 	}
 	const std::vector<TimeAxisView*> rows = paste_target_rows ();
@@ -553,8 +552,8 @@ Editor::paste_target_rows () const
 		/* the selected rows, once per playlist, in editor order */
 		TrackViewList sel = selection->tracks;
 		sel = sel.filter_to_unique_playlists ();
+		sort_track_selection (sel);
 		rows.assign (sel.begin (), sel.end ());
-		std::stable_sort (rows.begin (), rows.end (), [] (TimeAxisView* x, TimeAxisView* y) { return x->order () < y->order (); });
 		return rows;
 	}
 	/* the row under the pointer when editing at the mouse, else the row
@@ -917,9 +916,35 @@ Editor::toggle_region_fades (int dir)
 }
 
 void
+Editor::sequence_regions ()
+{
+	std::list<std::shared_ptr<VELMOR::Region>> regions = get_regions_from_selection_and_entered ().regionlist ();
+	if (!_session || regions.empty ()) {
+		return;
+	}
+	std::vector<std::shared_ptr<VELMOR::Region>> sorted (regions.begin (), regions.end ());
+	std::stable_sort (sorted.begin (), sorted.end (),
+	                  [] (std::shared_ptr<VELMOR::Region> const& x, std::shared_ptr<VELMOR::Region> const& y) { return x->position () < y->position (); });
+	/* end to end from the earliest; locked regions stay and are left out */
+	LazyCommand cmd (_session, _("sequence regions"));
+	std::shared_ptr<VELMOR::Region> prev;
+	for (std::shared_ptr<VELMOR::Region> const& r : sorted) {
+		if (r->locked () || r->position_locked ()) {
+			continue;
+		}
+		r->clear_changes ();
+		if (prev) {
+			r->set_position (prev->end_position ());
+		}
+		prev = r;
+		cmd.add (r);
+	}
+}
+
+void
 Editor::set_region_sync_position ()
 {
-	set_sync_point (region_op_position (), get_regions_from_selection_and_edit_point ());
+	set_sync_point (get_preferred_edit_position (), get_regions_from_selection_and_edit_point ());
 }
 
 void
@@ -972,6 +997,8 @@ Editor::duplicate_selection (float times)
 	if (!_session || selection->time.empty ()) {
 		return;
 	}
+	/* the range last clicked, when there is one, else all of them */
+	VELMOR::TimelineRange const* clicked = _clicked_selection ? selection->time.find (_clicked_selection) : nullptr;
 	LazyCommand cmd (_session, _("duplicate range selection"));
 	for (TimeAxisView* tv : region_op_tracks ().filter_to_unique_playlists ()) {
 		std::shared_ptr<VELMOR::Playlist> pl = static_cast<RouteTimeAxisView*> (tv)->playlist ();
@@ -979,13 +1006,19 @@ Editor::duplicate_selection (float times)
 			continue;
 		}
 		pl->clear_changes ();
-		std::list<VELMOR::TimelineRange> ranges (selection->time.begin (), selection->time.end ());
-		pl->duplicate_ranges (ranges, times);
+		if (clicked) {
+			VELMOR::TimelineRange range (*clicked);
+			pl->duplicate_range (range, times);
+		} else {
+			std::list<VELMOR::TimelineRange> ranges (selection->time.begin (), selection->time.end ());
+			pl->duplicate_ranges (ranges, times);
+		}
 		cmd.add (pl);
 	}
 	if (cmd.opened () && times == 1.0f) {
 		/* the next duplicate continues after this copy */
-		selection->move_time (selection->time.start_time ().distance (selection->time.end_time ()));
+		selection->move_time (clicked ? clicked->start ().distance (clicked->end ())
+		                              : selection->time.start_time ().distance (selection->time.end_time ()));
 	}
 }
 
@@ -1004,32 +1037,6 @@ Editor::duplicate_range (bool with_dialog)
 		duplicate_selection (times);
 	} else {
 		duplicate_regions (times);
-	}
-}
-
-void
-Editor::sequence_regions ()
-{
-	std::list<std::shared_ptr<VELMOR::Region>> regions = get_regions_from_selection_and_entered ().regionlist ();
-	if (!_session || regions.empty ()) {
-		return;
-	}
-	std::vector<std::shared_ptr<VELMOR::Region>> sorted (regions.begin (), regions.end ());
-	std::stable_sort (sorted.begin (), sorted.end (),
-	                  [] (std::shared_ptr<VELMOR::Region> const& x, std::shared_ptr<VELMOR::Region> const& y) { return x->position () < y->position (); });
-	/* end to end from the earliest; locked regions stay and are left out */
-	LazyCommand cmd (_session, _("sequence regions"));
-	std::shared_ptr<VELMOR::Region> prev;
-	for (std::shared_ptr<VELMOR::Region> const& r : sorted) {
-		if (r->locked () || r->position_locked ()) {
-			continue;
-		}
-		r->clear_changes ();
-		if (prev) {
-			r->set_position (prev->end_position ());
-		}
-		prev = r;
-		cmd.add (r);
 	}
 }
 

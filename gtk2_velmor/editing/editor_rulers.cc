@@ -8,6 +8,7 @@
 #include <cinttypes>
 #include <functional>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 
 #include <gtkmm/action.h>
@@ -46,6 +47,7 @@
 #include "config/utils.h"
 
 #include "editing/editor.h"
+#include "editing/ruler_dialog.h"
 #include "editing/section_box.h"
 #include "editing/time_axis_view_item.h"
 
@@ -397,26 +399,12 @@ bool
 Editor::ruler_label_button_release (GdkEventButton* ev)
 {
 	if (Zedor2ezu::Keyboard::is_context_menu_event (ev)) {
-		build_ruler_visibility_menu ()->popup (ev->button, ev->time);
+		if (!_ruler_dialog) {
+			_ruler_dialog = new RulerDialog;
+		}
+		_ruler_dialog->present ();
 	}
 	return true;
-}
-
-Gtk::Menu*
-Editor::build_ruler_visibility_menu ()
-{
-	using namespace Gtk::Menu_Helpers;
-	if (!_ruler_visibility_menu) {
-		_ruler_visibility_menu = new Gtk::Menu;
-		_ruler_visibility_menu->set_name (X_("VelmorContextMenu"));
-		for (int r = 0; r < RulerCount; ++r) {
-			Gtk::CheckMenuItem* i = Gtk::manage (new Gtk::CheckMenuItem);
-			_ruler_actions[r]->connect_proxy (*i);
-			_ruler_visibility_menu->append (*i);
-		}
-		_ruler_visibility_menu->show_all ();
-	}
-	return _ruler_visibility_menu;
 }
 
 void
@@ -437,8 +425,8 @@ Editor::drop_ruler_metrics ()
 	_ruler_rows = 0;
 	delete _ruler_context_menu;
 	_ruler_context_menu = 0;
-	delete _ruler_visibility_menu;
-	_ruler_visibility_menu = 0;
+	delete _ruler_dialog;
+	_ruler_dialog = 0;
 	delete _tempo_marker_menu;
 	_tempo_marker_menu = 0;
 	delete _meter_marker_menu;
@@ -791,9 +779,12 @@ Editor::add_location_mark_with_flag (timepos_t const& where, Location::Flags fla
 		return;
 	}
 	Locations* locs = _session->locations ();
-	/* one mark of a kind on a position */
-	if (locs->mark_at (where, timecnt_t (1), flags)) {
-		return;
+	/* one mark of a kind on a position: a plain mark there does not stop a
+	 * cue or an arrangement mark */
+	for (Location* l : locs->list_copy ()) {
+		if (l->is_mark () && l->flags () == flags && std::llabs (l->start_sample () - where.samples ()) <= 1) {
+			return;
+		}
 	}
 	_select_new_marker = true;
 	std::string base;

@@ -75,7 +75,8 @@ Editor::set_auto_punch_range ()
 		cfg.set_punch_out (false);
 		cfg.set_punch_in (false);
 		if (punch) {
-			_session->locations ()->remove (punch);
+			/* the range goes as an edit that undo brings back */
+			locations_command (_("Auto Punch In/Out"), [this, punch] () { _session->locations ()->remove (punch); });
 		}
 	}
 }

@@ -61,6 +61,11 @@ public:
 	virtual void play_solo_selection (bool restart) = 0;
 	virtual void play_selection () = 0;
 	virtual void play_with_preroll () = 0;
+	/* after an edit at the sample, the playhead parked the pre-roll before it */
+	virtual void maybe_locate_with_edit_preroll (VELMOR::samplepos_t) = 0;
+	/* new regions of the clicked time range for the region lists, then no selection */
+	virtual void new_region_from_selection () = 0;
+	virtual void separate_region_from_selection () = 0;
 	virtual void rec_with_preroll () = 0;
 	virtual void rec_with_count_in () = 0;
 

@@ -152,7 +152,7 @@ void
 RoutePropertiesBox::add_processor_to_display (std::weak_ptr<VELMOR::Processor> wp)
 {
 	std::shared_ptr<VELMOR::PluginInsert> pi = std::dynamic_pointer_cast<VELMOR::PluginInsert> (wp.lock ());
-	if (!pi || !pi->display_to_user () || !pi->plugin (0)) {
+	if (!pi || pi->is_channelstrip () || !pi->display_to_user () || !pi->plugin (0)) {
 		return;
 	}
 	GenericPluginUI* ui = new GenericPluginUI (std::static_pointer_cast<VELMOR::PlugInsertBase> (pi), true, true);

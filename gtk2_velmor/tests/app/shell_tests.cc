@@ -1505,10 +1505,10 @@ TEST_F (Shell, DuplicateTracksOfTheSelection)
 	act ("Common", "deselect-all");
 	EXPECT_FALSE (ActionManager::get_action ("Main", "duplicate-routes")->get_sensitive ());
 
-	/* the selected routes, three copies each, sharing their playlists
-	 * (inverting an empty selection inverts the objects, not the tracks) */
+	/* the selected routes, three copies each, sharing their playlists */
 	act ("Common", "select-all-tracks");
-	EXPECT_TRUE (ActionManager::get_action ("Main", "duplicate-routes")->get_sensitive ());
+	/* the strip commands follow the selection as the program's loop delivers it */
+	EXPECT_TRUE (wait_for ([] { return ActionManager::get_action ("Main", "duplicate-routes")->get_sensitive (); }, 5000));
 	PublicEditor* ed = PublicEditor::instance ();
 	const size_t selected = ed->selected_stripables ().size ();
 	ASSERT_GT (selected, 0u);

@@ -5,6 +5,7 @@
  * undo bringing back exactly what was there before. */
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <tuple>
 
@@ -28,6 +29,7 @@
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
 #include "editing/stream_view.h"
+#include "editing/velmor_marker.h"
 
 #include "../common/program_fixture.h"
 #include "editor_test_util.h"
@@ -516,6 +518,29 @@ TEST_F (EditorCutPasteTest, ControlPointsAreCutCopiedAndDeleted)
 			EXPECT_EQ (1u, pls[1]->n_regions ());
 		}
 	}
+	/* the copied points pasted with no row selected and no region under the
+	 * pointer go nowhere: no undo step, but each paste still counts */
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return lane->line ()->npoints () == 4; }, 5000));
+	editor ()->get_selection ().set (lane->line ()->nth (0));
+	editor ()->cut_copy (Copy);
+	ASSERT_TRUE (editor ()->get_cut_buffer ().playlists.empty ());
+	editor ()->get_selection ().clear ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->get_selection ().tracks.empty (); }, 5000));
+	ASSERT_EQ (1u, editor ()->get_cut_buffer ().lines.size ());
+	{
+		GdkDisplay* d = gdk_display_get_default ();
+		gdk_display_warp_pointer (d, gdk_display_get_default_screen (d), 1, 1);
+		gdk_display_sync (d);
+		program_fixture::iterate_for (50);
+	}
+	const uint32_t depth = session->undo_depth ();
+	const auto kept = events ();
+	for (uint32_t n = 1; n <= 2; ++n) {
+		EXPECT_FALSE (editor ()->paste_internal (timepos_t (8 * sr), 1));
+		EXPECT_EQ (n, editor ()->paste_count ());
+	}
+	EXPECT_EQ (depth, session->undo_depth ());
+	EXPECT_EQ (kept, events ());
 	list->clear ();
 	lane->set_marked_for_display (false);
 }
@@ -646,16 +671,26 @@ TEST_F (EditorCutPasteTest, DuplicatedRangesMoveTheSelectionAfterOneCopy)
 {
 	struct Case {
 		float times;
-		samplepos_t shift; /* how far the selection moves */
+		bool clicked_second; /* the second range was the one clicked */
+		samplepos_t shift;   /* how far the selection moves (half seconds) */
+		Layout after;        /* the track's regions after (half seconds) */
 	};
-	for (Case const& c : { Case { 1, 3 }, Case { 2, 0 } }) {
-		SCOPED_TRACE (c.times);
+	const Case cases[] = {
+		/* both ranges (0 to 0.5 s and 1 to 2 s) copied after the span of both */
+		{ 1, false, 4, { { 0, 4 }, { 4, 1 }, { 6, 2 } } },
+		{ 2, false, 0, { { 0, 4 }, { 4, 1 }, { 6, 2 }, { 8, 1 }, { 10, 2 } } },
+		/* only the clicked range, after itself */
+		{ 1, true, 2, { { 0, 4 }, { 4, 2 } } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (testing::Message () << c.times << " " << c.clicked_second);
 		SetUp ();
 		piece (0, 0, 2 * sr);
 		select_rows ({ 0 });
 		Selection& sel = editor ()->get_selection ();
 		sel.set (timepos_t (0), timepos_t (sr / 2));
-		sel.add (timepos_t (2 * sr), timepos_t (3 * sr));
+		const uint32_t second = sel.add (timepos_t (sr), timepos_t (2 * sr));
+		editor ()->set_clicked_selection (c.clicked_second ? second : 0);
 		ASSERT_EQ (2u, sel.time.size ());
 		const uint32_t depth = session->undo_depth ();
 		const std::vector<Layout> before = all ();
@@ -668,8 +703,121 @@ TEST_F (EditorCutPasteTest, DuplicatedRangesMoveTheSelectionAfterOneCopy)
 			starts.push_back (r.start ().samples ());
 		}
 		std::sort (starts.begin (), starts.end ());
-		EXPECT_EQ ((std::vector<samplepos_t> { c.shift * sr, (2 + c.shift) * sr }), starts);
+		EXPECT_EQ ((std::vector<samplepos_t> { c.shift * sr / 2, (2 + c.shift) * sr / 2 }), starts);
+		Layout secs;
+		for (auto const& r : layout (pls[0])) {
+			secs.emplace_back (r.first / (sr / 2), r.second / (sr / 2));
+		}
+		EXPECT_EQ (c.after, secs);
 		session->undo (1);
+		editor ()->set_clicked_selection (0);
 		EXPECT_EQ (before, all ());
+	}
+}
+
+/* In the note tools, delete takes the selected control points in a step
+ * of its own, and cut acts through the notes' worker, which then takes
+ * the selected points too (the step named for MIDI); the regions stay. */
+TEST_F (EditorCutPasteTest, NoteToolsDeleteAndCutTheSelectedPoints)
+{
+	std::shared_ptr<VELMOR::AutomationControl> gc = rows[0]->route ()->gain_control ();
+	std::shared_ptr<AutomationTimeAxisView> lane = rows[0]->automation_child (gc->id ());
+	ASSERT_TRUE (lane);
+	lane->set_marked_for_display (true);
+	editor ()->queue_redisplay_track_views ();
+	std::shared_ptr<VELMOR::AutomationList> list = gc->alist ();
+	auto events = [&] () {
+		std::vector<samplepos_t> e;
+		for (Noktal::ControlEvent* ev : list->events ()) {
+			e.push_back (ev->when.samples ());
+		}
+		return e;
+	};
+	struct Case {
+		std::function<void (Editor&)> run;
+		const char* undo;
+		size_t buffered; /* lines in the cut buffer after */
+	};
+	const Case cases[] = {
+		{ [] (Editor& e) { e.delete_ (); }, "delete control points", 0 },
+		{ [] (Editor& e) { e.cut_copy (Cut); }, "cut MIDI", 1 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.undo);
+		SetUp ();
+		editor ()->get_cut_buffer ().clear ();
+		list->clear ();
+		for (int i = 0; i < 3; ++i) {
+			list->add (timepos_t ((samplepos_t) (i + 1) * sr), 0.5, false, false);
+		}
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return lane->line () && lane->line ()->npoints () == 3; }, 5000));
+		std::shared_ptr<VELMOR::Region> a = piece (0, 0, sr);
+		RegionSelection rs = views ({ a });
+		editor ()->set_mouse_mode (MouseContent, true);
+		Selection& sel = editor ()->get_selection ();
+		sel.set (lane->line ()->nth (1));
+		ASSERT_EQ (1u, sel.points.size ());
+		const uint32_t depth = session->undo_depth ();
+
+		c.run (*editor ());
+
+		editor ()->set_mouse_mode (MouseObject, true);
+		ASSERT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ (c.undo, session->next_undo ());
+		EXPECT_EQ ((std::vector<samplepos_t> { sr, 3 * sr }), events ());
+		EXPECT_TRUE (sel.points.empty ());
+		EXPECT_EQ (1u, pls[0]->n_regions ());
+		EXPECT_EQ (c.buffered, editor ()->get_cut_buffer ().lines.size ());
+		session->undo (1);
+		EXPECT_EQ ((std::vector<samplepos_t> { sr, 2 * sr, 3 * sr }), events ());
+	}
+	list->clear ();
+	lane->set_marked_for_display (false);
+}
+
+/* With the pointer over a marker, delete removes that marker and nothing
+ * else, leaving the cut buffer as it was; cut removes it too and empties
+ * the cut buffer. The selected region stays either way. */
+TEST_F (EditorCutPasteTest, DeleteAndCutOverAMarkerRemoveOnlyIt)
+{
+	struct Case {
+		CutCopyOp op;
+		size_t buffered; /* cut lists in the buffer after */
+	};
+	for (Case const& c : { Case { Delete, 1 }, Case { Cut, 0 } }) {
+		SCOPED_TRACE (int (c.op));
+		SetUp ();
+		std::shared_ptr<VELMOR::Region> a = piece (0, 0, sr);
+		mark (2 * sr);
+		mark (4 * sr);
+		VELMOR::Location* doomed = nullptr;
+		for (VELMOR::Location* l : session->locations ()->list ()) {
+			if (l->is_mark () && l->start ().samples () == 2 * sr) {
+				doomed = l;
+			}
+		}
+		ASSERT_TRUE (doomed);
+		const ZELT::ID id = doomed->id ();
+		VelmorMarker* m = nullptr;
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return (m = editor ()->find_marker_from_location_id (id, true)) != nullptr; }, 5000));
+		editor ()->get_selection ().set (views ({ a }));
+		editor ()->cut_copy (Copy);
+		ASSERT_EQ (1u, editor ()->get_cut_buffer ().playlists.size ());
+
+		/* the pointer comes onto the marker (as the canvas tells its items) */
+		auto crossing = [m] (GdkEventType type) {
+			GdkEvent ev;
+			memset (&ev, 0, sizeof (ev));
+			ev.crossing.type = type;
+			ev.crossing.detail = GDK_NOTIFY_NONLINEAR;
+			m->the_item ().Event (&ev);
+		};
+		crossing (GDK_ENTER_NOTIFY);
+		editor ()->cut_copy (c.op);
+
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return markers ().size () == 1; }, 5000));
+		EXPECT_EQ ((Markers { std::make_tuple (4 * sr, 4 * sr, true) }), markers ());
+		EXPECT_EQ (1u, pls[0]->n_regions ());
+		EXPECT_EQ (c.buffered, editor ()->get_cut_buffer ().playlists.size ());
 	}
 }

@@ -237,6 +237,10 @@ TEST_F (EditorMarkerOpsTest, PlayheadMarkCommandsAreOneStepEach)
 		/* one mark on a position */
 		{ "a second mark there", both (at (1), with (1, 1, mark)), "Common", "add-location-from-playhead", { { S, S, mark } }, "" },
 		{ "a section", at (1), "Common", "add-section-from-playhead", { { S, S, section } }, "add marker" },
+		/* a plain mark there does not stop an arrangement mark, nor one a sample off */
+		{ "a section by a mark", both (at (1), with (1, 1, mark)), "Common", "add-section-from-playhead", { { S, S, mark }, { S, S, section } }, "add marker" },
+		{ "a mark a sample off", both (at (1), [] (EditorMarkerOpsTest& t) { t.add (t.sr + 1, t.sr + 1, Location::IsMark); }), "Common",
+		  "add-location-from-playhead", { { S + 1, S + 1, mark } }, "" },
 		/* every mark on the playhead's sample goes, a range starting there stays */
 		{ "remove", both (at (1), both (with (1, 1, mark), both (with (1, 1, section), both (with (1, 2, range), with (1.5, 1.5, mark))))),
 		  "Common", "remove-location-from-playhead", { { S, 2 * S, range }, { S + S / 2, S + S / 2, mark } }, "remove marker" },
@@ -320,11 +324,12 @@ TEST_F (EditorMarkerOpsTest, NewMarkNamesAndTheNameOption)
 	EXPECT_EQ (depth + 1, session->undo_depth ());
 	UIConfiguration::instance ().set_name_new_markers (false);
 
-	/* the quick mark of scripting: no step */
+	/* the quick mark of scripting is an edit like the others */
 	locate (6 * sr);
 	ed->set_mark ();
 	EXPECT_EQ (was.size () + 2, user_locations ().size ());
-	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ (depth + 2, session->undo_depth ());
+	EXPECT_EQ ("add marker", session->next_undo ());
 }
 
 TEST_F (EditorMarkerOpsTest, SessionRangeFromThePlayhead)
@@ -339,11 +344,12 @@ TEST_F (EditorMarkerOpsTest, SessionRangeFromThePlayhead)
 	}
 	ASSERT_FALSE (locs->session_range_location ());
 	const uint32_t depth = session->undo_depth ();
-	/* without a range: three minutes from the playhead, no step */
+	/* without a range: three minutes from the playhead, one step undo takes back */
 	locate (2 * sr);
+	const std::string no_range = locations_xml ();
 	ASSERT_TRUE (ActionManager::do_action ("Common", "set-session-start-from-playhead"));
 	EXPECT_EQ (std::make_pair (2 * sr, 182 * sr), range ());
-	EXPECT_EQ (depth, session->undo_depth ());
+	check_undo (depth, 1, "Set session start", no_range, locations_xml);
 	EXPECT_FALSE (session->session_range_is_free ());
 
 	struct Case {
@@ -504,7 +510,12 @@ TEST_F (EditorMarkerOpsTest, ARegionCueMarkerIsRemovedFromItsOwnRegion)
 	locate (10 * sr);
 	VelmorMarker* m = rv->cue_markers ().front ().first;
 	ASSERT_EQ (VelmorMarker::RegionCue, m->type ());
-	ed->remove_marker (m);
+	/* the delete click on the marker itself */
+	GdkEvent ev = {};
+	ev.button.type = GDK_BUTTON_PRESS;
+	ev.button.button = 3;
+	ev.button.state = GDK_SHIFT_MASK;
+	EXPECT_TRUE (m->the_item ().Event (&ev));
 	/* at idle */
 	ASSERT_TRUE (wait_for ([src] { return src->cue_markers ().empty (); }));
 	ASSERT_EQ (1u, session->undo_depth ());
@@ -920,4 +931,86 @@ TEST_F (EditorMarkerOpsTest, RangeMarkersFromTheSelectionAndFromRegions)
 	pl->remove_region (b);
 	ed->get_selection ().clear ();
 	ASSERT_TRUE (settle ());
+}
+
+/* The last press of the automatic punch, with both options on, removes the
+ * punch range as one step that undo takes back. */
+TEST_F (EditorMarkerOpsTest, AutoPunchOffRemovesTheRangeUndoably)
+{
+	VELMOR::SessionConfiguration& cfg = session->config;
+	session->locations ()->add (new Location (*session, timepos_t (sr), timepos_t (3 * sr), "Punch", Location::IsAutoPunch), false);
+	cfg.set_punch_in (true);
+	cfg.set_punch_out (true);
+	ASSERT_TRUE (settle ());
+	const std::string before = locations_xml ();
+	ASSERT_TRUE (ActionManager::do_action ("Editor", "set-auto-punch-range"));
+	EXPECT_FALSE (cfg.get_punch_in ());
+	EXPECT_FALSE (cfg.get_punch_out ());
+	EXPECT_FALSE (editor ()->transport_punch_location ());
+	check_undo (0, 1, "Auto Punch In/Out", before, locations_xml);
+	session->undo (1);
+	ASSERT_TRUE (editor ()->transport_punch_location ());
+	EXPECT_EQ (sr, editor ()->transport_punch_location ()->start_sample ());
+}
+
+/* Loop, punch and session range from the selection: the selected regions'
+ * span, else the time selection's; nothing selected changes nothing. */
+TEST_F (EditorMarkerOpsTest, RangesFromTheSelectionExtents)
+{
+	Editor* ed = editor ();
+	RouteTimeAxisView* rtv = row_of ("Cues");
+	ASSERT_TRUE (rtv && rtv->view ());
+	std::shared_ptr<VELMOR::Region> a = rtv->view ()->region_views ().front ()->region ();
+	const samplepos_t a0 = a->position_sample (), a1 = a->end_position ().samples ();
+	VELMOR::Locations* locs = session->locations ();
+	typedef std::pair<samplepos_t, samplepos_t> Span;
+	auto span = [] (Location* l) { return l ? Span (l->start_sample (), l->end_sample ()) : Span (-1, -1); };
+	if (Location* l = locs->session_range_location ()) {
+		l->set (timepos_t (0), timepos_t (20 * sr));
+	}
+	auto regions = [&] {
+		std::vector<RegionView*> v { rtv->view ()->find_view (a) };
+		ed->get_selection ().set (v);
+	};
+	auto time = [&] {
+		ed->get_selection ().set (rtv);
+		ed->get_selection ().set (timepos_t (sr / 4), timepos_t (3 * sr / 4));
+	};
+	auto nothing = [] {};
+	enum Which { Loop, Punch, SessionRange };
+	struct Case {
+		const char* what;
+		std::function<void ()> setup;
+		const char* action;
+		Which which;
+		Span want;
+		const char* undo;
+	};
+	const Case cases[] = {
+		{ "loop from regions", regions, "set-loop-from-edit-range", Loop, { a0, a1 }, "set loop range from selection" },
+		{ "loop from time", time, "set-loop-from-edit-range", Loop, { sr / 4, 3 * sr / 4 }, "set loop range from selection" },
+		{ "loop from nothing", nothing, "set-loop-from-edit-range", Loop, { -1, -1 }, "" },
+		{ "punch from regions", regions, "set-punch-from-edit-range", Punch, { a0, a1 }, "set punch range from selection" },
+		{ "punch from nothing", nothing, "set-punch-from-edit-range", Punch, { -1, -1 }, "" },
+		{ "session from regions", regions, "set-session-from-edit-range", SessionRange, { a0, a1 }, "set session start/end from selection" },
+		{ "session from time", time, "set-session-from-edit-range", SessionRange, { sr / 4, 3 * sr / 4 }, "set session start/end from selection" },
+		{ "session from nothing", nothing, "set-session-from-edit-range", SessionRange, { 0, 20 * sr }, "" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		SetUp ();
+		if (Location* l = locs->session_range_location ()) {
+			l->set (timepos_t (0), timepos_t (20 * sr));
+		}
+		session->history ().clear ();
+		c.setup ();
+		ASSERT_TRUE (settle ());
+		const std::string before = locations_xml ();
+		ASSERT_TRUE (ActionManager::do_action ("Editor", c.action));
+		ASSERT_TRUE (settle ());
+		Location* l = c.which == Loop ? locs->auto_loop_location () : c.which == Punch ? ed->transport_punch_location () : locs->session_range_location ();
+		EXPECT_EQ (c.want, span (l));
+		check_undo (0, *c.undo ? 1 : 0, c.undo, before, locations_xml);
+	}
+	ed->get_selection ().clear ();
 }

@@ -20,9 +20,13 @@
 
 #include "zedor2ezu/actions.h"
 
+#include "canvas/canvas.h"
+#include "canvas/container.h"
+
 #include "app/velmor_ui.h"
 #include "config/ui_config.h"
 #include "editing/editor.h"
+#include "editing/editor_cursor.h"
 #include "editing/region_view.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
@@ -281,7 +285,9 @@ TEST_F (EditorRangeRegionsTest, AfterASeparateTheSelectionIsAsConfigured)
 		ASSERT_TRUE (ActionManager::do_action ("Editor", "editor-separate"));
 		ASSERT_EQ ("separate", session->next_undo ());
 		EXPECT_EQ (k.time_kept, !editor ()->get_selection ().time.empty ());
-		EXPECT_TRUE (editor ()->get_selection ().selected (sep)) << "the track selection stays";
+		if (k.after != VELMOR::ForceSel) {
+			EXPECT_TRUE (editor ()->get_selection ().selected (sep)) << "the rest of the selection stays";
+		}
 		/* the new pieces' views come with the lanes' redisplay */
 		const size_t n = k.selected.size ();
 		EXPECT_TRUE (program_fixture::wait_for ([n] { return editor ()->get_selection ().regions.size () == n; }, 5000));
@@ -430,6 +436,97 @@ TEST_F (EditorRangeRegionsTest, NewRegionsFromARangeGoIntoTheRegionListsOnly)
 	}
 }
 
+/* "Make Mono Regions" on a stereo region: a region per channel for the
+ * region lists, nothing on the tracks and no undo step. */
+TEST_F (EditorRangeRegionsTest, MonoRegionsGoIntoTheRegionListsOnly)
+{
+	editor ()->get_selection ().set (view_of (sep, a));
+	const Layout before = layout (sep->playlist ());
+	const uint32_t depth = session->undo_depth ();
+	std::vector<std::shared_ptr<VELMOR::Region>> announced;
+	ZELT::ScopedConnection watch;
+	VELMOR::RegionFactory::CheckNewRegion.connect_same_thread (watch, [&announced] (std::shared_ptr<VELMOR::Region> r) { announced.push_back (r); });
+	ASSERT_TRUE (ActionManager::do_action ("Region", "split-multichannel-region"));
+	watch.disconnect ();
+	ASSERT_EQ (2u, announced.size ());
+	for (std::shared_ptr<VELMOR::Region> const& r : announced) {
+		EXPECT_EQ (1u, r->n_channels ());
+		EXPECT_EQ (a->length_samples (), r->length_samples ());
+		EXPECT_FALSE (r->playlist ());
+	}
+	EXPECT_NE (announced[0]->source (0), announced[1]->source (0));
+	EXPECT_EQ (before, layout (sep->playlist ()));
+	EXPECT_EQ (depth, session->undo_depth ());
+}
+
+namespace {
+
+/* synthetic pointer events in the canvas window's coordinates */
+guint32 event_time = 1000;
+
+void
+pointer (GdkEventType type, VelmorCanvas::Duple const& w)
+{
+	GdkEvent ev = {};
+	ev.type = type;
+	if (type == GDK_MOTION_NOTIFY) {
+		ev.motion.time = (event_time += 10);
+		ev.motion.x = w.x;
+		ev.motion.y = w.y;
+		ev.motion.state = GDK_BUTTON1_MASK;
+	} else {
+		ev.button.time = (event_time += 100);
+		ev.button.x = w.x;
+		ev.button.y = w.y;
+		ev.button.button = 1;
+		ev.button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+	}
+	editor ()->get_canvas ()->handle_event (&ev);
+}
+
+/* the middle of a row's lane at a sample */
+VelmorCanvas::Duple
+on_row (RouteTimeAxisView* rtv, samplepos_t s)
+{
+	const double x = s / (double) editor ()->samples_per_pixel ();
+	return rtv->view ()->canvas_item ()->item_to_window (VelmorCanvas::Duple (x, rtv->current_height () * 0.5));
+}
+
+} // namespace
+
+/* A range swept with the range tool over Sep is the clicked range of the
+ * clicked row: new regions come from it, one per track that has material at
+ * its start, and the selection goes. */
+TEST_F (EditorRangeRegionsTest, ARangeSweptWithTheRangeToolGivesNewRegions)
+{
+	editor ()->set_mouse_mode (MouseRange, true);
+	const VelmorCanvas::Duple from = on_row (sep, s (1.25)), to = on_row (sep, s (1.75));
+	pointer (GDK_BUTTON_PRESS, from);
+	for (int i = 1; i <= 4; ++i) {
+		pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (from.x + (to.x - from.x) * i / 4.0, from.y));
+	}
+	pointer (GDK_BUTTON_RELEASE, to);
+	ASSERT_EQ (1u, editor ()->get_selection ().time.size ());
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return editor ()->get_selection ().tracks.size () == 1 && editor ()->get_selection ().selected (sep); }, 5000));
+	EXPECT_EQ (sep, editor ()->clicked_axisview ());
+	EXPECT_EQ (editor ()->get_selection ().time.front ().id, editor ()->clicked_selection ());
+	const samplepos_t start = editor ()->get_selection ().time.start_sample ();
+	const samplecnt_t len = editor ()->get_selection ().time.end_sample () - start;
+
+	std::vector<std::shared_ptr<VELMOR::Region>> announced;
+	ZELT::ScopedConnection watch;
+	VELMOR::RegionFactory::CheckNewRegion.connect_same_thread (watch, [&announced] (std::shared_ptr<VELMOR::Region> r) { announced.push_back (r); });
+	editor ()->new_region_from_selection ();
+	watch.disconnect ();
+	/* the range's rows: Sep only (the sweep selected it) */
+	ASSERT_EQ (1u, announced.size ());
+	EXPECT_EQ (start - a->position_sample (), announced[0]->start_sample ());
+	EXPECT_EQ (len, announced[0]->length_samples ());
+	EXPECT_TRUE (editor ()->get_selection ().time.empty ());
+	EXPECT_EQ (0u, editor ()->clicked_selection ());
+	editor ()->set_mouse_mode (MouseObject, true);
+}
+
 TEST_F (EditorRangeRegionsTest, CancellingTheSelectionForgetsTheClickedRange)
 {
 	select_rows ({ sep });
@@ -447,7 +544,8 @@ namespace {
 bool
 stopped_at (samplepos_t s)
 {
-	return program_fixture::wait_for ([s] { return !session->transport_rolling () && session->transport_sample () == s; }, 10000);
+	return program_fixture::wait_for (
+	        [s] { return !session->transport_rolling () && session->transport_sample () == s && editor ()->playhead_cursor ()->current_sample () == s; }, 10000);
 }
 
 void
@@ -514,6 +612,75 @@ TEST_F (EditorRangeRegionsTest, BoundedPlaysRollFromTheStartAndStopAtTheEnd)
 		EXPECT_LE (session->transport_sample (), to + 4096);
 	}
 	park (0);
+}
+
+/* Rolls that go on: where they start, that they pass a point, and the
+ * position a later stop returns to. */
+TEST_F (EditorRangeRegionsTest, OpenRollsStartWhereTheirCommandSays)
+{
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const bool follow = ui.get_follow_edits ();
+	const float preroll = VELMOR::Config->get_preroll_seconds ();
+	VELMOR::Config->set_preroll_seconds (0.5);
+	struct Case {
+		const char* what;
+		std::function<void (EditorRangeRegionsTest&)> run;
+		double from;      /* the roll starts at or after this */
+		double passes;    /* and is still rolling past this */
+		double return_to; /* the requested return, negative for any */
+		bool backwards;
+	};
+	const Case cases[] = {
+		/* the selection's extent, and rolling on after it */
+		{ "play selection",
+		  [] (EditorRangeRegionsTest& t) {
+			  editor ()->get_selection ().set (timepos_t (t.s (1)), timepos_t (t.s (1.05)));
+			  editor ()->play_selection ();
+		  },
+		  1, 1.2, -1, false },
+		{ "play with pre-roll from the playhead",
+		  [&ui] (EditorRangeRegionsTest&) {
+			  ui.set_follow_edits (false);
+			  editor ()->play_with_preroll ();
+		  },
+		  1.5, 1.55, 2, false },
+		{ "play with pre-roll over the selection when following edits",
+		  [&ui] (EditorRangeRegionsTest& t) {
+			  ui.set_follow_edits (true);
+			  editor ()->get_selection ().set (timepos_t (t.s (3)), timepos_t (t.s (3.05)));
+			  editor ()->play_with_preroll ();
+		  },
+		  2.5, 3.2, 3, false },
+		{ "backwards", [] (EditorRangeRegionsTest&) { editor ()->transition_to_rolling (false); }, 0, 0, -1, true },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		SetUp ();
+		park (s (2));
+		k.run (*this);
+		if (k.backwards) {
+			EXPECT_TRUE (program_fixture::wait_for ([this] { return session->transport_rolling () && session->transport_sample () < s (2); }, 10000));
+			EXPECT_LT (session->transport_speed (), 0);
+		} else {
+			const samplepos_t from = s (k.from), passes = s (k.passes);
+			samplepos_t first = -1;
+			EXPECT_TRUE (program_fixture::wait_for ([&first] {
+				if (session->transport_rolling ()) {
+					first = session->transport_sample ();
+				}
+				return first >= 0;
+			}, 10000));
+			EXPECT_GE (first, from);
+			EXPECT_LT (first, from + s (0.1)) << "the roll starts where it should";
+			EXPECT_TRUE (program_fixture::wait_for ([passes] { return session->transport_rolling () && session->transport_sample () > passes; }, 10000));
+		}
+		if (k.return_to >= 0) {
+			EXPECT_EQ (s (k.return_to), session->requested_return_sample ());
+		}
+		park (0);
+	}
+	ui.set_follow_edits (follow);
+	VELMOR::Config->set_preroll_seconds (preroll);
 }
 
 TEST_F (EditorRangeRegionsTest, LoopingALocationMovesTheLoopRangeOnlyWhenThereIsOne)
@@ -594,8 +761,8 @@ TEST_F (EditorRangeRegionsTest, TheSourceListRegionGoesOntoTheCurrentTrackAtTheE
 		  2, { { 1, 1, 0 }, { 2.25, 0.5, 0.25 }, { 2.75, 0.5, 0.25 }, { 4, 1, 0.5 } } },
 		{ "no source list selection",
 		  [on_sep] (EditorRangeRegionsTest& t) {
-			  on_sep (t);
 			  editor ()->source_list_single_selection = [] () { return std::shared_ptr<VELMOR::Region> (); };
+			  on_sep (t);
 		  },
 		  1, {} },
 		{ "no track", [] (EditorRangeRegionsTest&) {}, 1, {} },
@@ -613,7 +780,16 @@ TEST_F (EditorRangeRegionsTest, TheSourceListRegionGoesOntoTheCurrentTrackAtTheE
 		k.setup (*this);
 		const Layout before = layout (sep->playlist ()), other_before = layout (other->playlist ());
 		const uint32_t depth = session->undo_depth ();
-		editor ()->insert_source_list_selection (k.times);
+		if (k.times == 1) {
+			ASSERT_TRUE (ActionManager::do_action ("Region", "insert-region-from-source-list"));
+			if (k.sep.empty ()) {
+				/* insensitive, and nothing to do when asked anyway */
+				EXPECT_FALSE (ActionManager::get_action ("Region", "insert-region-from-source-list", false)->get_sensitive ());
+				editor ()->insert_source_list_selection (1);
+			}
+		} else {
+			editor ()->insert_source_list_selection (k.times);
+		}
 		EXPECT_EQ (other_before, layout (other->playlist ()));
 		if (k.sep.empty ()) {
 			EXPECT_EQ (before, layout (sep->playlist ()));
@@ -651,5 +827,26 @@ TEST_F (EditorRangeRegionsTest, TheSourceListRegionGoesOntoTheCurrentTrackAtTheE
 	EXPECT_EQ (want, cut);
 	session->config.set_record_mode (VELMOR::RecLayered);
 	editor ()->set_edit_point_preference (ep, true);
+	park (0);
+}
+
+/* A copy pasted at a playhead before the section's end, with the playhead
+ * told to follow: the copy is selected and the playhead waits at its end. */
+TEST_F (EditorRangeRegionsTest, CopyPastingASectionCanMoveThePlayheadToTheCopysEnd)
+{
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const VELMOR::TimeSelectionAfterSectionPaste after = ui.get_after_section_op ();
+	ui.set_after_section_op (VELMOR::SectionSelectRetainAndMovePlayhead);
+	park (s (2));
+	editor ()->get_selection ().set (timepos_t (s (3)), timepos_t (s (4)));
+	const uint32_t depth = session->undo_depth ();
+	ASSERT_TRUE (ActionManager::do_action ("Editor", "copy-paste-section"));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	ASSERT_EQ (1u, editor ()->get_selection ().time.size ());
+	EXPECT_EQ (s (2), editor ()->get_selection ().time.start_sample ());
+	EXPECT_EQ (s (3), editor ()->get_selection ().time.end_sample ());
+	EXPECT_TRUE (stopped_at (s (3))) << "the playhead is at " << session->transport_sample ();
+	session->undo (1);
+	ui.set_after_section_op (after);
 	park (0);
 }

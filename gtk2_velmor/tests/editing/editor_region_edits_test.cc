@@ -6,12 +6,16 @@
 
 #include <algorithm>
 #include <functional>
-#include <set>
 #include <tuple>
+
+
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
 
 #include <gtest/gtest.h>
 
 #include "velmor/config/rc_configuration.h"
+#include "velmor/media/audiofilesource.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
@@ -24,6 +28,7 @@
 #include "zedor2ezu/actions.h"
 
 #include "app/velmor_ui.h"
+#include "config/ui_config.h"
 #include "editing/audio_region_view.h"
 #include "editing/editor.h"
 #include "editing/region_view.h"
@@ -461,3 +466,4 @@ TEST_F (EditorRegionEditsTest, RenamedRegionShowsItsWholeName)
 		EXPECT_GE (name->text_width (), whole.text_width ());
 	}
 }
+

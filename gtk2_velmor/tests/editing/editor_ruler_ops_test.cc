@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/checkmenuitem.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/toggleaction.h>
 
@@ -24,6 +25,7 @@
 
 #include "app/velmor_ui.h"
 #include "editing/editor.h"
+#include "editing/ruler_dialog.h"
 
 #include "video/video_timeline.h"
 
@@ -425,6 +427,79 @@ TEST_F (EditorRulerOpsTest, TheWheelOverATimeRulerZoomsOrScrolls)
 	ed->reset_zoom (256);
 	ed->reset_x_origin (0);
 	ASSERT_TRUE (settle ());
+}
+
+/* A context click on the ruler labels presents the rulers' window, the
+ * same one each time; its buttons are the rows' toggles in their order,
+ * following a change made elsewhere and changing the stack when clicked. */
+TEST_F (EditorRulerOpsTest, TheLabelsContextClickShowsTheRulersWindow)
+{
+	Editor* ed = editor ();
+	for (int r = 0; r < Editor::RulerCount; ++r) {
+		ed->ruler_action ((Editor::RulerRow) r)->set_active (r == Editor::RulerMinsec || r == Editor::RulerMarker);
+	}
+	ASSERT_TRUE (settle ());
+	Gtk::Widget* w = ed->ruler_label_box (Editor::RulerMinsec);
+	Gtk::EventBox* column = nullptr;
+	for (; w && !column; w = w->get_parent ()) {
+		column = dynamic_cast<Gtk::EventBox*> (w);
+	}
+	ASSERT_TRUE (column && column->get_window ());
+
+	auto click = [column] (guint button) {
+		GdkEvent ev = {};
+		ev.button.type = GDK_BUTTON_RELEASE;
+		ev.button.window = column->get_window ()->gobj ();
+		ev.button.button = button;
+		ev.button.x = 10;
+		ev.button.y = 5;
+		gtk_widget_event (GTK_WIDGET (column->gobj ()), &ev);
+	};
+	click (1);
+	EXPECT_FALSE (ed->ruler_dialog ()) << "only the context click";
+	click (3);
+	RulerDialog* d = ed->ruler_dialog ();
+	ASSERT_TRUE (d);
+	ASSERT_TRUE (settle ());
+	EXPECT_TRUE (d->get_visible ());
+	EXPECT_EQ ("Rulers", d->get_title ());
+
+	const Editor::RulerRow order[RulerDialog::Rows] = {
+		Editor::RulerMinsec, Editor::RulerTimecode, Editor::RulerSamples, Editor::RulerBBT, Editor::RulerMeter,
+		Editor::RulerTempo, Editor::RulerRange, Editor::RulerMarker, Editor::RulerArrangement, Editor::RulerVideo,
+	};
+	for (int n = 0; n < RulerDialog::Rows; ++n) {
+		SCOPED_TRACE (n);
+		Gtk::CheckButton& b = d->row_button (n);
+		Glib::RefPtr<Gtk::ToggleAction> act = ed->ruler_action (order[n]);
+		EXPECT_EQ (act->property_label ().get_value (), b.get_label ());
+		EXPECT_EQ (act->get_active (), b.get_active ());
+		/* a change elsewhere shows here at once */
+		act->set_active (!act->get_active ());
+		EXPECT_EQ (act->get_active (), b.get_active ());
+		act->set_active (!act->get_active ());
+	}
+
+	/* a click here changes the stack: timecode joins below min:sec */
+	ASSERT_FALSE (ed->ruler_visible (Editor::RulerTimecode));
+	d->row_button (1).clicked ();
+	ASSERT_TRUE (settle ());
+	EXPECT_TRUE (ed->ruler_visible (Editor::RulerTimecode));
+	EXPECT_DOUBLE_EQ (Editor::timebar_height, ed->ruler_row_y (Editor::RulerTimecode));
+	EXPECT_EQ (3 * Editor::timebar_height - 1, ed->ruler_height ());
+
+	/* hidden by its OK, presented again by the next context click */
+	d->response (Gtk::RESPONSE_ACCEPT);
+	ASSERT_TRUE (settle ());
+	EXPECT_FALSE (d->get_visible ());
+	click (3);
+	EXPECT_EQ (d, ed->ruler_dialog ());
+	ASSERT_TRUE (settle ());
+	EXPECT_TRUE (d->get_visible ());
+	d->hide ();
+	for (int r = 0; r < Editor::RulerCount; ++r) {
+		ed->ruler_action ((Editor::RulerRow) r)->set_active (r == Editor::RulerMinsec || r == Editor::RulerTimecode || r == Editor::RulerRange || r == Editor::RulerMarker);
+	}
 }
 
 } // namespace

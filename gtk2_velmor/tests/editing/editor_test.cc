@@ -584,6 +584,8 @@ TEST_F (EditorTest, ZoomAndScrollFromActionsAndWheel)
 	GdkEventScroll sc = {};
 	sc.type = GDK_SCROLL;
 	sc.direction = GDK_SCROLL_LEFT;
+	/* over the tracks: the wheel over the time rulers does more */
+	sc.y = ed->ruler_height () + 10;
 	EXPECT_TRUE (ed->canvas_scroll_event (&sc, true));
 	ASSERT_TRUE (settle ());
 	EXPECT_EQ (action_step - page / 8, ed->leftmost_sample ());

@@ -586,3 +586,32 @@ TEST_F (EditorViewStepsTest, ZoomToExtentsTakesInTheRegionsOutsideTheSessionRang
 	EXPECT_LT (right - left, 8 * sr);
 	EXPECT_EQ (depth, session->undo_depth ());
 }
+
+TEST_F (EditorViewStepsTest, SnapFindsARegionBoundaryAtOnceAfterTheRegionMoved)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	ui.set_snap_to_marks (false);
+	ui.set_snap_to_playhead (false);
+	editor ()->set_grid_type (GridTypeNone);
+	editor ()->set_snap_mode (SnapMagnetic);
+	editor ()->mark_region_boundary_cache_dirty ();
+	editor ()->build_region_boundary_cache ();
+
+	/* B moved from [3 s, 4 s) to [6 s, 7 s): a snap right after it, before
+	 * any timer tick, finds the new start and not the old one */
+	b->set_position (timepos_t (6 * sr));
+	struct Case {
+		samplepos_t from, to;
+	};
+	const Case cases[] = {
+		{ 6 * sr + 10, 6 * sr },
+		{ 3 * sr + 10, 2 * sr }, /* A's end is the nearest left near 3 s */
+	};
+	for (Case const& k : cases) {
+		timepos_t p (k.from);
+		editor ()->snap_to (p, RoundNearest, SnapToAny_Visual, true);
+		EXPECT_EQ (k.to, p.samples ()) << k.from;
+	}
+	ui.set_snap_to_marks (true);
+	ui.set_snap_to_playhead (true);
+}

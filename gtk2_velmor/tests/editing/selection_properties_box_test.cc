@@ -4,19 +4,27 @@
  * editor of the last selected audio region, kept, dropped or left as the
  * selection changes), for the editor's mask and for a route-only box. */
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include <gtkmm/checkmenuitem.h>
 #include <gtkmm/toggleaction.h>
 #include <gtkmm/window.h>
 
 #include <gtest/gtest.h>
 
 #include "velmor/config/rc_configuration.h"
+#include "velmor/control/automation_control.h"
+#include "velmor/control/automation_list.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/route.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/plugins/plugin_manager.h"
+#include "velmor/plugins/region_fx_plugin.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 #include "zelt/xml.h"
@@ -25,7 +33,10 @@
 
 #include "app/shell_pages.h"
 #include "app/velmor_ui.h"
+#include "config/ui_config.h"
 #include "editing/audio_region_editor.h"
+#include "editing/automation_line.h"
+#include "editing/automation_time_axis_view.h"
 #include "editing/editor.h"
 #include "editing/location_markers.h"
 #include "editing/region_fx_properties_box.h"
@@ -62,6 +73,8 @@ class SelectionPropertiesBoxTest : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
+		/* the build tree's LADSPA library: plug-ins for the panes to show */
+		setenv ("LADSPA_PATH", PRAXEL_BUILD_DIR "/plugins/ladspa", 1);
 		ASSERT_TRUE (program_fixture::start_with_session ("praxel-selprops", "praxel-selprops-test", tmpdir, app, session));
 		ASSERT_TRUE (editor ());
 		app->main_window_ref ().resize (1400, 900);
@@ -181,6 +194,16 @@ TEST_F (SelectionPropertiesBoxTest, ActionShowsTheBottomPaneAndIsSaved)
 		EXPECT_EQ (yn ? "1" : "0", v);
 		delete &state;
 	}
+	/* offered in the editor's menu beside the editor list */
+	Gtk::CheckMenuItem* item = dynamic_cast<Gtk::CheckMenuItem*> (ActionManager::get_widget ("/ui/Main/Edit/show-editor-props"));
+	ASSERT_TRUE (item);
+	item->activate ();
+	program_fixture::iterate_for (20);
+	EXPECT_TRUE (page->att_bottom_visible ());
+	item->activate ();
+	program_fixture::iterate_for (20);
+	EXPECT_FALSE (page->att_bottom_visible ());
+
 	/* the page's own switch (its restored state) moves the action too */
 	page->showhide_att_bottom (true);
 	EXPECT_TRUE (act->get_active ());
@@ -247,6 +270,9 @@ TEST_F (SelectionPropertiesBoxTest, EditorBoxFollowsTheSelection)
 		s.act ();
 		program_fixture::iterate_for (20);
 		EXPECT_EQ (s.shown, shown (box)) << s.what;
+		/* the pane below the editor makes room for what the box shows */
+		EXPECT_GT (box.size_request ().height, 1) << s.what;
+		EXPECT_EQ (box.size_request ().height, editor ()->properties_row ().size_request ().height) << s.what;
 		if (std::string (s.what) == "again with the same last region") {
 			/* not rebuilt: its peak level is not measured again */
 			EXPECT_EQ (kept, box.region_editor ());
@@ -282,6 +308,14 @@ TEST_F (SelectionPropertiesBoxTest, RegionEditorGoesWithItsRegionAndWithTheBox)
 	EXPECT_FALSE (box.region_editor ());
 	EXPECT_FALSE (box.route_box ()->get_visible ());
 	show_props (true);
+	EXPECT_EQ ("region B", shown (box));
+
+	/* leaving the editor's tab unmaps the box too */
+	app->show_tabbable (app->tabbable_by_name ("mixer"));
+	EXPECT_TRUE (program_fixture::wait_for ([&box] { return !box.get_mapped (); }, 5000));
+	EXPECT_FALSE (box.region_editor ());
+	app->show_tabbable (app->tabbable_by_name ("editor"));
+	EXPECT_TRUE (program_fixture::wait_for ([&box] { return box.get_mapped (); }, 5000));
 	EXPECT_EQ ("region B", shown (box));
 
 	pl->remove_region (b);
@@ -330,4 +364,93 @@ TEST_F (SelectionPropertiesBoxTest, MaskChoosesThePanes)
 		delete box;
 		sel.clear ();
 	}
+}
+
+/* The route pane shows the route's name and a panel for each of its
+ * plug-ins, following additions, removals and renames; the region pane
+ * shows a panel for each effect on the region, a burst of changes rebuilt
+ * once. */
+TEST_F (SelectionPropertiesBoxTest, PanesShowThePlugInsOfTheRouteAndTheRegion)
+{
+	using namespace VELMOR;
+	PluginInfoPtr info = PluginManager::instance ().find_plugin (LADSPA, "9339");
+	ASSERT_TRUE (info);
+	SelectionPropertiesBox& box = editor ()->selection_properties_box ();
+	std::shared_ptr<Route> route = rtv->route ();
+
+	editor ()->get_selection ().set (rtv);
+	program_fixture::iterate_for (20);
+	RoutePropertiesBox& rb = *box.route_box ();
+	ASSERT_EQ (route, rb.route ());
+	EXPECT_EQ ("Props", rb.name_text ());
+	EXPECT_TRUE (rb.panels ().empty ());
+
+	std::shared_ptr<PluginInsert> pi (new PluginInsert (*session, info->load (*session)));
+	ASSERT_EQ (0, route->add_processor (pi, PreFader));
+	EXPECT_TRUE (program_fixture::wait_for ([&rb] { return rb.panels ().size () == 1 && !rb.refill_pending (); }, 5000));
+	ASSERT_TRUE (route->set_name ("Props 2"));
+	EXPECT_TRUE (program_fixture::wait_for ([&rb] { return rb.name_text () == "Props 2"; }, 5000));
+	ASSERT_EQ (0, route->remove_processor (pi));
+	EXPECT_TRUE (program_fixture::wait_for ([&rb] { return rb.panels ().empty () && !rb.refill_pending (); }, 5000));
+	route->set_name ("Props");
+
+	/* a region with one effect, then two more added while it is shown */
+	std::shared_ptr<RegionFxPlugin> fx (new RegionFxPlugin (*session, Temporal::AudioTime, info->load (*session)));
+	ASSERT_TRUE (b->add_plugin (fx));
+	select_regions ({ b });
+	ASSERT_TRUE (box.region_fx_box ());
+	RegionFxPropertiesBox* fb = box.region_fx_box ();
+	EXPECT_EQ (1u, fb->panels ().size ());
+	EXPECT_TRUE (fb->scroller ().get_visible ());
+	ASSERT_TRUE (b->add_plugin (std::shared_ptr<RegionFxPlugin> (new RegionFxPlugin (*session, Temporal::AudioTime, info->load (*session)))));
+	ASSERT_TRUE (b->add_plugin (std::shared_ptr<RegionFxPlugin> (new RegionFxPlugin (*session, Temporal::AudioTime, info->load (*session)))));
+	/* rebuilt later, from the event loop, not at each change */
+	EXPECT_EQ (1u, fb->panels ().size ());
+	EXPECT_TRUE (program_fixture::wait_for ([fb] { return fb->panels ().size () == 3 && !fb->redisplay_pending (); }, 5000));
+	/* the strip asks for room, up to 300 pixels */
+	const int h = fb->strip ().size_request ().height;
+	EXPECT_GE (h, 100);
+	EXPECT_LE (h, 300 * std::max (1.f, UIConfiguration::instance ().get_ui_scale ()));
+	ASSERT_TRUE (b->remove_plugin (fx));
+	EXPECT_TRUE (program_fixture::wait_for ([fb] { return fb->panels ().size () == 2 && !fb->redisplay_pending (); }, 5000));
+	/* the same box: the region editor was not rebuilt */
+	EXPECT_EQ (fb, box.region_fx_box ());
+}
+
+/* An automation row, or a point on its line, shows the route of the track
+ * that owns it, and drops the region editor there was. */
+TEST_F (SelectionPropertiesBoxTest, AutomationRowsAndPointsShowTheirTracksRoute)
+{
+	SelectionPropertiesBox& box = editor ()->selection_properties_box ();
+	Selection& sel = editor ()->get_selection ();
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+	std::shared_ptr<VELMOR::AutomationList> list = route->gain_control ()->alist ();
+	list->clear ();
+	list->add (timepos_t (sr), 0.5, false, false);
+	list->add (timepos_t (2 * sr), 1.0, false, false);
+	rtv->show_gain_automation (true);
+	std::shared_ptr<AutomationTimeAxisView> gain_row = rtv->automation_child (route->gain_control ()->id ());
+	ASSERT_TRUE (gain_row);
+	ASSERT_TRUE (program_fixture::wait_for ([&gain_row] { return gain_row->line () && gain_row->line ()->npoints () == 2; }, 5000));
+
+	struct Step {
+		char const* what;
+		std::function<void ()> act;
+		std::string shown;
+	};
+	const Step steps[] = {
+		{ "the other track", [&] () { sel.set (other); }, "route Other" },
+		{ "the gain row of Props", [&] () { sel.set (gain_row.get ()); }, "route Props" },
+		{ "the other track again", [&] () { sel.set (other); }, "route Other" },
+		{ "a region", [&] () { select_regions ({ a }); }, "region A" },
+		{ "a point on the gain line", [&] () { sel.set (gain_row->line ()->nth (1)); }, "route Props" },
+	};
+	for (Step const& s : steps) {
+		s.act ();
+		program_fixture::iterate_for (20);
+		EXPECT_EQ (s.shown, shown (box)) << s.what;
+	}
+	sel.clear ();
+	rtv->show_gain_automation (false);
+	list->clear ();
 }

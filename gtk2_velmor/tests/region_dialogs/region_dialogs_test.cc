@@ -1,8 +1,8 @@
 /* The region and note dialogs in the editor, on a session of the dummy
  * backend: the transpose and transform dialogs asked by the region commands
  * and their notes changed as one undo step, legatize and remove overlap,
- * the note menu, and the "Choose Top Region" window listing and raising
- * stacked regions. */
+ * the note menu and its note properties dialog, and the "Choose Top
+ * Region" window listing and raising stacked regions. */
 
 #include <algorithm>
 #include <functional>
@@ -973,4 +973,49 @@ TEST_F (RegionDialogsTest, NoteMenuEditOpensTheNoteDialog)
 	editor ()->edit_notes (mrv);
 	program_fixture::iterate_for (50);
 	EXPECT_EQ (0, dialogs_left ());
+}
+
+/* The dialog is not modal: the region may go while it is open, and its
+ * notes may be redrawn. Apply then changes only the notes still there, and
+ * nothing once the view is gone; closing the window changes nothing. */
+TEST_F (RegionDialogsTest, EditNoteDialogOutlivesItsNotesAndView)
+{
+	const Ns before = { N (0, 960, 60, 100), N (960, 960, 64, 90) };
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (before);
+	select (r, { 60, 64 });
+	MidiRegionView* mrv = view_of (r);
+	const uint32_t depth = session->undo_depth ();
+
+	{
+		EditNoteDialog d (&app->main_window_ref (), mrv, std::set<NoteBase*> (mrv->selection ().begin (), mrv->selection ().end ()));
+		d.velocity_spinner ().set_value (20);
+		d.velocity_all ().set_active (true);
+		d.done (Gtk::RESPONSE_DELETE_EVENT);
+		EXPECT_EQ (before, notes_of (r));
+		EXPECT_EQ (depth, session->undo_depth ());
+
+		/* the note of pitch 60 is removed meanwhile (its item deleted) */
+		mrv->clear_selection ();
+		for (auto const& e : mrv->events ()) {
+			if (e.first->note () == 60) {
+				mrv->note_selected (e.second, false);
+			}
+		}
+		mrv->delete_selection ();
+		ASSERT_TRUE (program_fixture::wait_for ([mrv] { return mrv->events ().size () == 1; }, 5000));
+		d.done (Gtk::RESPONSE_ACCEPT);
+		EXPECT_EQ (Ns ({ N (960, 960, 64, 20) }), notes_of (r));
+		EXPECT_EQ ("edit note", session->next_undo ());
+	}
+
+	select (r, { 64 });
+	EditNoteDialog d (&app->main_window_ref (), mrv, std::set<NoteBase*> (mrv->selection ().begin (), mrv->selection ().end ()));
+	d.velocity_spinner ().set_value (70);
+	const uint32_t with_edits = session->undo_depth ();
+	editor ()->get_selection ().clear_regions ();
+	track->playlist ()->clear ();
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+	d.done (Gtk::RESPONSE_ACCEPT);
+	EXPECT_EQ (with_edits, session->undo_depth ());
+	EXPECT_EQ (Ns ({ N (960, 960, 64, 20) }), notes_of (r));
 }
