@@ -1197,38 +1197,6 @@ Editor::maybe_edit_region_in_bottom_pane (RegionView&)
 	}
 }
 
-void
-Editor::set_selected_regionview_from_region_list (std::shared_ptr<VELMOR::Region> region, SelectionOperation op)
-{
-	std::vector<RegionView*> views;
-	get_regionview_corresponding_to (region, views);
-	views = unique (views);
-	if (views.empty ()) {
-		return;
-	}
-	switch (op) {
-	case VELMOR::SelectionSet:
-		begin_reversible_selection_op (X_("set selected regions"));
-		selection->set (views);
-		break;
-	case VELMOR::SelectionAdd:
-		begin_reversible_selection_op (X_("add selected regions"));
-		selection->add (views);
-		break;
-	case VELMOR::SelectionToggle:
-		begin_reversible_selection_op (X_("toggle selected regions"));
-		selection->toggle (views);
-		break;
-	case VELMOR::SelectionExtend:
-		begin_reversible_selection_op (X_("extend selected regions"));
-		selection->add (views);
-		break;
-	default:
-		return;
-	}
-	commit_reversible_selection_op ();
-}
-
 /* ---- dragging track headers */
 
 void
@@ -1350,4 +1318,36 @@ bool
 Editor::track_drag_moved () const
 {
 	return _track_header_drag && !_track_header_drag->awaiting_threshold;
+}
+
+void
+Editor::set_selected_regionview_from_region_list (std::shared_ptr<VELMOR::Region> region, SelectionOperation op)
+{
+	std::vector<RegionView*> views;
+	get_regionview_corresponding_to (region, views);
+	views = unique (views);
+	if (views.empty ()) {
+		return;
+	}
+	switch (op) {
+	case VELMOR::SelectionSet:
+		begin_reversible_selection_op (X_("set selected regions"));
+		selection->set (views);
+		break;
+	case VELMOR::SelectionAdd:
+		begin_reversible_selection_op (X_("add selected regions"));
+		selection->add (views);
+		break;
+	case VELMOR::SelectionToggle:
+		begin_reversible_selection_op (X_("toggle selected regions"));
+		selection->toggle (views);
+		break;
+	case VELMOR::SelectionExtend:
+		begin_reversible_selection_op (X_("extend selected regions"));
+		selection->add (views);
+		break;
+	default:
+		return;
+	}
+	commit_reversible_selection_op ();
 }
