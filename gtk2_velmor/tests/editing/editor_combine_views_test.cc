@@ -90,11 +90,7 @@ class EditorCombineViewsTest : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (program_fixture::start_with_session ("praxel-combine", "praxel-combine-test", tmpdir, app, session));
-		ASSERT_TRUE (editor ());
-		app->main_window_ref ().resize (1200, 800);
-		app->show_tabbable (app->tabbable_by_name ("editor"));
-		program_fixture::iterate_for (300);
+		ASSERT_TRUE (editor_test::start_with_editor ("praxel-combine", "praxel-combine-test", tmpdir, app, session));
 		/* different levels left and right, so that a channel mix-up shows */
 		const std::string path = Glib::build_filename (tmpdir, "Comb.wav");
 		ASSERT_TRUE (editor_test::write_stereo_wav (path, session->sample_rate (), 2.0, 0.5, 0.125));
@@ -132,34 +128,12 @@ public:
 
 	std::shared_ptr<VELMOR::Region> piece (samplepos_t start, samplecnt_t len, samplepos_t at)
 	{
-		ZELT::PropertyList plist;
-		plist.add (VELMOR::Properties::start, timepos_t (start));
-		plist.add (VELMOR::Properties::length, timecnt_t (len));
-		plist.add (VELMOR::Properties::name, std::string ("piece"));
-		std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (material, plist, true);
-		pl->add_region (r, timepos_t (at));
-		return r;
+		return editor_test::add_piece (pl, material, start, len, at);
 	}
 
-	RegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const
-	{
-		for (RegionView* rv : rtv->view ()->region_views ()) {
-			if (rv->region () == r) {
-				return rv;
-			}
-		}
-		return nullptr;
-	}
+	RegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const { return editor_test::view_in (*rtv->view (), r); }
 
-	void select (std::vector<std::shared_ptr<VELMOR::Region>> const& rs)
-	{
-		std::vector<RegionView*> v;
-		for (auto const& r : rs) {
-			ASSERT_TRUE (program_fixture::wait_for ([&] { return view_of (r) != nullptr; }, 5000));
-			v.push_back (view_of (r));
-		}
-		editor ()->get_selection ().set (v);
-	}
+	void select (std::vector<std::shared_ptr<VELMOR::Region>> const& rs) { ASSERT_TRUE (editor_test::select_in (*rtv->view (), rs, 5000)); }
 
 	std::shared_ptr<VELMOR::Region> only_compound () const
 	{

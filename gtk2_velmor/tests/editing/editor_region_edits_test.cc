@@ -74,11 +74,7 @@ class EditorRegionEditsTest : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (program_fixture::start_with_session ("praxel-regionedits", "praxel-regionedits-test", tmpdir, app, session));
-		ASSERT_TRUE (editor ());
-		app->main_window_ref ().resize (1200, 800);
-		app->show_tabbable (app->tabbable_by_name ("editor"));
-		program_fixture::iterate_for (300);
+		ASSERT_TRUE (editor_test::start_with_editor ("praxel-regionedits", "praxel-regionedits-test", tmpdir, app, session));
 		ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Edits", session->sample_rate ()));
 	}
 	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
@@ -114,27 +110,12 @@ public:
 
 	std::shared_ptr<VELMOR::Region> piece (samplepos_t start, samplecnt_t len, samplepos_t at)
 	{
-		ZELT::PropertyList plist;
-		plist.add (VELMOR::Properties::start, timepos_t (start));
-		plist.add (VELMOR::Properties::length, timecnt_t (len));
-		plist.add (VELMOR::Properties::name, std::string ("piece"));
-		std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (material, plist, true);
-		pl->add_region (r, timepos_t (at));
-		return r;
+		return editor_test::add_piece (pl, material, start, len, at);
 	}
 
 	RegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const { return rtv->view ()->find_view (r); }
 
-	void select (std::vector<std::shared_ptr<VELMOR::Region>> const& rs)
-	{
-		std::vector<RegionView*> v;
-		for (auto const& r : rs) {
-			RegionView* rv = view_of (r);
-			ASSERT_TRUE (rv);
-			v.push_back (rv);
-		}
-		editor ()->get_selection ().set (v);
-	}
+	void select (std::vector<std::shared_ptr<VELMOR::Region>> const& rs) { ASSERT_TRUE (editor_test::select_in (*rtv->view (), rs)); }
 
 	void locate (samplepos_t s)
 	{

@@ -104,11 +104,7 @@ class EditorRegionOpsTest : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (program_fixture::start_with_session ("praxel-regionops", "praxel-regionops-test", tmpdir, app, session));
-		ASSERT_TRUE (editor ());
-		app->main_window_ref ().resize (1200, 800);
-		app->show_tabbable (app->tabbable_by_name ("editor"));
-		program_fixture::iterate_for (300);
+		ASSERT_TRUE (editor_test::start_with_editor ("praxel-regionops", "praxel-regionops-test", tmpdir, app, session));
 		/* one track whose imported region is the material of every case */
 		ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Ops", session->sample_rate ()));
 	}
@@ -153,24 +149,10 @@ public:
 
 	std::shared_ptr<VELMOR::Region> piece (samplepos_t start, samplecnt_t len, samplepos_t at)
 	{
-		ZELT::PropertyList plist;
-		plist.add (VELMOR::Properties::start, timepos_t (start));
-		plist.add (VELMOR::Properties::length, timecnt_t (len));
-		plist.add (VELMOR::Properties::name, std::string ("piece"));
-		std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (material, plist, true);
-		pl->add_region (r, timepos_t (at));
-		return r;
+		return editor_test::add_piece (pl, material, start, len, at);
 	}
 
-	RegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const
-	{
-		for (RegionView* rv : rtv->view ()->region_views ()) {
-			if (rv->region () == r) {
-				return rv;
-			}
-		}
-		return nullptr;
-	}
+	RegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const { return editor_test::view_in (*rtv->view (), r); }
 
 	/* the track selection comes back from the session's selection */
 	void select_row ()
@@ -179,16 +161,7 @@ public:
 		ASSERT_TRUE (program_fixture::wait_for ([this] { return editor ()->get_selection ().selected (rtv); }, 5000));
 	}
 
-	void select (std::vector<std::shared_ptr<VELMOR::Region>> const& rs)
-	{
-		std::vector<RegionView*> v;
-		for (auto const& r : rs) {
-			RegionView* rv = view_of (r);
-			ASSERT_TRUE (rv);
-			v.push_back (rv);
-		}
-		editor ()->get_selection ().set (v);
-	}
+	void select (std::vector<std::shared_ptr<VELMOR::Region>> const& rs) { ASSERT_TRUE (editor_test::select_in (*rtv->view (), rs)); }
 };
 
 /* one (position, length, start-in-file) per region, in seconds */

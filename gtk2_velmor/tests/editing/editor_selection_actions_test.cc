@@ -81,11 +81,7 @@ class EditorSelectionActionsTest : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (program_fixture::start_with_session ("praxel-selacts", "praxel-selacts-test", tmpdir, app, session));
-		ASSERT_TRUE (editor ());
-		app->main_window_ref ().resize (1200, 800);
-		app->show_tabbable (app->tabbable_by_name ("editor"));
-		program_fixture::iterate_for (300);
+		ASSERT_TRUE (editor_test::start_with_editor ("praxel-selacts", "praxel-selacts-test", tmpdir, app, session));
 		ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Sel", session->sample_rate ()));
 	}
 	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
@@ -130,14 +126,9 @@ public:
 
 	std::shared_ptr<VELMOR::Region> piece (samplepos_t at, samplecnt_t len)
 	{
-		ZELT::PropertyList plist;
-		plist.add (VELMOR::Properties::start, timepos_t (0));
-		plist.add (VELMOR::Properties::length, timecnt_t (len));
-		plist.add (VELMOR::Properties::name, std::string ("piece"));
-		std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (material, plist, true);
+		std::shared_ptr<VELMOR::Region> r = editor_test::add_piece (pl, material, 0, len, at);
 		std::dynamic_pointer_cast<VELMOR::AudioRegion> (r)->set_fade_in_length (64);
 		std::dynamic_pointer_cast<VELMOR::AudioRegion> (r)->set_fade_out_length (64);
-		pl->add_region (r, timepos_t (at));
 		return r;
 	}
 
@@ -147,24 +138,9 @@ public:
 		ASSERT_TRUE (program_fixture::wait_for ([s] { return session->audible_sample () == s; }, 5000));
 	}
 
-	RegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const
-	{
-		for (RegionView* rv : rtv->view ()->region_views ()) {
-			if (rv->region () == r) {
-				return rv;
-			}
-		}
-		return nullptr;
-	}
+	RegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const { return editor_test::view_in (*rtv->view (), r); }
 
-	void select (std::vector<std::shared_ptr<VELMOR::Region>> const& rs)
-	{
-		std::vector<RegionView*> v;
-		for (auto const& r : rs) {
-			v.push_back (view_of (r));
-		}
-		editor ()->get_selection ().set (v);
-	}
+	void select (std::vector<std::shared_ptr<VELMOR::Region>> const& rs) { ASSERT_TRUE (editor_test::select_in (*rtv->view (), rs)); }
 
 	void select_row ()
 	{

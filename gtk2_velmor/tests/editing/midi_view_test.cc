@@ -149,15 +149,7 @@ public:
 		return r;
 	}
 
-	MidiRegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const
-	{
-		for (RegionView* rv : lane->region_views ()) {
-			if (rv->region () == r) {
-				return dynamic_cast<MidiRegionView*> (rv);
-			}
-		}
-		return nullptr;
-	}
+	MidiRegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const { return editor_test::midi_view_in (*lane, r); }
 
 	/* the item of each pitch (one note per pitch in these cases) */
 	static std::map<int, NoteBase*> items_by_pitch (MidiRegionView* mrv)
