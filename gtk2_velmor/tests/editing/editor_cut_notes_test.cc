@@ -70,28 +70,12 @@ public:
 	/* a region of four beats at 1 s holding one note per pitch, a beat each */
 	std::shared_ptr<VELMOR::MidiRegion> add_region (std::vector<int> const& pitches)
 	{
-		std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session ("keys");
-		EXPECT_TRUE (src);
-		std::shared_ptr<MidiModel> m = src->model ();
-		if (!m) {
-			m.reset (new MidiModel ());
-			src->set_model (m);
+		std::vector<midi_test::NoteSpec> notes;
+		int beat = 0;
+		for (int p : pitches) {
+			notes.push_back ({ 0, Beats (beat++, 0), Beats (1, 0), p, 100 });
 		}
-		{
-			auto lm = m->write_lock ();
-			int beat = 0;
-			for (int p : pitches) {
-				m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (beat++, 0), Beats (1, 0), p, 100)));
-			}
-		}
-		ZELT::PropertyList plist;
-		plist.add (VELMOR::Properties::name, std::string ("keys"));
-		plist.add (VELMOR::Properties::start, timepos_t (Beats ()));
-		plist.add (VELMOR::Properties::length, timecnt_t (Beats (4, 0), timepos_t (Beats ())));
-		std::shared_ptr<VELMOR::MidiRegion> r =
-		        std::dynamic_pointer_cast<VELMOR::MidiRegion> (VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true));
-		EXPECT_TRUE (r);
-		track->playlist ()->add_region (r, timepos_t (session->sample_rate ()));
+		std::shared_ptr<VELMOR::MidiRegion> r = midi_test::add_notes_region (*session, *track, notes, session->sample_rate (), Beats (4, 0));
 		EXPECT_TRUE (program_fixture::wait_for ([this, r] { return view_of (r) != nullptr; }, 5000));
 		return r;
 	}

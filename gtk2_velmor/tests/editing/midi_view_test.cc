@@ -84,13 +84,7 @@ using editor_test::editor;
 using midi_test::midi_row_of;
 using midi_test::start_with_keys_track;
 
-struct NoteSpec {
-	int channel;
-	Beats time;
-	Beats length;
-	int pitch;
-	int velocity;
-};
+using midi_test::NoteSpec;
 
 class MidiViewTest : public ::testing::Test
 {
@@ -125,26 +119,7 @@ public:
 	/* a region of `len` beats at `at` (samples) holding the notes */
 	std::shared_ptr<VELMOR::MidiRegion> add_region (std::vector<NoteSpec> const& notes, samplepos_t at, Beats len, Beats start = Beats ())
 	{
-		std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session ("keys");
-		EXPECT_TRUE (src);
-		std::shared_ptr<MidiModel> m = src->model ();
-		if (!m) {
-			m.reset (new MidiModel ());
-			src->set_model (m);
-		}
-		{
-			auto lm = m->write_lock ();
-			for (NoteSpec const& n : notes) {
-				m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (n.channel, n.time, n.length, n.pitch, n.velocity)));
-			}
-		}
-		ZELT::PropertyList plist;
-		plist.add (VELMOR::Properties::name, std::string ("keys"));
-		plist.add (VELMOR::Properties::start, timepos_t (start));
-		plist.add (VELMOR::Properties::length, timecnt_t (len, timepos_t (start)));
-		std::shared_ptr<VELMOR::MidiRegion> r = std::dynamic_pointer_cast<VELMOR::MidiRegion> (VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true));
-		EXPECT_TRUE (r);
-		track->playlist ()->add_region (r, timepos_t (at));
+		std::shared_ptr<VELMOR::MidiRegion> r = midi_test::add_notes_region (*session, *track, notes, at, len, start);
 		EXPECT_TRUE (program_fixture::wait_for ([this, r] { return view_of (r) != nullptr; }, 5000));
 		return r;
 	}

@@ -133,26 +133,11 @@ public:
 	/* a region of `len` beats at the session's start holding the notes */
 	std::shared_ptr<VELMOR::MidiRegion> add_region (std::vector<Spec> const& notes, Beats len)
 	{
-		std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session ("keys");
-		EXPECT_TRUE (src);
-		std::shared_ptr<MidiModel> m = src->model ();
-		if (!m) {
-			m.reset (new MidiModel ());
-			src->set_model (m);
+		std::vector<midi_test::NoteSpec> specs;
+		for (Spec const& n : notes) {
+			specs.push_back ({ 0, Beats::ticks (n.start), Beats::ticks (n.length), n.pitch, n.velocity });
 		}
-		{
-			auto lm = m->write_lock ();
-			for (Spec const& n : notes) {
-				m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats::ticks (n.start), Beats::ticks (n.length), n.pitch, n.velocity)));
-			}
-		}
-		ZELT::PropertyList plist;
-		plist.add (VELMOR::Properties::name, std::string ("keys"));
-		plist.add (VELMOR::Properties::start, timepos_t (Beats ()));
-		plist.add (VELMOR::Properties::length, timecnt_t (len, timepos_t (Beats ())));
-		std::shared_ptr<VELMOR::MidiRegion> r = std::dynamic_pointer_cast<VELMOR::MidiRegion> (VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true));
-		EXPECT_TRUE (r);
-		track->playlist ()->add_region (r, timepos_t ((samplepos_t) 0));
+		std::shared_ptr<VELMOR::MidiRegion> r = midi_test::add_notes_region (*session, *track, specs, 0, len);
 		EXPECT_TRUE (program_fixture::wait_for ([this, r, &notes] { return view_of (r) && view_of (r)->n_events () == notes.size (); }, 5000));
 		return r;
 	}

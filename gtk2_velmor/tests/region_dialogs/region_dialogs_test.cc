@@ -141,31 +141,14 @@ public:
 	std::shared_ptr<VELMOR::MidiRegion> add_region (Ns const& notes, samplepos_t at = 0, std::string const& name = "keys", Beats len = Beats (8, 0),
 	                                                std::vector<int> const& channels = {})
 	{
-		std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session (name);
-		EXPECT_TRUE (src);
-		std::shared_ptr<MidiModel> m = src->model ();
-		if (!m) {
-			m.reset (new MidiModel ());
-			src->set_model (m);
+		std::vector<midi_test::NoteSpec> specs;
+		size_t k = 0;
+		for (N const& n : notes) {
+			const int channel = k < channels.size () ? channels[k] : 0;
+			++k;
+			specs.push_back ({ channel, Beats::ticks (std::get<0> (n)), Beats::ticks (std::get<1> (n)), (int) std::get<2> (n), (int) std::get<3> (n) });
 		}
-		{
-			auto lm = m->write_lock ();
-			size_t k = 0;
-			for (N const& n : notes) {
-				const uint8_t channel = k < channels.size () ? (uint8_t) channels[k] : 0;
-				++k;
-				m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (channel, Beats::ticks (std::get<0> (n)), Beats::ticks (std::get<1> (n)),
-				                                                                  (uint8_t) std::get<2> (n), (uint8_t) std::get<3> (n))));
-			}
-		}
-		ZELT::PropertyList plist;
-		plist.add (VELMOR::Properties::name, name);
-		plist.add (VELMOR::Properties::start, timepos_t (Beats ()));
-		plist.add (VELMOR::Properties::length, timecnt_t (len, timepos_t (Beats ())));
-		std::shared_ptr<VELMOR::MidiRegion> r = std::dynamic_pointer_cast<VELMOR::MidiRegion> (
-		        VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true));
-		EXPECT_TRUE (r);
-		track->playlist ()->add_region (r, timepos_t (at));
+		std::shared_ptr<VELMOR::MidiRegion> r = midi_test::add_notes_region (*session, *track, specs, at, len, Beats (), name);
 		EXPECT_TRUE (program_fixture::wait_for ([this, r, &notes] {
 			MidiRegionView* v = view_of (r);
 			return v && v->events ().size () == notes.size ();
