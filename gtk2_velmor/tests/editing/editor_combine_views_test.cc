@@ -85,7 +85,7 @@ render (std::shared_ptr<VELMOR::Playlist> const& pl, samplecnt_t n)
 	return out;
 }
 
-class EditorCombineViewsTest : public ::testing::Test
+class EditorCombineViewsTest : public editor_test::TrackRowTest
 {
 public:
 	static void SetUpTestSuite ()
@@ -99,23 +99,11 @@ public:
 	}
 	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
 
-	samplecnt_t sr = 0;
-	RouteTimeAxisView* rtv = nullptr;
-	std::shared_ptr<VELMOR::Playlist> pl;
-	std::shared_ptr<VELMOR::Region> material;
-	std::shared_ptr<VELMOR::Region> a, b, c;
+	std::shared_ptr<VELMOR::Region> c;
 
 	void SetUp () override
 	{
-		sr = session->sample_rate ();
-		rtv = row_of ("Comb");
-		ASSERT_TRUE (rtv);
-		pl = rtv->playlist ();
-		if (!material) {
-			ASSERT_FALSE (pl->region_list ().empty ());
-			material = pl->region_list ().front ();
-		}
-		editor ()->get_selection ().clear ();
+		ASSERT_NO_FATAL_FAILURE (take_row ("Comb"));
 		/* A 1 s at 1 s; B 1 s at 1.5 s over it, from 0.5 s into the file,
 		 * at half gain; C 0.5 s at 4 s */
 		pl->clear ();
@@ -123,15 +111,8 @@ public:
 		b = piece (sr / 2, sr, sr * 3 / 2);
 		std::dynamic_pointer_cast<VELMOR::AudioRegion> (b)->set_scale_amplitude (0.5);
 		c = piece (sr / 4, sr / 2, 4 * sr);
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return rtv->view () && rtv->view ()->region_views ().size () == 3; }, 5000));
+		ASSERT_TRUE (shows_views (3));
 	}
-
-	std::shared_ptr<VELMOR::Region> piece (samplepos_t start, samplecnt_t len, samplepos_t at)
-	{
-		return editor_test::add_piece (pl, material, start, len, at);
-	}
-
-	RegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const { return editor_test::view_in (*rtv->view (), r); }
 
 	void select (std::vector<std::shared_ptr<VELMOR::Region>> const& rs) { ASSERT_TRUE (editor_test::select_in (*rtv->view (), rs, 5000)); }
 

@@ -69,7 +69,7 @@ layout (std::shared_ptr<VELMOR::Playlist> const& pl)
 	return v;
 }
 
-class EditorRegionEditsTest : public ::testing::Test
+class EditorRegionEditsTest : public editor_test::TrackRowTest
 {
 public:
 	static void SetUpTestSuite ()
@@ -79,11 +79,6 @@ public:
 	}
 	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
 
-	samplecnt_t sr = 0;
-	RouteTimeAxisView* rtv = nullptr;
-	std::shared_ptr<VELMOR::Playlist> pl;
-	std::shared_ptr<VELMOR::Region> material;
-	std::shared_ptr<VELMOR::Region> a, b;
 
 	/* A 1 s long at 1 s, B 1 s long at 3 s taken from half a second into
 	 * the file; editing at the playhead, in object mode, sliding */
@@ -93,29 +88,14 @@ public:
 		VELMOR::Config->set_region_selection_after_split (VELMOR::NoSelectionAfterSplit);
 		editor ()->set_mouse_mode (MouseObject, true);
 		editor ()->set_edit_point_preference (EditAtPlayhead);
-		sr = session->sample_rate ();
-		rtv = row_of ("Edits");
-		ASSERT_TRUE (rtv);
-		pl = rtv->playlist ();
-		if (!material) {
-			ASSERT_FALSE (pl->region_list ().empty ());
-			material = pl->region_list ().front ();
-		}
-		editor ()->get_selection ().clear ();
+		ASSERT_NO_FATAL_FAILURE (take_row ("Edits"));
 		pl->clear ();
 		a = piece (0, sr, sr);
 		b = piece (sr / 2, sr, 3 * sr);
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return rtv->view () && rtv->view ()->region_views ().size () == 2; }, 5000));
-	}
-
-	std::shared_ptr<VELMOR::Region> piece (samplepos_t start, samplecnt_t len, samplepos_t at)
-	{
-		return editor_test::add_piece (pl, material, start, len, at);
+		ASSERT_TRUE (shows_views (2));
 	}
 
 	RegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const { return rtv->view ()->find_view (r); }
-
-	void select (std::vector<std::shared_ptr<VELMOR::Region>> const& rs) { ASSERT_TRUE (editor_test::select_in (*rtv->view (), rs)); }
 
 	void locate (samplepos_t s)
 	{

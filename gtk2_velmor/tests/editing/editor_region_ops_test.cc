@@ -99,7 +99,7 @@ marks ()
 	return v;
 }
 
-class EditorRegionOpsTest : public ::testing::Test
+class EditorRegionOpsTest : public editor_test::TrackRowTest
 {
 public:
 	static void SetUpTestSuite ()
@@ -110,25 +110,10 @@ public:
 	}
 	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
 
-public:
-	samplecnt_t sr = 0;
-	RouteTimeAxisView* rtv = nullptr;
-	std::shared_ptr<VELMOR::Playlist> pl;
-	std::shared_ptr<VELMOR::Region> material;
-	std::shared_ptr<VELMOR::Region> a, b;
-
 	void SetUp () override
 	{
 		VELMOR::Config->set_edit_mode (VELMOR::Slide);
-		sr = session->sample_rate ();
-		rtv = row_of ("Ops");
-		ASSERT_TRUE (rtv);
-		pl = rtv->playlist ();
-		if (!material) {
-			ASSERT_FALSE (pl->region_list ().empty ());
-			material = pl->region_list ().front ();
-		}
-		editor ()->get_selection ().clear ();
+		ASSERT_NO_FATAL_FAILURE (take_row ("Ops"));
 		/* the small session: A 1 s long at 1 s, B 1 s long at 3 s taken
 		 * from half a second into the file, a mark at 3.5 s */
 		pl->clear ();
@@ -144,15 +129,8 @@ public:
 			session->locations ()->remove (l);
 		}
 		session->locations ()->add (new VELMOR::Location (*session, timepos_t (3 * sr + sr / 2), timepos_t (3 * sr + sr / 2), "m", VELMOR::Location::IsMark));
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return rtv->view () && rtv->view ()->region_views ().size () == 2; }, 5000));
+		ASSERT_TRUE (shows_views (2));
 	}
-
-	std::shared_ptr<VELMOR::Region> piece (samplepos_t start, samplecnt_t len, samplepos_t at)
-	{
-		return editor_test::add_piece (pl, material, start, len, at);
-	}
-
-	RegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const { return editor_test::view_in (*rtv->view (), r); }
 
 	/* the track selection comes back from the session's selection */
 	void select_row ()
@@ -160,8 +138,6 @@ public:
 		editor ()->get_selection ().set (rtv);
 		ASSERT_TRUE (program_fixture::wait_for ([this] { return editor ()->get_selection ().selected (rtv); }, 5000));
 	}
-
-	void select (std::vector<std::shared_ptr<VELMOR::Region>> const& rs) { ASSERT_TRUE (editor_test::select_in (*rtv->view (), rs)); }
 };
 
 /* one (position, length, start-in-file) per region, in seconds */

@@ -76,7 +76,7 @@ operator<< (std::ostream& os, World const& w)
 	          << w.session_range.first << "-" << w.session_range.second;
 }
 
-class EditorSelectionActionsTest : public ::testing::Test
+class EditorSelectionActionsTest : public editor_test::TrackRowTest
 {
 public:
 	static void SetUpTestSuite ()
@@ -86,26 +86,13 @@ public:
 	}
 	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
 
-	samplecnt_t sr = 0;
-	RouteTimeAxisView* rtv = nullptr;
-	std::shared_ptr<VELMOR::Playlist> pl;
-	std::shared_ptr<VELMOR::Region> material;
-	std::shared_ptr<VELMOR::Region> a, b;
 
 	/* A: 1 s at 1 s, B: 1 s at 3 s; no loop or punch range, object tool,
 	 * edit point at the playhead, the playhead at 0 */
 	void SetUp () override
 	{
 		VELMOR::Config->set_edit_mode (VELMOR::Slide);
-		sr = session->sample_rate ();
-		rtv = row_of ("Sel");
-		ASSERT_TRUE (rtv);
-		pl = rtv->playlist ();
-		if (!material) {
-			ASSERT_FALSE (pl->region_list ().empty ());
-			material = pl->region_list ().front ();
-		}
-		editor ()->get_selection ().clear ();
+		ASSERT_NO_FATAL_FAILURE (take_row ("Sel"));
 		editor ()->set_mouse_mode (MouseObject, true);
 		editor ()->set_edit_point_preference (EditAtPlayhead);
 		session->config.set_punch_in (false);
@@ -120,7 +107,7 @@ public:
 		pl->clear ();
 		a = piece (sr, sr);
 		b = piece (3 * sr, sr);
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return rtv->view () && rtv->view ()->region_views ().size () == 2; }, 5000));
+		ASSERT_TRUE (shows_views (2));
 		locate (0);
 	}
 
@@ -137,10 +124,6 @@ public:
 		session->request_locate (s, false, VELMOR::MustStop, VELMOR::TRS_UI);
 		ASSERT_TRUE (program_fixture::wait_for ([s] { return session->audible_sample () == s; }, 5000));
 	}
-
-	RegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const { return editor_test::view_in (*rtv->view (), r); }
-
-	void select (std::vector<std::shared_ptr<VELMOR::Region>> const& rs) { ASSERT_TRUE (editor_test::select_in (*rtv->view (), rs)); }
 
 	void select_row ()
 	{

@@ -12,6 +12,7 @@
 #include "velmor/media/region.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/route.h"
+#include "velmor/session/session.h"
 
 #include "app/velmor_ui.h"
 #include "canvas/canvas.h"
@@ -257,6 +258,38 @@ select_in (StreamView const& lane, std::vector<std::shared_ptr<VELMOR::Region>> 
 	}
 	editor ()->get_selection ().set (v);
 	return ::testing::AssertionSuccess ();
+}
+
+void
+TrackRowTest::take_row (std::string const& name)
+{
+	sr = editor ()->session ()->sample_rate ();
+	rtv = row_of (name);
+	ASSERT_TRUE (rtv);
+	pl = rtv->playlist ();
+	if (!material) {
+		ASSERT_FALSE (pl->region_list ().empty ());
+		material = pl->region_list ().front ();
+	}
+	editor ()->get_selection ().clear ();
+}
+
+RegionView*
+TrackRowTest::view_of (std::shared_ptr<VELMOR::Region> const& r) const
+{
+	return view_in (*rtv->view (), r);
+}
+
+void
+TrackRowTest::select (std::vector<std::shared_ptr<VELMOR::Region>> const& rs)
+{
+	ASSERT_TRUE (select_in (*rtv->view (), rs));
+}
+
+bool
+TrackRowTest::shows_views (size_t n) const
+{
+	return program_fixture::wait_for ([this, n] { return rtv->view () && rtv->view ()->region_views ().size () == n; }, 5000);
 }
 
 QuantizeAnswer::QuantizeAnswer (int response, std::function<void (QuantizeWidget&)> set)

@@ -105,6 +105,30 @@ uint32_t rgb_at (Cairo::RefPtr<Cairo::ImageSurface> const&, int x, int y);
 /* How many pixels of the column x between y0 and y1 differ from `bg`. */
 int differing_in_column (Cairo::RefPtr<Cairo::ImageSurface> const&, int x, int y0, int y1, uint32_t bg);
 
+/* A suite whose cases lay out pieces of one track's material on its row:
+ * `take_row` in SetUp finds the row, its playlist and the material (the
+ * playlist's first region) and clears the editor's selection. */
+class TrackRowTest : public ::testing::Test
+{
+public:
+	void take_row (std::string const& name);
+
+	std::shared_ptr<VELMOR::Region> piece (Temporal::samplepos_t start, Temporal::samplecnt_t len, Temporal::samplepos_t at)
+	{
+		return add_piece (pl, material, start, len, at);
+	}
+	RegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const;
+	void select (std::vector<std::shared_ptr<VELMOR::Region>> const& rs);
+	/* Waits until the row shows `n` region views. */
+	bool shows_views (size_t n) const;
+
+	Temporal::samplecnt_t sr = 0;
+	RouteTimeAxisView* rtv = nullptr;
+	std::shared_ptr<VELMOR::Playlist> pl;
+	std::shared_ptr<VELMOR::Region> material;
+	std::shared_ptr<VELMOR::Region> a, b;
+};
+
 /* Answers the editor's quantize dialog while it is in scope: each time the
  * dialog shows, `set` adjusts its panel and `response` ends it. `asked`
  * counts the times it showed. */

@@ -77,7 +77,7 @@ settled ()
 	return program_fixture::wait_for ([] { return !editor ()->pending_idle_work (); }, 5000);
 }
 
-class EditorTrackCommandsTest : public ::testing::Test
+class EditorTrackCommandsTest : public editor_test::TrackRowTest
 {
 public:
 	static void SetUpTestSuite ()
@@ -90,36 +90,16 @@ public:
 	}
 	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
 
-	samplecnt_t sr = 0;
-	RouteTimeAxisView* rtv = nullptr;
-	std::shared_ptr<VELMOR::Playlist> pl;
-	std::shared_ptr<VELMOR::Region> material;
-	std::shared_ptr<VELMOR::Region> a, b;
 
 	void SetUp () override
 	{
-		sr = session->sample_rate ();
-		rtv = row_of ("Cmd");
-		ASSERT_TRUE (rtv);
-		pl = rtv->playlist ();
-		if (!material) {
-			ASSERT_FALSE (pl->region_list ().empty ());
-			material = pl->region_list ().front ();
-		}
-		editor ()->get_selection ().clear ();
+		ASSERT_NO_FATAL_FAILURE (take_row ("Cmd"));
 		/* A 1 s at 1 s, B 1 s at 3 s */
 		pl->clear ();
 		a = piece (0, sr, sr);
 		b = piece (sr / 2, sr, 3 * sr);
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return rtv->view () && rtv->view ()->region_views ().size () == 2; }, 5000));
+		ASSERT_TRUE (shows_views (2));
 	}
-
-	std::shared_ptr<VELMOR::Region> piece (samplepos_t start, samplecnt_t len, samplepos_t at)
-	{
-		return editor_test::add_piece (pl, material, start, len, at);
-	}
-
-	RegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const { return editor_test::view_in (*rtv->view (), r); }
 
 	std::vector<RouteTimeAxisView*> add (bool tracks, int n, std::string const& name)
 	{
