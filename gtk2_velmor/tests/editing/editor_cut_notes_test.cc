@@ -40,7 +40,7 @@ VELMOR::Session* session = nullptr;
 
 using editor_test::editor;
 
-class EditorCutNotesTest : public ::testing::Test
+class EditorCutNotesTest : public midi_test::KeysTrackTest
 {
 public:
 	static void SetUpTestSuite ()
@@ -53,18 +53,11 @@ public:
 		program_fixture::stop_and_remove_home (tmpdir);
 	}
 
-	static std::shared_ptr<VELMOR::MidiTrack> track;
-	MidiTimeAxisView* row = nullptr;
-	MidiStreamView* lane = nullptr;
 
 	void SetUp () override
 	{
-		row = midi_test::midi_row_of ("Keys");
-		ASSERT_TRUE (row);
-		lane = row->midi_view ();
-		ASSERT_TRUE (lane);
-		track->playlist ()->clear ();
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+		ASSERT_NO_FATAL_FAILURE (take_keys_row ());
+		ASSERT_TRUE (clear_track ());
 	}
 
 	/* a region of four beats at 1 s holding one note per pitch, a beat each */
@@ -80,8 +73,6 @@ public:
 		return r;
 	}
 
-	MidiRegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const { return editor_test::midi_view_in (*lane, r); }
-
 	static std::vector<int> pitches (std::shared_ptr<VELMOR::MidiRegion> const& r)
 	{
 		std::vector<int> v;
@@ -93,7 +84,6 @@ public:
 	}
 };
 
-std::shared_ptr<VELMOR::MidiTrack> EditorCutNotesTest::track;
 
 } // namespace
 

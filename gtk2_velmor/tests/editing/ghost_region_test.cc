@@ -56,7 +56,7 @@ struct NoteSpec {
 	int pitch;
 };
 
-class GhostRegionTest : public ::testing::Test
+class GhostRegionTest : public midi_test::KeysTrackTest
 {
 public:
 	static void SetUpTestSuite ()
@@ -69,24 +69,17 @@ public:
 		program_fixture::stop_and_remove_home (tmpdir);
 	}
 
-	static std::shared_ptr<VELMOR::MidiTrack> track;
 
-	MidiTimeAxisView* row = nullptr;
-	MidiStreamView* lane = nullptr;
 	AutomationTimeAxisView* fader = nullptr;
 
 	void SetUp () override
 	{
-		row = midi_row_of ("Keys");
-		ASSERT_TRUE (row);
-		lane = row->midi_view ();
-		ASSERT_TRUE (lane);
+		ASSERT_NO_FATAL_FAILURE (take_keys_row ());
 		fader = row->gain_automation_row ().get ();
 		ASSERT_TRUE (fader);
 		/* ghosts are drawn on the rows that are shown */
 		row->show_gain_automation (true);
-		track->playlist ()->clear ();
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+		ASSERT_TRUE (clear_track ());
 		row->set_height (300);
 		lane->apply_note_range (48, 71, true);
 		program_fixture::iterate_for (50);
@@ -102,8 +95,6 @@ public:
 		EXPECT_TRUE (program_fixture::wait_for ([this, r] { return view_of (r) != nullptr; }, 5000));
 		return r;
 	}
-
-	MidiRegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const { return editor_test::midi_view_in (*lane, r); }
 
 	/* the ghost of the region view on the fader row */
 	MidiGhostRegion* ghost_on_fader (MidiRegionView* mrv) const
@@ -148,7 +139,6 @@ public:
 	}
 };
 
-std::shared_ptr<VELMOR::MidiTrack> GhostRegionTest::track;
 
 } // namespace
 

@@ -11,6 +11,8 @@
 
 #include "app/velmor_ui.h"
 #include "editing/editor.h"
+#include "editing/midi_region_view.h"
+#include "editing/midi_stream_view.h"
 #include "editing/midi_time_axis_view.h"
 #include "editor_test_util.h"
 #include "../common/program_fixture.h"
@@ -41,6 +43,30 @@ start_with_keys_track (char const* prefix, char const* client, std::string& dir,
 		return ::testing::AssertionFailure () << "the MIDI track's row did not appear";
 	}
 	return ::testing::AssertionSuccess ();
+}
+
+std::shared_ptr<VELMOR::MidiTrack> KeysTrackTest::track;
+
+void
+KeysTrackTest::take_keys_row ()
+{
+	row = midi_row_of ("Keys");
+	ASSERT_TRUE (row);
+	lane = row->midi_view ();
+	ASSERT_TRUE (lane);
+}
+
+bool
+KeysTrackTest::clear_track ()
+{
+	track->playlist ()->clear ();
+	return program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000);
+}
+
+MidiRegionView*
+KeysTrackTest::view_of (std::shared_ptr<VELMOR::Region> const& r) const
+{
+	return editor_test::midi_view_in (*lane, r);
 }
 
 std::shared_ptr<VELMOR::MidiRegion>

@@ -13,11 +13,14 @@
 #include "temporal/beats.h"
 #include "temporal/types.h"
 
+class MidiRegionView;
+class MidiStreamView;
 class MidiTimeAxisView;
 class VELMOR_UI;
 namespace VELMOR {
 class MidiRegion;
 class MidiTrack;
+class Region;
 class Session;
 }
 
@@ -31,6 +34,21 @@ MidiTimeAxisView* midi_row_of (std::string const& name);
  * whose row is there. */
 ::testing::AssertionResult start_with_keys_track (char const* prefix, char const* client, std::string& dir, VELMOR_UI*& app,
                                                   VELMOR::Session*& session, std::shared_ptr<VELMOR::MidiTrack>& track);
+
+/* A suite on the track of start_with_keys_track (which its SetUpTestSuite
+ * fills in `track`): `take_keys_row` in SetUp finds its row and note lane. */
+class KeysTrackTest : public ::testing::Test
+{
+public:
+	void take_keys_row ();
+	/* Empties the track's playlist; whether the lane's views went. */
+	bool clear_track ();
+	MidiRegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const;
+
+	static std::shared_ptr<VELMOR::MidiTrack> track;
+	MidiTimeAxisView* row = nullptr;
+	MidiStreamView* lane = nullptr;
+};
 
 /* One note of a test region. */
 struct NoteSpec {

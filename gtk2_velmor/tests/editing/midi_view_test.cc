@@ -86,7 +86,7 @@ using midi_test::start_with_keys_track;
 
 using midi_test::NoteSpec;
 
-class MidiViewTest : public ::testing::Test
+class MidiViewTest : public midi_test::KeysTrackTest
 {
 public:
 	static void SetUpTestSuite ()
@@ -99,19 +99,12 @@ public:
 		program_fixture::stop_and_remove_home (tmpdir);
 	}
 
-	static std::shared_ptr<VELMOR::MidiTrack> track;
 
-	MidiTimeAxisView* row = nullptr;
-	MidiStreamView* lane = nullptr;
 
 	void SetUp () override
 	{
-		row = midi_row_of ("Keys");
-		ASSERT_TRUE (row);
-		lane = row->midi_view ();
-		ASSERT_TRUE (lane);
-		track->playlist ()->clear ();
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+		ASSERT_NO_FATAL_FAILURE (take_keys_row ());
+		ASSERT_TRUE (clear_track ());
 		row->set_height (400);
 		program_fixture::iterate_for (50);
 	}
@@ -123,8 +116,6 @@ public:
 		EXPECT_TRUE (program_fixture::wait_for ([this, r] { return view_of (r) != nullptr; }, 5000));
 		return r;
 	}
-
-	MidiRegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const { return editor_test::midi_view_in (*lane, r); }
 
 	/* the item of each pitch (one note per pitch in these cases) */
 	static std::map<int, NoteBase*> items_by_pitch (MidiRegionView* mrv)
@@ -146,7 +137,6 @@ public:
 	}
 };
 
-std::shared_ptr<VELMOR::MidiTrack> MidiViewTest::track;
 
 } // namespace
 
@@ -1288,8 +1278,7 @@ TEST_F (MidiViewTest, StrumQuantizeAndMultiDuplicateCommandsAreOneStepEach)
 	editor ()->set_snap_mode (Editing::SnapOff);
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.action);
-		track->playlist ()->clear ();
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+		ASSERT_TRUE (clear_track ());
 		std::vector<NoteSpec> specs;
 		for (N const& n : c.before) {
 			specs.push_back ({ 0, Beats::ticks (std::get<0> (n)), Beats::ticks (std::get<1> (n)), std::get<2> (n), 100 });

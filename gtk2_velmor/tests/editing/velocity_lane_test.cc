@@ -120,7 +120,7 @@ drag (Duple const& from, Duple const& to)
 	button (GDK_BUTTON_RELEASE, to);
 }
 
-class VelocityLaneTest : public ::testing::Test
+class VelocityLaneTest : public midi_test::KeysTrackTest
 {
 public:
 	static void SetUpTestSuite ()
@@ -133,22 +133,15 @@ public:
 		program_fixture::stop_and_remove_home (tmpdir);
 	}
 
-	static std::shared_ptr<VELMOR::MidiTrack> track;
 
-	MidiTimeAxisView* row = nullptr;
-	MidiStreamView* lane = nullptr;
 	AutomationTimeAxisView* vlane = nullptr;
 
 	void SetUp () override
 	{
-		row = midi_row_of ("Keys");
-		ASSERT_TRUE (row);
-		lane = row->midi_view ();
-		ASSERT_TRUE (lane);
+		ASSERT_NO_FATAL_FAILURE (take_keys_row ());
 		ASSERT_TRUE (row->velocity_lane ());
 		vlane = row->velocity_lane ().get ();
-		track->playlist ()->clear ();
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+		ASSERT_TRUE (clear_track ());
 		editor ()->set_mouse_mode (Editing::MouseObject);
 		editor ()->set_snap_mode (Editing::SnapOff);
 		program_fixture::iterate_for (50);
@@ -175,8 +168,6 @@ public:
 		program_fixture::iterate_for (50);
 		return r;
 	}
-
-	MidiRegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const { return editor_test::midi_view_in (*lane, r); }
 
 	VelocityGhostRegion* ghost_of (MidiRegionView* mrv) const
 	{
@@ -226,7 +217,6 @@ public:
 	}
 };
 
-std::shared_ptr<VELMOR::MidiTrack> VelocityLaneTest::track;
 
 } // namespace
 

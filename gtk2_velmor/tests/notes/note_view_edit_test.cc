@@ -91,7 +91,7 @@ values_of (MidiModel const& m)
 	return v;
 }
 
-class NoteViewEditTest : public ::testing::Test
+class NoteViewEditTest : public midi_test::KeysTrackTest
 {
 public:
 	static void SetUpTestSuite ()
@@ -104,18 +104,11 @@ public:
 		program_fixture::stop_and_remove_home (tmpdir);
 	}
 
-	static std::shared_ptr<VELMOR::MidiTrack> track;
-	MidiTimeAxisView* row = nullptr;
-	MidiStreamView* lane = nullptr;
 
 	void SetUp () override
 	{
-		row = midi_row_of ("Keys");
-		ASSERT_TRUE (row);
-		lane = row->midi_view ();
-		ASSERT_TRUE (lane);
-		track->playlist ()->clear ();
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+		ASSERT_NO_FATAL_FAILURE (take_keys_row ());
+		ASSERT_TRUE (clear_track ());
 		row->set_height (400);
 		editor ()->set_snap_mode (Editing::SnapOff);
 		editor ()->reset_zoom (480);
@@ -142,8 +135,6 @@ public:
 		return r;
 	}
 
-	MidiRegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const { return editor_test::midi_view_in (*lane, r); }
-
 	static NoteBase* item_of (MidiRegionView* v, int pitch)
 	{
 		for (auto const& e : v->events ()) {
@@ -165,7 +156,6 @@ public:
 	}
 };
 
-std::shared_ptr<VELMOR::MidiTrack> NoteViewEditTest::track;
 
 guint32 event_time = 1000;
 
@@ -1186,8 +1176,7 @@ TEST_F (NoteViewEditTest, DrawnNotesBringTheChosenChordAndTheBoxNamesIt)
 		/* one note selected: no chord to show */
 		v->note_selected (item_of (v, 60), false);
 		EXPECT_EQ ("", box.shown_chord ());
-		track->playlist ()->clear ();
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+		ASSERT_TRUE (clear_track ());
 	}
 	box.arpeggiate_button ().set_active (false);
 
@@ -1252,8 +1241,7 @@ TEST_F (NoteViewEditTest, ReplacingTheDrawnChordsEntryDrawsTheNewChord)
 		}
 		std::sort (drawn.begin (), drawn.end ());
 		EXPECT_EQ (c.notes, drawn);
-		track->playlist ()->clear ();
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+		ASSERT_TRUE (clear_track ());
 	}
 	for (size_t i = 0; i < saved.size (); ++i) {
 		EditingContext::change_chord_list (i, saved[i]);

@@ -106,7 +106,7 @@ private:
 	sigc::connection _poll;
 };
 
-class RegionDialogsTest : public ::testing::Test
+class RegionDialogsTest : public midi_test::KeysTrackTest
 {
 public:
 	static void SetUpTestSuite ()
@@ -119,19 +119,12 @@ public:
 		program_fixture::stop_and_remove_home (tmpdir);
 	}
 
-	static std::shared_ptr<VELMOR::MidiTrack> track;
-	MidiTimeAxisView* row = nullptr;
-	MidiStreamView* lane = nullptr;
 
 	void SetUp () override
 	{
-		row = midi_row_of ("Keys");
-		ASSERT_TRUE (row);
-		lane = row->midi_view ();
-		ASSERT_TRUE (lane);
+		ASSERT_NO_FATAL_FAILURE (take_keys_row ());
 		editor ()->get_selection ().clear_regions ();
-		track->playlist ()->clear ();
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+		ASSERT_TRUE (clear_track ());
 		row->set_height (300);
 		program_fixture::iterate_for (30);
 	}
@@ -155,8 +148,6 @@ public:
 		}, 5000));
 		return r;
 	}
-
-	MidiRegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const { return editor_test::midi_view_in (*lane, r); }
 
 	static Ns notes_of (std::shared_ptr<VELMOR::MidiRegion> const& r)
 	{
@@ -193,7 +184,6 @@ public:
 	}
 };
 
-std::shared_ptr<VELMOR::MidiTrack> RegionDialogsTest::track;
 
 } // namespace
 
@@ -414,8 +404,7 @@ TEST_F (RegionDialogsTest, LegatizeAndRemoveOverlapSetNoteLengths)
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.action);
-		track->playlist ()->clear ();
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+		ASSERT_TRUE (clear_track ());
 		std::shared_ptr<VELMOR::MidiRegion> r = add_region (c.before);
 		select (r, { 60, 62, 64 });
 		const uint32_t depth = session->undo_depth ();
@@ -867,8 +856,7 @@ TEST_F (RegionDialogsTest, EditNoteDialogAppliesAgreedAndTickedProperties)
 			EXPECT_EQ (c.expected, channel_notes_of (r));
 		}
 		editor ()->get_selection ().clear_regions ();
-		track->playlist ()->clear ();
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+		ASSERT_TRUE (clear_track ());
 	}
 }
 
