@@ -261,6 +261,13 @@ public:
 	void set_visible_track_count (int) override;
 	int get_visible_track_count () const { return _visible_track_count; }
 	void queue_redisplay_track_views () override;
+	void start_track_drag (TimeAxisView&, int y, Gtk::Widget&, bool cursor_at_once) override;
+	void mid_track_drag (GdkEventMotion*, Gtk::Widget&) override;
+	void end_track_drag () override;
+	bool track_dragging () const override { return _track_header_drag != 0; }
+	bool track_drag_moved () const override;
+	/* during a header drag: the selected tracks one place on past a neighbour's middle */
+	void maybe_move_tracks ();
 	/* op on one row, one selection step; toggle keeps a selected row when no_remove */
 	void set_selected_track (TimeAxisView&, VELMOR::SelectionOperation, bool no_remove = false) override;
 	/* ---- rows and region views from clicks, the route mappings (editor_selection.cc) */
@@ -1720,6 +1727,18 @@ private:
 	TimeAxisView* _clicked_axisview = 0;
 	ControlPoint* _clicked_control_point = 0;
 	bool _watching_clicked_items = false;
+	struct TrackHeaderDrag {
+		RouteTimeAxisView* dragged_row = 0;
+		Glib::RefPtr<Gdk::Window> cursor_window;
+		TimeAxisView* last_passed_row = 0;
+		double pointer_y = 0;
+		double last_y = 0;
+		bool cursor_installed = false;
+		int32_t direction = 0;
+		bool awaiting_threshold = true;
+	};
+	TrackHeaderDrag* _track_header_drag = 0;
+	void install_track_drag_cursor ();
 	/* the clicked row's route row, or null */
 	RouteTimeAxisView* clicked_route_row () const;
 	/* the selectables of the rows the span commands search, in [start, end] */

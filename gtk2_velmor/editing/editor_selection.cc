@@ -6,6 +6,7 @@
  * rows. */
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <set>
 
@@ -1194,6 +1195,129 @@ Editor::maybe_edit_region_in_bottom_pane (RegionView&)
 	if (VelmorWidgets::Tabbable* page = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->tabbable_by_name ("editor") : 0) {
 		page->show_att_bottom ();
 	}
+}
+
+/* ---- dragging track headers */
+
+void
+Editor::install_track_drag_cursor ()
+{
+	Gtk::Widget* top = edit_controls_vbox.get_toplevel ();
+	Glib::RefPtr<Gdk::Window> win = top ? top->get_window () : Glib::RefPtr<Gdk::Window> ();
+	if (!win) {
+		return;
+	}
+	win->set_cursor (Gdk::Cursor (Gdk::FLEUR));
+	_track_header_drag->cursor_window = win;
+	_track_header_drag->cursor_installed = true;
+}
+
+void
+Editor::start_track_drag (TimeAxisView& tv, int y, Gtk::Widget& w, bool cursor_at_once)
+{
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (&tv);
+	if (!rtv) {
+		return;
+	}
+	delete _track_header_drag;
+	_track_header_drag = new TrackHeaderDrag;
+	_track_header_drag->dragged_row = rtv;
+	int bx = 0, by = y;
+	if (!w.translate_coordinates (edit_controls_vbox, 0, y, bx, by)) {
+		by = y;
+	}
+	if (cursor_at_once) {
+		install_track_drag_cursor ();
+	}
+	_track_header_drag->last_y = by;
+}
+
+void
+Editor::mid_track_drag (GdkEventMotion* ev, Gtk::Widget& w)
+{
+	TrackHeaderDrag* d = _track_header_drag;
+	if (!d || !ev) {
+		return;
+	}
+	int bx = 0, by = (int) ev->y;
+	if (!w.translate_coordinates (edit_controls_vbox, (int) ev->x, (int) ev->y, bx, by)) {
+		by = (int) ev->y;
+	}
+	const double y = by;
+	if (d->awaiting_threshold) {
+		if (std::fabs (y - d->last_y) < (int) (UIConfiguration::instance ().get_ui_scale () * 4)) {
+			return;
+		}
+		if (!selection->selected (d->dragged_row)) {
+			set_selected_track (*d->dragged_row, VELMOR::SelectionSet, false);
+		}
+		if (!d->cursor_installed) {
+			install_track_drag_cursor ();
+		}
+		d->awaiting_threshold = false;
+	}
+	d->pointer_y = y;
+	if (y > d->last_y && d->direction != 1) {
+		d->last_passed_row = 0;
+		d->direction = 1;
+	} else if (y < d->last_y && d->direction != -1) {
+		d->last_passed_row = 0;
+		d->direction = -1;
+	}
+	if (y != d->last_y) {
+		redisplay_track_views ();
+		d->last_y = y;
+	}
+}
+
+void
+Editor::maybe_move_tracks ()
+{
+	TrackHeaderDrag* d = _track_header_drag;
+	if (!d) {
+		return;
+	}
+	for (TimeAxisView* tv : track_views) {
+		if (!tv->marked_for_display () || tv == d->dragged_row) {
+			continue;
+		}
+		const double top = tv->y_position ();
+		const uint32_t h = tv->effective_height ();
+		if (d->pointer_y < top || d->pointer_y >= top + h) {
+			continue;
+		}
+		if (tv == d->last_passed_row) {
+			return;
+		}
+		const double middle = top + (h / 2);
+		if (d->direction == -1 && d->pointer_y < middle) {
+			d->last_passed_row = tv;
+			move_selected_tracks (true);
+		} else if (d->direction == 1 && d->pointer_y > middle) {
+			d->last_passed_row = tv;
+			move_selected_tracks (false);
+		}
+		return;
+	}
+}
+
+void
+Editor::end_track_drag ()
+{
+	if (!_track_header_drag) {
+		return;
+	}
+	if (_track_header_drag->cursor_installed && _track_header_drag->cursor_window) {
+		_track_header_drag->cursor_window->set_cursor ();
+	}
+	delete _track_header_drag;
+	_track_header_drag = 0;
+}
+
+bool
+Editor::track_drag_moved () const
+{
+	return _track_header_drag && !_track_header_drag->awaiting_threshold;
 }
 
 void

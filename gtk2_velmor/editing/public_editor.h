@@ -139,6 +139,13 @@ public:
 	virtual void set_visible_track_count (int) = 0;
 	virtual void queue_redisplay_track_views () = 0;
 	virtual void set_selected_track (TimeAxisView&, VELMOR::SelectionOperation, bool no_remove = false) = 0;
+	/* dragging a track header up or down reorders the selected tracks */
+	virtual void start_track_drag (TimeAxisView&, int, Gtk::Widget&, bool) {}
+	virtual void mid_track_drag (GdkEventMotion*, Gtk::Widget&) {}
+	virtual void end_track_drag () {}
+	virtual bool track_dragging () const { return false; }
+	/* whether the drag went past its threshold (its release is then no click) */
+	virtual bool track_drag_moved () const { return false; }
 	virtual void ensure_time_axis_view_is_visible (TimeAxisView const&, bool at_top) = 0;
 	virtual void scroll_tracks_down_line () = 0;
 	virtual void scroll_tracks_up_line () = 0;

@@ -69,6 +69,28 @@ RouteTimeAxisView::~RouteTimeAxisView ()
 	delete automation_action_menu;
 }
 
+bool
+RouteTimeAxisView::marked_for_display () const
+{
+	if (_route && (_route->presentation_info ().flags () & VELMOR::PresentationInfo::PraxelBus)) {
+		return !_route->presentation_info ().praxel_editor_hidden ();
+	}
+	return StripableTimeAxisView::marked_for_display ();
+}
+
+bool
+RouteTimeAxisView::set_marked_for_display (bool yn)
+{
+	if (_route && (_route->presentation_info ().flags () & VELMOR::PresentationInfo::PraxelBus)) {
+		if (_route->presentation_info ().praxel_editor_hidden () == !yn) {
+			return false;
+		}
+		_route->presentation_info ().set_praxel_editor_hidden (!yn);
+		return true;
+	}
+	return StripableTimeAxisView::set_marked_for_display (yn);
+}
+
 std::string
 RouteTimeAxisView::state_id () const
 {

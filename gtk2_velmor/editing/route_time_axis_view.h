@@ -64,6 +64,9 @@ public:
 	using RouteUI::track;
 	using RouteUI::is_track;
 	std::shared_ptr<VELMOR::Stripable> stripable () const override { return _route; }
+	/* a console mix bus keeps whether the editor shows it in a flag of its own */
+	bool marked_for_display () const override;
+	bool set_marked_for_display (bool) override;
 	std::string state_id () const override;
 	uint32_t color () const override;
 

@@ -593,6 +593,7 @@ TimeAxisView::controls_ebox_button_press (GdkEventButton* event)
 	const bool double_click = event->type == GDK_2BUTTON_PRESS && event->button == 1;
 	if (double_click || Zedor2ezu::Keyboard::is_edit_event (event)) {
 		if (on_name) {
+			_editor.end_track_drag ();
 			begin_name_edit ();
 			release_can_act = false;
 			return true;
@@ -605,6 +606,9 @@ TimeAxisView::controls_ebox_button_press (GdkEventButton* event)
 	release_can_act = true;
 	if (maybe_set_cursor ((int) event->y)) {
 		resize_drag_start = event->y_root;
+	} else if (event->type == GDK_BUTTON_PRESS && event->button == 1) {
+		/* a drag of the header moves the selected tracks up or down */
+		_editor.start_track_drag (*this, (int) event->y, controls_ebox, !on_name);
 	}
 	return true;
 }
@@ -613,6 +617,10 @@ bool
 TimeAxisView::controls_ebox_motion (GdkEventMotion* ev)
 {
 	gdk_event_request_motions (ev);
+	if (_editor.track_dragging ()) {
+		_editor.mid_track_drag (ev, controls_ebox);
+		return true;
+	}
 	if (resize_drag_start >= 0) {
 		const int32_t delta = (int32_t) std::floor (ev->y_root - resize_drag_start);
 		if (delta != 0) {
@@ -651,6 +659,14 @@ TimeAxisView::controls_ebox_button_release (GdkEventButton* ev)
 		resize_drag_start = -1;
 		if (did_resize) {
 			did_resize = false;
+			return true;
+		}
+	}
+	if (_editor.track_dragging ()) {
+		/* a drag that moved rows is no click */
+		const bool moved = _editor.track_drag_moved ();
+		_editor.end_track_drag ();
+		if (moved) {
 			return true;
 		}
 	}

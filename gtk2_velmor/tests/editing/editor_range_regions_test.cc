@@ -671,7 +671,11 @@ TEST_F (EditorRangeRegionsTest, OpenRollsStartWhereTheirCommandSays)
 				return first >= 0;
 			}, 10000));
 			EXPECT_GE (first, from);
-			EXPECT_LT (first, from + s (0.1)) << "the roll starts where it should";
+			/* where the transport began rolling, however late a loaded machine
+			 * looked at it */
+			const samplepos_t start = session->last_transport_start ();
+			EXPECT_GE (start, from);
+			EXPECT_LT (start, from + s (0.1)) << "the roll starts where it should";
 			EXPECT_TRUE (program_fixture::wait_for ([passes] { return session->transport_rolling () && session->transport_sample () > passes; }, 10000));
 		}
 		if (k.return_to >= 0) {

@@ -735,3 +735,81 @@ TEST_F (EditorSelectionTest, SelectionChangesReachTheToolAndTheSession)
 	ed->get_selection ().clear_time ();
 	EXPECT_FALSE (session->have_range_selection ());
 }
+
+/* dragging a track header past a neighbour's middle moves the selected
+ * tracks one place; a press and release without a drag stays a click */
+TEST_F (EditorSelectionTest, TrackHeaderDragMovesTheSelectedTracks)
+{
+	Editor* ed = editor ();
+	auto orders = [] () {
+		std::string s;
+		std::vector<std::pair<uint32_t, char>> v;
+		for (int n = 0; n < 4; ++n) {
+			v.emplace_back (routes[n]->presentation_info ().order (), row_names[n]);
+		}
+		std::sort (v.begin (), v.end ());
+		for (auto const& p : v) {
+			s += p.second;
+		}
+		return s;
+	};
+	ASSERT_EQ ("123B", orders ());
+	ed->redisplay_tracks_now ();
+	ASSERT_TRUE (wait_for ([] { return row (0)->controls_event_box ().get_allocation ().get_height () > 20; }));
+	auto button = [] (RouteTimeAxisView* r, GdkEventType type, double y) {
+		GdkEvent ev = {};
+		ev.button.type = type;
+		ev.button.window = r->controls_event_box ().get_window ()->gobj ();
+		ev.button.x = 20;
+		ev.button.y = y;
+		ev.button.button = 1;
+		ev.button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+		r->controls_event_box ().event (&ev);
+	};
+	auto motion = [] (RouteTimeAxisView* r, double y) {
+		GdkEvent ev = {};
+		ev.motion.type = GDK_MOTION_NOTIFY;
+		ev.motion.window = r->controls_event_box ().get_window ()->gobj ();
+		ev.motion.x = 20;
+		ev.motion.y = y;
+		ev.motion.state = GDK_BUTTON1_MASK;
+		r->controls_event_box ().event (&ev);
+	};
+
+	/* a click selects the row, nothing moves */
+	RouteTimeAxisView* r1 = row (0);
+	button (r1, GDK_BUTTON_PRESS, 8);
+	EXPECT_TRUE (ed->track_dragging ());
+	button (r1, GDK_BUTTON_RELEASE, 8);
+	EXPECT_FALSE (ed->track_dragging ());
+	EXPECT_TRUE (wait_for ([] { return rows () == "1"; })) << rows ();
+	EXPECT_EQ ("123B", orders ());
+
+	/* a press on row 1 and a motion into the lower half of row 2: row 1 goes down one place */
+	ed->get_selection ().clear ();
+	ASSERT_TRUE (wait_for ([] { return rows () == ""; }));
+	RouteTimeAxisView* r2 = row (1);
+	const double into_lower_half = r2->y_position () - r1->y_position () + r2->effective_height () * 0.75;
+	button (r1, GDK_BUTTON_PRESS, 8);
+	/* within the threshold nothing happens */
+	motion (r1, 10);
+	EXPECT_EQ ("", rows ());
+	motion (r1, into_lower_half);
+	EXPECT_TRUE (wait_for ([] { return rows () == "1"; })) << "the dragged row is selected";
+	EXPECT_TRUE (wait_for ([&orders] { return orders () == "213B"; })) << orders ();
+	button (r1, GDK_BUTTON_RELEASE, into_lower_half);
+	EXPECT_FALSE (ed->track_dragging ());
+	EXPECT_EQ ("1", rows ()) << "the release of a drag is no click";
+
+	/* a row that is no route row (an automation lane) starts no drag */
+	std::shared_ptr<AutomationTimeAxisView> atv = r2->gain_automation_row ();
+	ed->start_track_drag (*atv, 0, atv->controls_event_box (), false);
+	EXPECT_FALSE (ed->track_dragging ());
+
+	/* back to the order the other tests expect */
+	for (int n = 0; n < 4; ++n) {
+		routes[n]->set_presentation_order (n);
+	}
+	ASSERT_TRUE (wait_for ([&orders] { return orders () == "123B"; }));
+	ed->redisplay_tracks_now ();
+}

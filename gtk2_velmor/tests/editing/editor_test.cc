@@ -204,6 +204,38 @@ TEST_F (EditorTest, RowsForTracksBussesAndVcasInPresentationOrder)
 	gtr->track ()->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
 }
 
+/* The console's mix busses start hidden in the editor, by a flag of their own
+ * that showing and hiding them again follows. */
+TEST_F (EditorTest, ConsoleMixBussesStartHiddenInTheEditor)
+{
+	ASSERT_FALSE (session->add_praxel_busses (2).empty ());
+	ASSERT_TRUE (settle ());
+	std::vector<RouteTimeAxisView*> rows;
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (rtv && rtv->route ()->praxel_bus_number () != 0) {
+			rows.push_back (rtv);
+		}
+	}
+	ASSERT_EQ (rows.size (), 2u);
+	for (RouteTimeAxisView* r : rows) {
+		EXPECT_FALSE (r->marked_for_display ()) << r->name ();
+		EXPECT_TRUE (r->hidden ()) << r->name ();
+	}
+	RouteTimeAxisView* one = rows.front ();
+	EXPECT_TRUE (one->set_marked_for_display (true));
+	EXPECT_FALSE (one->set_marked_for_display (true)) << "already shown";
+	EXPECT_FALSE (one->route ()->presentation_info ().praxel_editor_hidden ());
+	EXPECT_FALSE (one->route ()->presentation_info ().hidden ()) << "the general hidden flag is not the one";
+	editor ()->queue_redisplay_track_views ();
+	EXPECT_TRUE (wait_for ([one] { return !one->hidden (); }));
+	EXPECT_TRUE (rows.back ()->hidden ());
+	EXPECT_TRUE (one->set_marked_for_display (false));
+	EXPECT_TRUE (one->route ()->presentation_info ().praxel_editor_hidden ());
+	editor ()->queue_redisplay_track_views ();
+	EXPECT_TRUE (wait_for ([one] { return one->hidden (); }));
+}
+
 TEST_F (EditorTest, ImportedStereoFileShowsOneWaveformPerChannel)
 {
 	/* linear waveforms: the drawn height follows the peak */
