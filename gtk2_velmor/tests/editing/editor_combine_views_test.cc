@@ -85,16 +85,12 @@ render (std::shared_ptr<VELMOR::Playlist> const& pl, samplecnt_t n)
 	return out;
 }
 
-class EditorCombineViewsTest : public ::testing::Test
+class EditorCombineViewsTest : public editor_test::TrackRowTest
 {
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (program_fixture::start_with_session ("praxel-combine", "praxel-combine-test", tmpdir, app, session));
-		ASSERT_TRUE (editor ());
-		app->main_window_ref ().resize (1200, 800);
-		app->show_tabbable (app->tabbable_by_name ("editor"));
-		program_fixture::iterate_for (300);
+		ASSERT_TRUE (editor_test::start_with_editor ("praxel-combine", "praxel-combine-test", tmpdir, app, session));
 		/* different levels left and right, so that a channel mix-up shows */
 		const std::string path = Glib::build_filename (tmpdir, "Comb.wav");
 		ASSERT_TRUE (editor_test::write_stereo_wav (path, session->sample_rate (), 2.0, 0.5, 0.125));
@@ -103,23 +99,11 @@ public:
 	}
 	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
 
-	samplecnt_t sr = 0;
-	RouteTimeAxisView* rtv = nullptr;
-	std::shared_ptr<VELMOR::Playlist> pl;
-	std::shared_ptr<VELMOR::Region> material;
-	std::shared_ptr<VELMOR::Region> a, b, c;
+	std::shared_ptr<VELMOR::Region> c;
 
 	void SetUp () override
 	{
-		sr = session->sample_rate ();
-		rtv = row_of ("Comb");
-		ASSERT_TRUE (rtv);
-		pl = rtv->playlist ();
-		if (!material) {
-			ASSERT_FALSE (pl->region_list ().empty ());
-			material = pl->region_list ().front ();
-		}
-		editor ()->get_selection ().clear ();
+		ASSERT_NO_FATAL_FAILURE (take_row ("Comb"));
 		/* A 1 s at 1 s; B 1 s at 1.5 s over it, from 0.5 s into the file,
 		 * at half gain; C 0.5 s at 4 s */
 		pl->clear ();
@@ -127,39 +111,10 @@ public:
 		b = piece (sr / 2, sr, sr * 3 / 2);
 		std::dynamic_pointer_cast<VELMOR::AudioRegion> (b)->set_scale_amplitude (0.5);
 		c = piece (sr / 4, sr / 2, 4 * sr);
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return rtv->view () && rtv->view ()->region_views ().size () == 3; }, 5000));
+		ASSERT_TRUE (shows_views (3));
 	}
 
-	std::shared_ptr<VELMOR::Region> piece (samplepos_t start, samplecnt_t len, samplepos_t at)
-	{
-		ZELT::PropertyList plist;
-		plist.add (VELMOR::Properties::start, timepos_t (start));
-		plist.add (VELMOR::Properties::length, timecnt_t (len));
-		plist.add (VELMOR::Properties::name, std::string ("piece"));
-		std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (material, plist, true);
-		pl->add_region (r, timepos_t (at));
-		return r;
-	}
-
-	RegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const
-	{
-		for (RegionView* rv : rtv->view ()->region_views ()) {
-			if (rv->region () == r) {
-				return rv;
-			}
-		}
-		return nullptr;
-	}
-
-	void select (std::vector<std::shared_ptr<VELMOR::Region>> const& rs)
-	{
-		std::vector<RegionView*> v;
-		for (auto const& r : rs) {
-			ASSERT_TRUE (program_fixture::wait_for ([&] { return view_of (r) != nullptr; }, 5000));
-			v.push_back (view_of (r));
-		}
-		editor ()->get_selection ().set (v);
-	}
+	void select (std::vector<std::shared_ptr<VELMOR::Region>> const& rs) { ASSERT_TRUE (editor_test::select_in (*rtv->view (), rs, 5000)); }
 
 	std::shared_ptr<VELMOR::Region> only_compound () const
 	{

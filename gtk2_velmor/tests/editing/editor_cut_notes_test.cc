@@ -40,7 +40,7 @@ VELMOR::Session* session = nullptr;
 
 using editor_test::editor;
 
-class EditorCutNotesTest : public ::testing::Test
+class EditorCutNotesTest : public midi_test::KeysTrackTest
 {
 public:
 	static void SetUpTestSuite ()
@@ -53,57 +53,24 @@ public:
 		program_fixture::stop_and_remove_home (tmpdir);
 	}
 
-	static std::shared_ptr<VELMOR::MidiTrack> track;
-	MidiTimeAxisView* row = nullptr;
-	MidiStreamView* lane = nullptr;
 
 	void SetUp () override
 	{
-		row = midi_test::midi_row_of ("Keys");
-		ASSERT_TRUE (row);
-		lane = row->midi_view ();
-		ASSERT_TRUE (lane);
-		track->playlist ()->clear ();
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+		ASSERT_NO_FATAL_FAILURE (take_keys_row ());
+		ASSERT_TRUE (clear_track ());
 	}
 
 	/* a region of four beats at 1 s holding one note per pitch, a beat each */
 	std::shared_ptr<VELMOR::MidiRegion> add_region (std::vector<int> const& pitches)
 	{
-		std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session ("keys");
-		EXPECT_TRUE (src);
-		std::shared_ptr<MidiModel> m = src->model ();
-		if (!m) {
-			m.reset (new MidiModel ());
-			src->set_model (m);
+		std::vector<midi_test::NoteSpec> notes;
+		int beat = 0;
+		for (int p : pitches) {
+			notes.push_back ({ 0, Beats (beat++, 0), Beats (1, 0), p, 100 });
 		}
-		{
-			auto lm = m->write_lock ();
-			int beat = 0;
-			for (int p : pitches) {
-				m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (beat++, 0), Beats (1, 0), p, 100)));
-			}
-		}
-		ZELT::PropertyList plist;
-		plist.add (VELMOR::Properties::name, std::string ("keys"));
-		plist.add (VELMOR::Properties::start, timepos_t (Beats ()));
-		plist.add (VELMOR::Properties::length, timecnt_t (Beats (4, 0), timepos_t (Beats ())));
-		std::shared_ptr<VELMOR::MidiRegion> r =
-		        std::dynamic_pointer_cast<VELMOR::MidiRegion> (VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true));
-		EXPECT_TRUE (r);
-		track->playlist ()->add_region (r, timepos_t (session->sample_rate ()));
+		std::shared_ptr<VELMOR::MidiRegion> r = midi_test::add_notes_region (*session, *track, notes, session->sample_rate (), Beats (4, 0));
 		EXPECT_TRUE (program_fixture::wait_for ([this, r] { return view_of (r) != nullptr; }, 5000));
 		return r;
-	}
-
-	MidiRegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const
-	{
-		for (RegionView* rv : lane->region_views ()) {
-			if (rv->region () == r) {
-				return dynamic_cast<MidiRegionView*> (rv);
-			}
-		}
-		return nullptr;
 	}
 
 	static std::vector<int> pitches (std::shared_ptr<VELMOR::MidiRegion> const& r)
@@ -117,7 +84,6 @@ public:
 	}
 };
 
-std::shared_ptr<VELMOR::MidiTrack> EditorCutNotesTest::track;
 
 } // namespace
 

@@ -69,25 +69,16 @@ layout (std::shared_ptr<VELMOR::Playlist> const& pl)
 	return v;
 }
 
-class EditorRegionEditsTest : public ::testing::Test
+class EditorRegionEditsTest : public editor_test::TrackRowTest
 {
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (program_fixture::start_with_session ("praxel-regionedits", "praxel-regionedits-test", tmpdir, app, session));
-		ASSERT_TRUE (editor ());
-		app->main_window_ref ().resize (1200, 800);
-		app->show_tabbable (app->tabbable_by_name ("editor"));
-		program_fixture::iterate_for (300);
+		ASSERT_TRUE (editor_test::start_with_editor ("praxel-regionedits", "praxel-regionedits-test", tmpdir, app, session));
 		ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Edits", session->sample_rate ()));
 	}
 	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
 
-	samplecnt_t sr = 0;
-	RouteTimeAxisView* rtv = nullptr;
-	std::shared_ptr<VELMOR::Playlist> pl;
-	std::shared_ptr<VELMOR::Region> material;
-	std::shared_ptr<VELMOR::Region> a, b;
 
 	/* A 1 s long at 1 s, B 1 s long at 3 s taken from half a second into
 	 * the file; editing at the playhead, in object mode, sliding */
@@ -97,44 +88,14 @@ public:
 		VELMOR::Config->set_region_selection_after_split (VELMOR::NoSelectionAfterSplit);
 		editor ()->set_mouse_mode (MouseObject, true);
 		editor ()->set_edit_point_preference (EditAtPlayhead);
-		sr = session->sample_rate ();
-		rtv = row_of ("Edits");
-		ASSERT_TRUE (rtv);
-		pl = rtv->playlist ();
-		if (!material) {
-			ASSERT_FALSE (pl->region_list ().empty ());
-			material = pl->region_list ().front ();
-		}
-		editor ()->get_selection ().clear ();
+		ASSERT_NO_FATAL_FAILURE (take_row ("Edits"));
 		pl->clear ();
 		a = piece (0, sr, sr);
 		b = piece (sr / 2, sr, 3 * sr);
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return rtv->view () && rtv->view ()->region_views ().size () == 2; }, 5000));
-	}
-
-	std::shared_ptr<VELMOR::Region> piece (samplepos_t start, samplecnt_t len, samplepos_t at)
-	{
-		ZELT::PropertyList plist;
-		plist.add (VELMOR::Properties::start, timepos_t (start));
-		plist.add (VELMOR::Properties::length, timecnt_t (len));
-		plist.add (VELMOR::Properties::name, std::string ("piece"));
-		std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (material, plist, true);
-		pl->add_region (r, timepos_t (at));
-		return r;
+		ASSERT_TRUE (shows_views (2));
 	}
 
 	RegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const { return rtv->view ()->find_view (r); }
-
-	void select (std::vector<std::shared_ptr<VELMOR::Region>> const& rs)
-	{
-		std::vector<RegionView*> v;
-		for (auto const& r : rs) {
-			RegionView* rv = view_of (r);
-			ASSERT_TRUE (rv);
-			v.push_back (rv);
-		}
-		editor ()->get_selection ().set (v);
-	}
 
 	void locate (samplepos_t s)
 	{

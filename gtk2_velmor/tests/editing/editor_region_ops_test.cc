@@ -99,40 +99,21 @@ marks ()
 	return v;
 }
 
-class EditorRegionOpsTest : public ::testing::Test
+class EditorRegionOpsTest : public editor_test::TrackRowTest
 {
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (program_fixture::start_with_session ("praxel-regionops", "praxel-regionops-test", tmpdir, app, session));
-		ASSERT_TRUE (editor ());
-		app->main_window_ref ().resize (1200, 800);
-		app->show_tabbable (app->tabbable_by_name ("editor"));
-		program_fixture::iterate_for (300);
+		ASSERT_TRUE (editor_test::start_with_editor ("praxel-regionops", "praxel-regionops-test", tmpdir, app, session));
 		/* one track whose imported region is the material of every case */
 		ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Ops", session->sample_rate ()));
 	}
 	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
 
-public:
-	samplecnt_t sr = 0;
-	RouteTimeAxisView* rtv = nullptr;
-	std::shared_ptr<VELMOR::Playlist> pl;
-	std::shared_ptr<VELMOR::Region> material;
-	std::shared_ptr<VELMOR::Region> a, b;
-
 	void SetUp () override
 	{
 		VELMOR::Config->set_edit_mode (VELMOR::Slide);
-		sr = session->sample_rate ();
-		rtv = row_of ("Ops");
-		ASSERT_TRUE (rtv);
-		pl = rtv->playlist ();
-		if (!material) {
-			ASSERT_FALSE (pl->region_list ().empty ());
-			material = pl->region_list ().front ();
-		}
-		editor ()->get_selection ().clear ();
+		ASSERT_NO_FATAL_FAILURE (take_row ("Ops"));
 		/* the small session: A 1 s long at 1 s, B 1 s long at 3 s taken
 		 * from half a second into the file, a mark at 3.5 s */
 		pl->clear ();
@@ -148,28 +129,7 @@ public:
 			session->locations ()->remove (l);
 		}
 		session->locations ()->add (new VELMOR::Location (*session, timepos_t (3 * sr + sr / 2), timepos_t (3 * sr + sr / 2), "m", VELMOR::Location::IsMark));
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return rtv->view () && rtv->view ()->region_views ().size () == 2; }, 5000));
-	}
-
-	std::shared_ptr<VELMOR::Region> piece (samplepos_t start, samplecnt_t len, samplepos_t at)
-	{
-		ZELT::PropertyList plist;
-		plist.add (VELMOR::Properties::start, timepos_t (start));
-		plist.add (VELMOR::Properties::length, timecnt_t (len));
-		plist.add (VELMOR::Properties::name, std::string ("piece"));
-		std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (material, plist, true);
-		pl->add_region (r, timepos_t (at));
-		return r;
-	}
-
-	RegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const
-	{
-		for (RegionView* rv : rtv->view ()->region_views ()) {
-			if (rv->region () == r) {
-				return rv;
-			}
-		}
-		return nullptr;
+		ASSERT_TRUE (shows_views (2));
 	}
 
 	/* the track selection comes back from the session's selection */
@@ -177,17 +137,6 @@ public:
 	{
 		editor ()->get_selection ().set (rtv);
 		ASSERT_TRUE (program_fixture::wait_for ([this] { return editor ()->get_selection ().selected (rtv); }, 5000));
-	}
-
-	void select (std::vector<std::shared_ptr<VELMOR::Region>> const& rs)
-	{
-		std::vector<RegionView*> v;
-		for (auto const& r : rs) {
-			RegionView* rv = view_of (r);
-			ASSERT_TRUE (rv);
-			v.push_back (rv);
-		}
-		editor ()->get_selection ().set (v);
 	}
 };
 

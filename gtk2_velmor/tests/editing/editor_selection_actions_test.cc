@@ -76,40 +76,23 @@ operator<< (std::ostream& os, World const& w)
 	          << w.session_range.first << "-" << w.session_range.second;
 }
 
-class EditorSelectionActionsTest : public ::testing::Test
+class EditorSelectionActionsTest : public editor_test::TrackRowTest
 {
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (program_fixture::start_with_session ("praxel-selacts", "praxel-selacts-test", tmpdir, app, session));
-		ASSERT_TRUE (editor ());
-		app->main_window_ref ().resize (1200, 800);
-		app->show_tabbable (app->tabbable_by_name ("editor"));
-		program_fixture::iterate_for (300);
+		ASSERT_TRUE (editor_test::start_with_editor ("praxel-selacts", "praxel-selacts-test", tmpdir, app, session));
 		ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Sel", session->sample_rate ()));
 	}
 	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
 
-	samplecnt_t sr = 0;
-	RouteTimeAxisView* rtv = nullptr;
-	std::shared_ptr<VELMOR::Playlist> pl;
-	std::shared_ptr<VELMOR::Region> material;
-	std::shared_ptr<VELMOR::Region> a, b;
 
 	/* A: 1 s at 1 s, B: 1 s at 3 s; no loop or punch range, object tool,
 	 * edit point at the playhead, the playhead at 0 */
 	void SetUp () override
 	{
 		VELMOR::Config->set_edit_mode (VELMOR::Slide);
-		sr = session->sample_rate ();
-		rtv = row_of ("Sel");
-		ASSERT_TRUE (rtv);
-		pl = rtv->playlist ();
-		if (!material) {
-			ASSERT_FALSE (pl->region_list ().empty ());
-			material = pl->region_list ().front ();
-		}
-		editor ()->get_selection ().clear ();
+		ASSERT_NO_FATAL_FAILURE (take_row ("Sel"));
 		editor ()->set_mouse_mode (MouseObject, true);
 		editor ()->set_edit_point_preference (EditAtPlayhead);
 		session->config.set_punch_in (false);
@@ -124,20 +107,15 @@ public:
 		pl->clear ();
 		a = piece (sr, sr);
 		b = piece (3 * sr, sr);
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return rtv->view () && rtv->view ()->region_views ().size () == 2; }, 5000));
+		ASSERT_TRUE (shows_views (2));
 		locate (0);
 	}
 
 	std::shared_ptr<VELMOR::Region> piece (samplepos_t at, samplecnt_t len)
 	{
-		ZELT::PropertyList plist;
-		plist.add (VELMOR::Properties::start, timepos_t (0));
-		plist.add (VELMOR::Properties::length, timecnt_t (len));
-		plist.add (VELMOR::Properties::name, std::string ("piece"));
-		std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (material, plist, true);
+		std::shared_ptr<VELMOR::Region> r = editor_test::add_piece (pl, material, 0, len, at);
 		std::dynamic_pointer_cast<VELMOR::AudioRegion> (r)->set_fade_in_length (64);
 		std::dynamic_pointer_cast<VELMOR::AudioRegion> (r)->set_fade_out_length (64);
-		pl->add_region (r, timepos_t (at));
 		return r;
 	}
 
@@ -145,25 +123,6 @@ public:
 	{
 		session->request_locate (s, false, VELMOR::MustStop, VELMOR::TRS_UI);
 		ASSERT_TRUE (program_fixture::wait_for ([s] { return session->audible_sample () == s; }, 5000));
-	}
-
-	RegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const
-	{
-		for (RegionView* rv : rtv->view ()->region_views ()) {
-			if (rv->region () == r) {
-				return rv;
-			}
-		}
-		return nullptr;
-	}
-
-	void select (std::vector<std::shared_ptr<VELMOR::Region>> const& rs)
-	{
-		std::vector<RegionView*> v;
-		for (auto const& r : rs) {
-			v.push_back (view_of (r));
-		}
-		editor ()->get_selection ().set (v);
 	}
 
 	void select_row ()

@@ -77,17 +77,8 @@ editor ()
 	return dynamic_cast<Editor*> (PublicEditor::instance ());
 }
 
-bool
-wait_for (std::function<bool ()> cond, int msecs = 5000)
-{
-	return program_fixture::wait_for (cond, msecs);
-}
-
-bool
-settle ()
-{
-	return wait_for ([] { return !editor ()->pending_idle_work (); }, 3000);
-}
+using editor_test::settle;
+using editor_test::wait_for;
 
 std::string
 saved_session ()

@@ -8,11 +8,21 @@
 #include <glibmm/miscutils.h>
 #include <gtkmm/widget.h>
 
-#include "canvas/canvas.h"
-#include "editing/quantize_widget.h"
-#include "editing/editor.h"
-#include "editing/route_time_axis_view.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region.h"
+#include "velmor/media/region_factory.h"
 #include "velmor/mixer/route.h"
+#include "velmor/session/session.h"
+
+#include "app/velmor_ui.h"
+#include "canvas/canvas.h"
+#include "editing/editor.h"
+#include "editing/midi_region_view.h"
+#include "editing/quantize_widget.h"
+#include "editing/region_view.h"
+#include "editing/route_time_axis_view.h"
+#include "editing/selection.h"
+#include "editing/stream_view.h"
 
 #include "../common/program_fixture.h"
 #include "editor_test_util.h"
@@ -156,6 +166,130 @@ row_of (std::string const& name)
 		}
 	}
 	return nullptr;
+}
+
+::testing::AssertionResult
+start_with_editor (char const* prefix, char const* client, std::string& dir, VELMOR_UI*& app, VELMOR::Session*& session, int width, int height)
+{
+	::testing::AssertionResult started = program_fixture::start_with_session (prefix, client, dir, app, session);
+	if (!started) {
+		return started;
+	}
+	if (!editor ()) {
+		return ::testing::AssertionFailure () << "the program has no editor";
+	}
+	app->main_window_ref ().resize (width, height);
+	app->show_tabbable (app->tabbable_by_name ("editor"));
+	program_fixture::iterate_for (300);
+	return ::testing::AssertionSuccess ();
+}
+
+bool
+wait_for (std::function<bool ()> cond, int msecs)
+{
+	return program_fixture::wait_for (cond, msecs);
+}
+
+bool
+settle ()
+{
+	return wait_for ([] { return !editor ()->pending_idle_work (); }, 3000);
+}
+
+std::shared_ptr<VELMOR::Region>
+add_piece (std::shared_ptr<VELMOR::Playlist> const& pl, std::shared_ptr<VELMOR::Region> const& material, Temporal::samplepos_t start,
+           Temporal::samplecnt_t len, Temporal::samplepos_t at)
+{
+	ZELT::PropertyList plist;
+	plist.add (VELMOR::Properties::start, Temporal::timepos_t (start));
+	plist.add (VELMOR::Properties::length, Temporal::timecnt_t (len));
+	plist.add (VELMOR::Properties::name, std::string ("piece"));
+	std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (material, plist, true);
+	pl->add_region (r, Temporal::timepos_t (at));
+	return r;
+}
+
+std::vector<std::shared_ptr<VELMOR::Region>>
+refill (RouteTimeAxisView* row, std::map<RouteTimeAxisView*, std::shared_ptr<VELMOR::Region>>& material,
+        std::vector<std::pair<Temporal::samplepos_t, Temporal::samplecnt_t>> const& at)
+{
+	std::shared_ptr<VELMOR::Playlist> pl = row->playlist ();
+	if (!material.count (row)) {
+		material[row] = pl->region_list ().front ();
+	}
+	pl->clear ();
+	std::vector<std::shared_ptr<VELMOR::Region>> made;
+	for (auto const& p : at) {
+		made.push_back (add_piece (pl, material[row], 0, p.second, p.first));
+	}
+	return made;
+}
+
+RegionView*
+view_in (StreamView const& lane, std::shared_ptr<VELMOR::Region> const& r)
+{
+	for (RegionView* rv : lane.region_views ()) {
+		if (rv->region () == r) {
+			return rv;
+		}
+	}
+	return nullptr;
+}
+
+MidiRegionView*
+midi_view_in (StreamView const& lane, std::shared_ptr<VELMOR::Region> const& r)
+{
+	return dynamic_cast<MidiRegionView*> (view_in (lane, r));
+}
+
+::testing::AssertionResult
+select_in (StreamView const& lane, std::vector<std::shared_ptr<VELMOR::Region>> const& rs, int msecs)
+{
+	std::vector<RegionView*> v;
+	for (auto const& r : rs) {
+		if (msecs > 0) {
+			program_fixture::wait_for ([&] { return view_in (lane, r) != nullptr; }, msecs);
+		}
+		RegionView* rv = view_in (lane, r);
+		if (!rv) {
+			return ::testing::AssertionFailure () << "region " << v.size () << " of " << rs.size () << " has no view";
+		}
+		v.push_back (rv);
+	}
+	editor ()->get_selection ().set (v);
+	return ::testing::AssertionSuccess ();
+}
+
+void
+TrackRowTest::take_row (std::string const& name)
+{
+	sr = editor ()->session ()->sample_rate ();
+	rtv = row_of (name);
+	ASSERT_TRUE (rtv);
+	pl = rtv->playlist ();
+	if (!material) {
+		ASSERT_FALSE (pl->region_list ().empty ());
+		material = pl->region_list ().front ();
+	}
+	editor ()->get_selection ().clear ();
+}
+
+RegionView*
+TrackRowTest::view_of (std::shared_ptr<VELMOR::Region> const& r) const
+{
+	return view_in (*rtv->view (), r);
+}
+
+void
+TrackRowTest::select (std::vector<std::shared_ptr<VELMOR::Region>> const& rs)
+{
+	ASSERT_TRUE (select_in (*rtv->view (), rs));
+}
+
+bool
+TrackRowTest::shows_views (size_t n) const
+{
+	return program_fixture::wait_for ([this, n] { return rtv->view () && rtv->view ()->region_views ().size () == n; }, 5000);
 }
 
 QuantizeAnswer::QuantizeAnswer (int response, std::function<void (QuantizeWidget&)> set)

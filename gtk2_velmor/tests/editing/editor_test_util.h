@@ -1,11 +1,21 @@
-/* What the editor's tests share: a stereo test file of known levels, and
- * reading back the pixels of the editor's canvas. */
+/* What the editor's tests share: the program started with its editor page
+ * shown, a stereo test file of known levels, regions cut from a track's
+ * material and their views, and reading back the pixels of the editor's
+ * canvas. */
 
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "temporal/types.h"
 
 #include <cairomm/surface.h>
 #include <sigc++/connection.h>
@@ -20,8 +30,18 @@ class Widget;
 }
 
 class Editor;
+class MidiRegionView;
 class QuantizeWidget;
+class RegionView;
 class RouteTimeAxisView;
+class StreamView;
+class VELMOR_UI;
+
+namespace VELMOR {
+class Playlist;
+class Region;
+class Session;
+}
 
 namespace editor_test {
 
@@ -30,6 +50,38 @@ Editor* editor ();
 
 /* The row of the track or bus of that name, or null. */
 RouteTimeAxisView* row_of (std::string const& name);
+
+/* The program on a new session (see program_fixture::start_with_session)
+ * with its editor page shown in a `width` x `height` window. */
+::testing::AssertionResult start_with_editor (char const* prefix, char const* client, std::string& dir, VELMOR_UI*& app, VELMOR::Session*& session,
+                                              int width = 1200, int height = 800);
+
+/* Runs the main loop until `cond` holds, at most `msecs`; whether it holds. */
+bool wait_for (std::function<bool ()> cond, int msecs = 5000);
+
+/* Waits (at most 3 s) until the editor has no idle work pending. */
+bool settle ();
+
+/* A region "piece" of `len` samples from `start` samples into `material`,
+ * added to `pl` at `at`. */
+std::shared_ptr<VELMOR::Region> add_piece (std::shared_ptr<VELMOR::Playlist> const& pl, std::shared_ptr<VELMOR::Region> const& material,
+                                           Temporal::samplepos_t start, Temporal::samplecnt_t len, Temporal::samplepos_t at);
+
+/* Empties the playlist of `row` and fills it with pieces from the start of
+ * its material, one (position, length) each; the material is the row's
+ * first region the first time, kept in `material`. */
+std::vector<std::shared_ptr<VELMOR::Region>> refill (RouteTimeAxisView* row, std::map<RouteTimeAxisView*, std::shared_ptr<VELMOR::Region>>& material,
+                                                     std::vector<std::pair<Temporal::samplepos_t, Temporal::samplecnt_t>> const& at);
+
+/* The view of `r` in the lane, or null. */
+RegionView* view_in (StreamView const& lane, std::shared_ptr<VELMOR::Region> const& r);
+
+/* The MIDI view of `r` in the lane, or null. */
+MidiRegionView* midi_view_in (StreamView const& lane, std::shared_ptr<VELMOR::Region> const& r);
+
+/* Makes the views of `rs` in the lane the editor's selection, waiting up to
+ * `msecs` for each view; fails, selecting nothing, on one that is missing. */
+::testing::AssertionResult select_in (StreamView const& lane, std::vector<std::shared_ptr<VELMOR::Region>> const& rs, int msecs = 0);
 
 /* A 16-bit stereo WAV file of `seconds` at `rate`: a sine of peak `left`
  * on the left channel and of peak `right` on the right. */
@@ -52,6 +104,30 @@ uint32_t rgb_at (Cairo::RefPtr<Cairo::ImageSurface> const&, int x, int y);
 
 /* How many pixels of the column x between y0 and y1 differ from `bg`. */
 int differing_in_column (Cairo::RefPtr<Cairo::ImageSurface> const&, int x, int y0, int y1, uint32_t bg);
+
+/* A suite whose cases lay out pieces of one track's material on its row:
+ * `take_row` in SetUp finds the row, its playlist and the material (the
+ * playlist's first region) and clears the editor's selection. */
+class TrackRowTest : public ::testing::Test
+{
+public:
+	void take_row (std::string const& name);
+
+	std::shared_ptr<VELMOR::Region> piece (Temporal::samplepos_t start, Temporal::samplecnt_t len, Temporal::samplepos_t at)
+	{
+		return add_piece (pl, material, start, len, at);
+	}
+	RegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const;
+	void select (std::vector<std::shared_ptr<VELMOR::Region>> const& rs);
+	/* Waits until the row shows `n` region views. */
+	bool shows_views (size_t n) const;
+
+	Temporal::samplecnt_t sr = 0;
+	RouteTimeAxisView* rtv = nullptr;
+	std::shared_ptr<VELMOR::Playlist> pl;
+	std::shared_ptr<VELMOR::Region> material;
+	std::shared_ptr<VELMOR::Region> a, b;
+};
 
 /* Answers the editor's quantize dialog while it is in scope: each time the
  * dialog shows, `set` adjusts its panel and `response` ends it. `asked`

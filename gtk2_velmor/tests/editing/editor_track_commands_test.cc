@@ -77,16 +77,12 @@ settled ()
 	return program_fixture::wait_for ([] { return !editor ()->pending_idle_work (); }, 5000);
 }
 
-class EditorTrackCommandsTest : public ::testing::Test
+class EditorTrackCommandsTest : public editor_test::TrackRowTest
 {
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (program_fixture::start_with_session ("praxel-trackcmds", "praxel-trackcmds-test", tmpdir, app, session));
-		ASSERT_TRUE (editor ());
-		app->main_window_ref ().resize (1200, 800);
-		app->show_tabbable (app->tabbable_by_name ("editor"));
-		program_fixture::iterate_for (300);
+		ASSERT_TRUE (editor_test::start_with_editor ("praxel-trackcmds", "praxel-trackcmds-test", tmpdir, app, session));
 		const std::string path = Glib::build_filename (tmpdir, "Cmd.wav");
 		ASSERT_TRUE (editor_test::write_stereo_wav (path, session->sample_rate (), 2.0, 0.25, 0.25));
 		editor ()->do_import (std::vector<std::string> (1, path), ImportAsTrack, nullptr, timepos_t ());
@@ -94,49 +90,15 @@ public:
 	}
 	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
 
-	samplecnt_t sr = 0;
-	RouteTimeAxisView* rtv = nullptr;
-	std::shared_ptr<VELMOR::Playlist> pl;
-	std::shared_ptr<VELMOR::Region> material;
-	std::shared_ptr<VELMOR::Region> a, b;
 
 	void SetUp () override
 	{
-		sr = session->sample_rate ();
-		rtv = row_of ("Cmd");
-		ASSERT_TRUE (rtv);
-		pl = rtv->playlist ();
-		if (!material) {
-			ASSERT_FALSE (pl->region_list ().empty ());
-			material = pl->region_list ().front ();
-		}
-		editor ()->get_selection ().clear ();
+		ASSERT_NO_FATAL_FAILURE (take_row ("Cmd"));
 		/* A 1 s at 1 s, B 1 s at 3 s */
 		pl->clear ();
 		a = piece (0, sr, sr);
 		b = piece (sr / 2, sr, 3 * sr);
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return rtv->view () && rtv->view ()->region_views ().size () == 2; }, 5000));
-	}
-
-	std::shared_ptr<VELMOR::Region> piece (samplepos_t start, samplecnt_t len, samplepos_t at)
-	{
-		ZELT::PropertyList plist;
-		plist.add (VELMOR::Properties::start, timepos_t (start));
-		plist.add (VELMOR::Properties::length, timecnt_t (len));
-		plist.add (VELMOR::Properties::name, std::string ("piece"));
-		std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (material, plist, true);
-		pl->add_region (r, timepos_t (at));
-		return r;
-	}
-
-	RegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const
-	{
-		for (RegionView* rv : rtv->view ()->region_views ()) {
-			if (rv->region () == r) {
-				return rv;
-			}
-		}
-		return nullptr;
+		ASSERT_TRUE (shows_views (2));
 	}
 
 	std::vector<RouteTimeAxisView*> add (bool tracks, int n, std::string const& name)

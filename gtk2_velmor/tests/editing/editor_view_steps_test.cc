@@ -54,11 +54,7 @@ class EditorViewStepsTest : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (program_fixture::start_with_session ("praxel-viewsteps", "praxel-viewsteps-test", tmpdir, app, session));
-		ASSERT_TRUE (editor ());
-		app->main_window_ref ().resize (1200, 800);
-		app->show_tabbable (app->tabbable_by_name ("editor"));
-		program_fixture::iterate_for (300);
+		ASSERT_TRUE (editor_test::start_with_editor ("praxel-viewsteps", "praxel-viewsteps-test", tmpdir, app, session));
 		for (const char* name : names) {
 			const std::string path = Glib::build_filename (tmpdir, std::string (name) + ".wav");
 			ASSERT_TRUE (editor_test::write_stereo_wav (path, session->sample_rate (), 2.0, 0.25, 0.25));
@@ -108,27 +104,12 @@ public:
 
 	std::vector<std::shared_ptr<VELMOR::Region>> refill (RouteTimeAxisView* row, std::vector<std::pair<samplepos_t, samplecnt_t>> const& at)
 	{
-		std::shared_ptr<VELMOR::Playlist> pl = row->playlist ();
-		if (!material.count (row)) {
-			material[row] = pl->region_list ().front ();
-		}
-		pl->clear ();
-		std::vector<std::shared_ptr<VELMOR::Region>> made;
-		for (auto const& p : at) {
-			made.push_back (piece (row, p.first, p.second));
-		}
-		return made;
+		return editor_test::refill (row, material, at);
 	}
 
 	std::shared_ptr<VELMOR::Region> piece (RouteTimeAxisView* row, samplepos_t at, samplecnt_t len)
 	{
-		ZELT::PropertyList plist;
-		plist.add (VELMOR::Properties::start, timepos_t (0));
-		plist.add (VELMOR::Properties::length, timecnt_t (len));
-		plist.add (VELMOR::Properties::name, std::string ("piece"));
-		std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (material[row], plist, true);
-		row->playlist ()->add_region (r, timepos_t (at));
-		return r;
+		return editor_test::add_piece (row->playlist (), material[row], 0, len, at);
 	}
 
 	void select_regions (std::vector<std::shared_ptr<VELMOR::Region>> const& rs)

@@ -56,7 +56,7 @@ struct NoteSpec {
 	int pitch;
 };
 
-class GhostRegionTest : public ::testing::Test
+class GhostRegionTest : public midi_test::KeysTrackTest
 {
 public:
 	static void SetUpTestSuite ()
@@ -69,24 +69,17 @@ public:
 		program_fixture::stop_and_remove_home (tmpdir);
 	}
 
-	static std::shared_ptr<VELMOR::MidiTrack> track;
 
-	MidiTimeAxisView* row = nullptr;
-	MidiStreamView* lane = nullptr;
 	AutomationTimeAxisView* fader = nullptr;
 
 	void SetUp () override
 	{
-		row = midi_row_of ("Keys");
-		ASSERT_TRUE (row);
-		lane = row->midi_view ();
-		ASSERT_TRUE (lane);
+		ASSERT_NO_FATAL_FAILURE (take_keys_row ());
 		fader = row->gain_automation_row ().get ();
 		ASSERT_TRUE (fader);
 		/* ghosts are drawn on the rows that are shown */
 		row->show_gain_automation (true);
-		track->playlist ()->clear ();
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+		ASSERT_TRUE (clear_track ());
 		row->set_height (300);
 		lane->apply_note_range (48, 71, true);
 		program_fixture::iterate_for (50);
@@ -94,38 +87,13 @@ public:
 
 	std::shared_ptr<VELMOR::MidiRegion> add_region (std::vector<NoteSpec> const& notes, samplepos_t at, Beats len)
 	{
-		std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session ("keys");
-		EXPECT_TRUE (src);
-		std::shared_ptr<MidiModel> m = src->model ();
-		if (!m) {
-			m.reset (new MidiModel ());
-			src->set_model (m);
+		std::vector<midi_test::NoteSpec> specs;
+		for (NoteSpec const& n : notes) {
+			specs.push_back ({ 0, n.time, n.length, n.pitch, 100 });
 		}
-		{
-			auto lm = m->write_lock ();
-			for (NoteSpec const& n : notes) {
-				m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, n.time, n.length, n.pitch, 100)));
-			}
-		}
-		ZELT::PropertyList plist;
-		plist.add (VELMOR::Properties::name, std::string ("keys"));
-		plist.add (VELMOR::Properties::start, timepos_t (Beats ()));
-		plist.add (VELMOR::Properties::length, timecnt_t (len, timepos_t (Beats ())));
-		std::shared_ptr<VELMOR::MidiRegion> r = std::dynamic_pointer_cast<VELMOR::MidiRegion> (VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true));
-		EXPECT_TRUE (r);
-		track->playlist ()->add_region (r, timepos_t (at));
+		std::shared_ptr<VELMOR::MidiRegion> r = midi_test::add_notes_region (*session, *track, specs, at, len);
 		EXPECT_TRUE (program_fixture::wait_for ([this, r] { return view_of (r) != nullptr; }, 5000));
 		return r;
-	}
-
-	MidiRegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const
-	{
-		for (RegionView* rv : lane->region_views ()) {
-			if (rv->region () == r) {
-				return dynamic_cast<MidiRegionView*> (rv);
-			}
-		}
-		return nullptr;
 	}
 
 	/* the ghost of the region view on the fader row */
@@ -171,7 +139,6 @@ public:
 	}
 };
 
-std::shared_ptr<VELMOR::MidiTrack> GhostRegionTest::track;
 
 } // namespace
 

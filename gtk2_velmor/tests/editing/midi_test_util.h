@@ -1,17 +1,26 @@
-/* What the MIDI editor tests share: finding a MIDI track's row, and the
- * program started on a session with one MIDI track in the editor. */
+/* What the MIDI editor tests share: finding a MIDI track's row, the
+ * program started on a session with one MIDI track in the editor, and
+ * regions of given notes on that track. */
 
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "temporal/beats.h"
+#include "temporal/types.h"
+
+class MidiRegionView;
+class MidiStreamView;
 class MidiTimeAxisView;
 class VELMOR_UI;
 namespace VELMOR {
+class MidiRegion;
 class MidiTrack;
+class Region;
 class Session;
 }
 
@@ -25,5 +34,35 @@ MidiTimeAxisView* midi_row_of (std::string const& name);
  * whose row is there. */
 ::testing::AssertionResult start_with_keys_track (char const* prefix, char const* client, std::string& dir, VELMOR_UI*& app,
                                                   VELMOR::Session*& session, std::shared_ptr<VELMOR::MidiTrack>& track);
+
+/* A suite on the track of start_with_keys_track (which its SetUpTestSuite
+ * fills in `track`): `take_keys_row` in SetUp finds its row and note lane. */
+class KeysTrackTest : public ::testing::Test
+{
+public:
+	void take_keys_row ();
+	/* Empties the track's playlist; whether the lane's views went. */
+	bool clear_track ();
+	MidiRegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const;
+
+	static std::shared_ptr<VELMOR::MidiTrack> track;
+	MidiTimeAxisView* row = nullptr;
+	MidiStreamView* lane = nullptr;
+};
+
+/* One note of a test region. */
+struct NoteSpec {
+	int channel;
+	Temporal::Beats time;
+	Temporal::Beats length;
+	int pitch;
+	int velocity;
+};
+
+/* A region `name` of `len` beats from `start` into a new MIDI source of the
+ * session that holds `notes`, added to the track's playlist at `at`. */
+std::shared_ptr<VELMOR::MidiRegion> add_notes_region (VELMOR::Session& session, VELMOR::MidiTrack& track, std::vector<NoteSpec> const& notes,
+                                                      Temporal::samplepos_t at, Temporal::Beats len, Temporal::Beats start = Temporal::Beats (),
+                                                      std::string const& name = "keys");
 
 } // namespace midi_test

@@ -84,15 +84,9 @@ using editor_test::editor;
 using midi_test::midi_row_of;
 using midi_test::start_with_keys_track;
 
-struct NoteSpec {
-	int channel;
-	Beats time;
-	Beats length;
-	int pitch;
-	int velocity;
-};
+using midi_test::NoteSpec;
 
-class MidiViewTest : public ::testing::Test
+class MidiViewTest : public midi_test::KeysTrackTest
 {
 public:
 	static void SetUpTestSuite ()
@@ -105,19 +99,12 @@ public:
 		program_fixture::stop_and_remove_home (tmpdir);
 	}
 
-	static std::shared_ptr<VELMOR::MidiTrack> track;
 
-	MidiTimeAxisView* row = nullptr;
-	MidiStreamView* lane = nullptr;
 
 	void SetUp () override
 	{
-		row = midi_row_of ("Keys");
-		ASSERT_TRUE (row);
-		lane = row->midi_view ();
-		ASSERT_TRUE (lane);
-		track->playlist ()->clear ();
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+		ASSERT_NO_FATAL_FAILURE (take_keys_row ());
+		ASSERT_TRUE (clear_track ());
 		row->set_height (400);
 		program_fixture::iterate_for (50);
 	}
@@ -125,38 +112,9 @@ public:
 	/* a region of `len` beats at `at` (samples) holding the notes */
 	std::shared_ptr<VELMOR::MidiRegion> add_region (std::vector<NoteSpec> const& notes, samplepos_t at, Beats len, Beats start = Beats ())
 	{
-		std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session ("keys");
-		EXPECT_TRUE (src);
-		std::shared_ptr<MidiModel> m = src->model ();
-		if (!m) {
-			m.reset (new MidiModel ());
-			src->set_model (m);
-		}
-		{
-			auto lm = m->write_lock ();
-			for (NoteSpec const& n : notes) {
-				m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (n.channel, n.time, n.length, n.pitch, n.velocity)));
-			}
-		}
-		ZELT::PropertyList plist;
-		plist.add (VELMOR::Properties::name, std::string ("keys"));
-		plist.add (VELMOR::Properties::start, timepos_t (start));
-		plist.add (VELMOR::Properties::length, timecnt_t (len, timepos_t (start)));
-		std::shared_ptr<VELMOR::MidiRegion> r = std::dynamic_pointer_cast<VELMOR::MidiRegion> (VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true));
-		EXPECT_TRUE (r);
-		track->playlist ()->add_region (r, timepos_t (at));
+		std::shared_ptr<VELMOR::MidiRegion> r = midi_test::add_notes_region (*session, *track, notes, at, len, start);
 		EXPECT_TRUE (program_fixture::wait_for ([this, r] { return view_of (r) != nullptr; }, 5000));
 		return r;
-	}
-
-	MidiRegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const
-	{
-		for (RegionView* rv : lane->region_views ()) {
-			if (rv->region () == r) {
-				return dynamic_cast<MidiRegionView*> (rv);
-			}
-		}
-		return nullptr;
 	}
 
 	/* the item of each pitch (one note per pitch in these cases) */
@@ -179,7 +137,6 @@ public:
 	}
 };
 
-std::shared_ptr<VELMOR::MidiTrack> MidiViewTest::track;
 
 } // namespace
 
@@ -1321,8 +1278,7 @@ TEST_F (MidiViewTest, StrumQuantizeAndMultiDuplicateCommandsAreOneStepEach)
 	editor ()->set_snap_mode (Editing::SnapOff);
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.action);
-		track->playlist ()->clear ();
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+		ASSERT_TRUE (clear_track ());
 		std::vector<NoteSpec> specs;
 		for (N const& n : c.before) {
 			specs.push_back ({ 0, Beats::ticks (std::get<0> (n)), Beats::ticks (std::get<1> (n)), std::get<2> (n), 100 });

@@ -136,24 +136,11 @@ public:
 		return r;
 	}
 
-	RegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const
-	{
-		for (RegionView* rv : rtv->view ()->region_views ()) {
-			if (rv->region () == r) {
-				return rv;
-			}
-		}
-		return nullptr;
-	}
+	RegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const { return editor_test::view_in (*rtv->view (), r); }
 
 	void select_regions (std::vector<std::shared_ptr<VELMOR::Region>> const& rs)
 	{
-		std::vector<RegionView*> v;
-		for (auto const& r : rs) {
-			ASSERT_TRUE (view_of (r));
-			v.push_back (view_of (r));
-		}
-		editor ()->get_selection ().set (v);
+		ASSERT_TRUE (editor_test::select_in (*rtv->view (), rs));
 		program_fixture::iterate_for (20);
 	}
 

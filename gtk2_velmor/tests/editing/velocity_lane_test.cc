@@ -120,7 +120,7 @@ drag (Duple const& from, Duple const& to)
 	button (GDK_BUTTON_RELEASE, to);
 }
 
-class VelocityLaneTest : public ::testing::Test
+class VelocityLaneTest : public midi_test::KeysTrackTest
 {
 public:
 	static void SetUpTestSuite ()
@@ -133,22 +133,15 @@ public:
 		program_fixture::stop_and_remove_home (tmpdir);
 	}
 
-	static std::shared_ptr<VELMOR::MidiTrack> track;
 
-	MidiTimeAxisView* row = nullptr;
-	MidiStreamView* lane = nullptr;
 	AutomationTimeAxisView* vlane = nullptr;
 
 	void SetUp () override
 	{
-		row = midi_row_of ("Keys");
-		ASSERT_TRUE (row);
-		lane = row->midi_view ();
-		ASSERT_TRUE (lane);
+		ASSERT_NO_FATAL_FAILURE (take_keys_row ());
 		ASSERT_TRUE (row->velocity_lane ());
 		vlane = row->velocity_lane ().get ();
-		track->playlist ()->clear ();
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+		ASSERT_TRUE (clear_track ());
 		editor ()->set_mouse_mode (Editing::MouseObject);
 		editor ()->set_snap_mode (Editing::SnapOff);
 		program_fixture::iterate_for (50);
@@ -166,39 +159,14 @@ public:
 
 	std::shared_ptr<VELMOR::MidiRegion> add_region (std::vector<NoteSpec> const& notes, samplepos_t at)
 	{
-		std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session ("keys");
-		EXPECT_TRUE (src);
-		std::shared_ptr<MidiModel> m = src->model ();
-		if (!m) {
-			m.reset (new MidiModel ());
-			src->set_model (m);
+		std::vector<midi_test::NoteSpec> specs;
+		for (NoteSpec const& n : notes) {
+			specs.push_back ({ 0, n.time, Beats (0, 480), n.pitch, n.velocity });
 		}
-		{
-			auto lm = m->write_lock ();
-			for (NoteSpec const& n : notes) {
-				m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, n.time, Beats (0, 480), n.pitch, n.velocity)));
-			}
-		}
-		ZELT::PropertyList plist;
-		plist.add (VELMOR::Properties::name, std::string ("keys"));
-		plist.add (VELMOR::Properties::start, timepos_t (Beats ()));
-		plist.add (VELMOR::Properties::length, timecnt_t (Beats (8, 0), timepos_t (Beats ())));
-		std::shared_ptr<VELMOR::MidiRegion> r = std::dynamic_pointer_cast<VELMOR::MidiRegion> (VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true));
-		EXPECT_TRUE (r);
-		track->playlist ()->add_region (r, timepos_t (at));
+		std::shared_ptr<VELMOR::MidiRegion> r = midi_test::add_notes_region (*session, *track, specs, at, Beats (8, 0));
 		EXPECT_TRUE (program_fixture::wait_for ([this, r] { return view_of (r) != nullptr; }, 5000));
 		program_fixture::iterate_for (50);
 		return r;
-	}
-
-	MidiRegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const
-	{
-		for (RegionView* rv : lane->region_views ()) {
-			if (rv->region () == r) {
-				return dynamic_cast<MidiRegionView*> (rv);
-			}
-		}
-		return nullptr;
 	}
 
 	VelocityGhostRegion* ghost_of (MidiRegionView* mrv) const
@@ -249,7 +217,6 @@ public:
 	}
 };
 
-std::shared_ptr<VELMOR::MidiTrack> VelocityLaneTest::track;
 
 } // namespace
 

@@ -91,7 +91,7 @@ values_of (MidiModel const& m)
 	return v;
 }
 
-class NoteViewEditTest : public ::testing::Test
+class NoteViewEditTest : public midi_test::KeysTrackTest
 {
 public:
 	static void SetUpTestSuite ()
@@ -104,18 +104,11 @@ public:
 		program_fixture::stop_and_remove_home (tmpdir);
 	}
 
-	static std::shared_ptr<VELMOR::MidiTrack> track;
-	MidiTimeAxisView* row = nullptr;
-	MidiStreamView* lane = nullptr;
 
 	void SetUp () override
 	{
-		row = midi_row_of ("Keys");
-		ASSERT_TRUE (row);
-		lane = row->midi_view ();
-		ASSERT_TRUE (lane);
-		track->playlist ()->clear ();
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+		ASSERT_NO_FATAL_FAILURE (take_keys_row ());
+		ASSERT_TRUE (clear_track ());
 		row->set_height (400);
 		editor ()->set_snap_mode (Editing::SnapOff);
 		editor ()->reset_zoom (480);
@@ -133,38 +126,13 @@ public:
 	/* a region of `len` beats at the session's start holding the notes */
 	std::shared_ptr<VELMOR::MidiRegion> add_region (std::vector<Spec> const& notes, Beats len)
 	{
-		std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session ("keys");
-		EXPECT_TRUE (src);
-		std::shared_ptr<MidiModel> m = src->model ();
-		if (!m) {
-			m.reset (new MidiModel ());
-			src->set_model (m);
+		std::vector<midi_test::NoteSpec> specs;
+		for (Spec const& n : notes) {
+			specs.push_back ({ 0, Beats::ticks (n.start), Beats::ticks (n.length), n.pitch, n.velocity });
 		}
-		{
-			auto lm = m->write_lock ();
-			for (Spec const& n : notes) {
-				m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats::ticks (n.start), Beats::ticks (n.length), n.pitch, n.velocity)));
-			}
-		}
-		ZELT::PropertyList plist;
-		plist.add (VELMOR::Properties::name, std::string ("keys"));
-		plist.add (VELMOR::Properties::start, timepos_t (Beats ()));
-		plist.add (VELMOR::Properties::length, timecnt_t (len, timepos_t (Beats ())));
-		std::shared_ptr<VELMOR::MidiRegion> r = std::dynamic_pointer_cast<VELMOR::MidiRegion> (VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true));
-		EXPECT_TRUE (r);
-		track->playlist ()->add_region (r, timepos_t ((samplepos_t) 0));
+		std::shared_ptr<VELMOR::MidiRegion> r = midi_test::add_notes_region (*session, *track, specs, 0, len);
 		EXPECT_TRUE (program_fixture::wait_for ([this, r, &notes] { return view_of (r) && view_of (r)->n_events () == notes.size (); }, 5000));
 		return r;
-	}
-
-	MidiRegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const
-	{
-		for (RegionView* rv : lane->region_views ()) {
-			if (rv->region () == r) {
-				return dynamic_cast<MidiRegionView*> (rv);
-			}
-		}
-		return nullptr;
 	}
 
 	static NoteBase* item_of (MidiRegionView* v, int pitch)
@@ -188,7 +156,6 @@ public:
 	}
 };
 
-std::shared_ptr<VELMOR::MidiTrack> NoteViewEditTest::track;
 
 guint32 event_time = 1000;
 
@@ -1209,8 +1176,7 @@ TEST_F (NoteViewEditTest, DrawnNotesBringTheChosenChordAndTheBoxNamesIt)
 		/* one note selected: no chord to show */
 		v->note_selected (item_of (v, 60), false);
 		EXPECT_EQ ("", box.shown_chord ());
-		track->playlist ()->clear ();
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+		ASSERT_TRUE (clear_track ());
 	}
 	box.arpeggiate_button ().set_active (false);
 
@@ -1275,8 +1241,7 @@ TEST_F (NoteViewEditTest, ReplacingTheDrawnChordsEntryDrawsTheNewChord)
 		}
 		std::sort (drawn.begin (), drawn.end ());
 		EXPECT_EQ (c.notes, drawn);
-		track->playlist ()->clear ();
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+		ASSERT_TRUE (clear_track ());
 	}
 	for (size_t i = 0; i < saved.size (); ++i) {
 		EditingContext::change_chord_list (i, saved[i]);

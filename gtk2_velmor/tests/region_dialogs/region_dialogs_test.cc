@@ -106,7 +106,7 @@ private:
 	sigc::connection _poll;
 };
 
-class RegionDialogsTest : public ::testing::Test
+class RegionDialogsTest : public midi_test::KeysTrackTest
 {
 public:
 	static void SetUpTestSuite ()
@@ -119,19 +119,12 @@ public:
 		program_fixture::stop_and_remove_home (tmpdir);
 	}
 
-	static std::shared_ptr<VELMOR::MidiTrack> track;
-	MidiTimeAxisView* row = nullptr;
-	MidiStreamView* lane = nullptr;
 
 	void SetUp () override
 	{
-		row = midi_row_of ("Keys");
-		ASSERT_TRUE (row);
-		lane = row->midi_view ();
-		ASSERT_TRUE (lane);
+		ASSERT_NO_FATAL_FAILURE (take_keys_row ());
 		editor ()->get_selection ().clear_regions ();
-		track->playlist ()->clear ();
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+		ASSERT_TRUE (clear_track ());
 		row->set_height (300);
 		program_fixture::iterate_for (30);
 	}
@@ -141,46 +134,19 @@ public:
 	std::shared_ptr<VELMOR::MidiRegion> add_region (Ns const& notes, samplepos_t at = 0, std::string const& name = "keys", Beats len = Beats (8, 0),
 	                                                std::vector<int> const& channels = {})
 	{
-		std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session (name);
-		EXPECT_TRUE (src);
-		std::shared_ptr<MidiModel> m = src->model ();
-		if (!m) {
-			m.reset (new MidiModel ());
-			src->set_model (m);
+		std::vector<midi_test::NoteSpec> specs;
+		size_t k = 0;
+		for (N const& n : notes) {
+			const int channel = k < channels.size () ? channels[k] : 0;
+			++k;
+			specs.push_back ({ channel, Beats::ticks (std::get<0> (n)), Beats::ticks (std::get<1> (n)), (int) std::get<2> (n), (int) std::get<3> (n) });
 		}
-		{
-			auto lm = m->write_lock ();
-			size_t k = 0;
-			for (N const& n : notes) {
-				const uint8_t channel = k < channels.size () ? (uint8_t) channels[k] : 0;
-				++k;
-				m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (channel, Beats::ticks (std::get<0> (n)), Beats::ticks (std::get<1> (n)),
-				                                                                  (uint8_t) std::get<2> (n), (uint8_t) std::get<3> (n))));
-			}
-		}
-		ZELT::PropertyList plist;
-		plist.add (VELMOR::Properties::name, name);
-		plist.add (VELMOR::Properties::start, timepos_t (Beats ()));
-		plist.add (VELMOR::Properties::length, timecnt_t (len, timepos_t (Beats ())));
-		std::shared_ptr<VELMOR::MidiRegion> r = std::dynamic_pointer_cast<VELMOR::MidiRegion> (
-		        VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true));
-		EXPECT_TRUE (r);
-		track->playlist ()->add_region (r, timepos_t (at));
+		std::shared_ptr<VELMOR::MidiRegion> r = midi_test::add_notes_region (*session, *track, specs, at, len, Beats (), name);
 		EXPECT_TRUE (program_fixture::wait_for ([this, r, &notes] {
 			MidiRegionView* v = view_of (r);
 			return v && v->events ().size () == notes.size ();
 		}, 5000));
 		return r;
-	}
-
-	MidiRegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const
-	{
-		for (RegionView* rv : lane->region_views ()) {
-			if (rv->region () == r) {
-				return dynamic_cast<MidiRegionView*> (rv);
-			}
-		}
-		return nullptr;
 	}
 
 	static Ns notes_of (std::shared_ptr<VELMOR::MidiRegion> const& r)
@@ -218,7 +184,6 @@ public:
 	}
 };
 
-std::shared_ptr<VELMOR::MidiTrack> RegionDialogsTest::track;
 
 } // namespace
 
@@ -439,8 +404,7 @@ TEST_F (RegionDialogsTest, LegatizeAndRemoveOverlapSetNoteLengths)
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.action);
-		track->playlist ()->clear ();
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+		ASSERT_TRUE (clear_track ());
 		std::shared_ptr<VELMOR::MidiRegion> r = add_region (c.before);
 		select (r, { 60, 62, 64 });
 		const uint32_t depth = session->undo_depth ();
@@ -892,8 +856,7 @@ TEST_F (RegionDialogsTest, EditNoteDialogAppliesAgreedAndTickedProperties)
 			EXPECT_EQ (c.expected, channel_notes_of (r));
 		}
 		editor ()->get_selection ().clear_regions ();
-		track->playlist ()->clear ();
-		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+		ASSERT_TRUE (clear_track ());
 	}
 }
 

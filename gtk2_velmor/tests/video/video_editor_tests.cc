@@ -52,20 +52,14 @@ using program_fixture::wait_for;
 string
 commands_file ()
 {
-	return tmpdir + "/quivara.log";
+	return monitor_log (tmpdir);
 }
 
 bool
 has_command (string const& c)
 {
-	std::ifstream f (commands_file ());
-	string line;
-	while (std::getline (f, line)) {
-		if (line == c) {
-			return true;
-		}
-	}
-	return false;
+	const std::vector<string> v = lines_of (commands_file ());
+	return std::find (v.begin (), v.end (), c) != v.end ();
 }
 
 Editor*

@@ -51,7 +51,7 @@ using program_fixture::wait_for;
 string
 commands_file ()
 {
-	return tmpdir + "/quivara.log";
+	return monitor_log (tmpdir);
 }
 
 /* while this file exists the monitor stand-in answers nothing */
@@ -64,13 +64,7 @@ silent_file ()
 std::vector<string>
 commands ()
 {
-	std::vector<string> v;
-	std::ifstream f (commands_file ());
-	string line;
-	while (std::getline (f, line)) {
-		v.push_back (line);
-	}
-	return v;
+	return lines_of (commands_file ());
 }
 
 /* the commands without the periodic state queries */

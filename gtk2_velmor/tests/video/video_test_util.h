@@ -148,6 +148,27 @@ write_monitor_stand_in (std::string const& bin, std::string const& log, std::str
 	chmod (path.c_str (), 0755);
 }
 
+/* The lines of the file @p path, none when it cannot be read. */
+inline std::vector<std::string>
+lines_of (std::string const& path)
+{
+	std::vector<std::string> v;
+	std::ifstream f (path);
+	std::string line;
+	while (std::getline (f, line)) {
+		v.push_back (line);
+	}
+	return v;
+}
+
+/* The file in @p dir that the monitor stand-in of the tests logs the
+ * commands it reads to. */
+inline std::string
+monitor_log (std::string const& dir)
+{
+	return dir + "/quivara.log";
+}
+
 /* Collects what is written to the warning, error and info channels. */
 struct Messages : public test_support::Messages {
 	/* some message of any of the channels holds @p part */
