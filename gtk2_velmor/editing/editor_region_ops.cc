@@ -187,12 +187,7 @@ Editor::separate_regions_between (TimeSelection const& ts)
 		 * each hold the cuts before it too, and undo would put the first
 		 * range's regions back twice */
 		if (cut) {
-			std::vector<ZELT::Command*> cmds;
-			pl->rdiff (cmds);
-			for (ZELT::Command* c : cmds) {
-				_session->add_command (c);
-			}
-			_session->add_command (new ZELT::StatefulDiffCommand (pl));
+			pl->rdiff_and_add_command (_session);
 		}
 	}
 	if (!open) {
