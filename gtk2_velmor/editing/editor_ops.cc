@@ -401,6 +401,8 @@ Editor::cut_copy_points (CutCopyOp op, timepos_t const& earliest_in)
 		XMLNode* before;
 		AutomationLine* line;
 		std::shared_ptr<Noktal::ControlList> copy;
+		/* the points' models, which go with their events */
+		std::set<Noktal::ControlEvent*> doomed;
 	};
 	std::vector<Record> records;
 	auto record_of = [&records] (std::shared_ptr<VELMOR::AutomationList> const& l) -> Record* {
@@ -414,11 +416,13 @@ Editor::cut_copy_points (CutCopyOp op, timepos_t const& earliest_in)
 	if (AutomationLine* line = selection->points.front ()->line ()) {
 		_last_cut_copy_source_track = line->trackview ();
 	}
+	/* a copy leaves the lists as they are: no state to record */
+	const bool removes = (op == Delete || op == Cut);
 	for (ControlPoint* cp : selection->points) {
 		AutomationLine* line = cp->line ();
 		std::shared_ptr<VELMOR::AutomationList> l = line ? line->the_list () : std::shared_ptr<VELMOR::AutomationList> ();
 		if (l && !record_of (l)) {
-			records.push_back (Record { l, &l->get_state (), line, std::shared_ptr<Noktal::ControlList> () });
+			records.push_back (Record { l, removes ? &l->get_state () : nullptr, line, std::shared_ptr<Noktal::ControlList> (), {} });
 		}
 	}
 
@@ -443,26 +447,24 @@ Editor::cut_copy_points (CutCopyOp op, timepos_t const& earliest_in)
 		}
 	}
 
-	if (op == Delete || op == Cut) {
+	if (removes) {
+		/* the models go with their events: take them all first */
+		for (ControlPoint* cp : selection->points) {
+			Record* r = cp->line () ? record_of (cp->line ()->the_list ()) : nullptr;
+			if (r && cp->model ()) {
+				r->doomed.insert (cp->model ());
+			}
+		}
 		for (Record& r : records) {
 			r.list->freeze ();
-		}
-		/* the models go with their events: take them all first */
-		std::vector<std::pair<std::shared_ptr<VELMOR::AutomationList>, Noktal::ControlEvent*>> doomed;
-		for (ControlPoint* cp : selection->points) {
-			if (cp->line () && cp->model ()) {
-				doomed.emplace_back (cp->line ()->the_list (), cp->model ());
-			}
-		}
-		for (auto const& d : doomed) {
-			for (Noktal::ControlList::iterator i = d.first->begin (); i != d.first->end (); ++i) {
-				if (*i == d.second) {
-					d.first->erase (i);
-					break;
+			/* one pass over each list */
+			for (Noktal::ControlList::iterator i = r.list->begin (); i != r.list->end () && !r.doomed.empty ();) {
+				Noktal::ControlList::iterator next = std::next (i);
+				if (r.doomed.erase (*i)) {
+					r.list->erase (i);
 				}
+				i = next;
 			}
-		}
-		for (Record& r : records) {
 			r.list->thaw ();
 			_session->add_command (r.line->memento_command (r.before, &r.list->get_state ()));
 			r.before = 0;
