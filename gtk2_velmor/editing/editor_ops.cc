@@ -51,112 +51,62 @@ Editor::should_ripple_all () const
 	return should_ripple () && VELMOR::Config->get_ripple_mode () == VELMOR::RippleAll;
 }
 
-timepos_t
-Editor::effective_ripple_mark_start (std::shared_ptr<VELMOR::Playlist>, timepos_t pos) const
-{
-	return pos;
-}
-
 void
 Editor::do_ripple (std::shared_ptr<VELMOR::Playlist> target, timepos_t const& at, timecnt_t const& distance, VELMOR::RegionList* exclude,
-                   std::set<std::shared_ptr<VELMOR::Playlist>> const& affected, bool add_to_command)
+                   std::set<std::shared_ptr<VELMOR::Playlist>> const& affected)
 {
-	if (!_session || !target) {
+	if (!target) {
 		return;
 	}
-	const bool all = should_ripple_all ();
-	std::set<std::shared_ptr<VELMOR::Playlist>> playlists;
-	playlists.insert (target);
-	if (all) {
-		/* every track moves with it */
-		for (TimeAxisView* tv : track_views.filter_to_unique_playlists ()) {
-			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-			if (std::shared_ptr<VELMOR::Playlist> pl = rtv && rtv->is_track () ? rtv->playlist () : std::shared_ptr<VELMOR::Playlist> ()) {
-				playlists.insert (pl);
-			}
-		}
-	}
-	if (add_to_command) {
-		for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
-			pl->clear_changes ();
-			pl->clear_owned_changes ();
-		}
-	}
-	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
-		pl->freeze ();
-	}
-	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
-		if (pl == target) {
-			pl->ripple (at, distance, exclude);
-			if (add_to_command) {
-				pl->rdiff_and_add_command (_session);
-			}
-		} else if (affected.count (pl)) {
-			/* the caller holds changes of its own here, not yet
-			 * recorded: they and this ripple are recorded together */
-			pl->ripple (at, distance, (VELMOR::RegionList*) 0);
-		} else {
-			pl->clear_changes ();
-			pl->clear_owned_changes ();
-			pl->ripple (at, distance, (VELMOR::RegionList*) 0);
-			pl->rdiff_and_add_command (_session);
-		}
-	}
-	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
-		pl->thaw (false);
-	}
-	if (all) {
-		ripple_marks (effective_ripple_mark_start (target, at), distance);
-	}
-}
-
-void
-Editor::do_ripple (std::shared_ptr<VELMOR::Playlist> target, timepos_t const& at, timecnt_t const& distance,
-                   std::shared_ptr<VELMOR::Region> exclude, bool add_to_command)
-{
-	VELMOR::RegionList excluded;
-	if (exclude) {
-		excluded.push_back (exclude);
-	}
-	do_ripple (target, at, distance, &excluded, std::set<std::shared_ptr<VELMOR::Playlist>> (), add_to_command);
+	ripple_playlists ({ target }, at, distance, exclude, affected);
 }
 
 void
 Editor::ripple_playlists (std::set<std::shared_ptr<VELMOR::Playlist>> const& targets, timepos_t const& at, timecnt_t const& distance,
-                          VELMOR::RegionList* exclude)
+                          VELMOR::RegionList* exclude, std::set<std::shared_ptr<VELMOR::Playlist>> const& affected)
 {
 	if (!_session || targets.empty ()) {
 		return;
 	}
-	const bool all = should_ripple_all ();
-	std::set<std::shared_ptr<VELMOR::Playlist>> playlists (targets);
-	if (all) {
-		for (TimeAxisView* tv : track_views.filter_to_unique_playlists ()) {
-			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-			if (std::shared_ptr<VELMOR::Playlist> pl = rtv && rtv->is_track () ? rtv->playlist () : std::shared_ptr<VELMOR::Playlist> ()) {
-				playlists.insert (pl);
-			}
-		}
-	}
-	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
+	for (std::shared_ptr<VELMOR::Playlist> const& pl : targets) {
 		pl->freeze ();
 	}
-	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
-		if (targets.count (pl)) {
-			/* the caller records these with its own changes */
-			pl->ripple (at, distance, exclude);
-		} else {
-			pl->clear_changes ();
-			pl->clear_owned_changes ();
-			pl->ripple (at, distance, (VELMOR::RegionList*) 0);
-			pl->rdiff_and_add_command (_session);
-		}
+	for (std::shared_ptr<VELMOR::Playlist> const& pl : targets) {
+		/* the caller records these with its own changes */
+		pl->ripple (at, distance, exclude);
 	}
-	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
+	const bool all = should_ripple_all ();
+	if (all) {
+		ripple_other_tracks (targets, affected, at, distance);
+	}
+	for (std::shared_ptr<VELMOR::Playlist> const& pl : targets) {
 		pl->thaw (false);
 	}
 	if (all) {
 		ripple_marks (at, distance);
+	}
+}
+
+void
+Editor::ripple_other_tracks (std::set<std::shared_ptr<VELMOR::Playlist>> const& skip, std::set<std::shared_ptr<VELMOR::Playlist>> const& held,
+                             timepos_t const& at, timecnt_t const& distance)
+{
+	for (TimeAxisView* tv : track_views.filter_to_unique_playlists ()) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		std::shared_ptr<VELMOR::Playlist> pl = rtv && rtv->is_track () ? rtv->playlist () : std::shared_ptr<VELMOR::Playlist> ();
+		if (!pl || skip.count (pl)) {
+			continue;
+		}
+		if (held.count (pl)) {
+			/* the caller holds changes of its own here, not yet
+			 * recorded: they and this ripple are recorded together */
+			pl->ripple (at, distance, (VELMOR::RegionList*) 0);
+			continue;
+		}
+		pl->clear_changes ();
+		pl->clear_owned_changes ();
+		pl->ripple (at, distance, (VELMOR::RegionList*) 0);
+		pl->rdiff_and_add_command (_session);
 	}
 }
 
@@ -193,10 +143,6 @@ Editor::end_cut_copy_command (CutCopyOp op)
 		_session->commit_reversible_command ();
 	}
 }
-
-namespace {
-
-} // namespace
 
 bool
 Editor::can_cut_copy () const
@@ -369,7 +315,7 @@ Editor::cut_copy_regions (CutCopyOp op, RegionSelection& rs)
 	 * other track that ripples records its own move */
 	const std::set<std::shared_ptr<VELMOR::Playlist>> affected (frozen.begin (), frozen.end ());
 	for (Ripple const& rp : ripples) {
-		do_ripple (rp.pl, rp.at, rp.distance, (VELMOR::RegionList*) 0, affected, false);
+		do_ripple (rp.pl, rp.at, rp.distance, (VELMOR::RegionList*) 0, affected);
 	}
 	if (op != Delete) {
 		PlaylistSelection cuts;
@@ -504,16 +450,7 @@ Editor::cut_copy_ranges (CutCopyOp op)
 			cut.insert (rtv->playlist ());
 		}
 	}
-	for (TimeAxisView* tv : track_views.filter_to_unique_playlists ()) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		std::shared_ptr<VELMOR::Playlist> pl = rtv && rtv->is_track () ? rtv->playlist () : std::shared_ptr<VELMOR::Playlist> ();
-		if (pl && !cut.count (pl)) {
-			pl->clear_changes ();
-			pl->clear_owned_changes ();
-			pl->ripple (start, -start.distance (end), (VELMOR::RegionList*) 0);
-			pl->rdiff_and_add_command (_session);
-		}
-	}
+	ripple_other_tracks (cut, {}, start, -start.distance (end));
 	/* what the cut took out of the timeline goes from the markers too */
 	VELMOR::Locations* locs = _session->locations ();
 	XMLNode& before = locs->get_state ();

@@ -844,7 +844,7 @@ Editor::remove_clicked_region (RouteTimeAxisView* clicked_row, RegionView* click
 	const timecnt_t len = r->length ();
 	pl->remove_region (r);
 	if (should_ripple ()) {
-		do_ripple (pl, at, -len, std::shared_ptr<VELMOR::Region> (), false);
+		do_ripple (pl, at, -len, nullptr, {});
 	}
 	pl->rdiff_and_add_command (_session);
 	_session->commit_reversible_command ();
