@@ -399,26 +399,22 @@ public:
 	bool should_ripple () const override;
 	/* rippling moves every track's material and the markers too */
 	bool should_ripple_all () const;
-	/* `target` rippled from `at` by `distance` (earlier when negative), every
-	 * other track's playlist and the markers with it when rippling all. The
-	 * target and the playlists in `affected` hold the caller's changes: they
-	 * are rippled but left for the caller to record; every other playlist
-	 * records its ripple at once */
+	/* `target` rippled from `at` by `distance` (earlier when negative), as
+	 * ripple_playlists does with it alone */
 	void do_ripple (std::shared_ptr<VELMOR::Playlist> target, Temporal::timepos_t const& at, Temporal::timecnt_t const& distance,
-	                std::list<std::shared_ptr<VELMOR::Region>>* exclude, std::set<std::shared_ptr<VELMOR::Playlist>> const& affected,
-	                bool add_to_command = false);
-	/* the same, sparing one region (or none); with `add_to_command` the
-	 * target's ripple is recorded here too */
-	void do_ripple (std::shared_ptr<VELMOR::Playlist> target, Temporal::timepos_t const& at, Temporal::timecnt_t const& distance,
-	                std::shared_ptr<VELMOR::Region> exclude, bool add_to_command);
-	/* several playlists that one operation inserts into, rippled from `at`
-	 * for the caller to record (sparing `exclude`); when rippling all, every
-	 * other track's playlist and the markers move once with them, each
-	 * recorded into the open undo step */
+	                std::list<std::shared_ptr<VELMOR::Region>>* exclude, std::set<std::shared_ptr<VELMOR::Playlist>> const& affected);
+	/* the playlists one operation edits, rippled from `at` for the caller
+	 * to record (sparing `exclude`); when rippling all, every other track's
+	 * playlist and the markers move once with them. Those in `affected`
+	 * hold the caller's changes and are left for it to record; every other
+	 * playlist records its ripple into the open undo step at once */
 	void ripple_playlists (std::set<std::shared_ptr<VELMOR::Playlist>> const& targets, Temporal::timepos_t const& at,
-	                       Temporal::timecnt_t const& distance, std::list<std::shared_ptr<VELMOR::Region>>* exclude);
-	/* where the markers ripple from for a ripple of that playlist at `pos` */
-	Temporal::timepos_t effective_ripple_mark_start (std::shared_ptr<VELMOR::Playlist>, Temporal::timepos_t pos) const;
+	                       Temporal::timecnt_t const& distance, std::list<std::shared_ptr<VELMOR::Region>>* exclude,
+	                       std::set<std::shared_ptr<VELMOR::Playlist>> const& affected = {});
+	/* every track's playlist but those in `skip` rippled from `at`, each
+	 * recorded at once but those in `held`, which the caller records */
+	void ripple_other_tracks (std::set<std::shared_ptr<VELMOR::Playlist>> const& skip, std::set<std::shared_ptr<VELMOR::Playlist>> const& held,
+	                          Temporal::timepos_t const& at, Temporal::timecnt_t const& distance);
 	/* the session's markers from `at` on, as one undo record */
 	void ripple_marks (Temporal::timepos_t at, Temporal::timecnt_t const& distance);
 	/* the marker under the pointer; else in the note tools the selected

@@ -110,15 +110,15 @@ Editor::trim_region (bool front, timepos_t const& where)
 		if (r->locked () || !pl) {
 			continue;
 		}
+		/* only a position inside the region moves an edge */
+		if (where <= r->position () || where >= r->end_position ()) {
+			continue;
+		}
 		if (frozen.insert (pl).second) {
 			playlists.push_back (pl);
 			pl->clear_changes ();
 			pl->clear_owned_changes ();
 			pl->freeze ();
-		}
-		/* only a position inside the region moves an edge */
-		if (where <= r->position () || where >= r->end_position ()) {
-			continue;
 		}
 		r->clear_changes ();
 		/* in ripple mode the time trimmed away closes up: what follows
@@ -137,16 +137,13 @@ Editor::trim_region (bool front, timepos_t const& where)
 		_session->add_command (new ZELT::StatefulDiffCommand (r));
 	}
 	if (playlists.empty ()) {
-		/* every region locked or without a playlist */
+		/* every region locked, without a playlist or not under the edit point */
 		_session->abort_reversible_command ();
 		return;
 	}
 	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
 		pl->thaw (false);
-		std::vector<ZELT::Command*> cmds;
-		pl->rdiff (cmds);
-		_session->add_commands (cmds);
-		_session->add_command (new ZELT::StatefulDiffCommand (pl));
+		pl->rdiff_and_add_command (_session);
 	}
 	_session->commit_reversible_command ();
 }

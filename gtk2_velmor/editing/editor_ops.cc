@@ -51,121 +51,62 @@ Editor::should_ripple_all () const
 	return should_ripple () && VELMOR::Config->get_ripple_mode () == VELMOR::RippleAll;
 }
 
-timepos_t
-Editor::effective_ripple_mark_start (std::shared_ptr<VELMOR::Playlist>, timepos_t pos) const
-{
-	return pos;
-}
-
-namespace {
-
-/* a playlist the ripple only reaches (no caller records its changes): its
- * ripple is an undo command of its own */
-void
-ripple_as_own_command (VELMOR::Session* s, std::shared_ptr<VELMOR::Playlist> const& pl, timepos_t const& at, timecnt_t const& distance)
-{
-	pl->clear_changes ();
-	pl->clear_owned_changes ();
-	pl->ripple (at, distance, (VELMOR::RegionList*) 0);
-	pl->rdiff_and_add_command (s);
-}
-
-} // namespace
-
 void
 Editor::do_ripple (std::shared_ptr<VELMOR::Playlist> target, timepos_t const& at, timecnt_t const& distance, VELMOR::RegionList* exclude,
-                   std::set<std::shared_ptr<VELMOR::Playlist>> const& affected, bool add_to_command)
+                   std::set<std::shared_ptr<VELMOR::Playlist>> const& affected)
 {
-	if (!_session || !target) {
+	if (!target) {
 		return;
 	}
-	const bool all = should_ripple_all ();
-	std::set<std::shared_ptr<VELMOR::Playlist>> playlists;
-	playlists.insert (target);
-	if (all) {
-		/* every track moves with it */
-		for (TimeAxisView* tv : track_views.filter_to_unique_playlists ()) {
-			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-			if (std::shared_ptr<VELMOR::Playlist> pl = rtv && rtv->is_track () ? rtv->playlist () : std::shared_ptr<VELMOR::Playlist> ()) {
-				playlists.insert (pl);
-			}
-		}
-	}
-	if (add_to_command) {
-		for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
-			pl->clear_changes ();
-			pl->clear_owned_changes ();
-		}
-	}
-	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
-		pl->freeze ();
-	}
-	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
-		if (pl == target) {
-			pl->ripple (at, distance, exclude);
-			if (add_to_command) {
-				pl->rdiff_and_add_command (_session);
-			}
-		} else if (affected.count (pl)) {
-			/* the caller holds changes of its own here, not yet
-			 * recorded: they and this ripple are recorded together */
-			pl->ripple (at, distance, (VELMOR::RegionList*) 0);
-		} else {
-			ripple_as_own_command (_session, pl, at, distance);
-		}
-	}
-	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
-		pl->thaw (false);
-	}
-	if (all) {
-		ripple_marks (effective_ripple_mark_start (target, at), distance);
-	}
-}
-
-void
-Editor::do_ripple (std::shared_ptr<VELMOR::Playlist> target, timepos_t const& at, timecnt_t const& distance,
-                   std::shared_ptr<VELMOR::Region> exclude, bool add_to_command)
-{
-	VELMOR::RegionList excluded;
-	if (exclude) {
-		excluded.push_back (exclude);
-	}
-	do_ripple (target, at, distance, &excluded, std::set<std::shared_ptr<VELMOR::Playlist>> (), add_to_command);
+	ripple_playlists ({ target }, at, distance, exclude, affected);
 }
 
 void
 Editor::ripple_playlists (std::set<std::shared_ptr<VELMOR::Playlist>> const& targets, timepos_t const& at, timecnt_t const& distance,
-                          VELMOR::RegionList* exclude)
+                          VELMOR::RegionList* exclude, std::set<std::shared_ptr<VELMOR::Playlist>> const& affected)
 {
 	if (!_session || targets.empty ()) {
 		return;
 	}
-	const bool all = should_ripple_all ();
-	std::set<std::shared_ptr<VELMOR::Playlist>> playlists (targets);
-	if (all) {
-		for (TimeAxisView* tv : track_views.filter_to_unique_playlists ()) {
-			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-			if (std::shared_ptr<VELMOR::Playlist> pl = rtv && rtv->is_track () ? rtv->playlist () : std::shared_ptr<VELMOR::Playlist> ()) {
-				playlists.insert (pl);
-			}
-		}
-	}
-	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
+	for (std::shared_ptr<VELMOR::Playlist> const& pl : targets) {
 		pl->freeze ();
 	}
-	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
-		if (targets.count (pl)) {
-			/* the caller records these with its own changes */
-			pl->ripple (at, distance, exclude);
-		} else {
-			ripple_as_own_command (_session, pl, at, distance);
-		}
+	for (std::shared_ptr<VELMOR::Playlist> const& pl : targets) {
+		/* the caller records these with its own changes */
+		pl->ripple (at, distance, exclude);
 	}
-	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
+	const bool all = should_ripple_all ();
+	if (all) {
+		ripple_other_tracks (targets, affected, at, distance);
+	}
+	for (std::shared_ptr<VELMOR::Playlist> const& pl : targets) {
 		pl->thaw (false);
 	}
 	if (all) {
 		ripple_marks (at, distance);
+	}
+}
+
+void
+Editor::ripple_other_tracks (std::set<std::shared_ptr<VELMOR::Playlist>> const& skip, std::set<std::shared_ptr<VELMOR::Playlist>> const& held,
+                             timepos_t const& at, timecnt_t const& distance)
+{
+	for (TimeAxisView* tv : track_views.filter_to_unique_playlists ()) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		std::shared_ptr<VELMOR::Playlist> pl = rtv && rtv->is_track () ? rtv->playlist () : std::shared_ptr<VELMOR::Playlist> ();
+		if (!pl || skip.count (pl)) {
+			continue;
+		}
+		if (held.count (pl)) {
+			/* the caller holds changes of its own here, not yet
+			 * recorded: they and this ripple are recorded together */
+			pl->ripple (at, distance, (VELMOR::RegionList*) 0);
+			continue;
+		}
+		pl->clear_changes ();
+		pl->clear_owned_changes ();
+		pl->ripple (at, distance, (VELMOR::RegionList*) 0);
+		pl->rdiff_and_add_command (_session);
 	}
 }
 
@@ -374,7 +315,7 @@ Editor::cut_copy_regions (CutCopyOp op, RegionSelection& rs)
 	 * other track that ripples records its own move */
 	const std::set<std::shared_ptr<VELMOR::Playlist>> affected (frozen.begin (), frozen.end ());
 	for (Ripple const& rp : ripples) {
-		do_ripple (rp.pl, rp.at, rp.distance, (VELMOR::RegionList*) 0, affected, false);
+		do_ripple (rp.pl, rp.at, rp.distance, (VELMOR::RegionList*) 0, affected);
 	}
 	if (op != Delete) {
 		PlaylistSelection cuts;
@@ -406,6 +347,8 @@ Editor::cut_copy_points (CutCopyOp op, timepos_t const& earliest_in)
 		XMLNode* before;
 		AutomationLine* line;
 		std::shared_ptr<Noktal::ControlList> copy;
+		/* the points' models, which go with their events */
+		std::set<Noktal::ControlEvent*> doomed;
 	};
 	std::vector<Record> records;
 	auto record_of = [&records] (std::shared_ptr<VELMOR::AutomationList> const& l) -> Record* {
@@ -419,11 +362,13 @@ Editor::cut_copy_points (CutCopyOp op, timepos_t const& earliest_in)
 	if (AutomationLine* line = selection->points.front ()->line ()) {
 		_last_cut_copy_source_track = line->trackview ();
 	}
+	/* a copy leaves the lists as they are: no state to record */
+	const bool removes = (op == Delete || op == Cut);
 	for (ControlPoint* cp : selection->points) {
 		AutomationLine* line = cp->line ();
 		std::shared_ptr<VELMOR::AutomationList> l = line ? line->the_list () : std::shared_ptr<VELMOR::AutomationList> ();
 		if (l && !record_of (l)) {
-			records.push_back (Record { l, &l->get_state (), line, std::shared_ptr<Noktal::ControlList> () });
+			records.push_back (Record { l, removes ? &l->get_state () : nullptr, line, std::shared_ptr<Noktal::ControlList> (), {} });
 		}
 	}
 
@@ -448,26 +393,24 @@ Editor::cut_copy_points (CutCopyOp op, timepos_t const& earliest_in)
 		}
 	}
 
-	if (op == Delete || op == Cut) {
+	if (removes) {
+		/* the models go with their events: take them all first */
+		for (ControlPoint* cp : selection->points) {
+			Record* r = cp->line () ? record_of (cp->line ()->the_list ()) : nullptr;
+			if (r && cp->model ()) {
+				r->doomed.insert (cp->model ());
+			}
+		}
 		for (Record& r : records) {
 			r.list->freeze ();
-		}
-		/* the models go with their events: take them all first */
-		std::vector<std::pair<std::shared_ptr<VELMOR::AutomationList>, Noktal::ControlEvent*>> doomed;
-		for (ControlPoint* cp : selection->points) {
-			if (cp->line () && cp->model ()) {
-				doomed.emplace_back (cp->line ()->the_list (), cp->model ());
-			}
-		}
-		for (auto const& d : doomed) {
-			for (Noktal::ControlList::iterator i = d.first->begin (); i != d.first->end (); ++i) {
-				if (*i == d.second) {
-					d.first->erase (i);
-					break;
+			/* one pass over each list */
+			for (Noktal::ControlList::iterator i = r.list->begin (); i != r.list->end () && !r.doomed.empty ();) {
+				Noktal::ControlList::iterator next = std::next (i);
+				if (r.doomed.erase (*i)) {
+					r.list->erase (i);
 				}
+				i = next;
 			}
-		}
-		for (Record& r : records) {
 			r.list->thaw ();
 			_session->add_command (r.line->memento_command (r.before, &r.list->get_state ()));
 			r.before = 0;
@@ -507,16 +450,7 @@ Editor::cut_copy_ranges (CutCopyOp op)
 			cut.insert (rtv->playlist ());
 		}
 	}
-	for (TimeAxisView* tv : track_views.filter_to_unique_playlists ()) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		std::shared_ptr<VELMOR::Playlist> pl = rtv && rtv->is_track () ? rtv->playlist () : std::shared_ptr<VELMOR::Playlist> ();
-		if (pl && !cut.count (pl)) {
-			pl->clear_changes ();
-			pl->clear_owned_changes ();
-			pl->ripple (start, -start.distance (end), (VELMOR::RegionList*) 0);
-			pl->rdiff_and_add_command (_session);
-		}
-	}
+	ripple_other_tracks (cut, {}, start, -start.distance (end));
 	/* what the cut took out of the timeline goes from the markers too */
 	VELMOR::Locations* locs = _session->locations ();
 	XMLNode& before = locs->get_state ();

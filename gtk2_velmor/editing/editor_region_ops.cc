@@ -187,12 +187,7 @@ Editor::separate_regions_between (TimeSelection const& ts)
 		 * each hold the cuts before it too, and undo would put the first
 		 * range's regions back twice */
 		if (cut) {
-			std::vector<ZELT::Command*> cmds;
-			pl->rdiff (cmds);
-			for (ZELT::Command* c : cmds) {
-				_session->add_command (c);
-			}
-			_session->add_command (new ZELT::StatefulDiffCommand (pl));
+			pl->rdiff_and_add_command (_session);
 		}
 	}
 	if (!open) {
@@ -849,7 +844,7 @@ Editor::remove_clicked_region (RouteTimeAxisView* clicked_row, RegionView* click
 	const timecnt_t len = r->length ();
 	pl->remove_region (r);
 	if (should_ripple ()) {
-		do_ripple (pl, at, -len, std::shared_ptr<VELMOR::Region> (), false);
+		do_ripple (pl, at, -len, nullptr, {});
 	}
 	pl->rdiff_and_add_command (_session);
 	_session->commit_reversible_command ();

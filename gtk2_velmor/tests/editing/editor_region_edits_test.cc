@@ -265,6 +265,11 @@ TEST_F (EditorRegionEditsTest, CommandsWithNothingToChangeLeaveNoStep)
 			  t.select ({ t.a });
 		  },
 		  [] (EditorRegionEditsTest& t) { editor ()->trim_region (true, timepos_t (t.sr * 3 / 2)); } },
+		/* an edit point between the regions moves no edge */
+		{ "trim front outside the selected region", [] (EditorRegionEditsTest& t) { t.select ({ t.a }); },
+		  [] (EditorRegionEditsTest& t) { editor ()->trim_region (true, timepos_t (t.sr * 5 / 2)); } },
+		{ "trim back outside the selected regions", [] (EditorRegionEditsTest& t) { t.select ({ t.a, t.b }); },
+		  [] (EditorRegionEditsTest& t) { editor ()->trim_region (false, timepos_t (t.sr * 5 / 2)); } },
 		/* an end at 0.5 s is not later than the region is long: it stays */
 		{ "align end, too early", [] (EditorRegionEditsTest& t) { t.select ({ t.a }); },
 		  [] (EditorRegionEditsTest& t) { t.locate (t.sr / 2); ActionManager::do_action ("Region", "align-regions-end"); } },
