@@ -739,7 +739,7 @@ public:
 	/* the cue marker a region view shows, from that region (at idle, after
 	 * the marker's delete click), one undo step */
 	bool really_remove_region_marker (VelmorMarker*);
-	void remove_cue_marker_from (std::list<std::shared_ptr<VELMOR::Region>> const&, VELMOR::CueMarker const&);
+	void remove_cue_marker_from (std::list<std::shared_ptr<VELMOR::Region>> const&, VELMOR::CueMarker const&, std::string const& undo_name);
 	void clear_region_markers ();
 	/* the regions' cue markers as session markers (CD markers when asked) */
 	void make_region_markers_global (bool as_cd_markers);
