@@ -305,26 +305,19 @@ Editor::do_remove_location_at_playhead_cursor ()
 	}
 	Locations* locs = _session->locations ();
 	const timepos_t where (_session->audible_sample ());
-	XMLNode& before = locs->get_state ();
-	/* every mark on this very sample; ranges that start here stay */
-	Locations::LocationList found;
-	locs->find_all_between (where, where + Temporal::timecnt_t (1), found, Location::Flags (0));
 	bool removed = false;
-	for (Location* l : found) {
-		if (l->is_mark ()) {
-			locs->remove (l);
-			removed = true;
+	locations_command (_("remove marker"), [locs, where, &removed] () {
+		/* every mark on this very sample; ranges that start here stay */
+		Locations::LocationList found;
+		locs->find_all_between (where, where + Temporal::timecnt_t (1), found, Location::Flags (0));
+		for (Location* l : found) {
+			if (l->is_mark ()) {
+				locs->remove (l);
+				removed = true;
+			}
 		}
-	}
-	if (!removed) {
-		delete &before;
-		return false;
-	}
-	_session->begin_reversible_command (_("remove marker"));
-	XMLNode& after = locs->get_state ();
-	_session->add_command (new MementoCommand<Locations> (*locs, &before, &after));
-	_session->commit_reversible_command ();
-	return true;
+	});
+	return removed;
 }
 
 void

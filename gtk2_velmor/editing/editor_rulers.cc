@@ -805,12 +805,7 @@ Editor::add_location_mark_with_flag (timepos_t const& where, Location::Flags fla
 		delete l;
 		return;
 	}
-	_session->begin_reversible_command (_("add marker"));
-	XMLNode& before = locs->get_state ();
-	locs->add (l, true);
-	XMLNode& after = locs->get_state ();
-	_session->add_command (new MementoCommand<Locations> (*locs, &before, &after));
-	_session->commit_reversible_command ();
+	locations_command (_("add marker"), [locs, l] () { locs->add (l, true); });
 }
 
 void
