@@ -617,8 +617,25 @@ Editor::set_punch_range (timepos_t const& start, timepos_t const& end, std::stri
 	if (!_session || !_session->locations ()) {
 		return;
 	}
+	set_transport_range (transport_punch_location (), start, end, cmd, _("Punch"), Location::IsAutoPunch);
+}
+
+void
+Editor::set_loop_range (timepos_t const& start, timepos_t const& end, std::string const& cmd)
+{
+	if (!_session || !_session->locations () || _session->actively_recording ()) {
+		return;
+	}
+	set_transport_range (_session->locations ()->auto_loop_location (), start, end, cmd, _("Loop"), Location::IsAutoLoop);
+}
+
+/* moves the session's loop or punch range (loc), or makes it as a new
+ * location with this name and flag when there is none yet */
+void
+Editor::set_transport_range (Location* loc, timepos_t const& start, timepos_t const& end, std::string const& cmd,
+                             std::string const& name, Location::Flags flag)
+{
 	Locations* locs = _session->locations ();
-	Location* loc = transport_punch_location ();
 	if (loc && loc->start () == start && loc->end () == end) {
 		/* nothing changes: no undo step either */
 		return;
@@ -636,38 +653,7 @@ Editor::set_punch_range (timepos_t const& start, timepos_t const& end, std::stri
 	} else {
 		_session->begin_reversible_command (cmd);
 		XMLNode& before = locs->get_state ();
-		locs->add (new Location (*_session, start, end, _("Punch"), Location::IsAutoPunch));
-		XMLNode& after = locs->get_state ();
-		_session->add_command (new MementoCommand<Locations> (*locs, &before, &after));
-	}
-	_session->commit_reversible_command ();
-}
-
-void
-Editor::set_loop_range (timepos_t const& start, timepos_t const& end, std::string const& cmd)
-{
-	if (!_session || !_session->locations () || _session->actively_recording ()) {
-		return;
-	}
-	Locations* locs = _session->locations ();
-	Location* loc = locs->auto_loop_location ();
-	if (loc && loc->start () == start && loc->end () == end) {
-		return;
-	}
-	if (loc) {
-		XMLNode& before = loc->get_state ();
-		if (loc->set (start, end) != 0) {
-			/* refused (a range that ends before it starts): no step */
-			delete &before;
-			return;
-		}
-		_session->begin_reversible_command (cmd);
-		XMLNode& after = loc->get_state ();
-		_session->add_command (new MementoCommand<Location> (*loc, &before, &after));
-	} else {
-		_session->begin_reversible_command (cmd);
-		XMLNode& before = locs->get_state ();
-		locs->add (new Location (*_session, start, end, _("Loop"), Location::IsAutoLoop));
+		locs->add (new Location (*_session, start, end, name, flag));
 		XMLNode& after = locs->get_state ();
 		_session->add_command (new MementoCommand<Locations> (*locs, &before, &after));
 	}

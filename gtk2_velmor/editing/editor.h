@@ -1680,6 +1680,9 @@ protected:
 	void resume_route_redisplay () override;
 
 private:
+	/* set_loop_range and set_punch_range: move loc, or add it under this name and flag */
+	void set_transport_range (VELMOR::Location* loc, Temporal::timepos_t const& start, Temporal::timepos_t const& end,
+	                          std::string const& cmd, std::string const& name, VELMOR::Location::Flags flag);
 	bool button_press_handler_1 (VelmorCanvas::Item*, GdkEvent*, ItemType, RegionView*, TimeAxisView*, VelmorMarker*);
 	/* a delete click waits for its release */
 	struct PendingDelete {
