@@ -1265,7 +1265,8 @@ Editor::mid_track_drag (GdkEventMotion* ev, Gtk::Widget& w)
 		d->direction = -1;
 	}
 	if (y != d->last_y) {
-		redisplay_track_views ();
+		/* a move changes the order, which queues the relayout */
+		maybe_move_tracks ();
 		d->last_y = y;
 	}
 }

@@ -493,9 +493,6 @@ Editor::redisplay_track_views ()
 	if (!_track_canvas) {
 		return;
 	}
-	if (_track_header_drag) {
-		maybe_move_tracks ();
-	}
 	double y = 0;
 	int n = 0;
 	for (TimeAxisView* tv : track_views) {
