@@ -1729,7 +1729,6 @@ private:
 	RegionView* _clicked_regionview = 0;
 	TimeAxisView* _clicked_axisview = 0;
 	ControlPoint* _clicked_control_point = 0;
-	bool _watching_clicked_items = false;
 	struct TrackHeaderDrag {
 		RouteTimeAxisView* dragged_row = 0;
 		Glib::RefPtr<Gdk::Window> cursor_window;
