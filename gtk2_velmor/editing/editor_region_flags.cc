@@ -104,38 +104,40 @@ Editor::set_fade_out_active (bool yn)
 void
 Editor::set_fade_active_of (std::vector<std::shared_ptr<VELMOR::AudioRegion>> const& regions, bool fade_in, bool yn)
 {
-	if (!_session || regions.empty ()) {
-		return;
-	}
-	_session->begin_reversible_command (fade_in ? _("set fade in active") : _("set fade out active"));
-	for (std::shared_ptr<VELMOR::AudioRegion> const& ar : regions) {
-		ar->clear_changes ();
+	set_fade_of (regions, fade_in ? _("set fade in active") : _("set fade out active"), [fade_in, yn] (VELMOR::AudioRegion& ar) {
 		if (fade_in) {
-			ar->set_fade_in_active (yn);
+			ar.set_fade_in_active (yn);
 		} else {
-			ar->set_fade_out_active (yn);
+			ar.set_fade_out_active (yn);
 		}
-		_session->add_command (new ZELT::StatefulDiffCommand (ar));
-	}
-	_session->commit_reversible_command ();
+	});
 }
 
 void
 Editor::set_fade_shape_of (std::vector<std::shared_ptr<VELMOR::AudioRegion>> const& regions, bool fade_in, VELMOR::FadeShape shape)
 {
+	/* the fade (its shape and length) is a property of the region: its
+	 * difference brings the whole fade back on undo */
+	set_fade_of (regions, fade_in ? _("set fade in shape") : _("set fade out shape"), [fade_in, shape] (VELMOR::AudioRegion& ar) {
+		if (fade_in) {
+			ar.set_fade_in_shape (shape);
+		} else {
+			ar.set_fade_out_shape (shape);
+		}
+	});
+}
+
+void
+Editor::set_fade_of (std::vector<std::shared_ptr<VELMOR::AudioRegion>> const& regions, std::string const& command,
+                     std::function<void (VELMOR::AudioRegion&)> const& change)
+{
 	if (!_session || regions.empty ()) {
 		return;
 	}
-	/* the fade (its shape and length) is a property of the region: its
-	 * difference brings the whole fade back on undo */
-	_session->begin_reversible_command (fade_in ? _("set fade in shape") : _("set fade out shape"));
+	_session->begin_reversible_command (command);
 	for (std::shared_ptr<VELMOR::AudioRegion> const& ar : regions) {
 		ar->clear_changes ();
-		if (fade_in) {
-			ar->set_fade_in_shape (shape);
-		} else {
-			ar->set_fade_out_shape (shape);
-		}
+		change (*ar);
 		_session->add_command (new ZELT::StatefulDiffCommand (ar));
 	}
 	_session->commit_reversible_command ();
