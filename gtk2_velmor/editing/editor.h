@@ -664,7 +664,8 @@ public:
 	 * the mouse mode say */
 	void set_gain_envelope_visibility ();
 	void set_region_gain_visibility (RegionView*);
-	enum RegionFlag { RegionMute, RegionLock, RegionOpaque };
+	/* lock and opacity have toggle_region_lock and toggle_opaque_region */
+	enum RegionFlag { RegionMute };
 	void toggle_region_flag (RegionFlag);
 	/* the selected (or entered) regions locked, unlocked, or each one's lock
 	 * or opacity flipped; one step each, nothing while the toggles follow
@@ -1124,6 +1125,9 @@ public:
 	void set_fade_shape (AudioRegionView*, bool fade_in, VELMOR::FadeShape);
 	void set_fade_active_of (std::vector<std::shared_ptr<VELMOR::AudioRegion>> const&, bool fade_in, bool yn);
 	void set_fade_shape_of (std::vector<std::shared_ptr<VELMOR::AudioRegion>> const&, bool fade_in, VELMOR::FadeShape);
+	/* one undo step named `command`, `change` made to each of the regions */
+	void set_fade_of (std::vector<std::shared_ptr<VELMOR::AudioRegion>> const&, std::string const& command,
+	                  std::function<void (VELMOR::AudioRegion&)> const& change);
 
 	/* One remembered view: the vertical position, zoom, left edge and zoom
 	 * focus. */

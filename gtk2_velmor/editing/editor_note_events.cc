@@ -85,20 +85,26 @@ note_views_of (TrackViewList const& rows)
 	return views;
 }
 
+/* the selected MIDI regions and the views showing a note selection */
+std::vector<MidiRegionView*>
+selected_note_views (TrackViewList const& rows, Selection const& sel)
+{
+	std::vector<MidiRegionView*> views;
+	for (MidiRegionView* v : note_views_of (rows)) {
+		if (!v->selection ().empty () || sel.selected (v)) {
+			views.push_back (v);
+		}
+	}
+	return views;
+}
+
 } /* namespace */
 
 void
 Editor::delete_selected_notes ()
 {
-	/* the selected MIDI regions and the views showing a note selection,
-	 * each deleting its notes in a step of its own */
-	std::vector<MidiRegionView*> views;
-	for (MidiRegionView* v : note_views_of (track_views)) {
-		if (!v->selection ().empty () || selection->selected (v)) {
-			views.push_back (v);
-		}
-	}
-	for (MidiRegionView* v : views) {
+	/* each deleting its notes in a step of its own */
+	for (MidiRegionView* v : selected_note_views (track_views, *selection)) {
 		v->delete_selection ();
 	}
 }
@@ -110,13 +116,7 @@ Editor::cut_copy_midi (Editing::CutCopyOp op)
 		return;
 	}
 	Temporal::timepos_t earliest = Temporal::timepos_t::max (Temporal::BeatTime);
-	/* the selected MIDI regions and the views showing a note selection */
-	std::vector<MidiRegionView*> views;
-	for (MidiRegionView* v : note_views_of (track_views)) {
-		if (!v->selection ().empty () || selection->selected (v)) {
-			views.push_back (v);
-		}
-	}
+	const std::vector<MidiRegionView*> views = selected_note_views (track_views, *selection);
 	for (MidiRegionView* v : views) {
 		for (NoteBase* nb : v->selection ()) {
 			/* the earliest selected note's time on the timeline */

@@ -112,10 +112,7 @@ Editor::set_fade_out_active (bool yn)
 void
 Editor::set_fade_active_of (std::vector<std::shared_ptr<VELMOR::AudioRegion>> const& regions, bool fade_in, bool yn)
 {
-	if (!_session || regions.empty ()) {
-		return;
-	}
-	change_each_region (*_session, fade_in ? _("set fade in active") : _("set fade out active"), regions, [fade_in, yn] (VELMOR::AudioRegion& ar) {
+	set_fade_of (regions, fade_in ? _("set fade in active") : _("set fade out active"), [fade_in, yn] (VELMOR::AudioRegion& ar) {
 		if (fade_in) {
 			ar.set_fade_in_active (yn);
 		} else {
@@ -127,18 +124,25 @@ Editor::set_fade_active_of (std::vector<std::shared_ptr<VELMOR::AudioRegion>> co
 void
 Editor::set_fade_shape_of (std::vector<std::shared_ptr<VELMOR::AudioRegion>> const& regions, bool fade_in, VELMOR::FadeShape shape)
 {
-	if (!_session || regions.empty ()) {
-		return;
-	}
 	/* the fade (its shape and length) is a property of the region: its
 	 * difference brings the whole fade back on undo */
-	change_each_region (*_session, fade_in ? _("set fade in shape") : _("set fade out shape"), regions, [fade_in, shape] (VELMOR::AudioRegion& ar) {
+	set_fade_of (regions, fade_in ? _("set fade in shape") : _("set fade out shape"), [fade_in, shape] (VELMOR::AudioRegion& ar) {
 		if (fade_in) {
 			ar.set_fade_in_shape (shape);
 		} else {
 			ar.set_fade_out_shape (shape);
 		}
 	});
+}
+
+void
+Editor::set_fade_of (std::vector<std::shared_ptr<VELMOR::AudioRegion>> const& regions, std::string const& command,
+                     std::function<void (VELMOR::AudioRegion&)> const& change)
+{
+	if (!_session || regions.empty ()) {
+		return;
+	}
+	change_each_region (*_session, command, regions, change);
 }
 
 void

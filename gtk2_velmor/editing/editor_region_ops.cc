@@ -712,19 +712,13 @@ Editor::toggle_region_flag (RegionFlag flag)
 	if (!_session || regions.empty ()) {
 		return;
 	}
-	const char* names[] = { N_("change region mute"), N_("change region lock"), N_("change region opacity") };
+	const char* names[] = { N_("change region mute") };
 	LazyCommand cmd (_session, _(names[flag]));
 	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
 		r->clear_changes ();
 		switch (flag) {
 		case RegionMute:
 			r->set_muted (!r->muted ());
-			break;
-		case RegionLock:
-			r->set_locked (!r->locked ());
-			break;
-		case RegionOpaque:
-			r->set_opaque (!r->opaque ());
 			break;
 		}
 		cmd.add (r);
