@@ -530,32 +530,28 @@ Editor::split_region_at_points (std::shared_ptr<VELMOR::Region> r, std::vector<s
 	if (!select_pieces) {
 		return;
 	}
+	/* the pieces shown already are added at once, in one selection step;
+	 * the rest as their views come with the playlist's announcement */
+	std::vector<RegionView*> shown;
 	for (std::shared_ptr<VELMOR::Region> const& p : pieces) {
+		RegionView* found = nullptr;
 		for (TimeAxisView* tv : track_views) {
 			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
 			StreamView* sv = rtv ? rtv->view () : nullptr;
-			if (!sv || rtv->playlist () != pl) {
-				continue;
-			}
-			if (sv->find_view (p)) {
-				set_selected_regionview_from_region_list (p, VELMOR::SelectionAdd);
+			if (sv && rtv->playlist () == pl && (found = sv->find_view (p))) {
 				break;
 			}
-			/* the piece's view comes with the playlist's announcement, a
-			 * moment later */
-			std::weak_ptr<VELMOR::Region> wp (p);
-			auto conn = std::make_shared<sigc::connection> ();
-			*conn = sv->RegionViewAdded.connect ([this, wp, conn] (RegionView* added) {
-				std::shared_ptr<VELMOR::Region> r = wp.lock ();
-				if (!r || added->region () == r) {
-					conn->disconnect ();
-				}
-				if (r && added->region () == r) {
-					set_selected_regionview_from_region_list (r, VELMOR::SelectionAdd);
-				}
-			});
-			break;
 		}
+		if (found) {
+			shown.push_back (found);
+		} else {
+			selection->regions.pending.push_back (p->id ());
+		}
+	}
+	if (!shown.empty ()) {
+		begin_reversible_selection_op (X_("add selected regions"));
+		selection->add (shown);
+		commit_reversible_selection_op ();
 	}
 }
 

@@ -774,6 +774,36 @@ TEST_F (EditorProcessingTest, SplitAtPointsSkipsWhatMakesNoPiece)
 	}
 }
 
+/* Asked to, the split selects its pieces, the ones whose views come later
+ * too, and nothing else; nothing is left waiting once they are shown. */
+TEST_F (EditorProcessingTest, SplitAtPointsCanSelectThePieces)
+{
+	use ("Tone");
+	editor ()->get_selection ().clear_regions ();
+	std::vector<samplepos_t> pos { (samplepos_t) (1.5 * rate), (samplepos_t) (2.5 * rate) };
+	session->begin_reversible_command ("split regions");
+	editor ()->split_region_at_points (region, pos, false, true);
+	session->commit_reversible_command ();
+	const auto listed = pl->region_list ();
+	std::vector<std::shared_ptr<VELMOR::Region>> pieces (listed.begin (), listed.end ());
+	ASSERT_EQ (3u, pieces.size ());
+	auto selected = [this, &pieces] {
+		RegionSelection const& rs = editor ()->get_selection ().regions;
+		if (rs.size () != pieces.size ()) {
+			return false;
+		}
+		for (auto const& p : pieces) {
+			RegionView* rv = rtv->view () ? rtv->view ()->find_view (p) : nullptr;
+			if (!rv || std::find (rs.begin (), rs.end (), rv) == rs.end ()) {
+				return false;
+			}
+		}
+		return true;
+	};
+	ASSERT_TRUE (program_fixture::wait_for (selected, 5000));
+	EXPECT_TRUE (editor ()->get_selection ().regions.pending.empty ());
+}
+
 /* MIDI regions skip the dialog and are stretched by the ratio asked for at
  * once, at their own position or, with a fixed end, so that they end where
  * they ended; one "stretch/shrink" step. */
