@@ -109,6 +109,56 @@ order_of (TimeAxisView const* tv)
 	return rtv && rtv->route () ? rtv->route ()->presentation_info ().order () : 0;
 }
 
+/* the undo step names of one selecting command, by operation; an operation
+ * without a name leaves the selection as it is */
+struct SelectionSteps {
+	char const* set;
+	char const* add;
+	char const* toggle;
+	char const* extend;
+};
+
+/* what toggling does to the items: toggles them, or adds them as adding does */
+enum class ToggleMeans { Toggle, Add };
+
+/* the items set, added or toggled (extending adds) as one undo step of the
+ * selection */
+template <typename Items>
+void
+select_as_one_step (Editor& editor, Selection& selection, SelectionOperation op, Items& items, SelectionSteps const& steps,
+                    ToggleMeans toggle = ToggleMeans::Toggle)
+{
+	char const* step = nullptr;
+	switch (op) {
+	case VELMOR::SelectionSet:
+		step = steps.set;
+		break;
+	case VELMOR::SelectionAdd:
+		step = steps.add;
+		break;
+	case VELMOR::SelectionToggle:
+		step = steps.toggle;
+		break;
+	case VELMOR::SelectionExtend:
+		step = steps.extend;
+		break;
+	default:
+		break;
+	}
+	if (!step) {
+		return;
+	}
+	editor.begin_reversible_selection_op (step);
+	if (op == VELMOR::SelectionSet) {
+		selection.set (items);
+	} else if (op == VELMOR::SelectionToggle && toggle == ToggleMeans::Toggle) {
+		selection.toggle (items);
+	} else {
+		selection.add (items);
+	}
+	editor.commit_reversible_selection_op ();
+}
+
 } // namespace
 
 /* ---- what was clicked */
@@ -746,27 +796,8 @@ Editor::set_selection (std::list<Selectable*> items, SelectionOperation op)
 		return;
 	}
 	items = unique (items);
-	switch (op) {
-	case VELMOR::SelectionSet:
-		begin_reversible_selection_op (X_("set selection"));
-		selection->set (items);
-		break;
-	case VELMOR::SelectionAdd:
-		begin_reversible_selection_op (X_("add to selection"));
-		selection->add (items);
-		break;
-	case VELMOR::SelectionToggle:
-		begin_reversible_selection_op (X_("toggle selection"));
-		selection->toggle (items);
-		break;
-	case VELMOR::SelectionExtend:
-		begin_reversible_selection_op (X_("extend selection"));
-		selection->add (items);
-		break;
-	default:
-		return;
-	}
-	commit_reversible_selection_op ();
+	select_as_one_step (*this, *selection, op, items,
+	                    { X_("set selection"), X_("add to selection"), X_("toggle selection"), X_("extend selection") });
 }
 
 bool
@@ -869,23 +900,8 @@ Editor::select_all_objects (SelectionOperation op)
 	}
 	std::list<Selectable*> found;
 	selectables_in_span (timepos_t (), timepos_t::max (AudioTime), found, false);
-	switch (op) {
-	case VELMOR::SelectionSet:
-		begin_reversible_selection_op (X_("select all"));
-		selection->set (found);
-		break;
-	case VELMOR::SelectionAdd:
-		begin_reversible_selection_op (X_("add select all"));
-		selection->add (found);
-		break;
-	case VELMOR::SelectionToggle:
-		begin_reversible_selection_op (X_("toggle select all"));
-		selection->toggle (found);
-		break;
-	default:
-		return;
-	}
-	commit_reversible_selection_op ();
+	select_as_one_step (*this, *selection, op, found,
+	                    { X_("select all"), X_("add select all"), X_("toggle select all"), nullptr });
 }
 
 void
@@ -898,24 +914,8 @@ Editor::select_all_in_track (SelectionOperation op)
 	std::list<Selectable*> found;
 	rtv->_get_selectables (timepos_t (), timepos_t::max (AudioTime), 0, std::numeric_limits<double>::max (), found, false);
 	found = unique (found);
-	switch (op) {
-	case VELMOR::SelectionSet:
-		begin_reversible_selection_op (X_("Select All in Track"));
-		selection->set (found);
-		break;
-	case VELMOR::SelectionAdd:
-		begin_reversible_selection_op (X_("Add Select All in Track"));
-		selection->add (found);
-		break;
-	case VELMOR::SelectionToggle:
-		/* adds, as the add operation does */
-		begin_reversible_selection_op (X_("Toggle Select All in Track"));
-		selection->add (found);
-		break;
-	default:
-		return;
-	}
-	commit_reversible_selection_op ();
+	select_as_one_step (*this, *selection, op, found,
+	                    { X_("Select All in Track"), X_("Add Select All in Track"), X_("Toggle Select All in Track"), nullptr }, ToggleMeans::Add);
 }
 
 void
@@ -1004,23 +1004,8 @@ Editor::select_all_within (timepos_t const& start, timepos_t const& end, double 
 	    && std::all_of (found.begin (), found.end (), [] (Selectable* s) { return s->selected (); })) {
 		return;
 	}
-	switch (op) {
-	case VELMOR::SelectionSet:
-		begin_reversible_selection_op (X_("select all within"));
-		selection->set (found);
-		break;
-	case VELMOR::SelectionAdd:
-		begin_reversible_selection_op (X_("add select all within"));
-		selection->add (found);
-		break;
-	case VELMOR::SelectionToggle:
-		begin_reversible_selection_op (X_("toggle select all within"));
-		selection->toggle (found);
-		break;
-	default:
-		return;
-	}
-	commit_reversible_selection_op ();
+	select_as_one_step (*this, *selection, op, found,
+	                    { X_("select all within"), X_("add select all within"), X_("toggle select all within"), nullptr });
 }
 
 void
@@ -1311,25 +1296,6 @@ Editor::set_selected_regionview_from_region_list (std::shared_ptr<VELMOR::Region
 	if (views.empty ()) {
 		return;
 	}
-	switch (op) {
-	case VELMOR::SelectionSet:
-		begin_reversible_selection_op (X_("set selected regions"));
-		selection->set (views);
-		break;
-	case VELMOR::SelectionAdd:
-		begin_reversible_selection_op (X_("add selected regions"));
-		selection->add (views);
-		break;
-	case VELMOR::SelectionToggle:
-		begin_reversible_selection_op (X_("toggle selected regions"));
-		selection->toggle (views);
-		break;
-	case VELMOR::SelectionExtend:
-		begin_reversible_selection_op (X_("extend selected regions"));
-		selection->add (views);
-		break;
-	default:
-		return;
-	}
-	commit_reversible_selection_op ();
+	select_as_one_step (*this, *selection, op, views,
+	                    { X_("set selected regions"), X_("add selected regions"), X_("toggle selected regions"), X_("extend selected regions") });
 }
