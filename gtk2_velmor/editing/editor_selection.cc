@@ -89,6 +89,17 @@ unique (std::vector<T*> const& in)
 	return out;
 }
 
+/* the slot once for each row, while it is connected and not blocked */
+void
+call_each (std::vector<RouteUI*> const& rows, sigc::slot<void, RouteUI&> const& sl)
+{
+	for (RouteUI* r : rows) {
+		if (!sl.empty () && !sl.blocked ()) {
+			sl (*r);
+		}
+	}
+}
+
 std::list<Selectable*>
 unique (std::list<Selectable*> const& in)
 {
@@ -404,11 +415,7 @@ Editor::mapover_grouped_routes (sigc::slot<void, RouteUI&> sl, RouteUI* basis, Z
 			}
 		}
 	}
-	for (RouteUI* r : unique (rows)) {
-		if (!sl.empty () && !sl.blocked ()) {
-			sl (*r);
-		}
-	}
+	call_each (unique (rows), sl);
 }
 
 void
@@ -422,11 +429,7 @@ Editor::mapover_armed_routes (sigc::slot<void, RouteUI&> sl) const
 			rows.push_back (rtv);
 		}
 	}
-	for (RouteUI* r : unique (rows)) {
-		if (!sl.empty () && !sl.blocked ()) {
-			sl (*r);
-		}
-	}
+	call_each (unique (rows), sl);
 }
 
 void
@@ -438,11 +441,7 @@ Editor::mapover_selected_routes (sigc::slot<void, RouteUI&> sl) const
 			rows.push_back (rtv);
 		}
 	}
-	for (RouteUI* r : unique (rows)) {
-		if (!sl.empty () && !sl.blocked ()) {
-			sl (*r);
-		}
-	}
+	call_each (unique (rows), sl);
 }
 
 void
@@ -454,11 +453,7 @@ Editor::mapover_all_routes (sigc::slot<void, RouteUI&> sl) const
 			rows.push_back (rtv);
 		}
 	}
-	for (RouteUI* r : unique (rows)) {
-		if (!sl.empty () && !sl.blocked ()) {
-			sl (*r);
-		}
-	}
+	call_each (unique (rows), sl);
 }
 
 void
