@@ -305,26 +305,19 @@ Editor::do_remove_location_at_playhead_cursor ()
 	}
 	Locations* locs = _session->locations ();
 	const timepos_t where (_session->audible_sample ());
-	XMLNode& before = locs->get_state ();
-	/* every mark on this very sample; ranges that start here stay */
-	Locations::LocationList found;
-	locs->find_all_between (where, where + Temporal::timecnt_t (1), found, Location::Flags (0));
 	bool removed = false;
-	for (Location* l : found) {
-		if (l->is_mark ()) {
-			locs->remove (l);
-			removed = true;
+	locations_command (_("remove marker"), [locs, where, &removed] () {
+		/* every mark on this very sample; ranges that start here stay */
+		Locations::LocationList found;
+		locs->find_all_between (where, where + Temporal::timecnt_t (1), found, Location::Flags (0));
+		for (Location* l : found) {
+			if (l->is_mark ()) {
+				locs->remove (l);
+				removed = true;
+			}
 		}
-	}
-	if (!removed) {
-		delete &before;
-		return false;
-	}
-	_session->begin_reversible_command (_("remove marker"));
-	XMLNode& after = locs->get_state ();
-	_session->add_command (new MementoCommand<Locations> (*locs, &before, &after));
-	_session->commit_reversible_command ();
-	return true;
+	});
+	return removed;
 }
 
 void
@@ -624,8 +617,25 @@ Editor::set_punch_range (timepos_t const& start, timepos_t const& end, std::stri
 	if (!_session || !_session->locations ()) {
 		return;
 	}
+	set_transport_range (transport_punch_location (), start, end, cmd, _("Punch"), Location::IsAutoPunch);
+}
+
+void
+Editor::set_loop_range (timepos_t const& start, timepos_t const& end, std::string const& cmd)
+{
+	if (!_session || !_session->locations () || _session->actively_recording ()) {
+		return;
+	}
+	set_transport_range (_session->locations ()->auto_loop_location (), start, end, cmd, _("Loop"), Location::IsAutoLoop);
+}
+
+/* moves the session's loop or punch range (loc), or makes it as a new
+ * location with this name and flag when there is none yet */
+void
+Editor::set_transport_range (Location* loc, timepos_t const& start, timepos_t const& end, std::string const& cmd,
+                             std::string const& name, Location::Flags flag)
+{
 	Locations* locs = _session->locations ();
-	Location* loc = transport_punch_location ();
 	if (loc && loc->start () == start && loc->end () == end) {
 		/* nothing changes: no undo step either */
 		return;
@@ -643,38 +653,7 @@ Editor::set_punch_range (timepos_t const& start, timepos_t const& end, std::stri
 	} else {
 		_session->begin_reversible_command (cmd);
 		XMLNode& before = locs->get_state ();
-		locs->add (new Location (*_session, start, end, _("Punch"), Location::IsAutoPunch));
-		XMLNode& after = locs->get_state ();
-		_session->add_command (new MementoCommand<Locations> (*locs, &before, &after));
-	}
-	_session->commit_reversible_command ();
-}
-
-void
-Editor::set_loop_range (timepos_t const& start, timepos_t const& end, std::string const& cmd)
-{
-	if (!_session || !_session->locations () || _session->actively_recording ()) {
-		return;
-	}
-	Locations* locs = _session->locations ();
-	Location* loc = locs->auto_loop_location ();
-	if (loc && loc->start () == start && loc->end () == end) {
-		return;
-	}
-	if (loc) {
-		XMLNode& before = loc->get_state ();
-		if (loc->set (start, end) != 0) {
-			/* refused (a range that ends before it starts): no step */
-			delete &before;
-			return;
-		}
-		_session->begin_reversible_command (cmd);
-		XMLNode& after = loc->get_state ();
-		_session->add_command (new MementoCommand<Location> (*loc, &before, &after));
-	} else {
-		_session->begin_reversible_command (cmd);
-		XMLNode& before = locs->get_state ();
-		locs->add (new Location (*_session, start, end, _("Loop"), Location::IsAutoLoop));
+		locs->add (new Location (*_session, start, end, name, flag));
 		XMLNode& after = locs->get_state ();
 		_session->add_command (new MementoCommand<Locations> (*locs, &before, &after));
 	}

@@ -735,7 +735,7 @@ public:
 	/* the cue marker a region view shows, from that region (at idle, after
 	 * the marker's delete click), one undo step */
 	bool really_remove_region_marker (VelmorMarker*);
-	void remove_cue_marker_from (std::list<std::shared_ptr<VELMOR::Region>> const&, VELMOR::CueMarker const&);
+	void remove_cue_marker_from (std::list<std::shared_ptr<VELMOR::Region>> const&, VELMOR::CueMarker const&, std::string const& undo_name);
 	void clear_region_markers ();
 	/* the regions' cue markers as session markers (CD markers when asked) */
 	void make_region_markers_global (bool as_cd_markers);
@@ -1676,6 +1676,9 @@ protected:
 	void resume_route_redisplay () override;
 
 private:
+	/* set_loop_range and set_punch_range: move loc, or add it under this name and flag */
+	void set_transport_range (VELMOR::Location* loc, Temporal::timepos_t const& start, Temporal::timepos_t const& end,
+	                          std::string const& cmd, std::string const& name, VELMOR::Location::Flags flag);
 	bool button_press_handler_1 (VelmorCanvas::Item*, GdkEvent*, ItemType, RegionView*, TimeAxisView*, VelmorMarker*);
 	/* a delete click waits for its release */
 	struct PendingDelete {
@@ -1722,7 +1725,6 @@ private:
 	RegionView* _clicked_regionview = 0;
 	TimeAxisView* _clicked_axisview = 0;
 	ControlPoint* _clicked_control_point = 0;
-	bool _watching_clicked_items = false;
 	struct TrackHeaderDrag {
 		RouteTimeAxisView* dragged_row = 0;
 		Glib::RefPtr<Gdk::Window> cursor_window;

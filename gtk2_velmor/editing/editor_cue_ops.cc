@@ -145,7 +145,7 @@ Editor::remove_region_marker (VELMOR::CueMarker& marker)
 	if (!_session) {
 		return;
 	}
-	remove_cue_marker_from (operation_regions (_get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, false, false)), marker);
+	remove_cue_marker_from (operation_regions (_get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, false, false)), marker, _("remove cue marker"));
 }
 
 bool
@@ -173,23 +173,18 @@ Editor::really_remove_region_marker (VelmorMarker* m)
 			break;
 		}
 	}
-	_session->begin_reversible_command (_("remove region marker"));
 	if (!rv || cm.text ().empty ()) {
-		_session->abort_reversible_command ();
 		return false;
 	}
 	/* from the region the marker was shown on, whatever is selected */
-	remove_cue_marker_from ({ rv->region () }, cm);
-	if (!_session->abort_empty_reversible_command ()) {
-		_session->commit_reversible_command ();
-	}
+	remove_cue_marker_from ({ rv->region () }, cm, _("remove region marker"));
 	return false;
 }
 
 void
-Editor::remove_cue_marker_from (std::list<std::shared_ptr<VELMOR::Region>> const& regions, VELMOR::CueMarker const& marker)
+Editor::remove_cue_marker_from (std::list<std::shared_ptr<VELMOR::Region>> const& regions, VELMOR::CueMarker const& marker, std::string const& undo_name)
 {
-	LazyCommand cmd (_session, _("remove cue marker"));
+	LazyCommand cmd (_session, undo_name);
 	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
 		for (std::shared_ptr<VELMOR::Source> const& s : r->sources ()) {
 			XMLNode* before = cue_state (*s);

@@ -227,15 +227,6 @@ Editor::build_region_boundary_cache () const
 	}
 
 	TrackViewList rows = TrackViewList (track_views).filter_to_unique_playlists ();
-	if (ui.get_snap_to_region_start ()) {
-		for (TimeAxisView* tv : rows) {
-			std::shared_ptr<VELMOR::Playlist> pl = tv->playlist ();
-			if (pl && pl->count_regions_at (timepos_t ()) != 0) {
-				_region_boundary_cache.insert (timepos_t ());
-				break;
-			}
-		}
-	}
 
 	/* the start of the session's video snaps like a region's */
 	if (_video_timeline && !_video_timeline->video_filename ().empty ()) {

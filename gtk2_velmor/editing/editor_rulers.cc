@@ -332,11 +332,7 @@ Editor::initialize_rulers ()
 	ruler_label_event_box.signal_button_release_event ().connect (sigc::mem_fun (*this, &Editor::ruler_label_button_release), false);
 
 	/* presses on the rulers reach the editor through the canvas root
-	 * (ruler_press); the wheel over a time ruler zooms */
-	_timecode_ruler->Event.connect (sigc::bind (sigc::mem_fun (*this, &Editor::canvas_ruler_event), _timecode_ruler, TimecodeRulerItem));
-	_minsec_ruler->Event.connect (sigc::bind (sigc::mem_fun (*this, &Editor::canvas_ruler_event), _minsec_ruler, MinsecRulerItem));
-	_bbt_ruler->Event.connect (sigc::bind (sigc::mem_fun (*this, &Editor::canvas_ruler_event), _bbt_ruler, BBTRulerItem));
-	_samples_ruler->Event.connect (sigc::bind (sigc::mem_fun (*this, &Editor::canvas_ruler_event), _samples_ruler, SamplesRulerItem));
+	 * (ruler_press); the wheel through canvas_scroll_event */
 
 	/* a session-less editor still shows the audio-time defaults */
 	const bool defaults[RulerCount] = { true, true, false, false, false, false, true, true, false, false };
@@ -805,12 +801,7 @@ Editor::add_location_mark_with_flag (timepos_t const& where, Location::Flags fla
 		delete l;
 		return;
 	}
-	_session->begin_reversible_command (_("add marker"));
-	XMLNode& before = locs->get_state ();
-	locs->add (l, true);
-	XMLNode& after = locs->get_state ();
-	_session->add_command (new MementoCommand<Locations> (*locs, &before, &after));
-	_session->commit_reversible_command ();
+	locations_command (_("add marker"), [locs, l] () { locs->add (l, true); });
 }
 
 void

@@ -166,25 +166,6 @@ select_as_one_step (Editor& editor, Selection& selection, SelectionOperation op,
 void
 Editor::set_clicked_items (RegionView* rv, TimeAxisView* tv, ControlPoint* cp)
 {
-	if (!_watching_clicked_items) {
-		/* a view that goes away is no longer clicked */
-		_watching_clicked_items = true;
-		RegionView::RegionViewGoingAway.connect_same_thread (_editor_connections, [this] (RegionView* v) {
-			if (v == _clicked_regionview) {
-				_clicked_regionview = 0;
-			}
-		});
-		TimeAxisView::CatchDeletion.connect_same_thread (_editor_connections, [this] (TimeAxisView* v) {
-			if (v == _clicked_axisview) {
-				_clicked_axisview = 0;
-			}
-		});
-		ControlPoint::CatchDeletion.connect_same_thread (_editor_connections, [this] (ControlPoint* p) {
-			if (p == _clicked_control_point) {
-				_clicked_control_point = 0;
-			}
-		});
-	}
 	_clicked_regionview = rv;
 	_clicked_axisview = tv ? tv : (rv ? &rv->get_time_axis_view () : 0);
 	_clicked_control_point = cp;
@@ -1250,7 +1231,8 @@ Editor::mid_track_drag (GdkEventMotion* ev, Gtk::Widget& w)
 		d->direction = -1;
 	}
 	if (y != d->last_y) {
-		redisplay_track_views ();
+		/* a move changes the order, which queues the relayout */
+		maybe_move_tracks ();
 		d->last_y = y;
 	}
 }

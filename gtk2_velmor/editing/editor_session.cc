@@ -33,6 +33,7 @@
 
 #include "editing/audio_stream_view.h"
 #include "editing/audio_time_axis_view.h"
+#include "editing/control_point.h"
 #include "editing/automation_time_axis_view.h"
 #include "editing/midi_tools_panel.h"
 #include "editing/midi_region_view.h"
@@ -104,7 +105,18 @@ Editor::Editor ()
 	VELMOR::Region::RegionsPropertyChanged.connect_same_thread (_editor_connections,
 	                                                           [this] (std::shared_ptr<VELMOR::Region>, ZELT::PropertyChange const&) { regions_or_rows_changed (); });
 		TimeAxisView::CatchDeletion.connect_same_thread (_editor_connections, [this] (TimeAxisView* tv) { remove_row (tv); });
-	RegionView::RegionViewGoingAway.connect_same_thread (_editor_connections, [this] (RegionView* rv) { _new_region_views.remove (rv); });
+	/* a view or point that goes away is no longer the clicked one */
+	RegionView::RegionViewGoingAway.connect_same_thread (_editor_connections, [this] (RegionView* rv) {
+		_new_region_views.remove (rv);
+		if (rv == _clicked_regionview) {
+			_clicked_regionview = 0;
+		}
+	});
+	ControlPoint::CatchDeletion.connect_same_thread (_editor_connections, [this] (ControlPoint* p) {
+		if (p == _clicked_control_point) {
+			_clicked_control_point = 0;
+		}
+	});
 	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &Editor::color_handler));
 	UIConfiguration::instance ().ParameterChanged.connect (sigc::track_obj (
 	        [this] (std::string const& p) {
@@ -492,9 +504,6 @@ Editor::redisplay_track_views ()
 	_redisplay_idle.disconnect ();
 	if (!_track_canvas) {
 		return;
-	}
-	if (_track_header_drag) {
-		maybe_move_tracks ();
 	}
 	double y = 0;
 	int n = 0;
