@@ -31,10 +31,6 @@ bool MonoPanner::have_colors = false;
 
 MonoPanner::MonoPanner (std::shared_ptr<PannerShell> shell)
 	: PannerInterface (shell)
-	, _last_x (0)
-	, _detent_travel (0)
-	, _in_detent (false)
-	, _drag_active (false)
 {
 	_position_control = _panner->pannable ()->pan_azimuth_control;
 	_position_binding.set_controllable (_position_control);
@@ -248,10 +244,7 @@ MonoPanner::on_button_press_event (GdkEventButton* ev)
 		return false;
 	}
 	_last_x = (int) ev->x;
-	_drag_active = false;
-	_tooltip.target_stop_drag ();
-	_detent_travel = 0;
-	_in_detent = false;
+	end_drag ();
 
 	if (ev->y < 20 && _position_binding.button_press_handler (ev)) {
 		return true;
@@ -264,8 +257,7 @@ MonoPanner::on_button_press_event (GdkEventButton* ev)
 			/* the release resets the panner */
 			return true;
 		}
-		_drag_active = true;
-		_tooltip.target_start_drag ();
+		start_drag ();
 		StartPositionGesture ();
 		return true;
 	}
@@ -277,8 +269,7 @@ MonoPanner::on_button_press_event (GdkEventButton* ev)
 		int const t2 = 2 * get_width () / 3;
 		double const v = ev->x <= t1 ? 0.0 : (ev->x <= t2 ? 0.5 : 1.0);
 		_position_control->set_value (v, ZELT::Controllable::NoGroup);
-		_drag_active = false;
-		_tooltip.target_stop_drag ();
+		end_drag ();
 		return true;
 	}
 	return true;
@@ -296,10 +287,7 @@ MonoPanner::on_button_release_event (GdkEventButton* ev)
 	if (bypassed ()) {
 		return false;
 	}
-	_drag_active = false;
-	_tooltip.target_stop_drag ();
-	_detent_travel = 0;
-	_in_detent = false;
+	end_drag ();
 	if (Keyboard::modifier_state_contains (ev->state, Keyboard::TertiaryModifier)) {
 		_panner->reset ();
 	} else {
@@ -346,7 +334,7 @@ MonoPanner::on_scroll_event (GdkEventScroll* ev)
 	if (bypassed ()) {
 		return false;
 	}
-	double const step = Keyboard::modifier_state_contains (ev->state, Keyboard::PrimaryModifier) ? 1.0 / 180.0 : 1.0 / 36.0;
+	double const step = step_for (ev->state);
 	double const p = _position_control->get_value ();
 	switch (ev->direction) {
 	case GDK_SCROLL_UP:
@@ -369,7 +357,7 @@ MonoPanner::on_key_press_event (GdkEventKey* ev)
 	if (bypassed ()) {
 		return false;
 	}
-	double const step = Keyboard::modifier_state_contains (ev->state, Keyboard::PrimaryModifier) ? 1.0 / 180.0 : 1.0 / 36.0;
+	double const step = step_for (ev->state);
 	double const p = _position_control->get_value ();
 	switch (ev->keyval) {
 	case GDK_KEY_Left:

@@ -65,11 +65,7 @@ private:
 
 	std::shared_ptr<VELMOR::AutomationControl> _position_control;
 	ZELT::ScopedConnectionList _control_connections;
-	int _last_x;
-	double _detent_travel;
-	bool _in_detent;
 	VelmorWidgets::BindingProxy _position_binding;
-	bool _drag_active;
 
 	static void set_colors ();
 	static PannerColors colors;

@@ -50,6 +50,28 @@ PannerInterface::bypassed () const
 	return _panner_shell->bypassed ();
 }
 
+void
+PannerInterface::start_drag ()
+{
+	_drag_active = true;
+	_tooltip.target_start_drag ();
+}
+
+void
+PannerInterface::end_drag ()
+{
+	_drag_active = false;
+	_tooltip.target_stop_drag ();
+	_detent_travel = 0;
+	_in_detent = false;
+}
+
+double
+PannerInterface::step_for (guint state)
+{
+	return Zedor2ezu::Keyboard::modifier_state_contains (state, Zedor2ezu::Keyboard::PrimaryModifier) ? 1.0 / 180.0 : 1.0 / 36.0;
+}
+
 bool
 PannerInterface::linked () const
 {

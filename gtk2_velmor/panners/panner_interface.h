@@ -74,6 +74,12 @@ protected:
 	virtual void reload_colors () = 0;
 
 	bool bypassed () const;
+	/* a drag of the panner's controls: begun, and ended (with any hold at a
+	 * detent forgotten) */
+	void start_drag ();
+	void end_drag ();
+	/* the step of a wheel turn or an arrow key: fine with the Primary modifier */
+	static double step_for (guint state);
 	/* a send's panner that follows its route's panner */
 	bool linked () const;
 	/* the small bold monospace font the widgets write their values in */
@@ -85,6 +91,11 @@ protected:
 	PannerPersistentTooltip _tooltip;
 	bool _send_mode;
 	bool _sensitive;
+	/* the drag: the pointer's last x, and the travel held at a detent */
+	int _last_x = 0;
+	double _detent_travel = 0;
+	bool _in_detent = false;
+	bool _drag_active = false;
 
 private:
 	void bypass_handler ();

@@ -37,10 +37,6 @@ StereoPanner::StereoPanner (std::shared_ptr<PannerShell> shell)
 	, _grab_position (false)
 	, _grab_left (false)
 	, _grab_right (false)
-	, _last_x (0)
-	, _detent_travel (0)
-	, _in_detent (false)
-	, _drag_active (false)
 {
 	std::shared_ptr<Pannable> pb = _panner->pannable ();
 	_position_control = pb->pan_azimuth_control;
@@ -245,10 +241,7 @@ StereoPanner::on_button_press_event (GdkEventButton* ev)
 	}
 	_last_x = (int) ev->x;
 	_grab_position = _grab_left = _grab_right = false;
-	_drag_active = false;
-	_tooltip.target_stop_drag ();
-	_detent_travel = 0;
-	_in_detent = false;
+	end_drag ();
 
 	if ((ev->y < 20 ? _position_binding : _width_binding).button_press_handler (ev)) {
 		return true;
@@ -285,8 +278,7 @@ StereoPanner::on_button_press_event (GdkEventButton* ev)
 			}
 			StartWidthGesture ();
 		}
-		_drag_active = true;
-		_tooltip.target_start_drag ();
+		start_drag ();
 		return true;
 	}
 
@@ -315,8 +307,7 @@ StereoPanner::on_button_press_event (GdkEventButton* ev)
 			double const v[3] = { m, 0.0, -m };
 			_width_control->set_value (v[area], ZELT::Controllable::NoGroup);
 		}
-		_drag_active = false;
-		_tooltip.target_stop_drag ();
+		end_drag ();
 		return true;
 	}
 	return true;
@@ -335,11 +326,8 @@ StereoPanner::on_button_release_event (GdkEventButton* ev)
 		return false;
 	}
 	bool const had_position = _grab_position;
-	_drag_active = false;
-	_tooltip.target_stop_drag ();
+	end_drag ();
 	_grab_position = _grab_left = _grab_right = false;
-	_detent_travel = 0;
-	_in_detent = false;
 	if (Keyboard::modifier_state_contains (ev->state, Keyboard::TertiaryModifier)) {
 		_panner->reset ();
 	} else if (had_position) {
@@ -406,7 +394,7 @@ StereoPanner::on_scroll_event (GdkEventScroll* ev)
 	if (bypassed ()) {
 		return false;
 	}
-	double const step = Keyboard::modifier_state_contains (ev->state, Keyboard::PrimaryModifier) ? 1.0 / 180.0 : 1.0 / 36.0;
+	double const step = step_for (ev->state);
 	double const p = _position_control->get_value ();
 	double const w = _width_control->get_value ();
 	switch (ev->direction) {
@@ -434,7 +422,7 @@ StereoPanner::on_key_press_event (GdkEventKey* ev)
 	if (bypassed ()) {
 		return false;
 	}
-	double const step = Keyboard::modifier_state_contains (ev->state, Keyboard::PrimaryModifier) ? 1.0 / 180.0 : 1.0 / 36.0;
+	double const step = step_for (ev->state);
 	bool const exactly_secondary = Keyboard::modifier_state_equals (ev->state, Keyboard::SecondaryModifier);
 	double const p = _position_control->get_value ();
 	double const w = _width_control->get_value ();

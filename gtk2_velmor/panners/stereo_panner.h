@@ -68,12 +68,8 @@ private:
 	bool _grab_position;
 	bool _grab_left;
 	bool _grab_right;
-	int _last_x;
-	double _detent_travel;
-	bool _in_detent;
 	VelmorWidgets::BindingProxy _position_binding;
 	VelmorWidgets::BindingProxy _width_binding;
-	bool _drag_active;
 
 	static void set_colors ();
 	/* normal (width above 0), mono (width 0), inverted (width below 0) */
