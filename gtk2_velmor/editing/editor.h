@@ -1003,6 +1003,8 @@ public:
 	std::shared_ptr<VELMOR::Region> find_next_region (Temporal::timepos_t const& pos, VELMOR::RegionPoint, int dir, TrackViewList const& tracks,
 	                                                  TimeAxisView** found_row = 0);
 	Temporal::timepos_t get_region_boundary (Temporal::timepos_t const& pos, int dir, bool use_selected_tracks, bool onscreen_only);
+	/* the next region boundary one sample on from `pos` in `dir`; false when there is none */
+	bool region_boundary_from (VELMOR::samplepos_t pos, int dir, bool use_selected_tracks, Temporal::timepos_t& b);
 	TrackViewList region_point_rows (bool clicked_row_too) const;
 	/* appends the shown rows that reach into the visible rows */
 	void get_onscreen_tracks (TrackViewList&) const;

@@ -397,18 +397,24 @@ Editor::locate_cursor (EditorCursor* cursor, samplepos_t where)
 	}
 }
 
+bool
+Editor::region_boundary_from (samplepos_t pos, int dir, bool use_selected_tracks, timepos_t& b)
+{
+	if (!step_from (pos, dir)) {
+		return false;
+	}
+	b = get_region_boundary (timepos_t (pos), dir, use_selected_tracks, false);
+	return b != timepos_t::max (b.time_domain ());
+}
+
 void
 Editor::cursor_to_region_boundary (bool use_selected_tracks, int dir)
 {
 	if (!_session) {
 		return;
 	}
-	samplepos_t pos = _playhead_cursor->current_sample ();
-	if (!step_from (pos, dir)) {
-		return;
-	}
-	const timepos_t b = get_region_boundary (timepos_t (pos), dir, use_selected_tracks, false);
-	if (b == timepos_t::max (b.time_domain ())) {
+	timepos_t b;
+	if (!region_boundary_from (_playhead_cursor->current_sample (), dir, use_selected_tracks, b)) {
 		return;
 	}
 	_session->request_locate (b.samples (), false, VELMOR::RollIfAppropriate);
@@ -479,12 +485,8 @@ Editor::selected_marker_to_region_boundary (bool use_selected_tracks, int dir)
 	if (!loc) {
 		return;
 	}
-	samplepos_t pos = loc->start_sample ();
-	if (!step_from (pos, dir)) {
-		return;
-	}
-	const timepos_t b = get_region_boundary (timepos_t (pos), dir, use_selected_tracks, false);
-	if (b == timepos_t::max (b.time_domain ())) {
+	timepos_t b;
+	if (!region_boundary_from (loc->start_sample (), dir, use_selected_tracks, b)) {
 		return;
 	}
 	loc->move_to (b);
