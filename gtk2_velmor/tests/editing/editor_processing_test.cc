@@ -49,72 +49,20 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "../common/program_fixture.h"
+#include "editor_test_util.h"
 
 using namespace Editing;
 using namespace Temporal;
 
 namespace {
 
+using editor_test::editor;
+using editor_test::row_of;
+
 std::string tmpdir;
 VELMOR_UI* app = nullptr;
 VELMOR::Session* session = nullptr;
 const int rate = 48000;
-
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
-
-RouteTimeAxisView*
-row_of (std::string const& name)
-{
-	for (TimeAxisView* tv : editor ()->get_track_views ()) {
-		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
-			if (rtv->route ()->name () == name) {
-				return rtv;
-			}
-		}
-	}
-	return nullptr;
-}
-
-/* a mono 32-bit float WAV file */
-bool
-write_wav (std::string const& path, std::vector<float> const& v)
-{
-	FILE* f = fopen (path.c_str (), "wb");
-	if (!f) {
-		return false;
-	}
-	auto u32 = [f] (uint32_t x) { fwrite (&x, 4, 1, f); };
-	auto u16 = [f] (uint16_t x) { fwrite (&x, 2, 1, f); };
-	const uint32_t bytes = (uint32_t) v.size () * 4;
-	fwrite ("RIFF", 1, 4, f);
-	u32 (36 + bytes);
-	fwrite ("WAVEfmt ", 1, 8, f);
-	u32 (16);
-	u16 (3);
-	u16 (1);
-	u32 (rate);
-	u32 (rate * 4);
-	u16 (4);
-	u16 (32);
-	fwrite ("data", 1, 4, f);
-	u32 (bytes);
-	fwrite (v.data (), 4, v.size (), f);
-	return fclose (f) == 0;
-}
-
-std::vector<float>
-tone (double hz, size_t n)
-{
-	std::vector<float> v (n);
-	for (size_t i = 0; i < n; ++i) {
-		v[i] = 0.5f * (float) std::sin (2.0 * M_PI * hz * (double) i / rate);
-	}
-	return v;
-}
 
 double
 frequency_of (std::vector<float> const& v)
@@ -219,21 +167,21 @@ public:
 		app->show_tabbable (app->tabbable_by_name ("editor"));
 		program_fixture::iterate_for (300);
 		/* half a second of tone, a second of silence, half a second of tone */
-		std::vector<float> v = tone (440, rate / 2);
+		std::vector<float> v = editor_test::sine (440, rate / 2, rate);
 		v.resize (v.size () + rate, 0.f);
-		std::vector<float> t2 = tone (440, rate / 2);
+		std::vector<float> t2 = editor_test::sine (440, rate / 2, rate);
 		v.insert (v.end (), t2.begin (), t2.end ());
 		const std::string path = Glib::build_filename (tmpdir, "Proc.wav");
-		ASSERT_TRUE (write_wav (path, v));
+		ASSERT_TRUE (editor_test::write_float_wav (path, v, rate));
 		editor ()->do_import (std::vector<std::string> (1, path), ImportAsTrack, nullptr, timepos_t ());
 		ASSERT_TRUE (program_fixture::wait_for ([] { return row_of ("Proc") != nullptr; }, 5000));
 		/* two seconds of tone */
 		const std::string tpath = Glib::build_filename (tmpdir, "Tone.wav");
-		ASSERT_TRUE (write_wav (tpath, tone (440, 2 * rate)));
+		ASSERT_TRUE (editor_test::write_float_wav (tpath, editor_test::sine (440, 2 * rate, rate), rate));
 		editor ()->do_import (std::vector<std::string> (1, tpath), ImportAsTrack, nullptr, timepos_t ());
 		ASSERT_TRUE (program_fixture::wait_for ([] { return row_of ("Tone") != nullptr; }, 5000));
 		const std::string cpath = Glib::build_filename (tmpdir, "Clicks.wav");
-		ASSERT_TRUE (write_wav (cpath, clicks (2 * rate, click_positions)));
+		ASSERT_TRUE (editor_test::write_float_wav (cpath, clicks (2 * rate, click_positions), rate));
 		editor ()->do_import (std::vector<std::string> (1, cpath), ImportAsTrack, nullptr, timepos_t ());
 		ASSERT_TRUE (program_fixture::wait_for ([] { return row_of ("Clicks") != nullptr; }, 5000));
 	}

@@ -87,6 +87,40 @@ write_stereo_wav (std::string const& path, int rate, double seconds, double left
 	return fclose (f) == 0;
 }
 
+bool
+write_float_wav (std::string const& path, std::vector<float> const& v, int rate)
+{
+	FILE* f = fopen (path.c_str (), "wb");
+	if (!f) {
+		return false;
+	}
+	const uint32_t bytes = (uint32_t) v.size () * 4;
+	fwrite ("RIFF", 1, 4, f);
+	put32 (f, 36 + bytes);
+	fwrite ("WAVEfmt ", 1, 8, f);
+	put32 (f, 16);
+	put16 (f, 3);
+	put16 (f, 1);
+	put32 (f, rate);
+	put32 (f, rate * 4);
+	put16 (f, 4);
+	put16 (f, 32);
+	fwrite ("data", 1, 4, f);
+	put32 (f, bytes);
+	fwrite (v.data (), 4, v.size (), f);
+	return fclose (f) == 0;
+}
+
+std::vector<float>
+sine (double hz, size_t n, int rate, double amp)
+{
+	std::vector<float> v (n);
+	for (size_t i = 0; i < n; ++i) {
+		v[i] = (float) (amp * std::sin (2.0 * M_PI * hz * (double) i / rate));
+	}
+	return v;
+}
+
 Cairo::RefPtr<Cairo::ImageSurface>
 render (VelmorCanvas::Canvas& canvas, int width, int height)
 {

@@ -87,6 +87,12 @@ MidiRegionView* midi_view_in (StreamView const& lane, std::shared_ptr<VELMOR::Re
  * on the left channel and of peak `right` on the right. */
 bool write_stereo_wav (std::string const& path, int rate, double seconds, double left, double right);
 
+/* A mono 32-bit float WAV file of the samples at `rate`. */
+bool write_float_wav (std::string const& path, std::vector<float> const& samples, int rate);
+
+/* `n` samples of a sine of `hz` at `rate`, of peak `amp`. */
+std::vector<float> sine (double hz, size_t n, int rate, double amp = 0.5);
+
 /* Writes `name`.wav into `dir` (two seconds of that stereo sine at peaks
  * 0.25, at `rate`), imports it as a new track at the session start and
  * waits for the track's row; false when any step fails. */

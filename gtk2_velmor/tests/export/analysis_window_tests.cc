@@ -31,10 +31,14 @@
 #include "export/fft_result.h"
 
 #include "../common/program_fixture.h"
+#include "../editing/editor_test_util.h"
 
 using namespace Temporal;
 
 namespace {
+
+using editor_test::editor;
+using editor_test::row_of;
 
 std::string tmpdir;
 VELMOR_UI* app = nullptr;
@@ -43,62 +47,6 @@ const int rate = 48000;
 const int fft_size = 16384;
 /* the tracks' colour, so that curve pixels are told from the scales' greys */
 const uint32_t orange = 0xff8000ff;
-
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
-
-RouteTimeAxisView*
-row_of (std::string const& name)
-{
-	for (TimeAxisView* tv : editor ()->get_track_views ()) {
-		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
-			if (rtv->route ()->name () == name) {
-				return rtv;
-			}
-		}
-	}
-	return nullptr;
-}
-
-/* a mono 32-bit float WAV file */
-bool
-write_wav (std::string const& path, std::vector<float> const& v)
-{
-	FILE* f = fopen (path.c_str (), "wb");
-	if (!f) {
-		return false;
-	}
-	auto u32 = [f] (uint32_t x) { fwrite (&x, 4, 1, f); };
-	auto u16 = [f] (uint16_t x) { fwrite (&x, 2, 1, f); };
-	const uint32_t bytes = (uint32_t) v.size () * 4;
-	fwrite ("RIFF", 1, 4, f);
-	u32 (36 + bytes);
-	fwrite ("WAVEfmt ", 1, 8, f);
-	u32 (16);
-	u16 (3);
-	u16 (1);
-	u32 (rate);
-	u32 (rate * 4);
-	u16 (4);
-	u16 (32);
-	fwrite ("data", 1, 4, f);
-	u32 (bytes);
-	fwrite (v.data (), 4, v.size (), f);
-	return fclose (f) == 0;
-}
-
-std::vector<float>
-tone (double hz, size_t n, double amp = 0.5)
-{
-	std::vector<float> v (n);
-	for (size_t i = 0; i < n; ++i) {
-		v[i] = (float) (amp * std::sin (2.0 * M_PI * hz * (double) i / rate));
-	}
-	return v;
-}
 
 /* the bin of the highest average power */
 int
@@ -204,11 +152,11 @@ public:
 		program_fixture::iterate_for (300);
 		/* "Sine": two seconds of 1 kHz at half scale; "Steps": a second of
 		 * 1 kHz at -20 dBFS, then a second of 5 kHz at -23 dBFS */
-		ASSERT_TRUE (write_wav (Glib::build_filename (tmpdir, "Sine.wav"), tone (1000, 2 * rate)));
-		std::vector<float> steps = tone (1000, rate, 0.1);
-		std::vector<float> high = tone (5000, rate, 0.0708);
+		ASSERT_TRUE (editor_test::write_float_wav (Glib::build_filename (tmpdir, "Sine.wav"), editor_test::sine (1000, 2 * rate, rate), rate));
+		std::vector<float> steps = editor_test::sine (1000, rate, rate, 0.1);
+		std::vector<float> high = editor_test::sine (5000, rate, rate, 0.0708);
 		steps.insert (steps.end (), high.begin (), high.end ());
-		ASSERT_TRUE (write_wav (Glib::build_filename (tmpdir, "Steps.wav"), steps));
+		ASSERT_TRUE (editor_test::write_float_wav (Glib::build_filename (tmpdir, "Steps.wav"), steps, rate));
 		for (std::string name : { "Sine", "Steps" }) {
 			editor ()->do_import (std::vector<std::string> (1, Glib::build_filename (tmpdir, name + ".wav")), Editing::ImportAsTrack, nullptr, timepos_t ());
 			ASSERT_TRUE (program_fixture::wait_for ([name] { return row_of (name) && !row_of (name)->playlist ()->region_list ().empty (); }, 5000));
@@ -281,7 +229,7 @@ TEST_F (AnalysisWindowTest, ResultsMeasurePowerPerBin)
 		std::unique_ptr<FFTResult> r (g.prepareResult (Gdk::Color ("red"), "t"));
 		const int bin = 1024;
 		for (int block = 0; block < 3; ++block) {
-			std::vector<float> v = tone (bin * (double) rate / fft_size, fft_size, c.amp);
+			std::vector<float> v = editor_test::sine (bin * (double) rate / fft_size, fft_size, rate, c.amp);
 			r->analyzeWindow (v.data ());
 		}
 		r->finalize ();
