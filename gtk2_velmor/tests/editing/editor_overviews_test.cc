@@ -395,6 +395,108 @@ TEST_F (EditorOverviewsTest, DraggingTheRightEdgeZoomsOut)
 	EXPECT_EQ (editor ()->leftmost_sample (), 0);
 }
 
+TEST_F (EditorOverviewsTest, VerticalMotionDuringAMoveZooms)
+{
+	struct Case {
+		const char* what;
+		double dy;
+		int spp_sign;
+	};
+	const Case cases[] = {
+		{ "up narrows: zooms in", -6, -1 },
+		{ "down widens: zooms out", 6, 1 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		editor ()->reset_zoom (sr / 100);
+		editor ()->reset_x_origin (10 * sr);
+		ASSERT_TRUE (drawn ());
+		EditorSummary& s (summary ());
+		const samplecnt_t spp0 = editor ()->samples_per_pixel ();
+		const double x = (s.view_rect_x ().first + s.view_rect_x ().second) / 2;
+		ASSERT_TRUE (point_at (s, (int) x, 2));
+		press (s, x, mid_y ());
+		motion (s, x, mid_y () + c.dy);
+		release (s, x, mid_y () + c.dy);
+		ASSERT_TRUE (drawn ());
+		const samplecnt_t spp = editor ()->samples_per_pixel ();
+		EXPECT_EQ (spp > spp0 ? 1 : (spp < spp0 ? -1 : 0), c.spp_sign);
+	}
+}
+
+TEST_F (EditorOverviewsTest, EdgeDragsStopAtTheirLimits)
+{
+	EditorSummary& s (summary ());
+	editor ()->reset_x_origin (10 * sr);
+	ASSERT_TRUE (drawn ());
+	const std::pair<double, double> v0 = s.view_rect_x ();
+	const samplecnt_t spp0 = editor ()->samples_per_pixel ();
+
+	/* the left edge dragged past the right one is held at it: the
+	 * narrowest view there is, its left edge at the old right one */
+	ASSERT_TRUE (point_at (s, (int) v0.first, 2));
+	ASSERT_EQ (s.get_position (v0.first, mid_y ()), EditorSummary::AT_LEFT_EDGE);
+	press (s, v0.first, mid_y ());
+	motion (s, v0.second + 50, mid_y ());
+	release (s, v0.second + 50, mid_y ());
+	ASSERT_TRUE (drawn ());
+	EXPECT_NEAR (editor ()->leftmost_sample (), sample_at (v0.second), 2);
+	EXPECT_LT (editor ()->samples_per_pixel (), spp0);
+
+	/* the right edge dragged to the end of the overview stays where it was */
+	editor ()->reset_zoom (spp0);
+	editor ()->reset_x_origin (10 * sr);
+	ASSERT_TRUE (drawn ());
+	const std::pair<double, double> v1 = s.view_rect_x ();
+	ASSERT_TRUE (point_at (s, (int) v1.second, 2));
+	ASSERT_EQ (s.get_position (v1.second, mid_y ()), EditorSummary::AT_RIGHT_EDGE);
+	press (s, v1.second, mid_y ());
+	motion (s, s.get_variable_width () + 10, mid_y ());
+	release (s, s.get_variable_width () + 10, mid_y ());
+	ASSERT_TRUE (drawn ());
+	EXPECT_EQ (editor ()->samples_per_pixel (), spp0);
+	EXPECT_NEAR (editor ()->leftmost_sample (), 10 * sr, 2 / s.pixels_per_sample ());
+}
+
+TEST_F (EditorOverviewsTest, PlayheadRedrawsOnlyTheStripItCrossed)
+{
+	EditorSummary& s (summary ());
+	session->request_locate (0);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return session->transport_sample () == 0; }, 5000));
+	EditorCursor* ph = editor ()->playhead_cursor ();
+	ph->set_position (0);
+	ASSERT_TRUE (drawn ());
+	Glib::RefPtr<Gdk::Window> win = s.get_window ();
+	gdk_window_process_all_updates ();
+
+	struct Case {
+		const char* what;
+		samplepos_t to;
+		bool redraws;
+	};
+	const double px_samples = 1.0 / s.pixels_per_sample ();
+	const Case cases[] = {
+		{ "less than a pixel: nothing", (samplepos_t) (px_samples / 4), false },
+		{ "a hundred pixels: a strip", (samplepos_t) (100 * px_samples), true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ph->set_position (c.to);
+		GdkRegion* queued = gdk_window_get_update_area (win->gobj ());
+		EXPECT_EQ (queued != nullptr, c.redraws);
+		if (queued) {
+			GdkRectangle r;
+			gdk_region_get_clipbox (queued, &r);
+			/* from the old line to the new one, not the whole pane */
+			EXPECT_LE (r.width, 100 + 6);
+			EXPECT_LT (r.width, s.get_width () / 2);
+			gdk_region_destroy (queued);
+		}
+		gdk_window_process_all_updates ();
+		ASSERT_TRUE (drawn ());
+	}
+}
+
 TEST_F (EditorOverviewsTest, PointerOverTheButtonsIsNotTheView)
 {
 	EditorSummary& s (summary ());
@@ -518,6 +620,15 @@ TEST_F (EditorOverviewsTest, RowsStripClickScrollsToTheRow)
 	}
 	const bool at_the_end = std::fabs (top - (editor ()->vertical_adjustment.get_upper () - editor ()->vertical_adjustment.get_page_size ())) < 0.5;
 	EXPECT_TRUE (at_a_row || at_the_end) << "the view snaps to a row (or the end of the rows): " << top;
+
+	/* dragged past the bottom: the band's bottom stays a pixel below the
+	 * strip's */
+	press (v, 5, (v.view_top () + v.view_bottom ()) / 2);
+	motion (v, 5, v.get_height () + 300);
+	release (v, 5, v.get_height () + 300);
+	ASSERT_TRUE (drawn ());
+	EXPECT_GT (editor ()->vertical_adjustment.get_value (), 0);
+	EXPECT_LE (v.view_bottom (), v.get_height () + 1 + 0.5);
 
 	/* dragged above the top: back at the first row */
 	press (v, 5, (v.view_top () + v.view_bottom ()) / 2);
