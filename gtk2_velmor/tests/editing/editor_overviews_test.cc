@@ -122,11 +122,18 @@ point_at (Gtk::Widget& w, int x, int y)
 	w.get_window ()->get_origin (ox, oy);
 	GdkDisplay* d = gdk_display_get_default ();
 	gdk_display_warp_pointer (d, gdk_display_get_default_screen (d), ox + x, oy + y);
-	return program_fixture::wait_for ([&w, x, y] {
+	const bool there = program_fixture::wait_for ([&w, x, y] {
 		int px = -1, py = -1;
 		w.get_pointer (px, py);
 		return px == x && py == y;
 	}, 5000);
+	/* the motion the warp made is handled now, not in the middle of a
+	 * synthetic drag */
+	gdk_flush ();
+	while (gtk_events_pending ()) {
+		gtk_main_iteration_do (false);
+	}
+	return there;
 }
 
 EditorSummary&
@@ -186,7 +193,8 @@ public:
 		for (TimeAxisView* tv : editor ()->get_track_views ()) {
 			tv->set_height (TimeAxisView::preset_height (TimeAxisView::HeightNormal));
 		}
-		editor ()->set_follow_playhead (true, false);
+		/* a playhead moved by a test would take the view with it */
+		editor ()->set_follow_playhead (false, false);
 		summary ().reset_to_extents ();
 		ASSERT_TRUE (drawn ());
 		/* a view of a few seconds, from the session's start */
@@ -336,6 +344,7 @@ TEST_F (EditorOverviewsTest, DragInsideTheViewPansTheEditor)
 	for (Case c : { Case { true }, Case { false } }) {
 		SCOPED_TRACE (c.live ? "live" : "deferred");
 		UIConfiguration::instance ().set_update_editor_during_summary_drag (c.live);
+		editor ()->set_follow_playhead (true, false);
 		editor ()->reset_x_origin (0);
 		ASSERT_TRUE (drawn ());
 		EditorSummary& s (summary ());
