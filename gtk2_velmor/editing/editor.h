@@ -76,6 +76,9 @@ class Dialog;
 class Menu;
 }
 
+class EditorSummary;
+class EditorVSummary;
+
 namespace VelmorCanvas {
 class Container;
 class GtkCanvas;
@@ -1038,6 +1041,24 @@ public:
 	bool scroll_up_one_track (bool skip_child_views = false) override;
 	/* the shown row (or, with false, the lane) covering height `y` of the rows to the top */
 	bool scroll_to_track_at_y (double y, bool top_level_only);
+
+	/* the overviews under and beside the canvas (editor_overviews.cc) */
+	enum Direction {
+		LEFT,
+		RIGHT,
+		UP,
+		DOWN
+	};
+	/* the overview's scroll buttons: a step at the press, then, held, one
+	 * more after half a second and one every 100 ms until the release */
+	bool scroll_press (GdkEventButton*, Direction);
+	bool scroll_release (GdkEventButton*);
+	/* the wheel over the headers' side of the rows scrolls them */
+	bool control_layout_scroll (GdkEventScroll*);
+	EditorSummary* summary () const { return _summary; }
+	EditorVSummary* vsummary () const { return _vsummary; }
+	/* the height of the canvas, rulers included */
+	double visible_canvas_height () const { return _canvas_height; }
 	void move_to_start ();
 	void move_to_end ();
 	void control_view (uint32_t);
@@ -1915,6 +1936,11 @@ private:
 	void unavailable (std::string const& what) const;
 
 	Gtk::VBox _contents;
+	EditorSummary* _summary = nullptr;
+	EditorVSummary* _vsummary = nullptr;
+	int _scroll_repeat_count = 0;
+	sigc::connection _scroll_repeat_timer;
+	void build_overviews ();
 	Gtk::HBox toolbar_hbox;
 	Gtk::HBox mouse_mode_hbox;
 	Gtk::HBox zoom_box;

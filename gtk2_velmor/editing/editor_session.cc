@@ -41,6 +41,8 @@
 #include "editing/editor.h"
 #include "editing/selection_properties_box.h"
 #include "editing/editor_snapshots.h"
+#include "editing/editor_summary.h"
+#include "editing/editor_vsummary.h"
 #include "transport/audio_clock.h"
 #include "editing/rhythm_ferret.h"
 #include "export/analysis_window.h"
@@ -56,7 +58,7 @@ using namespace VELMOR;
 using namespace Temporal;
 
 Editor::Editor ()
-	: edit_pane_table (2, 3)
+	: edit_pane_table (2, 4)
 	, _scroll_hadjustment (0, 0, 1, 1, 10, 1)
 	, _track_canvas_viewport (0)
 	, _track_canvas (0)
@@ -84,6 +86,7 @@ Editor::Editor ()
 	build_canvas ();
 	make_video_timeline ();
 	build_toolbar ();
+	build_overviews ();
 	build_side_pane ();
 	build_properties_row ();
 	bind_mouse_mode_buttons ();
@@ -138,6 +141,9 @@ Editor::Editor ()
 
 Editor::~Editor ()
 {
+	/* the overviews go with the widgets; nothing may reach them after this */
+	_summary = nullptr;
+	_vsummary = nullptr;
 	drop_video_timeline ();
 	delete _snapshots;
 	_snapshots = 0;
@@ -192,6 +198,10 @@ Editor::set_session (Session* s)
 	regions_or_rows_changed ();
 	if (_nudge_clock) {
 		_nudge_clock->set_session (s);
+	}
+	if (_summary) {
+		_summary->set_session (s);
+		_vsummary->set_session (s);
 	}
 	if (_snapshots) {
 		_snapshots->set_session (s);
@@ -382,6 +392,7 @@ Editor::add_stripables (StripableList const& sl)
 	if (!_track_canvas) {
 		return;
 	}
+	std::list<RouteTimeAxisView*> new_routes;
 	for (std::shared_ptr<Stripable> const& s : sl) {
 		if (s->is_auditioner () || s->is_monitor () || s->is_foldbackbus () || s->is_surround_master ()) {
 			continue;
@@ -409,9 +420,17 @@ Editor::add_stripables (StripableList const& sl)
 			rtv = atv;
 		}
 		if (StreamView* sv = rtv->view ()) {
-			sv->RegionViewRemoved.connect ([this] () { regions_or_rows_changed (); });
+			sv->RegionViewRemoved.connect ([this] () {
+				regions_or_rows_changed ();
+				if (_summary) {
+					_summary->set_background_dirty ();
+				}
+			});
 			sv->RegionViewAdded.connect ([this] (RegionView* rv) {
 				regions_or_rows_changed ();
+				if (_summary) {
+					_summary->set_background_dirty ();
+				}
 				if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
 					/* the note view sees the events first in the note tools */
 					mrv->set_region_event_handler ([this, mrv] (GdkEvent* ev) { return region_view_item_event (ev, mrv->get_canvas_group (), mrv); });
@@ -433,9 +452,13 @@ Editor::add_stripables (StripableList const& sl)
 			});
 		}
 		track_views.push_back (rtv);
+		new_routes.push_back (rtv);
 		if (!_pending_first_idle && !_session->loading ()) {
 			rtv->first_idle ();
 		}
+	}
+	if (_summary && !new_routes.empty ()) {
+		_summary->routes_added (new_routes);
 	}
 	track_views.sort ([] (TimeAxisView* a, TimeAxisView* b) {
 		return a->stripable ()->presentation_info ().order () < b->stripable ()->presentation_info ().order ();
@@ -527,6 +550,10 @@ Editor::redisplay_track_views ()
 		vertical_adjustment.set_value (std::max (0.0, vertical_adjustment.get_upper () - vertical_adjustment.get_page_size ()));
 	}
 	redisplay_grid (false);
+	if (_summary) {
+		_summary->set_background_dirty ();
+		_vsummary->set_background_dirty ();
+	}
 }
 
 void
