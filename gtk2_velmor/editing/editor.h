@@ -131,6 +131,8 @@ class BBTMarkerDialog;
 class RhythmFerret;
 class RulerDialog;
 class EditorSnapshots;
+class EditorRegions;
+class EditorSources;
 class MidiToolsPanel;
 class SelectionPropertiesBox;
 class NoteBase;
@@ -957,6 +959,19 @@ public:
 	/* the region of the source list's single selected row, or none (no row
 	 * or several selected): the source list page answers through this */
 	std::function<std::shared_ptr<VELMOR::Region> ()> source_list_single_selection;
+
+	/* ---- the side pane's region and source lists (editor_region_lists.cc) */
+	EditorRegions* region_list () const { return _regions; }
+	EditorSources* source_list () const { return _sources; }
+	/* emitted around operations on many regions: the lists stop updating
+	 * their models in between */
+	ZELT::Signal<void ()> BulkEditBegin;
+	ZELT::Signal<void ()> BulkEditEnd;
+	/* false while the region list itself changes the region selection */
+	bool region_list_follows_selection = true;
+	/* plays an audio region alone; asking again for the one playing stops it */
+	void consider_auditioning (std::shared_ptr<VELMOR::Region>);
+	void audition_region_from_region_list ();
 	/* The tracks made by the placement under way, marked transient until it
 	 * is complete: a cancelled one takes them away again. */
 	std::vector<std::weak_ptr<VELMOR::Track>> tracks_made_by_import;
@@ -1739,6 +1754,10 @@ private:
 	VelmorWidgets::MetaButton* _editor_list_button2 = 0;
 	MidiToolsPanel* _midi_tools = 0;
 	EditorSnapshots* _snapshots = 0;
+	EditorRegions* _regions = 0;
+	EditorSources* _sources = 0;
+	std::shared_ptr<VELMOR::Region> _auditioned_region;
+	void build_region_lists ();
 	Gtk::ScrolledWindow* _midi_tools_scroller = 0;
 	void build_side_pane ();
 	void add_notebook_page (std::string const& short_name, std::string const& name, Gtk::Widget&);

@@ -40,9 +40,11 @@
 #include "editing/midi_time_axis_view.h"
 #include "editing/editor.h"
 #include "editing/selection_properties_box.h"
+#include "editing/editor_regions.h"
 #include "editing/editor_snapshots.h"
 #include "editing/editor_summary.h"
 #include "editing/editor_vsummary.h"
+#include "editing/editor_sources.h"
 #include "transport/audio_clock.h"
 #include "editing/rhythm_ferret.h"
 #include "export/analysis_window.h"
@@ -147,6 +149,11 @@ Editor::~Editor ()
 	drop_video_timeline ();
 	delete _snapshots;
 	_snapshots = 0;
+	source_list_single_selection = nullptr;
+	delete _sources;
+	_sources = 0;
+	delete _regions;
+	_regions = 0;
 	unwatch_session_undo_steps ();
 	_lock_timer.disconnect ();
 	_event_window_connection.disconnect ();
@@ -205,6 +212,12 @@ Editor::set_session (Session* s)
 	}
 	if (_snapshots) {
 		_snapshots->set_session (s);
+	}
+	if (_regions) {
+		_regions->set_session (s);
+	}
+	if (_sources) {
+		_sources->set_session (s);
 	}
 	if (_properties_box) {
 		_properties_box->set_session (s);
@@ -710,8 +723,22 @@ Editor::track_selection_changed ()
 void
 Editor::region_selection_changed ()
 {
+	/* the region list shows the selection without answering it */
+	const bool list_was_blocked = _regions && _regions->change_connection ().blocked ();
+	if (_regions) {
+		_regions->change_connection ().block (true);
+		if (region_list_follows_selection) {
+			_regions->view ().get_selection ()->unselect_all ();
+		}
+	}
 	for (TimeAxisView* tv : track_views) {
 		tv->set_selected_regionviews (selection->regions);
+	}
+	if (_regions) {
+		if (region_list_follows_selection) {
+			_regions->set_selected (selection->regions);
+		}
+		_regions->change_connection ().block (list_was_blocked);
 	}
 	update_selection_markers ();
 	sensitize_the_right_region_actions ();
