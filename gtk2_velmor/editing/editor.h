@@ -1232,6 +1232,9 @@ public:
 	void drop_editor_mixer ();
 	/* follows a newly selected row while "show-editor-mixer" is on */
 	void set_selected_mixer_strip (TimeAxisView&);
+	/* a route of the session went hidden: a strip showing it, while the
+	 * page's side is open, shows another */
+	void editor_mixer_strip_route_hidden ();
 	std::shared_ptr<VELMOR::Stripable> current_mixer_stripable () const;
 	MixerStrip* editor_mixer_strip () const { return _editor_mixer_strip; }
 	/* "mixer-width" of the saved state: the strip's width, once there is a strip */
@@ -1794,7 +1797,6 @@ private:
 	/* where "after" commands end: the session end, or a region's end beyond it */
 	Temporal::timepos_t after_end () const;
 	void select_span (Temporal::timepos_t const& start, Temporal::timepos_t const& end, bool notes, std::string const& step, bool within = false);
-	sigc::connection _mixer_follows_selection;
 	bool screen_tall_enough_for_mixer () const;
 	void delete_click (PendingDelete const&, GdkEvent*);
 
@@ -1922,6 +1924,12 @@ private:
 	void add_routes (std::list<std::shared_ptr<VELMOR::Route>> const&);
 	void remove_row (TimeAxisView*);
 	void presentation_info_changed (ZELT::PropertyChange const&);
+	/* one round of following the engine's presentation info: the rows
+	 * shown as selected, the mixer strip, the actions on the selection,
+	 * the control surfaces, hidden rows and the rows' order */
+	void follow_presentation_info_change (ZELT::PropertyChange const&);
+	bool _following_presentation_info = false;
+	ZELT::PropertyChange _pending_presentation_info;
 	bool idle_redisplay ();
 	bool idle_resize ();
 	void update_marker_display ();
