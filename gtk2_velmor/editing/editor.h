@@ -1494,6 +1494,10 @@ public:
 	/* 2 to 8 rows; the same height again only when forced */
 	void set_video_timeline_height (int rows, bool force) override;
 	void update_video_timeline (bool flush);
+	/* what the video timeline lays its thumbnails out for */
+	samplecnt_t get_current_zoom () const override { return EditingContext::get_current_zoom (); }
+	samplepos_t leftmost_sample () const override { return EditingContext::leftmost_sample (); }
+	bool canvas_videotl_bar_event (GdkEvent*, VelmorCanvas::Item*) override;
 	bool is_video_timeline_locked () const;
 	void set_video_timeline_locked (bool);
 	void toggle_video_timeline_locked ();
