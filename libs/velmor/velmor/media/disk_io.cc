@@ -1490,6 +1490,21 @@ DiskWriter::last_midi_capture_source () const
 	return _last_midi_source;
 }
 
+std::vector<DiskWriter::TakeMarker>
+DiskWriter::pending_cue_markers_in (std::vector<Segment> const& segs) const
+{
+	std::vector<TakeMarker> out;
+	for (CueMarker const& m : _session.pending_cue_markers ()) {
+		const samplepos_t t = m.position ().samples ();
+		for (size_t k = 0; k < segs.size (); ++k) {
+			if (t >= segs[k].timeline_start && t - segs[k].timeline_start < segs[k].length) {
+				out.push_back (TakeMarker { m.text (), k, t - segs[k].timeline_start });
+			}
+		}
+	}
+	return out;
+}
+
 /* butler: the captured MIDI of the ending capture becomes a new MIDI file
  * of the session and a region per capture segment (loop pass) */
 void
@@ -1559,6 +1574,12 @@ DiskWriter::finish_midi_capture ()
 		}
 		regions.push_back (r);
 		offset += len;
+	}
+	for (TakeMarker const& m : pending_cue_markers_in (segs)) {
+		if (regions[m.take]) {
+			const timepos_t at (segs[m.take].timeline_start + m.offset);
+			src->add_cue_marker (CueMarker (m.name, timepos_t (regions[m.take]->absolute_time_to_source_beats (at))));
+		}
 	}
 
 	{
@@ -1817,6 +1838,7 @@ DiskWriter::finish_capture ()
 		_have_current = false;
 		_failed = false;
 		_finished_count++;
+		_session.maybe_drop_pending_cue_markers ();
 		CaptureFinished ();
 		return;
 	}
@@ -1826,6 +1848,7 @@ DiskWriter::finish_capture ()
 	if (srcs.empty ()) {
 		_failed = false;
 		_finished_count++;
+		_session.maybe_drop_pending_cue_markers ();
 		return;
 	}
 	/* what is on the disk is what the takes get, even when the disk filled up */
@@ -1846,6 +1869,26 @@ DiskWriter::finish_capture ()
 	/* the region list shows the new files as a whole */
 	RegionFactory::ensure_whole_file_region (sl, srcs.front ()->name ());
 	std::vector<Segment> const& segs = _ending_segments;
+	{
+		/* the takes lie end to end in the files, as far as the disk took them */
+		std::vector<Segment> kept;
+		std::vector<samplecnt_t> starts;
+		samplecnt_t at = 0;
+		for (auto const& seg : segs) {
+			const samplecnt_t len = std::min (seg.length, on_disk - at);
+			if (len <= 0) {
+				break;
+			}
+			kept.push_back (Segment { seg.timeline_start, len });
+			starts.push_back (at);
+			at += seg.length;
+		}
+		for (TakeMarker const& m : pending_cue_markers_in (kept)) {
+			for (auto const& s : srcs) {
+				s->add_cue_marker (CueMarker (m.name, timepos_t (starts[m.take] + m.offset)));
+			}
+		}
+	}
 	if (pl && on_disk > 0) {
 		pl->freeze ();
 		samplecnt_t offset = 0;
@@ -1869,6 +1912,7 @@ DiskWriter::finish_capture ()
 	}
 	_failed = false;
 	_finished_count++;
+	_session.maybe_drop_pending_cue_markers ();
 	CaptureFinished ();
 }
 
