@@ -1559,10 +1559,17 @@ DiskWriter::finish_midi_capture ()
 
 	/* one region per segment, laid end to end in the source */
 	std::vector<std::shared_ptr<MidiRegion>> regions;
+	/* the markers go in before any region shows the file */
+	const std::vector<TakeMarker> marks = pending_cue_markers_in (segs);
 	Beats offset;
 	for (auto const& seg : segs) {
 		const timepos_t pos (seg.timeline_start);
 		const Beats len = timecnt_t (seg.length, pos).beats ();
+		for (TakeMarker const& m : marks) {
+			if (m.take == regions.size ()) {
+				src->add_cue_marker (CueMarker (m.name, timepos_t (offset + timecnt_t (m.offset, pos).beats ())));
+			}
+		}
 		ZELT::PropertyList plist;
 		plist.add (Properties::start, timepos_t (offset));
 		plist.add (Properties::length, timecnt_t (len, pos));
@@ -1574,12 +1581,6 @@ DiskWriter::finish_midi_capture ()
 		}
 		regions.push_back (r);
 		offset += len;
-	}
-	for (TakeMarker const& m : pending_cue_markers_in (segs)) {
-		if (regions[m.take]) {
-			const timepos_t at (segs[m.take].timeline_start + m.offset);
-			src->add_cue_marker (CueMarker (m.name, timepos_t (regions[m.take]->absolute_time_to_source_beats (at))));
-		}
 	}
 
 	{
@@ -1853,24 +1854,15 @@ DiskWriter::finish_capture ()
 	}
 	/* what is on the disk is what the takes get, even when the disk filled up */
 	samplecnt_t on_disk = INT64_MAX;
+	std::vector<Segment> const& segs = _ending_segments;
 	for (auto const& s : srcs) {
 		/* closes the file; its peaks are built by the sources' background worker */
 		s->mark_streaming_write_completed ();
-		_session.add_source (s);
 		on_disk = std::min (on_disk, s->length_samples ());
 	}
 	{
-		std::lock_guard<std::mutex> lm (_lock);
-		_last_sources = srcs;
-	}
-	_session.media ().note_capture (std::vector<std::shared_ptr<Source>> (srcs.begin (), srcs.end ()), _current.cycle);
-	std::shared_ptr<Playlist> pl = _track.playlist ();
-	Region::SourceList sl (srcs.begin (), srcs.end ());
-	/* the region list shows the new files as a whole */
-	RegionFactory::ensure_whole_file_region (sl, srcs.front ()->name ());
-	std::vector<Segment> const& segs = _ending_segments;
-	{
-		/* the takes lie end to end in the files, as far as the disk took them */
+		/* the markers go in before anything shows the files; the takes lie
+		 * end to end in them, as far as the disk took them */
 		std::vector<Segment> kept;
 		std::vector<samplecnt_t> starts;
 		samplecnt_t at = 0;
@@ -1889,6 +1881,18 @@ DiskWriter::finish_capture ()
 			}
 		}
 	}
+	for (auto const& s : srcs) {
+		_session.add_source (s);
+	}
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		_last_sources = srcs;
+	}
+	_session.media ().note_capture (std::vector<std::shared_ptr<Source>> (srcs.begin (), srcs.end ()), _current.cycle);
+	std::shared_ptr<Playlist> pl = _track.playlist ();
+	Region::SourceList sl (srcs.begin (), srcs.end ());
+	/* the region list shows the new files as a whole */
+	RegionFactory::ensure_whole_file_region (sl, srcs.front ()->name ());
 	if (pl && on_disk > 0) {
 		pl->freeze ();
 		samplecnt_t offset = 0;
