@@ -58,6 +58,7 @@
 #include "editing/editor_summary.h"
 #include "editing/editor_vsummary.h"
 #include "editing/region_peak_cursor.h"
+#include "editing/region_fx_line.h"
 #include "editing/region_view.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/section_box.h"
@@ -1155,7 +1156,13 @@ Editor::track_canvas_event (GdkEvent* ev)
 			/* the rulers, the marker bars and the tempo-map markers */
 			return true;
 		}
-		/* an automation point under the pointer, or close to it */
+		/* an automation point under the pointer, or close to it (a delete
+		 * click removes it) */
+		if (Zedor2ezu::Keyboard::is_delete_event (&ev->button)) {
+			if (ControlPoint* cp = control_point_near (ev->button.x, ev->button.y)) {
+				return button_press_handler (cp->item (), ev, ControlPointItem);
+			}
+		}
 		if (ev->button.button == 1 || ev->button.button == 2) {
 			if (ControlPoint* cp = control_point_near (ev->button.x, ev->button.y)) {
 				return button_press_handler (cp->item (), ev, ControlPointItem);
@@ -1248,6 +1255,12 @@ Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 	case GDK_2BUTTON_PRESS:
 		_track_canvas->grab_focus ();
 		if (ev->button.button == 1 || ev->button.button == 2 || Zedor2ezu::Keyboard::is_delete_event (&ev->button)) {
+			/* a shown point of the region's line is the point's */
+			if (ControlPoint* cp = control_point_near (ev->button.x, ev->button.y)) {
+				if (dynamic_cast<RegionFxLine*> (cp->line ()) && &static_cast<RegionFxLine*> (cp->line ())->region_view () == rv) {
+					return button_press_handler (cp->item (), ev, ControlPointItem);
+				}
+			}
 			return button_press_handler (item, ev, region_item_type_at (rv, ev), rv, &rv->get_time_axis_view (), 0);
 		}
 		if (ev->type != GDK_BUTTON_PRESS) {
