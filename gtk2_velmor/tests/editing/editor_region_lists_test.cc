@@ -24,6 +24,7 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/media/source.h"
 #include "velmor/session/session.h"
+#include "velmor/backend/audioengine.h"
 
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
@@ -644,6 +645,39 @@ TEST_F (EditorRegionListsTest, MiddleClickAuditionsAndTabSteps)
 	EXPECT_TRUE (regions ().key_press (&tab));
 	EXPECT_EQ (a, regions ().get_single_selection ());
 	EXPECT_EQ ("aud-b", b->name ()) << "the edit that Tab ended kept the name";
+}
+
+/* Closing the session lets go of every row (the rows would keep its
+ * regions alive); opening it again lists them anew. */
+TEST_F (EditorRegionListsTest, TheListsFollowTheSessionAway)
+{
+	std::shared_ptr<VELMOR::Region> kept = piece (0, sr / 2, sr, "kept");
+	ASSERT_TRUE (wait_for ([&] { return lists (regions (), kept); }));
+	const ZELT::ID kept_id = kept->id ();
+	const size_t sources_before = sources ().n_rows ();
+	ASSERT_GT (sources_before, 0u);
+	ASSERT_EQ (0, session->save_state (""));
+	const std::string path = session->path ();
+	std::weak_ptr<VELMOR::Region> gone (kept);
+	kept.reset ();
+	pl.reset ();
+	material.reset ();
+	other_material.reset ();
+	app->unload_session (false, true);
+	program_fixture::iterate_for (200);
+	EXPECT_EQ (0u, regions ().n_rows ());
+	EXPECT_EQ (0u, sources ().n_rows ());
+	EXPECT_TRUE (wait_for ([&] { return gone.expired (); })) << "a row kept the region";
+
+	session = new VELMOR::Session (*VELMOR::AudioEngine::instance (), path, "sess");
+	app->set_session (session);
+	ASSERT_TRUE (wait_for ([] { return editor ()->session () == session; }));
+	EXPECT_TRUE (wait_for ([&] { return sources ().n_rows () == sources_before; }));
+	bool found = false;
+	for (std::shared_ptr<VELMOR::Region> const& r : listed (regions ())) {
+		found = found || r->id () == kept_id;
+	}
+	EXPECT_TRUE (found);
 }
 
 } // namespace
