@@ -24,6 +24,8 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/media/source.h"
 #include "velmor/session/session.h"
+#include "velmor/mixer/track.h"
+#include "velmor/media/disk_io.h"
 #include "velmor/backend/audioengine.h"
 
 #include "zedor2ezu/actions.h"
@@ -645,6 +647,33 @@ TEST_F (EditorRegionListsTest, MiddleClickAuditionsAndTabSteps)
 	EXPECT_TRUE (regions ().key_press (&tab));
 	EXPECT_EQ (a, regions ().get_single_selection ());
 	EXPECT_EQ ("aud-b", b->name ()) << "the edit that Tab ended kept the name";
+}
+
+/* A recording pass brings its file as a source row, marked with the track
+ * it was recorded for, and its take as a region row. */
+TEST_F (EditorRegionListsTest, ARecordingAddsItsSourceAndTake)
+{
+	const size_t before = sources ().n_rows ();
+	session->request_locate (0, false, VELMOR::MustStop);
+	ASSERT_TRUE (wait_for ([] { return session->transport_sample () == 0; }));
+	rtv->track ()->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	session->maybe_enable_record ();
+	session->request_roll ();
+	ASSERT_TRUE (wait_for ([this] { return session->transport_sample () > sr / 2; }, 10000));
+	session->request_stop ();
+	ASSERT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
+	ASSERT_TRUE (rtv->track ()->disk_writer ()->wait_until_finished (10000));
+	rtv->track ()->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	session->disable_record (false, true);
+
+	ASSERT_TRUE (wait_for ([this] { return !pl->region_list ().empty (); }, 10000));
+	std::shared_ptr<VELMOR::Region> take = pl->region_list ().front ();
+	EXPECT_TRUE (wait_for ([&] { return lists (regions (), take); }));
+	std::shared_ptr<VELMOR::Region> whole = whole_of (take);
+	ASSERT_TRUE (whole);
+	ASSERT_TRUE (wait_for ([&] { return lists (sources (), whole); }));
+	EXPECT_EQ (before + 1, sources ().n_rows ());
+	EXPECT_EQ ("Lists", std::string ((*sources ().row_of (whole))[sources ().columns ().captured_for]));
 }
 
 /* Closing the session lets go of every row (the rows would keep its
