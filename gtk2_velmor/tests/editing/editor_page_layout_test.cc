@@ -154,13 +154,13 @@ TEST_F (EditorPageLayoutTest, SidePaneSelectorsShowThePageShown)
 	Editor& e = *editor ();
 	open_sides (false, true);
 	Gtk::Notebook& nb = e.editor_list_notebook ();
-	ASSERT_EQ (2, nb.get_n_pages ());
+	ASSERT_EQ (4, nb.get_n_pages ());
 	VelmorWidgets::MetaButton& first = e.editor_list_selector (1);
 	VelmorWidgets::MetaButton& second = e.editor_list_selector (2);
 	EXPECT_TRUE (first.get_mapped ());
 	EXPECT_TRUE (second.get_mapped ());
-	EXPECT_EQ (2u, first.n_items ());
-	EXPECT_EQ (2u, second.n_items ());
+	EXPECT_EQ (4u, first.n_items ());
+	EXPECT_EQ (4u, second.n_items ());
 	EXPECT_EQ ("MIDI Tools", first.get_text ()) << "the MIDI tools come first";
 	EXPECT_EQ ("MIDI Tools", second.get_text ());
 	EXPECT_TRUE (e.midi_tools_shown ());
@@ -175,10 +175,12 @@ TEST_F (EditorPageLayoutTest, SidePaneSelectorsShowThePageShown)
 		const char* shown;
 	};
 	const Choice choices[] = {
-		{ &second, 0, "Snapshots" },
-		{ &first, 1, "MIDI Tools" },
-		{ &first, 0, "Snapshots" },
-		{ &second, 1, "MIDI Tools" },
+		{ &second, 2, "Snapshots" },
+		{ &first, 3, "MIDI Tools" },
+		{ &first, 0, "Regions" },
+		{ &second, 1, "Sources" },
+		{ &first, 2, "Snapshots" },
+		{ &second, 3, "MIDI Tools" },
 	};
 	for (Choice const& c : choices) {
 		SCOPED_TRACE (std::string (c.by == &first ? "first: " : "second: ") + c.shown);

@@ -24,8 +24,12 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/media/source.h"
 #include "velmor/session/session.h"
+#include "velmor/mixer/track.h"
+#include "velmor/media/disk_io.h"
+#include "velmor/backend/audioengine.h"
 
 #include "zedor2ezu/actions.h"
+#include "zedor2ezu/keyboard.h"
 
 #include "app/velmor_ui.h"
 #include "config/ui_config.h"
@@ -35,7 +39,9 @@
 #include "editing/region_view.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
+#include "editing/public_editor.h"
 #include "editing/stream_view.h"
+#include "transport/main_clock.h"
 
 #include "../common/program_fixture.h"
 #include "../common/test_support.h"
@@ -539,6 +545,168 @@ TEST_F (EditorRegionListsTest, RemovingUnusedRegionsAsksFirst)
 		EXPECT_FALSE (regions ().redisplay_suspended ());
 		EXPECT_TRUE (lists (regions (), used));
 	}
+}
+
+/* Regions dragged out of the list go by id: all selected regions of the
+ * first one's kind for the many-regions target, the first alone for the
+ * one-region target, nothing for another target. */
+TEST_F (EditorRegionListsTest, RegionsAreDraggedOutById)
+{
+	std::shared_ptr<VELMOR::Region> a = piece (0, sr / 2, 0, "drag-a");
+	std::shared_ptr<VELMOR::Region> b = piece (sr / 2, sr / 2, sr, "drag-b");
+	ASSERT_TRUE (wait_for ([&] { return lists (regions (), a) && lists (regions (), b); }));
+	EXPECT_EQ (2, PublicEditor::zeltid_dragged_dt) << "no drag under way";
+	select_rows (regions (), { a, b });
+	Glib::RefPtr<Gdk::DragContext> none;
+	regions ().drag_begin (none);
+	EXPECT_EQ (0, PublicEditor::zeltid_dragged_dt) << "audio";
+	/* the rows' order (by name) decides the order of the ids */
+	struct Case {
+		const char* target;
+		std::string expected;
+	};
+	const Case cases[] = {
+		{ "x-velmor/region.zeltids", a->id ().to_s () + "," + b->id ().to_s () },
+		{ "x-velmor/region.zeltid", a->id ().to_s () },
+		{ "text/plain", "" },
+	};
+	for (Case const& k : cases) {
+		EXPECT_EQ (k.expected, regions ().drag_text (k.target)) << k.target;
+	}
+	regions ().drag_end (none);
+	EXPECT_EQ (2, PublicEditor::zeltid_dragged_dt);
+}
+
+/* The position and length texts follow the primary clock's mode; the
+ * original position keeps the mode of the row's last full update. */
+TEST_F (EditorRegionListsTest, PositionsFollowThePrimaryClock)
+{
+	std::shared_ptr<VELMOR::Region> a = piece (0, sr / 2, 3 * sr, "clocked");
+	ASSERT_TRUE (wait_for ([&] { return lists (regions (), a); }));
+	MainClock* clock = app->primary ();
+	ASSERT_TRUE (clock);
+	const AudioClock::Mode mode = clock->mode ();
+	clock->set_mode (AudioClock::Samples);
+	program_fixture::iterate_for (50);
+	Gtk::TreeModel::Row row = *regions ().row_of (a);
+	EXPECT_EQ (std::to_string (3 * sr), std::string (row[regions ().columns ().start]));
+	EXPECT_EQ (std::to_string (sr / 2), std::string (row[regions ().columns ().length]));
+	const std::string natural = row[regions ().columns ().natural_pos];
+	clock->set_mode (AudioClock::Seconds);
+	program_fixture::iterate_for (50);
+	EXPECT_EQ ("3.0", std::string (row[regions ().columns ().start]));
+	EXPECT_EQ ("0.5", std::string (row[regions ().columns ().length]));
+	EXPECT_EQ (natural, std::string (row[regions ().columns ().natural_pos]));
+	clock->set_mode (mode);
+}
+
+/* A middle click on a row auditions its region and a second one stops it;
+ * with the primary modifier held it does nothing. Tab moves to the next
+ * row, Tab with the tertiary modifier to the previous one. */
+TEST_F (EditorRegionListsTest, MiddleClickAuditionsAndTabSteps)
+{
+	std::shared_ptr<VELMOR::Region> a = piece (0, sr / 2, 0, "aud-a");
+	std::shared_ptr<VELMOR::Region> b = piece (sr / 2, sr / 2, sr, "aud-b");
+	ASSERT_TRUE (wait_for ([&] { return lists (regions (), a) && lists (regions (), b); }));
+	editor ()->show_editor_list (true);
+	Gtk::Notebook& nb = editor ()->editor_list_notebook ();
+	nb.set_current_page (nb.page_num (regions ().widget ()));
+	program_fixture::iterate_for (200);
+	Gdk::Rectangle cell;
+	regions ().view ().get_cell_area (regions ().model ()->get_path (regions ().row_of (a)), *regions ().view ().get_column (0), cell);
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.button = 2;
+	ev.x = cell.get_x () + 4;
+	ev.y = cell.get_y () + cell.get_height () / 2;
+	ev.window = regions ().view ().get_bin_window ()->gobj ();
+
+	ev.state = Zedor2ezu::Keyboard::PrimaryModifier;
+	EXPECT_TRUE (regions ().button_press (&ev));
+	program_fixture::iterate_for (100);
+	EXPECT_FALSE (session->is_auditioning ()) << "with the primary modifier";
+
+	ev.state = 0;
+	EXPECT_TRUE (regions ().button_press (&ev));
+	EXPECT_TRUE (wait_for ([] { return session->is_auditioning (); }));
+	EXPECT_TRUE (regions ().button_press (&ev));
+	EXPECT_TRUE (wait_for ([] { return !session->is_auditioning (); }));
+
+	/* below the last row: left to the view */
+	ev.y = cell.get_y () + 20 * cell.get_height ();
+	EXPECT_FALSE (regions ().button_press (&ev));
+
+	/* Tab goes on from the row with the cursor, editing the next name */
+	regions ().view ().set_cursor (regions ().model ()->get_path (regions ().row_of (a)));
+	GdkEventKey tab = {};
+	tab.type = GDK_KEY_PRESS;
+	tab.keyval = GDK_Tab;
+	EXPECT_TRUE (regions ().key_press (&tab));
+	EXPECT_EQ (b, regions ().get_single_selection ());
+	tab.state = Zedor2ezu::Keyboard::TertiaryModifier;
+	EXPECT_TRUE (regions ().key_press (&tab));
+	EXPECT_EQ (a, regions ().get_single_selection ());
+	EXPECT_EQ ("aud-b", b->name ()) << "the edit that Tab ended kept the name";
+}
+
+/* A recording pass brings its file as a source row, marked with the track
+ * it was recorded for, and its take as a region row. */
+TEST_F (EditorRegionListsTest, ARecordingAddsItsSourceAndTake)
+{
+	const size_t before = sources ().n_rows ();
+	session->request_locate (0, false, VELMOR::MustStop);
+	ASSERT_TRUE (wait_for ([] { return session->transport_sample () == 0; }));
+	rtv->track ()->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	session->maybe_enable_record ();
+	session->request_roll ();
+	ASSERT_TRUE (wait_for ([this] { return session->transport_sample () > sr / 2; }, 10000));
+	session->request_stop ();
+	ASSERT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
+	ASSERT_TRUE (rtv->track ()->disk_writer ()->wait_until_finished (10000));
+	rtv->track ()->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	session->disable_record (false, true);
+
+	ASSERT_TRUE (wait_for ([this] { return !pl->region_list ().empty (); }, 10000));
+	std::shared_ptr<VELMOR::Region> take = pl->region_list ().front ();
+	EXPECT_TRUE (wait_for ([&] { return lists (regions (), take); }));
+	std::shared_ptr<VELMOR::Region> whole = whole_of (take);
+	ASSERT_TRUE (whole);
+	ASSERT_TRUE (wait_for ([&] { return lists (sources (), whole); }));
+	EXPECT_EQ (before + 1, sources ().n_rows ());
+	EXPECT_EQ ("Lists", std::string ((*sources ().row_of (whole))[sources ().columns ().captured_for]));
+}
+
+/* Closing the session lets go of every row (the rows would keep its
+ * regions alive); opening it again lists them anew. */
+TEST_F (EditorRegionListsTest, TheListsFollowTheSessionAway)
+{
+	std::shared_ptr<VELMOR::Region> kept = piece (0, sr / 2, sr, "kept");
+	ASSERT_TRUE (wait_for ([&] { return lists (regions (), kept); }));
+	const ZELT::ID kept_id = kept->id ();
+	const size_t sources_before = sources ().n_rows ();
+	ASSERT_GT (sources_before, 0u);
+	ASSERT_EQ (0, session->save_state (""));
+	const std::string path = session->path ();
+	std::weak_ptr<VELMOR::Region> gone (kept);
+	kept.reset ();
+	pl.reset ();
+	material.reset ();
+	other_material.reset ();
+	app->unload_session (false, true);
+	program_fixture::iterate_for (200);
+	EXPECT_EQ (0u, regions ().n_rows ());
+	EXPECT_EQ (0u, sources ().n_rows ());
+	EXPECT_TRUE (wait_for ([&] { return gone.expired (); })) << "a row kept the region";
+
+	session = new VELMOR::Session (*VELMOR::AudioEngine::instance (), path, "sess");
+	app->set_session (session);
+	ASSERT_TRUE (wait_for ([] { return editor ()->session () == session; }));
+	EXPECT_TRUE (wait_for ([&] { return sources ().n_rows () == sources_before; }));
+	bool found = false;
+	for (std::shared_ptr<VELMOR::Region> const& r : listed (regions ())) {
+		found = found || r->id () == kept_id;
+	}
+	EXPECT_TRUE (found);
 }
 
 } // namespace
