@@ -42,7 +42,11 @@
 #include "editing/midi_time_axis_view.h"
 #include "editing/editor.h"
 #include "editing/selection_properties_box.h"
+#include "editing/editor_regions.h"
 #include "editing/editor_snapshots.h"
+#include "editing/editor_summary.h"
+#include "editing/editor_vsummary.h"
+#include "editing/editor_sources.h"
 #include "transport/audio_clock.h"
 #include "editing/rhythm_ferret.h"
 #include "export/analysis_window.h"
@@ -58,7 +62,7 @@ using namespace VELMOR;
 using namespace Temporal;
 
 Editor::Editor ()
-	: edit_pane_table (2, 3)
+	: edit_pane_table (2, 4)
 	, _scroll_hadjustment (0, 0, 1, 1, 10, 1)
 	, _track_canvas_viewport (0)
 	, _track_canvas (0)
@@ -86,6 +90,7 @@ Editor::Editor ()
 	build_canvas ();
 	make_video_timeline ();
 	build_toolbar ();
+	build_overviews ();
 	build_side_pane ();
 	build_properties_row ();
 	bind_mouse_mode_buttons ();
@@ -122,6 +127,9 @@ Editor::Editor ()
 		if (p == _clicked_control_point) {
 			_clicked_control_point = 0;
 		}
+		if (p == _pending_delete.point) {
+			_pending_delete.point = 0;
+		}
 	});
 	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &Editor::color_handler));
 	UIConfiguration::instance ().ParameterChanged.connect (sigc::track_obj (
@@ -141,9 +149,17 @@ Editor::Editor ()
 
 Editor::~Editor ()
 {
+	/* the overviews go with the widgets; nothing may reach them after this */
+	_summary = nullptr;
+	_vsummary = nullptr;
 	drop_video_timeline ();
 	delete _snapshots;
 	_snapshots = 0;
+	source_list_single_selection = nullptr;
+	delete _sources;
+	_sources = 0;
+	delete _regions;
+	_regions = 0;
 	unwatch_session_undo_steps ();
 	_lock_timer.disconnect ();
 	_event_window_connection.disconnect ();
@@ -196,8 +212,18 @@ Editor::set_session (Session* s)
 	if (_nudge_clock) {
 		_nudge_clock->set_session (s);
 	}
+	if (_summary) {
+		_summary->set_session (s);
+		_vsummary->set_session (s);
+	}
 	if (_snapshots) {
 		_snapshots->set_session (s);
+	}
+	if (_regions) {
+		_regions->set_session (s);
+	}
+	if (_sources) {
+		_sources->set_session (s);
 	}
 	if (_properties_box) {
 		_properties_box->set_session (s);
@@ -385,6 +411,7 @@ Editor::add_stripables (StripableList const& sl)
 	if (!_track_canvas) {
 		return;
 	}
+	std::list<RouteTimeAxisView*> new_routes;
 	for (std::shared_ptr<Stripable> const& s : sl) {
 		if (s->is_auditioner () || s->is_monitor () || s->is_foldbackbus () || s->is_surround_master ()) {
 			continue;
@@ -412,9 +439,17 @@ Editor::add_stripables (StripableList const& sl)
 			rtv = atv;
 		}
 		if (StreamView* sv = rtv->view ()) {
-			sv->RegionViewRemoved.connect ([this] () { regions_or_rows_changed (); });
+			sv->RegionViewRemoved.connect ([this] () {
+				regions_or_rows_changed ();
+				if (_summary) {
+					_summary->set_background_dirty ();
+				}
+			});
 			sv->RegionViewAdded.connect ([this] (RegionView* rv) {
 				regions_or_rows_changed ();
+				if (_summary) {
+					_summary->set_background_dirty ();
+				}
 				if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
 					/* the note view sees the events first in the note tools */
 					mrv->set_region_event_handler ([this, mrv] (GdkEvent* ev) { return region_view_item_event (ev, mrv->get_canvas_group (), mrv); });
@@ -436,9 +471,13 @@ Editor::add_stripables (StripableList const& sl)
 			});
 		}
 		track_views.push_back (rtv);
+		new_routes.push_back (rtv);
 		if (!_pending_first_idle && !_session->loading ()) {
 			rtv->first_idle ();
 		}
+	}
+	if (_summary && !new_routes.empty ()) {
+		_summary->routes_added (new_routes);
 	}
 	track_views.sort ([] (TimeAxisView* a, TimeAxisView* b) {
 		return a->stripable ()->presentation_info ().order () < b->stripable ()->presentation_info ().order ();
@@ -530,6 +569,10 @@ Editor::redisplay_track_views ()
 		vertical_adjustment.set_value (std::max (0.0, vertical_adjustment.get_upper () - vertical_adjustment.get_page_size ()));
 	}
 	redisplay_grid (false);
+	if (_summary) {
+		_summary->set_background_dirty ();
+		_vsummary->set_background_dirty ();
+	}
 }
 
 void
@@ -801,8 +844,22 @@ Editor::track_selection_changed ()
 void
 Editor::region_selection_changed ()
 {
+	/* the region list shows the selection without answering it */
+	const bool list_was_blocked = _regions && _regions->change_connection ().blocked ();
+	if (_regions) {
+		_regions->change_connection ().block (true);
+		if (region_list_follows_selection) {
+			_regions->view ().get_selection ()->unselect_all ();
+		}
+	}
 	for (TimeAxisView* tv : track_views) {
 		tv->set_selected_regionviews (selection->regions);
+	}
+	if (_regions) {
+		if (region_list_follows_selection) {
+			_regions->set_selected (selection->regions);
+		}
+		_regions->change_connection ().block (list_was_blocked);
 	}
 	update_selection_markers ();
 	sensitize_the_right_region_actions ();
