@@ -49,6 +49,7 @@
 #include "editing/automation_line.h"
 #include "editing/automation_time_axis_view.h"
 #include "editing/control_point.h"
+#include "editing/region_fx_line.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
 #include "editing/editor_cursor.h"
@@ -549,6 +550,35 @@ TEST_F (EditorDragTest, RubberBandAndRangeSelectAcrossRows)
 	editor ()->set_mouse_mode (MouseObject, true);
 	/* selections are not session edits */
 	EXPECT_EQ (depth, session->undo_depth ());
+}
+
+/* A rubber band ending exactly where a region starts leaves it out; one
+ * pixel further takes it in. */
+TEST_F (EditorDragTest, RubberBandEndingAtARegionsStartLeavesItOut)
+{
+	const samplecnt_t spp = editor ()->samples_per_pixel ();
+	const samplepos_t at = 200 * spp;
+	RouteTimeAxisView* row = import_stereo ("BandEdge", at);
+	ASSERT_TRUE (row);
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (spp, editor ()->samples_per_pixel ());
+	Selection& sel = editor ()->get_selection ();
+	struct Case {
+		samplepos_t end;
+		bool selected;
+	};
+	const Case cases[] = { { at - spp, false }, { at, false }, { at + spp, true } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.end - at);
+		sel.clear_regions ();
+		drag (on_row (row, at - 100 * spp, 0.2), on_row (row, c.end, 0.6));
+		bool found = false;
+		for (RegionView* rv : sel.regions) {
+			found = found || &rv->get_time_axis_view () == row;
+		}
+		EXPECT_EQ (c.selected, found);
+	}
+	sel.clear_regions ();
 }
 
 TEST_F (EditorDragTest, MarkerDragAndItsUndo)
@@ -1327,11 +1357,14 @@ TEST_F (EditorDragTest, GainLineDragMovesTheSegmentUnderThePointer)
 	editor ()->undo ();
 	EXPECT_EQ ((std::vector<double> { 1.0, 1.0 }), values ());
 
-	/* Escape: as before, no step */
+	/* Escape: as before, no step. The line shows the drag; the envelope
+	 * is written at the release. */
 	ASSERT_TRUE (settle ());
+	auto first_y = [arv] () { return arv->get_fx_line ()->nth (0)->get_y (); };
+	const double y0 = first_y ();
 	press (on_line);
 	move_to (on_line, Duple (on_line.x, on_line.y - 12));
-	EXPECT_GT (values ()[0], 1.0);
+	EXPECT_LT (first_y (), y0);
 	escape ();
 	release (Duple (on_line.x, on_line.y - 12));
 	EXPECT_EQ ((std::vector<double> { 1.0, 1.0 }), values ());
@@ -1341,7 +1374,7 @@ TEST_F (EditorDragTest, GainLineDragMovesTheSegmentUnderThePointer)
 	ASSERT_TRUE (settle ());
 	press (on_line);
 	move_to (on_line, Duple (on_line.x, on_line.y + 10));
-	EXPECT_LT (values ()[0], 1.0);
+	EXPECT_GT (first_y (), y0);
 	move_to (Duple (on_line.x, on_line.y + 10), on_line);
 	release (on_line);
 	ASSERT_TRUE (settle ());
