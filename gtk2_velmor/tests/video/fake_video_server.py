@@ -4,7 +4,7 @@
 #
 # It answers "status", "rc?format=csv" (its document root), "admin/flush_cache",
 # "info/?file=...&format=csv", "index/...?format=csv" and preview frames
-# ("?frame=..&w=..&h=..&file=..&format=rgb"). Every file below the document
+# ("?frame=..&w=..&h=..&file=..&format=rgb") and thumbnails ("format=bgra"). Every file below the document
 # root whose name ends in ".mov" or ".mp4" is a video of 25 fps, 250 frames,
 # aspect 16:9.
 #
@@ -121,6 +121,19 @@ class Handler(BaseHTTPRequestHandler):
             frame = int(query.get("frame", "0"))
             # the red channel carries the frame number
             return self.reply(bytes([frame % 256, 128, 64]) * (w * h), ctype="application/octet-stream")
+        if path == "/" and query.get("format") == "bgra":
+            f = local_path(query.get("file", ""))
+            if not is_video(f):
+                return self.reply("no such file", 404)
+            w, h = int(query["w"]), int(query["h"])
+            frame = int(query.get("frame", "0"))
+            # a thumbnail: a colour that changes with the frame and a light
+            # bar that moves across the picture, one column per frame
+            bg = bytes([(frame * 7) % 256, 96, (255 - frame * 3) % 256, 255])
+            bar = bytes([230, 230, 230, 255])
+            col = frame % w if w > 0 else 0
+            row = b"".join(bar if x in (col, (col + 1) % w) else bg for x in range(w))
+            return self.reply(row * h, ctype="application/octet-stream")
         return self.reply("not found", 404)
 
 

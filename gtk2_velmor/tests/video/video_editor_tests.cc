@@ -11,6 +11,7 @@
 #include <gtkmm/toggleaction.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
@@ -30,6 +31,7 @@
 #include "app/velmor_ui.h"
 #include "editing/editor.h"
 
+#include "video/video_image_frame.h"
 #include "video/video_monitor.h"
 #include "video/video_timeline.h"
 
@@ -239,6 +241,48 @@ TEST_F (VideoEditorTest, EmbeddedAudioFromAVideoBecomesATrack)
 		EXPECT_FALSE (Glib::file_test (path, Glib::FILE_TEST_EXISTS)) << "the extracted file is removed";
 		EXPECT_TRUE (Glib::file_test (pending, Glib::FILE_TEST_EXISTS));
 	}
+}
+
+/* The video ruler lays thumbnails out in the editor's own container only
+ * while it is shown; hiding it marks them to be made again and lays out
+ * nothing. */
+TEST_F (VideoEditorTest, TheVideoRulerShowsThumbnailsWhileItIsShown)
+{
+	Editor* ed = editor ();
+	ASSERT_TRUE (ed);
+	VideoTimeLine* vtl = ed->video_timeline ();
+	ASSERT_TRUE (vtl);
+	Glib::RefPtr<Gtk::ToggleAction> ruler = ed->ruler_action (Editor::RulerVideo);
+	ASSERT_TRUE (ruler);
+	ruler->set_active (false);
+	iterate_for (100);
+
+	ASSERT_TRUE (vtl->video_file_info ("clip.mov", true));
+	ed->update_video_timeline (false);
+	iterate_for (100);
+	EXPECT_TRUE (vtl->frames ().empty ()) << "not while the ruler is hidden";
+
+	ruler->set_active (true);
+	ASSERT_TRUE (wait_for ([vtl] { return !vtl->frames ().empty (); }, 30000));
+	const int height = (int) (Editor::timebar_height * ed->get_videotl_bar_height ());
+	for (VideoImageFrame* f : vtl->frames ()) {
+		ASSERT_TRUE (f->image ()->parent ());
+		EXPECT_EQ ("videotl group", f->image ()->parent ()->name);
+		EXPECT_EQ (height, f->height ());
+		EXPECT_EQ ((int) (height * vtl->aspect_ratio ()), f->width ());
+		EXPECT_EQ (std::round ((double) f->get_sample_position () / ed->get_current_zoom ()), f->get_unit_position ());
+	}
+	EXPECT_EQ (0, vtl->frames ().front ()->get_video_frame_number ()) << "the video starts at the session's start";
+
+	/* hidden again: flushed, nothing laid out until it shows */
+	ruler->set_active (false);
+	iterate_for (100);
+	EXPECT_TRUE (vtl->flush_pending ());
+	ruler->set_active (true);
+	ASSERT_TRUE (wait_for ([vtl] { return !vtl->flush_pending () && !vtl->frames ().empty (); }, 30000));
+
+	vtl->close_session ();
+	EXPECT_TRUE (vtl->frames ().empty ());
 }
 
 } // namespace
