@@ -787,6 +787,9 @@ public:
 	SourceMap get_sources () const;
 	void add_source (std::shared_ptr<Source>);
 	void remove_source (std::weak_ptr<Source>, bool drop_references = true);
+	/* a source left the session (emitted by remove_source, before its
+	 * references are dropped) */
+	ZELT::Signal<void (std::weak_ptr<Source>)> SourceRemoved;
 	std::shared_ptr<Source> source_by_id (ZELT::ID const&) const;
 	std::shared_ptr<AudioFileSource> audio_source_by_path_and_channel (std::string const&, uint16_t) const;
 	uint32_t count_sources_by_origin (std::string const&);
