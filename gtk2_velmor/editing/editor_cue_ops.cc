@@ -108,6 +108,7 @@ Editor::add_region_marker ()
 	entry.set_name ("CueMarkerNameEntry");
 	entry.set_activates_default (true);
 	d.get_vbox ()->pack_start (entry, false, false);
+	entry.show ();
 	d.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
 	d.add_button (Gtk::Stock::OK, Gtk::RESPONSE_OK);
 	d.set_default_response (Gtk::RESPONSE_OK);
@@ -281,6 +282,7 @@ Editor::do_remove_gaps ()
 	box.pack_start (row2, false, false);
 	box.pack_start (markers, false, false);
 	d.get_vbox ()->pack_start (box, false, false);
+	box.show_all ();
 	d.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
 	d.add_button (Gtk::Stock::OK, Gtk::RESPONSE_OK);
 	d.set_default_response (Gtk::RESPONSE_OK);

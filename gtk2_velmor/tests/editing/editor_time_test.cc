@@ -585,6 +585,56 @@ TEST_F (EditorTimeTest, RegionCueMarkers)
 	editor ()->set_edit_point_preference (EditAtMouse, true);
 }
 
+/* Run as the user meets them (not through the test's answer), the cue marker
+ * and gap dialogs show the entries they ask to be filled in. */
+TEST_F (EditorTimeTest, CueMarkerAndGapDialogsShowTheirEntries)
+{
+	struct Case {
+		const char* title;
+		size_t entries;
+		std::function<void ()> run;
+	};
+	const Case cases[] = {
+		{ "New Cue Marker Name", 1, [] { editor ()->add_region_marker (); } },
+		{ "Remove Gaps", 2, [] { editor ()->do_remove_gaps (); } },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.title);
+		editor ()->dialog_answer = nullptr;
+		const uint32_t depth = session->undo_depth ();
+		bool seen = false;
+		size_t visible = 0;
+		sigc::connection closer = Glib::signal_timeout ().connect ([&] () {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*> (w);
+				if (!d || !d->get_mapped () || d->get_title () != k.title) {
+					continue;
+				}
+				seen = true;
+				std::function<void (Gtk::Widget&)> count = [&] (Gtk::Widget& wd) {
+					if (dynamic_cast<Gtk::Entry*> (&wd) && wd.get_mapped ()) {
+						++visible;
+					}
+					if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&wd)) {
+						for (Gtk::Widget* ch : c->get_children ()) {
+							count (*ch);
+						}
+					}
+				};
+				count (*d);
+				d->response (Gtk::RESPONSE_CANCEL);
+				return false;
+			}
+			return true;
+		}, 50);
+		k.run ();
+		closer.disconnect ();
+		EXPECT_TRUE (seen);
+		EXPECT_EQ (visible, k.entries);
+		EXPECT_EQ (session->undo_depth (), depth);
+	}
+}
+
 /* While the session records, a new cue marker changes no region: the session
  * keeps it at its timeline position, the command stays available, and the
  * take that spans it gets it when the recording stops. Cancel or an empty
