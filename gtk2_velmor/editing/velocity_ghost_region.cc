@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include "canvas/lollipop.h"
 #include "canvas/rectangle.h"
@@ -27,6 +29,34 @@ background_of (MidiRegionView& mrv, TimeAxisView& source_tv)
 	return mrv.midi_context ();
 }
 
+/* The view's note items in the order of their notes (time, then note
+ * number and channel): lollipops made in this order stack the same way
+ * every time, whatever the order of the view's table. */
+std::vector<NoteBase*>
+in_note_order (MidiView::Events const& events)
+{
+	std::vector<NoteBase*> v;
+	v.reserve (events.size ());
+	for (auto const& e : events) {
+		v.push_back (e.second);
+	}
+	std::stable_sort (v.begin (), v.end (), [] (NoteBase const* a, NoteBase const* b) {
+		NoteBase::NoteType const* na = a->note ().get ();
+		NoteBase::NoteType const* nb = b->note ().get ();
+		if (!na || !nb) {
+			return na && !nb;
+		}
+		if (na->time () != nb->time ()) {
+			return na->time () < nb->time ();
+		}
+		if (na->note () != nb->note ()) {
+			return na->note () < nb->note ();
+		}
+		return na->channel () < nb->channel ();
+	});
+	return v;
+}
+
 } // namespace
 
 VelocityGhostRegion::VelocityGhostRegion (MidiRegionView& mrv, TimeAxisView& tv, TimeAxisView& source_tv, double initial_pos)
@@ -38,8 +68,8 @@ VelocityGhostRegion::VelocityGhostRegion (MidiRegionView& mrv, TimeAxisView& tv,
 	if (dormant ()) {
 		_stale = true;
 	} else {
-		for (auto const& e : mrv.events ()) {
-			VelocityDisplay::add_note (e.second);
+		for (NoteBase* nb : in_note_order (mrv.events ())) {
+			VelocityDisplay::add_note (nb);
 		}
 	}
 }
@@ -156,7 +186,7 @@ VelocityGhostRegion::model_changed ()
 			++i;
 		}
 	}
-	for (NoteBase* nb : live) {
+	for (NoteBase* nb : in_note_order (_mrv.events ())) {
 		if (!_lollis.count (nb)) {
 			VelocityDisplay::add_note (nb);
 		}
