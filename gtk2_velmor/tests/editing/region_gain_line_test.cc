@@ -331,6 +331,14 @@ TEST_F (RegionGainLineTest, FirstAndLastPointsStay)
 		EXPECT_EQ (4u, env->events ().size ());
 		EXPECT_EQ (depth, session->undo_depth ());
 	}
+	/* an inner point slides in time (the ends pressed before are no
+	 * longer selected with it) */
+	const Duple inner = point_at (v, 1);
+	drag (inner, Duple (inner.x + 20, inner.y));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (len / 4 + 20 * editor ()->samples_per_pixel (), events_of (env)[1].first);
+	editor ()->undo ();
+	ASSERT_TRUE (settle ());
 	/* every point selected, then deleted: the two inner ones go */
 	std::vector<ControlPoint*> all;
 	for (uint32_t i = 0; i < line->npoints (); ++i) {
