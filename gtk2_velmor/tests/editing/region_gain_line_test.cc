@@ -35,6 +35,7 @@
 #include "canvas/poly_line.h"
 
 #include "app/velmor_ui.h"
+#include "config/ui_config.h"
 #include "editing/audio_region_editor.h"
 #include "editing/audio_region_gain_line.h"
 #include "editing/audio_region_view.h"
@@ -463,6 +464,32 @@ TEST_F (RegionGainLineTest, LineFollowsTrims)
 	ASSERT_TRUE (settle ());
 	const double right = line->line_item ()->get ().back ().x;
 	EXPECT_NEAR (ar->length_samples () / (double) editor ()->samples_per_pixel (), right, 1.0);
+
+	/* a trim drag of the end in the object tool (the line shown there by
+	 * the option): hidden while it moves, drawn again to the new end */
+	editor ()->set_mouse_mode (MouseObject, true);
+	UIConfiguration::instance ().set_show_region_gain (true);
+	ASSERT_TRUE (wait_for ([&] { return (line->visibility () & AutomationLine::Line) != 0; }));
+	const samplecnt_t before_trim = ar->length_samples ();
+	const Duple edge = v->get_canvas_group ()->item_to_window (Duple (v->width () - 3, v->content_height () * 0.5));
+	button (GDK_BUTTON_PRESS, edge);
+	for (int i = 1; i <= 4; ++i) {
+		GdkEvent ev = {};
+		ev.motion.type = GDK_MOTION_NOTIFY;
+		ev.motion.time = (event_time += 10);
+		ev.motion.x = edge.x - 10 * i;
+		ev.motion.y = edge.y;
+		ev.motion.state = GDK_BUTTON1_MASK;
+		editor ()->get_canvas ()->handle_event (&ev);
+	}
+	EXPECT_EQ (0u, line->visibility () & AutomationLine::Line) << "hidden during the trim";
+	button (GDK_BUTTON_RELEASE, Duple (edge.x - 40, edge.y));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (before_trim - 40 * editor ()->samples_per_pixel (), ar->length_samples ());
+	EXPECT_NE (0u, line->visibility () & AutomationLine::Line);
+	ASSERT_TRUE (wait_for ([&] { return line->maximum_time () == timepos_t (ar->length ()); }));
+	UIConfiguration::instance ().set_show_region_gain (false);
+	editor ()->set_mouse_mode (MouseDraw, true);
 
 	/* later at the front: rebuilt again */
 	r = line->rebuilds ();
