@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "zelt/xml.h"
+
 #include <glibmm/miscutils.h>
 #include <gtkmm/toggleaction.h>
 #include <gtkmm/window.h>
@@ -423,6 +425,37 @@ TEST_F (RegionGainLineTest, AddedAndRemovedPointsUndoToTheSameSession)
 		editor ()->redo ();
 		EXPECT_EQ (s3, saved_session ());
 	}
+}
+
+/* A selected point of a region's line is saved with the selection by its
+ * region and place, and found again from there. */
+TEST_F (RegionGainLineTest, SelectedPointIsSavedWithTheSelection)
+{
+	AudioRegionView* v = region_view ("Saved");
+	ASSERT_TRUE (v);
+	std::shared_ptr<RegionFxLine> line = v->get_fx_line ();
+	Selection& sel = editor ()->get_selection ();
+	sel.clear ();
+	std::vector<ControlPoint*> one { line->nth (1) };
+	sel.add (one);
+	XMLNode& state = sel.get_state ();
+	XMLNode* cp = state.child ("ControlPoint");
+	ASSERT_TRUE (cp);
+	std::string type, region_id, index;
+	EXPECT_TRUE (cp->get_property ("type", type));
+	EXPECT_EQ ("region", type);
+	EXPECT_TRUE (cp->get_property ("region-id", region_id));
+	EXPECT_EQ (ar->id ().to_s (), region_id);
+	EXPECT_TRUE (cp->get_property ("view-index", index));
+	EXPECT_EQ ("1", index);
+	sel.clear ();
+	ASSERT_TRUE (sel.points.empty ());
+	sel.set_state (state, 0);
+	ASSERT_EQ (1u, sel.points.size ());
+	EXPECT_EQ (line->nth (1), sel.points.front ());
+	EXPECT_TRUE (line->nth (1)->selected ());
+	delete &state;
+	sel.clear ();
 }
 
 /* A click past the region's end adds nothing and leaves no step. */
