@@ -55,6 +55,8 @@
 #include "editing/editor.h"
 #include "editing/midi_region_view.h"
 #include "editing/editor_cursor.h"
+#include "editing/editor_summary.h"
+#include "editing/editor_vsummary.h"
 #include "editing/region_peak_cursor.h"
 #include "editing/region_fx_line.h"
 #include "editing/region_view.h"
@@ -246,7 +248,7 @@ Editor::build_canvas ()
 
 	edit_pane_table.attach (header_column, 0, 1, 0, 1, Gtk::FILL, Gtk::FILL | Gtk::EXPAND);
 	edit_pane_table.attach (*_track_canvas_viewport, 1, 2, 0, 1, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND);
-	edit_pane_table.attach (edit_vscrollbar, 2, 3, 0, 1, Gtk::FILL, Gtk::FILL | Gtk::EXPAND);
+	edit_pane_table.attach (edit_vscrollbar, 3, 4, 0, 1, Gtk::FILL, Gtk::FILL | Gtk::EXPAND);
 	edit_pane_table.attach (edit_hscrollbar, 1, 2, 1, 2, Gtk::FILL | Gtk::EXPAND, Gtk::FILL);
 }
 
@@ -472,6 +474,9 @@ Editor::set_samples_per_pixel (samplecnt_t spp)
 		spp = std::max<samplecnt_t> (1, three_days / lots_of_pixels);
 	}
 	_samples_per_pixel = spp;
+	if (_summary) {
+		_summary->set_overlays_dirty ();
+	}
 }
 
 void
@@ -535,6 +540,10 @@ Editor::visual_changer (VisualChange const& vc)
 	}
 	/* a render follows every change, so that the next one can come */
 	_track_canvas->queue_draw ();
+	if (_summary) {
+		_summary->set_overlays_dirty ();
+		_vsummary->set_overlays_dirty ();
+	}
 }
 
 bool
