@@ -143,7 +143,7 @@ public:
 	/* the shown transient line within `slop` pixels of x, or null */
 	VelmorCanvas::Line* transient_line_at (double x, double slop) const;
 
-	/* The cut buffer's one automation list into the region's gain envelope
+	/* The cut buffer's one automation list into the line shown (the gain envelope or an effect parameter)
 	 * at `pos` (later for a repeated paste), cut at the region's end; the
 	 * change goes into the caller's undo step. False unless the buffer
 	 * holds exactly one list. */

@@ -29,10 +29,12 @@
 #include "config/ui_config.h"
 #include "editing/control_point.h"
 #include "editing/editor.h"
+#include "editing/audio_region_view.h"
 #include "editing/editor_cursor.h"
 #include "editing/midi_region_view.h"
 #include "editing/midi_time_axis_view.h"
 #include "editing/midi_view.h"
+#include "editing/region_fx_line.h"
 #include "editing/region_view.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selectable_owner.h"
@@ -1126,6 +1128,15 @@ Editor::point_selection_changed ()
 {
 	for (TimeAxisView* tv : track_views) {
 		tv->set_selected_points (selection->points);
+		/* and the lines inside the row's audio regions */
+		if (StreamView* sv = tv->view ()) {
+			for (RegionView* rv : sv->region_views ()) {
+				AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
+				if (std::shared_ptr<RegionFxLine> fx = arv ? arv->get_fx_line () : std::shared_ptr<RegionFxLine> ()) {
+					fx->set_selected_points (selection->points);
+				}
+			}
+		}
 	}
 }
 

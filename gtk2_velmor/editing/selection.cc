@@ -20,10 +20,12 @@
 
 #include "config/i18n.h"
 
+#include "editing/audio_region_view.h"
 #include "editing/automation_line.h"
 #include "editing/automation_time_axis_view.h"
 #include "editing/control_point.h"
 #include "editing/editing_context.h"
+#include "editing/region_fx_line.h"
 #include "editing/region_view.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/midi_cut_buffer.h"
@@ -1026,9 +1028,16 @@ Selection::get_state () const
 
 	for (ControlPoint* cp : points) {
 		AutomationLine* line = cp->line ();
+		if (RegionFxLine* fx = dynamic_cast<RegionFxLine*> (line)) {
+			/* a point of a region's line, by the region */
+			XMLNode* c = node->add_child (X_("ControlPoint"));
+			c->set_property (X_("type"), std::string ("region"));
+			c->set_property (X_("region-id"), fx->region_view ().region ()->id ().to_s ());
+			c->set_property (X_("view-index"), ZELT::to_string (cp->view_index ()));
+			continue;
+		}
 		AutomationTimeAxisView* atv = line ? dynamic_cast<AutomationTimeAxisView*> (line->trackview ()) : 0;
 		if (!atv || !atv->stripable () || !line->control ()) {
-			/* points of lines outside the rows (a region's) are not kept */
 			continue;
 		}
 		XMLNode* c = node->add_child (X_("ControlPoint"));
@@ -1102,7 +1111,29 @@ Selection::set_state (XMLNode const& node, int)
 			add (start, end);
 		} else if (child->name () == X_("ControlPoint")) {
 			std::string type, route_id, list_id, param, index;
-			if (!child->get_property (X_("type"), type) || type != "track") {
+			if (!child->get_property (X_("type"), type)) {
+				continue;
+			}
+			if (type == "region") {
+				/* the point of the line shown in a view of that region */
+				std::string region_id;
+				uint32_t vi = 0;
+				if (!child->get_property (X_("region-id"), region_id) || !child->get_property (X_("view-index"), index) || !ZELT::string_to_uint32 (index, vi)) {
+					continue;
+				}
+				RegionSelection rs;
+				editor->get_regionviews_by_id (ZELT::ID (region_id), rs);
+				for (RegionView* rv : rs) {
+					AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
+					std::shared_ptr<RegionFxLine> fx = arv ? arv->get_fx_line () : std::shared_ptr<RegionFxLine> ();
+					if (ControlPoint* cp = fx ? fx->nth (vi) : 0) {
+						std::vector<ControlPoint*> cps (1, cp);
+						add (cps);
+					}
+				}
+				continue;
+			}
+			if (type != "track") {
 				continue;
 			}
 			if (!child->get_property (X_("route-id"), route_id) || !child->get_property (X_("automation-list-id"), list_id)

@@ -89,6 +89,10 @@ TrimDrag::motion (GdkEvent* e, bool first_move)
 		for (DraggingView const& dv : _views) {
 			std::shared_ptr<VELMOR::Playlist> pl = dv.view->region ()->playlist ();
 			dv.view->set_dragging (true);
+			/* the region's line is redrawn once the trim is done */
+			if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (dv.view)) {
+				arv->temporarily_hide_envelope ();
+			}
 			if (pl && _frozen.insert (pl).second) {
 				pl->clear_owned_changes ();
 				pl->freeze ();
@@ -147,6 +151,9 @@ TrimDrag::resume_regions ()
 	_suspended = false;
 	for (DraggingView const& dv : _views) {
 		dv.view->region ()->resume_property_changes ();
+		if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (dv.view)) {
+			arv->unhide_envelope ();
+		}
 	}
 }
 

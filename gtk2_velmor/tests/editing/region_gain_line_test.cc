@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "zelt/xml.h"
+
 #include <glibmm/miscutils.h>
 #include <gtkmm/toggleaction.h>
 #include <gtkmm/window.h>
@@ -35,6 +37,7 @@
 #include "canvas/poly_line.h"
 
 #include "app/velmor_ui.h"
+#include "config/ui_config.h"
 #include "editing/audio_region_editor.h"
 #include "editing/audio_region_gain_line.h"
 #include "editing/audio_region_view.h"
@@ -331,6 +334,14 @@ TEST_F (RegionGainLineTest, FirstAndLastPointsStay)
 		EXPECT_EQ (4u, env->events ().size ());
 		EXPECT_EQ (depth, session->undo_depth ());
 	}
+	/* an inner point slides in time (the ends pressed before are no
+	 * longer selected with it) */
+	const Duple inner = point_at (v, 1);
+	drag (inner, Duple (inner.x + 20, inner.y));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (len / 4 + 20 * editor ()->samples_per_pixel (), events_of (env)[1].first);
+	editor ()->undo ();
+	ASSERT_TRUE (settle ());
 	/* every point selected, then deleted: the two inner ones go */
 	std::vector<ControlPoint*> all;
 	for (uint32_t i = 0; i < line->npoints (); ++i) {
@@ -416,6 +427,37 @@ TEST_F (RegionGainLineTest, AddedAndRemovedPointsUndoToTheSameSession)
 	}
 }
 
+/* A selected point of a region's line is saved with the selection by its
+ * region and place, and found again from there. */
+TEST_F (RegionGainLineTest, SelectedPointIsSavedWithTheSelection)
+{
+	AudioRegionView* v = region_view ("Saved");
+	ASSERT_TRUE (v);
+	std::shared_ptr<RegionFxLine> line = v->get_fx_line ();
+	Selection& sel = editor ()->get_selection ();
+	sel.clear ();
+	std::vector<ControlPoint*> one { line->nth (1) };
+	sel.add (one);
+	XMLNode& state = sel.get_state ();
+	XMLNode* cp = state.child ("ControlPoint");
+	ASSERT_TRUE (cp);
+	std::string type, region_id, index;
+	EXPECT_TRUE (cp->get_property ("type", type));
+	EXPECT_EQ ("region", type);
+	EXPECT_TRUE (cp->get_property ("region-id", region_id));
+	EXPECT_EQ (ar->id ().to_s (), region_id);
+	EXPECT_TRUE (cp->get_property ("view-index", index));
+	EXPECT_EQ ("1", index);
+	sel.clear ();
+	ASSERT_TRUE (sel.points.empty ());
+	sel.set_state (state, 0);
+	ASSERT_EQ (1u, sel.points.size ());
+	EXPECT_EQ (line->nth (1), sel.points.front ());
+	EXPECT_TRUE (line->nth (1)->selected ());
+	delete &state;
+	sel.clear ();
+}
+
 /* A click past the region's end adds nothing and leaves no step. */
 TEST_F (RegionGainLineTest, ClickOutsideTheRegionAddsNothing)
 {
@@ -455,6 +497,32 @@ TEST_F (RegionGainLineTest, LineFollowsTrims)
 	ASSERT_TRUE (settle ());
 	const double right = line->line_item ()->get ().back ().x;
 	EXPECT_NEAR (ar->length_samples () / (double) editor ()->samples_per_pixel (), right, 1.0);
+
+	/* a trim drag of the end in the object tool (the line shown there by
+	 * the option): hidden while it moves, drawn again to the new end */
+	editor ()->set_mouse_mode (MouseObject, true);
+	UIConfiguration::instance ().set_show_region_gain (true);
+	ASSERT_TRUE (wait_for ([&] { return (line->visibility () & AutomationLine::Line) != 0; }));
+	const samplecnt_t before_trim = ar->length_samples ();
+	const Duple edge = v->get_canvas_group ()->item_to_window (Duple (v->width () - 3, v->content_height () * 0.5));
+	button (GDK_BUTTON_PRESS, edge);
+	for (int i = 1; i <= 4; ++i) {
+		GdkEvent ev = {};
+		ev.motion.type = GDK_MOTION_NOTIFY;
+		ev.motion.time = (event_time += 10);
+		ev.motion.x = edge.x - 10 * i;
+		ev.motion.y = edge.y;
+		ev.motion.state = GDK_BUTTON1_MASK;
+		editor ()->get_canvas ()->handle_event (&ev);
+	}
+	EXPECT_EQ (0u, line->visibility () & AutomationLine::Line) << "hidden during the trim";
+	button (GDK_BUTTON_RELEASE, Duple (edge.x - 40, edge.y));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (before_trim - 40 * editor ()->samples_per_pixel (), ar->length_samples ());
+	EXPECT_NE (0u, line->visibility () & AutomationLine::Line);
+	ASSERT_TRUE (wait_for ([&] { return line->maximum_time () == timepos_t (ar->length ()); }));
+	UIConfiguration::instance ().set_show_region_gain (false);
+	editor ()->set_mouse_mode (MouseDraw, true);
 
 	/* later at the front: rebuilt again */
 	r = line->rebuilds ();
