@@ -4,9 +4,15 @@
 
 #include "zelt/event_loop.h"
 
+#include "zelt/memento_command.h"
+
+#include "velmor/control/automation_control.h"
+#include "velmor/control/automation_list.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/audiosource.h"
 #include "velmor/mixer/track.h"
+#include "velmor/plugins/plugin.h"
+#include "velmor/plugins/region_fx_plugin.h"
 #include "velmor/session/session.h"
 
 #include "canvas/curve.h"
@@ -20,9 +26,13 @@
 
 #include "zedor2ezu/colors.h"
 
+#include "config/i18n.h"
 #include "config/ui_config.h"
 
+#include "editing/audio_region_gain_line.h"
 #include "editing/audio_region_view.h"
+#include "editing/control_point.h"
+#include "editing/selection.h"
 #include "editing/public_editor.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/stream_view.h"
@@ -45,7 +55,8 @@ AudioRegionView::AudioRegionView (Container* parent, RouteTimeAxisView& tv, std:
                                   uint32_t basic_color, bool recording, TimeAxisViewItem::Visibility vis)
 	: RegionView (parent, tv, r, spp, basic_color, recording, vis)
 	, pending_peak_rect (0)
-	, gain_line (0)
+	, fx_line_plugin_id (0)
+	, fx_line_param (UINT32_MAX)
 	, start_xfade_curve (0)
 	, end_xfade_curve (0)
 	, start_xfade_visible (false)
@@ -65,6 +76,8 @@ AudioRegionView::~AudioRegionView ()
 	in_destructor = true;
 	RegionViewGoingAway (this); /* EMIT SIGNAL */
 	_peak_connections.drop_connections ();
+	fx_plugin_connection.disconnect ();
+	fx_line.reset ();
 	/* the lines go with the group; their data points into feature_lines */
 	feature_lines.clear ();
 	for (ZELT::ScopedConnection* c : _peak_connection_ptrs) {
@@ -139,10 +152,7 @@ AudioRegionView::init (bool wfd)
 			(*h.item)->hide ();
 		}
 	}
-	gain_line = new PolyLine (group);
-	gain_line->set_name ("gain line");
-	gain_line->set_outline_width (1.5);
-	gain_line->set_ignore_events (true);
+	set_region_gain_line ();
 
 	create_waves ();
 	set_height (trackview.current_height ());
@@ -244,8 +254,8 @@ AudioRegionView::create_one_wave (uint32_t which)
 		pending_peak_rect->hide ();
 		set_waveform_colors ();
 		layout_waves ();
-		if (gain_line) {
-			gain_line->raise_to_top ();
+		if (fx_line) {
+			fx_line->canvas_group ()->raise_to_top ();
 		}
 		for (XFadeCurve* c : { start_xfade_curve, end_xfade_curve }) {
 			if (c) {
@@ -294,7 +304,10 @@ AudioRegionView::set_height (double height)
 		pending_peak_rect->set (Rect (0, 0, std::max (1.0, _width), height));
 	}
 	layout_waves ();
-	update_gain_line ();
+	if (fx_line) {
+		fx_line->set_height ((uint32_t) std::max (0.0, content_height () - 2));
+		update_envelope_visibility ();
+	}
 	reset_fade_shapes ();
 	setup_fade_handle_positions ();
 	place_transient_lines ();
@@ -308,8 +321,12 @@ AudioRegionView::set_samples_per_pixel (double spp)
 			w->set_samples_per_pixel (spp);
 		}
 	}
-	/* the gain line and fades follow from the new width */
+	/* the fades follow from the new width */
 	RegionView::set_samples_per_pixel (spp);
+	if (fx_line) {
+		fx_line->set_samples_per_pixel (spp);
+		fx_line->reset ();
+	}
 }
 
 void
@@ -319,7 +336,6 @@ AudioRegionView::reset_width_dependent_items (double pixel_width)
 	if (pending_peak_rect) {
 		pending_peak_rect->set_x1 (std::max (1.0, pixel_width));
 	}
-	update_gain_line ();
 	reset_fade_shapes ();
 	place_transient_lines ();
 }
@@ -419,6 +435,7 @@ void
 AudioRegionView::entered (bool object_mode)
 {
 	pointer_inside = true;
+	update_envelope_visibility ();
 	if (!fade_in_handle) {
 		return;
 	}
@@ -462,6 +479,9 @@ void
 AudioRegionView::exited ()
 {
 	pointer_inside = false;
+	if (!PublicEditor::instance () || PublicEditor::instance ()->current_mouse_mode () != Editing::MouseObject) {
+		update_envelope_visibility ();
+	}
 	if (!fade_in_handle) {
 		return;
 	}
@@ -562,53 +582,270 @@ AudioRegionView::reset_fade_out_shape ()
 	end_xfade_visible = true;
 }
 
-void
-AudioRegionView::update_gain_line ()
+VelmorCanvas::PolyLine*
+AudioRegionView::gain_line_item () const
 {
-	if (!gain_line) {
+	return fx_line ? fx_line->line_item () : 0;
+}
+
+void
+AudioRegionView::install_fx_line (std::shared_ptr<RegionFxLine> line)
+{
+	/* the old line goes first: its group leaves the view's */
+	fx_line = line;
+	fx_line->set_samples_per_pixel (samples_per_pixel);
+	fx_line->set_height ((uint32_t) std::max (0.0, content_height () - 2));
+	fx_line->reset ();
+}
+
+void
+AudioRegionView::set_region_gain_line ()
+{
+	if (ignore_line_change) {
 		return;
 	}
 	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
-	std::shared_ptr<VELMOR::AutomationList> env = ar->envelope ();
-	if (!env) {
-		gain_line->hide ();
+	if (!ar || !ar->envelope ()) {
 		return;
 	}
-	const double h = std::max (1.0, content_height () - 2);
-	Points pts;
-	{
-		std::shared_lock<std::shared_mutex> lm (env->lock ());
-		for (Noktal::ControlEvent const* ev : env->events ()) {
-			/* envelope times are relative to the region's start */
-			const double x = std::round (ev->when.samples () / samples_per_pixel);
-			const double v = std::max (0.0, std::min (2.0, ev->value));
-			/* unity at 80% of the height, twice unity at the top */
-			const double frac = v <= 1.0 ? v * 0.8 : 0.8 + (v - 1.0) * 0.2;
-			pts.push_back (Duple (std::min (x, _width), 1 + h - frac * h));
+	fx_line.reset ();
+	install_fx_line (std::shared_ptr<RegionFxLine> (new AudioRegionGainLine (_region->name () + ":gain", *this, *group, ar->envelope ())));
+	fx_plugin_connection.disconnect ();
+	const bool changed = fx_line_plugin_id != ZELT::ID (0) || fx_line_param != UINT32_MAX;
+	fx_line_plugin_id = ZELT::ID (0);
+	fx_line_param = UINT32_MAX;
+	set_fx_line_colors ();
+	update_envelope_visibility ();
+	if (changed) {
+		region_line_changed (); /* EMIT SIGNAL */
+	}
+}
+
+namespace {
+
+std::string
+parameter_name (VELMOR::RegionFxPlugin& fx, std::shared_ptr<VELMOR::AutomationControl> const& c, uint32_t param)
+{
+	if (c && !c->desc ().label.empty ()) {
+		return c->desc ().label;
+	}
+	return fx.describe_parameter (Noktal::Parameter (VELMOR::PluginAutomation, 0, param));
+}
+
+} // namespace
+
+void
+AudioRegionView::set_region_fx_line (std::shared_ptr<VELMOR::AutomationControl> control, std::shared_ptr<VELMOR::RegionFxPlugin> fx, uint32_t param)
+{
+	if (!control || !fx || !control->alist ()) {
+		return;
+	}
+	const std::string name = _region->name () + ":" + parameter_name (*fx, control, param);
+	fx_line.reset ();
+	install_fx_line (std::shared_ptr<RegionFxLine> (new RegionFxLine (name, *this, *group, control)));
+	/* a plug-in that goes away takes the view back to the envelope */
+	std::weak_ptr<int> alive (_alive);
+	fx->DropReferences.connect (fx_plugin_connection, ZELT::invalidator (*this), [this, alive] () {
+		if (!alive.expired ()) {
+			set_region_gain_line ();
+		}
+	}, ZELT::EventLoop::get_event_loop_for_thread ());
+	const bool changed = fx->id () != fx_line_plugin_id || param != fx_line_param;
+	fx_line_plugin_id = fx->id ();
+	fx_line_param = param;
+	set_fx_line_colors ();
+	update_envelope_visibility ();
+	if (changed) {
+		region_line_changed (); /* EMIT SIGNAL */
+	}
+}
+
+bool
+AudioRegionView::set_region_fx_line (uint32_t plugin_index, uint32_t param)
+{
+	if (ignore_line_change) {
+		return false;
+	}
+	std::shared_ptr<VELMOR::RegionFxPlugin> fx;
+	uint32_t n = 0;
+	_region->foreach_plugin ([&] (std::weak_ptr<VELMOR::RegionFxPlugin> w) {
+		if (n++ == plugin_index) {
+			fx = w.lock ();
+		}
+	});
+	std::shared_ptr<VELMOR::AutomationControl> c = fx ? fx->plugin_control (param) : std::shared_ptr<VELMOR::AutomationControl> ();
+	if (!c) {
+		return false;
+	}
+	set_region_fx_line (c, fx, param);
+	return true;
+}
+
+bool
+AudioRegionView::set_region_fx_line (std::weak_ptr<ZELT::Controllable> wc)
+{
+	if (ignore_line_change) {
+		return false;
+	}
+	std::shared_ptr<VELMOR::AutomationControl> ac = std::dynamic_pointer_cast<VELMOR::AutomationControl> (wc.lock ());
+	if (!ac) {
+		return false;
+	}
+	std::vector<std::shared_ptr<VELMOR::RegionFxPlugin>> fxs;
+	_region->foreach_plugin ([&fxs] (std::weak_ptr<VELMOR::RegionFxPlugin> w) {
+		if (std::shared_ptr<VELMOR::RegionFxPlugin> fx = w.lock ()) {
+			fxs.push_back (fx);
+		}
+	});
+	for (std::shared_ptr<VELMOR::RegionFxPlugin> const& fx : fxs) {
+		std::shared_ptr<VELMOR::Plugin> p = fx->plugin (0);
+		if (!p) {
+			continue;
+		}
+		for (uint32_t i = 0; i < p->parameter_count (); ++i) {
+			if (!p->parameter_is_control (i) || !p->parameter_is_input (i)) {
+				continue;
+			}
+			if (fx->plugin_control (i) == ac) {
+				set_region_fx_line (ac, fx, i);
+				return true;
+			}
 		}
 	}
-	if (pts.empty ()) {
-		pts.push_back (Duple (0, 1 + h - 0.8 * h));
-		pts.push_back (Duple (_width, 1 + h - 0.8 * h));
+	return false;
+}
+
+bool
+AudioRegionView::get_region_fx_line (ZELT::ID& plugin_id, uint32_t& param) const
+{
+	plugin_id = fx_line_plugin_id;
+	param = fx_line_param;
+	return fx_line_param != UINT32_MAX && fx_line_plugin_id != ZELT::ID (0);
+}
+
+void
+AudioRegionView::set_fx_line_colors ()
+{
+	if (!fx_line) {
+		return;
 	}
-	gain_line->set (pts);
+	UIConfiguration& ui (UIConfiguration::instance ());
+	uint32_t c;
+	if (dynamic_cast<AudioRegionGainLine*> (fx_line.get ())) {
+		c = audio_region ()->envelope_active () ? ui.color ("gain line") : ui.color_mod ("gain line inactive", "gain line inactive");
+	} else {
+		c = ui.color ("region automation line");
+	}
+	fx_line->line_item ()->set_outline_color (c);
+}
+
+void
+AudioRegionView::envelope_active_changed ()
+{
+	set_fx_line_colors ();
+	update_envelope_visibility ();
+}
+
+void
+AudioRegionView::temporarily_hide_envelope ()
+{
+	if (fx_line) {
+		fx_line->hide ();
+	}
+}
+
+void
+AudioRegionView::unhide_envelope ()
+{
 	update_envelope_visibility ();
 }
 
 void
 AudioRegionView::update_envelope_visibility ()
 {
-	if (!gain_line) {
+	if (!fx_line) {
 		return;
 	}
-	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
-	const bool draw_mode = PublicEditor::instance () && (PublicEditor::instance ()->current_mouse_mode () == Editing::MouseDraw
-	                                                     || PublicEditor::instance ()->current_mouse_mode () == Editing::MouseContent);
-	if (ar->envelope_active () || draw_mode || UIConfiguration::instance ().get_show_region_gain ()) {
-		gain_line->show ();
+	const Editing::MouseMode mode = PublicEditor::instance () ? PublicEditor::instance ()->current_mouse_mode () : Editing::MouseObject;
+	if (mode == Editing::MouseDraw || mode == Editing::MouseContent) {
+		fx_line->add_visibility (AutomationLine::Line);
+		if (pointer_inside) {
+			fx_line->add_visibility (AutomationLine::ControlPoints);
+		} else {
+			fx_line->remove_visibility (AutomationLine::ControlPoints);
+		}
+		fx_line->canvas_group ()->raise_to_top ();
+		fx_line->canvas_group ()->set_ignore_events (false);
+	} else if (UIConfiguration::instance ().get_show_region_gain () || mode == Editing::MouseRange) {
+		fx_line->add_visibility (AutomationLine::Line);
+		fx_line->remove_visibility (AutomationLine::ControlPoints);
+		fx_line->canvas_group ()->raise_to_top ();
+		fx_line->canvas_group ()->set_ignore_events (true);
 	} else {
-		gain_line->hide ();
+		fx_line->set_visibility (0);
+		fx_line->canvas_group ()->set_ignore_events (true);
 	}
+}
+
+void
+AudioRegionView::add_gain_point_event (VelmorCanvas::Item* item, GdkEvent* ev, bool with_guard_points)
+{
+	if (!fx_line || !item || !ev) {
+		return;
+	}
+	std::shared_ptr<VELMOR::AutomationList> list = fx_line->the_list ();
+	if (!list) {
+		return;
+	}
+	double ex = 0, ey = 0;
+	gdk_event_get_coords (ev, &ex, &ey);
+	const VelmorCanvas::Duple m = item->window_to_item (VelmorCanvas::Duple (ex, ey));
+	const double mx = std::max (0.0, m.x);
+	double value;
+	if (UIConfiguration::instance ().get_new_automation_points_on_lane ()) {
+		/* a point on the curve as it is: the line does not change */
+		std::shared_lock<std::shared_mutex> lm (list->lock ());
+		value = list->unlocked_eval (Temporal::timepos_t ((samplepos_t) std::floor (mx * samples_per_pixel)));
+	} else {
+		const double y = 1.0 - m.y / std::max (1u, fx_line->height ());
+		value = fx_line->view_to_model_fraction (std::max (0.0, std::min (1.0, y)));
+	}
+	update_envelope_visibility ();
+
+	PublicEditor& ed = trackview.editor ();
+	const samplepos_t rpos = _region->position_sample ();
+	Temporal::timepos_t where ((samplepos_t) (rpos + (samplepos_t) std::trunc (mx * ed.get_current_zoom ())));
+	ed.snap_to_with_modifier (where, ev);
+	const samplecnt_t offset = where.samples () - rpos;
+	if (offset < 0 || offset > _region->length_samples ()) {
+		return;
+	}
+	XMLNode& before = list->get_state ();
+	if (!list->editor_add (Temporal::timepos_t (offset), value, with_guard_points)) {
+		delete &before;
+		return;
+	}
+	XMLNode& after = list->get_state ();
+	VELMOR::Session& s = _region->session ();
+	s.begin_reversible_command (_("add gain control point"));
+	fx_line->enable_automation ();
+	s.add_command (fx_line->memento_command (&before, &after));
+	/* the new point becomes the selection */
+	fx_line->reset ();
+	std::vector<ControlPoint*> added;
+	for (uint32_t i = 0; i < fx_line->npoints (); ++i) {
+		ControlPoint* cp = fx_line->nth (i);
+		if (cp && cp->model () && cp->model ()->when.samples () == offset) {
+			added.push_back (cp);
+		}
+	}
+	Selection& sel = ed.get_selection ();
+	sel.clear_points ();
+	if (!added.empty ()) {
+		sel.add (added);
+	}
+	s.commit_reversible_command ();
+	s.set_dirty ();
 }
 
 uint32_t
@@ -650,9 +887,7 @@ void
 AudioRegionView::set_colors ()
 {
 	RegionView::set_colors ();
-	if (gain_line) {
-		gain_line->set_outline_color (UIConfiguration::instance ().color (audio_region ()->envelope_active () ? "gain line" : "gain line inactive"));
-	}
+	set_fx_line_colors ();
 	for (XFadeCurve* c : { start_xfade_curve, end_xfade_curve }) {
 		if (c) {
 			c->set_fill_color (UIConfiguration::instance ().color_mod ("active crossfade", "crossfade alpha"));
@@ -741,8 +976,7 @@ AudioRegionView::region_changed (ZELT::PropertyChange const& what)
 		reset_fade_out_shape ();
 	}
 	if (what.contains (VELMOR::Properties::envelope_active)) {
-		set_colors ();
-		update_envelope_visibility ();
+		envelope_active_changed ();
 	}
 	if (what.contains (VELMOR::Properties::valid_transients)) {
 		transients_changed ();
@@ -774,6 +1008,7 @@ void
 AudioRegionView::color_handler ()
 {
 	set_colors ();
+	set_fx_line_colors ();
 	update_envelope_visibility ();
 }
 
@@ -781,5 +1016,7 @@ void
 AudioRegionView::redisplay (bool)
 {
 	reset_fade_shapes ();
-	update_gain_line ();
+	if (fx_line) {
+		fx_line->reset ();
+	}
 }

@@ -2,20 +2,28 @@
 
 /* The view of an audio region: one waveform per channel of the track (all
  * shown at once when every channel's peaks are ready, a hatched box until
- * then), the fade-in and fade-out shapes, the gain envelope line, colours
- * by selection, mute and opacity, and the gain in the name. */
+ * then), the fade-in and fade-out shapes, one editable line (the gain
+ * envelope, or a parameter of one of the region's effects), colours by
+ * selection, mute and opacity, and the gain in the name. */
 
 #include <list>
 #include <memory>
 #include <vector>
 
+#include "zelt/id.h"
 #include "zelt/signals.h"
 
 #include "editing/region_view.h"
 
 namespace VELMOR {
 class AudioRegion;
+class AutomationControl;
+class RegionFxPlugin;
 }
+namespace ZELT {
+class Controllable;
+}
+class RegionFxLine;
 
 namespace VelmorCanvas {
 class Line;
@@ -61,7 +69,34 @@ public:
 	 * are ready) */
 	std::vector<VelmorWaveView::WaveView*> const& waveviews () const { return waves; }
 	bool all_peaks_ready () const { return !waves.empty (); }
-	VelmorCanvas::PolyLine* gain_line_item () const { return gain_line; }
+	/* the shown line's drawing */
+	VelmorCanvas::PolyLine* gain_line_item () const;
+
+	/* The one line the view shows: the gain envelope (an
+	 * AudioRegionGainLine) or a parameter of a region effect. Each switch
+	 * makes a new line. */
+	std::shared_ptr<RegionFxLine> get_fx_line () const { return fx_line; }
+	void set_region_gain_line ();
+	void set_region_fx_line (std::shared_ptr<VELMOR::AutomationControl>, std::shared_ptr<VELMOR::RegionFxPlugin>, uint32_t param);
+	/* by the effect's place among the region's effects and its parameter
+	 * number; false (no change) when there is none such */
+	bool set_region_fx_line (uint32_t plugin_index, uint32_t param);
+	/* by a control of one of the region's effects */
+	bool set_region_fx_line (std::weak_ptr<ZELT::Controllable>);
+	/* true while an effect's line is shown, with its effect and parameter */
+	bool get_region_fx_line (ZELT::ID& plugin_id, uint32_t& param) const;
+	/* while set, the line choices above do nothing (a menu being refilled) */
+	bool ignore_line_change = false;
+	/* the line now shows another effect parameter, or the envelope again */
+	ZELT::Signal<void ()> region_line_changed;
+
+	void set_fx_line_colors ();
+	void envelope_active_changed ();
+	/* trims hide the line while they move */
+	void temporarily_hide_envelope ();
+	void unhide_envelope ();
+	/* a click that adds a gain point (item: the line's group) */
+	void add_gain_point_event (VelmorCanvas::Item*, GdkEvent*, bool with_guard_points);
 	/* the crossfade drawing at each end: the fade's curve and the curve of
 	 * what it crosses (made when first drawn) */
 	VelmorCanvas::XFadeCurve* start_xfade_curve_item () const { return start_xfade_curve; }
@@ -129,7 +164,6 @@ private:
 	void peaks_ready_handler (uint32_t which);
 	void reset_fade_in_shape ();
 	void reset_fade_out_shape ();
-	void update_gain_line ();
 	void setup_fade_handle_positions ();
 	void place_fade_in_handles ();
 	void place_fade_out_handles ();
@@ -141,7 +175,11 @@ private:
 	std::vector<VelmorWaveView::WaveView*> tmp_waves;
 	std::vector<bool> wave_ready;
 	VelmorCanvas::Rectangle* pending_peak_rect;
-	VelmorCanvas::PolyLine* gain_line;
+	std::shared_ptr<RegionFxLine> fx_line;
+	ZELT::ID fx_line_plugin_id;
+	uint32_t fx_line_param;
+	ZELT::ScopedConnection fx_plugin_connection;
+	void install_fx_line (std::shared_ptr<RegionFxLine>);
 	VelmorCanvas::XFadeCurve* start_xfade_curve;
 	VelmorCanvas::XFadeCurve* end_xfade_curve;
 	bool start_xfade_visible;

@@ -18,6 +18,7 @@
 #include "config/ui_config.h"
 
 #include "editing/audio_region_view.h"
+#include "editing/region_fx_line.h"
 #include "editing/paste_context.h"
 #include "editing/public_editor.h"
 #include "editing/selection.h"
@@ -129,8 +130,9 @@ bool
 AudioRegionView::paste (Temporal::timepos_t const& pos, Selection const& selection, PasteContext& ctx)
 {
 	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
-	std::shared_ptr<VELMOR::AutomationList> env = ar ? ar->envelope () : std::shared_ptr<VELMOR::AutomationList> ();
-	if (!env || selection.lines.size () != 1) {
+	/* into the line shown: the envelope, or a region effect's parameter */
+	std::shared_ptr<VELMOR::AutomationList> env = fx_line ? fx_line->the_list () : std::shared_ptr<VELMOR::AutomationList> ();
+	if (!ar || !env || selection.lines.size () != 1) {
 		return false;
 	}
 	std::shared_ptr<VELMOR::AutomationList> src = selection.lines.front ();

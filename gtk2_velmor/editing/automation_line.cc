@@ -163,6 +163,39 @@ AutomationLine::AutomationLine (std::string const& name, TimeAxisView* tv, Conta
 	, _reset_queued (false)
 	, _reset_timeout_pending (false)
 {
+	build ();
+}
+
+AutomationLine::AutomationLine (std::string const& name, TimeAxisView* tv, Container& parent,
+                                std::shared_ptr<VELMOR::AutomationList> list, VELMOR::ParameterDescriptor const& desc)
+	: _name (name)
+	, _trackview (tv)
+	, _list (list)
+	, _group (new Container (&parent))
+	, _line (0)
+	, _points_group (0)
+	, _points ()
+	, _height (0)
+	, _samples_per_pixel (tv ? tv->editor ().get_current_zoom () : 1024.0)
+	, _visible (Line)
+	, _desc (desc)
+	, _contiguous_points_built (false)
+	, _drag_fraction (0)
+	, _drag_target_value (0)
+	, _update_pending (false)
+	, _in_update_visibility (false)
+	, _point_outline_color (UIConfiguration::instance ().color ("control point outline"))
+	, _point_fill_color (UIConfiguration::instance ().color ("control point fill"))
+	, _text_entry (0)
+	, _reset_queued (false)
+	, _reset_timeout_pending (false)
+{
+	build ();
+}
+
+void
+AutomationLine::build ()
+{
 	_group->set_name ("automation line group");
 	_line = new PolyLine (_group);
 	_line->set_name ("automation line");
@@ -213,11 +246,63 @@ AutomationLine::nth (uint32_t index) const
 	return index < _points.size () ? _points[index] : 0;
 }
 
+bool
+AutomationLine::is_first_point (ControlPoint const& cp) const
+{
+	return !_points.empty () && _points.front () == &cp;
+}
+
+bool
+AutomationLine::is_last_point (ControlPoint const& cp) const
+{
+	return !_points.empty () && _points.back () == &cp;
+}
+
+bool
+AutomationLine::value_without_points (double& v) const
+{
+	if (!_control) {
+		return false;
+	}
+	v = _control->get_value ();
+	return true;
+}
+
+void
+AutomationLine::remove_point (ControlPoint& cp)
+{
+	if (!cp.model ()) {
+		return;
+	}
+	VELMOR::Session* s = _trackview ? _trackview->editor ().session () : 0;
+	if (s) {
+		s->begin_reversible_command (_("remove control point"));
+	}
+	XMLNode& before = _list->get_state ();
+	Noktal::ControlEvent* doomed = cp.model ();
+	if (_trackview) {
+		_trackview->editor ().get_selection ().clear_points (true);
+	}
+	for (auto i = _list->begin (); i != _list->end (); ++i) {
+		if (*i == doomed) {
+			_list->erase (i);
+			break;
+		}
+	}
+	if (s) {
+		s->add_command (memento_command (&before, &_list->get_state ()));
+		s->commit_reversible_command ();
+		s->set_dirty ();
+	} else {
+		delete &before;
+	}
+}
+
 double
 AutomationLine::model_to_view_fraction (double v) const
 {
 	Noktal::ParameterDescriptor const& d = _list->descriptor ();
-	if (_list->parameter ().type () == VELMOR::GainAutomation) {
+	if (_list->parameter ().type () == VELMOR::GainAutomation || _list->parameter ().type () == VELMOR::EnvelopeAutomation) {
 		return VELMOR::gain_to_slider_position_with_max (std::max (0.0, v), d.upper);
 	}
 	if (d.upper <= d.lower) {
@@ -235,7 +320,7 @@ AutomationLine::view_to_model_fraction (double f) const
 {
 	Noktal::ParameterDescriptor const& d = _list->descriptor ();
 	f = std::max (0.0, std::min (1.0, f));
-	if (_list->parameter ().type () == VELMOR::GainAutomation) {
+	if (_list->parameter ().type () == VELMOR::GainAutomation || _list->parameter ().type () == VELMOR::EnvelopeAutomation) {
 		return VELMOR::slider_position_to_gain_with_max (f, d.upper);
 	}
 	if (shown_in_dB () && d.upper > d.lower) {
@@ -365,6 +450,8 @@ AutomationLine::reset ()
 			}
 			cp->reset (x, y, size);
 			cp->set_drag_when (ev->when);
+			cp->set_drag_value (ev->value);
+			cp->set_can_slide (true);
 			/* squares overlapping by more than half their size hide each other */
 			const bool crowded = x - last_shown_x < size / 2.0;
 			cp->set_crowded (crowded);
@@ -397,11 +484,17 @@ AutomationLine::reset ()
 			_points.pop_back ();
 		}
 	}
-	if (pts.empty () && _control) {
+	if (!_sliding_ends && !_points.empty ()) {
+		/* the ends of the line stay where they are in time */
+		_points.front ()->set_can_slide (false);
+		_points.back ()->set_can_slide (false);
+	}
+	double empty_value = 0;
+	if (pts.empty () && value_without_points (empty_value)) {
 		/* no automation yet: the line shows the control's own value */
-		const double y = 2.0 + std::round ((1.0 - model_to_view_fraction (_control->get_value ())) * h);
+		const double y = 2.0 + std::round ((1.0 - model_to_view_fraction (empty_value)) * h);
 		pts.push_back (Duple (0, y));
-		pts.push_back (Duple (COORD_MAX, y));
+		pts.push_back (Duple (_limited ? x_of_time (_offset + _maximum_time) : COORD_MAX, y));
 	} else if (!pts.empty ()) {
 		/* the first value holds from the start, the last to the end */
 		if (pts.front ().x > 0) {
@@ -624,6 +717,7 @@ AutomationLine::uses_gain_mapping () const
 {
 	switch (_list->parameter ().type ()) {
 	case VELMOR::GainAutomation:
+	case VELMOR::EnvelopeAutomation:
 	case VELMOR::TrimAutomation:
 	case VELMOR::BusSendLevel:
 	case VELMOR::InsertReturnLevel:
@@ -632,12 +726,6 @@ AutomationLine::uses_gain_mapping () const
 	default:
 		return false;
 	}
-}
-
-double
-AutomationLine::point_value (ControlPoint const& cp) const
-{
-	return view_to_model_fraction (fraction_of_y (cp.get_y ()));
 }
 
 void
@@ -744,6 +832,7 @@ AutomationLine::ContiguousControlPoints::move (Temporal::timecnt_t const& dt, do
 		_line.apply_delta (v, delta);
 		const Temporal::timepos_t when = cp->model ()->when + dt;
 		cp->set_drag_when (when);
+		cp->set_drag_value (v);
 		_line.move_point (*cp, _line.x_of_time (when), _line.y_of_fraction (_line.model_to_view_fraction (v)));
 	}
 }
@@ -897,7 +986,7 @@ AutomationLine::end_drag (bool with_push)
 	/* the new values and times, by event, before any of them changes */
 	std::vector<std::pair<Noktal::ControlEvent*, std::pair<Temporal::timepos_t, double>>> changes;
 	for (ControlPoint* cp : written) {
-		changes.push_back (std::make_pair (cp->model (), std::make_pair (cp->drag_when (), point_value (*cp))));
+		changes.push_back (std::make_pair (cp->model (), std::make_pair (cp->drag_when (), cp->drag_value ())));
 	}
 	_update_pending = true;
 	_list->freeze ();
@@ -915,6 +1004,24 @@ AutomationLine::end_drag (bool with_push)
 	_contiguous_points.clear ();
 	_contiguous_points_built = false;
 	reset ();
+}
+
+bool
+AutomationLine::drag_changes_list () const
+{
+	if (!_contiguous_points_built) {
+		return false;
+	}
+	std::list<ControlPoint*> moved = _drag_points;
+	for (ControlPoint* cp : pushed_points ()) {
+		moved.push_back (cp);
+	}
+	for (ControlPoint* cp : moved) {
+		if (cp->model () && (cp->drag_when () != cp->model ()->when || cp->drag_value () != cp->model ()->value)) {
+			return true;
+		}
+	}
+	return false;
 }
 
 bool

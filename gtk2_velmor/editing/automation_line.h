@@ -43,6 +43,9 @@ public:
 
 	AutomationLine (std::string const& name, TimeAxisView* tv, VelmorCanvas::Container& parent,
 	                std::shared_ptr<VELMOR::AutomationList>, std::shared_ptr<VELMOR::AutomationControl> = std::shared_ptr<VELMOR::AutomationControl> ());
+	/* a line of a bare list whose values follow `desc` */
+	AutomationLine (std::string const& name, TimeAxisView* tv, VelmorCanvas::Container& parent,
+	                std::shared_ptr<VELMOR::AutomationList>, VELMOR::ParameterDescriptor const& desc);
 	virtual ~AutomationLine ();
 
 	std::string const& name () const { return _name; }
@@ -63,6 +66,15 @@ public:
 	/* The point at `index`, or none past the end. */
 	ControlPoint* nth (uint32_t index) const;
 	uint32_t npoints () const { return (uint32_t) _points.size (); }
+	bool is_first_point (ControlPoint const&) const;
+	bool is_last_point (ControlPoint const&) const;
+	/* Whether the first and last points may move in time (they may, but
+	 * on lines that span a region). */
+	bool sliding_ends () const { return _sliding_ends; }
+
+	/* Takes the point's event out of the list: its own undo step
+	 * "remove control point". */
+	virtual void remove_point (ControlPoint&);
 
 	/* Rebuilds the points from the list. */
 	void reset ();
@@ -149,17 +161,22 @@ public:
 		Temporal::timepos_t _after_x;
 	};
 
-	void start_drag_single (ControlPoint*, double x, float fraction);
-	void start_drag_line (uint32_t i1, uint32_t i2, float fraction);
-	void start_drag_multiple (std::list<ControlPoint*> const&, float fraction);
+	virtual void start_drag_single (ControlPoint*, double x, float fraction);
+	virtual void start_drag_line (uint32_t i1, uint32_t i2, float fraction);
+	virtual void start_drag_multiple (std::list<ControlPoint*> const&, float fraction);
 	/* `dt` is the time moved since the start of the drag, `fraction` the
 	 * pointer's fraction now. Returns the drag's fraction and the change of
 	 * the first point's value (as the descriptor's delta). */
 	std::pair<float, float> drag_motion (Temporal::timecnt_t dt, float fraction, bool ignore_x, bool with_push);
-	/* Writes the dragged points into the list; nothing when nothing moved. */
-	void end_drag (bool with_push);
+	/* Writes the dragged points into the list; nothing when nothing moved.
+	 * Callers open their undo step first: a line may add to it. */
+	virtual void end_drag (bool with_push);
 	/* Drops the drag and shows the list as it is. */
-	void end_drag_aborted ();
+	virtual void end_drag_aborted ();
+	/* Whether ending the drag now would change the list. */
+	bool drag_changes_list () const;
+	/* A drawn line was merged into the list (in the merge's undo step). */
+	virtual void end_draw_merge () {}
 	bool dragging () const { return !_drag_points.empty (); }
 	std::list<ControlPoint*> const& drag_points () const { return _drag_points; }
 
@@ -186,8 +203,16 @@ public:
 	/* The last point of the line, or none. */
 	ControlPoint* last_point () const { return _points.empty () ? 0 : _points.back (); }
 
+protected:
+	/* The value the line shows where the list has no points: the
+	 * control's; false when there is nothing to show. */
+	virtual bool value_without_points (double& value) const;
+	void set_sliding_ends (bool yn) { _sliding_ends = yn; }
+
 private:
 	friend class ContiguousControlPoints;
+
+	void build ();
 
 	void update_visibility ();
 	bool shown_in_dB () const;
@@ -196,7 +221,6 @@ private:
 	void drop_all_point_items ();
 	void apply_delta (double& value, double delta) const;
 	void start_drag_common (float fraction);
-	double point_value (ControlPoint const&) const;
 	void move_point (ControlPoint&, double x, double y);
 	void redraw_line_from_points ();
 	/* the points between runs (and after the last) that push moves */
@@ -220,6 +244,7 @@ private:
 	Temporal::timepos_t _offset;
 	Temporal::timepos_t _maximum_time;
 	bool _limited = false;
+	bool _sliding_ends = true;
 
 	std::list<ControlPoint*> _drag_points;
 	std::vector<std::shared_ptr<ContiguousControlPoints>> _contiguous_points;

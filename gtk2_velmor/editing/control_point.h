@@ -70,6 +70,9 @@ public:
 	/* Where a drag has taken the point in time (its model time otherwise). */
 	Temporal::timepos_t const& drag_when () const { return _drag_when; }
 	void set_drag_when (Temporal::timepos_t const& t) { _drag_when = t; }
+	/* The value a drag has given the point (its model value otherwise). */
+	double drag_value () const { return _drag_value; }
+	void set_drag_value (double v) { _drag_value = v; }
 
 	void set_selected (bool) override;
 	void set_color ();
@@ -90,4 +93,5 @@ private:
 	bool _crowded;
 	bool _can_slide;
 	Temporal::timepos_t _drag_when;
+	double _drag_value = 0;
 };

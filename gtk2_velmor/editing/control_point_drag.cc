@@ -153,13 +153,17 @@ ControlPointDrag::finished (GdkEvent* e, bool movement_occurred)
 		return;
 	}
 	VELMOR::Session* s = _editor.session ();
+	if (!s) {
+		for (auto& l : _lines) {
+			l.first->end_drag (_pushing);
+		}
+		return;
+	}
+	/* the step is open while the lines write: they may add to it */
+	s->begin_reversible_command (_("automation event move"));
 	for (auto& l : _lines) {
 		l.first->end_drag (_pushing);
 	}
-	if (!s) {
-		return;
-	}
-	s->begin_reversible_command (_("automation event move"));
 	for (auto& l : _lines) {
 		std::shared_ptr<VELMOR::AutomationList> list = l.first->the_list ();
 		s->add_command (l.first->memento_command (l.second, &list->get_state ()));

@@ -1203,6 +1203,8 @@ public:
 
 	/* the automation point within a few pixels of a window point, or null */
 	ControlPoint* control_point_near (double wx, double wy) const;
+	/* the ends of a region's line stay */
+	bool can_remove_control_point (ControlPoint const&) const;
 	/* the part of a region view an event is on */
 	ItemType region_item_type_at (RegionView*, GdkEvent const*) const;
 	/* trims the region's start (button 1) or end (button 2) to a position */
@@ -1691,6 +1693,7 @@ private:
 		ItemType type = NoItem;
 		std::shared_ptr<VELMOR::Region> region;
 		VelmorMarker* marker = 0;
+		ControlPoint* point = 0;
 		int button = -1;
 	};
 	PendingDelete _pending_delete;

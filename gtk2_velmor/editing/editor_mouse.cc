@@ -48,6 +48,7 @@
 #include "editing/marker_drag.h"
 #include "editing/range_marker_bar_drag.h"
 #include "editing/region_cut_drag.h"
+#include "editing/region_fx_line.h"
 #include "editing/region_move_drag.h"
 #include "editing/region_view.h"
 #include "editing/route_time_axis_view.h"
@@ -156,14 +157,18 @@ Editor::region_item_type_at (RegionView* rv, GdkEvent const* ev) const
 		}
 	}
 	if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
-		/* on the shown gain line, within a few pixels */
-		VelmorCanvas::PolyLine* gl = arv->gain_line_item ();
-		if (gl && gl->visible () && lx >= edge && lx < w - edge) {
+		/* on the shown line while it takes events, within a few pixels */
+		std::shared_ptr<RegionFxLine> fx = arv->get_fx_line ();
+		VelmorCanvas::PolyLine* gl = fx ? fx->line_item () : 0;
+		if (gl && gl->visible () && !fx->canvas_group ()->ignore_events () && lx >= edge && lx < w - edge) {
+			const Duple go = fx->canvas_group ()->canvas_origin ();
+			const double gx = x - go.x;
+			const double gy = y - go.y;
 			VelmorCanvas::Points const& pts = gl->get ();
 			for (size_t i = 0; i + 1 < pts.size (); ++i) {
-				if (lx >= pts[i].x && lx <= pts[i + 1].x && pts[i + 1].x > pts[i].x) {
-					const double y = pts[i].y + (pts[i + 1].y - pts[i].y) * (lx - pts[i].x) / (pts[i + 1].x - pts[i].x);
-					if (std::fabs (ly - y) <= 4.0) {
+				if (gx >= pts[i].x && gx <= pts[i + 1].x && pts[i + 1].x > pts[i].x) {
+					const double ly_line = pts[i].y + (pts[i + 1].y - pts[i].y) * (gx - pts[i].x) / (pts[i + 1].x - pts[i].x);
+					if (std::fabs (gy - ly_line) <= 4.0) {
 						return GainLineItem;
 					}
 				}
@@ -265,7 +270,8 @@ Editor::button_press_handler (VelmorCanvas::Item* item, GdkEvent* ev, ItemType t
 	set_clicked_items (0, tv ? tv : (rv ? &rv->get_time_axis_view () : 0), 0);
 	if (Zedor2ezu::Keyboard::is_delete_event (&ev->button)) {
 		/* acted on at the release over the same thing */
-		_pending_delete = PendingDelete { type, rv ? rv->region () : std::shared_ptr<VELMOR::Region> (), marker, (int) ev->button.button };
+		ControlPoint* cp = (type == ControlPointItem && item) ? static_cast<ControlPoint*> (item->get_data ("control_point")) : 0;
+		_pending_delete = PendingDelete { type, rv ? rv->region () : std::shared_ptr<VELMOR::Region> (), marker, cp, (int) ev->button.button };
 		return true;
 	}
 	if (ev->button.button == 1 || ev->button.button == 2) {
@@ -400,7 +406,16 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 				return true;
 			case GainLineItem:
 				if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
-					LineDrag* ld = new LineDrag (*this, item, arv);
+					std::shared_ptr<RegionFxLine> fx = arv->get_fx_line ();
+					if (!fx) {
+						return true;
+					}
+					/* a click on the line adds a point there */
+					LineDrag* ld = new LineDrag (*this, fx->line_item (), fx.get (), [arv] (GdkEvent* e, timepos_t const&, double) {
+						if (std::shared_ptr<RegionFxLine> l = arv->get_fx_line ()) {
+							arv->add_gain_point_event (l->canvas_group (), e, false);
+						}
+					});
 					/* a line without points on both sides of the press has nothing to drag */
 					if (ld->setup (ev)) {
 						_drags->set (ld, ev);
@@ -513,8 +528,15 @@ Editor::button_release_handler (VelmorCanvas::Item*, GdkEvent* ev, ItemType)
 	} else if (!_drags->active ()) {
 		handled = false;
 	} else if (!_drags->end_grab (ev) && _clicked_regionview && ev->button.button == 1) {
-		/* a click on a region view, not a drag of it */
-		set_selected_regionview_from_click (false, (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (ev->button.state));
+		/* a click on a region view, not a drag of it: the draw tool adds
+		 * a gain point there (with guard points, when primary is held) */
+		AudioRegionView* arv = dynamic_cast<AudioRegionView*> (_clicked_regionview);
+		if (arv && effective_mouse_mode () == MouseDraw && arv->get_fx_line ()) {
+			const bool guards = Zedor2ezu::Keyboard::modifier_state_equals (ev->button.state & ~(GDK_BUTTON1_MASK), Zedor2ezu::Keyboard::PrimaryModifier);
+			arv->add_gain_point_event (arv->get_fx_line ()->canvas_group (), ev, guards);
+		} else {
+			set_selected_regionview_from_click (false, (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (ev->button.state));
+		}
 	}
 	finish_button_selection ();
 	if (follow_layering) {
@@ -562,9 +584,25 @@ Editor::delete_click (PendingDelete const& d, GdkEvent* ev)
 	case MarkerItem:
 		remove_marker (d.marker);
 		break;
+	case ControlPointItem:
+		/* released over the point pressed */
+		if (d.point && d.point->line () && control_point_near (ev->button.x, ev->button.y) == d.point && can_remove_control_point (*d.point)) {
+			d.point->line ()->remove_point (*d.point);
+		}
+		break;
 	default:
 		break;
 	}
+}
+
+bool
+Editor::can_remove_control_point (ControlPoint const& cp) const
+{
+	AutomationLine* line = cp.line ();
+	if (dynamic_cast<RegionFxLine*> (line) && (line->is_first_point (cp) || line->is_last_point (cp))) {
+		return false;
+	}
+	return true;
 }
 
 bool
@@ -753,7 +791,31 @@ Editor::control_point_near (double wx, double wy) const
 	const double reach = 6.0;
 	ControlPoint* best = 0;
 	double best_d = reach * reach;
+	auto nearest = [&] (AutomationLine& line, bool shown_only) {
+		for (uint32_t n = 0; n < line.npoints (); ++n) {
+			ControlPoint* p = line.nth (n);
+			if (!p || !p->item () || (shown_only && !p->visible ())) {
+				continue;
+			}
+			const Duple w = line.canvas_group ()->item_to_window (Duple (p->get_x (), p->get_y ()), false);
+			const double d = (w.x - wx) * (w.x - wx) + (w.y - wy) * (w.y - wy);
+			if (d <= best_d) {
+				best_d = d;
+				best = p;
+			}
+		}
+	};
 	for (TimeAxisView* tv : track_views) {
+		/* the lines of the audio regions, where their points show */
+		if (StreamView* sv = tv->hidden () ? 0 : tv->view ()) {
+			for (RegionView* rv : sv->region_views ()) {
+				AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
+				std::shared_ptr<RegionFxLine> fx = arv ? arv->get_fx_line () : std::shared_ptr<RegionFxLine> ();
+				if (fx && (fx->visibility () & AutomationLine::ControlPoints)) {
+					nearest (*fx, true);
+				}
+			}
+		}
 		for (std::shared_ptr<TimeAxisView> const& c : tv->get_child_list ()) {
 			AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (c.get ());
 			if (!atv || atv->hidden ()) {

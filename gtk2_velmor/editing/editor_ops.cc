@@ -397,7 +397,8 @@ Editor::cut_copy_points (CutCopyOp op, timepos_t const& earliest_in)
 		/* the models go with their events: take them all first */
 		for (ControlPoint* cp : selection->points) {
 			Record* r = cp->line () ? record_of (cp->line ()->the_list ()) : nullptr;
-			if (r && cp->model ()) {
+			/* the ends of a region's line stay */
+			if (r && cp->model () && can_remove_control_point (*cp)) {
 				r->doomed.insert (cp->model ());
 			}
 		}

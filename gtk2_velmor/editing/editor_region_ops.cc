@@ -804,10 +804,7 @@ Editor::remove_regions (RegionSelection const& views, bool can_ripple, bool as_p
 	}
 	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
 		pl->thaw ();
-		std::vector<ZELT::Command*> cmds;
-		pl->rdiff (cmds);
-		_session->add_commands (cmds);
-		_session->add_command (new ZELT::StatefulDiffCommand (pl));
+		pl->rdiff_and_add_command (_session);
 	}
 	if (!as_part_of_other_command) {
 		_session->commit_reversible_command ();

@@ -116,6 +116,9 @@ Editor::Editor ()
 		if (p == _clicked_control_point) {
 			_clicked_control_point = 0;
 		}
+		if (p == _pending_delete.point) {
+			_pending_delete.point = 0;
+		}
 	});
 	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &Editor::color_handler));
 	UIConfiguration::instance ().ParameterChanged.connect (sigc::track_obj (

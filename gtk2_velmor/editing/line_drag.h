@@ -1,13 +1,12 @@
 #pragma once
 
-/* Drags the segment of a line under the pointer up or down: the two points
- * around the press move by the same amount. Two kinds of line: a region's
- * gain line (its envelope), and an automation line (the segment's points
- * dragged through the line's own point drag, inside its range, never in
- * time; a click that does not move calls the creator's click action). A
- * line without a point on each side of the press does not start a drag.
- * The release records the list's change as one undo step ("automation
- * range move"); an abort puts it back. */
+/* Drags the segment of an automation line (an automation row's, or a
+ * region's gain or effect line) under the pointer up or down: the two
+ * points around the press move through the line's own point drag, by the
+ * same amount, inside its range, never in time; a click that does not move
+ * calls the creator's click action. A line without a point on each side of
+ * the press does not start a drag. The release records the list's change
+ * as one undo step ("automation range move"); an abort puts it back. */
 
 #include <cstdint>
 #include <functional>
@@ -17,7 +16,6 @@
 
 #include "editing/editor_drag.h"
 
-class AudioRegionView;
 class AutomationLine;
 class XMLNode;
 
@@ -32,7 +30,6 @@ public:
 	 * canvas y of the press */
 	typedef std::function<void (GdkEvent*, Temporal::timepos_t const&, double)> ClickFunctor;
 
-	LineDrag (Editor&, VelmorCanvas::Item*, AudioRegionView*);
 	LineDrag (Editor&, VelmorCanvas::Item*, AutomationLine*, ClickFunctor);
 	~LineDrag () override;
 
@@ -47,20 +44,10 @@ public:
 	void aborted (bool) override;
 	bool x_motion_relevant () const override { return false; }
 
-	/* the envelope's value at a fraction of the view's height and back */
-	static double fraction_of (double value);
-	static double value_of (double fraction);
-
 private:
-	AudioRegionView* _view;
 	std::shared_ptr<VELMOR::AutomationList> _list;
 	XMLNode* _before;
-	size_t _before_index;
-	double _f0;
-	double _f1;
-	bool _frozen;
 
-	/* the automation line form */
 	void line_motion (GdkEvent*, bool first_move);
 	AutomationLine* _line;
 	ClickFunctor _click;

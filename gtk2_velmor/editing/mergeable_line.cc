@@ -80,6 +80,8 @@ MergeableLine::merge_drawn_line (EditingContext& ec, Session& s, Noktal::Control
 
 	XMLNode& after = list->get_state ();
 	s.begin_reversible_command (_("draw automation"));
+	/* a region's line makes the edit heard, in the same step */
+	_line->end_draw_merge ();
 	s.add_command (_line->memento_command (&before, &after));
 
 	/* the line shows the new points by now: select those in the drawn range */

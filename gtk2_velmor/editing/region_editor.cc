@@ -4,6 +4,7 @@
 #include "zelt/compose.h"
 #include "zelt/event_loop.h"
 
+#include "velmor/media/audioregion.h"
 #include "velmor/media/region.h"
 #include "velmor/media/source.h"
 #include "velmor/session/session.h"
@@ -13,6 +14,7 @@
 #include "editing/audio_region_editor.h"
 #include "editing/audio_region_view.h"
 #include "editing/region_editor.h"
+#include "editing/region_fx_box.h"
 #include "editing/region_view.h"
 
 RegionEditor::RegionEditor (VELMOR::Session* s, std::shared_ptr<VELMOR::Region> r)
@@ -34,7 +36,6 @@ RegionEditor::RegionEditor (VELMOR::Session* s, std::shared_ptr<VELMOR::Region> 
 	, _start_label (_("File start:"), Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER)
 	, _start_value ("", Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)
 	, _fx_label (_("Region Effects"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)
-	, _fx_list (_("(none)"), Gtk::ALIGN_LEFT, Gtk::ALIGN_TOP)
 	, _alive (std::make_shared<int> (0))
 {
 	set_shadow_type (Gtk::SHADOW_NONE);
@@ -58,8 +59,12 @@ RegionEditor::RegionEditor (VELMOR::Session* s, std::shared_ptr<VELMOR::Region> 
 		_clock_table.attach (*clock_values[i], 1, 2, i, i + 1, Gtk::FILL | Gtk::EXPAND, Gtk::FILL);
 	}
 	_table.attach (_clock_table, 1, 2, 2, 3, Gtk::FILL, Gtk::FILL);
-	_table.attach (_fx_label, 3, 4, 0, 1, Gtk::FILL, Gtk::FILL);
-	_table.attach (_fx_list, 3, 4, 1, 5, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND);
+	/* effects run over audio only */
+	if (std::dynamic_pointer_cast<VELMOR::AudioRegion> (_region)) {
+		_fx_box.reset (new RegionFxBox (_region));
+		_table.attach (_fx_label, 3, 4, 0, 1, Gtk::FILL, Gtk::FILL);
+		_table.attach (*_fx_box, 3, 4, 1, 5, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND);
+	}
 
 	add (_table);
 
@@ -115,6 +120,13 @@ RegionEditor::region_changed (ZELT::PropertyChange const& what)
 	bounds.add (VELMOR::Properties::sync_position);
 	if (what.contains (bounds)) {
 		show_bounds ();
+	}
+	/* the entries' style says whether they run before the fades */
+	ZELT::PropertyChange fx;
+	fx.add (VELMOR::Properties::region_fx_changed);
+	fx.add (VELMOR::Properties::fade_before_fx);
+	if (_fx_box && what.contains (fx)) {
+		_fx_box->redisplay_plugins ();
 	}
 }
 

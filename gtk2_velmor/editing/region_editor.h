@@ -25,6 +25,9 @@ class RegionView;
 class RegionEditor : public Gtk::Frame, public VELMOR::SessionHandlePtr
 {
 public:
+	class RegionFxBox;
+	class RegionFxEntry;
+
 	RegionEditor (VELMOR::Session*, std::shared_ptr<VELMOR::Region>);
 	~RegionEditor () override;
 
@@ -34,6 +37,8 @@ public:
 	std::string name_text () const { return _name_entry.get_text (); }
 	std::string position_text () const { return _position_value.get_text (); }
 	std::string length_text () const { return _length_value.get_text (); }
+	/* the list of the region's effects; none for a region without audio */
+	RegionFxBox* fx_box () const { return _fx_box.get (); }
 
 	/* "H:MM:SS.mmm (N samples)" of a sample count at the session's rate. */
 	std::string format_time (int64_t samples) const;
@@ -70,7 +75,7 @@ private:
 	Gtk::Label _start_label;
 	Gtk::Label _start_value;
 	Gtk::Label _fx_label;
-	Gtk::Label _fx_list;
+	std::unique_ptr<RegionFxBox> _fx_box;
 
 	ZELT::ScopedConnection _region_connection;
 	std::shared_ptr<int> _alive;

@@ -443,6 +443,54 @@ TEST_F (EditorCutPasteTest, RangeCutRipplingAllTrimsAndMovesTheMarkers)
 	EXPECT_EQ (marks_before, markers ());
 }
 
+/* A range cut or delete on two selected tracks closes the gap once: the
+ * piece of a region reaching out of the range and the regions after it move
+ * up by the range's length on the cut tracks (and, rippling all, on the
+ * unselected track), never twice; sliding moves nothing. */
+TEST_F (EditorCutPasteTest, RangeCutMovesLaterMaterialUpOnce)
+{
+	struct Case {
+		CutCopyOp op;
+		VELMOR::EditMode edit;
+		VELMOR::RippleMode ripple;
+		bool cut_rows_move;
+		bool other_row_moves;
+	};
+	const Case cases[] = {
+		{ Cut, VELMOR::Slide, VELMOR::RippleAll, false, false },
+		{ Cut, VELMOR::Ripple, VELMOR::RippleSelected, true, false },
+		{ Cut, VELMOR::Ripple, VELMOR::RippleAll, true, true },
+		{ Delete, VELMOR::Ripple, VELMOR::RippleSelected, true, false },
+		{ Delete, VELMOR::Ripple, VELMOR::RippleAll, true, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (testing::Message () << int (c.op) << "/" << int (c.edit) << "/" << int (c.ripple));
+		SetUp ();
+		for (int i = 0; i < 2; ++i) {
+			piece (i, 0, sr);          /* before the range: stays */
+			piece (i, 3 * sr, 2 * sr); /* 4..5 s is left after the cut */
+			piece (i, 6 * sr, sr);     /* after it */
+		}
+		piece (2, 6 * sr, sr);
+		select_rows ({ 0, 1 });
+		VELMOR::Config->set_edit_mode (c.edit);
+		VELMOR::Config->set_ripple_mode (c.ripple);
+		const std::vector<Layout> before = all ();
+		editor ()->get_selection ().set (timepos_t (2 * sr), timepos_t (4 * sr));
+
+		editor ()->cut_copy (c.op);
+
+		const samplecnt_t up = c.cut_rows_move ? 2 * sr : 0;
+		const Layout cut_row = { { 0, sr }, { 4 * sr - up, sr }, { 6 * sr - up, sr } };
+		EXPECT_EQ (cut_row, layout (pls[0]));
+		EXPECT_EQ (cut_row, layout (pls[1]));
+		EXPECT_EQ ((Layout { { (c.other_row_moves ? 4 : 6) * sr, sr } }), layout (pls[2]));
+		session->undo (1);
+		EXPECT_EQ (before, all ());
+		TearDown ();
+	}
+}
+
 /* Selected control points: copy puts copies of them (at their session
  * times) into the cut buffer, cut and delete take them out of the list
  * in one "objects" step that undo brings back; both points and regions

@@ -49,6 +49,7 @@
 #include "editing/automation_line.h"
 #include "editing/automation_time_axis_view.h"
 #include "editing/control_point.h"
+#include "editing/region_fx_line.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
 #include "editing/editor_cursor.h"
@@ -1327,11 +1328,14 @@ TEST_F (EditorDragTest, GainLineDragMovesTheSegmentUnderThePointer)
 	editor ()->undo ();
 	EXPECT_EQ ((std::vector<double> { 1.0, 1.0 }), values ());
 
-	/* Escape: as before, no step */
+	/* Escape: as before, no step. The line shows the drag; the envelope
+	 * is written at the release. */
 	ASSERT_TRUE (settle ());
+	auto first_y = [arv] () { return arv->get_fx_line ()->nth (0)->get_y (); };
+	const double y0 = first_y ();
 	press (on_line);
 	move_to (on_line, Duple (on_line.x, on_line.y - 12));
-	EXPECT_GT (values ()[0], 1.0);
+	EXPECT_LT (first_y (), y0);
 	escape ();
 	release (Duple (on_line.x, on_line.y - 12));
 	EXPECT_EQ ((std::vector<double> { 1.0, 1.0 }), values ());
@@ -1341,7 +1345,7 @@ TEST_F (EditorDragTest, GainLineDragMovesTheSegmentUnderThePointer)
 	ASSERT_TRUE (settle ());
 	press (on_line);
 	move_to (on_line, Duple (on_line.x, on_line.y + 10));
-	EXPECT_LT (values ()[0], 1.0);
+	EXPECT_GT (first_y (), y0);
 	move_to (Duple (on_line.x, on_line.y + 10), on_line);
 	release (on_line);
 	ASSERT_TRUE (settle ());

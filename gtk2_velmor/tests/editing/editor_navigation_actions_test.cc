@@ -56,7 +56,11 @@ public:
 			ASSERT_TRUE (program_fixture::wait_for ([name] { return row_of (name) != nullptr; }, 5000));
 		}
 	}
-	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
+	static void TearDownTestSuite ()
+	{
+		material.clear ();
+		program_fixture::stop_and_remove_home (tmpdir);
+	}
 
 	samplecnt_t sr = 0;
 	RouteTimeAxisView* rtv = nullptr;
@@ -140,8 +144,11 @@ public:
 		editor ()->get_selection ().set (timepos_t (llrint (from * sr)), timepos_t (llrint (to * sr)));
 	}
 
-	std::map<RouteTimeAxisView*, std::shared_ptr<VELMOR::Region>> material;
+	/* kept for the whole suite: a case leaves some rows empty */
+	static std::map<RouteTimeAxisView*, std::shared_ptr<VELMOR::Region>> material;
 };
+
+std::map<RouteTimeAxisView*, std::shared_ptr<VELMOR::Region>> EditorNavigationActionsTest::material;
 
 typedef EditorNavigationActionsTest T;
 

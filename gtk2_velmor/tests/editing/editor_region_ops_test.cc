@@ -108,7 +108,14 @@ public:
 		/* one track whose imported region is the material of every case */
 		ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Ops", session->sample_rate ()));
 	}
-	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
+	static void TearDownTestSuite ()
+	{
+		other_material.reset ();
+		program_fixture::stop_and_remove_home (tmpdir);
+	}
+
+	/* the region imported onto "Other", kept for the whole suite */
+	static std::shared_ptr<VELMOR::Region> other_material;
 
 	void SetUp () override
 	{
@@ -132,6 +139,28 @@ public:
 		ASSERT_TRUE (shows_views (2));
 	}
 
+	/* a second track "Other" holding one 2 s region at 3 s: imported the
+	 * first time, given a fresh copy of that region again when an earlier
+	 * case left it empty */
+	void other_row_with_one_region ()
+	{
+		std::shared_ptr<VELMOR::Region>& material = other_material;
+		if (!row_of ("Other")) {
+			const std::string path = Glib::build_filename (tmpdir, "Other.wav");
+			ASSERT_TRUE (editor_test::write_stereo_wav (path, session->sample_rate (), 2.0, 0.25, 0.25));
+			editor ()->do_import (std::vector<std::string> (1, path), ImportAsTrack, nullptr, timepos_t (3 * sr));
+			ASSERT_TRUE (program_fixture::wait_for ([] { return row_of ("Other") && row_of ("Other")->playlist ()->n_regions () == 1; }, 5000));
+			material = row_of ("Other")->playlist ()->region_list ().front ();
+		}
+		RouteTimeAxisView* other = row_of ("Other");
+		ASSERT_TRUE (material);
+		if (other->playlist ()->n_regions () == 0) {
+			other->playlist ()->add_region (VELMOR::RegionFactory::create (material, true), timepos_t (3 * sr));
+		}
+		ASSERT_EQ (1u, other->playlist ()->n_regions ());
+		ASSERT_TRUE (program_fixture::wait_for ([other] { return other->view ()->find_view (other->playlist ()->region_list ().front ()); }, 5000));
+	}
+
 	/* the track selection comes back from the session's selection */
 	void select_row ()
 	{
@@ -139,6 +168,8 @@ public:
 		ASSERT_TRUE (program_fixture::wait_for ([this] { return editor ()->get_selection ().selected (rtv); }, 5000));
 	}
 };
+
+std::shared_ptr<VELMOR::Region> EditorRegionOpsTest::other_material;
 
 /* one (position, length, start-in-file) per region, in seconds */
 struct Piece {
@@ -2123,12 +2154,7 @@ TEST_F (EditorRegionOpsTest, MonoRegionsAndBouncesGoToTheRegionLists)
  * selected nothing. A trim that closes up follows the same rule. */
 TEST_F (EditorRegionOpsTest, RemoveRipplesWhatTheRippleModeSays)
 {
-	const std::string path = Glib::build_filename (tmpdir, "Other.wav");
-	ASSERT_TRUE (editor_test::write_stereo_wav (path, session->sample_rate (), 2.0, 0.25, 0.25));
-	if (!row_of ("Other")) {
-		editor ()->do_import (std::vector<std::string> (1, path), ImportAsTrack, nullptr, timepos_t (3 * sr));
-		ASSERT_TRUE (program_fixture::wait_for ([] { return row_of ("Other") && row_of ("Other")->playlist ()->n_regions () == 1; }, 5000));
-	}
+	ASSERT_NO_FATAL_FAILURE (other_row_with_one_region ());
 	RouteTimeAxisView* other = row_of ("Other");
 	std::shared_ptr<VELMOR::Region> o = other->playlist ()->region_list ().front ();
 	struct Case {
@@ -2196,12 +2222,7 @@ TEST_F (EditorRegionOpsTest, RemoveRipplesWhatTheRippleModeSays)
  * every position the ripples moved. */
 TEST_F (EditorRegionOpsTest, RippleAllRemovalOnTwoTracksUndoesAsOne)
 {
-	const std::string path = Glib::build_filename (tmpdir, "Other.wav");
-	ASSERT_TRUE (editor_test::write_stereo_wav (path, session->sample_rate (), 2.0, 0.25, 0.25));
-	if (!row_of ("Other")) {
-		editor ()->do_import (std::vector<std::string> (1, path), ImportAsTrack, nullptr, timepos_t (3 * sr));
-		ASSERT_TRUE (program_fixture::wait_for ([] { return row_of ("Other") && row_of ("Other")->playlist ()->n_regions () == 1; }, 5000));
-	}
+	ASSERT_NO_FATAL_FAILURE (other_row_with_one_region ());
 	RouteTimeAxisView* other = row_of ("Other");
 	std::shared_ptr<VELMOR::Playlist> opl = other->playlist ();
 	std::shared_ptr<VELMOR::Region> o = opl->region_list ().front ();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <gdk/gdk.h>
+#include <gtest/gtest.h>
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/widget.h>
@@ -249,6 +250,11 @@ refill (RouteTimeAxisView* row, std::map<RouteTimeAxisView*, std::shared_ptr<VEL
 {
 	std::shared_ptr<VELMOR::Playlist> pl = row->playlist ();
 	if (!material.count (row)) {
+		if (pl->region_list ().empty ()) {
+			/* an emptied row has nothing left to take the material from */
+			ADD_FAILURE () << "no material on row " << row->name ();
+			return {};
+		}
 		material[row] = pl->region_list ().front ();
 	}
 	pl->clear ();

@@ -69,7 +69,8 @@ std::shared_ptr<VELMOR::Region> add_piece (std::shared_ptr<VELMOR::Playlist> con
 
 /* Empties the playlist of `row` and fills it with pieces from the start of
  * its material, one (position, length) each; the material is the row's
- * first region the first time, kept in `material`. */
+ * first region the first time, kept in `material`, which must outlive the
+ * emptied playlists (keep it for the whole test suite). */
 std::vector<std::shared_ptr<VELMOR::Region>> refill (RouteTimeAxisView* row, std::map<RouteTimeAxisView*, std::shared_ptr<VELMOR::Region>>& material,
                                                      std::vector<std::pair<Temporal::samplepos_t, Temporal::samplecnt_t>> const& at);
 

@@ -62,7 +62,11 @@ public:
 			ASSERT_TRUE (program_fixture::wait_for ([name] { return row_of (name) != nullptr; }, 5000));
 		}
 	}
-	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
+	static void TearDownTestSuite ()
+	{
+		material.clear ();
+		program_fixture::stop_and_remove_home (tmpdir);
+	}
 
 	samplecnt_t sr = 0;
 	RouteTimeAxisView* v1 = nullptr;
@@ -152,8 +156,11 @@ public:
 		return lanes;
 	}
 
-	std::map<RouteTimeAxisView*, std::shared_ptr<VELMOR::Region>> material;
+	/* kept for the whole suite: a case leaves some rows empty */
+	static std::map<RouteTimeAxisView*, std::shared_ptr<VELMOR::Region>> material;
 };
+
+std::map<RouteTimeAxisView*, std::shared_ptr<VELMOR::Region>> EditorViewStepsTest::material;
 
 typedef EditorViewStepsTest T;
 

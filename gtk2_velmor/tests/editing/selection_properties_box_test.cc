@@ -19,6 +19,7 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/control/automation_control.h"
 #include "velmor/control/automation_list.h"
+#include "velmor/media/audioregion.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/route.h"
@@ -30,6 +31,7 @@
 #include "zelt/xml.h"
 
 #include "zedor2ezu/actions.h"
+#include "zedor2ezu/keyboard.h"
 
 #include "app/shell_pages.h"
 #include "app/velmor_ui.h"
@@ -39,6 +41,8 @@
 #include "editing/automation_time_axis_view.h"
 #include "editing/editor.h"
 #include "editing/location_markers.h"
+#include "editing/region_editor.h"
+#include "editing/region_fx_box.h"
 #include "editing/region_fx_properties_box.h"
 #include "editing/region_view.h"
 #include "editing/route_properties_box.h"
@@ -402,6 +406,91 @@ TEST_F (SelectionPropertiesBoxTest, PanesShowThePlugInsOfTheRouteAndTheRegion)
 	EXPECT_TRUE (program_fixture::wait_for ([fb] { return fb->panels ().size () == 2 && !fb->redisplay_pending (); }, 5000));
 	/* the same box: the region editor was not rebuilt */
 	EXPECT_EQ (fb, box.region_fx_box ());
+}
+
+/* The region pane lists the region's effects by name in the order they
+ * run and follows additions and removals made anywhere; the delete gesture
+ * on an entry takes that effect off the region. An entry is styled by
+ * whether its plug-in is there and whether it runs before the fades. */
+TEST_F (SelectionPropertiesBoxTest, RegionPaneListsTheRegionsEffects)
+{
+	using namespace VELMOR;
+	PluginInfoPtr info = PluginManager::instance ().find_plugin (LADSPA, "9339");
+	ASSERT_TRUE (info);
+	auto make = [&] (std::string const& name) {
+		std::shared_ptr<RegionFxPlugin> fx (new RegionFxPlugin (*session, Temporal::AudioTime, info->load (*session)));
+		fx->set_name (name);
+		return fx;
+	};
+	std::shared_ptr<RegionFxPlugin> one = make ("one");
+	std::shared_ptr<RegionFxPlugin> two = make ("two");
+	std::shared_ptr<RegionFxPlugin> three = make ("three");
+	ASSERT_TRUE (b->add_plugin (one));
+	select_regions ({ b });
+	ASSERT_TRUE (editor ()->selection_properties_box ().region_editor ());
+	RegionEditor::RegionFxBox* fxb = editor ()->selection_properties_box ().region_editor ()->fx_box ();
+	ASSERT_TRUE (fxb);
+	auto names = [fxb] {
+		std::vector<std::string> v;
+		for (RegionEditor::RegionFxEntry* e : fxb->entries ()) {
+			v.push_back (e->button ().get_text ());
+		}
+		return v;
+	};
+	typedef std::vector<std::string> Names;
+	EXPECT_EQ (Names { "one" }, names ());
+
+	ASSERT_TRUE (b->add_plugin (two));
+	ASSERT_TRUE (b->add_plugin (three, one));
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return names () == Names ({ "three", "one", "two" }); }, 5000)) << names ().size ();
+	ASSERT_TRUE (b->remove_plugin (one));
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return names () == Names ({ "three", "two" }); }, 5000)) << names ().size ();
+
+	/* shift and the right button, released on "two" */
+	RegionEditor::RegionFxEntry* e = fxb->entries ().back ();
+	ASSERT_EQ ("two", e->name ());
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_RELEASE;
+	ev.send_event = TRUE;
+	ev.time = GDK_CURRENT_TIME;
+	ev.button = Zedor2ezu::Keyboard::delete_but;
+	ev.state = Zedor2ezu::Keyboard::delete_mod;
+	fxb->list ().RowReleased (&ev, e);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return names () == Names ({ "three" }); }, 5000)) << names ().size ();
+	int left = 0;
+	b->foreach_plugin ([&left, &three] (std::weak_ptr<RegionFxPlugin> p) { left += p.lock () == three ? 1 : 100; });
+	EXPECT_EQ (1, left);
+
+	/* the kinds: a stub, and a plug-in after or before the fades */
+	std::shared_ptr<RegionFxPlugin> stub (new RegionFxPlugin (*session, Temporal::AudioTime));
+	struct Kind {
+		std::shared_ptr<RegionFxPlugin> fx;
+		bool pre;
+		const char* widget;
+		bool selectable;
+		const char* tip;
+	};
+	const Kind kinds[] = {
+		{ stub, false, "processor stub", false, "The Plugin is not available on this system" },
+		{ three, false, "processor postfader", true, "Double-click to show generic GUI." },
+		{ three, true, "processor prefader", true, "Double-click to show generic GUI." },
+	};
+	for (Kind const& k : kinds) {
+		RegionEditor::RegionFxEntry entry (k.fx, k.pre);
+		EXPECT_EQ (k.widget, entry.button ().get_name ()) << k.widget;
+		EXPECT_EQ (k.selectable, entry.is_selectable ()) << k.widget;
+		EXPECT_NE (std::string::npos, entry.tooltip ().find (k.tip)) << entry.tooltip ();
+		EXPECT_EQ (0u, entry.tooltip ().find ("<b>" + k.fx->name () + "</b>")) << entry.tooltip ();
+	}
+	/* fades before the effects restyle the entries */
+	std::shared_ptr<AudioRegion> ar = std::dynamic_pointer_cast<AudioRegion> (b);
+	ASSERT_TRUE (ar);
+	EXPECT_EQ ("processor postfader", fxb->entries ().front ()->button ().get_name ());
+	ar->set_fade_before_fx (true);
+	EXPECT_TRUE (program_fixture::wait_for ([fxb] { return fxb->entries ().size () == 1 && fxb->entries ().front ()->button ().get_name () == "processor prefader"; }, 5000));
+	ar->set_fade_before_fx (false);
+	ASSERT_TRUE (b->remove_plugin (three));
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return names ().empty (); }, 5000));
 }
 
 /* An automation row, or a point on its line, shows the route of the track
