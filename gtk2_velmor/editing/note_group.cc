@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "canvas/canvas.h"
+#include "canvas/child_index.h"
 #include "canvas/note.h"
 #include "canvas/utils.h"
 
@@ -122,10 +123,12 @@ NoteGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const
 			++_canvas->items_rendered;
 		}
 	};
-	if (use_index (area, origin)) {
+	if (ChildIndex::worth (*this, area, origin)) {
 		/* a strip of the region (the playhead, a note edited): only the
-		 * notes near it, in their stacking order */
-		for (Item const* child : near (area, origin)) {
+		 * notes near it, in their stacking order (with room for the
+		 * outlines and the rounding: a note is drawn where its rectangle,
+		 * rounded, meets the area grown by its outline) */
+		for (Item const* child : _index.near (*this, area, origin, 16.0)) {
 			gather (child);
 		}
 	} else {
@@ -182,71 +185,6 @@ NoteGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const
 	for (Item const* child : others) {
 		render_child (*child, area, cr);
 	}
-}
-
-bool
-NoteGroup::use_index (Rect const& area, Duple const& origin) const
-{
-	/* worth it where the area is a small part of the group (a full draw
-	 * looks at every note anyway) */
-	if (items ().size () < 64) {
-		return false;
-	}
-	const Rect box = bounding_box ();
-	if (box.empty ()) {
-		return false;
-	}
-	const Rect shown = box.translate (origin).intersection (area);
-	return !shown.empty () && shown.width () * 8 < box.width ();
-}
-
-std::vector<Item const*> const&
-NoteGroup::near (Rect const& area, Duple const& origin) const
-{
-	if (!_index_valid || _index_generation != children_generation ()) {
-		/* every child by where it starts (in the group's space), with the
-		 * furthest end of those before it: the children that reach an
-		 * area are the run between the first whose ends reach it and the
-		 * last that starts before it ends */
-		_index.clear ();
-		size_t order = 0;
-		for (Item const* child : items ()) {
-			Rect b = child->bounding_box ();
-			if (!b.empty ()) {
-				b = child->item_to_parent (b);
-			}
-			_index.push_back (Placed { b, child, order++ });
-		}
-		std::sort (_index.begin (), _index.end (), [] (Placed const& a, Placed const& b) { return a.box.x0 < b.box.x0; });
-		_reach.resize (_index.size ());
-		Coord reach = -COORD_MAX;
-		for (size_t i = 0; i < _index.size (); ++i) {
-			if (!_index[i].box.empty ()) {
-				reach = std::max (reach, _index[i].box.x1);
-			}
-			_reach[i] = reach;
-		}
-		_index_generation = children_generation ();
-		_index_valid = true;
-	}
-	/* with room for the outlines and the rounding the drawing does (a
-	 * note is drawn where its rectangle, rounded, meets the area grown by
-	 * its outline) */
-	const Rect want = area.translate (Duple (-origin.x, -origin.y)).expand (16.0);
-	auto first = std::lower_bound (_reach.begin (), _reach.end (), want.x0);
-	auto last = std::upper_bound (_index.begin (), _index.end (), want.x1, [] (Coord x, Placed const& p) { return x < p.box.x0; });
-	_near_placed.clear ();
-	for (auto i = _index.begin () + (first - _reach.begin ()); i < last; ++i) {
-		if (!i->box.empty () && !i->box.intersection (want).empty ()) {
-			_near_placed.push_back (&*i);
-		}
-	}
-	std::sort (_near_placed.begin (), _near_placed.end (), [] (Placed const* a, Placed const* b) { return a->order < b->order; });
-	_near.clear ();
-	for (Placed const* p : _near_placed) {
-		_near.push_back (p->item);
-	}
-	return _near;
 }
 
 void

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "canvas/child_index.h"
 #include "canvas/container.h"
 
 class NoteGroup : public VelmorCanvas::Container
@@ -35,20 +36,6 @@ private:
 
 	void start_gathering () const;
 
-	/* The children by their place, for drawing a part of the group
-	 * without looking at every note: made when a part is drawn, and again
-	 * when the children changed since (which the canvas counts for us). */
-	struct Placed {
-		VelmorCanvas::Rect box;
-		VelmorCanvas::Item const* item;
-		size_t order;
-	};
-	bool use_index (VelmorCanvas::Rect const& area, VelmorCanvas::Duple const& origin) const;
-	std::vector<VelmorCanvas::Item const*> const& near (VelmorCanvas::Rect const& area, VelmorCanvas::Duple const& origin) const;
-	mutable std::vector<Placed> _index;
-	mutable std::vector<VelmorCanvas::Coord> _reach;
-	mutable uint64_t _index_generation = 0;
-	mutable bool _index_valid = false;
-	mutable std::vector<Placed const*> _near_placed;
-	mutable std::vector<VelmorCanvas::Item const*> _near;
+	/* the notes by their place, for drawing a part of the region */
+	mutable VelmorCanvas::ChildIndex _index;
 };
