@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <utility>
 #include <vector>
 
 #include "canvas/canvas.h"
+#include "canvas/child_index.h"
 #include "canvas/note.h"
 #include "canvas/utils.h"
 
@@ -41,16 +43,16 @@ NoteGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const
 	/* the notes are children of this group: one offset to the window for all */
 	const Duple origin = canvas_origin ().translate (-scroll_offset ());
 
-	for (Item const* child : items ()) {
+	auto gather = [&] (Item const* child) {
 		if (!child->visible ()) {
-			continue;
+			return;
 		}
 		VelmorCanvas::Note const* n = dynamic_cast<VelmorCanvas::Note const*> (child);
 		const bool plain_outline = n && (!n->outline () || n->outline_width () <= 0 || n->outline_what () == Rectangle::ALL ||
 		                                 n->outline_what () == Rectangle::NOTHING);
 		if (!n || !plain_outline || n->corner_radius () > 0 || !n->items ().empty ()) {
 			others.push_back (child);
-			continue;
+			return;
 		}
 		/* as the note draws itself: its window rectangle, limited near the area */
 		Rect self = n->get ().fix ().translate (origin.translate (n->position ()));
@@ -59,14 +61,14 @@ NoteGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const
 		self.x1 = round_coord (self.x1);
 		self.y1 = round_coord (self.y1);
 		if (self.empty ()) {
-			continue;
+			return;
 		}
 		/* the velocity bar goes by the whole note, the fill and outline by the part near the area */
 		const Rect whole = self;
 		const double ow = (n->outline () && n->outline_what () == Rectangle::ALL) ? n->outline_width () : 0;
 		self = self.intersection (area.expand (n->outline_width () + 2.0));
 		if (self.empty ()) {
-			continue;
+			return;
 		}
 		/* an opaque outline of whole pixels that leaves no inside (a
 		 * narrow or low note: a whole session on the screen) covers the
@@ -119,6 +121,19 @@ NoteGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const
 		}
 		if (_canvas) {
 			++_canvas->items_rendered;
+		}
+	};
+	if (ChildIndex::worth (*this, area, origin)) {
+		/* a strip of the region (the playhead, a note edited): only the
+		 * notes near it, in their stacking order (with room for the
+		 * outlines and the rounding: a note is drawn where its rectangle,
+		 * rounded, meets the area grown by its outline) */
+		for (Item const* child : _index.near (*this, area, origin, 16.0)) {
+			gather (child);
+		}
+	} else {
+		for (Item const* child : items ()) {
+			gather (child);
 		}
 	}
 

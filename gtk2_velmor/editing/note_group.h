@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "canvas/child_index.h"
 #include "canvas/container.h"
 
 class NoteGroup : public VelmorCanvas::Container
@@ -34,4 +35,7 @@ private:
 	mutable std::vector<VelmorCanvas::Item const*> _others;
 
 	void start_gathering () const;
+
+	/* the notes by their place, for drawing a part of the region */
+	mutable VelmorCanvas::ChildIndex _index;
 };

@@ -22,6 +22,7 @@
 
 #include "noktal/parameter.h"
 #include "velmor/media/audioregion.h"
+#include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/media/playlist.h"
 #include "velmor/mixer/track.h"
@@ -45,6 +46,7 @@
 #include "midi_test_util.h"
 
 using namespace Temporal;
+using VELMOR::MidiModel;
 
 namespace {
 
@@ -337,12 +339,47 @@ TEST_F (EditorDrawingTest, PiecesDrawTheWholePictureAtEachZoom)
 		 * time grid; heads of lollipops blend into a layer of their own
 		 * when there are many in a piece, which rounds a little
 		 * otherwise than blending them one by one */
-		const int sizes[][2] = { { 97, 61 }, { 233, 149 }, { 641, 37 } };
+		const int sizes[][2] = { { 97, 61 }, { 233, 149 }, { 641, 37 }, { 7, 4000 } };
 		for (auto const& s : sizes) {
 			SCOPED_TRACE (std::to_string (s[0]) + "x" + std::to_string (s[1]));
 			EXPECT_TRUE (same_picture (whole, render_in_pieces (s[0], s[1]), 1));
 		}
 	}
+}
+
+/* Parts drawn (a playhead's strip), then notes added and moved: the parts
+ * drawn after show the notes where they are now. */
+TEST_F (EditorDrawingTest, PartsDrawnAfterAnEditShowTheNotesWhereTheyAreNow)
+{
+	go_to (zooms[1]);
+	Cairo::RefPtr<Cairo::ImageSurface> whole = editor_test::render (*canvas (), canvas_width (), canvas_height ());
+	ASSERT_TRUE (same_picture (whole, render_in_pieces (5, 4000), 1));
+
+	std::shared_ptr<VELMOR::MidiModel> model = dense->model ();
+	ASSERT_TRUE (model);
+	MidiModel::NotePtr moved;
+	{
+		auto lock = model->read_lock ();
+		/* one in view at the closer zoom */
+		moved = *std::next (model->notes ().begin (), 50);
+	}
+	const int before = session->undo_depth ();
+	MidiModel::NoteDiffCommand* cmd = model->new_note_diff_command ("edit");
+	cmd->add (MidiModel::NotePtr (new Noktal::Note<Beats> (0, moved->time () + Beats (0, Beats::PPQN / 3), Beats (2, 0), 90, 127)));
+	cmd->change (moved, MidiModel::NoteDiffCommand::StartTime, moved->time () + Beats (1, 0));
+	cmd->change (moved, MidiModel::NoteDiffCommand::NoteNumber, (uint8_t) 42);
+	model->apply_diff_command_as_commit (*session, cmd);
+	settled ();
+	Cairo::RefPtr<Cairo::ImageSurface> edited = editor_test::render (*canvas (), canvas_width (), canvas_height ());
+	EXPECT_FALSE (same_picture (whole, edited)) << "the edit shows";
+	EXPECT_TRUE (same_picture (edited, render_in_pieces (5, 4000), 1));
+	EXPECT_TRUE (same_picture (edited, render_in_pieces (97, 61), 1));
+
+	/* undone: the notes back where they were (the lane keeps the range
+	 * the added note widened, so the picture is drawn again to compare) */
+	session->undo (session->undo_depth () - before);
+	settled ();
+	EXPECT_TRUE (same_picture (editor_test::render (*canvas (), canvas_width (), canvas_height ()), render_in_pieces (5, 4000), 1));
 }
 
 TEST_F (EditorDrawingTest, AZoomThereAndBackGivesThePictureItStartedFrom)

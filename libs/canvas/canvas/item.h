@@ -1,6 +1,7 @@
 /* The base of everything drawn on a canvas. */
 #pragma once
 
+#include <cstdint>
 #include <list>
 #include <map>
 #include <string>
@@ -153,6 +154,11 @@ public:
 	Canvas* canvas () const { return _canvas; }
 	std::list<Item*> const& items () const { return _items; }
 	size_t n_children () const { return _items.size (); }
+	/* Changes whenever a child is added, removed, restacked, shown,
+	 * hidden or changes its extent (or one of its descendants does):
+	 * what a group works out from its children's places holds while
+	 * this stays the same. */
+	uint64_t children_generation () const { return _children_generation; }
 	/* Takes ownership; the child must not have another parent. */
 	void add (Item*);
 	void add_front (Item*);
@@ -233,6 +239,7 @@ private:
 	std::list<Item*> _items;
 	mutable Rect _children_box;
 	mutable bool _children_box_dirty;
+	uint64_t _children_generation;
 	Rect _pre_change_window_box;
 	bool _pre_change_was_visible;
 	int _change_depth;

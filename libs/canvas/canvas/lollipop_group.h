@@ -8,6 +8,7 @@
 #include <cairo.h>
 #include <pixman.h>
 
+#include "canvas/child_index.h"
 #include "canvas/container.h"
 
 namespace VelmorCanvas {
@@ -90,6 +91,8 @@ private:
 	mutable std::vector<std::pair<const std::pair<Color, double>, Sticks> const*> _batches;
 	mutable std::vector<Stamp> _stamps;
 	mutable std::vector<Item const*> _others;
+	/* the lollipops by their place, for drawing a part of the lane */
+	mutable ChildIndex _index;
 };
 
 } // namespace VelmorCanvas

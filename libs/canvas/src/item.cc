@@ -16,6 +16,7 @@ Item::Item (Canvas* canvas)
 	, _scroll_parent (nullptr)
 	, _visible (true)
 	, _children_box_dirty (true)
+	, _children_generation (0)
 	, _pre_change_was_visible (false)
 	, _change_depth (0)
 	, _ignore_events (false)
@@ -507,6 +508,7 @@ Item::invalidate_ancestors ()
 {
 	for (Item* p = _parent; p; p = p->_parent) {
 		p->_children_box_dirty = true;
+		++p->_children_generation;
 	}
 }
 
@@ -514,6 +516,7 @@ void
 Item::children_changed ()
 {
 	_children_box_dirty = true;
+	++_children_generation;
 	invalidate_ancestors ();
 }
 
@@ -640,6 +643,7 @@ Item::add_front (Item* i)
 	if (i && i->_parent == this) {
 		_items.remove (i);
 		_items.push_front (i);
+		++_children_generation;
 	}
 }
 
@@ -787,6 +791,7 @@ Item::raise_child_to_top (Item* i)
 	}
 	_items.remove (i);
 	_items.push_back (i);
+	++_children_generation;
 	i->redraw ();
 }
 
@@ -798,6 +803,7 @@ Item::lower_child_to_bottom (Item* i)
 	}
 	_items.remove (i);
 	_items.push_front (i);
+	++_children_generation;
 	i->redraw ();
 }
 
@@ -818,6 +824,7 @@ Item::raise_child (Item* i, int levels)
 		++dest;
 	}
 	_items.splice (dest, _items, it);
+	++_children_generation;
 	i->redraw ();
 }
 
@@ -837,6 +844,7 @@ Item::lower_child (Item* i, int levels)
 		--dest;
 	}
 	_items.splice (dest, _items, it);
+	++_children_generation;
 	i->redraw ();
 }
 

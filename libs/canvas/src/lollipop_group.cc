@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "canvas/canvas.h"
+#include "canvas/child_index.h"
 #include "canvas/lollipop.h"
 #include "canvas/lollipop_group.h"
 #include "canvas/utils.h"
@@ -255,15 +256,15 @@ LollipopGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> context) 
 	/* the lollipops are children of this group: one offset to the window for all */
 	const Duple origin = canvas_origin ().translate (-scroll_offset ());
 
-	for (Item const* child : items ()) {
+	auto gather = [&] (Item const* child) {
 		if (!child->visible ()) {
-			continue;
+			return;
 		}
 		Lollipop const* l = dynamic_cast<Lollipop const*> (child);
 		/* big heads (past the pictures' size) and patterned ones draw themselves */
 		if (!l || !l->items ().empty () || (l->fill () && l->has_pattern ()) || l->radius () + l->outline_width () * 0.5 > max_head_radius) {
 			others.push_back (child);
-			continue;
+			return;
 		}
 		const double r = l->radius ();
 		const double w = l->outline_width ();
@@ -272,7 +273,7 @@ LollipopGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> context) 
 		const double margin = w * 0.5 + 0.5;
 		const Rect box = Rect (t.x - r, t.y - r, t.x + r, std::max (t.y + r, t.y + l->length ())).expand (margin);
 		if (box.intersection (area).empty ()) {
-			continue;
+			return;
 		}
 		const bool odd = ((int) std::round (w)) % 2 == 1;
 		const double sx = std::round (t.x) + (odd ? 0.5 : 0.0);
@@ -299,6 +300,17 @@ LollipopGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> context) 
 		stamps.push_back (Stamp { HeadKey (fill, l->outline_color (), w, r, sx - fx, t.y - fy), (int) fx, (int) fy });
 		if (_canvas) {
 			++_canvas->items_rendered;
+		}
+	};
+	if (ChildIndex::worth (*this, area, origin)) {
+		/* a strip of the lane (the playhead's): only the lollipops that
+		 * may reach it, in their stacking order */
+		for (Item const* child : _index.near (*this, area, origin, 16.0)) {
+			gather (child);
+		}
+	} else {
+		for (Item const* child : items ()) {
+			gather (child);
 		}
 	}
 
