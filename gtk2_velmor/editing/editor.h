@@ -1441,7 +1441,9 @@ public:
 		RulerVideo,
 		RulerCount
 	};
-	static constexpr double timebar_height = 18;
+	/* the height of one ruler row, ruler label and marker bar: 15 until an
+	 * editor is built, then from the GUI scale (17 at scale 1, never under 13) */
+	static double timebar_height;
 	Glib::RefPtr<Gtk::ToggleAction> ruler_action (RulerRow r) const { return _ruler_actions[r]; }
 	bool ruler_visible (RulerRow) const;
 	/* the row's y in the stack, -1 while it is hidden */

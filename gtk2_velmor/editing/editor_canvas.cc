@@ -74,8 +74,6 @@ using ZELT::string_compose;
 
 namespace {
 
-const double ruler_row_height = 18;
-
 inline double
 round_away (double x)
 {
@@ -84,9 +82,12 @@ round_away (double x)
 
 } // namespace
 
+double Editor::timebar_height = 15;
+
 void
 Editor::build_canvas ()
 {
+	timebar_height = std::max (std::ceil (17.0 * UIConfiguration::instance ().get_ui_scale ()), 13.0);
 	_track_canvas_viewport = Gtk::manage (new GtkCanvasViewport (horizontal_adjustment, vertical_adjustment));
 	/* room for the rulers and a few rows at least */
 	_track_canvas_viewport->set_size_request (400, 300);
@@ -98,7 +99,7 @@ Editor::build_canvas ()
 	_track_canvas->PreRender.connect (sigc::mem_fun (*this, &Editor::pre_render));
 
 	/* two time rulers, then the location, range and arrangement bars */
-	_timebars_height = 5 * ruler_row_height;
+	_timebars_height = 5 * timebar_height;
 
 	/* rows and their grid scroll both ways, under the rulers */
 	hv_scroll_group = new ScrollGroup (_track_canvas->root (), ScrollGroup::ScrollSensitivity (ScrollGroup::ScrollsVertically | ScrollGroup::ScrollsHorizontally));
@@ -120,13 +121,13 @@ Editor::build_canvas ()
 	h_scroll_group = new ScrollGroup (_track_canvas->root (), ScrollGroup::ScrollsHorizontally);
 	h_scroll_group->set_name ("canvas h scroll");
 	_track_canvas->add_scroller (*h_scroll_group);
-	_marker_bar = new Rectangle (h_scroll_group, Rect (0, 2 * ruler_row_height, COORD_MAX, 3 * ruler_row_height));
+	_marker_bar = new Rectangle (h_scroll_group, Rect (0, 2 * timebar_height, COORD_MAX, 3 * timebar_height));
 	_marker_bar->set_outline_what (Rectangle::BOTTOM);
 	_marker_bar->set_fill_color (UIConfiguration::instance ().color_mod ("marker bar", "marker bar"));
 	_marker_bar->set_outline_color (UIConfiguration::instance ().color ("marker bar separator"));
-	_marker_group = new Container (h_scroll_group, Duple (0, 2 * ruler_row_height + 2));
+	_marker_group = new Container (h_scroll_group, Duple (0, 2 * timebar_height + 2));
 	_marker_group->set_name ("marker group");
-	build_marker_bars (ruler_row_height);
+	build_marker_bars (timebar_height);
 	initialize_rulers ();
 
 	cursor_scroll_group = new ScrollGroup (_track_canvas->root (), ScrollGroup::ScrollsHorizontally);

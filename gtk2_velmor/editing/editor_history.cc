@@ -157,6 +157,9 @@ Editor::commit_reversible_selection_op ()
 		_selection_history.push_front (&selection_memento->get_state ());
 		_selection_history_position = 0;
 		sensitize_selection_op_actions (true, false);
+		/* a press or release that recorded its own step has nothing left
+		 * for the button's catch-all step, unless it changes more later */
+		_mouse_changed_selection = false;
 	}
 	if (_selection_op_depth > 0) {
 		--_selection_op_depth;

@@ -9,6 +9,7 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "app/keyboard.h"
+#include "config/i18n.h"
 #include "config/ui_config.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
@@ -78,18 +79,24 @@ RubberbandSelectDrag::motion (GdkEvent* e, bool)
 void
 RubberbandSelectDrag::select_things (guint state, timepos_t const& start, timepos_t const& end, double top, double bottom)
 {
-	/* what the band touches on every row: regions and automation points */
+	/* what the band touches on every row: regions and automation points,
+	 * as one step of the selection history */
+	_editor.begin_reversible_selection_op (X_("rubberband selection"));
 	_editor.select_all_within (start, end, top, bottom, _editor.selectable_owners (), (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (state), false);
+	_editor.commit_reversible_selection_op ();
 }
 
 void
 RubberbandSelectDrag::deselect_things ()
 {
 	Selection& sel = _editor.get_selection ();
+	_editor.begin_reversible_selection_op (X_("Clear Selection (rubberband)"));
 	sel.clear_tracks (true);
 	sel.clear_regions (true);
 	sel.clear_points (true);
 	sel.clear_lines (true);
+	sel.clear_midi_notes (true);
+	_editor.commit_reversible_selection_op ();
 }
 
 void

@@ -55,6 +55,7 @@
 #include "editing/editor_cursor.h"
 #include "editing/fade_in_drag.h"
 #include "editing/location_markers.h"
+#include "editing/midi_cut_buffer.h"
 #include "editing/fade_out_drag.h"
 #include "editing/region_marker_drag.h"
 #include "editing/route_time_axis_view.h"
@@ -1657,6 +1658,67 @@ TEST_F (EditorDragTest, ClicksThatSelectEnterTheSelectionHistory)
 	ASSERT_TRUE (settle ());
 	EXPECT_TRUE (editor ()->get_selection ().selected (rv));
 	editor ()->get_selection ().clear ();
+}
+
+/* A rubber band, and the click on empty space that clears, are one step
+ * each of the selection history: undoing one brings back the selection
+ * before it, redoing it the selection after. The click also drops the
+ * copied MIDI notes held in the selection. */
+TEST_F (EditorDragTest, RubberBandAndItsClearingClickAreOneSelectionStepEach)
+{
+	RouteTimeAxisView* a = import_stereo ("BandStepA", 48000);
+	RouteTimeAxisView* b = import_stereo ("BandStepB", 48000);
+	ASSERT_TRUE (a && b);
+	RegionView* ra = view_of (a, only_region (a));
+	RegionView* rb = view_of (b, only_region (b));
+	ASSERT_TRUE (ra && rb);
+	Selection& sel = editor ()->get_selection ();
+	sel.clear ();
+	ASSERT_TRUE (settle ());
+	editor ()->begin_selection_op_history ();
+	const size_t start = editor ()->selection_history_size ();
+
+	struct Step {
+		const char* what;
+		std::function<void ()> act;
+		bool a_selected, b_selected;
+	};
+	const Step steps[] = {
+		{ "band over A", [&] { drag (on_row (a, 4800, 0.2), on_row (a, 48000 * 3, 0.6)); }, true, false },
+		{ "band over B", [&] { drag (on_row (b, 4800, 0.2), on_row (b, 48000 * 3, 0.6)); }, false, true },
+		{ "click on empty space", [&] {
+			 sel.add (new MidiCutBuffer);
+			 ASSERT_EQ (1u, sel.midi_notes.size ());
+			 press (on_row (a, 48000 * 8));
+			 release (on_row (a, 48000 * 8));
+			 EXPECT_TRUE (sel.midi_notes.empty ());
+		 }, false, false },
+	};
+	size_t n = 0;
+	for (Step const& s : steps) {
+		SCOPED_TRACE (s.what);
+		s.act ();
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (s.a_selected, sel.selected (ra));
+		EXPECT_EQ (s.b_selected, sel.selected (rb));
+		EXPECT_EQ (start + ++n, editor ()->selection_history_size ());
+	}
+	/* back through the steps, one undo each, then forward again */
+	for (size_t i = n; i-- > 0;) {
+		SCOPED_TRACE (std::string ("undo ") + steps[i].what);
+		editor ()->undo_selection_op ();
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (i > 0 && steps[i - 1].a_selected, sel.selected (ra));
+		EXPECT_EQ (i > 0 && steps[i - 1].b_selected, sel.selected (rb));
+	}
+	for (Step const& s : steps) {
+		SCOPED_TRACE (std::string ("redo ") + s.what);
+		editor ()->redo_selection_op ();
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (s.a_selected, sel.selected (ra));
+		EXPECT_EQ (s.b_selected, sel.selected (rb));
+	}
+	sel.clear ();
 }
 
 /* A region's cue marker, drawn over it, is dragged along the region (never

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <tuple>
 
 #include <glibmm/miscutils.h>
@@ -50,6 +52,7 @@
 #include "editing/location_markers.h"
 #include "editing/region_view.h"
 #include "editing/rhythm_ferret.h"
+#include "region_dialogs/region_layering_order_editor.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
 #include "editing/stream_view.h"
@@ -1876,6 +1879,84 @@ TEST_F (EditorRegionOpsTest, RegionActionsAreOneNamedStepEach)
 	editor ()->raise_region_to_top ();
 	EXPECT_EQ (depth, session->undo_depth ());
 	EXPECT_GT (c->layer (), a->layer ());
+}
+
+/* Layering on a track of three overlapping regions: the saved session
+ * after undo is the one saved before, after redo the one saved after, and
+ * the layers and the playlist's order follow. */
+TEST_F (EditorRegionOpsTest, LayeringUndoAndRedoGiveBackTheSavedSession)
+{
+	std::shared_ptr<VELMOR::Region> c = piece (0, sr, sr + sr / 4);
+	std::shared_ptr<VELMOR::Region> d = piece (0, sr, sr + sr / 2);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return rtv->view ()->region_views ().size () == 4; }, 5000));
+	auto saved = [] {
+		EXPECT_EQ (0, session->save_state (""));
+		std::ifstream f (Glib::build_filename (session->path (), session->snap_name () + ".praxel"));
+		std::stringstream s;
+		s << f.rdbuf ();
+		return s.str ();
+	};
+	/* the layers of A, C, D and the playlist's own order of its regions */
+	auto layering = [&] {
+		std::vector<std::string> order;
+		for (std::shared_ptr<VELMOR::Region> const& r : pl->region_list ()) {
+			order.push_back (r == a ? "A" : r == c ? "C" : r == d ? "D" : "B");
+		}
+		return std::make_tuple (a->layer (), c->layer (), d->layer (), order);
+	};
+	struct Case {
+		const char* what;
+		std::function<void ()> op;
+		std::shared_ptr<VELMOR::Region> moved;
+		VELMOR::layer_t layer;
+	};
+	const Case cases[] = {
+		{ "raise", [] { editor ()->raise_region (); }, a, 1 },
+		{ "raise to top", [] { editor ()->raise_region_to_top (); }, a, 2 },
+		{ "lower", [] { editor ()->lower_region (); }, d, 1 },
+		{ "lower to bottom", [] { editor ()->lower_region_to_bottom (); }, d, 0 },
+		/* "Choose Top Region" at 1.6 s, where all three lie: its second row is C */
+		{ "choose top", [this] {
+			 editor ()->set_clicked_routeview (rtv);
+			 editor ()->change_region_layering_order (false);
+			 RegionLayeringOrderEditor* w = editor ()->layering_window ();
+			 ASSERT_TRUE (w);
+			 ASSERT_TRUE (program_fixture::wait_for ([w] { return w->is_visible () && w->listed ().size () == 3; }, 5000));
+			 Gtk::TreeModel::Children rows = w->list_view ().get_model ()->children ();
+			 w->list_view ().get_selection ()->select (*std::next (rows.begin ()));
+			 w->hide ();
+		 }, c, 2 },
+	};
+	const EditPoint edit_point = editor ()->edit_point ();
+	editor ()->set_edit_point_preference (EditAtPlayhead);
+	session->request_locate (sr * 8 / 5, false, VELMOR::MustStop, VELMOR::TRS_UI);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return session->audible_sample () == sr * 8 / 5; }, 5000));
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		ASSERT_LT (a->layer (), c->layer ());
+		ASSERT_LT (c->layer (), d->layer ());
+		editor ()->get_selection ().set (view_of (k.moved));
+		program_fixture::iterate_for (20);
+		const std::string first = saved ();
+		const auto before = layering ();
+		const uint32_t depth = session->undo_depth ();
+		k.op ();
+		ASSERT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ (k.layer, k.moved->layer ());
+		const std::string second = saved ();
+		const auto after = layering ();
+		ASSERT_NE (first, second);
+		session->undo (1);
+		EXPECT_EQ (before, layering ());
+		EXPECT_EQ (first, saved ());
+		session->redo (1);
+		EXPECT_EQ (after, layering ());
+		EXPECT_EQ (second, saved ());
+		session->undo (1);
+		EXPECT_EQ (before, layering ());
+	}
+	editor ()->set_edit_point_preference (edit_point);
+	editor ()->get_selection ().clear ();
 }
 
 /* Rename asks for the new name of the first region; blank answers and

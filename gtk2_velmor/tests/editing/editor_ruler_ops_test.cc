@@ -24,6 +24,7 @@
 #include "canvas/canvas.h"
 
 #include "app/velmor_ui.h"
+#include "config/ui_config.h"
 #include "editing/editor.h"
 #include "editing/ruler_dialog.h"
 
@@ -274,6 +275,30 @@ TEST_F (EditorRulerOpsTest, VideoMonitorActionsWithoutAMonitorProgram)
 	EXPECT_TRUE (close->get_sensitive ());
 	ed->set_close_video_sensitive (false);
 	EXPECT_FALSE (close->get_sensitive ());
+}
+
+/* At the GUI scale 1 a ruler row, its label and a marker bar are 17
+ * pixels high: the rows stack that far apart and the labels match them. */
+TEST_F (EditorRulerOpsTest, RulerRowsAreSeventeenPixelsAtScaleOne)
+{
+	ASSERT_FLOAT_EQ (1.f, UIConfiguration::instance ().get_ui_scale ());
+	Editor* ed = editor ();
+	EXPECT_DOUBLE_EQ (17, Editor::timebar_height);
+	const Editor::RulerRow shown[] = { Editor::RulerMinsec, Editor::RulerTimecode, Editor::RulerMarker };
+	for (int r = 0; r < Editor::RulerCount; ++r) {
+		const Editor::RulerRow row = (Editor::RulerRow) r;
+		ed->ruler_action (row)->set_active (std::find (std::begin (shown), std::end (shown), row) != std::end (shown));
+	}
+	ASSERT_TRUE (settle ());
+	for (int n = 0; n < 3; ++n) {
+		SCOPED_TRACE (n);
+		EXPECT_DOUBLE_EQ (17 * n, ed->ruler_row_y (shown[n]));
+		int w = 0, h = 0;
+		ed->ruler_label_box (shown[n])->get_size_request (w, h);
+		/* the last label gives up the separator's pixel */
+		EXPECT_EQ (n == 2 ? 16 : 17, h);
+	}
+	EXPECT_EQ (3 * 17 - 1, ed->ruler_height ());
 }
 
 /* The video ruler: 2 to 8 rows (the same height again only when forced),
