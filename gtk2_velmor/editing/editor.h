@@ -76,6 +76,9 @@ class Dialog;
 class Menu;
 }
 
+class EditorSummary;
+class EditorVSummary;
+
 namespace VelmorCanvas {
 class Container;
 class GtkCanvas;
@@ -1053,6 +1056,24 @@ public:
 	bool scroll_up_one_track (bool skip_child_views = false) override;
 	/* the shown row (or, with false, the lane) covering height `y` of the rows to the top */
 	bool scroll_to_track_at_y (double y, bool top_level_only);
+
+	/* the overviews under and beside the canvas (editor_overviews.cc) */
+	enum Direction {
+		LEFT,
+		RIGHT,
+		UP,
+		DOWN
+	};
+	/* the overview's scroll buttons: a step at the press, then, held, one
+	 * more after half a second and one every 100 ms until the release */
+	bool scroll_press (GdkEventButton*, Direction);
+	bool scroll_release (GdkEventButton*);
+	/* the wheel over the headers' side of the rows scrolls them */
+	bool control_layout_scroll (GdkEventScroll*);
+	EditorSummary* summary () const { return _summary; }
+	EditorVSummary* vsummary () const { return _vsummary; }
+	/* the height of the canvas, rulers included */
+	double visible_canvas_height () const { return _canvas_height; }
 	void move_to_start ();
 	void move_to_end ();
 	void control_view (uint32_t);
@@ -1211,6 +1232,9 @@ public:
 	void drop_editor_mixer ();
 	/* follows a newly selected row while "show-editor-mixer" is on */
 	void set_selected_mixer_strip (TimeAxisView&);
+	/* a route of the session went hidden: a strip showing it, while the
+	 * page's side is open, shows another */
+	void editor_mixer_strip_route_hidden ();
 	std::shared_ptr<VELMOR::Stripable> current_mixer_stripable () const;
 	MixerStrip* editor_mixer_strip () const { return _editor_mixer_strip; }
 	/* "mixer-width" of the saved state: the strip's width, once there is a strip */
@@ -1470,6 +1494,10 @@ public:
 	/* 2 to 8 rows; the same height again only when forced */
 	void set_video_timeline_height (int rows, bool force) override;
 	void update_video_timeline (bool flush);
+	/* what the video timeline lays its thumbnails out for */
+	samplecnt_t get_current_zoom () const override { return EditingContext::get_current_zoom (); }
+	samplepos_t leftmost_sample () const override { return EditingContext::leftmost_sample (); }
+	bool canvas_videotl_bar_event (GdkEvent*, VelmorCanvas::Item*) override;
 	bool is_video_timeline_locked () const;
 	void set_video_timeline_locked (bool);
 	void toggle_video_timeline_locked ();
@@ -1773,7 +1801,6 @@ private:
 	/* where "after" commands end: the session end, or a region's end beyond it */
 	Temporal::timepos_t after_end () const;
 	void select_span (Temporal::timepos_t const& start, Temporal::timepos_t const& end, bool notes, std::string const& step, bool within = false);
-	sigc::connection _mixer_follows_selection;
 	bool screen_tall_enough_for_mixer () const;
 	void delete_click (PendingDelete const&, GdkEvent*);
 
@@ -1901,6 +1928,12 @@ private:
 	void add_routes (std::list<std::shared_ptr<VELMOR::Route>> const&);
 	void remove_row (TimeAxisView*);
 	void presentation_info_changed (ZELT::PropertyChange const&);
+	/* one round of following the engine's presentation info: the rows
+	 * shown as selected, the mixer strip, the actions on the selection,
+	 * the control surfaces, hidden rows and the rows' order */
+	void follow_presentation_info_change (ZELT::PropertyChange const&);
+	bool _following_presentation_info = false;
+	ZELT::PropertyChange _pending_presentation_info;
 	bool idle_redisplay ();
 	bool idle_resize ();
 	void update_marker_display ();
@@ -1934,6 +1967,11 @@ private:
 	void unavailable (std::string const& what) const;
 
 	Gtk::VBox _contents;
+	EditorSummary* _summary = nullptr;
+	EditorVSummary* _vsummary = nullptr;
+	int _scroll_repeat_count = 0;
+	sigc::connection _scroll_repeat_timer;
+	void build_overviews ();
 	Gtk::HBox toolbar_hbox;
 	Gtk::HBox mouse_mode_hbox;
 	Gtk::HBox zoom_box;

@@ -416,11 +416,13 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 							arv->add_gain_point_event (l->canvas_group (), e, false);
 						}
 					});
-					/* a line without points on both sides of the press has nothing to drag */
+					/* a line without points on both sides of the press has no
+					 * segment to drag: the press adds a point there */
 					if (ld->setup (ev)) {
 						_drags->set (ld, ev);
 					} else {
 						delete ld;
+						arv->add_gain_point_event (fx->canvas_group (), ev, false);
 					}
 				}
 				return true;
