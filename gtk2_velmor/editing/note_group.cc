@@ -34,15 +34,10 @@ NoteGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const
 		Container::render (area, cr);
 		return;
 	}
-	std::map<Color, std::vector<Rect>> fills;
-	std::map<Color, std::vector<Rect>> bars;
-	std::map<std::pair<Color, double>, std::vector<Rect>> outlines;
-	struct Edges {
-		std::vector<Rect> boxes;
-		bool boxable = true;
-	};
-	std::map<std::pair<Color, double>, Edges> edge_boxes;
-	std::vector<Item const*> others;
+	start_gathering ();
+	auto& fills = _fills;
+	auto& bars = _bars;
+	auto& others = _others;
 	/* the notes are children of this group: one offset to the window for all */
 	const Duple origin = canvas_origin ().translate (-scroll_offset ());
 
@@ -95,13 +90,12 @@ NoteGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const
 		}
 		if (ow > 0) {
 			const double h = ow * 0.5;
-			const std::pair<Color, double> kind (n->outline_color (), ow);
-			outlines[kind].push_back (Rect (self.x0 + h, self.y0 + h, self.x1 - h, self.y1 - h));
+			Edges& e = _edges[EdgeKind (n->outline_color (), ow)];
+			e.rings.push_back (Rect (self.x0 + h, self.y0 + h, self.x1 - h, self.y1 - h));
 			/* the stroke of a rectangle of whole pixels in whole pixels is
 			 * its ring, and a note as wide (or high) as its edge is one
 			 * line along it: boxes, filled, cover just what the stroke
 			 * does, and far cheaper */
-			Edges& e = edge_boxes[kind];
 			if (!e.boxable) {
 				/* a stroke is needed for this kind anyway */
 			} else if (ow != std::floor (ow)) {
@@ -129,6 +123,9 @@ NoteGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const
 	}
 
 	for (auto const& f : fills) {
+		if (f.second.empty ()) {
+			continue;
+		}
 		for (Rect const& r : f.second) {
 			cr->rectangle (r.x0, r.y0, r.width (), r.height ());
 		}
@@ -136,6 +133,9 @@ NoteGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const
 		cr->fill ();
 	}
 	for (auto const& b : bars) {
+		if (b.second.empty ()) {
+			continue;
+		}
 		for (Rect const& r : b.second) {
 			cr->rectangle (r.x0, r.y0, r.width (), r.height ());
 		}
@@ -145,8 +145,11 @@ NoteGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const
 	/* the edges a colour and width at a time, as before: as boxes where
 	 * every edge of that kind can be, else stroked (one operation for a
 	 * kind either way, so see-through edges blend as they did) */
-	for (auto const& o : outlines) {
-		Edges const& e = edge_boxes[o.first];
+	for (auto const& o : _edges) {
+		Edges const& e = o.second;
+		if (e.rings.empty ()) {
+			continue;
+		}
 		if (e.boxable) {
 			for (Rect const& r : e.boxes) {
 				cr->rectangle (r.x0, r.y0, r.width (), r.height ());
@@ -155,7 +158,7 @@ NoteGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const
 			cr->fill ();
 			continue;
 		}
-		for (Rect const& r : o.second) {
+		for (Rect const& r : e.rings) {
 			cr->rectangle (r.x0, r.y0, r.width (), r.height ());
 		}
 		set_source_rgba (cr, o.first.first);
@@ -167,4 +170,29 @@ NoteGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const
 	for (Item const* child : others) {
 		render_child (*child, area, cr);
 	}
+}
+
+void
+NoteGroup::start_gathering () const
+{
+	/* the colours of a region's notes are few; past these many kinds
+	 * (colours changed over and over) the lists start again */
+	const size_t max_kinds = 256;
+	if (_fills.size () > max_kinds || _bars.size () > max_kinds || _edges.size () > max_kinds) {
+		_fills.clear ();
+		_bars.clear ();
+		_edges.clear ();
+	}
+	for (auto& f : _fills) {
+		f.second.clear ();
+	}
+	for (auto& b : _bars) {
+		b.second.clear ();
+	}
+	for (auto& e : _edges) {
+		e.second.rings.clear ();
+		e.second.boxes.clear ();
+		e.second.boxable = true;
+	}
+	_others.clear ();
 }

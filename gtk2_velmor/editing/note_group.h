@@ -6,6 +6,10 @@
  * colour and width, instead of a fill and a stroke per note; other items
  * (hits, notes being recorded, rounded ones) draw as usual after them. */
 
+#include <map>
+#include <utility>
+#include <vector>
+
 #include "canvas/container.h"
 
 class NoteGroup : public VelmorCanvas::Container
@@ -14,4 +18,20 @@ public:
 	explicit NoteGroup (VelmorCanvas::Item* parent);
 
 	void render (VelmorCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context>) const override;
+
+private:
+	typedef std::pair<VelmorCanvas::Color, double> EdgeKind;
+	struct Edges {
+		std::vector<VelmorCanvas::Rect> rings;
+		std::vector<VelmorCanvas::Rect> boxes;
+		bool boxable = true;
+	};
+	/* what one drawing gathers, kept for the next: a region drawn over
+	 * and over (zoom, scroll) does not build its lists up again */
+	mutable std::map<VelmorCanvas::Color, std::vector<VelmorCanvas::Rect>> _fills;
+	mutable std::map<VelmorCanvas::Color, std::vector<VelmorCanvas::Rect>> _bars;
+	mutable std::map<EdgeKind, Edges> _edges;
+	mutable std::vector<VelmorCanvas::Item const*> _others;
+
+	void start_gathering () const;
 };

@@ -78,6 +78,18 @@ private:
 	mutable int _layer_width;
 	mutable int _layer_height;
 	mutable std::vector<std::pair<Head const*, Stamp const*>> _placed;
+	/* per colour and width: the sticks' rectangles, and how high in the
+	 * stack the last lollipop with them stands */
+	struct Sticks {
+		std::vector<Rect> rects;
+		size_t last = 0;
+	};
+	/* what one drawing gathers, kept for the next so that a lane drawn
+	 * over and over does not build its lists up again */
+	mutable std::map<std::pair<Color, double>, Sticks> _sticks;
+	mutable std::vector<std::pair<const std::pair<Color, double>, Sticks> const*> _batches;
+	mutable std::vector<Stamp> _stamps;
+	mutable std::vector<Item const*> _others;
 };
 
 } // namespace VelmorCanvas

@@ -237,16 +237,21 @@ LollipopGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> context) 
 		_heads_type = type;
 	}
 
-	/* per colour and width: the rectangles, and how high in the stack the
-	 * last lollipop with them stands */
-	struct Sticks {
-		std::vector<Rect> rects;
-		size_t last = 0;
-	};
-	std::map<std::pair<Color, double>, Sticks> sticks;
+	/* the lists of the last drawing, emptied (a lane's colours are few:
+	 * past many the kinds start again) */
+	if (_sticks.size () > 256) {
+		_sticks.clear ();
+	}
+	for (auto& b : _sticks) {
+		b.second.rects.clear ();
+		b.second.last = 0;
+	}
+	_stamps.clear ();
+	_others.clear ();
+	auto& sticks = _sticks;
+	auto& stamps = _stamps;
+	auto& others = _others;
 	size_t order = 0;
-	std::vector<Stamp> stamps;
-	std::vector<Item const*> others;
 	/* the lollipops are children of this group: one offset to the window for all */
 	const Duple origin = canvas_origin ().translate (-scroll_offset ());
 
@@ -299,9 +304,12 @@ LollipopGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> context) 
 
 	/* a colour at a time, the one of the highest lollipop last: the sticks
 	 * of raised (selected) notes show over the others */
-	std::vector<std::pair<const std::pair<Color, double>, Sticks> const*> batches;
+	std::vector<std::pair<const std::pair<Color, double>, Sticks> const*>& batches = _batches;
+	batches.clear ();
 	for (auto const& b : sticks) {
-		batches.push_back (&b);
+		if (!b.second.rects.empty ()) {
+			batches.push_back (&b);
+		}
 	}
 	std::sort (batches.begin (), batches.end (), [] (auto a, auto b) { return a->second.last < b->second.last; });
 	for (auto const* b : batches) {
