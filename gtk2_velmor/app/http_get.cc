@@ -194,15 +194,21 @@ HttpGet::error () const
 char*
 http_get (const char* url, int* status, bool with_error_logging)
 {
+	return http_get (url, status, nullptr, with_error_logging);
+}
+
+char*
+http_get (const char* url, int* status, size_t* length, bool with_error_logging)
+{
 	HttpGet h (true);
 	char* rv = h.get (url, with_error_logging);
 	if (status) {
 		*status = (int) h.status ();
 	}
-	if (!rv) {
-		/* a failed request leaves no body for the caller */
-		return nullptr;
+	if (length) {
+		*length = rv ? h.data_size () : 0;
 	}
+	/* a failed request leaves no body for the caller */
 	return rv;
 }
 

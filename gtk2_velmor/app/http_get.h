@@ -49,6 +49,9 @@ private:
 
 /* The caller frees the result with free(). */
 char* http_get (const char* url, int* status, bool with_error_logging);
+/* As above; @p length (when not null) gets the number of bytes of the body,
+ * 0 when there is none. Binary answers need it: the body may hold 0 bytes. */
+char* http_get (const char* url, int* status, size_t* length, bool with_error_logging);
 std::string http_get (std::string const& url, bool with_error_logging);
 
 /* What the announcements ping runs on its thread (version, announcements

@@ -13,7 +13,10 @@
 
 #include "temporal/tempo_map.h"
 
+#include "velmor/control/automation_control.h"
 #include "velmor/media/audioregion.h"
+#include "velmor/plugins/plugin.h"
+#include "velmor/plugins/region_fx_plugin.h"
 
 #include "widgets/misc_widgets.h"
 
@@ -135,6 +138,8 @@ AudioRegionEditor::AudioRegionEditor (VELMOR::Session* s, AudioRegionView* arv)
 	gain_changed ();
 	fade_before_fx_changed ();
 	refill_region_line ();
+	/* the view's line changed (from here, by touch, or its effect went) */
+	_region_view->region_line_changed.connect_same_thread (_line_changed_connection, [this] () { refill_region_line (); });
 	_table.show_all ();
 
 	_gain_adjustment_connection = _gain_adjustment.signal_value_changed ().connect (sigc::mem_fun (*this, &AudioRegionEditor::gain_adjustment_changed));
@@ -333,24 +338,95 @@ AudioRegionEditor::fade_before_fx_toggle_changed ()
 void
 AudioRegionEditor::refill_region_line ()
 {
+	using namespace Gtk::Menu_Helpers;
 	_region_line_dropdown.clear_items ();
-	/* Regions carry no effects of their own here, so the gain envelope is the
-	 * only line a region view can show. */
-	_region_line_dropdown.add_menu_elem (_("Gain Envelope"), [] () { apply_draw_mode_rule (); });
-	if (_region_line_dropdown.n_items () < 2) {
+	ZELT::ID shown_id (0);
+	uint32_t shown_param = UINT32_MAX;
+	_region_view->get_region_fx_line (shown_id, shown_param);
+	/* the menu's own signals must not switch the line while it is rebuilt */
+	_region_view->ignore_line_change = true;
+
+	AudioRegionView* rv = _region_view;
+	std::string shown = _("Gain Envelope");
+	_region_line_dropdown.add_menu_elem (_("Gain Envelope"), [rv] () {
+		rv->set_region_gain_line ();
+		apply_draw_mode_rule ();
+	});
+
+	std::vector<std::shared_ptr<VELMOR::RegionFxPlugin>> fxs;
+	_audio_region->foreach_plugin ([&fxs] (std::weak_ptr<VELMOR::RegionFxPlugin> w) {
+		if (std::shared_ptr<VELMOR::RegionFxPlugin> fx = w.lock ()) {
+			fxs.push_back (fx);
+		}
+	});
+	uint32_t n = 0;
+	for (std::shared_ptr<VELMOR::RegionFxPlugin> const& fx : fxs) {
+		std::shared_ptr<VELMOR::Plugin> p = fx->plugin (0);
+		if (!p) {
+			continue;
+		}
+		std::vector<std::pair<uint32_t, std::string>> params;
+		for (uint32_t i = 0; i < p->parameter_count (); ++i) {
+			if (!p->parameter_is_control (i) || !p->parameter_is_input (i)) {
+				continue;
+			}
+			std::shared_ptr<VELMOR::AutomationControl> c = fx->plugin_control (i);
+			std::string label = c && !c->desc ().label.empty () ? c->desc ().label
+			                                                     : fx->describe_parameter (Noktal::Parameter (VELMOR::PluginAutomation, 0, i));
+			if (label == "latency" || label == "hidden") {
+				continue;
+			}
+			if (!c || (c->flags () & (ZELT::Controllable::NotAutomatable | ZELT::Controllable::HiddenControl))) {
+				continue;
+			}
+			params.push_back (std::make_pair (i, label));
+			if (i == shown_param && fx->id () == shown_id) {
+				shown = fx->name () + ": " + label;
+			}
+		}
+		if (!params.empty ()) {
+			Gtk::Menu& sub = _region_line_dropdown.add_submenu (fx->name ());
+			for (auto const& pr : params) {
+				const uint32_t fx_index = n;
+				const uint32_t param = pr.first;
+				const std::string text = fx->name () + ": " + pr.second;
+				VelmorWidgets::VelmorDropdown* dd = &_region_line_dropdown;
+				sub.items ().push_back (MenuElem (pr.second, [rv, dd, fx_index, param, text] () {
+					if (rv->set_region_fx_line (fx_index, param)) {
+						dd->set_text (text);
+						apply_draw_mode_rule ();
+					}
+				}));
+			}
+		}
+		++n;
+	}
+	if (_region_line_dropdown.menu ().items ().size () < 2) {
 		_show_on_touch_toggle.set_active (false);
 		_show_on_touch_toggle.set_sensitive (false);
 	} else {
 		_show_on_touch_toggle.set_sensitive (true);
 	}
-	_region_line_dropdown.set_text (_("Gain Envelope"));
+	_region_line_dropdown.set_text (shown);
+	_region_view->ignore_line_change = false;
 }
 
 void
 AudioRegionEditor::show_on_touch_changed ()
 {
-	/* No region effect can be touched while regions have none; the switch
-	 * stays off (refill_region_line makes it insensitive). */
+	if (!_show_on_touch_toggle.get_active ()) {
+		_control_touched_connection.disconnect ();
+		return;
+	}
+	AudioRegionView* rv = _region_view;
+	ZELT::Controllable::ControlTouched.connect (_control_touched_connection, ZELT::invalidator (*this),
+	                                            [rv] (std::weak_ptr<ZELT::Controllable> c) {
+		                                            /* only a control of this region's effects shows its line */
+		                                            if (rv->set_region_fx_line (c)) {
+			                                            apply_draw_mode_rule ();
+		                                            }
+	                                            },
+	                                            ZELT::EventLoop::get_event_loop_for_thread ());
 }
 
 void

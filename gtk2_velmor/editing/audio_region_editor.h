@@ -85,6 +85,8 @@ protected:
 	Gtk::CheckButton _show_on_touch_toggle;
 
 	ZELT::ScopedConnection _peak_ready_connection;
+	ZELT::ScopedConnection _control_touched_connection;
+	ZELT::ScopedConnection _line_changed_connection;
 	pthread_t _peak_worker;
 	bool _peak_worker_started;
 	CrossThreadChannel _peak_requests;

@@ -981,6 +981,18 @@ AudioRegionView::region_changed (ZELT::PropertyChange const& what)
 	if (what.contains (VELMOR::Properties::valid_transients)) {
 		transients_changed ();
 	}
+	if (what.contains (VELMOR::Properties::region_fx_changed) && fx_line_param != UINT32_MAX) {
+		/* the shown effect left the region (it may be gone before its
+		 * own announcement arrives) */
+		bool still_there = false;
+		_region->foreach_plugin ([this, &still_there] (std::weak_ptr<VELMOR::RegionFxPlugin> w) {
+			std::shared_ptr<VELMOR::RegionFxPlugin> fx = w.lock ();
+			still_there = still_there || (fx && fx->id () == fx_line_plugin_id);
+		});
+		if (!still_there) {
+			set_region_gain_line ();
+		}
+	}
 }
 
 void

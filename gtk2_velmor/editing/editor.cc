@@ -707,14 +707,3 @@ Editor::surround_export ()
 	}
 }
 
-void
-Editor::cleanup_regions ()
-{
-	/* the region list is where unused regions are removed; the editor shows none */
-	if (_session) {
-		unavailable (_("Cleaning up unused regions"));
-	}
-}
-
-void Editor::prepare_for_cleanup () {}
-void Editor::finish_cleanup () {}

@@ -76,6 +76,9 @@ class Dialog;
 class Menu;
 }
 
+class EditorSummary;
+class EditorVSummary;
+
 namespace VelmorCanvas {
 class Container;
 class GtkCanvas;
@@ -128,6 +131,8 @@ class BBTMarkerDialog;
 class RhythmFerret;
 class RulerDialog;
 class EditorSnapshots;
+class EditorRegions;
+class EditorSources;
 class MidiToolsPanel;
 class SelectionPropertiesBox;
 class NoteBase;
@@ -954,6 +959,19 @@ public:
 	/* the region of the source list's single selected row, or none (no row
 	 * or several selected): the source list page answers through this */
 	std::function<std::shared_ptr<VELMOR::Region> ()> source_list_single_selection;
+
+	/* ---- the side pane's region and source lists (editor_region_lists.cc) */
+	EditorRegions* region_list () const { return _regions; }
+	EditorSources* source_list () const { return _sources; }
+	/* emitted around operations on many regions: the lists stop updating
+	 * their models in between */
+	ZELT::Signal<void ()> BulkEditBegin;
+	ZELT::Signal<void ()> BulkEditEnd;
+	/* false while the region list itself changes the region selection */
+	bool region_list_follows_selection = true;
+	/* plays an audio region alone; asking again for the one playing stops it */
+	void consider_auditioning (std::shared_ptr<VELMOR::Region>);
+	void audition_region_from_region_list ();
 	/* The tracks made by the placement under way, marked transient until it
 	 * is complete: a cancelled one takes them away again. */
 	std::vector<std::weak_ptr<VELMOR::Track>> tracks_made_by_import;
@@ -1038,6 +1056,24 @@ public:
 	bool scroll_up_one_track (bool skip_child_views = false) override;
 	/* the shown row (or, with false, the lane) covering height `y` of the rows to the top */
 	bool scroll_to_track_at_y (double y, bool top_level_only);
+
+	/* the overviews under and beside the canvas (editor_overviews.cc) */
+	enum Direction {
+		LEFT,
+		RIGHT,
+		UP,
+		DOWN
+	};
+	/* the overview's scroll buttons: a step at the press, then, held, one
+	 * more after half a second and one every 100 ms until the release */
+	bool scroll_press (GdkEventButton*, Direction);
+	bool scroll_release (GdkEventButton*);
+	/* the wheel over the headers' side of the rows scrolls them */
+	bool control_layout_scroll (GdkEventScroll*);
+	EditorSummary* summary () const { return _summary; }
+	EditorVSummary* vsummary () const { return _vsummary; }
+	/* the height of the canvas, rulers included */
+	double visible_canvas_height () const { return _canvas_height; }
 	void move_to_start ();
 	void move_to_end ();
 	void control_view (uint32_t);
@@ -1196,6 +1232,9 @@ public:
 	void drop_editor_mixer ();
 	/* follows a newly selected row while "show-editor-mixer" is on */
 	void set_selected_mixer_strip (TimeAxisView&);
+	/* a route of the session went hidden: a strip showing it, while the
+	 * page's side is open, shows another */
+	void editor_mixer_strip_route_hidden ();
 	std::shared_ptr<VELMOR::Stripable> current_mixer_stripable () const;
 	MixerStrip* editor_mixer_strip () const { return _editor_mixer_strip; }
 	/* "mixer-width" of the saved state: the strip's width, once there is a strip */
@@ -1455,6 +1494,10 @@ public:
 	/* 2 to 8 rows; the same height again only when forced */
 	void set_video_timeline_height (int rows, bool force) override;
 	void update_video_timeline (bool flush);
+	/* what the video timeline lays its thumbnails out for */
+	samplecnt_t get_current_zoom () const override { return EditingContext::get_current_zoom (); }
+	samplepos_t leftmost_sample () const override { return EditingContext::leftmost_sample (); }
+	bool canvas_videotl_bar_event (GdkEvent*, VelmorCanvas::Item*) override;
 	bool is_video_timeline_locked () const;
 	void set_video_timeline_locked (bool);
 	void toggle_video_timeline_locked ();
@@ -1718,6 +1761,10 @@ private:
 	VelmorWidgets::MetaButton* _editor_list_button2 = 0;
 	MidiToolsPanel* _midi_tools = 0;
 	EditorSnapshots* _snapshots = 0;
+	EditorRegions* _regions = 0;
+	EditorSources* _sources = 0;
+	std::shared_ptr<VELMOR::Region> _auditioned_region;
+	void build_region_lists ();
 	Gtk::ScrolledWindow* _midi_tools_scroller = 0;
 	void build_side_pane ();
 	void add_notebook_page (std::string const& short_name, std::string const& name, Gtk::Widget&);
@@ -1754,7 +1801,6 @@ private:
 	/* where "after" commands end: the session end, or a region's end beyond it */
 	Temporal::timepos_t after_end () const;
 	void select_span (Temporal::timepos_t const& start, Temporal::timepos_t const& end, bool notes, std::string const& step, bool within = false);
-	sigc::connection _mixer_follows_selection;
 	bool screen_tall_enough_for_mixer () const;
 	void delete_click (PendingDelete const&, GdkEvent*);
 
@@ -1882,6 +1928,12 @@ private:
 	void add_routes (std::list<std::shared_ptr<VELMOR::Route>> const&);
 	void remove_row (TimeAxisView*);
 	void presentation_info_changed (ZELT::PropertyChange const&);
+	/* one round of following the engine's presentation info: the rows
+	 * shown as selected, the mixer strip, the actions on the selection,
+	 * the control surfaces, hidden rows and the rows' order */
+	void follow_presentation_info_change (ZELT::PropertyChange const&);
+	bool _following_presentation_info = false;
+	ZELT::PropertyChange _pending_presentation_info;
 	bool idle_redisplay ();
 	bool idle_resize ();
 	void update_marker_display ();
@@ -1915,6 +1967,11 @@ private:
 	void unavailable (std::string const& what) const;
 
 	Gtk::VBox _contents;
+	EditorSummary* _summary = nullptr;
+	EditorVSummary* _vsummary = nullptr;
+	int _scroll_repeat_count = 0;
+	sigc::connection _scroll_repeat_timer;
+	void build_overviews ();
 	Gtk::HBox toolbar_hbox;
 	Gtk::HBox mouse_mode_hbox;
 	Gtk::HBox zoom_box;

@@ -55,7 +55,10 @@
 #include "editing/editor.h"
 #include "editing/midi_region_view.h"
 #include "editing/editor_cursor.h"
+#include "editing/editor_summary.h"
+#include "editing/editor_vsummary.h"
 #include "editing/region_peak_cursor.h"
+#include "editing/region_fx_line.h"
 #include "editing/region_view.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/section_box.h"
@@ -245,7 +248,7 @@ Editor::build_canvas ()
 
 	edit_pane_table.attach (header_column, 0, 1, 0, 1, Gtk::FILL, Gtk::FILL | Gtk::EXPAND);
 	edit_pane_table.attach (*_track_canvas_viewport, 1, 2, 0, 1, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND);
-	edit_pane_table.attach (edit_vscrollbar, 2, 3, 0, 1, Gtk::FILL, Gtk::FILL | Gtk::EXPAND);
+	edit_pane_table.attach (edit_vscrollbar, 3, 4, 0, 1, Gtk::FILL, Gtk::FILL | Gtk::EXPAND);
 	edit_pane_table.attach (edit_hscrollbar, 1, 2, 1, 2, Gtk::FILL | Gtk::EXPAND, Gtk::FILL);
 }
 
@@ -471,6 +474,9 @@ Editor::set_samples_per_pixel (samplecnt_t spp)
 		spp = std::max<samplecnt_t> (1, three_days / lots_of_pixels);
 	}
 	_samples_per_pixel = spp;
+	if (_summary) {
+		_summary->set_overlays_dirty ();
+	}
 }
 
 void
@@ -534,6 +540,10 @@ Editor::visual_changer (VisualChange const& vc)
 	}
 	/* a render follows every change, so that the next one can come */
 	_track_canvas->queue_draw ();
+	if (_summary) {
+		_summary->set_overlays_dirty ();
+		_vsummary->set_overlays_dirty ();
+	}
 }
 
 bool
@@ -1146,7 +1156,13 @@ Editor::track_canvas_event (GdkEvent* ev)
 			/* the rulers, the marker bars and the tempo-map markers */
 			return true;
 		}
-		/* an automation point under the pointer, or close to it */
+		/* an automation point under the pointer, or close to it (a delete
+		 * click removes it) */
+		if (Zedor2ezu::Keyboard::is_delete_event (&ev->button)) {
+			if (ControlPoint* cp = control_point_near (ev->button.x, ev->button.y)) {
+				return button_press_handler (cp->item (), ev, ControlPointItem);
+			}
+		}
 		if (ev->button.button == 1 || ev->button.button == 2) {
 			if (ControlPoint* cp = control_point_near (ev->button.x, ev->button.y)) {
 				return button_press_handler (cp->item (), ev, ControlPointItem);
@@ -1239,6 +1255,12 @@ Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 	case GDK_2BUTTON_PRESS:
 		_track_canvas->grab_focus ();
 		if (ev->button.button == 1 || ev->button.button == 2 || Zedor2ezu::Keyboard::is_delete_event (&ev->button)) {
+			/* a shown point of the region's line is the point's */
+			if (ControlPoint* cp = control_point_near (ev->button.x, ev->button.y)) {
+				if (dynamic_cast<RegionFxLine*> (cp->line ()) && &static_cast<RegionFxLine*> (cp->line ())->region_view () == rv) {
+					return button_press_handler (cp->item (), ev, ControlPointItem);
+				}
+			}
 			return button_press_handler (item, ev, region_item_type_at (rv, ev), rv, &rv->get_time_axis_view (), 0);
 		}
 		if (ev->type != GDK_BUTTON_PRESS) {

@@ -119,7 +119,12 @@ Editor::add_region_marker ()
 		return;
 	}
 	if (_session->actively_recording ()) {
-		/* the regions being recorded do not exist yet */
+		/* the regions being recorded do not exist yet: the session keeps the
+		 * marker (at its timeline position) for the takes that will hold it */
+		_session->add_pending_cue_marker (VELMOR::CueMarker (name, where));
+		if (Glib::RefPtr<Gtk::Action> act = ActionManager::get_action (X_("Region"), X_("add-region-cue-marker"), false)) {
+			act->set_sensitive (true);
+		}
 		return;
 	}
 	LazyCommand cmd (_session, _("add cue marker"));

@@ -127,6 +127,9 @@ Editor::add_track_context_items (Gtk::Menu_Helpers::MenuList& items, RouteTimeAx
 		nl.push_back (MenuElem (_("Nudge Track After Edit Point Earlier"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_track), true, false)));
 		items.push_back (MenuElem (_("Nudge"), *manage (nudge)));
 		items.push_back (SeparatorElem ());
+		items.push_back (MenuElem (_("Insert Selected Region"), [this] () { insert_source_list_selection (1.0); }));
+		/* usable with a playlist to put it in and one source picked in the list */
+		items.back ().set_sensitive (current_playlist () && source_list_single_selection && source_list_single_selection ());
 		items.push_back (MenuElem (_("Insert Existing Media"), [this, rtv] () {
 			/* onto this track: the import takes the one selected row */
 			selection->set (rtv);

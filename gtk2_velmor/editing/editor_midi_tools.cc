@@ -41,6 +41,8 @@ Editor::build_side_pane ()
 	_editor_list_column->pack_start (*buttons, false, false);
 	_editor_list_column->pack_start (*_editor_list_notebook, true, true, 3);
 
+	build_region_lists ();
+
 	/* the saved states of the session */
 	_snapshots = new EditorSnapshots;
 	add_notebook_page (_("Snaps"), _("Snapshots"), _snapshots->widget ());

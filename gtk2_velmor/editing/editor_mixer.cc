@@ -1,7 +1,8 @@
 /* The editor's own mixer strip, in the left attachment of the editor's
  * page: the strip of the selected track or bus (the master bus when none
  * is selected), shown and hidden by "show-editor-mixer", following the
- * row selection while it is shown. */
+ * last selected row while it is shown, and leaving a route that goes
+ * hidden. */
 
 #include <cstdlib>
 
@@ -71,13 +72,6 @@ Editor::create_editor_mixer ()
 	_editor_mixer_strip->StripWidthChanged.connect ([this] () {
 		_editor_mixer_strip_width = _editor_mixer_strip->get_width_enum ();
 	});
-	if (!_mixer_follows_selection.connected ()) {
-		_mixer_follows_selection = selection->TracksChanged.connect ([this] () {
-			if (!selection->tracks.empty ()) {
-				set_selected_mixer_strip (*selection->tracks.front ());
-			}
-		});
-	}
 }
 
 void
@@ -159,6 +153,19 @@ Editor::set_selected_mixer_strip (TimeAxisView& tv)
 	}
 }
 
+void
+Editor::editor_mixer_strip_route_hidden ()
+{
+	if (!_editor_mixer_strip) {
+		return;
+	}
+	std::shared_ptr<Route> r = _editor_mixer_strip->route ();
+	VelmorWidgets::Tabbable* page = editor_page ();
+	if (r && r->is_hidden () && page && page->att_left_visible ()) {
+		show_editor_mixer (true);
+	}
+}
+
 std::shared_ptr<Stripable>
 Editor::current_mixer_stripable () const
 {
@@ -168,7 +175,6 @@ Editor::current_mixer_stripable () const
 void
 Editor::drop_editor_mixer ()
 {
-	_mixer_follows_selection.disconnect ();
 	if (!_editor_mixer_strip) {
 		return;
 	}

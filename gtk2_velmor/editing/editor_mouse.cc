@@ -416,11 +416,13 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 							arv->add_gain_point_event (l->canvas_group (), e, false);
 						}
 					});
-					/* a line without points on both sides of the press has nothing to drag */
+					/* a line without points on both sides of the press has no
+					 * segment to drag: the press adds a point there */
 					if (ld->setup (ev)) {
 						_drags->set (ld, ev);
 					} else {
 						delete ld;
+						arv->add_gain_point_event (fx->canvas_group (), ev, false);
 					}
 				}
 				return true;
@@ -724,6 +726,12 @@ Editor::split_regions_at (timepos_t const& pos, std::list<std::shared_ptr<VELMOR
 	/* the pieces of one split share their region groups */
 	VELMOR::RegionGroupRetainer retain;
 	_session->begin_reversible_command (_("split"));
+	/* the region lists wait for the whole split (and its announcements)
+	 * before they update */
+	const bool bulk = regions.size () > 1;
+	if (bulk) {
+		BulkEditBegin ();
+	}
 	/* each playlist frozen once, in the order first met, with the regions
 	 * it had: what it has after the thaw besides them are the pieces */
 	std::vector<std::shared_ptr<VELMOR::Playlist>> playlists;
@@ -743,6 +751,9 @@ Editor::split_regions_at (timepos_t const& pos, std::list<std::shared_ptr<VELMOR
 	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
 		pl->thaw (false);
 		pl->rdiff_and_add_command (_session);
+	}
+	if (bulk) {
+		BulkEditEnd ();
 	}
 	/* the pieces' views come with the playlists' announcements */
 	std::vector<std::pair<RouteTimeAxisView*, std::shared_ptr<VELMOR::Region>>> pieces;

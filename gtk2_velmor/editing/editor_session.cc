@@ -20,6 +20,8 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
+#include "velmorcp/control_protocol_manager.h"
+
 #include "canvas/canvas.h"
 #include "canvas/container.h"
 
@@ -40,7 +42,11 @@
 #include "editing/midi_time_axis_view.h"
 #include "editing/editor.h"
 #include "editing/selection_properties_box.h"
+#include "editing/editor_regions.h"
 #include "editing/editor_snapshots.h"
+#include "editing/editor_summary.h"
+#include "editing/editor_vsummary.h"
+#include "editing/editor_sources.h"
 #include "transport/audio_clock.h"
 #include "editing/rhythm_ferret.h"
 #include "export/analysis_window.h"
@@ -56,7 +62,7 @@ using namespace VELMOR;
 using namespace Temporal;
 
 Editor::Editor ()
-	: edit_pane_table (2, 3)
+	: edit_pane_table (2, 4)
 	, _scroll_hadjustment (0, 0, 1, 1, 10, 1)
 	, _track_canvas_viewport (0)
 	, _track_canvas (0)
@@ -84,6 +90,7 @@ Editor::Editor ()
 	build_canvas ();
 	make_video_timeline ();
 	build_toolbar ();
+	build_overviews ();
 	build_side_pane ();
 	build_properties_row ();
 	bind_mouse_mode_buttons ();
@@ -95,9 +102,13 @@ Editor::Editor ()
 	selection->MarkersChanged.connect (sigc::mem_fun (*this, &Editor::marker_selection_changed));
 	selection->PointsChanged.connect (sigc::mem_fun (*this, &Editor::point_selection_changed));
 
-	VELMOR::PresentationInfo::Change.connect (_editor_connections, ZELT::invalidator (*this),
-	                                          [this] (ZELT::PropertyChange const& w) { presentation_info_changed (w); },
-	                                          ZELT::EventLoop::get_event_loop_for_thread ());
+	/* A change made in the GUI thread is followed at once, while the code
+	 * that made it still holds its scope (the select-all commands keep the
+	 * editor from scrolling to the last selected row); one made in another
+	 * thread comes through the GUI loop. */
+	VELMOR::PresentationInfo::Change.connect_direct_in_loop_thread (_editor_connections, ZELT::invalidator (*this),
+	                                                                [this] (ZELT::PropertyChange const& w) { presentation_info_changed (w); },
+	                                                                ZELT::EventLoop::get_event_loop_for_thread ());
 	connect_control_surface_view_commands ();
 	/* the engine waits for the answer, so it is given on the asking thread */
 	VELMOR::Route::PluginSetupOptions.connect_same_thread (_editor_connections, &PluginSetupDialog::answer);
@@ -138,9 +149,17 @@ Editor::Editor ()
 
 Editor::~Editor ()
 {
+	/* the overviews go with the widgets; nothing may reach them after this */
+	_summary = nullptr;
+	_vsummary = nullptr;
 	drop_video_timeline ();
 	delete _snapshots;
 	_snapshots = 0;
+	source_list_single_selection = nullptr;
+	delete _sources;
+	_sources = 0;
+	delete _regions;
+	_regions = 0;
 	unwatch_session_undo_steps ();
 	_lock_timer.disconnect ();
 	_event_window_connection.disconnect ();
@@ -193,8 +212,18 @@ Editor::set_session (Session* s)
 	if (_nudge_clock) {
 		_nudge_clock->set_session (s);
 	}
+	if (_summary) {
+		_summary->set_session (s);
+		_vsummary->set_session (s);
+	}
 	if (_snapshots) {
 		_snapshots->set_session (s);
+	}
+	if (_regions) {
+		_regions->set_session (s);
+	}
+	if (_sources) {
+		_sources->set_session (s);
 	}
 	if (_properties_box) {
 		_properties_box->set_session (s);
@@ -382,6 +411,7 @@ Editor::add_stripables (StripableList const& sl)
 	if (!_track_canvas) {
 		return;
 	}
+	std::list<RouteTimeAxisView*> new_routes;
 	for (std::shared_ptr<Stripable> const& s : sl) {
 		if (s->is_auditioner () || s->is_monitor () || s->is_foldbackbus () || s->is_surround_master ()) {
 			continue;
@@ -409,9 +439,17 @@ Editor::add_stripables (StripableList const& sl)
 			rtv = atv;
 		}
 		if (StreamView* sv = rtv->view ()) {
-			sv->RegionViewRemoved.connect ([this] () { regions_or_rows_changed (); });
+			sv->RegionViewRemoved.connect ([this] () {
+				regions_or_rows_changed ();
+				if (_summary) {
+					_summary->set_background_dirty ();
+				}
+			});
 			sv->RegionViewAdded.connect ([this] (RegionView* rv) {
 				regions_or_rows_changed ();
+				if (_summary) {
+					_summary->set_background_dirty ();
+				}
 				if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
 					/* the note view sees the events first in the note tools */
 					mrv->set_region_event_handler ([this, mrv] (GdkEvent* ev) { return region_view_item_event (ev, mrv->get_canvas_group (), mrv); });
@@ -433,9 +471,13 @@ Editor::add_stripables (StripableList const& sl)
 			});
 		}
 		track_views.push_back (rtv);
+		new_routes.push_back (rtv);
 		if (!_pending_first_idle && !_session->loading ()) {
 			rtv->first_idle ();
 		}
+	}
+	if (_summary && !new_routes.empty ()) {
+		_summary->routes_added (new_routes);
 	}
 	track_views.sort ([] (TimeAxisView* a, TimeAxisView* b) {
 		return a->stripable ()->presentation_info ().order () < b->stripable ()->presentation_info ().order ();
@@ -527,6 +569,10 @@ Editor::redisplay_track_views ()
 		vertical_adjustment.set_value (std::max (0.0, vertical_adjustment.get_upper () - vertical_adjustment.get_page_size ()));
 	}
 	redisplay_grid (false);
+	if (_summary) {
+		_summary->set_background_dirty ();
+		_vsummary->set_background_dirty ();
+	}
 }
 
 void
@@ -655,13 +701,128 @@ Editor::hide_track_in_display (TimeAxisView* tv, bool apply_to_selection)
 void
 Editor::presentation_info_changed (ZELT::PropertyChange const& what)
 {
-	selection->core_selection_changed (what);
-	if (what.contains (VELMOR::Properties::hidden)) {
-		regions_or_rows_changed ();
+	/* A change announced while one is being followed (a handler of the
+	 * selection that selects again) is not followed inside that run, which
+	 * is still working from what it read: it is followed right after, with
+	 * everything announced meanwhile. Changes that keep coming back are
+	 * handed to the GUI loop after a few rounds, so the program stays
+	 * responsive whatever keeps announcing them. */
+	if (_following_presentation_info) {
+		_pending_presentation_info.add (what);
+		return;
 	}
-	if (what.contains (VELMOR::Properties::order) || what.contains (VELMOR::Properties::hidden)) {
+	struct Following {
+		Following (bool& f) : flag (f) { flag = true; }
+		~Following () { flag = false; }
+		bool& flag;
+	} following (_following_presentation_info);
+
+	ZELT::PropertyChange next (what);
+	for (int round = 0; !next.empty (); ++round) {
+		if (round == 16) {
+			if (ZELT::EventLoop* loop = ZELT::EventLoop::get_event_loop_for_thread ()) {
+				loop->call_slot (ZELT::invalidator (*this), [this, next] () { presentation_info_changed (next); });
+			}
+			break;
+		}
+		_pending_presentation_info.clear ();
+		follow_presentation_info_change (next);
+		next = _pending_presentation_info;
+	}
+	_pending_presentation_info.clear ();
+}
+
+void
+Editor::follow_presentation_info_change (ZELT::PropertyChange const& what)
+{
+	/* (a session on its way out takes its rows with it) */
+	if (!_session || _session->deletion_in_progress ()) {
+		return;
+	}
+	const bool selected = what.contains (Properties::selected);
+
+	if (selected) {
+		/* the rows shown as selected until now, automation lanes too */
+		TrackViewList const was (selection->tracks);
+		for (TimeAxisView* tv : was) {
+			tv->set_selected (false);
+			tv->hide_selection ();
+		}
+	}
+
+	selection->core_selection_changed (what);
+
+	if (selected) {
+		if (!selection->tracks.empty ()) {
+			TimeAxisView* last = selection->tracks.back ();
+			set_selected_mixer_strip (*last);
+			if (!track_selection_scroll_suppressed () && !last->hidden ()) {
+				ensure_time_axis_view_is_visible (*last, false);
+			}
+		}
+
+		CoreSelection::StripableAutomationControls sac;
+		_session->selection ().get_stripables (sac);
+		std::shared_ptr<std::vector<std::weak_ptr<Stripable>>> stripables (new std::vector<std::weak_ptr<Stripable>>);
+		size_t n_stripables = 0, n_tracks = 0, n_busses = 0, n_routes = 0, n_vcas = 0;
+		for (CoreSelection::StripableAutomationControl const& e : sac) {
+			AxisView* av = e.stripable ? axis_view_by_stripable (e.stripable) : 0;
+			if (!av) {
+				continue;
+			}
+			++n_stripables;
+			if (std::dynamic_pointer_cast<Track> (e.stripable)) {
+				++n_tracks;
+				++n_routes;
+			} else if (std::dynamic_pointer_cast<Route> (e.stripable)) {
+				++n_busses;
+				++n_routes;
+			} else if (std::dynamic_pointer_cast<VCA> (e.stripable)) {
+				++n_vcas;
+			}
+			if (TimeAxisView* tv = dynamic_cast<TimeAxisView*> (av)) {
+				if (!e.controllable) {
+					tv->set_selected (true);
+					tv->reshow_selection (selection->time);
+				} else {
+					/* a selected control marks its own lane, not the row */
+					for (std::shared_ptr<TimeAxisView> const& child : tv->get_child_list ()) {
+						if (child->control () == e.controllable) {
+							child->set_selected (true);
+							child->reshow_selection (selection->time);
+						}
+					}
+				}
+			}
+			stripables->push_back (e.stripable);
+		}
+
+		ActionManager::set_sensitive (ActionManager::stripable_selection_sensitive_actions, n_stripables > 0);
+		ActionManager::set_sensitive (ActionManager::track_selection_sensitive_actions, n_tracks > 0);
+		ActionManager::set_sensitive (ActionManager::bus_selection_sensitive_actions, n_busses > 0);
+		ActionManager::set_sensitive (ActionManager::route_selection_sensitive_actions, n_routes > 0);
+		ActionManager::set_sensitive (ActionManager::vca_selection_sensitive_actions, n_vcas > 0);
+
+		sensitize_the_right_region_actions ();
+
+		/* the control surfaces follow the editor's selection */
+		ControlProtocolManager::instance ().stripable_selection_changed (*stripables);
+	}
+
+	if (what.contains (Properties::hidden)) {
+		regions_or_rows_changed ();
+		editor_mixer_strip_route_hidden ();
+	}
+
+	if (what.contains (Properties::order) || what.contains (Properties::hidden)) {
+		/* the rows in presentation order (laid out at idle) */
 		track_views.sort ([] (TimeAxisView* a, TimeAxisView* b) {
-			return a->stripable ()->presentation_info ().order () < b->stripable ()->presentation_info ().order ();
+			std::shared_ptr<Stripable> const sa = a->stripable ();
+			std::shared_ptr<Stripable> const sb = b->stripable ();
+			if (!sa || !sb) {
+				return (bool) sa && !sb;
+			}
+			return sa->presentation_info ().order () < sb->presentation_info ().order ();
 		});
 		queue_redisplay_track_views ();
 	}
@@ -683,8 +844,22 @@ Editor::track_selection_changed ()
 void
 Editor::region_selection_changed ()
 {
+	/* the region list shows the selection without answering it */
+	const bool list_was_blocked = _regions && _regions->change_connection ().blocked ();
+	if (_regions) {
+		_regions->change_connection ().block (true);
+		if (region_list_follows_selection) {
+			_regions->view ().get_selection ()->unselect_all ();
+		}
+	}
 	for (TimeAxisView* tv : track_views) {
 		tv->set_selected_regionviews (selection->regions);
+	}
+	if (_regions) {
+		if (region_list_follows_selection) {
+			_regions->set_selected (selection->regions);
+		}
+		_regions->change_connection ().block (list_was_blocked);
 	}
 	update_selection_markers ();
 	sensitize_the_right_region_actions ();

@@ -67,7 +67,7 @@ Editor::register_video_monitor_actions ()
 void
 Editor::make_video_timeline ()
 {
-	_video_timeline.reset (new VideoTimeLine (this, (int) (timebar_height * _videotl_rows)));
+	_video_timeline.reset (new VideoTimeLine (this, _videotl_group, (int) (timebar_height * _videotl_rows)));
 	if (VELMOR_UI::theVelmorUI) {
 		VELMOR_UI::theVelmorUI->set_video_timeline (_video_timeline.get ());
 	}
@@ -208,9 +208,23 @@ Editor::update_video_timeline (bool flush)
 		return;
 	}
 	if (flush) {
-		/* the frames are made again when the ruler shows next */
+		/* the thumbnails are made again at the next layout */
 		_video_timeline->flush_local_cache ();
 	}
+	if (ruler_visible (RulerVideo)) {
+		_video_timeline->update_video_timeline ();
+	}
+}
+
+bool
+Editor::canvas_videotl_bar_event (GdkEvent* ev, VelmorCanvas::Item* item)
+{
+	if (ev->type == GDK_SCROLL) {
+		return canvas_ruler_event (ev, item, VideoBarItem);
+	}
+	/* presses and drags on the thumbnails are the video ruler's, handled by
+	 * position on the canvas root (ruler_press) */
+	return false;
 }
 
 bool

@@ -3,6 +3,7 @@
 #include "editing/public_editor.h"
 
 PublicEditor* PublicEditor::_instance = nullptr;
+int PublicEditor::zeltid_dragged_dt = 2;
 
 PublicEditor::PublicEditor ()
 	: EditingContext (X_("Editor"))

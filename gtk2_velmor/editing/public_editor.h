@@ -53,6 +53,9 @@ public:
 
 	static PublicEditor* _instance;
 	static PublicEditor* instance () { return _instance; }
+	/* the data type of the regions being dragged out of a region list: 0
+	 * audio, 1 MIDI, 2 none (no list drag under way) */
+	static int zeltid_dragged_dt;
 
 	/* Ends what is going on: the selection and a range play. */
 	virtual void escape () = 0;

@@ -251,16 +251,21 @@ RhythmFerret::do_split_action ()
 	}
 	/* a region with no onset strictly inside it stays as it is, so a split
 	 * that cuts nothing records nothing */
-	LazyCommand cmd (_session, _("split regions (rhythm ferret)"));
-	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
-		const samplepos_t first = r->position_sample ();
-		const samplepos_t last = first + r->length_samples () - 1;
-		auto inside = std::find_if (positions.begin (), positions.end (), [&] (samplepos_t x) { return x > first && x <= last; });
-		if (inside == positions.end ()) {
-			continue;
+	/* the region lists wait for the whole split before they update */
+	editor.BulkEditBegin ();
+	{
+		LazyCommand cmd (_session, _("split regions (rhythm ferret)"));
+		for (std::shared_ptr<VELMOR::Region> const& r : regions) {
+			const samplepos_t first = r->position_sample ();
+			const samplepos_t last = first + r->length_samples () - 1;
+			auto inside = std::find_if (positions.begin (), positions.end (), [&] (samplepos_t x) { return x > first && x <= last; });
+			if (inside == positions.end ()) {
+				continue;
+			}
+			cmd.open ();
+			std::vector<samplepos_t> p (positions);
+			editor.split_region_at_points (r, p, false, false);
 		}
-		cmd.open ();
-		std::vector<samplepos_t> p (positions);
-		editor.split_region_at_points (r, p, false, false);
 	}
+	editor.BulkEditEnd ();
 }

@@ -13,6 +13,7 @@
 #include "editing/automation_line.h"
 #include "editing/control_point.h"
 #include "editing/public_editor.h"
+#include "editing/region_fx_line.h"
 #include "editing/region_fx_properties_box.h"
 #include "editing/route_properties_box.h"
 #include "editing/route_time_axis_view.h"
@@ -158,8 +159,15 @@ SelectionPropertiesBox::selection_changed ()
 		}
 	}
 
-	if (!selection.regions.empty () && (_disposition & ShowRegion)) {
-		RegionView* rv = selection.regions.back ();
+	/* the selected regions, or the region of a selected point's line */
+	RegionView* shown = selection.regions.empty () ? nullptr : selection.regions.back ();
+	if (!shown && !selection.points.empty ()) {
+		if (RegionFxLine* fx = dynamic_cast<RegionFxLine*> (selection.points.back ()->line ())) {
+			shown = &fx->region_view ();
+		}
+	}
+	if (shown && (_disposition & ShowRegion)) {
+		RegionView* rv = shown;
 		if (!(_region_editor && _region_editor->region () == rv->region ())) {
 			delete_region_editor ();
 			if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
@@ -182,7 +190,7 @@ SelectionPropertiesBox::selection_changed ()
 				});
 			}
 		}
-	} else if (!selection.tracks.empty () || !selection.points.empty () || !selection.markers.empty () || !selection.playlists.empty ()
+	} else if (shown || !selection.tracks.empty () || !selection.points.empty () || !selection.markers.empty () || !selection.playlists.empty ()
 	           || !selection.triggers.empty ()) {
 		delete_region_editor ();
 	}

@@ -25,10 +25,13 @@
 
 #include "zedor2ezu/gtk_ui.h"
 
+#include "canvas/container.h"
+
 #include "app/http_get.h"
 #include "app/velmor_ui.h"
 #include "config/i18n.h"
 
+#include "video/video_image_frame.h"
 #include "video/video_monitor.h"
 #include "video/video_timeline.h"
 #include "video/video_tool_paths.h"
@@ -37,7 +40,13 @@
 using std::string;
 
 VideoTimeLine::VideoTimeLine (VideoTimelineEditor* ed, int height, bool find_tools)
+	: VideoTimeLine (ed, nullptr, height, find_tools)
+{
+}
+
+VideoTimeLine::VideoTimeLine (VideoTimelineEditor* ed, VelmorCanvas::Container* thumbnails, int height, bool find_tools)
 	: _editor (ed)
+	, videotl_group (thumbnails)
 	, bar_height (height)
 	, _video_start_offset (0)
 	, _video_offset (0)
@@ -76,6 +85,7 @@ VideoTimeLine::VideoTimeLine (VideoTimelineEditor* ed, int height, bool find_too
 VideoTimeLine::~VideoTimeLine ()
 {
 	close_session ();
+	remove_frames ();
 	delete vmonitor;
 	vmonitor = 0;
 	sessionsave.disconnect ();
@@ -161,9 +171,9 @@ VideoTimeLine::close_session ()
 	/* the save connection stays: a video added later in this session is
 	 * saved with it */
 	close_video_monitor ();
+	remove_frames ();
 	_video_filename = "";
 	_video_duration = 0;
-	_flush_frames = true;
 	GuiUpdate ("set-quivara-sensitive-off");
 	GuiUpdate ("video-unavailable");
 }
@@ -460,6 +470,151 @@ VideoTimeLine::video_file_info (std::string filename, bool local)
 	VtlUpdate ();
 	GuiUpdate ("video-available");
 	return true;
+}
+
+void
+VideoTimeLine::remove_frames ()
+{
+	for (VideoImageFrame* f : video_frames) {
+		delete f;
+	}
+	video_frames.clear ();
+}
+
+VideoImageFrame*
+VideoTimeLine::get_video_frame (int64_t frame, int64_t tolerance, int rightend)
+{
+	if (frame == 0) {
+		tolerance = 0;
+	}
+	for (VideoImageFrame* f : video_frames) {
+		if (std::llabs (f->get_video_frame_number () - frame) <= tolerance && f->get_rightend () == rightend) {
+			return f;
+		}
+	}
+	return nullptr;
+}
+
+void
+VideoTimeLine::update_video_timeline ()
+{
+	if (!_session || !_editor || !videotl_group) {
+		return;
+	}
+	const double fps = _session->config.get_use_video_file_fps () ? _video_file_fps : _session->timecode_frames_per_second ();
+	if (fps == 0) {
+		return;
+	}
+
+	const VELMOR::samplecnt_t spp = _editor->get_current_zoom ();
+	const VELMOR::samplepos_t leftmost = _editor->leftmost_sample ();
+	const VELMOR::samplecnt_t page = _editor->current_page_samples ();
+	const float apv = get_apv ();
+	if (spp <= 0 || !(apv > 0)) {
+		return;
+	}
+
+	/* the thumbnail's width, and the samples it spans */
+	const double W = bar_height * _aspect_ratio;
+	const double D = W * spp;
+	if ((int) W < 1) {
+		return;
+	}
+
+	/* a whole number of video frames (and of samples) apart, so that
+	 * neighbours never overlap */
+	VELMOR::samplecnt_t step;
+	if (D >= apv) {
+		step = (VELMOR::samplecnt_t) (ceil (D / apv) * apv);
+	} else {
+		step = (VELMOR::samplecnt_t) rintf (apv);
+	}
+	if (step < 1) {
+		step = 1;
+	}
+
+	const VELMOR::sampleoffset_t vo = _video_offset;
+	const VELMOR::sampleoffset_t so = _video_start_offset;
+
+	const double k = floor (floor ((double) (leftmost - so - vo) / (double) step) * (double) step / (double) apv);
+	const float anchor_sum = apv * (float) k + (float) (vo + so);
+	const VELMOR::samplepos_t anchor = (VELMOR::samplepos_t) rintf (anchor_sum);
+
+	/* a page before the view, the view and a page after it */
+	const unsigned int visible = (unsigned int) ceil ((double) page / (double) step) + 2;
+	VELMOR::samplepos_t first = anchor - step * (VELMOR::samplepos_t) visible;
+	int64_t count = 3 * (int64_t) visible;
+
+	if (first < vo) {
+		count = (int64_t) std::max (count + ceil ((double) (first - vo) / (double) step), 0.0);
+		first = vo;
+	}
+
+	const VELMOR::samplepos_t end = so + vo + _video_duration;
+	if (first > end) {
+		count = 0;
+	}
+	while (count > 0 && first + step * (count - 1) >= end) {
+		--count;
+	}
+
+	if (_flush_frames) {
+		remove_frames ();
+		_flush_frames = false;
+	}
+
+	ZELT::EventLoop* gui = Zedor2ezu::UI::theGtkUI ? (ZELT::EventLoop*) Zedor2ezu::UI::theGtkUI : ZELT::EventLoop::get_event_loop_for_thread ();
+	while ((int64_t) video_frames.size () < count) {
+		VideoImageFrame* f = new VideoImageFrame (*_editor, *videotl_group, (int) W, bar_height, video_server_url, translated_filename ());
+		if (gui) {
+			/* the worker emits it: the redraw is asked for in the GUI thread */
+			f->ImgChanged.connect (*this, ZELT::invalidator (*this), [this] () {
+				if (_editor) {
+					_editor->queue_visual_videotimeline_update ();
+				}
+			}, gui);
+		}
+		video_frames.push_back (f);
+	}
+
+	std::list<VideoImageFrame*> outdated (video_frames);
+	std::list<int64_t> remaining;
+	const float inv_apv = 1.0f / apv;
+
+	for (int64_t i = 0; i < count; ++i) {
+		const VELMOR::samplepos_t s = first + step * i;
+		const int64_t n = (int64_t) rintf ((float) (s - vo) * inv_apv);
+		const VELMOR::samplepos_t p = (VELMOR::samplepos_t) (apv * (float) n + (float) vo);
+		int cut = -1;
+		if (p + step > end) {
+			cut = (int) (W * (double) (end - p) / (double) step);
+		}
+		const int64_t tolerance = ((float) step / apv >= 3.0f && n != 0) ? 1 : 0;
+
+		if (VideoImageFrame* f = get_video_frame (n, tolerance, cut)) {
+			f->set_position (p);
+			outdated.remove (f);
+		} else {
+			remaining.push_back (i);
+		}
+	}
+
+	for (VideoImageFrame* f : outdated) {
+		if (remaining.empty ()) {
+			/* parked left of the view, its picture kept */
+			f->set_position (leftmost - 2 * step);
+			continue;
+		}
+		const int64_t i = remaining.front ();
+		remaining.pop_front ();
+		const VELMOR::samplepos_t s = first + step * i;
+		int cut = -1;
+		if (s + step > end) {
+			cut = (int) (W * (double) (end - s) / (double) step);
+		}
+		f->set_position (s);
+		f->set_videoframe ((int64_t) rintf ((float) (s - vo) * inv_apv), cut);
+	}
 }
 
 void

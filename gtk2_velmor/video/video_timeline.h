@@ -6,6 +6,7 @@
  * makes through `VideoTimelineEditor`. */
 
 #include <cstdint>
+#include <list>
 #include <string>
 
 #include <sigc++/signal.h>
@@ -16,6 +17,15 @@
 
 #include "velmor/session/session_handle.h"
 #include "velmor/util/types.h"
+
+typedef union _GdkEvent GdkEvent;
+
+namespace VelmorCanvas {
+class Container;
+class Item;
+}
+
+class VideoImageFrame;
 
 /* What the video timeline asks of the editor (its video ruler and the video
  * monitor actions). */
@@ -40,6 +50,14 @@ public:
 	virtual bool dragging_playhead () const { return false; }
 	virtual bool preview_video_drag_active () const { return false; }
 	virtual bool locate_request_pending () const { return false; }
+
+	/* The view the thumbnails are laid out for: samples per pixel, the
+	 * sample at the left edge and the samples of one page. */
+	virtual VELMOR::samplecnt_t get_current_zoom () const { return 1; }
+	virtual VELMOR::samplepos_t leftmost_sample () const { return 0; }
+	virtual VELMOR::samplecnt_t current_page_samples () const { return 0; }
+	/* Events on a thumbnail, with the thumbnails' container as the item. */
+	virtual bool canvas_videotl_bar_event (GdkEvent*, VelmorCanvas::Item*) { return false; }
 };
 
 class VideoMonitor;
@@ -50,6 +68,8 @@ public:
 	/* @p editor may be null (no video ruler); @p height is the thumbnail
 	 * height in pixels. Looks for the video tools unless @p find_tools is false. */
 	VideoTimeLine (VideoTimelineEditor* editor, int height, bool find_tools = true);
+	/* As above, laying out thumbnails in @p thumbnails (not owned). */
+	VideoTimeLine (VideoTimelineEditor* editor, VelmorCanvas::Container* thumbnails, int height, bool find_tools = true);
 	virtual ~VideoTimeLine ();
 
 	void set_session (VELMOR::Session*) override;
@@ -60,6 +80,15 @@ public:
 	bool video_file_info (std::string filename, bool local);
 	std::string translated_filename ();
 	float get_apv ();
+
+	/* Lays out the thumbnails for the editor's view (no server request of
+	 * its own: the thumbnails fetch what they show). */
+	void update_video_timeline ();
+	/* The first thumbnail whose frame is within @p tolerance of @p frame
+	 * (exactly for frame 0) and whose right-end cut is @p rightend. */
+	VideoImageFrame* get_video_frame (int64_t frame, int64_t tolerance = 0, int rightend = -1);
+	void remove_frames ();
+	std::list<VideoImageFrame*> const& frames () const { return video_frames; }
 
 	void flush_local_cache ();
 	void flush_cache ();
@@ -128,7 +157,9 @@ public:
 
 private:
 	VideoTimelineEditor* _editor;
+	VelmorCanvas::Container* videotl_group;
 	int bar_height;
+	std::list<VideoImageFrame*> video_frames;
 
 	std::string _quivara_exe;
 	std::string _quivara_version;

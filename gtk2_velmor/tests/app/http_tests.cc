@@ -143,6 +143,34 @@ TEST (HttpGet, StatusBodiesAndErrors)
 	ASSERT_NE (nullptr, owned);
 	EXPECT_STREQ ("hello", owned);
 	free (owned);
+
+	/* the form with the length keeps a binary body whole, and gives 0 with
+	 * every failure */
+	struct {
+		const char* path;
+		int status;
+		size_t length;
+		const char* body;
+	} const cases[] = {
+		{ "/ok", 200, 5, "hello" },
+		{ "/zero", 200, 5, "ab\0cd" },
+		{ "/empty", 200, 0, nullptr },
+		{ "/missing", 404, 0, nullptr },
+	};
+	for (auto const& c : cases) {
+		size_t length = 12345;
+		status = 0;
+		char* b = VelmorCurl::http_get (server.url (c.path).c_str (), &status, &length, false);
+		EXPECT_EQ (c.status, status) << c.path;
+		EXPECT_EQ (c.length, length) << c.path;
+		if (c.body) {
+			ASSERT_NE (nullptr, b) << c.path;
+			EXPECT_EQ (0, memcmp (c.body, b, c.length)) << c.path;
+		} else {
+			EXPECT_EQ (nullptr, b) << c.path;
+		}
+		free (b);
+	}
 }
 
 /* A refused request's body is handed to nobody, so nothing may keep it:

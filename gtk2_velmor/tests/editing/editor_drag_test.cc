@@ -552,6 +552,35 @@ TEST_F (EditorDragTest, RubberBandAndRangeSelectAcrossRows)
 	EXPECT_EQ (depth, session->undo_depth ());
 }
 
+/* A rubber band ending exactly where a region starts leaves it out; one
+ * pixel further takes it in. */
+TEST_F (EditorDragTest, RubberBandEndingAtARegionsStartLeavesItOut)
+{
+	const samplecnt_t spp = editor ()->samples_per_pixel ();
+	const samplepos_t at = 200 * spp;
+	RouteTimeAxisView* row = import_stereo ("BandEdge", at);
+	ASSERT_TRUE (row);
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (spp, editor ()->samples_per_pixel ());
+	Selection& sel = editor ()->get_selection ();
+	struct Case {
+		samplepos_t end;
+		bool selected;
+	};
+	const Case cases[] = { { at - spp, false }, { at, false }, { at + spp, true } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.end - at);
+		sel.clear_regions ();
+		drag (on_row (row, at - 100 * spp, 0.2), on_row (row, c.end, 0.6));
+		bool found = false;
+		for (RegionView* rv : sel.regions) {
+			found = found || &rv->get_time_axis_view () == row;
+		}
+		EXPECT_EQ (c.selected, found);
+	}
+	sel.clear_regions ();
+}
+
 TEST_F (EditorDragTest, MarkerDragAndItsUndo)
 {
 	VELMOR::Location* l = new VELMOR::Location (*session, timepos_t (96000), timepos_t (96000), "drag me", VELMOR::Location::IsMark);

@@ -826,8 +826,7 @@ TEST_F (EditorRangeRegionsTest, TheSourceListRegionGoesOntoTheCurrentTrackAtTheE
 	editor ()->insert_source_list_selection (1);
 	Layout cut = layout (sep->playlist ());
 	Layout want = spots (*this, { { 1, 0.25, 0 }, { 1.25, 0.5, 0 }, { 1.75, 0.25, 0.75 }, { 3, 1, 0.5 } });
-	/* the engine's partition starts one sample before the new region */
-	std::get<1> (want[0]) -= 1;
+	/* what lay before the copy keeps every sample up to it */
 	EXPECT_EQ (want, cut);
 	session->config.set_record_mode (VELMOR::RecLayered);
 	editor ()->set_edit_point_preference (ep, true);

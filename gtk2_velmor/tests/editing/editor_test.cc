@@ -1616,7 +1616,7 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 		bool play_region;
 	};
 	const Lane lanes[] = {
-		{ rtv, { "Play", "Select", "Edit", "Nudge", "-", "Insert Existing Media", "-", "Freeze" }, true },
+		{ rtv, { "Play", "Select", "Edit", "Nudge", "-", "Insert Selected Region", "Insert Existing Media", "-", "Freeze" }, true },
 		{ bus, { "Play", "Select" }, false },
 	};
 	for (Lane const& l : lanes) {

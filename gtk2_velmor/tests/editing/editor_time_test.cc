@@ -23,6 +23,7 @@
 #include "velmor/control/automation_control.h"
 #include "velmor/control/automation_list.h"
 #include "velmor/control/controls.h"
+#include "velmor/media/disk_io.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/media/session_playlists.h"
@@ -31,6 +32,7 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
+#include "app/actions.h"
 #include "app/velmor_ui.h"
 #include "editing/editor.h"
 #include "editing/insert_remove_time_dialog.h"
@@ -580,6 +582,88 @@ TEST_F (EditorTimeTest, RegionCueMarkers)
 	EXPECT_EQ (cues (), full);
 	editor ()->undo (2);
 	EXPECT_EQ (cues (), before);
+	editor ()->set_edit_point_preference (EditAtMouse, true);
+}
+
+/* While the session records, a new cue marker changes no region: the session
+ * keeps it at its timeline position, the command stays available, and the
+ * take that spans it gets it when the recording stops. Cancel or an empty
+ * name keep nothing. */
+TEST_F (EditorTimeTest, RegionCueMarkerWhileRecordingWaitsForTheTake)
+{
+	std::shared_ptr<VELMOR::Track> track = rtv->track ();
+	std::shared_ptr<VELMOR::Playlist> pl = rtv->playlist ();
+	std::shared_ptr<VELMOR::Source> src = pl->region_list ().front ()->source (0);
+	const VELMOR::CueMarkers src_before = src->cue_markers ();
+	Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Region", "add-region-cue-marker", false);
+	ASSERT_TRUE (act);
+	editor ()->set_edit_point_preference (EditAtPlayhead, true);
+	session->request_locate ((samplepos_t) (5.0 * sr), false, VELMOR::MustStop, VELMOR::TRS_UI);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return session->audible_sample () == (samplepos_t) (5.0 * sr); }, 5000));
+	track->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return track->record_enabled (); }, 5000));
+	session->maybe_enable_record (false);
+	session->request_roll (VELMOR::TRS_UI);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return session->actively_recording () && session->transport_sample () > (samplepos_t) (5.1 * sr); }, 10000));
+
+	struct Case {
+		const char* what;
+		int response;
+		std::string name;
+		bool kept;
+	};
+	const Case cases[] = {
+		{ "cancelled", Gtk::RESPONSE_CANCEL, "no", false },
+		{ "no name", Gtk::RESPONSE_OK, "", false },
+		{ "named", Gtk::RESPONSE_OK, "live", true },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		editor ()->dialog_answer = [&k] (Gtk::Dialog& d) {
+			for (Gtk::Widget* w : d.get_vbox ()->get_children ()) {
+				if (Gtk::Entry* e = dynamic_cast<Gtk::Entry*> (w)) {
+					e->set_text (k.name);
+				}
+			}
+			return k.response;
+		};
+		act->set_sensitive (false);
+		const uint32_t depth = session->undo_depth ();
+		const samplepos_t lo = session->audible_sample ();
+		editor ()->add_region_marker ();
+		const samplepos_t hi = session->audible_sample ();
+		EXPECT_EQ (session->undo_depth (), depth);
+		EXPECT_EQ (src->cue_markers (), src_before);
+		const VELMOR::CueMarkers pending = session->pending_cue_markers ();
+		if (!k.kept) {
+			EXPECT_TRUE (pending.empty ());
+			EXPECT_FALSE (act->get_sensitive ());
+			continue;
+		}
+		EXPECT_TRUE (act->get_sensitive ());
+		ASSERT_EQ (pending.size (), 1u);
+		EXPECT_EQ (pending.begin ()->text (), "live");
+		EXPECT_GE (pending.begin ()->position ().samples (), lo);
+		EXPECT_LE (pending.begin ()->position ().samples (), hi);
+	}
+	const samplepos_t mark = session->pending_cue_markers ().begin ()->position ().samples ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return session->transport_sample () > mark + sr / 10; }, 10000));
+	session->request_stop (false, false, VELMOR::TRS_UI);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !session->transport_rolling (); }, 5000));
+	ASSERT_TRUE (track->disk_writer ()->wait_until_finished (10000));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return session->pending_cue_markers ().empty (); }, 5000));
+	track->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	session->disable_record (false, true);
+
+	/* the take shows it where it was added */
+	std::shared_ptr<VELMOR::Region> take = pl->top_region_at (timepos_t (mark));
+	ASSERT_TRUE (take);
+	EXPECT_NE (take->source (0), src);
+	const VELMOR::CueMarkers shown = take->get_cue_markers ();
+	ASSERT_EQ (shown.size (), 1u);
+	EXPECT_EQ (shown.begin ()->text (), "live");
+	EXPECT_EQ (shown.begin ()->position ().samples (), take->start_sample () + (mark - take->position_sample ()));
+	EXPECT_EQ (src->cue_markers (), src_before);
 	editor ()->set_edit_point_preference (EditAtMouse, true);
 }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <iterator>
 #include <gtest/gtest.h>
@@ -572,6 +573,50 @@ TEST_F (CanvasRender, ImageTakesPixelsFromAnotherThread)
 	delete gone;
 	while (g_main_context_iteration (nullptr, FALSE)) {
 	}
+}
+
+/* Buffers handed over faster than the GUI thread takes them: the newest is
+ * shown, every other one is released, whichever thread let go of it. */
+TEST_F (CanvasRender, ImageShowsTheNewestPendingBufferAndReleasesTheOthers)
+{
+	static std::atomic<int> released;
+	released = 0;
+	Image* img = new Image (canvas.root (), Cairo::FORMAT_ARGB32, 10, 10);
+	auto put = [img] (uint32_t colour) {
+		std::shared_ptr<Image::Data> d = img->get_image (false);
+		d->data = static_cast<uint8_t*> (malloc ((size_t) d->stride * d->height));
+		d->destroy = [] (uint8_t* p) {
+			free (p);
+			++released;
+		};
+		for (int y = 0; y < d->height; ++y) {
+			uint32_t* row = reinterpret_cast<uint32_t*> (d->data + y * d->stride);
+			std::fill (row, row + d->width, colour);
+		}
+		img->put_image (d);
+	};
+	std::thread t ([&put] {
+		put (0xffff0000);
+		put (0xff0000ff);
+		put (0xff00ff00);
+	});
+	t.join ();
+	EXPECT_EQ (2, released.load ()) << "replaced before they were shown";
+	while (g_main_context_iteration (nullptr, FALSE)) {
+	}
+	canvas.render_damage ();
+	EXPECT_EQ (GREEN, canvas.pixel (5, 5));
+
+	std::thread u ([&put] { put (0xff0000ff); });
+	u.join ();
+	EXPECT_EQ (2, released.load ()) << "the shown buffer stays until the next is taken";
+	while (g_main_context_iteration (nullptr, FALSE)) {
+	}
+	EXPECT_EQ (3, released.load ());
+	canvas.render_damage ();
+	EXPECT_EQ (BLUE, canvas.pixel (5, 5));
+	delete img;
+	EXPECT_EQ (4, released.load ());
 }
 
 namespace {

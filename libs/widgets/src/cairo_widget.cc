@@ -60,50 +60,59 @@ CairoWidget::background_color () const
 bool
 CairoWidget::on_expose_event (GdkEventExpose* ev)
 {
-	Cairo::RefPtr<Cairo::Context> win = get_window ()->create_cairo_context ();
-	Gtk::Allocation a = get_allocation ();
-	const double ox = get_has_window () ? 0 : a.get_x ();
-	const double oy = get_has_window () ? 0 : a.get_y ();
-	cairo_rectangle_t expose;
-	expose.x = ev->area.x - ox;
-	expose.y = ev->area.y - oy;
-	expose.width = ev->area.width;
-	expose.height = ev->area.height;
+	/* the contexts go (and what they drew reaches the window) before a
+	 * child draws over it */
+	{
+		Cairo::RefPtr<Cairo::Context> win = get_window ()->create_cairo_context ();
+		Gtk::Allocation a = get_allocation ();
+		const double ox = get_has_window () ? 0 : a.get_x ();
+		const double oy = get_has_window () ? 0 : a.get_y ();
+		cairo_rectangle_t expose;
+		expose.x = ev->area.x - ox;
+		expose.y = ev->area.y - oy;
+		expose.width = ev->area.width;
+		expose.height = ev->area.height;
 
-	Cairo::RefPtr<Cairo::Context> cr;
-	if (_use_image_surface) {
-		if (!_image || _image->get_width () != a.get_width () || _image->get_height () != a.get_height ()) {
-			_image = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, std::max (1, a.get_width ()), std::max (1, a.get_height ()));
+		Cairo::RefPtr<Cairo::Context> cr;
+		if (_use_image_surface) {
+			if (!_image || _image->get_width () != a.get_width () || _image->get_height () != a.get_height ()) {
+				_image = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, std::max (1, a.get_width ()), std::max (1, a.get_height ()));
+			}
+			cr = Cairo::Context::create (_image);
+		} else {
+			/* a window-less widget draws in its parent's window */
+			cr = win;
+			cr->translate (ox, oy);
 		}
-		cr = Cairo::Context::create (_image);
-	} else {
-		/* a window-less widget draws in its parent's window */
-		cr = win;
-		cr->translate (ox, oy);
-	}
-	cr->rectangle (expose.x, expose.y, expose.width, expose.height);
-	cr->clip ();
-	if (_use_image_surface) {
-		/* start from nothing: what is not drawn shows what is behind */
-		cr->save ();
-		cr->set_operator (Cairo::OPERATOR_CLEAR);
-		cr->paint ();
-		cr->restore ();
-	}
+		cr->rectangle (expose.x, expose.y, expose.width, expose.height);
+		cr->clip ();
+		if (_use_image_surface) {
+			/* start from nothing: what is not drawn shows what is behind */
+			cr->save ();
+			cr->set_operator (Cairo::OPERATOR_CLEAR);
+			cr->paint ();
+			cr->restore ();
+		}
 
-	if (_draw_bg) {
-		Zedor2ezu::set_source_rgba (cr, background_color ());
-		cr->rectangle (0, 0, a.get_width (), a.get_height ());
-		cr->fill ();
-	}
-	render (cr, &expose);
+		if (_draw_bg) {
+			Zedor2ezu::set_source_rgba (cr, background_color ());
+			cr->rectangle (0, 0, a.get_width (), a.get_height ());
+			cr->fill ();
+		}
+		render (cr, &expose);
 
-	if (_use_image_surface) {
-		_image->flush ();
-		win->rectangle (ev->area.x, ev->area.y, ev->area.width, ev->area.height);
-		win->clip ();
-		win->set_source (_image, ox, oy);
-		win->paint ();
+		if (_use_image_surface) {
+			_image->flush ();
+			win->rectangle (ev->area.x, ev->area.y, ev->area.width, ev->area.height);
+			win->clip ();
+			win->set_source (_image, ox, oy);
+			win->paint ();
+		}
+		win->get_target ()->flush ();
+	}
+	/* a child (the buttons of an overview, say) draws over what was rendered */
+	if (Gtk::Widget* child = get_child ()) {
+		propagate_expose (*child, ev);
 	}
 	return true;
 }

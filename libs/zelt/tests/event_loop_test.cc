@@ -3,7 +3,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -303,4 +306,148 @@ TEST(EventLoop, ThreadsRegisterWithEveryLoop)
 	a.handle_requests();
 	b.handle_requests();
 	EXPECT_EQ(n.load(), 2);
+}
+
+TEST(EventLoop, DirectInLoopThreadRunsAtOnceThereAndPostsFromElsewhere)
+{
+	BaseUI loop("gui");
+	loop.set_thread_self();
+	Signal<void(int)> sig;
+	ScopedConnectionList l;
+	Receiver direct, posted;
+	sig.connect_direct_in_loop_thread(l, invalidator(direct), [&direct](int v) { direct.take(v); }, &loop);
+	sig.connect(l, invalidator(posted), [&posted](int v) { posted.take(v); }, &loop);
+
+	/* in the loop's thread: the one handler has run before the emission returns */
+	sig(1);
+	EXPECT_EQ(direct.got, std::vector<int>({1}));
+	EXPECT_TRUE(posted.got.empty());
+	EXPECT_EQ(loop.pending_requests(), 1u) << "only the plain connection waits for the loop";
+
+	/* from another thread: both wait for the loop, and run in its thread */
+	std::thread([&] { sig(2); }).join();
+	EXPECT_EQ(direct.got, std::vector<int>({1}));
+	EXPECT_EQ(loop.handle_requests(), 3u);
+	EXPECT_EQ(direct.got, std::vector<int>({1, 2}));
+	EXPECT_EQ(posted.got, std::vector<int>({1, 2}));
+	EXPECT_EQ(direct.where, std::this_thread::get_id());
+
+	/* a loop with a thread of its own: this thread is not its thread */
+	BaseUI worker("worker");
+	worker.run();
+	Receiver w;
+	std::atomic<int> seen(0);
+	Signal<void(int)> other;
+	other.connect_direct_in_loop_thread(l, invalidator(w), [&](int v) { w.take(v); ++seen; }, &worker);
+	other(7);
+	EXPECT_TRUE(wait_for([&] { return seen.load() == 1; }));
+	worker.quit();
+	EXPECT_EQ(w.got, std::vector<int>({7}));
+	EXPECT_NE(w.where, std::this_thread::get_id());
+	l.drop_connections();
+}
+
+TEST(EventLoop, DirectInLoopThreadSkipsDeadReceiversAndDroppedConnections)
+{
+	BaseUI loop("gui");
+	loop.set_thread_self();
+	Signal<void(int)> sig;
+	ScopedConnectionList l;
+	int calls = 0;
+	EventLoop::InvalidationRecord* ir = new EventLoop::InvalidationRecord(__FILE__, __LINE__);
+	sig.connect_direct_in_loop_thread(l, ir, [&](int) { ++calls; }, &loop);
+	sig(1);
+	EXPECT_EQ(calls, 1);
+	ir->invalidate();
+	sig(2);
+	std::thread([&] { sig(3); }).join();
+	loop.handle_requests();
+	EXPECT_EQ(calls, 1) << "a receiver that is gone is not called, here or through the loop";
+
+	/* a handler that drops a later one: the later one is not called in this emission */
+	Signal<void()> s;
+	ScopedConnection first, second;
+	int later = 0;
+	s.connect_direct_in_loop_thread(first, MISSING_INVALIDATOR, [&] { second.disconnect(); }, &loop);
+	s.connect_direct_in_loop_thread(second, MISSING_INVALIDATOR, [&] { ++later; }, &loop);
+	s();
+	EXPECT_EQ(later, 0);
+	EXPECT_EQ(loop.pending_requests(), 0u);
+}
+
+TEST(EventLoop, DirectInLoopThreadHandlersNestAndGiveResults)
+{
+	BaseUI loop("gui");
+	loop.set_thread_self();
+	/* a handler that emits again is called again inside its own run */
+	Signal<void(int)> sig;
+	ScopedConnection c;
+	std::vector<std::string> trace;
+	sig.connect_direct_in_loop_thread(c, MISSING_INVALIDATOR, [&](int v) {
+		trace.push_back("in " + std::to_string(v));
+		if (v > 0) {
+			sig(v - 1);
+		}
+		trace.push_back("out " + std::to_string(v));
+	}, &loop);
+	sig(2);
+	EXPECT_EQ(trace, std::vector<std::string>({"in 2", "in 1", "in 0", "out 0", "out 1", "out 2"}));
+
+	/* the result counts only when the handler ran inside the emission */
+	Signal<int()> ask;
+	ScopedConnection a;
+	ask.connect_direct_in_loop_thread(a, MISSING_INVALIDATOR, [] { return 5; }, &loop);
+	EXPECT_EQ(ask(), std::optional<int>(5));
+	std::optional<int> from_elsewhere(0);
+	std::thread([&] { from_elsewhere = ask(); }).join();
+	EXPECT_FALSE(from_elsewhere.has_value());
+	EXPECT_EQ(loop.handle_requests(), 1u);
+}
+
+namespace {
+
+/* an event loop that only keeps what it is handed */
+class KeepingLoop : public EventLoop
+{
+public:
+	KeepingLoop() : EventLoop("keeping") {}
+	bool call_slot(InvalidationRecord*, const std::function<void()>& f) override
+	{
+		kept.push_back(f);
+		return true;
+	}
+	std::vector<std::function<void()>> kept;
+};
+
+} // namespace
+
+TEST(EventLoop, PlainLoopThreadIsTheThreadItIsRegisteredFor)
+{
+	KeepingLoop loop;
+	EXPECT_FALSE(loop.caller_is_self());
+	Signal<void()> sig;
+	ScopedConnection c;
+	int calls = 0;
+	sig.connect_direct_in_loop_thread(c, MISSING_INVALIDATOR, [&] { ++calls; }, &loop);
+	sig();
+	EXPECT_EQ(calls, 0);
+	EXPECT_EQ(loop.kept.size(), 1u);
+
+	EventLoop::set_event_loop_for_thread(&loop);
+	EXPECT_TRUE(loop.caller_is_self());
+	sig();
+	EXPECT_EQ(calls, 1);
+	bool elsewhere = true;
+	std::thread([&] {
+		elsewhere = loop.caller_is_self();
+		sig();
+	}).join();
+	EXPECT_FALSE(elsewhere);
+	EXPECT_EQ(calls, 1);
+	EXPECT_EQ(loop.kept.size(), 2u);
+	EventLoop::set_event_loop_for_thread(nullptr);
+	for (auto& f : loop.kept) {
+		f();
+	}
+	EXPECT_EQ(calls, 3);
 }

@@ -72,7 +72,7 @@ public:
 	/** Declares the calling thread to be the loop thread (when the loop is run inside some
 	 *  other main loop). */
 	void set_thread_self();
-	bool caller_is_self() const;
+	bool caller_is_self() const override;
 
 	/** Runs every request waiting now (loop thread only). Returns the number handled. */
 	size_t handle_requests();

@@ -67,6 +67,10 @@ public:
 
 	const std::string& event_loop_name() const { return _name; }
 
+	/** Whether the calling thread is the one that runs this loop. By default: the loop is
+	 *  the one registered for the calling thread (`set_event_loop_for_thread`). */
+	virtual bool caller_is_self() const { return get_event_loop_for_thread() == this; }
+
 	/** The loop registered as the calling thread's own loop (null if none). */
 	static EventLoop* get_event_loop_for_thread();
 	static void set_event_loop_for_thread(EventLoop*);

@@ -11,6 +11,10 @@
  *   // dropped when the receiver's invalidation record has been invalidated
  *   Changed.connect (connections, ZELT::invalidator (*this), std::bind (&Foo::changed, this, _1, _2), gui_loop);
  *
+ *   // through an event loop, but at once when emitted in the loop's own thread: the
+ *   // receiver sees a change made by its own thread before that thread goes on
+ *   Changed.connect_direct_in_loop_thread (connections, ZELT::invalidator (*this), handler, gui_loop);
+ *
  *   Changed (3, "three");   // or Changed.emit (3, "three")
  *
  * Emission may happen from any thread. Handlers may connect and disconnect (also
@@ -267,6 +271,25 @@ public:
 		l.add_connection(add(f, ir, loop));
 	}
 
+	/** Connection through @p loop that does not wait for the loop when it need not: an
+	 *  emission in the loop's own thread (`EventLoop::caller_is_self`) calls the handler at
+	 *  once, inside the emission, as a direct handler; an emission in any other thread posts
+	 *  the call as `connect` does. Either way the handler is not called once @p ir is
+	 *  invalidated or the connection dropped. A handler that emits the signal again in the
+	 *  loop's thread is called again inside its own run: guard it if that matters. */
+	UnscopedConnection connect_direct_in_loop_thread(EventLoop::InvalidationRecord* ir, const slot_function_type& f, EventLoop* loop)
+	{
+		return add(f, ir, loop, true);
+	}
+	void connect_direct_in_loop_thread(ScopedConnection& c, EventLoop::InvalidationRecord* ir, const slot_function_type& f, EventLoop* loop)
+	{
+		c = add(f, ir, loop, true);
+	}
+	void connect_direct_in_loop_thread(ScopedConnectionList& l, EventLoop::InvalidationRecord* ir, const slot_function_type& f, EventLoop* loop)
+	{
+		l.add_connection(add(f, ir, loop, true));
+	}
+
 	/** Emits the signal. Safe from any thread. */
 	result_type operator()(A... args)
 	{
@@ -290,9 +313,9 @@ public:
 				if (!e.connection->connected()) {
 					continue;
 				}
-				if (e.loop) {
+				if (posts(e)) {
 					detail::post_to_loop<slot_function_type, A...>(e.loop, e.connection, e.function, args...);
-				} else {
+				} else if (callable_here(e)) {
 					e.function(args...);
 				}
 			}
@@ -303,9 +326,9 @@ public:
 				if (!e.connection->connected()) {
 					continue;
 				}
-				if (e.loop) {
+				if (posts(e)) {
 					detail::post_to_loop<slot_function_type, A...>(e.loop, e.connection, e.function, args...);
-				} else {
+				} else if (callable_here(e)) {
 					last.emplace(e.function(args...));
 				}
 			}
@@ -316,9 +339,9 @@ public:
 				if (!e.connection->connected()) {
 					continue;
 				}
-				if (e.loop) {
+				if (posts(e)) {
 					detail::post_to_loop<slot_function_type, A...>(e.loop, e.connection, e.function, args...);
-				} else {
+				} else if (callable_here(e)) {
 					results.push_back(e.function(args...));
 				}
 			}
@@ -364,10 +387,23 @@ private:
 		std::shared_ptr<Connection> connection;
 		slot_function_type function;
 		EventLoop* loop;
+		/* called at once when emitted in the loop's own thread */
+		bool direct_in_loop_thread;
 	};
 	typedef std::vector<Entry> SlotList;
 
-	UnscopedConnection add(const slot_function_type& f, EventLoop::InvalidationRecord* ir, EventLoop* loop)
+	/* whether an emission in this thread hands the call to the entry's loop */
+	static bool posts(const Entry& e) { return e.loop && !(e.direct_in_loop_thread && e.loop->caller_is_self()); }
+
+	/* whether a call in the emitting thread may run: a receiver reached through its loop's
+	 * thread is still checked for being alive, as a posted call would be */
+	static bool callable_here(const Entry& e)
+	{
+		EventLoop::InvalidationRecord* ir = e.loop ? e.connection->invalidation_record() : nullptr;
+		return !ir || ir->valid();
+	}
+
+	UnscopedConnection add(const slot_function_type& f, EventLoop::InvalidationRecord* ir, EventLoop* loop, bool direct_in_loop_thread = false)
 	{
 		auto c = std::make_shared<Connection>(this, ir);
 		for (;;) {
@@ -379,7 +415,7 @@ private:
 			auto n = std::make_shared<SlotList>();
 			n->reserve(cur->size() + 1);
 			*n = *cur;
-			n->push_back(Entry{c, f, loop});
+			n->push_back(Entry{c, f, loop, direct_in_loop_thread});
 			std::lock_guard<std::mutex> lm(_mutex);
 			if (_slots != cur) {
 				continue;

@@ -947,3 +947,29 @@ TEST_F (MidiPlaybackTest, EditedMidiIsWrittenWhenTheSessionIsSaved)
 	EXPECT_EQ (n->velocity (), 77);
 	EXPECT_EQ (n->channel (), 3);
 }
+
+/* A cue marker added while a MIDI track records lands in the new MIDI file
+ * (in its beat time) where the take shows it at the marker's timeline place. */
+TEST_F (MidiRecordingTest, CueMarkerAddedWhileRecordingGoesIntoTheMidiTake)
+{
+	new_session ("midicue");
+	std::shared_ptr<MidiTrack> t = armed_track ();
+	const samplepos_t mark = 8000;
+	record (t, [&] {
+		ASSERT_TRUE (_session->actively_recording ());
+		_session->add_pending_cue_marker (CueMarker ("bridge", timepos_t (mark)));
+		run_cycles (10);
+	});
+	ASSERT_EQ (t->playlist ()->n_regions (), 1u);
+	std::shared_ptr<MidiRegion> r = std::dynamic_pointer_cast<MidiRegion> (t->playlist ()->region_list ().front ());
+	ASSERT_TRUE (r);
+	ASSERT_EQ (r->source (0), t->disk_writer ()->last_midi_capture_source ());
+	const CueMarkers shown = r->get_cue_markers ();
+	ASSERT_EQ (shown.size (), 1u);
+	EXPECT_EQ (shown.begin ()->text (), "bridge");
+	EXPECT_TRUE (shown.begin ()->position ().is_beats ());
+	/* beat time is kept in ticks: within one tick of the sample */
+	const samplepos_t tick = r->source_beats_to_absolute_time (Beats::ticks (Beats::PPQN)).samples () / Beats::PPQN + 1;
+	EXPECT_NEAR ((double) r->source_beats_to_absolute_time (shown.begin ()->position ().beats ()).samples (), (double) mark, (double) tick);
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->pending_cue_markers ().empty (); }, 5000));
+}

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -637,4 +638,62 @@ TEST_F (PlaylistTest, RegionTempoAndMeter)
 	EXPECT_EQ (again->tempo ()->note_type (), 4);
 	EXPECT_EQ (again->meter ()->divisions_per_bar (), 7);
 	EXPECT_EQ (again->meter ()->note_value (), 8);
+}
+
+/* A region added with auto-partition takes the place of what lay under it
+ * and nothing more: the material before it plays to its last sample, the
+ * new region from its first, and what was under its end plays again after
+ * it. A region that ends just before the new one is untouched. */
+TEST_F (PlaylistTest, AutoPartitionCutsExactlyUnderTheNewRegion)
+{
+	std::shared_ptr<AudioRegion> low = region (0, 20000, "low");
+	std::shared_ptr<AudioRegion> touching = region (30000, 5000, "touching");
+	std::shared_ptr<AudioRegion> high = region (50000, 4000, "high");
+	for (auto const& r : { low, touching, high }) {
+		r->set_fade_in_active (false);
+		r->set_fade_out_active (false);
+	}
+	_pl->add_region (low, timepos_t (0));
+	_pl->add_region (touching, timepos_t (25000));
+	_pl->add_region (high, timepos_t (10000), 1, true);
+	std::shared_ptr<AudioRegion> late = region (60000, 2000, "late");
+	late->set_fade_in_active (false);
+	late->set_fade_out_active (false);
+	_pl->add_region (late, timepos_t (30000), 1, true);
+
+	/* (position, length) of what is on the playlist */
+	std::vector<std::pair<samplepos_t, samplecnt_t>> got;
+	for (auto const& r : _pl->region_list ()) {
+		got.emplace_back (r->position_sample (), r->length_samples ());
+		/* the cut edges' default fades would hide the boundary sample */
+		std::shared_ptr<AudioRegion> ar = std::dynamic_pointer_cast<AudioRegion> (r);
+		ar->set_fade_in_active (false);
+		ar->set_fade_out_active (false);
+	}
+	std::sort (got.begin (), got.end ());
+	const std::vector<std::pair<samplepos_t, samplecnt_t>> want = {
+		{ 0, 10000 }, { 10000, 4000 }, { 14000, 6000 }, { 25000, 5000 }, { 30000, 2000 } };
+	EXPECT_EQ (got, want);
+
+	std::vector<Sample> out (40), mix (40);
+	std::vector<float> gain (40);
+	struct Case {
+		const char* what;
+		samplepos_t at;        /* the first sample of the new material */
+		samplepos_t before;    /* the file sample heard just before it */
+		samplepos_t after;     /* the file sample heard from it on */
+	};
+	const Case cases[] = {
+		{ "start of the new region", 10000, 9999, 50000 },
+		{ "end of the new region", 14000, 53999, 14000 },
+		{ "a region that ended just before", 30000, 34999, 60000 },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		_pl->read (out.data (), mix.data (), gain.data (), k.at - 20, 40, 0);
+		for (int i = 0; i < 20; ++i) {
+			ASSERT_EQ (out[i], _signal[k.before - 19 + i]) << i;
+			ASSERT_EQ (out[20 + i], _signal[k.after + i]) << i;
+		}
+	}
 }

@@ -391,3 +391,79 @@ TEST_F (RecordingTest, LastCaptureIsKnownAndCanBeRemoved)
 	EXPECT_NE (::access (path2.c_str (), F_OK), 0);
 	EXPECT_EQ (::access (path.c_str (), F_OK), 0);
 }
+
+/* Cue markers added while recording land on the take that spans them, at
+ * their place in the new file; those outside every take are dropped with
+ * the stop, so a later recording does not pick them up. */
+TEST_F (RecordingTest, CueMarkersAddedWhileRecordingGoOntoTheTake)
+{
+	const samplepos_t from = 24000;
+	_session->request_locate (from, false, MustStop);
+	roll_until (from + 8000);
+	ASSERT_TRUE (_session->actively_recording ());
+	_session->add_pending_cue_marker (CueMarker ("verse", timepos_t (from + 6000)));
+	_session->add_pending_cue_marker (CueMarker ("before the take", timepos_t (from - 14000)));
+	EXPECT_EQ (_session->pending_cue_markers ().size (), 2u);
+	/* past where the markers were put */
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () > from + 30000; }, 20000));
+	stop ();
+
+	ASSERT_EQ (_taker->playlist ()->n_regions (), 1u);
+	std::shared_ptr<Region> take = _taker->playlist ()->region_list ().front ();
+	const samplepos_t began = _taker->disk_writer ()->capture_start_sample ();
+	EXPECT_EQ (take->position_sample (), began);
+	ASSERT_LE (began, from + 6000);
+	std::shared_ptr<Source> src = take->source (0);
+	CueMarkers on_source = src->cue_markers ();
+	ASSERT_EQ (on_source.size (), 1u);
+	EXPECT_EQ (on_source.begin ()->text (), "verse");
+	EXPECT_EQ (on_source.begin ()->position ().samples (), from + 6000 - began);
+	CueMarkers on_region = take->get_cue_markers ();
+	ASSERT_EQ (on_region.size (), 1u);
+	EXPECT_EQ (on_region.begin ()->text (), "verse");
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->pending_cue_markers ().empty (); }, 5000));
+
+	/* the next recording starts with none waiting */
+	_session->request_locate (from - 20000, false, MustStop);
+	roll_until (from + 10000);
+	stop ();
+	ASSERT_EQ (_taker->playlist ()->n_regions (), 2u);
+	std::list<std::shared_ptr<Source>> second = _session->last_capture_sources ();
+	ASSERT_EQ (second.size (), 1u);
+	EXPECT_NE (second.front (), src);
+	EXPECT_TRUE (second.front ()->cue_markers ().empty ());
+}
+
+/* Over a loop, a marker added while recording is at its place in every
+ * pass that reached it: each take shows it where it sounded. */
+TEST_F (RecordingTest, CueMarkerAddedWhileLoopRecordingIsInEveryPass)
+{
+	const samplepos_t ls = 10000, le = 30000, mark = ls + 5000;
+	_session->locations ()->add (new Location (*_session, timepos_t (ls), timepos_t (le), "Loop", Location::IsAutoLoop));
+	_session->request_locate (ls, false, MustStop);
+	run_cycles (10);
+	_session->request_play_loop (true);
+	std::atomic<int> loops (0);
+	ZELT::ScopedConnection c;
+	_session->TransportLooped.connect_same_thread (c, [&] () { ++loops; });
+	roll_until (ls + 100);
+	ASSERT_TRUE (_session->actively_recording ());
+	_session->add_pending_cue_marker (CueMarker ("chorus", timepos_t (mark)));
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return loops.load () >= 2; }, 20000));
+	stop ();
+	_session->request_play_loop (false);
+	size_t full = 0;
+	for (auto const& r : _taker->playlist ()->region_list ()) {
+		CueMarkers shown = r->get_cue_markers ();
+		if (r->length_samples () < le - ls) {
+			/* the pass the stop cut short shows it only if it got there */
+			EXPECT_EQ (shown.size (), r->length_samples () > mark - ls ? 1u : 0u);
+			continue;
+		}
+		++full;
+		ASSERT_EQ (shown.size (), 1u);
+		EXPECT_EQ (shown.begin ()->text (), "chorus");
+		EXPECT_EQ (shown.begin ()->position ().samples (), r->start_sample () + (mark - ls));
+	}
+	EXPECT_GE (full, 2u);
+}

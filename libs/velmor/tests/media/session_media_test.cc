@@ -425,3 +425,49 @@ TEST_F (SessionMediaTest, TakesAndSharedPlaylists)
 	EXPECT_EQ (ids (_session->playlists ()->playlists_for_track (b2)), for_b);
 	EXPECT_EQ (_session->playlists ()->playlists_for_pgroup ("grp").size (), 2u);
 }
+
+/* The whole-file region stands alone for its sources: every copy of it
+ * (plain, from an offset, from derived properties) is an ordinary region.
+ * Removing a source announces it once, while the source still exists. */
+TEST_F (SessionMediaTest, CopiesOfTheWholeFileRegionAreOrdinaryAndRemovedSourcesAreAnnounced)
+{
+	new_session ("wholefile");
+	std::shared_ptr<AudioTrack> t = add_track_with_file ("w", { MediaTest::test_signal (8000, 48000, 3) });
+	std::shared_ptr<Region> placed = t->playlist ()->region_list ().front ();
+	ZELT::PropertyList plist;
+	plist.add (Properties::whole_file, true);
+	plist.add (Properties::name, std::string ("whole"));
+	std::shared_ptr<Region> whole = RegionFactory::create (placed->sources (), plist, true);
+	ASSERT_TRUE (whole->whole_file ());
+
+	ZELT::PropertyList part;
+	part.add (Properties::length, timecnt_t (100));
+	const std::vector<std::pair<const char*, std::shared_ptr<Region>>> copies = {
+		{ "plain copy", RegionFactory::create (whole, true, false) },
+		{ "from an offset", RegionFactory::create (whole, timecnt_t (10), part, true) },
+		{ "with properties", RegionFactory::create (whole, part, true) },
+		{ "derived", RegionFactory::create (whole, whole->derive_properties (true, false), true) },
+	};
+	for (auto const& c : copies) {
+		ASSERT_TRUE (c.second) << c.first;
+		EXPECT_FALSE (c.second->whole_file ()) << c.first;
+		EXPECT_TRUE (c.second->uses_source (whole->source (0))) << c.first;
+	}
+	EXPECT_EQ (whole, RegionFactory::get_whole_region_for_source (whole->source (0)));
+
+	std::vector<std::string> announced;
+	ZELT::ScopedConnection c;
+	_session->SourceRemoved.connect_same_thread (c, [&announced] (std::weak_ptr<Source> w) {
+		std::shared_ptr<Source> s = w.lock ();
+		announced.push_back (s ? s->name () : std::string ("(gone)"));
+	});
+	std::shared_ptr<Source> src = whole->source (0);
+	const std::string name = src->name ();
+	_session->remove_source (src, false);
+	EXPECT_FALSE (_session->source_by_id (src->id ()));
+	ASSERT_EQ (1u, announced.size ());
+	EXPECT_EQ (name, announced.front ());
+	/* a source that is already gone is not announced again */
+	_session->remove_source (std::weak_ptr<Source> (), false);
+	EXPECT_EQ (1u, announced.size ());
+}

@@ -1490,6 +1490,21 @@ DiskWriter::last_midi_capture_source () const
 	return _last_midi_source;
 }
 
+std::vector<DiskWriter::TakeMarker>
+DiskWriter::pending_cue_markers_in (std::vector<Segment> const& segs) const
+{
+	std::vector<TakeMarker> out;
+	for (CueMarker const& m : _session.pending_cue_markers ()) {
+		const samplepos_t t = m.position ().samples ();
+		for (size_t k = 0; k < segs.size (); ++k) {
+			if (t >= segs[k].timeline_start && t - segs[k].timeline_start < segs[k].length) {
+				out.push_back (TakeMarker { m.text (), k, t - segs[k].timeline_start });
+			}
+		}
+	}
+	return out;
+}
+
 /* butler: the captured MIDI of the ending capture becomes a new MIDI file
  * of the session and a region per capture segment (loop pass) */
 void
@@ -1544,10 +1559,17 @@ DiskWriter::finish_midi_capture ()
 
 	/* one region per segment, laid end to end in the source */
 	std::vector<std::shared_ptr<MidiRegion>> regions;
+	/* the markers go in before any region shows the file */
+	const std::vector<TakeMarker> marks = pending_cue_markers_in (segs);
 	Beats offset;
 	for (auto const& seg : segs) {
 		const timepos_t pos (seg.timeline_start);
 		const Beats len = timecnt_t (seg.length, pos).beats ();
+		for (TakeMarker const& m : marks) {
+			if (m.take == regions.size ()) {
+				src->add_cue_marker (CueMarker (m.name, timepos_t (offset + timecnt_t (m.offset, pos).beats ())));
+			}
+		}
 		ZELT::PropertyList plist;
 		plist.add (Properties::start, timepos_t (offset));
 		plist.add (Properties::length, timecnt_t (len, pos));
@@ -1817,6 +1839,7 @@ DiskWriter::finish_capture ()
 		_have_current = false;
 		_failed = false;
 		_finished_count++;
+		_session.maybe_drop_pending_cue_markers ();
 		CaptureFinished ();
 		return;
 	}
@@ -1826,15 +1849,40 @@ DiskWriter::finish_capture ()
 	if (srcs.empty ()) {
 		_failed = false;
 		_finished_count++;
+		_session.maybe_drop_pending_cue_markers ();
 		return;
 	}
 	/* what is on the disk is what the takes get, even when the disk filled up */
 	samplecnt_t on_disk = INT64_MAX;
+	std::vector<Segment> const& segs = _ending_segments;
 	for (auto const& s : srcs) {
 		/* closes the file; its peaks are built by the sources' background worker */
 		s->mark_streaming_write_completed ();
-		_session.add_source (s);
 		on_disk = std::min (on_disk, s->length_samples ());
+	}
+	{
+		/* the markers go in before anything shows the files; the takes lie
+		 * end to end in them, as far as the disk took them */
+		std::vector<Segment> kept;
+		std::vector<samplecnt_t> starts;
+		samplecnt_t at = 0;
+		for (auto const& seg : segs) {
+			const samplecnt_t len = std::min (seg.length, on_disk - at);
+			if (len <= 0) {
+				break;
+			}
+			kept.push_back (Segment { seg.timeline_start, len });
+			starts.push_back (at);
+			at += seg.length;
+		}
+		for (TakeMarker const& m : pending_cue_markers_in (kept)) {
+			for (auto const& s : srcs) {
+				s->add_cue_marker (CueMarker (m.name, timepos_t (starts[m.take] + m.offset)));
+			}
+		}
+	}
+	for (auto const& s : srcs) {
+		_session.add_source (s);
 	}
 	{
 		std::lock_guard<std::mutex> lm (_lock);
@@ -1845,7 +1893,6 @@ DiskWriter::finish_capture ()
 	Region::SourceList sl (srcs.begin (), srcs.end ());
 	/* the region list shows the new files as a whole */
 	RegionFactory::ensure_whole_file_region (sl, srcs.front ()->name ());
-	std::vector<Segment> const& segs = _ending_segments;
 	if (pl && on_disk > 0) {
 		pl->freeze ();
 		samplecnt_t offset = 0;
@@ -1869,6 +1916,7 @@ DiskWriter::finish_capture ()
 	}
 	_failed = false;
 	_finished_count++;
+	_session.maybe_drop_pending_cue_markers ();
 	CaptureFinished ();
 }
 

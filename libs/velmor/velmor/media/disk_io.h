@@ -250,6 +250,8 @@ public:
 	samplepos_t current_capture_end () const { return _capture_start.load () + (_capturing.load () ? _captured.load () : 0); }
 	std::string write_error () const;
 
+	/* A capture runs, or one that ended has still to become regions */
+	bool capture_unfinished () const { return _capturing.load () || _finished_count.load () < _capture_ends.load (); }
 	/* Waits until a finished capture has become regions */
 	bool wait_until_finished (int timeout_ms = 5000);
 
@@ -287,6 +289,16 @@ private:
 	void finish_midi_capture ();
 	void drain_midi ();
 	int make_sources ();
+	/* the session's cue markers added while recording that fall inside the
+	 * ending capture's takes, each with the take it falls in (every pass of
+	 * a loop holds the positions of the loop) and its distance from the
+	 * take's start, in samples */
+	struct TakeMarker {
+		std::string name;
+		size_t take;
+		samplecnt_t offset;
+	};
+	std::vector<TakeMarker> pending_cue_markers_in (std::vector<Segment> const&) const;
 
 	/* MIDI capture: the process thread writes (time, capture, segment, size,
 	 * bytes) records, the butler collects them until their capture ends */

@@ -670,7 +670,9 @@ Playlist::add_region (std::shared_ptr<Region> region, timepos_t const& position,
 	int itimes = (int) floor (times);
 	timepos_t pos = position;
 	if (times == 1 && auto_partition) {
-		partition (pos.decrement (), pos + region->length (), true);
+		/* what lies under the new region goes; what lies before its first
+		 * sample (and after its last) stays, to the sample */
+		partition (pos, pos + region->length (), true);
 	}
 	if (itimes >= 1) {
 		add_region_internal (region, pos, tl);

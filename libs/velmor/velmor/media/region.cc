@@ -116,7 +116,8 @@ Region::make_property_quarks ()
 	, _locked (Properties::locked, other->_locked.val ())          \
 	, _video_locked (Properties::video_locked, other->_video_locked.val ()) \
 	, _automatic (Properties::automatic, other->_automatic.val ()) \
-	, _whole_file (Properties::whole_file, other->_whole_file.val ()) \
+	/* a copy is never the region standing for its sources */       \
+	, _whole_file (Properties::whole_file, false)                  \
 	, _import (Properties::import, other->_import.val ())          \
 	, _external (Properties::external, other->_external.val ())    \
 	, _hidden (Properties::hidden, other->_hidden.val ())          \
@@ -944,6 +945,12 @@ Region::derive_properties (bool with_times, bool) const
 	for (auto const& p : properties ()) {
 		const ZELT::PropertyID id = p.first;
 		if (!with_times && (id == Properties::start.property_id || id == Properties::length.property_id || id == Properties::sync_position.property_id)) {
+			continue;
+		}
+		if (id == Properties::whole_file.property_id) {
+			/* only the one region standing for the sources is whole-file;
+			 * a copy placed on a playlist is an ordinary region */
+			pl.add (Properties::whole_file, false);
 			continue;
 		}
 		ZELT::PropertyBase* c = p.second->clone ();

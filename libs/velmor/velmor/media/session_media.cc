@@ -510,6 +510,9 @@ Session::remove_source (std::weak_ptr<Source> s, bool drop_refs)
 {
 	std::shared_ptr<Source> src = s.lock ();
 	media ().remove_source (s);
+	if (src) {
+		SourceRemoved (src);
+	}
 	if (src && drop_refs) {
 		src->drop_references ();
 	}

@@ -17,6 +17,7 @@
 #include "velmor/media/audiofilesource.h"
 #include "velmor/media/auditioner.h"
 #include "velmor/media/cleanup_report.h"
+#include "velmor/media/disk_io.h"
 #include "velmor/session/filename_extensions.h"
 #include "velmor/media/midi_source.h"
 #include "velmor/mixer/track.h"
@@ -313,6 +314,49 @@ bool
 Session::have_last_capture_sources () const
 {
 	return !media ().last_capture_sources ().empty ();
+}
+
+/* ---- cue markers added while recording */
+
+void
+Session::add_pending_cue_marker (CueMarker const& m)
+{
+	std::lock_guard<std::mutex> lm (_pending_cue_lock);
+	_pending_cue_markers.insert (m);
+}
+
+CueMarkers
+Session::pending_cue_markers () const
+{
+	std::lock_guard<std::mutex> lm (_pending_cue_lock);
+	return _pending_cue_markers;
+}
+
+void
+Session::maybe_drop_pending_cue_markers ()
+{
+	{
+		std::lock_guard<std::mutex> lm (_pending_cue_lock);
+		if (_pending_cue_markers.empty ()) {
+			return;
+		}
+	}
+	/* a capture ends in the cycle after the one that stopped recording, and
+	 * is finished later still: while any writer is at either, its takes
+	 * may yet want the markers */
+	if (actively_recording ()) {
+		return;
+	}
+	auto const held = get_tracks ();
+	for (auto const& r : *held) {
+		std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r);
+		std::shared_ptr<DiskWriter> dw = t ? t->disk_writer () : std::shared_ptr<DiskWriter> ();
+		if (dw && dw->capture_unfinished ()) {
+			return;
+		}
+	}
+	std::lock_guard<std::mutex> lm (_pending_cue_lock);
+	_pending_cue_markers.clear ();
 }
 
 void

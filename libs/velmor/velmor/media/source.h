@@ -10,6 +10,7 @@
 #include "zelt/signals.h"
 #include "temporal/timeline.h"
 
+#include "velmor/media/cue_marker.h"
 #include "velmor/process/data_type.h"
 #include "velmor/session/session_object.h"
 #include "velmor/util/types.h"
@@ -17,28 +18,6 @@
 namespace VELMOR {
 
 class Session;
-
-/* A named position inside a source (kept with the source, so every region
- * using it shows it). */
-class CueMarker
-{
-public:
-	CueMarker (std::string const& text, Temporal::timepos_t const& pos) : _text (text), _position (pos) {}
-
-	std::string text () const { return _text; }
-	void set_text (std::string const& t) { _text = t; }
-	Temporal::timepos_t position () const { return _position; }
-	void set_position (Temporal::timepos_t const& p) { _position = p; }
-
-	bool operator== (CueMarker const& o) const { return _text == o._text && _position == o._position; }
-	bool operator< (CueMarker const& o) const { return _position < o._position || (_position == o._position && _text < o._text); }
-
-private:
-	std::string _text;
-	Temporal::timepos_t _position;
-};
-
-typedef std::set<CueMarker> CueMarkers;
 
 /* Media data a region plays: a file (or part of one) holding one channel of
  * audio, or a MIDI track. */

@@ -31,6 +31,7 @@ typedef unsigned int GQuark;
 #include "temporal/tempo.h"
 #include "temporal/timecode.h"
 
+#include "velmor/media/cue_marker.h"
 #include "velmor/util/types.h"
 #include "velmor/process/chan_count.h"
 #include "velmor/process/data_type.h"
@@ -786,6 +787,9 @@ public:
 	SourceMap get_sources () const;
 	void add_source (std::shared_ptr<Source>);
 	void remove_source (std::weak_ptr<Source>, bool drop_references = true);
+	/* a source left the session (emitted by remove_source, before its
+	 * references are dropped) */
+	ZELT::Signal<void (std::weak_ptr<Source>)> SourceRemoved;
 	std::shared_ptr<Source> source_by_id (ZELT::ID const&) const;
 	std::shared_ptr<AudioFileSource> audio_source_by_path_and_channel (std::string const&, uint16_t) const;
 	uint32_t count_sources_by_origin (std::string const&);
@@ -824,6 +828,15 @@ public:
 	bool have_last_capture_sources () const;
 	/* Destroys the last capture: its regions leave every playlist and its files are deleted (no undo). */
 	void remove_last_capture ();
+	/* Cue markers added while recording, at timeline positions. Each capture
+	 * that ends puts the ones inside its takes onto its new sources; the set
+	 * is emptied once recording has stopped and every capture is finished
+	 * (what lay outside all takes is dropped then). Any thread. */
+	void add_pending_cue_marker (CueMarker const&);
+	CueMarkers pending_cue_markers () const;
+	/* butler threads: a capture was finished, or the transport stopped;
+	 * empties the set when no capture is running or left to finish */
+	void maybe_drop_pending_cue_markers ();
 	/* The tracks whose playlist has a region at `pos`. */
 	std::shared_ptr<RouteList> get_routes_with_regions_at (Temporal::timepos_t const& pos) const;
 	/* True when a track plays the playlist. */
@@ -1051,6 +1064,8 @@ private:
 	std::atomic<samplepos_t> _range_stop;
 	std::list<std::pair<samplepos_t, samplepos_t>> current_audio_range;
 	std::atomic<int> _record_status;
+	mutable std::mutex _pending_cue_lock;
+	CueMarkers _pending_cue_markers; /* under _pending_cue_lock */
 	std::atomic<bool> _auto_play_legal;
 	bool _session_range_is_free;
 	std::pair<Temporal::timepos_t, Temporal::timepos_t> _range_selection;

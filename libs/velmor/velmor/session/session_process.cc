@@ -1435,6 +1435,9 @@ Session::non_realtime_stop (bool)
 	for (auto const& r : *held) {
 		r->non_realtime_transport_stop (now, false);
 	}
+	/* a stop with no capture to finish (no track took part) lets the
+	 * markers added while recording go here */
+	maybe_drop_pending_cue_markers ();
 }
 
 void
