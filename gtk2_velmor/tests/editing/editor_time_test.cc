@@ -600,6 +600,10 @@ TEST_F (EditorTimeTest, CueMarkerAndGapDialogsShowTheirEntries)
 		{ "Remove Gaps", 2, 1, [] { editor ()->do_remove_gaps (); } },
 		{ "Insert Time", 0, 5, [] { editor ()->do_insert_time (); } },
 		{ "Remove Time", 0, 4, [] { editor ()->do_remove_time (); } },
+		{ "Duplicate", 1, 0, [] {
+			 float times = 0.f;
+			 EXPECT_FALSE (editor ()->ask_duplication_count (times));
+		 } },
 	};
 	for (Case const& k : cases) {
 		SCOPED_TRACE (k.title);
