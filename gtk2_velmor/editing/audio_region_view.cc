@@ -32,6 +32,7 @@
 #include "editing/audio_region_gain_line.h"
 #include "editing/audio_region_view.h"
 #include "editing/control_point.h"
+#include "editing/mergeable_line.h"
 #include "editing/selection.h"
 #include "editing/public_editor.h"
 #include "editing/route_time_axis_view.h"
@@ -153,6 +154,13 @@ AudioRegionView::init (bool wfd)
 		}
 	}
 	set_region_gain_line ();
+	if (frame) {
+		/* the draw tool's stroke over the region finds its line here */
+		frame->set_data ("linemerger", static_cast<LineMerger*> (this));
+	}
+	if (fx_line) {
+		fx_line->canvas_group ()->raise_to_top ();
+	}
 
 	create_waves ();
 	set_height (trackview.current_height ());
@@ -1031,4 +1039,17 @@ AudioRegionView::redisplay (bool)
 	if (fx_line) {
 		fx_line->reset ();
 	}
+}
+
+MergeableLine*
+AudioRegionView::make_merger ()
+{
+	if (!fx_line) {
+		return 0;
+	}
+	std::shared_ptr<VELMOR::Region> r = _region;
+	return new MergeableLine (fx_line, std::shared_ptr<VELMOR::AutomationControl> (), [r] (timepos_t const& t) {
+		const samplepos_t off = t.samples () - r->position_sample ();
+		return timepos_t (std::max<samplepos_t> (0, std::min<samplepos_t> (off, r->length_samples ())));
+	});
 }
