@@ -58,6 +58,7 @@ AudioRegionView::AudioRegionView (Container* parent, RouteTimeAxisView& tv, std:
 	, pending_peak_rect (0)
 	, fx_line_plugin_id (0)
 	, fx_line_param (UINT32_MAX)
+	, _fx_line_entered (false)
 	, start_xfade_curve (0)
 	, end_xfade_curve (0)
 	, start_xfade_visible (false)
@@ -744,7 +745,17 @@ AudioRegionView::set_fx_line_colors ()
 	} else {
 		c = ui.color ("region automation line");
 	}
-	fx_line->line_item ()->set_outline_color (c);
+	fx_line->line_item ()->set_outline_color (_fx_line_entered ? ui.color ("entered gain line") : c);
+}
+
+void
+AudioRegionView::set_fx_line_entered (bool yn)
+{
+	if (yn == _fx_line_entered) {
+		return;
+	}
+	_fx_line_entered = yn;
+	set_fx_line_colors ();
 }
 
 void

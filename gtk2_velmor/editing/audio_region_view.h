@@ -95,6 +95,9 @@ public:
 	ZELT::Signal<void ()> region_line_changed;
 
 	void set_fx_line_colors ();
+	/* the pointer is over the line with the draw tool: its hover colour */
+	void set_fx_line_entered (bool);
+	bool fx_line_entered () const { return _fx_line_entered; }
 	void envelope_active_changed ();
 	/* trims hide the line while they move */
 	void temporarily_hide_envelope ();
@@ -182,6 +185,7 @@ private:
 	std::shared_ptr<RegionFxLine> fx_line;
 	ZELT::ID fx_line_plugin_id;
 	uint32_t fx_line_param;
+	bool _fx_line_entered;
 	ZELT::ScopedConnection fx_plugin_connection;
 	void install_fx_line (std::shared_ptr<RegionFxLine>);
 	VelmorCanvas::XFadeCurve* start_xfade_curve;

@@ -690,3 +690,41 @@ TEST_F (RegionGainLineTest, StrokeDrawnOverTheRegionBecomesTheEnvelope)
 		EXPECT_EQ (s0, saved_session ());
 	}
 }
+
+/* Moving over the line with the draw tool gives it the hover colour, which
+ * goes when the pointer leaves the line; other tools leave its colour. */
+TEST_F (RegionGainLineTest, DrawToolOverTheLineShowsItsHoverColour)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const uint32_t entered = ui.color ("entered gain line");
+	struct Case {
+		char const* name;
+		MouseMode mode;
+		bool lights;
+	};
+	for (Case c : { Case { "HoverDraw", MouseDraw, true }, Case { "HoverObject", MouseObject, false } }) {
+		SCOPED_TRACE (c.name);
+		editor ()->set_mouse_mode (c.mode, true);
+		AudioRegionView* v = region_view (c.name);
+		ASSERT_TRUE (v);
+		std::shared_ptr<RegionFxLine> line = v->get_fx_line ();
+		const uint32_t normal = line->line_item ()->outline_color ();
+		ASSERT_NE (entered, normal);
+		auto move = [&] (Duple const& w) {
+			GdkEvent ev = {};
+			ev.motion.type = GDK_MOTION_NOTIFY;
+			ev.motion.time = (event_time += 10);
+			ev.motion.x = w.x;
+			ev.motion.y = w.y;
+			editor ()->get_canvas ()->handle_event (&ev);
+		};
+		const double unity_y = line->y_of_fraction (line->model_to_view_fraction (1.0));
+		move (line->canvas_group ()->item_to_window (Duple (v->width () * 0.3, unity_y)));
+		EXPECT_EQ (c.lights, v->fx_line_entered ());
+		EXPECT_EQ (c.lights ? entered : normal, line->line_item ()->outline_color ());
+		/* lower in the region, away from the line */
+		move (on_view (v, 0.3, 0.8));
+		EXPECT_FALSE (v->fx_line_entered ());
+		EXPECT_EQ (normal, line->line_item ()->outline_color ());
+	}
+}
