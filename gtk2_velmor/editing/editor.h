@@ -1254,6 +1254,9 @@ public:
 	 * nor in lock edit mode); one copy of a region laid at `pos` by a brush
 	 * (none without a grid, nor at the region's own place), or null. */
 	void add_region_brush_drag (VelmorCanvas::Item*, GdkEvent*, RegionView*);
+	/* the clicked time range becomes a region of the clicked row, placed
+	 * where the range starts, and the press moves it at once */
+	void start_selection_grab (VelmorCanvas::Item*, GdkEvent*);
 	/* a press on a region's cue marker drags it (a double click renames it) */
 	bool region_cue_marker_event (GdkEvent*, RegionView*, VelmorMarker*);
 	void add_region_slip_drag (VelmorCanvas::Item*, GdkEvent*, RegionView*, std::list<RegionView*> const& selected);

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "zelt/base_ui.h"
 #include "zelt/stateful_diff_command.h"
 
 #include "velmor/config/rc_configuration.h"
@@ -16,6 +17,7 @@
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
 #include "velmor/mixer/core_selection.h"
+#include "velmor/session/operations.h"
 #include "velmor/session/session.h"
 
 #include "canvas/canvas.h"
@@ -359,6 +361,19 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 				}
 			}
 			set_clicked_selection (id);
+			if (id && Zedor2ezu::Keyboard::modifier_state_contains (state, Zedor2ezu::Keyboard::PrimaryModifier | Zedor2ezu::Keyboard::SecondaryModifier)) {
+				/* the region the range lies over, under the press, is the clicked one */
+				RegionView* under = rv;
+				RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (row);
+				if (!under && rtv && rtv->view () && rtv->playlist ()) {
+					if (std::shared_ptr<VELMOR::Region> top = rtv->playlist ()->top_region_at (where)) {
+						under = rtv->view ()->find_view (top);
+					}
+				}
+				set_clicked_items (under, row, 0);
+				start_selection_grab (item, ev);
+				return true;
+			}
 			if (id && Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::PrimaryModifier)) {
 				_drags->set (new SelectionDrag (*this, item, SelectionDrag::SelectionMove, row, id), ev);
 			} else if (id && ev->button.button == 1) {
@@ -491,6 +506,55 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 		break;
 	}
 	return false;
+}
+
+void
+Editor::start_selection_grab (VelmorCanvas::Item*, GdkEvent* ev)
+{
+	RouteTimeAxisView* rtv = clicked_route_row ();
+	if (!_clicked_regionview || !rtv || !rtv->view () || !_session) {
+		return;
+	}
+	std::shared_ptr<VELMOR::Playlist> pl = rtv->playlist ();
+	if (!pl) {
+		return;
+	}
+	std::vector<std::shared_ptr<VELMOR::Region>> made;
+	create_region_from_selection (made);
+	if (made.empty ()) {
+		return;
+	}
+	timepos_t at = selection->time.start_time ();
+	if (VELMOR::TimelineRange const* r = _clicked_selection ? selection->time.find (_clicked_selection) : 0) {
+		at = r->start ();
+	}
+
+	_new_region_views.clear ();
+	sigc::connection collect = rtv->view ()->RegionViewAdded.connect (sigc::mem_fun (*this, &Editor::collect_new_region_view));
+	begin_reversible_command (VELMOR::Operations::selection_grab);
+	pl->clear_changes ();
+	pl->add_region (made.front (), at, 1.0, false);
+	_session->add_command (new ZELT::StatefulDiffCommand (pl));
+	/* the lane makes its view from a queued call: run it now, so that the
+	 * drag below has the view to move */
+	if (_new_region_views.empty ()) {
+		if (ZELT::BaseUI* loop = dynamic_cast<ZELT::BaseUI*> (ZELT::EventLoop::get_event_loop_for_thread ())) {
+			if (loop->caller_is_self ()) {
+				loop->handle_requests ();
+			}
+		}
+	}
+	collect.disconnect ();
+
+	if (_new_region_views.empty ()) {
+		abort_reversible_command ();
+		return;
+	}
+	selection->set (_new_region_views);
+	commit_reversible_command ();
+	RegionView* rv = _new_region_views.front ();
+	std::list<RegionView*> views (_new_region_views.begin (), _new_region_views.end ());
+	_drags->set (new RegionMoveDrag (*this, rv->get_canvas_group (), rv, views, false, rv->region ()->position ().time_domain ()), ev);
 }
 
 void

@@ -22,14 +22,17 @@
 #include "velmor/session/session.h"
 
 #include "zedor2ezu/actions.h"
+#include "zedor2ezu/keyboard.h"
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
 
 #include "app/velmor_ui.h"
 #include "config/ui_config.h"
+#include "editing/drag_manager.h"
 #include "editing/editor.h"
 #include "editing/editor_cursor.h"
+#include "editing/region_selection.h"
 #include "editing/region_view.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
@@ -468,7 +471,7 @@ namespace {
 guint32 event_time = 1000;
 
 void
-pointer (GdkEventType type, VelmorCanvas::Duple const& w)
+pointer (GdkEventType type, VelmorCanvas::Duple const& w, guint state = 0)
 {
 	GdkEvent ev = {};
 	ev.type = type;
@@ -476,13 +479,13 @@ pointer (GdkEventType type, VelmorCanvas::Duple const& w)
 		ev.motion.time = (event_time += 10);
 		ev.motion.x = w.x;
 		ev.motion.y = w.y;
-		ev.motion.state = GDK_BUTTON1_MASK;
+		ev.motion.state = state | GDK_BUTTON1_MASK;
 	} else {
 		ev.button.time = (event_time += 100);
 		ev.button.x = w.x;
 		ev.button.y = w.y;
 		ev.button.button = 1;
-		ev.button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+		ev.button.state = state | (type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0);
 	}
 	editor ()->get_canvas ()->handle_event (&ev);
 }
@@ -528,6 +531,76 @@ TEST_F (EditorRangeRegionsTest, ARangeSweptWithTheRangeToolGivesNewRegions)
 	EXPECT_TRUE (editor ()->get_selection ().time.empty ());
 	EXPECT_EQ (0u, editor ()->clicked_selection ());
 	editor ()->set_mouse_mode (MouseObject, true);
+}
+
+TEST_F (EditorRangeRegionsTest, GrabbingARangeMakesItARegionAndMovesIt)
+{
+	const guint grab = Zedor2ezu::Keyboard::PrimaryModifier | Zedor2ezu::Keyboard::SecondaryModifier;
+	struct Case {
+		const char* what;
+		double from, to, press; /* the range and the press, in seconds */
+		double move;            /* pointer travel after the press, in seconds */
+		bool made;
+	};
+	const Case cases[] = {
+		{ "a range over region A, held still", 1.25, 1.5, 1.3, 0, true },
+		{ "a range over region A, moved on", 1.25, 1.5, 1.3, 0.3, true },
+		{ "a range over the gap between A and B", 2.25, 2.5, 2.3, 0, false },
+	};
+	/* the move follows the pointer, not the grid */
+	const Editing::SnapMode snap = editor ()->snap_mode ();
+	editor ()->set_snap_mode (SnapOff);
+	editor ()->set_mouse_mode (MouseRange, true);
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		SetUp ();
+		select_rows ({ sep });
+		editor ()->get_selection ().set (timepos_t (s (k.from)), timepos_t (s (k.to)));
+		const Layout before = layout (sep->playlist ());
+		const Layout other_before = layout (other->playlist ());
+		const uint32_t depth = session->undo_depth ();
+
+		const VelmorCanvas::Duple at = on_row (sep, s (k.press));
+		pointer (GDK_BUTTON_PRESS, at, grab);
+		if (!k.made) {
+			EXPECT_FALSE (editor ()->drags ()->active ());
+			pointer (GDK_BUTTON_RELEASE, at, grab);
+			program_fixture::iterate_for (100);
+			EXPECT_EQ (before, layout (sep->playlist ()));
+			EXPECT_EQ (depth, session->undo_depth ());
+			continue;
+		}
+		ASSERT_TRUE (editor ()->drags ()->active ()) << "the new region is being moved";
+		ASSERT_EQ (before.size () + 1, sep->playlist ()->n_regions ());
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		RegionSelection const& picked = editor ()->get_selection ().regions;
+		ASSERT_EQ (1u, picked.size ());
+		std::shared_ptr<VELMOR::Region> grabbed = picked.front ()->region ();
+		EXPECT_NE (a, grabbed);
+		EXPECT_EQ (s (k.from), grabbed->position_sample ());
+		EXPECT_EQ (s (k.to) - s (k.from), grabbed->length_samples ());
+		EXPECT_EQ (s (k.from) - a->position_sample () + a->start_sample (), grabbed->start_sample ());
+
+		const VelmorCanvas::Duple to = on_row (sep, s (k.press + k.move));
+		for (int i = 1; i <= 4 && k.move != 0; ++i) {
+			pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (at.x + (to.x - at.x) * i / 4.0, at.y), grab);
+		}
+		pointer (GDK_BUTTON_RELEASE, to, grab);
+		EXPECT_FALSE (editor ()->drags ()->active ());
+		if (k.move != 0) {
+			EXPECT_NEAR ((double) s (k.from + k.move), (double) grabbed->position_sample (), 2.0 * editor ()->get_current_zoom ());
+			EXPECT_EQ (depth + 2, session->undo_depth ());
+			session->undo (1);
+			EXPECT_EQ (s (k.from), grabbed->position_sample ());
+		}
+		EXPECT_EQ (other_before, layout (other->playlist ())) << "only the clicked row gets the region";
+		/* one undo step takes the new region away again */
+		session->undo (1);
+		EXPECT_EQ (before, layout (sep->playlist ()));
+		EXPECT_EQ (depth, session->undo_depth ());
+	}
+	editor ()->set_mouse_mode (MouseObject, true);
+	editor ()->set_snap_mode (snap);
 }
 
 TEST_F (EditorRangeRegionsTest, CancellingTheSelectionForgetsTheClickedRange)
