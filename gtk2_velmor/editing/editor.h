@@ -1455,6 +1455,10 @@ public:
 	/* the kind of ruler at a y of the canvas (NoItem below the rulers) */
 	ItemType ruler_item_at (double y) const;
 	void update_ruler_visibility ();
+	/* the ruler height follows the GUI scale: the rulers and bars are
+	 * sized again, the rows laid out again and the location markers made
+	 * again on their bars */
+	void dpi_reset ();
 	/* a context click on the label column presents the rulers' window
 	 * (made on the first one) */
 	bool ruler_label_button_release (GdkEventButton*);

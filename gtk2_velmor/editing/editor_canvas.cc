@@ -129,6 +129,7 @@ Editor::build_canvas ()
 	_marker_group->set_name ("marker group");
 	build_marker_bars (timebar_height);
 	initialize_rulers ();
+	UIConfiguration::instance ().DPIReset.connect (sigc::mem_fun (*this, &Editor::dpi_reset));
 
 	cursor_scroll_group = new ScrollGroup (_track_canvas->root (), ScrollGroup::ScrollsHorizontally);
 	cursor_scroll_group->set_name ("canvas cursor scroll");

@@ -48,6 +48,7 @@
 
 #include "editing/editor.h"
 #include "editing/ruler_dialog.h"
+#include "video/video_timeline.h"
 #include "editing/section_box.h"
 #include "editing/time_axis_view_item.h"
 
@@ -476,6 +477,53 @@ Editor::ruler_item_at (double y) const
 		}
 	}
 	return NoItem;
+}
+
+void
+Editor::dpi_reset ()
+{
+	timebar_height = std::max (std::ceil (17.0 * UIConfiguration::instance ().get_ui_scale ()), 13.0);
+	if (!_ruler_rows) {
+		return;
+	}
+	const double h = timebar_height;
+	for (Ruler* r : { _timecode_ruler, _samples_ruler, _minsec_ruler, _bbt_ruler }) {
+		r->set (Rect (0, 0, COORD_MAX, h));
+	}
+	for (Rectangle* r : { _tempo_bar, _meter_bar }) {
+		r->set (Rect (0, 0, COORD_MAX, h));
+	}
+	/* the location, range and arrangement bars were built one under the
+	 * other (from 2, 3 and 4 rows down) and are drawn back up by as much */
+	struct {
+		RulerRow row;
+		double rows_down;
+	} const bars[] = { { RulerMarker, 2 }, { RulerRange, 3 }, { RulerArrangement, 4 } };
+	for (auto const& b : bars) {
+		const double top = b.rows_down * h;
+		for (auto& p : _ruler_rows[b.row].items) {
+			Rectangle* r = dynamic_cast<Rectangle*> (p.item);
+			if (!r) {
+				continue;
+			}
+			if (r == _loop_rect || r == _punch_rect) {
+				r->set_y0 (top + 1);
+				r->set_y1 (top + h - 1);
+			} else {
+				r->set (Rect (0, top, COORD_MAX, top + h));
+			}
+			p.y_in_row = -top;
+		}
+	}
+	if (Gtk::Widget* box = ruler_label_box (RulerVideo)) {
+		box->set_size_request (-1, _videotl_rows * (int) h);
+	}
+	if (_video_timeline) {
+		_video_timeline->set_height ((int) (h * _videotl_rows));
+	}
+	update_ruler_visibility ();
+	clear_location_markers ();
+	update_marker_display ();
 }
 
 void

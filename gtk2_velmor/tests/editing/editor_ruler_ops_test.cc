@@ -301,6 +301,57 @@ TEST_F (EditorRulerOpsTest, RulerRowsAreSeventeenPixelsAtScaleOne)
 	EXPECT_EQ (3 * 17 - 1, ed->ruler_height ());
 }
 
+/* A GUI scale changed while the program runs sizes the rows again: they
+ * stack as far apart as the new row height, the labels match them, the
+ * marker bar is drawn over its whole new row and the height follows the
+ * scale with a floor of 13 pixels. */
+TEST_F (EditorRulerOpsTest, RulerRowsFollowTheGuiScaleWhenItChanges)
+{
+	Editor* ed = editor ();
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const int32_t was = ui.get_font_scale ();
+	const Editor::RulerRow shown[] = { Editor::RulerMinsec, Editor::RulerTimecode, Editor::RulerMarker };
+	for (int r = 0; r < Editor::RulerCount; ++r) {
+		const Editor::RulerRow row = (Editor::RulerRow) r;
+		ed->ruler_action (row)->set_active (std::find (std::begin (shown), std::end (shown), row) != std::end (shown));
+	}
+	ASSERT_TRUE (settle ());
+	VelmorCanvas::GtkCanvas& canvas = *ed->get_canvas ();
+	const int cw = canvas.get_allocation ().get_width (), ch = canvas.get_allocation ().get_height ();
+	ASSERT_GT (cw, 40);
+	/* the marker bar's colour, near the bottom of its row at scale 1 */
+	const int x = cw - 20;
+	const uint32_t bar = editor_test::rgb_at (editor_test::render (canvas, cw, ch), x, (int) (ed->ruler_row_y (Editor::RulerMarker) + Editor::timebar_height - 3));
+
+	struct Case {
+		int32_t font_scale;
+		double height;
+	};
+	const Case cases[] = { { 153600, 26 }, { 61440, 13 }, { 204800, 34 }, { 102400, 17 } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.font_scale);
+		ui.set_font_scale (c.font_scale);
+		ui.reset_dpi ();
+		ASSERT_TRUE (settle ());
+		EXPECT_DOUBLE_EQ (c.height, Editor::timebar_height);
+		for (int n = 0; n < 3; ++n) {
+			SCOPED_TRACE (n);
+			EXPECT_DOUBLE_EQ (c.height * n, ed->ruler_row_y (shown[n]));
+			int w = 0, h = 0;
+			ed->ruler_label_box (shown[n])->get_size_request (w, h);
+			EXPECT_EQ (n == 2 ? (int) c.height - 1 : (int) c.height, h);
+		}
+		EXPECT_EQ (3 * c.height - 1, ed->ruler_height ());
+		EXPECT_EQ (MarkerBarItem, ed->ruler_item_at (2 * c.height + c.height - 3));
+		Cairo::RefPtr<Cairo::ImageSurface> img = editor_test::render (canvas, cw, ch);
+		EXPECT_EQ (bar, editor_test::rgb_at (img, x, (int) (2 * c.height + c.height - 3))) << "the bar reaches the bottom of its row";
+		EXPECT_EQ (bar, editor_test::rgb_at (img, x, (int) (2 * c.height + 2))) << "the bar starts at the top of its row";
+	}
+	ui.set_font_scale (was);
+	ui.reset_dpi ();
+	ASSERT_TRUE (settle ());
+}
+
 /* The video ruler: 2 to 8 rows (the same height again only when forced),
  * its label and the thumbnails as high as the rows; its menu picks the
  * size, locks the video and (greyed out without a monitor program) starts
