@@ -1208,6 +1208,8 @@ public:
 	 * there, or as new tracks below the last row. */
 	void drop_uris (std::vector<std::string> const& uris, double x, double y, bool copy);
 	void drop_paths_part_two (std::vector<std::string> const& paths, Temporal::timepos_t const& where, double y, bool copy);
+	/** Copies of the regions with these ids, one after another from the snapped time under (x, y) on the track row there. */
+	void drop_regions (std::vector<ZELT::ID> const& ids, double x, double y);
 
 	/* ---- the mouse (editor_mouse.cc): presses start drags or clicks by
 	 * mouse mode and item kind, motion feeds the drags, releases end them */
@@ -1774,6 +1776,7 @@ private:
 	EditorSources* _sources = 0;
 	std::shared_ptr<VELMOR::Region> _auditioned_region;
 	void build_region_lists ();
+	void register_region_list_actions ();
 	Gtk::ScrolledWindow* _midi_tools_scroller = 0;
 	void build_side_pane ();
 	void add_notebook_page (std::string const& short_name, std::string const& name, Gtk::Widget&);

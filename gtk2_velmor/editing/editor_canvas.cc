@@ -27,8 +27,10 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
+#include "velmor/media/region_factory.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/location.h"
+#include "velmor/session/operations.h"
 #include "velmor/session/session.h"
 
 #include "canvas/canvas.h"
@@ -186,10 +188,33 @@ Editor::build_canvas ()
 
 	/* files and regions dropped onto the canvas */
 	std::vector<Gtk::TargetEntry> targets;
+	targets.push_back (Gtk::TargetEntry ("x-velmor/region.zeltids", Gtk::TARGET_SAME_APP));
+	targets.push_back (Gtk::TargetEntry ("x-velmor/region.zeltid", Gtk::TARGET_SAME_APP));
 	targets.push_back (Gtk::TargetEntry ("text/uri-list"));
 	targets.push_back (Gtk::TargetEntry ("text/plain"));
 	_track_canvas->drag_dest_set (targets, Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY);
 	_track_canvas->signal_drag_data_received ().connect ([this] (Glib::RefPtr<Gdk::DragContext> const& ctx, int x, int y, Gtk::SelectionData const& data, guint, guint time) {
+		const std::string target = data.get_target ();
+		if (target == "x-velmor/region.zeltid" || target == "x-velmor/region.zeltids") {
+			if (!VELMOR::AudioEngine::instance () || !VELMOR::AudioEngine::instance ()->running ()) {
+				return;
+			}
+			/* region ids from the region lists, joined by commas */
+			std::vector<ZELT::ID> ids;
+			std::string piece;
+			const std::string txt = data.get_data_as_string () + ",";
+			for (char c : txt) {
+				if (c != ',') {
+					piece += c;
+				} else if (!piece.empty ()) {
+					ids.push_back (ZELT::ID (piece));
+					piece.clear ();
+				}
+			}
+			drop_regions (ids, x, y);
+			ctx->drag_finish (true, false, time);
+			return;
+		}
 		std::vector<std::string> uris = data.get_uris ();
 		if (uris.empty ()) {
 			/* text/plain: one URI per line */
@@ -325,6 +350,7 @@ Editor::register_actions ()
 	Glib::RefPtr<Gtk::Action> pt = ActionManager::register_action (_editor_actions, "addExistingPTFiles", _("Import PT session..."),
 	                                                                sigc::mem_fun (*this, &Editor::external_pt_dialog));
 	pt->set_sensitive (false);
+	register_region_list_actions ();
 
 	_touched_automation_action = ActionManager::register_toggle_action (_editor_actions, "show-touched-automation", _("Show Automation Lane on Touch"),
 	                                                                    sigc::mem_fun (*this, &Editor::toggle_show_touched_automation));
@@ -1505,6 +1531,49 @@ Editor::drop_uris (std::vector<std::string> const& uris, double x, double y, boo
 	snap_to (where, Temporal::RoundNearest, SnapToAny_Visual);
 	/* the import runs once the drag has finished, not inside its handler */
 	Glib::signal_idle ().connect_once ([this, paths, where, y, copy] () { drop_paths_part_two (paths, where, y, copy); }, Glib::PRIORITY_DEFAULT_IDLE);
+}
+
+void
+Editor::drop_regions (std::vector<ZELT::ID> const& ids, double x, double y)
+{
+	if (!_session || ids.empty ()) {
+		return;
+	}
+	std::pair<TimeAxisView*, double> tv = trackview_by_y_position (y, false);
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv.first);
+	if (!rtv || !rtv->is_track ()) {
+		return;
+	}
+	/* only regions of the track's own kind go onto it */
+	const bool midi_row = rtv->is_midi_track ();
+	std::vector<std::shared_ptr<VELMOR::Region>> regions;
+	for (ZELT::ID const& id : ids) {
+		std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::region_by_id (id);
+		if (r && (r->data_type () == VELMOR::DataType::MIDI) == midi_row) {
+			regions.push_back (r);
+		}
+	}
+	std::shared_ptr<VELMOR::Playlist> pl = rtv->track ()->playlist ();
+	if (regions.empty () || !pl) {
+		return;
+	}
+	timepos_t where ((samplepos_t) std::max (0.0, (x + horizontal_adjustment.get_value ()) * _samples_per_pixel));
+	snap_to (where, Temporal::RoundNearest, SnapToAny_Visual);
+
+	begin_reversible_command (VELMOR::Operations::insert_region);
+	pl->clear_changes ();
+	pl->clear_owned_changes ();
+	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
+		std::shared_ptr<VELMOR::Region> copy = VELMOR::RegionFactory::create (r, true, false);
+		pl->add_region (copy, where, 1.0, false);
+		if (should_ripple ()) {
+			pl->ripple (where, copy->length (), copy);
+		}
+		/* the next copy starts where this one ends */
+		where = where + copy->length ();
+	}
+	pl->rdiff_and_add_command (_session);
+	commit_reversible_command ();
 }
 
 void

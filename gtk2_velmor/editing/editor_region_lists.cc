@@ -6,6 +6,9 @@
 #include "velmor/media/audioregion.h"
 #include "velmor/session/session.h"
 
+#include "zedor2ezu/bindings.h"
+
+#include "app/actions.h"
 #include "config/i18n.h"
 #include "editing/editor.h"
 #include "editing/editor_regions.h"
@@ -20,6 +23,20 @@ Editor::build_region_lists ()
 	add_notebook_page (_("Sources"), _("Sources"), _sources->widget ());
 	/* the commands on "the selected source" ask the sources page */
 	source_list_single_selection = [this] () { return _sources ? _sources->get_single_selection () : std::shared_ptr<VELMOR::Region> (); };
+}
+
+void
+Editor::register_region_list_actions ()
+{
+	/* the region list page may not exist yet: both commands look it up when run */
+	Glib::RefPtr<Gtk::ActionGroup> rl = ActionManager::create_action_group (Zedor2ezu::Bindings::get_bindings (X_("Editor")), X_("RegionList"));
+	Glib::RefPtr<Gtk::Action> audition = ActionManager::register_action (rl, X_("rlAudition"), _("Audition"), sigc::mem_fun (*this, &Editor::audition_region_from_region_list));
+	ActionManager::region_list_selection_sensitive_actions.push_back (audition);
+	ActionManager::register_action (rl, X_("removeUnusedRegions"), _("Remove Unused"), [this] () {
+		if (_regions) {
+			_regions->remove_unused_regions ();
+		}
+	});
 }
 
 void

@@ -28,9 +28,12 @@
 #include "velmor/media/disk_io.h"
 #include "velmor/backend/audioengine.h"
 
+#include "canvas/canvas.h"
+
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
 
+#include "app/actions.h"
 #include "app/velmor_ui.h"
 #include "config/ui_config.h"
 #include "editing/editor.h"
@@ -547,6 +550,47 @@ TEST_F (EditorRegionListsTest, RemovingUnusedRegionsAsksFirst)
 	}
 }
 
+/* The region list's own commands: "Audition" plays the selected row's
+ * region and stops it when run again, "Remove Unused" asks before the
+ * session forgets regions no playlist uses. */
+TEST_F (EditorRegionListsTest, RegionListCommandsAct)
+{
+	Glib::RefPtr<Gtk::Action> audition = ActionManager::get_action ("RegionList", "rlAudition", false);
+	Glib::RefPtr<Gtk::Action> remove = ActionManager::get_action ("RegionList", "removeUnusedRegions", false);
+	ASSERT_TRUE (audition);
+	ASSERT_TRUE (remove);
+	EXPECT_EQ ("Audition", audition->get_label ());
+	EXPECT_EQ ("Remove Unused", remove->get_label ());
+	const ActionManager::ActionList& sens = ActionManager::region_list_selection_sensitive_actions;
+	EXPECT_NE (sens.end (), std::find (sens.begin (), sens.end (), audition));
+
+	std::shared_ptr<VELMOR::Region> a = piece (0, sr / 2, 0, "rl-aud");
+	ASSERT_TRUE (wait_for ([&] { return lists (regions (), a); }));
+	/* nothing selected: nothing to audition */
+	audition->activate ();
+	program_fixture::iterate_for (100);
+	EXPECT_FALSE (session->is_auditioning ());
+	select_rows (regions (), { a });
+	audition->activate ();
+	EXPECT_TRUE (wait_for ([] { return session->is_auditioning (); }));
+	audition->activate ();
+	EXPECT_TRUE (wait_for ([] { return !session->is_auditioning (); }));
+
+	std::shared_ptr<VELMOR::Region> unused = piece (sr / 2, sr / 2, sr, "rl-unused");
+	ASSERT_TRUE (wait_for ([&] { return lists (regions (), unused); }));
+	const ZELT::ID unused_id = unused->id ();
+	pl->remove_region (unused);
+	unused.reset ();
+	for (int answer : { 0, 1 }) {
+		SCOPED_TRACE (answer);
+		DialogAnswer d ("Remove unused regions", answer);
+		remove->activate ();
+		EXPECT_TRUE (d.seen);
+		EXPECT_EQ (answer == 1, !VELMOR::RegionFactory::region_by_id (unused_id));
+		EXPECT_TRUE (lists (regions (), a));
+	}
+}
+
 /* Regions dragged out of the list go by id: all selected regions of the
  * first one's kind for the many-regions target, the first alone for the
  * one-region target, nothing for another target. */
@@ -575,6 +619,76 @@ TEST_F (EditorRegionListsTest, RegionsAreDraggedOutById)
 	}
 	regions ().drag_end (none);
 	EXPECT_EQ (2, PublicEditor::zeltid_dragged_dt);
+}
+
+/* Region ids dropped on the canvas become copies on the track row under
+ * the pointer, one after another from the drop time, as one undo step;
+ * unknown ids are skipped and a drop with none changes nothing. */
+TEST_F (EditorRegionListsTest, RegionsDroppedOnARowAreCopiedThere)
+{
+	std::shared_ptr<VELMOR::Region> a = piece (0, sr / 2, 0, "drop-a");
+	std::shared_ptr<VELMOR::Region> b = piece (sr / 2, sr / 4, sr, "drop-b");
+	Editor* ed = editor ();
+	ed->horizontal_adjustment.set_value (0);
+	const double y = other->y_position () - ed->vertical_adjustment.get_value () + ed->ruler_height () + 5;
+	std::shared_ptr<VELMOR::Playlist> target = other->playlist ();
+	struct Case {
+		const char* target;
+		std::string data;
+		std::vector<std::shared_ptr<VELMOR::Region>> expected;
+	};
+	const Case cases[] = {
+		{ "x-velmor/region.zeltid", a->id ().to_s (), { a } },
+		{ "x-velmor/region.zeltids", a->id ().to_s () + ",," + b->id ().to_s (), { a, b } },
+		{ "x-velmor/region.zeltids", "987654321," + b->id ().to_s (), { b } },
+		{ "x-velmor/region.zeltid", "987654321", {} },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.data);
+		const VELMOR::RegionList old = target->region_list ();
+		const size_t before = old.size ();
+		const uint32_t depth = session->undo_depth ();
+		GdkDragContext* ctx = gdk_drag_context_new ();
+		ctx->protocol = GDK_DRAG_PROTO_NONE;
+		ctx->actions = GDK_ACTION_COPY;
+		ctx->suggested_action = GDK_ACTION_COPY;
+		GtkSelectionData sd = {};
+		sd.selection = gdk_atom_intern ("XdndSelection", FALSE);
+		sd.target = gdk_atom_intern (k.target, FALSE);
+		sd.display = gdk_display_get_default ();
+		gtk_selection_data_set (&sd, sd.target, 8, (const guchar*) k.data.c_str (), (gint) k.data.size ());
+		g_signal_emit_by_name (GTK_WIDGET (ed->get_canvas ()->gobj ()), "drag-data-received", ctx, 0, (gint) y, &sd, 0u, 0u);
+		g_free (sd.data);
+		g_object_unref (ctx);
+
+		ASSERT_EQ (before + k.expected.size (), target->region_list ().size ());
+		std::vector<std::shared_ptr<VELMOR::Region>> placed;
+		for (std::shared_ptr<VELMOR::Region> const& r : target->region_list ()) {
+			if (std::find (old.begin (), old.end (), r) == old.end ()) {
+				placed.push_back (r);
+			}
+		}
+		EXPECT_EQ (k.expected.empty () ? depth : depth + 1, session->undo_depth ());
+		if (k.expected.empty ()) {
+			continue;
+		}
+		EXPECT_EQ ("insert region", session->next_undo ());
+		std::sort (placed.begin (), placed.end (), [] (std::shared_ptr<VELMOR::Region> const& l, std::shared_ptr<VELMOR::Region> const& r) {
+			return l->position () < r->position ();
+		});
+		timepos_t at (0);
+		for (size_t i = 0; i < k.expected.size (); ++i) {
+			/* a copy, not the region itself, starting where the one before ends */
+			EXPECT_NE (k.expected[i], placed[i]);
+			EXPECT_EQ (k.expected[i]->length (), placed[i]->length ());
+			EXPECT_EQ (k.expected[i]->start (), placed[i]->start ());
+			EXPECT_EQ (at, placed[i]->position ());
+			at = at + placed[i]->length ();
+		}
+		EXPECT_TRUE (wait_for ([&] { return lists (regions (), a); })) << "the originals stay where they were";
+		session->undo (1);
+		EXPECT_EQ (before, target->region_list ().size ());
+	}
 }
 
 /* The position and length texts follow the primary clock's mode; the
