@@ -22,6 +22,7 @@
 #include "pages/meterbridge.h"
 #include "video/video_timeline.h"
 #include "velmorcp/basic_ui.h"
+#include "velmorcp/control_protocol_manager.h"
 
 using namespace std;
 
@@ -54,6 +55,7 @@ VELMOR_UI::set_session (VELMOR::Session* s)
 		}
 		map_transport_state ();
 		LuaInstance::instance ()->set_session (nullptr);
+		VELMOR::ControlProtocolManager::instance ().set_session (nullptr);
 		return;
 	}
 
@@ -66,6 +68,8 @@ VELMOR_UI::set_session (VELMOR::Session* s)
 
 	WM::Manager::instance ().set_session (s);
 	apply_window_settings (false);
+	/* the control surfaces asked for start with the session and stop with it */
+	VELMOR::ControlProtocolManager::instance ().set_session (s);
 
 	for (AudioClock* c : std::initializer_list<AudioClock*> { primary_clock, secondary_clock, big_clock }) {
 		if (c) {
@@ -186,6 +190,8 @@ VELMOR_UI::unload_session (bool hide_stuff, bool force_unload)
 			ask_about_scratch_deletion ();
 		}
 	}
+
+	VELMOR::ControlProtocolManager::instance ().tear_down_guis ();
 
 	if (meterbridge) {
 		meterbridge->hide ();

@@ -32,6 +32,7 @@
 #include "editing/audio_region_gain_line.h"
 #include "editing/audio_region_view.h"
 #include "editing/control_point.h"
+#include "editing/mergeable_line.h"
 #include "editing/selection.h"
 #include "editing/public_editor.h"
 #include "editing/route_time_axis_view.h"
@@ -57,6 +58,7 @@ AudioRegionView::AudioRegionView (Container* parent, RouteTimeAxisView& tv, std:
 	, pending_peak_rect (0)
 	, fx_line_plugin_id (0)
 	, fx_line_param (UINT32_MAX)
+	, _fx_line_entered (false)
 	, start_xfade_curve (0)
 	, end_xfade_curve (0)
 	, start_xfade_visible (false)
@@ -153,6 +155,13 @@ AudioRegionView::init (bool wfd)
 		}
 	}
 	set_region_gain_line ();
+	if (frame) {
+		/* the draw tool's stroke over the region finds its line here */
+		frame->set_data ("linemerger", static_cast<LineMerger*> (this));
+	}
+	if (fx_line) {
+		fx_line->canvas_group ()->raise_to_top ();
+	}
 
 	create_waves ();
 	set_height (trackview.current_height ());
@@ -736,7 +745,17 @@ AudioRegionView::set_fx_line_colors ()
 	} else {
 		c = ui.color ("region automation line");
 	}
-	fx_line->line_item ()->set_outline_color (c);
+	fx_line->line_item ()->set_outline_color (_fx_line_entered ? ui.color ("entered gain line") : c);
+}
+
+void
+AudioRegionView::set_fx_line_entered (bool yn)
+{
+	if (yn == _fx_line_entered) {
+		return;
+	}
+	_fx_line_entered = yn;
+	set_fx_line_colors ();
 }
 
 void
@@ -1031,4 +1050,17 @@ AudioRegionView::redisplay (bool)
 	if (fx_line) {
 		fx_line->reset ();
 	}
+}
+
+MergeableLine*
+AudioRegionView::make_merger ()
+{
+	if (!fx_line) {
+		return 0;
+	}
+	std::shared_ptr<VELMOR::Region> r = _region;
+	return new MergeableLine (fx_line, std::shared_ptr<VELMOR::AutomationControl> (), [r] (timepos_t const& t) {
+		const samplepos_t off = t.samples () - r->position_sample ();
+		return timepos_t (std::max<samplepos_t> (0, std::min<samplepos_t> (off, r->length_samples ())));
+	});
 }

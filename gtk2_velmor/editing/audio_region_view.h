@@ -13,6 +13,7 @@
 #include "zelt/id.h"
 #include "zelt/signals.h"
 
+#include "editing/line_merger.h"
 #include "editing/region_view.h"
 
 namespace VELMOR {
@@ -42,7 +43,7 @@ class RouteTimeAxisView;
 class Selection;
 struct PasteContext;
 
-class AudioRegionView : public RegionView
+class AudioRegionView : public RegionView, public LineMerger
 {
 public:
 	AudioRegionView (VelmorCanvas::Container* parent, RouteTimeAxisView& tv, std::shared_ptr<VELMOR::AudioRegion>,
@@ -76,6 +77,9 @@ public:
 	 * AudioRegionGainLine) or a parameter of a region effect. Each switch
 	 * makes a new line. */
 	std::shared_ptr<RegionFxLine> get_fx_line () const { return fx_line; }
+	/* A line drawn by hand over the region goes into the shown line, its
+	 * times made relative to the region's start. */
+	MergeableLine* make_merger () override;
 	void set_region_gain_line ();
 	void set_region_fx_line (std::shared_ptr<VELMOR::AutomationControl>, std::shared_ptr<VELMOR::RegionFxPlugin>, uint32_t param);
 	/* by the effect's place among the region's effects and its parameter
@@ -91,6 +95,9 @@ public:
 	ZELT::Signal<void ()> region_line_changed;
 
 	void set_fx_line_colors ();
+	/* the pointer is over the line with the draw tool: its hover colour */
+	void set_fx_line_entered (bool);
+	bool fx_line_entered () const { return _fx_line_entered; }
 	void envelope_active_changed ();
 	/* trims hide the line while they move */
 	void temporarily_hide_envelope ();
@@ -178,6 +185,7 @@ private:
 	std::shared_ptr<RegionFxLine> fx_line;
 	ZELT::ID fx_line_plugin_id;
 	uint32_t fx_line_param;
+	bool _fx_line_entered;
 	ZELT::ScopedConnection fx_plugin_connection;
 	void install_fx_line (std::shared_ptr<RegionFxLine>);
 	VelmorCanvas::XFadeCurve* start_xfade_curve;

@@ -140,30 +140,9 @@ ControlPoint::set_color ()
 
 AutomationLine::AutomationLine (std::string const& name, TimeAxisView* tv, Container& parent,
                                 std::shared_ptr<VELMOR::AutomationList> list, std::shared_ptr<VELMOR::AutomationControl> control)
-	: _name (name)
-	, _trackview (tv)
-	, _list (list)
-	, _control (control)
-	, _group (new Container (&parent))
-	, _line (0)
-	, _points_group (0)
-	, _points ()
-	, _height (0)
-	, _samples_per_pixel (tv ? tv->editor ().get_current_zoom () : 1024.0)
-	, _visible (Line)
-	, _desc (control ? control->desc () : VELMOR::ParameterDescriptor (list->parameter ()))
-	, _contiguous_points_built (false)
-	, _drag_fraction (0)
-	, _drag_target_value (0)
-	, _update_pending (false)
-	, _in_update_visibility (false)
-	, _point_outline_color (UIConfiguration::instance ().color ("control point outline"))
-	, _point_fill_color (UIConfiguration::instance ().color ("control point fill"))
-	, _text_entry (0)
-	, _reset_queued (false)
-	, _reset_timeout_pending (false)
+	: AutomationLine (name, tv, parent, list, control ? control->desc () : VELMOR::ParameterDescriptor (list->parameter ()))
 {
-	build ();
+	_control = control;
 }
 
 AutomationLine::AutomationLine (std::string const& name, TimeAxisView* tv, Container& parent,

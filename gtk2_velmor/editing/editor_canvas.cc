@@ -1235,6 +1235,10 @@ Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 			} else {
 				_region_peak_cursor->hide ();
 			}
+			/* the draw tool over the region's line shows that it takes a stroke */
+			if (arv->get_fx_line ()) {
+				arv->set_fx_line_entered (!drag_active () && effective_mouse_mode () == MouseDraw && region_item_type_at (rv, ev) == GainLineItem);
+			}
 		}
 		break;
 	case GDK_ENTER_NOTIFY:
@@ -1245,6 +1249,9 @@ Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 	case GDK_LEAVE_NOTIFY:
 		_region_peak_cursor->hide ();
 		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR) {
+			if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+				arv->set_fx_line_entered (false);
+			}
 			if (rv == _entered_regionview) {
 				set_entered_regionview (0);
 			} else if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {

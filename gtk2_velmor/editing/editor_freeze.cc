@@ -116,7 +116,8 @@ int
 Editor::run_dialog (Gtk::Dialog& d)
 {
 	if (dialog_answer) {
-		d.show_all ();
+		/* shown as run () shows it: the dialog itself, its children as they were left */
+		d.show ();
 		const int r = dialog_answer (d);
 		d.hide ();
 		return r;

@@ -107,11 +107,16 @@ Editor::show_editor_mixer (bool yn)
 		_pending_editor_mixer = true;
 		return;
 	}
+	/* the topmost selected route still on show */
 	std::shared_ptr<Route> r;
-	for (TimeAxisView* tv : selection->tracks) {
-		if ((r = route_of_row (tv))) {
+	TrackViewList rows (selection->tracks);
+	sort_track_selection (rows);
+	for (TimeAxisView* tv : rows) {
+		r = route_of_row (tv);
+		if (r && !r->is_hidden ()) {
 			break;
 		}
+		r.reset ();
 	}
 	if (!r) {
 		if (track_views.empty ()) {
@@ -143,11 +148,13 @@ Editor::set_selected_mixer_strip (TimeAxisView& tv)
 		return;
 	}
 	if (!_editor_mixer_strip || !_editor_mixer_strip->get_parent ()) {
-		/* shown on the page's side first, with this row's route */
+		/* put on the page's side first; it then shows this row's route */
 		show_editor_mixer (true);
-		return;
+		if (!_editor_mixer_strip) {
+			return;
+		}
 	}
-	if (r && r != _editor_mixer_strip->route ()) {
+	if (r && !r->is_hidden () && r != _editor_mixer_strip->route ()) {
 		_editor_mixer_strip->set_route (r);
 		_editor_mixer_strip->set_width_enum (_editor_mixer_strip_width, this);
 	}

@@ -34,6 +34,7 @@
 #include "config/i18n.h"
 #include "editing/audio_region_view.h"
 #include "editing/control_point.h"
+#include "editing/automation_draw_drag.h"
 #include "editing/automation_range_drag.h"
 #include "editing/control_point_drag.h"
 #include "editing/cursor_drag.h"
@@ -398,6 +399,14 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 			set_clicked_items (rv, tv, 0);
 			set_selected_regionview_from_click (true, (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (state));
 			if (!selection->selected (rv)) {
+				return true;
+			}
+			if (mode == MouseDraw && ev->button.button == 1 && (type == RegionItem || type == GainLineItem) && rv->get_canvas_frame ()) {
+				/* a stroke over the region goes into its shown line; a
+				 * click (no stroke) adds a point there on release */
+				_drags->set (new AutomationDrawDrag (*this, rv->get_canvas_group (), *rv->get_canvas_frame (), true, AudioTime,
+				                                     [] (GdkEvent*, timepos_t const&) { return false; }),
+				             ev);
 				return true;
 			}
 			std::list<RegionView*> views = selected_in_layer_order (*selection);

@@ -67,15 +67,7 @@ EditorRegions::selection_changed ()
 {
 	_editor.region_list_follows_selection = false;
 	_editor.get_selection ().clear_regions ();
-	for (Gtk::TreeModel::Path const& p : _display.get_selection ()->get_selected_rows ()) {
-		Gtk::TreeModel::iterator i = _model->get_iter (p);
-		if (!i) {
-			continue;
-		}
-		std::shared_ptr<Region> r = (*i)[_columns.region];
-		if (!r) {
-			continue;
-		}
+	for (std::shared_ptr<Region> const& r : selected_regions ()) {
 		_change_connection.block (true);
 		_editor.set_selected_regionview_from_region_list (r, SelectionAdd);
 		_change_connection.block (false);
@@ -138,15 +130,8 @@ EditorRegions::selection_mapover (sigc::slot<void, std::shared_ptr<Region>> sl)
 	if (!_session) {
 		return;
 	}
-	for (Gtk::TreeModel::Path const& p : _display.get_selection ()->get_selected_rows ()) {
-		Gtk::TreeModel::iterator i = _model->get_iter (p);
-		if (!i) {
-			continue;
-		}
-		std::shared_ptr<Region> r = (*i)[_columns.region];
-		if (r) {
-			sl (r);
-		}
+	for (std::shared_ptr<Region> const& r : selected_regions ()) {
+		sl (r);
 	}
 }
 
@@ -157,21 +142,6 @@ EditorRegions::regions_changed (std::shared_ptr<RegionList> rl, ZELT::PropertyCh
 		_editor.mark_region_boundary_cache_dirty ();
 	}
 	RegionListBase::regions_changed (rl, what);
-}
-
-std::shared_ptr<Region>
-EditorRegions::get_single_selection ()
-{
-	Glib::RefPtr<Gtk::TreeSelection> sel = _display.get_selection ();
-	if (sel->count_selected_rows () != 1) {
-		return std::shared_ptr<Region> ();
-	}
-	std::vector<Gtk::TreeModel::Path> rows = sel->get_selected_rows ();
-	Gtk::TreeModel::iterator i = _model->get_iter (rows.front ());
-	if (!i) {
-		return std::shared_ptr<Region> ();
-	}
-	return (*i)[_columns.region];
 }
 
 void

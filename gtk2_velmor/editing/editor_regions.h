@@ -35,7 +35,6 @@ public:
 	void regions_changed (std::shared_ptr<VELMOR::RegionList>, ZELT::PropertyChange const&) override;
 
 	/* the region of the only selected row, or none */
-	std::shared_ptr<VELMOR::Region> get_single_selection ();
 
 	/* asks "Remove unused regions", then has the session forget them */
 	void remove_unused_regions ();

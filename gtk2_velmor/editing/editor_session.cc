@@ -838,7 +838,8 @@ Editor::track_selection_changed ()
 	_paste_count = 0;
 	update_selection_markers ();
 	sensitize_the_right_region_actions ();
-	selection_changed ();
+	/* the selection-dependent action lists follow the stripables'
+	 * selection (presentation_info_changed), lanes included */
 }
 
 void

@@ -137,14 +137,8 @@ void
 EditorSources::selection_changed ()
 {
 	_editor.get_selection ().clear_regions ();
-	std::vector<Gtk::TreeModel::Path> rows = _display.get_selection ()->get_selected_rows ();
-	for (Gtk::TreeModel::Path const& p : rows) {
-		Gtk::TreeModel::iterator i = _model->get_iter (p);
-		if (!i) {
-			continue;
-		}
-		std::shared_ptr<Region> r = (*i)[_columns.region];
-		if (!r || !r->source (0)) {
+	for (std::shared_ptr<Region> const& r : selected_regions ()) {
+		if (!r->source (0)) {
 			continue;
 		}
 		std::set<std::shared_ptr<Region>> users;
@@ -187,23 +181,12 @@ EditorSources::remove_selected_sources (int choice)
 	if (choice <= 0) {
 		return;
 	}
-	std::vector<Gtk::TreeModel::Path> rows = _display.get_selection ()->get_selected_rows ();
-	if (rows.empty ()) {
+	/* the rows go as their sources do: collect the regions first */
+	const std::vector<std::shared_ptr<Region>> picked = selected_regions ();
+	if (picked.empty ()) {
 		return;
 	}
 	std::set<std::weak_ptr<Source>, ById> sources;
-	/* the rows go as their sources do: collect the regions first */
-	std::vector<std::shared_ptr<Region>> picked;
-	for (Gtk::TreeModel::Path const& p : rows) {
-		Gtk::TreeModel::iterator i = _model->get_iter (p);
-		if (!i) {
-			continue;
-		}
-		std::shared_ptr<Region> r = (*i)[_columns.region];
-		if (r) {
-			picked.push_back (r);
-		}
-	}
 	_editor.get_selection ().clear_regions ();
 	for (std::shared_ptr<Region> const& r : picked) {
 		for (std::shared_ptr<Source> const& s : r->sources ()) {
@@ -228,17 +211,8 @@ EditorSources::remove_selected_sources (int choice)
 void
 EditorSources::recover_selected_sources ()
 {
-	std::list<std::shared_ptr<Region>> to_recover;
-	for (Gtk::TreeModel::Path const& p : _display.get_selection ()->get_selected_rows ()) {
-		Gtk::TreeModel::iterator i = _model->get_iter (p);
-		if (!i) {
-			continue;
-		}
-		std::shared_ptr<Region> r = (*i)[_columns.region];
-		if (r) {
-			to_recover.push_back (r);
-		}
-	}
+	const std::vector<std::shared_ptr<Region>> sel = selected_regions ();
+	std::list<std::shared_ptr<Region>> to_recover (sel.begin (), sel.end ());
 	_editor.recover_regions (to_recover);
 }
 
@@ -260,19 +234,4 @@ EditorSources::button_press (GdkEventButton* ev)
 		return true;
 	}
 	return false;
-}
-
-std::shared_ptr<Region>
-EditorSources::get_single_selection ()
-{
-	Glib::RefPtr<Gtk::TreeSelection> sel = _display.get_selection ();
-	if (sel->count_selected_rows () != 1) {
-		return std::shared_ptr<Region> ();
-	}
-	std::vector<Gtk::TreeModel::Path> rows = sel->get_selected_rows ();
-	Gtk::TreeModel::iterator i = _model->get_iter (rows.front ());
-	if (!i) {
-		return std::shared_ptr<Region> ();
-	}
-	return (*i)[_columns.region];
 }

@@ -31,7 +31,6 @@ public:
 	bool button_press (GdkEventButton*) override;
 
 	/* the region of the only selected row, or none */
-	std::shared_ptr<VELMOR::Region> get_single_selection ();
 
 	/* the choice the removal acts on, as the dialog answered it; for the
 	 * removal without a dialog (tests, scripts) */

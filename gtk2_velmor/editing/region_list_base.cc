@@ -719,20 +719,41 @@ RegionListBase::focus_out (GdkEventFocus*)
 	return false;
 }
 
+std::vector<std::shared_ptr<Region>>
+RegionListBase::selected_regions () const
+{
+	std::vector<std::shared_ptr<Region>> out;
+	std::vector<Gtk::TreeModel::Path> rows = const_cast<RegionListBase*> (this)->_display.get_selection ()->get_selected_rows ();
+	for (Gtk::TreeModel::Path const& p : rows) {
+		Gtk::TreeModel::iterator i = _model->get_iter (p);
+		if (!i) {
+			continue;
+		}
+		std::shared_ptr<Region> r = (*i)[_columns.region];
+		if (r) {
+			out.push_back (r);
+		}
+	}
+	return out;
+}
+
+std::shared_ptr<Region>
+RegionListBase::get_single_selection () const
+{
+	if (const_cast<RegionListBase*> (this)->_display.get_selection ()->count_selected_rows () != 1) {
+		return std::shared_ptr<Region> ();
+	}
+	std::vector<std::shared_ptr<Region>> sel = selected_regions ();
+	return sel.empty () ? std::shared_ptr<Region> () : sel.front ();
+}
+
 void
 RegionListBase::drag_begin (Glib::RefPtr<Gdk::DragContext> const&)
 {
-	std::vector<Gtk::TreeModel::Path> rows = _display.get_selection ()->get_selected_rows ();
 	PublicEditor::zeltid_dragged_dt = 2;
-	if (rows.empty ()) {
-		return;
-	}
-	Gtk::TreeModel::iterator i = _model->get_iter (rows.front ());
-	if (!i) {
-		return;
-	}
-	std::shared_ptr<Region> r = (*i)[_columns.region];
-	if (r) {
+	std::vector<std::shared_ptr<Region>> sel = selected_regions ();
+	if (!sel.empty ()) {
+		std::shared_ptr<Region> const& r = sel.front ();
 		PublicEditor::zeltid_dragged_dt = r->data_type () == DataType::MIDI ? 1 : 0;
 	}
 }
@@ -751,14 +772,8 @@ RegionListBase::drag_text (std::string const& target) const
 		return std::string ();
 	}
 	std::string out;
-	std::vector<Gtk::TreeModel::Path> rows = const_cast<RegionListBase*> (this)->_display.get_selection ()->get_selected_rows ();
-	for (Gtk::TreeModel::Path const& p : rows) {
-		Gtk::TreeModel::iterator i = _model->get_iter (p);
-		if (!i) {
-			continue;
-		}
-		std::shared_ptr<Region> r = (*i)[_columns.region];
-		if (!r || (r->data_type () == DataType::MIDI ? 1 : 0) != PublicEditor::zeltid_dragged_dt) {
+	for (std::shared_ptr<Region> const& r : selected_regions ()) {
+		if ((r->data_type () == DataType::MIDI ? 1 : 0) != PublicEditor::zeltid_dragged_dt) {
 			continue;
 		}
 		if (!out.empty ()) {

@@ -125,6 +125,10 @@ public:
 	/* the row showing the region, or an invalid iterator */
 	Gtk::TreeModel::iterator row_of (std::shared_ptr<VELMOR::Region> const&) const;
 	size_t n_rows () const { return region_row_map.size (); }
+	/* the regions of the selected rows, in row order */
+	std::vector<std::shared_ptr<VELMOR::Region>> selected_regions () const;
+	/* the region of the one selected row, or null unless exactly one is selected */
+	std::shared_ptr<VELMOR::Region> get_single_selection () const;
 
 	/* the cell edits and toggles, by row path */
 	virtual void name_edit (std::string const& path, std::string const& new_text);

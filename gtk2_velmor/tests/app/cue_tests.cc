@@ -1,6 +1,7 @@
 /* The cue page's "Cues" actions: their table, and that they reach the
  * session's clip slots through the control-surface base, or do nothing at
- * all without a session. Runs the application object in process on the dummy
+ * all without a session; and that the control surfaces follow the session
+ * the application binds. Runs the application object in process on the dummy
  * backend. */
 
 #include <functional>
@@ -30,6 +31,8 @@
 #include "config/utils.h"
 
 #include "velmorcp/basic_ui.h"
+#include "velmorcp/control_protocol.h"
+#include "velmorcp/control_protocol_manager.h"
 
 #include "app/velmor_ui.h"
 #include "pages/trigger_page.h"
@@ -76,6 +79,24 @@ public:
 		program_fixture::stop_and_remove_home (tmpdir);
 	}
 };
+
+/* a surface with a settings window, counting how often it was told to drop
+ * it while the application still held its session (stopping the surface
+ * drops it too, later) */
+class WindowedSurface : public VELMOR::ControlProtocol
+{
+public:
+	WindowedSurface (VELMOR::Session& s) : ControlProtocol (s, "Windowed Surface") {}
+	bool has_editor () const override { return true; }
+	void tear_down_gui () override
+	{
+		if (app && app->session ()) {
+			++guis_torn_down;
+		}
+	}
+	static int guis_torn_down;
+};
+int WindowedSurface::guis_torn_down = 0;
 
 } // namespace
 
@@ -432,4 +453,54 @@ TEST_F (CueActions, TransportCommandsRespectCueRecording)
 		EXPECT_TRUE (program_fixture::wait_for ([&] { return !s->transport_rolling (); }, 3000));
 	}
 	ASSERT_EQ (app->unload_session (false, true), 0);
+}
+
+/* A surface asked for runs with every session the application binds, on that
+ * session; it stops (still asked for) when the session is unloaded, after
+ * its settings window was torn down, and when the application is left
+ * without a session. */
+TEST_F (CueActions, ControlSurfacesFollowTheBoundSession)
+{
+	VELMOR::ControlProtocolManager& m = VELMOR::ControlProtocolManager::instance ();
+	VELMOR::ControlProtocolDescriptor d;
+	d.name = "Windowed Surface";
+	d.id = "app-binding-windowed-surface";
+	d.initialize = [] (VELMOR::Session& s) { return new WindowedSurface (s); };
+	ASSERT_TRUE (m.register_protocol (d));
+	VELMOR::ControlProtocolInfo* info = m.info_by_id (d.id);
+	ASSERT_TRUE (info);
+	info->requested = true;
+	ASSERT_EQ (app->session (), nullptr);
+	EXPECT_EQ (m.session (), nullptr);
+
+	VELMOR::BusProfile bp;
+	for (const char* name : { "surf-a", "surf-b" }) {
+		VELMOR::Session* s = new VELMOR::Session (*VELMOR::AudioEngine::instance (), tmpdir + "/" + name, name, &bp);
+		app->set_session (s);
+		EXPECT_EQ (m.session (), s) << name;
+		ASSERT_TRUE (info->protocol) << name;
+		EXPECT_EQ (info->protocol->session (), s) << name;
+
+		const int torn = WindowedSurface::guis_torn_down;
+		ASSERT_EQ (app->unload_session (false, true), 0);
+		EXPECT_EQ (WindowedSurface::guis_torn_down, torn + 1) << name;
+		EXPECT_EQ (m.session (), nullptr) << name;
+		EXPECT_FALSE (info->protocol) << name;
+		EXPECT_TRUE (info->requested) << name;
+	}
+
+	/* handing the application no session stops the surfaces too */
+	VELMOR::Session* s = new VELMOR::Session (*VELMOR::AudioEngine::instance (), tmpdir + "/surf-c", "surf-c", &bp);
+	app->set_session (s);
+	ASSERT_TRUE (info->protocol);
+	app->set_session (nullptr);
+	EXPECT_EQ (m.session (), nullptr);
+	EXPECT_FALSE (info->protocol);
+	app->set_session (s);
+	EXPECT_EQ (m.session (), s);
+	ASSERT_EQ (app->unload_session (false, true), 0);
+	app->set_session (nullptr);
+
+	info->requested = false;
+	m.drop_protocols ();
 }

@@ -298,6 +298,364 @@ TEST_F (Shell, EveryActionTheMenusFileNamesExists)
 	EXPECT_TRUE (ActionManager::actions_missing_in_menus ().empty ()) << *ActionManager::actions_missing_in_menus ().begin ();
 }
 
+namespace {
+
+/* every value of `attr` anywhere in an XML file of the configuration path */
+std::set<std::string>
+attribute_values (char const* file, char const* attr)
+{
+	std::set<std::string> found;
+	std::string path;
+	if (!ZELT::find_file (VELMOR::velmor_config_search_path (), file, path)) {
+		return found;
+	}
+	XMLTree tree;
+	if (!tree.read (path)) {
+		return found;
+	}
+	std::vector<XMLNode const*> todo { tree.root () };
+	while (!todo.empty ()) {
+		XMLNode const* n = todo.back ();
+		todo.pop_back ();
+		std::string a;
+		if (n->get_property (attr, a)) {
+			found.insert (a);
+		}
+		for (auto c : n->children ()) {
+			todo.push_back (c);
+		}
+	}
+	return found;
+}
+
+/* a widget other than a menu item drives the action (a button, a toggle) */
+bool
+has_button (Glib::RefPtr<Gtk::Action> const& act)
+{
+	for (GSList* p = gtk_action_get_proxies (act->gobj ()); p; p = p->next) {
+		if (!GTK_IS_MENU_ITEM (p->data)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+} // namespace
+
+/* Commands of these groups are reached by the menu bar, a key binding or a button. The
+ * allow-list holds those reached only otherwise: menus built in code, canvas gestures,
+ * other actions' handlers. */
+TEST_F (Shell, EveryUserCommandIsReachable)
+{
+	std::set<std::string> const in_menus = attribute_values ("velmor.menus", "action");
+	std::set<std::string> const bound = attribute_values ("velmor.keys", "action");
+	ASSERT_FALSE (in_menus.empty ());
+	ASSERT_FALSE (bound.empty ());
+
+	/* Commands that no menu of the shipped menus file, no shipped key binding and no button
+	 * carries yet. Some are reached by menus built in code (clock modes, ruler and region
+	 * context menus) or by alternate bindings a user sets; the rest still wait for a place in
+	 * the menus. A command leaves this list when it gets a menu entry; one that loses its
+	 * entry is not here and fails the test. */
+	std::set<std::string> const reached_otherwise {
+		"Common/Hide",
+		"Common/ToggleMaximalEditor",
+		"Common/ToggleMaximalMixer",
+		"Common/ToggleRecordEnableTrack1",
+		"Common/ToggleRecordEnableTrack10",
+		"Common/ToggleRecordEnableTrack11",
+		"Common/ToggleRecordEnableTrack12",
+		"Common/ToggleRecordEnableTrack13",
+		"Common/ToggleRecordEnableTrack14",
+		"Common/ToggleRecordEnableTrack15",
+		"Common/ToggleRecordEnableTrack16",
+		"Common/ToggleRecordEnableTrack17",
+		"Common/ToggleRecordEnableTrack18",
+		"Common/ToggleRecordEnableTrack19",
+		"Common/ToggleRecordEnableTrack2",
+		"Common/ToggleRecordEnableTrack20",
+		"Common/ToggleRecordEnableTrack21",
+		"Common/ToggleRecordEnableTrack22",
+		"Common/ToggleRecordEnableTrack23",
+		"Common/ToggleRecordEnableTrack24",
+		"Common/ToggleRecordEnableTrack25",
+		"Common/ToggleRecordEnableTrack26",
+		"Common/ToggleRecordEnableTrack27",
+		"Common/ToggleRecordEnableTrack28",
+		"Common/ToggleRecordEnableTrack29",
+		"Common/ToggleRecordEnableTrack3",
+		"Common/ToggleRecordEnableTrack30",
+		"Common/ToggleRecordEnableTrack31",
+		"Common/ToggleRecordEnableTrack32",
+		"Common/ToggleRecordEnableTrack4",
+		"Common/ToggleRecordEnableTrack5",
+		"Common/ToggleRecordEnableTrack6",
+		"Common/ToggleRecordEnableTrack7",
+		"Common/ToggleRecordEnableTrack8",
+		"Common/ToggleRecordEnableTrack9",
+		"Common/alt-finish-range",
+		"Common/alt-start-range",
+		"Common/alternate-add-location-from-playhead",
+		"Common/alternate-jump-backward-to-mark",
+		"Common/alternate-jump-forward-to-mark",
+		"Common/alternate-remove-location-from-playhead",
+		"Common/attach-preferences",
+		"Common/change-editor-visibility",
+		"Common/change-mixer-visibility",
+		"Common/change-preferences-visibility",
+		"Common/change-recorder-visibility",
+		"Common/change-trigger-visibility",
+		"Common/hide-preferences",
+		"Common/nudge-next-backward",
+		"Common/nudge-next-forward",
+		"Common/show-ui-prefs",
+		"Editor/LoudnessAssistant",
+		"Editor/add-meter-from-playhead",
+		"Editor/add-range-marker-from-selection",
+		"Editor/add-tempo-from-playhead",
+		"Editor/addExistingPTFiles",
+		"Editor/alternate-delete-section",
+		"Editor/alternate-select-all-after-edit-cursor",
+		"Editor/alternate-select-all-before-edit-cursor",
+		"Editor/alternate-tab-to-transient-backwards",
+		"Editor/alternate-tab-to-transient-forwards",
+		"Editor/bring-into-session",
+		"Editor/center-edit-cursor",
+		"Editor/center-playhead",
+		"Editor/copy-paste-section",
+		"Editor/copy-playlists-for-all-tracks",
+		"Editor/copy-playlists-for-armed-tracks",
+		"Editor/copy-playlists-for-selected-tracks",
+		"Editor/crop",
+		"Editor/cut-paste-section",
+		"Editor/cycle-edit-mode",
+		"Editor/cycle-edit-point",
+		"Editor/delete-section",
+		"Editor/edit-cursor-to-next-region-end",
+		"Editor/edit-cursor-to-next-region-start",
+		"Editor/edit-cursor-to-next-region-sync",
+		"Editor/edit-cursor-to-previous-region-end",
+		"Editor/edit-cursor-to-previous-region-start",
+		"Editor/edit-cursor-to-previous-region-sync",
+		"Editor/edit-cursor-to-range-end",
+		"Editor/edit-cursor-to-range-start",
+		"Editor/edit-to-playhead",
+		"Editor/editor-analyze-loudness",
+		"Editor/editor-analyze-spectrum",
+		"Editor/editor-consolidate",
+		"Editor/editor-consolidate-with-processing",
+		"Editor/editor-crop",
+		"Editor/editor-fade-range",
+		"Editor/editor-loudness-assistant",
+		"Editor/editor-polarity-optimizer",
+		"Editor/editor-separate",
+		"Editor/expand-tracks",
+		"Editor/find-and-display-stripable",
+		"Editor/fit_1_track",
+		"Editor/fit_2_track",
+		"Editor/fit_4_track",
+		"Editor/fit_8_track",
+		"Editor/fit_all_tracks",
+		"Editor/goto-visual-state-1",
+		"Editor/goto-visual-state-10",
+		"Editor/goto-visual-state-11",
+		"Editor/goto-visual-state-12",
+		"Editor/goto-visual-state-2",
+		"Editor/goto-visual-state-3",
+		"Editor/goto-visual-state-4",
+		"Editor/goto-visual-state-5",
+		"Editor/goto-visual-state-6",
+		"Editor/goto-visual-state-7",
+		"Editor/goto-visual-state-8",
+		"Editor/goto-visual-state-9",
+		"Editor/group-selected-regions",
+		"Editor/insert-section",
+		"Editor/insert-time",
+		"Editor/layer-display-overlaid",
+		"Editor/layer-display-stacked",
+		"Editor/lock",
+		"Editor/loudness-analyze-range-selection",
+		"Editor/loudness-analyze-region-selection",
+		"Editor/main-menu-play-selected-regions",
+		"Editor/main-menu-tag-selected-regions",
+		"Editor/move-range-end-to-next-region-boundary",
+		"Editor/move-range-end-to-previous-region-boundary",
+		"Editor/move-range-start-to-next-region-boundary",
+		"Editor/move-range-start-to-previous-region-boundary",
+		"Editor/move-selected-tracks-down",
+		"Editor/move-selected-tracks-up",
+		"Editor/multi-duplicate",
+		"Editor/new-playlists-for-all-tracks",
+		"Editor/new-playlists-for-armed-tracks",
+		"Editor/new-playlists-for-selected-tracks",
+		"Editor/play-edit-range",
+		"Editor/play-from-edit-point",
+		"Editor/play-from-edit-point-and-return",
+		"Editor/playhead-to-edit",
+		"Editor/playhead-to-next-region-boundary",
+		"Editor/playhead-to-next-region-boundary-noselection",
+		"Editor/playhead-to-next-region-end",
+		"Editor/playhead-to-next-region-start",
+		"Editor/playhead-to-next-region-sync",
+		"Editor/playhead-to-previous-region-boundary",
+		"Editor/playhead-to-previous-region-boundary-noselection",
+		"Editor/playhead-to-previous-region-end",
+		"Editor/playhead-to-previous-region-start",
+		"Editor/playhead-to-previous-region-sync",
+		"Editor/playhead-to-range-end",
+		"Editor/playhead-to-range-start",
+		"Editor/redo-last-selection-op",
+		"Editor/remove-gaps",
+		"Editor/remove-last-capture",
+		"Editor/remove-time",
+		"Editor/remove-track",
+		"Editor/save-visual-state-1",
+		"Editor/save-visual-state-10",
+		"Editor/save-visual-state-11",
+		"Editor/save-visual-state-12",
+		"Editor/save-visual-state-2",
+		"Editor/save-visual-state-3",
+		"Editor/save-visual-state-4",
+		"Editor/save-visual-state-5",
+		"Editor/save-visual-state-6",
+		"Editor/save-visual-state-7",
+		"Editor/save-visual-state-8",
+		"Editor/save-visual-state-9",
+		"Editor/scroll-backward-page",
+		"Editor/scroll-forward-page",
+		"Editor/scroll-playhead-backward",
+		"Editor/scroll-playhead-forward",
+		"Editor/scroll-tracks-down",
+		"Editor/scroll-tracks-up",
+		"Editor/select-all-after-edit-cursor",
+		"Editor/select-all-before-edit-cursor",
+		"Editor/select-all-between-cursors",
+		"Editor/select-all-in-loop-range",
+		"Editor/select-all-in-punch-range",
+		"Editor/select-all-within-cursors",
+		"Editor/select-from-regions",
+		"Editor/select-loop-range",
+		"Editor/select-next-route",
+		"Editor/select-next-stripable",
+		"Editor/select-prev-route",
+		"Editor/select-prev-stripable",
+		"Editor/select-punch-range",
+		"Editor/select-range-between-cursors",
+		"Editor/select-topmost",
+		"Editor/selected-marker-to-next-region-boundary",
+		"Editor/selected-marker-to-next-region-boundary-noselection",
+		"Editor/selected-marker-to-previous-region-boundary",
+		"Editor/selected-marker-to-previous-region-boundary-noselection",
+		"Editor/separate-from-loop",
+		"Editor/separate-from-punch",
+		"Editor/set-auto-punch-range",
+		"Editor/set-edit-point",
+		"Editor/set-loop-from-edit-range",
+		"Editor/set-mouse-mode-object-range",
+		"Editor/set-playhead",
+		"Editor/set-punch-from-edit-range",
+		"Editor/set-session-from-edit-range",
+		"Editor/show-editor-mixer",
+		"Editor/show-marker-lines",
+		"Editor/show-plist-selector",
+		"Editor/show-touched-automation",
+		"Editor/shrink-tracks",
+		"Editor/tab-to-transient-backwards",
+		"Editor/tab-to-transient-forwards",
+		"Editor/tag-last-capture",
+		"Editor/toggle-all-existing-automation",
+		"Editor/toggle-layer-display",
+		"Editor/toggle-midi-input-active",
+		"Editor/toggle-track-active",
+		"Editor/toggle-zoom",
+		"Editor/track-height-large",
+		"Editor/track-height-larger",
+		"Editor/track-height-largest",
+		"Editor/track-height-normal",
+		"Editor/track-height-small",
+		"Editor/track-mute-toggle",
+		"Editor/track-record-enable-toggle",
+		"Editor/track-solo-isolate-toggle",
+		"Editor/track-solo-toggle",
+		"Editor/undo-last-selection-op",
+		"Editor/ungroup-selected-regions",
+		"Editor/write-selection-to-files",
+		"Editor/zoom-to-extents",
+		"Editor/zoom-to-selection",
+		"Editor/zoom-to-selection-horiz",
+		"Main/MonitorMenu",
+		"Main/Scripting",
+		"Region/alternate-nudge-backward",
+		"Region/alternate-nudge-forward",
+		"Region/alternate-set-fade-in-length",
+		"Region/alternate-set-fade-out-length",
+		"Region/choose-top-region-context-menu",
+		"Region/insert-patch-change-context",
+		"Region/insert-region-from-source-list",
+		"Region/region-lock",
+		"Region/region-unlock",
+		"Rulers/show-all-markers",
+		"Rulers/show-all-ranges",
+		"Rulers/show-cd-markers",
+		"Rulers/show-cue-markers",
+		"Rulers/show-location-markers",
+		"Rulers/show-loop-range",
+		"Rulers/show-other-ranges",
+		"Rulers/show-punch-range",
+		"Rulers/show-scene-markers",
+		"Rulers/show-session-range",
+		"Transport/ForwardFast",
+		"Transport/ForwardSlow",
+		"Transport/RewindFast",
+		"Transport/RewindSlow",
+		"Transport/alternate-GotoStart",
+		"Transport/alternate-ToggleRoll",
+		"Transport/alternate-numpad-decimal",
+		"Transport/alternate-record-roll",
+		"Transport/primary-clock-bbt",
+		"Transport/primary-clock-minsec",
+		"Transport/primary-clock-samples",
+		"Transport/primary-clock-seconds",
+		"Transport/primary-clock-timecode",
+		"Transport/secondary-clock-bbt",
+		"Transport/secondary-clock-minsec",
+		"Transport/secondary-clock-samples",
+		"Transport/secondary-clock-seconds",
+		"Transport/secondary-clock-timecode",
+	};
+
+	std::set<std::string> unreached;
+	unsigned checked = 0;
+	for (char const* g : { "Main", "Common", "Editor", "Region", "RegionList", "Rulers", "Transport" }) {
+		Glib::RefPtr<Gtk::ActionGroup> group = ActionManager::get_action_group (g);
+		if (!group) {
+			/* the region list registers its group only once its page exists */
+			continue;
+		}
+		for (Glib::RefPtr<Gtk::Action> const& act : group->get_actions ()) {
+			std::string const name = act->get_name ();
+			std::string const path = std::string (g) + "/" + name;
+			++checked;
+			if (in_menus.count (name) || bound.count (path) || has_button (act) || reached_otherwise.count (path)) {
+				continue;
+			}
+			unreached.insert (path);
+		}
+	}
+	EXPECT_GT (checked, 200u);
+	std::string list;
+	for (auto const& p : unreached) {
+		list += p + "\n";
+	}
+	EXPECT_TRUE (unreached.empty ()) << unreached.size () << " commands no menu, key or button reaches:\n" << list;
+
+	/* the allow-list names only commands that exist */
+	for (auto const& p : reached_otherwise) {
+		std::string::size_type slash = p.find ('/');
+		EXPECT_TRUE (ActionManager::get_action (p.substr (0, slash).c_str (), p.substr (slash + 1).c_str (), false)) << p;
+	}
+}
+
 TEST_F (Shell, GlobalActionGroupsAndCounts)
 {
 	for (auto g : { "Main", "Main Menu", "Common", "Monitor Section", "Transport", "ShuttleActions", "Options", "MIDI", "Window" }) {

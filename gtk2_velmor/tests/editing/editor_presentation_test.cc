@@ -405,6 +405,39 @@ TEST_F (EditorPresentationTest, AHiddenRouteLeavesTheEditorMixerStrip)
 	ASSERT_TRUE (wait_for ([page] { return !page->att_left_visible () && !track_row (8)->hidden () && !track_row (9)->hidden (); }));
 }
 
+/* The strip put back on the page by a selection shows the last selected row,
+ * and a route gone hidden is never the one shown, selected or not. */
+TEST_F (EditorPresentationTest, TheEditorMixerStripShowsTheLastVisibleSelection)
+{
+	Glib::RefPtr<Gtk::ToggleAction> mixer = ActionManager::get_toggle_action ("Editor", "show-editor-mixer");
+	ASSERT_TRUE (mixer);
+	mixer->set_active (true);
+	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("editor");
+	ASSERT_TRUE (page);
+	ASSERT_TRUE (wait_for ([page] { return page->att_left_visible () && editor ()->editor_mixer_strip (); }));
+	MixerStrip* strip = editor ()->editor_mixer_strip ();
+
+	/* off the page: the selection brings it back with its last row */
+	ASSERT_TRUE (strip->get_parent ());
+	strip->get_parent ()->remove (*strip);
+	sel ().set (TrackViewList (std::list<TimeAxisView*> { track_row (2), track_row (6) }));
+	EXPECT_TRUE (strip->get_parent ());
+	EXPECT_EQ (tracks[6], editor ()->current_mixer_stripable ());
+
+	/* both selected routes go hidden: the strip shows neither */
+	tracks[2]->presentation_info ().set_hidden (true);
+	EXPECT_EQ (tracks[6], editor ()->current_mixer_stripable ());
+	tracks[6]->presentation_info ().set_hidden (true);
+	std::shared_ptr<VELMOR::Stripable> shown = editor ()->current_mixer_stripable ();
+	ASSERT_TRUE (shown);
+	EXPECT_FALSE (shown->is_hidden ()) << shown->name ();
+
+	tracks[2]->presentation_info ().set_hidden (false);
+	tracks[6]->presentation_info ().set_hidden (false);
+	mixer->set_active (false);
+	ASSERT_TRUE (wait_for ([page] { return !page->att_left_visible () && !track_row (2)->hidden () && !track_row (6)->hidden (); }));
+}
+
 TEST_F (EditorPresentationTest, ANewOrderLaysTheRowsOutAgain)
 {
 	RouteTimeAxisView* a = track_row (0);

@@ -4,12 +4,15 @@
  * and undo and redo bringing back exactly the layout before and after. */
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <tuple>
 
 #include <gtest/gtest.h>
 
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/dummy_backend.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
@@ -621,6 +624,31 @@ stopped_at (samplepos_t s)
 	        [s] { return !session->transport_rolling () && session->transport_sample () == s && editor ()->playhead_cursor ()->current_sample () == s; }, 10000);
 }
 
+/* where the transport stood in the first cycle that rolled, -1 before it */
+std::atomic<samplepos_t> first_rolling (-1);
+
+/* the backend's cycles note it (from its own thread) */
+void
+watch_rolls ()
+{
+	auto* dummy = dynamic_cast<VELMOR::DummyBackend*> (VELMOR::AudioEngine::instance ()->current_backend ().get ());
+	ASSERT_TRUE (dummy);
+	dummy->set_capture_feed (0, [] (VELMOR::Sample* b, VELMOR::pframes_t n, samplepos_t) {
+		std::fill (b, b + n, 0.f);
+		if (first_rolling.load () < 0 && session->transport_rolling ()) {
+			first_rolling = session->transport_sample ();
+		}
+	});
+}
+
+void
+unwatch_rolls ()
+{
+	if (auto* dummy = dynamic_cast<VELMOR::DummyBackend*> (VELMOR::AudioEngine::instance ()->current_backend ().get ())) {
+		dummy->set_capture_feed (0, nullptr);
+	}
+}
+
 void
 park (samplepos_t s)
 {
@@ -672,18 +700,26 @@ TEST_F (EditorRangeRegionsTest, BoundedPlaysRollFromTheStartAndStopAtTheEnd)
 		SCOPED_TRACE (k.what);
 		SetUp ();
 		park (0);
+		first_rolling = -1;
+		ASSERT_NO_FATAL_FAILURE (watch_rolls ());
 		k.run (*this);
 		if (k.from < 0) {
 			program_fixture::iterate_for (300);
 			EXPECT_TRUE (stopped_at (0));
+			EXPECT_EQ (first_rolling.load (), -1) << "no cycle rolled";
 			continue;
 		}
 		const samplepos_t from = s (k.from), to = s (k.to);
-		EXPECT_TRUE (program_fixture::wait_for ([from] { return session->transport_rolling () && session->transport_sample () >= from; }, 10000));
+		/* a short roll may be over before this thread looks: each cycle notes
+		 * where the transport was when it first rolled */
+		EXPECT_TRUE (program_fixture::wait_for ([] { return first_rolling.load () >= 0; }, 10000));
+		EXPECT_GE (first_rolling.load (), from);
+		EXPECT_LT (first_rolling.load (), to);
 		EXPECT_TRUE (program_fixture::wait_for ([] { return !session->transport_rolling (); }, 20000));
 		EXPECT_GE (session->transport_sample (), to);
 		EXPECT_LE (session->transport_sample (), to + 4096);
 	}
+	unwatch_rolls ();
 	park (0);
 }
 

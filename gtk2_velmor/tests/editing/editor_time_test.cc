@@ -592,11 +592,18 @@ TEST_F (EditorTimeTest, CueMarkerAndGapDialogsShowTheirEntries)
 	struct Case {
 		const char* title;
 		size_t entries;
+		size_t choices; /* check buttons and combos */
 		std::function<void ()> run;
 	};
 	const Case cases[] = {
-		{ "New Cue Marker Name", 1, [] { editor ()->add_region_marker (); } },
-		{ "Remove Gaps", 2, [] { editor ()->do_remove_gaps (); } },
+		{ "New Cue Marker Name", 1, 0, [] { editor ()->add_region_marker (); } },
+		{ "Remove Gaps", 2, 1, [] { editor ()->do_remove_gaps (); } },
+		{ "Insert Time", 0, 5, [] { editor ()->do_insert_time (); } },
+		{ "Remove Time", 0, 4, [] { editor ()->do_remove_time (); } },
+		{ "Duplicate", 1, 0, [] {
+			 float times = 0.f;
+			 EXPECT_FALSE (editor ()->ask_duplication_count (times));
+		 } },
 	};
 	for (Case const& k : cases) {
 		SCOPED_TRACE (k.title);
@@ -604,6 +611,7 @@ TEST_F (EditorTimeTest, CueMarkerAndGapDialogsShowTheirEntries)
 		const uint32_t depth = session->undo_depth ();
 		bool seen = false;
 		size_t visible = 0;
+		size_t choices = 0;
 		sigc::connection closer = Glib::signal_timeout ().connect ([&] () {
 			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
 				Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*> (w);
@@ -614,6 +622,9 @@ TEST_F (EditorTimeTest, CueMarkerAndGapDialogsShowTheirEntries)
 				std::function<void (Gtk::Widget&)> count = [&] (Gtk::Widget& wd) {
 					if (dynamic_cast<Gtk::Entry*> (&wd) && wd.get_mapped ()) {
 						++visible;
+					}
+					if ((dynamic_cast<Gtk::CheckButton*> (&wd) || dynamic_cast<Gtk::ComboBox*> (&wd)) && wd.get_mapped ()) {
+						++choices;
 					}
 					if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&wd)) {
 						for (Gtk::Widget* ch : c->get_children ()) {
@@ -631,6 +642,7 @@ TEST_F (EditorTimeTest, CueMarkerAndGapDialogsShowTheirEntries)
 		closer.disconnect ();
 		EXPECT_TRUE (seen);
 		EXPECT_EQ (visible, k.entries);
+		EXPECT_EQ (choices, k.choices);
 		EXPECT_EQ (session->undo_depth (), depth);
 	}
 }

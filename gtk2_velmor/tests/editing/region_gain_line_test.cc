@@ -634,3 +634,97 @@ TEST_F (RegionGainLineTest, RegionEffectParameterLine)
 	EXPECT_FALSE (v->get_region_fx_line (id, shown));
 	EXPECT_EQ (4, announced);
 }
+
+/* A stroke of the draw tool across a region (either way) becomes envelope
+ * points at the region-relative times and the heights drawn, switches the
+ * envelope on, leaves the region where it is, and is one undo step that
+ * undoes to the same saved session. */
+TEST_F (RegionGainLineTest, StrokeDrawnOverTheRegionBecomesTheEnvelope)
+{
+	struct Case {
+		char const* name;
+		double from, to;
+	};
+	for (Case c : { Case { "DrawRight", 0.2, 0.8 }, Case { "DrawLeft", 0.8, 0.2 } }) {
+		SCOPED_TRACE (c.name);
+		editor ()->set_mouse_mode (MouseDraw, true);
+		AudioRegionView* v = region_view (c.name, {});
+		ASSERT_TRUE (v);
+		std::shared_ptr<RegionFxLine> line = v->get_fx_line ();
+		const std::string s0 = saved_session ();
+		const uint32_t depth = session->undo_depth ();
+		const timepos_t pos = ar->position ();
+		const samplecnt_t len = ar->length_samples ();
+		const double spp = editor ()->samples_per_pixel ();
+
+		const Duple a = on_view (v, c.from, 0.3);
+		const Duple b = on_view (v, c.to, 0.3);
+		drag (a, b);
+		ASSERT_TRUE (settle ());
+
+		EXPECT_EQ (pos, ar->position ()) << "the region did not move";
+		EXPECT_EQ ("draw automation", session->next_undo ());
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_TRUE (ar->envelope_active ());
+		auto ev = events_of (env);
+		ASSERT_GE (ev.size (), 2u);
+		/* the value the line shows two pixels either side of the stroke */
+		const double ly = line->canvas_group ()->window_to_item (a).y;
+		const double hi = line->view_to_model_fraction (line->fraction_of_y (ly - 2));
+		const double lo = line->view_to_model_fraction (line->fraction_of_y (ly + 2));
+		ASSERT_LT (lo, hi);
+		for (auto const& e : ev) {
+			EXPECT_GE ((double) e.first, 0.2 * len - 2 * spp);
+			EXPECT_LE ((double) e.first, 0.8 * len + 2 * spp);
+			EXPECT_GE (e.second, lo);
+			EXPECT_LE (e.second, hi);
+		}
+		EXPECT_NEAR (0.2 * len, (double) ev.front ().first, 2 * spp);
+		EXPECT_NEAR (0.8 * len, (double) ev.back ().first, 2 * spp);
+		EXPECT_FALSE (editor ()->get_selection ().points.empty ());
+
+		editor ()->undo ();
+		ASSERT_TRUE (settle ());
+		EXPECT_TRUE (env->events ().empty ());
+		EXPECT_FALSE (ar->envelope_active ());
+		EXPECT_EQ (s0, saved_session ());
+	}
+}
+
+/* Moving over the line with the draw tool gives it the hover colour, which
+ * goes when the pointer leaves the line; other tools leave its colour. */
+TEST_F (RegionGainLineTest, DrawToolOverTheLineShowsItsHoverColour)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const uint32_t entered = ui.color ("entered gain line");
+	struct Case {
+		char const* name;
+		MouseMode mode;
+		bool lights;
+	};
+	for (Case c : { Case { "HoverDraw", MouseDraw, true }, Case { "HoverObject", MouseObject, false } }) {
+		SCOPED_TRACE (c.name);
+		editor ()->set_mouse_mode (c.mode, true);
+		AudioRegionView* v = region_view (c.name);
+		ASSERT_TRUE (v);
+		std::shared_ptr<RegionFxLine> line = v->get_fx_line ();
+		const uint32_t normal = line->line_item ()->outline_color ();
+		ASSERT_NE (entered, normal);
+		auto move = [&] (Duple const& w) {
+			GdkEvent ev = {};
+			ev.motion.type = GDK_MOTION_NOTIFY;
+			ev.motion.time = (event_time += 10);
+			ev.motion.x = w.x;
+			ev.motion.y = w.y;
+			editor ()->get_canvas ()->handle_event (&ev);
+		};
+		const double unity_y = line->y_of_fraction (line->model_to_view_fraction (1.0));
+		move (line->canvas_group ()->item_to_window (Duple (v->width () * 0.3, unity_y)));
+		EXPECT_EQ (c.lights, v->fx_line_entered ());
+		EXPECT_EQ (c.lights ? entered : normal, line->line_item ()->outline_color ());
+		/* lower in the region, away from the line */
+		move (on_view (v, 0.3, 0.8));
+		EXPECT_FALSE (v->fx_line_entered ());
+		EXPECT_EQ (normal, line->line_item ()->outline_color ());
+	}
+}

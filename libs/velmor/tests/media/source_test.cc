@@ -274,3 +274,48 @@ TEST_F (SourceTest, PeaksAreBuiltInTheBackgroundAndMatchTheAudio)
 	CancelAfter cancel;
 	EXPECT_EQ (src->maximum_amplitude (0, 200000, &cancel), -1);
 }
+
+/* Cue markers are added to a source by the butler (waiting markers put on a
+ * recording's new sources) while the editor reads them: every reading is
+ * a whole set as it stood, the markers added so far and no others. */
+TEST_F (SourceTest, CueMarkersReadWhileTheyAreAdded)
+{
+	const int count = 20000;
+	for (int round = 0; round < 4; ++round) {
+		SCOPED_TRACE (round);
+		const std::string path = _dir + "/cues" + std::to_string (round) + ".wav";
+		ASSERT_TRUE (MediaTest::write_sound_file (path, { std::vector<float> (48000, 0.f) }, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+		std::shared_ptr<AudioFileSource> src = open (path, 0);
+		ASSERT_TRUE (src);
+		std::atomic<bool> done (false);
+		std::thread writer ([&] {
+			for (int i = 0; i < count; ++i) {
+				src->add_cue_marker (CueMarker ("c" + std::to_string (i), Temporal::timepos_t (samplepos_t (i + 1))));
+			}
+			done = true;
+		});
+		size_t last = 0, readings = 0;
+		bool whole = true;
+		while (whole && (!done.load () || readings == 0)) {
+			size_t seen = 0;
+			for (CueMarker const& m : src->cue_markers ()) {
+				/* added in order: a reading holds the first markers, each once */
+				const samplepos_t at = m.position ().samples () - 1;
+				if (at != (samplepos_t) seen || m.text () != "c" + std::to_string (at)) {
+					ADD_FAILURE () << "marker " << seen << " of a reading is at " << m.position ().samples () << " named " << m.text ();
+					whole = false;
+					break;
+				}
+				++seen;
+			}
+			if (seen < last) {
+				ADD_FAILURE () << "a reading of " << seen << " after one of " << last;
+				whole = false;
+			}
+			last = seen;
+			++readings;
+		}
+		writer.join ();
+		EXPECT_EQ (src->cue_markers ().size (), (size_t) count);
+	}
+}

@@ -3,8 +3,10 @@
  * no silent cycle, and what is heard is where the transport is. */
 
 #include <cmath>
+#include <functional>
 
 #include "velmor/backend/dummy_backend.h"
+#include "velmor/media/disk_io.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
@@ -22,6 +24,14 @@ protected:
 		MediaEngineTest::SetUp ();
 		new_session ();
 	}
+
+	void TearDown () override
+	{
+		if (_dummy) {
+			_dummy->set_manual_cycles (false);
+		}
+		MediaEngineTest::TearDown ();
+	}
 };
 
 } // namespace
@@ -30,20 +40,40 @@ TEST_F (VarispeedPlaybackTest, EverySpeedPlaysWithoutDropouts)
 {
 	/* a steady level: any silent cycle lowers the RMS */
 	const size_t len = 48000 * 12;
-	track_playing ({ std::vector<float> (len, 0.25f), std::vector<float> (len, 0.25f) }, "level");
+	std::shared_ptr<AudioTrack> t = track_playing ({ std::vector<float> (len, 0.25f), std::vector<float> (len, 0.25f) }, "level");
+	DiskReader& dr = *t->disk_reader ();
+	/* cycles run here, each once the butler has read what it plays: on a
+	 * loaded machine the butler may lag behind cycles the backend's own
+	 * thread runs in real time, and the silence of that is no fault of
+	 * playing at another speed */
+	_dummy->set_manual_cycles (true);
+	auto cycle_until = [&] (std::function<bool ()> const& pred) {
+		return MediaTest::wait_for ([&] { return pred () || (_dummy->run_cycle () && pred ()); }, 10000);
+	};
+	auto fed_cycles = [&] (int n, double speed) {
+		const size_t need = (size_t) (4 * _engine->samples_per_cycle () * std::max (1.0, speed)) + 1;
+		for (int k = 0; k < n; ++k) {
+			ASSERT_TRUE (MediaTest::wait_for ([&] { return dr.buffered () >= need; }, 10000)) << "cycle " << k;
+			ASSERT_TRUE (_dummy->run_cycle ());
+		}
+	};
 	for (double speed : { 1.0, 1.5, 0.75, 2.0, 1.02 }) {
 		SCOPED_TRACE (speed);
 		_session->request_locate (48000);
-		ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () == 48000; }, 5000));
+		ASSERT_TRUE (cycle_until ([&] { return _session->transport_sample () == 48000; }));
 		_session->request_transport_speed (speed);
-		ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_rolling () && std::fabs (_session->actual_speed () - speed) < 1e-9; }, 5000));
-		run_cycles (20);
+		ASSERT_TRUE (cycle_until ([&] { return _session->transport_rolling () && std::fabs (_session->actual_speed () - speed) < 1e-9; }));
+		ASSERT_TRUE (MediaTest::wait_for ([&] { return dr.buffers_ready (false); }, 10000));
+		ASSERT_NO_FATAL_FAILURE (fed_cycles (20, speed));
 		_dummy->playback_rms (0, true);
-		run_cycles (60);
+		const uint32_t underruns = dr.underruns ();
+		ASSERT_NO_FATAL_FAILURE (fed_cycles (60, speed));
 		EXPECT_NEAR (_dummy->playback_rms (0, true), 0.25f, 0.0025f);
+		EXPECT_EQ (dr.underruns (), underruns);
 		_session->request_stop ();
-		ASSERT_TRUE (MediaTest::wait_for ([&] { return !_session->transport_rolling (); }, 5000));
+		ASSERT_TRUE (cycle_until ([&] { return !_session->transport_rolling (); }));
 	}
+	_dummy->set_manual_cycles (false);
 }
 
 TEST_F (VarispeedPlaybackTest, WhatIsHeardIsWhereTheTransportIs)

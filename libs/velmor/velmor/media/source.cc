@@ -82,6 +82,13 @@ Source::time_since_capture_start (timepos_t const& pos) const
 	return _natural_position.distance (pos);
 }
 
+CueMarkers
+Source::cue_markers () const
+{
+	std::lock_guard<std::mutex> lm (_cue_lock);
+	return _cue_markers;
+}
+
 bool
 Source::add_cue_marker (CueMarker const& cm)
 {

@@ -79,7 +79,8 @@ public:
 	Temporal::timecnt_t time_since_capture_start (Temporal::timepos_t const& pos) const;
 
 	/* Cue markers (positions inside the source) */
-	CueMarkers const& cue_markers () const { return _cue_markers; }
+	/* a copy: the butler adds markers to sources while recording */
+	CueMarkers cue_markers () const;
 	bool add_cue_marker (CueMarker const&);
 	bool move_cue_marker (CueMarker const&, Temporal::timepos_t const& source_relative_position);
 	bool rename_cue_marker (CueMarker&, std::string const&);
