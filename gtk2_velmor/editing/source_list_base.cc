@@ -50,20 +50,19 @@ void
 SourceListBase::name_edit (std::string const& path, std::string const& new_text)
 {
 	RegionListBase::name_edit (path, new_text);
-	Gtk::TreeModel::iterator i = _model->get_iter (path);
-	if (!i || !_session) {
-		return;
-	}
-	std::shared_ptr<Region> r = (*i)[_columns.region];
-	if (r) {
-		_session->set_dirty ();
-	}
+	row_edited (path);
 }
 
 void
 SourceListBase::tag_edit (std::string const& path, std::string const& new_text)
 {
 	RegionListBase::tag_edit (path, new_text);
+	row_edited (path);
+}
+
+void
+SourceListBase::row_edited (std::string const& path)
+{
 	Gtk::TreeModel::iterator i = _model->get_iter (path);
 	if (!i || !_session) {
 		return;

@@ -28,4 +28,8 @@ public:
 	/* forgets every row whose region uses the source (the session has
 	 * already removed it; nothing is asked or removed here) */
 	void remove_source (std::shared_ptr<VELMOR::Source>);
+
+private:
+	/* an edit of the row at the path changed the session */
+	void row_edited (std::string const& path);
 };
