@@ -76,14 +76,14 @@ region_views_of (std::list<Selectable*> const& l)
 	return v;
 }
 
-/* a list without repeats, first occurrence kept */
-template <typename T>
-std::vector<T*>
-unique (std::vector<T*> const& in)
+/* a list (vector or list of pointers) without repeats, first occurrence kept */
+template <typename Container>
+Container
+unique (Container const& in)
 {
-	std::vector<T*> out;
-	std::set<T*> seen;
-	for (T* t : in) {
+	Container out;
+	std::set<typename Container::value_type> seen;
+	for (auto const& t : in) {
 		if (seen.insert (t).second) {
 			out.push_back (t);
 		}
@@ -100,19 +100,6 @@ call_each (std::vector<RouteUI*> const& rows, sigc::slot<void, RouteUI&> const& 
 			sl (*r);
 		}
 	}
-}
-
-std::list<Selectable*>
-unique (std::list<Selectable*> const& in)
-{
-	std::list<Selectable*> out;
-	std::set<Selectable*> seen;
-	for (Selectable* t : in) {
-		if (seen.insert (t).second) {
-			out.push_back (t);
-		}
-	}
-	return out;
 }
 
 uint32_t
