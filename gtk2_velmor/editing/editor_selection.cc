@@ -102,6 +102,31 @@ call_each (std::vector<RouteUI*> const& rows, sigc::slot<void, RouteUI&> const& 
 	}
 }
 
+/* the slot once for each row with the number of rows, while it is
+ * connected and not blocked */
+void
+call_each (std::vector<RouteTimeAxisView*> const& rows, sigc::slot<void, RouteTimeAxisView&, uint32_t> const& sl)
+{
+	for (RouteTimeAxisView* r : rows) {
+		if (!sl.empty () && !sl.blocked ()) {
+			sl (*r, (uint32_t) rows.size ());
+		}
+	}
+}
+
+/* the row added unless it is a track whose playlist an added row already plays */
+void
+add_if_playlist_new (std::vector<RouteTimeAxisView*>& rows, std::set<std::shared_ptr<VELMOR::Playlist>>& playlists, RouteTimeAxisView* rtv)
+{
+	if (std::shared_ptr<VELMOR::Track> t = rtv->track ()) {
+		if (playlists.insert (t->playlist ()).second) {
+			rows.push_back (rtv);
+		}
+	} else {
+		rows.push_back (rtv);
+	}
+}
+
 uint32_t
 order_of (TimeAxisView const* tv)
 {
@@ -458,24 +483,12 @@ Editor::mapover_tracks_with_unique_playlists (sigc::slot<void, RouteTimeAxisView
 	if (g && g->enabled_property (prop) && g->enabled_property (VELMOR::Properties::active.property_id)) {
 		for (TimeAxisView* tv : track_views) {
 			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-			if (!rtv || !rtv->route () || rtv->route ()->route_group () != g) {
-				continue;
-			}
-			if (std::shared_ptr<VELMOR::Track> t = rtv->track ()) {
-				if (playlists.insert (t->playlist ()).second) {
-					rows.push_back (rtv);
-				}
-			} else {
-				rows.push_back (rtv);
+			if (rtv && rtv->route () && rtv->route ()->route_group () == g) {
+				add_if_playlist_new (rows, playlists, rtv);
 			}
 		}
 	}
-	rows = unique (rows);
-	for (RouteTimeAxisView* r : rows) {
-		if (!sl.empty () && !sl.blocked ()) {
-			sl (*r, (uint32_t) rows.size ());
-		}
-	}
+	call_each (unique (rows), sl);
 }
 
 void
@@ -485,22 +498,11 @@ Editor::mapover_all_tracks_with_unique_playlists (sigc::slot<void, RouteTimeAxis
 	std::set<std::shared_ptr<VELMOR::Playlist>> playlists;
 	for (TimeAxisView* tv : track_views) {
 		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (!rtv) {
-			continue;
-		}
-		if (std::shared_ptr<VELMOR::Track> t = rtv->track ()) {
-			if (playlists.insert (t->playlist ()).second) {
-				rows.push_back (rtv);
-			}
-		} else {
-			rows.push_back (rtv);
+		if (rtv) {
+			add_if_playlist_new (rows, playlists, rtv);
 		}
 	}
-	for (RouteTimeAxisView* r : rows) {
-		if (!sl.empty () && !sl.blocked ()) {
-			sl (*r, (uint32_t) rows.size ());
-		}
-	}
+	call_each (rows, sl);
 }
 
 /* ---- equivalent regions */
