@@ -10,6 +10,8 @@
 #include <limits>
 #include <set>
 
+#include "zelt/unwinder.h"
+
 #include "velmor/control/controls.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/media/playlist.h"
@@ -47,14 +49,6 @@ using namespace Temporal;
 using VELMOR::SelectionOperation;
 
 namespace {
-
-/* puts a flag up for a scope and back to what it was */
-struct FlagScope {
-	FlagScope (bool& f) : flag (f), was (f) { flag = true; }
-	~FlagScope () { flag = was; }
-	bool& flag;
-	bool was;
-};
 
 /* the last position of a region: one unit before its end, never below zero */
 timepos_t
@@ -304,7 +298,7 @@ Editor::select_all_tracks ()
 			tracks.push_back (tv);
 		}
 	}
-	FlagScope no_scroll (_no_scroll_on_track_selection);
+	ZELT::Unwinder<bool> no_scroll (_no_scroll_on_track_selection, true);
 	selection->set (tracks);	/* the commands on the selected strips follow at once */
 	selection_changed ();
 }
@@ -321,7 +315,7 @@ Editor::select_all_visible_lanes ()
 			shown.push_back (tv);
 		}
 	}
-	FlagScope no_scroll (_no_scroll_on_track_selection);
+	ZELT::Unwinder<bool> no_scroll (_no_scroll_on_track_selection, true);
 	selection->set (shown);	/* the commands on the selected strips follow at once */
 	selection_changed ();
 }
@@ -332,7 +326,7 @@ Editor::set_selected_track_as_side_effect (SelectionOperation op)
 	if (!_clicked_axisview) {
 		return;
 	}
-	FlagScope no_scroll (_no_scroll_on_editor_track_selection);
+	ZELT::Unwinder<bool> no_scroll (_no_scroll_on_editor_track_selection, true);
 	switch (op) {
 	case VELMOR::SelectionSet:
 		selection->clear ();
