@@ -121,6 +121,13 @@ add_if_playlist_new (std::vector<RouteTimeAxisView*>& rows, std::set<std::shared
 	}
 }
 
+/* whether any of the rows is selected */
+bool
+any_row_selected (TrackViewList const& rows, Selection& selection)
+{
+	return std::any_of (rows.begin (), rows.end (), [&selection] (TimeAxisView* tv) { return selection.selected (tv); });
+}
+
 uint32_t
 order_of (TimeAxisView const* tv)
 {
@@ -234,13 +241,7 @@ Editor::extend_selection_to_track (TimeAxisView& view)
 	if (selection->selected (&view)) {
 		return false;
 	}
-	bool any = false;
-	for (TimeAxisView* tv : track_views) {
-		if (selection->selected (tv)) {
-			any = true;
-			break;
-		}
-	}
+	const bool any = any_row_selected (track_views, *selection);
 	if (!any) {
 		selection->set (&view);
 		return true;
@@ -833,13 +834,7 @@ Editor::selectables_in_span (timepos_t const& start, timepos_t const& end, std::
 {
 	/* the selected rows, or every row without any; never hidden ones */
 	std::vector<TimeAxisView*> rows;
-	bool any = false;
-	for (TimeAxisView* tv : track_views) {
-		if (selection->selected (tv)) {
-			any = true;
-			break;
-		}
-	}
+	const bool any = any_row_selected (track_views, *selection);
 	if (any) {
 		for (TimeAxisView* tv : selection->tracks) {
 			rows.push_back (tv);
@@ -926,13 +921,7 @@ Editor::invert_selection ()
 		}
 		return;
 	}
-	bool any = false;
-	for (TimeAxisView* tv : track_views) {
-		if (selection->selected (tv)) {
-			any = true;
-			break;
-		}
-	}
+	const bool any = any_row_selected (track_views, *selection);
 	if (!any) {
 		std::list<Selectable*> found;
 		for (TimeAxisView* tv : track_views) {
