@@ -178,11 +178,6 @@ protected:
 	{
 		return add_fixed_column (col, text_width (sample));
 	}
-	template <typename T>
-	Gtk::TreeViewColumn* add_sized_column (Gtk::TreeModelColumn<T> const& col, std::string const& sample)
-	{
-		return append_text_sized_col (col, sample);
-	}
 	int text_width (std::string const&);
 
 	void add_name_column ();
