@@ -166,8 +166,7 @@ EditorRegions::remove_unused_regions (int choice)
 	if (!_session || choice != 1) {
 		return;
 	}
-	_no_redisplay = true;
+	suspend_redisplay ();
 	_session->cleanup_regions ();
-	_no_redisplay = false;
-	redisplay ();
+	resume_redisplay ();
 }
