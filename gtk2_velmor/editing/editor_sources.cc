@@ -67,10 +67,7 @@ EditorSources::EditorSources (Editor& e)
 
 	_change_connection = _display.get_selection ()->signal_changed ().connect (sigc::mem_fun (*this, &EditorSources::selection_changed));
 
-	_editor.BulkEditBegin.connect (_editor_freeze_connection, ZELT::invalidator (_scroller), [this] () { freeze_tree_model (); },
-	                               ZELT::EventLoop::get_event_loop_for_thread ());
-	_editor.BulkEditEnd.connect (_editor_thaw_connection, ZELT::invalidator (_scroller), [this] () { thaw_tree_model (); },
-	                             ZELT::EventLoop::get_event_loop_for_thread ());
+	freeze_between (_editor.BulkEditBegin, _editor.BulkEditEnd);
 }
 
 void

@@ -259,6 +259,13 @@ RegionListBase::freeze_tree_model ()
 }
 
 void
+RegionListBase::freeze_between (ZELT::Signal<void ()>& begin, ZELT::Signal<void ()>& end)
+{
+	begin.connect (_editor_freeze_connection, ZELT::invalidator (_scroller), [this] () { freeze_tree_model (); }, gui_loop ());
+	end.connect (_editor_thaw_connection, ZELT::invalidator (_scroller), [this] () { thaw_tree_model (); }, gui_loop ());
+}
+
+void
 RegionListBase::thaw_tree_model ()
 {
 	if (_frozen == 0 || --_frozen > 0) {

@@ -56,6 +56,8 @@ public:
 	void freeze_tree_model ();
 	void thaw_tree_model ();
 	bool frozen () const { return _frozen > 0; }
+	/* freezes on each `begin`, thaws on each `end` (an owner's bulk edits) */
+	void freeze_between (ZELT::Signal<void ()>& begin, ZELT::Signal<void ()>& end);
 
 	void clock_format_changed ();
 
