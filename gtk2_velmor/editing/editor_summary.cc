@@ -244,12 +244,6 @@ EditorSummary::playhead_sample_to_position (int64_t sample) const
 	return round_away ((sample - _overview_start) * _pixels_per_sample) + 0.5;
 }
 
-int64_t
-EditorSummary::position_to_playhead_sample_to_position (double x) const
-{
-	return _overview_start + (int64_t) (x / _pixels_per_sample);
-}
-
 int
 EditorSummary::get_variable_width ()
 {
