@@ -333,8 +333,8 @@ AudioRegionView::set_samples_per_pixel (double spp)
 	/* the fades follow from the new width */
 	RegionView::set_samples_per_pixel (spp);
 	if (fx_line) {
+		/* the line rebuilds its points itself when the zoom changed */
 		fx_line->set_samples_per_pixel (spp);
-		fx_line->reset ();
 	}
 }
 
@@ -1038,8 +1038,8 @@ AudioRegionView::region_muted ()
 void
 AudioRegionView::color_handler ()
 {
+	/* the line's colour comes with the view's */
 	set_colors ();
-	set_fx_line_colors ();
 	update_envelope_visibility ();
 }
 
