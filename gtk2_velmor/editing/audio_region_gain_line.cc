@@ -123,31 +123,7 @@ AudioRegionGainLine::enable_automation ()
 }
 
 void
-AudioRegionGainLine::remove_point (ControlPoint& cp)
+AudioRegionGainLine::removing_point ()
 {
-	if (!cp.model ()) {
-		return;
-	}
-	std::shared_ptr<VELMOR::AudioRegion> ar = _arv.audio_region ();
-	std::shared_ptr<VELMOR::AutomationList> env = the_list ();
-	VELMOR::Session& s = session_of (_arv);
-	EditingContext& ec = trackview ()->editor ();
-	s.begin_reversible_command (_("remove control point"));
-	XMLNode& before = env->get_state ();
-	if (!ar->envelope_active ()) {
-		ar->clear_changes ();
-		ar->set_envelope_active (true);
-		s.add_command (new ZELT::StatefulDiffCommand (ar));
-	}
-	Noktal::ControlEvent* doomed = cp.model ();
-	ec.get_selection ().clear_points (true);
-	for (auto i = env->begin (); i != env->end (); ++i) {
-		if (*i == doomed) {
-			env->erase (i);
-			break;
-		}
-	}
-	s.add_command (memento_command (&before, &env->get_state ()));
-	s.commit_reversible_command ();
-	s.set_dirty ();
+	enable_automation ();
 }

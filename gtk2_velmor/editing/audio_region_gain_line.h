@@ -26,13 +26,14 @@ public:
 	void end_drag (bool with_push) override;
 	void end_drag_aborted () override;
 	void end_draw_merge () override;
-	void remove_point (ControlPoint&) override;
 	/* an inactive envelope becomes active, with an undo record */
 	void enable_automation () override;
 
 protected:
 	/* an envelope without points plays at unity */
 	bool value_without_points (double&) const override;
+	/* a removal of a point activates the envelope, in the same step */
+	void removing_point () override;
 
 private:
 	void start_envelope_step ();

@@ -333,8 +333,8 @@ AudioRegionView::set_samples_per_pixel (double spp)
 	/* the fades follow from the new width */
 	RegionView::set_samples_per_pixel (spp);
 	if (fx_line) {
+		/* the line rebuilds its points itself when the zoom changed */
 		fx_line->set_samples_per_pixel (spp);
-		fx_line->reset ();
 	}
 }
 
@@ -620,14 +620,7 @@ AudioRegionView::set_region_gain_line ()
 	fx_line.reset ();
 	install_fx_line (std::shared_ptr<RegionFxLine> (new AudioRegionGainLine (_region->name () + ":gain", *this, *group, ar->envelope ())));
 	fx_plugin_connection.disconnect ();
-	const bool changed = fx_line_plugin_id != ZELT::ID (0) || fx_line_param != UINT32_MAX;
-	fx_line_plugin_id = ZELT::ID (0);
-	fx_line_param = UINT32_MAX;
-	set_fx_line_colors ();
-	update_envelope_visibility ();
-	if (changed) {
-		region_line_changed (); /* EMIT SIGNAL */
-	}
+	shown_line_changed (ZELT::ID (0), UINT32_MAX);
 }
 
 namespace {
@@ -659,8 +652,14 @@ AudioRegionView::set_region_fx_line (std::shared_ptr<VELMOR::AutomationControl> 
 			set_region_gain_line ();
 		}
 	}, ZELT::EventLoop::get_event_loop_for_thread ());
-	const bool changed = fx->id () != fx_line_plugin_id || param != fx_line_param;
-	fx_line_plugin_id = fx->id ();
+	shown_line_changed (fx->id (), param);
+}
+
+void
+AudioRegionView::shown_line_changed (ZELT::ID const& plugin_id, uint32_t param)
+{
+	const bool changed = plugin_id != fx_line_plugin_id || param != fx_line_param;
+	fx_line_plugin_id = plugin_id;
 	fx_line_param = param;
 	set_fx_line_colors ();
 	update_envelope_visibility ();
@@ -1038,8 +1037,8 @@ AudioRegionView::region_muted ()
 void
 AudioRegionView::color_handler ()
 {
+	/* the line's colour comes with the view's */
 	set_colors ();
-	set_fx_line_colors ();
 	update_envelope_visibility ();
 }
 

@@ -188,6 +188,9 @@ private:
 	bool _fx_line_entered;
 	ZELT::ScopedConnection fx_plugin_connection;
 	void install_fx_line (std::shared_ptr<RegionFxLine>);
+	/* the line just installed shows `param` of the effect `plugin_id`
+	 * (none and UINT32_MAX: the envelope) */
+	void shown_line_changed (ZELT::ID const& plugin_id, uint32_t param);
 	VelmorCanvas::XFadeCurve* start_xfade_curve;
 	VelmorCanvas::XFadeCurve* end_xfade_curve;
 	bool start_xfade_visible;

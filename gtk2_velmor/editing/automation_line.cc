@@ -256,6 +256,7 @@ AutomationLine::remove_point (ControlPoint& cp)
 	VELMOR::Session* s = _trackview ? _trackview->editor ().session () : 0;
 	if (s) {
 		s->begin_reversible_command (_("remove control point"));
+		removing_point ();
 	}
 	XMLNode& before = _list->get_state ();
 	Noktal::ControlEvent* doomed = cp.model ();

@@ -207,6 +207,9 @@ protected:
 	/* The value the line shows where the list has no points: the
 	 * control's; false when there is nothing to show. */
 	virtual bool value_without_points (double& value) const;
+	/* A point is about to be removed, in the removal's open undo step:
+	 * a line may add to the step. */
+	virtual void removing_point () {}
 	void set_sliding_ends (bool yn) { _sliding_ends = yn; }
 
 private:

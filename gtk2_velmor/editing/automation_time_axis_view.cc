@@ -929,7 +929,6 @@ AutomationTimeAxisView::_get_selectables (Temporal::timepos_t const& start, Temp
 		/* a lane's own list counts from the session start */
 		const Temporal::timepos_t when = p->model ()->when;
 		/* a point has no length: inside the span is all that "within" can ask */
-		(void) within;
 		if (when < start || when > end) {
 			continue;
 		}

@@ -99,12 +99,8 @@ VideoImageFrame::set_videoframe (int64_t frame, int cut)
 	video_frame_number = frame;
 	rightend = cut;
 
-	std::shared_ptr<VelmorCanvas::Image::Data> d = _image->get_image (true);
-	fill_frame (*d, 0, 0, 0);
-	draw_x (*d);
-	draw_line (*d);
-	cut_rightend (*d);
-	_image->put_image (d);
+	/* black with the cross until the server's picture arrives */
+	paint_placeholder (0, 0, 0);
 
 	exposeimg ();
 	http_get (frame);
