@@ -82,13 +82,10 @@ AudioRegionGainLine::end_drag (bool with_push)
 {
 	std::shared_ptr<VELMOR::AudioRegion> ar = _arv.audio_region ();
 	if (!ar->envelope_active ()) {
-		VELMOR::Session& s = session_of (_arv);
-		if (_region_before) {
-			s.add_command (new ZELT::MementoCommand<VELMOR::AudioRegion> (*ar, _region_before, nullptr));
-			_region_before = nullptr;
-		}
 		ar->set_envelope_active (true);
-		s.add_command (new ZELT::MementoCommand<VELMOR::AudioRegion> (*ar, nullptr, &ar->get_state ()));
+		/* one step for the region: back to its state from the drag's start */
+		session_of (_arv).add_command (new ZELT::MementoCommand<VELMOR::AudioRegion> (*ar, _region_before, &ar->get_state ()));
+		_region_before = nullptr;
 	}
 	delete _region_before;
 	_region_before = nullptr;

@@ -123,19 +123,11 @@ NoteGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const
 			++_canvas->items_rendered;
 		}
 	};
-	if (ChildIndex::worth (*this, area, origin)) {
-		/* a strip of the region (the playhead, a note edited): only the
-		 * notes near it, in their stacking order (with room for the
-		 * outlines and the rounding: a note is drawn where its rectangle,
-		 * rounded, meets the area grown by its outline) */
-		for (Item const* child : _index.near (*this, area, origin, 16.0)) {
-			gather (child);
-		}
-	} else {
-		for (Item const* child : items ()) {
-			gather (child);
-		}
-	}
+	/* a strip of the region (the playhead, a note edited): only the notes
+	 * near it, in their stacking order (with room for the outlines and the
+	 * rounding: a note is drawn where its rectangle, rounded, meets the
+	 * area grown by its outline) */
+	_index.for_each_to_draw (*this, area, origin, 16.0, gather);
 
 	for (auto const& f : fills) {
 		if (f.second.empty ()) {

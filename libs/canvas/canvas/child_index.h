@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "canvas/item.h"
 #include "canvas/types.h"
 
 namespace VelmorCanvas {
-
-class Item;
 
 /* Keeps the children ordered by where they start across, with the
  * furthest end reached by those before each: the children that may meet an
@@ -28,6 +27,23 @@ public:
 	/* The children of `group` whose extent meets `area` (window
 	 * coordinates) grown by `margin`, in their stacking order. */
 	std::vector<Item const*> const& near (Item const& group, Rect const& area, Duple const& origin, Distance margin);
+
+	/* Calls `f` on the children of `group` a draw of `area` must look
+	 * at, in their stacking order: those near it (within `margin`) when
+	 * the index is worth it, else every one. */
+	template <typename F>
+	void for_each_to_draw (Item const& group, Rect const& area, Duple const& origin, Distance margin, F&& f)
+	{
+		if (worth (group, area, origin)) {
+			for (Item const* child : near (group, area, origin, margin)) {
+				f (child);
+			}
+		} else {
+			for (Item const* child : group.items ()) {
+				f (child);
+			}
+		}
+	}
 
 private:
 	struct Placed {

@@ -302,17 +302,9 @@ LollipopGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> context) 
 			++_canvas->items_rendered;
 		}
 	};
-	if (ChildIndex::worth (*this, area, origin)) {
-		/* a strip of the lane (the playhead's): only the lollipops that
-		 * may reach it, in their stacking order */
-		for (Item const* child : _index.near (*this, area, origin, 16.0)) {
-			gather (child);
-		}
-	} else {
-		for (Item const* child : items ()) {
-			gather (child);
-		}
-	}
+	/* a strip of the lane (the playhead's): only the lollipops that may
+	 * reach it, in their stacking order */
+	_index.for_each_to_draw (*this, area, origin, 16.0, gather);
 
 	/* a colour at a time, the one of the highest lollipop last: the sticks
 	 * of raised (selected) notes show over the others */
