@@ -13,6 +13,7 @@
 #include "velmor/mixer/track.h"
 
 #include "app/velmor_ui.h"
+#include "canvas/canvas.h"
 #include "editing/editor.h"
 #include "editing/midi_region_view.h"
 #include "editing/midi_stream_view.h"
@@ -179,6 +180,27 @@ time_zoom_redraws (benchmark::State& state)
 	if (steps > 0) {
 		state.counters["layout_ms"] = layout_us / steps / 1000.0;
 		state.counters["draw_ms"] = draw_us / steps / 1000.0;
+	}
+}
+
+void
+time_strip_redraws (benchmark::State& state)
+{
+	VelmorCanvas::GtkCanvas* canvas = editor ()->get_canvas ();
+	Gtk::Allocation a = canvas->get_allocation ();
+	Cairo::RefPtr<Cairo::ImageSurface> img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, a.get_width (), a.get_height ());
+	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (img);
+	int x = 100;
+	for (auto _ : state) {
+		const VelmorCanvas::Rect strip (x, 0, x + 3, a.get_height ());
+		const gint64 t0 = g_get_monotonic_time ();
+		cr->save ();
+		cr->rectangle (strip.x0, strip.y0, strip.width (), strip.height ());
+		cr->clip ();
+		canvas->render (strip, cr);
+		cr->restore ();
+		state.SetIterationTime ((g_get_monotonic_time () - t0) * 1e-6);
+		x = 100 + (x + 7) % 1000;
 	}
 }
 

@@ -65,4 +65,8 @@ void time_redraws (benchmark::State& state, std::function<void ()> const& work =
  * canvas drawn; reports where a step's time goes ("layout_ms", "draw_ms"). */
 void time_zoom_redraws (benchmark::State& state);
 
+/* Times each iteration: a strip 3 pixels wide of the canvas drawn again, as
+ * the moving playhead asks for, the strip stepping along the screen. */
+void time_strip_redraws (benchmark::State& state);
+
 } // namespace editor_bench

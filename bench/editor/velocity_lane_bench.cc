@@ -163,22 +163,7 @@ BM_VelocityLanePlayheadStripDraw (benchmark::State& state)
 		return;
 	}
 	editor_bench::put_region (track, region, drawn);
-	VelmorCanvas::GtkCanvas* canvas = editor ()->get_canvas ();
-	Gtk::Allocation a = canvas->get_allocation ();
-	Cairo::RefPtr<Cairo::ImageSurface> img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, a.get_width (), a.get_height ());
-	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (img);
-	int x = 100;
-	for (auto _ : state) {
-		const VelmorCanvas::Rect strip (x, 0, x + 3, a.get_height ());
-		const gint64 t0 = g_get_monotonic_time ();
-		cr->save ();
-		cr->rectangle (strip.x0, strip.y0, strip.width (), strip.height ());
-		cr->clip ();
-		canvas->render (strip, cr);
-		cr->restore ();
-		state.SetIterationTime ((g_get_monotonic_time () - t0) * 1e-6);
-		x = 100 + (x + 7) % 1000;
-	}
+	editor_bench::time_strip_redraws (state);
 }
 BENCHMARK (BM_VelocityLanePlayheadStripDraw)->UseManualTime ()->Unit (benchmark::kMicrosecond)->Iterations (200);
 

@@ -52,19 +52,13 @@
 #include "dialogs/template_dialog.h"
 #include "app/velmor_ui.h"
 #include "scripting/template_script.h"
+#include "zelt/unwinder.h"
 
 using namespace VELMOR;
 using ZELT::string_compose;
 using std::string;
 
 namespace {
-
-struct GuardRestore {
-	GuardRestore (bool& f) : flag (f), was (f) { flag = true; }
-	~GuardRestore () { flag = was; }
-	bool& flag;
-	bool was;
-};
 
 void
 info_message (Gtk::Window* parent, string const& text, bool markup = false)
@@ -88,7 +82,7 @@ VELMOR_UI::load_session (string const& path, string const& snap_name, string mix
 	if (_session_stage_loading) {
 		return -1;
 	}
-	GuardRestore lg (_session_stage_loading);
+	ZELT::Unwinder<bool> lg (_session_stage_loading, true);
 
 	if (_session) {
 		if (unload_session (false, false)) {
@@ -131,7 +125,7 @@ VELMOR_UI::audio_midi_setup_reconfigure_done (int response, string path, string 
 int
 VELMOR_UI::load_session_stage_two (string path, string snap_name, string mix_template)
 {
-	GuardRestore kg (session_loading);
+	ZELT::Unwinder<bool> kg (session_loading, true);
 	Session* new_session = 0;
 
 	BootMessage (string_compose (_("Please wait while %1 loads your session"), PROGRAM_NAME));
@@ -347,7 +341,7 @@ int
 VELMOR_UI::build_session_stage_two (string path, string snap_name, string session_template, BusProfile bus_profile,
                                     bool unnamed, Temporal::TimeDomain domain, samplecnt_t sample_rate)
 {
-	GuardRestore kg (session_loading);
+	ZELT::Unwinder<bool> kg (session_loading, true);
 	Session* new_session = 0;
 
 	bool const meta = !session_template.empty () && session_template.compare (0, 11, "urn:velmor:") == 0;

@@ -22,10 +22,7 @@ EditorRegions::EditorRegions (Editor& e)
 {
 	init ();
 	_change_connection = _display.get_selection ()->signal_changed ().connect (sigc::mem_fun (*this, &EditorRegions::selection_changed));
-	_editor.BulkEditBegin.connect (_editor_freeze_connection, ZELT::invalidator (_scroller), [this] () { freeze_tree_model (); },
-	                               ZELT::EventLoop::get_event_loop_for_thread ());
-	_editor.BulkEditEnd.connect (_editor_thaw_connection, ZELT::invalidator (_scroller), [this] () { thaw_tree_model (); },
-	                             ZELT::EventLoop::get_event_loop_for_thread ());
+	freeze_between (_editor.BulkEditBegin, _editor.BulkEditEnd);
 }
 
 void
@@ -166,8 +163,7 @@ EditorRegions::remove_unused_regions (int choice)
 	if (!_session || choice != 1) {
 		return;
 	}
-	_no_redisplay = true;
+	suspend_redisplay ();
 	_session->cleanup_regions ();
-	_no_redisplay = false;
-	redisplay ();
+	resume_redisplay ();
 }

@@ -34,8 +34,6 @@ public:
 	void selection_mapover (sigc::slot<void, std::shared_ptr<VELMOR::Region>>);
 	void regions_changed (std::shared_ptr<VELMOR::RegionList>, ZELT::PropertyChange const&) override;
 
-	/* the region of the only selected row, or none */
-
 	/* asks "Remove unused regions", then has the session forget them */
 	void remove_unused_regions ();
 	/* the same with the answer given (1: remove) */

@@ -10,6 +10,8 @@
 #include <limits>
 #include <set>
 
+#include "zelt/unwinder.h"
+
 #include "velmor/control/controls.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/media/playlist.h"
@@ -48,14 +50,6 @@ using VELMOR::SelectionOperation;
 
 namespace {
 
-/* puts a flag up for a scope and back to what it was */
-struct FlagScope {
-	FlagScope (bool& f) : flag (f), was (f) { flag = true; }
-	~FlagScope () { flag = was; }
-	bool& flag;
-	bool was;
-};
-
 /* the last position of a region: one unit before its end, never below zero */
 timepos_t
 last_position (std::shared_ptr<VELMOR::Region> const& r)
@@ -76,14 +70,14 @@ region_views_of (std::list<Selectable*> const& l)
 	return v;
 }
 
-/* a list without repeats, first occurrence kept */
-template <typename T>
-std::vector<T*>
-unique (std::vector<T*> const& in)
+/* a list (vector or list of pointers) without repeats, first occurrence kept */
+template <typename Container>
+Container
+unique (Container const& in)
 {
-	std::vector<T*> out;
-	std::set<T*> seen;
-	for (T* t : in) {
+	Container out;
+	std::set<typename Container::value_type> seen;
+	for (auto const& t : in) {
 		if (seen.insert (t).second) {
 			out.push_back (t);
 		}
@@ -102,17 +96,36 @@ call_each (std::vector<RouteUI*> const& rows, sigc::slot<void, RouteUI&> const& 
 	}
 }
 
-std::list<Selectable*>
-unique (std::list<Selectable*> const& in)
+/* the slot once for each row with the number of rows, while it is
+ * connected and not blocked */
+void
+call_each (std::vector<RouteTimeAxisView*> const& rows, sigc::slot<void, RouteTimeAxisView&, uint32_t> const& sl)
 {
-	std::list<Selectable*> out;
-	std::set<Selectable*> seen;
-	for (Selectable* t : in) {
-		if (seen.insert (t).second) {
-			out.push_back (t);
+	for (RouteTimeAxisView* r : rows) {
+		if (!sl.empty () && !sl.blocked ()) {
+			sl (*r, (uint32_t) rows.size ());
 		}
 	}
-	return out;
+}
+
+/* the row added unless it is a track whose playlist an added row already plays */
+void
+add_if_playlist_new (std::vector<RouteTimeAxisView*>& rows, std::set<std::shared_ptr<VELMOR::Playlist>>& playlists, RouteTimeAxisView* rtv)
+{
+	if (std::shared_ptr<VELMOR::Track> t = rtv->track ()) {
+		if (playlists.insert (t->playlist ()).second) {
+			rows.push_back (rtv);
+		}
+	} else {
+		rows.push_back (rtv);
+	}
+}
+
+/* whether any of the rows is selected */
+bool
+any_row_selected (TrackViewList const& rows, Selection& selection)
+{
+	return std::any_of (rows.begin (), rows.end (), [&selection] (TimeAxisView* tv) { return selection.selected (tv); });
 }
 
 uint32_t
@@ -228,13 +241,7 @@ Editor::extend_selection_to_track (TimeAxisView& view)
 	if (selection->selected (&view)) {
 		return false;
 	}
-	bool any = false;
-	for (TimeAxisView* tv : track_views) {
-		if (selection->selected (tv)) {
-			any = true;
-			break;
-		}
-	}
+	const bool any = any_row_selected (track_views, *selection);
 	if (!any) {
 		selection->set (&view);
 		return true;
@@ -292,7 +299,7 @@ Editor::select_all_tracks ()
 			tracks.push_back (tv);
 		}
 	}
-	FlagScope no_scroll (_no_scroll_on_track_selection);
+	ZELT::Unwinder<bool> no_scroll (_no_scroll_on_track_selection, true);
 	selection->set (tracks);	/* the commands on the selected strips follow at once */
 	selection_changed ();
 }
@@ -309,7 +316,7 @@ Editor::select_all_visible_lanes ()
 			shown.push_back (tv);
 		}
 	}
-	FlagScope no_scroll (_no_scroll_on_track_selection);
+	ZELT::Unwinder<bool> no_scroll (_no_scroll_on_track_selection, true);
 	selection->set (shown);	/* the commands on the selected strips follow at once */
 	selection_changed ();
 }
@@ -320,7 +327,7 @@ Editor::set_selected_track_as_side_effect (SelectionOperation op)
 	if (!_clicked_axisview) {
 		return;
 	}
-	FlagScope no_scroll (_no_scroll_on_editor_track_selection);
+	ZELT::Unwinder<bool> no_scroll (_no_scroll_on_editor_track_selection, true);
 	switch (op) {
 	case VELMOR::SelectionSet:
 		selection->clear ();
@@ -471,24 +478,12 @@ Editor::mapover_tracks_with_unique_playlists (sigc::slot<void, RouteTimeAxisView
 	if (g && g->enabled_property (prop) && g->enabled_property (VELMOR::Properties::active.property_id)) {
 		for (TimeAxisView* tv : track_views) {
 			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-			if (!rtv || !rtv->route () || rtv->route ()->route_group () != g) {
-				continue;
-			}
-			if (std::shared_ptr<VELMOR::Track> t = rtv->track ()) {
-				if (playlists.insert (t->playlist ()).second) {
-					rows.push_back (rtv);
-				}
-			} else {
-				rows.push_back (rtv);
+			if (rtv && rtv->route () && rtv->route ()->route_group () == g) {
+				add_if_playlist_new (rows, playlists, rtv);
 			}
 		}
 	}
-	rows = unique (rows);
-	for (RouteTimeAxisView* r : rows) {
-		if (!sl.empty () && !sl.blocked ()) {
-			sl (*r, (uint32_t) rows.size ());
-		}
-	}
+	call_each (unique (rows), sl);
 }
 
 void
@@ -498,22 +493,11 @@ Editor::mapover_all_tracks_with_unique_playlists (sigc::slot<void, RouteTimeAxis
 	std::set<std::shared_ptr<VELMOR::Playlist>> playlists;
 	for (TimeAxisView* tv : track_views) {
 		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (!rtv) {
-			continue;
-		}
-		if (std::shared_ptr<VELMOR::Track> t = rtv->track ()) {
-			if (playlists.insert (t->playlist ()).second) {
-				rows.push_back (rtv);
-			}
-		} else {
-			rows.push_back (rtv);
+		if (rtv) {
+			add_if_playlist_new (rows, playlists, rtv);
 		}
 	}
-	for (RouteTimeAxisView* r : rows) {
-		if (!sl.empty () && !sl.blocked ()) {
-			sl (*r, (uint32_t) rows.size ());
-		}
-	}
+	call_each (rows, sl);
 }
 
 /* ---- equivalent regions */
@@ -850,13 +834,7 @@ Editor::selectables_in_span (timepos_t const& start, timepos_t const& end, std::
 {
 	/* the selected rows, or every row without any; never hidden ones */
 	std::vector<TimeAxisView*> rows;
-	bool any = false;
-	for (TimeAxisView* tv : track_views) {
-		if (selection->selected (tv)) {
-			any = true;
-			break;
-		}
-	}
+	const bool any = any_row_selected (track_views, *selection);
 	if (any) {
 		for (TimeAxisView* tv : selection->tracks) {
 			rows.push_back (tv);
@@ -943,13 +921,7 @@ Editor::invert_selection ()
 		}
 		return;
 	}
-	bool any = false;
-	for (TimeAxisView* tv : track_views) {
-		if (selection->selected (tv)) {
-			any = true;
-			break;
-		}
-	}
+	const bool any = any_row_selected (track_views, *selection);
 	if (!any) {
 		std::list<Selectable*> found;
 		for (TimeAxisView* tv : track_views) {

@@ -9,6 +9,7 @@
 
 #include "zelt/event_loop.h"
 #include "zelt/transmitter.h"
+#include "zelt/unwinder.h"
 
 #include "velmor/media/region.h"
 #include "velmor/mixer/core_selection.h"
@@ -711,11 +712,7 @@ Editor::presentation_info_changed (ZELT::PropertyChange const& what)
 		_pending_presentation_info.add (what);
 		return;
 	}
-	struct Following {
-		Following (bool& f) : flag (f) { flag = true; }
-		~Following () { flag = false; }
-		bool& flag;
-	} following (_following_presentation_info);
+	ZELT::Unwinder<bool> following (_following_presentation_info, true);
 
 	ZELT::PropertyChange next (what);
 	for (int round = 0; !next.empty (); ++round) {

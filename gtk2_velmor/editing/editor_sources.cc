@@ -67,10 +67,7 @@ EditorSources::EditorSources (Editor& e)
 
 	_change_connection = _display.get_selection ()->signal_changed ().connect (sigc::mem_fun (*this, &EditorSources::selection_changed));
 
-	_editor.BulkEditBegin.connect (_editor_freeze_connection, ZELT::invalidator (_scroller), [this] () { freeze_tree_model (); },
-	                               ZELT::EventLoop::get_event_loop_for_thread ());
-	_editor.BulkEditEnd.connect (_editor_thaw_connection, ZELT::invalidator (_scroller), [this] () { thaw_tree_model (); },
-	                             ZELT::EventLoop::get_event_loop_for_thread ());
+	freeze_between (_editor.BulkEditBegin, _editor.BulkEditEnd);
 }
 
 void
@@ -138,17 +135,22 @@ EditorSources::selection_changed ()
 {
 	_editor.get_selection ().clear_regions ();
 	for (std::shared_ptr<Region> const& r : selected_regions ()) {
-		if (!r->source (0)) {
-			continue;
-		}
-		std::set<std::shared_ptr<Region>> users;
-		RegionFactory::get_regions_using_source (r->source (0), users);
-		for (std::shared_ptr<Region> const& u : users) {
-			_change_connection.block (true);
-			_editor.set_selected_regionview_from_region_list (u, SelectionAdd);
-			_change_connection.block (false);
+		if (r->source (0)) {
+			select_regions_using (r->source (0));
 		}
 	}
+}
+
+void
+EditorSources::select_regions_using (std::shared_ptr<Source> const& s)
+{
+	std::set<std::shared_ptr<Region>> users;
+	RegionFactory::get_regions_using_source (s, users);
+	_change_connection.block (true);
+	for (std::shared_ptr<Region> const& u : users) {
+		_editor.set_selected_regionview_from_region_list (u, SelectionAdd);
+	}
+	_change_connection.block (false);
 }
 
 void
@@ -190,13 +192,7 @@ EditorSources::remove_selected_sources (int choice)
 	_editor.get_selection ().clear_regions ();
 	for (std::shared_ptr<Region> const& r : picked) {
 		for (std::shared_ptr<Source> const& s : r->sources ()) {
-			std::set<std::shared_ptr<Region>> users;
-			RegionFactory::get_regions_using_source (s, users);
-			for (std::shared_ptr<Region> const& u : users) {
-				_change_connection.block (true);
-				_editor.set_selected_regionview_from_region_list (u, SelectionAdd);
-				_change_connection.block (false);
-			}
+			select_regions_using (s);
 			sources.insert (s);
 		}
 	}

@@ -30,9 +30,11 @@ public:
 	bool key_press (GdkEventKey*) override;
 	bool button_press (GdkEventButton*) override;
 
-	/* the region of the only selected row, or none */
-
 	/* the choice the removal acts on, as the dialog answered it; for the
 	 * removal without a dialog (tests, scripts) */
 	void remove_selected_sources (int choice);
+
+private:
+	/* adds to the timeline selection every region using the source */
+	void select_regions_using (std::shared_ptr<VELMOR::Source> const&);
 };

@@ -19,6 +19,7 @@
 
 #include "canvas/container.h"
 
+#include "zedor2ezu/colors.h"
 #include "zedor2ezu/keyboard.h"
 
 #include "config/i18n.h"
@@ -34,6 +35,8 @@
 #include "editing/time_axis_view.h"
 
 using Zedor2ezu::Keyboard;
+using Zedor2ezu::set_source_rgb_a;
+using Zedor2ezu::set_source_rgba;
 
 namespace {
 
@@ -44,18 +47,6 @@ double
 round_away (double x)
 {
 	return x < 0 ? -std::floor (-x + 0.5) : std::floor (x + 0.5);
-}
-
-void
-set_source_rgba (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t c)
-{
-	cr->set_source_rgba (((c >> 24) & 0xff) / 255.0, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0);
-}
-
-void
-set_source_rgb_a (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t c, double alpha)
-{
-	cr->set_source_rgba (((c >> 24) & 0xff) / 255.0, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, alpha);
 }
 
 bool
@@ -253,12 +244,6 @@ EditorSummary::playhead_sample_to_position (int64_t sample) const
 	return round_away ((sample - _overview_start) * _pixels_per_sample) + 0.5;
 }
 
-int64_t
-EditorSummary::position_to_playhead_sample_to_position (double x) const
-{
-	return _overview_start + (int64_t) (x / _pixels_per_sample);
-}
-
 int
 EditorSummary::get_variable_width ()
 {
@@ -360,8 +345,7 @@ EditorSummary::compute_extents_and_scale ()
 void
 EditorSummary::render_region (RegionView* rv, Cairo::RefPtr<Cairo::Context> const& cr, double y) const
 {
-	const uint32_t c = rv->get_fill_color ();
-	cr->set_source_rgb (((c >> 24) & 0xff) / 255.0, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0);
+	set_source_rgb_a (cr, rv->get_fill_color (), 1.0);
 	std::shared_ptr<VELMOR::Region> r = rv->region ();
 	const int64_t p = r->position ().samples ();
 	const int64_t l = r->length ().samples ();

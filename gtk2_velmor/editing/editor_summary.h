@@ -57,7 +57,6 @@ public:
 	};
 
 	double playhead_sample_to_position (int64_t sample) const;
-	int64_t position_to_playhead_sample_to_position (double x) const;
 	int get_variable_width ();
 	/* the editor's visible range in overview x (and y, when asked) */
 	void get_editor (std::pair<double, double>* x, std::pair<double, double>* y) const;

@@ -13,6 +13,8 @@
 
 #include "canvas/container.h"
 
+#include "zedor2ezu/colors.h"
+
 #include "config/ui_config.h"
 
 #include "editing/editor.h"
@@ -21,21 +23,8 @@
 #include "editing/vca_time_axis_view.h"
 #include "strips/route_group_dialog.h"
 
-namespace {
-
-void
-set_source_rgb_a (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t c, double alpha)
-{
-	cr->set_source_rgba (((c >> 24) & 0xff) / 255.0, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, alpha);
-}
-
-void
-set_source_rgba (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t c)
-{
-	set_source_rgb_a (cr, c, (c & 0xff) / 255.0);
-}
-
-} // namespace
+using Zedor2ezu::set_source_rgb_a;
+using Zedor2ezu::set_source_rgba;
 
 EditorVSummary::EditorVSummary (Editor& e)
 	: EditorComponent (e)

@@ -42,6 +42,7 @@
 #include "editing/selection.h"
 #include "editing/sys_ex.h"
 #include "editing/verbose_cursor.h"
+#include "zelt/unwinder.h"
 
 using namespace VELMOR;
 using namespace Temporal;
@@ -57,14 +58,6 @@ struct NoteResizeRecord {
 };
 
 namespace {
-
-/* sets a flag for a block and puts back its old value however it is left */
-struct FlagScope {
-	FlagScope (bool& f, bool v) : flag (f), old (f) { flag = v; }
-	~FlagScope () { flag = old; }
-	bool& flag;
-	bool old;
-};
 
 VerboseCursor*
 verbose_cursor_of (EditingContext& ec)
@@ -962,7 +955,7 @@ MidiView::note_deselected (NoteBase* nb)
 void
 MidiView::select_notes (std::list<Noktal::event_id_t> const& ids, bool allow_audition)
 {
-	FlagScope fs (_silent_select, allow_audition ? _silent_select : true);
+	ZELT::Unwinder<bool> fs (_silent_select, allow_audition ? _silent_select : true);
 	for (Noktal::event_id_t id : ids) {
 		if (NoteBase* nb = find_canvas_note (id)) {
 			add_to_selection (nb);
@@ -977,7 +970,7 @@ void
 MidiView::select_all_notes ()
 {
 	{
-		FlagScope fs (_silent_select, true);
+		ZELT::Unwinder<bool> fs (_silent_select, true);
 		for (auto const& e : _events) {
 			add_to_selection (e.second);
 		}
@@ -989,7 +982,7 @@ void
 MidiView::invert_selection ()
 {
 	{
-		FlagScope fs (_silent_select, true);
+		ZELT::Unwinder<bool> fs (_silent_select, true);
 		for (auto const& e : _events) {
 			if (e.second->selected ()) {
 				remove_from_selection (e.second);
@@ -1008,7 +1001,7 @@ MidiView::select_range (timepos_t const& start, timepos_t const& end)
 		return;
 	}
 	{
-		FlagScope fs (_silent_select, true);
+		ZELT::Unwinder<bool> fs (_silent_select, true);
 		for (auto const& e : _events) {
 			const timepos_t t = _midi_region->source_beats_to_absolute_time (e.first->time ());
 			if (t >= start && t <= end) {
@@ -1026,7 +1019,7 @@ MidiView::extend_selection ()
 		return;
 	}
 	{
-		FlagScope fs (_silent_select, true);
+		ZELT::Unwinder<bool> fs (_silent_select, true);
 		const Beats from = _midi_region->source_beats_to_absolute_beats (earliest_in_selection ());
 		for (auto const& e : _events) {
 			if (!e.second->selected () && _midi_region->source_beats_to_absolute_beats (e.first->time ()) >= from) {
@@ -1057,7 +1050,7 @@ MidiView::select_matching_notes (uint8_t number, uint16_t mask, bool add, bool e
 		low = std::min (low, (int) number);
 		high = std::max (high, (int) number);
 	}
-	FlagScope fs (_silent_select, true);
+	ZELT::Unwinder<bool> fs (_silent_select, true);
 	std::vector<NotePtr> notes;
 	{
 		auto lm = _model->read_lock ();
@@ -1772,7 +1765,7 @@ MidiView::paste_internal (timepos_t const& pos, unsigned paste_count, float time
 	if (!_midi_region || !_model || cb.notes ().empty ()) {
 		return;
 	}
-	FlagScope fs (_select_all_notes_after_add, true);
+	ZELT::Unwinder<bool> fs (_select_all_notes_after_add, true);
 	NoteDiff d = note_diff ();
 	if (!d.start (_("paste"), false)) {
 		return;

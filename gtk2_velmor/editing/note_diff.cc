@@ -5,6 +5,7 @@
 #include "zelt/history_owner.h"
 
 #include "editing/note_diff.h"
+#include "zelt/unwinder.h"
 
 using namespace VELMOR;
 using Temporal::Beats;
@@ -169,15 +170,6 @@ NoteDiff::add_change (NotePtr const& note, Property p, Beats v)
 	}
 }
 
-namespace {
-/* restores a flag however the block is left */
-struct FlagSetter {
-	FlagSetter (bool& f, bool v) : flag (f), old (f) { flag = v; }
-	~FlagSetter () { flag = old; }
-	bool& flag;
-	bool old;
-};
-}
 
 void
 NoteDiff::apply (bool as_subcommand, bool was_copy, std::vector<NotePtr> const& selected)
@@ -190,7 +182,7 @@ NoteDiff::apply (bool as_subcommand, bool was_copy, std::vector<NotePtr> const& 
 		_marked_for_selection.insert (selected.begin (), selected.end ());
 	}
 	{
-		FlagSetter fs (_select_all_notes_after_add, true);
+		ZELT::Unwinder<bool> fs (_select_all_notes_after_add, true);
 		Command* c = _command;
 		/* the history owns it from here, even when applying throws */
 		_command = nullptr;

@@ -4,18 +4,11 @@
 #include "config/i18n.h"
 
 #include "editing/note_splitter.h"
+#include "zelt/unwinder.h"
 
 using Temporal::Beats;
 using namespace NoteEditOps;
 
-namespace {
-struct Running {
-	explicit Running (bool& f) : flag (f), old (f) { flag = true; }
-	~Running () { flag = old; }
-	bool& flag;
-	bool old;
-};
-}
 
 void
 NoteSplitter::start (Notes const& sel)
@@ -72,7 +65,7 @@ NoteSplitter::resplit (NoteDiff& diff, Notes const& sel, std::string const& name
 bool
 NoteSplitter::split_grid (NoteDiff& diff, Notes const& sel, Beats grid)
 {
-	Running r (_split_running);
+	ZELT::Unwinder<bool> r (_split_running, true);
 	if (_split_info.empty ()) {
 		start (sel);
 		if (_split_info.empty ()) {
@@ -92,7 +85,7 @@ NoteSplitter::split_grid (NoteDiff& diff, Notes const& sel, Beats grid)
 bool
 NoteSplitter::split_more (NoteDiff& diff, Notes const& sel)
 {
-	Running r (_split_running);
+	ZELT::Unwinder<bool> r (_split_running, true);
 	if (_split_info.empty ()) {
 		start (sel);
 		if (_split_info.empty ()) {
@@ -106,7 +99,7 @@ NoteSplitter::split_more (NoteDiff& diff, Notes const& sel)
 bool
 NoteSplitter::split_less (NoteDiff& diff, Notes const& sel)
 {
-	Running r (_split_running);
+	ZELT::Unwinder<bool> r (_split_running, true);
 	if (_split_info.empty ()) {
 		start (sel);
 		if (_split_info.empty ()) {

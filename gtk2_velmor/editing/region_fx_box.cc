@@ -93,7 +93,6 @@ fx_targets ()
 RegionEditor::RegionFxBox::RegionFxBox (std::shared_ptr<VELMOR::Region> r)
 	: _region (r)
 	, _display (fx_targets (), Gdk::DragAction (Gdk::ACTION_COPY | Gdk::ACTION_MOVE))
-	, _no_redisplay (false)
 	, _alive (std::make_shared<int> (0))
 {
 	_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
@@ -118,9 +117,6 @@ RegionEditor::RegionFxBox::~RegionFxBox ()
 void
 RegionEditor::RegionFxBox::redisplay_plugins ()
 {
-	if (_no_redisplay) {
-		return;
-	}
 	_display.clear_rows ();
 	_region->foreach_plugin ([this] (std::weak_ptr<VELMOR::RegionFxPlugin> p) { add_fx_to_display (p); });
 }

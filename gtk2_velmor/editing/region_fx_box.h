@@ -68,6 +68,5 @@ private:
 	std::shared_ptr<VELMOR::Region> _region;
 	Zedor2ezu::DnDVBox<RegionFxEntry> _display;
 	Gtk::ScrolledWindow _scroller;
-	bool _no_redisplay;
 	std::shared_ptr<int> _alive;
 };

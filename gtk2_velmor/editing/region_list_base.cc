@@ -73,7 +73,6 @@ RegionListBase::RegionListBase ()
 
 	_display.set_model (_model);
 	_display.set_headers_visible (true);
-	_display.set_rules_hint (true);
 	if (UIConfiguration::instance ().get_use_tooltips ()) {
 		_display.set_tooltip_column (13);
 	}
@@ -257,6 +256,13 @@ RegionListBase::freeze_tree_model ()
 	_change_connection.block (true);
 	_display.set_model (Glib::RefPtr<Gtk::TreeModel> ());
 	_model->set_sort_column (-2, _sort_type);
+}
+
+void
+RegionListBase::freeze_between (ZELT::Signal<void ()>& begin, ZELT::Signal<void ()>& end)
+{
+	begin.connect (_editor_freeze_connection, ZELT::invalidator (_scroller), [this] () { freeze_tree_model (); }, gui_loop ());
+	end.connect (_editor_thaw_connection, ZELT::invalidator (_scroller), [this] () { thaw_tree_model (); }, gui_loop ());
 }
 
 void
@@ -486,7 +492,6 @@ RegionListBase::add_name_column ()
 		cell->signal_edited ().connect ([this] (Glib::ustring const& p, Glib::ustring const& t) { name_edit (p, t); });
 		cell->signal_editing_started ().connect ([this] (Gtk::CellEditable* ce, Glib::ustring const& p) { name_editing_started (ce, p); });
 		cell->signal_editing_canceled ().connect (sigc::mem_fun (*this, &RegionListBase::name_editing_canceled));
-		tvc->add_attribute (cell->property_text (), _columns.name);
 		tvc->add_attribute (cell->property_foreground_gdk (), _columns.color);
 	}
 	tvc->set_expand (true);
@@ -495,7 +500,7 @@ RegionListBase::add_name_column ()
 void
 RegionListBase::add_tag_column ()
 {
-	Gtk::TreeViewColumn* tvc = add_sized_column (_columns.tags, "2099-10-10 10:10:30");
+	Gtk::TreeViewColumn* tvc = append_text_sized_col (_columns.tags, "2099-10-10 10:10:30");
 	setup_col (tvc, 3, Gtk::ALIGN_LEFT, _("Tags"), _("Tags"), false);
 	Gtk::CellRendererText* cell = dynamic_cast<Gtk::CellRendererText*> (tvc->get_first_cell_renderer ());
 	if (cell) {

@@ -56,6 +56,8 @@ public:
 	void freeze_tree_model ();
 	void thaw_tree_model ();
 	bool frozen () const { return _frozen > 0; }
+	/* freezes on each `begin`, thaws on each `end` (an owner's bulk edits) */
+	void freeze_between (ZELT::Signal<void ()>& begin, ZELT::Signal<void ()>& end);
 
 	void clock_format_changed ();
 
@@ -177,11 +179,6 @@ protected:
 	Gtk::TreeViewColumn* append_text_sized_col (Gtk::TreeModelColumn<T> const& col, std::string const& sample)
 	{
 		return add_fixed_column (col, text_width (sample));
-	}
-	template <typename T>
-	Gtk::TreeViewColumn* add_sized_column (Gtk::TreeModelColumn<T> const& col, std::string const& sample)
-	{
-		return append_text_sized_col (col, sample);
 	}
 	int text_width (std::string const&);
 

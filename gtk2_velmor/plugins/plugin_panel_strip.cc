@@ -49,9 +49,11 @@ PluginPanelStrip::fit_height ()
 void
 PluginPanelStrip::rebuild ()
 {
+	/* a rebuild at once makes a queued one needless (and the queued call
+	 * must not outlive the strip) */
+	cancel_queued_rebuild ();
 	drop_panels ();
 	_fill ();
-	_idle_rebuild_id = -1;
 }
 
 void
@@ -65,7 +67,10 @@ PluginPanelStrip::queue_rebuild ()
 int
 PluginPanelStrip::idle_rebuild (void* arg)
 {
-	static_cast<PluginPanelStrip*> (arg)->rebuild ();
+	PluginPanelStrip* strip = static_cast<PluginPanelStrip*> (arg);
+	/* this call is the queued one: it ends with FALSE */
+	strip->_idle_rebuild_id = -1;
+	strip->rebuild ();
 	return FALSE;
 }
 
@@ -73,6 +78,12 @@ void
 PluginPanelStrip::drop ()
 {
 	drop_panels ();
+	cancel_queued_rebuild ();
+}
+
+void
+PluginPanelStrip::cancel_queued_rebuild ()
+{
 	if (_idle_rebuild_id >= 0) {
 		if (GSource* src = g_main_context_find_source_by_id (g_main_context_default (), _idle_rebuild_id)) {
 			g_source_destroy (src);

@@ -47,6 +47,7 @@ public:
 
 private:
 	void drop_panels ();
+	void cancel_queued_rebuild ();
 	static int idle_rebuild (void*);
 
 	Gtk::Box& _box;

@@ -13,17 +13,8 @@
 #include "config/i18n.h"
 #include "config/utils.h"
 #include "transport/varispeed_dialog.h"
+#include "zelt/unwinder.h"
 
-namespace {
-
-struct IgnoreChanges {
-	bool& flag;
-	bool was;
-	explicit IgnoreChanges (bool& f) : flag (f), was (f) { flag = true; }
-	~IgnoreChanges () { flag = was; }
-};
-
-} // namespace
 
 VarispeedDialog::VarispeedDialog ()
 	: VelmorDialog (_("Varispeed"), false, false)
@@ -112,7 +103,7 @@ VarispeedDialog::apply_semitones ()
 	const int t = (int) (100 * _semitones_spin.get_value () + _cents_spin.get_value ());
 	double s = pow (2.0, t / 1200.0);
 	{
-		IgnoreChanges ig (_ignore_changes);
+		ZELT::Unwinder<bool> ig (_ignore_changes, true);
 		const double maxs = VELMOR::Config->get_max_transport_speed ();
 		if (s >= maxs) {
 			set_fields_from_speed (maxs);
@@ -131,7 +122,7 @@ VarispeedDialog::apply_percentage ()
 	}
 	double s = _percent_spin.get_value () * 0.01;
 	{
-		IgnoreChanges ig (_ignore_changes);
+		ZELT::Unwinder<bool> ig (_ignore_changes, true);
 		const double maxs = VELMOR::Config->get_max_transport_speed ();
 		if (s >= maxs) {
 			_percent_adj.set_value (maxs * 100.0);

@@ -60,17 +60,8 @@ VELMOR::Session* session = nullptr;
 
 using editor_test::editor;
 
-bool
-wait_for (std::function<bool ()> cond, int msecs = 5000)
-{
-	return program_fixture::wait_for (cond, msecs);
-}
-
-bool
-settle ()
-{
-	return wait_for ([] { return !editor ()->pending_idle_work (); }, 3000);
-}
+using editor_test::settle;
+using editor_test::wait_for;
 
 using editor_test::row_of;
 
@@ -110,21 +101,7 @@ click (Duple const& w, guint state = 0)
 void
 pointer (GdkEventType type, Duple const& w, guint state = 0)
 {
-	GdkEvent ev = {};
-	ev.type = type;
-	if (type == GDK_MOTION_NOTIFY) {
-		ev.motion.time = (event_time += 10);
-		ev.motion.x = w.x;
-		ev.motion.y = w.y;
-		ev.motion.state = state | GDK_BUTTON1_MASK;
-	} else {
-		ev.button.time = (event_time += 10);
-		ev.button.x = w.x;
-		ev.button.y = w.y;
-		ev.button.button = 1;
-		ev.button.state = state | (type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0);
-	}
-	editor ()->get_canvas ()->handle_event (&ev);
+	editor_test::canvas_pointer (type, w, state, event_time);
 }
 
 class AutomationLaneTest : public ::testing::Test

@@ -59,11 +59,7 @@ std::shared_ptr<VELMOR::VCA> vca;
 
 constexpr int n_tracks = 20;
 
-bool
-wait_for (std::function<bool ()> cond, int msecs = 5000)
-{
-	return program_fixture::wait_for (cond, msecs);
-}
+using editor_test::wait_for;
 
 TimeAxisView*
 row_of (std::shared_ptr<VELMOR::Stripable> const& s)

@@ -61,11 +61,7 @@ VELMOR::RouteGroup* group = nullptr;                 /* tracks 1 and 2 */
 
 using editor_test::editor;
 
-bool
-wait_for (std::function<bool ()> cond, int msecs = 5000)
-{
-	return program_fixture::wait_for (cond, msecs);
-}
+using editor_test::wait_for;
 
 RouteTimeAxisView*
 row (int n)

@@ -219,6 +219,26 @@ start_with_editor (char const* prefix, char const* client, std::string& dir, VEL
 	return ::testing::AssertionSuccess ();
 }
 
+void
+canvas_pointer (GdkEventType type, VelmorCanvas::Duple const& w, guint state, guint32& clock, guint32 button_step)
+{
+	GdkEvent ev = {};
+	ev.type = type;
+	if (type == GDK_MOTION_NOTIFY) {
+		ev.motion.time = (clock += 10);
+		ev.motion.x = w.x;
+		ev.motion.y = w.y;
+		ev.motion.state = state | GDK_BUTTON1_MASK;
+	} else {
+		ev.button.time = (clock += button_step);
+		ev.button.x = w.x;
+		ev.button.y = w.y;
+		ev.button.button = 1;
+		ev.button.state = state | (type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0);
+	}
+	editor ()->get_canvas ()->handle_event (&ev);
+}
+
 bool
 wait_for (std::function<bool ()> cond, int msecs)
 {

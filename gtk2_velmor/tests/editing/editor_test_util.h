@@ -17,12 +17,15 @@
 
 #include "temporal/types.h"
 
+#include <gdk/gdk.h>
+
 #include <cairomm/surface.h>
 #include <sigc++/connection.h>
 
 namespace VelmorCanvas {
 class Canvas;
 class Item;
+struct Duple;
 }
 
 namespace Gtk {
@@ -83,6 +86,12 @@ MidiRegionView* midi_view_in (StreamView const& lane, std::shared_ptr<VELMOR::Re
 /* Makes the views of `rs` in the lane the editor's selection, waiting up to
  * `msecs` for each view; fails, selecting nothing, on one that is missing. */
 ::testing::AssertionResult select_in (StreamView const& lane, std::vector<std::shared_ptr<VELMOR::Region>> const& rs, int msecs = 0);
+
+/* Hands the editor's canvas a pointer event of `type` (a press, release or
+ * motion of button 1) at `w` in the canvas window's coordinates; a motion
+ * and a release hold button 1. `clock` is the test's event time: a motion
+ * advances it by 10 ms, a press or release by `button_step`. */
+void canvas_pointer (GdkEventType type, VelmorCanvas::Duple const& w, guint state, guint32& clock, guint32 button_step = 10);
 
 /* A 16-bit stereo WAV file of `seconds` at `rate`: a sine of peak `left`
  * on the left channel and of peak `right` on the right. */

@@ -94,10 +94,7 @@ public:
 		app->main_window_ref ().resize (1200, 800);
 		app->show_tabbable (app->tabbable_by_name ("editor"));
 		program_fixture::iterate_for (300);
-		const std::string path = Glib::build_filename (tmpdir, "Time.wav");
-		ASSERT_TRUE (editor_test::write_stereo_wav (path, session->sample_rate (), 2.0, 0.25, 0.25));
-		editor ()->do_import (std::vector<std::string> (1, path), ImportAsTrack, nullptr, timepos_t ());
-		ASSERT_TRUE (program_fixture::wait_for ([] { return row_of ("Time") != nullptr; }, 5000));
+		ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Time", session->sample_rate ()));
 	}
 	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
 

@@ -57,10 +57,7 @@ public:
 		app->main_window_ref ().resize (1200, 800);
 		app->show_tabbable (app->tabbable_by_name ("editor"));
 		program_fixture::iterate_for (300);
-		const std::string path = Glib::build_filename (tmpdir, "Cmd.wav");
-		ASSERT_TRUE (editor_test::write_stereo_wav (path, session->sample_rate (), 2.0, 0.25, 0.25));
-		editor ()->do_import (std::vector<std::string> (1, path), Editing::ImportAsTrack, nullptr, timepos_t ());
-		ASSERT_TRUE (program_fixture::wait_for ([] { return row_of ("Cmd") != nullptr; }, 5000));
+		ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Cmd", session->sample_rate ()));
 		for (auto const& t : session->new_audio_track (1, 2, 0, 2, "Other", VELMOR::PresentationInfo::max_order)) {
 			const std::string n = t->name ();
 			ASSERT_TRUE (program_fixture::wait_for ([n] { return row_of (n) != nullptr; }, 5000));

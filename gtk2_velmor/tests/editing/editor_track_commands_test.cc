@@ -83,10 +83,7 @@ public:
 	static void SetUpTestSuite ()
 	{
 		ASSERT_TRUE (editor_test::start_with_editor ("praxel-trackcmds", "praxel-trackcmds-test", tmpdir, app, session));
-		const std::string path = Glib::build_filename (tmpdir, "Cmd.wav");
-		ASSERT_TRUE (editor_test::write_stereo_wav (path, session->sample_rate (), 2.0, 0.25, 0.25));
-		editor ()->do_import (std::vector<std::string> (1, path), ImportAsTrack, nullptr, timepos_t ());
-		ASSERT_TRUE (program_fixture::wait_for ([] { return row_of ("Cmd") != nullptr; }, 5000));
+		ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Cmd", session->sample_rate ()));
 	}
 	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
 

@@ -56,10 +56,7 @@ public:
 	{
 		ASSERT_TRUE (editor_test::start_with_editor ("praxel-viewsteps", "praxel-viewsteps-test", tmpdir, app, session));
 		for (const char* name : names) {
-			const std::string path = Glib::build_filename (tmpdir, std::string (name) + ".wav");
-			ASSERT_TRUE (editor_test::write_stereo_wav (path, session->sample_rate (), 2.0, 0.25, 0.25));
-			editor ()->do_import (std::vector<std::string> (1, path), ImportAsTrack, nullptr, timepos_t ());
-			ASSERT_TRUE (program_fixture::wait_for ([name] { return row_of (name) != nullptr; }, 5000));
+			ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, name, session->sample_rate ()));
 		}
 	}
 	static void TearDownTestSuite ()

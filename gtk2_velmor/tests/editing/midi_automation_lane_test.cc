@@ -69,21 +69,7 @@ guint32 event_time = 1000;
 void
 pointer (GdkEventType type, Duple const& w, guint state = 0)
 {
-	GdkEvent ev = {};
-	ev.type = type;
-	if (type == GDK_MOTION_NOTIFY) {
-		ev.motion.time = (event_time += 10);
-		ev.motion.x = w.x;
-		ev.motion.y = w.y;
-		ev.motion.state = state | GDK_BUTTON1_MASK;
-	} else {
-		ev.button.time = (event_time += 10);
-		ev.button.x = w.x;
-		ev.button.y = w.y;
-		ev.button.button = 1;
-		ev.button.state = state | (type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0);
-	}
-	editor ()->get_canvas ()->handle_event (&ev);
+	editor_test::canvas_pointer (type, w, state, event_time);
 }
 
 void

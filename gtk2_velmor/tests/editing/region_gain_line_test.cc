@@ -66,17 +66,8 @@ VELMOR::Session* session = nullptr;
 using editor_test::editor;
 using editor_test::row_of;
 
-bool
-wait_for (std::function<bool ()> cond, int msecs = 5000)
-{
-	return program_fixture::wait_for (cond, msecs);
-}
-
-bool
-settle ()
-{
-	return wait_for ([] { return !editor ()->pending_idle_work (); }, 3000);
-}
+using editor_test::settle;
+using editor_test::wait_for;
 
 guint32 event_time = 1000;
 

@@ -112,7 +112,7 @@ public:
 	static void SetUpTestSuite ()
 	{
 		ASSERT_TRUE (program_fixture::make_home ("praxel-video-editor", tmpdir));
-		write_monitor_stand_in (bin_dir_first_in_path (tmpdir), commands_file (), tmpdir + "/quivara.silent");
+		write_monitor_stand_in (bin_dir_first_in_path (tmpdir), commands_file (), monitor_silent_file (tmpdir));
 		unsetenv ("QVREMOTE");
 		ASSERT_TRUE (program_fixture::start_program ("praxel-video-editor-test", app));
 		session = program_fixture::new_session (tmpdir, app);

@@ -58,7 +58,7 @@ commands_file ()
 string
 silent_file ()
 {
-	return tmpdir + "/quivara.silent";
+	return monitor_silent_file (tmpdir);
 }
 
 std::vector<string>

@@ -169,6 +169,14 @@ monitor_log (std::string const& dir)
 	return dir + "/quivara.log";
 }
 
+/* The file in @p dir that, while it exists, keeps the monitor stand-in of
+ * the tests from answering. */
+inline std::string
+monitor_silent_file (std::string const& dir)
+{
+	return dir + "/quivara.silent";
+}
+
 /* Collects what is written to the warning, error and info channels. */
 struct Messages : public test_support::Messages {
 	/* some message of any of the channels holds @p part */

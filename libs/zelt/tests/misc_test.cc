@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "test_util.h"
+#include "zelt/unwinder.h"
 #include "zelt/debug.h"
 #include "zelt/file_archive.h"
 #include "zelt/locks.h"
@@ -308,4 +309,27 @@ TEST(Misc, PoolHandsOutFixedBuffersAcrossThreads)
 	pool.release(&outside);
 	EXPECT_EQ(pool.available(), 16u);
 	EXPECT_FALSE(mc.errors.empty());
+}
+
+TEST(Unwinder, PutsTheOldValueBackOnReturnAndOnException)
+{
+	bool flag = false;
+	{
+		ZELT::Unwinder<bool> u (flag, true);
+		EXPECT_TRUE (flag);
+		{
+			ZELT::Unwinder<bool> inner (flag, false);
+			EXPECT_FALSE (flag);
+		}
+		EXPECT_TRUE (flag) << "a nested guard gives back the outer value";
+	}
+	EXPECT_FALSE (flag);
+
+	int depth = 1;
+	try {
+		ZELT::Unwinder<int> u (depth, 7);
+		throw 1;
+	} catch (int) {
+	}
+	EXPECT_EQ (depth, 1);
 }
