@@ -23,6 +23,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus-daemon
   # outside tools that check our deliverables
   lilv-utils vamp-examples jalv liblo-tools sox sordi mediainfo
+  # exported files read back: loudness, FLAC tags, libsndfile's view of a file
+  bs1770gain flac sndfile-programs
 )
 
 missing=()
