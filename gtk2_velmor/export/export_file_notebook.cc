@@ -1,3 +1,4 @@
+#include <glibmm/miscutils.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stock.h>
 
@@ -226,11 +227,18 @@ ExportFileNotebook::page_changed ()
 void
 ExportFileNotebook::update_example_filenames ()
 {
+	/* with several time spans the files need their names to tell them apart */
+	bool several = false;
+	if (_manager) {
+		auto const& spans = _manager->get_timespans ();
+		several = spans.size () > 1 || spans.front ()->timespans->size () > 1;
+	}
 	for (FilePage* p : _pages) {
+		p->filename_selector ().require_timespan (several);
 		std::string example;
 		if (p->format_state->format) {
 			example = _manager->get_sample_filename_for_format (p->filename_state->filename, p->format_state->format);
 		}
-		p->filename_selector ().set_example_filename (example);
+		p->filename_selector ().set_example_filename (example.empty () ? example : Glib::path_get_basename (example));
 	}
 }
