@@ -1133,6 +1133,9 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 	if (_freewheel) {
 		_session.count_export_xruns (false);
 	}
+	for (auto const& ch : _channels) {
+		ch->prepare_export (start);
+	}
 	_capture_pos = start;
 	_capture_start = start;
 	_capture_end = end;
