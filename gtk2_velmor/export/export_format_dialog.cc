@@ -757,7 +757,8 @@ ExportFormatDialog::fill_sample_rate_lists (ExportFormatPtr f)
 	_sample_rate_list->clear ();
 	--_update_guard;
 	for (auto const& r : _manager.get_sample_rates ()) {
-		if (!f->has_sample_rate (r->rate)) {
+		/* (the session's rate counts as the rate it is) */
+		if (!f->supports_rate (r->rate, _session ? (int) _session->nominal_sample_rate () : 0)) {
 			continue;
 		}
 		Gtk::TreeModel::Row row = *_sample_rate_list->append ();
@@ -1095,6 +1096,10 @@ ExportFormatDialog::set_session (Session* s)
 	}
 	_silence_start_clock->set_session (s);
 	_silence_end_clock->set_session (s);
+	/* the session's rate decides which rates the format takes */
+	if (ExportFormatPtr f = _manager.get_selected_format ()) {
+		fill_sample_rate_lists (f);
+	}
 	update_clock (*_silence_start_clock, _silence_head);
 	update_clock (*_silence_end_clock, _silence_tail);
 	if (_sample_rate_view.get_selection ()->count_selected_rows () == 0) {
