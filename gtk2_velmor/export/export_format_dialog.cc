@@ -210,6 +210,17 @@ ExportFormatDialog::ExportFormatDialog (ExportFormatSpecPtr format, bool is_new)
 	_metadata_table.attach (_chapters_checkbox, 0, 1, 1, 2, xf, xf);
 	_metadata_table.attach (_toc_checkbox, 1, 2, 1, 2, xf, xf);
 
+	/* names that tell the lists apart (for themes and for tests) */
+	_compatibility_view.set_name ("ExportCompatibilityList");
+	_quality_view.set_name ("ExportQualityList");
+	_format_view.set_name ("ExportFileFormatList");
+	_sample_rate_view.set_name ("ExportSampleRateList");
+	_sample_format_view.set_name ("ExportSampleFormatList");
+	_dither_type_view.set_name ("ExportDitherList");
+	_normalize_dbfs_spinbutton.set_name ("ExportNormalizeDbfs");
+	_normalize_lufs_spinbutton.set_name ("ExportNormalizeLufs");
+	_normalize_dbtp_spinbutton.set_name ("ExportNormalizeDbtp");
+
 	/* the profile as it is */
 	load_state (_format);
 	/* a profile that is complete already may be saved as it stands */

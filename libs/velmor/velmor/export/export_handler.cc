@@ -1272,7 +1272,9 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 			return -1;
 		}
 		for (auto const& p : g->paths ()) {
-			if (g->analysis ()) {
+			/* the report shows what the user asked to have analysed (normalising
+			 * measures every file, but reports nothing of its own) */
+			if (g->analysis () && g->format ()->analyse ()) {
 				_status->result_map[p] = g->analysis ();
 			}
 			if (g->written ().empty ()) {
