@@ -1,4 +1,5 @@
 #include <glibmm/miscutils.h>
+#include <gtkmm/alignment.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stock.h>
 
@@ -24,11 +25,25 @@ ExportFileNotebook::FilePage::FilePage (Session* s, ManagerPtr m, ExportProfileM
 	, _analysis_button (_("Analyze Exported Audio"))
 	, _reimport_button (_("Re-Import Exported Audio"))
 {
-	Gtk::HBox* f = Gtk::manage (new Gtk::HBox (false, 6));
-	f->pack_start (*Gtk::manage (new Gtk::Label (_("Format:"))), false, false);
-	f->pack_start (*_format_selector, true, true);
-	pack_start (*f, false, false, 3);
-	pack_start (*_filename_selector, false, false, 3);
+	set_border_width (12);
+	/* the headings bold, what they head indented under them */
+	Pango::AttrList bold;
+	Pango::Attribute weight = Pango::Attribute::create_attr_weight (Pango::WEIGHT_BOLD);
+	bold.insert (weight);
+	Gtk::Label* format_heading = Gtk::manage (new Gtk::Label (_("Format"), Gtk::ALIGN_LEFT));
+	Gtk::Label* location_heading = Gtk::manage (new Gtk::Label (_("Location"), Gtk::ALIGN_LEFT));
+	format_heading->set_attributes (bold);
+	location_heading->set_attributes (bold);
+	Gtk::Alignment* format_align = Gtk::manage (new Gtk::Alignment);
+	format_align->set_padding (6, 12, 18, 0);
+	format_align->add (*_format_selector);
+	Gtk::Alignment* location_align = Gtk::manage (new Gtk::Alignment);
+	location_align->set_padding (0, 12, 18, 0);
+	location_align->add (*_filename_selector);
+	pack_start (*format_heading, false, false, 0);
+	pack_start (*format_align, false, false, 0);
+	pack_start (*location_heading, false, false, 0);
+	pack_start (*location_align, false, false, 0);
 	Gtk::HBox* toggles = Gtk::manage (new Gtk::HBox (false, 6));
 	toggles->pack_start (_analysis_button, false, false);
 	toggles->pack_start (_reimport_button, false, false);
