@@ -148,11 +148,13 @@ TEST (Journeys, ExportWithDitherAndLoudnessNormalisation)
 	const std::string loud = tool ("bs1770gain -i -t '" + flac + "'");
 	EXPECT_NEAR (value_after (loud, "integrated (momentary mean):"), -16.0, 0.1) << loud;
 	EXPECT_LE (value_after (loud, "true peak:"), -1.0) << loud;
-	/* the silent second holds the dither's noise, and only that (from 0.1 s:
-	 * the first few milliseconds of an export of a session with latency are
-	 * not the session's start, a fault of the engine's capture) */
-	const std::string head = tool ("sox '" + file + "' -n trim 0.1 0.65 stats");
+	/* the silent second holds the dither's noise, and only that: the export
+	 * starts at the session's start, whatever latency the console strips add */
+	const std::string head = tool ("sox '" + file + "' -n trim 0 0.75 stats");
 	const double floor = value_after (head, "RMS lev dB");
 	EXPECT_GT (floor, -110.0) << head;
 	EXPECT_LT (floor, -90.0) << head;
+	/* and the tone begins at one second, to the sample */
+	const std::string onset = tool ("sox '" + file + "' -t dat - 2>/dev/null | awk 'NR > 2 && ($2 > 0.01 || $2 < -0.01) { print NR - 3; exit }'");
+	EXPECT_EQ (atol (onset.c_str ()), 48001) << onset;
 }

@@ -1136,9 +1136,17 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 	for (auto const& ch : _channels) {
 		ch->prepare_export (start);
 	}
+	/* how late each channel carries the timeline (the latency of what feeds it) */
+	_latencies.assign (_channels.size (), 0);
+	samplecnt_t latest = 0;
+	for (size_t c = 0; c < _channels.size (); ++c) {
+		_latencies[c] = channel_alignment (_channels[c]);
+		latest = std::max (latest, _latencies[c]);
+	}
 	_capture_pos = start;
 	_capture_start = start;
-	_capture_end = end;
+	_span_end = end;
+	_capture_end = end + latest;
 	_capture_done = (len == 0);
 	_capture_error = false;
 	_armed = len > 0;
@@ -1298,6 +1306,41 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 	return 0;
 }
 
+samplecnt_t
+ExportHandler::channel_alignment (ExportChannelPtr const& ch) const
+{
+	if (std::shared_ptr<RouteExportChannel> rc = std::dynamic_pointer_cast<RouteExportChannel> (ch)) {
+		std::shared_ptr<Route> r = rc->route ();
+		return r ? r->output_alignment () : 0;
+	}
+	std::shared_ptr<PortExportChannel> pc = std::dynamic_pointer_cast<PortExportChannel> (ch);
+	if (!pc) {
+		/* (a region's channels read the timeline themselves) */
+		return 0;
+	}
+	/* the route whose outputs the ports are */
+	samplecnt_t l = 0;
+	std::shared_ptr<RouteList const> routes = _session.get_routes ();
+	for (auto const& w : pc->get_ports ()) {
+		std::shared_ptr<AudioPort> p = w.lock ();
+		if (!p) {
+			continue;
+		}
+		for (auto const& r : *routes) {
+			std::shared_ptr<IO> out = r->output ();
+			if (!out) {
+				continue;
+			}
+			for (uint32_t i = 0; i < out->n_ports ().n_audio (); ++i) {
+				if (out->audio (i) == p) {
+					l = std::max (l, r->output_alignment ());
+				}
+			}
+		}
+	}
+	return l;
+}
+
 void
 ExportHandler::process_cycle (pframes_t nframes, samplepos_t start, bool rolling)
 {
@@ -1311,14 +1354,23 @@ ExportHandler::process_cycle (pframes_t nframes, samplepos_t start, bool rolling
 		_armed = false;
 		return;
 	}
-	const samplecnt_t n = std::min<samplecnt_t> (nframes, _capture_end - pos);
-	if (n <= 0) {
+	if (pos >= _capture_end) {
 		_armed = false;
 		_capture_done = true;
 		return;
 	}
+	/* channel c carries timeline sample t at transport sample t + its
+	 * alignment: it is taken over [start, end) moved by that much */
+	auto window = [&] (size_t c, samplecnt_t& offset, samplecnt_t& count) {
+		const samplepos_t from = std::max<samplepos_t> (pos, _capture_start + _latencies[c]);
+		const samplepos_t to = std::min<samplepos_t> (pos + nframes, _span_end + _latencies[c]);
+		offset = from - pos;
+		count = std::max<samplecnt_t> (0, to - from);
+	};
 	for (size_t c = 0; c < _channels.size (); ++c) {
-		if (_rings[c]->write_space () >= (size_t) n) {
+		samplecnt_t offset, count;
+		window (c, offset, count);
+		if (count == 0 || _rings[c]->write_space () >= (size_t) count) {
 			continue;
 		}
 		if (!_freewheel) {
@@ -1329,18 +1381,24 @@ ExportHandler::process_cycle (pframes_t nframes, samplepos_t start, bool rolling
 		}
 		/* freewheeling has no deadline: wait until the export thread made room */
 		std::unique_lock<std::mutex> lk (_data_lock);
-		_space_cond.wait (lk, [&] { return _rings[c]->write_space () >= (size_t) n || !_armed.load (); });
+		_space_cond.wait (lk, [&] { return _rings[c]->write_space () >= (size_t) count || !_armed.load (); });
 		if (!_armed.load ()) {
 			return;
 		}
 	}
 	for (size_t c = 0; c < _channels.size (); ++c) {
+		/* every channel is read every cycle (some share their reading) */
 		Sample const* d = _channels[c]->read (nframes);
+		samplecnt_t offset, count;
+		window (c, offset, count);
+		if (count == 0) {
+			continue;
+		}
 		if (d) {
-			_rings[c]->write (d, (size_t) n);
+			_rings[c]->write (d + offset, (size_t) count);
 		} else {
 			static const Sample zeros[8192] = {};
-			samplecnt_t left = n;
+			samplecnt_t left = count;
 			while (left > 0) {
 				const samplecnt_t k = std::min<samplecnt_t> (left, 8192);
 				_rings[c]->write (zeros, (size_t) k);
@@ -1348,12 +1406,13 @@ ExportHandler::process_cycle (pframes_t nframes, samplepos_t start, bool rolling
 			}
 		}
 	}
-	if (_surround) {
-		_surround->process (nframes, n, pos == _capture_start, pos + n >= _capture_end);
+	if (_surround && pos < _span_end) {
+		const samplecnt_t n = std::min<samplecnt_t> (nframes, _span_end - pos);
+		_surround->process (nframes, n, pos == _capture_start, pos + n >= _span_end);
 	}
-	_capture_pos = pos + n;
+	_capture_pos = pos + nframes;
 	bool wake = false;
-	if (pos + n >= _capture_end) {
+	if (pos + nframes >= _capture_end) {
 		_armed = false;
 		_capture_done = true;
 		wake = _freewheel;
