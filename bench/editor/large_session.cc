@@ -10,7 +10,7 @@
 #include "canvas/canvas.h"
 
 #include "app/velmor_ui.h"
-#include "editing/editor.h"
+#include "editing/editor/editor.h"
 
 #include "common/program_fixture.h"
 #include "editing/editor_test_util.h"

@@ -7,7 +7,7 @@
 
 #include "app/program.h"
 #include "app/gtk_velmor_enums.h"
-#include "editing/editing.h"
+#include "editing/context/editing.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "app/velmor_ui.h"
 #include "scripting/luainstance.h"
 
-#include "editing/public_editor.h"
+#include "editing/editor/public_editor.h"
 #include "strips/velmor_meter.h"
 
 using namespace std;

@@ -12,7 +12,7 @@
 #include "velmor/session/session.h"
 
 #include "config/gui_object_state.h"
-#include "editing/region_ui_settings.h"
+#include "editing/regions/region_ui_settings.h"
 #include "config/gui_shell.h"
 #include "config/ui_config.h"
 #include "app/screensaver.h"
@@ -28,7 +28,7 @@
 #include "app/velmor_ui.h"
 
 #include "dialogs/duplicate_route_dialog.h"
-#include "editing/public_editor.h"
+#include "editing/editor/public_editor.h"
 
 using namespace std;
 

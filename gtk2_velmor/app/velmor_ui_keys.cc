@@ -13,7 +13,7 @@
 #include "app/shell_pages.h"
 #include "app/velmor_ui.h"
 
-#include "editing/public_editor.h"
+#include "editing/editor/public_editor.h"
 
 using namespace std;
 using Zedor2ezu::Bindings;

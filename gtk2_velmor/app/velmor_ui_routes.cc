@@ -31,7 +31,7 @@
 
 #include "dialogs/add_route_dialog.h"
 #include "dialogs/duplicate_route_dialog.h"
-#include "editing/public_editor.h"
+#include "editing/editor/public_editor.h"
 
 #include "config/ui_config.h"
 #include "config/utils.h"

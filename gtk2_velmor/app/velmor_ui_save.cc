@@ -17,7 +17,7 @@
 
 #include "config/gui_object_state.h"
 #include "config/utils.h"
-#include "editing/region_ui_settings.h"
+#include "editing/regions/region_ui_settings.h"
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
 #include "config/window_manager.h"

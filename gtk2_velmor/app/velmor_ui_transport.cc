@@ -24,7 +24,7 @@
 #include "app/shell_pages.h"
 #include "app/velmor_ui.h"
 
-#include "editing/public_editor.h"
+#include "editing/editor/public_editor.h"
 
 #include "video/video_timeline.h"
 

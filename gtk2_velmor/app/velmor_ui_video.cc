@@ -27,7 +27,7 @@
 #include "app/program.h"
 #include "app/velmor_ui.h"
 
-#include "editing/public_editor.h"
+#include "editing/editor/public_editor.h"
 
 #include "video/add_video_dialog.h"
 #include "video/export_video_dialog.h"

@@ -43,8 +43,8 @@
 #include "pages/strip_import_export.h"
 #include "pages/trigger_page.h"
 
-#include "editing/editor.h"
-#include "editing/region_ui_settings.h"
+#include "editing/editor/editor.h"
+#include "editing/regions/region_ui_settings.h"
 
 using namespace std;
 

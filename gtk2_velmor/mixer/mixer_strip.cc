@@ -27,7 +27,7 @@
 
 #include "config/i18n.h"
 #include "zedor2ezu/keyboard.h"
-#include "editing/public_editor.h"
+#include "editing/editor/public_editor.h"
 #include "export/loudness_dialog.h"
 #include "export/rta_manager.h"
 #include "config/timers.h"

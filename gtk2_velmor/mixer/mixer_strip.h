@@ -22,7 +22,7 @@
 
 #include "zelt/signals.h"
 
-#include "editing/axis_view.h"
+#include "editing/rows/axis_view.h"
 #include "strips/route_ui.h"
 #include "strips/strip_width.h"
 

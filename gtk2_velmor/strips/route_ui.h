@@ -36,7 +36,7 @@
 
 #include "zedor2ezu/widget_state.h"
 
-#include "editing/selectable.h"
+#include "editing/context/selectable.h"
 
 namespace VELMOR {
 class AudioTrack;

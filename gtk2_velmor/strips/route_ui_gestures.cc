@@ -19,7 +19,7 @@
 
 #include "config/ui_config.h"
 #include "config/utils.h"
-#include "editing/public_editor.h"
+#include "editing/editor/public_editor.h"
 
 using namespace VELMOR;
 using Zedor2ezu::Keyboard;

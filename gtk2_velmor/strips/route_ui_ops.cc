@@ -30,7 +30,7 @@
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"
 #include "dialogs/save_template_dialog.h"
-#include "editing/public_editor.h"
+#include "editing/editor/public_editor.h"
 #include "routing/io_selector.h"
 #include "strips/route_comment_editor.h"
 #include "strips/route_gui_slots.h"

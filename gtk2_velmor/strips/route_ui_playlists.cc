@@ -26,7 +26,7 @@
 
 #include "config/i18n.h"
 #include "dialogs/playlist_selector.h"
-#include "editing/public_editor.h"
+#include "editing/editor/public_editor.h"
 
 using namespace VELMOR;
 

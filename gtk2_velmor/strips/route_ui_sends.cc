@@ -17,7 +17,7 @@
 
 #include "config/i18n.h"
 #include "config/timers.h"
-#include "editing/public_editor.h"
+#include "editing/editor/public_editor.h"
 #include "export/rta_manager.h"
 
 using namespace VELMOR;

@@ -12,7 +12,7 @@
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
-#include "editing/public_editor.h"
+#include "editing/editor/public_editor.h"
 #include "transport/main_clock.h"
 
 using namespace Temporal;

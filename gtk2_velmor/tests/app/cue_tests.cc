@@ -36,8 +36,8 @@
 
 #include "app/velmor_ui.h"
 #include "pages/trigger_page.h"
-#include "editing/public_editor.h"
-#include "editing/selection.h"
+#include "editing/editor/public_editor.h"
+#include "editing/context/selection.h"
 #include "midi/midi_trigger_properties_box.h"
 #include "velmor/cues/trigger_reference.h"
 

@@ -9,7 +9,7 @@
 
 #include "velmor/control/automation_types.h"
 
-#include "editing/control_value_format.h"
+#include "editing/automation/control_value_format.h"
 
 using VELMOR::ParameterDescriptor;
 

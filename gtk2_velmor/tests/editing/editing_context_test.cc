@@ -14,9 +14,9 @@
 
 #include "app/velmor_ui.h"
 
-#include "editing/editing_context.h"
-#include "editing/editor_cursor.h"
-#include "editing/grid_lines.h"
+#include "editing/context/editing_context.h"
+#include "editing/editor/editor_cursor.h"
+#include "editing/editor/grid_lines.h"
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editing/editing.h"
+#include "editing/context/editing.h"
 
 using namespace Editing;
 

@@ -18,12 +18,12 @@
 #include "velmor/session/session.h"
 
 #include "app/velmor_ui.h"
-#include "editing/editor.h"
-#include "editing/midi_region_view.h"
-#include "editing/midi_stream_view.h"
-#include "editing/midi_time_axis_view.h"
-#include "editing/note_base.h"
-#include "editing/selection.h"
+#include "editing/editor/editor.h"
+#include "editing/midi/midi_region_view.h"
+#include "editing/midi/midi_stream_view.h"
+#include "editing/midi/midi_time_axis_view.h"
+#include "editing/midi/note_base.h"
+#include "editing/context/selection.h"
 
 #include "../common/program_fixture.h"
 #include "editor_test_util.h"

@@ -21,12 +21,12 @@
 
 #include "app/actions.h"
 #include "app/velmor_ui.h"
-#include "editing/editor.h"
-#include "editing/selection.h"
-#include "editing/location_edit_dialog.h"
-#include "editing/location_markers.h"
-#include "editing/selection_marker.h"
-#include "editing/velmor_marker.h"
+#include "editing/editor/editor.h"
+#include "editing/context/selection.h"
+#include "editing/markers/location_edit_dialog.h"
+#include "editing/markers/location_markers.h"
+#include "editing/markers/selection_marker.h"
+#include "editing/markers/velmor_marker.h"
 #include "config/ui_config.h"
 #include <gtkmm/radioaction.h>
 

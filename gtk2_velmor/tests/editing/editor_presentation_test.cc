@@ -36,11 +36,11 @@
 
 #include "app/actions.h"
 #include "app/velmor_ui.h"
-#include "editing/automation_time_axis_view.h"
-#include "editing/editor.h"
-#include "editing/route_time_axis_view.h"
-#include "editing/selection.h"
-#include "editing/vca_time_axis_view.h"
+#include "editing/automation/automation_time_axis_view.h"
+#include "editing/editor/editor.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/context/selection.h"
+#include "editing/rows/vca_time_axis_view.h"
 #include "mixer/mixer_strip.h"
 
 #include "../common/program_fixture.h"

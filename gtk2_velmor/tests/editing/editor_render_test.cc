@@ -27,9 +27,9 @@
 #include "velmor/session/session.h"
 
 #include "app/velmor_ui.h"
-#include "editing/editor.h"
-#include "editing/route_time_axis_view.h"
-#include "editing/selection.h"
+#include "editing/editor/editor.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/context/selection.h"
 #include "widgets/velmor_dropdown.h"
 
 #include "../common/program_fixture.h"

@@ -25,8 +25,8 @@
 
 #include "app/velmor_ui.h"
 #include "config/ui_config.h"
-#include "editing/editor.h"
-#include "editing/ruler_dialog.h"
+#include "editing/editor/editor.h"
+#include "editing/tempo/ruler_dialog.h"
 
 #include "video/video_timeline.h"
 

@@ -34,11 +34,11 @@
 
 #include "app/actions.h"
 #include "app/velmor_ui.h"
-#include "editing/editor.h"
-#include "editing/insert_remove_time_dialog.h"
-#include "editing/route_time_axis_view.h"
-#include "editing/selection.h"
-#include "editing/velmor_marker.h"
+#include "editing/editor/editor.h"
+#include "editing/dialogs/insert_remove_time_dialog.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/context/selection.h"
+#include "editing/markers/velmor_marker.h"
 
 #include "../common/program_fixture.h"
 #include "editor_test_util.h"

@@ -29,12 +29,12 @@
 
 #include "app/velmor_ui.h"
 #include "config/ui_config.h"
-#include "editing/automation_time_axis_view.h"
-#include "editing/editor.h"
-#include "editing/region_view.h"
-#include "editing/route_time_axis_view.h"
-#include "editing/selection.h"
-#include "editing/stream_view.h"
+#include "editing/automation/automation_time_axis_view.h"
+#include "editing/editor/editor.h"
+#include "editing/regions/region_view.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/context/selection.h"
+#include "editing/rows/stream_view.h"
 #include "transport/audio_clock.h"
 
 #include "../common/program_fixture.h"

@@ -27,11 +27,11 @@
 #include "zedor2ezu/actions.h"
 
 #include "app/velmor_ui.h"
-#include "editing/editor.h"
-#include "editing/region_view.h"
-#include "editing/route_time_axis_view.h"
-#include "editing/selection.h"
-#include "editing/stream_view.h"
+#include "editing/editor/editor.h"
+#include "editing/regions/region_view.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/context/selection.h"
+#include "editing/rows/stream_view.h"
 
 #include "../common/program_fixture.h"
 #include "editor_test_util.h"

@@ -30,9 +30,9 @@
 #include "noktal/smf.h"
 
 #include "app/velmor_ui.h"
-#include "editing/editor.h"
-#include "editing/route_time_axis_view.h"
-#include "editing/selection.h"
+#include "editing/editor/editor.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/context/selection.h"
 #include "export/midi_export_dialog.h"
 
 #include "../common/program_fixture.h"

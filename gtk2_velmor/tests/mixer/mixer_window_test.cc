@@ -44,7 +44,7 @@
 #include "widgets/velmor_button.h"
 #include "zedor2ezu/actions.h"
 
-#include "editing/axis_view.h"
+#include "editing/rows/axis_view.h"
 #include "config/gui_object_state.h"
 #include "mixer/mixer_group_tabs.h"
 #include "strips/route_group_dialog.h"

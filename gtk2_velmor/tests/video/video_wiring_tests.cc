@@ -27,7 +27,7 @@
 #include "app/gtk_velmor_enums.h"
 #include "app/velmor_ui.h"
 
-#include "editing/editor.h"
+#include "editing/editor/editor.h"
 
 #include "video/add_video_dialog.h"
 
