@@ -27,7 +27,7 @@
 
 #include "app/gtk_velmor_enums.h"
 #include "config/ui_config.h"
-#include "strips/gain_meter.h"
+#include "strips/meters/gain_meter.h"
 
 namespace {
 

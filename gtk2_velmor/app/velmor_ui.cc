@@ -41,7 +41,7 @@
 #include "app/program.h"
 #include "app/shell_pages.h"
 #include "app/velmor_ui.h"
-#include "strips/idleometer.h"
+#include "strips/meters/idleometer.h"
 #include "transport/big_clock_window.h"
 #include "transport/transport_masters_dialog.h"
 

@@ -20,7 +20,7 @@
 #include "scripting/luainstance.h"
 
 #include "editing/editor/public_editor.h"
-#include "strips/velmor_meter.h"
+#include "strips/meters/velmor_meter.h"
 
 using namespace std;
 using namespace ActionManager;

@@ -1,5 +1,5 @@
 #include "mixer/mixer_strip.h"
-#include "strips/control_slave_ui.h"
+#include "strips/route/control_slave_ui.h"
 
 #include "plugins/plugin_selector.h"
 #include "plugins/processor_box.h"
@@ -47,11 +47,11 @@
 #include "mixer/praxel_srnd.h"
 #include "mixer/praxel_strip_fader.h"
 #include "mixer/praxel_strip_panner.h"
-#include "strips/gain_meter.h"
-#include "strips/praxel_spill_slate.h"
-#include "strips/praxel_switcher.h"
-#include "strips/route_group_menu.h"
-#include "strips/route_ui_support.h"
+#include "strips/meters/gain_meter.h"
+#include "strips/console/praxel_spill_slate.h"
+#include "strips/console/praxel_switcher.h"
+#include "strips/route/route_group_menu.h"
+#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 using VelmorWidgets::VelmorButton;

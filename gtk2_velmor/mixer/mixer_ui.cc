@@ -68,12 +68,12 @@
 #include "mixer/mixer_strip.h"
 #include "mixer/praxel_monitor_strip.h"
 #include "mixer/praxel_surround_master.h"
-#include "strips/control_slave_ui.h"
-#include "strips/foldback_strip.h"
-#include "strips/monitor_section.h"
-#include "strips/praxel_spill_slate.h"
-#include "strips/praxel_vca_strips.h"
-#include "strips/route_ui_support.h"
+#include "strips/route/control_slave_ui.h"
+#include "strips/buses/foldback_strip.h"
+#include "strips/buses/monitor_section.h"
+#include "strips/console/praxel_spill_slate.h"
+#include "strips/console/praxel_vca_strips.h"
+#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 using VelmorWidgets::VelmorButton;

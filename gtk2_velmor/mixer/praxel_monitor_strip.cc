@@ -7,10 +7,10 @@
 #include "velmor/mixer/route.h"
 
 #include "config/i18n.h"
-#include "strips/praxel_fader.h"
-#include "strips/praxel_knob.h"
-#include "strips/praxel_toggles.h"
-#include "strips/route_ui_support.h"
+#include "strips/console/praxel_fader.h"
+#include "strips/console/praxel_knob.h"
+#include "strips/console/praxel_toggles.h"
+#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

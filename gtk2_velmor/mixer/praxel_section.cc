@@ -16,11 +16,11 @@
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
-#include "strips/praxel_knob.h"
-#include "strips/praxel_meters.h"
-#include "strips/praxel_mode_selector.h"
-#include "strips/praxel_toggles.h"
-#include "strips/route_ui_support.h"
+#include "strips/console/praxel_knob.h"
+#include "strips/console/praxel_meters.h"
+#include "strips/console/praxel_mode_selector.h"
+#include "strips/console/praxel_toggles.h"
+#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

@@ -15,7 +15,7 @@
 
 #include "app/program.h"
 #include "pages/meterbridge.h"
-#include "strips/velmor_meter.h"
+#include "strips/meters/velmor_meter.h"
 
 using namespace std;
 using ZELT::string_compose;

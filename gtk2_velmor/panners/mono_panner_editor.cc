@@ -8,7 +8,7 @@
 
 #include "config/i18n.h"
 #include "panners/mono_panner.h"
-#include "strips/route_ui_support.h"
+#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

@@ -10,7 +10,7 @@
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "panners/panner_editor.h"
-#include "strips/route_ui_support.h"
+#include "strips/route/route_ui_support.h"
 
 using Zedor2ezu::Keyboard;
 

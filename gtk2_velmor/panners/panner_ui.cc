@@ -21,8 +21,8 @@
 #include "config/ui_config.h"
 #include "panners/mono_panner.h"
 #include "panners/stereo_panner.h"
-#include "strips/gain_meter.h"
-#include "strips/route_ui_support.h"
+#include "strips/meters/gain_meter.h"
+#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

@@ -22,7 +22,7 @@
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "panners/stereo_panner_editor.h"
-#include "strips/route_ui_support.h"
+#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 using Zedor2ezu::Keyboard;

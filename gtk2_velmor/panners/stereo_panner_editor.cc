@@ -10,7 +10,7 @@
 
 #include "config/i18n.h"
 #include "panners/stereo_panner.h"
-#include "strips/route_ui_support.h"
+#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

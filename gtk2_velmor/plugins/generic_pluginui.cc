@@ -20,7 +20,7 @@
 #include "midi/piano_keyboard.h"
 #include "plugins/instrument_selector.h"
 #include "plugins/plugin_presets_ui.h"
-#include "strips/route_ui_support.h"
+#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

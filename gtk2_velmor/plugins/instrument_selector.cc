@@ -8,7 +8,7 @@
 
 #include "config/i18n.h"
 #include "plugins/plugin_selector.h"
-#include "strips/route_ui_support.h"
+#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

@@ -16,7 +16,7 @@
 #include "velmor/session/session.h"
 
 #include "config/timers.h"
-#include "strips/route_ui_support.h"
+#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

@@ -5,7 +5,7 @@
 #include "velmor/plugins/plugin.h"
 
 #include "config/ui_config.h"
-#include "strips/route_ui_support.h"
+#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

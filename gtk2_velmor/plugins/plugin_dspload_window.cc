@@ -13,7 +13,7 @@
 
 #include "config/i18n.h"
 #include "plugins/plugin_load_stats_gui.h"
-#include "strips/route_ui_support.h"
+#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

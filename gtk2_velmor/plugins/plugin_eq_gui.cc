@@ -15,7 +15,7 @@
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "export/fft.h"
-#include "strips/route_ui_support.h"
+#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

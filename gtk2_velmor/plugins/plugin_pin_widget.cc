@@ -33,7 +33,7 @@
 #include "plugins/plugin_report.h"
 #include "plugins/plugin_setup_dialog.h"
 #include "routing/io_selector.h"
-#include "strips/route_ui_support.h"
+#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 using VelmorWidgets::VelmorButton;

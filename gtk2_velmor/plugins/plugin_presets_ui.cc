@@ -3,7 +3,7 @@
 #include "velmor/plugins/plug_insert_base.h"
 
 #include "config/i18n.h"
-#include "strips/route_ui_support.h"
+#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

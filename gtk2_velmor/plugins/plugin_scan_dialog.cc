@@ -16,7 +16,7 @@
 
 #include "config/i18n.h"
 #include "config/ui_config.h"
-#include "strips/route_ui_support.h"
+#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

@@ -23,7 +23,7 @@
 #include "plugins/time_ctl_gui.h"
 #include "plugins/plugin_presets_ui.h"
 #include "plugins/processor_window_proxy.h"
-#include "strips/route_ui_support.h"
+#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

@@ -48,7 +48,7 @@
 #include "plugins/plugin_ui.h"
 #include "plugins/processor_window_proxy.h"
 #include "routing/io_selector.h"
-#include "strips/route_ui_support.h"
+#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 using Zedor2ezu::Keyboard;

@@ -33,7 +33,7 @@
 #include "plugins/plugin_interested_object.h"
 #include "plugins/processor_entry.h"
 #include "plugins/processor_selection.h"
-#include "strips/strip_width.h"
+#include "strips/route/strip_width.h"
 
 class MixerStrip;
 class IOSelectorWindow;

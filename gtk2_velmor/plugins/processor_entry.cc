@@ -27,7 +27,7 @@
 #include "plugins/new_plugin_preset_dialog.h"
 #include "plugins/plugin_display.h"
 #include "plugins/processor_box.h"
-#include "strips/route_ui_support.h"
+#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

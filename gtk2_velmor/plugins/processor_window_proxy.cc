@@ -16,7 +16,7 @@
 #include "plugins/plugin_ui.h"
 #include "plugins/send_ui.h"
 #include "plugins/processor_box.h"
-#include "strips/route_ui_support.h"
+#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

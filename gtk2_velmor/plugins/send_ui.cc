@@ -17,8 +17,8 @@
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "routing/io_selector.h"
-#include "strips/gain_meter.h"
-#include "strips/route_ui_support.h"
+#include "strips/meters/gain_meter.h"
+#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

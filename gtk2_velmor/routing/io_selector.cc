@@ -6,7 +6,7 @@
 #include "velmor/mixer/io.h"
 
 #include "config/i18n.h"
-#include "strips/route_ui_support.h"
+#include "strips/route/route_ui_support.h"
 
 IOSelectorWindow::IOSelectorWindow (VELMOR::Session* s, std::shared_ptr<VELMOR::IO> io, bool)
 	: VelmorWindow (ZELT::string_compose (_("%1 input"), io->name ()))

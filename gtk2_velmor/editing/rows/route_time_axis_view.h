@@ -15,7 +15,7 @@
 
 #include "velmor/mixer/route.h"
 
-#include "strips/route_ui.h"
+#include "strips/route/route_ui.h"
 
 #include "editing/rows/stream_view.h"
 #include "editing/rows/time_axis_view.h"

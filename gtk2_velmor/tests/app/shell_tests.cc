@@ -77,7 +77,7 @@
 #include "dialogs/add_route_dialog.h"
 #include "dialogs/duplicate_route_dialog.h"
 #include "editing/editor/editor.h"
-#include "strips/velmor_meter.h"
+#include "strips/meters/velmor_meter.h"
 #include "pages/meterbridge.h"
 #include "pages/midi_tracer.h"
 #include "pages/strip_import_export.h"

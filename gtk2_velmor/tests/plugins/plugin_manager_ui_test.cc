@@ -6,7 +6,7 @@
 
 #include "plugins/plugin_manager_ui.h"
 #include "plugins/plugin_scan_dialog.h"
-#include "strips/route_ui_support.h"
+#include "strips/route/route_ui_support.h"
 
 #include "velmor/config/rc_configuration.h"
 

@@ -27,7 +27,7 @@
 #include "transport/mini_locator.h"
 #include "transport/mini_timeline.h"
 #include "transport/time_info_box.h"
-#include "strips/level_meter.h"
+#include "strips/meters/level_meter.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/dummy_backend.h"
 #include "velmor/mixer/io.h"
