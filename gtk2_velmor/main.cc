@@ -31,11 +31,11 @@
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
 
-#include "app/command_line.h"
-#include "app/gtk_velmor_enums.h"
-#include "app/program.h"
-#include "app/startup_env.h"
-#include "app/velmor_ui.h"
+#include "app/startup/command_line.h"
+#include "app/startup/gtk_velmor_enums.h"
+#include "app/startup/program.h"
+#include "app/startup/startup_env.h"
+#include "app/ui/velmor_ui.h"
 
 using namespace std;
 

@@ -15,7 +15,7 @@
 
 #include "canvas/canvas.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "editing/automation/automation_line.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/editor/editor.h"

@@ -15,7 +15,7 @@
 #include "canvas/canvas.h"
 #include "waveview/wave_view.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "editing/regions/audio_region_view.h"
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"

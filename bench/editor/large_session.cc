@@ -9,7 +9,7 @@
 
 #include "canvas/canvas.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "editing/editor/editor.h"
 
 #include "common/program_fixture.h"

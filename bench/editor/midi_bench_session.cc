@@ -12,7 +12,7 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/track.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "canvas/canvas.h"
 #include "editing/editor/editor.h"
 #include "editing/midi/midi_region_view.h"

@@ -13,7 +13,7 @@
 #include "canvas/canvas.h"
 #include "canvas/container.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"
 #include "editing/regions/region_view.h"

@@ -11,7 +11,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"

@@ -25,7 +25,7 @@
 
 #include "strips_bench_env.h"
 
-#include "app/gtk_velmor_enums.h"
+#include "app/startup/gtk_velmor_enums.h"
 #include "config/ui_config.h"
 #include "strips/meters/gain_meter.h"
 

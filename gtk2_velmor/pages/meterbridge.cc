@@ -13,7 +13,7 @@
 #include "config/timers.h"
 #include "config/ui_config.h"
 
-#include "app/program.h"
+#include "app/startup/program.h"
 #include "pages/meterbridge.h"
 #include "strips/meters/velmor_meter.h"
 

@@ -8,9 +8,9 @@
 #include "velmor/cues/trigger_reference.h"
 #include "velmor/mixer/track.h"
 
-#include "app/actions.h"
-#include "app/program.h"
-#include "app/velmor_ui.h"
+#include "app/shell/actions.h"
+#include "app/startup/program.h"
+#include "app/ui/velmor_ui.h"
 #include "editing/editor/public_editor.h"
 #include "editing/context/selection.h"
 #include "pages/trigger_page.h"

@@ -11,7 +11,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/toggleaction.h>
 
-#include "app/shell_pages.h"
+#include "app/shell/shell_pages.h"
 #include "midi/midi_trigger_properties_box.h"
 
 class TriggerPage : public ShellPage

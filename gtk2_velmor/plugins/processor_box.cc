@@ -36,8 +36,8 @@
 #include "widgets/dialogs.h"
 #include "widgets/misc_widgets.h"
 
-#include "app/actions.h"
-#include "app/velmor_ui.h"
+#include "app/shell/actions.h"
+#include "app/ui/velmor_ui.h"
 #include "config/gui_object_state.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"

@@ -6,7 +6,7 @@
 #include "velmor/backend/audioengine.h"
 #include "velmor/session/session.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 #include "config/velmor_message_dialog.h"
 #include "editing/dialogs/insert_remove_time_dialog.h"

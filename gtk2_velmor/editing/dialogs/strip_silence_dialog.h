@@ -15,7 +15,7 @@
 
 #include "velmor/edit/strip_silence.h"
 
-#include "app/progress_reporter.h"
+#include "app/support/progress_reporter.h"
 #include "config/velmor_dialog.h"
 
 namespace VELMOR {

@@ -20,7 +20,7 @@
 
 #include "velmor/edit/timefx_request.h"
 
-#include "app/progress_reporter.h"
+#include "app/support/progress_reporter.h"
 #include "config/velmor_dialog.h"
 
 namespace VELMOR {

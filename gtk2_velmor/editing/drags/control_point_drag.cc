@@ -13,7 +13,7 @@
 #include "canvas/container.h"
 #include "canvas/rectangle.h"
 
-#include "app/keyboard.h"
+#include "app/shell/keyboard.h"
 #include "config/i18n.h"
 #include "editing/automation/automation_line.h"
 #include "editing/automation/control_point.h"

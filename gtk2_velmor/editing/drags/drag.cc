@@ -11,7 +11,7 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/session/session.h"
 
-#include "app/keyboard.h"
+#include "app/shell/keyboard.h"
 #include "config/ui_config.h"
 #include "editing/drags/drag.h"
 #include "editing/drags/drag_manager.h"

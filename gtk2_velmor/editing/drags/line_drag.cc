@@ -13,7 +13,7 @@
 #include "canvas/container.h"
 #include "canvas/poly_line.h"
 
-#include "app/keyboard.h"
+#include "app/shell/keyboard.h"
 #include "zedor2ezu/keyboard.h"
 
 #include "config/i18n.h"

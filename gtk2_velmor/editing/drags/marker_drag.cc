@@ -6,7 +6,7 @@
 #include "velmor/mixer/core_selection.h"
 #include "velmor/session/session.h"
 
-#include "app/keyboard.h"
+#include "app/shell/keyboard.h"
 #include "config/i18n.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"

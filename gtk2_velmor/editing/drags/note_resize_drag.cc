@@ -2,7 +2,7 @@
 #include "velmor/session/session.h"
 #include "zedor2ezu/keyboard.h"
 
-#include "app/keyboard.h"
+#include "app/shell/keyboard.h"
 #include "config/i18n.h"
 #include "editing/context/editing_context.h"
 #include "editing/editor/editor.h"

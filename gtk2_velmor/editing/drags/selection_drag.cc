@@ -7,7 +7,7 @@
 
 #include "zedor2ezu/keyboard.h"
 
-#include "app/keyboard.h"
+#include "app/shell/keyboard.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"
 #include "editing/context/selection.h"

@@ -9,7 +9,7 @@
 
 #include "zedor2ezu/keyboard.h"
 
-#include "app/keyboard.h"
+#include "app/shell/keyboard.h"
 #include "editing/regions/audio_region_view.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"

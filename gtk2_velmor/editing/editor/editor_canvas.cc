@@ -46,8 +46,8 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "app/actions.h"
-#include "app/keyboard.h"
+#include "app/shell/actions.h"
+#include "app/shell/keyboard.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 

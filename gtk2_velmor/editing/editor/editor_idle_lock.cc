@@ -7,7 +7,7 @@
 #include <glibmm/main.h>
 #include <glibmm/timer.h>
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
 
 #include "editing/editor/editor.h"

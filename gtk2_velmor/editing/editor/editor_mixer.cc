@@ -14,7 +14,7 @@
 
 #include "widgets/tabbable.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/editor/editor.h"

@@ -28,8 +28,8 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "app/actions.h"
-#include "app/velmor_ui.h"
+#include "app/shell/actions.h"
+#include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"

@@ -9,7 +9,7 @@
 
 #include "widgets/tabbable.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 

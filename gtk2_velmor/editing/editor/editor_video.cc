@@ -8,7 +8,7 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 
 #include "editing/editor/editor.h"

@@ -11,7 +11,7 @@
 
 #include "widgets/dialogs.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 #include "config/utils.h"
 #include "config/velmor_dialog.h"

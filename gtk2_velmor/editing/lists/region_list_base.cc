@@ -25,7 +25,7 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/gui_shell.h"
 #include "config/i18n.h"
 #include "config/natural_compare.h"

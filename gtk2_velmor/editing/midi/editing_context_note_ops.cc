@@ -25,7 +25,7 @@
 #include "canvas/canvas.h"
 #include "canvas/item.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 
 #include "editing/context/editing_context.h"

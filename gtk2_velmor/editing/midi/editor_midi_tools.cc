@@ -12,8 +12,8 @@
 
 #include "widgets/tabbable.h"
 
-#include "app/actions.h"
-#include "app/velmor_ui.h"
+#include "app/shell/actions.h"
+#include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 #include "editing/midi/chord_box.h"
 #include "editing/editor/editor.h"

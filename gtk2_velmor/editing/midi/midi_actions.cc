@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-#include "app/actions.h"
+#include "app/shell/actions.h"
 #include "config/i18n.h"
 #include "editing/context/editing_context.h"
 #include "editing/midi/midi_region_view.h"

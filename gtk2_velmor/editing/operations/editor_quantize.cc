@@ -13,7 +13,7 @@
 
 #include "canvas/canvas.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 
 #include "editing/context/editing_context.h"

@@ -14,7 +14,7 @@
 #include "widgets/velmor_button.h"
 #include "widgets/velmor_icon.h"
 
-#include "app/actions.h"
+#include "app/shell/actions.h"
 #include "config/ui_config.h"
 
 #include "editing/editor/editor.h"

@@ -1,6 +1,6 @@
 #include "config/gui_object_state.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 
 #include "editing/rows/axis_view.h"
 

@@ -18,7 +18,7 @@
 #include "config/floating_text_entry.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
-#include "app/keyboard.h"
+#include "app/shell/keyboard.h"
 
 #include "editing/regions/ghost_region.h"
 #include "editing/editor/public_editor.h"

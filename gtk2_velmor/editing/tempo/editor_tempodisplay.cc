@@ -22,7 +22,7 @@
 
 #include "zedor2ezu/keyboard.h"
 
-#include "app/keyboard.h"
+#include "app/shell/keyboard.h"
 #include "config/ui_config.h"
 
 #include "editing/automation/automation_stream_view.h"

@@ -2,7 +2,7 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 #include "strips/route/route_ui_support.h"
 #include "transport/application_bar.h"

@@ -22,8 +22,8 @@
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/gtk_ui.h"
 
-#include "app/velmor_ui.h"
-#include "app/program.h"
+#include "app/ui/velmor_ui.h"
+#include "app/startup/program.h"
 #include "config/gui_object_state.h"
 #include "config/i18n.h"
 #include "config/timers.h"

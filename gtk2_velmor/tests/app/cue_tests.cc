@@ -34,7 +34,7 @@
 #include "velmorcp/control_protocol.h"
 #include "velmorcp/control_protocol_manager.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "pages/trigger_page.h"
 #include "editing/editor/public_editor.h"
 #include "editing/context/selection.h"

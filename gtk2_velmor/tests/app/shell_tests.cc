@@ -67,12 +67,12 @@
 #include "config/ui_config.h"
 #include "config/window_manager.h"
 
-#include "app/actions.h"
-#include "app/command_line.h"
-#include "app/gtk_velmor_enums.h"
-#include "app/key_editor.h"
-#include "app/keyboard.h"
-#include "app/velmor_ui.h"
+#include "app/shell/actions.h"
+#include "app/startup/command_line.h"
+#include "app/startup/gtk_velmor_enums.h"
+#include "app/shell/key_editor.h"
+#include "app/shell/keyboard.h"
+#include "app/ui/velmor_ui.h"
 
 #include "dialogs/add_route_dialog.h"
 #include "dialogs/duplicate_route_dialog.h"

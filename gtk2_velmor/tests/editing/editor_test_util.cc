@@ -15,7 +15,7 @@
 #include "velmor/mixer/route.h"
 #include "velmor/session/session.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "canvas/canvas.h"
 #include "editing/editor/editor.h"
 #include "editing/midi/midi_region_view.h"

@@ -19,8 +19,8 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
-#include "app/actions.h"
-#include "app/velmor_ui.h"
+#include "app/shell/actions.h"
+#include "app/ui/velmor_ui.h"
 #include "editing/editor/editor.h"
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"

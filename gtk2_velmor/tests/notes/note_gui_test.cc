@@ -12,7 +12,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "widgets/tabbable.h"
 
 #include "editing/automation/automation_line.h"

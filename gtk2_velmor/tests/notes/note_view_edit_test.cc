@@ -30,7 +30,7 @@
 #include "velmor/backend/audioengine.h"
 #include "velmor/session/filename_extensions.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "widgets/dialogs.h"
 #include "widgets/tabbable.h"
 

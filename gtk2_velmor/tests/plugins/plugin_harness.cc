@@ -27,8 +27,8 @@
 
 #include "zedor2ezu/gtk_ui.h"
 
-#include "app/gtk_velmor_enums.h"
-#include "app/startup_env.h"
+#include "app/startup/gtk_velmor_enums.h"
+#include "app/startup/startup_env.h"
 #include "config/ui_config.h"
 #include "plugins/plugin_pin_dialog.h"
 #include "plugins/plugin_pin_widget.h"

@@ -35,8 +35,8 @@
 #include "widgets/velmor_button.h"
 #include "zedor2ezu/gtk_ui.h"
 
-#include "app/gtk_velmor_enums.h"
-#include "app/startup_env.h"
+#include "app/startup/gtk_velmor_enums.h"
+#include "app/startup/startup_env.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
 #include "strips/buses/foldback_strip.h"

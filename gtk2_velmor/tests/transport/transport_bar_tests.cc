@@ -16,12 +16,12 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "app/shell_pages.h"
+#include "app/shell/shell_pages.h"
 #include "scripting/luainstance.h"
 #include "zedor2ezu/keyboard.h"
 #include "zelt/xml.h"
 #include "widgets/velmor_button.h"
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
 #include "transport/application_bar.h"
 #include "transport/mini_locator.h"

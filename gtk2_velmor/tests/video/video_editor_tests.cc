@@ -28,7 +28,7 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "editing/editor/editor.h"
 
 #include "video/video_image_frame.h"

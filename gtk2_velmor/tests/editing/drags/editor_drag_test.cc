@@ -36,8 +36,8 @@
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
 
-#include "app/keyboard.h"
-#include "app/velmor_ui.h"
+#include "app/shell/keyboard.h"
+#include "app/ui/velmor_ui.h"
 #include "mixer/mixer_strip.h"
 #include "widgets/tabbable.h"
 #include "config/ui_config.h"

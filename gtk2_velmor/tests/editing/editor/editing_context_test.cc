@@ -12,7 +12,7 @@
 
 #include "velmor/session/session.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 
 #include "editing/context/editing_context.h"
 #include "editing/editor/editor_cursor.h"

@@ -31,7 +31,7 @@
 #include "canvas/canvas.h"
 #include "waveview/wave_view.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "editing/regions/audio_region_view.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/editor/editor.h"

@@ -30,7 +30,7 @@
 #include "velmor/util/velmor.h"
 #include "zelt/xml.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"

@@ -19,7 +19,7 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "editing/editor/editor.h"
 #include "editing/editor/editor_cursor.h"
 #include "editing/markers/location_markers.h"

@@ -23,7 +23,7 @@
 #include "widgets/velmor_button.h"
 #include "widgets/velmor_dropdown.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "editing/editor/editor.h"
 #include "editing/midi/midi_tools_panel.h"
 #include "editing/rows/route_time_axis_view.h"

@@ -34,8 +34,8 @@
 #include "widgets/tabbable.h"
 #include "zedor2ezu/actions.h"
 
-#include "app/actions.h"
-#include "app/velmor_ui.h"
+#include "app/shell/actions.h"
+#include "app/ui/velmor_ui.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"

@@ -33,8 +33,8 @@
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
 
-#include "app/actions.h"
-#include "app/velmor_ui.h"
+#include "app/shell/actions.h"
+#include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
 #include "editing/editor/editor.h"
 #include "editing/lists/editor_regions.h"

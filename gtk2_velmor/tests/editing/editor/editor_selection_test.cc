@@ -30,8 +30,8 @@
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
 
-#include "app/actions.h"
-#include "app/velmor_ui.h"
+#include "app/shell/actions.h"
+#include "app/ui/velmor_ui.h"
 #include "editing/automation/automation_line.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/automation/control_point.h"

@@ -41,7 +41,7 @@
 #include "waveview/wave_view.h"
 #include "widgets/velmor_button.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/gui_object_state.h"
 #include "config/ui_config.h"
 #include "dialogs/add_route_dialog.h"

@@ -27,7 +27,7 @@
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/editor/editor.h"

@@ -23,7 +23,7 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
 #include "editing/editor/editor.h"
 #include "editing/editor/editor_cursor.h"

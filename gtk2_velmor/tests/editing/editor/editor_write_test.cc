@@ -29,7 +29,7 @@
 #include "velmor/session/session_directory.h"
 #include "noktal/smf.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"

@@ -33,8 +33,8 @@
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
 
-#include "app/shell_pages.h"
-#include "app/velmor_ui.h"
+#include "app/shell/shell_pages.h"
+#include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
 #include "editing/properties/audio_region_editor.h"
 #include "editing/automation/automation_line.h"

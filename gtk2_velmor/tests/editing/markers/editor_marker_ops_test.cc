@@ -33,7 +33,7 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
 #include "editing/tempo/bbt_marker_dialog.h"
 #include "editing/editor/editor.h"

@@ -19,8 +19,8 @@
 #include "canvas/container.h"
 #include "canvas/rectangle.h"
 
-#include "app/actions.h"
-#include "app/velmor_ui.h"
+#include "app/shell/actions.h"
+#include "app/ui/velmor_ui.h"
 #include "editing/editor/editor.h"
 #include "editing/context/selection.h"
 #include "editing/markers/location_edit_dialog.h"

@@ -23,7 +23,7 @@
 
 #include "canvas/canvas.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
 #include "editing/editor/editor.h"
 #include "editing/tempo/ruler_dialog.h"

@@ -30,7 +30,7 @@
 #include "zedor2ezu/colors.h"
 #include "zedor2ezu/keyboard.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"

@@ -42,8 +42,8 @@
 
 #include "zedor2ezu/keyboard.h"
 
-#include "app/keyboard.h"
-#include "app/velmor_ui.h"
+#include "app/shell/keyboard.h"
+#include "app/ui/velmor_ui.h"
 #include "editing/markers/velmor_marker.h"
 #include "editing/markers/location_markers.h"
 #include "editing/tempo/bbt_marker_dialog.h"

@@ -17,7 +17,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "editing/editor/editor.h"
 #include "editing/midi/midi_region_view.h"
 #include "editing/midi/midi_stream_view.h"

@@ -30,7 +30,7 @@
 #include "canvas/container.h"
 #include "canvas/rectangle.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "editing/automation/automation_line.h"
 #include "editing/automation/automation_region_view.h"
 #include "editing/automation/automation_stream_view.h"

@@ -47,7 +47,7 @@
 #include "canvas/rectangle.h"
 #include "canvas/text.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
 #include "editing/editor/editor.h"
 #include "editing/midi/hit.h"

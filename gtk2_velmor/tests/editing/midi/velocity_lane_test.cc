@@ -33,7 +33,7 @@
 #include "canvas/lollipop.h"
 #include "canvas/rectangle.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/drags/drag_manager.h"

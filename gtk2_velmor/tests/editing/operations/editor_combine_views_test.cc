@@ -23,7 +23,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
 #include "editing/editor/editor.h"

@@ -20,7 +20,7 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "editing/automation/automation_line.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/automation/control_point.h"

@@ -27,7 +27,7 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "editing/editor/editor.h"
 #include "editing/dialogs/normalize_dialog.h"
 #include "editing/regions/region_view.h"

@@ -31,7 +31,7 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "editing/regions/audio_region_view.h"
 #include "editing/editor/editor.h"
 #include "editing/regions/region_view.h"

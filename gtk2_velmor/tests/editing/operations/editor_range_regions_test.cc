@@ -27,7 +27,7 @@
 #include "canvas/canvas.h"
 #include "canvas/container.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"

@@ -27,7 +27,7 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
 #include "editing/regions/audio_region_view.h"
 #include "editing/editor/editor.h"

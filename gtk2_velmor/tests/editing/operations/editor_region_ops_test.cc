@@ -44,7 +44,7 @@
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/bindings.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
 #include "editing/regions/audio_region_view.h"
 #include "editing/automation/automation_time_axis_view.h"

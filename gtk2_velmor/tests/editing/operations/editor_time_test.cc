@@ -32,8 +32,8 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
-#include "app/actions.h"
-#include "app/velmor_ui.h"
+#include "app/shell/actions.h"
+#include "app/ui/velmor_ui.h"
 #include "editing/editor/editor.h"
 #include "editing/dialogs/insert_remove_time_dialog.h"
 #include "editing/rows/route_time_axis_view.h"

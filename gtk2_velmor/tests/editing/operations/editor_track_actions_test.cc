@@ -26,7 +26,7 @@
 #include "widgets/dialogs.h"
 #include "zedor2ezu/actions.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "editing/editor/editor.h"
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"

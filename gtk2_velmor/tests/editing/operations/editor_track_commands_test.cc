@@ -30,7 +30,7 @@
 
 #include "velmor/session/location.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "editing/editor/editor.h"
 #include "editing/editor/editor_cursor.h"
 #include "editing/regions/region_view.h"

@@ -30,7 +30,7 @@
 #include "canvas/container.h"
 #include "canvas/poly_line.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "widgets/tabbable.h"
 
 #include "editing/automation/automation_controller.h"

@@ -23,7 +23,7 @@
 #include "canvas/outline.h"
 #include "canvas/rectangle.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/editor/editor.h"
 #include "editing/midi/midi_ghost_region.h"

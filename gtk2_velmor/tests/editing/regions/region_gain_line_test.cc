@@ -36,7 +36,7 @@
 #include "canvas/container.h"
 #include "canvas/poly_line.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
 #include "editing/properties/audio_region_editor.h"
 #include "editing/regions/audio_region_gain_line.h"

@@ -10,7 +10,7 @@
 
 #include "zelt/id.h"
 
-#include "app/gtk_velmor_enums.h"
+#include "app/startup/gtk_velmor_enums.h"
 #include "editing/regions/region_ui_settings.h"
 
 #include "../../common/test_support.h"
