@@ -30,8 +30,8 @@
 
 #include "app/startup/gtk_velmor_enums.h"
 #include "config/ui_config.h"
-#include "plugins/plugin_selector.h"
-#include "plugins/processor_box.h"
+#include "plugins/selector/plugin_selector.h"
+#include "plugins/processors/processor_box.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "mixer/mixer_strip.h"
 #include "strips/route/control_slave_ui.h"
 
-#include "plugins/plugin_selector.h"
-#include "plugins/processor_box.h"
+#include "plugins/selector/plugin_selector.h"
+#include "plugins/processors/processor_box.h"
 
 #include <algorithm>
 
@@ -33,7 +33,7 @@
 #include "config/timers.h"
 #include "config/ui_config.h"
 #include "mixer/mixer_ui.h"
-#include "plugins/processor_box.h"
+#include "plugins/processors/processor_box.h"
 #include "mixer/praxel_bus_section.h"
 #include "mixer/praxel_comp.h"
 #include "mixer/praxel_comp_qurn.h"

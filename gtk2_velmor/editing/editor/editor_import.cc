@@ -46,7 +46,7 @@
 #include "editing/editor/editor_cursor.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
-#include "plugins/instrument_selector.h"
+#include "plugins/selector/instrument_selector.h"
 
 using namespace VELMOR;
 using namespace Temporal;

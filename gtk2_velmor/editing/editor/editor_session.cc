@@ -57,7 +57,7 @@
 #include "editing/context/selection.h"
 #include "editing/rows/vca_time_axis_view.h"
 #include "editing/markers/velmor_marker.h"
-#include "plugins/plugin_setup_dialog.h"
+#include "plugins/selector/plugin_setup_dialog.h"
 
 using namespace VELMOR;
 using namespace Temporal;

@@ -13,7 +13,7 @@
 #include "widgets/misc_widgets.h"
 
 #include "config/i18n.h"
-#include "plugins/plugin_ui.h"
+#include "plugins/windows/plugin_ui.h"
 
 RegionEditor::RegionFxEntry::RegionFxEntry (std::shared_ptr<VELMOR::RegionFxPlugin> rfx, bool pre)
 	: _button (VelmorWidgets::VelmorButton::default_elements)

@@ -8,7 +8,7 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "plugins/generic_pluginui.h"
+#include "plugins/windows/generic_pluginui.h"
 
 RegionFxPropertiesBox::RegionFxPropertiesBox (std::shared_ptr<VELMOR::Region> r)
 	: Gtk::HBox (false, 0)

@@ -14,7 +14,7 @@
 #include "zelt/properties.h"
 #include "zelt/signals.h"
 
-#include "plugins/plugin_panel_strip.h"
+#include "plugins/windows/plugin_panel_strip.h"
 
 namespace VELMOR {
 class Region;

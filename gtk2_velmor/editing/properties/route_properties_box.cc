@@ -6,7 +6,7 @@
 #include "velmor/session/session.h"
 
 #include "config/i18n.h"
-#include "plugins/generic_pluginui.h"
+#include "plugins/windows/generic_pluginui.h"
 
 RoutePropertiesBox::RoutePropertiesBox ()
 	: Gtk::HBox (false, 4)

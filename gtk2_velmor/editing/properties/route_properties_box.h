@@ -16,7 +16,7 @@
 #include "zelt/signals.h"
 #include "velmor/session/session_handle.h"
 
-#include "plugins/plugin_panel_strip.h"
+#include "plugins/windows/plugin_panel_strip.h"
 
 namespace VELMOR {
 class Processor;

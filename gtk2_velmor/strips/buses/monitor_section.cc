@@ -34,7 +34,7 @@
 #include "config/utils.h"
 #include "mixer/mixer_ui.h"
 #include "mixer/praxel_monitor_strip.h"
-#include "plugins/processor_box.h"
+#include "plugins/processors/processor_box.h"
 #include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;

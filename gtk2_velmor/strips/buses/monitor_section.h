@@ -33,7 +33,7 @@
 
 #include "widgets/velmor_button.h"
 
-#include "plugins/processor_selection.h"
+#include "plugins/processors/processor_selection.h"
 #include "strips/route/route_ui.h"
 
 class PluginSelector;

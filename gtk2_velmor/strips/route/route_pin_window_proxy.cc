@@ -5,7 +5,7 @@
 #include "zedor2ezu/gtk_ui.h"
 
 #include "config/velmor_window.h"
-#include "plugins/plugin_pin_dialog.h"
+#include "plugins/pins/plugin_pin_dialog.h"
 #include "strips/route/route_gui_slots.h"
 #include "strips/route/route_ui_support.h"
 

@@ -14,7 +14,7 @@
 #include "zedor2ezu/actions.h"
 
 #include "config/window_manager.h"
-#include "plugins/plugin_pin_dialog.h"
+#include "plugins/pins/plugin_pin_dialog.h"
 #include "routing/io_selector.h"
 #include "preferences/bool_option.h"
 #include "strips/meters/idleometer.h"

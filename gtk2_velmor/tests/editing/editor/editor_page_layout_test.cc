@@ -30,7 +30,7 @@
 #include "editing/context/selection.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
-#include "plugins/processor_box.h"
+#include "plugins/processors/processor_box.h"
 
 #include "../../common/program_fixture.h"
 #include "../editor_test_util.h"
