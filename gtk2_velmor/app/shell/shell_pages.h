@@ -14,7 +14,7 @@
 
 #include "widgets/tabbable.h"
 
-#include "strips/console/praxel_tabbable.h"
+#include "app/shell/praxel_tabbable.h"
 
 #include "velmor/session/session_handle.h"
 

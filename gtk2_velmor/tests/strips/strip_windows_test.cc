@@ -18,7 +18,7 @@
 #include "routing/io_selector.h"
 #include "preferences/bool_option.h"
 #include "strips/meters/idleometer.h"
-#include "strips/console/praxel_tabbable.h"
+#include "app/shell/praxel_tabbable.h"
 #include "strips/route/route_comment_editor.h"
 #include "strips/route/route_gui_slots.h"
 #include "strips/route/route_pin_window_proxy.h"

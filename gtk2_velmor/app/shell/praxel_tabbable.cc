@@ -1,4 +1,4 @@
-#include "strips/console/praxel_tabbable.h"
+#include "app/shell/praxel_tabbable.h"
 
 #include "zedor2ezu/actions.h"
 
