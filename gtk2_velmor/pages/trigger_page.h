@@ -12,7 +12,7 @@
 #include <gtkmm/toggleaction.h>
 
 #include "app/shell/shell_pages.h"
-#include "midi/midi_trigger_properties_box.h"
+#include "pages/midi_trigger_properties_box.h"
 
 class TriggerPage : public ShellPage
 {

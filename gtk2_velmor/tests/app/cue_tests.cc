@@ -38,7 +38,7 @@
 #include "pages/trigger_page.h"
 #include "editing/editor/public_editor.h"
 #include "editing/context/selection.h"
-#include "midi/midi_trigger_properties_box.h"
+#include "pages/midi_trigger_properties_box.h"
 #include "velmor/cues/trigger_reference.h"
 
 namespace {

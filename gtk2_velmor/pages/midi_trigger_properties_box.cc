@@ -1,4 +1,4 @@
-#include "midi/midi_trigger_properties_box.h"
+#include "pages/midi_trigger_properties_box.h"
 
 MidiTriggerPropertiesBox::MidiTriggerPropertiesBox ()
 	: _patch_enable_button ("Send Patches")
