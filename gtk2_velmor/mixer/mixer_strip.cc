@@ -25,6 +25,7 @@
 #include "widgets/slider_controller.h"
 #include "widgets/velmor_button.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "zedor2ezu/keyboard.h"
 #include "editing/editor/public_editor.h"
@@ -51,7 +52,6 @@
 #include "strips/console/praxel_spill_slate.h"
 #include "strips/console/praxel_switcher.h"
 #include "strips/route/route_group_menu.h"
-#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 using VelmorWidgets::VelmorButton;

@@ -55,6 +55,7 @@
 #include "zedor2ezu/utils.h"
 
 #include "app/ui/velmor_ui.h"
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
@@ -73,7 +74,6 @@
 #include "strips/buses/monitor_section.h"
 #include "strips/console/praxel_spill_slate.h"
 #include "strips/console/praxel_vca_strips.h"
-#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 using VelmorWidgets::VelmorButton;

@@ -7,6 +7,7 @@
 
 #include "zedor2ezu/colors.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "mixer/praxel_comp.h"
@@ -14,7 +15,6 @@
 #include "strips/console/praxel_meters.h"
 #include "strips/console/praxel_mode_selector.h"
 #include "strips/console/praxel_toggles.h"
-#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

@@ -13,6 +13,7 @@
 #include "zedor2ezu/colors.h"
 #include "zedor2ezu/utils.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
@@ -20,7 +21,6 @@
 #include "strips/console/praxel_meters.h"
 #include "strips/console/praxel_mode_selector.h"
 #include "strips/console/praxel_toggles.h"
-#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

@@ -19,6 +19,7 @@
 
 #include "zedor2ezu/actions.h"
 
+#include "config/gui_loop.h"
 #include "mixer/mixer_ui.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
@@ -28,7 +29,6 @@
 #include "strips/console/praxel_meters.h"
 #include "strips/console/praxel_slate.h"
 #include "strips/console/praxel_toggles.h"
-#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

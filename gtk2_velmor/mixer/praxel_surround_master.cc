@@ -10,6 +10,7 @@
 #include "velmor/session/session.h"
 #include "velmor/util/utils.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "strips/console/praxel_atmos_meter.h"
@@ -17,7 +18,6 @@
 #include "strips/console/praxel_knob.h"
 #include "strips/console/praxel_meters.h"
 #include "strips/console/praxel_toggles.h"
-#include "strips/route/route_ui_support.h"
 #include "zedor2ezu/utils.h"
 
 using namespace VELMOR;

@@ -7,10 +7,10 @@
 
 #include "velmor/control/automation_control.h"
 
+#include "config/gui_loop.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/editor/public_editor.h"
 #include "editing/rows/route_time_axis_view.h"
-#include "strips/route/route_ui_support.h"
 
 sigc::signal<void, bool> RouteTimeAxisView::signal_ctrl_touched;
 

@@ -23,7 +23,7 @@
 #include "config/timers.h"
 #include "config/ui_config.h"
 
-#include "strips/route/route_ui_support.h"
+#include "config/gui_loop.h"
 
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/editor/public_editor.h"

@@ -12,9 +12,9 @@
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/session/session_object.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "plugins/pins/plugin_pin_widget.h"
-#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

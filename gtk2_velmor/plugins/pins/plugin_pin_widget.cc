@@ -26,6 +26,7 @@
 #include "zedor2ezu/menu_elems.h"
 #include "zedor2ezu/utils.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
@@ -33,7 +34,6 @@
 #include "plugins/selector/plugin_report.h"
 #include "plugins/selector/plugin_setup_dialog.h"
 #include "routing/io_selector.h"
-#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 using VelmorWidgets::VelmorButton;

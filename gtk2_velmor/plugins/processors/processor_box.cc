@@ -38,6 +38,7 @@
 
 #include "app/shell/actions.h"
 #include "app/ui/velmor_ui.h"
+#include "config/gui_loop.h"
 #include "config/gui_object_state.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
@@ -48,7 +49,6 @@
 #include "plugins/windows/plugin_ui.h"
 #include "plugins/processors/processor_window_proxy.h"
 #include "routing/io_selector.h"
-#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 using Zedor2ezu::Keyboard;

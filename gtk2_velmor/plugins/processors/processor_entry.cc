@@ -22,12 +22,12 @@
 
 #include "widgets/misc_widgets.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "plugins/windows/new_plugin_preset_dialog.h"
 #include "plugins/windows/plugin_display.h"
 #include "plugins/processors/processor_box.h"
-#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

@@ -11,12 +11,12 @@
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/process/processor.h"
 
+#include "config/gui_loop.h"
 #include "config/ui_config.h"
 #include "plugins/pins/plugin_pin_dialog.h"
 #include "plugins/windows/plugin_ui.h"
 #include "plugins/processors/send_ui.h"
 #include "plugins/processors/processor_box.h"
-#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

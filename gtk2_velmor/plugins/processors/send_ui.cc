@@ -14,11 +14,11 @@
 #include "widgets/binding_proxy.h"
 #include "widgets/misc_widgets.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "routing/io_selector.h"
 #include "strips/meters/gain_meter.h"
-#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

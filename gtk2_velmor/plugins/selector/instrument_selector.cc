@@ -6,9 +6,9 @@
 
 #include "velmor/plugins/plugin_manager.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "plugins/selector/plugin_selector.h"
-#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

@@ -12,9 +12,9 @@
 
 #include "widgets/misc_widgets.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "plugins/selector/plugin_scan_dialog.h"
-#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

@@ -14,13 +14,13 @@
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/read_only_control.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
 #include "midi/piano_keyboard.h"
 #include "plugins/selector/instrument_selector.h"
 #include "plugins/windows/plugin_presets_ui.h"
-#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

@@ -15,8 +15,8 @@
 #include "velmor/plugins/plug_insert_base.h"
 #include "velmor/session/session.h"
 
+#include "config/gui_loop.h"
 #include "config/timers.h"
-#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

@@ -4,8 +4,8 @@
 
 #include "velmor/plugins/plugin.h"
 
+#include "config/gui_loop.h"
 #include "config/ui_config.h"
-#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

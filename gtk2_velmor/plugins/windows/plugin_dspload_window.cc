@@ -11,9 +11,9 @@
 #include "velmor/plugins/plug_insert_base.h"
 #include "velmor/session/session.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "plugins/windows/plugin_load_stats_gui.h"
-#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

@@ -12,10 +12,10 @@
 #include "velmor/process/buffer.h"
 #include "velmor/session/session.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "export/fft.h"
-#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

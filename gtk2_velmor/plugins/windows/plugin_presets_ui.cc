@@ -2,8 +2,8 @@
 
 #include "velmor/plugins/plug_insert_base.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
-#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

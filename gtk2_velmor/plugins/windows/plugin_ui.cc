@@ -13,6 +13,7 @@
 
 #include "widgets/misc_widgets.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/utils.h"
 #include "plugins/windows/generic_pluginui.h"
@@ -23,7 +24,6 @@
 #include "plugins/windows/time_ctl_gui.h"
 #include "plugins/windows/plugin_presets_ui.h"
 #include "plugins/processors/processor_window_proxy.h"
-#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

@@ -34,10 +34,10 @@
 #include "widgets/fastmeter.h"
 #include "widgets/misc_widgets.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "mixer/mixer_ui.h"
-#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 using namespace VelmorWidgets;

@@ -28,6 +28,7 @@
 #include "widgets/velmor_ctrl_base.h"
 #include "widgets/velmor_display.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
@@ -35,7 +36,6 @@
 #include "mixer/mixer_ui.h"
 #include "mixer/praxel_monitor_strip.h"
 #include "plugins/processors/processor_box.h"
-#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 using namespace VelmorWidgets;

@@ -14,9 +14,9 @@
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
-#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

@@ -8,8 +8,8 @@
 #include "zedor2ezu/colors.h"
 #include "zedor2ezu/utils.h"
 
+#include "config/gui_loop.h"
 #include "config/ui_config.h"
-#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

@@ -22,10 +22,10 @@
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
-#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 using Zedor2ezu::Keyboard;

@@ -22,11 +22,11 @@
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "strips/meters/level_meter.h"
-#include "strips/route/route_ui_support.h"
 #include "strips/meters/velmor_meter.h"
 
 using namespace VELMOR;

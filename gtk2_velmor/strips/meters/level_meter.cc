@@ -6,8 +6,8 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/mixer/meter.h"
 
+#include "config/gui_loop.h"
 #include "config/ui_config.h"
-#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 using VelmorWidgets::FastMeter;

@@ -7,11 +7,11 @@
 #include "velmor/mixer/route.h"
 #include "velmor/session/session.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "preferences/bool_option.h"
 #include "strips/route/route_gui_slots.h"
-#include "strips/route/route_ui_support.h"
 
 RouteCommentEditor::RouteCommentEditor (std::shared_ptr<VELMOR::Route> r)
 	: VelmorWindow (std::string ())

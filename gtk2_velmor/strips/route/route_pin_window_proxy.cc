@@ -7,7 +7,6 @@
 #include "config/velmor_window.h"
 #include "plugins/pins/plugin_pin_dialog.h"
 #include "strips/route/route_gui_slots.h"
-#include "strips/route/route_ui_support.h"
 
 RoutePinWindowProxy::RoutePinWindowProxy (std::string const& name, std::shared_ptr<VELMOR::Route> r)
 	: WM::ProxyBase (name, std::string ())

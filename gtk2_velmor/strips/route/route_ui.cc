@@ -24,6 +24,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "app/startup/program.h"
+#include "config/gui_loop.h"
 #include "config/gui_object_state.h"
 #include "config/i18n.h"
 #include "config/timers.h"

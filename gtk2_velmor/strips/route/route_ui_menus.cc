@@ -8,8 +8,8 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
-#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 

@@ -13,10 +13,10 @@
 #include "widgets/misc_widgets.h"
 #include "widgets/velmor_button.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
-#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 using VelmorWidgets::VelmorButton;

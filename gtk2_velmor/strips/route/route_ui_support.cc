@@ -3,14 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "zedor2ezu/gtk_ui.h"
-
-ZELT::EventLoop*
-gui_loop ()
-{
-	return Zedor2ezu::UI::instance ();
-}
-
 uint32_t
 old_state_color (int r, int g, int b)
 {

@@ -1,17 +1,9 @@
 #pragma once
 
-/* Small helpers of the route views and strips. */
+/* Colour helpers of the route views and strips. */
 
 #include <cstdint>
 #include <string>
-
-namespace ZELT {
-class EventLoop;
-}
-
-/* The GUI event loop engine signals are delivered through (null before the
- * GUI's loop exists: then handlers are called where the signal is emitted). */
-ZELT::EventLoop* gui_loop ();
 
 /* The colour of a route saved by older sessions as "r:g:b", with 10-bit
  * parts (or 16-bit ones, told by a part above 1023), as RGBA. */
