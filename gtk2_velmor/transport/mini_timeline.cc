@@ -23,7 +23,7 @@
 #include "zedor2ezu/colors.h"
 #include "zedor2ezu/utils.h"
 #include "config/utils.h"
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"

@@ -31,7 +31,7 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
-#include "editing/public_editor.h"
+#include "editing/editor/public_editor.h"
 #include "export/export_channel_selector.h"
 #include "export/export_dialog.h"
 #include "export/export_file_notebook.h"

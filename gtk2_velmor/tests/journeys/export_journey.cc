@@ -22,7 +22,7 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 
 #include "../common/test_support.h"
 #include "journey.h"

@@ -19,11 +19,11 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "editing/editing.h"
-#include "editing/public_editor.h"
-#include "editing/region_selection.h"
-#include "editing/region_view.h"
-#include "editing/selection.h"
+#include "editing/context/editing.h"
+#include "editing/editor/public_editor.h"
+#include "editing/context/region_selection.h"
+#include "editing/regions/region_view.h"
+#include "editing/context/selection.h"
 #include "transport/audio_clock.h"
 #include "transport/time_info_box.h"
 
