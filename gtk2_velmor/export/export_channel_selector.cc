@@ -1,5 +1,6 @@
 #include <map>
 #include <set>
+#include <stdexcept>
 
 #include <gtkmm/cellrenderercombo.h>
 #include <gtkmm/cellrenderertoggle.h>
@@ -693,6 +694,13 @@ TrackExportChannelSelector::sync_with_manager ()
 void
 TrackExportChannelSelector::sync_with_manager_state ()
 {
+	/* after "Deselect all" the manager holds no configuration: the rows
+	 * stand as they are (asking for the empty list would end the program) */
+	try {
+		_manager->get_channel_configs ();
+	} catch (std::runtime_error const&) {
+		return;
+	}
 	auto const& states = _manager->get_channel_configs ();
 	ExportProfileManager::ChannelConfigStatePtr first = states.front ();
 	if (!first || !first->config) {

@@ -339,6 +339,9 @@ TEST (ExportTrackSelectorTest, SelectionActionsAndNames)
 	session ()->config.set_track_name_number (false);
 	sel.select_none ();
 	EXPECT_TRUE (configs ().empty ());
+	/* a sync with nothing chosen (a preset loaded, the dialog refreshed) keeps the rows */
+	sel.sync_with_manager ();
+	EXPECT_TRUE (configs ().empty ());
 	b->mute_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
 }
 
