@@ -839,10 +839,14 @@ PluginManager::refresh (bool cache_only)
 		wait_for_scan ();
 		return;
 	}
-	while (_scan_running) {
-		std::this_thread::sleep_for (std::chrono::milliseconds (100));
+	/* a tick every 100 ms while it runs; a quick scan (from the cache) returns at once */
+	std::unique_lock<std::mutex> lm (_scan_end_lock);
+	while (!_scan_end.wait_for (lm, std::chrono::milliseconds (100), [this] { return !_scan_running.load (); })) {
+		lm.unlock ();
 		PluginScanTimeout (_tick.load ());
+		lm.lock ();
 	}
+	lm.unlock ();
 	wait_for_scan ();
 }
 
@@ -864,7 +868,11 @@ PluginManager::start_refresh (bool cache_only)
 		_cancel_scan_all = false;
 		_cancel_scan_one = false;
 		PluginScanMessage ("closeme", "", false);
-		_scan_running = false;
+		{
+			std::lock_guard<std::mutex> lm (_scan_end_lock);
+			_scan_running = false;
+		}
+		_scan_end.notify_all ();
 		PluginListChanged ();
 	});
 	return true;
@@ -873,8 +881,9 @@ PluginManager::start_refresh (bool cache_only)
 void
 PluginManager::wait_for_scan ()
 {
-	while (_scan_running) {
-		std::this_thread::sleep_for (std::chrono::milliseconds (5));
+	{
+		std::unique_lock<std::mutex> lm (_scan_end_lock);
+		_scan_end.wait (lm, [this] { return !_scan_running.load (); });
 	}
 	if (_scan_thread.joinable () && _scan_thread.get_id () != std::this_thread::get_id ()) {
 		_scan_thread.join ();

@@ -124,6 +124,8 @@ public:
 	 * False when a scan is running already. */
 	bool start_refresh (bool cache_only = false);
 	bool scan_running () const { return _scan_running.load (); }
+	/* what PluginScanTimeout would say now (for a dialog that follows a scan it did not wait for) */
+	int scan_tick () const { return _tick.load (); }
 	/* waits for a background scan to end */
 	void wait_for_scan ();
 	void cancel_scan_all () { _cancel_scan_all = true; }
@@ -267,6 +269,9 @@ private:
 	std::atomic<bool> _cancel_scan_one { false };
 	std::atomic<bool> _enable_scan_timeout { false };
 	std::atomic<int> _tick { 0 };
+	/* told when a scan ends */
+	std::mutex _scan_end_lock;
+	std::condition_variable _scan_end;
 };
 
 } /* namespace VELMOR */
