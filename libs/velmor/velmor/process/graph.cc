@@ -29,6 +29,8 @@ const uint64_t ticket_mask = (uint64_t (1) << ticket_bits) - 1;
 const int64_t node_spin_ns = 20000;
 const int64_t cycle_spin_ns = 5000;
 const int64_t end_spin_ns = 30000;
+/* back to back, a worker is woken for each such share of the last cycle's work */
+const int64_t freewheel_share_ns = 300000;
 
 static_assert (sizeof (std::atomic<uint32_t>) == sizeof (uint32_t) && std::atomic<uint32_t>::is_always_lock_free, "a futex word");
 
@@ -459,8 +461,15 @@ Graph::run (Plan& plan, NodeFunction fn, void* context, bool back_to_back)
 	/* publishes all of the above to whoever takes a ticket of this generation */
 	_tickets.store ((uint64_t (gen) << (2 * ticket_bits)) | (uint64_t (n) << ticket_bits), std::memory_order_release);
 	/* the workers that spin see the cycle at once; of those that sleep, as many
-	 * as can help are woken, two here and two by each woken one */
-	const uint32_t wake = std::min (workers, n - 1);
+	 * as can help are woken, two here and two by each woken one. Back to back,
+	 * a wake-up and the sleep after it cost about what a short share of work
+	 * does: as many as the last such cycle had work for, in shares of
+	 * `freewheel_share_ns` (the process thread takes one itself). */
+	uint32_t wake = std::min (workers, n - 1);
+	if (back_to_back) {
+		wake = std::min<uint32_t> (wake, (uint32_t) std::min<int64_t> (UINT32_MAX, _back_to_back_work_ns / freewheel_share_ns));
+	}
+	const int64_t t_start = back_to_back ? monotonic_ns () : 0;
 	_cycle.fetch_add (1, std::memory_order_seq_cst);
 	const uint32_t sleeping = _sleepers.load (std::memory_order_seq_cst);
 	if (sleeping > 0) {
@@ -470,4 +479,11 @@ Graph::run (Plan& plan, NodeFunction fn, void* context, bool back_to_back)
 	}
 	work (0);
 	wait_until ([&] { return _done.load (std::memory_order_seq_cst) == n; }, _done, _done_sleeper, back_to_back ? 0 : end_spin_ns);
+	if (back_to_back) {
+		/* the work of the cycle: its time on every thread that had a share */
+		const uint32_t helpers = std::min (wake, sleeping) + (workers - std::min (workers, sleeping));
+		_back_to_back_work_ns = (monotonic_ns () - t_start) * (1 + helpers);
+	} else {
+		_back_to_back_work_ns = INT64_MAX;
+	}
 }
