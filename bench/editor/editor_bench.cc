@@ -56,51 +56,10 @@ setup ()
 	return true;
 }
 
-/* Renders what is on screen; true once every shown wave has its image.
- * `blank` counts the shown waves that drew nothing (no image of their own
- * and none standing in). */
 bool
 draw_on_screen (int* blank = nullptr)
 {
-	VelmorCanvas::GtkCanvas* canvas = editor ()->get_canvas ();
-	Gtk::Allocation a = canvas->get_allocation ();
-	editor_bench::render_canvas (canvas);
-	const VelmorCanvas::Rect visible (0, 0, a.get_width (), a.get_height ());
-	const double top = editor ()->get_y_origin ();
-	const double bottom = top + a.get_height ();
-	const samplepos_t left = editor ()->leftmost_sample ();
-	const samplepos_t right = left + editor ()->current_page_samples ();
-	bool complete = true;
-	for (TimeAxisView* tv : editor ()->get_track_views ()) {
-		StreamView* sv = tv->view ();
-		/* only what is on the screen */
-		if (!sv || tv->hidden () || tv->y_position () > bottom || tv->y_position () + tv->effective_height () < top) {
-			continue;
-		}
-		for (RegionView* rv : sv->region_views ()) {
-			if (rv->region ()->position_sample () > right || rv->region ()->position_sample () + rv->region ()->length_samples () < left) {
-				continue;
-			}
-			AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
-			if (!arv) {
-				continue;
-			}
-			if (!arv->all_peaks_ready ()) {
-				return false;
-			}
-			for (VelmorWaveView::WaveView* w : arv->waveviews ()) {
-				const VelmorCanvas::Rect box = w->item_to_window (w->bounding_box ());
-				if (!box.intersection (visible).empty () && w->visible () && !w->image_ready ()) {
-					if (!blank) {
-						return false;
-					}
-					complete = false;
-					*blank += !w->showed_stand_in ();
-				}
-			}
-		}
-	}
-	return complete;
+	return editor_bench::draw_on_screen (editor (), blank);
 }
 
 void
