@@ -22,8 +22,8 @@
 
 #include "velmor/session/session.h"
 
-#include "app/velmor_ui.h"
-#include "editing/editor.h"
+#include "app/ui/velmor_ui.h"
+#include "editing/editor/editor.h"
 
 #include "common/program_fixture.h"
 #include "large_session.h"
