@@ -2,7 +2,8 @@
  * one file each): the time from handing the editor the session to its
  * first complete draw (rows made and laid out, every region view on the
  * screen with its waveforms drawn), and the time of one redraw after a zoom
- * step. Aims: first draw under 2 s, zoom-step redraw under 16 ms. */
+ * step. Aims: first draw within 1 s ("to_aim": at most 1 meets it), zoom-step
+ * redraw under 16 ms. */
 
 #include <benchmark/benchmark.h>
 
@@ -77,6 +78,8 @@ BM_EditorFirstCompleteDraw (benchmark::State& state)
 		state.SkipWithError ("no session (run under xvfb-run)");
 		return;
 	}
+	double total_ms = 0;
+	int n = 0;
 	for (auto _ : state) {
 		editor ()->set_session (nullptr);
 		settle ();
@@ -87,8 +90,12 @@ BM_EditorFirstCompleteDraw (benchmark::State& state)
 		program_fixture::wait_for ([] { return draw_on_screen (); }, 20000);
 		const gint64 t1 = g_get_monotonic_time ();
 		state.SetIterationTime ((t1 - t0) * 1e-6);
+		total_ms += (t1 - t0) * 1e-3;
+		++n;
 	}
 	state.counters["rows"] = editor ()->get_track_views ().size ();
+	state.counters["first_draw_ms"] = n ? total_ms / n : 0;
+	state.counters["to_aim"] = n ? total_ms / n / 1000.0 : 0;
 }
 BENCHMARK (BM_EditorFirstCompleteDraw)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (3);
 
