@@ -646,9 +646,10 @@ PluginManager::lv2_from_cache (std::vector<std::shared_ptr<PluginScanLogEntry>>&
 			return false;
 		}
 	}
+	/* (each of them looked at now, and found as the scan left it) */
 	for (auto const& e : _log) {
 		if (e->type () == LV2 && now.count (without_slash (e->path ()))) {
-			e->set_recent (false);
+			e->set_recent (true);
 			log.push_back (e);
 		}
 	}
