@@ -24,7 +24,7 @@
 
 #include <lv2/ui/ui.h>
 
-struct NkView;
+struct PluginView;
 struct nelkit_gui;
 struct nelkit_widget;
 
@@ -458,7 +458,7 @@ struct nelkit_unit {
 };
 
 struct nelkit_gui {
-	NkView* view = nullptr;
+	PluginView* view = nullptr;
 	const LV2UI_Resize* resize = nullptr;
 	LV2UI_Write_Function write_function = nullptr;
 	LV2UI_Controller controller = nullptr;
@@ -532,11 +532,11 @@ int nelkit_gui_idle(LV2UI_Handle handle);
 const void* nelkit_gui_extension_data(const char* uri);
 void nelkit_toplevel_relayout(nelkit_gui* gui, bool grow_window, bool keep_window);
 /* Window callbacks, exposed for tests that drive the glue without X events. */
-void nelkit_gl_display(NkView* view);
+void nelkit_gl_display(PluginView* view);
 void nelkit_gl_reshape(nelkit_gui* gui, int w, int h);
-void nelkit_gl_mouse(NkView* view, int button, bool press, int x, int y);
-void nelkit_gl_motion(NkView* view, int x, int y);
-void nelkit_gl_scroll(NkView* view, int x, int y, float dx, float dy);
+void nelkit_gl_mouse(PluginView* view, int button, bool press, int x, int y);
+void nelkit_gl_motion(PluginView* view, int x, int y);
+void nelkit_gl_scroll(PluginView* view, int x, int y, float dx, float dy);
 /* Draws everything pending into the canvas now (tests and benchmarks). */
 void nelkit_gui_draw_pending(nelkit_gui* gui);
 /* Exposes the whole tree into a cairo context (off-screen rendering). */

@@ -1,6 +1,6 @@
 // The widget record, the tree, redraw requests and the redraw ring.
 #include "toolkit/nelkit.h"
-#include "toolkit/nk_view.h"
+#include "view/plugin_view.h"
 
 #include <cmath>
 #include <cstring>
@@ -105,7 +105,7 @@ void nelkit_queue_draw_area(nelkit_widget* w, int x, int y, int width, int heigh
 		e.width = x1 - e.x;
 		e.height = y1 - e.y;
 	}
-	nk_view_post_redisplay(gui->view);
+	plugin_view_post_redisplay(gui->view);
 }
 
 void nelkit_queue_draw(nelkit_widget* w) { nelkit_queue_draw_area(w, 0, 0, (int)w->area.width, (int)w->area.height); }
@@ -125,7 +125,7 @@ void nelkit_queue_tiny_area(nelkit_widget* w, float x, float y, float width, flo
 	const nelkit_redraw_request req{w, x, y - 1.0, width, height + 1.0};
 	if (!gui->redraw_ring->push(req))
 		nelkit_queue_draw_area(w, (int)req.x, (int)req.y, (int)req.width, (int)req.height);
-	nk_view_post_redisplay(gui->view);
+	plugin_view_post_redisplay(gui->view);
 }
 
 void nelkit_widget_set_scale_recursive(nelkit_widget* w, float scale)
@@ -168,6 +168,6 @@ void nelkit_widget_show(nelkit_widget* w, bool visible)
 	w->hidden = !visible;
 	if (nelkit_gui* gui = nelkit_widget_gui(w)) {
 		gui->relayout_pending = true;
-		nk_view_post_redisplay(gui->view);
+		plugin_view_post_redisplay(gui->view);
 	}
 }
