@@ -83,6 +83,15 @@ struct nelkit_widget {
 };
 
 nelkit_widget* nelkit_widget_new(void* self, const char* name);
+/* A widget a unit draws itself: its expose, its size request and (when not
+   nullptr) its size allocation. */
+nelkit_widget* nelkit_drawing_area_new(void* self, const char* name, nelkit_expose_fn expose,
+                                       nelkit_size_fn size_request, nelkit_allocate_fn size_allocate);
+/* Paints `below` and adds `added` on it (CAIRO_OPERATOR_ADD), both at (dx, dy)
+   and clipped to the exposed area: the grid and the fading plot of the
+   analysis displays. */
+void nelkit_paint_layers(cairo_t* cr, const nelkit_rect* area, double dx, double dy, cairo_surface_t* below,
+                         cairo_surface_t* added);
 void nelkit_widget_destroy(nelkit_widget* w);
 inline void nelkit_widget_free(nelkit_widget* w) { nelkit_widget_destroy(w); }
 /* The root of a widget's tree, or nullptr when the chain has no root. */
@@ -234,6 +243,8 @@ inline nelkit_checkbutton* nelkit_cbtn_new(const char* text, int led, bool flat)
 void nelkit_checkbutton_set_active(nelkit_checkbutton* b, bool active);
 void nelkit_checkbutton_set_sensitive(nelkit_checkbutton* b, bool sensitive);
 void nelkit_checkbutton_create_patterns(nelkit_checkbutton* b);
+/* The LED colours of the on and the off state (RGBA). */
+void nelkit_checkbutton_set_colours(nelkit_checkbutton* b, const float on[4], const float off[4]);
 inline void nelkit_button_create_patterns(nelkit_checkbutton* b) { nelkit_checkbutton_create_patterns(b); }
 void nelkit_checkbutton_render_text(nelkit_checkbutton* b);
 inline void nelkit_label_render_text(nelkit_checkbutton* b) { nelkit_checkbutton_render_text(b); }
@@ -456,6 +467,21 @@ struct nelkit_unit {
 	// meters URI base).
 	const char* title = nullptr;
 };
+
+/* A unit of the usual kind: built, fed, cleaned up, shown and hidden. */
+inline nelkit_unit nelkit_unit_of(decltype(nelkit_unit::build) build, decltype(nelkit_unit::port_event) port_event,
+                                  decltype(nelkit_unit::cleanup) cleanup, decltype(nelkit_unit::show) show,
+                                  decltype(nelkit_unit::hide) hide, bool resizable = true)
+{
+	nelkit_unit u;
+	u.build = build;
+	u.port_event = port_event;
+	u.cleanup = cleanup;
+	u.show = show;
+	u.hide = hide;
+	u.resizable = resizable;
+	return u;
+}
 
 struct nelkit_gui {
 	PluginView* view = nullptr;

@@ -14,6 +14,31 @@ nelkit_widget* nelkit_widget_new(void* self, const char* name)
 	return w;
 }
 
+nelkit_widget* nelkit_drawing_area_new(void* self, const char* name, nelkit_expose_fn expose,
+                                       nelkit_size_fn size_request, nelkit_allocate_fn size_allocate)
+{
+	nelkit_widget* w = nelkit_widget_new(self, name);
+	w->expose = expose;
+	w->size_request = size_request;
+	w->size_allocate = size_allocate;
+	return w;
+}
+
+void nelkit_paint_layers(cairo_t* cr, const nelkit_rect* area, double dx, double dy, cairo_surface_t* below,
+                         cairo_surface_t* added)
+{
+	cairo_save(cr);
+	cairo_rectangle(cr, area->x, area->y, area->width, area->height);
+	cairo_clip(cr);
+	cairo_translate(cr, dx, dy);
+	cairo_set_source_surface(cr, below, 0, 0);
+	cairo_paint(cr);
+	cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
+	cairo_set_source_surface(cr, added, 0, 0);
+	cairo_paint(cr);
+	cairo_restore(cr);
+}
+
 void nelkit_widget_destroy(nelkit_widget* w) { delete w; }
 
 nelkit_widget* nelkit_widget_root(nelkit_widget* w)
