@@ -25,7 +25,7 @@ std::string const legends_mix[11] = { "0%", TICKS9, "100%" };
 } // namespace
 
 PraxelCompQurn::PraxelCompQurn (VelmorCanvas::Item* parent)
-	: PraxelDynamics (parent, 11, Processor::Compressor, _("Qurn Comp"), &Route::comp_type_control)
+	: PraxelDynamics (parent, 11, Processor::Compressor, _("Qurn Comp"), &Route::comp_type_control, 14, AllRoutes)
 {
 	ratio = knob (new PraxelQurnKnob (this, false), "qurn comp knob", legends_ratio);
 	threshold = knob (new PraxelQurnKnob (this, true), "qurn comp knob", legends_thresh);

@@ -24,8 +24,6 @@ public:
 
 protected:
 	void bind_widgets () override;
-	int in_switch_id () const override { return 14; }
-	bool metering () const override { return _route != nullptr; }
 	void layout (float W, float H, float s, bool wide) override;
 	void draw_legends (Cairo::RefPtr<Cairo::Context> const&, double W, double H, float s) override;
 };

@@ -31,11 +31,28 @@ float const lamp_ranges[5][2] = { { 0, -3 }, { -3, -6 }, { -6, -10 }, { -10, -14
 } // namespace
 
 PraxelDynamics::PraxelDynamics (VelmorCanvas::Item* parent, int section_number, Processor::ChannelStripType view,
-                                std::string const& title, std::shared_ptr<AutomationControl> (Route::*style) () const)
+                                std::string const& title, std::shared_ptr<AutomationControl> (Route::*style) () const,
+                                int in_switch, Metered metered)
 	: PraxelSection (parent, section_number, view, title)
 	, type (nullptr)
 	, _style (style)
+	, _in_switch (in_switch)
+	, _metered (metered)
 {
+}
+
+bool
+PraxelDynamics::metering () const
+{
+	switch (_metered) {
+	case AllRoutes:
+		return _route != nullptr;
+	case AllButMaster:
+		return _route && !is_master ();
+	case ChannelsOnly:
+		return is_channel ();
+	}
+	return false;
 }
 
 void

@@ -5,7 +5,7 @@
  * PraxelGateQurn) alike: the style selector that switches between the two,
  * the columns of level and gain-reduction dots polled every 40 ms, the
  * layout and background steps around each section's own widgets and
- * legends. A section says when its dots are metered (the master's short
+ * legends. A section says which routes' dots are metered (the master's short
  * compressor and the gates off the channels have none). GUI thread only. */
 
 #include <memory>
@@ -24,9 +24,15 @@ class PraxelReduxDot;
 class PraxelDynamics : public PraxelSection
 {
 public:
-	/* `style`: the route's control the style selector switches */
+	/* which routes' dots are metered: every bound route's, all but the
+	 * master's, or only a track's and an ordinary bus's */
+	enum Metered { AllRoutes, AllButMaster, ChannelsOnly };
+
+	/* `style`: the route's control the style selector switches; `in_switch`:
+	 * the channel-strip number the tiny toggle of the collapsed look switches */
 	PraxelDynamics (VelmorCanvas::Item* parent, int section_number, VELMOR::Processor::ChannelStripType view,
-	                std::string const& title, std::shared_ptr<VELMOR::AutomationControl> (VELMOR::Route::*style) () const);
+	                std::string const& title, std::shared_ptr<VELMOR::AutomationControl> (VELMOR::Route::*style) () const,
+	                int in_switch, Metered metered);
 
 	/* sizes the section, lays out its own widgets, then the style selector
 	 * and the collapse toggles along the bottom and the top corner */
@@ -46,8 +52,9 @@ public:
 	std::vector<PraxelReduxDot*> redux_dots;
 
 protected:
+	int in_switch_id () const override { return _in_switch; }
 	/* whether the bound route's dots are metered */
-	virtual bool metering () const = 0;
+	bool metering () const;
 	/* places the section's own widgets; `s` is the unit in pixels */
 	virtual void layout (float W, float H, float s, bool wide) = 0;
 	/* the section's legends and line art on the background */
@@ -70,6 +77,8 @@ protected:
 
 private:
 	std::shared_ptr<VELMOR::AutomationControl> (VELMOR::Route::*_style) () const;
+	int _in_switch;
+	Metered _metered;
 };
 
 /* the thresholds of the dynamics sections' dot columns */

@@ -26,7 +26,7 @@ std::string const legends_depth[11] = { "|", "-", "|", "|", "|", "", "|", "|", "
 } // namespace
 
 PraxelGate::PraxelGate (VelmorCanvas::Item* parent)
-	: PraxelDynamics (parent, 12, Processor::Gate, _("Gate"), &Route::gate_type_control)
+	: PraxelDynamics (parent, 12, Processor::Gate, _("Gate"), &Route::gate_type_control, 26, ChannelsOnly)
 {
 	attack = knob (new PraxelKnob (this, false), "praxel gate attack knob", legends_time);
 	release = knob (new PraxelKnob (this, false), "praxel gate release knob", legends_time);

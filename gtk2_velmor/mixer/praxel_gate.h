@@ -38,8 +38,6 @@ public:
 
 protected:
 	void bind_widgets () override;
-	int in_switch_id () const override { return 26; }
-	bool metering () const override { return is_channel (); }
 	void layout (float W, float H, float s, bool wide) override;
 	void draw_legends (Cairo::RefPtr<Cairo::Context> const&, double W, double H, float s) override;
 	/* hysteresis and hold in gate mode, knee and ratio in expander mode */

@@ -25,7 +25,7 @@ std::string const legends_release[11] = { "0.1", TICKS9, "4.0" };
 } // namespace
 
 PraxelGateQurn::PraxelGateQurn (VelmorCanvas::Item* parent)
-	: PraxelDynamics (parent, 13, Processor::Gate, _("Qurn Gate"), &Route::gate_type_control)
+	: PraxelDynamics (parent, 13, Processor::Gate, _("Qurn Gate"), &Route::gate_type_control, 26, ChannelsOnly)
 {
 	hold = knob (new PraxelQurnKnob (this, false), "qurn gate knob", legends_hold);
 	threshold = knob (new PraxelQurnKnob (this, false), "qurn gate knob", legends_thresh);
