@@ -378,23 +378,19 @@ void port_event(void* p, uint32_t, uint32_t size, uint32_t format, const void* b
 {
 	BitMeterUi* ui = (BitMeterUi*)p;
 	const MeterUrids& u = ui->u;
-	bool control;
-	int32_t key;
-	float v;
-	const LV2_Atom_Object* obj = ui->message_of(size, format, buffer, &control, &key, &v);
-	if (!obj)
+	const MeterLink::Message m = ui->message_of(size, format, buffer);
+	if (!m.object)
 		return;
-	const LV2_URID t = obj->body.otype;
-	if (control) {
-		if (key == 12) {
-			if (v > 0 && std::isfinite(v))
-				ui->sample_rate = v;
+	if (m.control) {
+		if (m.key == 12) {
+			if (m.value > 0 && std::isfinite(m.value))
+				ui->sample_rate = m.value;
 			nelkit_queue_draw(ui->darea);
 		}
-	} else if (t == u.bim_stats) {
+	} else if (m.otype == u.bim_stats) {
 		const LV2_Atom *tm = nullptr, *zr = nullptr, *ps = nullptr, *mn = nullptr, *mx = nullptr, *nn = nullptr,
 		               *inf = nullptr, *den = nullptr, *data = nullptr;
-		lv2_atom_object_get(obj, u.ebu_integr_time, &tm, u.bim_zero, &zr, u.bim_pos, &ps, u.bim_min, &mn, u.bim_max, &mx,
+		lv2_atom_object_get(m.object, u.ebu_integr_time, &tm, u.bim_zero, &zr, u.bim_pos, &ps, u.bim_min, &mn, u.bim_max, &mx,
 		                    u.bim_nan, &nn, u.bim_inf, &inf, u.bim_den, &den, u.bim_data, &data, 0);
 		int64_t count;
 		int32_t zero, pos, nan, infc, denc;
@@ -429,9 +425,9 @@ void port_event(void* p, uint32_t, uint32_t size, uint32_t format, const void* b
 		if (ui->freeze->sensitive != sensitive)
 			nelkit_checkbutton_set_sensitive(ui->freeze, sensitive);
 		nelkit_queue_draw(ui->darea);
-	} else if (t == u.bim_information) {
+	} else if (m.otype == u.bim_information) {
 		const LV2_Atom *ig = nullptr, *av = nullptr;
-		lv2_atom_object_get(obj, u.ebu_integrating, &ig, u.bim_averaging, &av, 0);
+		lv2_atom_object_get(m.object, u.ebu_integrating, &ig, u.bim_averaging, &av, 0);
 		bool b;
 		ui->updating = true;
 		if (meter_get_bool(ig, u.atom_Bool, &b))

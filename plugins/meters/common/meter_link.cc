@@ -77,14 +77,17 @@ bool MeterLink::read_control(const LV2_Atom_Object* obj, int32_t* key, float* va
 	return false;
 }
 
-const LV2_Atom_Object* MeterLink::message_of(uint32_t size, uint32_t format, const void* buffer, bool* control,
-                                             int32_t* key, float* value) const
+MeterLink::Message MeterLink::message_of(uint32_t size, uint32_t format, const void* buffer) const
 {
-	const LV2_Atom_Object* obj = object_of(size, format, buffer);
-	*control = obj && obj->body.otype == u.control;
-	if (*control && !read_control(obj, key, value))
-		return nullptr;
-	return obj;
+	Message m;
+	m.object = object_of(size, format, buffer);
+	if (!m.object)
+		return m;
+	m.otype = m.object->body.otype;
+	m.control = m.otype == u.control;
+	if (m.control && !read_control(m.object, &m.key, &m.value))
+		m.object = nullptr;
+	return m;
 }
 
 bool MeterLink::read_sample_rate(const LV2_Atom_Object* obj, float* rate) const

@@ -11,6 +11,7 @@
 #include <lv2/urid/urid.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "common/meter_uris.h"
 
@@ -41,10 +42,16 @@ struct MeterLink {
 	// A control message's key and value; false for one without them
 	// ("ZOVoz2: Malformed ctrl message has no key or value." on stderr).
 	bool read_control(const LV2_Atom_Object* obj, int32_t* key, float* value) const;
-	// object_of, with the key and value read when the object is a control
-	// message (*control then true); nullptr as well for a malformed one.
-	const LV2_Atom_Object* message_of(uint32_t size, uint32_t format, const void* buffer, bool* control, int32_t* key,
-	                                  float* value) const;
+	// What object_of takes, with its type, and its key and value when it is
+	// a control message; no object as well for a malformed control message.
+	struct Message {
+		const LV2_Atom_Object* object = nullptr;
+		LV2_URID otype = 0;
+		bool control = false;
+		int32_t key = 0;
+		float value = 0;
+	};
+	Message message_of(uint32_t size, uint32_t format, const void* buffer) const;
 	// The sample rate a ui_state object carries, when it is a plausible one.
 	bool read_sample_rate(const LV2_Atom_Object* obj, float* rate) const;
 	// A finite value written to a control port (format 0); false for anything else.
@@ -63,6 +70,28 @@ Ui* meter_link_new(LV2UI_Write_Function write, LV2UI_Controller controller, cons
 		return nullptr;
 	}
 	return ui;
+}
+// The same for the GUI of one plug-in only: nullptr for another plug-in's URI.
+template <class Ui>
+Ui* meter_link_new(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2_Feature* const* features,
+                   const char* who, const char* plugin_uri, const char* wanted_uri)
+{
+	if (!plugin_uri || strcmp(plugin_uri, wanted_uri) != 0)
+		return nullptr;
+	return meter_link_new<Ui>(write, controller, features, who);
+}
+
+// A unit's show and hide for a record Ui derived from MeterLink: the DSP is
+// asked to start (ui_on) and to stop (ui_off) sending what the display shows.
+template <class Ui>
+void meter_ui_on(void* ui)
+{
+	static_cast<Ui*>(ui)->send_blank(static_cast<Ui*>(ui)->u.ui_on);
+}
+template <class Ui>
+void meter_ui_off(void* ui)
+{
+	static_cast<Ui*>(ui)->send_blank(static_cast<Ui*>(ui)->u.ui_off);
 }
 
 // The urid:map among a host's features, or nullptr.

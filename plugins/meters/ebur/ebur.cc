@@ -765,13 +765,13 @@ void ebu_port_event(void* p, uint32_t, uint32_t size, uint32_t format, const voi
 {
 	EbuMeterGui* ui = (EbuMeterGui*)p;
 	const MeterUrids& u = ui->u;
-	bool control;
-	int32_t key;
-	float value;
-	const LV2_Atom_Object* obj = ui->message_of(size, format, buffer, &control, &key, &value);
+	const MeterLink::Message m = ui->message_of(size, format, buffer);
+	const LV2_Atom_Object* obj = m.object;
 	if (!obj)
 		return;
-	const LV2_URID t = obj->body.otype;
+	const int32_t key = m.key;
+	const float value = m.value;
+	const LV2_URID t = m.otype;
 	if (t == u.ebulevels) {
 		const LV2_Atom *lm, *mm, *ls, *ms, *il, *rx, *ry, *it, *tp, *ii;
 		lm = mm = ls = ms = il = rx = ry = it = tp = ii = nullptr;
@@ -810,7 +810,7 @@ void ebu_port_event(void* p, uint32_t, uint32_t size, uint32_t format, const voi
 		}
 		if (changed)
 			invalidate_changed_areas(ui, 0);
-	} else if (control) {
+	} else if (m.control) {
 		if (!std::isfinite(value))
 			return;
 		ui->disable_signals = true;

@@ -104,22 +104,7 @@ void intensity_colour(float v, double rgb[3])
 {
 	const float h = .68f - .72f * v, l = .2f + .4f * v;
 	const float q = l < .5f ? l * 1.9f : l * .10000002f + .9f, pp = 2 * l - q;
-	const float offsets[3] = {h + 1.f / 3, h, h - 1.f / 3};
-	for (int i = 0; i < 3; ++i) {
-		float t = offsets[i];
-		if (t < 0)
-			t += 1;
-		if (t > 1)
-			t -= 1;
-		if (t < 1.f / 6)
-			rgb[i] = pp + (q - pp) * 6 * t;
-		else if (t < .5f)
-			rgb[i] = q;
-		else if (t < 2.f / 3)
-			rgb[i] = pp + (q - pp) * (2.f / 3 - t) * 6;
-		else
-			rgb[i] = pp;
-	}
+	nelkit_hue_channels(h, pp, q, rgb);
 }
 
 float radius_of(const PhaseWheelUi* ui, double x) { return ui->scale * 48.301888f * fast_log2((float)x) / ui->fft.warp_norm; }
@@ -621,29 +606,17 @@ bool autogain_toggled(nelkit_widget*, void* h)
 void port_event(void* p, uint32_t port, uint32_t size, uint32_t format, const void* buffer)
 {
 	PhaseWheelUi* ui = (PhaseWheelUi*)p;
-	if (!buffer)
+	const StereoEvent e = read_stereo_event(*ui, size, format, buffer);
+	switch (e.kind) {
+	case StereoEvent::Audio: analyse(ui, e.left, e.right, e.frames); return;
+	case StereoEvent::Rate:
+		ui->fft.sample_rate = e.rate;
+		setup_analysis(ui, ui->fft.bin_count);
 		return;
-	if (format == ui->u.atom_eventTransfer) {
-		const LV2_Atom_Object* obj = meter_object(buffer, size, ui->u);
-		if (!obj)
-			return;
-		if (obj->body.otype == ui->u.rawstereo) {
-			const float *l, *r;
-			uint32_t n;
-			if (parse_rawstereo(obj, ui->u, &l, &r, &n))
-				analyse(ui, l, r, n);
-		} else if (obj->body.otype == ui->u.ui_state) {
-			float rate;
-			if (ui->read_sample_rate(obj, &rate)) {
-				ui->fft.sample_rate = rate;
-				setup_analysis(ui, ui->fft.bin_count);
-			}
-		}
-		return;
+	case StereoEvent::Nothing: return;
+	case StereoEvent::Value: break;
 	}
-	float v;
-	if (!MeterLink::port_value(size, format, buffer, &v))
-		return;
+	const float v = e.value;
 	ui->suppress = true;
 	switch (port) {
 	case 6: {
@@ -683,9 +656,7 @@ void* setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller controller
             const LV2_Feature* const* features, const char* plugin_uri)
 {
 	*root = nullptr;
-	if (!plugin_uri || strcmp(plugin_uri, METERS_URI "phasewheel") != 0)
-		return nullptr;
-	PhaseWheelUi* ui = meter_link_new<PhaseWheelUi>(write, controller, features, "dezara.da2 UI");
+	PhaseWheelUi* ui = meter_link_new<PhaseWheelUi>(write, controller, features, "dezara.da2 UI", plugin_uri, METERS_URI "phasewheel");
 	if (!ui)
 		return nullptr;
 	ui->font_small = pango_font_description_from_string("Mono 9px");
@@ -817,20 +788,9 @@ void cleanup(void* p)
 	delete ui;
 }
 
-void show(void* p)
-{
-	PhaseWheelUi* ui = (PhaseWheelUi*)p;
-	ui->send_blank(ui->u.ui_on);
-}
-void hide(void* p)
-{
-	PhaseWheelUi* ui = (PhaseWheelUi*)p;
-	ui->send_blank(ui->u.ui_off);
-}
-
 } // namespace
 
 nelkit_widget* phasewheel_legend(void* p) { return ((PhaseWheelUi*)p)->legend; }
 float phasewheel_threshold_db(const void* p) { return ((const PhaseWheelUi*)p)->threshold_db; }
 
-const nelkit_unit phasewheel_unit = nelkit_unit_of(setup, port_event, cleanup, show, hide);
+const nelkit_unit phasewheel_unit = nelkit_unit_of(setup, port_event, cleanup, meter_ui_on<PhaseWheelUi>, meter_ui_off<PhaseWheelUi>);

@@ -305,17 +305,14 @@ void port_event(void* p, uint32_t, uint32_t size, uint32_t format, const void* b
 {
 	SdhUi* ui = (SdhUi*)p;
 	const MeterUrids& u = ui->u;
-	bool control;
-	int32_t key;
-	float v;
-	const LV2_Atom_Object* obj = ui->message_of(size, format, buffer, &control, &key, &v);
-	if (!obj)
+	const MeterLink::Message m = ui->message_of(size, format, buffer);
+	if (!m.object)
 		return;
-	const LV2_URID t = obj->body.otype;
-	if (control) {
+	if (m.control) {
+		const float v = m.value;
 		if (!std::isfinite(v))
 			return;
-		switch (key) {
+		switch (m.key) {
 		case 7: {
 			const unsigned w = v > 0 ? (unsigned)v : 0;
 			ui->updating = true;
@@ -349,9 +346,9 @@ void port_event(void* p, uint32_t, uint32_t size, uint32_t format, const void* b
 			break;
 		default: break;
 		}
-	} else if (t == u.sdh_histogram) {
+	} else if (m.otype == u.sdh_histogram) {
 		const LV2_Atom *mx = nullptr, *avg = nullptr, *var = nullptr, *pk = nullptr, *data = nullptr;
-		lv2_atom_object_get(obj, u.sdh_hist_max, &mx, u.sdh_hist_avg, &avg, u.sdh_hist_var, &var, u.sdh_hist_peak, &pk,
+		lv2_atom_object_get(m.object, u.sdh_hist_max, &mx, u.sdh_hist_avg, &avg, u.sdh_hist_var, &var, u.sdh_hist_peak, &pk,
 		                    u.sdh_hist_data, &data, 0);
 		int32_t imx, ipk;
 		double davg, dvar;
@@ -370,9 +367,9 @@ void port_event(void* p, uint32_t, uint32_t size, uint32_t format, const void* b
 			memcpy(ui->bins, vec + 1, sizeof(int32_t) * std::min<uint32_t>(count, 751));
 		}
 		nelkit_queue_draw(ui->darea);
-	} else if (t == u.sdh_information) {
+	} else if (m.otype == u.sdh_information) {
 		const LV2_Atom *ig = nullptr, *tm = nullptr;
-		lv2_atom_object_get(obj, u.ebu_integrating, &ig, u.ebu_integr_time, &tm, 0);
+		lv2_atom_object_get(m.object, u.ebu_integrating, &ig, u.ebu_integr_time, &tm, 0);
 		int64_t count;
 		if (meter_get_long(tm, u.atom_Long, &count)) {
 			ui->sample_count = count < 0 ? 0 : (uint64_t)count;

@@ -88,22 +88,7 @@ bool level_colour_of(float power, double rgb[3], float* v)
 	*v = t > 0 ? 1.f : (db + 86) * .0125f;
 	const float h = .7f - .72f * *v, l = .3f + .4f * *v;
 	const float q = l < .5f ? l * 1.9f : l * .100000024f + .9f, pp = 2 * l - q;
-	const float hues[3] = {h + 1.f / 3, h, h - 1.f / 3};
-	for (int i = 0; i < 3; ++i) {
-		float t3 = hues[i];
-		if (t3 < 0)
-			t3 += 1;
-		if (t3 > 1)
-			t3 -= 1;
-		if (t3 < 1.f / 6)
-			rgb[i] = pp + (q - pp) * 6 * t3;
-		else if (t3 < .5f)
-			rgb[i] = q;
-		else if (t3 < 2.f / 3)
-			rgb[i] = pp + (q - pp) * (2.f / 3 - t3) * 6;
-		else
-			rgb[i] = pp;
-	}
+	nelkit_hue_channels(h, pp, q, rgb);
 	return true;
 }
 
@@ -303,34 +288,24 @@ bool bands_changed(nelkit_widget*, void* h)
 void port_event(void* p, uint32_t port, uint32_t size, uint32_t format, const void* buffer)
 {
 	StereoScopeUi* ui = (StereoScopeUi*)p;
-	if (!buffer)
-		return;
-	if (format == ui->u.atom_eventTransfer) {
-		const LV2_Atom_Object* obj = meter_object(buffer, size, ui->u);
-		if (!obj)
-			return;
-		if (obj->body.otype == ui->u.rawstereo) {
-			const float *l, *r;
-			uint32_t n;
-			if (parse_rawstereo(obj, ui->u, &l, &r, &n)) {
-				std::lock_guard<std::mutex> g(ui->lock);
-				if (ui->fft.feed(l, r, n)) {
-					analyse(ui);
-					nelkit_queue_draw(ui->display);
-				}
-			}
-		} else if (obj->body.otype == ui->u.ui_state) {
-			float rate;
-			if (ui->read_sample_rate(obj, &rate)) {
-				ui->fft.sample_rate = rate;
-				reinit(ui, ui->fft.bin_count);
-			}
+	const StereoEvent e = read_stereo_event(*ui, size, format, buffer);
+	switch (e.kind) {
+	case StereoEvent::Audio: {
+		std::lock_guard<std::mutex> g(ui->lock);
+		if (ui->fft.feed(e.left, e.right, e.frames)) {
+			analyse(ui);
+			nelkit_queue_draw(ui->display);
 		}
 		return;
 	}
-	float v;
-	if (!MeterLink::port_value(size, format, buffer, &v))
+	case StereoEvent::Rate:
+		ui->fft.sample_rate = e.rate;
+		reinit(ui, ui->fft.bin_count);
 		return;
+	case StereoEvent::Nothing: return;
+	case StereoEvent::Value: break;
+	}
+	const float v = e.value;
 	if (port == 6) {
 		const uint32_t n = v > 0 ? (uint32_t)(v * .5f) : 0;
 		if (n != ui->fft.bin_count) {
@@ -352,9 +327,7 @@ void* setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller controller
             const LV2_Feature* const* features, const char* plugin_uri)
 {
 	*root = nullptr;
-	if (!plugin_uri || strcmp(plugin_uri, METERS_URI "stereoscope") != 0)
-		return nullptr;
-	StereoScopeUi* ui = meter_link_new<StereoScopeUi>(write, controller, features, "dezara.da2 UI");
+	StereoScopeUi* ui = meter_link_new<StereoScopeUi>(write, controller, features, "dezara.da2 UI", plugin_uri, METERS_URI "stereoscope");
 	if (!ui)
 		return nullptr;
 	ui->font_small = pango_font_description_from_string("Mono 9px");
@@ -443,17 +416,6 @@ void cleanup(void* p)
 	delete ui;
 }
 
-void show(void* p)
-{
-	StereoScopeUi* ui = (StereoScopeUi*)p;
-	ui->send_blank(ui->u.ui_on);
-}
-void hide(void* p)
-{
-	StereoScopeUi* ui = (StereoScopeUi*)p;
-	ui->send_blank(ui->u.ui_off);
-}
-
 } // namespace
 
 void stereoscope_bin(void* p, uint32_t k, float* position, float* level)
@@ -465,4 +427,4 @@ void stereoscope_bin(void* p, uint32_t k, float* position, float* level)
 }
 
 extern const nelkit_unit stereoscope_unit;
-const nelkit_unit stereoscope_unit = nelkit_unit_of(setup, port_event, cleanup, show, hide);
+const nelkit_unit stereoscope_unit = nelkit_unit_of(setup, port_event, cleanup, meter_ui_on<StereoScopeUi>, meter_ui_off<StereoScopeUi>);

@@ -117,20 +117,18 @@ TEST_F(MeterLinkTest, AcceptsOnlyWholeObjectsOfTheDsp)
 {
 	const std::vector<uint8_t> ctrl = object(link.u.control, {{link.u.controlkey, 12, true}, {link.u.controlval, 44100}});
 	const uint32_t n = (uint32_t)ctrl.size();
-	bool control = false;
-	int32_t key = 0;
-	float value = 0;
-	const LV2_Atom_Object* obj = link.message_of(n, link.u.atom_eventTransfer, ctrl.data(), &control, &key, &value);
-	ASSERT_NE(obj, nullptr);
-	EXPECT_TRUE(control);
-	EXPECT_EQ(key, 12);
-	EXPECT_EQ(value, 44100.f);
+	MeterLink::Message m = link.message_of(n, link.u.atom_eventTransfer, ctrl.data());
+	ASSERT_NE(m.object, nullptr);
+	EXPECT_TRUE(m.control);
+	EXPECT_EQ(m.otype, link.u.control);
+	EXPECT_EQ(m.key, 12);
+	EXPECT_EQ(m.value, 44100.f);
 
 	const std::vector<uint8_t> other = object(link.u.sdh_information, {});
-	obj = link.message_of((uint32_t)other.size(), link.u.atom_eventTransfer, other.data(), &control, &key, &value);
-	ASSERT_NE(obj, nullptr);
-	EXPECT_FALSE(control);
-	EXPECT_EQ(obj->body.otype, link.u.sdh_information);
+	m = link.message_of((uint32_t)other.size(), link.u.atom_eventTransfer, other.data());
+	ASSERT_NE(m.object, nullptr);
+	EXPECT_FALSE(m.control);
+	EXPECT_EQ(m.otype, link.u.sdh_information);
 
 	struct Case {
 		const char* name;
@@ -153,7 +151,7 @@ TEST_F(MeterLinkTest, AcceptsOnlyWholeObjectsOfTheDsp)
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
 		testing::internal::CaptureStderr();
-		EXPECT_EQ(link.message_of(c.size, c.format, c.bytes.data(), &control, &key, &value), nullptr);
+		EXPECT_EQ(link.message_of(c.size, c.format, c.bytes.data()).object, nullptr);
 		EXPECT_EQ(testing::internal::GetCapturedStderr(), c.complaint);
 	}
 	EXPECT_EQ(link.object_of(n, link.u.atom_eventTransfer, nullptr), nullptr);

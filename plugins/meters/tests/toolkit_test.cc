@@ -638,6 +638,30 @@ TEST(PaintLayers, AddsThePlotOntoTheGridInsideTheExposedAreaOnly)
 		cairo_surface_destroy(s);
 }
 
+// The hue wheel of the analysis displays' colours, between the levels p and q.
+TEST(HueChannels, PrimariesMixesAndWrapping)
+{
+	const struct {
+		float h;
+		double r, g, b;
+	} cases[] = {{0, 1, 0, 0},       {1.f / 3, 0, 1, 0},   {2.f / 3, 0, 0, 1}, {1.f / 12, 1, .5, 0},
+	             {.5f, 0, 1, 1},      {-.5f, 0, 1, 1},      {1, 1, 0, 0},       {.75f, .5, 0, 1}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.h);
+		double rgb[3];
+		nelkit_hue_channels(c.h, 0, 1, rgb);
+		EXPECT_NEAR(rgb[0], c.r, 1e-5);
+		EXPECT_NEAR(rgb[1], c.g, 1e-5);
+		EXPECT_NEAR(rgb[2], c.b, 1e-5);
+	}
+	// the levels scale the channels: p at the bottom, q at the top
+	double rgb[3];
+	nelkit_hue_channels(0, .2f, .6f, rgb);
+	EXPECT_NEAR(rgb[0], .6, 1e-6);
+	EXPECT_NEAR(rgb[1], .2, 1e-6);
+	EXPECT_NEAR(rgb[2], .2, 1e-6);
+}
+
 TEST(DrawingArea, CarriesItsCallbacksAndColoursAreSetTogether)
 {
 	int self = 0;

@@ -92,6 +92,11 @@ nelkit_widget* nelkit_drawing_area_new(void* self, const char* name, nelkit_expo
    analysis displays. */
 void nelkit_paint_layers(cairo_t* cr, const nelkit_rect* area, double dx, double dy, cairo_surface_t* below,
                          cairo_surface_t* added);
+/* The red, green and blue of hue h (0 to 1, wrapping by one) between the two
+   levels p and q of the HSL conversion (for lightness l and full saturation,
+   q = l < .5 ? 2l : 1 and p = 2l - q): the level and intensity colours of the
+   analysis displays. */
+void nelkit_hue_channels(float h, float p, float q, double rgb[3]);
 void nelkit_widget_destroy(nelkit_widget* w);
 inline void nelkit_widget_free(nelkit_widget* w) { nelkit_widget_destroy(w); }
 /* The root of a widget's tree, or nullptr when the chain has no root. */

@@ -39,6 +39,26 @@ void nelkit_paint_layers(cairo_t* cr, const nelkit_rect* area, double dx, double
 	cairo_restore(cr);
 }
 
+void nelkit_hue_channels(float h, float p, float q, double rgb[3])
+{
+	const float offsets[3] = {h + 1.f / 3, h, h - 1.f / 3};
+	for (int i = 0; i < 3; ++i) {
+		float t = offsets[i];
+		if (t < 0)
+			t += 1;
+		if (t > 1)
+			t -= 1;
+		if (t < 1.f / 6)
+			rgb[i] = p + (q - p) * 6 * t;
+		else if (t < .5f)
+			rgb[i] = q;
+		else if (t < 2.f / 3)
+			rgb[i] = p + (q - p) * (2.f / 3 - t) * 6;
+		else
+			rgb[i] = p;
+	}
+}
+
 void nelkit_widget_destroy(nelkit_widget* w) { delete w; }
 
 nelkit_widget* nelkit_widget_root(nelkit_widget* w)
