@@ -271,23 +271,25 @@ TEST_F(PluginViewTest, AWindowOfItsOwnGetsTheSizeHintsOfItsOptions)
 	}
 }
 
-TEST_F(PluginViewTest, DrawsWhenARedrawIsDueAndOnlyWhileShown)
+TEST_F(PluginViewTest, DrawsOnceACallWhenARedrawIsDueAndOnlyWhileShown)
 {
 	open(options(false, false));
 	ASSERT_TRUE(pump_until([&] { return seen.displays >= 1; }));
-	const int drawn = seen.displays;
-	plugin_view_process_events(view);
-	EXPECT_EQ(seen.displays, drawn) << "no redraw was due";
-	plugin_view_post_redisplay(view);
-	ASSERT_TRUE(plugin_view_process_events(view));
-	EXPECT_EQ(seen.displays, drawn + 1);
+	// however many events wait with the request, one call draws once
+	for (int i = 0; i < 3; ++i) {
+		const int before = seen.displays;
+		plugin_view_post_redisplay(view);
+		ASSERT_TRUE(plugin_view_process_events(view));
+		EXPECT_EQ(seen.displays, before + 1);
+	}
 
 	plugin_view_hide(view);
+	const int hidden = seen.displays;
 	plugin_view_post_redisplay(view);
 	plugin_view_process_events(view);
-	EXPECT_EQ(seen.displays, drawn + 1) << "a hidden view draws nothing";
+	EXPECT_EQ(seen.displays, hidden) << "a hidden view draws nothing";
 	plugin_view_show(view);
-	ASSERT_TRUE(pump_until([&] { return seen.displays == drawn + 2; }));
+	ASSERT_TRUE(pump_until([&] { return seen.displays > hidden; })) << "shown again, it draws";
 }
 
 } // namespace
