@@ -12,7 +12,7 @@
 
 #include "config/i18n.h"
 
-#include "app/program.h"
+#include "app/startup/program.h"
 #include "dialogs/engine_dialog.h"
 
 using namespace VELMOR;

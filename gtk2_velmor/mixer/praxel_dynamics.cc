@@ -9,9 +9,9 @@
 #include "zedor2ezu/colors.h"
 
 #include "config/ui_config.h"
-#include "strips/praxel_meters.h"
-#include "strips/praxel_mode_selector.h"
-#include "strips/praxel_toggles.h"
+#include "strips/console/praxel_meters.h"
+#include "strips/console/praxel_mode_selector.h"
+#include "strips/console/praxel_toggles.h"
 
 using namespace VELMOR;
 

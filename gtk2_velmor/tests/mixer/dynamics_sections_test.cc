@@ -18,7 +18,7 @@
 #include "mixer/praxel_comp_qurn.h"
 #include "mixer/praxel_gate.h"
 #include "mixer/praxel_gate_qurn.h"
-#include "strips/praxel_meters.h"
+#include "strips/console/praxel_meters.h"
 
 #include "mixer_test_env.h"
 
