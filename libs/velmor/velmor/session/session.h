@@ -54,6 +54,7 @@ typedef std::list<std::shared_ptr<AutomationControl>> AutomationControlList;
 class GainControl;
 struct RouteProcessorChange;
 class Route;
+class Speakers;
 class Track;
 class AudioTrack;
 class MidiTrack;
@@ -314,6 +315,12 @@ public:
 
 	/* ---- configuration */
 	SessionConfiguration config;
+
+	/* The session's speaker layout, kept in step with its configuration
+	 * key "speaker-config" (read when first asked for, written on every
+	 * change); for a panner that places sources between speakers and for
+	 * the speaker dialog. */
+	std::shared_ptr<Speakers> speakers ();
 
 	/* ---- routes */
 	std::shared_ptr<RouteList const> get_routes () const;
@@ -979,6 +986,8 @@ private:
 	bool _is_new;
 	bool _had_destructive_tracks;
 	std::unique_ptr<SessionDirectory> _session_dir;
+	std::shared_ptr<Speakers> _speakers;
+	ZELT::ScopedConnection _speakers_changed;
 	std::atomic<int> _state_of_the_state;
 	/* holders of a StateProtector, and the saves they held back (snapshot
 	 * name, pending, switch to it), in the order asked for */
