@@ -66,7 +66,7 @@ set(PRAXEL_GUI_TEST_TIMEOUT 90)
 set(PRAXEL_TEST_TIMEOUT 300)
 
 # praxel_add_gtest(<name> SOURCES <files...> [LIBS <targets...>] [GUI] [LABELS <labels...>]
-#                  [ENV <VAR=value...>] [TIMEOUT <seconds>])
+#                  [ENV <VAR=value...>] [TIMEOUT <seconds>] [SCREEN <W>x<H>])
 # Builds a GoogleTest executable and registers each of its tests with CTest.
 # GUI tests run on a private X server each (praxel-test-display), for listing
 # the tests as much as for running them; TIMEOUT is then how long one test may
@@ -76,7 +76,7 @@ function(praxel_add_gtest name)
   if(NOT PRAXEL_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "GUI" "TIMEOUT;SCREEN" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -94,7 +94,12 @@ function(praxel_add_gtest name)
     if(NOT T_TIMEOUT)
       set(T_TIMEOUT ${PRAXEL_GUI_TEST_TIMEOUT})
     endif()
-    set(launcher ${PRAXEL_TEST_DISPLAY} --timeout ${T_TIMEOUT} --)
+    set(launcher ${PRAXEL_TEST_DISPLAY} --timeout ${T_TIMEOUT})
+    if(T_SCREEN)
+      # the size of the private display's screen (1280x1024 by default)
+      list(APPEND launcher --screen ${T_SCREEN})
+    endif()
+    list(APPEND launcher --)
     # CTest's own limit is the backstop: above the launcher's, with room for
     # the server to start and for the backtraces of a hang
     math(EXPR T_TIMEOUT "${T_TIMEOUT} + 45")

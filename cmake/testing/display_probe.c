@@ -3,6 +3,7 @@
  *
  *   display_probe open         exit 0 when the display opened, 2 when not
  *   display_probe hold <ms>    open, then stay that long
+ *   display_probe size         open, then print the screen's size (<W>x<H>)
  *   display_probe hang         open, then never end
  *   display_probe exit <n>     exit with status n (no display needed)
  *   display_probe crash        end by SIGSEGV */
@@ -33,7 +34,10 @@ main (int argc, char** argv)
 	}
 	printf ("%s %d\n", DisplayString (dpy), (int) getpid ());
 	fflush (stdout);
-	if (!strcmp (mode, "hold")) {
+	if (!strcmp (mode, "size")) {
+		printf ("%dx%d\n", DisplayWidth (dpy, DefaultScreen (dpy)), DisplayHeight (dpy, DefaultScreen (dpy)));
+		fflush (stdout);
+	} else if (!strcmp (mode, "hold")) {
 		usleep ((useconds_t) (argc > 2 ? atoi (argv[2]) : 0) * 1000);
 	} else if (!strcmp (mode, "hang")) {
 		for (;;) {

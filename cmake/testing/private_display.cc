@@ -1,11 +1,12 @@
 /* praxel-test-display: runs one GUI test program on an X server of its own.
  *
- *   praxel-test-display [--timeout <seconds>] [--] <program> [<arguments>...]
+ *   praxel-test-display [--timeout <seconds>] [--screen <W>x<H>] [--] <program> [<arguments>...]
  *
  * Every GUI test program of the tree is started through this (CTest puts it in
  * front of the program, for listing the tests as much as for running them). It
  * starts a private Xvfb that picks a free display itself (-displayfd), with a
- * cookie of its own, runs the program with DISPLAY and XAUTHORITY pointing at
+ * cookie of its own (a screen of 1280x1024 unless --screen names another size),
+ * runs the program with DISPLAY and XAUTHORITY pointing at
  * it, and stops the server when the program ends. A program that hangs or that
  * leaves a grab behind so stalls nobody but itself.
  *
@@ -228,7 +229,7 @@ print_backtraces (pid_t pid)
 int
 usage ()
 {
-	fprintf (stderr, "usage: %s [--timeout <seconds>] [--] <program> [<arguments>...]\n", self);
+	fprintf (stderr, "usage: %s [--timeout <seconds>] [--screen <W>x<H>] [--] <program> [<arguments>...]\n", self);
 	return 2;
 }
 
@@ -238,10 +239,20 @@ int
 main (int argc, char** argv)
 {
 	int timeout = 0;
+	std::string screen = "1280x1024";
 	int first = 1;
 	while (first < argc) {
 		if (!strcmp (argv[first], "--timeout") && first + 1 < argc) {
 			timeout = atoi (argv[first + 1]);
+			first += 2;
+		} else if (!strcmp (argv[first], "--screen") && first + 1 < argc) {
+			unsigned w = 0, h = 0;
+			char rest = 0;
+			if (sscanf (argv[first + 1], "%ux%u%c", &w, &h, &rest) != 2 || w < 64 || h < 64 || w > 8192 || h > 8192) {
+				fprintf (stderr, "%s: --screen takes <width>x<height>, not \"%s\"\n", self, argv[first + 1]);
+				return usage ();
+			}
+			screen = std::to_string (w) + "x" + std::to_string (h);
 			first += 2;
 		} else if (!strcmp (argv[first], "--")) {
 			++first;
@@ -302,8 +313,9 @@ main (int argc, char** argv)
 		}
 		const int fd = dup (display_pipe[1]); /* without close-on-exec */
 		const std::string fd_text = std::to_string (fd);
+		const std::string screen_text = screen + "x24";
 		execlp ("Xvfb", "Xvfb", "-displayfd", fd_text.c_str (), "-auth", authority.c_str (),
-		        "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset", (char*) nullptr);
+		        "-screen", "0", screen_text.c_str (), "-nolisten", "tcp", "-noreset", (char*) nullptr);
 		fprintf (stderr, "cannot run Xvfb: %s\n", strerror (errno));
 		_exit (127);
 	}

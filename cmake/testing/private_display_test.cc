@@ -126,12 +126,16 @@ struct Scratch {
 Scratch scratch;
 
 std::vector<std::string>
-launch (std::vector<std::string> const& probe_args, int timeout = 0)
+launch (std::vector<std::string> const& probe_args, int timeout = 0, std::string const& screen = std::string ())
 {
 	std::vector<std::string> a { PRAXEL_TEST_DISPLAY };
 	if (timeout > 0) {
 		a.push_back ("--timeout");
 		a.push_back (std::to_string (timeout));
+	}
+	if (!screen.empty ()) {
+		a.push_back ("--screen");
+		a.push_back (screen);
 	}
 	a.push_back ("--");
 	a.push_back (DISPLAY_PROBE);
@@ -265,6 +269,37 @@ TEST (PrivateDisplay, TheProgramsEndIsTheLaunchers)
 			ASSERT_TRUE (WIFEXITED (s));
 			EXPECT_EQ (c.value, WEXITSTATUS (s));
 		}
+	}
+}
+
+/* The screen is 1280x1024 unless the run asks for another size; a size
+ * that is none is refused before any server starts. */
+TEST (PrivateDisplay, TheScreenHasTheSizeAskedFor)
+{
+	struct Case {
+		std::string screen;
+		std::string size;
+	} const cases[] = {
+		{ "", "1280x1024" },
+		{ "1600x1000", "1600x1000" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.screen);
+		Child l (launch ({ "size" }, 0, c.screen));
+		std::string display;
+		pid_t probe = 0;
+		parse (l.line (), display, probe);
+		ASSERT_GT (probe, 0) << Child::drain (l.err);
+		EXPECT_EQ (c.size, l.line ());
+		const int s = l.wait ();
+		EXPECT_TRUE (WIFEXITED (s) && WEXITSTATUS (s) == 0);
+	}
+	for (char const* bad : { "1600", "1600x", "x1000", "1600x1000x24", "10x10" }) {
+		SCOPED_TRACE (bad);
+		Child l (launch ({ "open" }, 0, bad));
+		const int s = l.wait ();
+		ASSERT_TRUE (WIFEXITED (s));
+		EXPECT_EQ (2, WEXITSTATUS (s));
 	}
 }
 

@@ -1,0 +1,44 @@
+/* A new user's machine for one journey: a fresh folder /tmp/praxel-<name>-XXXXXX
+ * holding the home folder ("home"), the configuration, data and cache
+ * folders the program reads ("config", "data", "cache") and a folder for
+ * sessions ("sessions"). Removed with everything in it when the journey
+ * ends (kept when PRAXEL_JOURNEY_KEEP is set, to look at afterwards). */
+
+#pragma once
+
+#include <string>
+
+namespace journey {
+
+class JourneyHome
+{
+public:
+	explicit JourneyHome (std::string const& name);
+	~JourneyHome ();
+
+	JourneyHome (JourneyHome const&) = delete;
+	JourneyHome& operator= (JourneyHome const&) = delete;
+
+	bool ok () const { return !_root.empty (); }
+	std::string const& root () const { return _root; }
+	std::string home () const { return _root + "/home"; }
+	std::string config () const { return _root + "/config"; }
+	/* the program's own configuration folder, "praxel0" */
+	std::string program_config () const { return _root + "/config/praxel0"; }
+	std::string sessions () const { return _root + "/sessions"; }
+	/* <root>/<relative> */
+	std::string path (std::string const& relative) const { return _root + "/" + relative; }
+
+	/* The configuration of a user who has run the program before: the
+	 * first-run question is not asked again. */
+	void mark_not_first_run () const;
+
+	/* The environment of a program started here (called in the process
+	 * that becomes the program). */
+	void enter () const;
+
+private:
+	std::string _root;
+};
+
+} // namespace journey

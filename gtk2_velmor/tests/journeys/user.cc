@@ -1,0 +1,892 @@
+#include "user.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <thread>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib/gstdio.h>
+#include <gtk/gtk.h>
+
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/dummy_backend.h"
+
+#include "app/velmor_ui.h"
+
+/* after the toolkit's C++ headers, which its macros would upset */
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <gdk/gdkx.h>
+
+namespace journey {
+
+namespace {
+
+using ::testing::AssertionFailure;
+using ::testing::AssertionResult;
+using ::testing::AssertionSuccess;
+
+typedef std::chrono::steady_clock Clock;
+
+/* How often a condition is looked at while a step waits for it. */
+const int poll_ms = 40;
+
+/* One function run in the GUI thread for the journey's thread. The journey's
+ * thread may give up on a call the GUI never got to; a call under way is
+ * always waited for (it uses the caller's stack). */
+struct GuiCall {
+	enum State { Queued, Running, Done, Abandoned };
+	std::mutex m;
+	std::condition_variable c;
+	std::function<void ()> const* fn = nullptr;
+	State state = Queued;
+};
+
+gboolean
+run_call (gpointer data)
+{
+	std::shared_ptr<GuiCall>* held = static_cast<std::shared_ptr<GuiCall>*> (data);
+	GuiCall& call = **held;
+	{
+		std::lock_guard<std::mutex> lm (call.m);
+		if (call.state == GuiCall::Abandoned) {
+			delete held;
+			return false;
+		}
+		call.state = GuiCall::Running;
+	}
+	(*call.fn) ();
+	{
+		std::lock_guard<std::mutex> lm (call.m);
+		call.state = GuiCall::Done;
+	}
+	call.c.notify_all ();
+	delete held;
+	return false;
+}
+
+Area
+intersect (Area const& a, Area const& b)
+{
+	int const x0 = std::max (a.x, b.x), y0 = std::max (a.y, b.y);
+	int const x1 = std::min (a.x + a.width, b.x + b.width), y1 = std::min (a.y + a.height, b.y + b.height);
+	return Area { x0, y0, std::max (0, x1 - x0), std::max (0, y1 - y0) };
+}
+
+/* GUI thread: the part of a widget the screen shows (clipped by every window
+ * it lies in and by the screen), empty when none */
+Area
+visible_area (GtkWidget* w)
+{
+	if (!w || !GTK_WIDGET_MAPPED (w) || !w->window) {
+		return Area ();
+	}
+	int ox = 0, oy = 0;
+	gdk_window_get_origin (w->window, &ox, &oy);
+	Area a { ox, oy, w->allocation.width, w->allocation.height };
+	if (GTK_WIDGET_NO_WINDOW (w)) {
+		a.x += w->allocation.x;
+		a.y += w->allocation.y;
+	}
+	for (GdkWindow* p = w->window; p && gdk_window_get_window_type (p) != GDK_WINDOW_ROOT; p = gdk_window_get_parent (p)) {
+		if (!gdk_window_is_visible (p)) {
+			return Area ();
+		}
+		int px = 0, py = 0, pw = 0, ph = 0;
+		gdk_window_get_origin (p, &px, &py);
+		gdk_drawable_get_size (p, &pw, &ph);
+		a = intersect (a, Area { px, py, pw, ph });
+	}
+	GdkScreen* s = gdk_screen_get_default ();
+	return intersect (a, Area { 0, 0, gdk_screen_get_width (s), gdk_screen_get_height (s) });
+}
+
+unsigned
+parse_modifiers (std::string const& mods)
+{
+	unsigned m = 0;
+	if (mods.find ("<Shift>") != std::string::npos) {
+		m |= GDK_SHIFT_MASK;
+	}
+	if (mods.find ("<Control>") != std::string::npos || mods.find ("<Primary>") != std::string::npos) {
+		m |= GDK_CONTROL_MASK;
+	}
+	if (mods.find ("<Alt>") != std::string::npos || mods.find ("<Mod1>") != std::string::npos) {
+		m |= GDK_MOD1_MASK;
+	}
+	if (mods.find ("<Super>") != std::string::npos || mods.find ("<Mod4>") != std::string::npos) {
+		m |= GDK_MOD4_MASK;
+	}
+	return m;
+}
+
+std::string
+test_name ()
+{
+	::testing::TestInfo const* t = ::testing::UnitTest::GetInstance ()->current_test_info ();
+	return t ? std::string (t->test_suite_name ()) + "." + t->name () : "journey";
+}
+
+/* the root window's pixels in an area as a pixbuf, or null */
+GdkPixbuf*
+root_pixels (Display* dpy, Area a)
+{
+	if (!dpy || a.empty ()) {
+		return nullptr;
+	}
+	XImage* img = XGetImage (dpy, DefaultRootWindow (dpy), a.x, a.y, a.width, a.height, AllPlanes, ZPixmap);
+	if (!img) {
+		return nullptr;
+	}
+	GdkPixbuf* pb = gdk_pixbuf_new (GDK_COLORSPACE_RGB, false, 8, a.width, a.height);
+	guchar* pixels = gdk_pixbuf_get_pixels (pb);
+	int const stride = gdk_pixbuf_get_rowstride (pb);
+	for (int y = 0; y < a.height; ++y) {
+		for (int x = 0; x < a.width; ++x) {
+			unsigned long const p = XGetPixel (img, x, y);
+			guchar* o = pixels + y * stride + x * 3;
+			o[0] = (p & img->red_mask) >> 16;
+			o[1] = (p & img->green_mask) >> 8;
+			o[2] = (p & img->blue_mask);
+		}
+	}
+	XDestroyImage (img);
+	return pb;
+}
+
+Area
+screen_area (Display* dpy)
+{
+	return dpy ? Area { 0, 0, DisplayWidth (dpy, DefaultScreen (dpy)), DisplayHeight (dpy, DefaultScreen (dpy)) } : Area ();
+}
+
+VELMOR::DummyBackend*
+dummy_backend ()
+{
+	VELMOR::AudioEngine* e = VELMOR::AudioEngine::instance ();
+	return e ? dynamic_cast<VELMOR::DummyBackend*> (e->current_backend ().get ()) : nullptr;
+}
+
+/* GUI thread: the shown menu item labelled `text` in a pop-up menu (not in
+ * a menu bar) */
+GtkWidget*
+popup_item (std::string const& text)
+{
+	for (GtkWidget* w : Look::text (text).kind (GTK_TYPE_MENU_ITEM).find_all ()) {
+		if (GTK_IS_MENU (gtk_widget_get_parent (w))) {
+			return w;
+		}
+	}
+	return nullptr;
+}
+
+/* GUI thread: the labels of the shown pop-up menus' items, for messages */
+std::string
+popup_items ()
+{
+	std::string s;
+	for (GtkWidget* w : Look::of_type (GTK_TYPE_MENU_ITEM).find_all ()) {
+		if (!GTK_IS_MENU (gtk_widget_get_parent (w))) {
+			continue;
+		}
+		GtkWidget* child = gtk_bin_get_child (GTK_BIN (w));
+		std::string const t = child ? widget_text (child) : std::string ();
+		if (!t.empty ()) {
+			s += (s.empty () ? "\"" : ", \"") + t + "\"";
+		}
+	}
+	return s.empty () ? "none" : s;
+}
+
+} // namespace
+
+User::User ()
+	: _dpy (XOpenDisplay (nullptr))
+	, _ended (false)
+	, _status (0)
+	, _shots (0)
+{
+}
+
+User::~User ()
+{
+	if (_dpy) {
+		XCloseDisplay (_dpy);
+	}
+}
+
+void
+User::program_ended (int status)
+{
+	{
+		std::lock_guard<std::mutex> lm (_end_mutex);
+		_status = status;
+		_ended = true;
+	}
+	_end_cond.notify_all ();
+}
+
+void
+User::run_in_gui (std::function<void ()> const& fn, int wait_ms, bool may_end)
+{
+	if (_ended) {
+		if (!may_end) {
+			ADD_FAILURE () << "the program has ended: nothing more is seen of it";
+		}
+		return;
+	}
+	std::shared_ptr<GuiCall> call = std::make_shared<GuiCall> ();
+	call->fn = &fn;
+	/* below the toolkit's resizing and redrawing: what pends there is done first */
+	g_idle_add_full (G_PRIORITY_DEFAULT_IDLE, run_call, new std::shared_ptr<GuiCall> (call), nullptr);
+
+	Clock::time_point const end = Clock::now () + std::chrono::milliseconds (wait_ms);
+	std::unique_lock<std::mutex> lm (call->m);
+	while (call->state != GuiCall::Done) {
+		call->c.wait_for (lm, std::chrono::milliseconds (100));
+		if (call->state == GuiCall::Running) {
+			continue;
+		}
+		if (call->state == GuiCall::Queued && (_ended || Clock::now () >= end)) {
+			call->state = GuiCall::Abandoned;
+			if (_ended && may_end) {
+				return;
+			}
+			ADD_FAILURE () << (_ended ? std::string ("the program ended before it answered")
+			                          : "the program's GUI did not answer within " + std::to_string (wait_ms / 1000) + " s");
+			return;
+		}
+	}
+}
+
+void
+User::sync ()
+{
+	flush ();
+	/* the program may end on the input just sent (a quit) */
+	static std::function<void ()> const nothing = [] {};
+	run_in_gui (nothing, default_wait_ms, true);
+}
+
+void
+User::flush ()
+{
+	if (_dpy) {
+		XSync (_dpy, False);
+	}
+}
+
+void
+User::pause_ms (int ms)
+{
+	std::this_thread::sleep_for (std::chrono::milliseconds (ms));
+}
+
+AssertionResult
+User::wait_until (std::string const& what, std::function<bool ()> const& cond, int wait_ms)
+{
+	Clock::time_point const end = Clock::now () + std::chrono::milliseconds (wait_ms);
+	for (;;) {
+		if (cond ()) {
+			return AssertionSuccess ();
+		}
+		if (Clock::now () >= end || _ended) {
+			break;
+		}
+		pause_ms (poll_ms);
+	}
+	if (cond ()) {
+		return AssertionSuccess ();
+	}
+	return AssertionFailure () << "waited " << wait_ms / 1000.0 << " s for " << what << (_ended ? " (the program ended)" : "") << "; windows shown: "
+	                           << (_ended ? std::string ("none") : gui ([] { return shown_window_titles (); }, 5000));
+}
+
+bool
+User::window_shown (std::string const& title_part)
+{
+	return gui ([&] { return Look ().in (title_part).kind (GTK_TYPE_WINDOW).find () != nullptr; });
+}
+
+std::string
+User::main_window_title ()
+{
+	return gui ([] {
+		if (!VELMOR_UI::theVelmorUI) {
+			return std::string ();
+		}
+		char const* t = gtk_window_get_title (VELMOR_UI::theVelmorUI->main_window_ref ().gobj ());
+		return std::string (t ? t : "");
+	});
+}
+
+AssertionResult
+User::wait_for_window (std::string const& title_part, int wait_ms)
+{
+	return wait_until ("a window titled \"" + title_part + "\"", [&] { return window_shown (title_part); }, wait_ms);
+}
+
+AssertionResult
+User::wait_for_window_gone (std::string const& title_part, int wait_ms)
+{
+	return wait_until ("the window titled \"" + title_part + "\" to go", [&] { return !window_shown (title_part); }, wait_ms);
+}
+
+bool
+User::shows (Look const& l)
+{
+	return gui ([&] { return l.find () != nullptr; });
+}
+
+AssertionResult
+User::wait_for (Look const& l, int wait_ms)
+{
+	return wait_until (l.describe (), [&] { return shows (l); }, wait_ms);
+}
+
+AssertionResult
+User::wait_for_gone (Look const& l, int wait_ms)
+{
+	return wait_until (l.describe () + " to go", [&] { return !shows (l); }, wait_ms);
+}
+
+AssertionResult
+User::wait_for_exit (int wait_ms)
+{
+	std::unique_lock<std::mutex> lm (_end_mutex);
+	if (_end_cond.wait_for (lm, std::chrono::milliseconds (wait_ms), [this] { return _ended.load (); })) {
+		return AssertionSuccess ();
+	}
+	lm.unlock ();
+	return AssertionFailure () << "the program did not end within " << wait_ms / 1000.0 << " s; windows shown: "
+	                           << gui ([] { return shown_window_titles (); }, 5000);
+}
+
+std::string
+User::text_of (Look const& l)
+{
+	return gui ([&] {
+		GtkWidget* w = l.find ();
+		if (!w) {
+			return std::string ();
+		}
+		if (GTK_IS_BUTTON (w) || GTK_IS_MENU_ITEM (w)) {
+			GtkWidget* c = gtk_bin_get_child (GTK_BIN (w));
+			if (c && GTK_IS_LABEL (c)) {
+				return widget_text (c);
+			}
+			if (GTK_IS_BUTTON (w) && gtk_button_get_label (GTK_BUTTON (w))) {
+				return std::string (gtk_button_get_label (GTK_BUTTON (w)));
+			}
+		}
+		if (GTK_IS_ENTRY (w)) {
+			return std::string (gtk_entry_get_text (GTK_ENTRY (w)));
+		}
+		return widget_text (w);
+	});
+}
+
+Area
+User::area_of (Look const& l)
+{
+	return gui ([&] { return visible_area (l.find ()); });
+}
+
+int
+User::count (Look const& l)
+{
+	return gui ([&] { return (int) l.find_all ().size (); });
+}
+
+GdkPixbuf*
+User::grab (Area const& a)
+{
+	flush ();
+	/* what the program drew for the events so far */
+	gui ([] { gdk_window_process_all_updates (); gdk_flush (); });
+	return root_pixels (_dpy, intersect (a, screen_area (_dpy)));
+}
+
+double
+User::drawn_fraction (Area const& a, int tolerance)
+{
+	GdkPixbuf* pb = grab (a);
+	if (!pb) {
+		return 0;
+	}
+	int const w = gdk_pixbuf_get_width (pb), h = gdk_pixbuf_get_height (pb), stride = gdk_pixbuf_get_rowstride (pb);
+	guchar const* px = gdk_pixbuf_get_pixels (pb);
+	std::map<unsigned, int> counts;
+	for (int y = 0; y < h; ++y) {
+		for (int x = 0; x < w; ++x) {
+			guchar const* p = px + y * stride + x * 3;
+			++counts[(p[0] << 16) | (p[1] << 8) | p[2]];
+		}
+	}
+	unsigned background = 0;
+	int most = 0;
+	for (auto const& c : counts) {
+		if (c.second > most) {
+			most = c.second;
+			background = c.first;
+		}
+	}
+	int differing = 0;
+	for (int y = 0; y < h; ++y) {
+		for (int x = 0; x < w; ++x) {
+			guchar const* p = px + y * stride + x * 3;
+			if (abs (p[0] - (int) (background >> 16)) > tolerance || abs (p[1] - (int) ((background >> 8) & 0xff)) > tolerance ||
+			    abs (p[2] - (int) (background & 0xff)) > tolerance) {
+				++differing;
+			}
+		}
+	}
+	g_object_unref (pb);
+	return w * h ? differing / (double) (w * h) : 0;
+}
+
+bool
+User::save_screen (std::string const& path)
+{
+	flush ();
+	GdkPixbuf* pb = root_pixels (_dpy, screen_area (_dpy));
+	if (!pb) {
+		return false;
+	}
+	bool const ok = gdk_pixbuf_save (pb, path.c_str (), "png", nullptr, nullptr);
+	g_object_unref (pb);
+	return ok;
+}
+
+std::string
+User::report_screen (std::string const& why)
+{
+	std::string const folder = PRAXEL_BUILD_DIR "/tests/journey-screens";
+	g_mkdir_with_parents (folder.c_str (), 0755);
+	std::string const shot = folder + "/" + test_name () + "-" + std::to_string (++_shots) + ".png";
+	std::string out = why;
+	if (!_ended) {
+		out += "\nwindows shown: " + gui ([] { return shown_window_titles (); }, 5000);
+	}
+	if (save_screen (shot)) {
+		out += "\nthe screen: " + shot;
+	}
+	return out;
+}
+
+AssertionResult
+User::find_area (Look const& l, Area& area, bool need_sensitive, int wait_ms)
+{
+	bool found = false, sensitive = false;
+	AssertionResult r = wait_until (
+	    l.describe (),
+	    [&] {
+		    gui ([&] {
+			    GtkWidget* w = l.find ();
+			    found = w != nullptr;
+			    sensitive = w && GTK_WIDGET_IS_SENSITIVE (w);
+			    area = visible_area (w);
+		    });
+		    return found && !area.empty () && (sensitive || !need_sensitive);
+	    },
+	    wait_ms);
+	if (r) {
+		return r;
+	}
+	if (found && area.empty ()) {
+		return AssertionFailure () << l.describe () << " is there but not on the screen (no part of it is visible)";
+	}
+	if (found && !sensitive) {
+		return AssertionFailure () << l.describe () << " is shown but does not take input (insensitive)";
+	}
+	return r;
+}
+
+void
+User::move_pointer (Point p)
+{
+	if (!_dpy) {
+		return;
+	}
+	XTestFakeMotionEvent (_dpy, DefaultScreen (_dpy), p.x, p.y, CurrentTime);
+	sync ();
+}
+
+void
+User::button (int b, bool down)
+{
+	XTestFakeButtonEvent (_dpy, b, down ? True : False, CurrentTime);
+	sync ();
+}
+
+void
+User::press_modifiers (std::string const& modifiers, bool down)
+{
+	unsigned const m = parse_modifiers (modifiers);
+	struct {
+		unsigned mask;
+		KeySym sym;
+	} const keys[] = { { GDK_CONTROL_MASK, XK_Control_L }, { GDK_SHIFT_MASK, XK_Shift_L }, { GDK_MOD1_MASK, XK_Alt_L }, { GDK_MOD4_MASK, XK_Super_L } };
+	for (auto const& k : keys) {
+		if (m & k.mask) {
+			XTestFakeKeyEvent (_dpy, XKeysymToKeycode (_dpy, k.sym), down ? True : False, CurrentTime);
+		}
+	}
+	flush ();
+}
+
+void
+User::click_point (Point p, int b, int clicks, std::string const& modifiers)
+{
+	if (!_dpy) {
+		ADD_FAILURE () << "no display";
+		return;
+	}
+	move_pointer (p);
+	press_modifiers (modifiers, true);
+	for (int i = 0; i < clicks; ++i) {
+		button (b, true);
+		button (b, false);
+	}
+	press_modifiers (modifiers, false);
+	sync ();
+}
+
+AssertionResult
+User::click (Look const& l, int b, int clicks, std::string const& modifiers)
+{
+	return click_at (l, 0.5, 0.5, b, clicks, modifiers);
+}
+
+AssertionResult
+User::click_at (Look const& l, double fx, double fy, int b, int clicks, std::string const& modifiers)
+{
+	Area a;
+	AssertionResult r = find_area (l, a, true, default_wait_ms);
+	if (!r) {
+		return r;
+	}
+	click_point (a.at (fx, fy), b, clicks, modifiers);
+	return AssertionSuccess ();
+}
+
+AssertionResult
+User::drag (Look const& l, double fx0, double fy0, double fx1, double fy1, int b)
+{
+	Area a;
+	AssertionResult r = find_area (l, a, true, default_wait_ms);
+	if (!r) {
+		return r;
+	}
+	Point const p0 = a.at (fx0, fy0), p1 = a.at (fx1, fy1);
+	move_pointer (p0);
+	button (b, true);
+	int const steps = 12;
+	for (int i = 1; i <= steps; ++i) {
+		move_pointer (Point { p0.x + (p1.x - p0.x) * i / steps, p0.y + (p1.y - p0.y) * i / steps });
+	}
+	button (b, false);
+	return AssertionSuccess ();
+}
+
+AssertionResult
+User::focus_window (std::string const& window)
+{
+	unsigned long xid = 0;
+	bool focused = false;
+	auto look = [&] {
+		gui ([&] {
+			GtkWidget* top = nullptr;
+			if (window.empty ()) {
+				top = VELMOR_UI::theVelmorUI ? GTK_WIDGET (VELMOR_UI::theVelmorUI->main_window_ref ().gobj ()) : nullptr;
+			} else {
+				top = Look ().in (window).kind (GTK_TYPE_WINDOW).find ();
+			}
+			xid = top && top->window && GTK_WIDGET_MAPPED (top) ? GDK_WINDOW_XID (top->window) : 0;
+			focused = top && gtk_window_has_toplevel_focus (GTK_WINDOW (top));
+		});
+	};
+	look ();
+	if (!xid) {
+		AssertionResult r = wait_until (window.empty () ? std::string ("the main window") : "a window titled \"" + window + "\"", [&] {
+			look ();
+			return xid != 0;
+		});
+		if (!r) {
+			return r;
+		}
+	}
+	if (focused) {
+		return AssertionSuccess ();
+	}
+	/* what a window manager does when the window is clicked */
+	XRaiseWindow (_dpy, xid);
+	XSetInputFocus (_dpy, xid, RevertToParent, CurrentTime);
+	flush ();
+	return wait_until (
+	    (window.empty () ? std::string ("the main window") : "the window \"" + window + "\"") + " to take the keyboard focus",
+	    [&] {
+		    look ();
+		    return focused;
+	    },
+	    5000);
+}
+
+AssertionResult
+User::send_key (unsigned keyval, unsigned modifiers)
+{
+	KeyCode const code = XKeysymToKeycode (_dpy, keyval);
+	if (!code) {
+		return AssertionFailure () << "no key on the keyboard makes " << gdk_keyval_name (keyval);
+	}
+	/* a symbol on the shifted level needs Shift */
+	if (XkbKeycodeToKeysym (_dpy, code, 0, 0) != keyval && XkbKeycodeToKeysym (_dpy, code, 0, 1) == keyval) {
+		modifiers |= GDK_SHIFT_MASK;
+	}
+	std::string mods;
+	if (modifiers & GDK_SHIFT_MASK) {
+		mods += "<Shift>";
+	}
+	if (modifiers & GDK_CONTROL_MASK) {
+		mods += "<Control>";
+	}
+	if (modifiers & GDK_MOD1_MASK) {
+		mods += "<Alt>";
+	}
+	if (modifiers & GDK_MOD4_MASK) {
+		mods += "<Super>";
+	}
+	press_modifiers (mods, true);
+	XTestFakeKeyEvent (_dpy, code, True, CurrentTime);
+	sync ();
+	XTestFakeKeyEvent (_dpy, code, False, CurrentTime);
+	flush ();
+	press_modifiers (mods, false);
+	sync ();
+	return AssertionSuccess ();
+}
+
+AssertionResult
+User::key (std::string const& accelerator, std::string const& window)
+{
+	guint keyval = 0;
+	GdkModifierType mods = GdkModifierType (0);
+	gtk_accelerator_parse (accelerator.c_str (), &keyval, &mods);
+	if (!keyval) {
+		return AssertionFailure () << "\"" << accelerator << "\" names no key";
+	}
+	AssertionResult r = focus_window (window);
+	if (!r) {
+		return r;
+	}
+	return send_key (keyval, mods);
+}
+
+AssertionResult
+User::type (std::string const& text, std::string const& window)
+{
+	AssertionResult r = focus_window (window);
+	if (!r) {
+		return r;
+	}
+	glong n = 0;
+	gunichar* chars = g_utf8_to_ucs4_fast (text.c_str (), -1, &n);
+	for (glong i = 0; i < n && r; ++i) {
+		guint const keyval = chars[i] == '\n' ? GDK_Return : gdk_unicode_to_keyval (chars[i]);
+		r = send_key (keyval, 0);
+	}
+	g_free (chars);
+	return r;
+}
+
+AssertionResult
+User::fill (Look const& entry, std::string const& text)
+{
+	AssertionResult r = click (entry);
+	if (!r) {
+		return r;
+	}
+	std::string const window = gui ([&] {
+		GtkWidget* w = entry.find ();
+		GtkWidget* top = w ? gtk_widget_get_toplevel (w) : nullptr;
+		char const* t = top && GTK_IS_WINDOW (top) ? gtk_window_get_title (GTK_WINDOW (top)) : nullptr;
+		return std::string (t ? t : "");
+	});
+	bool const in_main = gui ([&] {
+		GtkWidget* w = entry.find ();
+		return w && VELMOR_UI::theVelmorUI && gtk_widget_get_toplevel (w) == GTK_WIDGET (VELMOR_UI::theVelmorUI->main_window_ref ().gobj ());
+	});
+	std::string const target = in_main ? std::string () : window;
+	/* keys without modifiers but Shift go to a text entry first */
+	if (!(r = key ("Home", target)) || !(r = key ("<Shift>End", target)) || !(r = key ("Delete", target))) {
+		return r;
+	}
+	return type (text, target);
+}
+
+AssertionResult
+User::popup_entry (std::vector<std::string> const& path)
+{
+	for (size_t i = 0; i < path.size (); ++i) {
+		Area a;
+		bool has_submenu = false;
+		AssertionResult r = wait_until ("the menu entry \"" + path[i] + "\"", [&] {
+			gui ([&] {
+				GtkWidget* w = popup_item (path[i]);
+				a = visible_area (w);
+				has_submenu = w && gtk_menu_item_get_submenu (GTK_MENU_ITEM (w));
+			});
+			return !a.empty ();
+		});
+		if (!r) {
+			return r << "; the menus show " << gui ([] { return popup_items (); });
+		}
+		if (i + 1 < path.size () || has_submenu) {
+			/* a submenu opens under the pointer */
+			move_pointer (a.centre ());
+			if (i + 1 < path.size ()) {
+				continue;
+			}
+		}
+		click_point (a.centre ());
+	}
+	return AssertionSuccess ();
+}
+
+AssertionResult
+User::menu (std::vector<std::string> const& path, std::string const& window)
+{
+	if (path.empty ()) {
+		return AssertionFailure () << "an empty menu path";
+	}
+	Look top = Look::text (path[0]).kind (GTK_TYPE_MENU_ITEM);
+	top = window.empty () ? top.in_main_window () : top.in (window);
+	AssertionResult r = click (top);
+	if (!r) {
+		return r;
+	}
+	if (path.size () == 1) {
+		return r;
+	}
+	r = popup_entry (std::vector<std::string> (path.begin () + 1, path.end ()));
+	if (!r) {
+		/* leave no menu up for the steps after */
+		send_key (GDK_Escape, 0);
+		send_key (GDK_Escape, 0);
+	}
+	return r;
+}
+
+AssertionResult
+User::click_row (Look const& tree, std::string const& text, int clicks)
+{
+	struct Row {
+		bool found = false;
+		Area area;
+	};
+	auto find_row = [&] (bool scroll) {
+		return gui ([&] {
+			Row row;
+			GtkWidget* w = tree.find ();
+			if (!w || !GTK_IS_TREE_VIEW (w)) {
+				return row;
+			}
+			GtkTreeView* tv = GTK_TREE_VIEW (w);
+			GtkTreeModel* model = gtk_tree_view_get_model (tv);
+			if (!model) {
+				return row;
+			}
+			struct Search {
+				std::string text;
+				GtkTreePath* path = nullptr;
+			} search;
+			search.text = text;
+			gtk_tree_model_foreach (
+			    model,
+			    [] (GtkTreeModel* m, GtkTreePath* p, GtkTreeIter* it, gpointer data) -> gboolean {
+				    Search* s = static_cast<Search*> (data);
+				    for (int c = 0; c < gtk_tree_model_get_n_columns (m); ++c) {
+					    if (gtk_tree_model_get_column_type (m, c) != G_TYPE_STRING) {
+						    continue;
+					    }
+					    gchar* v = nullptr;
+					    gtk_tree_model_get (m, it, c, &v, -1);
+					    bool const hit = v && s->text == v;
+					    g_free (v);
+					    if (hit) {
+						    s->path = gtk_tree_path_copy (p);
+						    return true;
+					    }
+				    }
+				    return false;
+			    },
+			    &search);
+			if (!search.path) {
+				return row;
+			}
+			row.found = true;
+			if (scroll) {
+				gtk_tree_view_scroll_to_cell (tv, search.path, nullptr, false, 0, 0);
+			}
+			GdkRectangle cell;
+			gtk_tree_view_get_background_area (tv, search.path, gtk_tree_view_get_column (tv, 0), &cell);
+			gtk_tree_path_free (search.path);
+			int bx = 0, by = 0;
+			GdkWindow* bin = gtk_tree_view_get_bin_window (tv);
+			if (!bin) {
+				return row;
+			}
+			gdk_window_get_origin (bin, &bx, &by);
+			row.area = intersect (Area { bx + cell.x, by + cell.y, cell.width, cell.height }, visible_area (w));
+			return row;
+		});
+	};
+	Row row;
+	AssertionResult r = wait_until ("a row \"" + text + "\" in " + tree.describe (), [&] {
+		row = find_row (true);
+		row = find_row (false);
+		return row.found && !row.area.empty ();
+	});
+	if (!r) {
+		return r;
+	}
+	click_point (row.area.centre (), 1, clicks);
+	return AssertionSuccess ();
+}
+
+AssertionResult
+User::quit ()
+{
+	AssertionResult r = key ("<Control>q");
+	if (!r) {
+		return r;
+	}
+	return wait_for_exit (30000);
+}
+
+float
+User::playback_peak (unsigned channel)
+{
+	return gui ([&] {
+		VELMOR::DummyBackend* b = dummy_backend ();
+		return b ? b->playback_peak (channel) : -1.f;
+	});
+}
+
+float
+User::playback_rms (unsigned channel)
+{
+	return gui ([&] {
+		VELMOR::DummyBackend* b = dummy_backend ();
+		return b ? b->playback_rms (channel) : -1.f;
+	});
+}
+
+} // namespace journey
