@@ -135,6 +135,10 @@ CompoundFileCheck::walk (std::vector<uint32_t> const& table, std::vector<uint8_t
 		++n;
 		s = table[s];
 	}
+	if (s != ENDOFCHAIN) {
+		why = text ("the chain of %s goes on past its end (sector %u)", what.c_str (), s);
+		return false;
+	}
 	return true;
 }
 
@@ -298,6 +302,9 @@ CompoundFileCheck::run ()
 	if (entries[0].type != 5) {
 		return "the directory's first entry is not the root storage";
 	}
+	if (entries[0].left != NOSTREAM || entries[0].right != NOSTREAM) {
+		return "the root storage has siblings";
+	}
 
 	/* the mini allocation table and the mini stream it maps */
 	if (nminifat > 0 || minifat_first != ENDOFCHAIN) {
@@ -381,6 +388,9 @@ CompoundFileCheck::run ()
 			return text ("stream %u has children", st.index);
 		}
 		if (e.size == 0) {
+			if (e.start != ENDOFCHAIN) {
+				return text ("stream %u is empty but names a first sector", st.index);
+			}
 			continue;
 		}
 		const std::string what = text ("stream %u", st.index);

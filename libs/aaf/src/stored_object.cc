@@ -1,4 +1,5 @@
 #include <cstring>
+#include <unordered_map>
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
@@ -445,6 +446,58 @@ StoredObject::strong_refs (uint16_t pid) const
 	const std::string name = value_name (*e);
 	const std::vector<uint32_t> keys = collection_keys (*e, name);
 	out.reserve (keys.size ());
+	if (keys.size () > 32) {
+		/* many elements: the storage's children are walked once, each element
+		 * taken as it comes (finding each by itself walks the list each time) */
+		std::unordered_map<std::string, size_t> wanted;
+		wanted.reserve (keys.size ());
+		for (size_t i = 0; i < keys.size (); ++i) {
+			char buf[16];
+			snprintf (buf, sizeof (buf), "{%x}", keys[i]);
+			wanted.emplace (name + buf, i);
+		}
+		std::vector<GsfInput*> found (keys.size (), nullptr);
+		const int n = gsf_infile_num_children (_storage);
+		for (int i = 0; i < n; ++i) {
+			GsfInput* c = gsf_infile_child_by_index (_storage, i);
+			char const* cn = c ? gsf_input_name (c) : nullptr;
+			auto w = cn ? wanted.find (cn) : wanted.end ();
+			if (w == wanted.end () || found[w->second]) {
+				if (c) {
+					g_object_unref (c);
+				}
+				continue;
+			}
+			found[w->second] = c;
+		}
+		bool missing = false;
+		for (size_t i = 0; i < keys.size (); ++i) {
+			GsfInput* c = found[i];
+			found[i] = nullptr;
+			if (missing || !c) {
+				missing = true;
+				if (c) {
+					g_object_unref (c);
+				}
+				continue;
+			}
+			if (!GSF_IS_INFILE (c) || gsf_infile_num_children (GSF_INFILE (c)) < 0) {
+				g_object_unref (c);
+				for (GsfInput* rest : found) {
+					if (rest) {
+						g_object_unref (rest);
+					}
+				}
+				damaged ("an element of \"" + name + "\" is a stream, not an object");
+			}
+			std::string const cname = gsf_input_name (c);
+			out.push_back (std::unique_ptr<StoredObject> (new StoredObject (_store, GSF_INFILE (c), _path + "/" + cname, _depth + 1)));
+		}
+		if (missing) {
+			damaged ("an element of \"" + name + "\" is missing");
+		}
+		return out;
+	}
 	for (uint32_t k : keys) {
 		char buf[16];
 		snprintf (buf, sizeof (buf), "{%x}", k);
