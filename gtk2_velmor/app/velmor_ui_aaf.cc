@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -303,7 +304,8 @@ VELMOR_UI::new_session_from_aaf (string const& aaf_file, string const& target_di
 	ImportStatus status;
 	/* each essence file is imported once, its sources shared by every clip of it */
 	std::map<aafiAudioEssenceFile*, SourceList> imported;
-	std::map<aafiAudioEssenceFile*, bool> failed;
+	std::set<aafiAudioEssenceFile*> not_extracted;
+	std::set<aafiAudioEssenceFile*> not_imported;
 
 	auto label_of = [] (aafiAudioClip* clip) {
 		aafiAudioEssenceFile* f = clip->essencePointerList ? clip->essencePointerList->essenceFile : nullptr;
@@ -312,13 +314,13 @@ VELMOR_UI::new_session_from_aaf (string const& aaf_file, string const& target_di
 
 	/* the sources of one essence file: extracted (when embedded) and
 	 * imported on first use; false when it cannot be */
-	auto sources_of = [&] (aafiAudioEssenceFile* f, SourceList*& out) {
+	auto sources_of = [&] (aafiAudioEssenceFile* f, int channel, SourceList*& out) {
 		auto known = imported.find (f);
 		if (known != imported.end ()) {
 			out = &known->second;
 			return true;
 		}
-		if (failed.count (f)) {
+		if (not_imported.count (f)) {
 			return false;
 		}
 		status.clear ();
@@ -332,18 +334,19 @@ VELMOR_UI::new_session_from_aaf (string const& aaf_file, string const& target_di
 		status.done = false;
 		status.cancel = false;
 		status.paths.push_back (f->usable_file_path.empty () ? f->original_file_path : f->usable_file_path);
-		ZELT::info << string_compose (_("AAF: Preparing to import clip channel %1 of '%2'"), 1, f->unique_name) << ZELT::endmsg;
+		ZELT::info << string_compose (_("AAF: Preparing to import clip channel %1 of '%2'"), channel, f->unique_name) << ZELT::endmsg;
 		_session->import_files (status);
 		status.progress = 1.0;
 		if (f->is_embedded && !f->usable_file_path.empty ()) {
 			/* the extracted copy has been read: it goes now, not at the end */
 			g_unlink (f->usable_file_path.c_str ());
+			f->usable_file_path.clear ();
 		}
 		if (status.cancel.load () && status.current == 1) {
 			status.cancel = false;
 		}
 		if (status.sources.empty ()) {
-			failed[f] = true;
+			not_imported.insert (f);
 			return false;
 		}
 		for (auto const& s : status.sources) {
@@ -406,10 +409,13 @@ VELMOR_UI::new_session_from_aaf (string const& aaf_file, string const& target_di
 					ZELT::error << _("AAF: Audio essence pointer is missing an audio essence file entry") << ZELT::endmsg;
 					++failures;
 				} else if (f->is_embedded) {
-					if (!imported.count (f) && !failed.count (f) &&
-					    aafi_extractAudioEssenceFile (aafi, f, AAFI_EXTRACT_DEFAULT, guard.cache.c_str (), 0, 0, nullptr, nullptr) < 0) {
+					/* extracted once, for the first clip that plays it */
+					const bool ready = imported.count (f) || not_imported.count (f) || !f->usable_file_path.empty () ||
+					                   (!not_extracted.count (f) &&
+					                    aafi_extractAudioEssenceFile (aafi, f, AAFI_EXTRACT_DEFAULT, guard.cache.c_str (), 0, 0, nullptr, nullptr) >= 0);
+					if (!ready) {
 						ZELT::error << string_compose (_("AAF: Could not extract audio file '%1' from AAF"), f->unique_name) << ZELT::endmsg;
-						failed[f] = true;
+						not_extracted.insert (f);
 						++failures;
 					}
 				} else if (f->usable_file_path.empty ()) {
@@ -425,10 +431,11 @@ VELMOR_UI::new_session_from_aaf (string const& aaf_file, string const& target_di
 			/* the clip's channels: every channel of each file it plays, or the one it names */
 			SourceList sources;
 			bool imported_all = true;
+			int channel = 0;
 			AAFI_foreachClipEssencePointer (clip, ep)
 			{
 				SourceList* of_file = nullptr;
-				if (!sources_of (ep->essenceFile, of_file)) {
+				if (!sources_of (ep->essenceFile, ++channel, of_file)) {
 					imported_all = false;
 					break;
 				}

@@ -586,6 +586,36 @@ TEST_F (AAFImport, TimecodeRatesSampleSizesTrackNumbersAndAMissingRate)
 	}
 }
 
+TEST_F (AAFImport, WithTheEngineAtAnotherRateClipsKeepTheirTimes)
+{
+	/* a composition at 44.1 kHz into a session at 48 kHz: a clip one second
+	 * in starts one second in, its audio converted */
+	Composition c;
+	Essence e = mono ("rate", 88200, 19);
+	e.rate = 44100;
+	c.essences.push_back (e);
+	Track t = track ("Rate", 1, { Item::filler (44100), Item::clip (0, 22050, 4410) });
+	t.rate = { 44100, 1 };
+	c.tracks.push_back (t);
+	c.markers.push_back ({ 88200, 0, "Two seconds", { 44100, 1 } });
+	ASSERT_EQ (import (c, "rate"), 0);
+	ASSERT_EQ (session ()->nominal_sample_rate (), 48000);
+	auto r = regions (tracks ().at (0));
+	ASSERT_EQ (r.size (), 1u);
+	EXPECT_EQ (r[0]->position ().samples (), 48000);
+	EXPECT_EQ (r[0]->start ().samples (), 4800);
+	EXPECT_EQ (r[0]->length ().samples (), 24000);
+	EXPECT_NEAR ((double) r[0]->source (0)->length ().samples (), 96000.0, 2.0);
+	bool marker = false;
+	for (VELMOR::Location* l : session ()->locations ()->list ()) {
+		if (l->is_mark () && l->name () == "Two seconds") {
+			marker = true;
+			EXPECT_EQ (l->start ().samples (), 96000);
+		}
+	}
+	EXPECT_TRUE (marker);
+}
+
 TEST_F (AAFImport, WhatIsNoAAFFileIsLeftToTheCaller)
 {
 	write_file (folder_root + "/notes.txt", "not an AAF file");
