@@ -463,6 +463,7 @@ VELMOR_UI::session_dialog_response_handler (int response, SessionDialog* session
 		} else if (rv == 0) {
 			session_name = Glib::build_filename (session_path, session_name + statefile_suffix);
 		} else {
+			const string chosen = session_name;
 			rv = new_session_from_aaf (session_name, default_dir, session_path, session_name);
 			if (rv < 0) {
 				VelmorMessageDialog msg (*session_dialog, _("Extracting AAF failed"));
@@ -471,6 +472,10 @@ VELMOR_UI::session_dialog_response_handler (int response, SessionDialog* session
 			} else if (rv == 0) {
 				session_dialog->hide ();
 				delete_when_idle (session_dialog);
+				return;
+			} else if (path_is_aaf_file (chosen) && Glib::file_test (chosen, Glib::FILE_TEST_IS_REGULAR)) {
+				/* an AAF file, not imported because the open session stays:
+				 * it is no session name to open or make */
 				return;
 			}
 		}

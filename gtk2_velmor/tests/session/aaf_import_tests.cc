@@ -49,6 +49,7 @@
 #include "app/command_line.h"
 #include "app/gtk_velmor_enums.h"
 #include "app/velmor_ui.h"
+#include "dialogs/session_dialog.h"
 
 #include "session_test_env.h"
 
@@ -614,6 +615,55 @@ TEST_F (AAFImport, WithTheEngineAtAnotherRateClipsKeepTheirTimes)
 		}
 	}
 	EXPECT_TRUE (marker);
+}
+
+/* From the session dialog with a session open that has unsaved changes:
+ * keeping it leaves the AAF file alone (no second question, no session made
+ * of the file's name); closing it imports the file. */
+TEST_F (AAFImport, TheSessionDialogImportsOnlyOnceTheOpenSessionIsClosed)
+{
+	Composition first;
+	first.essences.push_back (mono ("Kept", 1000, 20));
+	first.tracks.push_back (track ("Kept", 1, { Item::clip (0, 1000) }));
+	ASSERT_EQ (import (first, "kept"), 0);
+	VELMOR::Session* const kept = session ();
+	kept->new_audio_track (1, 2, 0, 1, "Unsaved", VELMOR::PresentationInfo::max_order);
+	kept->set_dirty ();
+
+	Composition next;
+	next.essences.push_back (mono ("Next", 1000, 21));
+	next.tracks.push_back (track ("Next", 1, { Item::clip (0, 1000) }));
+	const std::string file = folder_root + "/media/next take.aaf";
+	g_mkdir_with_parents ((folder_root + "/media").c_str (), 0755);
+	ASSERT_TRUE (write_aaf (next, file));
+	VELMOR::Config->set_default_session_parent_dir (folder_root);
+
+	SessionDialog* sd = new SessionDialog (SessionDialog::Open, "", "", "", true);
+	sd->show ();
+	sd->existing_chooser ().set_filename (file);
+	ASSERT_TRUE (run_main_loop_until ([&] { return sd->existing_chooser ().get_filename () == file; }, 5000));
+
+	AutoAnswer keep { "Unsaved Session", Gtk::RESPONSE_REJECT };
+	auto_answer (&keep);
+	ui->session_dialog_response_handler (Gtk::RESPONSE_ACCEPT, sd);
+	stop_auto_answers ();
+	EXPECT_EQ (keep.answered, 1);
+	EXPECT_EQ (session (), kept);
+	EXPECT_TRUE (session ()->dirty ());
+	EXPECT_FALSE (exists (folder_root + "/next take"));
+	EXPECT_FALSE (exists (folder_root + "/media/next take.aaf.praxel"));
+	EXPECT_EQ (entries (folder_root + "/media"), std::set<std::string> { "next take.aaf" });
+
+	AutoAnswer close { "Unsaved Session", Gtk::RESPONSE_ACCEPT };
+	auto_answer (&close);
+	ui->session_dialog_response_handler (Gtk::RESPONSE_ACCEPT, sd);
+	stop_auto_answers ();
+	EXPECT_EQ (close.answered, 1);
+	ASSERT_TRUE (session ());
+	EXPECT_EQ (session ()->path (), folder_root + "/next take");
+	EXPECT_TRUE (exists (folder_root + "/next take/next take.praxel"));
+	EXPECT_TRUE (run_main_loop_until ([&] { return !sd->get_visible (); }, 5000));
+	VELMOR::Config->set_default_session_parent_dir (root_dir + "/home");
 }
 
 TEST_F (AAFImport, WhatIsNoAAFFileIsLeftToTheCaller)

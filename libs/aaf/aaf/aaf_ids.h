@@ -3,7 +3,7 @@
 /* The names of the AAF object model that the reader (and the tests' writer)
  * use: class ids, property ids, stored forms of the property table, and the
  * data, operation, parameter, interpolation and type definitions the audio
- * composition is made of. Values as the AAF object specification and its
+ * composition is made of. Values as the published AAF object model and its
  * stored-object (structured storage) layout give them. */
 
 #include <cstdint>
