@@ -23,7 +23,7 @@
 #include "velmor/media/import_status.h"
 #include "velmor/session/session.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 
 #include "program_fixture.h"
 #include "test_support.h"

@@ -8,7 +8,7 @@
 #include "../common/test_support.h"
 #include "aaf/aaf_ids.h"
 #include "aaf_writer.h"
-#include "app/splash.h"
+#include "app/startup/splash.h"
 #include "journey.h"
 
 using namespace journey;

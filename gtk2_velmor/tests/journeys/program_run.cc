@@ -11,7 +11,7 @@
 #include <cstring>
 #include <thread>
 
-#include "app/praxel_main.h"
+#include "app/startup/praxel_main.h"
 
 #include "../common/test_support.h"
 #include "journey_home.h"

@@ -46,9 +46,9 @@
 
 #include "config/ui_config.h"
 
-#include "app/command_line.h"
-#include "app/gtk_velmor_enums.h"
-#include "app/velmor_ui.h"
+#include "app/startup/command_line.h"
+#include "app/startup/gtk_velmor_enums.h"
+#include "app/ui/velmor_ui.h"
 #include "dialogs/session_dialog.h"
 
 #include "session_test_env.h"

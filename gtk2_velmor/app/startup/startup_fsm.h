@@ -1,0 +1,134 @@
+#pragma once
+
+/* Leads from program start to a chosen session and a running engine: the
+ * pre-release note, the first-run wizard, the session dialog, the engine
+ * set-up dialog and the plug-in scan, one at a time and each only when
+ * needed. It reports one result and loads nothing itself. */
+
+#include <string>
+
+#include <sigc++/connection.h>
+#include <sigc++/signal.h>
+#include <sigc++/trackable.h>
+
+#include "zelt/xml.h"
+
+#include "temporal/timeline.h"
+
+class EngineControl;
+class NewUserWizard;
+class PluginScanDialog;
+class SessionDialog;
+class VelmorDialog;
+
+namespace Gtk {
+class Window;
+}
+
+class StartupFSM : public sigc::trackable
+{
+public:
+	enum MainState {
+		NotWaiting = 0,
+		WaitingForPreRelease,
+		WaitingForNewUser,
+		WaitingForSessionPath,
+		WaitingForEngineParams,
+		WaitingForPlugins
+	};
+
+	enum DialogID {
+		PreReleaseDialog = 0,
+		NewUserDialog,
+		NewSessionDialog,
+		AudioMIDISetup,
+		PluginDialog,
+		ApplicationPseudoDialog
+	};
+
+	enum Result {
+		LoadSession = 0,
+		SessionReady,
+		StartupFailed,
+		ExitProgram
+	};
+
+	StartupFSM (EngineControl&);
+	/* the same for a build of the version given, which decides whether the
+	 * pre-release note comes first */
+	StartupFSM (EngineControl&, std::string const& version);
+	~StartupFSM ();
+
+	void start ();
+	void reset ();
+	void set_complete ();
+	void handle_path (std::string const& path);
+
+	MainState state () const { return _state; }
+	sigc::signal<void, Result>& signal_response () { return _signal_response; }
+
+	std::string const& session_path_value () const { return session_path; }
+	std::string const& session_name_value () const { return session_name; }
+	std::string const& session_template_value () const { return session_template; }
+	Temporal::TimeDomain session_domain_value () const { return session_domain; }
+	int session_existing_sample_rate_value () const { return session_existing_sample_rate; }
+	bool session_is_new_value () const { return session_is_new; }
+	bool session_name_edited_value () const { return session_name_edited; }
+	int bus_profile_channels () const { return bus_profile; }
+	XMLNode const& engine_hints () const { return _engine_hints; }
+
+	SessionDialog* current_session_dialog () const { return session_dialog; }
+	VelmorDialog* current_pre_release_dialog () const { return pre_release_dialog; }
+	NewUserWizard* current_new_user_dialog () const { return new_user_dialog; }
+
+	void dialog_response_handler (int response, DialogID);
+	void queue_finish ();
+	void dialog_hidden (Gtk::Window*);
+
+	static char const* state_name (MainState);
+	/** Why the session given on the command line was refused (shown over the session
+	 *  dialog); empty when it was taken or none was given. */
+	std::string const& command_line_refusal () const { return _refusal; }
+
+private:
+	std::string session_path;
+	std::string session_name;
+	std::string session_template;
+	Temporal::TimeDomain session_domain;
+	int session_existing_sample_rate;
+	XMLNode _engine_hints;
+	bool session_is_new;
+	bool session_name_edited;
+	bool session_loaded;
+	int bus_profile;
+	bool new_user;
+	bool new_session_required;
+	MainState _state;
+
+	EngineControl& audiomidi_dialog;
+	NewUserWizard* new_user_dialog;
+	SessionDialog* session_dialog;
+	VelmorDialog* pre_release_dialog;
+	PluginScanDialog* plugin_scan_dialog;
+	std::string _version;
+	std::string _refusal; /* why the session given on the command line was not taken */
+
+	sigc::connection current_dialog_connection;
+	sigc::connection quit_connection;
+	sigc::connection hide_connection;
+	sigc::signal<void, Result> _signal_response;
+
+	void show_pre_release_dialog ();
+	void show_new_user_dialog ();
+	void handle_waiting_for_session_path ();
+	void show_session_dialog (bool new_session_required);
+	int check_session_parameters (bool must_be_new);
+	bool get_session_parameters_from_path (std::string const& path, std::string const& template_name, bool new_session_required);
+	void start_audio_midi_setup ();
+	void show_audiomidi_dialog ();
+	void engine_running ();
+	void show_plugin_scan_dialog ();
+	int read_session_info ();
+
+	template <typename T> void end_dialog (T*& d);
+};

@@ -1,0 +1,217 @@
+#pragma once
+
+/* The shared base of every list of regions (the editor's regions and
+ * sources pages, the cue page's lists): one tree model of regions with a
+ * fixed set of columns, kept in step with the session's regions through the
+ * engine's region signals, positions and lengths in the primary clock's
+ * mode, in-place renaming and tagging, and regions dragged out of the list
+ * by id. Subclasses choose the columns they show and which regions belong.
+ *
+ * GUI thread only; engine signals arrive through the GUI event loop. The
+ * list never makes or deletes regions, and its edits (name, tags, lock,
+ * mute, opacity) are not undo steps. */
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include <gdkmm/color.h>
+#include <gtkmm/cellrenderertext.h>
+#include <gtkmm/cellrenderertoggle.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/treestore.h>
+#include <gtkmm/treeview.h>
+
+#include "zelt/properties.h"
+#include "zelt/signals.h"
+
+#include "temporal/timeline.h"
+
+#include "zedor2ezu/dnd_treeview.h"
+
+#include "velmor/media/region.h"
+#include "velmor/session/session_handle.h"
+
+class RegionListBase : public VELMOR::SessionHandlePtr
+{
+public:
+	RegionListBase ();
+	virtual ~RegionListBase ();
+
+	void set_session (VELMOR::Session*) override;
+
+	/* the widget the owner places in its page */
+	Gtk::Widget& widget () { return _scroller; }
+
+	void clear ();
+	void redisplay ();
+
+	void add_region (std::shared_ptr<VELMOR::Region>);
+	void remove_weak_region (std::weak_ptr<VELMOR::Region>);
+	virtual void regions_changed (std::shared_ptr<VELMOR::RegionList>, ZELT::PropertyChange const&);
+	virtual bool list_region (std::shared_ptr<VELMOR::Region>) const;
+
+	/* the model detached from the view, unsorted, the selection handler
+	 * blocked, for a batch of changes; thaw undoes all three */
+	void freeze_tree_model ();
+	void thaw_tree_model ();
+	bool frozen () const { return _frozen > 0; }
+	/* freezes on each `begin`, thaws on each `end` (an owner's bulk edits) */
+	void freeze_between (ZELT::Signal<void ()>& begin, ZELT::Signal<void ()>& end);
+
+	void clock_format_changed ();
+
+	/* while set, redisplay () does nothing; clearing it redisplays */
+	void suspend_redisplay () { _no_redisplay = true; }
+	void resume_redisplay ()
+	{
+		_no_redisplay = false;
+		redisplay ();
+	}
+	bool redisplay_suspended () const { return _no_redisplay; }
+
+	struct Columns : public Gtk::TreeModel::ColumnRecord {
+		Columns ()
+		{
+			add (name);
+			add (channels);
+			add (regionfx);
+			add (tags);
+			add (start);
+			add (length);
+			add (spare1);
+			add (spare2);
+			add (spare3);
+			add (spare4);
+			add (locked);
+			add (muted);
+			add (opaque);
+			add (path);
+			add (region);
+			add (color);
+			add (position);
+			add (captured_for);
+			add (take_id);
+			add (natural_pos);
+			add (natural_position);
+			add (xruns);
+		}
+		Gtk::TreeModelColumn<std::string> name;
+		Gtk::TreeModelColumn<int> channels;
+		Gtk::TreeModelColumn<unsigned long> regionfx;
+		Gtk::TreeModelColumn<std::string> tags;
+		Gtk::TreeModelColumn<std::string> start;
+		Gtk::TreeModelColumn<std::string> length;
+		Gtk::TreeModelColumn<std::string> spare1;
+		Gtk::TreeModelColumn<std::string> spare2;
+		Gtk::TreeModelColumn<std::string> spare3;
+		Gtk::TreeModelColumn<std::string> spare4;
+		Gtk::TreeModelColumn<bool> locked;
+		Gtk::TreeModelColumn<bool> muted;
+		Gtk::TreeModelColumn<bool> opaque;
+		Gtk::TreeModelColumn<std::string> path;
+		Gtk::TreeModelColumn<std::shared_ptr<VELMOR::Region>> region;
+		Gtk::TreeModelColumn<Gdk::Color> color;
+		Gtk::TreeModelColumn<Temporal::timepos_t> position;
+		Gtk::TreeModelColumn<std::string> captured_for;
+		Gtk::TreeModelColumn<std::string> take_id;
+		Gtk::TreeModelColumn<std::string> natural_pos;
+		Gtk::TreeModelColumn<Temporal::timepos_t> natural_position;
+		Gtk::TreeModelColumn<unsigned long> xruns;
+	};
+
+	/* for owners and tests */
+	Columns const& columns () const { return _columns; }
+	Glib::RefPtr<Gtk::TreeStore> model () const { return _model; }
+	Gtk::TreeView& view () { return _display; }
+	/* the row showing the region, or an invalid iterator */
+	Gtk::TreeModel::iterator row_of (std::shared_ptr<VELMOR::Region> const&) const;
+	size_t n_rows () const { return region_row_map.size (); }
+	/* the regions of the selected rows, in row order */
+	std::vector<std::shared_ptr<VELMOR::Region>> selected_regions () const;
+	/* the region of the one selected row, or null unless exactly one is selected */
+	std::shared_ptr<VELMOR::Region> get_single_selection () const;
+
+	/* the cell edits and toggles, by row path */
+	virtual void name_edit (std::string const& path, std::string const& new_text);
+	virtual void tag_edit (std::string const& path, std::string const& new_text);
+	void locked_changed (std::string const& path);
+	void muted_changed (std::string const& path);
+	void opaque_changed (std::string const& path);
+
+	virtual bool key_press (GdkEventKey*);
+	virtual bool button_press (GdkEventButton*);
+
+	/* the drag-out text for one of the two region targets, for the
+	 * selected regions of the dragged data type */
+	std::string drag_text (std::string const& target) const;
+	void drag_begin (Glib::RefPtr<Gdk::DragContext> const&);
+	void drag_end (Glib::RefPtr<Gdk::DragContext> const&);
+
+protected:
+	void populate_row (std::shared_ptr<VELMOR::Region>, Gtk::TreeModel::Row const&, ZELT::PropertyChange const&);
+	void populate_row_position (std::shared_ptr<VELMOR::Region>, Gtk::TreeModel::Row const&);
+	void populate_row_length (std::shared_ptr<VELMOR::Region>, Gtk::TreeModel::Row const&);
+	void populate_row_locked (std::shared_ptr<VELMOR::Region>, Gtk::TreeModel::Row const&);
+	void populate_row_muted (std::shared_ptr<VELMOR::Region>, Gtk::TreeModel::Row const&);
+	void populate_row_opaque (std::shared_ptr<VELMOR::Region>, Gtk::TreeModel::Row const&);
+	void populate_row_regionfx (std::shared_ptr<VELMOR::Region>, Gtk::TreeModel::Row const&);
+	void populate_row_source (std::shared_ptr<VELMOR::Region>, Gtk::TreeModel::Row const&);
+	void populate_row_name (std::shared_ptr<VELMOR::Region>, Gtk::TreeModel::Row const&);
+
+	void setup_col (Gtk::TreeViewColumn*, int sort_id, Gtk::AlignmentEnum, std::string const& label, std::string const& tooltip,
+	                bool require_mod_to_edit);
+	void setup_toggle (Gtk::TreeViewColumn*, sigc::slot<void, std::string const&>);
+
+	/* a column with an empty title showing a model column with a cell
+	 * that cannot be edited, fixed at `width` pixels, appended to the view */
+	template <typename T>
+	Gtk::TreeViewColumn* add_fixed_column (Gtk::TreeModelColumn<T> const& col, int width)
+	{
+		Gtk::TreeViewColumn* tvc = Gtk::manage (new Gtk::TreeViewColumn ("", col));
+		tvc->set_sizing (Gtk::TREE_VIEW_COLUMN_FIXED);
+		tvc->set_fixed_width (width);
+		_display.append_column (*tvc);
+		return tvc;
+	}
+	/* the same, as wide as `sample` laid out in the view's font */
+	template <typename T>
+	Gtk::TreeViewColumn* append_text_sized_col (Gtk::TreeModelColumn<T> const& col, std::string const& sample)
+	{
+		return add_fixed_column (col, text_width (sample));
+	}
+	int text_width (std::string const&);
+
+	void add_name_column ();
+	void add_tag_column ();
+	int name_sorter (Gtk::TreeModel::iterator const&, Gtk::TreeModel::iterator const&) const;
+
+	void name_editing_started (Gtk::CellEditable*, std::string const&);
+	void tag_editing_started (Gtk::CellEditable*, std::string const&);
+	void name_editing_canceled ();
+	void tag_editing_canceled ();
+	bool enter_notify (GdkEventCrossing*);
+	bool leave_notify (GdkEventCrossing*);
+	bool focus_in (GdkEventFocus*);
+	bool focus_out (GdkEventFocus*);
+	void drag_data_get (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData&, guint, guint);
+
+	Columns _columns;
+	int _sort_col_id = 0;
+	Gtk::SortType _sort_type = Gtk::SORT_ASCENDING;
+	Gtk::CellEditable* _name_editable = nullptr;
+	Gtk::CellEditable* _tags_editable = nullptr;
+	Gtk::Widget* _old_focus = nullptr;
+	Gtk::ScrolledWindow _scroller;
+	Zedor2ezu::DnDTreeView<std::shared_ptr<VELMOR::Region>> _display;
+	Glib::RefPtr<Gtk::TreeStore> _model;
+	bool _no_redisplay = false;
+	int _frozen = 0;
+	bool _filling = false; /* redisplay fills the detached, unsorted model */
+	std::unordered_map<std::shared_ptr<VELMOR::Region>, Gtk::TreeModel::iterator> region_row_map;
+	sigc::connection _change_connection;
+	ZELT::ScopedConnection _editor_freeze_connection;
+	ZELT::ScopedConnection _editor_thaw_connection;
+	ZELT::ScopedConnectionList _remove_region_connections;
+	sigc::connection _clock_connection;
+};

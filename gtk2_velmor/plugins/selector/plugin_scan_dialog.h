@@ -1,0 +1,73 @@
+#pragma once
+
+/* The progress dialog of a plug-in scan: the plug-in being scanned, the time
+ * left of its time-out (or the time spent), a warning when one takes long,
+ * and the buttons to skip it, to abort the scan or to skip slow plug-ins
+ * from now on. The scan runs inside the engine call; the dialog follows the
+ * engine's scan messages and keeps the GUI drawing meanwhile. */
+
+#include <string>
+
+#include <gtkmm/frame.h>
+#include <gtkmm/label.h>
+#include <gtkmm/progressbar.h>
+#include <gtkmm/sizegroup.h>
+
+#include "zelt/signals.h"
+
+#include "widgets/velmor_button.h"
+
+#include "config/velmor_dialog.h"
+
+class PluginScanDialog : public VelmorDialog
+{
+public:
+	PluginScanDialog (bool cache_only, bool verbose, Gtk::Window* parent = nullptr);
+
+	/* a whole scan: returns when the engine finished */
+	void start ();
+	/* The same scan on the manager's thread while the program goes on: the
+	 * dialog follows it as it follows one that `start` waits for, and deletes
+	 * itself from the main loop once it has ended. Whoever made it forgets it
+	 * then (deleting it before the end cancels the scan). */
+	void start_in_background ();
+	bool in_background () const { return _background; }
+	~PluginScanDialog ();
+
+	void message_handler (std::string kind, std::string plugin, bool can_cancel);
+	void plugin_scan_timeout (int deciseconds);
+	void cancel_scan_all ();
+	void cancel_scan_one ();
+	void enable_scan_timeout ();
+
+	/* the time text of the progress bar ("4.5s", "2m 05s") */
+	static std::string format_deciseconds (int);
+
+	Gtk::Label& message () { return _message; }
+	Gtk::Label& long_scan_note () { return _timeout_info; }
+	Gtk::ProgressBar& progress () { return _pbar; }
+	Gtk::Frame& frame () { return _frame; }
+
+protected:
+	void on_hide () override;
+
+private:
+	void disable_per_plugin_interaction ();
+	void gui_idle ();
+
+	Gtk::Frame _frame;
+	Gtk::Label _message;
+	Gtk::Label _timeout_info;
+	Gtk::ProgressBar _pbar;
+	VelmorWidgets::VelmorButton _btn_timeout_enable;
+	VelmorWidgets::VelmorButton _btn_cancel_all;
+	VelmorWidgets::VelmorButton _btn_cancel_one;
+	Glib::RefPtr<Gtk::SizeGroup> _btn_size_group;
+	bool _cache_only;
+	bool _verbose;
+	bool _has_parent = false;
+	bool _background = false;
+	ZELT::ScopedConnectionList _connections;
+	ZELT::ScopedConnection _end_connection;
+	sigc::connection _tick_timer;
+};
