@@ -4,11 +4,13 @@
 #include "zelt/compose.h"
 
 #include "velmor/mixer/meter.h"
+#include "velmor/mixer/track.h"
 #include "velmor/mixer/route.h"
 #include "velmor/session/session.h"
 
 #include "widgets/fastmeter.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
@@ -25,11 +27,24 @@ Meterbridge* Meterbridge::_instance = 0;
 
 namespace {
 
-/* the routes the bridge has a strip for */
+/* the routes the bridge has a strip for: the visible, active tracks and, as
+ * the session's options say, the busses, the master and the MIDI tracks */
 bool
-shown_on_bridge (VELMOR::Route const& r)
+shown_on_bridge (VELMOR::Route const& r, VELMOR::Session const& s)
 {
-	return !r.is_auditioner () && !r.is_monitor () && !r.presentation_info ().hidden ();
+	if (r.is_auditioner () || r.is_monitor () || r.presentation_info ().hidden () || !r.active ()) {
+		return false;
+	}
+	if (r.is_master ()) {
+		return s.config.get_show_master_on_meterbridge ();
+	}
+	if (!r.is_track ()) {
+		return s.config.get_show_busses_on_meterbridge ();
+	}
+	if (dynamic_cast<VELMOR::MidiTrack const*> (&r)) {
+		return s.config.get_show_midi_on_meterbridge ();
+	}
+	return true;
 }
 
 } // namespace
@@ -70,6 +85,12 @@ Meterbridge::set_session (VELMOR::Session* s)
 	VelmorWindow::set_session (s);
 	rebuild ();
 	if (_session) {
+		/* the options that choose the strips, and routes turned on or off */
+		_session->config.ParameterChanged.connect (_session_connections, ZELT::invalidator (*this), [this] (std::string const& p) {
+			if (p == "show-busses-on-meterbridge" || p == "show-master-on-meterbridge" || p == "show-midi-on-meterbridge") {
+				rebuild ();
+			}
+		}, gui_loop ());
 		set_title (string_compose ("%1 - %2", S_("Window|Meterbridge"), _session->name ()));
 		if (_show_wanted) {
 			show_window ();
@@ -103,6 +124,14 @@ Meterbridge::hide_window ()
 {
 	_show_wanted = false;
 	hide ();
+}
+
+bool
+Meterbridge::on_delete_event (GdkEventAny*)
+{
+	/* closed by the window manager: hidden, to come back with its strips */
+	hide_window ();
+	return true;
 }
 
 void
@@ -152,7 +181,7 @@ Meterbridge::routes_changed () const
 	std::shared_ptr<VELMOR::RouteList const> routes = _session->get_routes ();
 	size_t n = 0;
 	for (auto const& r : *routes) {
-		if (shown_on_bridge (*r)) {
+		if (shown_on_bridge (*r, *_session)) {
 			++n;
 		}
 	}
@@ -179,7 +208,7 @@ Meterbridge::rebuild ()
 	std::shared_ptr<VELMOR::RouteList const> all = _session->get_routes ();
 	std::vector<std::shared_ptr<VELMOR::Route>> routes;
 	for (auto const& r : *all) {
-		if (shown_on_bridge (*r)) {
+		if (shown_on_bridge (*r, *_session)) {
 			routes.push_back (r);
 		}
 	}

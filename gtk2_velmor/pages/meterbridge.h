@@ -1,8 +1,11 @@
 #pragma once
 
-/* The meterbridge: one window with a level meter strip for every visible
- * track and bus of the session (master last), each channel of the strip's
- * peak meter a bar with a held peak. The meters follow the engine at the
+/* The meterbridge: one window with a level meter strip for every visible,
+ * active track of the session and, as the session's options
+ * "show-busses-on-meterbridge", "show-master-on-meterbridge" and
+ * "show-midi-on-meterbridge" say, its busses, its master (last) and its MIDI
+ * tracks; each channel of the strip's peak meter a bar with a held peak.
+ * Closed by the window manager it hides, and comes back with its strips. The meters follow the engine at the
  * GUI's rapid update rate while the window is shown, and every meter resets
  * its held peak when the program asks all peak displays to reset. */
 
@@ -74,5 +77,6 @@ private:
 	void start_updating ();
 	void stop_updating ();
 	void on_show () override;
+	bool on_delete_event (GdkEventAny*) override;
 	void on_hide () override;
 };
