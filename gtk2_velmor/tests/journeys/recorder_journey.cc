@@ -91,8 +91,9 @@ TEST (Journeys, RecordFromTheRecorderTab)
 	JourneyHome home ("recorder");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	std::string capture1;
-	std::string sound_dir;
+	/* the steps run in the program's process: what the checks need afterwards is known here */
+	const std::string capture1 = "system:capture_1";
+	const std::string sound_dir = home.home () + "/song/interchange/song/audiofiles";
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
@@ -105,12 +106,13 @@ TEST (Journeys, RecordFromTheRecorderTab)
 				return false;
 			}
 			e->get_physical_inputs (VELMOR::DataType::AUDIO, ins);
-			if (ins.empty ()) {
+			if (ins.empty () || ins.front () != capture1) {
 				return false;
 			}
-			capture1 = ins.front ();
 			d->set_generator (0, VELMOR::DummyBackend::SineWave, 997.f, 0.5f);
-			sound_dir = VELMOR_UI::theVelmorUI->session ()->session_directory ().sound_path ();
+			if (VELMOR_UI::theVelmorUI->session ()->session_directory ().sound_path () != sound_dir) {
+				return false;
+			}
 			return true;
 		}));
 
