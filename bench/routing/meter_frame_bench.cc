@@ -18,6 +18,7 @@
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
+#include "config/ui_config.h"
 #include "pages/meterbridge.h"
 #include "pages/recorder_ui.h"
 
@@ -93,6 +94,7 @@ BM_Meterbridge128RoutesFrame (benchmark::State& state)
 		}
 	}
 	Meterbridge* mb = Meterbridge::instance ();
+	mb->set_session (session);
 	mb->show_window ();
 	program_fixture::wait_for ([mb] { return mb->get_mapped (); }, 10000);
 	program_fixture::iterate_for (300);
@@ -123,6 +125,8 @@ BM_Recorder64InputsFrame (benchmark::State& state)
 		state.SkipWithError ("no recording page");
 		return;
 	}
+	/* with the scopes (the default) or the meters alone */
+	UIConfiguration::instance ().set_input_meter_scopes (state.range (0) != 0);
 	app->main_window_ref ().show ();
 	app->show_tabbable (page);
 	program_fixture::wait_for ([page] { return page->contents ().get_mapped () && page->input_ports ().size () >= 64; }, 10000);
@@ -137,11 +141,12 @@ BM_Recorder64InputsFrame (benchmark::State& state)
 		program_fixture::iterate_for (40);
 	}
 	state.counters["inputs"] = (double) page->input_ports ().size ();
+	UIConfiguration::instance ().set_input_meter_scopes (true);
 	state.counters["ms_per_frame"] = frames ? total / frames : 0;
 	state.counters["aim_ms"] = 5;
 }
 
 BENCHMARK (BM_Meterbridge128RoutesFrame)->UseManualTime ()->Iterations (100)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_Recorder64InputsFrame)->UseManualTime ()->Iterations (100)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_Recorder64InputsFrame)->UseManualTime ()->Iterations (100)->Unit (benchmark::kMillisecond)->Arg (1)->Arg (0)->ArgName ("scopes");
 
 BENCHMARK_MAIN ();

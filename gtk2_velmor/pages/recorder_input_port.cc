@@ -73,6 +73,8 @@ RecorderUI::InputPort::InputPort (std::string const& port, DataType dt, Recorder
 
 	_add_button.set_name ("generic button");
 	_add_button.set_icon (VelmorWidgets::VelmorIcon::PlusSign);
+	/* the icon stands for the text: one plus, not two */
+	_add_button.set_elements ((VelmorWidgets::VelmorButton::Element) (VelmorWidgets::VelmorButton::Edge | VelmorWidgets::VelmorButton::Body | VelmorWidgets::VelmorButton::VectorIcon));
 	_add_button.signal_clicked.connect ([this, name_copy] () { _parent->add_track (name_copy); });
 	VelmorWidgets::set_tooltip (_add_button, _("Add a track for this input port"));
 
