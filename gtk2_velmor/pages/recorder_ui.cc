@@ -37,6 +37,7 @@
 #include "config/ui_config.h"
 #include "editing/editor/editor.h"
 #include "editing/editor/public_editor.h"
+#include "pages/recorder_group_tabs.h"
 #include "pages/recorder_input_port.h"
 #include "pages/recorder_ruler.h"
 #include "pages/track_record_axis.h"
@@ -123,6 +124,7 @@ RecorderUI::RecorderUI ()
 	, _vertical_input_ports (false)
 	, _ruler (new RecRuler)
 	, _rec_separator (1.0)
+	, _rec_group_tabs (new RecorderGroupTabs (this))
 	, _extent_start (0)
 	, _extent_end (0)
 {
@@ -186,6 +188,7 @@ RecorderUI::RecorderUI ()
 	_rec_box.set_spacing (0);
 	_rec_box.pack_end (_scroller_base, true, true);
 	_rec_box.pack_end (_rec_separator, false, false);
+	_rec_container.pack_start (*_rec_group_tabs, false, false);
 	_rec_container.pack_start (_rec_box, true, true);
 	_rec_scroller.add (_rec_container);
 	_rec_scroller.set_shadow_type (Gtk::SHADOW_IN);
@@ -476,6 +479,7 @@ RecorderUI::set_session (Session* s)
 	_duration_info_box.set_session (s);
 	_xrun_info_box.set_session (s);
 	_remain_info_box.set_session (s);
+	_rec_group_tabs->set_session (s);
 
 	s->DirtyChanged.connect (_session_connections, ZELT::invalidator (*this), [this] () { update_title (); }, gui_loop ());
 	s->StateSaved.connect (_session_connections, ZELT::invalidator (*this), [this] (std::string) { update_title (); }, gui_loop ());
@@ -594,6 +598,7 @@ RecorderUI::update_rec_table_layout ()
 	} else {
 		_ruler->hide ();
 	}
+	_rec_group_tabs->set_dirty ();
 }
 
 void
@@ -642,7 +647,10 @@ RecorderUI::gui_extents_changed ()
 void
 RecorderUI::update_spacer_width (Gdk::Rectangle&, TrackRecordAxis* ra)
 {
-	const int x = ra->summary_xpos ();
+	int x = ra->summary_xpos ();
+	if (_rec_group_tabs->get_visible ()) {
+		x += _rec_group_tabs->get_width ();
+	}
 	_ruler_spacer.set_size_request (x, -1);
 	_ruler->set_right_edge (ra->summary_width ());
 }

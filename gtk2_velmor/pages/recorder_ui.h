@@ -47,6 +47,7 @@ namespace ZELT {
 class PropertyChange;
 }
 
+class RecorderGroupTabs;
 class TrackRecordAxis;
 
 class RecorderUI : public ShellPage, public ZELT::ScopedConnectionList
@@ -117,6 +118,7 @@ public:
 	XrunInfoBox& xrun_info_box () { return _xrun_info_box; }
 	RemainInfoBox& remain_info_box () { return _remain_info_box; }
 	RecRuler& ruler () { return *_ruler; }
+	RecorderGroupTabs& group_tabs () { return *_rec_group_tabs; }
 	VelmorWidgets::Pane& pane () { return _pane; }
 	VelmorWidgets::VelmorButton& rec_all_button () { return _btn_rec_all; }
 	VelmorWidgets::VelmorButton& rec_none_button () { return _btn_rec_none; }
@@ -185,6 +187,7 @@ private:
 	Gtk::EventBox _ruler_spacer;
 	Gtk::HBox _ruler_box;
 	VelmorWidgets::VelmorHSpacer _rec_separator;
+	std::unique_ptr<RecorderGroupTabs> _rec_group_tabs;
 
 	std::map<std::string, std::shared_ptr<InputPort>> _input_ports;
 	std::list<TrackRecordAxis*> _recorders;

@@ -24,6 +24,7 @@
 #include "velmor/media/playlist.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/route.h"
+#include "velmor/mixer/route_group.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 #include "velmor/session/session_directory.h"
@@ -33,6 +34,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "config/natural_compare.h"
+#include "pages/recorder_group_tabs.h"
 #include "pages/recorder_input_port.h"
 #include "pages/recorder_ruler.h"
 #include "pages/recorder_ui.h"
@@ -370,6 +372,59 @@ TEST_F (RecorderPage, RemainingTimeAgreesWithTheFreeSpace)
 		}, 5000)) << "streams " << box.armed_stream_count () << " of " << c.streams << ", shown '" << box.value_text () << "', wanted '" << want << "'";
 	}
 	session->config.set_native_file_data_format (FormatFloat);
+}
+
+/* a tab for every run of rows of one group, as tall as its rows; a row's
+ * route belongs to the tab its middle lies in; a click switches the group */
+TEST_F (RecorderPage, GroupTabsSpanTheirGroupsRows)
+{
+	RouteGroup* a = session->new_route_group ("Drums");
+	RouteGroup* b = session->new_route_group ("Vox");
+	ASSERT_TRUE (a && b);
+	std::shared_ptr<AudioTrack> t[5];
+	for (int i = 0; i < 5; ++i) {
+		t[i] = add_track ("G" + std::to_string (i + 1));
+	}
+	a->add (t[0]);
+	a->add (t[1]);
+	b->add (t[3]);
+	b->add (t[4]);
+	ASSERT_TRUE (program_fixture::wait_for ([&] {
+		std::list<TrackRecordAxis*> v = _page->visible_recorders ();
+		return v.size () == 5 && v.back ()->get_height () > 1;
+	}, 5000));
+	std::vector<int> h;
+	for (TrackRecordAxis* ra : _page->visible_recorders ()) {
+		h.push_back (ra->get_height ());
+	}
+	std::vector<RecorderGroupTabs::Tab> tabs = _page->group_tabs ().compute_tabs ();
+	ASSERT_EQ (tabs.size (), 2u);
+	EXPECT_EQ (tabs[0].group, a);
+	EXPECT_DOUBLE_EQ (tabs[0].start, 0);
+	EXPECT_DOUBLE_EQ (tabs[0].end, h[0] + h[1]);
+	EXPECT_EQ (tabs[1].group, b);
+	EXPECT_DOUBLE_EQ (tabs[1].start, h[0] + h[1] + h[2]);
+	EXPECT_DOUBLE_EQ (tabs[1].end, h[0] + h[1] + h[2] + h[3] + h[4]);
+	std::vector<std::shared_ptr<Route>> under = _page->group_tabs ().routes_for_tab (tabs[1]);
+	ASSERT_EQ (under.size (), 2u);
+	EXPECT_EQ (under[0], t[3]);
+	EXPECT_EQ (under[1], t[4]);
+
+	/* a click on a tab switches its group off */
+	ASSERT_TRUE (a->is_active ());
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.window = _page->group_tabs ().get_window ()->gobj ();
+	ev.send_event = TRUE;
+	ev.button = 1;
+	ev.x = 2;
+	ev.y = (tabs[0].start + tabs[0].end) / 2;
+	EXPECT_TRUE (gtk_widget_event (GTK_WIDGET (_page->group_tabs ().gobj ()), (GdkEvent*) &ev));
+	EXPECT_FALSE (a->is_active ());
+	EXPECT_TRUE (b->is_active ());
+	a->set_active (true, nullptr);
+	session->remove_route_group (a);
+	session->remove_route_group (b);
 }
 
 /* ---- the rules, as tables */
