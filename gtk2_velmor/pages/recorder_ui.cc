@@ -41,6 +41,7 @@
 #include "pages/recorder_input_port.h"
 #include "pages/recorder_ruler.h"
 #include "pages/track_record_axis.h"
+#include "plugins/selector/instrument_selector.h"
 
 using namespace VELMOR;
 using VelmorWidgets::VelmorButton;
@@ -959,7 +960,8 @@ RecorderUI::io_plugin_going_away (std::weak_ptr<IOPlug> wp)
 	 * of no plug-in still listed */
 	std::set<std::string> still;
 	if (_session) {
-		for (auto const& o : *_session->io_plugs ()) {
+		std::shared_ptr<std::vector<std::shared_ptr<IOPlug>> const> plugs = _session->io_plugs ();
+		for (auto const& o : *plugs) {
 			if (o == p) {
 				continue;
 			}
@@ -1196,6 +1198,13 @@ RecorderUI::new_track_for_port (DataType dt, std::string const& port)
 	t.attach (*head, 0, 2, 0, 1, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK, 0, 0);
 	t.attach (*nl, 0, 1, 1, 2, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
 	t.attach (name, 1, 2, 1, 2, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK, 0, 0);
+	/* a MIDI port's track plays through an instrument */
+	InstrumentSelector instrument (InstrumentSelector::ListForNewTrack);
+	if (dt == DataType::MIDI) {
+		Gtk::Label* il = Gtk::manage (new Gtk::Label (_("Instrument:")));
+		t.attach (*il, 0, 1, 2, 3, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+		t.attach (instrument, 1, 2, 2, 3, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK, 0, 0);
+	}
 	d.get_vbox ()->pack_start (t, false, false, 0);
 	d.get_vbox ()->set_border_width (12);
 	d.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
@@ -1207,14 +1216,28 @@ RecorderUI::new_track_for_port (DataType dt, std::string const& port)
 		return false;
 	}
 	d.hide ();
-	return create_track_for_port (dt, port, name.get_text ());
+	return create_track_for_port (dt, port, name.get_text (), dt == DataType::MIDI ? instrument.selected_instrument () : std::shared_ptr<PluginInfo> ());
 }
 
 bool
-RecorderUI::create_track_for_port (DataType dt, std::string const& port, std::string const& name)
+RecorderUI::create_track_for_port (DataType dt, std::string const& port, std::string const& name, std::shared_ptr<PluginInfo> instrument)
 {
-	if (!_session || dt != DataType::AUDIO) {
-		/* a MIDI track needs its instrument chosen: not offered here */
+	if (!_session) {
+		return false;
+	}
+	if (dt == DataType::MIDI) {
+		/* always strict I/O: the instrument's outputs are the track's */
+		MidiTrackList tl = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true, instrument, nullptr, nullptr, 1, name,
+		                                             PresentationInfo::max_order, Normal, false, false);
+		if (tl.empty ()) {
+			return false;
+		}
+		if (std::shared_ptr<MidiPort> in = tl.front ()->input ()->midi (0)) {
+			in->connect (port);
+		}
+		return true;
+	}
+	if (dt != DataType::AUDIO) {
 		return false;
 	}
 	uint32_t outs = 2;

@@ -40,6 +40,7 @@
 
 namespace VELMOR {
 class IOPlug;
+class PluginInfo;
 class Route;
 }
 
@@ -107,7 +108,8 @@ public:
 	/* asks for the name; false when the user cancelled */
 	bool new_track_for_port (VELMOR::DataType, std::string const& port);
 	/* makes the track without asking (the dialog's work once answered) */
-	bool create_track_for_port (VELMOR::DataType, std::string const& port, std::string const& name);
+	bool create_track_for_port (VELMOR::DataType, std::string const& port, std::string const& name,
+	                            std::shared_ptr<VELMOR::PluginInfo> instrument = std::shared_ptr<VELMOR::PluginInfo> ());
 
 	std::map<std::string, std::shared_ptr<InputPort>> const& input_ports () const { return _input_ports; }
 	std::set<std::string> const& spilled_ports () const { return _spill_port_names; }

@@ -427,6 +427,49 @@ TEST_F (RecorderPage, GroupTabsSpanTheirGroupsRows)
 	session->remove_route_group (b);
 }
 
+/* the "+" of an input makes one track at the end, fed by that input: audio
+ * for an audio port, MIDI (always strict I/O) for a MIDI port */
+TEST_F (RecorderPage, ANewTrackForAnInputIsFedByIt)
+{
+	const size_t before = session->get_tracks ()->size ();
+	ASSERT_TRUE (_page->create_track_for_port (DataType::AUDIO, capture (1), "From two"));
+	std::shared_ptr<RouteList> tracks = session->get_tracks ();
+	ASSERT_EQ (tracks->size (), before + 1);
+	std::shared_ptr<Route> audio;
+	for (auto const& r : *tracks) {
+		if (r->name () == "From two") {
+			audio = r;
+		}
+	}
+	ASSERT_TRUE (audio);
+	_tracks.push_back (std::dynamic_pointer_cast<AudioTrack> (audio));
+	EXPECT_EQ (audio->input ()->n_ports ().n_audio (), 1u);
+	EXPECT_TRUE (audio->input ()->connected_to (capture (1)));
+	EXPECT_GE (audio->output ()->n_ports ().n_audio (), 2u);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return row (capture (1))->n_connections () == 1 && row_of (audio); }, 5000));
+	EXPECT_EQ (_page->visible_recorders ().back ()->route (), audio) << "the new track comes last";
+
+	PortManager::MIDIInputPorts const midi = AudioEngine::instance ()->midi_input_ports ();
+	if (midi.empty ()) {
+		return;
+	}
+	const std::string mp = midi.begin ()->first;
+	ASSERT_TRUE (_page->create_track_for_port (DataType::MIDI, mp, "Keys"));
+	std::shared_ptr<Route> keys;
+	std::shared_ptr<RouteList> now = session->get_tracks ();
+	for (auto const& r : *now) {
+		if (r->name () == "Keys") {
+			keys = r;
+		}
+	}
+	ASSERT_TRUE (keys);
+	EXPECT_TRUE (keys->strict_io ());
+	EXPECT_TRUE (keys->input ()->connected_to (mp));
+	std::shared_ptr<RouteList> rl (new RouteList);
+	rl->push_back (keys);
+	session->remove_routes (rl);
+}
+
 /* ---- the rules, as tables */
 
 TEST (RecorderRules, ColumnsOfTheInputArea)
