@@ -60,13 +60,42 @@ Meterbridge::instance ()
 
 Meterbridge::Meterbridge ()
 	: VelmorWindow (S_("Window|Meterbridge"))
+	, _outer (false, 0)
+	, _row (false, 2)
+	, _left_column (false, 0)
+	, _right_column (false, 0)
+	, _hadj (0, 0, 1)
+	, _vadj (0, 0, 1)
+	, _viewport (_hadj, _vadj)
+	, _scrollbar (_hadj)
 	, _strip_box (false, 2)
 	, _show_wanted (false)
 {
 	set_name ("Meter Bridge");
 	set_border_width (2);
-	add (_strip_box);
-	_strip_box.show ();
+	const int scale_width = (int) rintf (std::max (24.f * UIConfiguration::instance ().get_ui_scale (), 24.f));
+	for (auto* a : { &_left_scale, &_right_scale }) {
+		a->set_size_request (scale_width, -1);
+		a->signal_expose_event ().connect ([a] (GdkEventExpose* ev) {
+			return VelmorMeter::meter_expose_metrics (ev, VELMOR::MeterPeak, std::vector<VELMOR::DataType> (1, VELMOR::DataType::AUDIO), a);
+		});
+	}
+	/* the side of its meter a scale stands on is in its name */
+	_left_scale.set_name ("MeterbridgeScaleLeft");
+	_right_scale.set_name ("MeterbridgeScaleRight");
+	_left_column.pack_start (_left_scale, true, true);
+	_left_column.pack_start (_left_spacer, false, false);
+	_right_column.pack_start (_right_scale, true, true);
+	_right_column.pack_start (_right_spacer, false, false);
+	_viewport.set_shadow_type (Gtk::SHADOW_NONE);
+	_viewport.add (_strip_box);
+	_row.pack_start (_left_column, false, false);
+	_row.pack_start (_viewport, true, true);
+	_row.pack_start (_right_column, false, false);
+	_outer.pack_start (_row, true, true);
+	_outer.pack_start (_scrollbar, false, false);
+	add (_outer);
+	_outer.show_all ();
 	VelmorMeter::ResetAllPeakDisplays.connect_same_thread (_reset_connection, [this] () { reset_peak_displays (); });
 }
 
@@ -235,12 +264,26 @@ Meterbridge::rebuild ()
 		}
 		s.name = Gtk::manage (new Gtk::Label (r->name ()));
 		s.name->set_angle (90);
+		s.name->set_alignment (0.5, 0.0);
 		s.box->pack_start (*bars, true, true);
 		s.box->pack_start (*s.name, false, false);
 		_strip_box.pack_start (*s.box, false, false);
 		_strips.push_back (s);
 	}
+	/* every name as tall as the tallest, and the
+	 * scales end where the bars do */
+	int label_height = 0;
+	for (Strip const& s : _strips) {
+		label_height = std::max (label_height, s.name->size_request ().height);
+	}
+	for (Strip const& s : _strips) {
+		s.name->set_size_request (-1, label_height);
+	}
+	_left_spacer.set_size_request (-1, label_height + 2);
+	_right_spacer.set_size_request (-1, label_height + 2);
 	_strip_box.show_all ();
+	_left_scale.queue_draw ();
+	_right_scale.queue_draw ();
 }
 
 float
