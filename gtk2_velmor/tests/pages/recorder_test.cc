@@ -26,6 +26,8 @@
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/route_group.h"
 #include "velmor/mixer/track.h"
+#include "velmor/plugins/io_plug.h"
+#include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
 #include "velmor/session/session_directory.h"
 
@@ -468,6 +470,44 @@ TEST_F (RecorderPage, ANewTrackForAnInputIsFedByIt)
 	std::shared_ptr<RouteList> rl (new RouteList);
 	rl->push_back (keys);
 	session->remove_routes (rl);
+}
+
+/* an I/O plug-in's inputs get rows of their own; when it goes, its rows
+ * go and the other meters keep moving */
+TEST_F (RecorderPage, RemovingAnIOPluginKeepsTheOtherMetersMoving)
+{
+	PluginManager& pm (PluginManager::instance ());
+	PluginInfoPtr info = pm.find_plugin (LV2, "urn:praxel:lv2/lv2/vq-eq/mono");
+	if (!info) {
+		pm.refresh ();
+		info = pm.find_plugin (LV2, "urn:praxel:lv2/lv2/vq-eq/mono");
+	}
+	ASSERT_TRUE (info) << "the build tree's mono EQ (LV2_PATH)";
+	PluginPtr p = info->load (*session);
+	ASSERT_TRUE (p);
+	std::shared_ptr<IOPlug> io (new IOPlug (*session, p, true));
+	ASSERT_TRUE (session->load_io_plugin (io));
+	io->input ()->audio (0)->connect (capture (0));
+	const std::string out = io->output ()->audio (0)->full_name ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return row (out) != nullptr; }, 5000)) << "no row for " << out;
+	EXPECT_TRUE (row (out)->ioplug ());
+	EXPECT_EQ (row (out)->frame_label (), "I/O Plugin Audio 1");
+	EXPECT_FALSE (row (out)->monitor_button ().is_sensitive ()) << "no listen to a plug-in's port";
+
+	dummy ()->set_generator (0, DummyBackend::SineWave, 1000.f, 0.5f);
+	dummy ()->set_generator (1, DummyBackend::SineWave, 1000.f, 0.5f);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return row (out)->monitor ().audio_bar ()->get_level () > 0.5f; }, 5000))
+	        << "the plug-in's output meter";
+	ASSERT_TRUE (session->unload_io_plugin (io));
+	io.reset ();
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return row (out) == nullptr; }, 5000)) << "its row stayed";
+	EXPECT_TRUE (_page->updating ()) << "the refresh stopped";
+	/* the others keep moving: capture 2 silenced, then its bar falls */
+	RecorderUI::InputPort* r2 = row (capture (1));
+	ASSERT_NE (r2, nullptr);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return r2->monitor ().audio_bar ()->get_level () > 0.5f; }, 5000));
+	dummy ()->set_generator (1, DummyBackend::Silence);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return r2->monitor ().audio_bar ()->get_level () < 0.3f; }, 5000));
 }
 
 /* ---- the rules, as tables */
