@@ -99,6 +99,10 @@ TrackRecordAxis::TrackRecordAxis (Session* s, std::shared_ptr<Route> rt)
 	_name_frame.set_border_width (0);
 	_name_frame.set_padding (0);
 
+	/* GAP: this stands in for the routing area's I/O button (its menu of
+	 * ports and bundles, the connection manager) until that button exists;
+	 * meanwhile it shows the input's connections and opens the input's
+	 * routing window */
 	_input_button.set_name ("route button");
 	_input_button.set_sizing_text ("Capture_8888");
 	_input_button.set_text_ellipsize (Pango::ELLIPSIZE_MIDDLE);
