@@ -116,7 +116,7 @@ Meterbridge::set_session (VELMOR::Session* s)
 	if (_session) {
 		/* the options that choose the strips, and routes turned on or off */
 		_session->config.ParameterChanged.connect (_session_connections, ZELT::invalidator (*this), [this] (std::string const& p) {
-			if (p == "show-busses-on-meterbridge" || p == "show-master-on-meterbridge" || p == "show-midi-on-meterbridge") {
+			if (p == "show-busses-on-meterbridge" || p == "show-master-on-meterbridge" || p == "show-midi-on-meterbridge" || p == "show-name-on-meterbridge") {
 				rebuild ();
 			}
 		}, gui_loop ());
@@ -276,11 +276,13 @@ Meterbridge::rebuild ()
 	for (Strip const& s : _strips) {
 		label_height = std::max (label_height, s.name->size_request ().height);
 	}
+	const bool names = _session->config.get_show_name_on_meterbridge ();
 	for (Strip const& s : _strips) {
 		s.name->set_size_request (-1, label_height);
+		s.name->set_no_show_all (!names);
 	}
-	_left_spacer.set_size_request (-1, label_height + 2);
-	_right_spacer.set_size_request (-1, label_height + 2);
+	_left_spacer.set_size_request (-1, names ? label_height + 2 : 0);
+	_right_spacer.set_size_request (-1, names ? label_height + 2 : 0);
 	_strip_box.show_all ();
 	_left_scale.queue_draw ();
 	_right_scale.queue_draw ();

@@ -4,7 +4,7 @@
  * active track of the session and, as the session's options
  * "show-busses-on-meterbridge", "show-master-on-meterbridge" and
  * "show-midi-on-meterbridge" say, its busses, its master (last) and its MIDI
- * tracks; each channel of the strip's peak meter a bar with a held peak.
+ * tracks, with their names unless "show-name-on-meterbridge" is off; each channel of the strip's peak meter a bar with a held peak.
  * The strips scroll sideways between two peak scales (dB) at the window's
  * edges. Closed by the window manager it hides, and comes back with its
  * strips. The meters follow the engine at the

@@ -813,6 +813,12 @@ TEST_F (Shell, MeterbridgeFollowsItsShowOptions)
 	cfg.set_show_master_on_meterbridge (true);
 	EXPECT_TRUE (wait_for ([&] { return !mb->strips ().empty () && mb->strips ().back ().route.lock () == session->master_out (); }, 3000)) << "the master is last";
 
+	/* the names follow their option */
+	cfg.set_show_name_on_meterbridge (false);
+	EXPECT_TRUE (wait_for ([&] { mb->update_meters (); return !mb->strips ().empty () && !mb->strips ().front ().name->get_visible (); }, 3000));
+	cfg.set_show_name_on_meterbridge (true);
+	EXPECT_TRUE (wait_for ([&] { mb->update_meters (); return !mb->strips ().empty () && mb->strips ().front ().name->get_visible (); }, 3000));
+
 	track->set_active (false, nullptr);
 	EXPECT_TRUE (wait_for ([&] { return !shows (track); }, 3000)) << "an inactive track has no strip";
 	track->set_active (true, nullptr);
