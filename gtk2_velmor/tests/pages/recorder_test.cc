@@ -510,6 +510,27 @@ TEST_F (RecorderPage, RemovingAnIOPluginKeepsTheOtherMetersMoving)
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return r2->monitor ().audio_bar ()->get_level () < 0.3f; }, 5000));
 }
 
+/* a custom port name is shown data only: the row shows it after the
+ * engine's notice, a name with a line break or an escape is refused, and
+ * an empty one brings the port's own name back */
+TEST_F (RecorderPage, ACustomPortNameIsShownAndControlCharactersRefused)
+{
+	AudioEngine* e = AudioEngine::instance ();
+	RecorderUI::InputPort* r = row (capture (2));
+	ASSERT_NE (r, nullptr);
+	ASSERT_TRUE (e->set_port_pretty_name (capture (2), "Vocal Mic"));
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return r->name_button ().get_text () == "Vocal Mic"; }, 3000)) << r->name_button ().get_text ();
+	for (char const* bad : { "Two\nLines", "Esc\x1b[31m", "Tab\tbed" }) {
+		EXPECT_FALSE (e->set_port_pretty_name (capture (2), bad)) << bad;
+	}
+	EXPECT_EQ (e->get_pretty_name_by_name (capture (2)), "Vocal Mic");
+	/* the port itself keeps its name: connections still find it */
+	EXPECT_TRUE (e->port_is_physical (capture (2)));
+	ASSERT_TRUE (e->set_port_pretty_name (capture (2), ""));
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return r->name_button ().get_text () != "Vocal Mic"; }, 3000));
+	EXPECT_EQ (r->name_button ().get_text (), e->get_pretty_name_by_name (capture (2)).empty () ? capture (2) : e->get_pretty_name_by_name (capture (2)));
+}
+
 /* ---- the rules, as tables */
 
 TEST (RecorderRules, ColumnsOfTheInputArea)
