@@ -173,6 +173,16 @@ fade_shape (aafiTransition const* t)
 	return (t->flags & AAFI_INTERPOL_MASK) == AAFI_INTERPOL_LINEAR ? FadeLinear : FadeConstantPower;
 }
 
+/* A damaged file can give a clip or marker any time at all: whatever lies further
+ * from zero than a week at the session's rate is not a place on a timeline, and
+ * refusing it keeps the sums of positions and offsets below far from overflowing. */
+bool
+on_timeline (samplepos_t v, samplecnt_t rate)
+{
+	const samplepos_t week = rate * 7 * 24 * 3600;
+	return v > -week && v < week;
+}
+
 } // namespace
 
 void
@@ -298,7 +308,12 @@ VELMOR_UI::new_session_from_aaf (string const& aaf_file, string const& target_di
 	 * audio is imported at. The session was made at the composition's rate
 	 * when the engine could run at it. */
 	aafRational_t samplerate = { (int32_t) _session->nominal_sample_rate (), 1 };
-	const samplepos_t offset = aafi_convertUnit (aafi->compositionStart, &aafi->compositionStart_editRate, &samplerate);
+	const samplecnt_t rate = _session->nominal_sample_rate ();
+	samplepos_t offset = aafi_convertUnit (aafi->compositionStart, &aafi->compositionStart_editRate, &samplerate);
+	if (!on_timeline (offset, rate)) {
+		ZELT::warning << _("AAF: the composition's start time is impossible: the composition is placed at zero.") << ZELT::endmsg;
+		offset = 0;
+	}
 
 	const uint32_t master_inputs = _session->master_out () ? _session->master_out ()->n_inputs ().n_audio () : 2;
 	ImportStatus status;
@@ -462,7 +477,8 @@ VELMOR_UI::new_session_from_aaf (string const& aaf_file, string const& target_di
 			const samplepos_t start = aafi_convertUnit (clip->essence_offset, &aaf_track->edit_rate, &samplerate);
 			samplecnt_t length = aafi_getClipLength (aafi, clip, &samplerate, nullptr);
 			const samplecnt_t available = sources.front ()->length ().samples ();
-			if (start < 0 || start >= available || length <= 0 || pos + offset < 0) {
+			if (!on_timeline (pos, rate) || !on_timeline (start, rate) || !on_timeline (length, rate) || start < 0 || start >= available
+			    || length <= 0 || pos + offset < 0) {
 				ZELT::error << string_compose (_("AAF: Could not create new region for clip '%1'"), label) << ZELT::endmsg;
 				continue;
 			}
@@ -481,10 +497,8 @@ VELMOR_UI::new_session_from_aaf (string const& aaf_file, string const& target_di
 			std::shared_ptr<AudioRegion> region = std::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (sources, plist, true));
 
 			for (auto const& s : sources) {
-				/* where the audio first plays (a file played by several clips keeps its first) */
-				if (s->natural_position ().is_zero ()) {
-					s->set_natural_position (timepos_t (pos + offset));
-				}
+				/* where the audio plays: a file played by several clips has the last one's */
+				s->set_natural_position (timepos_t (pos + offset));
 			}
 			if (!region) {
 				ZELT::error << string_compose (_("AAF: Could not create new region for clip '%1'"), label) << ZELT::endmsg;
@@ -543,10 +557,16 @@ VELMOR_UI::new_session_from_aaf (string const& aaf_file, string const& target_di
 	aafiMarker* marker;
 	AAFI_foreachMarker (aafi, marker)
 	{
-		const samplepos_t start = aafi_convertUnit (marker->start, &marker->edit_rate, &samplerate) + offset;
+		const samplepos_t at = aafi_convertUnit (marker->start, &marker->edit_rate, &samplerate);
+		const samplepos_t to = aafi_convertUnit (marker->start + marker->length, &marker->edit_rate, &samplerate);
+		if (!on_timeline (at, rate) || !on_timeline (to, rate)) {
+			ZELT::warning << string_compose (_("AAF: marker '%1' lies at an impossible time and is left out."), marker->name) << ZELT::endmsg;
+			continue;
+		}
+		const samplepos_t start = at + offset;
 		Location* loc;
 		if (marker->length) {
-			const samplepos_t end = aafi_convertUnit (marker->start + marker->length, &marker->edit_rate, &samplerate) + offset;
+			const samplepos_t end = to + offset;
 			loc = new Location (*_session, timepos_t (start), timepos_t (end), marker->name, Location::IsRangeMarker, 0);
 		} else {
 			loc = new Location (*_session, timepos_t (start), timepos_t (start), marker->name, Location::IsMark, 0);
@@ -556,7 +576,9 @@ VELMOR_UI::new_session_from_aaf (string const& aaf_file, string const& target_di
 
 	const samplepos_t range_start = aafi_convertUnit (aafi->compositionStart, &aafi->compositionStart_editRate, &samplerate);
 	const samplecnt_t range_length = aafi_convertUnit (aafi->compositionLength, &aafi->compositionLength_editRate, &samplerate);
-	_session->maybe_update_session_range (timepos_t (range_start), timepos_t (range_start + range_length));
+	if (on_timeline (range_start, rate) && on_timeline (range_length, rate)) {
+		_session->maybe_update_session_range (timepos_t (range_start), timepos_t (range_start + range_length));
+	}
 
 	if (aafi->Timecode) {
 		Timecode::TimecodeFormat tcf;

@@ -617,6 +617,42 @@ TEST_F (AAFImport, WithTheEngineAtAnotherRateClipsKeepTheirTimes)
 	EXPECT_TRUE (marker);
 }
 
+/* A damaged file can put a clip or a marker a lifetime away (a position in seconds
+ * at the edge of what the file format holds): those are left out with a word, the
+ * rest of the composition imports, and nothing lands past any sane timeline. */
+TEST_F (AAFImport, ClipsAndMarkersAtImpossibleTimesAreLeftOutWithAWord)
+{
+	Composition c;
+	c.essences.push_back (mono ("Near", 48000, 21));
+	c.essences.push_back (mono ("Far", 48000, 22));
+	c.tracks.push_back (track ("Near", 1, { Item::filler (4800), Item::clip (0, 24000) }));
+	Track far = track ("Far", 2, { Item::filler (int64_t (1) << 40), Item::clip (1, 10) });
+	far.rate = { 1, 1 };
+	c.tracks.push_back (far);
+	c.markers.push_back ({ int64_t (1) << 40, 0, "Lost", { 1, 1 } });
+	c.markers.push_back ({ 48000, 0, "Kept", { 48000, 1 } });
+
+	test_support::Messages messages;
+	ASSERT_EQ (import (c, "impossible"), 0);
+	ASSERT_TRUE (session_saved ());
+	auto t = tracks ();
+	ASSERT_EQ (t.size (), 2u);
+	auto near = regions (t[0]);
+	ASSERT_EQ (near.size (), 1u);
+	EXPECT_EQ (near[0]->position ().samples (), 4800);
+	EXPECT_TRUE (regions (t[1]).empty ());
+	EXPECT_TRUE (messages.any_error_contains ("AAF: Could not create new region for clip"));
+	EXPECT_TRUE (messages.any_warning_contains ("AAF: marker 'Lost' lies at an impossible time and is left out."));
+
+	bool kept = false;
+	for (VELMOR::Location* l : session ()->locations ()->list ()) {
+		EXPECT_NE (l->name (), "Lost");
+		EXPECT_LT (l->end ().samples (), (VELMOR::samplepos_t) 48000 * 7 * 24 * 3600);
+		kept = kept || l->name () == "Kept";
+	}
+	EXPECT_TRUE (kept);
+}
+
 /* From the session dialog with a session open that has unsaved changes:
  * keeping it leaves the AAF file alone (no second question, no session made
  * of the file's name); closing it imports the file. */
