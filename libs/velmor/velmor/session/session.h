@@ -287,6 +287,9 @@ public:
 	void remove_pending_capture_state ();
 	int rename (std::string const&);
 	bool maybe_write_autosave ();
+	/* Why the last save of the state failed, in words for the user (the file
+	 * system's own where it said why); empty once a save succeeded. */
+	std::string last_save_error () const;
 	/* Seconds between two periodic safety backups: the configured interval,
 	 * but at least 10 s (a zero must not make every caller write without
 	 * pause). Everyone who schedules them asks here. */
@@ -721,6 +724,9 @@ public:
 	ZELT::Signal<void ()> FeedbackDetected;
 	ZELT::Signal<void ()> LatencyUpdated;
 	ZELT::Signal<void (std::string)> SaveSessionRequested;
+	/* the periodic backup of the state could not be written, and why (in the
+	 * thread that wrote it) */
+	ZELT::Signal<void (std::string)> AutosaveFailed;
 	ZELT::Signal<void ()> SessionLoaded;
 	ZELT::Signal<void (std::string, std::string, bool, samplepos_t)> Exported;
 	ZELT::Signal<void ()> route_groups_changed;
@@ -976,6 +982,10 @@ private:
 	std::string _current_snapshot_name;
 	bool _unnamed;
 	bool _writable;
+	mutable std::mutex _save_error_lock;
+	std::string _save_error;
+	/* notes why a save failed; `status` */
+	int save_failed (std::string const& why, int status);
 	bool _is_new;
 	bool _had_destructive_tracks;
 	std::unique_ptr<SessionDirectory> _session_dir;

@@ -1084,13 +1084,16 @@ Session::state (bool save_template, bool) const
 int
 Session::save_state (std::string snapshot_name, bool pending, bool switch_to_snapshot, bool template_only, bool for_archive, bool only_used_assets)
 {
-	if (!_writable || (_state_of_the_state & CannotSave)) {
-		return 1;
+	if (!_writable) {
+		return save_failed ("the session folder " + _path + " could not be written to when the session was opened", 1);
+	}
+	if (_state_of_the_state & CannotSave) {
+		return save_failed ("the session cannot be saved while it is being loaded or closed", 1);
 	}
 	if (snapshot_name.empty ()) {
 		snapshot_name = _current_snapshot_name;
 	} else if (session_name_is_legal (snapshot_name)) {
-		return -1;
+		return save_failed ("the name \"" + snapshot_name + "\" holds characters a file name cannot have", -1);
 	}
 	if (_suspend_save.load () > 0 && !template_only && !for_archive) {
 		/* written once the change under way is complete; the same save asked
@@ -1123,7 +1126,7 @@ Session::save_state (std::string snapshot_name, bool pending, bool switch_to_sna
 	tree.set_root (&state (template_only, for_archive));
 	const std::string text = tree.write_buffer ();
 	if (text.empty ()) {
-		return -1;
+		return save_failed ("the session's state could not be put into words", -1);
 	}
 
 	/* keep a copy of the state we are about to replace */
@@ -1133,7 +1136,11 @@ Session::save_state (std::string snapshot_name, bool pending, bool switch_to_sna
 	std::string err;
 	if (!write_file_atomically (path, text, &err)) {
 		/* the previous state file is still there, unchanged */
-		return -1;
+		return save_failed (err, -1);
+	}
+	{
+		std::lock_guard<std::mutex> lm (_save_error_lock);
+		_save_error.clear ();
 	}
 
 	if (!pending) {
@@ -1157,6 +1164,24 @@ Session::save_state (std::string snapshot_name, bool pending, bool switch_to_sna
 		StateSaved (snapshot_name);
 	}
 	return 0;
+}
+
+int
+Session::save_failed (std::string const& why, int status)
+{
+	{
+		std::lock_guard<std::mutex> lm (_save_error_lock);
+		_save_error = why;
+	}
+	ZELT::error << "Could not save the session \"" << _name << "\": " << why << ZELT::endmsg;
+	return status;
+}
+
+std::string
+Session::last_save_error () const
+{
+	std::lock_guard<std::mutex> lm (_save_error_lock);
+	return _save_error;
 }
 
 Session::StateProtector::StateProtector (Session* s)
@@ -1725,7 +1750,10 @@ bool
 Session::maybe_write_autosave ()
 {
 	if (dirty () && Config && Config->get_periodic_safety_backups ()) {
-		return save_state ("", true) == 0;
+		if (save_state ("", true) == 0) {
+			return true;
+		}
+		AutosaveFailed (last_save_error ());
 	}
 	return false;
 }
