@@ -45,4 +45,5 @@
 #include "journey_home.h"
 #include "look.h"
 #include "program_run.h"
+#include "small_disk.h"
 #include "user.h"
