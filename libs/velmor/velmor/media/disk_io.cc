@@ -10,6 +10,7 @@
 
 #include "zelt/compose.h"
 #include "zelt/failed_constructor.h"
+#include "zelt/stateful_diff_command.h"
 #include "zelt/transmitter.h"
 
 #include "velmor/media/audio_playlist.h"
@@ -1670,6 +1671,7 @@ DiskWriter::finish_midi_capture ()
 	_session.media ().note_capture (std::vector<std::shared_ptr<Source>> { src }, _current.cycle);
 	std::shared_ptr<Playlist> pl = _track.playlist ();
 	if (pl) {
+		pl->clear_changes ();
 		pl->freeze ();
 		for (size_t k = 0; k < regions.size (); ++k) {
 			if (regions[k]) {
@@ -1678,6 +1680,7 @@ DiskWriter::finish_midi_capture ()
 			}
 		}
 		pl->thaw ();
+		_session.add_capture_command (new ZELT::StatefulDiffCommand (pl), _current.cycle);
 	}
 	model->ContentsChanged ();
 }
@@ -1840,6 +1843,7 @@ DiskWriter::finish_capture ()
 		_failed = false;
 		_finished_count++;
 		_session.maybe_drop_pending_cue_markers ();
+		_session.capture_part_done ();
 		CaptureFinished ();
 		return;
 	}
@@ -1850,6 +1854,7 @@ DiskWriter::finish_capture ()
 		_failed = false;
 		_finished_count++;
 		_session.maybe_drop_pending_cue_markers ();
+		_session.capture_part_done ();
 		return;
 	}
 	/* what is on the disk is what the takes get, even when the disk filled up */
@@ -1894,6 +1899,7 @@ DiskWriter::finish_capture ()
 	/* the region list shows the new files as a whole */
 	RegionFactory::ensure_whole_file_region (sl, srcs.front ()->name ());
 	if (pl && on_disk > 0) {
+		pl->clear_changes ();
 		pl->freeze ();
 		samplecnt_t offset = 0;
 		for (auto const& seg : segs) {
@@ -1913,10 +1919,13 @@ DiskWriter::finish_capture ()
 			offset += seg.length;
 		}
 		pl->thaw ();
+		/* the take is one undo step with the other tracks' parts of it */
+		_session.add_capture_command (new ZELT::StatefulDiffCommand (pl), _current.cycle);
 	}
 	_failed = false;
 	_finished_count++;
 	_session.maybe_drop_pending_cue_markers ();
+	_session.capture_part_done ();
 	CaptureFinished ();
 }
 

@@ -632,6 +632,18 @@ public:
 	class UndoStepObserver* undo_step_observer () const { return _undo_step_observer; }
 	void undo (uint32_t n);
 	void redo (uint32_t n);
+	/* A take's changes to the playlists, handed over by each track's disk
+	 * writer once its part is on disk (in the butler thread). They become one
+	 * undo step "capture" per take, in the thread that owns the history (the
+	 * one that made the session), once every track of the take is done and
+	 * no other step is being built. */
+	void add_capture_command (ZELT::Command*, uint64_t capture_cycle);
+	/* a track's disk writer has finished its part of a take (with or without
+	 * a change handed over) */
+	void capture_part_done ();
+	/* the history's thread: makes the undo steps of the finished takes */
+	void commit_capture_commands ();
+	size_t n_pending_capture_commands () const;
 	ZELT::UndoHistory& history () { return _history; }
 	uint32_t undo_depth () const { return _history.undo_depth (); }
 	uint32_t redo_depth () const { return _history.redo_depth (); }
@@ -982,6 +994,10 @@ private:
 	std::string _current_snapshot_name;
 	bool _unnamed;
 	bool _writable;
+	mutable std::mutex _capture_commands_lock;
+	std::vector<std::pair<uint64_t, ZELT::Command*>> _capture_commands;
+	std::atomic<bool> _capture_commit_queued { false };
+	bool captures_unfinished () const;
 	mutable std::mutex _save_error_lock;
 	std::string _save_error;
 	/* notes why a save failed; `status` */

@@ -255,6 +255,14 @@ Session::~Session ()
 		_owner_calls = nullptr;
 	}
 	DropReferences ();
+	{
+		/* takes that never became undo steps */
+		std::lock_guard<std::mutex> lm (_capture_commands_lock);
+		for (auto& c : _capture_commands) {
+			delete c.second;
+		}
+		_capture_commands.clear ();
+	}
 
 	for (auto rg : _route_groups) {
 		rg->clear ();
