@@ -46,4 +46,5 @@
 #include "look.h"
 #include "program_run.h"
 #include "small_disk.h"
+#include "sound_file.h"
 #include "user.h"

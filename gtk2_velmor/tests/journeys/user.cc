@@ -871,6 +871,19 @@ User::quit ()
 	return wait_for_exit (30000);
 }
 
+void
+User::play_into_input (unsigned channel, float hz, float amplitude)
+{
+	gui ([&] {
+		VELMOR::DummyBackend* b = dummy_backend ();
+		if (!b) {
+			ADD_FAILURE () << "the engine does not run on the dummy backend";
+			return;
+		}
+		b->set_generator (channel, amplitude > 0 ? VELMOR::DummyBackend::SineWave : VELMOR::DummyBackend::Silence, hz, amplitude);
+	});
+}
+
 float
 User::playback_peak (unsigned channel)
 {

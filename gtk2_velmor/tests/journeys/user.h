@@ -170,6 +170,10 @@ public:
 
 	/* --- the engine's outputs on the dummy backend --------------------- */
 
+	/* A tone on a capture channel (from 0) of the sound card, as a signal
+	 * played into its input; amplitude 0 is silence again. */
+	void play_into_input (unsigned channel, float hz, float amplitude);
+
 	/* The largest sample and the RMS on a playback channel (from 0) since
 	 * the last reading. */
 	float playback_peak (unsigned channel);
