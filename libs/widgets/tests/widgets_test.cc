@@ -812,6 +812,22 @@ TEST (MiscWidgetTest, FrameSpacersPopupBracelet)
 	EXPECT_EQ (tip.get_tooltip_text (), "Hello");
 	set_tooltip (tip, "");
 	EXPECT_FALSE (tip.get_has_tooltip ());
+	/* mark-up is shown as such, never as its tags; a text that is no
+	 * mark-up is shown as it is */
+	struct {
+		char const* given;
+		char const* shown;
+		char const* markup;
+	} const tips[] = {
+		{ "<b>Solo</b> this track", "Solo this track", "<b>Solo</b> this track" },
+		{ "level &lt; 0 dB", "level < 0 dB", "level &lt; 0 dB" },
+		{ "R&B < pop", "R&B < pop", "R&amp;B &lt; pop" },
+	};
+	for (auto const& t : tips) {
+		set_tooltip (tip, t.given);
+		EXPECT_EQ (tip.get_tooltip_text (), t.shown) << t.given;
+		EXPECT_EQ (tip.get_tooltip_markup (), t.markup) << t.given;
+	}
 }
 
 TEST (BindingProxyTest, BindClickStartsLearning)
