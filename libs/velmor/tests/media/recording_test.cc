@@ -211,6 +211,22 @@ TEST_F (RecordingTest, ATakeIsOneUndoStep)
 	EXPECT_EQ (second->playlist ()->region_list ().size (), 1u);
 }
 
+/* Regions put on a track, imported or recorded, make and widen the session
+ * range: the player's region made it, the take past its end widens it. */
+TEST_F (RecordingTest, RegionsOnTracksWidenTheSessionRange)
+{
+	Location* range = _session->locations ()->session_range_location ();
+	ASSERT_NE (range, nullptr) << "a region on a track made no session range";
+	EXPECT_EQ (range->start ().samples (), played_at);
+	EXPECT_EQ (range->end ().samples (), played_at + 48000 * 3);
+	roll_until (48000 * 4);
+	stop ();
+	std::shared_ptr<Region> take = _taker->playlist ()->region_list ().front ();
+	ASSERT_TRUE (take);
+	EXPECT_EQ (range->start ().samples (), 0);
+	EXPECT_EQ (range->end ().samples (), take->end_position ().samples ());
+}
+
 /* A punch range over a loop records on every pass: a take per pass, each
  * what the punch range holds of the loop, the last pass on top. */
 TEST_F (RecordingTest, PunchRangeOverALoopRecordsEachPass)

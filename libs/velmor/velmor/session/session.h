@@ -1241,6 +1241,10 @@ private:
 	mutable std::shared_ptr<SessionMedia> _media;
 
 	ZELT::ScopedConnectionList _session_connections;
+	/* regions added to the session's playlists (imported, recorded, pasted)
+	 * widen the session range, in the session's own thread */
+	ZELT::ScopedConnectionList _playlist_extent_connections;
+	void region_added_to_playlist (std::weak_ptr<Region>);
 	ZELT::ScopedConnectionList _engine_connections;
 	ZELT::ScopedConnectionList _location_connections;
 	ZELT::ScopedConnection _auto_loop_connection;
