@@ -20,7 +20,7 @@ PACKAGES=(
   # scripting, OSC, HTTP, utilities
   liblua5.3-dev liblo-dev libcurl4-openssl-dev libboost-dev libglibmm-2.4-dev libfontconfig-dev
   # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus-daemon
+  googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus-daemon libxtst-dev
   # outside tools that check our deliverables
   lilv-utils vamp-examples jalv liblo-tools sox sordi mediainfo
 )

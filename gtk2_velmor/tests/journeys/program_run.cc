@@ -1,5 +1,6 @@
 #include "program_run.h"
 
+#include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -47,6 +48,19 @@ print_backtraces (pid_t pid)
 	}
 }
 
+/* A crash of the program shows where it happened before it ends the run. */
+void
+crashed (int sig)
+{
+	char const msg[] = "\nthe program crashed; where:\n";
+	(void) !write (2, msg, sizeof (msg) - 1);
+	void* frames[64];
+	int const n = backtrace (frames, 64);
+	backtrace_symbols_fd (frames, n, 2);
+	signal (sig, SIG_DFL);
+	raise (sig);
+}
+
 [[noreturn]] void
 leave (int status)
 {
@@ -88,6 +102,9 @@ ProgramRun::child ()
 		close (log);
 	}
 	setvbuf (stdout, nullptr, _IOLBF, 0);
+	for (int sig : { SIGSEGV, SIGBUS, SIGABRT, SIGFPE }) {
+		signal (sig, crashed);
+	}
 	if (!_options.small_disk.empty ()) {
 		std::string why;
 		if (!mount_small_disk (_options.small_disk, _options.small_disk_kb, why)) {
@@ -95,6 +112,7 @@ ProgramRun::child ()
 			leave (no_small_disk);
 		}
 	}
+	if (getenv ("JOURNEY_DEBUG_WAIT")) { fprintf (stderr, "CHILD PID %d\n", getpid ()); sleep (8); }
 	_home.enter ();
 	/* the journey's thread has a connection of its own to the display */
 	XInitThreads ();

@@ -1,6 +1,8 @@
 #include "sound_file.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 
 #include <glib.h>
 #include <sndfile.h>
@@ -82,6 +84,33 @@ write_stereo_tone (std::string const& path, double seconds, double hz, double le
 	bool const ok = sf_writef_float (sf, buf.data (), frames) == frames;
 	sf_close (sf);
 	return ok;
+}
+
+bool
+write_midi_notes (std::string const& path, int notes)
+{
+	std::string track;
+	for (int i = 0; i < notes; ++i) {
+		unsigned char const note = (unsigned char) (60 + i);
+		/* on at once, off a beat (480 ticks: 0x83 0x60) later */
+		track += std::string ("\x00\x90", 2) + (char) note + (char) 100;
+		track += std::string ("\x83\x60\x80", 3) + (char) note + (char) 64;
+	}
+	track += std::string ("\x00\xff\x2f\x00", 4);
+	std::string file ("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xe0", 14);
+	file += "MTrk";
+	uint32_t const n = (uint32_t) track.size ();
+	file += (char) (n >> 24);
+	file += (char) (n >> 16);
+	file += (char) (n >> 8);
+	file += (char) n;
+	file += track;
+	FILE* f = fopen (path.c_str (), "wb");
+	if (!f) {
+		return false;
+	}
+	bool const ok = fwrite (file.data (), 1, file.size (), f) == file.size ();
+	return fclose (f) == 0 && ok;
 }
 
 } // namespace journey
