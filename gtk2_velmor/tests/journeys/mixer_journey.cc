@@ -89,7 +89,7 @@ TEST (Journeys, MixerShowsTrackStripsBesideTheMixBussesAndItsFaderSetsTheGain)
 		}));
 
 		/* the mixer, with the mix busses shown */
-		ASSERT_TRUE (u.click (Look::text ("Mix").in_main_window ()));
+		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
 		ASSERT_TRUE (u.wait_until ("three track strips in the mixer", [&] { return u.gui ([] { return track_strips ().size (); }) == 3; }));
 		ASSERT_TRUE (u.wait_for (Look::text ("Praxel 1-12").in_main_window ()));
 

@@ -112,7 +112,6 @@ ProgramRun::child ()
 			leave (no_small_disk);
 		}
 	}
-	if (getenv ("JOURNEY_DEBUG_WAIT")) { fprintf (stderr, "CHILD PID %d\n", getpid ()); sleep (8); }
 	_home.enter ();
 	/* the journey's thread has a connection of its own to the display */
 	XInitThreads ();
