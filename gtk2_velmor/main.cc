@@ -1,6 +1,6 @@
 /* The program's entry point. */
 
-#include "app/praxel_main.h"
+#include "app/startup/praxel_main.h"
 
 int
 main (int argc, char* argv[])

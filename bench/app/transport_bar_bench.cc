@@ -17,7 +17,7 @@
 
 #include "velmor/session/session.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "transport/application_bar.h"
 #include "transport/audio_clock.h"
 #include "transport/big_clock_window.h"

@@ -15,11 +15,11 @@
 
 #include "canvas/canvas.h"
 
-#include "app/velmor_ui.h"
-#include "editing/automation_line.h"
-#include "editing/automation_time_axis_view.h"
-#include "editing/editor.h"
-#include "editing/route_time_axis_view.h"
+#include "app/ui/velmor_ui.h"
+#include "editing/automation/automation_line.h"
+#include "editing/automation/automation_time_axis_view.h"
+#include "editing/editor/editor.h"
+#include "editing/rows/route_time_axis_view.h"
 
 #include "common/program_fixture.h"
 #include "large_session.h"

@@ -15,11 +15,11 @@
 #include "canvas/canvas.h"
 #include "waveview/wave_view.h"
 
-#include "app/velmor_ui.h"
-#include "editing/audio_region_view.h"
-#include "editing/editor.h"
-#include "editing/route_time_axis_view.h"
-#include "editing/stream_view.h"
+#include "app/ui/velmor_ui.h"
+#include "editing/regions/audio_region_view.h"
+#include "editing/editor/editor.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/rows/stream_view.h"
 
 #include "common/program_fixture.h"
 #include "large_session.h"

@@ -9,8 +9,8 @@
 
 #include "canvas/canvas.h"
 
-#include "app/velmor_ui.h"
-#include "editing/editor.h"
+#include "app/ui/velmor_ui.h"
+#include "editing/editor/editor.h"
 
 #include "common/program_fixture.h"
 #include "editing/editor_test_util.h"

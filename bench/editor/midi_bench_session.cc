@@ -12,12 +12,12 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/track.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "canvas/canvas.h"
-#include "editing/editor.h"
-#include "editing/midi_region_view.h"
-#include "editing/midi_stream_view.h"
-#include "editing/midi_time_axis_view.h"
+#include "editing/editor/editor.h"
+#include "editing/midi/midi_region_view.h"
+#include "editing/midi/midi_stream_view.h"
+#include "editing/midi/midi_time_axis_view.h"
 
 #include "common/program_fixture.h"
 #include "large_session.h"

@@ -22,11 +22,11 @@
 
 #include "canvas/canvas.h"
 
-#include "app/velmor_ui.h"
-#include "editing/editor.h"
-#include "editing/midi_region_view.h"
-#include "editing/midi_stream_view.h"
-#include "editing/midi_time_axis_view.h"
+#include "app/ui/velmor_ui.h"
+#include "editing/editor/editor.h"
+#include "editing/midi/midi_region_view.h"
+#include "editing/midi/midi_stream_view.h"
+#include "editing/midi/midi_time_axis_view.h"
 
 #include "common/program_fixture.h"
 #include "large_session.h"

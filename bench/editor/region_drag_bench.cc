@@ -13,12 +13,12 @@
 #include "canvas/canvas.h"
 #include "canvas/container.h"
 
-#include "app/velmor_ui.h"
-#include "editing/drag_manager.h"
-#include "editing/editor.h"
-#include "editing/region_view.h"
-#include "editing/route_time_axis_view.h"
-#include "editing/stream_view.h"
+#include "app/ui/velmor_ui.h"
+#include "editing/drags/drag_manager.h"
+#include "editing/editor/editor.h"
+#include "editing/regions/region_view.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/rows/stream_view.h"
 
 #include "common/program_fixture.h"
 #include "large_session.h"

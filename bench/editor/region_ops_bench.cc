@@ -11,10 +11,10 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
-#include "app/velmor_ui.h"
-#include "editing/editor.h"
-#include "editing/route_time_axis_view.h"
-#include "editing/selection.h"
+#include "app/ui/velmor_ui.h"
+#include "editing/editor/editor.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/context/selection.h"
 
 #include "common/program_fixture.h"
 #include "large_session.h"

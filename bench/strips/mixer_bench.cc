@@ -24,7 +24,7 @@
 
 #include "strips_bench_env.h"
 
-#include "app/gtk_velmor_enums.h"
+#include "app/startup/gtk_velmor_enums.h"
 #include "config/ui_config.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"

@@ -28,10 +28,10 @@
 
 #include "strips_bench_env.h"
 
-#include "app/gtk_velmor_enums.h"
+#include "app/startup/gtk_velmor_enums.h"
 #include "config/ui_config.h"
-#include "plugins/plugin_selector.h"
-#include "plugins/processor_box.h"
+#include "plugins/selector/plugin_selector.h"
+#include "plugins/processors/processor_box.h"
 
 namespace {
 

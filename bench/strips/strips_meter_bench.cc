@@ -25,9 +25,9 @@
 
 #include "strips_bench_env.h"
 
-#include "app/gtk_velmor_enums.h"
+#include "app/startup/gtk_velmor_enums.h"
 #include "config/ui_config.h"
-#include "strips/gain_meter.h"
+#include "strips/meters/gain_meter.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 
 #include "velmor/util/types.h"
 
-#include "editing/editing.h"
+#include "editing/context/editing.h"
 
 class UIConfiguration : public Zedor2ezu::UIConfigurationBase
 {

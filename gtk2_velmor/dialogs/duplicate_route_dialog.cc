@@ -10,7 +10,7 @@
 
 #include "config/i18n.h"
 
-#include "editing/public_editor.h"
+#include "editing/editor/public_editor.h"
 
 #include "dialogs/duplicate_route_dialog.h"
 

@@ -33,8 +33,8 @@
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"
 
-#include "app/command_line.h"
-#include "app/program.h"
+#include "app/startup/command_line.h"
+#include "app/startup/program.h"
 #include "dialogs/engine_dialog.h"
 
 using namespace VELMOR;

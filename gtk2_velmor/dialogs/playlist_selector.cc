@@ -16,7 +16,7 @@
 #include "velmor/session/session.h"
 
 #include "config/i18n.h"
-#include "strips/route_ui.h"
+#include "strips/route/route_ui.h"
 
 using namespace VELMOR;
 

@@ -34,9 +34,9 @@
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
 
-#include "app/demo_session_index.h"
+#include "app/support/demo_session_index.h"
 #include "dialogs/session_dialog.h"
-#include "app/session_names.h"
+#include "app/support/session_names.h"
 
 using namespace VELMOR;
 using ZELT::string_compose;

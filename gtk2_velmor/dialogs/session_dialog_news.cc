@@ -16,8 +16,8 @@
 #include "config/i18n.h"
 #include "config/velmor_message_dialog.h"
 
-#include "app/demo_session_index.h"
-#include "app/oskerl_news.h"
+#include "app/support/demo_session_index.h"
+#include "app/support/oskerl_news.h"
 #include "dialogs/session_dialog.h"
 
 using std::string;

@@ -10,10 +10,10 @@
 
 #include "config/i18n.h"
 
-#include "editing/audio_region_view.h"
-#include "editing/public_editor.h"
-#include "editing/route_time_axis_view.h"
-#include "editing/selection.h"
+#include "editing/regions/audio_region_view.h"
+#include "editing/editor/public_editor.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/context/selection.h"
 #include "export/analysis_window.h"
 #include "export/fft_result.h"
 

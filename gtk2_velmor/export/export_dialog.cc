@@ -22,7 +22,7 @@
 
 #include "config/i18n.h"
 #include "config/ui_config.h"
-#include "editing/public_editor.h"
+#include "editing/editor/public_editor.h"
 #include "export/export_channel_selector.h"
 #include "export/export_dialog.h"
 #include "export/export_file_notebook.h"

@@ -9,7 +9,7 @@
 
 #include "config/i18n.h"
 
-#include "editing/public_editor.h"
+#include "editing/editor/public_editor.h"
 #include "export/analysis_window.h"
 #include "export/fft.h"
 #include "export/fft_graph.h"

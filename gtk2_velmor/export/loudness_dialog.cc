@@ -23,7 +23,7 @@
 #include "velmor/mixer/route.h"
 #include "velmor/session/session.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "zedor2ezu/colors.h"

@@ -25,7 +25,7 @@
 
 #include "config/i18n.h"
 #include "config/velmor_message_dialog.h"
-#include "editing/public_editor.h"
+#include "editing/editor/public_editor.h"
 
 using namespace VELMOR;
 using ZELT::string_compose;

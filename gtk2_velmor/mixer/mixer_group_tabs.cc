@@ -15,7 +15,7 @@
 #include "config/ui_config.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
-#include "strips/route_group_dialog.h"
+#include "strips/route/route_group_dialog.h"
 
 using namespace VELMOR;
 

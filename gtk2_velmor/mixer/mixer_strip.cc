@@ -1,8 +1,8 @@
 #include "mixer/mixer_strip.h"
-#include "strips/control_slave_ui.h"
+#include "strips/route/control_slave_ui.h"
 
-#include "plugins/plugin_selector.h"
-#include "plugins/processor_box.h"
+#include "plugins/selector/plugin_selector.h"
+#include "plugins/processors/processor_box.h"
 
 #include <algorithm>
 
@@ -25,15 +25,16 @@
 #include "widgets/slider_controller.h"
 #include "widgets/velmor_button.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "zedor2ezu/keyboard.h"
-#include "editing/public_editor.h"
+#include "editing/editor/public_editor.h"
 #include "export/loudness_dialog.h"
 #include "export/rta_manager.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
 #include "mixer/mixer_ui.h"
-#include "plugins/processor_box.h"
+#include "plugins/processors/processor_box.h"
 #include "mixer/praxel_bus_section.h"
 #include "mixer/praxel_comp.h"
 #include "mixer/praxel_comp_qurn.h"
@@ -47,11 +48,10 @@
 #include "mixer/praxel_srnd.h"
 #include "mixer/praxel_strip_fader.h"
 #include "mixer/praxel_strip_panner.h"
-#include "strips/gain_meter.h"
-#include "strips/praxel_spill_slate.h"
-#include "strips/praxel_switcher.h"
-#include "strips/route_group_menu.h"
-#include "strips/route_ui_support.h"
+#include "strips/meters/gain_meter.h"
+#include "strips/console/praxel_spill_slate.h"
+#include "strips/console/praxel_switcher.h"
+#include "strips/route/route_group_menu.h"
 
 using namespace VELMOR;
 using VelmorWidgets::VelmorButton;

@@ -22,9 +22,9 @@
 
 #include "zelt/signals.h"
 
-#include "editing/axis_view.h"
-#include "strips/route_ui.h"
-#include "strips/strip_width.h"
+#include "editing/rows/axis_view.h"
+#include "strips/route/route_ui.h"
+#include "strips/route/strip_width.h"
 
 class ControlSlaveUI;
 class GainMeter;

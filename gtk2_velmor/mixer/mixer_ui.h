@@ -41,8 +41,8 @@
 
 #include "widgets/containers.h"
 
-#include "strips/praxel_strip.h"
-#include "strips/strip_width.h"
+#include "strips/console/praxel_strip.h"
+#include "strips/route/strip_width.h"
 
 class XMLNode;
 class FoldbackStrip;

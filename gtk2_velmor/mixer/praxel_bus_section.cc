@@ -9,10 +9,10 @@
 
 #include "config/i18n.h"
 #include "config/ui_config.h"
-#include "strips/praxel_bus_toggles.h"
-#include "strips/praxel_knob.h"
-#include "strips/praxel_meters.h"
-#include "strips/praxel_toggles.h"
+#include "strips/console/praxel_bus_toggles.h"
+#include "strips/console/praxel_knob.h"
+#include "strips/console/praxel_meters.h"
+#include "strips/console/praxel_toggles.h"
 
 using namespace VELMOR;
 

@@ -7,14 +7,14 @@
 
 #include "zedor2ezu/colors.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "mixer/praxel_comp.h"
-#include "strips/praxel_knob.h"
-#include "strips/praxel_meters.h"
-#include "strips/praxel_mode_selector.h"
-#include "strips/praxel_toggles.h"
-#include "strips/route_ui_support.h"
+#include "strips/console/praxel_knob.h"
+#include "strips/console/praxel_meters.h"
+#include "strips/console/praxel_mode_selector.h"
+#include "strips/console/praxel_toggles.h"
 
 using namespace VELMOR;
 

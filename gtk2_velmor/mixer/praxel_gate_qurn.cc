@@ -8,10 +8,10 @@
 #include "zedor2ezu/colors.h"
 
 #include "config/i18n.h"
-#include "strips/praxel_knob.h"
-#include "strips/praxel_meters.h"
-#include "strips/praxel_mode_selector.h"
-#include "strips/praxel_toggles.h"
+#include "strips/console/praxel_knob.h"
+#include "strips/console/praxel_meters.h"
+#include "strips/console/praxel_mode_selector.h"
+#include "strips/console/praxel_toggles.h"
 
 using namespace VELMOR;
 

@@ -3,7 +3,7 @@
 #include "velmor/mixer/route.h"
 
 #include "config/i18n.h"
-#include "strips/praxel_meters.h"
+#include "strips/console/praxel_meters.h"
 
 using namespace VELMOR;
 

@@ -6,11 +6,11 @@
 #include "velmor/mixer/monitor_processor.h"
 #include "velmor/mixer/route.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
-#include "strips/praxel_fader.h"
-#include "strips/praxel_knob.h"
-#include "strips/praxel_toggles.h"
-#include "strips/route_ui_support.h"
+#include "strips/console/praxel_fader.h"
+#include "strips/console/praxel_knob.h"
+#include "strips/console/praxel_toggles.h"
 
 using namespace VELMOR;
 

@@ -13,14 +13,14 @@
 #include "zedor2ezu/colors.h"
 #include "zedor2ezu/utils.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
-#include "strips/praxel_knob.h"
-#include "strips/praxel_meters.h"
-#include "strips/praxel_mode_selector.h"
-#include "strips/praxel_toggles.h"
-#include "strips/route_ui_support.h"
+#include "strips/console/praxel_knob.h"
+#include "strips/console/praxel_meters.h"
+#include "strips/console/praxel_mode_selector.h"
+#include "strips/console/praxel_toggles.h"
 
 using namespace VELMOR;
 

@@ -21,7 +21,7 @@
 
 #include "velmor/process/processor.h"
 
-#include "strips/praxel_strip.h"
+#include "strips/console/praxel_strip.h"
 
 class PraxelKnob;
 class PraxelToggle;

@@ -19,16 +19,16 @@
 
 #include "zedor2ezu/actions.h"
 
+#include "config/gui_loop.h"
 #include "mixer/mixer_ui.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "export/rta_manager.h"
-#include "strips/praxel_fader.h"
-#include "strips/praxel_knob.h"
-#include "strips/praxel_meters.h"
-#include "strips/praxel_slate.h"
-#include "strips/praxel_toggles.h"
-#include "strips/route_ui_support.h"
+#include "strips/console/praxel_fader.h"
+#include "strips/console/praxel_knob.h"
+#include "strips/console/praxel_meters.h"
+#include "strips/console/praxel_slate.h"
+#include "strips/console/praxel_toggles.h"
 
 using namespace VELMOR;
 

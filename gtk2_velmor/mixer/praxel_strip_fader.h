@@ -14,7 +14,7 @@
 #include <sigc++/connection.h>
 
 #include "mixer/praxel_section.h"
-#include "strips/route_ui.h"
+#include "strips/route/route_ui.h"
 
 namespace VELMOR {
 class AutomationControl;

@@ -13,10 +13,10 @@
 #include "config/timers.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
-#include "strips/praxel_bus_toggles.h"
-#include "strips/praxel_knob.h"
-#include "strips/praxel_meters.h"
-#include "strips/praxel_toggles.h"
+#include "strips/console/praxel_bus_toggles.h"
+#include "strips/console/praxel_knob.h"
+#include "strips/console/praxel_meters.h"
+#include "strips/console/praxel_toggles.h"
 
 using namespace VELMOR;
 

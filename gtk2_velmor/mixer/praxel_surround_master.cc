@@ -10,14 +10,14 @@
 #include "velmor/session/session.h"
 #include "velmor/util/utils.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/timers.h"
-#include "strips/praxel_atmos_meter.h"
-#include "strips/praxel_fader.h"
-#include "strips/praxel_knob.h"
-#include "strips/praxel_meters.h"
-#include "strips/praxel_toggles.h"
-#include "strips/route_ui_support.h"
+#include "strips/console/praxel_atmos_meter.h"
+#include "strips/console/praxel_fader.h"
+#include "strips/console/praxel_knob.h"
+#include "strips/console/praxel_meters.h"
+#include "strips/console/praxel_toggles.h"
 #include "zedor2ezu/utils.h"
 
 using namespace VELMOR;

@@ -13,9 +13,9 @@
 #include "config/timers.h"
 #include "config/ui_config.h"
 
-#include "app/program.h"
+#include "app/startup/program.h"
 #include "pages/meterbridge.h"
-#include "strips/velmor_meter.h"
+#include "strips/meters/velmor_meter.h"
 
 using namespace std;
 using ZELT::string_compose;

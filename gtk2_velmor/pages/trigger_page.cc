@@ -8,11 +8,11 @@
 #include "velmor/cues/trigger_reference.h"
 #include "velmor/mixer/track.h"
 
-#include "app/actions.h"
-#include "app/program.h"
-#include "app/velmor_ui.h"
-#include "editing/public_editor.h"
-#include "editing/selection.h"
+#include "app/shell/actions.h"
+#include "app/startup/program.h"
+#include "app/ui/velmor_ui.h"
+#include "editing/editor/public_editor.h"
+#include "editing/context/selection.h"
 #include "pages/trigger_page.h"
 
 TriggerPage::TriggerPage ()

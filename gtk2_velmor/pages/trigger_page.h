@@ -11,8 +11,8 @@
 #include <gtkmm/box.h>
 #include <gtkmm/toggleaction.h>
 
-#include "app/shell_pages.h"
-#include "midi/midi_trigger_properties_box.h"
+#include "app/shell/shell_pages.h"
+#include "pages/midi_trigger_properties_box.h"
 
 class TriggerPage : public ShellPage
 {

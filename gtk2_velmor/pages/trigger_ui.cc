@@ -1,6 +1,6 @@
 #include "velmor/cues/midi_trigger.h"
 
-#include "strips/route_ui_support.h"
+#include "config/gui_loop.h"
 #include "pages/trigger_ui.h"
 
 TriggerUI::TriggerUI ()

@@ -17,11 +17,11 @@
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "panners/mono_panner_editor.h"
-#include "strips/route_ui_support.h"
 
 using namespace VELMOR;
 using Zedor2ezu::Keyboard;

@@ -6,9 +6,9 @@
 
 #include "zedor2ezu/utils.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "panners/mono_panner.h"
-#include "strips/route_ui_support.h"
 
 using namespace VELMOR;
 

@@ -7,10 +7,10 @@
 #include "velmor/mixer/panner.h"
 #include "velmor/mixer/panner_shell.h"
 
+#include "config/gui_loop.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "panners/panner_editor.h"
-#include "strips/route_ui_support.h"
 
 using Zedor2ezu::Keyboard;
 

@@ -17,12 +17,12 @@
 
 #include "widgets/misc_widgets.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "panners/mono_panner.h"
 #include "panners/stereo_panner.h"
-#include "strips/gain_meter.h"
-#include "strips/route_ui_support.h"
+#include "strips/meters/gain_meter.h"
 
 using namespace VELMOR;
 

@@ -19,7 +19,7 @@
 
 #include "velmor/session/session_handle.h"
 
-#include "strips/strip_width.h"
+#include "strips/route/strip_width.h"
 
 namespace Gtk {
 class CheckMenuItem;

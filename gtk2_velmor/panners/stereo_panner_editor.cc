@@ -8,9 +8,9 @@
 
 #include "zedor2ezu/utils.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "panners/stereo_panner.h"
-#include "strips/route_ui_support.h"
 
 using namespace VELMOR;
 

@@ -13,9 +13,9 @@
 #include "zedor2ezu/utils.h"
 
 #include "config/i18n.h"
-#include "editing/editing_context.h"
-#include "editing/midi_view.h"
-#include "editing/note_base.h"
+#include "editing/context/editing_context.h"
+#include "editing/midi/midi_view.h"
+#include "editing/midi/note_base.h"
 
 using Temporal::Beats;
 using Temporal::timecnt_t;

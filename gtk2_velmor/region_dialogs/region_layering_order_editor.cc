@@ -15,11 +15,11 @@
 
 #include "config/i18n.h"
 #include "config/utils.h"
-#include "editing/public_editor.h"
-#include "editing/region_selection.h"
-#include "editing/region_view.h"
-#include "editing/time_axis_view.h"
-#include "editing/track_view_list.h"
+#include "editing/editor/public_editor.h"
+#include "editing/context/region_selection.h"
+#include "editing/regions/region_view.h"
+#include "editing/rows/time_axis_view.h"
+#include "editing/context/track_view_list.h"
 
 RegionLayeringOrderEditor::RegionLayeringOrderEditor (PublicEditor& pe)
 	: VelmorWindow (_("RegionLayeringOrderEditor"))

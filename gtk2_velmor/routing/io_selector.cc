@@ -5,8 +5,8 @@
 #include "velmor/backend/port.h"
 #include "velmor/mixer/io.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
-#include "strips/route_ui_support.h"
 
 IOSelectorWindow::IOSelectorWindow (VELMOR::Session* s, std::shared_ptr<VELMOR::IO> io, bool)
 	: VelmorWindow (ZELT::string_compose (_("%1 input"), io->name ()))

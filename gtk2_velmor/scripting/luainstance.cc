@@ -21,7 +21,7 @@
 
 #include "config/i18n.h"
 #include "config/ui_config.h"
-#include "editing/public_editor.h"
+#include "editing/editor/public_editor.h"
 
 #include "scripting/lua_bindings.h"
 #include "scripting/lua_scripting.h"

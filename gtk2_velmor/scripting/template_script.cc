@@ -6,7 +6,7 @@
 #include "luabinder/lua_state.h"
 #include "luabinder/luabinder.h"
 
-#include "editing/public_editor.h"
+#include "editing/editor/public_editor.h"
 
 #include "scripting/lua_bindings.h"
 #include "scripting/luainstance.h"

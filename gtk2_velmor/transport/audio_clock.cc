@@ -28,7 +28,7 @@
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"

@@ -1,6 +1,6 @@
 #include <gtkmm/box.h>
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 #include "config/utils.h"
 #include "transport/audio_clock.h"

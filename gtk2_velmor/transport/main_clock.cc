@@ -8,11 +8,11 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
-#include "editing/public_editor.h"
+#include "editing/editor/public_editor.h"
 #include "transport/main_clock.h"
 
 using namespace Temporal;

@@ -15,7 +15,7 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"

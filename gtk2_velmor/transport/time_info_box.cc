@@ -9,7 +9,7 @@
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
-#include "editing/public_editor.h"
+#include "editing/editor/public_editor.h"
 #include "transport/audio_clock.h"
 #include "transport/time_info_box.h"
 

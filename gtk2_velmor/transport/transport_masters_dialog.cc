@@ -27,8 +27,8 @@
 #include "widgets/misc_widgets.h"
 #include "widgets/velmor_icon.h"
 
-#include "app/program.h"
-#include "app/velmor_ui.h"
+#include "app/startup/program.h"
+#include "app/ui/velmor_ui.h"
 #include "config/floating_text_entry.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"

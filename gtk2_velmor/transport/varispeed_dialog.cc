@@ -9,7 +9,7 @@
 #include "widgets/velmor_button.h"
 #include "widgets/velmor_icon.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 #include "config/utils.h"
 #include "transport/varispeed_dialog.h"

@@ -24,8 +24,8 @@
 
 #include "zedor2ezu/utils.h"
 
-#include "app/http_get.h"
-#include "app/velmor_ui.h"
+#include "app/support/http_get.h"
+#include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 
 #include "video/add_video_dialog.h"

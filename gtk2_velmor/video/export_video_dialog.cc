@@ -37,7 +37,7 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 #include "config/velmor_message_dialog.h"
 

@@ -27,8 +27,8 @@
 
 #include "canvas/container.h"
 
-#include "app/http_get.h"
-#include "app/velmor_ui.h"
+#include "app/support/http_get.h"
+#include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 
 #include "video/video_image_frame.h"

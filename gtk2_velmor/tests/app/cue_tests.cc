@@ -34,11 +34,11 @@
 #include "velmorcp/control_protocol.h"
 #include "velmorcp/control_protocol_manager.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "pages/trigger_page.h"
-#include "editing/public_editor.h"
-#include "editing/selection.h"
-#include "midi/midi_trigger_properties_box.h"
+#include "editing/editor/public_editor.h"
+#include "editing/context/selection.h"
+#include "pages/midi_trigger_properties_box.h"
 #include "velmor/cues/trigger_reference.h"
 
 namespace {

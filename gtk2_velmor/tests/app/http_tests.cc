@@ -16,8 +16,8 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
-#include "app/http_get.h"
-#include "app/startup_env.h"
+#include "app/support/http_get.h"
+#include "app/startup/startup_env.h"
 
 #include "../common/test_support.h"
 

@@ -14,7 +14,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include "app/screensaver.h"
+#include "app/support/screensaver.h"
 
 namespace {
 

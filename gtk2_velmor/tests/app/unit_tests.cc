@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "velmor/plugins/plugin_manager.h"
-#include "app/startup_env.h"
+#include "app/startup/startup_env.h"
 
 #include "zelt/enumwriter.h"
 
@@ -21,10 +21,10 @@
 
 #include "zedor2ezu/keyboard.h"
 
-#include "app/command_line.h"
-#include "app/gtk_velmor_enums.h"
-#include "app/keyboard.h"
-#include "app/velmor_ui.h"
+#include "app/startup/command_line.h"
+#include "app/startup/gtk_velmor_enums.h"
+#include "app/shell/keyboard.h"
+#include "app/ui/velmor_ui.h"
 
 using namespace std;
 

@@ -15,7 +15,7 @@
 
 #include "zedor2ezu/gtk_ui.h"
 
-#include "app/gtk_velmor_enums.h"
+#include "app/startup/gtk_velmor_enums.h"
 #include "config/ui_config.h"
 
 #include "test_support.h"

@@ -14,8 +14,8 @@
 
 #include "config/ui_config.h"
 
-#include "app/gtk_velmor_enums.h"
-#include "app/velmor_ui.h"
+#include "app/startup/gtk_velmor_enums.h"
+#include "app/ui/velmor_ui.h"
 
 #include "test_support.h"
 

@@ -15,7 +15,7 @@
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/util/velmor.h"
 
-#include "app/gtk_velmor_enums.h"
+#include "app/startup/gtk_velmor_enums.h"
 
 namespace ConfigTest {
 

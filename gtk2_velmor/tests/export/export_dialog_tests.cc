@@ -34,9 +34,9 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
-#include "editing/public_editor.h"
+#include "editing/editor/public_editor.h"
 #include "export/export_channel_selector.h"
 #include "export/export_dialog.h"
 #include "export/export_file_notebook.h"

@@ -42,10 +42,10 @@
 #include "velmor/session/session.h"
 #include "velmor/util/velmor.h"
 
-#include "app/actions.h"
-#include "editing/editor.h"
-#include "editing/location_markers.h"
-#include "editing/selection.h"
+#include "app/shell/actions.h"
+#include "editing/editor/editor.h"
+#include "editing/markers/location_markers.h"
+#include "editing/context/selection.h"
 #include "export/loudness_dialog.h"
 #include "export/simple_export_dialog.h"
 

@@ -14,11 +14,11 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
-#include "app/velmor_ui.h"
-#include "editing/midi_time_axis_view.h"
-#include "editing/public_editor.h"
-#include "editing/region_view.h"
-#include "editing/route_time_axis_view.h"
+#include "app/ui/velmor_ui.h"
+#include "editing/midi/midi_time_axis_view.h"
+#include "editing/editor/public_editor.h"
+#include "editing/regions/region_view.h"
+#include "editing/rows/route_time_axis_view.h"
 #include "canvas/canvas.h"
 
 using namespace journey;

@@ -7,7 +7,7 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 
-#include "app/startup_env.h"
+#include "app/startup/startup_env.h"
 
 #include "../common/test_support.h"
 

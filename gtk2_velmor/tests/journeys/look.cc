@@ -9,7 +9,7 @@
 #include "widgets/velmor_button.h"
 #include "zedor2ezu/activatable.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 
 namespace journey {
 

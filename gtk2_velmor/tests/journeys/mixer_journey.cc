@@ -14,10 +14,10 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "mixer/mixer_strip.h"
-#include "plugins/processor_box.h"
-#include "strips/praxel_fader.h"
+#include "plugins/processors/processor_box.h"
+#include "strips/console/praxel_fader.h"
 #include "mixer/praxel_strip_fader.h"
 
 using namespace journey;

@@ -14,7 +14,7 @@
 
 #include <glib.h>
 
-#include "app/praxel_main.h"
+#include "app/startup/praxel_main.h"
 
 #include "../common/test_support.h"
 #include "journey_home.h"

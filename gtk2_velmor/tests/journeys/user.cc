@@ -15,7 +15,7 @@
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/dummy_backend.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 
 /* after the toolkit's C++ headers, which its macros would upset */
 #include <X11/XKBlib.h>

@@ -5,7 +5,7 @@
 #include <gtkmm/window.h>
 
 #include "../common/test_support.h"
-#include "midi/midi_trigger_properties_box.h"
+#include "pages/midi_trigger_properties_box.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 
 #include "zedor2ezu/gtk_ui.h"
 
-#include "app/gtk_velmor_enums.h"
-#include "app/startup_env.h"
+#include "app/startup/gtk_velmor_enums.h"
+#include "app/startup/startup_env.h"
 #include "config/ui_config.h"
 #include "velmor/config/rc_configuration.h"
 #include "mixer/mixer_ui.h"

@@ -18,9 +18,9 @@
 #include "widgets/tabbable.h"
 #include "widgets/velmor_button.h"
 
-#include "app/actions.h"
+#include "app/shell/actions.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 

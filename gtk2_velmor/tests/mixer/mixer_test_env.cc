@@ -14,8 +14,8 @@
 
 #include "config/ui_config.h"
 #include "mixer/mixer_ui.h"
-#include "strips/praxel_strip.h"
-#include "strips/praxel_widget.h"
+#include "strips/console/praxel_strip.h"
+#include "strips/console/praxel_widget.h"
 
 #include "../common/test_support.h"
 

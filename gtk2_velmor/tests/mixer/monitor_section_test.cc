@@ -28,7 +28,7 @@
 
 #include "mixer/mixer_ui.h"
 #include "mixer/praxel_monitor_strip.h"
-#include "strips/monitor_section.h"
+#include "strips/buses/monitor_section.h"
 
 #include "mixer_test_env.h"
 #include "../common/test_support.h"

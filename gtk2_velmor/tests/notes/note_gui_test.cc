@@ -12,17 +12,17 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "widgets/tabbable.h"
 
-#include "editing/automation_line.h"
-#include "editing/automation_time_axis_view.h"
-#include "editing/control_point.h"
-#include "editing/editor.h"
-#include "editing/mergeable_line.h"
-#include "editing/note_player.h"
-#include "editing/route_time_axis_view.h"
-#include "editing/selection.h"
+#include "editing/automation/automation_line.h"
+#include "editing/automation/automation_time_axis_view.h"
+#include "editing/automation/control_point.h"
+#include "editing/editor/editor.h"
+#include "editing/midi/mergeable_line.h"
+#include "editing/midi/note_player.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/context/selection.h"
 
 #include "../common/program_fixture.h"
 

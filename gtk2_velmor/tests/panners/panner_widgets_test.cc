@@ -21,7 +21,7 @@
 #include "panners/panner_ui.h"
 #include "panners/stereo_panner.h"
 #include "panners/stereo_panner_editor.h"
-#include "plugins/send_ui.h"
+#include "plugins/processors/send_ui.h"
 
 #include "panners_test_env.h"
 

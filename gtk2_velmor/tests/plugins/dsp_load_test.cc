@@ -7,10 +7,10 @@
 
 #include <gtkmm/expander.h>
 
-#include "plugins/generic_pluginui.h"
-#include "plugins/plugin_dspload_window.h"
-#include "plugins/plugin_load_stats_gui.h"
-#include "plugins/plugin_ui.h"
+#include "plugins/windows/generic_pluginui.h"
+#include "plugins/windows/plugin_dspload_window.h"
+#include "plugins/windows/plugin_load_stats_gui.h"
+#include "plugins/windows/plugin_ui.h"
 
 using namespace VELMOR;
 using namespace PluginsTest;

@@ -10,8 +10,8 @@
 
 #include "velmor/session/session_object.h"
 
-#include "plugins/plugin_pin_dialog.h"
-#include "plugins/plugin_pin_widget.h"
+#include "plugins/pins/plugin_pin_dialog.h"
+#include "plugins/pins/plugin_pin_widget.h"
 #include "widgets/velmor_button.h"
 
 using namespace VELMOR;

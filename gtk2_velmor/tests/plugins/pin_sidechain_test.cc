@@ -14,12 +14,12 @@
 #include "velmor/mixer/amp.h"
 #include "velmor/mixer/send.h"
 
-#include "plugins/plugin_pin_dialog.h"
-#include "plugins/plugin_pin_widget.h"
-#include "plugins/plugin_selector.h"
-#include "plugins/processor_box.h"
-#include "plugins/processor_entry.h"
-#include "plugins/processor_selection.h"
+#include "plugins/pins/plugin_pin_dialog.h"
+#include "plugins/pins/plugin_pin_widget.h"
+#include "plugins/selector/plugin_selector.h"
+#include "plugins/processors/processor_box.h"
+#include "plugins/processors/processor_entry.h"
+#include "plugins/processors/processor_selection.h"
 #include "routing/io_selector.h"
 #include "widgets/velmor_button.h"
 

@@ -27,14 +27,14 @@
 
 #include "zedor2ezu/gtk_ui.h"
 
-#include "app/gtk_velmor_enums.h"
-#include "app/startup_env.h"
+#include "app/startup/gtk_velmor_enums.h"
+#include "app/startup/startup_env.h"
 #include "config/ui_config.h"
-#include "plugins/plugin_pin_dialog.h"
-#include "plugins/plugin_pin_widget.h"
-#include "plugins/plugin_selector.h"
-#include "plugins/plugin_ui.h"
-#include "plugins/processor_box.h"
+#include "plugins/pins/plugin_pin_dialog.h"
+#include "plugins/pins/plugin_pin_widget.h"
+#include "plugins/selector/plugin_selector.h"
+#include "plugins/windows/plugin_ui.h"
+#include "plugins/processors/processor_box.h"
 
 namespace {
 

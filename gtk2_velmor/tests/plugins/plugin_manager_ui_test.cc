@@ -4,9 +4,9 @@
 
 #include "plugin_test_util.h"
 
-#include "plugins/plugin_manager_ui.h"
-#include "plugins/plugin_scan_dialog.h"
-#include "strips/route_ui_support.h"
+#include "config/gui_loop.h"
+#include "plugins/selector/plugin_manager_ui.h"
+#include "plugins/selector/plugin_scan_dialog.h"
 
 #include "velmor/config/rc_configuration.h"
 

@@ -6,7 +6,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
 
-#include "plugins/plugin_panel_strip.h"
+#include "plugins/windows/plugin_panel_strip.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <gtkmm/menuitem.h>
 
-#include "plugins/instrument_selector.h"
-#include "plugins/plugin_selector.h"
+#include "plugins/selector/instrument_selector.h"
+#include "plugins/selector/plugin_selector.h"
 
 using namespace VELMOR;
 using namespace PluginsTest;

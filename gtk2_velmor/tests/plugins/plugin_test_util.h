@@ -17,8 +17,8 @@
 #include "velmor/session/session.h"
 
 #include "config/ui_config.h"
-#include "plugins/plugin_report.h"
-#include "plugins/processor_box.h"
+#include "plugins/selector/plugin_report.h"
+#include "plugins/processors/processor_box.h"
 
 #include "plugins_test_env.h"
 

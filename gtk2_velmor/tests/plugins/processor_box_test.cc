@@ -25,10 +25,10 @@
 #include <gtkmm/radioaction.h>
 #include <gtkmm/checkmenuitem.h>
 
-#include "plugins/plugin_display.h"
-#include "plugins/plugin_selector.h"
-#include "plugins/plugin_ui.h"
-#include "plugins/processor_window_proxy.h"
+#include "plugins/windows/plugin_display.h"
+#include "plugins/selector/plugin_selector.h"
+#include "plugins/windows/plugin_ui.h"
+#include "plugins/processors/processor_window_proxy.h"
 
 using namespace VELMOR;
 using namespace PluginsTest;

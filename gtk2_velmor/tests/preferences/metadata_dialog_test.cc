@@ -37,7 +37,7 @@
 
 #include "config/ui_config.h"
 
-#include "app/gtk_velmor_enums.h"
+#include "app/startup/gtk_velmor_enums.h"
 
 #include "preferences/session_metadata_dialog.h"
 

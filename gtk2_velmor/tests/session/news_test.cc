@@ -19,8 +19,8 @@
 #include "velmor/backend/audioengine.h"
 #include "velmor/config/rc_configuration.h"
 
-#include "app/demo_session_index.h"
-#include "app/oskerl_news.h"
+#include "app/support/demo_session_index.h"
+#include "app/support/oskerl_news.h"
 #include "dialogs/session_dialog.h"
 
 #include "session_test_env.h"

@@ -8,7 +8,7 @@
 
 #include <lo/lo.h>
 
-#include "app/nsmclient.h"
+#include "app/support/nsmclient.h"
 
 #include "session_test_env.h"
 

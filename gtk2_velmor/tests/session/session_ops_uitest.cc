@@ -36,20 +36,20 @@
 
 #include "config/ui_config.h"
 
-#include "app/command_line.h"
+#include "app/startup/command_line.h"
 #include "dialogs/engine_dialog.h"
-#include "app/gtk_velmor_enums.h"
+#include "app/startup/gtk_velmor_enums.h"
 #include "dialogs/load_questions.h"
 #include "dialogs/save_template_dialog.h"
 #include "velmor/session/template_utils.h"
 #include "zedor2ezu/application.h"
 
 #include "dialogs/new_user_wizard.h"
-#include "app/nsmclient.h"
+#include "app/support/nsmclient.h"
 #include "dialogs/session_archive_dialog.h"
 #include "dialogs/session_dialog.h"
-#include "app/startup_fsm.h"
-#include "app/velmor_ui.h"
+#include "app/startup/startup_fsm.h"
+#include "app/ui/velmor_ui.h"
 
 #include "session_test_env.h"
 

@@ -36,7 +36,7 @@
 
 #include "config/ui_config.h"
 
-#include "app/gtk_velmor_enums.h"
+#include "app/startup/gtk_velmor_enums.h"
 #include "dialogs/session_dialog.h"
 
 namespace SessionTest {

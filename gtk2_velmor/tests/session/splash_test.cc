@@ -11,8 +11,8 @@
 
 #include "config/velmor_dialog.h"
 
-#include "app/command_line.h"
-#include "app/splash.h"
+#include "app/startup/command_line.h"
+#include "app/startup/splash.h"
 
 #include "session_test_env.h"
 

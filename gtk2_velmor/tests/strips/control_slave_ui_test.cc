@@ -8,7 +8,7 @@
 #include "velmor/mixer/vca_manager.h"
 #include "velmor/session/session.h"
 
-#include "strips/control_slave_ui.h"
+#include "strips/route/control_slave_ui.h"
 
 #include "strips_test_env.h"
 

@@ -25,7 +25,7 @@
 
 #include "panners/mono_panner.h"
 #include "panners/stereo_panner.h"
-#include "strips/foldback_strip.h"
+#include "strips/buses/foldback_strip.h"
 #include "mixer/mixer_ui.h"
 
 #include "strips_test_env.h"

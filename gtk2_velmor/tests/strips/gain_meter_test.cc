@@ -23,9 +23,9 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "config/ui_config.h"
-#include "strips/gain_meter.h"
-#include "strips/level_meter.h"
-#include "strips/velmor_meter.h"
+#include "strips/meters/gain_meter.h"
+#include "strips/meters/level_meter.h"
+#include "strips/meters/velmor_meter.h"
 
 #include "strips_test_env.h"
 

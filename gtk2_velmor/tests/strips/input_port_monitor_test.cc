@@ -9,7 +9,7 @@
 #include "velmor/session/session.h"
 
 #include "config/ui_config.h"
-#include "strips/input_port_monitor.h"
+#include "strips/meters/input_port_monitor.h"
 #include "widgets/fastmeter.h"
 
 #include "strips_test_env.h"

@@ -12,8 +12,8 @@
 #include "velmor/session/session.h"
 
 #include "config/ui_config.h"
-#include "strips/level_meter.h"
-#include "strips/velmor_meter.h"
+#include "strips/meters/level_meter.h"
+#include "strips/meters/velmor_meter.h"
 
 #include "strips_test_env.h"
 

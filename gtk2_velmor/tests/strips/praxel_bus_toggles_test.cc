@@ -12,8 +12,8 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "config/ui_config.h"
-#include "strips/praxel_bus_toggles.h"
-#include "strips/praxel_strip.h"
+#include "strips/console/praxel_bus_toggles.h"
+#include "strips/console/praxel_strip.h"
 
 #include "strips_test_env.h"
 

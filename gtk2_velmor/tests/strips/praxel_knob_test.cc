@@ -18,8 +18,8 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "config/ui_config.h"
-#include "strips/praxel_knob.h"
-#include "strips/praxel_strip.h"
+#include "strips/console/praxel_knob.h"
+#include "strips/console/praxel_strip.h"
 
 #include "strips_test_env.h"
 

@@ -25,12 +25,12 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "config/ui_config.h"
-#include "strips/praxel_atmos_meter.h"
-#include "strips/praxel_toggles.h"
-#include "strips/praxel_fader.h"
-#include "strips/praxel_meters.h"
-#include "strips/praxel_mode_selector.h"
-#include "strips/praxel_strip.h"
+#include "strips/console/praxel_atmos_meter.h"
+#include "strips/console/praxel_toggles.h"
+#include "strips/console/praxel_fader.h"
+#include "strips/console/praxel_meters.h"
+#include "strips/console/praxel_mode_selector.h"
+#include "strips/console/praxel_strip.h"
 
 #include "strips_test_env.h"
 

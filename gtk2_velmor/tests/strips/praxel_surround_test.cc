@@ -18,8 +18,8 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "config/ui_config.h"
-#include "strips/praxel_strip.h"
-#include "strips/praxel_surround.h"
+#include "strips/console/praxel_strip.h"
+#include "strips/console/praxel_surround.h"
 
 #include "strips_test_env.h"
 

@@ -9,8 +9,8 @@
 #include "velmor/mixer/route_group.h"
 #include "velmor/session/session.h"
 
-#include "strips/route_group_dialog.h"
-#include "strips/route_group_menu.h"
+#include "strips/route/route_group_dialog.h"
+#include "strips/route/route_group_menu.h"
 
 #include "strips_test_env.h"
 

@@ -14,7 +14,7 @@
 
 #include "widgets/dialogs.h"
 
-#include "strips/route_ui.h"
+#include "strips/route/route_ui.h"
 
 #include "strips_test_env.h"
 

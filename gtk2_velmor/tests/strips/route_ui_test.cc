@@ -32,8 +32,8 @@
 #include "config/ui_config.h"
 #include "dialogs/save_template_dialog.h"
 #include "export/rta_manager.h"
-#include "strips/route_ui.h"
-#include "strips/route_ui_support.h"
+#include "strips/route/route_ui.h"
+#include "strips/route/route_ui_support.h"
 
 #include "strips_test_env.h"
 

@@ -14,15 +14,15 @@
 #include "zedor2ezu/actions.h"
 
 #include "config/window_manager.h"
-#include "plugins/plugin_pin_dialog.h"
+#include "plugins/pins/plugin_pin_dialog.h"
 #include "routing/io_selector.h"
 #include "preferences/bool_option.h"
-#include "strips/idleometer.h"
-#include "strips/praxel_tabbable.h"
-#include "strips/route_comment_editor.h"
-#include "strips/route_gui_slots.h"
-#include "strips/route_pin_window_proxy.h"
-#include "strips/route_ui.h"
+#include "strips/meters/idleometer.h"
+#include "app/shell/praxel_tabbable.h"
+#include "strips/route/route_comment_editor.h"
+#include "strips/route/route_gui_slots.h"
+#include "strips/route/route_pin_window_proxy.h"
+#include "strips/route/route_ui.h"
 
 #include "strips_test_env.h"
 

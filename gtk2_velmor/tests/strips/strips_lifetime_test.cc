@@ -12,11 +12,11 @@
 #include "widgets/velmor_button.h"
 
 #include "config/ui_config.h"
-#include "strips/gain_meter.h"
-#include "strips/praxel_spill_slate.h"
-#include "strips/praxel_switcher.h"
-#include "strips/praxel_toggles.h"
-#include "strips/route_ui.h"
+#include "strips/meters/gain_meter.h"
+#include "strips/console/praxel_spill_slate.h"
+#include "strips/console/praxel_switcher.h"
+#include "strips/console/praxel_toggles.h"
+#include "strips/route/route_ui.h"
 
 #include "strips_test_env.h"
 

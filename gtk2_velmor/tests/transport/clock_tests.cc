@@ -10,10 +10,10 @@
 
 #include "velmor/session/session.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "transport/audio_clock.h"
 #include "transport/main_clock.h"
-#include "editing/public_editor.h"
+#include "editing/editor/public_editor.h"
 #include "velmor/session/location.h"
 
 #include "../common/program_fixture.h"

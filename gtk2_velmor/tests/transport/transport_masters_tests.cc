@@ -19,7 +19,7 @@
 #include "velmor/transport/transport_master.h"
 #include "velmor/transport/transport_master_manager.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 #include "transport/transport_masters_dialog.h"
 
 #include "../common/program_fixture.h"

@@ -28,8 +28,8 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "app/velmor_ui.h"
-#include "editing/editor.h"
+#include "app/ui/velmor_ui.h"
+#include "editing/editor/editor.h"
 
 #include "video/video_image_frame.h"
 #include "video/video_monitor.h"

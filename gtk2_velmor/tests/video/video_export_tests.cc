@@ -45,7 +45,7 @@
 
 #include "config/window_manager.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 
 #include "video/export_video_dialog.h"
 #include "video/video_timeline.h"

@@ -28,7 +28,7 @@
 
 #include "velmor/session/session.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 
 #include "video/video_image_frame.h"
 #include "video/video_timeline.h"

@@ -32,8 +32,8 @@
 
 #include "config/ui_config.h"
 
-#include "app/gtk_velmor_enums.h"
-#include "app/velmor_ui.h"
+#include "app/startup/gtk_velmor_enums.h"
+#include "app/ui/velmor_ui.h"
 
 #include "video/add_video_dialog.h"
 #include "video/transcode_video_dialog.h"

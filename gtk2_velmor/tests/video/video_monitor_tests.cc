@@ -27,7 +27,7 @@
 #include "velmor/session/session_directory.h"
 #include "velmor/util/velmor.h"
 
-#include "app/velmor_ui.h"
+#include "app/ui/velmor_ui.h"
 
 #include "video/video_monitor.h"
 #include "video/video_timeline.h"

@@ -24,10 +24,10 @@
 #include "config/ui_config.h"
 #include "config/window_manager.h"
 
-#include "app/gtk_velmor_enums.h"
-#include "app/velmor_ui.h"
+#include "app/startup/gtk_velmor_enums.h"
+#include "app/ui/velmor_ui.h"
 
-#include "editing/editor.h"
+#include "editing/editor/editor.h"
 
 #include "video/add_video_dialog.h"
 

@@ -1,0 +1,141 @@
+#include "zedor2ezu/bindings.h"
+
+#include "velmor/session/session.h"
+
+#include "app/startup/program.h"
+#include "app/shell/shell_pages.h"
+#include "transport/application_bar.h"
+
+ShellPage::ShellPage (std::string const& visible_name, std::string const& menu_name, std::string const& binding_set,
+                      std::string const& state_name, VelmorWidgets::Tabbable::PaneLayout panes)
+	: PraxelTabbable (visible_name, menu_name, nullptr, true, panes)
+	, _menu_name (menu_name)
+	, _binding_set (binding_set)
+	, _state_name (state_name)
+{
+	_title.set_markup (string_compose ("<span size=\"large\">%1</span>", visible_name));
+	_title.set_name (menu_name + "-title");
+	_session_info.set_name (menu_name + "-session");
+	content_main_top.pack_start (_title, false, false, 12);
+	content_main_top.pack_start (_session_info, false, false, 6);
+	_title.show ();
+	_session_info.show ();
+	content_main_top.show ();
+	content_main.show ();
+	/* every main page but the preferences shows the transport bar */
+	if (state_name != "Preferences") {
+		_application_bar.reset (new ApplicationBar);
+		content_app_bar.add (*_application_bar);
+		_application_bar->show ();
+		content_app_bar.show ();
+		setup_application_bar (*_application_bar);
+	}
+	refresh_bindings ();
+}
+
+ShellPage::~ShellPage ()
+{
+	if (_application_bar) {
+		content_app_bar.remove ();
+	}
+}
+
+void
+ShellPage::refresh_bindings ()
+{
+	_bindings.clear ();
+	if (!_binding_set.empty ()) {
+		if (Zedor2ezu::Bindings* b = Zedor2ezu::Bindings::get_bindings (_binding_set)) {
+			_bindings.push_back (b);
+		}
+	}
+	Zedor2ezu::set_widget_bindings (contents (), _bindings, "velmor-bindings");
+}
+
+void
+ShellPage::set_session (VELMOR::Session* s)
+{
+	SessionHandlePtr::set_session (s);
+	_session_info.set_text (s ? s->name () : std::string ());
+	if (_application_bar) {
+		_application_bar->set_session (s);
+	}
+}
+
+XMLNode&
+ShellPage::get_state () const
+{
+	/* the page's own node, holding its window's state */
+	XMLNode* node = new XMLNode (_state_name);
+	if (_add_state) {
+		_add_state (*node);
+	}
+	node->add_child_nocopy (VelmorWidgets::Tabbable::get_state ());
+	return *node;
+}
+
+int
+ShellPage::set_state (XMLNode const& node, int version)
+{
+	if (node.name () == _state_name) {
+		for (XMLNode const* child : node.children ()) {
+			if (child->name () == "Window") {
+				return VelmorWidgets::Tabbable::set_state (*child, version);
+			}
+		}
+		return 0;
+	}
+	return VelmorWidgets::Tabbable::set_state (node, version);
+}
+
+void
+ShellPage::showhide_att_left (bool yn)
+{
+	VelmorWidgets::Tabbable::showhide_att_left (yn);
+	if (_panelayout & (PaneLeft | AttLeft)) {
+		LeftAttachmentShown (yn);
+	}
+}
+
+void
+ShellPage::showhide_att_right (bool yn)
+{
+	VelmorWidgets::Tabbable::showhide_att_right (yn);
+	if (_panelayout & (PaneRight | AttRight)) {
+		RightAttachmentShown (yn);
+	}
+}
+
+void
+ShellPage::showhide_att_bottom (bool yn)
+{
+	VelmorWidgets::Tabbable::showhide_att_bottom (yn);
+	if (_panelayout & (PaneBottom | AttBottom)) {
+		BottomAttachmentShown (yn);
+	}
+}
+
+void
+ShellPage::set_page_contents (Gtk::Widget& w, std::function<void (XMLNode&)> add_state)
+{
+	_title.hide ();
+	_session_info.hide ();
+	_title.set_no_show_all ();
+	_session_info.set_no_show_all ();
+	_page_contents = &w;
+	_add_state = add_state;
+	/* the main area takes what height there is */
+	content_main.add (w);
+	w.show ();
+	content_main.show ();
+}
+
+void
+ShellPage::focus_on_clock ()
+{
+	if (_application_bar) {
+		_application_bar->focus_on_clock ();
+		return;
+	}
+	_title.grab_focus ();
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+/* The main window's pages (editor, mixer, recording page, cue page,
+ * preferences) as tabbable pages with a menu name. A page shows what it is
+ * for; the page classes of the editor, mixer and the others take over their
+ * tabs as they come. */
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtkmm/label.h>
+
+#include "widgets/tabbable.h"
+
+#include "app/shell/praxel_tabbable.h"
+
+#include "velmor/session/session_handle.h"
+
+namespace Zedor2ezu {
+class Bindings;
+}
+
+class ApplicationBar;
+
+class ShellPage : public PraxelTabbable, public VELMOR::SessionHandlePtr
+{
+public:
+	/* `binding_set`: the name of the key-binding set the page uses while it
+	 * is the current tab (none when empty or not loaded). */
+	ShellPage (std::string const& visible_name, std::string const& menu_name, std::string const& binding_set,
+	           std::string const& state_name, VelmorWidgets::Tabbable::PaneLayout = VelmorWidgets::Tabbable::NoPanes);
+	~ShellPage () override;
+
+	std::string const& menu_name () const { return _menu_name; }
+	/* The name of the page's saved state ("Editor", "Mixer", ...). */
+	std::string const& state_name () const { return _state_name; }
+
+	void set_session (VELMOR::Session*) override;
+
+	/* The page's binding sets, attached to its contents under
+	 * "velmor-bindings" (empty when its set is not loaded). */
+	std::vector<Zedor2ezu::Bindings*> const& bindings () const { return _bindings; }
+	void refresh_bindings ();
+
+	XMLNode& get_state () const override;
+	int set_state (XMLNode const&, int version) override;
+
+	/* A page class that shows its own contents (the editor): the widget
+	 * takes the place of the page's title, and `add_state` adds the class's
+	 * properties and children to the page's saved node. */
+	void set_page_contents (Gtk::Widget&, std::function<void (XMLNode&)> add_state);
+
+	/* The attachments shown or hidden, by the page's buttons or its
+	 * restored state, so that the contents can follow (the editor's
+	 * "show-editor-mixer" , "show-editor-list" and "show-editor-props"). */
+	void showhide_att_left (bool yn) override;
+	void showhide_att_right (bool yn) override;
+	void showhide_att_bottom (bool yn) override;
+	sigc::signal1<void, bool> LeftAttachmentShown;
+	sigc::signal1<void, bool> RightAttachmentShown;
+	sigc::signal1<void, bool> BottomAttachmentShown;
+
+	/* The widget that receives the keyboard focus for the page's clock. */
+	void focus_on_clock ();
+
+	/* The page's transport bar (none on the preferences page). */
+	ApplicationBar* application_bar () const { return _application_bar.get (); }
+
+private:
+	std::string _menu_name;
+	std::string _binding_set;
+	std::string _state_name;
+	std::vector<Zedor2ezu::Bindings*> _bindings;
+	Gtk::Label _title;
+	Gtk::Label _session_info;
+	Gtk::Widget* _page_contents = nullptr;
+	std::function<void (XMLNode&)> _add_state;
+	std::unique_ptr<ApplicationBar> _application_bar;
+};

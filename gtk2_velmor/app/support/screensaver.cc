@@ -1,0 +1,144 @@
+#include <gio/gio.h>
+
+#include "app/startup/program.h"
+#include "app/support/screensaver.h"
+
+/* The screen-saver service is asked over the session bus without waiting:
+ * the transport changes the wanted state from the GUI thread and must never
+ * stall on a slow or absent desktop service. The calls are made one at a
+ * time; a reply that finds the wanted state changed meanwhile starts the
+ * next call (so an inhibit answered after the transport stopped is lifted
+ * again at once). */
+
+namespace {
+
+bool wanted = false;            /* what the program asked for last */
+guint32 cookie = 0;             /* the service's handle of our inhibition, 0 for none */
+bool busy = false;              /* a bus look-up or call is under way */
+bool inhibit_failed = false;    /* the service refused or is absent: no retry until asked again */
+GDBusConnection* bus = nullptr; /* the session bus, once found */
+
+char const* const service = "org.freedesktop.ScreenSaver";
+char const* const object = "/org/freedesktop/ScreenSaver";
+
+void next_step ();
+
+void
+inhibit_done (GObject* source, GAsyncResult* res, gpointer)
+{
+	GError* err = nullptr;
+	GVariant* r = g_dbus_connection_call_finish (G_DBUS_CONNECTION (source), res, &err);
+	if (r) {
+		g_variant_get (r, "(u)", &cookie);
+		g_variant_unref (r);
+	} else {
+		inhibit_failed = true;
+	}
+	if (err) {
+		g_error_free (err);
+	}
+	busy = false;
+	next_step ();
+}
+
+void
+uninhibit_done (GObject* source, GAsyncResult* res, gpointer)
+{
+	GError* err = nullptr;
+	GVariant* r = g_dbus_connection_call_finish (G_DBUS_CONNECTION (source), res, &err);
+	if (r) {
+		g_variant_unref (r);
+	}
+	if (err) {
+		g_error_free (err);
+	}
+	/* the inhibition ends with our connection in any case */
+	cookie = 0;
+	busy = false;
+	next_step ();
+}
+
+void
+bus_found (GObject*, GAsyncResult* res, gpointer)
+{
+	GError* err = nullptr;
+	bus = g_bus_get_finish (res, &err);
+	if (err) {
+		g_error_free (err);
+	}
+	busy = false;
+	if (!bus) {
+		inhibit_failed = true;
+		return;
+	}
+	next_step ();
+}
+
+void
+next_step ()
+{
+	if (busy) {
+		return;
+	}
+	bool const want_call = (wanted && !cookie && !inhibit_failed) || (!wanted && cookie);
+	if (!want_call) {
+		return;
+	}
+	if (!bus) {
+		busy = true;
+		g_bus_get (G_BUS_TYPE_SESSION, nullptr, bus_found, nullptr);
+		return;
+	}
+	busy = true;
+	if (wanted) {
+		g_dbus_connection_call (bus, service, object, service, "Inhibit",
+		                        g_variant_new ("(ss)", PROGRAM_NAME, "recording"),
+		                        G_VARIANT_TYPE ("(u)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, inhibit_done, nullptr);
+	} else {
+		g_dbus_connection_call (bus, service, object, service, "UnInhibit",
+		                        g_variant_new ("(u)", cookie), nullptr, G_DBUS_CALL_FLAGS_NONE, 1000,
+		                        nullptr, uninhibit_done, nullptr);
+	}
+}
+
+} // namespace
+
+namespace ShellSupport {
+
+bool
+screensaver_inhibited ()
+{
+	return wanted;
+}
+
+bool
+screensaver_inhibition_held ()
+{
+	return cookie != 0;
+}
+
+bool
+screensaver_request_pending ()
+{
+	return busy;
+}
+
+void
+inhibit_screensaver (bool yn)
+{
+	if (yn == wanted) {
+		return;
+	}
+	wanted = yn;
+	if (yn) {
+		inhibit_failed = false;
+	}
+
+	/* without a session bus (no desktop) there is nothing to tell */
+	if (!bus && !g_getenv ("DBUS_SESSION_BUS_ADDRESS")) {
+		return;
+	}
+	next_step ();
+}
+
+} // namespace ShellSupport

@@ -1,0 +1,427 @@
+#include <cstdarg>
+#include <cstdio>
+#include <iostream>
+
+#include <glibmm/miscutils.h>
+#include <gtkmm/main.h>
+
+#if __has_include(<libxml/xmlerror.h>)
+#include <libxml/xmlerror.h>
+#define PRAXEL_HAVE_LIBXML_ERRORS 1
+#endif
+
+#include "zelt/compose.h"
+#include "zelt/failed_constructor.h"
+#include "zelt/stateful.h"
+#include "zelt/transmitter.h"
+
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/port.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/media/disk_io.h"
+#include "velmor/process/process_thread.h"
+#include "velmor/session/session.h"
+#include "velmor/session/session_event.h"
+#include "velmor/util/velmor.h"
+
+#include "zedor2ezu/actions.h"
+#include "zedor2ezu/bindings.h"
+#include "zedor2ezu/gtk_ui.h"
+
+#include "config/gui_object_state.h"
+#include "config/gui_shell.h"
+#include "config/ui_config.h"
+#include "config/velmor_window.h"
+#include "config/window_manager.h"
+
+#include "app/shell/actions.h"
+#include "app/startup/command_line.h"
+#include "app/shell/key_editor.h"
+#include "app/shell/keyboard.h"
+#include "app/startup/program.h"
+#include "app/shell/shell_pages.h"
+#include "app/ui/velmor_ui.h"
+#include "strips/meters/idleometer.h"
+#include "transport/big_clock_window.h"
+#include "transport/transport_masters_dialog.h"
+
+#include "dialogs/add_route_dialog.h"
+#include "video/add_video_dialog.h"
+#include "video/export_video_dialog.h"
+
+using namespace std;
+
+VELMOR_UI* VELMOR_UI::theVelmorUI = nullptr;
+sigc::signal<void>& VELMOR_UI::CloseAllDialogs = GUIShell::CloseAllDialogs;
+sigc::signal<void, Temporal::timepos_t> VELMOR_UI::Clock;
+
+#ifdef PRAXEL_HAVE_LIBXML_ERRORS
+namespace {
+
+void
+libxml_generic_error_func (void* /* parsing_context*/, const char* msg, ...)
+{
+	va_list ap;
+	char buf[2048];
+
+	va_start (ap, msg);
+	vsnprintf (buf, sizeof (buf), msg, ap);
+	ZELT::error << buf;
+	va_end (ap);
+}
+
+void
+libxml_structured_error_func (void* /* user_data */, xmlError* err)
+{
+	string msg;
+
+	if (err && err->message) {
+		msg = err->message;
+	}
+
+	string::size_type p;
+	while ((p = msg.find ('\n')) != string::npos) {
+		msg.erase (p, 1);
+	}
+
+	if (msg.empty ()) {
+		return;
+	}
+
+	if (err->file && err->line) {
+		string text = string_compose ("XML error: %1 in %2 at line %3", msg, err->file, err->line);
+		if (err->int2) {
+			text += string_compose (":%1", err->int2);
+		}
+		ZELT::error << text << endmsg;
+		cerr << text << endl;
+	} else {
+		ZELT::error << "XML error: " << msg << endmsg;
+		cerr << "XML error: " << msg << endl;
+	}
+}
+
+} // namespace
+#endif
+
+VELMOR_UI::VELMOR_UI (int* argcp, char** argvp[], const char* localedir)
+	: Zedor2ezu::UI (PROGRAM_NAME, "gui", argcp, argvp)
+	, session_loading (false)
+	, startup_fsm (nullptr)
+	, _nsm (nullptr)
+	, _session_stage_loading (false)
+	, _session_stage_building (false)
+	, save_as_dialog (nullptr)
+	, gui_object_state (new GUIObjectState)
+	, primary_clock (new MainClock ("primary", "transport", MainClock::PrimaryClock))
+	, secondary_clock (new MainClock ("secondary", "secondary", MainClock::SecondaryClock))
+	, big_clock (new AudioClock ("bigclock", false, "big", true, true, false, false))
+	, video_timeline (nullptr)
+	, ignore_dual_punch (false)
+	, main_window_visibility (nullptr)
+	, main_vpacker (false, 0)
+	, editor (nullptr)
+	, mixer (nullptr)
+	, recorder (nullptr)
+	, trigger_page (nullptr)
+	, rc_option_editor (nullptr)
+	, meterbridge (nullptr)
+	, editor_page (nullptr)
+	, mixer_page (nullptr)
+	, recorder_page (nullptr)
+	, trigger_page_tab (nullptr)
+	, preferences_page (nullptr)
+	, nsm_last_dirty (false)
+	, _shared_popup_menu (nullptr)
+	, error_alert_button (VelmorWidgets::VelmorButton::just_led_default_elements)
+	, menu_bar (nullptr)
+	, numpad_entry_active (false)
+	, numpad_marker_number (0)
+	, video_server_process (nullptr)
+	, _configure_pending (false)
+	, last_configure_time (0)
+	, have_disk_speed_dialog_displayed (false)
+	, _disk_speed_dialog (nullptr)
+	, status_bar_visibility ("status-bar")
+	, keyboard (nullptr)
+	, process_thread (new VELMOR::ProcessThread)
+	, error_alert_state (0)
+	, _last_error_blink (false)
+	, rec_enabled_streams (0)
+	, _last_wall_clock_minute (-1)
+	, _exit_status (0)
+	, _finishing (false)
+{
+	Zedor2ezu::init (localedir);
+
+	UIConfiguration::instance ().post_gui_init ();
+
+	startup_splash ();
+	flush_pending (0);
+
+	button_height_size_group = Gtk::SizeGroup::create (Gtk::SIZE_GROUP_VERTICAL);
+
+	if (theVelmorUI == nullptr) {
+		theVelmorUI = this;
+	}
+
+	main_window_visibility = new Zedor2ezu::VisibilityTracker (main_window);
+
+#ifdef PRAXEL_HAVE_LIBXML_ERRORS
+	xmlSetGenericErrorFunc (this, libxml_generic_error_func);
+	xmlSetStructuredErrorFunc (this, libxml_structured_error_func);
+#endif
+
+	ActionManager::init ();
+
+	/* the hooks through which the GUI's foundation reaches this object */
+	GUIShell::key_event_handler = [this] (GdkEventKey* ev, Gtk::Window* win) { return key_event_handler (ev, win); };
+	GUIShell::shared_popup_menu = [this] () { return shared_popup_menu (); };
+	GUIShell::main_window = [this] () { return &main_window; };
+	GUIShell::primary_clock_mode = [this] () { return primary_clock ? (int) primary_clock->mode () : 0; };
+
+	keyboard = new VelmorKeyboard (*this);
+	XMLNode* node = keyboard_settings ();
+	if (node) {
+		keyboard->set_state (*node, ZELT::Stateful::loading_state_version);
+	}
+	keyboard->setup_keybindings ();
+
+	global_bindings = Zedor2ezu::Bindings::get_bindings ("Global");
+	if (!global_bindings) {
+		ZELT::error << _("Global keybindings are missing") << endmsg;
+	}
+
+	install_actions ();
+
+	UIConfiguration::instance ().ParameterChanged.connect (sigc::mem_fun (*this, &VELMOR_UI::parameter_changed));
+	{
+		std::function<void (std::string)> pc (sigc::mem_fun (*this, &VELMOR_UI::parameter_changed));
+		UIConfiguration::instance ().map_parameters (pc);
+	}
+
+	/* engine and session signals */
+	/* a recording or playback whose disk could not keep up tells the user */
+	VELMOR::DiskWriter::Overrun.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR,
+	                                     [this] (VELMOR::DiskWriter*) { disk_overrun_handler (); }, this);
+	VELMOR::DiskReader::Underrun.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR,
+	                                      [this] (VELMOR::DiskReader*) { disk_underrun_handler (); }, this);
+	VELMOR::Session::VersionMismatch.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR,
+	                                          [this] (std::string a, std::string b) { session_format_mismatch (a, b); }, this);
+	VELMOR::Session::Dialog.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR,
+	                                 [this] (std::string m) { session_dialog (m); }, this);
+	VELMOR::Session::AskAboutPendingState.connect_same_thread (lifetime_connections, [this] () { return pending_state_dialog (); });
+	VELMOR::Session::AskAboutSampleRateMismatch.connect_same_thread (lifetime_connections,
+	                                                                [this] (VELMOR::samplecnt_t a, VELMOR::samplecnt_t b) { return sr_mismatch_dialog (a, b); });
+	VELMOR::Session::NotifyAboutSampleRateMismatch.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR,
+	                                                        [this] (VELMOR::samplecnt_t a, VELMOR::samplecnt_t b) { sr_mismatch_message (a, b); }, this);
+	VELMOR::Session::Quit.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR, [this] () { finish (); }, this);
+	VELMOR::Session::MissingFile.connect_same_thread (lifetime_connections,
+	                                                 [this] (VELMOR::Session* s, std::string p, VELMOR::DataType t) { return missing_file (s, p, t); });
+	VELMOR::GUIIdle.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR, [this] () { gui_idle_handler (); }, this);
+
+	set_flat_buttons ();
+
+	theme_changed.connect (sigc::mem_fun (*this, &VELMOR_UI::on_theme_changed));
+	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &VELMOR_UI::on_theme_changed));
+	UIConfiguration::instance ().DPIReset.connect (sigc::mem_fun (*this, &VELMOR_UI::on_theme_changed));
+
+	setup_profile ();
+
+	VELMOR::SessionEvent::create_per_thread_pool ("GUI", 4096);
+
+	UIConfiguration::instance ().reset_dpi ();
+
+	make_proxies ();
+
+	XMLNode* ui_xml = VELMOR::Config ? VELMOR::Config->extra_xml ("UI") : nullptr;
+	if (ui_xml) {
+		static const char* restore_order[] = {
+			"key-editor", "session-options-editor", "speaker-config", "about", "add-routes", "add-video",
+			"inspector", "bundle-manager", "locations", "big-clock", "big-transport", "virtual-keyboard",
+			"audio-connection-manager", "midi-connection-manager", "luawindow", "rtawindow", "video-export",
+			"script-manager", "idle-o-meter", "io-plugins", "plugin-manager", "plugin-dsp-load",
+			"dsp-statistics", "transport-masters"
+		};
+		for (auto n : restore_order) {
+			if (WM::ProxyBase* p = proxy (n)) {
+				p->set_state (*ui_xml, 0);
+			}
+		}
+	}
+
+	WM::Manager::instance ().set_transient_for (&main_window);
+
+	static const char* register_order[] = {
+		"key-editor", "session-options-editor", "speaker-config", "about", "add-routes", "add-video",
+		"inspector", "audio-midi-setup", "video-export", "script-manager", "bundle-manager", "locations",
+		"big-clock", "big-transport", "virtual-keyboard", "library-downloader", "audio-connection-manager",
+		"midi-connection-manager", "luawindow", "rtawindow", "idle-o-meter", "io-plugins", "plugin-manager",
+		"plugin-dsp-load", "dsp-statistics", "transport-masters"
+	};
+	for (auto n : register_order) {
+		if (WM::ProxyBase* p = proxy (n)) {
+			WM::Manager::instance ().register_window (p);
+		}
+	}
+
+	for (auto n : { "session-options-editor", "transport-masters" }) {
+		if (_windowless.count (n)) {
+			continue; /* stays insensitive, with or without a session */
+		}
+		Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Window", std::string ("toggle-") + n, false);
+		if (act) {
+			ActionManager::session_sensitive_actions.push_back (act);
+		}
+	}
+	/* a menu entry that would open nothing is not offered */
+	for (auto const& n : _windowless) {
+		set_window_action_sensitive (n, false);
+	}
+
+	if (WM::ProxyBase* p = proxy ("add-routes")) {
+		p->set_state_mask (Zedor2ezu::WindowProxy::StateMask (2));
+	}
+
+	UIConfiguration::instance ().load_rc_file (false, true);
+
+	VELMOR::Port::set_connecting_blocked (VELMOR_COMMAND_LINE::no_connect_ports);
+}
+
+/* ---- tool-window proxies */
+
+namespace {
+
+/* A window of another part of the program that does not exist yet: the
+ * proxy keeps its name, label and saved state, and makes no window. */
+VelmorWindow*
+no_window ()
+{
+	return nullptr;
+}
+
+} // namespace
+
+void
+VELMOR_UI::make_proxies ()
+{
+	typedef WM::ProxyWithConstructor<VelmorWindow> P;
+
+	struct Row {
+		const char* name;
+		std::string label;
+		std::function<VelmorWindow* ()> creator;
+	};
+
+	std::vector<Row> rows = {
+		{ "speaker-config", _("Speaker Configuration"), no_window },
+		{ "add-routes", _("Add Tracks/Busses"), no_window },
+		{ "about", _("About"), no_window },
+		{ "locations", S_("Ranges|Locations"), no_window },
+		{ "inspector", _("Tracks and Busses"), no_window },
+		{ "audio-midi-setup", _("Audio/MIDI Setup"), no_window },
+		{ "video-export", _("Video Export Dialog"), nullptr },
+		{ "script-manager", _("Script Manager"), no_window },
+		{ "idle-o-meter", _("Idle'o'Meter"), no_window },
+		{ "io-plugins", _("I/O Plugins"), no_window },
+		{ "plugin-manager", _("Plugin Manager"), no_window },
+		{ "plugin-dsp-load", _("Plugin DSP Load"), no_window },
+		{ "dsp-statistics", _("Performance Meters"), no_window },
+		{ "transport-masters", _("Transport Masters"), [this] () -> VelmorWindow* {
+			 TransportMastersWindow* w = new TransportMastersWindow ();
+			 w->set_session (_session);
+			 return w;
+		 } },
+		{ "session-options-editor", _("Properties"), no_window },
+		{ "add-video", _("Add Video"), no_window },
+		{ "bundle-manager", _("Bundle Manager"), no_window },
+		{ "big-clock", _("Big Clock"), [this] () -> VelmorWindow* {
+			 BigClockWindow* w = new BigClockWindow (*big_clock);
+			 w->set_session (_session);
+			 return w;
+		 } },
+		{ "big-transport", _("Transport Controls"), [this] () -> VelmorWindow* {
+			 BigTransportWindow* w = new BigTransportWindow ();
+			 w->set_session (_session);
+			 return w;
+		 } },
+		{ "virtual-keyboard", _("Virtual Keyboard"), no_window },
+		{ "library-downloader", _("Library Downloader"), no_window },
+		{ "audio-connection-manager", _("Audio Connections"), no_window },
+		{ "midi-connection-manager", _("MIDI Connections"), no_window },
+		{ "key-editor", _("Keyboard Shortcuts"), [] () -> VelmorWindow* { return KeyEditor::create_with_tabs (); } },
+		{ "luawindow", S_("Window|Scripting"), no_window },
+		{ "rtawindow", S_("Window|Realtime Analyzer"), no_window },
+	};
+
+	for (auto& r : rows) {
+		if (std::string (r.name) == "add-routes") {
+			_proxies.push_back (new WM::ProxyWithConstructor<AddRouteDialog> (r.name, r.label, [] () { return new AddRouteDialog (); }));
+			continue;
+		}
+		if (std::string (r.name) == "idle-o-meter") {
+			_proxies.push_back (new WM::ProxyWithConstructor<IdleOMeter> (r.name, r.label, [] () { return new IdleOMeter (); }));
+			continue;
+		}
+		if (std::string (r.name) == "video-export") {
+			_proxies.push_back (new WM::ProxyWithConstructor<ExportVideoDialog> (r.name, r.label, [] () { return new ExportVideoDialog (); }));
+			continue;
+		}
+		if (std::string (r.name) == "add-video") {
+			_proxies.push_back (new WM::ProxyWithConstructor<AddVideoDialog> (r.name, r.label, [this] () { return create_add_video_dialog (); }));
+			continue;
+		}
+		if (r.creator && r.creator.target<VelmorWindow* (*) ()> () && *r.creator.target<VelmorWindow* (*) ()> () == &no_window) {
+			_windowless.insert (r.name);
+		}
+		_proxies.push_back (new P (r.name, r.label, r.creator));
+	}
+}
+
+WM::ProxyBase*
+VELMOR_UI::proxy (char const* name) const
+{
+	for (auto p : _proxies) {
+		if (p->name () == name) {
+			return p;
+		}
+	}
+	return nullptr;
+}
+
+WM::ProxyBase*
+VELMOR_UI::window_proxy (std::string const& name)
+{
+	return proxy (name.c_str ());
+}
+
+bool
+VELMOR_UI::has_window (std::string const& name) const
+{
+	WM::ProxyBase* p = proxy (name.c_str ());
+	return p && (p->get (false) || !_windowless.count (name));
+}
+
+void
+VELMOR_UI::set_window_action_sensitive (std::string const& name, bool yn)
+{
+	if (Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Window", "toggle-" + name, false)) {
+		act->set_sensitive (yn);
+	}
+}
+
+Gtk::Label&
+VELMOR_UI::status_label (std::string const& which)
+{
+	if (which == "WallClock") return wall_clock_label;
+	if (which == "Disk") return disk_space_label;
+	if (which == "TCFormat") return timecode_format_label;
+	if (which == "Latency") return latency_info_label;
+	if (which == "PDC") return pdc_info_label;
+	if (which == "DSP") return dsp_load_label;
+	if (which == "Peakfile") return peak_thread_work_label;
+	if (which == "Audio") return sample_rate_label;
+	if (which == "Format") return format_label;
+	if (which == "Path") return session_path_label;
+	return snapshot_name_label;
+}

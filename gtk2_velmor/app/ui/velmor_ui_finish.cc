@@ -1,0 +1,257 @@
+#include <cstdlib>
+
+#include <glibmm/main.h>
+#include <gtk/gtk.h>
+
+#include "zelt/compose.h"
+#include "zelt/pthread_utils.h"
+#include "zelt/transmitter.h"
+
+#include "velmor/process/process_thread.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/session/session.h"
+
+#include "config/gui_object_state.h"
+#include "editing/regions/region_ui_settings.h"
+#include "config/gui_shell.h"
+#include "config/ui_config.h"
+#include "app/support/screensaver.h"
+#include "pages/meterbridge.h"
+#include "video/video_timeline.h"
+#include "pages/midi_tracer.h"
+#include "config/velmor_message_dialog.h"
+
+#include "app/shell/key_editor.h"
+#include "app/shell/keyboard.h"
+#include "app/startup/program.h"
+#include "app/shell/shell_pages.h"
+#include "app/ui/velmor_ui.h"
+
+#include "dialogs/duplicate_route_dialog.h"
+#include "editing/editor/public_editor.h"
+
+using namespace std;
+
+void
+VELMOR_UI::queue_finish ()
+{
+	Glib::signal_idle ().connect (sigc::mem_fun (*this, &VELMOR_UI::idle_finish), Glib::PRIORITY_DEFAULT_IDLE);
+}
+
+bool
+VELMOR_UI::idle_finish ()
+{
+	finish ();
+	return false;
+}
+
+void
+VELMOR_UI::fail_and_quit (std::string const& message)
+{
+	/* A failure after the main loop started: tell the user, then leave the
+	 * loop; the process ends with a non-zero status. */
+	ZELT::error << message << endmsg;
+	if (_exit_status == 0) {
+		_exit_status = 1;
+	}
+	hide_splash ();
+	if (!getenv ("PRAXEL_NO_FAILURE_DIALOGS")) {
+		VelmorMessageDialog msg (message, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+		msg.run ();
+	}
+	Glib::signal_idle ().connect_once ([this] () { quit (); });
+}
+
+void
+VELMOR_UI::finish ()
+{
+	bool delete_unnamed_session = false;
+
+	if (_session && video_timeline) {
+		video_timeline->sync_session_state ();
+	}
+
+	if (_session) {
+		const bool unnamed = _session->unnamed ();
+
+		if (unnamed || _session->dirty ()) {
+			std::vector<std::string> actions;
+			actions.push_back (_("Don't quit"));
+			if (unnamed) {
+				actions.push_back (_("Discard session"));
+				actions.push_back (_("Name session and quit"));
+			} else {
+				actions.push_back (_("Just quit"));
+				actions.push_back (_("Save and quit"));
+			}
+
+			switch (ask_about_saving_session (actions)) {
+				case -1:
+					return;
+				case 1:
+					if (unnamed) {
+						rename_session (true);
+					}
+					if (save_state_canfail ("", false)) {
+						VelmorMessageDialog msg (main_window,
+						                         string_compose (_("%1 was unable to save your session: %2.\n\n"
+						                                           "If you still wish to quit, please use the\n\n"
+						                                           "\"Just quit\" option."),
+						                                         PROGRAM_NAME, last_save_failure ()));
+						msg.run ();
+						return;
+					}
+					break;
+				case 0:
+					if (unnamed) {
+						delete_unnamed_session = true;
+					}
+					break;
+				default:
+					break;
+			}
+		}
+
+		second_connection.disconnect ();
+	}
+
+	_finishing = true;
+
+	save_velmor_state ();
+
+	if (WM::ProxyBase* ke = proxy ("key-editor")) {
+		if (KeyEditor* k = dynamic_cast<KeyEditor*> (ke->get (false))) {
+			k->disconnect ();
+		}
+	}
+
+	CloseAllDialogs ();
+
+	if (_session) {
+		if (delete_unnamed_session) {
+			ask_about_scratch_deletion ();
+		}
+		_session->set_clean ();
+		stop_clocking ();
+		blink_connection.disconnect ();
+		VELMOR::Session* s = _session;
+		_session = nullptr;
+		_session_connections.drop_connections ();
+		delete s;
+	}
+
+	/* the video timeline belongs to its own part of the program */
+	video_timeline = nullptr;
+
+	stop_video_server (false);
+
+	halt_connection.disconnect ();
+
+	if (VELMOR::AudioEngine::instance ()) {
+		VELMOR::AudioEngine::instance ()->stop (false);
+	}
+
+	quit ();
+}
+
+bool
+VELMOR_UI::configure_handler (GdkEventConfigure*)
+{
+	/* Every move or resize counts, the first one too: the state is saved
+	 * half a second after the last one. */
+	last_configure_time = ZELT::get_microseconds ();
+	if (!_configure_pending) {
+		_configure_pending = true;
+		_configure_timeout_connection = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &VELMOR_UI::configure_timeout), 100);
+	}
+	return false;
+}
+
+bool
+VELMOR_UI::configure_timeout ()
+{
+	if (ZELT::get_microseconds () - last_configure_time < 500000) {
+		return true;
+	}
+	_configure_pending = false;
+	save_velmor_state ();
+	return false;
+}
+
+void
+VELMOR_UI::gui_idle_handler ()
+{
+	/* never a blocking iteration: what made the toolkit report pending
+	 * events may be gone by the time the iteration looks, and a blocking one
+	 * would then wait for the next event */
+	int timeout = 30;
+	while (gtk_events_pending () && --timeout) {
+		gtk_main_iteration_do (false);
+	}
+}
+
+VELMOR_UI::~VELMOR_UI ()
+{
+	UIConfiguration::instance ().save_state ();
+
+	ShellSupport::inhibit_screensaver (false);
+
+	stop_video_server (false);
+
+	if (getenv ("VELMOR_RUNNING_UNDER_VALGRIND")) {
+		delete big_clock;
+		big_clock = nullptr;
+		delete primary_clock;
+		primary_clock = nullptr;
+		delete secondary_clock;
+		secondary_clock = nullptr;
+		delete process_thread;
+		process_thread = nullptr;
+		delete gui_object_state;
+		delete _region_ui_settings;
+		_region_ui_settings = nullptr;
+		gui_object_state = nullptr;
+		delete main_window_visibility;
+		main_window_visibility = nullptr;
+		delete meterbridge;
+		meterbridge = nullptr;
+	}
+
+	/* the tracers' ports stop reporting to them */
+	for (MidiTracer* t : _midi_tracer_windows) {
+		delete t;
+	}
+	_midi_tracer_windows.clear ();
+
+	_configure_timeout_connection.disconnect ();
+	numpad_timeout_connection.disconnect ();
+	autosave_connection.disconnect ();
+	wall_clock_connection.disconnect ();
+
+	/* proxies, from the last to the first */
+	for (auto i = _proxies.rbegin (); i != _proxies.rend (); ++i) {
+		delete *i;
+	}
+	_proxies.clear ();
+
+	for (ShellPage* p : pages ()) {
+		delete p;
+	}
+	editor_page = mixer_page = recorder_page = trigger_page_tab = preferences_page = nullptr;
+	delete duplicate_routes_dialog;
+	duplicate_routes_dialog = nullptr;
+	delete editor;
+	editor = nullptr;
+
+	delete keyboard;
+	keyboard = nullptr;
+
+	GUIShell::key_event_handler = nullptr;
+	GUIShell::shared_popup_menu = nullptr;
+	GUIShell::main_window = nullptr;
+	GUIShell::primary_clock_mode = nullptr;
+
+	if (theVelmorUI == this) {
+		theVelmorUI = nullptr;
+	}
+}

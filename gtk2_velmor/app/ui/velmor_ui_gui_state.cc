@@ -1,0 +1,105 @@
+#include "zelt/enumwriter.h"
+#include "zelt/string_convert.h"
+
+#include "velmor/config/rc_configuration.h"
+#include "velmor/session/session.h"
+
+#include "zedor2ezu/keyboard.h"
+
+#include "config/ui_config.h"
+#include "config/window_manager.h"
+
+#include "dialogs/engine_dialog.h"
+#include "app/shell/keyboard.h"
+#include "app/startup/program.h"
+#include "app/shell/shell_pages.h"
+#include "app/ui/velmor_ui.h"
+
+using namespace std;
+
+void
+VELMOR_UI::save_velmor_state ()
+{
+	if (!keyboard || !editor_page || !mixer_page) {
+		return;
+	}
+
+	/* the keyboard's modifiers */
+	{
+		XMLNode& kn = keyboard->get_state ();
+		if (VELMOR::Config) {
+			VELMOR::Config->add_extra_xml (*new XMLNode (kn));
+		}
+		delete &kn;
+	}
+
+	XMLNode* ui = new XMLNode (X_("UI"));
+	ui->set_property (status_bar_visibility.get_state_name (), status_bar_visibility.get_state_value ());
+
+	XMLNode main (X_("Main"));
+	{
+		int x, y, w, h;
+		main_window.get_position (x, y);
+		main_window.get_size (w, h);
+		main.set_property (X_("x"), x);
+		main.set_property (X_("y"), y);
+		main.set_property (X_("w"), w);
+		main.set_property (X_("h"), h);
+		main.set_property (X_("current-tab"), current_tab_name ());
+	}
+
+	WM::Manager::instance ().add_state (*ui);
+	XMLNode* tearoffs = ui->add_child (X_("Tearoffs"));
+	tearoffs->add_child (X_("monitor-section"));
+
+	std::vector<XMLNode*> page_states;
+	for (ShellPage* p : { editor_page, mixer_page, preferences_page, recorder_page, trigger_page_tab }) {
+		if (p) {
+			page_states.push_back (&p->get_state ());
+		}
+	}
+
+	XMLNode* clock_modes = new XMLNode (X_("ClockModes"));
+	for (AudioClock* c : AudioClock::clocks) {
+		XMLNode* child = clock_modes->add_child (X_("Clock"));
+		child->set_property (X_("name"), c->name ());
+		child->set_property (X_("mode"), ZELT::EnumWriter::instance ().write ("N10AudioClock4ModeE", (int) c->mode ()));
+		child->set_property (X_("on"), !c->off ());
+	}
+
+	if (VELMOR::Config) {
+		VELMOR::Config->add_extra_xml (*ui);
+		VELMOR::Config->add_extra_xml (get_transport_controllable_state ());
+		if (EngineControl* ec = engine_control (false)) {
+			VELMOR::Config->add_extra_xml (ec->get_state ());
+		}
+		VELMOR::Config->save_state ();
+	} else {
+		delete ui;
+	}
+
+	UIConfiguration::instance ().save_state ();
+
+	if (_session) {
+		_session->add_instant_xml (main, true);
+		for (XMLNode* n : page_states) {
+			_session->add_instant_xml (*n, true);
+		}
+		_session->add_instant_xml (*clock_modes, true);
+	}
+
+	if (VELMOR::Config) {
+		VELMOR::Config->add_instant_xml (main);
+		for (XMLNode* n : page_states) {
+			VELMOR::Config->add_instant_xml (*n);
+		}
+		VELMOR::Config->add_instant_xml (*clock_modes);
+	}
+
+	for (XMLNode* n : page_states) {
+		delete n;
+	}
+	delete clock_modes;
+
+	Zedor2ezu::Keyboard::save_keybindings ();
+}

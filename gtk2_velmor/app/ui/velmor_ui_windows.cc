@@ -1,0 +1,890 @@
+#include <cmath>
+#include <algorithm>
+
+#include <glibmm/miscutils.h>
+#include <gdkmm/screen.h>
+#include <glibmm/main.h>
+#include <gtkmm/main.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/uimanager.h>
+
+#include "zelt/compose.h"
+#include "zelt/strutils.h"
+#include "zelt/failed_constructor.h"
+#include "zelt/openuri.h"
+#include "zelt/transmitter.h"
+
+#include "velmor/session/session.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/util/velmor.h"
+
+#include "zedor2ezu/actions.h"
+#include "zedor2ezu/application.h"
+#include "zedor2ezu/bindings.h"
+#include "zedor2ezu/keyboard.h"
+#include "zedor2ezu/window_title.h"
+
+#include "widgets/misc_widgets.h"
+
+#include "config/ui_config.h"
+#include "config/utils.h"
+#include "config/velmor_message_dialog.h"
+
+#include "app/shell/actions.h"
+#include "app/startup/command_line.h"
+#include "velmor/mixer/presentation_info.h"
+
+#include "app/startup/program.h"
+#include "app/shell/shell_pages.h"
+#include "app/ui/velmor_ui.h"
+#include "pages/meterbridge.h"
+#include "mixer/mixer_ui.h"
+#include "pages/midi_tracer.h"
+#include "pages/strip_import_export.h"
+#include "pages/trigger_page.h"
+
+#include "editing/editor/editor.h"
+#include "editing/regions/region_ui_settings.h"
+
+using namespace std;
+
+namespace {
+
+GtkNotebook*
+tab_window_root_drop_trampoline (GtkNotebook* src, GtkWidget* w, gint x, gint y, gpointer)
+{
+	(void) src;
+	(void) w;
+	(void) x;
+	(void) y;
+	return nullptr;
+}
+
+} // namespace
+
+std::vector<ShellPage*>
+VELMOR_UI::pages () const
+{
+	std::vector<ShellPage*> v;
+	for (ShellPage* p : { preferences_page, mixer_page, editor_page, recorder_page, trigger_page_tab }) {
+		if (p) {
+			v.push_back (p);
+		}
+	}
+	return v;
+}
+
+VelmorWidgets::Tabbable*
+VELMOR_UI::tabbable_by_name (std::string const& menu_name) const
+{
+	for (ShellPage* p : pages ()) {
+		if (p->menu_name () == menu_name) {
+			return p;
+		}
+	}
+	return nullptr;
+}
+
+ShellPage*
+VELMOR_UI::page_for_contents (Gtk::Widget* w) const
+{
+	for (ShellPage* p : { editor_page, mixer_page, preferences_page, recorder_page, trigger_page_tab }) {
+		if (p && &p->contents () == w) {
+			return p;
+		}
+	}
+	return nullptr;
+}
+
+std::string
+VELMOR_UI::current_tab_name () const
+{
+	const int cur = const_cast<Gtk::Notebook&> (tab_notebook).get_current_page ();
+	if (cur < 0) {
+		return std::string ();
+	}
+	Gtk::Widget* w = const_cast<Gtk::Notebook&> (tab_notebook).get_nth_page (cur);
+	for (ShellPage* p : { editor_page, mixer_page, recorder_page, trigger_page_tab, preferences_page }) {
+		if (p && &p->contents () == w) {
+			return p->menu_name ();
+		}
+	}
+	return std::string ();
+}
+
+int
+VELMOR_UI::create_pages ()
+{
+	try {
+		preferences_page = new ShellPage (_("Preferences"), "preferences", "", "Preferences");
+		if (XMLNode* n = preferences_settings ()) {
+			preferences_page->set_state (*n, 0);
+		}
+		preferences_page->StateChange.connect (sigc::mem_fun (*this, &VELMOR_UI::tabbable_state_change));
+	} catch (failed_constructor&) {
+		ZELT::error << _("UI: cannot setup preferences") << endmsg;
+		return -1;
+	}
+
+	try {
+		editor = new Editor ();
+		Escape.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR, [this] () { if (editor) editor->escape (); }, this);
+	} catch (failed_constructor&) {
+		ZELT::error << _("UI: cannot setup editor") << endmsg;
+		return -1;
+	}
+
+	struct P {
+		ShellPage** page;
+		std::string visible;
+		const char* menu;
+		const char* bindings;
+		const char* state;
+		XMLNode* settings;
+		const char* failure;
+	};
+	P ps[] = {
+		{ &editor_page, _("Editor"), "editor", "Editor", "Editor", editor_settings (), _("UI: cannot setup editor") },
+		{ &mixer_page, _("Mixer"), "mixer", "Mixer", "Mixer", mixer_settings (), _("UI: cannot setup mixer") },
+		{ &recorder_page, _("Recorder"), "recorder", "Recorder", "Recorder", recorder_settings (), _("UI: cannot setup recorder") },
+		{ &trigger_page_tab, _("Cue Grid"), "trigger", "Cues", "TriggerPage", trigger_page_settings (), _("UI: cannot setup trigger") },
+	};
+	for (auto& p : ps) {
+		try {
+			if (p.page == &trigger_page_tab) {
+				/* the cue page, with its "Cues" actions */
+				*p.page = new TriggerPage ();
+			} else {
+				/* the editor's page: its mixer strip on the left, its
+				 * side pane on the right; the mixer's page: its sidebar
+				 * on the right */
+				const VelmorWidgets::Tabbable::PaneLayout panes = p.page == &editor_page
+				        ? VelmorWidgets::Tabbable::PaneLayout (VelmorWidgets::Tabbable::PaneLeft | VelmorWidgets::Tabbable::PaneRight
+				                                               | VelmorWidgets::Tabbable::PaneBottom)
+				        : p.page == &mixer_page ? VelmorWidgets::Tabbable::PaneRight : VelmorWidgets::Tabbable::NoPanes;
+				*p.page = new ShellPage (p.visible, p.menu, p.bindings, p.state, panes);
+			}
+			if (p.page == &mixer_page) {
+				/* the mixer tab: console strips of the session */
+				Mixer_UI* m = Mixer_UI::instance ();
+				(*p.page)->set_page_contents (m->contents (), [m] (XMLNode& n) { m->add_state (n); });
+				ShellPage* page = *p.page;
+				Gtk::Widget& sidebar = m->sidebar ();
+				if (Gtk::Container* parent = sidebar.get_parent ()) {
+					parent->remove (sidebar);
+				}
+				page->content_att_right.add (sidebar);
+				/* shown by its action only, not by the main window's show_all */
+				page->content_att_right.set_no_show_all (true);
+				/* the page's "Right" switch is "ToggleMixerList": the side
+				 * follows the action, and closing the side clears it */
+				if (Glib::RefPtr<Gtk::ToggleAction> list = ActionManager::get_toggle_action (X_("Mixer"), X_("ToggleMixerList"), false)) {
+					list->set_tooltip (_("Show/Hide Right Panel"));
+					page->right_attachment_button.set_related_action (list);
+					page->showhide_att_right (list->get_active ());
+					Gtk::ToggleAction* action = list.operator-> ();
+					page->RightAttachmentShown.connect ([action] (bool yn) {
+						if (action->get_active () != yn) {
+							action->set_active (yn);
+						}
+					});
+				}
+			}
+			if (p.page == &editor_page) {
+				if (Editor* e = dynamic_cast<Editor*> (editor)) {
+					(*p.page)->set_page_contents (e->contents (), [e] (XMLNode& n) {
+						XMLNode& es = e->get_state ();
+						for (XMLProperty const* prop : es.properties ()) {
+							n.set_property (prop->name (), prop->value ());
+						}
+						for (XMLNode const* c : es.children ()) {
+							/* the page adds its own window node */
+							if (c->name () != X_("Window")) {
+								n.add_child_copy (*c);
+							}
+						}
+						delete &es;
+					});
+					ShellPage* page = *p.page;
+					/* the toolbar spans the page, over both sides */
+					Gtk::HBox& toolbar = e->toolbar_area ();
+					if (Gtk::Container* parent = toolbar.get_parent ()) {
+						parent->remove (toolbar);
+					}
+					page->content_header.pack_start (toolbar, false, false);
+					toolbar.show ();
+					page->content_header.show ();
+					page->content_att_right.add (e->editor_list_column ());
+					page->content_att_bottom.add (e->properties_row ());
+					/* no window of its own, so that hiding the pane or leaving
+					 * the tab unmaps the properties box, which then lets go of
+					 * what it shows */
+					page->content_att_bottom.set_visible_window (false);
+					/* shown by their actions only, not by the main window's show_all */
+					page->content_att_left.set_no_show_all (true);
+					page->content_att_right.set_no_show_all (true);
+					page->content_att_bottom.set_no_show_all (true);
+					/* the attachments start as the editor's actions stand, and
+					 * from then on the actions follow them */
+					Glib::RefPtr<Gtk::ToggleAction> mixer = ActionManager::get_toggle_action (X_("Editor"), X_("show-editor-mixer"), false);
+					Glib::RefPtr<Gtk::ToggleAction> list = ActionManager::get_toggle_action (X_("Editor"), X_("show-editor-list"), false);
+					page->showhide_att_left (mixer && mixer->get_active ());
+					page->showhide_att_right (list && list->get_active ());
+					Glib::RefPtr<Gtk::ToggleAction> props = ActionManager::get_toggle_action (X_("Editor"), X_("show-editor-props"), false);
+					page->showhide_att_bottom (props && props->get_active ());
+					/* the page's "Btm" switch is the properties box's action */
+					if (props) {
+						page->bottom_attachment_button.set_related_action (props);
+					}
+					/* the page's "Left" and "Right" switches are the two actions */
+					if (mixer) {
+						page->left_attachment_button.set_related_action (mixer);
+					}
+					if (list) {
+						page->right_attachment_button.set_related_action (list);
+					}
+					page->LeftAttachmentShown.connect ([mixer] (bool yn) {
+						if (mixer && mixer->get_active () != yn) {
+							mixer->set_active (yn);
+						}
+					});
+					page->RightAttachmentShown.connect ([list] (bool yn) {
+						if (list && list->get_active () != yn) {
+							list->set_active (yn);
+						}
+					});
+					page->BottomAttachmentShown.connect ([props] (bool yn) {
+						if (props && props->get_active () != yn) {
+							props->set_active (yn);
+						}
+					});
+				}
+			}
+			if (p.settings) {
+				(*p.page)->set_state (*p.settings, 0);
+			}
+			(*p.page)->StateChange.connect (sigc::mem_fun (*this, &VELMOR_UI::tabbable_state_change));
+		} catch (failed_constructor&) {
+			ZELT::error << p.failure << endmsg;
+			return -1;
+		}
+	}
+	return 0;
+}
+
+int
+VELMOR_UI::setup_windows ()
+{
+	VELMOR::BootMessage (_("Setting up GUI"));
+
+	tab_notebook.set_show_border (false);
+
+	if (create_pages ()) {
+		return -1;
+	}
+
+	we_have_dependents ();
+
+	for (ShellPage* p : { preferences_page, mixer_page, editor_page, recorder_page, trigger_page_tab }) {
+		p->add_to_notebook (tab_notebook);
+	}
+
+	top_packer.pack_start (menu_bar_base, false, false);
+	main_vpacker.pack_start (top_packer, false, false);
+
+	VelmorWidgets::VelmorDropShadow* spacer = Gtk::manage (new VelmorWidgets::VelmorDropShadow (VelmorWidgets::VelmorDropShadow::DropShadowLongSideOnly, 0.55f));
+	spacer->set_size_request (-1, 4);
+	spacer->show ();
+	main_vpacker.pack_start (*spacer, false, false);
+	main_vpacker.pack_start (tab_notebook, true, true);
+
+	setup_transport ();
+	build_menu_bar ();
+	setup_tooltips ();
+
+	UIConfiguration::instance ().reset_dpi ();
+
+	UIActionsReady ();
+
+	main_window.signal_delete_event ().connect (sigc::mem_fun (*this, &VELMOR_UI::main_window_delete_event));
+	main_window.add (main_vpacker);
+	apply_window_settings (true);
+
+	setup_toplevel_window (main_window, "", this);
+
+	main_window.show_all ();
+	tab_notebook.set_show_tabs (false);
+
+	g_signal_connect (tab_notebook.gobj (), "create-window", G_CALLBACK (tab_window_root_drop_trampoline), this);
+
+	for (ShellPage* p : pages ()) {
+		tabbable_state_change (*p);
+	}
+
+	return 0;
+}
+
+void
+VELMOR_UI::we_have_dependents ()
+{
+	install_dependent_actions ();
+	setup_action_tooltips ();
+	Zedor2ezu::Bindings::associate_all ();
+	for (ShellPage* p : pages ()) {
+		p->refresh_bindings ();
+	}
+	ActionManager::load_menus (VELMOR_COMMAND_LINE::menus_file);
+	if (VELMOR::Config) {
+		std::function<void (std::string)> pc = [this] (std::string p) { parameter_changed (p); };
+		VELMOR::Config->map_parameters (pc);
+	}
+}
+
+void
+VELMOR_UI::connect_dependents_to_session (VELMOR::Session* s)
+{
+	/* the clip editors' settings of the session's regions */
+	region_ui_settings ().load (Glib::build_filename (s->path (), RegionUISettingsManager::file_name));
+
+	VELMOR::BootMessage (_("Setup Editor"));
+	if (editor) {
+		editor->set_session (s);
+	}
+	if (editor_page) {
+		editor_page->set_session (s);
+	}
+	VELMOR::BootMessage (_("Setup Mixer"));
+	Mixer_UI::instance ()->set_session (s);
+	for (ShellPage* p : { mixer_page, recorder_page, trigger_page_tab, preferences_page }) {
+		if (p) {
+			p->set_session (s);
+		}
+	}
+	VELMOR::BootMessage (_("Reload Session History"));
+	s->restore_history ("");
+}
+
+/* Nothing saved: most of the monitor, not the natural size of a window
+ * whose canvas asks for little. */
+void
+VELMOR_UI::size_main_window_for_screen (bool centre)
+{
+	Glib::RefPtr<Gdk::Screen> screen = main_window.get_screen ();
+	if (!screen) {
+		return;
+	}
+	Gdk::Rectangle mon;
+	screen->get_monitor_geometry (std::max (0, screen->get_primary_monitor ()), mon);
+	if (mon.get_width () <= 0 || mon.get_height () <= 0) {
+		return;
+	}
+	main_window.set_default_size ((int) (mon.get_width () * 0.9), (int) (mon.get_height () * 0.9));
+	if (centre) {
+		main_window.set_position (Gtk::WIN_POS_CENTER);
+	}
+}
+
+void
+VELMOR_UI::apply_window_settings (bool with_size)
+{
+	XMLNode* mnode = main_window_settings ();
+	if (!mnode) {
+		if (with_size) {
+			size_main_window_for_screen (true);
+		}
+		return;
+	}
+
+	if (with_size) {
+		int x = -1, y = -1, w = -1, h = -1;
+		mnode->get_property (X_("x"), x);
+		mnode->get_property (X_("y"), y);
+		mnode->get_property (X_("w"), w);
+		mnode->get_property (X_("h"), h);
+
+		if (x >= 0 && y >= 0 && w >= 0 && h >= 0) {
+			main_window.set_position (Gtk::WIN_POS_NONE);
+		}
+		if (x >= 0 && y >= 0) {
+			main_window.move (x, y);
+		}
+		if (w > 0 && h > 0) {
+			main_window.set_default_size (w, h);
+		} else {
+			size_main_window_for_screen (x < 0 || y < 0);
+		}
+	}
+
+	std::string current_tab;
+	if (!mnode->get_property (X_("current-tab"), current_tab)) {
+		current_tab = "editor";
+	}
+
+	ShellPage* page = editor_page;
+	if (current_tab == "mixer" && mixer_page) {
+		page = mixer_page;
+	} else if (current_tab == "preferences" && preferences_page) {
+		page = preferences_page;
+	} else if (current_tab == "recorder" && recorder_page) {
+		page = recorder_page;
+	} else if (current_tab == "trigger" && trigger_page_tab) {
+		page = trigger_page_tab;
+	}
+
+	if (page) {
+		int n = tab_notebook.page_num (page->contents ());
+		if (n >= 0) {
+			tab_notebook.set_current_page (n);
+		}
+	}
+}
+
+void
+VELMOR_UI::tabbable_state_change (VelmorWidgets::Tabbable& t)
+{
+	std::vector<std::string> insensitive;
+	std::vector<std::string> sensitive;
+	std::string name;
+
+	if (ShellPage* p = dynamic_cast<ShellPage*> (&t)) {
+		name = p->menu_name ();
+	} else {
+		return;
+	}
+
+	if (t.tabbed ()) {
+		insensitive = { "attach-%1" };
+		sensitive = { "show-%1", "detach-%1", "hide-%1" };
+	} else if (t.tabbed_by_default ()) {
+		insensitive = { "attach-%1", "hide-%1" };
+		sensitive = { "show-%1", "detach-%1" };
+	} else if (t.window_visible ()) {
+		insensitive = { "detach-%1" };
+		sensitive = { "show-%1", "attach-%1", "hide-%1" };
+	} else {
+		insensitive = { "detach-%1", "hide-%1" };
+		sensitive = { "show-%1", "attach-%1" };
+	}
+
+	for (auto const& a : insensitive) {
+		if (Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Common", string_compose (a, name), false)) {
+			act->set_sensitive (false);
+		}
+	}
+	for (auto const& a : sensitive) {
+		if (Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Common", string_compose (a, name), false)) {
+			act->set_sensitive (true);
+		}
+	}
+}
+
+/* Moves to the tabbed page before (-1) or after (+1) the current one, in the
+ * pages' fixed order, wrapping around; detached pages are left out. */
+void
+VELMOR_UI::step_through_tabs (int direction)
+{
+	std::vector<ShellPage*> candidates;
+	for (ShellPage* p : { recorder_page, editor_page, mixer_page, trigger_page_tab, preferences_page }) {
+		if (p && p->tabbed ()) {
+			candidates.push_back (p);
+		}
+	}
+	const size_t n = candidates.size ();
+	if (n < 2) {
+		return;
+	}
+	Gtk::Widget* cur = tab_notebook.get_nth_page (tab_notebook.get_current_page ());
+	for (size_t i = 0; i < n; ++i) {
+		if (&candidates[i]->contents () == cur) {
+			ShellPage* next = candidates[(i + n + direction) % n];
+			tab_notebook.set_current_page (tab_notebook.page_num (next->contents ()));
+			return;
+		}
+	}
+}
+
+void
+VELMOR_UI::step_up_through_tabs ()
+{
+	step_through_tabs (-1);
+}
+
+void
+VELMOR_UI::step_down_through_tabs ()
+{
+	step_through_tabs (1);
+}
+
+void
+VELMOR_UI::toggle_editor_and_mixer ()
+{
+	if (!editor_page || !mixer_page) {
+		return;
+	}
+	const bool et = editor_page->tabbed ();
+	const bool mt = mixer_page->tabbed ();
+
+	if (et && mt) {
+		Gtk::Widget* cur = tab_notebook.get_nth_page (tab_notebook.get_current_page ());
+		if (cur == &editor_page->contents ()) {
+			tab_notebook.set_current_page (tab_notebook.page_num (mixer_page->contents ()));
+		} else if (cur == &mixer_page->contents ()) {
+			tab_notebook.set_current_page (tab_notebook.page_num (editor_page->contents ()));
+		} else {
+			tab_notebook.set_current_page (tab_notebook.page_num (mixer_page->contents ()));
+		}
+		return;
+	}
+
+	auto has_focus = [] (ShellPage* p) {
+		Gtk::Window* win = p->current_toplevel ();
+		if (!win || !win->get_mapped ()) {
+			return false;
+		}
+		Gtk::Widget* f = win->get_focus ();
+		return f && f->has_focus ();
+	};
+
+	if (et && !mt) {
+		if (has_focus (mixer_page)) {
+			editor_page->make_visible ();
+		} else {
+			mixer_page->make_visible ();
+		}
+	} else if (!et && mt) {
+		if (has_focus (editor_page)) {
+			mixer_page->make_visible ();
+		} else {
+			editor_page->make_visible ();
+		}
+	}
+}
+
+void
+VELMOR_UI::maximise_page_space (ShellPage* page, bool yn)
+{
+	if (!page) {
+		return;
+	}
+	Gtk::Window* w = page->current_toplevel ();
+	if (!w) {
+		return;
+	}
+	if (yn) {
+		w->fullscreen ();
+	} else {
+		w->unfullscreen ();
+	}
+}
+
+void
+VELMOR_UI::toggle_mixer_space ()
+{
+	Glib::RefPtr<Gtk::ToggleAction> tact = ActionManager::get_toggle_action (X_("Common"), X_("ToggleMaximalMixer"), false);
+	if (tact) {
+		maximise_page_space (mixer_page, tact->get_active ());
+	}
+}
+
+void
+VELMOR_UI::toggle_editing_space ()
+{
+	Glib::RefPtr<Gtk::ToggleAction> tact = ActionManager::get_toggle_action (X_("Common"), X_("ToggleMaximalEditor"), false);
+	if (!tact) {
+		return;
+	}
+	if (tact->get_active ()) {
+		maximise_editing_space ();
+	} else {
+		restore_editing_space ();
+	}
+}
+
+void
+VELMOR_UI::maximise_editing_space ()
+{
+	maximise_page_space (editor_page, true);
+}
+
+void
+VELMOR_UI::restore_editing_space ()
+{
+	maximise_page_space (editor_page, false);
+}
+
+/* A tabbed page is shown by switching the main window's notebook to it. */
+static bool
+present_if_tabbed (Gtk::Notebook& notebook, Gtk::Window& window, VelmorWidgets::Tabbable* t)
+{
+	if (!t->tabbed ()) {
+		return false;
+	}
+	notebook.set_current_page (notebook.page_num (t->contents ()));
+	window.present ();
+	return true;
+}
+
+void
+VELMOR_UI::key_change_tabbable_visibility (VelmorWidgets::Tabbable* t)
+{
+	if (!t || present_if_tabbed (tab_notebook, main_window, t)) {
+		return;
+	}
+	if (t->fully_visible ()) {
+		main_window.present ();
+	} else {
+		t->make_visible ();
+	}
+}
+
+void
+VELMOR_UI::button_change_tabbable_visibility (VelmorWidgets::Tabbable* t)
+{
+	if (!t || present_if_tabbed (tab_notebook, main_window, t)) {
+		return;
+	}
+	if (t->visible ()) {
+		t->hide ();
+	} else {
+		t->make_visible ();
+	}
+}
+
+void VELMOR_UI::show_tabbable (VelmorWidgets::Tabbable* t) { if (t) t->make_visible (); }
+void VELMOR_UI::hide_tabbable (VelmorWidgets::Tabbable* t) { if (t) t->make_invisible (); }
+void VELMOR_UI::attach_tabbable (VelmorWidgets::Tabbable* t) { if (t) t->attach (); }
+void VELMOR_UI::detach_tabbable (VelmorWidgets::Tabbable* t) { if (t) t->detach (); }
+
+bool
+VELMOR_UI::main_window_delete_event (GdkEventAny*)
+{
+	Glib::signal_idle ().connect (sigc::mem_fun (*this, &VELMOR_UI::idle_ask_about_quit), Glib::PRIORITY_DEFAULT_IDLE);
+	return true;
+}
+
+bool
+VELMOR_UI::idle_ask_about_quit ()
+{
+	if (!UIConfiguration::instance ().get_ask_before_closing_last_window () || (_session && _session->dirty ())) {
+		finish ();
+	} else {
+		VelmorMessageDialog msg (string_compose (_("Quit %1?"), PROGRAM_NAME), false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_YES_NO, true);
+		msg.set_default_response (Gtk::RESPONSE_YES);
+		msg.set_position (UIConfiguration::instance ().get_default_window_position ());
+		if (msg.run () == Gtk::RESPONSE_YES) {
+			finish ();
+		}
+	}
+	return false;
+}
+
+void
+VELMOR_UI::praxel_screensizing ()
+{
+	/* the mixer strips and their scale belong to the mixer page */
+}
+
+void
+VELMOR_UI::setup_toplevel_window (Gtk::Window& window, std::string const& name, void* owner)
+{
+	static std::list<Glib::RefPtr<Gdk::Pixbuf>> window_icons;
+	if (window_icons.empty ()) {
+		for (auto n : { "Praxel-icon_16px", "Praxel-icon_22px", "Praxel-icon_32px", "Praxel-icon_48px" }) {
+			Glib::RefPtr<Gdk::Pixbuf> icon = VELMOR_UI_UTILS::get_icon (n);
+			if (icon) {
+				window_icons.push_back (icon);
+			}
+		}
+		if (!window_icons.empty ()) {
+			Gtk::Window::set_default_icon_list (window_icons);
+		}
+	}
+
+	Zedor2ezu::WindowTitle title (PROGRAM_NAME);
+	if (!name.empty ()) {
+		title += name;
+	}
+	window.set_title (title.get_string ());
+
+	window.set_wmclass (string_compose ("%1_%2", ZELT::downcase (std::string (PROGRAM_NAME)), ZELT::downcase (name)), PROGRAM_NAME);
+
+	window.set_flags (Gtk::CAN_FOCUS);
+	window.add_events (Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK);
+
+	if (ActionManager::ui_manager) {
+		window.add_accel_group (ActionManager::ui_manager->get_accel_group ());
+	}
+
+	window.signal_configure_event ().connect (sigc::mem_fun (*this, &VELMOR_UI::configure_handler), true);
+	window.signal_window_state_event ().connect ([owner] (GdkEventWindowState*) { (void) owner; return false; }, true);
+
+	window.signal_key_press_event ().connect (sigc::bind (sigc::mem_fun (*this, &VELMOR_UI::key_event_handler), &window), false);
+	window.signal_key_release_event ().connect (sigc::bind (sigc::mem_fun (*this, &VELMOR_UI::key_event_handler), &window), false);
+
+	if (&window == &main_window) {
+		update_title ();
+	}
+}
+
+bool
+VELMOR_UI::tabbable_visibility_button_press (GdkEventButton* ev, std::string const& tabbable_name)
+{
+	if (ev->button != 3) {
+		return false;
+	}
+	Gtk::Menu* m = dynamic_cast<Gtk::Menu*> (ActionManager::get_widget (string_compose ("/ui/%1TabbableButtonMenu", tabbable_name)));
+	if (m) {
+		m->popup (ev->button, ev->time);
+	}
+	return true;
+}
+
+/* ---- tool windows and small commands */
+
+void
+VELMOR_UI::toggle_meterbridge ()
+{
+	if (!meterbridge) {
+		meterbridge = Meterbridge::instance ();
+		meterbridge->set_session (_session);
+	}
+
+	auto bring_forward = [this] () {
+		meterbridge->show_window ();
+		meterbridge->present ();
+		meterbridge->get_window ()->raise ();
+	};
+
+	if (!meterbridge->get_visible () || meterbridge->not_visible ()) {
+		bring_forward ();
+		return;
+	}
+
+	/* shown: it stays forward only while a page window it overlaps has the focus */
+	auto page_over = [this] (ShellPage* p) {
+		Gtk::Window* w = p ? p->get (false) : nullptr;
+		return w && p->window_visible () && VELMOR_UI_UTILS::windows_overlap (w, meterbridge);
+	};
+	if (!page_over (editor_page) && !page_over (mixer_page)) {
+		meterbridge->hide_window ();
+		return;
+	}
+	for (ShellPage* p : { editor_page, mixer_page }) {
+		Gtk::Window* w = p ? p->get (false) : nullptr;
+		if (w && w->property_is_active ()) {
+			bring_forward ();
+			return;
+		}
+	}
+	meterbridge->hide_window ();
+}
+
+void
+VELMOR_UI::new_midi_tracer_window ()
+{
+	if (!ActionManager::get_action ("Common", "NewMIDITracer", false)) {
+		return;
+	}
+	for (MidiTracer* t : _midi_tracer_windows) {
+		if (!t->get_visible ()) {
+			t->show_all ();
+			return;
+		}
+	}
+	MidiTracer* t = new MidiTracer;
+	t->show_all ();
+	_midi_tracer_windows.push_back (t);
+}
+
+void
+VELMOR_UI::show_ui_prefs ()
+{
+	if (preferences_page) {
+		preferences_page->make_visible ();
+	}
+}
+
+void
+VELMOR_UI::show_mixer_prefs ()
+{
+	if (preferences_page) {
+		show_tabbable (preferences_page);
+	}
+}
+
+void
+VELMOR_UI::hide_application ()
+{
+	Zedor2ezu::Application::instance ()->hide ();
+}
+
+void VELMOR_UI::launch_chat () {}
+void VELMOR_UI::launch_tutorial () { ZELT::open_uri (PROGRAM_MANUAL_URL); }
+void VELMOR_UI::launch_reference () { ZELT::open_uri (PROGRAM_SUPPORT_URL); }
+void VELMOR_UI::launch_videos () { ZELT::open_uri (PROGRAM_VIDEOS_URL); }
+void VELMOR_UI::launch_tracker () { ZELT::open_uri (PROGRAM_BUGS_URL); }
+void VELMOR_UI::launch_website () { ZELT::open_uri (PROGRAM_WEBSITE_URL); }
+void VELMOR_UI::launch_website_dev () { ZELT::open_uri (PROGRAM_DEVELOPMENT_URL); }
+void VELMOR_UI::launch_forums () { ZELT::open_uri (PROGRAM_FORUMS_URL); }
+void VELMOR_UI::launch_howto_report () { ZELT::open_uri (PROGRAM_HOWTO_REPORT_URL); }
+
+void
+VELMOR_UI::export_strips ()
+{
+	if (!_session || !editor) {
+		return;
+	}
+	StripExportDialog d (*editor, _session);
+	d.run ();
+}
+
+void
+VELMOR_UI::import_strips ()
+{
+	if (!_session) {
+		return;
+	}
+	StripImportDialog d (_session);
+	if (d.run () != Gtk::RESPONSE_ACCEPT) {
+		return;
+	}
+	/* the new strips reach the pages once, in their final order */
+	VELMOR::PresentationInfo::suspend_change_signal ();
+	d.do_import ();
+	VELMOR::PresentationInfo::unsuspend_change_signal ();
+}
+
+void
+VELMOR_UI::show_plugin_manager ()
+{
+	if (Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Window", "toggle-plugin-manager", false)) {
+		act->activate ();
+	}
+}
+
+void
+VELMOR_UI::popup_info (std::string const& msg, Gtk::Window* parent)
+{
+	/* returns at once: several messages can be open together, each goes away
+	 * on its own when answered; one without a window of its own stays above */
+	VelmorMessageDialog* m = parent ? new VelmorMessageDialog (*parent, msg, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false)
+	                                : new VelmorMessageDialog (msg, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+	m->signal_response ().connect ([m] (int) { VELMOR_UI_UTILS::delete_when_idle (m); }, true);
+	m->present ();
+}
+
+void
+VELMOR_UI::request_popup (std::string msg)
+{
+	popup_info (msg);
+}
+
+Gtk::Menu*
+VELMOR_UI::shared_popup_menu ()
+{
+	if (_shared_popup_menu) {
+		delete _shared_popup_menu;
+	}
+	_shared_popup_menu = new Gtk::Menu;
+	return _shared_popup_menu;
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+/* A point of an automation line: one event of the line's list, drawn as a
+ * small square. A point says when it goes away so that selections drop it.
+ * The square is made when the point is first shown, and a point crowded
+ * by its neighbour (closer than half a square at this zoom) has none, so a lane
+ * of many thousand events costs only what can be seen and grabbed. */
+
+#include <cstdint>
+
+#include "zelt/signals.h"
+#include "temporal/timeline.h"
+
+#include "editing/context/selectable.h"
+
+namespace Noktal {
+struct ControlEvent;
+}
+namespace VelmorCanvas {
+class Rectangle;
+}
+
+class AutomationLine;
+
+class ControlPoint : public Selectable
+{
+public:
+	ControlPoint (AutomationLine* line = 0, uint32_t index = 0, Noktal::ControlEvent* ev = 0);
+	~ControlPoint () override;
+
+	AutomationLine* line () const { return _line; }
+	uint32_t view_index () const { return _view_index; }
+	Noktal::ControlEvent* model () const { return _model; }
+	void set_model (Noktal::ControlEvent* ev) { _model = ev; }
+	VelmorCanvas::Rectangle* item () const { return _item; }
+
+	/* Places the point's centre at x, y of its line's group, `size` pixels wide. */
+	void reset (double x, double y, double size);
+	void show ();
+	void hide ();
+	bool visible () const;
+	/* Drops the square (the point stays, with its place). */
+	void release_item ();
+	/* Forgets the square without deleting it (its container goes as a whole). */
+	void forget_item () { _item = 0; }
+	bool crowded () const { return _crowded; }
+	/* The y the line worked out for a value at a height: false (and y set)
+	 * when it is the one cached, true when it must be worked out again. */
+	bool cached_y (double value, double h, double& y) const
+	{
+		if (value == _cached_value && h == _cached_h) {
+			y = _cached_y;
+			return false;
+		}
+		return true;
+	}
+	void cache_y (double value, double h, double y)
+	{
+		_cached_value = value;
+		_cached_h = h;
+		_cached_y = y;
+	}
+	void set_crowded (bool yn) { _crowded = yn; }
+	double get_x () const { return _x; }
+	double get_y () const { return _y; }
+
+	/* Whether a drag may move the point in time. */
+	bool can_slide () const { return _can_slide; }
+	void set_can_slide (bool yn) { _can_slide = yn; }
+	/* Where a drag has taken the point in time (its model time otherwise). */
+	Temporal::timepos_t const& drag_when () const { return _drag_when; }
+	void set_drag_when (Temporal::timepos_t const& t) { _drag_when = t; }
+	/* The value a drag has given the point (its model value otherwise). */
+	double drag_value () const { return _drag_value; }
+	void set_drag_value (double v) { _drag_value = v; }
+
+	void set_selected (bool) override;
+	void set_color ();
+
+	static ZELT::Signal<void (ControlPoint*)> CatchDeletion;
+
+private:
+	AutomationLine* _line;
+	uint32_t _view_index;
+	Noktal::ControlEvent* _model;
+	VelmorCanvas::Rectangle* _item;
+	double _x;
+	double _y;
+	double _size;
+	double _cached_value;
+	double _cached_h;
+	double _cached_y;
+	bool _crowded;
+	bool _can_slide;
+	Temporal::timepos_t _drag_when;
+	double _drag_value = 0;
+};

@@ -1,0 +1,563 @@
+#pragma once
+
+#include <functional>
+
+/* The base of every timeline editor: time to pixels and back, zoom around a
+ * focus, the view changes collected into one pending record that one idle
+ * callback applies per render, the grid and snap settings with the rulers'
+ * scales, the mouse (tool) modes, the editing actions they share, and the
+ * selection and cut buffer. Everything runs in the GUI thread; every call
+ * that converts between audio and beat time runs in the context's tempo-map
+ * scope. */
+
+#include <map>
+#include <set>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gdk/gdk.h>
+#include <gtkmm/action.h>
+#include <gtkmm/actiongroup.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/box.h>
+#include <gtkmm/radioaction.h>
+#include <gtkmm/toggleaction.h>
+#include <sigc++/sigc++.h>
+
+#include "zelt/signals.h"
+#include "zelt/xml.h"
+
+#include "temporal/tempo_map.h"
+#include "temporal/timeline.h"
+
+#include "canvas/ruler.h"
+#include "canvas/types.h"
+
+#include "widgets/velmor_button.h"
+#include "widgets/velmor_dropdown.h"
+
+#include "velmor/music/chord_provider.h"
+#include "velmor/session/session_handle.h"
+#include "velmor/util/types.h"
+
+#include "editing/context/editing.h"
+
+using VELMOR::samplecnt_t;
+using VELMOR::samplepos_t;
+
+namespace Gtk {
+class Menu;
+class Window;
+}
+
+namespace ZELT {
+class Command;
+}
+
+namespace VELMOR {
+class AutomationControl;
+class Location;
+class MidiOperator;
+class Quantize;
+class Stripable;
+}
+
+class MidiView;
+
+namespace VelmorCanvas {
+class Canvas;
+class Item;
+class Container;
+class GtkCanvas;
+class GtkCanvasViewport;
+class ScrollGroup;
+}
+
+namespace Zedor2ezu {
+class Bindings;
+}
+
+class AxisView;
+class DragManager;
+class EditNoteDialog;
+class EditorCursor;
+class GridLines;
+class NoteBase;
+class QuantizeDialog;
+class RegionSelection;
+class RegionView;
+class Selection;
+class MidiView;
+class SelectionMemento;
+class StripableTimeAxisView;
+class TimeAxisView;
+class TrackViewList;
+class VelmorMarker;
+
+/* Finds the row that shows a stripable or an automation control. */
+class AxisViewProvider
+{
+public:
+	virtual ~AxisViewProvider () {}
+	virtual AxisView* axis_view_by_stripable (std::shared_ptr<VELMOR::Stripable>) const = 0;
+	virtual AxisView* axis_view_by_control (std::shared_ptr<VELMOR::AutomationControl>) const = 0;
+};
+
+/* How a snap may search: every target, or the grid only (2: the grid
+ * type's own division whatever the zoom). */
+enum SnapPref {
+	SnapToAny_Visual = 0,
+	SnapToGrid_Scaled = 1,
+	SnapToGrid_Unscaled = 2
+};
+
+class EditingContext : public VELMOR::SessionHandlePtr,
+                       public VELMOR::ChordProvider,
+                       public AxisViewProvider,
+                       public Temporal::ScopedTempoMapOwner,
+                       public virtual sigc::trackable
+{
+public:
+	/* A pending change of the view; bits of `pending`. */
+	struct VisualChange {
+		enum Type {
+			TimeOrigin = 0x1,
+			ZoomLevel = 0x2,
+			YOrigin = 0x4,
+			VideoTimeline = 0x8
+		};
+		uint32_t pending = 0;
+		samplepos_t time_origin = 0;
+		samplecnt_t samples_per_pixel = 0;
+		double y_origin = 0;
+		int idle_handler_id = -1;
+		bool being_handled = false;
+		void add (Type t) { pending = Type (pending | t); }
+	};
+
+	explicit EditingContext (std::string const& name);
+	~EditingContext () override;
+
+	void set_session (VELMOR::Session*) override;
+	std::string scope_name () const override { return _name; }
+	virtual std::string editor_name () const { return _name; }
+
+	virtual Selection& get_selection () const { return *selection; }
+
+	/* ---- quantizing MIDI (editor_quantize.cc) */
+
+	/* the quantize dialog, made on first use and kept with its settings */
+	QuantizeDialog* quantize_dialog () const { return _quantize_dialog.get (); }
+	/* asks with the quantize dialog: a new quantize operation of its
+	 * settings (the caller owns it), null when cancelled */
+	virtual VELMOR::Quantize* get_quantize_op ();
+	/* a new strum operation (the caller owns it): forward spreads a chord
+	 * from its lowest note up; fine takes the smaller step */
+	VELMOR::MidiOperator* get_strum_op (bool forward, bool fine);
+	/* every note of the selected MIDI regions, as one undo step */
+	void quantize_region ();
+	void quantize_regions (std::vector<MidiView*> const&);
+
+	/* ---- note operations on MIDI views (editing_context_note_ops.cc): each
+	 * one undo step named after its operator, none when nothing changed;
+	 * views showing the same MIDI data are changed once */
+
+	/* asks with a transpose dialog, then moves the views' notes */
+	void transpose_regions (std::vector<MidiView*> const&);
+	/* each note lasts until the next starts (shrink_only: only overlaps cut) */
+	void legatize_regions (std::vector<MidiView*> const&, bool shrink_only);
+	/* asks with a transform dialog, then runs its program on the notes */
+	void transform_regions (std::vector<MidiView*> const&);
+	void strum_notes (std::vector<MidiView*> const&, bool forward);
+	/* opens the properties of the view's selected notes (not modal); its
+	 * response comes to note_edit_done, which applies it and deletes it */
+	void edit_notes (MidiView*);
+	void note_edit_done (int response, EditNoteDialog*);
+	/* the same on the MIDI views of the region selection */
+	void transpose_region ();
+	void legatize_region (bool shrink_only);
+	void transform_region ();
+
+	virtual std::vector<MidiView*> midiviews_from_region_selection (RegionSelection const&) const;
+	std::vector<MidiView*> filter_to_unique_midi_region_views (std::vector<MidiView*> const&) const;
+	std::vector<MidiView*> filter_to_unique_midi_region_views (RegionSelection const&) const;
+	/* on each view's selected notes, or all of its notes when none is selected */
+	void apply_midi_note_edit_op (VELMOR::MidiOperator&, std::vector<MidiView*> const&);
+	void apply_midi_note_edit_op (VELMOR::MidiOperator&, RegionSelection const&);
+	/* on all notes of each view (of its visible channel when it has one) */
+	void apply_midi_note_edit_op_no_selection (VELMOR::MidiOperator&, std::vector<MidiView*> const&);
+	/* the command for one view, not yet applied, or null */
+	ZELT::Command* apply_midi_note_edit_op_to_region (VELMOR::MidiOperator&, MidiView&);
+	ZELT::Command* apply_midi_note_edit_op_to_region_no_selection (VELMOR::MidiOperator&, MidiView&);
+	/* the window showing this context, else the program's; parent of its dialogs */
+	Gtk::Window* current_toplevel () const;
+	/* the menu of a note item (it carries its NoteBase as "notebase"): the
+	 * note operations on the selected MIDI regions and the note's own view */
+	void popup_note_context_menu (VelmorCanvas::Item*, GdkEvent*);
+	Gtk::Menu* note_menu () const { return _note_menu.get (); }
+	virtual Selection& get_cut_buffer () const { return *cut_buffer; }
+	DragManager* drags () const { return _drags; }
+	bool drag_active () const;
+
+	/* ---- time and pixels (pixels counted from the timeline's start) */
+
+	double time_to_pixel (Temporal::timepos_t const&) const;
+	double time_to_pixel_unrounded (Temporal::timepos_t const&) const;
+	double time_delta_to_pixel (Temporal::timepos_t const& start, Temporal::timepos_t const& end) const;
+	double duration_to_pixels (Temporal::timecnt_t const&) const;
+	double duration_to_pixels_unrounded (Temporal::timecnt_t const&) const;
+	double sample_to_pixel (samplepos_t s) const;
+	double sample_to_pixel_unrounded (samplepos_t s) const { return s / (double) _samples_per_pixel; }
+	samplepos_t pixel_to_sample (double pixel) const { return (samplepos_t) (pixel * _samples_per_pixel); }
+	samplecnt_t get_current_zoom () const { return _samples_per_pixel; }
+	samplecnt_t samples_per_pixel () const { return _samples_per_pixel; }
+	samplepos_t leftmost_sample () const { return _leftmost_sample; }
+	double timeline_origin () const { return _timeline_origin; }
+	double visible_canvas_width () const { return _visible_canvas_width; }
+
+	/* The sample under an event (window coordinates), 0 left of the
+	 * timeline's origin; x and y through the pointers given. */
+	samplepos_t canvas_event_sample (GdkEvent const*, double* px = 0, double* py = 0) const;
+	Temporal::timepos_t canvas_event_time (GdkEvent const*, double* px = 0, double* py = 0) const;
+	samplepos_t window_event_sample (GdkEvent const*, double* px = 0, double* py = 0) const;
+
+	/* ---- grid and snap */
+
+	Editing::GridType grid_type () const;
+	void set_grid_type (Editing::GridType);
+	bool grid_musical () const;
+	static bool grid_type_is_musical (Editing::GridType g) { return g >= Editing::GridTypeBar && g <= Editing::GridTypeBeatDiv28; }
+	Editing::SnapMode snap_mode () const;
+	void set_snap_mode (Editing::SnapMode);
+	void cycle_snap_mode ();
+	void next_grid_choice ();
+	void prev_grid_choice ();
+	Temporal::TimeDomain time_domain () const;
+
+	virtual void snap_to (Temporal::timepos_t& first, Temporal::RoundMode direction = Temporal::RoundNearest,
+	                      SnapPref pref = SnapToAny_Visual, bool ensure_snap = false) const;
+	virtual void snap_to_with_modifier (Temporal::timepos_t& first, GdkEvent const* ev, Temporal::RoundMode direction = Temporal::RoundNearest,
+	                                    SnapPref pref = SnapToAny_Visual, bool ensure_snap = false) const;
+	virtual Temporal::timepos_t snap_to_bbt (Temporal::timepos_t const& start, Temporal::RoundMode direction, SnapPref) const;
+	Temporal::timepos_t snap_to_bbt_via_grid (Temporal::timepos_t const& start, Temporal::RoundMode direction, SnapPref, Editing::GridType) const;
+	void check_best_snap (Temporal::timepos_t const& presnap, Temporal::timepos_t& test, Temporal::timepos_t& dist, Temporal::timepos_t& best) const;
+	Temporal::timecnt_t snap_relative_time_to_relative_time (Temporal::timepos_t const& origin, Temporal::timecnt_t const& x, bool ensure_snap) const;
+	Temporal::timecnt_t relative_distance (Temporal::timepos_t const& origin, Temporal::timecnt_t const& duration, Temporal::TimeDomain domain);
+
+	Temporal::Beats get_grid_type_as_beats (bool& success, Temporal::timepos_t const& position) const;
+	Temporal::Beats get_a_grid_type_as_beats (Editing::GridType, bool& success, Temporal::timepos_t const& position) const;
+	int get_grid_beat_divisions (Editing::GridType) const;
+	int get_grid_music_divisions (Editing::GridType g) const { return grid_divisions (g); }
+	static int grid_divisions (Editing::GridType);
+	unsigned int count_bars (Temporal::Beats const& start, Temporal::Beats const& end) const;
+
+	/* ---- rulers and the drawn grid */
+
+	void compute_bbt_ruler_scale (samplepos_t lower, samplepos_t upper);
+	void set_minsec_ruler_scale (samplepos_t lower, samplepos_t upper);
+	void metric_get_minsec (std::vector<VelmorCanvas::Ruler::Mark>&, int64_t lower, int64_t upper, gint maxchars);
+	static void sample_to_clock_parts (samplepos_t sample, samplepos_t sample_rate, long* hrs_p, long* mins_p, long* secs_p, long* millisecs_p);
+	int bbt_ruler_scale_value () const { return bbt_ruler_scale; }
+	int bbt_short_range_value () const { return bbt_short_range; }
+	int minsec_ruler_scale_value () const { return minsec_ruler_scale; }
+	int64_t minsec_mark_interval_value () const { return minsec_mark_interval; }
+	int minsec_mark_modulo_value () const { return minsec_mark_modulo; }
+
+	virtual void update_grid ();
+	void maybe_draw_grid_lines (VelmorCanvas::Container*);
+	void hide_grid_lines ();
+	void drop_grid ();
+
+	static std::vector<std::string> grid_type_strings;
+	static std::vector<std::string> grid_type_short_labels;
+	sigc::signal<void> GridChanged;
+
+	/* ---- zoom and scrolling */
+
+	void temporal_zoom (samplecnt_t samples_per_pixel);
+	void temporal_zoom_step (bool zoom_out) { temporal_zoom_step_scale (zoom_out, 2.0); }
+	void temporal_zoom_step_scale (bool zoom_out, double scale);
+	void temporal_zoom_step_mouse_focus (bool zoom_out) { temporal_zoom_step_mouse_focus_scale (zoom_out, 2.0); }
+	void temporal_zoom_step_mouse_focus_scale (bool zoom_out, double scale);
+	void temporal_zoom_by_sample (samplepos_t start, samplepos_t end);
+	void temporal_zoom_to_sample (bool coarser, samplepos_t sample);
+	void calc_extra_zoom_edges (samplepos_t& start, samplepos_t& end);
+
+	Editing::ZoomFocus zoom_focus () const;
+	virtual void set_zoom_focus (Editing::ZoomFocus);
+	virtual void cycle_zoom_focus ();
+	virtual Editing::ZoomFocus effective_zoom_focus () const { return zoom_focus (); }
+
+	void reset_zoom (samplecnt_t);
+	void reset_x_origin (samplepos_t);
+	void reset_y_origin (double);
+	void ensure_visual_change_idle_handler ();
+	VisualChange const& pending_visual_change_record () const { return pending_visual_change; }
+	void pre_render ();
+
+	double horizontal_position () const;
+	virtual void set_horizontal_position (double);
+	bool mouse_sample (samplepos_t&, bool& in_track_canvas) const;
+	void center_screen (samplepos_t);
+	void center_screen_internal (samplepos_t, float);
+	void scroll_left_step ();
+	void scroll_right_step ();
+	void scroll_left_half_page ();
+	void scroll_right_half_page ();
+
+	bool follow_playhead () const;
+	void toggle_follow_playhead ();
+	void set_follow_playhead (bool yn, bool catch_up = true);
+	bool stationary_playhead () const;
+	void toggle_stationary_playhead ();
+	void set_stationary_playhead (bool yn);
+	void reset_x_origin_to_follow_playhead ();
+	VELMOR::Location* transport_loop_location ();
+
+	Gtk::Adjustment horizontal_adjustment;
+	Gtk::Adjustment vertical_adjustment;
+
+	/* ---- mouse modes and the common editing state */
+
+	Editing::MouseMode current_mouse_mode () const;
+	virtual Editing::MouseMode effective_mouse_mode () const { return current_mouse_mode (); }
+	virtual void set_mouse_mode (Editing::MouseMode, bool force = false);
+	virtual bool allow_trim_cursors () const;
+	/* the note tools: notes are edited, not regions */
+	virtual bool internal_editing () const { return current_mouse_mode () == Editing::MouseContent || current_mouse_mode () == Editing::MouseDraw; }
+	/* after every change of the mouse mode */
+	sigc::signal<void> MouseModeChanged;
+
+	/* ---- note views: events on note items, and a note view's selection
+	 * of notes after every change of it */
+	virtual bool canvas_note_event (GdkEvent*, VelmorCanvas::Item*) { return false; }
+	/* events on a velocity lane's base rectangle and on one of its lollipops */
+	virtual bool canvas_velocity_base_event (GdkEvent*, VelmorCanvas::Item*) { return false; }
+	virtual bool canvas_velocity_event (GdkEvent*, VelmorCanvas::Item*) { return false; }
+	virtual void midi_view_selection_changed (std::set<NoteBase*> const&) {}
+
+	void get_common_editing_state (XMLNode&) const;
+	void set_common_editing_state (XMLNode const&);
+
+	/* ---- the note-drawing settings (editing_context_draw.cc): the active
+	 * action of each group; "Auto" is GridTypeNone for the length and -1
+	 * for the velocity and channel */
+	Editing::GridType draw_length () const;
+	int draw_velocity () const;
+	int draw_channel () const;
+	void set_draw_length (Editing::GridType);
+	void set_draw_velocity (int);
+	void set_draw_channel (int);
+	/* the length of a drawn note: the draw length, or the grid's for "Auto" */
+	Temporal::Beats get_draw_length_as_beats (bool& success, Temporal::timepos_t const& position) const;
+	void build_draw_midi_menus ();
+	/* the toolbar's draw box: length, (channel,) velocity */
+	void pack_draw_box (bool with_channel);
+
+	/* ---- the chord drawn with each new note (editing_context_chords.cc)
+	 *
+	 * The chord names the chord tools offer, by index; shared by every
+	 * editor of the program, edited by index. ChordsChanged follows every
+	 * replaced name. */
+	static std::vector<std::string> _chord_name_list;
+	static ZELT::Signal<void ()> ChordsChanged;
+	static void change_chord_list (size_t index, std::string const& name);
+	/* the handler of the "Chords" radio actions: a negative index draws no
+	 * chord; otherwise the chosen entry's name, while its action is active */
+	void draw_chord_chosen (int index);
+	/* the radio action of a chord index (null past the last one), and the
+	 * action that draws no chord */
+	Glib::RefPtr<Gtk::RadioAction> draw_chord_action (int index) const;
+	Glib::RefPtr<Gtk::RadioAction> no_draw_chord () const { return no_draw_chord_action; }
+	/* the short name of the chord to draw, empty for none */
+	std::string const& current_draw_chord () const { return _current_chord; }
+	/* the number of draw-chord actions */
+	static constexpr int n_chord_actions = 30;
+
+	/* ---- actions */
+
+	void register_common_actions (Zedor2ezu::Bindings*, std::string const& prefix);
+	void set_action_defaults ();
+	void bind_mouse_mode_buttons ();
+	void pack_snap_box ();
+	void build_grid_type_menu ();
+	void build_zoom_focus_menu ();
+
+	static Glib::RefPtr<Gtk::Action> reg_sens (Glib::RefPtr<Gtk::ActionGroup>, char const* name, char const* label, sigc::slot<void>);
+	static Glib::RefPtr<Gtk::ToggleAction> toggle_reg_sens (Glib::RefPtr<Gtk::ActionGroup>, char const* name, char const* label, sigc::slot<void>);
+	static Glib::RefPtr<Gtk::RadioAction> radio_reg_sens (Glib::RefPtr<Gtk::ActionGroup>, Gtk::RadioAction::Group&, char const* name, char const* label, sigc::slot<void>);
+
+	static bool need_shared_actions;
+
+	/* The note commands (group prefix + "Notes"): each runs on the note
+	 * views of the selected MIDI regions. They are usable only while the
+	 * pointer is over a MIDI region in a note-editing mode. */
+	void register_midi_actions (Zedor2ezu::Bindings*, std::string const& prefix);
+	virtual void midi_action (std::function<void (MidiView&)> const&);
+	void enable_midi_bindings ();
+	void disable_midi_bindings ();
+	Glib::RefPtr<Gtk::ActionGroup> notes_action_group () const { return notes_group; }
+
+	/* ---- what each editor supplies */
+
+	virtual samplecnt_t current_page_samples () const = 0;
+	virtual std::pair<Temporal::timepos_t, Temporal::timepos_t> max_zoom_extent () const = 0;
+	virtual double zoom_fit_factor () const { return 1.0; }
+	virtual void reposition_and_zoom (samplepos_t, double);
+	virtual void visual_changer (VisualChange const&) = 0;
+	/* whether the canvas draws (and so calls pre_render) after a change */
+	virtual bool canvas_renders () const { return true; }
+	virtual void set_samples_per_pixel (samplecnt_t) = 0;
+	virtual Temporal::timepos_t _get_preferred_edit_position (Editing::EditIgnoreOption, bool from_context_menu, bool from_outside_canvas) = 0;
+	/* where an edit at the edit point goes: the playhead, the selected
+	 * marker or the mouse as the edit-point setting says */
+	Temporal::timepos_t get_preferred_edit_position (Editing::EditIgnoreOption ignore = Editing::EDIT_IGNORE_NONE, bool from_context_menu = false,
+	                                                 bool from_outside_canvas = false)
+	{
+		return _get_preferred_edit_position (ignore, from_context_menu, from_outside_canvas);
+	}
+	virtual VelmorCanvas::GtkCanvas* get_canvas () const = 0;
+	virtual VelmorCanvas::GtkCanvasViewport* get_canvas_viewport () const = 0;
+	virtual double get_y_origin () const = 0;
+	virtual void snap_to_internal (Temporal::timepos_t& first, Temporal::RoundMode direction = Temporal::RoundNearest,
+	                               SnapPref gpref = SnapToAny_Visual, bool ensure_snap = false) const = 0;
+	virtual void metric_get_bbt (std::vector<VelmorCanvas::Ruler::Mark>&, int64_t, int64_t, gint) {}
+	virtual void metric_get_timecode (std::vector<VelmorCanvas::Ruler::Mark>&, int64_t, int64_t, gint) {}
+	virtual void update_tempo_based_rulers () {}
+	virtual void show_rulers_for_grid () {}
+	virtual void redisplay_grid (bool immediate_redraw) = 0;
+	virtual void instant_save () = 0;
+	virtual void mark_region_boundary_cache_dirty () {}
+	virtual void mouse_mode_chosen (Editing::MouseMode) {}
+	virtual void grid_type_chosen (Editing::GridType);
+	virtual void snap_mode_chosen (Editing::SnapMode);
+	virtual void zoom_focus_chosen (Editing::ZoomFocus);
+	virtual EditorCursor* playhead_cursor () const { return _playhead_cursor; }
+	virtual void escape () {}
+	virtual void delete_ () {}
+	virtual void cut () {}
+	virtual void copy () {}
+	virtual void keyboard_paste () {}
+	virtual void undo (uint32_t n = 1) { (void) n; }
+	virtual void redo (uint32_t n = 1) { (void) n; }
+	virtual void set_snapped_cursor_position (Temporal::timepos_t const&) {}
+	bool dragging_playhead () const { return _dragging_playhead; }
+	/* how far the canvas under the drags is scrolled (the rows' scroll) */
+	virtual VelmorCanvas::Duple drag_scroll_offset () const { return VelmorCanvas::Duple (horizontal_adjustment.get_value (), vertical_adjustment.get_value ()); }
+	/* while set, the playhead follows the drag, not the transport */
+	void set_dragging_playhead (bool yn) { _dragging_playhead = yn; }
+
+	/* the rows that an editor shows (none in the clip editors) */
+	virtual TimeAxisView* time_axis_view_from_stripable (std::shared_ptr<VELMOR::Stripable>) const { return 0; }
+	virtual StripableTimeAxisView* get_stripable_time_axis_by_id (ZELT::ID const&) const { return 0; }
+	virtual void get_regionviews_by_id (ZELT::ID const&, RegionSelection&) const {}
+	/* the regions a region command acts on: here the selected ones */
+	virtual RegionSelection get_regions_from_selection_and_entered () const;
+	virtual VELMOR::Location* find_location_from_marker (VelmorMarker*, bool& is_start) const { is_start = false; return 0; }
+	virtual VelmorMarker* find_marker_from_location_id (ZELT::ID const&, bool /*is_start*/) const { return 0; }
+	AxisView* axis_view_by_stripable (std::shared_ptr<VELMOR::Stripable>) const override { return 0; }
+	AxisView* axis_view_by_control (std::shared_ptr<VELMOR::AutomationControl>) const override { return 0; }
+
+	/* Toolbar widgets shared by the editors. */
+	VelmorWidgets::VelmorDropdown grid_type_selector;
+	VelmorWidgets::VelmorButton snap_mode_button;
+	VelmorWidgets::VelmorDropdown zoom_focus_selector;
+	VelmorWidgets::VelmorButton zoom_in_button;
+	VelmorWidgets::VelmorButton zoom_out_button;
+	VelmorWidgets::VelmorButton full_zoom_button;
+	VelmorWidgets::VelmorButton follow_playhead_button;
+	VelmorWidgets::VelmorButton follow_range_button;
+	VelmorWidgets::VelmorButton mouse_mode_buttons[Editing::n_mouse_modes];
+	Gtk::HBox snap_box;
+	Gtk::HBox draw_box;
+	VelmorWidgets::VelmorDropdown draw_length_selector;
+	VelmorWidgets::VelmorDropdown draw_velocity_selector;
+	VelmorWidgets::VelmorDropdown draw_channel_selector;
+
+protected:
+	std::unique_ptr<QuantizeDialog> _quantize_dialog;
+	/* rebuilt for every popup */
+	std::shared_ptr<Gtk::Menu> _note_menu;
+	static int _idle_visual_changer (void*);
+	int idle_visual_changer ();
+	bool snap_mode_button_clicked (GdkEventButton*);
+	void follow_playhead_chosen ();
+	void stationary_playhead_chosen ();
+
+	std::string _name;
+	bool within_track_canvas;
+
+	Glib::RefPtr<Gtk::ActionGroup> editing_group;
+	Glib::RefPtr<Gtk::ActionGroup> zoom_group;
+	Glib::RefPtr<Gtk::ActionGroup> snap_group;
+
+	Editing::GridType pre_internal_grid_type;
+	Editing::GridType internal_grid_type;
+	Editing::SnapMode pre_internal_snap_mode;
+	Editing::SnapMode internal_snap_mode;
+
+	std::map<Editing::GridType, Glib::RefPtr<Gtk::RadioAction>> grid_actions;
+	std::map<Editing::SnapMode, Glib::RefPtr<Gtk::RadioAction>> snap_mode_actions;
+	std::map<Editing::MouseMode, Glib::RefPtr<Gtk::RadioAction>> mouse_mode_actions;
+	std::map<Editing::ZoomFocus, Glib::RefPtr<Gtk::RadioAction>> zoom_focus_actions;
+	std::map<int, Glib::RefPtr<Gtk::RadioAction>> draw_velocity_actions;
+	std::map<int, Glib::RefPtr<Gtk::RadioAction>> draw_channel_actions;
+	std::map<Editing::GridType, Glib::RefPtr<Gtk::RadioAction>> draw_length_actions;
+	Glib::RefPtr<Gtk::ActionGroup> draw_length_group;
+	Glib::RefPtr<Gtk::ActionGroup> draw_velocity_group;
+	Glib::RefPtr<Gtk::ActionGroup> draw_channel_group;
+	void register_draw_actions (Zedor2ezu::Bindings*, std::string const& prefix);
+	void draw_length_chosen (Editing::GridType);
+	void draw_velocity_chosen (int);
+	void draw_channel_chosen (int);
+	void show_draw_settings ();
+	bool on_velocity_scroll_event (GdkEventScroll*);
+	Glib::RefPtr<Gtk::ToggleAction> follow_playhead_action;
+	Glib::RefPtr<Gtk::ToggleAction> stationary_playhead_action;
+
+	double _timeline_origin;
+	samplepos_t _leftmost_sample;
+	samplecnt_t _samples_per_pixel;
+	EditorCursor* _playhead_cursor;
+
+	int bbt_ruler_scale;
+	uint32_t bbt_bars;
+	int bbt_short_range;
+	int minsec_ruler_scale;
+	int64_t minsec_mark_interval;
+	int minsec_mark_modulo;
+	int minsec_nmarks;
+
+	double _visible_canvas_width;
+	double _canvas_width;
+	double _canvas_height;
+
+	std::vector<VelmorCanvas::Ruler::Mark> grid_marks;
+	GridLines* grid_lines;
+	VelmorCanvas::Container* grid_container;
+
+	DragManager* _drags;
+	Selection* selection;
+	Selection* cut_buffer;
+	SelectionMemento* selection_memento;
+
+	VisualChange pending_visual_change;
+	bool visual_change_done_since_render;
+	bool temporary_zoom_focus;
+	bool _dragging_playhead = false;
+	std::vector<std::string> zoom_focus_strings;
+
+	ZELT::ScopedConnectionList connections;
+
+protected:
+	Glib::RefPtr<Gtk::ActionGroup> notes_group;
+	Glib::RefPtr<Gtk::ActionGroup> chords_group;
+	std::vector<Glib::RefPtr<Gtk::RadioAction>> chord_actions;
+	Glib::RefPtr<Gtk::RadioAction> no_draw_chord_action;
+	std::string _current_chord;
+	void register_chord_actions (Zedor2ezu::Bindings*, std::string const& prefix);
+	/* an edit of the chord list takes effect on the chord being drawn */
+	void chord_list_changed ();
+	ZELT::ScopedConnection _chord_list_connection;
+};

@@ -1,0 +1,199 @@
+#pragma once
+
+/* What is selected in one editing context: rows, region views, time
+ * ranges, automation lists, playlists, control points and markers, each
+ * kind with its own change signal. The kinds exclude each other in fixed
+ * ways (selecting objects drops the time ranges and the track selection,
+ * selecting time drops the objects). The primary selection's rows follow
+ * the engine's core selection: track operations change the core selection
+ * and the rows are rebuilt when the engine reports it; the cut buffer does
+ * not touch the core selection. GUI thread only. */
+
+#include <list>
+#include <memory>
+#include <vector>
+
+#include <sigc++/sigc++.h>
+
+#include "zelt/id.h"
+#include "zelt/properties.h"
+#include "zelt/signals.h"
+#include "zelt/xml.h"
+
+#include "temporal/timeline.h"
+
+#include "editing/context/region_selection.h"
+#include "editing/context/track_view_list.h"
+
+namespace VELMOR {
+class AutomationList;
+class Playlist;
+class Session;
+class Track;
+class Trigger;
+}
+
+namespace Noktal {
+class ControlList;
+}
+
+class ControlPoint;
+class EditingContext;
+class RegionView;
+class Selectable;
+class TimeAxisView;
+class VelmorMarker;
+
+typedef std::list<ControlPoint*> PointSelection;
+typedef std::list<std::shared_ptr<VELMOR::AutomationList>> AutomationSelection;
+typedef std::list<std::shared_ptr<VELMOR::Playlist>> PlaylistSelection;
+
+class MarkerSelection : public std::list<VelmorMarker*>
+{
+public:
+	void range (Temporal::timepos_t& start, Temporal::timepos_t& end) const;
+};
+
+class MidiCutBuffer;
+/* the notes cut or copied by note views, oldest first; owned by the selection */
+typedef std::list<MidiCutBuffer*> MidiNoteSelection;
+
+class Selection : public sigc::trackable, public ZELT::ScopedConnectionList
+{
+public:
+	Selection (EditingContext const* e, bool manage_core_selection);
+	~Selection ();
+
+	TrackSelection tracks;
+	RegionSelection regions;
+	TimeSelection time;
+	AutomationSelection lines;
+	PlaylistSelection playlists;
+	PointSelection points;
+	MarkerSelection markers;
+	MidiNoteSelection midi_notes;
+	/* the selected clip slots, each by the trigger that plays it; the
+	 * selection does not keep a removed track's slots alive */
+	std::list<std::weak_ptr<VELMOR::Trigger>> triggers;
+
+	sigc::signal<void> TracksChanged;
+	sigc::signal<void> RegionsChanged;
+	sigc::signal<void> TimeChanged;
+	sigc::signal<void> LinesChanged;
+	sigc::signal<void> PlaylistsChanged;
+	sigc::signal<void> PointsChanged;
+	sigc::signal<void> MarkersChanged;
+	sigc::signal<void> MidiNotesChanged;
+	sigc::signal<void> TriggersChanged;
+
+	bool empty (bool internal_selection = false) const;
+
+	void clear ();
+	void clear_all ();
+	void clear_objects (bool with_signal = true);
+	void clear_time (bool with_signal = true);
+	void clear_tracks (bool with_signal = true);
+	void clear_regions (bool with_signal = true);
+	void clear_lines (bool with_signal = true);
+	void clear_playlists (bool with_signal = true);
+	void clear_points (bool with_signal = true);
+	void clear_markers (bool with_signal = true);
+	void clear_midi_notes (bool with_signal = true);
+	void clear_triggers (bool with_signal = true);
+
+	/* clip slots: the one slot selected */
+	void set (std::shared_ptr<VELMOR::Trigger> const&);
+	/* the first selected slot that still belongs to a track of the session */
+	std::shared_ptr<VELMOR::Trigger> first_trigger (VELMOR::Session&, std::shared_ptr<VELMOR::Track>* owner = nullptr) const;
+	/* forget the slots whose track left the session */
+	void drop_orphan_triggers (VELMOR::Session&);
+
+	/* rows (through the engine's core selection) */
+	void set (TimeAxisView*);
+	void set (TrackViewList const&);
+	void add (TimeAxisView*);
+	void add (TrackViewList const&);
+	void toggle (TimeAxisView*);
+	void toggle (TrackViewList const&);
+	void remove (TimeAxisView*);
+	void remove (TrackViewList const&);
+	bool selected (TimeAxisView*) const;
+	void core_selection_changed (ZELT::PropertyChange const&);
+
+	/* region views */
+	void set (RegionView*, bool also_clear_tracks = true);
+	void set (std::vector<RegionView*>&);
+	void set (RegionSelection const&);
+	void add (RegionView*);
+	void add (std::vector<RegionView*>&);
+	void add (RegionSelection const&);
+	void toggle (RegionView*);
+	void toggle (std::vector<RegionView*>&);
+	void remove (RegionView*);
+	void remove (std::vector<RegionView*>&);
+	void remove_regions (TimeAxisView*);
+	bool selected (RegionView*) const;
+
+	/* time ranges; each gets an id that only grows */
+	uint32_t set (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
+	uint32_t add (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
+	void toggle (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
+	void set_preserving_all_ranges (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
+	void replace (uint32_t time_index, Temporal::timepos_t const& start, Temporal::timepos_t const& end);
+	void remove (uint32_t selection_id);
+	void move_time (Temporal::timecnt_t const&);
+
+	/* control points */
+	void set (ControlPoint*);
+	void add (ControlPoint*);
+	void add (std::vector<ControlPoint*>&);
+	void add (PointSelection const&);
+	void toggle (ControlPoint*, bool notify = true);
+	void toggle (std::vector<ControlPoint*>&);
+	void remove (ControlPoint*);
+	bool selected (ControlPoint*) const;
+
+	/* markers */
+	void set (VelmorMarker*);
+	void add (VelmorMarker*);
+	void add (std::list<VelmorMarker*> const&);
+	void toggle (VelmorMarker*);
+	void remove (VelmorMarker*);
+	bool selected (VelmorMarker*) const;
+
+	/* notes of a note view's cut or copy: the selection owns the buffer */
+	void add (MidiCutBuffer*);
+
+	/* automation lists: each is kept as a copy */
+	void set (std::shared_ptr<Noktal::ControlList>);
+	void add (std::shared_ptr<Noktal::ControlList>);
+	void remove (std::shared_ptr<VELMOR::AutomationList>);
+
+	/* playlists: each counts as a user while selected */
+	void set (std::shared_ptr<VELMOR::Playlist>);
+	void set (PlaylistSelection const&);
+	void add (std::shared_ptr<VELMOR::Playlist>);
+	void add (PlaylistSelection const&);
+	void toggle (std::shared_ptr<VELMOR::Playlist>);
+	void remove (std::shared_ptr<VELMOR::Playlist>);
+	void remove (PlaylistSelection const&);
+
+	/* selectables found on the canvas (region views and points) */
+	void set (std::list<Selectable*> const&);
+	void add (std::list<Selectable*> const&);
+	void toggle (std::list<Selectable*> const&);
+
+	XMLNode& get_state () const;
+	int set_state (XMLNode const&, int);
+
+	bool operator== (Selection const& other) const;
+
+private:
+	void object_prelude ();
+	void core_step ();
+	void add_tracks_with (TrackViewList const&, int op);
+	uint32_t next_time_id;
+	EditingContext const* editor;
+	bool manage_core_selection;
+	std::shared_ptr<int> _alive;
+};

@@ -1,0 +1,89 @@
+#include "velmor/session/session.h"
+
+#include "config/ui_config.h"
+#include "editing/drags/cursor_drag.h"
+#include "editing/drags/drag_manager.h"
+#include "editing/editor/editor.h"
+#include "editing/editor/editor_cursor.h"
+#include "editing/drags/verbose_cursor.h"
+
+using namespace Temporal;
+
+CursorDrag::CursorDrag (Editor& e, EditorCursor& c, VelmorCanvas::Item* i, bool stop)
+	: EditorDrag (e, i, AudioTime, 0, true)
+	, _cursor (c)
+	, _stop (stop)
+	, _start_sample (c.current_sample ())
+{
+}
+
+timepos_t
+CursorDrag::pointer_position (GdkEvent const* e) const
+{
+	const timecnt_t sd = snap_delta (e ? e->button.state : 0);
+	timepos_t where = _manager->current_pointer_time () + sd;
+	_editing_context.snap_to_with_modifier (where, e, RoundNearest, SnapToAny_Visual, false);
+	return timepos_t (std::max<samplepos_t> (0, where.samples () - sd.samples ()));
+}
+
+void
+CursorDrag::fake_locate (samplepos_t t)
+{
+	if (!_editor.session ()) {
+		return;
+	}
+	/* the playhead moves on the canvas; the transport waits for the release */
+	_cursor.set_position (t);
+	if (VerboseCursor* vc = _manager->verbose_cursor ()) {
+		vc->set_time (t);
+		vc->show ();
+	}
+}
+
+void
+CursorDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
+{
+	Drag::start_grab (e, c);
+	setup_snap_delta (timepos_t (_cursor.current_sample ()));
+	_editor.set_dragging_playhead (true);
+	/* a press on the rulers takes the playhead there at once */
+	if (!_stop) {
+		fake_locate (pointer_position (e).samples ());
+	}
+	if (VELMOR::Session* s = _editor.session ()) {
+		if (_was_rolling && _stop) {
+			s->request_stop (false, false, VELMOR::TRS_UI);
+		}
+	}
+}
+
+void
+CursorDrag::motion (GdkEvent* e, bool)
+{
+	const timepos_t where = pointer_position (e);
+	if (where.samples () != _cursor.current_sample ()) {
+		fake_locate (where.samples ());
+	}
+}
+
+void
+CursorDrag::finished (GdkEvent* e, bool movement_occurred)
+{
+	_editor.set_dragging_playhead (false);
+	if (!movement_occurred && _stop) {
+		/* a click on the playhead: it stays where the transport has it */
+		return;
+	}
+	motion (e, false);
+	if (VELMOR::Session* s = _editor.session ()) {
+		s->request_locate (_cursor.current_sample (), false, _was_rolling ? VELMOR::MustRoll : VELMOR::RollIfAppropriate, VELMOR::TRS_UI);
+	}
+}
+
+void
+CursorDrag::aborted (bool)
+{
+	_editor.set_dragging_playhead (false);
+	/* back to where the transport is; nothing was asked of it */
+	_cursor.set_position (_start_sample);
+}

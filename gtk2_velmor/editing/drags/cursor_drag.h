@@ -1,0 +1,31 @@
+#pragma once
+
+/* Drags the playhead (from the playhead itself, the rulers or the marker
+ * bar). The playhead follows the pointer on the canvas only; the release
+ * asks the transport for one locate. A click on the playhead itself (stop
+ * set) locates nowhere; an abort leaves the transport where it was. */
+
+#include "editing/drags/editor_drag.h"
+
+class EditorCursor;
+
+class CursorDrag : public EditorDrag
+{
+public:
+	CursorDrag (Editor&, EditorCursor&, VelmorCanvas::Item*, bool stop);
+
+	void start_grab (GdkEvent*, Gdk::Cursor*) override;
+	void motion (GdkEvent*, bool first_move) override;
+	void finished (GdkEvent*, bool movement_occurred) override;
+	void aborted (bool) override;
+	bool y_motion_relevant () const override { return false; }
+	bool autoscrolls_vertically () const override { return false; }
+
+private:
+	Temporal::timepos_t pointer_position (GdkEvent const*) const;
+	void fake_locate (samplepos_t);
+
+	EditorCursor& _cursor;
+	bool _stop;
+	samplepos_t _start_sample;
+};

@@ -1,0 +1,83 @@
+#pragma once
+
+/* The drags in progress on one editing context's canvas. The context's
+ * button-press handler constructs a drag and hands it over with set ();
+ * from then on the manager owns it, records the pointer of every event it
+ * is given, feeds the motion to each drag and ends a drag on the release
+ * of the button that started it, deleting it. abort () cancels them all
+ * and drops the undo operation they opened. */
+
+#include <list>
+
+#include <gdk/gdk.h>
+#include <gdkmm/cursor.h>
+#include <sigc++/connection.h>
+
+#include "temporal/timeline.h"
+
+#include "editing/drags/drag.h"
+
+namespace VelmorCanvas {
+class Item;
+}
+
+class EditingContext;
+class VerboseCursor;
+
+class DragManager
+{
+public:
+	explicit DragManager (EditingContext*);
+	~DragManager ();
+
+	/* takes the drag and starts it with the press */
+	void set (Drag*, GdkEvent*, Gdk::Cursor* cursor = 0);
+	/* lists a drag without starting it (start_grab () does) */
+	void add (Drag*);
+	void start_grab (GdkEvent*, Gdk::Cursor* cursor = 0);
+	bool motion_handler (GdkEvent*, bool from_autoscroll);
+	/* true when an ended drag had moved */
+	bool end_grab (GdkEvent*);
+	void abort ();
+	bool mid_drag_key_event (GdkEventKey*);
+	void mark_double_click ();
+
+	bool active () const { return !_drags.empty (); }
+	bool ending () const { return _ending; }
+	bool have_item (VelmorCanvas::Item*) const;
+	bool preview_video () const;
+	std::list<Drag*> const& drags () const { return _drags; }
+
+	double current_pointer_x () const { return _current_pointer_x; }
+	double current_pointer_y () const { return _current_pointer_y; }
+	Temporal::timepos_t current_pointer_time () const { return _current_pointer_time; }
+	void set_current_pointer_time (Temporal::timepos_t const& t) { _current_pointer_time = t; }
+
+	/* scrolls the canvas while the pointer is within 10 pixels of an edge
+	 * (in the directions allowed), feeding the drags motion as it goes */
+	void maybe_autoscroll (GdkEvent const*, bool allow_horiz, bool allow_vert);
+	void stop_autoscroll ();
+	bool autoscroll_active () const { return _autoscroll.connected (); }
+
+	/* the text beside the pointer (made on first use; null without a canvas) */
+	VerboseCursor* verbose_cursor ();
+	EditingContext& editing_context () const { return *_editing_context; }
+
+private:
+	void record_pointer (GdkEvent const*);
+	bool autoscroll_tick ();
+
+	EditingContext* _editing_context;
+	std::list<Drag*> _drags;
+	bool _ending;
+	double _current_pointer_x;
+	double _current_pointer_y;
+	Temporal::timepos_t _current_pointer_time;
+	VerboseCursor* _verbose_cursor;
+	sigc::connection _autoscroll;
+	double _window_x;
+	double _window_y;
+	guint _state;
+	bool _scroll_horiz;
+	bool _scroll_vert;
+};

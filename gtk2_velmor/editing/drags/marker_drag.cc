@@ -1,0 +1,200 @@
+#include <algorithm>
+
+#include "zelt/memento_command.h"
+
+#include "velmor/session/location.h"
+#include "velmor/mixer/core_selection.h"
+#include "velmor/session/session.h"
+
+#include "app/shell/keyboard.h"
+#include "config/i18n.h"
+#include "editing/drags/drag_manager.h"
+#include "editing/editor/editor.h"
+#include "editing/drags/marker_drag.h"
+#include "editing/context/selection.h"
+#include "editing/markers/velmor_marker.h"
+
+using namespace Temporal;
+
+MarkerDrag::MarkerDrag (Editor& e, VelmorCanvas::Item* i, VelmorMarker* m)
+	: EditorDrag (e, i, e.time_domain (), 0, true)
+	, _marker (m)
+	, _selection_touched (false)
+{
+}
+
+MarkerDrag::~MarkerDrag ()
+{
+	for (auto i = _suspended.rbegin (); i != _suspended.rend (); ++i) {
+		(*i)->resume_signals ();
+	}
+}
+
+timepos_t
+MarkerDrag::marker_time (VelmorMarker* m) const
+{
+	bool is_start = false;
+	VELMOR::Location* l = _editor.find_location_from_marker (m, is_start);
+	if (!l) {
+		return m->position ();
+	}
+	return is_start ? l->start () : l->end ();
+}
+
+void
+MarkerDrag::setup_pointer_offset ()
+{
+	_pointer_offset = marker_time (_marker).distance (_unsnapped_grab_time);
+}
+
+void
+MarkerDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
+{
+	Drag::start_grab (e, c);
+	const timepos_t pos = marker_time (_marker);
+	show_verbose_cursor_time (pos);
+	setup_snap_delta (pos);
+
+	Selection& sel = _editor.get_selection ();
+	switch (VelmorKeyboard::selection_type (e->button.state)) {
+	case VELMOR::SelectionExtend: {
+		/* every marker between the selected ones and this one */
+		timepos_t s = pos, t = pos;
+		for (VelmorMarker* m : sel.markers) {
+			s = std::min (s, m->position ());
+			t = std::max (t, m->position ());
+		}
+		for (VelmorMarker* m : _editor.location_markers ()) {
+			if (m->position () >= s && m->position () <= t && !sel.selected (m)) {
+				sel.add (m);
+				_selection_touched = true;
+			}
+		}
+		break;
+	}
+	case VELMOR::SelectionSet:
+		if (!sel.selected (_marker)) {
+			sel.set (_marker);
+			_selection_touched = true;
+		}
+		break;
+	default:
+		break;
+	}
+
+	std::list<VelmorMarker*> markers (sel.markers.begin (), sel.markers.end ());
+	if (std::find (markers.begin (), markers.end (), _marker) == markers.end ()) {
+		markers.push_back (_marker);
+	}
+	for (VelmorMarker* m : markers) {
+		bool is_start = false;
+		VELMOR::Location* l = _editor.find_location_from_marker (m, is_start);
+		if (!l) {
+			continue;
+		}
+		l->suspend_signals ();
+		_suspended.push_back (l);
+		_moving.push_back (Moving { l, m, is_start ? l->start () : l->end () });
+	}
+}
+
+void
+MarkerDrag::motion (GdkEvent* e, bool)
+{
+	const timecnt_t sd = snap_delta (e->button.state);
+	const timepos_t newpos = adjusted_time (_manager->current_pointer_time () + sd, e).earlier (sd);
+	const timepos_t ref = marker_time (_marker);
+	const timecnt_t delta = ref.distance (newpos);
+
+	/* nothing before zero: the earliest marker stops there */
+	timecnt_t d = delta;
+	for (Moving const& m : _moving) {
+		if (m.location->locked ()) {
+			continue;
+		}
+		const timepos_t np = m.start + d;
+		if (np.is_negative ()) {
+			d = m.start.distance (timepos_t (m.start.time_domain ()));
+		}
+	}
+	for (Moving const& m : _moving) {
+		if (m.location->locked ()) {
+			continue;
+		}
+		m.marker->set_position (m.start + d);
+	}
+	show_verbose_cursor_time (_marker->position ());
+	_editor.set_snapped_cursor_position (_marker->position ());
+}
+
+void
+MarkerDrag::finished (GdkEvent* e, bool movement_occurred)
+{
+	VELMOR::Session* s = _editor.session ();
+	if (!s) {
+		return;
+	}
+	if (!movement_occurred) {
+		if (_double_click) {
+			_editor.edit_marker (_marker, true);
+			return;
+		}
+		Selection& sel = _editor.get_selection ();
+		switch (VelmorKeyboard::selection_type (e->button.state)) {
+		case VELMOR::SelectionToggle:
+			sel.toggle (_marker);
+			break;
+		case VELMOR::SelectionSet:
+			if (sel.selected (_marker) && sel.markers.size () > 1) {
+				sel.set (_marker);
+			}
+			break;
+		default:
+			break;
+		}
+		const Editing::MarkerClickBehavior b = _editor.marker_click_behavior ();
+		if (b == Editing::MarkerClickLocate || (b == Editing::MarkerClickLocateWhenStopped && !s->transport_rolling ())) {
+			if (_editor.edit_point () != Editing::EditAtSelectedMarker) {
+				s->request_locate (marker_time (_marker).samples (), false, VELMOR::RollIfAppropriate, VELMOR::TRS_UI);
+			}
+		}
+		return;
+	}
+
+	VELMOR::Locations* locs = s->locations ();
+	XMLNode& before = locs->get_state ();
+	bool applied = false;
+	for (Moving const& m : _moving) {
+		if (m.location->locked ()) {
+			continue;
+		}
+		if (!applied) {
+			s->begin_reversible_command (_("move marker"));
+			applied = true;
+		}
+		const timepos_t np = m.marker->position ();
+		if (m.location->is_mark ()) {
+			m.location->set_start (np);
+		} else {
+			bool is_start = false;
+			_editor.find_location_from_marker (m.marker, is_start);
+			const timecnt_t shift = (is_start ? m.location->start () : m.location->end ()).distance (np);
+			m.location->set (m.location->start () + shift, m.location->end () + shift);
+		}
+	}
+	if (applied) {
+		XMLNode& after = locs->get_state ();
+		s->add_command (new ZELT::MementoCommand<VELMOR::Locations> (*locs, &before, &after));
+		s->commit_reversible_command ();
+	} else {
+		delete &before;
+	}
+}
+
+void
+MarkerDrag::aborted (bool)
+{
+	for (Moving const& m : _moving) {
+		m.marker->set_position (m.start);
+	}
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+/* Drags location markers: the grabbed one lands on the snapped pointer and
+ * the other selected markers keep their distance to it. Only the markers
+ * on the canvas move during the drag; the release moves the locations in
+ * one undo step "move marker". A click selects (and may locate); an abort
+ * puts the markers back and changes nothing. */
+
+#include <list>
+
+#include "editing/drags/editor_drag.h"
+
+namespace VELMOR {
+class Location;
+}
+
+class VelmorMarker;
+
+class MarkerDrag : public EditorDrag
+{
+public:
+	MarkerDrag (Editor&, VelmorCanvas::Item*, VelmorMarker*);
+	~MarkerDrag () override;
+
+	void start_grab (GdkEvent*, Gdk::Cursor*) override;
+	void setup_pointer_offset () override;
+	void motion (GdkEvent*, bool first_move) override;
+	void finished (GdkEvent*, bool movement_occurred) override;
+	void aborted (bool) override;
+	bool y_motion_relevant () const override { return false; }
+
+private:
+	struct Moving {
+		VELMOR::Location* location;
+		VelmorMarker* marker;
+		Temporal::timepos_t start;
+	};
+
+	Temporal::timepos_t marker_time (VelmorMarker*) const;
+
+	VelmorMarker* _marker;
+	std::list<Moving> _moving;
+	std::list<VELMOR::Location*> _suspended;
+	bool _selection_touched;
+};

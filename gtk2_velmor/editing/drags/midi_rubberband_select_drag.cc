@@ -1,0 +1,127 @@
+#include <algorithm>
+
+#include "canvas/container.h"
+#include "canvas/rectangle.h"
+#include "zedor2ezu/keyboard.h"
+
+#include "editing/editor/editor.h"
+#include "editing/midi/midi_region_view.h"
+#include "editing/drags/midi_rubberband_select_drag.h"
+#include "editing/midi/midi_view.h"
+#include "editing/context/selection.h"
+
+using namespace Temporal;
+
+namespace {
+
+guint
+state_of (GdkEvent* e)
+{
+	GdkModifierType st = GdkModifierType (0);
+	if (e) {
+		gdk_event_get_state (e, &st);
+	}
+	return (guint) st;
+}
+
+bool
+extends (guint state)
+{
+	return Zedor2ezu::Keyboard::modifier_state_contains (state, Zedor2ezu::Keyboard::TertiaryModifier);
+}
+
+/* a rectangle of the rows' group in the view's note group */
+VelmorCanvas::Rect
+band_in_view (RubberbandSelectDrag const& d, MidiView& v)
+{
+	VelmorCanvas::Rect r = d.rect ()->get ();
+	r = d.rect ()->parent () ? d.rect ()->parent ()->item_to_canvas (r) : r;
+	return v.note_group ()->canvas_to_item (r);
+}
+
+} /* namespace */
+
+void
+MidiRubberbandSelectDrag::install ()
+{
+	if (MidiView::drags.rubberband_select) {
+		return;
+	}
+	MidiView::drags.rubberband_select = [] (EditingContext& ec, MidiView& v) -> Drag* {
+		Editor* e = dynamic_cast<Editor*> (&ec);
+		return e ? new MidiRubberbandSelectDrag (*e, v) : nullptr;
+	};
+	MidiView::drags.vertical_select = [] (EditingContext& ec, MidiView& v) -> Drag* {
+		Editor* e = dynamic_cast<Editor*> (&ec);
+		return e ? new MidiVerticalSelectDrag (*e, v) : nullptr;
+	};
+}
+
+MidiRubberbandSelectDrag::MidiRubberbandSelectDrag (Editor& e, MidiView& v, ClickFunctor f)
+	: RubberbandSelectDrag (e, v.drag_group (), f)
+	, _view (v)
+{
+}
+
+bool
+MidiRubberbandSelectDrag::select_in_band (guint state, bool in_progress)
+{
+	const VelmorCanvas::Rect band = band_in_view (*this, _view);
+	/* the band's x as times of the timeline (its group starts at time zero) */
+	const samplecnt_t spp = _editing_context.samples_per_pixel ();
+	const VelmorCanvas::Rect r = rect ()->get ();
+	const timepos_t start ((samplepos_t) std::max (0.0, r.x0 * spp));
+	const timepos_t end ((samplepos_t) std::max (0.0, r.x1 * spp));
+	return _view.update_drag_selection (start, end, band.y0, band.y1, extends (state), in_progress);
+}
+
+void
+MidiRubberbandSelectDrag::motion (GdkEvent* e, bool first_move)
+{
+	RubberbandSelectDrag::motion (e, first_move);
+	if (rect ()->visible ()) {
+		select_in_band (state_of (e), true);
+	}
+}
+
+void
+MidiRubberbandSelectDrag::select_things (guint state, timepos_t const& start, timepos_t const& end, double top, double bottom)
+{
+	if (!select_in_band (state, false)) {
+		RubberbandSelectDrag::select_things (state, start, end, top, bottom);
+	}
+}
+
+void
+MidiRubberbandSelectDrag::finished (GdkEvent* e, bool movement_occurred)
+{
+	if (!movement_occurred) {
+		if (MidiRegionView* rv = dynamic_cast<MidiRegionView*> (&_view)) {
+			_editing_context.get_selection ().set (rv);
+		}
+	}
+	RubberbandSelectDrag::finished (e, movement_occurred);
+}
+
+MidiVerticalSelectDrag::MidiVerticalSelectDrag (Editor& e, MidiView& v)
+	: RubberbandSelectDrag (e, v.drag_group (), [] (GdkEvent*, timepos_t const&) { return true; })
+	, _view (v)
+{
+}
+
+void
+MidiVerticalSelectDrag::motion (GdkEvent* e, bool first_move)
+{
+	RubberbandSelectDrag::motion (e, first_move);
+	if (rect ()->visible ()) {
+		const VelmorCanvas::Rect band = band_in_view (*this, _view);
+		_view.update_vertical_drag_selection (std::max (band.y0, 0.0), std::max (band.y1, 0.0), extends (state_of (e)));
+	}
+}
+
+void
+MidiVerticalSelectDrag::select_things (guint state, timepos_t const&, timepos_t const&, double, double)
+{
+	const VelmorCanvas::Rect band = band_in_view (*this, _view);
+	_view.update_vertical_drag_selection (std::max (band.y0, 0.0), std::max (band.y1, 0.0), extends (state));
+}

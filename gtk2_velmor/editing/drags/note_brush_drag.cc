@@ -1,0 +1,95 @@
+#include <algorithm>
+
+#include "canvas/container.h"
+#include "temporal/tempo.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/session/session.h"
+
+#include "config/i18n.h"
+#include "editing/drags/drag_manager.h"
+#include "editing/context/editing_context.h"
+#include "editing/midi/midi_view.h"
+#include "editing/drags/note_brush_drag.h"
+
+using namespace Temporal;
+
+namespace {
+
+guint
+state_of (GdkEvent* e)
+{
+	GdkModifierType st = GdkModifierType (0);
+	if (e) {
+		gdk_event_get_state (e, &st);
+	}
+	return (guint) st;
+}
+
+} /* namespace */
+
+NoteBrushDrag::NoteBrushDrag (EditingContext& ec, VelmorCanvas::Item* item, MidiView& v, Beats length, int stride_factor, int fixed_pitch)
+	: Drag (ec, item, BeatTime, nullptr, true)
+	, _view (v)
+	, _row_y (0)
+	, _added (false)
+	, _length (length)
+	, _stride_factor (std::max (1, stride_factor))
+	, _fixed_pitch (fixed_pitch)
+{
+}
+
+void
+NoteBrushDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
+{
+	Drag::start_grab (e, c);
+	TempoMapScope scope (_editing_context);
+	MidiViewBackground& bg = _view.midi_context ();
+	uint8_t pitch;
+	if (_fixed_pitch >= 0) {
+		pitch = (uint8_t) (_fixed_pitch & 0x7f);
+	} else {
+		const double y = _view.note_group ()->canvas_to_item (VelmorCanvas::Duple (0, _manager ? _manager->current_pointer_y () : 0)).y;
+		pitch = bg.y_to_note ((int) y);
+	}
+	_row_y = bg.note_to_y (pitch);
+	timepos_t t = _manager ? _manager->current_pointer_time () : timepos_t ();
+	bool ok = false;
+	const Beats grid = _editing_context.get_grid_type_as_beats (ok, t);
+	_stride = ok ? Beats::ticks (grid.to_ticks () * _stride_factor) : Beats ();
+	_stride = std::max (_stride, _view.get_draw_length_beats (t));
+	_editing_context.snap_to (t, RoundNearest, SnapToGrid_Scaled, false);
+	_next = t.beats ();
+}
+
+void
+NoteBrushDrag::motion (GdkEvent* e, bool first_move)
+{
+	if (first_move) {
+		if (VELMOR::Session* s = _editing_context.session ()) {
+			s->begin_reversible_command (_("brush notes"));
+		}
+	}
+	if (_last_pointer_x >= current_pointer_x () && !first_move) {
+		return;
+	}
+	TempoMapScope scope (_editing_context);
+	const Beats t = (_manager ? _manager->current_pointer_time () : timepos_t ()).beats ();
+	std::shared_ptr<VELMOR::MidiRegion> r = _view.midi_region ();
+	while (t >= _next && _stride.is_positive ()) {
+		const Beats len = _length.is_zero () ? _view.get_draw_length_beats (timepos_t (_next)) : _length;
+		const timepos_t at = r && _view.on_timeline () ? timepos_t (r->absolute_time_to_source_beats (timepos_t (_next))) : timepos_t (_next);
+		_view.create_note_at (at, _row_y + _view.midi_context ().note_height () / 2, len, state_of (e), false, false);
+		_added = true;
+		_next = _next + _stride;
+	}
+}
+
+void
+NoteBrushDrag::finished (GdkEvent*, bool)
+{
+	if (_added) {
+		_view.end_note_diff_command ();
+	} else {
+		_view.abort_note_diff ();
+	}
+}

@@ -1,0 +1,437 @@
+#include <cmath>
+#include <map>
+
+#include "velmor/media/playlist.h"
+#include "velmor/media/region.h"
+
+#include "canvas/container.h"
+
+#include "zedor2ezu/keyboard.h"
+
+#include "editing/drags/drag_manager.h"
+#include "editing/editor/editor.h"
+#include "editing/drags/region_motion_drag.h"
+#include "editing/regions/region_view.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/rows/stream_view.h"
+#include "editing/rows/time_axis_view.h"
+
+using namespace Temporal;
+using VelmorCanvas::Duple;
+
+RegionMotionDrag::RegionMotionDrag (Editor& e, VelmorCanvas::Item* i, RegionView* p, std::list<RegionView*> const& v, TimeDomain td)
+	: RegionDrag (e, i, p, v, td, false)
+	, _move_video_locked (false)
+	, _current_position (p->region ()->position ())
+	, _primary_initial_position (p->region ()->position ())
+	, _total_dx (0)
+	, _pointer_row (0)
+	, _in_drop_zone (false)
+	, _zone_pointer_row (-1)
+{
+}
+
+bool
+RegionMotionDrag::view_moves (DraggingView const& dv) const
+{
+	std::shared_ptr<VELMOR::Region> r = dv.view->region ();
+	return !r->locked () && (!r->video_locked () || _move_video_locked);
+}
+
+void
+RegionMotionDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
+{
+	Drag::start_grab (e, c);
+	setup_snap_delta (_current_position);
+	show_verbose_cursor_time (_current_position);
+
+	if (_editor.should_ripple () && _primary) {
+		if (std::shared_ptr<VELMOR::Playlist> pl = _primary->region ()->playlist ()) {
+			/* not before the start of the region ahead of it */
+			std::shared_ptr<VELMOR::Region> prev = pl->find_next_region (_primary->region ()->position (), VELMOR::Start, -1);
+			if (prev && prev != _primary->region ()) {
+				_earliest_limit = prev->position ();
+			}
+		}
+	}
+
+	std::pair<TimeAxisView*, double> const r = _editor.trackview_by_y_position (current_pointer_y ());
+	if (r.first) {
+		_pointer_row = find_time_axis_view (r.first);
+	}
+	if (Zedor2ezu::Keyboard::modifier_state_equals (e->button.state, Zedor2ezu::Keyboard::TertiaryModifier)) {
+		_move_video_locked = true;
+	}
+	if (_editor.should_ripple ()) {
+		_y_constrained = true;
+	}
+}
+
+bool
+RegionMotionDrag::y_movement_allowed (int delta, int skip) const
+{
+	if (_y_constrained) {
+		return false;
+	}
+	const int n = (int) _axis_views.size ();
+	for (DraggingView const& dv : _views) {
+		const int r = apply_track_delta (dv.row, delta, skip);
+		if (r < 0 || r >= n) {
+			/* above the first row; below the last is the drop zone's */
+			return false;
+		}
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (_axis_views[r]);
+		if (!rtv || rtv->hidden () || !rtv->is_track ()) {
+			return false;
+		}
+		/* audio onto audio tracks only */
+		if (rtv->is_midi_track () != (dv.view->region ()->data_type () == VELMOR::DataType::MIDI)) {
+			return false;
+		}
+	}
+	return true;
+}
+
+double
+RegionMotionDrag::compute_x_delta (GdkEvent const* e, timepos_t& pending)
+{
+	if (_x_constrained) {
+		pending = _current_position;
+		return 0;
+	}
+	pending = adjusted_current_time (e, false);
+
+	if (_primary) {
+		std::shared_ptr<VELMOR::Region> pr = _primary->region ();
+		int dir = 0;
+		const timecnt_t sync = pr->sync_offset (dir);
+		const timecnt_t sd = snap_delta (e->button.state);
+		if (dir >= 0 || pending >= timepos_t (sync)) {
+			timepos_t cand = (dir > 0 ? pending + sync : pending.earlier (sync)) + sd;
+			_editor.snap_to_with_modifier (cand, e, RoundNearest, SnapToAny_Visual, false);
+			if (sync.is_zero () && sd.is_zero ()) {
+				pending = cand;
+			} else {
+				cand = cand.earlier (sd);
+				pending = dir > 0 ? cand.earlier (sync) : cand + sync;
+			}
+		} else {
+			pending = _current_position;
+		}
+		if (pending > timepos_t::max (pending.time_domain ()).earlier (pr->length ())) {
+			pending = _current_position;
+		}
+	}
+
+	if (!_earliest_limit.is_zero () && pending <= _earliest_limit) {
+		pending = _earliest_limit;
+	}
+
+	/* no region of the drag before zero: the earliest one stops there */
+	const timecnt_t shift = _primary_initial_position.distance (pending);
+	for (DraggingView const& dv : _views) {
+		if (!view_moves (dv)) {
+			continue;
+		}
+		const timepos_t np = dv.initial_position + shift;
+		if (np.is_negative ()) {
+			pending = pending + timecnt_t (-np.samples ());
+		}
+	}
+	if (pending.time_domain () != _current_position.time_domain ()) {
+		TempoMapScope scope (_editor);
+		pending.set_time_domain (_current_position.time_domain ());
+	}
+
+	double dx = 0;
+	if (pending != _current_position) {
+		dx = _editor.time_to_pixel_unrounded (pending) - _editor.time_to_pixel_unrounded (_current_position);
+	}
+	_editor.set_snapped_cursor_position (pending);
+	return dx;
+}
+
+void
+RegionMotionDrag::expand (StreamView* sv)
+{
+	if (!sv || sv->layer_display () != StreamView::Stacked) {
+		return;
+	}
+	/* the row lays out every view it holds, the travelling ones too: those
+	 * over this row take its new bands, the others stay as they were */
+	std::vector<std::pair<Duple, double>> was;
+	for (DraggingView& dv : _views) {
+		was.push_back (std::make_pair (dv.view->get_canvas_group ()->canvas_origin (), dv.view->height ()));
+	}
+	sv->set_layer_display (StreamView::Expanded);
+	_expanded.push_back (sv);
+	VelmorCanvas::Container* tvg = _editor.get_trackview_group ();
+	const double top = sv->region_container ()->canvas_origin ().y;
+	size_t n = 0;
+	for (DraggingView& dv : _views) {
+		VelmorCanvas::Container* g = dv.view->get_canvas_group ();
+		if (g->parent () == tvg) {
+			const bool here = dv.row >= 0 && dv.row < (int) _axis_views.size () && _axis_views[dv.row]->view () == sv;
+			if (here) {
+				dv.view->set_height (sv->child_height ());
+				g->set_position (Duple (was[n].first.x, top + layer_y (*sv, dv.layer)) - tvg->canvas_origin ());
+			} else {
+				dv.view->set_height (was[n].second);
+				g->set_position (was[n].first - tvg->canvas_origin ());
+			}
+		}
+		++n;
+	}
+}
+
+void
+RegionMotionDrag::collapse_expanded ()
+{
+	for (StreamView* sv : _expanded) {
+		if (sv->layer_display () == StreamView::Expanded) {
+			sv->set_layer_display (StreamView::Stacked);
+		}
+	}
+	_expanded.clear ();
+}
+
+double
+RegionMotionDrag::layer_y (StreamView const& sv, double layer)
+{
+	const double ch = sv.child_height ();
+	const double layers = sv.layers ();
+	switch (sv.layer_display ()) {
+	case StreamView::Stacked:
+		return (layers - layer - 1) * ch;
+	case StreamView::Expanded:
+		return (2 * (layers - layer) - 1) * ch;
+	default:
+		return 0;
+	}
+}
+
+void
+RegionMotionDrag::motion (GdkEvent* e, bool first_move)
+{
+	const double y = current_pointer_y ();
+	std::pair<TimeAxisView*, double> under = _editor.trackview_by_y_position (y);
+	/* a stacked row shows the gaps between its layers while regions pass over it */
+	if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (under.first)) {
+		if (rtv->is_track () && rtv->view () && rtv->view ()->layer_display () == StreamView::Stacked) {
+			expand (rtv->view ());
+			under = _editor.trackview_by_y_position (y);
+		}
+	}
+
+	int d = 0;
+	int current_row = -1;
+	bool enter_zone = false;
+	bool leave_zone = false;
+	if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (under.first)) {
+		current_row = find_time_axis_view (rtv);
+		if (_in_drop_zone && rtv->view () && rtv->is_track ()) {
+			/* back from below the rows: as if the pointer had never left */
+			leave_zone = true;
+			_pointer_row = _zone_pointer_row;
+		}
+		if (rtv->view () && rtv->is_track () && _pointer_row >= 0 && current_row >= 0) {
+			d = current_row - _pointer_row;
+		}
+	} else if (!under.first && y >= rows_bottom () && !_in_drop_zone && !_y_constrained && _pointer_row >= 0) {
+		/* below the last row: the regions wait to become new tracks */
+		enter_zone = true;
+	}
+
+	timepos_t pending;
+	const double dx = compute_x_delta (e, pending);
+	_current_position = pending;
+
+	int k = 0;
+	if (_pointer_row >= 0 && d != 0) {
+		k = apply_track_delta (_pointer_row, d, 0, true) - d - _pointer_row;
+	}
+	if (d != 0 && !y_movement_allowed (d, k)) {
+		d = 0;
+		k = 0;
+	}
+
+	/* up and down within a row that shows its layers stacked: between the layers */
+	std::vector<double> layer_dys;
+	if (d == 0 && !enter_zone && !leave_zone && !_in_drop_zone && !_y_constrained) {
+		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (under.first)) {
+			layer_motion (rtv, current_row, under.second, layer_dys);
+		}
+	}
+
+	if (dx == 0 && d == 0 && !first_move && !enter_zone && !leave_zone && layer_dys.empty ()) {
+		return;
+	}
+	if (leave_zone) {
+		auto saved = _zone_rows.begin ();
+		for (DraggingView& dv : _views) {
+			if (saved != _zone_rows.end ()) {
+				dv.row = *saved++;
+			}
+		}
+		_in_drop_zone = false;
+	}
+	/* one new track below the rows per playlist the regions come from */
+	std::map<std::shared_ptr<VELMOR::Playlist>, int> zone_rows;
+	if (enter_zone) {
+		_zone_rows.clear ();
+		_zone_pointer_row = _pointer_row;
+		for (DraggingView& dv : _views) {
+			_zone_rows.push_back (dv.row);
+		}
+		_in_drop_zone = true;
+	}
+
+	VelmorCanvas::Container* tvg = _editor.get_trackview_group ();
+	size_t nth = 0;
+	for (DraggingView& dv : _views) {
+		const double layer_dy = nth < layer_dys.size () ? layer_dys[nth] : 0;
+		++nth;
+		if (!view_moves (dv)) {
+			continue;
+		}
+		VelmorCanvas::Container* g = dv.view->get_canvas_group ();
+		if (first_move) {
+			/* above every row while it travels */
+			dv.view->set_dragging (true);
+			const Duple o = g->canvas_origin ();
+			g->reparent (tvg);
+			g->set_position (o - tvg->canvas_origin ());
+			g->raise_to_top ();
+		}
+		double dy = 0;
+		if (enter_zone) {
+			const int n = (int) _axis_views.size ();
+			auto z = zone_rows.find (dv.initial_playlist);
+			if (z == zone_rows.end ()) {
+				z = zone_rows.insert (std::make_pair (dv.initial_playlist, (int) zone_rows.size ())).first;
+			}
+			dv.row = n + z->second;
+			const double target = _editor.get_trackview_group ()->canvas_origin ().y + rows_bottom () + z->second * TimeAxisView::preset_height (TimeAxisView::HeightNormal);
+			g->move (Duple (dx, target - g->canvas_origin ().y));
+			continue;
+		}
+		if (_in_drop_zone) {
+			g->move (Duple (dx, 0));
+			continue;
+		}
+		const int r = apply_track_delta (dv.row, d, k);
+		if ((d != 0 || leave_zone) && r >= 0 && r < (int) _axis_views.size ()) {
+			RouteTimeAxisView* dest = dynamic_cast<RouteTimeAxisView*> (_axis_views[r]);
+			if (dest && dest->view ()) {
+				expand (dest->view ());
+				/* a region changing tracks lands on the bottom layer */
+				dv.layer = 0;
+				const double target = dest->view ()->region_container ()->canvas_origin ().y + layer_y (*dest->view (), 0);
+				dy = target - g->canvas_origin ().y;
+				dv.view->set_height (dest->view ()->child_height ());
+				dv.row = r;
+			}
+		}
+		g->move (Duple (dx, dy + layer_dy));
+	}
+
+	if (first_move && _item) {
+		/* moving the views to another parent let go of the canvas grab */
+		_item->grab ();
+	}
+	_total_dx += dx;
+	if (dx != 0 || first_move) {
+		show_verbose_cursor_time (_current_position);
+	}
+	if (_pointer_row >= 0 && !_in_drop_zone) {
+		_pointer_row += d;
+	}
+	if (d != 0) {
+		/* layers count from where the pointer came into the new row */
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (under.first);
+		_pointer_layer = (rtv && rtv->view () && rtv->view ()->layer_display () != StreamView::Overlaid) ? under.second : -1;
+	}
+}
+
+bool
+RegionMotionDrag::layer_motion (RouteTimeAxisView* rtv, int current_row, double pl, std::vector<double>& dys)
+{
+	StreamView* sv = rtv->view ();
+	if (!sv || !rtv->is_track () || sv->layer_display () == StreamView::Overlaid || current_row < 0) {
+		_pointer_layer = -1;
+		return false;
+	}
+	if (_pointer_layer < 0) {
+		/* first over this row: where the pointer is, nothing moves yet */
+		_pointer_layer = pl;
+		return false;
+	}
+	const double dl = pl - _pointer_layer;
+	if (dl == 0) {
+		return false;
+	}
+	const double layers = sv->layers ();
+	for (DraggingView const& dv : _views) {
+		if (dv.row == current_row && (dv.layer + dl < -0.5 || dv.layer + dl >= layers)) {
+			/* one of them would leave the row's layers: none moves */
+			return false;
+		}
+	}
+	const double top = sv->region_container ()->canvas_origin ().y;
+	for (DraggingView& dv : _views) {
+		double dy = 0;
+		if (dv.row == current_row && view_moves (dv)) {
+			dv.layer += dl;
+			dy = top + layer_y (*sv, dv.layer) - dv.view->get_canvas_group ()->canvas_origin ().y;
+		}
+		dys.push_back (dy);
+	}
+	_pointer_layer = pl;
+	return true;
+}
+
+double
+RegionMotionDrag::rows_bottom () const
+{
+	double b = 0;
+	for (TimeAxisView* tv : _axis_views) {
+		if (!tv->hidden ()) {
+			b = std::max (b, tv->y_position () + tv->current_height ());
+		}
+	}
+	return b;
+}
+
+void
+RegionMotionDrag::restore_views ()
+{
+	collapse_expanded ();
+	for (DraggingView& dv : _views) {
+		VelmorCanvas::Container* g = dv.view->get_canvas_group ();
+		TimeAxisView& own = dv.view->get_time_axis_view ();
+		if (StreamView* sv = own.view ()) {
+			if (g->parent () != sv->region_container ()) {
+				g->reparent (sv->region_container ());
+			}
+			dv.view->set_height (sv->child_height ());
+		}
+		g->set_position (Duple (g->position ().x, dv.initial_y));
+		dv.view->set_position (dv.view->region ()->position (), 0);
+		dv.view->set_dragging (false);
+		dv.row = find_time_axis_view (&own);
+	}
+	_in_drop_zone = false;
+}
+
+void
+RegionMotionDrag::finished (GdkEvent*, bool)
+{
+	restore_views ();
+}
+
+void
+RegionMotionDrag::aborted (bool)
+{
+	restore_views ();
+	_total_dx = 0;
+}

@@ -1,0 +1,514 @@
+#include <cmath>
+#include <algorithm>
+
+#include "zelt/stateful_diff_command.h"
+
+#include "velmor/media/audioregion.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/operations.h"
+#include "velmor/session/session.h"
+
+#include "canvas/container.h"
+
+#include "config/i18n.h"
+#include "editing/regions/audio_region_view.h"
+#include "editing/drags/drag_manager.h"
+#include "editing/editor/editor.h"
+#include "editing/midi/midi_region_view.h"
+#include "editing/drags/region_move_drag.h"
+#include "editing/context/region_selection.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/context/selection.h"
+#include "editing/rows/stream_view.h"
+
+using namespace Temporal;
+
+RegionMoveDrag::RegionMoveDrag (Editor& e, VelmorCanvas::Item* i, RegionView* p, std::list<RegionView*> const& v, bool copy, TimeDomain td)
+	: RegionMotionDrag (e, i, p, v, td)
+	, _new_region_view (0)
+	, _copies_made (false)
+{
+	_copy = copy;
+}
+
+void
+RegionMoveDrag::begin_operation (VELMOR::Session& s) const
+{
+	if (_copy) {
+		s.begin_reversible_command (_x_constrained ? VELMOR::Operations::fixed_time_region_copy : VELMOR::Operations::region_copy);
+	} else if (_x_constrained) {
+		s.begin_reversible_command (_("fixed time region drag"));
+	} else {
+		s.begin_reversible_command (VELMOR::Operations::region_drag);
+	}
+}
+
+void
+RegionMoveDrag::setup_pointer_offset ()
+{
+	_pointer_offset = _current_position.distance (_unsnapped_grab_time);
+}
+
+void
+RegionMoveDrag::make_copies ()
+{
+	std::list<DraggingView> copies;
+	for (DraggingView& dv : _views) {
+		AudioRegionView* arv = dynamic_cast<AudioRegionView*> (dv.view);
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (&dv.view->get_time_axis_view ());
+		if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (dv.view)) {
+			std::shared_ptr<VELMOR::MidiRegion> mr = std::dynamic_pointer_cast<VELMOR::MidiRegion> (VELMOR::RegionFactory::create (dv.view->region (), true));
+			if (!mr) {
+				continue;
+			}
+			MidiRegionView* nv = new MidiRegionView (*mrv, mr);
+			nv->set_height (mrv->height ());
+			nv->get_canvas_group ()->set_position (mrv->get_canvas_group ()->position ());
+			nv->get_canvas_group ()->show ();
+			DraggingView ndv (nv, this, dv.initial_row_view);
+			ndv.initial_position = dv.initial_position;
+			ndv.initial_end = dv.initial_end;
+			ndv.initial_y = dv.initial_y;
+			ndv.row = dv.row;
+			copies.push_back (ndv);
+			if (dv.view == _primary) {
+				_primary = nv;
+			}
+			dv.view->set_selected (false);
+			continue;
+		}
+		if (!arv || !rtv || !rtv->view ()) {
+			/* only audio views can be copied here */
+			continue;
+		}
+		std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (VELMOR::RegionFactory::create (dv.view->region (), true));
+		if (!ar) {
+			continue;
+		}
+		AudioRegionView* nv = new AudioRegionView (rtv->view ()->region_container (), *rtv, ar, _editor.samples_per_pixel (), arv->get_fill_color_value ());
+		nv->init (false);
+		nv->set_height (arv->height ());
+		nv->get_canvas_group ()->set_position (arv->get_canvas_group ()->position ());
+		nv->get_canvas_group ()->show ();
+		DraggingView ndv (nv, this, dv.initial_row_view);
+		ndv.initial_position = dv.initial_position;
+		ndv.initial_end = dv.initial_end;
+		ndv.initial_y = dv.initial_y;
+		ndv.row = dv.row;
+		copies.push_back (ndv);
+		if (dv.view == _primary) {
+			_primary = nv;
+		}
+		dv.view->set_selected (false);
+	}
+	if (!copies.empty ()) {
+		_views.swap (copies);
+		_copies_made = true;
+		swap_grab (_views.front ().view->get_canvas_group (), 0, timepos_t ());
+	}
+}
+
+void
+RegionMoveDrag::motion (GdkEvent* e, bool first_move)
+{
+	if (first_move) {
+		if (_editor.should_ripple () && !_copy && _primary) {
+			/* the regions after the primary one on its row go along */
+			RegionSelection after;
+			if (StreamView* sv = _primary->get_time_axis_view ().view ()) {
+				sv->get_regionviews_at_or_after (_primary->region ()->position (), after);
+			}
+			for (auto i = after.rbegin (); i != after.rend (); ++i) {
+				bool already = false;
+				for (DraggingView const& dv : _views) {
+					already = already || dv.view == *i;
+				}
+				if (!already) {
+					_views.push_back (DraggingView (*i, this, &(*i)->get_time_axis_view ()));
+				}
+			}
+		}
+		if (_copy) {
+			make_copies ();
+		}
+		if (VELMOR::Session* s = _editor.session ()) {
+			begin_operation (*s);
+		}
+	}
+	RegionMotionDrag::motion (e, first_move);
+}
+
+timepos_t
+RegionMoveDrag::destination_of (DraggingView const& dv, bool changed_position) const
+{
+	timepos_t where = dv.initial_position;
+	if (changed_position && !_x_constrained) {
+		where = dv.initial_position + _primary_initial_position.distance (_current_position);
+	}
+	if (dv.view == _primary && !_x_constrained) {
+		where = _current_position;
+	}
+	if (where.time_domain () != _current_position.time_domain ()) {
+		TempoMapScope scope (_editor);
+		where.set_time_domain (_current_position.time_domain ());
+	}
+	return where;
+}
+
+RouteTimeAxisView*
+RegionMoveDrag::destination_row (DraggingView const& dv) const
+{
+	if (dv.row < 0 || dv.row >= (int) _axis_views.size ()) {
+		return 0;
+	}
+	return dynamic_cast<RouteTimeAxisView*> (_axis_views[dv.row]);
+}
+
+RegionView*
+RegionMoveDrag::insert_region_into_playlist (std::shared_ptr<VELMOR::Region> r, RouteTimeAxisView* dest, timepos_t const& where, PlaylistSet& modified)
+{
+	std::shared_ptr<VELMOR::Playlist> pl = dest->playlist ();
+	if (!pl || !dest->view ()) {
+		return 0;
+	}
+	_new_region_view = 0;
+	sigc::connection c = dest->view ()->RegionViewAdded.connect ([this] (RegionView* rv) { _new_region_view = rv; });
+	if (modified.insert (pl).second) {
+		pl->clear_changes ();
+		pl->clear_owned_changes ();
+	}
+	pl->add_region (r, where, 1.0, false);
+	c.disconnect ();
+	return _new_region_view;
+}
+
+void
+RegionMoveDrag::remove_region_from_playlist (std::shared_ptr<VELMOR::Region> r, std::shared_ptr<VELMOR::Playlist> pl, PlaylistSet& modified)
+{
+	if (!pl) {
+		return;
+	}
+	if (modified.insert (pl).second) {
+		pl->clear_changes ();
+		pl->clear_owned_changes ();
+	}
+	pl->remove_region (r);
+}
+
+std::shared_ptr<VELMOR::Playlist>
+RegionMoveDrag::zone_playlist (DraggingView const& dv, ZoneTracks& made)
+{
+	auto i = made.find (dv.initial_playlist);
+	if (i != made.end ()) {
+		return i->second;
+	}
+	VELMOR::Session* s = _editor.session ();
+	std::shared_ptr<VELMOR::Region> r = dv.view->region ();
+	if (!s || !s->engine ().running ()) {
+		return std::shared_ptr<VELMOR::Playlist> ();
+	}
+	const int ins = (int) r->n_channels ();
+	int outs = ins;
+	if (std::shared_ptr<VELMOR::Route> master = s->master_out ()) {
+		outs = (int) master->n_inputs ().n_audio ();
+	}
+	VELMOR::AudioTrackList tl = s->new_audio_track (ins, outs, 0, 1, r->name (), VELMOR::PresentationInfo::max_order);
+	if (tl.empty () || !tl.front ()->playlist ()) {
+		return std::shared_ptr<VELMOR::Playlist> ();
+	}
+	std::shared_ptr<VELMOR::Playlist> pl = tl.front ()->playlist ();
+	made[dv.initial_playlist] = pl;
+	return pl;
+}
+
+bool
+RegionMoveDrag::in_zone (DraggingView const& dv) const
+{
+	return dv.row >= (int) _axis_views.size ();
+}
+
+void
+RegionMoveDrag::clear_draggingview_list (bool drop_regions)
+{
+	std::list<DraggingView> views;
+	views.swap (_views);
+	for (DraggingView& dv : views) {
+		/* copies that went nowhere leave no trace in the session */
+		std::weak_ptr<VELMOR::Region> r = dv.view->region ();
+		delete dv.view;
+		if (drop_regions) {
+			VELMOR::RegionFactory::map_remove (r);
+		}
+	}
+	_primary = 0;
+}
+
+void
+RegionMoveDrag::ripple_after (PlaylistSet const& playlists, timepos_t const& earliest, timecnt_t const& distance, std::list<std::shared_ptr<VELMOR::Region>> const& exclude)
+{
+	if (!_editor.should_ripple () || distance.is_zero ()) {
+		return;
+	}
+	VELMOR::RegionList ex (exclude.begin (), exclude.end ());
+	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
+		pl->ripple (earliest, distance, &ex);
+	}
+}
+
+void
+RegionMoveDrag::select_new_regions (std::vector<RegionView*>& views, std::list<std::shared_ptr<VELMOR::Region>> const& regions)
+{
+	if (regions.empty ()) {
+		return;
+	}
+	Selection& sel = _editor.get_selection ();
+	if (!views.empty ()) {
+		sel.set (views);
+	}
+	if (views.size () < regions.size ()) {
+		/* the rows show new regions at idle: those are selected when their views come */
+		if (views.empty ()) {
+			sel.clear_regions ();
+		}
+		for (std::shared_ptr<VELMOR::Region> const& r : regions) {
+			bool shown = false;
+			for (RegionView* v : views) {
+				shown = shown || v->region () == r;
+			}
+			if (!shown) {
+				sel.regions.pending.push_back (r->id ());
+			}
+		}
+	}
+}
+
+void
+RegionMoveDrag::finished (GdkEvent* e, bool movement_occurred)
+{
+	if (!movement_occurred) {
+		if (_double_click && !_views.empty ()) {
+			_views.front ().view->show_region_editor ();
+		}
+		return;
+	}
+
+	if (_views.empty ()) {
+		/* every dragged view went while dragging: nothing to do */
+		if (VELMOR::Session* s = _editor.session ()) {
+			s->abort_reversible_command ();
+		}
+		return;
+	}
+	for (DraggingView& dv : _views) {
+		dv.view->get_canvas_group ()->show ();
+	}
+	const bool changed_position = _current_position != _primary_initial_position;
+	bool changed_tracks = false;
+	if (!_views.empty ()) {
+		DraggingView const& f = _views.front ();
+		changed_tracks = f.row < 0 || f.row >= (int) _axis_views.size () || _axis_views[f.row] != &f.view->get_time_axis_view ();
+	}
+	(void) e;
+	if (_copy) {
+		finished_copy (changed_position, changed_tracks);
+	} else {
+		finished_no_copy (changed_position, changed_tracks);
+	}
+}
+
+void
+RegionMoveDrag::finished_copy (bool changed_position, bool changed_tracks)
+{
+	VELMOR::Session* s = _editor.session ();
+	if (!s) {
+		clear_draggingview_list (true);
+		return;
+	}
+	if (_x_constrained && !changed_tracks) {
+		/* a copy onto itself */
+		clear_draggingview_list (true);
+		s->abort_reversible_command ();
+		return;
+	}
+
+	PlaylistSet modified;
+	std::list<RegionView*> new_views;
+	std::list<std::shared_ptr<VELMOR::Region>> new_regions;
+	timepos_t earliest = timepos_t::max (_current_position.time_domain ());
+	timepos_t latest (_current_position.time_domain ());
+
+	ZoneTracks zone_tracks;
+	for (DraggingView& dv : _views) {
+		const timepos_t where = destination_of (dv, changed_position);
+		if (in_zone (dv)) {
+			std::shared_ptr<VELMOR::Playlist> pl = zone_playlist (dv, zone_tracks);
+			if (!pl) {
+				clear_draggingview_list (true);
+				s->abort_reversible_command ();
+				return;
+			}
+			if (modified.insert (pl).second) {
+				pl->clear_changes ();
+				pl->clear_owned_changes ();
+			}
+			pl->add_region (dv.view->region (), where, 1.0, false);
+			new_regions.push_back (dv.view->region ());
+			continue;
+		}
+		RouteTimeAxisView* dest = destination_row (dv);
+		if (!dest) {
+			continue;
+		}
+		std::shared_ptr<VELMOR::Region> r = dv.view->region ();
+		earliest = std::min (earliest, where);
+		latest = std::max (latest, where + r->length ());
+		/* the copy was made at the first move: it goes in as it is */
+		if (RegionView* nv = insert_region_into_playlist (r, dest, where, modified)) {
+			new_views.push_back (nv);
+		}
+		new_regions.push_back (r);
+	}
+	clear_draggingview_list (false);
+
+	ripple_after (modified, earliest, earliest.distance (latest), new_regions);
+	for (std::shared_ptr<VELMOR::Playlist> const& pl : modified) {
+		pl->rdiff_and_add_command (s);
+	}
+	std::vector<RegionView*> nv (new_views.begin (), new_views.end ());
+	select_new_regions (nv, new_regions);
+	s->commit_reversible_command ();
+}
+
+void
+RegionMoveDrag::finished_no_copy (bool changed_position, bool changed_tracks)
+{
+	VELMOR::Session* s = _editor.session ();
+	if (!s) {
+		restore_views ();
+		return;
+	}
+	PlaylistSet modified;
+	PlaylistSet frozen;
+	std::set<std::shared_ptr<VELMOR::Region>> done;
+	std::vector<RegionView*> new_views;
+	std::list<std::shared_ptr<VELMOR::Region>> new_regions;
+	ZoneTracks zone_tracks;
+
+	for (auto i = _views.begin (); i != _views.end ();) {
+		DraggingView dv = *i;
+		std::shared_ptr<VELMOR::Region> r = dv.view->region ();
+		if (!view_moves (dv) || done.count (r)) {
+			++i;
+			continue;
+		}
+		done.insert (r);
+		const timepos_t where = destination_of (dv, changed_position);
+		if (in_zone (dv)) {
+			/* a new track for the regions of each playlist */
+			std::shared_ptr<VELMOR::Playlist> pl = zone_playlist (dv, zone_tracks);
+			if (!pl) {
+				restore_views ();
+				s->abort_reversible_command ();
+				return;
+			}
+			if (modified.insert (pl).second) {
+				pl->clear_changes ();
+				pl->clear_owned_changes ();
+			}
+			std::shared_ptr<VELMOR::Region> nr = VELMOR::RegionFactory::create (r, true);
+			pl->add_region (nr, where, 1.0, false);
+			new_regions.push_back (nr);
+			remove_region_from_playlist (r, dv.initial_playlist, modified);
+			if (_views.empty ()) {
+				break;
+			}
+			i = _views.begin ();
+			continue;
+		}
+		RouteTimeAxisView* dest = destination_row (dv);
+		if (!dest) {
+			++i;
+			continue;
+		}
+
+		if (changed_tracks) {
+			std::shared_ptr<VELMOR::Region> nr = VELMOR::RegionFactory::create (r, true);
+			if (RegionView* nv = insert_region_into_playlist (nr, dest, where, modified)) {
+				new_views.push_back (nv);
+			}
+			new_regions.push_back (nr);
+			/* the old view goes with its region, and leaves _views */
+			remove_region_from_playlist (r, dv.initial_playlist, modified);
+			if (_views.empty ()) {
+				break;
+			}
+			i = _views.begin ();
+			continue;
+		}
+
+		std::shared_ptr<VELMOR::Playlist> pl = dest->playlist ();
+		if (pl && modified.insert (pl).second) {
+			pl->clear_changes ();
+			pl->clear_owned_changes ();
+		}
+		if (pl && frozen.insert (pl).second) {
+			/* one relayering for a move of many regions */
+			pl->freeze ();
+		}
+		++i;
+	}
+
+	/* the views that stay return to their rows; the regions follow */
+	/* the layers the views were taken to, before they go back to their rows */
+	std::vector<std::pair<std::shared_ptr<VELMOR::Region>, double>> relayered;
+	if (!changed_tracks) {
+		for (DraggingView const& dv : _views) {
+			StreamView* sv = dv.view->get_time_axis_view ().view ();
+			const double was = (double) dv.view->region ()->layer ();
+			if (sv && sv->layer_display () != StreamView::Overlaid && dv.layer != was) {
+				/* into a gap between two layers: there; onto a layer: above the
+				 * region on it when going up, below it going down */
+				const bool gap = dv.layer != std::floor (dv.layer);
+				relayered.push_back (std::make_pair (dv.view->region (), gap ? dv.layer : (dv.layer > was ? dv.layer + 0.5 : dv.layer - 0.5)));
+			}
+		}
+	}
+	restore_views ();
+	if (!changed_tracks) {
+		for (DraggingView const& dv : _views) {
+			if (view_moves (dv)) {
+				dv.view->region ()->set_position (destination_of (dv, changed_position));
+			}
+		}
+		for (auto const& rl : relayered) {
+			if (std::shared_ptr<VELMOR::Playlist> pl = rl.first->playlist ()) {
+				pl->set_layer (rl.first, rl.second);
+			}
+		}
+	}
+
+	for (std::shared_ptr<VELMOR::Playlist> const& pl : frozen) {
+		pl->thaw ();
+	}
+	select_new_regions (new_views, new_regions);
+	for (std::shared_ptr<VELMOR::Playlist> const& pl : modified) {
+		pl->rdiff_and_add_command (s);
+	}
+	s->commit_reversible_command ();
+}
+
+void
+RegionMoveDrag::aborted (bool movement_occurred)
+{
+	if (_copies_made) {
+		clear_draggingview_list (true);
+		return;
+	}
+	RegionMotionDrag::aborted (movement_occurred);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+/* The range tool's drags of the time selection: a new range swept from the
+ * press (the rows under the band become the selected rows), or one edge of
+ * the clicked range, or the whole range moved. Selection changes only: an
+ * abort puts back the time and row selection as they were. */
+
+#include "editing/drags/editor_drag.h"
+#include "editing/context/track_view_list.h"
+
+class TimeAxisView;
+
+class SelectionDrag : public EditorDrag
+{
+public:
+	enum Operation {
+		CreateSelection,
+		SelectionStartTrim,
+		SelectionEndTrim,
+		SelectionMove
+	};
+
+	SelectionDrag (Editor&, VelmorCanvas::Item*, Operation, TimeAxisView* clicked_row, uint32_t clicked_id = 0);
+
+	void start_grab (GdkEvent*, Gdk::Cursor*) override;
+	void setup_pointer_offset () override;
+	void motion (GdkEvent*, bool first_move) override;
+	void finished (GdkEvent*, bool movement_occurred) override;
+	void aborted (bool) override;
+
+private:
+	VELMOR::TimelineRange* clicked_range ();
+
+	Operation _operation;
+	TimeAxisView* _clicked_row;
+	uint32_t _clicked_id;
+	TimeSelection _time_before;
+	TrackViewList _rows_before;
+	Temporal::timepos_t _range_start;
+	Temporal::timepos_t _range_end;
+};

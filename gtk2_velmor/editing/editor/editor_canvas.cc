@@ -1,0 +1,1643 @@
+/* The editor's widgets and canvas: the toolbar, the rulers, the headers'
+ * column beside the canvas, the canvas's scroll groups, the playhead, the
+ * view changes (zoom, scroll), snapping, the canvas events on rows,
+ * regions and markers, drops of files, and the playhead's following. */
+
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+
+#include <glibmm/main.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/separator.h>
+
+#include "zelt/compose.h"
+#include "zelt/file_utils.h"
+#include "zelt/stateful_diff_command.h"
+#include "zelt/transmitter.h"
+
+#include "temporal/tempo_map.h"
+
+#include "velmor/media/smf_source.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/location.h"
+#include "velmor/session/operations.h"
+#include "velmor/session/session.h"
+
+#include "canvas/canvas.h"
+#include "canvas/container.h"
+#include "canvas/rectangle.h"
+#include "canvas/ruler.h"
+#include "canvas/scroll_group.h"
+#include "canvas/text.h"
+
+#include "zedor2ezu/actions.h"
+#include "zedor2ezu/bindings.h"
+#include "zedor2ezu/keyboard.h"
+
+#include "widgets/misc_widgets.h"
+
+#include "app/shell/actions.h"
+#include "app/shell/keyboard.h"
+#include "config/i18n.h"
+#include "config/ui_config.h"
+
+#include "editing/regions/audio_region_view.h"
+#include "editing/automation/control_point.h"
+#include "editing/drags/drag_manager.h"
+#include "editing/editor/editor.h"
+#include "editing/midi/midi_region_view.h"
+#include "editing/editor/editor_cursor.h"
+#include "editing/overviews/editor_summary.h"
+#include "editing/overviews/editor_vsummary.h"
+#include "editing/regions/region_peak_cursor.h"
+#include "editing/regions/region_fx_line.h"
+#include "editing/regions/region_view.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/markers/section_box.h"
+#include "editing/context/selection.h"
+#include "editing/rows/stream_view.h"
+#include "editing/markers/velmor_marker.h"
+
+using namespace VelmorCanvas;
+using namespace Temporal;
+using namespace Editing;
+using VELMOR::Location;
+using ZELT::string_compose;
+
+namespace {
+
+inline double
+round_away (double x)
+{
+	return x < 0 ? -std::floor (-x + 0.5) : std::floor (x + 0.5);
+}
+
+} // namespace
+
+double Editor::timebar_height = 15;
+
+void
+Editor::build_canvas ()
+{
+	timebar_height = std::max (std::ceil (17.0 * UIConfiguration::instance ().get_ui_scale ()), 13.0);
+	_track_canvas_viewport = Gtk::manage (new GtkCanvasViewport (horizontal_adjustment, vertical_adjustment));
+	/* room for the rulers and a few rows at least */
+	_track_canvas_viewport->set_size_request (400, 300);
+	_track_canvas = _track_canvas_viewport->canvas ();
+	_track_canvas->set_background_color (UIConfiguration::instance ().color ("arrange base"));
+	_track_canvas->set_name ("EditorMainCanvas");
+	_track_canvas->add_events (Gdk::POINTER_MOTION_HINT_MASK | Gdk::SCROLL_MASK | Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK);
+	_track_canvas->set_flags (Gtk::CAN_FOCUS);
+	_track_canvas->PreRender.connect (sigc::mem_fun (*this, &Editor::pre_render));
+
+	/* two time rulers, then the location, range and arrangement bars */
+	_timebars_height = 5 * timebar_height;
+
+	/* rows and their grid scroll both ways, under the rulers */
+	hv_scroll_group = new ScrollGroup (_track_canvas->root (), ScrollGroup::ScrollSensitivity (ScrollGroup::ScrollsVertically | ScrollGroup::ScrollsHorizontally));
+	hv_scroll_group->set_name ("canvas hv scroll");
+	hv_scroll_group->set_position (Duple (0, _timebars_height));
+	_track_canvas->add_scroller (*hv_scroll_group);
+	_grid_group = new Container (hv_scroll_group);
+	_grid_group->set_name ("grid lines");
+	grid_container = _grid_group;
+	_trackview_group = new Container (hv_scroll_group);
+	_trackview_group->set_name ("trackview group");
+
+	/* the rulers stay at the top; their marks follow the left edge */
+	no_scroll_group = new Container (_track_canvas->root ());
+	no_scroll_group->set_name ("canvas no scroll");
+	_ruler_background = new Rectangle (no_scroll_group, Rect (0, 0, COORD_MAX, _timebars_height));
+	_ruler_background->set_outline (false);
+	_ruler_background->set_fill_color (UIConfiguration::instance ().color ("ruler base"));
+	h_scroll_group = new ScrollGroup (_track_canvas->root (), ScrollGroup::ScrollsHorizontally);
+	h_scroll_group->set_name ("canvas h scroll");
+	_track_canvas->add_scroller (*h_scroll_group);
+	_marker_bar = new Rectangle (h_scroll_group, Rect (0, 2 * timebar_height, COORD_MAX, 3 * timebar_height));
+	_marker_bar->set_outline_what (Rectangle::BOTTOM);
+	_marker_bar->set_fill_color (UIConfiguration::instance ().color_mod ("marker bar", "marker bar"));
+	_marker_bar->set_outline_color (UIConfiguration::instance ().color ("marker bar separator"));
+	_marker_group = new Container (h_scroll_group, Duple (0, 2 * timebar_height + 2));
+	_marker_group->set_name ("marker group");
+	build_marker_bars (timebar_height);
+	initialize_rulers ();
+	UIConfiguration::instance ().DPIReset.connect (sigc::mem_fun (*this, &Editor::dpi_reset));
+
+	cursor_scroll_group = new ScrollGroup (_track_canvas->root (), ScrollGroup::ScrollsHorizontally);
+	cursor_scroll_group->set_name ("canvas cursor scroll");
+	_track_canvas->add_scroller (*cursor_scroll_group);
+	_playhead_cursor = new EditorCursor (*this, cursor_scroll_group, true);
+	_playhead_cursor->set_color (UIConfiguration::instance ().color ("play head"));
+	_snapped_cursor = new EditorCursor (*this, cursor_scroll_group, false);
+	_snapped_cursor->set_color (UIConfiguration::instance ().color ("edit point"));
+	_snapped_cursor->hide ();
+	build_selection_markers ();
+	/* over the rows, under the playhead */
+	_section_box = new SectionBox (*this, cursor_scroll_group);
+	_section_box->set_position (VelmorCanvas::Duple (0, _timebars_height));
+	_section_box->lower_to_bottom ();
+	_section_box->Event.connect (sigc::mem_fun (*this, &Editor::canvas_section_box_event));
+	_section_box->set_fill_color (UIConfiguration::instance ().color_mod ("selection", "selection rect"));
+	_section_box->set_outline_color (UIConfiguration::instance ().color ("selection"));
+	/* over the rows, in window coordinates */
+	_region_peak_cursor = new RegionPeakCursor (no_scroll_group);
+	_region_peak_cursor->hide ();
+
+	_track_canvas->root ()->Event.connect (sigc::mem_fun (*this, &Editor::track_canvas_event));
+	_track_canvas->signal_scroll_event ().connect ([this] (GdkEventScroll* ev) { return canvas_scroll_event (ev, true); }, false);
+	_track_canvas->signal_size_allocate ().connect (sigc::mem_fun (*this, &Editor::canvas_allocate));
+	_track_canvas->signal_key_press_event ().connect (sigc::mem_fun (*this, &Editor::key_press_handler), false);
+	_track_canvas->signal_enter_notify_event ().connect ([this] (GdkEventCrossing* ev) {
+		if (ev->detail != GDK_NOTIFY_INFERIOR) {
+			within_track_canvas = true;
+			reset_canvas_action_sensitivity (true);
+			sensitize_the_right_region_actions (true);
+		}
+		return false;
+	}, false);
+	_track_canvas->signal_leave_notify_event ().connect ([this] (GdkEventCrossing* ev) {
+		if (ev->detail != GDK_NOTIFY_INFERIOR) {
+			within_track_canvas = false;
+			_snapped_cursor->hide ();
+			reset_canvas_action_sensitivity (false);
+			sensitize_the_right_region_actions (true);
+		}
+		return false;
+	}, false);
+	_track_canvas->signal_motion_notify_event ().connect ([this] (GdkEventMotion* ev) {
+		if (_edit_point == EditAtMouse && _session && UIConfiguration::instance ().get_show_snapped_cursor ()) {
+			timepos_t where (canvas_event_sample ((GdkEvent*) ev));
+			if (ev->x >= 0) {
+				where = timepos_t ((samplepos_t) ((ev->x + horizontal_adjustment.get_value ()) * _samples_per_pixel));
+			}
+			snap_to_with_modifier (where, (GdkEvent*) ev);
+			set_snapped_cursor_position (where);
+		}
+		return false;
+	}, false);
+
+	/* files and regions dropped onto the canvas */
+	std::vector<Gtk::TargetEntry> targets;
+	targets.push_back (Gtk::TargetEntry ("x-velmor/region.zeltids", Gtk::TARGET_SAME_APP));
+	targets.push_back (Gtk::TargetEntry ("x-velmor/region.zeltid", Gtk::TARGET_SAME_APP));
+	targets.push_back (Gtk::TargetEntry ("text/uri-list"));
+	targets.push_back (Gtk::TargetEntry ("text/plain"));
+	_track_canvas->drag_dest_set (targets, Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY);
+	_track_canvas->signal_drag_data_received ().connect ([this] (Glib::RefPtr<Gdk::DragContext> const& ctx, int x, int y, Gtk::SelectionData const& data, guint, guint time) {
+		const std::string target = data.get_target ();
+		if (target == "x-velmor/region.zeltid" || target == "x-velmor/region.zeltids") {
+			if (!VELMOR::AudioEngine::instance () || !VELMOR::AudioEngine::instance ()->running ()) {
+				return;
+			}
+			/* region ids from the region lists, joined by commas */
+			std::vector<ZELT::ID> ids;
+			std::string piece;
+			const std::string txt = data.get_data_as_string () + ",";
+			for (char c : txt) {
+				if (c != ',') {
+					piece += c;
+				} else if (!piece.empty ()) {
+					ids.push_back (ZELT::ID (piece));
+					piece.clear ();
+				}
+			}
+			drop_regions (ids, x, y);
+			ctx->drag_finish (true, false, time);
+			return;
+		}
+		std::vector<std::string> uris = data.get_uris ();
+		if (uris.empty ()) {
+			/* text/plain: one URI per line */
+			std::string txt = data.get_data_as_string ();
+			std::string line;
+			for (char c : txt) {
+				if (c == '\n' || c == '\r') {
+					if (!line.empty ()) {
+						uris.push_back (line);
+					}
+					line.clear ();
+				} else {
+					line += c;
+				}
+			}
+			if (!line.empty ()) {
+				uris.push_back (line);
+			}
+		}
+		if (!VELMOR::AudioEngine::instance () || !VELMOR::AudioEngine::instance ()->running ()) {
+			/* nothing is dropped while the engine is stopped */
+			return;
+		}
+		/* a plain copy from the source, or anything else (a move or a link) */
+		const bool copy = (ctx->get_actions () & ~Gdk::ACTION_DEFAULT) == Gdk::ACTION_COPY;
+		drop_uris (uris, x, y, copy);
+		ctx->drag_finish (true, false, time);
+	});
+
+	/* the headers' column: a label row per ruler, then the row headers,
+	 * which scroll with the rows */
+	controls_layout.set_vadjustment (vertical_adjustment);
+	controls_layout.put (edit_controls_vbox, 0, 0);
+	controls_layout.set_size_request (260, -1);
+	controls_layout.signal_size_allocate ().connect ([this] (Gtk::Allocation& a) {
+		edit_controls_vbox.set_size_request (a.get_width (), -1);
+	});
+	edit_controls_vbox.set_spacing (0);
+	ruler_label_event_box.add (ruler_label_vbox);
+	header_column.pack_start (ruler_label_event_box, false, false);
+	header_column.pack_start (controls_layout, true, true);
+
+	edit_vscrollbar.set_adjustment (vertical_adjustment);
+	edit_hscrollbar.set_adjustment (horizontal_adjustment);
+	horizontal_adjustment.signal_value_changed ().connect ([this] () {
+		/* a drag of the scroll bar moves the left edge */
+		const samplepos_t s = (samplepos_t) std::floor (horizontal_adjustment.get_value () * _samples_per_pixel);
+		if (s != _leftmost_sample) {
+			_leftmost_sample = s;
+			update_rulers ();
+			redisplay_grid (false);
+		}
+	});
+	vertical_adjustment.signal_value_changed ().connect ([this] () {
+		catch_up_rows (false);
+		_track_canvas->zoomed ();
+	});
+
+	edit_pane_table.attach (header_column, 0, 1, 0, 1, Gtk::FILL, Gtk::FILL | Gtk::EXPAND);
+	edit_pane_table.attach (*_track_canvas_viewport, 1, 2, 0, 1, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND);
+	edit_pane_table.attach (edit_vscrollbar, 3, 4, 0, 1, Gtk::FILL, Gtk::FILL | Gtk::EXPAND);
+	edit_pane_table.attach (edit_hscrollbar, 1, 2, 1, 2, Gtk::FILL | Gtk::EXPAND, Gtk::FILL);
+}
+
+void
+Editor::register_actions ()
+{
+	if (need_shared_actions) {
+		need_shared_actions = false;
+	}
+	register_common_actions (Zedor2ezu::Bindings::get_bindings (X_("Editor")), editor_name ());
+	register_midi_actions (Zedor2ezu::Bindings::get_bindings (X_("Editor")), editor_name ());
+
+	_editor_actions = ActionManager::create_action_group (Zedor2ezu::Bindings::get_bindings (X_("Editor")), X_("Editor"));
+	_editor_menu_actions = ActionManager::create_action_group (Zedor2ezu::Bindings::get_bindings (X_("Editor")), X_("EditorMenu"));
+	register_menu_titles ();
+	register_mouse_actions ();
+	reg_sens (_editor_actions, "scroll-forward-page", _("Scroll Forward a Page"), sigc::mem_fun (*this, &Editor::scroll_right_half_page));
+	reg_sens (_editor_actions, "scroll-backward-page", _("Scroll Backward a Page"), sigc::mem_fun (*this, &Editor::scroll_left_half_page));
+	reg_sens (_editor_actions, "zoom-to-session", _("Zoom to Session"), sigc::mem_fun (*this, &Editor::temporal_zoom_session));
+	reg_sens (_editor_actions, "zoom-to-extents", _("Zoom to Extents"), sigc::mem_fun (*this, &Editor::temporal_zoom_extents));
+	reg_sens (_editor_actions, "fit-selection", _("Fit Selection (Vertical)"), sigc::mem_fun (*this, &Editor::fit_selection));
+	reg_sens (_editor_actions, "step-tracks-down", _("Step Tracks Down"), [this] () { scroll_down_one_track (true); });
+	reg_sens (_editor_actions, "step-tracks-up", _("Step Tracks Up"), [this] () { scroll_up_one_track (true); });
+	reg_sens (_editor_actions, "scroll-backward", _("Scroll Backward"), [this] () { scroll_backward (0.8f); });
+	reg_sens (_editor_actions, "scroll-forward", _("Scroll Forward"), [this] () { scroll_forward (0.8f); });
+	reg_sens (_editor_actions, "cycle-edit-point", _("Change Edit Point"), sigc::bind (sigc::mem_fun (*this, &Editor::cycle_edit_point), false));
+	reg_sens (_editor_actions, "cycle-edit-mode", _("Cycle Edit Mode"), sigc::mem_fun (*this, &Editor::cycle_edit_mode));
+	reg_sens (_editor_actions, "loudness-analyze-region-selection", _("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_region_selection));
+	reg_sens (_editor_actions, "loudness-analyze-range-selection", _("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_range_selection));
+	reg_sens (_editor_actions, "LoudnessAssistant", _("Loudness Assistant..."), sigc::bind (sigc::mem_fun (*this, &Editor::loudness_assistant), false));
+	/* the commands on the time selection: usable only while there is one */
+	for (Glib::RefPtr<Gtk::Action> const& act : {
+	             reg_sens (_editor_actions, "editor-analyze-loudness", _("Loudness Analysis"), sigc::mem_fun (*this, &Editor::loudness_analyze_range_selection)),
+	             reg_sens (_editor_actions, "editor-analyze-spectrum", _("Spectral Analysis"), sigc::mem_fun (*this, &Editor::spectral_analyze_range_selection)),
+	             reg_sens (_editor_actions, "editor-loudness-assistant", _("Loudness Assistant"), sigc::bind (sigc::mem_fun (*this, &Editor::loudness_assistant), true)),
+	             reg_sens (_editor_actions, "editor-polarity-optimizer", _("Optimize Polarity..."), sigc::mem_fun (*this, &Editor::try_polarity_optimize_selection)) }) {
+		ActionManager::time_selection_sensitive_actions.push_back (act);
+	}
+	for (int n = 1; n <= 8; n *= 2) {
+		reg_sens (_editor_actions, string_compose ("fit_%1_track", n).c_str (), string_compose (_("Fit %1 Tracks"), n).c_str (),
+		          sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), n));
+	}
+	register_region_actions ();
+	register_navigation_actions ();
+	register_track_command_actions ();
+	register_view_actions ();
+	register_row_toggle_actions ();
+	register_track_actions ();
+	register_section_actions ();
+	register_selection_actions ();
+	/* the commands on the selected strips are greyed out while none is
+	 * selected, and "Toggle Active" while no track or bus is */
+	for (const char* name : { "show-plist-selector", "track-solo-toggle", "track-mute-toggle", "track-solo-isolate-toggle", "remove-track",
+	                          "fit-selection", "track-height-largest", "track-height-larger", "track-height-large", "track-height-normal",
+	                          "track-height-small" }) {
+		if (Glib::RefPtr<Gtk::Action> a = _editor_actions->get_action (name)) {
+			ActionManager::stripable_selection_sensitive_actions.push_back (a);
+		}
+	}
+	if (Glib::RefPtr<Gtk::Action> a = _editor_actions->get_action ("toggle-track-active")) {
+		ActionManager::route_selection_sensitive_actions.push_back (a);
+	}
+	reg_sens (_editor_actions, "fit_all_tracks", _("Fit All Tracks"), sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), 0));
+
+	reg_sens (_editor_actions, "toggle-zoom", _("Toggle Zoom State"), sigc::mem_fun (*this, &Editor::swap_visual_state));
+	reg_sens (_editor_actions, "undo-last-selection-op", _("Undo Selection Change"), sigc::mem_fun (*this, &Editor::undo_selection_op));
+	reg_sens (_editor_actions, "redo-last-selection-op", _("Redo Selection Change"), sigc::mem_fun (*this, &Editor::redo_selection_op));
+
+	/* No reader of that format is built in: the action is kept (menus and key
+	 * bindings may name it) but never becomes sensitive, not even with a
+	 * session. */
+	Glib::RefPtr<Gtk::Action> pt = ActionManager::register_action (_editor_actions, "addExistingPTFiles", _("Import PT session..."),
+	                                                                sigc::mem_fun (*this, &Editor::external_pt_dialog));
+	pt->set_sensitive (false);
+	register_region_list_actions ();
+
+	_touched_automation_action = ActionManager::register_toggle_action (_editor_actions, "show-touched-automation", _("Show Automation Lane on Touch"),
+	                                                                    sigc::mem_fun (*this, &Editor::toggle_show_touched_automation));
+}
+
+void
+Editor::register_menu_titles ()
+{
+	/* Actions without a command: the menus file names them as the titles of
+	 * its menus and submenus (the menu bar's Track and Region menus among
+	 * them). */
+	struct Title {
+		const char* name;
+		const char* label;
+	};
+	const Title titles[] = {
+		{ "AlignMenu", N_("Align") },
+		{ "Autoconnect", N_("Autoconnect") },
+		{ "AutomationMenu", N_("Automation") },
+		{ "Crossfades", N_("Crossfades") },
+		{ "Edit", N_("Edit") },
+		{ "Tempo", N_("Tempo") },
+		{ "EditCursorMovementOptions", N_("Move Selected Marker") },
+		{ "EditSelectRangeOptions", N_("Select Range Operations") },
+		{ "EditSelectRegionOptions", N_("Select Regions") },
+		{ "EditPointMenu", N_("Edit Point") },
+		{ "MarkerClickBehavior", N_("Marker Interaction") },
+		{ "FadeMenu", N_("Fade") },
+		{ "LatchMenu", N_("Latch") },
+		{ "RegionMenu", N_("Region") },
+		{ "RegionMenuLayering", N_("Layering") },
+		{ "RegionMenuPosition", N_("Position") },
+		{ "RegionMenuMarkers", N_("Markers") },
+		{ "RegionMenuEdit", N_("Edit") },
+		{ "RegionMenuTrim", N_("Trim") },
+		{ "RegionMenuGain", N_("Gain") },
+		{ "RegionMenuRanges", N_("Ranges") },
+		{ "RegionMenuFades", N_("Fades") },
+		{ "RegionMenuMIDI", N_("MIDI") },
+		{ "RegionMenuDuplicate", N_("Duplicate") },
+		{ "Link", N_("Link") },
+		{ "ZoomFocusMenu", N_("Zoom Focus") },
+		{ "LocateToMarker", N_("Locate to Markers") },
+		{ "MarkerMenu", N_("Markers") },
+		{ "CueMenu", N_("Cues") },
+		{ "MeterFalloff", N_("Meter falloff") },
+		{ "MeterHold", N_("Meter hold") },
+		{ "MIDI", N_("MIDI Options") },
+		{ "MiscOptions", N_("Misc Options") },
+		{ "Monitoring", N_("Monitoring") },
+		{ "MoveActiveMarkMenu", N_("Active Mark") },
+		{ "MovePlayHeadMenu", N_("Playhead") },
+		{ "PlayMenu", N_("Play") },
+		{ "PrimaryClockMenu", N_("Primary Clock") },
+		{ "Pullup", N_("Pullup / Pulldown") },
+		{ "RegionEditOps", N_("Region operations") },
+		{ "RegionGainMenu", N_("Gain") },
+		{ "RulerMenu", N_("Rulers") },
+		{ "SavedViewMenu", N_("Editor Views") },
+		{ "ScrollMenu", N_("Scroll") },
+		{ "SecondaryClockMenu", N_("Secondary Clock") },
+		{ "Select", N_("Select") },
+		{ "SelectMenu", N_("Select") },
+		{ "SeparateMenu", N_("Separate") },
+		{ "ConsolidateMenu", N_("Consolidate") },
+		{ "AnalyzeMenu", N_("Analyze") },
+		{ "SetLoopMenu", N_("Loop") },
+		{ "SetPunchMenu", N_("Punch") },
+		{ "Solo", N_("Solo") },
+		{ "Subframes", N_("Subframes") },
+		{ "SyncMenu", N_("Sync") },
+		{ "TempoMenu", N_("Tempo") },
+		{ "MappingMenu", N_("Mapping") },
+		{ "Timecode", N_("Timecode fps") },
+		{ "LayerDisplay", N_("Region Layers") },
+		{ "GridChoiceTriplets", N_("Triplets") },
+		{ "GridChoiceQuintuplets", N_("Quintuplets") },
+		{ "GridChoiceSeptuplets", N_("Septuplets") },
+		{ "TrackHeightMenu", N_("Height") },
+		{ "TrackMenu", N_("Track") },
+		{ "TrackPlaylistMenu", N_("Playlists") },
+		{ "Tools", N_("Tools") },
+		{ "View", N_("View") },
+		{ "ZoomFocus", N_("Zoom Focus") },
+		{ "ZoomMenu", N_("Zoom") },
+		{ "LuaScripts", N_("Lua Scripts") },
+		{ "GlobalQuantize", N_("Global Quantization") },
+		{ "MixTools", N_("Mix Tools") },
+		{ "MixSave", N_("Mixer Save/Recall") },
+		{ "MixSaveLocal", N_("Local") },
+		{ "MixSaveGlobal", N_("Global") },
+		{ "MixScenes", N_("Scenes") },
+		{ "VideoMonitorMenu", N_("Video Monitor") },
+	};
+	for (Title const& t : titles) {
+		Glib::RefPtr<Gtk::Action> a = ActionManager::register_action (_editor_menu_actions, t.name, _(t.label));
+		if (!strcmp (t.name, "TrackHeightMenu")) {
+			/* the height submenu is greyed out without a selected strip */
+			ActionManager::stripable_selection_sensitive_actions.push_back (a);
+		}
+	}
+}
+
+void
+Editor::canvas_allocate (Gtk::Allocation& alloc)
+{
+	_canvas_width = alloc.get_width ();
+	_visible_canvas_width = _canvas_width;
+	_canvas_height = alloc.get_height ();
+	vertical_adjustment.set_page_size (std::max (1.0, _canvas_height - _timebars_height));
+	vertical_adjustment.set_page_increment (std::max (1.0, _canvas_height - _timebars_height) / 2);
+	horizontal_adjustment.set_page_size (_canvas_width);
+	horizontal_adjustment.set_page_increment (_canvas_width / 2);
+	update_fixed_rulers ();
+	if (_visible_track_count > 0 || _visible_track_count == 0) {
+		set_visible_track_count (_visible_track_count);
+	}
+	redisplay_track_views ();
+}
+
+/* ---- the view */
+
+samplecnt_t
+Editor::current_page_samples () const
+{
+	return (samplecnt_t) std::floor (_canvas_width * _samples_per_pixel);
+}
+
+std::pair<timepos_t, timepos_t>
+Editor::max_zoom_extent () const
+{
+	if (!_session) {
+		/* a minute to zoom over until there is a session */
+		return std::make_pair (timepos_t (), timepos_t (60 * 48000));
+	}
+	return session_gui_extents (true);
+}
+
+void
+Editor::set_samples_per_pixel (samplecnt_t spp)
+{
+	if (spp < 1) {
+		return;
+	}
+	const samplecnt_t three_days = 3 * 24 * 60 * 60 * (_session ? _session->sample_rate () : 48000);
+	const samplecnt_t lots_of_pixels = 4000;
+	/* the widest zoom shows three days on a wide screen at most */
+	if (spp * lots_of_pixels > three_days) {
+		spp = std::max<samplecnt_t> (1, three_days / lots_of_pixels);
+	}
+	_samples_per_pixel = spp;
+	if (_summary) {
+		_summary->set_overlays_dirty ();
+	}
+}
+
+void
+Editor::set_horizontal_position (double p)
+{
+	EditingContext::set_horizontal_position (p);
+	update_rulers ();
+}
+
+void
+Editor::visual_changer (VisualChange const& vc)
+{
+	_region_peak_cursor->hide ();
+	if (vc.pending & VisualChange::ZoomLevel) {
+		set_samples_per_pixel (vc.samples_per_pixel);
+		/* the rows on the screen follow at once, the others a little later,
+		 * nearest first (or as they are scrolled into view): a zoom costs
+		 * what is seen */
+		_trackview_group->block_change_notifications ();
+		_rows_behind_zoom.clear ();
+		for (TimeAxisView* tv : track_views) {
+			if (row_on_screen (tv, 0.0)) {
+				tv->set_samples_per_pixel (_samples_per_pixel);
+			} else {
+				_rows_behind_zoom.insert (tv);
+			}
+		}
+		/* the whole view is drawn again below */
+		_trackview_group->unblock_change_notifications (false);
+		if (!_rows_behind_zoom.empty () && !_zoom_rows_idle.connected ()) {
+			/* not a slot tracked by the editor: making and dropping one
+			 * walks every slot the editor is tracked by */
+			_zoom_rows_idle = Glib::signal_idle ().connect ([this] () { return idle_zoom_rows (); }, Glib::PRIORITY_LOW);
+		}
+		reposition_location_markers ();
+		reposition_metric_marks ();
+		_playhead_cursor->reposition ();
+		_snapped_cursor->reposition ();
+		if (!selection->time.empty ()) {
+			time_selection_changed ();
+		}
+		_track_canvas->zoomed ();
+	}
+	if (vc.pending & VisualChange::TimeOrigin) {
+		/* the scroll range reaches past the furthest point in view */
+		const double px = vc.time_origin / (double) _samples_per_pixel;
+		horizontal_adjustment.set_upper (std::max (horizontal_adjustment.get_upper (), px + 2 * _canvas_width));
+		set_horizontal_position (px);
+	} else if (vc.pending & VisualChange::ZoomLevel) {
+		set_horizontal_position (_leftmost_sample / (double) _samples_per_pixel);
+	}
+	if (vc.pending & VisualChange::YOrigin) {
+		vertical_adjustment.set_value (std::max (0.0, std::min (vc.y_origin, vertical_adjustment.get_upper () - vertical_adjustment.get_page_size ())));
+	}
+	const double end_px = max_zoom_extent ().second.samples () / (double) _samples_per_pixel;
+	horizontal_adjustment.set_upper (std::max (end_px, horizontal_adjustment.get_value () + _canvas_width));
+	update_rulers ();
+	redisplay_grid (false);
+	if (vc.pending != VisualChange::YOrigin) {
+		update_video_timeline (false);
+	}
+	/* a render follows every change, so that the next one can come */
+	_track_canvas->queue_draw ();
+	if (_summary) {
+		_summary->set_overlays_dirty ();
+		_vsummary->set_overlays_dirty ();
+	}
+}
+
+bool
+Editor::row_on_screen (TimeAxisView const* tv, double margin) const
+{
+	if (tv->hidden ()) {
+		return false;
+	}
+	const double page = std::max (1.0, vertical_adjustment.get_page_size ());
+	const double top = vertical_adjustment.get_value () - margin * page;
+	const double bottom = vertical_adjustment.get_value () + (1.0 + margin) * page;
+	return tv->y_position () <= bottom && tv->y_position () + tv->effective_height () >= top;
+}
+
+void
+Editor::catch_up_rows (bool all)
+{
+	for (auto i = _rows_behind_zoom.begin (); i != _rows_behind_zoom.end ();) {
+		if (all || row_on_screen (*i)) {
+			(*i)->set_samples_per_pixel (_samples_per_pixel);
+			i = _rows_behind_zoom.erase (i);
+		} else {
+			++i;
+		}
+	}
+}
+
+bool
+Editor::idle_zoom_rows ()
+{
+	/* a few rows per call, so that the GUI stays quick; those a scroll
+	 * reaches first (a page above and below) before the others */
+	int n = 0;
+	for (auto i = _rows_behind_zoom.begin (); i != _rows_behind_zoom.end () && n < 8;) {
+		if (row_on_screen (*i)) {
+			(*i)->set_samples_per_pixel (_samples_per_pixel);
+			i = _rows_behind_zoom.erase (i);
+			++n;
+		} else {
+			++i;
+		}
+	}
+	for (auto i = _rows_behind_zoom.begin (); i != _rows_behind_zoom.end () && n < 8; ++n) {
+		(*i)->set_samples_per_pixel (_samples_per_pixel);
+		i = _rows_behind_zoom.erase (i);
+	}
+	return !_rows_behind_zoom.empty ();
+}
+
+bool
+Editor::canvas_renders () const
+{
+	return _track_canvas && _track_canvas->is_mapped () && _track_canvas->get_window ();
+}
+
+void
+Editor::redisplay_grid (bool)
+{
+	if (!_session) {
+		return;
+	}
+	if (grid_musical ()) {
+		compute_bbt_ruler_scale (_leftmost_sample, _leftmost_sample + current_page_samples ());
+	}
+	update_grid ();
+}
+
+void
+Editor::color_handler ()
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	_track_canvas->set_background_color (ui.color ("arrange base"));
+	_ruler_background->set_fill_color (ui.color ("ruler base"));
+	_playhead_cursor->set_color (ui.color ("play head"));
+	if (_section_box) {
+		_section_box->set_fill_color (ui.color_mod ("selection", "selection rect"));
+		_section_box->set_outline_color (ui.color ("selection"));
+	}
+}
+
+double
+Editor::get_y_origin () const
+{
+	return vertical_adjustment.get_value ();
+}
+
+VelmorCanvas::GtkCanvas*
+Editor::get_canvas () const
+{
+	return _track_canvas;
+}
+
+timepos_t
+Editor::_get_preferred_edit_position (EditIgnoreOption ignore, bool from_context_menu, bool from_outside_canvas)
+{
+	if (!_session) {
+		return timepos_t ();
+	}
+	/* a selected marker counts as the playhead unless the playhead is left out */
+	EditPoint ep = _edit_point == EditAtSelectedMarker ? EditAtPlayhead : _edit_point;
+	if (ep == EditAtMouse) {
+		if (from_outside_canvas) {
+			ep = EditAtPlayhead;
+		} else if (from_context_menu) {
+			return timepos_t (_snapped_cursor->current_sample ());
+		}
+	}
+	/* the marker under the pointer */
+	if (_entered_marker && ep == EditAtMouse) {
+		return _entered_marker->position ();
+	}
+	if (ignore == EDIT_IGNORE_PHEAD && ep == EditAtPlayhead) {
+		ep = EditAtSelectedMarker;
+	}
+	if (ignore == EDIT_IGNORE_MOUSE && ep == EditAtMouse) {
+		ep = EditAtPlayhead;
+	}
+	if (ep == EditAtSelectedMarker) {
+		if (!selection->markers.empty ()) {
+			bool is_start = true;
+			if (VELMOR::Location* loc = find_location_from_marker (selection->markers.front (), is_start)) {
+				return is_start ? loc->start () : loc->end ();
+			}
+		}
+		ep = EditAtMouse;
+	}
+	if (ep == EditAtMouse) {
+		samplepos_t where;
+		bool in_canvas = false;
+		/* with the pointer away from the timeline the playhead stands in */
+		if (mouse_sample (where, in_canvas)) {
+			timepos_t t (std::max<samplepos_t> (0, where));
+			snap_to (t);
+			return t;
+		}
+	}
+	if (dragging_playhead () && _playhead_cursor) {
+		return timepos_t (_playhead_cursor->current_sample ());
+	}
+	return timepos_t (_session->audible_sample ());
+}
+
+/* ---- snapping */
+
+timepos_t
+Editor::snap_to_grid (timepos_t const& presnap, RoundMode direction, SnapPref gpref) const
+{
+	const GridType g = grid_type ();
+	if (grid_musical ()) {
+		return snap_to_bbt (presnap, direction, gpref);
+	}
+	if (!_session) {
+		return presnap;
+	}
+	const samplepos_t s = presnap.samples ();
+	double step;
+	switch (g) {
+	case GridTypeTimecode:
+		step = _session->sample_rate () / _session->timecode_frames_per_second ();
+		break;
+	case GridTypeCDFrame:
+		step = _session->sample_rate () / 75.0;
+		break;
+	case GridTypeMinSec:
+		if (gpref == SnapToGrid_Unscaled) {
+			step = _session->sample_rate ();
+		} else {
+			const_cast<Editor*> (this)->set_minsec_ruler_scale (_leftmost_sample, _leftmost_sample + current_page_samples ());
+			step = minsec_mark_interval / 1000.0;
+		}
+		break;
+	default:
+		return presnap;
+	}
+	if (step <= 0) {
+		return presnap;
+	}
+	const double q = s / step;
+	double r;
+	switch (direction) {
+	case RoundDownMaybe:
+		r = std::floor (q);
+		break;
+	case RoundDownAlways:
+		r = std::ceil (q) - 1;
+		break;
+	case RoundUpMaybe:
+		r = std::ceil (q);
+		break;
+	case RoundUpAlways:
+		r = std::floor (q) + 1;
+		break;
+	default:
+		r = std::floor (q + 0.5);
+		break;
+	}
+	return timepos_t ((samplepos_t) std::llround (std::max (0.0, r) * step));
+}
+
+timepos_t
+Editor::snap_to_marker (timepos_t const& presnap, RoundMode direction) const
+{
+	if (!_session || !_session->locations ()) {
+		return timepos_t::max (presnap.time_domain ());
+	}
+	timepos_t before = timepos_t::max (presnap.time_domain ());
+	timepos_t after = timepos_t::max (presnap.time_domain ());
+	bool have_before = false, have_after = false;
+	for (Location* l : _session->locations ()->list_copy ()) {
+		if (!l->is_mark () || l->is_hidden ()) {
+			continue;
+		}
+		const timepos_t p = l->start ();
+		if (p <= presnap && (!have_before || p > before)) {
+			before = p;
+			have_before = true;
+		}
+		if (p >= presnap && (!have_after || p < after)) {
+			after = p;
+			have_after = true;
+		}
+	}
+	if (direction < 0) {
+		return have_before ? before : timepos_t::max (presnap.time_domain ());
+	}
+	if (direction > 0) {
+		return have_after ? after : timepos_t::max (presnap.time_domain ());
+	}
+	if (!have_before) {
+		return after;
+	}
+	if (!have_after) {
+		return before;
+	}
+	return (presnap.distance (before).abs () < presnap.distance (after).abs ()) ? before : after;
+}
+
+void
+Editor::snap_to_internal (timepos_t& start, RoundMode direction, SnapPref pref, bool ensure_snap) const
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const timepos_t presnap = start;
+	timepos_t test = timepos_t::max (start.time_domain ());
+	timepos_t dist = timepos_t::max (start.time_domain ());
+	timepos_t best = timepos_t::max (start.time_domain ());
+	const int target = (int) ui.get_snap_target ();
+
+	bool done = false;
+	if (grid_type () != GridTypeNone && target != 1) {
+		test = snap_to_grid (presnap, direction, pref);
+		check_best_snap (presnap, test, dist, best);
+		if (pref != SnapToAny_Visual || target == 0) {
+			done = true;
+		}
+	} else if (pref != SnapToAny_Visual) {
+		done = true;
+	}
+	if (!done) {
+		if (ui.get_snap_to_marks ()) {
+			test = snap_to_marker (presnap, direction);
+			check_best_snap (presnap, test, dist, best);
+		}
+		if (ui.get_snap_to_playhead () && _session && !_session->transport_rolling ()) {
+			test = timepos_t (_session->audible_sample ());
+			check_best_snap (presnap, test, dist, best);
+		}
+		if (ui.get_snap_to_region_start () || ui.get_snap_to_region_end () || ui.get_snap_to_region_sync ()) {
+			build_region_boundary_cache ();
+			std::set<timepos_t> const& boundaries = _region_boundary_cache;
+			if (!boundaries.empty ()) {
+				auto next = boundaries.lower_bound (presnap);
+				if (next == boundaries.end ()) {
+					--next;
+				}
+				auto prev = next;
+				if (prev != boundaries.begin ()) {
+					--prev;
+				}
+				bool have = true;
+				if (direction > 0) {
+					test = *next;
+				} else if (direction < 0) {
+					test = *prev;
+				} else if (direction == 0) {
+					test = (prev->distance (presnap) < presnap.distance (*next)) ? *prev : *next;
+				} else {
+					have = false;
+				}
+				if (have) {
+					check_best_snap (presnap, test, dist, best);
+				}
+			}
+		}
+	}
+
+	if (best == timepos_t::max (best.time_domain ())) {
+		return;
+	}
+	if (!ensure_snap) {
+		const samplecnt_t threshold = (samplecnt_t) (ui.get_snap_threshold () * _samples_per_pixel);
+		if (std::abs (presnap.samples () - best.samples ()) > threshold) {
+			return;
+		}
+	}
+	start = best;
+}
+
+/* ---- zoom commands */
+
+void
+Editor::set_zoom_preset (int64_t ms)
+{
+	if (ms <= 0) {
+		temporal_zoom_session ();
+		return;
+	}
+	const int64_t samples = (ms * (int64_t) most_recent_engine_sample_rate ()) / 1000;
+	if (_visible_canvas_width <= 0) {
+		return;
+	}
+	temporal_zoom ((samplecnt_t) (samples / _visible_canvas_width));
+}
+
+bool
+Editor::canvas_scroll_event (GdkEventScroll* ev, bool from_canvas)
+{
+	const guint mods = ev->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK);
+	if (from_canvas && ev->y < _timebars_height) {
+		/* the wheel reaches the canvas's items only through this */
+		VelmorCanvas::Ruler* ruler = 0;
+		const ItemType t = ruler_item_at (ev->y);
+		switch (t) {
+		case TimecodeRulerItem: ruler = _timecode_ruler; break;
+		case MinsecRulerItem: ruler = _minsec_ruler; break;
+		case BBTRulerItem: ruler = _bbt_ruler; break;
+		case SamplesRulerItem: ruler = _samples_ruler; break;
+		default: break;
+		}
+		if (ruler) {
+			return canvas_ruler_event ((GdkEvent*) ev, ruler, t);
+		}
+	}
+	if (from_canvas && Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::ScrollZoomHorizontalModifier)) {
+		/* zoom around the pointer */
+		if (ev->direction == GDK_SCROLL_UP) {
+			temporal_zoom_step_mouse_focus (false);
+			return true;
+		}
+		if (ev->direction == GDK_SCROLL_DOWN) {
+			temporal_zoom_step_mouse_focus (true);
+			return true;
+		}
+	}
+	const bool horizontal = Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::ScrollHorizontalModifier);
+	switch (ev->direction) {
+	case GDK_SCROLL_UP:
+		if (horizontal) {
+			scroll_left_step ();
+		} else {
+			reset_y_origin (std::max (0.0, vertical_adjustment.get_value () - vertical_adjustment.get_page_size () / 10));
+		}
+		return true;
+	case GDK_SCROLL_DOWN:
+		if (horizontal) {
+			scroll_right_step ();
+		} else {
+			reset_y_origin (std::min (vertical_adjustment.get_upper () - vertical_adjustment.get_page_size (), vertical_adjustment.get_value () + vertical_adjustment.get_page_size () / 10));
+		}
+		return true;
+	case GDK_SCROLL_LEFT:
+		scroll_left_step ();
+		return true;
+	case GDK_SCROLL_RIGHT:
+		scroll_right_step ();
+		return true;
+	}
+	(void) mods;
+	return false;
+}
+
+bool
+Editor::key_press_handler (GdkEventKey* ev)
+{
+	/* the editor's keys reach the canvas through the "Editor" bindings;
+	 * during a drag, Escape cancels it and the drags see the other keys */
+	if (_drags->active ()) {
+		if (ev->keyval == GDK_KEY_Escape) {
+			_drags->abort ();
+			return true;
+		}
+		return _drags->mid_drag_key_event (ev);
+	}
+	return false;
+}
+
+/* ---- the playhead */
+
+void
+Editor::super_rapid_screen_update ()
+{
+	if (!_session || !VELMOR::AudioEngine::instance () || !VELMOR::AudioEngine::instance ()->running ()) {
+		return;
+	}
+	bool latent_locate = false;
+	samplepos_t sample = _session->audible_sample (&latent_locate);
+	const int64_t now = g_get_monotonic_time ();
+	double err = 0;
+
+	if (!_session->transport_rolling () || _session->is_auditioning ()) {
+		_last_update_time = 0;
+		_err_screen_engine = 0;
+	} else if (_last_update_time < 1) {
+		_err_screen_engine = 0;
+	} else {
+		const double ds = (now - _last_update_time) * _session->transport_speed () * _session->sample_rate () * 1e-6;
+		const double guess = std::rint (ds) + (double) _playhead_cursor->current_sample ();
+		err = sample - (samplepos_t) guess;
+		sample = (samplepos_t) (err * 0.12 + _err_screen_engine + (samplepos_t) guess);
+		_err_screen_engine += 0.0144 * (err - _err_screen_engine);
+	}
+	/* a jump either way (a locate the engine made on its own, a loop, a
+	 * backward jump) is followed at once, not smoothed */
+	if (std::fabs (err) > 8192 || latent_locate) {
+		_last_update_time = 0;
+		sample = _session->audible_sample ();
+	} else {
+		_last_update_time = now;
+	}
+
+	if (!UIConfiguration::instance ().get_show_snapped_cursor ()) {
+		_snapped_cursor->hide ();
+	} else if (_edit_point == EditAtPlayhead) {
+		_snapped_cursor->hide ();
+	} else if (_edit_point == EditAtMouse) {
+		samplepos_t ms;
+		bool in_canvas = false;
+		if (!drag_active ()) {
+			if (mouse_sample (ms, in_canvas)) {
+				_snapped_cursor->show ();
+			} else {
+				_snapped_cursor->hide ();
+			}
+		}
+	}
+
+	if (_session->locate_pending () || _dragging_playhead) {
+		_last_update_time = 0;
+		return;
+	}
+	if (_playhead_cursor->current_sample () == sample) {
+		return;
+	}
+	if (!_session->locate_initiated ()) {
+		_playhead_cursor->set_position (sample);
+	}
+	if (_session->requested_return_sample () >= 0) {
+		_last_update_time = 0;
+		return;
+	}
+	if (!follow_playhead () || pending_visual_change.being_handled) {
+		return;
+	}
+	if (!stationary_playhead ()) {
+		reset_x_origin_to_follow_playhead ();
+	} else {
+		const samplepos_t target = std::max<samplepos_t> (0, (samplepos_t) (_playhead_cursor->current_sample () - 0.5 * current_page_samples ()));
+		const double old_px = _leftmost_sample / (double) _samples_per_pixel;
+		const double new_px = target / (double) _samples_per_pixel;
+		if (std::rint (old_px) != std::rint (new_px)) {
+			reset_x_origin ((samplepos_t) (std::rint (new_px) * _samples_per_pixel));
+		}
+	}
+}
+
+/* ---- modes */
+
+void
+Editor::mouse_mode_chosen (MouseMode m)
+{
+	if (m == MouseContent || m == MouseDraw) {
+		/* entering note editing: the regions holding selected notes are the selection */
+		catch_up_on_midi_selection ();
+	}
+	for (TimeAxisView* tv : track_views) {
+		if (StreamView* sv = tv->view ()) {
+			for (RegionView* rv : sv->region_views ()) {
+				if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+					arv->update_envelope_visibility ();
+				}
+			}
+		}
+	}
+	instant_save ();
+}
+
+void
+Editor::set_edit_point_preference (EditPoint ep, bool force)
+{
+	/* the selected-marker edit point is taken as the playhead */
+	if (ep == EditAtSelectedMarker) {
+		ep = EditAtPlayhead;
+	}
+	const bool changed = ep != _edit_point;
+	_edit_point = ep;
+	const std::string name = ep == EditAtPlayhead ? _("Playhead") : _("Mouse");
+	if (edit_point_selector.get_text () != name) {
+		edit_point_selector.set_text (name);
+	}
+	if (!changed && !force) {
+		return;
+	}
+	if (ep == EditAtPlayhead) {
+		_snapped_cursor->hide ();
+	}
+	reset_canvas_action_sensitivity (within_track_canvas);
+	sensitize_the_right_region_actions (false);
+	instant_save ();
+}
+
+void
+Editor::cycle_edit_point (bool)
+{
+	set_edit_point_preference (_edit_point == EditAtMouse ? EditAtPlayhead : EditAtMouse);
+}
+
+void
+Editor::set_marker_click_behavior (MarkerClickBehavior b)
+{
+	if (b == _marker_click_behavior) {
+		return;
+	}
+	_marker_click_behavior = b;
+	instant_save ();
+}
+
+void
+Editor::set_edit_mode (VELMOR::EditMode m)
+{
+	if (!VELMOR::Config || VELMOR::Config->get_edit_mode () == m) {
+		return;
+	}
+	VELMOR::Config->set_edit_mode (m);
+}
+
+void
+Editor::set_ripple_mode (VELMOR::RippleMode m)
+{
+	if (!VELMOR::Config || VELMOR::Config->get_ripple_mode () == m) {
+		return;
+	}
+	VELMOR::Config->set_ripple_mode (m);
+}
+
+void
+Editor::engine_parameter_changed (std::string const& p)
+{
+	if (!VELMOR::Config) {
+		return;
+	}
+	static const char* edit_modes[] = { N_("Slide"), N_("Ripple"), N_("Lock") };
+	static const char* ripple_modes[] = { N_("Selected"), N_("All"), N_("Interview") };
+	if (p == "edit-mode" || p == "ripple-mode") {
+		const int e = (int) VELMOR::Config->get_edit_mode ();
+		const int r = (int) VELMOR::Config->get_ripple_mode ();
+		if (e >= 0 && e < 3) {
+			edit_mode_selector.set_text (_(edit_modes[e]));
+		}
+		if (r >= 0 && r < 3) {
+			ripple_mode_selector.set_text (_(ripple_modes[r]));
+		}
+		/* the ripple mode matters only while rippling */
+		if (e == VELMOR::Ripple) {
+			ripple_mode_selector.show ();
+		} else {
+			ripple_mode_selector.hide ();
+		}
+	}
+}
+
+void
+Editor::cycle_edit_mode ()
+{
+	if (!VELMOR::Config) {
+		return;
+	}
+	switch (VELMOR::Config->get_edit_mode ()) {
+	case VELMOR::Slide:
+		VELMOR::Config->set_edit_mode (VELMOR::Ripple);
+		break;
+	case VELMOR::Ripple:
+		VELMOR::Config->set_edit_mode (VELMOR::Lock);
+		break;
+	case VELMOR::Lock:
+		VELMOR::Config->set_edit_mode (VELMOR::Slide);
+		break;
+	default:
+		break;
+	}
+}
+
+/* ---- canvas events */
+
+bool
+Editor::track_canvas_event (GdkEvent* ev)
+{
+	switch (ev->type) {
+	case GDK_BUTTON_PRESS:
+	case GDK_2BUTTON_PRESS:
+		if (ev->button.y < _timebars_height && _session && ruler_press (ev)) {
+			/* the rulers, the marker bars and the tempo-map markers */
+			return true;
+		}
+		/* an automation point under the pointer, or close to it (a delete
+		 * click removes it) */
+		if (Zedor2ezu::Keyboard::is_delete_event (&ev->button)) {
+			if (ControlPoint* cp = control_point_near (ev->button.x, ev->button.y)) {
+				return button_press_handler (cp->item (), ev, ControlPointItem);
+			}
+		}
+		if (ev->button.button == 1 || ev->button.button == 2) {
+			if (ControlPoint* cp = control_point_near (ev->button.x, ev->button.y)) {
+				return button_press_handler (cp->item (), ev, ControlPointItem);
+			}
+			/* a row's time selection over its regions */
+			for (Item* i = _track_canvas->current_item (); i; i = i->parent ()) {
+				if (i->get_data ("timeselection")) {
+					return selection_item_press (i, ev);
+				}
+			}
+		}
+		break;
+	case GDK_MOTION_NOTIFY:
+		return motion_handler (0, ev, false);
+	case GDK_BUTTON_RELEASE:
+		return button_release_handler (0, ev, NoItem);
+	default:
+		break;
+	}
+	return false;
+}
+
+bool
+Editor::canvas_stream_view_event (GdkEvent* ev, Item* item, RouteTimeAxisView* rtv)
+{
+	if (!rtv) {
+		return false;
+	}
+	switch (ev->type) {
+	case GDK_BUTTON_PRESS:
+	case GDK_2BUTTON_PRESS:
+		_track_canvas->grab_focus ();
+		if (ev->button.button == 1) {
+			return button_press_handler (item, ev, StreamItem, 0, rtv, 0);
+		}
+		if (ev->type != GDK_BUTTON_PRESS) {
+			break;
+		}
+		if (ev->button.button == 3) {
+			const timepos_t where ((samplepos_t) ((ev->button.x + horizontal_adjustment.get_value ()) * _samples_per_pixel));
+			/* inside a selected range: what to do with the range */
+			for (auto const& r : selection->time) {
+				if (where >= r.start () && where < r.end () && selection->selected (rtv)) {
+					popup_range_context_menu (3, ev->button.time);
+					return true;
+				}
+			}
+			popup_track_context_menu (3, ev->button.time, rtv, where);
+			return true;
+		}
+		break;
+	default:
+		break;
+	}
+	return false;
+}
+
+bool
+Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
+{
+	switch (ev->type) {
+	case GDK_MOTION_NOTIFY:
+		/* the peak readout in the content tool, or with the snap modifier */
+		if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+			if (!drag_active () && (current_mouse_mode () == MouseContent || VelmorKeyboard::indicates_snap (ev->motion.state))) {
+				const samplepos_t where = (samplepos_t) ((ev->motion.x + horizontal_adjustment.get_value ()) * _samples_per_pixel);
+				_region_peak_cursor->set (arv, where, _samples_per_pixel);
+			} else {
+				_region_peak_cursor->hide ();
+			}
+			/* the draw tool over the region's line shows that it takes a stroke */
+			if (arv->get_fx_line ()) {
+				arv->set_fx_line_entered (!drag_active () && effective_mouse_mode () == MouseDraw && region_item_type_at (rv, ev) == GainLineItem);
+			}
+		}
+		break;
+	case GDK_ENTER_NOTIFY:
+		set_entered_regionview (rv);
+		/* the commands on the region under the pointer */
+		sensitize_the_right_region_actions (true);
+		break;
+	case GDK_LEAVE_NOTIFY:
+		_region_peak_cursor->hide ();
+		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR) {
+			if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+				arv->set_fx_line_entered (false);
+			}
+			if (rv == _entered_regionview) {
+				set_entered_regionview (0);
+			} else if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+				arv->exited ();
+			}
+			sensitize_the_right_region_actions (true);
+		}
+		break;
+	case GDK_BUTTON_PRESS:
+	case GDK_2BUTTON_PRESS:
+		_track_canvas->grab_focus ();
+		if (ev->button.button == 1 || ev->button.button == 2 || Zedor2ezu::Keyboard::is_delete_event (&ev->button)) {
+			/* a shown point of the region's line is the point's */
+			if (ControlPoint* cp = control_point_near (ev->button.x, ev->button.y)) {
+				if (dynamic_cast<RegionFxLine*> (cp->line ()) && &static_cast<RegionFxLine*> (cp->line ())->region_view () == rv) {
+					return button_press_handler (cp->item (), ev, ControlPointItem);
+				}
+			}
+			return button_press_handler (item, ev, region_item_type_at (rv, ev), rv, &rv->get_time_axis_view (), 0);
+		}
+		if (ev->type != GDK_BUTTON_PRESS) {
+			break;
+		}
+		if (ev->button.button == 3) {
+			/* on a fade: that fade's menu */
+			if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+				const Duple p = rv->get_canvas_group ()->window_to_item (Duple (ev->button.x, ev->button.y));
+				if (const int zone = fade_zone_at (*arv, p.x)) {
+					popup_xfade_context_menu (3, ev->button.time, arv, zone > 0);
+					return true;
+				}
+			}
+			if (!selection->selected (rv)) {
+				selection->set (rv);
+			}
+			popup_region_context_menu (3, ev->button.time, rv);
+			return true;
+		}
+		break;
+	default:
+		break;
+	}
+	return false;
+}
+
+bool
+Editor::marker_item_event (GdkEvent* ev, VelmorMarker* m)
+{
+	if (ev->type == GDK_ENTER_NOTIFY) {
+		/* delete and cut act on the marker under the pointer */
+		_entered_marker = m;
+		return false;
+	}
+	if (ev->type == GDK_LEAVE_NOTIFY) {
+		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR && _entered_marker == m) {
+			_entered_marker = 0;
+		}
+		return false;
+	}
+	if ((ev->type == GDK_BUTTON_PRESS || ev->type == GDK_2BUTTON_PRESS) && (ev->button.button == 1 || Zedor2ezu::Keyboard::is_delete_event (&ev->button))) {
+		/* the marker drag selects, moves, or locates on a click */
+		return button_press_handler (&m->the_item (), ev, MarkerItem, 0, 0, m);
+	}
+	if (ev->type == GDK_BUTTON_PRESS && ev->button.button == 3) {
+		marker_context_menu (&ev->button, m);
+		return true;
+	}
+	return false;
+}
+
+void
+Editor::popup_track_context_menu (int button, guint32 time, TimeAxisView* tv, timepos_t const&)
+{
+	build_track_context_menu (dynamic_cast<RouteTimeAxisView*> (tv))->popup (button, time);
+}
+
+void
+Editor::popup_region_context_menu (int button, guint32 time, RegionView* rv)
+{
+	build_region_context_menu (rv)->popup (button, time);
+}
+
+Gtk::Menu*
+Editor::build_region_context_menu (RegionView* rv)
+{
+	static Gtk::Menu* menu = 0;
+	delete menu;
+	menu = new Gtk::Menu;
+	menu->set_name ("VelmorContextMenu");
+	using namespace Gtk::Menu_Helpers;
+	std::shared_ptr<VELMOR::Region> r = rv->region ();
+	/* the region's own commands in a submenu named after it (or after the
+	 * selection, when it holds several), then the track's */
+	Gtk::Menu* region_menu = Gtk::manage (new Gtk::Menu);
+	region_menu->set_name ("VelmorContextMenu");
+	const bool several = selection->regions.size () > 1 && selection->selected (rv);
+	menu->items ().push_back (MenuElem (several ? _("Selected Regions") : r->name (), *region_menu));
+	menu->items ().push_back (SeparatorElem ());
+	add_track_context_items (menu->items (), dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ()));
+	MenuList& items = region_menu->items ();
+	items.push_back (CheckMenuElem (_("Mute")));
+	Gtk::CheckMenuItem* mute = static_cast<Gtk::CheckMenuItem*> (&items.back ());
+	mute->set_active (r->muted ());
+	/* each switch is one undo step */
+	auto undoable = [this] (std::shared_ptr<VELMOR::Region> reg, std::string const& what, std::function<void ()> change) {
+		if (!_session) {
+			return;
+		}
+		_session->begin_reversible_command (what);
+		reg->clear_changes ();
+		change ();
+		_session->add_command (new ZELT::StatefulDiffCommand (reg));
+		_session->commit_reversible_command ();
+	};
+	mute->signal_toggled ().connect ([r, mute, undoable] () {
+		if (r->muted () != mute->get_active ()) {
+			undoable (r, mute->get_active () ? _("mute region") : _("unmute region"), [r, mute] () { r->set_muted (mute->get_active ()); });
+		}
+	});
+	items.push_back (CheckMenuElem (_("Lock")));
+	Gtk::CheckMenuItem* lock = static_cast<Gtk::CheckMenuItem*> (&items.back ());
+	lock->set_active (r->locked ());
+	lock->signal_toggled ().connect ([r, lock, undoable] () {
+		if (r->locked () != lock->get_active ()) {
+			undoable (r, _("region lock"), [r, lock] () { r->set_locked (lock->get_active ()); });
+		}
+	});
+	items.push_back (CheckMenuElem (_("Opaque")));
+	Gtk::CheckMenuItem* opaque = static_cast<Gtk::CheckMenuItem*> (&items.back ());
+	opaque->set_active (r->opaque ());
+	opaque->signal_toggled ().connect ([r, opaque, undoable] () {
+		if (r->opaque () != opaque->get_active ()) {
+			undoable (r, _("change region opacity"), [r, opaque] () { r->set_opaque (opaque->get_active ()); });
+		}
+	});
+	items.push_back (SeparatorElem ());
+	/* layering acts on the selection, which holds this region (see above) */
+	items.push_back (MenuElem (_("Raise to Top"), sigc::mem_fun (*this, &Editor::raise_region_to_top)));
+	items.push_back (MenuElem (_("Lower to Bottom"), sigc::mem_fun (*this, &Editor::lower_region_to_bottom)));
+	add_choose_top_region_item (items, rv);
+	items.push_back (SeparatorElem ());
+	items.push_back (MenuElem (_("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_region_selection)));
+	items.push_back (MenuElem (_("Spectral Analysis..."), sigc::mem_fun (*this, &Editor::spectral_analyze_region_selection)));
+	items.push_back (SeparatorElem ());
+	/* region commands by their actions, usable as the actions are */
+	if (Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::get_action_group (X_("Region"))) {
+		const char* const placing[] = { "duplicate-region", "multi-duplicate-region", "region-fill-track", "snap-regions-to-grid", "close-region-gaps",
+			                        "separate-under-region", "split-multichannel-region", "", "add-range-marker-from-region",
+			                        "add-range-markers-from-region", "", "set-fade-in-length", "set-fade-out-length", "", "bounce-regions-unprocessed" };
+		for (const char* name : placing) {
+			if (!*name) {
+				items.push_back (SeparatorElem ());
+				continue;
+			}
+			Glib::RefPtr<Gtk::Action> act = g->get_action (name);
+			if (!act) {
+				continue;
+			}
+			items.push_back (MenuElem (act->property_label ().get_value (), [act] () { act->activate (); }));
+			items.back ().set_sensitive (act->get_sensitive ());
+		}
+		items.push_back (SeparatorElem ());
+	}
+	add_processing_context_items (items);
+	if (dynamic_cast<MidiRegionView*> (rv)) {
+		items.push_back (MenuElem (_("Insert Patch Change..."), sigc::bind (sigc::mem_fun (*this, &Editor::insert_patch_change), true)));
+		items.push_back (MenuElem (_("List Editor..."), sigc::mem_fun (*this, &Editor::show_midi_list_editor)));
+	}
+	items.push_back (SeparatorElem ());
+	/* The view is looked up again when the item is chosen: it may have gone
+	 * while the menu was up. */
+	std::weak_ptr<VELMOR::Region> wr (r);
+	items.push_back (MenuElem (_("Properties..."), [this, wr] () {
+		std::shared_ptr<VELMOR::Region> reg = wr.lock ();
+		if (!reg) {
+			return;
+		}
+		for (TimeAxisView* tv : track_views) {
+			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (rtv && rtv->view ()) {
+				if (RegionView* v = rtv->view ()->find_view (reg)) {
+					v->show_region_editor ();
+					return;
+				}
+			}
+		}
+	}));
+	return menu;
+}
+
+void
+Editor::popup_range_context_menu (int button, guint32 time)
+{
+	build_track_selection_context_menu ()->popup (button, time);
+}
+
+/* ---- drops */
+
+std::vector<std::string>
+Editor::local_paths_from_uris (std::vector<std::string> const& uris)
+{
+	std::vector<std::string> paths;
+	for (std::string const& u : uris) {
+		/* only file:// URIs of this machine (no host, or localhost) */
+		std::string uri = u;
+		while (!uri.empty () && (uri.back () == '\r' || uri.back () == '\n' || uri.back () == ' ')) {
+			uri.pop_back ();
+		}
+		std::string host;
+		std::string path;
+		if (uri.compare (0, 7, "file://") != 0) {
+			continue;
+		}
+		const std::string rest = uri.substr (7);
+		const size_t slash = rest.find ('/');
+		if (slash == std::string::npos) {
+			continue;
+		}
+		host = rest.substr (0, slash);
+		if (!host.empty () && host != "localhost") {
+			continue;
+		}
+		char* unescaped = g_uri_unescape_string (rest.substr (slash).c_str (), "/");
+		if (!unescaped) {
+			continue;
+		}
+		path = unescaped;
+		g_free (unescaped);
+		if (path.empty () || path.find ('\0') != std::string::npos) {
+			continue;
+		}
+		if (!Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR)) {
+			continue;
+		}
+		paths.push_back (path);
+	}
+	return paths;
+}
+
+void
+Editor::drop_uris (std::vector<std::string> const& uris, double x, double y, bool copy)
+{
+	if (!_session) {
+		return;
+	}
+	std::vector<std::string> paths = local_paths_from_uris (uris);
+	if (paths.empty ()) {
+		return;
+	}
+	timepos_t where ((samplepos_t) std::max (0.0, (x + horizontal_adjustment.get_value ()) * _samples_per_pixel));
+	snap_to (where, Temporal::RoundNearest, SnapToAny_Visual);
+	/* the import runs once the drag has finished, not inside its handler */
+	Glib::signal_idle ().connect_once ([this, paths, where, y, copy] () { drop_paths_part_two (paths, where, y, copy); }, Glib::PRIORITY_DEFAULT_IDLE);
+}
+
+void
+Editor::drop_regions (std::vector<ZELT::ID> const& ids, double x, double y)
+{
+	if (!_session || ids.empty ()) {
+		return;
+	}
+	std::pair<TimeAxisView*, double> tv = trackview_by_y_position (y, false);
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv.first);
+	if (!rtv || !rtv->is_track ()) {
+		return;
+	}
+	/* only regions of the track's own kind go onto it */
+	const bool midi_row = rtv->is_midi_track ();
+	std::vector<std::shared_ptr<VELMOR::Region>> regions;
+	for (ZELT::ID const& id : ids) {
+		std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::region_by_id (id);
+		if (r && (r->data_type () == VELMOR::DataType::MIDI) == midi_row) {
+			regions.push_back (r);
+		}
+	}
+	std::shared_ptr<VELMOR::Playlist> pl = rtv->track ()->playlist ();
+	if (regions.empty () || !pl) {
+		return;
+	}
+	timepos_t where ((samplepos_t) std::max (0.0, (x + horizontal_adjustment.get_value ()) * _samples_per_pixel));
+	snap_to (where, Temporal::RoundNearest, SnapToAny_Visual);
+
+	begin_reversible_command (VELMOR::Operations::insert_region);
+	pl->clear_changes ();
+	pl->clear_owned_changes ();
+	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
+		std::shared_ptr<VELMOR::Region> copy = VELMOR::RegionFactory::create (r, true, false);
+		pl->add_region (copy, where, 1.0, false);
+		if (should_ripple ()) {
+			pl->ripple (where, copy->length (), copy);
+		}
+		/* the next copy starts where this one ends */
+		where = where + copy->length ();
+	}
+	pl->rdiff_and_add_command (_session);
+	commit_reversible_command ();
+}
+
+void
+Editor::drop_paths_part_two (std::vector<std::string> const& paths, timepos_t const& where, double y, bool copy)
+{
+	if (!_session || paths.empty ()) {
+		return;
+	}
+	const bool import = copy || UIConfiguration::instance ().get_only_copy_imported_files ();
+	/* MIDI files are always copied; audio files are embedded unless asked otherwise */
+	std::vector<std::string> midi;
+	std::vector<std::string> audio;
+	for (std::string const& p : paths) {
+		(VELMOR::SMFSource::safe_midi_file_extension (p) ? midi : audio).push_back (p);
+	}
+	timepos_t pos (where);
+	std::pair<TimeAxisView*, double> tv = trackview_by_y_position (y, false);
+	if (tv.first) {
+		/* onto the track under the pointer; a bus or another row takes nothing */
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv.first);
+		if (!rtv || !rtv->is_track ()) {
+			return;
+		}
+		std::shared_ptr<VELMOR::Track> track = rtv->track ();
+		do_import (midi, ImportSerializeFiles, ImportToTrack, VELMOR::SrcBest, VELMOR::SMFFileAndTrackName, VELMOR::SMFTempoIgnore, pos,
+		           std::shared_ptr<VELMOR::PluginInfo> (), track, false);
+		if (import) {
+			do_import (audio, ImportSerializeFiles, ImportToTrack, VELMOR::SrcBest, VELMOR::SMFFileAndTrackName, VELMOR::SMFTempoIgnore, pos,
+			           std::shared_ptr<VELMOR::PluginInfo> (), track, false);
+		} else {
+			do_embed (audio, ImportSerializeFiles, ImportToTrack, false, pos, std::shared_ptr<VELMOR::PluginInfo> (), track);
+		}
+		return;
+	}
+	/* below the last row: new tracks, one per file */
+	if (!midi.empty ()) {
+		do_import (midi, ImportDistinctFiles, ImportAsTrack, VELMOR::SrcBest, VELMOR::SMFFileAndTrackName, VELMOR::SMFTempoIgnore, pos,
+		           default_instrument ());
+	}
+	if (import) {
+		do_import (audio, ImportDistinctFiles, ImportAsTrack, VELMOR::SrcBest, VELMOR::SMFFileAndTrackName, VELMOR::SMFTempoIgnore, pos);
+	} else {
+		do_embed (audio, ImportDistinctFiles, ImportAsTrack, false, pos);
+	}
+}
+
+void
+Editor::set_adjust_markers (bool yn)
+{
+	_adjust_markers = yn;
+	if (_marker_adjust_button.get_active () != yn) {
+		_marker_adjust_button.set_active (yn);
+	}
+}
+
+void
+Editor::marker_adjust_toggled ()
+{
+	_adjust_markers = _marker_adjust_button.get_active ();
+}
+
+/* markers of a session in audio time have no musical place to keep */
+void
+Editor::update_marker_adjust_sensitivity ()
+{
+	_marker_adjust_button.set_sensitive (!_session || _session->config.get_default_time_domain () != Temporal::AudioTime);
+}

@@ -1,0 +1,88 @@
+#include <cmath>
+
+#include "canvas/container.h"
+#include "canvas/line.h"
+#include "canvas/polygon.h"
+
+#include "editing/context/editing_context.h"
+#include "editing/editor/editor_cursor.h"
+
+using namespace VelmorCanvas;
+
+EditorCursor::EditorCursor (EditingContext& ed, Container* parent, bool with_head)
+	: _editor (ed)
+	, _head (0)
+	, _current_sample (0)
+	, _visible (true)
+{
+	_group = new Container (parent);
+	_group->set_name ("cursor");
+	_line = new Line (_group);
+	_line->set (Duple (0, 0), Duple (0, COORD_MAX));
+	_line->set_outline_width (1.0);
+	_line->set_ignore_events (true);
+	if (with_head) {
+		_head = new Polygon (_group);
+		Points pts;
+		pts.push_back (Duple (-5, 0));
+		pts.push_back (Duple (5, 0));
+		pts.push_back (Duple (0, 8));
+		_head->set (pts);
+		_head->set_ignore_events (true);
+	}
+	_group->set_data ("cursor", this);
+}
+
+EditorCursor::~EditorCursor ()
+{
+	delete _group;
+}
+
+double
+EditorCursor::x () const
+{
+	return _group->position ().x;
+}
+
+void
+EditorCursor::set_position (samplepos_t s)
+{
+	const bool changed = s != _current_sample;
+	_current_sample = s;
+	reposition ();
+	if (changed) {
+		PositionChanged (s); /* EMIT SIGNAL */
+	}
+}
+
+void
+EditorCursor::reposition ()
+{
+	const double px = _editor.sample_to_pixel_unrounded (_current_sample);
+	/* on a pixel centre, so that the one-pixel line is sharp */
+	_group->set_x_position (std::floor (px) + 0.5);
+}
+
+void
+EditorCursor::set_color (Color c)
+{
+	_line->set_outline_color (c);
+	if (_head) {
+		_head->set_fill_color (c);
+		_head->set_outline_color (c);
+	}
+}
+
+void
+EditorCursor::show ()
+{
+	_visible = true;
+	_group->show ();
+}
+
+void
+EditorCursor::hide ()
+{
+	_visible = false;
+	_group->hide ();
+}

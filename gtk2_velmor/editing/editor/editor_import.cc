@@ -1,0 +1,575 @@
+/* Importing files onto the timeline: each file is converted into the
+ * session's sound folder by the engine in a worker thread (with progress
+ * and cancel), then placed as a region on the row it was dropped on or on
+ * a new track of its own, as one undoable step. */
+
+#include <thread>
+
+#include <glib/gstdio.h>
+#include <glibmm/main.h>
+#include <glibmm/markup.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/filechooserdialog.h>
+#include <gtkmm/label.h>
+#include <gtkmm/main.h>
+#include <gtkmm/progressbar.h>
+#include <gtkmm/stock.h>
+
+#include "zelt/compose.h"
+#include "zelt/file_utils.h"
+#include "zelt/transmitter.h"
+
+#include "noktal/smf.h"
+#include "temporal/tempo_map.h"
+
+#include "velmor/media/audiofilesource.h"
+#include "velmor/session/session_event.h"
+#include "velmor/media/import_status.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/media/smf_source.h"
+#include "velmor/media/source_factory.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+#include "velmor/util/utils.h"
+
+#include "config/i18n.h"
+#include "config/velmor_message_dialog.h"
+#include "widgets/dialogs.h"
+
+#include "canvas/canvas.h"
+
+#include "editing/editor/editor.h"
+#include "editing/editor/editor_cursor.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/context/selection.h"
+#include "plugins/selector/instrument_selector.h"
+
+using namespace VELMOR;
+using namespace Temporal;
+using namespace Editing;
+using ZELT::string_compose;
+
+namespace {
+
+/* The import's progress: which file of how many, what the engine does,
+ * how far it got within the file, and a button that cancels it (made
+ * insensitive while the engine may not be interrupted). */
+class ImportProgressWindow : public Gtk::Dialog
+{
+public:
+	ImportProgressWindow (ImportStatus& s)
+		: Gtk::Dialog (_("Import"), true)
+		, status (s)
+	{
+		status.cancel = false;
+		label.set_alignment (0, 0.5);
+		what.set_alignment (0, 0.5);
+		get_vbox ()->pack_start (label, false, false, 6);
+		get_vbox ()->pack_start (what, false, false, 2);
+		get_vbox ()->pack_start (bar, false, false, 6);
+		cancel = add_button (_("Cancel Import"), Gtk::RESPONSE_CANCEL);
+		cancel->signal_clicked ().connect ([this] () { status.cancel = true; });
+		signal_delete_event ().connect ([this] (GdkEventAny*) { status.cancel = true; return true; });
+		set_default_size (400, -1);
+		poll = Glib::signal_timeout ().connect ([this] () { update (); return !status.all_done.load (); }, 100);
+	}
+
+	~ImportProgressWindow () { poll.disconnect (); }
+
+	void update ()
+	{
+		label.set_text (string_compose (_("Importing file: %1 of %2"), status.current, status.total));
+		what.set_markup ("<i>" + Glib::Markup::escape_text (status.doing_what) + "</i>");
+		bar.set_fraction (std::max (0.f, std::min (1.f, status.progress.load ())));
+		cancel->set_sensitive (!status.freeze.load ());
+	}
+
+	ImportStatus& status;
+	Gtk::Label label;
+	Gtk::Label what;
+	Gtk::ProgressBar bar;
+	Gtk::Button* cancel;
+	sigc::connection poll;
+};
+
+} // namespace
+
+void
+Editor::do_import (std::vector<std::string> paths, ImportDisposition disposition, ImportMode mode, SrcQuality quality, MidiTrackNameSource mts,
+                   MidiTempoMapDisposition mtd, timepos_t& pos, std::shared_ptr<PluginInfo> instrument, std::shared_ptr<Track> track, bool with_markers)
+{
+	if (!_session) {
+		return;
+	}
+	/* the largest position says that each file goes to its own time */
+	const timepos_t not_given = timepos_t::max (pos.time_domain ());
+	const bool pos_given = pos != not_given;
+	const std::string pgroup_id = Playlist::generate_pgroup_id ();
+
+	if (mtd == SMFTempoUse) {
+		/* the first MIDI file that holds tempo data sets the map; the others' are ignored */
+		for (std::string const& p : paths) {
+			Noktal::SMF smf;
+			if (smf.open (p, 1, false) != 0) {
+				continue;
+			}
+			if (smf.num_tempos () > 0) {
+				import_smf_tempo_map (smf, pos);
+				break;
+			}
+		}
+	}
+
+	current_interthread_info = &import_status;
+	import_status.current = 1;
+	import_status.total = (uint32_t) paths.size ();
+	import_status.all_done = false;
+	import_status.midi_track_name_source = mts;
+
+	{
+		ImportProgressWindow progress (import_status);
+
+		if (disposition == ImportMergeFiles) {
+			bool go = true;
+			for (std::string const& p : paths) {
+				/* (any answer but "Cancel" goes on) */
+				if (check_whether_and_how_to_import (p, false) == 2) {
+					go = false;
+					break;
+				}
+			}
+			if (go) {
+				progress.show_all ();
+				import_sndfiles (paths, disposition, mode, quality, pos, 1, 1, track, pgroup_id, false, with_markers, instrument);
+				import_status.clear ();
+			}
+		} else {
+			int nth = 0;
+			for (std::string const& p : paths) {
+				if (import_status.cancel) {
+					break;
+				}
+				if (check_whether_and_how_to_import (p, true) != 1) {
+					/* skipped (or the question closed unanswered) */
+					continue;
+				}
+				if (!pos_given) {
+					pos = not_given;
+				}
+				std::vector<std::string> one (1, p);
+				progress.show_all ();
+				switch (disposition) {
+				case ImportDistinctChannels:
+					import_sndfiles (one, disposition, mode, quality, pos, -1, -1, track, pgroup_id, false, with_markers, instrument);
+					break;
+				case ImportSerializeFiles:
+					import_sndfiles (one, disposition, mode, quality, pos, 1, 1, track, pgroup_id, false, with_markers, instrument);
+					break;
+				case ImportDistinctFiles:
+					if (mode == ImportToTrack) {
+						track = get_nth_selected_audio_track (nth++);
+					}
+					import_sndfiles (one, disposition, mode, quality, pos, 1, -1, track, pgroup_id, false, with_markers, instrument);
+					break;
+				default:
+					break;
+				}
+				import_status.clear ();
+			}
+		}
+		import_status.all_done = true;
+		progress.hide ();
+	}
+}
+
+void
+Editor::do_import (std::vector<std::string> const& paths, ImportMode mode, TimeAxisView* onto, timepos_t const& pos)
+{
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (onto);
+	std::shared_ptr<Track> track = rtv ? rtv->track () : std::shared_ptr<Track> ();
+	timepos_t where (pos);
+	const ImportDisposition d = (mode == ImportToTrack && track) ? ImportSerializeFiles : ImportDistinctFiles;
+	/* new MIDI tracks get the instrument a new track would get */
+	std::shared_ptr<PluginInfo> instrument;
+	if (mode == ImportAsTrack || mode == ImportAsTrigger) {
+		for (std::string const& p : paths) {
+			if (SMFSource::safe_midi_file_extension (p)) {
+				instrument = default_instrument ();
+				break;
+			}
+		}
+	}
+	do_import (paths, d, mode, SrcBest, SMFFileAndTrackName, SMFTempoIgnore, where, instrument, track, false);
+}
+
+std::shared_ptr<PluginInfo>
+Editor::default_instrument () const
+{
+	InstrumentSelector list (InstrumentSelector::ListForNewTrack);
+	return list.selected_instrument ();
+}
+
+int
+Editor::import_sndfiles (std::vector<std::string> paths, ImportDisposition disposition, ImportMode mode, SrcQuality quality, timepos_t& pos,
+                         int target_regions, int target_tracks, std::shared_ptr<Track>& track, std::string const& pgroup_id, bool replace,
+                         bool with_markers, std::shared_ptr<PluginInfo> instrument)
+{
+	/* a save asked for meanwhile waits until the new tracks are complete */
+	Session::StateProtector sp (_session);
+	import_status.paths = paths;
+	import_status.done = false;
+	import_status.cancel = import_status.cancel.load ();
+	import_status.freeze = false;
+	import_status.quality = quality;
+	import_status.replace_existing_source = replace;
+	import_status.split_midi_channels = (disposition == ImportDistinctChannels);
+	import_status.import_markers = with_markers;
+	import_status.mode = mode;
+	import_status.position = pos;
+	import_status.target_regions = target_regions;
+	import_status.target_tracks = target_tracks;
+	import_status.track = track;
+	import_status.replace = replace;
+
+	/* the busy cursor over the canvas while the files come in */
+	GdkWindow* const cwin = get_canvas () && get_canvas ()->get_window () ? get_canvas ()->get_window ()->gobj () : nullptr;
+	GdkCursor* const was = cwin ? gdk_window_get_cursor (cwin) : nullptr;
+	if (was) {
+		gdk_cursor_ref (was);
+	}
+	if (cwin) {
+		GdkCursor* busy = gdk_cursor_new (GDK_WATCH);
+		gdk_window_set_cursor (cwin, busy);
+		gdk_cursor_unref (busy);
+	}
+
+	/* the engine converts and copies in a thread of its own; the window stays alive meanwhile */
+	Session* const session = _session;
+	std::thread worker ([session, this] () {
+		SessionEvent::create_per_thread_pool ("import events", 64);
+		session->import_files (import_status);
+	});
+	while (!import_status.done && !import_status.cancel) {
+		gtk_main_iteration_do (false);
+		if (!import_status.done && !import_status.cancel) {
+			g_usleep (2000);
+		}
+	}
+	/* after a cancel the thread is still waited for */
+	while (!import_status.done) {
+		gtk_main_iteration_do (false);
+		g_usleep (2000);
+	}
+	worker.join ();
+
+	int result = -1;
+	if (!import_status.cancel && !import_status.sources.empty ()) {
+		std::vector<std::string> ps (import_status.paths);
+		result = add_sources (ps, import_status.sources, import_status.position, disposition, import_status.mode, false, target_regions,
+		                      target_tracks, track, pgroup_id, instrument);
+		pos = import_status.position;
+	} else if (!import_status.cancel && !import_status.error.empty ()) {
+		VelmorMessageDialog msg (import_status.error);
+		msg.run ();
+	}
+
+	if (cwin) {
+		gdk_window_set_cursor (cwin, was);
+	}
+	if (was) {
+		gdk_cursor_unref (was);
+	}
+	return result;
+}
+
+void
+Editor::embed_audio_from_video (std::string path, samplepos_t n, bool lock_to_video)
+{
+	if (!_session) {
+		::g_unlink (path.c_str ());
+		return;
+	}
+	std::vector<std::string> paths (1, path);
+	current_interthread_info = &import_status;
+	import_status.current = 1;
+	import_status.total = (uint32_t) paths.size ();
+	import_status.all_done = false;
+
+	ImportProgressWindow progress (import_status);
+	progress.show_all ();
+
+	const std::string pgroup_id = Playlist::generate_pgroup_id ();
+	timepos_t pos (n);
+	std::shared_ptr<Track> track;
+	const int result = import_sndfiles (paths, ImportDistinctFiles, ImportAsTrack, SrcBest, pos, 1, 1, track, pgroup_id, false, false,
+	                                    std::shared_ptr<PluginInfo> ());
+	import_status.clear ();
+
+	if (result == 0 && track) {
+		if (lock_to_video) {
+			if (std::shared_ptr<Region> r = track->playlist () ? track->playlist ()->find_next_region (timepos_t (n), End, 0) : std::shared_ptr<Region> ()) {
+				r->set_video_locked (true);
+			}
+		}
+		_session->save_state ("", true, false, false, false, false);
+	}
+
+	import_status.all_done = true;
+	/* the file was only extracted for this import */
+	::g_unlink (path.c_str ());
+	progress.hide ();
+}
+
+int
+Editor::check_whether_and_how_to_import (std::string const& path, bool all_or_nothing)
+{
+	if (_session->count_sources_by_origin (path) == 0) {
+		return 1;
+	}
+	if (import_duplicate_answer) {
+		return import_duplicate_answer (path, all_or_nothing);
+	}
+	const std::string base = Glib::path_get_basename (path);
+	std::string text;
+	if (all_or_nothing) {
+		text = string_compose (_("The session already contains a source file named %1.  Do you want to import %1 as a new file, or skip it?"), base);
+	} else {
+		text = string_compose (_("The session already contains a source file named %1.  Do you want to import %2 as a new source, or skip it?"), base, base);
+	}
+	VelmorMessageDialog dialog (text, false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
+	dialog.add_button (_("Import"), 1);
+	dialog.add_button (all_or_nothing ? _("Skip") : _("Cancel"), 2);
+	const int answer = dialog.run ();
+	dialog.hide ();
+	/* closed from the frame: skipped */
+	return answer == 1 ? 1 : 2;
+}
+
+void
+Editor::import_smf_tempo_map (Noktal::SMF const& smf, timepos_t const& pos)
+{
+	if (!_session) {
+		return;
+	}
+	std::shared_ptr<TempoMap> file_map = smf.tempo_map ();
+	if (!file_map) {
+		return;
+	}
+	TempoMap::WritableSharedPtr wmap = TempoMap::write_copy ();
+	/* the file's length, in audio time by its own map */
+	const int64_t ppqn = std::max<int64_t> (1, smf.ppqn ());
+	const Beats len = Beats::ticks ((int64_t) (smf.duration_pulses () * (uint64_t) Temporal::ticks_per_beat / (uint64_t) ppqn));
+	const superclock_t end = file_map->superclock_at (len);
+	std::unique_ptr<TempoMapCutBuffer> cb (file_map->copy (superclock_t (0), end));
+	if (!cb || cb->empty ()) {
+		TempoMap::abort_update ();
+		return;
+	}
+	/* a fresh map (one tempo, one meter) taken over from the start needs nothing restored after it */
+	const bool restore_after = !(wmap->n_tempos () == 1 && wmap->n_meters () == 1 && pos.is_zero ());
+	wmap->paste (*cb, pos, false, _("import"), restore_after);
+	TempoMap::update (wmap);
+}
+
+int
+Editor::ask_embed_sample_rate (std::string const& path, bool several)
+{
+	if (embed_rate_answer) {
+		return embed_rate_answer (path, several);
+	}
+	std::vector<std::string> choices;
+	std::string text;
+	if (several) {
+		text = string_compose (_("%1\nThis audiofile's sample rate doesn't match the session sample rate!"), ZELT::short_path (path, 40));
+		choices.push_back (_("Cancel entire import"));
+		choices.push_back (_("Don't embed it"));
+		choices.push_back (_("Embed all without questions"));
+	} else {
+		text = string_compose (_("%1\nThis audiofile's sample rate doesn't match the session sample rate!"), path);
+		choices.push_back (_("Cancel"));
+		choices.push_back (_("Embed it anyway"));
+	}
+	VelmorWidgets::Choice rate_choice (_("Sample Rate"), text, choices, false);
+	const int r = rate_choice.run ();
+	if (several) {
+		switch (r) {
+		case 1: return EmbedSkip;
+		case 2: return EmbedAll;
+		default: return EmbedCancelAll;
+		}
+	}
+	switch (r) {
+	case 0: return EmbedSkip;
+	case 1: return EmbedAnyway;
+	default: return EmbedCancelAll;
+	}
+}
+
+int
+Editor::embed_sndfiles (std::vector<std::string> const& paths, bool several, bool& check_sample_rate, ImportDisposition disposition, ImportMode mode,
+                        bool temporary, timepos_t& pos, int target_regions, int target_tracks, std::shared_ptr<Track>& track,
+                        std::string const& pgroup_id, std::shared_ptr<PluginInfo> instrument)
+{
+	Session::StateProtector sp (_session);
+	SourceList sources;
+	for (std::string const& path : paths) {
+		SoundFileInfo info;
+		std::string error;
+		if (!AudioFileSource::get_soundfile_info (path, info, error)) {
+			ZELT::error << string_compose (_("Editor: cannot open file \"%1\", (%2)"), path, error) << endmsg;
+			return -3;
+		}
+		if (!info.seekable) {
+			VelmorMessageDialog msg (string_compose (_("%1\nThis audiofile cannot be embedded. It must be imported!"), ZELT::short_path (path, 40)),
+			                         false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK);
+			msg.run ();
+			return -2;
+		}
+		if (check_sample_rate && (double) info.samplerate != (double) _session->sample_rate ()) {
+			switch (ask_embed_sample_rate (path, several)) {
+			case EmbedSkip:
+				return -1;
+			case EmbedAll:
+				check_sample_rate = false;
+				break;
+			case EmbedAnyway:
+				break;
+			default:
+				return -2;
+			}
+		}
+		for (uint16_t n = 0; n < info.channels; ++n) {
+			std::shared_ptr<Source> src = _session->audio_source_by_path_and_channel (path, n);
+			if (!src) {
+				try {
+					src = SourceFactory::createExternal (DataType::AUDIO, *_session, path, n, temporary ? Source::Temporary : Source::Flag (0), true, false);
+				} catch (...) {
+					src.reset ();
+				}
+				/* the session lists what it uses: found again by a second
+				 * embed, saved, and brought into the folder on request */
+				if (src) {
+					_session->add_source (src);
+				}
+			}
+			if (!src) {
+				ZELT::error << string_compose (_("could not open %1"), path) << endmsg;
+				return -3;
+			}
+			sources.push_back (src);
+			Gtk::Main::iteration (false);
+		}
+	}
+	if (sources.empty ()) {
+		return 0;
+	}
+	return add_sources (paths, sources, pos, disposition, mode, temporary, target_regions, target_tracks, track, pgroup_id, instrument);
+}
+
+void
+Editor::do_embed (std::vector<std::string> paths, ImportDisposition disposition, ImportMode mode, bool temporary, timepos_t& pos,
+                  std::shared_ptr<PluginInfo> instrument, std::shared_ptr<Track> track)
+{
+	if (!_session) {
+		return;
+	}
+	const timepos_t not_given = timepos_t::max (pos.time_domain ());
+	const bool pos_given = pos != not_given;
+	const std::string pgroup_id = Playlist::generate_pgroup_id ();
+	const bool several = paths.size () > 1;
+	bool check_sample_rate = true;
+
+	if (disposition == ImportMergeFiles) {
+		embed_sndfiles (paths, several, check_sample_rate, disposition, mode, temporary, pos, 1, 1, track, pgroup_id, instrument);
+		return;
+	}
+	int nth = 0;
+	for (std::string const& p : paths) {
+		if (!pos_given) {
+			pos = not_given;
+		}
+		std::vector<std::string> one (1, p);
+		int r = 0;
+		switch (disposition) {
+		case ImportDistinctFiles:
+			if (mode == ImportToTrack) {
+				track = get_nth_selected_audio_track (nth++);
+			}
+			r = embed_sndfiles (one, several, check_sample_rate, disposition, mode, temporary, pos, 1, -1, track, pgroup_id, instrument);
+			break;
+		case ImportSerializeFiles:
+			r = embed_sndfiles (one, several, check_sample_rate, disposition, mode, temporary, pos, 1, 1, track, pgroup_id, instrument);
+			break;
+		case ImportDistinctChannels:
+			r = embed_sndfiles (one, several, check_sample_rate, disposition, mode, temporary, pos, -1, -1, track, pgroup_id, instrument);
+			break;
+		default:
+			return;
+		}
+		if (r < -1) {
+			/* the whole embed stops */
+			return;
+		}
+	}
+}
+
+void
+Editor::do_embed (std::vector<std::string> const& paths, ImportMode mode, TimeAxisView* onto, timepos_t const& pos)
+{
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (onto);
+	std::shared_ptr<Track> track = rtv ? rtv->track () : std::shared_ptr<Track> ();
+	timepos_t where (pos);
+	const ImportDisposition d = (mode == ImportToTrack && track) ? ImportSerializeFiles : ImportDistinctFiles;
+	do_embed (paths, d, mode, false, where, std::shared_ptr<PluginInfo> (), track);
+}
+
+void
+Editor::external_pt_dialog ()
+{
+	if (!_session) {
+		VelmorMessageDialog msg (_("You can't import a PT session until you have a session loaded."));
+		msg.run ();
+		return;
+	}
+	VelmorMessageDialog msg (_("Sessions of that format cannot be read by this program: their file layout is not known to it."));
+	msg.run ();
+}
+
+void
+Editor::external_audio_dialog ()
+{
+	if (!_session) {
+		VelmorMessageDialog msg (_("You can't import or embed an audiofile until you have a session loaded."));
+		msg.run ();
+		return;
+	}
+	Gtk::FileChooserDialog chooser (_("Import Audio/MIDI files"), Gtk::FILE_CHOOSER_ACTION_OPEN);
+	chooser.set_select_multiple (true);
+	chooser.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+	chooser.add_button (_("Import"), Gtk::RESPONSE_OK);
+	/* off: the files are used where they are (embedded), not copied */
+	Gtk::CheckButton copy_files (_("Copy audio files to session"));
+	copy_files.set_active (true);
+	copy_files.show ();
+	chooser.set_extra_widget (copy_files);
+	if (chooser.run () != Gtk::RESPONSE_OK) {
+		return;
+	}
+	std::vector<std::string> files = chooser.get_filenames ();
+	const bool copy = copy_files.get_active ();
+	chooser.hide ();
+	/* as new tracks at the playhead, or onto the one selected track */
+	TimeAxisView* onto = selection->tracks.size () == 1 ? selection->tracks.front () : 0;
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (onto);
+	const Editing::ImportMode mode = (rtv && rtv->is_track ()) ? Editing::ImportToTrack : Editing::ImportAsTrack;
+	const timepos_t where (_playhead_cursor->current_sample ());
+	if (copy) {
+		do_import (files, mode, onto, where);
+	} else {
+		do_embed (files, mode, onto, where);
+	}
+}

@@ -1,0 +1,962 @@
+/* The editor's mouse: what a button press starts in each mouse mode (the
+ * drags), what a release ends or does as a click, the motion fed to the
+ * drags, and the small click operations (point trim, split at the mouse,
+ * the click on empty space). */
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "zelt/base_ui.h"
+#include "zelt/stateful_diff_command.h"
+
+#include "velmor/config/rc_configuration.h"
+#include "velmor/edit/region_group_retainer.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region.h"
+#include "velmor/mixer/core_selection.h"
+#include "velmor/session/operations.h"
+#include "velmor/session/session.h"
+
+#include "canvas/canvas.h"
+#include "canvas/container.h"
+#include "canvas/line.h"
+#include "canvas/poly_line.h"
+#include "canvas/rectangle.h"
+
+#include "zedor2ezu/keyboard.h"
+
+#include "zedor2ezu/actions.h"
+
+#include "app/shell/keyboard.h"
+#include "config/i18n.h"
+#include "editing/regions/audio_region_view.h"
+#include "editing/automation/control_point.h"
+#include "editing/drags/automation_draw_drag.h"
+#include "editing/drags/automation_range_drag.h"
+#include "editing/drags/control_point_drag.h"
+#include "editing/drags/cursor_drag.h"
+#include "editing/drags/drag_manager.h"
+#include "editing/editor/editor.h"
+#include "editing/editor/editor_cursor.h"
+#include "editing/automation/automation_line.h"
+#include "editing/automation/automation_time_axis_view.h"
+#include "editing/editor/editor_items.h"
+#include "editing/drags/feature_line_drag.h"
+#include "editing/drags/fade_in_drag.h"
+#include "editing/drags/fade_out_drag.h"
+#include "editing/drags/line_drag.h"
+#include "editing/drags/marker_drag.h"
+#include "editing/drags/range_marker_bar_drag.h"
+#include "editing/drags/region_cut_drag.h"
+#include "editing/regions/region_fx_line.h"
+#include "editing/drags/region_move_drag.h"
+#include "editing/regions/region_view.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/drags/rubberband_select_drag.h"
+#include "editing/context/selection.h"
+#include "editing/drags/selection_drag.h"
+#include "editing/rows/stream_view.h"
+#include "editing/drags/time_fx_drag.h"
+#include "editing/drags/trim_drag.h"
+#include "editing/markers/velmor_marker.h"
+
+using namespace Editing;
+using namespace Temporal;
+using VelmorCanvas::Duple;
+
+char const*
+item_type_name (ItemType t)
+{
+	switch (t) {
+	case NoItem: return "NoItem";
+	case RegionItem: return "RegionItem";
+	case StreamItem: return "StreamItem";
+	case PlayheadCursorItem: return "PlayheadCursorItem";
+	case MarkerItem: return "MarkerItem";
+	case SelectionMarkerItem: return "SelectionMarkerItem";
+	case MarkerBarItem: return "MarkerBarItem";
+	case TimecodeRulerItem: return "TimecodeRulerItem";
+	case LeftFrameHandle: return "LeftFrameHandle";
+	case RightFrameHandle: return "RightFrameHandle";
+	case RegionViewNameHighlight: return "RegionViewNameHighlight";
+	case FadeInHandleItem: return "FadeInHandleItem";
+	case FadeOutHandleItem: return "FadeOutHandleItem";
+	case SelectionItem: return "SelectionItem";
+	case FadeInTrimHandleItem: return "FadeInTrimHandleItem";
+	case GainLineItem: return "GainLineItem";
+	case RangeMarkerBarItem: return "RangeMarkerBarItem";
+	case MinsecRulerItem: return "MinsecRulerItem";
+	case SamplesRulerItem: return "SamplesRulerItem";
+	case BBTRulerItem: return "BBTRulerItem";
+	case TempoBarItem: return "TempoBarItem";
+	case MeterBarItem: return "MeterBarItem";
+	case SectionMarkerBarItem: return "SectionMarkerBarItem";
+	case VideoBarItem: return "VideoBarItem";
+	case TempoMarkerItem: return "TempoMarkerItem";
+	case MeterMarkerItem: return "MeterMarkerItem";
+	case BBTMarkerItem: return "BBTMarkerItem";
+	case TempoCurveItem: return "TempoCurveItem";
+	case FeatureLineItem: return "FeatureLineItem";
+	case FadeOutTrimHandleItem: return "FadeOutTrimHandleItem";
+	case ControlPointItem: return "ControlPointItem";
+	}
+	return "?";
+}
+
+namespace {
+
+/* how close (pixels) to an edge or a fade's end the pointer must be */
+const double trim_zone = 8.0;
+const double fade_handle_width = 10.0;
+const double fade_band = 10.0;
+
+std::list<RegionView*>
+selected_in_layer_order (Selection& sel)
+{
+	std::list<RegionView*> l (sel.regions.begin (), sel.regions.end ());
+	l.sort ([] (RegionView* a, RegionView* b) { return a->region ()->layer () < b->region ()->layer (); });
+	return l;
+}
+
+} // namespace
+
+ItemType
+Editor::region_item_type_at (RegionView* rv, GdkEvent const* ev) const
+{
+	double x = 0, y = 0;
+	window_event_sample (ev, &x, &y);
+	const Duple o = rv->get_canvas_group ()->canvas_origin ();
+	const double lx = x - o.x;
+	const double ly = y - o.y;
+	const double w = rv->width ();
+	const double h = rv->height ();
+	const double edge = std::min (trim_zone, w / 4.0);
+
+	if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+		std::shared_ptr<VELMOR::AudioRegion> ar = arv->audio_region ();
+		if (ar && ly >= 0 && ly < std::min (fade_band, h / 3.0)) {
+			/* where the view draws its handles: just inside the fade's
+			 * end (a fade shorter than 64 samples counts as 64) */
+			const double fi = std::max<double> ((double) ar->fade_in_length (), 64.0) / (double) _samples_per_pixel;
+			const double fo = w - std::max<double> ((double) ar->fade_out_length (), 64.0) / (double) _samples_per_pixel;
+			if (lx >= fi - 1 && lx <= fi + fade_handle_width + 1) {
+				return FadeInHandleItem;
+			}
+			if (lx >= fo - fade_handle_width - 1 && lx <= fo + 1) {
+				return FadeOutHandleItem;
+			}
+		}
+		if (ar && ly > h - fade_band && ly <= h) {
+			/* the edges under the fades: trims that keep the fades' far ends */
+			if (lx < fade_handle_width) {
+				return FadeInTrimHandleItem;
+			}
+			if (lx >= w - fade_handle_width) {
+				return FadeOutTrimHandleItem;
+			}
+		}
+	}
+	if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+		/* on the shown line while it takes events, within a few pixels */
+		std::shared_ptr<RegionFxLine> fx = arv->get_fx_line ();
+		VelmorCanvas::PolyLine* gl = fx ? fx->line_item () : 0;
+		if (gl && gl->visible () && !fx->canvas_group ()->ignore_events () && lx >= edge && lx < w - edge) {
+			const Duple go = fx->canvas_group ()->canvas_origin ();
+			const double gx = x - go.x;
+			const double gy = y - go.y;
+			VelmorCanvas::Points const& pts = gl->get ();
+			for (size_t i = 0; i + 1 < pts.size (); ++i) {
+				if (gx >= pts[i].x && gx <= pts[i + 1].x && pts[i + 1].x > pts[i].x) {
+					const double ly_line = pts[i].y + (pts[i + 1].y - pts[i].y) * (gx - pts[i].x) / (pts[i + 1].x - pts[i].x);
+					if (std::fabs (gy - ly_line) <= 4.0) {
+						return GainLineItem;
+					}
+				}
+			}
+		}
+	}
+	if (lx < edge) {
+		return LeftFrameHandle;
+	}
+	if (lx >= w - edge) {
+		return RightFrameHandle;
+	}
+	if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+		/* on a transient line, within two pixels */
+		if (ly >= 0 && ly < arv->content_height () && arv->transient_line_at (lx, 2.0)) {
+			return FeatureLineItem;
+		}
+	}
+	if (ly >= h - TimeAxisViewItem::NAME_HIGHLIGHT_SIZE) {
+		return RegionViewNameHighlight;
+	}
+	return RegionItem;
+}
+
+void
+Editor::register_mouse_actions ()
+{
+	_smart_mode_action = toggle_reg_sens (_editor_actions, "set-mouse-mode-object-range", _("Smart Mode"), [this] () {
+		/* the tool shows its new self at once */
+		set_mouse_mode (current_mouse_mode (), true);
+	});
+	_show_editor_mixer_action = toggle_reg_sens (_editor_actions, "show-editor-mixer", _("Show Editor Mixer"), [this] () {
+		show_editor_mixer (_show_editor_mixer_action->get_active ());
+	});
+	reg_sens (_editor_actions, "write-selection-to-files", _("Write Selection to Sound Files"), sigc::mem_fun (*this, &Editor::write_selection));
+}
+
+bool
+Editor::get_smart_mode () const
+{
+	return current_mouse_mode () == MouseObject && _smart_mode_action && _smart_mode_action->get_active ();
+}
+
+MouseMode
+Editor::effective_mouse_mode () const
+{
+	switch (_join_object_range_state) {
+	case 1:
+		return MouseObject;
+	case 2:
+		return MouseRange;
+	default:
+		return current_mouse_mode ();
+	}
+}
+
+void
+Editor::update_join_object_range_location (double y)
+{
+	if (!get_smart_mode ()) {
+		_join_object_range_state = 0;
+		return;
+	}
+	std::pair<TimeAxisView*, double> const r = trackview_by_y_position (y);
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (r.first);
+	if (!rtv || !rtv->view ()) {
+		/* automation rows and the space below: the object tool */
+		_join_object_range_state = rtv ? 1 : 0;
+		return;
+	}
+	const double within = y - rtv->y_position ();
+	_join_object_range_state = within < rtv->current_height () / 2.0 ? 2 : 1;
+}
+
+bool
+Editor::button_press_handler (VelmorCanvas::Item* item, GdkEvent* ev, ItemType type, RegionView* rv, TimeAxisView* tv, VelmorMarker* marker)
+{
+	if (!_session) {
+		return false;
+	}
+	if (ev->type == GDK_2BUTTON_PRESS) {
+		if (_drags->active ()) {
+			_drags->mark_double_click ();
+		}
+		return true;
+	}
+	if (ev->type != GDK_BUTTON_PRESS) {
+		return false;
+	}
+	if (_drags->active ()) {
+		/* a second button during a drag starts nothing */
+		return true;
+	}
+	_track_canvas->grab_focus ();
+	if (ev->button.button >= 1 && ev->button.button <= 3) {
+		start_button_selection ();
+	}
+	/* the row pressed on (a region's own row when the press is on a region) */
+	set_clicked_items (0, tv ? tv : (rv ? &rv->get_time_axis_view () : 0), 0);
+	if (Zedor2ezu::Keyboard::is_delete_event (&ev->button)) {
+		/* acted on at the release over the same thing */
+		ControlPoint* cp = (type == ControlPointItem && item) ? static_cast<ControlPoint*> (item->get_data ("control_point")) : 0;
+		_pending_delete = PendingDelete { type, rv ? rv->region () : std::shared_ptr<VELMOR::Region> (), marker, cp, (int) ev->button.button };
+		return true;
+	}
+	if (ev->button.button == 1 || ev->button.button == 2) {
+		return button_press_handler_1 (item, ev, type, rv, tv, marker);
+	}
+	return false;
+}
+
+bool
+Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType type, RegionView* rv, TimeAxisView* tv, VelmorMarker* marker)
+{
+	const guint state = ev->button.state;
+	{
+		double wx = 0, wy = 0;
+		window_event_sample (ev, &wx, &wy);
+		update_join_object_range_location (wy - _trackview_group->canvas_origin ().y);
+	}
+	const MouseMode mode = effective_mouse_mode ();
+
+	/* the things every mode drags the same way */
+	switch (type) {
+	case PlayheadCursorItem:
+		_drags->set (new CursorDrag (*this, *_playhead_cursor, item, true), ev);
+		return true;
+	case TimecodeRulerItem:
+	case MinsecRulerItem:
+	case SamplesRulerItem:
+	case BBTRulerItem:
+	case TempoBarItem:
+	case MeterBarItem:
+	case SectionMarkerBarItem:
+	case MarkerBarItem:
+		_drags->set (new CursorDrag (*this, *_playhead_cursor, item, false), ev);
+		return true;
+	case RangeMarkerBarItem:
+		_drags->set (new RangeMarkerBarDrag (*this, item), ev);
+		return true;
+	case MarkerItem:
+		if (marker) {
+			_drags->set (new MarkerDrag (*this, item, marker), ev);
+		}
+		return true;
+	case TempoMarkerItem:
+	case MeterMarkerItem:
+	case BBTMarkerItem:
+	case TempoCurveItem:
+		return start_tempo_marker_drag (item, ev, type, marker);
+	case ControlPointItem:
+		if (ControlPoint* cp = item ? static_cast<ControlPoint*> (item->get_data ("control_point")) : 0) {
+			set_clicked_items (0, tv, cp);
+			set_selected_control_point_from_click (true, (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (state));
+			_drags->set (new ControlPointDrag (*this, cp), ev);
+		}
+		return true;
+	default:
+		break;
+	}
+
+	/* the grid tool maps the tempo onto what is under it */
+	if (mode == MouseGrid && (type == StreamItem || rv)) {
+		choose_mapping_drag (item, ev);
+		return true;
+	}
+
+	const TimeDomain td = rv ? rv->region ()->position ().time_domain () : time_domain ();
+
+	switch (mode) {
+	case MouseCut:
+		if (rv || type == StreamItem) {
+			_drags->set (new RegionCutDrag (*this, item), ev);
+			return true;
+		}
+		break;
+
+	case MouseRange:
+		if (type == StreamItem || type == SelectionItem || (rv && type != NoItem)) {
+			TimeAxisView* row = tv ? tv : (rv ? &rv->get_time_axis_view () : 0);
+			/* a press inside a range of a selected row moves that range */
+			const timepos_t where (std::max<samplepos_t> (0, window_event_sample (ev)));
+			uint32_t id = 0;
+			for (VELMOR::TimelineRange const& r : selection->time) {
+				if (where >= r.start () && where < r.end () && row && selection->selected (row)) {
+					id = r.id;
+				}
+			}
+			set_clicked_selection (id);
+			if (id && Zedor2ezu::Keyboard::modifier_state_contains (state, Zedor2ezu::Keyboard::PrimaryModifier | Zedor2ezu::Keyboard::SecondaryModifier)) {
+				/* the region the range lies over, under the press, is the clicked one */
+				RegionView* under = rv;
+				RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (row);
+				if (!under && rtv && rtv->view () && rtv->playlist ()) {
+					if (std::shared_ptr<VELMOR::Region> top = rtv->playlist ()->top_region_at (where)) {
+						under = rtv->view ()->find_view (top);
+					}
+				}
+				set_clicked_items (under, row, 0);
+				start_selection_grab (item, ev);
+				return true;
+			}
+			if (id && Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+				_drags->set (new SelectionDrag (*this, item, SelectionDrag::SelectionMove, row, id), ev);
+			} else if (id && ev->button.button == 1) {
+				/* the nearer edge of the clicked range */
+				VELMOR::TimelineRange* r = selection->time.find (id);
+				const bool start_edge = r && where.distance (r->start ()).abs ().samples () < where.distance (r->end ()).abs ().samples ();
+				_drags->set (new SelectionDrag (*this, item, start_edge ? SelectionDrag::SelectionStartTrim : SelectionDrag::SelectionEndTrim, row, id), ev);
+			} else {
+				_drags->set (new SelectionDrag (*this, item, SelectionDrag::CreateSelection, row), ev);
+			}
+			return true;
+		}
+		break;
+
+	case MouseObject:
+	case MouseTimeFX:
+	case MouseGrid:
+	case MouseDraw:
+	case MouseContent:
+		if (rv) {
+			/* the press's part of the click rule; the release (a click
+			 * without a drag) does the rest */
+			set_clicked_items (rv, tv, 0);
+			set_selected_regionview_from_click (true, (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (state));
+			if (!selection->selected (rv)) {
+				return true;
+			}
+			if (mode == MouseDraw && ev->button.button == 1 && (type == RegionItem || type == GainLineItem) && rv->get_canvas_frame ()) {
+				/* a stroke over the region goes into its shown line; a
+				 * click (no stroke) adds a point there on release */
+				_drags->set (new AutomationDrawDrag (*this, rv->get_canvas_group (), *rv->get_canvas_frame (), true, AudioTime,
+				                                     [] (GdkEvent*, timepos_t const&) { return false; }),
+				             ev);
+				return true;
+			}
+			std::list<RegionView*> views = selected_in_layer_order (*selection);
+			switch (type) {
+			case FadeInHandleItem:
+				if (ev->button.button == 1) {
+					_drags->set (new FadeInDrag (*this, item, rv, views, td), ev);
+					return true;
+				}
+				break;
+			case FadeOutHandleItem:
+				if (ev->button.button == 1) {
+					_drags->set (new FadeOutDrag (*this, item, rv, views, td), ev);
+					return true;
+				}
+				break;
+			case LeftFrameHandle:
+			case RightFrameHandle:
+			case RegionViewNameHighlight:
+				_drags->set (new TrimDrag (*this, item, rv, views, td, false), ev);
+				return true;
+			case GainLineItem:
+				if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+					std::shared_ptr<RegionFxLine> fx = arv->get_fx_line ();
+					if (!fx) {
+						return true;
+					}
+					/* a click on the line adds a point there */
+					LineDrag* ld = new LineDrag (*this, fx->line_item (), fx.get (), [arv] (GdkEvent* e, timepos_t const&, double) {
+						if (std::shared_ptr<RegionFxLine> l = arv->get_fx_line ()) {
+							arv->add_gain_point_event (l->canvas_group (), e, false);
+						}
+					});
+					/* a line without points on both sides of the press has no
+					 * segment to drag: the press adds a point there */
+					if (ld->setup (ev)) {
+						_drags->set (ld, ev);
+					} else {
+						delete ld;
+						arv->add_gain_point_event (fx->canvas_group (), ev, false);
+					}
+				}
+				return true;
+			case FadeInTrimHandleItem:
+			case FadeOutTrimHandleItem:
+				_drags->set (new TrimDrag (*this, item, rv, views, td, ev->button.button == 1), ev);
+				return true;
+			case FeatureLineItem:
+				/* with the tertiary modifier a click takes the transient away */
+				if (Zedor2ezu::Keyboard::modifier_state_contains (state, Zedor2ezu::Keyboard::TertiaryModifier)) {
+					if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+						double x = 0, y = 0;
+						window_event_sample (ev, &x, &y);
+						if (VelmorCanvas::Line* l = arv->transient_line_at (x - rv->get_canvas_group ()->canvas_origin ().x, 2.0)) {
+							remove_transient (l);
+						}
+					}
+					return true;
+				}
+				/* without it the line moves sideways, and the transient with it */
+				if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+					double x = 0, y = 0;
+					window_event_sample (ev, &x, &y);
+					if (VelmorCanvas::Line* l = arv->transient_line_at (x - rv->get_canvas_group ()->canvas_origin ().x, 2.0)) {
+						_drags->set (new FeatureLineDrag (*this, l, arv), ev);
+						return true;
+					}
+				}
+				break;
+			default:
+				break;
+			}
+			if (mode == MouseTimeFX) {
+				_drags->set (new TimeFXDrag (*this, item, rv, views, rv->region ()->position ().time_domain ()), ev);
+				return true;
+			}
+			if (mode == MouseObject && Zedor2ezu::Keyboard::modifier_state_equals (state, VelmorKeyboard::slip_contents_modifier ())) {
+				add_region_slip_drag (rv->get_canvas_group (), ev, rv, views);
+				return true;
+			}
+			if (mode == MouseObject && !VelmorKeyboard::indicates_copy (state) && Zedor2ezu::Keyboard::key_is_down (GDK_KEY_b)) {
+				add_region_brush_drag (rv->get_canvas_group (), ev, rv);
+				return true;
+			}
+			if (mode == MouseObject || mode == MouseContent || mode == MouseDraw || mode == MouseGrid) {
+				const bool copy = VelmorKeyboard::indicates_copy (state);
+				_drags->set (new RegionMoveDrag (*this, rv->get_canvas_group (), rv, views, copy, td), ev);
+			}
+			return true;
+		}
+		if (type == StreamItem) {
+			/* the row is selected by a click, not by the band */
+			TimeAxisView* clicked = tv;
+			_drags->set (new RubberbandSelectDrag (*this, item, [this, clicked] (GdkEvent* e, timepos_t const& p) { return rb_click (e, p, clicked); }), ev);
+			return true;
+		}
+		break;
+	}
+	return false;
+}
+
+void
+Editor::start_selection_grab (VelmorCanvas::Item*, GdkEvent* ev)
+{
+	RouteTimeAxisView* rtv = clicked_route_row ();
+	if (!_clicked_regionview || !rtv || !rtv->view () || !_session) {
+		return;
+	}
+	std::shared_ptr<VELMOR::Playlist> pl = rtv->playlist ();
+	if (!pl) {
+		return;
+	}
+	std::vector<std::shared_ptr<VELMOR::Region>> made;
+	create_region_from_selection (made);
+	if (made.empty ()) {
+		return;
+	}
+	timepos_t at = selection->time.start_time ();
+	if (VELMOR::TimelineRange const* r = _clicked_selection ? selection->time.find (_clicked_selection) : 0) {
+		at = r->start ();
+	}
+
+	_new_region_views.clear ();
+	sigc::connection collect = rtv->view ()->RegionViewAdded.connect (sigc::mem_fun (*this, &Editor::collect_new_region_view));
+	begin_reversible_command (VELMOR::Operations::selection_grab);
+	pl->clear_changes ();
+	pl->add_region (made.front (), at, 1.0, false);
+	_session->add_command (new ZELT::StatefulDiffCommand (pl));
+	/* the lane makes its view from a queued call: run it now, so that the
+	 * drag below has the view to move */
+	if (_new_region_views.empty ()) {
+		if (ZELT::BaseUI* loop = dynamic_cast<ZELT::BaseUI*> (ZELT::EventLoop::get_event_loop_for_thread ())) {
+			if (loop->caller_is_self ()) {
+				loop->handle_requests ();
+			}
+		}
+	}
+	collect.disconnect ();
+
+	if (_new_region_views.empty ()) {
+		abort_reversible_command ();
+		return;
+	}
+	selection->set (_new_region_views);
+	commit_reversible_command ();
+	RegionView* rv = _new_region_views.front ();
+	std::list<RegionView*> views (_new_region_views.begin (), _new_region_views.end ());
+	_drags->set (new RegionMoveDrag (*this, rv->get_canvas_group (), rv, views, false, rv->region ()->position ().time_domain ()), ev);
+}
+
+void
+Editor::start_button_selection ()
+{
+	if (!_watching_button_selection) {
+		_watching_button_selection = true;
+		auto changed = [this] () {
+			if (_button_selecting) {
+				_mouse_changed_selection = true;
+			}
+		};
+		selection->RegionsChanged.connect (changed);
+		selection->TracksChanged.connect (changed);
+		selection->PointsChanged.connect (changed);
+		selection->MarkersChanged.connect (changed);
+		selection->TimeChanged.connect (changed);
+	}
+	_button_selecting = true;
+	_mouse_changed_selection = false;
+}
+
+void
+Editor::finish_button_selection ()
+{
+	const bool changed = _button_selecting && _mouse_changed_selection;
+	_button_selecting = false;
+	_mouse_changed_selection = false;
+	if (changed) {
+		/* (an internal history name) */
+		begin_reversible_selection_op (X_("Button Selection"));
+		commit_reversible_selection_op ();
+	}
+}
+
+bool
+Editor::button_release_handler (VelmorCanvas::Item*, GdkEvent* ev, ItemType)
+{
+	bool handled = true;
+	/* an open "Choose Top Region" window follows plain clicks */
+	const bool follow_layering = !_drags->active () && !Zedor2ezu::Keyboard::is_context_menu_event (&ev->button);
+	if (_pending_delete.button == (int) ev->button.button) {
+		PendingDelete d = _pending_delete;
+		_pending_delete = PendingDelete ();
+		delete_click (d, ev);
+	} else if (!_drags->active ()) {
+		handled = false;
+	} else if (!_drags->end_grab (ev) && _clicked_regionview && ev->button.button == 1) {
+		/* a click on a region view, not a drag of it: the draw tool adds
+		 * a gain point there (with guard points, when primary is held) */
+		AudioRegionView* arv = dynamic_cast<AudioRegionView*> (_clicked_regionview);
+		if (arv && effective_mouse_mode () == MouseDraw && arv->get_fx_line ()) {
+			const bool guards = Zedor2ezu::Keyboard::modifier_state_equals (ev->button.state & ~(GDK_BUTTON1_MASK), Zedor2ezu::Keyboard::PrimaryModifier);
+			arv->add_gain_point_event (arv->get_fx_line ()->canvas_group (), ev, guards);
+		} else {
+			set_selected_regionview_from_click (false, (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (ev->button.state));
+		}
+	}
+	finish_button_selection ();
+	if (follow_layering) {
+		update_region_layering_order_editor ();
+	}
+	return handled;
+}
+
+void
+Editor::delete_click (PendingDelete const& d, GdkEvent* ev)
+{
+	if (!_session) {
+		return;
+	}
+	switch (d.type) {
+	case RegionItem:
+	case RegionViewNameHighlight:
+	case LeftFrameHandle:
+	case RightFrameHandle:
+	case FadeInHandleItem:
+	case FadeOutHandleItem:
+	case FadeInTrimHandleItem:
+	case FadeOutTrimHandleItem:
+	case FeatureLineItem: {
+		/* the object tool's delete click removes the region under it */
+		std::shared_ptr<VELMOR::Region> r = d.region;
+		if (current_mouse_mode () != MouseObject || !r || !r->playlist ()) {
+			return;
+		}
+		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
+		if (!pl->top_region_at (timepos_t (std::max<samplepos_t> (0, window_event_sample (ev))))) {
+			/* released elsewhere */
+			return;
+		}
+		/* the row that shows the region's playlist, and its view there */
+		for (TimeAxisView* tv : track_views) {
+			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (rtv && rtv->playlist () == pl && rtv->view ()) {
+				remove_clicked_region (rtv, rtv->view ()->find_view (r));
+				break;
+			}
+		}
+		break;
+	}
+	case MarkerItem:
+		remove_marker (d.marker);
+		break;
+	case ControlPointItem:
+		/* released over the point pressed */
+		if (d.point && d.point->line () && control_point_near (ev->button.x, ev->button.y) == d.point && can_remove_control_point (*d.point)) {
+			d.point->line ()->remove_point (*d.point);
+		}
+		break;
+	default:
+		break;
+	}
+}
+
+bool
+Editor::can_remove_control_point (ControlPoint const& cp) const
+{
+	AutomationLine* line = cp.line ();
+	if (dynamic_cast<RegionFxLine*> (line) && (line->is_first_point (cp) || line->is_last_point (cp))) {
+		return false;
+	}
+	return true;
+}
+
+bool
+Editor::motion_handler (VelmorCanvas::Item*, GdkEvent* ev, bool from_autoscroll)
+{
+	if (!_drags->active ()) {
+		return false;
+	}
+	return _drags->motion_handler (ev, from_autoscroll);
+}
+
+bool
+Editor::rb_click (GdkEvent* ev, timepos_t const&, TimeAxisView* clicked)
+{
+	/* a click on an audio row's empty space: the objects go, the row is
+	 * selected as the modifiers say */
+	if (!clicked) {
+		return true;
+	}
+	const guint state = ev ? ev->button.state : 0;
+	if (!Zedor2ezu::Keyboard::modifier_state_contains (state, Zedor2ezu::Keyboard::PrimaryModifier)
+	    && !Zedor2ezu::Keyboard::modifier_state_contains (state, Zedor2ezu::Keyboard::TertiaryModifier)) {
+		selection->clear_objects ();
+	}
+	/* the click's own selection step records this */
+	const VELMOR::SelectionOperation op = (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (state);
+	if (op == VELMOR::SelectionExtend) {
+		extend_selection_to_track (*clicked);
+	} else {
+		set_clicked_items (0, clicked, 0);
+		set_selected_track_as_side_effect (op);
+	}
+	return false;
+}
+
+void
+Editor::point_trim (GdkEvent* ev, timepos_t const& where, RegionView* rv)
+{
+	if (!_session || !rv) {
+		return;
+	}
+	std::shared_ptr<VELMOR::Region> r = rv->region ();
+	if (r->locked ()) {
+		return;
+	}
+	std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
+	const bool end = ev && ev->button.button == 2;
+	if (!end && where >= r->end_position ()) {
+		return;
+	}
+	if (end && where <= r->position ()) {
+		return;
+	}
+	_session->begin_reversible_command (end ? _("end point trim") : _("start point trim"));
+	r->clear_changes ();
+	if (end) {
+		r->trim_end (where.decrement ());
+	} else {
+		r->trim_front (where);
+	}
+	ZELT::StatefulDiffCommand* c = new ZELT::StatefulDiffCommand (r);
+	if (c->empty ()) {
+		delete c;
+		_session->abort_reversible_command ();
+		return;
+	}
+	_session->add_command (c);
+	_session->commit_reversible_command ();
+	(void) pl;
+}
+
+std::list<std::shared_ptr<VELMOR::Region>>
+Editor::regions_from_selection_and_mouse (timepos_t const& pos, double trackview_y) const
+{
+	std::list<std::shared_ptr<VELMOR::Region>> out;
+	/* selected regions under the position win */
+	for (RegionView* rv : selection->regions) {
+		if (rv->region ()->covers (pos)) {
+			out.push_back (rv->region ());
+		}
+	}
+	if (!out.empty ()) {
+		return out;
+	}
+	std::pair<TimeAxisView*, double> const r = trackview_by_y_position (trackview_y);
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (r.first);
+	if (!rtv || !rtv->playlist ()) {
+		return out;
+	}
+	if (std::shared_ptr<VELMOR::Region> top = rtv->playlist ()->top_region_at (pos)) {
+		out.push_back (top);
+	}
+	return out;
+}
+
+void
+Editor::split_regions_at (timepos_t const& pos, RegionSelection const& views)
+{
+	split_regions_at (pos, views.regionlist ());
+}
+
+void
+Editor::split_regions_at (timepos_t const& pos, std::list<std::shared_ptr<VELMOR::Region>> const& regions)
+{
+	if (!_session) {
+		return;
+	}
+	std::list<std::shared_ptr<VELMOR::Region>> splittable;
+	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
+		/* a split at an edge splits nothing */
+		if (r->locked () || pos <= r->position () || pos >= r->end_position () || !r->playlist ()) {
+			continue;
+		}
+		splittable.push_back (r);
+	}
+	if (splittable.empty ()) {
+		return;
+	}
+	/* the pieces of one split share their region groups */
+	VELMOR::RegionGroupRetainer retain;
+	_session->begin_reversible_command (_("split"));
+	/* the region lists wait for the whole split (and its announcements)
+	 * before they update */
+	const bool bulk = regions.size () > 1;
+	if (bulk) {
+		BulkEditBegin ();
+	}
+	/* each playlist frozen once, in the order first met, with the regions
+	 * it had: what it has after the thaw besides them are the pieces */
+	std::vector<std::shared_ptr<VELMOR::Playlist>> playlists;
+	std::map<std::shared_ptr<VELMOR::Playlist>, std::set<std::shared_ptr<VELMOR::Region>>> had;
+	for (std::shared_ptr<VELMOR::Region> const& r : splittable) {
+		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
+		if (!had.count (pl)) {
+			playlists.push_back (pl);
+			const VELMOR::RegionList all = pl->region_list ();
+			had[pl] = std::set<std::shared_ptr<VELMOR::Region>> (all.begin (), all.end ());
+			pl->clear_changes ();
+			pl->clear_owned_changes ();
+			pl->freeze ();
+		}
+		pl->split_region (r, pos);
+	}
+	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
+		pl->thaw (false);
+		pl->rdiff_and_add_command (_session);
+	}
+	if (bulk) {
+		BulkEditEnd ();
+	}
+	/* the pieces' views come with the playlists' announcements */
+	std::vector<std::pair<RouteTimeAxisView*, std::shared_ptr<VELMOR::Region>>> pieces;
+	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
+		for (std::shared_ptr<VELMOR::Region> const& r : pl->region_list ()) {
+			if (had[pl].count (r)) {
+				continue;
+			}
+			for (TimeAxisView* tv : track_views) {
+				RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+				if (rtv && rtv->view () && rtv->playlist () == pl) {
+					pieces.emplace_back (rtv, r);
+				}
+			}
+		}
+	}
+	if (!_session->collected_undo_commands ()) {
+		/* nothing was cut: no step, and the selection stays */
+		_session->abort_reversible_command ();
+		return;
+	}
+	/* what is selected after: the option's flags 1 (the pieces before the
+	 * split point), 2 (those after it) and 4 (keep the selection) */
+	const int after = (int) VELMOR::Config->get_region_selection_after_split ();
+	if (!(after & 4)) {
+		selection->clear_objects ();
+		selection->clear_time ();
+	}
+	_session->commit_reversible_command ();
+	if (current_mouse_mode () == MouseObject) {
+		std::vector<std::pair<RouteTimeAxisView*, std::shared_ptr<VELMOR::Region>>> chosen;
+		for (auto const& p : pieces) {
+			const bool before = p.second->position () < pos;
+			if ((before && (after & 1)) || (!before && (after & 2))) {
+				chosen.push_back (p);
+			}
+		}
+		select_regions_as_shown (chosen);
+	}
+}
+
+ControlPoint*
+Editor::control_point_near (double wx, double wy) const
+{
+	/* points may be drawn small or not at all: a few pixels around count */
+	const double reach = 6.0;
+	ControlPoint* best = 0;
+	double best_d = reach * reach;
+	auto nearest = [&] (AutomationLine& line, bool shown_only) {
+		for (uint32_t n = 0; n < line.npoints (); ++n) {
+			ControlPoint* p = line.nth (n);
+			if (!p || !p->item () || (shown_only && !p->visible ())) {
+				continue;
+			}
+			const Duple w = line.canvas_group ()->item_to_window (Duple (p->get_x (), p->get_y ()), false);
+			const double d = (w.x - wx) * (w.x - wx) + (w.y - wy) * (w.y - wy);
+			if (d <= best_d) {
+				best_d = d;
+				best = p;
+			}
+		}
+	};
+	for (TimeAxisView* tv : track_views) {
+		/* the lines of the audio regions, where their points show */
+		if (StreamView* sv = tv->hidden () ? 0 : tv->view ()) {
+			for (RegionView* rv : sv->region_views ()) {
+				AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
+				std::shared_ptr<RegionFxLine> fx = arv ? arv->get_fx_line () : std::shared_ptr<RegionFxLine> ();
+				if (fx && (fx->visibility () & AutomationLine::ControlPoints)) {
+					nearest (*fx, true);
+				}
+			}
+		}
+		for (std::shared_ptr<TimeAxisView> const& c : tv->get_child_list ()) {
+			AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (c.get ());
+			if (!atv || atv->hidden ()) {
+				continue;
+			}
+			/* the lane's line, or the lines of the regions in it */
+			for (std::shared_ptr<AutomationLine> const& line : atv->lines ()) {
+				for (uint32_t n = 0; n < line->npoints (); ++n) {
+					ControlPoint* p = line->nth (n);
+					if (!p || !p->item ()) {
+						continue;
+					}
+					const Duple w = line->canvas_group ()->item_to_window (Duple (p->get_x (), p->get_y ()), false);
+					const double d = (w.x - wx) * (w.x - wx) + (w.y - wy) * (w.y - wy);
+					if (d <= best_d) {
+						best_d = d;
+						best = p;
+					}
+				}
+			}
+		}
+	}
+	return best;
+}
+
+bool
+Editor::selection_item_press (VelmorCanvas::Item* item, GdkEvent* ev)
+{
+	double wx = 0, wy = 0;
+	const samplepos_t where = std::max<samplepos_t> (0, window_event_sample (ev, &wx, &wy));
+	const double y = wy - _trackview_group->canvas_origin ().y;
+	update_join_object_range_location (y);
+	std::pair<TimeAxisView*, double> const r = trackview_by_y_position (y);
+	if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (r.first)) {
+		/* the automation in the ranges up or down (the range tool moves the ranges) */
+		if (effective_mouse_mode () == MouseRange || selection->time.empty () || ev->button.button != 1 || !atv->line ()) {
+			return false;
+		}
+		std::list<VELMOR::TimelineRange> ranges (selection->time.begin (), selection->time.end ());
+		_drags->set (new AutomationRangeDrag (*this, atv, atv->control () ? (float) atv->control ()->get_value () : 0.f, ranges), ev);
+		return true;
+	}
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (r.first);
+	if (!rtv) {
+		return false;
+	}
+	if (effective_mouse_mode () == MouseRange) {
+		return button_press_handler (item, ev, SelectionItem, 0, rtv, 0);
+	}
+	/* the other tools act on what the selection lies over */
+	if (rtv->view () && rtv->playlist ()) {
+		if (std::shared_ptr<VELMOR::Region> top = rtv->playlist ()->top_region_at (timepos_t (where))) {
+			if (RegionView* rv = rtv->view ()->find_view (top)) {
+				return button_press_handler (rv->get_canvas_group (), ev, region_item_type_at (rv, ev), rv, rtv, 0);
+			}
+		}
+		return button_press_handler (rtv->view ()->background (), ev, StreamItem, 0, rtv, 0);
+	}
+	return false;
+}

@@ -1,0 +1,188 @@
+#pragma once
+
+/* The editor as other windows, the global actions and the editor's own
+ * rows see it: the commands that move the playhead, make marks and ranges,
+ * select, nudge and export, and what a row asks of the editor that shows
+ * it. There is one editor; `PublicEditor::instance ()` is it (null before
+ * it is made). */
+
+#include <atomic>
+#include <list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "velmor/session/location.h"
+#include "velmor/session/session_handle.h"
+#include "velmor/mixer/core_selection.h"
+#include "velmor/mixer/stripable.h"
+#include "velmor/util/types.h"
+#include "zelt/properties.h"
+
+#include "editing/context/editing.h"
+#include "editing/context/editing_context.h"
+#include "editing/context/track_view_list.h"
+
+namespace Gtk {
+class Widget;
+class Window;
+}
+
+namespace VELMOR {
+class PluginInfo;
+class Track;
+}
+
+namespace VelmorCanvas {
+class Container;
+class Item;
+}
+
+class RegionSelection;
+class RegionView;
+class RouteTimeAxisView;
+class TimeAxisView;
+
+class PublicEditor : public EditingContext
+{
+public:
+	typedef std::list<std::pair<VELMOR::samplepos_t, VELMOR::samplepos_t>> TimeRanges;
+
+	PublicEditor ();
+	virtual ~PublicEditor ();
+
+	static PublicEditor* _instance;
+	static PublicEditor* instance () { return _instance; }
+	/* the data type of the regions being dragged out of a region list: 0
+	 * audio, 1 MIDI, 2 none (no list drag under way) */
+	static int zeltid_dragged_dt;
+
+	/* Ends what is going on: the selection and a range play. */
+	virtual void escape () = 0;
+
+	virtual void transition_to_rolling (bool forward) = 0;
+	virtual void play_solo_selection (bool restart) = 0;
+	virtual void play_selection () = 0;
+	virtual void play_with_preroll () = 0;
+	/* after an edit at the sample, the playhead parked the pre-roll before it */
+	virtual void maybe_locate_with_edit_preroll (VELMOR::samplepos_t) = 0;
+	/* new regions of the clicked time range for the region lists, then no selection */
+	virtual void new_region_from_selection () = 0;
+	virtual void separate_region_from_selection () = 0;
+	virtual void rec_with_preroll () = 0;
+	virtual void rec_with_count_in () = 0;
+
+	virtual void goto_nth_marker (int n) = 0;
+	virtual void jump_to_loop_marker (bool start) = 0;
+	virtual void jump_forward_to_mark_flagged (VELMOR::Location::Flags whitelist, VELMOR::Location::Flags blacklist, VELMOR::Location::Flags equalist) = 0;
+	virtual void jump_backward_to_mark_flagged (VELMOR::Location::Flags whitelist, VELMOR::Location::Flags blacklist, VELMOR::Location::Flags equalist) = 0;
+	void jump_forward_to_mark () { jump_forward_to_mark_flagged (VELMOR::Location::Flags (0), VELMOR::Location::Flags (0), VELMOR::Location::Flags (0)); }
+	void jump_backward_to_mark () { jump_backward_to_mark_flagged (VELMOR::Location::Flags (0), VELMOR::Location::Flags (0), VELMOR::Location::Flags (0)); }
+
+	virtual void add_location_from_playhead_cursor () = 0;
+	virtual void remove_location_at_playhead_cursor () = 0;
+	virtual void toggle_location_at_playhead_cursor () = 0;
+	virtual void add_section_from_playhead () = 0;
+	virtual void add_bbt_marker_at_playhead_cursor () = 0;
+	virtual void set_session_start_from_playhead () = 0;
+	virtual void set_session_end_from_playhead () = 0;
+
+	virtual void nudge_forward (bool next, bool force_playhead) = 0;
+	virtual void nudge_backward (bool next, bool force_playhead) = 0;
+	virtual void playhead_forward_to_grid () = 0;
+	virtual void playhead_backward_to_grid () = 0;
+
+	virtual void keyboard_selection_begin (Editing::EditIgnoreOption) = 0;
+	virtual void keyboard_selection_finish (bool add, Editing::EditIgnoreOption) = 0;
+	virtual void set_punch_start_from_edit_point () = 0;
+	virtual void set_punch_end_from_edit_point () = 0;
+	virtual void set_loop_start_from_edit_point () = 0;
+	virtual void set_loop_end_from_edit_point () = 0;
+
+	virtual void select_all_visible_lanes () = 0;
+	virtual void select_all_tracks () = 0;
+	virtual void deselect_all () = 0;
+	virtual void invert_selection () = 0;
+
+	virtual void external_audio_dialog () = 0;
+	/* Copies the files into the session and places them as the disposition
+	 * and mode say, at the position (the largest audio-time position: each
+	 * file at its own time); the position is advanced past what was laid end
+	 * to end. With the tempo-map disposition SMFTempoUse the first MIDI file
+	 * holding tempo data sets the session's tempo map at the position. */
+	virtual void do_import (std::vector<std::string> paths, Editing::ImportDisposition, Editing::ImportMode, VELMOR::SrcQuality,
+	                        VELMOR::MidiTrackNameSource, VELMOR::MidiTempoMapDisposition, Temporal::timepos_t& pos,
+	                        std::shared_ptr<VELMOR::PluginInfo> instrument = std::shared_ptr<VELMOR::PluginInfo> (),
+	                        std::shared_ptr<VELMOR::Track> track = std::shared_ptr<VELMOR::Track> (), bool with_markers = false) = 0;
+	virtual void stem_export () = 0;
+	virtual void quick_export () = 0;
+	virtual void surround_export () = 0;
+	/* The loudness assistant on the master bus: over the time selection when
+	 * `range_selection` is set and there is one, else over the session. */
+	virtual void loudness_assistant (bool range_selection) = 0;
+	virtual void export_audio () = 0;
+	virtual void cleanup_regions () = 0;
+	virtual void prepare_for_cleanup () = 0;
+	virtual void finish_cleanup () = 0;
+
+	/* The selected stripables (tracks first, in presentation order) and the
+	 * selected time ranges. */
+	virtual VELMOR::StripableList selected_stripables () const = 0;
+	virtual TimeRanges const& time_selection () const = 0;
+	/* From the earliest start to the latest end of the selected regions,
+	 * else of the time selection; false when neither gives a usable span. */
+	virtual bool get_selection_extents (Temporal::timepos_t& start, Temporal::timepos_t& end) const = 0;
+
+	/* ---- what the rows ask of the editor */
+
+	/* the canvas group the rows draw in */
+	virtual VelmorCanvas::Container* get_trackview_group () const = 0;
+	virtual TrackViewList const& get_track_views () const = 0;
+	virtual void override_visible_track_count () = 0;
+	virtual void set_visible_track_count (int) = 0;
+	virtual void queue_redisplay_track_views () = 0;
+	virtual void set_selected_track (TimeAxisView&, VELMOR::SelectionOperation, bool no_remove = false) = 0;
+	/* dragging a track header up or down reorders the selected tracks */
+	virtual void start_track_drag (TimeAxisView&, int, Gtk::Widget&, bool) {}
+	virtual void mid_track_drag (GdkEventMotion*, Gtk::Widget&) {}
+	virtual void end_track_drag () {}
+	virtual bool track_dragging () const { return false; }
+	/* whether the drag went past its threshold (its release is then no click) */
+	virtual bool track_drag_moved () const { return false; }
+	virtual void ensure_time_axis_view_is_visible (TimeAxisView const&, bool at_top) = 0;
+	virtual void scroll_tracks_down_line () = 0;
+	virtual void scroll_tracks_up_line () = 0;
+	virtual bool scroll_down_one_track (bool skip_child_views = false) = 0;
+	virtual bool scroll_up_one_track (bool skip_child_views = false) = 0;
+	virtual void select_topmost_track () = 0;
+	virtual bool canvas_scroll_event (GdkEventScroll*, bool from_canvas) = 0;
+	virtual void add_to_idle_resize (TimeAxisView*, int32_t delta) = 0;
+	virtual bool canvas_stream_view_event (GdkEvent*, VelmorCanvas::Item*, RouteTimeAxisView*) = 0;
+	virtual void hide_track_in_display (TimeAxisView*, bool apply_to_selection = false) = 0;
+	/* whether edits close the gaps they leave (the ripple edit mode) */
+	/* whether touching a control shows its automation lane on its row */
+	virtual bool show_touched_automation () const { return false; }
+	virtual bool should_ripple () const = 0;
+	/* where a repeated paste of that count goes, measured from `pos` */
+	virtual Temporal::timecnt_t get_paste_offset (Temporal::timepos_t const& pos, unsigned count, Temporal::timecnt_t const& duration) const = 0;
+	/* the widget that holds the whole editor (toolbar, rulers, rows) */
+	virtual Gtk::Widget& contents () = 0;
+
+	/* adds the region views at `where` on `rows` (every row when empty) */
+	virtual void get_regions_at (RegionSelection&, Temporal::timepos_t const& where, TrackViewList const& rows) const = 0;
+	/* the region views an edit of `rv` also applies to under the group
+	 * property `prop`: the equivalent regions on the other tracks of its
+	 * route group when the group shares that property, then `rv` itself */
+	virtual void get_equivalent_regions (RegionView* rv, std::vector<RegionView*>&, ZELT::PropertyID prop) const = 0;
+
+	/* Track-list redisplay: suspended while any caller holds a suspension. */
+	void enter_track_list_suspension ();
+	void leave_track_list_suspension ();
+
+protected:
+	virtual void suspend_route_redisplay () {}
+	virtual void resume_route_redisplay () {}
+
+private:
+	std::atomic<int> _suspend_route_redisplay_counter;
+};

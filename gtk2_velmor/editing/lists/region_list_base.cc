@@ -1,0 +1,804 @@
+#include "editing/lists/region_list_base.h"
+
+#include <cstdio>
+
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include "zelt/file_utils.h"
+#include "zelt/i18n.h"
+
+#include "temporal/tempo_map.h"
+
+#include "velmor/media/audiofilesource.h"
+#include "velmor/media/file_source.h"
+#include "velmor/media/midi_source.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/media/smf_source.h"
+#include "velmor/session/session.h"
+#include "velmor/session/session_directory.h"
+
+#include "zedor2ezu/colors.h"
+#include "zedor2ezu/keyboard.h"
+#include "zedor2ezu/utils.h"
+
+#include "widgets/misc_widgets.h"
+
+#include "app/ui/velmor_ui.h"
+#include "config/gui_shell.h"
+#include "config/i18n.h"
+#include "config/natural_compare.h"
+#include "config/ui_config.h"
+#include "config/utils.h"
+#include "editing/editor/public_editor.h"
+#include "transport/main_clock.h"
+
+using namespace VELMOR;
+using Temporal::timepos_t;
+
+namespace {
+
+const char* const region_ids_target = "x-velmor/region.zeltids";
+const char* const region_id_target = "x-velmor/region.zeltid";
+
+ZELT::EventLoop*
+gui_loop ()
+{
+	return ZELT::EventLoop::get_event_loop_for_thread ();
+}
+
+} // namespace
+
+RegionListBase::RegionListBase ()
+{
+	_display.set_size_request (100, -1);
+	_display.set_rules_hint (true);
+	_display.set_name ("RegionList");
+	_display.set_fixed_height_mode (true);
+	_display.set_reorderable (false);
+
+	_model = Gtk::TreeStore::create (_columns);
+	_model->set_sort_column (0, Gtk::SORT_ASCENDING);
+
+	/* the regions go by id to drop sites of this program */
+	std::vector<Gtk::TargetEntry> targets;
+	targets.push_back (Gtk::TargetEntry (region_ids_target, Gtk::TARGET_SAME_APP));
+	targets.push_back (Gtk::TargetEntry (region_id_target, Gtk::TARGET_SAME_APP));
+	_display.drag_source_set (targets, Gdk::BUTTON1_MASK, Gdk::ACTION_COPY);
+
+	_display.signal_drag_begin ().connect (sigc::mem_fun (*this, &RegionListBase::drag_begin), true);
+	_display.signal_drag_end ().connect (sigc::mem_fun (*this, &RegionListBase::drag_end), true);
+	_display.signal_drag_data_get ().connect (sigc::mem_fun (*this, &RegionListBase::drag_data_get), true);
+
+	_display.set_model (_model);
+	_display.set_headers_visible (true);
+	if (UIConfiguration::instance ().get_use_tooltips ()) {
+		_display.set_tooltip_column (13);
+	}
+	_display.get_selection ()->set_mode (Gtk::SELECTION_MULTIPLE);
+
+	_scroller.add (_display);
+	_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+
+	_display.signal_button_press_event ().connect (sigc::mem_fun (*this, &RegionListBase::button_press), false);
+	_display.signal_enter_notify_event ().connect (sigc::mem_fun (*this, &RegionListBase::enter_notify), false);
+	_display.signal_leave_notify_event ().connect (sigc::mem_fun (*this, &RegionListBase::leave_notify), false);
+	_scroller.signal_focus_in_event ().connect (sigc::mem_fun (*this, &RegionListBase::focus_in), false);
+	_scroller.signal_focus_out_event ().connect (sigc::mem_fun (*this, &RegionListBase::focus_out));
+	_scroller.signal_key_press_event ().connect (sigc::mem_fun (*this, &RegionListBase::key_press), false);
+
+	if (VELMOR_UI::theVelmorUI && VELMOR_UI::theVelmorUI->primary ()) {
+		_clock_connection = VELMOR_UI::theVelmorUI->primary ()->ModeChanged.connect (sigc::mem_fun (*this, &RegionListBase::clock_format_changed));
+	}
+}
+
+RegionListBase::~RegionListBase ()
+{
+	_clock_connection.disconnect ();
+	_change_connection.disconnect ();
+	_remove_region_connections.drop_connections ();
+	_editor_freeze_connection.disconnect ();
+	_editor_thaw_connection.disconnect ();
+	region_row_map.clear ();
+}
+
+void
+RegionListBase::set_session (Session* s)
+{
+	SessionHandlePtr::set_session (s);
+	if (!s) {
+		clear ();
+		return;
+	}
+	Region::RegionsPropertyChanged.connect (_session_connections, ZELT::invalidator (_scroller),
+	                                        [this] (std::shared_ptr<Region> r, ZELT::PropertyChange const& what) {
+		                                        std::shared_ptr<RegionList> rl (new RegionList);
+		                                        rl->push_back (r);
+		                                        regions_changed (rl, what);
+	                                        },
+	                                        gui_loop ());
+	RegionFactory::CheckNewRegion.connect (_session_connections, ZELT::invalidator (_scroller),
+	                                       [this] (std::shared_ptr<Region> r) { add_region (r); }, gui_loop ());
+	redisplay ();
+}
+
+void
+RegionListBase::clear ()
+{
+	_remove_region_connections.drop_connections ();
+	_display.set_model (Glib::RefPtr<Gtk::TreeModel> ());
+	_model->clear ();
+	if (!frozen ()) {
+		_display.set_model (_model);
+	}
+	region_row_map.clear ();
+}
+
+void
+RegionListBase::redisplay ()
+{
+	if (_no_redisplay || !_session) {
+		return;
+	}
+	int sort_col = 0;
+	Gtk::SortType sort_type = Gtk::SORT_ASCENDING;
+	_model->get_sort_column_id (sort_col, sort_type);
+
+	_remove_region_connections.drop_connections ();
+	_display.set_model (Glib::RefPtr<Gtk::TreeModel> ());
+	_model->clear ();
+	_model->set_sort_column (-2, sort_type);
+	region_row_map.clear ();
+
+	{
+		/* the registry is copied under its lock: adding a row must not run
+		 * into the lock again through the factory's lookups */
+		const RegionFactory::RegionMap regions = RegionFactory::region_map ();
+		for (auto const& r : regions) {
+			add_region (r.second);
+		}
+	}
+
+	_model->set_sort_column (sort_col, sort_type);
+	if (!frozen ()) {
+		_display.set_model (_model);
+	}
+}
+
+void
+RegionListBase::add_region (std::shared_ptr<Region> region)
+{
+	if (!region || !_session) {
+		return;
+	}
+	if (!list_region (region)) {
+		return;
+	}
+	std::shared_ptr<FileSource> fs = std::dynamic_pointer_cast<FileSource> (region->source (0));
+	if (!fs) {
+		return;
+	}
+	/* an empty MIDI file is still worth listing: it is filled by recording */
+	if (region->source (0)->empty () && !std::dynamic_pointer_cast<MidiSource> (region->source (0))) {
+		return;
+	}
+	if (region->whole_file ()) {
+		std::weak_ptr<Region> w (region);
+		region->DropReferences.connect (_remove_region_connections, ZELT::invalidator (_scroller), [this, w] () { remove_weak_region (w); },
+		                                gui_loop ());
+	}
+	std::shared_ptr<RegionList> rl (new RegionList);
+	rl->push_back (region);
+	regions_changed (rl, ZELT::PropertyChange ());
+}
+
+void
+RegionListBase::remove_weak_region (std::weak_ptr<Region> w)
+{
+	std::shared_ptr<Region> r = w.lock ();
+	if (!r) {
+		return;
+	}
+	auto i = region_row_map.find (r);
+	if (i == region_row_map.end ()) {
+		return;
+	}
+	Gtk::TreeModel::iterator row = i->second;
+	region_row_map.erase (i);
+	_model->erase (row);
+}
+
+bool
+RegionListBase::list_region (std::shared_ptr<Region> r) const
+{
+	return !r->whole_file ();
+}
+
+void
+RegionListBase::regions_changed (std::shared_ptr<RegionList> rl, ZELT::PropertyChange const& what)
+{
+	const bool batch = rl->size () > 2;
+	if (batch) {
+		freeze_tree_model ();
+	}
+	for (std::shared_ptr<Region> const& r : *rl) {
+		auto i = region_row_map.find (r);
+		std::shared_ptr<Playlist> pl = r->playlist ();
+		const bool candidate = (pl && _session && _session->playlist_is_active (pl)) || r->whole_file ();
+		if (candidate && list_region (r)) {
+			if (i != region_row_map.end ()) {
+				populate_row (r, *i->second, what);
+			} else {
+				Gtk::TreeModel::iterator row = _model->append ();
+				region_row_map[r] = row;
+				(*row)[_columns.region] = r;
+				populate_row (r, *row, ZELT::PropertyChange ());
+			}
+		} else if (i != region_row_map.end ()) {
+			Gtk::TreeModel::iterator row = i->second;
+			region_row_map.erase (i);
+			_model->erase (row);
+		}
+	}
+	if (batch) {
+		thaw_tree_model ();
+	}
+}
+
+void
+RegionListBase::freeze_tree_model ()
+{
+	if (_frozen++ > 0) {
+		return;
+	}
+	_model->get_sort_column_id (_sort_col_id, _sort_type);
+	_change_connection.block (true);
+	_display.set_model (Glib::RefPtr<Gtk::TreeModel> ());
+	_model->set_sort_column (-2, _sort_type);
+}
+
+void
+RegionListBase::freeze_between (ZELT::Signal<void ()>& begin, ZELT::Signal<void ()>& end)
+{
+	begin.connect (_editor_freeze_connection, ZELT::invalidator (_scroller), [this] () { freeze_tree_model (); }, gui_loop ());
+	end.connect (_editor_thaw_connection, ZELT::invalidator (_scroller), [this] () { thaw_tree_model (); }, gui_loop ());
+}
+
+void
+RegionListBase::thaw_tree_model ()
+{
+	if (_frozen == 0 || --_frozen > 0) {
+		return;
+	}
+	_model->set_sort_column (_sort_col_id, _sort_type);
+	_display.set_model (_model);
+	_change_connection.block (false);
+}
+
+Gtk::TreeModel::iterator
+RegionListBase::row_of (std::shared_ptr<Region> const& r) const
+{
+	auto i = region_row_map.find (r);
+	return i == region_row_map.end () ? Gtk::TreeModel::iterator () : i->second;
+}
+
+void
+RegionListBase::populate_row (std::shared_ptr<Region> region, Gtk::TreeModel::Row const& row, ZELT::PropertyChange const& what)
+{
+	const bool all = what.empty ();
+	std::shared_ptr<Source> first = region->source (0);
+	const bool missing = !first || std::dynamic_pointer_cast<SilentFileSource> (first);
+	row[_columns.color] =
+	        Zedor2ezu::gdk_color_from_rgba (UIConfiguration::instance ().color (missing ? X_("region list missing source") : X_("region list whole file")));
+
+	if (all || what.contains (Properties::length) || what.contains (Properties::start)) {
+		populate_row_position (region, row);
+	}
+	if (all || what.contains (Properties::locked)) {
+		populate_row_locked (region, row);
+	}
+	if (all || what.contains (Properties::muted)) {
+		populate_row_muted (region, row);
+	}
+	if (all || what.contains (Properties::opaque)) {
+		populate_row_opaque (region, row);
+	}
+	if (all || what.contains (Properties::length)) {
+		populate_row_length (region, row);
+	}
+	if (all || what.contains (Properties::region_fx_changed)) {
+		populate_row_regionfx (region, row);
+	}
+	if (all) {
+		populate_row_source (region, row);
+	}
+	if (all || what.contains (Properties::name) || what.contains (Properties::tags)) {
+		populate_row_name (region, row);
+	}
+	/* the engine keeps no dropout count per source yet */
+	row[_columns.xruns] = 0;
+}
+
+void
+RegionListBase::populate_row_position (std::shared_ptr<Region> region, Gtk::TreeModel::Row const& row)
+{
+	row[_columns.position] = region->position ();
+	char buf[16];
+	VELMOR_UI_UTILS::format_position (_session, region->position (), buf, sizeof (buf), true);
+	row[_columns.start] = buf;
+}
+
+void
+RegionListBase::populate_row_length (std::shared_ptr<Region> region, Gtk::TreeModel::Row const& row)
+{
+	char buf[16];
+	const int mode = GUIShell::primary_clock_mode ? GUIShell::primary_clock_mode () : GUIShell::ClockTimecode;
+	if (mode == GUIShell::ClockBBT) {
+		Temporal::TempoMap::SharedPtr tm = Temporal::TempoMap::use ();
+		const Temporal::BBT_Offset len = tm->meter_at (region->position ()).bbt_delta (tm->bbt_at (region->end_position ()), tm->bbt_at (region->position ()));
+		snprintf (buf, sizeof (buf), "%03d|%02d|%04d", len.bars, len.beats, len.ticks);
+	} else {
+		VELMOR_UI_UTILS::format_position (_session, timepos_t (region->length ()), buf, sizeof (buf), true);
+	}
+	row[_columns.length] = buf;
+}
+
+void
+RegionListBase::populate_row_locked (std::shared_ptr<Region> region, Gtk::TreeModel::Row const& row)
+{
+	row[_columns.locked] = region->locked ();
+}
+
+void
+RegionListBase::populate_row_muted (std::shared_ptr<Region> region, Gtk::TreeModel::Row const& row)
+{
+	row[_columns.muted] = region->muted ();
+}
+
+void
+RegionListBase::populate_row_opaque (std::shared_ptr<Region> region, Gtk::TreeModel::Row const& row)
+{
+	row[_columns.opaque] = region->opaque ();
+}
+
+void
+RegionListBase::populate_row_regionfx (std::shared_ptr<Region> region, Gtk::TreeModel::Row const& row)
+{
+	unsigned long n = 0;
+	region->foreach_plugin ([&n] (std::weak_ptr<RegionFxPlugin>) { ++n; });
+	row[_columns.regionfx] = n;
+}
+
+void
+RegionListBase::populate_row_source (std::shared_ptr<Region> region, Gtk::TreeModel::Row const& row)
+{
+	std::shared_ptr<Source> first = region->source (0);
+	if (!first) {
+		return;
+	}
+	if (std::dynamic_pointer_cast<SilentFileSource> (first)) {
+		row[_columns.path] = std::string (_("MISSING ")) + first->name ();
+	} else {
+		std::string path = first->name ();
+		if (_session) {
+			std::shared_ptr<AudioFileSource> afs = std::dynamic_pointer_cast<AudioFileSource> (first);
+			std::shared_ptr<SMFSource> smf = std::dynamic_pointer_cast<SMFSource> (first);
+			if (afs && !ZELT::path_is_within (_session->session_directory ().sound_path (), afs->path ())) {
+				path = afs->path ();
+			} else if (smf && !ZELT::path_is_within (_session->session_directory ().midi_path (), smf->path ())) {
+				path = smf->path ();
+			}
+		}
+		row[_columns.path] = path;
+	}
+	row[_columns.captured_for] = first->captured_for ();
+	row[_columns.take_id] = std::string ();
+	row[_columns.natural_position] = first->natural_position ();
+	/* every source of this engine knows where it was recorded or imported
+	 * (the start when nothing else was said) */
+	char buf[64];
+	VELMOR_UI_UTILS::format_position (_session, first->natural_position (), buf, sizeof (buf), true);
+	row[_columns.natural_pos] = buf;
+}
+
+void
+RegionListBase::populate_row_name (std::shared_ptr<Region> region, Gtk::TreeModel::Row const& row)
+{
+	row[_columns.name] = region->name ();
+	row[_columns.channels] = region->data_type () == DataType::MIDI ? 0 : (int) region->sources ().size ();
+	row[_columns.tags] = region->tags ();
+}
+
+void
+RegionListBase::clock_format_changed ()
+{
+	if (!_session) {
+		return;
+	}
+	ZELT::PropertyChange what;
+	what.add (Properties::start);
+	what.add (Properties::length);
+	what.add (Properties::sync_position);
+	for (Gtk::TreeModel::Row row : _model->children ()) {
+		std::shared_ptr<Region> r = row[_columns.region];
+		if (r) {
+			populate_row (r, row, what);
+		}
+	}
+}
+
+int
+RegionListBase::text_width (std::string const& sample)
+{
+	Glib::RefPtr<Pango::Layout> layout = _display.create_pango_layout (sample);
+	int w = 0, h = 0;
+	layout->get_pixel_size (w, h);
+	return w;
+}
+
+void
+RegionListBase::setup_col (Gtk::TreeViewColumn* col, int sort_id, Gtk::AlignmentEnum al, std::string const& label, std::string const& tooltip,
+                           bool require_mod_to_edit)
+{
+	float xal = 0.0f;
+	switch (al) {
+		case Gtk::ALIGN_CENTER:
+			xal = 0.5f;
+			break;
+		case Gtk::ALIGN_RIGHT:
+			xal = 1.0f;
+			break;
+		default:
+			break;
+	}
+	Gtk::Label* l = Gtk::manage (new Gtk::Label (label));
+	l->set_alignment (xal, 0.5f);
+	VelmorWidgets::set_tooltip (*l, tooltip);
+	col->set_widget (*l);
+	l->show ();
+	col->set_sort_column (sort_id);
+	col->set_expand (false);
+	col->set_alignment (xal);
+	if (Gtk::CellRendererText* t = dynamic_cast<Gtk::CellRendererText*> (col->get_first_cell_renderer ())) {
+		t->property_xalign () = xal;
+	}
+	if (require_mod_to_edit) {
+		col->set_data ("mouse-edits-require-mod1", (gpointer) 0x1);
+	}
+}
+
+void
+RegionListBase::setup_toggle (Gtk::TreeViewColumn* col, sigc::slot<void, std::string const&> handler)
+{
+	Gtk::CellRendererToggle* t = dynamic_cast<Gtk::CellRendererToggle*> (col->get_first_cell_renderer ());
+	if (!t) {
+		return;
+	}
+	t->property_activatable () = true;
+	t->signal_toggled ().connect ([handler] (Glib::ustring const& path) { handler (path); });
+}
+
+void
+RegionListBase::add_name_column ()
+{
+	Gtk::TreeViewColumn* tvc = add_fixed_column (_columns.name, 120);
+	setup_col (tvc, 0, Gtk::ALIGN_LEFT, _("Name"), "Region name", true);
+	_model->set_sort_func (0, sigc::mem_fun (*this, &RegionListBase::name_sorter));
+	tvc->set_resizable (true);
+	Gtk::CellRendererText* cell = dynamic_cast<Gtk::CellRendererText*> (tvc->get_first_cell_renderer ());
+	if (cell) {
+		cell->property_editable () = true;
+		cell->signal_edited ().connect ([this] (Glib::ustring const& p, Glib::ustring const& t) { name_edit (p, t); });
+		cell->signal_editing_started ().connect ([this] (Gtk::CellEditable* ce, Glib::ustring const& p) { name_editing_started (ce, p); });
+		cell->signal_editing_canceled ().connect (sigc::mem_fun (*this, &RegionListBase::name_editing_canceled));
+		tvc->add_attribute (cell->property_foreground_gdk (), _columns.color);
+	}
+	tvc->set_expand (true);
+}
+
+void
+RegionListBase::add_tag_column ()
+{
+	Gtk::TreeViewColumn* tvc = append_text_sized_col (_columns.tags, "2099-10-10 10:10:30");
+	setup_col (tvc, 3, Gtk::ALIGN_LEFT, _("Tags"), _("Tags"), false);
+	Gtk::CellRendererText* cell = dynamic_cast<Gtk::CellRendererText*> (tvc->get_first_cell_renderer ());
+	if (cell) {
+		cell->property_editable () = true;
+		cell->signal_edited ().connect ([this] (Glib::ustring const& p, Glib::ustring const& t) { tag_edit (p, t); });
+		cell->signal_editing_started ().connect ([this] (Gtk::CellEditable* ce, Glib::ustring const& p) { tag_editing_started (ce, p); });
+		cell->signal_editing_canceled ().connect (sigc::mem_fun (*this, &RegionListBase::tag_editing_canceled));
+	}
+}
+
+int
+RegionListBase::name_sorter (Gtk::TreeModel::iterator const& a, Gtk::TreeModel::iterator const& b) const
+{
+	const std::string na = (*a)[_columns.name];
+	const std::string nb = (*b)[_columns.name];
+	return natural_compare (na.c_str (), nb.c_str ());
+}
+
+void
+RegionListBase::name_editing_started (Gtk::CellEditable* ce, std::string const& path)
+{
+	_name_editable = ce;
+	Gtk::Entry* e = dynamic_cast<Gtk::Entry*> (ce);
+	if (!e) {
+		return;
+	}
+	e->set_name ("RegionNameEditorEntry");
+	Gtk::TreeModel::iterator i = _model->get_iter (path);
+	if (!i) {
+		return;
+	}
+	std::shared_ptr<Region> r = (*i)[_columns.region];
+	if (r) {
+		e->set_text (r->name ());
+		Zedor2ezu::Keyboard::magic_widget_grab_focus ();
+	}
+}
+
+void
+RegionListBase::tag_editing_started (Gtk::CellEditable* ce, std::string const& path)
+{
+	_tags_editable = ce;
+	Gtk::Entry* e = dynamic_cast<Gtk::Entry*> (ce);
+	if (!e) {
+		return;
+	}
+	e->set_name ("RegionTagEditorEntry");
+	Gtk::TreeModel::iterator i = _model->get_iter (path);
+	if (!i) {
+		return;
+	}
+	std::shared_ptr<Region> r = (*i)[_columns.region];
+	if (r) {
+		e->set_text (r->tags ());
+		Zedor2ezu::Keyboard::magic_widget_grab_focus ();
+	}
+}
+
+void
+RegionListBase::name_editing_canceled ()
+{
+	_name_editable = nullptr;
+	Zedor2ezu::Keyboard::magic_widget_drop_focus ();
+}
+
+void
+RegionListBase::tag_editing_canceled ()
+{
+	_tags_editable = nullptr;
+	Zedor2ezu::Keyboard::magic_widget_drop_focus ();
+}
+
+void
+RegionListBase::name_edit (std::string const& path, std::string const& new_text)
+{
+	_name_editable = nullptr;
+	Gtk::TreeModel::iterator i = _model->get_iter (path);
+	if (!i) {
+		return;
+	}
+	(*i)[_columns.name] = new_text;
+	std::shared_ptr<Region> r = (*i)[_columns.region];
+	if (r) {
+		r->set_name (new_text);
+		/* the row shows the name the engine kept */
+		populate_row_name (r, *i);
+		Zedor2ezu::Keyboard::magic_widget_drop_focus ();
+	}
+}
+
+void
+RegionListBase::tag_edit (std::string const& path, std::string const& new_text)
+{
+	_tags_editable = nullptr;
+	Gtk::TreeModel::iterator i = _model->get_iter (path);
+	if (!i) {
+		return;
+	}
+	(*i)[_columns.tags] = new_text;
+	std::shared_ptr<Region> r = (*i)[_columns.region];
+	if (r) {
+		r->set_tags (new_text);
+		populate_row_name (r, *i);
+		Zedor2ezu::Keyboard::magic_widget_drop_focus ();
+	}
+}
+
+void
+RegionListBase::locked_changed (std::string const& path)
+{
+	Gtk::TreeModel::iterator i = _model->get_iter (path);
+	if (!i) {
+		return;
+	}
+	std::shared_ptr<Region> r = (*i)[_columns.region];
+	if (r) {
+		r->set_locked (!(*i)[_columns.locked]);
+	}
+}
+
+void
+RegionListBase::muted_changed (std::string const& path)
+{
+	Gtk::TreeModel::iterator i = _model->get_iter (path);
+	if (!i) {
+		return;
+	}
+	std::shared_ptr<Region> r = (*i)[_columns.region];
+	if (r) {
+		r->set_muted (!(*i)[_columns.muted]);
+	}
+}
+
+void
+RegionListBase::opaque_changed (std::string const& path)
+{
+	Gtk::TreeModel::iterator i = _model->get_iter (path);
+	if (!i) {
+		return;
+	}
+	std::shared_ptr<Region> r = (*i)[_columns.region];
+	if (r) {
+		r->set_opaque (!(*i)[_columns.opaque]);
+	}
+}
+
+bool
+RegionListBase::key_press (GdkEventKey* ev)
+{
+	if (ev->keyval != 0xff09 && ev->keyval != 0xfe20) {
+		return false;
+	}
+	if (_name_editable) {
+		_name_editable->editing_done ();
+		_name_editable = nullptr;
+	}
+	if (_tags_editable) {
+		_tags_editable->editing_done ();
+		_tags_editable = nullptr;
+	}
+	Glib::RefPtr<Gtk::TreeModel> m = _display.get_model ();
+	if (!m) {
+		return true;
+	}
+	if (Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::TertiaryModifier)) {
+		Zedor2ezu::treeview_select_previous (&_display, m, _display.get_column (0));
+	} else {
+		Zedor2ezu::treeview_select_next (&_display, m, _display.get_column (0));
+	}
+	return true;
+}
+
+bool
+RegionListBase::button_press (GdkEventButton*)
+{
+	return false;
+}
+
+bool
+RegionListBase::enter_notify (GdkEventCrossing*)
+{
+	if (_name_editable || _tags_editable) {
+		return true;
+	}
+	Zedor2ezu::Keyboard::magic_widget_grab_focus ();
+	return false;
+}
+
+bool
+RegionListBase::leave_notify (GdkEventCrossing* ev)
+{
+	if (_old_focus) {
+		_old_focus->grab_focus ();
+		_old_focus = nullptr;
+	}
+	if (ev->detail != GDK_NOTIFY_ANCESTOR && ev->detail != GDK_NOTIFY_INFERIOR) {
+		Zedor2ezu::Keyboard::magic_widget_drop_focus ();
+	}
+	return false;
+}
+
+bool
+RegionListBase::focus_in (GdkEventFocus*)
+{
+	Gtk::Window* win = dynamic_cast<Gtk::Window*> (_scroller.get_toplevel ());
+	_old_focus = win ? win->get_focus () : nullptr;
+	_name_editable = nullptr;
+	_tags_editable = nullptr;
+	return true;
+}
+
+bool
+RegionListBase::focus_out (GdkEventFocus*)
+{
+	if (_old_focus) {
+		_old_focus->grab_focus ();
+		_old_focus = nullptr;
+	}
+	_name_editable = nullptr;
+	_tags_editable = nullptr;
+	return false;
+}
+
+std::vector<std::shared_ptr<Region>>
+RegionListBase::selected_regions () const
+{
+	std::vector<std::shared_ptr<Region>> out;
+	std::vector<Gtk::TreeModel::Path> rows = const_cast<RegionListBase*> (this)->_display.get_selection ()->get_selected_rows ();
+	for (Gtk::TreeModel::Path const& p : rows) {
+		Gtk::TreeModel::iterator i = _model->get_iter (p);
+		if (!i) {
+			continue;
+		}
+		std::shared_ptr<Region> r = (*i)[_columns.region];
+		if (r) {
+			out.push_back (r);
+		}
+	}
+	return out;
+}
+
+std::shared_ptr<Region>
+RegionListBase::get_single_selection () const
+{
+	if (const_cast<RegionListBase*> (this)->_display.get_selection ()->count_selected_rows () != 1) {
+		return std::shared_ptr<Region> ();
+	}
+	std::vector<std::shared_ptr<Region>> sel = selected_regions ();
+	return sel.empty () ? std::shared_ptr<Region> () : sel.front ();
+}
+
+void
+RegionListBase::drag_begin (Glib::RefPtr<Gdk::DragContext> const&)
+{
+	PublicEditor::zeltid_dragged_dt = 2;
+	std::vector<std::shared_ptr<Region>> sel = selected_regions ();
+	if (!sel.empty ()) {
+		std::shared_ptr<Region> const& r = sel.front ();
+		PublicEditor::zeltid_dragged_dt = r->data_type () == DataType::MIDI ? 1 : 0;
+	}
+}
+
+void
+RegionListBase::drag_end (Glib::RefPtr<Gdk::DragContext> const&)
+{
+	PublicEditor::zeltid_dragged_dt = 2;
+}
+
+std::string
+RegionListBase::drag_text (std::string const& target) const
+{
+	const bool many = target == region_ids_target;
+	if (!many && target != region_id_target) {
+		return std::string ();
+	}
+	std::string out;
+	for (std::shared_ptr<Region> const& r : selected_regions ()) {
+		if ((r->data_type () == DataType::MIDI ? 1 : 0) != PublicEditor::zeltid_dragged_dt) {
+			continue;
+		}
+		if (!out.empty ()) {
+			out += ",";
+		}
+		out += r->id ().to_s ();
+		if (!many) {
+			break;
+		}
+	}
+	return out;
+}
+
+void
+RegionListBase::drag_data_get (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData& data, guint, guint)
+{
+	const std::string target = data.get_target ();
+	if (target != region_ids_target && target != region_id_target) {
+		return;
+	}
+	const std::string text = drag_text (target);
+	data.set (target, 8, (const guint8*) text.c_str (), text.size ());
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+/* The view of one MIDI region on a MIDI track's row: the region view of the
+ * timeline (frame, name, trim handles, selection, ghosts) joined with the
+ * note view that draws and edits the region's notes. Canvas events go to
+ * the editor's region handling outside the note-editing mouse modes and to
+ * the note view first inside them. */
+
+#include <functional>
+#include <memory>
+
+#include "editing/midi/midi_view.h"
+#include "editing/context/region_selection.h"
+#include "editing/regions/region_view.h"
+
+namespace VELMOR {
+class InstrumentInfo;
+class MidiRegion;
+}
+
+class MidiStreamView;
+class MidiTimeAxisView;
+class RouteTimeAxisView;
+
+class MidiRegionView : public RegionView, public MidiView
+{
+public:
+	MidiRegionView (VelmorCanvas::Container* parent, EditingContext&, RouteTimeAxisView&, std::shared_ptr<VELMOR::MidiRegion>,
+	                double samples_per_pixel, uint32_t base_color);
+	MidiRegionView (VelmorCanvas::Container* parent, EditingContext&, RouteTimeAxisView&, std::shared_ptr<VELMOR::MidiRegion>,
+	                double samples_per_pixel, uint32_t base_color, bool recording, TimeAxisViewItem::Visibility);
+	/* a view of another region (a copy being dragged) on the same row and
+	 * in the same container as `other`, initialised */
+	MidiRegionView (MidiRegionView const& other, std::shared_ptr<VELMOR::MidiRegion>);
+	~MidiRegionView () override;
+
+	void init (bool wait_for_data) override;
+
+	void set_selected (bool) override;
+	void set_height (double) override;
+	double height () const override;
+	uint32_t get_fill_color () const override;
+	bool canvas_group_event (GdkEvent*);
+	void reset_width_dependent_items (double pixel_width) override;
+	GhostRegion* add_ghost (TimeAxisView&) override;
+	/* the note ghosts on the track's other rows follow the notes
+	 * (midi_region_view_ghosts.cc) */
+	void clear_ghost_events () override;
+	void ghosts_model_changed () override;
+	void ghosts_view_changed () override;
+	void ghost_remove_note (NoteBase*) override;
+	void ghost_add_note (NoteBase*) override;
+	void ghost_sync_selection (NoteBase*) override;
+	void redisplay (bool) override;
+	/* the notes too move to their times under the map */
+	void tempo_map_changed () override;
+	void color_handler () override;
+	void region_resized (ZELT::PropertyChange const&) override;
+	void parameter_changed (std::string const& key);
+	bool display_is_enabled () const override { return _disable_display == 0; }
+	void set_model (std::shared_ptr<VELMOR::MidiModel>) override;
+	std::string get_modifier_name () const;
+	VelmorCanvas::Item* drag_group () const override;
+	void select_self (bool add) override;
+	void unselect_self () override;
+	void select_self_uniquely () override;
+	void set_visibility_note_range (MidiViewBackground::VisibleNoteRange, bool from_selection) override;
+	bool motion (GdkEventMotion*) override;
+	bool scroll (GdkEventScroll*) override;
+	bool enter_notify (GdkEventCrossing*) override;
+	bool leave_notify (GdkEventCrossing*) override;
+	void enter_internal (uint32_t state) override;
+	void leave_internal () override;
+	void mouse_mode_changed () override;
+	int midi_height () const override;
+
+	std::shared_ptr<VELMOR::MidiRegion> midi_region () const { return MidiView::midi_region (); }
+	VELMOR::InstrumentInfo* instrument_info () const;
+	MidiStreamView* midi_stream_view () const;
+
+	/* the editor's handling of events on a region view, for the events the
+	 * note view leaves */
+	void set_region_event_handler (std::function<bool (GdkEvent*)> f) { _region_event_handler = f; }
+
+	using MidiView::midi_track;
+
+private:
+	void connect_to_diskstream ();
+	bool region_event (GdkEvent*);
+
+	std::function<bool (GdkEvent*)> _region_event_handler;
+	ZELT::ScopedConnectionList _rv_connections;
+	sigc::connection _ui_param_connection;
+};
+
+class MidiRegionSelection : public RegionSelection
+{
+public:
+	MidiRegionSelection () {}
+	MidiRegionSelection (RegionSelection const& o) : RegionSelection (o) {}
+};

@@ -1,0 +1,374 @@
+#include <gtkmm/menu.h>
+#include <gtkmm/radiomenuitem.h>
+
+#include <cstdio>
+
+#include "velmor/control/automation_control.h"
+#include "velmor/control/event_type_map.h"
+#include "velmor/mixer/track.h"
+
+#include "config/i18n.h"
+#include "config/ui_config.h"
+
+#include "zelt/event_loop.h"
+#include "zelt/transmitter.h"
+
+#include "velmor/mixer/instrument_info.h"
+
+#include "editing/automation/automation_time_axis_view.h"
+#include "editing/midi/midi_region_view.h"
+#include "editing/midi/note_base.h"
+#include "editing/midi/piano_roll_header.h"
+#include "editing/midi/midi_stream_view.h"
+#include "editing/midi/midi_time_axis_view.h"
+#include "editing/editor/public_editor.h"
+
+MidiTimeAxisView::MidiTimeAxisView (PublicEditor& ed, VELMOR::Session* sess, VelmorCanvas::Canvas& canvas)
+	: SessionHandlePtr (sess)
+	, RouteTimeAxisView (ed, sess, canvas)
+	, _piano_roll_header (nullptr)
+	, _note_highlight (255)
+	, _color_mode (VELMOR::MeterColors)
+{
+}
+
+MidiTimeAxisView::~MidiTimeAxisView ()
+{
+	_ui_param_connection.disconnect ();
+	/* the keyboard first, while the lane it follows is there; the lane's
+	 * views then reach back to a row without one as they go */
+	delete _piano_roll_header;
+	_piano_roll_header = nullptr;
+	delete _view;
+	_view = nullptr;
+}
+
+void
+MidiTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
+{
+	_route = rt;
+	MidiStreamView* msv = new MidiStreamView (*this);
+	_view = msv;
+	RouteTimeAxisView::set_route (rt);
+	if (is_track ()) {
+		controls_base_unselected_name = "MidiTrackControlsBaseUnselected";
+		controls_base_selected_name = "MidiTrackControlsBaseSelected";
+	} else {
+		controls_base_unselected_name = "MidiBusControlsBaseUnselected";
+		controls_base_selected_name = "MidiBusControlsBaseSelected";
+	}
+	time_axis_frame.set_name (controls_base_unselected_name);
+
+	if (std::shared_ptr<VELMOR::MidiTrack> t = std::dynamic_pointer_cast<VELMOR::MidiTrack> (rt)) {
+		msv->set_note_mode (t->note_mode ());
+		/* its visibility is the one the row's lanes saved */
+		create_velocity_automation_child (Noktal::Parameter (VELMOR::MidiVelocityAutomation, 0, 0), false);
+	}
+
+	/* the names of the keyboard and the colours of new notes follow the options */
+	_ui_param_connection = UIConfiguration::instance ().ParameterChanged.connect ([this] (std::string const& key) {
+		MidiStreamView* v = midi_view ();
+		if (key == "note-name-display" && _piano_roll_header) {
+			_piano_roll_header->instrument_info_change ();
+		} else if (key == "default-midi-note-color-mode" && v) {
+			v->set_color_mode (UIConfiguration::instance ().get_default_midi_note_color_mode ());
+		}
+	});
+
+	/* whatever moves the range (wheel, keyboard bar, menu), the row keeps it */
+	msv->VisibleRangeChanged.connect ([this, msv] () {
+		set_gui_property ("note-range-min", (int) msv->lowest_visible_note ());
+		set_gui_property ("note-range-max", (int) msv->highest_visible_note ());
+	});
+
+	/* the keyboard at the lane's left edge */
+	_piano_roll_header = new PianoRollHeaderWidget (*msv);
+	_piano_roll_header->SetNoteSelection.connect ([this] (uint8_t n) { select_notes_of_pitch (n, PitchSet); });
+	_piano_roll_header->ToggleNoteSelection.connect ([this] (uint8_t n) { select_notes_of_pitch (n, PitchToggle); });
+	_piano_roll_header->ExtendNoteSelection.connect ([this] (uint8_t n) { select_notes_of_pitch (n, PitchExtend); });
+	_piano_roll_header->AddNoteSelection.connect ([this] (uint8_t n) { select_notes_of_pitch (n, PitchToggle); });
+	top_hbox.pack_end (*_piano_roll_header, false, false);
+	_piano_roll_header->show ();
+	_piano_roll_header->instrument_info_change ();
+	rt->instrument_info ().Changed.connect (row_connections, ZELT::invalidator (*this), [this] () { _piano_roll_header->instrument_info_change (); },
+	                                        ZELT::EventLoop::get_event_loop_for_thread ());
+
+	/* the row's saved choices: note range and colour mode */
+	int lo = -1, hi = -1, cm = -1;
+	if (get_gui_property ("note-range-min", lo) && get_gui_property ("note-range-max", hi) && lo >= 0 && hi <= 127 && lo <= hi) {
+		msv->apply_note_range ((uint8_t) lo, (uint8_t) hi, true);
+	}
+	if (get_gui_property ("color-mode", cm) && cm >= 0 && cm <= (int) VELMOR::PitchColors) {
+		set_color_mode (VELMOR::ColorMode (cm), true);
+	} else {
+		set_color_mode (msv->color_mode (), true);
+	}
+}
+
+MidiStreamView*
+MidiTimeAxisView::midi_view () const
+{
+	return dynamic_cast<MidiStreamView*> (_view);
+}
+
+void
+MidiTimeAxisView::first_idle ()
+{
+	RouteTimeAxisView::first_idle ();
+}
+
+uint8_t
+MidiTimeAxisView::get_preferred_midi_channel () const
+{
+	/* the first channel the track plays */
+	std::shared_ptr<VELMOR::MidiTrack> t = std::dynamic_pointer_cast<VELMOR::MidiTrack> (_route);
+	if (!t) {
+		return 0;
+	}
+	const uint16_t mask = t->playback_channel_mask ();
+	for (uint8_t c = 0; c < 16; ++c) {
+		if (mask & (1 << c)) {
+			return c;
+		}
+	}
+	return 0;
+}
+
+void
+MidiTimeAxisView::set_note_highlight (uint8_t note)
+{
+	_note_highlight = note;
+	if (_piano_roll_header) {
+		_piano_roll_header->set_note_highlight (note);
+	}
+}
+
+void
+MidiTimeAxisView::select_notes_of_pitch (uint8_t note, PitchSelectOp op)
+{
+	MidiStreamView* msv = midi_view ();
+	if (!msv) {
+		return;
+	}
+	for (RegionView* rv : msv->region_views ()) {
+		MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
+		if (!mrv) {
+			continue;
+		}
+		/* by the note selection's own rules (silent, except toggling) */
+		const uint16_t mask = 0xffff;
+		switch (op) {
+		case PitchSet:
+			mrv->select_matching_notes (note, mask, false, false);
+			break;
+		case PitchExtend:
+			mrv->select_matching_notes (note, mask, true, true);
+			break;
+		case PitchToggle:
+			mrv->toggle_matching_notes (note, mask);
+			break;
+		}
+	}
+}
+
+void
+MidiTimeAxisView::set_visibility_note_range (MidiViewBackground::VisibleNoteRange r, bool)
+{
+	if (MidiStreamView* msv = midi_view ()) {
+		msv->set_note_visibility_range_style (r);
+		set_gui_property ("note-range-min", (int) msv->lowest_visible_note ());
+		set_gui_property ("note-range-max", (int) msv->highest_visible_note ());
+	}
+}
+
+void
+MidiTimeAxisView::set_note_range (uint8_t lowest, uint8_t highest)
+{
+	if (MidiStreamView* msv = midi_view ()) {
+		msv->apply_note_range (lowest, highest, true);
+		set_gui_property ("note-range-min", (int) msv->lowest_visible_note ());
+		set_gui_property ("note-range-max", (int) msv->highest_visible_note ());
+	}
+}
+
+void
+MidiTimeAxisView::set_color_mode (VELMOR::ColorMode m, bool force)
+{
+	if (m == _color_mode && !force) {
+		return;
+	}
+	_color_mode = m;
+	set_gui_property ("color-mode", (int) m);
+	if (MidiStreamView* msv = midi_view ()) {
+		msv->set_color_mode (m);
+		for (RegionView* rv : msv->region_views ()) {
+			if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
+				mrv->color_handler ();
+			}
+		}
+	}
+}
+
+void
+MidiTimeAxisView::build_display_menu ()
+{
+	RouteTimeAxisView::build_display_menu ();
+	using namespace Gtk::Menu_Helpers;
+	MenuList& items = display_menu->items ();
+
+	Gtk::Menu* range = Gtk::manage (new Gtk::Menu);
+	range->set_name ("VelmorContextMenu");
+	MenuList& ri = range->items ();
+	ri.push_back (MenuElem (_("Show Full Range"), [this] () { set_visibility_note_range (MidiViewBackground::FullNoteRange, false); }));
+	ri.push_back (MenuElem (_("Fit Contents"), [this] () { set_visibility_note_range (MidiViewBackground::DataNoteRange, false); }));
+	items.push_back (MenuElem (_("Note Range"), *range));
+
+	Gtk::Menu* colors = Gtk::manage (new Gtk::Menu);
+	colors->set_name ("VelmorContextMenu");
+	MenuList& ci = colors->items ();
+	Gtk::RadioMenuItem::Group g;
+	struct Mode {
+		const char* label;
+		VELMOR::ColorMode mode;
+	};
+	static const Mode modes[] = {
+		{ N_("Meter Colors"), VELMOR::MeterColors },
+		{ N_("Channel Colors"), VELMOR::ChannelColors },
+		{ N_("Track Color"), VELMOR::TrackColor },
+		{ N_("Pitch Colors"), VELMOR::PitchColors },
+	};
+	for (Mode const& m : modes) {
+		ci.push_back (RadioMenuElem (g, _(m.label)));
+		Gtk::RadioMenuItem* item = static_cast<Gtk::RadioMenuItem*> (&ci.back ());
+		item->set_active (_color_mode == m.mode);
+		const VELMOR::ColorMode mode = m.mode;
+		item->signal_activate ().connect ([this, item, mode] () {
+			if (item->get_active ()) {
+				set_color_mode (mode);
+			}
+		});
+	}
+	items.push_back (MenuElem (_("Color Mode"), *colors));
+
+	if (MidiStreamView* msv = midi_view ()) {
+		if (track ()) {
+			items.push_back (MenuElem (_("Scale"), *Gtk::manage (msv->build_key_enforcement_menu ())));
+		}
+	}
+}
+
+/* ---- controller lanes */
+
+std::string
+MidiTimeAxisView::parameter_label (Noktal::Parameter const& p) const
+{
+	std::string name;
+	if (std::shared_ptr<VELMOR::MidiTrack> mt = std::dynamic_pointer_cast<VELMOR::MidiTrack> (_route)) {
+		name = mt->get_parameter_name (p);
+	}
+	char buf[16];
+	snprintf (buf, sizeof (buf), " [%d]", p.channel () + 1);
+	return name + buf;
+}
+
+std::shared_ptr<AutomationTimeAxisView>
+MidiTimeAxisView::midi_automation_child (Noktal::Parameter const& p) const
+{
+	for (std::shared_ptr<TimeAxisView> const& c : get_child_list ()) {
+		std::shared_ptr<AutomationTimeAxisView> atv = std::dynamic_pointer_cast<AutomationTimeAxisView> (c);
+		if (atv && atv->automation_view () && atv->parameter () == p) {
+			return atv;
+		}
+	}
+	return std::shared_ptr<AutomationTimeAxisView> ();
+}
+
+std::shared_ptr<AutomationTimeAxisView>
+MidiTimeAxisView::create_automation_child (Noktal::Parameter const& p, bool show)
+{
+	if (!_route || !VELMOR::EventTypeMap::instance ().type_is_midi (p.type ())) {
+		return std::shared_ptr<AutomationTimeAxisView> ();
+	}
+	std::shared_ptr<AutomationTimeAxisView> atv = midi_automation_child (p);
+	if (!atv) {
+		/* the track's own control gives the lane's header its value */
+		std::shared_ptr<VELMOR::AutomationControl> c = _route->automation_control (p, true);
+		if (!c) {
+			return atv;
+		}
+		atv.reset (new AutomationTimeAxisView (_session, _route, c, p, _editor, *this, _canvas, parameter_label (p), true));
+		add_child (atv);
+	}
+	if (atv->set_marked_for_display (show)) {
+		_editor.queue_redisplay_track_views ();
+	}
+	return atv;
+}
+
+std::shared_ptr<AutomationTimeAxisView>
+MidiTimeAxisView::create_velocity_automation_child (Noktal::Parameter const&, bool show)
+{
+	if (!_velocity_lane) {
+		std::shared_ptr<VELMOR::MidiTrack> mt = std::dynamic_pointer_cast<VELMOR::MidiTrack> (_route);
+		std::shared_ptr<VELMOR::AutomationControl> c = mt ? mt->velocity_control () : std::shared_ptr<VELMOR::AutomationControl> ();
+		if (!c) {
+			ZELT::error << _("MidiTrack has no velocity automation, unable to add automation track view.") << endmsg;
+			return _velocity_lane;
+		}
+		_velocity_lane.reset (new AutomationTimeAxisView (_session, _route, c, c->parameter (), _editor, *this, _canvas, mt->describe_parameter (c->parameter ()), false));
+		add_child (_velocity_lane);
+		/* one lollipop ghost per region */
+		if (_view) {
+			_view->foreach_regionview (sigc::mem_fun (*_velocity_lane, &TimeAxisView::add_ghost));
+		}
+		if (!show) {
+			/* made hidden: whatever the row's saved state says stands */
+			return _velocity_lane;
+		}
+	}
+	if (_velocity_lane->set_marked_for_display (show)) {
+		_editor.queue_redisplay_track_views ();
+	}
+	return _velocity_lane;
+}
+
+void
+MidiTimeAxisView::add_automation_menu_items (Gtk::Menu& menu)
+{
+	using namespace Gtk::Menu_Helpers;
+	MenuList& items = menu.items ();
+	const uint8_t ch = get_preferred_midi_channel ();
+	items.push_back (SeparatorElem ());
+	{
+		items.push_back (CheckMenuElem (_("Velocity")));
+		Gtk::CheckMenuItem* item = static_cast<Gtk::CheckMenuItem*> (&items.back ());
+		item->set_active (_velocity_lane && _velocity_lane->marked_for_display ());
+		item->set_sensitive ((bool) _velocity_lane);
+		const Noktal::Parameter vp (VELMOR::MidiVelocityAutomation, 0, 0);
+		item->signal_toggled ().connect ([this, item, vp] () { create_velocity_automation_child (vp, item->get_active ()); });
+	}
+	auto add = [this] (MenuList& target, std::string const& label, Noktal::Parameter const& p) {
+		target.push_back (CheckMenuElem (label));
+		Gtk::CheckMenuItem* item = static_cast<Gtk::CheckMenuItem*> (&target.back ());
+		std::shared_ptr<AutomationTimeAxisView> row = midi_automation_child (p);
+		item->set_active (row && row->marked_for_display ());
+		item->signal_toggled ().connect ([this, item, p] () { create_automation_child (p, item->get_active ()); });
+	};
+	add (items, _("Bender"), Noktal::Parameter (VELMOR::MidiPitchBenderAutomation, ch));
+	add (items, _("Pressure"), Noktal::Parameter (VELMOR::MidiChannelPressureAutomation, ch));
+	Gtk::Menu* ctl = Gtk::manage (new Gtk::Menu);
+	ctl->set_name ("VelmorContextMenu");
+	for (int block = 0; block < 128; block += 16) {
+		Gtk::Menu* sub = Gtk::manage (new Gtk::Menu);
+		sub->set_name ("VelmorContextMenu");
+		for (int n = block; n < block + 16; ++n) {
+			char buf[32];
+			snprintf (buf, sizeof (buf), _("Controller %d"), n);
+			add (sub->items (), buf, Noktal::Parameter (VELMOR::MidiCCAutomation, ch, n));
+		}
+		char label[32];
+		snprintf (label, sizeof (label), _("Controllers %d-%d"), block, block + 15);
+		ctl->items ().push_back (MenuElem (label, *sub));
+	}
+	items.push_back (MenuElem (_("Controllers"), *ctl));
+}

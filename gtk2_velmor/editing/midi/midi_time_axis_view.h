@@ -1,0 +1,61 @@
+#pragma once
+
+/* The row of a MIDI track or bus: its MIDI lane with the note range the row
+ * chooses (the whole range, the range of its notes, or one of its own) and
+ * the colour mode of its notes. */
+
+#include "editing/midi/midi_view_background.h"
+#include "noktal/parameter.h"
+
+#include "editing/rows/route_time_axis_view.h"
+
+class MidiStreamView;
+class PianoRollHeaderWidget;
+
+class MidiTimeAxisView : public RouteTimeAxisView
+{
+public:
+	MidiTimeAxisView (PublicEditor&, VELMOR::Session*, VelmorCanvas::Canvas&);
+	~MidiTimeAxisView () override;
+
+	void set_route (std::shared_ptr<VELMOR::Route>) override;
+	MidiStreamView* midi_view () const;
+	void first_idle () override;
+	void build_display_menu () override;
+
+	uint8_t get_preferred_midi_channel () const;
+	void set_note_highlight (uint8_t note);
+	uint8_t note_highlight () const { return _note_highlight; }
+	void set_visibility_note_range (MidiViewBackground::VisibleNoteRange, bool from_selection);
+	void set_note_range (uint8_t lowest, uint8_t highest);
+	void set_color_mode (VELMOR::ColorMode, bool force = false);
+	VELMOR::ColorMode color_mode () const { return _color_mode; }
+	PianoRollHeaderWidget* piano_roll_header () const { return _piano_roll_header; }
+
+	/* the notes of one pitch in the row's regions: selected alone, added to
+	 * or taken from the selection, or the selection extended to them */
+	enum PitchSelectOp { PitchSet, PitchToggle, PitchExtend };
+	void select_notes_of_pitch (uint8_t note, PitchSelectOp);
+
+	/* The lane of a MIDI parameter (controller, bender, pressure) of the
+	 * track, showing the automation of each region; made on first use. */
+	std::shared_ptr<AutomationTimeAxisView> create_automation_child (Noktal::Parameter const&, bool show);
+	std::shared_ptr<AutomationTimeAxisView> midi_automation_child (Noktal::Parameter const&) const;
+	/* The lane of the notes' velocities (a MIDI track only; none for a
+	 * bus), made when the row is bound and hidden until shown. */
+	std::shared_ptr<AutomationTimeAxisView> create_velocity_automation_child (Noktal::Parameter const&, bool show);
+	std::shared_ptr<AutomationTimeAxisView> velocity_lane () const { return _velocity_lane; }
+	/* the row's entries of the automation menu: "Velocity", then the
+	 * channel's bender, pressure and controllers */
+	void add_automation_menu_items (Gtk::Menu&) override;
+	/* the lane's name: "Controller 7", "Bender", "Pressure", with the channel */
+	std::string parameter_label (Noktal::Parameter const&) const;
+
+
+private:
+	PianoRollHeaderWidget* _piano_roll_header;
+	std::shared_ptr<AutomationTimeAxisView> _velocity_lane;
+	sigc::connection _ui_param_connection;
+	uint8_t _note_highlight;
+	VELMOR::ColorMode _color_mode;
+};

@@ -1,0 +1,213 @@
+#include "editing/properties/selection_properties_box.h"
+
+#include <algorithm>
+
+#include "velmor/media/region.h"
+#include "velmor/mixer/route.h"
+#include "velmor/session/session.h"
+
+#include "config/i18n.h"
+#include "config/ui_config.h"
+#include "editing/properties/audio_region_editor.h"
+#include "editing/regions/audio_region_view.h"
+#include "editing/automation/automation_line.h"
+#include "editing/automation/control_point.h"
+#include "editing/editor/public_editor.h"
+#include "editing/regions/region_fx_line.h"
+#include "editing/properties/region_fx_properties_box.h"
+#include "editing/properties/route_properties_box.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/context/selection.h"
+#include "transport/time_info_box.h"
+
+#include "zelt/compose.h"
+
+SelectionPropertiesBox::SelectionPropertiesBox (DispositionMask mask)
+	: Gtk::HBox (false, 0)
+	, _time_info_box (nullptr)
+	, _route_box (nullptr)
+	, _region_box (false, 4)
+	, _region_editor (nullptr)
+	, _region_fx_box (nullptr)
+	, _disposition (mask)
+{
+	init ();
+
+	_time_info_box = new TimeInfoBox (X_("EditorTimeInfo"), true);
+	_route_box = new RoutePropertiesBox ();
+
+	pack_start (*_time_info_box, false, false, 0);
+	pack_start (*_route_box, true, true, 0);
+	pack_start (_region_box, true, true, 0);
+
+	/* each pane is shown by the selection, never by a show-all */
+	_time_info_box->set_no_show_all ();
+	_route_box->set_no_show_all ();
+	_region_box.set_no_show_all ();
+	_region_box.set_spacing (4);
+	_time_info_box->hide ();
+	_route_box->hide ();
+}
+
+SelectionPropertiesBox::~SelectionPropertiesBox ()
+{
+	for (sigc::connection& c : _selection_connections) {
+		c.disconnect ();
+	}
+	_region_going_away_connection.disconnect ();
+	delete_region_editor ();
+	delete _time_info_box;
+	delete _route_box;
+}
+
+void
+SelectionPropertiesBox::init ()
+{
+	PublicEditor* pe = PublicEditor::instance ();
+	if (!pe) {
+		return;
+	}
+	Selection& s = pe->get_selection ();
+	sigc::signal<void>* signals[] = { &s.TracksChanged, &s.RegionsChanged, &s.TimeChanged,   &s.LinesChanged,   &s.PlaylistsChanged,
+		                          &s.PointsChanged, &s.MarkersChanged, &s.MidiNotesChanged, &s.TriggersChanged };
+	for (size_t n = 0; n < 9; ++n) {
+		_selection_connections[n] = signals[n]->connect (sigc::mem_fun (*this, &SelectionPropertiesBox::selection_changed));
+	}
+}
+
+void
+SelectionPropertiesBox::set_session (VELMOR::Session* s)
+{
+	SessionHandlePtr::set_session (s);
+	if (!s) {
+		return;
+	}
+	_time_info_box->set_session (s);
+	_route_box->set_session (s);
+	_route_box->set_route (s->master_out (), false);
+	selection_changed ();
+}
+
+void
+SelectionPropertiesBox::on_map ()
+{
+	Gtk::HBox::on_map ();
+	selection_changed ();
+}
+
+void
+SelectionPropertiesBox::on_unmap ()
+{
+	Gtk::HBox::on_unmap ();
+	/* no longer mapped: the panes go, and the region editor with them */
+	selection_changed ();
+}
+
+std::shared_ptr<VELMOR::Route>
+SelectionPropertiesBox::route () const
+{
+	return _route_box ? _route_box->route () : std::shared_ptr<VELMOR::Route> ();
+}
+
+void
+SelectionPropertiesBox::delete_region_editor ()
+{
+	if (_region_editor) {
+		if (_region_editor->get_parent () == &_region_box) {
+			_region_box.remove (*_region_editor);
+		}
+		delete _region_editor;
+	}
+	delete _region_fx_box;
+	_region_editor = nullptr;
+	_region_fx_box = nullptr;
+	_region_going_away_connection.disconnect ();
+	_region_box.hide ();
+}
+
+void
+SelectionPropertiesBox::selection_changed ()
+{
+	PublicEditor* pe = PublicEditor::instance ();
+	if (!_session || (_session->state_of_the_state () & (VELMOR::Session::Deletion | VELMOR::Session::InitialConnecting)) || !get_mapped ()
+	    || !pe) {
+		_time_info_box->hide ();
+		_route_box->hide ();
+		delete_region_editor ();
+		return;
+	}
+	Selection& selection = pe->get_selection ();
+
+	/* the route of the last selected row, or of the route row above it */
+	if (!selection.tracks.empty () && (_disposition & ShowRoute)) {
+		TimeAxisView* tv = selection.tracks.back ();
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (!rtv && tv) {
+			rtv = dynamic_cast<RouteTimeAxisView*> (tv->get_parent ());
+		}
+		if (rtv) {
+			_route_box->set_route (rtv->route ());
+		}
+	}
+	/* a selected point's route wins over a selected track's */
+	if (!selection.points.empty ()) {
+		ControlPoint* cp = selection.points.back ();
+		AutomationLine* line = cp ? cp->line () : nullptr;
+		TimeAxisView* tv = line ? line->trackview () : nullptr;
+		if (RouteTimeAxisView* rtv = tv ? dynamic_cast<RouteTimeAxisView*> (tv->get_parent ()) : nullptr) {
+			_route_box->set_route (rtv->route ());
+		}
+	}
+
+	/* the selected regions, or the region of a selected point's line */
+	RegionView* shown = selection.regions.empty () ? nullptr : selection.regions.back ();
+	if (!shown && !selection.points.empty ()) {
+		if (RegionFxLine* fx = dynamic_cast<RegionFxLine*> (selection.points.back ()->line ())) {
+			shown = &fx->region_view ();
+		}
+	}
+	if (shown && (_disposition & ShowRegion)) {
+		RegionView* rv = shown;
+		if (!(_region_editor && _region_editor->region () == rv->region ())) {
+			delete_region_editor ();
+			if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+				_region_editor = new AudioRegionEditor (_session, arv);
+				const double scale = std::max (1.f, UIConfiguration::instance ().get_ui_scale ());
+				_region_editor->set_label (ZELT::string_compose (_("Region '%1'"), rv->region ()->name ()));
+				_region_editor->set_border_width (4);
+				_region_editor->show_all ();
+				_region_box.pack_start (*_region_editor, false, false, 0);
+				_region_fx_box = new RegionFxPropertiesBox (rv->region ());
+				_region_box.pack_start (*_region_fx_box, true, true, 0);
+				_region_fx_box->show ();
+				const int h = std::max ((int) (365 * scale), _region_editor->size_request ().height);
+				_region_box.set_size_request (-1, h);
+				/* the editor goes with the view it edits */
+				RegionView::RegionViewGoingAway.connect_same_thread (_region_going_away_connection, [this, rv] (RegionView* gone) {
+					if (gone == rv) {
+						delete_region_editor ();
+					}
+				});
+			}
+		}
+	} else if (shown || !selection.tracks.empty () || !selection.points.empty () || !selection.markers.empty () || !selection.playlists.empty ()
+	           || !selection.triggers.empty ()) {
+		delete_region_editor ();
+	}
+	/* otherwise (nothing, or only a time range, lines or notes selected)
+	 * the region editor there is stays */
+
+	if (_region_editor) {
+		_route_box->hide ();
+		_region_box.show ();
+	} else {
+		_route_box->show ();
+		delete_region_editor ();
+	}
+
+	if (!selection.time.empty () && (_disposition & ShowTimeInfo)) {
+		_time_info_box->show ();
+	} else {
+		_time_info_box->hide ();
+	}
+}

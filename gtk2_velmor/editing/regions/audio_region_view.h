@@ -1,0 +1,210 @@
+#pragma once
+
+/* The view of an audio region: one waveform per channel of the track (all
+ * shown at once when every channel's peaks are ready, a hatched box until
+ * then), the fade-in and fade-out shapes, one editable line (the gain
+ * envelope, or a parameter of one of the region's effects), colours by
+ * selection, mute and opacity, and the gain in the name. */
+
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "zelt/id.h"
+#include "zelt/signals.h"
+
+#include "editing/drags/line_merger.h"
+#include "editing/regions/region_view.h"
+
+namespace VELMOR {
+class AudioRegion;
+class AutomationControl;
+class RegionFxPlugin;
+}
+namespace ZELT {
+class Controllable;
+}
+class RegionFxLine;
+
+namespace VelmorCanvas {
+class Line;
+class PolyLine;
+class Polygon;
+class Rectangle;
+class XFadeCurve;
+}
+
+namespace VelmorWaveView {
+class WaveView;
+}
+
+class RouteTimeAxisView;
+
+class Selection;
+struct PasteContext;
+
+class AudioRegionView : public RegionView, public LineMerger
+{
+public:
+	AudioRegionView (VelmorCanvas::Container* parent, RouteTimeAxisView& tv, std::shared_ptr<VELMOR::AudioRegion>,
+	                 double samples_per_pixel, uint32_t base_color, bool recording = false,
+	                 TimeAxisViewItem::Visibility = TimeAxisViewItem::Visibility (ShowFrame | ShowNameHighlight | ShowNameText));
+	~AudioRegionView () override;
+
+	void init (bool wait_for_data) override;
+
+	std::shared_ptr<VELMOR::AudioRegion> audio_region () const;
+
+	void set_height (double) override;
+	void set_samples_per_pixel (double) override;
+	void reset_width_dependent_items (double pixel_width) override;
+	uint32_t get_fill_color () const override;
+	void set_colors () override;
+	void set_frame_color () override;
+	std::string make_name () const override;
+
+	void set_waveform_colors ();
+	void update_envelope_visibility ();
+
+	/* the shown waves, one per channel (empty until every channel's peaks
+	 * are ready) */
+	std::vector<VelmorWaveView::WaveView*> const& waveviews () const { return waves; }
+	bool all_peaks_ready () const { return !waves.empty (); }
+	/* the shown line's drawing */
+	VelmorCanvas::PolyLine* gain_line_item () const;
+
+	/* The one line the view shows: the gain envelope (an
+	 * AudioRegionGainLine) or a parameter of a region effect. Each switch
+	 * makes a new line. */
+	std::shared_ptr<RegionFxLine> get_fx_line () const { return fx_line; }
+	/* A line drawn by hand over the region goes into the shown line, its
+	 * times made relative to the region's start. */
+	MergeableLine* make_merger () override;
+	void set_region_gain_line ();
+	void set_region_fx_line (std::shared_ptr<VELMOR::AutomationControl>, std::shared_ptr<VELMOR::RegionFxPlugin>, uint32_t param);
+	/* by the effect's place among the region's effects and its parameter
+	 * number; false (no change) when there is none such */
+	bool set_region_fx_line (uint32_t plugin_index, uint32_t param);
+	/* by a control of one of the region's effects */
+	bool set_region_fx_line (std::weak_ptr<ZELT::Controllable>);
+	/* true while an effect's line is shown, with its effect and parameter */
+	bool get_region_fx_line (ZELT::ID& plugin_id, uint32_t& param) const;
+	/* while set, the line choices above do nothing (a menu being refilled) */
+	bool ignore_line_change = false;
+	/* the line now shows another effect parameter, or the envelope again */
+	ZELT::Signal<void ()> region_line_changed;
+
+	void set_fx_line_colors ();
+	/* the pointer is over the line with the draw tool: its hover colour */
+	void set_fx_line_entered (bool);
+	bool fx_line_entered () const { return _fx_line_entered; }
+	void envelope_active_changed ();
+	/* trims hide the line while they move */
+	void temporarily_hide_envelope ();
+	void unhide_envelope ();
+	/* a click that adds a gain point (item: the line's group) */
+	void add_gain_point_event (VelmorCanvas::Item*, GdkEvent*, bool with_guard_points);
+	/* the crossfade drawing at each end: the fade's curve and the curve of
+	 * what it crosses (made when first drawn) */
+	VelmorCanvas::XFadeCurve* start_xfade_curve_item () const { return start_xfade_curve; }
+	VelmorCanvas::XFadeCurve* end_xfade_curve_item () const { return end_xfade_curve; }
+	/* each fade's other half, the gain of what the fade crosses */
+
+	/* the content height: the view's height less its name band */
+	double content_height () const;
+
+	/* The pointer came onto or left the view: the fade and trim handles
+	 * show in the object tool only (`object_mode`). */
+	void entered (bool object_mode);
+	void exited ();
+	/* handles at the top (fade length) and bottom (trim) of each side */
+	VelmorCanvas::Rectangle* fade_in_handle_item () const { return fade_in_handle; }
+	VelmorCanvas::Rectangle* fade_out_handle_item () const { return fade_out_handle; }
+	VelmorCanvas::Rectangle* fade_in_trim_handle_item () const { return fade_in_trim_handle; }
+	VelmorCanvas::Rectangle* fade_out_trim_handle_item () const { return fade_out_trim_handle; }
+	/* the extent of each fade, filled while that fade is inactive */
+	VelmorCanvas::Rectangle* start_xfade_rect_item () const { return start_xfade_rect; }
+	VelmorCanvas::Rectangle* end_xfade_rect_item () const { return end_xfade_rect; }
+
+	void redisplay (bool) override;
+
+	/* The transient lines (audio_region_view_transients.cc): one per
+	 * transient of the region, placed at its x from the region's start and
+	 * shown while it lies inside the region. Each line carries the data
+	 * "regionview" (this view) and "position" (a float: its x). */
+	struct FeatureLine {
+		VELMOR::samplepos_t position; /* on the timeline */
+		VelmorCanvas::Line* line;
+		float x;
+	};
+	void transients_changed ();
+	/* remove the transient of that line; false when it is none of ours */
+	bool remove_transient (VelmorCanvas::Item const* line);
+	std::list<FeatureLine> const& transient_lines () const { return feature_lines; }
+	/* moves the transient of that line to x (pixels from the region's
+	 * start), one undo step. The line is named itself, never found by its
+	 * place: two lines a pixel apart are never confused. False when it is
+	 * none of ours or the region refused; the lines are placed again from
+	 * the region's transients either way. */
+	bool update_transient (VelmorCanvas::Item const* line, float new_x);
+	/* the shown transient line within `slop` pixels of x, or null */
+	VelmorCanvas::Line* transient_line_at (double x, double slop) const;
+
+	/* The cut buffer's one automation list into the line shown (the gain envelope or an effect parameter)
+	 * at `pos` (later for a repeated paste), cut at the region's end; the
+	 * change goes into the caller's undo step. False unless the buffer
+	 * holds exactly one list. */
+	bool paste (Temporal::timepos_t const& pos, Selection const&, PasteContext&);
+	/* the fades drawn again: shown or hidden by the session's option */
+	void reset_fade_shapes ();
+
+protected:
+	void region_changed (ZELT::PropertyChange const&) override;
+	void region_resized (ZELT::PropertyChange const&) override;
+	void region_muted () override;
+	void color_handler () override;
+
+private:
+	void place_transient_lines ();
+	void create_waves ();
+	void create_one_wave (uint32_t which);
+	void peaks_ready_handler (uint32_t which);
+	void reset_fade_in_shape ();
+	void reset_fade_out_shape ();
+	void setup_fade_handle_positions ();
+	void place_fade_in_handles ();
+	void place_fade_out_handles ();
+	void fade_active_look ();
+	void layout_waves ();
+	uint32_t track_channels () const;
+
+	std::vector<VelmorWaveView::WaveView*> waves;
+	std::vector<VelmorWaveView::WaveView*> tmp_waves;
+	std::vector<bool> wave_ready;
+	VelmorCanvas::Rectangle* pending_peak_rect;
+	std::shared_ptr<RegionFxLine> fx_line;
+	ZELT::ID fx_line_plugin_id;
+	uint32_t fx_line_param;
+	bool _fx_line_entered;
+	ZELT::ScopedConnection fx_plugin_connection;
+	void install_fx_line (std::shared_ptr<RegionFxLine>);
+	/* the line just installed shows `param` of the effect `plugin_id`
+	 * (none and UINT32_MAX: the envelope) */
+	void shown_line_changed (ZELT::ID const& plugin_id, uint32_t param);
+	VelmorCanvas::XFadeCurve* start_xfade_curve;
+	VelmorCanvas::XFadeCurve* end_xfade_curve;
+	bool start_xfade_visible;
+	bool end_xfade_visible;
+	/* the crossfade curve of one end, made on its first drawing */
+	VelmorCanvas::XFadeCurve* xfade_curve (bool start);
+	VelmorCanvas::Rectangle* fade_in_handle;
+	VelmorCanvas::Rectangle* fade_out_handle;
+	VelmorCanvas::Rectangle* fade_in_trim_handle;
+	VelmorCanvas::Rectangle* fade_out_trim_handle;
+	VelmorCanvas::Rectangle* start_xfade_rect;
+	VelmorCanvas::Rectangle* end_xfade_rect;
+	bool pointer_inside;
+	ZELT::ScopedConnectionList _peak_connections;
+	std::vector<ZELT::ScopedConnection*> _peak_connection_ptrs;
+	std::list<FeatureLine> feature_lines;
+};

@@ -1,0 +1,381 @@
+#include <algorithm>
+#include <cmath>
+
+#include "zelt/event_loop.h"
+
+#include "velmor/media/playlist.h"
+#include "velmor/media/region.h"
+#include "velmor/session/session_object.h"
+
+#include "canvas/container.h"
+#include "canvas/polygon.h"
+
+#include "config/ui_config.h"
+
+#include "editing/regions/ghost_region.h"
+#include "editing/properties/region_editor.h"
+#include "editing/editor/public_editor.h"
+#include "editing/regions/region_view.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/rows/stream_view.h"
+#include "editing/rows/time_axis_view.h"
+
+using namespace Temporal;
+using namespace VelmorCanvas;
+
+ZELT::Signal<void (RegionView*)> RegionView::RegionViewGoingAway;
+
+RegionView::RegionView (Container* parent, TimeAxisView& tv, std::shared_ptr<VELMOR::Region> r, double spp, uint32_t basic_color,
+                        bool recording, TimeAxisViewItem::Visibility vis)
+	: TimeAxisViewItem (r->name (), *parent, tv, spp, basic_color, r->position (), r->length (), recording, false, vis)
+	, _region (r)
+	, sync_mark (0)
+	, sync_line (0)
+	, valid (true)
+	, in_destructor (false)
+	, wait_for_data (false)
+	, _disable_display (0)
+	, _pending_redisplay (false)
+	, _pixel_width (1.0)
+	, _alive (new int (0))
+	, _editor_window (0)
+{
+}
+
+RegionView::~RegionView ()
+{
+	in_destructor = true;
+	_region_connections.drop_connections ();
+	stop_following_cue_markers ();
+	clear_cue_markers ();
+	delete _editor_window;
+	_editor_window = 0;
+	std::list<GhostRegion*> g;
+	g.swap (ghosts);
+	for (GhostRegion* gr : g) {
+		delete gr;
+	}
+}
+
+void
+RegionView::init (bool wfd)
+{
+	wait_for_data = wfd;
+	group->set_data ("regionview", this);
+	if (frame) {
+		frame->set_data ("regionview", this);
+	}
+	if (name_highlight) {
+		name_highlight->set_data ("regionview", this);
+	}
+	_pixel_width = std::max (1.0, std::round (_region->length ().samples () / samples_per_pixel));
+	reset_width_dependent_items (_pixel_width);
+	set_colors ();
+	region_renamed ();
+
+	update_cue_markers ();
+
+	std::weak_ptr<int> alive (_alive);
+	_region->PropertyChanged.connect (_region_connections, ZELT::invalidator (*this),
+	                                  [this, alive] (ZELT::PropertyChange const& what) {
+		                                  if (!alive.expired ()) {
+			                                  region_changed (what);
+		                                  }
+	                                  },
+	                                  ZELT::EventLoop::get_event_loop_for_thread ());
+}
+
+std::string
+RegionView::make_name () const
+{
+	std::string str;
+	if (_region->time_domain () == BeatTime) {
+		str += "\u266B ";
+	}
+	if (_region->locked ()) {
+		str += "\u2629 ";
+		str += _region->name ();
+	} else if (_region->position_locked ()) {
+		str += "\u21B9 ";
+		str += _region->name ();
+	} else if (_region->video_locked ()) {
+		str += "[" + _region->name () + "]";
+	} else {
+		str += _region->name ();
+	}
+	if (_region->muted ()) {
+		str = std::string ("\U0001F507 ") + str;
+	}
+	return str;
+}
+
+void
+RegionView::region_changed (ZELT::PropertyChange const& what)
+{
+	disable_display ();
+	ZELT::PropertyChange bounds;
+	bounds.add (VELMOR::Properties::start);
+	bounds.add (VELMOR::Properties::length);
+	if (what.contains (bounds)) {
+		region_resized (what);
+		region_sync_changed ();
+		update_cue_markers ();
+		/* where this region lies decides which overlaid names it covers */
+		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (&trackview)) {
+			if (StreamView* sv = rtv->view ()) {
+				sv->update_name_limits ();
+			}
+		}
+	}
+	if (what.contains (VELMOR::Properties::muted)) {
+		region_muted ();
+	}
+	if (what.contains (VELMOR::Properties::opaque)) {
+		set_frame_color ();
+	}
+	if (what.contains (VELMOR::Properties::name)) {
+		region_renamed ();
+	}
+	if (what.contains (VELMOR::Properties::time_domain)) {
+		region_renamed ();
+	}
+	if (what.contains (VELMOR::Properties::sync_position)) {
+		region_sync_changed ();
+	}
+	if (what.contains (VELMOR::Properties::locked)) {
+		region_locked ();
+	}
+	enable_display (false);
+}
+
+void
+RegionView::region_resized (ZELT::PropertyChange const& what)
+{
+	if (what.contains (VELMOR::Properties::length)) {
+		set_position (_region->position (), this);
+		set_duration (_region->length (), this);
+		_pixel_width = std::max (1.0, std::round (_region->length ().samples () / samples_per_pixel));
+		reset_width_dependent_items (_pixel_width);
+		for (GhostRegion* g : ghosts) {
+			g->set_duration (_pixel_width);
+		}
+	}
+}
+
+void
+RegionView::region_muted ()
+{
+	set_frame_color ();
+	region_renamed ();
+}
+
+void
+RegionView::region_locked ()
+{
+	region_renamed ();
+}
+
+void
+RegionView::region_renamed ()
+{
+	const std::string str = make_name ();
+	set_item_name (str, this);
+	set_name_text (str);
+}
+
+void
+RegionView::region_sync_changed ()
+{
+	/* the sync mark is drawn only for regions whose sync point was set */
+	int dir;
+	const timecnt_t off = _region->sync_offset (dir);
+	if (!_region->sync_marked () || dir == 0) {
+		if (sync_mark) {
+			sync_mark->hide ();
+		}
+		return;
+	}
+	const double x = std::round (off.samples () / samples_per_pixel);
+	if (!sync_mark) {
+		sync_mark = new Polygon (group);
+		sync_mark->set_fill_color (UIConfiguration::instance ().color ("sync mark"));
+		sync_mark->set_outline (false);
+	}
+	Points pts;
+	pts.push_back (Duple (x - 4, 0));
+	pts.push_back (Duple (x + 4, 0));
+	pts.push_back (Duple (x, 8));
+	sync_mark->set (pts);
+	sync_mark->show ();
+}
+
+void
+RegionView::enable_display (bool redisplay_now)
+{
+	if (_disable_display) {
+		--_disable_display;
+	}
+	if (_disable_display == 0 && redisplay_now) {
+		redisplay (true);
+	}
+}
+
+void
+RegionView::set_height (double h)
+{
+	TimeAxisViewItem::set_height (h);
+}
+
+void
+RegionView::set_samples_per_pixel (double spp)
+{
+	/* the item places itself and lays out what depends on its width */
+	_pixel_width = std::max (1.0, std::round (_region->length ().samples () / spp));
+	TimeAxisViewItem::set_samples_per_pixel (spp);
+	for (GhostRegion* g : ghosts) {
+		g->set_samples_per_pixel (spp);
+		g->set_duration (_pixel_width);
+	}
+	region_sync_changed ();
+}
+
+void
+RegionView::tempo_map_changed ()
+{
+	if (_region && (_region->position ().time_domain () == Temporal::BeatTime || _region->length ().time_domain () == Temporal::BeatTime)) {
+		set_position (_region->position (), 0);
+		set_duration (_region->length (), 0);
+	}
+}
+
+bool
+RegionView::set_position (timepos_t const& pos, void* src, double* ignored)
+{
+	double delta;
+	const bool ret = TimeAxisViewItem::set_position (pos, src, &delta);
+	if (!ret) {
+		return false;
+	}
+	if (ignored) {
+		*ignored = delta;
+	}
+	if (delta) {
+		for (GhostRegion* g : ghosts) {
+			g->group->move (Duple (delta, 0));
+		}
+	}
+	return ret;
+}
+
+void
+RegionView::move (double x_delta, double y_delta)
+{
+	if (_region->locked () || _region->position_locked () || (x_delta == 0 && y_delta == 0)) {
+		return;
+	}
+	const double x = group->position ().x;
+	if (x + x_delta < 0) {
+		x_delta = -x;
+	}
+	group->move (Duple (x_delta, y_delta));
+	for (GhostRegion* g : ghosts) {
+		g->group->move (Duple (x_delta, 0));
+	}
+}
+
+bool
+RegionView::trim_front (timepos_t const& new_bound, bool no_overlap)
+{
+	if (_region->locked () || _region->position () == new_bound) {
+		return false;
+	}
+	const timepos_t pre_trim_first = _region->position ();
+	_region->trim_front (new_bound);
+	if (no_overlap) {
+		if (std::shared_ptr<VELMOR::Playlist> pl = _region->playlist ()) {
+			std::shared_ptr<VELMOR::Region> neighbour = pl->find_next_region (pre_trim_first, VELMOR::End, 0);
+			if (neighbour && neighbour != _region && (neighbour->end_position () == pre_trim_first || neighbour->end () > _region->position ())) {
+				neighbour->trim_end (_region->position ().decrement ());
+			}
+		}
+	}
+	ZELT::PropertyChange what;
+	what.add (VELMOR::Properties::length);
+	region_changed (what);
+	return pre_trim_first != _region->position ();
+}
+
+bool
+RegionView::trim_end (timepos_t const& new_bound, bool no_overlap)
+{
+	if (_region->locked ()) {
+		return false;
+	}
+	const timepos_t pre_trim_last = _region->end ();
+	_region->trim_end (new_bound);
+	if (no_overlap) {
+		if (std::shared_ptr<VELMOR::Playlist> pl = _region->playlist ()) {
+			std::shared_ptr<VELMOR::Region> neighbour = pl->find_next_region (pre_trim_last, VELMOR::Start, 1);
+			if (neighbour && neighbour != _region && (neighbour->position ().decrement () == pre_trim_last || neighbour->position () < _region->end ())) {
+				neighbour->trim_front (_region->end_position ());
+			}
+		}
+	}
+	ZELT::PropertyChange what;
+	what.add (VELMOR::Properties::length);
+	region_changed (what);
+	return pre_trim_last != _region->end ();
+}
+
+void
+RegionView::thaw_after_trim ()
+{
+	if (_region->locked ()) {
+		return;
+	}
+	_region->resume_property_changes ();
+}
+
+void
+RegionView::remove_ghost_in (TimeAxisView& tv)
+{
+	if (in_destructor) {
+		return;
+	}
+	for (GhostRegion* g : ghosts) {
+		if (&g->trackview == &tv) {
+			delete g;
+			return;
+		}
+	}
+}
+
+void
+RegionView::remove_ghost (GhostRegion* g)
+{
+	if (in_destructor) {
+		return;
+	}
+	ghosts.remove (g);
+}
+
+void
+RegionView::lower_to_bottom ()
+{
+	_region->lower_to_bottom ();
+}
+
+void
+RegionView::raise_to_top ()
+{
+	_region->raise_to_top ();
+}
+
+void
+RegionView::show_region_editor ()
+{
+	if (!_editor_window) {
+		_editor_window = new RegionEditorWindow (&_region->session (), *this);
+	}
+	_editor_window->present_all ();
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <vector>
+
+/* The view of a region on its row: the displayed name with its marks
+ * (beat time, lock, mute, effects), the sync mark, the reactions to the
+ * region's property changes, trims and moves, and the ghosts of the region
+ * in other lanes. Concrete views (audio, MIDI) derive from it and emit
+ * RegionViewGoingAway when they die. */
+
+#include <list>
+#include <memory>
+
+#include "zelt/properties.h"
+#include "zelt/signals.h"
+
+#include "velmor/media/source.h"
+
+#include "editing/regions/time_axis_view_item.h"
+
+namespace VELMOR {
+class Region;
+}
+
+namespace VelmorCanvas {
+class Polygon;
+}
+
+class GhostRegion;
+class RouteTimeAxisView;
+class RegionEditorWindow;
+class VelmorMarker;
+
+class RegionView : public TimeAxisViewItem
+{
+public:
+	RegionView (VelmorCanvas::Container* parent, TimeAxisView& time_view, std::shared_ptr<VELMOR::Region> region,
+	            double samples_per_pixel, uint32_t base_color, bool recording = false,
+	            TimeAxisViewItem::Visibility = TimeAxisViewItem::Visibility (ShowFrame | ShowNameHighlight | ShowNameText));
+	~RegionView () override;
+
+	virtual void init (bool wait_for_data);
+
+	std::shared_ptr<VELMOR::Region> region () const { return _region; }
+	bool is_valid () const { return valid; }
+	void set_valid (bool yn) { valid = yn; }
+
+	virtual void set_height (double) override;
+	void set_samples_per_pixel (double) override;
+	virtual std::string make_name () const;
+
+	bool set_position (Temporal::timepos_t const&, void* src, double* delta = 0) override;
+	void move (double dx, double dy);
+	bool trim_front (Temporal::timepos_t const& new_start, bool no_overlap);
+	bool trim_end (Temporal::timepos_t const& new_end, bool no_overlap);
+	void thaw_after_trim ();
+
+	virtual GhostRegion* add_ghost (TimeAxisView&) { return 0; }
+	void remove_ghost_in (TimeAxisView&);
+	void remove_ghost (GhostRegion*);
+	std::list<GhostRegion*> const& get_ghosts () const { return ghosts; }
+
+	void disable_display () { ++_disable_display; }
+	void enable_display (bool redisplay_now);
+	virtual void redisplay (bool) {}
+	/* the map shown now has other tempos: a view of material in beat time
+	 * moves to its region's audio time and length */
+	virtual void tempo_map_changed ();
+
+	void lower_to_bottom ();
+	void raise_to_top ();
+
+	/* Opens (creating it at first) the window with the region's properties. */
+	void show_region_editor ();
+	RegionEditorWindow* region_editor_window () const { return _editor_window; }
+
+	/* Every region view's going away: selections and editors drop it. */
+	static ZELT::Signal<void (RegionView*)> RegionViewGoingAway;
+
+	/* The cue markers of the region (kept by its source) drawn over it, each
+	 * at its distance from the region's start in the source
+	 * (region_view_cue_markers.cc). */
+	void update_cue_markers ();
+	bool find_model_cue_marker (VelmorMarker*, VELMOR::CueMarker&) const;
+	/* takes the canvas marker away (the region's markers are drawn anew when they change) */
+	void drop_cue_marker (VelmorMarker*);
+	std::vector<std::pair<VelmorMarker*, VELMOR::CueMarker>> const& cue_markers () const { return _cue_markers; }
+	/* an event on one of the canvas markers; true when handled */
+	sigc::signal<bool, GdkEvent*, VelmorMarker*> CueMarkerEvent;
+
+protected:
+	virtual void region_changed (ZELT::PropertyChange const&);
+	virtual void region_resized (ZELT::PropertyChange const&);
+	virtual void region_muted ();
+	void region_locked ();
+	virtual void region_renamed ();
+	void region_sync_changed ();
+	virtual void color_handler () {}
+
+	std::shared_ptr<VELMOR::Region> _region;
+	VelmorCanvas::Polygon* sync_mark;
+	VelmorCanvas::Polygon* sync_line;
+	std::list<GhostRegion*> ghosts;
+	bool valid;
+	bool in_destructor;
+	bool wait_for_data;
+	int _disable_display;
+	bool _pending_redisplay;
+	double _pixel_width;
+	ZELT::ScopedConnectionList _region_connections;
+	std::vector<std::pair<VelmorMarker*, VELMOR::CueMarker>> _cue_markers;
+	/* the source whose cue markers this view follows (shared watch, see
+	 * region_view_cue_markers.cc); only a key, never followed */
+	VELMOR::Source const* _cue_source = nullptr;
+	void clear_cue_markers ();
+	void stop_following_cue_markers ();
+	std::shared_ptr<int> _alive;
+	RegionEditorWindow* _editor_window;
+};

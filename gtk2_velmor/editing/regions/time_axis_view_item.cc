@@ -1,0 +1,304 @@
+#include <algorithm>
+#include <cmath>
+
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include "canvas/container.h"
+#include "canvas/rectangle.h"
+#include "canvas/text.h"
+
+#include "zedor2ezu/colors.h"
+
+#include "config/i18n.h"
+#include "config/ui_config.h"
+
+#include "editing/editor/public_editor.h"
+#include "editing/rows/time_axis_view.h"
+#include "editing/regions/time_axis_view_item.h"
+
+using namespace VelmorCanvas;
+using namespace Temporal;
+
+Pango::FontDescription TimeAxisViewItem::NAME_FONT;
+double TimeAxisViewItem::NAME_X_OFFSET = 15.0;
+int TimeAxisViewItem::NAME_HEIGHT = 12;
+double TimeAxisViewItem::NAME_Y_OFFSET = 13;
+double TimeAxisViewItem::NAME_HIGHLIGHT_SIZE = 14;
+double TimeAxisViewItem::NAME_HIGHLIGHT_THRESH = 42;
+
+void
+TimeAxisViewItem::set_constant_heights ()
+{
+	NAME_FONT = UIConfiguration::instance ().get_small_font ();
+	Gtk::Window win;
+	Gtk::Label foo;
+	win.add (foo);
+	Glib::RefPtr<Pango::Layout> layout = foo.create_pango_layout (X_("Hg"));
+	layout->set_font_description (NAME_FONT);
+	int width, height;
+	layout->get_pixel_size (width, height);
+	NAME_HEIGHT = height;
+	if (UIConfiguration::instance ().get_show_name_highlight ()) {
+		NAME_Y_OFFSET = NAME_HEIGHT + 1;
+		NAME_HIGHLIGHT_SIZE = NAME_HEIGHT + 2;
+	} else {
+		NAME_Y_OFFSET = 3;
+		NAME_HIGHLIGHT_SIZE = 0;
+	}
+	NAME_HIGHLIGHT_THRESH = 3 * NAME_HIGHLIGHT_SIZE;
+}
+
+TimeAxisViewItem::TimeAxisViewItem (std::string const& name, Item& parent, TimeAxisView& tv, double spp, uint32_t base_color,
+                                    timepos_t const& start, timecnt_t const& duration, bool recording, bool automation, Visibility vis)
+	: trackview (tv)
+	, item_name (name)
+	, samples_per_pixel (spp)
+	, fill_color (base_color)
+	, _position (start)
+	, _duration (duration)
+	, visibility (vis)
+	, _recording (recording)
+	, _automation (automation)
+	, _dragging (false)
+	, _height (1.0)
+	, _width (0.0)
+	, name_text_width (0)
+	, frame (0)
+	, selection_frame (0)
+	, name_highlight (0)
+	, name_text (0)
+{
+	group = new Container (&parent);
+	group->set_name ("TAVI group for " + name);
+	group->set_x_position (std::round (start.samples () / spp));
+
+	const double h = tv.current_height ();
+	if (visibility & ShowFrame) {
+		frame = new Rectangle (group, Rect (0, 0, std::round (duration.samples () / spp), h));
+		frame->set_outline_what (Rectangle::What (Rectangle::LEFT | Rectangle::RIGHT));
+		frame->set_name ("frame for " + name);
+		frame->set_outline_color (UIConfiguration::instance ().color (recording ? "recording rect" : "time axis frame"));
+		frame->show ();
+	}
+	if (UIConfiguration::instance ().get_show_name_highlight () && (visibility & ShowNameHighlight)) {
+		name_highlight = new Rectangle (group);
+		name_highlight->set_name ("name highlight for " + name);
+		name_highlight->set_data ("timeaxisviewitem", this);
+		name_highlight->set_outline_what (Rectangle::TOP);
+		name_highlight->set_outline_color (0xff);
+	}
+	if (visibility & ShowNameText) {
+		name_text = new Text (group);
+		name_text->set_name ("name text for " + name);
+		name_text->set_position (Duple (NAME_X_OFFSET, UIConfiguration::instance ().get_show_name_highlight () ? h - NAME_Y_OFFSET : NAME_Y_OFFSET));
+		name_text->set_font_description (NAME_FONT);
+		name_text->set_ignore_events (true);
+	}
+	set_height (h);
+}
+
+TimeAxisViewItem::~TimeAxisViewItem ()
+{
+	delete group;
+}
+
+bool
+TimeAxisViewItem::set_position (timepos_t const& pos, void*, double* delta)
+{
+	_position = pos;
+	const double new_x = std::round (pos.samples () / samples_per_pixel);
+	const double old = group->position ().x;
+	group->set_x_position (new_x);
+	if (delta) {
+		*delta = new_x - old;
+	}
+	return true;
+}
+
+bool
+TimeAxisViewItem::set_duration (timecnt_t const& dur, void*)
+{
+	_duration = dur;
+	reset_width_dependent_items (std::round (dur.samples () / samples_per_pixel));
+	return true;
+}
+
+void
+TimeAxisViewItem::set_y (double y)
+{
+	group->set_y_position (y);
+}
+
+void
+TimeAxisViewItem::set_height (double h)
+{
+	_height = h;
+	manage_name_highlight ();
+	if (name_text) {
+		name_text->set_y_position (UIConfiguration::instance ().get_show_name_highlight () ? h - NAME_Y_OFFSET : NAME_Y_OFFSET);
+	}
+	if (frame) {
+		frame->set_y1 (h);
+	}
+	if (selection_frame) {
+		selection_frame->set_y1 (h - 1);
+	}
+}
+
+void
+TimeAxisViewItem::set_samples_per_pixel (double spp)
+{
+	samples_per_pixel = spp;
+	set_position (_position, this);
+	reset_width_dependent_items (std::round (_duration.samples () / spp));
+}
+
+void
+TimeAxisViewItem::reset_width_dependent_items (double pixel_width)
+{
+	_width = pixel_width;
+	manage_name_highlight ();
+	if (frame) {
+		frame->set_x1 (std::max (1.0, pixel_width));
+	}
+	if (selection_frame) {
+		selection_frame->set_x1 (std::max (1.0, pixel_width - 1));
+	}
+}
+
+void
+TimeAxisViewItem::manage_name_highlight ()
+{
+	if (!name_highlight) {
+		manage_name_text ();
+		return;
+	}
+	if (_height < NAME_HIGHLIGHT_THRESH || _width < 2) {
+		name_highlight->hide ();
+	} else {
+		name_highlight->set (Rect (0, _height - NAME_HIGHLIGHT_SIZE, _width, _height));
+		name_highlight->show ();
+	}
+	manage_name_text ();
+}
+
+void
+TimeAxisViewItem::manage_name_text ()
+{
+	if (!name_text) {
+		return;
+	}
+	if (name_text_width == 0 || _width < NAME_X_OFFSET + 4 || _height < NAME_HEIGHT + 2) {
+		name_text->hide ();
+		return;
+	}
+	/* the text is laid out again only when its room changes what shows */
+	double room = std::max (0.0, _width - NAME_X_OFFSET - 2);
+	if (_name_limit >= 0 && samples_per_pixel > 0) {
+		const double to_limit = std::floor ((double) (_name_limit - _position.samples ()) / samples_per_pixel) - NAME_X_OFFSET - 2;
+		room = std::max (0.0, std::min (room, to_limit));
+	}
+	if (room < 1) {
+		name_text->hide ();
+		return;
+	}
+	const double clamp = room >= name_text_width ? name_text_width : room;
+	if (clamp != name_text->clamped_width ()) {
+		name_text->clamp_width (clamp);
+	}
+	name_text->show ();
+}
+
+void
+TimeAxisViewItem::set_name_limit (samplepos_t s)
+{
+	if (s == _name_limit) {
+		return;
+	}
+	_name_limit = s;
+	manage_name_text ();
+}
+
+void
+TimeAxisViewItem::set_item_name (std::string const& n, void*)
+{
+	if (n != item_name) {
+		item_name = n;
+	}
+}
+
+void
+TimeAxisViewItem::set_name_text (std::string const& new_name)
+{
+	if (!name_text) {
+		return;
+	}
+	_name_text = new_name;
+	name_text->set (new_name);
+	/* the whole name is measured: the clamp made for the last name would
+	 * cut a longer one short */
+	name_text->clamp_width (COORD_MAX);
+	name_text_width = new_name.empty () ? 0 : (int) std::ceil (name_text->text_width ()) + 2;
+	manage_name_highlight ();
+}
+
+void
+TimeAxisViewItem::set_selected (bool yn)
+{
+	if (yn == selected ()) {
+		return;
+	}
+	Selectable::set_selected (yn);
+	if (yn) {
+		if (!selection_frame) {
+			selection_frame = new Rectangle (group);
+			selection_frame->set_name ("selection frame");
+			selection_frame->set_fill (false);
+			selection_frame->set_outline_color (UIConfiguration::instance ().color ("selected region base"));
+			selection_frame->set_outline_width (2.0);
+			selection_frame->set_ignore_events (true);
+		}
+		selection_frame->set (Rect (1, 1, std::max (1.0, _width - 1), _height - 1));
+		selection_frame->show ();
+		selection_frame->raise_to_top ();
+	} else if (selection_frame) {
+		selection_frame->hide ();
+	}
+	set_colors ();
+}
+
+void
+TimeAxisViewItem::set_color (uint32_t c)
+{
+	fill_color = c;
+	set_colors ();
+}
+
+uint32_t
+TimeAxisViewItem::get_fill_color () const
+{
+	return fill_color;
+}
+
+void
+TimeAxisViewItem::set_colors ()
+{
+	set_frame_color ();
+	if (name_highlight) {
+		name_highlight->set_fill_color (get_fill_color ());
+	}
+	if (name_text) {
+		name_text->set_color (Zedor2ezu::contrasting_text_color (get_fill_color ()));
+	}
+}
+
+void
+TimeAxisViewItem::set_frame_color ()
+{
+	if (!frame) {
+		return;
+	}
+	frame->set_fill_color (get_fill_color ());
+	frame->set_outline_color (UIConfiguration::instance ().color (_recording ? "recording rect" : (selected () ? "selected time axis frame" : "time axis frame")));
+}

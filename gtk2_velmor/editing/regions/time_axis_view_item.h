@@ -1,0 +1,117 @@
+#pragma once
+
+/* The base of items with a position and a length on a row (regions, the
+ * recording box): the group, the frame, the name and its band, the trim
+ * handles, the selection frame and the colours. */
+
+#include <string>
+
+#include <pangomm/fontdescription.h>
+
+#include "temporal/timeline.h"
+
+#include "canvas/types.h"
+
+#include "editing/context/selectable.h"
+
+namespace VelmorCanvas {
+class Container;
+class Item;
+class Rectangle;
+class Text;
+}
+
+class TimeAxisView;
+
+class TimeAxisViewItem : public virtual Selectable, public virtual sigc::trackable
+{
+public:
+	enum Visibility {
+		ShowFrame = 0x1,
+		ShowNameHighlight = 0x2,
+		ShowNameText = 0x4,
+		ShowHandles = 0x8,
+		HideFrameLeft = 0x10,
+		HideFrameRight = 0x20,
+		HideFrameTB = 0x40,
+		FullWidthNameHighlight = 0x80
+	};
+
+	TimeAxisViewItem (std::string const& name, VelmorCanvas::Item& parent, TimeAxisView& tv, double spp, uint32_t base_color,
+	                  Temporal::timepos_t const& start, Temporal::timecnt_t const& duration, bool recording = false,
+	                  bool automation = false, Visibility v = Visibility (ShowFrame | ShowNameHighlight | ShowNameText));
+	~TimeAxisViewItem () override;
+
+	virtual bool set_position (Temporal::timepos_t const&, void* src, double* delta = 0);
+	Temporal::timepos_t get_position () const { return _position; }
+	virtual bool set_duration (Temporal::timecnt_t const&, void* src);
+	Temporal::timecnt_t get_duration () const { return _duration; }
+
+	virtual void set_height (double h);
+	double height () const { return _height; }
+	void set_y (double);
+	virtual void set_samples_per_pixel (double);
+	double get_samples_per_pixel () const { return samples_per_pixel; }
+	virtual void reset_width_dependent_items (double pixel_width);
+	double width () const { return _width; }
+
+	void set_item_name (std::string const&, void* src);
+	std::string get_item_name () const { return item_name; }
+	virtual void set_name_text (std::string const&);
+	std::string name_text_value () const { return _name_text; }
+
+	void set_selected (bool yn) override;
+	virtual void set_color (uint32_t);
+	uint32_t get_fill_color_value () const { return fill_color; }
+	virtual uint32_t get_fill_color () const;
+	virtual void set_colors ();
+	virtual void set_frame_color ();
+
+	TimeAxisView& get_time_axis_view () const { return trackview; }
+	VelmorCanvas::Container* get_canvas_group () const { return group; }
+	VelmorCanvas::Rectangle* get_canvas_frame () const { return frame; }
+	VelmorCanvas::Rectangle* get_name_highlight () const { return name_highlight; }
+	VelmorCanvas::Text* get_name_text_item () const { return name_text; }
+	/* the timeline sample from which an item drawn above covers this one's
+	 * name (the name stops there, or hides when that is its start); -1 for none */
+	void set_name_limit (Temporal::samplepos_t);
+	Temporal::samplepos_t name_limit () const { return _name_limit; }
+
+	void set_dragging (bool yn) { _dragging = yn; }
+	bool dragging () const { return _dragging; }
+	bool recording () const { return _recording; }
+
+	static void set_constant_heights ();
+	static Pango::FontDescription NAME_FONT;
+	static double NAME_X_OFFSET;
+	static int NAME_HEIGHT;
+	static double NAME_Y_OFFSET;
+	static double NAME_HIGHLIGHT_SIZE;
+	static double NAME_HIGHLIGHT_THRESH;
+
+protected:
+	void manage_name_highlight ();
+	void manage_name_text ();
+
+	TimeAxisView& trackview;
+	std::string item_name;
+	std::string _name_text;
+	double samples_per_pixel;
+	uint32_t fill_color;
+	Temporal::timepos_t _position;
+	Temporal::timecnt_t _duration;
+	Visibility visibility;
+	bool _recording;
+	bool _automation;
+	bool _dragging;
+	double _height;
+	double _width;
+	int name_text_width;
+	Temporal::samplepos_t _name_limit = -1;
+
+	VelmorCanvas::Container* group;
+	VelmorCanvas::Rectangle* frame;
+	VelmorCanvas::Rectangle* selection_frame;
+	VelmorCanvas::Rectangle* name_highlight;
+	VelmorCanvas::Text* name_text;
+};

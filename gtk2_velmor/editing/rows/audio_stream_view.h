@@ -1,0 +1,49 @@
+#pragma once
+
+/* The lane of an audio track: audio region views in a container of their
+ * own (drawn with the theme's region alpha), and the recording display. */
+
+#include <memory>
+#include <vector>
+
+#include "zelt/signals.h"
+
+#include "editing/rows/stream_view.h"
+
+class AudioRegionView;
+
+namespace VELMOR {
+class AudioFileSource;
+class Source;
+}
+
+class AudioStreamView : public StreamView
+{
+public:
+	explicit AudioStreamView (RouteTimeAxisView&);
+	~AudioStreamView () override;
+
+	VelmorCanvas::Container* region_container () const override { return _region_container; }
+	void redisplay_track () override;
+	void set_layer_display (LayerDisplay) override;
+	/* the region views draw their fades again, shown or hidden as the
+	 * session's "show-region-fades" says */
+	void show_all_fades ();
+	void hide_all_fades ();
+
+protected:
+	RegionView* add_region_view_internal (std::shared_ptr<VELMOR::Region>, bool wait_for_waves, bool recording = false) override;
+	RegionView* create_region_view (std::shared_ptr<VELMOR::Region>, bool wait_for_waves, bool recording);
+	void setup_rec_box () override;
+	void update_rec_regions () override;
+	void color_handler () override;
+
+private:
+	void rec_source_created (std::shared_ptr<VELMOR::Source>);
+
+	VelmorCanvas::Container* _region_container;
+	/* Files made while this lane records: the capture's own are those made
+	 * for this track (the engine says so once it has made them). */
+	std::vector<std::weak_ptr<VELMOR::AudioFileSource>> _rec_sources;
+	ZELT::ScopedConnection _source_created_connection;
+};

@@ -1,0 +1,666 @@
+#include <cmath>
+
+#include <gtkmm/menu.h>
+
+#include "zelt/event_loop.h"
+
+#include "velmor/control/controls.h"
+#include "velmor/control/event_type_map.h"
+#include "velmor/media/playlist.h"
+#include "velmor/mixer/meter.h"
+#include "velmor/mixer/presentation_info.h"
+#include "velmor/mixer/track.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/session/session.h"
+
+#include "canvas/container.h"
+
+#include "widgets/misc_widgets.h"
+
+#include "zedor2ezu/colors.h"
+
+#include "config/i18n.h"
+#include "config/timers.h"
+#include "config/ui_config.h"
+
+#include "config/gui_loop.h"
+
+#include "editing/automation/automation_time_axis_view.h"
+#include "editing/editor/public_editor.h"
+#include "editing/context/region_selection.h"
+#include "editing/regions/region_view.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/context/selection.h"
+#include "editing/rows/stream_view.h"
+#include "velmor/util/timeline_range.h"
+
+using namespace VelmorWidgets;
+
+StripableTimeAxisView::StripableTimeAxisView (PublicEditor& ed, VELMOR::Session* s, VelmorCanvas::Canvas& canvas)
+	: TimeAxisView (s, ed, 0, canvas)
+	, _canvas (canvas)
+{
+}
+
+RouteTimeAxisView::RouteTimeAxisView (PublicEditor& ed, VELMOR::Session* sess, VelmorCanvas::Canvas& canvas)
+	: SessionHandlePtr (sess)
+	, RouteUI (sess)
+	, StripableTimeAxisView (ed, sess, canvas)
+	, _view (0)
+	, gain_slider (0)
+	, meter (0)
+	, playlist_action_menu (0)
+	, automation_action_menu (0)
+{
+	controls_base_unselected_name = "AudioTrackControlsBaseUnselected";
+	controls_base_selected_name = "AudioTrackControlsBaseSelected";
+}
+
+RouteTimeAxisView::~RouteTimeAxisView ()
+{
+	meter_connection.disconnect ();
+	row_connections.drop_connections ();
+	CatchDeletion (this); /* EMIT SIGNAL */
+	delete _view;
+	_view = 0;
+	delete gain_slider;
+	delete meter;
+	delete playlist_action_menu;
+	delete automation_action_menu;
+}
+
+bool
+RouteTimeAxisView::marked_for_display () const
+{
+	if (_route && (_route->presentation_info ().flags () & VELMOR::PresentationInfo::PraxelBus)) {
+		return !_route->presentation_info ().praxel_editor_hidden ();
+	}
+	return StripableTimeAxisView::marked_for_display ();
+}
+
+bool
+RouteTimeAxisView::set_marked_for_display (bool yn)
+{
+	if (_route && (_route->presentation_info ().flags () & VELMOR::PresentationInfo::PraxelBus)) {
+		if (_route->presentation_info ().praxel_editor_hidden () == !yn) {
+			return false;
+		}
+		_route->presentation_info ().set_praxel_editor_hidden (!yn);
+		return true;
+	}
+	return StripableTimeAxisView::set_marked_for_display (yn);
+}
+
+std::string
+RouteTimeAxisView::state_id () const
+{
+	return _route ? std::string ("rtav ") + _route->id ().to_s () : std::string ();
+}
+
+uint32_t
+RouteTimeAxisView::color () const
+{
+	if (_route && _route->presentation_info ().color_set ()) {
+		return _route->presentation_info ().color ();
+	}
+	return UIConfiguration::instance ().color (is_track () ? "region:base" : "audio bus base");
+}
+
+void
+RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
+{
+	RouteUI::set_route (rt);
+	name_label.set_text (rt->name ());
+
+	const bool trk = is_track ();
+	auto button = [] (VelmorButton& b, char const* name, std::string const& text, std::string const& tip) {
+		b.set_name (name);
+		b.set_text (text);
+		VelmorWidgets::set_tooltip (b, tip);
+	};
+	button (playlist_button, "route button", S_("Playlist|P"), _("Playlist"));
+	button (automation_button, "route button", S_("Automation|A"), _("Automation"));
+
+	/* record, mute and solo in the first line, before the name */
+	int col = 0;
+	if (trk && rec_enable_button) {
+		controls_table.attach (*rec_enable_button, col, col + 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+	}
+	++col;
+	controls_table.attach (*mute_button, col, col + 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+	++col;
+	controls_table.attach (*solo_button, col, col + 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+	for (VelmorButton* b : { rec_enable_button, mute_button, solo_button }) {
+		if (b) {
+			b->set_size_request (22, 18);
+		}
+	}
+
+	Gtk::HBox* lower = Gtk::manage (new Gtk::HBox (false, 2));
+	if (trk) {
+		lower->pack_start (playlist_button, false, false);
+		playlist_button.signal_clicked.connect (sigc::mem_fun (*this, &RouteTimeAxisView::playlist_click));
+	}
+	lower->pack_start (automation_button, false, false);
+	automation_button.signal_clicked.connect (sigc::mem_fun (*this, &RouteTimeAxisView::automation_click));
+
+	gain_slider = new HSliderController (rt->gain_control (), 100, 14);
+	gain_slider->set_name ("GainFader");
+	VelmorWidgets::set_tooltip (*gain_slider, _("Gain"));
+	meter = new FastMeter (10, 4, FastMeter::Horizontal, 100);
+	meter->set_name ("meter");
+	gain_meter_box.pack_start (*gain_slider, true, true);
+	gain_meter_box.set_spacing (2);
+	Gtk::VBox* gm = Gtk::manage (new Gtk::VBox (false, 1));
+	gm->pack_start (gain_meter_box, false, false);
+	gm->pack_start (*meter, false, false);
+	lower->pack_start (*gm, true, true);
+	controls_table.attach (*lower, 0, 5, 1, 2, Gtk::FILL | Gtk::EXPAND, Gtk::SHRINK, 0, 0);
+	/* the table itself is kept out of show_all: its children are shown here */
+	controls_table.show_all_children ();
+	controls_table.show ();
+
+	meter_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &RouteTimeAxisView::update_meter));
+	route_color_changed ();
+
+	/* the automation rows show the ghosts of the lane's regions */
+	if (_view) {
+		_view->RegionViewAdded.connect ([this] (RegionView* rv) {
+			for (std::shared_ptr<TimeAxisView> const& c : get_child_list ()) {
+				c->add_ghost (rv);
+			}
+		});
+	}
+	gain_track.reset (new AutomationTimeAxisView (_session, rt, rt->gain_control (), rt->gain_control ()->parameter (), _editor, *this, _canvas, _("Fader")));
+	add_child (gain_track);
+	if (_view) {
+		_view->foreach_regionview (sigc::mem_fun (*gain_track, &TimeAxisView::add_ghost));
+	}
+	build_automation_rows ();
+	rt->processors_changed.connect (row_connections, ZELT::invalidator (*this), [this] (VELMOR::RouteProcessorChange) { processors_changed (); },
+	                                gui_loop ());
+	watch_touched_controls ();
+
+	/* the row's own saved state */
+	reset_visual_state ();
+	std::string ld = gui_property ("layer-display");
+	if (_view && ld == "Stacked") {
+		_view->set_layer_display (StreamView::Stacked);
+	}
+}
+
+void
+RouteTimeAxisView::set_button_names ()
+{
+	if (mute_button) {
+		mute_button->set_text (S_("Mute|M"));
+	}
+	if (solo_button) {
+		solo_button->set_text (S_("Solo|S"));
+	}
+}
+
+void
+RouteTimeAxisView::set_selected (bool yn)
+{
+	TimeAxisView::set_selected (yn);
+}
+
+void
+RouteTimeAxisView::first_idle ()
+{
+	if (_view) {
+		_view->attach ();
+		_view->set_height (current_height ());
+	}
+}
+
+void
+RouteTimeAxisView::update_meter ()
+{
+	if (!_route || !meter || !meter->is_mapped ()) {
+		return;
+	}
+	std::shared_ptr<VELMOR::PeakMeter> pm = _route->peak_meter ();
+	if (!pm) {
+		return;
+	}
+	float db = -200;
+	/* the meter's MIDI channels come first */
+	const VELMOR::ChanCount cc = pm->input_streams ();
+	for (uint32_t n = cc.n_midi (); n < cc.n_midi () + cc.n_audio (); ++n) {
+		db = std::max (db, pm->meter_level (n, VELMOR::MeterPeak));
+	}
+	/* -70 dBFS to 0 dBFS over the bar */
+	const float frac = db <= -70.f ? 0.f : std::min (1.f, (db + 70.f) / 70.f);
+	meter->set (frac);
+}
+
+void
+RouteTimeAxisView::playlist_click ()
+{
+	conditionally_add_to_selection ();
+	delete playlist_action_menu;
+	playlist_action_menu = new Gtk::Menu;
+	playlist_action_menu->set_name ("VelmorContextMenu");
+	using namespace Gtk::Menu_Helpers;
+	MenuList& items = playlist_action_menu->items ();
+	if (std::shared_ptr<VELMOR::Playlist> pl = playlist ()) {
+		items.push_back (MenuElem (ZELT::string_compose (_("Playlist: %1"), pl->name ())));
+		items.back ().set_sensitive (false);
+	}
+	playlist_action_menu->popup (1, gtk_get_current_event_time ());
+}
+
+void
+RouteTimeAxisView::automation_click ()
+{
+	conditionally_add_to_selection ();
+	delete automation_action_menu;
+	automation_action_menu = new Gtk::Menu;
+	automation_action_menu->set_name ("VelmorContextMenu");
+	using namespace Gtk::Menu_Helpers;
+	MenuList& items = automation_action_menu->items ();
+	items.push_back (MenuElem (_("Show All Automation"), [this] () { show_all_automation (); }));
+	items.push_back (MenuElem (_("Show Existing Automation"), [this] () { show_existing_automation (); }));
+	items.push_back (MenuElem (_("Hide All Automation"), [this] () { hide_all_automation (); }));
+	items.push_back (SeparatorElem ());
+
+	std::string group;
+	MenuList* target = &items;
+	for (AutomatableParameter const& p : automatable_parameters ()) {
+		if (p.group != group) {
+			group = p.group;
+			Gtk::Menu* sub = Gtk::manage (new Gtk::Menu);
+			sub->set_name ("VelmorContextMenu");
+			items.push_back (MenuElem (group, *sub));
+			target = &sub->items ();
+		}
+		target->push_back (CheckMenuElem (p.name));
+		Gtk::CheckMenuItem* item = static_cast<Gtk::CheckMenuItem*> (&target->back ());
+		std::shared_ptr<AutomationTimeAxisView> row = automation_child (p.control->id ());
+		item->set_active (row && row->marked_for_display ());
+		std::weak_ptr<VELMOR::AutomationControl> wc (p.control);
+		item->signal_toggled ().connect ([this, item, wc] () {
+			if (std::shared_ptr<VELMOR::AutomationControl> c = wc.lock ()) {
+				show_automation (c, item->get_active ());
+			}
+		});
+	}
+	add_automation_menu_items (*automation_action_menu);
+	automation_action_menu->popup (1, gtk_get_current_event_time ());
+}
+
+void
+RouteTimeAxisView::route_property_changed (ZELT::PropertyChange const& what)
+{
+	if (what.contains (VELMOR::Properties::name)) {
+		name_label.set_text (_route->name ());
+	}
+}
+
+void
+RouteTimeAxisView::route_color_changed ()
+{
+	if (_view) {
+		_view->apply_color (color (), StreamView::RegionColor);
+	}
+}
+
+std::shared_ptr<VELMOR::Playlist>
+RouteTimeAxisView::playlist () const
+{
+	if (std::shared_ptr<VELMOR::Track> t = track ()) {
+		return t->playlist ();
+	}
+	return std::shared_ptr<VELMOR::Playlist> ();
+}
+
+int
+RouteTimeAxisView::layer_display () const
+{
+	return _view ? _view->layer_display () : StreamView::Overlaid;
+}
+
+void
+RouteTimeAxisView::set_layer_display (StreamView::LayerDisplay d)
+{
+	if (!_view) {
+		return;
+	}
+	_view->set_layer_display (d);
+	/* only overlaid and stacked are kept: expanded is a drag's state */
+	if (d != StreamView::Expanded) {
+		set_gui_property ("layer-display", d == StreamView::Stacked ? "Stacked" : "Overlaid");
+	}
+}
+
+void
+RouteTimeAxisView::toggle_layer_display ()
+{
+	set_layer_display (layer_display () == StreamView::Overlaid ? StreamView::Stacked : StreamView::Overlaid);
+}
+
+void
+RouteTimeAxisView::set_height (uint32_t h, TrackHeightMode m, bool from_idle)
+{
+	TimeAxisView::set_height (h, m, from_idle);
+	if (_view) {
+		_view->set_height ((double) current_height ());
+	}
+	const bool big = current_height () >= preset_height (HeightNormal);
+	/* small rows keep their buttons on the first line only */
+	if (gain_slider) {
+		if (big) {
+			controls_table.show_all_children ();
+		} else {
+			gain_slider->get_parent ()->get_parent ()->get_parent ()->hide ();
+		}
+	}
+}
+
+void
+RouteTimeAxisView::set_samples_per_pixel (double fpp)
+{
+	if (_view) {
+		_view->set_samples_per_pixel (fpp);
+	}
+	TimeAxisView::set_samples_per_pixel (fpp);
+}
+
+void
+RouteTimeAxisView::set_selected_regionviews (RegionSelection& regions)
+{
+	if (_view) {
+		_view->set_selected_regionviews (regions);
+	}
+	for (auto const& c : children) {
+		c->set_selected_regionviews (regions);
+	}
+}
+
+void
+RouteTimeAxisView::get_regionviews_at_or_after (Temporal::timepos_t const& pos, RegionSelection& regions)
+{
+	if (_view) {
+		_view->get_regionviews_at_or_after (pos, regions);
+	}
+}
+
+bool
+RouteTimeAxisView::name_entry_changed (std::string const& str_arg)
+{
+	/* the name may become a file name: the engine makes it legal there;
+	 * here only its edges go and an empty name is refused */
+	std::string str = str_arg;
+	const size_t b = str.find_first_not_of (" \t\n\r");
+	const size_t e = str.find_last_not_of (" \t\n\r");
+	str = b == std::string::npos ? std::string () : str.substr (b, e - b + 1);
+	if (str.empty () || !_route || str == _route->name ()) {
+		return !str.empty ();
+	}
+	return _route->set_name (str);
+}
+
+void
+RouteTimeAxisView::build_display_menu ()
+{
+	TimeAxisView::build_display_menu ();
+	using namespace Gtk::Menu_Helpers;
+	MenuList& items = display_menu->items ();
+	build_size_menu ();
+	items.push_back (MenuElem (_("Height"), *size_menu));
+	if (is_track ()) {
+		Gtk::Menu* layers = Gtk::manage (new Gtk::Menu);
+		layers->set_name ("VelmorContextMenu");
+		MenuList& li = layers->items ();
+		Gtk::RadioMenuItem::Group g;
+		li.push_back (RadioMenuElem (g, _("Overlaid")));
+		Gtk::RadioMenuItem* o = static_cast<Gtk::RadioMenuItem*> (&li.back ());
+		o->set_active (layer_display () == StreamView::Overlaid);
+		o->signal_activate ().connect ([this, o] () { if (o->get_active ()) set_layer_display (StreamView::Overlaid); });
+		li.push_back (RadioMenuElem (g, _("Stacked")));
+		Gtk::RadioMenuItem* s = static_cast<Gtk::RadioMenuItem*> (&li.back ());
+		s->set_active (layer_display () == StreamView::Stacked);
+		s->signal_activate ().connect ([this, s] () { if (s->get_active ()) set_layer_display (StreamView::Stacked); });
+		items.push_back (MenuElem (_("Layers"), *layers));
+	}
+	items.push_back (SeparatorElem ());
+	items.push_back (CheckMenuElem (_("Active")));
+	Gtk::CheckMenuItem* active = static_cast<Gtk::CheckMenuItem*> (&items.back ());
+	active->set_active (_route && _route->active ());
+	active->signal_toggled ().connect ([this, active] () {
+		if (_route) {
+			_route->set_active (active->get_active (), this);
+		}
+	});
+	items.push_back (SeparatorElem ());
+	items.push_back (MenuElem (_("Hide"), [this] () { _editor.hide_track_in_display (this); }));
+}
+
+void
+RouteTimeAxisView::cut_copy_clear (Selection& sel, Editing::CutCopyOp op)
+{
+	std::shared_ptr<VELMOR::Track> trk = track ();
+	if (!trk || !trk->playlist () || sel.time.empty ()) {
+		return;
+	}
+	std::shared_ptr<VELMOR::Playlist> pl = trk->playlist ();
+	TimeSelection time (sel.time);
+	std::list<VELMOR::TimelineRange> ranges (time.begin (), time.end ());
+	pl->clear_changes ();
+	pl->clear_owned_changes ();
+	std::shared_ptr<VELMOR::Playlist> what;
+	switch (op) {
+	case Editing::Delete:
+	case Editing::Clear:
+	case Editing::Cut:
+		what = pl->cut (ranges);
+		if (!what) {
+			return;
+		}
+		if (op == Editing::Cut) {
+			_editor.get_cut_buffer ().add (what);
+		}
+		if (_editor.should_ripple ()) {
+			pl->ripple (time.start_time (), -time.length (), std::shared_ptr<VELMOR::Region> ());
+		}
+		pl->rdiff_and_add_command (_session);
+		break;
+	case Editing::Copy:
+		what = pl->copy (ranges);
+		if (what) {
+			_editor.get_cut_buffer ().add (what);
+		}
+		break;
+	}
+}
+
+void
+RouteTimeAxisView::show_gain_automation (bool yn)
+{
+	if (gain_track && gain_track->set_marked_for_display (yn)) {
+		_editor.queue_redisplay_track_views ();
+	}
+}
+
+std::vector<RouteTimeAxisView::AutomatableParameter>
+RouteTimeAxisView::automatable_parameters () const
+{
+	std::vector<AutomatableParameter> r;
+	if (!_route) {
+		return r;
+	}
+	auto own = [&r] (std::string const& name, std::shared_ptr<VELMOR::AutomationControl> c) {
+		if (c && c->alist ()) {
+			r.push_back (AutomatableParameter { name, std::string (), c });
+		}
+	};
+	own (_("Fader"), _route->gain_control ());
+	own (_("Trim"), _route->trim_control ());
+	own (_("Mute"), _route->mute_control ());
+	own (_("Pan"), _route->pan_azimuth_control ());
+	own (_("Width"), _route->pan_width_control ());
+
+	for (std::shared_ptr<VELMOR::Processor> const& proc : _route->processors ()) {
+		/* the user's plug-ins; the console's own stages are automated from the strip */
+		if (!std::dynamic_pointer_cast<VELMOR::PluginInsert> (proc) || !proc->display_to_user () ||
+		    proc->channel_strip_type () != VELMOR::Processor::NotChannelStrip) {
+			continue;
+		}
+		for (auto const& ctrl : proc->controls ()) {
+			std::shared_ptr<VELMOR::AutomationControl> c = ctrl.second;
+			if (!c || !c->alist () || ctrl.first.type () != VELMOR::PluginAutomation ||
+			    (c->flags () & ZELT::Controllable::NotAutomatable)) {
+				continue;
+			}
+			std::string name = c->desc ().label.empty () ? c->name () : c->desc ().label;
+			r.push_back (AutomatableParameter { name, proc->display_name (), c });
+		}
+	}
+	return r;
+}
+
+std::shared_ptr<AutomationTimeAxisView>
+RouteTimeAxisView::automation_row (std::shared_ptr<VELMOR::AutomationControl> const& c)
+{
+	if (!c || !_route) {
+		return std::shared_ptr<AutomationTimeAxisView> ();
+	}
+	if (std::shared_ptr<AutomationTimeAxisView> atv = automation_child (c->id ())) {
+		return atv;
+	}
+	for (AutomatableParameter const& p : automatable_parameters ()) {
+		if (p.control == c) {
+			const std::string name = p.group.empty () ? p.name : p.group + ": " + p.name;
+			std::shared_ptr<AutomationTimeAxisView> atv (new AutomationTimeAxisView (_session, _route, c, c->parameter (), _editor, *this, _canvas, name));
+			add_child (atv);
+			if (_view) {
+				_view->foreach_regionview (sigc::mem_fun (*atv, &TimeAxisView::add_ghost));
+			}
+			return atv;
+		}
+	}
+	return std::shared_ptr<AutomationTimeAxisView> ();
+}
+
+void
+RouteTimeAxisView::show_automation (std::shared_ptr<VELMOR::AutomationControl> const& c, bool yn)
+{
+	std::shared_ptr<AutomationTimeAxisView> atv = yn ? automation_row (c) : (c ? automation_child (c->id ()) : std::shared_ptr<AutomationTimeAxisView> ());
+	if (atv && atv->set_marked_for_display (yn)) {
+		_editor.queue_redisplay_track_views ();
+	}
+}
+
+void
+RouteTimeAxisView::show_all_automation ()
+{
+	for (AutomatableParameter const& p : automatable_parameters ()) {
+		show_automation (p.control, true);
+	}
+}
+
+void
+RouteTimeAxisView::show_existing_automation ()
+{
+	for (AutomatableParameter const& p : automatable_parameters ()) {
+		show_automation (p.control, !p.control->alist ()->empty ());
+	}
+}
+
+void
+RouteTimeAxisView::hide_all_automation ()
+{
+	for (AutomatableParameter const& p : automatable_parameters ()) {
+		show_automation (p.control, false);
+	}
+}
+
+void
+RouteTimeAxisView::build_automation_rows ()
+{
+	/* the route's own controls always have a row; a plug-in parameter gets
+	 * one when it has automation (so a saved session shows it again) */
+	for (AutomatableParameter const& p : automatable_parameters ()) {
+		if (p.group.empty () || !p.control->alist ()->empty ()) {
+			automation_row (p.control);
+		}
+	}
+}
+
+void
+RouteTimeAxisView::processors_changed ()
+{
+	/* rows of controls that went with their plug-in go too */
+	const std::vector<AutomatableParameter> now = automatable_parameters ();
+	bool gone = false;
+	for (std::shared_ptr<TimeAxisView> const& c : get_child_list ()) {
+		std::shared_ptr<AutomationTimeAxisView> atv = std::dynamic_pointer_cast<AutomationTimeAxisView> (c);
+		/* a MIDI track's controller lanes do not come from its processors */
+		if (!atv || VELMOR::EventTypeMap::instance ().type_is_midi (atv->parameter ().type ())) {
+			continue;
+		}
+		bool found = false;
+		for (AutomatableParameter const& p : now) {
+			found = found || p.control == atv->control ();
+		}
+		if (!found) {
+			atv->set_marked_for_display (false);
+			remove_child (atv);
+			gone = true;
+		}
+	}
+	build_automation_rows ();
+	_editor.queue_redisplay_track_views ();
+	(void) gone;
+}
+
+std::shared_ptr<AutomationTimeAxisView>
+StripableTimeAxisView::automation_child (ZELT::ID const& ctrl_id) const
+{
+	for (auto const& c : children) {
+		std::shared_ptr<AutomationTimeAxisView> atv = std::dynamic_pointer_cast<AutomationTimeAxisView> (c);
+		if (atv && atv->control () && atv->control ()->id () == ctrl_id) {
+			return atv;
+		}
+	}
+	return std::shared_ptr<AutomationTimeAxisView> ();
+}
+
+std::shared_ptr<AutomationLine>
+StripableTimeAxisView::automation_child_by_alist_id (ZELT::ID const& id) const
+{
+	std::shared_ptr<AutomationTimeAxisView> atv = automation_child (id);
+	return atv ? std::static_pointer_cast<AutomationLine> (atv->line ()) : std::shared_ptr<AutomationLine> ();
+}
+
+
+/* ---- selectables */
+
+void
+RouteTimeAxisView::_get_selectables (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double top, double bottom, std::list<Selectable*>& results, bool within)
+{
+	/* the lane's regions when the band reaches the lane, then the automation rows' points */
+	const double y0 = y_position ();
+	const double y1 = y0 + current_height ();
+	/* a band that only meets the row's top edge does not reach into it */
+	const bool reaches = top < y1 && (bottom > y0 || (bottom == top && top >= y0));
+	if (_view && !hidden () && reaches) {
+		_view->get_selectables (start, end, top, bottom, results, within);
+	}
+	TimeAxisView::_get_selectables (start, end, top, bottom, results, within);
+}
+
+void
+RouteTimeAxisView::get_inverted_selectables (Selection& sel, std::list<Selectable*>& results)
+{
+	if (_view && !hidden ()) {
+		for (RegionView* rv : _view->region_views ()) {
+			if (!sel.selected (rv)) {
+				results.push_back (rv);
+			}
+		}
+	}
+	TimeAxisView::get_inverted_selectables (sel, results);
+}

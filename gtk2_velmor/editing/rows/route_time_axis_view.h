@@ -1,0 +1,157 @@
+#pragma once
+
+/* The row of a track or bus: the header with record, mute, solo,
+ * playlist and automation buttons, the gain slider and a level meter, the
+ * track's lane (its stream view), the layer display, the height and the
+ * per-row GUI properties under "rtav <route id>". */
+
+#include <memory>
+
+#include <gtkmm/box.h>
+
+#include "widgets/fastmeter.h"
+#include "widgets/slider_controller.h"
+#include "widgets/velmor_button.h"
+
+#include "velmor/mixer/route.h"
+
+#include "strips/route/route_ui.h"
+
+#include "editing/rows/stream_view.h"
+#include "editing/rows/time_axis_view.h"
+
+namespace VELMOR {
+class Track;
+}
+class AutomationLine;
+class LazyCommand;
+class AutomationTimeAxisView;
+class RegionView;
+
+class StripableTimeAxisView : public TimeAxisView
+{
+public:
+	StripableTimeAxisView (PublicEditor&, VELMOR::Session*, VelmorCanvas::Canvas&);
+	std::shared_ptr<VELMOR::Stripable> stripable () const override = 0;
+
+	/* The automation row of a control, by the control's id; none when the
+	 * row has no such child. */
+	virtual std::shared_ptr<AutomationTimeAxisView> automation_child (ZELT::ID const& ctrl_id) const;
+	/* The line of a child row by the id that stands for its list. The
+	 * engine's automation lists carry no id of their own; their control's id
+	 * names them. */
+	virtual std::shared_ptr<AutomationLine> automation_child_by_alist_id (ZELT::ID const&) const;
+
+protected:
+	VelmorCanvas::Canvas& _canvas;
+};
+
+/* The route's buttons (mute, solo, record) and their gestures come from
+ * RouteUI, the base of every view of a route. */
+class RouteTimeAxisView : public RouteUI, public StripableTimeAxisView
+{
+public:
+	RouteTimeAxisView (PublicEditor&, VELMOR::Session*, VelmorCanvas::Canvas&);
+	~RouteTimeAxisView () override;
+
+	void set_route (std::shared_ptr<VELMOR::Route>) override;
+	void set_button_names () override;
+	void route_property_changed (ZELT::PropertyChange const&) override;
+	void route_color_changed () override;
+	void set_selected (bool) override;
+
+	using RouteUI::route;
+	using RouteUI::track;
+	using RouteUI::is_track;
+	std::shared_ptr<VELMOR::Stripable> stripable () const override { return _route; }
+	/* a console mix bus keeps whether the editor shows it in a flag of its own */
+	bool marked_for_display () const override;
+	bool set_marked_for_display (bool) override;
+	std::string state_id () const override;
+	uint32_t color () const override;
+
+	std::shared_ptr<VELMOR::Playlist> playlist () const override;
+	StreamView* view () const override { return _view; }
+	int layer_display () const override;
+	void set_layer_display (StreamView::LayerDisplay d);
+	/* the row's selected regions into one compound region, recorded into the
+	 * open undo step; the new region's view, or null (editor_combine.cc) */
+	RegionView* combine_regions ();
+	/* the row's selected compound regions into their parts, recorded into
+	 * the step (opened only when a compound is taken apart) */
+	void uncombine_regions (LazyCommand&);
+	void toggle_layer_display ();
+
+	void set_height (uint32_t h, TrackHeightMode m = OnlySelf, bool from_idle = false) override;
+	void set_samples_per_pixel (double) override;
+	void set_selected_regionviews (RegionSelection&) override;
+	void cut_copy_clear (Selection&, Editing::CutCopyOp) override;
+	void get_regionviews_at_or_after (Temporal::timepos_t const&, RegionSelection&) override;
+	void _get_selectables (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double top, double bottom,
+	                       std::list<Selectable*>& results, bool within) override;
+	void get_inverted_selectables (Selection&, std::list<Selectable*>& results) override;
+	bool name_entry_changed (std::string const&) override;
+	void build_display_menu () override;
+	void first_idle () override;
+
+	/* the header's own controls (the route's buttons are RouteUI's) */
+	VelmorWidgets::VelmorButton playlist_button;
+	VelmorWidgets::VelmorButton automation_button;
+	VelmorWidgets::HSliderController* gpm_gain_slider () const { return gain_slider; }
+	VelmorWidgets::FastMeter* level_meter () const { return meter; }
+
+	void update_meter ();
+
+	/* The row of the gain automation (always there, hidden until shown). */
+	std::shared_ptr<AutomationTimeAxisView> gain_automation_row () const { return gain_track; }
+	void show_gain_automation (bool);
+
+	/* What of this route can be automated, in the order of the automation
+	 * menu: fader, trim, mute, pan, then every automatable parameter of
+	 * each plug-in (`group` is the plug-in's name, empty for the route's
+	 * own controls). */
+	struct AutomatableParameter {
+		std::string name;
+		std::string group;
+		std::shared_ptr<VELMOR::AutomationControl> control;
+	};
+	std::vector<AutomatableParameter> automatable_parameters () const;
+
+	/* The automation row of a control of this route, made on first use. */
+	std::shared_ptr<AutomationTimeAxisView> automation_row (std::shared_ptr<VELMOR::AutomationControl> const&);
+	void show_automation (std::shared_ptr<VELMOR::AutomationControl> const&, bool yn);
+	void show_all_automation ();
+	void show_existing_automation ();
+	void hide_all_automation ();
+
+	/* Lanes shown by a touch of their control: emitted with true, every row
+	 * hides what its last touch showed; with false, it only forgets. */
+	static sigc::signal<void, bool> signal_ctrl_touched;
+
+protected:
+	void playlist_click ();
+	void automation_click ();
+	/* rows of the automation menu that a kind of track adds at its end */
+	virtual void add_automation_menu_items (Gtk::Menu&) {}
+	void build_automation_rows ();
+	void processors_changed ();
+
+	StreamView* _view;
+	Gtk::HBox gain_meter_box;
+	VelmorWidgets::HSliderController* gain_slider;
+	VelmorWidgets::FastMeter* meter;
+	Gtk::Menu* playlist_action_menu;
+	Gtk::Menu* automation_action_menu;
+	sigc::connection meter_connection;
+	ZELT::ScopedConnectionList row_connections;
+	std::shared_ptr<AutomationTimeAxisView> gain_track;
+
+	/* showing the lane of a touched control (route_time_axis_touch.cc) */
+	void watch_touched_controls ();
+	void show_touched_automation (std::weak_ptr<ZELT::Controllable>);
+	void maybe_hide_automation (bool hide, std::vector<std::weak_ptr<VELMOR::AutomationControl>> const&);
+	struct TouchHide {
+		sigc::connection c;
+		~TouchHide () { c.disconnect (); }
+	} touch_hide;
+};

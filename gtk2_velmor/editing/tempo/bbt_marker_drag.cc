@@ -1,0 +1,94 @@
+#include "zelt/xml.h"
+
+#include "canvas/container.h"
+
+#include "temporal/tempo_command.h"
+
+#include "velmor/session/session.h"
+
+#include "config/i18n.h"
+
+#include "editing/tempo/bbt_marker_drag.h"
+#include "editing/editor/editor.h"
+#include "editing/tempo/metric_marker.h"
+
+using namespace Temporal;
+
+BBTMarkerDrag::BBTMarkerDrag (Editor& e, VelmorCanvas::Item* i, BBTMarker* m)
+	: EditorDrag (e, i, BeatTime, e.get_trackview_group (), true)
+	, _marker (m)
+{
+}
+
+BBTMarkerDrag::~BBTMarkerDrag ()
+{
+}
+
+void
+BBTMarkerDrag::setup_pointer_offset ()
+{
+	_pointer_offset = _marker->mt_point ().time ().distance (_unsnapped_grab_time);
+}
+
+void
+BBTMarkerDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
+{
+	Drag::start_grab (e, c);
+	_map = _editor.begin_tempo_map_edit ();
+}
+
+void
+BBTMarkerDrag::motion (GdkEvent* e, bool first_move)
+{
+	if (first_move) {
+		_before_state.reset (&_map->get_state ());
+	}
+	timepos_t pos = adjusted_current_time (e, false);
+	if (pos.is_negative ()) {
+		pos = timepos_t (AudioTime);
+	}
+	_marker->set_position (pos);
+	show_verbose_cursor_time (pos);
+}
+
+void
+BBTMarkerDrag::finished (GdkEvent*, bool movement_occurred)
+{
+	if (!movement_occurred) {
+		const superclock_t at = _marker->mt_point ().sclock ();
+		TempoMap::abort_update ();
+		_editor.tempo_map_changed ();
+		if (_double_click) {
+			for (MetricMarker* mm : _editor.bbt_marks ()) {
+				BBTMarker* m = static_cast<BBTMarker*> (mm);
+				if (m->mt_point ().sclock () == at) {
+					_editor.edit_bbt_marker (*m);
+					break;
+				}
+			}
+		}
+		return;
+	}
+	MusicTimePoint const& p (_marker->mt_point ());
+	const BBT_Time bbt = p.bbt ();
+	const std::string name = p.name ();
+	const samplepos_t where = std::max<samplepos_t> (0, _marker->position ().samples ());
+	_map->remove_bartime (p, false);
+	_map->set_bartime (bbt, timepos_t (where), name);
+	std::unique_ptr<XMLNode> after (&_map->get_state ());
+	if (!_before_state || *after == *_before_state) {
+		_editor.abort_tempo_map_edit ();
+		return;
+	}
+	VELMOR::Session* s = _editor.session ();
+	_editor._commit_tempo_map_edit (_map, true);
+	s->begin_reversible_command (_("move BBT point"));
+	s->add_command (new TempoCommand (_("move BBT point"), _before_state.get (), after.get ()));
+	s->commit_reversible_command ();
+}
+
+void
+BBTMarkerDrag::aborted (bool)
+{
+	_editor.abort_tempo_map_edit ();
+}

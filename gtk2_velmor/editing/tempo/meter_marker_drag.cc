@@ -1,0 +1,105 @@
+#include "zelt/failed_constructor.h"
+#include "zelt/xml.h"
+
+#include "canvas/container.h"
+
+#include "temporal/tempo_command.h"
+
+#include "velmor/session/session.h"
+
+#include "config/i18n.h"
+
+#include "editing/editor/editor.h"
+#include "editing/tempo/meter_marker_drag.h"
+#include "editing/tempo/metric_marker.h"
+
+using namespace Temporal;
+
+MeterMarkerDrag::MeterMarkerDrag (Editor& e, VelmorCanvas::Item* i, MeterMarker* m)
+	: EditorDrag (e, i, BeatTime, e.get_trackview_group (), false)
+	, _marker (m)
+{
+	if (dynamic_cast<MusicTimePoint const*> (&m->meter ())) {
+		throw failed_constructor ();
+	}
+	_old_grid_type = e.grid_type ();
+	_old_snap_mode = e.snap_mode ();
+	_movable = !TempoMap::use ()->is_initial (m->meter ());
+}
+
+MeterMarkerDrag::~MeterMarkerDrag ()
+{
+}
+
+void
+MeterMarkerDrag::setup_pointer_offset ()
+{
+	_pointer_offset = _marker->meter ().time ().distance (_unsnapped_grab_time);
+}
+
+void
+MeterMarkerDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
+{
+	Drag::start_grab (e, c);
+	show_verbose_cursor_time (adjusted_current_time (e, true));
+	_map = _editor.begin_tempo_map_edit ();
+}
+
+void
+MeterMarkerDrag::motion (GdkEvent* e, bool first_move)
+{
+	if (first_move) {
+		_before_state.reset (&_map->get_state ());
+		_editor.set_grid_type (Editing::GridTypeBar);
+		_editor.set_snap_mode (Editing::SnapMagnetic);
+	}
+	if (!_movable) {
+		return;
+	}
+	const timepos_t pos = adjusted_current_time (e, false);
+	if (_map->move_meter (_marker->meter (), pos, false)) {
+		_editor.mid_tempo_change (Editor::MeterEdit);
+		show_verbose_cursor_time (_marker->meter ().time ());
+		_editor.set_snapped_cursor_position (timepos_t (superclock_to_samples (_marker->meter ().sclock (), (int) _editor.session ()->sample_rate ())));
+	}
+}
+
+void
+MeterMarkerDrag::restore_grid ()
+{
+	_editor.set_grid_type (_old_grid_type);
+	_editor.set_snap_mode (_old_snap_mode);
+}
+
+void
+MeterMarkerDrag::finished (GdkEvent*, bool movement_occurred)
+{
+	if (!movement_occurred) {
+		const superclock_t at = _marker->meter ().sclock ();
+		_editor.abort_tempo_map_edit ();
+		if (_double_click) {
+			_editor.edit_meter_section (TempoMap::use ()->meter_at (at));
+		}
+		return;
+	}
+	restore_grid ();
+	std::unique_ptr<XMLNode> after (&_map->get_state ());
+	if (!_before_state || *after == *_before_state) {
+		_editor.abort_tempo_map_edit ();
+		return;
+	}
+	VELMOR::Session* s = _editor.session ();
+	_editor._commit_tempo_map_edit (_map, false);
+	s->begin_reversible_command (_("move time signature"));
+	s->add_command (new TempoCommand (_("move time signature"), _before_state.get (), after.get ()));
+	s->commit_reversible_command ();
+}
+
+void
+MeterMarkerDrag::aborted (bool movement_occurred)
+{
+	_editor.abort_tempo_map_edit ();
+	if (movement_occurred) {
+		restore_grid ();
+	}
+}

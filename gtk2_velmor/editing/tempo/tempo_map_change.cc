@@ -1,0 +1,51 @@
+#include "zelt/xml.h"
+
+#include "temporal/tempo_command.h"
+
+#include "velmor/session/session.h"
+
+#include "config/i18n.h"
+
+#include "editing/editor/editor.h"
+#include "editing/tempo/tempo_map_change.h"
+
+using namespace Temporal;
+
+TempoMapChange::TempoMapChange (Editor& e, std::string const& name, bool with_update)
+	: _editor (e)
+	, _name (name)
+	, _with_update (with_update)
+	, _aborted (false)
+{
+	_map = _editor.begin_tempo_map_edit ();
+	_before.reset (&_map->get_state ());
+	_editor.session ()->begin_reversible_command (_name);
+}
+
+void
+TempoMapChange::abort ()
+{
+	if (_aborted) {
+		return;
+	}
+	_aborted = true;
+	_editor.abort_tempo_map_edit ();
+	_editor.session ()->abort_reversible_command ();
+}
+
+TempoMapChange::~TempoMapChange ()
+{
+	if (_aborted) {
+		return;
+	}
+	std::unique_ptr<XMLNode> after (&_map->get_state ());
+	VELMOR::Session* s = _editor.session ();
+	if (*after == *_before) {
+		/* nothing changed: no undo step */
+		abort ();
+		return;
+	}
+	s->add_command (new TempoCommand (_("tempo map change"), _before.get (), after.get ()));
+	_editor._commit_tempo_map_edit (_map, _with_update);
+	s->commit_reversible_command ();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+/* Drags a tempo marker: to another beat, or, with the primary modifier
+ * held, changes its tempo by 0.2 notes per minute for each pixel the
+ * pointer moves left (never below 1.5). The map changes on a writable copy
+ * during the drag; the release publishes it as one undo step. A click
+ * changes nothing (a double click opens the tempo dialog); an abort puts
+ * the map back. The tempo of a bars-and-beats point is not dragged here. */
+
+#include <memory>
+
+#include "temporal/tempo_map.h"
+
+#include "editing/drags/editor_drag.h"
+
+class TempoMarker;
+class XMLNode;
+
+/* The speed of a tempo in note types per minute, and a constant tempo of a
+ * speed with a note type (the drags' shared arithmetic). */
+double tempo_drag_npm (Temporal::superclock_t superclocks_per_note_type);
+Temporal::Tempo tempo_drag_tempo (double npm, int note_type);
+/* "Tempo: 122.000" */
+std::string tempo_drag_text (double npm);
+/* From the grab point's beat (never before zero), rounded down to the
+ * editor's grid division, to the grab point: a mapping drag's pointer offset. */
+Temporal::timecnt_t tempo_drag_grid_offset (Editor&, Temporal::timepos_t const& grab);
+
+class TempoMarkerDrag : public EditorDrag
+{
+public:
+	TempoMarkerDrag (Editor&, VelmorCanvas::Item*, TempoMarker*);
+	~TempoMarkerDrag () override;
+
+	void start_grab (GdkEvent*, Gdk::Cursor*) override;
+	void setup_pointer_offset () override;
+	void motion (GdkEvent*, bool first_move) override;
+	void finished (GdkEvent*, bool movement_occurred) override;
+	void aborted (bool) override;
+	bool y_motion_relevant () const override { return false; }
+
+private:
+	TempoMarker* _marker;
+	bool _movable;
+	double _grab_bpm;
+	Temporal::TempoMap::WritableSharedPtr _map;
+	std::unique_ptr<XMLNode> _before_state;
+};

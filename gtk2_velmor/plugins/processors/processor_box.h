@@ -1,0 +1,239 @@
+#pragma once
+
+/* A strip's processor list: the processors of one route in signal-flow order
+ * (plug-ins, sends, returns, external inserts and the fader), one row each,
+ * with selection, reordering and dragging between boxes, a context menu over
+ * the "ProcessorMenu" actions, the processor clipboard, adding plug-ins from
+ * the plug-in selector and opening the processors' editor windows.
+ *
+ * GUI thread only. The box changes the route's processors only through the
+ * route's add, remove and reorder operations and rebuilds its rows on the
+ * route's processors-changed signal. */
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtkmm/actiongroup.h>
+#include <gtkmm/box.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/toggleaction.h>
+#include <sigc++/signal.h>
+
+#include "zelt/signals.h"
+
+#include "zedor2ezu/dnd_vbox.h"
+
+#include "velmor/mixer/route.h"
+#include "velmor/session/session_handle.h"
+
+#include "plugins/selector/plugin_interested_object.h"
+#include "plugins/processors/processor_entry.h"
+#include "plugins/processors/processor_selection.h"
+#include "strips/route/strip_width.h"
+
+class MixerStrip;
+class IOSelectorWindow;
+class PluginSelector;
+class XMLNode;
+
+namespace Zedor2ezu {
+class Bindings;
+}
+
+namespace VELMOR {
+class Delivery;
+class Processor;
+class Session;
+}
+
+class ProcessorBox : public Gtk::HBox, public PluginInterestedObject, public VELMOR::SessionHandlePtr
+{
+public:
+	enum ProcessorOperation {
+		OpCut,
+		OpCopy,
+		OpPaste,
+		OpDelete,
+		OpSelectAll,
+		OpDeselectAll,
+	};
+
+	ProcessorBox (VELMOR::Session*, std::function<PluginSelector* ()> get_plugin_selector, ProcessorSelection&, MixerStrip* parent = nullptr, bool owner_is_mixer = false);
+	~ProcessorBox () override;
+
+	void set_route (std::shared_ptr<VELMOR::Route>);
+	std::shared_ptr<VELMOR::Route> route () const { return _route; }
+	void set_width (Width);
+	Width width () const { return _width; }
+	void hide_things ();
+	void redisplay_processors ();
+
+	/* The parent strip's GUI-state id ("strip %1"): rows keep their saved state
+	 * under it. Boxes without a parent strip keep none. */
+	void set_parent_state_id (std::string const& id) { _parent_state_id = id; }
+
+	/* ---- operations (the actions and the strip call these) */
+	void processor_operation (ProcessorOperation);
+	void get_selected_processors (std::vector<std::shared_ptr<VELMOR::Processor>>&) const;
+	void copy_processors (std::vector<std::shared_ptr<VELMOR::Processor>> const&);
+	void cut_processors (std::vector<std::shared_ptr<VELMOR::Processor>> const&);
+	void delete_processors (std::vector<std::shared_ptr<VELMOR::Processor>> const&);
+	void paste_processors ();
+	void paste_processors (std::shared_ptr<VELMOR::Processor> before);
+	void paste_processor_state (std::vector<XMLNode const*> const& nodes, std::shared_ptr<VELMOR::Processor> before);
+	/* both ask first ("Yes, remove them all") */
+	void clear_processors ();
+	void clear_processors (VELMOR::Placement);
+	void rename_processors ();
+	/* sends to busses: an aux send (or a foldback send) to `target`, and its removal */
+	void choose_aux (std::weak_ptr<VELMOR::Route> target);
+	void remove_aux (std::weak_ptr<VELMOR::Route> target);
+	Gtk::Menu* build_possible_aux_menu ();
+	Gtk::Menu* build_possible_listener_menu ();
+	Gtk::Menu* build_possible_remove_listener_menu ();
+	Gtk::Menu* build_send_target_menu (uint32_t refused, std::function<bool (std::shared_ptr<VELMOR::Route> const&)> const& offered,
+	                                   void (ProcessorBox::*act) (std::weak_ptr<VELMOR::Route>));
+	void rename_processor (std::shared_ptr<VELMOR::Processor>);
+	void select_all_processors ();
+	void deselect_all_processors ();
+	void for_selected_processors (void (ProcessorBox::*method) (std::shared_ptr<VELMOR::Processor>));
+
+	/* ---- adding */
+	void choose_plugin ();
+	bool use_plugins (SelectedPlugins const&) override;
+	void choose_insert ();
+	/* a new external send, added with as many outputs as the master takes, and the
+	 * routing window of its outputs opened */
+	void choose_send ();
+	IOSelectorWindow* send_routing_window () const { return _send_routing; }
+	int idle_delete_processor (std::weak_ptr<VELMOR::Processor>);
+	/* where new processors go: an index among the shown processors, -1 for the end */
+	void set_placement (int p) { _placement = p; }
+	int placement () const { return _placement; }
+
+	/* where a track's disk reader and writer sit (a bus: nothing), and whether
+	 * the master's volume is applied at its output or at a custom position */
+	void set_disk_io_position (VELMOR::DiskIOPoint);
+	void toggle_custom_loudness_pos ();
+
+	/* ---- editors */
+	bool one_processor_can_be_edited ();
+	bool processor_can_be_edited (std::shared_ptr<VELMOR::Processor>);
+	void edit_processor (std::shared_ptr<VELMOR::Processor>);
+	void generic_edit_processor (std::shared_ptr<VELMOR::Processor>);
+	void manage_pins (std::shared_ptr<VELMOR::Processor>);
+	static bool plugin_has_own_editor (std::shared_ptr<VELMOR::PluginInsert> const&);
+	static std::string generate_processor_title (std::shared_ptr<VELMOR::PluginInsert> const&, std::shared_ptr<VELMOR::Route> const&);
+
+	/* ---- rows */
+	typedef Zedor2ezu::DnDVBox<ProcessorEntry> ProcessorDisplay;
+	ProcessorDisplay& display () { return processor_display; }
+	std::vector<ProcessorEntry*> entries () const;
+	ProcessorEntry* entry_of (std::shared_ptr<VELMOR::Processor> const&) const;
+	void setup_entry_positions ();
+	void setup_routing_feeds ();
+	XMLNode* entry_gui_object_state (ProcessorEntry*);
+	void update_gui_object_state (ProcessorEntry*, bool announce);
+
+	/* ---- pointer (connected to the list; public for the strip and for tests) */
+	bool processor_button_press_event (GdkEventButton*, ProcessorEntry*);
+	bool processor_button_release_event (GdkEventButton*, ProcessorEntry*);
+	bool enter_notify (GdkEventCrossing*);
+	bool leave_notify (GdkEventCrossing*);
+	void mixer_strip_delivery_changed (std::weak_ptr<VELMOR::Delivery>);
+
+	/* ---- the context menu */
+	void show_processor_menu (int32_t time);
+	Gtk::Menu* processor_menu () const { return _processor_menu; }
+
+	/* ---- drops (connected to the list) */
+	void object_drop (ProcessorDisplay* source, ProcessorEntry* position, Glib::RefPtr<Gdk::DragContext> const&);
+	void plugin_drop (Gtk::SelectionData const&, ProcessorEntry* position, Glib::RefPtr<Gdk::DragContext> const&);
+	bool drag_refuse (ProcessorDisplay* source, ProcessorEntry* position);
+	/* whether a drop from another box copies (else it moves): the drag's action, or
+	 * for a drop without a drag context, this flag (tests, the strip's own moves) */
+	static bool drop_moves;
+
+	/* the processor was picked (a click on a selected row) */
+	sigc::signal<void, std::shared_ptr<VELMOR::Processor>> ProcessorPicked;
+	sigc::signal<void, std::shared_ptr<VELMOR::Processor>> ProcessorUnpicked;
+
+	/* ---- the actions shared by every box */
+	static ProcessorBox* _current_processor_box;
+	static Glib::RefPtr<Gtk::ActionGroup> processor_box_actions;
+	static Zedor2ezu::Bindings* bindings;
+	static void register_actions ();
+	static void load_bindings ();
+	static Glib::RefPtr<Gtk::Action> cut_action, copy_action, paste_action, delete_action, backspace_action,
+	                                rename_action, manage_pins_action, disk_io_action, edit_action, edit_generic_action;
+
+private:
+	void route_processors_changed (VELMOR::RouteProcessorChange);
+	void route_going_away ();
+	void route_property_changed (ZELT::PropertyChange const&);
+	void add_processor_to_display (std::weak_ptr<VELMOR::Processor>);
+	void maybe_add_processor_to_ui_list (std::weak_ptr<VELMOR::Processor>);
+	void maybe_add_processor_pin_mgr (std::weak_ptr<VELMOR::Processor>);
+	void reordered ();
+	void compute_processor_sort_keys ();
+	bool report_failed_reorder ();
+	void selection_added (ProcessorEntry*);
+	void weird_plugin_dialog (VELMOR::Plugin&, VELMOR::Route::ProcessorStreams);
+	bool processor_menu_unmapped_idle ();
+	void processor_menu_unmapped ();
+	void build_menu ();
+	void set_menu_sensitivity ();
+	std::shared_ptr<VELMOR::Processor> processor_at_placement (int index) const;
+	/* the processor new ones go before: the one at the placement, none for the end */
+	std::shared_ptr<VELMOR::Processor> before_for_placement () const;
+	std::shared_ptr<VELMOR::Processor> processor_for_drop (ProcessorEntry* position) const;
+	int index_of_drop (ProcessorEntry* position) const;
+	void hide_processor_editor (std::shared_ptr<VELMOR::Processor>);
+
+	static void rb_set_disk_io_position (VELMOR::DiskIOPoint);
+	static void rb_toggle_custom_loudness_pos ();
+	static bool _ignore_rb_change;
+	static void rb_choose_plugin ();
+	static void rb_choose_insert ();
+	static void rb_choose_send ();
+	static void rb_rename ();
+	static void rb_clear ();
+	static void rb_clear_pre ();
+	static void rb_clear_post ();
+	static void rb_cut ();
+	static void rb_copy ();
+	static void rb_paste ();
+	static void rb_delete ();
+	static void rb_select_all ();
+	static void rb_deselect_all ();
+	static void rb_activate_all ();
+	static void rb_deactivate_all ();
+	static void rb_ab_plugins ();
+	static void rb_manage_pins ();
+	static void rb_edit ();
+	static void rb_edit_generic ();
+
+	std::shared_ptr<VELMOR::Route> _route;
+	MixerStrip* _parent_strip;
+	bool _owner_is_mixer;
+	bool ab_direction = true;
+	std::map<std::string, bool> _ab_was_active; /* processor id: ran before "A" bypassed it */
+	std::string _parent_state_id;
+	ZELT::ScopedConnectionList _mixer_strip_connections;
+	ZELT::ScopedConnectionList _route_connections;
+	std::function<PluginSelector* ()> _get_plugin_selector;
+	int _placement = -1;
+	ProcessorSelection& _p_selection;
+	ProcessorDisplay processor_display;
+	Gtk::ScrolledWindow processor_scroller;
+	Width _width = Wide;
+	Gtk::Menu* _processor_menu = nullptr;
+	bool no_processor_redisplay = false;
+	sigc::connection _failed_reorder_idle;
+	std::list<sigc::connection> _idle_deletions;
+	IOSelectorWindow* _send_routing = nullptr;
+};

@@ -1,0 +1,166 @@
+#pragma once
+
+/* One row of a processor box: the name button of one engine processor with
+ * its bypass LED and its inline controls. The row follows the processor's
+ * active and name changes; the box makes, places and deletes rows. */
+
+#include <list>
+#include <memory>
+#include <string>
+
+#include <gtkmm/box.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/scale.h>
+#include <sigc++/trackable.h>
+
+#include "zelt/signals.h"
+
+#include "zedor2ezu/dnd_vbox.h"
+
+#include "velmor/plugins/plugin.h"
+
+#include "widgets/velmor_button.h"
+
+#include "plugins/processors/routing_icon.h"
+#include "strips/route/strip_width.h"
+
+class XMLNode;
+class PluginDisplay;
+class ProcessorBox;
+
+namespace VELMOR {
+class Processor;
+class PluginInsert;
+class AutomationControl;
+}
+
+class ProcessorEntry : public Zedor2ezu::DnDVBoxChild, public virtual sigc::trackable
+{
+public:
+	enum ProcessorPosition {
+		PreFader = 0,
+		Fader = 1,
+		PostFader = 2
+	};
+
+	ProcessorEntry (ProcessorBox* parent, std::shared_ptr<VELMOR::Processor>, Width);
+	~ProcessorEntry () override;
+
+	Gtk::Widget& widget () override { return _vbox; }
+	Gtk::Widget& action_widget () override { return _button; }
+	std::string drag_text () const override { return name (Wide); }
+	void set_visual_state (Zedor2ezu::VisualState, bool onoff) override;
+	bool is_selectable () const override { return _selectable; }
+	bool drag_data_get (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData&) override;
+	bool can_copy_state (Zedor2ezu::DnDVBoxChild* other) const override;
+	virtual void hide_things ();
+	virtual void setup_visuals ();
+
+	void set_selectable (bool yn) { _selectable = yn; }
+	std::shared_ptr<VELMOR::Processor> processor () const { return _processor; }
+	std::string name (Width) const;
+	void set_position (ProcessorPosition, uint32_t index);
+	ProcessorPosition position () const { return _position; }
+	uint32_t position_num () const { return _position_num; }
+	void set_enum_width (Width);
+	std::string state_id () const;
+	VelmorWidgets::VelmorButton& button () { return _button; }
+	/* the icons above and below the button (the box sets them up) */
+	ProcessorRoutingIcon& input_routing_icon () { return _input_routing_icon; }
+	ProcessorRoutingIcon& output_routing_icon () { return _output_routing_icon; }
+	ProcessorPortIcon& input_icon () { return _input_icon; }
+	ProcessorPortIcon& output_icon () { return _output_icon; }
+
+	/* ---- inline controls */
+	class Control : public sigc::trackable
+	{
+	public:
+		Control (ProcessorEntry&, std::shared_ptr<VELMOR::AutomationControl>, std::string const& label);
+		~Control ();
+		Gtk::Widget& box () { return _box; }
+		std::string name () const { return _name; }
+		std::string state_id () const;
+		std::shared_ptr<VELMOR::AutomationControl> control () const { return _control.lock (); }
+		bool visible () const { return _visible; }
+		void set_visible (bool);
+		/* the adjustment's position 0..1 (a toggle: 0 or 1) */
+		double position () const;
+		Gtk::HScale* slider () { return _slider; }
+		Gtk::CheckButton* toggle () { return _toggle; }
+		std::string text () const;
+
+	private:
+		void control_changed ();
+		void slider_moved ();
+		void toggle_clicked ();
+
+		ProcessorEntry& _entry;
+		std::weak_ptr<VELMOR::AutomationControl> _control;
+		std::string _name;
+		Gtk::VBox _box;
+		Gtk::Label _label;
+		Gtk::HScale* _slider = nullptr;
+		Gtk::CheckButton* _toggle = nullptr;
+		bool _visible = false;
+		bool _ignore = false;
+		ZELT::ScopedConnection _connection;
+	};
+	std::list<Control*> const& controls () const { return _controls; }
+	/* the plug-in's own picture of itself, when it draws one (null otherwise) */
+	PluginDisplay* inline_display () const { return _plugin_display; }
+	void toggle_inline_display_visibility ();
+	void show_all_controls ();
+	void hide_all_controls ();
+	void toggle_control_visibility (Control*);
+	/* the context menu's submenus for this row (null: none) */
+	Gtk::Menu* build_controls_menu ();
+	Gtk::Menu* build_presets_menu ();
+	Gtk::Menu* build_send_options_menu ();
+	void plugin_preset_selected (VELMOR::Plugin::PresetRecord);
+	void plugin_preset_add ();
+	void plugin_preset_delete ();
+	void reset_plugin ();
+	void toggle_panner_link ();
+	void toggle_allow_feedback ();
+
+	/* the controls' visibility, kept under `node` */
+	void add_control_state (XMLNode* node) const;
+	void set_control_state (XMLNode const* node);
+
+protected:
+	void setup_tooltip ();
+	void processor_active_changed ();
+	void processor_property_changed ();
+	void led_clicked (GdkEventButton*);
+
+	ProcessorBox* _parent;
+	std::shared_ptr<VELMOR::Processor> _processor;
+	VelmorWidgets::VelmorButton _button;
+	Gtk::VBox _vbox;
+	ProcessorPortIcon _input_icon;
+	ProcessorPortIcon _output_icon;
+	ProcessorRoutingIcon _input_routing_icon;
+	ProcessorRoutingIcon _output_routing_icon;
+	ProcessorPosition _position = PreFader;
+	uint32_t _position_num = 0;
+	bool _selectable = true;
+	bool _unknown_processor = false;
+	bool _ignore_preset_selection = false;
+	Width _width;
+	std::list<Control*> _controls;
+	PluginDisplay* _plugin_display = nullptr;
+	ZELT::ScopedConnectionList _connections;
+};
+
+class PluginInsertProcessorEntry : public ProcessorEntry
+{
+public:
+	PluginInsertProcessorEntry (ProcessorBox*, std::shared_ptr<VELMOR::PluginInsert>, Width);
+	std::shared_ptr<VELMOR::PluginInsert> plugin_insert () const { return _plugin_insert; }
+
+private:
+	std::shared_ptr<VELMOR::PluginInsert> _plugin_insert;
+	ZELT::ScopedConnectionList _iomap_connections;
+};

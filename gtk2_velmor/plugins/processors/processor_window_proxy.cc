@@ -1,0 +1,250 @@
+#include "plugins/processors/processor_window_proxy.h"
+
+#include <map>
+
+#include <glibmm/main.h>
+
+#include "zelt/xml.h"
+
+#include "velmor/mixer/return.h"
+#include "velmor/mixer/send.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/process/processor.h"
+
+#include "config/gui_loop.h"
+#include "config/ui_config.h"
+#include "plugins/pins/plugin_pin_dialog.h"
+#include "plugins/windows/plugin_ui.h"
+#include "plugins/processors/send_ui.h"
+#include "plugins/processors/processor_box.h"
+
+using namespace VELMOR;
+
+namespace {
+
+/* the proxies by processor; an entry goes with its proxy */
+std::map<Processor const*, ProcessorWindowProxy*>&
+editor_proxies ()
+{
+	static std::map<Processor const*, ProcessorWindowProxy*> m;
+	return m;
+}
+
+std::map<Processor const*, PluginPinWindowProxy*>&
+pin_proxies ()
+{
+	static std::map<Processor const*, PluginPinWindowProxy*> m;
+	return m;
+}
+
+} // namespace
+
+ProcessorWindowProxy::ProcessorWindowProxy (std::string const& name, ProcessorBox* box, std::weak_ptr<Processor> p)
+	: WM::ProxyBase (name, std::string ())
+	, _processor_box (box)
+	, _processor (p)
+{
+	std::shared_ptr<Processor> sp = p.lock ();
+	if (sp) {
+		sp->DropReferences.connect (_connections, ZELT::invalidator (*this), std::bind (&ProcessorWindowProxy::processor_going_away, this), gui_loop ());
+	}
+}
+
+ProcessorWindowProxy::~ProcessorWindowProxy ()
+{
+	for (auto i = editor_proxies ().begin (); i != editor_proxies ().end (); ++i) {
+		if (i->second == this) {
+			editor_proxies ().erase (i);
+			break;
+		}
+	}
+	WM::Manager::instance ().remove (this);
+	delete _window;
+	_window = nullptr;
+}
+
+ProcessorWindowProxy*
+ProcessorWindowProxy::find (std::shared_ptr<Processor> const& p)
+{
+	auto i = editor_proxies ().find (p.get ());
+	if (i == editor_proxies ().end ()) {
+		return nullptr;
+	}
+	if (i->second->processor () != p) {
+		/* a proxy of a processor that went without saying so (a new one took its address) */
+		delete i->second;
+		return nullptr;
+	}
+	return i->second;
+}
+
+void
+ProcessorWindowProxy::attach (std::shared_ptr<Processor> const& p, ProcessorWindowProxy* wp)
+{
+	editor_proxies ()[p.get ()] = wp;
+	WM::Manager::instance ().register_window (wp);
+}
+
+void
+ProcessorWindowProxy::processor_going_away ()
+{
+	/* not from inside the handler that is running: once the GUI idles */
+	_connections.drop_connections ();
+	Glib::signal_idle ().connect_once ([this] () { delete this; });
+}
+
+VELMOR::SessionHandlePtr*
+ProcessorWindowProxy::session_handle ()
+{
+	return dynamic_cast<VELMOR::SessionHandlePtr*> (_window);
+}
+
+XMLNode&
+ProcessorWindowProxy::get_state () const
+{
+	XMLNode& node = WM::ProxyBase::get_state ();
+	node.set_property ("custom-ui", _is_custom);
+	return node;
+}
+
+int
+ProcessorWindowProxy::set_state (XMLNode const& node, int version)
+{
+	XMLNodeList const& children = node.children ();
+	for (XMLNode const* c : children) {
+		std::string n;
+		if (c->name () == "Window" && c->get_property ("name", n) && n == _name) {
+			c->get_property ("custom-ui", _is_custom);
+			_want_custom = _is_custom;
+		}
+	}
+	return WM::ProxyBase::set_state (node, version);
+}
+
+Gtk::Window*
+ProcessorWindowProxy::get (bool create)
+{
+	std::shared_ptr<Processor> p = _processor.lock ();
+	if (!p) {
+		return nullptr;
+	}
+	if (_window && _is_custom != _want_custom) {
+		/* the other kind of editor: the old window goes */
+		delete _window;
+		_window = nullptr;
+	}
+	if (!_window && create) {
+		std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
+		if (!pi) {
+			if (std::shared_ptr<Send> s = std::dynamic_pointer_cast<Send> (p)) {
+				/* centred on the window of the box that asks for it, when it has one */
+				Gtk::Window* parent = _processor_box ? dynamic_cast<Gtk::Window*> (_processor_box->get_toplevel ()) : nullptr;
+				if (parent && parent->get_is_toplevel ()) {
+					_window = new SendUIWindow (*parent, &p->session (), s);
+				} else {
+					_window = new SendUIWindow (&p->session (), s);
+				}
+			} else if (std::shared_ptr<Return> r = std::dynamic_pointer_cast<Return> (p)) {
+				_window = new ReturnUIWindow (r, &p->session ());
+			}
+			if (_window) {
+				setup ();
+			}
+			return _window;
+		}
+		_is_custom = _want_custom;
+		PluginUIWindow* w = new PluginUIWindow (pi, false, _is_custom);
+		std::shared_ptr<Route> r = _processor_box ? _processor_box->route () : std::shared_ptr<Route> ();
+		w->set_title (ProcessorBox::generate_processor_title (pi, r));
+		_window = w;
+		setup ();
+	}
+	return _window;
+}
+
+void
+ProcessorWindowProxy::show_the_right_window (bool show_not_toggle)
+{
+	if (_window && _is_custom != _want_custom) {
+		drop_window ();
+	}
+	if (_window && !show_not_toggle) {
+		toggle ();
+		return;
+	}
+	get (true);
+	present ();
+}
+
+/* ---- pin manager */
+
+PluginPinWindowProxy::PluginPinWindowProxy (std::string const& name, std::weak_ptr<PluginInsert> pi)
+	: WM::ProxyBase (name, std::string ())
+	, _pi (pi)
+{
+	std::shared_ptr<PluginInsert> sp = pi.lock ();
+	if (sp) {
+		sp->DropReferences.connect (_connections, ZELT::invalidator (*this), std::bind (&PluginPinWindowProxy::processor_going_away, this), gui_loop ());
+	}
+}
+
+PluginPinWindowProxy::~PluginPinWindowProxy ()
+{
+	for (auto i = pin_proxies ().begin (); i != pin_proxies ().end (); ++i) {
+		if (i->second == this) {
+			pin_proxies ().erase (i);
+			break;
+		}
+	}
+	WM::Manager::instance ().remove (this);
+	delete _window;
+	_window = nullptr;
+}
+
+PluginPinWindowProxy*
+PluginPinWindowProxy::find (std::shared_ptr<PluginInsert> const& p)
+{
+	auto i = pin_proxies ().find (p.get ());
+	if (i == pin_proxies ().end ()) {
+		return nullptr;
+	}
+	if (i->second->insert () != p) {
+		delete i->second;
+		return nullptr;
+	}
+	return i->second;
+}
+
+void
+PluginPinWindowProxy::attach (std::shared_ptr<PluginInsert> const& p, PluginPinWindowProxy* wp)
+{
+	pin_proxies ()[p.get ()] = wp;
+	WM::Manager::instance ().register_window (wp);
+}
+
+void
+PluginPinWindowProxy::processor_going_away ()
+{
+	_connections.drop_connections ();
+	Glib::signal_idle ().connect_once ([this] () { delete this; });
+}
+
+VELMOR::SessionHandlePtr*
+PluginPinWindowProxy::session_handle ()
+{
+	return dynamic_cast<VELMOR::SessionHandlePtr*> (_window);
+}
+
+Gtk::Window*
+PluginPinWindowProxy::get (bool create)
+{
+	std::shared_ptr<PluginInsert> pi = _pi.lock ();
+	if (!pi) {
+		return nullptr;
+	}
+	if (!_window && create) {
+		_window = new PluginPinDialog (pi);
+		setup ();
+	}
+	return _window;
+}

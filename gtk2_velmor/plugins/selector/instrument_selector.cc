@@ -1,0 +1,149 @@
+#include "plugins/selector/instrument_selector.h"
+
+#include <algorithm>
+
+#include "zelt/compose.h"
+
+#include "velmor/plugins/plugin_manager.h"
+
+#include "config/gui_loop.h"
+#include "config/i18n.h"
+#include "plugins/selector/plugin_selector.h"
+
+using namespace VELMOR;
+
+sigc::signal<void> InstrumentSelector::DropPluginInfoPtr;
+
+namespace {
+
+/* the preferred synthesizers, by unique id: a General MIDI synthesizer many systems have */
+char const gm_synth_uri[] = "http://gareus.org/oss/lv2/gmsynth";
+
+std::string
+down (std::string s)
+{
+	std::transform (s.begin (), s.end (), s.begin (), [] (unsigned char c) { return (char) tolower (c); });
+	return s;
+}
+
+} // namespace
+
+char const*
+InstrumentSelector::general_midi_synth_uri ()
+{
+	return gm_synth_uri;
+}
+
+InstrumentSelector::InstrumentSelector (InstrumentListDisposition d)
+	: _disposition (d)
+{
+	refill ();
+	PluginManager::instance ().PluginListChanged.connect (_update_connection, ZELT::invalidator (*this), std::bind (&InstrumentSelector::refill, this), gui_loop ());
+	DropPluginInfoPtr.connect (sigc::mem_fun (*this, &InstrumentSelector::drop_plugin_ptr));
+}
+
+void
+InstrumentSelector::drop_plugin_ptr ()
+{
+	unset_model ();
+	clear ();
+	if (_instrument_list) {
+		_instrument_list->clear ();
+	}
+}
+
+void
+InstrumentSelector::refill ()
+{
+	std::string remembered;
+	if (Gtk::TreeModel::iterator i = get_active ()) {
+		remembered = (*i)[_instrument_list_columns.name];
+	}
+	clear ();
+	build_instrument_list ();
+	set_model (_instrument_list);
+	pack_start (_instrument_list_columns.name);
+	if (!remembered.empty ()) {
+		int n = 0;
+		for (auto const& row : _instrument_list->children ()) {
+			std::string const t = row[_instrument_list_columns.name];
+			if (t == remembered) {
+				set_active (n);
+				return;
+			}
+			++n;
+		}
+		set_active (-1);
+	} else {
+		set_active (_gmsynth_id != -1 ? _gmsynth_id : _reasonable_synth_id);
+	}
+}
+
+void
+InstrumentSelector::build_instrument_list ()
+{
+	PluginManager& pm = PluginManager::instance ();
+	PluginInfoList all;
+	for (PluginInfoList const& l : { pm.ladspa_plugin_info (), pm.lv2_plugin_info () }) {
+		for (PluginInfoPtr const& p : l) {
+			PluginManager::PluginStatusType const s = pm.get_status (p);
+			if (s == PluginManager::Hidden || s == PluginManager::Concealed || PluginSelector::excluded (p) || !p->is_instrument ()) {
+				continue;
+			}
+			all.push_back (p);
+		}
+	}
+	all.sort ([] (PluginInfoPtr const& a, PluginInfoPtr const& b) { return down (a->name) < down (b->name); });
+
+	_instrument_list = Gtk::ListStore::create (_instrument_list_columns);
+	int n = 0;
+	if (_disposition == ListWithNone) {
+		Gtk::TreeModel::Row row = *_instrument_list->append ();
+		row[_instrument_list_columns.name] = _("-none-");
+		n = 1;
+	}
+	_reasonable_synth_id = 0;
+	_gmsynth_id = -1;
+	for (PluginInfoPtr const& p : all) {
+		std::string suffix;
+		uint32_t const outs = p->n_outputs.n_audio ();
+		if (outs > 2) {
+			suffix = ZELT::string_compose (p->reconfigurable_io ? _("\u2264 %1 outs") : _("%1 outs"), outs);
+		}
+		Gtk::TreeModel::Row row = *_instrument_list->append ();
+		row[_instrument_list_columns.name] = suffix.empty () ? p->name : p->name + " (" + suffix + ")";
+		row[_instrument_list_columns.info_ptr] = p;
+		if (p->unique_id == gm_synth_uri) {
+			_gmsynth_id = n;
+		}
+		++n;
+	}
+}
+
+PluginInfoPtr
+InstrumentSelector::selected_instrument ()
+{
+	Gtk::TreeModel::iterator i = get_active ();
+	if (!i) {
+		return PluginInfoPtr ();
+	}
+	return (*i)[_instrument_list_columns.info_ptr];
+}
+
+std::string
+InstrumentSelector::selected_instrument_name ()
+{
+	PluginInfoPtr p = selected_instrument ();
+	return p ? p->name : std::string ();
+}
+
+std::vector<std::string>
+InstrumentSelector::texts () const
+{
+	std::vector<std::string> v;
+	for (auto const& row : _instrument_list->children ()) {
+		std::string const t = row[_instrument_list_columns.name];
+		v.push_back (t);
+	}
+	return v;
+}

@@ -1,0 +1,701 @@
+#include "plugins/selector/plugin_selector.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
+
+#include <glibmm/miscutils.h>
+#include <gtkmm/frame.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/stock.h>
+
+#include "zelt/compose.h"
+#include "zelt/transmitter.h"
+
+#include "velmor/plugins/plugin.h"
+#include "velmor/plugins/plugin_manager.h"
+#include "velmor/session/session.h"
+
+#include "config/gui_loop.h"
+#include "config/i18n.h"
+#include "plugins/selector/plugin_report.h"
+
+using namespace VELMOR;
+
+namespace {
+
+std::string
+upper (std::string s)
+{
+	for (char& c : s) {
+		c = (char) toupper ((unsigned char) c);
+	}
+	return s;
+}
+
+bool
+matches (std::string const& field, std::string const& search)
+{
+	std::string const f = upper (field);
+	std::string::size_type s = 0;
+	while (s < search.size ()) {
+		std::string::size_type e = search.find (' ', s);
+		if (e == std::string::npos) {
+			e = search.size ();
+		}
+		if (e > s && f.find (search.substr (s, e - s)) == std::string::npos) {
+			return false;
+		}
+		s = e + 1;
+	}
+	return true;
+}
+
+/* the first n bytes and "...", cut where a character starts (never inside a UTF-8 sequence) */
+std::string
+cut (std::string const& s, size_t n)
+{
+	if (s.size () <= n) {
+		return s;
+	}
+	while (n > 0 && (((unsigned char) s[n]) & 0xc0) == 0x80) {
+		--n;
+	}
+	return s.substr (0, n) + "...";
+}
+
+/* the creator as the menus name it */
+std::string
+menu_creator (PluginInfoPtr const& p)
+{
+	return p->creator.size () < 2 ? std::string (_("Unknown")) : p->creator;
+}
+
+char const* const filter_labels[] = { N_("Show All"), N_("Show Favorites Only"), N_("Show Hidden Only"), N_("Show Effects Only"),
+	                              N_("Show Instruments Only"), N_("Show Utilities Only") };
+
+} // namespace
+
+PluginSelector::PluginSelector ()
+	: VelmorDialog (_("Plugin Selector"), false, false)
+	, _search_clear_button (Gtk::Stock::CLEAR)
+	, _name_search_button (_("Name"))
+	, _tags_search_button (_("Tags"))
+	, _ignore_filters_button (_("Ignore Filters when searching"))
+	, _btn_add (Gtk::Stock::ADD)
+	, _btn_remove (Gtk::Stock::REMOVE)
+	, _btn_apply (_("Insert Plugin(s)"))
+{
+	set_name ("PluginSelectorWindow");
+	set_size_request (-1, 500);
+	plugin_model = Gtk::ListStore::create (plugin_columns);
+	_plugin_view.set_model (plugin_model);
+	int const fav_col = _plugin_view.append_column_editable (_("Fav"), plugin_columns.favorite) - 1;
+	if (Gtk::CellRendererToggle* t = dynamic_cast<Gtk::CellRendererToggle*> (_plugin_view.get_column_cell_renderer (fav_col))) {
+		t->signal_toggled ().connect (sigc::mem_fun (*this, &PluginSelector::favorite_toggled));
+	}
+	_plugin_view.append_column (_("Name"), plugin_columns.name);
+	_plugin_view.append_column (_("Tags"), plugin_columns.tags);
+	_plugin_view.append_column (_("Creator"), plugin_columns.creator);
+	_plugin_view.append_column (_("Type"), plugin_columns.type_name);
+	_plugin_view.append_column (_("Audio I/O"), plugin_columns.audio_io);
+	_plugin_view.append_column (_("MIDI I/O"), plugin_columns.midi_io);
+	_plugin_view.get_column (1)->set_sort_column (plugin_columns.name);
+	_plugin_view.set_search_column (plugin_columns.name.index ());
+	_plugin_view.signal_row_activated ().connect ([this] (Gtk::TreeModel::Path const&, Gtk::TreeViewColumn*) { btn_add_clicked (); });
+	std::list<Gtk::TargetEntry> targets;
+	targets.push_back (Gtk::TargetEntry ("x-velmor/plugin.info", Gtk::TARGET_SAME_APP));
+	_plugin_view.drag_source_set (targets, Gdk::BUTTON1_MASK, Gdk::ACTION_COPY);
+	_plugin_view.signal_drag_data_get ().connect (sigc::mem_fun (*this, &PluginSelector::drag_data_get));
+	_plugin_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+	_plugin_scroller.add (_plugin_view);
+
+	added_model = Gtk::ListStore::create (added_columns);
+	_added_view.set_model (added_model);
+	_added_view.append_column (_("Plugins to be connected"), added_columns.name);
+	_added_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+	_added_scroller.add (_added_view);
+
+	/* search */
+	Gtk::HBox* search_row = Gtk::manage (new Gtk::HBox (false, 4));
+	search_row->pack_start (*Gtk::manage (new Gtk::Label (_("Search:"))), false, false);
+	search_row->pack_start (_search_entry, true, true);
+	search_row->pack_start (_search_clear_button, false, false);
+	search_row->pack_start (_name_search_button, false, false);
+	search_row->pack_start (_tags_search_button, false, false);
+	search_row->pack_start (_ignore_filters_button, false, false);
+	_search_entry.signal_changed ().connect (sigc::mem_fun (*this, &PluginSelector::search_entry_changed));
+	_search_clear_button.signal_clicked ().connect ([this] () { _search_entry.set_text (""); });
+	_name_search_button.signal_clicked ().connect (sigc::mem_fun (*this, &PluginSelector::refill));
+	_tags_search_button.signal_clicked ().connect (sigc::mem_fun (*this, &PluginSelector::refill));
+	_ignore_filters_button.signal_clicked ().connect (sigc::mem_fun (*this, &PluginSelector::set_sensitive_widgets));
+
+	/* filters */
+	Gtk::HBox* filter_row = Gtk::manage (new Gtk::HBox (false, 4));
+	for (int i = 0; i < 6; ++i) {
+		_radios[i] = Gtk::manage (new Gtk::RadioButton (_radio_group, _(filter_labels[i])));
+		_radios[i]->signal_clicked ().connect ([this, i] () { if (_radios[i]->get_active ()) refill (); });
+		filter_row->pack_start (*_radios[i], false, false);
+	}
+	_format_dropdown.add_menu_elem (_("Show All Formats"), sigc::mem_fun (*this, &PluginSelector::refill));
+	for (char const* f : { "LADSPA", "LV2" }) {
+		_format_dropdown.add_menu_elem (f, sigc::mem_fun (*this, &PluginSelector::refill));
+	}
+	_format_dropdown.set_text (_("Show All Formats"));
+	filter_row->pack_start (_format_dropdown, false, false);
+	filter_row->pack_start (_creator_dropdown, false, false);
+	refill_creators ();
+
+	/* adding */
+	Gtk::HBox* add_row = Gtk::manage (new Gtk::HBox (false, 4));
+	add_row->pack_start (_btn_add, false, false);
+	add_row->pack_start (_btn_remove, false, false);
+	_btn_add.signal_clicked ().connect (sigc::mem_fun (*this, &PluginSelector::btn_add_clicked));
+	_btn_remove.signal_clicked ().connect (sigc::mem_fun (*this, &PluginSelector::btn_remove_clicked));
+
+	Gtk::VBox* v = get_vbox ();
+	v->set_spacing (4);
+	v->pack_start (*search_row, false, false);
+	v->pack_start (*filter_row, false, false);
+	v->pack_start (_plugin_scroller, true, true);
+	v->pack_start (*add_row, false, false);
+	_added_scroller.set_size_request (-1, 100);
+	v->pack_start (_added_scroller, false, false);
+
+	add_button (Gtk::Stock::CLOSE, Gtk::RESPONSE_CLOSE);
+	get_action_area ()->pack_end (_btn_apply, false, false);
+	_btn_apply.signal_clicked ().connect (sigc::mem_fun (*this, &PluginSelector::btn_apply_clicked));
+	_btn_apply.set_sensitive (false);
+	signal_response ().connect ([this] (int) { hide (); });
+	v->show_all ();
+	_btn_apply.show ();
+
+	PluginManager& pm = PluginManager::instance ();
+	pm.PluginListChanged.connect (_manager_connections, ZELT::invalidator (*this), [this] () {
+		refill_creators ();
+		refill ();
+		delete _plugin_menu;
+		_plugin_menu = nullptr;
+	}, gui_loop ());
+	pm.PluginStatusChanged.connect (_manager_connections, ZELT::invalidator (*this), [this] (PluginType t, std::string id, PluginManager::PluginStatusType s) {
+		plugin_status_changed (t, id, (int) s);
+	}, gui_loop ());
+	pm.PluginTagChanged.connect (_manager_connections, ZELT::invalidator (*this), std::bind (&PluginSelector::tags_changed, this, std::placeholders::_1, std::placeholders::_2, std::placeholders::_3), gui_loop ());
+}
+
+PluginSelector*
+PluginSelector::shared (Session* s)
+{
+	static PluginSelector* the_selector = nullptr;
+	if (!the_selector) {
+		the_selector = new PluginSelector;
+	}
+	if (s && the_selector->VELMOR::SessionHandlePtr::_session != s) {
+		the_selector->set_session (s);
+	}
+	return the_selector;
+}
+
+PluginSelector::~PluginSelector ()
+{
+	delete _plugin_menu;
+}
+
+void
+PluginSelector::set_interested_object (PluginInterestedObject& o)
+{
+	interested_object_ = &o;
+}
+
+void
+PluginSelector::show_manager ()
+{
+	present ();
+}
+
+void
+PluginSelector::on_show ()
+{
+	VelmorDialog::on_show ();
+	refill ();
+	_search_entry.grab_focus ();
+}
+
+void
+PluginSelector::set_filter (Filter f)
+{
+	_radios[(int) f]->set_active (true);
+}
+
+void
+PluginSelector::refill ()
+{
+	if (refill_inhibited) {
+		return;
+	}
+	row_change_guard = true;
+	_plugin_view.unset_model ();
+	int sort_col = 0;
+	Gtk::SortType sort_order = Gtk::SORT_ASCENDING;
+	bool const sorted = plugin_model->get_sort_column_id (sort_col, sort_order);
+	plugin_model->set_sort_column (GTK_TREE_SORTABLE_UNSORTED_SORT_COLUMN_ID, Gtk::SORT_ASCENDING);
+	plugin_model->clear ();
+
+	std::string const searchstr = upper (_search_entry.get_text ());
+	PluginManager& pm = PluginManager::instance ();
+	refiller (pm.ladspa_plugin_info (), searchstr, "LADSPA");
+	refiller (pm.lv2_plugin_info (), searchstr, "LV2");
+
+	row_change_guard = false;
+	_plugin_view.set_model (plugin_model);
+	if (sorted) {
+		plugin_model->set_sort_column (sort_col, sort_order);
+	}
+}
+
+void
+PluginSelector::refiller (PluginInfoList const& plugs, std::string const& searchstr, std::string const& label)
+{
+	PluginManager& pm = PluginManager::instance ();
+	for (PluginInfoPtr const& p : plugs) {
+		if (!show_this_plugin (p, searchstr)) {
+			continue;
+		}
+		Gtk::TreeModel::Row row = *plugin_model->append ();
+		row[plugin_columns.favorite] = pm.get_status (p) == PluginManager::Favorite;
+		row[plugin_columns.name] = cut (p->name, 48);
+		row[plugin_columns.type_name] = label;
+		row[plugin_columns.creator] = creator_cell (p);
+		row[plugin_columns.tags] = cut (pm.get_tags_as_string (p), 32);
+		char buf[16];
+		if (p->reconfigurable_io) {
+			row[plugin_columns.audio_io] = "* / *";
+			row[plugin_columns.midi_io] = "* / *";
+		} else {
+			snprintf (buf, sizeof (buf), "%d / %d", (int) p->n_inputs.n_audio (), (int) p->n_outputs.n_audio ());
+			row[plugin_columns.audio_io] = buf;
+			snprintf (buf, sizeof (buf), "%d / %d", (int) p->n_inputs.n_midi (), (int) p->n_outputs.n_midi ());
+			row[plugin_columns.midi_io] = buf;
+		}
+		row[plugin_columns.plugin] = p;
+	}
+}
+
+std::string
+PluginSelector::creator_cell (PluginInfoPtr const& p)
+{
+	std::string const& c = p->creator;
+	size_t len = c.size ();
+	if (p->type == LADSPA) {
+		len = 0;
+		while (len < c.size () && (isalnum ((unsigned char) c[len]) || isspace ((unsigned char) c[len]))) {
+			++len;
+		}
+	}
+	if (len < 3 || c.size () < 2) {
+		return _("Unknown");
+	}
+	return cut (c.substr (0, len), 24);
+}
+
+bool
+PluginSelector::excluded (PluginInfoPtr const& info)
+{
+	/* the console's own processors: every strip runs them already, in its channel strip */
+	return info->type == LADSPA && Glib::path_get_basename (info->path) == "miltrave.so";
+}
+
+bool
+PluginSelector::show_this_plugin (PluginInfoPtr const& info, std::string const& searchstr) const
+{
+	if (excluded (info)) {
+		return false;
+	}
+	PluginManager& pm = PluginManager::instance ();
+	PluginManager::PluginStatusType const status = pm.get_status (info);
+	bool const hidden = status == PluginManager::Hidden || status == PluginManager::Concealed;
+
+	if (!searchstr.empty ()) {
+		bool found = false;
+		std::string const tags = pm.get_tags_as_string (info);
+		if (_name_search_button.get_active ()) {
+			found |= matches (info->name, searchstr);
+		}
+		if (_tags_search_button.get_active ()) {
+			found |= matches (tags, searchstr);
+		}
+		if (!_name_search_button.get_active () && !_tags_search_button.get_active ()) {
+			found = matches (info->name, searchstr) || matches (tags, searchstr) || matches (info->creator, searchstr);
+		}
+		if (!found) {
+			return false;
+		}
+		if (_ignore_filters_button.get_active ()) {
+			return !hidden;
+		}
+	}
+
+	if (_radios[ShowEffects]->get_active () && !info->is_effect ()) {
+		return false;
+	}
+	if (_radios[ShowInstruments]->get_active () && !info->is_instrument ()) {
+		return false;
+	}
+	if (_radios[ShowUtilities]->get_active () && !(info->is_utility () || info->is_analyzer ())) {
+		return false;
+	}
+	if (_radios[ShowFavorites]->get_active () && status != PluginManager::Favorite) {
+		return false;
+	}
+	if (_radios[ShowHidden]->get_active ()) {
+		if (!hidden) {
+			return false;
+		}
+	} else if (hidden) {
+		return false;
+	}
+
+	std::string const fmt = const_cast<VelmorWidgets::VelmorDropdown&> (_format_dropdown).get_text ();
+	if (fmt == "LV2" && info->type != LV2) {
+		return false;
+	}
+	if (fmt == "LADSPA" && info->type != LADSPA) {
+		return false;
+	}
+
+	std::string const creator = const_cast<VelmorWidgets::VelmorDropdown&> (_creator_dropdown).get_text ();
+	if (creator != _("Show All Creators") && menu_creator (info) != creator) {
+		return false;
+	}
+	return true;
+}
+
+void
+PluginSelector::refill_creators ()
+{
+	refill_inhibited = true;
+	_creator_dropdown.clear_items ();
+	_creator_dropdown.add_menu_elem (_("Show All Creators"), sigc::mem_fun (*this, &PluginSelector::refill));
+	std::set<std::string> creators;
+	PluginManager& pm = PluginManager::instance ();
+	for (PluginInfoList const& l : { pm.ladspa_plugin_info (), pm.lv2_plugin_info () }) {
+		for (PluginInfoPtr const& p : l) {
+			if (excluded (p)) {
+				continue;
+			}
+			creators.insert (menu_creator (p));
+		}
+	}
+	for (std::string const& c : creators) {
+		_creator_dropdown.add_menu_elem (c, sigc::mem_fun (*this, &PluginSelector::refill));
+	}
+	_creator_dropdown.set_text (_("Show All Creators"));
+	refill_inhibited = false;
+}
+
+void
+PluginSelector::search_entry_changed ()
+{
+	set_sensitive_widgets ();
+	if (_search_entry.get_text ().empty ()) {
+		refill ();
+	}
+}
+
+void
+PluginSelector::set_sensitive_widgets ()
+{
+	bool const sensitive = !(_ignore_filters_button.get_active () && !_search_entry.get_text ().empty ());
+	for (Gtk::RadioButton* r : _radios) {
+		r->set_sensitive (sensitive);
+	}
+	refill_inhibited = true;
+	_format_dropdown.set_sensitive (sensitive);
+	_creator_dropdown.set_sensitive (sensitive);
+	refill_inhibited = false;
+	if (!_search_entry.get_text ().empty ()) {
+		refill ();
+	}
+}
+
+std::vector<std::string>
+PluginSelector::listed_names () const
+{
+	std::vector<std::string> v;
+	for (auto const& row : plugin_model->children ()) {
+		std::string const n = row[plugin_columns.name];
+		v.push_back (n);
+	}
+	return v;
+}
+
+bool
+PluginSelector::select_plugin (std::string const& name)
+{
+	for (auto const& row : plugin_model->children ()) {
+		std::string const n = row[plugin_columns.name];
+		if (n == name) {
+			_plugin_view.get_selection ()->unselect_all ();
+			_plugin_view.get_selection ()->select (row);
+			return true;
+		}
+	}
+	return false;
+}
+
+void
+PluginSelector::favorite_toggled (Glib::ustring const& path)
+{
+	if (row_change_guard) {
+		return;
+	}
+	Gtk::TreeModel::iterator i = plugin_model->get_iter (path);
+	if (!i) {
+		return;
+	}
+	PluginInfoPtr const p = (*i)[plugin_columns.plugin];
+	bool const fav = (*i)[plugin_columns.favorite];
+	set_favorite (p, fav);
+}
+
+void
+PluginSelector::set_favorite (PluginInfoPtr const& p, bool yn)
+{
+	PluginManager& pm = PluginManager::instance ();
+	pm.set_status (p->type, p->unique_id, yn ? PluginManager::Favorite : PluginManager::Normal);
+	pm.save_statuses ();
+}
+
+void
+PluginSelector::plugin_status_changed (PluginType t, std::string id, int status)
+{
+	for (auto row : plugin_model->children ()) {
+		PluginInfoPtr const p = row[plugin_columns.plugin];
+		if (p->type != t || p->unique_id != id) {
+			continue;
+		}
+		row[plugin_columns.favorite] = status == PluginManager::Favorite;
+		bool const hidden = status == PluginManager::Hidden || status == PluginManager::Concealed;
+		if ((hidden && !_radios[ShowHidden]->get_active () && !_radios[ShowAll]->get_active ())
+		    || (!hidden && _radios[ShowHidden]->get_active ())
+		    || (status != PluginManager::Favorite && _radios[ShowFavorites]->get_active ())) {
+			plugin_model->erase (row);
+		}
+		break;
+	}
+	delete _plugin_menu;
+	_plugin_menu = nullptr;
+}
+
+void
+PluginSelector::tags_changed (PluginType, std::string, std::string tags)
+{
+	Gtk::TreeModel::iterator i = _plugin_view.get_selection ()->get_selected ();
+	if (i) {
+		(*i)[plugin_columns.tags] = cut (tags, 32);
+	}
+	delete _plugin_menu;
+	_plugin_menu = nullptr;
+}
+
+void
+PluginSelector::btn_add_clicked ()
+{
+	Gtk::TreeModel::iterator i = _plugin_view.get_selection ()->get_selected ();
+	if (!i) {
+		return;
+	}
+	PluginInfoPtr const p = (*i)[plugin_columns.plugin];
+	_to_add.push_back (p);
+	refill_added ();
+}
+
+void
+PluginSelector::btn_remove_clicked ()
+{
+	Gtk::TreeModel::iterator i = _added_view.get_selection ()->get_selected ();
+	if (!i) {
+		return;
+	}
+	int const n = Gtk::TreeModel::Path (i)[0];
+	_to_add.erase (_to_add.begin () + n);
+	refill_added ();
+}
+
+void
+PluginSelector::refill_added ()
+{
+	added_model->clear ();
+	for (PluginInfoPtr const& p : _to_add) {
+		Gtk::TreeModel::Row row = *added_model->append ();
+		row[added_columns.name] = p->name;
+		row[added_columns.plugin] = p;
+	}
+	_btn_apply.set_sensitive (!_to_add.empty ());
+}
+
+SelectedPlugins
+PluginSelector::load_plugins (std::vector<PluginInfoPtr> const& infos, std::vector<std::string>& failed)
+{
+	SelectedPlugins plugins;
+	Session* s = VELMOR::SessionHandlePtr::_session;
+	if (!s) {
+		return plugins;
+	}
+	for (PluginInfoPtr const& i : infos) {
+		std::shared_ptr<Plugin> p = i->load (*s);
+		if (p) {
+			PluginManager::instance ().stats_use_plugin (i);
+			plugins.push_back (p);
+		} else {
+			failed.push_back (i->name);
+		}
+	}
+	return plugins;
+}
+
+void
+PluginSelector::btn_apply_clicked ()
+{
+	if (!interested_object_) {
+		hide ();
+		return;
+	}
+	std::vector<std::string> failed;
+	SelectedPlugins plugins = load_plugins (_to_add, failed);
+	if (!failed.empty ()) {
+		LoadFailed (failed);
+		for (std::string const& n : failed) {
+			PluginReport::report (_("Plugin Error"), ZELT::string_compose (_("The plugin \"%1\" could not be loaded.\nSee the log window for details."), n));
+		}
+	}
+	if (!plugins.empty ()) {
+		if (interested_object_->use_plugins (plugins)) {
+			/* something went wrong: the dialog stays for another choice */
+			return;
+		}
+	}
+	interested_object_ = nullptr;
+	_to_add.clear ();
+	refill_added ();
+	hide ();
+}
+
+std::string
+PluginSelector::drag_text (std::vector<PluginInfoPtr> const& v)
+{
+	std::string s;
+	for (PluginInfoPtr const& p : v) {
+		s += ZELT::string_compose ("%1\n%2\n", (int) p->type, p->unique_id);
+	}
+	return s;
+}
+
+void
+PluginSelector::drag_data_get (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData& data, guint, guint)
+{
+	std::vector<PluginInfoPtr> v;
+	for (Gtk::TreeModel::Path const& path : _plugin_view.get_selection ()->get_selected_rows ()) {
+		Gtk::TreeModel::iterator i = plugin_model->get_iter (path);
+		PluginInfoPtr const p = (*i)[plugin_columns.plugin];
+		v.push_back (p);
+	}
+	std::string const t = drag_text (v);
+	data.set (data.get_target (), 8, (guint8 const*) t.c_str (), (int) t.size ());
+}
+
+/* ---- the plug-in menu */
+
+Gtk::Menu*
+PluginSelector::plugin_menu ()
+{
+	if (!_plugin_menu) {
+		build_plugin_menu ();
+	}
+	if (Gtk::Widget* w = _plugin_menu->get_attach_widget ()) {
+		if (Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w)) {
+			mi->unset_submenu ();
+		}
+	}
+	return _plugin_menu;
+}
+
+void
+PluginSelector::build_plugin_menu ()
+{
+	PluginManager& pm = PluginManager::instance ();
+	PluginInfoList all;
+	for (PluginInfoList const& l : { pm.ladspa_plugin_info (), pm.lv2_plugin_info () }) {
+		for (PluginInfoPtr const& p : l) {
+			PluginManager::PluginStatusType const s = pm.get_status (p);
+			if (!excluded (p) && s != PluginManager::Hidden && s != PluginManager::Concealed) {
+				all.push_back (p);
+			}
+		}
+	}
+	all.sort ([] (PluginInfoPtr const& a, PluginInfoPtr const& b) { return a->name < b->name; });
+
+	_plugin_menu = new Gtk::Menu;
+	_plugin_menu->set_name ("VelmorContextMenu");
+	Gtk::Menu_Helpers::MenuList& items = _plugin_menu->items ();
+	items.push_back (Gtk::Menu_Helpers::MenuElem (_("Plugin Selector..."), [this] () { show_manager (); }));
+	items.push_back (Gtk::Menu_Helpers::SeparatorElem ());
+
+	Gtk::Menu* favs = Gtk::manage (new Gtk::Menu);
+	std::map<std::string, Gtk::Menu*> by_creator;
+	std::map<std::string, Gtk::Menu*> by_tag;
+	Gtk::Menu* creators = Gtk::manage (new Gtk::Menu);
+	Gtk::Menu* tags = Gtk::manage (new Gtk::Menu);
+	for (PluginInfoPtr const& p : all) {
+		auto chosen = sigc::bind (sigc::mem_fun (*this, &PluginSelector::plugin_chosen_from_menu), p);
+		if (pm.get_status (p) == PluginManager::Favorite) {
+			favs->items ().push_back (Gtk::Menu_Helpers::MenuElem (p->name, chosen));
+		}
+		std::string const c = menu_creator (p);
+		Gtk::Menu*& cm = by_creator[c];
+		if (!cm) {
+			cm = Gtk::manage (new Gtk::Menu);
+		}
+		cm->items ().push_back (Gtk::Menu_Helpers::MenuElem (p->name, chosen));
+		for (std::string const& t : pm.get_tags (p)) {
+			Gtk::Menu*& tm = by_tag[t];
+			if (!tm) {
+				tm = Gtk::manage (new Gtk::Menu);
+			}
+			tm->items ().push_back (Gtk::Menu_Helpers::MenuElem (p->name, chosen));
+		}
+	}
+	for (auto const& c : by_creator) {
+		creators->items ().push_back (Gtk::Menu_Helpers::MenuElem (c.first, *c.second));
+	}
+	for (auto const& t : by_tag) {
+		tags->items ().push_back (Gtk::Menu_Helpers::MenuElem (t.first, *t.second));
+	}
+	items.push_back (Gtk::Menu_Helpers::MenuElem (_("Favorites"), *favs));
+	items.push_back (Gtk::Menu_Helpers::MenuElem (_("By Creator"), *creators));
+	items.push_back (Gtk::Menu_Helpers::MenuElem (_("By Tags"), *tags));
+	_plugin_menu->show_all ();
+}
+
+void
+PluginSelector::plugin_chosen_from_menu (PluginInfoPtr p)
+{
+	/* nobody waits for it: nothing is made */
+	if (!interested_object_) {
+		return;
+	}
+	std::vector<std::string> failed;
+	SelectedPlugins plugins = load_plugins (std::vector<PluginInfoPtr> (1, p), failed);
+	if (!failed.empty ()) {
+		LoadFailed (failed);
+		for (std::string const& n : failed) {
+			PluginReport::report (_("Plugin Error"), ZELT::string_compose (_("The plugin \"%1\" could not be loaded.\nSee the log window for details."), n));
+		}
+	}
+	if (interested_object_ && !plugins.empty ()) {
+		interested_object_->use_plugins (plugins);
+	}
+	interested_object_ = nullptr;
+}

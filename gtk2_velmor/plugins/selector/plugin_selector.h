@@ -1,0 +1,144 @@
+#pragma once
+
+/* The plug-in selector: every plug-in the engine found, filtered by kind,
+ * status, format and creator or searched by name, tags and creator, with
+ * favourites marked in the list; the plug-ins picked for adding wait in a
+ * second list until "Insert Plugin(s)" hands them to the interested object
+ * (a processor box). Its plug-in menu (favourites, by creator, by tags) does
+ * the same for one plug-in. */
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/liststore.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/radiobutton.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/togglebutton.h>
+#include <gtkmm/treeview.h>
+
+#include "zelt/signals.h"
+
+#include "velmor/plugins/plugin_info.h"
+#include "velmor/session/session_handle.h"
+
+#include "widgets/velmor_dropdown.h"
+
+#include "config/velmor_dialog.h"
+#include "plugins/selector/plugin_interested_object.h"
+
+class PluginSelector : public VelmorDialog
+{
+public:
+	PluginSelector ();
+	~PluginSelector () override;
+
+	/* the selector the mixer's strips share, made on first use, following the session */
+	static PluginSelector* shared (VELMOR::Session*);
+
+	void set_interested_object (PluginInterestedObject&);
+	PluginInterestedObject* interested_object () const { return interested_object_; }
+	/* shows the dialog (the list filled anew) */
+	void show_manager ();
+	/* the one menu of plug-ins, detached from any item it hangs on */
+	Gtk::Menu* plugin_menu ();
+
+	/* ---- the list (public for the mixer's lists and for tests) */
+	enum Filter { ShowAll, ShowFavorites, ShowHidden, ShowEffects, ShowInstruments, ShowUtilities };
+	void set_filter (Filter);
+	void refill ();
+	bool show_this_plugin (VELMOR::PluginInfoPtr const&, std::string const& searchstr) const;
+	/* the names listed, in list order */
+	std::vector<std::string> listed_names () const;
+	/* selects the listed plug-in of that name; false when none is listed */
+	bool select_plugin (std::string const& name);
+	/* the selected plug-in goes to the list of plug-ins to add */
+	void btn_add_clicked ();
+	void btn_remove_clicked ();
+	/* loads the plug-ins to add and hands them to the interested object */
+	void btn_apply_clicked ();
+	std::vector<VELMOR::PluginInfoPtr> const& to_add () const { return _to_add; }
+	/* marks or unmarks the plug-in as a favourite */
+	void set_favorite (VELMOR::PluginInfoPtr const&, bool);
+
+	Gtk::Entry& search_entry () { return _search_entry; }
+	Gtk::ToggleButton& name_search_button () { return _name_search_button; }
+	Gtk::ToggleButton& tags_search_button () { return _tags_search_button; }
+	Gtk::ToggleButton& ignore_filters_button () { return _ignore_filters_button; }
+	VelmorWidgets::VelmorDropdown& format_dropdown () { return _format_dropdown; }
+	VelmorWidgets::VelmorDropdown& creator_dropdown () { return _creator_dropdown; }
+	Gtk::TreeView& plugin_view () { return _plugin_view; }
+	Gtk::Button& insert_button () { return _btn_apply; }
+
+	static std::string creator_cell (VELMOR::PluginInfoPtr const&);
+	/* plug-ins never offered: the console's own processors */
+	static bool excluded (VELMOR::PluginInfoPtr const&);
+	/* the plug-in drag's data: "type\nunique id\n" per plug-in */
+	static std::string drag_text (std::vector<VELMOR::PluginInfoPtr> const&);
+
+	/* the plug-ins could not be loaded: (names) */
+	sigc::signal<void, std::vector<std::string>> LoadFailed;
+
+protected:
+	void on_show () override;
+
+private:
+	void refiller (VELMOR::PluginInfoList const&, std::string const& searchstr, std::string const& label);
+	void search_entry_changed ();
+	void set_sensitive_widgets ();
+	void refill_creators ();
+	void favorite_toggled (Glib::ustring const& path);
+	void plugin_status_changed (VELMOR::PluginType, std::string, int);
+	void tags_changed (VELMOR::PluginType, std::string, std::string);
+	void build_plugin_menu ();
+	void plugin_chosen_from_menu (VELMOR::PluginInfoPtr);
+	SelectedPlugins load_plugins (std::vector<VELMOR::PluginInfoPtr> const&, std::vector<std::string>& failed);
+	void drag_data_get (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData&, guint, guint);
+	void refill_added ();
+
+	struct PluginColumns : public Gtk::TreeModel::ColumnRecord {
+		PluginColumns () { add (favorite); add (name); add (type_name); add (creator); add (tags); add (audio_io); add (midi_io); add (plugin); }
+		Gtk::TreeModelColumn<bool> favorite;
+		Gtk::TreeModelColumn<std::string> name;
+		Gtk::TreeModelColumn<std::string> type_name;
+		Gtk::TreeModelColumn<std::string> creator;
+		Gtk::TreeModelColumn<std::string> tags;
+		Gtk::TreeModelColumn<std::string> audio_io;
+		Gtk::TreeModelColumn<std::string> midi_io;
+		Gtk::TreeModelColumn<VELMOR::PluginInfoPtr> plugin;
+	} plugin_columns;
+	struct AddedColumns : public Gtk::TreeModel::ColumnRecord {
+		AddedColumns () { add (name); add (plugin); }
+		Gtk::TreeModelColumn<std::string> name;
+		Gtk::TreeModelColumn<VELMOR::PluginInfoPtr> plugin;
+	} added_columns;
+
+	Glib::RefPtr<Gtk::ListStore> plugin_model;
+	Glib::RefPtr<Gtk::ListStore> added_model;
+	Gtk::TreeView _plugin_view;
+	Gtk::TreeView _added_view;
+	Gtk::ScrolledWindow _plugin_scroller;
+	Gtk::ScrolledWindow _added_scroller;
+	Gtk::Entry _search_entry;
+	Gtk::Button _search_clear_button;
+	Gtk::ToggleButton _name_search_button;
+	Gtk::ToggleButton _tags_search_button;
+	Gtk::ToggleButton _ignore_filters_button;
+	Gtk::RadioButtonGroup _radio_group;
+	Gtk::RadioButton* _radios[6];
+	VelmorWidgets::VelmorDropdown _format_dropdown;
+	VelmorWidgets::VelmorDropdown _creator_dropdown;
+	Gtk::Button _btn_add;
+	Gtk::Button _btn_remove;
+	Gtk::Button _btn_apply;
+	Gtk::Menu* _plugin_menu = nullptr;
+	PluginInterestedObject* interested_object_ = nullptr;
+	std::vector<VELMOR::PluginInfoPtr> _to_add;
+	bool refill_inhibited = false;
+	bool row_change_guard = false;
+	ZELT::ScopedConnectionList _manager_connections;
+};

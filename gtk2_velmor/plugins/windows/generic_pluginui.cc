@@ -1,0 +1,750 @@
+#include "plugins/windows/generic_pluginui.h"
+
+#include <cmath>
+
+#include <gtkmm/separator.h>
+
+#include "zelt/compose.h"
+
+#include "midipp/midi_patch_manager.h"
+
+#include "velmor/control/automation_control.h"
+#include "velmor/mixer/track.h"
+#include "velmor/plugins/plug_insert_base.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/plugins/read_only_control.h"
+
+#include "config/gui_loop.h"
+#include "config/i18n.h"
+#include "config/timers.h"
+#include "config/ui_config.h"
+#include "midi/piano_keyboard.h"
+#include "plugins/selector/instrument_selector.h"
+#include "plugins/windows/plugin_presets_ui.h"
+
+using namespace VELMOR;
+
+namespace {
+
+VELMOR::AutoState const automation_states[] = { Off, Play, Write, Touch, Latch };
+
+} // namespace
+
+std::string
+GenericPluginUI::automation_state_name (AutoState s)
+{
+	switch (s) {
+	case Off: return _("Manual");
+	case Play: return _("Play");
+	case Write: return _("Write");
+	case Touch: return _("Touch");
+	case Latch: return _("Latch");
+	}
+	return std::string ();
+}
+
+GenericPluginUI::GenericPluginUI (std::shared_ptr<PlugInsertBase> insert, bool scroll, bool only_controls)
+	: PlugUIBase (insert)
+	, scrollable (scroll)
+	, controls_only (only_controls)
+	, keyboard_expander (_("MIDI Keyboard (audition only)"))
+	, keyboard_box (false, 4)
+	, velocity_adjustment (100, 1, 127, 1, 16)
+	, channel_adjustment (1, 1, 16, 1, 1)
+	, velocity_spin (velocity_adjustment, 1.0, 0)
+	, channel_spin (channel_adjustment, 1.0, 0)
+{
+	set_name ("PluginEditor");
+	set_border_width (6);
+	pack_start (content_box, true, true);
+
+	Gtk::HBox* toolbar = Gtk::manage (new Gtk::HBox (false, 6));
+	if (_insert->ui_elements () != PlugInsertBase::NoGUIToolbar) {
+		add_common_widgets (toolbar, false);
+	} else {
+		toolbar->pack_start (*Gtk::manage (new Gtk::Label ("")), true, true);
+	}
+	header_box.pack_start (*toolbar, false, false);
+
+	if (_plugin_insert && _plugin_insert->has_automatables ()) {
+		Gtk::HBox* all = Gtk::manage (new Gtk::HBox (false, 6));
+		Gtk::Label* l = Gtk::manage (new Gtk::Label (_("All Automation")));
+		l->set_alignment (1.0, 0.5);
+		all->pack_start (*l, true, true);
+		for (AutoState s : { Off, Play, Write, Touch }) {
+			VelmorWidgets::VelmorButton* b = Gtk::manage (new VelmorWidgets::VelmorButton (automation_state_name (s)));
+			b->set_name ("generic button");
+			b->signal_clicked.connect (sigc::bind (sigc::mem_fun (*this, &GenericPluginUI::set_all_automation), s));
+			all->pack_start (*b, false, false);
+		}
+		header_box.pack_start (*all, false, false, 6);
+	}
+	if (!controls_only) {
+		content_box.pack_start (header_box, false, false);
+	}
+
+	control_scroller.add (control_area);
+	content_box.pack_start (control_scroller, true, true);
+	build ();
+	if (!controls_only && _plugin && _plugin->knows_bank_patch ()) {
+		build_midi_table ();
+	}
+	if (!controls_only) {
+		/* from the bottom up: keyboard (or analysis), CPU profile, description */
+		if (_insert->ui_elements () & PlugInsertBase::MIDIKeyboard) {
+			build_keyboard ();
+		} else {
+			pack_end (_analysis_expander, false, false);
+		}
+		pack_end (_cpu_profile_expander, false, false);
+		pack_end (_description_expander, false, false);
+	}
+	if (scrollable) {
+		control_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+		control_scroller.set_name ("PluginEditor");
+	} else {
+		control_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+	}
+	content_box.show_all ();
+	_description_expander.show ();
+	_cpu_profile_expander.show ();
+	_analysis_expander.show ();
+
+	/* (a box has no window of its own: no map events, but map and unmap) */
+	signal_map ().connect ([this] () { start_updating (nullptr); });
+	signal_unmap ().connect ([this] () { stop_updating (nullptr); });
+}
+
+GenericPluginUI::~GenericPluginUI ()
+{
+	meter_timer_connection.disconnect ();
+	if (piano_keyboard) {
+		/* the box may be outside the expander (closed): it holds the keyboard */
+		keyboard_box.remove (*piano_keyboard);
+		delete piano_keyboard;
+	}
+}
+
+void
+GenericPluginUI::build_keyboard ()
+{
+	piano_keyboard = new APianoKeyboard ();
+	piano_keyboard->set_flags (Gtk::CAN_FOCUS);
+	piano_keyboard->NoteOn.connect (sigc::mem_fun (*this, &GenericPluginUI::note_on_event_handler));
+	piano_keyboard->NoteOff.connect (sigc::mem_fun (*this, &GenericPluginUI::note_off_event_handler));
+
+	Gtk::HBox* row = Gtk::manage (new Gtk::HBox (false, 0));
+	row->pack_start (*Gtk::manage (new Gtk::Label (_("Channel:"))), false, false);
+	row->pack_start (channel_spin, false, false);
+	row->pack_start (*Gtk::manage (new Gtk::Label (_("Velocity:"))), false, false);
+	row->pack_start (velocity_spin, false, false);
+	Gtk::HBox* centre = Gtk::manage (new Gtk::HBox (false, 0));
+	centre->pack_start (*row, true, false);
+
+	keyboard_box.pack_start (*centre, true, true);
+	keyboard_box.pack_start (*piano_keyboard, true, true);
+
+	keyboard_expander.set_expanded (false);
+	keyboard_expander.property_expanded ().signal_changed ().connect (sigc::mem_fun (*this, &GenericPluginUI::toggle_pianokeyboard));
+	pack_end (keyboard_expander, false, false);
+	keyboard_expander.show ();
+}
+
+void
+GenericPluginUI::toggle_pianokeyboard ()
+{
+	if (keyboard_expander.get_expanded ()) {
+		keyboard_expander.add (keyboard_box);
+		keyboard_box.show_all ();
+		return;
+	}
+	if (keyboard_expander.get_child () != &keyboard_box) {
+		return;
+	}
+	int const h = keyboard_box.get_allocation ().get_height ();
+	keyboard_box.hide ();
+	keyboard_expander.remove ();
+	/* the window gives the keyboard's room back */
+	Gtk::Window* win = dynamic_cast<Gtk::Window*> (keyboard_expander.get_toplevel ());
+	if (win && win->get_realized ()) {
+		int w, wh;
+		win->get_size (w, wh);
+		win->resize (w, std::max (1, wh - h));
+	}
+}
+
+void
+GenericPluginUI::note_on_event_handler (int note, int /*velocity*/)
+{
+	piano_keyboard->grab_focus ();
+	uint8_t msg[3];
+	msg[0] = 0x90 + (uint8_t) (channel_spin.get_value_as_int () - 1);
+	msg[1] = (uint8_t) note;
+	msg[2] = (uint8_t) velocity_spin.get_value_as_int ();
+	send_to_plugin (msg, 3);
+}
+
+void
+GenericPluginUI::note_off_event_handler (int note)
+{
+	uint8_t msg[3];
+	msg[0] = 0x80 + (uint8_t) (channel_spin.get_value_as_int () - 1);
+	msg[1] = (uint8_t) note;
+	msg[2] = 0;
+	send_to_plugin (msg, 3);
+}
+
+MidiTrack*
+GenericPluginUI::midi_track () const
+{
+	return _plugin_insert ? dynamic_cast<MidiTrack*> (_plugin_insert->owner ()) : nullptr;
+}
+
+void
+GenericPluginUI::send_to_plugin (uint8_t const* msg, uint32_t size)
+{
+	/* on a MIDI track the track's own immediate input carries it, so that
+	 * what the track records and passes on sees it too */
+	if (MidiTrack* mt = midi_track ()) {
+		mt->write_user_immediate_event (size, msg);
+	} else if (_plugin_insert) {
+		_plugin_insert->write_immediate_event (size, msg);
+	}
+}
+
+/* ---- MIDI programs */
+
+std::string
+GenericPluginUI::program_table_title () const
+{
+	return program_frame ? std::string (program_frame->get_label ()) : std::string ();
+}
+
+void
+GenericPluginUI::build_midi_table ()
+{
+	Gtk::Table* table = Gtk::manage (new Gtk::Table (8, 5, false));
+	table->set_row_spacings (2);
+	table->set_col_spacings (2);
+	table->set_col_spacing (2, 10);
+	table->set_border_width (5);
+
+	program_frame = Gtk::manage (new Gtk::Frame (midi_track () ? _("MIDI Programs (sent to track)") : _("MIDI Programs (volatile)")));
+	program_frame->set_name ("BaseFrame");
+	program_frame->add (*table);
+	control_area.pack_start (*program_frame, false, false);
+	control_area.reorder_child (*program_frame, 0);
+
+	for (uint8_t i = 0; i < 16; ++i) {
+		VelmorWidgets::VelmorDropdown* dd = Gtk::manage (new VelmorWidgets::VelmorDropdown ());
+		dd->set_sizing_text ("Stereo Grand Piano");
+		dd->set_text_ellipsize (Pango::ELLIPSIZE_END);
+		dd->set_layout_ellipsize_width ((int) (114688 * UIConfiguration::instance ().get_ui_scale ()));
+		program_selectors.push_back (dd);
+
+		Gtk::Label* l = Gtk::manage (new Gtk::Label (ZELT::string_compose (_("C%1:"), (int) i + 1)));
+		l->set_alignment (1.0, 0.5);
+		int const col = 3 * (i / 8);
+		int const row = i % 8;
+		table->attach (*l, col, col + 1, row, row + 1, Gtk::FILL, Gtk::SHRINK);
+		table->attach (*dd, col + 1, col + 2, row, row + 1, Gtk::SHRINK, Gtk::SHRINK);
+	}
+
+	if (scrollable) {
+		program_frame->show_all ();
+		preferred_height = std::max (preferred_height, program_frame->size_request ().height);
+	}
+
+	_plugin->read_midnam ();
+	midi_refill_patches ();
+
+	_plugin->BankPatchChange.connect (midi_signal_connections, ZELT::invalidator (*this),
+	                                  [this] (uint8_t chn) { midi_bank_patch_change (chn); }, gui_loop ());
+	_plugin->UpdatedMidnam.connect (midi_signal_connections, ZELT::invalidator (*this),
+	                                [this] () { midi_refill_patches (); }, gui_loop ());
+}
+
+void
+GenericPluginUI::midi_refill_patches ()
+{
+	MIDI::Name::MidiPatchManager& pm = MIDI::Name::MidiPatchManager::instance ();
+	patch_names.clear ();
+
+	std::string const model = _plugin->midnam_model ();
+	std::string mode;
+	if (!model.empty () && pm.master_device_by_model (model)) {
+		std::list<std::string> const modes = pm.custom_device_mode_names_by_model (model);
+		if (!modes.empty ()) {
+			mode = modes.front ();
+		}
+	}
+	/* a General MIDI synthesizer: its drum kits (bank 120) first */
+	bool const gm_synth = _plugin_insert && _plugin_insert->type () == LV2 && _plugin->unique_id () == InstrumentSelector::general_midi_synth_uri ();
+
+	for (uint8_t i = 0; i < 16; ++i) {
+		VelmorWidgets::VelmorDropdown* dd = program_selectors[i];
+		dd->clear_items ();
+		std::shared_ptr<MIDI::Name::ChannelNameSet> cns;
+		if (!mode.empty ()) {
+			cns = pm.find_channel_name_set (model, mode, i);
+		}
+		if (cns) {
+			auto add = [this, dd, i] (std::shared_ptr<MIDI::Name::Patch> const& patch) {
+				uint32_t const key = patch->bank_number () * 128u + patch->program_number ();
+				dd->add_menu_elem (patch->name (), [this, i, key] () { midi_bank_patch_select (i, key); });
+				patch_names[key] = patch->name ();
+			};
+			if (gm_synth) {
+				for (auto const& bank : cns->patch_banks ()) {
+					if (bank->number () != 120) {
+						continue;
+					}
+					for (auto const& patch : bank->patch_name_list ()) {
+						add (patch);
+					}
+				}
+				dd->add_separator ();
+			}
+			for (auto const& bank : cns->patch_banks ()) {
+				for (auto const& patch : bank->patch_name_list ()) {
+					add (patch);
+				}
+			}
+		}
+		midi_bank_patch_change (i);
+	}
+}
+
+void
+GenericPluginUI::midi_bank_patch_change (uint8_t channel)
+{
+	if (channel >= program_selectors.size ()) {
+		return;
+	}
+	uint32_t const key = _plugin->bank_patch (channel);
+	VelmorWidgets::VelmorDropdown* dd = program_selectors[channel];
+	if (key == UINT32_MAX) {
+		dd->set_text (_("--Unset--"));
+		return;
+	}
+	auto i = patch_names.find (key);
+	if (i != patch_names.end ()) {
+		dd->set_text (i->second);
+		return;
+	}
+	uint32_t const msb = key / 16384;
+	uint32_t const lsb = (key / 128) % 128;
+	uint32_t const pgm = key % 128;
+	dd->set_text (ZELT::string_compose (_("Bank %1,%2 Pgm %3"), msb + 1, lsb + 1, pgm + 1));
+}
+
+void
+GenericPluginUI::midi_bank_patch_select (uint8_t channel, uint32_t key)
+{
+	uint8_t const msb = (uint8_t) ((key / 16384) & 0x7f);
+	uint8_t const lsb = (uint8_t) ((key / 128) % 128);
+	uint8_t const pgm = (uint8_t) (key % 128);
+	channel &= 0x0f;
+
+	if (MidiTrack* mt = midi_track ()) {
+		/* through the track's controls, so that they show and can be automated */
+		struct {
+			AutomationType type;
+			uint32_t id;
+			uint8_t value;
+		} const controls[] = { { MidiCCAutomation, 0, msb }, { MidiCCAutomation, 32, lsb }, { MidiPgmChangeAutomation, 0, pgm } };
+		for (auto const& c : controls) {
+			std::shared_ptr<AutomationControl> ac = mt->automation_control (Noktal::Parameter (c.type, channel, c.id), true);
+			if (ac) {
+				ac->set_value (c.value, ZELT::Controllable::NoGroup);
+			}
+		}
+		return;
+	}
+
+	uint8_t const bank_msb[3] = { (uint8_t) (0xb0 + channel), 0x00, msb };
+	uint8_t const bank_lsb[3] = { (uint8_t) (0xb0 + channel), 0x20, lsb };
+	uint8_t const program[2] = { (uint8_t) (0xc0 + channel), pgm };
+	send_to_plugin (bank_msb, 3);
+	send_to_plugin (bank_lsb, 3);
+	send_to_plugin (program, 2);
+}
+
+void
+GenericPluginUI::build ()
+{
+	std::vector<ControlUI*> rows;
+	if (_plugin) {
+		for (uint32_t i = 0; i < _plugin->parameter_count (); ++i) {
+			if (!_plugin->parameter_is_control (i) || _plugin->parameter_is_hidden (i)) {
+				continue;
+			}
+			std::string const name = _plugin->parameter_name (i);
+			if (name == "latency" || name == "hidden") {
+				continue;
+			}
+			ControlUI* row = Gtk::manage (new ControlUI (*this, i, name));
+			if (_plugin->parameter_is_input (i)) {
+				std::shared_ptr<AutomationControl> c = _insert->plugin_control (i);
+				if (!c) {
+					delete row;
+					continue;
+				}
+				row->bind_input (c);
+				_input_rows.push_back (row);
+				_automatable_rows.push_back (row);
+			} else {
+				std::shared_ptr<ReadOnlyControl> c = _insert->control_output (i);
+				if (!c) {
+					delete row;
+					continue;
+				}
+				row->bind_output (c);
+				_output_rows.push_back (row);
+			}
+			rows.push_back (row);
+		}
+	}
+	if (!rows.empty () || !_plugin_insert) {
+		automatic_layout (rows);
+	} else if (has_descriptive_presets ()) {
+		_preset_browser = new PluginPresetsUI (_insert);
+		control_area.pack_start (*_preset_browser, true, true);
+		if (scrollable) {
+			preferred_height = 300;
+		}
+	}
+	output_update ();
+	if (_plugin) {
+		_plugin->PresetLoaded.connect (_control_connections, ZELT::invalidator (*this), std::bind (&GenericPluginUI::update_input_displays, this), gui_loop ());
+	}
+}
+
+void
+GenericPluginUI::automatic_layout (std::vector<ControlUI*> const& rows)
+{
+	bool const compact = scrollable && controls_only;
+	Gtk::Table* switches = Gtk::manage (new Gtk::Table (12, 1, false));
+	switches->set_spacings (2);
+	switches->set_border_width (compact ? 1 : 5);
+	Gtk::Table* meters = Gtk::manage (new Gtk::Table (1, 4, true));
+	meters->set_spacings (2);
+	meters->set_border_width (5);
+	control_area.set_spacing (compact ? 5 : 10);
+	control_area.set_border_width (compact ? 0 : 10);
+
+	Gtk::Frame* switch_frame = Gtk::manage (new Gtk::Frame (_("Switches")));
+	switch_frame->set_name ("BaseFrame");
+	switch_frame->add (*switches);
+	control_area.pack_start (*switch_frame, true, true);
+
+	auto new_column = [this, compact] () {
+		Gtk::Frame* f = Gtk::manage (new Gtk::Frame (_("Controls")));
+		f->set_name ("BaseFrame");
+		Gtk::VBox* b = Gtk::manage (new Gtk::VBox (false, compact ? 2 : 1));
+		b->set_border_width (compact ? 1 : 5);
+		f->add (*b);
+		control_area.pack_start (*f, true, true);
+		return std::make_pair (f, b);
+	};
+	std::pair<Gtk::Frame*, Gtk::VBox*> column = new_column ();
+
+	uint32_t sw_col = 0, sw_row = 0, meter_col = 0, n = 0, n_switches = 0, n_meters = 0;
+	size_t n_controls = 0;
+	for (ControlUI* r : rows) {
+		if (r->is_switch ()) {
+			if (sw_row >= 12 && !scrollable) {
+				sw_row = 0;
+				++sw_col;
+				if (sw_col == switches->property_n_columns ()) {
+					switches->resize (12, sw_col + 1);
+				}
+			}
+			if (scrollable && sw_row >= switches->property_n_rows ()) {
+				switches->resize (sw_row + 1, 1);
+			}
+			switches->attach (*r, sw_col, sw_col + 1, sw_row, sw_row + 1, Gtk::EXPAND | Gtk::FILL, Gtk::FILL);
+			++sw_row;
+			++n_switches;
+		} else if (r->is_input ()) {
+			if (!scrollable) {
+				++n;
+			}
+			if (!compact && n > 24) {
+				column = new_column ();
+				n = 1;
+			}
+			column.second->pack_start (*r, false, false);
+			++n_controls;
+		} else if (!controls_only) {
+			meters->attach (*r, meter_col, meter_col + 1, 0, 1, Gtk::EXPAND | Gtk::FILL, Gtk::FILL);
+			++meter_col;
+			++n_meters;
+			if (meter_col == meters->property_n_columns ()) {
+				meters->resize (1, meter_col + 1);
+			}
+		}
+	}
+	if (scrollable && n_controls > 0) {
+		preferred_height = (int) (30 * n_controls * UIConfiguration::instance ().get_ui_scale ());
+	}
+	if (column.second->get_children ().empty ()) {
+		control_area.remove (*column.first);
+	}
+	if (n_switches == 0) {
+		control_area.remove (*switch_frame);
+	}
+	if (n_meters > 0) {
+		Gtk::Frame* f = Gtk::manage (new Gtk::Frame (_("Meters")));
+		f->set_name ("BaseFrame");
+		f->add (*meters);
+		control_area.pack_end (*f, true, true);
+	} else {
+		delete meters;
+	}
+	control_area.show_all ();
+}
+
+std::vector<std::string>
+GenericPluginUI::frame_labels () const
+{
+	std::vector<std::string> v;
+	for (Gtk::Widget const* w : const_cast<Gtk::HBox&> (control_area).get_children ()) {
+		if (Gtk::Frame const* f = dynamic_cast<Gtk::Frame const*> (w)) {
+			v.push_back (const_cast<Gtk::Frame*> (f)->get_label ());
+		}
+	}
+	return v;
+}
+
+GenericPluginUI::ControlUI*
+GenericPluginUI::row_for_port (uint32_t p) const
+{
+	for (ControlUI* r : _input_rows) {
+		if (r->port () == p) {
+			return r;
+		}
+	}
+	for (ControlUI* r : _output_rows) {
+		if (r->port () == p) {
+			return r;
+		}
+	}
+	return nullptr;
+}
+
+bool
+GenericPluginUI::start_updating (GdkEventAny*)
+{
+	if (!_output_rows.empty ()) {
+		meter_timer_connection.disconnect ();
+		meter_timer_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &GenericPluginUI::output_update));
+	}
+	return false;
+}
+
+bool
+GenericPluginUI::stop_updating (GdkEventAny*)
+{
+	meter_timer_connection.disconnect ();
+	return false;
+}
+
+void
+GenericPluginUI::output_update ()
+{
+	for (ControlUI* r : _output_rows) {
+		r->output_update ();
+	}
+}
+
+void
+GenericPluginUI::update_input_displays ()
+{
+	for (ControlUI* r : _input_rows) {
+		r->control_changed ();
+	}
+}
+
+void
+GenericPluginUI::set_all_automation (AutoState s)
+{
+	if (!_plugin_insert) {
+		return;
+	}
+	for (ControlUI* r : _automatable_rows) {
+		_plugin_insert->set_parameter_automation_state (Noktal::Parameter (PluginAutomation, 0, r->port ()), s);
+	}
+}
+
+/* ---- rows */
+
+GenericPluginUI::ControlUI::ControlUI (GenericPluginUI& ui, uint32_t port, std::string const& label)
+	: Gtk::HBox (false, 4)
+	, _ui (ui)
+	, _port (port)
+	, _label (label)
+{
+	_label.set_alignment (1.0, 0.5);
+	_value.set_width_chars (10);
+	_value.set_alignment (0.0, 0.5);
+}
+
+GenericPluginUI::ControlUI::~ControlUI ()
+{
+}
+
+void
+GenericPluginUI::ControlUI::bind_input (std::shared_ptr<AutomationControl> c)
+{
+	_control = c;
+	ParameterDescriptor const& d = c->desc ();
+	if (d.toggled) {
+		_toggle = Gtk::manage (new Gtk::CheckButton (_label.get_text ()));
+		_toggle->signal_toggled ().connect (sigc::mem_fun (*this, &ControlUI::toggled));
+		pack_start (*_toggle, true, true);
+	} else if (d.enumeration && !d.scale_points.empty ()) {
+		pack_start (_label, true, true);
+		_choices = Gtk::manage (new VelmorWidgets::VelmorDropdown);
+		for (auto const& sp : d.scale_points) {
+			_choices->add_menu_elem (sp.first, sigc::bind (sigc::mem_fun (*this, &ControlUI::choose), sp.second));
+		}
+		pack_start (*_choices, false, false);
+	} else {
+		pack_start (_label, false, false);
+		_slider = Gtk::manage (new Gtk::HScale (0.0, 1.0, 0.001));
+		_slider->set_draw_value (false);
+		_slider->set_size_request (160, -1);
+		_slider->signal_value_changed ().connect (sigc::mem_fun (*this, &ControlUI::slider_moved));
+		pack_start (*_slider, true, true);
+		pack_start (_value, false, false);
+	}
+	_automation = Gtk::manage (new VelmorWidgets::VelmorDropdown);
+	_automation->set_name ("generic button");
+	for (AutoState s : automation_states) {
+		_automation->add_menu_elem (GenericPluginUI::automation_state_name (s), sigc::bind (sigc::mem_fun (*this, &ControlUI::set_automation), s));
+	}
+	pack_end (*_automation, false, false);
+
+	c->Changed.connect (_connections, ZELT::invalidator (*this), std::bind (&ControlUI::control_changed, this), gui_loop ());
+	if (std::shared_ptr<AutomationList> l = c->alist ()) {
+		l->automation_state_changed.connect (_connections, ZELT::invalidator (*this), std::bind (&ControlUI::automation_state_changed, this), gui_loop ());
+	}
+	control_changed ();
+	automation_state_changed ();
+}
+
+void
+GenericPluginUI::ControlUI::bind_output (std::shared_ptr<ReadOnlyControl> c)
+{
+	_output = c;
+	Gtk::VBox* b = Gtk::manage (new Gtk::VBox (false, 2));
+	b->pack_start (_label, false, false);
+	_label.set_alignment (0.5, 0.5);
+	_meter = Gtk::manage (new Gtk::ProgressBar);
+	_meter->set_size_request (-1, 8);
+	b->pack_start (*_meter, false, false);
+	b->pack_start (_value, false, false);
+	_value.set_alignment (0.5, 0.5);
+	pack_start (*b, true, true);
+}
+
+void
+GenericPluginUI::ControlUI::control_changed ()
+{
+	std::shared_ptr<AutomationControl> c = _control.lock ();
+	if (!c) {
+		return;
+	}
+	_ignore = true;
+	double const v = c->get_value ();
+	if (_toggle) {
+		_toggle->set_active (v > 0.5 * (c->lower () + c->upper ()));
+	} else if (_choices) {
+		for (auto const& sp : c->desc ().scale_points) {
+			if (sp.second == (float) v) {
+				_choices->set_active (sp.first);
+				break;
+			}
+		}
+	} else if (_slider) {
+		_slider->set_value (c->internal_to_interface (v));
+		_value.set_text (c->get_user_string ());
+	}
+	_ignore = false;
+}
+
+void
+GenericPluginUI::ControlUI::automation_state_changed ()
+{
+	std::shared_ptr<AutomationControl> c = _control.lock ();
+	if (c && _automation) {
+		_automation->set_active (GenericPluginUI::automation_state_name (c->automation_state ()));
+		/* while automation plays the row follows it and cannot be moved */
+		bool const playing = c->automation_state () == Play;
+		if (_slider) {
+			_slider->set_sensitive (!playing);
+		}
+		if (_toggle) {
+			_toggle->set_sensitive (!playing);
+		}
+	}
+}
+
+void
+GenericPluginUI::ControlUI::slider_moved ()
+{
+	std::shared_ptr<AutomationControl> c = _control.lock ();
+	if (_ignore || !c) {
+		return;
+	}
+	c->set_value (c->interface_to_internal (_slider->get_value ()), ZELT::Controllable::NoGroup);
+	_value.set_text (c->get_user_string ());
+}
+
+void
+GenericPluginUI::ControlUI::toggled ()
+{
+	std::shared_ptr<AutomationControl> c = _control.lock ();
+	if (_ignore || !c) {
+		return;
+	}
+	c->set_value (_toggle->get_active () ? c->upper () : c->lower (), ZELT::Controllable::NoGroup);
+}
+
+void
+GenericPluginUI::ControlUI::choose (float v)
+{
+	std::shared_ptr<AutomationControl> c = _control.lock ();
+	if (_ignore || !c) {
+		return;
+	}
+	c->set_value (v, ZELT::Controllable::NoGroup);
+}
+
+void
+GenericPluginUI::ControlUI::set_automation (AutoState s)
+{
+	std::shared_ptr<AutomationControl> c = _control.lock ();
+	if (c) {
+		c->set_automation_state (s);
+	}
+}
+
+void
+GenericPluginUI::ControlUI::output_update ()
+{
+	std::shared_ptr<ReadOnlyControl> c = _output.lock ();
+	if (!c) {
+		return;
+	}
+	float const v = c->get_parameter ();
+	char buf[32];
+	snprintf (buf, sizeof (buf), "%.2f", v);
+	_value.set_text (buf);
+	if (_meter) {
+		ParameterDescriptor const& d = c->desc ();
+		float const f = d.upper > d.lower ? (v - d.lower) / (d.upper - d.lower) : 0.f;
+		_meter->set_fraction (std::max (0.f, std::min (1.f, f)));
+	}
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+/* The editor that shows any plug-in: one row per control input (a slider, a
+ * switch or a list of named values, with its automation state), the outputs
+ * as values and level bars, the common tool bar on top. Rows follow their
+ * controls, automation playback included. Plug-ins that take MIDI get an
+ * on-screen keyboard that auditions notes on a chosen channel and velocity,
+ * and a table of the 16 channels' programs, named from the plug-in's MIDI
+ * names, that sends bank select and program change when one is chosen. */
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/expander.h>
+#include <gtkmm/frame.h>
+#include <gtkmm/label.h>
+#include <gtkmm/progressbar.h>
+#include <gtkmm/scale.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/spinbutton.h>
+#include <gtkmm/table.h>
+
+#include "velmor/util/types.h"
+
+#include "widgets/velmor_dropdown.h"
+
+#include "plugins/windows/plugin_ui.h"
+
+class APianoKeyboard;
+
+namespace VELMOR {
+class AutomationControl;
+class MidiTrack;
+class ReadOnlyControl;
+}
+
+class GenericPluginUI : public PlugUIBase, public Gtk::VBox
+{
+public:
+	GenericPluginUI (std::shared_ptr<VELMOR::PlugInsertBase>, bool scrollable = false, bool controls_only = false);
+	~GenericPluginUI () override;
+
+	int get_preferred_height () override { return preferred_height; }
+	int get_preferred_width () override { return -1; }
+	bool start_updating (GdkEventAny*) override;
+	bool stop_updating (GdkEventAny*) override;
+
+	/* One row: an input control or an output value. */
+	class ControlUI : public Gtk::HBox
+	{
+	public:
+		ControlUI (GenericPluginUI&, uint32_t port, std::string const& label);
+		~ControlUI () override;
+
+		uint32_t port () const { return _port; }
+		std::string label () const { return _label.get_text (); }
+		bool is_input () const { return (bool) _control.lock (); }
+		bool is_switch () const { return _toggle != nullptr; }
+		Gtk::HScale* slider () { return _slider; }
+		Gtk::CheckButton* toggle () { return _toggle; }
+		VelmorWidgets::VelmorDropdown* choices () { return _choices; }
+		VelmorWidgets::VelmorDropdown* automation_button () { return _automation; }
+		Gtk::Label& value_label () { return _value; }
+		Gtk::ProgressBar* meter () { return _meter; }
+
+		void bind_input (std::shared_ptr<VELMOR::AutomationControl>);
+		void bind_output (std::shared_ptr<VELMOR::ReadOnlyControl>);
+		void control_changed ();
+		void automation_state_changed ();
+		void output_update ();
+
+	private:
+		void slider_moved ();
+		void toggled ();
+		void choose (float value);
+		void set_automation (VELMOR::AutoState);
+
+		GenericPluginUI& _ui;
+		uint32_t _port;
+		Gtk::Label _label;
+		Gtk::Label _value;
+		Gtk::HScale* _slider = nullptr;
+		Gtk::CheckButton* _toggle = nullptr;
+		VelmorWidgets::VelmorDropdown* _choices = nullptr;
+		VelmorWidgets::VelmorDropdown* _automation = nullptr;
+		Gtk::ProgressBar* _meter = nullptr;
+		std::weak_ptr<VELMOR::AutomationControl> _control;
+		std::weak_ptr<VELMOR::ReadOnlyControl> _output;
+		bool _ignore = false;
+		ZELT::ScopedConnectionList _connections;
+	};
+
+	std::vector<ControlUI*> const& input_rows () const { return _input_rows; }
+	std::vector<ControlUI*> const& output_rows () const { return _output_rows; }
+	ControlUI* row_for_port (uint32_t) const;
+	void output_update ();
+	void update_input_displays ();
+	void set_all_automation (VELMOR::AutoState);
+	/* the frames of the control area, by label ("Switches", "Controls", "Meters") */
+	std::vector<std::string> frame_labels () const;
+	static std::string automation_state_name (VELMOR::AutoState);
+
+	/* the audition keyboard: null for plug-ins without MIDI input and in a
+	 * controls-only editor */
+	APianoKeyboard* keyboard () const { return piano_keyboard; }
+	Gtk::Expander& keyboard_expander_widget () { return keyboard_expander; }
+	Gtk::SpinButton& keyboard_channel () { return channel_spin; }
+	Gtk::SpinButton& keyboard_velocity () { return velocity_spin; }
+	/* the program table: empty for plug-ins that keep no programs */
+	std::vector<VelmorWidgets::VelmorDropdown*> const& program_dropdowns () const { return program_selectors; }
+	std::string program_table_title () const;
+	/* a channel's (0..15) program as it shows, and what choosing one sends */
+	void midi_bank_patch_change (uint8_t channel);
+	void midi_bank_patch_select (uint8_t channel, uint32_t key);
+
+private:
+	void build_keyboard ();
+	void toggle_pianokeyboard ();
+	void note_on_event_handler (int note, int velocity);
+	void note_off_event_handler (int note);
+	void send_to_plugin (uint8_t const* msg, uint32_t size);
+	VELMOR::MidiTrack* midi_track () const;
+	void build_midi_table ();
+	void midi_refill_patches ();
+
+	void build ();
+	void automatic_layout (std::vector<ControlUI*> const&);
+
+	Gtk::VBox content_box;
+	Gtk::VBox header_box;
+	Gtk::HBox control_area;
+	Gtk::ScrolledWindow control_scroller;
+	int preferred_height = -1;
+	bool scrollable;
+	bool controls_only;
+	std::vector<ControlUI*> _input_rows;
+	std::vector<ControlUI*> _automatable_rows;
+	std::vector<ControlUI*> _output_rows;
+	sigc::connection meter_timer_connection;
+
+	Gtk::Expander keyboard_expander;
+	APianoKeyboard* piano_keyboard = nullptr;
+	Gtk::VBox keyboard_box;
+	Gtk::Adjustment velocity_adjustment;
+	Gtk::Adjustment channel_adjustment;
+	Gtk::SpinButton velocity_spin;
+	Gtk::SpinButton channel_spin;
+
+	Gtk::Frame* program_frame = nullptr;
+	std::vector<VelmorWidgets::VelmorDropdown*> program_selectors; /* by channel */
+	ZELT::ScopedConnectionList midi_signal_connections;
+	std::map<uint32_t, std::string> patch_names; /* by bank x 128 + program */
+};

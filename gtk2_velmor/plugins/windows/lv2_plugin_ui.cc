@@ -1,0 +1,357 @@
+#include "plugins/windows/lv2_plugin_ui.h"
+
+#include <cstring>
+#include <mutex>
+
+#include <lilv/lilv.h>
+#include <suil/suil.h>
+
+#include "zelt/transmitter.h"
+
+#include "velmor/control/automation_control.h"
+#include "velmor/plugins/lv2_plugin.h"
+#include "velmor/plugins/lv2_world.h"
+#include "velmor/plugins/uri_map.h"
+#include "velmor/plugins/plug_insert_base.h"
+#include "velmor/session/session.h"
+
+#include "config/gui_loop.h"
+#include "config/timers.h"
+
+using namespace VELMOR;
+
+#define LV2_UI_PREFIX "http://lv2plug.in/ns/extensions/ui#"
+
+namespace {
+
+SuilHost* ui_host = nullptr;
+
+void
+host_write (SuilController c, uint32_t port, uint32_t size, uint32_t format, void const* buffer)
+{
+	static_cast<LV2PluginUI*> (c)->write_from_ui (port, size, format, buffer);
+}
+
+uint32_t
+host_port_index (SuilController c, char const* symbol)
+{
+	return static_cast<LV2PluginUI*> (c)->port_index (symbol);
+}
+
+void
+host_touch (SuilController c, uint32_t port, bool grabbed)
+{
+	static_cast<LV2PluginUI*> (c)->touch (port, grabbed);
+}
+
+std::string
+file_path (LilvNode const* uri)
+{
+	if (!uri) {
+		return std::string ();
+	}
+	char* p = lilv_file_uri_parse (lilv_node_as_uri (uri), nullptr);
+	std::string s = p ? p : "";
+	lilv_free (p);
+	return s;
+}
+
+} // namespace
+
+bool
+LV2PluginUI::find_ui (std::string const& plugin_uri, std::string& ui_uri, std::string& ui_type, std::string& bundle, std::string& binary)
+{
+	std::shared_ptr<LV2World> w = LV2World::current ();
+	if (!w) {
+		return false;
+	}
+	std::lock_guard<std::recursive_mutex> lm (w->lock);
+	LilvNode* puri = lilv_new_uri (w->world, plugin_uri.c_str ());
+	LilvPlugin const* p = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (w->world), puri);
+	lilv_node_free (puri);
+	if (!p) {
+		return false;
+	}
+	LilvUIs* uis = lilv_plugin_get_uis (p);
+	if (!uis) {
+		return false;
+	}
+	LilvNode* host_type = lilv_new_uri (w->world, LV2_UI_PREFIX "GtkUI");
+	bool found = false;
+	LILV_FOREACH (uis, i, uis) {
+		LilvUI const* ui = lilv_uis_get (uis, i);
+		LilvNode const* type = nullptr;
+		if (lilv_ui_is_supported (ui, suil_ui_supported, host_type, &type) && type) {
+			ui_uri = lilv_node_as_uri (lilv_ui_get_uri (ui));
+			ui_type = lilv_node_as_uri (type);
+			bundle = file_path (lilv_ui_get_bundle_uri (ui));
+			binary = file_path (lilv_ui_get_binary_uri (ui));
+			found = !bundle.empty () && !binary.empty ();
+			if (found) {
+				break;
+			}
+		}
+	}
+	lilv_node_free (host_type);
+	lilv_uis_free (uis);
+	return found;
+}
+
+bool
+LV2PluginUI::has_ui (LV2Plugin const& p)
+{
+	std::string a, b, c, d;
+	return find_ui (p.uri (), a, b, c, d);
+}
+
+LV2PluginUI::LV2PluginUI (std::shared_ptr<PlugInsertBase> insert, std::shared_ptr<LV2Plugin> lv2)
+	: PlugUIBase (insert)
+	, Gtk::VBox (false, 0)
+	, _lv2 (lv2)
+{
+	_ardour_buttons_box.set_spacing (6);
+	_ardour_buttons_box.set_border_width (6);
+	add_common_widgets (&_ardour_buttons_box, true);
+	pack_start (_ardour_buttons_box, false, false);
+	_lv2->PresetLoaded.connect (_control_connections, ZELT::invalidator (*this), std::bind (&LV2PluginUI::queue_port_update, this), gui_loop ());
+
+	/* the GUI is made at once, so that a window that cannot show it can fall back to
+	 * the generic controls */
+	lv2ui_instantiate (std::string ());
+	pack_end (_cpu_profile_expander, false, false);
+	pack_end (_analysis_expander, false, false);
+	pack_end (_description_expander, false, false);
+	/* (a box has no window of its own: no map events, but map and unmap) */
+	signal_map ().connect ([this] () { start_updating (nullptr); });
+	signal_unmap ().connect ([this] () { stop_updating (nullptr); });
+}
+
+LV2PluginUI::~LV2PluginUI ()
+{
+	lv2ui_free ();
+}
+
+bool
+LV2PluginUI::lv2ui_instantiate (std::string const&)
+{
+	std::string ui_uri, ui_type, bundle, binary;
+	if (!find_ui (_lv2->uri (), ui_uri, ui_type, bundle, binary)) {
+		ZELT::error << "failed to get path for UI bindle or binary" << ZELT::endmsg;
+		return false;
+	}
+	if (!ui_host) {
+		ui_host = suil_host_new (host_write, host_port_index, nullptr, nullptr);
+		suil_host_set_touch_func (ui_host, host_touch);
+	}
+
+	_gui_widget_box = new Gtk::Alignment (0.5, 0.5, 1.0, 1.0);
+	std::vector<LV2_Feature const*> features;
+	for (LV2_Feature const* const* f = _lv2->ui_features (); f && *f; ++f) {
+		features.push_back (*f);
+	}
+	features.push_back (nullptr);
+
+	_inst = suil_instance_new (ui_host, this, LV2_UI_PREFIX "GtkUI", _lv2->uri ().c_str (), ui_uri.c_str (), ui_type.c_str (), bundle.c_str (), binary.c_str (), features.data ());
+	if (!_inst) {
+		ZELT::error << "failed to instantiate LV2 GUI" << ZELT::endmsg;
+		delete _gui_widget_box;
+		_gui_widget_box = nullptr;
+		return false;
+	}
+	GtkWidget* w = (GtkWidget*) suil_instance_get_widget (_inst);
+	if (!w) {
+		ZELT::error << "failed to get LV2 UI widget" << ZELT::endmsg;
+		suil_instance_free (_inst);
+		_inst = nullptr;
+		delete _gui_widget_box;
+		_gui_widget_box = nullptr;
+		return false;
+	}
+	_gui_widget = Glib::wrap (w);
+	_gui_widget_box->add (*_gui_widget);
+	pack_start (*_gui_widget_box, true, true);
+	_gui_widget_box->show_all ();
+	gtk_widget_set_can_focus (w, true);
+
+	/* from now on the plug-in's atom outputs are kept for this GUI */
+	_lv2->set_ui_listening (true);
+
+	uint32_t const n = _lv2->parameter_count ();
+	_values_last_sent.assign (n, 0.f);
+	_controllables.assign (n, std::shared_ptr<AutomationControl> ());
+	for (uint32_t i = 0; i < n; ++i) {
+		if (!_lv2->parameter_is_control (i)) {
+			continue;
+		}
+		_values_last_sent[i] = _lv2->get_parameter (i);
+		if (_lv2->parameter_is_input (i)) {
+			std::shared_ptr<AutomationControl> c = _insert->plugin_control (i);
+			_controllables[i] = c;
+			if (c) {
+				/* the control's value: the plug-in takes it at its next run */
+				_values_last_sent[i] = (float) c->get_value ();
+				c->Changed.connect (_control_connections, ZELT::invalidator (*this), std::bind (&LV2PluginUI::control_changed, this, i), gui_loop ());
+			}
+		} else {
+			_output_ports.push_back (i);
+		}
+		/* the GUI starts from the plug-in's values */
+		float v = _values_last_sent[i];
+		suil_instance_port_event (_inst, i, sizeof (float), 0, &v);
+	}
+	return true;
+}
+
+void
+LV2PluginUI::lv2ui_free ()
+{
+	stop_updating (nullptr);
+	_control_connections.drop_connections ();
+	if (_gui_widget_box) {
+		if (_gui_widget) {
+			_gui_widget_box->remove ();
+		}
+		remove (*_gui_widget_box);
+		delete _gui_widget_box;
+		_gui_widget_box = nullptr;
+	}
+	if (_inst) {
+		_lv2->set_ui_listening (false);
+		suil_instance_free (_inst);
+		_inst = nullptr;
+	}
+	_gui_widget = nullptr;
+}
+
+int
+LV2PluginUI::get_preferred_height ()
+{
+	Gtk::Requisition r = size_request ();
+	return r.height;
+}
+
+int
+LV2PluginUI::get_preferred_width ()
+{
+	Gtk::Requisition r = size_request ();
+	return r.width;
+}
+
+bool
+LV2PluginUI::start_updating (GdkEventAny*)
+{
+	/* a GUI that made its window only now has the values sent to it again */
+	queue_port_update ();
+	_screen_update_connection.disconnect ();
+	_screen_update_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &LV2PluginUI::output_update));
+	return false;
+}
+
+bool
+LV2PluginUI::stop_updating (GdkEventAny*)
+{
+	_screen_update_connection.disconnect ();
+	return false;
+}
+
+bool
+LV2PluginUI::on_window_show (std::string const&)
+{
+	return true;
+}
+
+void
+LV2PluginUI::on_window_hide ()
+{
+}
+
+void
+LV2PluginUI::write_from_ui (uint32_t port, uint32_t size, uint32_t format, void const* buffer)
+{
+	if (format != 0 && format == URIMap::instance ().urids ().atom_eventTransfer) {
+		/* an atom for the plug-in's atom input, taken at its next run */
+		if (!_lv2->write_from_ui (port, size, buffer)) {
+			ZELT::warning << "the GUI of \"" << _lv2->name () << "\" sent a message the plug-in could not take" << ZELT::endmsg;
+		}
+		return;
+	}
+	if (format != 0 || size != sizeof (float) || port >= _controllables.size () || !_controllables[port]) {
+		return;
+	}
+	float v;
+	memcpy (&v, buffer, sizeof (float));
+	_updates.insert (port);
+	_controllables[port]->set_value ((double) v, ZELT::Controllable::NoGroup);
+}
+
+void
+LV2PluginUI::touch (uint32_t port, bool grabbed)
+{
+	if (port >= _controllables.size () || !_controllables[port]) {
+		return;
+	}
+	Temporal::timepos_t const now (_lv2->session ().transport_sample ());
+	if (grabbed) {
+		_controllables[port]->start_touch (now);
+	} else {
+		_controllables[port]->stop_touch (now);
+	}
+}
+
+uint32_t
+LV2PluginUI::port_index (char const* symbol) const
+{
+	for (uint32_t i = 0; i < _lv2->parameter_count (); ++i) {
+		if (_lv2->parameter_symbol (i) == symbol) {
+			return i;
+		}
+	}
+	return (uint32_t) -1;
+}
+
+void
+LV2PluginUI::control_changed (uint32_t port)
+{
+	_updates.insert (port);
+}
+
+void
+LV2PluginUI::queue_port_update ()
+{
+	for (uint32_t i = 0; i < _lv2->parameter_count (); ++i) {
+		if (_lv2->parameter_is_control (i) && _lv2->parameter_is_input (i)) {
+			_updates.insert (i);
+		}
+	}
+}
+
+void
+LV2PluginUI::output_update ()
+{
+	if (!_inst) {
+		return;
+	}
+	for (uint32_t p : _output_ports) {
+		float v = _lv2->get_parameter (p);
+		if (v != _values_last_sent[p]) {
+			_values_last_sent[p] = v;
+			suil_instance_port_event (_inst, p, sizeof (float), 0, &v);
+		}
+	}
+	/* what the plug-in's atom outputs said since the last update */
+	uint32_t const transfer = URIMap::instance ().urids ().atom_eventTransfer;
+	uint32_t aport;
+	while (_lv2->read_to_ui (aport, _atom_message)) {
+		suil_instance_port_event (_inst, aport, (uint32_t) _atom_message.size (), transfer, _atom_message.data ());
+	}
+	std::set<uint32_t> updates;
+	updates.swap (_updates);
+	for (uint32_t p : updates) {
+		if (p >= _controllables.size () || !_controllables[p]) {
+			continue;
+		}
+		float v = (float) _controllables[p]->get_value ();
+		_values_last_sent[p] = v;
+		suil_instance_port_event (_inst, p, sizeof (float), 0, &v);
+	}
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+/* An LV2 plug-in's own GUI, loaded through suil and embedded in the plug-in
+ * window (X11 and GTK+ 2 GUIs), with the common tool bar above it. Control
+ * values go both ways: the GUI writes the insert's controls (so automation
+ * and undo see them) and every change of a control, and every output port's
+ * new value, is sent to the GUI at the next screen update. */
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtkmm/alignment.h>
+#include <gtkmm/box.h>
+
+#include "plugins/windows/plugin_ui.h"
+
+namespace VELMOR {
+class AutomationControl;
+class LV2Plugin;
+}
+
+typedef struct SuilInstanceImpl SuilInstance;
+
+class LV2PluginUI : public PlugUIBase, public Gtk::VBox
+{
+public:
+	LV2PluginUI (std::shared_ptr<VELMOR::PlugInsertBase>, std::shared_ptr<VELMOR::LV2Plugin>);
+	~LV2PluginUI () override;
+
+	/* whether the plug-in has a GUI that can be embedded here (its URI, its type) */
+	static bool has_ui (VELMOR::LV2Plugin const&);
+	static bool find_ui (std::string const& plugin_uri, std::string& ui_uri, std::string& ui_type, std::string& bundle, std::string& binary);
+
+	/* the GUI was loaded */
+	bool ok () const { return _inst != nullptr; }
+	Gtk::Widget* gui_widget () const { return _gui_widget; }
+
+	int get_preferred_height () override;
+	int get_preferred_width () override;
+	bool resizable () override { return true; }
+	bool start_updating (GdkEventAny*) override;
+	bool stop_updating (GdkEventAny*) override;
+	bool on_window_show (std::string const&) override;
+	void on_window_hide () override;
+
+	/* what suil calls for the GUI (public for the host's C callbacks) */
+	void write_from_ui (uint32_t port, uint32_t size, uint32_t format, void const* buffer);
+	void touch (uint32_t port, bool grabbed);
+	uint32_t port_index (char const* symbol) const;
+	/* the value the GUI was last given for a port */
+	float value_sent (uint32_t port) const { return port < _values_last_sent.size () ? _values_last_sent[port] : 0.f; }
+	bool updating () const { return _screen_update_connection.connected (); }
+	/* sends queued and changed values to the GUI (every 40 ms while mapped) */
+	void output_update ();
+
+private:
+	bool lv2ui_instantiate (std::string const& title);
+	void lv2ui_free ();
+	void control_changed (uint32_t port);
+	void queue_port_update ();
+
+	std::shared_ptr<VELMOR::LV2Plugin> _lv2;
+	std::vector<uint32_t> _output_ports;
+	std::vector<uint8_t> _atom_message; /* the last atom read for the GUI */
+	std::vector<float> _values_last_sent;
+	std::vector<std::shared_ptr<VELMOR::AutomationControl>> _controllables;
+	std::set<uint32_t> _updates;
+	Gtk::HBox _ardour_buttons_box;
+	Gtk::Alignment* _gui_widget_box = nullptr;
+	Gtk::Widget* _gui_widget = nullptr;
+	SuilInstance* _inst = nullptr;
+	sigc::connection _screen_update_connection;
+	ZELT::ScopedConnectionList _control_connections;
+};

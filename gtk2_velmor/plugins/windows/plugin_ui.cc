@@ -1,0 +1,544 @@
+#include "plugins/windows/plugin_ui.h"
+
+#include <gtkmm/stock.h>
+
+#include "zelt/compose.h"
+
+#include "velmor/plugins/lv2_plugin.h"
+#include "velmor/plugins/plug_insert_base.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/plugins/region_fx_plugin.h"
+#include "velmor/process/tailtime.h"
+#include "velmor/session/session.h"
+
+#include "widgets/misc_widgets.h"
+
+#include "config/gui_loop.h"
+#include "config/i18n.h"
+#include "config/utils.h"
+#include "plugins/windows/generic_pluginui.h"
+#include "plugins/windows/lv2_plugin_ui.h"
+#include "plugins/windows/new_plugin_preset_dialog.h"
+#include "plugins/windows/plugin_eq_gui.h"
+#include "plugins/windows/plugin_load_stats_gui.h"
+#include "plugins/windows/time_ctl_gui.h"
+#include "plugins/windows/plugin_presets_ui.h"
+#include "plugins/processors/processor_window_proxy.h"
+
+using namespace VELMOR;
+
+PlugUIBase::PlugUIBase (std::shared_ptr<PlugInsertBase> insert)
+	: _insert (insert)
+	, _plugin_insert (std::dynamic_pointer_cast<PluginInsert> (insert))
+	, _plugin (insert->plugin (0))
+	, _add_preset_button (_("Add"))
+	, _save_preset_button (_("Save"))
+	, _delete_preset_button (_("Delete"))
+	, _preset_browser_button (_("Preset Browser"))
+	, _reset_button (_("Reset"))
+	, _bypass_button (VelmorWidgets::VelmorButton::led_default_elements)
+	, _pins_button (_("Pinout"))
+	, _latency_button (VelmorWidgets::VelmorButton::default_elements)
+	, _tail_time_button (VelmorWidgets::VelmorButton::default_elements)
+	, _description_expander (_("Description"))
+	, _cpu_profile_expander (_("CPU Profile"))
+	, _analysis_expander (_("Plugin analysis"))
+{
+	_preset_dropdown.set_text ("(default)");
+	VelmorWidgets::set_tooltip (_preset_dropdown, _("Presets (if any) for this plugin\n(Both factory and user-created)"));
+	_preset_modified_label.set_size_request (16, -1);
+
+	update_preset_list ();
+	update_preset ();
+	VelmorWidgets::set_tooltip (_latency_button, _("Edit Plugin Delay/Latency Compensation"));
+	_latency_button.signal_clicked.connect (sigc::mem_fun (*this, &PlugUIBase::latency_button_clicked));
+	set_latency_label ();
+	VelmorWidgets::set_tooltip (_tail_time_button, _("Edit Plugin tail time"));
+	_tail_time_button.signal_clicked.connect (sigc::mem_fun (*this, &PlugUIBase::tailtime_button_clicked));
+	set_tailtime_label ();
+	if (TailTime* tt = dynamic_cast<TailTime*> (_insert.get ())) {
+		tt->TailTimeChanged.connect (*this, ZELT::invalidator (*this), std::bind (&PlugUIBase::set_tailtime_label, this), gui_loop ());
+	}
+
+	struct { VelmorWidgets::VelmorButton* b; char const* tip; void (PlugUIBase::*f) (); } const buttons[] = {
+		{ &_add_preset_button, _("Save a new preset"), &PlugUIBase::add_plugin_setting },
+		{ &_save_preset_button, _("Save the current preset"), &PlugUIBase::save_plugin_setting },
+		{ &_delete_preset_button, _("Delete the current preset"), &PlugUIBase::delete_plugin_setting },
+		{ &_preset_browser_button, _("Show Preset Browser Dialog"), &PlugUIBase::browse_presets },
+		{ &_reset_button, _("Reset parameters to default (if no parameters are in automation play mode)"), &PlugUIBase::reset_plugin_parameters },
+		{ &_pins_button, _("Show Plugin Pin Management Dialog"), &PlugUIBase::manage_pins },
+	};
+	for (auto const& b : buttons) {
+		b.b->set_name ("generic button");
+		VelmorWidgets::set_tooltip (*b.b, b.tip);
+		b.b->signal_clicked.connect (sigc::mem_fun (*this, b.f));
+	}
+	_bypass_button.set_name ("plugin bypass button");
+	_bypass_button.set_text (_("Bypass"));
+	VelmorWidgets::set_tooltip (_bypass_button, _("Click to enable/disable this plugin"));
+	_bypass_button.signal_button_release_event ().connect (sigc::mem_fun (*this, &PlugUIBase::bypass_button_release), false);
+
+	if (_plugin_insert) {
+		_plugin_insert->ActiveChanged.connect (_active_connection, ZELT::invalidator (*this),
+		                                       std::bind (&PlugUIBase::processor_active_changed, this, std::weak_ptr<PluginInsert> (_plugin_insert)), gui_loop ());
+		_bypass_button.set_active (!_plugin_insert->enabled ());
+		_plugin_insert->DropReferences.connect (_going_away_connection, ZELT::invalidator (*this), std::bind (&PlugUIBase::plugin_going_away, this), gui_loop ());
+	} else {
+		_bypass_button.set_sensitive (false);
+	}
+
+	_description_expander.property_expanded ().signal_changed ().connect (sigc::mem_fun (*this, &PlugUIBase::toggle_description));
+	_cpu_profile_expander.property_expanded ().signal_changed ().connect (sigc::mem_fun (*this, &PlugUIBase::toggle_cpuload_display));
+	_analysis_expander.property_expanded ().signal_changed ().connect (sigc::mem_fun (*this, &PlugUIBase::toggle_plugin_analysis));
+	_analysis_expander.set_expanded (false);
+	_description_expander.set_expanded (false);
+	_cpu_profile_expander.set_expanded (false);
+
+	if ((_insert->ui_elements () & PlugInsertBase::PluginPreset) && _plugin) {
+		_plugin->PresetAdded.connect (*this, ZELT::invalidator (*this), std::bind (&PlugUIBase::preset_added_or_removed, this), gui_loop ());
+		_plugin->PresetRemoved.connect (*this, ZELT::invalidator (*this), std::bind (&PlugUIBase::preset_added_or_removed, this), gui_loop ());
+		_plugin->PresetLoaded.connect (*this, ZELT::invalidator (*this), std::bind (&PlugUIBase::update_preset, this), gui_loop ());
+		_plugin->PresetDirty.connect (*this, ZELT::invalidator (*this), std::bind (&PlugUIBase::update_preset_modified, this), gui_loop ());
+	}
+	if (_plugin_insert) {
+		_plugin_insert->LatencyChanged.connect (*this, ZELT::invalidator (*this), std::bind (&PlugUIBase::set_latency_label, this), gui_loop ());
+	}
+	if (_plugin_insert && _insert->ui_elements () != PlugInsertBase::NoGUIToolbar) {
+		_reset_button.set_sensitive (_insert->can_reset_all_parameters ());
+	}
+}
+
+PlugUIBase::~PlugUIBase ()
+{
+	delete _latency_window;
+	delete _latency_editor;
+	delete _tail_time_window;
+	delete _tail_time_editor;
+	if (_load_graph) {
+		_cpu_profile_expander.remove ();
+		delete _load_graph;
+	}
+	if (_analysis_view) {
+		_analysis_expander.remove ();
+		delete _analysis_view;
+	}
+	delete _preset_window;
+	delete _preset_browser;
+}
+
+void
+PlugUIBase::add_common_widgets (Gtk::HBox* b, bool /*with_focus*/)
+{
+	uint32_t const elements = _insert->ui_elements ();
+	if (elements == PlugInsertBase::NoGUIToolbar) {
+		return;
+	}
+	if (elements & PlugInsertBase::BypassEnable) {
+		b->pack_end (_bypass_button, false, false, 0);
+	}
+	if (_plugin_insert && _plugin_insert->has_automatables ()) {
+		b->pack_end (_reset_button, false, false, 4);
+	}
+	b->pack_end (_preset_browser_button, false, false);
+	if (elements & PlugInsertBase::PluginPreset) {
+		b->pack_end (_delete_preset_button, false, false);
+		b->pack_end (_save_preset_button, false, false);
+		b->pack_end (_add_preset_button, false, false);
+		b->pack_end (_preset_dropdown, false, false);
+		b->pack_end (_preset_modified_label, false, false);
+	}
+	if (_plugin_insert) {
+		b->pack_end (_pins_button, false, false);
+		b->pack_start (_latency_button, false, false, 4);
+	} else if (std::dynamic_pointer_cast<RegionFxPlugin> (_insert)) {
+		b->pack_start (_tail_time_button, false, false, 4);
+	}
+}
+
+bool
+PlugUIBase::has_descriptive_presets () const
+{
+	if (!_plugin) {
+		return false;
+	}
+	for (auto const& p : _plugin->get_presets ()) {
+		if (p.valid && !p.description.empty ()) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void
+PlugUIBase::update_preset_list ()
+{
+	if (!_plugin) {
+		return;
+	}
+	std::vector<Plugin::PresetRecord> const presets = _plugin->get_presets ();
+	++_preset_load_block;
+	_preset_dropdown.clear_items ();
+	for (auto const& p : presets) {
+		_preset_dropdown.add_menu_elem (p.label, sigc::bind (sigc::mem_fun (*this, &PlugUIBase::preset_selected), p));
+	}
+	_preset_dropdown.add_menu_elem ("", sigc::bind (sigc::mem_fun (*this, &PlugUIBase::preset_selected), Plugin::PresetRecord ()));
+	--_preset_load_block;
+}
+
+void
+PlugUIBase::update_preset ()
+{
+	if (!_plugin) {
+		return;
+	}
+	Plugin::PresetRecord const p = _plugin->last_preset ();
+	++_preset_load_block;
+	_preset_dropdown.set_active (p.uri.empty () ? std::string ("(none)") : p.label);
+	--_preset_load_block;
+	_delete_preset_button.set_sensitive (!p.uri.empty () && p.user);
+	update_preset_modified ();
+}
+
+void
+PlugUIBase::update_preset_modified ()
+{
+	if (!_plugin) {
+		return;
+	}
+	Plugin::PresetRecord const p = _plugin->last_preset ();
+	if (p.uri.empty ()) {
+		_save_preset_button.set_sensitive (false);
+		_preset_modified_label.set_text ("");
+		return;
+	}
+	bool const changed = _plugin->parameter_changed_since_last_preset ();
+	if (_preset_modified_label.get_text ().empty () == changed) {
+		_preset_modified_label.set_text (changed ? "*" : "");
+	}
+	_save_preset_button.set_sensitive (changed && p.user);
+}
+
+void
+PlugUIBase::preset_selected (Plugin::PresetRecord rec)
+{
+	if (_preset_load_block > 0 || !_plugin) {
+		return;
+	}
+	if (rec.label.empty ()) {
+		_plugin->clear_preset ();
+		update_preset ();
+		return;
+	}
+	_insert->load_preset (rec);
+	update_preset ();
+}
+
+void
+PlugUIBase::preset_added_or_removed ()
+{
+	update_preset_list ();
+	update_preset ();
+}
+
+void
+PlugUIBase::add_plugin_setting ()
+{
+	if (!_plugin) {
+		return;
+	}
+	NewPluginPresetDialog d (_plugin, _("New Preset"), false);
+	d.set_keep_above (true);
+	if (Gtk::Window* top = dynamic_cast<Gtk::Window*> (_bypass_button.get_toplevel ())) {
+		d.set_transient_for (*top);
+	}
+	if (d.run () != Gtk::RESPONSE_ACCEPT || d.name ().empty ()) {
+		return;
+	}
+	Plugin::PresetRecord const r = _plugin->save_preset (d.name ());
+	if (!r.uri.empty ()) {
+		_insert->load_preset (r);
+		update_preset_list ();
+		update_preset ();
+	}
+}
+
+void
+PlugUIBase::save_plugin_setting ()
+{
+	if (!_plugin) {
+		return;
+	}
+	Plugin::PresetRecord const r = _plugin->save_preset (_preset_dropdown.get_text ());
+	if (!r.uri.empty ()) {
+		_insert->load_preset (r);
+		update_preset ();
+	}
+}
+
+void
+PlugUIBase::delete_plugin_setting ()
+{
+	if (_plugin) {
+		_plugin->remove_preset (_preset_dropdown.get_text ());
+		update_preset_list ();
+		update_preset ();
+	}
+}
+
+void
+PlugUIBase::reset_plugin_parameters ()
+{
+	_insert->reset_parameters_to_default ();
+}
+
+void
+PlugUIBase::browse_presets ()
+{
+	if (!_preset_browser) {
+		_preset_browser = new PluginPresetsUI (_insert);
+		_preset_window = new VelmorWindow (_("Select Preset"));
+		_preset_window->add (*_preset_browser);
+		_preset_window->set_size_request (600, 400);
+		_preset_browser->show_all ();
+	}
+	_preset_window->present ();
+}
+
+void
+PlugUIBase::toggle_description ()
+{
+	if (_description_expander.get_expanded ()) {
+		if (!_description_expander.get_child ()) {
+			std::string text = _plugin ? _plugin->get_docs () : std::string ();
+			if (text.empty ()) {
+				text = _("No description available");
+			}
+			Gtk::Label* l = Gtk::manage (new Gtk::Label (text));
+			l->set_line_wrap (true);
+			l->set_alignment (0.0, 0.5);
+			_description_expander.add (*l);
+		}
+		_description_expander.get_child ()->show ();
+	} else if (_description_expander.get_child ()) {
+		_description_expander.get_child ()->hide ();
+	}
+}
+
+void
+PlugUIBase::toggle_plugin_analysis ()
+{
+	if (_analysis_expander.get_expanded ()) {
+		if (!_plugin_insert) {
+			return;
+		}
+		if (!_analysis_view) {
+			_analysis_view = new PluginEqGui (_plugin_insert);
+			_analysis_expander.add (*_analysis_view);
+		}
+		_analysis_view->show_all ();
+	} else if (_analysis_view) {
+		_analysis_view->hide ();
+	}
+}
+
+void
+PlugUIBase::toggle_cpuload_display ()
+{
+	if (_cpu_profile_expander.get_expanded ()) {
+		if (!_load_graph) {
+			_load_graph = new PluginLoadStatsGui (_insert);
+			_cpu_profile_expander.add (*_load_graph);
+		}
+		_load_graph->show_all ();
+		_load_graph->start_updating ();
+	} else if (_load_graph) {
+		_load_graph->stop_updating ();
+		_load_graph->hide ();
+	}
+}
+
+void
+PlugUIBase::manage_pins ()
+{
+	if (!_plugin_insert) {
+		return;
+	}
+	if (PluginPinWindowProxy* p = PluginPinWindowProxy::find (_plugin_insert)) {
+		p->get (true);
+		p->present ();
+	}
+}
+
+bool
+PlugUIBase::bypass_button_release (GdkEventButton*)
+{
+	if (_plugin_insert) {
+		_plugin_insert->enable (!_plugin_insert->enabled ());
+	}
+	return true;
+}
+
+void
+PlugUIBase::processor_active_changed (std::weak_ptr<PluginInsert> w)
+{
+	if (std::shared_ptr<PluginInsert> pi = w.lock ()) {
+		_bypass_button.set_active (!pi->enabled ());
+	}
+}
+
+void
+PlugUIBase::plugin_going_away ()
+{
+	drop_connections ();
+	_active_connection.disconnect ();
+	_control_connections.drop_connections ();
+}
+
+void
+PlugUIBase::set_latency_label ()
+{
+	if (!_plugin_insert) {
+		return;
+	}
+	samplecnt_t const l = _plugin_insert->effective_latency ();
+	float const rate = _plugin_insert->session ().sample_rate ();
+	if (l == 0) {
+		_latency_label.set_text (_("latency (0 spl)"));
+	} else {
+		char buf[32];
+		snprintf (buf, sizeof (buf), "%.2f", 1000.0 * l / rate);
+		_latency_label.set_text (ZELT::string_compose (_("latency (%1 ms)"), buf));
+	}
+	_latency_button.set_text (_latency_label.get_text ());
+}
+
+void
+PlugUIBase::latency_button_clicked ()
+{
+	if (!_plugin_insert) {
+		return;
+	}
+	if (!_latency_editor) {
+		Session& s = _plugin_insert->session ();
+		_latency_editor = new TimeCtlGUI (*_plugin_insert, s.sample_rate (), s.get_block_size ());
+		_latency_window = new VelmorWindow (_("Edit Latency"));
+		_latency_window->set_resizable (false);
+		_latency_window->set_keep_above (true);
+		_latency_window->add (*_latency_editor);
+		_latency_window->signal_hide ().connect (sigc::mem_fun (*this, &PlugUIBase::set_latency_label));
+	} else {
+		_latency_editor->refresh ();
+	}
+	_latency_window->present ();
+}
+
+void
+PlugUIBase::set_tailtime_label ()
+{
+	std::shared_ptr<RegionFxPlugin> rfx = std::dynamic_pointer_cast<RegionFxPlugin> (_insert);
+	if (!rfx) {
+		return;
+	}
+	_tail_time_button.set_text (VELMOR_UI_UTILS::samples_as_time_string (rfx->effective_tailtime (), rfx->session ().sample_rate (), true));
+}
+
+void
+PlugUIBase::tailtime_button_clicked ()
+{
+	std::shared_ptr<RegionFxPlugin> rfx = std::dynamic_pointer_cast<RegionFxPlugin> (_insert);
+	if (!rfx) {
+		return;
+	}
+	if (!_tail_time_editor) {
+		Session& s = rfx->session ();
+		_tail_time_editor = new TimeCtlGUI (*rfx, s.sample_rate (), s.get_block_size ());
+		_tail_time_window = new VelmorWindow (_("Edit Tail Time"));
+		_tail_time_window->set_resizable (false);
+		_tail_time_window->set_keep_above (true);
+		_tail_time_window->add (*_tail_time_editor);
+		_tail_time_window->signal_hide ().connect (sigc::mem_fun (*this, &PlugUIBase::set_tailtime_label));
+	} else {
+		_tail_time_editor->refresh ();
+	}
+	_tail_time_window->present ();
+}
+
+/* ---- the window */
+
+bool
+PluginUIWindow::has_editor (std::shared_ptr<Plugin> const& p)
+{
+	if (std::shared_ptr<LV2Plugin> lv2 = std::dynamic_pointer_cast<LV2Plugin> (p)) {
+		return LV2PluginUI::has_ui (*lv2);
+	}
+	return false;
+}
+
+PluginUIWindow::PluginUIWindow (std::shared_ptr<PlugInsertBase> insert, bool scrollable, bool editor)
+	: VelmorWindow (std::string ())
+{
+	std::shared_ptr<Plugin> p = insert->plugin ();
+	Gtk::HBox* hbox = Gtk::manage (new Gtk::HBox);
+	std::shared_ptr<LV2Plugin> lv2 = std::dynamic_pointer_cast<LV2Plugin> (p);
+	/* the formats with editors of their own that this system has: LV2 only (VST2, AudioUnit
+	 * and VST3 editors belong to other platforms) */
+	if (editor && lv2 && LV2PluginUI::has_ui (*lv2)) {
+		LV2PluginUI* ui = new LV2PluginUI (insert, lv2);
+		if (ui->ok ()) {
+			_pluginui = ui;
+			_is_generic = false;
+			hbox->pack_start (*ui, true, true);
+		} else {
+			delete ui;
+		}
+	}
+	if (!_pluginui) {
+		GenericPluginUI* g = new GenericPluginUI (insert, scrollable);
+		_pluginui = g;
+		hbox->pack_start (*g, true, true);
+	}
+	add (*hbox);
+	hbox->show_all ();
+	set_resizable (_pluginui->resizable ());
+	set_name ("PluginUIWindow");
+}
+
+PluginUIWindow::~PluginUIWindow ()
+{
+	remove ();
+	delete _pluginui;
+}
+
+void
+PluginUIWindow::set_title (std::string const& t)
+{
+	Gtk::Window::set_title (t);
+	_title = t;
+}
+
+void
+PluginUIWindow::on_show ()
+{
+	if (_pluginui) {
+		_pluginui->update_preset_list ();
+		_pluginui->update_preset ();
+		if (!_pluginui->on_window_show (_title)) {
+			return;
+		}
+	}
+	VelmorWindow::on_show ();
+	if (_pluginui) {
+		_pluginui->start_updating (nullptr);
+	}
+}
+
+void
+PluginUIWindow::on_hide ()
+{
+	VelmorWindow::on_hide ();
+	if (_pluginui) {
+		/* a hidden window's children stay mapped: the updates stop here */
+		_pluginui->stop_updating (nullptr);
+		_pluginui->on_window_hide ();
+	}
+}

@@ -1,0 +1,934 @@
+#include "strips/console/praxel_knob.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <gtkmm/checkmenuitem.h>
+#include <gtkmm/separatormenuitem.h>
+#include <pangomm/layout.h>
+
+#include "zelt/compose.h"
+#include "zelt/controllable.h"
+
+#include "velmor/control/automation_control.h"
+#include "velmor/control/control_group.h"
+#include "velmor/mixer/core_selection.h"
+#include "velmor/mixer/route_group.h"
+#include "velmor/mixer/stripable.h"
+#include "velmor/session/session.h"
+
+#include "canvas/canvas.h"
+#include "zedor2ezu/colors.h"
+#include "zedor2ezu/keyboard.h"
+#include "zedor2ezu/utils.h"
+
+#include "config/gui_loop.h"
+#include "config/i18n.h"
+#include "config/ui_config.h"
+#include "strips/console/praxel_strip.h"
+
+using namespace VELMOR;
+using Zedor2ezu::Keyboard;
+
+namespace {
+
+void
+set_source (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t c, double alpha = -1)
+{
+	double r, g, b, a;
+	Zedor2ezu::color_to_rgba (c, r, g, b, a);
+	cr->set_source_rgba (r, g, b, alpha < 0 ? a : alpha);
+}
+
+float
+clamp01 (float v)
+{
+	if (!(v >= 0.f)) {
+		return 0.f; /* also not a number */
+	}
+	return std::min (v, 1.f);
+}
+
+/* horizontal shares of a legend's width by position */
+float const legend_shift[11] = { 0.65f, 0.75f, 1.0f, 0.85f, 0.65f, 0.5f, 0.35f, 0.15f, 0.0f, 0.25f, 0.35f };
+
+double
+legend_angle (int i)
+{
+	return M_PI / 4 + (i / 10.0) * 3 * M_PI / 2;
+}
+
+/* a point at radius r and angle a (from straight down, clockwise on screen) */
+void
+polar (double cx, double cy, double r, double a, double& x, double& y)
+{
+	x = cx - r * sin (a);
+	y = cy + r * cos (a);
+}
+
+Glib::RefPtr<Pango::Layout>
+make_layout (VelmorCanvas::Canvas* c, bool fat)
+{
+	Glib::RefPtr<Pango::Layout> l = Pango::Layout::create (c ? c->get_pango_context () : Glib::RefPtr<Pango::Context> ());
+	l->set_font_description (ScreenSizer::GetFontDesc (fat ? 1.1f : 1.0f));
+	return l;
+}
+
+std::shared_ptr<AutomationControl>
+automation (std::shared_ptr<ZELT::Controllable> c)
+{
+	return std::dynamic_pointer_cast<AutomationControl> (c);
+}
+
+bool
+gain_like (std::shared_ptr<AutomationControl> ac)
+{
+	int const t = (int) ac->desc ().type;
+	return t == 1 || t == 24 || t == 27;
+}
+
+void
+draw_legends (Cairo::RefPtr<Cairo::Context> const& cr, std::string const (&legends)[11], Glib::RefPtr<Pango::Layout> const& layout,
+              double h, double text_radius, bool dots, double line)
+{
+	double const cx = h / 2, cy = h / 2;
+	for (int i = 0; i <= 10; ++i) {
+		std::string const& l = legends[i];
+		if (l.empty ()) {
+			continue;
+		}
+		double const a = legend_angle (i);
+		if (l == "|") {
+			double x0, y0, x1, y1;
+			if (dots) {
+				polar (cx, cy, 0.55 * h, a, x0, y0);
+				cr->arc (x0, y0, line, 0, 2 * M_PI);
+				cr->fill ();
+			} else {
+				polar (cx, cy, 0.4 * h, a, x0, y0);
+				polar (cx, cy, 0.55 * h, a, x1, y1);
+				cr->move_to (x0, y0);
+				cr->line_to (x1, y1);
+				cr->stroke ();
+			}
+		} else if (l == "*") {
+			cr->set_line_width (1.5 * line);
+			cr->move_to (cx, cy);
+			cr->line_to (cx + 0.6 * h, cy);
+			cr->stroke ();
+			cr->set_line_width (line);
+		} else {
+			layout->set_text (l);
+			int tw, th;
+			layout->get_pixel_size (tw, th);
+			double x, y;
+			polar (cx, cy, text_radius * h, a, x, y);
+			cr->move_to (x - legend_shift[i] * tw, y - th / 2.0);
+			layout->show_in_cairo_context (cr);
+		}
+	}
+}
+
+} // namespace
+
+PraxelKnob::PraxelKnob (VelmorCanvas::Item* parent, bool reversed)
+	: PraxelWidget (parent)
+	, _color_name ("praxel widget knob default")
+	, _rotary (true)
+	, _reversed (reversed)
+	, _last_y (0)
+	, _display_value (0)
+	, _normal_position (0)
+	, _send_mode_menu (0)
+	, _concentric_value (0)
+	, _concentric_mode_value (0)
+	, _presend_value (0)
+{
+	Event.connect ([this] (GdkEvent* ev) { return knob_event (ev); });
+	long const r = random () % 255;
+	_tint = r < 4 ? 0.88f : (r < 32 ? 0.95f : (r < 64 ? 0.98f : 1.0f));
+	_colors_connection = UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &PraxelKnob::color_handler));
+	redraw ();
+}
+
+PraxelKnob::~PraxelKnob ()
+{
+	_colors_connection.disconnect ();
+	delete _send_mode_menu;
+}
+
+void
+PraxelKnob::color_handler ()
+{
+	redraw ();
+}
+
+void
+PraxelKnob::set_legends (std::string const (&l)[11])
+{
+	for (int i = 0; i < 11; ++i) {
+		_legends[i] = l[i];
+	}
+}
+
+void
+PraxelKnob::clear_connections ()
+{
+	PraxelWidget::clear_connections ();
+	_presend_connection.disconnect ();
+	_concentric_mode_connection.disconnect ();
+	_concentric_connection.disconnect ();
+	_presend_control.reset ();
+	_concentric_mode_control.reset ();
+	_concentric_control.reset ();
+}
+
+void
+PraxelKnob::set_controllable (std::shared_ptr<Stripable> s, std::shared_ptr<ZELT::Controllable> c)
+{
+	_control_connection.disconnect ();
+	_stripable = s;
+	_controllable = c;
+	_binding_proxy.set_controllable (c);
+	if (c) {
+		_normal_position = (float) c->internal_to_interface (c->normal (), false);
+		_display_value = c->get_interface (_rotary);
+		c->Changed.connect (_control_connection, _invalidation,
+		                    [this] (bool, ZELT::Controllable::GroupControlDisposition) { update_display (); }, gui_loop ());
+		redraw ();
+	}
+}
+
+void
+PraxelKnob::rebind (std::shared_ptr<ZELT::Controllable>& member, ZELT::ScopedConnection& conn, std::shared_ptr<ZELT::Controllable> c)
+{
+	conn.disconnect ();
+	member = c;
+	if (c) {
+		c->Changed.connect (conn, _invalidation, [this] (bool, ZELT::Controllable::GroupControlDisposition) { update_display (); }, gui_loop ());
+	}
+}
+
+void
+PraxelKnob::set_concentric_controllables (std::shared_ptr<ZELT::Controllable> mode, std::shared_ptr<ZELT::Controllable> concentric)
+{
+	rebind (_concentric_mode_control, _concentric_mode_connection, mode);
+	rebind (_concentric_control, _concentric_connection, concentric);
+	update_display ();
+}
+
+void
+PraxelKnob::set_presend_controllable (std::shared_ptr<ZELT::Controllable> c)
+{
+	rebind (_presend_control, _presend_connection, c);
+	update_display ();
+}
+
+void
+PraxelKnob::set_presend_mode (int m)
+{
+	if (_presend_control) {
+		_presend_control->set_value (m, ZELT::Controllable::UseGroup);
+	}
+}
+
+void
+PraxelKnob::set_concentric_mode (int m)
+{
+	if (_concentric_mode_control) {
+		_concentric_mode_control->set_value (m, ZELT::Controllable::UseGroup);
+	}
+}
+
+void
+PraxelKnob::update_display ()
+{
+	if (_controllable) {
+		float const v = _controllable->get_interface (_rotary);
+		if (v != _display_value) {
+			_display_value = v;
+			redraw ();
+		}
+	}
+	if (_concentric_control && _concentric_mode_control) {
+		float const v = _concentric_control->get_interface (_rotary);
+		if (v != _concentric_value) {
+			_concentric_value = v;
+			redraw ();
+		}
+		float const m = _concentric_mode_control->get_interface (false);
+		if (m != _concentric_mode_value) {
+			_concentric_mode_value = m;
+			redraw ();
+		}
+	}
+	if (_presend_control) {
+		float const p = _presend_control->get_interface (false);
+		if (p != _presend_value) {
+			_presend_value = p;
+			redraw ();
+		}
+	}
+}
+
+void
+PraxelKnob::build_send_mode_menu ()
+{
+	_send_mode_menu = new Gtk::Menu;
+	_send_mode_menu->set_name ("VelmorContextMenu");
+	bool const pre = _presend_control && _presend_control->get_value () > 0.5;
+	bool const send_pan = _concentric_mode_control && _concentric_mode_control->get_value () > 0.5;
+
+	auto item = [this] (std::string const& text, bool active, std::function<void ()> act) {
+		Gtk::CheckMenuItem* i = Gtk::manage (new Gtk::CheckMenuItem (text));
+		i->set_active (active);
+		i->signal_activate ().connect (act);
+		_send_mode_menu->append (*i);
+	};
+	item (_("Pre Fader"), pre, [this] { set_presend_mode (1); });
+	item (_("Post Fader"), !pre, [this] { set_presend_mode (0); });
+	_send_mode_menu->append (*Gtk::manage (new Gtk::SeparatorMenuItem));
+	item (_("Main Pan"), !send_pan, [this] { set_concentric_mode (0); });
+	item (ZELT::string_compose (_("Send Pan (use %1 to adjust)"), Keyboard::tertiary_modifier_short_name ()), send_pan,
+	      [this] { set_concentric_mode (1); });
+	_send_mode_menu->show_all ();
+}
+
+bool
+PraxelKnob::shift_held ()
+{
+	return Keyboard::key_is_down (GDK_Shift_L) || Keyboard::key_is_down (GDK_Shift_R);
+}
+
+ZELT::Controllable::GroupControlDisposition
+PraxelKnob::disposition () const
+{
+	if (shift_held ()) {
+		return (is_fader () && _dragging) ? ZELT::Controllable::InverseGroup : ZELT::Controllable::NoGroup;
+	}
+	return ZELT::Controllable::UseGroup;
+}
+
+bool
+PraxelKnob::knob_event (GdkEvent* ev)
+{
+	switch (ev->type) {
+	case GDK_BUTTON_PRESS: {
+		GdkEventButton* b = &ev->button;
+		if (_concentric_control && Keyboard::is_context_menu_event (b)) {
+			delete _send_mode_menu;
+			_send_mode_menu = 0;
+			build_send_mode_menu ();
+			_send_mode_menu->popup (1, b->time);
+			return true;
+		}
+		if (_binding_proxy.button_press_handler (b)) {
+			return true;
+		}
+		bool const tertiary = b->state & Keyboard::TertiaryModifier;
+		_touched = (_concentric_control && b->button == 1 && tertiary) ? _concentric_control : _controllable;
+		start_touch (_touched);
+		grab ();
+		_last_y = b->y;
+		_hovering = true;
+		_dragging = true;
+		update_slate (_touched);
+		return true;
+	}
+
+	case GDK_MOTION_NOTIFY: {
+		if (!_dragging) {
+			return true;
+		}
+		GdkEventMotion* m = &ev->motion;
+		int const dy = (int) (_last_y - m->y);
+		_last_y = m->y;
+		if (dy == 0) {
+			return true;
+		}
+		float s = (m->state & Keyboard::GainFineScaleModifier) ? 0.00025f : 0.0025f;
+		if (_reversed) {
+			s = -s;
+		}
+		ZELT::Controllable::GroupControlDisposition const gcd = disposition ();
+		float const v = std::max (0.f, _controllable ? _controllable->get_interface (_rotary) + s * dy : 0.f);
+		if (is_fader ()) {
+			if (_controllable) {
+				_controllable->set_value (_controllable->interface_to_internal (v, false), gcd);
+			}
+		} else if (_concentric_control && (m->state & Keyboard::TertiaryModifier)) {
+			float const w = std::max (0.f, _concentric_control->get_interface (_rotary) + s * dy);
+			_concentric_control->set_interface (w, _rotary, gcd);
+			update_slate (_concentric_control);
+		} else if (_controllable) {
+			_controllable->set_interface (v, _rotary, gcd);
+			update_slate (_controllable);
+		}
+		return true;
+	}
+
+	case GDK_2BUTTON_PRESS: {
+		GdkEventButton* b = &ev->button;
+		if (b->button == 1 && (b->state & Keyboard::TertiaryModifier)) {
+			if (_concentric_mode_control) {
+				_concentric_mode_control->set_value (_concentric_mode_control->get_value () > 0.5 ? 0 : 1, ZELT::Controllable::NoGroup);
+				update_slate (_concentric_mode_control);
+			}
+			return true;
+		}
+		if (!_controllable) {
+			return false;
+		}
+		_controllable->set_value (_controllable->normal (), ZELT::Controllable::NoGroup);
+		update_slate (std::shared_ptr<ZELT::Controllable> ());
+		return true;
+	}
+
+	case GDK_BUTTON_RELEASE:
+		if (_dragging) {
+			ungrab ();
+			stop_touch (_touched);
+			_touched.reset ();
+			_dragging = false;
+			redraw ();
+		}
+		return true;
+
+	case GDK_ENTER_NOTIFY:
+		if (_controllable) {
+			ZELT::Controllable::GUIFocusChanged (std::weak_ptr<ZELT::Controllable> (_controllable));
+		}
+		_hovering = true;
+		redraw ();
+		return false;
+
+	case GDK_LEAVE_NOTIFY:
+		if (_controllable) {
+			ZELT::Controllable::GUIFocusChanged (std::weak_ptr<ZELT::Controllable> ());
+		}
+		_hovering = false;
+		redraw ();
+		return false;
+
+	case GDK_SCROLL: {
+		GdkEventScroll* sc = &ev->scroll;
+		if (sc->direction == GDK_SCROLL_LEFT || sc->direction == GDK_SCROLL_RIGHT) {
+			return true;
+		}
+		std::shared_ptr<ZELT::Controllable> c = (shift_held () && _concentric_control) ? _concentric_control : _controllable;
+		std::shared_ptr<AutomationControl> ac = automation (c);
+		if (!ac) {
+			return true;
+		}
+		if (ac->automation_state () == Touch) {
+			ac->set_automation_state (Write);
+		}
+		float step = 0.02f;
+		if (sc->state & Keyboard::GainFineScaleModifier) {
+			step = (sc->state & Keyboard::GainExtraFineScaleModifier) ? 0.0002f : 0.002f;
+		}
+		if (_reversed) {
+			step = -step;
+		}
+		start_touch (c);
+		float v = c->get_interface (_rotary) + (sc->direction == GDK_SCROLL_UP ? step : -step);
+		ZELT::Controllable::GroupControlDisposition const gcd = disposition ();
+		if (is_fader ()) {
+			_controllable->set_value (_controllable->interface_to_internal (std::max (v, 0.f), false), gcd);
+		} else {
+			c->set_interface (v, _rotary, gcd);
+		}
+		update_slate (c);
+		stop_touch (c);
+		return true;
+	}
+
+	default:
+		return false;
+	}
+}
+
+void
+PraxelKnob::start_touch (std::shared_ptr<ZELT::Controllable> c)
+{
+	std::shared_ptr<AutomationControl> ac = automation (c);
+	if (!ac) {
+		return;
+	}
+	Session& s = ac->session ();
+	StripableList sl;
+	if (_stripable) {
+		s.selection ().get_stripables_for_op (sl, _stripable, &RouteGroup::is_gain);
+	}
+	int const type = (int) ac->parameter ().type ();
+	if (type == 1 || type == 24) {
+		_touch_group.reset (new GainControlGroup (AutomationType (type)));
+	} else {
+		_touch_group.reset (new ControlGroup (ac->parameter ()));
+	}
+	_touch_group->set_mode (ControlGroup::Relative);
+	_touch_group->fill_from_stripable_list (sl, ac->parameter ());
+	ac->start_touch (Temporal::timepos_t (s.transport_sample ()));
+}
+
+void
+PraxelKnob::stop_touch (std::shared_ptr<ZELT::Controllable> c)
+{
+	std::shared_ptr<AutomationControl> ac = automation (c);
+	if (!ac) {
+		return;
+	}
+	ac->stop_touch (Temporal::timepos_t (ac->session ().transport_sample ()));
+	if (_touch_group) {
+		_touch_group->pop_all ();
+		_touch_group.reset ();
+	}
+}
+
+void
+PraxelKnob::slate_conversion_func (char* buf, size_t size, float) const
+{
+	if (_controllable && size > 0) {
+		snprintf (buf, size, "%s", _controllable->get_user_string ().c_str ());
+	}
+}
+
+void
+PraxelKnob::update_slate (std::shared_ptr<ZELT::Controllable> c)
+{
+	if (!c) {
+		c = _controllable;
+	}
+	std::shared_ptr<AutomationControl> ac = automation (c);
+	if (!ac) {
+		return;
+	}
+	char buf[64];
+	buf[0] = '\0';
+	if (c == _concentric_control) {
+		snprintf (buf, sizeof (buf), "%2.1f", ac->get_value () * 180.0 - 90.0);
+	} else {
+		float v = (float) ac->get_value ();
+		if (gain_like (ac)) {
+			v = v < 1e-15f ? -INFINITY : 20.f * log10f (v);
+		}
+		slate_conversion_func (buf, sizeof (buf), v);
+	}
+	if (PraxelStrip* strip = dynamic_cast<PraxelStrip*> (parent ())) {
+		strip->set_slate_text (buf);
+	}
+}
+
+void
+PraxelKnob::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool, bool) const
+{
+	VelmorCanvas::Rect const r = window_rect ();
+	double const h = r.height ();
+	cr->save ();
+	cr->translate (r.x0, r.y0 - 0.5);
+	cr->set_line_width (1);
+	set_source (cr, get_sub_color_from_strip_info (_strip_type, _strip_section, "lineart"), 1.0);
+	Glib::RefPtr<Pango::Layout> layout = make_layout (canvas (), _fat);
+	draw_legends (cr, _legends, layout, h, 0.625, false, 1.0);
+	cr->restore ();
+
+	/* the drop shadow */
+	double const cx = r.x0 + 0.6 * h, cy = r.y0 + 0.7 * h;
+	Cairo::RefPtr<Cairo::RadialGradient> g = Cairo::RadialGradient::create (cx, cy, 1, cx, cy, 0.5 * h);
+	g->add_color_stop_rgba (0, 0, 0, 0, 0.8);
+	g->add_color_stop_rgba (0.4, 0, 0, 0, 0.8);
+	g->add_color_stop_rgba (1, 0, 0, 0, 0.1);
+	cr->set_source (g);
+	cr->arc (cx, cy, 0.5 * h, 0, 2 * M_PI);
+	cr->fill ();
+}
+
+void
+PraxelKnob::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> cr) const
+{
+	VelmorCanvas::Rect const r = window_rect ();
+	double const h = r.height ();
+	double const w = r.width ();
+	double const cx = h / 2, cy = h / 2;
+	UIConfiguration& ui (UIConfiguration::instance ());
+
+	cr->save ();
+	cr->translate (r.x0, r.y0 - 0.5);
+
+	double fr, fg, fb, fa;
+	Zedor2ezu::color_to_rgba (ui.color (_color_name + ": fill"), fr, fg, fb, fa);
+	fb *= _tint;
+	uint32_t const line = ui.color (_color_name + ": line");
+	bool const send_pan = _concentric_mode_control && _concentric_mode_control->get_value () > 0.5;
+
+	cr->set_source_rgb (0, 0, 0);
+	cr->arc (cx, cy, 0.435 * h, 0, 2 * M_PI);
+	cr->fill ();
+
+	if (send_pan) {
+		double const u = clamp01 (_concentric_control ? _concentric_control->get_interface (_rotary) : 0.f);
+		double const b = M_PI / 4 + M_PI + u * 3 * M_PI / 2;
+		cr->save ();
+		cr->translate (cx, cy);
+		cr->rotate (b);
+		cr->set_source_rgb (0, 0, 0);
+		Zedor2ezu::rounded_rectangle (cr, -0.15 * w, -0.46 * w, 0.3 * w, 0.1 * w, 0.05 * w);
+		cr->fill ();
+		cr->set_source_rgb (1, 1, 1);
+		Zedor2ezu::rounded_rectangle (cr, -0.05 * w, -0.44 * w, 0.1 * w, 0.1 * w, 0.05 * w);
+		cr->fill ();
+		cr->restore ();
+	} else {
+		double const t = clamp01 (_display_value) * 3 * M_PI / 2;
+		double const g1 = 5 * M_PI / 4 + t;
+		double const g2 = 9 * M_PI / 4 + t;
+		double const x = g2 < 11 * M_PI / 4 ? g2 : t + M_PI / 4;
+		double const greys[2] = { 0.2 - 0.1 * fabs (t - M_PI / 2), 0.3 - 0.2 * fabs (x - 7 * M_PI / 4) };
+		double const angles[2] = { g1, g2 };
+		for (int i = 0; i < 2; ++i) {
+			cr->save ();
+			cr->translate (cx, cy);
+			cr->rotate (angles[i]);
+			double const grey = std::max (0.0, greys[i]);
+			cr->set_source_rgb (grey, grey, grey);
+			Zedor2ezu::rounded_rectangle (cr, -0.15 * h, -0.485 * h, 0.3 * h, 0.1 * h, 0.05 * h);
+			cr->fill ();
+			cr->restore ();
+		}
+	}
+
+	double const rb = send_pan ? 0.85 * h / 2 : h / 2;
+	cr->set_source_rgb (fr, fg, fb);
+	cr->arc (cx, cy, 0.7 * rb, 0, 2 * M_PI);
+	cr->fill ();
+
+	if (!ui.get_flat_buttons ()) {
+		Cairo::RefPtr<Cairo::RadialGradient> g = Cairo::RadialGradient::create (0.6 * h, 0.925 * h, 1, 0.6 * h, 0.925 * h, 0.65 * h);
+		g->add_color_stop_rgba (0, 0, 0, 0, 0.4);
+		g->add_color_stop_rgba (1, 0, 0, 0, 0);
+		cr->set_source (g);
+		cr->arc (cx, cy, 1.1 * rb, 0, 2 * M_PI);
+		cr->fill ();
+		Cairo::RefPtr<Cairo::RadialGradient> g2 = Cairo::RadialGradient::create (0.4 * h, 0.175 * h, 1, 0.4 * h, 0.175 * h, 0.55 * h);
+		g2->add_color_stop_rgba (0, 1, 1, 1, 0.25);
+		g2->add_color_stop_rgba (1, 1, 1, 1, 0);
+		cr->set_source (g2);
+		cr->arc (cx, cy, 0.85 * rb, 0, 2 * M_PI);
+		cr->fill ();
+	}
+
+	cr->set_source_rgba (fr, fg, fb, 0.45);
+	cr->arc (cx, cy, 0.55 * rb, 0, 2 * M_PI);
+	cr->fill ();
+
+	if (_stripable) {
+		double const p = M_PI / 4 + clamp01 (_display_value) * 3 * M_PI / 2;
+		double const pc = w / 2;
+		cr->set_line_width (w / 18);
+		cr->set_line_cap (Cairo::LINE_CAP_ROUND);
+		auto ray = [&] (double r0, double r1, double off) {
+			double x0, y0, x1, y1;
+			polar (pc + off, pc + off, r0, p, x0, y0);
+			polar (pc + off, pc + off, r1, p, x1, y1);
+			cr->move_to (x0, y0);
+			cr->line_to (x1, y1);
+			cr->stroke ();
+		};
+		cr->set_source_rgba (0, 0, 0, 0.4);
+		ray (w / 6, 5 * w / 12, 0.5);
+		cr->set_source_rgba (1, 1, 1, 0.2);
+		ray (w / 6, send_pan ? 10 * w / 29 : 10 * w / 23, -0.5);
+		set_source (cr, line, fabs (_display_value - _normal_position) < 0.005 ? 0.3 : 1.0);
+		ray (w / 6, 10 * w / 29, 0);
+
+		if ((ui.get_widget_prelight () && _hovering) || _dragging) {
+			double const S = ui.get_praxel_strip_scale () * (_fat ? 1.4 : 1.0);
+			cr->set_source_rgba (1, 1, 1, 0.2);
+			cr->arc (h / 2, h / 2 - 0.5, std::max (0.0, h / 2 - S), 0, 2 * M_PI);
+			cr->fill ();
+		}
+	}
+	cr->restore ();
+}
+
+/* ---------------------------------------------------------------- Qurn */
+
+void
+PraxelQurnKnob::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool, bool) const
+{
+	VelmorCanvas::Rect const r = window_rect ();
+	double const h = r.height ();
+	double const L = UIConfiguration::instance ().get_praxel_strip_scale () * (_fat ? 1.4 : 1.0);
+	cr->save ();
+	cr->translate (r.x0, r.y0 - 0.5);
+	cr->set_line_width (L);
+	set_source (cr, get_sub_color_from_strip_info (_strip_type, _strip_section, "lineart"), 1.0);
+	Glib::RefPtr<Pango::Layout> layout = make_layout (canvas (), _fat);
+	draw_legends (cr, _legends, layout, h, 0.75, true, L);
+	cr->restore ();
+
+	double const cx = r.x0 + 0.6 * h, cy = r.y0 + 0.75 * h;
+	Cairo::RefPtr<Cairo::RadialGradient> g = Cairo::RadialGradient::create (cx, cy, 1, cx, cy, 0.5 * h);
+	g->add_color_stop_rgba (0, 0, 0, 0, 0.9);
+	g->add_color_stop_rgba (0.4, 0, 0, 0, 0.9);
+	g->add_color_stop_rgba (1, 0, 0, 0, 0.1);
+	cr->set_source (g);
+	cr->arc (cx, cy, 0.5 * h, 0, 2 * M_PI);
+	cr->fill ();
+}
+
+void
+PraxelQurnKnob::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> cr) const
+{
+	VelmorCanvas::Rect const r = window_rect ();
+	double const h = r.height ();
+	double const w = r.width ();
+	double const cx = h / 2, cy = h / 2, rr = h / 2;
+	UIConfiguration& ui (UIConfiguration::instance ());
+	double const position = clamp01 (_reversed ? 1.f - _display_value : _display_value);
+	double const L = ui.get_praxel_strip_scale () * (_fat ? 1.4 : 1.0);
+
+	cr->save ();
+	cr->translate (r.x0, r.y0 - 0.5);
+	double fr, fg, fb, fa;
+	Zedor2ezu::color_to_rgba (ui.color (_color_name + ": fill"), fr, fg, fb, fa);
+	fb *= _tint;
+	uint32_t const line = ui.color (_color_name + ": line");
+
+	if ((ui.get_widget_prelight () && _hovering) || _dragging) {
+		cr->set_source_rgba (1, 1, 1, 0.2);
+		cr->arc (cx, cy, 0.495 * h, 0, 2 * M_PI);
+		cr->fill ();
+	}
+	cr->set_source_rgb (0, 0, 0);
+	cr->arc (cx, cy, 0.95 * rr, 0, 2 * M_PI);
+	cr->fill ();
+	cr->set_source_rgb (0.5, 0.5, 0.5);
+	cr->arc (cx, cy, 0.85 * rr, 0, 2 * M_PI);
+	cr->fill ();
+
+	bool const send_pan = _concentric_mode_control && _concentric_mode_control->get_value () > 0.5;
+	if (!send_pan) {
+		double const t = position * 3 * M_PI / 2;
+		double const rot[6] = { t - M_PI, t - 2 * M_PI / 3, t - M_PI / 3, t, t + M_PI / 3, t + 2 * M_PI / 3 };
+		for (int i = 0; i < 6; ++i) {
+			double grey;
+			if (i == 0) {
+				grey = 0.1 - 0.1 * fabs (t - 11 * M_PI / 4);
+			} else {
+				double const x = rot[i] < 11 * M_PI / 4 ? rot[i] : rot[i] - 2 * M_PI;
+				grey = 0.2 - 0.2 * fabs (x - 7 * M_PI / 4);
+			}
+			grey = std::max (0.0, grey);
+			cr->save ();
+			cr->translate (cx, cy);
+			cr->rotate (rot[i]);
+			cr->set_source_rgb (grey, grey, grey);
+			Zedor2ezu::rounded_rectangle (cr, -0.15 * h, -0.435 * h, 0.05 * h, 0.1 * h, 0.05 * h);
+			cr->fill ();
+			cr->restore ();
+		}
+	}
+
+	cr->set_source_rgb (fr, fg, fb);
+	cr->arc (cx, cy, 0.68 * rr, 0, 2 * M_PI);
+	cr->fill ();
+
+	if (!ui.get_flat_buttons ()) {
+		Cairo::RefPtr<Cairo::RadialGradient> g = Cairo::RadialGradient::create (0.6 * h, 0.925 * h, 1, 0.6 * h, 0.925 * h, 0.65 * h);
+		g->add_color_stop_rgba (0, 0, 0, 0, 0.8);
+		g->add_color_stop_rgba (1, 1, 1, 1, 0);
+		cr->set_source (g);
+		cr->set_line_width (L);
+		cr->arc (cx, cy, 0.6 * rr, 0, 2 * M_PI);
+		cr->stroke ();
+		Cairo::RefPtr<Cairo::RadialGradient> g1 = Cairo::RadialGradient::create (0.6 * h, 0.925 * h, 1, 0.6 * h, 0.925 * h, 0.65 * h);
+		g1->add_color_stop_rgba (0, 0, 0, 0, 0.4);
+		g1->add_color_stop_rgba (1, 0, 0, 0, 0);
+		cr->set_source (g1);
+		cr->arc (cx, cy, 1.1 * rr, 0, 2 * M_PI);
+		cr->fill ();
+		Cairo::RefPtr<Cairo::RadialGradient> g2 = Cairo::RadialGradient::create (0.4 * h, 0.175 * h, 1, 0.4 * h, 0.175 * h, 0.55 * h);
+		g2->add_color_stop_rgba (0, 1, 1, 1, 0.25);
+		g2->add_color_stop_rgba (1, 1, 1, 1, 0);
+		cr->set_source (g2);
+		cr->arc (cx, cy, 0.85 * rr, 0, 2 * M_PI);
+		cr->fill ();
+	}
+	cr->set_source_rgba (fr, fg, fb, 0.8);
+	cr->arc (cx, cy, 0.6 * rr, 0, 2 * M_PI);
+	cr->fill ();
+
+	if (_stripable) {
+		double const p = M_PI / 4 + position * 3 * M_PI / 2;
+		double const pc = w / 2;
+		cr->set_line_width (w / 18);
+		cr->set_line_cap (Cairo::LINE_CAP_ROUND);
+		auto ray = [&] (double r0, double r1, double off) {
+			double x0, y0, x1, y1;
+			polar (pc + off, pc + off, r0, p, x0, y0);
+			polar (pc + off, pc + off, r1, p, x1, y1);
+			cr->move_to (x0, y0);
+			cr->line_to (x1, y1);
+			cr->stroke ();
+		};
+		cr->set_source_rgba (0, 0, 0, 0.4);
+		ray (w / 12, w / 3, 0.5);
+		cr->set_source_rgba (1, 1, 1, 0.2);
+		ray (w / 12, w / 3, -0.5);
+		set_source (cr, line, fabs (_display_value - _normal_position) < 0.005 ? 0.3 : 1.0);
+		ray (w / 12, 10 * w / 33, 0);
+	}
+	cr->restore ();
+}
+
+/* ---------------------------------------------------------------- threshold */
+
+void
+PraxelThresh::update_display ()
+{
+	if (_controllable) {
+		float const v = _controllable->get_interface (_rotary);
+		if (v != _display_value) {
+			_display_value = v;
+			redraw ();
+		}
+	}
+}
+
+void
+PraxelThresh::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool, bool) const
+{
+	VelmorCanvas::Rect const r = window_rect ();
+	double const w = r.width (), h = r.height ();
+	double const m = unit ();
+	double const left = _side ? w / 2 : w / 2 - 4 * m;
+	double const top = (w - 2 * m) / 2 - 2;
+	cr->save ();
+	cr->translate (r.x0, r.y0 - 0.5);
+	if (!UIConfiguration::instance ().get_flat_buttons ()) {
+		cr->set_source_rgba (1, 1, 1, 0.1);
+		cr->rectangle (left + m, (w - 2 * m) / 2 - m, 4 * m, h - w + 8 * m);
+		cr->fill ();
+	}
+	cr->set_source_rgba (0, 0, 0, 0.9);
+	Zedor2ezu::rounded_rectangle (cr, left, top, 4 * m, h - w + 8 * m, 2 * m);
+	cr->fill ();
+	cr->restore ();
+}
+
+void
+PraxelThresh::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> cr) const
+{
+	VelmorCanvas::Rect const r = window_rect ();
+	double const w = r.width (), h = r.height ();
+	double const m = unit ();
+	UIConfiguration& ui (UIConfiguration::instance ());
+	double const v = clamp01 (_display_value);
+	double const ph = 0.375 * w;
+	double const travel = h - 4 * m - ph;
+	double const y = 2 * m + (1.0 - v) * travel;
+	double const x = w / 4;
+	double const pw = w / 2;
+
+	auto pentagon = [&] (double dx, double dy) {
+		if (_side) {
+			cr->move_to (x + dx, y + dy);
+			cr->line_to (x + dx + 0.6 * pw, y + dy);
+			cr->line_to (x + dx + pw, y + dy + ph / 2);
+			cr->line_to (x + dx + 0.6 * pw, y + dy + ph);
+			cr->line_to (x + dx, y + dy + ph);
+		} else {
+			cr->move_to (x + dx + pw, y + dy);
+			cr->line_to (x + dx + 0.4 * pw, y + dy);
+			cr->line_to (x + dx, y + dy + ph / 2);
+			cr->line_to (x + dx + 0.4 * pw, y + dy + ph);
+			cr->line_to (x + dx + pw, y + dy + ph);
+		}
+		cr->close_path ();
+	};
+
+	cr->save ();
+	cr->translate (r.x0, r.y0 - 0.5);
+	if (!ui.get_flat_buttons ()) {
+		cr->set_source_rgba (0, 0, 0, 0.4);
+		pentagon (3 * m, 3 * m);
+		cr->fill ();
+	}
+	bool const lit = (ui.get_widget_prelight () && _hovering) || _dragging;
+	pentagon (0, 0);
+	if (lit) {
+		cr->set_source_rgb (0, 0, 0);
+		cr->fill_preserve ();
+		cr->set_source_rgb (1, 1, 1);
+		cr->set_line_width (m);
+	} else {
+		set_source (cr, ui.color ("praxel fader: fill"), 1.0);
+		cr->fill_preserve ();
+		cr->set_source_rgb (0, 0, 0);
+		cr->set_line_width (2 * m);
+	}
+	cr->stroke ();
+	cr->restore ();
+}
+
+/* ---------------------------------------------------------------- variants */
+
+void
+PraxelWidthKnob::slate_conversion_func (char* buf, size_t size, float v) const
+{
+	snprintf (buf, size, "%d%%", (int) lround (100.0 * (double) v));
+}
+
+void
+PraxelWidthKnob::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> cr) const
+{
+	VelmorCanvas::Rect const r = window_rect ();
+	double const w = r.width (), h = r.height ();
+	double const m = unit ();
+	UIConfiguration& ui (UIConfiguration::instance ());
+	cr->save ();
+	cr->translate (r.x0, r.y0 - 0.5);
+	Glib::RefPtr<Pango::Layout> layout = make_layout (canvas (), _fat);
+	char buf[32];
+	buf[0] = '\0';
+	slate_conversion_func (buf, sizeof (buf), _display_value);
+	layout->set_text (buf);
+	int tw, th;
+	layout->get_pixel_size (tw, th);
+	cr->save ();
+	cr->rectangle (0, 0, w, h);
+	cr->clip ();
+	cr->move_to (floor ((w - tw) / 2), 0);
+	set_source (cr, get_sub_color_from_strip_info (_strip_type, _strip_section, "lineart"), 1.0);
+	layout->show_in_cairo_context (cr);
+	cr->restore ();
+	if ((ui.get_widget_prelight () && _hovering) || _dragging) {
+		cr->set_source_rgba (1, 1, 1, 0.2);
+		Zedor2ezu::rounded_rectangle (cr, m, m, w - 2 * m, h - 2 * m, ui.get_boxy_buttons () ? 0 : std::max (0.0, h / 2 - 1));
+		cr->fill ();
+	}
+	cr->restore ();
+}
+
+void
+PraxelPanKnob::slate_conversion_func (char* buf, size_t size, float v) const
+{
+	snprintf (buf, size, "%2.1f", 180.0 * (double) v - 90.0);
+}
+
+void
+Praxel_Filter_Knob::slate_conversion_func (char* buf, size_t size, float) const
+{
+	if (_controllable && size > 0) {
+		snprintf (buf, size, "%s", _controllable->get_user_string ().c_str ());
+	}
+}
+
+void
+PraxelSendKnob::slate_conversion_func (char* buf, size_t size, float v) const
+{
+	snprintf (buf, size, "%3.1f", v);
+}

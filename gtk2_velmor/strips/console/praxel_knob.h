@@ -1,0 +1,159 @@
+#pragma once
+
+/* PraxelKnob: the rotary control of the console strip sections. Bound to
+ * one engine control of a track or bus, it turns the control with vertical
+ * drags and the scroll wheel, resets it with a double click, writes
+ * automation through touch start and stop (moving the same parameter of the
+ * selected and grouped strips with it), shows the value on the strip's
+ * slate while it is handled and draws itself with the theme colours named
+ * after it. A send knob may carry a pre/post switch and a second
+ * ("concentric") control, the send pan, offered in a context menu.
+ *
+ * The family: the Qurn-style knob (another drawing), the threshold pointer,
+ * the width, pan, EQ, filter and send knobs (their value texts). GUI thread
+ * only. */
+
+#include <list>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <gtkmm/menu.h>
+#include <sigc++/trackable.h>
+
+#include "zelt/controllable.h"
+#include "zelt/signals.h"
+
+#include "strips/console/praxel_widget.h"
+
+class PraxelKnob : public PraxelWidget, public ZELT::ScopedConnectionList
+{
+public:
+	PraxelKnob (VelmorCanvas::Item* parent, bool reversed = false);
+	~PraxelKnob () override;
+
+	void set_controllable (std::shared_ptr<VELMOR::Stripable>, std::shared_ptr<ZELT::Controllable>);
+	void set_concentric_controllables (std::shared_ptr<ZELT::Controllable> mode, std::shared_ptr<ZELT::Controllable> concentric);
+	void set_presend_controllable (std::shared_ptr<ZELT::Controllable>);
+	void set_presend_mode (int);
+	void set_concentric_mode (int);
+	void build_send_mode_menu ();
+	void color_handler ();
+
+	void clear_connections () override;
+	void update_display () override;
+	void render_bg (Cairo::RefPtr<Cairo::Context>, bool, bool) const override;
+	void render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>) const override;
+
+	/* writes the slate text for a value; the buffer holds `size` bytes */
+	virtual void slate_conversion_func (char* buf, size_t size, float value) const;
+	virtual void update_slate (std::shared_ptr<ZELT::Controllable>);
+	virtual void start_touch (std::shared_ptr<ZELT::Controllable>);
+	virtual void stop_touch (std::shared_ptr<ZELT::Controllable>);
+	virtual bool knob_event (GdkEvent*);
+	/* the channel fader: drags and scrolls write the control's value */
+	virtual bool is_fader () const { return false; }
+
+	void set_legends (std::string const (&l)[11]);
+	std::string _color_name;
+	float _tint;
+
+	float display_value () const { return _display_value; }
+	float normal_position () const { return _normal_position; }
+	Gtk::Menu* send_mode_menu () const { return _send_mode_menu; }
+	std::shared_ptr<ZELT::Controllable> concentric_control () const { return _concentric_control; }
+	std::shared_ptr<ZELT::Controllable> concentric_mode_control () const { return _concentric_mode_control; }
+
+protected:
+	/* the group disposition a change is written with */
+	ZELT::Controllable::GroupControlDisposition disposition () const;
+	static bool shift_held ();
+	void rebind (std::shared_ptr<ZELT::Controllable>& member, ZELT::ScopedConnection&, std::shared_ptr<ZELT::Controllable>);
+
+	bool _rotary;
+	bool _reversed;
+	float _last_y;
+	std::list<std::pair<float, std::string>> _scale_marks;
+	std::string _legends[11];
+	float _display_value;
+	float _normal_position;
+	Gtk::Menu* _send_mode_menu;
+	std::shared_ptr<ZELT::Controllable> _presend_control;
+	ZELT::ScopedConnection _presend_connection;
+	std::shared_ptr<ZELT::Controllable> _concentric_mode_control;
+	ZELT::ScopedConnection _concentric_mode_connection;
+	std::shared_ptr<ZELT::Controllable> _concentric_control;
+	ZELT::ScopedConnection _concentric_connection;
+	float _concentric_value;
+	float _concentric_mode_value;
+	float _presend_value;
+	/* the control a press touched (released on the matching release) */
+	std::shared_ptr<ZELT::Controllable> _touched;
+	sigc::connection _colors_connection;
+};
+
+class PraxelQurnKnob : public PraxelKnob
+{
+public:
+	PraxelQurnKnob (VelmorCanvas::Item* parent, bool reversed = false) : PraxelKnob (parent, reversed) {}
+	void render_bg (Cairo::RefPtr<Cairo::Context>, bool, bool) const override;
+	void render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>) const override;
+};
+
+/* A vertical threshold pointer sliding in a slot (flat side left with the
+ * side flag, else mirrored). */
+class PraxelThresh : public PraxelKnob
+{
+public:
+	PraxelThresh (VelmorCanvas::Item* parent, bool side) : PraxelKnob (parent, false), _side (side) {}
+	void update_display () override;
+	void render_bg (Cairo::RefPtr<Cairo::Context>, bool, bool) const override;
+	void render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>) const override;
+
+protected:
+	bool _side;
+};
+
+class PraxelWidthKnob : public PraxelKnob
+{
+public:
+	PraxelWidthKnob (VelmorCanvas::Item* parent) : PraxelKnob (parent, false) { _rotary = true; }
+	void slate_conversion_func (char*, size_t, float) const override;
+	void render_bg (Cairo::RefPtr<Cairo::Context>, bool, bool) const override {}
+	void render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>) const override;
+};
+
+class PraxelPanKnob : public PraxelKnob
+{
+public:
+	PraxelPanKnob (VelmorCanvas::Item* parent) : PraxelKnob (parent, false) { _rotary = true; }
+	void slate_conversion_func (char*, size_t, float) const override;
+};
+
+class Praxel_EQ_Knob : public PraxelKnob
+{
+public:
+	Praxel_EQ_Knob (VelmorCanvas::Item* parent) : PraxelKnob (parent, false) {}
+};
+
+class Praxel_Filter_Knob : public PraxelKnob
+{
+public:
+	Praxel_Filter_Knob (VelmorCanvas::Item* parent, int kind) : PraxelKnob (parent, false), _filter_kind (kind) {}
+	void slate_conversion_func (char*, size_t, float) const override;
+	int filter_kind () const { return _filter_kind; }
+
+private:
+	int _filter_kind;
+};
+
+class PraxelSendKnob : public PraxelKnob
+{
+public:
+	PraxelSendKnob (VelmorCanvas::Item* parent, int send) : PraxelKnob (parent, false), _send (send) {}
+	void slate_conversion_func (char*, size_t, float) const override;
+	int send_index () const { return _send; }
+
+private:
+	int _send;
+};

@@ -1,0 +1,66 @@
+#pragma once
+
+/* Two one-widget sections: the spill box (the strip's spill button) and the
+ * strip slate (the strip's name on a field in its colour, or a value text a
+ * control posts while it is changed). GUI thread only. */
+
+#include <memory>
+#include <string>
+
+#include "strips/console/praxel_strip.h"
+
+class PraxelSpillButton;
+class PraxelSlate;
+
+namespace VELMOR {
+class VCA;
+}
+
+class PraxelSpillBox : public PraxelStrip
+{
+public:
+	PraxelSpillBox (VelmorCanvas::Item* parent);
+	void scale_strip_to (float width, float height, bool) override;
+	void set_strip_route (std::shared_ptr<VELMOR::Route>, bool) override;
+	void render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>) const override;
+	void strip_property_changed (ZELT::PropertyChange const&) override {}
+	PraxelSpillButton* spill_button () const { return _spill_button; }
+
+private:
+	PraxelSpillButton* _spill_button;
+};
+
+class PraxelSpillCanvas : public PraxelStripCanvas
+{
+public:
+	PraxelSpillCanvas ();
+	float natural_height () const override { return 28.f; }
+	PraxelSpillBox* section () const { return static_cast<PraxelSpillBox*> (_strip); }
+};
+
+class PraxelStripSlate : public PraxelStrip
+{
+public:
+	PraxelStripSlate (VelmorCanvas::Item* parent);
+	void scale_strip_to (float width, float height, bool) override;
+	void set_strip_route (std::shared_ptr<VELMOR::Route>, bool) override;
+	void strip_property_changed (ZELT::PropertyChange const&) override;
+	bool strip_event_handler (GdkEvent*) override { return false; }
+	void render_bg (Cairo::RefPtr<Cairo::Context> c, bool f, bool s) override { PraxelStrip::render_bg (c, f, s); }
+	void display_slate_text (std::string const&);
+	void set_vca_stripable (std::shared_ptr<VELMOR::VCA>);
+	PraxelSlate* slate () const { return _slate; }
+
+private:
+	PraxelSlate* _slate;
+};
+
+class PraxelStripSlateCanvas : public PraxelStripCanvas
+{
+public:
+	PraxelStripSlateCanvas ();
+	float natural_height () const override { return 21.f; }
+	void display_slate_text (std::string const&);
+	void set_for_vca (std::shared_ptr<VELMOR::VCA>);
+	PraxelStripSlate* section () const { return static_cast<PraxelStripSlate*> (_strip); }
+};

@@ -1,0 +1,188 @@
+#pragma once
+
+/* The console strip's section framework. A console strip is a vertical
+ * stack of sections (input controls, EQ, dynamics, sends, fader, panner,
+ * switcher, spill box, slate, VCA); each is one canvas item, PraxelStrip,
+ * drawn with cairo inside a small canvas widget of its own,
+ * PraxelStripCanvas, so that the windows that build strips pack, hide and
+ * resize sections one by one. Sections share one process-wide cache of
+ * pre-rendered backgrounds per kind, width mode and selection.
+ * PraxelMessageReflector carries slate texts and section show/hide requests
+ * from strip widgets to the strips and the mixer. GUI thread only. */
+
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <cairomm/pattern.h>
+#include <gdkmm/color.h>
+#include <sigc++/signal.h>
+
+#include "zelt/id.h"
+#include "zelt/properties.h"
+#include "zelt/signals.h"
+
+#include "canvas/canvas.h"
+#include "canvas/item.h"
+
+#include "strips/console/praxel_widget.h"
+
+namespace VELMOR {
+class Route;
+}
+
+class PraxelStripCollapsible
+{
+public:
+	PraxelStripCollapsible () : _collapsed (false) {}
+	virtual ~PraxelStripCollapsible () {}
+	virtual bool collapsed () const { return false; }
+	sigc::signal<void> CollapseChanged;
+
+protected:
+	bool _collapsed;
+};
+
+class PraxelStrip : public VelmorCanvas::Item, public PraxelStripCollapsible
+{
+public:
+	PraxelStrip (VelmorCanvas::Item* parent);
+	~PraxelStrip () override;
+
+	virtual void scale_strip_to (float width, float height, bool) = 0;
+	virtual void set_strip_route (std::shared_ptr<VELMOR::Route>, bool);
+	virtual void render_bg (Cairo::RefPtr<Cairo::Context>, bool, bool selected);
+	virtual void strip_property_changed (ZELT::PropertyChange const&) = 0;
+	virtual bool strip_event_handler (GdkEvent*) { return true; }
+	virtual void set_size (VelmorCanvas::Rect const&);
+
+	void render (VelmorCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context>) const override;
+	void compute_bounding_box () const override;
+
+	void render_bg_pattern (int width, int height, bool selected);
+	void render_child_widgets (VelmorCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context>, bool force) const;
+	void color_handler ();
+	Gdk::Color route_color () const;
+	void set_slate_text (std::string const&);
+
+	/* the section panel most sections draw as their background */
+	void render_section_panel (Cairo::RefPtr<Cairo::Context>, bool flag, bool selected);
+
+	std::shared_ptr<VELMOR::Route> route () const { return _route; }
+	std::list<PraxelWidget*> const& widgets () const { return _widgets; }
+	VelmorCanvas::Rect const& rect () const { return _rect; }
+	float unit () const;
+	/* the key of this section's cached background */
+	unsigned int background_key (bool selected) const;
+	static bool has_cached_background (unsigned int key, int* width = 0, int* height = 0);
+	static void clear_background_cache ();
+
+	int _strip_type;
+	int _strip_section;
+	bool _selected;
+	bool _fat;
+
+protected:
+	void add_widget (PraxelWidget*);
+
+	VelmorCanvas::Rect _rect;
+	std::list<PraxelWidget*> _widgets;
+	std::shared_ptr<VELMOR::Route> _route;
+	ZELT::ScopedConnectionList _route_connections;
+	ZELT::ScopedConnectionList _section_connections;
+	/* lives as long as the section */
+	ZELT::ScopedConnectionList _long_connections;
+	ZELT::EventLoop::InvalidationRecord* _invalidation;
+	sigc::connection _colors_connection;
+
+	static std::map<unsigned int, Cairo::RefPtr<Cairo::SurfacePattern>> _patterns;
+	static std::map<unsigned int, std::pair<double, double>> _pattern_sizes;
+
+	/* Each cached background copied once to the display's side: a redraw
+	 * on screen then copies pixels there instead of sending the whole
+	 * image to the display again (most of a meter frame's cost). Each copy
+	 * remembers the image it was made from. */
+	struct ScreenCopy {
+		Cairo::RefPtr<Cairo::SurfacePattern> image;
+		Cairo::RefPtr<Cairo::SurfacePattern> copy;
+	};
+	static std::map<unsigned int, ScreenCopy> _screen_patterns;
+	static Cairo::RefPtr<Cairo::SurfacePattern> background_for (unsigned int key, Cairo::RefPtr<Cairo::SurfacePattern> const& image, Cairo::RefPtr<Cairo::Context> const&);
+};
+
+/* A section with no widgets that draws only the section panel. */
+class PraxelStripSpacer : public PraxelStrip
+{
+public:
+	PraxelStripSpacer (VelmorCanvas::Item* parent) : PraxelStrip (parent) {}
+	void scale_strip_to (float width, float height, bool) override { set_size (VelmorCanvas::Rect (0, 0, width, height)); }
+	void render_bg (Cairo::RefPtr<Cairo::Context> c, bool f, bool s) override { render_section_panel (c, f, s); }
+	void strip_property_changed (ZELT::PropertyChange const&) override {}
+};
+
+class PraxelStripCanvas : public VelmorCanvas::GtkCanvas
+{
+public:
+	PraxelStripCanvas ();
+	~PraxelStripCanvas () override;
+
+	virtual float natural_width () const { return 104.f; }
+	virtual float natural_height () const = 0;
+
+	void ui_parameter_changed (std::string const&);
+	void set_size_request (double width, double height);
+	void set_route (std::shared_ptr<VELMOR::Route>, bool);
+	void set_selected (bool);
+	void set_fat (bool);
+	bool fat () const;
+
+	PraxelStrip* strip () const { return _strip; }
+
+protected:
+	void on_size_request (Gtk::Requisition*) override;
+	void on_size_allocate (Gtk::Allocation&) override;
+	void request_stored_size ();
+
+	PraxelStrip* _strip;
+	double _requested_width;
+	double _requested_height;
+	sigc::connection _ui_connection;
+	/* made by the first set_fat (true): one re-request per collapse */
+	sigc::connection _collapse_connection;
+};
+
+/* A canvas holding one spacer section of the given natural size. */
+class PraxelStripSpacerCanvas : public PraxelStripCanvas
+{
+public:
+	PraxelStripSpacerCanvas (float natural_height, float natural_width = 104.f);
+	float natural_width () const override { return _w; }
+	float natural_height () const override { return _h; }
+
+private:
+	float _w;
+	float _h;
+};
+
+class PraxelMessageReflector
+{
+public:
+	enum MMRSignal {
+		ToggleEQ = 1,
+		ToggleComp = 2,
+		ToggleGate = 3,
+		ToggleSrnd = 4,
+		ToggleDeEss = 5,
+		ToggleDenoise = 6,
+		ToggleBus = 7,
+		ToggleCtrl = 8,
+		SyncStripVisibility = 9,
+		SyncCueStripVisibility = 10,
+		SlateText = 13,
+		RouteOpsMenu = 14,
+	};
+	static ZELT::Signal<void (ZELT::ID, MMRSignal, std::string)> MMRSignalReflector;
+	/* the mixer's strip element a toggle message (1 to 8) flips; -1 for others */
+	static int strip_element_for (MMRSignal);
+};

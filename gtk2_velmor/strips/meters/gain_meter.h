@@ -1,0 +1,207 @@
+#pragma once
+
+/* GainMeterBase: the gain fader and level meter block of every place that
+ * shows a track's, bus's or VCA's level: fader with its adjustment, gain
+ * entry, peak-hold display, automation-state and meter-point buttons with
+ * their menus, the level meter and the drawing areas of its scale. It binds
+ * them to one stripable's gain control, amp and peak meter but does not pack
+ * them; GainMeter packs them into a vertical box for strips and windows.
+ * GUI thread only. */
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtkmm/adjustment.h>
+#include <gtkmm/alignment.h>
+#include <gtkmm/box.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/menu.h>
+#include <sigc++/trackable.h>
+
+#include "zelt/signals.h"
+
+#include "velmor/process/chan_count.h"
+#include "velmor/process/data_type.h"
+#include "velmor/session/session_handle.h"
+#include "velmor/util/types.h"
+
+#include "widgets/misc_widgets.h"
+#include "widgets/slider_controller.h"
+#include "widgets/velmor_button.h"
+
+#include "strips/route/strip_width.h"
+
+namespace VELMOR {
+class Amp;
+class ControlGroup;
+class GainControl;
+class PeakMeter;
+class Route;
+class RouteGroup;
+class Stripable;
+}
+
+class LevelMeterHBox;
+
+class GainMeterBase : public VELMOR::SessionHandlePtr, public virtual sigc::trackable
+{
+public:
+	GainMeterBase (VELMOR::Session*, bool horizontal, int fader_length, int fader_girth);
+	virtual ~GainMeterBase ();
+
+	virtual void set_controls (std::shared_ptr<VELMOR::Stripable>, std::shared_ptr<VELMOR::PeakMeter>,
+	                           std::shared_ptr<VELMOR::Amp>, std::shared_ptr<VELMOR::GainControl>);
+	virtual void setup_meters (int len = 0);
+	virtual void hide_all_meters ();
+	virtual void reset_dpi ();
+
+	void update_meters ();
+	void set_width (Width, int len = 0);
+	Width width () const { return _width; }
+	void effective_gain_display ();
+
+	Gtk::Widget& get_gain_slider () const { return *gain_slider; }
+	VelmorWidgets::SliderController& gain_fader () const { return *gain_slider; }
+	Gtk::Adjustment& gain_adjustment () { return _gain_adjustment; }
+	Gtk::Entry& gain_entry () { return gain_display; }
+	Gtk::Entry& peak_entry () { return peak_display; }
+	VelmorWidgets::VelmorButton& automation_button () { return gain_automation_state_button; }
+	VelmorWidgets::VelmorButton& meter_point_button_widget () { return meter_point_button; }
+	LevelMeterHBox& level_meter_widget () { return *level_meter; }
+	Gtk::Menu& automation_menu () { return gain_astate_menu; }
+	Gtk::Menu& meter_point_menu_widget () { return meter_point_menu; }
+
+	void set_fader_name (std::string const&);
+	void set_fader_fg (uint32_t);
+	void unset_fader_fg ();
+	void set_meter_strip_name (std::string const&);
+	VELMOR::ChanCount meter_channels () const;
+
+	static std::string astate_string (VELMOR::AutoState);
+	static std::string short_astate_string (VELMOR::AutoState);
+	static std::string meterpt_string (VELMOR::MeterPoint);
+
+	void reset_peak_display ();
+	static void set_meter_point (VELMOR::Route&, VELMOR::MeterPoint);
+	static void set_route_group_meter_point (VELMOR::Route&, VELMOR::MeterPoint);
+
+	ZELT::Signal<bool (GdkEventButton*)> MeterButtonPress;
+	/* every bound block applies an automation state chosen with primary+tertiary */
+	static sigc::signal<void, VELMOR::AutoState> ChangeGainAutomationState;
+
+	/* the block's data mode: 0 audio (fader in dB), 1 MIDI (linear 0 to 2) */
+	int data_type () const { return _data_type; }
+	bool peak_lit () const { return _peak_lit; }
+
+protected:
+	static std::string _astate_string (VELMOR::AutoState, bool shrt);
+
+	void setup_gain_adjustment ();
+	void gain_changed ();
+	void show_gain ();
+	void fader_moved ();
+	void gain_activated ();
+	bool gain_focused (GdkEventFocus*);
+	bool gain_key_press (GdkEventKey*);
+	void amp_start_touch (int);
+	void amp_stop_touch (int);
+	void move_fader_to_control ();
+	bool gain_automation_state_button_event (GdkEventButton*);
+	void set_gain_astate (VELMOR::AutoState);
+	void gain_automation_state_changed ();
+	void update_gain_sensitive ();
+	bool peak_button_press (GdkEventButton*);
+	bool peak_button_release (GdkEventButton*);
+	void reset_route_peak_display (VELMOR::Route*);
+	void reset_group_peak_display (VELMOR::RouteGroup*);
+	virtual void redraw_metrics ();
+	void color_handler ();
+	bool meter_press (GdkEventButton*);
+	void meter_point_clicked (VELMOR::MeterPoint);
+	bool level_meter_button_press (GdkEventButton*);
+	std::shared_ptr<VELMOR::Route> route () const;
+	void no_text_cursor ();
+
+	std::shared_ptr<VELMOR::Stripable> _stripable;
+	std::shared_ptr<VELMOR::PeakMeter> _meter;
+	std::shared_ptr<VELMOR::Amp> _amp;
+	std::shared_ptr<VELMOR::GainControl> _control;
+	std::vector<sigc::connection> _connections;
+	ZELT::ScopedConnectionList _model_connections;
+	bool _ignore_toggle;
+
+	VelmorWidgets::SliderController* gain_slider;
+	Gtk::Adjustment _gain_adjustment;
+	VelmorWidgets::FocusEntry gain_display;
+	VelmorWidgets::FocusEntry peak_display;
+	Gtk::DrawingArea meter_metric_area;
+	Gtk::DrawingArea meter_ticks1_area;
+	Gtk::DrawingArea meter_ticks2_area;
+	LevelMeterHBox* level_meter;
+
+	VelmorWidgets::VelmorButton gain_automation_state_button;
+	Gtk::Menu gain_astate_menu;
+	VelmorWidgets::VelmorButton meter_point_button;
+	Gtk::Menu meter_point_menu;
+
+	bool _gain_astate_propagate;
+	Width _width;
+	float _max_peak;
+	std::shared_ptr<VELMOR::ControlGroup> _touch_control_group;
+	int _meter_point_change;
+	int _data_type;
+	VELMOR::ChanCount _previous_amp_output_streams;
+	bool _peak_reset_pending;
+	bool _peak_lit;
+	int _fader_length;
+	int _fader_girth;
+	ZELT::ScopedConnection _level_meter_connection;
+	ZELT::ScopedConnectionList _class_connections;
+	std::vector<sigc::connection> _ui_connections;
+};
+
+/* The block packed for strips and windows: gain entry and peak display on
+ * top, the vertical fader beside the meter row (ticks, bars, ticks, scale). */
+class GainMeter : public GainMeterBase, public Gtk::VBox
+{
+public:
+	GainMeter (VELMOR::Session*, int fader_length);
+	~GainMeter () override;
+
+	void set_controls (std::shared_ptr<VELMOR::Stripable>, std::shared_ptr<VELMOR::PeakMeter>,
+	                   std::shared_ptr<VELMOR::Amp>, std::shared_ptr<VELMOR::GainControl>) override;
+	void setup_meters (int len = 0) override;
+	void hide_all_meters () override;
+	void reset_dpi () override;
+
+	std::vector<VELMOR::DataType> const& data_types () const { return _types; }
+	Gtk::DrawingArea& metric_area () { return meter_metric_area; }
+	Gtk::DrawingArea& ticks_left () { return meter_ticks1_area; }
+	Gtk::DrawingArea& ticks_right () { return meter_ticks2_area; }
+	Gtk::HBox& fader_and_meter_row () { return fader_vbox_row; }
+
+protected:
+	void meter_configuration_changed (VELMOR::ChanCount);
+	bool meter_metrics_expose (GdkEventExpose*);
+	bool meter_ticks1_expose (GdkEventExpose*);
+	bool meter_ticks2_expose (GdkEventExpose*);
+	void redraw_metrics () override;
+	void route_active_changed ();
+	void on_style_changed (Glib::RefPtr<Gtk::Style> const&) override;
+
+private:
+	VELMOR::MeterType scale_type (std::vector<VELMOR::DataType>&) const;
+
+	Gtk::HBox gain_display_box;
+	Gtk::VBox fader_vbox;
+	Gtk::HBox fader_vbox_row;
+	Gtk::HBox meter_hbox;
+	Gtk::Alignment fader_alignment;
+	Gtk::Alignment meter_alignment;
+	/* the bars in a window of their own: their many small redraws stay in
+	 * it instead of walking the whole strip window */
+	Gtk::EventBox meter_window;
+	std::vector<VELMOR::DataType> _types;
+};

@@ -1,0 +1,209 @@
+#include "strips/route/route_group_dialog.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/stock.h>
+#include <gtkmm/table.h>
+
+#include "velmor/mixer/route_group.h"
+#include "velmor/session/session.h"
+#include "velmor/util/utils.h"
+
+#include "zedor2ezu/colors.h"
+
+#include "config/i18n.h"
+#include "config/ui_config.h"
+#include "config/utils.h"
+#include "config/velmor_message_dialog.h"
+
+using namespace VELMOR;
+
+uint32_t
+RouteGroupDialog::group_color (RouteGroup* g)
+{
+	if (!g) {
+		return 0;
+	}
+	if (!g->has_color ()) {
+		g->set_rgba (Zedor2ezu::gdk_color_to_rgba (VELMOR_UI_UTILS::round_robin_palette_color ()));
+	}
+	return g->rgba ();
+}
+
+RouteGroupDialog::RouteGroupDialog (RouteGroup* g, bool creating)
+	: VelmorDialog (_("Track/bus Group"), false, false)
+	, _group (g)
+	, _active (_("Active"))
+	, _gain (_("Gain"))
+	, _relative (_("Relative"))
+	, _mute (_("Muting"))
+	, _solo (_("Soloing"))
+	, _rec_enable (_("Record enable"))
+	, _select (_("Selection"))
+	, _route_active (_("Active state"))
+	, _share_color (_("Color"))
+	, _share_monitoring (_("Monitoring"))
+	, _praxel_assign (_("Praxel Assignments"))
+	, _strip_vendor (_("Channelstrip Vendor"))
+	, _comp_mode (_("Compressor Type"))
+	, _sursend_enable (_("Surround Send enable"))
+{
+	set_skip_taskbar_hint (true);
+	set_resizable (true);
+	set_name ("RouteGroupDialog");
+
+	get_vbox ()->set_spacing (4);
+	Gtk::VBox* main_vbox = Gtk::manage (new Gtk::VBox (false, 18));
+	main_vbox->set_border_width (5);
+	get_vbox ()->pack_start (*main_vbox);
+
+	Gtk::VBox* top = Gtk::manage (new Gtk::VBox (false, 4));
+	Gtk::HBox* name_row = Gtk::manage (new Gtk::HBox (false, 6));
+	Gtk::Label* name_label = Gtk::manage (new Gtk::Label (_("Name:")));
+	name_label->set_alignment (0, 0.5);
+	name_row->pack_start (*name_label, false, false);
+	name_row->pack_start (_name, true, true);
+	top->pack_start (*name_row);
+	top->pack_start (_active, true, true);
+	Gtk::HBox* colour_row = Gtk::manage (new Gtk::HBox (false, 12));
+	colour_row->pack_start (*Gtk::manage (new Gtk::Label (_("Color"))), false, false);
+	colour_row->pack_start (_colour, false, false);
+	top->pack_start (*colour_row);
+	main_vbox->pack_start (*top);
+
+	Gtk::VBox* sharing = Gtk::manage (new Gtk::VBox (false, 6));
+	Gtk::Label* sharing_label = Gtk::manage (new Gtk::Label);
+	sharing_label->set_markup (_("<b>Sharing</b>"));
+	sharing_label->set_alignment (0, 0.5);
+	sharing->pack_start (*sharing_label, false, false);
+	Gtk::Table* table = Gtk::manage (new Gtk::Table (11, 4, false));
+	table->set_row_spacings (6);
+	Gtk::Label* pad = Gtk::manage (new Gtk::Label (""));
+	pad->set_padding (8, 0);
+	table->attach (*pad, 0, 1, 0, 9, Gtk::FILL, Gtk::FILL);
+	table->resize (13, 4);
+	Gtk::CheckButton* rows[] = { &_gain, 0, &_mute, &_solo, &_rec_enable, &_select, &_route_active, &_share_color, &_share_monitoring, &_praxel_assign, &_strip_vendor, &_comp_mode };
+	for (int r = 0; r < 12; ++r) {
+		if (rows[r]) {
+			table->attach (*rows[r], 1, 3, r + 1, r + 2, Gtk::FILL, Gtk::FILL);
+		}
+	}
+	table->attach (*Gtk::manage (new Gtk::Label ("")), 1, 2, 2, 3, Gtk::FILL, Gtk::FILL);
+	table->attach (_relative, 2, 3, 2, 3, Gtk::FILL, Gtk::FILL);
+	sharing->pack_start (*table);
+	main_vbox->pack_start (*sharing);
+
+	_active.set_active (g->is_active ());
+	_gain.set_active (g->is_gain ());
+	_relative.set_active (g->is_relative ());
+	_mute.set_active (g->is_mute ());
+	_solo.set_active (g->is_solo ());
+	_rec_enable.set_active (g->is_recenable ());
+	_select.set_active (g->is_select ());
+	_route_active.set_active (g->is_route_active ());
+	_share_color.set_active (g->is_color ());
+	_share_monitoring.set_active (g->is_monitoring ());
+	_praxel_assign.set_active (g->is_praxel_assign ());
+	_strip_vendor.set_active (g->is_strip_vendor ());
+	_comp_mode.set_active (g->is_comp_mode ());
+	_sursend_enable.set_active (g->is_sursend_enable ());
+
+	Gdk::Color c;
+	Zedor2ezu::set_color_from_rgba (c, group_color (g));
+	_colour.set_color (c);
+
+	if (g->name ().empty ()) {
+		std::string candidate;
+		do {
+			candidate = bump_name_abc (candidate);
+		} while (!unique_name (candidate));
+		_initial_name = candidate;
+		_name.set_text (candidate);
+		update ();
+	} else {
+		_initial_name = g->name ();
+		_name.set_text (g->name ());
+	}
+
+	_name.signal_activate ().connect ([this] () { response (Gtk::RESPONSE_OK); });
+	_name.signal_changed ().connect (sigc::mem_fun (*this, &RouteGroupDialog::update));
+	for (Gtk::CheckButton* b : { &_active, &_gain, &_relative, &_mute, &_solo, &_rec_enable, &_select, &_route_active, &_share_color,
+	                             &_share_monitoring, &_praxel_assign, &_strip_vendor, &_comp_mode, &_sursend_enable }) {
+		b->signal_toggled ().connect (sigc::mem_fun (*this, &RouteGroupDialog::update));
+	}
+	_colour.signal_color_set ().connect (sigc::mem_fun (*this, &RouteGroupDialog::update));
+	_gain.signal_toggled ().connect (sigc::mem_fun (*this, &RouteGroupDialog::gain_toggled));
+	gain_toggled ();
+
+	if (creating) {
+		add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+		add_button (Gtk::Stock::NEW, Gtk::RESPONSE_OK);
+		set_default_response (Gtk::RESPONSE_OK);
+	}
+	show_all_children ();
+}
+
+void
+RouteGroupDialog::gain_toggled ()
+{
+	_relative.set_sensitive (_gain.get_active ());
+}
+
+void
+RouteGroupDialog::update ()
+{
+	ZELT::PropertyList plist;
+	plist.add (Properties::active, _active.get_active ());
+	plist.add (Properties::group_gain, _gain.get_active ());
+	plist.add (Properties::group_relative, _relative.get_active ());
+	plist.add (Properties::group_mute, _mute.get_active ());
+	plist.add (Properties::group_solo, _solo.get_active ());
+	plist.add (Properties::group_recenable, _rec_enable.get_active ());
+	plist.add (Properties::group_select, _select.get_active ());
+	plist.add (Properties::group_route_active, _route_active.get_active ());
+	plist.add (Properties::group_color, _share_color.get_active ());
+	plist.add (Properties::group_monitoring, _share_monitoring.get_active ());
+	plist.add (Properties::group_praxel_assign, _praxel_assign.get_active ());
+	plist.add (Properties::group_strip_vendor, _strip_vendor.get_active ());
+	plist.add (Properties::group_comp_mode, _comp_mode.get_active ());
+	plist.add (Properties::group_sursend_enable, _sursend_enable.get_active ());
+	plist.add (Properties::name, std::string (_name.get_text ()));
+	_group->apply_changes (plist);
+	_group->set_rgba (Zedor2ezu::gdk_color_to_rgba (_colour.get_color ()));
+}
+
+bool
+RouteGroupDialog::unique_name (std::string const& name) const
+{
+	if (name.empty ()) {
+		return false;
+	}
+	for (RouteGroup* g : _group->session ().route_groups ()) {
+		if (g != _group && g->name () == name) {
+			return false;
+		}
+	}
+	return true;
+}
+
+bool
+RouteGroupDialog::name_check () const
+{
+	if (unique_name (_name.get_text ())) {
+		return true;
+	}
+	_group->set_name (_initial_name);
+	VelmorMessageDialog msg (_("The group name is not unique. Please use a different name."), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+	msg.set_position (UIConfiguration::instance ().get_default_window_position ());
+	msg.run ();
+	return false;
+}
+
+void
+RouteGroupDialog::on_show ()
+{
+	VelmorDialog::on_show ();
+	present ();
+	set_focus (_name);
+	_name.grab_focus ();
+}

@@ -1,0 +1,295 @@
+#pragma once
+
+/* RouteUI: the base of every view of one route (editor rows, mixer strips,
+ * meterbridge strips, the monitor and foldback strips, recorder rows, cue
+ * strips, console fader sections). It creates the route-level buttons all of
+ * them share (mute, solo, record, input and disk monitoring, show-sends, RTA
+ * and the polarity buttons), binds them to the route's controls, keeps their
+ * states current from the engine's signals (always delivered in the GUI
+ * thread) and offers the route operations the views put into their menus.
+ * Derived views decide where the buttons go.
+ *
+ * Everything here runs in the GUI thread. */
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/checkmenuitem.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/radiomenuitem.h>
+#include <sigc++/trackable.h>
+
+#include "zelt/id.h"
+#include "zelt/properties.h"
+#include "zelt/signals.h"
+
+#include "velmor/control/mute_master.h"
+#include "velmor/mixer/route.h"
+#include "velmor/session/session_handle.h"
+#include "velmor/util/types.h"
+
+#include "zedor2ezu/widget_state.h"
+
+#include "editing/context/selectable.h"
+
+namespace VELMOR {
+class AudioTrack;
+class Delivery;
+class MidiTrack;
+class Playlist;
+class RouteGroup;
+class SoloMuteRelease;
+class Stripable;
+class Track;
+}
+
+namespace VelmorWidgets {
+class VelmorButton;
+}
+
+namespace Gtk {
+class Window;
+}
+
+class IOSelectorWindow;
+class SaveTemplateDialog;
+
+class RouteUI : public virtual Selectable,
+                public virtual VELMOR::SessionHandlePtr,
+                public virtual ZELT::ScopedConnectionList,
+                public virtual sigc::trackable
+{
+public:
+	RouteUI (VELMOR::Session*);
+	virtual ~RouteUI ();
+
+	void set_session (VELMOR::Session*) override;
+	virtual void set_route (std::shared_ptr<VELMOR::Route>);
+	virtual void set_button_names () = 0;
+	virtual void set_color (uint32_t rgba);
+	virtual void processors_changed (VELMOR::RouteProcessorChange) {}
+	virtual void route_property_changed (ZELT::PropertyChange const&) = 0;
+	virtual void route_active_changed () {}
+	virtual void self_delete ();
+	virtual void blink_rec_display (bool onoff);
+	virtual void map_frozen ();
+	virtual void route_rec_enable_changed ();
+	virtual void route_color_changed () {}
+	virtual void start_step_editing () {}
+	virtual void stop_step_editing () {}
+	virtual void create_sends (VELMOR::Placement, bool include_buses);
+	virtual void create_selected_sends (VELMOR::Placement, bool include_buses);
+	virtual void bus_send_display_changed (std::shared_ptr<VELMOR::Route>);
+	virtual void check_rec_enable_sensitivity ();
+	virtual void handle_gui_changes (std::string const& what);
+
+	/* ---- queries (false or empty without a route) */
+	std::shared_ptr<VELMOR::Route> route () const { return _route; }
+	std::shared_ptr<VELMOR::Stripable> stripable () const { return _route; }
+	bool is_track () const;
+	bool is_audio_track () const;
+	bool is_midi_track () const;
+	bool is_master () const;
+	bool is_foldbackbus () const;
+	bool is_singleton () const;
+	bool has_audio_outputs () const;
+	std::shared_ptr<VELMOR::Track> track () const;
+	std::shared_ptr<VELMOR::AudioTrack> audio_track () const;
+	std::shared_ptr<VELMOR::MidiTrack> midi_track () const;
+	VELMOR::RouteGroup* route_group () const;
+	Gdk::Color route_color () const;
+	Gdk::Color route_color_tint () const;
+	std::string route_state_id () const;
+	static void help_count_plugins (std::weak_ptr<VELMOR::Processor>, uint32_t* count);
+	void maybe_add_route_print_mgr ();
+
+	std::shared_ptr<VELMOR::Delivery> current_delivery () const { return _current_delivery; }
+	void set_current_delivery (std::shared_ptr<VELMOR::Delivery>);
+
+	/* ---- button states (class-wide: other strips ask them for any stripable) */
+	static Zedor2ezu::ActiveState solo_active_state (std::shared_ptr<VELMOR::Stripable>);
+	static Zedor2ezu::ActiveState solo_isolate_active_state (std::shared_ptr<VELMOR::Stripable>);
+	static Zedor2ezu::ActiveState solo_safe_active_state (std::shared_ptr<VELMOR::Stripable>);
+	static Zedor2ezu::ActiveState mute_active_state (VELMOR::Session*, std::shared_ptr<VELMOR::Stripable>);
+
+	void update_mute_display ();
+	void solo_changed_so_update_mute ();
+	void update_solo_display ();
+	void update_solo_button ();
+	void update_monitoring_display ();
+	void session_rec_enable_changed ();
+	void step_edit_changed (bool);
+
+	/* ---- gestures (return: consumed) */
+	bool mute_press (GdkEventButton*);
+	bool mute_release (GdkEventButton*);
+	bool solo_press (GdkEventButton*);
+	bool solo_release (GdkEventButton*);
+	bool rec_enable_press (GdkEventButton*);
+	bool rec_enable_release (GdkEventButton*);
+	bool monitor_input_press (GdkEventButton*);
+	bool monitor_input_release (GdkEventButton*);
+	bool monitor_disk_press (GdkEventButton*);
+	bool monitor_disk_release (GdkEventButton*);
+	bool monitor_release (GdkEventButton*, VELMOR::MonitorChoice);
+	bool solo_isolate_button_release (GdkEventButton*);
+	bool solo_safe_button_release (GdkEventButton*);
+
+	/* ---- context menus */
+	void build_mute_menu ();
+	void init_mute_menu (VELMOR::MuteMaster::MutePoint, Gtk::CheckMenuItem*);
+	void toggle_mute_menu (VELMOR::MuteMaster::MutePoint, Gtk::CheckMenuItem*);
+	void muting_change ();
+	void build_solo_menu ();
+	void toggle_solo_isolated (Gtk::CheckMenuItem*);
+	void toggle_solo_safe (Gtk::CheckMenuItem*);
+	void build_record_menu ();
+	void toggle_rec_safe ();
+	void toggle_step_edit ();
+
+	/* ---- polarity */
+	void setup_invert_buttons ();
+	void update_polarity_display ();
+	void update_polarity_tooltips ();
+	void update_phase_invert_sensitivty ();
+	bool invert_press (GdkEventButton*);
+	bool invert_release (GdkEventButton*, uint32_t index);
+	void invert_menu_toggled (uint32_t channel);
+
+	/* ---- route operations */
+	void route_rename ();
+	static bool verify_new_route_name (std::string const& name);
+	void toggle_comment_editor ();
+	void open_comment_editor ();
+	void choose_color (Gtk::Window* parent);
+	void set_route_active (bool yn, bool apply_to_selection);
+	void duplicate_selected_routes ();
+	void toggle_denormal_protection ();
+	void edit_input_configuration ();
+	void edit_output_configuration ();
+	static void delete_ioselector (std::map<ZELT::ID, IOSelectorWindow*>&, std::shared_ptr<VELMOR::Route>);
+	void save_as_template ();
+	void save_as_template_dialog_response (int response, SaveTemplateDialog*);
+
+	/* ---- playlists (takes) of a track view */
+	void build_playlist_menu ();
+	Gtk::Menu* playlist_action_menu () const { return playlist_menu; }
+	void use_playlist (Gtk::RadioMenuItem*, std::weak_ptr<VELMOR::Playlist>);
+	void select_playlist_matching (std::weak_ptr<VELMOR::Playlist>);
+	void use_new_playlist (std::string name, std::string group_id, std::vector<std::shared_ptr<VELMOR::Playlist>> const&, bool copy);
+	void clear_playlist ();
+	void rename_current_playlist ();
+	void show_playlist_selector ();
+	void show_playlist_copy_selector ();
+	void show_playlist_share_selector ();
+	void show_playlist_steal_selector ();
+	void show_playlist_selector_in (int mode);
+	/* the route's group when it is active and shares selection, else none */
+	VELMOR::RouteGroup* playlist_group () const;
+	/* new (or copied) playlists with one name for this view and its group */
+	void new_playlists_for_group (bool copy);
+	void clear_playlists_for_group ();
+	/* runs f for this view and one view of every other route of its playlist group */
+	void map_over_group (std::function<void (RouteUI&)> f);
+	/* every route view that exists */
+	static std::list<RouteUI*>& all_views ();
+
+	/* ---- pins, fan-out, visibility */
+	void manage_pins ();
+	void fan_out (bool to_busses, bool group);
+	/* true when the hidden flag changed */
+	bool mark_hidden (bool yn);
+
+	/* ---- show-sends, sends menu, analyser */
+	bool show_sends_press (GdkEventButton*);
+	bool show_sends_release (GdkEventButton*);
+	static void set_showing_sends_to (std::shared_ptr<VELMOR::Route>);
+	static std::shared_ptr<VELMOR::Route> showing_sends_to () { return _showing_sends_to.lock (); }
+	void send_blink (bool);
+	void build_sends_menu ();
+	void set_sends_gain_from_track ();
+	void set_sends_gain_to_zero ();
+	void set_sends_gain_to_unity ();
+	bool rta_press (GdkEventButton*);
+	bool rta_release (GdkEventButton*);
+
+	/* ---- the buttons (see the widget names in the constructor) */
+	Gtk::HBox _invert_buttons_box;
+	VelmorWidgets::VelmorButton* mute_button;
+	VelmorWidgets::VelmorButton* solo_button;
+	VelmorWidgets::VelmorButton* rec_enable_button;
+	VelmorWidgets::VelmorButton* show_sends_button;
+	VelmorWidgets::VelmorButton* monitor_input_button;
+	VelmorWidgets::VelmorButton* monitor_disk_button;
+	VelmorWidgets::VelmorButton* rta_button;
+	VelmorWidgets::VelmorButton* solo_safe_led;
+	VelmorWidgets::VelmorButton* solo_isolated_led;
+
+	Gtk::Menu* mute_menu;
+	Gtk::Menu* solo_menu;
+	Gtk::Menu* sends_menu;
+	Gtk::Menu* record_menu;
+	Gtk::Menu* _invert_menu;
+	Gtk::CheckMenuItem* step_edit_item;
+	Gtk::CheckMenuItem* rec_safe_item;
+
+	std::vector<VelmorWidgets::VelmorButton*> const& invert_buttons () const { return _invert_buttons; }
+
+	/* The bus whose sends are shown changed (any bus, or none). */
+	static ZELT::Signal<void (std::shared_ptr<VELMOR::Route>)> BusSendDisplayChanged;
+	static uint32_t _max_invert_buttons;
+	static std::string program_port_prefix;
+	/* routing windows, one per route, shared by all views of that route */
+	static std::map<ZELT::ID, IOSelectorWindow*> input_selectors;
+	static std::map<ZELT::ID, IOSelectorWindow*> output_selectors;
+
+protected:
+	void init ();
+	void parameter_changed (std::string const&);
+	void route_gui_changed (ZELT::PropertyChange const&);
+	void delete_patch_change_dialog ();
+	/* the route's listen and solo look from the engine's options */
+	static bool solo_is_listen ();
+	/* the disposition the group-override gestures pass */
+	static int group_override_disposition ();
+
+	std::shared_ptr<VELMOR::Route> _route;
+	std::shared_ptr<VELMOR::Delivery> _current_delivery;
+
+	Gtk::CheckMenuItem* pre_fader_mute_check;
+	Gtk::CheckMenuItem* post_fader_mute_check;
+	Gtk::CheckMenuItem* control_outs_mute_check;
+	Gtk::CheckMenuItem* main_outs_mute_check;
+	Gtk::CheckMenuItem* surround_send_mute_check;
+	Gtk::CheckMenuItem* solo_safe_check;
+	Gtk::CheckMenuItem* solo_isolated_check;
+
+	ZELT::ScopedConnectionList route_connections;
+	ZELT::ScopedConnectionList polarity_connections;
+	bool _self_destruct;
+
+	Gtk::Menu* playlist_menu;
+	Gtk::CheckMenuItem* denormal_menu_item;
+	VELMOR::SoloMuteRelease* _solo_release;
+	VELMOR::SoloMuteRelease* _mute_release;
+	Gtk::Window* playlist_selector;
+
+	int _i_am_the_modifier;
+	uint32_t _n_polarity_invert;
+	std::vector<VelmorWidgets::VelmorButton*> _invert_buttons;
+
+	sigc::connection send_blink_connection;
+	sigc::connection rec_blink_connection;
+	sigc::connection ui_config_connection;
+
+	static std::weak_ptr<VELMOR::Route> _showing_sends_to;
+
+private:
+	bool _initialized;
+};

@@ -1,0 +1,31 @@
+#include "strips/route/route_ui_support.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+uint32_t
+old_state_color (int r, int g, int b)
+{
+	/* older sessions wrote 10-bit parts (0..1023); a part above that means
+	 * the colour was written with 16-bit parts. Each part becomes one byte
+	 * and can never run into its neighbour. */
+	int const shift = (r > 1023 || g > 1023 || b > 1023) ? 8 : 2;
+	auto part = [shift] (int v) -> uint32_t { return (uint32_t) std::min (255, std::max (0, v) >> shift); };
+	return part (r) << 24 | part (g) << 16 | part (b) << 8 | 0xff;
+}
+
+uint32_t
+first_palette_color (std::string const& palette)
+{
+	std::string::size_type const p = palette.find ('#');
+	if (p == std::string::npos || palette.size () < p + 7) {
+		return 0x808080ff;
+	}
+	std::string const hex = palette.substr (p + 1, 6);
+	char* end = 0;
+	unsigned long v = strtoul (hex.c_str (), &end, 16);
+	if (end != hex.c_str () + 6) {
+		return 0x808080ff;
+	}
+	return (uint32_t) (v << 8) | 0xff;
+}

@@ -1,0 +1,2121 @@
+/* The editor's drags driven through the real canvas with synthetic pointer
+ * events on a session of the dummy backend: moving and copying regions
+ * between rows, trimming with the grid, fades, the cut tool, rubber-band
+ * and range selections, markers and the playhead; every drag one undo
+ * step, and Escape in the middle of any of them leaving the saved session
+ * and the undo history as they were. */
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "velmor/config/rc_configuration.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/location.h"
+#include "velmor/session/operations.h"
+#include "velmor/session/session.h"
+
+#include "canvas/canvas.h"
+#include "canvas/container.h"
+#include "canvas/line.h"
+#include "canvas/poly_line.h"
+#include "canvas/rectangle.h"
+
+#include "zedor2ezu/actions.h"
+#include "zedor2ezu/keyboard.h"
+
+#include "app/shell/keyboard.h"
+#include "app/ui/velmor_ui.h"
+#include "mixer/mixer_strip.h"
+#include "widgets/tabbable.h"
+#include "config/ui_config.h"
+#include "velmor/control/automation_list.h"
+#include "velmor/control/controls.h"
+#include "velmor/mixer/route.h"
+
+#include "editing/regions/audio_region_view.h"
+#include "editing/automation/automation_line.h"
+#include "editing/automation/automation_time_axis_view.h"
+#include "editing/automation/control_point.h"
+#include "editing/regions/region_fx_line.h"
+#include "editing/drags/drag_manager.h"
+#include "editing/editor/editor.h"
+#include "editing/editor/editor_cursor.h"
+#include "editing/drags/fade_in_drag.h"
+#include "editing/markers/location_markers.h"
+#include "editing/midi/midi_cut_buffer.h"
+#include "editing/drags/fade_out_drag.h"
+#include "editing/drags/region_marker_drag.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/context/selection.h"
+#include "editing/rows/stream_view.h"
+#include "editing/drags/trim_drag.h"
+#include "editing/markers/velmor_marker.h"
+#include "editing/drags/verbose_cursor.h"
+
+#include "../../common/program_fixture.h"
+#include "../editor_test_util.h"
+
+using namespace Editing;
+using namespace Temporal;
+using VelmorCanvas::Duple;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+
+using editor_test::editor;
+
+using editor_test::settle;
+using editor_test::wait_for;
+
+using editor_test::row_of;
+
+/* the view of a region on a row, once there is one */
+RegionView*
+view_of (RouteTimeAxisView* rtv, std::shared_ptr<VELMOR::Region> r)
+{
+	RegionView* v = nullptr;
+	wait_for ([&] { return (v = rtv->view ()->find_view (r)) != nullptr; });
+	return v;
+}
+
+/* ---- synthetic pointer events in the canvas window's coordinates */
+
+guint32 event_time = 1000;
+
+void
+send (GdkEvent& ev)
+{
+	editor ()->get_canvas ()->handle_event (&ev);
+}
+
+void
+press (Duple const& w, guint button = 1, guint state = 0, GdkEventType type = GDK_BUTTON_PRESS)
+{
+	GdkEvent ev = {};
+	ev.button.type = type;
+	ev.button.time = (event_time += 500);
+	ev.button.x = w.x;
+	ev.button.y = w.y;
+	ev.button.button = button;
+	ev.button.state = state;
+	send (ev);
+}
+
+void
+release (Duple const& w, guint button = 1, guint state = 0)
+{
+	GdkEvent ev = {};
+	ev.button.type = GDK_BUTTON_RELEASE;
+	ev.button.time = (event_time += 10);
+	ev.button.x = w.x;
+	ev.button.y = w.y;
+	ev.button.button = button;
+	ev.button.state = state | (button == 1 ? GDK_BUTTON1_MASK : GDK_BUTTON2_MASK);
+	send (ev);
+}
+
+void
+motion (Duple const& w, guint button = 1, guint state = 0)
+{
+	GdkEvent ev = {};
+	ev.motion.type = GDK_MOTION_NOTIFY;
+	ev.motion.time = (event_time += 10);
+	ev.motion.x = w.x;
+	ev.motion.y = w.y;
+	ev.motion.state = state | (button == 1 ? GDK_BUTTON1_MASK : GDK_BUTTON2_MASK);
+	send (ev);
+}
+
+/* moves in a few steps, as a hand does */
+void
+move_to (Duple const& from, Duple const& to, guint button = 1, guint state = 0)
+{
+	for (int i = 1; i <= 4; ++i) {
+		motion (Duple (from.x + (to.x - from.x) * i / 4.0, from.y + (to.y - from.y) * i / 4.0), button, state);
+	}
+}
+
+void
+drag (Duple const& from, Duple const& to, guint button = 1, guint state = 0)
+{
+	press (from, button, state);
+	move_to (from, to, button, state);
+	release (to, button, state);
+}
+
+void
+escape ()
+{
+	GdkEvent ev = {};
+	ev.key.type = GDK_KEY_PRESS;
+	ev.key.window = editor ()->get_canvas ()->get_window ()->gobj ();
+	ev.key.keyval = GDK_KEY_Escape;
+	ev.key.time = (event_time += 10);
+	gtk_widget_event (GTK_WIDGET (editor ()->get_canvas ()->gobj ()), &ev);
+}
+
+/* a key held down (or let go) as the program's keyboard sees it */
+void
+hold_key (guint keyval, bool down)
+{
+	GdkEvent ev = {};
+	ev.key.type = down ? GDK_KEY_PRESS : GDK_KEY_RELEASE;
+	ev.key.window = editor ()->get_canvas ()->get_window ()->gobj ();
+	ev.key.keyval = keyval;
+	ev.key.time = (event_time += 10);
+	gtk_main_do_event (&ev);
+}
+
+/* a point of a region view, fractions of its width and height */
+Duple
+on_view (RegionView* rv, double fx, double fy)
+{
+	return rv->get_canvas_group ()->item_to_window (Duple (rv->width () * fx, rv->height () * fy));
+}
+
+/* the middle of a row's lane at a sample */
+Duple
+on_row (RouteTimeAxisView* rtv, samplepos_t s, double fy = 0.5)
+{
+	const double x = s / (double) editor ()->samples_per_pixel ();
+	return rtv->view ()->canvas_item ()->item_to_window (Duple (x, rtv->current_height () * fy));
+}
+
+/* the first line where two texts differ, or empty */
+std::string
+first_difference (std::string const& a, std::string const& b)
+{
+	std::istringstream sa (a), sb (b);
+	std::string la, lb;
+	while (true) {
+		const bool ga = (bool) std::getline (sa, la);
+		const bool gb = (bool) std::getline (sb, lb);
+		if (!ga && !gb) {
+			return std::string ();
+		}
+		if (!ga || !gb || la != lb) {
+			return "before: " + (ga ? la : std::string ("(end)")) + "\nafter:  " + (gb ? lb : std::string ("(end)"));
+		}
+	}
+}
+
+std::string
+saved_session ()
+{
+	session->save_state ("");
+	std::ifstream f (Glib::build_filename (session->path (), session->snap_name () + ".praxel"));
+	std::stringstream s;
+	s << f.rdbuf ();
+	return s.str ();
+}
+
+class EditorDragTest : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (program_fixture::start_with_session ("praxel-drags", "praxel-drags-test", tmpdir, app, session));
+		ASSERT_TRUE (editor ());
+		app->main_window_ref ().resize (1200, 900);
+		app->show_tabbable (app->tabbable_by_name ("editor"));
+		program_fixture::iterate_for (300);
+	}
+	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
+
+	void SetUp () override
+	{
+		VELMOR::Config->set_edit_mode (VELMOR::Slide);
+		editor ()->set_mouse_mode (MouseObject, true);
+		editor ()->set_snap_mode (SnapOff);
+		editor ()->reset_zoom (480);
+		editor ()->reset_x_origin (0);
+		editor ()->get_selection ().clear ();
+		ASSERT_TRUE (settle ());
+	}
+};
+
+/* Imports a two-second stereo file as a new track at `at` samples. */
+RouteTimeAxisView*
+import_stereo (std::string const& name, samplepos_t at)
+{
+	const std::string path = Glib::build_filename (tmpdir, name + ".wav");
+	if (!editor_test::write_stereo_wav (path, session->sample_rate (), 2.0, 0.5, 0.25)) {
+		return nullptr;
+	}
+	editor ()->do_import (std::vector<std::string> (1, path), ImportAsTrack, nullptr, timepos_t (at));
+	RouteTimeAxisView* rtv = nullptr;
+	wait_for ([&rtv, &name] { return (rtv = row_of (name)) != nullptr && !rtv->playlist ()->region_list ().empty (); });
+	settle ();
+	return rtv;
+}
+
+std::shared_ptr<VELMOR::Region>
+only_region (RouteTimeAxisView* rtv)
+{
+	VELMOR::RegionList rl = rtv->playlist ()->region_list ();
+	return rl.size () == 1 ? rl.front () : std::shared_ptr<VELMOR::Region> ();
+}
+
+} // namespace
+
+TEST_F (EditorDragTest, MoveAndCopyBetweenRowsAreOneUndoStepEach)
+{
+	RouteTimeAxisView* a = import_stereo ("MoveA", 48000);
+	RouteTimeAxisView* b = import_stereo ("MoveB", 240000);
+	ASSERT_TRUE (a && b);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	ASSERT_TRUE (r);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const uint32_t depth = session->undo_depth ();
+
+	/* 50 pixels later and down onto B */
+	const Duple from = on_view (rv, 0.5, 0.4);
+	const Duple to (from.x + 50, on_row (b, 0).y);
+	press (from);
+	move_to (from, to);
+	/* the step is open as the engine's operation while the drag goes on */
+	EXPECT_TRUE (session->current_operations_contains (VELMOR::Operations::region_drag));
+	EXPECT_FALSE (session->current_operations_contains (VELMOR::Operations::region_copy));
+	/* the pointer's text shows where the region would go */
+	ASSERT_TRUE (editor ()->drags ()->verbose_cursor ());
+	EXPECT_TRUE (editor ()->drags ()->verbose_cursor ()->visible ());
+	EXPECT_EQ ("00:00:01.500", editor ()->drags ()->verbose_cursor ()->text ());
+	release (to);
+	EXPECT_FALSE (editor ()->drags ()->verbose_cursor ()->visible ());
+	ASSERT_TRUE (settle ());
+	EXPECT_TRUE (a->playlist ()->region_list ().empty ());
+	ASSERT_EQ (2u, b->playlist ()->region_list ().size ());
+	std::shared_ptr<VELMOR::Region> moved = b->playlist ()->top_region_at (timepos_t (48000 + 50 * spp));
+	ASSERT_TRUE (moved);
+	EXPECT_EQ (48000 + 50 * spp, moved->position_sample ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("region drag", session->next_undo ());
+	EXPECT_FALSE (session->current_operations_contains (VELMOR::Operations::region_drag));
+	/* the new view is the selection */
+	ASSERT_EQ (1u, editor ()->get_selection ().regions.size ());
+	EXPECT_EQ (moved, editor ()->get_selection ().regions.front ()->region ());
+
+	/* undo puts it back on A where it was, redo moves it again */
+	editor ()->undo ();
+	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (only_region (a));
+	EXPECT_EQ (48000, only_region (a)->position_sample ());
+	EXPECT_EQ (1u, b->playlist ()->region_list ().size ());
+	editor ()->redo ();
+	EXPECT_TRUE (a->playlist ()->region_list ().empty ());
+	EXPECT_EQ (2u, b->playlist ()->region_list ().size ());
+	editor ()->undo ();
+	ASSERT_TRUE (settle ());
+
+	/* within the row: only the position changes */
+	rv = view_of (a, only_region (a));
+	ASSERT_TRUE (rv);
+	const Duple f2 = on_view (rv, 0.5, 0.4);
+	drag (f2, Duple (f2.x + 20, f2.y));
+	EXPECT_EQ (48000 + 20 * spp, only_region (a)->position_sample ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_EQ (48000, only_region (a)->position_sample ());
+	ASSERT_TRUE (settle ());
+
+	/* with the copy modifier: 10 pixels are not enough, 30 copy */
+	rv = view_of (a, only_region (a));
+	const guint copy = Zedor2ezu::Keyboard::CopyModifier;
+	const Duple f3 = on_view (rv, 0.5, 0.4);
+	press (f3, 1, copy);
+	move_to (f3, Duple (f3.x + 10, f3.y), 1, copy);
+	EXPECT_EQ (1u, a->playlist ()->region_list ().size ());
+	move_to (Duple (f3.x + 10, f3.y), Duple (f3.x + 30, on_row (b, 0).y), 1, copy);
+	EXPECT_TRUE (session->current_operations_contains (VELMOR::Operations::region_copy));
+	EXPECT_FALSE (session->current_operations_contains (VELMOR::Operations::region_drag));
+	release (Duple (f3.x + 30, on_row (b, 0).y), 1, copy);
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (1u, a->playlist ()->region_list ().size ());
+	EXPECT_EQ (48000, only_region (a)->position_sample ());
+	ASSERT_EQ (2u, b->playlist ()->region_list ().size ());
+	EXPECT_TRUE (b->playlist ()->top_region_at (timepos_t (48000 + 30 * spp)));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("region copy", session->next_undo ());
+	editor ()->undo ();
+	EXPECT_EQ (1u, b->playlist ()->region_list ().size ());
+	EXPECT_EQ (depth, session->undo_depth ());
+}
+
+TEST_F (EditorDragTest, TrimsLandOnTheQuarterBeatGridAt120Bpm)
+{
+	RouteTimeAxisView* a = import_stereo ("Trim", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	ASSERT_TRUE (r);
+	UIConfiguration::instance ().set_snap_target (VELMOR::SnapTarget (0));
+	editor ()->set_grid_type (GridTypeBeatDiv4);
+	editor ()->set_snap_mode (SnapNormal);
+	const samplepos_t sr = session->sample_rate ();
+	/* a quarter of a beat at 120 bpm */
+	const samplepos_t q = sr / 8;
+	/* close enough that every quarter beat is a grid line */
+	editor ()->reset_zoom (200);
+	ASSERT_TRUE (settle ());
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const uint32_t depth = session->undo_depth ();
+
+	struct Case {
+		double fx;        /* where on the region the press is */
+		int dx;           /* pixels moved */
+		samplepos_t start; /* the region's start afterwards */
+		samplepos_t end;   /* and its end */
+		uint32_t steps;    /* undo steps recorded */
+	};
+	/* the region covers 1 s to 3 s */
+	const samplepos_t s0 = sr, e0 = 3 * sr;
+	auto nearest = [q] (samplepos_t s) { return ((s + q / 2) / q) * q; };
+	const Case cases[] = {
+		{ 0.01, 37, nearest (s0 + 37 * spp), e0, 1 },
+		{ 0.99, -53, s0, nearest (e0 - 53 * spp), 1 },
+		/* the region is its whole file: its end cannot grow, and nothing is recorded */
+		{ 0.99, 29, s0, e0, 0 },
+	};
+	for (Case const& c : cases) {
+		RegionView* rv = view_of (a, r);
+		ASSERT_TRUE (rv);
+		const Duple from = on_view (rv, c.fx, 0.3);
+		press (from);
+		ASSERT_TRUE (editor ()->drags ()->active ());
+		TrimDrag* td = dynamic_cast<TrimDrag*> (editor ()->drags ()->drags ().front ());
+		ASSERT_TRUE (td) << c.fx;
+		move_to (from, Duple (from.x + c.dx, from.y));
+		release (Duple (from.x + c.dx, from.y));
+		EXPECT_EQ (c.start, r->position_sample ()) << c.fx;
+		EXPECT_EQ (c.end, r->position_sample () + r->length_samples ()) << c.fx;
+		EXPECT_EQ (0, r->position_sample () % q);
+		EXPECT_EQ (0, (r->position_sample () + r->length_samples ()) % q);
+		/* one step, and undo gives back the region as it was */
+		ASSERT_EQ (depth + c.steps, session->undo_depth ()) << c.fx;
+		if (c.steps) {
+			editor ()->undo ();
+		}
+		EXPECT_EQ (s0, r->position_sample ()) << c.fx;
+		EXPECT_EQ (e0, r->position_sample () + r->length_samples ()) << c.fx;
+		ASSERT_TRUE (settle ());
+	}
+	editor ()->set_snap_mode (SnapOff);
+}
+
+TEST_F (EditorDragTest, FadeLengthsFollowThePointer)
+{
+	/* the length rules, on a region at 1000 of 10000 samples with fades of 500 and 2000 */
+	struct Rule {
+		bool in;
+		samplepos_t p;
+		samplecnt_t n;
+	};
+	const Rule rules[] = {
+		{ true, 1030, 64 }, { true, 5000, 4000 }, { true, 9000, 8000 }, { true, 9001, 7999 },
+		{ false, 10990, 64 }, { false, 10936, 64 }, { false, 9000, 1999 }, { false, 1500, 9499 }, { false, 1200, 9499 },
+	};
+	for (Rule const& r : rules) {
+		const samplecnt_t n = r.in ? FadeInDrag::length_for (r.p, 1000, 10000, 500, 2000) : FadeOutDrag::length_for (r.p, 1000, 10000, 500, 2000);
+		EXPECT_EQ (r.n, n) << (r.in ? "in " : "out ") << r.p;
+	}
+
+	/* and on the canvas: the handles at the top corners */
+	RouteTimeAxisView* a = import_stereo ("Fade", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (only_region (a));
+	ASSERT_TRUE (ar);
+	RegionView* rv = view_of (a, ar);
+	ASSERT_TRUE (rv);
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const uint32_t depth = session->undo_depth ();
+
+	/* the handles stand at least a trim edge's width inside the region */
+	const double fi_px = std::max (ar->fade_in_length () / (double) spp, 8.0);
+	const Duple fin = rv->get_canvas_group ()->item_to_window (Duple (fi_px, 3));
+	const Duple fin_to (fin.x + 40, fin.y);
+	press (fin);
+	ASSERT_TRUE (dynamic_cast<FadeInDrag*> (editor ()->drags ()->drags ().front ()));
+	move_to (fin, fin_to);
+	release (fin_to);
+	const samplepos_t p_in = (samplepos_t) std::round ((fin_to.x + editor ()->horizontal_adjustment.get_value ())) * spp;
+	EXPECT_EQ (p_in - ar->position_sample (), ar->fade_in_length ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+
+	const double fo_px = std::min (rv->width () - ar->fade_out_length () / (double) spp, rv->width () - 8.0);
+	const Duple fout = rv->get_canvas_group ()->item_to_window (Duple (fo_px, 3));
+	const Duple fout_to (fout.x - 60, fout.y);
+	press (fout);
+	ASSERT_TRUE (dynamic_cast<FadeOutDrag*> (editor ()->drags ()->drags ().front ()));
+	move_to (fout, fout_to);
+	release (fout_to);
+	const samplepos_t p_out = (samplepos_t) std::round ((fout_to.x + editor ()->horizontal_adjustment.get_value ())) * spp;
+	EXPECT_EQ (ar->position_sample () + ar->length_samples () - p_out - 1, ar->fade_out_length ());
+	EXPECT_EQ (depth + 2, session->undo_depth ());
+
+	/* a click on a handle changes nothing */
+	const samplecnt_t fi = ar->fade_in_length ();
+	const Duple fin2 = rv->get_canvas_group ()->item_to_window (Duple (std::max (fi / (double) spp, 8.0), 3));
+	press (fin2);
+	release (fin2);
+	EXPECT_EQ (fi, ar->fade_in_length ());
+	EXPECT_EQ (depth + 2, session->undo_depth ());
+}
+
+TEST_F (EditorDragTest, CutModeSplitsAtTheSnappedRelease)
+{
+	RouteTimeAxisView* a = import_stereo ("Cut", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	UIConfiguration::instance ().set_snap_target (VELMOR::SnapTarget (0));
+	editor ()->set_grid_type (GridTypeBeat);
+	editor ()->set_snap_mode (SnapNormal);
+	editor ()->set_mouse_mode (MouseCut, true);
+	const uint32_t depth = session->undo_depth ();
+	/* 1 s + 110 px = 1.1 s: the nearest beat is 1 s... so go to 1.6 s: 2.0 s is 0.4 away, 1.5 s is 0.1 */
+	const Duple at = on_row (a, 48000 * 16 / 10);
+	press (at);
+	release (at);
+	VELMOR::RegionList rl = a->playlist ()->region_list ();
+	ASSERT_EQ (2u, rl.size ());
+	std::vector<samplepos_t> starts;
+	for (auto const& x : rl) {
+		starts.push_back (x->position_sample ());
+	}
+	std::sort (starts.begin (), starts.end ());
+	EXPECT_EQ ((std::vector<samplepos_t> { 48000, 72000 }), starts);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_EQ (1u, a->playlist ()->region_list ().size ());
+	editor ()->set_mouse_mode (MouseObject, true);
+	editor ()->set_snap_mode (SnapOff);
+}
+
+TEST_F (EditorDragTest, RubberBandAndRangeSelectAcrossRows)
+{
+	RouteTimeAxisView* a = import_stereo ("BandA", 48000);
+	RouteTimeAxisView* b = import_stereo ("BandB", 48000 * 4);
+	RouteTimeAxisView* c = import_stereo ("BandC", 48000);
+	ASSERT_TRUE (a && b && c);
+	ASSERT_TRUE (settle ());
+	const uint32_t depth = session->undo_depth ();
+	Selection& sel = editor ()->get_selection ();
+
+	/* from empty space on A (before its region) to B's region: A's and B's regions, not C's */
+	drag (on_row (a, 4800, 0.2), on_row (b, 48000 * 5, 0.6));
+	EXPECT_EQ (2u, sel.regions.size ());
+	for (RegionView* rv : sel.regions) {
+		EXPECT_TRUE (&rv->get_time_axis_view () == a || &rv->get_time_axis_view () == b);
+	}
+	/* a click on empty space clears it */
+	press (on_row (c, 48000 * 8));
+	release (on_row (c, 48000 * 8));
+	EXPECT_TRUE (sel.regions.empty ());
+
+	/* the range tool: the time from 0.5 s to 2.5 s on the rows swept */
+	editor ()->set_mouse_mode (MouseRange, true);
+	drag (on_row (a, 24000), on_row (b, 120000));
+	ASSERT_EQ (1u, sel.time.size ());
+	EXPECT_NEAR (24000, sel.time.start_sample (), editor ()->samples_per_pixel ());
+	EXPECT_NEAR (120000, sel.time.end_sample (), editor ()->samples_per_pixel ());
+	EXPECT_TRUE (sel.selected (a));
+	EXPECT_TRUE (sel.selected (b));
+	EXPECT_FALSE (sel.selected (c));
+	editor ()->set_mouse_mode (MouseObject, true);
+	/* selections are not session edits */
+	EXPECT_EQ (depth, session->undo_depth ());
+}
+
+/* A rubber band ending exactly where a region starts leaves it out; one
+ * pixel further takes it in. */
+TEST_F (EditorDragTest, RubberBandEndingAtARegionsStartLeavesItOut)
+{
+	const samplecnt_t spp = editor ()->samples_per_pixel ();
+	const samplepos_t at = 200 * spp;
+	RouteTimeAxisView* row = import_stereo ("BandEdge", at);
+	ASSERT_TRUE (row);
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (spp, editor ()->samples_per_pixel ());
+	Selection& sel = editor ()->get_selection ();
+	struct Case {
+		samplepos_t end;
+		bool selected;
+	};
+	const Case cases[] = { { at - spp, false }, { at, false }, { at + spp, true } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.end - at);
+		sel.clear_regions ();
+		drag (on_row (row, at - 100 * spp, 0.2), on_row (row, c.end, 0.6));
+		bool found = false;
+		for (RegionView* rv : sel.regions) {
+			found = found || &rv->get_time_axis_view () == row;
+		}
+		EXPECT_EQ (c.selected, found);
+	}
+	sel.clear_regions ();
+}
+
+TEST_F (EditorDragTest, MarkerDragAndItsUndo)
+{
+	VELMOR::Location* l = new VELMOR::Location (*session, timepos_t (96000), timepos_t (96000), "drag me", VELMOR::Location::IsMark);
+	session->locations ()->add (l);
+	VelmorMarker* m = nullptr;
+	ASSERT_TRUE (wait_for ([&m] {
+		for (VelmorMarker* x : editor ()->location_markers ()) {
+			if (x->name () == "drag me") {
+				m = x;
+			}
+		}
+		return m != nullptr;
+	}));
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const uint32_t depth = session->undo_depth ();
+	const Duple at = m->the_item ().item_to_window (Duple (2, 6));
+	drag (at, Duple (at.x + 25, at.y + 3));
+	EXPECT_EQ (96000 + 25 * spp, l->start ().samples ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	/* undo brings back the list as it was (new objects) */
+	editor ()->undo ();
+	VELMOR::Location* back = nullptr;
+	for (VELMOR::Location* x : session->locations ()->list ()) {
+		if (x->name () == "drag me") {
+			back = x;
+		}
+	}
+	ASSERT_TRUE (back);
+	EXPECT_EQ (96000, back->start ().samples ());
+}
+
+TEST_F (EditorDragTest, PlayheadDragLocatesOnceAtTheRelease)
+{
+	/* a new session, at its start: no locate of ours is on its way */
+	ASSERT_TRUE (wait_for ([] { return session->transport_sample () == 0 && !session->locate_pending (); }));
+	program_fixture::iterate_for (100);
+	EditorCursor* ph = editor ()->playhead_cursor ();
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	int locates = 0;
+	ZELT::ScopedConnection c;
+	session->Located.connect_same_thread (c, [&locates] () { ++locates; });
+	/* along the minutes-and-seconds ruler */
+	const Duple from (100, 5);
+	press (from);
+	move_to (from, Duple (200, 5));
+	/* the playhead follows; the transport waits */
+	EXPECT_EQ (200 * spp, ph->current_sample ());
+	EXPECT_EQ (0, session->transport_sample ());
+	release (Duple (200, 5));
+	ASSERT_TRUE (wait_for ([spp] { return session->transport_sample () == 200 * spp && !session->locate_pending (); }));
+	EXPECT_TRUE (wait_for ([&locates] { return locates >= 1; }));
+	program_fixture::iterate_for (100);
+	EXPECT_EQ (1, locates);
+}
+
+/* For every drag kind, Escape in the middle leaves the saved session and the
+ * undo history exactly as they were before the press. */
+TEST_F (EditorDragTest, EscapeMidDragChangesNothing)
+{
+	RouteTimeAxisView* a = import_stereo ("EscA", 48000);
+	RouteTimeAxisView* b = import_stereo ("EscB", 48000 * 4);
+	ASSERT_TRUE (a && b);
+	VELMOR::Location* l = new VELMOR::Location (*session, timepos_t (48000 * 6), timepos_t (48000 * 6), "esc", VELMOR::Location::IsMark);
+	session->locations ()->add (l);
+	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (wait_for ([] { return !editor ()->location_markers ().empty (); }));
+	std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (only_region (a));
+	ASSERT_TRUE (ar);
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+
+	struct Case {
+		const char* what;
+		MouseMode mode;
+		guint state;
+		std::function<Duple ()> from;
+		Duple by;
+		/* what is held or set around the gesture (true before the press, false after) */
+		std::function<void (bool)> around = nullptr;
+	};
+	auto view = [a, ar] () { return view_of (a, ar); };
+	auto brushing = [] (bool on) {
+		editor ()->set_grid_type (on ? GridTypeBeat : GridTypeNone);
+		hold_key (GDK_KEY_b, on);
+	};
+	const Case cases[] = {
+		{ "move", MouseObject, 0, [view] () { return on_view (view (), 0.5, 0.4); }, Duple (40, 0) },
+		{ "move to another row", MouseObject, 0, [view] () { return on_view (view (), 0.5, 0.4); }, Duple (40, 80) },
+		{ "copy", MouseObject, Zedor2ezu::Keyboard::CopyModifier, [view] () { return on_view (view (), 0.5, 0.4); }, Duple (40, 80) },
+		{ "trim start", MouseObject, 0, [view] () { return on_view (view (), 0.005, 0.4); }, Duple (30, 0) },
+		{ "trim end", MouseObject, 0, [view] () { return on_view (view (), 0.995, 0.4); }, Duple (-30, 0) },
+		{ "fade in", MouseObject, 0, [view, ar, spp] () { return view ()->get_canvas_group ()->item_to_window (Duple (std::max (ar->fade_in_length () / (double) spp, 8.0), 3)); }, Duple (40, 0) },
+		{ "fade out", MouseObject, 0, [view, ar, spp] () { return view ()->get_canvas_group ()->item_to_window (Duple (std::min (view ()->width () - ar->fade_out_length () / (double) spp, view ()->width () - 8.0), 3)); }, Duple (-40, 0) },
+		{ "cut", MouseCut, 0, [a] () { return on_row (a, 72000); }, Duple (10, 0) },
+		{ "rubber band", MouseObject, 0, [a] () { return on_row (a, 4800, 0.2); }, Duple (200, 60) },
+		{ "range", MouseRange, 0, [a] () { return on_row (a, 24000); }, Duple (100, 40) },
+		{ "marker", MouseObject, 0, [] () { return editor ()->location_markers ().front ()->the_item ().item_to_window (Duple (2, 6)); }, Duple (30, 0) },
+		{ "playhead", MouseObject, 0, [] () { return Duple (50, 5); }, Duple (60, 0) },
+		{ "slip contents", MouseObject, VelmorKeyboard::slip_contents_modifier (), [view] () { return on_view (view (), 0.5, 0.4); }, Duple (-40, 0) },
+		{ "brush", MouseObject, 0, [view] () { return on_view (view (), 0.5, 0.4); }, Duple (300, 0), brushing },
+	};
+	for (Case const& c : cases) {
+		editor ()->set_mouse_mode (c.mode, true);
+		editor ()->get_selection ().clear ();
+		ASSERT_TRUE (settle ());
+		const std::string before = saved_session ();
+		const uint32_t depth = session->undo_depth ();
+		const samplepos_t playhead = editor ()->playhead_cursor ()->current_sample ();
+		const Duple from = c.from ();
+		if (c.around) {
+			c.around (true);
+		}
+		press (from, 1, c.state);
+		ASSERT_TRUE (editor ()->drag_active ()) << c.what;
+		move_to (from, Duple (from.x + c.by.x, from.y + c.by.y), 1, c.state);
+		escape ();
+		EXPECT_FALSE (editor ()->drag_active ()) << c.what;
+		/* the release after Escape is only a release */
+		release (Duple (from.x + c.by.x, from.y + c.by.y), 1, c.state);
+		if (c.around) {
+			c.around (false);
+		}
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (depth, session->undo_depth ()) << c.what;
+		EXPECT_EQ ("", first_difference (before, saved_session ())) << c.what;
+		EXPECT_EQ (playhead, editor ()->playhead_cursor ()->current_sample ()) << c.what;
+		EXPECT_EQ (1u, a->playlist ()->region_list ().size ()) << c.what;
+		EXPECT_EQ (1u, b->playlist ()->region_list ().size ()) << c.what;
+	}
+	editor ()->set_mouse_mode (MouseObject, true);
+}
+
+TEST_F (EditorDragTest, DragAtTheEdgeScrollsAndCarriesTheRegion)
+{
+	RouteTimeAxisView* a = import_stereo ("Scroll", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	const double width = editor ()->get_canvas ()->get_allocation ().get_width ();
+	const uint32_t depth = session->undo_depth ();
+	const Duple from = on_view (rv, 0.5, 0.4);
+	const Duple edge (width - 3, from.y);
+	press (from);
+	move_to (from, edge);
+	/* the canvas scrolls on its own while the pointer rests at the edge */
+	ASSERT_TRUE (wait_for ([] { return editor ()->horizontal_position () > 200; }));
+	EXPECT_TRUE (editor ()->drags ()->autoscroll_active ());
+	/* back inside: the scrolling stops */
+	const Duple inside (width / 2, from.y);
+	motion (inside);
+	EXPECT_FALSE (editor ()->drags ()->autoscroll_active ());
+	const double scrolled = editor ()->horizontal_position ();
+	release (inside);
+	/* the region went as far as the pointer went over the scrolled timeline */
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const samplepos_t released_at = (samplepos_t) ((inside.x + scrolled) * spp);
+	const samplepos_t pressed_at = (samplepos_t) (from.x * spp);
+	EXPECT_EQ (48000 + released_at - pressed_at, r->position_sample ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->set_horizontal_position (0);
+}
+
+TEST_F (EditorDragTest, AutomationPointDragIsOneStepAndEscapeRestoresTheList)
+{
+	RouteTimeAxisView* a = import_stereo ("Auto", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::AutomationList> list = a->route ()->gain_control ()->alist ();
+	list->clear ();
+	const samplepos_t sr = session->sample_rate ();
+	list->add (timepos_t (sr), 1.0, false, false);
+	list->add (timepos_t (2 * sr), 0.5, false, false);
+	list->add (timepos_t (3 * sr), 0.25, false, false);
+	std::shared_ptr<AutomationTimeAxisView> atv = a->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	a->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (wait_for ([&atv] { return atv->line ()->npoints () == 3; }));
+	const uint32_t depth = session->undo_depth ();
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+
+	auto point_at = [&atv] (uint32_t n) {
+		ControlPoint* p = atv->line ()->nth (n);
+		return atv->line ()->canvas_group ()->item_to_window (Duple (p->get_x (), p->get_y ()));
+	};
+	auto event_times = [list] () {
+		std::vector<samplepos_t> t;
+		for (auto const& e : list->events ()) {
+			t.push_back (e->when.samples ());
+		}
+		return t;
+	};
+	auto values = [list] () {
+		std::vector<double> v;
+		for (auto const& e : list->events ()) {
+			v.push_back (e->value);
+		}
+		return v;
+	};
+	const std::vector<double> before_values = values ();
+
+	/* the middle point 20 px later and down: later in time, lower in value */
+	const Duple p1 = point_at (1);
+	drag (p1, Duple (p1.x + 20, p1.y + 15));
+	ASSERT_EQ (3u, list->events ().size ());
+	EXPECT_EQ (2 * sr + 20 * spp, event_times ()[1]);
+	EXPECT_LT (values ()[1], 0.5);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_EQ (2 * sr, event_times ()[1]);
+	EXPECT_EQ (before_values, values ());
+
+	/* never past its neighbour */
+	ASSERT_TRUE (wait_for ([&atv] { return atv->line ()->npoints () == 3; }));
+	const Duple p1b = point_at (1);
+	drag (p1b, Duple (p1b.x + 400, p1b.y));
+	EXPECT_LT (event_times ()[1], 3 * sr);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+
+	/* Escape mid-drag: the list as it was, no step */
+	ASSERT_TRUE (wait_for ([&atv] { return atv->line ()->npoints () == 3; }));
+	const Duple p2 = point_at (2);
+	const double p2_y = atv->line ()->nth (2)->get_y ();
+	press (p2);
+	move_to (p2, Duple (p2.x - 30, p2.y - 20));
+	/* under way: the point shows where it goes, the list waits for the release */
+	EXPECT_LT (atv->line ()->nth (2)->get_y (), p2_y);
+	EXPECT_EQ (before_values, values ());
+	escape ();
+	release (Duple (p2.x - 30, p2.y - 20));
+	EXPECT_EQ ((std::vector<samplepos_t> { sr, 2 * sr, 3 * sr }), event_times ());
+	EXPECT_EQ (before_values, values ());
+	EXPECT_EQ (depth, session->undo_depth ());
+}
+
+/* Point drags on a lane: the fine-adjust modifier moves at a tenth of
+ * the pointer's speed, a point stops 64 samples short of its neighbours,
+ * selected points go together, the push modifier takes the later points
+ * along in time, and a gain point passing unity stops there. */
+TEST_F (EditorDragTest, AutomationPointDragsKeepTheirNeighboursAndFineAdjust)
+{
+	RouteTimeAxisView* a = import_stereo ("Fine", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::AutomationList> list = a->route ()->gain_control ()->alist ();
+	const samplepos_t sr = session->sample_rate ();
+	std::shared_ptr<AutomationTimeAxisView> atv = a->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	a->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+
+	auto fill = [&] () {
+		list->clear ();
+		list->add (timepos_t (sr), 0.5, false, false);
+		list->add (timepos_t (2 * sr), 0.5, false, false);
+		list->add (timepos_t (3 * sr), 0.5, false, false);
+		editor ()->get_selection ().clear_points ();
+		return wait_for ([&] { return line->npoints () == 3; });
+	};
+	auto point_at = [&] (uint32_t n) {
+		ControlPoint* p = line->nth (n);
+		return line->canvas_group ()->item_to_window (Duple (p->get_x (), p->get_y ()));
+	};
+	auto time_of = [&] (uint32_t n) { return (*std::next (list->begin (), n))->when.samples (); };
+	auto fraction_of = [&] (uint32_t n) { return line->model_to_view_fraction ((*std::next (list->begin (), n))->value); };
+	const double px = 1.0 / (line->height () - 4.0);
+	const guint fine = VelmorKeyboard::fine_adjust_modifier ();
+	const guint push = VelmorKeyboard::push_points_modifier ();
+
+	/* straight down by 40 px, plainly and finely: the value moves by 40 px or 4 px */
+	struct {
+		guint state;
+		double pixels_moved;
+		char const* what;
+	} const speeds[] = { { 0, 40.0, "plain" }, { fine, 4.0, "fine" } };
+	for (auto const& sp : speeds) {
+		ASSERT_TRUE (fill ());
+		const uint32_t depth = session->undo_depth ();
+		const double f0 = fraction_of (1);
+		const Duple p = point_at (1);
+		drag (p, Duple (p.x, p.y + 40), 1, sp.state);
+		EXPECT_NEAR (f0 - sp.pixels_moved * px, fraction_of (1), 1.5 * px) << sp.what;
+		EXPECT_EQ (2 * sr, time_of (1)) << sp.what;
+		EXPECT_EQ (depth + 1, session->undo_depth ()) << sp.what;
+	}
+
+	/* far left and far right: 64 samples short of the neighbours, and undo puts it back */
+	struct {
+		double dx;
+		samplepos_t expected;
+	} const sideways[] = { { -2.0 * sr / spp, sr + 64 }, { 2.0 * sr / spp, 3 * sr - 64 } };
+	for (auto const& sw : sideways) {
+		ASSERT_TRUE (fill ());
+		const Duple p = point_at (1);
+		drag (p, Duple (p.x + sw.dx, p.y));
+		EXPECT_EQ (sw.expected, time_of (1)) << sw.dx;
+		EXPECT_EQ (3u, list->size ());
+		editor ()->undo ();
+		EXPECT_EQ (2 * sr, time_of (1)) << sw.dx;
+	}
+
+	/* the first and middle points selected: dragging one moves both, the last stays */
+	ASSERT_TRUE (fill ());
+	editor ()->get_selection ().set (line->nth (0));
+	editor ()->get_selection ().add (line->nth (1));
+	{
+		const double f2 = fraction_of (2);
+		const Duple p = point_at (1);
+		drag (p, Duple (p.x, p.y - 30));
+		EXPECT_NEAR (fraction_of (0), fraction_of (1), 1e-6);
+		EXPECT_GT (fraction_of (1), line->model_to_view_fraction (0.5) + 20 * px);
+		EXPECT_EQ (f2, fraction_of (2));
+	}
+
+	/* pushed 20 px later: the last point goes along, the first does not */
+	ASSERT_TRUE (fill ());
+	{
+		const Duple p = point_at (1);
+		drag (p, Duple (p.x + 20, p.y), 1, push);
+		EXPECT_EQ (sr, time_of (0));
+		EXPECT_EQ (2 * sr + 20 * spp, time_of (1));
+		EXPECT_EQ (3 * sr + 20 * spp, time_of (2));
+	}
+
+	/* while dragging, the pointer shows the value and its change */
+	ASSERT_TRUE (fill ());
+	{
+		const Duple p = point_at (1);
+		press (p);
+		move_to (p, Duple (p.x, p.y + 30));
+		VerboseCursor* vc = editor ()->drags ()->verbose_cursor ();
+		ASSERT_TRUE (vc);
+		const std::string t = vc->text ();
+		EXPECT_NE (std::string::npos, t.find ("dB")) << t;
+		EXPECT_NE (std::string::npos, t.find ("(\u0394 -")) << t;
+		release (Duple (p.x, p.y + 30));
+	}
+
+	/* one motion across unity: the point stops at unity */
+	ASSERT_TRUE (fill ());
+	{
+		const Duple p = point_at (1);
+		const double unity_y = line->canvas_group ()->item_to_window (Duple (0, line->y_of_fraction (line->model_to_view_fraction (1.0)))).y;
+		press (p);
+		motion (Duple (p.x, unity_y - 15));
+		release (Duple (p.x, unity_y - 15));
+		/* within a twentieth of a dB (the point's own pixel rounding), where 15 px more would be over a dB */
+		EXPECT_NEAR (0.0, 20.0 * std::log10 ((*std::next (list->begin (), 1))->value), 0.05);
+	}
+	list->clear ();
+	a->show_gain_automation (false);
+}
+
+/* The segment of a lane's line between two points, dragged up or down: the
+ * two points change by the same amount (their times stay, the others stay),
+ * finely at a tenth of the pointer's speed, as one undo step; Escape puts
+ * it back; a click without a move adds a point there; a press on the line
+ * with no point on one side starts no segment drag. */
+TEST_F (EditorDragTest, AutomationLineSegmentDragMovesItsTwoPoints)
+{
+	RouteTimeAxisView* a = import_stereo ("Segment", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::AutomationList> list = a->route ()->gain_control ()->alist ();
+	const samplepos_t sr = session->sample_rate ();
+	std::shared_ptr<AutomationTimeAxisView> atv = a->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	a->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationLine> line = atv->line ();
+
+	auto fill = [&] () {
+		list->clear ();
+		list->add (timepos_t (sr), 0.5, false, false);
+		list->add (timepos_t (2 * sr), 0.25, false, false);
+		list->add (timepos_t (3 * sr), 0.5, false, false);
+		editor ()->get_selection ().clear_points ();
+		return wait_for ([&] { return line->npoints () == 3; });
+	};
+	auto value_of = [&] (uint32_t n) { return (*std::next (list->begin (), n))->value; };
+	auto time_of = [&] (uint32_t n) { return (*std::next (list->begin (), n))->when.samples (); };
+	/* the drawn line a quarter of the way from the first point to the second */
+	auto on_first_segment = [&] () {
+		ControlPoint* p0 = line->nth (0);
+		ControlPoint* p1 = line->nth (1);
+		const double x = p0->get_x () + 0.25 * (p1->get_x () - p0->get_x ());
+		const double y = p0->get_y () + 0.25 * (p1->get_y () - p0->get_y ());
+		return line->canvas_group ()->item_to_window (Duple (x, y));
+	};
+	const guint fine = VelmorKeyboard::fine_adjust_modifier ();
+
+	/* up and down 20 px plainly, and 40 px finely, which is as far as 4 px plainly */
+	struct {
+		guint state;
+		double dy;
+		char const* what;
+	} const moves[] = { { 0, -20.0, "plain up" }, { 0, 20.0, "plain down" }, { fine, -40.0, "fine up" }, { 0, -4.0, "plain 4 px up" } };
+	std::map<std::string, double> ratio;
+	for (auto const& m : moves) {
+		SCOPED_TRACE (m.what);
+		ASSERT_TRUE (fill ());
+		const uint32_t depth = session->undo_depth ();
+		const Duple from = on_first_segment ();
+		drag (from, Duple (from.x, from.y + m.dy), 1, m.state);
+		ASSERT_EQ (3u, list->size ());
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ ("automation range move", session->next_undo ());
+		/* a gain moves by a common factor: both points by as many dB */
+		ratio[m.what] = value_of (0) / 0.5;
+		EXPECT_NEAR (ratio[m.what], value_of (1) / 0.25, 1e-5);
+		EXPECT_EQ (m.dy < 0, ratio[m.what] > 1.0);
+		EXPECT_EQ (0.5, value_of (2));
+		EXPECT_EQ ((std::vector<samplepos_t> { sr, 2 * sr, 3 * sr }), (std::vector<samplepos_t> { time_of (0), time_of (1), time_of (2) }));
+		editor ()->undo ();
+		EXPECT_EQ (0.5, value_of (0));
+		EXPECT_EQ (0.25, value_of (1));
+	}
+	EXPECT_NEAR (ratio["plain 4 px up"], ratio["fine up"], 1e-5);
+	EXPECT_GT (ratio["plain up"], ratio["fine up"]);
+
+	/* Escape mid-drag: the list as it was, no step */
+	ASSERT_TRUE (fill ());
+	{
+		const uint32_t depth = session->undo_depth ();
+		const Duple from = on_first_segment ();
+		const double y0 = line->nth (0)->get_y ();
+		press (from);
+		move_to (from, Duple (from.x, from.y - 25));
+		/* under way the line shows it, the list waits */
+		EXPECT_LT (line->nth (0)->get_y (), y0);
+		EXPECT_EQ (0.5, value_of (0));
+		escape ();
+		release (Duple (from.x, from.y - 25));
+		EXPECT_EQ (0.5, value_of (0));
+		EXPECT_EQ (0.25, value_of (1));
+		EXPECT_EQ (depth, session->undo_depth ());
+		ASSERT_TRUE (wait_for ([&] { return std::fabs (line->nth (0)->get_y () - y0) < 0.5; }));
+	}
+
+	/* a click on the segment adds a point there, between the two */
+	ASSERT_TRUE (fill ());
+	{
+		const uint32_t depth = session->undo_depth ();
+		const Duple at = on_first_segment ();
+		press (at);
+		release (at);
+		ASSERT_EQ (4u, list->size ());
+		EXPECT_GT (time_of (1), sr);
+		EXPECT_LT (time_of (1), 2 * sr);
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ ("add automation event", session->next_undo ());
+	}
+
+	/* left of the first point there is no segment: a press there drags
+	 * nothing, it adds a point at once (a click on the lane) */
+	ASSERT_TRUE (fill ());
+	{
+		ControlPoint* p0 = line->nth (0);
+		const Duple left = line->canvas_group ()->item_to_window (Duple (p0->get_x () - 40, p0->get_y ()));
+		press (left);
+		EXPECT_FALSE (editor ()->drags ()->active ());
+		EXPECT_EQ (4u, list->size ());
+		EXPECT_LT (time_of (0), sr);
+		const Duple up (left.x, left.y - 20);
+		move_to (left, up);
+		release (up);
+		EXPECT_EQ (0.5, value_of (1));
+		EXPECT_EQ (0.25, value_of (2));
+		EXPECT_EQ ("add automation event", session->next_undo ());
+	}
+	list->clear ();
+	a->show_gain_automation (false);
+}
+
+TEST_F (EditorDragTest, DeleteClickRemovesRegionAndMarker)
+{
+	RouteTimeAxisView* a = import_stereo ("Del", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	const uint32_t depth = session->undo_depth ();
+	const guint del = Zedor2ezu::Keyboard::delete_mod;
+	const guint but = Zedor2ezu::Keyboard::delete_but;
+
+	/* not in the range tool */
+	editor ()->set_mouse_mode (MouseRange, true);
+	Duple at = on_view (rv, 0.5, 0.5);
+	press (at, but, del);
+	release (at, but, del);
+	EXPECT_EQ (1u, a->playlist ()->region_list ().size ());
+	editor ()->set_mouse_mode (MouseObject, true);
+
+	press (at, but, del);
+	release (at, but, del);
+	EXPECT_TRUE (a->playlist ()->region_list ().empty ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_EQ (1u, a->playlist ()->region_list ().size ());
+
+	VELMOR::Location* l = new VELMOR::Location (*session, timepos_t (240000), timepos_t (240000), "gone", VELMOR::Location::IsMark);
+	session->locations ()->add (l);
+	ASSERT_TRUE (wait_for ([] { return !editor ()->location_markers ().empty (); }));
+	at = editor ()->location_markers ().front ()->the_item ().item_to_window (Duple (2, 6));
+	press (at, but, del);
+	release (at, but, del);
+	ASSERT_TRUE (wait_for ([] { return session->locations ()->list ().empty (); }));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+}
+
+TEST_F (EditorDragTest, SmartModeUpperHalfRangesLowerHalfMoves)
+{
+	RouteTimeAxisView* a = import_stereo ("Smart", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	Glib::RefPtr<Gtk::ToggleAction> smart = ActionManager::get_toggle_action ("Editor", "set-mouse-mode-object-range");
+	ASSERT_TRUE (smart);
+	smart->set_active (true);
+	ASSERT_TRUE (editor ()->get_smart_mode ());
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const uint32_t depth = session->undo_depth ();
+
+	/* the upper half of the row: a time range, the region stays */
+	const Duple up = on_row (a, 72000, 0.2);
+	drag (up, Duple (up.x + 40, up.y));
+	EXPECT_EQ (48000, r->position_sample ());
+	ASSERT_EQ (1u, editor ()->get_selection ().time.size ());
+	EXPECT_NEAR (72000, editor ()->get_selection ().time.start_sample (), spp);
+	EXPECT_EQ (depth, session->undo_depth ());
+
+	/* the lower half: the region moves */
+	const Duple low = on_row (a, 72000, 0.8);
+	drag (low, Duple (low.x + 40, low.y));
+	EXPECT_EQ (48000 + 40 * spp, r->position_sample ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+
+	/* without smart mode the upper half moves too */
+	smart->set_active (false);
+	editor ()->undo ();
+	const Duple up2 = on_row (a, 72000, 0.2);
+	drag (up2, Duple (up2.x + 40, up2.y));
+	EXPECT_EQ (48000 + 40 * spp, r->position_sample ());
+}
+
+TEST_F (EditorDragTest, EditorMixerStripFollowsTheSelectedTrack)
+{
+	RouteTimeAxisView* a = import_stereo ("StripA", 48000);
+	RouteTimeAxisView* b = import_stereo ("StripB", 48000);
+	ASSERT_TRUE (a && b);
+	Glib::RefPtr<Gtk::ToggleAction> show = ActionManager::get_toggle_action ("Editor", "show-editor-mixer");
+	ASSERT_TRUE (show);
+	/* off: selecting rows makes no strip */
+	editor ()->get_selection ().set (a);
+	ASSERT_TRUE (wait_for ([a] { return editor ()->get_selection ().selected (a); }));
+	EXPECT_FALSE (editor ()->editor_mixer_strip ());
+	auto saved_width = [] () {
+		XMLNode& n = editor ()->get_state ();
+		std::string w;
+		const bool has = n.get_property ("mixer-width", w);
+		delete &n;
+		return has ? w : std::string ("(none)");
+	};
+	/* no strip yet: no width saved */
+	EXPECT_EQ ("(none)", saved_width ());
+
+	show->set_active (true);
+	ASSERT_TRUE (editor ()->editor_mixer_strip ());
+	/* the strip's width is saved, and comes back from the state */
+	editor ()->editor_mixer_strip ()->set_width_enum (Narrow, editor ());
+	EXPECT_EQ ("Narrow", saved_width ());
+	{
+		XMLNode& n = editor ()->get_state ();
+		n.set_property ("mixer-width", std::string ("Wide"));
+		editor ()->set_state (n, 0);
+		delete &n;
+	}
+	EXPECT_EQ (Wide, editor ()->editor_mixer_strip ()->get_width_enum ());
+	EXPECT_EQ ("Wide", saved_width ());
+	EXPECT_TRUE (a->route ().get () == editor ()->current_mixer_stripable ().get ());
+	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("editor");
+	ASSERT_TRUE (page);
+	EXPECT_EQ (&page->content_att_left, editor ()->editor_mixer_strip ()->get_parent ());
+
+	editor ()->get_selection ().set (b);
+	ASSERT_TRUE (wait_for ([b] { return editor ()->current_mixer_stripable () == b->route (); }));
+
+	show->set_active (false);
+	EXPECT_FALSE (editor ()->editor_mixer_strip ()->get_parent ());
+	/* shown again with nothing selected: the master bus */
+	editor ()->get_selection ().clear_tracks ();
+	ASSERT_TRUE (wait_for ([] { return editor ()->get_selection ().tracks.empty (); }));
+	show->set_active (true);
+	EXPECT_TRUE (session->master_out ().get () == editor ()->current_mixer_stripable ().get ());
+	show->set_active (false);
+}
+
+TEST_F (EditorDragTest, EditorPageSidesShowTheMixerStripAndTheSidePaneAndComeBack)
+{
+	RouteTimeAxisView* a = import_stereo ("SideA", 48000);
+	ASSERT_TRUE (a);
+	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("editor");
+	ASSERT_TRUE (page);
+	Glib::RefPtr<Gtk::ToggleAction> mixer = ActionManager::get_toggle_action ("Editor", "show-editor-mixer");
+	Glib::RefPtr<Gtk::ToggleAction> list = ActionManager::get_toggle_action ("Editor", "show-editor-list");
+	ASSERT_TRUE (mixer && list);
+	mixer->set_active (false);
+	list->set_active (false);
+	EXPECT_FALSE (page->att_left_visible ());
+	EXPECT_FALSE (page->att_right_visible ());
+	/* both sides sit in the page itself */
+	EXPECT_TRUE (page->content_att_left.is_ancestor (page->contents ()));
+	EXPECT_TRUE (page->content_att_right.is_ancestor (page->contents ()));
+	EXPECT_TRUE (editor ()->editor_list_column ().is_ancestor (page->content_att_right));
+
+	editor ()->get_selection ().set (a);
+	ASSERT_TRUE (wait_for ([a] { return editor ()->get_selection ().selected (a); }));
+
+	/* the left side: a strip of the selected track */
+	mixer->set_active (true);
+	EXPECT_TRUE (page->att_left_visible ());
+	ASSERT_TRUE (editor ()->editor_mixer_strip ());
+	EXPECT_EQ (&page->content_att_left, editor ()->editor_mixer_strip ()->get_parent ());
+	EXPECT_TRUE (editor ()->editor_mixer_strip ()->get_visible ());
+	EXPECT_TRUE (a->route () == editor ()->editor_mixer_strip ()->route ());
+
+	/* the right side: the side pane with the MIDI tools */
+	list->set_active (true);
+	EXPECT_TRUE (page->att_right_visible ());
+	EXPECT_TRUE (editor ()->editor_list_column ().get_visible ());
+	EXPECT_TRUE (editor ()->midi_tools_shown ());
+
+	/* the page's "Left" and "Right" switches are the actions */
+	EXPECT_TRUE (page->left_attachment_button.get_related_action () == mixer);
+	EXPECT_TRUE (page->right_attachment_button.get_related_action () == list);
+	EXPECT_TRUE (page->left_attachment_button.get_active ());
+	/* closing the page's side closes the action too */
+	page->showhide_att_right (false);
+	EXPECT_FALSE (list->get_active ());
+	EXPECT_FALSE (editor ()->midi_tools_shown ());
+	page->showhide_att_right (true);
+	EXPECT_TRUE (list->get_active ());
+
+	/* saved with the page, and back after closing both */
+	XMLNode& saved = page->get_state ();
+	mixer->set_active (false);
+	list->set_active (false);
+	EXPECT_FALSE (page->att_left_visible ());
+	EXPECT_FALSE (page->att_right_visible ());
+	EXPECT_FALSE (editor ()->editor_mixer_strip ()->get_parent ());
+	page->set_state (saved, 0);
+	delete &saved;
+	EXPECT_TRUE (mixer->get_active ());
+	EXPECT_TRUE (list->get_active ());
+	EXPECT_TRUE (page->att_left_visible ());
+	EXPECT_TRUE (page->att_right_visible ());
+	ASSERT_TRUE (editor ()->editor_mixer_strip ());
+	EXPECT_EQ (&page->content_att_left, editor ()->editor_mixer_strip ()->get_parent ());
+	EXPECT_TRUE (a->route () == editor ()->editor_mixer_strip ()->route ());
+	EXPECT_TRUE (editor ()->midi_tools_shown ());
+
+	/* and a page saved with both closed opens closed */
+	mixer->set_active (false);
+	list->set_active (false);
+	XMLNode& closed = page->get_state ();
+	mixer->set_active (true);
+	list->set_active (true);
+	page->set_state (closed, 0);
+	delete &closed;
+	EXPECT_FALSE (mixer->get_active ());
+	EXPECT_FALSE (list->get_active ());
+	EXPECT_FALSE (page->att_left_visible ());
+	EXPECT_FALSE (page->att_right_visible ());
+}
+
+TEST_F (EditorDragTest, RippleMoveTakesTheLaterRegionsAlongOnTheirRow)
+{
+	RouteTimeAxisView* a = import_stereo ("RippleA", 48000);
+	RouteTimeAxisView* b = import_stereo ("RippleB", 48000);
+	ASSERT_TRUE (a && b);
+	std::shared_ptr<VELMOR::Region> first = only_region (a);
+	/* a second region on A at 4 s */
+	std::shared_ptr<VELMOR::Region> second = VELMOR::RegionFactory::create (first, true);
+	a->playlist ()->add_region (second, timepos_t ((samplepos_t) 192000));
+	ASSERT_TRUE (settle ());
+	RegionView* rv = view_of (a, first);
+	ASSERT_TRUE (rv && view_of (a, second));
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const uint32_t depth = session->undo_depth ();
+
+	VELMOR::Config->set_edit_mode (VELMOR::Ripple);
+	VELMOR::Config->set_ripple_mode (VELMOR::RippleSelected);
+	/* 30 px later and down towards B: it stays on A, and the region after it goes along */
+	const Duple from = on_view (rv, 0.5, 0.4);
+	drag (from, Duple (from.x + 30, on_row (b, 0).y));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (2u, a->playlist ()->region_list ().size ());
+	EXPECT_EQ (1u, b->playlist ()->region_list ().size ());
+	EXPECT_EQ (48000 + 30 * spp, first->position_sample ());
+	EXPECT_EQ (192000 + 30 * spp, second->position_sample ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_EQ (48000, first->position_sample ());
+	EXPECT_EQ (192000, second->position_sample ());
+	VELMOR::Config->set_edit_mode (VELMOR::Slide);
+}
+
+TEST_F (EditorDragTest, TrimUnderAFadeKeepsTheFadesFarEnd)
+{
+	RouteTimeAxisView* a = import_stereo ("Anchor", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (only_region (a));
+	ASSERT_TRUE (ar);
+	ar->set_fade_in_length (24000);
+	RegionView* rv = view_of (a, ar);
+	ASSERT_TRUE (rv);
+	ASSERT_TRUE (settle ());
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	/* the bottom of the left edge: the fade-in's own trim */
+	const Duple from = rv->get_canvas_group ()->item_to_window (Duple (3, rv->height () - 3));
+	press (from);
+	ASSERT_TRUE (dynamic_cast<TrimDrag*> (editor ()->drags ()->drags ().front ()));
+	move_to (from, Duple (from.x + 10, from.y));
+	release (Duple (from.x + 10, from.y));
+	EXPECT_EQ (48000 + 10 * spp, ar->position_sample ());
+	/* the fade still ends where it ended in the material */
+	EXPECT_EQ (24000 - 10 * spp, ar->fade_in_length ());
+	editor ()->undo ();
+	EXPECT_EQ (48000, ar->position_sample ());
+	EXPECT_EQ (24000, ar->fade_in_length ());
+}
+
+TEST_F (EditorDragTest, GainLineDragMovesTheSegmentUnderThePointer)
+{
+	RouteTimeAxisView* a = import_stereo ("Gain", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (only_region (a));
+	ASSERT_TRUE (ar && ar->envelope ());
+	std::shared_ptr<VELMOR::AutomationList> env = ar->envelope ();
+	env->clear ();
+	env->add (timepos_t ((samplepos_t) 0), 1.0, false, false);
+	env->add (timepos_t ((samplepos_t) ar->length_samples ()), 1.0, false, false);
+	editor ()->set_mouse_mode (MouseContent, true);
+	AudioRegionView* arv = dynamic_cast<AudioRegionView*> (view_of (a, ar));
+	ASSERT_TRUE (arv);
+	ASSERT_TRUE (wait_for ([arv] { return arv->gain_line_item ()->visible (); }));
+	const uint32_t depth = session->undo_depth ();
+	auto values = [env] () {
+		std::vector<double> v;
+		for (auto const& e : env->events ()) {
+			v.push_back (e->value);
+		}
+		return v;
+	};
+	/* unity lies at 80% of the content height */
+	const double h = arv->content_height () - 2;
+	const Duple on_line = arv->get_canvas_group ()->item_to_window (Duple (arv->width () / 2, std::round (1 + h - 0.8 * h)));
+	ASSERT_EQ (GainLineItem, [&] {
+		GdkEvent ev = {};
+		ev.button.type = GDK_BUTTON_PRESS;
+		ev.button.x = on_line.x;
+		ev.button.y = on_line.y;
+		return editor ()->region_item_type_at (arv, &ev);
+	} ());
+
+	/* down: both points lower, one step */
+	drag (on_line, Duple (on_line.x, on_line.y + 10));
+	std::vector<double> v = values ();
+	ASSERT_EQ (2u, v.size ());
+	EXPECT_LT (v[0], 1.0);
+	EXPECT_DOUBLE_EQ (v[0], v[1]);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_EQ ((std::vector<double> { 1.0, 1.0 }), values ());
+
+	/* Escape: as before, no step. The line shows the drag; the envelope
+	 * is written at the release. */
+	ASSERT_TRUE (settle ());
+	auto first_y = [arv] () { return arv->get_fx_line ()->nth (0)->get_y (); };
+	const double y0 = first_y ();
+	press (on_line);
+	move_to (on_line, Duple (on_line.x, on_line.y - 12));
+	EXPECT_LT (first_y (), y0);
+	escape ();
+	release (Duple (on_line.x, on_line.y - 12));
+	EXPECT_EQ ((std::vector<double> { 1.0, 1.0 }), values ());
+	EXPECT_EQ (depth, session->undo_depth ());
+
+	/* down and back to where it started: the line as it was, no step */
+	ASSERT_TRUE (settle ());
+	press (on_line);
+	move_to (on_line, Duple (on_line.x, on_line.y + 10));
+	EXPECT_GT (first_y (), y0);
+	move_to (Duple (on_line.x, on_line.y + 10), on_line);
+	release (on_line);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ ((std::vector<double> { 1.0, 1.0 }), values ());
+	EXPECT_EQ (depth, session->undo_depth ()) << session->next_undo ();
+
+	/* one point only: nothing to drag */
+	env->clear ();
+	env->add (timepos_t ((samplepos_t) 0), 1.0, false, false);
+	ASSERT_TRUE (settle ());
+	press (on_line);
+	EXPECT_FALSE (editor ()->drag_active ());
+	release (on_line);
+	editor ()->set_mouse_mode (MouseObject, true);
+}
+
+TEST_F (EditorDragTest, DropBelowTheRowsMakesANewTrack)
+{
+	RouteTimeAxisView* a = import_stereo ("Zone", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	const size_t rows = editor ()->get_track_views ().size ();
+	const uint32_t depth = session->undo_depth ();
+	const Duple from = on_view (rv, 0.5, 0.4);
+	/* below the last row, then back onto it and down again: one new track at the end */
+	double bottom = 0;
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		bottom = std::max (bottom, tv->y_position () + tv->current_height ());
+	}
+	const double below = editor ()->get_trackview_group ()->item_to_window (Duple (0, bottom + 20)).y;
+	press (from);
+	move_to (from, Duple (from.x + 20, below));
+	move_to (Duple (from.x + 20, below), Duple (from.x + 20, from.y));
+	move_to (Duple (from.x + 20, from.y), Duple (from.x + 20, below));
+	release (Duple (from.x + 20, below));
+	ASSERT_TRUE (wait_for ([rows] { return editor ()->get_track_views ().size () == rows + 1; }));
+	EXPECT_TRUE (a->playlist ()->region_list ().empty ());
+	RouteTimeAxisView* made = nullptr;
+	ASSERT_TRUE (wait_for ([&made] {
+		for (TimeAxisView* tv : editor ()->get_track_views ()) {
+			RouteTimeAxisView* x = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (x && x->route ()->name ().find ("Zone") == 0 && x->route ()->name () != "Zone") {
+				made = x;
+			}
+		}
+		return made != nullptr;
+	}));
+	ASSERT_EQ (1u, made->playlist ()->region_list ().size ());
+	EXPECT_EQ (48000 + 20 * editor ()->samples_per_pixel (), made->playlist ()->region_list ().front ()->position_sample ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_EQ (1u, a->playlist ()->region_list ().size ());
+	EXPECT_TRUE (made->playlist ()->region_list ().empty ());
+}
+
+TEST_F (EditorDragTest, RangeBarDragAddsARangeMarker)
+{
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const uint32_t depth = session->undo_depth ();
+	const double y = editor ()->range_marker_group ()->item_to_window (Duple (0, 4)).y;
+	auto ranges = [] () {
+		std::vector<VELMOR::Location*> r;
+		for (VELMOR::Location* l : session->locations ()->list ()) {
+			if (l->is_range_marker ()) {
+				r.push_back (l);
+			}
+		}
+		return r;
+	};
+	/* Escape: nothing */
+	press (Duple (300, y));
+	move_to (Duple (300, y), Duple (360, y));
+	escape ();
+	release (Duple (360, y));
+	EXPECT_TRUE (ranges ().empty ());
+	EXPECT_EQ (depth, session->undo_depth ());
+
+	drag (Duple (100, y), Duple (200, y));
+	ASSERT_EQ (1u, ranges ().size ());
+	EXPECT_EQ (100 * spp, ranges ().front ()->start ().samples ());
+	EXPECT_EQ (200 * spp, ranges ().front ()->end ().samples ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	/* it shows on the range bar */
+	ASSERT_TRUE (wait_for ([&ranges] { return editor ()->find_location_markers (ranges ().front ()) != nullptr; }));
+	editor ()->undo ();
+	EXPECT_TRUE (ranges ().empty ());
+}
+
+TEST_F (EditorDragTest, RegionRemovedUnderTheDragEndsItQuietly)
+{
+	RouteTimeAxisView* a = import_stereo ("Gone", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	const uint32_t depth = session->undo_depth ();
+	const Duple from = on_view (rv, 0.5, 0.4);
+	press (from);
+	move_to (from, Duple (from.x + 30, from.y));
+	/* something else takes the region away meanwhile */
+	a->playlist ()->remove_region (r);
+	ASSERT_TRUE (wait_for ([a, r] { return a->view ()->find_view (r) == nullptr; }));
+	motion (Duple (from.x + 40, from.y));
+	release (Duple (from.x + 40, from.y));
+	EXPECT_FALSE (editor ()->drag_active ());
+	EXPECT_TRUE (a->playlist ()->region_list ().empty ());
+	EXPECT_EQ (depth, session->undo_depth ());
+}
+
+TEST_F (EditorDragTest, ClickOnThePlayheadLocatesNowhere)
+{
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	session->request_locate (100 * spp);
+	ASSERT_TRUE (wait_for ([spp] { return session->transport_sample () == 100 * spp && !session->locate_pending (); }));
+	ASSERT_TRUE (wait_for ([spp] { return editor ()->playhead_cursor ()->current_sample () == 100 * spp; }));
+	/* that locate told of, before counting */
+	program_fixture::iterate_for (200);
+	int locates = 0;
+	ZELT::ScopedConnection c;
+	session->Located.connect_same_thread (c, [&locates] () { ++locates; });
+	/* a click on the playhead's head: nothing moves */
+	press (Duple (101, 5));
+	ASSERT_TRUE (editor ()->drag_active ());
+	release (Duple (101, 5));
+	program_fixture::iterate_for (100);
+	EXPECT_EQ (0, locates);
+	EXPECT_EQ (100 * spp, session->transport_sample ());
+	/* dragged from there: one locate at the release */
+	drag (Duple (100, 5), Duple (150, 5));
+	ASSERT_TRUE (wait_for ([spp] { return session->transport_sample () == 150 * spp && !session->locate_pending (); }));
+	/* the session tells of the locate a moment after it happened */
+	EXPECT_TRUE (wait_for ([&locates] { return locates >= 1; }));
+	program_fixture::iterate_for (100);
+	EXPECT_EQ (1, locates);
+}
+
+/* Slipping: the contents slide under the unchanged region as the pointer
+ * moves (what was under the pointer stays under it), one undo step. */
+TEST_F (EditorDragTest, SlipContentsMovesTheStartInsideTheSourcesOnly)
+{
+	RouteTimeAxisView* a = import_stereo ("Slip", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	ASSERT_TRUE (r);
+	/* room on both sides within the file */
+	r->trim_to (timepos_t ((samplepos_t) 96000), timecnt_t ((samplepos_t) 24000));
+	ASSERT_EQ (48000, r->start_sample ());
+	ASSERT_TRUE (settle ());
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const uint32_t depth = session->undo_depth ();
+
+	struct Case {
+		double px;
+		samplepos_t start; /* within the file, after the drag */
+	};
+	/* (the first motion only starts the gesture) */
+	const Case cases[] = { { 20, 48000 - 15 * spp }, { -20, 48000 + 15 * spp } };
+	for (Case const& c : cases) {
+		const Duple from = on_view (rv, 0.5, 0.4);
+		drag (from, Duple (from.x + c.px, from.y), 1, VelmorKeyboard::slip_contents_modifier ());
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (c.start, r->start_sample ()) << c.px;
+		EXPECT_EQ (96000, r->position_sample ()) << c.px;
+		EXPECT_EQ (24000, r->length_samples ()) << c.px;
+		EXPECT_EQ (depth + 1, session->undo_depth ()) << c.px;
+		editor ()->undo ();
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (48000, r->start_sample ()) << c.px;
+		EXPECT_EQ (depth, session->undo_depth ()) << c.px;
+	}
+	/* Escape mid-slip: the contents back where they were, no step */
+	const Duple from = on_view (rv, 0.5, 0.4);
+	press (from, 1, VelmorKeyboard::slip_contents_modifier ());
+	move_to (from, Duple (from.x + 20, from.y), 1, VelmorKeyboard::slip_contents_modifier ());
+	ASSERT_NE (48000, r->start_sample ());
+	escape ();
+	release (Duple (from.x + 20, from.y), 1, VelmorKeyboard::slip_contents_modifier ());
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (48000, r->start_sample ());
+	EXPECT_EQ (depth, session->undo_depth ());
+}
+
+/* Brushing with "b" held over a beat grid at 120 bpm: one copy at each beat
+ * the pointer reaches, never two at one place and none over the region
+ * itself; one undo step takes them all away. */
+TEST_F (EditorDragTest, BrushLaysOneCopyPerGridLine)
+{
+	RouteTimeAxisView* a = import_stereo ("Brush", 0);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	UIConfiguration::instance ().set_snap_target (VELMOR::SnapTarget (0));
+	editor ()->set_grid_type (GridTypeBeat);
+	editor ()->set_snap_mode (SnapNormal);
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const samplepos_t beat = session->sample_rate () / 2;
+	const uint32_t depth = session->undo_depth ();
+
+	hold_key (GDK_KEY_b, true);
+	const Duple from = on_view (rv, 0.1, 0.4);
+	press (from);
+	/* to 2.6 beats, one pixel at a time, and back a little */
+	const double to = (2.6 * beat) / spp;
+	for (double x = from.x + 1; x <= to; x += 1) {
+		motion (Duple (x, from.y));
+	}
+	motion (Duple (from.x + 2, from.y));
+	release (Duple (from.x + 2, from.y));
+	hold_key (GDK_KEY_b, false);
+	ASSERT_TRUE (settle ());
+
+	std::vector<samplepos_t> at;
+	for (auto const& x : a->playlist ()->region_list ()) {
+		at.push_back (x->position_sample ());
+	}
+	std::sort (at.begin (), at.end ());
+	EXPECT_EQ ((std::vector<samplepos_t> { 0, beat, 2 * beat }), at);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (1u, a->playlist ()->region_list ().size ());
+
+	/* Escape mid-brush: the copies laid so far go again, no step */
+	hold_key (GDK_KEY_b, true);
+	press (from);
+	for (double x = from.x + 1; x <= to; x += 4) {
+		motion (Duple (x, from.y));
+	}
+	ASSERT_EQ (3u, a->playlist ()->region_list ().size ());
+	escape ();
+	release (Duple (to, from.y));
+	hold_key (GDK_KEY_b, false);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (1u, a->playlist ()->region_list ().size ());
+	EXPECT_EQ (depth, session->undo_depth ());
+	editor ()->set_grid_type (GridTypeNone);
+	editor ()->set_snap_mode (SnapOff);
+}
+
+/* Clicks that change the selection enter the selection history, one entry
+ * per click; a click that changes nothing adds none; undoing the selection
+ * brings back the one before the click. */
+TEST_F (EditorDragTest, ClicksThatSelectEnterTheSelectionHistory)
+{
+	RouteTimeAxisView* a = import_stereo ("ClickSel", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	editor ()->get_selection ().clear ();
+	ASSERT_TRUE (settle ());
+	editor ()->begin_selection_op_history ();
+	const size_t start = editor ()->selection_history_size ();
+
+	struct Click {
+		const char* what;
+		std::function<Duple ()> at;
+		bool selected_after;
+		size_t entries; /* added since the start */
+	};
+	const Click clicks[] = {
+		{ "on the region", [rv] () { return on_view (rv, 0.5, 0.4); }, true, 1 },
+		{ "on it again", [rv] () { return on_view (rv, 0.5, 0.4); }, true, 1 },
+		{ "on the empty lane", [a] () { return on_row (a, 48000 * 5, 0.4); }, false, 2 },
+	};
+	for (Click const& c : clicks) {
+		const Duple p = c.at ();
+		press (p);
+		release (p);
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (c.selected_after, editor ()->get_selection ().selected (rv)) << c.what;
+		EXPECT_EQ (start + c.entries, editor ()->selection_history_size ()) << c.what;
+	}
+	editor ()->undo_selection_op ();
+	ASSERT_TRUE (settle ());
+	EXPECT_TRUE (editor ()->get_selection ().selected (rv));
+	editor ()->get_selection ().clear ();
+}
+
+/* A rubber band, and the click on empty space that clears, are one step
+ * each of the selection history: undoing one brings back the selection
+ * before it, redoing it the selection after. The click also drops the
+ * copied MIDI notes held in the selection. */
+TEST_F (EditorDragTest, RubberBandAndItsClearingClickAreOneSelectionStepEach)
+{
+	RouteTimeAxisView* a = import_stereo ("BandStepA", 48000);
+	RouteTimeAxisView* b = import_stereo ("BandStepB", 48000);
+	ASSERT_TRUE (a && b);
+	RegionView* ra = view_of (a, only_region (a));
+	RegionView* rb = view_of (b, only_region (b));
+	ASSERT_TRUE (ra && rb);
+	Selection& sel = editor ()->get_selection ();
+	sel.clear ();
+	ASSERT_TRUE (settle ());
+	editor ()->begin_selection_op_history ();
+	const size_t start = editor ()->selection_history_size ();
+
+	struct Step {
+		const char* what;
+		std::function<void ()> act;
+		bool a_selected, b_selected;
+	};
+	const Step steps[] = {
+		{ "band over A", [&] { drag (on_row (a, 4800, 0.2), on_row (a, 48000 * 3, 0.6)); }, true, false },
+		{ "band over B", [&] { drag (on_row (b, 4800, 0.2), on_row (b, 48000 * 3, 0.6)); }, false, true },
+		{ "click on empty space", [&] {
+			 sel.add (new MidiCutBuffer);
+			 ASSERT_EQ (1u, sel.midi_notes.size ());
+			 press (on_row (a, 48000 * 8));
+			 release (on_row (a, 48000 * 8));
+			 EXPECT_TRUE (sel.midi_notes.empty ());
+		 }, false, false },
+	};
+	size_t n = 0;
+	for (Step const& s : steps) {
+		SCOPED_TRACE (s.what);
+		s.act ();
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (s.a_selected, sel.selected (ra));
+		EXPECT_EQ (s.b_selected, sel.selected (rb));
+		EXPECT_EQ (start + ++n, editor ()->selection_history_size ());
+	}
+	/* back through the steps, one undo each, then forward again */
+	for (size_t i = n; i-- > 0;) {
+		SCOPED_TRACE (std::string ("undo ") + steps[i].what);
+		editor ()->undo_selection_op ();
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (i > 0 && steps[i - 1].a_selected, sel.selected (ra));
+		EXPECT_EQ (i > 0 && steps[i - 1].b_selected, sel.selected (rb));
+	}
+	for (Step const& s : steps) {
+		SCOPED_TRACE (std::string ("redo ") + s.what);
+		editor ()->redo_selection_op ();
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (s.a_selected, sel.selected (ra));
+		EXPECT_EQ (s.b_selected, sel.selected (rb));
+	}
+	sel.clear ();
+}
+
+/* A region's cue marker, drawn over it, is dragged along the region (never
+ * out of it: it stays at its last place inside), Escape puts it back, and a
+ * double click renames it. Its place is its distance from the region's
+ * start in the source, on the canvas and in the source alike. */
+TEST_F (EditorDragTest, RegionCueMarkerDragsInsideItsRegion)
+{
+	RouteTimeAxisView* a = import_stereo ("Cues", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	ASSERT_TRUE (r);
+	/* a region that starts 12000 samples into its file */
+	r->trim_front (timepos_t ((samplepos_t) 60000));
+	ASSERT_EQ (12000, r->start_sample ());
+	std::shared_ptr<VELMOR::Source> src = r->source (0);
+	ASSERT_TRUE (src->add_cue_marker (VELMOR::CueMarker ("verse", timepos_t ((samplepos_t) 36000))));
+	ASSERT_TRUE (settle ());
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	ASSERT_TRUE (wait_for ([rv] { return rv->cue_markers ().size () == 1; }));
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	/* drawn 24000 samples after the region's start */
+	EXPECT_EQ (24000, rv->cue_markers ().front ().first->position ().samples ());
+	auto marker_at = [rv] () { return rv->cue_markers ().front ().first->the_item ().item_to_window (Duple (0, 6)); };
+	auto source_place = [src] () { return src->cue_markers ().empty () ? -1 : src->cue_markers ().begin ()->position ().samples (); };
+
+	/* Escape mid-drag: back where it was */
+	Duple from = marker_at ();
+	press (from);
+	move_to (from, Duple (from.x + 30, from.y));
+	EXPECT_EQ (24000 + 30 * spp, rv->cue_markers ().front ().first->position ().samples ());
+	escape ();
+	release (Duple (from.x + 30, from.y));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (36000, source_place ());
+	EXPECT_EQ (24000, rv->cue_markers ().front ().first->position ().samples ());
+
+	/* a drag of 20 pixels moves it 20 pixels later in the source too */
+	from = marker_at ();
+	drag (from, Duple (from.x + 20, from.y));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (36000 + 20 * spp, source_place ());
+	ASSERT_TRUE (wait_for ([rv] { return rv->cue_markers ().size () == 1; }));
+	EXPECT_EQ (24000 + 20 * spp, rv->cue_markers ().front ().first->position ().samples ());
+
+	/* far past the region's end: it stays at its last place inside */
+	from = marker_at ();
+	const double end_x = on_view (rv, 1.0, 0.5).x;
+	press (from);
+	motion (Duple (end_x - 10, from.y));
+	motion (Duple (end_x - 5, from.y));
+	motion (Duple (end_x + 200, from.y));
+	release (Duple (end_x + 200, from.y));
+	ASSERT_TRUE (settle ());
+	const samplepos_t last = source_place () - r->start_sample ();
+	EXPECT_GT (last, 0);
+	EXPECT_LT (last, r->length_samples ());
+	EXPECT_GT (last, r->length_samples () - 10 * spp);
+
+	/* a double click renames it; an empty name changes nothing */
+	for (std::string const& name : { std::string (), std::string ("chorus") }) {
+		RegionMarkerDrag::rename_answer = [name] (std::string& t) {
+			t = name;
+			return true;
+		};
+		ASSERT_TRUE (wait_for ([rv] { return rv->cue_markers ().size () == 1; }));
+		from = marker_at ();
+		/* as the window system sends a double click */
+		press (from);
+		release (from);
+		press (from);
+		press (from, 1, 0, GDK_2BUTTON_PRESS);
+		release (from);
+		ASSERT_TRUE (settle ());
+		ASSERT_EQ (1u, src->cue_markers ().size ());
+		EXPECT_EQ (name.empty () ? "verse" : name, src->cue_markers ().begin ()->text ());
+	}
+	RegionMarkerDrag::rename_answer = nullptr;
+}
+
+/* Copies of one region share their source's cue markers: a marker added to
+ * the source is drawn on every copy, also after some copies are gone, and
+ * the copies follow the source through one connection however many there
+ * are (a connection per view made large sessions slow to open and close). */
+TEST_F (EditorDragTest, RegionCopiesFollowTheirSourceCueMarkers)
+{
+	RouteTimeAxisView* a = import_stereo ("CueCopies", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> first = only_region (a);
+	ASSERT_TRUE (first);
+	std::shared_ptr<VELMOR::Source> src = first->source (0);
+	ASSERT_TRUE (settle ());
+	const size_t followers = src->CueMarkersChanged.size ();
+	ASSERT_GE (followers, 1u);
+	std::vector<std::shared_ptr<VELMOR::Region>> copies { first };
+	for (int n = 1; n <= 6; ++n) {
+		std::shared_ptr<VELMOR::Region> c = VELMOR::RegionFactory::create (first, true);
+		a->playlist ()->add_region (c, timepos_t ((samplepos_t) (n * 100000)));
+		copies.push_back (c);
+	}
+	ASSERT_TRUE (settle ());
+	for (auto const& c : copies) {
+		ASSERT_TRUE (view_of (a, c));
+	}
+	EXPECT_EQ (followers, src->CueMarkersChanged.size ());
+
+	auto drawn_on_all = [&] (size_t n) {
+		return wait_for ([&] {
+			for (auto const& c : copies) {
+				RegionView* rv = view_of (a, c);
+				if (!rv || rv->cue_markers ().size () != n) {
+					return false;
+				}
+			}
+			return true;
+		});
+	};
+	ASSERT_TRUE (src->add_cue_marker (VELMOR::CueMarker ("verse", timepos_t ((samplepos_t) 12000))));
+	EXPECT_TRUE (drawn_on_all (1));
+
+	/* the first copy and two others go: the rest still follow */
+	for (int n : { 0, 2, 4 }) {
+		a->playlist ()->remove_region (copies[n]);
+	}
+	ASSERT_TRUE (settle ());
+	copies = { copies[1], copies[3], copies[5], copies[6] };
+	ASSERT_TRUE (src->add_cue_marker (VELMOR::CueMarker ("chorus", timepos_t ((samplepos_t) 24000))));
+	EXPECT_TRUE (drawn_on_all (2));
+	EXPECT_EQ (followers, src->CueMarkersChanged.size ());
+	for (auto const& c : copies) {
+		EXPECT_EQ (12000, view_of (a, c)->cue_markers ().front ().first->position ().samples ());
+	}
+}
+
+/* The layer under a point of a row: counted from the row's bottom, one
+ * per band when stacked, in half steps when expanded (the half values are
+ * the gaps around the layers), always 0 when overlaid. */
+TEST_F (EditorDragTest, RowsAnswerTheLayerUnderAPoint)
+{
+	RouteTimeAxisView* a = import_stereo ("Under", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> low = only_region (a);
+	ASSERT_TRUE (low);
+	std::shared_ptr<VELMOR::Region> high = VELMOR::RegionFactory::create (low, true);
+	a->playlist ()->add_region (high, timepos_t ((samplepos_t) 96000));
+	a->set_height (240);
+	a->set_layer_display (StreamView::Stacked);
+	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (wait_for ([a] { return a->view ()->layers () == 2; }));
+	const double h = a->current_height ();
+	struct Case {
+		StreamView::LayerDisplay display;
+		double from_bottom; /* as a share of the row's height */
+		double layer;
+	};
+	/* expanded: five bands of a fifth of the height */
+	const Case cases[] = {
+		{ StreamView::Stacked, 0.1, 0 }, { StreamView::Stacked, 0.49, 0 }, { StreamView::Stacked, 0.51, 1 }, { StreamView::Stacked, 0.99, 1 },
+		{ StreamView::Expanded, 0.1, -0.5 }, { StreamView::Expanded, 0.3, 0 }, { StreamView::Expanded, 0.5, 0.5 },
+		{ StreamView::Expanded, 0.7, 1 }, { StreamView::Expanded, 0.9, 1.5 },
+		{ StreamView::Overlaid, 0.1, 0 }, { StreamView::Overlaid, 0.9, 0 },
+	};
+	for (Case const& c : cases) {
+		a->view ()->set_layer_display (c.display);
+		const double y = a->y_position () + h - c.from_bottom * h;
+		std::pair<TimeAxisView*, double> r = a->covers_y_position (y);
+		EXPECT_EQ (a, r.first) << c.display << " " << c.from_bottom;
+		EXPECT_DOUBLE_EQ (c.layer, r.second) << c.display << " " << c.from_bottom;
+	}
+	EXPECT_FALSE (a->covers_y_position (a->y_position () + h).first == a);
+	a->set_layer_display (StreamView::Overlaid);
+	ASSERT_TRUE (settle ());
+}
+
+/* While a region is dragged, its stacked row shows its layers expanded,
+ * and so does every stacked row it passes over; the end of the drag, or
+ * Escape, stacks them again. A region let go in the gap above the top
+ * layer of its row goes on top. */
+TEST_F (EditorDragTest, DraggedOverRowsShowTheirLayersExpanded)
+{
+	RouteTimeAxisView* a = import_stereo ("ExpandA", 48000);
+	RouteTimeAxisView* b = import_stereo ("ExpandB", 48000);
+	ASSERT_TRUE (a && b);
+	std::shared_ptr<VELMOR::Region> low = only_region (a);
+	ASSERT_TRUE (low);
+	std::shared_ptr<VELMOR::Region> high = VELMOR::RegionFactory::create (low, true);
+	a->playlist ()->add_region (high, timepos_t ((samplepos_t) 96000));
+	for (RouteTimeAxisView* r : { a, b }) {
+		r->set_height (240);
+		r->set_layer_display (StreamView::Stacked);
+	}
+	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (wait_for ([a] { return a->view ()->layers () == 2; }));
+	const uint32_t depth = session->undo_depth ();
+
+	for (int pass = 0; pass < 2; ++pass) {
+		SCOPED_TRACE (pass);
+		RegionView* lv = view_of (a, low);
+		ASSERT_TRUE (lv);
+		const Duple from = on_view (lv, 0.2, 0.5);
+		press (from);
+		move_to (from, Duple (from.x, from.y - 5));
+		EXPECT_EQ (StreamView::Expanded, a->view ()->layer_display ());
+		EXPECT_EQ (StreamView::Stacked, b->view ()->layer_display ());
+		/* the dragged view is as high as the others in the expanded bands */
+		ASSERT_TRUE (view_of (a, high));
+		EXPECT_DOUBLE_EQ (view_of (a, high)->height (), lv->height ());
+		EXPECT_LT (lv->height (), a->current_height () / 4);
+		if (pass == 0) {
+			/* over the other row and back */
+			const Duple over_b = b->view ()->canvas_item ()->item_to_window (Duple (from.x, b->current_height () / 2));
+			move_to (Duple (from.x, from.y - 5), Duple (from.x, over_b.y));
+			EXPECT_EQ (StreamView::Expanded, b->view ()->layer_display ());
+			escape ();
+			release (Duple (from.x, over_b.y));
+			ASSERT_TRUE (settle ());
+			EXPECT_EQ (depth, session->undo_depth ());
+			EXPECT_EQ (0u, low->layer ());
+			EXPECT_EQ (a->playlist (), low->playlist ());
+		} else {
+			/* into the top band: the gap above the top layer */
+			const Duple top = a->view ()->canvas_item ()->item_to_window (Duple (from.x, a->current_height () * 0.1));
+			move_to (Duple (from.x, from.y - 5), Duple (from.x, top.y));
+			release (Duple (from.x, top.y));
+			ASSERT_TRUE (settle ());
+			EXPECT_EQ (depth + 1, session->undo_depth ());
+			EXPECT_EQ (1u, low->layer ());
+			EXPECT_EQ (0u, high->layer ());
+		}
+		EXPECT_EQ (StreamView::Stacked, a->view ()->layer_display ());
+		EXPECT_EQ (StreamView::Stacked, b->view ()->layer_display ());
+	}
+	editor ()->undo ();
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (0u, low->layer ());
+	for (RouteTimeAxisView* r : { a, b }) {
+		r->set_layer_display (StreamView::Overlaid);
+	}
+	ASSERT_TRUE (settle ());
+}
+
+/* In a row that shows its layers stacked, dragging a region up or down
+ * within the row takes it to the layer under the pointer: one undo step,
+ * undone as one; Escape leaves the layering as it was. */
+TEST_F (EditorDragTest, DragWithinAStackedRowChangesTheLayer)
+{
+	RouteTimeAxisView* a = import_stereo ("Layers", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> low = only_region (a);
+	ASSERT_TRUE (low);
+	/* a second region over the first's second half: the upper layer */
+	std::shared_ptr<VELMOR::Region> high = VELMOR::RegionFactory::create (low, true);
+	a->playlist ()->add_region (high, timepos_t ((samplepos_t) 96000));
+	ASSERT_EQ (0u, low->layer ());
+	ASSERT_EQ (1u, high->layer ());
+	a->set_height (240);
+	a->set_layer_display (StreamView::Stacked);
+	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (wait_for ([a] { return a->view ()->layers () == 2; }));
+	RegionView* lv = view_of (a, low);
+	ASSERT_TRUE (lv);
+	const double band = a->view ()->child_height ();
+	const uint32_t depth = session->undo_depth ();
+
+	/* a point of the low region left of the high one, in the low band */
+	auto grab = [a, lv] () { return on_view (lv, 0.2, 0.5); };
+	/* Escape half way: as before */
+	Duple from = grab ();
+	press (from);
+	move_to (from, Duple (from.x, from.y - band));
+	escape ();
+	release (Duple (from.x, from.y - band));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (0u, low->layer ());
+	EXPECT_EQ (1u, high->layer ());
+	EXPECT_EQ (depth, session->undo_depth ());
+
+	/* up one band: the low region goes on top, in its place in time */
+	lv = view_of (a, low);
+	ASSERT_TRUE (lv);
+	from = grab ();
+	press (from);
+	move_to (from, Duple (from.x, from.y - band));
+	release (Duple (from.x, from.y - band));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (1u, low->layer ());
+	EXPECT_EQ (0u, high->layer ());
+	EXPECT_EQ (48000, low->position_sample ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (0u, low->layer ());
+	EXPECT_EQ (1u, high->layer ());
+	a->set_layer_display (StreamView::Overlaid);
+}
+
+/* A transient's line dragged sideways with the object tool takes the
+ * transient to where it is let go, one undo step. */
+TEST_F (EditorDragTest, TransientLineDragMovesTheTransient)
+{
+	RouteTimeAxisView* a = import_stereo ("Onset", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	AudioRegionView* arv = dynamic_cast<AudioRegionView*> (view_of (a, r));
+	ASSERT_TRUE (arv);
+	editor ()->set_mouse_mode (MouseObject, true);
+	editor ()->set_snap_mode (SnapOff);
+	r->add_transient (r->position_sample () + 24000);
+	ASSERT_TRUE (wait_for ([arv] { return arv->transient_lines ().size () == 1; }));
+	ASSERT_TRUE (settle ());
+	const double spp = editor ()->samples_per_pixel ();
+	const float x = arv->transient_lines ().front ().x;
+	const Duple from = arv->get_canvas_group ()->item_to_window (Duple (x, arv->height () * 0.5));
+	const uint32_t depth = session->undo_depth ();
+	drag (from, Duple (from.x + 40, from.y));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("move transient", session->next_undo ());
+	ASSERT_EQ (1u, r->transients ().size ());
+	EXPECT_NEAR ((double) r->transients ().front (), 24000.0 + 40 * spp, 1.5 * spp);
+	EXPECT_EQ (1u, r->playlist ()->region_list ().size ()) << "the region itself stays";
+	EXPECT_EQ (48000, r->position_sample ());
+	editor ()->undo ();
+	EXPECT_EQ ((std::vector<VELMOR::samplepos_t> { 24000 }), r->transients ());
+}
+
+/* Of two transient lines, the one dragged is the one whose transient moves,
+ * also when it is let go on the other's pixel; Escape puts the line back
+ * and records nothing. */
+TEST_F (EditorDragTest, TheDraggedTransientLineIsTheOneMoved)
+{
+	RouteTimeAxisView* a = import_stereo ("Onsets", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	AudioRegionView* arv = dynamic_cast<AudioRegionView*> (view_of (a, r));
+	ASSERT_TRUE (arv);
+	editor ()->set_mouse_mode (MouseObject, true);
+	editor ()->set_snap_mode (SnapOff);
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const samplepos_t first = 24000;
+	const samplepos_t second = 24000 + 40 * spp;
+	r->add_transient (r->position_sample () + first);
+	r->add_transient (r->position_sample () + second);
+	ASSERT_TRUE (wait_for ([arv] { return arv->transient_lines ().size () == 2; }));
+	ASSERT_TRUE (settle ());
+	auto line_at = [arv] (int i) {
+		auto f = arv->transient_lines ().begin ();
+		std::advance (f, i);
+		return *f;
+	};
+	const float x0 = line_at (0).x;
+	const float x1 = line_at (1).x;
+	ASSERT_NEAR (x1 - x0, 40.f, 1.f);
+	const Duple from = arv->get_canvas_group ()->item_to_window (Duple (x1, arv->height () * 0.5));
+
+	/* Escape mid-drag: the line back where it was, no step */
+	const uint32_t depth = session->undo_depth ();
+	press (from);
+	ASSERT_TRUE (editor ()->drag_active ());
+	move_to (from, Duple (from.x - 25, from.y));
+	escape ();
+	release (Duple (from.x - 25, from.y));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (depth, session->undo_depth ());
+	EXPECT_EQ ((std::vector<VELMOR::samplepos_t> { first, second }), r->transients ());
+	EXPECT_EQ (x1, line_at (1).line->x0 ());
+
+	/* the second let go on the first one's pixel: only the second moves */
+	drag (from, Duple (from.x - (x1 - x0), from.y));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("move transient", session->next_undo ());
+	/* (two transients at one place are one) */
+	std::vector<VELMOR::samplepos_t> const t = r->transients ();
+	ASSERT_FALSE (t.empty ());
+	EXPECT_NE (t.end (), std::find (t.begin (), t.end (), first)) << "the first stays";
+	EXPECT_EQ (t.end (), std::find (t.begin (), t.end (), second)) << "the second moved";
+	for (VELMOR::samplepos_t v : t) {
+		EXPECT_NEAR ((double) v, (double) first, 1.5 * spp);
+	}
+	editor ()->undo ();
+	EXPECT_EQ ((std::vector<VELMOR::samplepos_t> { first, second }), r->transients ());
+}
+
+/* Cutting the region being dragged ends the drag first: the release after
+ * it moves nothing, and undo brings the region back where it was. */
+TEST_F (EditorDragTest, CutDuringADragEndsTheDrag)
+{
+	RouteTimeAxisView* a = import_stereo ("CutDrag", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	editor ()->set_mouse_mode (MouseObject, true);
+	const Duple from = on_view (rv, 0.5, 0.5);
+	press (from);
+	move_to (from, Duple (from.x + 60, from.y));
+	ASSERT_TRUE (editor ()->drags ()->active ());
+	editor ()->get_selection ().set (rv);
+	const uint32_t depth = session->undo_depth ();
+	editor ()->cut ();
+	EXPECT_FALSE (editor ()->drags ()->active ());
+	EXPECT_TRUE (a->playlist ()->region_list ().empty ());
+	release (Duple (from.x + 60, from.y));
+	EXPECT_EQ (depth + 1, session->undo_depth ()) << "the cut alone";
+	editor ()->undo ();
+	ASSERT_EQ (1u, a->playlist ()->region_list ().size ());
+	EXPECT_EQ (48000, a->playlist ()->region_list ().front ()->position_sample ());
+}

@@ -1,0 +1,177 @@
+/* New MIDI tracks made by importing a MIDI file get the instrument a new
+ * track would get, and sound through it: a session of the dummy backend
+ * that finds only our test drum box (an LV2 instrument whose note 36 is a
+ * kick at half scale). */
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <glibmm/miscutils.h>
+
+#include <gtest/gtest.h>
+
+#include "velmor/mixer/track.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/plugins/plugin.h"
+#include "velmor/mixer/meter.h"
+#include "velmor/media/butler.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/session_media.h"
+#include "velmor/session/session.h"
+
+#include "app/ui/velmor_ui.h"
+#include "editing/editor/editor.h"
+#include "editing/rows/route_time_axis_view.h"
+
+#include "../../common/program_fixture.h"
+#include "../editor_test_util.h"
+
+using namespace Editing;
+using namespace Temporal;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+
+using editor_test::editor;
+
+void
+put_be (std::vector<uint8_t>& out, uint32_t v, int bytes)
+{
+	for (int i = bytes - 1; i >= 0; --i) {
+		out.push_back ((uint8_t) (v >> (8 * i)));
+	}
+}
+
+void
+put_vlq (std::vector<uint8_t>& out, uint32_t v)
+{
+	uint8_t buf[5];
+	int n = 0;
+	buf[n++] = v & 0x7f;
+	while (v >>= 7) {
+		buf[n++] = (uint8_t) (0x80 | (v & 0x7f));
+	}
+	while (n--) {
+		out.push_back (buf[n]);
+	}
+}
+
+/* A format-0 Standard MIDI File of 480 ticks per quarter: note `note` at
+ * velocity `velocity` on channel 1 from the start for `quarters` quarters. */
+std::string
+write_note_file (std::string const& name, int note, int velocity, int quarters)
+{
+	std::vector<uint8_t> t;
+	put_vlq (t, 0);
+	t.insert (t.end (), { 0x90, (uint8_t) note, (uint8_t) velocity });
+	put_vlq (t, 480 * quarters);
+	t.insert (t.end (), { 0x80, (uint8_t) note, 0 });
+	put_vlq (t, 0);
+	t.insert (t.end (), { 0xff, 0x2f, 0x00 });
+
+	std::vector<uint8_t> f;
+	for (char c : std::string ("MThd")) {
+		f.push_back ((uint8_t) c);
+	}
+	put_be (f, 6, 4);
+	put_be (f, 0, 2);
+	put_be (f, 1, 2);
+	put_be (f, 480, 2);
+	for (char c : std::string ("MTrk")) {
+		f.push_back ((uint8_t) c);
+	}
+	put_be (f, (uint32_t) t.size (), 4);
+	f.insert (f.end (), t.begin (), t.end ());
+
+	const std::string path = Glib::build_filename (tmpdir, name + ".mid");
+	FILE* out = fopen (path.c_str (), "wb");
+	EXPECT_TRUE (out);
+	if (out) {
+		fwrite (f.data (), 1, f.size (), out);
+		fclose (out);
+	}
+	return path;
+}
+
+std::vector<std::shared_ptr<VELMOR::MidiTrack>>
+midi_tracks ()
+{
+	std::vector<std::shared_ptr<VELMOR::MidiTrack>> v;
+	for (auto const& r : *session->get_routes ()) {
+		if (std::shared_ptr<VELMOR::MidiTrack> mt = std::dynamic_pointer_cast<VELMOR::MidiTrack> (r)) {
+			v.push_back (mt);
+		}
+	}
+	return v;
+}
+
+class EditorInstrumentTest : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		/* the plug-ins found are the build tree's test instruments, nothing
+		 * of the system's; no console strip colours what is measured */
+		setenv ("LV2_PATH", PRAXEL_BUILD_DIR "/libs/velmor/test-lv2", 1);
+		setenv ("LADSPA_PATH", PRAXEL_BUILD_DIR "/libs/velmor/test-lv2", 1);
+		ASSERT_TRUE (program_fixture::start_with_session ("praxel-instrument", "praxel-instrument-test", tmpdir, app, session));
+		ASSERT_TRUE (editor ());
+		app->show_tabbable (app->tabbable_by_name ("editor"));
+		program_fixture::iterate_for (200);
+	}
+	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
+};
+
+} // namespace
+
+TEST_F (EditorInstrumentTest, ImportedMidiFileGetsTheDefaultInstrumentAndSounds)
+{
+	std::shared_ptr<VELMOR::PluginInfo> def = editor ()->default_instrument ();
+	ASSERT_TRUE (def) << "the test drum box is found";
+	EXPECT_EQ ("urn:peer-audio:lv2:drums", def->unique_id);
+
+	ASSERT_TRUE (midi_tracks ().empty ());
+	/* eight quarters of the kick at full velocity: four seconds at 120 bpm */
+	const std::string path = write_note_file ("Kick", 36, 127, 8);
+	editor ()->do_import (std::vector<std::string> (1, path), ImportAsTrack, nullptr, timepos_t ());
+	ASSERT_TRUE (program_fixture::wait_for ([] { return midi_tracks ().size () == 1 && !midi_tracks ()[0]->playlist ()->region_list ().empty (); }, 10000));
+	std::shared_ptr<VELMOR::MidiTrack> mt = midi_tracks ()[0];
+
+	std::shared_ptr<VELMOR::PluginInsert> inst = std::dynamic_pointer_cast<VELMOR::PluginInsert> (mt->the_instrument ());
+	ASSERT_TRUE (inst) << "the new track carries an instrument";
+	ASSERT_TRUE (inst->plugin ());
+	EXPECT_EQ ("urn:peer-audio:lv2:drums", inst->plugin ()->unique_id ());
+	EXPECT_GE (mt->n_outputs ().n_audio (), 1u);
+
+	/* stopped: silence */
+	std::shared_ptr<VELMOR::PeakMeter> meter = mt->peak_meter ();
+	ASSERT_TRUE (meter);
+	program_fixture::iterate_for (200);
+	meter->reset_max ();
+	program_fixture::iterate_for (200);
+	EXPECT_LT (meter->max_peak_signal (meter->input_streams ().n_midi ()), 1e-4f);
+
+	/* rolling from the start: the kick, half scale at full velocity (less
+	 * what the track's panner takes), on its first output */
+	session->request_locate (0);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return session->transport_sample () == 0; }, 5000));
+	/* the new track's notes are in its disk reader's buffer once the butler
+	 * has come round after the import */
+	ASSERT_TRUE (session->media ().butler ().wait_for_pass (30000)) << "the butler did not come round";
+	meter->reset_max ();
+	session->request_roll ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return session->transport_sample () > session->sample_rate (); }, 10000));
+	/* the meter's MIDI channels come first: the velocity, not the sound */
+	const uint32_t first_audio = meter->input_streams ().n_midi ();
+	ASSERT_GE (meter->input_streams ().n_audio (), 1u);
+	const float peak = meter->max_peak_signal (first_audio);
+	session->request_stop ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return session->transport_stopped (); }, 5000));
+	EXPECT_GT (peak, 0.5f * 0.7071f * 0.9f) << "the imported notes play through the instrument";
+	EXPECT_LT (peak, 0.5f * 1.05f);
+}

@@ -1,0 +1,330 @@
+/* The editor page laid out as a user sees it at the program's own window
+ * size, with both of its sides open: the toolbar keeps its controls whole,
+ * the side pane shows one page selector per page it can choose, and the
+ * editor mixer strip fills its column from top to bottom. */
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include <glibmm/miscutils.h>
+#include <gtkmm/box.h>
+#include <gtkmm/notebook.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include <gtest/gtest.h>
+
+#include "velmor/session/session.h"
+
+#include "zedor2ezu/actions.h"
+
+#include "widgets/tabbable.h"
+#include "widgets/velmor_button.h"
+#include "widgets/velmor_dropdown.h"
+
+#include "app/ui/velmor_ui.h"
+#include "editing/editor/editor.h"
+#include "editing/midi/midi_tools_panel.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/context/selection.h"
+#include "mixer/mixer_strip.h"
+#include "mixer/mixer_ui.h"
+#include "plugins/processors/processor_box.h"
+
+#include "../../common/program_fixture.h"
+#include "../editor_test_util.h"
+
+using namespace Temporal;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+
+using editor_test::editor;
+using editor_test::row_of;
+
+/* the program's own window on a 1600 by 1000 screen */
+constexpr int window_width = 1440;
+constexpr int window_height = 900;
+
+/* the rectangle of `w` in the coordinates of `in` */
+Gdk::Rectangle
+box_in (Gtk::Widget& w, Gtk::Widget& in)
+{
+	int x = 0, y = 0;
+	w.translate_coordinates (in, 0, 0, x, y);
+	return Gdk::Rectangle (x, y, w.get_allocation ().get_width (), w.get_allocation ().get_height ());
+}
+
+/* the page's sides as the two actions set them, and the layout settled */
+void
+open_sides (bool left, bool right)
+{
+	Glib::RefPtr<Gtk::ToggleAction> mixer = ActionManager::get_toggle_action ("Editor", "show-editor-mixer");
+	Glib::RefPtr<Gtk::ToggleAction> list = ActionManager::get_toggle_action ("Editor", "show-editor-list");
+	ASSERT_TRUE (mixer && list);
+	mixer->set_active (left);
+	list->set_active (right);
+	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("editor");
+	ASSERT_TRUE (page);
+	ASSERT_TRUE (program_fixture::wait_for ([&] {
+		return page->att_left_visible () == left && page->att_right_visible () == right
+		       && (!right || editor ()->editor_list_column ().get_mapped ())
+		       && (!left || (editor ()->editor_mixer_strip () && editor ()->editor_mixer_strip ()->get_mapped ()));
+	}, 5000));
+	/* the toolbar fits its groups when idle, after the new width came */
+	program_fixture::iterate_for (200);
+}
+
+class EditorPageLayoutTest : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (program_fixture::start_with_session ("praxel-page-layout", "praxel-page-layout-test", tmpdir, app, session));
+		ASSERT_TRUE (editor ());
+		app->main_window_ref ().resize (window_width, window_height);
+		app->show_tabbable (app->tabbable_by_name ("editor"));
+		program_fixture::iterate_for (300);
+		const std::string path = Glib::build_filename (tmpdir, "Layout.wav");
+		ASSERT_TRUE (editor_test::write_stereo_wav (path, session->sample_rate (), 1.0, 0.25, 0.25));
+		editor ()->do_import (std::vector<std::string> (1, path), Editing::ImportAsTrack, nullptr, timepos_t ());
+		ASSERT_TRUE (program_fixture::wait_for ([] { return row_of ("Layout"); }, 5000));
+	}
+	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
+};
+
+} // namespace
+
+TEST_F (EditorPageLayoutTest, ToolbarSpansThePageAndKeepsItsControlsWithBothSidesOpen)
+{
+	Editor& e = *editor ();
+	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("editor");
+	ASSERT_TRUE (page);
+	Gtk::Window& win = app->main_window_ref ();
+	open_sides (false, false);
+	const int closed_width = win.get_allocation ().get_width ();
+
+	open_sides (true, true);
+	/* the sides do not widen the window */
+	EXPECT_EQ (closed_width, win.get_allocation ().get_width ());
+	/* the toolbar runs over the whole page, above both sides */
+	Gtk::Widget& bar = e.toolbar_area ();
+	EXPECT_FALSE (bar.is_ancestor (page->content_att_left));
+	EXPECT_FALSE (bar.is_ancestor (page->content_att_right));
+	const Gdk::Rectangle bar_box = box_in (bar, page->contents ());
+	EXPECT_EQ (page->contents ().get_allocation ().get_width (), bar_box.get_width ());
+	for (Gtk::Widget* side : { static_cast<Gtk::Widget*> (&page->content_att_left), static_cast<Gtk::Widget*> (&page->content_att_right) }) {
+		EXPECT_GE (box_in (*side, page->contents ()).get_y (), bar_box.get_y () + bar_box.get_height ());
+	}
+	/* the zoom buttons and both follow buttons are there, whole and inside
+	 * the toolbar's width */
+	struct Control {
+		char const* what;
+		Gtk::Widget* w;
+	} const controls[] = {
+		{ "zoom out", &e.zoom_out_button },
+		{ "zoom in", &e.zoom_in_button },
+		{ "zoom to session", &e.full_zoom_button },
+		{ "follow playhead", &e.follow_playhead_button },
+		{ "follow range", &e.follow_range_button },
+	};
+	for (Control const& c : controls) {
+		SCOPED_TRACE (c.what);
+		EXPECT_TRUE (c.w->get_mapped ());
+		const Gdk::Rectangle r = box_in (*c.w, bar);
+		GtkRequisition req;
+		gtk_widget_get_child_requisition (c.w->gobj (), &req);
+		EXPECT_GE (r.get_width (), req.width);
+		EXPECT_GE (r.get_x (), 0);
+		EXPECT_LE (r.get_x () + r.get_width (), bar_box.get_width ());
+	}
+	EXPECT_EQ ("Follow Range", e.follow_range_button.get_text ());
+	open_sides (false, false);
+}
+
+/* The side pane's two selectors each offer every page and show the page
+ * shown, whichever of them chose it; hiding and showing the pane again
+ * keeps both. */
+TEST_F (EditorPageLayoutTest, SidePaneSelectorsShowThePageShown)
+{
+	Editor& e = *editor ();
+	open_sides (false, true);
+	Gtk::Notebook& nb = e.editor_list_notebook ();
+	ASSERT_EQ (4, nb.get_n_pages ());
+	VelmorWidgets::MetaButton& first = e.editor_list_selector (1);
+	VelmorWidgets::MetaButton& second = e.editor_list_selector (2);
+	EXPECT_TRUE (first.get_mapped ());
+	EXPECT_TRUE (second.get_mapped ());
+	EXPECT_EQ (4u, first.n_items ());
+	EXPECT_EQ (4u, second.n_items ());
+	EXPECT_EQ ("MIDI Tools", first.get_text ()) << "the MIDI tools come first";
+	EXPECT_EQ ("MIDI Tools", second.get_text ());
+	EXPECT_TRUE (e.midi_tools_shown ());
+	/* the two share the row */
+	Gtk::Widget* row = first.get_parent ();
+	ASSERT_TRUE (row);
+	EXPECT_EQ (row, second.get_parent ());
+	EXPECT_LE (first.get_allocation ().get_width () + second.get_allocation ().get_width (), row->get_allocation ().get_width ());
+	struct Choice {
+		VelmorWidgets::MetaButton* by;
+		uint32_t item;
+		const char* shown;
+	};
+	const Choice choices[] = {
+		{ &second, 2, "Snapshots" },
+		{ &first, 3, "MIDI Tools" },
+		{ &first, 0, "Regions" },
+		{ &second, 1, "Sources" },
+		{ &first, 2, "Snapshots" },
+		{ &second, 3, "MIDI Tools" },
+	};
+	for (Choice const& c : choices) {
+		SCOPED_TRACE (std::string (c.by == &first ? "first: " : "second: ") + c.shown);
+		c.by->set_index (c.item);
+		Gtk::Widget* page = nb.get_nth_page (nb.get_current_page ());
+		ASSERT_TRUE (page);
+		EXPECT_EQ (c.shown, nb.get_tab_label_text (*page));
+		EXPECT_EQ (c.shown, first.get_text ());
+		EXPECT_EQ (c.shown, second.get_text ());
+	}
+	EXPECT_EQ (nb.get_current_page (), nb.page_num (*e.midi_tools ().get_parent ()->get_parent ()));
+	/* hiding and showing the pane again (its column shows all its
+	 * children) keeps both */
+	open_sides (false, false);
+	open_sides (false, true);
+	EXPECT_TRUE (first.get_mapped ());
+	EXPECT_TRUE (second.get_mapped ());
+	open_sides (false, false);
+}
+
+/* The side pane's selectors: one while there is one page to choose, a
+ * second once there are more; each offers every page, and both show the
+ * page now shown. */
+TEST_F (EditorPageLayoutTest, SidePaneShowsASecondSelectorOnlyWithMoreThanOnePage)
+{
+	Editor& e = *editor ();
+	open_sides (false, true);
+	Gtk::Notebook& pages = e.editor_list_notebook ();
+	const int n = pages.get_n_pages ();
+	ASSERT_GE (n, 1);
+	VelmorWidgets::MetaButton& first = e.editor_list_selector (1);
+	VelmorWidgets::MetaButton& second = e.editor_list_selector (2);
+	EXPECT_TRUE (first.get_mapped ());
+	EXPECT_EQ ((size_t) n, first.n_items ());
+	EXPECT_EQ ((size_t) n, second.n_items ());
+	/* a second selector with one page would only repeat the first */
+	EXPECT_EQ (n > 1, second.get_visible ());
+	EXPECT_EQ (n > 1, second.get_mapped ());
+	Gtk::Widget* row = first.get_parent ();
+	ASSERT_TRUE (row);
+	if (n == 1) {
+		/* the one selector takes the row's width */
+		EXPECT_EQ (row->get_allocation ().get_width (), first.get_allocation ().get_width ());
+	}
+	/* every page shown in turn: both selectors name it */
+	for (int i = 0; i < n; ++i) {
+		pages.set_current_page (i);
+		const std::string tab = pages.get_tab_label_text (*pages.get_nth_page (i));
+		SCOPED_TRACE (tab);
+		EXPECT_EQ (tab, first.get_text ());
+		EXPECT_EQ (tab, second.get_text ());
+	}
+	/* hiding and showing the pane again (its column shows all its
+	 * children) leaves the selectors as they were */
+	open_sides (false, false);
+	open_sides (false, true);
+	EXPECT_EQ (n > 1, second.get_visible ());
+	EXPECT_TRUE (first.get_mapped ());
+	EXPECT_TRUE (second.get_mapped ());
+	open_sides (false, false);
+}
+
+TEST_F (EditorPageLayoutTest, EditorMixerStripFillsItsColumnWithTheProcessorList)
+{
+	Editor& e = *editor ();
+	RouteTimeAxisView* row = row_of ("Layout");
+	ASSERT_TRUE (row);
+	e.get_selection ().set (row);
+	open_sides (true, true);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return e.current_mixer_stripable () == row->route (); }, 5000));
+	MixerStrip& strip = *e.editor_mixer_strip ();
+	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("editor");
+	/* the strip takes the whole height of the page's left side */
+	EXPECT_EQ (page->content_att_left.get_allocation ().get_height (), strip.get_allocation ().get_height ());
+
+	Gtk::Container* column = dynamic_cast<Gtk::Container*> (strip.get_child ());
+	ASSERT_TRUE (column);
+	Gtk::Widget* list = strip.processor_box ()->get_parent ();
+	ASSERT_TRUE (list);
+	/* the sections follow one another from top to bottom with no gap */
+	std::vector<Gtk::Widget*> shown;
+	for (Gtk::Widget* w : column->get_children ()) {
+		if (w->get_visible ()) {
+			shown.push_back (w);
+		}
+	}
+	std::sort (shown.begin (), shown.end (), [] (Gtk::Widget* a, Gtk::Widget* b) { return a->get_allocation ().get_y () < b->get_allocation ().get_y (); });
+	ASSERT_FALSE (shown.empty ());
+	EXPECT_EQ (list, shown.front ());
+	int y = 0;
+	int others = 0;
+	for (Gtk::Widget* w : shown) {
+		EXPECT_EQ (y, w->get_allocation ().get_y () - column->get_allocation ().get_y ()) << G_OBJECT_TYPE_NAME (w->gobj ());
+		y += w->get_allocation ().get_height ();
+		if (w != list) {
+			others += w->get_allocation ().get_height ();
+		}
+	}
+	EXPECT_EQ (column->get_allocation ().get_height (), y);
+	/* the input controls of a lone strip are no taller than what they
+	 * hold; the room left goes to the processor list */
+	Gtk::Widget& controls = strip.controls_section ();
+	ASSERT_TRUE (controls.get_visible ());
+	EXPECT_EQ (strip.controls_minimum (), controls.get_allocation ().get_height ());
+	EXPECT_EQ (column->get_allocation ().get_height () - others, list->get_allocation ().get_height ());
+	EXPECT_GT (list->get_allocation ().get_height (), 200);
+
+	/* the mixer window's strip of the same track keeps its controls'
+	 * full height, so that its sections line up with its neighbours' */
+	MixerStrip* in_mixer = Mixer_UI::instance ()->strip_by_route (row->route ());
+	ASSERT_TRUE (in_mixer);
+	GtkRequisition req;
+	gtk_widget_size_request (GTK_WIDGET (in_mixer->controls_section ().gobj ()), &req);
+	EXPECT_GT (req.height, in_mixer->controls_minimum ());
+	open_sides (false, false);
+}
+
+/* The strip asked for while the editor has no session yet (the page opens
+ * with its left side shown, before the session's rows come): it appears
+ * with the rows, on the page's left side. */
+TEST_F (EditorPageLayoutTest, EditorMixerStripAskedForBeforeTheRowsComesWithThem)
+{
+	Editor& e = *editor ();
+	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("editor");
+	ASSERT_TRUE (page);
+	Glib::RefPtr<Gtk::ToggleAction> mixer = ActionManager::get_toggle_action ("Editor", "show-editor-mixer");
+	ASSERT_TRUE (mixer);
+	open_sides (false, false);
+	e.get_selection ().clear ();
+	e.set_session (nullptr);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return e.get_track_views ().empty () && !e.pending_idle_work (); }, 5000));
+	mixer->set_active (true);
+	EXPECT_TRUE (page->att_left_visible ());
+	EXPECT_FALSE (e.editor_mixer_strip ());
+
+	e.set_session (session);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return e.editor_mixer_strip () && e.editor_mixer_strip ()->get_mapped (); }, 5000));
+	EXPECT_EQ (&page->content_att_left, e.editor_mixer_strip ()->get_parent ());
+	/* nothing selected: the master bus */
+	EXPECT_TRUE (session->master_out () == e.editor_mixer_strip ()->route ());
+	/* and a row selected then shows its own */
+	RouteTimeAxisView* row = row_of ("Layout");
+	ASSERT_TRUE (row);
+	e.get_selection ().set (row);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return e.current_mixer_stripable () == row->route (); }, 5000));
+	open_sides (false, false);
+}

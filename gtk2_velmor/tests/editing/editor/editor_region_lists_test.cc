@@ -1,0 +1,826 @@
+/* The editor's "Regions" and "Sources" pages on a session of the dummy
+ * backend: rows coming and going with regions and sources, renaming in
+ * place through the cell editor, the selection shared with the timeline
+ * (without echo), the removal questions answered through their dialogs,
+ * files dropped on the sources page, inserting the picked source, and the
+ * models left alone while a split of many regions is under way. */
+
+#include <set>
+
+#include <glibmm/fileutils.h>
+#include <glibmm/main.h>
+#include <glibmm/miscutils.h>
+#include <gtk/gtk.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/window.h>
+
+#include <gtest/gtest.h>
+
+#include "velmor/config/rc_configuration.h"
+#include "velmor/media/audiofilesource.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/media/source.h"
+#include "velmor/session/session.h"
+#include "velmor/mixer/track.h"
+#include "velmor/media/disk_io.h"
+#include "velmor/backend/audioengine.h"
+
+#include "canvas/canvas.h"
+
+#include "zedor2ezu/actions.h"
+#include "zedor2ezu/keyboard.h"
+
+#include "app/shell/actions.h"
+#include "app/ui/velmor_ui.h"
+#include "config/ui_config.h"
+#include "editing/editor/editor.h"
+#include "editing/lists/editor_regions.h"
+#include "editing/lists/editor_sources.h"
+#include "editing/regions/region_view.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/context/selection.h"
+#include "editing/editor/public_editor.h"
+#include "editing/rows/stream_view.h"
+#include "transport/main_clock.h"
+
+#include "../../common/program_fixture.h"
+#include "../../common/test_support.h"
+#include "../editor_test_util.h"
+
+using namespace Temporal;
+using editor_test::editor;
+using editor_test::row_of;
+using editor_test::wait_for;
+using test_support::find_toplevel;
+using test_support::make_temp_dir;
+using test_support::remove_tree;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+
+/* the regions the list shows, in model order */
+std::vector<std::shared_ptr<VELMOR::Region>>
+listed (RegionListBase& l)
+{
+	std::vector<std::shared_ptr<VELMOR::Region>> out;
+	for (Gtk::TreeModel::Row row : l.model ()->children ()) {
+		out.push_back (row[l.columns ().region]);
+	}
+	return out;
+}
+
+bool
+lists (RegionListBase& l, std::shared_ptr<VELMOR::Region> const& r)
+{
+	const std::vector<std::shared_ptr<VELMOR::Region>> v = listed (l);
+	return std::find (v.begin (), v.end (), r) != v.end ();
+}
+
+/* selects exactly the rows of the regions in the list's view */
+void
+select_rows (RegionListBase& l, std::vector<std::shared_ptr<VELMOR::Region>> const& rs)
+{
+	l.view ().get_selection ()->unselect_all ();
+	for (std::shared_ptr<VELMOR::Region> const& r : rs) {
+		Gtk::TreeModel::iterator i = l.row_of (r);
+		ASSERT_TRUE (i) << r->name ();
+		l.view ().get_selection ()->select (i);
+	}
+}
+
+/* Answers the next modal dialog titled `title` with `response` once it
+ * shows; `seen` tells whether it came. */
+struct DialogAnswer {
+	DialogAnswer (std::string const& title, int response)
+	{
+		_poll = Glib::signal_timeout ().connect (
+		        [this, title, response] () {
+			        Gtk::Dialog* d = find_toplevel<Gtk::Dialog> ([&title] (Gtk::Dialog* d) { return d->get_title () == title && d->is_visible (); });
+			        if (!d) {
+				        return true;
+			        }
+			        seen = true;
+			        d->response (response);
+			        return false;
+		        },
+		        20);
+	}
+	~DialogAnswer () { _poll.disconnect (); }
+	bool seen = false;
+	sigc::connection _poll;
+};
+
+class EditorRegionListsTest : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (editor_test::start_with_editor ("praxel-regionlists", "praxel-regionlists-test", tmpdir, app, session));
+		for (const char* name : { "Lists", "Other" }) {
+			ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, name, session->sample_rate ()));
+		}
+		ASSERT_TRUE (editor ()->region_list () && editor ()->source_list ());
+	}
+	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
+
+	void SetUp () override
+	{
+		sr = session->sample_rate ();
+		rtv = row_of ("Lists");
+		other = row_of ("Other");
+		ASSERT_TRUE (rtv && other);
+		pl = rtv->playlist ();
+		if (!material) {
+			ASSERT_FALSE (pl->region_list ().empty ());
+			material = pl->region_list ().front ();
+			other_material = other->playlist ()->region_list ().front ();
+		}
+		editor ()->get_selection ().clear ();
+		regions ().view ().get_selection ()->unselect_all ();
+		sources ().view ().get_selection ()->unselect_all ();
+		pl->clear ();
+		ASSERT_TRUE (wait_for ([this] { return rtv->view ()->region_views ().empty (); }));
+	}
+
+	EditorRegions& regions () { return *editor ()->region_list (); }
+	EditorSources& sources () { return *editor ()->source_list (); }
+
+	std::shared_ptr<VELMOR::Region> piece (samplepos_t start, samplecnt_t len, samplepos_t at, std::string const& name = "piece")
+	{
+		ZELT::PropertyList plist;
+		plist.add (VELMOR::Properties::start, timepos_t (start));
+		plist.add (VELMOR::Properties::length, timecnt_t (len));
+		plist.add (VELMOR::Properties::name, name);
+		std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (material, plist, true);
+		pl->add_region (r, timepos_t (at));
+		return r;
+	}
+
+	RegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) { return editor_test::view_in (*rtv->view (), r); }
+
+	/* the whole-file region of the material's first source */
+	std::shared_ptr<VELMOR::Region> whole_of (std::shared_ptr<VELMOR::Region> const& m)
+	{
+		return VELMOR::RegionFactory::get_whole_region_for_source (m->source (0));
+	}
+
+	samplecnt_t sr = 0;
+	RouteTimeAxisView* rtv = nullptr;
+	RouteTimeAxisView* other = nullptr;
+	std::shared_ptr<VELMOR::Playlist> pl;
+	static std::shared_ptr<VELMOR::Region> material;
+	static std::shared_ptr<VELMOR::Region> other_material;
+};
+
+std::shared_ptr<VELMOR::Region> EditorRegionListsTest::material;
+std::shared_ptr<VELMOR::Region> EditorRegionListsTest::other_material;
+
+/* The two pages are in the side pane under their names. */
+TEST_F (EditorRegionListsTest, ThePagesAreInTheSidePane)
+{
+	Gtk::Notebook& nb = editor ()->editor_list_notebook ();
+	std::set<std::string> tabs;
+	for (int i = 0; i < nb.get_n_pages (); ++i) {
+		tabs.insert (nb.get_tab_label_text (*nb.get_nth_page (i)));
+	}
+	EXPECT_TRUE (tabs.count ("Regions"));
+	EXPECT_TRUE (tabs.count ("Sources"));
+	EXPECT_EQ ("RegionList", regions ().view ().get_name ());
+	/* the regions page: name, # Ch, # Fx, tags, start, length, L, M, O */
+	EXPECT_EQ (9u, regions ().view ().get_columns ().size ());
+	/* the sources page: name, # Ch, captured for, xruns, tags, take, orig pos, path */
+	EXPECT_EQ (8u, sources ().view ().get_columns ().size ());
+}
+
+/* A region on a playlist gets a row in the regions page and loses it when
+ * it leaves every playlist; its file's whole-file region is in the sources
+ * page only, and an imported file adds one there. */
+TEST_F (EditorRegionListsTest, RowsComeAndGoWithRegionsAndSources)
+{
+	std::shared_ptr<VELMOR::Region> a = piece (0, sr / 2, sr, "listed-a");
+	ASSERT_TRUE (wait_for ([&] { return lists (regions (), a); }));
+	EXPECT_FALSE (lists (sources (), a)) << "a region that is not whole-file is not a source row";
+
+	std::shared_ptr<VELMOR::Region> whole = whole_of (material);
+	ASSERT_TRUE (whole);
+	EXPECT_TRUE (whole->whole_file ());
+	EXPECT_TRUE (lists (sources (), whole));
+	EXPECT_FALSE (lists (regions (), whole)) << "a whole-file region is not a region row";
+
+	/* the row shows the region: name, channels, position text */
+	Gtk::TreeModel::Row row = *regions ().row_of (a);
+	EXPECT_EQ ("listed-a", std::string (row[regions ().columns ().name]));
+	EXPECT_EQ (2, int (row[regions ().columns ().channels]));
+	EXPECT_EQ (timepos_t (sr), timepos_t (row[regions ().columns ().position]));
+
+	/* a property change updates the row */
+	a->set_muted (true);
+	EXPECT_TRUE (wait_for ([&] { return bool ((*regions ().row_of (a))[regions ().columns ().muted]); }));
+
+	pl->remove_region (a);
+	/* the next property change of a region on no active playlist drops it */
+	a->set_muted (false);
+	EXPECT_TRUE (wait_for ([&] { return !lists (regions (), a); }));
+
+	/* a new file brings a new source row */
+	const size_t before = sources ().n_rows ();
+	ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Fresh", sr));
+	EXPECT_TRUE (wait_for ([&] { return sources ().n_rows () == before + 1; }));
+}
+
+/* Removing a source from the session takes away every row of a whole-file
+ * region that uses it, and leaves the other rows as they were. */
+TEST_F (EditorRegionListsTest, ARemovedSourceLosesItsRows)
+{
+	ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Gone", sr));
+	RouteTimeAxisView* gone = row_of ("Gone");
+	ASSERT_TRUE (gone);
+	std::shared_ptr<VELMOR::Region> gm = gone->playlist ()->region_list ().front ();
+	std::shared_ptr<VELMOR::Region> whole = whole_of (gm);
+	ASSERT_TRUE (whole && wait_for ([&] { return lists (sources (), whole); }));
+	/* a second whole-file region over the same sources */
+	ZELT::PropertyList plist;
+	plist.add (VELMOR::Properties::whole_file, true);
+	plist.add (VELMOR::Properties::name, std::string ("gone-twin"));
+	std::shared_ptr<VELMOR::Region> twin = VELMOR::RegionFactory::create (whole->sources (), plist, true);
+	ASSERT_TRUE (wait_for ([&] { return lists (sources (), twin); }));
+	const std::vector<std::shared_ptr<VELMOR::Region>> before = listed (sources ());
+
+	session->remove_source (gm->source (0), false);
+	ASSERT_TRUE (wait_for ([&] { return !lists (sources (), whole) && !lists (sources (), twin); }));
+	std::vector<std::shared_ptr<VELMOR::Region>> expected;
+	for (std::shared_ptr<VELMOR::Region> const& r : before) {
+		if (r != whole && r != twin) {
+			expected.push_back (r);
+		}
+	}
+	EXPECT_EQ (expected, listed (sources ()));
+}
+
+/* Typing a new name into a row's name cell renames its region; on the
+ * sources page it also marks the session modified. */
+TEST_F (EditorRegionListsTest, RenamingInPlace)
+{
+	std::shared_ptr<VELMOR::Region> a = piece (0, sr / 2, sr, "to-rename");
+	ASSERT_TRUE (wait_for ([&] { return lists (regions (), a); }));
+	editor ()->show_editor_list (true);
+
+	struct Case {
+		const char* what;
+		RegionListBase* list;
+		std::shared_ptr<VELMOR::Region> region;
+		const char* new_name;
+		bool marks_dirty;
+	};
+	const Case cases[] = {
+		{ "region row", &regions (), a, "renamed region", false },
+		{ "source row", &sources (), whole_of (other_material), "renamed source", true },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		Gtk::Notebook& nb = editor ()->editor_list_notebook ();
+		nb.set_current_page (nb.page_num (k.list->widget ()));
+		program_fixture::iterate_for (100);
+		session->set_clean ();
+		Gtk::TreeModel::iterator i = k.list->row_of (k.region);
+		ASSERT_TRUE (i);
+		Gtk::TreeModel::Path path = k.list->model ()->get_path (i);
+		k.list->view ().set_cursor (path, *k.list->view ().get_column (0), true);
+		Gtk::Window* top = dynamic_cast<Gtk::Window*> (k.list->view ().get_toplevel ());
+		ASSERT_TRUE (top);
+		Gtk::Entry* entry = nullptr;
+		ASSERT_TRUE (wait_for ([&] { return (entry = dynamic_cast<Gtk::Entry*> (top->get_focus ())) != nullptr; }));
+		EXPECT_EQ ("RegionNameEditorEntry", entry->get_name ());
+		EXPECT_EQ (k.region->name (), entry->get_text ());
+		entry->set_text (k.new_name);
+		entry->activate ();
+		EXPECT_TRUE (wait_for ([&] { return k.region->name () == k.new_name; }));
+		EXPECT_EQ (k.new_name, std::string ((*k.list->row_of (k.region))[k.list->columns ().name]));
+		EXPECT_EQ (k.marks_dirty, session->dirty ());
+	}
+}
+
+/* Rows picked in the regions page select every view of their regions on
+ * the timeline and nothing else; selecting on the timeline picks the rows,
+ * and neither side answers the other's change back. */
+TEST_F (EditorRegionListsTest, SelectionIsSharedBothWaysWithoutEcho)
+{
+	std::shared_ptr<VELMOR::Region> a = piece (0, sr / 2, 0, "sel-a");
+	std::shared_ptr<VELMOR::Region> b = piece (sr / 2, sr / 2, sr, "sel-b");
+	std::shared_ptr<VELMOR::Region> c = piece (sr, sr / 2, 2 * sr, "sel-c");
+	ASSERT_TRUE (wait_for ([&] { return view_of (a) && view_of (b) && view_of (c) && lists (regions (), c); }));
+
+	/* list to timeline */
+	select_rows (regions (), { a, c });
+	program_fixture::iterate_for (50);
+	Selection& sel = editor ()->get_selection ();
+	EXPECT_EQ (2u, sel.regions.size ());
+	EXPECT_TRUE (sel.selected (view_of (a)));
+	EXPECT_TRUE (sel.selected (view_of (c)));
+	EXPECT_FALSE (sel.selected (view_of (b)));
+	/* the list kept both rows: the editor did not redo them */
+	EXPECT_EQ (2, regions ().view ().get_selection ()->count_selected_rows ());
+	EXPECT_TRUE (editor ()->region_list_follows_selection);
+
+	/* timeline to list: the row of b only */
+	sel.set (view_of (b));
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (1, regions ().view ().get_selection ()->count_selected_rows ());
+	EXPECT_TRUE (regions ().view ().get_selection ()->is_selected (regions ().row_of (b)));
+	EXPECT_EQ (1u, sel.regions.size ()) << "the list's change did not come back";
+	EXPECT_EQ (b, regions ().get_single_selection ());
+
+	/* picking a source row selects every region that uses its first source */
+	regions ().view ().get_selection ()->unselect_all ();
+	select_rows (sources (), { whole_of (material) });
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (3u, sel.regions.size ());
+	sel.clear_regions ();
+}
+
+/* "Remove selected Sources" asks three ways: nothing, only the regions on
+ * the timeline that use the sources, or those and the sources themselves
+ * (each once, even when two rows share one). Delete is not BackSpace. */
+TEST_F (EditorRegionListsTest, RemovingSourcesAsksThreeWays)
+{
+	struct Case {
+		const char* what;
+		int answer;
+		bool regions_go;
+		bool sources_go;
+	};
+	const Case cases[] = {
+		{ "No, do nothing.", 0, false, false },
+		{ "closing the window", -4, false, false },
+		{ "Only remove the Regions that use these Sources.", 1, true, false },
+		{ "Yes, remove the Regions and Sources (cannot be undone!)", 2, true, true },
+	};
+	int n = 0;
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		const std::string name = "Rm" + std::to_string (n++);
+		ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, name, sr));
+		RouteTimeAxisView* row = row_of (name);
+		ASSERT_TRUE (row);
+		std::shared_ptr<VELMOR::Region> on_track = row->playlist ()->region_list ().front ();
+		std::shared_ptr<VELMOR::Region> whole = whole_of (on_track);
+		ASSERT_TRUE (whole && wait_for ([&] { return lists (sources (), whole) && editor_test::view_in (*row->view (), on_track); }));
+		const ZELT::ID left = on_track->source (0)->id (), right = on_track->source (1)->id ();
+		select_rows (sources (), { whole });
+
+		/* Delete leaves everything alone */
+		GdkEventKey del = {};
+		del.type = GDK_KEY_PRESS;
+		del.keyval = GDK_Delete;
+		EXPECT_FALSE (sources ().key_press (&del));
+
+		DialogAnswer answer ("Remove selected Sources", k.answer);
+		GdkEventKey bs = {};
+		bs.type = GDK_KEY_PRESS;
+		bs.keyval = GDK_BackSpace;
+		EXPECT_TRUE (sources ().key_press (&bs));
+		EXPECT_TRUE (answer.seen);
+		program_fixture::iterate_for (50);
+		EXPECT_EQ (k.regions_go, row->playlist ()->region_list ().empty ());
+		EXPECT_EQ (k.sources_go, !session->source_by_id (left));
+		EXPECT_EQ (k.sources_go, !session->source_by_id (right));
+		EXPECT_EQ (k.sources_go, !wait_for ([&] { return lists (sources (), whole); }, k.sources_go ? 1000 : 0));
+	}
+}
+
+/* A file dropped from outside onto the sources page becomes a source row:
+ * copied into the session when only copying is asked for, used where it
+ * lies otherwise (the row then shows the file's path). */
+TEST_F (EditorRegionListsTest, DroppedFilesBecomeSources)
+{
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const bool only_copy = ui.get_only_copy_imported_files ();
+	struct Case {
+		const char* what;
+		bool only_copy;
+		GdkDragAction actions;
+		bool copied;
+	};
+	const Case cases[] = {
+		{ "copy asked for", false, GDK_ACTION_COPY, true },
+		{ "only copying allowed", true, GdkDragAction (GDK_ACTION_COPY | GDK_ACTION_MOVE), true },
+		{ "a plain drop embeds", false, GdkDragAction (GDK_ACTION_COPY | GDK_ACTION_MOVE), false },
+	};
+	int n = 0;
+	const std::string outside = make_temp_dir ("praxel-dropped");
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		ui.set_only_copy_imported_files (k.only_copy);
+		const std::string file = Glib::build_filename (outside, "dropped" + std::to_string (n++) + ".wav");
+		ASSERT_TRUE (editor_test::write_stereo_wav (file, sr, 0.5, 0.25, 0.25));
+		const std::string uri = Glib::filename_to_uri (file) + "\r\n";
+
+		GdkDragContext* ctx = gdk_drag_context_new ();
+		ctx->protocol = GDK_DRAG_PROTO_NONE;
+		ctx->actions = k.actions;
+		ctx->suggested_action = GDK_ACTION_COPY;
+		GtkSelectionData sd = {};
+		sd.selection = gdk_atom_intern ("XdndSelection", FALSE);
+		sd.target = gdk_atom_intern ("text/uri-list", FALSE);
+		sd.display = gdk_display_get_default ();
+		gtk_selection_data_set (&sd, sd.target, 8, (const guchar*) uri.c_str (), (gint) uri.size ());
+		const size_t before = sources ().n_rows ();
+		g_signal_emit_by_name (sources ().view ().gobj (), "drag-data-received", ctx, 10, 10, &sd, 0u, 0u);
+		g_free (sd.data);
+		g_object_unref (ctx);
+
+		ASSERT_TRUE (wait_for ([&] { return sources ().n_rows () == before + 1; }, 10000));
+		std::shared_ptr<VELMOR::AudioFileSource> found;
+		for (std::shared_ptr<VELMOR::Region> const& r : listed (sources ())) {
+			std::shared_ptr<VELMOR::AudioFileSource> afs = std::dynamic_pointer_cast<VELMOR::AudioFileSource> (r->source (0));
+			if (afs && afs->path ().find ("dropped" + std::to_string (n - 1)) != std::string::npos) {
+				found = afs;
+				const std::string shown = (*sources ().row_of (r))[sources ().columns ().path];
+				EXPECT_EQ (k.copied ? afs->name () : afs->path (), shown);
+			}
+		}
+		ASSERT_TRUE (found);
+		EXPECT_EQ (k.copied, found->path () != file) << found->path ();
+	}
+	ui.set_only_copy_imported_files (only_copy);
+	remove_tree (outside);
+}
+
+/* The picked source goes onto the selected track at the edit point as one
+ * undo step; the command is usable only while a source row is picked. */
+TEST_F (EditorRegionListsTest, TheSelectedSourceIsInsertedAtTheEditPoint)
+{
+	Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Region", "insert-region-from-source-list", false);
+	ASSERT_TRUE (act);
+	const Editing::EditPoint ep = editor ()->edit_point ();
+	editor ()->set_edit_point_preference (Editing::EditAtPlayhead, true);
+	session->request_locate (sr);
+	ASSERT_TRUE (wait_for ([&] { return session->audible_sample () == sr && !session->locate_pending (); }));
+	editor ()->get_selection ().set (rtv);
+	program_fixture::iterate_for (50);
+	EXPECT_FALSE (act->get_sensitive ()) << "no source row picked";
+	EXPECT_FALSE (editor ()->source_list ()->get_single_selection ());
+
+	std::shared_ptr<VELMOR::Region> whole = whole_of (other_material);
+	select_rows (sources (), { whole });
+	editor ()->get_selection ().set (rtv);
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (whole, sources ().get_single_selection ());
+	EXPECT_TRUE (act->get_sensitive ());
+
+	const uint32_t depth = session->undo_depth ();
+	ASSERT_TRUE (ActionManager::do_action ("Region", "insert-region-from-source-list"));
+	ASSERT_EQ (1u, pl->region_list ().size ());
+	std::shared_ptr<VELMOR::Region> put = pl->region_list ().front ();
+	EXPECT_EQ (sr, put->position_sample ());
+	EXPECT_EQ (whole->length_samples (), put->length_samples ());
+	EXPECT_TRUE (put->uses_source (whole->source (0)));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	session->undo (1);
+	EXPECT_TRUE (pl->region_list ().empty ());
+
+	/* two rows picked: no single source */
+	select_rows (sources (), { whole, whole_of (material) });
+	EXPECT_FALSE (sources ().get_single_selection ());
+	editor ()->set_edit_point_preference (ep, true);
+}
+
+/* While a split of several regions runs, the lists' models are detached
+ * from their views: no row is added where the view could see it, and the
+ * pieces are all listed once it is over. */
+TEST_F (EditorRegionListsTest, ASplitOfManyRegionsFreezesTheModels)
+{
+	std::vector<std::shared_ptr<VELMOR::Region>> rs;
+	for (int i = 0; i < 4; ++i) {
+		rs.push_back (piece (0, sr / 4, i * sr / 4 + sr, "split-me"));
+	}
+	ASSERT_TRUE (wait_for ([&] { return lists (regions (), rs.back ()) && view_of (rs.back ()); }));
+	int inserted_while_shown = 0, inserted = 0;
+	sigc::connection watch = regions ().model ()->signal_row_inserted ().connect ([&] (Gtk::TreeModel::Path const&, Gtk::TreeModel::iterator const&) {
+		++inserted;
+		if (regions ().view ().get_model ()) {
+			++inserted_while_shown;
+		}
+	});
+	std::list<std::shared_ptr<VELMOR::Region>> to_split;
+	for (std::shared_ptr<VELMOR::Region> const& r : rs) {
+		to_split.push_back (r);
+	}
+	/* one point inside one of them: the others are left as they are */
+	editor ()->split_regions_at (timepos_t (sr + sr / 8), to_split);
+	ASSERT_TRUE (wait_for ([&] { return regions ().view ().get_model () && !regions ().frozen () && inserted >= 2; }));
+	program_fixture::iterate_for (100);
+	watch.disconnect ();
+	EXPECT_EQ (0, inserted_while_shown);
+	EXPECT_EQ (5u, pl->region_list ().size ());
+	for (std::shared_ptr<VELMOR::Region> const& r : pl->region_list ()) {
+		EXPECT_TRUE (lists (regions (), r)) << r->name ();
+	}
+	/* the view shows the model again, sorted as before */
+	int col = 0;
+	Gtk::SortType type;
+	regions ().model ()->get_sort_column_id (col, type);
+	EXPECT_EQ (0, col);
+}
+
+/* "Remove unused regions" does nothing when declined; accepted, the session
+ * forgets regions no playlist uses and the list is rebuilt once. */
+TEST_F (EditorRegionListsTest, RemovingUnusedRegionsAsksFirst)
+{
+	std::shared_ptr<VELMOR::Region> used = piece (0, sr / 2, 0, "used");
+	std::shared_ptr<VELMOR::Region> unused = piece (sr / 2, sr / 2, sr, "unused");
+	ASSERT_TRUE (wait_for ([&] { return lists (regions (), unused); }));
+	const ZELT::ID unused_id = unused->id ();
+	pl->remove_region (unused);
+	unused.reset ();
+	for (int answer : { 0, 1 }) {
+		SCOPED_TRACE (answer);
+		DialogAnswer a ("Remove unused regions", answer);
+		editor ()->cleanup_regions ();
+		EXPECT_TRUE (a.seen);
+		EXPECT_EQ (answer == 1, !VELMOR::RegionFactory::region_by_id (unused_id));
+		EXPECT_FALSE (regions ().redisplay_suspended ());
+		EXPECT_TRUE (lists (regions (), used));
+	}
+}
+
+/* The region list's own commands: "Audition" plays the selected row's
+ * region and stops it when run again, "Remove Unused" asks before the
+ * session forgets regions no playlist uses. */
+TEST_F (EditorRegionListsTest, RegionListCommandsAct)
+{
+	Glib::RefPtr<Gtk::Action> audition = ActionManager::get_action ("RegionList", "rlAudition", false);
+	Glib::RefPtr<Gtk::Action> remove = ActionManager::get_action ("RegionList", "removeUnusedRegions", false);
+	ASSERT_TRUE (audition);
+	ASSERT_TRUE (remove);
+	EXPECT_EQ ("Audition", audition->get_label ());
+	EXPECT_EQ ("Remove Unused", remove->get_label ());
+	const ActionManager::ActionList& sens = ActionManager::region_list_selection_sensitive_actions;
+	EXPECT_NE (sens.end (), std::find (sens.begin (), sens.end (), audition));
+
+	std::shared_ptr<VELMOR::Region> a = piece (0, sr / 2, 0, "rl-aud");
+	ASSERT_TRUE (wait_for ([&] { return lists (regions (), a); }));
+	/* nothing selected: nothing to audition */
+	audition->activate ();
+	program_fixture::iterate_for (100);
+	EXPECT_FALSE (session->is_auditioning ());
+	select_rows (regions (), { a });
+	audition->activate ();
+	EXPECT_TRUE (wait_for ([] { return session->is_auditioning (); }));
+	audition->activate ();
+	EXPECT_TRUE (wait_for ([] { return !session->is_auditioning (); }));
+
+	std::shared_ptr<VELMOR::Region> unused = piece (sr / 2, sr / 2, sr, "rl-unused");
+	ASSERT_TRUE (wait_for ([&] { return lists (regions (), unused); }));
+	const ZELT::ID unused_id = unused->id ();
+	pl->remove_region (unused);
+	unused.reset ();
+	for (int answer : { 0, 1 }) {
+		SCOPED_TRACE (answer);
+		DialogAnswer d ("Remove unused regions", answer);
+		remove->activate ();
+		EXPECT_TRUE (d.seen);
+		EXPECT_EQ (answer == 1, !VELMOR::RegionFactory::region_by_id (unused_id));
+		EXPECT_TRUE (lists (regions (), a));
+	}
+}
+
+/* Regions dragged out of the list go by id: all selected regions of the
+ * first one's kind for the many-regions target, the first alone for the
+ * one-region target, nothing for another target. */
+TEST_F (EditorRegionListsTest, RegionsAreDraggedOutById)
+{
+	std::shared_ptr<VELMOR::Region> a = piece (0, sr / 2, 0, "drag-a");
+	std::shared_ptr<VELMOR::Region> b = piece (sr / 2, sr / 2, sr, "drag-b");
+	ASSERT_TRUE (wait_for ([&] { return lists (regions (), a) && lists (regions (), b); }));
+	EXPECT_EQ (2, PublicEditor::zeltid_dragged_dt) << "no drag under way";
+	select_rows (regions (), { a, b });
+	Glib::RefPtr<Gdk::DragContext> none;
+	regions ().drag_begin (none);
+	EXPECT_EQ (0, PublicEditor::zeltid_dragged_dt) << "audio";
+	/* the rows' order (by name) decides the order of the ids */
+	struct Case {
+		const char* target;
+		std::string expected;
+	};
+	const Case cases[] = {
+		{ "x-velmor/region.zeltids", a->id ().to_s () + "," + b->id ().to_s () },
+		{ "x-velmor/region.zeltid", a->id ().to_s () },
+		{ "text/plain", "" },
+	};
+	for (Case const& k : cases) {
+		EXPECT_EQ (k.expected, regions ().drag_text (k.target)) << k.target;
+	}
+	regions ().drag_end (none);
+	EXPECT_EQ (2, PublicEditor::zeltid_dragged_dt);
+}
+
+/* Region ids dropped on the canvas become copies on the track row under
+ * the pointer, one after another from the drop time, as one undo step;
+ * unknown ids are skipped and a drop with none changes nothing. */
+TEST_F (EditorRegionListsTest, RegionsDroppedOnARowAreCopiedThere)
+{
+	std::shared_ptr<VELMOR::Region> a = piece (0, sr / 2, 0, "drop-a");
+	std::shared_ptr<VELMOR::Region> b = piece (sr / 2, sr / 4, sr, "drop-b");
+	Editor* ed = editor ();
+	ed->horizontal_adjustment.set_value (0);
+	const double y = other->y_position () - ed->vertical_adjustment.get_value () + ed->ruler_height () + 5;
+	std::shared_ptr<VELMOR::Playlist> target = other->playlist ();
+	struct Case {
+		const char* target;
+		std::string data;
+		std::vector<std::shared_ptr<VELMOR::Region>> expected;
+	};
+	const Case cases[] = {
+		{ "x-velmor/region.zeltid", a->id ().to_s (), { a } },
+		{ "x-velmor/region.zeltids", a->id ().to_s () + ",," + b->id ().to_s (), { a, b } },
+		{ "x-velmor/region.zeltids", "987654321," + b->id ().to_s (), { b } },
+		{ "x-velmor/region.zeltid", "987654321", {} },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.data);
+		const VELMOR::RegionList old = target->region_list ();
+		const size_t before = old.size ();
+		const uint32_t depth = session->undo_depth ();
+		GdkDragContext* ctx = gdk_drag_context_new ();
+		ctx->protocol = GDK_DRAG_PROTO_NONE;
+		ctx->actions = GDK_ACTION_COPY;
+		ctx->suggested_action = GDK_ACTION_COPY;
+		GtkSelectionData sd = {};
+		sd.selection = gdk_atom_intern ("XdndSelection", FALSE);
+		sd.target = gdk_atom_intern (k.target, FALSE);
+		sd.display = gdk_display_get_default ();
+		gtk_selection_data_set (&sd, sd.target, 8, (const guchar*) k.data.c_str (), (gint) k.data.size ());
+		g_signal_emit_by_name (GTK_WIDGET (ed->get_canvas ()->gobj ()), "drag-data-received", ctx, 0, (gint) y, &sd, 0u, 0u);
+		g_free (sd.data);
+		g_object_unref (ctx);
+
+		ASSERT_EQ (before + k.expected.size (), target->region_list ().size ());
+		std::vector<std::shared_ptr<VELMOR::Region>> placed;
+		for (std::shared_ptr<VELMOR::Region> const& r : target->region_list ()) {
+			if (std::find (old.begin (), old.end (), r) == old.end ()) {
+				placed.push_back (r);
+			}
+		}
+		EXPECT_EQ (k.expected.empty () ? depth : depth + 1, session->undo_depth ());
+		if (k.expected.empty ()) {
+			continue;
+		}
+		EXPECT_EQ ("insert region", session->next_undo ());
+		std::sort (placed.begin (), placed.end (), [] (std::shared_ptr<VELMOR::Region> const& l, std::shared_ptr<VELMOR::Region> const& r) {
+			return l->position () < r->position ();
+		});
+		timepos_t at (0);
+		for (size_t i = 0; i < k.expected.size (); ++i) {
+			/* a copy, not the region itself, starting where the one before ends */
+			EXPECT_NE (k.expected[i], placed[i]);
+			EXPECT_EQ (k.expected[i]->length (), placed[i]->length ());
+			EXPECT_EQ (k.expected[i]->start (), placed[i]->start ());
+			EXPECT_EQ (at, placed[i]->position ());
+			at = at + placed[i]->length ();
+		}
+		EXPECT_TRUE (wait_for ([&] { return lists (regions (), a); })) << "the originals stay where they were";
+		session->undo (1);
+		EXPECT_EQ (before, target->region_list ().size ());
+	}
+}
+
+/* The position and length texts follow the primary clock's mode; the
+ * original position keeps the mode of the row's last full update. */
+TEST_F (EditorRegionListsTest, PositionsFollowThePrimaryClock)
+{
+	std::shared_ptr<VELMOR::Region> a = piece (0, sr / 2, 3 * sr, "clocked");
+	ASSERT_TRUE (wait_for ([&] { return lists (regions (), a); }));
+	MainClock* clock = app->primary ();
+	ASSERT_TRUE (clock);
+	const AudioClock::Mode mode = clock->mode ();
+	clock->set_mode (AudioClock::Samples);
+	program_fixture::iterate_for (50);
+	Gtk::TreeModel::Row row = *regions ().row_of (a);
+	EXPECT_EQ (std::to_string (3 * sr), std::string (row[regions ().columns ().start]));
+	EXPECT_EQ (std::to_string (sr / 2), std::string (row[regions ().columns ().length]));
+	const std::string natural = row[regions ().columns ().natural_pos];
+	clock->set_mode (AudioClock::Seconds);
+	program_fixture::iterate_for (50);
+	EXPECT_EQ ("3.0", std::string (row[regions ().columns ().start]));
+	EXPECT_EQ ("0.5", std::string (row[regions ().columns ().length]));
+	EXPECT_EQ (natural, std::string (row[regions ().columns ().natural_pos]));
+	clock->set_mode (mode);
+}
+
+/* A middle click on a row auditions its region and a second one stops it;
+ * with the primary modifier held it does nothing. Tab moves to the next
+ * row, Tab with the tertiary modifier to the previous one. */
+TEST_F (EditorRegionListsTest, MiddleClickAuditionsAndTabSteps)
+{
+	std::shared_ptr<VELMOR::Region> a = piece (0, sr / 2, 0, "aud-a");
+	std::shared_ptr<VELMOR::Region> b = piece (sr / 2, sr / 2, sr, "aud-b");
+	ASSERT_TRUE (wait_for ([&] { return lists (regions (), a) && lists (regions (), b); }));
+	editor ()->show_editor_list (true);
+	Gtk::Notebook& nb = editor ()->editor_list_notebook ();
+	nb.set_current_page (nb.page_num (regions ().widget ()));
+	program_fixture::iterate_for (200);
+	Gdk::Rectangle cell;
+	regions ().view ().get_cell_area (regions ().model ()->get_path (regions ().row_of (a)), *regions ().view ().get_column (0), cell);
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.button = 2;
+	ev.x = cell.get_x () + 4;
+	ev.y = cell.get_y () + cell.get_height () / 2;
+	ev.window = regions ().view ().get_bin_window ()->gobj ();
+
+	ev.state = Zedor2ezu::Keyboard::PrimaryModifier;
+	EXPECT_TRUE (regions ().button_press (&ev));
+	program_fixture::iterate_for (100);
+	EXPECT_FALSE (session->is_auditioning ()) << "with the primary modifier";
+
+	ev.state = 0;
+	EXPECT_TRUE (regions ().button_press (&ev));
+	EXPECT_TRUE (wait_for ([] { return session->is_auditioning (); }));
+	EXPECT_TRUE (regions ().button_press (&ev));
+	EXPECT_TRUE (wait_for ([] { return !session->is_auditioning (); }));
+
+	/* below the last row: left to the view */
+	ev.y = cell.get_y () + 20 * cell.get_height ();
+	EXPECT_FALSE (regions ().button_press (&ev));
+
+	/* Tab goes on from the row with the cursor, editing the next name */
+	regions ().view ().set_cursor (regions ().model ()->get_path (regions ().row_of (a)));
+	GdkEventKey tab = {};
+	tab.type = GDK_KEY_PRESS;
+	tab.keyval = GDK_Tab;
+	EXPECT_TRUE (regions ().key_press (&tab));
+	EXPECT_EQ (b, regions ().get_single_selection ());
+	tab.state = Zedor2ezu::Keyboard::TertiaryModifier;
+	EXPECT_TRUE (regions ().key_press (&tab));
+	EXPECT_EQ (a, regions ().get_single_selection ());
+	EXPECT_EQ ("aud-b", b->name ()) << "the edit that Tab ended kept the name";
+}
+
+/* A recording pass brings its file as a source row, marked with the track
+ * it was recorded for, and its take as a region row. */
+TEST_F (EditorRegionListsTest, ARecordingAddsItsSourceAndTake)
+{
+	const size_t before = sources ().n_rows ();
+	session->request_locate (0, false, VELMOR::MustStop);
+	ASSERT_TRUE (wait_for ([] { return session->transport_sample () == 0; }));
+	rtv->track ()->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	session->maybe_enable_record ();
+	session->request_roll ();
+	ASSERT_TRUE (wait_for ([this] { return session->transport_sample () > sr / 2; }, 10000));
+	session->request_stop ();
+	ASSERT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
+	ASSERT_TRUE (rtv->track ()->disk_writer ()->wait_until_finished (10000));
+	rtv->track ()->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	session->disable_record (false, true);
+
+	ASSERT_TRUE (wait_for ([this] { return !pl->region_list ().empty (); }, 10000));
+	std::shared_ptr<VELMOR::Region> take = pl->region_list ().front ();
+	EXPECT_TRUE (wait_for ([&] { return lists (regions (), take); }));
+	std::shared_ptr<VELMOR::Region> whole = whole_of (take);
+	ASSERT_TRUE (whole);
+	ASSERT_TRUE (wait_for ([&] { return lists (sources (), whole); }));
+	EXPECT_EQ (before + 1, sources ().n_rows ());
+	EXPECT_EQ ("Lists", std::string ((*sources ().row_of (whole))[sources ().columns ().captured_for]));
+}
+
+/* Closing the session lets go of every row (the rows would keep its
+ * regions alive); opening it again lists them anew. */
+TEST_F (EditorRegionListsTest, TheListsFollowTheSessionAway)
+{
+	std::shared_ptr<VELMOR::Region> kept = piece (0, sr / 2, sr, "kept");
+	ASSERT_TRUE (wait_for ([&] { return lists (regions (), kept); }));
+	const ZELT::ID kept_id = kept->id ();
+	const size_t sources_before = sources ().n_rows ();
+	ASSERT_GT (sources_before, 0u);
+	ASSERT_EQ (0, session->save_state (""));
+	const std::string path = session->path ();
+	std::weak_ptr<VELMOR::Region> gone (kept);
+	kept.reset ();
+	pl.reset ();
+	material.reset ();
+	other_material.reset ();
+	app->unload_session (false, true);
+	program_fixture::iterate_for (200);
+	EXPECT_EQ (0u, regions ().n_rows ());
+	EXPECT_EQ (0u, sources ().n_rows ());
+	EXPECT_TRUE (wait_for ([&] { return gone.expired (); })) << "a row kept the region";
+
+	session = new VELMOR::Session (*VELMOR::AudioEngine::instance (), path, "sess");
+	app->set_session (session);
+	ASSERT_TRUE (wait_for ([] { return editor ()->session () == session; }));
+	EXPECT_TRUE (wait_for ([&] { return sources ().n_rows () == sources_before; }));
+	bool found = false;
+	for (std::shared_ptr<VELMOR::Region> const& r : listed (regions ())) {
+		found = found || r->id () == kept_id;
+	}
+	EXPECT_TRUE (found);
+}
+
+} // namespace

@@ -1,0 +1,685 @@
+/* The session's locations on the editor's marker bars: each kind of
+ * location on its bar with its marker types, labels and visibility; the
+ * markers following flag changes; the room between labels; the loop and
+ * punch bands. */
+
+#include <algorithm>
+
+#include <glibmm/miscutils.h>
+#include <gtkmm/checkmenuitem.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menu.h>
+
+#include <gtest/gtest.h>
+
+#include "velmor/session/location.h"
+#include "velmor/session/session.h"
+
+#include "canvas/canvas.h"
+#include "canvas/container.h"
+#include "canvas/rectangle.h"
+
+#include "app/shell/actions.h"
+#include "app/ui/velmor_ui.h"
+#include "editing/editor/editor.h"
+#include "editing/context/selection.h"
+#include "editing/markers/location_edit_dialog.h"
+#include "editing/markers/location_markers.h"
+#include "editing/markers/selection_marker.h"
+#include "editing/markers/velmor_marker.h"
+#include "config/ui_config.h"
+#include <gtkmm/radioaction.h>
+
+#include "../../common/program_fixture.h"
+
+using namespace Temporal;
+using VELMOR::Location;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+
+Editor*
+editor ()
+{
+	return dynamic_cast<Editor*> (PublicEditor::instance ());
+}
+
+class EditorMarkersTest : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (program_fixture::start_with_session ("praxel-markers", "praxel-markers-test", tmpdir, app, session));
+		ASSERT_TRUE (editor ());
+		app->show_tabbable (app->tabbable_by_name ("editor"));
+		program_fixture::iterate_for (200);
+	}
+	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
+};
+
+Location*
+add (samplepos_t s, samplepos_t e, std::string const& name, Location::Flags f)
+{
+	Location* l = new Location (*session, timepos_t (s), timepos_t (e), name, f);
+	session->locations ()->add (l);
+	return l;
+}
+
+LocationMarkers*
+shown (Location* l)
+{
+	LocationMarkers* lam = nullptr;
+	program_fixture::wait_for ([&] { return (lam = editor ()->find_location_markers (l)) != nullptr; }, 5000);
+	return lam;
+}
+
+} // namespace
+
+TEST_F (EditorMarkersTest, EveryKindOnItsBar)
+{
+	Editor* ed = editor ();
+	struct Case {
+		const char* name;
+		Location::Flags flags;
+		VelmorMarker::Type start;
+		int end; /* -1: no end marker */
+		VelmorCanvas::Container* group;
+	};
+	const Case cases[] = {
+		{ "mark", Location::IsMark, VelmorMarker::Mark, -1, ed->location_marker_group () },
+		{ "cue", Location::Flags (Location::IsMark | Location::IsCueMarker), VelmorMarker::Cue, -1, ed->location_marker_group () },
+		{ "cd", Location::Flags (Location::IsMark | Location::IsCDMarker), VelmorMarker::Mark, -1, ed->location_marker_group () },
+		{ "verse", Location::Flags (Location::IsMark | Location::IsSection), VelmorMarker::Section, -1, ed->arranger_marker_group () },
+		{ "take", Location::IsRangeMarker, VelmorMarker::RangeStart, VelmorMarker::RangeEnd, ed->range_marker_group () },
+		{ "Loop", Location::IsAutoLoop, VelmorMarker::LoopStart, VelmorMarker::LoopEnd, ed->range_marker_group () },
+		{ "Punch", Location::IsAutoPunch, VelmorMarker::PunchIn, VelmorMarker::PunchOut, ed->range_marker_group () },
+	};
+	samplepos_t at = 48000;
+	for (Case const& c : cases) {
+		const bool mark = c.flags & Location::IsMark;
+		Location* l = add (at, mark ? at : at + 96000, c.name, c.flags);
+		LocationMarkers* lam = shown (l);
+		ASSERT_TRUE (lam) << c.name;
+		EXPECT_EQ (c.start, lam->start->type ()) << c.name;
+		EXPECT_EQ (c.group, lam->start->parent_group ()) << c.name;
+		EXPECT_EQ (c.name, lam->start->name ());
+		EXPECT_EQ (at, lam->start->position ().samples ()) << c.name;
+		if (c.end < 0) {
+			EXPECT_FALSE (lam->end) << c.name;
+		} else {
+			ASSERT_TRUE (lam->end) << c.name;
+			EXPECT_EQ (c.end, lam->end->type ()) << c.name;
+			EXPECT_TRUE (lam->end->label_on_left ()) << c.name;
+			EXPECT_EQ (at + 96000, lam->end->position ().samples ()) << c.name;
+		}
+		bool is_start = false;
+		EXPECT_EQ (l, ed->find_location_from_marker (lam->start, is_start)) << c.name;
+		EXPECT_TRUE (is_start) << c.name;
+		at += 4 * 48000;
+	}
+	/* the session range keeps "start" and "end" */
+	Location* sr = add (0, 480000, "session", Location::IsSessionRange);
+	LocationMarkers* slam = shown (sr);
+	ASSERT_TRUE (slam && slam->end);
+	EXPECT_EQ (VelmorMarker::SessionStart, slam->start->type ());
+	/* the section now ends somewhere: its band is on the arrangement bar */
+	EXPECT_TRUE (program_fixture::wait_for ([ed] { return !ed->section_group ()->items ().empty (); }, 5000));
+	sr->set_name ("renamed");
+	program_fixture::iterate_for (100);
+	EXPECT_EQ ("start", slam->start->name ());
+	EXPECT_EQ ("end", slam->end->name ());
+
+	/* a mark that becomes a section moves to the arrangement bar */
+	Location* m = add (at, at, "becomes", Location::IsMark);
+	ASSERT_TRUE (shown (m));
+	m->set_section (true);
+	ASSERT_TRUE (program_fixture::wait_for ([ed, m] {
+		LocationMarkers* x = ed->find_location_markers (m);
+		return x && x->start->type () == VelmorMarker::Section;
+	}, 5000));
+	EXPECT_EQ (ed->arranger_marker_group (), ed->find_location_markers (m)->start->parent_group ());
+
+	/* hidden kinds: the location marks go, the cue stays */
+	ed->set_visible_marker_types (Editor::CueMarks, Editor::OtherRange);
+	for (auto const& l : session->locations ()->list ()) {
+		LocationMarkers* x = ed->find_location_markers (l);
+		ASSERT_TRUE (x);
+		const bool want = l->is_section () || (l->is_mark () ? l->is_cue_marker () : !(l->is_auto_loop () || l->is_auto_punch () || l->is_session_range ()));
+		EXPECT_EQ (want, x->start->the_item ().visible ()) << l->name ();
+	}
+	ed->set_visible_marker_types (~0u, ~0u);
+
+	/* a removed location takes its markers with it */
+	session->locations ()->remove (m);
+	EXPECT_TRUE (program_fixture::wait_for ([ed, m] { return !ed->find_location_markers (m); }, 5000));
+}
+
+TEST_F (EditorMarkersTest, LabelsGetTheRoomUpToTheNextMarkerElsewhere)
+{
+	Editor* ed = editor ();
+	ed->reset_zoom (480);
+	program_fixture::iterate_for (100);
+	/* marks at 0, 100, 100 and 200 pixels */
+	const samplepos_t px = 480;
+	Location* a = add (0, 0, "a", Location::IsMark);
+	Location* b = add (100 * px, 100 * px, "b", Location::IsMark);
+	Location* c = add (100 * px, 100 * px, "c", Location::IsMark);
+	Location* d = add (200 * px, 200 * px, "d", Location::IsMark);
+	ASSERT_TRUE (shown (a) && shown (b) && shown (c) && shown (d));
+	ed->update_marker_labels ();
+	struct Case {
+		Location* l;
+		double left;
+		double right;
+	};
+	/* the room less the mark's 6 pixels; half of it towards a label
+	 * that points the same way */
+	const double unlimited = VelmorCanvas::COORD_MAX;
+	const Case cases[] = {
+		{ a, unlimited, 100 - 6 },
+		{ b, 50 - 6, 100 - 6 },
+		{ c, 50 - 6, 100 - 6 },
+		{ d, 50 - 6, unlimited },
+	};
+	for (Case const& k : cases) {
+		VelmorMarker* m = ed->find_location_markers (k.l)->start;
+		EXPECT_EQ (k.left, m->left_label_limit ()) << m->name ();
+		EXPECT_EQ (k.right, m->right_label_limit ()) << m->name ();
+	}
+}
+
+TEST_F (EditorMarkersTest, LoopAndPunchBands)
+{
+	Editor* ed = editor ();
+	ed->reset_zoom (480);
+	Location* loop = add (48000, 96000, "Loop", Location::IsAutoLoop);
+	Location* punch = add (144000, 192000, "Punch", Location::IsAutoPunch);
+	ASSERT_TRUE (shown (loop) && shown (punch));
+	ASSERT_TRUE (program_fixture::wait_for ([ed] { return ed->loop_band ()->visible (); }, 5000));
+	EXPECT_EQ (100, ed->loop_band ()->get ().x0);
+	EXPECT_EQ (200, ed->loop_band ()->get ().x1);
+	/* the punch band shows while punching in or out */
+	EXPECT_FALSE (ed->punch_band ()->visible ());
+	session->config.set_punch_in (true);
+	ASSERT_TRUE (program_fixture::wait_for ([ed] { return ed->punch_band ()->visible (); }, 5000));
+	EXPECT_EQ (300, ed->punch_band ()->get ().x0);
+	EXPECT_EQ (VelmorCanvas::COORD_MAX, ed->punch_band ()->get ().x1);
+	session->config.set_punch_out (true);
+	ASSERT_TRUE (program_fixture::wait_for ([ed] { return ed->punch_band ()->get ().x1 == 400; }, 5000));
+	session->config.set_punch_in (false);
+	session->config.set_punch_out (false);
+	ASSERT_TRUE (program_fixture::wait_for ([ed] { return !ed->punch_band ()->visible (); }, 5000));
+}
+
+namespace {
+
+bool
+has (std::vector<std::string> const& v, std::string const& s)
+{
+	return std::find (v.begin (), v.end (), s) != v.end ();
+}
+
+Location*
+by_name (std::string const& n)
+{
+	for (Location* l : session->locations ()->list ()) {
+		if (l->name () == n) {
+			return l;
+		}
+	}
+	return nullptr;
+}
+
+} // namespace
+
+TEST_F (EditorMarkersTest, MenusFitTheLocation)
+{
+	Editor* ed = editor ();
+	struct Case {
+		const char* name;
+		Location::Flags flags;
+		std::vector<std::string> with;
+		std::vector<std::string> without;
+	};
+	const Case cases[] = {
+		{ "plain", Location::IsMark, { "Move Playhead to Marker", "Create Range to Next Marker", "Promote to Time Origin", "Rename...", "Lock", "Arrangement Boundary", "Remove" }, { "Play Range" } },
+		{ "cue", Location::Flags (Location::IsMark | Location::IsCueMarker), { "Set Cue:", "Move Playhead to Marker", "Remove" }, { "Create Range to Next Marker", "Promote to Time Origin", "Rename...", "Lock" } },
+		{ "cd", Location::Flags (Location::IsMark | Location::IsCDMarker), { "Rename...", "Remove" }, { "Arrangement Boundary" } },
+		{ "range", Location::IsRangeMarker, { "Play Range", "Loop Range", "Hide Range", "Rename Range...", "Remove Range", "Zoom to Range", "Loudness Assistant...", "Export Range...", "Promote to Time Origin", "Separate Regions in Range", "Select All in Range", "Select Range" }, { "Lock" } },
+		{ "Loop", Location::IsAutoLoop, { "Play Range", "Remove Range" }, { "Hide Range", "Rename Range..." } },
+		{ "session", Location::IsSessionRange, { "Play Range", "Zoom to Range", "Promote to Time Origin", "Separate Regions in Range", "Select All in Range" }, { "Hide Range", "Rename Range...", "Remove Range" } },
+	};
+	samplepos_t at = 48000;
+	for (Case const& c : cases) {
+		const bool mark = c.flags & Location::IsMark;
+		Location* l = add (at, mark ? at : at + 48000, c.name, c.flags);
+		ASSERT_TRUE (shown (l)) << c.name;
+		Gtk::Menu* m = mark ? ed->build_marker_menu (l)
+		                    : ed->build_range_marker_menu (l, l->is_auto_loop () || l->is_auto_punch (), l->is_session_range ());
+		const std::vector<std::string> labels = Editor::menu_labels (m);
+		for (std::string const& w : c.with) {
+			EXPECT_TRUE (has (labels, w)) << c.name << ": " << w;
+		}
+		for (std::string const& w : c.without) {
+			EXPECT_FALSE (has (labels, w)) << c.name << ": " << w;
+		}
+		EXPECT_EQ ("VelmorContextMenu", m->get_name ());
+		at += 3 * 48000;
+	}
+	/* a section's boundary item is checked, building the menu changes nothing */
+	Location* s = add (at, at, "sec", Location::Flags (Location::IsMark | Location::IsSection));
+	ASSERT_TRUE (shown (s));
+	Gtk::Menu* m = ed->build_marker_menu (s);
+	bool checked = false;
+	for (Gtk::MenuItem& i : m->items ()) {
+		Gtk::CheckMenuItem* ci = dynamic_cast<Gtk::CheckMenuItem*> (&i);
+		Gtk::Label* lab = dynamic_cast<Gtk::Label*> (i.get_child ());
+		if (ci && lab && lab->get_text () == "Arrangement Boundary") {
+			checked = ci->get_active ();
+		}
+	}
+	EXPECT_TRUE (checked);
+	EXPECT_TRUE (s->is_section ());
+}
+
+TEST_F (EditorMarkersTest, MarkerCommandsAreUndoSteps)
+{
+	Editor* ed = editor ();
+	Location* r = add (48000, 96000, "take", Location::IsRangeMarker);
+	Location* m = add (192000, 192000, "last", Location::IsMark);
+	ASSERT_TRUE (shown (r) && shown (m));
+	const uint32_t depth = session->undo_depth ();
+
+	/* the end marker of a range moves its end to the playhead */
+	session->request_locate (144000);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return session->audible_sample () == 144000 && !session->locate_pending (); }, 5000));
+	ed->set_marker_menu_marker (ed->find_location_markers (r)->end);
+	ed->marker_menu_set_from_playhead ();
+	EXPECT_EQ (48000, r->start ().samples ());
+	EXPECT_EQ (144000, r->end ().samples ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+
+	/* no mark follows the last one: no range */
+	ASSERT_TRUE (program_fixture::wait_for ([ed, m] { return ed->find_location_markers (m) != nullptr; }, 5000));
+	ed->set_marker_menu_marker (ed->find_location_markers (m)->start);
+	const size_t n = session->locations ()->list ().size ();
+	ed->marker_menu_range_to_next ();
+	EXPECT_EQ (n, session->locations ()->list ().size ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+
+	/* lock and remove, each a step */
+	ed->toggle_marker_menu_lock ();
+	EXPECT_TRUE (m->locked ());
+	EXPECT_EQ (depth + 2, session->undo_depth ());
+	ed->marker_menu_remove ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return by_name ("last") == nullptr; }, 5000));
+	EXPECT_EQ (depth + 3, session->undo_depth ());
+	ed->undo ();
+	ASSERT_TRUE (by_name ("last"));
+	EXPECT_TRUE (by_name ("last")->locked ());
+	ed->undo ();
+	ed->undo ();
+	ASSERT_TRUE (by_name ("take"));
+	EXPECT_EQ (96000, by_name ("take")->end ().samples ());
+	EXPECT_FALSE (by_name ("last")->locked ());
+	EXPECT_EQ (depth, session->undo_depth ());
+
+	/* a cue marker takes another cue, as a step */
+	Location* cue = add (240000, 240000, "cue", Location::Flags (Location::IsMark | Location::IsCueMarker));
+	ASSERT_TRUE (shown (cue));
+	ed->set_marker_menu_marker (ed->find_location_markers (cue)->start);
+	ed->marker_menu_change_cue (3);
+	EXPECT_EQ (3, cue->cue_id ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	ed->undo ();
+	ASSERT_TRUE (by_name ("cue"));
+	EXPECT_EQ (0, by_name ("cue")->cue_id ());
+}
+
+TEST_F (EditorMarkersTest, LocationDialogRenames)
+{
+	struct Title {
+		Location::Flags flags;
+		bool edit;
+		const char* title;
+	};
+	const Title titles[] = {
+		{ Location::IsMark, false, "Rename Marker" },
+		{ Location::IsMark, true, "Edit Marker" },
+		{ Location::Flags (Location::IsMark | Location::IsCDMarker), false, "Rename Range" },
+		{ Location::IsRangeMarker, true, "Edit Range" },
+		{ Location::Flags (Location::IsMark | Location::IsSection), false, "Rename Arrangement Section" },
+	};
+	for (Title const& t : titles) {
+		Location l (*session, timepos_t ((samplepos_t) 0), timepos_t ((samplepos_t) 0), "x", t.flags);
+		EXPECT_EQ (t.title, LocationEditDialog::title_for (l, t.edit));
+	}
+
+	Location* l = add (48000, 48000, "old", Location::IsMark);
+	ASSERT_TRUE (shown (l));
+	const uint32_t depth = session->undo_depth ();
+	{
+		LocationEditDialog d (*session, *l, false);
+		EXPECT_EQ ("old", d.entry ().get_text ());
+		d.entry ().set_text ("  new name  ");
+		d.apply (true);
+	}
+	EXPECT_EQ ("new name", l->name ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	ASSERT_TRUE (program_fixture::wait_for ([l] { return editor ()->find_location_markers (l)->start->name () == "new name"; }, 5000));
+	/* without a step: the session is dirty, the history unchanged */
+	session->save_state ("");
+	{
+		LocationEditDialog d (*session, *l, true);
+		d.entry ().set_text ("quiet");
+		d.apply (false);
+	}
+	EXPECT_EQ ("quiet", l->name ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_TRUE (session->dirty ());
+	editor ()->undo ();
+	ASSERT_TRUE (by_name ("old"));
+}
+
+TEST_F (EditorMarkersTest, RulerMenuMakesRangesAtThePosition)
+{
+	Editor* ed = editor ();
+	const samplepos_t page8 = ed->current_page_samples () / 8;
+	Gtk::Menu* m = ed->build_ruler_menu (timepos_t ((samplepos_t) 96000));
+	const std::vector<std::string> labels = Editor::menu_labels (m);
+	EXPECT_EQ ((std::vector<std::string> { "New Loop Range", "New Punch Range", "New Range" }), labels);
+	const uint32_t depth = session->undo_depth ();
+	/* "New Range": a named range from there, an eighth of the page long */
+	m->items ()[2].activate ();
+	Location* r = by_name ("range");
+	if (!r) {
+		for (Location* l : session->locations ()->list ()) {
+			if (l->is_range_marker ()) {
+				r = l;
+			}
+		}
+	}
+	ASSERT_TRUE (r);
+	EXPECT_EQ (96000, r->start ().samples ());
+	EXPECT_EQ (96000 + page8, r->end ().samples ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	/* "New Loop Range" */
+	ed->build_ruler_menu (timepos_t ((samplepos_t) 48000))->items ()[0].activate ();
+	ASSERT_TRUE (session->locations ()->auto_loop_location ());
+	EXPECT_EQ (48000, session->locations ()->auto_loop_location ()->start ().samples ());
+}
+
+/* Ranges from the keyboard with the edit point at the playhead: "start-range"
+ * opens one at the playhead running four hours on (every lane selected when
+ * none is), "finish-range" keeps its start and ends it at the playhead. The
+ * loop jumps can be used only while there is a loop range. */
+TEST_F (EditorMarkersTest, KeyboardRangesAndLoopJumps)
+{
+	Editor* ed = editor ();
+	ed->set_edit_point_preference (Editing::EditAtPlayhead);
+	ed->set_snap_mode (Editing::SnapOff);
+	ed->get_selection ().clear ();
+	auto locate_to = [] (samplepos_t s) {
+		session->request_locate (s);
+		return program_fixture::wait_for ([s] { return session->audible_sample () == s && !session->locate_pending (); }, 5000);
+	};
+	auto run = [] (char const* name) {
+		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Common", name, false);
+		ASSERT_TRUE (a) << name;
+		a->activate ();
+	};
+	const samplepos_t sr = session->sample_rate ();
+
+	struct Step {
+		char const* action;
+		samplepos_t playhead;
+		samplepos_t start, end; /* the time selection after it */
+	};
+	const Step steps[] = {
+		{ "start-range", 48000, 48000, 48000 + sr * 14400 },
+		{ "finish-range", 96000, 48000, 96000 },
+		/* a new start after the old end: open-ended again */
+		{ "start-range", 120000, 120000, 120000 + sr * 14400 },
+		/* a start before the old end keeps that end */
+		{ "start-range", 24000, 24000, 120000 + sr * 14400 },
+		{ "finish-range-from-playhead", 72000, 24000, 72000 },
+		/* finished before its start: the range between the two */
+		{ "start-range", 96000, 96000, 96000 + sr * 14400 },
+		{ "finish-range", 48000, 48000, 96000 },
+	};
+	for (Step const& s : steps) {
+		ASSERT_TRUE (locate_to (s.playhead)) << s.action;
+		run (s.action);
+		ASSERT_FALSE (ed->get_selection ().time.empty ()) << s.action;
+		EXPECT_EQ (s.start, ed->get_selection ().time.start_sample ()) << s.action << " at " << s.playhead;
+		EXPECT_EQ (s.end, ed->get_selection ().time.end_sample ()) << s.action << " at " << s.playhead;
+	}
+
+	Glib::RefPtr<Gtk::Action> to_start = ActionManager::get_action ("Common", "jump-to-loop-start", false);
+	ASSERT_TRUE (to_start);
+	Location* loop = session->locations ()->auto_loop_location ();
+	if (loop) {
+		session->locations ()->remove (loop);
+	}
+	ASSERT_TRUE (program_fixture::wait_for ([to_start] { return !to_start->get_sensitive (); }, 5000));
+	loop = new Location (*session, timepos_t ((samplepos_t) 48000), timepos_t ((samplepos_t) 144000), "Loop", Location::IsAutoLoop);
+	session->locations ()->add (loop);
+	ASSERT_TRUE (program_fixture::wait_for ([to_start] { return to_start->get_sensitive (); }, 5000));
+	ASSERT_TRUE (locate_to (0));
+	run ("jump-to-loop-end");
+	EXPECT_TRUE (program_fixture::wait_for ([] { return session->audible_sample () == 144000 && !session->locate_pending (); }, 5000));
+	ed->get_selection ().clear ();
+}
+
+/* The bar filters are radio actions with their labels: activating one sets
+ * its filter, shows and hides the markers by kind and is announced once
+ * (the action switched off changes nothing); the ruler menu's items are
+ * those actions. */
+TEST_F (EditorMarkersTest, FilterActionsSetTheBarFilters)
+{
+	Editor* ed = editor ();
+	Location* cue = add (48000, 48000, "a cue", Location::Flags (Location::IsMark | Location::IsCueMarker));
+	Location* cd_cue = add (96000, 96000, "cd cue", Location::Flags (Location::IsMark | Location::IsCDMarker | Location::IsCueMarker));
+	Location* plain = add (144000, 144000, "plain", Location::IsMark);
+	Location* scene = add (192000, 192000, "scene", Location::Flags (Location::IsMark | Location::IsScene));
+	Location* named = add (240000, 288000, "named", Location::IsRangeMarker);
+	for (Location* l : { cue, cd_cue, plain, scene, named }) {
+		ASSERT_TRUE (shown (l)) << l->name ();
+	}
+	int marks_changed = 0, ranges_changed = 0;
+	sigc::connection c1 = ed->VisibleMarkerTypesChanged.connect ([&marks_changed] () { ++marks_changed; });
+	sigc::connection c2 = ed->VisibleRangeTypesChanged.connect ([&ranges_changed] () { ++ranges_changed; });
+	auto visible = [ed] (Location* l) { return ed->find_location_markers (l)->start->the_item ().visible (); };
+
+	struct Case {
+		const char* action;
+		const char* label;
+		bool marks; /* a marker filter, else a range filter */
+		uint32_t value;
+		bool cue, cd_cue, plain, scene, named;
+	};
+	const Case cases[] = {
+		{ "show-cue-markers", "Only Cue Markers", true, Editor::CueMarks, true, false, false, false, true },
+		/* a CD marker that is a cue too counts as a CD marker */
+		{ "show-cd-markers", "Only CD Markers", true, Editor::CDMarks, false, true, false, false, true },
+		{ "show-location-markers", "Only Location Markers", true, Editor::LocationMarks, false, false, true, false, true },
+		{ "show-scene-markers", "Only Scene Markers", true, Editor::SceneMarks, false, false, false, true, true },
+		{ "show-all-markers", "All Markers", true, 15, true, true, true, true, true },
+		{ "show-loop-range", "Only Loop Range", false, Editor::LoopRange, true, true, true, true, false },
+		{ "show-other-ranges", "Only Named Ranges", false, Editor::OtherRange, true, true, true, true, true },
+		{ "show-punch-range", "Only Punch Range", false, Editor::PunchRange, true, true, true, true, false },
+		{ "show-session-range", "Only Session Range", false, Editor::SessionRange, true, true, true, true, false },
+		{ "show-all-ranges", "All Ranges", false, 15, true, true, true, true, true },
+	};
+	for (Case const& c : cases) {
+		Glib::RefPtr<Gtk::RadioAction> a = ActionManager::get_radio_action ("Rulers", c.action, false);
+		ASSERT_TRUE (a) << c.action;
+		EXPECT_EQ (c.label, std::string (a->property_label ().get_value ())) << c.action;
+		const int m0 = marks_changed, r0 = ranges_changed;
+		a->activate ();
+		program_fixture::iterate_for (20);
+		EXPECT_TRUE (a->get_active ()) << c.action;
+		EXPECT_EQ (c.value, c.marks ? ed->visible_marker_types () : ed->visible_range_types ()) << c.action;
+		EXPECT_EQ (c.marks ? m0 + 1 : m0, marks_changed) << c.action;
+		EXPECT_EQ (c.marks ? r0 : r0 + 1, ranges_changed) << c.action;
+		EXPECT_EQ (c.cue, visible (cue)) << c.action;
+		EXPECT_EQ (c.cd_cue, visible (cd_cue)) << c.action;
+		EXPECT_EQ (c.plain, visible (plain)) << c.action;
+		EXPECT_EQ (c.scene, visible (scene)) << c.action;
+		EXPECT_EQ (c.named, visible (named)) << c.action;
+	}
+
+	/* the ruler menu's "Only Cue Markers" is the action */
+	Gtk::Menu* menu = ed->build_ruler_context_menu (timepos_t ((samplepos_t) 0), MarkerBarItem);
+	Gtk::Menu* shows = nullptr;
+	for (Gtk::MenuItem& i : menu->items ()) {
+		if (i.get_label () == "Show Locations...") {
+			shows = i.get_submenu ();
+		}
+	}
+	ASSERT_TRUE (shows);
+	std::vector<std::string> labels;
+	Gtk::MenuItem* only_cues = nullptr;
+	for (Gtk::MenuItem& i : shows->items ()) {
+		labels.push_back (i.get_label ());
+		if (i.get_label () == "Only Cue Markers") {
+			only_cues = &i;
+		}
+	}
+	EXPECT_EQ ((std::vector<std::string> { "All Markers", "Only Cue Markers", "Only CD Markers", "Only Scene Markers", "Only Location Markers" }), labels);
+	ASSERT_TRUE (only_cues);
+	const int m0 = marks_changed;
+	only_cues->activate ();
+	program_fixture::iterate_for (20);
+	EXPECT_TRUE (ActionManager::get_radio_action ("Rulers", "show-cue-markers", false)->get_active ());
+	EXPECT_EQ ((uint32_t) Editor::CueMarks, ed->visible_marker_types ());
+	EXPECT_EQ (m0 + 1, marks_changed);
+	EXPECT_FALSE (visible (plain));
+
+	ActionManager::get_radio_action ("Rulers", "show-all-markers", false)->activate ();
+	c1.disconnect ();
+	c2.disconnect ();
+	for (Location* l : { cue, cd_cue, plain, scene, named }) {
+		session->locations ()->remove (l);
+	}
+}
+
+/* The two corners on the time rulers follow the selection's extents; no
+ * selection hides them and disables the section paste actions; a time
+ * selection ending at zero leaves the end corner where it was; the option
+ * "show-selection-marker" and the time rulers decide whether they show at
+ * all; dragging a corner moves that edge of the selection, and Escape puts
+ * it back. */
+TEST_F (EditorMarkersTest, SelectionMarkersFollowTheSelection)
+{
+	Editor* ed = editor ();
+	ASSERT_TRUE (ed->selection_start_marker () && ed->selection_end_marker ());
+	EXPECT_EQ ("Canvas Selection Ruler", ed->selection_ruler_group ()->name);
+	EXPECT_EQ (VelmorMarker::SelectionStart, ed->selection_start_marker ()->type ());
+	EXPECT_EQ (VelmorMarker::SelectionEnd, ed->selection_end_marker ()->type ());
+	EXPECT_EQ ("", ed->selection_start_marker ()->name ());
+	Selection& sel = ed->get_selection ();
+	auto paste_section_sensitive = [] () {
+		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Editor", "cut-paste-section", false);
+		return !a || a->get_sensitive ();
+	};
+
+	sel.clear_time (true);
+	sel.clear_regions ();
+	program_fixture::iterate_for (20);
+	EXPECT_FALSE (ed->selection_start_marker ()->the_item ().visible ());
+	EXPECT_FALSE (ed->selection_end_marker ()->the_item ().visible ());
+	if (ActionManager::get_action ("Editor", "cut-paste-section", false)) {
+		EXPECT_FALSE (paste_section_sensitive ());
+	}
+
+	sel.set (timepos_t ((samplepos_t) 48000), timepos_t ((samplepos_t) 144000));
+	program_fixture::iterate_for (20);
+	EXPECT_TRUE (ed->selection_start_marker ()->the_item ().visible ());
+	EXPECT_TRUE (ed->selection_end_marker ()->the_item ().visible ());
+	EXPECT_EQ (48000, ed->selection_start_marker ()->position ().samples ());
+	EXPECT_EQ (144000, ed->selection_end_marker ()->position ().samples ());
+	EXPECT_TRUE (paste_section_sensitive ());
+	const double spp = ed->samples_per_pixel ();
+	EXPECT_NEAR (48000 / spp, ed->selection_start_marker ()->the_item ().position ().x, 1.0);
+
+	/* shown over the time rulers only, and only with the option on */
+	struct Case {
+		bool option;
+		bool time_ruler;
+		bool shown;
+	};
+	const Case cases[] = { { true, true, true }, { false, true, false }, { true, false, false } };
+	std::vector<bool> was;
+	for (int r = 0; r < Editor::RulerCount; ++r) {
+		was.push_back (ed->ruler_visible ((Editor::RulerRow) r));
+	}
+	for (Case const& c : cases) {
+		UIConfiguration::instance ().set_show_selection_marker (c.option);
+		for (Editor::RulerRow r : { Editor::RulerMinsec, Editor::RulerTimecode, Editor::RulerSamples, Editor::RulerBBT }) {
+			ed->ruler_action (r)->set_active (c.time_ruler && r == Editor::RulerTimecode);
+		}
+		program_fixture::iterate_for (20);
+		EXPECT_EQ (c.shown, ed->selection_ruler_group ()->visible ()) << c.option << c.time_ruler;
+		if (c.shown) {
+			/* inside the timecode ruler */
+			const double y = ed->selection_ruler_group ()->position ().y;
+			EXPECT_GE (y, ed->ruler_row_y (Editor::RulerTimecode));
+			EXPECT_LT (y, ed->ruler_row_y (Editor::RulerTimecode) + Editor::timebar_height);
+		}
+	}
+	UIConfiguration::instance ().set_show_selection_marker (true);
+	for (int r = 0; r < Editor::RulerCount; ++r) {
+		ed->ruler_action ((Editor::RulerRow) r)->set_active (was[r]);
+	}
+	ed->ruler_action (Editor::RulerTimecode)->set_active (true);
+	program_fixture::iterate_for (20);
+
+	/* dragging the end corner right moves the end; Escape puts it back */
+	VelmorCanvas::Container& end = ed->selection_end_marker ()->the_item ();
+	const VelmorCanvas::Duple p = end.item_to_window (VelmorCanvas::Duple (-2, 2));
+	auto send = [ed] (GdkEventType t, double x, double y) {
+		GdkEvent ev = {};
+		ev.type = t;
+		if (t == GDK_MOTION_NOTIFY) {
+			ev.motion.x = x;
+			ev.motion.y = y;
+			ev.motion.state = GDK_BUTTON1_MASK;
+			ev.motion.time = 2000;
+		} else {
+			ev.button.x = x;
+			ev.button.y = y;
+			ev.button.button = 1;
+			ev.button.time = 2000;
+			ev.button.state = t == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+		}
+		ed->get_canvas ()->handle_event (&ev);
+	};
+	ed->set_snap_mode (Editing::SnapOff);
+	for (int pass = 0; pass < 2; ++pass) {
+		send (GDK_BUTTON_PRESS, p.x, p.y);
+		for (int i = 1; i <= 4; ++i) {
+			send (GDK_MOTION_NOTIFY, p.x + 25 * i, p.y);
+		}
+		if (pass == 0) {
+			ed->escape ();
+			send (GDK_BUTTON_RELEASE, p.x + 100, p.y);
+			program_fixture::iterate_for (20);
+			EXPECT_EQ (48000, sel.time.start_time ().samples ());
+			EXPECT_EQ (144000, sel.time.end_time ().samples ());
+		} else {
+			send (GDK_BUTTON_RELEASE, p.x + 100, p.y);
+			program_fixture::iterate_for (20);
+			EXPECT_EQ (48000, sel.time.start_time ().samples ());
+			/* the press was two pixels before the corner */
+			EXPECT_NEAR (144000 + 98 * spp, sel.time.end_time ().samples (), spp);
+			EXPECT_EQ (sel.time.end_time (), ed->selection_end_marker ()->position ());
+		}
+	}
+	sel.clear_time (true);
+	program_fixture::iterate_for (20);
+	EXPECT_FALSE (ed->selection_start_marker ()->the_item ().visible ());
+}

@@ -1,0 +1,173 @@
+/* The selection commands in note editing, on a session with one MIDI
+ * track: select all picks the notes of the selected MIDI regions, spans
+ * before and after the playhead pick notes, and entering note editing
+ * turns the regions that hold selected notes into the region selection. */
+
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "noktal/note.h"
+#include "temporal/beats.h"
+
+#include "velmor/media/midi_model.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/media/midi_source.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "app/ui/velmor_ui.h"
+#include "editing/editor/editor.h"
+#include "editing/editor/editor_cursor.h"
+#include "editing/midi/midi_region_view.h"
+#include "editing/midi/midi_stream_view.h"
+#include "editing/midi/midi_time_axis_view.h"
+#include "editing/context/selection.h"
+
+#include "../../common/program_fixture.h"
+#include "../editor_test_util.h"
+#include "../midi_test_util.h"
+
+using namespace Editing;
+using namespace Temporal;
+using VELMOR::MidiModel;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+std::shared_ptr<VELMOR::MidiTrack> track;
+
+using editor_test::editor;
+
+class EditorMidiSelectionTest : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (midi_test::start_with_keys_track ("praxel-midisel", "praxel-midisel-test", tmpdir, app, session, track));
+	}
+	static void TearDownTestSuite ()
+	{
+		track.reset ();
+		program_fixture::stop_and_remove_home (tmpdir);
+	}
+
+	MidiTimeAxisView* row = nullptr;
+	std::shared_ptr<VELMOR::MidiRegion> first, second;
+
+	/* two regions of four beats, each with a note on every beat */
+	void SetUp () override
+	{
+		row = midi_test::midi_row_of ("Keys");
+		ASSERT_TRUE (row && row->midi_view ());
+		editor ()->set_mouse_mode (MouseObject, true);
+		editor ()->get_selection ().clear ();
+		track->playlist ()->clear ();
+		ASSERT_TRUE (program_fixture::wait_for ([this] { return row->midi_view ()->region_views ().empty (); }, 5000));
+		const samplecnt_t sr = session->sample_rate ();
+		first = add_region (0);
+		second = add_region (4 * sr);
+	}
+
+	std::shared_ptr<VELMOR::MidiRegion> add_region (samplepos_t at)
+	{
+		std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session ("keys");
+		EXPECT_TRUE (src);
+		std::shared_ptr<MidiModel> m = src->model ();
+		if (!m) {
+			m.reset (new MidiModel ());
+			src->set_model (m);
+		}
+		{
+			auto lm = m->write_lock ();
+			for (int b = 0; b < 4; ++b) {
+				m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (b, 0), Beats (0, 960), 60 + b, 100)));
+			}
+		}
+		ZELT::PropertyList plist;
+		plist.add (VELMOR::Properties::name, std::string ("keys"));
+		plist.add (VELMOR::Properties::start, timepos_t (Beats ()));
+		plist.add (VELMOR::Properties::length, timecnt_t (Beats (4, 0), timepos_t (Beats ())));
+		std::shared_ptr<VELMOR::MidiRegion> r =
+		    std::dynamic_pointer_cast<VELMOR::MidiRegion> (VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true));
+		EXPECT_TRUE (r);
+		track->playlist ()->add_region (r, timepos_t (at));
+		EXPECT_TRUE (program_fixture::wait_for ([this, r] { return view_of (r) != nullptr; }, 5000));
+		/* the view draws its notes */
+		program_fixture::iterate_for (50);
+		return r;
+	}
+
+	MidiRegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const
+	{
+		for (RegionView* rv : row->midi_view ()->region_views ()) {
+			if (rv->region () == r) {
+				return dynamic_cast<MidiRegionView*> (rv);
+			}
+		}
+		return nullptr;
+	}
+
+	size_t selected_notes (std::shared_ptr<VELMOR::MidiRegion> const& r) const
+	{
+		MidiRegionView* v = view_of (r);
+		return v ? v->selected_notes ().size () : 0;
+	}
+};
+
+} // namespace
+
+TEST_F (EditorMidiSelectionTest, SelectAllInNoteEditingPicksTheNotes)
+{
+	Editor* ed = editor ();
+	/* the first region selected, then note editing */
+	ed->get_selection ().set (view_of (first), true);
+	ed->set_mouse_mode (MouseContent, true);
+	ASSERT_TRUE (ed->internal_editing ());
+	ASSERT_TRUE (ed->select_all_internal_edit (VELMOR::SelectionSet));
+	EXPECT_EQ (4u, selected_notes (first));
+	EXPECT_EQ (0u, selected_notes (second));
+	view_of (first)->clear_note_selection ();
+
+	/* select all objects does the same, with no selection step */
+	ed->get_selection ().set (view_of (first), true);
+	const size_t steps = ed->selection_history_size ();
+	ed->select_all_objects (VELMOR::SelectionSet);
+	EXPECT_EQ (4u, selected_notes (first));
+	EXPECT_EQ (0u, selected_notes (second));
+	EXPECT_EQ (steps, ed->selection_history_size ());
+	view_of (first)->clear_note_selection ();
+
+	/* after the playhead at beat 2: the notes from there on, in the selected region only */
+	const samplepos_t two = timepos_t (Beats (2, 0)).samples ();
+	session->request_locate (two, false, VELMOR::MustStop, VELMOR::TRS_UI);
+	ASSERT_TRUE (program_fixture::wait_for ([ed, two] { return ed->playhead_cursor ()->current_sample () == two; }, 5000));
+	ed->get_selection ().set (view_of (first), true);
+	ed->select_all_selectables_using_cursor (ed->playhead_cursor (), true);
+	EXPECT_EQ (2u, selected_notes (first));
+	EXPECT_EQ (0u, selected_notes (second));
+	EXPECT_EQ (steps, ed->selection_history_size ());
+	ed->set_mouse_mode (MouseObject, true);
+}
+
+TEST_F (EditorMidiSelectionTest, EnteringNoteEditingSelectsTheRegionsHoldingSelectedNotes)
+{
+	Editor* ed = editor ();
+	/* no region holds selected notes: the region selection stays */
+	ed->get_selection ().set (view_of (first), true);
+	ed->catch_up_on_midi_selection ();
+	ASSERT_EQ (1u, ed->get_selection ().regions.size ());
+	EXPECT_EQ (view_of (first), ed->get_selection ().regions.front ());
+
+	/* the second region's notes are selected: entering note editing selects it */
+	view_of (second)->select_all_notes ();
+	ASSERT_EQ (4u, selected_notes (second));
+	ed->set_mouse_mode (MouseContent, true);
+	ASSERT_TRUE (program_fixture::wait_for ([ed, this] { return ed->get_selection ().regions.size () == 1 && ed->get_selection ().regions.front () == view_of (second); }, 5000));
+	ed->set_mouse_mode (MouseObject, true);
+}

@@ -1,0 +1,460 @@
+/* The controller lanes of a MIDI track, on a session of the dummy backend:
+ * each region of the track shows its own list of the lane's parameter as a
+ * line, a click in a region adds a point there (one undo step, in beats
+ * from the region's source start), point drags and clears are undo steps,
+ * and what is drawn plays from the track's MIDI output. */
+
+#include <cmath>
+#include <functional>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+#include "noktal/control.h"
+#include "temporal/beats.h"
+
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/port.h"
+#include "velmor/control/automation_control.h"
+#include "velmor/control/automation_list.h"
+#include "velmor/media/midi_model.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/media/midi_source.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/mixer/io.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "canvas/canvas.h"
+#include "canvas/container.h"
+#include "canvas/rectangle.h"
+
+#include "app/ui/velmor_ui.h"
+#include "editing/automation/automation_line.h"
+#include "editing/automation/automation_region_view.h"
+#include "editing/automation/automation_stream_view.h"
+#include "editing/automation/automation_time_axis_view.h"
+#include "editing/automation/control_point.h"
+#include "config/ui_config.h"
+#include "editing/editor/editor.h"
+#include "editing/midi/midi_time_axis_view.h"
+#include "editing/context/selection.h"
+
+#include "../../common/program_fixture.h"
+#include "../editor_test_util.h"
+#include "../midi_test_util.h"
+
+using namespace Temporal;
+using VELMOR::MidiModel;
+using VelmorCanvas::Duple;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+
+using editor_test::editor;
+using midi_test::midi_row_of;
+
+bool
+settle ()
+{
+	return program_fixture::wait_for ([] { return !editor ()->pending_idle_work (); }, 3000);
+}
+
+guint32 event_time = 1000;
+
+void
+pointer (GdkEventType type, Duple const& w, guint state = 0)
+{
+	editor_test::canvas_pointer (type, w, state, event_time);
+}
+
+void
+click (Duple const& w)
+{
+	event_time += 500;
+	pointer (GDK_BUTTON_PRESS, w);
+	pointer (GDK_BUTTON_RELEASE, w);
+}
+
+class MidiAutomationLaneTest : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (program_fixture::start_with_session ("praxel-midilanes", "praxel-midilanes-test", tmpdir, app, session));
+		ASSERT_TRUE (editor ());
+		app->main_window_ref ().resize (1400, 900);
+		app->show_tabbable (app->tabbable_by_name ("editor"));
+		program_fixture::iterate_for (300);
+		VELMOR::MidiTrackList mt = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+		                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Synth", VELMOR::PresentationInfo::max_order);
+		ASSERT_EQ (mt.size (), 1u);
+		track = mt.front ();
+		ASSERT_TRUE (program_fixture::wait_for ([] { return midi_row_of ("Synth") != nullptr; }, 5000));
+	}
+	static void TearDownTestSuite ()
+	{
+		track.reset ();
+		program_fixture::stop_and_remove_home (tmpdir);
+	}
+
+	static std::shared_ptr<VELMOR::MidiTrack> track;
+	MidiTimeAxisView* row = nullptr;
+
+	void SetUp () override
+	{
+		row = midi_row_of ("Synth");
+		ASSERT_TRUE (row);
+		editor ()->set_mouse_mode (Editing::MouseObject, true);
+		editor ()->set_snap_mode (Editing::SnapOff);
+		editor ()->reset_zoom (480);
+		editor ()->reset_x_origin (0);
+		editor ()->get_selection ().clear ();
+		track->playlist ()->clear ();
+		ASSERT_TRUE (settle ());
+	}
+
+	/* an empty region of `len` beats at `at` (samples), its source's first `start` beats trimmed off */
+	std::shared_ptr<VELMOR::MidiRegion> add_region (samplepos_t at, Beats len, Beats start = Beats ())
+	{
+		std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session ("synth");
+		EXPECT_TRUE (src);
+		if (!src->model ()) {
+			src->set_model (std::shared_ptr<MidiModel> (new MidiModel ()));
+		}
+		ZELT::PropertyList plist;
+		plist.add (VELMOR::Properties::name, std::string ("synth"));
+		plist.add (VELMOR::Properties::start, timepos_t (start));
+		plist.add (VELMOR::Properties::length, timecnt_t (len, timepos_t (start)));
+		std::shared_ptr<VELMOR::MidiRegion> r =
+		        std::dynamic_pointer_cast<VELMOR::MidiRegion> (VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true));
+		EXPECT_TRUE (r);
+		track->playlist ()->add_region (r, timepos_t (at));
+		return r;
+	}
+
+	/* the region's list of a parameter (made when missing) */
+	static std::shared_ptr<VELMOR::AutomationList> list_of (std::shared_ptr<VELMOR::MidiRegion> const& r, Noktal::Parameter const& p)
+	{
+		return std::dynamic_pointer_cast<VELMOR::AutomationList> (r->model ()->control (p, true)->list ());
+	}
+
+	std::shared_ptr<AutomationTimeAxisView> lane (Noktal::Parameter const& p)
+	{
+		std::shared_ptr<AutomationTimeAxisView> atv = row->create_automation_child (p, true);
+		EXPECT_TRUE (atv);
+		EXPECT_TRUE (settle ());
+		return atv;
+	}
+
+	static AutomationRegionView* view_in (std::shared_ptr<AutomationTimeAxisView> const& atv, std::shared_ptr<VELMOR::Region> const& r)
+	{
+		AutomationStreamView* sv = atv ? atv->automation_view () : nullptr;
+		if (!sv) {
+			return nullptr;
+		}
+		for (RegionView* rv : sv->region_views ()) {
+			if (rv->region () == r) {
+				return dynamic_cast<AutomationRegionView*> (rv);
+			}
+		}
+		return nullptr;
+	}
+
+	/* the window point of x pixels into a region view, at the height of a value fraction */
+	static Duple at (AutomationRegionView* arv, double x, double fraction)
+	{
+		return arv->get_canvas_group ()->item_to_window (Duple (x, arv->line () ? arv->line ()->y_of_fraction (fraction) : 2.0 + (1.0 - fraction) * 60));
+	}
+};
+
+std::shared_ptr<VELMOR::MidiTrack> MidiAutomationLaneTest::track;
+
+const Noktal::Parameter volume (VELMOR::MidiCCAutomation, 0, 7);
+
+} // namespace
+
+/* Each region shows the part of its own list that it plays: a trimmed
+ * start hides the points before it, and the points lie at the x of their
+ * time from the region's start. */
+TEST_F (MidiAutomationLaneTest, EachRegionShowsItsOwnList)
+{
+	struct Case {
+		const char* what;
+		Noktal::Parameter param;
+	};
+	const Case cases[] = {
+		{ "volume", volume },
+		{ "bender on channel 2", Noktal::Parameter (VELMOR::MidiPitchBenderAutomation, 1) },
+		{ "pressure", Noktal::Parameter (VELMOR::MidiChannelPressureAutomation, 0) },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		track->playlist ()->clear ();
+		ASSERT_TRUE (settle ());
+		std::shared_ptr<VELMOR::MidiRegion> plain = add_region (0, Beats (4, 0));
+		std::shared_ptr<VELMOR::MidiRegion> trimmed = add_region (192000, Beats (4, 0), Beats (1, 0));
+		std::shared_ptr<VELMOR::AutomationList> l = list_of (trimmed, c.param);
+		const double top = l->descriptor ().upper;
+		l->editor_add (timepos_t (Beats (0, 0)), top, false);
+		l->editor_add (timepos_t (Beats (2, 0)), top / 2, false);
+		l->editor_add (timepos_t (Beats (3, 0)), 0, false);
+
+		std::shared_ptr<AutomationTimeAxisView> atv = lane (c.param);
+		ASSERT_TRUE (atv && atv->automation_view ());
+		EXPECT_FALSE (atv->line ()) << "a region lane has no line of its own";
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return atv->automation_view ()->region_views ().size () == 2; }, 5000));
+		AutomationRegionView* pv = view_in (atv, plain);
+		AutomationRegionView* tv = view_in (atv, trimmed);
+		ASSERT_TRUE (pv && tv);
+		EXPECT_FALSE (pv->line ()) << "no list, no line";
+		ASSERT_TRUE (tv->line ());
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return tv->line ()->npoints () == 2; }, 5000));
+		EXPECT_TRUE (atv->has_automation ());
+		const double spp = editor ()->samples_per_pixel ();
+		for (uint32_t i = 0; i < 2; ++i) {
+			ControlPoint* cp = tv->line ()->nth (i);
+			const samplepos_t s = trimmed->source_beats_to_absolute_time (cp->model ()->when.beats ()).samples () - trimmed->position_sample ();
+			EXPECT_NEAR (s / spp, cp->get_x (), 1.0) << "point " << i;
+		}
+		EXPECT_EQ (Beats (2, 0), tv->line ()->nth (0)->model ()->when.beats ());
+
+		/* more of the region's start trimmed off: its first shown point goes */
+		trimmed->trim_front (trimmed->position () + timecnt_t (Beats (2, 0), trimmed->position ()));
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return tv->line ()->npoints () == 1; }, 5000));
+		row->create_automation_child (c.param, false);
+		ASSERT_TRUE (settle ());
+	}
+}
+
+/* A click in a region adds a point at the click's time, counted in beats
+ * from the region's source start: the first at the track's own value,
+ * the next at the value under the pointer; each is one undo step, and the
+ * lane goes from Manual to Play with the first. */
+TEST_F (MidiAutomationLaneTest, ClickInARegionAddsAPointAsOneUndoStep)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (48000, Beats (8, 0), Beats (1, 0));
+	std::shared_ptr<AutomationTimeAxisView> atv = lane (volume);
+	ASSERT_TRUE (atv);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return view_in (atv, r) != nullptr; }, 5000));
+	AutomationRegionView* arv = view_in (atv, r);
+	std::shared_ptr<VELMOR::AutomationControl> tc = track->automation_control (volume);
+	ASSERT_TRUE (tc);
+	tc->set_value (100, ZELT::Controllable::NoGroup);
+	std::shared_ptr<VELMOR::AutomationList> l = list_of (r, volume);
+	l->clear ();
+	atv->set_automation_state (VELMOR::Off);
+	const uint32_t depth = session->undo_depth ();
+	const double spp = editor ()->samples_per_pixel ();
+
+	struct Step {
+		const char* what;
+		double x;
+		double fraction;
+		double value;
+	};
+	const Step steps[] = {
+		{ "first point: the track's value, whatever the height", 100, 0.1, 100 },
+		{ "next point: the value under the pointer", 300, 0.75, std::round (0.75 * 127) },
+		{ "at the bottom", 350, 0.0, 0 },
+	};
+	/* the first point of an empty list also holds its value from the source's start */
+	size_t n = 1;
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.what);
+		click (at (arv, st.x, st.fraction));
+		++n;
+		ASSERT_EQ (n, l->events ().size ());
+		ASSERT_TRUE (arv->line ());
+		Noktal::ControlEvent const* ev = l->events ().back ();
+		EXPECT_NEAR (st.value, ev->value, 1.0);
+		/* beats from the source's start: the region's trimmed beat included */
+		const Beats want = r->absolute_time_to_source_beats (timepos_t ((samplepos_t) (r->position_sample () + st.x * spp)));
+		EXPECT_NEAR ((double) want.to_ticks (), (double) ev->when.beats ().to_ticks (), 2.0 * Temporal::ticks_per_beat * spp / 24000.0);
+		EXPECT_EQ (depth + n - 1, session->undo_depth ());
+		EXPECT_EQ (VELMOR::Play, l->automation_state ());
+		EXPECT_EQ (VELMOR::Play, tc->automation_state ());
+		/* the point at the source's start lies in the region's trimmed beat */
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return arv->line ()->npoints () == n - 1; }, 5000));
+	}
+	EXPECT_EQ (0, l->events ().front ()->when.beats ().to_ticks ());
+	EXPECT_EQ (100, l->events ().front ()->value);
+	EXPECT_TRUE (r->model ()->edited ()) << "the source is written with the session";
+
+	/* each addition undoes on its own, and comes back with redo */
+	editor ()->undo ();
+	EXPECT_EQ (3u, l->events ().size ());
+	editor ()->undo ();
+	EXPECT_EQ (2u, l->events ().size ());
+	editor ()->redo ();
+	EXPECT_EQ (3u, l->events ().size ());
+
+	/* clearing the lane is one step for every region */
+	atv->clear_clicked ();
+	EXPECT_TRUE (l->events ().empty ());
+	EXPECT_FALSE (atv->has_automation ());
+	editor ()->undo ();
+	EXPECT_EQ (3u, l->events ().size ());
+	row->create_automation_child (volume, false);
+	ASSERT_TRUE (settle ());
+}
+
+/* A point dragged upwards in a region takes the higher value at its own
+ * time, as one undo step. */
+TEST_F (MidiAutomationLaneTest, PointDragInARegionChangesItsValue)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (0, Beats (8, 0));
+	std::shared_ptr<VELMOR::AutomationList> l = list_of (r, volume);
+	l->fast_simple_add (timepos_t (Beats (2, 0)), 32);
+	std::shared_ptr<AutomationTimeAxisView> atv = lane (volume);
+	ASSERT_TRUE (atv);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { AutomationRegionView* v = view_in (atv, r); return v && v->line () && v->line ()->npoints () == 1; }, 5000));
+	AutomationRegionView* arv = view_in (atv, r);
+	std::shared_ptr<AutomationLine> line = arv->line ();
+	/* the points show while the pointer is over the region */
+	arv->entered ();
+	ControlPoint* cp = line->nth (0);
+	ASSERT_TRUE (cp && cp->visible ());
+	const uint32_t depth = session->undo_depth ();
+	const Duple from = arv->get_canvas_group ()->item_to_window (Duple (cp->get_x (), cp->get_y ()));
+	const double up = line->y_of_fraction (line->model_to_view_fraction (32)) - line->y_of_fraction (line->model_to_view_fraction (96));
+	pointer (GDK_BUTTON_PRESS, from);
+	for (int i = 1; i <= 10; ++i) {
+		pointer (GDK_MOTION_NOTIFY, Duple (from.x, from.y - up * i / 10.0));
+	}
+	pointer (GDK_BUTTON_RELEASE, Duple (from.x, from.y - up));
+	ASSERT_EQ (1u, l->events ().size ());
+	EXPECT_NEAR (96, l->events ().front ()->value, 1.5);
+	EXPECT_EQ (Beats (2, 0), l->events ().front ()->when.beats ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	ASSERT_EQ (1u, l->events ().size ());
+	EXPECT_EQ (32, l->events ().front ()->value);
+	arv->exited ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return line->npoints () == 1; }, 5000));
+	EXPECT_FALSE (line->nth (0)->visible ()) << "hidden again once the pointer left";
+	row->create_automation_child (volume, false);
+	ASSERT_TRUE (settle ());
+}
+
+/* A point of a region's list dragged sideways with the beat grid on lands
+ * on a beat of the timeline, whatever beat of the source that is: the
+ * region starts half a beat in, so the point's source time ends half a
+ * beat off the whole beats. */
+TEST_F (MidiAutomationLaneTest, SnappedPointDragInARegionLandsOnTheTimelineGrid)
+{
+	/* 120 per minute: a beat is 24000 samples; the region starts half a beat in */
+	const samplepos_t beat = session->sample_rate () / 2;
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (beat / 2, Beats (8, 0));
+	std::shared_ptr<VELMOR::AutomationList> l = list_of (r, volume);
+	/* source beat 2: timeline beat 2.5 */
+	l->fast_simple_add (timepos_t (Beats (2, 0)), 64);
+	std::shared_ptr<AutomationTimeAxisView> atv = lane (volume);
+	ASSERT_TRUE (atv);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { AutomationRegionView* v = view_in (atv, r); return v && v->line () && v->line ()->npoints () == 1; }, 5000));
+	AutomationRegionView* arv = view_in (atv, r);
+	std::shared_ptr<AutomationLine> line = arv->line ();
+	arv->entered ();
+	UIConfiguration::instance ().set_snap_target (VELMOR::SnapTarget (0));
+	editor ()->set_grid_type (Editing::GridTypeBeat);
+	editor ()->set_snap_mode (Editing::SnapNormal);
+	const double spp = editor ()->samples_per_pixel ();
+
+	struct Case {
+		double beats_moved;
+		Beats source_time; /* where the point lands in its source */
+	} const cases[] = {
+		{ 1.2, Beats (3, 960) },   /* timeline 3.7 -> 4 */
+		{ 0.7, Beats (2, 960) },   /* timeline 3.2 -> 3 */
+		{ -1.4, Beats (0, 960) },  /* timeline 1.1 -> 1 */
+		{ -2.4, Beats (0, 0) },    /* before the source's start: its start */
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.beats_moved);
+		ControlPoint* cp = line->nth (0);
+		ASSERT_TRUE (cp);
+		const uint32_t depth = session->undo_depth ();
+		const Duple from = arv->get_canvas_group ()->item_to_window (Duple (cp->get_x (), cp->get_y ()));
+		const double dx = c.beats_moved * beat / spp;
+		pointer (GDK_BUTTON_PRESS, from);
+		for (int i = 1; i <= 10; ++i) {
+			pointer (GDK_MOTION_NOTIFY, Duple (from.x + dx * i / 10.0, from.y));
+		}
+		pointer (GDK_BUTTON_RELEASE, Duple (from.x + dx, from.y));
+		ASSERT_EQ (1u, l->events ().size ());
+		EXPECT_EQ (c.source_time, l->events ().front ()->when.beats ());
+		EXPECT_EQ (64, l->events ().front ()->value);
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		editor ()->undo ();
+		ASSERT_EQ (Beats (2, 0), l->events ().front ()->when.beats ());
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return line->npoints () == 1; }, 5000));
+	}
+	editor ()->set_snap_mode (Editing::SnapOff);
+	arv->exited ();
+	row->create_automation_child (volume, false);
+	ASSERT_TRUE (settle ());
+}
+
+/* What is drawn in a region plays: the controller messages of the drawn
+ * points leave the track's MIDI output, in order, while it rolls. */
+TEST_F (MidiAutomationLaneTest, DrawnControllerValuesPlay)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (0, Beats (8, 0));
+	std::shared_ptr<AutomationTimeAxisView> atv = lane (volume);
+	ASSERT_TRUE (atv);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return view_in (atv, r) != nullptr; }, 5000));
+	AutomationRegionView* arv = view_in (atv, r);
+	track->automation_control (volume, true)->set_value (20, ZELT::Controllable::NoGroup);
+	/* steps, so that exactly the drawn values are sent */
+	atv->set_interpolation (Noktal::ControlList::Discrete);
+	click (at (arv, 40, 0.5));
+	ASSERT_TRUE (arv->line ());
+	atv->set_interpolation (Noktal::ControlList::Discrete);
+	click (at (arv, 200, 90.0 / 127.0));
+	std::shared_ptr<VELMOR::AutomationList> l = list_of (r, volume);
+	ASSERT_EQ (3u, l->events ().size ());
+	EXPECT_EQ (20, l->events ().front ()->value);
+	EXPECT_NEAR (90, l->events ().back ()->value, 1.0);
+	const uint8_t second = (uint8_t) l->events ().back ()->value;
+
+	VELMOR::AudioEngine* engine = VELMOR::AudioEngine::instance ();
+	std::shared_ptr<VELMOR::Port> probe = engine->register_input_port (VELMOR::DataType::MIDI, "controller probe");
+	ASSERT_TRUE (probe);
+	std::mutex lock;
+	std::vector<std::vector<uint8_t>> heard;
+	std::static_pointer_cast<VELMOR::MidiPort> (probe)->set_trace ([&] (uint8_t const* b, size_t n, VELMOR::pframes_t) {
+		std::lock_guard<std::mutex> lm (lock);
+		heard.push_back (std::vector<uint8_t> (b, b + n));
+	});
+	track->output ()->disconnect (this);
+	ASSERT_EQ (track->output ()->midi (0)->connect (probe->name ()), 0);
+
+	session->request_locate (0, false, VELMOR::MustStop);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return session->transport_sample () == 0 && !session->transport_rolling (); }, 5000));
+	session->request_roll ();
+	const samplepos_t past = r->source_beats_to_absolute_time (l->events ().back ()->when.beats ()).samples () + 4800;
+	EXPECT_TRUE (program_fixture::wait_for ([past] { return session->transport_sample () > past; }, 20000));
+	session->request_stop ();
+	EXPECT_TRUE (program_fixture::wait_for ([] { return !session->transport_rolling (); }, 5000));
+
+	std::vector<uint8_t> values;
+	{
+		std::lock_guard<std::mutex> lm (lock);
+		for (auto const& b : heard) {
+			if (b.size () == 3 && b[0] == 0xb0 && b[1] == 7) {
+				values.push_back (b[2]);
+			}
+		}
+	}
+	std::static_pointer_cast<VELMOR::MidiPort> (probe)->set_trace (nullptr);
+	engine->unregister_port (probe);
+	ASSERT_GE (values.size (), 2u);
+	EXPECT_EQ (20, values[0]);
+	EXPECT_EQ (second, values.back ());
+	row->create_automation_child (volume, false);
+	ASSERT_TRUE (settle ());
+}

@@ -1,0 +1,204 @@
+/* Removing the selected tracks and busses after the question, and switching
+ * routes active, on a session of the dummy backend. */
+
+#include <algorithm>
+
+#include <gtkmm/button.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/label.h>
+
+#include <gtest/gtest.h>
+
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "app/ui/velmor_ui.h"
+#include "editing/editor/editor.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/context/selection.h"
+
+#include "../../common/program_fixture.h"
+#include "../editor_test_util.h"
+
+using namespace Editing;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+
+using editor_test::editor;
+using editor_test::row_of;
+
+template <typename W>
+std::vector<W*>
+widgets_of (Gtk::Container& c)
+{
+	std::vector<W*> out;
+	for (Gtk::Widget* w : c.get_children ()) {
+		if (W* x = dynamic_cast<W*> (w)) {
+			out.push_back (x);
+		}
+		if (Gtk::Container* sub = dynamic_cast<Gtk::Container*> (w)) {
+			std::vector<W*> more = widgets_of<W> (*sub);
+			out.insert (out.end (), more.begin (), more.end ());
+		}
+	}
+	return out;
+}
+
+/* what the question showed */
+struct Asked {
+	std::string title;
+	std::string prompt;
+	std::vector<std::string> buttons;
+};
+
+class EditorTracksTest : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (program_fixture::start_with_session ("praxel-tracks", "praxel-tracks-test", tmpdir, app, session));
+		ASSERT_TRUE (editor ());
+		app->show_tabbable (app->tabbable_by_name ("editor"));
+		program_fixture::iterate_for (300);
+	}
+	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
+
+	std::vector<Asked> asked;
+	int answer = 0;
+
+	void SetUp () override
+	{
+		asked.clear ();
+		editor ()->dialog_answer = [this] (Gtk::Dialog& d) {
+			Asked a;
+			a.title = d.get_title ();
+			for (Gtk::Label* l : widgets_of<Gtk::Label> (*d.get_vbox ())) {
+				if (l->get_text ().find ("Do you really") != Glib::ustring::npos) {
+					a.prompt = l->get_text ();
+				}
+			}
+			/* by their answers: the first choice answers 0 */
+			std::vector<std::pair<int, std::string>> bs;
+			for (Gtk::Button* b : widgets_of<Gtk::Button> (*d.get_action_area ())) {
+				bs.emplace_back (d.get_response_for_widget (*b), b->get_label ());
+			}
+			std::sort (bs.begin (), bs.end ());
+			for (auto const& b : bs) {
+				a.buttons.push_back (b.second);
+			}
+			asked.push_back (a);
+			return answer;
+		};
+	}
+	void TearDown () override { editor ()->dialog_answer = nullptr; }
+
+	std::vector<RouteTimeAxisView*> add (bool tracks, int n, std::string const& name)
+	{
+		VELMOR::RouteList made;
+		if (tracks) {
+			for (auto const& t : session->new_audio_track (1, 2, 0, n, name, VELMOR::PresentationInfo::max_order)) {
+				made.push_back (t);
+			}
+		} else {
+			made = session->new_audio_route (2, 2, 0, n, name, VELMOR::PresentationInfo::AudioBus, VELMOR::PresentationInfo::max_order);
+		}
+		std::vector<RouteTimeAxisView*> rows;
+		for (auto const& r : made) {
+			const std::string rn = r->name ();
+			EXPECT_TRUE (program_fixture::wait_for ([rn] { return row_of (rn) != nullptr; }, 5000));
+			rows.push_back (row_of (rn));
+		}
+		return rows;
+	}
+
+	void select (std::vector<RouteTimeAxisView*> const& rows)
+	{
+		TrackViewList tl;
+		for (RouteTimeAxisView* r : rows) {
+			tl.push_back (r);
+		}
+		editor ()->get_selection ().set (tl);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return editor ()->get_selection ().tracks.size () == rows.size (); }, 5000));
+	}
+};
+
+} // namespace
+
+/* The question names what goes; "No" keeps it all, "Yes" removes exactly the
+ * selected routes. */
+TEST_F (EditorTracksTest, RemovalAsksAndRemovesWhatWasSelected)
+{
+	struct Case {
+		int tracks, busses;
+		std::string title;
+		std::string question;
+		bool playlists_line;
+		std::string yes;
+	};
+	const Case cases[] = {
+		{ 1, 0, "Remove track", "Do you really want to remove 1 track?", true, "Yes, remove it." },
+		{ 0, 2, "Remove busses", "Do you really want to remove 2 busses?", false, "Yes, remove them." },
+		{ 2, 1, "Remove tracks and bus", "Do you really want to remove 2 tracks and 1 bus?", true, "Yes, remove them." },
+	};
+	int made = 0;
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.title);
+		std::vector<RouteTimeAxisView*> rows = add (true, k.tracks, "T" + std::to_string (made));
+		std::vector<RouteTimeAxisView*> busses = add (false, k.busses, "B" + std::to_string (made));
+		++made;
+		rows.insert (rows.end (), busses.begin (), busses.end ());
+		std::vector<std::string> names;
+		for (RouteTimeAxisView* r : rows) {
+			names.push_back (r->route ()->name ());
+		}
+		const size_t before = session->get_routes ()->size ();
+		select (rows);
+		asked.clear ();
+		answer = 0;
+		editor ()->_remove_tracks ();
+		ASSERT_EQ (asked.size (), 1u);
+		EXPECT_EQ (asked[0].title, k.title);
+		EXPECT_EQ (asked[0].prompt.find (k.question), 0u) << asked[0].prompt;
+		EXPECT_EQ (asked[0].prompt.find ("You may also lose the playlists") != std::string::npos, k.playlists_line);
+		EXPECT_NE (asked[0].prompt.find ("This action cannot be undone, and the session file will be overwritten!"), std::string::npos);
+		EXPECT_EQ (asked[0].buttons, (std::vector<std::string> { "No, do nothing.", k.yes }));
+		EXPECT_EQ (session->get_routes ()->size (), before);
+
+		answer = 1;
+		editor ()->remove_tracks ();
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return session->get_routes ()->size () == before - rows.size (); }, 5000));
+		for (std::string const& n : names) {
+			EXPECT_FALSE (session->route_by_name (n)) << n;
+		}
+	}
+
+	/* nothing selected: no question, nothing goes */
+	asked.clear ();
+	editor ()->get_selection ().clear ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->get_selection ().tracks.empty (); }, 5000));
+	const size_t before = session->get_routes ()->size ();
+	editor ()->_remove_tracks ();
+	EXPECT_TRUE (asked.empty ());
+	EXPECT_EQ (session->get_routes ()->size (), before);
+}
+
+/* Toggling active gives every selected route the opposite of the first one's state. */
+TEST_F (EditorTracksTest, ToggleActiveFollowsTheFirstRow)
+{
+	std::vector<RouteTimeAxisView*> rows = add (true, 3, "Act");
+	rows[1]->route ()->set_active (false, this);
+	select (rows);
+	editor ()->toggle_tracks_active ();
+	for (RouteTimeAxisView* r : rows) {
+		EXPECT_FALSE (r->route ()->active ()) << r->route ()->name ();
+	}
+	editor ()->toggle_tracks_active ();
+	for (RouteTimeAxisView* r : rows) {
+		EXPECT_TRUE (r->route ()->active ()) << r->route ()->name ();
+	}
+}

@@ -1,0 +1,1373 @@
+/* Automation lanes in the editor on a session of the dummy backend: a
+ * click on a lane adds a point with the value under the pointer as one
+ * undo step, a lane's mode selector and its control's automation state
+ * follow each other, every automatable control of a route (its own and
+ * its plug-ins') has a lane, and a point drawn on a plug-in's lane plays
+ * back. */
+
+#include <algorithm>
+#include <cmath>
+#include <atomic>
+#include <limits>
+#include <thread>
+#include <cstdlib>
+#include <functional>
+
+#include <glibmm/miscutils.h>
+
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+
+#include "velmor/control/automation_control.h"
+#include "velmor/control/automation_list.h"
+#include "velmor/mixer/route.h"
+#include "velmor/plugins/plugin.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/plugins/plugin_manager.h"
+#include "velmor/session/session.h"
+
+#include "canvas/canvas.h"
+#include "canvas/container.h"
+#include "canvas/poly_line.h"
+
+#include "app/ui/velmor_ui.h"
+#include "widgets/tabbable.h"
+
+#include "editing/automation/automation_controller.h"
+#include "editing/automation/automation_line.h"
+#include "editing/automation/automation_text_entry.h"
+#include "editing/automation/control_point_dialog.h"
+#include "widgets/velmor_button.h"
+#include "editing/automation/automation_time_axis_view.h"
+#include "editing/automation/control_point.h"
+#include "editing/drags/drag_manager.h"
+#include "editing/editor/editor.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/context/selection.h"
+
+#include "../../common/program_fixture.h"
+#include "../editor_test_util.h"
+
+using namespace Editing;
+using namespace Temporal;
+using VelmorCanvas::Duple;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+
+using editor_test::editor;
+
+using editor_test::settle;
+using editor_test::wait_for;
+
+using editor_test::row_of;
+
+RouteTimeAxisView*
+import_stereo (std::string const& name)
+{
+	const std::string path = Glib::build_filename (tmpdir, name + ".wav");
+	if (!editor_test::write_stereo_wav (path, session->sample_rate (), 2.0, 0.5, 0.25)) {
+		return nullptr;
+	}
+	editor ()->do_import (std::vector<std::string> (1, path), ImportAsTrack, nullptr, timepos_t ((samplepos_t) 0));
+	RouteTimeAxisView* rtv = nullptr;
+	wait_for ([&rtv, &name] { return (rtv = row_of (name)) != nullptr; });
+	settle ();
+	return rtv;
+}
+
+guint32 event_time = 1000;
+
+void
+click (Duple const& w, guint state = 0)
+{
+	GdkEvent ev = {};
+	ev.button.type = GDK_BUTTON_PRESS;
+	ev.button.time = (event_time += 500);
+	ev.button.x = w.x;
+	ev.button.y = w.y;
+	ev.button.button = 1;
+	ev.button.state = state;
+	editor ()->get_canvas ()->handle_event (&ev);
+	ev.button.type = GDK_BUTTON_RELEASE;
+	ev.button.time = (event_time += 10);
+	ev.button.state = state | GDK_BUTTON1_MASK;
+	editor ()->get_canvas ()->handle_event (&ev);
+}
+
+void
+pointer (GdkEventType type, Duple const& w, guint state = 0)
+{
+	editor_test::canvas_pointer (type, w, state, event_time);
+}
+
+class AutomationLaneTest : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		/* the build tree's own plug-ins, nothing of the system's */
+		setenv ("LV2_PATH", PRAXEL_BUILD_DIR "/plugins/lv2", 1);
+		setenv ("LADSPA_PATH", PRAXEL_BUILD_DIR "/plugins/ladspa", 1);
+		ASSERT_TRUE (program_fixture::start_with_session ("praxel-lanes", "praxel-lanes-test", tmpdir, app, session));
+		ASSERT_TRUE (editor ());
+		app->main_window_ref ().resize (1200, 900);
+		app->show_tabbable (app->tabbable_by_name ("editor"));
+		program_fixture::iterate_for (300);
+	}
+	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
+
+	void SetUp () override
+	{
+		editor ()->set_mouse_mode (MouseObject, true);
+		editor ()->set_snap_mode (SnapOff);
+		editor ()->reset_zoom (480);
+		editor ()->reset_x_origin (0);
+		editor ()->get_selection ().clear ();
+		ASSERT_TRUE (settle ());
+	}
+};
+
+} // namespace
+
+TEST_F (AutomationLaneTest, ClickOnGainLaneAddsThePointUnderThePointer)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Clicked");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationList> list = rtv->route ()->gain_control ()->alist ();
+	list->clear ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	const uint32_t depth = session->undo_depth ();
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const double h = atv->line ()->height () - 4.0;
+
+	/* a quarter of the way down the lane, 100 px in: the gain at that
+	 * height of the fader law, at that sample */
+	const double y = 2.0 + 0.25 * h;
+	const Duple w = atv->line ()->canvas_group ()->item_to_window (Duple (100, y));
+	click (w);
+	/* an empty list also holds the value from the start */
+	ASSERT_EQ (2u, list->events ().size ());
+	EXPECT_EQ (0, list->events ().front ()->when.samples ());
+	EXPECT_EQ (100 * spp, list->events ().back ()->when.samples ());
+	const double first = list->events ().back ()->value;
+	/* to the pixel: the pointer's position is a whole pixel of the window */
+	EXPECT_NEAR (0.75, atv->line ()->model_to_view_fraction (first), 1.0 / h);
+	EXPECT_EQ (first, list->events ().front ()->value);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	/* a lane in Manual goes to Play with its first point */
+	EXPECT_EQ (VELMOR::Play, rtv->route ()->gain_control ()->automation_state ());
+	ASSERT_TRUE (wait_for ([&atv] { return atv->line ()->npoints () == 2; }));
+
+	/* a second click lower and later: a smaller gain after the first */
+	const Duple w2 = atv->line ()->canvas_group ()->item_to_window (Duple (300, 2.0 + 0.75 * h));
+	click (w2);
+	ASSERT_EQ (3u, list->events ().size ());
+	EXPECT_EQ (300 * spp, list->events ().back ()->when.samples ());
+	EXPECT_NEAR (0.25, atv->line ()->model_to_view_fraction (list->events ().back ()->value), 1.0 / h);
+	EXPECT_LT (list->events ().back ()->value, first);
+	EXPECT_EQ (depth + 2, session->undo_depth ());
+
+	/* a click on a point is the point's (a drag), not a new point */
+	ASSERT_TRUE (wait_for ([&atv] { return atv->line ()->npoints () == 3; }));
+	click (w2);
+	EXPECT_EQ (3u, list->events ().size ());
+	EXPECT_EQ (depth + 2, session->undo_depth ());
+
+	/* each addition undoes on its own */
+	editor ()->undo ();
+	EXPECT_EQ (2u, list->events ().size ());
+	editor ()->undo ();
+	EXPECT_TRUE (list->events ().empty ());
+
+	/* the range tool selects time on a lane rather than adding points */
+	editor ()->set_mouse_mode (MouseRange, true);
+	click (w);
+	EXPECT_TRUE (list->events ().empty ());
+	editor ()->set_mouse_mode (MouseObject, true);
+	rtv->show_gain_automation (false);
+}
+
+TEST_F (AutomationLaneTest, ModeSelectorAndControlStateFollowEachOther)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Modes");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	std::shared_ptr<VELMOR::AutomationControl> gc = rtv->route ()->gain_control ();
+	Gtk::ComboBoxText& selector = atv->auto_mode_selector ();
+
+	struct {
+		int row;
+		char const* label;
+		VELMOR::AutoState state;
+	} const modes[] = {
+		{ 1, "Play", VELMOR::Play },   { 2, "Write", VELMOR::Write }, { 3, "Touch", VELMOR::Touch },
+		{ 4, "Latch", VELMOR::Latch }, { 0, "Manual", VELMOR::Off },
+	};
+	EXPECT_EQ (0, selector.get_active_row_number ());
+	for (auto const& m : modes) {
+		selector.set_active (m.row);
+		EXPECT_EQ (m.state, gc->automation_state ()) << m.label;
+		EXPECT_EQ (m.label, selector.get_active_text ()) << m.label;
+	}
+	/* the engine's state changed elsewhere (a mixer strip, a surface) shows on the lane */
+	for (auto const& m : modes) {
+		gc->set_automation_state (m.state);
+		EXPECT_TRUE (wait_for ([&] { return selector.get_active_row_number () == m.row; })) << m.label;
+	}
+}
+
+/* A lane's header is made when the lane first shows: what the control
+ * did while its lane was hidden (its automation state, its value) is what
+ * the header shows then, and the header works from the first show on. */
+TEST_F (AutomationLaneTest, LaneShownLateShowsWhatItsControlDidWhileHidden)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Late");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	std::shared_ptr<VELMOR::AutomationControl> gc = rtv->route ()->gain_control ();
+	rtv->show_gain_automation (false);
+	ASSERT_TRUE (wait_for ([&] { return !atv->marked_for_display (); }));
+	/* changed while the lane is hidden */
+	gc->set_automation_state (VELMOR::Latch);
+	gc->set_value (0.5, ZELT::Controllable::NoGroup);
+
+	rtv->show_gain_automation (true);
+	Gtk::ComboBoxText& selector = atv->auto_mode_selector ();
+	ASSERT_TRUE (wait_for ([&] { return selector.get_mapped (); }));
+	EXPECT_EQ (4, selector.get_active_row_number ());
+	EXPECT_EQ ("Latch", selector.get_active_text ());
+	std::shared_ptr<AutomationController> ctrl = atv->controller ();
+	ASSERT_TRUE (ctrl);
+	EXPECT_TRUE (ctrl->get_mapped ());
+	EXPECT_NEAR (gc->internal_to_interface (0.5), ctrl->adjustment ()->get_value (), 1e-6);
+	/* every mode is there, and choosing one sets the control */
+	const char* labels[] = { "Manual", "Play", "Write", "Touch", "Latch" };
+	const VELMOR::AutoState states[] = { VELMOR::Off, VELMOR::Play, VELMOR::Write, VELMOR::Touch, VELMOR::Latch };
+	for (int i = 0; i < 5; ++i) {
+		selector.set_active (i);
+		EXPECT_EQ (labels[i], selector.get_active_text ());
+		EXPECT_EQ (states[i], gc->automation_state ()) << labels[i];
+	}
+	/* hidden and shown again: one header, as it was left */
+	rtv->show_gain_automation (false);
+	ASSERT_TRUE (wait_for ([&] { return !selector.get_mapped (); }));
+	gc->set_automation_state (VELMOR::Play);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (wait_for ([&] { return selector.get_mapped (); }));
+	EXPECT_EQ (&selector, &atv->auto_mode_selector ());
+	EXPECT_EQ (1, selector.get_active_row_number ());
+	gc->set_automation_state (VELMOR::Off);
+	rtv->show_gain_automation (false);
+}
+
+TEST_F (AutomationLaneTest, EveryAutomatableControlHasALaneAndPluginAutomationPlays)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Lanes");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+
+	/* the route's own controls, in menu order */
+	{
+		std::vector<std::shared_ptr<VELMOR::AutomationControl>> expected = { route->gain_control (), route->trim_control (),
+			                                                             route->mute_control (), route->pan_azimuth_control (),
+			                                                             route->pan_width_control () };
+		std::vector<RouteTimeAxisView::AutomatableParameter> ps = rtv->automatable_parameters ();
+		ASSERT_EQ (expected.size (), ps.size ());
+		for (size_t i = 0; i < expected.size (); ++i) {
+			ASSERT_TRUE (expected[i]) << i;
+			EXPECT_EQ (expected[i], ps[i].control) << ps[i].name;
+			EXPECT_TRUE (ps[i].group.empty ()) << ps[i].name;
+			std::shared_ptr<AutomationTimeAxisView> row = rtv->automation_child (expected[i]->id ());
+			ASSERT_TRUE (row) << ps[i].name;
+			EXPECT_FALSE (row->marked_for_display ()) << ps[i].name;
+		}
+	}
+
+	/* a trim's lane moves evenly in dB: unity sits where 0 dB falls in its range */
+	{
+		std::shared_ptr<AutomationLine> line = rtv->automation_child (route->trim_control ()->id ())->line ();
+		VELMOR::ParameterDescriptor const& td = route->trim_control ()->desc ();
+		ASSERT_GT (td.lower, 0.f);
+		const double lo = 20.0 * std::log10 (td.lower), hi = 20.0 * std::log10 (td.upper);
+		EXPECT_NEAR (-lo / (hi - lo), line->model_to_view_fraction (1.0), 1e-6);
+		for (double g : { (double) td.lower, 0.5, 1.0, 2.0, (double) td.upper }) {
+			EXPECT_NEAR (g, line->view_to_model_fraction (line->model_to_view_fraction (g)), 1e-6 * g) << g;
+		}
+	}
+
+	/* a click on the mute lane sets mute on or off by the half clicked, never between */
+	{
+		std::shared_ptr<AutomationTimeAxisView> mute = rtv->automation_child (route->mute_control ()->id ());
+		ASSERT_TRUE (mute);
+		std::shared_ptr<VELMOR::AutomationList> ml = route->mute_control ()->alist ();
+		ml->clear ();
+		const double mh = mute->line ()->height () - 4.0;
+		struct {
+			double x, fraction, expected;
+		} const clicks[] = { { 40, 0.7, 1.0 }, { 80, 0.3, 0.0 }, { 120, 0.55, 1.0 } };
+		for (auto const& c : clicks) {
+			ASSERT_TRUE (mute->add_automation_event (timepos_t ((samplepos_t) (c.x * editor ()->samples_per_pixel ())), 2.0 + (1.0 - c.fraction) * mh));
+			EXPECT_EQ (c.expected, ml->events ().back ()->value) << c.fraction;
+		}
+		ml->clear ();
+	}
+
+	/* a plug-in's parameters come with it */
+	if (!VELMOR::PluginManager::instance ().find_plugin (VELMOR::LV2, "urn:praxel:lv2/lv2/vq-eq/mono")) {
+		VELMOR::PluginManager::instance ().refresh ();
+	}
+	VELMOR::PluginInfoPtr info = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LV2, "urn:praxel:lv2/lv2/vq-eq/mono");
+	ASSERT_TRUE (info);
+	VELMOR::PluginPtr plugin = info->load (*session);
+	ASSERT_TRUE (plugin);
+	std::shared_ptr<VELMOR::PluginInsert> insert (new VELMOR::PluginInsert (*session, plugin));
+	ASSERT_EQ (0, route->add_processor (insert, VELMOR::PreFader));
+	std::shared_ptr<VELMOR::AutomationControl> trim;
+	for (uint32_t i = 0; i < plugin->parameter_count (); ++i) {
+		if (plugin->parameter_is_control (i) && plugin->parameter_symbol (i) == "trim") {
+			trim = insert->plugin_control (i);
+		}
+	}
+	ASSERT_TRUE (trim);
+	bool listed = false;
+	for (RouteTimeAxisView::AutomatableParameter const& p : rtv->automatable_parameters ()) {
+		if (p.control == trim) {
+			listed = true;
+			EXPECT_EQ (insert->display_name (), p.group);
+		}
+	}
+	EXPECT_TRUE (listed);
+
+	/* shown from the menu's item: a row of its own under the track */
+	rtv->show_automation (trim, true);
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->automation_child (trim->id ());
+	ASSERT_TRUE (atv);
+	EXPECT_TRUE (atv->marked_for_display ());
+	EXPECT_FALSE (atv->hidden ());
+	EXPECT_EQ (trim, atv->control ());
+
+	/* a click a third of the way up the lane: that value of the parameter's range */
+	std::shared_ptr<VELMOR::AutomationList> list = trim->alist ();
+	list->clear ();
+	const double h = atv->line ()->height () - 4.0;
+	click (atv->line ()->canvas_group ()->item_to_window (Duple (50, 2.0 + (2.0 / 3.0) * h)));
+	ASSERT_FALSE (list->events ().empty ());
+	const double drawn = list->events ().back ()->value;
+	VELMOR::ParameterDescriptor const& d = trim->desc ();
+	EXPECT_NEAR (d.lower + (d.upper - d.lower) / 3.0, drawn, (d.upper - d.lower) / h);
+	/* the first point put the lane in Play; back in Manual the control can sit elsewhere */
+	EXPECT_EQ (VELMOR::Play, trim->automation_state ());
+	EXPECT_TRUE (wait_for ([&] { return atv->auto_mode_selector ().get_active_row_number () == 1; }));
+	atv->auto_mode_selector ().set_active (0);
+	EXPECT_EQ (VELMOR::Off, trim->automation_state ());
+	trim->set_value (d.lower + (d.upper - d.lower) * 0.9, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (wait_for ([&] { return std::fabs (drawn - trim->get_value ()) > 1e-3; }));
+
+	/* Play on the lane's selector, roll: the control follows the list */
+	atv->auto_mode_selector ().set_active (1);
+	EXPECT_EQ (VELMOR::Play, trim->automation_state ());
+	session->request_locate (0, false, VELMOR::MustRoll);
+	EXPECT_TRUE (wait_for ([&] { return session->transport_rolling () && session->audible_sample () > 4800; }, 10000));
+	EXPECT_TRUE (wait_for ([&] { return std::fabs (trim->get_value () - drawn) < 1e-4; }, 10000));
+	session->request_stop ();
+	EXPECT_TRUE (wait_for ([&] { return !session->transport_rolling (); }, 10000));
+
+	/* show existing: the plug-in's lane with its points, not the empty ones */
+	rtv->hide_all_automation ();
+	ASSERT_TRUE (settle ());
+	EXPECT_FALSE (atv->marked_for_display ());
+	rtv->show_existing_automation ();
+	ASSERT_TRUE (settle ());
+	EXPECT_TRUE (atv->marked_for_display ());
+	EXPECT_FALSE (rtv->automation_child (route->trim_control ()->id ())->marked_for_display ());
+	rtv->show_all_automation ();
+	ASSERT_TRUE (settle ());
+	for (RouteTimeAxisView::AutomatableParameter const& p : rtv->automatable_parameters ()) {
+		std::shared_ptr<AutomationTimeAxisView> row = rtv->automation_child (p.control->id ());
+		ASSERT_TRUE (row) << p.name;
+		EXPECT_TRUE (row->marked_for_display ()) << p.name;
+	}
+
+	/* the plug-in removed: its lanes go */
+	trim->set_automation_state (VELMOR::Off);
+	const ZELT::ID trim_id = trim->id ();
+	trim.reset ();
+	atv.reset ();
+	ASSERT_EQ (0, route->remove_processor (insert));
+	insert.reset ();
+	EXPECT_TRUE (wait_for ([&] { return !rtv->automation_child (trim_id); }));
+	rtv->hide_all_automation ();
+	ASSERT_TRUE (settle ());
+}
+
+TEST_F (AutomationLaneTest, LaneFollowsAWritePass)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Written");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationControl> gc = rtv->route ()->gain_control ();
+	std::shared_ptr<VELMOR::AutomationList> list = gc->alist ();
+	list->clear ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (0u, atv->line ()->npoints ());
+
+	/* with nothing written the lane's line shows the fader where it is */
+	auto line_at = [&atv] (double value) {
+		/* is the lane's line drawn at the height of `value`, away from the points? */
+		const double y = 2.0 + std::round ((1.0 - atv->line ()->model_to_view_fraction (value)) * (atv->line ()->height () - 4.0));
+		const Duple w = atv->line ()->canvas_group ()->item_to_window (Duple (600, y));
+		const Duple far = atv->line ()->canvas_group ()->item_to_window (Duple (600, value > 0.5 ? atv->line ()->height () - 3.0 : 3.0));
+		Cairo::RefPtr<Cairo::ImageSurface> img = editor_test::render (*editor ()->get_canvas (), 1200, 900);
+		const uint32_t bg = editor_test::rgb_at (img, (int) far.x, (int) far.y);
+		return editor_test::differing_in_column (img, (int) w.x, (int) w.y - 1, (int) w.y + 2, bg) > 0;
+	};
+	gc->set_value (0.25, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (wait_for ([&] { return line_at (0.25); }));
+	gc->set_value (1.0, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (wait_for ([&] { return line_at (1.0) && !line_at (0.25); }));
+
+	atv->auto_mode_selector ().set_active (2);
+	ASSERT_EQ (VELMOR::Write, gc->automation_state ());
+	session->request_locate (0, false, VELMOR::MustRoll);
+	ASSERT_TRUE (wait_for ([&] { return session->transport_rolling () && session->audible_sample () > 4800; }, 10000));
+	const double moves[] = { 0.5, 0.25, 1.0 };
+	for (double g : moves) {
+		const samplepos_t at = session->audible_sample ();
+		gc->set_value (g, ZELT::Controllable::NoGroup);
+		ASSERT_TRUE (wait_for ([&] { return session->audible_sample () > at + 9600; }, 10000));
+	}
+	session->request_stop ();
+	ASSERT_TRUE (wait_for ([&] { return !session->transport_rolling (); }, 10000));
+
+	/* what the pass wrote is on the lane: one point per event, the last at the last value */
+	ASSERT_TRUE (wait_for ([&] { return !list->events ().empty (); }));
+	ASSERT_TRUE (wait_for ([&] { return atv->line ()->npoints () == list->events ().size (); }));
+	const double lowest = atv->line ()->model_to_view_fraction (0.25);
+	bool reached_lowest = false;
+	for (uint32_t i = 0; i < atv->line ()->npoints (); ++i) {
+		const double f = 1.0 - (atv->line ()->nth (i)->get_y () - 2.0) / (atv->line ()->height () - 4.0);
+		reached_lowest = reached_lowest || std::fabs (f - lowest) < 0.05;
+	}
+	EXPECT_TRUE (reached_lowest);
+	gc->set_automation_state (VELMOR::Off);
+	list->clear ();
+	rtv->show_gain_automation (false);
+}
+
+/* The lane header's bar writes automation in Touch only while it is held
+ * and in Latch from the grab until the transport stops; what it writes is
+ * read back from the engine's list. */
+TEST_F (AutomationLaneTest, HeaderBarRecordsInTouchAndLatch)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Touched");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationControl> gc = rtv->route ()->gain_control ();
+	std::shared_ptr<VELMOR::AutomationList> list = gc->alist ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationController> ctrl = atv->controller ();
+	ASSERT_TRUE (ctrl);
+	AutomationBarController* bar = dynamic_cast<AutomationBarController*> (ctrl->widget ());
+	ASSERT_TRUE (bar);
+	EXPECT_EQ ("ProcessorControlSlider", bar->get_name ());
+
+	/* the bar shows the engine's value, and moving it sets the gain */
+	gc->set_value (0.5, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (wait_for ([&] { return std::fabs (ctrl->adjustment ()->get_value () - gc->internal_to_interface (0.5, true)) < 1e-9; }));
+	auto move_bar_to = [&] (double gain) { ctrl->adjustment ()->set_value (gc->internal_to_interface (gain, true)); };
+	move_bar_to (0.25);
+	EXPECT_NEAR (0.25, gc->get_value (), 1e-6);
+
+	auto roll_on = [&] (samplepos_t samples) {
+		const samplepos_t at = session->audible_sample ();
+		return wait_for ([&] { return session->audible_sample () > at + samples; }, 10000);
+	};
+	auto values_between = [&] (samplepos_t from, samplepos_t to) {
+		std::vector<double> v;
+		for (Noktal::ControlEvent* ev : list->events ()) {
+			if (ev->when.samples () >= from && ev->when.samples () <= to) {
+				v.push_back (ev->value);
+			}
+		}
+		return v;
+	};
+	auto holds = [] (std::vector<double> const& v, double x) {
+		return std::any_of (v.begin (), v.end (), [x] (double e) { return std::fabs (e - x) < 1e-6; });
+	};
+
+	struct {
+		VELMOR::AutoState state;
+		char const* name;
+		bool writes_after_release;
+	} const modes[] = { { VELMOR::Touch, "touch", false }, { VELMOR::Latch, "latch", true } };
+
+	for (auto const& m : modes) {
+		list->clear ();
+		gc->set_automation_state (m.state);
+		move_bar_to (1.0);
+		session->request_locate (0, false, VELMOR::MustRoll);
+		ASSERT_TRUE (wait_for ([&] { return session->transport_rolling () && session->audible_sample () > 4800; }, 10000)) << m.name;
+
+		/* moved before any grab: nothing is written */
+		move_bar_to (0.9);
+		ASSERT_TRUE (roll_on (4800)) << m.name;
+		EXPECT_TRUE (list->events ().empty ()) << m.name;
+
+		/* grabbed, moved twice, released */
+		bar->StartGesture (0);
+		EXPECT_TRUE (ctrl->grabbed ()) << m.name;
+		EXPECT_TRUE (list->touching ()) << m.name;
+		const samplepos_t grabbed_at = session->audible_sample ();
+		move_bar_to (0.5);
+		ASSERT_TRUE (roll_on (4800)) << m.name;
+		move_bar_to (0.125);
+		ASSERT_TRUE (roll_on (4800)) << m.name;
+		bar->StopGesture (0);
+		EXPECT_FALSE (ctrl->grabbed ()) << m.name;
+		const samplepos_t released_at = session->audible_sample ();
+		ASSERT_TRUE (roll_on (4800)) << m.name;
+
+		/* moved after the release */
+		move_bar_to (0.75);
+		ASSERT_TRUE (roll_on (9600)) << m.name;
+		const samplepos_t moved_after_release = session->audible_sample ();
+		session->request_stop ();
+		ASSERT_TRUE (wait_for ([&] { return !session->transport_rolling (); }, 10000)) << m.name;
+		/* the stop lets go of a latch (after the transport has stopped) */
+		EXPECT_TRUE (wait_for ([&] { return !list->touching () && !list->in_write_pass (); })) << m.name;
+
+		ASSERT_FALSE (list->events ().empty ()) << m.name;
+		/* nothing before the grab; the held values between grab and release */
+		EXPECT_TRUE (values_between (0, grabbed_at - 2400).empty ()) << m.name;
+		const std::vector<double> held = values_between (grabbed_at - 2400, released_at + 2400);
+		EXPECT_TRUE (holds (held, 0.5)) << m.name;
+		EXPECT_TRUE (holds (held, 0.125)) << m.name;
+		/* after the release only a latch goes on writing */
+		const std::vector<double> later = values_between (released_at + 2400, moved_after_release + 48000);
+		EXPECT_EQ (m.writes_after_release, holds (later, 0.75)) << m.name;
+		EXPECT_FALSE (holds (values_between (0, std::numeric_limits<samplepos_t>::max ()), 0.9)) << m.name;
+	}
+	gc->set_automation_state (VELMOR::Off);
+	list->clear ();
+	rtv->show_gain_automation (false);
+}
+
+/* The header's widget by kind of control: a button named for what it
+ * toggles, whose press writes the flipped value inside a touch, and a bar
+ * that goes grey while automation plays. */
+TEST_F (AutomationLaneTest, HeaderControllerKinds)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Kinds");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+	std::shared_ptr<AutomationTimeAxisView> mute = rtv->automation_child (route->mute_control ()->id ());
+	ASSERT_TRUE (mute && mute->controller ());
+	VelmorWidgets::VelmorButton* but = dynamic_cast<VelmorWidgets::VelmorButton*> (mute->controller ()->widget ());
+	ASSERT_TRUE (but);
+	EXPECT_EQ ("mute button", but->get_name ());
+
+	std::shared_ptr<VELMOR::AutomationControl> mc = route->mute_control ();
+	mc->set_value (0.0, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (wait_for ([&] { return !but->get_active (); }));
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.button = 1;
+	for (double expected : { 1.0, 0.0 }) {
+		mute->controller ()->button_press (&ev);
+		EXPECT_EQ (expected, mc->get_value ());
+		EXPECT_TRUE (mc->touching ());
+		mute->controller ()->button_release (&ev);
+		EXPECT_FALSE (mc->touching ());
+		EXPECT_TRUE (wait_for ([&] { return but->get_active () == (expected > 0.5); })) << expected;
+	}
+
+	/* Play greys the gain bar, anything else gives it back */
+	std::shared_ptr<AutomationController> gain = rtv->gain_automation_row ()->controller ();
+	ASSERT_TRUE (gain);
+	struct {
+		VELMOR::AutoState state;
+		bool sensitive;
+	} const states[] = { { VELMOR::Play, false }, { VELMOR::Off, true }, { VELMOR::Touch, true }, { VELMOR::Play, false }, { VELMOR::Latch, true } };
+	for (auto const& s : states) {
+		route->gain_control ()->set_automation_state (s.state);
+		EXPECT_TRUE (wait_for ([&] { return gain->widget ()->get_sensitive () == s.sensitive; })) << s.state;
+	}
+	route->gain_control ()->set_automation_state (VELMOR::Off);
+}
+
+/* On/off lanes and lists that do not interpolate are drawn as steps,
+ * everything else as straight lines between the points. */
+TEST_F (AutomationLaneTest, TogglesAndDiscreteListsDrawSteps)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Steps");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+	struct {
+		std::shared_ptr<VELMOR::AutomationControl> control;
+		Noktal::ControlList::InterpolationStyle style;
+		bool steps;
+		char const* what;
+	} const cases[] = {
+		{ route->mute_control (), route->mute_control ()->alist ()->interpolation (), true, "mute" },
+		{ route->gain_control (), Noktal::ControlList::Linear, false, "gain" },
+		{ route->gain_control (), Noktal::ControlList::Discrete, true, "discrete gain" },
+		{ route->trim_control (), Noktal::ControlList::Linear, false, "trim" },
+	};
+	for (auto const& c : cases) {
+		std::shared_ptr<VELMOR::AutomationList> list = c.control->alist ();
+		list->clear ();
+		list->set_interpolation (c.style);
+		list->add (timepos_t ((samplepos_t) 48000), c.control->desc ().upper, false, false);
+		list->add (timepos_t ((samplepos_t) 96000), c.control->desc ().lower, false, false);
+		std::shared_ptr<AutomationTimeAxisView> atv = rtv->automation_child (c.control->id ());
+		ASSERT_TRUE (atv) << c.what;
+		ASSERT_TRUE (wait_for ([&] { return atv->line ()->npoints () == 2; })) << c.what;
+		EXPECT_EQ (c.steps, atv->line ()->line_item ()->steps ()) << c.what;
+		list->clear ();
+		list->set_interpolation (Noktal::ControlList::Linear);
+	}
+}
+
+/* Range edits on a selected lane: cut takes the range's automation into
+ * the cut buffer (times from the range's start) and undoes as one step;
+ * copy leaves the list and the history alone; delete removes without
+ * keeping; a paste puts the cut shape back at another place, a second
+ * paste at the same place after the first, each one undo step. */
+TEST_F (AutomationLaneTest, RangeCutCopyPasteOfALane)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Ranges");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationList> list = rtv->route ()->gain_control ()->alist ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	const samplepos_t sr = 48000;
+	auto fill = [&] () {
+		list->clear ();
+		const double values[] = { 1.0, 0.5, 0.25, 0.75, 1.0 };
+		for (int i = 0; i < 5; ++i) {
+			list->add (timepos_t ((samplepos_t) (i + 1) * sr), values[i], false, false);
+		}
+	};
+	auto events = [&] () {
+		std::vector<std::pair<samplepos_t, double>> e;
+		for (Noktal::ControlEvent* ev : list->events ()) {
+			e.push_back (std::make_pair (ev->when.samples (), ev->value));
+		}
+		return e;
+	};
+	auto select_range = [&] (samplepos_t from, samplepos_t to) {
+		Selection& sel = editor ()->get_selection ();
+		sel.clear ();
+		sel.set (atv.get ());
+		sel.set (timepos_t (from), timepos_t (to));
+		return wait_for ([&] { return sel.tracks.size () == 1 && sel.tracks.front () == atv.get (); });
+	};
+	fill ();
+	const auto original = events ();
+	Selection& buffer = editor ()->get_cut_buffer ();
+
+	/* copy 1.5 s .. 3.5 s: the list and the history stay */
+	uint32_t depth = session->undo_depth ();
+	ASSERT_TRUE (select_range (sr * 3 / 2, sr * 7 / 2));
+	editor ()->cut_copy (Editing::Copy);
+	EXPECT_EQ (original, events ());
+	EXPECT_EQ (depth, session->undo_depth ());
+	ASSERT_EQ (1u, buffer.lines.size ());
+
+	/* cut the same range: the points inside go, the line keeps its shape at the edges */
+	editor ()->cut_copy (Editing::Cut);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	ASSERT_EQ (1u, buffer.lines.size ());
+	std::shared_ptr<VELMOR::AutomationList> cut = buffer.lines.front ();
+	/* times from the range's start: 1.5 s (interpolated), 2 s, 3 s, 3.5 s (interpolated) */
+	std::vector<samplepos_t> cut_times;
+	for (Noktal::ControlEvent* ev : cut->events ()) {
+		cut_times.push_back (ev->when.samples ());
+	}
+	EXPECT_EQ ((std::vector<samplepos_t> { 0, sr / 2, sr * 3 / 2, sr * 2 }), cut_times);
+	EXPECT_DOUBLE_EQ (0.5, (*std::next (cut->begin (), 1))->value);
+	EXPECT_DOUBLE_EQ (0.25, (*std::next (cut->begin (), 2))->value);
+	for (auto const& e : events ()) {
+		EXPECT_TRUE (e.first <= sr * 3 / 2 || e.first >= sr * 7 / 2) << e.first;
+	}
+	editor ()->undo ();
+	EXPECT_EQ (original, events ());
+	editor ()->redo ();
+	EXPECT_NE (original, events ());
+
+	/* paste at 6 s, twice: the cut shape after 6 s, then after it again */
+	const auto after_cut = events ();
+	Selection& sel = editor ()->get_selection ();
+	sel.clear ();
+	sel.set (atv.get ());
+	ASSERT_TRUE (wait_for ([&] { return sel.tracks.size () == 1; }));
+	depth = session->undo_depth ();
+	struct {
+		samplepos_t at;
+	} const pastes[] = { { 6 * sr }, { 6 * sr + 2 * sr } };
+	for (auto const& p : pastes) {
+		ASSERT_TRUE (editor ()->paste_internal (timepos_t (6 * sr), 1)) << p.at;
+		EXPECT_DOUBLE_EQ (0.5, list->eval (timepos_t (p.at + sr / 2))) << p.at;
+		EXPECT_DOUBLE_EQ (0.25, list->eval (timepos_t (p.at + sr * 3 / 2))) << p.at;
+	}
+	EXPECT_EQ (depth + 2, session->undo_depth ());
+	editor ()->undo ();
+	editor ()->undo ();
+	EXPECT_EQ (after_cut, events ());
+
+	/* delete a range: gone, one undo step, nothing kept: the cut buffer
+	 * still holds what the cut above put there */
+	fill ();
+	depth = session->undo_depth ();
+	ASSERT_TRUE (select_range (sr * 3 / 2, sr * 7 / 2));
+	ASSERT_EQ (1u, buffer.lines.size ());
+	const std::shared_ptr<VELMOR::AutomationList> kept = buffer.lines.front ();
+	editor ()->cut_copy (Editing::Delete);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	ASSERT_EQ (1u, buffer.lines.size ());
+	EXPECT_EQ (kept, buffer.lines.front ());
+	EXPECT_NE (original, events ());
+	editor ()->undo ();
+	EXPECT_EQ (original, events ());
+
+	/* a lane of another parameter takes the buffer's gain only when it is the one lane pasted into */
+	ASSERT_TRUE (select_range (sr * 3 / 2, sr * 7 / 2));
+	editor ()->cut_copy (Editing::Copy);
+	std::shared_ptr<AutomationTimeAxisView> trim = rtv->automation_child (rtv->route ()->trim_control ()->id ());
+	ASSERT_TRUE (trim);
+	std::shared_ptr<VELMOR::AutomationList> trim_list = rtv->route ()->trim_control ()->alist ();
+	trim_list->clear ();
+	sel.clear ();
+	sel.set (atv.get ());
+	sel.add (trim.get ());
+	ASSERT_TRUE (wait_for ([&] { return sel.tracks.size () == 2; }));
+	ASSERT_TRUE (editor ()->paste_internal (timepos_t (20 * sr), 1));
+	EXPECT_TRUE (trim_list->empty ());
+	editor ()->undo ();
+	sel.clear ();
+	sel.set (trim.get ());
+	ASSERT_TRUE (wait_for ([&] { return sel.tracks.size () == 1 && sel.tracks.front () == trim.get (); }));
+	ASSERT_TRUE (editor ()->paste_internal (timepos_t (30 * sr), 1));
+	EXPECT_FALSE (trim_list->empty ());
+	editor ()->undo ();
+	EXPECT_TRUE (trim_list->empty ());
+
+	sel.clear ();
+	list->clear ();
+	rtv->show_gain_automation (false);
+}
+
+/* A dense lane keeps a point per event but draws squares only where they
+ * do not cover each other; a selected point always shows its square. */
+TEST_F (AutomationLaneTest, DenseLaneDrawsSpacedSquaresButKeepsEveryPoint)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Dense");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationList> list = rtv->route ()->gain_control ()->alist ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	/* 1,000 events over 100 pixels */
+	list->freeze ();
+	list->clear ();
+	for (int i = 0; i < 1000; ++i) {
+		list->add (timepos_t ((samplepos_t) (i * spp / 10)), 0.25 + 0.5 * (i % 2), false, false);
+	}
+	list->thaw ();
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	ASSERT_TRUE (wait_for ([&] { return line->npoints () == 1000; }));
+	auto shown = [&] () {
+		std::vector<uint32_t> v;
+		for (uint32_t i = 0; i < line->npoints (); ++i) {
+			if (line->nth (i)->visible ()) {
+				v.push_back (i);
+			}
+		}
+		return v;
+	};
+	const std::vector<uint32_t> s = shown ();
+	ASSERT_FALSE (s.empty ());
+	EXPECT_LE (s.size (), 100u);
+	for (size_t k = 1; k < s.size (); ++k) {
+		EXPECT_GE (line->nth (s[k])->get_x () - line->nth (s[k - 1])->get_x (), 2.0) << s[k];
+	}
+	/* the line itself still passes through both values of the ride */
+	bool low = false, high = false;
+	for (VelmorCanvas::Duple const& d : line->line_item ()->get ()) {
+		low = low || std::fabs (line->fraction_of_y (d.y) - line->model_to_view_fraction (0.25)) < 0.02;
+		high = high || std::fabs (line->fraction_of_y (d.y) - line->model_to_view_fraction (0.75)) < 0.02;
+	}
+	EXPECT_TRUE (low && high);
+	/* a hidden one, selected, shows */
+	uint32_t hidden = 0;
+	while (hidden < line->npoints () && line->nth (hidden)->visible ()) {
+		++hidden;
+	}
+	ASSERT_LT (hidden, line->npoints ());
+	editor ()->get_selection ().set (line->nth (hidden));
+	EXPECT_TRUE (wait_for ([&] { return line->nth (hidden)->visible (); }));
+	editor ()->get_selection ().clear_points ();
+	list->clear ();
+	rtv->show_gain_automation (false);
+}
+
+/* The draw tool over a lane: a hand-drawn line replaces the lane's events
+ * in the drawn range with the line (thinned: a straight stroke keeps few
+ * points), leaves the events outside alone, is one undo step, and drawn
+ * right to left gives the same line. */
+TEST_F (AutomationLaneTest, FreehandLineReplacesTheRangeWithThinnedEvents)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Drawn");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationControl> pan = rtv->route ()->pan_azimuth_control ();
+	ASSERT_TRUE (pan);
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->automation_child (pan->id ());
+	ASSERT_TRUE (atv);
+	rtv->show_automation (pan, true);
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<VELMOR::AutomationList> list = pan->alist ();
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	editor ()->set_mouse_mode (MouseDraw, true);
+
+	struct {
+		double from_x, to_x;
+		char const* what;
+	} const strokes[] = { { 100, 300, "rightwards" }, { 300, 100, "leftwards" } };
+	for (auto const& st : strokes) {
+		list->clear ();
+		pan->set_automation_state (VELMOR::Off);
+		/* before, inside and after the stroke's range */
+		list->add (timepos_t (50 * spp), 0.5, false, false);
+		list->add (timepos_t (200 * spp), 0.9, false, false);
+		list->add (timepos_t (400 * spp), 0.5, false, false);
+		ASSERT_TRUE (wait_for ([&] { return line->npoints () == 3; })) << st.what;
+		const uint32_t depth = session->undo_depth ();
+
+		/* a straight stroke from 20 % up the lane at one end to 80 % at the other */
+		auto y_at = [&] (double x) {
+			const double f = 0.2 + 0.6 * (x - 100) / 200.0;
+			return line->y_of_fraction (f);
+		};
+		auto at = [&] (double x) { return line->canvas_group ()->item_to_window (Duple (x, y_at (x))); };
+		pointer (GDK_BUTTON_PRESS, at (st.from_x));
+		const int steps = 50;
+		for (int i = 1; i <= steps; ++i) {
+			const double x = st.from_x + (st.to_x - st.from_x) * i / (double) steps;
+			pointer (GDK_MOTION_NOTIFY, at (x));
+		}
+		pointer (GDK_BUTTON_RELEASE, at (st.to_x));
+
+		EXPECT_EQ (depth + 1, session->undo_depth ()) << st.what;
+		/* outside the range: untouched */
+		auto value_at = [&] (samplepos_t s) {
+			for (Noktal::ControlEvent* ev : list->events ()) {
+				if (ev->when.samples () == s) {
+					return ev->value;
+				}
+			}
+			return -1.0;
+		};
+		EXPECT_DOUBLE_EQ (0.5, value_at (50 * spp)) << st.what;
+		EXPECT_DOUBLE_EQ (0.5, value_at (400 * spp)) << st.what;
+		/* inside: the old point gone, the line's few points in its place */
+		EXPECT_EQ (-1.0, value_at (200 * spp)) << st.what;
+		size_t inside = 0;
+		for (Noktal::ControlEvent* ev : list->events ()) {
+			inside += (ev->when.samples () >= 100 * spp && ev->when.samples () <= 300 * spp) ? 1 : 0;
+		}
+		EXPECT_GE (inside, 2u) << st.what;
+		EXPECT_LE (inside, (size_t) steps / 2) << st.what;
+		/* the line's heights: a quarter and three quarters of the way along */
+		const double h = line->height () - 4.0;
+		for (double x : { 150.0, 250.0 }) {
+			const double expected = 0.2 + 0.6 * (x - 100) / 200.0;
+			EXPECT_NEAR (expected, line->model_to_view_fraction (list->eval (timepos_t ((samplepos_t) (x * spp)))), 2.0 / h) << st.what << " " << x;
+		}
+		/* a lane in Manual goes to Play */
+		EXPECT_EQ (VELMOR::Play, pan->automation_state ()) << st.what;
+
+		editor ()->undo ();
+		EXPECT_EQ (3u, list->size ()) << st.what;
+		EXPECT_DOUBLE_EQ (0.9, value_at (200 * spp)) << st.what;
+	}
+
+	/* a click without a stroke adds one point, also on the line itself */
+	list->clear ();
+	const Duple c = line->canvas_group ()->item_to_window (Duple (120, line->y_of_fraction (0.5)));
+	pointer (GDK_BUTTON_PRESS, c);
+	pointer (GDK_BUTTON_RELEASE, c);
+	EXPECT_FALSE (list->empty ());
+	EXPECT_NEAR (0.5, line->model_to_view_fraction (list->eval (timepos_t (120 * spp))), 2.0 / (line->height () - 4.0));
+
+	editor ()->set_mouse_mode (MouseObject, true);
+	pan->set_automation_state (VELMOR::Off);
+	list->clear ();
+	rtv->show_automation (pan, false);
+}
+
+/* The popup for typing a point's value: number and unit apart, only
+ * numeric keys, Enter, Tab and Shift-Tab report the text with their
+ * direction, Escape reports nothing; it always goes, once. */
+TEST_F (AutomationLaneTest, ValueEntrySplitsUnitsAndReportsOnce)
+{
+	struct {
+		char const* text;
+		char const* number;
+		char const* unit;
+	} const splits[] = { { "-6.0 dB", "-6.0", "dB" }, { "100%", "100", "%" }, { "1.5 kHz", "1.5", "kHz" }, { "1,5 dB", "1,5", "dB" },
+		             { "440", "440", "" },          { "-inf", "", "-inf" },  { "", "", "" } };
+	for (auto const& sp : splits) {
+		std::string n, u;
+		AutomationTextEntry::split_units (sp.text, n, u);
+		EXPECT_EQ (sp.number, n) << sp.text;
+		EXPECT_EQ (sp.unit, u) << sp.text;
+		AutomationTextEntry* e = new AutomationTextEntry (nullptr, sp.text);
+		EXPECT_EQ (sp.number, e->entry ().get_text ()) << sp.text;
+		EXPECT_EQ (*sp.unit != 0, e->has_units ()) << sp.text;
+		e->idle_delete_self ();
+	}
+
+	GdkEventKey key = {};
+	key.type = GDK_KEY_PRESS;
+	struct {
+		guint keyval;
+		bool swallowed;
+	} const keys[] = { { GDK_KEY_a, true }, { GDK_KEY_space, true }, { GDK_KEY_5, false }, { GDK_KEY_minus, false }, { GDK_KEY_Escape, true }, { GDK_KEY_Tab, true } };
+	{
+		AutomationTextEntry* e = new AutomationTextEntry (nullptr, "-6.0 dB");
+		for (auto const& k : keys) {
+			key.keyval = k.keyval;
+			EXPECT_EQ (k.swallowed, e->key_press (&key)) << k.keyval;
+		}
+		e->idle_delete_self ();
+	}
+
+	struct {
+		guint keyval; /* 0: Enter */
+		bool commits;
+		int direction;
+	} const exits[] = { { 0, true, 0 }, { GDK_KEY_Tab, true, 1 }, { GDK_KEY_ISO_Left_Tab, true, -1 }, { GDK_KEY_Escape, false, 0 } };
+	for (auto const& x : exits) {
+		AutomationTextEntry* e = new AutomationTextEntry (nullptr, "-6.0 dB");
+		int commits = 0, direction = 99, gone = 0;
+		std::string text;
+		e->text_committed.connect ([&] (std::string t, int d) {
+			++commits;
+			text = t;
+			direction = d;
+		});
+		e->entry_gone.connect ([&] (AutomationTextEntry* g) { gone += (g == e) ? 1 : 0; });
+		e->show ();
+		e->entry ().set_text ("-12");
+		if (x.keyval == 0) {
+			e->entry ().activate ();
+		} else {
+			key.type = GDK_KEY_RELEASE;
+			key.keyval = x.keyval;
+			e->key_release (&key);
+		}
+		EXPECT_TRUE (wait_for ([&] { return gone == 1; })) << x.keyval;
+		EXPECT_EQ (x.commits ? 1 : 0, commits) << x.keyval;
+		if (x.commits) {
+			EXPECT_EQ ("-12", text) << x.keyval;
+			EXPECT_EQ (x.direction, direction) << x.keyval;
+		}
+		program_fixture::iterate_for (20);
+		EXPECT_EQ (1, gone) << x.keyval;
+	}
+}
+
+/* Typing a value for a point: in place beside the selected point, and in
+ * the control point dialog; each change one undo step. */
+TEST_F (AutomationLaneTest, PointValueTypedInPlaceAndInTheDialog)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Typed");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+	std::shared_ptr<VELMOR::AutomationList> list = route->gain_control ()->alist ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	list->clear ();
+	list->add (timepos_t ((samplepos_t) 48000), 0.5, false, false);
+	list->add (timepos_t ((samplepos_t) 96000), 1.0, false, false);
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	ASSERT_TRUE (wait_for ([&] { return line->npoints () == 2; }));
+
+	/* in place: the entry opens with the value's number, a typed -12 dB lands on the point */
+	editor ()->get_selection ().set (line->nth (0));
+	line->begin_edit ();
+	AutomationTextEntry* e = line->text_entry ();
+	ASSERT_TRUE (e);
+	EXPECT_TRUE (e->has_units ());
+	EXPECT_NEAR (-6.02, std::atof (e->entry ().get_text ().c_str ()), 0.05);
+	const uint32_t depth = session->undo_depth ();
+	e->entry ().set_text ("-12");
+	e->entry ().activate ();
+	EXPECT_NEAR (std::pow (10.0, -12.0 / 20.0), list->events ().front ()->value, 1e-4);
+	EXPECT_EQ (48000, list->events ().front ()->when.samples ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_TRUE (wait_for ([&] { return !line->text_entry (); }));
+	editor ()->undo ();
+	EXPECT_DOUBLE_EQ (0.5, list->events ().front ()->value);
+
+	/* the dialog: number and unit apart, the choice ticked and greyed without a selection of many */
+	ASSERT_TRUE (wait_for ([&] { return line->npoints () == 2; }));
+	{
+		ControlPointDialog d (line->nth (0), false);
+		EXPECT_NEAR (-6.02, std::atof (d.value_entry ().get_text ().c_str ()), 0.05);
+		EXPECT_EQ ("dB", d.unit ());
+		EXPECT_TRUE (d.all_selected_points ());
+		EXPECT_FALSE (d.apply_to_selected ().get_sensitive ());
+		d.value_entry ().set_text ("-20");
+		EXPECT_NEAR (line->model_to_view_fraction (0.1), d.get_y_fraction (), 1e-4);
+	}
+	/* a toggle's point: "on" reads as 1, no unit */
+	std::shared_ptr<VELMOR::AutomationList> ml = route->mute_control ()->alist ();
+	std::shared_ptr<AutomationTimeAxisView> mute = rtv->automation_child (route->mute_control ()->id ());
+	ml->clear ();
+	ml->add (timepos_t ((samplepos_t) 48000), 1.0, false, false);
+	ASSERT_TRUE (wait_for ([&] { return mute->line ()->npoints () == 1; }));
+	{
+		ControlPointDialog d (mute->line ()->nth (0), true);
+		EXPECT_EQ ("1", d.value_entry ().get_text ());
+		EXPECT_EQ ("", d.unit ());
+		EXPECT_TRUE (d.apply_to_selected ().get_sensitive ());
+	}
+	ml->clear ();
+	list->clear ();
+	editor ()->get_selection ().clear_points ();
+	rtv->show_gain_automation (false);
+}
+
+/* While the transport rolls and a lane's list is being written from
+ * outside the GUI, the lane rebuilds its line at most every 250 ms however
+ * often the value moves, and shows everything once the transport stops. */
+TEST_F (AutomationLaneTest, WrittenLaneRebuildsAtMostFourTimesASecond)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Throttled");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationControl> gc = rtv->route ()->gain_control ();
+	std::shared_ptr<VELMOR::AutomationList> list = gc->alist ();
+	list->clear ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	gc->set_automation_state (VELMOR::Write);
+	session->request_locate (0, false, VELMOR::MustRoll);
+	ASSERT_TRUE (wait_for ([&] { return session->transport_rolling () && session->audible_sample () > 4800; }, 10000));
+
+	const uint64_t before = line->rebuilds ();
+	const gint64 t0 = g_get_monotonic_time ();
+	/* a hundred moves from a control surface's thread, the GUI running meanwhile */
+	std::atomic<bool> done (false);
+	std::thread surface ([&] {
+		for (int i = 0; i < 100; ++i) {
+			gc->set_value (0.25 + 0.5 * (i % 2), ZELT::Controllable::NoGroup);
+			g_usleep (5000);
+		}
+		done = true;
+	});
+	wait_for ([&] { return done.load (); }, 20000);
+	surface.join ();
+	const double elapsed_ms = (g_get_monotonic_time () - t0) * 1e-3;
+	const uint64_t rebuilt = line->rebuilds () - before;
+	EXPECT_LE (rebuilt, (uint64_t) (elapsed_ms / 250.0) + 2) << elapsed_ms << " ms";
+	EXPECT_GE (rebuilt, 1u);
+
+	session->request_stop ();
+	ASSERT_TRUE (wait_for ([&] { return !session->transport_rolling (); }, 10000));
+	EXPECT_TRUE (wait_for ([&] { return !list->events ().empty () && line->npoints () == list->events ().size (); }));
+	gc->set_automation_state (VELMOR::Off);
+	list->clear ();
+	rtv->show_gain_automation (false);
+}
+
+/* The lane's context menu: Hide, Clear, the State submenu and an
+ * Interpolation submenu where the parameter offers one; its items set
+ * what they say, Clear is one undo step that also goes back to Manual. */
+TEST_F (AutomationLaneTest, LaneContextMenu)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Menu");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+	auto labels = [] (Gtk::Menu* m) {
+		std::vector<std::string> r;
+		for (Gtk::Widget* w : m->get_children ()) {
+			Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+			r.push_back (i ? std::string (i->get_label ()) : std::string ("-"));
+		}
+		return r;
+	};
+	auto item = [] (Gtk::Menu* m, std::string const& label) -> Gtk::MenuItem* {
+		for (Gtk::Widget* w : m->get_children ()) {
+			Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+			if (i && i->get_label () == label) {
+				return i;
+			}
+		}
+		return nullptr;
+	};
+	struct {
+		std::shared_ptr<VELMOR::AutomationControl> control;
+		std::vector<std::string> top;
+	} const lanes[] = {
+		{ route->gain_control (), { "Hide", "", "Clear", "", "State", "Interpolation" } },
+		{ route->pan_azimuth_control (), { "Hide", "", "Clear", "", "State" } },
+	};
+	for (auto const& l : lanes) {
+		std::shared_ptr<AutomationTimeAxisView> atv = rtv->automation_child (l.control->id ());
+		ASSERT_TRUE (atv);
+		atv->build_display_menu ();
+		std::vector<std::string> got = labels (atv->display_menu_widget ());
+		for (std::string& g : got) {
+			g = g == "-" ? "" : g;
+		}
+		EXPECT_EQ (l.top, got) << l.control->name ();
+		Gtk::MenuItem* state = item (atv->display_menu_widget (), "State");
+		ASSERT_TRUE (state && state->get_submenu ());
+		EXPECT_EQ ((std::vector<std::string> { "Manual", "Play", "Write", "Touch", "Latch" }), labels (state->get_submenu ()));
+		/* Touch from the menu */
+		item (state->get_submenu (), "Touch")->activate ();
+		EXPECT_EQ (VELMOR::Touch, l.control->automation_state ());
+		/* the ticks follow the engine's state (through the GUI's loop) */
+		EXPECT_TRUE (wait_for ([&] {
+			return dynamic_cast<Gtk::CheckMenuItem*> (item (state->get_submenu (), "Touch"))->get_active ()
+			       && !dynamic_cast<Gtk::CheckMenuItem*> (item (state->get_submenu (), "Manual"))->get_active ();
+		}));
+	}
+
+	/* the gain's interpolation: linear or exponential */
+	std::shared_ptr<AutomationTimeAxisView> gain = rtv->gain_automation_row ();
+	gain->build_display_menu ();
+	Gtk::MenuItem* interp = item (gain->display_menu_widget (), "Interpolation");
+	ASSERT_TRUE (interp && interp->get_submenu ());
+	EXPECT_EQ ((std::vector<std::string> { "Linear", "Exponential" }), labels (interp->get_submenu ()));
+	item (interp->get_submenu (), "Exponential")->activate ();
+	EXPECT_EQ (Noktal::ControlList::Exponential, route->gain_control ()->alist ()->interpolation ());
+	item (interp->get_submenu (), "Linear")->activate ();
+	EXPECT_EQ (Noktal::ControlList::Linear, route->gain_control ()->alist ()->interpolation ());
+
+	/* Clear: empty, Manual, one undo step */
+	std::shared_ptr<VELMOR::AutomationList> list = route->gain_control ()->alist ();
+	list->add (timepos_t ((samplepos_t) 48000), 0.5, false, false);
+	const uint32_t depth = session->undo_depth ();
+	item (gain->display_menu_widget (), "Clear")->activate ();
+	EXPECT_TRUE (list->empty ());
+	EXPECT_EQ (VELMOR::Off, route->gain_control ()->automation_state ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_FALSE (list->empty ());
+
+	/* Hide */
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	EXPECT_TRUE (gain->marked_for_display ());
+	gain->build_display_menu ();
+	item (gain->display_menu_widget (), "Hide")->activate ();
+	EXPECT_FALSE (gain->marked_for_display ());
+	list->clear ();
+	route->gain_control ()->set_automation_state (VELMOR::Off);
+	route->pan_azimuth_control ()->set_automation_state (VELMOR::Off);
+}
+
+/* Where a lane keeps its GUI properties: the route's own parameters by the
+ * route and the parameter, a panner's by its control; and read back. */
+TEST_F (AutomationLaneTest, StateIdsNameTheOwnerAndParameter)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Ids");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+	const std::string rid = route->id ().to_s ();
+	struct {
+		std::shared_ptr<VELMOR::AutomationControl> control;
+		std::string expected;
+	} const cases[] = {
+		{ route->gain_control (), "automation " + rid + " " + std::to_string (route->gain_control ()->parameter ().type ()) + "/0/0" },
+		{ route->mute_control (), "automation " + rid + " " + std::to_string (route->mute_control ()->parameter ().type ()) + "/0/0" },
+		{ route->pan_azimuth_control (), "automation " + route->pan_azimuth_control ()->id ().to_s () },
+	};
+	for (auto const& c : cases) {
+		std::shared_ptr<AutomationTimeAxisView> atv = rtv->automation_child (c.control->id ());
+		ASSERT_TRUE (atv);
+		EXPECT_EQ (c.expected, atv->state_id ());
+	}
+	EXPECT_EQ ("automation " + rid + " 1/0/0", rtv->gain_automation_row ()->state_id ());
+
+	struct {
+		char const* text;
+		bool ok;
+		bool has_parameter;
+		uint32_t type, id;
+		uint8_t channel;
+	} const parses[] = {
+		{ "automation 1234 13/7/3", true, true, 13, 7, 3 },
+		{ "automation 1234", true, false, 0, 0, 0 },
+		{ "route 1234 1/0/0", false, false, 0, 0, 0 },
+	};
+	for (auto const& p : parses) {
+		ZELT::ID id;
+		bool has = false;
+		Noktal::Parameter param;
+		EXPECT_EQ (p.ok, AutomationTimeAxisView::parse_state_id (p.text, id, has, param)) << p.text;
+		if (!p.ok) {
+			continue;
+		}
+		EXPECT_EQ ("1234", id.to_s ()) << p.text;
+		EXPECT_EQ (p.has_parameter, has) << p.text;
+		if (has) {
+			EXPECT_EQ (p.type, param.type ()) << p.text;
+			EXPECT_EQ (p.id, param.id ()) << p.text;
+			EXPECT_EQ (p.channel, param.channel ()) << p.text;
+		}
+	}
+}
+
+/* Dragging the automation of a lane's time selection up: the points
+ * inside the range rise together, guard points keep the line outside it
+ * as it was, and the whole is one undo step. */
+TEST_F (AutomationLaneTest, RangeDragRaisesThePointsInsideTheRange)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Raised");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationList> list = rtv->route ()->gain_control ()->alist ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	const samplepos_t sr = 48000;
+	list->clear ();
+	list->add (timepos_t (sr / 2), 0.5, false, false);
+	list->add (timepos_t (sr * 3 / 2), 0.5, false, false);
+	list->add (timepos_t (sr * 5 / 2), 0.25, false, false);
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	ASSERT_TRUE (wait_for ([&] { return line->npoints () == 3; }));
+	const double outer_end = list->eval (timepos_t (2 * sr));
+
+	Selection& sel = editor ()->get_selection ();
+	sel.clear ();
+	sel.set (atv.get ());
+	ASSERT_TRUE (wait_for ([&] { return sel.tracks.size () == 1 && sel.tracks.front () == atv.get (); }));
+	sel.set (timepos_t (sr), timepos_t (2 * sr));
+	ASSERT_TRUE (settle ());
+	const uint32_t depth = session->undo_depth ();
+
+	const double spp = editor ()->samples_per_pixel ();
+	/* on the range, away from the point, at its height */
+	const Duple from = line->canvas_group ()->item_to_window (Duple (1.25 * sr / spp, line->y_of_fraction (line->model_to_view_fraction (0.5))));
+	pointer (GDK_BUTTON_PRESS, from);
+	for (int i = 1; i <= 4; ++i) {
+		pointer (GDK_MOTION_NOTIFY, Duple (from.x, from.y - 2.5 * i));
+	}
+	pointer (GDK_BUTTON_RELEASE, Duple (from.x, from.y - 10));
+
+	auto value_at = [&] (samplepos_t s) {
+		for (Noktal::ControlEvent* ev : list->events ()) {
+			if (ev->when.samples () == s) {
+				return ev->value;
+			}
+		}
+		return -1.0;
+	};
+	/* outside the range, and at its ends: as before */
+	EXPECT_DOUBLE_EQ (0.5, value_at (sr / 2));
+	EXPECT_DOUBLE_EQ (0.25, value_at (sr * 5 / 2));
+	EXPECT_NEAR (0.5, value_at (sr), 1e-6);
+	EXPECT_NEAR (outer_end, value_at (2 * sr), 1e-6);
+	/* inside: the point and the inner guard points rose together, by one
+	 * common factor (a gain moves by a ratio) */
+	const double raised = value_at (sr * 3 / 2);
+	EXPECT_GT (line->model_to_view_fraction (raised), line->model_to_view_fraction (0.5) + 1.0 / (line->height () - 4.0));
+	EXPECT_NEAR (raised / 0.5, value_at (sr + 64) / 0.5, 1e-3);
+	EXPECT_GT (value_at (2 * sr - 64), outer_end);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+
+	editor ()->undo ();
+	EXPECT_EQ (3u, list->size ());
+	EXPECT_DOUBLE_EQ (0.5, value_at (sr * 3 / 2));
+	sel.clear ();
+	list->clear ();
+	rtv->show_gain_automation (false);
+}
+
+/* Nudging selected points moves them by the nudge distance, never onto or
+ * past a neighbour; a nudge that moves no point records nothing, and one
+ * point moved takes the playhead with it. */
+TEST_F (AutomationLaneTest, NudgedPointsKeepTheirOrder)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Nudged");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationList> list = rtv->route ()->gain_control ()->alist ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	const samplecnt_t sr = session->sample_rate ();
+	const samplecnt_t d = editor ()->region_nudge_distance ().samples ();
+	ASSERT_EQ (5 * sr, d);
+	list->clear ();
+	for (int s : { 1, 3, 10 }) {
+		list->add (timepos_t ((samplepos_t) (s * sr)), 0.5, false, false);
+	}
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	ASSERT_TRUE (wait_for ([&] { return line->npoints () == 3; }));
+	auto times = [&] () {
+		std::vector<long> v;
+		for (auto const& e : list->events ()) {
+			v.push_back (lrint ((double) e->when.samples () / sr));
+		}
+		return v;
+	};
+	struct Case {
+		const char* what;
+		uint32_t point;
+		bool forward;
+		std::vector<long> expected; /* seconds */
+		const char* undo;           /* null: no step */
+	};
+	const Case cases[] = {
+		{ "onto its successor", 0, true, { 1, 3, 10 }, nullptr },
+		{ "short of its successor", 1, true, { 1, 8, 10 }, "nudge automation forward" },
+		{ "back past its predecessor", 1, false, { 1, 3, 10 }, nullptr },
+		{ "back, clear of its predecessor", 2, false, { 1, 3, 5 }, "nudge automation backward" },
+	};
+	for (Case const& c : cases) {
+		ASSERT_TRUE (wait_for ([&] { return line->npoints () == 3; }));
+		editor ()->get_selection ().clear ();
+		editor ()->get_selection ().set (line->nth (c.point));
+		const uint32_t depth = session->undo_depth ();
+		if (c.forward) {
+			editor ()->nudge_forward (false, false);
+		} else {
+			editor ()->nudge_backward (false, false);
+		}
+		EXPECT_EQ (c.expected, times ()) << c.what;
+		EXPECT_EQ (depth + (c.undo ? 1 : 0), session->undo_depth ()) << c.what;
+		if (c.undo) {
+			EXPECT_EQ (c.undo, session->next_undo ()) << c.what;
+			const samplepos_t at = (samplepos_t) (c.expected[c.point] * sr);
+			EXPECT_TRUE (wait_for ([&] { return session->transport_sample () == at; })) << c.what << ": the playhead follows the point";
+			session->undo (1);
+			EXPECT_EQ ((std::vector<long> { 1, 3, 10 }), times ()) << c.what;
+		}
+	}
+	editor ()->get_selection ().clear ();
+	list->clear ();
+}

@@ -1,0 +1,308 @@
+/* The ghosts of MIDI regions on the automation rows of their track: one bar
+ * per note at the canvas x of the note item and the height of its pitch on
+ * the row, following notes as they are added, removed and selected, and the
+ * zoom and row height as they change. */
+
+#include <cmath>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "noktal/note.h"
+#include "temporal/beats.h"
+
+#include "velmor/media/midi_model.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/media/midi_source.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "canvas/container.h"
+#include "canvas/outline.h"
+#include "canvas/rectangle.h"
+
+#include "app/ui/velmor_ui.h"
+#include "editing/automation/automation_time_axis_view.h"
+#include "editing/editor/editor.h"
+#include "editing/midi/midi_ghost_region.h"
+#include "editing/midi/midi_region_view.h"
+#include "editing/midi/midi_stream_view.h"
+#include "editing/midi/midi_time_axis_view.h"
+#include "editing/midi/note_base.h"
+#include "editing/midi/velocity_ghost_region.h"
+
+#include "../../common/program_fixture.h"
+#include "../editor_test_util.h"
+#include "../midi_test_util.h"
+
+using namespace Temporal;
+using VELMOR::MidiModel;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+
+using editor_test::editor;
+using midi_test::midi_row_of;
+using midi_test::start_with_keys_track;
+
+struct NoteSpec {
+	Beats time;
+	Beats length;
+	int pitch;
+};
+
+class GhostRegionTest : public midi_test::KeysTrackTest
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (start_with_keys_track ("praxel-ghosts", "praxel-ghosts-test", tmpdir, app, session, track));
+	}
+	static void TearDownTestSuite ()
+	{
+		track.reset ();
+		program_fixture::stop_and_remove_home (tmpdir);
+	}
+
+
+	AutomationTimeAxisView* fader = nullptr;
+
+	void SetUp () override
+	{
+		ASSERT_NO_FATAL_FAILURE (take_keys_row ());
+		fader = row->gain_automation_row ().get ();
+		ASSERT_TRUE (fader);
+		/* ghosts are drawn on the rows that are shown */
+		row->show_gain_automation (true);
+		ASSERT_TRUE (clear_track ());
+		row->set_height (300);
+		lane->apply_note_range (48, 71, true);
+		program_fixture::iterate_for (50);
+	}
+
+	std::shared_ptr<VELMOR::MidiRegion> add_region (std::vector<NoteSpec> const& notes, samplepos_t at, Beats len)
+	{
+		std::vector<midi_test::NoteSpec> specs;
+		for (NoteSpec const& n : notes) {
+			specs.push_back ({ 0, n.time, n.length, n.pitch, 100 });
+		}
+		std::shared_ptr<VELMOR::MidiRegion> r = midi_test::add_notes_region (*session, *track, specs, at, len);
+		EXPECT_TRUE (program_fixture::wait_for ([this, r] { return view_of (r) != nullptr; }, 5000));
+		return r;
+	}
+
+	/* the ghost of the region view on the fader row */
+	MidiGhostRegion* ghost_on_fader (MidiRegionView* mrv) const
+	{
+		for (GhostRegion* g : mrv->get_ghosts ()) {
+			if (&g->trackview == fader) {
+				return dynamic_cast<MidiGhostRegion*> (g);
+			}
+		}
+		return nullptr;
+	}
+
+	static NoteBase* item_of_pitch (MidiRegionView* mrv, int pitch)
+	{
+		for (auto const& e : mrv->events ()) {
+			if (e.first->note () == pitch) {
+				return e.second;
+			}
+		}
+		return nullptr;
+	}
+
+	/* the bar of each note must span the note item's canvas x and the
+	 * pitch's share of the row's height (notes 48 to 71: 24 rows) */
+	void expect_bars_match (MidiRegionView* mrv, MidiGhostRegion* g)
+	{
+		ASSERT_EQ (g->n_events (), mrv->events ().size ());
+		const double h = fader->current_height ();
+		const double share = h / 24.0;
+		for (auto const& e : mrv->events ()) {
+			VelmorCanvas::Rectangle* bar = dynamic_cast<VelmorCanvas::Rectangle*> (g->event_item (e.second));
+			ASSERT_TRUE (bar) << "note " << int (e.first->note ());
+			EXPECT_TRUE (bar->visible ());
+			const VelmorCanvas::Rect on_canvas = bar->item_to_canvas (bar->get ());
+			const VelmorCanvas::Duple note_at = e.second->item ()->parent ()->item_to_canvas (VelmorCanvas::Duple (e.second->x0 (), 0));
+			EXPECT_DOUBLE_EQ (on_canvas.x0, note_at.x) << "note " << int (e.first->note ());
+			EXPECT_DOUBLE_EQ (bar->get ().x1 - bar->get ().x0, std::max (1.0, e.second->x1 () - e.second->x0 ()));
+			const int above = 71 - e.first->note ();
+			EXPECT_DOUBLE_EQ (bar->get ().y0, std::floor (above * share)) << "note " << int (e.first->note ());
+			EXPECT_DOUBLE_EQ (bar->get ().y1, std::floor ((above + 1) * share));
+		}
+	}
+};
+
+
+} // namespace
+
+TEST_F (GhostRegionTest, OneBarPerNoteAtItsTimeAndPitch)
+{
+	const samplepos_t at = session->sample_rate ();
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { Beats (0, 0), Beats (1, 0), 48 }, { Beats (1, 0), Beats (0, 960), 60 }, { Beats (2, 480), Beats (1, 0), 71 } }, at, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	MidiGhostRegion* g = ghost_on_fader (mrv);
+	ASSERT_TRUE (g) << "the fader row of a MIDI track shows its regions' notes";
+	EXPECT_EQ (ghost_on_fader (mrv), g);
+	/* the region's own row draws the notes, not a ghost of them */
+	for (GhostRegion* x : mrv->get_ghosts ()) {
+		EXPECT_NE (&x->trackview, row);
+	}
+	/* the base spans the region */
+	const VelmorCanvas::Rect base = g->base_rect->item_to_canvas (g->base_rect->get ());
+	EXPECT_DOUBLE_EQ (base.x0, mrv->get_canvas_group ()->item_to_canvas (VelmorCanvas::Duple (0, 0)).x);
+	EXPECT_DOUBLE_EQ (g->base_rect->get ().x1, mrv->width ());
+	expect_bars_match (mrv, g);
+
+	/* a note outside the shown range has no visible bar */
+	lane->apply_note_range (55, 71, true);
+	program_fixture::iterate_for (50);
+	EXPECT_FALSE (g->event_item (item_of_pitch (mrv, 48))->visible ());
+	lane->apply_note_range (48, 71, true);
+	program_fixture::iterate_for (50);
+	expect_bars_match (mrv, g);
+}
+
+TEST_F (GhostRegionTest, BarsFollowAddedRemovedAndSelectedNotes)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { Beats (0, 0), Beats (1, 0), 50 }, { Beats (2, 0), Beats (1, 0), 62 } }, 0, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	MidiGhostRegion* g = ghost_on_fader (mrv);
+	ASSERT_TRUE (g);
+	ASSERT_EQ (g->n_events (), 2u);
+
+	mrv->start_note_diff_command ("add note");
+	mrv->note_diff_add_note (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (1, 0), Beats (0, 480), 66, 90)), false);
+	mrv->apply_note_diff ();
+	ASSERT_TRUE (program_fixture::wait_for ([mrv] { return mrv->events ().size () == 3; }, 5000));
+	expect_bars_match (mrv, g);
+	ASSERT_TRUE (g->event_item (item_of_pitch (mrv, 66)));
+
+	/* selecting marks the bar with the selection outline, and unselecting
+	 * takes it off */
+	NoteBase* n62 = item_of_pitch (mrv, 62);
+	VelmorCanvas::Outline* bar62 = dynamic_cast<VelmorCanvas::Outline*> (g->event_item (n62));
+	ASSERT_TRUE (bar62);
+	const VelmorCanvas::Color plain = bar62->outline_color ();
+	mrv->add_to_selection (n62);
+	EXPECT_EQ (bar62->outline_color (), NoteBase::selected_outline ());
+	mrv->clear_selection ();
+	EXPECT_EQ (bar62->outline_color (), plain);
+
+	mrv->start_note_diff_command ("delete note");
+	mrv->note_diff_remove_note (item_of_pitch (mrv, 50));
+	mrv->apply_note_diff ();
+	ASSERT_TRUE (program_fixture::wait_for ([mrv] { return mrv->events ().size () == 2; }, 5000));
+	EXPECT_EQ (g->n_events (), 2u);
+	expect_bars_match (mrv, g);
+
+	/* undo brings the note and its bar back */
+	editor ()->undo (1);
+	ASSERT_TRUE (program_fixture::wait_for ([mrv] { return mrv->events ().size () == 3; }, 5000));
+	expect_bars_match (mrv, g);
+	ASSERT_TRUE (g->event_item (item_of_pitch (mrv, 50)));
+}
+
+TEST_F (GhostRegionTest, BarsFollowZoomAndRowHeight)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { Beats (1, 0), Beats (1, 0), 60 }, { Beats (3, 0), Beats (0, 960), 52 } }, 4800, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	MidiGhostRegion* g = ghost_on_fader (mrv);
+	ASSERT_TRUE (g);
+	const samplecnt_t zoom = editor ()->samples_per_pixel ();
+	editor ()->temporal_zoom (zoom * 2);
+	ASSERT_TRUE (program_fixture::wait_for ([mrv, zoom] { return mrv->get_samples_per_pixel () == zoom * 2; }, 5000));
+	expect_bars_match (mrv, g);
+	EXPECT_DOUBLE_EQ (g->base_rect->get ().x1, mrv->width ());
+	editor ()->temporal_zoom (zoom);
+	ASSERT_TRUE (program_fixture::wait_for ([mrv, zoom] { return mrv->get_samples_per_pixel () == zoom; }, 5000));
+	expect_bars_match (mrv, g);
+
+	const double h = fader->current_height ();
+	fader->set_height (h * 2);
+	program_fixture::iterate_for (50);
+	ASSERT_NE (fader->current_height (), h);
+	expect_bars_match (mrv, g);
+	fader->set_height (h);
+	program_fixture::iterate_for (50);
+	expect_bars_match (mrv, g);
+}
+
+/* A region view made while the row exists gets a ghost on every automation
+ * row of the track; a row made later picks up the regions already there. */
+TEST_F (GhostRegionTest, EveryAutomationRowShowsTheRegions)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { Beats (0, 0), Beats (2, 0), 64 } }, 0, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	size_t automation_rows = 0;
+	for (std::shared_ptr<TimeAxisView> const& c : row->get_child_list ()) {
+		if (std::dynamic_pointer_cast<AutomationTimeAxisView> (c)) {
+			++automation_rows;
+		}
+	}
+	ASSERT_GT (automation_rows, 1u);
+	EXPECT_EQ (mrv->get_ghosts ().size (), automation_rows);
+	row->show_all_automation ();
+	const Noktal::Parameter velocity (VELMOR::MidiVelocityAutomation, 0, 0);
+	row->create_velocity_automation_child (velocity, true);
+	program_fixture::iterate_for (100);
+	size_t lollipop_ghosts = 0;
+	for (GhostRegion* g : mrv->get_ghosts ()) {
+		MidiGhostRegion* m = dynamic_cast<MidiGhostRegion*> (g);
+		ASSERT_TRUE (m);
+		/* the velocity lane draws the note as a lollipop, the others as a bar */
+		if (VelocityGhostRegion* v = dynamic_cast<VelocityGhostRegion*> (g)) {
+			++lollipop_ghosts;
+			EXPECT_EQ (v->n_lollipops (), 1u);
+			EXPECT_EQ (m->n_events (), 0u);
+		} else {
+			EXPECT_EQ (m->n_events (), 1u);
+		}
+	}
+	EXPECT_EQ (lollipop_ghosts, 1u);
+	/* when the region goes its ghosts go from the rows */
+	track->playlist ()->clear ();
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+	row->hide_all_automation ();
+	row->create_velocity_automation_child (velocity, false);
+	program_fixture::iterate_for (100);
+}
+
+/* A hidden row's ghost keeps no bars while the notes, zoom and range
+ * change; shown again it has one bar per note, laid out as they are now. */
+TEST_F (GhostRegionTest, HiddenRowsCatchUpWhenShown)
+{
+	row->show_gain_automation (false);
+	program_fixture::iterate_for (50);
+	ASSERT_TRUE (fader->hidden ());
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { Beats (0, 0), Beats (1, 0), 50 }, { Beats (2, 0), Beats (1, 0), 62 } }, 0, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	MidiGhostRegion* g = ghost_on_fader (mrv);
+	ASSERT_TRUE (g);
+	EXPECT_EQ (g->n_events (), 0u) << "nothing laid out on a hidden row";
+	mrv->start_note_diff_command ("add note");
+	mrv->note_diff_add_note (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (1, 0), Beats (0, 480), 66, 90)), false);
+	mrv->apply_note_diff ();
+	editor ()->temporal_zoom_step (true);
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (g->n_events (), 0u);
+
+	row->show_gain_automation (true);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return !fader->hidden (); }, 5000));
+	program_fixture::iterate_for (50);
+	expect_bars_match (mrv, g);
+	editor ()->temporal_zoom_step (false);
+	program_fixture::iterate_for (50);
+	expect_bars_match (mrv, g);
+}
