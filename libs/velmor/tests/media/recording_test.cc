@@ -211,20 +211,34 @@ TEST_F (RecordingTest, ATakeIsOneUndoStep)
 	EXPECT_EQ (second->playlist ()->region_list ().size (), 1u);
 }
 
-/* Regions put on a track, imported or recorded, make and widen the session
- * range: the player's region made it, the take past its end widens it. */
-TEST_F (RecordingTest, RegionsOnTracksWidenTheSessionRange)
+/* A take makes the session range, and widens it when it goes past it. */
+TEST_F (RecordingTest, ATakeMakesAndWidensTheSessionRange)
 {
+	if (Location* l = _session->locations ()->session_range_location ()) {
+		_session->locations ()->remove (l);
+	}
+	_session->request_locate (48000, false, MustStop);
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () == 48000; }, 5000));
+	roll_until (48000 * 2);
+	stop ();
+	ASSERT_EQ (_taker->playlist ()->region_list ().size (), 1u);
+	std::shared_ptr<Region> first = _taker->playlist ()->region_list ().front ();
 	Location* range = _session->locations ()->session_range_location ();
-	ASSERT_NE (range, nullptr) << "a region on a track made no session range";
-	EXPECT_EQ (range->start ().samples (), played_at);
-	EXPECT_EQ (range->end ().samples (), played_at + 48000 * 3);
+	ASSERT_NE (range, nullptr) << "a take made no session range";
+	EXPECT_EQ (range->start ().samples (), first->position_sample ());
+	EXPECT_EQ (range->end ().samples (), first->end_position ().samples ());
+
+	/* a second take from the start, past the first one's end */
+	_session->request_locate (0, false, MustStop);
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () == 0; }, 5000));
 	roll_until (48000 * 4);
 	stop ();
-	std::shared_ptr<Region> take = _taker->playlist ()->region_list ().front ();
-	ASSERT_TRUE (take);
+	samplepos_t end = 0;
+	for (auto const& r : _taker->playlist ()->region_list ()) {
+		end = std::max (end, r->end_position ().samples ());
+	}
 	EXPECT_EQ (range->start ().samples (), 0);
-	EXPECT_EQ (range->end ().samples (), take->end_position ().samples ());
+	EXPECT_EQ (range->end ().samples (), end);
 }
 
 /* A punch range over a loop records on every pass: a take per pass, each

@@ -1677,6 +1677,7 @@ DiskWriter::finish_midi_capture ()
 			if (regions[k]) {
 				pl->add_region (regions[k], timepos_t (segs[k].timeline_start), 1, false);
 				regions[k]->raise_to_top ();
+				_session.widen_session_range (regions[k]->position (), regions[k]->end_position ());
 			}
 		}
 		pl->thaw ();
@@ -1915,6 +1916,7 @@ DiskWriter::finish_capture ()
 			if (r) {
 				pl->add_region (r, timepos_t (seg.timeline_start), 1, false);
 				r->raise_to_top ();
+				_session.widen_session_range (r->position (), r->end_position ());
 			}
 			offset += seg.length;
 		}

@@ -638,6 +638,10 @@ public:
 	 * one that made the session), once every track of the take is done and
 	 * no other step is being built. */
 	void add_capture_command (ZELT::Command*, uint64_t capture_cycle);
+	/* Material brought in (a take, an import) from `a` to `b` makes the
+	 * session range, or widens it, in the session's own thread (called from
+	 * any thread). */
+	void widen_session_range (Temporal::timepos_t const& a, Temporal::timepos_t const& b);
 	/* a track's disk writer has finished its part of a take (with or without
 	 * a change handed over) */
 	void capture_part_done ();
@@ -1241,10 +1245,7 @@ private:
 	mutable std::shared_ptr<SessionMedia> _media;
 
 	ZELT::ScopedConnectionList _session_connections;
-	/* regions added to the session's playlists (imported, recorded, pasted)
-	 * widen the session range, in the session's own thread */
-	ZELT::ScopedConnectionList _playlist_extent_connections;
-	void region_added_to_playlist (std::weak_ptr<Region>);
+
 	ZELT::ScopedConnectionList _engine_connections;
 	ZELT::ScopedConnectionList _location_connections;
 	ZELT::ScopedConnection _auto_loop_connection;

@@ -182,10 +182,6 @@ Session::Session (AudioEngine& eng, std::string const& fullpath, std::string con
 	_gain_automation_buffer = new gain_t[8192];
 	ensure_buffers (ChanCount (DataType::AUDIO, 2) + ChanCount (DataType::MIDI, 1));
 
-	playlists ()->PlaylistAdded.connect_same_thread (_playlist_extent_connections, [this] (std::shared_ptr<Playlist> pl) {
-		pl->RegionAdded.connect_same_thread (_playlist_extent_connections, [this] (std::weak_ptr<Region> r) { region_added_to_playlist (r); });
-	});
-
 	const std::string statefile = state_file_path (_current_snapshot_name);
 	const bool folder_existed = dir_exists (_path);
 
@@ -1179,14 +1175,11 @@ Session::save_state (std::string snapshot_name, bool pending, bool switch_to_sna
 }
 
 void
-Session::region_added_to_playlist (std::weak_ptr<Region> w)
+Session::widen_session_range (Temporal::timepos_t const& a, Temporal::timepos_t const& b)
 {
-	std::shared_ptr<Region> r = w.lock ();
-	if (!r || loading () || deletion_in_progress ()) {
+	if (loading () || deletion_in_progress ()) {
 		return;
 	}
-	const Temporal::timepos_t a = r->position ();
-	const Temporal::timepos_t b = r->end_position ();
 	if (_owner_loop && ZELT::EventLoop::get_event_loop_for_thread () != _owner_loop) {
 		/* a take finished in the butler: the range changes where the session lives */
 		_owner_loop->call_slot (_owner_calls, [this, a, b] () { maybe_update_session_range (a, b); });
