@@ -81,7 +81,7 @@ VELMOR_UI::show_save_failure (std::string const& reason)
 	std::string const text = string_compose (_("The session \"%1\" was not saved: %2.\n\n"
 	                                          "Its changes are still here, unsaved. Free some space or make the "
 	                                          "session folder writable and save again, or keep a copy elsewhere "
-	                                          "with Session > Save As..."),
+	                                          "with Session > Save Session Copy As..."),
 	                                        name, why);
 	/* the title keeps its mark of unsaved changes */
 	update_title ();

@@ -1,10 +1,12 @@
 /* Saves that fail, as a user meets them: the session's disk is full. Each
- * failed save (the periodic backup, Ctrl+S, a snapshot) says why in the file
- * system's words and leaves the session marked modified; once there is room
- * again the same keys save it. */
+ * failed save (the periodic backup, Ctrl+S, a snapshot, a copy saved as
+ * another session) says why in the file system's words and leaves the
+ * session marked modified; once there is room again the same keys save it. */
 
 #include <cerrno>
 #include <cstring>
+
+#include <gtkmm/entry.h>
 
 #include "../common/test_support.h"
 #include "journey.h"
@@ -55,14 +57,15 @@ TEST (Journeys, AFailedSaveSaysWhyAndKeepsTheChanges)
 	JourneyHome home ("failed-save");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	/* a user who has the periodic backup made every 10 seconds */
+	RunOptions options;
+	options.small_disk = home.path ("disk");
+	/* a user who has the periodic backup made every 10 seconds, and new
+	 * sessions made on the session's disk */
 	test_support::write_file (home.program_config () + "/config",
 	                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Praxel>\n  <Config>\n"
 	                          "    <Option name=\"periodic-safety-backup-interval\" value=\"10\"/>\n"
+	                          "    <Option name=\"default-session-parent-dir\" value=\"" + options.small_disk + "\"/>\n"
 	                          "  </Config>\n</Praxel>\n");
-
-	RunOptions options;
-	options.small_disk = home.path ("disk");
 	options.small_disk_kb = 32 * 1024;
 	options.limit_s = 90;
 	std::string const disk = options.small_disk;
@@ -93,6 +96,28 @@ TEST (Journeys, AFailedSaveSaysWhyAndKeepsTheChanges)
 		ASSERT_TRUE (u.menu ({ "Session", "Quick Snapshot (& keep working on current version) ..." }));
 		ASSERT_TRUE (told_why (u, no_space));
 		EXPECT_TRUE (title_is (u, "*song"));
+
+		/* a copy saved as another session, on the same disk */
+		ASSERT_TRUE (u.menu ({ "Session", "Save Session Copy As..." }));
+		ASSERT_TRUE (u.click (Look::text ("Don't save now, just save-as").in ("Unsaved Session")));
+		ASSERT_TRUE (u.wait_for_window ("Save As"));
+		ASSERT_TRUE (u.fill (Look::of<Gtk::Entry> ().in ("Save As"), "copy"));
+		ASSERT_TRUE (u.click (Look::text ("OK").in ("Save As")));
+		Look const save_as_failed = Look::of_type (GTK_TYPE_LABEL).within (Look::of_type (GTK_TYPE_MESSAGE_DIALOG));
+		ASSERT_TRUE (u.wait_until ("the message that the copy failed", [&] {
+			return u.gui ([&] {
+				for (GtkWidget* l : save_as_failed.find_all ()) {
+					std::string const t = widget_text (l);
+					if (t.find ("Save As failed") != std::string::npos) {
+						return t.find (no_space) != std::string::npos;
+					}
+				}
+				return false;
+			});
+		})) << "no message of the failed copy with the reason \"" << no_space << "\"";
+		ASSERT_TRUE (u.click (Look::text ("OK").within (Look::of_type (GTK_TYPE_MESSAGE_DIALOG))));
+		EXPECT_TRUE (title_is (u, "*song"));
+		EXPECT_FALSE (test_support::exists (disk + "/copy")) << "the failed copy left its folder behind";
 
 		/* room again: Ctrl+S saves the change */
 		free_disk (disk);

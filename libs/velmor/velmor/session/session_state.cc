@@ -1577,7 +1577,7 @@ Session::save_as (SaveAs& saveas)
 		return -1;
 	}
 	if (!make_dirs (to_dir)) {
-		saveas.failure_message = "Cannot make the folder \"" + to_dir + "\"";
+		saveas.failure_message = "Cannot make the folder \"" + to_dir + "\": " + strerror (errno);
 		return -1;
 	}
 	saveas.final_session_folder_name = to_dir;
@@ -1619,7 +1619,7 @@ Session::save_as (SaveAs& saveas)
 		const std::string dest = path_join (to_dir, r);
 		make_dirs (path_dirname (dest));
 		if (!copy_file (f.first, dest)) {
-			saveas.failure_message = "Cannot copy \"" + f.first + "\"";
+			saveas.failure_message = "Cannot copy \"" + f.first + "\": " + strerror (errno);
 			remove_directory (to_dir);
 			return -1;
 		}
@@ -1632,7 +1632,7 @@ Session::save_as (SaveAs& saveas)
 	}
 	SessionDirectory sd (to_dir);
 	if (!sd.create ()) {
-		saveas.failure_message = "Cannot make the folders of the copy";
+		saveas.failure_message = std::string ("Cannot make the folders of the copy: ") + strerror (errno);
 		remove_directory (to_dir);
 		return -1;
 	}
