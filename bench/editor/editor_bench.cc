@@ -2,7 +2,8 @@
  * one file each): the time from handing the editor the session to its
  * first complete draw (rows made and laid out, every region view on the
  * screen with its waveforms drawn), and the time of one redraw after a zoom
- * step. Aims: first draw under 2 s, zoom-step redraw under 16 ms. */
+ * step. Aims: first draw within 1 s ("to_aim": at most 1 meets it), zoom-step
+ * redraw under 16 ms. */
 
 #include <benchmark/benchmark.h>
 
@@ -56,51 +57,10 @@ setup ()
 	return true;
 }
 
-/* Renders what is on screen; true once every shown wave has its image.
- * `blank` counts the shown waves that drew nothing (no image of their own
- * and none standing in). */
 bool
 draw_on_screen (int* blank = nullptr)
 {
-	VelmorCanvas::GtkCanvas* canvas = editor ()->get_canvas ();
-	Gtk::Allocation a = canvas->get_allocation ();
-	editor_bench::render_canvas (canvas);
-	const VelmorCanvas::Rect visible (0, 0, a.get_width (), a.get_height ());
-	const double top = editor ()->get_y_origin ();
-	const double bottom = top + a.get_height ();
-	const samplepos_t left = editor ()->leftmost_sample ();
-	const samplepos_t right = left + editor ()->current_page_samples ();
-	bool complete = true;
-	for (TimeAxisView* tv : editor ()->get_track_views ()) {
-		StreamView* sv = tv->view ();
-		/* only what is on the screen */
-		if (!sv || tv->hidden () || tv->y_position () > bottom || tv->y_position () + tv->effective_height () < top) {
-			continue;
-		}
-		for (RegionView* rv : sv->region_views ()) {
-			if (rv->region ()->position_sample () > right || rv->region ()->position_sample () + rv->region ()->length_samples () < left) {
-				continue;
-			}
-			AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
-			if (!arv) {
-				continue;
-			}
-			if (!arv->all_peaks_ready ()) {
-				return false;
-			}
-			for (VelmorWaveView::WaveView* w : arv->waveviews ()) {
-				const VelmorCanvas::Rect box = w->item_to_window (w->bounding_box ());
-				if (!box.intersection (visible).empty () && w->visible () && !w->image_ready ()) {
-					if (!blank) {
-						return false;
-					}
-					complete = false;
-					*blank += !w->showed_stand_in ();
-				}
-			}
-		}
-	}
-	return complete;
+	return editor_bench::draw_on_screen (editor (), blank);
 }
 
 void
@@ -118,6 +78,8 @@ BM_EditorFirstCompleteDraw (benchmark::State& state)
 		state.SkipWithError ("no session (run under xvfb-run)");
 		return;
 	}
+	double total_ms = 0;
+	int n = 0;
 	for (auto _ : state) {
 		editor ()->set_session (nullptr);
 		settle ();
@@ -128,8 +90,12 @@ BM_EditorFirstCompleteDraw (benchmark::State& state)
 		program_fixture::wait_for ([] { return draw_on_screen (); }, 20000);
 		const gint64 t1 = g_get_monotonic_time ();
 		state.SetIterationTime ((t1 - t0) * 1e-6);
+		total_ms += (t1 - t0) * 1e-3;
+		++n;
 	}
 	state.counters["rows"] = editor ()->get_track_views ().size ();
+	state.counters["first_draw_ms"] = n ? total_ms / n : 0;
+	state.counters["to_aim"] = n ? total_ms / n / 1000.0 : 0;
 }
 BENCHMARK (BM_EditorFirstCompleteDraw)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (3);
 

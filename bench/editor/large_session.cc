@@ -11,6 +11,10 @@
 
 #include "app/ui/velmor_ui.h"
 #include "editing/editor/editor.h"
+#include "editing/regions/audio_region_view.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/rows/stream_view.h"
+#include "waveview/wave_view.h"
 
 #include "common/program_fixture.h"
 #include "editing/editor_test_util.h"
@@ -75,5 +79,53 @@ render_canvas (VelmorCanvas::GtkCanvas* canvas)
 	canvas->prepare_for_render ();
 	canvas->render (VelmorCanvas::Rect (0, 0, a.get_width (), a.get_height ()), cr);
 }
+
+/* Renders what is on screen; true once every shown wave has its image.
+ * `blank` counts the shown waves that drew nothing (no image of their own
+ * and none standing in). */
+bool
+draw_on_screen (Editor* ed, int* blank)
+{
+	VelmorCanvas::GtkCanvas* canvas = ed->get_canvas ();
+	Gtk::Allocation a = canvas->get_allocation ();
+	editor_bench::render_canvas (canvas);
+	const VelmorCanvas::Rect visible (0, 0, a.get_width (), a.get_height ());
+	const double top = ed->get_y_origin ();
+	const double bottom = top + a.get_height ();
+	const samplepos_t left = ed->leftmost_sample ();
+	const samplepos_t right = left + ed->current_page_samples ();
+	bool complete = true;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		StreamView* sv = tv->view ();
+		/* only what is on the screen */
+		if (!sv || tv->hidden () || tv->y_position () > bottom || tv->y_position () + tv->effective_height () < top) {
+			continue;
+		}
+		for (RegionView* rv : sv->region_views ()) {
+			if (rv->region ()->position_sample () > right || rv->region ()->position_sample () + rv->region ()->length_samples () < left) {
+				continue;
+			}
+			AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
+			if (!arv) {
+				continue;
+			}
+			if (!arv->all_peaks_ready ()) {
+				return false;
+			}
+			for (VelmorWaveView::WaveView* w : arv->waveviews ()) {
+				const VelmorCanvas::Rect box = w->item_to_window (w->bounding_box ());
+				if (!box.intersection (visible).empty () && w->visible () && !w->image_ready ()) {
+					if (!blank) {
+						return false;
+					}
+					complete = false;
+					*blank += !w->showed_stand_in ();
+				}
+			}
+		}
+	}
+	return complete;
+}
+
 
 } // namespace editor_bench

@@ -8,6 +8,7 @@
 #include "velmor/media/import_status.h"
 #include "velmor/session/session.h"
 
+class Editor;
 class VELMOR_UI;
 
 namespace VelmorCanvas {
@@ -31,5 +32,11 @@ void fill_half_second_regions (VELMOR::AudioTrackList const& tracks, VELMOR::Sou
 /* The canvas drawn whole, as a window would draw it: into one image kept
  * for every pass, made again only when the canvas changes size. */
 void render_canvas (VelmorCanvas::GtkCanvas*);
+
+/* Renders the editor's canvas as it is on screen; true once every wave shown
+ * has its image. `blank` (when given) counts the shown waves that drew
+ * nothing (no image of their own and none standing in), and the look goes on
+ * past the first such wave. */
+bool draw_on_screen (Editor*, int* blank = nullptr);
 
 } // namespace editor_bench

@@ -1,7 +1,12 @@
 /* Freewheel export of a session of 32 mono tracks, five minutes long, each
  * playing a region of recorded-like material through the master bus into a
  * 24-bit WAV file with dither. Reports how many times faster than real time
- * the export runs ("realtime_ratio"); the aim is above 200.
+ * the export runs ("realtime_ratio"; the aim is above 200) and the processor
+ * time it took, all threads ("cpu_ms_per_audio_s"), beside that of `sox`
+ * mixing the same 32 files into a stereo 24-bit file with dither
+ * ("sox_cpu_ms_per_audio_s"): "cpu_ratio" is ours over sox's, the aim at most
+ * 0.4 ("cpu_ratio_to_aim": at most 1 meets it). Without sox installed the
+ * comparison is left out.
  *
  * The immersive export: the same 32 tracks sent to the surround master as 32
  * moving objects, one minute written as the master's ADM broadcast-wave file
@@ -16,6 +21,9 @@
 #include <string>
 #include <thread>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -129,6 +137,45 @@ timed_export (Session& session, benchmark::State& state, int64_t seconds)
 	return true;
 }
 
+/* The processor time (user and system, seconds) of `sox` mixing `inputs`
+ * into a stereo 24-bit WAV file with dither; negative when sox is not there
+ * or failed. */
+double
+sox_mixdown_cpu (std::vector<std::string> const& inputs, std::string const& out)
+{
+	const char* sox = "/usr/bin/sox";
+	struct stat st;
+	if (stat (sox, &st) != 0) {
+		return -1;
+	}
+	std::vector<std::string> args = { sox, "-m" };
+	args.insert (args.end (), inputs.begin (), inputs.end ());
+	for (char const* a : { "-b", "24", "-c", "2" }) {
+		args.push_back (a);
+	}
+	args.push_back (out);
+	args.push_back ("dither");
+	const pid_t pid = fork ();
+	if (pid == 0) {
+		int devnull = open ("/dev/null", O_WRONLY);
+		dup2 (devnull, 1);
+		dup2 (devnull, 2);
+		std::vector<char*> argv;
+		for (auto const& a : args) {
+			argv.push_back (const_cast<char*> (a.c_str ()));
+		}
+		argv.push_back (nullptr);
+		execv (sox, argv.data ());
+		_exit (127);
+	}
+	int status = 0;
+	struct rusage ru;
+	if (pid < 0 || wait4 (pid, &status, 0, &ru) != pid || !WIFEXITED (status) || WEXITSTATUS (status) != 0) {
+		return -1;
+	}
+	return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
 } // namespace
 
 static void
@@ -172,6 +219,19 @@ BM_FreewheelExport32Tracks (benchmark::State& state)
 		if (!timed_export (*session, state, seconds)) {
 			break;
 		}
+	}
+	/* the same 32 inputs (the tracks share the takes as above) mixed by sox */
+	std::vector<std::string> inputs;
+	for (int i = 0; i < ntracks; ++i) {
+		inputs.push_back (home.dir + "/take" + std::to_string (i % nfiles) + ".wav");
+	}
+	const double sox = sox_mixdown_cpu (inputs, home.dir + "/sox-mix.wav");
+	if (sox > 0 && state.counters.count ("cpu_ms_per_audio_s")) {
+		const double ours = state.counters["cpu_ms_per_audio_s"];
+		const double theirs = 1000.0 * sox / (double) seconds;
+		state.counters["sox_cpu_ms_per_audio_s"] = theirs;
+		state.counters["cpu_ratio"] = ours / theirs;
+		state.counters["cpu_ratio_to_aim"] = ours / theirs / 0.4;
 	}
 }
 

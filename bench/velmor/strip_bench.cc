@@ -1,12 +1,24 @@
 /* The console strip's cost: tracks that each carry the full console strip (input
  * drive, denoiser, gate, EQ, compressor, de-esser, all switched in), sent to the
  * master, at 48 kHz with 128-sample cycles on the dummy backend, the cycles run
- * back to back in this thread ("one thread": the routes all on this thread; "all
- * cores": the routes along their graph on as many process threads as the machine
- * has cores, this one included). Reports the process time per cycle as a fraction
- * of the cycle period ("load_avg" by the clock, which is what counts with several
- * threads; "load_cpu": CPU time of this thread). The aim is 512 such tracks in real
- * time (load_avg below 1) on all cores.
+ * back to back in this thread (the routes on as many process threads as asked,
+ * this one included). Figures are fractions of the cycle period.
+ *
+ * BM_ConsoleStripCycle/threads/tracks: each cycle timed alone, "mean" and "p95"
+ * (its 95th percentile) by the clock; the aim is 512 tracks on 8 threads with
+ * the mean at most 0.8 and the 95th percentile at most 1.0 ("mean_to_aim" and
+ * "p95_to_aim": at most 1 meets it).
+ *
+ * BM_ParallelEfficiency/tracks/threads: the same session timed on one thread and
+ * on many in turn: "speedup" and "efficiency" (speed-up over threads); the aim is
+ * 0.9 at 8 threads with 128 tracks ("efficiency_to_aim": the aim over the
+ * figure, at most 1 meets it).
+ *
+ * BM_EngineAgainstBareStrip/tracks: the engine's time per track on one thread
+ * (the session's cycle less that of the same session without the tracks, over
+ * the tracks) against the same six processors with the same settings and a
+ * signal alike, run by a plain host straight from the library ("bare_us" per
+ * track); the aim is a ratio of at most 1.05 ("ratio_to_aim").
  *
  * BM_PluginScan: a full scan of the plug-ins (the build tree's LADSPA library and
  * the LV2 bundles of the build tree and of the system); aim under 2 s.
@@ -14,13 +26,20 @@
  * The strips' library and bundles come from the build tree: run from the build
  * folder (or set LADSPA_PATH and LV2_PATH). */
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
 #include <memory>
 #include <string>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
+
+#include <ladspa.h>
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +51,8 @@
 #include "velmor/util/velmor.h"
 #include "velmor/util/utils.h"
 #include "velmor/plugins/channel_strip.h"
+#include "velmor/plugins/plugin.h"
+#include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin_manager.h"
 
 #include "bench_engine.h"
@@ -100,11 +121,150 @@ run_strip_bench (benchmark::State& state, bool strips_in, uint32_t threads)
 	time_manual_cycles (state, m, 375);
 }
 
+/* `cycles` cycles each timed by the clock, as fractions of the period */
+std::vector<double>
+timed_cycles (BenchEngine& e, int cycles)
+{
+	const double period_us = e.engine->usecs_per_cycle ();
+	std::vector<double> loads;
+	loads.reserve (cycles);
+	for (int k = 0; k < cycles; ++k) {
+		const auto t0 = std::chrono::steady_clock::now ();
+		e.dummy->run_cycle ();
+		loads.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now () - t0).count () / period_us);
+	}
+	return loads;
+}
+
+double
+mean_of (std::vector<double> const& v)
+{
+	double s = 0;
+	for (double x : v) s += x;
+	return v.empty () ? 0 : s / v.size ();
+}
+
+double
+percentile (std::vector<double> v, double p)
+{
+	if (v.empty ()) {
+		return 0;
+	}
+	std::sort (v.begin (), v.end ());
+	return v[std::min (v.size () - 1, (size_t) (p * (v.size () - 1) + 0.5))];
+}
+
 uint32_t
 all_cores ()
 {
 	return std::max (1u, std::thread::hardware_concurrency ());
 }
+
+/* The strip's six processors run by a plain host: the library opened straight,
+ * an instance of each per track with the settings the engine's strip has, run
+ * in place on the track's buffer (a stereo processor's second input given the
+ * track's channel too, as the engine's pin map gives it on a mono track), a
+ * sine like the dummy backend's as input. */
+struct BareStrips {
+	struct Instance {
+		LADSPA_Descriptor const* d;
+		LADSPA_Handle h;
+		std::vector<float> controls;
+		std::vector<unsigned long> audio_in, audio_out;
+	};
+	struct Track {
+		std::vector<Instance> chain;
+		std::vector<float> sine; /* a second of input */
+		size_t pos = 0;
+		float left[128];
+		float right[128];
+	};
+	std::vector<void*> libraries;
+	std::vector<Track> tracks;
+
+	bool make (std::vector<std::shared_ptr<VELMOR::AudioTrack>> const& from, uint32_t inputs)
+	{
+		for (size_t t = 0; t < from.size (); ++t) {
+			Track tr;
+			const float f = 440.f * powf (2.f, (float) (t % std::max (1u, inputs)) / 12.f);
+			for (int i = 0; i < 48000; ++i) {
+				tr.sine.push_back (0.125f * (float) sin (2 * M_PI * f * i / 48000.0));
+			}
+			for (auto const& proc : from[t]->channel_strip ()->pre_fader ()) {
+				std::shared_ptr<VELMOR::PluginInsert> pi = std::dynamic_pointer_cast<VELMOR::PluginInsert> (proc);
+				std::shared_ptr<VELMOR::Plugin> p = pi ? pi->plugin () : std::shared_ptr<VELMOR::Plugin> ();
+				if (!p || !p->info ()) {
+					return false;
+				}
+				void* lib = dlopen (p->info ()->path.c_str (), RTLD_NOW | RTLD_LOCAL);
+				LADSPA_Descriptor_Function df = lib ? (LADSPA_Descriptor_Function) dlsym (lib, "ladspa_descriptor") : nullptr;
+				if (!df) {
+					return false;
+				}
+				libraries.push_back (lib);
+				Instance in;
+				in.d = df (p->info ()->index);
+				if (!in.d) {
+					return false;
+				}
+				in.h = in.d->instantiate (in.d, 48000);
+				in.controls.assign (in.d->PortCount, 0.f);
+				for (unsigned long q = 0; q < in.d->PortCount; ++q) {
+					const LADSPA_PortDescriptor pd = in.d->PortDescriptors[q];
+					if (LADSPA_IS_PORT_CONTROL (pd)) {
+						if (LADSPA_IS_PORT_INPUT (pd)) {
+							in.controls[q] = p->get_parameter ((uint32_t) q);
+						}
+					} else if (LADSPA_IS_PORT_AUDIO (pd)) {
+						(LADSPA_IS_PORT_INPUT (pd) ? in.audio_in : in.audio_out).push_back (q);
+					}
+				}
+				tr.chain.push_back (in);
+			}
+			tracks.push_back (std::move (tr));
+		}
+		/* (connected where they stay) */
+		for (auto& tr : tracks) {
+			for (auto& in : tr.chain) {
+				for (unsigned long q = 0; q < in.d->PortCount; ++q) {
+					if (LADSPA_IS_PORT_CONTROL (in.d->PortDescriptors[q])) {
+						in.d->connect_port (in.h, q, &in.controls[q]);
+					}
+				}
+				if (in.d->activate) {
+					in.d->activate (in.h);
+				}
+				for (size_t k = 0; k < in.audio_in.size (); ++k) in.d->connect_port (in.h, in.audio_in[k], k ? tr.right : tr.left);
+				for (size_t k = 0; k < in.audio_out.size (); ++k) in.d->connect_port (in.h, in.audio_out[k], k ? tr.right : tr.left);
+			}
+		}
+		return true;
+	}
+
+	void cycle ()
+	{
+		for (auto& tr : tracks) {
+			if (tr.pos + 128 > tr.sine.size ()) tr.pos = 0;
+			memcpy (tr.left, tr.sine.data () + tr.pos, sizeof (tr.left));
+			tr.pos += 128;
+			for (auto& in : tr.chain) {
+				if (in.audio_in.size () > 1) memcpy (tr.right, tr.left, sizeof (tr.right));
+				in.d->run (in.h, 128);
+			}
+		}
+	}
+
+	~BareStrips ()
+	{
+		for (auto& tr : tracks) {
+			for (auto& in : tr.chain) {
+				if (in.d->deactivate) in.d->deactivate (in.h);
+				in.d->cleanup (in.h);
+			}
+		}
+		for (void* l : libraries) dlclose (l);
+	}
+};
 
 } // namespace
 
@@ -114,18 +274,126 @@ BM_ConsoleStripTracksOneThread (benchmark::State& state)
 	run_strip_bench (state, true, 1);
 }
 
-/* the second argument: how many process threads (0: one per core) */
-static void
-BM_ConsoleStripTracksAllCores (benchmark::State& state)
-{
-	run_strip_bench (state, true, state.range (1) > 0 ? (uint32_t) state.range (1) : all_cores ());
-}
-
 /* the same tracks with the strips at rest (every section switched out) */
 static void
 BM_ConsoleStripTracksAtRestOneThread (benchmark::State& state)
 {
 	run_strip_bench (state, false, 1);
+}
+
+/* the first argument: how many process threads (0: one per core) */
+static void
+BM_ConsoleStripCycle (benchmark::State& state)
+{
+	const uint32_t threads = state.range (0) > 0 ? (uint32_t) state.range (0) : all_cores ();
+	const int ntracks = (int) state.range (1);
+	StripSetup m;
+	if (!m.start (ntracks, true, threads)) {
+		state.SkipWithError ("the engine did not start or the console strips are missing (LADSPA_PATH)");
+		return;
+	}
+	std::vector<double> loads;
+	for (auto _ : state) {
+		const std::vector<double> l = timed_cycles (m, 750);
+		double w = 0;
+		for (double x : l) w += x;
+		state.SetIterationTime (w * m.engine->usecs_per_cycle () * 1e-6 / l.size ());
+		loads.insert (loads.end (), l.begin (), l.end ());
+	}
+	state.counters["threads"] = m.session->process_threads ();
+	state.counters["mean"] = mean_of (loads);
+	state.counters["p95"] = percentile (loads, 0.95);
+	state.counters["mean_to_aim"] = mean_of (loads) / 0.8;
+	state.counters["p95_to_aim"] = percentile (loads, 0.95) / 1.0;
+}
+
+static void
+BM_ParallelEfficiency (benchmark::State& state)
+{
+	const int ntracks = (int) state.range (0);
+	const uint32_t threads = (uint32_t) state.range (1);
+	StripSetup m;
+	if (!m.start (ntracks, true, threads)) {
+		state.SkipWithError ("the engine did not start or the console strips are missing (LADSPA_PATH)");
+		return;
+	}
+	std::vector<double> one, many;
+	for (auto _ : state) {
+		/* in turn, each after a few cycles to settle on its threads */
+		m.session->set_process_threads (1);
+		timed_cycles (m, 50);
+		const std::vector<double> a = timed_cycles (m, 300);
+		m.session->set_process_threads (threads);
+		timed_cycles (m, 50);
+		const std::vector<double> b = timed_cycles (m, 300);
+		one.insert (one.end (), a.begin (), a.end ());
+		many.insert (many.end (), b.begin (), b.end ());
+		state.SetIterationTime (mean_of (b) * m.engine->usecs_per_cycle () * 1e-6);
+	}
+	/* the medians: a cycle that the machine's other work held up moves them least */
+	const double speedup = percentile (one, 0.5) / percentile (many, 0.5);
+	state.counters["one_thread"] = percentile (one, 0.5);
+	state.counters["threads"] = threads;
+	state.counters["many_threads"] = percentile (many, 0.5);
+	state.counters["speedup"] = speedup;
+	state.counters["efficiency"] = speedup / threads;
+	state.counters["efficiency_to_aim"] = 0.9 / (speedup / threads);
+}
+
+static void
+BM_EngineAgainstBareStrip (benchmark::State& state)
+{
+	const int ntracks = (int) state.range (0);
+	std::unique_ptr<StripSetup> m (new StripSetup);
+	if (!m->start (ntracks, true, 1)) {
+		state.SkipWithError ("the engine did not start or the console strips are missing (LADSPA_PATH)");
+		return;
+	}
+	const double period_us = m->engine->usecs_per_cycle ();
+	std::unique_ptr<BareStrips> bare (new BareStrips);
+	{
+		std::vector<std::shared_ptr<AudioTrack>> tracks;
+		for (auto const& r : *m->session->get_routes ()) {
+			if (std::shared_ptr<AudioTrack> t = std::dynamic_pointer_cast<AudioTrack> (r)) {
+				tracks.push_back (t);
+			}
+		}
+		if (!bare->make (tracks, m->dummy->input_channels ())) {
+			state.SkipWithError ("the strip's processors could not be run by the plain host");
+			return;
+		}
+	}
+	std::vector<double> engine, base, plain;
+	for (auto _ : state) {
+		const std::vector<double> e = timed_cycles (*m, 375);
+		engine.push_back (percentile (e, 0.5) * period_us);
+		std::vector<double> b;
+		for (int k = 0; k < 375; ++k) {
+			const auto t0 = std::chrono::steady_clock::now ();
+			bare->cycle ();
+			b.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now () - t0).count ());
+		}
+		plain.push_back (percentile (b, 0.5));
+		state.SetIterationTime (percentile (e, 0.5) * period_us * 1e-6);
+	}
+	bare.reset ();
+	/* the same session without the tracks: what the cycle costs besides them (one
+	 * engine at a time) */
+	m.reset ();
+	StripSetup empty;
+	if (!empty.start (0, true, 1)) {
+		state.SkipWithError ("the engine did not start");
+		return;
+	}
+	for (int k = 0; k < 3; ++k) {
+		base.push_back (percentile (timed_cycles (empty, 375), 0.5) * period_us);
+	}
+	const double engine_per_track = (percentile (engine, 0.5) - percentile (base, 0.5)) / ntracks;
+	const double bare_per_track = percentile (plain, 0.5) / ntracks;
+	state.counters["engine_us"] = engine_per_track;
+	state.counters["bare_us"] = bare_per_track;
+	state.counters["ratio"] = engine_per_track / bare_per_track;
+	state.counters["ratio_to_aim"] = engine_per_track / bare_per_track / 1.05;
 }
 
 static void
@@ -154,8 +422,20 @@ BM_PluginScan (benchmark::State& state)
  *   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='VELMOR::Session::process(*'
  *   velmor_strip_bench --benchmark_filter='OneThread/16/') */
 BENCHMARK (BM_ConsoleStripTracksOneThread)->Arg (128)->Arg (16)->UseManualTime ()->Iterations (5)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_ConsoleStripTracksAllCores)->Args ({ 128, 4 })->Args ({ 128, 8 })->Args ({ 128, 0 })->Args ({ 512, 0 })->UseManualTime ()->Iterations (5)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ConsoleStripTracksAtRestOneThread)->Arg (128)->UseManualTime ()->Iterations (5)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ConsoleStripCycle)
+    ->ArgNames ({ "threads", "tracks" })
+    ->Args ({ 1, 128 })
+    ->Args ({ 8, 128 })
+    ->Args ({ 8, 384 })
+    ->Args ({ 8, 448 })
+    ->Args ({ 8, 512 })
+    ->Args ({ 0, 512 })
+    ->UseManualTime ()
+    ->Iterations (4)
+    ->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ParallelEfficiency)->ArgNames ({ "tracks", "threads" })->Args ({ 128, 8 })->Args ({ 128, 4 })->UseManualTime ()->Iterations (3)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_EngineAgainstBareStrip)->Arg (128)->UseManualTime ()->Iterations (5)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_PluginScan)->UseManualTime ()->Iterations (3)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN ();

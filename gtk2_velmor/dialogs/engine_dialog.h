@@ -1,9 +1,16 @@
 #pragma once
 
-/* The audio/MIDI engine set-up dialog: backend, driver, devices, rate,
- * buffer size, latencies, MIDI system (the settings page, here); the MIDI
- * devices page (EngineMidiPanel) and the round-trip latency measurement page
- * (EngineLatencyPanel); the saved engine states (EngineStates). */
+/* The audio/MIDI engine set-up dialog. The settings page is three sections
+ * laid into one table: the backend (EngineBackendPanel: audio system, the
+ * engine's state, the backend's options), the devices (EngineDevicePanel:
+ * driver, devices, rate, buffer size, periods) and what lies under the
+ * expanders (EngineAdvancedPanel: monitoring, MIDI system, hardware
+ * latencies); the dialog's own buttons start and stop the engine or connect
+ * to a running one. Then the MIDI devices page
+ * (EngineMidiPanel) and the round-trip latency measurement page
+ * (EngineLatencyPanel); the saved engine states (EngineStates). The dialog
+ * applies the displayed settings to the backend and follows the engine.
+ * GUI thread only. */
 
 #include <cstdint>
 #include <list>
@@ -11,15 +18,10 @@
 #include <string>
 #include <vector>
 
-#include <gtkmm/adjustment.h>
 #include <gtkmm/button.h>
 #include <gtkmm/comboboxtext.h>
-#include <gtkmm/combobox.h>
-#include <gtkmm/expander.h>
 #include <gtkmm/label.h>
-#include <gtkmm/liststore.h>
 #include <gtkmm/notebook.h>
-#include <gtkmm/spinbutton.h>
 #include <gtkmm/table.h>
 
 #include "zelt/signals.h"
@@ -28,6 +30,9 @@
 
 #include "config/velmor_dialog.h"
 
+#include "dialogs/engine_advanced_panel.h"
+#include "dialogs/engine_backend_panel.h"
+#include "dialogs/engine_device_panel.h"
 #include "dialogs/engine_latency_panel.h"
 #include "dialogs/engine_midi_panel.h"
 #include "dialogs/engine_states.h"
@@ -70,23 +75,18 @@ public:
 
 
 	/* getters of the displayed choice */
-	std::string get_backend () const { return backend_combo.get_active_text (); }
-	std::string get_driver () const;
-	std::string get_device_name () const { return device_combo.get_active_text (); }
-	std::string get_input_device_name () const { return input_device_combo.get_active_text (); }
-	std::string get_output_device_name () const { return output_device_combo.get_active_text (); }
-	std::string get_midi_option () const { return midi_option_combo.get_active_text (); }
-	float get_rate () const;
-	uint32_t get_buffer_size () const;
-	uint32_t get_nperiods () const;
-	uint32_t get_input_latency () const;
-	uint32_t get_output_latency () const;
-	bool get_use_buffered_io () const;
-
-	static std::string bufsize_as_string (uint32_t);
-	static std::vector<float> get_default_sample_rates ();
-	static std::vector<uint32_t> get_default_buffer_sizes ();
-	static std::string get_default_device (std::string const& current, std::vector<std::string> const& devices);
+	std::string get_backend () const { return _backend_panel.backend_name (); }
+	std::string get_driver () const { return _device_panel.driver (); }
+	std::string get_device_name () const { return _device_panel.device_name (); }
+	std::string get_input_device_name () const { return _device_panel.input_device_name (); }
+	std::string get_output_device_name () const { return _device_panel.output_device_name (); }
+	std::string get_midi_option () const { return _advanced_panel.midi_option (); }
+	float get_rate () const { return _device_panel.rate (); }
+	uint32_t get_buffer_size () const { return _device_panel.buffer_size (); }
+	uint32_t get_nperiods () const { return _device_panel.nperiods (); }
+	uint32_t get_input_latency () const { return _advanced_panel.input_latency (); }
+	uint32_t get_output_latency () const { return _advanced_panel.output_latency (); }
+	bool get_use_buffered_io () const { return _backend_panel.use_buffered_io (); }
 
 	/* for the start-up machine and tests */
 	bool have_control_of_backend () const { return have_control; }
@@ -95,31 +95,12 @@ public:
 	Gtk::Notebook& pages () { return notebook; }
 	EngineLatencyPanel& latency_panel () { return _latency_panel; }
 	EngineMidiPanel& midi_panel () { return _midi_panel; }
+	EngineBackendPanel& backend_panel () { return _backend_panel; }
+	EngineDevicePanel& device_panel () { return _device_panel; }
+	EngineAdvancedPanel& advanced_panel () { return _advanced_panel; }
 
-	/* widgets, reachable for tests */
-	Gtk::ComboBoxText backend_combo;
-	Gtk::ComboBoxText driver_combo;
-	Gtk::ComboBoxText device_combo;
-	Gtk::ComboBoxText input_device_combo;
-	Gtk::ComboBoxText output_device_combo;
-	Gtk::ComboBoxText sample_rate_combo;
-	Gtk::ComboBoxText midi_option_combo;
-	Gtk::ComboBoxText buffer_size_combo;
-	Gtk::ComboBoxText nperiods_combo;
-	Gtk::ComboBoxText monitor_model_combo;
-	Gtk::Adjustment input_latency_adjustment;
-	Gtk::SpinButton input_latency;
-	Gtk::Adjustment output_latency_adjustment;
-	Gtk::SpinButton output_latency;
-	Gtk::Label engine_status;
-	Gtk::Label buffer_size_duration_label;
+	/* the action area's buttons, reachable for tests */
 	VelmorWidgets::VelmorButton start_stop_button;
-	VelmorWidgets::VelmorButton use_buffered_io_button;
-	VelmorWidgets::VelmorButton try_autostart_button;
-	VelmorWidgets::VelmorButton calibrate_audio_button;
-	VelmorWidgets::VelmorButton midi_devices_button;
-	VelmorWidgets::VelmorButton update_devices_button;
-	VelmorWidgets::VelmorButton control_app_button;
 	Gtk::Button connect_disconnect_button;
 
 	void backend_changed ();
@@ -133,14 +114,10 @@ public:
 	void nperiods_changed ();
 	void latency_changed ();
 	void midi_option_changed ();
-	void monitor_model_changed ();
 
 	void start_stop_button_clicked ();
 	void connect_disconnect_click ();
 	void update_devices_button_clicked ();
-	void use_buffered_io_button_clicked ();
-	void try_autostart_button_clicked ();
-	void control_app_button_clicked ();
 
 	/* Show the latency page for the audio channels, or for one MIDI device. */
 	void calibrate_audio_latency ();
@@ -176,16 +153,12 @@ private:
 
 	Gtk::Notebook notebook;
 	Gtk::Table settings_table;
-	Gtk::Label no_control_label;
-	Gtk::Expander latency_expander;
-	Gtk::Expander monitor_expander;
-
-	Gtk::Label lbl_audio_system, lbl_midi_system, lbl_driver, lbl_device, lbl_input_device, lbl_output_device;
-	Gtk::Label lbl_sample_rate, lbl_buffer_size, lbl_periods, lbl_input_latency, lbl_output_latency, lbl_monitoring;
-	Gtk::Label lbl_in_samples, lbl_out_samples;
 
 	Gtk::VBox audio_vbox;
 	Gtk::HBox settings_hbox;
+	EngineBackendPanel _backend_panel;
+	EngineDevicePanel _device_panel;
+	EngineAdvancedPanel _advanced_panel;
 	EngineLatencyPanel _latency_panel;
 	EngineMidiPanel _midi_panel;
 
@@ -219,8 +192,6 @@ private:
 	void unblock_changed_signals ();
 	/* the connections of the choices' changed signals that a SignalBlocker holds back */
 	std::vector<sigc::connection*> changed_signal_connections ();
-	void on_monitor_expand ();
-	void on_latency_expand ();
 	void configure_midi_devices ();
 	void on_switch_page (GtkNotebookPage*, guint page_num);
 
@@ -229,17 +200,9 @@ private:
 	void device_list_changed ();
 	void config_parameter_changed (std::string const&);
 
-	bool set_driver_popdown_strings ();
-	bool set_device_popdown_strings ();
-	bool set_input_device_popdown_strings ();
-	bool set_output_device_popdown_strings ();
 	void list_devices ();
-	void set_samplerate_popdown_strings ();
-	void set_buffersize_popdown_strings ();
-	void set_nperiods_popdown_strings ();
-	std::vector<float> get_sample_rates_for_all_devices ();
-	std::vector<uint32_t> get_buffer_sizes_for_all_devices ();
-	void show_buffer_duration ();
+	/* the device section's rates, buffer sizes and periods for the chosen devices */
+	void list_rates ();
 
 	void set_default_state ();
 	bool set_current_state (State const&);
@@ -248,6 +211,5 @@ private:
 	void store_state (State);
 	State save_state ();
 
-	void update_midi_options ();
 	void show_midi_page ();
 };

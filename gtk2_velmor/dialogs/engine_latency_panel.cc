@@ -412,8 +412,8 @@ EngineLatencyPanel::use_button_clicked ()
 		_dialog.post_push ();
 	}
 	uint32_t const value = one_way > 0 ? (uint32_t) one_way : 0;
-	_dialog.input_latency_adjustment.set_value (value);
-	_dialog.output_latency_adjustment.set_value (value);
+	_dialog.advanced_panel ().input_latency_adjustment.set_value (value);
+	_dialog.advanced_panel ().output_latency_adjustment.set_value (value);
 
 	if (b && b->can_change_systemic_latency_when_running ()) {
 		_dialog.pages ().set_current_page (0);

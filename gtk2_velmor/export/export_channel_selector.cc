@@ -1,14 +1,18 @@
 #include <map>
 #include <set>
+#include <stdexcept>
 
 #include <gtkmm/cellrenderercombo.h>
 #include <gtkmm/cellrenderertoggle.h>
 #include <gtkmm/label.h>
+#include <gtkmm/separatormenuitem.h>
 
 #include "zelt/compose.h"
 
 #include "velmor/backend/port.h"
 #include "velmor/export/export_channel_configuration.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/mixer/core_selection.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
@@ -419,99 +423,258 @@ PortExportChannelSelector::ChannelTreeView::set_config (ExportChannelConfigPtr c
 
 TrackExportChannelSelector::TrackExportChannelSelector (Session* s, ManagerPtr m)
 	: ExportChannelSelector (s, m)
-	, _track_output_button (_("Apply track/bus processing"))
+	, cols (track_cols)
+	, route_list (track_list)
+	, main_layout (false, 0)
+	, options_box (false, 8)
+	, track_output_button (_("Apply track/bus processing"))
 	, _split_button (_("Split into mono files"))
-	, _ignore (false)
+	, select_menu (VelmorWidgets::VelmorButton::default_elements)
+	, exclude_hidden (Gtk::manage (new Gtk::CheckMenuItem (_("Exclude Hidden"))))
+	, exclude_muted (Gtk::manage (new Gtk::CheckMenuItem (_("Exclude Muted"))))
+	, sync_in_progress (false)
 {
-	route_list = Gtk::ListStore::create (cols);
-	_view.set_model (route_list);
-	const int c = _view.append_column_editable (_("Export"), cols.selected);
-	if (Gtk::CellRendererToggle* t = dynamic_cast<Gtk::CellRendererToggle*> (_view.get_column_cell_renderer (c - 1))) {
-		t->signal_toggled ().connect ([this] (Glib::ustring const&) { apply (); });
+	pack_start (main_layout, true, true);
+
+	select_menu.set_text (_("Selection Actions"));
+	select_menu.disable_scrolling ();
+	struct Action {
+		char const* label;
+		std::function<void ()> run;
+	};
+	const Action actions[] = {
+		{ _("Select all tracks"), [this] () { select_tracks (3); } },
+		{ _("Select audio tracks"), [this] () { select_tracks (1); } },
+		{ _("Select MIDI tracks"), [this] () { select_tracks (2); } },
+		{ _("Select busses"), [this] () { select_busses (); } },
+		{ _("Deselect all"), [this] () { select_none (); } },
+	};
+	/* the items go into the menu directly: the button keeps its own text */
+	for (auto const& a : actions) {
+		Gtk::MenuItem* mi = Gtk::manage (new Gtk::MenuItem (a.label));
+		std::function<void ()> run = a.run;
+		mi->signal_activate ().connect ([run] () { run (); });
+		select_menu.menu ().append (*mi);
 	}
-	_view.append_column (_("Track/Bus"), cols.name);
-	_scroller.add (_view);
-	_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
-	_scroller.set_size_request (-1, 160);
-	pack_start (_scroller, true, true);
-	pack_start (_track_output_button, false, false, 3);
-	pack_start (_split_button, false, false, 3);
-	_track_output_button.set_active (true);
-	_track_output_button.signal_toggled ().connect (sigc::mem_fun (*this, &TrackExportChannelSelector::apply));
-	_split_button.signal_toggled ().connect (sigc::mem_fun (*this, &TrackExportChannelSelector::apply));
+	select_menu.menu ().append (*Gtk::manage (new Gtk::SeparatorMenuItem));
+	exclude_hidden->set_active (false);
+	exclude_muted->set_active (true);
+	select_menu.menu ().append (*exclude_hidden);
+	select_menu.menu ().append (*exclude_muted);
+	select_menu.menu ().show_all ();
+
+	options_box.pack_start (track_output_button, false, false);
+	options_box.pack_start (select_menu, false, false);
+	options_box.pack_start (_split_button, false, false);
+	main_layout.pack_start (options_box, false, false);
+	main_layout.pack_start (track_scroller, true, true);
+	track_scroller.add (track_view);
+	track_scroller.set_size_request (-1, 130);
+	track_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+	track_output_button.set_active (false);
+
+	track_list = Gtk::ListStore::create (track_cols);
+	track_list->set_sort_column (track_cols.order_key, Gtk::SORT_ASCENDING);
+	track_view.set_model (track_list);
+	track_view.set_headers_visible (true);
+	{
+		const int n = track_view.append_column_editable (_("Export"), track_cols.selected);
+		if (Gtk::CellRendererToggle* t = dynamic_cast<Gtk::CellRendererToggle*> (track_view.get_column_cell_renderer (n - 1))) {
+			t->property_xalign () = 0.0;
+			t->property_yalign () = 0.5;
+			t->signal_toggled ().connect ([this] (Glib::ustring const&) { update_config (); });
+		}
+	}
+	{
+		Gtk::CellRendererText* r = Gtk::manage (new Gtk::CellRendererText);
+		r->property_editable () = false;
+		r->property_xalign () = 0.0;
+		r->property_yalign () = 0.5;
+		Gtk::TreeViewColumn* c = Gtk::manage (new Gtk::TreeViewColumn (_("Track name")));
+		c->pack_start (*r, false);
+		c->add_attribute (r->property_text (), track_cols.label);
+		track_view.append_column (*c);
+	}
+	track_output_button.signal_clicked ().connect (sigc::mem_fun (*this, &TrackExportChannelSelector::track_outputs_selected));
+	_split_button.signal_toggled ().connect (sigc::mem_fun (*this, &TrackExportChannelSelector::track_outputs_selected));
+	fill_list ();
+	show_all_children ();
+}
+
+TrackExportChannelSelector::~TrackExportChannelSelector ()
+{
 }
 
 void
 TrackExportChannelSelector::fill_list ()
 {
-	route_list->clear ();
+	track_list->clear ();
 	if (!_session) {
 		return;
 	}
-	for (auto const& r : *_session->get_routes ()) {
-		if (r->is_monitor () || !r->output () || r->output ()->n_ports ().n_audio () == 0) {
+	RouteList routes = _session->get_routelist (false, PresentationInfo::MixerRoutes);
+	CoreSelection& sel = _session->selection ();
+	/* the busses first, then the tracks */
+	for (auto const& r : routes) {
+		if (std::dynamic_pointer_cast<Track> (r)) {
 			continue;
 		}
-		Gtk::TreeModel::Row row = *route_list->append ();
-		row[cols.selected] = false;
-		row[cols.name] = r->name ();
-		row[cols.route] = r;
+		const uint32_t f = r->presentation_info ().flags ();
+		if (((f & (0x20 | 0x40 | 0x2000)) == 0 || (f & 0x8000)) && r->active ()) {
+			add_track (r, sel.selected (r));
+		}
+	}
+	for (auto const& r : routes) {
+		if ((std::dynamic_pointer_cast<AudioTrack> (r) || std::dynamic_pointer_cast<MidiTrack> (r)) && r->active ()) {
+			add_track (r, sel.selected (r));
+		}
 	}
 }
 
 void
-TrackExportChannelSelector::sync_with_manager ()
+TrackExportChannelSelector::add_track (std::shared_ptr<Route> r, bool selected)
 {
-	_ignore = true;
-	fill_list ();
-	/* what the configurations name comes back ticked */
-	for (auto const& st : _manager->get_channel_configs ()) {
-		for (auto const& row : route_list->children ()) {
-			std::shared_ptr<Route> r = row[cols.route];
-			if (r->name () == st->config->name ()) {
-				row[cols.selected] = true;
+	Gtk::TreeModel::Row row = *track_list->append ();
+	row[track_cols.selected] = selected;
+	row[track_cols.label] = r->name ();
+	row[track_cols.route] = r;
+	row[track_cols.order_key] = r->presentation_info ().order ();
+}
+
+void
+TrackExportChannelSelector::select_rows (bool tracks, int flags)
+{
+	const bool no_hidden = exclude_hidden->get_active ();
+	const bool no_muted = exclude_muted->get_active ();
+	for (Gtk::TreeModel::Row row : track_list->children ()) {
+		std::shared_ptr<Route> r = row[track_cols.route];
+		const bool is_track = (bool) std::dynamic_pointer_cast<Track> (r);
+		if (is_track != tracks) {
+			continue;
+		}
+		if (tracks) {
+			if (std::dynamic_pointer_cast<AudioTrack> (r) && !(flags & 1)) {
+				continue;
+			}
+			if (std::dynamic_pointer_cast<MidiTrack> (r) && !(flags & 2)) {
+				continue;
 			}
 		}
+		if (no_muted && r->muted ()) {
+			continue;
+		}
+		if (no_hidden && (r->presentation_info ().flags () & 0x100)) {
+			continue;
+		}
+		row[track_cols.selected] = true;
 	}
-	_ignore = false;
-	apply ();
+	update_config ();
+}
+
+void
+TrackExportChannelSelector::select_tracks (int flags)
+{
+	select_rows (true, flags);
+}
+
+void
+TrackExportChannelSelector::select_busses ()
+{
+	select_rows (false, 0);
+}
+
+void
+TrackExportChannelSelector::select_none ()
+{
+	for (Gtk::TreeModel::Row row : track_list->children ()) {
+		row[track_cols.selected] = false;
+	}
+	update_config ();
+}
+
+void
+TrackExportChannelSelector::track_outputs_selected ()
+{
+	if (!sync_in_progress) {
+		update_config ();
+	}
 }
 
 void
 TrackExportChannelSelector::select_route (std::shared_ptr<Route> r, bool yn)
 {
-	for (auto const& row : route_list->children ()) {
-		if ((std::shared_ptr<Route>) row[cols.route] == r) {
-			row[cols.selected] = yn;
+	for (Gtk::TreeModel::Row row : track_list->children ()) {
+		if ((std::shared_ptr<Route>) row[track_cols.route] == r) {
+			row[track_cols.selected] = yn;
 		}
 	}
-	apply ();
+	update_config ();
+}
+
+std::vector<std::string>
+TrackExportChannelSelector::row_labels () const
+{
+	std::vector<std::string> out;
+	for (auto const& row : track_list->children ()) {
+		out.push_back ((std::string) row[track_cols.label]);
+	}
+	return out;
 }
 
 void
-TrackExportChannelSelector::apply ()
+TrackExportChannelSelector::update_config ()
 {
-	if (_ignore) {
-		return;
-	}
 	_manager->clear_channel_configs ();
-	for (auto const& row : route_list->children ()) {
-		if (!row[cols.selected]) {
+	/* a track's number: its place among the tracks, in the mixer's order */
+	std::map<std::shared_ptr<Route>, uint32_t> numbers;
+	if (_session) {
+		uint32_t n = 0;
+		for (auto const& r : _session->get_routelist (true, PresentationInfo::MixerRoutes)) {
+			if (std::dynamic_pointer_cast<Track> (r)) {
+				numbers[r] = ++n;
+			}
+		}
+	}
+	for (Gtk::TreeModel::Row row : track_list->children ()) {
+		if (!row[track_cols.selected]) {
 			continue;
 		}
-		std::shared_ptr<Route> r = row[cols.route];
-		ExportChannelConfigPtr cc = _manager->add_channel_config ()->config;
-		cc->clear_channels ();
+		std::shared_ptr<Route> r = row[track_cols.route];
+		ExportChannelConfigPtr cc;
+		auto config = [&] () {
+			if (!cc) {
+				cc = _manager->add_channel_config ()->config;
+				cc->clear_channels ();
+			}
+			return cc;
+		};
 		if (track_output ()) {
-			add_output_channels (cc, r);
+			std::shared_ptr<IO> out = r->output ();
+			const uint32_t audio = out ? out->n_ports ().n_audio () : 0;
+			for (uint32_t i = 0; i < audio; ++i) {
+				if (std::shared_ptr<AudioPort> p = out->audio (i)) {
+					std::shared_ptr<PortExportChannel> ch (new PortExportChannel);
+					ch->add_port (p);
+					config ()->register_channel (ch);
+				}
+			}
 		} else {
 			std::list<ExportChannelPtr> chans;
 			RouteExportChannel::create_from_route (chans, r);
 			for (auto const& ch : chans) {
-				cc->register_channel (ch);
+				config ()->register_channel (ch);
 			}
 		}
-		cc->set_name (r->name ());
+		if (!cc) {
+			/* nothing of this route can be exported */
+			continue;
+		}
+		const uint32_t number = numbers.count (r) ? numbers[r] : 0;
+		if (_session && _session->config.get_track_name_number () && number > 0) {
+			cc->set_name (ZELT::string_compose ("%1-%2", number, r->name ()));
+		} else {
+			cc->set_name (r->name ());
+		}
 		cc->set_split (_split_button.get_active ());
 	}
 	/* one file per track: its name carries the track's */
@@ -521,31 +684,143 @@ TrackExportChannelSelector::apply ()
 	CriticalSelectionChanged ();
 }
 
+void
+TrackExportChannelSelector::sync_with_manager ()
+{
+	sync_with_manager_state ();
+	update_config ();
+}
+
+void
+TrackExportChannelSelector::sync_with_manager_state ()
+{
+	/* after "Deselect all" the manager holds no configuration: the rows
+	 * stand as they are (asking for the empty list would end the program) */
+	try {
+		_manager->get_channel_configs ();
+	} catch (std::runtime_error const&) {
+		return;
+	}
+	auto const& states = _manager->get_channel_configs ();
+	ExportProfileManager::ChannelConfigStatePtr first = states.front ();
+	if (!first || !first->config) {
+		return;
+	}
+	size_t checked = 0;
+	for (auto const& row : track_list->children ()) {
+		if (row[track_cols.selected]) {
+			++checked;
+		}
+	}
+	const bool was = sync_in_progress;
+	sync_in_progress = true;
+	auto const& chans = first->config->get_channels ();
+	_split_button.set_active (first->config->get_split ());
+	track_output_button.set_active (!(chans.empty () || std::dynamic_pointer_cast<RouteExportChannel> (chans.front ())));
+	if (checked > 0) {
+		/* the rows checked (routes selected elsewhere in the program) win */
+		sync_in_progress = was;
+		return;
+	}
+	for (auto const& st : states) {
+		if (!st || !st->config) {
+			continue;
+		}
+		for (auto const& ch : st->config->get_channels ()) {
+			if (!ch) {
+				continue;
+			}
+			if (std::shared_ptr<RouteExportChannel> rc = std::dynamic_pointer_cast<RouteExportChannel> (ch)) {
+				for (Gtk::TreeModel::Row row : track_list->children ()) {
+					if ((std::shared_ptr<Route>) row[track_cols.route] == rc->route ()) {
+						row[track_cols.selected] = true;
+						break;
+					}
+				}
+			} else if (std::shared_ptr<PortExportChannel> pc = std::dynamic_pointer_cast<PortExportChannel> (ch)) {
+				for (Gtk::TreeModel::Row row : track_list->children ()) {
+					std::shared_ptr<Route> r = row[track_cols.route];
+					std::shared_ptr<IO> out = r->output ();
+					bool shares = false;
+					for (uint32_t i = 0; out && i < out->n_ports ().n_audio () && !shares; ++i) {
+						std::shared_ptr<AudioPort> p = out->audio (i);
+						for (auto const& w : pc->get_ports ()) {
+							shares = shares || (p && w.lock () == p);
+						}
+					}
+					if (shares) {
+						row[track_cols.selected] = true;
+						break;
+					}
+				}
+			}
+		}
+	}
+	sync_in_progress = was;
+}
+
 /* ---- a region */
 
-RegionExportChannelSelector::RegionExportChannelSelector (Session* s, ManagerPtr m, AudioRegion const&, AudioTrack& t)
+RegionExportChannelSelector::RegionExportChannelSelector (Session* s, ManagerPtr m, AudioRegion const& r, AudioTrack& t)
 	: ExportChannelSelector (s, m)
-	, _track (t)
-	, _track_button (_("Track output"))
+	, region (r)
+	, track (t)
+	, region_chans (r.n_channels ())
+	, raw_button (type_group)
+	, fades_button (type_group)
 {
-	pack_start (_track_button, false, false, 6);
-	_track_button.set_active (true);
+	pack_start (vbox, true, true);
+	fades_button.set_active (true);
+	raw_button.set_label (ZELT::string_compose (_("Region contents without fades nor region gain (channels: %1)"), region_chans));
+	fades_button.set_label (ZELT::string_compose (_("Region contents with fades and region gain (channels: %1)"), region_chans));
+	raw_button.signal_toggled ().connect (sigc::mem_fun (*this, &RegionExportChannelSelector::handle_selection));
+	fades_button.signal_toggled ().connect (sigc::mem_fun (*this, &RegionExportChannelSelector::handle_selection));
+	vbox.pack_start (raw_button, false, false);
+	vbox.pack_start (fades_button, false, false);
+	show_all_children ();
 }
 
 void
 RegionExportChannelSelector::sync_with_manager ()
 {
-	apply ();
+	state = _manager->get_channel_configs ().front ();
+	if (!state) {
+		return;
+	}
+	switch (state->config->region_processing_type ()) {
+	case RegionExportChannelFactory::RegionProcessed:
+		fades_button.set_active (true);
+		break;
+	case RegionExportChannelFactory::UnprocessedRaw:
+		raw_button.set_active (true);
+		break;
+	default:
+		break;
+	}
+	handle_selection ();
 }
 
 void
-RegionExportChannelSelector::apply ()
+RegionExportChannelSelector::handle_selection ()
 {
-	ExportChannelConfigPtr cc = _manager->get_channel_configs ().front ()->config;
-	cc->clear_channels ();
-	if (std::shared_ptr<Route> r = _session ? _session->route_by_id (_track.id ()) : nullptr) {
-		add_output_channels (cc, r);
+	if (!state) {
+		return;
 	}
-	cc->set_name (_track.name ());
+	state->config->clear_channels ();
+	RegionExportChannelFactory::Type type;
+	if (raw_button.get_active ()) {
+		type = RegionExportChannelFactory::UnprocessedRaw;
+	} else if (fades_button.get_active ()) {
+		type = RegionExportChannelFactory::RegionProcessed;
+	} else {
+		CriticalSelectionChanged ();
+		return;
+	}
+	factory.reset (new RegionExportChannelFactory (_session, region, track, type));
+	state->config->set_region_processing_type (type);
+	state->config->set_name (region.name ());
+	for (uint32_t c = 0; c < region_chans; ++c) {
+		state->config->register_channel (factory->create (c));
+	}
 	CriticalSelectionChanged ();
 }

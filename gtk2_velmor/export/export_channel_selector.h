@@ -14,6 +14,7 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/liststore.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/radiobutton.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinbutton.h>
@@ -22,7 +23,10 @@
 #include "velmor/export/export_profile_manager.h"
 #include "velmor/session/session_handle.h"
 
+#include "widgets/velmor_dropdown.h"
+
 namespace VELMOR {
+class RegionExportChannelFactory;
 class AudioPort;
 class IO;
 class AudioRegion;
@@ -159,52 +163,94 @@ private:
 	void update_split_state ();
 };
 
+/* The stems: one file per checked track or bus, from its output ports with
+ * "Apply track/bus processing" or from the route's own channels without;
+ * the rows in the mixer's order, with actions that check the tracks or the
+ * busses (leaving out hidden or muted ones if asked) or none. */
 class TrackExportChannelSelector : public ExportChannelSelector
 {
 public:
 	TrackExportChannelSelector (VELMOR::Session*, ManagerPtr);
+	~TrackExportChannelSelector () override;
 
 	void sync_with_manager () override;
 	/* whether the tracks' and busses' processing is exported (their outputs) */
-	bool track_output () const { return _track_output_button.get_active (); }
+	bool track_output () const { return track_output_button.get_active (); }
 
-	struct Cols : public Gtk::TreeModel::ColumnRecord {
-		Cols ()
+	struct TrackCols : public Gtk::TreeModel::ColumnRecord {
+		TrackCols ()
 		{
-			add (selected);
-			add (name);
 			add (route);
+			add (label);
+			add (selected);
+			add (order_key);
 		}
-		Gtk::TreeModelColumn<bool> selected;
-		Gtk::TreeModelColumn<std::string> name;
 		Gtk::TreeModelColumn<std::shared_ptr<VELMOR::Route>> route;
+		Gtk::TreeModelColumn<std::string> label;
+		Gtk::TreeModelColumn<bool> selected;
+		Gtk::TreeModelColumn<uint32_t> order_key;
 	};
-	Cols cols;
-	Glib::RefPtr<Gtk::ListStore> route_list;
+	TrackCols track_cols;
+	Glib::RefPtr<Gtk::ListStore> track_list;
+	/* (the names older callers know them by) */
+	TrackCols& cols;
+	Glib::RefPtr<Gtk::ListStore>& route_list;
 
-	/* chooses a route's row (tests) and writes the configurations */
+	/* the selection actions */
+	void select_tracks (int flags);
+	void select_busses ();
+	void select_none ();
+	Gtk::CheckMenuItem& exclude_hidden_item () { return *exclude_hidden; }
+	Gtk::CheckMenuItem& exclude_muted_item () { return *exclude_muted; }
+	VelmorWidgets::VelmorDropdown& selection_menu () { return select_menu; }
+
+	/* checks a route's row (as its check box would) and writes the configurations */
 	void select_route (std::shared_ptr<VELMOR::Route>, bool);
-	Gtk::CheckButton& track_output_button () { return _track_output_button; }
+	Gtk::CheckButton& track_output_check () { return track_output_button; }
+	Gtk::CheckButton& split_button () { return _split_button; }
+	/* the labels of the rows, in the list's order */
+	std::vector<std::string> row_labels () const;
 
 private:
-	Gtk::TreeView _view;
-	Gtk::ScrolledWindow _scroller;
-	Gtk::CheckButton _track_output_button;
+	Gtk::VBox main_layout;
+	Gtk::TreeView track_view;
+	Gtk::ScrolledWindow track_scroller;
+	Gtk::HBox options_box;
+	Gtk::CheckButton track_output_button;
 	Gtk::CheckButton _split_button;
-	bool _ignore;
+	VelmorWidgets::VelmorDropdown select_menu;
+	Gtk::CheckMenuItem* exclude_hidden;
+	Gtk::CheckMenuItem* exclude_muted;
+	bool sync_in_progress;
 
 	void fill_list ();
-	void apply ();
+	void add_track (std::shared_ptr<VELMOR::Route>, bool selected);
+	void update_config ();
+	void sync_with_manager_state ();
+	void track_outputs_selected ();
+	void select_rows (bool tracks, int flags);
 };
 
+/* A region's own contents: with or without its fades and region gain. */
 class RegionExportChannelSelector : public ExportChannelSelector
 {
 public:
 	RegionExportChannelSelector (VELMOR::Session*, ManagerPtr, VELMOR::AudioRegion const&, VELMOR::AudioTrack&);
 	void sync_with_manager () override;
 
+	Gtk::RadioButton& raw_choice () { return raw_button; }
+	Gtk::RadioButton& fades_choice () { return fades_button; }
+
 private:
-	VELMOR::AudioTrack& _track;
-	Gtk::RadioButton _track_button;
-	void apply ();
+	VELMOR::ExportProfileManager::ChannelConfigStatePtr state;
+	std::shared_ptr<VELMOR::RegionExportChannelFactory> factory;
+	VELMOR::AudioRegion const& region;
+	VELMOR::AudioTrack& track;
+	uint32_t region_chans;
+	Gtk::VBox vbox;
+	Gtk::RadioButtonGroup type_group;
+	Gtk::RadioButton raw_button;
+	Gtk::RadioButton fades_button;
+
+	void handle_selection ();
 };

@@ -1,3 +1,5 @@
+#include <glibmm/miscutils.h>
+#include <gtkmm/alignment.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stock.h>
 
@@ -18,23 +20,47 @@ ExportFileNotebook::FilePage::FilePage (Session* s, ManagerPtr m, ExportProfileM
 	, format_state (fs)
 	, filename_state (ns)
 	, _manager (m)
-	, _format_selector (new ExportFormatSelector (m, fs))
+	, _format_selector (new ExportFormatSelector ())
 	, _filename_selector (new ExportFilenameSelector (s, m, ns))
 	, _analysis_button (_("Analyze Exported Audio"))
 	, _reimport_button (_("Re-Import Exported Audio"))
 {
-	Gtk::HBox* f = Gtk::manage (new Gtk::HBox (false, 6));
-	f->pack_start (*Gtk::manage (new Gtk::Label (_("Format:"))), false, false);
-	f->pack_start (*_format_selector, true, true);
-	pack_start (*f, false, false, 3);
-	pack_start (*_filename_selector, false, false, 3);
+	set_border_width (12);
+	/* the headings bold, what they head indented under them */
+	Pango::AttrList bold;
+	Pango::Attribute weight = Pango::Attribute::create_attr_weight (Pango::WEIGHT_BOLD);
+	bold.insert (weight);
+	Gtk::Label* format_heading = Gtk::manage (new Gtk::Label (_("Format"), Gtk::ALIGN_LEFT));
+	Gtk::Label* location_heading = Gtk::manage (new Gtk::Label (_("Location"), Gtk::ALIGN_LEFT));
+	format_heading->set_attributes (bold);
+	location_heading->set_attributes (bold);
+	Gtk::Alignment* format_align = Gtk::manage (new Gtk::Alignment);
+	format_align->set_padding (6, 12, 18, 0);
+	format_align->add (*_format_selector);
+	Gtk::Alignment* location_align = Gtk::manage (new Gtk::Alignment);
+	location_align->set_padding (0, 12, 18, 0);
+	location_align->add (*_filename_selector);
+	pack_start (*format_heading, false, false, 0);
+	pack_start (*format_align, false, false, 0);
+	pack_start (*location_heading, false, false, 0);
+	pack_start (*location_align, false, false, 0);
 	Gtk::HBox* toggles = Gtk::manage (new Gtk::HBox (false, 6));
 	toggles->pack_start (_analysis_button, false, false);
 	toggles->pack_start (_reimport_button, false, false);
 	pack_start (*toggles, false, false);
+	_format_selector->set_state (format_state, s);
 	if (format_state && format_state->format) {
 		_analysis_button.set_active (format_state->format->analyse ());
 		_reimport_button.set_active (format_state->format->reimport ());
+	}
+	if (_manager) {
+		/* the format selector follows the profile's list and hands its
+		 * edits, removals, new formats and cancelled edits to the manager */
+		_manager->FormatListChanged.connect_same_thread (_format_list_connection, [this] () { _format_selector->update_format_list (); });
+		_format_selector->FormatEdited.connect (sigc::mem_fun (*this, &FilePage::save_format_to_manager));
+		_format_selector->FormatRemoved.connect ([this] (ExportFormatSpecPtr f) { _manager->remove_format_profile (f); });
+		_format_selector->NewFormat.connect ([this] (ExportFormatSpecPtr f) { return _manager->get_new_format (f); });
+		_format_selector->FormatReverted.connect ([this] (ExportFormatSpecPtr f) { _manager->revert_format_profile (f); });
 	}
 	_analysis_connection = _analysis_button.signal_toggled ().connect ([this] () { flag_changed (false); });
 	_reimport_connection = _reimport_button.signal_toggled ().connect ([this] () { flag_changed (true); });
@@ -43,8 +69,46 @@ ExportFileNotebook::FilePage::FilePage (Session* s, ManagerPtr m, ExportProfileM
 }
 
 void
+ExportFileNotebook::FilePage::save_format_to_manager (ExportFormatSpecPtr f)
+{
+	if (_manager) {
+		_manager->save_format_to_disk (f);
+	}
+}
+
+std::string
+ExportFileNotebook::FilePage::get_format_name () const
+{
+	if (format_state && format_state->format) {
+		return format_state->format->name ();
+	}
+	return _("No format!");
+}
+
+void
+ExportFileNotebook::FilePage::set_tab_label (Gtk::Label* l, unsigned int number)
+{
+	_tab_label = l;
+	_number = number;
+	Pango::AttrList attrs;
+	Pango::Attribute weight = Pango::Attribute::create_attr_weight (Pango::WEIGHT_BOLD);
+	attrs.insert (weight);
+	l->set_attributes (attrs);
+	update_tab_label ();
+}
+
+void
+ExportFileNotebook::FilePage::update_tab_label ()
+{
+	if (_tab_label) {
+		_tab_label->set_text (ZELT::string_compose (_("Format %1: %2"), _number, get_format_name ()));
+	}
+}
+
+void
 ExportFileNotebook::FilePage::update_toggles ()
 {
+	update_tab_label ();
 	_analysis_connection.block ();
 	_reimport_connection.block ();
 	if (format_state && format_state->format) {
@@ -113,7 +177,9 @@ ExportFileNotebook::add_page (ExportProfileManager::FormatStatePtr fs, ExportPro
 	p->filename_selector ().CriticalSelectionChanged.connect (sigc::mem_fun (*this, &ExportFileNotebook::page_changed));
 	_pages.push_back (p);
 	Gtk::HBox* tab = Gtk::manage (new Gtk::HBox (false, 3));
-	tab->pack_start (*Gtk::manage (new Gtk::Label (ZELT::string_compose (_("Format %1"), _pages.size ()))), false, false);
+	Gtk::Label* tab_label = Gtk::manage (new Gtk::Label);
+	p->set_tab_label (tab_label, _pages.size ());
+	tab->pack_start (*tab_label, false, false, 3);
 	Gtk::Button* close = Gtk::manage (new Gtk::Button ("\u00d7"));
 	close->set_relief (Gtk::RELIEF_NONE);
 	close->signal_clicked ().connect ([this, p] () { remove_file_page (p); });
@@ -176,11 +242,18 @@ ExportFileNotebook::page_changed ()
 void
 ExportFileNotebook::update_example_filenames ()
 {
+	/* with several time spans the files need their names to tell them apart */
+	bool several = false;
+	if (_manager) {
+		auto const& spans = _manager->get_timespans ();
+		several = spans.size () > 1 || spans.front ()->timespans->size () > 1;
+	}
 	for (FilePage* p : _pages) {
+		p->filename_selector ().require_timespan (several);
 		std::string example;
 		if (p->format_state->format) {
 			example = _manager->get_sample_filename_for_format (p->filename_state->filename, p->format_state->format);
 		}
-		p->filename_selector ().set_example_filename (example);
+		p->filename_selector ().set_example_filename (example.empty () ? example : Glib::path_get_basename (example));
 	}
 }

@@ -12,6 +12,10 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/notebook.h>
 
+#include <gtkmm/label.h>
+
+#include "zelt/signals.h"
+
 #include "velmor/export/export_profile_manager.h"
 #include "velmor/session/session_handle.h"
 
@@ -46,6 +50,10 @@ public:
 
 		/* the toggles follow the format chosen, without saving it again */
 		void update_toggles ();
+		/* "Format <number>: <format's name>" on the page's tab */
+		void set_tab_label (Gtk::Label*, unsigned int number);
+		void update_tab_label ();
+		std::string get_format_name () const;
 
 	private:
 		ManagerPtr _manager;
@@ -55,8 +63,12 @@ public:
 		Gtk::CheckButton _reimport_button;
 		sigc::connection _analysis_connection;
 		sigc::connection _reimport_connection;
+		ZELT::ScopedConnection _format_list_connection;
+		Gtk::Label* _tab_label = nullptr;
+		unsigned int _number = 0;
 
 		void flag_changed (bool reimport);
+		void save_format_to_manager (VELMOR::ExportFormatSpecPtr);
 	};
 
 	std::vector<FilePage*> const& pages () const { return _pages; }

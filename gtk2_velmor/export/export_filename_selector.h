@@ -1,17 +1,26 @@
 #pragma once
 
-/* How one file page names its files: a label, what else goes into the name
- * (session, date, time, revision), and the folder they go to, with an example
- * of the name. */
+/* How one file page names its files: the folder they go to, and the parts
+ * the names are built from (no name, the session's or the snapshot's, a
+ * label, a revision, the time span's name, a date and a time), with an
+ * example of the result. Every change goes straight into the engine's file
+ * name. */
 
+#include <functional>
 #include <memory>
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
+#include <gtkmm/combobox.h>
+#include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <gtkmm/liststore.h>
+#include <gtkmm/sizegroup.h>
+#include <gtkmm/spinbutton.h>
 
+#include "velmor/export/export_filename.h"
 #include "velmor/export/export_profile_manager.h"
 #include "velmor/session/session_handle.h"
 
@@ -20,33 +29,88 @@ class ExportFilenameSelector : public Gtk::VBox, public VELMOR::SessionHandlePtr
 public:
 	typedef std::shared_ptr<VELMOR::ExportProfileManager> ManagerPtr;
 
+	ExportFilenameSelector ();
+	/* made and bound to the state at once */
 	ExportFilenameSelector (VELMOR::Session*, ManagerPtr, VELMOR::ExportProfileManager::FilenameStatePtr);
+	~ExportFilenameSelector () override;
 
-	void sync_with_manager ();
-	void set_example_filename (std::string const&);
-	std::string example_text () const { return _example_label.get_text (); }
+	void set_state (VELMOR::ExportProfileManager::FilenameStatePtr, VELMOR::Session*);
+	void load_state ();
+	void set_example_filename (std::string);
+	/* several time spans are exported: their names must tell the files apart */
+	void require_timespan (bool);
+	std::string example_text () const { return example_filename_label.get_text (); }
 
 	/* what the user types (tests set them as typing would) */
 	void set_folder (std::string const&);
 	void set_label (std::string const&);
 
+	/* the folder's messages; tests answer them (a message box otherwise) */
+	std::function<void (std::string const&)> MessageRunner;
+	/* the folder chooser's run: the chosen path, or "" for Cancel */
+	std::function<std::string ()> ChooserRunner;
+
+	/* the widgets, for tests */
+	Gtk::Entry& label_entry_widget () { return label_entry; }
+	Gtk::Entry& folder_entry_widget () { return path_entry; }
+	Gtk::ComboBoxText& session_choice () { return session_snap_name; }
+	Gtk::CheckButton& timespan_check () { return timespan_checkbox; }
+	Gtk::CheckButton& revision_check () { return revision_checkbox; }
+	Gtk::SpinButton& revision_spin () { return revision_spinbutton; }
+	Gtk::ComboBox& date_combo () { return date_format_combo; }
+	Gtk::ComboBox& time_combo () { return time_format_combo; }
+
+	void check_folder ();
+	void open_browse_dialog ();
+	void open_folder ();
+
 	sigc::signal<void> CriticalSelectionChanged;
 
-private:
-	ManagerPtr _manager;
-	VELMOR::ExportProfileManager::FilenameStatePtr _state;
-	Gtk::Entry _label_entry;
-	Gtk::CheckButton _session_button;
-	Gtk::CheckButton _date_button;
-	Gtk::CheckButton _time_button;
-	Gtk::CheckButton _revision_button;
-	Gtk::Entry _folder_entry;
-	Gtk::Button _browse_button;
-	Gtk::Button _open_button;
-	Gtk::Label _example_label;
-	bool _ignore;
+	struct DateFormatCols : public Gtk::TreeModelColumnRecord {
+		DateFormatCols () { add (format); add (label); }
+		Gtk::TreeModelColumn<VELMOR::ExportFilename::DateFormat> format;
+		Gtk::TreeModelColumn<std::string> label;
+	};
+	struct TimeFormatCols : public Gtk::TreeModelColumnRecord {
+		TimeFormatCols () { add (format); add (label); }
+		Gtk::TreeModelColumn<VELMOR::ExportFilename::TimeFormat> format;
+		Gtk::TreeModelColumn<std::string> label;
+	};
 
-	void changed ();
-	void browse ();
-	void open_folder ();
+private:
+	VELMOR::ExportFilenamePtr filename;
+	Glib::RefPtr<Gtk::SizeGroup> label_sizegroup;
+	Gtk::Label include_label;
+	Gtk::HBox include_hbox;
+	Gtk::Label label_label;
+	Gtk::Entry label_entry;
+	Gtk::ComboBoxText session_snap_name;
+	Gtk::CheckButton timespan_checkbox;
+	Gtk::CheckButton revision_checkbox;
+	Gtk::SpinButton revision_spinbutton;
+	Gtk::HBox path_hbox;
+	Gtk::Label path_label;
+	Gtk::Entry path_entry;
+	Gtk::Button browse_button;
+	Gtk::Button open_button;
+	Gtk::Label example_filename_label;
+	DateFormatCols date_format_cols;
+	Glib::RefPtr<Gtk::ListStore> date_format_list;
+	Gtk::ComboBox date_format_combo;
+	TimeFormatCols time_format_cols;
+	Glib::RefPtr<Gtk::ListStore> time_format_list;
+	Gtk::ComboBox time_format_combo;
+	bool _require_timespan;
+
+	void change_date_format ();
+	void change_time_format ();
+	void update_label ();
+	void update_folder ();
+	void change_session_selection ();
+	void change_timespan_selection ();
+	void change_revision_selection ();
+	void change_revision_value ();
+	void update_timespan_sensitivity ();
+	void message (std::string const&);
+	bool folder_activated (GdkEventKey*);
 };

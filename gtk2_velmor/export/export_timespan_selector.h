@@ -1,16 +1,18 @@
 #pragma once
 
-/* The "Time Span" page of the export dialog: which spans of the timeline to
- * export (the session, the selection, range markers), whether to export in
- * real time, and the time format the page shows. Edits go straight into the
- * profile manager's time-span state. */
+/* The "Time Span" page of the export dialog: which ranges of the session are
+ * exported (the session, range markers, the time selection, a region's
+ * span), each with its own realtime choice, their names (edited in place),
+ * and the time format the page shows positions in. Every change goes
+ * straight into the profile manager's time-span state. */
 
 #include <memory>
 #include <string>
 
 #include <gtkmm/box.h>
 #include <gtkmm/checkbutton.h>
-#include <gtkmm/comboboxtext.h>
+#include <gtkmm/combobox.h>
+#include <gtkmm/label.h>
 #include <gtkmm/liststore.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/treeview.h>
@@ -23,76 +25,128 @@ class ExportTimespanSelector : public Gtk::VBox, public VELMOR::SessionHandlePtr
 public:
 	typedef std::shared_ptr<VELMOR::ExportProfileManager> ManagerPtr;
 
-	ExportTimespanSelector (VELMOR::Session*, ManagerPtr);
+	ExportTimespanSelector (VELMOR::Session*, ManagerPtr, bool multi);
 	~ExportTimespanSelector () override;
 
-	/* Shows the manager's current state (after a preset change). */
-	virtual void sync_with_manager ();
-	void allow_realtime_export (bool);
+	/* Shows the manager's state (after loading the profile or a preset);
+	 * throws std::runtime_error when the manager has no time-span state. */
+	void sync_with_manager ();
+	virtual void allow_realtime_export (bool);
 	bool realtime_allowed () const { return _realtime_allowed; }
+
+	void set_selection_state_of_all_timespans (bool);
+	void set_time_format_from_state ();
+
+	/* position texts in the formats of the page */
+	std::string construct_label (VELMOR::Location const*) const;
+	std::string construct_length (VELMOR::Location const*) const;
+	std::string timecode_str (int64_t samples) const;
+	std::string bbt_str (int64_t samples) const;
+	std::string ms_str (int64_t samples) const;
 
 	sigc::signal<void> CriticalSelectionChanged;
 
-	/* The page's list: one row per range it offers. */
-	struct RangeCols : public Gtk::TreeModel::ColumnRecord {
+	struct TimeFormatCols : public Gtk::TreeModelColumnRecord {
+		TimeFormatCols () { add (format); add (label); }
+		Gtk::TreeModelColumn<VELMOR::ExportProfileManager::TimeFormat> format;
+		Gtk::TreeModelColumn<std::string> label;
+	};
+
+	struct RangeCols : public Gtk::TreeModelColumnRecord {
 		RangeCols ()
 		{
-			add (selected);
-			add (name);
-			add (start);
-			add (length);
 			add (location);
+			add (time_span_text);
+			add (selected);
+			add (realtime);
+			add (name);
+			add (length_text);
+			add (date_text);
+			add (timestamp);
+			add (length_in_samples);
+			add (start_in_samples);
 		}
-		Gtk::TreeModelColumn<bool> selected;
-		Gtk::TreeModelColumn<std::string> name;
-		Gtk::TreeModelColumn<std::string> start;
-		Gtk::TreeModelColumn<std::string> length;
 		Gtk::TreeModelColumn<VELMOR::Location*> location;
+		Gtk::TreeModelColumn<std::string> time_span_text;
+		Gtk::TreeModelColumn<bool> selected;
+		Gtk::TreeModelColumn<bool> realtime;
+		Gtk::TreeModelColumn<std::string> name;
+		Gtk::TreeModelColumn<std::string> length_text;
+		Gtk::TreeModelColumn<std::string> date_text;
+		Gtk::TreeModelColumn<long> timestamp;
+		Gtk::TreeModelColumn<int64_t> length_in_samples;
+		Gtk::TreeModelColumn<int64_t> start_in_samples;
 	};
+
 	RangeCols range_cols;
 	Glib::RefPtr<Gtk::ListStore> range_list;
-	Gtk::CheckButton realtime_button;
+	Gtk::CheckButton realtime_toggle;
+	/* (the name older callers know it by) */
+	Gtk::CheckButton& realtime_button;
+	Gtk::ComboBox& time_format_combo () { return format_combo; }
+	Gtk::TreeView& range_view () { return range_tree; }
 
-	/* Selects the row of a range (tests and presets) and writes the state. */
+	/* Ticks (or not) the row of a range as its check box would, for tests. */
 	void select_range (VELMOR::Location const*, bool yn);
+	/* Switches a row's RT value as its check box would. */
+	void set_row_realtime (VELMOR::Location const*, bool yn);
+	/* Renames a row as an edit of its "Range" cell would. */
+	void update_range_name (std::string const& path, std::string const& new_name);
 
 protected:
-	ManagerPtr _manager;
-	VELMOR::ExportProfileManager::TimespanStatePtr _state;
-	Gtk::ComboBoxText _time_format_combo;
-	Gtk::TreeView _range_view;
-	Gtk::ScrolledWindow _range_scroller;
+	ManagerPtr profile_manager;
+	VELMOR::ExportProfileManager::TimespanStatePtr state;
 	bool _realtime_allowed;
-	bool _ignore;
+	Gtk::HBox options_row;
+	Gtk::Label format_label;
+	TimeFormatCols format_columns;
+	Glib::RefPtr<Gtk::ListStore> format_store;
+	Gtk::ComboBox format_combo;
+	Gtk::TreeView range_tree;
+	Gtk::ScrolledWindow range_scroller;
 
 	virtual void fill_range_list () = 0;
-	void add_range_row (VELMOR::Location*, bool selected);
-	void update_timespans ();
-	std::string time_text (VELMOR::samplepos_t) const;
-	void time_format_changed ();
-	void realtime_toggled ();
-	void row_toggled (Glib::ustring const& path);
+	virtual void update_timespans () = 0;
+	/* the realtime toggle set to the rows' common value, or shown mixed */
+	void reconcile_realtime_toggle ();
+	void add_range_to_selection (VELMOR::Location const*, bool realtime);
+	void fill_row (Gtk::TreeModel::Row&, VELMOR::Location*, bool selected, bool realtime);
+	void toggle_realtime ();
+	void change_time_format ();
+	int location_sorter (Gtk::TreeModel::iterator const&, Gtk::TreeModel::iterator const&);
+	/* the columns after the check boxes, with their sort keys */
+	void append_text_columns ();
+	bool realtime_option () const;
+
+private:
+	bool _in_toggle;
 };
 
-/* One range only: the range, the selection or a region's span. */
+/* One range: the range, the selection or a region's span; always exported. */
 class ExportTimespanSelectorSingle : public ExportTimespanSelector
 {
 public:
 	ExportTimespanSelectorSingle (VELMOR::Session*, ManagerPtr, std::string const& range_id);
+	void allow_realtime_export (bool) override;
 
 protected:
 	void fill_range_list () override;
+	void update_timespans () override;
 
 private:
-	std::string _range_id;
+	std::string range_id;
 };
 
-/* Any number of the session's ranges, each chosen by its check box. */
+/* Any number of the session's ranges, each ticked in its row. */
 class ExportTimespanSelectorMultiple : public ExportTimespanSelector
 {
 public:
 	ExportTimespanSelectorMultiple (VELMOR::Session*, ManagerPtr);
+	void allow_realtime_export (bool) override;
+	void update_selection ();
+	void set_selection_from_state ();
 
 protected:
 	void fill_range_list () override;
+	void update_timespans () override;
 };

@@ -1,6 +1,7 @@
 #include "mixer/praxel_comp.h"
 
 #include <cmath>
+#include <list>
 
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/route_group.h"
@@ -8,21 +9,12 @@
 #include "zedor2ezu/colors.h"
 
 #include "config/i18n.h"
-#include "config/ui_config.h"
 #include "strips/console/praxel_knob.h"
 #include "strips/console/praxel_meters.h"
 #include "strips/console/praxel_mode_selector.h"
 #include "strips/console/praxel_toggles.h"
 
 using namespace VELMOR;
-
-float const PraxelDots::reduction_db[6] = { -0.2f, -2.f, -4.f, -6.f, -12.f, -24.f };
-
-float
-PraxelDots::factor (float db)
-{
-	return powf (10.f, 0.05f * db);
-}
 
 namespace {
 
@@ -31,18 +23,10 @@ std::string const legends_more[11] = { "|", "-", "|", "|", "|", "|", "|", "|", "
 std::string const legends_gain[11] = { "|", "0", "|", "|", "|", "|", "|", "|", "|", "10", "|" };
 std::string const legends_thresh[11] = { "|", "-20", "|", "|", "|", "|", "|", "|", "|", "0", "|" };
 
-void
-set_lineart (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t c, double alpha)
-{
-	double r, g, b, a;
-	Zedor2ezu::color_to_rgba (c, r, g, b, a);
-	cr->set_source_rgba (r, g, b, alpha);
-}
-
 } // namespace
 
 PraxelComp::PraxelComp (VelmorCanvas::Item* parent)
-	: PraxelSection (parent, 10, Processor::Compressor, _("Comp"))
+	: PraxelDynamics (parent, 10, Processor::Compressor, _("Comp"), &Route::comp_type_control, 14, AllButMaster)
 {
 	attack = knob (new PraxelKnob (this, false), "praxel compressor attack knob", legends_time);
 	release = knob (new PraxelKnob (this, false), "praxel compressor release knob", legends_time);
@@ -56,32 +40,21 @@ PraxelComp::PraxelComp (VelmorCanvas::Item* parent)
 	in = toggle (new PraxelToggle (this), "In");
 	float d = -3.f;
 	for (int i = 0; i < 15; ++i, d += -2.6f) {
-		PraxelMeterDot* dot = add (new PraxelMeterDot (this));
-		dot->threshold = PraxelDots::factor (d);
-		level_dots.push_back (dot);
+		add_level_dot (d);
 	}
-	for (int i = 0; i < 6; ++i) {
-		PraxelReduxDot* dot = add (new PraxelReduxDot (this));
-		dot->set_color (Zedor2ezu::rgba_to_color (1, 0, 0, 1));
-		dot->threshold = PraxelDots::factor (PraxelDots::reduction_db[i]);
-		redux_dots.push_back (dot);
-	}
+	add_reduction_dots ();
 	mode = add (new PraxelModeSelector (this, &RouteGroup::is_comp_mode));
 	mode->set_mode_strings (std::list<std::string> { _("Leveler"), _("Comp"), _("Limiter") });
 	mode->set_tooltip (_("Comp Mode"));
-	type = add (new PraxelModeSelector (this, &RouteGroup::is_strip_vendor));
-	type->set_mode_strings (std::list<std::string> { _("Oskerl Comp"), _("Qurn Comp") });
-	type->set_tooltip (_("Comp Type"));
+	add_style_selector (_("Oskerl Comp"), _("Qurn Comp"), _("Comp Type"));
 	make_collapse_toggles ();
 	start_meter_timer ();
 }
 
 void
-PraxelComp::scale_strip_to (float W, float H, bool flag)
+PraxelComp::layout (float W, float H, float s, bool wide)
 {
-	set_size (VelmorCanvas::Rect (0, 0, W, H));
-	float const s = u ();
-	float const D = floorf ((flag ? 9 : 5) * s);
+	float const D = floorf ((wide ? 9 : 5) * s);
 	int const n = (int) floorf (7 * s);
 	float const dh = floorf (0.75f * n);
 	float const m = is_master () ? -74 * s : 0;
@@ -100,11 +73,7 @@ PraxelComp::scale_strip_to (float W, float H, bool flag)
 	place (gain, W / 2 - 34 * s, 191 * s + m, 22 * s, 22 * s);
 	place (emphasis, W / 2 + 14 * s, 180 * s + m, 22 * s, 22 * s);
 	place (mode, 4 * s, H - 39 * s, 48 * s, 17 * s);
-	place (type, 4 * s, H - 20 * s, W - 7 * s, 17 * s);
-	place (in, (flag ? 51 : 44) * s, 228 * s + m, 48 * s, 17 * s);
-	place (_expand, s, s, 12 * s, 12 * s);
-	place (_tiny, s, H - 13 * s, 12 * s, 12 * s);
-	end_visual_change ();
+	place (in, (wide ? 51 : 44) * s, 228 * s + m, 48 * s, 17 * s);
 }
 
 void
@@ -122,43 +91,16 @@ PraxelComp::bind_widgets ()
 	}
 	bind (threshold, 16);
 	bind_mode (mode, 15);
-	bind_mode (type, &Route::comp_type_control);
-	for (PraxelMeterDot* d : level_dots) {
-		bind_meter (d, 5);
-	}
-	for (PraxelReduxDot* d : redux_dots) {
-		bind_meter (d, 6);
-	}
+	bind_style ();
+	bind_dots (5, 6);
 }
 
 void
-PraxelComp::meter ()
+PraxelComp::draw_legends (Cairo::RefPtr<Cairo::Context> const& cr, double W, double H, float s)
 {
-	if (!_route || is_master ()) {
-		return;
-	}
-	for (PraxelMeterDot* d : level_dots) {
-		d->meter ();
-	}
-	for (PraxelReduxDot* d : redux_dots) {
-		d->meter ();
-	}
-}
-
-void
-PraxelComp::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool selected)
-{
-	if (!_route || (_fat && collapsed ())) {
-		return;
-	}
-	VelmorCanvas::Rect const wr = item_to_window (_rect, false);
-	double const W = wr.width (), H = wr.height ();
-	float const s = u ();
 	float const m = is_master () ? -74 * s : 0;
-	bg_begin (cr, W, H, false);
-
 	cr->set_line_width (s);
-	set_lineart (cr, section_color ("lineart"), UIConfiguration::instance ().modifier ("strip border alpha").a ());
+	set_lineart (cr);
 	if (!is_master ()) {
 		cr->move_to (47 * s, floor (180 * s));
 		cr->line_to (W / 2, 186 * s);
@@ -193,7 +135,6 @@ PraxelComp::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool selected)
 	legend (cr, _("Rels"), 77 * s, 154 * s + m);
 	legend (cr, _("Emph"), 75 * s, 203 * s + m);
 	legend (cr, _("Gain"), 29 * s, 211 * s + m);
-	bg_end (cr, W, H, a, selected);
 }
 
 PraxelCompCanvas::PraxelCompCanvas ()

@@ -5,21 +5,14 @@
  * graded reduction lamps and the style selector. Bound on every route, the
  * master bus included. GUI thread only. */
 
-#include <vector>
+#include "mixer/praxel_dynamics.h"
 
-#include "mixer/praxel_section.h"
-
-class PraxelReduxDot;
 class PraxelVerticalToggle;
 
-class PraxelCompQurn : public PraxelSection
+class PraxelCompQurn : public PraxelDynamics
 {
 public:
 	PraxelCompQurn (VelmorCanvas::Item* parent);
-
-	void scale_strip_to (float width, float height, bool) override;
-	void render_bg (Cairo::RefPtr<Cairo::Context>, bool, bool selected) override;
-	void meter () override;
 
 	PraxelKnob* ratio;
 	PraxelKnob* threshold;
@@ -28,13 +21,11 @@ public:
 	PraxelToggle* in;
 	PraxelToggle* peak;
 	PraxelToggle* fast_attack;
-	PraxelModeSelector* type;
-	/* 0..-3 dB first, -15..-20 dB last */
-	std::vector<PraxelReduxDot*> dots;
 
 protected:
 	void bind_widgets () override;
-	int in_switch_id () const override { return 14; }
+	void layout (float W, float H, float s, bool wide) override;
+	void draw_legends (Cairo::RefPtr<Cairo::Context> const&, double W, double H, float s) override;
 };
 
 class PraxelCompQurnCanvas : public PraxelSectionCanvas

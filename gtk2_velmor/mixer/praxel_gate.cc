@@ -9,8 +9,6 @@
 
 #include "config/gui_loop.h"
 #include "config/i18n.h"
-#include "config/ui_config.h"
-#include "mixer/praxel_comp.h"
 #include "strips/console/praxel_knob.h"
 #include "strips/console/praxel_meters.h"
 #include "strips/console/praxel_mode_selector.h"
@@ -25,18 +23,10 @@ std::string const legends_ticks[11] = { "|", "|", "|", "|", "|", "|", "|", "|", 
 std::string const legends_sc[11] = { "|", ".4", "|", ".9", "", "", "", "4", "|", "6", "|" };
 std::string const legends_depth[11] = { "|", "-", "|", "|", "|", "", "|", "|", "|", "+", "|" };
 
-void
-set_lineart (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t c, double alpha)
-{
-	double r, g, b, a;
-	Zedor2ezu::color_to_rgba (c, r, g, b, a);
-	cr->set_source_rgba (r, g, b, alpha);
-}
-
 } // namespace
 
 PraxelGate::PraxelGate (VelmorCanvas::Item* parent)
-	: PraxelSection (parent, 12, Processor::Gate, _("Gate"))
+	: PraxelDynamics (parent, 12, Processor::Gate, _("Gate"), &Route::gate_type_control, 26, ChannelsOnly)
 {
 	attack = knob (new PraxelKnob (this, false), "praxel gate attack knob", legends_time);
 	release = knob (new PraxelKnob (this, false), "praxel gate release knob", legends_time);
@@ -53,33 +43,22 @@ PraxelGate::PraxelGate (VelmorCanvas::Item* parent)
 	in = toggle (new PraxelToggle (this), "In");
 	expander = toggle (new PraxelToggle (this), "Exp");
 	sc_filter = toggle (new PraxelToggle (this), "SC F");
-	type = add (new PraxelModeSelector (this, &RouteGroup::is_strip_vendor));
-	type->set_mode_strings (std::list<std::string> { _("Oskerl Gate"), _("Qurn Gate") });
-	type->set_tooltip (_("Gate Type"));
+	add_style_selector (_("Oskerl Gate"), _("Qurn Gate"), _("Gate Type"));
 	listen = toggle (new PraxelToggle (this), "Lstn");
 	hyst_legend = add (new PraxelHystLegend (this));
 	hold_legend = add (new PraxelHoldLegend (this));
 	for (int k = 0; k < 12; ++k) {
-		PraxelMeterDot* d = add (new PraxelMeterDot (this));
-		d->threshold = PraxelDots::factor (-0.2f - 5.2f * k);
-		level_dots.push_back (d);
+		add_level_dot (-0.2f - 5.2f * k);
 	}
 	/* from the top: 0.2 dB of reduction down to 24 */
-	for (int k = 0; k < 6; ++k) {
-		PraxelReduxDot* d = add (new PraxelReduxDot (this));
-		d->set_color (Zedor2ezu::rgba_to_color (1, 0, 0, 1));
-		d->threshold = PraxelDots::factor (PraxelDots::reduction_db[k]);
-		redux_dots.push_back (d);
-	}
+	add_reduction_dots ();
 	make_collapse_toggles ();
 	start_meter_timer ();
 }
 
 void
-PraxelGate::scale_strip_to (float W, float H, bool wide)
+PraxelGate::layout (float W, float H, float s, bool wide)
 {
-	set_size (VelmorCanvas::Rect (0, 0, W, H));
-	float const s = u ();
 	int const step = (int) floorf (7 * s);
 	float const D = floorf (wide ? 9 * s : 5 * s);
 	float const dh = floorf (0.75f * step);
@@ -103,12 +82,18 @@ PraxelGate::scale_strip_to (float W, float H, bool wide)
 	place (sc_freq, W / 2 + 14 * s, 163 * s, 22 * s, 22 * s);
 	place (sc_filter, xt, 185 * s, 48 * s, 17 * s);
 	place (listen, xt, 202 * s, 48 * s, 17 * s);
-	place (type, 4 * s, H - 20 * s, W - 7 * s, 17 * s);
 	place (in, xt, 228 * s, 48 * s, 17 * s);
 	place (expander, 5 * s, 228 * s, 48 * s, 17 * s);
-	place (_expand, s, s, 12 * s, 12 * s);
-	place (_tiny, s, H - 13 * s, 12 * s, 12 * s);
-	end_visual_change ();
+}
+
+void
+PraxelGate::show_mode_knobs ()
+{
+	bool const exp = _exp_mode && _exp_mode->get_value () > 0;
+	hysteresis->set_visible (!exp);
+	hold->set_visible (!exp);
+	knee->set_visible (exp);
+	ratio->set_visible (exp);
 }
 
 void
@@ -117,11 +102,7 @@ PraxelGate::gate_md_changed ()
 	if (!is_channel () || (_fat && collapsed ())) {
 		return;
 	}
-	bool const exp = _exp_mode && _exp_mode->get_value () > 0;
-	hysteresis->set_visible (!exp);
-	hold->set_visible (!exp);
-	knee->set_visible (exp);
-	ratio->set_visible (exp);
+	show_mode_knobs ();
 	/* the legends are part of the cached background */
 	for (bool sel : { false, true }) {
 		_patterns.erase (background_key (sel));
@@ -143,7 +124,7 @@ PraxelGate::bind_widgets ()
 	}
 	bind (sc_filter, 37);
 	bind (listen, 36);
-	bind_mode (type, &Route::gate_type_control);
+	bind_style ();
 	bind (in, 26);
 	bind (expander, 27);
 	bind (attack, 34);
@@ -159,49 +140,19 @@ PraxelGate::bind_widgets ()
 	hold_legend->show ();
 	hold_legend->set_controllable (_route, _exp_mode, PraxelModeSelector::ControlGetter ());
 	bind (threshold, 28);
-	for (PraxelMeterDot* d : level_dots) {
-		bind_meter (d, 7);
-	}
-	for (PraxelReduxDot* d : redux_dots) {
-		bind_meter (d, 8);
-	}
+	bind_dots (7, 8);
 	if (_exp_mode) {
 		_exp_mode->Changed.connect (_exp_mode_connection, _invalidation, [this] (bool, ZELT::Controllable::GroupControlDisposition) { gate_md_changed (); }, gui_loop ());
 	}
-	bool const exp = _exp_mode && _exp_mode->get_value () > 0;
-	hysteresis->set_visible (!exp);
-	hold->set_visible (!exp);
-	knee->set_visible (exp);
-	ratio->set_visible (exp);
+	show_mode_knobs ();
 }
 
 void
-PraxelGate::meter ()
+PraxelGate::draw_legends (Cairo::RefPtr<Cairo::Context> const& cr, double W, double, float s)
 {
-	if (!is_channel ()) {
-		return;
-	}
-	for (PraxelMeterDot* d : level_dots) {
-		d->meter ();
-	}
-	for (PraxelReduxDot* d : redux_dots) {
-		d->meter ();
-	}
-}
-
-void
-PraxelGate::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool selected)
-{
-	if (!_route || (_fat && collapsed ())) {
-		return;
-	}
-	VelmorCanvas::Rect const wr = item_to_window (_rect, false);
-	double const W = wr.width (), H = wr.height ();
-	float const s = u ();
-	bg_begin (cr, W, H, false);
 	if (is_channel ()) {
 		cr->set_line_width (s);
-		set_lineart (cr, section_color ("lineart"), UIConfiguration::instance ().modifier ("strip border alpha").a ());
+		set_lineart (cr);
 		cr->move_to (6 * s, floor (100 * s));
 		cr->rel_line_to (41 * s, 0);
 		cr->rel_line_to (10 * s, -8 * s);
@@ -216,7 +167,6 @@ PraxelGate::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool selected)
 		legend (cr, _("Rels"), W / 2 + 25 * s, 127 * s);
 		legend (cr, _("Filt"), W / 2 + 25 * s, 186 * s, 1.0);
 	}
-	bg_end (cr, W, H, a, selected);
 }
 
 PraxelGateCanvas::PraxelGateCanvas ()

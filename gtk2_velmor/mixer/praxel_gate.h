@@ -6,23 +6,17 @@
  * reduction dots and the style selector. Bound on tracks and ordinary
  * busses only. GUI thread only. */
 
-#include <vector>
-
 #include "zelt/signals.h"
 
-#include "mixer/praxel_section.h"
+#include "mixer/praxel_dynamics.h"
 
-class PraxelReduxDot;
 class PraxelThresh;
 
-class PraxelGate : public PraxelSection
+class PraxelGate : public PraxelDynamics
 {
 public:
 	PraxelGate (VelmorCanvas::Item* parent);
 
-	void scale_strip_to (float width, float height, bool) override;
-	void render_bg (Cairo::RefPtr<Cairo::Context>, bool, bool selected) override;
-	void meter () override;
 	/* shows the knobs of gate or expander mode */
 	void gate_md_changed ();
 
@@ -38,16 +32,16 @@ public:
 	PraxelToggle* in;
 	PraxelToggle* expander;
 	PraxelToggle* sc_filter;
-	PraxelModeSelector* type;
 	PraxelToggle* listen;
 	PraxelModeSelector* hyst_legend;
 	PraxelModeSelector* hold_legend;
-	std::vector<PraxelMeterDot*> level_dots;
-	std::vector<PraxelReduxDot*> redux_dots;
 
 protected:
 	void bind_widgets () override;
-	int in_switch_id () const override { return 26; }
+	void layout (float W, float H, float s, bool wide) override;
+	void draw_legends (Cairo::RefPtr<Cairo::Context> const&, double W, double H, float s) override;
+	/* hysteresis and hold in gate mode, knee and ratio in expander mode */
+	void show_mode_knobs ();
 
 	std::shared_ptr<ZELT::Controllable> _exp_mode;
 	ZELT::ScopedConnection _exp_mode_connection;

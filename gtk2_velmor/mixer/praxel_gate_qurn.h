@@ -5,20 +5,12 @@
  * graded reduction lamps and the style selector. Bound on tracks and
  * ordinary busses only. GUI thread only. */
 
-#include <vector>
+#include "mixer/praxel_dynamics.h"
 
-#include "mixer/praxel_section.h"
-
-class PraxelReduxDot;
-
-class PraxelGateQurn : public PraxelSection
+class PraxelGateQurn : public PraxelDynamics
 {
 public:
 	PraxelGateQurn (VelmorCanvas::Item* parent);
-
-	void scale_strip_to (float width, float height, bool) override;
-	void render_bg (Cairo::RefPtr<Cairo::Context>, bool, bool selected) override;
-	void meter () override;
 
 	PraxelKnob* hold;
 	PraxelKnob* threshold;
@@ -27,12 +19,11 @@ public:
 	PraxelToggle* gate;
 	PraxelToggle* expander;
 	PraxelToggle* fast_attack;
-	PraxelModeSelector* type;
-	std::vector<PraxelReduxDot*> dots;
 
 protected:
 	void bind_widgets () override;
-	int in_switch_id () const override { return 26; }
+	void layout (float W, float H, float s, bool wide) override;
+	void draw_legends (Cairo::RefPtr<Cairo::Context> const&, double W, double H, float s) override;
 };
 
 class PraxelGateQurnCanvas : public PraxelSectionCanvas

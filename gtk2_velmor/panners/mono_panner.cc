@@ -27,36 +27,25 @@ using namespace VELMOR;
 using Zedor2ezu::Keyboard;
 
 MonoPanner::PannerColors MonoPanner::colors;
-bool MonoPanner::have_colors = false;
 
 MonoPanner::MonoPanner (std::shared_ptr<PannerShell> shell)
 	: PannerInterface (shell)
 {
-	_position_control = _panner->pannable ()->pan_azimuth_control;
-	_position_binding.set_controllable (_position_control);
-
-	if (!have_colors) {
-		set_colors ();
-		have_colors = true;
-	}
-
-	connect_control ();
-	_panner_shell->PannableChanged.connect (_shell_connections, ZELT::invalidator (*this), [this] () { pannable_handler (); }, gui_loop ());
-
-	set_tooltip ();
+	/* the theme's colours once, for every widget of the kind */
+	static bool const colors_loaded = (set_colors (), true);
+	(void) colors_loaded;
+	follow_pannable ();
 }
 
 MonoPanner::~MonoPanner ()
 {
-	/* the pannable handler is ours: no later change may reach it */
-	_shell_connections.drop_connections ();
+	stop_following ();
 }
 
 void
-MonoPanner::connect_control ()
+MonoPanner::take_controls ()
 {
-	_position_control->Changed.connect (_control_connections, ZELT::invalidator (*this),
-	                                    [this] (bool, ZELT::Controllable::GroupControlDisposition) { value_change (); }, gui_loop ());
+	take_position_control ();
 }
 
 void
@@ -73,39 +62,19 @@ MonoPanner::set_colors ()
 	colors.send_position_fill = ui.color ("send pan");
 }
 
-void
-MonoPanner::set_tooltip ()
+std::string
+MonoPanner::tooltip_text () const
 {
-	if (bypassed ()) {
-		_tooltip.set_tip (_("bypassed"));
-		return;
-	}
 	double const p = _position_control->get_value ();
 	char buf[64];
 	snprintf (buf, sizeof (buf), _("L:%3d R:%3d"), (int) rint (100.0 - 100.0 * p), (int) rint (100.0 * p));
-	_tooltip.set_tip (buf);
-}
-
-std::weak_ptr<ZELT::Controllable>
-MonoPanner::get_controllable ()
-{
-	return _position_binding.get_controllable ();
+	return buf;
 }
 
 PannerEditor*
 MonoPanner::editor ()
 {
 	return new MonoPannerEditor (this);
-}
-
-void
-MonoPanner::pannable_handler ()
-{
-	_control_connections.drop_connections ();
-	_position_control = _panner->pannable ()->pan_azimuth_control;
-	_position_binding.set_controllable (_position_control);
-	connect_control ();
-	queue_draw ();
 }
 
 void
@@ -117,13 +86,7 @@ MonoPanner::reload_colors ()
 bool
 MonoPanner::on_expose_event (GdkEventExpose*)
 {
-	Cairo::RefPtr<Cairo::Context> cr = get_window ()->create_cairo_context ();
-	Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (get_pango_context ());
-	layout->set_attributes (value_font_attributes ());
-
-	int const width = get_width ();
-	int const height = get_height ();
-	double const scale = UIConfiguration::instance ().get_ui_scale ();
+	auto const [cr, layout, width, height, scale] = begin_drawing ();
 	double const pos = _position_control->get_value ();
 
 	uint32_t outline = colors.outline;
@@ -167,26 +130,18 @@ MonoPanner::on_expose_event (GdkEventExpose*)
 	cr->set_line_width (1);
 	double const radius = 5 * scale;
 	int const cx = box / 2 + arrow / 2;
-	auto label = [&] (int centre, char const* l) {
-		layout->set_text (ZELT::sgettext (l));
-		int tw, th;
-		layout->get_pixel_size (tw, th);
-		cr->move_to (rint (centre - tw / 2), top + box - th / 2);
-		Zedor2ezu::set_source_rgba (cr, text);
-		layout->show_in_cairo_context (cr);
-	};
 	Zedor2ezu::rounded_left_half_rectangle (cr, arrow / 2 + 0.5, box_y, box, box, radius);
 	Zedor2ezu::set_source_rgba (cr, fill);
 	cr->fill_preserve ();
 	Zedor2ezu::set_source_rgba (cr, outline);
 	cr->stroke ();
-	label (cx, "Panner|L");
+	draw_label (cr, layout, "Panner|L", cx, top, box, text);
 	Zedor2ezu::rounded_right_half_rectangle (cr, width - cx - box / 2 + 0.5, box_y, box, box, radius);
 	Zedor2ezu::set_source_rgba (cr, fill);
 	cr->fill_preserve ();
 	Zedor2ezu::set_source_rgba (cr, outline);
 	cr->stroke ();
-	label (width - cx, "Panner|R");
+	draw_label (cr, layout, "Panner|R", width - cx, top, box, text);
 
 	double const xl = cx + box / 2;
 	double const xr = width - cx - box / 2;
@@ -213,18 +168,8 @@ MonoPanner::on_expose_event (GdkEventExpose*)
 	}
 
 	/* the position */
-	cr->set_line_width (2);
 	double const pos_x = pos * usable + arrow / 2;
-	cr->move_to (pos_x + arrow / 2, top - arrow);
-	cr->rel_line_to (0, arrow);
-	cr->line_to (pos_x, top + 4 * scale);
-	cr->line_to (pos_x - arrow / 2, top);
-	cr->rel_line_to (0, -arrow);
-	cr->close_path ();
-	Zedor2ezu::set_source_rgba (cr, position_outline);
-	cr->stroke_preserve ();
-	Zedor2ezu::set_source_rgba (cr, position_fill);
-	cr->fill ();
+	draw_position_arrow (cr, pos_x, top, arrow, 4 * scale, position_outline, position_fill);
 
 	cr->set_line_width (1);
 	cr->move_to (pos_x, top + 1 + 4 * scale);
@@ -265,45 +210,25 @@ MonoPanner::on_button_press_event (GdkEventButton* ev)
 		if (Keyboard::modifier_state_contains (ev->state, Keyboard::TertiaryModifier)) {
 			return true;
 		}
-		int const t1 = get_width () / 3;
-		int const t2 = 2 * get_width () / 3;
-		double const v = ev->x <= t1 ? 0.0 : (ev->x <= t2 ? 0.5 : 1.0);
-		_position_control->set_value (v, ZELT::Controllable::NoGroup);
+		_position_control->set_value (0.5 * third_of (ev->x), ZELT::Controllable::NoGroup);
 		end_drag ();
 		return true;
 	}
 	return true;
 }
 
-bool
-MonoPanner::on_button_release_event (GdkEventButton* ev)
+void
+MonoPanner::gesture_ended (bool reset)
 {
-	if (PannerInterface::on_button_release_event (ev)) {
-		return true;
-	}
-	if (ev->button != 1) {
-		return false;
-	}
-	if (bypassed ()) {
-		return false;
-	}
-	end_drag ();
-	if (Keyboard::modifier_state_contains (ev->state, Keyboard::TertiaryModifier)) {
-		_panner->reset ();
-	} else {
+	if (!reset) {
 		StopPositionGesture ();
 	}
-	return true;
 }
 
 bool
 MonoPanner::on_motion_notify_event (GdkEventMotion* ev)
 {
-	if (bypassed ()) {
-		_drag_active = false;
-		return false;
-	}
-	if (!_drag_active) {
+	if (!drag_continues ()) {
 		return false;
 	}
 	double const delta = (ev->x - _last_x) / (double) get_width ();
@@ -328,44 +253,17 @@ MonoPanner::on_motion_notify_event (GdkEventMotion* ev)
 	return true;
 }
 
-bool
-MonoPanner::on_scroll_event (GdkEventScroll* ev)
+void
+MonoPanner::scroll_sideways (bool left, double step)
 {
-	if (bypassed ()) {
-		return false;
-	}
-	double const step = step_for (ev->state);
 	double const p = _position_control->get_value ();
-	switch (ev->direction) {
-	case GDK_SCROLL_UP:
-	case GDK_SCROLL_LEFT:
-		_position_control->set_value (p - step, ZELT::Controllable::NoGroup);
-		break;
-	case GDK_SCROLL_DOWN:
-	case GDK_SCROLL_RIGHT:
-		_position_control->set_value (p + step, ZELT::Controllable::NoGroup);
-		break;
-	default:
-		break;
-	}
-	return true;
+	_position_control->set_value (left ? p - step : p + step, ZELT::Controllable::NoGroup);
 }
 
 bool
-MonoPanner::on_key_press_event (GdkEventKey* ev)
+MonoPanner::key_pressed (GdkEventKey* ev, double)
 {
-	if (bypassed ()) {
-		return false;
-	}
-	double const step = step_for (ev->state);
-	double const p = _position_control->get_value ();
 	switch (ev->keyval) {
-	case GDK_KEY_Left:
-		_position_control->set_value (p - step, ZELT::Controllable::NoGroup);
-		return true;
-	case GDK_KEY_Right:
-		_position_control->set_value (p + step, ZELT::Controllable::NoGroup);
-		return true;
 	case GDK_KEY_0:
 	case GDK_KEY_KP_0:
 		_position_control->set_value (0, ZELT::Controllable::NoGroup);

@@ -10,16 +10,9 @@
 
 #include <memory>
 
-#include <pangomm/attrlist.h>
-
-#include "zelt/signals.h"
-
-#include "widgets/binding_proxy.h"
-
 #include "panners/panner_interface.h"
 
 namespace VELMOR {
-class AutomationControl;
 class PannerShell;
 }
 
@@ -28,14 +21,6 @@ class MonoPanner : public PannerInterface
 public:
 	MonoPanner (std::shared_ptr<VELMOR::PannerShell>);
 	~MonoPanner () override;
-
-	std::shared_ptr<VELMOR::AutomationControl> position_control () const { return _position_control; }
-
-	void set_tooltip () override;
-	std::weak_ptr<ZELT::Controllable> get_controllable () override;
-
-	sigc::signal<void> StartPositionGesture;
-	sigc::signal<void> StopPositionGesture;
 
 	struct PannerColors {
 		uint32_t outline;
@@ -51,23 +36,19 @@ public:
 protected:
 	PannerEditor* editor () override;
 	void reload_colors () override;
+	void take_controls () override;
+	void gesture_ended (bool reset) override;
+	std::string tooltip_text () const override;
+	/* left and right move the position as up and down do */
+	void scroll_sideways (bool left, double step) override;
+	/* 0 moves the position full left */
+	bool key_pressed (GdkEventKey*, double step) override;
 
 	bool on_expose_event (GdkEventExpose*) override;
 	bool on_button_press_event (GdkEventButton*) override;
-	bool on_button_release_event (GdkEventButton*) override;
 	bool on_motion_notify_event (GdkEventMotion*) override;
-	bool on_scroll_event (GdkEventScroll*) override;
-	bool on_key_press_event (GdkEventKey*) override;
 
 private:
-	void connect_control ();
-	void pannable_handler ();
-
-	std::shared_ptr<VELMOR::AutomationControl> _position_control;
-	ZELT::ScopedConnectionList _control_connections;
-	VelmorWidgets::BindingProxy _position_binding;
-
 	static void set_colors ();
 	static PannerColors colors;
-	static bool have_colors;
 };

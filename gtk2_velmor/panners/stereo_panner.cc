@@ -30,7 +30,6 @@ using Zedor2ezu::Keyboard;
 StereoPanner::PannerColors StereoPanner::colors[3];
 uint32_t StereoPanner::colors_send_bg;
 uint32_t StereoPanner::colors_send_pan;
-bool StereoPanner::have_colors = false;
 
 StereoPanner::StereoPanner (std::shared_ptr<PannerShell> shell)
 	: PannerInterface (shell)
@@ -38,35 +37,24 @@ StereoPanner::StereoPanner (std::shared_ptr<PannerShell> shell)
 	, _grab_left (false)
 	, _grab_right (false)
 {
-	std::shared_ptr<Pannable> pb = _panner->pannable ();
-	_position_control = pb->pan_azimuth_control;
-	_width_control = pb->pan_width_control;
-	_position_binding.set_controllable (_position_control);
-	_width_binding.set_controllable (_width_control);
-
-	if (!have_colors) {
-		set_colors ();
-		have_colors = true;
-	}
-
-	connect_controls ();
-	_panner_shell->PannableChanged.connect (_shell_connections, ZELT::invalidator (*this), [this] () { pannable_handler (); }, gui_loop ());
-
-	set_tooltip ();
+	/* the theme's colours once, for every widget of the kind */
+	static bool const colors_loaded = (set_colors (), true);
+	(void) colors_loaded;
+	follow_pannable ();
 }
 
 StereoPanner::~StereoPanner ()
 {
-	/* the pannable handler is ours: no later change may reach it */
-	_shell_connections.drop_connections ();
+	stop_following ();
 }
 
 void
-StereoPanner::connect_controls ()
+StereoPanner::take_controls ()
 {
-	auto changed = [this] (bool, ZELT::Controllable::GroupControlDisposition) { value_change (); };
-	_position_control->Changed.connect (_control_connections, ZELT::invalidator (*this), changed, gui_loop ());
-	_width_control->Changed.connect (_control_connections, ZELT::invalidator (*this), changed, gui_loop ());
+	take_position_control ();
+	_width_control = _panner->pannable ()->pan_width_control;
+	_width_binding.set_controllable (_width_control);
+	watch (_width_control);
 }
 
 void
@@ -86,43 +74,20 @@ StereoPanner::set_colors ()
 	colors_send_pan = ui.color ("send pan");
 }
 
-void
-StereoPanner::set_tooltip ()
+std::string
+StereoPanner::tooltip_text () const
 {
-	if (bypassed ()) {
-		_tooltip.set_tip (_("bypassed"));
-		return;
-	}
 	double const p = _position_control->get_value ();
 	double const w = _width_control->get_value ();
 	char buf[64];
 	snprintf (buf, sizeof (buf), _("L:%3d R:%3d Width:%d%%"), (int) rint (100.0 - 100.0 * p), (int) rint (100.0 * p), (int) floor (100.0 * w));
-	_tooltip.set_tip (buf);
-}
-
-std::weak_ptr<ZELT::Controllable>
-StereoPanner::get_controllable ()
-{
-	return _position_binding.get_controllable ();
+	return buf;
 }
 
 PannerEditor*
 StereoPanner::editor ()
 {
 	return new StereoPannerEditor (this);
-}
-
-void
-StereoPanner::pannable_handler ()
-{
-	_control_connections.drop_connections ();
-	std::shared_ptr<Pannable> pb = _panner->pannable ();
-	_position_control = pb->pan_azimuth_control;
-	_width_control = pb->pan_width_control;
-	_position_binding.set_controllable (_position_control);
-	_width_binding.set_controllable (_width_control);
-	connect_controls ();
-	queue_draw ();
 }
 
 void
@@ -134,13 +99,7 @@ StereoPanner::reload_colors ()
 bool
 StereoPanner::on_expose_event (GdkEventExpose*)
 {
-	Cairo::RefPtr<Cairo::Context> cr = get_window ()->create_cairo_context ();
-	Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (get_pango_context ());
-	layout->set_attributes (value_font_attributes ());
-
-	int const width = get_width ();
-	int const height = get_height ();
-	double const scale = UIConfiguration::instance ().get_ui_scale ();
+	auto const [cr, layout, width, height, scale] = begin_drawing ();
 	double const pos = _position_control->get_value ();
 	double const w = _width_control->get_value ();
 
@@ -197,18 +156,14 @@ StereoPanner::on_expose_event (GdkEventExpose*)
 
 	cr->set_line_width (1);
 	double const radius = 5 * scale;
-	auto channel = [&] (int centre, char const* label) {
+	/* C++17 captures no structured binding by default: the context and the layout by name */
+	auto channel = [&, &cr = cr, &layout = layout] (int centre, char const* label) {
 		Zedor2ezu::rounded_rectangle (cr, centre - box / 2.0, top + box / 2.0, box, box, radius);
 		Zedor2ezu::set_source_rgba (cr, fill);
 		cr->fill_preserve ();
 		Zedor2ezu::set_source_rgba (cr, outline);
 		cr->stroke ();
-		layout->set_text (ZELT::sgettext (label));
-		int tw, th;
-		layout->get_pixel_size (tw, th);
-		cr->move_to (rint (centre - tw / 2), top + box - th / 2);
-		Zedor2ezu::set_source_rgba (cr, text);
-		layout->show_in_cairo_context (cr);
+		draw_label (cr, layout, label, centre, top, box, text);
 	};
 	if (w != 0) {
 		channel (left, w > 0 ? "Panner|L" : "Panner|R");
@@ -216,17 +171,7 @@ StereoPanner::on_expose_event (GdkEventExpose*)
 	channel (right, w == 0 ? "Panner|M" : (w > 0 ? "Panner|R" : "Panner|L"));
 
 	/* the position: an arrow pointing down */
-	cr->set_line_width (2);
-	cr->move_to (pos_x + arrow / 2, top - arrow);
-	cr->rel_line_to (0, arrow);
-	cr->line_to (pos_x, top + 4);
-	cr->line_to (pos_x - arrow / 2, top);
-	cr->rel_line_to (0, -arrow);
-	cr->close_path ();
-	Zedor2ezu::set_source_rgba (cr, outline);
-	cr->stroke_preserve ();
-	Zedor2ezu::set_source_rgba (cr, arrow_fill);
-	cr->fill ();
+	draw_position_arrow (cr, pos_x, top, arrow, 4, outline, arrow_fill);
 	return true;
 }
 
@@ -286,9 +231,7 @@ StereoPanner::on_button_press_event (GdkEventButton* ev)
 		if (Keyboard::modifier_state_contains (ev->state, Keyboard::TertiaryModifier)) {
 			return true;
 		}
-		int const t1 = get_width () / 3;
-		int const t2 = 2 * get_width () / 3;
-		int const area = ev->x <= t1 ? 0 : (ev->x <= t2 ? 1 : 2);
+		int const area = third_of (ev->x);
 		if (ev->y < 20) {
 			if (Keyboard::modifier_state_contains (ev->state, Keyboard::SecondaryModifier)) {
 				/* both channels on one side */
@@ -313,39 +256,25 @@ StereoPanner::on_button_press_event (GdkEventButton* ev)
 	return true;
 }
 
-bool
-StereoPanner::on_button_release_event (GdkEventButton* ev)
+void
+StereoPanner::gesture_ended (bool reset)
 {
-	if (PannerInterface::on_button_release_event (ev)) {
-		return true;
-	}
-	if (ev->button != 1) {
-		return false;
-	}
-	if (bypassed ()) {
-		return false;
-	}
 	bool const had_position = _grab_position;
-	end_drag ();
 	_grab_position = _grab_left = _grab_right = false;
-	if (Keyboard::modifier_state_contains (ev->state, Keyboard::TertiaryModifier)) {
-		_panner->reset ();
-	} else if (had_position) {
+	if (reset) {
+		return;
+	}
+	if (had_position) {
 		StopPositionGesture ();
 	} else {
 		StopWidthGesture ();
 	}
-	return true;
 }
 
 bool
 StereoPanner::on_motion_notify_event (GdkEventMotion* ev)
 {
-	if (bypassed ()) {
-		_drag_active = false;
-		return false;
-	}
-	if (!_drag_active) {
+	if (!drag_continues ()) {
 		return false;
 	}
 	int const top = (int) rint (get_height () * 2.0 / 7.0);
@@ -388,51 +317,19 @@ StereoPanner::on_motion_notify_event (GdkEventMotion* ev)
 	return true;
 }
 
-bool
-StereoPanner::on_scroll_event (GdkEventScroll* ev)
+void
+StereoPanner::scroll_sideways (bool left, double step)
 {
-	if (bypassed ()) {
-		return false;
-	}
-	double const step = step_for (ev->state);
-	double const p = _position_control->get_value ();
 	double const w = _width_control->get_value ();
-	switch (ev->direction) {
-	case GDK_SCROLL_UP:
-		_position_control->set_value (p - step, ZELT::Controllable::NoGroup);
-		break;
-	case GDK_SCROLL_DOWN:
-		_position_control->set_value (p + step, ZELT::Controllable::NoGroup);
-		break;
-	case GDK_SCROLL_LEFT:
-		_width_control->set_value (w + step, ZELT::Controllable::NoGroup);
-		break;
-	case GDK_SCROLL_RIGHT:
-		_width_control->set_value (w - step, ZELT::Controllable::NoGroup);
-		break;
-	default:
-		break;
-	}
-	return true;
+	_width_control->set_value (left ? w + step : w - step, ZELT::Controllable::NoGroup);
 }
 
 bool
-StereoPanner::on_key_press_event (GdkEventKey* ev)
+StereoPanner::key_pressed (GdkEventKey* ev, double step)
 {
-	if (bypassed ()) {
-		return false;
-	}
-	double const step = step_for (ev->state);
 	bool const exactly_secondary = Keyboard::modifier_state_equals (ev->state, Keyboard::SecondaryModifier);
-	double const p = _position_control->get_value ();
 	double const w = _width_control->get_value ();
 	switch (ev->keyval) {
-	case GDK_KEY_Left:
-		_position_control->set_value (p - step, ZELT::Controllable::NoGroup);
-		return true;
-	case GDK_KEY_Right:
-		_position_control->set_value (p + step, ZELT::Controllable::NoGroup);
-		return true;
 	case GDK_KEY_Up:
 		_width_control->set_value (exactly_secondary ? 1.0 : w + step, ZELT::Controllable::NoGroup);
 		return true;

@@ -8,12 +8,6 @@
 
 #include <memory>
 
-#include <pangomm/attrlist.h>
-
-#include "zelt/signals.h"
-
-#include "widgets/binding_proxy.h"
-
 #include "panners/panner_interface.h"
 
 namespace VELMOR {
@@ -27,14 +21,8 @@ public:
 	StereoPanner (std::shared_ptr<VELMOR::PannerShell>);
 	~StereoPanner () override;
 
-	std::shared_ptr<VELMOR::AutomationControl> position_control () const { return _position_control; }
 	std::shared_ptr<VELMOR::AutomationControl> width_control () const { return _width_control; }
 
-	void set_tooltip () override;
-	std::weak_ptr<ZELT::Controllable> get_controllable () override;
-
-	sigc::signal<void> StartPositionGesture;
-	sigc::signal<void> StopPositionGesture;
 	sigc::signal<void> StartWidthGesture;
 	sigc::signal<void> StopWidthGesture;
 
@@ -50,25 +38,24 @@ public:
 protected:
 	PannerEditor* editor () override;
 	void reload_colors () override;
+	void take_controls () override;
+	void gesture_ended (bool reset) override;
+	std::string tooltip_text () const override;
+	/* left widens the image, right narrows it */
+	void scroll_sideways (bool left, double step) override;
+	/* up and down widen and narrow the image (to the full or the inverted
+	 * width with exactly the Secondary modifier), 0 makes it mono */
+	bool key_pressed (GdkEventKey*, double step) override;
 
 	bool on_expose_event (GdkEventExpose*) override;
 	bool on_button_press_event (GdkEventButton*) override;
-	bool on_button_release_event (GdkEventButton*) override;
 	bool on_motion_notify_event (GdkEventMotion*) override;
-	bool on_scroll_event (GdkEventScroll*) override;
-	bool on_key_press_event (GdkEventKey*) override;
 
 private:
-	void connect_controls ();
-	void pannable_handler ();
-
-	std::shared_ptr<VELMOR::AutomationControl> _position_control;
 	std::shared_ptr<VELMOR::AutomationControl> _width_control;
-	ZELT::ScopedConnectionList _control_connections;
 	bool _grab_position;
 	bool _grab_left;
 	bool _grab_right;
-	VelmorWidgets::BindingProxy _position_binding;
 	VelmorWidgets::BindingProxy _width_binding;
 
 	static void set_colors ();
@@ -76,5 +63,4 @@ private:
 	static PannerColors colors[3];
 	static uint32_t colors_send_bg;
 	static uint32_t colors_send_pan;
-	static bool have_colors;
 };

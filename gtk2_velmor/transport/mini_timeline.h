@@ -15,6 +15,8 @@
 #include "velmor/session/session_handle.h"
 #include "velmor/util/types.h"
 
+#include "temporal/timeline.h"
+
 #include "widgets/cairo_widget.h"
 
 namespace Gtk {
@@ -28,7 +30,20 @@ public:
 	~MiniTimeline () override;
 
 	void set_session (VELMOR::Session*) override;
+	void session_going_away () override;
 	void render (Cairo::RefPtr<Cairo::Context> const&, cairo_rectangle_t*) override;
+
+	void set_colors ();
+	void dpi_changed ();
+	void update_minitimeline ();
+	/* the hot areas of the last drawing: (left, right, position, under the pointer) */
+	struct ClickTarget {
+		int left;
+		int right;
+		VELMOR::samplepos_t position;
+		bool hovered;
+	};
+	std::vector<ClickTarget> const& click_targets () const { return _click_targets; }
 
 	void set_span (int64_t seconds);
 	/* the sample under an x, with the playhead in the middle */
@@ -47,8 +62,15 @@ protected:
 	bool on_button_press_event (GdkEventButton*) override;
 	bool on_button_release_event (GdkEventButton*) override;
 	bool on_scroll_event (GdkEventScroll*) override;
+	bool on_motion_notify_event (GdkEventMotion*) override;
+	bool on_leave_notify_event (GdkEventCrossing*) override;
 
 private:
+	struct MarkerEntry {
+		int cue;
+		std::string name;
+		Temporal::timepos_t position;
+	};
 	Glib::RefPtr<Pango::Layout> _layout;
 	int _label_width;
 	int _label_height;
@@ -59,11 +81,24 @@ private:
 	VELMOR::samplepos_t _drawn_playhead;
 	Gtk::Menu* _span_menu;
 	sigc::connection _rapid_connection;
-	struct ClickTarget {
-		double left, right;
-		VELMOR::samplepos_t where;
-	};
 	std::vector<ClickTarget> _click_targets;
+	int _time_mode;
+	int _marker_row_height;
+	int _hover_x;
+	int _hover_y;
+	uint32_t _playhead_color;
+	ZELT::ScopedConnectionList _location_connections;
+	ZELT::ScopedConnectionList _tempo_connections;
+	sigc::connection _colors_connection;
+	sigc::connection _dpi_connection;
+	sigc::connection _gui_parameter_connection;
+
+	void draw_dots (Cairo::RefPtr<Cairo::Context> const&, int left, int right, int y, uint32_t color);
+	int draw_mark (Cairo::RefPtr<Cairo::Context> const&, int x, int limit, std::string const& name, bool& hovered);
+	int draw_cue (Cairo::RefPtr<Cairo::Context> const&, int x, int limit, int cue, bool& hovered);
+	int draw_edge (Cairo::RefPtr<Cairo::Context> const&, int x0, int x1, bool left, std::string const& name, bool& hovered);
+	uint32_t marker_color (bool hovered, bool cue) const;
+	static VELMOR::samplepos_t sample_of (Temporal::timepos_t const&);
 
 	void calculate_time_width ();
 	void calculate_time_spacing ();

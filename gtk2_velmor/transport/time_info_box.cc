@@ -1,15 +1,26 @@
+#include <set>
 #include "temporal/timeline.h"
 
+#include "noktal/control_list.h"
+
+#include "velmor/media/playlist.h"
+#include "velmor/media/region.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
+#include "zedor2ezu/actions.h"
 #include "zedor2ezu/colors.h"
 #include "zedor2ezu/gtk_ui.h"
 
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
+#include "editing/automation/automation_line.h"
+#include "editing/automation/control_point.h"
+#include "editing/context/editing.h"
+#include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
+#include "editing/regions/region_view.h"
 #include "transport/audio_clock.h"
 #include "transport/time_info_box.h"
 
@@ -22,8 +33,6 @@ TimeInfoBox::TimeInfoBox (std::string const& name, bool wp)
 	, syncing_selection (false)
 	, syncing_punch (false)
 	, with_punch (wp)
-	, _shown (-1, -1)
-	, _shown_any (false)
 {
 	set_name ("TimeInfoBox");
 	set_homogeneous (false);
@@ -78,14 +87,14 @@ TimeInfoBox::TimeInfoBox (std::string const& name, bool wp)
 			c->signal_button_release_event ().connect (sigc::bind (sigc::mem_fun (*this, &TimeInfoBox::clock_button_release_event), c), true);
 		}
 	}
-	/* the editor announces no selection changes of its own: a cheap check of
-	 * the two numbers a few times a second keeps the clocks in step */
-	_poll_connection = Timers::rapid_connect (sigc::mem_fun (*this, &TimeInfoBox::poll));
+	connect_to_editor ();
 }
 
 TimeInfoBox::~TimeInfoBox ()
 {
-	_poll_connection.disconnect ();
+	for (auto& c : _editor_signals) {
+		c.disconnect ();
+	}
 	delete selection_length;
 	delete selection_end;
 	delete selection_start;
@@ -137,82 +146,176 @@ TimeInfoBox::clock_button_release_event (GdkEventButton* ev, AudioClock* src)
 }
 
 void
-TimeInfoBox::poll ()
+TimeInfoBox::connect_to_editor ()
 {
-	if (!_session || !is_mapped ()) {
-		return;
-	}
 	PublicEditor* ed = PublicEditor::instance ();
-	std::pair<VELMOR::samplepos_t, VELMOR::samplepos_t> r (-1, -1);
-	if (ed && !ed->time_selection ().empty ()) {
-		r.first = ed->time_selection ().front ().first;
-		r.second = ed->time_selection ().back ().second;
-	}
-	if (_shown_any && r == _shown) {
+	if (!ed || !_editor_signals.empty ()) {
 		return;
 	}
+	Selection& sel = ed->get_selection ();
+	_editor_signals.push_back (sel.TimeChanged.connect (sigc::mem_fun (*this, &TimeInfoBox::selection_changed)));
+	_editor_signals.push_back (sel.RegionsChanged.connect (sigc::mem_fun (*this, &TimeInfoBox::selection_changed)));
+	_editor_signals.push_back (sel.PointsChanged.connect (sigc::mem_fun (*this, &TimeInfoBox::selection_changed)));
+	_editor_signals.push_back (ed->MouseModeChanged.connect (sigc::mem_fun (*this, &TimeInfoBox::track_mouse_mode)));
+}
+
+void
+TimeInfoBox::set_selection_clocks_off (bool yn)
+{
+	for (AudioClock* c : { selection_start, selection_end, selection_length }) {
+		c->set_off (yn);
+	}
+}
+
+void
+TimeInfoBox::show_extent (timepos_t const& start, timepos_t const& end, timecnt_t const& length, bool force_length)
+{
+	set_selection_clocks_off (false);
+	selection_start->set (start, false, false);
+	selection_end->set (end, false, false);
+	selection_length->set_duration (length, force_length);
+}
+
+void
+TimeInfoBox::track_mouse_mode ()
+{
 	selection_changed ();
+}
+
+void
+TimeInfoBox::region_selection_changed ()
+{
+	PublicEditor* ed = PublicEditor::instance ();
+	if (!ed || ed->get_selection ().regions.empty ()) {
+		return;
+	}
+	RegionSelection const& rs = ed->get_selection ().regions;
+	const timepos_t s = rs.start_time ();
+	const timepos_t e = rs.end_time ();
+	/* the end is the last position the regions cover: one more makes the length */
+	show_extent (s, e, s.distance (e.increment ()), true);
 }
 
 void
 TimeInfoBox::selection_changed ()
 {
+	region_property_connections.drop_connections ();
 	PublicEditor* ed = PublicEditor::instance ();
-	std::pair<VELMOR::samplepos_t, VELMOR::samplepos_t> r (-1, -1);
-	if (ed && !ed->time_selection ().empty ()) {
-		r.first = ed->time_selection ().front ().first;
-		r.second = ed->time_selection ().back ().second;
-	}
-	_shown = r;
-	_shown_any = true;
-	if (r.first < 0 || r.second < r.first) {
-		for (AudioClock* c : { selection_start, selection_end, selection_length }) {
-			c->set_off (true);
-		}
+	if (!ed) {
+		set_selection_clocks_off (true);
 		return;
 	}
-	for (AudioClock* c : { selection_start, selection_end, selection_length }) {
-		c->set_off (false);
+	Selection& sel = ed->get_selection ();
+	auto show_time_selection = [&] () {
+		const timepos_t s = sel.time.start_time ();
+		const timepos_t e = sel.time.end_time ();
+		/* the end shown is the last position inside the selection */
+		const timepos_t last = e > s ? e.decrement () : e;
+		show_extent (s, last, s.distance (e), false);
+	};
+	switch (ed->current_mouse_mode ()) {
+	case Editing::MouseObject:
+		if (!sel.regions.empty ()) {
+			/* the regions' playlists: a change of their contents shows again */
+			std::set<std::shared_ptr<VELMOR::Playlist>> playlists;
+			for (RegionView* rv : sel.regions) {
+				if (std::shared_ptr<VELMOR::Playlist> pl = rv->region ()->playlist ()) {
+					playlists.insert (pl);
+				}
+			}
+			for (auto const& pl : playlists) {
+				pl->ContentsChanged.connect (region_property_connections, ZELT::invalidator (*this), std::bind (&TimeInfoBox::region_selection_changed, this), Zedor2ezu::UI::instance ());
+			}
+			region_selection_changed ();
+		} else if (!sel.points.empty ()) {
+			timepos_t s = timepos_t::max (sel.points.front ()->model ()->when.time_domain ());
+			timepos_t e;
+			bool first = true;
+			for (ControlPoint* cp : sel.points) {
+				const timepos_t p = cp->line ()->get_origin () + cp->model ()->when;
+				if (first || p < s) {
+					s = p;
+				}
+				if (first || e < p) {
+					e = p;
+				}
+				first = false;
+			}
+			const timepos_t last = e > timepos_t (e.time_domain ()) ? e.decrement () : e;
+			show_extent (s, last, s.distance (e), false);
+		} else if (!sel.time.empty ()) {
+			show_time_selection ();
+		} else {
+			set_selection_clocks_off (true);
+		}
+		break;
+	case Editing::MouseRange:
+		if (!sel.time.empty ()) {
+			show_time_selection ();
+		} else {
+			Glib::RefPtr<Gtk::ToggleAction> smart = ActionManager::get_toggle_action ("Editor", "set-mouse-mode-object-range", false);
+			if (smart && smart->get_active () && !sel.regions.empty ()) {
+				region_selection_changed ();
+			} else {
+				set_selection_clocks_off (true);
+			}
+		}
+		break;
+	default:
+		set_selection_clocks_off (true);
+		break;
 	}
-	selection_start->set (timepos_t (r.first), false, false);
-	/* the end shown is the last sample inside the selection */
-	selection_end->set (timepos_t (std::max<VELMOR::samplepos_t> (0, r.second - 1)), false, false);
-	selection_length->set_duration (timecnt_t (r.second - r.first, timepos_t (r.first)), false);
 }
 
 void
 TimeInfoBox::set_session (VELMOR::Session* s)
 {
 	SessionHandlePtr::set_session (s);
-	for (AudioClock* c : { selection_start, selection_end, selection_length, punch_start, punch_end }) {
-		if (c) {
-			c->set_session (s);
-		}
-	}
-	punch_connections.drop_connections ();
 	if (!_session) {
 		return;
 	}
-	/* the location told of may be gone by the time the call arrives here (an
-	 * undone punch range deletes it): watch whatever the session has now */
-	_session->auto_punch_location_changed.connect (_session_connections, ZELT::invalidator (*this),
-	                                               [this] (VELMOR::Location*) {
-		                                               watch_punch (_session && _session->locations () ? _session->locations ()->auto_punch_location () : nullptr);
-	                                               },
-	                                               Zedor2ezu::UI::instance ());
-	watch_punch (_session->locations () ? _session->locations ()->auto_punch_location () : nullptr);
-	selection_changed ();
+	connect_to_editor ();
+	for (AudioClock* c : { selection_start, selection_end, selection_length }) {
+		c->set_session (s);
+	}
+	if (!with_punch) {
+		return;
+	}
+	punch_start->set_session (s);
+	punch_end->set_session (s);
+	VELMOR::Location* punch = _session->locations () ? _session->locations ()->auto_punch_location () : nullptr;
+	if (punch) {
+		watch_punch (punch);
+	} else {
+		punch_start->set_off (true);
+		punch_end->set_off (true);
+	}
+	_session->auto_punch_location_changed.connect (_session_connections, ZELT::invalidator (*this), std::bind (&TimeInfoBox::punch_location_changed, this, std::placeholders::_1), Zedor2ezu::UI::instance ());
+}
+
+void
+TimeInfoBox::punch_location_changed (VELMOR::Location* loc)
+{
+	if (loc && with_punch) {
+		watch_punch (loc);
+	}
 }
 
 void
 TimeInfoBox::watch_punch (VELMOR::Location* loc)
 {
 	punch_connections.drop_connections ();
-	if (loc) {
-		loc->Changed.connect (punch_connections, ZELT::invalidator (*this), std::bind (&TimeInfoBox::punch_changed, this, loc), Zedor2ezu::UI::instance ());
-		loc->StartChanged.connect (punch_connections, ZELT::invalidator (*this), std::bind (&TimeInfoBox::punch_changed, this, loc), Zedor2ezu::UI::instance ());
-		loc->EndChanged.connect (punch_connections, ZELT::invalidator (*this), std::bind (&TimeInfoBox::punch_changed, this, loc), Zedor2ezu::UI::instance ());
-	}
+	/* the class-wide signals tell of every location: only the session's
+	 * punch range (whatever it is when the change arrives) moves the clocks */
+	auto punch_moved = [this] (VELMOR::Location* l) {
+		VELMOR::Location* punch = _session && _session->locations () ? _session->locations ()->auto_punch_location () : nullptr;
+		if (l && l == punch) {
+			punch_changed (l);
+		}
+	};
+	VELMOR::Location::start_changed.connect (punch_connections, ZELT::invalidator (*this), punch_moved, Zedor2ezu::UI::instance ());
+	VELMOR::Location::end_changed.connect (punch_connections, ZELT::invalidator (*this), punch_moved, Zedor2ezu::UI::instance ());
+	VELMOR::Location::changed.connect (punch_connections, ZELT::invalidator (*this), punch_moved, Zedor2ezu::UI::instance ());
 	punch_changed (loc);
 }
 

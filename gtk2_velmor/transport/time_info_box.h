@@ -1,8 +1,12 @@
 #pragma once
 
-/* Clocks that show the extent of the editor's time selection (start, end,
- * length) and, optionally, the punch range. A click on a start, end or punch
- * clock moves the playhead there. */
+/* Clocks that show the extent of what is selected in the editor (start,
+ * end, length) as the mouse mode has it: the time selection, the selected
+ * regions (following their playlists' changes) or automation points; and,
+ * optionally, the punch range. A click on a start, end or punch clock moves
+ * the playhead there. */
+
+#include <vector>
 
 #include <gtkmm/label.h>
 #include <gtkmm/table.h>
@@ -29,8 +33,10 @@ public:
 	void set_session (VELMOR::Session*) override;
 	Gdk::Color get_bg () const override;
 
-	/* Shows the editor's time selection now (also called by a periodic check). */
+	/* what the clocks show follows the editor's selection and mouse mode */
 	void selection_changed ();
+	void region_selection_changed ();
+	void track_mouse_mode ();
 	void punch_changed (VELMOR::Location*);
 
 	AudioClock* start_clock () const { return selection_start; }
@@ -52,13 +58,17 @@ private:
 	bool syncing_punch;
 	bool with_punch;
 	ZELT::ScopedConnectionList punch_connections;
-	sigc::connection _poll_connection;
-	std::pair<VELMOR::samplepos_t, VELMOR::samplepos_t> _shown;
-	bool _shown_any;
+	ZELT::ScopedConnectionList editor_connections;
+	ZELT::ScopedConnectionList region_property_connections;
+	/* the editor's own (toolkit) signals, made once the editor exists */
+	std::vector<sigc::connection> _editor_signals;
 
+	void connect_to_editor ();
+	void show_extent (Temporal::timepos_t const& start, Temporal::timepos_t const& end_inclusive, Temporal::timecnt_t const& length, bool force_length);
+	void set_selection_clocks_off (bool);
 	void sync_selection_mode (AudioClock*);
 	void sync_punch_mode (AudioClock*);
 	bool clock_button_release_event (GdkEventButton*, AudioClock*);
 	void watch_punch (VELMOR::Location*);
-	void poll ();
+	void punch_location_changed (VELMOR::Location*);
 };

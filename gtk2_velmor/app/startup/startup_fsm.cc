@@ -19,6 +19,7 @@
 #include "velmor/session/filename_extensions.h"
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/config/rc_configuration.h"
+#include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
 #include "velmor/session/session_archive.h"
 #include "velmor/session/template_utils.h"
@@ -32,6 +33,7 @@
 #include "dialogs/engine_dialog.h"
 #include "dialogs/new_user_wizard.h"
 #include "dialogs/session_dialog.h"
+#include "plugins/selector/plugin_scan_dialog.h"
 #include "app/support/session_names.h"
 #include "app/startup/startup_fsm.h"
 #include "config/utils.h"
@@ -82,6 +84,7 @@ StartupFSM::StartupFSM (EngineControl& amd, string const& version)
 	, new_user_dialog (0)
 	, session_dialog (0)
 	, pre_release_dialog (0)
+	, plugin_scan_dialog (0)
 	, _version (version)
 {
 	if (version.find (".pre0") != string::npos &&
@@ -100,6 +103,7 @@ StartupFSM::~StartupFSM ()
 	hide_connection.disconnect ();
 	delete session_dialog;
 	delete pre_release_dialog;
+	delete plugin_scan_dialog;
 	delete new_user_dialog;
 }
 
@@ -261,6 +265,13 @@ StartupFSM::dialog_response_handler (int response, DialogID dialog_id)
 	case WaitingForPlugins:
 		if (dialog_id != PluginDialog) {
 			return;
+		}
+		if (plugin_scan_dialog && plugin_scan_dialog->in_background ()) {
+			/* it goes by itself when its scan has ended */
+			current_dialog_connection.disconnect ();
+			plugin_scan_dialog = 0;
+		} else {
+			end_dialog (plugin_scan_dialog);
 		}
 		if (response != Gtk::RESPONSE_OK) {
 			_signal_response (ExitProgram);
@@ -625,14 +636,31 @@ StartupFSM::engine_running ()
 	if (VELMOR_UI::theVelmorUI) {
 		VELMOR_UI::theVelmorUI->attach_to_engine ();
 	}
-	/* the scan is over: move on as its window would */
-	dialog_response_handler (Gtk::RESPONSE_OK, PluginDialog);
+	/* the scan is over (or goes on by itself): move on */
+	if (plugin_scan_dialog) {
+		plugin_scan_dialog->response (Gtk::RESPONSE_OK);
+	} else {
+		dialog_response_handler (Gtk::RESPONSE_OK, PluginDialog);
+	}
 }
 
 void
 StartupFSM::show_plugin_scan_dialog ()
 {
 	_state = WaitingForPlugins;
-	/* No plug-in manager is linked into the program yet, so there is no cache
-	 * to refresh and no scan window to show. */
+	delete plugin_scan_dialog;
+	plugin_scan_dialog = new PluginScanDialog (true, new_user, 0);
+	current_dialog_connection.disconnect ();
+	current_dialog_connection = plugin_scan_dialog->signal_response ().connect (
+	    sigc::bind (sigc::mem_fun (*this, &StartupFSM::dialog_response_handler), PluginDialog));
+	plugin_scan_dialog->set_position (Gtk::WIN_POS_CENTER);
+	if (PluginManager::instance ().cache_valid ()) {
+		/* the cache, and only what changed since: quick */
+		plugin_scan_dialog->start ();
+	} else {
+		/* Never indexed here (a new home): the plug-ins are scanned while the
+		 * program comes up, the window following the scan as it would. The
+		 * console strips need none of it: their library is known by name. */
+		plugin_scan_dialog->start_in_background ();
+	}
 }

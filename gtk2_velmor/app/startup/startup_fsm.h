@@ -17,6 +17,7 @@
 
 class EngineControl;
 class NewUserWizard;
+class PluginScanDialog;
 class SessionDialog;
 class VelmorDialog;
 
@@ -108,6 +109,7 @@ private:
 	NewUserWizard* new_user_dialog;
 	SessionDialog* session_dialog;
 	VelmorDialog* pre_release_dialog;
+	PluginScanDialog* plugin_scan_dialog;
 	std::string _version;
 	std::string _refusal; /* why the session given on the command line was not taken */
 

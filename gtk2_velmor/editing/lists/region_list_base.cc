@@ -155,9 +155,11 @@ RegionListBase::redisplay ()
 		/* the registry is copied under its lock: adding a row must not run
 		 * into the lock again through the factory's lookups */
 		const RegionFactory::RegionMap regions = RegionFactory::region_map ();
+		_filling = true;
 		for (auto const& r : regions) {
 			add_region (r.second);
 		}
+		_filling = false;
 	}
 
 	_model->set_sort_column (sort_col, sort_type);
@@ -230,7 +232,11 @@ RegionListBase::regions_changed (std::shared_ptr<RegionList> rl, ZELT::PropertyC
 			if (i != region_row_map.end ()) {
 				populate_row (r, *i->second, what);
 			} else {
-				Gtk::TreeModel::iterator row = _model->append ();
+				/* while the list is detached and unsorted (a batch), rows go in front:
+				 * the store finds the path of a front row at once, where each value
+				 * set on a row at the end walks all rows before it (the list is
+				 * sorted again when it is attached) */
+				Gtk::TreeModel::iterator row = (frozen () || _filling) ? _model->prepend () : _model->append ();
 				region_row_map[r] = row;
 				(*row)[_columns.region] = r;
 				populate_row (r, *row, ZELT::PropertyChange ());

@@ -207,6 +207,7 @@ protected:
 	Glib::RefPtr<Gtk::TreeStore> _model;
 	bool _no_redisplay = false;
 	int _frozen = 0;
+	bool _filling = false; /* redisplay fills the detached, unsorted model */
 	std::unordered_map<std::shared_ptr<VELMOR::Region>, Gtk::TreeModel::iterator> region_row_map;
 	sigc::connection _change_connection;
 	ZELT::ScopedConnection _editor_freeze_connection;

@@ -1,6 +1,7 @@
 #include "plugins/selector/plugin_scan_dialog.h"
 
 #include <glib.h>
+#include <glibmm/main.h>
 #include <gtkmm/main.h>
 #include <gtkmm/table.h>
 
@@ -17,6 +18,7 @@
 #include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
+#include "config/utils.h"
 
 using namespace VELMOR;
 
@@ -104,9 +106,18 @@ PluginScanDialog::PluginScanDialog (bool cache_only, bool verbose, Gtk::Window* 
 	});
 }
 
+PluginScanDialog::~PluginScanDialog ()
+{
+	_tick_timer.disconnect ();
+}
+
 void
 PluginScanDialog::gui_idle ()
 {
+	if (_background) {
+		/* the main loop runs: nothing waits in a call */
+		return;
+	}
 	/* a bounded number of rounds, so that a busy GUI cannot hold the scan up for long */
 	for (int i = 0; i < 32 && Gtk::Main::events_pending (); ++i) {
 		Gtk::Main::iteration (false);
@@ -122,6 +133,28 @@ PluginScanDialog::start ()
 	PluginManager::instance ().refresh (_cache_only);
 	/* what the scanning thread said at its end */
 	gui_idle ();
+}
+
+void
+PluginScanDialog::start_in_background ()
+{
+	_background = true;
+	PluginManager& pm = PluginManager::instance ();
+	/* the end of the scan: after its last message, through the same loop */
+	pm.PluginListChanged.connect (_end_connection, ZELT::invalidator (*this), [this] () {
+		_tick_timer.disconnect ();
+		VELMOR_UI_UTILS::delete_when_idle (this);
+	}, gui_loop ());
+	/* no thread waits to tick: the dialog looks itself, as often */
+	_tick_timer = Glib::signal_timeout ().connect ([this] () {
+		plugin_scan_timeout (PluginManager::instance ().scan_tick ());
+		return true;
+	}, 100);
+	if (!pm.start_refresh (_cache_only) && !pm.scan_running ()) {
+		/* (one that ran ended meanwhile) */
+		_tick_timer.disconnect ();
+		VELMOR_UI_UTILS::delete_when_idle (this);
+	}
 }
 
 void

@@ -26,6 +26,13 @@ public:
 
 	/* a whole scan: returns when the engine finished */
 	void start ();
+	/* The same scan on the manager's thread while the program goes on: the
+	 * dialog follows it as it follows one that `start` waits for, and deletes
+	 * itself from the main loop once it has ended. Whoever made it forgets it
+	 * then (deleting it before the end cancels the scan). */
+	void start_in_background ();
+	bool in_background () const { return _background; }
+	~PluginScanDialog ();
 
 	void message_handler (std::string kind, std::string plugin, bool can_cancel);
 	void plugin_scan_timeout (int deciseconds);
@@ -59,5 +66,8 @@ private:
 	bool _cache_only;
 	bool _verbose;
 	bool _has_parent = false;
+	bool _background = false;
 	ZELT::ScopedConnectionList _connections;
+	ZELT::ScopedConnection _end_connection;
+	sigc::connection _tick_timer;
 };

@@ -110,6 +110,34 @@ TEST_F (PluginManagerUITest, FavouriteAndHiddenGoToTheEngine)
 	EXPECT_FALSE (_ui->rescan_selected_button ().get_sensitive ()) << "LV2 bundles are read as data: nothing to scan again";
 }
 
+/* A scan started in the background leaves the main loop to run: the dialog
+ * follows the scan (a verbose one shows itself) and goes by itself once it has
+ * ended, the lists filled by then. */
+TEST_F (PluginManagerUITest, BackgroundScanDialogGoesByItselfWhenTheScanEnds)
+{
+	PluginManager& pm = PluginManager::instance ();
+	pm.reset ();
+	ASSERT_TRUE (pm.lv2_plugin_info ().empty ());
+	bool gone = false;
+	bool seen_mapped = false;
+	PluginScanDialog* psd = new PluginScanDialog (false, true, nullptr);
+	psd->add_destroy_notify_callback (&gone, [] (void* d) -> void* {
+		*static_cast<bool*> (d) = true;
+		return nullptr;
+	});
+	ZELT::ScopedConnection c;
+	PluginManager::PluginScanMessage.connect (c, ZELT::invalidator (*psd), [&] (std::string, std::string, bool) {
+		seen_mapped |= psd->get_mapped () || psd->get_visible ();
+	}, gui_loop ());
+	psd->start_in_background ();
+	EXPECT_TRUE (pm.scan_running ()) << "the call waited for the scan";
+	ASSERT_TRUE (run_until ([&] () { return gone; }, 20000)) << "the dialog outlived its scan";
+	EXPECT_TRUE (seen_mapped);
+	EXPECT_FALSE (pm.scan_running ());
+	EXPECT_FALSE (pm.lv2_plugin_info ().empty ());
+	EXPECT_FALSE (pm.ladspa_plugin_info ().empty ());
+}
+
 TEST (PluginScanDialogTime, DecisecondsReadAsUsersExpect)
 {
 	struct Case { int d; char const* text; } const cases[] = {

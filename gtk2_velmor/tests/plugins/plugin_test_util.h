@@ -43,6 +43,9 @@ protected:
 			colour->set_value (0, ZELT::Controllable::NoGroup);
 		}
 		UIConfiguration::instance ().set_open_gui_after_adding_plugin (false);
+		/* the plug-ins listed, as the program's start-up scan leaves them (the
+		 * console strips load theirs without a scan) */
+		VELMOR::PluginManager::instance ().refresh (true);
 		PluginReport::report = [this] (std::string const& title, std::string const& text) { _reports.push_back (title + ": " + text); };
 	}
 

@@ -70,9 +70,9 @@ TEST_F (EngineDialogTest, StartsAndStopsTheEngineAndRecordsTheStateWithA64BitTim
 	EngineControl ec;
 	ASSERT_EQ (ec.get_backend (), "None (Dummy)");
 	ASSERT_TRUE (ec.have_control_of_backend ());
-	ec.device_combo.set_active_text ("Sine Wave");
-	ec.sample_rate_combo.set_active_text (VELMOR_UI_UTILS::rate_as_string (44100));
-	ec.buffer_size_combo.set_active_text (EngineControl::bufsize_as_string (512));
+	ec.device_panel ().device_combo.set_active_text ("Sine Wave");
+	ec.device_panel ().sample_rate_combo.set_active_text (VELMOR_UI_UTILS::rate_as_string (44100));
+	ec.device_panel ().buffer_size_combo.set_active_text (EngineDevicePanel::bufsize_as_string (512));
 
 	int last_response = 0;
 	ec.signal_response ().connect ([&last_response] (int r) { last_response = r; });
@@ -86,7 +86,7 @@ TEST_F (EngineDialogTest, StartsAndStopsTheEngineAndRecordsTheStateWithA64BitTim
 
 	/* the engine's running signal reaches the dialog through the GUI loop */
 	ASSERT_TRUE (run_main_loop_until ([&] { return ec.start_stop_button.get_text () == "Stop"; }, 2000));
-	EXPECT_FALSE (ec.device_combo.get_sensitive ());
+	EXPECT_FALSE (ec.device_panel ().device_combo.get_sensitive ());
 
 	XMLNode& node = ec.get_state ();
 	ASSERT_EQ (node.name (), "AudioMIDISetup");
@@ -115,7 +115,7 @@ TEST_F (EngineDialogTest, StartsAndStopsTheEngineAndRecordsTheStateWithA64BitTim
 	EXPECT_FALSE (engine ()->running ());
 	EXPECT_EQ (last_response, Gtk::RESPONSE_OK);
 	ASSERT_TRUE (run_main_loop_until ([&] { return ec.start_stop_button.get_text () == "Start"; }, 2000));
-	EXPECT_TRUE (ec.device_combo.get_sensitive ());
+	EXPECT_TRUE (ec.device_panel ().device_combo.get_sensitive ());
 }
 
 TEST_F (EngineDialogTest, ATimeAfter2038SurvivesTheRoundTrip)
@@ -230,7 +230,7 @@ TEST_F (EngineDialogTest, TheSavedStateIsRestoredWhenTheDialogIsBuilt)
 TEST_F (EngineDialogTest, AnEmptyBufferSizeListNeverFailsAnApply)
 {
 	EngineControl ec;
-	Zedor2ezu::set_popdown_strings (ec.buffer_size_combo, std::vector<std::string> ());
+	Zedor2ezu::set_popdown_strings (ec.device_panel ().buffer_size_combo, std::vector<std::string> ());
 	EXPECT_EQ (ec.get_buffer_size (), 0u);
 	int rv = 99;
 	EXPECT_NO_THROW (rv = ec.push_state_to_backend (false));
@@ -252,25 +252,25 @@ TEST_F (EngineDialogTest, RateAndBufferTextsReadBack)
 	for (auto const& r : rates) {
 		EXPECT_EQ (VELMOR_UI_UTILS::rate_as_string (r.rate), r.text);
 	}
-	if (Zedor2ezu::contains_value (ec.sample_rate_combo, "44.1 kHz")) {
-		ec.sample_rate_combo.set_active_text ("44.1 kHz");
+	if (Zedor2ezu::contains_value (ec.device_panel ().sample_rate_combo, "44.1 kHz")) {
+		ec.device_panel ().sample_rate_combo.set_active_text ("44.1 kHz");
 		EXPECT_EQ (ec.get_rate (), 44100.f);
 	}
-	ec.sample_rate_combo.set_active_text ("48 kHz");
+	ec.device_panel ().sample_rate_combo.set_active_text ("48 kHz");
 	EXPECT_EQ (ec.get_rate (), 48000.f);
-	ec.buffer_size_combo.set_active_text (EngineControl::bufsize_as_string (1024));
+	ec.device_panel ().buffer_size_combo.set_active_text (EngineDevicePanel::bufsize_as_string (1024));
 	EXPECT_EQ (ec.get_buffer_size (), 1024u);
-	EXPECT_EQ (ec.buffer_size_duration_label.get_text (), "(21.3 ms)");
+	EXPECT_EQ (ec.device_panel ().buffer_size_duration_label.get_text (), "(21.3 ms)");
 }
 
 TEST_F (EngineDialogTest, DefaultDeviceChoice)
 {
 	std::string const none = VELMOR::AudioBackend::get_standard_device_name (VELMOR::DeviceNone);
 	std::string const def = VELMOR::AudioBackend::get_standard_device_name (VELMOR::DeviceDefault);
-	EXPECT_EQ (EngineControl::get_default_device ("gone", { none, "hw:1" }), "hw:1");
-	EXPECT_EQ (EngineControl::get_default_device ("gone", { none }), none);
-	EXPECT_EQ (EngineControl::get_default_device ("gone", { none, "hw:1", def }), def);
-	EXPECT_EQ (EngineControl::get_default_device ("hw:1", { none, "hw:1", def }), "hw:1");
+	EXPECT_EQ (EngineDevicePanel::get_default_device ("gone", { none, "hw:1" }), "hw:1");
+	EXPECT_EQ (EngineDevicePanel::get_default_device ("gone", { none }), none);
+	EXPECT_EQ (EngineDevicePanel::get_default_device ("gone", { none, "hw:1", def }), def);
+	EXPECT_EQ (EngineDevicePanel::get_default_device ("hw:1", { none, "hw:1", def }), "hw:1");
 }
 
 TEST_F (EngineDialogTest, DesiredRateStopsARunningEngineAtAnotherRateAndIsSelected)
@@ -285,8 +285,8 @@ TEST_F (EngineDialogTest, DesiredRateStopsARunningEngineAtAnotherRateAndIsSelect
 TEST_F (EngineDialogTest, MeasuresTheRoundTripOfTheLoopbackDevice)
 {
 	EngineControl ec;
-	ec.device_combo.set_active_text ("Loopback");
-	ec.buffer_size_combo.set_active_text (EngineControl::bufsize_as_string (256));
+	ec.device_panel ().device_combo.set_active_text ("Loopback");
+	ec.device_panel ().buffer_size_combo.set_active_text (EngineDevicePanel::bufsize_as_string (256));
 	ec.show ();
 	ASSERT_TRUE (ec.start_engine ());
 
@@ -317,7 +317,7 @@ TEST_F (EngineDialogTest, MeasuresTheRoundTripOfTheLoopbackDevice)
 TEST_F (EngineDialogTest, MeasureDoesNothingWhileTheDialogIsInsensitive)
 {
 	EngineControl ec;
-	ec.device_combo.set_active_text ("Loopback");
+	ec.device_panel ().device_combo.set_active_text ("Loopback");
 	ASSERT_TRUE (ec.start_engine ());
 	ec.calibrate_audio_latency ();
 	ec.set_ui_sensitive (false);
@@ -328,10 +328,10 @@ TEST_F (EngineDialogTest, MeasureDoesNothingWhileTheDialogIsInsensitive)
 TEST_F (EngineDialogTest, MidiDevicesFollowTheMidiSystem)
 {
 	EngineControl ec;
-	ASSERT_TRUE (Zedor2ezu::contains_value (ec.midi_option_combo, "2 in, 2 out, Silence"));
-	ec.midi_option_combo.set_active_text ("2 in, 2 out, Silence");
+	ASSERT_TRUE (Zedor2ezu::contains_value (ec.advanced_panel ().midi_option_combo, "2 in, 2 out, Silence"));
+	ec.advanced_panel ().midi_option_combo.set_active_text ("2 in, 2 out, Silence");
 	ASSERT_FALSE (ec.midi_device_settings ().empty ());
-	EXPECT_TRUE (ec.midi_devices_button.is_sensitive ());
+	EXPECT_TRUE (ec.advanced_panel ().midi_devices_button.is_sensitive ());
 	ec.midi_device_settings ().front ()->input_latency = 77;
 	std::string const name = ec.midi_device_settings ().front ()->name;
 
@@ -342,9 +342,9 @@ TEST_F (EngineDialogTest, MidiDevicesFollowTheMidiSystem)
 	EXPECT_EQ (ec.midi_device_settings ().front ()->input_latency, 77u);
 
 	/* a system without devices leaves the set-up button insensitive */
-	ec.midi_option_combo.set_active_text ("None");
+	ec.advanced_panel ().midi_option_combo.set_active_text ("None");
 	EXPECT_TRUE (ec.midi_device_settings ().empty ());
-	EXPECT_FALSE (ec.midi_devices_button.is_sensitive ());
+	EXPECT_FALSE (ec.advanced_panel ().midi_devices_button.is_sensitive ());
 }
 
 TEST_F (EngineDialogTest, JoinsAJackServerAtTheServersRateAndBufferSize)
@@ -359,14 +359,14 @@ TEST_F (EngineDialogTest, JoinsAJackServerAtTheServersRateAndBufferSize)
 	int last_response = 0;
 	ec.signal_response ().connect ([&last_response] (int r) { last_response = r; });
 
-	ec.backend_combo.set_active_text ("JACK");
+	ec.backend_panel ().backend_combo.set_active_text ("JACK");
 	ASSERT_EQ (ec.get_backend (), "JACK");
 	ASSERT_EQ (engine ()->current_backend_name (), "JACK");
 	/* the running server is found as the default one; the lists offer other values than its own */
-	ec.device_combo.set_active_text ("Default");
-	ASSERT_EQ (ec.device_combo.get_active_text (), "Default");
-	ec.sample_rate_combo.set_active_text (VELMOR_UI_UTILS::rate_as_string (48000));
-	ec.buffer_size_combo.set_active_text (EngineControl::bufsize_as_string (1024));
+	ec.device_panel ().device_combo.set_active_text ("Default");
+	ASSERT_EQ (ec.device_panel ().device_combo.get_active_text (), "Default");
+	ec.device_panel ().sample_rate_combo.set_active_text (VELMOR_UI_UTILS::rate_as_string (48000));
+	ec.device_panel ().buffer_size_combo.set_active_text (EngineDevicePanel::bufsize_as_string (1024));
 
 	ec.start_stop_button_clicked ();
 	ASSERT_TRUE (engine ()->running ()) << engine ()->last_backend_error ();
@@ -377,11 +377,11 @@ TEST_F (EngineDialogTest, JoinsAJackServerAtTheServersRateAndBufferSize)
 
 	/* the dialog shows what the server runs at */
 	ASSERT_TRUE (run_main_loop_until ([&] { return ec.start_stop_button.get_text () == "Stop"; }, 3000));
-	EXPECT_EQ (ec.sample_rate_combo.get_active_text (), VELMOR_UI_UTILS::rate_as_string (44100));
-	EXPECT_EQ (ec.buffer_size_combo.get_active_text (), EngineControl::bufsize_as_string (128));
+	EXPECT_EQ (ec.device_panel ().sample_rate_combo.get_active_text (), VELMOR_UI_UTILS::rate_as_string (44100));
+	EXPECT_EQ (ec.device_panel ().buffer_size_combo.get_active_text (), EngineDevicePanel::bufsize_as_string (128));
 	EXPECT_EQ (ec.get_rate (), 44100);
 	EXPECT_EQ (ec.get_buffer_size (), 128u);
-	EXPECT_NE (ec.engine_status.get_text ().find ("Running"), std::string::npos) << ec.engine_status.get_text ();
+	EXPECT_NE (ec.backend_panel ().engine_status.get_text ().find ("Running"), std::string::npos) << ec.backend_panel ().engine_status.get_text ();
 
 	/* the state kept for the server is the one it runs with */
 	XMLNode& node = ec.get_state ();
@@ -405,7 +405,7 @@ TEST_F (EngineDialogTest, JoinsAJackServerAtTheServersRateAndBufferSize)
 	delete &node;
 
 	/* a buffer size chosen while connected is applied live */
-	ec.buffer_size_combo.set_active_text (EngineControl::bufsize_as_string (256));
+	ec.device_panel ().buffer_size_combo.set_active_text (EngineDevicePanel::bufsize_as_string (256));
 	EXPECT_EQ (engine ()->current_backend ()->buffer_size (), 256u);
 	EXPECT_TRUE (engine ()->running ());
 

@@ -1193,7 +1193,7 @@ TEST_F (SessionOps, TheStartUpMachineWaitsForTheEngineDialogBeforeTheSessionIsLo
 	VELMOR::AudioEngine* e = VELMOR::AudioEngine::instance ();
 	e->stop ();
 	EngineControl* ec = ui->engine_control (true);
-	ec->backend_combo.set_active_text ("JACK");
+	ec->backend_panel ().backend_combo.set_active_text ("JACK");
 	ASSERT_EQ (e->current_backend_name (), "JACK");
 	ASSERT_FALSE (e->running ());
 
@@ -1218,7 +1218,7 @@ TEST_F (SessionOps, TheStartUpMachineWaitsForTheEngineDialogBeforeTheSessionIsLo
 		JackServer jack;
 		if (c.start) {
 			ASSERT_TRUE (jack.start (48000, 256));
-			ec->device_combo.set_active_text ("Default");
+			ec->device_panel ().device_combo.set_active_text ("Default");
 			ec->start_stop_button_clicked ();
 			ASSERT_TRUE (e->running ()) << e->last_backend_error ();
 			/* the engine runs: the dialog goes, and the machine hands over the session */

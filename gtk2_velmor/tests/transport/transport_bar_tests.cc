@@ -568,6 +568,75 @@ TEST_F (TransportBar, MiniTimelineCentresThePlayheadAndJumps)
 	EXPECT_GT (mt.label_step (), 0);
 }
 
+/* The marks around the playhead are flags with their names and click
+ * targets (an "xrun" mark is not shown), a mark beyond the window is an
+ * arrow at the edge, and a click while the pointer is over a target locates
+ * to its mark. */
+TEST_F (TransportBar, MiniTimelineShowsMarksAndLocatesToTheOneUnderThePointer)
+{
+	using VELMOR::Location;
+	Location* verse = new Location (*session (), Temporal::timepos_t (48000 * 95), Temporal::timepos_t (48000 * 95), "verse", Location::IsMark);
+	Location* xrun = new Location (*session (), Temporal::timepos_t (48000 * 92), Temporal::timepos_t (48000 * 92), "xrun3", Location::IsMark);
+	Location* far = new Location (*session (), Temporal::timepos_t (48000 * 400), Temporal::timepos_t (48000 * 400), "outro", Location::IsMark);
+	for (Location* l : { verse, xrun, far }) {
+		session ()->locations ()->add (l);
+	}
+	Gtk::Window w;
+	MiniTimeline mt;
+	w.add (mt);
+	mt.set_size_request (600, 30);
+	w.show_all ();
+	mt.set_session (session ());
+	mt.set_span (120);
+	session ()->request_locate (48000 * 90);
+	ASSERT_TRUE (wait_for ([] { return session ()->transport_sample () == 48000 * 90; }, 3000));
+	auto target_at = [&] (VELMOR::samplepos_t p) -> MiniTimeline::ClickTarget const* {
+		for (auto const& t : mt.click_targets ()) {
+			if (t.position == p) {
+				return &t;
+			}
+		}
+		return nullptr;
+	};
+	ASSERT_TRUE (wait_for ([&] { mt.queue_draw (); iterate_for (20); return target_at (48000 * 95) != nullptr; }, 3000)) << mt.click_targets ().size () << " targets, " << mt.label_count () << " labels";
+	MiniTimeline::ClickTarget const* t = target_at (48000 * 95);
+	/* the flag at the mark's x, its label to the right */
+	EXPECT_NEAR (t->left, mt.sample_to_x (48000 * 95), 4);
+	EXPECT_GT (t->right, t->left + 10);
+	EXPECT_FALSE (t->hovered);
+	EXPECT_EQ (target_at (48000 * 92), nullptr);
+	/* the mark beyond the window's right end: an arrow at the edge */
+	MiniTimeline::ClickTarget const* edge = target_at (48000 * 400);
+	ASSERT_NE (edge, nullptr);
+	EXPECT_EQ (edge->right, mt.get_width () - 3);
+
+	/* the pointer over the flag: the target is hovered, and a click goes there */
+	GdkEventMotion mo = {};
+	mo.type = GDK_MOTION_NOTIFY;
+	mo.window = mt.get_window ()->gobj ();
+	mo.x = (t->left + t->right) / 2;
+	mo.y = 5;
+	mt.event ((GdkEvent*) &mo);
+	ASSERT_TRUE (wait_for ([&] { iterate_for (20); MiniTimeline::ClickTarget const* h = target_at (48000 * 95); return h && h->hovered; }, 3000));
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_RELEASE;
+	ev.button = 1;
+	ev.x = mo.x;
+	ev.y = 5;
+	mt.event ((GdkEvent*) &ev);
+	EXPECT_TRUE (wait_for ([] { return session ()->transport_sample () == 48000 * 95; }, 3000)) << session ()->transport_sample ();
+	/* the pointer gone: nothing is hovered */
+	GdkEventCrossing lv = {};
+	lv.type = GDK_LEAVE_NOTIFY;
+	lv.window = mt.get_window ()->gobj ();
+	mt.event ((GdkEvent*) &lv);
+	mt.queue_draw ();
+	EXPECT_TRUE (wait_for ([&] { iterate_for (20); for (auto const& x : mt.click_targets ()) { if (x.hovered) return false; } return true; }, 3000));
+	for (Location* l : { verse, xrun, far }) {
+		session ()->locations ()->remove (l);
+	}
+}
+
 TEST_F (TransportBar, RecCuesLeavesACueMarkerWhereACueIsLaunchedWhileRolling)
 {
 	Gtk::Window w;

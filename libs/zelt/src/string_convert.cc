@@ -24,11 +24,11 @@ trimmed(const std::string& s, const char*& b, const char*& e)
 	}
 }
 
-template <typename T>
+/* the number's text: trimmed, a leading '+' dropped; false when nothing
+ * (or a second sign) is left to parse */
 bool
-parse_integer(const std::string& s, T& v)
+number_text(const std::string& s, const char*& b, const char*& e)
 {
-	const char *b, *e;
 	trimmed(s, b, e);
 	if (b == e) {
 		return false;
@@ -38,6 +38,17 @@ parse_integer(const std::string& s, T& v)
 		if (b == e || *b == '-' || *b == '+') {
 			return false;
 		}
+	}
+	return true;
+}
+
+template <typename T>
+bool
+parse_integer(const std::string& s, T& v)
+{
+	const char *b, *e;
+	if (!number_text(s, b, e)) {
+		return false;
 	}
 	T tmp;
 	auto r = std::from_chars(b, e, tmp, 10);
@@ -53,15 +64,8 @@ bool
 parse_float(const std::string& s, T& v)
 {
 	const char *b, *e;
-	trimmed(s, b, e);
-	if (b == e) {
+	if (!number_text(s, b, e)) {
 		return false;
-	}
-	if (*b == '+') {
-		++b;
-		if (b == e || *b == '-' || *b == '+') {
-			return false;
-		}
 	}
 	T tmp;
 	auto r = std::from_chars(b, e, tmp, std::chars_format::general);

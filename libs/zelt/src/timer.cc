@@ -68,6 +68,24 @@ Timer::set_interval(unsigned int new_interval_ms)
 	}
 }
 
+namespace {
+
+/* whether a tick reaches anyone: stops at the first slot that is (a count walks
+ * every slot, and a timer of the meters has one per strip) */
+template <typename Signal>
+bool
+any_slot_connected(Signal const& sig)
+{
+	for (auto const& s : const_cast<Signal&>(sig).slots()) {
+		if (!s.empty() && !s.blocked()) {
+			return true;
+		}
+	}
+	return false;
+}
+
+} // namespace
+
 StandardTimer::StandardTimer(unsigned int interval_ms, const Glib::RefPtr<Glib::MainContext>& main_context)
     : Timer(interval_ms, main_context)
 {
@@ -96,7 +114,7 @@ StandardTimer::connected_slot_count() const
 bool
 StandardTimer::on_elapsed()
 {
-	if (connected_slot_count() == 0) {
+	if (!any_slot_connected(_signal)) {
 		return false;
 	}
 	if (!suspended) {
@@ -133,7 +151,7 @@ BlinkTimer::connected_slot_count() const
 bool
 BlinkTimer::on_elapsed()
 {
-	if (connected_slot_count() == 0) {
+	if (!any_slot_connected(_blink_signal)) {
 		return false;
 	}
 	if (!suspended) {

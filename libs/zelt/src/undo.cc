@@ -261,39 +261,34 @@ UndoHistory::next_redo() const
 void
 UndoHistory::clear_undo()
 {
-	_clearing = true;
-	for (auto* t : _undo) {
-		delete t;
-	}
-	_undo.clear();
-	_clearing = false;
-	Changed();
+	clear_lists(true, false);
 }
 
 void
 UndoHistory::clear_redo()
 {
-	_clearing = true;
-	for (auto* t : _redo) {
-		delete t;
-	}
-	_redo.clear();
-	_clearing = false;
-	Changed();
+	clear_lists(false, true);
 }
 
 void
 UndoHistory::clear()
 {
+	clear_lists(true, true);
+}
+
+void
+UndoHistory::clear_lists(bool undo, bool redo)
+{
 	_clearing = true;
-	for (auto* t : _undo) {
-		delete t;
+	for (std::list<UndoTransaction*>* l : {undo ? &_undo : nullptr, redo ? &_redo : nullptr}) {
+		if (!l) {
+			continue;
+		}
+		for (auto* t : *l) {
+			delete t;
+		}
+		l->clear();
 	}
-	for (auto* t : _redo) {
-		delete t;
-	}
-	_undo.clear();
-	_redo.clear();
 	_clearing = false;
 	Changed();
 }

@@ -48,6 +48,11 @@ TEST(Strings, ReadersRefuseWhatIsNotANumberOfTheType)
 		{"42", true, 42, true},
 		{"  -7 ", true, -7, false},
 		{"+5", true, 5, true},
+		{" +5 ", true, 5, true},
+		{"+", false, 0, false},
+		{"++5", false, 0, false},
+		{"+-5", false, 0, false},
+		{"-+5", false, 0, false},
 		{"3.5", false, 0, false},
 		{"12abc", false, 0, false},
 		{"", false, 0, false},
@@ -66,6 +71,19 @@ TEST(Strings, ReadersRefuseWhatIsNotANumberOfTheType)
 		if (!c.uint32_ok) {
 			EXPECT_EQ(u, 99u);
 		}
+	}
+	// the floats' sign and space are read as the integers' are
+	const struct {
+		const char* text;
+		bool ok;
+		double value;
+	} floats[] = {{"+1.5", true, 1.5}, {"  +2.25 ", true, 2.25}, {"-0.5", true, -0.5}, {"+", false, 0},
+	              {"++1", false, 0}, {"+-1", false, 0}, {"  ", false, 0}};
+	for (auto const& c : floats) {
+		SCOPED_TRACE(c.text);
+		double d = 99;
+		EXPECT_EQ(string_to_double(c.text, d), c.ok);
+		EXPECT_EQ(d, c.ok ? c.value : 99);
 	}
 	float f = 1;
 	EXPECT_FALSE(string_to_float("1e999", f));

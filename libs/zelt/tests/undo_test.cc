@@ -191,6 +191,49 @@ TEST(Undo, UndoRedoCountsAndNewWorkClearsRedo)
 	EXPECT_EQ(o.undo_history().undo_depth(), 2u);
 }
 
+// Clearing empties only the chosen lists, tells of it once, and a cleared
+// transaction's end does not reach the history again.
+TEST(Undo, ClearingEmptiesTheChosenListsOnly)
+{
+	struct Case {
+		const char* name;
+		void (UndoHistory::*clear)();
+		unsigned long undo_left, redo_left;
+		int after_undo_and_redo;   // steps 1 and 2 done, 3 and 4 undone: 3
+	};
+	const Case cases[] = {
+		{"undo", &UndoHistory::clear_undo, 0, 2, 10},
+		{"redo", &UndoHistory::clear_redo, 2, 0, 3},
+		{"both", &UndoHistory::clear, 0, 0, 3},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		Owner o;
+		int v = 0;
+		for (int i = 1; i <= 4; ++i) {
+			o.begin_reversible_command("step " + std::to_string(i));
+			Counter* k = new Counter(v, i);
+			(*k)();
+			o.add_command(k);
+			o.commit_reversible_command();
+		}
+		o.undo(2);
+		ASSERT_EQ(o.undo_history().undo_depth(), 2u);
+		ASSERT_EQ(o.undo_history().redo_depth(), 2u);
+		int changes = 0;
+		ScopedConnection watch;
+		o.undo_history().Changed.connect_same_thread(watch, [&] { ++changes; });
+		(o.undo_history().*c.clear)();
+		EXPECT_EQ(o.undo_history().undo_depth(), c.undo_left);
+		EXPECT_EQ(o.undo_history().redo_depth(), c.redo_left);
+		EXPECT_EQ(changes, 1);
+		// what is left still works
+		o.undo(100);
+		o.redo(100);
+		EXPECT_EQ(v, c.after_undo_and_redo);
+	}
+}
+
 TEST(Undo, DepthLimitAndHistoryXml)
 {
 	Owner o;

@@ -98,6 +98,8 @@ public:
 private:
 	void remove(UndoTransaction* ut);
 	void trim();
+	/* deletes every transaction of the chosen lists, then tells of the change */
+	void clear_lists(bool undo, bool redo);
 
 	bool _clearing;
 	uint32_t _depth;

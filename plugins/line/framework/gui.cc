@@ -21,83 +21,86 @@ namespace {
 pthread_mutex_t utilMutex = PTHREAD_MUTEX_INITIALIZER;
 GuiHostSettings s_settings;
 
-Gui* gui_of(PuglView* v)
+Gui* gui_of(PluginView* v)
 {
-	return (Gui*)puglGetHandle(v);
+	return (Gui*)plugin_view_get_handle(v);
 }
 
 void print_modifiers(int mods)
 {
-	std::fprintf(stderr, "Modifiers:%s%s%s%s\n", (mods & PUGL_MOD_SHIFT) ? " Shift" : "",
-	             (mods & PUGL_MOD_CTRL) ? " Ctrl" : "", (mods & PUGL_MOD_ALT) ? " Alt" : "",
-	             (mods & PUGL_MOD_SUPER) ? " Super" : "");
+	std::fprintf(stderr, "Modifiers:%s%s%s%s\n", (mods & PLUGIN_VIEW_MOD_SHIFT) ? " Shift" : "",
+	             (mods & PLUGIN_VIEW_MOD_CTRL) ? " Ctrl" : "", (mods & PLUGIN_VIEW_MOD_ALT) ? " Alt" : "",
+	             (mods & PLUGIN_VIEW_MOD_SUPER) ? " Super" : "");
 }
 
-void onReshape(PuglView* v, int width, int height)
+void onReshape(PluginView* v, int width, int height)
 {
 	gui_of(v)->view->onReshape((float)width, (float)height);
 }
 
-void onKeyboard(PuglView* v, bool press, uint32_t key)
+void onKeyboard(PluginView* v, bool press, uint32_t key)
 {
 	Gui* g = gui_of(v);
 	std::fprintf(stderr, "Key %c %s ", (char)key, press ? "down" : "up");
-	print_modifiers(puglGetModifiers(v));
-	g->view->SetEventTimestamp(puglGetEventTime(v));
+	print_modifiers(plugin_view_modifiers(v));
+	g->view->SetEventTimestamp(plugin_view_event_time(v));
 	g->view->onKeyboard(press, key);
 }
 
-void onMotion(PuglView* v, int x, int y)
+void onMotion(PluginView* v, int x, int y)
 {
 	Gui* g = gui_of(v);
-	g->view->SetModifierState((uint32_t)puglGetModifiers(v));
+	g->view->SetModifierState((uint32_t)plugin_view_modifiers(v));
 	g->view->onMotion((float)x, (float)y);
 }
 
-void onMouse(PuglView* v, int button, bool press, int x, int y)
+void onMouse(PluginView* v, int button, bool press, int x, int y)
 {
 	Gui* g = gui_of(v);
-	g->view->SetEventTimestamp(puglGetEventTime(v));
-	g->view->SetModifierState((uint32_t)puglGetModifiers(v));
+	g->view->SetEventTimestamp(plugin_view_event_time(v));
+	g->view->SetModifierState((uint32_t)plugin_view_modifiers(v));
 	g->view->onMouse(button, press, x, y);
 }
 
-void onScroll(PuglView* v, float, float dy)
+void onScroll(PluginView* v, int, int, float, float dy)
 {
 	Gui* g = gui_of(v);
-	g->view->SetModifierState((uint32_t)puglGetModifiers(v));
+	g->view->SetModifierState((uint32_t)plugin_view_modifiers(v));
 	g->view->WheelMoved(dy);
 }
 
-void onSpecial(PuglView* v, bool press, PuglKey key)
+void onSpecial(PluginView* v, bool press, PluginViewKey key)
 {
 	Gui* g = gui_of(v);
 	std::fprintf(stderr, "Special key %d %s ", (int)key, press ? "down" : "up");
-	print_modifiers(puglGetModifiers(v));
-	g->view->SetEventTimestamp(puglGetEventTime(v));
+	print_modifiers(plugin_view_modifiers(v));
+	g->view->SetEventTimestamp(plugin_view_event_time(v));
 	g->view->onSpecial(press, (unsigned)key);
 }
 
-void onDisplay(PuglView* v)
+void onDisplay(PluginView* v)
 {
+	// Every frame is drawn from opaque black.
+	glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 	pthread_mutex_lock(&utilMutex);
 	gui_of(v)->view->onDisplay();
 	pthread_mutex_unlock(&utilMutex);
 }
 
-void onClose(PuglView*) {}
+void onClose(PluginView*) {}
 
 void release(Gui* g)
 {
 	if (g->view) {
-		if (g->window && puglEnterContext(g->window)) {
+		if (g->window && plugin_view_enter_context(g->window)) {
 			g->view->ReleaseGL();
-			puglLeaveContext(g->window);
+			plugin_view_leave_context(g->window);
 		}
 		delete g->view;
 	}
 	if (g->window)
-		puglDestroy(g->window);
+		plugin_view_destroy(g->window);
 	std::free(g->plugin_uri);
 	std::free(g->bundle_path);
 	std::free(g);
@@ -120,13 +123,13 @@ LV2UI_Handle instantiateGui(const LV2UI_Descriptor*, const char* plugin_uri, con
 	}
 	GLDrawingUtils::SetBundlePath(g->bundle_path);
 
-	PuglNativeWindow parent = 0;
+	uintptr_t parent = 0;
 	LV2UI_Resize* resize = nullptr;
 	const LV2_Options_Option* options = nullptr;
 	for (int i = 0; features && features[i]; ++i) {
 		const char* u = features[i]->URI;
 		if (!std::strcmp(u, LV2_UI__parent))
-			parent = (PuglNativeWindow)features[i]->data;
+			parent = (uintptr_t)features[i]->data;
 		else if (!std::strcmp(u, LV2_UI__resize))
 			resize = (LV2UI_Resize*)features[i]->data;
 		else if (!std::strcmp(u, LV2_URID__map))
@@ -182,7 +185,15 @@ LV2UI_Handle instantiateGui(const LV2UI_Descriptor*, const char* plugin_uri, con
 		release(g);
 		return nullptr;
 	}
-	g->window = puglCreate(parent, GUI_NAME, PLUGIN_GUI_WIDTH, PLUGIN_GUI_HEIGHT, true);
+	PluginViewOptions view_options = {};
+	view_options.title = GUI_NAME;
+	view_options.width = PLUGIN_GUI_WIDTH;
+	view_options.height = PLUGIN_GUI_HEIGHT;
+	view_options.resizable = true;
+	view_options.keyboard = true;
+	view_options.column_motion = true;
+	view_options.multisample = true;
+	g->window = plugin_view_create(parent, &view_options);
 	if (!g->window) {
 		std::fprintf(stderr, "error: Could not open an OpenGL view.\n");
 		release(g);
@@ -204,17 +215,17 @@ LV2UI_Handle instantiateGui(const LV2UI_Descriptor*, const char* plugin_uri, con
 		release(g);
 		return nullptr;
 	}
-	*widget = (LV2UI_Widget)puglGetNativeWindow(g->window);
+	*widget = (LV2UI_Widget)plugin_view_native_window(g->window);
 	g->view->_utils = nullptr;
-	puglSetHandle(g->window, g);
-	puglSetDisplayFunc(g->window, onDisplay);
-	puglSetReshapeFunc(g->window, onReshape);
-	puglSetKeyboardFunc(g->window, onKeyboard);
-	puglSetMotionFunc(g->window, onMotion);
-	puglSetMouseFunc(g->window, onMouse);
-	puglSetScrollFunc(g->window, onScroll);
-	puglSetSpecialFunc(g->window, onSpecial);
-	puglSetCloseFunc(g->window, onClose);
+	plugin_view_set_handle(g->window, g);
+	plugin_view_set_display_func(g->window, onDisplay);
+	plugin_view_set_reshape_func(g->window, onReshape);
+	plugin_view_set_keyboard_func(g->window, onKeyboard);
+	plugin_view_set_motion_func(g->window, onMotion);
+	plugin_view_set_mouse_func(g->window, onMouse);
+	plugin_view_set_scroll_func(g->window, onScroll);
+	plugin_view_set_special_func(g->window, onSpecial);
+	plugin_view_set_close_func(g->window, onClose);
 	g->view->Show();
 	return g;
 }
@@ -239,8 +250,8 @@ void port_eventGui(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t f
 int idle(LV2UI_Handle handle)
 {
 	Gui* g = (Gui*)handle;
-	puglPostRedisplay(g->window);
-	puglProcessEvents(g->window);
+	plugin_view_post_redisplay(g->window);
+	plugin_view_process_events(g->window);
 	return 0;
 }
 

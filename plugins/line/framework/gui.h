@@ -2,7 +2,7 @@
 // handle and the constants and root-view factory each plug-in supplies.
 #pragma once
 
-#include "pugl/pugl.h"
+#include "view/plugin_view.h"
 
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
@@ -10,7 +10,7 @@
 class GLView_BaseView;
 
 struct Gui {
-	PuglView* window;
+	PluginView* window;
 	GLView_BaseView* view;
 	char* plugin_uri;
 	char* bundle_path;

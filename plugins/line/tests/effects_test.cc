@@ -669,7 +669,7 @@ std::vector<uint64_t> position(float bpm, float speed, int64_t bar, float bar_be
 	UridMap& u = World::get().urids();
 	std::vector<uint64_t> buf(64, 0);
 	LV2_Atom_Forge forge;
-	lv2_atom_forge_init(&forge, u.feature_data());
+	lv2_atom_forge_init(&forge, u.map_data());
 	lv2_atom_forge_set_buffer(&forge, (uint8_t*)buf.data(), buf.size() * 8);
 	LV2_Atom_Forge_Frame obj;
 	lv2_atom_forge_object(&forge, &obj, 0, u.map(LV2_TIME__Position));

@@ -1,38 +1,26 @@
 #include "gui_host.h"
 
 #include <X11/Xlib.h>
-
-#include "lv2_host.h"
-
 #include <X11/Xutil.h>
-#include <gdk/gdkx.h>
-#include <gtk/gtk.h>
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
 #include <lv2/ui/ui.h>
-#include <suil/suil.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <set>
+
+#include "lv2_host.h"
+#include "testhost/gui_window.h"
 
 namespace line_test {
 
-namespace {
-bool gtk_ready = false;
-}
-
 GuiHost::GuiHost(const std::string& bundle, const std::string& plugin_path, double rate)
 {
-	if (!gtk_ready) {
-		gtk_init(nullptr, nullptr);
-		gtk_ready = true;
-	}
+	(void)bundle;
 	World& w = World::get();
 	const LilvPlugin* plugin = w.plugin(uri(plugin_path));
 	if (!plugin)
@@ -54,12 +42,6 @@ GuiHost::GuiHost(const std::string& bundle, const std::string& plugin_path, doub
 	for (uint32_t i = 0; i < n; ++i)
 		values[i] = std::isnan(df[i]) ? 0.0f : df[i];
 
-	LilvUIs* uis = lilv_plugin_get_uis(plugin);
-	const LilvUI* ui = lilv_uis_get(uis, lilv_uis_begin(uis));
-	const std::string ui_uri = lilv_node_as_uri(lilv_ui_get_uri(ui));
-	char* bundle_path = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_bundle_uri(ui)), nullptr);
-	char* binary_path = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
-
 	UridMap& u = w.urids();
 	_event_transfer = u.map(LV2_ATOM__eventTransfer);
 	static int32_t bg = (int32_t)0x334455FF, contrast = (int32_t)0xCC8822FF;
@@ -74,50 +56,45 @@ GuiHost::GuiHost(const std::string& bundle, const std::string& plugin_path, doub
 	              &sample_rate};
 	options[3] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
 	static LV2_Feature map_f, opt_f;
-	map_f = {LV2_URID__map, u.feature_data()};
+	map_f = {LV2_URID__map, u.map_data()};
 	opt_f = {LV2_OPTIONS__options, options};
 	const LV2_Feature* features[] = {&map_f, &opt_f, nullptr};
 
-	_host = suil_host_new(write_cb, index_cb, nullptr, nullptr);
-	suil_host_set_touch_func(_host, touch_cb);
-	_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-	_instance = suil_instance_new(_host, this, LV2_UI__GtkUI, uri(plugin_path).c_str(), ui_uri.c_str(),
-	                              LV2_UI__X11UI, bundle_path, binary_path, features);
-	lilv_free(bundle_path);
-	lilv_free(binary_path);
-	lilv_uis_free(uis);
-	if (!_instance)
+	_gui.reset(new lv2_test::GuiWindow(w, uri(plugin_path), this, write_cb, touch_cb, features));
+	if (!_gui->ok())
 		return;
-	_idle = (const LV2UI_Idle_Interface*)suil_instance_extension_data(_instance, LV2_UI__idleInterface);
-	gtk_container_add(GTK_CONTAINER(_window), (GtkWidget*)suil_instance_get_widget(_instance));
-	// Keep clear of the top-left corner, where other tests on the same display
-	// tend to put their windows and move the real pointer.
-	GdkScreen* screen = gdk_screen_get_default();
-	gtk_window_move(GTK_WINDOW(_window), std::max(0, gdk_screen_get_width(screen) - 1000),
-	                std::max(0, gdk_screen_get_height(screen) - 600));
-	gtk_widget_show_all(_window);
+	_gui->move_to_corner();
+	_gui->show();
 	// Like a host opening a GUI: send every control value.
 	for (uint32_t i = 0; i < n; ++i)
-		suil_instance_port_event(_instance, i, sizeof(float), 0, &values[i]);
-	_display = XOpenDisplay(nullptr);
+		_gui->port_event(i, values[i]);
 	pump(300);
-	LilvNode* name = lilv_plugin_get_name(plugin);
-	(void)name;
-	lilv_node_free(name);
 }
 
 GuiHost::~GuiHost()
 {
-	if (_instance)
-		suil_instance_free(_instance);
-	_instance = nullptr;
-	if (_window)
-		gtk_widget_destroy(_window);
-	if (_host)
-		suil_host_free(_host);
+	_gui.reset();
 	_echo.clear();
-	if (_display)
-		XCloseDisplay(_display);
+}
+
+bool GuiHost::ok() const
+{
+	return _gui && _gui->ok();
+}
+
+unsigned long GuiHost::gui_window() const
+{
+	return _gui ? _gui->gui_window() : 0;
+}
+
+int GuiHost::width() const
+{
+	return _gui ? _gui->width() : 0;
+}
+
+int GuiHost::height() const
+{
+	return _gui ? _gui->height() : 0;
 }
 
 void GuiHost::pump(int ms)
@@ -127,87 +104,37 @@ void GuiHost::pump(int ms)
 		std::vector<Write> echo;
 		echo.swap(_echo);
 		for (const Write& e : echo)
-			suil_instance_port_event(_instance, e.port, sizeof(float), 0, &e.value);
-		while (gtk_events_pending())
-			gtk_main_iteration_do(FALSE);
-		g_usleep(2000);
-		g_main_context_iteration(nullptr, FALSE);
+			_gui->port_event(e.port, e.value);
+		lv2_test::GuiWindow::run_gtk();
 	}
-	if (_display && !_gui_window) {
-		// The GUI's view is the window inside our own top-level that carries its title.
-		GdkWindow* top = gtk_widget_get_window(_window);
-		if (top) {
-			find_window(GDK_WINDOW_XID(top), _title);
-		}
-		if (_gui_window) {
-			XWindowAttributes a;
-			XGetWindowAttributes(_display, _gui_window, &a);
-			_w = a.width;
-			_h = a.height;
-		}
-	}
-}
-
-void GuiHost::find_window(unsigned long w, const std::string& title)
-{
-	char* name = nullptr;
-	if (XFetchName(_display, w, &name) && name) {
-		const bool match = title == name;
-		XFree(name);
-		if (match) {
-			_gui_window = w;
-			return;
-		}
-	}
-	Window root, parent, *children = nullptr;
-	unsigned count = 0;
-	if (!XQueryTree(_display, w, &root, &parent, &children, &count))
-		return;
-	for (unsigned i = 0; i < count && !_gui_window; ++i)
-		find_window(children[i], title);
-	if (children)
-		XFree(children);
+	// The GUI's view is the window inside our own top-level that carries its title.
+	_gui->find_gui_window(_title);
 }
 
 size_t GuiHost::distinct_colours()
 {
-	if (!_display || !_gui_window)
-		return 0;
-	XImage* img = XGetImage(_display, _gui_window, 0, 0, (unsigned)_w, (unsigned)_h, AllPlanes, ZPixmap);
-	if (!img)
-		return 0;
-	std::set<unsigned long> colours;
-	for (int y = 0; y < _h; y += 3)
-		for (int x = 0; x < _w; x += 3)
-			colours.insert(XGetPixel(img, x, y));
-	XDestroyImage(img);
-	return colours.size();
+	return _gui->distinct_colours(3, ~0ul);
 }
 
 int GuiHost::brightness(int x, int y)
 {
-	if (!_display || !_gui_window || x < 0 || y < 0 || x >= _w || y >= _h)
+	const long p = _gui->pixel(x, y);
+	if (p < 0)
 		return -1;
-	XImage* img = XGetImage(_display, _gui_window, x, y, 1, 1, AllPlanes, ZPixmap);
-	if (!img)
-		return -1;
-	const unsigned long p = XGetPixel(img, 0, 0);
-	XDestroyImage(img);
 	return (int)((p >> 16) & 0xFF) + (int)((p >> 8) & 0xFF) + (int)(p & 0xFF);
 }
 
 bool GuiHost::save_ppm(const std::string& path)
 {
-	if (!_display || !_gui_window)
-		return false;
-	XImage* img = XGetImage(_display, _gui_window, 0, 0, (unsigned)_w, (unsigned)_h, AllPlanes, ZPixmap);
+	const int w = width(), h = height();
+	XImage* img = _gui->grab(0, 0, w, h);
 	if (!img)
 		return false;
 	FILE* f = std::fopen(path.c_str(), "wb");
 	if (f) {
-		std::fprintf(f, "P6\n%d %d\n255\n", _w, _h);
-		for (int y = 0; y < _h; ++y)
-			for (int x = 0; x < _w; ++x) {
+		std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+		for (int y = 0; y < h; ++y)
+			for (int x = 0; x < w; ++x) {
 				const unsigned long p = XGetPixel(img, x, y);
 				const unsigned char rgb[3] = {(unsigned char)(p >> 16), (unsigned char)(p >> 8), (unsigned char)p};
 				std::fwrite(rgb, 1, 3, f);
@@ -220,44 +147,19 @@ bool GuiHost::save_ppm(const std::string& path)
 
 void GuiHost::send_pointer(int type, int button)
 {
-	XEvent ev;
-	std::memset(&ev, 0, sizeof ev);
 	const unsigned masks[6] = {0, Button1Mask, Button2Mask, Button3Mask, Button4Mask, Button5Mask};
-	if (type == MotionNotify) {
-		ev.xmotion.type = MotionNotify;
-		ev.xmotion.display = _display;
-		ev.xmotion.window = _gui_window;
-		ev.xmotion.root = DefaultRootWindow(_display);
-		ev.xmotion.x = _px;
-		ev.xmotion.y = _py;
-		ev.xmotion.state = _state;
-		ev.xmotion.time = _time;
-		ev.xmotion.same_screen = True;
-	} else {
-		ev.xbutton.type = type;
-		ev.xbutton.display = _display;
-		ev.xbutton.window = _gui_window;
-		ev.xbutton.root = DefaultRootWindow(_display);
-		ev.xbutton.x = _px;
-		ev.xbutton.y = _py;
-		ev.xbutton.state = _state;
-		ev.xbutton.time = _time;
-		ev.xbutton.button = (unsigned)button;
-		ev.xbutton.same_screen = True;
-		if (button >= 1 && button <= 5) {
-			if (type == ButtonPress)
-				_state |= masks[button];
-			else
-				_state &= ~masks[button];
-		}
+	_gui->send_pointer(type, button, _px, _py, _state, _time);
+	if (type != MotionNotify && button >= 1 && button <= 5) {
+		if (type == ButtonPress)
+			_state |= masks[button];
+		else
+			_state &= ~masks[button];
 	}
-	XSendEvent(_display, _gui_window, False, type == MotionNotify ? PointerMotionMask : ButtonPressMask | ButtonReleaseMask, &ev);
 	// Once the server has answered a round trip it has passed the event on to the
 	// GUI's own connection: one idle call of the GUI then handles it, however long
 	// this process or the server waited for a core.
-	XSync(_display, False);
-	if (_idle && _instance)
-		_idle->idle(suil_instance_get_handle(_instance));
+	_gui->sync();
+	_gui->idle();
 }
 
 void GuiHost::move(int x, int y)
@@ -293,29 +195,24 @@ void GuiHost::set_port(uint32_t port, float value)
 {
 	if (port < values.size())
 		values[port] = value;
-	suil_instance_port_event(_instance, port, sizeof(float), 0, &value);
+	_gui->port_event(port, value);
 }
 
 void GuiHost::send_atom(uint32_t port, const void* atom, uint32_t size)
 {
-	suil_instance_port_event(_instance, port, size, _event_transfer, atom);
+	_gui->atom_event(port, size, _event_transfer, atom);
 }
 
 void GuiHost::resize(int width, int height)
 {
-	gtk_window_resize(GTK_WINDOW(_window), width, height);
+	_gui->resize(width, height);
 	pump(300);
 	refresh_size();
 }
 
 void GuiHost::refresh_size()
 {
-	if (!_display || !_gui_window)
-		return;
-	XWindowAttributes a;
-	XGetWindowAttributes(_display, _gui_window, &a);
-	_w = a.width;
-	_h = a.height;
+	_gui->refresh_size();
 }
 
 float GuiHost::port(uint32_t port) const
@@ -336,11 +233,6 @@ void GuiHost::write_cb(void* controller, uint32_t port, uint32_t size, uint32_t 
 	} else if (protocol == h->_event_transfer) {
 		h->atom_writes.push_back(port);
 	}
-}
-
-uint32_t GuiHost::index_cb(void*, const char*)
-{
-	return LV2UI_INVALID_PORT_INDEX;
 }
 
 void GuiHost::touch_cb(void* controller, uint32_t port, bool grabbed)

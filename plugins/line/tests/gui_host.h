@@ -1,18 +1,17 @@
-// A small suil-based LV2 GUI host for the line's tests: shows an X11 GUI in a
-// GTK+ 2 window, offers urid:map, ui:touch (through suil) and the options,
-// echoes every write back to the GUI and records writes and touches.
+// The line's GUI host for tests, on the plug-ins' shared GUI window
+// (plugins/shared/testhost): shows a plug-in's X11 GUI in a GTK+ 2 window,
+// offers urid:map, ui:touch (through suil) and the options, echoes every
+// write back to the GUI on the next cycle and records writes and touches.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include <lv2/ui/ui.h>
-
-struct _GtkWidget;
-struct _XDisplay;
-struct SuilHostImpl;
-struct SuilInstanceImpl;
+namespace lv2_test {
+class GuiWindow;
+}
 
 namespace line_test {
 
@@ -30,13 +29,13 @@ public:
 	// Opens the GUI of the given bundle; ok() tells whether it opened.
 	GuiHost(const std::string& bundle, const std::string& plugin_path, double rate = 48000.0);
 	~GuiHost();
-	bool ok() const { return _instance != nullptr; }
+	bool ok() const;
 	// Runs the GTK main loop (and so the GUI's idle calls) for ms milliseconds.
 	void pump(int ms);
 	// The GUI's own X window (found by its title) and its size.
-	unsigned long gui_window() const { return _gui_window; }
-	int width() const { return _w; }
-	int height() const { return _h; }
+	unsigned long gui_window() const;
+	int width() const;
+	int height() const;
 	// Number of distinct colours in the GUI window's current image (0 when unreadable).
 	size_t distinct_colours();
 	// Brightness (r + g + b, 0..765) of one pixel of the GUI window; -1 when unreadable.
@@ -66,21 +65,13 @@ public:
 
 private:
 	static void write_cb(void* controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer);
-	static uint32_t index_cb(void* controller, const char* symbol);
 	static void touch_cb(void* controller, uint32_t port, bool grabbed);
-	void find_window(unsigned long w, const std::string& title);
 	void send_pointer(int type, int button);
 	int _px = 0, _py = 0;
 	unsigned long _time = 0;
 	unsigned _state = 0;
 
-	SuilHostImpl* _host = nullptr;
-	SuilInstanceImpl* _instance = nullptr;
-	_GtkWidget* _window = nullptr;
-	_XDisplay* _display = nullptr;
-	const LV2UI_Idle_Interface* _idle = nullptr;   // the GUI's own idle call
-	unsigned long _gui_window = 0;
-	int _w = 0, _h = 0;
+	std::unique_ptr<lv2_test::GuiWindow> _gui;
 	std::string _title;
 	uint32_t _event_transfer = 0;
 	std::vector<Write> _echo;

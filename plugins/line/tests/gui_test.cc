@@ -108,7 +108,7 @@ TEST_P(LineGui, EntryPointsAndRefusals)
 	EXPECT_EQ(d->extension_data(LV2_UI__resize), nullptr);
 	EXPECT_EQ(d->extension_data("http://lv2plug.in/ns/ext/state#interface"), nullptr);
 	// Only the plug-in's own symbols are exported.
-	EXPECT_EQ(dlsym(lib, "puglCreate"), nullptr);
+	EXPECT_EQ(dlsym(lib, "plugin_view_create"), nullptr);
 
 	const std::string bundle_dir = std::string(LINE_LV2_DIR) + "/" + c.bundle + ".lv2/";
 	LV2_URID_Map map = {nullptr, map_cb};
@@ -264,7 +264,7 @@ TEST(ConsoleEqGui, DisplayMessagesAreCheckedBeforeUse)
 	ASSERT_TRUE(host.ok());
 	UridMap& u = World::get().urids();
 	LV2_Atom_Forge forge;
-	lv2_atom_forge_init(&forge, u.feature_data());
+	lv2_atom_forge_init(&forge, u.map_data());
 	auto message = [&](std::vector<uint8_t>& buf, LV2_URID otype, int id, uint32_t count, LV2_URID child) {
 		buf.assign(4096, 0);
 		lv2_atom_forge_set_buffer(&forge, buf.data(), buf.size());
@@ -531,7 +531,7 @@ TEST(CompressorGui, SidechainToggleAndCheckedMessages)
 	}
 	UridMap& u = World::get().urids();
 	LV2_Atom_Forge forge;
-	lv2_atom_forge_init(&forge, u.feature_data());
+	lv2_atom_forge_init(&forge, u.map_data());
 	std::vector<uint8_t> buf(4096);
 	const std::vector<float> values(256, 0.5f);
 	for (uint32_t child_size : {4u, 0u, 2u, 8u}) {
@@ -748,7 +748,7 @@ TEST(TomGateGui, LearnWhileHeldAndCheckedSpectra)
 	EXPECT_EQ(host.writes[1].value, 0.0f);
 	UridMap& u = World::get().urids();
 	LV2_Atom_Forge forge;
-	lv2_atom_forge_init(&forge, u.feature_data());
+	lv2_atom_forge_init(&forge, u.map_data());
 	std::vector<uint8_t> buf(1024);
 	for (uint32_t count : {16u, 15u, 17u, 0u}) {
 		lv2_atom_forge_set_buffer(&forge, buf.data(), buf.size());

@@ -1,103 +1,72 @@
-// A small lilv-based host for the line's tests: finds the bundles, maps
-// URIDs, instantiates a processor with all ports connected and runs blocks.
+// The line's tests' host, on the plug-ins' shared test host
+// (plugins/shared/testhost): the world of every bundle of the line, and a
+// processor run the way the line's plug-ins must cope with (a notify port
+// offering 4096 bytes by default, filled with stale bytes, of no type).
 #pragma once
 
-#include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
-#include <lv2/urid/urid.h>
 
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "testhost/plugin_instance.h"
+#include "testhost/plugin_world.h"
+#include "testhost/test_signals.h"
+#include "testhost/urid_map.h"
+
 namespace line_test {
+
+using lv2_test::UridMap;
+using lv2_test::db;
+using lv2_test::sine;
+using lv2_test::tone_amplitude;
 
 std::string uri(const std::string& path);   // full URI under the URI base
 
-class UridMap {
-public:
-	UridMap();
-	LV2_URID map(const char* uri);
-	const char* unmap(LV2_URID id) const;
-	LV2_URID_Map* feature_data() { return &_map; }
-	LV2_URID_Unmap* unmap_data() { return &_unmap; }
-
-private:
-	static LV2_URID map_cb(LV2_URID_Map_Handle h, const char* uri);
-	static const char* unmap_cb(LV2_URID_Unmap_Handle h, LV2_URID id);
-	std::map<std::string, LV2_URID> _ids;
-	std::vector<std::string> _names;
-	LV2_URID_Map _map;
-	LV2_URID_Unmap _unmap;
-};
-
 // One lilv world holding every bundle of the line.
-class World {
+class World : public lv2_test::PluginWorld {
 public:
 	static World& get();
-	LilvWorld* world() { return _world; }
-	const LilvPlugin* plugin(const std::string& uri) const;
-	// The URIs of every plug-in of the line's bundles.
-	std::vector<std::string> plugin_uris() const;
-	UridMap& urids() { return _urids; }
 
 private:
 	World();
-	LilvWorld* _world;
-	UridMap _urids;
 };
 
 class Processor {
 public:
 	// Instantiates the plug-in at the given rate; with_map = offer urid:map.
 	Processor(const std::string& uri, double rate, bool with_map = true);
-	~Processor();
-	bool ok() const { return _instance != nullptr; }
-	uint32_t port_count() const { return (uint32_t)_controls.size(); }
-	void set(uint32_t port, float v) { _controls[port] = v; }
-	float get(uint32_t port) const { return _controls[port]; }
-	void activate();
+	bool ok() const { return _p.ok(); }
+	uint32_t port_count() const { return _p.port_count(); }
+	void set(uint32_t port, float v) { _p.set(port, v); }
+	float get(uint32_t port) const { return _p.get(port); }
+	void activate() { _p.activate(); }
 	// Runs audio through the plug-in. in/out hold one vector per audio channel.
 	void run(const std::vector<std::vector<float>>& in, std::vector<std::vector<float>>& out,
 	         uint32_t block = 256);
 	// Atom control input: queue an object message with the given otype for the next block.
-	void send_object(LV2_URID otype);
+	void send_object(LV2_URID otype) { _p.queue_object(otype); }
 	// Atom control input: queue a whole atom (an object, as a host forges it) for the next block.
-	void send_atom(const LV2_Atom* atom);
+	void send_atom(const LV2_Atom* atom) { _p.queue_atom(atom); }
 	// Leaves the notify port (the first atom output) unconnected from now on.
 	void disconnect_notify();
-	// Capacity offered on the notify port before each block (0 means the port keeps 0).
-	void set_notify_capacity(uint32_t c) { _notify_capacity = c < 65536 ? c : 65536; }
+	// Capacity offered on the notify port before each block (0 means the port
+	// keeps 0; at most what the buffer holds).
+	void set_notify_capacity(uint32_t c) { _p.set_output_capacity(c); }
 	// Notify port contents after the last run.
 	const LV2_Atom_Sequence* notify() const;
-	std::vector<uint32_t> audio_inputs() const { return _audio_in; }
-	std::vector<uint32_t> control_inputs() const { return _control_in; }
-	std::vector<uint32_t> audio_outputs() const { return _audio_out; }
-	void run_block(uint32_t n);   // with the audio buffers already connected
-	void connect_audio(uint32_t port, float* data);
-	void disconnect(uint32_t port);   // leaves a port unconnected
+	std::vector<uint32_t> audio_inputs() const { return _p.audio_inputs(); }
+	std::vector<uint32_t> control_inputs() const { return _p.control_inputs(); }
+	std::vector<uint32_t> audio_outputs() const { return _p.audio_outputs(); }
+	void run_block(uint32_t n) { _p.run(n); }   // with the audio buffers already connected
+	void connect_audio(uint32_t port, float* data) { _p.connect(port, data); }
+	void disconnect(uint32_t port) { _p.disconnect(port); }   // leaves a port unconnected
 	// The plug-in's extension data for a URI, and its instance handle.
-	const void* extension(const char* uri) const;
-	void* handle() const;
+	const void* extension(const char* uri) const { return _p.extension(uri); }
+	void* handle() const { return _p.handle(); }
 
 private:
-	const LilvPlugin* _plugin;
-	LilvInstance* _instance = nullptr;
-	std::vector<float> _controls;
-	std::vector<uint32_t> _audio_in, _audio_out, _atom_in, _atom_out, _control_in;
-	std::vector<std::vector<uint64_t>> _atom_bufs;   // per atom port (8-byte aligned)
-	std::map<uint32_t, size_t> _atom_index;
-	std::vector<LV2_URID> _pending;
-	std::vector<std::vector<uint8_t>> _pending_atoms;
-	bool _notify_connected = true;
-	uint32_t _notify_capacity = 4096;
-	bool _active = false;
+	lv2_test::PluginInstance _p;
 };
-
-// Amplitude of the component at frequency f of x[start..start+n) (Goertzel-style correlation).
-double tone_amplitude(const std::vector<float>& x, size_t start, size_t n, double f, double rate);
-std::vector<float> sine(double f, double rate, size_t n, double amp = 0.5);
-double db(double v);
 
 } // namespace line_test

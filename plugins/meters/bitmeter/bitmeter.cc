@@ -3,7 +3,7 @@
 // zero, NaN, infinite and denormal samples, as the DSP reports them.
 #include "bitmeter/bitmeter.h"
 
-#include "common/meter_uris.h"
+#include "common/meter_link.h"
 
 #include <lv2/atom/util.h>
 
@@ -52,11 +52,7 @@ nelkit_widget* bitmeter_display(void* p);
 
 namespace {
 
-struct BitMeterUi {
-	LV2_Atom_Forge forge;
-	MeterUrids u;
-	LV2UI_Write_Function write = nullptr;
-	LV2UI_Controller controller = nullptr;
+struct BitMeterUi : MeterLink {
 	nelkit_widget *box = nullptr, *button_row = nullptr, *info_table = nullptr, *darea = nullptr;
 	nelkit_checkbutton *freeze = nullptr, *integrate = nullptr;
 	nelkit_pushbutton* reset = nullptr;
@@ -76,12 +72,8 @@ struct BitMeterUi {
 
 void send(BitMeterUi* ui, LV2_URID otype, int key)
 {
-	if (ui->updating || !ui->write)
-		return;
-	uint8_t buf[1024];
-	const LV2_Atom* a = meter_forge_message(&ui->forge, buf, sizeof buf, ui->u, otype, key, 0);
-	if (a)
-		ui->write(ui->controller, 0, lv2_atom_total_size(a), ui->u.atom_eventTransfer, a);
+	if (!ui->updating)
+		ui->send_message(otype, key, 0);
 }
 
 void set_count(BitMeterUi* ui, int i, int32_t v)
@@ -386,33 +378,19 @@ void port_event(void* p, uint32_t, uint32_t size, uint32_t format, const void* b
 {
 	BitMeterUi* ui = (BitMeterUi*)p;
 	const MeterUrids& u = ui->u;
-	if (format != u.atom_eventTransfer || !buffer || size < sizeof(LV2_Atom))
+	const MeterLink::Message m = ui->message_of(size, format, buffer);
+	if (!m.object)
 		return;
-	const LV2_Atom* a = (const LV2_Atom*)buffer;
-	if (a->type != u.atom_Blank && a->type != u.atom_Object) {
-		fprintf(stderr, "UI: Unknown message type.\n");
-		return;
-	}
-	const LV2_Atom_Object* obj = meter_object(buffer, size, u);
-	if (!obj)
-		return;
-	const LV2_URID t = obj->body.otype;
-	if (t == u.control) {
-		int32_t key;
-		float v;
-		if (!meter_read_control(obj, u, &key, &v)) {
-			fprintf(stderr, "ZOVoz2: Malformed ctrl message has no key or value.\n");
-			return;
-		}
-		if (key == 12) {
-			if (v > 0 && std::isfinite(v))
-				ui->sample_rate = v;
+	if (m.control) {
+		if (m.key == 12) {
+			if (m.value > 0 && std::isfinite(m.value))
+				ui->sample_rate = m.value;
 			nelkit_queue_draw(ui->darea);
 		}
-	} else if (t == u.bim_stats) {
+	} else if (m.otype == u.bim_stats) {
 		const LV2_Atom *tm = nullptr, *zr = nullptr, *ps = nullptr, *mn = nullptr, *mx = nullptr, *nn = nullptr,
 		               *inf = nullptr, *den = nullptr, *data = nullptr;
-		lv2_atom_object_get(obj, u.ebu_integr_time, &tm, u.bim_zero, &zr, u.bim_pos, &ps, u.bim_min, &mn, u.bim_max, &mx,
+		lv2_atom_object_get(m.object, u.ebu_integr_time, &tm, u.bim_zero, &zr, u.bim_pos, &ps, u.bim_min, &mn, u.bim_max, &mx,
 		                    u.bim_nan, &nn, u.bim_inf, &inf, u.bim_den, &den, u.bim_data, &data, 0);
 		int64_t count;
 		int32_t zero, pos, nan, infc, denc;
@@ -447,9 +425,9 @@ void port_event(void* p, uint32_t, uint32_t size, uint32_t format, const void* b
 		if (ui->freeze->sensitive != sensitive)
 			nelkit_checkbutton_set_sensitive(ui->freeze, sensitive);
 		nelkit_queue_draw(ui->darea);
-	} else if (t == u.bim_information) {
+	} else if (m.otype == u.bim_information) {
 		const LV2_Atom *ig = nullptr, *av = nullptr;
-		lv2_atom_object_get(obj, u.ebu_integrating, &ig, u.bim_averaging, &av, 0);
+		lv2_atom_object_get(m.object, u.ebu_integrating, &ig, u.bim_averaging, &av, 0);
 		bool b;
 		ui->updating = true;
 		if (meter_get_bool(ig, u.atom_Bool, &b))
@@ -466,19 +444,9 @@ void* setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller controller
             const LV2_Feature* const* features, const char*)
 {
 	*root = nullptr;
-	const LV2_URID_Map* map = nullptr;
-	for (int i = 0; features && features[i]; ++i)
-		if (!strcmp(features[i]->URI, LV2_URID__map))
-			map = (const LV2_URID_Map*)features[i]->data;
-	if (!map) {
-		fprintf(stderr, "UI: Host does not support urid:map\n");
+	BitMeterUi* ui = meter_link_new<BitMeterUi>(write, controller, features, "UI");
+	if (!ui)
 		return nullptr;
-	}
-	BitMeterUi* ui = new BitMeterUi;
-	ui->write = write;
-	ui->controller = controller;
-	meter_map_urids(map, &ui->u);
-	lv2_atom_forge_init(&ui->forge, const_cast<LV2_URID_Map*>(map));
 	ui->box = nelkit_vbox_new(false, 2);
 	ui->box->size_default = box_size_default;
 	ui->info_table = nelkit_table_new(3, 5);
@@ -496,10 +464,7 @@ void* setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller controller
 		nelkit_table_attach(ui->info_table, ui->names[i]->widget, c, c + 1, r, r + 1, 3, 3);
 		nelkit_table_attach(ui->info_table, ui->values[i]->widget, c + 1, c + 2, r, r + 1, 3, 3);
 	}
-	ui->darea = nelkit_widget_new(ui, "bitmeter (m0)");
-	ui->darea->expose = darea_expose;
-	ui->darea->size_request = darea_size_request;
-	ui->darea->size_allocate = darea_size_allocate;
+	ui->darea = nelkit_drawing_area_new(ui, "bitmeter (m0)", darea_expose, darea_size_request, darea_size_allocate);
 	ui->button_row = nelkit_hbox_new(true, 2);
 	ui->freeze = nelkit_checkbutton_new("Freeze", 0, false);
 	const float red[4] = {.8f, .1f, .1f, 1};
@@ -573,12 +538,4 @@ nelkit_widget* bitmeter_display(void* p) { return ((BitMeterUi*)p)->darea; }
 nelkit_checkbutton* bitmeter_freeze_button(void* p) { return ((BitMeterUi*)p)->freeze; }
 nelkit_label* bitmeter_value_label(void* p, int index) { return ((BitMeterUi*)p)->values[index]; }
 
-const nelkit_unit bitmeter_unit = [] {
-	nelkit_unit u;
-	u.build = setup;
-	u.port_event = port_event;
-	u.cleanup = cleanup;
-	u.show = show;
-	u.hide = hide;
-	return u;
-}();
+const nelkit_unit bitmeter_unit = nelkit_unit_of(setup, port_event, cleanup, show, hide);

@@ -1,4 +1,5 @@
 #include "common/spectrum_view.h"
+#include "common/meter_link.h"
 
 #include <lv2/atom/util.h>
 
@@ -82,4 +83,22 @@ void level_colour(float db, float* rgb)
 	rgb[0] = 1;
 	rgb[1] = .2f;
 	rgb[2] = .1f;
+}
+
+StereoEvent read_stereo_event(const MeterLink& link, uint32_t size, uint32_t format, const void* buffer)
+{
+	StereoEvent e;
+	if (format != link.u.atom_eventTransfer) {
+		if (MeterLink::port_value(size, format, buffer, &e.value))
+			e.kind = StereoEvent::Value;
+		return e;
+	}
+	const LV2_Atom_Object* obj = meter_object(buffer, size, link.u);
+	if (!obj)
+		return e;
+	if (obj->body.otype == link.u.rawstereo && parse_rawstereo(obj, link.u, &e.left, &e.right, &e.frames))
+		e.kind = StereoEvent::Audio;
+	else if (obj->body.otype == link.u.ui_state && link.read_sample_rate(obj, &e.rate))
+		e.kind = StereoEvent::Rate;
+	return e;
 }

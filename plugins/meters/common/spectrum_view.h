@@ -40,5 +40,18 @@ struct StereoAnalysis {
 // shorter of the two (a right vector shorter than the left is not read past
 // its end).
 bool parse_rawstereo(const LV2_Atom_Object* obj, const MeterUrids& u, const float** l, const float** r, uint32_t* n);
+// What a port event brings a stereo analysis display: a block of raw stereo
+// audio (left, right, frames), a new sample rate of the DSP (rate), a finite
+// value of a control port (value), or nothing the display uses.
+struct StereoEvent {
+	enum Kind { Audio, Rate, Value, Nothing } kind = Nothing;
+	const float* left = nullptr;
+	const float* right = nullptr;
+	uint32_t frames = 0;
+	float rate = 0;
+	float value = 0;
+};
+struct MeterLink;
+StereoEvent read_stereo_event(const MeterLink& link, uint32_t size, uint32_t format, const void* buffer);
 // Colour of a level in dB on the displays (-80 dark blue ... 0 red).
 void level_colour(float db, float* rgb);

@@ -711,11 +711,4 @@ void dpm_cleanup(void* p)
 	delete ui;
 }
 
-const nelkit_unit dpm_unit = [] {
-	nelkit_unit u;
-	u.build = dpm_setup;
-	u.port_event = dpm_port_event;
-	u.cleanup = dpm_cleanup;
-	u.resizable = true;
-	return u;
-}();
+const nelkit_unit dpm_unit = nelkit_unit_of(dpm_setup, dpm_port_event, dpm_cleanup, nullptr, nullptr);

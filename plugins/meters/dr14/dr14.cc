@@ -607,13 +607,4 @@ void dr14_cleanup(void* p)
 	delete ui;
 }
 
-const nelkit_unit dr14_unit = [] {
-	nelkit_unit u;
-	u.build = dr14_setup;
-	u.port_event = dr14_port_event;
-	u.cleanup = dr14_cleanup;
-	u.show = dr14_show;
-	u.hide = dr14_hide;
-	u.resizable = true;
-	return u;
-}();
+const nelkit_unit dr14_unit = nelkit_unit_of(dr14_setup, dr14_port_event, dr14_cleanup, dr14_show, dr14_hide);

@@ -29,14 +29,8 @@ bool integrated_shown(const EbuMeterGui* ui) { return ui->il > -60 || ui->btn_st
 
 void send_meter_message(EbuMeterGui* ui, LV2_URID otype, int key, float value)
 {
-	if (ui->disable_signals || !ui->write)
-		return;
-	uint8_t buf[1024];
-	const LV2_Atom* msg = meter_forge_message(&ui->forge, buf, sizeof buf, ui->uris, otype, key, value);
-	if (!msg)
-		return;
-	ui->write(ui->controller, 0, lv2_atom_total_size(msg), ui->uris.atom_eventTransfer, msg);
-	++ui->sent;
+	if (!ui->disable_signals && ui->send_message(otype, key, value))
+		++ui->sent;
 }
 
 void queue_all_areas(EbuMeterGui* ui)
@@ -673,7 +667,7 @@ void ebu_size_request(nelkit_widget*, int* w, int* h)
 bool cb_integrate(nelkit_widget*, void* h)
 {
 	EbuMeterGui* ui = (EbuMeterGui*)h;
-	send_meter_message(ui, ui->uris.metercfg, ui->btn_start->active ? 1 : 2, 0);
+	send_meter_message(ui, ui->u.metercfg, ui->btn_start->active ? 1 : 2, 0);
 	queue_all_areas(ui);
 	return true;
 }
@@ -681,7 +675,7 @@ bool cb_integrate(nelkit_widget*, void* h)
 bool cb_reset(nelkit_widget*, void* h)
 {
 	EbuMeterGui* ui = (EbuMeterGui*)h;
-	send_meter_message(ui, ui->uris.metercfg, 3, 0);
+	send_meter_message(ui, ui->u.metercfg, 3, 0);
 	queue_all_areas(ui);
 	return true;
 }
@@ -689,14 +683,14 @@ bool cb_reset(nelkit_widget*, void* h)
 bool cb_history(nelkit_widget*, void* h)
 {
 	EbuMeterGui* ui = (EbuMeterGui*)h;
-	send_meter_message(ui, ui->uris.metercfg, 6, ui->spn_radartime->dial->cur);
+	send_meter_message(ui, ui->u.metercfg, 6, ui->spn_radartime->dial->cur);
 	return true;
 }
 
 bool cb_display(nelkit_widget*, void* h)
 {
 	EbuMeterGui* ui = (EbuMeterGui*)h;
-	send_meter_message(ui, ui->uris.metercfg, 7, (float)ebu_display_word(ui));
+	send_meter_message(ui, ui->u.metercfg, 7, (float)ebu_display_word(ui));
 	ui->redraw_labels = true;
 	queue_all_areas(ui);
 	return true;
@@ -706,14 +700,14 @@ bool cb_transport(nelkit_widget*, void* h)
 {
 	EbuMeterGui* ui = (EbuMeterGui*)h;
 	nelkit_checkbutton_set_sensitive(ui->btn_start, !ui->cbx_transport->active);
-	send_meter_message(ui, ui->uris.metercfg, 4, ui->cbx_transport->active ? 1.f : 0.f);
+	send_meter_message(ui, ui->u.metercfg, 4, ui->cbx_transport->active ? 1.f : 0.f);
 	return true;
 }
 
 bool cb_autoreset(nelkit_widget*, void* h)
 {
 	EbuMeterGui* ui = (EbuMeterGui*)h;
-	send_meter_message(ui, ui->uris.metercfg, 5, ui->cbx_autoreset->active ? 1.f : 0.f);
+	send_meter_message(ui, ui->u.metercfg, 5, ui->cbx_autoreset->active ? 1.f : 0.f);
 	return true;
 }
 
@@ -770,18 +764,14 @@ int ebu_display_word(const EbuMeterGui* ui)
 void ebu_port_event(void* p, uint32_t, uint32_t size, uint32_t format, const void* buffer)
 {
 	EbuMeterGui* ui = (EbuMeterGui*)p;
-	const MeterUrids& u = ui->uris;
-	if (format != u.atom_eventTransfer || !buffer || size < sizeof(LV2_Atom))
-		return;
-	const LV2_Atom* a = (const LV2_Atom*)buffer;
-	if (a->type != u.atom_Blank && a->type != u.atom_Object) {
-		fprintf(stderr, "UI: Unknown message type.\n");
-		return;
-	}
-	const LV2_Atom_Object* obj = meter_object(buffer, size, u);
+	const MeterUrids& u = ui->u;
+	const MeterLink::Message m = ui->message_of(size, format, buffer);
+	const LV2_Atom_Object* obj = m.object;
 	if (!obj)
-		return; // a body that does not fit its event
-	const LV2_URID t = obj->body.otype;
+		return;
+	const int32_t key = m.key;
+	const float value = m.value;
+	const LV2_URID t = m.otype;
 	if (t == u.ebulevels) {
 		const LV2_Atom *lm, *mm, *ls, *ms, *il, *rx, *ry, *it, *tp, *ii;
 		lm = mm = ls = ms = il = rx = ry = it = tp = ii = nullptr;
@@ -820,13 +810,7 @@ void ebu_port_event(void* p, uint32_t, uint32_t size, uint32_t format, const voi
 		}
 		if (changed)
 			invalidate_changed_areas(ui, 0);
-	} else if (t == u.control) {
-		int32_t key;
-		float value;
-		if (!meter_read_control(obj, u, &key, &value)) {
-			fprintf(stderr, "ZOVoz2: Malformed ctrl message has no key or value.\n");
-			return;
-		}
+	} else if (m.control) {
 		if (!std::isfinite(value))
 			return;
 		ui->disable_signals = true;
@@ -930,21 +914,11 @@ void ebu_port_event(void* p, uint32_t, uint32_t size, uint32_t format, const voi
 void* ebu_setup(nelkit_gui* gui, LV2UI_Write_Function write, LV2UI_Controller controller, nelkit_widget** root,
                 const LV2_Feature* const* features, const char*)
 {
-	EbuMeterGui* ui = new EbuMeterGui;
-	ui->write = write;
-	ui->controller = controller;
 	*root = nullptr;
-	for (int i = 0; features && features[i]; ++i)
-		if (!strcmp(features[i]->URI, LV2_URID__map))
-			ui->map = (const LV2_URID_Map*)features[i]->data;
-	if (!ui->map) {
-		fprintf(stderr, "UI: Host does not support urid:map\n");
-		delete ui;
+	EbuMeterGui* ui = meter_link_new<EbuMeterGui>(write, controller, features, "UI");
+	if (!ui)
 		return nullptr;
-	}
 	ui->nfo = gui ? gui->version_text : nullptr;
-	meter_map_urids(ui->map, &ui->uris);
-	lv2_atom_forge_init(&ui->forge, const_cast<LV2_URID_Map*>(ui->map));
 
 	ui->box = nelkit_vbox_new(false, 2);
 	strcpy(ui->box->name, "ebur128");
@@ -1020,14 +994,14 @@ void* ebu_setup(nelkit_gui* gui, LV2UI_Write_Function write, LV2UI_Controller co
 	(void)set_radio_pair;
 	ui->redraw_labels = true;
 	*root = ui->box;
-	send_meter_message(ui, ui->uris.meteron, 0, 0);
+	send_meter_message(ui, ui->u.meteron, 0, 0);
 	return ui;
 }
 
 void ebu_cleanup(void* p)
 {
 	EbuMeterGui* ui = (EbuMeterGui*)p;
-	send_meter_message(ui, ui->uris.meteroff, 0, 0);
+	send_meter_message(ui, ui->u.meteroff, 0, 0);
 	for (cairo_pattern_t* pt : {ui->radar_pat, ui->hist_pat[0], ui->hist_pat[1], ui->ring_pat[0], ui->ring_pat[1]})
 		if (pt)
 			cairo_pattern_destroy(pt);
@@ -1057,11 +1031,4 @@ void ebu_cleanup(void* p)
 	delete ui;
 }
 
-const nelkit_unit ebur_unit = [] {
-	nelkit_unit u;
-	u.build = ebu_setup;
-	u.port_event = ebu_port_event;
-	u.cleanup = ebu_cleanup;
-	u.resizable = false;
-	return u;
-}();
+const nelkit_unit ebur_unit = nelkit_unit_of(ebu_setup, ebu_port_event, ebu_cleanup, nullptr, nullptr, false);

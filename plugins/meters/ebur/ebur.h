@@ -3,17 +3,12 @@
 // It has no control ports: everything travels as meter messages.
 #pragma once
 
-#include "common/meter_uris.h"
+#include "common/meter_link.h"
 #include "toolkit/nelkit.h"
 
 #include <vector>
 
-struct EbuMeterGui {
-	LV2_Atom_Forge forge;
-	const LV2_URID_Map* map = nullptr;
-	MeterUrids uris;
-	LV2UI_Write_Function write = nullptr;
-	LV2UI_Controller controller = nullptr;
+struct EbuMeterGui : MeterLink {
 
 	nelkit_widget* box = nullptr;
 	nelkit_checkbutton* btn_start = nullptr; // "Integrate"

@@ -938,11 +938,4 @@ void gonio_cleanup(void* p)
 	delete ui;
 }
 
-const nelkit_unit goniometer_unit = [] {
-	nelkit_unit u;
-	u.build = gonio_setup;
-	u.port_event = gonio_port_event;
-	u.cleanup = gonio_cleanup;
-	u.resizable = true;
-	return u;
-}();
+const nelkit_unit goniometer_unit = nelkit_unit_of(gonio_setup, gonio_port_event, gonio_cleanup, nullptr, nullptr);

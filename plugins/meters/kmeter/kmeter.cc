@@ -475,11 +475,4 @@ void kmeter_cleanup(void* p)
 	delete ui;
 }
 
-const nelkit_unit kmeter_unit = [] {
-	nelkit_unit u;
-	u.build = kmeter_setup;
-	u.port_event = kmeter_port_event;
-	u.cleanup = kmeter_cleanup;
-	u.resizable = true;
-	return u;
-}();
+const nelkit_unit kmeter_unit = nelkit_unit_of(kmeter_setup, kmeter_port_event, kmeter_cleanup, nullptr, nullptr);

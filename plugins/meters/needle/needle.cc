@@ -915,11 +915,4 @@ void needle_port_event(void* p, uint32_t port, uint32_t size, uint32_t format, c
 	}
 }
 
-const nelkit_unit needle_unit = [] {
-	nelkit_unit u;
-	u.build = needle_setup;
-	u.port_event = needle_port_event;
-	u.cleanup = needle_cleanup;
-	u.resizable = true;
-	return u;
-}();
+const nelkit_unit needle_unit = nelkit_unit_of(needle_setup, needle_port_event, needle_cleanup, nullptr, nullptr);

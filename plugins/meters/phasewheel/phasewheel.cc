@@ -4,6 +4,7 @@
 // gain, persistence, FFT size, band and auto-gain controls (ports 7 to 12).
 #include "phasewheel/phasewheel.h"
 
+#include "common/meter_link.h"
 #include "common/spectrum_view.h"
 #include "common/uri_base.h"
 #include "toolkit/nelkit.h"
@@ -17,12 +18,7 @@
 
 namespace {
 
-struct PhaseWheelUi {
-	LV2_Atom_Forge forge;
-	const LV2_URID_Map* map = nullptr;
-	MeterUrids u;
-	LV2UI_Write_Function write = nullptr;
-	LV2UI_Controller controller = nullptr;
+struct PhaseWheelUi : MeterLink {
 	StereoAnalysis fft;
 	nelkit_widget *root = nullptr, *display = nullptr, *corr = nullptr, *legend = nullptr;
 	nelkit_widget *top_row = nullptr, *middle_row = nullptr, *bottom_row = nullptr;
@@ -52,18 +48,8 @@ struct PhaseWheelUi {
 
 void write_port(PhaseWheelUi* ui, uint32_t port, float v)
 {
-	if (!ui->suppress && ui->write)
-		ui->write(ui->controller, port, sizeof(float), 0, &v);
-}
-
-void send(PhaseWheelUi* ui, LV2_URID otype)
-{
-	if (!ui->write)
-		return;
-	uint8_t buf[64];
-	const LV2_Atom* a = meter_forge_blank(&ui->forge, buf, sizeof buf, otype);
-	if (a)
-		ui->write(ui->controller, 0, lv2_atom_total_size(a), ui->u.atom_eventTransfer, a);
+	if (!ui->suppress)
+		ui->MeterLink::write_port(port, v);
 }
 
 // The power floor of the analysis: what the gain maps to -80 dB on the
@@ -118,22 +104,7 @@ void intensity_colour(float v, double rgb[3])
 {
 	const float h = .68f - .72f * v, l = .2f + .4f * v;
 	const float q = l < .5f ? l * 1.9f : l * .10000002f + .9f, pp = 2 * l - q;
-	const float offsets[3] = {h + 1.f / 3, h, h - 1.f / 3};
-	for (int i = 0; i < 3; ++i) {
-		float t = offsets[i];
-		if (t < 0)
-			t += 1;
-		if (t > 1)
-			t -= 1;
-		if (t < 1.f / 6)
-			rgb[i] = pp + (q - pp) * 6 * t;
-		else if (t < .5f)
-			rgb[i] = q;
-		else if (t < 2.f / 3)
-			rgb[i] = pp + (q - pp) * (2.f / 3 - t) * 6;
-		else
-			rgb[i] = pp;
-	}
+	nelkit_hue_channels(h, pp, q, rgb);
 }
 
 float radius_of(const PhaseWheelUi* ui, double x) { return ui->scale * 48.301888f * fast_log2((float)x) / ui->fft.warp_norm; }
@@ -318,16 +289,8 @@ bool display_expose(nelkit_widget* w, cairo_t* cr, const nelkit_rect* area)
 		ui->lock.unlock();
 	}
 	cairo_restore(cr);
-	cairo_save(cr);
-	cairo_rectangle(cr, area->x, area->y, area->width, area->height);
-	cairo_clip(cr);
-	cairo_translate(cr, std::floor((ui->alloc_width - S) * .5), std::floor((ui->alloc_height - S) * .5));
-	cairo_set_source_surface(cr, ui->grid_surface, 0, 0);
-	cairo_paint(cr);
-	cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
-	cairo_set_source_surface(cr, ui->plot_surface, 0, 0);
-	cairo_paint(cr);
-	cairo_restore(cr);
+	nelkit_paint_layers(cr, area, std::floor((ui->alloc_width - S) * .5), std::floor((ui->alloc_height - S) * .5),
+	                    ui->grid_surface, ui->plot_surface);
 	return true;
 }
 
@@ -643,33 +606,17 @@ bool autogain_toggled(nelkit_widget*, void* h)
 void port_event(void* p, uint32_t port, uint32_t size, uint32_t format, const void* buffer)
 {
 	PhaseWheelUi* ui = (PhaseWheelUi*)p;
-	if (!buffer)
+	const StereoEvent e = read_stereo_event(*ui, size, format, buffer);
+	switch (e.kind) {
+	case StereoEvent::Audio: analyse(ui, e.left, e.right, e.frames); return;
+	case StereoEvent::Rate:
+		ui->fft.sample_rate = e.rate;
+		setup_analysis(ui, ui->fft.bin_count);
 		return;
-	if (format == ui->u.atom_eventTransfer) {
-		const LV2_Atom_Object* obj = meter_object(buffer, size, ui->u);
-		if (!obj)
-			return;
-		if (obj->body.otype == ui->u.rawstereo) {
-			const float *l, *r;
-			uint32_t n;
-			if (parse_rawstereo(obj, ui->u, &l, &r, &n))
-				analyse(ui, l, r, n);
-		} else if (obj->body.otype == ui->u.ui_state) {
-			const LV2_Atom* sr = nullptr;
-			lv2_atom_object_get(obj, ui->u.samplerate, &sr, 0);
-			float rate;
-			if (meter_get_float(sr, ui->u.atom_Float, &rate) && rate > 0 && rate < 1e6f) {
-				ui->fft.sample_rate = rate;
-				setup_analysis(ui, ui->fft.bin_count);
-			}
-		}
-		return;
+	case StereoEvent::Nothing: return;
+	case StereoEvent::Value: break;
 	}
-	if (format != 0 || size < sizeof(float))
-		return;
-	const float v = *(const float*)buffer;
-	if (!std::isfinite(v))
-		return;
+	const float v = e.value;
 	ui->suppress = true;
 	switch (port) {
 	case 6: {
@@ -709,22 +656,9 @@ void* setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller controller
             const LV2_Feature* const* features, const char* plugin_uri)
 {
 	*root = nullptr;
-	if (!plugin_uri || strcmp(plugin_uri, METERS_URI "phasewheel") != 0)
+	PhaseWheelUi* ui = meter_link_new<PhaseWheelUi>(write, controller, features, "dezara.da2 UI", plugin_uri, METERS_URI "phasewheel");
+	if (!ui)
 		return nullptr;
-	const LV2_URID_Map* map = nullptr;
-	for (int i = 0; features && features[i]; ++i)
-		if (!strcmp(features[i]->URI, LV2_URID__map))
-			map = (const LV2_URID_Map*)features[i]->data;
-	if (!map) {
-		fprintf(stderr, "dezara.da2 UI: Host does not support urid:map\n");
-		return nullptr;
-	}
-	PhaseWheelUi* ui = new PhaseWheelUi;
-	ui->map = map;
-	meter_map_urids(map, &ui->u);
-	lv2_atom_forge_init(&ui->forge, const_cast<LV2_URID_Map*>(map));
-	ui->write = write;
-	ui->controller = controller;
 	ui->font_small = pango_font_description_from_string("Mono 9px");
 	ui->font_medium = pango_font_description_from_string("Mono 10px");
 	const float label_grey[4] = {.5f, .5f, .5f, 1};
@@ -734,17 +668,9 @@ void* setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller controller
 	ui->top_row = nelkit_hbox_new(false, 0);
 	ui->middle_row = nelkit_hbox_new(false, 0);
 	ui->bottom_row = nelkit_hbox_new(false, 2);
-	ui->display = nelkit_widget_new(ui, "mphase (m0)");
-	ui->display->expose = display_expose;
-	ui->display->size_request = display_size_request;
-	ui->display->size_allocate = display_size_allocate;
-	ui->corr = nelkit_widget_new(ui, "phase (m1)");
-	ui->corr->expose = corr_expose;
-	ui->corr->size_request = corr_size_request;
-	ui->corr->size_allocate = corr_size_allocate;
-	ui->legend = nelkit_widget_new(ui, "gain (m2)");
-	ui->legend->expose = legend_expose;
-	ui->legend->size_request = legend_size_request;
+	ui->display = nelkit_drawing_area_new(ui, "mphase (m0)", display_expose, display_size_request, display_size_allocate);
+	ui->corr = nelkit_drawing_area_new(ui, "phase (m1)", corr_expose, corr_size_request, corr_size_allocate);
+	ui->legend = nelkit_drawing_area_new(ui, "gain (m2)", legend_expose, legend_size_request, nullptr);
 	ui->legend->mousedown = legend_down;
 	ui->legend->mousemove = legend_move;
 	ui->legend->mouseup = legend_up;
@@ -791,11 +717,9 @@ void* setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller controller
 	nelkit_select_set_value(ui->fft_select, 512);
 	ui->bands_button = nelkit_checkbutton_new("N/Octave Bands", -1, false);
 	ui->autogain_button = nelkit_checkbutton_new("Auto-Gain", -1, false);
-	for (nelkit_checkbutton* b : {ui->bands_button, ui->autogain_button}) {
-		const float on[4] = {.2f, .8f, .1f, 1}, off[4] = {.1f, .3f, .1f, 1};
-		memcpy(b->c_on, on, sizeof on);
-		memcpy(b->c_off, off, sizeof off);
-	}
+	const float on[4] = {.2f, .8f, .1f, 1}, off[4] = {.1f, .3f, .1f, 1};
+	for (nelkit_checkbutton* b : {ui->bands_button, ui->autogain_button})
+		nelkit_checkbutton_set_colours(b, on, off);
 	ui->fft_label = nelkit_label_new("FFT:");
 	ui->persistence_label = nelkit_label_new("Persistence:");
 	for (int i = 0; i < 5; ++i) {
@@ -833,7 +757,7 @@ void* setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller controller
 	ui->autogain_button->toggled_handle = ui;
 	update_threshold(ui);
 	setup_analysis(ui, 512);
-	send(ui, ui->u.ui_on);
+	ui->send_blank(ui->u.ui_on);
 	*root = ui->root;
 	return ui;
 }
@@ -841,7 +765,7 @@ void* setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller controller
 void cleanup(void* p)
 {
 	PhaseWheelUi* ui = (PhaseWheelUi*)p;
-	send(ui, ui->u.ui_off);
+	ui->send_blank(ui->u.ui_off);
 	for (cairo_surface_t* sf : {ui->grid_surface, ui->plot_surface, ui->legend_surface, ui->dial_face, ui->label_plus1,
 	                            ui->label_minus1})
 		if (sf)
@@ -864,28 +788,9 @@ void cleanup(void* p)
 	delete ui;
 }
 
-void show(void* p)
-{
-	PhaseWheelUi* ui = (PhaseWheelUi*)p;
-	send(ui, ui->u.ui_on);
-}
-void hide(void* p)
-{
-	PhaseWheelUi* ui = (PhaseWheelUi*)p;
-	send(ui, ui->u.ui_off);
-}
-
 } // namespace
 
 nelkit_widget* phasewheel_legend(void* p) { return ((PhaseWheelUi*)p)->legend; }
 float phasewheel_threshold_db(const void* p) { return ((const PhaseWheelUi*)p)->threshold_db; }
 
-const nelkit_unit phasewheel_unit = [] {
-	nelkit_unit u;
-	u.build = setup;
-	u.port_event = port_event;
-	u.cleanup = cleanup;
-	u.show = show;
-	u.hide = hide;
-	return u;
-}();
+const nelkit_unit phasewheel_unit = nelkit_unit_of(setup, port_event, cleanup, meter_ui_on<PhaseWheelUi>, meter_ui_off<PhaseWheelUi>);

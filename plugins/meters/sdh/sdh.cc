@@ -1,7 +1,7 @@
 // Signal distribution histogram GUI: mirrors the DSP's histogram and
 // statistics, sends collect / reset / transport / scale commands.
 #include "sdh/sdh.h"
-#include "common/meter_uris.h"
+#include "common/meter_link.h"
 #include "toolkit/nelkit.h"
 
 #include <lv2/atom/util.h>
@@ -60,11 +60,7 @@ void sdh_format_duration(char* out, size_t n, float T)
 
 namespace {
 
-struct SdhUi {
-	LV2_Atom_Forge forge;
-	MeterUrids u;
-	LV2UI_Write_Function write = nullptr;
-	LV2UI_Controller controller = nullptr;
+struct SdhUi : MeterLink {
 	nelkit_widget *box = nullptr, *darea = nullptr, *table = nullptr;
 	nelkit_checkbutton *collect = nullptr, *transport = nullptr, *reset_on_start = nullptr, *ylog = nullptr, *xlog = nullptr;
 	nelkit_pushbutton* reset = nullptr;
@@ -80,12 +76,8 @@ struct SdhUi {
 
 void send(SdhUi* ui, LV2_URID otype, int key, float value)
 {
-	if (ui->updating || !ui->write)
-		return;
-	uint8_t buf[1024];
-	const LV2_Atom* a = meter_forge_message(&ui->forge, buf, sizeof buf, ui->u, otype, key, value);
-	if (a)
-		ui->write(ui->controller, 0, lv2_atom_total_size(a), ui->u.atom_eventTransfer, a);
+	if (!ui->updating)
+		ui->send_message(otype, key, value);
 }
 
 void update_collect_sensitivity(SdhUi* ui)
@@ -313,27 +305,14 @@ void port_event(void* p, uint32_t, uint32_t size, uint32_t format, const void* b
 {
 	SdhUi* ui = (SdhUi*)p;
 	const MeterUrids& u = ui->u;
-	if (format != u.atom_eventTransfer || !buffer || size < sizeof(LV2_Atom))
+	const MeterLink::Message m = ui->message_of(size, format, buffer);
+	if (!m.object)
 		return;
-	const LV2_Atom* a = (const LV2_Atom*)buffer;
-	if (a->type != u.atom_Blank && a->type != u.atom_Object) {
-		fprintf(stderr, "UI: Unknown message type.\n");
-		return;
-	}
-	const LV2_Atom_Object* obj = meter_object(buffer, size, u);
-	if (!obj)
-		return;
-	const LV2_URID t = obj->body.otype;
-	if (t == u.control) {
-		int32_t key;
-		float v;
-		if (!meter_read_control(obj, u, &key, &v)) {
-			fprintf(stderr, "ZOVoz2: Malformed ctrl message has no key or value.\n");
-			return;
-		}
+	if (m.control) {
+		const float v = m.value;
 		if (!std::isfinite(v))
 			return;
-		switch (key) {
+		switch (m.key) {
 		case 7: {
 			const unsigned w = v > 0 ? (unsigned)v : 0;
 			ui->updating = true;
@@ -367,9 +346,9 @@ void port_event(void* p, uint32_t, uint32_t size, uint32_t format, const void* b
 			break;
 		default: break;
 		}
-	} else if (t == u.sdh_histogram) {
+	} else if (m.otype == u.sdh_histogram) {
 		const LV2_Atom *mx = nullptr, *avg = nullptr, *var = nullptr, *pk = nullptr, *data = nullptr;
-		lv2_atom_object_get(obj, u.sdh_hist_max, &mx, u.sdh_hist_avg, &avg, u.sdh_hist_var, &var, u.sdh_hist_peak, &pk,
+		lv2_atom_object_get(m.object, u.sdh_hist_max, &mx, u.sdh_hist_avg, &avg, u.sdh_hist_var, &var, u.sdh_hist_peak, &pk,
 		                    u.sdh_hist_data, &data, 0);
 		int32_t imx, ipk;
 		double davg, dvar;
@@ -388,9 +367,9 @@ void port_event(void* p, uint32_t, uint32_t size, uint32_t format, const void* b
 			memcpy(ui->bins, vec + 1, sizeof(int32_t) * std::min<uint32_t>(count, 751));
 		}
 		nelkit_queue_draw(ui->darea);
-	} else if (t == u.sdh_information) {
+	} else if (m.otype == u.sdh_information) {
 		const LV2_Atom *ig = nullptr, *tm = nullptr;
-		lv2_atom_object_get(obj, u.ebu_integrating, &ig, u.ebu_integr_time, &tm, 0);
+		lv2_atom_object_get(m.object, u.ebu_integrating, &ig, u.ebu_integr_time, &tm, 0);
 		int64_t count;
 		if (meter_get_long(tm, u.atom_Long, &count)) {
 			ui->sample_count = count < 0 ? 0 : (uint64_t)count;
@@ -411,37 +390,22 @@ void* setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller controller
             const LV2_Feature* const* features, const char*)
 {
 	*root = nullptr;
-	const LV2_URID_Map* map = nullptr;
-	for (int i = 0; features && features[i]; ++i)
-		if (!strcmp(features[i]->URI, LV2_URID__map))
-			map = (const LV2_URID_Map*)features[i]->data;
-	if (!map) {
-		fprintf(stderr, "UI: Host does not support urid:map\n");
+	SdhUi* ui = meter_link_new<SdhUi>(write, controller, features, "UI");
+	if (!ui)
 		return nullptr;
-	}
-	SdhUi* ui = new SdhUi;
-	ui->write = write;
-	ui->controller = controller;
-	meter_map_urids(map, &ui->u);
-	lv2_atom_forge_init(&ui->forge, const_cast<LV2_URID_Map*>(map));
 	ui->box = nelkit_vbox_new(false, 2);
 	strcpy(ui->box->name, "sigdist");
 	ui->table = nelkit_table_new(2, 3);
-	ui->darea = nelkit_widget_new(ui, "sigco (m0)");
-	ui->darea->expose = sdh_expose;
-	ui->darea->size_request = sdh_size_request;
-	ui->darea->size_allocate = sdh_size_allocate;
+	ui->darea = nelkit_drawing_area_new(ui, "sigco (m0)", sdh_expose, sdh_size_request, sdh_size_allocate);
 	ui->collect = nelkit_checkbutton_new("Collect Data", 0, false);
 	ui->reset = nelkit_pushbutton_new("Reset");
 	ui->transport = nelkit_checkbutton_new("Host Transport", -1, true);
 	ui->reset_on_start = nelkit_checkbutton_new("Reset on Start", -1, true);
 	ui->ylog = nelkit_checkbutton_new("Y-LogScale", -1, true);
 	ui->xlog = nelkit_checkbutton_new("X-LogScale", -1, true);
-	for (nelkit_checkbutton* b : {ui->ylog, ui->xlog}) {
-		const float on[4] = {.1f, .3f, .8f, 1}, off[4] = {.1f, .1f, .3f, 1};
-		memcpy(b->c_on, on, sizeof on);
-		memcpy(b->c_off, off, sizeof off);
-	}
+	const float on[4] = {.1f, .3f, .8f, 1}, off[4] = {.1f, .1f, .3f, 1};
+	for (nelkit_checkbutton* b : {ui->ylog, ui->xlog})
+		nelkit_checkbutton_set_colours(b, on, off);
 	nelkit_box_pack(ui->box, ui->darea, true, true);
 	nelkit_table_attach(ui->table, ui->collect->widget, 0, 1, 0, 1, 3, 3);
 	nelkit_table_attach(ui->table, ui->reset->widget, 0, 1, 1, 2, 3, 3);
@@ -500,12 +464,4 @@ void hide(void* p)
 nelkit_widget* sdh_display(void* p) { return ((SdhUi*)p)->darea; }
 
 extern const nelkit_unit sdh_unit;
-const nelkit_unit sdh_unit = [] {
-	nelkit_unit u;
-	u.build = setup;
-	u.port_event = port_event;
-	u.cleanup = cleanup;
-	u.show = show;
-	u.hide = hide;
-	return u;
-}();
+const nelkit_unit sdh_unit = nelkit_unit_of(setup, port_event, cleanup, show, hide);

@@ -2,6 +2,7 @@
 // signal a line from the centre towards the louder channel, at its warped
 // logarithmic frequency, coloured by level, over a fading history. Ports:
 // 6 FFT size, 7 band mode, 8 persistence.
+#include "common/meter_link.h"
 #include "common/spectrum_view.h"
 #include "common/uri_base.h"
 #include "toolkit/nelkit.h"
@@ -15,11 +16,7 @@
 
 namespace {
 
-struct StereoScopeUi {
-	LV2_Atom_Forge forge;
-	MeterUrids u;
-	LV2UI_Write_Function write = nullptr;
-	LV2UI_Controller controller = nullptr;
+struct StereoScopeUi : MeterLink {
 	StereoAnalysis fft;
 	nelkit_widget *root = nullptr, *display = nullptr, *display_row = nullptr, *control_row = nullptr;
 	nelkit_dial* persistence_dial = nullptr;
@@ -40,22 +37,6 @@ struct StereoScopeUi {
 	float c_fg[4] = {.9f, .9f, .9f, 1};
 	float c_bg[4] = {.24f, .24f, .24f, 1};
 };
-
-void write_port(StereoScopeUi* ui, uint32_t port, float v)
-{
-	if (ui->write)
-		ui->write(ui->controller, port, sizeof(float), 0, &v);
-}
-
-void send(StereoScopeUi* ui, LV2_URID otype)
-{
-	if (!ui->write)
-		return;
-	uint8_t buf[64];
-	const LV2_Atom* a = meter_forge_blank(&ui->forge, buf, sizeof buf, otype);
-	if (a)
-		ui->write(ui->controller, 0, lv2_atom_total_size(a), ui->u.atom_eventTransfer, a);
-}
 
 void reinit(StereoScopeUi* ui, uint32_t bins)
 {
@@ -107,22 +88,7 @@ bool level_colour_of(float power, double rgb[3], float* v)
 	*v = t > 0 ? 1.f : (db + 86) * .0125f;
 	const float h = .7f - .72f * *v, l = .3f + .4f * *v;
 	const float q = l < .5f ? l * 1.9f : l * .100000024f + .9f, pp = 2 * l - q;
-	const float hues[3] = {h + 1.f / 3, h, h - 1.f / 3};
-	for (int i = 0; i < 3; ++i) {
-		float t3 = hues[i];
-		if (t3 < 0)
-			t3 += 1;
-		if (t3 > 1)
-			t3 -= 1;
-		if (t3 < 1.f / 6)
-			rgb[i] = pp + (q - pp) * 6 * t3;
-		else if (t3 < .5f)
-			rgb[i] = q;
-		else if (t3 < 2.f / 3)
-			rgb[i] = pp + (q - pp) * (2.f / 3 - t3) * 6;
-		else
-			rgb[i] = pp;
-	}
+	nelkit_hue_channels(h, pp, q, rgb);
 	return true;
 }
 
@@ -273,15 +239,7 @@ bool display_expose(nelkit_widget* w, cairo_t* cr, const nelkit_rect* area)
 		draw_data(ui);
 		ui->lock.unlock();
 	}
-	cairo_save(cr);
-	cairo_rectangle(cr, area->x, area->y, area->width, area->height);
-	cairo_clip(cr);
-	cairo_set_source_surface(cr, ui->grid_surface, 0, 0);
-	cairo_paint(cr);
-	cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
-	cairo_set_source_surface(cr, ui->plot_surface, 0, 0);
-	cairo_paint(cr);
-	cairo_restore(cr);
+	nelkit_paint_layers(cr, area, 0, 0, ui->grid_surface, ui->plot_surface);
 	return true;
 }
 
@@ -303,7 +261,7 @@ bool persistence_changed(nelkit_widget*, void* h)
 {
 	StereoScopeUi* ui = (StereoScopeUi*)h;
 	if (!ui->suppress)
-		write_port(ui, 8, ui->persistence_dial->cur);
+		ui->write_port(8, ui->persistence_dial->cur);
 	return true;
 }
 
@@ -313,7 +271,7 @@ bool fft_changed(nelkit_widget*, void* h)
 	const uint32_t n = (uint32_t)nelkit_select_get_value(ui->fft_select);
 	if (n != ui->fft.bin_count) {
 		reinit(ui, n);
-		write_port(ui, 6, 2.f * n);
+		ui->write_port(6, 2.f * n);
 	}
 	return true;
 }
@@ -323,45 +281,31 @@ bool bands_changed(nelkit_widget*, void* h)
 	StereoScopeUi* ui = (StereoScopeUi*)h;
 	ui->clear_history = true;
 	if (!ui->suppress)
-		write_port(ui, 7, ui->bands_button->active ? 1.f : 0.f);
+		ui->write_port(7, ui->bands_button->active ? 1.f : 0.f);
 	return true;
 }
 
 void port_event(void* p, uint32_t port, uint32_t size, uint32_t format, const void* buffer)
 {
 	StereoScopeUi* ui = (StereoScopeUi*)p;
-	if (!buffer)
-		return;
-	if (format == ui->u.atom_eventTransfer) {
-		const LV2_Atom_Object* obj = meter_object(buffer, size, ui->u);
-		if (!obj)
-			return;
-		if (obj->body.otype == ui->u.rawstereo) {
-			const float *l, *r;
-			uint32_t n;
-			if (parse_rawstereo(obj, ui->u, &l, &r, &n)) {
-				std::lock_guard<std::mutex> g(ui->lock);
-				if (ui->fft.feed(l, r, n)) {
-					analyse(ui);
-					nelkit_queue_draw(ui->display);
-				}
-			}
-		} else if (obj->body.otype == ui->u.ui_state) {
-			const LV2_Atom* sr = nullptr;
-			lv2_atom_object_get(obj, ui->u.samplerate, &sr, 0);
-			float rate;
-			if (meter_get_float(sr, ui->u.atom_Float, &rate) && rate > 0 && rate < 1e6f) {
-				ui->fft.sample_rate = rate;
-				reinit(ui, ui->fft.bin_count);
-			}
+	const StereoEvent e = read_stereo_event(*ui, size, format, buffer);
+	switch (e.kind) {
+	case StereoEvent::Audio: {
+		std::lock_guard<std::mutex> g(ui->lock);
+		if (ui->fft.feed(e.left, e.right, e.frames)) {
+			analyse(ui);
+			nelkit_queue_draw(ui->display);
 		}
 		return;
 	}
-	if (format != 0 || size < sizeof(float))
+	case StereoEvent::Rate:
+		ui->fft.sample_rate = e.rate;
+		reinit(ui, ui->fft.bin_count);
 		return;
-	const float v = *(const float*)buffer;
-	if (!std::isfinite(v))
-		return;
+	case StereoEvent::Nothing: return;
+	case StereoEvent::Value: break;
+	}
+	const float v = e.value;
 	if (port == 6) {
 		const uint32_t n = v > 0 ? (uint32_t)(v * .5f) : 0;
 		if (n != ui->fft.bin_count) {
@@ -383,21 +327,9 @@ void* setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller controller
             const LV2_Feature* const* features, const char* plugin_uri)
 {
 	*root = nullptr;
-	if (!plugin_uri || strcmp(plugin_uri, METERS_URI "stereoscope") != 0)
+	StereoScopeUi* ui = meter_link_new<StereoScopeUi>(write, controller, features, "dezara.da2 UI", plugin_uri, METERS_URI "stereoscope");
+	if (!ui)
 		return nullptr;
-	const LV2_URID_Map* map = nullptr;
-	for (int i = 0; features && features[i]; ++i)
-		if (!strcmp(features[i]->URI, LV2_URID__map))
-			map = (const LV2_URID_Map*)features[i]->data;
-	if (!map) {
-		fprintf(stderr, "dezara.da2 UI: Host does not support urid:map\n");
-		return nullptr;
-	}
-	StereoScopeUi* ui = new StereoScopeUi;
-	meter_map_urids(map, &ui->u);
-	lv2_atom_forge_init(&ui->forge, const_cast<LV2_URID_Map*>(map));
-	ui->write = write;
-	ui->controller = controller;
 	ui->font_small = pango_font_description_from_string("Mono 9px");
 	ui->font_medium = pango_font_description_from_string("Mono 10px");
 	ui->grid_surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 370, 370);
@@ -419,10 +351,7 @@ void* setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller controller
 	ui->root = nelkit_vbox_new(false, 2);
 	ui->display_row = nelkit_hbox_new(false, 0);
 	ui->rule = nelkit_separator_new(true);
-	ui->display = nelkit_widget_new(ui, "stsco (m0)");
-	ui->display->expose = display_expose;
-	ui->display->size_request = display_size_request;
-	ui->display->size_allocate = display_size_allocate;
+	ui->display = nelkit_drawing_area_new(ui, "stsco (m0)", display_expose, display_size_request, display_size_allocate);
 	ui->control_row = nelkit_hbox_new(false, 2);
 	ui->persistence_label = nelkit_label_new("Persistence:");
 	ui->persistence_dial = nelkit_dial_new(0, 100, 1, 22, 22, 10.5f, 10.5f, 10);
@@ -440,8 +369,7 @@ void* setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller controller
 	nelkit_select_set_value(ui->fft_select, 512);
 	ui->bands_button = nelkit_checkbutton_new("N/Octave Bands", -1, false);
 	const float on[4] = {.2f, .8f, .1f, 1}, off[4] = {.1f, .3f, .1f, 1};
-	memcpy(ui->bands_button->c_on, on, sizeof on);
-	memcpy(ui->bands_button->c_off, off, sizeof off);
+	nelkit_checkbutton_set_colours(ui->bands_button, on, off);
 	ui->spacer = nelkit_separator_new(true);
 	ui->spacer->line_width = 0;
 	nelkit_box_pack(ui->display_row, ui->display, false, false);
@@ -461,7 +389,7 @@ void* setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller controller
 	ui->bands_button->toggled = bands_changed;
 	ui->bands_button->toggled_handle = ui;
 	reinit(ui, 512);
-	send(ui, ui->u.ui_on);
+	ui->send_blank(ui->u.ui_on);
 	*root = ui->root;
 	return ui;
 }
@@ -469,7 +397,7 @@ void* setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller controller
 void cleanup(void* p)
 {
 	StereoScopeUi* ui = (StereoScopeUi*)p;
-	send(ui, ui->u.ui_off);
+	ui->send_blank(ui->u.ui_off);
 	cairo_surface_destroy(ui->grid_surface);
 	cairo_surface_destroy(ui->plot_surface);
 	pango_font_description_free(ui->font_small);
@@ -488,17 +416,6 @@ void cleanup(void* p)
 	delete ui;
 }
 
-void show(void* p)
-{
-	StereoScopeUi* ui = (StereoScopeUi*)p;
-	send(ui, ui->u.ui_on);
-}
-void hide(void* p)
-{
-	StereoScopeUi* ui = (StereoScopeUi*)p;
-	send(ui, ui->u.ui_off);
-}
-
 } // namespace
 
 void stereoscope_bin(void* p, uint32_t k, float* position, float* level)
@@ -510,12 +427,4 @@ void stereoscope_bin(void* p, uint32_t k, float* position, float* level)
 }
 
 extern const nelkit_unit stereoscope_unit;
-const nelkit_unit stereoscope_unit = [] {
-	nelkit_unit u;
-	u.build = setup;
-	u.port_event = port_event;
-	u.cleanup = cleanup;
-	u.show = show;
-	u.hide = hide;
-	return u;
-}();
+const nelkit_unit stereoscope_unit = nelkit_unit_of(setup, port_event, cleanup, meter_ui_on<StereoScopeUi>, meter_ui_off<StereoScopeUi>);

@@ -646,11 +646,4 @@ nelkit_widget* surround_corr_meter(void* p, int i) { return ((SurMeterUi*)p)->co
 nelkit_checkbutton* surround_peak_button(void* p) { return ((SurMeterUi*)p)->peak_button; }
 
 extern const nelkit_unit surround_unit;
-const nelkit_unit surround_unit = [] {
-	nelkit_unit u;
-	u.build = surmeter_instantiate;
-	u.port_event = surmeter_port_event;
-	u.cleanup = surmeter_cleanup;
-	u.resizable = true;
-	return u;
-}();
+const nelkit_unit surround_unit = nelkit_unit_of(surmeter_instantiate, surmeter_port_event, surmeter_cleanup, nullptr, nullptr);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace {
@@ -598,6 +599,90 @@ TEST(RedrawRing, HoldsAtMost47Entries)
 	EXPECT_EQ(out.width, 3);
 	EXPECT_TRUE(ring.push(r));
 	EXPECT_FALSE(ring.push(r));
+}
+
+// The analysis displays' layers: the plot is added onto the grid, both moved
+// by the offset, and nothing outside the exposed area changes.
+TEST(PaintLayers, AddsThePlotOntoTheGridInsideTheExposedAreaOnly)
+{
+	auto solid = [](double r, double g, double b) {
+		cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 20, 20);
+		cairo_t* c = cairo_create(s);
+		cairo_set_source_rgba(c, r, g, b, 1);
+		cairo_paint(c);
+		cairo_destroy(c);
+		return s;
+	};
+	cairo_surface_t* grid = solid(0.5, 0, 0);
+	cairo_surface_t* plot = solid(0, 0.25, 0);
+	cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 40);
+	cairo_t* cr = cairo_create(target);
+	cairo_set_source_rgba(cr, 0, 0, 1, 1);
+	cairo_paint(cr);
+	const nelkit_rect area = {0, 0, 15, 15};
+	nelkit_paint_layers(cr, &area, 5, 5, grid, plot);
+	cairo_set_source_rgba(cr, 1, 1, 1, 1);
+	cairo_rectangle(cr, 0, 0, 1, 1);   // the operator is set back: this paints over
+	cairo_fill(cr);
+	cairo_destroy(cr);
+	cairo_surface_flush(target);
+	const unsigned char* data = cairo_image_surface_get_data(target);
+	const int stride = cairo_image_surface_get_stride(target);
+	auto at = [&](int x, int y) { return *(const uint32_t*)(data + y * stride + x * 4) & 0xffffff; };
+	EXPECT_EQ(at(10, 10), 0x804000u) << "grid and plot";
+	EXPECT_EQ(at(14, 5), 0x804000u) << "the edge of the exposed area";
+	EXPECT_EQ(at(2, 2), 0x0000ffu) << "left of the offset";
+	EXPECT_EQ(at(20, 20), 0x0000ffu) << "inside the layers, outside the exposed area";
+	EXPECT_EQ(at(0, 0), 0xffffffu);
+	for (cairo_surface_t* s : {grid, plot, target})
+		cairo_surface_destroy(s);
+}
+
+// The hue wheel of the analysis displays' colours, between the levels p and q.
+TEST(HueChannels, PrimariesMixesAndWrapping)
+{
+	const struct {
+		float h;
+		double r, g, b;
+	} cases[] = {{0, 1, 0, 0},       {1.f / 3, 0, 1, 0},   {2.f / 3, 0, 0, 1}, {1.f / 12, 1, .5, 0},
+	             {.5f, 0, 1, 1},      {-.5f, 0, 1, 1},      {1, 1, 0, 0},       {.75f, .5, 0, 1}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.h);
+		double rgb[3];
+		nelkit_hue_channels(c.h, 0, 1, rgb);
+		EXPECT_NEAR(rgb[0], c.r, 1e-5);
+		EXPECT_NEAR(rgb[1], c.g, 1e-5);
+		EXPECT_NEAR(rgb[2], c.b, 1e-5);
+	}
+	// the levels scale the channels: p at the bottom, q at the top
+	double rgb[3];
+	nelkit_hue_channels(0, .2f, .6f, rgb);
+	EXPECT_NEAR(rgb[0], .6, 1e-6);
+	EXPECT_NEAR(rgb[1], .2, 1e-6);
+	EXPECT_NEAR(rgb[2], .2, 1e-6);
+}
+
+TEST(DrawingArea, CarriesItsCallbacksAndColoursAreSetTogether)
+{
+	int self = 0;
+	auto expose = [](nelkit_widget*, cairo_t*, const nelkit_rect*) { return true; };
+	auto request = [](nelkit_widget*, int* w, int* h) { *w = *h = 3; };
+	nelkit_widget* w = nelkit_drawing_area_new(&self, "a drawing area that is long", expose, request, nullptr);
+	EXPECT_EQ(w->self, &self);
+	EXPECT_EQ(w->expose, (nelkit_expose_fn)expose);
+	EXPECT_EQ(w->size_request, (nelkit_size_fn)request);
+	EXPECT_EQ(w->size_allocate, nullptr);
+	EXPECT_EQ(std::string(w->name), std::string("a drawing area that is long").substr(0, sizeof w->name - 1));
+	nelkit_widget_destroy(w);
+
+	nelkit_checkbutton* b = nelkit_checkbutton_new("x", -1, false);
+	const float on[4] = {.1f, .2f, .3f, 1}, off[4] = {.4f, .5f, .6f, .7f};
+	nelkit_checkbutton_set_colours(b, on, off);
+	for (int i = 0; i < 4; ++i) {
+		EXPECT_EQ(b->c_on[i], on[i]);
+		EXPECT_EQ(b->c_off[i], off[i]);
+	}
+	nelkit_checkbutton_destroy(b);
 }
 
 } // namespace

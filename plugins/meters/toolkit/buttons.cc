@@ -2,6 +2,7 @@
 #include "toolkit/nelkit.h"
 
 #include <cmath>
+#include <cstring>
 
 static const float kText[4] = {.9f, .9f, .9f, 1.f};
 
@@ -18,6 +19,12 @@ void nelkit_checkbutton_render_text(nelkit_checkbutton* b)
 		contrast[0] = contrast[1] = contrast[2] = 1;
 	nelkit_render_text_surface(&b->sf_txt_contrast, b->text.c_str(), nullptr, contrast, b->natural_width,
 	                           b->natural_height, b->natural_width / 2, b->natural_height / 2, 2 * s);
+}
+
+void nelkit_checkbutton_set_colours(nelkit_checkbutton* b, const float on[4], const float off[4])
+{
+	memcpy(b->c_on, on, sizeof b->c_on);
+	memcpy(b->c_off, off, sizeof b->c_off);
 }
 
 void nelkit_checkbutton_create_patterns(nelkit_checkbutton* b)

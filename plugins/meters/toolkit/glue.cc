@@ -6,7 +6,7 @@
 // entry points only leave a request (an atomic) that the next idle or run
 // call carries out, so no window or widget is ever touched from two threads.
 #include "toolkit/nelkit.h"
-#include "toolkit/nk_view.h"
+#include "view/plugin_view.h"
 #include "common/uri_base.h"
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -33,7 +33,7 @@ struct ExternalUiHost {
 	const char* plugin_human_id;
 };
 
-nelkit_gui* gui_of(NkView* view) { return (nelkit_gui*)nk_view_get_handle(view); }
+nelkit_gui* gui_of(PluginView* view) { return (nelkit_gui*)plugin_view_get_handle(view); }
 
 void gl_setup(nelkit_gui* gui);
 
@@ -46,7 +46,7 @@ void reallocate_canvas(nelkit_gui* gui)
 		free(gui->texture_data);
 		gui->texture_data = nullptr;
 	}
-	const float v = gui->view ? nk_view_backing_scale(gui->view) : 1.f;
+	const float v = gui->view ? plugin_view_backing_scale(gui->view) : 1.f;
 	const int W = std::max(1, (int)(v * gui->width)), H = std::max(1, (int)(v * gui->height));
 	gui->canvas_w = W;
 	gui->canvas_h = H;
@@ -118,7 +118,7 @@ void queue_full(nelkit_gui* gui)
 {
 	gui->expose_area = {0, 0, (double)gui->width, (double)gui->height};
 	if (gui->view)
-		nk_view_post_redisplay(gui->view);
+		plugin_view_post_redisplay(gui->view);
 	else if (gui->root)
 		gui->root->redraw_pending = true;
 }
@@ -126,7 +126,7 @@ void queue_full(nelkit_gui* gui)
 // Widens the part of the canvas the next upload must send.
 void mark_dirty(nelkit_gui* gui, double x, double y, double w, double h)
 {
-	const float v = gui->view ? nk_view_backing_scale(gui->view) : 1.f;
+	const float v = gui->view ? plugin_view_backing_scale(gui->view) : 1.f;
 	const int x0 = std::max(0, (int)std::floor(x * v)), y0 = std::max(0, (int)std::floor(y * v));
 	const int x1 = std::min(gui->canvas_w, (int)std::ceil((x + w) * v)), y1 = std::min(gui->canvas_h, (int)std::ceil((y + h) * v));
 	if (x1 <= x0 || y1 <= y0)
@@ -149,7 +149,7 @@ void mark_dirty(nelkit_gui* gui, double x, double y, double w, double h)
 void expose_widget(nelkit_gui* gui, nelkit_widget* w, double tx, double ty, const nelkit_rect& r)
 {
 	mark_dirty(gui, tx + r.x, ty + r.y, r.width, r.height);
-	const float v = gui->view ? nk_view_backing_scale(gui->view) : 1.f;
+	const float v = gui->view ? plugin_view_backing_scale(gui->view) : 1.f;
 	cairo_save(gui->cr);
 	cairo_scale(gui->cr, v, v);
 	cairo_translate(gui->cr, tx, ty);
@@ -169,7 +169,7 @@ void draw_canvas(nelkit_gui* gui)
 		root->resized = true;
 		const nelkit_rect all{0, 0, (double)gui->width, (double)gui->height};
 		expose_widget(gui, root, 0, 0, all);
-		const float v = gui->view ? nk_view_backing_scale(gui->view) : 1.f;
+		const float v = gui->view ? plugin_view_backing_scale(gui->view) : 1.f;
 		cairo_save(gui->cr);
 		cairo_scale(gui->cr, v, v);
 		overlay(root, gui->cr, &all);
@@ -284,7 +284,7 @@ void upload(nelkit_gui* gui)
 
 void fit_viewport(nelkit_gui* gui, int Ww, int Wh)
 {
-	const float v = nk_view_backing_scale(gui->view);
+	const float v = plugin_view_backing_scale(gui->view);
 	const GLint filter = (gui->width == Ww && gui->height == Wh) ? GL_NEAREST : GL_LINEAR;
 	if (gui->texture_id) {
 		glBindTexture(GL_TEXTURE_RECTANGLE_ARB, gui->texture_id);
@@ -310,7 +310,7 @@ void fit_viewport(nelkit_gui* gui, int Ww, int Wh)
 	glOrtho(-1, 1, -1, 1, -1, 1);
 }
 
-void reshape_cb(NkView* view, int w, int h)
+void reshape_cb(PluginView* view, int w, int h)
 {
 	nelkit_gui* gui = gui_of(view);
 	if (!gui->gl_initialized)
@@ -318,7 +318,7 @@ void reshape_cb(NkView* view, int w, int h)
 	nelkit_gl_reshape(gui, w, h);
 }
 
-void resize_query_cb(NkView* view, int* w, int* h, int* set_hints)
+void resize_query_cb(PluginView* view, int* w, int* h, int* set_hints)
 {
 	nelkit_gui* gui = gui_of(view);
 	if (*w != gui->width || *h != gui->height)
@@ -336,7 +336,7 @@ void resize_query_cb(NkView* view, int* w, int* h, int* set_hints)
 	}
 }
 
-void enter_leave_cb(NkView* view, bool entered)
+void enter_leave_cb(PluginView* view, bool entered)
 {
 	nelkit_gui* gui = gui_of(view);
 	nelkit_widget* r = gui->root;
@@ -346,7 +346,7 @@ void enter_leave_cb(NkView* view, bool entered)
 		r->leave(r);
 }
 
-void close_cb(NkView* view) { gui_of(view)->close_requested = true; }
+void close_cb(PluginView* view) { gui_of(view)->close_requested = true; }
 
 void to_content(nelkit_gui* gui, int x, int y, int* cx, int* cy)
 {
@@ -365,7 +365,7 @@ nelkit_event event_for(nelkit_gui* gui, nelkit_widget* target, int cx, int cy, i
 		if (p->parent == p || !p->parent)
 			break;
 	}
-	ev.state = gui->view ? nk_view_modifiers(gui->view) : 0;
+	ev.state = gui->view ? plugin_view_modifiers(gui->view) : 0;
 	ev.button = button;
 	ev.direction = direction;
 	return ev;
@@ -375,13 +375,13 @@ void process_show_requests(nelkit_gui* gui)
 {
 	const int req = gui->show_request.exchange(0);
 	if (req > 0) {
-		nk_view_show(gui->view);
+		plugin_view_show(gui->view);
 		if (gui->unit->show)
 			gui->unit->show(gui->ui);
 	} else if (req < 0) {
 		if (gui->unit->hide)
 			gui->unit->hide(gui->ui);
-		nk_view_hide(gui->view);
+		plugin_view_hide(gui->view);
 	}
 }
 
@@ -389,9 +389,9 @@ void extui_run(nelkit_gui::extui_widget_rec* w)
 {
 	nelkit_gui* gui = w->gui;
 	process_show_requests(gui);
-	nk_view_process_events(gui->view);
+	plugin_view_process_events(gui->view);
 	if (!gui->gl_initialized)
-		nk_view_post_redisplay(gui->view);
+		plugin_view_post_redisplay(gui->view);
 	if (gui->resize_pending && gui->resize) {
 		gui->resize->ui_resize(gui->resize->handle, gui->width, gui->height);
 		gui->resize_pending = false;
@@ -443,7 +443,7 @@ void nelkit_toplevel_relayout(nelkit_gui* gui, bool grow_window, bool keep_windo
 		gui->height = rh;
 	} else {
 		if ((rw != gui->width || rh != gui->height) && gui->view)
-			nk_view_update_constraints(gui->view, rw, rh);
+			plugin_view_update_constraints(gui->view, rw, rh, false);
 		// A window smaller than the request (a host that would not grow):
 		// the request has reset the children's places, so the layout is
 		// done at the requested size and the canvas is shown scaled down.
@@ -460,7 +460,7 @@ void nelkit_toplevel_relayout(nelkit_gui* gui, bool grow_window, bool keep_windo
 		queue_full(gui);
 	} else if (gui->view) {
 		gui->resize_in_progress = true;
-		nk_view_post_resize(gui->view);
+		plugin_view_post_resize(gui->view);
 	}
 }
 
@@ -471,7 +471,7 @@ void nelkit_gl_reshape(nelkit_gui* gui, int Ww, int Wh)
 		// The canvas keeps its natural size and is shown scaled. That size
 		// may have changed with the window staying as it was (widgets shown
 		// or hidden inside a host that keeps its size).
-		const float v = gui->view ? nk_view_backing_scale(gui->view) : 1.f;
+		const float v = gui->view ? plugin_view_backing_scale(gui->view) : 1.f;
 		const bool natural = gui->canvas_w == std::max(1, (int)(v * gui->width)) &&
 		                     gui->canvas_h == std::max(1, (int)(v * gui->height));
 		if (gui->canvas_resized || !gui->cr || !natural)
@@ -504,13 +504,13 @@ void nelkit_gl_reshape(nelkit_gui* gui, int Ww, int Wh)
 	queue_full(gui);
 }
 
-void nelkit_gl_display(NkView* view)
+void nelkit_gl_display(PluginView* view)
 {
 	nelkit_gui* gui = gui_of(view);
 	if (!gui->gl_initialized) {
 		gl_setup(gui);
 		int w, h;
-		nk_view_get_size(view, &w, &h);
+		plugin_view_get_size(view, &w, &h);
 		nelkit_gl_reshape(gui, w, h);
 	}
 	nelkit_widget* root = gui->root;
@@ -524,14 +524,14 @@ void nelkit_gl_display(NkView* view)
 		gui->height = (int)root->area.height;
 		nelkit_toplevel_relayout(gui, true, false);
 		gui->resize_in_progress = gui->resize_toplevel = true;
-		nk_view_post_resize(view);
+		plugin_view_post_resize(view);
 	}
 	if (gui->resize_in_progress || !gui->cr)
 		return;
 	if (gui->relayout_pending) {
 		gui->relayout_pending = false;
 		int w, h;
-		nk_view_get_size(view, &w, &h);
+		plugin_view_get_size(view, &w, &h);
 		nelkit_gl_reshape(gui, w, h);
 	}
 	draw_canvas(gui);
@@ -540,7 +540,7 @@ void nelkit_gl_display(NkView* view)
 
 void nelkit_gui_draw_pending(nelkit_gui* gui) { draw_canvas(gui); }
 
-void nelkit_gl_mouse(NkView* view, int button, bool press, int x, int y)
+void nelkit_gl_mouse(PluginView* view, int button, bool press, int x, int y)
 {
 	nelkit_gui* gui = gui_of(view);
 	nelkit_widget* root = gui->root;
@@ -561,7 +561,7 @@ void nelkit_gl_mouse(NkView* view, int button, bool press, int x, int y)
 	gui->mousefocus = target->mouseup(target, &ev);
 }
 
-void nelkit_gl_motion(NkView* view, int x, int y)
+void nelkit_gl_motion(PluginView* view, int x, int y)
 {
 	nelkit_gui* gui = gui_of(view);
 	nelkit_widget* root = gui->root;
@@ -613,7 +613,7 @@ void nelkit_gl_motion(NkView* view, int x, int y)
 	gui->mousehover = (target && target->leave) ? target : nullptr;
 }
 
-void nelkit_gl_scroll(NkView* view, int x, int y, float dx, float dy)
+void nelkit_gl_scroll(PluginView* view, int x, int y, float dx, float dy)
 {
 	nelkit_gui* gui = gui_of(view);
 	gui->mousefocus = nullptr;
@@ -704,33 +704,41 @@ LV2UI_Handle nelkit_gui_instantiate(const nelkit_unit* unit, const char* plugin_
 	const char* title = unit->title ? unit->title : METERS_URI;
 	if (gui->extui_host && ((const ExternalUiHost*)gui->extui_host)->plugin_human_id)
 		title = ((const ExternalUiHost*)gui->extui_host)->plugin_human_id;
-	gui->view = nk_view_create(gui->extui_host ? 0 : (uintptr_t)gui->parent, title, w, h, dw, dh, unit->resizable,
-	                           gui->ontop, (uint64_t)gui->transient_id);
+	PluginViewOptions view_options = {};
+	view_options.title = title;
+	view_options.min_width = w;
+	view_options.min_height = h;
+	view_options.width = dw;
+	view_options.height = dh;
+	view_options.resizable = unit->resizable;
+	view_options.keep_on_top = gui->ontop;
+	view_options.transient_for = (uint64_t)gui->transient_id;
+	gui->view = plugin_view_create(gui->extui_host ? 0 : (uintptr_t)gui->parent, &view_options);
 	if (!gui->view) {
 		unit->cleanup(gui->ui);
 		delete gui->redraw_ring;
 		delete gui;
 		return nullptr;
 	}
-	nk_view_set_handle(gui->view, gui);
+	plugin_view_set_handle(gui->view, gui);
 	if (gui->fit_canvas)
-		nk_view_update_constraints(gui->view, w, h, true);
-	nk_view_set_display_func(gui->view, nelkit_gl_display);
-	nk_view_set_reshape_func(gui->view, reshape_cb);
-	nk_view_set_resize_query_func(gui->view, resize_query_cb);
+		plugin_view_update_constraints(gui->view, w, h, true);
+	plugin_view_set_display_func(gui->view, nelkit_gl_display);
+	plugin_view_set_reshape_func(gui->view, reshape_cb);
+	plugin_view_set_resize_query_func(gui->view, resize_query_cb);
 	if (root->enter || root->leave)
-		nk_view_set_enter_leave_func(gui->view, enter_leave_cb);
+		plugin_view_set_enter_leave_func(gui->view, enter_leave_cb);
 	if (gui->extui_host) {
-		nk_view_set_close_func(gui->view, close_cb);
+		plugin_view_set_close_func(gui->view, close_cb);
 		gui->close_ui = ((const ExternalUiHost*)gui->extui_host)->ui_closed;
 		gui->resize = nullptr;
 	}
 	if (root->mousemove)
-		nk_view_set_motion_func(gui->view, nelkit_gl_motion);
+		plugin_view_set_motion_func(gui->view, nelkit_gl_motion);
 	if (root->mousedown || root->mouseup)
-		nk_view_set_mouse_func(gui->view, nelkit_gl_mouse);
+		plugin_view_set_mouse_func(gui->view, nelkit_gl_mouse);
 	if (root->mousescroll)
-		nk_view_set_scroll_func(gui->view, nelkit_gl_scroll);
+		plugin_view_set_scroll_func(gui->view, nelkit_gl_scroll);
 	if (root->size_default) {
 		root->size_default(root, &gui->width, &gui->height);
 		gui->resize = nullptr;
@@ -740,10 +748,10 @@ LV2UI_Handle nelkit_gui_instantiate(const nelkit_unit* unit, const char* plugin_
 		gui->extui_widget.show = extui_show;
 		gui->extui_widget.hide = extui_hide;
 		gui->extui_widget.gui = gui;
-		nk_view_hide(gui->view);
+		plugin_view_hide(gui->view);
 		*widget = &gui->extui_widget;
 	} else {
-		*widget = (LV2UI_Widget)nk_view_native_window(gui->view);
+		*widget = (LV2UI_Widget)plugin_view_native_window(gui->view);
 		if (gui->resize)
 			gui->resize->ui_resize(gui->resize->handle, dw, dh);
 	}
@@ -753,14 +761,14 @@ LV2UI_Handle nelkit_gui_instantiate(const nelkit_unit* unit, const char* plugin_
 void nelkit_gui_cleanup(LV2UI_Handle handle)
 {
 	nelkit_gui* gui = (nelkit_gui*)handle;
-	if (gui->view && nk_view_enter_context(gui->view)) {
+	if (gui->view && plugin_view_enter_context(gui->view)) {
 		if (gui->texture_id)
 			glDeleteTextures(1, &gui->texture_id);
-		nk_view_leave_context(gui->view);
+		plugin_view_leave_context(gui->view);
 	}
 	if (gui->cr)
 		cairo_destroy(gui->cr);
-	nk_view_destroy(gui->view);
+	plugin_view_destroy(gui->view);
 	gui->view = nullptr;
 	if (gui->surface)
 		cairo_surface_destroy(gui->surface);
@@ -782,9 +790,9 @@ int nelkit_gui_idle(LV2UI_Handle handle)
 	if (gui->extui_host)
 		return 0; // the external UI's run entry does the work
 	process_show_requests(gui);
-	nk_view_process_events(gui->view);
+	plugin_view_process_events(gui->view);
 	if (!gui->gl_initialized)
-		nk_view_post_redisplay(gui->view);
+		plugin_view_post_redisplay(gui->view);
 	if (gui->resize_pending && gui->resize) {
 		gui->resize->ui_resize(gui->resize->handle, gui->width, gui->height);
 		gui->resize_pending = false;
@@ -827,5 +835,5 @@ void nelkit_gui_set_fit_canvas(nelkit_gui* gui, bool fit)
 		root->resized = true;
 	nelkit_toplevel_relayout(gui, true, false);
 	if (gui->view)
-		nk_view_update_constraints(gui->view, gui->width, gui->height, fit);
+		plugin_view_update_constraints(gui->view, gui->width, gui->height, fit);
 }

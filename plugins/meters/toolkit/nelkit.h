@@ -24,7 +24,7 @@
 
 #include <lv2/ui/ui.h>
 
-struct NkView;
+struct PluginView;
 struct nelkit_gui;
 struct nelkit_widget;
 
@@ -83,6 +83,20 @@ struct nelkit_widget {
 };
 
 nelkit_widget* nelkit_widget_new(void* self, const char* name);
+/* A widget a unit draws itself: its expose, its size request and (when not
+   nullptr) its size allocation. */
+nelkit_widget* nelkit_drawing_area_new(void* self, const char* name, nelkit_expose_fn expose,
+                                       nelkit_size_fn size_request, nelkit_allocate_fn size_allocate);
+/* Paints `below` and adds `added` on it (CAIRO_OPERATOR_ADD), both at (dx, dy)
+   and clipped to the exposed area: the grid and the fading plot of the
+   analysis displays. */
+void nelkit_paint_layers(cairo_t* cr, const nelkit_rect* area, double dx, double dy, cairo_surface_t* below,
+                         cairo_surface_t* added);
+/* The red, green and blue of hue h (0 to 1, wrapping by one) between the two
+   levels p and q of the HSL conversion (for lightness l and full saturation,
+   q = l < .5 ? 2l : 1 and p = 2l - q): the level and intensity colours of the
+   analysis displays. */
+void nelkit_hue_channels(float h, float p, float q, double rgb[3]);
 void nelkit_widget_destroy(nelkit_widget* w);
 inline void nelkit_widget_free(nelkit_widget* w) { nelkit_widget_destroy(w); }
 /* The root of a widget's tree, or nullptr when the chain has no root. */
@@ -234,6 +248,8 @@ inline nelkit_checkbutton* nelkit_cbtn_new(const char* text, int led, bool flat)
 void nelkit_checkbutton_set_active(nelkit_checkbutton* b, bool active);
 void nelkit_checkbutton_set_sensitive(nelkit_checkbutton* b, bool sensitive);
 void nelkit_checkbutton_create_patterns(nelkit_checkbutton* b);
+/* The LED colours of the on and the off state (RGBA). */
+void nelkit_checkbutton_set_colours(nelkit_checkbutton* b, const float on[4], const float off[4]);
 inline void nelkit_button_create_patterns(nelkit_checkbutton* b) { nelkit_checkbutton_create_patterns(b); }
 void nelkit_checkbutton_render_text(nelkit_checkbutton* b);
 inline void nelkit_label_render_text(nelkit_checkbutton* b) { nelkit_checkbutton_render_text(b); }
@@ -457,8 +473,23 @@ struct nelkit_unit {
 	const char* title = nullptr;
 };
 
+/* A unit of the usual kind: built, fed, cleaned up, shown and hidden. */
+inline nelkit_unit nelkit_unit_of(decltype(nelkit_unit::build) build, decltype(nelkit_unit::port_event) port_event,
+                                  decltype(nelkit_unit::cleanup) cleanup, decltype(nelkit_unit::show) show,
+                                  decltype(nelkit_unit::hide) hide, bool resizable = true)
+{
+	nelkit_unit u;
+	u.build = build;
+	u.port_event = port_event;
+	u.cleanup = cleanup;
+	u.show = show;
+	u.hide = hide;
+	u.resizable = resizable;
+	return u;
+}
+
 struct nelkit_gui {
-	NkView* view = nullptr;
+	PluginView* view = nullptr;
 	const LV2UI_Resize* resize = nullptr;
 	LV2UI_Write_Function write_function = nullptr;
 	LV2UI_Controller controller = nullptr;
@@ -532,11 +563,11 @@ int nelkit_gui_idle(LV2UI_Handle handle);
 const void* nelkit_gui_extension_data(const char* uri);
 void nelkit_toplevel_relayout(nelkit_gui* gui, bool grow_window, bool keep_window);
 /* Window callbacks, exposed for tests that drive the glue without X events. */
-void nelkit_gl_display(NkView* view);
+void nelkit_gl_display(PluginView* view);
 void nelkit_gl_reshape(nelkit_gui* gui, int w, int h);
-void nelkit_gl_mouse(NkView* view, int button, bool press, int x, int y);
-void nelkit_gl_motion(NkView* view, int x, int y);
-void nelkit_gl_scroll(NkView* view, int x, int y, float dx, float dy);
+void nelkit_gl_mouse(PluginView* view, int button, bool press, int x, int y);
+void nelkit_gl_motion(PluginView* view, int x, int y);
+void nelkit_gl_scroll(PluginView* view, int x, int y, float dx, float dy);
 /* Draws everything pending into the canvas now (tests and benchmarks). */
 void nelkit_gui_draw_pending(nelkit_gui* gui);
 /* Exposes the whole tree into a cairo context (off-screen rendering). */

@@ -1,7 +1,7 @@
 // The GUI-scaling overlay of the level meters' top-level boxes: a right
 // click where nothing else takes presses offers eight widget scales.
 #include "toolkit/nelkit.h"
-#include "toolkit/nk_view.h"
+#include "view/plugin_view.h"
 
 #include <cmath>
 

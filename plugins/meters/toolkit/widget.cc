@@ -1,6 +1,6 @@
 // The widget record, the tree, redraw requests and the redraw ring.
 #include "toolkit/nelkit.h"
-#include "toolkit/nk_view.h"
+#include "view/plugin_view.h"
 
 #include <cmath>
 #include <cstring>
@@ -12,6 +12,51 @@ nelkit_widget* nelkit_widget_new(void* self, const char* name)
 	if (name)
 		strncpy(w->name, name, sizeof w->name - 1);
 	return w;
+}
+
+nelkit_widget* nelkit_drawing_area_new(void* self, const char* name, nelkit_expose_fn expose,
+                                       nelkit_size_fn size_request, nelkit_allocate_fn size_allocate)
+{
+	nelkit_widget* w = nelkit_widget_new(self, name);
+	w->expose = expose;
+	w->size_request = size_request;
+	w->size_allocate = size_allocate;
+	return w;
+}
+
+void nelkit_paint_layers(cairo_t* cr, const nelkit_rect* area, double dx, double dy, cairo_surface_t* below,
+                         cairo_surface_t* added)
+{
+	cairo_save(cr);
+	cairo_rectangle(cr, area->x, area->y, area->width, area->height);
+	cairo_clip(cr);
+	cairo_translate(cr, dx, dy);
+	cairo_set_source_surface(cr, below, 0, 0);
+	cairo_paint(cr);
+	cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
+	cairo_set_source_surface(cr, added, 0, 0);
+	cairo_paint(cr);
+	cairo_restore(cr);
+}
+
+void nelkit_hue_channels(float h, float p, float q, double rgb[3])
+{
+	const float offsets[3] = {h + 1.f / 3, h, h - 1.f / 3};
+	for (int i = 0; i < 3; ++i) {
+		float t = offsets[i];
+		if (t < 0)
+			t += 1;
+		if (t > 1)
+			t -= 1;
+		if (t < 1.f / 6)
+			rgb[i] = p + (q - p) * 6 * t;
+		else if (t < .5f)
+			rgb[i] = q;
+		else if (t < 2.f / 3)
+			rgb[i] = p + (q - p) * (2.f / 3 - t) * 6;
+		else
+			rgb[i] = p;
+	}
 }
 
 void nelkit_widget_destroy(nelkit_widget* w) { delete w; }
@@ -105,7 +150,7 @@ void nelkit_queue_draw_area(nelkit_widget* w, int x, int y, int width, int heigh
 		e.width = x1 - e.x;
 		e.height = y1 - e.y;
 	}
-	nk_view_post_redisplay(gui->view);
+	plugin_view_post_redisplay(gui->view);
 }
 
 void nelkit_queue_draw(nelkit_widget* w) { nelkit_queue_draw_area(w, 0, 0, (int)w->area.width, (int)w->area.height); }
@@ -125,7 +170,7 @@ void nelkit_queue_tiny_area(nelkit_widget* w, float x, float y, float width, flo
 	const nelkit_redraw_request req{w, x, y - 1.0, width, height + 1.0};
 	if (!gui->redraw_ring->push(req))
 		nelkit_queue_draw_area(w, (int)req.x, (int)req.y, (int)req.width, (int)req.height);
-	nk_view_post_redisplay(gui->view);
+	plugin_view_post_redisplay(gui->view);
 }
 
 void nelkit_widget_set_scale_recursive(nelkit_widget* w, float scale)
@@ -168,6 +213,6 @@ void nelkit_widget_show(nelkit_widget* w, bool visible)
 	w->hidden = !visible;
 	if (nelkit_gui* gui = nelkit_widget_gui(w)) {
 		gui->relayout_pending = true;
-		nk_view_post_redisplay(gui->view);
+		plugin_view_post_redisplay(gui->view);
 	}
 }

@@ -1,7 +1,7 @@
 // Tuner GUI: ports, controls and layout, the tuner display and the
 // spectrum plot with its threshold overlay.
 #include "tuner/tuner.h"
-#include "common/meter_uris.h"
+#include "common/meter_link.h"
 
 #include <lv2/atom/util.h>
 
@@ -61,11 +61,7 @@ namespace {
 
 const char* const kNotes[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
-struct TunerUi {
-	LV2UI_Write_Function write = nullptr;
-	LV2UI_Controller controller = nullptr;
-	LV2_Atom_Forge forge;
-	MeterUrids u;
+struct TunerUi : MeterLink {
 	nelkit_widget *root = nullptr, *table = nullptr, *display = nullptr, *tab_box = nullptr;
 	nelkit_xydraw* spectrum = nullptr;
 	nelkit_radiobutton *tab_tuning = nullptr, *tab_debug = nullptr;
@@ -91,18 +87,15 @@ const float kWhite[4] = {1, 1, 1, 1};
 
 void write_port(TunerUi* ui, uint32_t port, float v)
 {
-	if (!ui->suppress_writes && ui->write)
-		ui->write(ui->controller, port, sizeof(float), 0, &v);
+	if (!ui->suppress_writes)
+		ui->MeterLink::write_port(port, v);
 }
 
+// Only the tuner with a spectrum display has it sent.
 void send(TunerUi* ui, LV2_URID otype)
 {
-	if (!ui->has_spectrum || !ui->write)
-		return;
-	uint8_t buf[64];
-	const LV2_Atom* a = meter_forge_blank(&ui->forge, buf, sizeof buf, otype);
-	if (a)
-		ui->write(ui->controller, 0, lv2_atom_total_size(a), ui->u.atom_eventTransfer, a);
+	if (ui->has_spectrum)
+		ui->send_blank(otype);
 }
 
 // A closed path of four quarter arcs of radius r about the corner centres
@@ -611,20 +604,10 @@ void* setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller controller
 		two = true;
 	else
 		return nullptr;
-	const LV2_URID_Map* map = nullptr;
-	for (int i = 0; features && features[i]; ++i)
-		if (!strcmp(features[i]->URI, LV2_URID__map))
-			map = (const LV2_URID_Map*)features[i]->data;
-	if (!map) {
-		fprintf(stderr, "Brelo.lv2 UI: Host does not support urid:map\n");
+	TunerUi* ui = meter_link_new<TunerUi>(write, controller, features, "Brelo.lv2 UI");
+	if (!ui)
 		return nullptr;
-	}
-	TunerUi* ui = new TunerUi;
 	ui->has_spectrum = two;
-	ui->write = write;
-	ui->controller = controller;
-	meter_map_urids(map, &ui->u);
-	lv2_atom_forge_init(&ui->forge, const_cast<LV2_URID_Map*>(map));
 	ui->font_value = pango_font_description_from_string("Mono 18px");
 	ui->font_title = pango_font_description_from_string("Sans 14px");
 	ui->font_note = pango_font_description_from_string("Mono 56px");

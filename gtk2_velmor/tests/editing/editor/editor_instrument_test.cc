@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "velmor/plugins/plugin_manager.h"
 #include "velmor/mixer/track.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin.h"
@@ -120,6 +121,8 @@ public:
 		setenv ("LV2_PATH", PRAXEL_BUILD_DIR "/libs/velmor/test-lv2", 1);
 		setenv ("LADSPA_PATH", PRAXEL_BUILD_DIR "/libs/velmor/test-lv2", 1);
 		ASSERT_TRUE (program_fixture::start_with_session ("praxel-instrument", "praxel-instrument-test", tmpdir, app, session));
+		/* the plug-ins listed, as the program's start-up scan leaves them */
+		VELMOR::PluginManager::instance ().refresh (true);
 		ASSERT_TRUE (editor ());
 		app->show_tabbable (app->tabbable_by_name ("editor"));
 		program_fixture::iterate_for (200);

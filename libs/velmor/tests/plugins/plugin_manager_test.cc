@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <sys/time.h>
 
 #include <algorithm>
 #include <fstream>
@@ -93,6 +94,86 @@ TEST_F (PluginManagerTest, CacheGivesTheListsBack)
 	EXPECT_EQ (messages, 0) << "a library that did not change was scanned again";
 	EXPECT_EQ (pm.ladspa_plugin_info ().size (), nl);
 	EXPECT_EQ (pm.lv2_plugin_info ().size (), nv);
+}
+
+/* A refresh from the cache reads the LV2 bundles again only when one came,
+ * changed or went: otherwise the cached descriptions stand. */
+TEST_F (PluginManagerTest, CacheOnlyRefreshReadsTheBundlesOnlyWhenTheyChanged)
+{
+	const std::string lv2_path = getenv ("LV2_PATH");
+	const std::string bundles = _dir + "/more-bundles";
+	ASSERT_TRUE (ZELT::make_directories (bundles));
+	setenv ("LV2_PATH", (bundles + ":" + lv2_path).c_str (), 1);
+	PluginManager& pm = PluginManager::instance ();
+	pm.refresh ();
+	const size_t nv = pm.lv2_plugin_info ().size ();
+	ASSERT_GT (nv, 0u);
+
+	int reads = 0;
+	ZELT::ScopedConnection c;
+	PluginManager::PluginScanMessage.connect_same_thread (c, [&] (std::string kind, std::string, bool) { reads += kind == "LV2"; });
+	auto refresh_from_a_new_manager = [&] () {
+		reads = 0;
+		pm.reset ();
+		pm.refresh (true);
+		return reads;
+	};
+	EXPECT_EQ (refresh_from_a_new_manager (), 0) << "nothing changed, and the bundles were read again";
+	EXPECT_EQ (pm.lv2_plugin_info ().size (), nv);
+	EXPECT_TRUE (has (pm.lv2_plugin_info (), line_eq_uri (true)));
+
+	/* a bundle that comes (data only: it adds a log entry, no plug-in) */
+	const std::string extra = bundles + "/extra.lv2";
+	ASSERT_TRUE (ZELT::make_directories (extra));
+	{
+		std::ofstream m (extra + "/manifest.ttl");
+		m << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n";
+	}
+	EXPECT_EQ (refresh_from_a_new_manager (), 1);
+	EXPECT_TRUE (entry_for ("extra.lv2"));
+	EXPECT_EQ (refresh_from_a_new_manager (), 0);
+
+	/* its manifest written over */
+	struct timeval later[2] = { { time (nullptr) + 10, 0 }, { time (nullptr) + 10, 0 } };
+	ASSERT_EQ (utimes ((extra + "/manifest.ttl").c_str (), later), 0);
+	EXPECT_EQ (refresh_from_a_new_manager (), 1);
+	EXPECT_EQ (refresh_from_a_new_manager (), 0);
+
+	/* a bundle with plug-ins that goes: its plug-ins go with it */
+	setenv ("LV2_PATH", bundles.c_str (), 1);
+	EXPECT_EQ (refresh_from_a_new_manager (), 1);
+	EXPECT_FALSE (has (pm.lv2_plugin_info (), line_eq_uri (true)));
+	setenv ("LV2_PATH", lv2_path.c_str (), 1);
+}
+
+/* The console strip's plug-ins are read from its library by name, with no scan
+ * of anything else (none runs, no list or cache is made) and without waiting for
+ * a scan that runs. */
+TEST_F (PluginManagerTest, ShippedLibraryIsReadWithoutAScan)
+{
+	PluginManager& pm = PluginManager::instance ();
+	int messages = 0;
+	ZELT::ScopedConnection c;
+	PluginManager::PluginScanMessage.connect_same_thread (c, [&] (std::string, std::string, bool) { ++messages; });
+	PluginInfoPtr eq = pm.shipped_ladspa_plugin ("miltrave.so", 9399);
+	ASSERT_TRUE (eq);
+	EXPECT_EQ (eq->unique_id, "9399");
+	EXPECT_EQ (eq->name, "K7W EQ");
+	EXPECT_EQ (eq->n_inputs.n_audio (), 2u);
+	EXPECT_NE (eq->path.find ("miltrave.so"), std::string::npos);
+	EXPECT_TRUE (eq->load (*_session));
+	EXPECT_FALSE (pm.shipped_ladspa_plugin ("miltrave.so", 1));
+	EXPECT_FALSE (pm.shipped_ladspa_plugin ("no-such-library.so", 9399));
+	EXPECT_EQ (messages, 0);
+	EXPECT_TRUE (pm.ladspa_plugin_info ().empty ());
+	EXPECT_FALSE (pm.cache_valid ());
+
+	/* while a scan runs, and a new track's strip is built meanwhile */
+	ASSERT_TRUE (pm.start_refresh ());
+	AudioTrackList tl = _session->new_audio_track (1, 2, nullptr, 1, "During", PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 1u);
+	EXPECT_FALSE (tl.front ()->channel_strip ()->empty ());
+	pm.wait_for_scan ();
 }
 
 /* A library that crashes while it is scanned, one that loads nothing and a bundle

@@ -32,7 +32,8 @@ node (void* c, uint32_t i)
 } // namespace
 
 /* Over many cycles of a random graph on several threads, every node runs once per
- * cycle and never before a node it depends on; with one thread, in plain order. */
+ * cycle and never before a node it depends on, whether the cycles come a period
+ * apart or back to back; with one thread, in plain order. */
 TEST (Graph, NodesRunOnceAndAfterWhatTheyDependOn)
 {
 	std::mt19937 rng (42);
@@ -67,7 +68,8 @@ TEST (Graph, NodesRunOnceAndAfterWhatTheyDependOn)
 			for (auto& w : r.when) {
 				w.store (0);
 			}
-			g.run (*plan, node, &r);
+			/* (every other cycle as a freewheeling run has them: no spinning) */
+			g.run (*plan, node, &r, c % 2 == 1);
 			for (auto const& e : edges) {
 				if (e.first < e.second) {
 					ASSERT_LT (r.when[e.first].load (), r.when[e.second].load ()) << e.first << " -> " << e.second << " in cycle " << c;
@@ -141,7 +143,7 @@ TEST (Graph, SleepingWorkersAreWokenForEveryCycle)
 			for (auto& w : r.when) {
 				w.store (0);
 			}
-			g.run (*plan, slow_node, &r);
+			g.run (*plan, slow_node, &r, c % 4 == 1);
 			for (auto const& e : s.edges) {
 				ASSERT_LT (r.when[e.first].load (), r.when[e.second].load ()) << e.first << " -> " << e.second << " in cycle " << c;
 			}

@@ -43,6 +43,8 @@ CONFIG_VARIABLE (std::string, oskerl_news_url, "oskerl-news-url", "")
 CONFIG_VARIABLE (std::string, demo_session_index_url, "demo-session-index-url", "")
 CONFIG_VARIABLE (Temporal::TimeDomain, default_time_domain, "default-time-domain", Temporal::AudioTime)
 CONFIG_VARIABLE (std::string, clip_library_dir, "clip-library-dir", "@default@")
+/* the export format profile (its id) a file page takes when it has none chosen */
+CONFIG_VARIABLE (std::string, default_export_format, "default-export-format", "")
 CONFIG_VARIABLE (std::string, sample_lib_path, "sample-lib-path", "")
 CONFIG_VARIABLE (bool, allow_special_bus_removal, "allow-special-bus-removal", false)
 CONFIG_VARIABLE (bool, use_monitor_bus, "use-monitor-bus", false)

@@ -11,6 +11,8 @@
 #include "velmor/mixer/io.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/port.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/audiosource.h"
 #include "velmor/mixer/route.h"
 #include "velmor/session/session.h"
 
@@ -119,6 +121,103 @@ RouteExportChannel::get_state () const
 	return *node;
 }
 
+/* ---- a region's contents */
+
+namespace {
+
+class RegionExportChannel : public ExportChannel
+{
+public:
+	RegionExportChannel (std::shared_ptr<RegionExportChannelFactory> f, uint32_t c, std::string const& region_name)
+		: _factory (f), _channel (c), _region_name (region_name) {}
+	Sample const* read (pframes_t nframes) override { return _factory->read (_channel, nframes); }
+	std::string name () const override { return string_compose ("%1 %2", _region_name, _channel + 1); }
+	XMLNode& get_state () const override
+	{
+		XMLNode* node = new XMLNode ("Channel");
+		node->set_property ("type", std::string ("region"));
+		node->set_property ("channel", _channel);
+		return *node;
+	}
+	void prepare_export (samplepos_t start) override
+	{
+		if (_channel == 0) {
+			_factory->prepare (start);
+		}
+	}
+
+private:
+	/* the factory lives as long as a channel it made */
+	std::shared_ptr<RegionExportChannelFactory> _factory;
+	uint32_t _channel;
+	std::string _region_name;
+};
+
+} // namespace
+
+RegionExportChannelFactory::RegionExportChannelFactory (Session*, AudioRegion const& region, AudioTrack&, Type t)
+	: _region (std::dynamic_pointer_cast<AudioRegion const> (const_cast<AudioRegion&> (region).shared_from_this ()))
+	, _type (t)
+	, _n_channels (region.n_channels ())
+	, _position (region.position_sample ())
+	, _buffers (_n_channels, std::vector<Sample> (16384, 0.f))
+	, _pending (_n_channels, false)
+{
+}
+
+RegionExportChannelFactory::~RegionExportChannelFactory ()
+{
+}
+
+ExportChannelPtr
+RegionExportChannelFactory::create (uint32_t channel)
+{
+	return ExportChannelPtr (new RegionExportChannel (shared_from_this (), channel, _region ? _region->name () : std::string ()));
+}
+
+void
+RegionExportChannelFactory::prepare (samplepos_t start)
+{
+	_position = start;
+	std::fill (_pending.begin (), _pending.end (), false);
+}
+
+Sample const*
+RegionExportChannelFactory::read (uint32_t channel, pframes_t nframes)
+{
+	if (channel >= _n_channels || !_region || nframes > _buffers[0].size ()) {
+		return 0;
+	}
+	if (!_pending[channel]) {
+		/* a new cycle: every channel's block at once */
+		const samplepos_t rstart = _region->position_sample ();
+		const samplecnt_t rlen = _region->length_samples ();
+		for (uint32_t c = 0; c < _n_channels; ++c) {
+			Sample* buf = _buffers[c].data ();
+			std::fill (buf, buf + nframes, 0.f);
+			/* the part of this block that the region covers */
+			const samplepos_t from = std::max<samplepos_t> (_position, rstart);
+			const samplepos_t to = std::min<samplepos_t> (_position + nframes, rstart + rlen);
+			if (to <= from) {
+				continue;
+			}
+			Sample* dst = buf + (from - _position);
+			const samplecnt_t n = to - from;
+			if (_type == UnprocessedRaw) {
+				if (std::shared_ptr<AudioSource> src = _region->audio_source (c)) {
+					src->read (dst, _region->start_sample () + (from - rstart), n);
+				}
+			} else {
+				_region->read (dst, from - rstart, n, c);
+			}
+		}
+		_position += nframes;
+		std::fill (_pending.begin (), _pending.end (), true);
+	}
+	_pending[channel] = false;
+	return _buffers[channel].data ();
+}
+
 ExportChannelConfiguration::ExportChannelConfiguration (Session& s)
 	: _session (s)
 	, _split (false)
@@ -154,6 +253,7 @@ ExportChannelConfiguration::get_state () const
 	XMLNode* node = new XMLNode ("ExportChannelConfiguration");
 	node->set_property ("name", _name);
 	node->set_property ("split", _split);
+	node->set_property ("region-processing", _region_type);
 	for (auto const& c : _channels) {
 		node->add_child_nocopy (c->get_state ());
 	}
@@ -168,6 +268,7 @@ ExportChannelConfiguration::set_state (XMLNode const& node)
 	}
 	node.get_property ("name", _name);
 	node.get_property ("split", _split);
+	node.get_property ("region-processing", _region_type);
 	_channels.clear ();
 	int ret = 0;
 	for (XMLNode const* c : node.children ("Channel")) {
@@ -201,6 +302,9 @@ ExportChannelConfiguration::set_state (XMLNode const& node)
 			}
 			/* a channel without ports stays: it keeps its place (silent) in the file */
 			_channels.push_back (pc);
+		} else if (type == "region") {
+			/* a region's channels come from the region export's page, not the file */
+			continue;
 		} else {
 			ret = -1;
 		}

@@ -12,6 +12,8 @@ class XMLNode;
 namespace VELMOR {
 
 class AudioPort;
+class AudioRegion;
+class AudioTrack;
 class Route;
 class Session;
 
@@ -26,6 +28,9 @@ public:
 	virtual Sample const* read (pframes_t nframes) = 0;
 	virtual std::string name () const = 0;
 	virtual XMLNode& get_state () const = 0;
+	/* Export thread, before a time span is played from `start` (the channel's
+	 * first read is for that sample). */
+	virtual void prepare_export (samplepos_t /*start*/) {}
 };
 
 typedef std::shared_ptr<ExportChannel> ExportChannelPtr;
@@ -53,6 +58,7 @@ public:
 	RouteExportChannel (std::shared_ptr<Route>, uint32_t channel);
 	/* one channel per audio output of the route, appended to `list` */
 	static void create_from_route (std::list<ExportChannelPtr>& list, std::shared_ptr<Route> route);
+	std::shared_ptr<Route> route () const { return _route.lock (); }
 	Sample const* read (pframes_t nframes) override;
 	std::string name () const override;
 	XMLNode& get_state () const override;
@@ -60,6 +66,37 @@ public:
 private:
 	std::weak_ptr<Route> _route;
 	uint32_t _channel;
+};
+
+/* The channels of a region's own contents, for the export of one region:
+ * each channel reads the region's material where the timeline is, without
+ * the track. Raw contents leave out the fades and the region's gain and
+ * envelope; Fades keep them. The reading is done in the process cycle and
+ * from the disk, so a region export runs freewheeling, never in real time. */
+class RegionExportChannelFactory : public std::enable_shared_from_this<RegionExportChannelFactory>
+{
+public:
+	enum Type { None = 0, UnprocessedRaw = 1, RegionProcessed = 2 };
+
+	RegionExportChannelFactory (Session*, AudioRegion const&, AudioTrack&, Type);
+	~RegionExportChannelFactory ();
+
+	/* (the factory must be held by a shared pointer: its channels share it) */
+	ExportChannelPtr create (uint32_t channel);
+	Type type () const { return _type; }
+
+	/* process thread: channel c's samples of this cycle (all channels are
+	 * read at the first of them in a cycle) */
+	Sample const* read (uint32_t channel, pframes_t nframes);
+	void prepare (samplepos_t start);
+
+private:
+	std::shared_ptr<AudioRegion const> _region;
+	Type _type;
+	uint32_t _n_channels;
+	samplepos_t _position;
+	std::vector<std::vector<Sample>> _buffers;
+	std::vector<bool> _pending;
 };
 
 /* The channels of one exported file (or, split, of one file per channel). */
@@ -78,6 +115,9 @@ public:
 	void set_name (std::string const& n) { _name = n; }
 	bool get_split () const { return _split; }
 	void set_split (bool yn) { _split = yn; }
+	/* what a region export takes of the region (a RegionExportChannelFactory::Type) */
+	int region_processing_type () const { return _region_type; }
+	void set_region_processing_type (int t) { _region_type = t; }
 
 	XMLNode& get_state () const;
 	/* channels whose ports or routes no longer exist are left out: -1 then */
@@ -88,6 +128,7 @@ private:
 	std::list<ExportChannelPtr> _channels;
 	std::string _name;
 	bool _split;
+	int _region_type = 0;
 };
 
 typedef std::shared_ptr<ExportChannelConfiguration> ExportChannelConfigPtr;

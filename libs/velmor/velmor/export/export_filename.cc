@@ -16,6 +16,62 @@
 using namespace VELMOR;
 using ZELT::string_compose;
 
+namespace {
+
+char const*
+date_pattern (ExportFilename::DateFormat f)
+{
+	switch (f) {
+	case ExportFilename::D_ISOShortY: return "%y-%m-%d";
+	case ExportFilename::D_BE: return "%Y%m%d";
+	case ExportFilename::D_BEShortY: return "%y%m%d";
+	default: return "%Y-%m-%d";
+	}
+}
+
+std::string
+now_as (char const* pattern)
+{
+	time_t t = time (0);
+	struct tm tm;
+	localtime_r (&t, &tm);
+	char buf[64];
+	strftime (buf, sizeof (buf), pattern, &tm);
+	return buf;
+}
+
+} // namespace
+
+void
+ExportFilename::set_date_format (DateFormat f)
+{
+	date_format = f;
+	include_date = f != D_None;
+}
+
+void
+ExportFilename::set_time_format (TimeFormat f)
+{
+	time_format = f;
+	include_time = f != T_None;
+}
+
+std::string
+ExportFilename::get_date_format_str (DateFormat f) const
+{
+	return f == D_None ? std::string ("No Date") : now_as (date_pattern (f));
+}
+
+std::string
+ExportFilename::get_time_format_str (TimeFormat f) const
+{
+	switch (f) {
+	case T_None: return "No Time";
+	case T_Delim: return now_as ("%H.%M");
+	default: return now_as ("%H%M");
+	}
+}
+
 ExportFilename::ExportFilename (Session& s)
 	: _session (s)
 	, _folder (s.session_directory ().export_path ())
@@ -39,7 +95,7 @@ ExportFilename::get_path (ExportFormatSpecPtr fmt) const
 		add (_label);
 	}
 	if (include_session) {
-		add (_session.snap_name ());
+		add (use_session_snapshot_name ? _session.snap_name () : _session.name ());
 	}
 	if (include_revision) {
 		add (string_compose ("r%1", revision));
@@ -62,12 +118,7 @@ ExportFilename::get_path (ExportFormatSpecPtr fmt) const
 		localtime_r (&t, &tm);
 		char buf[64];
 		if (include_date) {
-			switch (date_format) {
-			case D_ISOShortY: strftime (buf, sizeof (buf), "%y-%m-%d", &tm); break;
-			case D_BE: strftime (buf, sizeof (buf), "%Y%m%d", &tm); break;
-			case D_BEShortY: strftime (buf, sizeof (buf), "%y%m%d", &tm); break;
-			default: strftime (buf, sizeof (buf), "%Y-%m-%d", &tm); break;
-			}
+			strftime (buf, sizeof (buf), date_pattern (date_format), &tm);
 			add (buf);
 		}
 		if (include_time) {
@@ -92,6 +143,7 @@ ExportFilename::get_state () const
 	node->set_property ("label", _label);
 	node->set_property ("include-label", include_label);
 	node->set_property ("include-session", include_session);
+	node->set_property ("use-snapshot-name", use_session_snapshot_name);
 	node->set_property ("include-revision", include_revision);
 	node->set_property ("include-channel-config", include_channel_config);
 	node->set_property ("include-format-name", include_format_name);
@@ -120,6 +172,10 @@ ExportFilename::set_state (XMLNode const& node)
 	node.get_property ("label", _label);
 	node.get_property ("include-label", include_label);
 	node.get_property ("include-session", include_session);
+	if (!node.get_property ("use-snapshot-name", use_session_snapshot_name)) {
+		/* kept before the choice existed: the snapshot's name was used */
+		use_session_snapshot_name = include_session;
+	}
 	node.get_property ("include-revision", include_revision);
 	node.get_property ("include-channel-config", include_channel_config);
 	node.get_property ("include-format-name", include_format_name);

@@ -33,6 +33,8 @@ public:
 
 	bool include_label = true;
 	bool include_session = false;
+	/* the session part is the snapshot's name rather than the session's */
+	bool use_session_snapshot_name = false;
 	bool include_revision = false;
 	bool include_channel_config = false;
 	bool include_format_name = false;
@@ -43,6 +45,13 @@ public:
 	DateFormat date_format = D_None;
 	TimeFormat time_format = T_None;
 	uint32_t revision = 1;
+
+	/* a date or time format; None leaves the date (time) out of the name */
+	void set_date_format (DateFormat);
+	void set_time_format (TimeFormat);
+	/* how the format writes now's date (time), or "No Date" ("No Time") */
+	std::string get_date_format_str (DateFormat) const;
+	std::string get_time_format_str (TimeFormat) const;
 
 	/* the full path of the file for a format */
 	std::string get_path (ExportFormatSpecPtr) const;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <random>
 #include <thread>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "zelt/xml.h"
 
 #include "audiographer/analyser.h"
+#include "audiographer/limiter.h"
 
 #include "velmor/backend/audioengine.h"
 #include "velmor/media/disk_io.h"
@@ -247,9 +249,9 @@ public:
 		if (_fmt->analyse () || _fmt->normalize ()) {
 			_analyser.reset (new AudioGrapher::Analyser ((float) _out_rate, _nch, std::max<samplecnt_t> (1, _expected)));
 		}
-		if (_fmt->silence_beginning () > 0) {
-			std::vector<float> z ((size_t) (_fmt->silence_beginning () * _nch), 0.f);
-			stage (z.data (), _fmt->silence_beginning ());
+		if (const samplecnt_t head = silence_frames (_fmt->silence_beginning ())) {
+			std::vector<float> z ((size_t) (head * _nch), 0.f);
+			return stage (z.data (), head);
 		}
 		return 0;
 	}
@@ -257,8 +259,89 @@ public:
 	/* one block of interleaved input at the session rate */
 	int process (float const* in, samplecnt_t frames, bool last)
 	{
+		if (!_fmt->trim_beginning () && !_fmt->trim_end ()) {
+			return convert (in, frames, last);
+		}
+		if (_fmt->trim_beginning () && !_sound_seen) {
+			/* leading silence is dropped until the first sound */
+			const samplecnt_t first = first_sound (in, frames);
+			in += first * _nch;
+			frames -= first;
+		}
+		if (frames > 0) {
+			_sound_seen = true;
+		}
+		if (!_fmt->trim_end ()) {
+			return convert (in, frames, last);
+		}
+		/* silence is held back until sound follows it; what is held at the
+		 * end is the trailing silence and goes */
+		const samplecnt_t end = last_sound (in, frames);
+		if (end > 0) {
+			if (release_held ()) {
+				return -1;
+			}
+			if (convert (in, end, last && end == frames)) {
+				return -1;
+			}
+		}
+		_held += frames - end;
+		if (last && (end < frames || end == 0)) {
+			return convert (in, 0, true);
+		}
+		return 0;
+	}
+
+	/* a frame is silent when every channel is below the smallest step of a
+	 * 24-bit file */
+	bool silent (float const* frame) const
+	{
+		for (int c = 0; c < _nch; ++c) {
+			if (fabsf (frame[c]) >= silence_threshold) {
+				return false;
+			}
+		}
+		return true;
+	}
+
+	samplecnt_t first_sound (float const* in, samplecnt_t frames) const
+	{
+		samplecnt_t i = 0;
+		while (i < frames && silent (in + i * _nch)) {
+			++i;
+		}
+		return i;
+	}
+
+	/* the frames up to and with the last sound of the block */
+	samplecnt_t last_sound (float const* in, samplecnt_t frames) const
+	{
+		samplecnt_t n = frames;
+		while (n > 0 && silent (in + (n - 1) * _nch)) {
+			--n;
+		}
+		return n;
+	}
+
+	/* held silence that sound followed goes out (as the silence it was) */
+	int release_held ()
+	{
+		std::vector<float> z ((size_t) std::min<samplecnt_t> (_held, 8192) * _nch, 0.f);
+		while (_held > 0) {
+			const samplecnt_t n = std::min<samplecnt_t> (_held, 8192);
+			if (convert (z.data (), n, false)) {
+				return -1;
+			}
+			_held -= n;
+		}
+		return 0;
+	}
+
+	/* session rate to the file's rate */
+	int convert (float const* in, samplecnt_t frames, bool last)
+	{
 		if (!_src) {
-			return stage (in, frames);
+			return frames > 0 ? stage (in, frames) : 0;
 		}
 		const double ratio = (double) _out_rate / _in_rate;
 		_conv.resize ((size_t) ((frames * ratio + 64) * _nch));
@@ -287,16 +370,26 @@ public:
 		return 0;
 	}
 
+	/* silence given in session samples, as frames of the file */
+	samplecnt_t silence_frames (samplecnt_t session_samples) const
+	{
+		if (session_samples <= 0) {
+			return 0;
+		}
+		return _out_rate == _in_rate ? session_samples : (samplecnt_t) llrint ((double) session_samples * _out_rate / _in_rate);
+	}
+
 	/* after the material: silence, normalisation, closing */
 	int finish (ExportStatus& status)
 	{
-		if (_fmt->silence_end () > 0) {
-			std::vector<float> z ((size_t) (_fmt->silence_end () * _nch), 0.f);
-			if (stage (z.data (), _fmt->silence_end ())) {
+		if (const samplecnt_t tail = silence_frames (_fmt->silence_end ())) {
+			std::vector<float> z ((size_t) (tail * _nch), 0.f);
+			if (stage (z.data (), tail)) {
 				return -1;
 			}
 		}
 		float gain = 1.f;
+		std::unique_ptr<AudioGrapher::TruePeakLimiter> limiter;
 		if (_tmp) {
 			status.active_job = ExportStatus::Normalizing;
 			VELMOR::ExportAnalysisPtr m = _measure->result ();
@@ -304,28 +397,38 @@ public:
 				if (m->loudness_valid && m->integrated_loudness > -70.f) {
 					gain = powf (10.f, (_fmt->normalize_lufs () - m->integrated_loudness) / 20.f);
 				}
-				/* and not above the true-peak ceiling */
 				const float ceiling = powf (10.f, _fmt->normalize_dbtp () / 20.f);
-				if (m->true_peak_level > 0 && m->true_peak_level * gain > ceiling && _fmt->use_tp_limiter ()) {
-					gain = ceiling / m->true_peak_level;
+				if (m->true_peak_level > 0 && m->true_peak_level * gain > ceiling) {
+					if (_fmt->use_tp_limiter ()) {
+						/* "limit to": the loudness as asked, the peaks above the ceiling limited */
+						limiter.reset (new AudioGrapher::TruePeakLimiter (_nch, (float) _out_rate, _fmt->normalize_dbtp ()));
+					} else {
+						/* "constrain to": no more gain than the ceiling allows */
+						gain = ceiling / m->true_peak_level;
+					}
 				}
 			} else if (m->peak_level > 0) {
 				gain = powf (10.f, _fmt->normalize_dbfs () / 20.f) / m->peak_level;
 			}
-			sf_seek (_tmp, 0, SEEK_SET);
-			const sf_count_t block = 8192;
-			std::vector<float> buf ((size_t) (block * _nch));
-			for (;;) {
-				const sf_count_t got = sf_readf_float (_tmp, buf.data (), block);
-				if (got <= 0) {
-					break;
+			if (limiter) {
+				/* limiting takes some loudness away: trial runs of the limiter
+				 * find the gain at which the limited result meets the target */
+				for (int trial = 0; trial < 3; ++trial) {
+					AudioGrapher::Analyser probe ((float) _out_rate, _nch, std::max<samplecnt_t> (1, _expected), 1);
+					limiter.reset (new AudioGrapher::TruePeakLimiter (_nch, (float) _out_rate, _fmt->normalize_dbtp ()));
+					if (normalising_pass (gain, limiter.get (), [&] (float const* d, samplecnt_t n) { probe.process (d, n); return 0; })) {
+						return -1;
+					}
+					const float got = probe.integrated_loudness ();
+					if (!std::isfinite (got) || got <= -70.f || fabsf (got - _fmt->normalize_lufs ()) < 0.02f) {
+						break;
+					}
+					gain *= powf (10.f, (_fmt->normalize_lufs () - got) / 20.f);
 				}
-				for (auto& v : buf) {
-					v *= gain;
-				}
-				if (write_out (buf.data (), got)) {
-					return -1;
-				}
+				limiter.reset (new AudioGrapher::TruePeakLimiter (_nch, (float) _out_rate, _fmt->normalize_dbtp ()));
+			}
+			if (normalising_pass (gain, limiter.get (), [this] (float const* d, samplecnt_t n) { return write_out (d, n); })) {
+				return -1;
 			}
 			sf_close (_tmp);
 			_tmp = 0;
@@ -348,6 +451,47 @@ public:
 			return -1;
 		}
 		close_all ();
+		return 0;
+	}
+
+	/* the measured material from the start, with the gain (and the limiter)
+	 * applied, to `out` */
+	int normalising_pass (float gain, AudioGrapher::TruePeakLimiter* limiter, std::function<int (float const*, samplecnt_t)> const& out)
+	{
+		sf_seek (_tmp, 0, SEEK_SET);
+		const sf_count_t block = 8192;
+		std::vector<float> buf ((size_t) (block * _nch));
+		for (;;) {
+			const sf_count_t got = sf_readf_float (_tmp, buf.data (), block);
+			if (got < 0) {
+				_error = string_compose ("cannot read %1: %2", _tmp_path, sf_strerror (_tmp));
+				return -1;
+			}
+			if (got == 0) {
+				break;
+			}
+			for (sf_count_t i = 0; i < got * _nch; ++i) {
+				buf[i] *= gain;
+			}
+			if (!limiter) {
+				if (out (buf.data (), got)) {
+					return -1;
+				}
+				continue;
+			}
+			_limited.clear ();
+			limiter->process (buf.data (), (size_t) got, _limited);
+			if (!_limited.empty () && out (_limited.data (), (samplecnt_t) (_limited.size () / _nch))) {
+				return -1;
+			}
+		}
+		if (limiter) {
+			_limited.clear ();
+			limiter->flush (_limited);
+			if (!_limited.empty () && out (_limited.data (), (samplecnt_t) (_limited.size () / _nch))) {
+				return -1;
+			}
+		}
 		return 0;
 	}
 
@@ -703,6 +847,11 @@ private:
 	uint32_t _xs = 0x5eed1234u;
 	bool _tag_after_audio = false;
 	samplecnt_t _frames_written = 0;
+	/* trimming: sound was met; silent frames held back */
+	bool _sound_seen = false;
+	samplecnt_t _held = 0;
+	std::vector<float> _limited;
+	static constexpr float silence_threshold = 1.f / 16777216.f;
 };
 
 }
@@ -994,9 +1143,20 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 	if (_freewheel) {
 		_session.count_export_xruns (false);
 	}
+	for (auto const& ch : _channels) {
+		ch->prepare_export (start);
+	}
+	/* how late each channel carries the timeline (the latency of what feeds it) */
+	_latencies.assign (_channels.size (), 0);
+	samplecnt_t latest = 0;
+	for (size_t c = 0; c < _channels.size (); ++c) {
+		_latencies[c] = channel_alignment (_channels[c]);
+		latest = std::max (latest, _latencies[c]);
+	}
 	_capture_pos = start;
 	_capture_start = start;
-	_capture_end = end;
+	_span_end = end;
+	_capture_end = end + latest;
 	_capture_done = (len == 0);
 	_capture_error = false;
 	_armed = len > 0;
@@ -1130,7 +1290,9 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 			return -1;
 		}
 		for (auto const& p : g->paths ()) {
-			if (g->analysis ()) {
+			/* the report shows what the user asked to have analysed (normalising
+			 * measures every file, but reports nothing of its own) */
+			if (g->analysis () && g->format ()->analyse ()) {
 				_status->result_map[p] = g->analysis ();
 			}
 			if (g->written ().empty ()) {
@@ -1154,6 +1316,41 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 	return 0;
 }
 
+samplecnt_t
+ExportHandler::channel_alignment (ExportChannelPtr const& ch) const
+{
+	if (std::shared_ptr<RouteExportChannel> rc = std::dynamic_pointer_cast<RouteExportChannel> (ch)) {
+		std::shared_ptr<Route> r = rc->route ();
+		return r ? r->output_alignment () : 0;
+	}
+	std::shared_ptr<PortExportChannel> pc = std::dynamic_pointer_cast<PortExportChannel> (ch);
+	if (!pc) {
+		/* (a region's channels read the timeline themselves) */
+		return 0;
+	}
+	/* the route whose outputs the ports are */
+	samplecnt_t l = 0;
+	std::shared_ptr<RouteList const> routes = _session.get_routes ();
+	for (auto const& w : pc->get_ports ()) {
+		std::shared_ptr<AudioPort> p = w.lock ();
+		if (!p) {
+			continue;
+		}
+		for (auto const& r : *routes) {
+			std::shared_ptr<IO> out = r->output ();
+			if (!out) {
+				continue;
+			}
+			for (uint32_t i = 0; i < out->n_ports ().n_audio (); ++i) {
+				if (out->audio (i) == p) {
+					l = std::max (l, r->output_alignment ());
+				}
+			}
+		}
+	}
+	return l;
+}
+
 void
 ExportHandler::process_cycle (pframes_t nframes, samplepos_t start, bool rolling)
 {
@@ -1167,14 +1364,23 @@ ExportHandler::process_cycle (pframes_t nframes, samplepos_t start, bool rolling
 		_armed = false;
 		return;
 	}
-	const samplecnt_t n = std::min<samplecnt_t> (nframes, _capture_end - pos);
-	if (n <= 0) {
+	if (pos >= _capture_end) {
 		_armed = false;
 		_capture_done = true;
 		return;
 	}
+	/* channel c carries timeline sample t at transport sample t + its
+	 * alignment: it is taken over [start, end) moved by that much */
+	auto window = [&] (size_t c, samplecnt_t& offset, samplecnt_t& count) {
+		const samplepos_t from = std::max<samplepos_t> (pos, _capture_start + _latencies[c]);
+		const samplepos_t to = std::min<samplepos_t> (pos + nframes, _span_end + _latencies[c]);
+		offset = from - pos;
+		count = std::max<samplecnt_t> (0, to - from);
+	};
 	for (size_t c = 0; c < _channels.size (); ++c) {
-		if (_rings[c]->write_space () >= (size_t) n) {
+		samplecnt_t offset, count;
+		window (c, offset, count);
+		if (count == 0 || _rings[c]->write_space () >= (size_t) count) {
 			continue;
 		}
 		if (!_freewheel) {
@@ -1185,18 +1391,24 @@ ExportHandler::process_cycle (pframes_t nframes, samplepos_t start, bool rolling
 		}
 		/* freewheeling has no deadline: wait until the export thread made room */
 		std::unique_lock<std::mutex> lk (_data_lock);
-		_space_cond.wait (lk, [&] { return _rings[c]->write_space () >= (size_t) n || !_armed.load (); });
+		_space_cond.wait (lk, [&] { return _rings[c]->write_space () >= (size_t) count || !_armed.load (); });
 		if (!_armed.load ()) {
 			return;
 		}
 	}
 	for (size_t c = 0; c < _channels.size (); ++c) {
+		/* every channel is read every cycle (some share their reading) */
 		Sample const* d = _channels[c]->read (nframes);
+		samplecnt_t offset, count;
+		window (c, offset, count);
+		if (count == 0) {
+			continue;
+		}
 		if (d) {
-			_rings[c]->write (d, (size_t) n);
+			_rings[c]->write (d + offset, (size_t) count);
 		} else {
 			static const Sample zeros[8192] = {};
-			samplecnt_t left = n;
+			samplecnt_t left = count;
 			while (left > 0) {
 				const samplecnt_t k = std::min<samplecnt_t> (left, 8192);
 				_rings[c]->write (zeros, (size_t) k);
@@ -1204,12 +1416,13 @@ ExportHandler::process_cycle (pframes_t nframes, samplepos_t start, bool rolling
 			}
 		}
 	}
-	if (_surround) {
-		_surround->process (nframes, n, pos == _capture_start, pos + n >= _capture_end);
+	if (_surround && pos < _span_end) {
+		const samplecnt_t n = std::min<samplecnt_t> (nframes, _span_end - pos);
+		_surround->process (nframes, n, pos == _capture_start, pos + n >= _span_end);
 	}
-	_capture_pos = pos + n;
+	_capture_pos = pos + nframes;
 	bool wake = false;
-	if (pos + n >= _capture_end) {
+	if (pos + nframes >= _capture_end) {
 		_armed = false;
 		_capture_done = true;
 		wake = _freewheel;

@@ -110,6 +110,8 @@ private:
 	/* the CUE, TOC and chapter files the file's format asks for; false on failure */
 	bool write_side_files (ExportGraph const&, std::string const& path, ExportTimespanPtr);
 	bool wait_for_readers (samplepos_t pos, int timeout_ms);
+	/* how late a channel carries the timeline (see Route::output_alignment) */
+	samplecnt_t channel_alignment (ExportChannelPtr const&) const;
 
 	Session& _session;
 	ExportElementFactory _factory;
@@ -129,7 +131,11 @@ private:
 	std::atomic<bool> _capture_error;
 	std::atomic<samplepos_t> _capture_pos;
 	samplepos_t _capture_start;
+	/* where the transport stops capturing: the span's end, and later by
+	 * the latest channel's alignment */
 	samplepos_t _capture_end;
+	samplepos_t _span_end = 0;
+	std::vector<samplecnt_t> _latencies;
 	bool _freewheel;
 	/* the running span's immersive file, or none */
 	std::unique_ptr<SurroundMasterExport> _surround;

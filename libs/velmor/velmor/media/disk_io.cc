@@ -1242,7 +1242,7 @@ DiskWriter::set_channels (uint32_t n)
 		_ring_written = 0;
 		_ring_read = 0;
 	}
-	_write_buf.assign ((size_t) _buffer_size, 0.f);
+	_write_buf = ZeroedBuffer ((size_t) _buffer_size);
 }
 
 void

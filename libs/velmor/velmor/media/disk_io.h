@@ -10,6 +10,7 @@
 #include "zelt/ringbuffer.h"
 #include "zelt/signals.h"
 
+#include "velmor/process/zeroed_buffer.h"
 #include "velmor/media/butler.h"
 #include "velmor/process/processor.h"
 
@@ -348,7 +349,8 @@ private:
 	bool _have_ending;
 	std::vector<Segment> _ending_segments;
 	uint64_t _ring_read;
-	std::vector<Sample> _write_buf;
+	/* what a flush writes from (memory once a capture uses it) */
+	ZeroedBuffer _write_buf;
 	mutable std::mutex _lock;
 	std::string _write_error;
 	std::atomic<uint64_t> _finished_count;

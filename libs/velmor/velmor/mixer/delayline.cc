@@ -33,8 +33,16 @@ DelayLine::configure_io (ChanCount in, ChanCount out)
 		return false;
 	}
 	/* room for a delay of 2^17 samples, allocated here and not in the process thread */
-	_buf.assign (in.n_audio (), std::vector<Sample> (1 << 17, 0.f));
+	std::vector<ZeroedBuffer> b;
+	for (uint32_t c = 0; c < in.n_audio (); ++c) {
+		b.emplace_back (1 << 17);
+		if (b.back ().size () != (1 << 17)) {
+			return false;
+		}
+	}
+	_buf.swap (b);
 	_woff.assign (in.n_audio (), 0);
+	_written = false;
 	return Processor::configure_io (in, out);
 }
 
@@ -62,7 +70,10 @@ DelayLine::run (BufferSet& bufs, samplepos_t, samplepos_t, double, pframes_t nfr
 {
 	const samplecnt_t d = _pending_delay;
 	if (_pending_flush.load (std::memory_order_relaxed) && _pending_flush.exchange (false)) {
-		for (auto& b : _buf) std::fill (b.begin (), b.end (), 0.f);
+		if (_written) {
+			for (auto& b : _buf) std::fill (b.data (), b.data () + b.size (), 0.f);
+			_written = false;
+		}
 	}
 	if (d != _delay) {
 		_delay = d;
@@ -71,10 +82,11 @@ DelayLine::run (BufferSet& bufs, samplepos_t, samplepos_t, double, pframes_t nfr
 		return;
 	}
 	const size_t mask = (1 << 17) - 1;
+	_written = true;
 	const uint32_t n = std::min ((uint32_t) _buf.size (), bufs.count ().n_audio ());
 	for (uint32_t c = 0; c < n; ++c) {
 		Sample* data = bufs.get_audio (c).data ();
-		std::vector<Sample>& ring = _buf[c];
+		Sample* ring = _buf[c].data ();
 		size_t w = _woff[c];
 		for (pframes_t i = 0; i < nframes; ++i) {
 			ring[w] = data[i];

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "velmor/process/processor.h"
+#include "velmor/process/zeroed_buffer.h"
 
 namespace VELMOR {
 
@@ -25,8 +26,10 @@ public:
 private:
 	std::atomic<samplecnt_t> _pending_delay;
 	samplecnt_t _delay;
-	std::vector<std::vector<Sample>> _buf;
+	/* room for the longest delay, which costs memory only once a delay is run */
+	std::vector<ZeroedBuffer> _buf;
 	std::vector<size_t> _woff;
+	bool _written = false; /* process thread: the rings hold more than silence */
 	std::atomic<bool> _pending_flush;
 };
 

@@ -268,34 +268,40 @@ Route::drop_references ()
 	_delayline.reset ();
 }
 
+namespace {
+
+/* the route's own IO of one side first, then every other one of its IO
+ * processors on that side */
+template <typename Side>
 Route::IOVector
-Route::all_inputs () const
+ios_of (std::shared_ptr<IO> const& own, ProcessorList const& processors, Side side)
 {
-	IOVector v;
-	v.push_back (_input);
-	std::shared_lock<std::shared_mutex> lm (_processor_lock);
-	for (auto const& p : _processors) {
+	Route::IOVector v;
+	v.push_back (own);
+	for (auto const& p : processors) {
 		std::shared_ptr<IOProcessor> iop = std::dynamic_pointer_cast<IOProcessor> (p);
-		if (iop && iop->input () && iop->input () != _input) {
-			v.push_back (iop->input ());
+		std::shared_ptr<IO> const io = iop ? side (*iop) : std::shared_ptr<IO> ();
+		if (io && io != own) {
+			v.push_back (io);
 		}
 	}
 	return v;
 }
 
+} // namespace
+
+Route::IOVector
+Route::all_inputs () const
+{
+	std::shared_lock<std::shared_mutex> lm (_processor_lock);
+	return ios_of (_input, _processors, [] (IOProcessor& p) { return p.input (); });
+}
+
 Route::IOVector
 Route::all_outputs () const
 {
-	IOVector v;
-	v.push_back (_output);
 	std::shared_lock<std::shared_mutex> lm (_processor_lock);
-	for (auto const& p : _processors) {
-		std::shared_ptr<IOProcessor> iop = std::dynamic_pointer_cast<IOProcessor> (p);
-		if (iop && iop->output () && iop->output () != _output) {
-			v.push_back (iop->output ());
-		}
-	}
-	return v;
+	return ios_of (_output, _processors, [] (IOProcessor& p) { return p.output (); });
 }
 
 void

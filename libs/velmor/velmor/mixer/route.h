@@ -253,6 +253,12 @@ public:
 	void apply_latency_compensation ();
 	void set_latency_compensation (samplecnt_t);
 	samplecnt_t latency_compensation () const { return _latency_compensation; }
+	/* how late the route's outputs carry the timeline: what is at timeline
+	 * sample t leaves them while the transport is at t + this (the latency
+	 * of everything from the disk to them, compensation included); set by
+	 * the session's latency update */
+	samplecnt_t output_alignment () const { return _output_alignment; }
+	void set_output_alignment (samplecnt_t l) { _output_alignment = std::max<samplecnt_t> (0, l); }
 	samplecnt_t set_private_port_latencies (bool playback) const;
 	void set_public_port_latencies (samplecnt_t, bool playback) const;
 
@@ -549,6 +555,7 @@ protected:
 	RouteGroup* _route_group;
 	std::atomic<samplecnt_t> _signal_latency;
 	std::atomic<samplecnt_t> _latency_compensation;
+	std::atomic<samplecnt_t> _output_alignment { 0 };
 	std::atomic<bool> _pending_flush;
 	bool _in_configure_processors;
 	bool _initial_io_setup;

@@ -232,7 +232,8 @@ ChannelStrip::slots () const
 std::shared_ptr<PluginInsert>
 ChannelStrip::make_insert (Slot const& s)
 {
-	PluginInfoPtr info = PluginManager::instance ().find_plugin (LADSPA, std::to_string (s.plugin_id));
+	/* our own library, known by its name: never a scan of what else is installed */
+	PluginInfoPtr info = PluginManager::instance ().shipped_ladspa_plugin ("miltrave.so", s.plugin_id);
 	if (!info) {
 		return std::shared_ptr<PluginInsert> ();
 	}

@@ -89,6 +89,10 @@ protected:
 	void make_controls (Session&, Automatable& owner);
 	/* process thread: one cycle's time */
 	void add_stat (int64_t usec);
+	/* process thread: whether this cycle is one of those timed for the statistics
+	 * (one in `stat_interval`: the clock is not read around every run) */
+	bool stat_due () { return (++_stat_phase & (stat_interval - 1)) == 1; }
+	static const uint32_t stat_interval = 16;
 
 	std::map<uint32_t, std::shared_ptr<PluginControl>> _plugin_controls;
 	std::map<uint32_t, std::shared_ptr<ReadOnlyControl>> _control_outputs;
@@ -112,6 +116,7 @@ private:
 	std::atomic<double> _stat_mean { 0.0 };
 	std::atomic<double> _stat_m2 { 0.0 };
 	std::atomic<bool> _stats_clear { false };
+	uint32_t _stat_phase = 0; /* process thread */
 };
 
 } /* namespace VELMOR */

@@ -140,12 +140,23 @@ Plugin::set_parameter (uint32_t p, float v)
 	if (p >= _nports) {
 		return;
 	}
+	/* (automation hands every control over every few samples, changed or not) */
+	if (_shadow[p].load (std::memory_order_relaxed) == v) {
+		return;
+	}
 	_shadow[p].store (v, std::memory_order_relaxed);
+	/* after the value: a run that sees the new count sees the value */
+	_controls_serial.fetch_add (1, std::memory_order_release);
 }
 
 void
 Plugin::pull_control_inputs ()
 {
+	const uint32_t s = _controls_serial.load (std::memory_order_acquire);
+	if (s == _pulled_serial) {
+		return;
+	}
+	_pulled_serial = s;
 	for (uint32_t p : _control_inputs) {
 		_control_data[p] = _shadow[p].load (std::memory_order_relaxed);
 	}

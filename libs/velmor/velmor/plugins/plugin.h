@@ -278,7 +278,8 @@ protected:
 	/* sized by the format once its ports are known */
 	void allocate_ports (uint32_t nports);
 	/* the run's copy of the control values: the process thread reads the inputs from
-	 * `_shadow` into the ports before a run and publishes the outputs after it */
+	 * `_shadow` into the ports before a run (when one changed since the last run)
+	 * and publishes the outputs after it */
 	void pull_control_inputs ();
 	void push_control_outputs ();
 
@@ -287,6 +288,8 @@ protected:
 	uint32_t _nports = 0;
 	float* _control_data = nullptr;              /* connected to the control ports */
 	std::unique_ptr<std::atomic<float>[]> _shadow; /* what other threads read and write */
+	std::atomic<uint32_t> _controls_serial { 1 };  /* counts the changes of the inputs in `_shadow` */
+	uint32_t _pulled_serial = 0;                   /* process thread: the count the ports hold */
 	std::vector<uint32_t> _control_inputs;       /* port indices */
 	std::vector<uint32_t> _control_outputs;
 	int _latency_port = -1;

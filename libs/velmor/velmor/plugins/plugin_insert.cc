@@ -545,14 +545,21 @@ PluginInsert::publish_rt_config ()
 			c->bypass_src[ch] = (int32_t) (ch < c->in_channels ? ch : ch % c->in_channels);
 		}
 	}
-	/* the pins can be the route's buffers themselves when every instance reads and
-	 * writes its own channels in order and nothing passes around it */
-	c->in_place = c->in_pins == c->out_pins && npin_in == c->in_channels && npin_in == c->out_channels && c->midi_out_pins == 0;
-	for (uint32_t j = 0; c->in_place && j < npin_in; ++j) {
-		c->in_place = c->in_src[j] == (int32_t) j && c->out_dst[j] == (int32_t) j;
+	/* The pins can be the route's buffers themselves when the pins in order read and
+	 * write the channels in order (the first channel is the first pin's) and nothing
+	 * passes around them. Pins beyond the channels (a stereo plug-in on a mono route)
+	 * write nowhere: each runs in place on a buffer of its own, given its input first. */
+	c->in_place = c->in_pins == c->out_pins && c->in_channels == c->out_channels && npin_out >= c->out_channels && c->midi_out_pins == 0;
+	for (uint32_t ch = 0; c->in_place && ch < c->out_channels; ++ch) {
+		c->in_place = c->out_src[ch] == (int32_t) ch && !c->out_sum[ch] && c->in_src[ch] == (int32_t) ch;
 	}
 	for (auto const& p : _plugins) {
 		c->in_place = c->in_place && !p->inplace_broken ();
+	}
+	if (c->in_place) {
+		for (uint32_t j = c->out_channels; j < npin_out; ++j) {
+			c->inplace_extra.push_back (j);
+		}
 	}
 
 	/* one block of memory for the scratch outputs, the pass-through and dry copies and silence */
@@ -791,6 +798,7 @@ PluginInsert::write_immediate_event (size_t size, uint8_t const* data)
 	ev[0] = (uint8_t) size;
 	memcpy (ev + 1, data, size);
 	_immediate->write (ev, size + 1);
+	_immediate_pending.store (true, std::memory_order_release);
 	return true;
 }
 
@@ -833,6 +841,19 @@ PluginInsert::run_plugins (RtConfig const& c, BufferSet& bufs, PluginCycle const
 	}
 	for (uint32_t j = 0; j < c.count * c.out_pins; ++j) {
 		c.pin_out[j] = c.in_place ? c.pin_in[j] : c.scratch_out[j] + (offset % c.capacity);
+	}
+	/* in place, the pins that write nowhere are given their input in their own
+	 * buffers, every one before any instance runs (they may read channels that
+	 * another instance's pins write) */
+	for (uint32_t j : c.inplace_extra) {
+		float* b = c.scratch_out[j] + (offset % c.capacity);
+		if (c.pin_in[j] == c.silence) {
+			memset (b, 0, n * sizeof (float));
+		} else {
+			memcpy (b, c.pin_in[j], n * sizeof (float));
+		}
+		c.pin_in[j] = b;
+		c.pin_out[j] = b;
 	}
 	for (uint32_t j = 0; j < c.count * c.midi_in_pins; ++j) {
 		const int32_t s = c.midi_in_src[j];
@@ -962,7 +983,8 @@ PluginInsert::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double s
 	}
 	RtConfig const& c = *cp;
 	/* taken every cycle, bypassed or not, so that none is heard late */
-	_immediate_this_cycle = _immediate->read_space () > 0 && take_immediate_events () && c.midi_in_pins > 0;
+	_immediate_this_cycle = _immediate_pending.load (std::memory_order_relaxed) && _immediate_pending.exchange (false, std::memory_order_acquire)
+	                        && take_immediate_events () && c.midi_in_pins > 0;
 	if (bufs.available ().n_audio () < c.out_channels) {
 		/* (the route makes room before it runs a configuration) */
 		return;
@@ -994,7 +1016,8 @@ PluginInsert::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double s
 		_pushed_config = c.id;
 	}
 
-	const int64_t t0 = now_usec ();
+	const bool timed = stat_due ();
+	const int64_t t0 = timed ? now_usec () : 0;
 	const samplecnt_t want = _analysis_wanted.load (std::memory_order_acquire);
 	const bool collect = want > 0 && _analysis_in && _analysis_have < want;
 	if (collect) {
@@ -1073,7 +1096,9 @@ PluginInsert::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double s
 		}
 	}
 
-	add_stat (now_usec () - t0);
+	if (timed) {
+		add_stat (now_usec () - t0);
+	}
 
 	const samplecnt_t l = c.plugins[0]->signal_latency ();
 	if (l != _rt_latency) {

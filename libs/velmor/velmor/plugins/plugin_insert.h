@@ -173,6 +173,7 @@ private:
 		std::unique_ptr<BufferSet> sc_bufs;
 		uint32_t capacity = 0;                    /* frames per run of the plug-ins */
 		bool in_place = false;                    /* pins are the buffers themselves */
+		std::vector<uint32_t> inplace_extra;      /* in place: the pins beyond the channels */
 		bool fixed_block = false;
 		std::vector<Plugin*> plugins;
 		std::vector<int32_t> in_src;              /* [instance * in_pins + pin] -> channel or -1 */
@@ -232,6 +233,9 @@ private:
 	ChannelStripType _strip_type = NotChannelStrip;
 
 	std::atomic<RtConfig const*> _rt { nullptr };
+	/* set after immediate events were queued: beside `_rt`, which every cycle
+	 * reads, so that a cycle need not look into the queue to learn it is empty */
+	std::atomic<bool> _immediate_pending { false };
 	/* process thread only: what the plug-ins were last given the controls' values for */
 	uint64_t _pushed_config = 0;
 	uint32_t _pushed_serial = 0;

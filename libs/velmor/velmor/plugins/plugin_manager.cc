@@ -55,6 +55,23 @@ mtime_of (std::string const& path)
 	return (int64_t) st.st_mtime;
 }
 
+/* an LV2 bundle changes with its folder (files added, removed or replaced) or
+ * its manifest (written over) */
+int64_t
+bundle_mtime (std::string const& bundle)
+{
+	return std::max (mtime_of (bundle), mtime_of (ZELT::build_path (bundle, "manifest.ttl")));
+}
+
+std::string
+without_slash (std::string p)
+{
+	while (p.size () > 1 && p.back () == '/') {
+		p.pop_back ();
+	}
+	return p;
+}
+
 std::vector<std::string>
 split_path (std::string const& p)
 {
@@ -594,9 +611,59 @@ PluginManager::scan_ladspa (bool cache_only, std::vector<std::shared_ptr<PluginS
 	}
 }
 
-void
-PluginManager::scan_lv2 (std::vector<std::shared_ptr<PluginScanLogEntry>>& log, PluginInfoList& out)
+bool
+PluginManager::lv2_from_cache (std::vector<std::shared_ptr<PluginScanLogEntry>>& log, PluginInfoList& out)
 {
+	std::lock_guard<std::recursive_mutex> lm (_lock);
+	if (_lv2.empty ()) {
+		return false;
+	}
+	std::map<std::string, int64_t> now;
+	for (std::string const& dir : split_path (lv2_search_path ())) {
+		DIR* d = opendir (dir.c_str ());
+		if (!d) continue;
+		while (struct dirent* de = readdir (d)) {
+			const std::string n = de->d_name;
+			if (n.size () >= 5 && n.compare (n.size () - 4, 4, ".lv2") == 0) {
+				const std::string b = without_slash (ZELT::build_path (dir, n));
+				now[b] = bundle_mtime (b);
+			}
+		}
+		closedir (d);
+	}
+	/* each bundle there as the last scan saw it, and every cached plug-in's bundle still there */
+	for (auto const& b : now) {
+		auto m = _mtimes.find (b.first);
+		if (m == _mtimes.end ()) {
+			m = _mtimes.find (b.first + "/");
+		}
+		if (m == _mtimes.end () || m->second != b.second) {
+			return false;
+		}
+	}
+	for (auto const& p : _lv2) {
+		if (!now.count (without_slash (p->path))) {
+			return false;
+		}
+	}
+	/* (each of them looked at now, and found as the scan left it) */
+	for (auto const& e : _log) {
+		if (e->type () == LV2 && now.count (without_slash (e->path ()))) {
+			e->set_recent (true);
+			log.push_back (e);
+		}
+	}
+	out = _lv2;
+	return true;
+}
+
+void
+PluginManager::scan_lv2 (bool cache_only, std::vector<std::shared_ptr<PluginScanLogEntry>>& log, PluginInfoList& out)
+{
+	/* with the cache read, bundles that did not change need no reading again */
+	if (cache_only && lv2_from_cache (log, out)) {
+		return;
+	}
 	/* LV2 bundles are data: lilv reads them (no plug-in code runs); lilv itself
 	 * follows LV2_PATH or its standard folders */
 	PluginScanMessage ("LV2", "LV2 bundles", false);
@@ -622,7 +689,7 @@ PluginManager::scan_lv2 (std::vector<std::shared_ptr<PluginScanLogEntry>>& log, 
 			const bool was_known = _mtimes.count (bundle) > 0;
 			e->reset ();
 			e->add (was_known ? 0 : PluginScanLogEntry::New);
-			_mtimes[bundle] = mtime_of (bundle);
+			_mtimes[bundle] = bundle_mtime (bundle);
 			log.push_back (e);
 		}
 		const std::string uri = lilv_node_as_uri (lilv_plugin_get_uri (p));
@@ -723,6 +790,7 @@ PluginManager::scan_lv2 (std::vector<std::shared_ptr<PluginScanLogEntry>>& log, 
 			e->reset ();
 			e->add (PluginScanLogEntry::Incompatible);
 			e->msg ("no plug-in could be read from this bundle (it holds data only, or its data is malformed)");
+			_mtimes[bundle] = bundle_mtime (bundle);
 			log.push_back (e);
 		}
 		closedir (d);
@@ -747,7 +815,7 @@ PluginManager::scan (bool cache_only)
 	PluginInfoList ladspa, lv2;
 	scan_ladspa (cache_only, log, ladspa);
 	if (!_cancel_scan_all) {
-		scan_lv2 (log, lv2);
+		scan_lv2 (cache_only, log, lv2);
 	}
 	std::lock_guard<std::recursive_mutex> lm (_lock);
 	if (_cancel_scan_all) {
@@ -772,10 +840,14 @@ PluginManager::refresh (bool cache_only)
 		wait_for_scan ();
 		return;
 	}
-	while (_scan_running) {
-		std::this_thread::sleep_for (std::chrono::milliseconds (100));
+	/* a tick every 100 ms while it runs; a quick scan (from the cache) returns at once */
+	std::unique_lock<std::mutex> lm (_scan_end_lock);
+	while (!_scan_end.wait_for (lm, std::chrono::milliseconds (100), [this] { return !_scan_running.load (); })) {
+		lm.unlock ();
 		PluginScanTimeout (_tick.load ());
+		lm.lock ();
 	}
+	lm.unlock ();
 	wait_for_scan ();
 }
 
@@ -797,7 +869,11 @@ PluginManager::start_refresh (bool cache_only)
 		_cancel_scan_all = false;
 		_cancel_scan_one = false;
 		PluginScanMessage ("closeme", "", false);
-		_scan_running = false;
+		{
+			std::lock_guard<std::mutex> lm (_scan_end_lock);
+			_scan_running = false;
+		}
+		_scan_end.notify_all ();
 		PluginListChanged ();
 	});
 	return true;
@@ -806,8 +882,9 @@ PluginManager::start_refresh (bool cache_only)
 void
 PluginManager::wait_for_scan ()
 {
-	while (_scan_running) {
-		std::this_thread::sleep_for (std::chrono::milliseconds (5));
+	{
+		std::unique_lock<std::mutex> lm (_scan_end_lock);
+		_scan_end.wait (lm, [this] { return !_scan_running.load (); });
 	}
 	if (_scan_thread.joinable () && _scan_thread.get_id () != std::this_thread::get_id ()) {
 		_scan_thread.join ();
@@ -853,6 +930,63 @@ PluginManager::find_plugin (PluginType t, std::string const& id)
 	return PluginInfoPtr ();
 }
 
+PluginInfoPtr
+PluginManager::shipped_ladspa_plugin (std::string const& file, uint32_t id)
+{
+	std::string path;
+	int64_t mt = -1;
+	for (std::string const& dir : split_path (ladspa_search_path ())) {
+		const std::string p = ZELT::build_path (dir, file);
+		if (ZELT::is_regular_file (p)) {
+			path = p;
+			mt = mtime_of (p);
+			break;
+		}
+	}
+	if (path.empty ()) {
+		return PluginInfoPtr ();
+	}
+	std::lock_guard<std::mutex> lm (_shipped_lock);
+	auto i = _shipped.find (path);
+	if (i == _shipped.end () || i->second.first != mt) {
+		/* our own library describes itself here, in this process; it stays loaded
+		 * (its instances keep it loaded anyway) */
+		std::map<uint32_t, PluginInfoPtr> found;
+		void* h = dlopen (path.c_str (), RTLD_NOW | RTLD_LOCAL);
+		LADSPA_Descriptor_Function df = h ? (LADSPA_Descriptor_Function) dlsym (h, "ladspa_descriptor") : nullptr;
+		if (!df) {
+			const char* e = dlerror ();
+			ZELT::error << "cannot read the LADSPA library " << path << ": " << (e ? e : "no ladspa_descriptor function") << ZELT::endmsg;
+		}
+		for (unsigned long k = 0; df && k < 4096; ++k) {
+			LADSPA_Descriptor const* d = df (k);
+			if (!d) {
+				break;
+			}
+			uint32_t ain = 0, aout = 0;
+			for (unsigned long q = 0; q < d->PortCount; ++q) {
+				if (LADSPA_IS_PORT_AUDIO (d->PortDescriptors[q])) {
+					(LADSPA_IS_PORT_INPUT (d->PortDescriptors[q]) ? ain : aout)++;
+				}
+			}
+			/* what a scan of the library would have listed */
+			PluginInfoPtr info (new LadspaPluginInfo);
+			info->path = path;
+			info->index = (uint32_t) k;
+			info->unique_id = std::to_string (d->UniqueID);
+			info->name = d->Name ? d->Name : "";
+			info->creator = d->Maker ? d->Maker : "";
+			info->n_inputs.set_audio (ain);
+			info->n_outputs.set_audio (aout);
+			info->category = "Unknown";
+			found[(uint32_t) d->UniqueID] = info;
+		}
+		i = _shipped.insert_or_assign (path, std::make_pair (mt, found)).first;
+	}
+	auto p = i->second.second.find (id);
+	return p == i->second.second.end () ? PluginInfoPtr () : p->second;
+}
+
 void
 PluginManager::rescan_faulty ()
 {
@@ -884,6 +1018,8 @@ PluginManager::blacklist (PluginType t, std::string const& path)
 		std::lock_guard<std::recursive_mutex> lm (_lock);
 		load_files ();
 		_blacklist.insert (Key { t, path });
+		/* scanned again, so that the lists follow */
+		_mtimes.erase (path);
 		save_blacklist ();
 	}
 	refresh (true);
@@ -895,7 +1031,12 @@ PluginManager::clear_blacklist (PluginType t)
 	std::lock_guard<std::recursive_mutex> lm (_lock);
 	load_files ();
 	for (auto i = _blacklist.begin (); i != _blacklist.end ();) {
-		i = i->type == t ? _blacklist.erase (i) : std::next (i);
+		if (i->type == t) {
+			_mtimes.erase (i->id);
+			i = _blacklist.erase (i);
+		} else {
+			++i;
+		}
 	}
 	save_blacklist ();
 }

@@ -108,6 +108,12 @@ public:
 	 * none yet, else after a scan of that type. Empty when it is not there. */
 	PluginInfoPtr find_plugin (PluginType, std::string const& unique_id);
 
+	/* A plug-in of a LADSPA library that comes with the program (the console
+	 * strip's), by the library's file name on the LADSPA search path and the
+	 * plug-in's id: read from the library itself, without a scan and without
+	 * waiting for one. Empty when the library or the id is not there. */
+	PluginInfoPtr shipped_ladspa_plugin (std::string const& file, uint32_t id);
+
 	/* ---- scanning */
 	/* Scans (or, with cache_only, reads the cache and scans only what is not in it)
 	 * and returns when done. The scan itself runs on a thread of its own; the calling
@@ -118,6 +124,8 @@ public:
 	 * False when a scan is running already. */
 	bool start_refresh (bool cache_only = false);
 	bool scan_running () const { return _scan_running.load (); }
+	/* what PluginScanTimeout would say now (for a dialog that follows a scan it did not wait for) */
+	int scan_tick () const { return _tick.load (); }
 	/* waits for a background scan to end */
 	void wait_for_scan ();
 	void cancel_scan_all () { _cancel_scan_all = true; }
@@ -224,7 +232,9 @@ private:
 
 	void scan (bool cache_only);
 	void scan_ladspa (bool cache_only, std::vector<std::shared_ptr<PluginScanLogEntry>>& log, PluginInfoList& out);
-	void scan_lv2 (std::vector<std::shared_ptr<PluginScanLogEntry>>& log, PluginInfoList& out);
+	void scan_lv2 (bool cache_only, std::vector<std::shared_ptr<PluginScanLogEntry>>& log, PluginInfoList& out);
+	/* the cached LV2 descriptions when no bundle came, went or changed since the scan that made them */
+	bool lv2_from_cache (std::vector<std::shared_ptr<PluginScanLogEntry>>& log, PluginInfoList& out);
 	/* runs the library's descriptor function in a child process; the descriptions in `out` */
 	bool scan_ladspa_library (std::string const& path, PluginScanLogEntry& log, PluginInfoList& out);
 	void load_files ();
@@ -249,12 +259,19 @@ private:
 	std::set<Key> _blacklist; /* (type, path) */
 	std::map<std::string, int64_t> _mtimes; /* library or bundle -> modification time at the last scan */
 
+	/* the shipped libraries read so far: path -> (modification time, plug-ins by id) */
+	std::mutex _shipped_lock;
+	std::map<std::string, std::pair<int64_t, std::map<uint32_t, PluginInfoPtr>>> _shipped;
+
 	std::thread _scan_thread;
 	std::atomic<bool> _scan_running { false };
 	std::atomic<bool> _cancel_scan_all { false };
 	std::atomic<bool> _cancel_scan_one { false };
 	std::atomic<bool> _enable_scan_timeout { false };
 	std::atomic<int> _tick { 0 };
+	/* told when a scan ends */
+	std::mutex _scan_end_lock;
+	std::condition_variable _scan_end;
 };
 
 } /* namespace VELMOR */

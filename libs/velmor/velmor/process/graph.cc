@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <climits>
+#include <ctime>
 #include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
@@ -21,12 +22,15 @@ namespace {
 const uint64_t ticket_bits = 24;
 const uint64_t ticket_mask = (uint64_t (1) << ticket_bits) - 1;
 
-/* how long a thread spins before it sleeps: the next node is usually a few
- * microseconds away, the next cycle (back to back, as when freewheeling) too */
-const uint32_t node_spins = 2000;
-const uint32_t cycle_spins = 2000;
-/* the process thread has nothing else to do until the cycle ends */
-const uint32_t end_spins = 10000;
+/* how long a thread spins before it sleeps (nanoseconds): a node it waits for is
+ * usually a few microseconds away; the next cycle is a period away, so it is
+ * hardly spun for (and not at all when cycles run back to back); the process
+ * thread has nothing else to do until the cycle ends */
+const int64_t node_spin_ns = 20000;
+const int64_t cycle_spin_ns = 5000;
+const int64_t end_spin_ns = 30000;
+/* back to back, a worker is woken for each such share of the last cycle's work */
+const int64_t freewheel_share_ns = 300000;
 
 static_assert (sizeof (std::atomic<uint32_t>) == sizeof (uint32_t) && std::atomic<uint32_t>::is_always_lock_free, "a futex word");
 
@@ -51,19 +55,47 @@ pause_once ()
 #endif
 }
 
-/* Waits until `ready` holds: spins up to `spins` times, then sleeps on
- * `word` (registered in `sleepers` before the last look, so that whoever
- * makes it ready after that look sees a sleeper and wakes it). Whoever makes
- * it ready changes `word` after that (or by that), and then wakes. */
+inline int64_t
+monotonic_ns ()
+{
+	struct timespec ts;
+	clock_gettime (CLOCK_MONOTONIC, &ts);
+	return (int64_t) ts.tv_sec * 1000000000 + ts.tv_nsec;
+}
+
+/* Spins for up to `ns` until `ready` holds; whether it does. */
+template <typename Ready>
+inline bool
+spin_for (Ready const& ready, int64_t ns)
+{
+	if (ready ()) {
+		return true;
+	}
+	if (ns <= 0) {
+		return false;
+	}
+	const int64_t until = monotonic_ns () + ns;
+	for (uint32_t k = 1;; ++k) {
+		pause_once ();
+		if (ready ()) {
+			return true;
+		}
+		if ((k & 31) == 0 && monotonic_ns () >= until) {
+			return false;
+		}
+	}
+}
+
+/* Waits until `ready` holds: spins for up to `spin_ns`, then sleeps on `word`
+ * (registered in `sleepers` before the last look, so that whoever makes it
+ * ready after that look sees a sleeper and wakes it). Whoever makes it ready
+ * changes `word` after that (or by that), and then wakes. */
 template <typename Ready>
 inline void
-wait_until (Ready const& ready, std::atomic<uint32_t>& word, std::atomic<uint32_t>& sleepers, uint32_t spins)
+wait_until (Ready const& ready, std::atomic<uint32_t>& word, std::atomic<uint32_t>& sleepers, int64_t spin_ns)
 {
-	for (uint32_t k = 0; k < spins; ++k) {
-		if (ready ()) {
-			return;
-		}
-		pause_once ();
+	if (spin_for (ready, spin_ns)) {
+		return;
 	}
 	for (;;) {
 		if (ready ()) {
@@ -110,6 +142,22 @@ Graph::Plan::make (size_t n, std::vector<std::pair<uint32_t, uint32_t>> const& e
 	}
 	p->waiting.reset (new std::atomic<uint32_t>[n ? n : 1]);
 	p->slots.reset (new Slot[n ? n : 1]);
+	/* a list per processor; the first cycle shares the roots out in runs of
+	 * neighbours, and from then on each list holds what its thread ran */
+	const uint32_t nr = (uint32_t) p->roots.size ();
+	p->lists = std::max (1u, std::thread::hardware_concurrency ());
+	p->list.reset (new List[p->lists]);
+	for (int set = 0; set < 2; ++set) {
+		p->entries[set].reset (new uint32_t[(size_t) p->lists * std::max (1u, nr)]);
+	}
+	for (uint32_t l = 0; l < p->lists; ++l) {
+		const uint32_t b = (uint32_t) ((uint64_t) nr * l / p->lists);
+		const uint32_t e = (uint32_t) ((uint64_t) nr * (l + 1) / p->lists);
+		for (uint32_t i = b; i < e; ++i) {
+			p->entries[0][(size_t) l * nr + (i - b)] = p->roots[i];
+		}
+		p->list[l].count[0].store (e - b, std::memory_order_relaxed);
+	}
 	return p;
 }
 
@@ -229,9 +277,7 @@ Graph::worker_main (uint32_t index, uint32_t first_cycle)
 		 * (or a worker it woke) wakes this one */
 		bool slept = false;
 		auto next_cycle = [&] () { return _cycle.load (std::memory_order_seq_cst) != seen || _quit.load (std::memory_order_seq_cst); };
-		for (uint32_t k = 0; k < cycle_spins && !next_cycle (); ++k) {
-			pause_once ();
-		}
+		spin_for (next_cycle, _back_to_back.load (std::memory_order_relaxed) ? 0 : cycle_spin_ns);
 		while (!next_cycle ()) {
 			_sleepers.fetch_add (1, std::memory_order_seq_cst);
 			if (!next_cycle ()) {
@@ -248,7 +294,7 @@ Graph::worker_main (uint32_t index, uint32_t first_cycle)
 			pass_wake_ups ();
 		}
 		follow_process_thread (policy, priority, mxcsr);
-		work ();
+		work (index + 1);
 	}
 	_buffers[index]->drop_buffers ();
 }
@@ -265,9 +311,38 @@ Graph::pass_wake_ups ()
 	}
 }
 
-void
-Graph::work ()
+bool
+Graph::take_root (Plan& plan, uint32_t self, uint32_t& node) const
 {
+	const uint32_t nl = plan.lists;
+	const uint32_t nr = (uint32_t) plan.roots.size ();
+	const uint32_t set = plan.current.load (std::memory_order_relaxed);
+	for (uint32_t k = 0; k < nl; ++k) {
+		const uint32_t l = (self + k) % nl;
+		Plan::List& li = plan.list[l];
+		const uint32_t count = li.count[set].load (std::memory_order_relaxed);
+		/* (a look first: a list that others emptied is not written to) */
+		if (li.taken.load (std::memory_order_relaxed) >= count) {
+			continue;
+		}
+		const uint32_t t = li.taken.fetch_add (1, std::memory_order_relaxed);
+		if (t < count) {
+			node = plan.entries[set][(size_t) l * nr + t];
+			return true;
+		}
+	}
+	return false;
+}
+
+void
+Graph::work (uint32_t self)
+{
+	/* whether this cycle's roots may not all be taken yet: a ticket goes to a
+	 * node released by others only once they are (else a root could be left
+	 * with no ticket to run it) */
+	uint32_t roots_gen = UINT32_MAX;
+	bool roots_left = true;
+	const int64_t spin_ns = _back_to_back.load (std::memory_order_relaxed) ? 0 : node_spin_ns;
 	for (;;) {
 		const uint64_t t = _tickets.fetch_add (1, std::memory_order_acq_rel);
 		const uint32_t k = (uint32_t) (t & ticket_mask);
@@ -275,18 +350,36 @@ Graph::work ()
 		if (k >= n) {
 			return;
 		}
-		/* node k of this generation: the cycle cannot end before it ran, so the plan
-		 * stays (a worker that slept through the start of a cycle lands here too) */
+		/* a node of this generation is ours: the cycle cannot end before it ran, so
+		 * the plan stays (a worker that slept through the start of a cycle lands
+		 * here too) */
 		const uint32_t gen = (uint32_t) (t >> (2 * ticket_bits));
-		Plan* const plan = _plan.load (std::memory_order_acquire);
-		Plan::Slot& slot = plan->slots[k];
-		uint64_t tag = slot.tag.load (std::memory_order_acquire);
-		if ((tag >> 32) != gen) {
-			/* the k-th node to become ready is not yet: it waits for a node that runs */
-			wait_until ([&] { return ((tag = slot.tag.load (std::memory_order_seq_cst)) >> 32) == gen; }, _push_seq, _push_sleepers, node_spins);
+		if (gen != roots_gen) {
+			roots_gen = gen;
+			roots_left = true;
 		}
-		const uint32_t node = (uint32_t) tag;
+		Plan* const plan = _plan.load (std::memory_order_acquire);
+		uint32_t node = 0;
+		const bool root = roots_left && take_root (*plan, self, node);
+		if (!root) {
+			roots_left = false;
+			/* the j-th node to be released by another: it may not be yet */
+			const uint32_t j = _pushed_taken.fetch_add (1, std::memory_order_relaxed);
+			Plan::Slot& slot = plan->slots[j];
+			uint64_t tag = slot.tag.load (std::memory_order_acquire);
+			if ((tag >> 32) != gen) {
+				wait_until ([&] { return ((tag = slot.tag.load (std::memory_order_seq_cst)) >> 32) == gen; }, _push_seq, _push_sleepers, spin_ns);
+			}
+			node = (uint32_t) tag;
+		}
 		_fn.load (std::memory_order_relaxed) (_context.load (std::memory_order_relaxed), node);
+		if (root) {
+			/* this thread runs it again next cycle */
+			const uint32_t next = plan->current.load (std::memory_order_relaxed) ^ 1;
+			const uint32_t l = self % plan->lists;
+			const uint32_t at = plan->list[l].count[next].fetch_add (1, std::memory_order_relaxed);
+			plan->entries[next][(size_t) l * plan->roots.size () + at] = node;
+		}
 		bool pushed = false;
 		for (uint32_t s = plan->succ_begin[node]; s < plan->succ_begin[node + 1]; ++s) {
 			const uint32_t next = plan->succ[s];
@@ -311,7 +404,7 @@ Graph::work ()
 }
 
 void
-Graph::run (Plan& plan, NodeFunction fn, void* context)
+Graph::run (Plan& plan, NodeFunction fn, void* context, bool back_to_back)
 {
 	const uint32_t n = (uint32_t) plan.size ();
 	const uint32_t workers = _n_workers.load (std::memory_order_acquire);
@@ -346,21 +439,37 @@ Graph::run (Plan& plan, NodeFunction fn, void* context)
 	_fn.store (fn, std::memory_order_relaxed);
 	_context.store (context, std::memory_order_relaxed);
 	_done.store (0, std::memory_order_relaxed);
-	const uint32_t nroots = (uint32_t) plan.roots.size ();
-	for (uint32_t i = 0; i < nroots; ++i) {
-		plan.slots[i].tag.store ((uint64_t (gen) << 32) | plan.roots[i], std::memory_order_relaxed);
+	_back_to_back.store (back_to_back, std::memory_order_relaxed);
+	/* the roots from the lists the last cycle filled */
+	if (plan.started) {
+		plan.current.store (plan.current.load (std::memory_order_relaxed) ^ 1, std::memory_order_relaxed);
 	}
-	/* the other slots fill as nodes become ready; what an earlier cycle left there
+	plan.started = true;
+	const uint32_t set = plan.current.load (std::memory_order_relaxed);
+	for (uint32_t l = 0; l < plan.lists; ++l) {
+		plan.list[l].taken.store (0, std::memory_order_relaxed);
+		plan.list[l].count[set ^ 1].store (0, std::memory_order_relaxed);
+	}
+	/* the slots fill as nodes are released; what an earlier cycle left there
 	 * must never pass for this one */
-	for (uint32_t i = nroots; i < n; ++i) {
+	const uint32_t nroots = (uint32_t) plan.roots.size ();
+	for (uint32_t i = 0; i < n - nroots; ++i) {
 		plan.slots[i].tag.store (uint64_t (gen ^ 0x8000) << 32, std::memory_order_relaxed);
 	}
-	_pushed.store (nroots, std::memory_order_relaxed);
+	_pushed.store (0, std::memory_order_relaxed);
+	_pushed_taken.store (0, std::memory_order_relaxed);
 	/* publishes all of the above to whoever takes a ticket of this generation */
 	_tickets.store ((uint64_t (gen) << (2 * ticket_bits)) | (uint64_t (n) << ticket_bits), std::memory_order_release);
 	/* the workers that spin see the cycle at once; of those that sleep, as many
-	 * as can help are woken, two here and two by each woken one */
-	const uint32_t wake = std::min (workers, n - 1);
+	 * as can help are woken, two here and two by each woken one. Back to back,
+	 * a wake-up and the sleep after it cost about what a short share of work
+	 * does: as many as the last such cycle had work for, in shares of
+	 * `freewheel_share_ns` (the process thread takes one itself). */
+	uint32_t wake = std::min (workers, n - 1);
+	if (back_to_back) {
+		wake = std::min<uint32_t> (wake, (uint32_t) std::min<int64_t> (UINT32_MAX, _back_to_back_work_ns / freewheel_share_ns));
+	}
+	const int64_t t_start = back_to_back ? monotonic_ns () : 0;
 	_cycle.fetch_add (1, std::memory_order_seq_cst);
 	const uint32_t sleeping = _sleepers.load (std::memory_order_seq_cst);
 	if (sleeping > 0) {
@@ -368,6 +477,13 @@ Graph::run (Plan& plan, NodeFunction fn, void* context)
 		_to_wake.store (want - std::min (want, 2), std::memory_order_release);
 		futex_wake (_cycle, std::min (want, 2));
 	}
-	work ();
-	wait_until ([&] { return _done.load (std::memory_order_seq_cst) == n; }, _done, _done_sleeper, end_spins);
+	work (0);
+	wait_until ([&] { return _done.load (std::memory_order_seq_cst) == n; }, _done, _done_sleeper, back_to_back ? 0 : end_spin_ns);
+	if (back_to_back) {
+		/* the work of the cycle: its time on every thread that had a share */
+		const uint32_t helpers = std::min (wake, sleeping) + (workers - std::min (workers, sleeping));
+		_back_to_back_work_ns = (monotonic_ns () - t_start) * (1 + helpers);
+	} else {
+		_back_to_back_work_ns = INT64_MAX;
+	}
 }

@@ -24,7 +24,12 @@ class ProcessThread;
  * through tickets (one counter). A thread that waits (for the next cycle, for a
  * node to become ready, for the last node to end) spins a little, then sleeps
  * on a futex that the thread it waits for wakes only when someone sleeps: no
- * thread gives its processor away in a loop.
+ * thread gives its processor away in a loop. A cycle that says it comes right
+ * after the last (freewheeling) has them sleep at once.
+ *
+ * The nodes that wait for nothing (the tracks) stay with the thread that ran
+ * them last: each thread takes its own first, then helps the others with
+ * theirs, so that a route's state stays in the cache of one processor.
  *
  * Threads: set_threads and ensure_buffers off the process thread; run on the
  * process thread only. */
@@ -47,6 +52,17 @@ public:
 			std::atomic<uint64_t> tag { 0 };
 		};
 		std::unique_ptr<Slot[]> slots;
+		/* the roots by thread: `lists` lists of up to roots.size () nodes each, one
+		 * set that this cycle takes from and one that it fills for the next */
+		struct alignas (64) List {
+			std::atomic<uint32_t> taken { 0 };   /* of this cycle's set */
+			std::atomic<uint32_t> count[2] = {}; /* of each set */
+		};
+		uint32_t lists = 1;
+		std::unique_ptr<List[]> list;
+		std::unique_ptr<uint32_t[]> entries[2];
+		std::atomic<uint32_t> current { 0 }; /* the set this cycle takes from (set by the process thread) */
+		bool started = false;                /* process thread */
 		/* The plan for `n` nodes whose edges `from` -> `to` say that `from` runs first.
 		 * Edges must go from earlier to later nodes (a cycle cannot be run). */
 		static std::unique_ptr<Plan> make (size_t n, std::vector<std::pair<uint32_t, uint32_t>> const& edges);
@@ -71,13 +87,16 @@ public:
 	void ensure_buffers (ChanCount, size_t capacity);
 
 	/* Process thread: runs every node of the plan once, in an order its edges allow,
-	 * and returns when all ran. */
-	void run (Plan&, NodeFunction, void* context);
+	 * and returns when all ran. `back_to_back`: the next cycle follows at once
+	 * (freewheeling), so no thread spins for it. */
+	void run (Plan&, NodeFunction, void* context, bool back_to_back = false);
 
 private:
 	void worker_main (uint32_t index, uint32_t first_cycle);
 	void stop_workers ();
-	void work ();
+	void work (uint32_t self);
+	/* a root of this cycle for thread `self`: its own first, else another's */
+	bool take_root (Plan&, uint32_t self, uint32_t& node) const;
 	void follow_process_thread (int& policy, int& priority, uint32_t& mxcsr);
 	void pass_wake_ups ();
 
@@ -91,8 +110,9 @@ private:
 	std::atomic<int> _priority { 0 };
 	/* tickets: generation (16 bits) | node count (24) | next ticket (24) */
 	alignas (64) std::atomic<uint64_t> _tickets { 0 };
-	/* the ready nodes pushed so far */
+	/* the ready nodes pushed so far (roots aside), and those of them taken */
 	alignas (64) std::atomic<uint32_t> _pushed { 0 };
+	std::atomic<uint32_t> _pushed_taken { 0 };
 	/* what a thread waiting for a ready node sleeps on: it changes after the
 	 * nodes' slots are written, so that a sleeper that looked at the slots
 	 * before cannot miss the wake-up that follows */
@@ -110,6 +130,11 @@ private:
 	 * thread two more, so that no thread pays for all of them */
 	std::atomic<int> _to_wake { 0 };
 	std::atomic<bool> _quit { false };
+	/* the last cycle was run back to back: nobody spins for the next */
+	std::atomic<bool> _back_to_back { false };
+	/* process thread: the work of the last cycle run back to back (nanoseconds,
+	 * on all its threads), for how many to wake for the next */
+	int64_t _back_to_back_work_ns = INT64_MAX;
 	std::atomic<uint32_t> _n_workers { 0 };
 	std::vector<std::thread> _workers;
 	std::vector<std::unique_ptr<ProcessThread>> _buffers;

@@ -1469,34 +1469,39 @@ Session::globally_add_internal_sends (std::shared_ptr<Route> dest, Placement p, 
 	add_internal_sends (dest, p, senders);
 }
 
+namespace {
+
+/* the gain of every route's send to dest, from the route */
+template <typename Gain>
+void
+set_send_gains (RouteList const& routes, std::shared_ptr<Route> const& dest, Gain gain)
+{
+	for (auto const& r : routes) {
+		std::shared_ptr<InternalSend> s = r->internal_send_for (dest);
+		if (s) {
+			s->gain_control ()->set_value (gain (*r), ZELT::Controllable::NoGroup);
+		}
+	}
+}
+
+} // namespace
+
 void
 Session::globally_set_send_gains_to_zero (std::shared_ptr<Route> dest)
 {
-	auto const held = get_routes ();
-	for (auto const& r : *held) {
-		std::shared_ptr<InternalSend> s = r->internal_send_for (dest);
-		if (s) s->gain_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
-	}
+	set_send_gains (*get_routes (), dest, [] (Route&) { return 0.0; });
 }
 
 void
 Session::globally_set_send_gains_to_unity (std::shared_ptr<Route> dest)
 {
-	auto const held = get_routes ();
-	for (auto const& r : *held) {
-		std::shared_ptr<InternalSend> s = r->internal_send_for (dest);
-		if (s) s->gain_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
-	}
+	set_send_gains (*get_routes (), dest, [] (Route&) { return 1.0; });
 }
 
 void
 Session::globally_set_send_gains_from_track (std::shared_ptr<Route> dest)
 {
-	auto const held = get_routes ();
-	for (auto const& r : *held) {
-		std::shared_ptr<InternalSend> s = r->internal_send_for (dest);
-		if (s) s->gain_control ()->set_value (r->gain_control ()->get_value (), ZELT::Controllable::NoGroup);
-	}
+	set_send_gains (*get_routes (), dest, [] (Route& r) { return r.gain_control ()->get_value (); });
 }
 
 /* ---- bundles */

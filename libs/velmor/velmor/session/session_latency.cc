@@ -67,6 +67,7 @@ Session::update_latency_compensation (bool)
 			comp = std::max (comp, arrival[t] - out[i]);
 		}
 		r->set_latency_compensation (comp);
+		r->set_output_alignment (out[i] + comp);
 		++i;
 	}
 	_worst_route_latency = worst;

@@ -1148,7 +1148,7 @@ Session::process (pframes_t nframes)
 			} else {
 				cy.order[i]->no_roll (cy.nframes, cy.start, cy.end, false);
 			}
-		}, &cycle);
+		}, &cycle, _engine.freewheeling ());
 		need_butler = need_butler || cycle.need_butler.load (std::memory_order_relaxed);
 	} else {
 		for (size_t i = 0; i < nroutes; ++i) {

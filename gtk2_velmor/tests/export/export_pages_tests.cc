@@ -1,0 +1,412 @@
+/* The export dialog's pages worked as a user works them: the file-name
+ * selector's components and folder checks, the time-span selectors' texts,
+ * order, per-range realtime and renaming, the stem page's selection
+ * actions, and a region exported raw or with its fades. */
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <sndfile.h>
+
+#include "zelt/properties.h"
+
+#include "velmor/config/session_configuration.h"
+#include "velmor/export/export_channel_configuration.h"
+#include "velmor/export/export_filename.h"
+#include "velmor/export/export_handler.h"
+#include "velmor/export/export_profile_manager.h"
+#include "velmor/export/export_status.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/import_status.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/mixer/delivery.h"
+#include "velmor/control/controls.h"
+#include "velmor/mixer/panner_shell.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/location.h"
+#include "velmor/session/session.h"
+
+#include "editing/editor/public_editor.h"
+#include "export/export_channel_selector.h"
+#include "export/export_dialog.h"
+#include "export/export_file_notebook.h"
+#include "export/export_filename_selector.h"
+#include "export/export_format_dialog.h"
+#include "export/export_format_selector.h"
+#include "export/export_timespan_selector.h"
+
+#include "../common/program_fixture.h"
+#include "../transport/transport_test_env.h"
+
+using namespace VELMOR;
+
+namespace {
+
+Session* session () { return transport_test::session (); }
+
+/* a stereo track playing a steady signal of one second from sample 0 */
+std::shared_ptr<AudioTrack>
+track_of_dc (std::string const& name, float level = 0.5f)
+{
+	const std::string path = transport_test::home () + "/" + name + ".wav";
+	SF_INFO info = {};
+	info.samplerate = 48000;
+	info.channels = 2;
+	info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
+	EXPECT_TRUE (sf);
+	std::vector<float> v (48000 * 2, level);
+	sf_writef_float (sf, v.data (), 48000);
+	sf_close (sf);
+	ImportStatus st;
+	st.paths.push_back (path);
+	session ()->import_files (st);
+	EXPECT_EQ (st.sources.size (), 2u) << st.error;
+	AudioTrackList tl = session ()->new_audio_track (2, 2, 0, 1, name, PresentationInfo::max_order);
+	std::shared_ptr<AudioTrack> t = tl.front ();
+	if (t->main_outs () && t->main_outs ()->panner_shell ()) {
+		t->main_outs ()->panner_shell ()->set_bypassed (true);
+	}
+	ZELT::PropertyList plist;
+	plist.add (Properties::name, name);
+	std::shared_ptr<AudioRegion> r = std::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (st.sources, plist, true));
+	t->playlist ()->add_region (r, Temporal::timepos_t ());
+	return t;
+}
+
+std::shared_ptr<ExportProfileManager>
+manager (std::string const& node)
+{
+	std::shared_ptr<ExportProfileManager> m (new ExportProfileManager (*session (), ExportProfileManager::RegularExport, node));
+	m->load_profile ();
+	return m;
+}
+
+} // namespace
+
+TEST (ExportFilenameSelectorTest, ComponentsFolderAndTheTimeSpanRule)
+{
+	std::shared_ptr<ExportProfileManager> m = manager ("FilenameTestExport");
+	ExportProfileManager::FilenameStatePtr st = m->get_filenames ().front ();
+	ExportFilenamePtr fn = st->filename;
+	ExportFilenameSelector sel;
+	std::vector<std::string> messages;
+	sel.MessageRunner = [&] (std::string const& t) { messages.push_back (t); };
+	int changes = 0;
+	sel.set_state (st, session ());
+	sel.CriticalSelectionChanged.connect ([&] () { ++changes; });
+
+	/* the label: its flag follows whether there is one */
+	sel.label_entry_widget ().set_text ("x");
+	EXPECT_TRUE (fn->include_label);
+	sel.label_entry_widget ().set_text ("");
+	EXPECT_FALSE (fn->include_label);
+	EXPECT_EQ (fn->get_label (), "");
+	/* the session part */
+	struct Choice {
+		int row;
+		bool session;
+		bool snapshot;
+	};
+	for (Choice const& c : { Choice { 2, true, true }, Choice { 1, true, false }, Choice { 0, false, false } }) {
+		sel.session_choice ().set_active (c.row);
+		EXPECT_EQ (fn->include_session, c.session) << c.row;
+		EXPECT_EQ (fn->use_session_snapshot_name, c.snapshot) << c.row;
+	}
+	/* the revision: its number only while it is included */
+	sel.revision_check ().set_active (true);
+	EXPECT_TRUE (sel.revision_spin ().get_sensitive ());
+	sel.revision_spin ().set_value (7);
+	EXPECT_EQ (fn->revision, 7u);
+	sel.revision_check ().set_active (false);
+	EXPECT_FALSE (fn->include_revision);
+	EXPECT_FALSE (sel.revision_spin ().get_sensitive ());
+	EXPECT_EQ (fn->revision, 7u);
+	/* date and time formats */
+	sel.date_combo ().set_active (1);
+	EXPECT_TRUE (fn->include_date);
+	EXPECT_EQ (fn->date_format, ExportFilename::D_ISO);
+	sel.date_combo ().set_active (0);
+	EXPECT_FALSE (fn->include_date);
+	sel.time_combo ().set_active (2);
+	EXPECT_EQ (fn->time_format, ExportFilename::T_Delim);
+	EXPECT_TRUE (fn->include_time);
+	sel.time_combo ().set_active (0);
+
+	/* no other component: the time span's name is forced, whatever the check says */
+	sel.timespan_check ().set_active (false);
+	EXPECT_FALSE (fn->include_timespan);
+	sel.require_timespan (false);
+	EXPECT_TRUE (sel.timespan_check ().get_inconsistent ());
+	EXPECT_TRUE (fn->include_timespan);
+	/* a label again: the check's own state comes back */
+	sel.label_entry_widget ().set_text ("mix");
+	sel.require_timespan (false);
+	EXPECT_FALSE (sel.timespan_check ().get_inconsistent ());
+	EXPECT_FALSE (fn->include_timespan);
+	/* several time spans: forced again */
+	sel.require_timespan (true);
+	EXPECT_TRUE (sel.timespan_check ().get_inconsistent ());
+	EXPECT_TRUE (fn->include_timespan);
+	EXPECT_GT (changes, 0);
+
+	/* Enter on a path where nothing is: the message names it, the entry holds its folder */
+	const std::string dir = transport_test::home () + "/names";
+	ASSERT_EQ (g_mkdir_with_parents (dir.c_str (), 0755), 0);
+	sel.folder_entry_widget ().set_text (dir + "/song.wav");
+	sel.check_folder ();
+	ASSERT_EQ (messages.size (), 1u);
+	EXPECT_EQ (messages[0].find (dir + "/song.wav: this is only the directory/folder name, not the filename."), 0u) << messages[0];
+	EXPECT_EQ (sel.folder_entry_widget ().get_text (), dir);
+	EXPECT_EQ (fn->get_folder (), dir);
+	/* an existing folder passes silently */
+	sel.check_folder ();
+	EXPECT_EQ (messages.size (), 1u);
+	/* "Open Folder" on a path where nothing is says so */
+	sel.folder_entry_widget ().set_text (dir + "/missing");
+	sel.open_folder ();
+	ASSERT_EQ (messages.size (), 2u);
+	EXPECT_EQ (messages[1], dir + "/missing: this is not a valid directory/folder.");
+	/* Browse cancelled: the folder stays, and the change is still announced */
+	sel.folder_entry_widget ().set_text (dir);
+	const int before = changes;
+	sel.ChooserRunner = [] () { return std::string (); };
+	sel.open_browse_dialog ();
+	EXPECT_EQ (fn->get_folder (), dir);
+	EXPECT_EQ (changes, before + 1);
+
+	/* the example: markup made from plain text */
+	sel.set_example_filename ("a&b <c>.wav");
+	EXPECT_EQ (sel.example_text (), "Current (approximate) filename: \"a&b <c>.wav\"");
+	sel.set_example_filename ("");
+	EXPECT_EQ (sel.example_text (), "Sorry, no example filename can be shown at the moment");
+}
+
+TEST (ExportTimespanSelectorTest, TextsOrderRealtimeAndRenaming)
+{
+	Location* late = new Location (*session (), Temporal::timepos_t (48000 * 10), Temporal::timepos_t (48000 * 100), "late", Location::IsRangeMarker);
+	Location* early = new Location (*session (), Temporal::timepos_t (0), Temporal::timepos_t (48000 * 90), "early", Location::IsRangeMarker);
+	session ()->locations ()->add (late);
+	session ()->locations ()->add (early);
+	session ()->set_session_extents (Temporal::timepos_t (48000 * 20), Temporal::timepos_t (48000 * 30));
+	session ()->config.set_realtime_export (false);
+
+	std::shared_ptr<ExportProfileManager> m = manager ("TimespanTestExport");
+	ExportTimespanSelectorMultiple ts (session (), m);
+	int changes = 0;
+	ts.CriticalSelectionChanged.connect ([&] () { ++changes; });
+	ts.sync_with_manager ();
+	/* the session range first, the others by their start */
+	std::vector<std::string> names;
+	for (auto const& row : ts.range_list->children ()) {
+		names.push_back ((std::string) row[ts.range_cols.name]);
+	}
+	ASSERT_GE (names.size (), 3u);
+	Location* srange = session ()->locations ()->session_range_location ();
+	ASSERT_TRUE (srange);
+	EXPECT_EQ (names[0], srange->name ());
+	EXPECT_LT (std::find (names.begin (), names.end (), "early"), std::find (names.begin (), names.end (), "late"));
+
+	/* the texts of the range from 0 to 90 s */
+	auto row_of = [&] (Location* l) {
+		for (auto const& row : ts.range_list->children ()) {
+			if ((Location*) row[ts.range_cols.location] == l) {
+				return row;
+			}
+		}
+		return *ts.range_list->children ().begin ();
+	};
+	ts.time_format_combo ().set_active (1); /* "Minutes:Seconds" */
+	EXPECT_EQ ((std::string) row_of (early)[ts.range_cols.time_span_text], "00:00:00.000 to 00:01:30.000");
+	EXPECT_EQ ((std::string) row_of (early)[ts.range_cols.length_text], "00:01:30.000");
+	EXPECT_EQ (ts.ms_str (48000 * 3600 + 48000 - 1), "01:00:01.000");
+	ts.time_format_combo ().set_active (0); /* "Timecode" */
+	EXPECT_EQ ((std::string) row_of (early)[ts.range_cols.time_span_text], "00:00:00:00 to 00:01:30:00");
+	EXPECT_NE (((std::string) row_of (early)[ts.range_cols.length_text]).find ("0:1:30:0.0 @"), std::string::npos);
+	ts.time_format_combo ().set_active (2); /* "Bars:Beats" */
+	EXPECT_EQ (((std::string) row_of (early)[ts.range_cols.time_span_text]).substr (0, 13), "001|01|0000 t");
+	/* a format change rewrites the texts only */
+	EXPECT_EQ (changes, 1);
+
+	/* two ranges ticked, realtime allowed, one of them in real time */
+	const int before = changes;
+	ts.select_range (early, true);
+	ts.select_range (late, true);
+	ts.select_range (srange, false);
+	ts.allow_realtime_export (true);
+	ts.set_row_realtime (late, true);
+	EXPECT_GT (changes, before);
+	ExportProfileManager::TimespanStatePtr st = m->get_timespans ().front ();
+	ASSERT_EQ (st->timespans->size (), 2u);
+	for (auto const& t : *st->timespans) {
+		EXPECT_EQ (t->realtime (), t->name () == "late") << t->name ();
+	}
+	/* the rows disagree with each other: the toggle looks mixed */
+	EXPECT_TRUE (ts.realtime_toggle.get_inconsistent ());
+	/* not allowed: nothing in real time, the column hidden */
+	ts.allow_realtime_export (false);
+	for (auto const& t : *st->timespans) {
+		EXPECT_FALSE (t->realtime ());
+	}
+	EXPECT_FALSE (ts.range_view ().get_column (1)->get_visible ());
+	ts.allow_realtime_export (true);
+	/* the toggle sets every row, and what is exported follows at once */
+	ts.realtime_toggle.set_inconsistent (false);
+	ts.realtime_toggle.set_active (!ts.realtime_toggle.get_active ());
+	const bool now = session ()->config.get_realtime_export ();
+	for (auto const& t : *st->timespans) {
+		EXPECT_EQ (t->realtime (), now);
+	}
+
+	/* a range renamed in place: the session's location and the time span */
+	Gtk::TreeModel::Path path = ts.range_list->get_path (row_of (late));
+	ts.update_range_name (path.to_string (), "later");
+	EXPECT_EQ (late->name (), "later");
+	bool found = false;
+	for (auto const& t : *st->timespans) {
+		found = found || t->name () == "later";
+	}
+	EXPECT_TRUE (found);
+
+	/* Select All, then Deselect All: nothing exported, both announced */
+	const int c0 = changes;
+	ts.set_selection_state_of_all_timespans (true);
+	ts.set_selection_state_of_all_timespans (false);
+	EXPECT_TRUE (st->timespans->empty ());
+	EXPECT_EQ (changes, c0 + 2);
+
+	session ()->config.set_realtime_export (false);
+	session ()->locations ()->remove (late);
+	session ()->locations ()->remove (early);
+}
+
+TEST (ExportTrackSelectorTest, SelectionActionsAndNames)
+{
+	std::shared_ptr<AudioTrack> a = track_of_dc ("stem one");
+	std::shared_ptr<AudioTrack> b = track_of_dc ("stem two");
+	b->mute_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+	std::shared_ptr<ExportProfileManager> m (new ExportProfileManager (*session (), ExportProfileManager::StemExport, "StemTestExport"));
+	m->load_profile ();
+	TrackExportChannelSelector sel (session (), m);
+	sel.sync_with_manager ();
+	/* the rows in the mixer's order */
+	std::vector<std::string> rows = sel.row_labels ();
+	EXPECT_LT (std::find (rows.begin (), rows.end (), "stem one"), std::find (rows.begin (), rows.end (), "stem two"));
+	EXPECT_EQ (std::count (rows.begin (), rows.end (), "Master"), 0);
+
+	/* (an empty list of configurations is one the manager refuses to hand out) */
+	auto configs = [&] () {
+		std::vector<std::string> out;
+		try {
+			for (auto const& st : m->get_channel_configs ()) {
+				out.push_back (st->config->name ());
+			}
+		} catch (std::runtime_error const&) {
+		}
+		return out;
+	};
+	/* muted tracks are left out while "Exclude Muted" is on (the default) */
+	sel.select_none ();
+	EXPECT_TRUE (configs ().empty ());
+	sel.select_tracks (1);
+	std::vector<std::string> c = configs ();
+	EXPECT_NE (std::find (c.begin (), c.end (), "stem one"), c.end ());
+	EXPECT_EQ (std::find (c.begin (), c.end (), "stem two"), c.end ());
+	sel.exclude_muted_item ().set_active (false);
+	sel.select_tracks (3);
+	c = configs ();
+	EXPECT_NE (std::find (c.begin (), c.end (), "stem two"), c.end ());
+	/* with processing: one port channel per output of each track */
+	sel.track_output_check ().set_active (true);
+	ASSERT_TRUE (sel.track_output ());
+	for (auto const& st : m->get_channel_configs ()) {
+		EXPECT_EQ (st->config->get_n_chans (), 2u);
+		EXPECT_TRUE (std::dynamic_pointer_cast<PortExportChannel> (st->config->get_channels ().front ()));
+	}
+	/* named with their track numbers when the session asks for it */
+	session ()->config.set_track_name_number (true);
+	sel.select_tracks (3);
+	bool numbered = false;
+	for (auto const& n : configs ()) {
+		numbered = numbered || (n.find ("-stem one") != std::string::npos && isdigit (n[0]));
+	}
+	EXPECT_TRUE (numbered);
+	session ()->config.set_track_name_number (false);
+	sel.select_none ();
+	EXPECT_TRUE (configs ().empty ());
+	/* a sync with nothing chosen (a preset loaded, the dialog refreshed) keeps the rows */
+	sel.sync_with_manager ();
+	EXPECT_TRUE (configs ().empty ());
+	b->mute_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
+}
+
+TEST (ExportRegionSelectorTest, RawContentsOrWithFadesAndGain)
+{
+	std::shared_ptr<AudioTrack> t = track_of_dc ("region source", 0.5f);
+	std::shared_ptr<AudioRegion> r = std::dynamic_pointer_cast<AudioRegion> (t->playlist ()->region_list ().front ());
+	ASSERT_TRUE (r);
+	r->set_fade_in (FadeLinear, 4800);
+	r->set_fade_in_active (true);
+	r->set_scale_amplitude (0.5f);
+	const std::string folder = transport_test::home () + "/region-export";
+	ASSERT_EQ (g_mkdir_with_parents (folder.c_str (), 0755), 0);
+	ExportDialog::ErrorNotifier = [] (std::string const& e) { ADD_FAILURE () << e; };
+
+	struct Case {
+		bool raw;
+		char const* label;
+	};
+	for (Case const& c : { Case { true, "raw" }, Case { false, "faded" } }) {
+		SCOPED_TRACE (c.label);
+		ExportRegionDialog d (*PublicEditor::instance (), *r, *t);
+		d.set_session (session ());
+		RegionExportChannelSelector* ch = dynamic_cast<RegionExportChannelSelector*> (d.channel_selector ());
+		ASSERT_TRUE (ch);
+		EXPECT_EQ (ch->raw_choice ().get_label (), "Region contents without fades nor region gain (channels: 2)");
+		/* the default: with fades and gain */
+		EXPECT_TRUE (ch->fades_choice ().get_active ());
+		if (c.raw) {
+			ch->raw_choice ().set_active (true);
+		}
+		ExportChannelConfigPtr cc = d.profile_manager ()->get_channel_configs ().front ()->config;
+		EXPECT_EQ (cc->get_n_chans (), 2u);
+		EXPECT_EQ (cc->region_processing_type (), c.raw ? 1 : 2);
+		ExportFileNotebook* nb = d.file_notebook ();
+		nb->pages ()[0]->format_selector ().edit (true, [] (ExportFormatDialog& fd) {
+			EXPECT_TRUE (fd.select_format ("WAV"));
+			EXPECT_TRUE (fd.select_sample_rate ("Session rate"));
+			EXPECT_TRUE (fd.select_sample_format ("float"));
+			return (int) Gtk::RESPONSE_APPLY;
+		});
+		nb->pages ()[0]->filename_selector ().set_folder (folder);
+		nb->pages ()[0]->filename_selector ().set_label (c.label);
+		d.do_export ();
+		std::list<std::string> files = session ()->get_export_handler ().exported_files ();
+		ASSERT_EQ (files.size (), 1u);
+		SF_INFO info = {};
+		SNDFILE* sf = sf_open (files.front ().c_str (), SFM_READ, &info);
+		ASSERT_TRUE (sf);
+		std::vector<float> v (info.frames * info.channels);
+		sf_readf_float (sf, v.data (), info.frames);
+		sf_close (sf);
+		ASSERT_EQ (info.frames, 48000);
+		/* raw: the file's level from the first sample; faded: rising from
+		 * silence over the fade, then the level times the region's gain */
+		if (c.raw) {
+			EXPECT_NEAR (v[2 * 10], 0.5f, 1e-4);
+			EXPECT_NEAR (v[2 * 24000], 0.5f, 1e-4);
+		} else {
+			EXPECT_LT (v[2 * 10], 0.01f);
+			EXPECT_GT (v[2 * 2400], 0.05f);
+			EXPECT_LT (v[2 * 2400], 0.2f);
+			EXPECT_NEAR (v[2 * 24000], 0.25f, 1e-4);
+		}
+	}
+	ExportDialog::ErrorNotifier = sigc::slot<void, std::string const&> ();
+	t->playlist ()->clear ();
+}

@@ -1,0 +1,157 @@
+/* The time info box follows what the editor has selected as the mouse mode
+ * has it: the time selection, the selected regions (and their changes) or
+ * nothing; a group of clocks changes its mode together; the punch clocks
+ * follow the punch range and no other location. */
+
+#include <gtest/gtest.h>
+
+#include <gtkmm/window.h>
+
+#include "zelt/properties.h"
+
+#include "velmor/media/audioregion.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/media/import_status.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/location.h"
+#include "velmor/session/session.h"
+
+#include "zedor2ezu/actions.h"
+
+#include "editing/context/editing.h"
+#include "editing/editor/public_editor.h"
+#include "editing/context/region_selection.h"
+#include "editing/regions/region_view.h"
+#include "editing/context/selection.h"
+#include "transport/audio_clock.h"
+#include "transport/time_info_box.h"
+
+#include "../common/program_fixture.h"
+#include "transport_test_env.h"
+
+using program_fixture::iterate_for;
+using program_fixture::wait_for;
+using Temporal::timepos_t;
+using Temporal::timecnt_t;
+
+namespace {
+
+VELMOR::Session* session () { return transport_test::session (); }
+
+VELMOR::samplepos_t
+shown (AudioClock* c)
+{
+	return AudioClock::sample_count (c->last_when ());
+}
+
+VELMOR::samplecnt_t
+shown_length (AudioClock* c)
+{
+	return c->current_duration ().samples ();
+}
+
+} // namespace
+
+TEST (TimeInfoBoxTest, ClocksFollowTheSelectionAsTheMouseModeHasIt)
+{
+	PublicEditor* ed = PublicEditor::instance ();
+	ASSERT_TRUE (ed);
+	/* a track with one region from 1 s to 3 s */
+	VELMOR::AudioTrackList tl = session ()->new_audio_track (1, 1, 0, 1, "info", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 1u);
+	std::shared_ptr<VELMOR::AudioTrack> t = tl.front ();
+	const std::string path = transport_test::home () + "/info.wav";
+	ASSERT_EQ (system (("sox -n -r 48000 -c 1 -b 16 '" + path + "' synth 4 sine 440 vol 0.5").c_str ()), 0);
+	VELMOR::ImportStatus st;
+	st.paths.push_back (path);
+	session ()->import_files (st);
+	ASSERT_EQ (st.sources.size (), 1u) << st.error;
+	VELMOR::SourceList sl = st.sources;
+	ZELT::PropertyList plist;
+	plist.add (VELMOR::Properties::length, timecnt_t (48000 * 2));
+	plist.add (VELMOR::Properties::name, std::string ("info region"));
+	std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (sl, plist, true);
+	t->playlist ()->add_region (r, timepos_t (48000));
+
+	Gtk::Window w;
+	TimeInfoBox box ("InfoTest", true);
+	w.add (box);
+	w.show_all ();
+	box.set_session (session ());
+	Selection& sel = ed->get_selection ();
+	sel.clear ();
+
+	/* range mode, a time selection from 2 s to 5 s */
+	ed->set_mouse_mode (Editing::MouseRange, true);
+	sel.set (timepos_t (48000 * 2), timepos_t (48000 * 5));
+	EXPECT_FALSE (box.start_clock ()->off ());
+	EXPECT_EQ (shown (box.start_clock ()), 48000 * 2);
+	EXPECT_EQ (shown (box.end_clock ()), 48000 * 5 - 1);
+	EXPECT_EQ (shown_length (box.length_clock ()), 48000 * 3);
+
+	/* draw, cut, stretch, grid and content modes show nothing */
+	for (Editing::MouseMode m : { Editing::MouseDraw, Editing::MouseCut, Editing::MouseTimeFX, Editing::MouseGrid, Editing::MouseContent }) {
+		ed->set_mouse_mode (m, true);
+		EXPECT_TRUE (box.start_clock ()->off ()) << (int) m;
+		EXPECT_TRUE (box.length_clock ()->off ()) << (int) m;
+	}
+
+	/* object mode with the region selected: its extent, following its changes */
+	ed->set_mouse_mode (Editing::MouseObject, true);
+	iterate_for (50);
+	RegionSelection views;
+	ASSERT_TRUE (wait_for ([&] { views.clear (); ed->get_regionviews_by_id (r->id (), views); return !views.empty (); }, 3000));
+	sel.set (views.front ());
+	EXPECT_FALSE (box.start_clock ()->off ());
+	EXPECT_EQ (shown (box.start_clock ()), 48000);
+	EXPECT_EQ (shown (box.end_clock ()), 48000 * 3 - 1);
+	EXPECT_EQ (shown_length (box.length_clock ()), 48000 * 2);
+	r->set_position (timepos_t (48000 * 2));
+	EXPECT_TRUE (wait_for ([&] { iterate_for (10); return shown (box.start_clock ()) == 48000 * 2; }, 3000)) << shown (box.start_clock ());
+	EXPECT_EQ (shown (box.end_clock ()), 48000 * 4 - 1);
+
+	/* range mode shows the time selection (the editor's selection holds
+	 * regions or ranges, not both) */
+	sel.set (timepos_t (48000 * 2), timepos_t (48000 * 5));
+	ed->set_mouse_mode (Editing::MouseRange, true);
+	EXPECT_EQ (shown (box.start_clock ()), 48000 * 2);
+	EXPECT_EQ (shown_length (box.length_clock ()), 48000 * 3);
+	/* a group of clocks changes mode together, without looping */
+	box.start_clock ()->set_mode (AudioClock::BBT);
+	EXPECT_EQ (box.end_clock ()->mode (), AudioClock::BBT);
+	EXPECT_EQ (box.length_clock ()->mode (), AudioClock::BBT);
+	box.start_clock ()->set_mode (AudioClock::Samples);
+
+	sel.clear ();
+	t->playlist ()->clear ();
+}
+
+TEST (TimeInfoBoxTest, PunchClocksFollowThePunchRangeOnly)
+{
+	Gtk::Window w;
+	TimeInfoBox box ("PunchTest", true);
+	w.add (box);
+	w.show_all ();
+	VELMOR::Locations* locs = session ()->locations ();
+	if (VELMOR::Location* old = locs->auto_punch_location ()) {
+		locs->remove (old);
+	}
+	box.set_session (session ());
+	EXPECT_TRUE (box.punch_start_clock ()->off ());
+	VELMOR::Location* punch = new VELMOR::Location (*session (), timepos_t (48000), timepos_t (48000 * 2), "Punch", VELMOR::Location::IsAutoPunch);
+	locs->add (punch);
+	ASSERT_TRUE (wait_for ([&] { iterate_for (10); return !box.punch_start_clock ()->off (); }, 3000));
+	EXPECT_EQ (shown (box.punch_start_clock ()), 48000);
+	EXPECT_EQ (shown (box.punch_end_clock ()), 48000 * 2);
+	/* moving a marker leaves the punch clocks alone */
+	VELMOR::Location* mark = new VELMOR::Location (*session (), timepos_t (48000 * 7), timepos_t (48000 * 7), "m", VELMOR::Location::IsMark);
+	locs->add (mark);
+	mark->set_start (timepos_t (48000 * 8));
+	iterate_for (50);
+	EXPECT_EQ (shown (box.punch_start_clock ()), 48000);
+	/* moving the punch range's start moves its clock */
+	punch->set_start (timepos_t (48000 / 2));
+	EXPECT_TRUE (wait_for ([&] { iterate_for (10); return shown (box.punch_start_clock ()) == 24000; }, 3000)) << shown (box.punch_start_clock ());
+	locs->remove (mark);
+}

@@ -1,0 +1,37 @@
+// One lilv world holding the bundles a test program loads, and the URID map
+// every processor and GUI of that program shares.
+#pragma once
+
+#include <lilv/lilv.h>
+
+#include <string>
+#include <vector>
+
+#include "testhost/urid_map.h"
+
+namespace lv2_test {
+
+class PluginWorld {
+public:
+	PluginWorld();
+	~PluginWorld();
+	PluginWorld(const PluginWorld&) = delete;
+	PluginWorld& operator=(const PluginWorld&) = delete;
+
+	// Loads the bundle in `dir` (a folder ending in ".lv2"); a folder without
+	// a manifest is left out.
+	void load_bundle(const std::string& dir);
+
+	LilvWorld* world() { return _world; }
+	// nullptr when no loaded bundle describes the URI
+	const LilvPlugin* plugin(const std::string& uri) const;
+	// The URIs of every plug-in of the loaded bundles.
+	std::vector<std::string> plugin_uris() const;
+	UridMap& urids() { return _urids; }
+
+private:
+	LilvWorld* _world;
+	UridMap _urids;
+};
+
+} // namespace lv2_test
