@@ -3,9 +3,6 @@
  * another session) says why in the file system's words and leaves the
  * session marked modified; once there is room again the same keys save it. */
 
-#include <cerrno>
-#include <cstring>
-
 #include <gtkmm/entry.h>
 
 #include "../common/test_support.h"
@@ -70,9 +67,10 @@ TEST (Journeys, AFailedSaveSaysWhyAndKeepsTheChanges)
 	options.limit_s = 90;
 	std::string const disk = options.small_disk;
 	std::string const state = disk + "/song/song.praxel";
-	std::string const no_space = strerror (ENOSPC);
 
 	Steps const steps = [&] (User& u) {
+		/* "No space left on device" (where the run has a disk of its own) */
+		std::string const no_space = full_disk_reason ();
 		ASSERT_TRUE (title_is (u, "song"));
 		std::string const saved = test_support::read_file (state);
 		ASSERT_FALSE (saved.empty ());

@@ -106,10 +106,17 @@ ProgramRun::child ()
 		signal (sig, crashed);
 	}
 	if (!_options.small_disk.empty ()) {
-		std::string why;
-		if (!mount_small_disk (_options.small_disk, _options.small_disk_kb, why)) {
-			fprintf (stderr, "the run needs a small file system of its own: %s\n", why.c_str ());
-			leave (no_small_disk);
+		std::string why = "not asked for (PRAXEL_JOURNEY_NO_MOUNT)";
+		char const* no_mount = getenv ("PRAXEL_JOURNEY_NO_MOUNT");
+		bool const mount = !no_mount || std::string (no_mount) != "1";
+		if (!mount || !mount_small_disk (_options.small_disk, _options.small_disk_kb, why)) {
+			if (geteuid () == 0) {
+				/* read-only folders do not stop root: only a full disk does */
+				fprintf (stderr, "the run needs a small file system of its own: %s\n", why.c_str ());
+				leave (no_small_disk);
+			}
+			fprintf (stderr, "no small file system of the run's own (%s): its folder is made read-only in its place\n", why.c_str ());
+			lock_instead_of_filling (_options.small_disk);
 		}
 	}
 	_home.enter ();

@@ -1,8 +1,10 @@
 #include "small_disk.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +18,32 @@ namespace journey {
 namespace {
 
 const char* const filler_name = ".journey-filler";
+
+/* the folder made read-only in place of a full file system ("" when it is one) */
+std::string locked_folder;
+
+/* `folder` and every folder in it, writable or not */
+void
+set_writable (std::string const& folder, bool writable)
+{
+	if (!writable) {
+		chmod (folder.c_str (), 0555);
+	}
+	if (DIR* d = opendir (folder.c_str ())) {
+		while (struct dirent* e = readdir (d)) {
+			std::string const n = e->d_name;
+			struct stat st;
+			std::string const path = folder + "/" + n;
+			if (n != "." && n != ".." && lstat (path.c_str (), &st) == 0 && S_ISDIR (st.st_mode)) {
+				set_writable (path, writable);
+			}
+		}
+		closedir (d);
+	}
+	if (writable) {
+		chmod (folder.c_str (), 0755);
+	}
+}
 
 bool
 write_text (std::string const& path, std::string const& text)
@@ -62,9 +90,25 @@ mount_small_disk (std::string const& folder, unsigned kb, std::string& why)
 	return true;
 }
 
+void
+lock_instead_of_filling (std::string const& folder)
+{
+	locked_folder = folder;
+}
+
+std::string
+full_disk_reason ()
+{
+	return strerror (locked_folder.empty () ? ENOSPC : EACCES);
+}
+
 long long
 fill_disk (std::string const& folder)
 {
+	if (!locked_folder.empty ()) {
+		set_writable (folder, false);
+		return 1;
+	}
 	std::string const path = folder + "/" + filler_name;
 	int const fd = open (path.c_str (), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 	if (fd < 0) {
@@ -91,6 +135,10 @@ fill_disk (std::string const& folder)
 void
 free_disk (std::string const& folder)
 {
+	if (!locked_folder.empty ()) {
+		set_writable (folder, true);
+		return;
+	}
 	unlink ((folder + "/" + filler_name).c_str ());
 }
 
