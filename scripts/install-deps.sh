@@ -22,7 +22,7 @@ PACKAGES=(
   # AAF interchange files (compound-file storage)
   libgsf-1-dev
   # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus-daemon
+  googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus-daemon libxtst-dev
   # outside tools that check our deliverables
   lilv-utils vamp-examples jalv liblo-tools sox sordi mediainfo libgsf-bin libolecf-utils
   # exported files read back: loudness, FLAC tags, libsndfile's view of a file

@@ -421,12 +421,16 @@ MixerStrip::apply_strip_scale ()
 	for (PraxelStripCanvas* c : std::initializer_list<PraxelStripCanvas*> { _surround, _deesser, _denoiser, _gate, _gate_qurn, _eq, _eq_qurn, _comp, _comp_qurn, _bus, _k_meter, _switcher, _panner, _slate, _fader }) {
 		c->set_size_request (w, c->natural_height () * s);
 	}
-	/* the processor list takes the room the sections leave; in a short
-	 * window it may give up all but one row of it (it scrolls), so that
-	 * the strip below it stays whole */
+	/* the processor list takes the room the sections leave. In the strips
+	 * pane it keeps four rows at least (more scroll): the input controls
+	 * above it give way first when the window is short
+	 * (Mixer_UI::fit_strips_to_height). The master's column and the mix
+	 * busses' pane must show their strips whole in a short window: there it
+	 * may give up all but one row. */
 	int row_w = 0, row_h = 0;
 	_processor_box->create_pango_layout ("Fader")->get_pixel_size (row_w, row_h);
-	_processor_place.set_size_request (-1, row_h + 8);
+	bool const in_strips_pane = _in_mixer && _route && !master && _route->praxel_bus_number () == 0;
+	_processor_place.set_size_request (-1, (in_strips_pane ? 4 : 1) * (row_h + 8));
 	int const full = (int) ((master ? 187 : 267) * s);
 	if (!_in_mixer) {
 		/* a strip standing alone (the editor's) lines up with no other:

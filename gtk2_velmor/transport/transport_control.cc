@@ -197,6 +197,11 @@ TransportControlUI::map_actions ()
 		{ &midi_panic_button, "MIDI", "panic" },
 	};
 	for (auto const& b : bindings) {
+		/* a click runs the action, once: the controllables behind these
+		 * buttons run the same actions, and a click that set one too would
+		 * toggle the record arm (and the loop) twice, back to where it was.
+		 * They stay for learning and for control surfaces. */
+		b.button->set_click_sets_controllable (false);
 		b.button->set_related_action (ActionManager::get_action (b.group, b.name, false));
 	}
 	set_tooltip (roll_button, _("Play from playhead"));

@@ -242,8 +242,18 @@ public:
 	int unload_session (bool hide_stuff = false, bool force_unload = false);
 
 	/* ---- saving */
+	/* a save that fails says why (show_save_failure) and leaves the session modified */
 	void save_state (std::string const& snapshot_name = std::string (), bool switch_to_it = false);
 	int save_state_canfail (std::string snapshot_name = std::string (), bool switch_to_it = false);
+	/* Tells the user that the session could not be saved, and why (`reason`,
+	 * the engine's, empty for its last). One message at a time: a failure
+	 * while it is up (the periodic backup's) updates it. */
+	void show_save_failure (std::string const& reason = std::string ());
+	/* why the last save failed, as the engine says it */
+	std::string last_save_failure () const;
+	/* the periodic backup failed (it is written from two places, each
+	 * period: one report a period) */
+	void autosave_failed (std::string const& reason);
 	void save_velmor_state ();
 	void session_dirty_changed ();
 	void update_autosave ();
@@ -637,6 +647,9 @@ private:
 
 	bool have_disk_speed_dialog_displayed;
 	VelmorMessageDialog* _disk_speed_dialog;
+	VelmorMessageDialog* _save_failure_dialog = nullptr;
+	std::string _last_autosave_failure;
+	int64_t _last_autosave_failure_time = 0;
 	void disk_speed_dialog_gone (int ignored_response, VelmorMessageDialog*);
 
 	Glib::RefPtr<Gtk::ActionGroup> common_actions;

@@ -107,6 +107,7 @@ VELMOR_UI::set_session (VELMOR::Session* s)
 	s->SaveSessionRequested.connect (_session_connections, ZELT::MISSING_INVALIDATOR,
 	                                 [this] (std::string name) { save_session_at_its_request (name); }, this);
 	s->StateSaved.connect (_session_connections, ZELT::MISSING_INVALIDATOR, [this] (std::string) { update_title (); }, this);
+	s->AutosaveFailed.connect (_session_connections, ZELT::MISSING_INVALIDATOR, [this] (std::string why) { autosave_failed (why); }, this);
 	s->StateSaved.connect (_session_connections, ZELT::MISSING_INVALIDATOR, [this] (std::string) { update_path_label (); }, this);
 	s->RecordStateChanged.connect (_session_connections, ZELT::MISSING_INVALIDATOR, [this] () { record_state_changed (); }, this);
 	s->TransportStateChange.connect (_session_connections, ZELT::MISSING_INVALIDATOR, [this] () { map_transport_state (); }, this);
@@ -172,10 +173,10 @@ VELMOR_UI::unload_session (bool hide_stuff, bool force_unload)
 					/* A failed save keeps the session: unsaved work is not thrown away. */
 					if (_session->save_state ("", false, false, false, false, false)) {
 						VelmorMessageDialog msg (main_window,
-						                         string_compose (_("%1 was unable to save your session.\n\n"
+						                         string_compose (_("%1 was unable to save your session: %2.\n\n"
 						                                           "The session stays open: save it under another name\n"
 						                                           "or use \"Just close\" to close it without saving."),
-						                                         PROGRAM_NAME));
+						                                         PROGRAM_NAME, last_save_failure ()));
 						msg.run ();
 						return 1;
 					}

@@ -94,10 +94,10 @@ VELMOR_UI::finish ()
 					}
 					if (save_state_canfail ("", false)) {
 						VelmorMessageDialog msg (main_window,
-						                         string_compose (_("%1 was unable to save your session.\n\n"
+						                         string_compose (_("%1 was unable to save your session: %2.\n\n"
 						                                           "If you still wish to quit, please use the\n\n"
 						                                           "\"Just quit\" option."),
-						                                         PROGRAM_NAME));
+						                                         PROGRAM_NAME, last_save_failure ()));
 						msg.run ();
 						return;
 					}

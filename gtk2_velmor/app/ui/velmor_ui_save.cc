@@ -48,7 +48,50 @@ VELMOR_UI::save_state (std::string const& name, bool switch_to_it)
 	node->add_child_nocopy (LuaInstance::instance ()->get_action_state ());
 	_session->add_extra_xml (*node);
 
-	save_state_canfail (name, switch_to_it);
+	if (save_state_canfail (name, switch_to_it)) {
+		show_save_failure ();
+	}
+}
+
+std::string
+VELMOR_UI::last_save_failure () const
+{
+	std::string why = _session ? _session->last_save_error () : std::string ();
+	return why.empty () ? std::string (_("the reason is not known")) : why;
+}
+
+void
+VELMOR_UI::autosave_failed (std::string const& reason)
+{
+	int64_t const now = g_get_monotonic_time ();
+	int64_t const period = (int64_t) VELMOR::Session::safety_backup_interval () * 1000000;
+	if (reason == _last_autosave_failure && now - _last_autosave_failure_time < period) {
+		return;
+	}
+	_last_autosave_failure = reason;
+	_last_autosave_failure_time = now;
+	show_save_failure (reason);
+}
+
+void
+VELMOR_UI::show_save_failure (std::string const& reason)
+{
+	std::string const why = reason.empty () ? last_save_failure () : reason;
+	std::string const name = _session ? _session->snap_name () : std::string ();
+	std::string const text = string_compose (_("The session \"%1\" was not saved: %2.\n\n"
+	                                          "Its changes are still here, unsaved. Free some space or make the "
+	                                          "session folder writable and save again, or keep a copy elsewhere "
+	                                          "with Session > Save Session Copy As..."),
+	                                        name, why);
+	/* the title keeps its mark of unsaved changes */
+	update_title ();
+	if (!_save_failure_dialog) {
+		_save_failure_dialog = new VelmorMessageDialog (main_window, _("The session could not be saved."), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK);
+		_save_failure_dialog->set_title (_("Session not saved"));
+		_save_failure_dialog->signal_response ().connect ([this] (int) { _save_failure_dialog->hide (); });
+	}
+	_save_failure_dialog->set_secondary_text (text);
+	_save_failure_dialog->present ();
 }
 
 int

@@ -617,7 +617,7 @@ save_first_unless_refused (VELMOR_UI& ui, string const& abort_text, string const
 		return false;
 	case 1:
 		if (ui.save_state_canfail ("", false)) {
-			VelmorMessageDialog msg (ui.main_window_ref (), string_compose (_("%1 was unable to save your session.\n\nIf you still wish to proceed, please use the\n\n\"Don't save now\" option."), PROGRAM_NAME));
+			VelmorMessageDialog msg (ui.main_window_ref (), string_compose (_("%1 was unable to save your session: %2.\n\nIf you still wish to proceed, please use the\n\n\"Don't save now\" option."), PROGRAM_NAME, ui.last_save_failure ()));
 			msg.run ();
 			return false;
 		}
@@ -700,8 +700,10 @@ VELMOR_UI::quick_snapshot_session (bool switch_to_it)
 	if (!_session) {
 		return;
 	}
-	if (switch_to_it && _session->dirty ()) {
-		save_state_canfail ("", false);
+	if (switch_to_it && _session->dirty () && save_state_canfail ("", false)) {
+		/* the changes would be left behind in the session switched away from */
+		show_save_failure ();
+		return;
 	}
 	/* a quick snapshot never replaces another snapshot: a name already taken
 	 * (two within one second, or a snapshot the user named so) gets a number */
@@ -717,8 +719,8 @@ VELMOR_UI::quick_snapshot_session (bool switch_to_it)
 void
 VELMOR_UI::save_session_at_its_request (string snapshot_name)
 {
-	if (_session) {
-		_session->save_state (snapshot_name, true, false, false, false, false);
+	if (_session && _session->save_state (snapshot_name, true, false, false, false, false)) {
+		show_save_failure ();
 	}
 }
 

@@ -1871,7 +1871,7 @@ EditingContext::build_grid_type_menu ()
 	for (Sub const& s : subs) {
 		Gtk::Menu& m = grid_type_selector.add_submenu (_(s.name));
 		for (GridType g : s.types) {
-			Gtk::MenuItem* item = Gtk::manage (grid_actions[g]->create_menu_item ());
+			Gtk::MenuItem* item = Gtk::manage (ActionManager::create_menu_item (grid_actions[g]));
 			m.append (*item);
 			item->show ();
 		}

@@ -306,6 +306,8 @@ Editor::finish_bringing_in_material (std::shared_ptr<Region> region, uint32_t in
 		pl->clear_changes ();
 		pl->clear_owned_changes ();
 		pl->add_region (copy, pos, 1.0, false);
+		/* what is imported is part of the session */
+		_session->widen_session_range (copy->position (), copy->end_position ());
 		if (should_ripple ()) {
 			/* what lies after the new region moves later by its length */
 			RegionList exclude;
@@ -375,6 +377,7 @@ Editor::finish_bringing_in_material (std::shared_ptr<Region> region, uint32_t in
 		std::shared_ptr<Playlist> pl = track->playlist ();
 		pl->clear_changes ();
 		pl->add_region (region, pos, 1.0, false);
+		_session->widen_session_range (region->position (), region->end_position ());
 		_session->add_command (new ZELT::StatefulDiffCommand (pl));
 		return 0;
 	}

@@ -189,6 +189,10 @@ Editor::~Editor ()
 	for (TimeAxisView* tv : rows) {
 		delete tv;
 	}
+	/* the drags' verbose cursor is an item of the canvas, which goes before
+	 * the base class would delete them */
+	delete _drags;
+	_drags = nullptr;
 	delete _playhead_cursor;
 	_playhead_cursor = 0;
 	delete _snapped_cursor;

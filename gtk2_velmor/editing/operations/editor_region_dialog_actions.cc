@@ -85,7 +85,7 @@ Editor::add_choose_top_region_item (Gtk::Menu_Helpers::MenuList& items, RegionVi
 	}
 	Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::get_action_group (X_("Region"));
 	Glib::RefPtr<Gtk::Action> a = g ? g->get_action (X_("choose-top-region-context-menu")) : Glib::RefPtr<Gtk::Action> ();
-	Gtk::MenuItem* mi = a ? dynamic_cast<Gtk::MenuItem*> (a->create_menu_item ()) : nullptr;
+	Gtk::MenuItem* mi = a ? ActionManager::create_menu_item (a) : nullptr;
 	if (!mi) {
 		return;
 	}

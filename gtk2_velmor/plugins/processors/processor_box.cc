@@ -1536,7 +1536,7 @@ ProcessorBox::build_menu ()
 	items.push_back (*np);
 	for (char const* sub : { "newaux", "newlisten", "removelisten", "controls", "presets", "send_options" }) {
 		Glib::RefPtr<Gtk::Action> a = processor_box_actions->get_action (sub);
-		Gtk::MenuItem* mi = Gtk::manage (dynamic_cast<Gtk::MenuItem*> (a->create_menu_item ()));
+		Gtk::MenuItem* mi = Gtk::manage (ActionManager::create_menu_item (a));
 		mi->set_name (sub);
 		items.push_back (*mi);
 	}
@@ -1551,14 +1551,14 @@ ProcessorBox::build_menu ()
 		}
 		Glib::RefPtr<Gtk::Action> a = processor_box_actions->get_action (n);
 		if (a) {
-			Gtk::MenuItem* mi = Gtk::manage (dynamic_cast<Gtk::MenuItem*> (a->create_menu_item ()));
+			Gtk::MenuItem* mi = Gtk::manage (ActionManager::create_menu_item (a));
 			mi->set_name (n);
 			items.push_back (*mi);
 			if (std::string (n) == "disk-io-menu") {
 				/* the three positions of a track's disk reader and writer */
 				Gtk::Menu* sub = Gtk::manage (new Gtk::Menu);
 				for (char const* t : { "disk-io-prefader", "disk-io-postfader", "disk-io-custom" }) {
-					Gtk::MenuItem* ti = Gtk::manage (dynamic_cast<Gtk::MenuItem*> (processor_box_actions->get_action (t)->create_menu_item ()));
+					Gtk::MenuItem* ti = Gtk::manage (ActionManager::create_menu_item (processor_box_actions->get_action (t)));
 					ti->set_name (t);
 					sub->items ().push_back (*ti);
 				}

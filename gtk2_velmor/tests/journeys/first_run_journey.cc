@@ -38,7 +38,12 @@ TEST (Journeys, FirstRun)
 		ASSERT_TRUE (shows_session (u, "first"));
 		ASSERT_TRUE (u.quit ());
 	};
-	EXPECT_TRUE (run_program (home, { "-N", "first" }, first_start));
+	std::string output;
+	RunOptions with_output;
+	with_output.output = &output;
+	EXPECT_TRUE (run_program (home, { "-N", "first" }, first_start, with_output));
+	/* a clean start says nothing of the toolkit's misuse */
+	EXPECT_EQ (std::string::npos, output.find ("-CRITICAL **")) << "the start-up printed toolkit criticals";
 	EXPECT_TRUE (test_support::exists (home.home () + "/first/first.praxel")) << "the session was not made where the new user chose";
 	EXPECT_TRUE (test_support::exists (home.program_config () + "/.a0")) << "the first run was not noted";
 	ASSERT_FALSE (::testing::Test::HasFailure ());

@@ -45,4 +45,6 @@
 #include "journey_home.h"
 #include "look.h"
 #include "program_run.h"
+#include "small_disk.h"
+#include "sound_file.h"
 #include "user.h"

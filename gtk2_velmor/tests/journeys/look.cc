@@ -307,7 +307,11 @@ Look::find_all () const
 			}
 			if (!want_name.empty ()) {
 				char const* n = gtk_widget_get_name (hit);
-				if (!n || want_name != n) {
+				if (!n) {
+					return;
+				}
+				bool const prefix = want_name.back () == '*';
+				if (prefix ? std::string (n).compare (0, want_name.size () - 1, want_name, 0, want_name.size () - 1) != 0 : want_name != n) {
 					return;
 				}
 			}

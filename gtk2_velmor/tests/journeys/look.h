@@ -8,6 +8,9 @@
  *   Look::named ("MixerStripPane").of<Gtk::Paned> ()  a widget by its name and kind
  *   Look::text ("Fader").within (Look::text ("Audio 1"))
  *
+ * A name that ends in '*' matches every name that starts so
+ * (Look::named ("AudioTrackControlsBase*"), selected or not).
+ *
  * Only shown widgets count (mapped, in a mapped window). A label found by
  * its text stands for the button or menu item it labels. */
 
@@ -26,7 +29,7 @@ namespace journey {
 struct Look {
 	std::string window;  /* part of the title of its top-level window; empty: any */
 	bool main_window = false; /* only in the program's main window */
-	std::string want_name;   /* the widget's name (gtk_widget_get_name) */
+	std::string want_name;   /* the widget's name (gtk_widget_get_name); "Prefix*" for a name that starts so */
 	std::string want_text;   /* its visible text, whole */
 	std::string want_action; /* its related action, "Group/name" or "name" */
 	std::string want_tip;    /* part of its tooltip */

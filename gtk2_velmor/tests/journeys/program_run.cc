@@ -1,5 +1,6 @@
 #include "program_run.h"
 
+#include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,10 +12,13 @@
 #include <cstring>
 #include <thread>
 
+#include <glib.h>
+
 #include "app/startup/praxel_main.h"
 
 #include "../common/test_support.h"
 #include "journey_home.h"
+#include "small_disk.h"
 #include "user.h"
 
 /* after the toolkit's C++ headers, which its macros would upset */
@@ -26,6 +30,8 @@ namespace {
 
 /* the exit status of a child whose steps failed */
 const int steps_failed = 97;
+/* ... of one that could not have the small file system it asked for */
+const int no_small_disk = 98;
 
 /* The threads of a process still running past its time, on standard
  * error (when gdb is there). */
@@ -42,6 +48,19 @@ print_backtraces (pid_t pid)
 	}
 }
 
+/* A crash of the program shows where it happened before it ends the run. */
+void
+crashed (int sig)
+{
+	char const msg[] = "\nthe program crashed; where:\n";
+	(void) !write (2, msg, sizeof (msg) - 1);
+	void* frames[64];
+	int const n = backtrace (frames, 64);
+	backtrace_symbols_fd (frames, n, 2);
+	signal (sig, SIG_DFL);
+	raise (sig);
+}
+
 [[noreturn]] void
 leave (int status)
 {
@@ -52,12 +71,16 @@ leave (int status)
 
 } // namespace
 
-ProgramRun::ProgramRun (JourneyHome const& home, std::vector<std::string> const& args, Steps const& steps)
+ProgramRun::ProgramRun (JourneyHome const& home, std::vector<std::string> const& args, Steps const& steps, RunOptions const& options)
 	: _home (home)
 	, _args (args)
 	, _steps (steps)
+	, _options (options)
 	, _pid (-1)
 {
+	if (!_options.small_disk.empty ()) {
+		g_mkdir_with_parents (_options.small_disk.c_str (), 0755);
+	}
 	static int runs = 0;
 	_log = home.path ("run-" + std::to_string (++runs) + ".log");
 	fflush (stdout);
@@ -79,6 +102,23 @@ ProgramRun::child ()
 		close (log);
 	}
 	setvbuf (stdout, nullptr, _IOLBF, 0);
+	for (int sig : { SIGSEGV, SIGBUS, SIGABRT, SIGFPE }) {
+		signal (sig, crashed);
+	}
+	if (!_options.small_disk.empty ()) {
+		std::string why = "not asked for (PRAXEL_JOURNEY_NO_MOUNT)";
+		char const* no_mount = getenv ("PRAXEL_JOURNEY_NO_MOUNT");
+		bool const mount = !no_mount || std::string (no_mount) != "1";
+		if (!mount || !mount_small_disk (_options.small_disk, _options.small_disk_kb, why)) {
+			if (geteuid () == 0) {
+				/* read-only folders do not stop root: only a full disk does */
+				fprintf (stderr, "the run needs a small file system of its own: %s\n", why.c_str ());
+				leave (no_small_disk);
+			}
+			fprintf (stderr, "no small file system of the run's own (%s): its folder is made read-only in its place\n", why.c_str ());
+			lock_instead_of_filling (_options.small_disk);
+		}
+	}
 	_home.enter ();
 	/* the journey's thread has a connection of its own to the display */
 	XInitThreads ();
@@ -151,6 +191,9 @@ ProgramRun::wait (int limit_s, int expected_status)
 	if (WIFSIGNALED (status)) {
 		return ::testing::AssertionFailure () << "the program ended by signal " << WTERMSIG (status) << " (" << strsignal (WTERMSIG (status)) << ")";
 	}
+	if (WEXITSTATUS (status) == no_small_disk) {
+		return ::testing::AssertionFailure () << "the run could not have a file system of its own (above)";
+	}
 	if (WEXITSTATUS (status) == steps_failed) {
 		return ::testing::AssertionFailure () << "a step of the journey failed (above)";
 	}
@@ -166,7 +209,7 @@ run_program (JourneyHome const& home, std::vector<std::string> const& args, Step
 	if (!home.ok ()) {
 		return ::testing::AssertionFailure () << "no home folder for the journey";
 	}
-	ProgramRun run (home, args, steps);
+	ProgramRun run (home, args, steps, options);
 	::testing::AssertionResult const r = run.finish (options.limit_s, options.expected_status);
 	if (options.output) {
 		*options.output = run.output ();

@@ -41,6 +41,8 @@ struct RunOptions {
 	int limit_s = 50;        /* the longest the run may take */
 	int expected_status = 0; /* the exit status it is to end with */
 	std::string* output = nullptr; /* receives what the program wrote on its standard output and error */
+	std::string small_disk;  /* a folder that is a small file system of its own for the run (small_disk.h) */
+	unsigned small_disk_kb = 16 * 1024;
 };
 
 ::testing::AssertionResult run_program (JourneyHome const&, std::vector<std::string> const& args, Steps const& steps,
@@ -49,7 +51,7 @@ struct RunOptions {
 class ProgramRun
 {
 public:
-	ProgramRun (JourneyHome const&, std::vector<std::string> const& args, Steps const& steps);
+	ProgramRun (JourneyHome const&, std::vector<std::string> const& args, Steps const& steps, RunOptions const& = RunOptions ());
 
 	/* Waits for the child; how it went. What the program wrote is passed
 	 * on to the test's standard error and kept in output (). */
@@ -60,6 +62,7 @@ private:
 	JourneyHome const& _home;
 	std::vector<std::string> _args;
 	Steps const& _steps;
+	RunOptions _options;
 	std::string _log;
 	std::string _output;
 	int _pid;

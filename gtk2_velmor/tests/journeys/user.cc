@@ -108,6 +108,31 @@ visible_area (GtkWidget* w)
 	return intersect (a, Area { 0, 0, gdk_screen_get_width (s), gdk_screen_get_height (s) });
 }
 
+} // namespace
+
+Area
+on_screen (GtkWidget* w)
+{
+	return visible_area (w);
+}
+
+Area
+on_screen (GtkWidget* w, Area inside)
+{
+	if (!w || !GTK_WIDGET_MAPPED (w) || !w->window) {
+		return Area ();
+	}
+	int ox = 0, oy = 0;
+	gdk_window_get_origin (w->window, &ox, &oy);
+	if (GTK_WIDGET_NO_WINDOW (w)) {
+		ox += w->allocation.x;
+		oy += w->allocation.y;
+	}
+	return intersect (Area { ox + inside.x, oy + inside.y, inside.width, inside.height }, visible_area (w));
+}
+
+namespace {
+
 unsigned
 parse_modifiers (std::string const& mods)
 {
@@ -558,9 +583,17 @@ User::click_point (Point p, int b, int clicks, std::string const& modifiers)
 	}
 	move_pointer (p);
 	press_modifiers (modifiers, true);
-	for (int i = 0; i < clicks; ++i) {
+	if (clicks == 1) {
 		button (b, true);
 		button (b, false);
+	} else {
+		/* the presses of a double click come quicker than the program may
+		 * answer each on a loaded machine: they go to the server at once */
+		for (int i = 0; i < clicks; ++i) {
+			XTestFakeButtonEvent (_dpy, b, True, CurrentTime);
+			XTestFakeButtonEvent (_dpy, b, False, CurrentTime);
+		}
+		flush ();
 	}
 	press_modifiers (modifiers, false);
 	sync ();
@@ -592,15 +625,23 @@ User::drag (Look const& l, double fx0, double fy0, double fx1, double fy1, int b
 	if (!r) {
 		return r;
 	}
-	Point const p0 = a.at (fx0, fy0), p1 = a.at (fx1, fy1);
+	drag_points (a.at (fx0, fy0), a.at (fx1, fy1), b);
+	return AssertionSuccess ();
+}
+
+void
+User::drag_points (Point p0, Point p1, int b, std::string const& modifiers)
+{
 	move_pointer (p0);
+	press_modifiers (modifiers, true);
 	button (b, true);
 	int const steps = 12;
 	for (int i = 1; i <= steps; ++i) {
 		move_pointer (Point { p0.x + (p1.x - p0.x) * i / steps, p0.y + (p1.y - p0.y) * i / steps });
 	}
 	button (b, false);
-	return AssertionSuccess ();
+	press_modifiers (modifiers, false);
+	sync ();
 }
 
 AssertionResult
@@ -792,79 +833,89 @@ User::menu (std::vector<std::string> const& path, std::string const& window)
 }
 
 AssertionResult
-User::click_row (Look const& tree, std::string const& text, int clicks)
+User::click_row (Look const& tree, std::string const& text, int clicks, std::string const& modifiers)
 {
 	struct Row {
 		bool found = false;
 		Area area;
 	};
+	/* GUI thread: the row of a tree view showing `text` in a text column */
+	auto find_in = [&] (GtkTreeView* tv, bool scroll) {
+		Row row;
+		GtkTreeModel* model = gtk_tree_view_get_model (tv);
+		if (!model) {
+			return row;
+		}
+		struct Search {
+			std::string text;
+			GtkTreePath* path = nullptr;
+		} search;
+		search.text = text;
+		gtk_tree_model_foreach (
+		    model,
+		    [] (GtkTreeModel* m, GtkTreePath* p, GtkTreeIter* it, gpointer data) -> gboolean {
+			    Search* s = static_cast<Search*> (data);
+			    for (int c = 0; c < gtk_tree_model_get_n_columns (m); ++c) {
+				    if (gtk_tree_model_get_column_type (m, c) != G_TYPE_STRING) {
+					    continue;
+				    }
+				    gchar* v = nullptr;
+				    gtk_tree_model_get (m, it, c, &v, -1);
+				    bool const hit = v && s->text == v;
+				    g_free (v);
+				    if (hit) {
+					    s->path = gtk_tree_path_copy (p);
+					    return true;
+				    }
+			    }
+			    return false;
+		    },
+		    &search);
+		if (!search.path) {
+			return row;
+		}
+		row.found = true;
+		if (scroll) {
+			gtk_tree_view_scroll_to_cell (tv, search.path, nullptr, false, 0, 0);
+		}
+		GdkRectangle cell;
+		gtk_tree_view_get_background_area (tv, search.path, gtk_tree_view_get_column (tv, 0), &cell);
+		gtk_tree_path_free (search.path);
+		int bx = 0, by = 0;
+		GdkWindow* bin = gtk_tree_view_get_bin_window (tv);
+		if (!bin) {
+			return row;
+		}
+		gdk_window_get_origin (bin, &bx, &by);
+		row.area = intersect (Area { bx + cell.x, by + cell.y, cell.width, cell.height }, visible_area (GTK_WIDGET (tv)));
+		return row;
+	};
+	/* the first of the trees that shows such a row */
 	auto find_row = [&] (bool scroll) {
 		return gui ([&] {
 			Row row;
-			GtkWidget* w = tree.find ();
-			if (!w || !GTK_IS_TREE_VIEW (w)) {
-				return row;
+			for (GtkWidget* w : tree.find_all ()) {
+				if (GTK_IS_TREE_VIEW (w)) {
+					row = find_in (GTK_TREE_VIEW (w), scroll);
+				}
+				if (row.found) {
+					break;
+				}
 			}
-			GtkTreeView* tv = GTK_TREE_VIEW (w);
-			GtkTreeModel* model = gtk_tree_view_get_model (tv);
-			if (!model) {
-				return row;
-			}
-			struct Search {
-				std::string text;
-				GtkTreePath* path = nullptr;
-			} search;
-			search.text = text;
-			gtk_tree_model_foreach (
-			    model,
-			    [] (GtkTreeModel* m, GtkTreePath* p, GtkTreeIter* it, gpointer data) -> gboolean {
-				    Search* s = static_cast<Search*> (data);
-				    for (int c = 0; c < gtk_tree_model_get_n_columns (m); ++c) {
-					    if (gtk_tree_model_get_column_type (m, c) != G_TYPE_STRING) {
-						    continue;
-					    }
-					    gchar* v = nullptr;
-					    gtk_tree_model_get (m, it, c, &v, -1);
-					    bool const hit = v && s->text == v;
-					    g_free (v);
-					    if (hit) {
-						    s->path = gtk_tree_path_copy (p);
-						    return true;
-					    }
-				    }
-				    return false;
-			    },
-			    &search);
-			if (!search.path) {
-				return row;
-			}
-			row.found = true;
-			if (scroll) {
-				gtk_tree_view_scroll_to_cell (tv, search.path, nullptr, false, 0, 0);
-			}
-			GdkRectangle cell;
-			gtk_tree_view_get_background_area (tv, search.path, gtk_tree_view_get_column (tv, 0), &cell);
-			gtk_tree_path_free (search.path);
-			int bx = 0, by = 0;
-			GdkWindow* bin = gtk_tree_view_get_bin_window (tv);
-			if (!bin) {
-				return row;
-			}
-			gdk_window_get_origin (bin, &bx, &by);
-			row.area = intersect (Area { bx + cell.x, by + cell.y, cell.width, cell.height }, visible_area (w));
 			return row;
 		});
 	};
 	Row row;
 	AssertionResult r = wait_until ("a row \"" + text + "\" in " + tree.describe (), [&] {
-		row = find_row (true);
+		find_row (true);
+		/* where it is once the scrolling is drawn */
 		row = find_row (false);
 		return row.found && !row.area.empty ();
 	});
 	if (!r) {
 		return r;
 	}
-	click_point (row.area.centre (), 1, clicks);
+	click_point (row.area.centre (), 1, clicks, modifiers);
 	return AssertionSuccess ();
 }
 
@@ -876,6 +927,19 @@ User::quit ()
 		return r;
 	}
 	return wait_for_exit (30000);
+}
+
+void
+User::play_into_input (unsigned channel, float hz, float amplitude)
+{
+	gui ([&] {
+		VELMOR::DummyBackend* b = dummy_backend ();
+		if (!b) {
+			ADD_FAILURE () << "the engine does not run on the dummy backend";
+			return;
+		}
+		b->set_generator (channel, amplitude > 0 ? VELMOR::DummyBackend::SineWave : VELMOR::DummyBackend::Silence, hz, amplitude);
+	});
 }
 
 float

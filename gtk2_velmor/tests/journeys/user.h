@@ -57,6 +57,12 @@ struct Area {
 	Point at (double fx, double fy) const { return Point { x + (int) (fx * (width - 1)), y + (int) (fy * (height - 1)) }; }
 };
 
+/* GUI thread: where a widget is on the screen (the part of it the windows
+ * it lies in leave visible), and where a rectangle given in its own
+ * coordinates (from its allocation's corner) is; empty when not shown. */
+Area on_screen (GtkWidget*);
+Area on_screen (GtkWidget*, Area within_widget);
+
 class User
 {
 public:
@@ -138,6 +144,8 @@ public:
 	/* Press on a point of a widget, move in steps to another point of it
 	 * (fractions of its area, which may lie outside 0..1), release. */
 	::testing::AssertionResult drag (Look const&, double fx0, double fy0, double fx1, double fy1, int button = 1);
+	/* Press at one point of the screen, move in steps to another, release. */
+	void drag_points (Point from, Point to, int button = 1, std::string const& modifiers = std::string ());
 	/* A click on a point of the screen. */
 	void click_point (Point, int button = 1, int clicks = 1, std::string const& modifiers = std::string ());
 	void move_pointer (Point);
@@ -162,13 +170,17 @@ public:
 
 	/* Clicks the row of a list or tree (a GtkTreeView) that shows `text` in
 	 * one of its text columns. */
-	::testing::AssertionResult click_row (Look const& tree, std::string const& text, int clicks = 1);
+	::testing::AssertionResult click_row (Look const& tree, std::string const& text, int clicks = 1, std::string const& modifiers = std::string ());
 
 	/* Asks the program to quit as a user does (Ctrl+Q on the main window)
 	 * and waits for it to end. */
 	::testing::AssertionResult quit ();
 
 	/* --- the engine's outputs on the dummy backend --------------------- */
+
+	/* A tone on a capture channel (from 0) of the sound card, as a signal
+	 * played into its input; amplitude 0 is silence again. */
+	void play_into_input (unsigned channel, float hz, float amplitude);
 
 	/* The largest sample and the RMS on a playback channel (from 0) since
 	 * the last reading. */

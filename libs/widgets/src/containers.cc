@@ -286,6 +286,10 @@ Pane::set_divider (std::vector<float>::size_type div, float fraction)
 	_dividers[div]->fract = fraction;
 	if (get_realized ()) {
 		reallocate (get_allocation ());
+	} else {
+		/* not shown yet, but maybe laid out already: the next layout
+		 * places the children anew, even at the same size */
+		queue_resize ();
 	}
 }
 
@@ -308,6 +312,8 @@ Pane::set_absolute_divider (std::vector<float>::size_type div, int mode, float s
 	_dividers[div]->absolute_size = size;
 	if (get_realized ()) {
 		reallocate (get_allocation ());
+	} else {
+		queue_resize ();
 	}
 }
 

@@ -20,7 +20,11 @@ set_tooltip (Gtk::Widget& w, std::string const& text)
 		w.set_has_tooltip (false);
 		w.set_tooltip_text ("");
 		w.set_has_tooltip (false);
+	} else if (pango_parse_markup (text.c_str (), -1, 0, nullptr, nullptr, nullptr, nullptr)) {
+		/* "<b>Solo</b> ..." shows bold, not its tags */
+		w.set_tooltip_markup (text);
 	} else {
+		/* a text that is no mark-up ("a < b", "R&B") shows as it is */
 		w.set_tooltip_text (text);
 	}
 }

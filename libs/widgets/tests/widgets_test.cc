@@ -612,6 +612,38 @@ TEST (ContainerTest, PaneDividers)
 	EXPECT_EQ (p.n_children (), 1u);
 }
 
+/* A divider moved while the pane is laid out but not shown (on a page of a
+ * notebook that is not the current one) places the children once the page
+ * is shown, though the pane keeps its size. */
+TEST (ContainerTest, PaneDividerSetWhileItsPageIsHidden)
+{
+	Gtk::Notebook nb;
+	Gtk::Label front ("front");
+	HPane p;
+	Gtk::Label a ("A"), b ("B");
+	p.add (a);
+	p.add (b);
+	p.set_divider (0, 0.25f);
+	nb.append_page (front);
+	nb.append_page (p);
+	nb.set_show_tabs (false);
+	nb.set_show_border (false);
+	Shown s (nb, 402, 50);
+	ASSERT_FALSE (p.get_realized ()) << "the hidden page is realized: the case is not what it was meant to be";
+	ASSERT_EQ (p.get_allocation ().get_width (), 402);
+
+	p.set_divider (0, 0.75f);
+	nb.set_current_page (1);
+	flush ();
+	for (int i = 0; i < 10 && !p.get_mapped (); ++i) {
+		g_usleep (10000);
+		flush ();
+	}
+	ASSERT_TRUE (p.get_mapped ());
+	EXPECT_EQ (p.get_allocation ().get_width (), 402);
+	EXPECT_NEAR (a.get_allocation ().get_width (), 300, 1) << "the divider set while the page was hidden was not applied";
+}
+
 TEST (ContainerTest, TabbableAttachDetachAndState)
 {
 	Gtk::Window main_window;
@@ -812,6 +844,22 @@ TEST (MiscWidgetTest, FrameSpacersPopupBracelet)
 	EXPECT_EQ (tip.get_tooltip_text (), "Hello");
 	set_tooltip (tip, "");
 	EXPECT_FALSE (tip.get_has_tooltip ());
+	/* mark-up is shown as such, never as its tags; a text that is no
+	 * mark-up is shown as it is */
+	struct {
+		char const* given;
+		char const* shown;
+		char const* markup;
+	} const tips[] = {
+		{ "<b>Solo</b> this track", "Solo this track", "<b>Solo</b> this track" },
+		{ "level &lt; 0 dB", "level < 0 dB", "level &lt; 0 dB" },
+		{ "R&B < pop", "R&B < pop", "R&amp;B &lt; pop" },
+	};
+	for (auto const& t : tips) {
+		set_tooltip (tip, t.given);
+		EXPECT_EQ (tip.get_tooltip_text (), t.shown) << t.given;
+		EXPECT_EQ (tip.get_tooltip_markup (), t.markup) << t.given;
+	}
 }
 
 TEST (BindingProxyTest, BindClickStartsLearning)

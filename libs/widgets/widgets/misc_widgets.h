@@ -19,7 +19,8 @@
 
 namespace VelmorWidgets {
 
-/* Sets (or clears, with an empty text) a widget's tooltip. */
+/* Sets (or clears, with an empty text) a widget's tooltip. A text that is
+ * Pango mark-up shows as mark-up, any other text as it is. */
 void set_tooltip (Gtk::Widget&, std::string const&);
 void set_tooltip (Gtk::Widget*, std::string const&);
 void set_tooltip (Gtk::Widget&, std::string const& text, std::string const& tip);

@@ -83,6 +83,21 @@ stood_in_for(std::string const& name)
 
 } // namespace
 
+Gtk::MenuItem*
+create_menu_item(Glib::RefPtr<Gtk::Action> const& action)
+{
+	if (!action) {
+		return nullptr;
+	}
+	GtkAction* a = action->gobj();
+	if (gtk_action_get_accel_path(a) && ui_manager) {
+		/* the group of the menus, as the builder attaches its own items' */
+		gtk_action_set_accel_group(a, ui_manager->get_accel_group()->gobj());
+		gtk_action_connect_accelerator(a);
+	}
+	return action->create_menu_item();
+}
+
 bool
 in_menu_builder(std::string const& name)
 {

@@ -11,6 +11,7 @@
 #include <gtkmm/actiongroup.h>
 #include <gtkmm/radioaction.h>
 #include <gtkmm/toggleaction.h>
+#include <gtkmm/menuitem.h>
 #include <gtkmm/uimanager.h>
 #include <sigc++/slot.h>
 
@@ -52,6 +53,12 @@ unsigned int add_menus(std::string const& definition);
 std::set<std::string> actions_missing_in_menus();
 /** Whether a group in `ui_manager` other than the stand-ins holds an action called `name`. */
 bool in_menu_builder(std::string const& name);
+
+/** A menu item for `action`, for menus built by hand (pop-ups, drop-downs). An action
+ *  with an accelerator path first has its accelerator attached to `ui_manager`'s
+ *  accelerator group, so that the item shows its key (GTK refuses, with a critical,
+ *  an item whose action's accelerator belongs to no group). The caller owns the item. */
+Gtk::MenuItem* create_menu_item(Glib::RefPtr<Gtk::Action> const& action);
 
 /** The key text of an action that has no key. */
 extern std::string const unbound_string;

@@ -1075,11 +1075,23 @@ TEST_F (EditorDragTest, DeleteClickRemovesRegionAndMarker)
 
 	VELMOR::Location* l = new VELMOR::Location (*session, timepos_t (240000), timepos_t (240000), "gone", VELMOR::Location::IsMark);
 	session->locations ()->add (l);
-	ASSERT_TRUE (wait_for ([] { return !editor ()->location_markers ().empty (); }));
-	at = editor ()->location_markers ().front ()->the_item ().item_to_window (Duple (2, 6));
+	/* (the import made the session range, with markers of its own) */
+	VelmorMarker* m = nullptr;
+	ASSERT_TRUE (wait_for ([&m] {
+		for (VelmorMarker* x : editor ()->location_markers ()) {
+			if (x->name () == "gone") {
+				m = x;
+			}
+		}
+		return m != nullptr;
+	}));
+	at = m->the_item ().item_to_window (Duple (2, 6));
 	press (at, but, del);
 	release (at, but, del);
-	ASSERT_TRUE (wait_for ([] { return session->locations ()->list ().empty (); }));
+	ASSERT_TRUE (wait_for ([] {
+		auto const& list = session->locations ()->list ();
+		return std::none_of (list.begin (), list.end (), [] (VELMOR::Location const* x) { return !x->is_session_range (); });
+	}));
 	EXPECT_EQ (depth + 1, session->undo_depth ());
 }
 

@@ -289,6 +289,11 @@ public:
 		ASSERT_TRUE (mrow->velocity_lane ());
 		mrow->velocity_lane ()->set_height (120);
 		ASSERT_TRUE (program_fixture::wait_for ([mrow] { return editor_test::midi_view_in (*mrow->midi_view (), dense) != nullptr; }, 10000));
+		/* the imports made a session range: its markers' edges come out a
+		 * few levels apart when drawn clipped to thin pieces (the
+		 * rasteriser's rounding); the pictures here are the rows' and the
+		 * notes' */
+		session->locations ()->remove_session_range ();
 		editor ()->reset_x_origin (0);
 		editor ()->reset_y_origin (0);
 	}

@@ -330,9 +330,8 @@ TEST_F (EditorMarkerOpsTest, SessionRangeFromThePlayhead)
 		Location* l = locs->session_range_location ();
 		return l ? std::make_pair (l->start_sample (), l->end_sample ()) : std::make_pair ((samplepos_t) -1, (samplepos_t) -1);
 	};
-	if (Location* l = locs->session_range_location ()) {
-		locs->remove (l);
-	}
+	/* the import made one: taken away, as in a session that never had material */
+	locs->remove_session_range ();
 	ASSERT_FALSE (locs->session_range_location ());
 	const uint32_t depth = session->undo_depth ();
 	/* without a range: three minutes from the playhead, one step undo takes back */

@@ -508,3 +508,22 @@ TEST_F (ExportFormatTest, TaggedFilesCarryTheSessionMetadata)
 	md->set_value ("artist", "");
 	md->set_value ("title", "");
 }
+
+/* An export rolls the transport through its range; afterwards the playhead
+ * is where the user left it, not past the range. */
+TEST_F (ExportFormatTest, ThePlayheadReturnsWhereItWasAfterAnExport)
+{
+	const samplepos_t left_at = 5 * 48000;
+	_session->request_locate (left_at, false, MustStop);
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () == left_at; }, 5000));
+
+	ExportFormatSpecPtr fmt = new_profile ();
+	fmt->set_format_id (EFB::F_WAV);
+	fmt->set_sample_format (EFB::SF_16);
+	fmt->set_sample_rate (EFB::SR_48);
+	ASSERT_TRUE (start_master_export (48000, 96000, fmt, "export", "range"));
+	ASSERT_TRUE (_session->get_export_handler ().wait_until_finished (120000));
+	EXPECT_FALSE (_session->get_export_status ()->errors ()) << _session->get_export_status ()->error_message ();
+	EXPECT_EQ (_session->transport_sample (), left_at);
+	EXPECT_FALSE (_session->transport_rolling ());
+}

@@ -184,6 +184,63 @@ TEST_F (RecordingTest, LoopRecordingMakesATakePerPass)
 	EXPECT_EQ (_taker->playlist ()->top_region_at (timepos_t (ls + 10)), regions.back ());
 }
 
+/* A take is one undo step "capture", for every track that recorded it:
+ * undo takes the regions away, redo brings them back. */
+TEST_F (RecordingTest, ATakeIsOneUndoStep)
+{
+	std::shared_ptr<AudioTrack> second = _session->new_audio_track (1, 2, 0, 1, "second", PresentationInfo::max_order).front ();
+	second->input ()->disconnect (this);
+	second->input ()->connect (second->input ()->audio (0), "system:capture_1", this);
+	second->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	const uint32_t depth = _session->undo_depth ();
+	roll_until (20000);
+	stop ();
+	ASSERT_TRUE (second->disk_writer ()->wait_until_finished (10000));
+	/* the session's thread has no loop here: the butler made the step */
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->n_pending_capture_commands () == 0; }, 5000));
+	EXPECT_EQ (_session->undo_depth (), depth + 1);
+	EXPECT_EQ (_session->next_undo (), "capture");
+	EXPECT_EQ (_taker->playlist ()->region_list ().size (), 1u);
+	EXPECT_EQ (second->playlist ()->region_list ().size (), 1u);
+
+	_session->undo (1);
+	EXPECT_EQ (_taker->playlist ()->region_list ().size (), 0u);
+	EXPECT_EQ (second->playlist ()->region_list ().size (), 0u);
+	_session->redo (1);
+	EXPECT_EQ (_taker->playlist ()->region_list ().size (), 1u);
+	EXPECT_EQ (second->playlist ()->region_list ().size (), 1u);
+}
+
+/* A take makes the session range, and widens it when it goes past it. */
+TEST_F (RecordingTest, ATakeMakesAndWidensTheSessionRange)
+{
+	if (Location* l = _session->locations ()->session_range_location ()) {
+		_session->locations ()->remove (l);
+	}
+	_session->request_locate (48000, false, MustStop);
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () == 48000; }, 5000));
+	roll_until (48000 * 2);
+	stop ();
+	ASSERT_EQ (_taker->playlist ()->region_list ().size (), 1u);
+	std::shared_ptr<Region> first = _taker->playlist ()->region_list ().front ();
+	Location* range = _session->locations ()->session_range_location ();
+	ASSERT_NE (range, nullptr) << "a take made no session range";
+	EXPECT_EQ (range->start ().samples (), first->position_sample ());
+	EXPECT_EQ (range->end ().samples (), first->end_position ().samples ());
+
+	/* a second take from the start, past the first one's end */
+	_session->request_locate (0, false, MustStop);
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () == 0; }, 5000));
+	roll_until (48000 * 4);
+	stop ();
+	samplepos_t end = 0;
+	for (auto const& r : _taker->playlist ()->region_list ()) {
+		end = std::max (end, r->end_position ().samples ());
+	}
+	EXPECT_EQ (range->start ().samples (), 0);
+	EXPECT_EQ (range->end ().samples (), end);
+}
+
 /* A punch range over a loop records on every pass: a take per pass, each
  * what the punch range holds of the loop, the last pass on top. */
 TEST_F (RecordingTest, PunchRangeOverALoopRecordsEachPass)

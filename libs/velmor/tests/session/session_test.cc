@@ -1,3 +1,4 @@
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -243,13 +244,28 @@ TEST_F (SessionTest, FailedSaveKeepsThePreviousStateFile)
 	EXPECT_NE (_session->save_state (), 0);
 	EXPECT_EQ (slurp (sf), before);
 	EXPECT_TRUE (_session->dirty ());
+	/* the reason is the file system's, with the file it refused */
+	EXPECT_NE (_session->last_save_error ().find (strerror (EISDIR)), std::string::npos) << _session->last_save_error ();
+	EXPECT_NE (_session->last_save_error ().find (sf + temp_suffix), std::string::npos) << _session->last_save_error ();
 
-	/* once the way is clear the save goes through */
+	/* the periodic backup says so too, with the same reason */
+	std::vector<std::string> autosave_failures;
+	ZELT::ScopedConnection c;
+	_session->AutosaveFailed.connect_same_thread (c, [&] (std::string why) { autosave_failures.push_back (why); });
+	ASSERT_EQ (mkdir ((_session->path () + "/keep" + pending_suffix + temp_suffix).c_str (), 0755), 0);
+	EXPECT_FALSE (_session->maybe_write_autosave ());
+	ASSERT_EQ (autosave_failures.size (), 1u);
+	EXPECT_NE (autosave_failures[0].find (strerror (EISDIR)), std::string::npos) << autosave_failures[0];
+	rmdir ((_session->path () + "/keep" + pending_suffix + temp_suffix).c_str ());
+
+	/* once the way is clear the save goes through, and there is no reason left */
 	rmdir ((sf + temp_suffix).c_str ());
 	EXPECT_EQ (_session->save_state (), 0);
 	EXPECT_NE (slurp (sf), before);
 	EXPECT_FALSE (_session->dirty ());
 	EXPECT_EQ (slurp (sf + backup_suffix), before);
+	EXPECT_EQ (_session->last_save_error (), "");
+	EXPECT_EQ (autosave_failures.size (), 1u);
 }
 
 TEST_F (SessionTest, SnapshotsRenameAndSaveAs)

@@ -994,6 +994,8 @@ ExportHandler::run ()
 	}
 	_status->total_timespans = (uint32_t) spans.size ();
 	_status->total_samples = total;
+	/* where the playhead goes back to once the export is over */
+	const samplepos_t was_at = _session.transport_sample ();
 	uint32_t n = 0;
 	for (auto const& ts : spans) {
 		if (_status->aborted ()) {
@@ -1011,6 +1013,14 @@ ExportHandler::run ()
 			_status->abort (true);
 			break;
 		}
+	}
+	/* the export rolled the transport through its ranges: the playhead goes
+	 * back where the user left it, before the export is reported over */
+	_session.request_stop ();
+	_session.request_locate (was_at, false, MustStop);
+	const auto back_by = std::chrono::steady_clock::now () + std::chrono::seconds (10);
+	while ((_session.transport_sample () != was_at || _session.transport_rolling ()) && std::chrono::steady_clock::now () < back_by) {
+		std::this_thread::sleep_for (std::chrono::milliseconds (1));
 	}
 	/* the account's password is kept for one export only */
 	std::fill (soundcloud_password.begin (), soundcloud_password.end (), '\0');

@@ -10,6 +10,7 @@
 
 #include "zelt/compose.h"
 #include "zelt/failed_constructor.h"
+#include "zelt/stateful_diff_command.h"
 #include "zelt/transmitter.h"
 
 #include "velmor/media/audio_playlist.h"
@@ -1670,14 +1671,17 @@ DiskWriter::finish_midi_capture ()
 	_session.media ().note_capture (std::vector<std::shared_ptr<Source>> { src }, _current.cycle);
 	std::shared_ptr<Playlist> pl = _track.playlist ();
 	if (pl) {
+		pl->clear_changes ();
 		pl->freeze ();
 		for (size_t k = 0; k < regions.size (); ++k) {
 			if (regions[k]) {
 				pl->add_region (regions[k], timepos_t (segs[k].timeline_start), 1, false);
 				regions[k]->raise_to_top ();
+				_session.widen_session_range (regions[k]->position (), regions[k]->end_position ());
 			}
 		}
 		pl->thaw ();
+		_session.add_capture_command (new ZELT::StatefulDiffCommand (pl), _current.cycle);
 	}
 	model->ContentsChanged ();
 }
@@ -1840,6 +1844,7 @@ DiskWriter::finish_capture ()
 		_failed = false;
 		_finished_count++;
 		_session.maybe_drop_pending_cue_markers ();
+		_session.capture_part_done ();
 		CaptureFinished ();
 		return;
 	}
@@ -1850,6 +1855,7 @@ DiskWriter::finish_capture ()
 		_failed = false;
 		_finished_count++;
 		_session.maybe_drop_pending_cue_markers ();
+		_session.capture_part_done ();
 		return;
 	}
 	/* what is on the disk is what the takes get, even when the disk filled up */
@@ -1894,6 +1900,7 @@ DiskWriter::finish_capture ()
 	/* the region list shows the new files as a whole */
 	RegionFactory::ensure_whole_file_region (sl, srcs.front ()->name ());
 	if (pl && on_disk > 0) {
+		pl->clear_changes ();
 		pl->freeze ();
 		samplecnt_t offset = 0;
 		for (auto const& seg : segs) {
@@ -1909,14 +1916,18 @@ DiskWriter::finish_capture ()
 			if (r) {
 				pl->add_region (r, timepos_t (seg.timeline_start), 1, false);
 				r->raise_to_top ();
+				_session.widen_session_range (r->position (), r->end_position ());
 			}
 			offset += seg.length;
 		}
 		pl->thaw ();
+		/* the take is one undo step with the other tracks' parts of it */
+		_session.add_capture_command (new ZELT::StatefulDiffCommand (pl), _current.cycle);
 	}
 	_failed = false;
 	_finished_count++;
 	_session.maybe_drop_pending_cue_markers ();
+	_session.capture_part_done ();
 	CaptureFinished ();
 }
 

@@ -478,6 +478,12 @@ Locations::remove (Location* loc)
 }
 
 void
+Locations::remove_session_range ()
+{
+	remove_matching ([] (Location const* l) { return l->is_session_range (); });
+}
+
+void
 Locations::remove_matching (std::function<bool (Location const*)> const& pred)
 {
 	LocationList gone;

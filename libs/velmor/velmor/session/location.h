@@ -158,7 +158,11 @@ public:
 	LocationList list_copy () const;
 
 	void add (Location*, bool make_current = false);
+	/* any location but the session range, which remove () keeps */
 	void remove (Location*);
+	/* takes the session range away (the session's own, when an operation
+	 * that made it is dropped) */
+	void remove_session_range ();
 	void clear ();
 	void clear_markers ();
 	void clear_ranges ();

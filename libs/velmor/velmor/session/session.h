@@ -288,6 +288,9 @@ public:
 	void remove_pending_capture_state ();
 	int rename (std::string const&);
 	bool maybe_write_autosave ();
+	/* Why the last save of the state failed, in words for the user (the file
+	 * system's own where it said why); empty once a save succeeded. */
+	std::string last_save_error () const;
 	/* Seconds between two periodic safety backups: the configured interval,
 	 * but at least 10 s (a zero must not make every caller write without
 	 * pause). Everyone who schedules them asks here. */
@@ -637,6 +640,22 @@ public:
 	class UndoStepObserver* undo_step_observer () const { return _undo_step_observer; }
 	void undo (uint32_t n);
 	void redo (uint32_t n);
+	/* A take's changes to the playlists, handed over by each track's disk
+	 * writer once its part is on disk (in the butler thread). They become one
+	 * undo step "capture" per take, in the thread that owns the history (the
+	 * one that made the session), once every track of the take is done and
+	 * no other step is being built. */
+	void add_capture_command (ZELT::Command*, uint64_t capture_cycle);
+	/* Material brought in (a take, an import) from `a` to `b` makes the
+	 * session range, or widens it, in the session's own thread (called from
+	 * any thread). */
+	void widen_session_range (Temporal::timepos_t const& a, Temporal::timepos_t const& b);
+	/* a track's disk writer has finished its part of a take (with or without
+	 * a change handed over) */
+	void capture_part_done ();
+	/* the history's thread: makes the undo steps of the finished takes */
+	void commit_capture_commands ();
+	size_t n_pending_capture_commands () const;
 	ZELT::UndoHistory& history () { return _history; }
 	uint32_t undo_depth () const { return _history.undo_depth (); }
 	uint32_t redo_depth () const { return _history.redo_depth (); }
@@ -733,6 +752,9 @@ public:
 	ZELT::Signal<void ()> FeedbackDetected;
 	ZELT::Signal<void ()> LatencyUpdated;
 	ZELT::Signal<void (std::string)> SaveSessionRequested;
+	/* the periodic backup of the state could not be written, and why (in the
+	 * thread that wrote it) */
+	ZELT::Signal<void (std::string)> AutosaveFailed;
 	ZELT::Signal<void ()> SessionLoaded;
 	ZELT::Signal<void (std::string, std::string, bool, samplepos_t)> Exported;
 	ZELT::Signal<void ()> route_groups_changed;
@@ -988,6 +1010,14 @@ private:
 	std::string _current_snapshot_name;
 	bool _unnamed;
 	bool _writable;
+	mutable std::mutex _capture_commands_lock;
+	std::vector<std::pair<uint64_t, ZELT::Command*>> _capture_commands;
+	std::atomic<bool> _capture_commit_queued { false };
+	bool captures_unfinished () const;
+	mutable std::mutex _save_error_lock;
+	std::string _save_error;
+	/* notes why a save failed; `status` */
+	int save_failed (std::string const& why, int status);
 	bool _is_new;
 	bool _had_destructive_tracks;
 	std::unique_ptr<SessionDirectory> _session_dir;
@@ -1233,6 +1263,7 @@ private:
 	mutable std::shared_ptr<SessionMedia> _media;
 
 	ZELT::ScopedConnectionList _session_connections;
+
 	ZELT::ScopedConnectionList _engine_connections;
 	ZELT::ScopedConnectionList _location_connections;
 	ZELT::ScopedConnection _auto_loop_connection;

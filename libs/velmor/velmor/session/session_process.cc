@@ -22,6 +22,7 @@
 #include "velmor/backend/port_manager.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
+#include "velmor/media/disk_io.h"
 #include "velmor/session/location.h"
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/vca.h"
@@ -1615,6 +1616,10 @@ Session::commit_reversible_command (ZELT::Command* cmd)
 	if (outermost && !empty) {
 		set_dirty ();
 	}
+	if (outermost) {
+		/* takes that came in while the step was built */
+		commit_capture_commands ();
+	}
 }
 
 void
@@ -1623,7 +1628,7 @@ Session::abort_reversible_command ()
 	HistoryOwner::abort_reversible_command ();
 	if (UndoStepObserver* o = _undo_step_observer) {
 		o->undo_step_aborted ();
-	}
+	}	commit_capture_commands ();
 }
 
 void
@@ -1639,8 +1644,85 @@ Session::add_command (ZELT::Command* const cmd)
 void
 Session::undo (uint32_t n)
 {
+	/* a take that is on disk is undone first */
+	commit_capture_commands ();
 	_history.undo (n);
 	set_dirty ();
+}
+
+void
+Session::add_capture_command (ZELT::Command* cmd, uint64_t capture_cycle)
+{
+	if (!cmd) {
+		return;
+	}
+	std::lock_guard<std::mutex> lm (_capture_commands_lock);
+	_capture_commands.push_back (std::make_pair (capture_cycle, cmd));
+}
+
+void
+Session::capture_part_done ()
+{
+	if (n_pending_capture_commands () == 0) {
+		return;
+	}
+	if (!_owner_loop) {
+		commit_capture_commands ();
+	} else if (!_capture_commit_queued.exchange (true)) {
+		if (!_owner_loop->call_slot (_owner_calls, [this] () {
+			    _capture_commit_queued = false;
+			    commit_capture_commands ();
+		    })) {
+			_capture_commit_queued = false;
+		}
+	}
+}
+
+size_t
+Session::n_pending_capture_commands () const
+{
+	std::lock_guard<std::mutex> lm (_capture_commands_lock);
+	return _capture_commands.size ();
+}
+
+bool
+Session::captures_unfinished () const
+{
+	for (auto const& r : *get_routes ()) {
+		std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r);
+		if (t && t->disk_writer () && t->disk_writer ()->capture_unfinished ()) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void
+Session::commit_capture_commands ()
+{
+	if (operation_in_progress () || n_pending_capture_commands () == 0) {
+		/* after the step being built (commit_reversible_command calls again) */
+		return;
+	}
+	if (captures_unfinished ()) {
+		/* the last track of the take to finish hands its part over and calls again */
+		return;
+	}
+	std::vector<std::pair<uint64_t, ZELT::Command*>> cmds;
+	{
+		std::lock_guard<std::mutex> lm (_capture_commands_lock);
+		cmds.swap (_capture_commands);
+	}
+	/* the tracks of one take (one capture cycle) make one step */
+	std::stable_sort (cmds.begin (), cmds.end (), [] (auto const& a, auto const& b) { return a.first < b.first; });
+	for (size_t i = 0; i < cmds.size ();) {
+		begin_reversible_command ("capture");
+		uint64_t const cycle = cmds[i].first;
+		for (; i < cmds.size () && cmds[i].first == cycle; ++i) {
+			add_command (cmds[i].second);
+		}
+		commit_reversible_command ();
+	}
 }
 
 void

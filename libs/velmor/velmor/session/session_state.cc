@@ -256,6 +256,14 @@ Session::~Session ()
 		_owner_calls = nullptr;
 	}
 	DropReferences ();
+	{
+		/* takes that never became undo steps */
+		std::lock_guard<std::mutex> lm (_capture_commands_lock);
+		for (auto& c : _capture_commands) {
+			delete c.second;
+		}
+		_capture_commands.clear ();
+	}
 
 	for (auto rg : _route_groups) {
 		rg->clear ();
@@ -1090,13 +1098,16 @@ Session::state (bool save_template, bool) const
 int
 Session::save_state (std::string snapshot_name, bool pending, bool switch_to_snapshot, bool template_only, bool for_archive, bool only_used_assets)
 {
-	if (!_writable || (_state_of_the_state & CannotSave)) {
-		return 1;
+	if (!_writable) {
+		return save_failed ("the session folder " + _path + " could not be written to when the session was opened", 1);
+	}
+	if (_state_of_the_state & CannotSave) {
+		return save_failed ("the session cannot be saved while it is being loaded or closed", 1);
 	}
 	if (snapshot_name.empty ()) {
 		snapshot_name = _current_snapshot_name;
 	} else if (session_name_is_legal (snapshot_name)) {
-		return -1;
+		return save_failed ("the name \"" + snapshot_name + "\" holds characters a file name cannot have", -1);
 	}
 	if (_suspend_save.load () > 0 && !template_only && !for_archive) {
 		/* written once the change under way is complete; the same save asked
@@ -1129,7 +1140,7 @@ Session::save_state (std::string snapshot_name, bool pending, bool switch_to_sna
 	tree.set_root (&state (template_only, for_archive));
 	const std::string text = tree.write_buffer ();
 	if (text.empty ()) {
-		return -1;
+		return save_failed ("the session's state could not be put into words", -1);
 	}
 
 	/* keep a copy of the state we are about to replace */
@@ -1139,7 +1150,11 @@ Session::save_state (std::string snapshot_name, bool pending, bool switch_to_sna
 	std::string err;
 	if (!write_file_atomically (path, text, &err)) {
 		/* the previous state file is still there, unchanged */
-		return -1;
+		return save_failed (err, -1);
+	}
+	{
+		std::lock_guard<std::mutex> lm (_save_error_lock);
+		_save_error.clear ();
 	}
 
 	if (!pending) {
@@ -1163,6 +1178,38 @@ Session::save_state (std::string snapshot_name, bool pending, bool switch_to_sna
 		StateSaved (snapshot_name);
 	}
 	return 0;
+}
+
+void
+Session::widen_session_range (Temporal::timepos_t const& a, Temporal::timepos_t const& b)
+{
+	if (loading () || deletion_in_progress ()) {
+		return;
+	}
+	if (_owner_loop && ZELT::EventLoop::get_event_loop_for_thread () != _owner_loop) {
+		/* a take finished in the butler: the range changes where the session lives */
+		_owner_loop->call_slot (_owner_calls, [this, a, b] () { maybe_update_session_range (a, b); });
+		return;
+	}
+	maybe_update_session_range (a, b);
+}
+
+int
+Session::save_failed (std::string const& why, int status)
+{
+	{
+		std::lock_guard<std::mutex> lm (_save_error_lock);
+		_save_error = why;
+	}
+	ZELT::error << "Could not save the session \"" << _name << "\": " << why << ZELT::endmsg;
+	return status;
+}
+
+std::string
+Session::last_save_error () const
+{
+	std::lock_guard<std::mutex> lm (_save_error_lock);
+	return _save_error;
 }
 
 Session::StateProtector::StateProtector (Session* s)
@@ -1536,7 +1583,7 @@ Session::save_as (SaveAs& saveas)
 		return -1;
 	}
 	if (!make_dirs (to_dir)) {
-		saveas.failure_message = "Cannot make the folder \"" + to_dir + "\"";
+		saveas.failure_message = "Cannot make the folder \"" + to_dir + "\": " + strerror (errno);
 		return -1;
 	}
 	saveas.final_session_folder_name = to_dir;
@@ -1578,7 +1625,7 @@ Session::save_as (SaveAs& saveas)
 		const std::string dest = path_join (to_dir, r);
 		make_dirs (path_dirname (dest));
 		if (!copy_file (f.first, dest)) {
-			saveas.failure_message = "Cannot copy \"" + f.first + "\"";
+			saveas.failure_message = "Cannot copy \"" + f.first + "\": " + strerror (errno);
 			remove_directory (to_dir);
 			return -1;
 		}
@@ -1591,7 +1638,7 @@ Session::save_as (SaveAs& saveas)
 	}
 	SessionDirectory sd (to_dir);
 	if (!sd.create ()) {
-		saveas.failure_message = "Cannot make the folders of the copy";
+		saveas.failure_message = std::string ("Cannot make the folders of the copy: ") + strerror (errno);
 		remove_directory (to_dir);
 		return -1;
 	}
@@ -1731,7 +1778,10 @@ bool
 Session::maybe_write_autosave ()
 {
 	if (dirty () && Config && Config->get_periodic_safety_backups ()) {
-		return save_state ("", true) == 0;
+		if (save_state ("", true) == 0) {
+			return true;
+		}
+		AutosaveFailed (last_save_error ());
 	}
 	return false;
 }

@@ -291,6 +291,7 @@ VELMOR::expand_tilde (std::string const& path)
 bool
 VELMOR::copy_file (std::string const& from, std::string const& to)
 {
+	/* on failure errno tells why (the file system's reason), for the caller's message */
 	std::ifstream in (from, std::ios::binary);
 	if (!in) return false;
 	const std::string tmp = to + temp_suffix;
@@ -300,12 +301,16 @@ VELMOR::copy_file (std::string const& from, std::string const& to)
 		out << in.rdbuf ();
 		out.flush ();
 		if (!out) {
+			const int why = errno;
 			unlink (tmp.c_str ());
+			errno = why;
 			return false;
 		}
 	}
 	if (rename (tmp.c_str (), to.c_str ())) {
+		const int why = errno;
 		unlink (tmp.c_str ());
+		errno = why;
 		return false;
 	}
 	return true;

@@ -1,0 +1,34 @@
+/* What a sound file holds, as a journey checks a recorded, imported or
+ * exported file: its length, channels and rate, and the peak and RMS of
+ * each channel; and files for a journey to import. */
+
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace journey {
+
+struct SoundFile {
+	bool ok = false;     /* it could be read */
+	long long frames = 0;
+	int channels = 0;
+	int rate = 0;
+	std::vector<double> peak; /* per channel */
+	std::vector<double> rms;
+
+	static SoundFile read (std::string const& path);
+};
+
+/* The files under `folder` (and its subfolders) whose names end in `suffix`. */
+std::vector<std::string> files_in (std::string const& folder, std::string const& suffix);
+
+/* Writes a stereo WAV of `seconds` with a sine of `hz` on each channel
+ * (amplitude `left` and `right`), at 48 kHz; whether it was written. */
+bool write_stereo_tone (std::string const& path, double seconds, double hz, double left, double right);
+
+/* Writes a standard MIDI file (one track, 480 ticks a beat) of `notes`
+ * quarter notes from middle C up, one a beat, from its start. */
+bool write_midi_notes (std::string const& path, int notes);
+
+} // namespace journey
