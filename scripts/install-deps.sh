@@ -19,10 +19,12 @@ PACKAGES=(
   libarchive-dev libxml2-dev libjack-jackd2-dev jackd2 libzita-resampler-dev
   # scripting, OSC, HTTP, utilities
   liblua5.3-dev liblo-dev libcurl4-openssl-dev libboost-dev libglibmm-2.4-dev libfontconfig-dev
+  # AAF interchange files (compound-file storage)
+  libgsf-1-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus-daemon
   # outside tools that check our deliverables
-  lilv-utils vamp-examples jalv liblo-tools sox sordi mediainfo
+  lilv-utils vamp-examples jalv liblo-tools sox sordi mediainfo libgsf-bin libolecf-utils
   # exported files read back: loudness, FLAC tags, libsndfile's view of a file
   bs1770gain flac sndfile-programs
 )

@@ -1091,6 +1091,9 @@ SessionDialog::setup_existing_box ()
 
 	existing_session_chooser.signal_selection_changed ().connect (sigc::mem_fun (*this, &SessionDialog::existing_file_selected));
 	existing_session_chooser.signal_file_activated ().connect (sigc::mem_fun (*this, &SessionDialog::existing_file_activated));
+	/* a path typed into the chooser's location entry changes what it would
+	 * open without a selection change: Open follows the typing too */
+	signal_key_release_event ().connect (sigc::mem_fun (*this, &SessionDialog::existing_location_typed), false);
 }
 
 void
@@ -1131,6 +1134,13 @@ SessionDialog::existing_file_selected ()
 		return;
 	}
 	report_session_info_error (rv, s);
+}
+
+bool
+SessionDialog::existing_location_typed (GdkEventKey*)
+{
+	existing_file_selected ();
+	return false;
 }
 
 void

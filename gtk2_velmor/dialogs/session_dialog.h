@@ -288,6 +288,7 @@ private:
 
 	void setup_existing_box ();
 	void existing_file_activated ();
+	bool existing_location_typed (GdkEventKey*);
 
 	void setup_demo_sessions ();
 	void demo_session_selected ();

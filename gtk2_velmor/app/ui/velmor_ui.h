@@ -111,6 +111,9 @@ class VelmorMessageDialog;
 /* Pages and windows of other parts of the program. Until they exist the
  * pointers stay null and the stand-in pages of shell_pages.h fill the tabs. */
 class PublicEditor;
+namespace AAF {
+struct aafLog;
+}
 class Mixer_UI;
 class RecorderUI;
 class TriggerPage;
@@ -216,6 +219,10 @@ public:
 	                               std::string const& session_template, Temporal::TimeDomain domain);
 	void session_dialog_response_handler (int response, SessionDialog* dialog);
 	int new_session_from_aaf (std::string const& aaf, std::string const& target_dir, std::string& path, std::string& snapshot);
+	/* the AAF reader's messages into the error, warning and info channels
+	 * (joining their pending text; the next complete message takes them) */
+	static void aaf_import_log_callback (AAF::aafLog* log, void* ctxdata, int lib, int type, const char* srcfile, const char* srcfunc,
+	                                     int lineno, const char* msg, void* user);
 	bool process_snapshot_session_prompter (VelmorWidgets::Prompter&, bool switch_to_it);
 	bool save_as_progress_update (float fraction, int64_t cnt, int64_t total, Gtk::Label* label, Gtk::ProgressBar* bar);
 	void meta_session_setup (std::string const& script_path);

@@ -432,22 +432,6 @@ VELMOR_UI::build_session_from_dialog (SessionDialog& sd, string const& session_p
 	return build_session (session_path, session_name, session_template, bp, false, !sd.new_name_was_edited (), domain);
 }
 
-int
-VELMOR_UI::new_session_from_aaf (string const& aaf, string const&, string&, string&)
-{
-	if (!path_is_aaf_file (aaf)) {
-		return 1;
-	}
-	if (!Glib::file_test (aaf, Glib::FILE_TEST_IS_REGULAR)) {
-		return 1;
-	}
-	ZELT::error << string_compose (_("AAF: %1 cannot import AAF files yet (\"%2\")."), PROGRAM_NAME, aaf) << ZELT::endmsg;
-	VelmorMessageDialog msg (string_compose (_("%1 cannot import AAF files yet.\n\n\"%2\" was not opened."), PROGRAM_NAME, aaf),
-	                         false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
-	msg.run ();
-	return -1;
-}
-
 void
 VELMOR_UI::session_dialog_response_handler (int response, SessionDialog* session_dialog)
 {
@@ -479,6 +463,7 @@ VELMOR_UI::session_dialog_response_handler (int response, SessionDialog* session
 		} else if (rv == 0) {
 			session_name = Glib::build_filename (session_path, session_name + statefile_suffix);
 		} else {
+			const string chosen = session_name;
 			rv = new_session_from_aaf (session_name, default_dir, session_path, session_name);
 			if (rv < 0) {
 				VelmorMessageDialog msg (*session_dialog, _("Extracting AAF failed"));
@@ -487,6 +472,10 @@ VELMOR_UI::session_dialog_response_handler (int response, SessionDialog* session
 			} else if (rv == 0) {
 				session_dialog->hide ();
 				delete_when_idle (session_dialog);
+				return;
+			} else if (path_is_aaf_file (chosen) && Glib::file_test (chosen, Glib::FILE_TEST_IS_REGULAR)) {
+				/* an AAF file, not imported because the open session stays:
+				 * it is no session name to open or make */
 				return;
 			}
 		}

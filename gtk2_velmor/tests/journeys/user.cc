@@ -213,6 +213,13 @@ User::User ()
 	, _status (0)
 	, _shots (0)
 {
+	/* a key is held while the GUI handles its press (sync): on a loaded
+	 * machine that outlasts the server's repeat delay, and one character
+	 * typed came out as a dozen. The display is the journey's own. */
+	if (_dpy) {
+		XAutoRepeatOff (_dpy);
+		XSync (_dpy, False);
+	}
 }
 
 User::~User ()

@@ -113,6 +113,59 @@ TEST_F (ImportTest, CopiesFilesAtTheSessionRate)
 	EXPECT_EQ (st.progress.load (), 1.0f);
 }
 
+/* Integer files come into a session of their depth sample for sample,
+ * full scale included (the files are written as they are read back). */
+TEST_F (ImportTest, IntegerFilesComeIntoSessionsOfTheirDepthUnchanged)
+{
+	const struct {
+		SampleFormat session;
+		int file;
+		int bits;
+	} table[] = { { FormatInt24, SF_FORMAT_PCM_24, 24 }, { FormatInt16, SF_FORMAT_PCM_16, 16 } };
+	for (auto const& t : table) {
+		SCOPED_TRACE (t.bits);
+		_session->config.set_native_file_data_format (t.session);
+		/* every sample a whole step of the file's depth, both ends of the scale among them */
+		const int n = 5000;
+		const int full = 1 << (t.bits - 1);
+		std::vector<int> ints (n);
+		for (int i = 0; i < n; ++i) {
+			ints[i] = i == 0 ? -full : i == 1 ? full - 1 : (int) ((i * 2654435761u) % (uint32_t) (2 * full)) - full;
+		}
+		const std::string path = _dir + "/int" + std::to_string (t.bits) + ".wav";
+		SF_INFO info = {};
+		info.channels = 1;
+		info.samplerate = 48000;
+		info.format = SF_FORMAT_WAV | t.file;
+		SNDFILE* out = sf_open (path.c_str (), SFM_WRITE, &info);
+		ASSERT_TRUE (out);
+		std::vector<int> shifted (n);
+		for (int i = 0; i < n; ++i) {
+			shifted[i] = (int) ((uint32_t) ints[i] << (32 - t.bits));
+		}
+		ASSERT_EQ (sf_writef_int (out, shifted.data (), n), n);
+		sf_close (out);
+
+		ImportStatus st;
+		st.paths.push_back (path);
+		_session->import_files (st);
+		ASSERT_EQ (st.sources.size (), 1u) << st.error;
+		std::shared_ptr<SndFileSource> s = std::dynamic_pointer_cast<SndFileSource> (st.sources[0]);
+		ASSERT_TRUE (s);
+		EXPECT_EQ (s->sample_format (), t.session);
+		SF_INFO back_info = {};
+		SNDFILE* back = sf_open (s->path ().c_str (), SFM_READ, &back_info);
+		ASSERT_TRUE (back) << s->path ();
+		EXPECT_EQ (back_info.format & SF_FORMAT_SUBMASK, t.file);
+		std::vector<int> got (n);
+		ASSERT_EQ (sf_readf_int (back, got.data (), n), n);
+		sf_close (back);
+		for (int i = 0; i < n; ++i) {
+			ASSERT_EQ (got[i], shifted[i]) << "sample " << i;
+		}
+	}
+}
+
 /* A file at another rate is converted: same duration, same pitch. */
 TEST_F (ImportTest, ConvertsTheSampleRate)
 {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -419,7 +420,25 @@ SndFileSource::write_unlocked (Sample const* src, samplecnt_t cnt)
 	if (!_sndfile || !_writing) {
 		return 0;
 	}
-	const sf_count_t wrote = sf_writef_float (_sndfile, src, cnt);
+	sf_count_t wrote;
+	if (_sample_format == FormatInt24 || _sample_format == FormatInt16) {
+		/* Integer files: scaled as they are read back (by 2^(bits-1)), so that
+		 * what came from a file of that depth goes back into one unchanged.
+		 * (libsndfile writes floats scaled by 2^(bits-1) - 1: every sample of
+		 * an imported 24-bit file would move.) Full scale is clipped. */
+		const int bits = _sample_format == FormatInt24 ? 24 : 16;
+		const double full = (double) (1 << (bits - 1));
+		_write_ints.resize ((size_t) cnt);
+		for (samplecnt_t i = 0; i < cnt; ++i) {
+			const double v = src[i];
+			long q = std::isfinite (v) ? lrint (v * full) : 0;
+			q = std::max<long> (-(long) full, std::min<long> ((long) full - 1, q));
+			_write_ints[(size_t) i] = (int) ((uint32_t) q << (32 - bits));
+		}
+		wrote = sf_writef_int (_sndfile, _write_ints.data (), cnt);
+	} else {
+		wrote = sf_writef_float (_sndfile, src, cnt);
+	}
 	if (wrote < cnt) {
 		_write_error = sf_strerror (_sndfile);
 		if (_write_error.empty () || _write_error == "No Error.") {

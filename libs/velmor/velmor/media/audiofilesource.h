@@ -101,6 +101,8 @@ private:
 	SampleFormat _sample_format;
 	HeaderFormat _header_format;
 	mutable std::vector<float> _interleave;
+	/* samples of an integer file on their way to it */
+	std::vector<int> _write_ints;
 	std::shared_ptr<DecodedBlock> _decoded;
 };
 
