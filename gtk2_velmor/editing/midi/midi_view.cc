@@ -73,7 +73,8 @@ MidiView::MidiView (MidiView const& other)
 MidiView::~MidiView ()
 {
 	if (_editing_context.drags ()) {
-		if (VerboseCursor* vc = _editing_context.drags ()->verbose_cursor ()) {
+		/* not made now: at the program's end the canvas may be going */
+		if (VerboseCursor* vc = _editing_context.drags ()->existing_verbose_cursor ()) {
 			vc->hide ();
 		}
 	}

@@ -32,7 +32,13 @@ StepEditor::StepEditor (PublicEditor& e, std::shared_ptr<VELMOR::MidiTrack> t, M
 
 StepEditor::~StepEditor ()
 {
-	StepEntry::instance ()->set_step_editor (nullptr);
+	_entry_delete_connection.disconnect ();
+	_entry_hide_connection.disconnect ();
+	/* the window lets go of this editor without calling back into it: its
+	 * row and track are going */
+	if (StepEntry* se = StepEntry::existing ()) {
+		se->forget_step_editor (this);
+	}
 }
 
 std::string
@@ -51,7 +57,10 @@ StepEditor::take_edit_point ()
 MidiRegionView*
 StepEditor::view ()
 {
-	if (!_edit_region_view && _edit_region) {
+	/* looked up each time: the lane makes and deletes its views on its own
+	 * (a view kept from before may be gone, as at the session's end) */
+	_edit_region_view = nullptr;
+	if (_edit_region) {
 		if (MidiStreamView* msv = _row.midi_view ()) {
 			_edit_region_view = dynamic_cast<MidiRegionView*> (msv->find_view (_edit_region));
 		}

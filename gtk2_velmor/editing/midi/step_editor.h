@@ -98,8 +98,7 @@ private:
 	std::vector<uint8_t> _event_buffer;
 
 	void take_edit_point ();
-	/* the view of the step-edit region, looked up again while the lane
-	 * has not made it yet */
+	/* the view of the step-edit region in the row's lane, or null */
 	MidiRegionView* view ();
 	void advance (Temporal::Beats);
 	void move_cursor ();

@@ -226,6 +226,8 @@ StepEntry::StepEntry ()
 
 	length_value_change ();
 	velocity_value_change ();
+	/* keys go to the piano first, then to the step-entry bindings */
+	_piano.grab_focus ();
 }
 
 StepEntry::~StepEntry ()
@@ -247,6 +249,15 @@ StepEntry::set_step_editor (StepEditor* se)
 	if (se) {
 		set_title (ZELT::string_compose (_("Step Entry: %1"), se->name ()));
 	} else {
+		hide ();
+	}
+}
+
+void
+StepEntry::forget_step_editor (StepEditor* se)
+{
+	if (_step_editor == se) {
+		_step_editor = nullptr;
 		hide ();
 	}
 }

@@ -37,6 +37,8 @@ public:
 	~StepEntry () override;
 
 	void set_step_editor (StepEditor*);
+	/* a step editor that goes: the window serves none and hides */
+	void forget_step_editor (StepEditor*);
 	StepEditor* step_editor () const { return _step_editor; }
 
 	Temporal::Beats note_length ();
