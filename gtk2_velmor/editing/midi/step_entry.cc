@@ -48,6 +48,15 @@ radio_active (GtkAction* act)
 	return gtk_toggle_action_get_active (GTK_TOGGLE_ACTION (act));
 }
 
+/* whether the font draws every character of the text (none is missing) */
+bool
+shows_all_glyphs (Gtk::Widget& w, std::string const& text, Pango::FontDescription const& font)
+{
+	Glib::RefPtr<Pango::Layout> l = w.create_pango_layout (text);
+	l->set_font_description (font);
+	return pango_layout_get_unknown_glyphs_count (l->gobj ()) == 0;
+}
+
 struct PresetSync {
 	explicit PresetSync (bool& f)
 		: flag (f)
@@ -96,18 +105,22 @@ StepEntry::StepEntry ()
 	const Pango::FontDescription big = VELMOR_UI_UTILS::sanitized_font ("VelmorSans 24");
 	const Pango::FontDescription small = VELMOR_UI_UTILS::sanitized_font ("VelmorSans 12");
 
-	/* the chord symbol and the notes from whole to sixty-fourth */
-	_chord_button.set_text ("\U0001D1D6");
-	_chord_button.set_layout_font (big);
+	/* the chord symbol and the notes from whole to sixty-fourth, in musical
+	 * symbols where a font has them, else in words */
 	static const char* const notes[7] = { "\U0001D15D", "\U0001D15E", "\U0001D15F", "\U0001D160", "\U0001D161", "\U0001D162", "\U0001D163" };
-	for (int i = 0; i < 7; ++i) {
-		_length_buttons[i].set_text (notes[i]);
-		_length_buttons[i].set_layout_font (big);
-	}
 	static const char* const dynamics[8] = { "\U0001D18F\U0001D18F\U0001D18F", "\U0001D18F\U0001D18F", "\U0001D18F",           "\U0001D190\U0001D18F",
 		                                       "\U0001D190\U0001D191",             "\U0001D191",           "\U0001D191\U0001D191", "\U0001D191\U0001D191\U0001D191" };
+	static const char* const note_words[7] = { "1", "1/2", "1/4", "1/8", "1/16", "1/32", "1/64" };
+	static const char* const dynamic_words[8] = { "ppp", "pp", "p", "mp", "mf", "f", "ff", "fff" };
+	const bool symbols = shows_all_glyphs (*this, "\U0001D1D6\U0001D15D\U0001D163\U0001D18F\U0001D190\U0001D191", big);
+	_chord_button.set_text (symbols ? "\U0001D1D6" : _("chord"));
+	_chord_button.set_layout_font (symbols ? big : small);
+	for (int i = 0; i < 7; ++i) {
+		_length_buttons[i].set_text (symbols ? notes[i] : note_words[i]);
+		_length_buttons[i].set_layout_font (symbols ? big : small);
+	}
 	for (int i = 0; i < 8; ++i) {
-		_velocity_buttons[i].set_text (dynamics[i]);
+		_velocity_buttons[i].set_text (symbols ? dynamics[i] : dynamic_words[i]);
 		_velocity_buttons[i].set_layout_font (small);
 	}
 	static const char* const dots[4] = { "<b><big>-</big></b>", "<b><big>.</big></b>", "<b><big>..</big></b>", "<b><big>...</big></b>" };
