@@ -86,6 +86,8 @@ VirtualKeyboardWindow::VirtualKeyboardWindow ()
 	_modwheel_slider.set_inverted (true);
 	_pitch_slider.set_draw_value (false);
 	_modwheel_slider.set_draw_value (false);
+	_pitch_slider.set_size_request (-1, 60);
+	_modwheel_slider.set_size_request (-1, 60);
 	pitch_bend_update_tooltip (8192);
 	modwheel_update_tooltip (0);
 

@@ -47,6 +47,8 @@ MidiTracer::MidiTracer ()
 	_controls.pack_start (_clear_button, false, false);
 
 	_view.set_name ("MidiTracerTextView");
+	/* the lines are columns */
+	_view.modify_font (Pango::FontDescription ("Monospace 9"));
 	_autoscroll_button.set_active (true);
 	_decimal_button.set_active (false);
 	_delta_button.set_active (false);
