@@ -11,6 +11,14 @@
 
 namespace {
 
+/* a wheel step over a widget, as the toolkit delivers it */
+void
+wheel (Gtk::Widget& wd, GdkEventScroll& ev)
+{
+	gboolean handled = FALSE;
+	g_signal_emit_by_name (wd.gobj (), "scroll-event", &ev, &handled);
+}
+
 typedef std::tuple<int, int, int, uint32_t> Sent; /* three bytes and the time stamp */
 
 struct VirtualKeyboardTest : public ::testing::Test {
@@ -97,13 +105,26 @@ TEST_F (VirtualKeyboardTest, ControllersPanicAndVelocityWheel)
 	EXPECT_EQ (want, sent);
 
 	/* the wheel steps one by one, within 1..127 */
+	w.show_all ();
 	GdkEventScroll ev = {};
 	ev.type = GDK_SCROLL;
+	ev.window = w.velocity_selector ().get_window () ? w.velocity_selector ().get_window ()->gobj () : nullptr;
 	ev.direction = GDK_SCROLL_DOWN;
-	for (int i = 0; i < 40; ++i) {
-		gtk_widget_event (GTK_WIDGET (w.velocity_selector ().gobj ()), (GdkEvent*) &ev);
+	for (int i = 0; i < 26; ++i) {
+		wheel (w.velocity_selector (), ev);
+	}
+	EXPECT_EQ ("126", w.velocity_selector ().get_text ());
+	for (int i = 0; i < 10; ++i) {
+		wheel (w.velocity_selector (), ev);
 	}
 	EXPECT_EQ ("127", w.velocity_selector ().get_text ());
+	ev.direction = GDK_SCROLL_UP;
+	w.velocity_selector ().set_active ("2");
+	for (int i = 0; i < 3; ++i) {
+		wheel (w.velocity_selector (), ev);
+	}
+	EXPECT_EQ ("1", w.velocity_selector ().get_text ());
+	w.hide ();
 }
 
 /* The settings as saved, and read back; values no keyboard plays are not taken. */
