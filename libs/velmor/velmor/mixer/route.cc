@@ -1666,6 +1666,15 @@ Route::set_block_size (pframes_t n)
 	}
 }
 
+bool
+Route::inputs_fit (ProcessBlock const& b)
+{
+	/* The input gains ports before the route hears of it and reconfigures: until the
+	 * block of the new configuration is published, a cycle would hand the processors
+	 * more channels than they and the buffers were made for. */
+	return b.input->n_ports () <= b.max_streams;
+}
+
 void
 Route::fill_buffers_with_input (BufferSet& bufs, IO* io, pframes_t nframes)
 {
@@ -1723,6 +1732,10 @@ Route::no_roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool)
 {
 	ProcessBlock const& b = *_rt_block.load (std::memory_order_acquire);
 	if (!b.active || !b.input) {
+		silence (nframes);
+		return 0;
+	}
+	if (!inputs_fit (b)) {
 		silence (nframes);
 		return 0;
 	}

@@ -468,6 +468,7 @@ protected:
 	bool change_plugin_insert (std::shared_ptr<Processor> const&, InsertChange const&);
 	struct ProcessBlock;
 	void run_processors (ProcessBlock const&, BufferSet&, samplepos_t start, samplepos_t end, pframes_t nframes);
+	static bool inputs_fit (ProcessBlock const&);
 	void placement_range (Placement p, ProcessorList::iterator& start, ProcessorList::iterator& end);
 	bool is_internal_processor (std::shared_ptr<Processor>) const;
 	void set_processor_positions ();

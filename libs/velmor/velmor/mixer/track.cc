@@ -295,6 +295,10 @@ Track::roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool&)
 		silence (nframes);
 		return 0;
 	}
+	if (!inputs_fit (b)) {
+		silence (nframes);
+		return 0;
+	}
 	BufferSet& bufs = _session.get_route_buffers (b.max_streams, false);
 	const double speed = _session.transport_speed ();
 	DiskReader* const reader = b.disk_reader;
