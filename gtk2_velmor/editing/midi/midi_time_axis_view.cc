@@ -30,6 +30,7 @@
 #include "editing/midi/piano_roll_header.h"
 #include "editing/midi/midi_stream_view.h"
 #include "editing/midi/midi_time_axis_view.h"
+#include "editing/editor/editor.h"
 #include "editing/editor/public_editor.h"
 #include "editing/midi/midi_channel_selector_window.h"
 #include "editing/midi/step_editor.h"
@@ -105,7 +106,7 @@ MidiTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 		_piano_roll_header->SetNoteSelection.connect ([this] (uint8_t n) { select_notes_of_pitch (n, PitchSet); });
 		_piano_roll_header->ToggleNoteSelection.connect ([this] (uint8_t n) { select_notes_of_pitch (n, PitchToggle); });
 		_piano_roll_header->ExtendNoteSelection.connect ([this] (uint8_t n) { select_notes_of_pitch (n, PitchExtend); });
-		_piano_roll_header->AddNoteSelection.connect ([this] (uint8_t n) { select_notes_of_pitch (n, PitchToggle); });
+		_piano_roll_header->AddNoteSelection.connect ([this] (uint8_t n) { select_notes_of_pitch (n, PitchAdd); });
 		top_hbox.pack_end (*_piano_roll_header, false, false);
 		_piano_roll_header->show ();
 		_piano_roll_header->instrument_info_change ();
@@ -177,16 +178,34 @@ MidiTimeAxisView::select_notes_of_pitch (uint8_t note, PitchSelectOp op)
 	if (!msv) {
 		return;
 	}
+	/* the notes of the channels the track plays (all of a bus's) */
+	std::shared_ptr<VELMOR::MidiTrack> mt = std::dynamic_pointer_cast<VELMOR::MidiTrack> (_route);
+	const uint16_t mask = mt ? mt->playback_channel_mask () : 0xffff;
+
+	static const char* const names[] = { N_("Set Note Selection"), N_("Add Note Selection"), N_("Toggle Note Selection"), N_("Extend Note Selection") };
+	Editor* ed = dynamic_cast<Editor*> (&_editor);
+	if (ed) {
+		ed->begin_reversible_selection_op (_(names[op]));
+	}
+	if (op == PitchSet) {
+		/* the pitch alone: the notes chosen on other rows go too */
+		_editor.get_selection ().clear_midi_notes (true);
+	}
+	/* in the selected regions of the lane, or in all of them when none is */
+	const bool only_selected = msv->num_selected_regionviews () > 0;
 	for (RegionView* rv : msv->region_views ()) {
 		MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
-		if (!mrv) {
+		if (!mrv || (only_selected && !rv->selected ())) {
 			continue;
 		}
-		/* by the note selection's own rules (silent, except toggling) */
-		const uint16_t mask = 0xffff;
 		switch (op) {
 		case PitchSet:
-			mrv->select_matching_notes (note, mask, false, false);
+			/* the selection is empty already: each view adds its notes, so
+			 * that one view's choice does not drop another's */
+			mrv->select_matching_notes (note, mask, true, false);
+			break;
+		case PitchAdd:
+			mrv->select_matching_notes (note, mask, true, false);
 			break;
 		case PitchExtend:
 			mrv->select_matching_notes (note, mask, true, true);
@@ -195,6 +214,9 @@ MidiTimeAxisView::select_notes_of_pitch (uint8_t note, PitchSelectOp op)
 			mrv->toggle_matching_notes (note, mask);
 			break;
 		}
+	}
+	if (ed) {
+		ed->commit_reversible_selection_op ();
 	}
 }
 

@@ -71,9 +71,11 @@ public:
 	VELMOR::ColorMode color_mode () const { return _color_mode; }
 	PianoRollHeaderWidget* piano_roll_header () const { return _piano_roll_header; }
 
-	/* the notes of one pitch in the row's regions: selected alone, added to
-	 * or taken from the selection, or the selection extended to them */
-	enum PitchSelectOp { PitchSet, PitchToggle, PitchExtend };
+	/* the notes of one pitch (on the channels the track plays) in the
+	 * lane's selected regions, or all its regions when none is selected:
+	 * selected alone, added, toggled, or the selection extended to them;
+	 * one selection step each */
+	enum PitchSelectOp { PitchSet, PitchAdd, PitchToggle, PitchExtend };
 	void select_notes_of_pitch (uint8_t note, PitchSelectOp);
 
 	/* The lane of a MIDI parameter (controller, bender, pressure) of the

@@ -32,6 +32,8 @@
 #include "editing/editor/editor.h"
 #include "editing/midi/midi_channel_selector_window.h"
 #include "editing/midi/midi_multiple_channel_selector.h"
+#include "editing/midi/midi_region_view.h"
+#include "editing/context/selection.h"
 #include "editing/midi/midi_stream_view.h"
 #include "editing/midi/midi_time_axis_view.h"
 #include "editing/midi/step_editor.h"
@@ -325,6 +327,47 @@ TEST_F (MidiTrackRowTest, MidiBusRowMenusActWithoutATrack)
 	activate_all (automation);
 	settle ();
 	session->remove_route (busses.front ());
+}
+
+/* ---- note selection by pitch */
+
+/* A key of the row's keyboard selects that pitch in the lane's selected
+ * region only, on the channels the track plays only; adding keeps what was
+ * selected, toggling takes it out, setting drops the notes chosen elsewhere. */
+TEST_F (MidiTrackRowTest, PitchSelectionFollowsSelectedRegionsAndChannels)
+{
+	using midi_test::NoteSpec;
+	const std::vector<NoteSpec> notes = { { 0, Beats (0, 0), Beats (1, 0), 60, 90 }, { 1, Beats (1, 0), Beats (1, 0), 60, 90 },
+		                              { 0, Beats (2, 0), Beats (1, 0), 62, 90 } };
+	std::shared_ptr<VELMOR::MidiRegion> a = midi_test::add_notes_region (*session, *track, notes, 0, Beats (4, 0), Beats (), "a");
+	std::shared_ptr<VELMOR::MidiRegion> b = midi_test::add_notes_region (*session, *track, notes, 4 * 48000, Beats (4, 0), Beats (), "b");
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return view_of (a) && view_of (b); }, 5000));
+	MidiRegionView* va = view_of (a);
+	MidiRegionView* vb = view_of (b);
+	editor ()->get_selection ().clear ();
+
+	/* one region selected: only there, and channel 1 only while the track plays only it */
+	track->set_playback_channel_mode (VELMOR::FilterChannels, 0x0001);
+	settle ();
+	editor ()->get_selection ().set (va);
+	row->select_notes_of_pitch (60, MidiTimeAxisView::PitchSet);
+	EXPECT_EQ (1u, va->selection ().size ());
+	EXPECT_EQ (0u, vb->selection ().size ());
+
+	/* adding 62 keeps 60; toggling 62 takes it out again */
+	row->select_notes_of_pitch (62, MidiTimeAxisView::PitchAdd);
+	EXPECT_EQ (2u, va->selection ().size ());
+	row->select_notes_of_pitch (62, MidiTimeAxisView::PitchToggle);
+	EXPECT_EQ (1u, va->selection ().size ());
+
+	/* all channels played: both notes of the pitch, in the other selected region */
+	track->set_playback_channel_mode (VELMOR::AllChannels, 0xffff);
+	settle ();
+	editor ()->get_selection ().set (vb);
+	row->select_notes_of_pitch (60, MidiTimeAxisView::PitchSet);
+	EXPECT_EQ (0u, va->selection ().size ()) << "setting drops the notes chosen elsewhere";
+	EXPECT_EQ (2u, vb->selection ().size ());
+	editor ()->get_selection ().clear ();
 }
 
 /* ---- step entry */
