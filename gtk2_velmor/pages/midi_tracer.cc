@@ -190,17 +190,40 @@ void
 MidiTracer::drain ()
 {
 	Glib::RefPtr<Gtk::TextBuffer> buf = _view.get_buffer ();
-	/* trimmed to the history before the new lines go in */
-	const int n = buf->get_line_count () - (int) _line_history.get_value ();
-	if (n >= 1) {
-		buf->erase (buf->begin (), buf->get_iter_at_line (n));
-	}
+	const int history = std::max (1, (int) _line_history.get_value ());
+	/* one insertion per batch, of no more lines than the list keeps: the
+	 * text view's work grows with what goes through it */
+	std::string batch;
+	int lines = 0;
 	Line line;
-	bool added = false;
 	while (_shared->queue.read (&line, 1) == 1) {
 		line.text[sizeof (line.text) - 1] = '\0';
-		buf->insert (buf->end (), line.text);
-		added = true;
+		batch += line.text;
+		++lines;
+	}
+	if (lines > history) {
+		size_t at = batch.size ();
+		for (int n = 0; n <= history && at > 0; ) {
+			at = batch.rfind ('\n', at - 1);
+			if (at == std::string::npos) {
+				at = 0;
+				break;
+			}
+			if (++n > history) {
+				++at;
+				break;
+			}
+		}
+		batch.erase (0, at);
+	}
+	bool added = !batch.empty ();
+	if (added) {
+		buf->insert (buf->end (), batch);
+	}
+	/* the list keeps its history: the oldest lines go */
+	const int n = buf->get_line_count () - 1 - history;
+	if (n >= 1) {
+		buf->erase (buf->begin (), buf->get_iter_at_line (n));
 	}
 	const size_t dropped = _shared->dropped.load ();
 	if (dropped != _dropped_shown) {
@@ -209,9 +232,6 @@ MidiTracer::drain ()
 		added = true;
 	}
 	if (added && _autoscroll_button.get_active ()) {
-		Gtk::Adjustment* va = _scroller.get_vadjustment ();
-		va->set_value (va->get_upper ());
-		_view.scroll_to (buf->get_insert ());
 		Gtk::TextIter end = buf->end ();
 		_view.scroll_to (end);
 	}

@@ -82,6 +82,8 @@ TEST (Journeys, MidiChannelsAndStepEntry)
 
 		/* the header's menu: the channel window */
 		ASSERT_TRUE (u.click (Look::text ("Keys").in_main_window (), 3));
+		ASSERT_TRUE (u.wait_for (Look::text ("Channel Selector...")));
+		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/midi-row-menu.png");
 		ASSERT_TRUE (u.popup_entry ({ "Channel Selector..." }));
 		const std::string cw = "MIDI Channel Control";
 		ASSERT_TRUE (u.wait_for_window (cw));
@@ -103,6 +105,8 @@ TEST (Journeys, MidiChannelsAndStepEntry)
 
 		/* the record button's menu: step entry */
 		ASSERT_TRUE (u.click (Look::named ("record enable button").in_main_window (), 3));
+		ASSERT_TRUE (u.wait_for (Look::text ("Step Entry")));
+		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/midi-record-menu.png");
 		ASSERT_TRUE (u.popup_entry ({ "Step Entry" }));
 		ASSERT_TRUE (u.wait_until ("the track step editing", [&] {
 			return u.gui ([&] {

@@ -53,7 +53,7 @@ TEST (MidiTracer, ListKeepsToItsHistoryAndReportsDrops)
 		t.feed ().trace (clock, 1, i + 1);
 	}
 	t.drain ();
-	/* the batch goes in whole; the next drain trims it */
+	/* no more than the history goes in, however large the batch */
 	EXPECT_EQ (t.dropped (), 1500u - MidiTracer::queue_size);
 	EXPECT_NE (std::string::npos, t.text ().find ("477 messages")) << "the user is told what was not listed";
 	t.feed ().trace (clock, 1, 2000);
