@@ -4,11 +4,13 @@
 #include "zelt/compose.h"
 
 #include "velmor/mixer/meter.h"
+#include "velmor/mixer/track.h"
 #include "velmor/mixer/route.h"
 #include "velmor/session/session.h"
 
 #include "widgets/fastmeter.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
@@ -25,11 +27,24 @@ Meterbridge* Meterbridge::_instance = 0;
 
 namespace {
 
-/* the routes the bridge has a strip for */
+/* the routes the bridge has a strip for: the visible, active tracks and, as
+ * the session's options say, the busses, the master and the MIDI tracks */
 bool
-shown_on_bridge (VELMOR::Route const& r)
+shown_on_bridge (VELMOR::Route const& r, VELMOR::Session const& s)
 {
-	return !r.is_auditioner () && !r.is_monitor () && !r.presentation_info ().hidden ();
+	if (r.is_auditioner () || r.is_monitor () || r.presentation_info ().hidden () || !r.active ()) {
+		return false;
+	}
+	if (r.is_master ()) {
+		return s.config.get_show_master_on_meterbridge ();
+	}
+	if (!r.is_track ()) {
+		return s.config.get_show_busses_on_meterbridge ();
+	}
+	if (dynamic_cast<VELMOR::MidiTrack const*> (&r)) {
+		return s.config.get_show_midi_on_meterbridge ();
+	}
+	return true;
 }
 
 } // namespace
@@ -45,13 +60,42 @@ Meterbridge::instance ()
 
 Meterbridge::Meterbridge ()
 	: VelmorWindow (S_("Window|Meterbridge"))
+	, _outer (false, 0)
+	, _row (false, 2)
+	, _left_column (false, 0)
+	, _right_column (false, 0)
+	, _hadj (0, 0, 1)
+	, _vadj (0, 0, 1)
+	, _viewport (_hadj, _vadj)
+	, _scrollbar (_hadj)
 	, _strip_box (false, 2)
 	, _show_wanted (false)
 {
 	set_name ("Meter Bridge");
 	set_border_width (2);
-	add (_strip_box);
-	_strip_box.show ();
+	const int scale_width = (int) rintf (std::max (24.f * UIConfiguration::instance ().get_ui_scale (), 24.f));
+	for (auto* a : { &_left_scale, &_right_scale }) {
+		a->set_size_request (scale_width, -1);
+		a->signal_expose_event ().connect ([a] (GdkEventExpose* ev) {
+			return VelmorMeter::meter_expose_metrics (ev, VELMOR::MeterPeak, std::vector<VELMOR::DataType> (1, VELMOR::DataType::AUDIO), a);
+		});
+	}
+	/* the side of its meter a scale stands on is in its name */
+	_left_scale.set_name ("MeterbridgeScaleLeft");
+	_right_scale.set_name ("MeterbridgeScaleRight");
+	_left_column.pack_start (_left_scale, true, true);
+	_left_column.pack_start (_left_spacer, false, false);
+	_right_column.pack_start (_right_scale, true, true);
+	_right_column.pack_start (_right_spacer, false, false);
+	_viewport.set_shadow_type (Gtk::SHADOW_NONE);
+	_viewport.add (_strip_box);
+	_row.pack_start (_left_column, false, false);
+	_row.pack_start (_viewport, true, true);
+	_row.pack_start (_right_column, false, false);
+	_outer.pack_start (_row, true, true);
+	_outer.pack_start (_scrollbar, false, false);
+	add (_outer);
+	_outer.show_all ();
 	VelmorMeter::ResetAllPeakDisplays.connect_same_thread (_reset_connection, [this] () { reset_peak_displays (); });
 }
 
@@ -70,6 +114,12 @@ Meterbridge::set_session (VELMOR::Session* s)
 	VelmorWindow::set_session (s);
 	rebuild ();
 	if (_session) {
+		/* the options that choose the strips, and routes turned on or off */
+		_session->config.ParameterChanged.connect (_session_connections, ZELT::invalidator (*this), [this] (std::string const& p) {
+			if (p == "show-busses-on-meterbridge" || p == "show-master-on-meterbridge" || p == "show-midi-on-meterbridge" || p == "show-name-on-meterbridge") {
+				rebuild ();
+			}
+		}, gui_loop ());
 		set_title (string_compose ("%1 - %2", S_("Window|Meterbridge"), _session->name ()));
 		if (_show_wanted) {
 			show_window ();
@@ -103,6 +153,14 @@ Meterbridge::hide_window ()
 {
 	_show_wanted = false;
 	hide ();
+}
+
+bool
+Meterbridge::on_delete_event (GdkEventAny*)
+{
+	/* closed by the window manager: hidden, to come back with its strips */
+	hide_window ();
+	return true;
 }
 
 void
@@ -152,7 +210,7 @@ Meterbridge::routes_changed () const
 	std::shared_ptr<VELMOR::RouteList const> routes = _session->get_routes ();
 	size_t n = 0;
 	for (auto const& r : *routes) {
-		if (shown_on_bridge (*r)) {
+		if (shown_on_bridge (*r, *_session)) {
 			++n;
 		}
 	}
@@ -179,7 +237,7 @@ Meterbridge::rebuild ()
 	std::shared_ptr<VELMOR::RouteList const> all = _session->get_routes ();
 	std::vector<std::shared_ptr<VELMOR::Route>> routes;
 	for (auto const& r : *all) {
-		if (shown_on_bridge (*r)) {
+		if (shown_on_bridge (*r, *_session)) {
 			routes.push_back (r);
 		}
 	}
@@ -206,12 +264,28 @@ Meterbridge::rebuild ()
 		}
 		s.name = Gtk::manage (new Gtk::Label (r->name ()));
 		s.name->set_angle (90);
+		s.name->set_alignment (0.5, 0.0);
 		s.box->pack_start (*bars, true, true);
 		s.box->pack_start (*s.name, false, false);
 		_strip_box.pack_start (*s.box, false, false);
 		_strips.push_back (s);
 	}
+	/* every name as tall as the tallest, and the
+	 * scales end where the bars do */
+	int label_height = 0;
+	for (Strip const& s : _strips) {
+		label_height = std::max (label_height, s.name->size_request ().height);
+	}
+	const bool names = _session->config.get_show_name_on_meterbridge ();
+	for (Strip const& s : _strips) {
+		s.name->set_size_request (-1, label_height);
+		s.name->set_no_show_all (!names);
+	}
+	_left_spacer.set_size_request (-1, names ? label_height + 2 : 0);
+	_right_spacer.set_size_request (-1, names ? label_height + 2 : 0);
 	_strip_box.show_all ();
+	_left_scale.queue_draw ();
+	_right_scale.queue_draw ();
 }
 
 float

@@ -21,6 +21,8 @@
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "panners/mono_panner.h"
+#include "panners/panner_2d.h"
+#include "panners/panner_2d_window.h"
 #include "panners/stereo_panner.h"
 #include "strips/meters/gain_meter.h"
 
@@ -35,6 +37,8 @@ PannerUI::PannerUI (Session* s)
 	, _width (Narrow)
 	, _stereo_panner (nullptr)
 	, _mono_panner (nullptr)
+	, _twod_panner (nullptr)
+	, _big_window (nullptr)
 	, pan_astate_menu (nullptr)
 	, pan_menu (nullptr)
 	, bypass_menu_item (nullptr)
@@ -56,6 +60,8 @@ PannerUI::~PannerUI ()
 	delete pan_astate_menu;
 	delete _stereo_panner;
 	delete _mono_panner;
+	delete _twod_panner;
+	delete _big_window;
 }
 
 int
@@ -85,6 +91,8 @@ PannerUI::set_panner (std::shared_ptr<PannerShell> ps, std::shared_ptr<Panner> p
 	_panner = p;
 
 	clear_widget ();
+	delete _big_window;
+	_big_window = nullptr;
 
 	if (!_panner) {
 		return;
@@ -104,7 +112,7 @@ PannerUI::clear_widget ()
 {
 	for (Gtk::Widget* w : pan_vbox.get_children ()) {
 		pan_vbox.remove (*w);
-		if (w != _stereo_panner && w != _mono_panner) {
+		if (w != _stereo_panner && w != _mono_panner && w != _twod_panner) {
 			/* the place-holder, which the box owned */
 			delete w;
 		}
@@ -113,6 +121,8 @@ PannerUI::clear_widget ()
 	_stereo_panner = nullptr;
 	delete _mono_panner;
 	_mono_panner = nullptr;
+	delete _twod_panner;
+	_twod_panner = nullptr;
 }
 
 bool
@@ -178,12 +188,30 @@ PannerUI::setup_pan ()
 		_mono_panner->StopPositionGesture.connect (sigc::bind (sigc::mem_fun (*this, &PannerUI::stop_touch), pos));
 		_mono_panner->signal_button_release_event ().connect (sigc::mem_fun (*this, &PannerUI::pan_button_event));
 		widget = _mono_panner;
+	} else if (PannerInterface::ends_with (uri, "plugin/panner_vbap#ui")) {
+		const int h2 = (int) rint (61 * std::max (1.f, UIConfiguration::instance ().get_ui_scale ()));
+		_twod_panner = new Panner2d (_panshell, h2);
+		_twod_panner->set_name ("MixerPanZone");
+		_twod_panner->set_size_request (h2, h2);
+		_twod_panner->reset (nins);
+		if (_big_window) {
+			_big_window->reset (nins);
+		}
+		_twod_panner->set_send_drawing_mode (_send_mode);
+		_twod_panner->signal_button_press_event ().connect (sigc::mem_fun (*this, &PannerUI::twod_button_press), false);
+		_twod_panner->signal_button_release_event ().connect (sigc::mem_fun (*this, &PannerUI::pan_button_event));
+		update_pan_sensitive ();
+		pan_vbox.pack_start (*_twod_panner, false, false);
 	} else {
+		delete _big_window;
+		_big_window = nullptr;
 		/* a panner this area has no widget for */
 		pan_vbox.pack_start (*Gtk::manage (new Gtk::EventBox), false, false);
 	}
 
 	if (widget) {
+		delete _big_window;
+		_big_window = nullptr;
 		widget->set_send_drawing_mode (_send_mode);
 		update_pan_sensitive ();
 		pan_vbox.pack_start (*widget, false, false);
@@ -198,6 +226,8 @@ PannerUI::set_send_drawing_mode (bool yn)
 		_stereo_panner->set_send_drawing_mode (yn);
 	} else if (_mono_panner) {
 		_mono_panner->set_send_drawing_mode (yn);
+	} else if (_twod_panner) {
+		_twod_panner->set_send_drawing_mode (yn);
 	}
 	_send_mode = yn;
 }
@@ -220,6 +250,11 @@ PannerUI::update_pan_sensitive ()
 		_stereo_panner->set_sensitive (sensitive);
 	} else if (_mono_panner) {
 		_mono_panner->set_sensitive (sensitive);
+	} else if (_twod_panner) {
+		_twod_panner->set_sensitive (sensitive);
+		if (_big_window) {
+			_big_window->set_sensitive (sensitive);
+		}
 	}
 }
 
@@ -392,7 +427,24 @@ PannerUI::pan_edit ()
 		_mono_panner->edit ();
 	} else if (_stereo_panner) {
 		_stereo_panner->edit ();
+	} else if (_twod_panner) {
+		if (!_big_window) {
+			_big_window = new Panner2dWindow (_panshell, 400, _panner ? _panner->in ().n_audio () : 0);
+		}
+		_big_window->show_all ();
+		_big_window->present ();
 	}
+}
+
+bool
+PannerUI::twod_button_press (GdkEventButton* ev)
+{
+	/* a double click on the small circle opens the large one */
+	if (ev->type == GDK_2BUTTON_PRESS && ev->button == 1) {
+		pan_edit ();
+		return true;
+	}
+	return false;
 }
 
 void

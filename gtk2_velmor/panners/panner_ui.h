@@ -1,8 +1,9 @@
 #pragma once
 
 /* The panner area of a strip or send: builds the panner widget that fits the
- * shell's current panner (stereo, mono or balance; an empty place for any
- * other), follows the shell when it changes, ties the widget's drags to the
+ * shell's current panner (stereo, mono or balance, the circle of a panner
+ * round the listener with its window on a double click; an empty place for
+ * any other), follows the shell when it changes, ties the widget's drags to the
  * touch state of the pan controls, makes the widget insensitive while pan
  * automation plays, and offers a context menu (bypass, reset, edit, send
  * link, panner type) and an automation state button. */
@@ -33,6 +34,8 @@ class Session;
 }
 
 class MonoPanner;
+class Panner2d;
+class Panner2dWindow;
 class StereoPanner;
 
 class PannerUI : public Gtk::HBox, public VELMOR::SessionHandlePtr
@@ -54,6 +57,9 @@ public:
 	std::shared_ptr<VELMOR::PannerShell> get_panner_shell () const { return _panshell; }
 	StereoPanner* stereo_panner () const { return _stereo_panner; }
 	MonoPanner* mono_panner () const { return _mono_panner; }
+	/* the small circle of a panner round the listener, and its window once opened */
+	Panner2d* twod_panner () const { return _twod_panner; }
+	Panner2dWindow* big_window () const { return _big_window; }
 	Gtk::VBox& panner_box () { return pan_vbox; }
 	Gtk::ToggleButton& automation_state_button () { return pan_automation_state_button; }
 	Gtk::Menu* context_menu () const { return pan_menu; }
@@ -92,6 +98,9 @@ private:
 	Width _width;
 	StereoPanner* _stereo_panner;
 	MonoPanner* _mono_panner;
+	Panner2d* _twod_panner;
+	Panner2dWindow* _big_window;
+	bool twod_button_press (GdkEventButton*);
 	Gtk::ToggleButton pan_automation_state_button;
 	Gtk::Menu* pan_astate_menu;
 	Gtk::Menu* pan_menu;

@@ -42,6 +42,7 @@
 #include "mixer/mixer_ui.h"
 #include "pages/midi_tracer.h"
 #include "pages/strip_import_export.h"
+#include "pages/recorder_ui.h"
 #include "pages/trigger_page.h"
 
 #include "editing/editor/editor.h"
@@ -155,6 +156,9 @@ VELMOR_UI::create_pages ()
 			if (p.page == &trigger_page_tab) {
 				/* the cue page, with its "Cues" actions */
 				*p.page = new TriggerPage ();
+			} else if (p.page == &recorder_page) {
+				/* the recording page, with its "Recorder" actions */
+				*p.page = new RecorderUI ();
 			} else {
 				/* the editor's page: its mixer strip on the left, its
 				 * side pane on the right; the mixer's page: its sidebar

@@ -1,5 +1,8 @@
 #include "strips/route/route_ui_support.h"
 
+#include "velmor/mixer/route.h"
+#include "velmor/session/session.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -28,4 +31,30 @@ first_palette_color (std::string const& palette)
 		return 0x808080ff;
 	}
 	return (uint32_t) (v << 8) | 0xff;
+}
+
+int
+track_number_of (VELMOR::Route const& r)
+{
+	if (!r.is_track ()) {
+		return 0;
+	}
+	int n = 1;
+	std::shared_ptr<VELMOR::RouteList const> const routes = r.session ().get_routes ();
+	for (auto const& o : *routes) {
+		if (o.get () != &r && o->is_track () && o->presentation_info ().order () < r.presentation_info ().order ()) {
+			++n;
+		}
+	}
+	return n;
+}
+
+int
+track_number_digits (VELMOR::Session const& s)
+{
+	int d = 1;
+	for (uint32_t n = s.ntracks (); n >= 10; n /= 10) {
+		++d;
+	}
+	return d;
 }

@@ -769,6 +769,83 @@ TEST_F (Shell, MeterbridgeOpensAndPeakResetsClearHeldPeaks)
 	EXPECT_TRUE (wait_for ([mb] { return !mb->get_visible (); }));
 }
 
+/* The meterbridge shows the strips its options ask for: busses, the master
+ * and MIDI tracks each by their session option, never an inactive route; the
+ * window manager's close hides it, and it comes back with its strips. */
+TEST_F (Shell, MeterbridgeFollowsItsShowOptions)
+{
+	/* opened as the user opens it */
+	if (!Meterbridge::exists () || !Meterbridge::instance ()->get_visible ()) {
+		ActionManager::get_action ("Common", "toggle-meterbridge")->activate ();
+	}
+	ASSERT_TRUE (Meterbridge::exists ());
+	Meterbridge* mb = Meterbridge::instance ();
+	ASSERT_TRUE (wait_for ([mb] { return mb->get_mapped (); }));
+	VELMOR::AudioTrackList tl = session->new_audio_track (1, 2, nullptr, 1, "Bridged", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 1u);
+	std::shared_ptr<VELMOR::Route> track = tl.front ();
+	VELMOR::RouteList bl = session->new_audio_route (2, 2, nullptr, 1, "Bridge Bus", VELMOR::PresentationInfo::AudioBus, VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (bl.size (), 1u);
+	std::shared_ptr<VELMOR::Route> bus = bl.front ();
+	auto shows = [mb] (std::shared_ptr<VELMOR::Route> r) {
+		mb->update_meters ();
+		for (auto const& s : mb->strips ()) {
+			if (s.route.lock () == r) {
+				return true;
+			}
+		}
+		return false;
+	};
+	VELMOR::SessionConfiguration& cfg (session->config);
+	const bool busses = cfg.get_show_busses_on_meterbridge ();
+	const bool master = cfg.get_show_master_on_meterbridge ();
+
+	struct Row {
+		bool busses, master;
+	} rows[] = { { false, true }, { true, true }, { true, false }, { false, false } };
+	for (auto const& r : rows) {
+		cfg.set_show_busses_on_meterbridge (r.busses);
+		cfg.set_show_master_on_meterbridge (r.master);
+		EXPECT_TRUE (wait_for ([&] { return shows (bus) == r.busses && shows (session->master_out ()) == r.master; }, 3000))
+		        << "busses " << r.busses << " master " << r.master;
+		EXPECT_TRUE (shows (track));
+	}
+	cfg.set_show_master_on_meterbridge (true);
+	EXPECT_TRUE (wait_for ([&] { return !mb->strips ().empty () && mb->strips ().back ().route.lock () == session->master_out (); }, 3000)) << "the master is last";
+
+	/* the names follow their option */
+	cfg.set_show_name_on_meterbridge (false);
+	EXPECT_TRUE (wait_for ([&] { mb->update_meters (); return !mb->strips ().empty () && !mb->strips ().front ().name->get_visible (); }, 3000));
+	cfg.set_show_name_on_meterbridge (true);
+	EXPECT_TRUE (wait_for ([&] { mb->update_meters (); return !mb->strips ().empty () && mb->strips ().front ().name->get_visible (); }, 3000));
+
+	track->set_active (false, nullptr);
+	EXPECT_TRUE (wait_for ([&] { return !shows (track); }, 3000)) << "an inactive track has no strip";
+	track->set_active (true, nullptr);
+	EXPECT_TRUE (wait_for ([&] { return shows (track); }, 3000));
+
+	/* the window manager's close: hidden, not destroyed; shown again with its strips */
+	GdkEvent* del = gdk_event_new (GDK_DELETE);
+	del->any.window = GDK_WINDOW (g_object_ref (mb->get_window ()->gobj ()));
+	gtk_main_do_event (del);
+	gdk_event_free (del);
+	EXPECT_TRUE (wait_for ([mb] { return !mb->get_visible (); }));
+	ASSERT_TRUE (Meterbridge::exists ());
+	const size_t n = mb->strips ().size ();
+	mb->show_window ();
+	EXPECT_TRUE (wait_for ([mb] { return mb->get_mapped (); }));
+	EXPECT_EQ (mb->strips ().size (), n);
+	EXPECT_TRUE (shows (track));
+	mb->hide_window ();
+
+	cfg.set_show_busses_on_meterbridge (busses);
+	cfg.set_show_master_on_meterbridge (master);
+	std::shared_ptr<VELMOR::RouteList> gone (new VELMOR::RouteList);
+	gone->push_back (track);
+	gone->push_back (bus);
+	session->remove_routes (gone);
+}
+
 /* Messages from the engine return at once; several can be open together and
  * each goes away when answered. */
 TEST_F (Shell, EnginePopupsDoNotBlockAndCloseThemselves)

@@ -225,6 +225,18 @@ VelmorButton::set_sizing_texts (std::vector<std::string> const& v)
 }
 
 void
+VelmorButton::set_angle (int degrees)
+{
+	degrees = degrees > 0 ? 90 : degrees < 0 ? -90 : 0;
+	if (degrees == _angle) {
+		return;
+	}
+	_angle = degrees;
+	queue_resize ();
+	set_dirty ();
+}
+
+void
 VelmorButton::set_alignment (float xa, float ya)
 {
 	_xalign = xa;
@@ -359,8 +371,14 @@ VelmorButton::on_size_request (Gtk::Requisition* req)
 		if (_ellipsis != Pango::ELLIPSIZE_NONE && _ellipsize_width > 0) {
 			tw = std::min (tw, _ellipsize_width / PANGO_SCALE);
 		}
-		w = tw + (int) std::ceil (12 * s);
-		h = th + (int) std::ceil (((_tweaks & TrackHeader) ? 2 : 6) * s);
+		if (_angle != 0) {
+			/* turned: the text's length runs along the height */
+			w = th + (int) std::ceil (((_tweaks & TrackHeader) ? 2 : 6) * s);
+			h = tw + (int) std::ceil (12 * s);
+		} else {
+			w = tw + (int) std::ceil (12 * s);
+			h = th + (int) std::ceil (((_tweaks & TrackHeader) ? 2 : 6) * s);
+		}
 	}
 	if ((_elements & (VectorIcon | IconRenderCallback)) && _icon != VelmorIcon::NoIcon) {
 		const int isz = (int) std::ceil (((_tweaks & TrackHeader) ? 12 : 16) * s);
@@ -514,13 +532,30 @@ VelmorButton::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t
 		int tw, th;
 		_layout->get_pixel_size (tw, th);
 		const double avail = std::max (0.0, text_right - text_left);
-		const double tx = text_left + std::max (0.0, (avail - tw) * _xalign);
-		const double ty = (h - th) * _yalign;
 		cr->save ();
 		cr->rectangle (text_left, 0, avail, h);
 		cr->clip ();
-		cr->move_to (std::round (tx), std::round (ty));
 		set_source_rgba (cr, fg);
+		if (_angle != 0) {
+			/* across the button centred; along it by the horizontal alignment
+			 * (negative: from where the text starts, with a small margin) */
+			const double margin = 3;
+			const double room = std::max (0.0, h - 2 * margin - tw);
+			const double along = margin + (_xalign < 0 ? 0.0 : room * std::min (1.f, _xalign));
+			const double tx = text_left + std::max (0.0, (avail - th) * 0.5);
+			if (_angle < 0) {
+				cr->translate (std::round (tx), std::round (h - along));
+				cr->rotate (-M_PI / 2);
+			} else {
+				cr->translate (std::round (tx + th), std::round (along));
+				cr->rotate (M_PI / 2);
+			}
+			cr->move_to (0, 0);
+		} else {
+			const double tx = text_left + std::max (0.0, (avail - tw) * _xalign);
+			const double ty = (h - th) * _yalign;
+			cr->move_to (std::round (tx), std::round (ty));
+		}
 		_layout->show_in_cairo_context (cr);
 		cr->restore ();
 	}

@@ -76,6 +76,11 @@ public:
 	void set_sizing_text (std::string const&);
 	void set_sizing_texts (std::vector<std::string> const&);
 	void set_alignment (float xa, float ya);
+	/* Text drawn turned by 90 (reading downwards) or -90 degrees (reading
+	 * upwards), 0 for level text; turned text lies along the button's height
+	 * and the horizontal alignment places it along its own direction. */
+	void set_angle (int degrees);
+	int angle () const { return _angle; }
 	/* Size of one "0" in the layout font (for callers that size by chars). */
 	void recalc_char_pixel_geometry ();
 	int char_pixel_width () const { return _char_pixel_width; }
@@ -161,6 +166,7 @@ protected:
 	std::vector<std::string> _sizing_texts;
 	float _xalign;
 	float _yalign;
+	int _angle = 0;
 	int _char_pixel_width;
 	int _char_pixel_height;
 

@@ -18,6 +18,7 @@
 #include "velmor/control/automation_control.h"
 #include "velmor/control/automation_list.h"
 #include "velmor/mixer/send.h"
+#include "velmor/backend/monitor_port.h"
 
 using namespace VELMOR;
 
@@ -342,6 +343,59 @@ TEST_F (MixingTest, ListenModeSendsSoloedRoutesToTheMonitorAfterOrBeforeTheFader
 	EXPECT_FALSE (_track->monitor_send ());
 	Config->set_solo_control_is_listen_control (false);
 	Config->set_listen_position (AfterFaderListen);
+}
+
+/* A hardware input listened to through the engine's monitor port: the
+ * monitor bus hears that input alone, on every channel, at its own level;
+ * a momentary listen given back restores what was heard before; the input
+ * tables carry each input's level and history. */
+TEST_F (MixingTest, AListenedHardwareInputIsWhatTheMonitorHears)
+{
+	_session->add_monitor_section ();
+	ASSERT_TRUE (_session->monitor_out ());
+	MonitorPort& mp (_engine->monitor_port ());
+	/* the track (capture 1's sine, centre-panned) is what the monitor hears */
+	const float centre = 0.5f * (float) M_SQRT1_2;
+	EXPECT_NEAR (settled_peak (0), centre, 0.005f);
+
+	/* capture 2 carries a quieter sine; listened to, it replaces the mix on both channels */
+	_dummy->set_generator (1, DummyBackend::SineWave, 500.f, 0.25f);
+	mp.add_port ("system:capture_2");
+	EXPECT_TRUE (mp.monitoring ("system:capture_2"));
+	EXPECT_TRUE (_session->listening ());
+	EXPECT_NEAR (settled_peak (0), 0.25f, 0.01f);
+	EXPECT_NEAR (settled_peak (1), 0.25f, 0.01f);
+	mp.remove_port ("system:capture_2");
+	EXPECT_FALSE (mp.monitoring ());
+	EXPECT_NEAR (settled_peak (0), centre, 0.005f);
+
+	/* a momentary listen: pressed, then released through its record */
+	SoloMuteRelease smr (mp.monitoring ("system:capture_2"));
+	_session->prepare_momentary_solo (&smr, false, std::shared_ptr<Route> ());
+	mp.add_port ("system:capture_2");
+	EXPECT_NEAR (settled_peak (0), 0.25f, 0.01f);
+	smr.release (_session.get (), false);
+	EXPECT_FALSE (mp.monitoring ("system:capture_2"));
+	EXPECT_NEAR (settled_peak (0), centre, 0.005f);
+
+	/* the inputs' tables: capture 1 at -6 dBFS, capture 2 at -12, the rest silent, histories filled */
+	run_cycles (8);
+	PortManager::AudioInputPorts const t = _engine->audio_input_ports ();
+	ASSERT_TRUE (t.count ("system:capture_1") && t.count ("system:capture_2") && t.count ("system:capture_3"));
+	EXPECT_NEAR (t.at ("system:capture_1").meter->peak (), 0.5f, 0.01f);
+	EXPECT_NEAR (t.at ("system:capture_2").meter->peak (), 0.25f, 0.01f);
+	EXPECT_EQ (t.at ("system:capture_3").meter->peak (), 0.f);
+	/* "capture_2" before "capture_10": digit runs by value */
+	EXPECT_EQ (t.begin ()->first, "system:capture_1");
+	EXPECT_EQ (std::next (t.begin ())->first, "system:capture_2");
+	float lo = 0, hi = 0;
+	ASSERT_TRUE (t.at ("system:capture_1").scope->read (lo, hi, 1024));
+	EXPECT_NEAR (hi, 0.5f, 0.02f);
+	EXPECT_NEAR (lo, -0.5f, 0.02f);
+
+	_dummy->set_generator (1, DummyBackend::Silence);
+	_session->remove_monitor_section ();
+	EXPECT_FALSE (mp.monitoring ());
 }
 
 /* The monitor section follows its option while the session is open: switched

@@ -226,7 +226,7 @@ AudioEngine::start (bool for_latency)
 	_died = false;
 	reestablish_ports ();
 	reconnect_ports ();
-	clear_input_meters ();
+	rebuild_input_tables ();
 	Session* s = _session;
 	if (s) {
 		s->engine_running ();
@@ -269,10 +269,7 @@ AudioEngine::stop (bool for_latency)
 			i.second->_port_handle = nullptr;
 		}
 	}
-	{
-		std::lock_guard<std::mutex> ml (_input_meter_lock);
-		_input_meters.clear ();
-	}
+	clear_input_meters ();
 	Session* s = _session;
 	if (s) {
 		s->engine_halted ();
@@ -497,11 +494,8 @@ AudioEngine::halted_callback (const char* reason)
 			i.second->_port_handle = nullptr;
 		}
 	}
-	{
-		/* they read the backend's ports, which are gone */
-		std::lock_guard<std::mutex> ml (_input_meter_lock);
-		_input_meters.clear ();
-	}
+	/* they read the backend's ports, which are gone */
+	clear_input_meters ();
 	{
 		SessionUse use (*this);
 		if (Session* s = use.session ()) {

@@ -4,6 +4,10 @@
 #include <ctime>
 #include <regex>
 
+#include "zelt/strutils.h"
+
+#include "velmor/backend/monitor_port.h"
+#include "velmor/config/rc_configuration.h"
 #include "velmor/backend/port_manager.h"
 #include "velmor/process/buffer.h"
 
@@ -16,7 +20,9 @@ PortManager::PortManager ()
 	, _cycle_end_waiters (0)
 	, _cycle_nframes (0)
 	, _cycle_backend (nullptr)
+	, _rt_input_tables (nullptr)
 	, _reset_meters (false)
+	, _monitor_port (new MonitorPort (*this))
 {
 	sem_init (&_cycle_ended, 0, 0);
 	set_ports (std::make_shared<Ports> ());
@@ -37,6 +43,7 @@ PortManager::~PortManager ()
 	std::lock_guard<std::mutex> lm (_port_mutex);
 	_retired_cycle_ports.take_all (lists);
 	delete _cycle_ports.exchange (nullptr);
+	delete _rt_input_tables.exchange (nullptr);
 	sem_destroy (&_cycle_ended);
 }
 
@@ -335,6 +342,12 @@ bool
 PortManager::set_port_pretty_name (std::string const& port, std::string const& pretty)
 {
 	if (!_backend) return false;
+	/* a pretty name is only ever shown: no control characters (line breaks, escapes) */
+	for (unsigned char c : pretty) {
+		if (c < 0x20 || c == 0x7f) {
+			return false;
+		}
+	}
 	PortHandle h = _backend->get_port_by_name (make_port_name_non_relative (port));
 	if (!h) return false;
 	const bool ok = _backend->set_port_property (h, "http://jackaudio.org/metadata/pretty-name", pretty, "") == 0;
@@ -451,26 +464,10 @@ PortManager::n_physical_inputs () const
 }
 
 std::vector<std::string>
-PortManager::audio_input_ports ()
-{
-	std::vector<std::string> v;
-	get_physical_inputs (DataType::AUDIO, v);
-	return v;
-}
-
-std::vector<std::string>
 PortManager::audio_output_ports ()
 {
 	std::vector<std::string> v;
 	get_physical_outputs (DataType::AUDIO, v);
-	return v;
-}
-
-std::vector<std::string>
-PortManager::midi_input_ports ()
-{
-	std::vector<std::string> v;
-	get_physical_inputs (DataType::MIDI, v);
 	return v;
 }
 
@@ -547,56 +544,258 @@ PortManager::check_for_ambiguous_latency (bool) const
 	return false;
 }
 
+/* ---- physical inputs for displays */
+
+namespace {
+/* a little over ten seconds at 48 kHz: a scope's five-second history and then some */
+const size_t input_history = 524288;
+} // namespace
+
+bool
+PortManager::SortByPortName::operator() (std::string const& a, std::string const& b) const
+{
+	return ZELT::natural_less (a, b);
+}
+
+PortManager::AudioInputPort::AudioInputPort (size_t history)
+	: scope (new CircularSampleBuffer (history))
+	, meter (new DPM)
+{
+}
+
+PortManager::MIDIInputPort::MIDIInputPort (size_t messages)
+	: monitor (new CircularEventBuffer (messages))
+	, meter (new MPM)
+{
+}
+
+void
+PortManager::DPM::process (Sample const* buf, pframes_t n, float falloff)
+{
+	float level = _level.load (std::memory_order_relaxed);
+	float peak = _peak.load (std::memory_order_relaxed);
+	if (_reset.exchange (false, std::memory_order_acq_rel)) {
+		level = peak = 0.f;
+	}
+	const float p = compute_peak (buf, n, 0.f);
+	level = std::max (p, level * falloff);
+	if (level < 1e-10f) {
+		level = 0.f;
+	}
+	peak = std::max (peak, p);
+	_level.store (level, std::memory_order_relaxed);
+	_peak.store (peak, std::memory_order_relaxed);
+}
+
+PortManager::MPM::MPM ()
+{
+	for (auto& c : _chn) {
+		c.store (0.f, std::memory_order_relaxed);
+	}
+}
+
+void
+PortManager::MPM::process (uint8_t const* msg, size_t size)
+{
+	if (size == 0) {
+		return;
+	}
+	const uint8_t status = msg[0];
+	if (status < 0x80) {
+		return;
+	}
+	float v = 1.f;
+	int cell = n_cells - 1;
+	if (status < 0xf0) {
+		cell = status & 0x0f;
+		if ((status & 0xf0) == 0x90 && size > 2) {
+			/* a note-on by its velocity (velocity 0 is a note-off) */
+			v = msg[2] > 0 ? msg[2] / 127.f : 1.f;
+		}
+	}
+	if (_chn[cell].load (std::memory_order_relaxed) < v) {
+		_chn[cell].store (v, std::memory_order_relaxed);
+	}
+}
+
+void
+PortManager::MPM::fall (pframes_t n, samplecnt_t rate)
+{
+	/* from full to nothing in 0.8 s */
+	const float step = rate > 0 ? n / (0.8f * rate) : 1.f;
+	for (auto& c : _chn) {
+		const float v = c.load (std::memory_order_relaxed);
+		if (v > 0.f) {
+			c.store (std::max (0.f, v - step), std::memory_order_relaxed);
+		}
+	}
+}
+
+void
+PortManager::MPM::read (float (&out)[n_cells]) const
+{
+	for (int i = 0; i < n_cells; ++i) {
+		out[i] = _chn[i].load (std::memory_order_relaxed);
+	}
+}
+
+void
+PortManager::MPM::reset ()
+{
+	for (auto& c : _chn) {
+		c.store (0.f, std::memory_order_relaxed);
+	}
+}
+
+PortManager::AudioInputPorts
+PortManager::audio_input_ports () const
+{
+	std::lock_guard<std::mutex> lm (_input_meter_lock);
+	return _input_tables ? _input_tables->audio : AudioInputPorts ();
+}
+
+PortManager::MIDIInputPorts
+PortManager::midi_input_ports () const
+{
+	std::lock_guard<std::mutex> lm (_input_meter_lock);
+	return _input_tables ? _input_tables->midi : MIDIInputPorts ();
+}
+
 void
 PortManager::reset_input_meters ()
 {
-	_reset_meters = true;
+	std::lock_guard<std::mutex> lm (_input_meter_lock);
+	if (!_input_tables) {
+		return;
+	}
+	for (auto const& i : _input_tables->audio) {
+		i.second.meter->reset ();
+	}
+	for (auto const& i : _input_tables->midi) {
+		i.second.meter->reset ();
+	}
 }
 
 float
 PortManager::input_meter_level (std::string const& port, bool reset)
 {
 	std::lock_guard<std::mutex> lm (_input_meter_lock);
-	auto i = _input_meters.find (port);
-	if (i == _input_meters.end ()) {
+	if (!_input_tables) {
 		return 0;
 	}
-	const float p = i->second.peak;
+	auto i = _input_tables->audio.find (port);
+	if (i == _input_tables->audio.end ()) {
+		return 0;
+	}
+	const float p = i->second.meter->peak ();
 	if (reset) {
-		i->second.peak = 0;
+		i->second.meter->reset ();
 	}
 	return p;
 }
 
 void
+PortManager::rebuild_input_tables ()
+{
+	std::shared_ptr<InputTables> t (new InputTables);
+	if (_backend) {
+		std::shared_ptr<InputTables const> old;
+		{
+			std::lock_guard<std::mutex> lm (_input_meter_lock);
+			old = _input_tables;
+		}
+		std::vector<std::string> v;
+		_backend->get_physical_inputs (DataType::AUDIO, v);
+		for (auto const& n : v) {
+			PortHandle h = _backend->get_port_by_name (n);
+			/* a port that stays keeps its history and meter */
+			auto o = old ? old->audio.find (n) : AudioInputPorts::const_iterator ();
+			AudioInputPort ip = (old && o != old->audio.end ()) ? o->second : AudioInputPort (input_history);
+			t->audio.insert (std::make_pair (n, ip));
+			if (h) {
+				t->rt_audio.push_back (std::make_pair (h, ip));
+			}
+		}
+		v.clear ();
+		_backend->get_physical_inputs (DataType::MIDI, v);
+		for (auto const& n : v) {
+			PortHandle h = _backend->get_port_by_name (n);
+			auto o = old ? old->midi.find (n) : MIDIInputPorts::const_iterator ();
+			MIDIInputPort ip = (old && o != old->midi.end ()) ? o->second : MIDIInputPort ();
+			t->midi.insert (std::make_pair (n, ip));
+			if (h) {
+				t->rt_midi.push_back (std::make_pair (h, ip));
+			}
+		}
+	}
+	std::shared_ptr<InputTables const> published = t;
+	{
+		std::lock_guard<std::mutex> lm (_input_meter_lock);
+		_input_tables = published;
+	}
+	/* the process thread's view; a running cycle may still walk the old one */
+	InputTables const* fresh = new InputTables (*t);
+	InputTables const* old = _rt_input_tables.exchange (fresh, std::memory_order_seq_cst);
+	if (old) {
+		retire ([old] () { delete old; });
+	}
+	if (_monitor_port) {
+		_monitor_port->reestablish ();
+	}
+}
+
+void
 PortManager::clear_input_meters ()
 {
-	std::lock_guard<std::mutex> lm (_input_meter_lock);
-	_input_meters.clear ();
-	if (!_backend) return;
-	std::vector<std::string> v;
-	_backend->get_physical_inputs (DataType::AUDIO, v);
-	for (auto const& n : v) {
-		InputMeter m;
-		m.handle = _backend->get_port_by_name (n);
-		_input_meters[n] = m;
+	/* the engine stopped: the backend's ports are gone, and the tables with them */
+	{
+		std::lock_guard<std::mutex> lm (_input_meter_lock);
+		_input_tables.reset ();
+	}
+	InputTables const* old = _rt_input_tables.exchange (nullptr, std::memory_order_seq_cst);
+	if (old) {
+		retire ([old] () { delete old; });
 	}
 }
 
 void
 PortManager::update_input_meters (pframes_t nframes)
 {
-	std::unique_lock<std::mutex> lm (_input_meter_lock, std::try_to_lock);
-	if (!lm.owns_lock ()) {
-		return;
+	InputTables const* t = _rt_input_tables.load (std::memory_order_seq_cst);
+	if (t && _backend) {
+		AudioBackend* be = _backend.get ();
+		const samplecnt_t rate = (samplecnt_t) be->sample_rate ();
+		/* "meter-falloff" in dB a second, over this cycle */
+		const float db_per_second = Config ? Config->get_meter_falloff () : 13.3f;
+		const float falloff = rate > 0 ? powf (10.f, -0.05f * db_per_second * nframes / (float) rate) : 0.f;
+		for (auto const& i : t->rt_audio) {
+			Sample const* s = (Sample const*) be->get_buffer (i.first, nframes);
+			if (!s) {
+				i.second.scope->silence (nframes);
+				continue;
+			}
+			i.second.scope->write (s, nframes);
+			i.second.meter->process (s, nframes, falloff);
+		}
+		for (auto const& i : t->rt_midi) {
+			void* buf = be->get_buffer (i.first, nframes);
+			if (buf) {
+				const uint32_t n = be->get_midi_event_count (buf);
+				for (uint32_t e = 0; e < n; ++e) {
+					pframes_t when;
+					size_t size;
+					uint8_t const* data;
+					if (be->midi_event_get (when, size, &data, buf, e) == 0) {
+						i.second.monitor->write (data, size);
+						i.second.meter->process (data, size);
+					}
+				}
+			}
+			i.second.meter->fall (nframes, rate);
+		}
 	}
-	const bool reset = _reset_meters.exchange (false);
-	for (auto& i : _input_meters) {
-		if (reset) i.second.peak = 0;
-		if (!i.second.handle) continue;
-		Sample const* s = (Sample const*) _backend->get_buffer (i.second.handle, nframes);
-		if (!s) continue;
-		i.second.peak = compute_peak (s, nframes, i.second.peak);
+	if (_monitor_port) {
+		_monitor_port->process (_backend.get (), nframes);
 	}
 }
 

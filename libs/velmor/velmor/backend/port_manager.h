@@ -20,8 +20,11 @@
 #include "velmor/backend/audio_backend.h"
 #include "velmor/backend/port.h"
 #include "velmor/process/retired_versions.h"
+#include "velmor/util/circular_buffer.h"
 
 namespace VELMOR {
+
+class MonitorPort;
 
 typedef std::list<std::shared_ptr<Port>> PortList;
 
@@ -77,6 +80,9 @@ public:
 	bool port_name_prefix_is_unique (std::string const&) const;
 	bool port_is_physical (std::string const&) const;
 	bool port_is_control_only (std::string const&);
+	/* A name to show for the port (empty: none), kept by the backend and announced by
+	 * PortPrettyNameChanged; never used as a port or file name. A name with control
+	 * characters is refused (false). */
 	bool set_port_pretty_name (std::string const& port, std::string const& pretty);
 
 	/* Our own ports of a type (NIL: all). */
@@ -90,10 +96,75 @@ public:
 	ChanCount n_physical_outputs () const;
 	ChanCount n_physical_inputs () const;
 
-	std::vector<std::string> audio_input_ports ();
 	std::vector<std::string> audio_output_ports ();
-	std::vector<std::string> midi_input_ports ();
 	std::vector<std::string> midi_output_ports ();
+
+	/* The level of one audio input for a meter: `level` follows the signal and
+	 * falls back by "meter-falloff", `peak` holds the highest since the last
+	 * reset; both linear gains. Written by the process thread, read anywhere. */
+	class DPM
+	{
+	public:
+		DPM () : _level (0), _peak (0), _reset (false) {}
+		/* process thread; `falloff` is the factor the level falls by over this cycle */
+		void process (Sample const* buf, pframes_t n, float falloff);
+		float level () const { return _level.load (std::memory_order_relaxed); }
+		float peak () const { return _peak.load (std::memory_order_relaxed); }
+		/* any thread: the next cycle starts both from silence */
+		void reset () { _reset.store (true, std::memory_order_release); }
+
+	private:
+		std::atomic<float> _level;
+		std::atomic<float> _peak;
+		std::atomic<bool> _reset;
+	};
+
+	/* The activity of one MIDI input: MIDI channels 1 to 16 (cells 0 to 15) and
+	 * system messages (cell 16), each from 0 to 1: a note-on lights its channel
+	 * by its velocity, any other message fully; each falls back to 0 within
+	 * about a second. Written by the process thread, read anywhere. */
+	class MPM
+	{
+	public:
+		enum { n_cells = 17 };
+		MPM ();
+		/* process thread */
+		void process (uint8_t const* msg, size_t size);
+		void fall (pframes_t n, samplecnt_t rate);
+		/* the seventeen values */
+		void read (float (&out)[n_cells]) const;
+		void reset ();
+
+	private:
+		std::atomic<float> _chn[n_cells];
+	};
+
+	/* One physical input as displays watch it: its history for a scope and
+	 * its meter. A copy shares them with the engine. */
+	struct AudioInputPort {
+		explicit AudioInputPort (size_t history);
+		std::shared_ptr<CircularSampleBuffer> scope;
+		std::shared_ptr<DPM> meter;
+	};
+	struct MIDIInputPort {
+		explicit MIDIInputPort (size_t messages = 32);
+		std::shared_ptr<CircularEventBuffer> monitor;
+		std::shared_ptr<MPM> meter;
+	};
+	/* by port name, digit runs compared by value ("capture_2" before "capture_10") */
+	struct SortByPortName {
+		bool operator() (std::string const& a, std::string const& b) const;
+	};
+	typedef std::map<std::string, AudioInputPort, SortByPortName> AudioInputPorts;
+	typedef std::map<std::string, MIDIInputPort, SortByPortName> MIDIInputPorts;
+
+	/* Copies of the tables of the physical inputs (empty while stopped); the
+	 * engine keeps filling the buffers and meters the copies share. */
+	AudioInputPorts audio_input_ports () const;
+	MIDIInputPorts midi_input_ports () const;
+
+	/* The physical inputs listened to on the monitor bus. */
+	MonitorPort& monitor_port () const { return *_monitor_port; }
 
 	/* MIDI ports a user may flag (music, control, selection). */
 	void get_configurable_midi_ports (std::vector<std::string>&, bool for_input);
@@ -105,9 +176,13 @@ public:
 	/* True when two connected outputs of ours feed one input with different latencies. */
 	bool check_for_ambiguous_latency (bool log = false) const;
 
-	/* Peak level of each physical input since the last reset (GUI input meters). */
+	/* Peak hold of every physical input's meter (and its MIDI activity) back to silence. */
 	void reset_input_meters ();
+	/* the peak of a physical audio input since the last reset (0 for another port) */
 	float input_meter_level (std::string const& port, bool reset = false);
+	/* The tables follow the physical inputs as they are now (engine start, ports
+	 * that came or went). GUI thread. */
+	void rebuild_input_tables ();
 
 	/* ---- process thread */
 	void cycle_start (pframes_t nframes);
@@ -185,15 +260,19 @@ protected:
 	pframes_t _cycle_nframes;
 	AudioBackend* _cycle_backend;
 
-	struct InputMeter {
-		PortHandle handle;
-		float peak;
-		InputMeter () : handle (0), peak (0) {}
+	/* the physical inputs' tables, and what the process thread walks of them */
+	struct InputTables {
+		AudioInputPorts audio;
+		MIDIInputPorts midi;
+		std::vector<std::pair<PortHandle, AudioInputPort>> rt_audio;
+		std::vector<std::pair<PortHandle, MIDIInputPort>> rt_midi;
 	};
-	mutable std::mutex _input_meter_lock;
-	std::map<std::string, InputMeter> _input_meters;
+	mutable std::mutex _input_meter_lock; /* serialises rebuilds */
+	std::shared_ptr<InputTables const> _input_tables; /* under _input_meter_lock */
+	std::atomic<InputTables const*> _rt_input_tables;
 	std::map<std::string, MidiPortInformation> _midi_port_info;
 	std::atomic<bool> _reset_meters;
+	std::unique_ptr<MonitorPort> _monitor_port;
 };
 
 } /* namespace VELMOR */

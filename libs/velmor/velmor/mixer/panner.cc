@@ -5,6 +5,7 @@
 #include "velmor/mixer/panner.h"
 #include "velmor/mixer/pannable.h"
 #include "velmor/mixer/panner_shell.h"
+#include "velmor/mixer/vbap_panner.h"
 #include "velmor/process/buffer.h"
 #include "velmor/control/automation_control.h"
 #include "velmor/backend/audioengine.h"
@@ -36,6 +37,34 @@ Panner::thaw ()
 	if (_frozen > 0 && --_frozen == 0) {
 		SignalPositionChanged ();
 	}
+}
+
+void
+Panner::set_azimuth (double a)
+{
+	a = fmod (a, 1.0);
+	if (a < 0) {
+		a += 1.0;
+	}
+	_pannable->pan_azimuth_control->set_value (a, ZELT::Controllable::NoGroup);
+}
+
+void
+Panner::set_elevation (double e)
+{
+	_pannable->pan_elevation_control->set_value (std::max (0.0, std::min (1.0, e)), ZELT::Controllable::NoGroup);
+}
+
+std::shared_ptr<Speakers>
+Panner::get_speakers () const
+{
+	return std::shared_ptr<Speakers> ();
+}
+
+ZELT::AngularVector
+Panner::signal_position (uint32_t) const
+{
+	return ZELT::AngularVector (0.0, 0.0, 1.0);
 }
 
 double Panner::position () const { return _pannable->pan_azimuth_control->get_value (); }
@@ -406,6 +435,18 @@ PannerManager::PannerManager ()
 	bal.priority = 5;
 	bal.factory = [] (std::shared_ptr<Pannable> p) -> Panner* { return new PannerBalance (p); };
 	_panners.push_back (bal);
+
+	PannerInfo vbap;
+	vbap.name = "VBAP 2D panner";
+	vbap.uri = VBAPanner::panner_uri ();
+	vbap.gui_uri = "http://praxel.org/plugin/panner_vbap#ui";
+	vbap.in = -1;
+	vbap.out = -1;
+	vbap.min_out = 3;
+	vbap.fewer_ins = true;
+	vbap.priority = 10;
+	vbap.factory = [] (std::shared_ptr<Pannable> p) -> Panner* { return new VBAPanner (p); };
+	_panners.push_back (vbap);
 }
 
 std::list<PannerInfo const*>
@@ -413,7 +454,7 @@ PannerManager::get_available_panners (uint32_t a_in, uint32_t a_out) const
 {
 	std::list<PannerInfo const*> r;
 	for (auto const& p : _panners) {
-		if ((p.in == -1 || (uint32_t) p.in == a_in) && (p.out == -1 || (uint32_t) p.out == a_out)) {
+		if ((p.in == -1 || (uint32_t) p.in == a_in) && (p.out == -1 || (uint32_t) p.out == a_out) && a_out >= p.min_out && a_in > 0 && (!p.fewer_ins || a_in < a_out)) {
 			r.push_back (&p);
 		}
 	}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zelt/signals.h"
+#include "zelt/spherical.h"
 #include "zelt/stateful.h"
 
 #include "velmor/util/types.h"
@@ -18,6 +19,7 @@ class AudioBuffer;
 class BufferSet;
 class Pannable;
 class AutomationControl;
+class Speakers;
 
 /* Distributes its inputs over its outputs. Positions go from 0 (left) to 1 (right). */
 class Panner : public ZELT::Stateful
@@ -33,6 +35,11 @@ public:
 
 	virtual void set_position (double);
 	virtual void set_width (double);
+	/* The direction of a panner that places its inputs round the listener: the
+	 * azimuth control (0 to 1, wrapped into it) and the elevation control (0 to 1,
+	 * clamped). */
+	void set_azimuth (double);
+	void set_elevation (double);
 	virtual double position () const;
 	virtual double width () const;
 	virtual bool clamp_position (double&) { return true; }
@@ -50,6 +57,12 @@ public:
 	void distribute_replacing (BufferSet& ibufs, BufferSet& obufs, gain_t gain_coeff, pframes_t nframes);
 
 	std::shared_ptr<Pannable> pannable () const { return _pannable; }
+
+	/* A panner that places its inputs between speakers: its layout (none for the
+	 * others), and where each input goes (degrees, as ZELT::spherical_to_cartesian
+	 * takes them). */
+	virtual std::shared_ptr<Speakers> get_speakers () const;
+	virtual ZELT::AngularVector signal_position (uint32_t input) const;
 
 	/* Puts the pan controls back to where a new panner starts (centre, full width). */
 	virtual void reset () {}
@@ -170,6 +183,9 @@ struct PannerInfo {
 	std::string gui_uri;
 	int32_t in;  /* -1: any */
 	int32_t out; /* -1: any */
+	uint32_t min_out = 0; /* with `out` -1: at least this many */
+	/* only for fewer inputs than outputs (as many of each go straight through) */
+	bool fewer_ins = false;
 	uint32_t priority;
 	std::function<Panner* (std::shared_ptr<Pannable>)> factory;
 };

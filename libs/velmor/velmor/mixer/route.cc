@@ -10,6 +10,7 @@
 #include "zelt/enumwriter.h"
 
 #include "velmor/mixer/route.h"
+#include "velmor/backend/monitor_port.h"
 #include "velmor/mixer/amp.h"
 #include "velmor/mixer/meter.h"
 #include "velmor/mixer/monitor_processor.h"
@@ -1742,10 +1743,12 @@ Route::no_roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool)
 	BufferSet& bufs = _session.get_route_buffers (b.max_streams, false);
 	fill_buffers_with_input (bufs, b.input, nframes);
 	if (is_monitor () && _session.listening ()) {
-		/* while something is listened to, the monitor hears only the listen sends */
+		/* while something is listened to, the monitor hears only the listen sends
+		 * and the hardware inputs listened to */
 		for (uint32_t i = 0; i < bufs.count ().n_audio (); ++i) {
 			bufs.get_audio (i).silence (nframes);
 		}
+		_session.engine ().monitor_port ().monitor (bufs, nframes);
 	}
 	Automatable::automation_run (start, nframes);
 	b.pannable->automation_run (start, nframes);

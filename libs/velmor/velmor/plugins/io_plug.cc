@@ -9,6 +9,7 @@
 #include "velmor/control/automation_list.h"
 #include "velmor/mixer/io.h"
 #include "velmor/session/session.h"
+#include "velmor/config/rc_configuration.h"
 
 using namespace VELMOR;
 
@@ -42,6 +43,9 @@ IOPlug::drop_ports ()
 	}
 	_input.reset ();
 	_output.reset ();
+	std::lock_guard<std::mutex> lm (_tables_lock);
+	_audio_outputs.clear ();
+	_rt_outputs.clear ();
 }
 
 std::string
@@ -83,6 +87,16 @@ IOPlug::setup ()
 		_out_pins[i] = _out_bufs.get_audio (i).data ();
 	}
 	_peaks = std::vector<std::atomic<float>> (ins.n_audio ());
+	{
+		std::lock_guard<std::mutex> lm (_tables_lock);
+		_audio_outputs.clear ();
+		_rt_outputs.clear ();
+		for (uint32_t i = 0; i < outs.n_audio (); ++i) {
+			PortManager::AudioInputPort ip (524288);
+			_audio_outputs.insert (std::make_pair (_output->audio (i)->full_name (), ip));
+			_rt_outputs.push_back (ip);
+		}
+	}
 	_plugin->set_block_size (_session.get_block_size ());
 	_plugin->activate ();
 	if (_pending_state) {
@@ -114,6 +128,20 @@ void
 IOPlug::reset_input_meters ()
 {
 	_reset_meters.store (true, std::memory_order_release);
+}
+
+PortManager::AudioInputPorts
+IOPlug::audio_input_ports () const
+{
+	std::lock_guard<std::mutex> lm (_tables_lock);
+	return _audio_outputs;
+}
+
+PortManager::MIDIInputPorts
+IOPlug::midi_input_ports () const
+{
+	/* its ports are audio ports only */
+	return PortManager::MIDIInputPorts ();
 }
 
 void
@@ -149,6 +177,20 @@ IOPlug::run (samplepos_t start, samplepos_t end, double speed, pframes_t nframes
 		}
 	}
 	_output->copy_to_outputs (_out_bufs, DataType::AUDIO, nframes, 0);
+	{
+		/* "meter-falloff" over this cycle */
+		const samplecnt_t rate = _session.sample_rate ();
+		const float db_per_second = Config ? Config->get_meter_falloff () : 13.3f;
+		const float falloff = rate > 0 ? powf (10.f, -0.05f * db_per_second * nframes / (float) rate) : 0.f;
+		const size_t n = std::min (_rt_outputs.size (), _out_pins.size ());
+		for (size_t c = 0; c < n; ++c) {
+			if (reset) {
+				_rt_outputs[c].meter->reset ();
+			}
+			_rt_outputs[c].scope->write (_out_pins[c], nframes);
+			_rt_outputs[c].meter->process (_out_pins[c], nframes, falloff);
+		}
+	}
 	add_stat (std::chrono::duration_cast<std::chrono::microseconds> (std::chrono::steady_clock::now () - t0).count ());
 }
 

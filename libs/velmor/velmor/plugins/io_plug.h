@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "velmor/backend/port_manager.h"
 #include "velmor/control/automatable.h"
 #include "velmor/plugins/plug_insert_base.h"
 #include "velmor/process/buffer.h"
@@ -41,7 +43,14 @@ public:
 
 	/* the highest level (linear) of each input since the last reset */
 	float input_peak (uint32_t channel) const;
+	/* the peaks above, and the meters of the tables below, start again */
 	void reset_input_meters ();
+
+	/* What it offers the routes to record from (its outputs, by full port
+	 * name), as the engine's tables of physical inputs give theirs: a history
+	 * and a meter each, filled by `run`. Copies; empty without ports. */
+	PortManager::AudioInputPorts audio_input_ports () const;
+	PortManager::MIDIInputPorts midi_input_ports () const;
 
 	/* PlugInsertBase */
 	uint32_t get_count () const override { return _plugin ? 1 : 0; }
@@ -65,6 +74,10 @@ private:
 	std::vector<float*> _in_pins;
 	std::vector<float*> _out_pins;
 	std::vector<std::atomic<float>> _peaks;
+	/* made by setup, before the first run; the process thread walks `_rt_outputs` */
+	mutable std::mutex _tables_lock;
+	PortManager::AudioInputPorts _audio_outputs;
+	std::vector<PortManager::AudioInputPort> _rt_outputs;
 	std::atomic<bool> _reset_meters { false };
 	std::unique_ptr<XMLNode> _pending_state;
 };

@@ -15,6 +15,7 @@
 #include "velmor/control/automation_control.h"
 #include "velmor/control/control_group.h"
 #include "velmor/backend/audioengine.h"
+#include "velmor/backend/monitor_port.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
 #include "velmor/mixer/route_group.h"
@@ -97,6 +98,10 @@ void
 SoloMuteRelease::release (Session* s, bool mute) const
 {
 	if (!s) return;
+	if (port_monitors) {
+		/* the hardware inputs listened to before the press */
+		s->engine ().monitor_port ().set_active_monitors (*port_monitors);
+	}
 	auto apply = [&] (std::shared_ptr<RouteList> rl, double v) {
 		if (!rl) return;
 		std::shared_ptr<AutomationControlList> cl (new AutomationControlList);
@@ -1305,6 +1310,12 @@ Session::update_route_solo_state (std::shared_ptr<RouteList>)
 	SoloChanged ();
 }
 
+bool
+Session::listening () const
+{
+	return _listen_cnt > 0 || _engine.monitor_port ().monitoring ();
+}
+
 void
 Session::cancel_all_solo ()
 {
@@ -1357,6 +1368,18 @@ Session::prepare_momentary_solo (SoloMuteRelease* smr, bool exclusive, std::shar
 	if (smr && exclusive) {
 		/* on release the others come back */
 		smr->set (was_soloed, std::shared_ptr<RouteList> ());
+	}
+	if (_monitor_out) {
+		/* the hardware inputs listened to come back on release; an exclusive
+		 * press stops them now */
+		if (smr) {
+			std::shared_ptr<std::list<std::string>> pml (new std::list<std::string>);
+			_engine.monitor_port ().active_monitors (*pml);
+			smr->set (pml);
+		}
+		if (exclusive) {
+			_engine.monitor_port ().clear_ports (false);
+		}
 	}
 }
 

@@ -54,6 +54,7 @@ typedef std::list<std::shared_ptr<AutomationControl>> AutomationControlList;
 class GainControl;
 struct RouteProcessorChange;
 class Route;
+class Speakers;
 class Track;
 class AudioTrack;
 class MidiTrack;
@@ -315,6 +316,12 @@ public:
 	/* ---- configuration */
 	SessionConfiguration config;
 
+	/* The session's speaker layout, kept in step with its configuration
+	 * key "speaker-config" (read when first asked for, written on every
+	 * change); for a panner that places sources between speakers and for
+	 * the speaker dialog. */
+	std::shared_ptr<Speakers> speakers ();
+
 	/* ---- routes */
 	std::shared_ptr<RouteList const> get_routes () const;
 	RouteList get_routelist (bool mixer_order = false, PresentationInfo::Flag fl = PresentationInfo::MixerRoutes) const;
@@ -456,7 +463,8 @@ public:
 
 	/* ---- solo */
 	bool soloing () const { return _non_soloed_outs_muted; }
-	bool listening () const { return _listen_cnt > 0; }
+	/* a route is listened to (solo as listen), or a hardware input (the engine's monitor port) */
+	bool listening () const;
 	bool solo_isolated () const { return _solo_isolated_cnt > 0; }
 	void cancel_all_solo ();
 	void cancel_all_mute ();
@@ -670,6 +678,10 @@ public:
 	void update_latency_compensation (bool force = false);
 	void reset_xrun_count ();
 	uint32_t get_xrun_count () const { return _xrun_count; }
+	/* The take being recorded, or the last one: how long it is (0 before the
+	 * first) and the x-runs while it was recorded. Any thread. */
+	samplecnt_t capture_duration () const { return _capture_length.load (std::memory_order_relaxed); }
+	uint32_t capture_xruns () const { return _capture_xruns.load (std::memory_order_relaxed); }
 	/* dropouts (xruns) while the last real-time export ran; 0 after a freewheeling one */
 	uint32_t export_xruns () const { return _export_xruns; }
 	/* the export handler: a real-time export's capture begins (the count starts
@@ -979,6 +991,8 @@ private:
 	bool _is_new;
 	bool _had_destructive_tracks;
 	std::unique_ptr<SessionDirectory> _session_dir;
+	std::shared_ptr<Speakers> _speakers;
+	ZELT::ScopedConnection _speakers_changed;
 	std::atomic<int> _state_of_the_state;
 	/* holders of a StateProtector, and the saves they held back (snapshot
 	 * name, pending, switch to it), in the order asked for */
@@ -1056,6 +1070,10 @@ private:
 	std::atomic<samplepos_t> _return_after_roll;
 	std::atomic<samplepos_t> _last_roll_location;
 	std::atomic<samplepos_t> _last_record_location;
+	std::atomic<samplecnt_t> _capture_length { 0 };
+	std::atomic<uint32_t> _capture_xruns { 0 };
+	/* process thread or GUI: recording begins a new take */
+	void capture_take_begins ();
 	std::atomic<bool> _locate_pending;
 	std::atomic<bool> play_loop;
 	std::atomic<bool> _play_range;

@@ -395,6 +395,8 @@ Session::unload_io_plugin (std::shared_ptr<IOPlug> p)
 	p->drop_ports ();
 	set_dirty ();
 	IOPluginsChanged ();
+	/* whoever shows it lets go of it */
+	p->drop_references ();
 	return true;
 }
 

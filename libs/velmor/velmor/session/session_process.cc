@@ -311,6 +311,9 @@ void
 Session::xrun_recovery ()
 {
 	++_xrun_count;
+	if (actively_recording ()) {
+		_capture_xruns.fetch_add (1, std::memory_order_relaxed);
+	}
 	if (_counting_export_xruns.load (std::memory_order_relaxed)) {
 		++_export_xruns;
 	}
@@ -348,6 +351,13 @@ Session::add_queued_xrun_markers ()
 		_locations->add (new Location (*this, Temporal::timepos_t (pos), Temporal::timepos_t (pos), "xrun", Location::Flags (Location::IsMark | Location::IsXrun)));
 	}
 	_xrun_marker_read.store (r, std::memory_order_release);
+}
+
+void
+Session::capture_take_begins ()
+{
+	_capture_length.store (0, std::memory_order_relaxed);
+	_capture_xruns.store (0, std::memory_order_relaxed);
 }
 
 void
@@ -718,6 +728,7 @@ Session::maybe_enable_record (bool rt_context)
 	if (_motion_state == Rolling && !config.get_punch_in ()) {
 		_record_status = Recording;
 		_last_record_location = _transport_sample.load ();
+		capture_take_begins ();
 	}
 	if (!rt_context) {
 		RecordStateChanged ();
@@ -926,6 +937,7 @@ Session::start_transport (bool)
 	if (_record_status == Enabled && !config.get_punch_in ()) {
 		_record_status = Recording;
 		_last_record_location = _transport_sample.load ();
+		capture_take_begins ();
 	}
 	_pending_transport_work |= 2;
 	_pending_state_signal = true;
@@ -1104,6 +1116,7 @@ Session::process (pframes_t nframes)
 		if (_record_status == Enabled && start <= punch_in && end > punch_in) {
 			_record_status = Recording;
 			_last_record_location = punch_in;
+			capture_take_begins ();
 			_pending_state_signal = true;
 		}
 	}
@@ -1170,6 +1183,9 @@ Session::process (pframes_t nframes)
 	}
 	/* media layer: export capture */
 	media_process_cycle (nframes, start, rolling);
+	if (rolling && _record_status == Recording) {
+		_capture_length.fetch_add (nframes, std::memory_order_relaxed);
+	}
 
 	if (rolling && Config && Config->get_clicking () && _click_io && (!Config->get_click_record_only () || actively_recording ())) {
 		BufferSet& bufs = get_scratch_buffers (ChanCount (DataType::AUDIO, 1));

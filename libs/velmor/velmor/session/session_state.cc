@@ -18,6 +18,7 @@
 #include "velmor/media/session_media.h"
 #include "velmor/media/session_playlists.h"
 #include "velmor/session/session.h"
+#include "velmor/backend/monitor_port.h"
 #include "velmor/process/graph.h"
 #include "velmor/transport/transport_master_manager.h"
 #include "velmor/session/session_directory.h"
@@ -422,6 +423,8 @@ void
 Session::remove_monitor_section ()
 {
 	if (!_monitor_out) return;
+	/* without a monitor bus no hardware input is listened to */
+	_engine.monitor_port ().clear_ports (true);
 	std::shared_ptr<Route> mon = _monitor_out;
 	/* the master goes back to the hardware */
 	std::vector<std::string> outs;
@@ -541,6 +544,9 @@ Session::post_engine_init ()
 				}
 			});
 		}
+		/* a hardware input listened to is heard in place of the rest, as a
+		 * listened route is: the solo state shows it */
+		_engine.monitor_port ().MonitorInputChanged.connect_same_thread (_session_connections, [this] (std::string, bool) { SoloChanged (); });
 	}
 	setup_monitor_sends ();
 	setup_surround ();

@@ -1,0 +1,616 @@
+/* The recording page in the program: its input rows follow the engine's
+ * physical inputs and carry their signals, the listen button drives the
+ * engine's monitor port (and a momentary listen held when its row goes is
+ * released), the rows count and filter the tracks an input feeds, armed
+ * takes grow while recording, the information boxes agree with the engine
+ * (the remaining time with the free space for the armed channels and the
+ * file format), and the pure rules (columns, ruler steps, box texts, the
+ * saved divider) as tables. */
+
+#include <cmath>
+#include <sys/statvfs.h>
+
+#include <gtest/gtest.h>
+#include <gtkmm/main.h>
+
+#include "zelt/xml.h"
+
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/dummy_backend.h"
+#include "velmor/backend/monitor_port.h"
+#include "velmor/backend/port.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/control/controls.h"
+#include "velmor/media/playlist.h"
+#include "velmor/mixer/io.h"
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/route_group.h"
+#include "velmor/mixer/track.h"
+#include "velmor/plugins/io_plug.h"
+#include "velmor/plugins/plugin_manager.h"
+#include "velmor/session/session.h"
+#include "velmor/session/session_directory.h"
+
+#include "widgets/fastmeter.h"
+#include "zedor2ezu/actions.h"
+
+#include "app/ui/velmor_ui.h"
+#include "config/natural_compare.h"
+#include "pages/recorder_group_tabs.h"
+#include "pages/recorder_input_port.h"
+#include "pages/recorder_ruler.h"
+#include "pages/recorder_ui.h"
+#include "pages/track_record_axis.h"
+#include "pages/track_summary.h"
+
+#include "../common/program_fixture.h"
+
+using namespace VELMOR;
+
+namespace {
+
+VELMOR_UI* app = nullptr;
+Session* session = nullptr;
+std::string home;
+
+DummyBackend*
+dummy ()
+{
+	return dynamic_cast<DummyBackend*> (AudioEngine::instance ()->current_backend ().get ());
+}
+
+/* a button event delivered to a widget with its own window, as the server would */
+bool
+send_button (Gtk::Widget& w, GdkEventType type, guint button, guint state = 0)
+{
+	GdkEventButton ev = {};
+	ev.type = type;
+	ev.window = w.get_window () ? w.get_window ()->gobj () : nullptr;
+	ev.send_event = TRUE;
+	ev.x = w.get_allocation ().get_width () / 2.0;
+	ev.y = w.get_allocation ().get_height () / 2.0;
+	ev.button = button;
+	ev.state = state;
+	ev.time = GDK_CURRENT_TIME;
+	return gtk_widget_event (w.gobj (), (GdkEvent*) &ev);
+}
+
+class RecorderPage : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (program_fixture::start_with_session ("praxel-recorder", "praxel-recorder-test", home, app, session));
+		Config->set_use_monitor_bus (true);
+		program_fixture::iterate_for (100);
+	}
+	static void TearDownTestSuite ()
+	{
+		if (app && app->session ()) {
+			app->unload_session (false, true);
+		}
+		program_fixture::stop_and_remove_home (home);
+	}
+
+protected:
+	void SetUp () override
+	{
+		_page = dynamic_cast<RecorderUI*> (app->tabbable_by_name ("recorder"));
+		ASSERT_NE (_page, nullptr);
+		app->main_window_ref ().show ();
+		app->show_tabbable (_page);
+		ASSERT_TRUE (program_fixture::wait_for ([this] { return _page->contents ().get_mapped () && !_page->input_ports ().empty (); }, 10000));
+		silence ();
+	}
+	/* every input silent, the meters back at silence */
+	void silence ()
+	{
+		std::vector<std::string> ins;
+		AudioEngine::instance ()->get_physical_inputs (DataType::AUDIO, ins);
+		for (uint32_t c = 0; c < ins.size (); ++c) {
+			dummy ()->set_generator (c, DummyBackend::Silence);
+		}
+		program_fixture::wait_for ([] { return false; }, 100);
+		AudioEngine::instance ()->reset_input_meters ();
+		program_fixture::wait_for ([] { return false; }, 100);
+	}
+	void TearDown () override
+	{
+		for (auto const& t : _tracks) {
+			t->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+		}
+		if (session->transport_rolling ()) {
+			session->request_stop ();
+			program_fixture::wait_for ([] { return !session->transport_rolling (); }, 5000);
+		}
+		session->disable_record (false);
+		for (auto const& t : _tracks) {
+			std::shared_ptr<RouteList> rl (new RouteList);
+			rl->push_back (t);
+			session->remove_routes (rl);
+		}
+		_tracks.clear ();
+		AudioEngine::instance ()->monitor_port ().clear_ports (true);
+		silence ();
+	}
+
+	std::shared_ptr<AudioTrack> add_track (std::string const& name, uint32_t inputs = 1)
+	{
+		AudioTrackList tl = session->new_audio_track (inputs, 2, nullptr, 1, name, PresentationInfo::max_order, Normal, false);
+		EXPECT_EQ (tl.size (), 1u);
+		std::shared_ptr<AudioTrack> t = tl.front ();
+		_tracks.push_back (t);
+		return t;
+	}
+
+	std::string capture (uint32_t n) const
+	{
+		std::vector<std::string> v;
+		AudioEngine::instance ()->get_physical_inputs (DataType::AUDIO, v);
+		return n < v.size () ? v[n] : std::string ();
+	}
+
+	RecorderUI::InputPort* row (std::string const& port) const
+	{
+		auto i = _page->input_ports ().find (port);
+		return i == _page->input_ports ().end () ? nullptr : i->second.get ();
+	}
+
+	TrackRecordAxis* row_of (std::shared_ptr<Route> r) const
+	{
+		for (TrackRecordAxis* ra : _page->recorders ()) {
+			if (ra->route () == r) {
+				return ra;
+			}
+		}
+		return nullptr;
+	}
+
+	RecorderUI* _page = nullptr;
+	std::vector<std::shared_ptr<AudioTrack>> _tracks;
+};
+
+} // namespace
+
+/* every physical input has a row, labelled in order; a sine on capture 1
+ * moves its meter and its scope while the silent inputs stay still */
+TEST_F (RecorderPage, InputRowsFollowThePhysicalInputsAndCarryTheirSignal)
+{
+	std::vector<std::string> ins;
+	AudioEngine::instance ()->get_physical_inputs (DataType::AUDIO, ins);
+	ASSERT_GE (ins.size (), 2u);
+	for (size_t i = 0; i < ins.size (); ++i) {
+		RecorderUI::InputPort* r = row (ins[i]);
+		ASSERT_NE (r, nullptr) << ins[i];
+		EXPECT_EQ (r->data_type (), DataType::AUDIO);
+		EXPECT_FALSE (r->ioplug ());
+	}
+	/* labels by natural order of the names */
+	std::vector<RecorderUI::InputPort*> audio;
+	for (auto const& p : _page->input_ports ()) {
+		if (p.second->data_type () == DataType::AUDIO && !p.second->ioplug ()) {
+			audio.push_back (p.second.get ());
+		}
+	}
+	std::sort (audio.begin (), audio.end (), [] (RecorderUI::InputPort* a, RecorderUI::InputPort* b) { return natural_compare (a->name ().c_str (), b->name ().c_str ()) < 0; });
+	for (size_t i = 0; i < audio.size (); ++i) {
+		EXPECT_EQ (audio[i]->frame_label (), "Audio Input " + std::to_string (i + 1));
+	}
+
+	dummy ()->set_generator (0, DummyBackend::SineWave, 1000.f, 0.5f);
+	RecorderUI::InputPort* r1 = row (capture (0));
+	RecorderUI::InputPort* r2 = row (capture (1));
+	ASSERT_TRUE (r1 && r2);
+	ASSERT_TRUE (r1->monitor ().audio_bar ());
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return r1->monitor ().audio_bar ()->get_level () > 0.5f; }, 5000))
+	        << "level " << r1->monitor ().audio_bar ()->get_level ();
+	EXPECT_LT (r2->monitor ().audio_bar ()->get_level (), 0.05f);
+	/* the engine's own figure: -6 dBFS */
+	PortManager::AudioInputPorts const t = AudioEngine::instance ()->audio_input_ports ();
+	ASSERT_TRUE (t.count (capture (0)));
+	EXPECT_NEAR (20.f * log10f (t.at (capture (0)).meter->peak ()), -6.02f, 0.5f);
+	EXPECT_EQ (t.at (capture (1)).meter->peak (), 0.f);
+
+	/* the peak hold goes back to silence with the page's action */
+	dummy ()->set_generator (0, DummyBackend::Silence);
+	program_fixture::wait_for ([] { return false; }, 100);
+	ASSERT_TRUE (ActionManager::do_action ("Recorder", "reset-input-peak-hold"));
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return AudioEngine::instance ()->audio_input_ports ().at (capture (0)).meter->peak () == 0.f; }, 3000));
+}
+
+/* the connections button counts the tracks a port feeds; pressing it shows
+ * only those tracks; a connection change ends the spill */
+TEST_F (RecorderPage, ConnectionsCountAndSpillFilterTheTrackRows)
+{
+	std::shared_ptr<AudioTrack> a = add_track ("Fed A");
+	std::shared_ptr<AudioTrack> b = add_track ("Fed B");
+	std::shared_ptr<AudioTrack> c = add_track ("Other");
+	a->input ()->audio (0)->connect (capture (0));
+	b->input ()->audio (0)->connect (capture (0));
+	c->input ()->audio (0)->connect (capture (1));
+	RecorderUI::InputPort* r = row (capture (0));
+	ASSERT_NE (r, nullptr);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return r->n_connections () == 2; }, 5000));
+	EXPECT_TRUE (r->spill_button ().is_sensitive ());
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return _page->visible_recorders ().size () >= 3; }, 5000));
+
+	r->spill_button ().set_active (true);
+	_page->spill_port (capture (0));
+	std::list<TrackRecordAxis*> v = _page->visible_recorders ();
+	ASSERT_EQ (v.size (), 2u);
+	EXPECT_EQ (v.front ()->route (), a);
+	EXPECT_EQ (v.back ()->route (), b);
+	EXPECT_EQ (row_of (c)->get_parent (), nullptr);
+
+	/* arming a fed track turns the port's frame red */
+	EXPECT_FALSE (r->rec_armed ());
+	a->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return r->rec_armed (); }, 3000));
+
+	/* a new connection ends the spill: every track again */
+	c->input ()->audio (0)->connect (capture (0));
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return _page->spilled_ports ().empty () && _page->visible_recorders ().size () >= 3; }, 5000));
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return r->n_connections () == 3; }, 5000));
+	EXPECT_FALSE (r->spilled ());
+}
+
+/* a click on "PFL" asks the engine's monitor port, whose notice sets the
+ * button; a momentary (middle-button) listen held while its row goes is
+ * released with the row */
+TEST_F (RecorderPage, ListenDrivesTheMonitorPortAndADestroyedRowReleasesIt)
+{
+	ASSERT_TRUE (session->monitor_out ()) << "the monitor bus is on";
+	MonitorPort& mp (AudioEngine::instance ()->monitor_port ());
+	RecorderUI::InputPort* r = row (capture (0));
+	ASSERT_NE (r, nullptr);
+	ASSERT_TRUE (r->monitor_button ().is_sensitive ());
+
+	send_button (r->monitor_button (), GDK_BUTTON_PRESS, 1);
+	send_button (r->monitor_button (), GDK_BUTTON_RELEASE, 1);
+	EXPECT_TRUE (mp.monitoring (capture (0)));
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return r->monitor_button ().get_active (); }, 3000));
+	send_button (r->monitor_button (), GDK_BUTTON_PRESS, 1);
+	send_button (r->monitor_button (), GDK_BUTTON_RELEASE, 1);
+	EXPECT_FALSE (mp.monitoring (capture (0)));
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return !r->monitor_button ().get_active (); }, 3000));
+
+	/* held with the middle button: listened to until the release ... */
+	send_button (r->monitor_button (), GDK_BUTTON_PRESS, 2);
+	EXPECT_TRUE (mp.monitoring (capture (0)));
+	EXPECT_TRUE (r->momentary_pending ());
+	/* ... which never comes: the area is built again, the row goes */
+	_page->start_updating ();
+	EXPECT_FALSE (mp.monitoring (capture (0))) << "the listen outlived its row";
+	EXPECT_FALSE (mp.monitoring ());
+
+	/* without the monitor bus the buttons are released and insensitive */
+	RecorderUI::InputPort* r2 = row (capture (1));
+	ASSERT_NE (r2, nullptr);
+	send_button (r2->monitor_button (), GDK_BUTTON_PRESS, 1);
+	send_button (r2->monitor_button (), GDK_BUTTON_RELEASE, 1);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return r2->monitor_button ().get_active (); }, 3000));
+	Config->set_use_monitor_bus (false);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return !r2->monitor_button ().is_sensitive () && !r2->monitor_button ().get_active (); }, 3000));
+	Config->set_use_monitor_bus (true);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return session->monitor_out () && row (capture (1)) && row (capture (1))->monitor_button ().is_sensitive (); }, 5000));
+}
+
+/* armed and rolling: the take's rectangle grows, the duration box follows
+ * the take, and stopping ends it with the take's length kept */
+TEST_F (RecorderPage, TakesGrowWhileRecording)
+{
+	std::shared_ptr<AudioTrack> t = add_track ("Take");
+	t->input ()->audio (0)->connect (capture (0));
+	dummy ()->set_generator (0, DummyBackend::SineWave, 440.f, 0.25f);
+	TrackRecordAxis* ra = nullptr;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (ra = row_of (t)) != nullptr; }, 5000));
+	t->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	session->maybe_enable_record ();
+	session->request_roll ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return session->actively_recording (); }, 5000));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !ra->summary ().rec_rects ().empty () && ra->summary ().rec_rects ().back ().second > ra->summary ().rec_rects ().back ().first; }, 5000));
+	const samplecnt_t first = ra->summary ().rec_rects ().back ().second - ra->summary ().rec_rects ().back ().first;
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return ra->summary ().rec_rects ().back ().second - ra->summary ().rec_rects ().back ().first > first + session->sample_rate () / 4; }, 5000))
+	        << "the take stayed at " << first << " samples";
+	EXPECT_TRUE (_page->duration_info_box ().rapid_updating ());
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return _page->duration_info_box ().value_text ().find (" 00:00:0") == 0; }, 3000))
+	        << _page->duration_info_box ().value_text ();
+	/* the page's span covers the take */
+	EXPECT_GE (_page->extent_end (), ra->summary ().rec_rects ().back ().second);
+
+	session->request_stop ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return !session->transport_rolling (); }, 5000));
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return ra->summary ().rec_rects ().empty (); }, 3000));
+	EXPECT_GT (session->capture_duration (), first);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return !_page->duration_info_box ().rapid_updating () && _page->duration_info_box ().value_text ().find ("<00:00:0") == 0; }, 3000))
+	        << _page->duration_info_box ().value_text ();
+	/* the take is on the track's playlist */
+	EXPECT_FALSE (t->playlist ()->region_list ().empty ());
+}
+
+/* the remaining time is the free space of the session's disk, in samples of
+ * the session's file format, shared by the input channels of the armed
+ * tracks */
+TEST_F (RecorderPage, RemainingTimeAgreesWithTheFreeSpace)
+{
+	std::shared_ptr<AudioTrack> st1 = add_track ("Stereo 1", 2);
+	std::shared_ptr<AudioTrack> st2 = add_track ("Stereo 2", 2);
+	std::shared_ptr<AudioTrack> mono = add_track ("Mono", 1);
+	RemainInfoBox& box (_page->remain_info_box ());
+
+	struct Case {
+		SampleFormat format;
+		int bytes;
+		std::vector<std::shared_ptr<AudioTrack>> armed;
+		uint32_t streams;
+	} cases[] = {
+		{ FormatFloat, 4, {}, 0 },
+		{ FormatFloat, 4, { mono }, 1 },
+		{ FormatInt24, 3, { st1, mono }, 3 },
+		{ FormatInt16, 2, { st1, st2, mono }, 5 },
+	};
+	for (auto const& c : cases) {
+		session->config.set_native_file_data_format (c.format);
+		for (auto const& t : { st1, st2, mono }) {
+			const bool armed = std::find (c.armed.begin (), c.armed.end (), t) != c.armed.end ();
+			t->rec_enable_control ()->set_value (armed ? 1 : 0, ZELT::Controllable::NoGroup);
+		}
+		program_fixture::wait_for ([] { return false; }, 50);
+		/* the figure the page shows, from what the disk says at the time */
+		std::string want;
+		auto expected = [&] () {
+			struct statvfs st;
+			if (statvfs (session->session_directory ().sound_path ().c_str (), &st) != 0) {
+				return std::string ("no disk");
+			}
+			const long double samples = (long double) st.f_bavail * st.f_frsize / c.bytes;
+			bool alert = false;
+			return RemainInfoBox::remain_text (samples >= (long double) max_samplepos ? max_samplepos : (samplecnt_t) samples, c.streams, session->sample_rate (), false, alert);
+		};
+		EXPECT_TRUE (program_fixture::wait_for ([&] {
+			box.update ();
+			want = expected ();
+			return box.armed_stream_count () == c.streams && box.value_text () == want;
+		}, 5000)) << "streams " << box.armed_stream_count () << " of " << c.streams << ", shown '" << box.value_text () << "', wanted '" << want << "'";
+	}
+	session->config.set_native_file_data_format (FormatFloat);
+}
+
+/* a tab for every run of rows of one group, as tall as its rows; a row's
+ * route belongs to the tab its middle lies in; a click switches the group */
+TEST_F (RecorderPage, GroupTabsSpanTheirGroupsRows)
+{
+	RouteGroup* a = session->new_route_group ("Drums");
+	RouteGroup* b = session->new_route_group ("Vox");
+	ASSERT_TRUE (a && b);
+	std::shared_ptr<AudioTrack> t[5];
+	for (int i = 0; i < 5; ++i) {
+		t[i] = add_track ("G" + std::to_string (i + 1));
+	}
+	a->add (t[0]);
+	a->add (t[1]);
+	b->add (t[3]);
+	b->add (t[4]);
+	ASSERT_TRUE (program_fixture::wait_for ([&] {
+		std::list<TrackRecordAxis*> v = _page->visible_recorders ();
+		return v.size () == 5 && v.back ()->get_height () > 1;
+	}, 5000));
+	std::vector<int> h;
+	for (TrackRecordAxis* ra : _page->visible_recorders ()) {
+		h.push_back (ra->get_height ());
+	}
+	std::vector<RecorderGroupTabs::Tab> tabs = _page->group_tabs ().compute_tabs ();
+	ASSERT_EQ (tabs.size (), 2u);
+	EXPECT_EQ (tabs[0].group, a);
+	EXPECT_DOUBLE_EQ (tabs[0].start, 0);
+	EXPECT_DOUBLE_EQ (tabs[0].end, h[0] + h[1]);
+	EXPECT_EQ (tabs[1].group, b);
+	EXPECT_DOUBLE_EQ (tabs[1].start, h[0] + h[1] + h[2]);
+	EXPECT_DOUBLE_EQ (tabs[1].end, h[0] + h[1] + h[2] + h[3] + h[4]);
+	std::vector<std::shared_ptr<Route>> under = _page->group_tabs ().routes_for_tab (tabs[1]);
+	ASSERT_EQ (under.size (), 2u);
+	EXPECT_EQ (under[0], t[3]);
+	EXPECT_EQ (under[1], t[4]);
+
+	/* a click on a tab switches its group off */
+	ASSERT_TRUE (a->is_active ());
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.window = _page->group_tabs ().get_window ()->gobj ();
+	ev.send_event = TRUE;
+	ev.button = 1;
+	ev.x = 2;
+	ev.y = (tabs[0].start + tabs[0].end) / 2;
+	EXPECT_TRUE (gtk_widget_event (GTK_WIDGET (_page->group_tabs ().gobj ()), (GdkEvent*) &ev));
+	EXPECT_FALSE (a->is_active ());
+	EXPECT_TRUE (b->is_active ());
+	a->set_active (true, nullptr);
+	session->remove_route_group (a);
+	session->remove_route_group (b);
+}
+
+/* the "+" of an input makes one track at the end, fed by that input: audio
+ * for an audio port, MIDI (always strict I/O) for a MIDI port */
+TEST_F (RecorderPage, ANewTrackForAnInputIsFedByIt)
+{
+	const size_t before = session->get_tracks ()->size ();
+	ASSERT_TRUE (_page->create_track_for_port (DataType::AUDIO, capture (1), "From two"));
+	std::shared_ptr<RouteList> tracks = session->get_tracks ();
+	ASSERT_EQ (tracks->size (), before + 1);
+	std::shared_ptr<Route> audio;
+	for (auto const& r : *tracks) {
+		if (r->name () == "From two") {
+			audio = r;
+		}
+	}
+	ASSERT_TRUE (audio);
+	_tracks.push_back (std::dynamic_pointer_cast<AudioTrack> (audio));
+	EXPECT_EQ (audio->input ()->n_ports ().n_audio (), 1u);
+	EXPECT_TRUE (audio->input ()->connected_to (capture (1)));
+	EXPECT_GE (audio->output ()->n_ports ().n_audio (), 2u);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return row (capture (1))->n_connections () == 1 && row_of (audio); }, 5000));
+	EXPECT_EQ (_page->visible_recorders ().back ()->route (), audio) << "the new track comes last";
+
+	PortManager::MIDIInputPorts const midi = AudioEngine::instance ()->midi_input_ports ();
+	if (midi.empty ()) {
+		return;
+	}
+	const std::string mp = midi.begin ()->first;
+	ASSERT_TRUE (_page->create_track_for_port (DataType::MIDI, mp, "Keys"));
+	std::shared_ptr<Route> keys;
+	std::shared_ptr<RouteList> now = session->get_tracks ();
+	for (auto const& r : *now) {
+		if (r->name () == "Keys") {
+			keys = r;
+		}
+	}
+	ASSERT_TRUE (keys);
+	EXPECT_TRUE (keys->strict_io ());
+	EXPECT_TRUE (keys->input ()->connected_to (mp));
+	std::shared_ptr<RouteList> rl (new RouteList);
+	rl->push_back (keys);
+	session->remove_routes (rl);
+}
+
+/* an I/O plug-in's inputs get rows of their own; when it goes, its rows
+ * go and the other meters keep moving */
+TEST_F (RecorderPage, RemovingAnIOPluginKeepsTheOtherMetersMoving)
+{
+	PluginManager& pm (PluginManager::instance ());
+	PluginInfoPtr info = pm.find_plugin (LV2, "urn:praxel:lv2/lv2/vq-eq/mono");
+	if (!info) {
+		pm.refresh ();
+		info = pm.find_plugin (LV2, "urn:praxel:lv2/lv2/vq-eq/mono");
+	}
+	ASSERT_TRUE (info) << "the build tree's mono EQ (LV2_PATH)";
+	PluginPtr p = info->load (*session);
+	ASSERT_TRUE (p);
+	std::shared_ptr<IOPlug> io (new IOPlug (*session, p, true));
+	ASSERT_TRUE (session->load_io_plugin (io));
+	io->input ()->audio (0)->connect (capture (0));
+	const std::string out = io->output ()->audio (0)->full_name ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return row (out) != nullptr; }, 5000)) << "no row for " << out;
+	EXPECT_TRUE (row (out)->ioplug ());
+	EXPECT_EQ (row (out)->frame_label (), "I/O Plugin Audio 1");
+	EXPECT_FALSE (row (out)->monitor_button ().is_sensitive ()) << "no listen to a plug-in's port";
+
+	dummy ()->set_generator (0, DummyBackend::SineWave, 1000.f, 0.5f);
+	dummy ()->set_generator (1, DummyBackend::SineWave, 1000.f, 0.5f);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return row (out)->monitor ().audio_bar ()->get_level () > 0.5f; }, 5000))
+	        << "the plug-in's output meter";
+	ASSERT_TRUE (session->unload_io_plugin (io));
+	io.reset ();
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return row (out) == nullptr; }, 5000)) << "its row stayed";
+	EXPECT_TRUE (_page->updating ()) << "the refresh stopped";
+	/* the others keep moving: capture 2 silenced, then its bar falls */
+	RecorderUI::InputPort* r2 = row (capture (1));
+	ASSERT_NE (r2, nullptr);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return r2->monitor ().audio_bar ()->get_level () > 0.5f; }, 5000));
+	dummy ()->set_generator (1, DummyBackend::Silence);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return r2->monitor ().audio_bar ()->get_level () < 0.3f; }, 5000));
+}
+
+/* a custom port name is shown data only: the row shows it after the
+ * engine's notice, a name with a line break or an escape is refused, and
+ * an empty one brings the port's own name back */
+TEST_F (RecorderPage, ACustomPortNameIsShownAndControlCharactersRefused)
+{
+	AudioEngine* e = AudioEngine::instance ();
+	RecorderUI::InputPort* r = row (capture (2));
+	ASSERT_NE (r, nullptr);
+	ASSERT_TRUE (e->set_port_pretty_name (capture (2), "Vocal Mic"));
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return r->name_button ().get_text () == "Vocal Mic"; }, 3000)) << r->name_button ().get_text ();
+	for (char const* bad : { "Two\nLines", "Esc\x1b[31m", "Tab\tbed" }) {
+		EXPECT_FALSE (e->set_port_pretty_name (capture (2), bad)) << bad;
+	}
+	EXPECT_EQ (e->get_pretty_name_by_name (capture (2)), "Vocal Mic");
+	/* the port itself keeps its name: connections still find it */
+	EXPECT_TRUE (e->port_is_physical (capture (2)));
+	ASSERT_TRUE (e->set_port_pretty_name (capture (2), ""));
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return r->name_button ().get_text () != "Vocal Mic"; }, 3000));
+	EXPECT_EQ (r->name_button ().get_text (), e->get_pretty_name_by_name (capture (2)).empty () ? capture (2) : e->get_pretty_name_by_name (capture (2)));
+}
+
+/* ---- the rules, as tables */
+
+TEST (RecorderRules, ColumnsOfTheInputArea)
+{
+	struct { int n, cols; } rows[] = { { 0, 2 }, { 1, 2 }, { 2, 2 }, { 3, 3 }, { 4, 4 }, { 5, 4 }, { 6, 6 }, { 7, 6 }, { 8, 8 }, { 9, 8 } };
+	for (auto const& r : rows) {
+		EXPECT_EQ (RecorderUI::calc_columns (100, r.n * 100 + 50), r.cols) << r.n;
+	}
+	EXPECT_EQ (RecorderUI::calc_columns (0, 1000), 2);
+}
+
+TEST (RecorderRules, SavedDividerPosition)
+{
+	struct { char const* value; float pos; } rows[] = { { "1", 1.f }, { "0.3", 0.3f }, { "1.5", 0.75f }, { "x", 0.75f }, { nullptr, 0.75f } };
+	for (auto const& r : rows) {
+		XMLNode n ("Recorder");
+		if (r.value) {
+			n.set_property ("recorder-vpane-pos", std::string (r.value));
+		}
+		EXPECT_FLOAT_EQ (RecorderUI::saved_divider (&n), r.pos) << (r.value ? r.value : "none");
+	}
+	EXPECT_FLOAT_EQ (RecorderUI::saved_divider (nullptr), 0.75f);
+}
+
+TEST (RecorderRules, RulerSteps)
+{
+	const samplecnt_t R = 48000;
+	/* ten minutes, room for ten labels: a label a minute */
+	RecorderUI::RecRuler::Ticks t = RecorderUI::RecRuler::ticks (0, 600 * R, R, 10 * 175, 100);
+	EXPECT_EQ (t.step, 60 * R);
+	ASSERT_FALSE (t.at.empty ());
+	EXPECT_EQ (t.at.front (), 0);
+	/* half the width: twice the step */
+	t = RecorderUI::RecRuler::ticks (0, 600 * R, R, 5 * 175, 100);
+	EXPECT_EQ (t.step, 120 * R);
+	/* a span from 90 s: the first tick before it */
+	t = RecorderUI::RecRuler::ticks (90 * R, 690 * R, R, 10 * 175, 100);
+	EXPECT_EQ (t.at.front (), 60 * R);
+	/* too narrow for two labels, or no width at all: the start alone, no step */
+	for (int w : { 0, 1, 174 }) {
+		t = RecorderUI::RecRuler::ticks (0, 600 * R, R, w, 100);
+		EXPECT_EQ (t.step, 0) << w;
+		EXPECT_LE (t.at.size (), 1u) << w;
+	}
+	/* an empty span draws nothing */
+	EXPECT_TRUE (RecorderUI::RecRuler::ticks (5, 5, R, 1000, 100).at.empty ());
+}
+
+TEST (RecorderRules, InformationBoxTexts)
+{
+	const float R = 48000;
+	EXPECT_EQ (DurationInfoBox::duration_text ((samplecnt_t) (83.47 * R), R, false), "<00:01:23.4>");
+	EXPECT_EQ (DurationInfoBox::duration_text ((samplecnt_t) (83.47 * R), R, true), " 00:01:23.4 ");
+	EXPECT_EQ (DurationInfoBox::duration_text (0, R, false), " --:--:--:- ");
+
+	struct { uint32_t n; bool rec, take; char const* text; } x[] = {
+		{ 0, false, false, "-" }, { 3, true, true, "3" }, { 3, false, true, "<3>" },
+		{ 99, true, true, "99+" }, { 120, false, true, "<99+>" }, { 99, false, false, "" },
+	};
+	for (auto const& r : x) {
+		EXPECT_EQ (XrunInfoBox::xrun_text (r.n, r.rec, r.take), r.text) << r.n;
+	}
+
+	struct { double seconds; uint32_t streams; bool flac; char const* text; bool alert; } rt[] = {
+		{ 90000, 0, false, ">24h", false },
+		{ 86400, 0, false, "24h", false },
+		{ 5941, 0, false, "1.7h", false },
+		{ 2700, 0, true, "\u226545m", false },
+		{ 181, 0, false, "3m", false },
+		{ 180, 0, false, "3m", true },
+		{ 120, 0, false, "2m", true },
+		/* shared by five streams: a fifth each */
+		{ 3000, 5, false, "10m", false },
+	};
+	for (auto const& r : rt) {
+		bool alert = false;
+		EXPECT_EQ (RemainInfoBox::remain_text ((samplecnt_t) (r.seconds * R), r.streams, (samplecnt_t) R, r.flac, alert), r.text) << r.seconds;
+		EXPECT_EQ (alert, r.alert) << r.seconds;
+	}
+	bool alert = false;
+	EXPECT_EQ (RemainInfoBox::remain_text (std::nullopt, 0, (samplecnt_t) R, false, alert), "Unknown");
+	EXPECT_EQ (RemainInfoBox::remain_text (max_samplepos, 3, (samplecnt_t) R, false, alert), ">24h");
+}
