@@ -200,9 +200,7 @@ MidiTimeAxisView::select_notes_of_pitch (uint8_t note, PitchSelectOp op)
 		}
 		switch (op) {
 		case PitchSet:
-			/* the selection is empty already: each view adds its notes, so
-			 * that one view's choice does not drop another's */
-			mrv->select_matching_notes (note, mask, true, false);
+			mrv->select_matching_notes (note, mask, false, false);
 			break;
 		case PitchAdd:
 			mrv->select_matching_notes (note, mask, true, false);
