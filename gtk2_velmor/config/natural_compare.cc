@@ -1,4 +1,4 @@
-#include <climits>
+#include <cstddef>
 
 #include "config/natural_compare.h"
 
@@ -10,18 +10,34 @@ is_digit (signed char c)
 	return c >= '0' && c <= '9';
 }
 
-/* the value of the digit run starting at s, saturating at the largest int */
+/* compares the digit runs starting at a and at b by their value, exactly,
+ * however many digits they have: leading zeros are skipped, a longer run is
+ * the larger number, runs of one length compare digit by digit */
 int
-run_value (char const* s)
+compare_runs (char const* a, char const* b)
 {
-	long long v = 0;
-	for (; is_digit ((signed char) *s); ++s) {
-		v = v * 10 + (*s - '0');
-		if (v > INT_MAX) {
-			return INT_MAX;
+	while (*a == '0') {
+		++a;
+	}
+	while (*b == '0') {
+		++b;
+	}
+	size_t la = 0, lb = 0;
+	while (is_digit ((signed char) a[la])) {
+		++la;
+	}
+	while (is_digit ((signed char) b[lb])) {
+		++lb;
+	}
+	if (la != lb) {
+		return la < lb ? -1 : 1;
+	}
+	for (size_t i = 0; i < la; ++i) {
+		if (a[i] != b[i]) {
+			return a[i] < b[i] ? -1 : 1;
 		}
 	}
-	return (int) v;
+	return 0;
 }
 
 } // namespace
@@ -39,12 +55,7 @@ natural_compare (char const* first, char const* second)
 		if (run < 0) {
 			return 0;
 		}
-		const int va = run_value (first + run);
-		const int vb = run_value (second + run);
-		if (va == vb) {
-			return 0;
-		}
-		return va < vb ? -1 : 1;
+		return compare_runs (first + run, second + run);
 	};
 	for (long k = 0;;) {
 		const signed char a = (signed char) first[k];

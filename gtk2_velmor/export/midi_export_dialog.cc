@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include <glibmm/miscutils.h>
 #include <gtkmm/box.h>
 #include <gtkmm/stock.h>
@@ -24,9 +26,30 @@ MidiExportDialog::MidiExportDialog (PublicEditor&, std::shared_ptr<VELMOR::MidiR
 	get_vbox ()->pack_start (_file_chooser, true, true, 0);
 	set_default_response (Gtk::RESPONSE_ACCEPT);
 	Zedor2ezu::add_volume_shortcuts (_file_chooser);
-	_file_chooser.set_current_name (region->name () + ".mid");
+	_file_chooser.set_current_name (proposed_file_name (region->name ()));
 	_file_chooser.show ();
 	_file_chooser.signal_file_activated ().connect ([this] () { response (Gtk::RESPONSE_ACCEPT); }, true);
+}
+
+std::string
+MidiExportDialog::proposed_file_name (std::string const& region_name)
+{
+	/* a region imported from "x.mid" is called that: it is offered as
+	 * "x.mid", not "x.mid.mid" */
+	std::string lower = region_name;
+	for (char& c : lower) {
+		if (c >= 'A' && c <= 'Z') {
+			c = (char) (c - 'A' + 'a');
+		}
+	}
+	auto ends_with = [&] (char const* suffix) {
+		const size_t n = strlen (suffix);
+		return lower.size () > n && lower.compare (lower.size () - n, n, suffix) == 0;
+	};
+	if (ends_with (".mid") || ends_with (".midi") || ends_with (".smf")) {
+		return region_name;
+	}
+	return region_name + ".mid";
 }
 
 void

@@ -2,7 +2,7 @@
 
 /* Where one MIDI region is to be saved as a MIDI file: a save-mode file
  * chooser that starts in the session's export folder with the region's
- * name and ".mid". Save (or activating a file) gives the accept response;
+ * name and ".mid" (unless the name already ends in a MIDI file suffix). Save (or activating a file) gives the accept response;
  * the editor's export command asks before overwriting and writes the file. */
 
 #include <memory>
@@ -28,6 +28,8 @@ public:
 	/* the chosen file, a full path */
 	std::string get_path () const;
 	Gtk::FileChooserWidget& chooser () { return _file_chooser; }
+	/* the file name offered for a region of that name */
+	static std::string proposed_file_name (std::string const& region_name);
 
 private:
 	Gtk::FileChooserWidget _file_chooser;

@@ -20,12 +20,18 @@ using ZELT::string_compose;
 
 MidiTracer::MidiTracer ()
 	: VelmorWindow (_("MIDI Tracer"))
-	, _queue (new ZELT::RingBuffer<Event> (4096))
+	, _shared (new Shared)
+	, _dropped_shown (0)
 	, _ignore_combo (false)
 	, _vbox (false, 4)
 	, _controls (false, 4)
 	, _enable_button (_("Enabled"))
 	, _clear_button (Gtk::Stock::CLEAR)
+	, _line_history (200, 1, 2000, 1, 10, 0)
+	, _line_history_spinner (_line_history, 0, 0)
+	, _autoscroll_button (_("Auto-Scroll"))
+	, _decimal_button (_("Decimal"))
+	, _delta_button (_("Delta times"))
 {
 	_view.set_editable (false);
 	_view.set_cursor_visible (false);
@@ -40,10 +46,27 @@ MidiTracer::MidiTracer ()
 	_controls.pack_start (_enable_button, false, false);
 	_controls.pack_start (_clear_button, false, false);
 
+	_view.set_name ("MidiTracerTextView");
+	/* the lines are columns */
+	_view.modify_font (Pango::FontDescription ("Monospace 9"));
+	_autoscroll_button.set_active (true);
+	_decimal_button.set_active (false);
+	_delta_button.set_active (false);
+	Gtk::HBox* options = Gtk::manage (new Gtk::HBox (false, 6));
+	options->pack_start (*Gtk::manage (new Gtk::Label (_("Line history: "))), false, false);
+	options->pack_start (_line_history_spinner, false, false);
+	options->pack_start (_delta_button, false, false);
+	options->pack_start (_decimal_button, false, false);
+	options->pack_start (_autoscroll_button, false, false);
+
 	_vbox.set_border_width (4);
 	_vbox.pack_start (_controls, false, false);
 	_vbox.pack_start (_scroller, true, true);
+	_vbox.pack_start (*options, false, false);
 	add (_vbox);
+
+	_decimal_button.signal_toggled ().connect ([this] () { _shared->formatter.set_hex (!_decimal_button.get_active ()); });
+	_delta_button.signal_toggled ().connect ([this] () { _shared->formatter.set_delta (_delta_button.get_active ()); });
 
 	_port_combo.signal_changed ().connect (sigc::mem_fun (*this, &MidiTracer::port_chosen));
 	_enable_button.signal_toggled ().connect (sigc::mem_fun (*this, &MidiTracer::enable_toggled));
@@ -115,16 +138,8 @@ MidiTracer::trace_port (std::string const& name)
 		/* runs in the engine's process thread: copy and go, never wait. The
 		 * queue is shared: a cycle under way may still write to it after
 		 * the window has stopped tracing. */
-		std::shared_ptr<ZELT::RingBuffer<Event>> q = _queue;
-		mp->set_trace ([q] (uint8_t const* buf, size_t size, VELMOR::pframes_t t) {
-			Event ev;
-			ev.time = t;
-			ev.size = (uint32_t) size;
-			memcpy (ev.bytes, buf, std::min (size, sizeof (ev.bytes)));
-			if (q->write_space () > 0) {
-				q->write (&ev, 1);
-			}
-		});
+		std::shared_ptr<Shared> sh = _shared;
+		mp->set_trace ([sh] (uint8_t const* buf, size_t size, VELMOR::pframes_t t) { sh->trace (buf, size, t); });
 	}
 
 	_ignore_combo = true;
@@ -140,76 +155,86 @@ MidiTracer::enable_toggled ()
 	trace_port (_port_name);
 }
 
-std::string
-MidiTracer::describe (uint8_t const* b, size_t size)
+void
+MidiTracer::Shared::trace (uint8_t const* buf, size_t size, int64_t time)
 {
-	if (size == 0) {
-		return std::string ();
+	/* formatted where it is, copied in whole or not at all */
+	if (queue.write_space () == 0) {
+		dropped.fetch_add (1, std::memory_order_relaxed);
+		return;
 	}
-	uint8_t const status = b[0];
-	int const ch = (status & 0x0f) + 1;
-	auto data = [&] (size_t i) { return i < size ? (int) b[i] : 0; };
+	Line line;
+	formatter.format (line.text, sizeof (line.text), buf, size, time);
+	queue.write (&line, 1);
+}
 
-	if (status == 0xf0) {
-		return string_compose (_("System Exclusive, %1 bytes"), size);
+std::string
+MidiTracer::describe (uint8_t const* b, size_t size, bool hex)
+{
+	MidiTraceFormatter f;
+	f.set_hex (hex);
+	char line[256];
+	const size_t n = f.format (line, sizeof (line), b, size, 0);
+	/* without the time field and the newline */
+	std::string s (line, n);
+	if (s.size () > 12) {
+		s.erase (0, 12);
 	}
-	switch (status & 0xf0) {
-		case 0x80:
-			return string_compose (_("Note Off  ch %1  note %2  velocity %3"), ch, data (1), data (2));
-		case 0x90:
-			return string_compose (_("Note On   ch %1  note %2  velocity %3"), ch, data (1), data (2));
-		case 0xa0:
-			return string_compose (_("Poly Pressure  ch %1  note %2  value %3"), ch, data (1), data (2));
-		case 0xb0:
-			return string_compose (_("Controller  ch %1  number %2  value %3"), ch, data (1), data (2));
-		case 0xc0:
-			return string_compose (_("Program Change  ch %1  program %2"), ch, data (1));
-		case 0xd0:
-			return string_compose (_("Channel Pressure  ch %1  value %2"), ch, data (1));
-		case 0xe0:
-			return string_compose (_("Pitch Bend  ch %1  value %2"), ch, ((data (2) << 7) | data (1)) - 8192);
-		default:
-			break;
+	while (!s.empty () && s.back () == '\n') {
+		s.pop_back ();
 	}
-	switch (status) {
-		case 0xf1: return string_compose (_("MTC Quarter Frame %1"), data (1));
-		case 0xf2: return string_compose (_("Song Position %1"), (data (2) << 7) | data (1));
-		case 0xf3: return string_compose (_("Song Select %1"), data (1));
-		case 0xf8: return _("Clock");
-		case 0xfa: return _("Start");
-		case 0xfb: return _("Continue");
-		case 0xfc: return _("Stop");
-		case 0xff: return _("Reset");
-		default: break;
-	}
-	std::string hex;
-	for (size_t i = 0; i < size && i < 12; ++i) {
-		char h[4];
-		snprintf (h, sizeof (h), "%02x ", b[i]);
-		hex += h;
-	}
-	return hex;
+	return s;
 }
 
 void
 MidiTracer::drain ()
 {
-	Event ev;
 	Glib::RefPtr<Gtk::TextBuffer> buf = _view.get_buffer ();
-	bool added = false;
-	while (_queue->read (&ev, 1) == 1) {
-		buf->insert (buf->end (), string_compose ("%1  %2\n", ev.time, describe (ev.bytes, ev.size)));
+	const int history = std::max (1, (int) _line_history.get_value ());
+	/* one insertion per batch, of no more lines than the list keeps: the
+	 * text view's work grows with what goes through it */
+	std::string batch;
+	int lines = 0;
+	Line line;
+	while (_shared->queue.read (&line, 1) == 1) {
+		line.text[sizeof (line.text) - 1] = '\0';
+		batch += line.text;
+		++lines;
+	}
+	if (lines > history) {
+		size_t at = batch.size ();
+		for (int n = 0; n <= history && at > 0; ) {
+			at = batch.rfind ('\n', at - 1);
+			if (at == std::string::npos) {
+				at = 0;
+				break;
+			}
+			if (++n > history) {
+				++at;
+				break;
+			}
+		}
+		batch.erase (0, at);
+	}
+	bool added = !batch.empty ();
+	if (added) {
+		buf->insert (buf->end (), batch);
+	}
+	/* the list keeps its history: the oldest lines go */
+	const int n = buf->get_line_count () - 1 - history;
+	if (n >= 1) {
+		buf->erase (buf->begin (), buf->get_iter_at_line (n));
+	}
+	const size_t dropped = _shared->dropped.load ();
+	if (dropped != _dropped_shown) {
+		buf->insert (buf->end (), string_compose (_("(%1 messages came faster than they could be shown and are not listed)\n"), dropped - _dropped_shown));
+		_dropped_shown = dropped;
 		added = true;
 	}
-	if (!added) {
-		return;
+	if (added && _autoscroll_button.get_active ()) {
+		Gtk::TextIter end = buf->end ();
+		_view.scroll_to (end);
 	}
-	int const extra = buf->get_line_count () - 1 - max_lines;
-	if (extra > 0) {
-		buf->erase (buf->begin (), buf->get_iter_at_line (extra));
-	}
-	Gtk::TextIter end = buf->end ();
-	_view.scroll_to (end);
 }
 
 std::string

@@ -5,9 +5,14 @@
  * message of the traced port to a lock-free queue from its process thread;
  * the window drains the queue at the GUI's rapid update rate. */
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include <gtkmm/adjustment.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/spinbutton.h>
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -19,6 +24,7 @@
 #include "zelt/ringbuffer.h"
 
 #include "config/velmor_window.h"
+#include "pages/midi_trace_formatter.h"
 
 namespace VELMOR {
 class MidiPort;
@@ -46,20 +52,46 @@ public:
 	Gtk::ComboBoxText& port_combo () { return _port_combo; }
 	Gtk::ToggleButton& enable_button () { return _enable_button; }
 
-	/* one message as a line of the list */
-	static std::string describe (uint8_t const* bytes, size_t size);
+	/* one message as a line of the list, as the tracer formats it in the
+	 * engine's thread (without its time field) */
+	static std::string describe (uint8_t const* bytes, size_t size, bool hex = true);
 
-	/* at most this many lines are kept */
-	static const int max_lines = 2000;
+	Gtk::CheckButton& autoscroll_button () { return _autoscroll_button; }
+	Gtk::CheckButton& decimal_button () { return _decimal_button; }
+	Gtk::CheckButton& delta_button () { return _delta_button; }
+	Gtk::Adjustment& line_history () { return _line_history; }
+	/* messages that found the queue full, since the window was made */
+	size_t dropped () const { return _shared->dropped.load (); }
 
-private:
-	struct Event {
-		uint32_t time;
-		uint32_t size;
-		uint8_t bytes[12]; /* longer messages (system exclusive) keep their start */
+	/* one line of the list, formatted in the engine's thread */
+	struct Line {
+		char text[256];
+	};
+	/* lines waiting for the GUI: 1023 */
+	static const size_t queue_size = 1023;
+
+	/* What the engine's thread fills and the window drains; shared, as a
+	 * cycle under way may still write after the window stopped tracing.
+	 * The process thread is its only writer. */
+	struct Shared {
+		Shared ()
+			: queue (queue_size)
+			, dropped (0)
+		{
+		}
+		ZELT::RingBuffer<Line> queue;
+		MidiTraceFormatter formatter;
+		std::atomic<size_t> dropped;
+		/* for the engine thread: one message in */
+		void trace (uint8_t const* buf, size_t size, int64_t time);
 	};
 
-	std::shared_ptr<ZELT::RingBuffer<Event>> _queue;
+	/* where the engine's thread puts the traced port's messages */
+	Shared& feed () { return *_shared; }
+
+private:
+	std::shared_ptr<Shared> _shared;
+	size_t _dropped_shown;
 	std::weak_ptr<VELMOR::MidiPort> _port;
 	std::string _port_name;
 	bool _ignore_combo;
@@ -69,6 +101,11 @@ private:
 	Gtk::ComboBoxText _port_combo;
 	Gtk::ToggleButton _enable_button;
 	Gtk::Button _clear_button;
+	Gtk::Adjustment _line_history;
+	Gtk::SpinButton _line_history_spinner;
+	Gtk::CheckButton _autoscroll_button;
+	Gtk::CheckButton _decimal_button;
+	Gtk::CheckButton _delta_button;
 	Gtk::ScrolledWindow _scroller;
 	Gtk::TextView _view;
 	sigc::connection _drain_connection;

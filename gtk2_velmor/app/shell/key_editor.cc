@@ -18,6 +18,7 @@
 #include "zedor2ezu/utils.h"
 
 #include "app/shell/key_editor.h"
+#include "config/natural_compare.h"
 #include "app/startup/program.h"
 #include "app/ui/velmor_ui.h"
 
@@ -28,34 +29,6 @@ using Zedor2ezu::KeyboardKey;
 sigc::signal<void> KeyEditor::UpdateBindings;
 
 namespace {
-
-/* digit runs compare by value, '_' equals ' ' */
-int
-natural_compare (std::string const& a, std::string const& b)
-{
-	size_t i = 0, j = 0;
-	while (i < a.size () && j < b.size ()) {
-		if (isdigit ((unsigned char) a[i]) && isdigit ((unsigned char) b[j])) {
-			size_t ie = i, je = j;
-			while (ie < a.size () && isdigit ((unsigned char) a[ie])) ++ie;
-			while (je < b.size () && isdigit ((unsigned char) b[je])) ++je;
-			unsigned long long va = strtoull (a.substr (i, ie - i).c_str (), nullptr, 10);
-			unsigned long long vb = strtoull (b.substr (j, je - j).c_str (), nullptr, 10);
-			if (va != vb) return va < vb ? -1 : 1;
-			i = ie;
-			j = je;
-			continue;
-		}
-		char ca = a[i] == '_' ? ' ' : a[i];
-		char cb = b[j] == '_' ? ' ' : b[j];
-		if (ca != cb) return ca < cb ? -1 : 1;
-		++i;
-		++j;
-	}
-	if (i < a.size ()) return 1;
-	if (j < b.size ()) return -1;
-	return 0;
-}
 
 std::string
 lower (std::string const& s)
@@ -405,7 +378,9 @@ KeyEditor::Tab::refilter ()
 int
 KeyEditor::Tab::name_sorter (Gtk::TreeModel::iterator const& a, Gtk::TreeModel::iterator const& b)
 {
-	return natural_compare ((*a)[columns.name], (*b)[columns.name]);
+	const std::string na = (*a)[columns.name];
+	const std::string nb = (*b)[columns.name];
+	return natural_compare (na.c_str (), nb.c_str ());
 }
 
 void

@@ -41,6 +41,7 @@
 #include "app/startup/program.h"
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"
+#include "midi/virtual_keyboard_window.h"
 #include "strips/meters/idleometer.h"
 #include "transport/big_clock_window.h"
 #include "transport/transport_masters_dialog.h"
@@ -345,7 +346,11 @@ VELMOR_UI::make_proxies ()
 			 w->set_session (_session);
 			 return w;
 		 } },
-		{ "virtual-keyboard", _("Virtual Keyboard"), no_window },
+		{ "virtual-keyboard", _("Virtual Keyboard"), [this] () -> VelmorWindow* {
+			 VirtualKeyboardWindow* w = new VirtualKeyboardWindow ();
+			 w->set_session (_session);
+			 return w;
+		 } },
 		{ "library-downloader", _("Library Downloader"), no_window },
 		{ "audio-connection-manager", _("Audio Connections"), no_window },
 		{ "midi-connection-manager", _("MIDI Connections"), no_window },

@@ -14,6 +14,7 @@
 #include "app/startup/program.h"
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"
+#include "midi/virtual_keyboard_window.h"
 
 using namespace std;
 
@@ -94,6 +95,21 @@ VELMOR_UI::save_velmor_state ()
 			VELMOR::Config->add_instant_xml (*n);
 		}
 		VELMOR::Config->add_instant_xml (*clock_modes);
+	}
+
+	/* the virtual keyboard's settings, with its window's */
+	if (WM::ProxyBase* vk = proxy ("virtual-keyboard")) {
+		if (VirtualKeyboardWindow* vkw = dynamic_cast<VirtualKeyboardWindow*> (vk->get (false))) {
+			XMLNode& vn = vkw->get_state ();
+			vn.add_child_nocopy (vk->get_state ());
+			if (_session) {
+				_session->add_instant_xml (vn, true);
+			}
+			if (VELMOR::Config) {
+				VELMOR::Config->add_instant_xml (vn);
+			}
+			delete &vn;
+		}
 	}
 
 	for (XMLNode* n : page_states) {

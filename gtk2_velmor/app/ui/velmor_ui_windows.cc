@@ -37,6 +37,7 @@
 #include "app/startup/program.h"
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"
+#include "editing/midi/step_entry.h"
 #include "pages/meterbridge.h"
 #include "mixer/mixer_ui.h"
 #include "pages/midi_tracer.h"
@@ -332,6 +333,7 @@ void
 VELMOR_UI::we_have_dependents ()
 {
 	install_dependent_actions ();
+	StepEntry::setup_actions_and_bindings ();
 	setup_action_tooltips ();
 	Zedor2ezu::Bindings::associate_all ();
 	for (ShellPage* p : pages ()) {

@@ -61,6 +61,9 @@ public:
 
 	/* the text beside the pointer (made on first use; null without a canvas) */
 	VerboseCursor* verbose_cursor ();
+	/* the verbose cursor if it was made, never making it (for code that
+	 * runs while the canvas may be going) */
+	VerboseCursor* existing_verbose_cursor () const { return _verbose_cursor; }
 	EditingContext& editing_context () const { return *_editing_context; }
 
 private:

@@ -431,10 +431,10 @@ Editor::add_stripables (StripableList const& sl)
 		if (!r) {
 			continue;
 		}
-		/* MIDI tracks get MIDI rows; every other route, busses without
-		 * inputs among them, gets an audio row */
+		/* MIDI tracks and MIDI busses get MIDI rows; every other route,
+		 * busses without inputs among them, gets an audio row */
 		RouteTimeAxisView* rtv;
-		if (std::dynamic_pointer_cast<MidiTrack> (r)) {
+		if (std::dynamic_pointer_cast<MidiTrack> (r) || (r->presentation_info ().flags () & PresentationInfo::MidiBus)) {
 			MidiTimeAxisView* mtv = new MidiTimeAxisView (*this, _session, *_track_canvas);
 			mtv->set_route (r);
 			rtv = mtv;

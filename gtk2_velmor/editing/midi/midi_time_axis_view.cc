@@ -14,6 +14,15 @@
 #include "zelt/transmitter.h"
 
 #include "velmor/mixer/instrument_info.h"
+#include "velmor/media/midi_model.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/media/midi_source.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/session/session.h"
+
+#include "zelt/stateful_diff_command.h"
+#include "zelt/file_utils.h"
 
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/midi/midi_region_view.h"
@@ -21,12 +30,18 @@
 #include "editing/midi/piano_roll_header.h"
 #include "editing/midi/midi_stream_view.h"
 #include "editing/midi/midi_time_axis_view.h"
+#include "editing/editor/editor.h"
 #include "editing/editor/public_editor.h"
+#include "editing/midi/midi_channel_selector_window.h"
+#include "editing/midi/step_editor.h"
+#include "editing/context/selection.h"
 
 MidiTimeAxisView::MidiTimeAxisView (PublicEditor& ed, VELMOR::Session* sess, VelmorCanvas::Canvas& canvas)
 	: SessionHandlePtr (sess)
 	, RouteTimeAxisView (ed, sess, canvas)
 	, _piano_roll_header (nullptr)
+	, _sustained_item (nullptr)
+	, _percussive_item (nullptr)
 	, _note_highlight (255)
 	, _color_mode (VELMOR::MeterColors)
 {
@@ -35,6 +50,9 @@ MidiTimeAxisView::MidiTimeAxisView (PublicEditor& ed, VELMOR::Session* sess, Vel
 MidiTimeAxisView::~MidiTimeAxisView ()
 {
 	_ui_param_connection.disconnect ();
+	_step_edit_poll.disconnect ();
+	_step_editor.reset ();
+	_channel_selector_window.reset ();
 	/* the keyboard first, while the lane it follows is there; the lane's
 	 * views then reach back to a row without one as they go */
 	delete _piano_roll_header;
@@ -54,8 +72,8 @@ MidiTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 		controls_base_unselected_name = "MidiTrackControlsBaseUnselected";
 		controls_base_selected_name = "MidiTrackControlsBaseSelected";
 	} else {
-		controls_base_unselected_name = "MidiBusControlsBaseUnselected";
-		controls_base_selected_name = "MidiBusControlsBaseSelected";
+		controls_base_unselected_name = "BusControlsBaseUnselected";
+		controls_base_selected_name = "BusControlsBaseSelected";
 	}
 	time_axis_frame.set_name (controls_base_unselected_name);
 
@@ -81,22 +99,32 @@ MidiTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 		set_gui_property ("note-range-max", (int) msv->highest_visible_note ());
 	});
 
-	/* the keyboard at the lane's left edge */
-	_piano_roll_header = new PianoRollHeaderWidget (*msv);
-	_piano_roll_header->SetNoteSelection.connect ([this] (uint8_t n) { select_notes_of_pitch (n, PitchSet); });
-	_piano_roll_header->ToggleNoteSelection.connect ([this] (uint8_t n) { select_notes_of_pitch (n, PitchToggle); });
-	_piano_roll_header->ExtendNoteSelection.connect ([this] (uint8_t n) { select_notes_of_pitch (n, PitchExtend); });
-	_piano_roll_header->AddNoteSelection.connect ([this] (uint8_t n) { select_notes_of_pitch (n, PitchToggle); });
-	top_hbox.pack_end (*_piano_roll_header, false, false);
-	_piano_roll_header->show ();
-	_piano_roll_header->instrument_info_change ();
-	rt->instrument_info ().Changed.connect (row_connections, ZELT::invalidator (*this), [this] () { _piano_roll_header->instrument_info_change (); },
-	                                        ZELT::EventLoop::get_event_loop_for_thread ());
+	/* the keyboard at the lane's left edge, for a track only: a bus plays
+	 * no notes of its own */
+	if (is_track ()) {
+		_piano_roll_header = new PianoRollHeaderWidget (*msv);
+		_piano_roll_header->SetNoteSelection.connect ([this] (uint8_t n) { select_notes_of_pitch (n, PitchSet); });
+		_piano_roll_header->ToggleNoteSelection.connect ([this] (uint8_t n) { select_notes_of_pitch (n, PitchToggle); });
+		_piano_roll_header->ExtendNoteSelection.connect ([this] (uint8_t n) { select_notes_of_pitch (n, PitchExtend); });
+		_piano_roll_header->AddNoteSelection.connect ([this] (uint8_t n) { select_notes_of_pitch (n, PitchAdd); });
+		top_hbox.pack_end (*_piano_roll_header, false, false);
+		_piano_roll_header->show ();
+		_piano_roll_header->instrument_info_change ();
+		rt->instrument_info ().Changed.connect (row_connections, ZELT::invalidator (*this), [this] () { _piano_roll_header->instrument_info_change (); },
+		                                        ZELT::EventLoop::get_event_loop_for_thread ());
+	}
 
 	/* the row's saved choices: note range and colour mode */
 	int lo = -1, hi = -1, cm = -1;
 	if (get_gui_property ("note-range-min", lo) && get_gui_property ("note-range-max", hi) && lo >= 0 && hi <= 127 && lo <= hi) {
 		msv->apply_note_range ((uint8_t) lo, (uint8_t) hi, true);
+	}
+	int nm = -1;
+	if (get_gui_property ("note-mode", nm) && (nm == VELMOR::Sustained || nm == VELMOR::Percussive)) {
+		msv->set_note_mode ((VELMOR::NoteMode) nm);
+		if (_percussive_item) {
+			_percussive_item->set_active (nm == VELMOR::Percussive);
+		}
 	}
 	if (get_gui_property ("color-mode", cm) && cm >= 0 && cm <= (int) VELMOR::PitchColors) {
 		set_color_mode (VELMOR::ColorMode (cm), true);
@@ -150,16 +178,32 @@ MidiTimeAxisView::select_notes_of_pitch (uint8_t note, PitchSelectOp op)
 	if (!msv) {
 		return;
 	}
+	/* the notes of the channels the track plays (all of a bus's) */
+	std::shared_ptr<VELMOR::MidiTrack> mt = std::dynamic_pointer_cast<VELMOR::MidiTrack> (_route);
+	const uint16_t mask = mt ? mt->playback_channel_mask () : 0xffff;
+
+	static const char* const names[] = { N_("Set Note Selection"), N_("Add Note Selection"), N_("Toggle Note Selection"), N_("Extend Note Selection") };
+	Editor* ed = dynamic_cast<Editor*> (&_editor);
+	if (ed) {
+		ed->begin_reversible_selection_op (_(names[op]));
+	}
+	if (op == PitchSet) {
+		/* the pitch alone: the notes chosen on other rows go too */
+		_editor.get_selection ().clear_midi_notes (true);
+	}
+	/* in the selected regions of the lane, or in all of them when none is */
+	const bool only_selected = msv->num_selected_regionviews () > 0;
 	for (RegionView* rv : msv->region_views ()) {
 		MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
-		if (!mrv) {
+		if (!mrv || (only_selected && !rv->selected ())) {
 			continue;
 		}
-		/* by the note selection's own rules (silent, except toggling) */
-		const uint16_t mask = 0xffff;
 		switch (op) {
 		case PitchSet:
 			mrv->select_matching_notes (note, mask, false, false);
+			break;
+		case PitchAdd:
+			mrv->select_matching_notes (note, mask, true, false);
 			break;
 		case PitchExtend:
 			mrv->select_matching_notes (note, mask, true, true);
@@ -168,6 +212,9 @@ MidiTimeAxisView::select_notes_of_pitch (uint8_t note, PitchSelectOp op)
 			mrv->toggle_matching_notes (note, mask);
 			break;
 		}
+	}
+	if (ed) {
+		ed->commit_reversible_selection_op ();
 	}
 }
 
@@ -215,13 +262,37 @@ MidiTimeAxisView::build_display_menu ()
 	RouteTimeAxisView::build_display_menu ();
 	using namespace Gtk::Menu_Helpers;
 	MenuList& items = display_menu->items ();
+	if (MidiStreamView* msv = midi_view ()) {
+		if (track ()) {
+			items.push_back (MenuElem (_("Scale"), *Gtk::manage (msv->build_key_enforcement_menu ())));
+		}
+	}
+}
+
+void
+MidiTimeAxisView::append_extra_display_menu_items ()
+{
+	using namespace Gtk::Menu_Helpers;
+	MenuList& items = display_menu->items ();
+	std::shared_ptr<VELMOR::MidiTrack> mt = std::dynamic_pointer_cast<VELMOR::MidiTrack> (_route);
 
 	Gtk::Menu* range = Gtk::manage (new Gtk::Menu);
 	range->set_name ("VelmorContextMenu");
 	MenuList& ri = range->items ();
-	ri.push_back (MenuElem (_("Show Full Range"), [this] () { set_visibility_note_range (MidiViewBackground::FullNoteRange, false); }));
-	ri.push_back (MenuElem (_("Fit Contents"), [this] () { set_visibility_note_range (MidiViewBackground::DataNoteRange, false); }));
+	ri.push_back (MenuElem (_("Show Full Range"), [this] () { set_visibility_note_range (MidiViewBackground::FullNoteRange, true); }));
+	ri.push_back (MenuElem (_("Fit Contents"), [this] () { set_visibility_note_range (MidiViewBackground::DataNoteRange, true); }));
 	items.push_back (MenuElem (_("Note Range"), *range));
+
+	/* a MIDI bus has no track: no note mode, channel filters or patches */
+	if (mt) {
+		items.push_back (MenuElem (_("Note Mode"), *build_note_mode_menu ()));
+		items.push_back (MenuElem (_("Channel Selector..."), sigc::mem_fun (*this, &MidiTimeAxisView::toggle_channel_selector)));
+		items.push_back (CheckMenuElem (_("Restore Patch")));
+		Gtk::CheckMenuItem* restore = static_cast<Gtk::CheckMenuItem*> (&items.back ());
+		restore->set_active (mt->restore_pgm_on_load ());
+		/* connected after the state is set: building the menu changes nothing */
+		restore->signal_activate ().connect (sigc::mem_fun (*this, &MidiTimeAxisView::toggle_restore_pgm_on_load));
+	}
 
 	Gtk::Menu* colors = Gtk::manage (new Gtk::Menu);
 	colors->set_name ("VelmorContextMenu");
@@ -234,8 +305,8 @@ MidiTimeAxisView::build_display_menu ()
 	static const Mode modes[] = {
 		{ N_("Meter Colors"), VELMOR::MeterColors },
 		{ N_("Channel Colors"), VELMOR::ChannelColors },
-		{ N_("Track Color"), VELMOR::TrackColor },
 		{ N_("Pitch Colors"), VELMOR::PitchColors },
+		{ N_("Track Color"), VELMOR::TrackColor },
 	};
 	for (Mode const& m : modes) {
 		ci.push_back (RadioMenuElem (g, _(m.label)));
@@ -249,12 +320,199 @@ MidiTimeAxisView::build_display_menu ()
 		});
 	}
 	items.push_back (MenuElem (_("Color Mode"), *colors));
+	items.push_back (SeparatorElem ());
+}
 
+Gtk::Menu*
+MidiTimeAxisView::build_note_mode_menu ()
+{
+	using namespace Gtk::Menu_Helpers;
+	Gtk::Menu* mode_menu = Gtk::manage (new Gtk::Menu);
+	mode_menu->set_name ("VelmorContextMenu");
+	MenuList& items = mode_menu->items ();
+	Gtk::RadioMenuItem::Group g;
+	const VELMOR::NoteMode now = note_mode ();
+
+	items.push_back (RadioMenuElem (g, _("Sustained")));
+	_sustained_item = static_cast<Gtk::RadioMenuItem*> (&items.back ());
+	_sustained_item->set_active (now == VELMOR::Sustained);
+	Gtk::RadioMenuItem* sustained = _sustained_item;
+	sustained->signal_activate ().connect ([this, sustained] () {
+		if (sustained->get_active ()) {
+			set_note_mode (VELMOR::Sustained, true);
+		}
+	});
+
+	items.push_back (RadioMenuElem (g, _("Percussive")));
+	_percussive_item = static_cast<Gtk::RadioMenuItem*> (&items.back ());
+	_percussive_item->set_active (now == VELMOR::Percussive);
+	Gtk::RadioMenuItem* percussive = _percussive_item;
+	percussive->signal_activate ().connect ([this, percussive] () {
+		if (percussive->get_active ()) {
+			set_note_mode (VELMOR::Percussive, true);
+		}
+	});
+	return mode_menu;
+}
+
+VELMOR::NoteMode
+MidiTimeAxisView::note_mode () const
+{
 	if (MidiStreamView* msv = midi_view ()) {
-		if (track ()) {
-			items.push_back (MenuElem (_("Scale"), *Gtk::manage (msv->build_key_enforcement_menu ())));
+		return msv->note_mode ();
+	}
+	std::shared_ptr<VELMOR::MidiTrack> mt = std::dynamic_pointer_cast<VELMOR::MidiTrack> (_route);
+	return mt ? mt->note_mode () : VELMOR::Sustained;
+}
+
+void
+MidiTimeAxisView::set_note_mode (VELMOR::NoteMode mode, bool apply_to_selection)
+{
+	if (apply_to_selection) {
+		/* a copy: the rows' changes may touch the selection */
+		const TrackViewList rows = _editor.get_selection ().tracks;
+		for (TimeAxisView* tv : rows) {
+			if (MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (tv)) {
+				mtv->set_note_mode (mode, false);
+			}
+		}
+		return;
+	}
+	std::shared_ptr<VELMOR::MidiTrack> mt = std::dynamic_pointer_cast<VELMOR::MidiTrack> (_route);
+	MidiStreamView* msv = midi_view ();
+	if (!mt || !msv) {
+		return;
+	}
+	if (msv->note_mode () == mode && mt->note_mode () == mode) {
+		return;
+	}
+	msv->set_note_mode (mode);
+	mt->set_note_mode (mode);
+	set_gui_property ("note-mode", (int) mode);
+	msv->redisplay_track ();
+}
+
+void
+MidiTimeAxisView::toggle_channel_selector ()
+{
+	std::shared_ptr<VELMOR::MidiTrack> mt = std::dynamic_pointer_cast<VELMOR::MidiTrack> (_route);
+	if (!midi_view () || !mt) {
+		return;
+	}
+	if (_channel_selector_window) {
+		_channel_selector_window->cycle_visibility ();
+		return;
+	}
+	_channel_selector_window.reset (new MidiChannelSelectorWindow (mt));
+	if (_color_mode == VELMOR::ChannelColors) {
+		_channel_selector_window->set_channel_colors (NoteBase::midi_channel_colors);
+	} else {
+		_channel_selector_window->set_default_channel_color ();
+	}
+	_channel_selector_window->show_all ();
+}
+
+void
+MidiTimeAxisView::toggle_restore_pgm_on_load ()
+{
+	if (std::shared_ptr<VELMOR::MidiTrack> mt = std::dynamic_pointer_cast<VELMOR::MidiTrack> (_route)) {
+		mt->set_restore_pgm_on_load (!mt->restore_pgm_on_load ());
+	}
+}
+
+/* ---- step entry */
+
+void
+MidiTimeAxisView::ensure_step_editor ()
+{
+	std::shared_ptr<VELMOR::MidiTrack> mt = std::dynamic_pointer_cast<VELMOR::MidiTrack> (_route);
+	if (!_step_editor && mt) {
+		_step_editor.reset (new StepEditor (_editor, mt, *this));
+	}
+}
+
+void
+MidiTimeAxisView::check_step_edit ()
+{
+	ensure_step_editor ();
+	if (_step_editor) {
+		_step_editor->check_step_edit ();
+	}
+}
+
+void
+MidiTimeAxisView::start_step_editing ()
+{
+	ensure_step_editor ();
+	if (!_step_editor) {
+		return;
+	}
+	_step_editor->start_step_editing ();
+	/* what is played into the track while it step edits, every 20 ms */
+	_step_edit_poll.disconnect ();
+	_step_edit_poll = Glib::signal_timeout ().connect ([this] () {
+		check_step_edit ();
+		return true;
+	}, 20);
+}
+
+void
+MidiTimeAxisView::stop_step_editing ()
+{
+	_step_edit_poll.disconnect ();
+	if (_step_editor) {
+		/* what was played last still counts */
+		_step_editor->check_step_edit ();
+		_step_editor->stop_step_editing ();
+	}
+}
+
+std::shared_ptr<VELMOR::MidiRegion>
+MidiTimeAxisView::add_region (Temporal::timepos_t const& position, Temporal::timecnt_t const& length, bool with_command)
+{
+	std::shared_ptr<VELMOR::MidiTrack> mt = std::dynamic_pointer_cast<VELMOR::MidiTrack> (_route);
+	std::shared_ptr<VELMOR::Playlist> pl = mt ? mt->playlist () : std::shared_ptr<VELMOR::Playlist> ();
+	if (!_session || !pl) {
+		return std::shared_ptr<VELMOR::MidiRegion> ();
+	}
+	if (with_command) {
+		_session->begin_reversible_command (_("create region"));
+	}
+	pl->clear_changes ();
+
+	Temporal::timepos_t pos (position);
+	_editor.snap_to (pos, Temporal::RoundNearest, SnapToAny_Visual, false);
+
+	std::shared_ptr<VELMOR::MidiSource> src = _session->create_midi_source_by_stealing_name (mt);
+	std::shared_ptr<VELMOR::MidiRegion> region;
+	if (src) {
+		if (!src->model ()) {
+			src->set_model (std::shared_ptr<VELMOR::MidiModel> (new VELMOR::MidiModel ()));
+		}
+		const std::string name = ZELT::basename_nosuffix (src->name ());
+		ZELT::PropertyList plist;
+		plist.add (VELMOR::Properties::start, Temporal::timepos_t (Temporal::Beats ()));
+		plist.add (VELMOR::Properties::length, length);
+		plist.add (VELMOR::Properties::automatic, true);
+		plist.add (VELMOR::Properties::whole_file, true);
+		plist.add (VELMOR::Properties::name, name);
+		std::shared_ptr<VELMOR::Region> whole = VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true);
+		if (whole) {
+			ZELT::PropertyList named;
+			named.add (VELMOR::Properties::name, name);
+			std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (whole, named, true);
+			region = std::dynamic_pointer_cast<VELMOR::MidiRegion> (r);
+			if (r) {
+				r->set_position (pos);
+				pl->add_region (r, pos, 1.0, false);
+			}
 		}
 	}
+	_session->add_command (new ZELT::StatefulDiffCommand (pl));
+	if (with_command) {
+		_session->commit_reversible_command ();
+	}
+	return region;
 }
 
 /* ---- controller lanes */

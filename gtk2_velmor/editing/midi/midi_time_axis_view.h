@@ -4,13 +4,25 @@
  * chooses (the whole range, the range of its notes, or one of its own) and
  * the colour mode of its notes. */
 
+#include <memory>
+
 #include "editing/midi/midi_view_background.h"
 #include "noktal/parameter.h"
+#include "temporal/timeline.h"
 
 #include "editing/rows/route_time_axis_view.h"
 
+namespace Gtk {
+class RadioMenuItem;
+}
+namespace VELMOR {
+class MidiRegion;
+}
+
+class MidiChannelSelectorWindow;
 class MidiStreamView;
 class PianoRollHeaderWidget;
+class StepEditor;
 
 class MidiTimeAxisView : public RouteTimeAxisView
 {
@@ -22,6 +34,33 @@ public:
 	MidiStreamView* midi_view () const;
 	void first_idle () override;
 	void build_display_menu () override;
+	/* "Note Range", "Note Mode", "MIDNAM Selector...", "Channel Selector...",
+	 * "Patch Selector...", "Restore Patch", "Color Mode" */
+	void append_extra_display_menu_items () override;
+	Gtk::Menu* build_note_mode_menu ();
+
+	/* how notes are drawn and played: with their lengths or as hits; with
+	 * apply_to_selection, on every selected MIDI track row instead */
+	void set_note_mode (VELMOR::NoteMode, bool apply_to_selection = false);
+	VELMOR::NoteMode note_mode () const;
+
+	/* the track's channel filters, in a window made on first use; a MIDI
+	 * bus has none */
+	void toggle_channel_selector ();
+	MidiChannelSelectorWindow* channel_selector_window () const { return _channel_selector_window.get (); }
+	void toggle_restore_pgm_on_load ();
+
+	/* step entry: the row's step editor, made on first need, and the poll
+	 * of what is played into the track while it step edits */
+	void ensure_step_editor ();
+	void check_step_edit ();
+	void start_step_editing () override;
+	void stop_step_editing () override;
+	StepEditor* step_editor () const { return _step_editor.get (); }
+
+	/* A new empty MIDI region on the track at `position` (snapped) of
+	 * `length`, with_command as its own undo step ("create region"). */
+	std::shared_ptr<VELMOR::MidiRegion> add_region (Temporal::timepos_t const& position, Temporal::timecnt_t const& length, bool with_command);
 
 	uint8_t get_preferred_midi_channel () const;
 	void set_note_highlight (uint8_t note);
@@ -32,9 +71,11 @@ public:
 	VELMOR::ColorMode color_mode () const { return _color_mode; }
 	PianoRollHeaderWidget* piano_roll_header () const { return _piano_roll_header; }
 
-	/* the notes of one pitch in the row's regions: selected alone, added to
-	 * or taken from the selection, or the selection extended to them */
-	enum PitchSelectOp { PitchSet, PitchToggle, PitchExtend };
+	/* the notes of one pitch (on the channels the track plays) in the
+	 * lane's selected regions, or all its regions when none is selected:
+	 * selected alone, added, toggled, or the selection extended to them;
+	 * one selection step each */
+	enum PitchSelectOp { PitchSet, PitchAdd, PitchToggle, PitchExtend };
 	void select_notes_of_pitch (uint8_t note, PitchSelectOp);
 
 	/* The lane of a MIDI parameter (controller, bender, pressure) of the
@@ -54,6 +95,11 @@ public:
 
 private:
 	PianoRollHeaderWidget* _piano_roll_header;
+	Gtk::RadioMenuItem* _sustained_item;
+	Gtk::RadioMenuItem* _percussive_item;
+	std::unique_ptr<MidiChannelSelectorWindow> _channel_selector_window;
+	std::unique_ptr<StepEditor> _step_editor;
+	sigc::connection _step_edit_poll;
 	std::shared_ptr<AutomationTimeAxisView> _velocity_lane;
 	sigc::connection _ui_param_connection;
 	uint8_t _note_highlight;

@@ -73,7 +73,8 @@ MidiView::MidiView (MidiView const& other)
 MidiView::~MidiView ()
 {
 	if (_editing_context.drags ()) {
-		if (VerboseCursor* vc = _editing_context.drags ()->verbose_cursor ()) {
+		/* not made now: at the program's end the canvas may be going */
+		if (VerboseCursor* vc = _editing_context.drags ()->existing_verbose_cursor ()) {
 			vc->hide ();
 		}
 	}
@@ -190,6 +191,7 @@ MidiView::set_model (std::shared_ptr<VELMOR::MidiModel> m)
 	_model->ContentsChanged.connect (_model_connections, ZELT::invalidator (*this), [this] () { model_changed (); }, loop);
 	if (_midi_track) {
 		_midi_track->PlaybackChannelModeChanged.connect (_model_connections, ZELT::invalidator (*this), [this] () { midi_channel_mode_changed (); }, loop);
+		_midi_track->PlaybackChannelMaskChanged.connect (_model_connections, ZELT::invalidator (*this), [this] () { midi_channel_mode_changed (); }, loop);
 		_midi_track->instrument_info ().Changed.connect (_model_connections, ZELT::invalidator (*this), [this] () { instrument_settings_changed (); }, loop);
 	}
 	_grid_connection.disconnect ();

@@ -426,6 +426,7 @@ RouteTimeAxisView::build_display_menu ()
 		items.push_back (MenuElem (_("Layers"), *layers));
 	}
 	items.push_back (SeparatorElem ());
+	append_extra_display_menu_items ();
 	items.push_back (CheckMenuElem (_("Active")));
 	Gtk::CheckMenuItem* active = static_cast<Gtk::CheckMenuItem*> (&items.back ());
 	active->set_active (_route && _route->active ());

@@ -92,6 +92,8 @@ public:
 	void get_inverted_selectables (Selection&, std::list<Selectable*>& results) override;
 	bool name_entry_changed (std::string const&) override;
 	void build_display_menu () override;
+	/* a kind of row's own entries of the display menu, after "Height" */
+	virtual void append_extra_display_menu_items () {}
 	void first_idle () override;
 
 	/* the header's own controls (the route's buttons are RouteUI's) */

@@ -290,6 +290,11 @@ RouteUI::rec_enable_press (GdkEventButton* ev)
 		midi_track ()->set_step_editing (false);
 		return false;
 	}
+	if (is_track () && Keyboard::is_context_menu_event (ev)) {
+		/* the button's own menu comes at the release: the row's menu
+		 * must not come up under it */
+		return true;
+	}
 
 	if (!is_track () || !rec_enable_button || Keyboard::is_momentary_push_event (ev)) {
 		return false;
@@ -317,6 +322,8 @@ RouteUI::rec_enable_release (GdkEventButton* ev)
 		build_record_menu ();
 		if (record_menu) {
 			record_menu->popup (ev->button, ev->time);
+			/* the row beneath must not pop its own menu over this one */
+			return true;
 		}
 	}
 	return false;

@@ -970,8 +970,8 @@ TEST_F (Shell, MidiTracerListsTheMessagesOfItsPort)
 	const uint8_t cc[] = { 0xb3, 7, 64 };
 	port->write (on, 3);
 	port->write (cc, 3);
-	EXPECT_TRUE (wait_for ([t] { return t->text ().find ("Controller  ch 4  number 7  value 64") != std::string::npos; }, 3000)) << t->text ();
-	EXPECT_NE (t->text ().find ("Note On   ch 1  note 60  velocity 100"), std::string::npos) << t->text ();
+	EXPECT_TRUE (wait_for ([t] { return t->text ().find ("      Controller chn  4 07 40\n") != std::string::npos; }, 3000)) << t->text ();
+	EXPECT_NE (t->text ().find ("          NoteOn chn  1 3c 64\n"), std::string::npos) << t->text ();
 
 	/* paused: nothing more arrives */
 	t->enable_button ().set_active (false);
@@ -984,11 +984,11 @@ TEST_F (Shell, MidiTracerListsTheMessagesOfItsPort)
 		std::vector<uint8_t> bytes;
 		const char* text;
 	};
-	for (Case const& c : std::vector<Case>{ { { 0x80, 61, 0 }, "Note Off  ch 1  note 61  velocity 0" },
-	                                        { { 0xe0, 0, 64 }, "Pitch Bend  ch 1  value 0" },
-	                                        { { 0xcf, 5 }, "Program Change  ch 16  program 5" },
-	                                        { { 0xf0, 1, 2, 3, 0xf7 }, "System Exclusive, 5 bytes" },
-	                                        { { 0xf8 }, "Clock" } }) {
+	for (Case const& c : std::vector<Case>{ { { 0x80, 61, 0 }, "         NoteOff chn  1 3d 00" },
+	                                        { { 0xe0, 0, 64 }, "      Pitch Bend chn  1 00 40" },
+	                                        { { 0xcf, 5 }, "  Program Change chn 16 05" },
+	                                        { { 0xf0, 1, 2, 3, 0xf7 }, "           Sysex (5) = [f0 01 02 03 f7]" },
+	                                        { { 0xf8 }, "           Clock" } }) {
 		EXPECT_EQ (MidiTracer::describe (c.bytes.data (), c.bytes.size ()), c.text);
 	}
 

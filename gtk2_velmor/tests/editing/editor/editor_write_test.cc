@@ -343,3 +343,35 @@ TEST_F (EditorWriteTest, MidiRegionExportsAsAMidiFile)
 	delete &def;
 	TempoMap::update (tm);
 }
+
+/* A region that already carries a MIDI file's suffix (one imported from
+ * "x.mid" is called that) is offered under its own name, not "x.mid.mid";
+ * other names get ".mid". */
+TEST_F (EditorWriteTest, MidiExportKeepsAnExistingSuffix)
+{
+	struct Case {
+		const char* region;
+		const char* offered;
+	};
+	const Case cases[] = {
+		{ "x.mid", "x.mid" }, { "Groove.MID", "Groove.MID" }, { "take.midi", "take.midi" },
+		{ "x", "x.mid" },     { "x.mid 2", "x.mid 2.mid" },   { ".mid", ".mid.mid" },
+	};
+	for (Case const& c : cases) {
+		EXPECT_EQ (c.offered, MidiExportDialog::proposed_file_name (c.region)) << c.region;
+	}
+
+	std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session ("imported");
+	src->set_model (std::shared_ptr<VELMOR::MidiModel> (new VELMOR::MidiModel ()));
+	ZELT::PropertyList plist;
+	plist.add (VELMOR::Properties::name, std::string ("x.mid"));
+	plist.add (VELMOR::Properties::start, timepos_t (Beats ()));
+	plist.add (VELMOR::Properties::length, timecnt_t (Beats (4, 0), timepos_t (Beats ())));
+	std::shared_ptr<VELMOR::MidiRegion> r = std::dynamic_pointer_cast<VELMOR::MidiRegion> (
+	        VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true));
+	ASSERT_TRUE (r);
+	MidiExportDialog d (*editor (), r);
+	d.set_session (session);
+	const std::string path = Glib::build_filename (session->path (), VELMOR::export_dir_name, "x.mid");
+	EXPECT_TRUE (program_fixture::wait_for ([&d, &path] { return d.get_path () == path; }, 10000)) << d.get_path ();
+}

@@ -471,6 +471,7 @@ MidiTrack::MidiTrack (Session& s, std::string const& name, TrackMode m)
 	, _capture_channel_mode (AllChannels)
 	, _capture_channel_mask (0xffff)
 	, _step_editing (false)
+	, _step_edit_ring (64 * 1024)
 	, _chase_notes (true)
 	, _restore_pgm_on_load (true)
 {
@@ -531,31 +532,49 @@ MidiTrack::set_input_active (bool yn)
 void
 MidiTrack::set_playback_channel_mode (ChannelMode m, uint16_t mask)
 {
+	const bool mode_changed = m != _playback_channel_mode;
+	const bool mask_changed = mask != _playback_channel_mask;
 	_playback_channel_mode = m;
 	_playback_channel_mask = mask;
-	PlaybackChannelModeChanged ();
+	if (mode_changed) {
+		PlaybackChannelModeChanged ();
+	}
+	if (mask_changed) {
+		PlaybackChannelMaskChanged ();
+	}
 }
 
 void
 MidiTrack::set_playback_channel_mask (uint16_t mask)
 {
-	_playback_channel_mask = mask;
-	PlaybackChannelModeChanged ();
+	if (mask != _playback_channel_mask) {
+		_playback_channel_mask = mask;
+		PlaybackChannelMaskChanged ();
+	}
 }
 
 void
 MidiTrack::set_capture_channel_mode (ChannelMode m, uint16_t mask)
 {
+	const bool mode_changed = m != _capture_channel_mode;
+	const bool mask_changed = mask != _capture_channel_mask;
 	_capture_channel_mode = m;
 	_capture_channel_mask = mask;
-	CaptureChannelModeChanged ();
+	if (mode_changed) {
+		CaptureChannelModeChanged ();
+	}
+	if (mask_changed) {
+		CaptureChannelMaskChanged ();
+	}
 }
 
 void
 MidiTrack::set_capture_channel_mask (uint16_t mask)
 {
-	_capture_channel_mask = mask;
-	CaptureChannelModeChanged ();
+	if (mask != _capture_channel_mask) {
+		_capture_channel_mask = mask;
+		CaptureChannelMaskChanged ();
+	}
 }
 
 void
@@ -620,6 +639,11 @@ MidiTrack::process_output_buffers (BufferSet& bufs, samplepos_t start, samplepos
 		bufs.get_midi (0).clear ();
 	}
 	filter_input (bufs);
+	if (_step_editing.load (std::memory_order_relaxed) && bufs.count ().n_midi () > 0) {
+		for (auto ev : bufs.get_midi (0)) {
+			_step_edit_ring.write (ev.time, 0, ev.size, ev.buffer);
+		}
+	}
 	if (_have_immediate && bufs.count ().n_midi () > 0) {
 		std::unique_lock<std::mutex> lm (_immediate_lock, std::try_to_lock);
 		if (lm.owns_lock ()) {

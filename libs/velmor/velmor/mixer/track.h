@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include "velmor/mixer/route.h"
 #include "velmor/media/midi_feed_buffer.h"
+#include "velmor/process/midi_event_ring.h"
 
 namespace VELMOR {
 
@@ -196,12 +198,20 @@ public:
 	uint16_t capture_channel_mask () const { return _capture_channel_mask; }
 	void set_capture_channel_mode (ChannelMode, uint16_t mask);
 	void set_capture_channel_mask (uint16_t);
+	/* each emitted when its value changed; a mode setter that also changes
+	 * the mask emits both */
 	ZELT::Signal<void ()> PlaybackChannelModeChanged;
+	ZELT::Signal<void ()> PlaybackChannelMaskChanged;
 	ZELT::Signal<void ()> CaptureChannelModeChanged;
+	ZELT::Signal<void ()> CaptureChannelMaskChanged;
 
 	bool step_editing () const { return _step_editing; }
 	void set_step_editing (bool yn);
 	ZELT::Signal<void (bool)> StepEditStatusChange;
+	/* While the track is step editing, every message that reaches it (after
+	 * the capture channel filter) goes here, with its time in the cycle and
+	 * type 0, for the step editor to read in the GUI thread. */
+	MidiEventRing& step_edit_ring_buffer () { return _step_edit_ring; }
 
 	bool chase_notes () const { return _chase_notes; }
 	void set_chase_notes (bool yn) { _chase_notes = yn; }
@@ -243,7 +253,8 @@ private:
 	uint16_t _playback_channel_mask;
 	ChannelMode _capture_channel_mode;
 	uint16_t _capture_channel_mask;
-	bool _step_editing;
+	std::atomic<bool> _step_editing;
+	MidiEventRing _step_edit_ring;
 	bool _chase_notes;
 	bool _restore_pgm_on_load;
 };

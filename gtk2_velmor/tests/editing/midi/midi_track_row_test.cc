@@ -1,0 +1,549 @@
+/* A MIDI track's row on a session of the dummy backend: its channel filter
+ * window and channel grids (every button's effect on the track's mode and
+ * mask), its display menu (on a MIDI bus row too, which has no track), and
+ * step entry: the step-entry window's lengths, notes entered at a moving
+ * insert point, rests, chords played into the track, and what the track's
+ * ring of incoming MIDI gives the step editor. */
+
+#include <functional>
+
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+
+#include <gtest/gtest.h>
+
+#include "temporal/beats.h"
+
+#include "zedor2ezu/actions.h"
+
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/dummy_backend.h"
+#include "velmor/media/midi_model.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/media/midi_source.h"
+#include "velmor/media/playlist.h"
+#include "velmor/mixer/io.h"
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "app/ui/velmor_ui.h"
+#include "editing/context/editing.h"
+#include "editing/editor/editor.h"
+#include "editing/midi/midi_channel_selector_window.h"
+#include "editing/midi/midi_multiple_channel_selector.h"
+#include "editing/midi/midi_region_view.h"
+#include "editing/context/selection.h"
+#include "editing/midi/midi_stream_view.h"
+#include "editing/midi/midi_time_axis_view.h"
+#include "editing/midi/step_editor.h"
+#include "editing/midi/step_entry.h"
+
+#include "../../common/program_fixture.h"
+#include "../editor_test_util.h"
+#include "../midi_test_util.h"
+
+using namespace Temporal;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+
+using editor_test::editor;
+
+void
+settle ()
+{
+	program_fixture::iterate_for (60);
+}
+
+/* the menu item of that label among the menu's items, or null */
+Gtk::MenuItem*
+item_of (Gtk::Menu& menu, std::string const& label)
+{
+	for (Gtk::MenuItem& i : menu.items ()) {
+		if (i.get_label () == label) {
+			return &i;
+		}
+	}
+	return nullptr;
+}
+
+class MidiTrackRowTest : public midi_test::KeysTrackTest
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (midi_test::start_with_keys_track ("praxel-midirow", "praxel-midirow-test", tmpdir, app, session, track));
+	}
+	static void TearDownTestSuite ()
+	{
+		track.reset ();
+		program_fixture::stop_and_remove_home (tmpdir);
+	}
+
+	void SetUp () override
+	{
+		take_keys_row ();
+		track->set_step_editing (false);
+		settle ();
+		ASSERT_TRUE (clear_track ());
+		track->set_playback_channel_mode (VELMOR::AllChannels, 0xffff);
+		track->set_capture_channel_mode (VELMOR::AllChannels, 0xffff);
+		editor ()->set_edit_point_preference (Editing::EditAtPlayhead);
+		session->request_locate (0, false, VELMOR::MustStop);
+		ASSERT_TRUE (program_fixture::wait_for ([] { return session->transport_sample () == 0; }, 5000));
+		StepEntry::instance ()->length_adjustment ().set_value (4);
+		StepEntry::instance ()->dot_adjustment ().set_value (0);
+		StepEntry::instance ()->velocity_adjustment ().set_value (64);
+		ActionManager::set_toggleaction_state ("StepEditing/toggle-triplet", false);
+	}
+
+	void TearDown () override { track->set_step_editing (false); }
+
+	/* the notes of a region as (start ticks from the region's start, length ticks, note) */
+	static std::vector<std::tuple<int64_t, int64_t, int>> notes_of (std::shared_ptr<VELMOR::MidiRegion> r)
+	{
+		std::vector<std::tuple<int64_t, int64_t, int>> v;
+		std::shared_ptr<VELMOR::MidiModel> m = r->midi_source ()->model ();
+		auto lm = m->read_lock ();
+		for (auto const& n : m->notes ()) {
+			v.emplace_back ((n->time () - r->start ().beats ()).to_ticks (), n->length ().to_ticks (), n->note ());
+		}
+		return v;
+	}
+};
+
+/* ---- channel grids and the channel filter window */
+
+/* "Force" keeps the lowest chosen channel and announces it; releasing it
+ * goes back to the chosen channels; with none chosen it takes channel 1;
+ * "All", "None" and "Invert" do nothing while forcing. */
+TEST_F (MidiTrackRowTest, MultipleChannelSelectorForcesOneChannel)
+{
+	MidiMultipleChannelSelector sel (VELMOR::FilterChannels, (1 << 3) | (1 << 7));
+	std::vector<std::pair<int, int>> said;
+	sel.ModeChanged.connect ([&said] (VELMOR::ChannelMode m, uint16_t v) { said.emplace_back ((int) m, (int) v); });
+
+	sel.force_button ().set_active (true);
+	EXPECT_EQ (1 << 3, sel.get_selected_channels ());
+	EXPECT_FALSE (sel.all_button ().get_sensitive ());
+	EXPECT_FALSE (sel.none_button ().get_sensitive ());
+	EXPECT_FALSE (sel.invert_button ().get_sensitive ());
+	ASSERT_FALSE (said.empty ());
+	EXPECT_EQ (std::make_pair (2, 3), said.back ());
+
+	sel.invert_button ().clicked ();
+	sel.all_button ().clicked ();
+	EXPECT_EQ (1 << 3, sel.get_selected_channels ()) << "no mask edits while forcing";
+
+	/* clicking the forced channel off keeps it; another one moves the force */
+	sel.button (3).set_active (false);
+	EXPECT_EQ (1 << 3, sel.get_selected_channels ());
+	sel.button (9).set_active (true);
+	EXPECT_EQ (1 << 9, sel.get_selected_channels ());
+	EXPECT_EQ (std::make_pair (2, 9), said.back ());
+
+	said.clear ();
+	sel.force_button ().set_active (false);
+	ASSERT_EQ (1u, said.size ());
+	EXPECT_EQ (std::make_pair (1, 1 << 9), said.back ());
+	sel.invert_button ().clicked ();
+	EXPECT_EQ (std::make_pair (1, 0xffff & ~(1 << 9)), said.back ());
+
+	MidiMultipleChannelSelector empty (VELMOR::FilterChannels, 0);
+	std::vector<std::pair<int, int>> heard;
+	empty.ModeChanged.connect ([&heard] (VELMOR::ChannelMode m, uint16_t v) { heard.emplace_back ((int) m, (int) v); });
+	empty.force_button ().set_active (true);
+	EXPECT_EQ (1, empty.get_selected_channels ());
+	EXPECT_EQ ((std::vector<std::pair<int, int>> { { 2, 0 }, { 2, 0 } }), heard);
+}
+
+/* Each press in the track's channel window, from a given filter, leaves the
+ * track's filter as the table says, for capture and for playback alike;
+ * what the track then reports shows on the buttons. */
+TEST_F (MidiTrackRowTest, ChannelWindowButtonsGiveTheMasks)
+{
+	typedef std::function<void (MidiChannelSelectorWindow&, bool playback)> Press;
+	auto mode = [] (VELMOR::ChannelMode m) -> Press {
+		return [m] (MidiChannelSelectorWindow& w, bool pb) { (pb ? w.playback_mode_button (m) : w.capture_mode_button (m)).set_active (true); };
+	};
+	auto mask_button = [] (int which) -> Press {
+		return [which] (MidiChannelSelectorWindow& w, bool pb) { (pb ? w.playback_mask_buttons () : w.capture_mask_buttons ())[which]->clicked (); };
+	};
+	auto channel = [] (int index, bool on) -> Press {
+		return [index, on] (MidiChannelSelectorWindow& w, bool pb) { (pb ? w.playback_channel_buttons () : w.capture_channel_buttons ())[index]->set_active (on); };
+	};
+	const Press all = mask_button (0), none = mask_button (1), invert = mask_button (2);
+	struct Case {
+		const char* what;
+		VELMOR::ChannelMode mode;
+		uint16_t mask;
+		std::vector<Press> presses;
+		VELMOR::ChannelMode want_mode;
+		uint16_t want_mask;
+	};
+	const Case cases[] = {
+		{ "invert", VELMOR::FilterChannels, 0x00ff, { invert }, VELMOR::FilterChannels, 0xff00 },
+		{ "none", VELMOR::FilterChannels, 0x0005, { none }, VELMOR::FilterChannels, 0x0000 },
+		{ "all", VELMOR::FilterChannels, 0x0005, { all }, VELMOR::FilterChannels, 0xffff },
+		{ "release 3, then 1", VELMOR::FilterChannels, 0x0005, { channel (2, false), channel (0, false) }, VELMOR::FilterChannels, 0x0000 },
+		{ "press 16", VELMOR::FilterChannels, 0x0001, { channel (15, true) }, VELMOR::FilterChannels, 0x8001 },
+		{ "all while all pass", VELMOR::AllChannels, 0x0003, { all, invert }, VELMOR::AllChannels, 0x0003 },
+		{ "force keeps the mask", VELMOR::FilterChannels, 0x0006, { mode (VELMOR::ForceChannel) }, VELMOR::ForceChannel, 0x0006 },
+		{ "forced, press 5", VELMOR::ForceChannel, 0x0006, { channel (4, true) }, VELMOR::ForceChannel, 0x0010 },
+		{ "forced, invert", VELMOR::ForceChannel, 0x0010, { invert, none }, VELMOR::ForceChannel, 0x0010 },
+		{ "back to all", VELMOR::ForceChannel, 0x0010, { mode (VELMOR::AllChannels) }, VELMOR::AllChannels, 0x0010 },
+		{ "only selected, none, 3, force", VELMOR::AllChannels, 0xffff,
+		  { mode (VELMOR::FilterChannels), none, channel (2, true), mode (VELMOR::ForceChannel) }, VELMOR::ForceChannel, 0x0004 },
+	};
+	for (bool pb : { true, false }) {
+		for (Case const& c : cases) {
+			if (pb) {
+				track->set_playback_channel_mode (c.mode, c.mask);
+			} else {
+				track->set_capture_channel_mode (c.mode, c.mask);
+			}
+			MidiChannelSelectorWindow w (track);
+			w.show_all ();
+			settle ();
+			for (Press const& p : c.presses) {
+				p (w, pb);
+				settle ();
+			}
+			const VELMOR::ChannelMode got_mode = pb ? track->playback_channel_mode () : track->capture_channel_mode ();
+			const uint16_t got_mask = pb ? track->playback_channel_mask () : track->capture_channel_mask ();
+			EXPECT_EQ (c.want_mode, got_mode) << c.what << (pb ? " (playback)" : " (capture)");
+			EXPECT_EQ (c.want_mask, got_mask) << c.what << (pb ? " (playback)" : " (capture)");
+
+			/* the window shows what the track holds */
+			std::vector<Gtk::ToggleButton*> const& b = pb ? w.playback_channel_buttons () : w.capture_channel_buttons ();
+			ASSERT_EQ (16u, b.size ()) << c.what;
+			EXPECT_TRUE ((pb ? w.playback_mode_button (got_mode) : w.capture_mode_button (got_mode)).get_active ()) << c.what;
+			for (int i = 0; i < 16; ++i) {
+				bool want;
+				switch (got_mode) {
+				case VELMOR::FilterChannels: want = got_mask & (1 << i); break;
+				case VELMOR::ForceChannel: want = i + 1 == __builtin_ffs (got_mask); break;
+				default: want = b[i]->get_active (); break;
+				}
+				EXPECT_EQ (want, b[i]->get_active ()) << c.what << ", button " << i + 1;
+				EXPECT_EQ (got_mode != VELMOR::AllChannels, b[i]->get_sensitive ()) << c.what << ", button " << i + 1;
+			}
+			for (Gtk::Button* mb : pb ? w.playback_mask_buttons () : w.capture_mask_buttons ()) {
+				EXPECT_EQ (got_mode == VELMOR::FilterChannels, mb->get_sensitive ()) << c.what;
+			}
+		}
+	}
+}
+
+/* "Channel Selector..." makes the window once, then hides and shows it. */
+TEST_F (MidiTrackRowTest, ChannelSelectorEntryTogglesTheWindow)
+{
+	row->build_display_menu ();
+	Gtk::Menu* menu = row->display_menu_widget ();
+	ASSERT_TRUE (menu);
+	for (const char* label : { "Note Range", "Note Mode", "Channel Selector...", "Restore Patch", "Color Mode" }) {
+		EXPECT_TRUE (item_of (*menu, label)) << label;
+	}
+	Gtk::MenuItem* cs = item_of (*menu, "Channel Selector...");
+	ASSERT_TRUE (cs);
+	cs->activate ();
+	settle ();
+	MidiChannelSelectorWindow* w = row->channel_selector_window ();
+	ASSERT_TRUE (w);
+	EXPECT_TRUE (w->get_visible ());
+	row->toggle_channel_selector ();
+	settle ();
+	EXPECT_EQ (w, row->channel_selector_window ());
+	EXPECT_FALSE (w->get_visible ());
+	row->toggle_channel_selector ();
+	settle ();
+	EXPECT_TRUE (w->get_visible ());
+	w->hide ();
+
+	/* "Restore Patch" flips the track's setting, building the menu does not */
+	const bool was = track->restore_pgm_on_load ();
+	row->build_display_menu ();
+	EXPECT_EQ (was, track->restore_pgm_on_load ());
+	Gtk::MenuItem* rp = item_of (*row->display_menu_widget (), "Restore Patch");
+	ASSERT_TRUE (rp);
+	rp->activate ();
+	EXPECT_EQ (!was, track->restore_pgm_on_load ());
+	track->set_restore_pgm_on_load (was);
+
+	/* "Percussive" sets lane and track */
+	row->set_note_mode (VELMOR::Percussive);
+	EXPECT_EQ (VELMOR::Percussive, track->note_mode ());
+	EXPECT_EQ (VELMOR::Percussive, lane->note_mode ());
+	row->set_note_mode (VELMOR::Sustained);
+	EXPECT_EQ (VELMOR::Sustained, track->note_mode ());
+}
+
+/* A MIDI bus row has no track: every entry of its menus acts without one. */
+TEST_F (MidiTrackRowTest, MidiBusRowMenusActWithoutATrack)
+{
+	VELMOR::RouteList busses = session->new_midi_route (nullptr, 1, "Synths", false, std::shared_ptr<VELMOR::PluginInfo> (), nullptr,
+	                                                    VELMOR::PresentationInfo::MidiBus, VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (1u, busses.size ());
+	const std::string bus_name = busses.front ()->name ();
+	ASSERT_TRUE (program_fixture::wait_for ([&bus_name] { return editor_test::row_of (bus_name) != nullptr; }, 5000));
+	ASSERT_TRUE (midi_test::midi_row_of (bus_name)) << "a MIDI bus has a MIDI row";
+	MidiTimeAxisView* bus = midi_test::midi_row_of (bus_name);
+	ASSERT_FALSE (bus->is_track ());
+
+	bus->build_display_menu ();
+	Gtk::Menu* menu = bus->display_menu_widget ();
+	ASSERT_TRUE (menu);
+	EXPECT_FALSE (item_of (*menu, "Channel Selector..."));
+	EXPECT_FALSE (item_of (*menu, "Restore Patch"));
+	/* every entry, and every entry of its submenus */
+	std::function<void (Gtk::Menu&)> activate_all = [&activate_all] (Gtk::Menu& m) {
+		for (Gtk::MenuItem& i : m.items ()) {
+			if (i.get_label () == "Hide" || i.get_label () == "Active") {
+				continue;
+			}
+			if (Gtk::Menu* sub = i.get_submenu ()) {
+				activate_all (*sub);
+			} else {
+				i.activate ();
+			}
+		}
+	};
+	activate_all (*menu);
+	bus->toggle_channel_selector ();
+	bus->toggle_restore_pgm_on_load ();
+	bus->set_note_mode (VELMOR::Percussive, false);
+	bus->start_step_editing ();
+	bus->check_step_edit ();
+	bus->stop_step_editing ();
+	EXPECT_FALSE (bus->channel_selector_window ());
+	EXPECT_FALSE (bus->step_editor ());
+	EXPECT_FALSE (bus->add_region (timepos_t (Beats ()), timecnt_t (Beats (4, 0)), true));
+	Gtk::Menu automation;
+	bus->add_automation_menu_items (automation);
+	activate_all (automation);
+	settle ();
+	session->remove_route (busses.front ());
+}
+
+/* ---- note selection by pitch */
+
+/* A key of the row's keyboard selects that pitch in the lane's selected
+ * region only, on the channels the track plays only; adding keeps what was
+ * selected, toggling takes it out, setting drops the notes chosen elsewhere. */
+TEST_F (MidiTrackRowTest, PitchSelectionFollowsSelectedRegionsAndChannels)
+{
+	using midi_test::NoteSpec;
+	const std::vector<NoteSpec> notes = { { 0, Beats (0, 0), Beats (1, 0), 60, 90 }, { 1, Beats (1, 0), Beats (1, 0), 60, 90 },
+		                              { 0, Beats (2, 0), Beats (1, 0), 62, 90 } };
+	std::shared_ptr<VELMOR::MidiRegion> a = midi_test::add_notes_region (*session, *track, notes, 0, Beats (4, 0), Beats (), "a");
+	std::shared_ptr<VELMOR::MidiRegion> b = midi_test::add_notes_region (*session, *track, notes, 4 * 48000, Beats (4, 0), Beats (), "b");
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return view_of (a) && view_of (b); }, 5000));
+	MidiRegionView* va = view_of (a);
+	MidiRegionView* vb = view_of (b);
+	editor ()->get_selection ().clear ();
+
+	/* one region selected: only there, and channel 1 only while the track plays only it */
+	track->set_playback_channel_mode (VELMOR::FilterChannels, 0x0001);
+	settle ();
+	editor ()->get_selection ().set (va);
+	row->select_notes_of_pitch (60, MidiTimeAxisView::PitchSet);
+	EXPECT_EQ (1u, va->selection ().size ());
+	EXPECT_EQ (0u, vb->selection ().size ());
+
+	/* adding 62 keeps 60; toggling 62 takes it out again */
+	row->select_notes_of_pitch (62, MidiTimeAxisView::PitchAdd);
+	EXPECT_EQ (2u, va->selection ().size ());
+	row->select_notes_of_pitch (62, MidiTimeAxisView::PitchToggle);
+	EXPECT_EQ (1u, va->selection ().size ());
+
+	/* all channels played: both notes of the pitch, in the other selected region */
+	track->set_playback_channel_mode (VELMOR::AllChannels, 0xffff);
+	settle ();
+	editor ()->get_selection ().set (vb);
+	row->select_notes_of_pitch (60, MidiTimeAxisView::PitchSet);
+	EXPECT_EQ (0u, va->selection ().size ()) << "setting drops the notes chosen elsewhere";
+	EXPECT_EQ (2u, vb->selection ().size ());
+	editor ()->get_selection ().clear ();
+}
+
+/* ---- step entry */
+
+/* The note length from "1/Note", dots and triplets, in ticks. */
+TEST_F (MidiTrackRowTest, StepEntryNoteLengths)
+{
+	StepEntry* se = StepEntry::instance ();
+	struct Case {
+		int divisor;
+		int dots;
+		bool triplet;
+		int64_t ticks;
+	};
+	const Case cases[] = {
+		{ 4, 0, false, 1920 }, { 8, 0, true, 640 }, { 8, 1, false, 1440 }, { 8, 3, false, 1800 }, { 3, 0, false, 2560 },
+		{ 1, 0, false, 7680 }, { 2, 2, false, 6720 }, { 16, 0, true, 320 }, { 128, 0, false, 60 },
+	};
+	for (Case const& c : cases) {
+		se->length_adjustment ().set_value (c.divisor);
+		se->dot_adjustment ().set_value (c.dots);
+		ActionManager::set_toggleaction_state ("StepEditing/toggle-triplet", c.triplet);
+		EXPECT_EQ (c.ticks, se->note_length ().to_ticks ()) << "1/" << c.divisor << ", " << c.dots << " dots" << (c.triplet ? ", triplet" : "");
+	}
+	ActionManager::set_toggleaction_state ("StepEditing/toggle-triplet", false);
+	se->dot_adjustment ().set_value (0);
+
+	/* presets and their actions */
+	ActionManager::do_action ("StepEditing/note-length-third");
+	EXPECT_EQ (3, se->length_adjustment ().get_value ());
+	ActionManager::do_action ("StepEditing/note-velocity-mf");
+	EXPECT_EQ (80, se->note_velocity ());
+	se->length_adjustment ().set_value (1);
+	se->next_note_length ();
+	EXPECT_EQ (1, se->length_adjustment ().get_value ());
+	se->prev_note_length ();
+	EXPECT_EQ (2, se->length_adjustment ().get_value ());
+	se->velocity_adjustment ().set_value (10);
+	se->prev_note_velocity ();
+	EXPECT_EQ (1, se->note_velocity ());
+	se->velocity_adjustment ().set_value (112);
+	se->next_note_velocity ();
+	EXPECT_EQ (127, se->note_velocity ());
+	se->next_note_velocity ();
+	EXPECT_EQ (127, se->note_velocity ());
+}
+
+/* Step entry on the track: the window serves its step editor, a region of
+ * one bar appears at the edit point, notes go in where the insert point
+ * stands and move it on by their length, a rest moves it by its own; a note
+ * past the region's end lengthens it. Each note is one undo step. */
+TEST_F (MidiTrackRowTest, StepEntryEntersNotesAndRests)
+{
+	/* before any step entry, the note actions do nothing */
+	ActionManager::do_action ("StepEditing/insert-c");
+	EXPECT_TRUE (track->playlist ()->region_list ().empty ());
+
+	track->set_step_editing (true);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return row->step_editor () && row->step_editor ()->edit_region (); }, 5000));
+	StepEntry* se = StepEntry::instance ();
+	EXPECT_EQ (row->step_editor (), se->step_editor ());
+	EXPECT_EQ ("Step Entry: Keys", se->get_title ());
+	EXPECT_TRUE (se->get_visible ());
+	std::shared_ptr<VELMOR::MidiRegion> r = row->step_editor ()->edit_region ();
+	EXPECT_EQ (Beats (4, 0), r->length ().beats ()) << "a bar of 4/4";
+	EXPECT_EQ (timepos_t (Beats ()), r->position ());
+
+	se->octave_adjustment ().set_value (5);
+	ActionManager::do_action ("StepEditing/insert-c");
+	ActionManager::do_action ("StepEditing/insert-e");
+	ActionManager::do_action ("StepEditing/note-length-eighth");
+	ActionManager::do_action ("StepEditing/insert-g");
+	ActionManager::do_action ("StepEditing/insert-rest");
+	ActionManager::do_action ("StepEditing/note-length-half");
+	ActionManager::do_action ("StepEditing/insert-b");
+	settle ();
+	EXPECT_EQ (Beats::ticks (1920 + 1920 + 960 + 960 + 3840), row->step_editor ()->beat_pos ());
+	const std::vector<std::tuple<int64_t, int64_t, int>> want = {
+		{ 0, 1920, 60 }, { 1920, 1920, 64 }, { 3840, 960, 67 }, { 5760, 3840, 71 },
+	};
+	EXPECT_EQ (want, notes_of (r));
+	EXPECT_EQ (Beats::ticks (5760 + 3840), r->length ().beats ()) << "the last note lengthens the region";
+
+	/* back by a note length, never before the start */
+	row->step_editor ()->move_step_edit_beat_pos (-Beats (100, 0));
+	EXPECT_EQ (Beats (), row->step_editor ()->beat_pos ());
+	row->step_editor ()->move_step_edit_beat_pos (Beats (100, 0));
+	EXPECT_EQ (r->length ().beats (), row->step_editor ()->beat_pos ());
+	row->step_editor ()->move_step_edit_beat_pos (-Beats::ticks (1920 + 960));
+	EXPECT_EQ (Beats::ticks (6720), row->step_editor ()->beat_pos ());
+	row->step_editor ()->step_edit_beat_sync ();
+	EXPECT_EQ (Beats (4, 0), row->step_editor ()->beat_pos ());
+	row->step_editor ()->step_edit_beat_sync ();
+	EXPECT_EQ (Beats (4, 0), row->step_editor ()->beat_pos ());
+
+	/* each entered note was its own undo step */
+	session->undo (1);
+	settle ();
+	EXPECT_EQ (3u, notes_of (r).size ());
+
+	/* closing the window ends step entry */
+	se->hide ();
+	settle ();
+	EXPECT_FALSE (track->step_editing ());
+}
+
+/* What is played into the step-editing track reaches the step editor
+ * through the track's ring: single notes advance the insert point, a chord
+ * held together starts at one place and the next note follows its longest
+ * note once every key is up; a note repeated within the chord goes in once. */
+TEST_F (MidiTrackRowTest, PlayedChordsEnterThroughTheRing)
+{
+	VELMOR::DummyBackend* dummy = dynamic_cast<VELMOR::DummyBackend*> (VELMOR::AudioEngine::instance ()->current_backend ().get ());
+	ASSERT_TRUE (dummy);
+	track->input ()->disconnect (this);
+	ASSERT_EQ (0, track->input ()->midi (0)->connect ("system:midi_capture_1"));
+
+	track->set_step_editing (true);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return row->step_editor () && row->step_editor ()->edit_region (); }, 5000));
+	std::shared_ptr<VELMOR::MidiRegion> r = row->step_editor ()->edit_region ();
+	auto play = [dummy] (uint8_t s, uint8_t n, uint8_t v) {
+		const uint8_t b[3] = { s, n, v };
+		dummy->inject_midi (0, b, 3);
+	};
+	auto notes_in = [&r] (size_t n) { return program_fixture::wait_for ([&r, n] { return notes_of (r).size () >= n; }, 5000); };
+
+	play (0x90, 60, 100);
+	play (0x80, 60, 0);
+	ASSERT_TRUE (notes_in (1));
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return row->step_editor ()->beat_pos () == Beats (1, 0); }, 5000));
+
+	row->step_editor ()->step_edit_toggle_chord ();
+	StepEntry::instance ()->length_adjustment ().set_value (2);
+	play (0x90, 64, 90);
+	ASSERT_TRUE (notes_in (2));
+	StepEntry::instance ()->length_adjustment ().set_value (4);
+	play (0x90, 67, 90);
+	play (0x90, 64, 80); /* again: once only */
+	play (0x90, 71, 90);
+	ASSERT_TRUE (notes_in (4));
+	play (0x80, 64, 0);
+	play (0x80, 67, 0);
+	play (0x80, 64, 0);
+	settle ();
+	EXPECT_EQ (Beats (1, 0), row->step_editor ()->beat_pos ()) << "a key is still held";
+	play (0x80, 71, 0);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return row->step_editor ()->beat_pos () == Beats (3, 0); }, 5000))
+	        << "after the chord, by its longest note (a half)";
+	row->step_editor ()->step_edit_toggle_chord ();
+	settle ();
+
+	const std::vector<std::tuple<int64_t, int64_t, int>> want = {
+		{ 0, 1920, 60 }, { 1920, 3840, 64 }, { 1920, 1920, 67 }, { 1920, 1920, 71 },
+	};
+	EXPECT_EQ (want, notes_of (r));
+	EXPECT_EQ (0u, track->step_edit_ring_buffer ().read_space ());
+	track->input ()->disconnect (this);
+}
+
+/* Starting step entry on a second track takes the window over and ends the
+ * first track's step entry. */
+TEST_F (MidiTrackRowTest, SecondTrackTakesTheStepEntryWindowOver)
+{
+	VELMOR::MidiTrackList mt = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+	                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Bass", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (1u, mt.size ());
+	ASSERT_TRUE (program_fixture::wait_for ([] { return midi_test::midi_row_of ("Bass") != nullptr; }, 5000));
+	track->set_step_editing (true);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return StepEntry::instance ()->step_editor () == row->step_editor () && row->step_editor (); }, 5000));
+	mt.front ()->set_step_editing (true);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return StepEntry::instance ()->get_title () == "Step Entry: Bass"; }, 5000));
+	EXPECT_FALSE (track->step_editing ());
+	EXPECT_TRUE (mt.front ()->step_editing ());
+	mt.front ()->set_step_editing (false);
+	settle ();
+	session->remove_route (mt.front ());
+}
+
+} // namespace

@@ -1,0 +1,51 @@
+/* A MIDI user plays the virtual keyboard and watches it in the MIDI tracer:
+ * Window > Virtual Keyboard and Window > MIDI Tracer open their windows, the
+ * tracer is set to the keyboard's port, and a key of the computer keyboard
+ * played on the virtual keyboard shows as a note-on and a note-off. */
+
+#include "velmor/backend/port.h"
+#include "velmor/session/session.h"
+
+#include "app/ui/velmor_ui.h"
+#include "pages/midi_tracer.h"
+
+#include "journey.h"
+
+using namespace journey;
+
+TEST (Journeys, VirtualKeyboardPlaysIntoTheTracer)
+{
+	JourneyHome home ("vkbd");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
+		ASSERT_TRUE (u.menu ({ "Window", "MIDI Tracer" }));
+		ASSERT_TRUE (u.wait_for_window ("MIDI Tracer"));
+		ASSERT_TRUE (u.menu ({ "Window", "Virtual Keyboard" }));
+		const std::string vk = "Virtual MIDI Keyboard";
+		ASSERT_TRUE (u.wait_for_window (vk));
+		/* the tracer's port: the keyboard's (chosen in its list) */
+		MidiTracer* tracer = nullptr;
+		ASSERT_TRUE (u.gui ([&] {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				if (MidiTracer* t = dynamic_cast<MidiTracer*> (w)) {
+					tracer = t;
+				}
+			}
+			std::shared_ptr<VELMOR::AsyncMIDIPort> p = VELMOR_UI::theVelmorUI->session ()->vkbd_output_port ();
+			return tracer && p && tracer->trace_port (p->name ());
+		}));
+		/* "a" is C on the keyboard's default layout, octave 4: note 60 */
+		ASSERT_TRUE (u.key ("a", vk));
+		ASSERT_TRUE (u.wait_until ("the note in the tracer", [&] {
+			return u.gui ([&] { return tracer->text ().find ("NoteOn chn  1 3c 64") != std::string::npos && tracer->text ().find ("NoteOff chn  1 3c 00") != std::string::npos; });
+		}));
+		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/midi-virtual-keyboard-and-tracer.png");
+		ASSERT_TRUE (u.key ("<Control>s"));
+		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !VELMOR_UI::theVelmorUI->session ()->dirty (); }); }));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
+}
