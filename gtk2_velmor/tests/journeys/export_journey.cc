@@ -31,45 +31,6 @@ using namespace journey;
 
 namespace {
 
-/* what a command-line tool prints (the path quoted for the shell; the
- * journey's paths hold no single quotes) */
-std::string
-tool (std::string const& command)
-{
-	std::string out;
-	if (FILE* p = popen ((command + " 2>&1").c_str (), "r")) {
-		char buf[4096];
-		size_t n;
-		while ((n = fread (buf, 1, sizeof (buf), p)) > 0) {
-			out.append (buf, n);
-		}
-		pclose (p);
-	}
-	return out;
-}
-
-/* the number after `key` in a tool's output (NAN when it is not there) */
-double
-value_after (std::string const& text, std::string const& key)
-{
-	const size_t p = text.find (key);
-	return p == std::string::npos ? NAN : atof (text.c_str () + p + key.size ());
-}
-
-std::vector<std::string>
-wav_files_in (std::string const& dir)
-{
-	std::vector<std::string> out;
-	if (Glib::file_test (dir, Glib::FILE_TEST_IS_DIR)) {
-		for (auto const& n : Glib::Dir (dir)) {
-			if (n.size () > 4 && n.compare (n.size () - 4, 4, ".wav") == 0) {
-				out.push_back (dir + "/" + n);
-			}
-		}
-	}
-	return out;
-}
-
 } // namespace
 
 TEST (Journeys, ExportWithDitherAndLoudnessNormalisation)

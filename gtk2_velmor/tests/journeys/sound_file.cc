@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <cstdlib>
+
 #include <glib.h>
+#include <glibmm/fileutils.h>
 #include <sndfile.h>
 
 namespace journey {
@@ -111,6 +114,42 @@ write_midi_notes (std::string const& path, int notes)
 	}
 	bool const ok = fwrite (file.data (), 1, file.size (), f) == file.size ();
 	return fclose (f) == 0 && ok;
+}
+
+std::vector<std::string>
+wav_files_in (std::string const& dir)
+{
+	std::vector<std::string> out;
+	if (Glib::file_test (dir, Glib::FILE_TEST_IS_DIR)) {
+		for (auto const& n : Glib::Dir (dir)) {
+			if (n.size () > 4 && n.compare (n.size () - 4, 4, ".wav") == 0) {
+				out.push_back (dir + "/" + n);
+			}
+		}
+	}
+	return out;
+}
+
+std::string
+tool (std::string const& command)
+{
+	std::string out;
+	if (FILE* p = popen ((command + " 2>&1").c_str (), "r")) {
+		char buf[4096];
+		size_t n;
+		while ((n = fread (buf, 1, sizeof (buf), p)) > 0) {
+			out.append (buf, n);
+		}
+		pclose (p);
+	}
+	return out;
+}
+
+double
+value_after (std::string const& text, std::string const& key)
+{
+	const size_t p = text.find (key);
+	return p == std::string::npos ? NAN : atof (text.c_str () + p + key.size ());
 }
 
 } // namespace journey

@@ -23,6 +23,16 @@ struct SoundFile {
 /* The files under `folder` (and its subfolders) whose names end in `suffix`. */
 std::vector<std::string> files_in (std::string const& folder, std::string const& suffix);
 
+/* The WAV files directly in `dir` (not below it). */
+std::vector<std::string> wav_files_in (std::string const& dir);
+
+/* What a command-line tool prints, its errors included (paths quoted for
+ * the shell by the caller; the journeys' paths hold no single quotes). */
+std::string tool (std::string const& command);
+
+/* The number after `key` in a tool's output (NAN when it is not there). */
+double value_after (std::string const& text, std::string const& key);
+
 /* Writes a stereo WAV of `seconds` with a sine of `hz` on each channel
  * (amplitude `left` and `right`), at 48 kHz; whether it was written. */
 bool write_stereo_tone (std::string const& path, double seconds, double hz, double left, double right);
