@@ -304,6 +304,8 @@ void
 ExportDialog::do_export (bool analysis_only)
 {
 	_analysis_only = analysis_only;
+	/* what an earlier export said is not this one's */
+	_last_error.clear ();
 	try {
 		if (analysis_only) {
 			for (auto const& fs : _profile_manager->get_formats ()) {
@@ -525,11 +527,19 @@ ExportDialog::notify_errors (bool force)
 		return;
 	}
 	const std::string msg = _("Export has been aborted due to an error!\nSee the Log for details.");
+	/* the reason itself, not only in the log */
+	std::string why = _last_error;
+	if (why.empty () && _status) {
+		why = _status->error_message ();
+	}
 	if (ErrorNotifier) {
-		ErrorNotifier (msg);
+		ErrorNotifier (why.empty () ? msg : msg + "\n\n" + why);
 		return;
 	}
 	Gtk::MessageDialog d (msg, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+	if (!why.empty ()) {
+		d.set_secondary_text (why);
+	}
 	d.run ();
 }
 

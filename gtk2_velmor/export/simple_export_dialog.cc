@@ -291,7 +291,7 @@ SimpleExportDialog::start_export ()
 		return;
 	}
 	std::shared_ptr<ExportStatus> st = get_status ();
-	if (st && st->aborted ()) {
+	if (st && st->aborted () && !st->errors ()) {
 		/* the user aborted: the dialog stays, ready for another try */
 		_progress_bar.hide ();
 		_cancel_button->set_label (Gtk::Stock::CANCEL.id);
@@ -301,6 +301,11 @@ SimpleExportDialog::start_export ()
 	}
 	hide ();
 	VelmorMessageDialog m (_("Export has been aborted due to an error!\nSee the Log window for details."), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+	/* what went wrong, in the words of whatever refused it (a full disk says so) */
+	const std::string why = st ? st->error_message () : std::string ();
+	if (!why.empty ()) {
+		m.set_secondary_text (why);
+	}
 	m.run ();
 }
 

@@ -207,6 +207,9 @@ VELMOR_UI::VELMOR_UI (int* argcp, char** argvp[], const char* localedir)
 	                                     [this] (VELMOR::DiskWriter*) { disk_overrun_handler (); }, this);
 	VELMOR::DiskReader::Underrun.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR,
 	                                      [this] (VELMOR::DiskReader*) { disk_underrun_handler (); }, this);
+	/* a disk that takes no more stops the recording: the user hears of it at once */
+	VELMOR::DiskWriter::WriteFailed.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR,
+	                                         [this] (VELMOR::DiskWriter*, std::string why, std::string track) { disk_write_failed (track, why); }, this);
 	VELMOR::Session::VersionMismatch.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR,
 	                                          [this] (std::string a, std::string b) { session_format_mismatch (a, b); }, this);
 	VELMOR::Session::Dialog.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR,

@@ -285,6 +285,9 @@ public:
 	void engine_stopped ();
 	void engine_halted (const char* reason, bool free_reason);
 	void disk_overrun_handler ();
+	/* recording stopped because a track's files could not be written (why: the file system's words) */
+	void disk_write_failed (std::string const& track, std::string const& why);
+	VelmorMessageDialog* _write_failure_dialog = nullptr;
 	void disk_underrun_handler ();
 	void show_disk_speed_dialog (std::string const& text);
 	void session_dialog (std::string msg);

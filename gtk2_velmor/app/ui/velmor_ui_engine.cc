@@ -298,6 +298,29 @@ VELMOR_UI::disk_overrun_handler ()
 }
 
 void
+VELMOR_UI::disk_write_failed (std::string const& track, std::string const& why)
+{
+	/* the engine has stopped the transport; the take so far stays in the session */
+	if (_session && !_session->transport_stopped ()) {
+		_session->request_stop ();
+	}
+	std::string const text = string_compose (_("Recording stopped: the audio of track \"%1\" could not be written to the disk: %2.\n\n"
+	                                           "What was recorded until then is kept in the session. Free some space "
+	                                           "before recording again, then save the session."),
+	                                         track, why);
+	if (!_write_failure_dialog) {
+		_write_failure_dialog = new VelmorMessageDialog (main_window, _("Recording stopped"), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK);
+		_write_failure_dialog->set_title (_("Recording stopped"));
+		_write_failure_dialog->signal_response ().connect ([this] (int) { _write_failure_dialog->hide (); });
+	} else if (_write_failure_dialog->is_visible ()) {
+		/* one message for the tracks that failed together */
+		return;
+	}
+	_write_failure_dialog->set_secondary_text (text);
+	_write_failure_dialog->present ();
+}
+
+void
 VELMOR_UI::disk_underrun_handler ()
 {
 	show_disk_speed_dialog (string_compose (_("The disk system on your computer\n"

@@ -1,11 +1,14 @@
 #include <cstdlib>
 
 #include <glibmm/main.h>
+#include <glibmm/timer.h>
 #include <gtk/gtk.h>
 
 #include "zelt/compose.h"
 #include "zelt/pthread_utils.h"
 #include "zelt/transmitter.h"
+
+#include "zedor2ezu/application.h"
 
 #include "velmor/process/process_thread.h"
 #include "velmor/backend/audioengine.h"
@@ -71,7 +74,24 @@ VELMOR_UI::finish ()
 		video_timeline->sync_session_state ();
 	}
 
-	if (_session) {
+	const bool by_signal = Zedor2ezu::Application::instance ()->quit_requested_by_signal ();
+	if (_session && by_signal) {
+		/* A termination signal: nobody may be at the screen to answer. A take
+		 * under way ends as a stop ends it, and what is not saved goes into
+		 * the pending state, which the next start offers to recover. */
+		if (!_session->transport_stopped ()) {
+			_session->request_stop ();
+			for (int i = 0; i < 500 && (!_session->transport_stopped () || _session->capture_in_progress ()); ++i) {
+				Glib::usleep (10000);
+			}
+		}
+		if (_session->dirty () || _session->unnamed ()) {
+			if (_session->save_state ("", true)) {
+				ZELT::error << string_compose (_("The session could not be saved for recovery before quitting: %1"), last_save_failure ()) << endmsg;
+			}
+		}
+		second_connection.disconnect ();
+	} else if (_session) {
 		const bool unnamed = _session->unnamed ();
 
 		if (unnamed || _session->dirty ()) {

@@ -160,19 +160,19 @@ ProgramRun::child ()
 }
 
 ::testing::AssertionResult
-ProgramRun::finish (int limit_s, int expected_status)
+ProgramRun::finish (int limit_s, int expected_status, int expected_signal)
 {
 	if (_pid < 0) {
 		return ::testing::AssertionFailure () << "cannot start the program: " << strerror (errno);
 	}
-	::testing::AssertionResult const r = wait (limit_s, expected_status);
+	::testing::AssertionResult const r = wait (limit_s, expected_status, expected_signal);
 	_output = test_support::read_file (_log);
 	fprintf (stderr, "----- the program's output (run of %s) -----\n%s----- end of the program's output -----\n", _log.c_str (), _output.c_str ());
 	return r;
 }
 
 ::testing::AssertionResult
-ProgramRun::wait (int limit_s, int expected_status)
+ProgramRun::wait (int limit_s, int expected_status, int expected_signal)
 {
 	std::chrono::steady_clock::time_point const end = std::chrono::steady_clock::now () + std::chrono::seconds (limit_s);
 	int status = 0;
@@ -187,6 +187,15 @@ ProgramRun::wait (int limit_s, int expected_status)
 		kill (_pid, SIGKILL);
 		waitpid (_pid, &status, 0);
 		return ::testing::AssertionFailure () << "the program still ran after " << limit_s << " s and was stopped";
+	}
+	if (expected_signal) {
+		if (WIFSIGNALED (status) && WTERMSIG (status) == expected_signal) {
+			return ::testing::AssertionSuccess ();
+		}
+		if (WIFEXITED (status) && WEXITSTATUS (status) == steps_failed) {
+			return ::testing::AssertionFailure () << "a step of the journey failed (above)";
+		}
+		return ::testing::AssertionFailure () << "the program did not end by signal " << expected_signal << " (" << strsignal (expected_signal) << ")";
 	}
 	if (WIFSIGNALED (status)) {
 		return ::testing::AssertionFailure () << "the program ended by signal " << WTERMSIG (status) << " (" << strsignal (WTERMSIG (status)) << ")";
@@ -210,7 +219,7 @@ run_program (JourneyHome const& home, std::vector<std::string> const& args, Step
 		return ::testing::AssertionFailure () << "no home folder for the journey";
 	}
 	ProgramRun run (home, args, steps, options);
-	::testing::AssertionResult const r = run.finish (options.limit_s, options.expected_status);
+	::testing::AssertionResult const r = run.finish (options.limit_s, options.expected_status, options.expected_signal);
 	if (options.output) {
 		*options.output = run.output ();
 	}

@@ -40,6 +40,7 @@ typedef std::function<void (User&)> Steps;
 struct RunOptions {
 	int limit_s = 50;        /* the longest the run may take */
 	int expected_status = 0; /* the exit status it is to end with */
+	int expected_signal = 0; /* the signal it is to end by instead (a crash the steps cause: SIGKILL) */
 	std::string* output = nullptr; /* receives what the program wrote on its standard output and error */
 	std::string small_disk;  /* a folder that is a small file system of its own for the run (small_disk.h) */
 	unsigned small_disk_kb = 16 * 1024;
@@ -55,7 +56,7 @@ public:
 
 	/* Waits for the child; how it went. What the program wrote is passed
 	 * on to the test's standard error and kept in output (). */
-	::testing::AssertionResult finish (int limit_s, int expected_status);
+	::testing::AssertionResult finish (int limit_s, int expected_status, int expected_signal = 0);
 	std::string const& output () const { return _output; }
 
 private:
@@ -67,7 +68,7 @@ private:
 	std::string _output;
 	int _pid;
 
-	::testing::AssertionResult wait (int limit_s, int expected_status);
+	::testing::AssertionResult wait (int limit_s, int expected_status, int expected_signal);
 	/* in the child: never returns */
 	[[noreturn]] void child ();
 };

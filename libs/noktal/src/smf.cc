@@ -259,6 +259,17 @@ SMF::parse(const std::vector<uint8_t>& file, bool scan)
 		if (clen > avail) {
 			damaged("the chunk at byte " + std::to_string(chunk_at) + " is cut short (" + std::to_string(avail) + " of " + std::to_string(clen) + " bytes)");
 		}
+		if (is_track && clen == 0 && end - p >= 4) {
+			/* an empty track is followed by the next chunk; events there mean the
+			 * track's length was lost */
+			bool chunk_id = true;
+			for (int k = 0; k < 4; ++k) {
+				chunk_id = chunk_id && p[k] >= 0x20 && p[k] < 0x7f;
+			}
+			if (!chunk_id) {
+				damaged("track " + std::to_string(_tracks.size() + 1) + " claims a length of 0 bytes, but MIDI data follows it at byte " + std::to_string((size_t)(p - file.data())));
+			}
+		}
 		if (is_track) {
 			_tracks.emplace_back();
 			const size_t stop = parse_track(_tracks.back(), p, len);

@@ -93,6 +93,14 @@ parse_tempo (XMLNode const& node)
 	if (spnt <= 0 || espnt <= 0) {
 		throw StateError { "a tempo has a length per note of zero or less" };
 	}
+	/* from 0.01 to a million notes a minute: anything else is no tempo music has */
+	double const per_second = (double) superclock_ticks_per_second ();
+	for (int64_t v : { spnt, espnt }) {
+		double const npm = 60.0 * per_second / (double) v;
+		if (npm < 0.01 || npm > 1e6) {
+			throw StateError { ZELT::string_compose ("a tempo of %1 superclocks per note (%2 notes a minute) is outside 0.01 to 1000000 notes a minute", v, npm) };
+		}
+	}
 	if (nt < 1 || nt > 127) {
 		throw StateError { ZELT::string_compose ("a tempo has an invalid note type %1", nt) };
 	}

@@ -10,10 +10,8 @@
 
 namespace Zedor2ezu {
 
-namespace {
-
 gboolean
-quit_signal(gpointer data)
+quit_signal_handler(gpointer data)
 {
 	Application* app = Application::instance();
 	if (app->ShouldQuit.empty()) {
@@ -25,11 +23,10 @@ quit_signal(gpointer data)
 		raise(sig);
 		return FALSE;
 	}
+	app->_quit_by_signal = true;
 	app->ShouldQuit();
 	return TRUE;
 }
-
-} // namespace
 
 Application*
 Application::instance()
@@ -56,8 +53,8 @@ Application::Application()
 	_focus_out_hook = g_signal_add_emission_hook(out_id, 0, focus_hook, this, nullptr);
 	g_type_class_unref(klass);
 
-	_sigterm_source = g_unix_signal_add(SIGTERM, quit_signal, GINT_TO_POINTER(SIGTERM));
-	_sigint_source = g_unix_signal_add(SIGINT, quit_signal, GINT_TO_POINTER(SIGINT));
+	_sigterm_source = g_unix_signal_add(SIGTERM, quit_signal_handler, GINT_TO_POINTER(SIGTERM));
+	_sigint_source = g_unix_signal_add(SIGINT, quit_signal_handler, GINT_TO_POINTER(SIGINT));
 }
 
 void

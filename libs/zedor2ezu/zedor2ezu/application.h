@@ -43,6 +43,9 @@ public:
 
 	/** The desktop (or a termination signal) asks the program to quit. */
 	sigc::signal<void> ShouldQuit;
+	/** The last quit request came from a termination signal (SIGTERM, SIGINT): nobody
+	 *  may be at the screen to answer a question. */
+	bool quit_requested_by_signal() const { return _quit_by_signal; }
 	/** The desktop asks the program to open a document. */
 	sigc::signal<void, std::string> ShouldLoad;
 	/** The program became active (a window of it got the focus) or inactive. */
@@ -59,6 +62,8 @@ private:
 
 	bool _ready;
 	bool _active;
+	bool _quit_by_signal = false;
+	friend gboolean quit_signal_handler(gpointer);
 	bool _check_queued;
 	std::vector<std::string> _pending_documents;
 	std::vector<Gtk::Widget*> _app_items;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <set>
 #include <unistd.h>
 
 #include "media_fixture.h"
@@ -13,6 +14,8 @@
 #include "velmor/mixer/route_group.h"
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/track.h"
+#include "velmor/mixer/vca.h"
+#include "velmor/mixer/vca_manager.h"
 #include "velmor/session/filename_extensions.h"
 #include "velmor/session/location.h"
 #include "velmor/util/utils.h"
@@ -116,6 +119,7 @@ protected:
 		RouteGroup* g = _session->new_route_group ("G");
 		g->add (vox);
 		g->add (keys.front ());
+		ASSERT_EQ (_session->vca_manager ().create_vca (2, "V").size (), 2u);
 		_session->locations ()->add (new Location (*_session, timepos_t (1000), timepos_t (1000), "m1", Location::IsMark));
 		_session->locations ()->add (new Location (*_session, timepos_t (48000), timepos_t (96000), "loop", Location::IsAutoLoop));
 		ASSERT_EQ (_session->save_state (), 0);
@@ -182,6 +186,8 @@ TEST_F (DamagedSession, LoadsRepairedSaysWhatAndKeepsTheFileAsItWas)
 			  t.set_root (&s.get_state ());
 			  EXPECT_EQ (send_node (t.root ())->attribute_value ("target"), "424242");
 		  } },
+		{ "an aux send whose target is not an id", [] (XMLNode* root) { send_node (root)->set_property ("target", std::string ("bus-one")); },
+		  "the bus it sends to (\"bus-one\") is not an id", [] (Session& s) { EXPECT_TRUE (s.route_by_name ("Vox")); } },
 		{ "a track whose playlist is gone", [] (XMLNode* root) { route_node (root, "Vox")->set_property ("audio-playlist", std::string ("434343")); },
 		  "track \"Vox\": its playlist (id 434343)", [] (Session& s) { EXPECT_TRUE (s.route_by_name ("Vox")); } },
 		{ "routes without their presentation information",
@@ -215,6 +221,19 @@ TEST_F (DamagedSession, LoadsRepairedSaysWhatAndKeepsTheFileAsItWas)
 			  EXPECT_EQ (loop->start ().samples (), 48000);
 			  EXPECT_EQ (loop->end ().samples (), 96000);
 		  } },
+		{ "a loop that starts before the session's start",
+		  [] (XMLNode* root) {
+			  XMLNode* l = location_node (root, "loop");
+			  l->set_property ("start", std::string ("a-282240000"));
+			  l->set_property ("end", std::string ("a282240000"));
+		  },
+		  "range \"loop\": it lies before the session's start (start \"a-282240000\")",
+		  [] (Session& s) {
+			  Location* loop = s.locations ()->auto_loop_location ();
+			  ASSERT_TRUE (loop);
+			  EXPECT_EQ (loop->start ().samples (), 0);
+			  EXPECT_EQ (loop->end ().samples (), 96000);
+		  } },
 		{ "the master bus gone while routes connect to it",
 		  [] (XMLNode* root) { root->child ("Routes")->remove_child_and_delete (route_node (root, "Master")); },
 		  "the master bus is missing",
@@ -223,6 +242,108 @@ TEST_F (DamagedSession, LoadsRepairedSaysWhatAndKeepsTheFileAsItWas)
 			  std::shared_ptr<Route> vox = s.route_by_name ("Vox");
 			  EXPECT_TRUE (vox->output ()->connected_to (s.master_out ()->input ()));
 		  } },
+		{ "the list of media gone", [] (XMLNode* root) { root->remove_nodes_and_delete ("Media"); }, "whose list of media (sources, regions, playlists) is missing",
+		  [] (Session& s) {
+			  std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (s.route_by_name ("Vox"));
+			  ASSERT_TRUE (t && t->playlist ());
+			  EXPECT_TRUE (t->playlist ()->empty ());
+		  } },
+		{ "a negative meter type", [] (XMLNode* root) { route_node (root, "Vox")->set_property ("meter-type", std::string ("-3")); },
+		  "route \"Vox\": its meter type -3 is not one there is", [] (Session& s) { EXPECT_TRUE (s.route_by_name ("Vox")); } },
+		{ "a disk I/O point there is not", [] (XMLNode* root) { route_node (root, "Vox")->set_property ("disk-io-point", std::string ("-1")); },
+		  "route \"Vox\": its disk I/O point -1 is not one there is", [] (Session& s) { EXPECT_TRUE (s.route_by_name ("Vox")); } },
+		{ "a track's inputs and outputs gone", [] (XMLNode* root) { route_node (root, "Vox")->remove_nodes_and_delete ("IO"); },
+		  "route \"Vox\": its inputs and outputs are missing from the state",
+		  [] (Session& s) {
+			  std::shared_ptr<Route> vox = s.route_by_name ("Vox");
+			  ASSERT_TRUE (vox);
+			  EXPECT_GT (vox->n_outputs ().n_audio (), 0u);
+		  } },
+		{ "a negative VCA number",
+		  [] (XMLNode* root) { root->child (VCAManager::xml_node_name)->children (VCA::xml_node_name).front ()->set_property ("number", std::string ("-4")); },
+		  "its number -4 is not one a VCA can have",
+		  [] (Session& s) {
+			  std::set<int32_t> numbers;
+			  for (auto const& v : s.vca_manager ().vcas ()) {
+				  EXPECT_GT (v->number (), 0);
+				  numbers.insert (v->number ());
+			  }
+			  EXPECT_EQ (numbers.size (), 2u) << "two VCAs share a number";
+		  } },
+		{ "two VCAs with one number",
+		  [] (XMLNode* root) {
+			  auto v = root->child (VCAManager::xml_node_name)->children (VCA::xml_node_name);
+			  v.back ()->set_property ("number", v.front ()->attribute_value ("number"));
+		  },
+		  "is another VCA's", [] (Session& s) { EXPECT_EQ (s.vca_manager ().vcas ().size (), 2u); } },
+		{ "a region of no length",
+		  [] (XMLNode* root) {
+			  std::vector<XMLNode*> regions;
+			  collect (root->child ("Media")->child ("Playlists"), "Region", regions);
+			  ASSERT_FALSE (regions.empty ());
+			  regions.front ()->set_property ("length", std::string ("a0@a0"));
+		  },
+		  "its length (a0@a0) is not above zero; it was left out",
+		  [] (Session& s) {
+			  std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (s.route_by_name ("Vox"));
+			  ASSERT_TRUE (t);
+			  EXPECT_TRUE (t->playlist ()->empty ());
+		  } },
+		{ "a region starting before its source",
+		  [] (XMLNode* root) {
+			  std::vector<XMLNode*> regions;
+			  collect (root->child ("Media")->child ("Playlists"), "Region", regions);
+			  ASSERT_FALSE (regions.empty ());
+			  regions.front ()->set_property ("start", std::string ("a-282240000"));
+		  },
+		  "it starts before the beginning of its source (a-282240000)",
+		  [] (Session& s) {
+			  std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (s.route_by_name ("Vox"));
+			  ASSERT_TRUE (t && !t->playlist ()->empty ());
+			  EXPECT_EQ (t->playlist ()->region_list ().front ()->start_sample (), 0);
+		  } },
+		{ "a region placed before the session's start",
+		  [] (XMLNode* root) {
+			  std::vector<XMLNode*> regions;
+			  collect (root->child ("Media")->child ("Playlists"), "Region", regions);
+			  ASSERT_FALSE (regions.empty ());
+			  std::string len = regions.front ()->attribute_value ("length");
+			  regions.front ()->set_property ("length", len.substr (0, len.find ('@')) + "@a-5880000");
+		  },
+		  "it lies before the session's start",
+		  [] (Session& s) {
+			  std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (s.route_by_name ("Vox"));
+			  ASSERT_TRUE (t && !t->playlist ()->empty ());
+			  EXPECT_EQ (t->playlist ()->region_list ().front ()->position_sample (), 0);
+		  } },
+		{ "a tempo far too slow to be one",
+		  [] (XMLNode* root) {
+			  std::vector<XMLNode*> tempos;
+			  collect (root->child ("TempoMap"), "Tempo", tempos);
+			  ASSERT_FALSE (tempos.empty ());
+			  tempos.front ()->set_property ("superclocks-per-note-type", std::string ("9223372036854775807"));
+		  },
+		  "the tempo map does not read", [] (Session& s) { EXPECT_TRUE (s.route_by_name ("Vox")); } },
+		{ "a source whose name climbs out of the session",
+		  [] (XMLNode* root) {
+			  std::vector<XMLNode*> sources;
+			  collect (root->child ("Media")->child ("Sources"), "Source", sources);
+			  ASSERT_FALSE (sources.empty ());
+			  sources.front ()->set_property ("name", std::string ("../../../../Vox.wav"));
+		  },
+		  "source \"../../../../Vox.wav\": its name leads out of the session's folders",
+		  [] (Session& s) {
+			  std::list<std::string> const missing = s.missing_filesources (DataType::AUDIO);
+			  EXPECT_EQ (missing.size (), 1u);
+		  } },
+		{ "no routes at all", [] (XMLNode* root) { root->remove_nodes_and_delete ("Routes"); }, "the master bus too; a new stereo master bus was made",
+		  [] (Session& s) {
+			  ASSERT_TRUE (s.master_out ());
+			  EXPECT_EQ (s.master_out ()->n_inputs ().n_audio (), 2u);
+		  } },
+		{ "the routes emptied out",
+		  [] (XMLNode* root) { root->child ("Routes")->clear_children (); },
+		  "the session's routes are all missing", [] (Session& s) { EXPECT_TRUE (s.master_out ()); } },
 		{ "two routes sharing an id",
 		  [] (XMLNode* root) { route_node (root, "Keys")->set_property ("id", route_node (root, "Vox")->attribute_value ("id")); },
 		  "route \"Keys\": it had the same id",

@@ -402,6 +402,19 @@ TEST_F (ImportTest, DamagedFilesAreRefusedByNameOrRepairedWithAWord)
 	ASSERT_TRUE (MediaTest::write_sound_file (flac, { MediaTest::test_signal (96000, 48000, 5) }, 48000, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
 	const std::vector<uint8_t> whole_flac = bytes_of (flac);
 	ASSERT_GT (whole_flac.size (), 4096u);
+	/* and a WAV and an AIFF file of a second each, to damage */
+	std::vector<uint8_t> whole[2];
+	const char* whole_names[2] = { "whole.wav", "whole.aiff" };
+	for (int k = 0; k < 2; ++k) {
+		const std::string p = _dir + "/" + whole_names[k];
+		ASSERT_TRUE (MediaTest::write_sound_file (p, { MediaTest::test_signal (48000, 48000, 6) }, 48000, (k ? SF_FORMAT_AIFF : SF_FORMAT_WAV) | SF_FORMAT_PCM_16));
+		whole[k] = bytes_of (p);
+		ASSERT_GT (whole[k].size (), 90000u);
+	}
+	auto cut_to_half = [] (std::vector<uint8_t> b) {
+		b.resize (b.size () / 2);
+		return b;
+	};
 
 	struct Case {
 		const char* what;
@@ -430,6 +443,45 @@ TEST_F (ImportTest, DamagedFilesAreRefusedByNameOrRepairedWithAWord)
 			  return b;
 		  },
 		  "cannot import" },
+		/* once imported at the header's rate: 21 times too fast */
+		{ "a FLAC file whose header's rate is not its frames'", "rate.flac",
+		  [&] {
+			  std::vector<uint8_t> b = whole_flac;
+			  /* STREAMINFO: its sample rate is the first 20 bits from byte 18 */
+			  const uint32_t rate = 2285;
+			  b[18] = (uint8_t) (rate >> 12);
+			  b[19] = (uint8_t) (rate >> 4);
+			  b[20] = (uint8_t) (((rate & 0xf) << 4) | (b[20] & 0x0f));
+			  return b;
+		  },
+		  "its header gives a sample rate of 2285 Hz, its audio frames 48000 Hz" },
+		/* a WAV or AIFF file cut short is refused as a FLAC file is (once it came in shorter, without a word) */
+		{ "a WAV file cut short", "cut.wav", [&] { return cut_to_half (whole[0]); }, "it is cut short (its header announces 96000 bytes of audio" },
+		{ "an AIFF file cut short", "cut.aiff", [&] { return cut_to_half (whole[1]); }, "it is cut short" },
+		/* once two sources of no frames */
+		{ "an AIFF file whose audio begins past its end", "far.aiff",
+		  [&] {
+			  std::vector<uint8_t> b = whole[1];
+			  for (size_t i = 12; i + 16 < b.size (); ++i) {
+				  if (std::memcmp (&b[i], "SSND", 4) == 0) {
+					  b[i + 8] = 0x7f;
+					  b[i + 9] = b[i + 10] = b[i + 11] = 0xff;
+					  break;
+				  }
+			  }
+			  return b;
+		  },
+		  "" },
+		/* once read as an empty track and no notes */
+		{ "a MIDI track whose length is 0 with events after it", "zero.mid",
+		  [] {
+			  std::vector<uint8_t> f = midi_file (1, {});
+			  f.insert (f.end (), { 'M', 'T', 'r', 'k', 0, 0, 0, 0 });
+			  std::vector<uint8_t> const n = one_note (60);
+			  f.insert (f.end (), n.begin (), n.end ());
+			  return f;
+		  },
+		  "claims a length of 0 bytes, but MIDI data follows it" },
 		/* garbage after a valid header once imported as no notes, without a word */
 		{ "garbage in a MIDI track", "garbage.mid", [] { return midi_file (1, { { 0x00, 0x90, 0x40, 0x64, 0x00, 0xf3, 0x01, 0x02, 0x03 } }); },
 		  "not MIDI" },
@@ -515,6 +567,10 @@ TEST_F (ImportTest, DamagedFilesAreRefusedByNameOrRepairedWithAWord)
 		ASSERT_EQ (st.sources.size (), 1u) << st.error;
 		EXPECT_EQ (st.sources.front ()->natural_position ().samples (), r.position);
 		EXPECT_EQ (w.contain ("broadcast time reference"), r.position == 0);
+		if (r.position == 0) {
+			/* the value the file holds */
+			EXPECT_TRUE (w.contain ("(" + std::to_string (r.reference) + " samples)"));
+		}
 	}
 }
 

@@ -364,8 +364,12 @@ TEST_F (RecordingTest, PeaksOfATakeAreBuiltOffTheButler)
 TEST_F (RecordingTest, FullDiskStopsRecordingAndKeepsWhatWasWritten)
 {
 	std::string why;
+	std::string who;
 	ZELT::ScopedConnection c;
-	DiskWriter::WriteFailed.connect_same_thread (c, [&] (DiskWriter*, std::string w) { why = w; });
+	DiskWriter::WriteFailed.connect_same_thread (c, [&] (DiskWriter*, std::string w, std::string track) {
+		why = w;
+		who = track;
+	});
 
 	struct rlimit old;
 	ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &old), 0);
@@ -377,6 +381,8 @@ TEST_F (RecordingTest, FullDiskStopsRecordingAndKeepsWhatWasWritten)
 	_session->request_locate (0, false, MustStop);
 	roll_until (1000);
 	const bool stopped = MediaTest::wait_for ([&] { return _session->record_status () != Session::Recording; }, 20000);
+	/* the transport stops by itself */
+	const bool halted = MediaTest::wait_for ([&] { return !_session->transport_rolling (); }, 5000);
 	_session->request_stop ();
 	MediaTest::wait_for ([&] { return !_session->transport_rolling (); }, 5000);
 	const bool finished = _taker->disk_writer ()->wait_until_finished (10000);
@@ -384,8 +390,10 @@ TEST_F (RecordingTest, FullDiskStopsRecordingAndKeepsWhatWasWritten)
 	signal (SIGXFSZ, old_handler);
 
 	ASSERT_TRUE (stopped) << "recording went on";
+	EXPECT_TRUE (halted) << "the transport rolled on after the disk failed";
 	ASSERT_TRUE (finished);
 	EXPECT_FALSE (why.empty ());
+	EXPECT_EQ (who, "taker");
 	EXPECT_FALSE (_taker->disk_writer ()->write_error ().empty ());
 	ASSERT_EQ (_taker->playlist ()->n_regions (), 1u);
 	std::shared_ptr<Region> r = _taker->playlist ()->region_list ().front ();

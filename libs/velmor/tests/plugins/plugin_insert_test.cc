@@ -308,7 +308,12 @@ TEST_F (PluginEngineTest, MissingPluginIsKeptAsAStubAndSavedBackUnchanged)
 	ASSERT_TRUE (before.root ());
 
 	_session.reset (new Session (*_engine, path, "plugins"));
-	EXPECT_FALSE (_session->unknown_processors ().empty ());
+	ASSERT_EQ (_session->unknown_processors ().size (), 1u);
+	/* it says which plug-in on which route, and why */
+	const std::string said = _session->unknown_processors ().front ();
+	EXPECT_NE (said.find ("(Track)"), std::string::npos) << said;
+	EXPECT_NE (said.find ("not installed"), std::string::npos) << said;
+	EXPECT_NE (said.find (gone), std::string::npos) << said;
 	std::shared_ptr<Route> t = _session->route_by_name ("Track");
 	ASSERT_TRUE (t);
 	std::shared_ptr<UnknownProcessor> stub;

@@ -193,6 +193,14 @@ TEST_F (PluginManagerTest, BrokenLibrariesAndBundlesAreLoggedAndNothingElseIsLos
 		     "<urn:praxel:test:broken> a lv2:Plugin ; lv2:binary <broken.so> .\n"
 		     "this is not turtle at all {\n";
 	}
+	/* and one well described, whose binary is not there */
+	ASSERT_TRUE (ZELT::make_directories (bundles + "/nobinary.lv2"));
+	{
+		std::ofstream m (bundles + "/nobinary.lv2/manifest.ttl");
+		m << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+		     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+		     "<urn:praxel:test:nobinary> a lv2:Plugin ; lv2:binary <gone.so> ; doap:name \"Gone\" .\n";
+	}
 	setenv ("LADSPA_PATH", (std::string (fixtures) + ":" + ladspa_path).c_str (), 1);
 	setenv ("LV2_PATH", (bundles + ":" + lv2_path).c_str (), 1);
 	PluginManager& pm = PluginManager::instance ();
@@ -214,6 +222,13 @@ TEST_F (PluginManagerTest, BrokenLibrariesAndBundlesAreLoggedAndNothingElseIsLos
 	ASSERT_TRUE (broken);
 	EXPECT_TRUE (broken->result () & (PluginScanLogEntry::Error | PluginScanLogEntry::Incompatible));
 	EXPECT_FALSE (broken->log ().empty ());
+	/* the one without its binary is not offered, and its entry says which file is missing */
+	EXPECT_FALSE (has (pm.lv2_plugin_info (), "urn:praxel:test:nobinary"));
+	std::shared_ptr<PluginScanLogEntry> nobinary = entry_for ("nobinary.lv2");
+	ASSERT_TRUE (nobinary);
+	EXPECT_TRUE (nobinary->result () & PluginScanLogEntry::Error);
+	EXPECT_NE (nobinary->log ().find ("gone.so"), std::string::npos) << nobinary->log ();
+	EXPECT_EQ (nobinary->log ().find ("found"), std::string::npos) << nobinary->log ();
 	/* and the rest is all there */
 	EXPECT_TRUE (has (pm.ladspa_plugin_info (), "9300"));
 	EXPECT_TRUE (has (pm.lv2_plugin_info (), line_eq_uri (false)));

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <cstdio>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,48 @@ TEST_F (ArchiveTest, LinksSpecialFilesAndOversizedArchivesAreRefusedForWhatTheyA
 	std::string path, snap;
 	EXPECT_EQ (inflate_session (arch, target, path, snap), 0);
 	EXPECT_TRUE (file_exists (target + "/s/s.praxel"));
+}
+
+/* A target that is a link to another folder is refused as links inside an
+ * archive are: nothing lands in the folder it points to. So is a link in the
+ * target where the session's folder would go, even one that points nowhere. */
+TEST_F (ArchiveTest, ATargetThatIsALinkIsRefusedAndNothingIsWrittenThroughIt)
+{
+	const std::string state = "<?xml version=\"1.0\"?><Session version=\"1000\"/>";
+	const std::string padded_state = state + std::string (512 - state.size (), '\0');
+	const std::string arch = _dir + "/fine.tar";
+	{
+		std::ofstream out (arch, std::ios::binary | std::ios::trunc);
+		out << tar_header ("s/s.praxel", state.size (), '0') << padded_state << std::string (1024, '\0');
+	}
+	const std::string elsewhere = _dir + "/elsewhere";
+	make_dirs (elsewhere);
+	make_dirs (_dir + "/real");
+	ASSERT_EQ (symlink (elsewhere.c_str (), (_dir + "/linked").c_str ()), 0);
+	ASSERT_EQ (symlink ((elsewhere + "/s").c_str (), (_dir + "/real/s").c_str ()), 0);
+	struct Case {
+		const char* what;
+		std::string target;
+		int result;
+	};
+	const Case cases[] = {
+		{ "the target is a link to another folder", _dir + "/linked", -9 },
+		{ "... named with a slash at its end", _dir + "/linked/", -9 },
+		{ "the session's folder in the target is a link to nothing", _dir + "/real", -4 },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::string path, snap;
+		const int r = inflate_session (arch, c.target, path, snap);
+		EXPECT_EQ (r, c.result) << inflate_error (r);
+		EXPECT_FALSE (file_exists (elsewhere + "/s/s.praxel")) << "the archive was unpacked through the link";
+		EXPECT_TRUE (path.empty ());
+	}
+	EXPECT_NE (inflate_error (-9).find ("link"), std::string::npos);
+	/* the real folder itself takes it */
+	std::string path, snap;
+	EXPECT_EQ (inflate_session (arch, _dir + "/unpack", path, snap), 0);
+	EXPECT_TRUE (file_exists (_dir + "/unpack/s/s.praxel"));
 }
 
 TEST_F (ArchiveTest, ArchivedSessionUnpacksAndOpens)

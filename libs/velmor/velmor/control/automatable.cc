@@ -188,7 +188,8 @@ Automatable::non_realtime_transport_start (samplepos_t now)
 	for (auto const& i : controls ()) {
 		auto l = i.second->alist ();
 		if (!l) continue;
-		if (l->automation_state () == Write || (l->touch_enabled () && l->touching ())) {
+		/* (a touch since the roll began has started its pass already, where it began) */
+		if (!l->in_write_pass () && (l->automation_state () == Write || (l->touch_enabled () && l->touching ()))) {
 			l->start_write_pass (Temporal::timepos_t (now));
 		}
 	}
@@ -219,11 +220,21 @@ Automatable::transport_stopped (samplepos_t now)
 void
 Automatable::transport_located (samplepos_t now)
 {
+	/* The value the list holds here, as playback gives it. Not set as the
+	 * user sets a value: a control touched since this was asked for (a
+	 * latch at the roll's start) keeps the user's value, and what playback
+	 * gives is never written back into the list. */
+	bool changed = false;
 	for (auto const& i : controls ()) {
 		auto l = i.second->alist ();
-		if (l && l->automation_playback () && !l->empty ()) {
-			i.second->set_value_unchecked (l->eval (Temporal::timepos_t (now)));
+		if (l && !l->empty ()) {
+			i.second->automation_run (now, 0);
+			changed = changed || i.second->automation_change_pending ();
 		}
+	}
+	if (changed) {
+		_automation_changes_pending.store (true, std::memory_order_release);
+		deliver_automation_changes ();
 	}
 }
 

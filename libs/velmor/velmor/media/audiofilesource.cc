@@ -334,6 +334,9 @@ SndFileSource::open_for_write ()
 		/* keep the values as they are: no normalisation, no clipping */
 		sf_command (_sndfile, SFC_SET_NORM_FLOAT, 0, SF_FALSE);
 	}
+	/* the header follows every write: a crash leaves a file that says
+	 * how much it holds */
+	sf_command (_sndfile, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
 	_writing = true;
 	update_length (0);
 	return 0;

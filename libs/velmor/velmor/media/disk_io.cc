@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <shared_mutex>
 #include <sys/stat.h>
@@ -97,7 +98,7 @@ readable (std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> const& rings, s
 }
 }
 ZELT::Signal<void (DiskWriter*)> DiskWriter::Overrun;
-ZELT::Signal<void (DiskWriter*, std::string)> DiskWriter::WriteFailed;
+ZELT::Signal<void (DiskWriter*, std::string, std::string)> DiskWriter::WriteFailed;
 
 /* ---- DiskIOProcessor */
 
@@ -1220,6 +1221,7 @@ DiskWriter::DiskWriter (Session& s, Track& t, std::string const& name)
 		_gui_feed.reset (new ZELT::RingBuffer<uint8_t> (1 << 16));
 	}
 	_segments.reserve (segment_queue_size);
+	_live_takes.reset (new LiveTake[max_live_takes]);
 }
 
 DiskWriter::~DiskWriter ()
@@ -1331,6 +1333,20 @@ DiskWriter::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 	}
 }
 
+/* process thread: a take of the running capture begins at `from`, where
+ * the capture has got to in its files */
+void
+DiskWriter::publish_take (samplepos_t from)
+{
+	const size_t n = _live_count.load (std::memory_order_relaxed);
+	if (n >= max_live_takes) {
+		return;
+	}
+	_live_takes[n].timeline_start.store (from, std::memory_order_relaxed);
+	_live_takes[n].offset.store (_captured.load (), std::memory_order_relaxed);
+	_live_count.store (n + 1, std::memory_order_release);
+}
+
 /* process thread: the capture ends here; the butler gets its segments, and
  * how much of the buffers' material belongs to it */
 void
@@ -1363,13 +1379,17 @@ DiskWriter::capture_part (BufferSet& bufs, samplepos_t from, samplecnt_t skip, s
 		_capture_start = from;
 		_captured = 0;
 		_capture_cycle = _session.cycle_count ();
+		_live_count.store (0, std::memory_order_release);
+		_live_seq.store (_capture_seq, std::memory_order_release);
 		_begin_queue.write_one (CaptureBegin { _capture_seq, from, _capture_cycle.load () });
 		_capturing = true;
 		_segments.push_back (Segment { from, 0 });
+		publish_take (from);
 	} else if (_expected != from) {
 		/* the transport jumped (a loop pass ended): a new take in the same files */
 		if (_segments.size () < _segments.capacity ()) {
 			_segments.push_back (Segment { from, 0 });
+			publish_take (from);
 		}
 	}
 	const uint32_t nb = bufs.count ().n_audio ();
@@ -1457,7 +1477,10 @@ DiskWriter::drain_midi ()
 		_midi_ring->read ((uint8_t*) &size, sizeof (size));
 		CapturedMidi c { when, seq, seg, std::vector<uint8_t> (size) };
 		_midi_ring->read (c.bytes.data (), size);
+		std::lock_guard<std::mutex> lm (_lock);
 		_midi_captured.push_back (std::move (c));
+		/* what a crash would lose grows: the pending state is to hear of it */
+		_midi_grew = true;
 	}
 }
 
@@ -1515,6 +1538,7 @@ DiskWriter::finish_midi_capture ()
 	std::vector<CapturedMidi> evs;
 	{
 		/* the events of later captures stay for them */
+		std::lock_guard<std::mutex> lm (_lock);
 		std::vector<CapturedMidi> later;
 		for (auto& e : _midi_captured) {
 			if (e.seq == _ending.seq) {
@@ -1524,6 +1548,8 @@ DiskWriter::finish_midi_capture ()
 			}
 		}
 		_midi_captured.swap (later);
+		/* the take goes into the session now: no longer the pending state's */
+		_live_open = false;
 	}
 	std::vector<Segment> const& segs = _ending_segments;
 	if (segs.empty ()) {
@@ -1543,9 +1569,15 @@ DiskWriter::finish_midi_capture ()
 		/* none made, or its name has been taken meanwhile */
 		src = _session.create_midi_source_for_session (_track.name ());
 	}
+	place_midi_takes (src, evs, segs, _current.start, _current.cycle, false);
+}
+
+void
+DiskWriter::place_midi_takes (std::shared_ptr<MidiSource> src, std::vector<CapturedMidi> const& evs, std::vector<Segment> const& segs, samplepos_t start, uint64_t cycle, bool recovered)
+{
 	if (src) {
 		src->set_captured_for (_track.name ());
-		src->set_natural_position (timepos_t (_current.start));
+		src->set_natural_position (timepos_t (start));
 	}
 	if (!src) {
 		std::lock_guard<std::mutex> lm (_lock);
@@ -1664,11 +1696,13 @@ DiskWriter::finish_midi_capture ()
 		_write_error = "the MIDI file of the capture could not be written";
 	}
 	src->mark_streaming_write_completed ();
-	{
-		std::lock_guard<std::mutex> lm (_lock);
-		_last_midi_source = src;
+	if (!recovered) {
+		{
+			std::lock_guard<std::mutex> lm (_lock);
+			_last_midi_source = src;
+		}
+		_session.media ().note_capture (std::vector<std::shared_ptr<Source>> { src }, cycle);
 	}
-	_session.media ().note_capture (std::vector<std::shared_ptr<Source>> { src }, _current.cycle);
 	std::shared_ptr<Playlist> pl = _track.playlist ();
 	if (pl) {
 		pl->clear_changes ();
@@ -1681,7 +1715,9 @@ DiskWriter::finish_midi_capture ()
 			}
 		}
 		pl->thaw ();
-		_session.add_capture_command (new ZELT::StatefulDiffCommand (pl), _current.cycle);
+		if (!recovered) {
+			_session.add_capture_command (new ZELT::StatefulDiffCommand (pl), cycle);
+		}
 	}
 	model->ContentsChanged ();
 }
@@ -1721,6 +1757,14 @@ DiskWriter::prepare_midi_write_source ()
 	if (src) {
 		src->set_natural_position (timepos_t (_current.start));
 	}
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		_live_open = true;
+		_live_files_seq = _current.seq;
+		_live_files.clear ();
+	}
+	_live_count_told = 0;
+	_session.capture_state_changed ();
 }
 
 /* butler: tells the GUI that live events wait in the feed */
@@ -1780,6 +1824,18 @@ DiskWriter::make_sources ()
 			return -1;
 		}
 	}
+	{
+		/* from now on a crash leaves these files: the pending state names them */
+		std::lock_guard<std::mutex> lm (_lock);
+		_live_files.clear ();
+		for (auto const& s : _sources) {
+			_live_files.push_back (path_basename (s->path ()));
+		}
+		_live_files_seq = _current.seq;
+		_live_open = true;
+	}
+	_live_count_told = 0;
+	_session.capture_state_changed ();
 	return 0;
 }
 
@@ -1828,8 +1884,10 @@ DiskWriter::write_from_rings (size_t cnt)
 	if (failed_now) {
 		std::string why = write_error ();
 		ZELT::error << string_compose ("recording of %1 stopped: %2", _track.name (), why) << ZELT::endmsg;
-		WriteFailed (this, why);
+		WriteFailed (this, why, _track.name ());
 		_session.disable_record (false, true);
+		/* the transport stops as well: rolling on would record nothing and play on unheard */
+		_session.request_stop ();
 	}
 }
 
@@ -1851,6 +1909,12 @@ DiskWriter::finish_capture ()
 	std::vector<std::shared_ptr<AudioFileSource>> srcs;
 	srcs.swap (_sources);
 	_have_current = false;
+	{
+		/* the take goes into the session now: no longer the pending state's */
+		std::lock_guard<std::mutex> lm (_lock);
+		_live_open = false;
+		_live_files.clear ();
+	}
 	if (srcs.empty ()) {
 		_failed = false;
 		_finished_count++;
@@ -1858,15 +1922,30 @@ DiskWriter::finish_capture ()
 		_session.capture_part_done ();
 		return;
 	}
-	/* what is on the disk is what the takes get, even when the disk filled up */
-	samplecnt_t on_disk = INT64_MAX;
-	std::vector<Segment> const& segs = _ending_segments;
 	for (auto const& s : srcs) {
 		/* closes the file; its peaks are built by the sources' background worker */
 		s->mark_streaming_write_completed ();
+	}
+	place_takes (srcs, _ending_segments, false);
+	_failed = false;
+	_finished_count++;
+	_session.maybe_drop_pending_cue_markers ();
+	_session.capture_part_done ();
+	CaptureFinished ();
+	/* the pending state is written again, with the take in its playlist */
+	_session.capture_state_changed ();
+}
+
+samplecnt_t
+DiskWriter::place_takes (std::vector<std::shared_ptr<AudioFileSource>> const& srcs, std::vector<Segment> const& segs, bool recovered)
+{
+	/* what is on the disk is what the takes get, even when the disk filled up */
+	samplecnt_t on_disk = INT64_MAX;
+	for (auto const& s : srcs) {
 		on_disk = std::min (on_disk, s->length_samples ());
 	}
-	{
+	samplecnt_t placed = 0;
+	if (!recovered) {
 		/* the markers go in before anything shows the files; the takes lie
 		 * end to end in them, as far as the disk took them */
 		std::vector<Segment> kept;
@@ -1890,11 +1969,13 @@ DiskWriter::finish_capture ()
 	for (auto const& s : srcs) {
 		_session.add_source (s);
 	}
-	{
-		std::lock_guard<std::mutex> lm (_lock);
-		_last_sources = srcs;
+	if (!recovered) {
+		{
+			std::lock_guard<std::mutex> lm (_lock);
+			_last_sources = srcs;
+		}
+		_session.media ().note_capture (std::vector<std::shared_ptr<Source>> (srcs.begin (), srcs.end ()), _current.cycle);
 	}
-	_session.media ().note_capture (std::vector<std::shared_ptr<Source>> (srcs.begin (), srcs.end ()), _current.cycle);
 	std::shared_ptr<Playlist> pl = _track.playlist ();
 	Region::SourceList sl (srcs.begin (), srcs.end ());
 	/* the region list shows the new files as a whole */
@@ -1917,18 +1998,17 @@ DiskWriter::finish_capture ()
 				pl->add_region (r, timepos_t (seg.timeline_start), 1, false);
 				r->raise_to_top ();
 				_session.widen_session_range (r->position (), r->end_position ());
+				placed++;
 			}
 			offset += seg.length;
 		}
 		pl->thaw ();
 		/* the take is one undo step with the other tracks' parts of it */
-		_session.add_capture_command (new ZELT::StatefulDiffCommand (pl), _current.cycle);
+		if (!recovered) {
+			_session.add_capture_command (new ZELT::StatefulDiffCommand (pl), _current.cycle);
+		}
 	}
-	_failed = false;
-	_finished_count++;
-	_session.maybe_drop_pending_cue_markers ();
-	_session.capture_part_done ();
-	CaptureFinished ();
+	return placed;
 }
 
 bool
@@ -1941,6 +2021,21 @@ DiskWriter::butler_work ()
 	if (_midi) {
 		prepare_midi_write_source ();
 		announce_gui_feed ();
+	}
+	{
+		bool news = false;
+		{
+			std::lock_guard<std::mutex> lm (_lock);
+			if (_live_open) {
+				const size_t n = _live_count.load (std::memory_order_acquire);
+				news = n != _live_count_told || _midi_grew;
+				_live_count_told = n;
+				_midi_grew = false;
+			}
+		}
+		if (news) {
+			_session.capture_state_changed ();
+		}
 	}
 	for (;;) {
 		/* measured before looking for an end: material of a capture that
@@ -1976,6 +2071,204 @@ DiskWriter::wait_until_finished (int timeout_ms)
 		std::this_thread::sleep_for (std::chrono::milliseconds (5));
 	}
 	return false;
+}
+
+namespace {
+
+std::string
+hex_bytes (std::vector<uint8_t> const& b)
+{
+	static const char digits[] = "0123456789abcdef";
+	std::string out;
+	out.reserve (b.size () * 2);
+	for (uint8_t c : b) {
+		out += digits[c >> 4];
+		out += digits[c & 0xf];
+	}
+	return out;
+}
+
+bool
+bytes_of_hex (std::string const& h, std::vector<uint8_t>& out)
+{
+	out.clear ();
+	if (h.empty () || h.size () % 2 || h.size () > 2 * 65535) {
+		return false;
+	}
+	for (size_t i = 0; i < h.size (); i += 2) {
+		int v = 0;
+		for (size_t k = 0; k < 2; ++k) {
+			const char c = h[i + k];
+			int d;
+			if (c >= '0' && c <= '9') {
+				d = c - '0';
+			} else if (c >= 'a' && c <= 'f') {
+				d = c - 'a' + 10;
+			} else if (c >= 'A' && c <= 'F') {
+				d = c - 'A' + 10;
+			} else {
+				return false;
+			}
+			v = v * 16 + d;
+		}
+		out.push_back ((uint8_t) v);
+	}
+	return true;
+}
+
+} // namespace
+
+XMLNode*
+DiskWriter::pending_capture_state () const
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	if (!_live_open) {
+		return nullptr;
+	}
+	/* the takes the process thread has begun, read while it goes on: a
+	 * capture that began meanwhile is not this one */
+	const uint32_t seq = _live_seq.load (std::memory_order_acquire);
+	const size_t n = std::min (_live_count.load (std::memory_order_acquire), max_live_takes);
+	const samplecnt_t captured = _captured.load ();
+	std::vector<std::pair<samplepos_t, samplecnt_t>> takes;
+	for (size_t k = 0; k < n; ++k) {
+		takes.emplace_back (_live_takes[k].timeline_start.load (std::memory_order_relaxed), _live_takes[k].offset.load (std::memory_order_relaxed));
+	}
+	if (seq != _live_files_seq || _live_seq.load (std::memory_order_acquire) != seq || takes.empty ()) {
+		return nullptr;
+	}
+	XMLNode* node = new XMLNode ("Capture");
+	node->set_property ("route", _track.id ().to_s ());
+	node->set_property ("track", _track.name ());
+	node->set_property ("type", std::string (_midi ? "midi" : "audio"));
+	node->set_property ("captured", (int64_t) captured);
+	for (auto const& t : takes) {
+		XMLNode* c = node->add_child ("Take");
+		c->set_property ("position", (int64_t) t.first);
+		c->set_property ("offset", (int64_t) t.second);
+	}
+	for (size_t c = 0; c < _live_files.size (); ++c) {
+		XMLNode* f = node->add_child ("File");
+		f->set_property ("name", _live_files[c]);
+		f->set_property ("channel", (uint32_t) c);
+	}
+	for (auto const& e : _midi_captured) {
+		if (e.seq != seq || e.bytes.empty ()) {
+			continue;
+		}
+		XMLNode* ev = node->add_child ("Event");
+		ev->set_property ("time", (int64_t) e.time);
+		ev->set_property ("take", e.segment);
+		ev->set_property ("data", hex_bytes (e.bytes));
+	}
+	return node;
+}
+
+size_t
+DiskWriter::recover_capture (XMLNode const& node, std::string& report)
+{
+	const std::string what = string_compose ("track \"%1\": the take recorded when the session was left", _track.name ());
+	/* the takes, in the order they lie in the files */
+	std::vector<std::pair<samplecnt_t, samplepos_t>> starts; /* offset, position */
+	for (XMLNode const* t : node.children ("Take")) {
+		int64_t pos = -1, off = -1;
+		if (t->get_property ("position", pos) && t->get_property ("offset", off) && pos >= 0 && off >= 0) {
+			starts.emplace_back (off, pos);
+		}
+	}
+	std::sort (starts.begin (), starts.end ());
+	int64_t captured = 0;
+	node.get_property ("captured", captured);
+	if (starts.empty ()) {
+		report = what + " names no takes: nothing was recovered";
+		return 0;
+	}
+	std::vector<Segment> segs;
+	for (size_t k = 0; k < starts.size (); ++k) {
+		const samplecnt_t next = k + 1 < starts.size () ? starts[k + 1].first : std::max<samplecnt_t> (captured, starts[k].first);
+		segs.push_back (Segment { starts[k].second, next - starts[k].first });
+	}
+	const samplepos_t start = starts.front ().second;
+
+	if (!_midi) {
+		/* the files stand in the session's sound folder, named without any folder */
+		const std::string folder = _session.session_directory ().sound_path ();
+		std::vector<std::pair<uint32_t, std::string>> names;
+		for (XMLNode const* f : node.children ("File")) {
+			std::string name;
+			uint32_t chn = 0;
+			if (!f->get_property ("name", name) || !f->get_property ("channel", chn)) {
+				continue;
+			}
+			if (name.empty () || name.find ('/') != std::string::npos || name == "." || name == "..") {
+				report = string_compose ("%1 names a file outside the session's sound folder (\"%2\"): nothing was recovered", what, name);
+				return 0;
+			}
+			names.emplace_back (chn, name);
+		}
+		std::sort (names.begin (), names.end ());
+		if (names.empty ()) {
+			report = what + " names no files: nothing was recovered";
+			return 0;
+		}
+		std::vector<std::shared_ptr<AudioFileSource>> srcs;
+		for (auto const& n : names) {
+			const std::string path = path_join (folder, n.second);
+			try {
+				std::shared_ptr<AudioFileSource> s (new SndFileSource (_session, path, 0, Source::Flag (Source::Removable | Source::RemovableIfEmpty | Source::CanRename)));
+				s->set_captured_for (_track.name ());
+				s->set_natural_position (timepos_t (start));
+				srcs.push_back (s);
+			} catch (failed_constructor&) {
+				report = string_compose ("%1 could not be read from \"%2\" (%3): nothing was recovered", what, path, SndFileSource::last_open_error ());
+				return 0;
+			}
+		}
+		/* a last take whose end is not known reaches as far as the files do */
+		segs.back ().length = std::numeric_limits<samplecnt_t>::max () / 2;
+		samplecnt_t on_disk = std::numeric_limits<samplecnt_t>::max ();
+		for (auto const& s : srcs) {
+			on_disk = std::min (on_disk, s->length_samples ());
+		}
+		if (on_disk <= 0) {
+			report = what + " left no audio in its files: nothing was recovered";
+			return 0;
+		}
+		const size_t placed = place_takes (srcs, segs, true);
+		report = string_compose ("%1 was put back (%2 %3, %4 samples)", what, placed, placed == 1 ? "take" : "takes", on_disk);
+		return placed;
+	}
+
+	std::vector<CapturedMidi> evs;
+	for (XMLNode const* e : node.children ("Event")) {
+		int64_t when = -1;
+		uint32_t take = 0;
+		std::string data;
+		CapturedMidi c { 0, 0, 0, {} };
+		if (!e->get_property ("time", when) || !e->get_property ("take", take) || !e->get_property ("data", data) || when < 0
+		    || take >= segs.size () || !bytes_of_hex (data, c.bytes)) {
+			continue;
+		}
+		c.time = when;
+		c.segment = take;
+		evs.push_back (std::move (c));
+	}
+	/* takes end where the state last saw the capture */
+	while (!segs.empty () && segs.back ().length <= 0) {
+		segs.pop_back ();
+	}
+	if (segs.empty ()) {
+		report = what + " had not got under way: nothing was recovered";
+		return 0;
+	}
+	std::shared_ptr<MidiSource> src = _session.create_midi_source_for_session (_track.name ());
+	if (!src) {
+		report = what + ": no MIDI file could be made for it";
+		return 0;
+	}
+	place_midi_takes (src, evs, segs, start, 0, true);
+	report = string_compose ("%1 was put back (%2 %3, %4 events)", what, segs.size (), segs.size () == 1 ? "take" : "takes", evs.size ());
+	return segs.size ();
 }
 
 std::vector<std::shared_ptr<AudioFileSource>>

@@ -256,9 +256,20 @@ public:
 	/* Waits until a finished capture has become regions */
 	bool wait_until_finished (int timeout_ms = 5000);
 
+	/* The running capture as a crash would leave it (its files, the takes
+	 * begun so far, the MIDI taken so far), as a "Capture" node for the
+	 * pending state; none while no capture runs. Any thread. */
+	XMLNode* pending_capture_state () const;
+	/* Loading: puts the takes a "Capture" node of a pending state names in
+	 * the playlist at their positions, as far as their files hold material
+	 * (audio) or the node its events (MIDI); what became of them in
+	 * `report`. The number of takes placed. */
+	size_t recover_capture (XMLNode const&, std::string& report);
+
 	static ZELT::Signal<void (DiskWriter*)> Overrun;
-	/* the disk could not take the data: recording stopped; the text says why */
-	static ZELT::Signal<void (DiskWriter*, std::string)> WriteFailed;
+	/* the disk could not take the data: recording stopped; the text says why,
+	 * then the track's name (the writer is not to be used past the call) */
+	static ZELT::Signal<void (DiskWriter*, std::string, std::string)> WriteFailed;
 	ZELT::Signal<void ()> CaptureFinished;
 
 private:
@@ -266,6 +277,26 @@ private:
 		samplepos_t timeline_start;
 		samplecnt_t length;
 	};
+	/* where a take of the running capture begins on the timeline and in its
+	 * files: the process thread publishes them (count last), the pending
+	 * state reads them */
+	struct LiveTake {
+		std::atomic<int64_t> timeline_start {0};
+		std::atomic<int64_t> offset {0};
+	};
+	static const size_t max_live_takes = 1024;
+	std::unique_ptr<LiveTake[]> _live_takes;
+	std::atomic<size_t> _live_count {0};
+	std::atomic<uint32_t> _live_seq {0};
+	size_t _live_count_told = 0; /* butler: the takes the session last heard of */
+	void publish_take (samplepos_t from);
+	/* under _lock: the files of the running capture (butler-made) */
+	std::vector<std::string> _live_files;
+	uint32_t _live_files_seq = 0;
+	/* under _lock: a capture the session has not got yet (files made, or
+	 * MIDI begun), and MIDI of it drained since the session last heard */
+	bool _live_open = false;
+	bool _midi_grew = false;
 	/* The process thread hands the butler each capture through two queues:
 	 * a record when it begins (before any of its material) and one when it
 	 * ends (after all of it, its segments queued just before). */
@@ -288,6 +319,10 @@ private:
 	void write_from_rings (size_t cnt);
 	void finish_capture ();
 	void finish_midi_capture ();
+	/* the takes of a capture in `srcs`, laid end to end in them from `start`:
+	 * regions of the playlist as far as the files hold material (a
+	 * recovered capture is no undo step nor the last capture) */
+	samplecnt_t place_takes (std::vector<std::shared_ptr<AudioFileSource>> const& srcs, std::vector<Segment> const& segs, bool recovered);
 	void drain_midi ();
 	int make_sources ();
 	/* the session's cue markers added while recording that fall inside the
@@ -320,7 +355,10 @@ private:
 	uint32_t _write_source_seq = 0;
 	void prepare_midi_write_source ();
 	void announce_gui_feed ();
-	std::vector<CapturedMidi> _midi_captured;
+	std::vector<CapturedMidi> _midi_captured; /* under _lock */
+	/* the captured events of one capture become the notes, controllers and
+	 * regions of `src`, a region per segment */
+	void place_midi_takes (std::shared_ptr<MidiSource> src, std::vector<CapturedMidi> const& evs, std::vector<Segment> const& segs, samplepos_t start, uint64_t cycle, bool recovered);
 	std::shared_ptr<MidiSource> _last_midi_source;
 
 	std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> _rings;

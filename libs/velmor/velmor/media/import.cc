@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <memory>
 #include <unistd.h>
@@ -163,6 +165,38 @@ basename_nosuffix (std::string const& path)
 	return b;
 }
 
+/* The sample rate the first audio frame of a FLAC file says it has (0 when it
+ * leaves that to the stream's header, or it cannot be read): the stream's
+ * header (STREAMINFO) and its frames can disagree in a damaged file. */
+int
+flac_frame_rate (std::string const& path)
+{
+	std::ifstream in (path, std::ios::binary);
+	unsigned char head[4];
+	if (!in.read ((char*) head, 4) || std::memcmp (head, "fLaC", 4) != 0) {
+		return 0;
+	}
+	/* the metadata blocks, up to the last */
+	for (int blocks = 0; blocks < 1024; ++blocks) {
+		unsigned char bh[4];
+		if (!in.read ((char*) bh, 4)) {
+			return 0;
+		}
+		const uint32_t len = ((uint32_t) bh[1] << 16) | ((uint32_t) bh[2] << 8) | bh[3];
+		in.seekg (len, std::ios::cur);
+		if (bh[0] & 0x80) {
+			break;
+		}
+	}
+	unsigned char fh[3];
+	if (!in.read ((char*) fh, 3) || fh[0] != 0xff || (fh[1] & 0xfe) != 0xf8) {
+		return 0;
+	}
+	static const int rates[12] = { 0, 88200, 176400, 192000, 8000, 16000, 22050, 24000, 32000, 44100, 48000, 96000 };
+	const int code = fh[2] & 0x0f;
+	return code < 12 ? rates[code] : 0;
+}
+
 /* Copies one sound file into new session files (one per channel), converted
  * to the session's rate. Returns 0, -1 on failure (error set), 1 when cancelled. */
 int
@@ -192,6 +226,51 @@ import_audio_file (Session& session, ImportStatus& status, std::string const& pa
 	if (nch > 1024) {
 		sf_close (in);
 		status.error = string_compose ("cannot import \"%1\": it claims %2 channels", path, nch);
+		return -1;
+	}
+	{
+		/* A WAV or AIFF file cut short reads as a shorter file: the reader's
+		 * log has the audio its header announced and what is there. Damage is
+		 * refused as a FLAC file cut short is, whatever the format. */
+		char log[8192];
+		memset (log, 0, sizeof (log));
+		sf_command (in, SFC_GET_LOG_INFO, log, sizeof (log) - 1);
+		std::istringstream lines (log);
+		std::string line;
+		while (std::getline (lines, line)) {
+			const size_t colon = line.find (':');
+			if (colon == std::string::npos) {
+				continue;
+			}
+			std::string chunk = line.substr (0, colon);
+			chunk.erase (0, chunk.find_first_not_of (' '));
+			chunk.erase (chunk.find_last_not_of (' ') + 1);
+			if (chunk != "data" && chunk != "SSND") {
+				continue;
+			}
+			unsigned long long claimed = 0, there = 0;
+			if (sscanf (line.c_str () + colon + 1, " %llu (should be %llu)", &claimed, &there) == 2 && claimed > there) {
+				sf_close (in);
+				status.error = string_compose ("cannot import \"%1\": it is cut short (its header announces %2 bytes of audio, the file holds %3)", path,
+				                               claimed, there);
+				return -1;
+			}
+		}
+	}
+	if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC) {
+		const int frame_rate = flac_frame_rate (path);
+		if (frame_rate > 0 && frame_rate != info.samplerate) {
+			/* played at the header's rate it would be far too fast or slow */
+			sf_close (in);
+			status.error = string_compose ("cannot import \"%1\": its header gives a sample rate of %2 Hz, its audio frames %3 Hz", path, info.samplerate,
+			                               frame_rate);
+			return -1;
+		}
+	}
+	if (info.frames == 0) {
+		/* (an audio chunk that begins past the end of the file reads as none) */
+		sf_close (in);
+		status.error = string_compose ("cannot import \"%1\": it holds no audio", path);
 		return -1;
 	}
 	const std::string base = legalize_for_path (basename_nosuffix (path));
@@ -293,13 +372,15 @@ import_audio_file (Session& session, ImportStatus& status, std::string const& pa
 	if (sf_command (in, SFC_GET_BROADCAST_INFO, &bi, sizeof (bi)) == SF_TRUE) {
 		/* a time of day in samples: one beyond a day (or one that would not fit the
 		 * timeline) is not a place the file was recorded at */
-		const double ref = (double) (((uint64_t) bi.time_reference_high << 32) | bi.time_reference_low);
+		const uint64_t ref_samples = ((uint64_t) bi.time_reference_high << 32) | bi.time_reference_low;
+		const double ref = (double) ref_samples;
 		const double at = ref * ratio;
 		if (ref / info.samplerate <= 86400.0 && at < (double) timepos_t::max (Temporal::AudioTime).samples ()) {
 			timecode = (int64_t) llrint (at);
 		} else if (result == 0) {
+			/* (the value as the file has it: a double past 2^63 does not convert back) */
 			ZELT::warning << string_compose ("\"%1\": its broadcast time reference (%2 samples) is past a day; it was placed at the start", path,
-			                                 (uint64_t) ref)
+			                                 ref_samples)
 			              << ZELT::endmsg;
 		}
 	}

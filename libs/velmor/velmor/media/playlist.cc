@@ -1792,6 +1792,22 @@ Playlist::set_state (XMLNode const& node, int version)
 			ZELT::warning << string_compose ("playlist %1: a region could not be restored", name ()) << ZELT::endmsg;
 			continue;
 		}
+		if (!announce) {
+			/* what no edit can make: said, and left out or put where it can be */
+			const std::string what = "playlist \"" + name () + "\", region \"" + r->name () + "\": ";
+			if (!r->length ().is_positive ()) {
+				_session.note_load_problem (what + "its length (" + child->attribute_value ("length") + ") is not above zero; it was left out");
+				continue;
+			}
+			if (r->start ().is_negative ()) {
+				_session.note_load_problem (what + "it starts before the beginning of its source (" + child->attribute_value ("start") + "); it starts at the beginning");
+				r->set_start (Temporal::timepos_t::zero (r->start ().is_beats ()));
+			}
+			if (r->position ().is_negative ()) {
+				_session.note_load_problem (what + "it lies before the session's start (" + child->attribute_value ("length") + "); it was moved to the start");
+				r->set_position (Temporal::timepos_t::zero (r->position ().is_beats ()));
+			}
+		}
 		if (announce) {
 			restored.push_back (r);
 		} else {

@@ -593,6 +593,11 @@ Session::set_track_media_state (Track& t, XMLNode const& node)
 	if (!pl) {
 		/* a template keeps its tracks but none of their media: that is no damage */
 		XMLNode const* media_state = _state_tree && _state_tree->root () ? _state_tree->root ()->child ("Media") : nullptr;
+		if (_state_tree && _state_tree->root () && !media_state) {
+			/* no list of media at all (a template has an empty one): it was lost */
+			note_load_problem ("track \"" + t.name () + "\": its playlist (id " + id + ") is not in the session, whose list of media (sources, regions, playlists) is missing; it was given an empty one");
+			return;
+		}
 		if (!media_state || media_state->children ().empty ()) {
 			return;
 		}

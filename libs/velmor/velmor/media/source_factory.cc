@@ -211,7 +211,28 @@ SourceFactory::create (Session& s, XMLNode const& node, bool async)
 		return ret;
 	}
 
-	for (int attempt = 0; attempt < 16; ++attempt) {
+	/* A name of a file in the session is looked for in its folders; one
+	 * that climbs out of them ("../") names no file of the session, and a
+	 * file it reached would be anybody's: it is a missing file. (A file used
+	 * where it lies outside the session is named by its absolute path.) */
+	bool escapes = false;
+	if (name[0] != '/') {
+		size_t from = 0;
+		while (from <= name.size ()) {
+			const size_t slash = name.find ('/', from);
+			const std::string part = name.substr (from, slash == std::string::npos ? std::string::npos : slash - from);
+			escapes = escapes || part == "..";
+			if (slash == std::string::npos) {
+				break;
+			}
+			from = slash + 1;
+		}
+	}
+	if (escapes) {
+		s.note_load_problem ("source \"" + name + "\": its name leads out of the session's folders; it was taken as a missing file");
+	}
+
+	for (int attempt = 0; attempt < 16 && !escapes; ++attempt) {
 		std::string path;
 		if (FileSource::find (s, type, name, true, path)) {
 			const bool within = ZELT::path_is_within (type == DataType::MIDI ? s.session_directory ().midi_path () : s.session_directory ().sound_path (), path);

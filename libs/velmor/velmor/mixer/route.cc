@@ -1949,6 +1949,10 @@ Route::set_state (XMLNode const& node, int version)
 	}
 	int di;
 	if (node.get_property ("disk-io-point", di)) {
+		if (di < DiskIOPreFader || di > DiskIOCustom) {
+			_session.note_load_problem ("route \"" + name () + "\": its disk I/O point " + std::to_string (di) + " is not one there is; it records and plays before the fader");
+			di = DiskIOPreFader;
+		}
 		_disk_io_point = (DiskIOPoint) di;
 	}
 	if (node.get_property ("comment", s)) {
@@ -1956,6 +1960,8 @@ Route::set_state (XMLNode const& node, int version)
 	}
 	node.get_property ("praxel-bus-number", _praxel_bus_number);
 
+	bool had_input = false;
+	bool had_output = false;
 	for (auto c : node.children ()) {
 		if (c->name () == PresentationInfo::state_node_name) {
 			_presentation_info.set_state (*c, version);
@@ -1989,8 +1995,10 @@ Route::set_state (XMLNode const& node, int version)
 			c->get_property ("direction", dir);
 			if (dir == "Input") {
 				_input->set_state (*c, version);
+				had_input = true;
 			} else {
 				_output->set_state (*c, version);
+				had_output = true;
 			}
 		} else if (c->name () == "Slavable") {
 			Slavable::set_state (*c, version);
@@ -2030,7 +2038,16 @@ Route::set_state (XMLNode const& node, int version)
 		_meter_point = mp;
 	}
 	if (node.get_property ("meter-type", di)) {
+		/* one kind of meter, or several of them together */
+		if (di <= 0 || di > 2 * MeterMCP - 1) {
+			_session.note_load_problem ("route \"" + name () + "\": its meter type " + std::to_string (di) + " is not one there is; it meters peaks");
+			di = MeterPeak;
+		}
 		_meter->set_meter_type ((MeterType) di);
+	}
+	if (!had_input || !had_output) {
+		_session.note_load_problem ("route \"" + name () + "\": its " + (had_input ? "outputs" : had_output ? "inputs" : "inputs and outputs") +
+		                            " are missing from the state; it has the ports it was made with, without their connections");
 	}
 	set_processor_state (node, version);
 	if (node.get_property ("active", yn) && !yn) {
@@ -2168,9 +2185,19 @@ Route::plugin_processor_from_state (XMLNode const& node, int version)
 	node.get_property ("unique-id", uid);
 	node.get_property ("name", pname);
 	PluginType pt;
-	if (plugin_type_from_name (type, pt) && !uid.empty ()) {
+	std::string why;
+	if (!plugin_type_from_name (type, pt)) {
+		why = "its kind of plug-in (\"" + type + "\") is not one this program loads";
+	} else if (uid.empty ()) {
+		why = "the session does not say which plug-in it is";
+	} else {
 		PluginInfoPtr info = PluginManager::instance ().find_plugin (pt, uid);
 		PluginPtr plugin = info ? info->load (_session) : PluginPtr ();
+		if (!info) {
+			why = "it is not installed here (no " + type + " plug-in \"" + uid + "\" was found)";
+		} else if (!plugin) {
+			why = "it is installed (\"" + info->path + "\") but could not be loaded or started";
+		}
 		if (plugin) {
 			std::shared_ptr<PluginInsert> pi (new PluginInsert (_session, plugin));
 			pi->set_state (node, version);
@@ -2183,7 +2210,7 @@ Route::plugin_processor_from_state (XMLNode const& node, int version)
 	}
 	/* a plug-in that cannot be had here (not installed, or failing): kept as it was
 	 * saved, inactive, and saved back unchanged */
-	_session.note_unknown_processor (pname.empty () ? type : pname, name ());
+	_session.note_unknown_processor (pname.empty () ? type : pname, name (), why);
 	std::shared_ptr<UnknownProcessor> u (new UnknownProcessor (_session, node));
 	return u;
 }

@@ -482,6 +482,12 @@ InternalSend::set_state (XMLNode const& node, int version)
 	std::string t;
 	if (node.get_property ("target", t)) {
 		_send_to_id = ZELT::ID (t);
+		if (_send_to_id.get () == 0) {
+			/* not an id at all: no bus can be found by it */
+			const std::string& where = _session.load_place ();
+			_session.note_load_problem ((where.empty () ? std::string () : where + ", ") + "send \"" + name () + "\": the bus it sends to (\"" + t +
+			                            "\") is not an id; the send stays silent");
+		}
 	}
 	node.get_property ("allow-feedback", _allow_feedback);
 	return 0;

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <set>
+#include <vector>
 
 #include "velmor/mixer/vca_manager.h"
 #include "velmor/session/session.h"
@@ -196,16 +198,34 @@ VCAManager::set_state (XMLNode const& node, int version)
 	clear ();
 	VCAList vcal;
 	int32_t max_num = 0;
+	std::set<int32_t> taken;
+	for (auto c : node.children ()) {
+		if (c->name () != VCA::xml_node_name) continue;
+		int32_t num = 0;
+		if (c->get_property ("number", num) && num > 0) {
+			max_num = std::max (max_num, num);
+		}
+	}
 	for (auto c : node.children ()) {
 		if (c->name () != VCA::xml_node_name) continue;
 		std::string name;
 		int32_t num = 0;
 		c->get_property ("name", name);
 		c->get_property ("number", num);
+		if (num <= 0 || taken.count (num)) {
+			/* numbers count from 1, one per VCA: routes find their masters by them */
+			const int32_t given = ++max_num;
+			_session.note_load_problem ("VCA \"" + name + "\": its number " + std::to_string (num) + (num <= 0 ? " is not one a VCA can have" : " is another VCA's") +
+			                            "; it was given number " + std::to_string (given));
+			num = given;
+		}
+		taken.insert (num);
 		std::shared_ptr<VCA> vca (new VCA (_session, num, name));
 		vca->init ();
-		vca->set_state (*c, version);
-		max_num = std::max (max_num, num);
+		/* (its state names the number it had) */
+		XMLNode numbered (*c);
+		numbered.set_property ("number", num);
+		vca->set_state (numbered, version);
 		vcal.push_back (vca);
 	}
 	add_vcas (vcal);

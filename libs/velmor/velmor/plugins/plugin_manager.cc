@@ -708,6 +708,21 @@ PluginManager::scan_lv2 (bool cache_only, std::vector<std::shared_ptr<PluginScan
 			lilv_node_free (name);
 			continue;
 		}
+		{
+			/* the code the data describes must be there, or the plug-in cannot run */
+			LilvNode const* lib = lilv_plugin_get_library_uri (p);
+			char* lpath = lib ? lilv_file_uri_parse (lilv_node_as_uri (lib), nullptr) : nullptr;
+			const std::string binary = lpath ? lpath : std::string ();
+			lilv_free (lpath);
+			struct stat st;
+			if (binary.empty () || ::stat (binary.c_str (), &st) != 0 || !S_ISREG (st.st_mode)) {
+				e->add (PluginScanLogEntry::Error | PluginScanLogEntry::Incompatible);
+				e->msg (binary.empty () ? "the description of " + uri + " names no binary; it is left out"
+				                        : "the binary of " + uri + " is missing from the bundle (\"" + binary + "\"); it is left out");
+				lilv_node_free (name);
+				continue;
+			}
+		}
 		PluginInfoPtr info (new LV2PluginInfo);
 		info->unique_id = uri;
 		info->name = lilv_node_as_string (name);

@@ -369,6 +369,20 @@ Location::set_state (XMLNode const& node, int)
 	if (node.get_property ("locked", yn)) _locked = yn;
 	node.get_property ("timestamp", _timestamp);
 	node.get_property ("cue", _cue);
+	if (st.is_negative () || en.is_negative ()) {
+		/* the timeline begins at zero: what lies before it is moved up to it */
+		_session.note_load_problem (std::string (is_mark () ? "marker" : "range") + " \"" + name () + "\": it lies before the session's start (start \"" +
+		                            node.attribute_value ("start") + "\"); it was moved to the start");
+		const timepos_t zero = timepos_t::zero (st.is_beats ());
+		if (st.is_negative ()) {
+			/* as long as it was */
+			const timecnt_t len = st.distance (en);
+			st = zero;
+			en = len.is_negative () ? zero : zero + len;
+		} else {
+			en = zero;
+		}
+	}
 	if (en < st) {
 		/* a range whose end comes before its start covers the same stretch turned round */
 		_session.note_load_problem (std::string (is_mark () ? "marker" : "range") + " \"" + name () + "\": its end lies before its start; the two were swapped");

@@ -700,9 +700,9 @@ Session::plugins_state_dir (ZELT::ID const& insert) const
 }
 
 void
-Session::note_unknown_processor (std::string const& type, std::string const& route_name)
+Session::note_unknown_processor (std::string const& type, std::string const& route_name, std::string const& why)
 {
-	_unknown_processors.push_back (type + " (" + route_name + ")");
+	_unknown_processors.push_back (type + " (" + route_name + ")" + (why.empty () ? std::string () : ": " + why));
 }
 
 std::list<std::string>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <list>
@@ -286,6 +287,15 @@ public:
 	void remove_state (std::string const& snapshot_name);
 	void rename_state (std::string const& old_name, std::string const& new_name);
 	void remove_pending_capture_state ();
+	/* A take's state changed (it began, a pass began, MIDI came in, it
+	 * ended): the butler writes the pending state again soon, so that a
+	 * crash leaves what was recorded named. Any thread. */
+	void capture_state_changed ();
+	/* A take runs, or one that ended has still to become regions. */
+	bool capture_in_progress () const;
+	/* The takes the pending state named and the load put back (what the
+	 * user was told of them), empty when none. */
+	std::vector<std::string> const& recovered_captures () const { return _recovered_captures; }
 	int rename (std::string const&);
 	bool maybe_write_autosave ();
 	/* Why the last save of the state failed, in words for the user (the file
@@ -809,7 +819,8 @@ public:
 	void request_latency_update () { _latency_update_pending.store (true, std::memory_order_release); }
 
 	/* What could not be loaded. */
-	void note_unknown_processor (std::string const& type, std::string const& route_name);
+	/* a plug-in of the loaded state that could not be made, on a route, and why */
+	void note_unknown_processor (std::string const& type, std::string const& route_name, std::string const& why = std::string ());
 	std::list<std::string> unknown_processors () const;
 	bool had_destructive_tracks () const { return _had_destructive_tracks; }
 
@@ -1048,6 +1059,18 @@ private:
 	};
 	std::vector<LoadedRoute> _routes_as_loaded;
 	void repair_missing_master (XMLNode const& routes);
+	/* the running takes, for the pending state ("PendingCapture"), or none */
+	XMLNode* pending_captures_state () const;
+	/* what of unfinished takes the pending state that was loaded held */
+	std::unique_ptr<XMLNode> _pending_captures;
+	/* the state loaded was the pending one: it holds changes not saved */
+	bool _state_was_pending = false;
+	std::vector<std::string> _recovered_captures;
+	void recover_pending_captures ();
+	std::atomic<bool> _capture_state_due { false };
+	/* butler: writes the pending state when a take asked for it, at most
+	 * once a second */
+	void maybe_write_capture_state (std::chrono::steady_clock::time_point& last);
 	std::string _damaged_state_copy;
 	void keep_damaged_state (std::string const& path);
 	std::unique_ptr<XMLNode> _instant_xml;

@@ -85,6 +85,7 @@ VELMOR::inflate_error (int e)
 	case -6: return "Archive holds a link, which a session archive never does";
 	case -7: return "Archive holds a fifo, a device or a socket, which a session archive never does";
 	case -8: return "Archive would unpack to more than the free space of the target folder allows";
+	case -9: return "Target folder is a symbolic link, which an archive is never unpacked through";
 	default: return "Unknown error";
 	}
 }
@@ -153,8 +154,21 @@ VELMOR::inflate_session (std::string const& zipfile, std::string const& target_d
 		return -3;
 	}
 	const std::string dest = path_join (target_dir, top);
-	if (file_exists (dest)) {
+	struct stat lst;
+	if (lstat (dest.c_str (), &lst) == 0) {
+		/* (a link there, even one to nothing, is something that exists) */
 		return -4;
+	}
+	{
+		/* the target (or the folder it names, with a slash at its end) is
+		 * not a link to somewhere else: what is unpacked lands where named */
+		std::string t = target_dir;
+		while (t.size () > 1 && t.back () == '/') {
+			t.pop_back ();
+		}
+		if (!t.empty () && lstat (t.c_str (), &lst) == 0 && S_ISLNK (lst.st_mode)) {
+			return -9;
+		}
 	}
 	if (!make_dirs (target_dir)) {
 		return -5;

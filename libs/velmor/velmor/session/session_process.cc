@@ -1304,6 +1304,7 @@ Session::butler_thread ()
 {
 	SessionEvent::create_per_thread_pool ("butler", 256);
 	auto last_autosave = std::chrono::steady_clock::now ();
+	auto last_capture_state = last_autosave - std::chrono::seconds (10);
 	while (_butler_run) {
 		{
 			std::unique_lock<std::mutex> lm (_butler_lock);
@@ -1319,14 +1320,14 @@ Session::butler_thread ()
 		butler_work ();
 		automation_watch ();
 		deliver_automation_changes ();
+		maybe_write_capture_state (last_capture_state);
 		if (Config && Config->get_periodic_safety_backups ()) {
 			const auto now = std::chrono::steady_clock::now ();
 			const auto interval = std::chrono::seconds (safety_backup_interval ());
 			if (now - last_autosave > interval) {
 				last_autosave = now;
-				if (!actively_recording ()) {
-					maybe_write_autosave ();
-				}
+				/* while recording too: the pending state then names the takes under way */
+				maybe_write_autosave ();
 			}
 		}
 	}

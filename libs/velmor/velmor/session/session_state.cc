@@ -200,6 +200,7 @@ Session::Session (AudioEngine& eng, std::string const& fullpath, std::string con
 			if (post_engine_init ()) {
 				throw SessionException ("cannot set the session up");
 			}
+			recover_pending_captures ();
 		}
 	} catch (...) {
 		/* a folder this constructor made is taken away again; an existing session is left alone */
@@ -226,6 +227,13 @@ Session::Session (AudioEngine& eng, std::string const& fullpath, std::string con
 	_butler_run = true;
 	_butler = std::thread (&Session::butler_thread, this);
 	_state_of_the_state = Clean;
+	if (_state_was_pending) {
+		/* what was recovered becomes the session's state at once (the state it
+		 * replaces is kept as its backup), and the crash data goes */
+		if (save_state ("")) {
+			set_dirty ();
+		}
+	}
 	if (!_unnamed) {
 		store_recent_sessions (_name, _path);
 	}
@@ -583,6 +591,7 @@ Session::load_state (std::string const& snapshot_name)
 		const int answer = AskAboutPendingState ().value_or (0);
 		if (answer) {
 			path = pending;
+			_state_was_pending = true;
 		}
 	}
 
@@ -638,6 +647,12 @@ Session::load_state (std::string const& snapshot_name)
 	/* it is not writable when the folder is not */
 	_writable = access (_path.c_str (), W_OK) == 0;
 
+	if (_state_was_pending) {
+		/* the takes that were still being recorded go back in once the tracks are there */
+		if (XMLNode const* pc = root.child ("PendingCapture")) {
+			_pending_captures.reset (new XMLNode (*pc));
+		}
+	}
 	_state_tree = std::move (tree);
 	_load_problems.clear ();
 	_damaged_state_copy.clear ();
@@ -892,6 +907,7 @@ Session::set_state_internal (XMLNode const& node, int version)
 			Temporal::TempoMap::update (tm);
 		} else {
 			Temporal::TempoMap::abort_update ();
+			note_load_problem ("the tempo map does not read (the log says why); the session's tempos and meters were not loaded");
 		}
 	}
 	if ((child = node.child (ScaleProvider::scale_state_node_name)) != 0) {
@@ -921,6 +937,12 @@ Session::set_state_internal (XMLNode const& node, int version)
 		if (load_routes (*child, version)) {
 			return -1;
 		}
+	}
+	if (!_master_out && (!child || child->children ("Route").empty ())) {
+		/* not even a master: every session has one, so its state was lost */
+		add_master_bus (ChanCount (DataType::AUDIO, 2));
+		note_load_problem (std::string (child ? "the session's routes are all missing" : "the session's list of routes is missing") +
+		                   ", the master bus too; a new stereo master bus was made");
 	}
 	if ((child = node.child ("RouteGroups")) != 0) {
 		for (auto g : child->children ()) {
@@ -1138,6 +1160,12 @@ Session::save_state (std::string snapshot_name, bool pending, bool switch_to_sna
 
 	XMLTree tree;
 	tree.set_root (&state (template_only, for_archive));
+	if (pending && !template_only && !for_archive) {
+		/* takes still being recorded: what a crash now would leave of them */
+		if (XMLNode* pc = pending_captures_state ()) {
+			tree.root ()->add_child_nocopy (*pc);
+		}
+	}
 	const std::string text = tree.write_buffer ();
 	if (text.empty ()) {
 		return save_failed ("the session's state could not be put into words", -1);
@@ -1158,7 +1186,18 @@ Session::save_state (std::string snapshot_name, bool pending, bool switch_to_sna
 	}
 
 	if (!pending) {
-		remove_pending_capture_state ();
+		if (capture_in_progress ()) {
+			/* the take under way is not in this state: the pending one keeps naming it */
+			if (snapshot_name == _current_snapshot_name || switch_to_snapshot) {
+				if (switch_to_snapshot) {
+					_current_snapshot_name = snapshot_name;
+				}
+				save_state ("", true);
+			}
+		} else if (!template_only && !for_archive && (snapshot_name == _current_snapshot_name || switch_to_snapshot)) {
+			/* a copy under another name leaves the crash data of the current snapshot alone */
+			remove_pending_capture_state ();
+		}
 		/* the undo history goes with the snapshot it belongs to; an older one left
 		 * beside this new state (history not saved, or not written) would be applied
 		 * to it at the next load: it goes */
@@ -1249,15 +1288,6 @@ Session::run_deferred_saves ()
 			            << (d.snapshot_name.empty () ? _current_snapshot_name : d.snapshot_name)
 			            << "\" that was held back while the session was being changed" << ZELT::endmsg;
 		}
-	}
-}
-
-void
-Session::remove_pending_capture_state ()
-{
-	const std::string p = path_join (_path, legalize_for_path (_current_snapshot_name) + pending_suffix);
-	if (file_exists (p)) {
-		unlink (p.c_str ());
 	}
 }
 

@@ -1,0 +1,204 @@
+/* A crash while recording, as a user lives it: a take is recording when the
+ * program is killed; the next start asks about the crash data ("Crash
+ * Recovery"), and "Recover from crash" brings the take back into the saved
+ * session.
+ * And a termination signal (a log-out, a kill from a terminal) ends the
+ * program as its quit does without a question: what was not saved comes
+ * back the same way. */
+
+#include <csignal>
+#include <unistd.h>
+
+#include "../common/test_support.h"
+#include "journey.h"
+
+#include "zelt/xml.h"
+
+#include "velmor/media/playlist.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "app/ui/velmor_ui.h"
+
+using namespace journey;
+
+namespace {
+
+VELMOR::Session*
+session ()
+{
+	return VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->session () : nullptr;
+}
+
+::testing::AssertionResult
+title_is (User& u, std::string const& title_start)
+{
+	return u.wait_until ("the main window's title to start with \"" + title_start + "\"", [&] {
+		std::string const t = u.main_window_title ();
+		return t.compare (0, title_start.size (), title_start) == 0;
+	});
+}
+
+/* The regions of the saved state's playlists whose source is a recorded
+ * file: their lengths in samples. */
+std::vector<long long>
+saved_take_lengths (std::string const& state_file)
+{
+	std::vector<long long> out;
+	XMLTree tree;
+	if (!tree.read (state_file)) {
+		return out;
+	}
+	XMLNode const* media = tree.root ()->child ("Media");
+	XMLNode const* playlists = media ? media->child ("Playlists") : nullptr;
+	if (!playlists) {
+		return out;
+	}
+	for (XMLNode const* pl : playlists->children ("Playlist")) {
+		for (XMLNode const* r : pl->children ("Region")) {
+			std::string length;
+			if (r->get_property ("length", length)) {
+				/* "a<superclock>" or "<samples>": the samples of it */
+				long long v = std::atoll (length.c_str () + (length[0] == 'a' ? 1 : 0));
+				out.push_back (length[0] == 'a' ? v / 5880 : v); /* 282240000 superclocks a second, at 48 kHz */
+			}
+		}
+	}
+	return out;
+}
+
+/* an audio track, armed, recording a tone from the sound card's inputs */
+void
+start_recording (User& u)
+{
+	ASSERT_TRUE (u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." }));
+	ASSERT_TRUE (u.wait_for_window ("Add Track/Bus/VCA"));
+	ASSERT_TRUE (u.click (Look::text ("Add and Close").in ("Add Track/Bus/VCA")));
+	ASSERT_TRUE (u.wait_for_window_gone ("Add Track/Bus/VCA"));
+	Look const header = Look::named ("AudioTrackControlsBase*").in_main_window ();
+	ASSERT_TRUE (u.wait_for (header));
+	u.play_into_input (0, 440, 0.5f);
+	u.play_into_input (1, 440, 0.25f);
+	ASSERT_TRUE (u.click (Look::named ("record enable button").within (header)));
+	ASSERT_TRUE (u.click (Look::action ("Transport/Record").in_main_window ()));
+	ASSERT_TRUE (u.wait_until ("the transport armed for recording",
+	                           [&] { return u.gui ([] { return session ()->record_status () == VELMOR::Session::Enabled; }); }, 5000));
+	ASSERT_TRUE (u.click (Look::action ("Transport/Roll").in_main_window ()));
+	ASSERT_TRUE (u.wait_until ("recording", [&] { return u.gui ([] { return session ()->actively_recording (); }); }, 5000));
+}
+
+/* the crash recovery question is up; it is answered with "Recover from crash" */
+void
+recover (User& u, std::string const& picture)
+{
+	ASSERT_TRUE (u.wait_for_window ("Crash Recovery", 30000));
+	ASSERT_TRUE (u.wait_for (Look::text ("Ignore crash data").in ("Crash Recovery")));
+	u.save_screen (picture);
+	ASSERT_TRUE (u.click (Look::text ("Recover from crash").in ("Crash Recovery")));
+	ASSERT_TRUE (u.wait_for_window_gone ("Crash Recovery"));
+}
+
+} // namespace
+
+TEST (Journeys, ATakeRecordingWhenTheProgramWasKilledComesBack)
+{
+	JourneyHome home ("crash");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	std::string const folder = home.home () + "/take";
+	std::string const pending = folder + "/take.pending";
+
+	/* the first run records and is killed in the middle of the take */
+	Steps const recording = [&] (User& u) {
+		ASSERT_TRUE (title_is (u, "take"));
+		start_recording (u);
+		ASSERT_FALSE (::testing::Test::HasFatalFailure ());
+		long long const start = u.gui ([] { return (long long) session ()->transport_sample (); });
+		ASSERT_TRUE (u.wait_until ("two seconds of recording", [&] {
+			return u.gui ([] { return (long long) session ()->transport_sample (); }) > start + 2 * 48000;
+		}, 10000));
+		ASSERT_TRUE (u.wait_until ("two seconds of the take on disk", [&] {
+			std::vector<std::string> const f = files_in (folder + "/interchange", ".wav");
+			return f.size () == 2 && SoundFile::read (f[0]).frames >= 2 * 48000 && SoundFile::read (f[1]).frames >= 2 * 48000;
+		}, 15000));
+		ASSERT_TRUE (u.wait_until ("the take named beside the session", [&] {
+			return test_support::read_file (pending).find ("<Capture") != std::string::npos;
+		}, 10000));
+		kill (getpid (), SIGKILL);
+	};
+	RunOptions killed;
+	killed.expected_signal = SIGKILL;
+	ASSERT_TRUE (run_program (home, { "-N", "take" }, recording, killed));
+	std::vector<std::string> files = files_in (folder + "/interchange", ".wav");
+	ASSERT_EQ (files.size (), 2u) << "the take is not a file per channel on disk";
+	EXPECT_TRUE (saved_take_lengths (folder + "/take.praxel").empty ()) << "the take was saved before the crash";
+
+	/* the next start asks, and the take comes back, saved with the session */
+	Steps const reopening = [&] (User& u) {
+		recover (u, home.path ("crash-recovery.png"));
+		ASSERT_FALSE (::testing::Test::HasFatalFailure ());
+		ASSERT_TRUE (title_is (u, "take"));
+		ASSERT_TRUE (u.wait_until ("the take on its track", [&] {
+			return u.gui ([] {
+				for (auto const& r : *session ()->get_routes ()) {
+					std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r);
+					if (t && t->playlist () && t->playlist ()->n_regions () == 1) {
+						return true;
+					}
+				}
+				return false;
+			});
+		}, 5000));
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { folder }, reopening));
+	std::vector<long long> const takes = saved_take_lengths (folder + "/take.praxel");
+	ASSERT_EQ (takes.size (), 1u) << "the saved session does not hold the take";
+	EXPECT_FALSE (test_support::exists (pending)) << "the crash data stayed after it was recovered";
+	for (std::string const& f : files) {
+		SoundFile const s = SoundFile::read (f);
+		ASSERT_TRUE (s.ok) << f;
+		EXPECT_GE (s.frames, 2 * 48000) << f;
+		EXPECT_EQ (s.frames, takes[0]) << "the take is not as long as its file " << f;
+		bool const left = f.find ("L.wav") != std::string::npos;
+		EXPECT_NEAR (s.peak[0], left ? 0.5 : 0.25, 0.03) << f << " does not hold its input's tone";
+	}
+
+	/* the third start: nothing to recover */
+	Steps const third = [&] (User& u) {
+		ASSERT_TRUE (title_is (u, "take"));
+		EXPECT_FALSE (u.window_shown ("Crash Recovery"));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { folder }, third));
+}
+
+TEST (Journeys, ATerminationSignalQuitsWithoutAQuestionAndKeepsTheChanges)
+{
+	JourneyHome home ("sigterm");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	std::string const folder = home.home () + "/song";
+
+	/* a change not saved, then SIGTERM: the program ends by itself, status 0 */
+	Steps const changed = [&] (User& u) {
+		ASSERT_TRUE (title_is (u, "song"));
+		ASSERT_TRUE (u.click (Look::text ("Marker+").in_main_window ()));
+		ASSERT_TRUE (title_is (u, "*song"));
+		kill (getpid (), SIGTERM);
+		ASSERT_TRUE (u.wait_until ("the program to end", [&] { return !u.program_running (); }, 20000));
+	};
+	ASSERT_TRUE (run_program (home, { "-N", "song" }, changed));
+	EXPECT_EQ (std::string::npos, test_support::read_file (folder + "/song.praxel").find ("mark1")) << "the change was saved without asking";
+	EXPECT_NE (std::string::npos, test_support::read_file (folder + "/song.pending").find ("mark1")) << "no recovery save of the change";
+
+	Steps const reopening = [&] (User& u) {
+		recover (u, home.path ("sigterm-recovery.png"));
+		ASSERT_FALSE (::testing::Test::HasFatalFailure ());
+		ASSERT_TRUE (title_is (u, "song"));
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { folder }, reopening));
+	EXPECT_NE (std::string::npos, test_support::read_file (folder + "/song.praxel").find ("mark1")) << "the recovered change is not in the session";
+	EXPECT_FALSE (test_support::exists (folder + "/song.pending"));
+}
