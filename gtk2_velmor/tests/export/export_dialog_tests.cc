@@ -4,6 +4,8 @@
  * no file behind. */
 
 #include <cmath>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <set>
 
@@ -334,6 +336,48 @@ TEST_F (ExportDialogs, AFolderThatCannotBeWrittenIsReportedAndLeavesNothing)
 	/* the file is still the only thing there */
 	EXPECT_EQ (files_in (base), std::vector<std::string> { "not-a-folder" });
 	EXPECT_FALSE (session ()->get_export_status ()->running ());
+}
+
+/* A disk that fills up during the export: the message gives the reason along
+ * with its "See the Log", and no part of a file is left. (The file size limit
+ * stands in for a full disk.) */
+TEST_F (ExportDialogs, ADiskThatFillsUpIsReportedWithTheReasonAndLeavesNothing)
+{
+	static std::shared_ptr<AudioTrack> tone = track_playing (sine (48000 * 4, 330.0), "full-disk tone");
+	Location* range = new Location (*session (), Temporal::timepos_t (0), Temporal::timepos_t (48000 * 4), "four seconds", Location::IsRangeMarker);
+	session ()->locations ()->add (range);
+	const std::string folder = transport_test::home () + "/full-disk";
+	ASSERT_TRUE (g_mkdir_with_parents (folder.c_str (), 0755) == 0);
+
+	ExportRangeDialog d (*PublicEditor::instance (), range->id ().to_s ());
+	d.set_session (session ());
+	d.show ();
+	iterate_for (50);
+	ExportFileNotebook* nb = d.file_notebook ();
+	make_format (nb->pages ()[0]->format_selector (), "WAV", "Session rate", "24 bit", "full wav");
+	nb->pages ()[0]->filename_selector ().set_folder (folder);
+	nb->pages ()[0]->filename_selector ().set_label ("full");
+	ASSERT_TRUE (d.export_sensitive ()) << d.warning_text ();
+
+	struct rlimit old;
+	ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &old), 0);
+	void (*old_handler) (int) = signal (SIGXFSZ, SIG_IGN);
+	struct rlimit lim = old;
+	lim.rlim_cur = 64 * 1024;
+	ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &lim), 0);
+	d.do_export ();
+	setrlimit (RLIMIT_FSIZE, &old);
+	signal (SIGXFSZ, old_handler);
+
+	ASSERT_EQ (errors.size (), 1u);
+	const std::string said = errors.front ();
+	const std::string head = "Export has been aborted due to an error!\nSee the Log for details.";
+	EXPECT_EQ (said.compare (0, head.size (), head), 0) << said;
+	EXPECT_GT (said.size (), head.size () + 2) << "the message does not give the reason";
+	EXPECT_EQ (said.find ("\n\n"), head.size ()) << said;
+	EXPECT_TRUE (files_in (folder).empty ()) << "a part of the export was left: " << files_in (folder).front ();
+	EXPECT_FALSE (session ()->get_export_status ()->running ());
+	session ()->locations ()->remove (range);
 }
 
 TEST_F (ExportDialogs, WarningsFollowTheChoices)

@@ -253,7 +253,7 @@ TEST_F (DamagedSession, LoadsRepairedSaysWhatAndKeepsTheFileAsItWas)
 		{ "a disk I/O point there is not", [] (XMLNode* root) { route_node (root, "Vox")->set_property ("disk-io-point", std::string ("-1")); },
 		  "route \"Vox\": its disk I/O point -1 is not one there is", [] (Session& s) { EXPECT_TRUE (s.route_by_name ("Vox")); } },
 		{ "a track's inputs and outputs gone", [] (XMLNode* root) { route_node (root, "Vox")->remove_nodes_and_delete ("IO"); },
-		  "route \"Vox\": its inputs and outputs are missing from the state",
+		  "route \"Vox\": its inputs and outputs are missing from the state; it was given new ones",
 		  [] (Session& s) {
 			  std::shared_ptr<Route> vox = s.route_by_name ("Vox");
 			  ASSERT_TRUE (vox);

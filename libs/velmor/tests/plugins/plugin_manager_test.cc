@@ -199,7 +199,8 @@ TEST_F (PluginManagerTest, BrokenLibrariesAndBundlesAreLoggedAndNothingElseIsLos
 		std::ofstream m (bundles + "/nobinary.lv2/manifest.ttl");
 		m << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
 		     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
-		     "<urn:praxel:test:nobinary> a lv2:Plugin ; lv2:binary <gone.so> ; doap:name \"Gone\" .\n";
+		     "<urn:praxel:test:nobinary> a lv2:Plugin ; lv2:binary <gone.so> ; doap:name \"Gone\" ;\n"
+		     "  lv2:port [ a lv2:InputPort , lv2:ControlPort ; lv2:index 0 ; lv2:symbol \"gain\" ; lv2:name \"Gain\" ] .\n";
 	}
 	setenv ("LADSPA_PATH", (std::string (fixtures) + ":" + ladspa_path).c_str (), 1);
 	setenv ("LV2_PATH", (bundles + ":" + lv2_path).c_str (), 1);

@@ -2046,8 +2046,16 @@ Route::set_state (XMLNode const& node, int version)
 		_meter->set_meter_type ((MeterType) di);
 	}
 	if (!had_input || !had_output) {
+		/* ports of its kind again, a stereo pair of audio (one MIDI port), for the user to connect */
+		for (std::shared_ptr<IO> io : { _input, _output }) {
+			if ((io == _input ? had_input : had_output) || !io || io->n_ports ().n_total () > 0) {
+				continue;
+			}
+			const DataType t = io == _output && !dynamic_cast<MidiTrack*> (this) ? DataType (DataType::AUDIO) : io->default_type ();
+			io->ensure_io (ChanCount (t, t == DataType::MIDI ? 1 : 2), false, this);
+		}
 		_session.note_load_problem ("route \"" + name () + "\": its " + (had_input ? "outputs" : had_output ? "inputs" : "inputs and outputs") +
-		                            " are missing from the state; it has the ports it was made with, without their connections");
+		                            " are missing from the state; it was given new ones, not connected");
 	}
 	set_processor_state (node, version);
 	if (node.get_property ("active", yn) && !yn) {
