@@ -31,6 +31,8 @@
 #include "velmor/mixer/delivery.h"
 #include "velmor/mixer/panner_shell.h"
 #include "velmor/mixer/track.h"
+#include "velmor/control/controls.h"
+#include "velmor/util/utils.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
@@ -311,6 +313,57 @@ TEST_F (ExportDialogs, StemExportWritesOneFilePerChosenTrack)
 		EXPECT_LT (worst, 1e-4) << e.name;
 	}
 	EXPECT_EQ (std::count_if (files.begin (), files.end (), [] (std::string const& n) { return n.find ("unused") != std::string::npos; }), 0);
+	session ()->locations ()->remove (range);
+}
+
+TEST_F (ExportDialogs, TheProcessingBoxChoosesTheSignalBeforeOrAfterTheTracksFader)
+{
+	std::shared_ptr<AudioTrack> t = track_playing (sine (48000 * 2, 300.0), "faded");
+	const float gain = dB_to_coefficient (-12.f);
+	t->gain_control ()->set_value (gain, ZELT::Controllable::NoGroup);
+	Location* range = new Location (*session (), Temporal::timepos_t (0), Temporal::timepos_t (48000), "faded second", Location::IsRangeMarker);
+	session ()->locations ()->add (range);
+	struct Case {
+		bool processing;
+		float amp;
+	};
+	for (Case const c : { Case { false, 0.5f }, Case { true, 0.5f * gain } }) {
+		SCOPED_TRACE (c.processing ? "with processing" : "without processing");
+		const std::string folder = transport_test::home () + (c.processing ? "/processed" : "/raw");
+		ASSERT_TRUE (g_mkdir_with_parents (folder.c_str (), 0755) == 0);
+		StemExportDialog d (*PublicEditor::instance ());
+		d.set_session (session ());
+		d.show ();
+		TrackExportChannelSelector* ch = dynamic_cast<TrackExportChannelSelector*> (d.channel_selector ());
+		ASSERT_TRUE (ch);
+		ch->select_route (t, true);
+		if (ch->track_output_check ().get_active () != c.processing) {
+			/* as a click does */
+			ch->track_output_check ().clicked ();
+		}
+		ASSERT_EQ (ch->track_output (), c.processing);
+		ExportFileNotebook* nb = d.file_notebook ();
+		make_format (nb->pages ()[0]->format_selector (), "WAV", "Session rate", "float", c.processing ? "processed float" : "raw float");
+		nb->pages ()[0]->filename_selector ().set_folder (folder);
+		nb->pages ()[0]->filename_selector ().set_label ("stem");
+		ExportTimespanSelector* ts = d.timespan_selector ();
+		for (auto const& row : ts->range_list->children ()) {
+			Location* l = row[ts->range_cols.location];
+			ts->select_range (l, l == range);
+		}
+		ASSERT_TRUE (d.export_sensitive ()) << d.warning_text ();
+		d.do_export ();
+		EXPECT_TRUE (errors.empty ()) << d.last_error ();
+		std::vector<std::string> files = files_in (folder);
+		ASSERT_EQ (files.size (), 1u);
+		Decoded dec = decode (folder + "/" + files.front ());
+		ASSERT_EQ (dec.first.size (), 48000u);
+		double worst = 0;
+		for (size_t i = 0; i < dec.first.size (); ++i) {
+			worst = std::max (worst, std::fabs (dec.first[i] - c.amp * sin (2 * pi * 300.0 * i / 48000.0)));
+		}
+		EXPECT_LT (worst, 1e-4);
+	}
 	session ()->locations ()->remove (range);
 }
 
