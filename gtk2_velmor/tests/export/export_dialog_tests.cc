@@ -258,6 +258,56 @@ TEST_F (ExportDialogs, RangeToWav24AndFlacDecodesToTheSessionsSignal)
 	session ()->locations ()->remove (range);
 }
 
+/* The file notebook's last tab is its "Add another format" button: a click
+ * adds a page copying the page shown, before that tab, and shows it; the
+ * tab's own page is never left shown; the last file page cannot be closed. */
+TEST_F (ExportDialogs, FileNotebookAddsFormatPagesFromItsLastTab)
+{
+	Location* range = new Location (*session (), Temporal::timepos_t (48000), Temporal::timepos_t (48000 * 2), "verse", Location::IsRangeMarker);
+	session ()->locations ()->add (range);
+	ExportRangeDialog d (*PublicEditor::instance (), range->id ().to_s ());
+	d.set_session (session ());
+	d.show ();
+	iterate_for (50);
+	ExportFileNotebook* nb = d.file_notebook ();
+	ASSERT_EQ (nb->pages ().size (), 1u);
+	ASSERT_EQ (nb->get_n_pages (), 2);
+	Gtk::HBox* tab = dynamic_cast<Gtk::HBox*> (nb->get_tab_label (*nb->get_nth_page (1)));
+	ASSERT_TRUE (tab);
+	std::vector<Gtk::Widget*> in_tab = tab->get_children ();
+	ASSERT_EQ (in_tab.size (), 1u);
+	Gtk::Button* add = dynamic_cast<Gtk::Button*> (in_tab.front ());
+	ASSERT_TRUE (add);
+	EXPECT_EQ (add->get_label (), "Add another format");
+	EXPECT_TRUE (add->is_mapped ()) << "the add button is not on the screen";
+	EXPECT_EQ (nb->get_current_page (), 0);
+
+	make_format (nb->pages ()[0]->format_selector (), "FLAC", "44.1 kHz", "24 bit", "copied flac");
+	const std::string first = nb->pages ()[0]->get_format_name ();
+	add->clicked ();
+	iterate_for (20);
+	ASSERT_EQ (nb->pages ().size (), 2u);
+	EXPECT_EQ (nb->get_n_pages (), 3);
+	EXPECT_EQ (nb->get_nth_page (2), nb->get_nth_page (nb->get_n_pages () - 1));
+	EXPECT_EQ (nb->page_num (*nb->pages ()[1]), 1) << "the new page is not before the add tab";
+	EXPECT_EQ (nb->get_current_page (), 1) << "the new page is not shown";
+	EXPECT_EQ (nb->pages ()[1]->get_format_name (), first) << "the new page is no copy of the one shown";
+	EXPECT_NE (nb->pages ()[1]->format_state, nb->pages ()[0]->format_state);
+
+	/* the add tab chosen shows the page that was shown */
+	nb->set_current_page (2);
+	iterate_for (20);
+	EXPECT_EQ (nb->get_current_page (), 1);
+
+	/* closed back to one page, that one stays */
+	nb->remove_file_page (nb->pages ()[1]);
+	ASSERT_EQ (nb->pages ().size (), 1u);
+	EXPECT_EQ (nb->get_current_page (), 0);
+	nb->remove_file_page (nb->pages ()[0]);
+	EXPECT_EQ (nb->pages ().size (), 1u);
+	session ()->locations ()->remove (range);
+}
+
 TEST_F (ExportDialogs, StemExportWritesOneFilePerChosenTrack)
 {
 	std::shared_ptr<AudioTrack> low = track_playing (sine (48000 * 2, 200.0), "low");

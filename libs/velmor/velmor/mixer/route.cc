@@ -1111,9 +1111,18 @@ Route::processor_by_id (ZELT::ID id) const
 }
 
 std::shared_ptr<Processor>
-Route::nth_plugin (uint32_t) const
+Route::nth_plugin (uint32_t n) const
 {
-	/* plug-in inserts come with the plug-in hosting layer */
+	/* the plug-ins a user put there, in their order (not the console
+	 * strip's own processors) */
+	std::shared_lock<std::shared_mutex> lm (_processor_lock);
+	for (auto const& p : _processors) {
+		if (std::dynamic_pointer_cast<PluginInsert> (p) && p->display_to_user ()) {
+			if (n-- == 0) {
+				return p;
+			}
+		}
+	}
 	return std::shared_ptr<Processor> ();
 }
 
