@@ -8,7 +8,9 @@
 #include <csignal>
 #include <dirent.h>
 #include <cstring>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,6 +48,7 @@ enum class KillPoint {
 	SavedDuring, /* the user saved the session during it */
 	Ended,       /* it ended; nothing saved after it */
 	Looped,      /* loop recording: two passes begun */
+	Saving,      /* in the middle of one of many saves */
 };
 
 samplecnt_t
@@ -159,7 +162,7 @@ protected:
 
 		const samplepos_t from = 48000;
 		if (point == KillPoint::Looped) {
-			_session->locations ()->add (new Location (*_session, Temporal::timepos_t (from), Temporal::timepos_t (from + 3 * 48000), "Loop", Location::IsAutoLoop));
+			_session->locations ()->add (new Location (*_session, Temporal::timepos_t (from), Temporal::timepos_t (from + 5 * 48000), "Loop", Location::IsAutoLoop));
 			_session->request_play_loop (true);
 		}
 		_session->request_locate (from, false, MustStop);
@@ -236,9 +239,26 @@ protected:
 				return false;
 			}
 			break;
+		case KillPoint::Saving: {
+			/* saves one after the other until the kill lands in one of them */
+			std::atomic<int> saves (0);
+			std::thread saver ([&] {
+				for (;;) {
+					_session->save_state ("");
+					++saves;
+				}
+			});
+			saver.detach ();
+			if (!VelmorTest::wait_for ([&] { return saves.load () >= 20 && frames_of (take_file ()) > 0; }, 20000)) {
+				ADD_FAILURE () << "the saves did not run";
+				return false;
+			}
+			c.audio_on_disk = frames_of (take_file ());
+			return true;
+		}
 		case KillPoint::Looped:
 			/* a second pass begun, with a note in it */
-			if (!on_disk_reaches (3 * 48000 + 4800)) {
+			if (!on_disk_reaches (5 * 48000 + 4800)) {
 				ADD_FAILURE () << "the loop did not come round";
 				return false;
 			}
@@ -289,6 +309,7 @@ const KillCase kill_cases[] = {
 	{ "the user saved during it", KillPoint::SavedDuring, 1, 1, true },
 	{ "it has ended and nothing was saved after it", KillPoint::Ended, 1, 1, false },
 	{ "loop recording has begun a second pass", KillPoint::Looped, 2, 1, true },
+	{ "a save was being written", KillPoint::Saving, 1, 0, true },
 };
 
 } // namespace
