@@ -35,6 +35,9 @@
 #include "editing/editor/public_editor.h"
 
 #include "scripting/lua_callback.h"
+#include "scripting/lua_dialog.h"
+#include "scripting/lua_message.h"
+#include "scripting/lua_progress_window.h"
 #include "scripting/lua_save_text.h"
 #include "scripting/lua_script_env.h"
 #include "scripting/luainstance.h"
@@ -212,9 +215,66 @@ LuaInstance::register_classes (lua_State* L, bool sandbox)
 		.add_function ("tertiary_modifier", [] () { return (int64_t) Zedor2ezu::Keyboard::TertiaryModifier; })
 		.add_function ("level4_modifier", [] () { return (int64_t) Zedor2ezu::Keyboard::Level4Modifier; });
 
+	bind_dialog (L);
+
 	if (!sandbox) {
 		LuaOS::install (L);
 	}
+}
+
+void
+LuaInstance::bind_dialog (lua_State* L)
+{
+	using LuaDialog::Message;
+	using LuaDialog::ProgressWindow;
+	luabinder::Namespace (L, "LuaDialog")
+		.begin_class<Message> ("Message")
+			.add_constructor_function ([] (std::string const& title, std::string const& text, int64_t type, int64_t buttons) {
+				return std::shared_ptr<Message> (new Message (title, text, (int) type, (int) buttons));
+			})
+			.add_function ("run", &Message::run)
+		.end_class ()
+		.begin_namespace ("MessageType")
+			.add_constant ("Info", (int64_t) Message::Info)
+			.add_constant ("Warning", (int64_t) Message::Warning)
+			.add_constant ("Question", (int64_t) Message::Question)
+			.add_constant ("Error", (int64_t) Message::Error)
+		.end_namespace ()
+		.begin_namespace ("ButtonType")
+			.add_constant ("OK", (int64_t) Message::OK)
+			.add_constant ("Close", (int64_t) Message::Close)
+			.add_constant ("Cancel", (int64_t) Message::Cancel)
+			.add_constant ("Yes_No", (int64_t) Message::Yes_No)
+			.add_constant ("OK_Cancel", (int64_t) Message::OK_Cancel)
+		.end_namespace ()
+		.begin_namespace ("Response")
+			.add_constant ("OK", (int64_t) Message::ROK)
+			.add_constant ("Cancel", (int64_t) Message::RCancel)
+			.add_constant ("Close", (int64_t) Message::RClose)
+			.add_constant ("Yes", (int64_t) Message::RYes)
+			.add_constant ("No", (int64_t) Message::RNo)
+			.add_constant ("None", (int64_t) Message::RNone)
+		.end_namespace ()
+		.begin_class<LuaDialog::Dialog> ("Dialog")
+			.add_constructor_function ([] (lua_State* L) -> int {
+				/* Dialog (title, { rows }) */
+				const std::string title = luabinder::Stack<std::string>::get (L, 2);
+				luabinder::push (L, std::shared_ptr<LuaDialog::Dialog> (new LuaDialog::Dialog (title, L, 3)));
+				return 1;
+			})
+			.add_function ("run", [] (lua_State* L) -> int {
+				LuaDialog::Dialog* d = luabinder::Stack<LuaDialog::Dialog*>::get (L, 1);
+				return d->run (L);
+			})
+		.end_class ()
+		.begin_class<ProgressWindow> ("ProgressWindow")
+			.add_constructor_function ([] (std::string const& title, bool allow_cancel) {
+				return std::shared_ptr<ProgressWindow> (new ProgressWindow (title, allow_cancel));
+			})
+			.add_function ("progress", [] (ProgressWindow* w, double fraction, std::string const& text) { return w->progress ((float) fraction, text); })
+			.add_function ("done", &ProgressWindow::done)
+			.add_function ("canceled", &ProgressWindow::canceled)
+		.end_class ();
 }
 
 namespace {

@@ -62,6 +62,8 @@ public:
 	 * bindings, then the GUI's ("VelmorUI", "Editing", "Keyboard", the GUI
 	 * options). Without `sandbox` also "os.execute" and "os.forkexec". */
 	static void register_classes (lua_State*, bool sandbox);
+	/* "LuaDialog": message boxes and progress windows */
+	static void bind_dialog (lua_State*);
 	/* the hook signals: the table "LuaSignal" and its class "Set" */
 	static void register_hooks (lua_State*);
 

@@ -518,3 +518,106 @@ TEST_F (LuaHost, SelectorOffersTheScriptsOfItsType)
 	unlink ((dir + "/sel.lua").c_str ());
 	LuaScripting::instance ().refresh ();
 }
+
+TEST_F (LuaHost, ScriptMessageBoxesAnswerWithTheButtonPressed)
+{
+	LuaState lua (true, true);
+	LuaInstance::register_classes (lua.state (), true);
+	std::vector<std::string> out;
+	lua.set_print ([&] (std::string const& s) { out.push_back (s); });
+	ASSERT_EQ (lua.do_command ("print (LuaDialog.Response.None, LuaDialog.ButtonType.OK_Cancel, LuaDialog.MessageType.Warning)"), 0);
+	EXPECT_EQ (out.back (), "-1\t4\t1");
+	EXPECT_NE (lua.do_command ("LuaDialog.Response.None = 3"), 0);
+
+	/* the answer as the user gives it: the box's buttons, or the window closed */
+	struct Case {
+		char const* buttons;
+		int response;
+		char const* printed;
+	} const cases[] = {
+		{ "Yes_No", Gtk::RESPONSE_YES, "3" },
+		{ "Yes_No", Gtk::RESPONSE_NO, "4" },
+		{ "OK_Cancel", Gtk::RESPONSE_CANCEL, "1" },
+		{ "Close", Gtk::RESPONSE_CLOSE, "2" },
+		{ "OK", Gtk::RESPONSE_DELETE_EVENT, "-1" },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.buttons);
+		const int response = c.response;
+		Glib::signal_timeout ().connect_once ([response] () {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				if (Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*> (w)) {
+					if (d->get_visible () && d->get_title () == "Asked") {
+						d->response (response);
+					}
+				}
+			}
+		}, 50);
+		ASSERT_EQ (lua.do_command (std::string ("print (LuaDialog.Message ('Asked', '<b>Sure?</b>', LuaDialog.MessageType.Question, LuaDialog.ButtonType.") + c.buttons + "):run ())"), 0);
+		EXPECT_EQ (out.back (), c.printed);
+	}
+}
+
+TEST_F (LuaHost, ClosingAScriptsProgressWindowCancelsIt)
+{
+	LuaState lua (true, true);
+	LuaInstance::register_classes (lua.state (), true);
+	std::vector<std::string> out;
+	lua.set_print ([&] (std::string const& s) { out.push_back (s); });
+	/* without Cancel: no button, never cancelled; the fraction in range fills the bar */
+	ASSERT_EQ (lua.do_command ("pw = LuaDialog.ProgressWindow ('Working', false) print (pw:progress (0.5, 'half'), pw:canceled ())"), 0);
+	EXPECT_EQ (out.back (), "false\tfalse");
+	ASSERT_EQ (lua.do_command ("pw:done () pw = nil collectgarbage ()"), 0);
+
+	/* with Cancel: a script looping on progress stops once the window is closed */
+	bool closed = false;
+	Glib::signal_timeout ().connect_once ([&closed] () {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if (w->get_visible () && w->get_title () == "Looping") {
+				GdkEvent* ev = gdk_event_new (GDK_DELETE);
+				ev->any.window = GDK_WINDOW (g_object_ref (w->get_window ()->gobj ()));
+				gtk_main_do_event (ev);
+				gdk_event_free (ev);
+				closed = true;
+			}
+		}
+	}, 100);
+	ASSERT_EQ (lua.do_command ("pw = LuaDialog.ProgressWindow ('Looping', true) local n = 0\n"
+	                           "while not pw:progress (-1, 'n ' .. n) and n < 2000000 do n = n + 1 end\n"
+	                           "print (pw:canceled (), n < 2000000) pw:done ()"),
+	          0);
+	EXPECT_TRUE (closed);
+	EXPECT_EQ (out.back (), "true\ttrue");
+}
+
+TEST_F (LuaHost, ScriptBuiltDialogsAnswerWithTheirValuesOrNil)
+{
+	LuaState lua (true, true);
+	LuaInstance::register_classes (lua.state (), true);
+	std::vector<std::string> out;
+	lua.set_print ([&] (std::string const& s) { out.push_back (s); });
+	const std::string dialog = "d = LuaDialog.Dialog ('Asking', {\n"
+	                           "  { type = 'heading', title = 'Settings' },\n"
+	                           "  { type = 'entry', key = 'name', title = 'Name', default = 'Bass' },\n"
+	                           "  { type = 'checkbox', key = 'loud', title = 'Loud', default = true },\n"
+	                           "  { type = 'number', key = 'count', title = 'Count', min = 1, max = 8, default = 3 },\n"
+	                           "  { type = 'dropdown', key = 'kind', title = 'Kind', values = { ['Audio'] = 1, ['MIDI'] = 2 }, default = 'MIDI' },\n"
+	                           "  { type = 'radio', key = 'side', title = 'Side', values = { ['Left'] = 'l', ['Right'] = 'r' }, default = 'Right' },\n"
+	                           "  { type = 'entry', title = 'No key' },\n"
+	                           "  { type = 'bogus', key = 'x', title = 'Dropped' },\n"
+	                           "})";
+	ASSERT_EQ (lua.do_command (dialog), 0);
+	for (int response : { (int) Gtk::RESPONSE_ACCEPT, (int) Gtk::RESPONSE_CANCEL }) {
+		Glib::signal_timeout ().connect_once ([response] () {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				if (Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*> (w)) {
+					if (d->get_visible () && d->get_title () == "Asking") {
+						d->response (response);
+					}
+				}
+			}
+		}, 50);
+		ASSERT_EQ (lua.do_command ("local r = d:run () if r then print (r.name, r.loud, r.count, r.kind, r.side, r.x) else print (r) end"), 0);
+		EXPECT_EQ (out.back (), response == Gtk::RESPONSE_ACCEPT ? "Bass\ttrue\t3.0\t2\tr\tnil" : "nil");
+	}
+}
