@@ -62,6 +62,12 @@ public:
 	 * returns is run. False when the slot is empty or the script failed
 	 * (the failure is logged). */
 	bool call_lua_action (int slot);
+	/* Runs the editor action script of the script folders called `name` in
+	 * a fresh interpreter (sandboxed as the option says): its "factory" is
+	 * called with `argument` and the function it returns is run. False when
+	 * there is no such script or it failed (the failure is logged, never
+	 * thrown). */
+	bool call_named_action (std::string const& name, std::string const& argument);
 
 	/* The "LuaAction" group's actions "script-1" ... "script-32", each running
 	 * its slot (insensitive while empty). */

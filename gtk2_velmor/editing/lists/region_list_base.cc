@@ -17,6 +17,8 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/media/smf_source.h"
 #include "velmor/session/session.h"
+#include "velmor/mixer/track.h"
+#include "velmor/media/playlist.h"
 #include "velmor/session/session_directory.h"
 
 #include "zedor2ezu/colors.h"
@@ -120,6 +122,22 @@ RegionListBase::set_session (Session* s)
 	                                        gui_loop ());
 	RegionFactory::CheckNewRegion.connect (_session_connections, ZELT::invalidator (_scroller),
 	                                       [this] (std::shared_ptr<Region> r) { add_region (r); }, gui_loop ());
+	/* an import makes its regions before the tracks whose playlists take
+	 * them: a new track's regions are listed when the track comes */
+	_session->RouteAdded.connect (_session_connections, ZELT::invalidator (_scroller), [this] (RouteList& rl) {
+		std::shared_ptr<RegionList> regions (new RegionList);
+		for (std::shared_ptr<Route> const& r : rl) {
+			std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r);
+			if (t && t->playlist ()) {
+				for (std::shared_ptr<Region> const& reg : t->playlist ()->region_list ()) {
+					regions->push_back (reg);
+				}
+			}
+		}
+		if (!regions->empty ()) {
+			regions_changed (regions, ZELT::PropertyChange ());
+		}
+	}, gui_loop ());
 	redisplay ();
 }
 
@@ -155,11 +173,20 @@ RegionListBase::redisplay ()
 		/* the registry is copied under its lock: adding a row must not run
 		 * into the lock again through the factory's lookups */
 		const RegionFactory::RegionMap regions = RegionFactory::region_map ();
+		_active_playlists.clear ();
+		for (std::shared_ptr<Route> const& r : *_session->get_tracks ()) {
+			if (std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r)) {
+				if (t->playlist ()) {
+					_active_playlists.insert (t->playlist ().get ());
+				}
+			}
+		}
 		_filling = true;
 		for (auto const& r : regions) {
 			add_region (r.second);
 		}
 		_filling = false;
+		_active_playlists.clear ();
 	}
 
 	_model->set_sort_column (sort_col, sort_type);
@@ -227,7 +254,7 @@ RegionListBase::regions_changed (std::shared_ptr<RegionList> rl, ZELT::PropertyC
 	for (std::shared_ptr<Region> const& r : *rl) {
 		auto i = region_row_map.find (r);
 		std::shared_ptr<Playlist> pl = r->playlist ();
-		const bool candidate = (pl && _session && _session->playlist_is_active (pl)) || r->whole_file ();
+		const bool candidate = playlist_active (pl) || r->whole_file ();
 		if (candidate && list_region (r)) {
 			if (i != region_row_map.end ()) {
 				populate_row (r, *i->second, what);
@@ -250,6 +277,18 @@ RegionListBase::regions_changed (std::shared_ptr<RegionList> rl, ZELT::PropertyC
 	if (batch) {
 		thaw_tree_model ();
 	}
+}
+
+bool
+RegionListBase::playlist_active (std::shared_ptr<Playlist> const& pl) const
+{
+	if (!pl || !_session) {
+		return false;
+	}
+	if (_filling) {
+		return _active_playlists.count (pl.get ());
+	}
+	return _session->playlist_is_active (pl);
 }
 
 void

@@ -12,6 +12,7 @@
  * mute, opacity) are not undo steps. */
 
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -208,6 +209,10 @@ protected:
 	bool _no_redisplay = false;
 	int _frozen = 0;
 	bool _filling = false; /* redisplay fills the detached, unsorted model */
+	/* the playlists of the tracks, taken once for a fill (a fill asks for
+	 * every region whether its playlist is a track's) */
+	std::set<VELMOR::Playlist const*> _active_playlists;
+	bool playlist_active (std::shared_ptr<VELMOR::Playlist> const&) const;
 	std::unordered_map<std::shared_ptr<VELMOR::Region>, Gtk::TreeModel::iterator> region_row_map;
 	sigc::connection _change_connection;
 	ZELT::ScopedConnection _editor_freeze_connection;
