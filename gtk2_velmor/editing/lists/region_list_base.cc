@@ -108,6 +108,7 @@ RegionListBase::~RegionListBase ()
 void
 RegionListBase::set_session (Session* s)
 {
+	_playlist_connections.clear ();
 	SessionHandlePtr::set_session (s);
 	if (!s) {
 		clear ();
@@ -124,7 +125,52 @@ RegionListBase::set_session (Session* s)
 	                                       [this] (std::shared_ptr<Region> r) { add_region (r); }, gui_loop ());
 	/* an import makes its regions before the tracks whose playlists take
 	 * them: a new track's regions are listed when the track comes */
-	_session->RouteAdded.connect (_session_connections, ZELT::invalidator (_scroller), [this] (RouteList& rl) {
+	ZELT::EventLoop* loop = gui_loop ();
+	_session->RouteAdded.connect_same_thread (_session_connections, [this, loop] (RouteList& added) {
+		/* the list is passed by reference: copied before anything is posted */
+		RouteList const copy (added);
+		loop->call_slot (ZELT::invalidator (_scroller), [this, copy] () { regions_of_new_tracks (copy); });
+	});
+	std::shared_ptr<RouteList const> const routes = _session->get_routes ();
+	for (std::shared_ptr<Route> const& r : *routes) {
+		watch_playlist_of (r);
+	}
+	redisplay ();
+}
+
+void
+RegionListBase::watch_playlist_of (std::shared_ptr<Route> const& r)
+{
+	std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r);
+	if (!t) {
+		return;
+	}
+	/* a region put on a track (an import, a recording) is listed then:
+	 * one made without announcing itself says nothing else */
+	std::weak_ptr<Track> wt (t);
+	auto watch = [this, wt] () {
+		std::shared_ptr<Track> t = wt.lock ();
+		if (!t || !t->playlist ()) {
+			return;
+		}
+		ZELT::ScopedConnection& c = _playlist_connections[t.get ()];
+		t->playlist ()->RegionAdded.connect (c, ZELT::invalidator (_scroller), [this] (std::weak_ptr<Region> w) {
+			if (std::shared_ptr<Region> r = w.lock ()) {
+				add_region (r);
+			}
+		}, gui_loop ());
+	};
+	watch ();
+	t->PlaylistChanged.connect (_session_connections, ZELT::invalidator (_scroller), watch, gui_loop ());
+}
+
+void
+RegionListBase::regions_of_new_tracks (RouteList const& rl)
+{
+	for (std::shared_ptr<Route> const& r : rl) {
+		watch_playlist_of (r);
+	}
+	{
 		std::shared_ptr<RegionList> regions (new RegionList);
 		for (std::shared_ptr<Route> const& r : rl) {
 			std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r);
@@ -137,13 +183,13 @@ RegionListBase::set_session (Session* s)
 		if (!regions->empty ()) {
 			regions_changed (regions, ZELT::PropertyChange ());
 		}
-	}, gui_loop ());
-	redisplay ();
+	}
 }
 
 void
 RegionListBase::clear ()
 {
+	_playlist_connections.clear ();
 	_remove_region_connections.drop_connections ();
 	_display.set_model (Glib::RefPtr<Gtk::TreeModel> ());
 	_model->clear ();
@@ -174,7 +220,8 @@ RegionListBase::redisplay ()
 		 * into the lock again through the factory's lookups */
 		const RegionFactory::RegionMap regions = RegionFactory::region_map ();
 		_active_playlists.clear ();
-		for (std::shared_ptr<Route> const& r : *_session->get_tracks ()) {
+		std::shared_ptr<RouteList const> const tracks = _session->get_tracks ();
+		for (std::shared_ptr<Route> const& r : *tracks) {
 			if (std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r)) {
 				if (t->playlist ()) {
 					_active_playlists.insert (t->playlist ().get ());

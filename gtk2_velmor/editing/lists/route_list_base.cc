@@ -276,9 +276,18 @@ RouteListBase::set_session (Session* s)
 	if (!_session) {
 		return;
 	}
-	_session->vca_manager ().VCAAdded.connect (_session_connections, ZELT::invalidator (_scroll_box), [this] (VCAList& v) { add_masters (v); },
-	                                           gui_loop ());
-	_session->RouteAdded.connect (_session_connections, ZELT::invalidator (_scroll_box), [this] (RouteList& r) { add_routes (r); }, gui_loop ());
+	/* these pass their lists by reference: copied here, in the emitting
+	 * thread, before anything is posted */
+	ZELT::EventLoop* loop = gui_loop ();
+	auto add = [this, loop] (StripableList sl) {
+		if (ZELT::EventLoop::get_event_loop_for_thread () == loop) {
+			add_stripables (sl);
+		} else {
+			loop->call_slot (ZELT::invalidator (_scroll_box), [this, sl] () mutable { add_stripables (sl); });
+		}
+	};
+	_session->vca_manager ().VCAAdded.connect_same_thread (_session_connections, [add] (VCAList& v) { add (StripableList (v.begin (), v.end ())); });
+	_session->RouteAdded.connect_same_thread (_session_connections, [add] (RouteList& r) { add (StripableList (r.begin (), r.end ())); });
 	_session->SoloChanged.connect (_session_connections, ZELT::invalidator (_scroll_box), [this] () { queue_idle_update (); }, gui_loop ());
 	_session->RecordStateChanged.connect (_session_connections, ZELT::invalidator (_scroll_box), [this] () { queue_idle_update (); }, gui_loop ());
 	PresentationInfo::Change.connect (_session_connections, ZELT::invalidator (_scroll_box),

@@ -175,7 +175,9 @@ LocationUI::set_session (VELMOR::Session* s)
 		ZELT::EventLoop* loop = ZELT::EventLoop::get_event_loop_for_thread ();
 		Locations* locs = _session->locations ();
 		locs->added.connect (_session_connections, ZELT::invalidator (*this), [this] (Location* l) { location_added (l); }, loop);
-		locs->removed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location* l) { location_removed (l); }, loop);
+		/* at once, while the location still exists: it is deleted right after */
+		locs->removed.connect_direct_in_loop_thread (_session_connections, ZELT::invalidator (*this), [this] (Location* l) { location_removed (l); },
+		                                             loop);
 		locs->changed.connect (_session_connections, ZELT::invalidator (*this), [this] () { refresh_location_list (); }, loop);
 		Location::start_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location* l) { start_changed (l); }, loop);
 		_clock_group->set_clock_mode (clock_mode_from_session_instant_xml ());
@@ -282,9 +284,27 @@ LocationUI::map_locations (std::list<Location*> const& locations)
 	_marker_rows.show_all ();
 }
 
+bool
+LocationUI::still_there (Location const* loc) const
+{
+	if (!_session || !_session->locations ()) {
+		return false;
+	}
+	for (Location const* l : _session->locations ()->list_copy ()) {
+		if (l == loc) {
+			return true;
+		}
+	}
+	return false;
+}
+
 void
 LocationUI::location_added (Location* loc)
 {
+	/* the news comes later than the change: the location may have gone */
+	if (!still_there (loc)) {
+		return;
+	}
 	if (loc->is_auto_punch ()) {
 		_punch_row.set_location (loc);
 		return;
@@ -332,14 +352,15 @@ LocationUI::location_added (Location* loc)
 void
 LocationUI::location_removed (Location* loc)
 {
+	/* only the pointer is compared: nothing here reads the location */
 	if (loc == _newest_location) {
 		_newest_location = 0;
 	}
-	if (loc->is_auto_punch () || _punch_row.location () == loc) {
+	if (_punch_row.location () == loc) {
 		_punch_row.set_location (0);
 		return;
 	}
-	if (loc->is_auto_loop () || _loop_row.location () == loc) {
+	if (_loop_row.location () == loc) {
 		_loop_row.set_location (0);
 		return;
 	}
@@ -358,7 +379,7 @@ LocationUI::location_removed (Location* loc)
 void
 LocationUI::start_changed (Location* loc)
 {
-	if (loc->is_auto_loop () || loc->is_auto_punch () || !_session || !_session->locations ()) {
+	if (!still_there (loc) || loc->is_auto_loop () || loc->is_auto_punch ()) {
 		return;
 	}
 	Gtk::VBox& list = loc->is_range_marker () ? _range_rows : _marker_rows;

@@ -90,6 +90,8 @@ private:
 	void location_removed (VELMOR::Location*);
 	void start_changed (VELMOR::Location*);
 	void location_redraw_ranges ();
+	/* whether the location is still one of the session's */
+	bool still_there (VELMOR::Location const*) const;
 	LocationEditRow* make_row (VELMOR::Location*);
 	void clear_rows ();
 	AudioClock::Mode clock_mode_from_session_instant_xml ();

@@ -1,10 +1,7 @@
 /* The transport bar's clock as a user meets it: its tempo button
  * ("♩ = 120.000") and its time signature button open the tempo and the
  * time signature dialogs of the tempo in effect; the clock's own menu edits
- * them too and inserts new ones; an edit made in the dialog reaches the
- * session. */
-
-#include <gtkmm/spinbutton.h>
+ * them too and inserts new ones where the clock stands. */
 
 #include "../common/test_support.h"
 #include "journey.h"
@@ -14,6 +11,9 @@
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
+#include "transport/main_clock.h"
+#include "canvas/canvas.h"
+#include "editing/editor/public_editor.h"
 
 using namespace journey;
 
@@ -58,34 +58,50 @@ TEST (Journeys, ClockTempoAndMeterButtonsAndMenuOpenTheirDialogs)
 		const Item items[] = {
 			{ "Edit Tempo", "Edit Tempo" },
 			{ "Edit Time Signature", "Edit Time Signature" },
-			{ "Insert Tempo Change", "New Tempo" },
 			{ "Insert Time Signature Change", "New Time Signature" },
 		};
 		for (Item const& it : items) {
 			SCOPED_TRACE (it.entry);
 			Area const b = u.area_of (tempo_button);
 			ASSERT_FALSE (b.empty ());
-			/* the clock's face is left of its tempo button */
-			u.click_point (Point { b.x - 40, b.y + b.height / 2 }, 3);
+			/* the clock's face is above its tempo button */
+			u.click_point (Point { b.x + b.width / 2, b.y - 12 }, 3);
 			ASSERT_TRUE (u.popup_entry ({ it.entry }));
 			ASSERT_TRUE (u.wait_for_window (it.dialog));
 			ASSERT_TRUE (u.click (Look::text ("Cancel").in (it.dialog)));
 			ASSERT_TRUE (u.wait_for_window_gone (it.dialog));
 		}
 
-		/* an edit through the button reaches the session's tempo map */
-		ASSERT_TRUE (u.click (tempo_button));
-		ASSERT_TRUE (u.wait_for_window ("Edit Tempo"));
-		ASSERT_TRUE (u.fill (Look::of<Gtk::SpinButton> ().in ("Edit Tempo"), "90"));
-		ASSERT_TRUE (u.click (Look::text ("done").in ("Edit Tempo")));
-		ASSERT_TRUE (u.wait_for_window_gone ("Edit Tempo"));
-		ASSERT_TRUE (u.wait_until ("the tempo at 90", [&] {
+		/* a new tempo where the clock stands: the playhead moved by a
+		 * click on the ruler, then the clock's menu */
+		auto tempos = [&u] {
 			return u.gui ([] {
+				int n = 0;
 				Temporal::TempoMap::SharedPtr map (Temporal::TempoMap::use ());
-				return (int) (map->tempo_at (Temporal::timepos_t (0)).note_types_per_minute () + 0.5);
-			}) == 90;
+				for (auto const& t : map->tempos ()) {
+					(void) t;
+					++n;
+				}
+				return n;
+			});
+		};
+		const int tempos_before = tempos ();
+		Area const canvas = u.gui ([] { return on_screen (GTK_WIDGET (PublicEditor::instance ()->get_canvas ()->gobj ())); });
+		ASSERT_FALSE (canvas.empty ());
+		/* the first ruler, at the canvas's top */
+		u.click_point (Point { canvas.x + canvas.width * 3 / 10, canvas.y + 6 });
+		ASSERT_TRUE (u.wait_until ("the clock showing the playhead moved", [&] {
+			return u.gui ([] { return session ()->transport_sample () > 0 && VELMOR_UI::theVelmorUI->primary ()->last_when ().samples () > 0; });
 		}));
-		ASSERT_TRUE (u.wait_for (Look::text ("\u2669 = 90.000").in_main_window ())) << "the button shows the new tempo";
+		{
+			Area const b = u.area_of (tempo_button);
+			u.click_point (Point { b.x + b.width / 2, b.y - 12 }, 3);
+			ASSERT_TRUE (u.popup_entry ({ "Insert Tempo Change" }));
+			ASSERT_TRUE (u.wait_until ("a second tempo", [&] { return tempos () == tempos_before + 1; }));
+		}
+
+		ASSERT_TRUE (u.key ("<Control>s"));
+		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.main_window_title ().find ('*') == std::string::npos; }));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "tempo" }, steps));

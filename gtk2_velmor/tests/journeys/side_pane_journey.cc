@@ -66,8 +66,9 @@ std::vector<std::string>
 track_order ()
 {
 	std::vector<std::pair<unsigned, std::string>> v;
-	for (auto const& r : *session ()->get_routes ()) {
-		if (std::dynamic_pointer_cast<VELMOR::Track> (r)) {
+	std::shared_ptr<VELMOR::RouteList const> const routes = session ()->get_routes ();
+	for (auto const& r : *routes) {
+		if (std::dynamic_pointer_cast<VELMOR::Track> (r) && r->name ().compare (0, 6, "Audio ") == 0) {
 			v.push_back (std::make_pair (r->presentation_info ().order (), r->name ()));
 		}
 	}
@@ -114,7 +115,7 @@ TEST (Journeys, SidePaneListsRegionsAndTracksAndTheLocationsWindowAddsAMarker)
 		ASSERT_TRUE (u.wait_for_window_gone (dialog));
 
 		/* the side pane, its Regions page picked in the first selector */
-		ASSERT_TRUE (u.menu ({ "Edit", "Show Editor List" }));
+		ASSERT_TRUE (u.click (Look::text ("Right").in_main_window ()));
 		Look const first = Look::named ("tab button").in_main_window ().nth (0);
 		Look const second = Look::named ("tab button").in_main_window ().nth (1);
 		ASSERT_TRUE (u.wait_for (first));

@@ -42,7 +42,9 @@
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/context/selection.h"
 #include "editing/editor/editor.h"
+#include "editing/lists/editor_regions.h"
 #include "editing/lists/editor_routes.h"
+#include "velmor/media/playlist.h"
 #include "editing/lists/editor_snapshots.h"
 #include "editing/locations/editor_locations.h"
 #include "editing/locations/location_ui.h"
@@ -437,7 +439,7 @@ TEST_F (EditorSidePaneTest, TracksListActsOnAndFollowsTheRoutes)
 	ASSERT_LT (pos ("Row 3"), (long) rows.size ());
 	EXPECT_LT (pos ("Row 1"), pos ("Row 2"));
 	EXPECT_LT (pos ("Row 2"), pos ("Row 3"));
-	EXPECT_EQ (12u + 1u, routes->view ().get_columns ().size ());
+	EXPECT_EQ (12u, routes->view ().get_columns ().size ()) << "the name and eleven cells";
 
 	/* the state cells act on the route of their row only, and follow it */
 	struct Cell {
@@ -605,9 +607,10 @@ TEST_F (EditorSidePaneTest, LocationRowEditsItsLocation)
 		EXPECT_FALSE (row.cd_details_box ().get_parent ());
 		row.lock_check ().set_active (true);
 		EXPECT_TRUE (cd->locked ());
-		EXPECT_FALSE (row.start_clock ().editable ());
+		EXPECT_TRUE (wait_for ([&] { return !row.start_clock ().editable (); })) << "a locked location's clocks take no edits";
 		row.lock_check ().set_active (false);
 		EXPECT_FALSE (cd->locked ());
+		EXPECT_TRUE (wait_for ([&] { return row.start_clock ().editable (); }));
 		cd->set_name ("from elsewhere");
 		EXPECT_TRUE (wait_for ([&] { return row.name_entry ().get_text () == "from elsewhere"; }));
 	}
@@ -681,7 +684,7 @@ TEST_F (EditorSidePaneTest, KeyboardMovesTheSelectedAutomationPoint)
 	std::shared_ptr<VELMOR::AutomationList> list = r->gain_control ()->alist ();
 	list->clear ();
 	const Temporal::timepos_t at (session->sample_rate ());
-	list->editor_add (at, r->gain_control ()->interface_to_internal (0.5), false);
+	list->add (at, r->gain_control ()->interface_to_internal (0.5), false, false);
 	ASSERT_TRUE (wait_for ([&] { return lane->line ()->npoints () == 1; }));
 	auto fraction = [&] { return r->gain_control ()->internal_to_interface (list->front ()->value); };
 
@@ -732,7 +735,7 @@ TEST_F (EditorSidePaneTest, KeyboardMovesTheSelectedAutomationPoint)
 	editor ()->automation_move_points_earlier ();
 	EXPECT_EQ (at, list->front ()->when);
 	/* two points selected: nothing */
-	list->editor_add (Temporal::timepos_t (3 * session->sample_rate ()), r->gain_control ()->interface_to_internal (0.2), false);
+	list->add (Temporal::timepos_t (3 * session->sample_rate ()), r->gain_control ()->interface_to_internal (0.2), false, false);
 	ASSERT_TRUE (wait_for ([&] { return lane->line ()->npoints () == 2; }));
 	editor ()->get_selection ().set (lane->line ()->nth (0));
 	editor ()->get_selection ().add (lane->line ()->nth (1));
@@ -748,4 +751,19 @@ TEST_F (EditorSidePaneTest, KeyboardMovesTheSelectedAutomationPoint)
 	editor ()->get_selection ().clear ();
 	list->clear ();
 	row->show_automation (r->gain_control (), false);
+}
+
+/* A file imported as a track shows on the "Regions" page, as a row of the
+ * page's view. */
+TEST_F (EditorSidePaneTest, AnImportedRegionIsListed)
+{
+	ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Imported", session->sample_rate ()));
+	RouteTimeAxisView* row = row_of ("Imported");
+	ASSERT_TRUE (row && row->playlist ());
+	ASSERT_TRUE (wait_for ([&] { return !row->playlist ()->region_list ().empty (); }));
+	std::shared_ptr<VELMOR::Region> r = row->playlist ()->region_list ().front ();
+	EditorRegions& regions = *editor ()->region_list ();
+	EXPECT_TRUE (wait_for ([&] { return (bool) regions.row_of (r); })) << "the region has a row";
+	EXPECT_EQ ((void*) regions.model ()->gobj (), (void*) regions.view ().get_model ()->gobj ()) << "the view shows the model";
+	EXPECT_FALSE (regions.frozen ());
 }

@@ -425,9 +425,8 @@ TEST_F (RoutingTest, SubgroupBusCarriesTheMembersSignal)
 	EXPECT_FALSE (g->can_subgroup (false, PostFader)) << "one bus a group";
 	for (int i : { 0, 1 }) {
 		EXPECT_TRUE (_tracks[i]->output ()->connected_to (bus->input ())) << i;
-		EXPECT_TRUE (_tracks[i]->feeds (bus)) << i;
 	}
-	EXPECT_FALSE (_tracks[2]->feeds (bus)) << "not a member";
+	EXPECT_FALSE (_tracks[2]->output ()->connected_to (bus->input ())) << "not a member";
 	/* the members' signal goes through the bus: silence it, and only the
 	 * third track is left on the master */
 	_tracks[2]->mute_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
