@@ -224,10 +224,16 @@ ExportFileNotebook::add_page (ExportProfileManager::FormatStatePtr fs, ExportPro
 	_pages.push_back (p);
 	Gtk::HBox* tab = Gtk::manage (new Gtk::HBox (false, 3));
 	Gtk::Label* tab_label = Gtk::manage (new Gtk::Label);
-	p->set_tab_label (tab_label, _pages.size ());
+	p->set_tab_label (tab_label, _page_counter++);
 	tab->pack_start (*tab_label, false, false, 3);
-	Gtk::Button* close = Gtk::manage (new Gtk::Button ("\u00d7"));
+	Gtk::Button* close = Gtk::manage (new Gtk::Button);
+	if (Glib::RefPtr<Gdk::Pixbuf> icon = VELMOR_UI_UTILS::get_icon ("close")) {
+		close->set_image (*Gtk::manage (new Gtk::Image (icon)));
+	} else {
+		close->set_label ("\u00d7");
+	}
 	close->set_relief (Gtk::RELIEF_NONE);
+	close->set_name ("ExportCloseFormatButton");
 	close->signal_clicked ().connect ([this, p] () { remove_file_page (p); });
 	p->set_close_button (close);
 	tab->pack_start (*close, false, false);
@@ -244,6 +250,7 @@ ExportFileNotebook::sync_with_manager ()
 {
 	_syncing = true;
 	clear_pages ();
+	_page_counter = 1;
 	auto const& formats = _manager->get_formats ();
 	auto const& names = _manager->get_filenames ();
 	auto n = names.begin ();
@@ -255,6 +262,7 @@ ExportFileNotebook::sync_with_manager ()
 		set_current_page (0);
 	}
 	update_example_filenames ();
+	CriticalSelectionChanged ();
 }
 
 void
@@ -265,8 +273,8 @@ ExportFileNotebook::add_file_page ()
 	}
 	/* a copy of the page shown */
 	FilePage* shown = _pages[std::min<size_t> (_last_visible_page, _pages.size () - 1)];
+	/* (the page shown stays shown: its copy is a tab further on) */
 	add_page (_manager->duplicate_format_state (shown->format_state), _manager->duplicate_filename_state (shown->filename_state));
-	set_current_page (_pages.size () - 1);
 	CriticalSelectionChanged ();
 }
 

@@ -97,6 +97,8 @@ private:
 	sigc::connection _page_change_connection;
 	bool _syncing;
 	size_t _last_visible_page;
+	/* the number the next page gets: pages keep theirs until the next rebuild */
+	unsigned int _page_counter = 1;
 
 	void handle_page_change (GtkNotebookPage*, guint);
 	void update_remove_sensitivity ();

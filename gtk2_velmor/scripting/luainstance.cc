@@ -1,177 +1,901 @@
 #include <algorithm>
+#include <cstdlib>
 
-#include <gtkmm/dialog.h>
-#include <gtkmm/liststore.h>
-#include <gtkmm/scrolledwindow.h>
-#include <gtkmm/stock.h>
-#include <gtkmm/treeview.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <iostream>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/messagedialog.h>
 
 #include "zelt/compose.h"
+#include "zelt/failed_constructor.h"
 #include "zelt/file_utils.h"
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
+#include "velmor/scripting/lua_bindings.h"
+#include "velmor/scripting/lua_script_params.h"
+#include "velmor/scripting/lua_scripting.h"
 #include "velmor/session/session.h"
 #include "velmor/util/filesystem_paths.h"
 
 #include "zedor2ezu/actions.h"
+#include "zedor2ezu/gtk_ui.h"
+#include "zedor2ezu/keyboard.h"
 
 #include "luabinder/lua_state.h"
 #include "luabinder/luabinder.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
+#include "config/lua_os.h"
+#include "config/timers.h"
 #include "config/ui_config.h"
 #include "editing/editor/public_editor.h"
 
-#include "scripting/lua_bindings.h"
-#include "scripting/lua_scripting.h"
+#include "scripting/lua_callback.h"
+#include "scripting/lua_dialog.h"
+#include "scripting/lua_message.h"
+#include "scripting/lua_progress_window.h"
+#include "scripting/lua_save_text.h"
+#include "scripting/lua_script_env.h"
 #include "scripting/luainstance.h"
+#include "scripting/script_parameter_dialog.h"
+#include "scripting/script_selector.h"
+
+using namespace VELMOR;
 
 namespace {
 
 /* VM instructions one run of an action may take (calls into the engine are
  * not counted): a runaway loop ends instead of hanging the program */
 const uint64_t action_work_limit = 200000000;
-/* action scripts are small */
-const size_t action_max_size = 1 << 20;
+/* scripts are small */
+const size_t script_max_size = 1 << 20;
+
+std::string
+base64_encode (std::string const& s)
+{
+	gchar* b = g_base64_encode (reinterpret_cast<guchar const*> (s.data ()), s.size ());
+	std::string r (b);
+	g_free (b);
+	return r;
+}
+
+std::string
+base64_decode (std::string const& s)
+{
+	gsize len = 0;
+	guchar* d = g_base64_decode (s.c_str (), &len);
+	std::string r (reinterpret_cast<char*> (d), len);
+	g_free (d);
+	return r;
+}
+
+/* a script of the script index named by "x-script-origin": only paths of the
+ * script search path are read */
+bool
+in_script_path (std::string const& path)
+{
+	for (std::string const& dir : LuaScripting::search_path ()) {
+		const std::string d = dir + G_DIR_SEPARATOR_S;
+		if (path.compare (0, d.size (), d) == 0 && path.find ("/../") == std::string::npos) {
+			return true;
+		}
+	}
+	return false;
+}
+
+/* the origin file's current text (when "update-action-scripts" is on) */
+std::string
+read_origin_script (std::string path)
+{
+	if (!UIConfiguration::instance ().get_update_action_scripts ()) {
+		return std::string ();
+	}
+	if (Glib::path_is_absolute (path) && !Glib::file_test (path, Glib::FILE_TEST_EXISTS)) {
+		std::string found;
+		if (ZELT::find_file (LuaScripting::search_path (), Glib::path_get_basename (path), found)) {
+			path = found;
+		}
+	}
+	if (!in_script_path (path)) {
+		return std::string ();
+	}
+	std::string code;
+	if (!ZELT::read_file (path, code, script_max_size)) {
+		return std::string ();
+	}
+	return code;
+}
+
+void
+message (Gtk::Window* parent, std::string const& text)
+{
+	if (parent) {
+		Gtk::MessageDialog m (*parent, text, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
+		m.run ();
+	} else {
+		Gtk::MessageDialog m (text, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
+		m.run ();
+	}
+}
 
 } // namespace
+
+LuaInstance* LuaInstance::_instance = nullptr;
+ZELT::Signal<void ()> LuaInstance::LuaTimerS;
+ZELT::Signal<void ()> LuaInstance::LuaTimerDS;
+ZELT::Signal<void ()> LuaInstance::SetSession;
+ZELT::Signal<void ()> LuaInstance::SelectionChanged;
+
+/* ---- the bindings */
 
 void
 LuaInstance::register_classes (lua_State* L, bool sandbox)
 {
-	VELMOR::LuaBindings::stddef (L);
-	VELMOR::LuaBindings::common (L);
-	VELMOR::LuaBindings::non_rt (L);
-	VELMOR::LuaBindings::osc (L);
+	LuaBindings::stddef (L);
+	LuaBindings::common (L);
+	LuaBindings::non_rt (L);
+	LuaBindings::osc (L);
 
 	luabinder::Namespace (L, "VelmorUI")
-		/* the editor is handed to scripts as the global "Editor"; none of its
-		 * operations are scriptable yet */
-		.begin_class<PublicEditor> ("Editor").end_class ()
+		.begin_class<PublicEditor> ("Editor")
+			/* any action of the program, by group and name ("Common", "Save") */
+			.add_function ("access_action", [] (PublicEditor*, std::string const& group, std::string const& name) {
+				Glib::RefPtr<Gtk::Action> a = ActionManager::get_action (group, name, false);
+				if (!a) {
+					throw luabinder::LuaException ("no action " + group + "/" + name);
+				}
+				a->activate ();
+			})
+			.add_function ("add_location_from_playhead_cursor", &PublicEditor::add_location_from_playhead_cursor)
+			.add_function ("remove_location_at_playhead_cursor", &PublicEditor::remove_location_at_playhead_cursor)
+			.add_function ("toggle_location_at_playhead_cursor", &PublicEditor::toggle_location_at_playhead_cursor)
+			.add_function ("add_section_from_playhead", &PublicEditor::add_section_from_playhead)
+			.add_function ("set_session_start_from_playhead", &PublicEditor::set_session_start_from_playhead)
+			.add_function ("set_session_end_from_playhead", &PublicEditor::set_session_end_from_playhead)
+			.add_function ("goto_nth_marker", &PublicEditor::goto_nth_marker)
+			.add_function ("jump_to_loop_marker", &PublicEditor::jump_to_loop_marker)
+			.add_function ("nudge_forward", &PublicEditor::nudge_forward)
+			.add_function ("nudge_backward", &PublicEditor::nudge_backward)
+			.add_function ("playhead_forward_to_grid", &PublicEditor::playhead_forward_to_grid)
+			.add_function ("playhead_backward_to_grid", &PublicEditor::playhead_backward_to_grid)
+			.add_function ("transition_to_rolling", &PublicEditor::transition_to_rolling)
+			.add_function ("play_selection", &PublicEditor::play_selection)
+			.add_function ("play_with_preroll", &PublicEditor::play_with_preroll)
+			.add_function ("rec_with_preroll", &PublicEditor::rec_with_preroll)
+			.add_function ("select_all_tracks", &PublicEditor::select_all_tracks)
+			.add_function ("select_all_visible_lanes", &PublicEditor::select_all_visible_lanes)
+			.add_function ("deselect_all", &PublicEditor::deselect_all)
+			.add_function ("invert_selection", &PublicEditor::invert_selection)
+			.add_function ("set_visible_track_count", &PublicEditor::set_visible_track_count)
+			.add_function ("scroll_tracks_down_line", &PublicEditor::scroll_tracks_down_line)
+			.add_function ("scroll_tracks_up_line", &PublicEditor::scroll_tracks_up_line)
+			.add_function ("select_topmost_track", &PublicEditor::select_topmost_track)
+			.add_function ("export_audio", &PublicEditor::export_audio)
+			.add_function ("quick_export", &PublicEditor::quick_export)
+			.add_function ("new_region_from_selection", &PublicEditor::new_region_from_selection)
+			.add_function ("separate_region_from_selection", &PublicEditor::separate_region_from_selection)
+		.end_class ()
 		.begin_namespace ("InsertAt")
 			.add_constant ("First", 0)
 			.add_constant ("BeforeSelection", 1)
 			.add_constant ("AfterSelection", 2)
 			.add_constant ("Last", 3)
-		.end_namespace ();
+		.end_namespace ()
+		.add_function ("translate", [] (std::string const& s) { return std::string (_(s.c_str ())); })
+		.add_function ("flush_pending", [] () {
+			if (Zedor2ezu::UI* ui = Zedor2ezu::UI::instance ()) {
+				ui->flush_pending (0.05f);
+			}
+		});
 
-	/* Starting processes ("os" "execute" and "forkexec") is for scripts the
-	 * user runs on purpose; no interpreter gets it yet, sandboxed or not. */
-	(void) sandbox;
+	/* the GUI options: every one readable, every one but the sandbox writable */
+	{
+		luabinder::Namespace ui (L, "VelmorUI");
+		luabinder::Class<UIConfiguration> c = ui.begin_class<UIConfiguration> ("UIConfiguration");
+#define UI_CONFIG_VARIABLE(Type, var, name, value)                                            \
+		c.add_function ("get_" #var, [] (UIConfiguration const* u) { return u->get_##var (); }); \
+		if (std::string (#var) != "sandbox_all_lua_scripts") {                                   \
+			c.add_function ("set_" #var, [] (UIConfiguration* u, Type v) { return u->set_##var (v); }); \
+		}
+#define CANVAS_FONT_VARIABLE(var, name)
+#include "config/ui_config_vars.h"
+#undef UI_CONFIG_VARIABLE
+#undef CANVAS_FONT_VARIABLE
+		c.end_class ();
+	}
+	luabinder::Namespace (L, "VelmorUI").add_function ("config", [] () -> UIConfiguration* { return &UIConfiguration::instance (); });
+
+	luabinder::Namespace (L, "Keyboard")
+		.add_function ("primary_modifier", [] () { return (int64_t) Zedor2ezu::Keyboard::PrimaryModifier; })
+		.add_function ("secondary_modifier", [] () { return (int64_t) Zedor2ezu::Keyboard::SecondaryModifier; })
+		.add_function ("tertiary_modifier", [] () { return (int64_t) Zedor2ezu::Keyboard::TertiaryModifier; })
+		.add_function ("level4_modifier", [] () { return (int64_t) Zedor2ezu::Keyboard::Level4Modifier; });
+
+	bind_dialog (L);
+
+	if (!sandbox) {
+		LuaOS::install (L);
+	}
 }
+
+void
+LuaInstance::bind_dialog (lua_State* L)
+{
+	using LuaDialog::Message;
+	using LuaDialog::ProgressWindow;
+	luabinder::Namespace (L, "LuaDialog")
+		.begin_class<Message> ("Message")
+			.add_constructor_function ([] (std::string const& title, std::string const& text, int64_t type, int64_t buttons) {
+				return std::shared_ptr<Message> (new Message (title, text, (int) type, (int) buttons));
+			})
+			.add_function ("run", &Message::run)
+		.end_class ()
+		.begin_namespace ("MessageType")
+			.add_constant ("Info", (int64_t) Message::Info)
+			.add_constant ("Warning", (int64_t) Message::Warning)
+			.add_constant ("Question", (int64_t) Message::Question)
+			.add_constant ("Error", (int64_t) Message::Error)
+		.end_namespace ()
+		.begin_namespace ("ButtonType")
+			.add_constant ("OK", (int64_t) Message::OK)
+			.add_constant ("Close", (int64_t) Message::Close)
+			.add_constant ("Cancel", (int64_t) Message::Cancel)
+			.add_constant ("Yes_No", (int64_t) Message::Yes_No)
+			.add_constant ("OK_Cancel", (int64_t) Message::OK_Cancel)
+		.end_namespace ()
+		.begin_namespace ("Response")
+			.add_constant ("OK", (int64_t) Message::ROK)
+			.add_constant ("Cancel", (int64_t) Message::RCancel)
+			.add_constant ("Close", (int64_t) Message::RClose)
+			.add_constant ("Yes", (int64_t) Message::RYes)
+			.add_constant ("No", (int64_t) Message::RNo)
+			.add_constant ("None", (int64_t) Message::RNone)
+		.end_namespace ()
+		.begin_class<LuaDialog::Dialog> ("Dialog")
+			.add_constructor_function ([] (lua_State* L) -> int {
+				/* Dialog (title, { rows }) */
+				const std::string title = luabinder::Stack<std::string>::get (L, 2);
+				luabinder::push (L, std::shared_ptr<LuaDialog::Dialog> (new LuaDialog::Dialog (title, L, 3)));
+				return 1;
+			})
+			.add_function ("run", [] (lua_State* L) -> int {
+				LuaDialog::Dialog* d = luabinder::Stack<LuaDialog::Dialog*>::get (L, 1);
+				return d->run (L);
+			})
+		.end_class ()
+		.begin_class<ProgressWindow> ("ProgressWindow")
+			.add_constructor_function ([] (std::string const& title, bool allow_cancel) {
+				return std::shared_ptr<ProgressWindow> (new ProgressWindow (title, allow_cancel));
+			})
+			.add_function ("progress", [] (ProgressWindow* w, double fraction, std::string const& text) { return w->progress ((float) fraction, text); })
+			.add_function ("done", &ProgressWindow::done)
+			.add_function ("canceled", &ProgressWindow::canceled)
+		.end_class ();
+}
+
+namespace {
+
+HookSignalSet*
+to_set (lua_State* L, int i)
+{
+	return static_cast<HookSignalSet*> (luabinder::detail::object_as (L, i, &luabinder::class_info<HookSignalSet> (), false));
+}
+
+/* a signal number of the set's methods: an error, never a crash, out of range */
+size_t
+signal_index (int64_t n)
+{
+	if (n < 0 || n >= LuaSignal::LAST_SIGNAL) {
+		throw luabinder::LuaException ("no hook signal " + std::to_string (n));
+	}
+	return (size_t) n;
+}
+
+} // namespace
+
+void
+LuaInstance::register_hooks (lua_State* L)
+{
+	luabinder::Namespace ns (L, "LuaSignal");
+	for (int i = 0; i < LuaSignal::LAST_SIGNAL; ++i) {
+		ns.add_constant (LuaSignal::name (i).c_str (), (int64_t) i);
+	}
+	ns.begin_class<HookSignalSet> ("Set")
+		.add_constructor<> ()
+		.add_function ("set", [] (HookSignalSet* s, int64_t n, bool yn) { s->set (signal_index (n), yn); })
+		.add_function ("test", [] (HookSignalSet const* s, int64_t n) { return s->test (signal_index (n)); })
+		.add_function ("reset", [] (HookSignalSet* s) { s->reset (); })
+		.add_function ("count", [] (HookSignalSet const* s) { return (int64_t) s->count (); })
+		.add_function ("size", [] (HookSignalSet const* s) { return (int64_t) s->size (); })
+		.add_function ("any", [] (HookSignalSet const* s) { return s->any (); })
+		.add_function ("none", [] (HookSignalSet const* s) { return s->none (); })
+		.add_function ("add", [] (lua_State* L) -> int {
+			/* set:add ({ LuaSignal.RouteAdded, ... }) */
+			HookSignalSet* s = to_set (L, 1);
+			if (!lua_istable (L, 2)) {
+				luabinder::detail::arg_error (L, 2, "table expected");
+			}
+			const lua_Integer n = (lua_Integer) lua_rawlen (L, 2);
+			for (lua_Integer i = 1; i <= n; ++i) {
+				lua_rawgeti (L, 2, i);
+				int ok = 0;
+				const lua_Integer v = lua_tointegerx (L, -1, &ok);
+				lua_pop (L, 1);
+				if (!ok) {
+					throw luabinder::LuaException ("a hook signal is a number");
+				}
+				s->set (signal_index (v));
+			}
+			return 0;
+		})
+	.end_class ();
+}
+
+/* ---- the host */
 
 LuaInstance*
 LuaInstance::instance ()
 {
-	static LuaInstance* the_instance = new LuaInstance;
-	return the_instance;
+	if (!_instance) {
+		_instance = new LuaInstance;
+	}
+	return _instance;
+}
+
+void
+LuaInstance::destroy_instance ()
+{
+	delete _instance;
+	_instance = nullptr;
 }
 
 LuaInstance::LuaInstance ()
-	: _actions (max_actions)
 {
+	const bool sandbox = UIConfiguration::instance ().get_sandbox_all_lua_scripts ();
+	_lua.reset (new LuaState (true, sandbox));
+	_lua->set_print ([] (std::string const& s) { ZELT::info << "LuaInstance: " << s << ZELT::endmsg; });
+	_lua->set_work_limit (action_work_limit);
+	init ();
+}
+
+LuaInstance::~LuaInstance ()
+{
+	_second_connection.disconnect ();
+	_point_one_second_connection.disconnect ();
+	_slotcon.drop_connections ();
+	_callbacks.clear ();
+	for (int i = 0; i < max_actions; ++i) {
+		clear_slot (i);
+	}
+	_lua.reset ();
 }
 
 void
-LuaInstance::set_session (VELMOR::Session* s)
+LuaInstance::init ()
 {
-	SessionHandlePtr::set_session (s);
-	for (int i = 0; i < max_actions; ++i) {
-		if (!_actions[i].name.empty ()) {
-			set_action (i, std::string (), std::string ());
+	const bool sandbox = UIConfiguration::instance ().get_sandbox_all_lua_scripts ();
+	lua_State* L = _lua->state ();
+	try {
+		register_classes (L, sandbox);
+		register_hooks (L);
+	} catch (luabinder::LuaException const& e) {
+		ZELT::fatal << ZELT::string_compose (_("programming error: %1"), std::string ("Failed to setup Lua action interpreter: ") + e.what ()) << ZELT::endmsg;
+		abort ();
+	} catch (...) {
+		ZELT::fatal << ZELT::string_compose (_("programming error: %1"), "Failed to setup Lua action interpreter") << ZELT::endmsg;
+		abort ();
+	}
+	bind_editor ();
+}
+
+void
+LuaInstance::bind_editor ()
+{
+	/* the host can be made before the editor: scripts see it once it is there */
+	lua_State* L = _lua->state ();
+	if (PublicEditor* e = PublicEditor::instance ()) {
+		luabinder::Stack<PublicEditor*>::push (L, e);
+	} else {
+		lua_pushnil (L);
+	}
+	lua_setglobal (L, "Editor");
+}
+
+std::string
+LuaInstance::state_file_path ()
+{
+	return Glib::build_filename (user_config_directory (), "ui_scripts");
+}
+
+void
+LuaInstance::set_session (Session* s)
+{
+	/* slots filled while no session was there stay: the file read now keeps
+	 * its own slots, theirs go to the slots it leaves empty */
+	std::vector<Slot> unsaved;
+	if (s && !_session) {
+		for (int i = 0; i < max_actions; ++i) {
+			if (!_slots[i].name.empty ()) {
+				Slot k;
+				k.name = _slots[i].name;
+				k.script = _slots[i].script;
+				k.args = _slots[i].args;
+				unsaved.push_back (k);
+			}
 		}
 	}
 	if (!s) {
+		if (_session) {
+			session_going_away ();
+		}
 		return;
 	}
-	if (XMLNode* ui = s->extra_xml ("UI", false)) {
-		if (XMLNode* as = ui->child ("ActionScript")) {
-			set_action_state (*as);
+	SessionHandlePtr::set_session (s);
+	load_state ();
+	if (!unsaved.empty ()) {
+		int next = 0;
+		for (Slot const& k : unsaved) {
+			bool present = false;
+			for (int i = 0; i < max_actions; ++i) {
+				present = present || (_slots[i].name == k.name && _slots[i].script == k.script);
+			}
+			if (present) {
+				continue;
+			}
+			while (next < max_actions && !_slots[next].name.empty ()) {
+				++next;
+			}
+			if (next >= max_actions) {
+				break;
+			}
+			LuaScriptParamList params;
+			for (auto const& kv : k.args) {
+				params.push_back (LuaScriptParamPtr (new LuaScriptParam (kv.first, "", kv.second, false, true)));
+			}
+			set_lua_action (next, k.name, k.script, params);
+		}
+	}
+	LuaBindings::set_session (_lua->state (), _session);
+	bind_editor ();
+	for (auto const& c : _callbacks) {
+		c.second->set_session (_session);
+	}
+	_second_connection = Timers::second_connect (sigc::mem_fun (*this, &LuaInstance::every_second));
+	_point_one_second_connection = Timers::rapid_connect (sigc::mem_fun (*this, &LuaInstance::every_point_one_seconds));
+	SetSession ();
+}
+
+void
+LuaInstance::session_going_away ()
+{
+	_second_connection.disconnect ();
+	_point_one_second_connection.disconnect ();
+	for (int i = 0; i < max_actions; ++i) {
+		clear_slot (i);
+	}
+	for (int i = 0; i < max_actions; ++i) {
+		ActionSlotChanged (i, std::string ());
+	}
+	SessionHandlePtr::set_session (nullptr);
+	_session = nullptr;
+	LuaBindings::set_session (_lua->state (), nullptr);
+	_lua->collect_garbage ();
+}
+
+void
+LuaInstance::every_second ()
+{
+	LuaTimerS ();
+}
+
+void
+LuaInstance::every_point_one_seconds ()
+{
+	LuaTimerDS ();
+}
+
+void
+LuaInstance::selection_changed ()
+{
+	SelectionChanged ();
+}
+
+/* ---- state */
+
+int
+LuaInstance::load_state ()
+{
+	std::string path;
+	if (!ZELT::find_file (velmor_config_search_path (), "ui_scripts", path)) {
+		pre_seed_scripts ();
+		return -1;
+	}
+	ZELT::info << ZELT::string_compose (_("Loading user ui scripts file %1"), path) << ZELT::endmsg;
+	XMLTree tree;
+	if (!tree.read (path) || !tree.root ()) {
+		ZELT::error << ZELT::string_compose (_("cannot read ui scripts file \"%1\""), path) << ZELT::endmsg;
+		return -1;
+	}
+	_loading = true;
+	set_state (*tree.root ());
+	_loading = false;
+	return 0;
+}
+
+int
+LuaInstance::save_state ()
+{
+	if (!_session) {
+		return -1;
+	}
+	const std::string path = state_file_path ();
+	XMLNode* root = new XMLNode ("UIScripts");
+	root->add_child_nocopy (get_action_state ());
+	root->add_child_nocopy (get_hook_state ());
+	XMLTree tree;
+	tree.set_root (root);
+	/* written aside, then moved over the old one */
+	const std::string tmp = path + ".tmp";
+	if (!tree.write (tmp) || g_rename (tmp.c_str (), path.c_str ()) != 0) {
+		::g_unlink (tmp.c_str ());
+		ZELT::error << ZELT::string_compose (_("UI script file %1 not saved"), path) << ZELT::endmsg;
+		return -1;
+	}
+	return 0;
+}
+
+void
+LuaInstance::set_dirty ()
+{
+	if (!_session || _session->deletion_in_progress () || _loading) {
+		return;
+	}
+	save_state ();
+	_session->set_dirty ();
+}
+
+int
+LuaInstance::set_state (XMLNode const& node)
+{
+	if (XMLNode const* a = node.child ("ActionScript")) {
+		set_action_state (*a);
+	}
+	if (XMLNode const* h = node.child ("ActionHooks")) {
+		for (XMLNode const* c : h->children ()) {
+			try {
+				add_callback (std::shared_ptr<LuaCallback> (new LuaCallback (_session, *c)));
+			} catch (...) {
+				/* not a hook: skipped */
+			}
+		}
+	}
+	return 0;
+}
+
+void
+LuaInstance::set_action_state (XMLNode const& node)
+{
+	std::string text;
+	for (XMLNode const* c : node.children ()) {
+		if (c->is_content ()) {
+			text += c->content ();
+		}
+	}
+	restore_actions (base64_decode (text));
+	for (int i = 0; i < max_actions; ++i) {
+		if (!_slots[i].name.empty ()) {
+			ActionSlotChanged (i, _slots[i].name);
 		}
 	}
 }
 
-bool
-LuaInstance::lua_action_name (int slot, std::string& name) const
+XMLNode&
+LuaInstance::get_action_state ()
 {
-	if (slot < 0 || slot >= max_actions || _actions[slot].name.empty ()) {
-		return false;
+	XMLNode* node = new XMLNode ("ActionScript");
+	node->set_property ("lua", "Lua 5.3");
+	node->add_content (base64_encode (save_actions ()));
+	_lua->collect_garbage ();
+	return *node;
+}
+
+XMLNode&
+LuaInstance::get_hook_state ()
+{
+	XMLNode* node = new XMLNode ("ActionHooks");
+	for (auto const& c : _callbacks) {
+		node->add_child_nocopy (c.second->get_state ());
 	}
-	name = _actions[slot].name;
-	return true;
+	return *node;
+}
+
+std::string
+LuaInstance::save_actions () const
+{
+	LuaSaveText::Value scripts = LuaSaveText::Value::table ();
+	for (int i = 0; i < max_actions; ++i) {
+		Slot const& s = _slots[i];
+		if (s.name.empty ()) {
+			continue;
+		}
+		LuaSaveText::Value e = LuaSaveText::Value::table ();
+		e.t["n"] = LuaSaveText::Value::string (s.name);
+		e.t["s"] = LuaSaveText::Value::string (s.script);
+		LuaSaveText::Value a = LuaSaveText::Value::table ();
+		for (auto const& kv : s.args) {
+			a.t[kv.first] = LuaSaveText::Value::string (kv.second);
+		}
+		e.t["a"] = a;
+		/* whether it paints an icon: compiled again from the text */
+		e.t["c"] = LuaSaveText::Value::boolean (s.icon == LUA_NOREF);
+		scripts.t[std::to_string (i + 1)] = e;
+	}
+	return LuaSaveText::write ("scripts", scripts);
 }
 
 void
-LuaInstance::render_action_icon (void*, int, int, unsigned int, void*)
+LuaInstance::restore_actions (std::string const& text)
 {
-	/* nothing: lua_action_has_icon () answers false for every slot */
+	for (int i = 0; i < max_actions; ++i) {
+		clear_slot (i);
+	}
+	LuaSaveText::Value scripts;
+	std::string why;
+	if (!LuaSaveText::read (text, "scripts", scripts, why) || scripts.kind != LuaSaveText::Value::Table) {
+		ZELT::warning << "LuaException: " << (why.empty () ? std::string ("the saved action scripts are no table") : why) << ZELT::endmsg;
+		return;
+	}
+	for (auto const& kv : scripts.t) {
+		char* end = nullptr;
+		const long n = strtol (kv.first.c_str (), &end, 10);
+		if (!end || *end || n < 1 || n > max_actions || kv.second.kind != LuaSaveText::Value::Table) {
+			ZELT::warning << "LuaException: id must be numeric" << ZELT::endmsg;
+			continue;
+		}
+		LuaSaveText::Value const* name = kv.second.field ("n");
+		LuaSaveText::Value const* script = kv.second.field ("s");
+		LuaSaveText::Value const* args = kv.second.field ("a");
+		if (!name || name->kind != LuaSaveText::Value::String) {
+			ZELT::warning << "LuaException: Name must be string" << ZELT::endmsg;
+			continue;
+		}
+		if (!script || script->kind != LuaSaveText::Value::String) {
+			ZELT::warning << "LuaException: Script must be string" << ZELT::endmsg;
+			continue;
+		}
+		if (args && args->kind != LuaSaveText::Value::Table) {
+			ZELT::warning << "LuaException: Given argument is invalid" << ZELT::endmsg;
+			continue;
+		}
+		std::map<std::string, std::string> a;
+		if (args) {
+			for (auto const& av : args->t) {
+				if (av.second.kind == LuaSaveText::Value::String) {
+					a[av.first] = av.second.s;
+				}
+			}
+		}
+		std::string code = script->s;
+		auto origin = a.find ("x-script-origin");
+		if (origin != a.end ()) {
+			const std::string fresh = read_origin_script (origin->second);
+			LuaScriptInfoPtr fi = fresh.empty () ? LuaScriptInfoPtr () : LuaScripting::script_info (fresh);
+			if (fi && fi->factory) {
+				code = fresh;
+			}
+		}
+		try {
+			install ((int) n - 1, name->s, code, a);
+		} catch (luabinder::LuaException const& e) {
+			ZELT::warning << "LuaException: " << e.what () << ZELT::endmsg;
+		} catch (...) {
+		}
+	}
+	_lua->collect_garbage ();
+}
+
+/* ---- action slots */
+
+void
+LuaInstance::clear_slot (int slot)
+{
+	Slot& s = _slots[slot];
+	LuaScriptEnv::Instance inst;
+	inst.fn = s.action;
+	inst.icon = s.icon;
+	if (_lua) {
+		LuaScriptEnv::release (*_lua, inst);
+	}
+	s.action = s.icon = LUA_NOREF;
+	s.name.clear ();
+	s.script.clear ();
+	s.args.clear ();
+}
+
+void
+LuaInstance::install (int slot, std::string const& name, std::string const& script, std::map<std::string, std::string> const& args)
+{
+	if (name.empty ()) {
+		throw luabinder::LuaException ("Name must be string");
+	}
+	LuaScriptEnv::Instance inst = LuaScriptEnv::instantiate (*_lua, name, script, args, true);
+	clear_slot (slot);
+	Slot& s = _slots[slot];
+	s.name = name;
+	s.script = script;
+	s.args = args;
+	s.action = inst.fn;
+	s.icon = inst.icon;
+}
+
+bool
+LuaInstance::set_lua_action (int slot, std::string const& name, std::string const& script, LuaScriptParamList const& params)
+{
+	if (slot < 0 || slot >= max_actions || _slots[slot].running) {
+		return false;
+	}
+	try {
+		install (slot, name, script, LuaScriptParams::params_to_map (params));
+	} catch (luabinder::LuaException const& e) {
+		ZELT::warning << "LuaException: " << e.what () << ZELT::endmsg;
+		return false;
+	} catch (...) {
+		return false;
+	}
+	ActionSlotChanged (slot, name);
+	set_dirty ();
+	return true;
 }
 
 bool
 LuaInstance::add_lua_action (int slot, std::string const& path)
 {
-	if (slot < 0 || slot >= max_actions) {
-		return false;
-	}
-	LuaScriptInfo info;
-	if (!read_lua_script_info (path, info) || info.type != "EditorAction") {
+	LuaScriptInfoPtr info = LuaScripting::file_info (path);
+	if (!info || info->type != LuaScriptInfo::EditorAction) {
 		ZELT::warning << ZELT::string_compose (_("'%1' is no editor action script"), path) << ZELT::endmsg;
 		return false;
 	}
-	if (!info.factory) {
-		ZELT::warning << ZELT::string_compose (_("The action script '%1' has no factory function"), info.name) << ZELT::endmsg;
+	if (!info->factory) {
+		ZELT::warning << ZELT::string_compose (_("The action script '%1' has no factory function"), info->name) << ZELT::endmsg;
 		return false;
 	}
 	std::string code;
-	if (!ZELT::read_file (path, code, action_max_size)) {
+	if (!ZELT::read_file (path, code, script_max_size)) {
 		return false;
 	}
-	set_action (slot, info.name, code);
-	if (_session) {
-		_session->set_dirty ();
+	LuaScriptParamList params = LuaScriptParams::script_params (code, "action_params");
+	params.push_back (LuaScriptParamPtr (new LuaScriptParam ("x-script-origin", "", path, false, true)));
+	return set_lua_action (slot, info->name, code, params);
+}
+
+bool
+LuaInstance::remove_lua_action (int slot)
+{
+	if (slot < 0 || slot >= max_actions || _slots[slot].running) {
+		return false;
 	}
+	clear_slot (slot);
+	ActionSlotChanged (slot, std::string ());
+	set_dirty ();
 	return true;
 }
 
-void
-LuaInstance::remove_lua_action (int slot)
+bool
+LuaInstance::call_lua_action (int slot)
 {
-	if (slot < 0 || slot >= max_actions) {
-		return;
+	if (slot < 0 || slot >= max_actions || _slots[slot].name.empty () || _slots[slot].running) {
+		return false;
 	}
-	set_action (slot, std::string (), std::string ());
-	if (_session) {
-		_session->set_dirty ();
+	Slot& s = _slots[slot];
+	if (s.action == LUA_NOREF) {
+		return false;
 	}
+	bool ok = true;
+	s.running = true;
+	bind_editor ();
+	lua_State* L = _lua->state ();
+	const int top = lua_gettop (L);
+	try {
+		lua_rawgeti (L, LUA_REGISTRYINDEX, s.action);
+		_lua->call (0, 0);
+	} catch (std::exception const& e) {
+		_lua->print (ZELT::string_compose ("action \"%1\": \t%2", slot + 1, e.what ()));
+		ok = false;
+	}
+	lua_settop (L, top);
+	s.running = false;
+	if (!ok) {
+		/* the slot is given up, and everyone (the buttons, the file) is told */
+		clear_slot (slot);
+		ActionSlotChanged (slot, std::string ());
+		set_dirty ();
+	}
+	_lua->collect_garbage ();
+	return ok;
 }
 
 void
-LuaInstance::set_action (int slot, std::string const& name, std::string const& script)
+LuaInstance::call_action (int slot)
 {
-	_actions[slot].name = name;
-	_actions[slot].script = script;
-	update_action (slot);
-	ActionChanged (slot, name);
+	call_lua_action (slot);
+	lua_gc (_lua->state (), LUA_GCSTEP, 0);
+}
+
+bool
+LuaInstance::lua_action_name (int slot, std::string& name) const
+{
+	if (slot < 0 || slot >= max_actions || _slots[slot].name.empty ()) {
+		return false;
+	}
+	name = _slots[slot].name;
+	return true;
+}
+
+std::vector<std::string>
+LuaInstance::lua_action_names () const
+{
+	std::vector<std::string> n;
+	for (int i = 0; i < max_actions; ++i) {
+		if (!_slots[i].name.empty ()) {
+			n.push_back (_slots[i].name);
+		}
+	}
+	return n;
+}
+
+bool
+LuaInstance::lua_action (int slot, std::string& name, std::string& script, LuaScriptParamList& params)
+{
+	if (slot < 0 || slot >= max_actions || _slots[slot].name.empty ()) {
+		return false;
+	}
+	name = _slots[slot].name;
+	script = _slots[slot].script;
+	params.clear ();
+	if (!LuaScripting::script_info (script)) {
+		return false;
+	}
+	params = LuaScriptParams::script_params (script, "action_params");
+	LuaScriptParams::map_to_params (params, _slots[slot].args);
+	return true;
+}
+
+bool
+LuaInstance::lua_action_has_icon (int slot) const
+{
+	return slot >= 0 && slot < max_actions && !_slots[slot].name.empty () && _slots[slot].icon != LUA_NOREF;
 }
 
 void
-LuaInstance::update_action (int slot)
+LuaInstance::render_action_icon (cairo_t* cr, int w, int h, uint32_t c, void* data)
 {
-	Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("LuaAction", ZELT::string_compose ("script-%1", slot + 1), false);
-	if (!a) {
+	instance ()->render_icon ((int) (intptr_t) data, cr, w, h, c);
+}
+
+void
+LuaInstance::render_icon (int slot, cairo_t* cr, int w, int h, uint32_t colour)
+{
+	if (!lua_action_has_icon (slot) || !cr) {
 		return;
 	}
-	ActionScript const& s = _actions[slot];
-	if (s.name.empty ()) {
-		a->set_label (ZELT::string_compose (_("Unset #%1"), slot + 1));
-		a->set_tooltip (_("No action bound\nRight-click to assign"));
-		a->set_sensitive (false);
-	} else {
-		a->set_label (s.name);
-		a->set_tooltip (ZELT::string_compose (_("%1\n\nClick to run\nRight-click to re-assign\nShift+right-click to unassign"), s.name));
-		a->set_sensitive (true);
+	lua_State* L = _lua->state ();
+	const int top = lua_gettop (L);
+	try {
+		lua_rawgeti (L, LUA_REGISTRYINDEX, _slots[slot].icon);
+		lua_pushlightuserdata (L, cr);
+		lua_pushinteger (L, w);
+		lua_pushinteger (L, h);
+		lua_pushinteger (L, colour);
+		_lua->call (4, 0);
+	} catch (...) {
+		/* a painter's errors are its own */
 	}
+	lua_settop (L, top);
+	_lua->collect_garbage ();
 }
 
 void
@@ -180,132 +904,255 @@ LuaInstance::register_actions ()
 	Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::create_action_group (this, "LuaAction");
 	for (int i = 0; i < max_actions; ++i) {
 		ActionManager::register_action (g, ZELT::string_compose ("script-%1", i + 1), ZELT::string_compose (_("Unset #%1"), i + 1),
-		                                [this, i] () { call_lua_action (i); });
-		update_action (i);
+		                                [this, i] () { call_action (i); });
 	}
+	auto update = [] (int slot, std::string const& name) {
+		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("LuaAction", ZELT::string_compose ("script-%1", slot + 1), false);
+		if (!a) {
+			return;
+		}
+		if (name.empty ()) {
+			a->set_label (ZELT::string_compose (_("Unset #%1"), slot + 1));
+			a->set_tooltip (_("No action bound\nRight-click to assign"));
+			a->set_sensitive (false);
+		} else {
+			a->set_label (name);
+			a->set_tooltip (ZELT::string_compose (_("%1\n\nClick to run\nRight-click to re-assign\nShift+right-click to unassign"), name));
+			a->set_sensitive (true);
+		}
+	};
+	for (int i = 0; i < max_actions; ++i) {
+		update (i, _slots[i].name);
+	}
+	/* first in line, so that the buttons that read the actions see them set */
+	ActionSlotChanged.slots ().push_front (sigc::slot<void, int, std::string> (update));
+}
+
+void
+LuaInstance::pre_seed_scripts ()
+{
+	int slot = 0;
+	for (char const* n : { "Mixer Screenshot", "List Plugins", "Import ADM BWF File and Setup Export" }) {
+		pre_seed_script (n, slot);
+	}
+}
+
+void
+LuaInstance::pre_seed_script (std::string const& name, int& slot)
+{
+	LuaScriptInfoPtr info = LuaScripting::instance ().by_name (name, LuaScriptInfo::EditorAction);
+	if (!info) {
+		return;
+	}
+	std::string code;
+	if (!ZELT::read_file (info->path, code, script_max_size)) {
+		return;
+	}
+	LuaScriptParamList params = LuaScriptParams::script_params (code, "action_params");
+	params.push_back (LuaScriptParamPtr (new LuaScriptParam ("x-script-origin", "", info->path, false, true)));
+	const int s = slot++;
+	set_lua_action (s, name, code, params);
 }
 
 bool
-LuaInstance::call_lua_action (int slot)
+LuaInstance::interactive_add (Gtk::Window& parent, ScriptType type, int slot)
 {
-	if (slot < 0 || slot >= max_actions || _actions[slot].name.empty ()) {
+	std::string title;
+	std::string param_function = "action_params";
+	std::vector<std::string> reserved;
+	switch (type) {
+		case LuaScriptInfo::Session:
+			if (!_session) {
+				return false;
+			}
+			title = _("Add Lua Session Script");
+			param_function = "sess_params";
+			reserved = _session->registered_lua_functions ();
+			break;
+		case LuaScriptInfo::EditorHook:
+			title = _("Add Lua Callback Hook");
+			reserved = lua_slot_names ();
+			break;
+		case LuaScriptInfo::EditorAction:
+			if (slot < 0 || slot >= max_actions) {
+				return false;
+			}
+			title = _("Add Shortcut or Lua Script");
+			reserved = lua_action_names ();
+			break;
+		default:
+			return false;
+	}
+
+	LuaScriptInfoPtr spi;
+	{
+		ScriptSelector ss (parent, title, type);
+		if (ss.run () != Gtk::RESPONSE_ACCEPT) {
+			return false;
+		}
+		spi = ss.script ();
+		ss.hide ();
+	}
+	if (!spi) {
 		return false;
 	}
-	ActionScript const s = _actions[slot];
-	const bool sandbox = UIConfiguration::instance ().get_sandbox_all_lua_scripts ();
-	LuaState lua (true, sandbox);
-	lua.set_print ([] (std::string const& line) { ZELT::info << "LuaInstance: " << line << ZELT::endmsg; });
-	lua.set_work_limit (action_work_limit);
-	lua_State* L = lua.state ();
+	std::string script;
 	try {
-		register_classes (L, sandbox);
-		VELMOR::LuaBindings::set_session (L, _session);
-		if (PublicEditor* e = PublicEditor::instance ()) {
-			luabinder::Stack<PublicEditor*>::push (L, e);
-		} else {
-			lua_pushnil (L);
-		}
-		lua_setglobal (L, "Editor");
-		lua.do_command ("function velmor () end");
-		if (luaL_loadbufferx (L, s.script.data (), s.script.size (), ("=" + s.name).c_str (), "t") != LUA_OK) {
-			const std::string e = lua_tostring (L, -1) ? lua_tostring (L, -1) : "cannot load the script";
-			lua_pop (L, 1);
-			throw luabinder::LuaException (e);
-		}
-		lua.call (0, 0);
-		lua_getglobal (L, "factory");
-		if (!lua_isfunction (L, -1)) {
-			lua_pop (L, 1);
-			throw luabinder::LuaException ("the script has no factory function");
-		}
-		/* the action's parameters: none are asked for yet */
-		lua_newtable (L);
-		lua.call (1, 1);
-		if (lua_isfunction (L, -1)) {
-			lua.call (0, 0);
-		} else {
-			lua_pop (L, 1);
-		}
-	} catch (luabinder::LuaException const& e) {
-		ZELT::error << ZELT::string_compose (_("Action script '%1' failed: %2"), s.name, e.what ()) << ZELT::endmsg;
-		return false;
-	} catch (std::exception const& e) {
-		ZELT::error << ZELT::string_compose (_("Action script '%1' failed: %2"), s.name, e.what ()) << ZELT::endmsg;
+		script = Glib::file_get_contents (spi->path);
+	} catch (Glib::FileError const& e) {
+		message (&parent, ZELT::string_compose (_("Cannot read script '%1': %2"), spi->path, e.what ()));
 		return false;
 	}
+
+	LuaScriptParamList params = LuaScriptParams::script_params (script, param_function);
+	for (auto const& p : params) {
+		if (p->preseeded && p->name == "x-script-abort") {
+			return false;
+		}
+	}
+
+	ScriptParameterDialog spd (_("Set Script Parameters"), spi, reserved, params);
+	if (spd.need_interaction ()) {
+		if (spd.run () != Gtk::RESPONSE_ACCEPT) {
+			return false;
+		}
+	}
+	const std::string name = spd.name ();
+	params.push_back (LuaScriptParamPtr (new LuaScriptParam ("x-script-origin", "", spi->path, false, true)));
+
+	switch (type) {
+		case LuaScriptInfo::EditorAction:
+			return set_lua_action (slot, name, script, params);
+		case LuaScriptInfo::EditorHook:
+			return register_lua_slot (name, script, params);
+		default:
+			break;
+	}
+	try {
+		_session->register_lua_function (name, script, params);
+	} catch (luabinder::LuaException const& e) {
+		message (&parent, ZELT::string_compose (_("Session script '%1' instantiation failed: %2"), name, e.what ()));
+	} catch (std::exception const& e) {
+		message (&parent, ZELT::string_compose (_("Loading Session script '%1' failed: %2"), name, e.what ()));
+	} catch (...) {
+		message (&parent, ZELT::string_compose (_("Loading Session script '%1' failed: %2"), name, _("Unknown Exception")));
+	}
+	return false;
+}
+
+/* ---- hooks */
+
+void
+LuaInstance::add_callback (std::shared_ptr<LuaCallback> cb)
+{
+	const ZELT::ID id = cb->id ();
+	if (_callbacks.count (id)) {
+		return; /* read again from the file: the hook is there already */
+	}
+	_callbacks[id] = cb;
+	cb->DropRequested.connect (_slotcon, nullptr, [this, id] () { unregister_lua_slot (id); }, gui_loop ());
+	HookChanged (id, cb->name (), cb->signals ());
+}
+
+bool
+LuaInstance::register_lua_slot (std::string const& name, std::string const& script, LuaScriptParamList const& params)
+{
+	HookSignalSet signals;
+	{
+		LuaState lua (true, true);
+		lua.set_print ([] (std::string const& s) { ZELT::info << "LuaInstance: " << s << ZELT::endmsg; });
+		lua.set_work_limit (action_work_limit);
+		lua_State* L = lua.state ();
+		try {
+			register_hooks (L);
+			lua.do_command ("function velmor () end");
+			if (luaL_loadbufferx (L, script.data (), script.size (), "=hook", "t") != LUA_OK) {
+				const std::string e = lua_tostring (L, -1) ? lua_tostring (L, -1) : "cannot load the script";
+				lua_pop (L, 1);
+				throw luabinder::LuaException (e);
+			}
+			lua.call (0, 0);
+			lua_getglobal (L, "signals");
+			if (lua_isfunction (L, -1)) {
+				lua.call (0, 1);
+				if (HookSignalSet* s = static_cast<HookSignalSet*> (luabinder::detail::object_as (L, -1, &luabinder::class_info<HookSignalSet> (), true))) {
+					signals = *s;
+				}
+			}
+			lua_settop (L, 0);
+		} catch (luabinder::LuaException const& e) {
+			ZELT::warning << "LuaException: " << e.what () << ZELT::endmsg;
+		} catch (...) {
+		}
+	}
+	if (signals.none ()) {
+		std::cerr << "Script registered no hooks." << std::endl;
+		return false;
+	}
+	try {
+		add_callback (std::shared_ptr<LuaCallback> (new LuaCallback (_session, name, script, signals, params)));
+	} catch (...) {
+		return false;
+	}
+	set_dirty ();
 	return true;
 }
 
-void
-LuaInstance::interactive_add (Gtk::Window& parent, ScriptType type, int slot)
+bool
+LuaInstance::unregister_lua_slot (ZELT::ID const& id)
 {
-	if (type != EditorAction || slot < 0 || slot >= max_actions) {
-		return;
+	auto i = _callbacks.find (id);
+	if (i == _callbacks.end ()) {
+		return false;
 	}
-	/* the editor actions of the script folders, by name */
-	std::vector<LuaScriptInfo> scripts = lua_scripts_of_type ("EditorAction", VELMOR::lua_search_path ());
-	std::sort (scripts.begin (), scripts.end (), [] (LuaScriptInfo const& a, LuaScriptInfo const& b) { return a.name < b.name; });
-
-	Gtk::Dialog d (ZELT::string_compose (_("Add Lua Script (slot %1)"), slot + 1), parent, true);
-	struct Cols : public Gtk::TreeModelColumnRecord {
-		Cols () { add (name); add (description); add (path); }
-		Gtk::TreeModelColumn<std::string> name, description, path;
-	} cols;
-	Glib::RefPtr<Gtk::ListStore> model = Gtk::ListStore::create (cols);
-	for (LuaScriptInfo const& s : scripts) {
-		Gtk::TreeModel::Row r = *model->append ();
-		r[cols.name] = s.name;
-		r[cols.description] = s.description;
-		r[cols.path] = s.path;
-	}
-	Gtk::TreeView view (model);
-	view.append_column (_("Name"), cols.name);
-	view.append_column (_("Description"), cols.description);
-	Gtk::ScrolledWindow sw;
-	sw.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-	sw.set_size_request (-1, 240);
-	sw.add (view);
-	d.get_vbox ()->pack_start (sw, true, true);
-	d.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
-	Gtk::Button* add = d.add_button (Gtk::Stock::ADD, Gtk::RESPONSE_ACCEPT);
-	add->set_sensitive (false);
-	view.get_selection ()->signal_changed ().connect ([&] () { add->set_sensitive ((bool) view.get_selection ()->get_selected ()); });
-	d.show_all ();
-	if (d.run () != Gtk::RESPONSE_ACCEPT) {
-		return;
-	}
-	if (Gtk::TreeModel::iterator it = view.get_selection ()->get_selected ()) {
-		add_lua_action (slot, (*it)[cols.path]);
-	}
+	HookChanged (id, std::string (), HookSignalSet ());
+	/* a hook may ask to go while its own function runs: it goes when that is done */
+	std::shared_ptr<LuaCallback> keep = i->second;
+	_callbacks.erase (i);
+	Glib::signal_idle ().connect_once ([keep] () {});
+	set_dirty ();
+	return true;
 }
 
-XMLNode&
-LuaInstance::get_action_state () const
+std::vector<ZELT::ID>
+LuaInstance::lua_slots () const
 {
-	XMLNode* node = new XMLNode ("ActionScript");
-	for (int i = 0; i < max_actions; ++i) {
-		if (_actions[i].name.empty ()) {
-			continue;
-		}
-		XMLNode* c = node->add_child ("Script");
-		c->set_property ("slot", i);
-		c->set_property ("name", _actions[i].name);
-		c->add_content (_actions[i].script);
+	std::vector<ZELT::ID> ids;
+	for (auto const& c : _callbacks) {
+		ids.push_back (c.first);
 	}
-	return *node;
+	return ids;
 }
 
-void
-LuaInstance::set_action_state (XMLNode const& node)
+bool
+LuaInstance::lua_slot_name (ZELT::ID const& id, std::string& name) const
 {
-	for (XMLNode const* c : node.children ("Script")) {
-		int slot = -1;
-		std::string name;
-		if (!c->get_property ("slot", slot) || slot < 0 || slot >= max_actions || !c->get_property ("name", name) || name.empty ()) {
-			continue;
-		}
-		set_action (slot, name, c->content ());
+	auto i = _callbacks.find (id);
+	if (i == _callbacks.end ()) {
+		return false;
 	}
+	name = i->second->name ();
+	return true;
+}
+
+std::vector<std::string>
+LuaInstance::lua_slot_names () const
+{
+	std::vector<std::string> n;
+	for (auto const& c : _callbacks) {
+		n.push_back (c.second->name ());
+	}
+	return n;
+}
+
+bool
+LuaInstance::lua_slot (ZELT::ID const& id, std::string& name, std::string& script, HookSignalSet& signals, LuaScriptParamList& params)
+{
+	auto i = _callbacks.find (id);
+	if (i == _callbacks.end ()) {
+		return false;
+	}
+	return i->second->lua_slot (name, script, signals, params);
 }
 
 bool

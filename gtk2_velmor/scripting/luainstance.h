@@ -1,67 +1,102 @@
 #pragma once
 
-/* The program's script host: the bindings scripts see (the engine's groups
- * first, then the names of the GUI, "VelmorUI"), and the action scripts the
- * user binds to the numbered "LuaAction" actions, kept with the session. */
+/* The program's script host. It keeps one interpreter for the user's action
+ * scripts, which sit in 32 numbered slots (the "LuaAction" actions
+ * "script-1" ... "script-32" and the application bar's buttons run them),
+ * and the callback hooks, each a LuaCallback with an interpreter of its own.
+ * Both are the user's own and are kept in the per-user file "ui_scripts",
+ * read when a session is attached. It also gives hooks four signals of its
+ * own: a one-second tick, a tenth-of-a-second tick, a session-attached
+ * signal and an editor-selection signal.
+ *
+ * Stored scripts are kept as their text and compiled from it: "ui_scripts"
+ * is read as data, never run. */
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <sigc++/connection.h>
 #include <sigc++/signal.h>
 
 extern "C" {
+#include <lauxlib.h>
 #include <lua.h>
 }
 
+#include "zelt/id.h"
+#include "zelt/signals.h"
+
+#include "velmor/scripting/lua_script_info.h"
 #include "velmor/session/session_handle.h"
 
+#include "scripting/lua_signal.h"
+
 class XMLNode;
+class LuaState;
+class LuaCallback;
+typedef struct _cairo cairo_t;
 
 namespace Gtk {
 class Window;
 }
 
-class LuaInstance : public VELMOR::SessionHandlePtr
+class LuaInstance : public ZELT::ScopedConnectionList, public VELMOR::SessionHandlePtr
 {
 public:
-	/* The kinds of script the script index knows; the application bar asks
-	 * for editor actions. */
-	enum ScriptType {
-		EditorAction = 4,
-	};
+	typedef VELMOR::LuaScriptInfo::ScriptType ScriptType;
+	static const ScriptType EditorAction = VELMOR::LuaScriptInfo::EditorAction;
+	static const ScriptType EditorHook = VELMOR::LuaScriptInfo::EditorHook;
+	static const ScriptType SessionScript = VELMOR::LuaScriptInfo::Session;
 
-	/* Action slots "script-1" to "script-32". */
+	/* action slots 0 ... 31 ("script-1" ... "script-32") */
 	static constexpr int max_actions = 32;
 
-	/* The one host, made on first use. */
+	/* The one host, made on first use (after the editor exists). */
 	static LuaInstance* instance ();
+	static void destroy_instance ();
+	~LuaInstance ();
 
-	/* Fills a new interpreter. `sandbox` leaves out everything that starts
-	 * processes. */
+	/* Fills an interpreter with everything GUI scripts see: the engine's
+	 * bindings, then the GUI's ("VelmorUI", "Editing", "Keyboard", the GUI
+	 * options). Without `sandbox` also "os.execute" and "os.forkexec". */
 	static void register_classes (lua_State*, bool sandbox);
+	/* "LuaDialog": message boxes and progress windows */
+	static void bind_dialog (lua_State*);
+	/* the hook signals: the table "LuaSignal" and its class "Set" */
+	static void register_hooks (lua_State*);
 
-	/* The session whose action scripts the slots hold (read from its "UI"
-	 * state); none empties every slot. */
 	void set_session (VELMOR::Session*) override;
+	void session_going_away () override;
 
-	/* True, with the script's name, when the slot holds a script. */
-	bool lua_action_name (int slot, std::string& name) const;
-	/* Scripts' icons are not drawn here: a slot shows its script's initial. */
-	bool lua_action_has_icon (int) const { return false; }
-	static void render_action_icon (void* cairo, int width, int height, unsigned int state, void* data);
+	/* ---- the state file "ui_scripts" */
+	int load_state ();
+	int save_state ();
+	int set_state (XMLNode const&);
+	XMLNode& get_action_state ();
+	XMLNode& get_hook_state ();
+	/* restores the action slots from an "ActionScript" node */
+	void set_action_state (XMLNode const&);
+	/* saves the state and marks the session modified (with a session) */
+	void set_dirty ();
 
-	/* Chooses an editor action script of the script folders in a dialog and
-	 * puts it into the slot. */
-	void interactive_add (Gtk::Window&, ScriptType, int slot);
-	/* Puts the script file's action into the slot; false (and the slot as it
-	 * was) when the file is no editor action script or has no "factory". */
+	/* ---- action scripts */
+	bool set_lua_action (int slot, std::string const& name, std::string const& script, VELMOR::LuaScriptParamList const&);
+	/* the script file's action (its declared parameters as they are) */
 	bool add_lua_action (int slot, std::string const& path);
-	/* Empties the slot. */
-	void remove_lua_action (int slot);
-	/* Runs the slot's script: its "factory" is called and the function it
-	 * returns is run. False when the slot is empty or the script failed
-	 * (the failure is logged). */
+	bool remove_lua_action (int slot);
+	/* runs the slot's action; a failing one empties its slot */
+	void call_action (int slot);
+	/* the same, true when the slot held an action that ran to its end */
 	bool call_lua_action (int slot);
+	bool lua_action_name (int slot, std::string& name) const;
+	std::vector<std::string> lua_action_names () const;
+	bool lua_action (int slot, std::string& name, std::string& script, VELMOR::LuaScriptParamList&);
+	bool lua_action_has_icon (int slot) const;
+	/* paints slot (data: the slot number) with the script's icon painter */
+	static void render_action_icon (cairo_t*, int width, int height, uint32_t colour, void* data);
+	void render_icon (int slot, cairo_t*, int width, int height, uint32_t colour);
 	/* Runs the editor action script of the script folders called `name` in
 	 * a fresh interpreter (sandboxed as the option says): its "factory" is
 	 * called with `argument` and the function it returns is run. False when
@@ -69,26 +104,67 @@ public:
 	 * thrown). */
 	bool call_named_action (std::string const& name, std::string const& argument);
 
-	/* The "LuaAction" group's actions "script-1" ... "script-32", each running
-	 * its slot (insensitive while empty). */
+	/* Lets the user choose a script of the type and its parameters and adds
+	 * it: an action into `slot`, a hook or a session script. */
+	bool interactive_add (Gtk::Window&, ScriptType, int slot);
+	void pre_seed_scripts ();
+	void pre_seed_script (std::string const& name, int& slot);
+
+	/* the "LuaAction" group: "script-1" ... "script-32" */
 	void register_actions ();
 
-	/* The slots' scripts, for the session's "UI" state. */
-	XMLNode& get_action_state () const;
-	void set_action_state (XMLNode const&);
+	/* ---- hooks */
+	bool register_lua_slot (std::string const& name, std::string const& script, VELMOR::LuaScriptParamList const&);
+	bool unregister_lua_slot (ZELT::ID const&);
+	std::vector<ZELT::ID> lua_slots () const;
+	bool lua_slot_name (ZELT::ID const&, std::string&) const;
+	std::vector<std::string> lua_slot_names () const;
+	bool lua_slot (ZELT::ID const&, std::string& name, std::string& script, HookSignalSet&, VELMOR::LuaScriptParamList&);
 
-	/* A slot was set (its script's name) or emptied (an empty name). */
-	sigc::signal<void, int, std::string> ActionChanged;
+	/* an action slot was filled (its name) or emptied (an empty name) */
+	sigc::signal<void, int, std::string> ActionSlotChanged;
+	/* a hook was added, or removed (an empty name and set) */
+	sigc::signal<void, ZELT::ID, std::string, HookSignalSet> HookChanged;
+
+	static ZELT::Signal<void ()> LuaTimerS;
+	static ZELT::Signal<void ()> LuaTimerDS;
+	static ZELT::Signal<void ()> SetSession;
+	static ZELT::Signal<void ()> SelectionChanged;
+
+	void every_second ();
+	void every_point_one_seconds ();
+	void selection_changed ();
+
+	/* the user's state file */
+	static std::string state_file_path ();
 
 private:
 	LuaInstance ();
+	void init ();
+	void bind_editor ();
 
-	struct ActionScript {
+	static LuaInstance* _instance;
+
+	struct Slot {
 		std::string name;
 		std::string script;
+		std::map<std::string, std::string> args;
+		int action = LUA_NOREF; /* the function the factory gave */
+		int icon = LUA_NOREF;   /* the painter the icon factory gave */
+		bool running = false;
 	};
-	std::vector<ActionScript> _actions;
 
-	void set_action (int slot, std::string const& name, std::string const& script);
-	void update_action (int slot);
+	std::unique_ptr<LuaState> _lua;
+	Slot _slots[max_actions];
+	std::map<ZELT::ID, std::shared_ptr<LuaCallback>> _callbacks;
+	ZELT::ScopedConnectionList _slotcon;
+	sigc::connection _second_connection;
+	sigc::connection _point_one_second_connection;
+	bool _loading = false;
+
+	void install (int slot, std::string const& name, std::string const& script, std::map<std::string, std::string> const& args);
+	void clear_slot (int slot);
+	void restore_actions (std::string const& text);
+	std::string save_actions () const;
+	void add_callback (std::shared_ptr<LuaCallback>);
 };

@@ -8,7 +8,7 @@
 
 #include "editing/editor/public_editor.h"
 
-#include "scripting/lua_bindings.h"
+#include "velmor/scripting/lua_bindings.h"
 #include "scripting/luainstance.h"
 #include "scripting/template_script.h"
 

@@ -152,7 +152,7 @@ ApplicationBar::ui_actions_ready ()
 	if (Glib::RefPtr<Gtk::ToggleAction> a = ActionManager::get_toggle_action ("Window", "toggle-audio-midi-setup", false)) {
 		_engine_setup_button.set_related_action (a);
 	}
-	LuaInstance::instance ()->ActionChanged.connect (sigc::mem_fun (*this, &ApplicationBar::action_script_changed));
+	LuaInstance::instance ()->ActionSlotChanged.connect (sigc::mem_fun (*this, &ApplicationBar::action_script_changed));
 	for (int i = 0; i < 12; ++i) {
 		VelmorButton& b = _action_script_call_btn[i];
 		b.set_name ("lua action button");

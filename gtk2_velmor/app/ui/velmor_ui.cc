@@ -50,6 +50,8 @@
 #include "dialogs/add_route_dialog.h"
 #include "video/add_video_dialog.h"
 #include "video/export_video_dialog.h"
+#include "scripting/lua_script_manager.h"
+#include "scripting/lua_window.h"
 
 using namespace std;
 
@@ -327,7 +329,11 @@ VELMOR_UI::make_proxies ()
 		{ "inspector", _("Tracks and Busses"), no_window },
 		{ "audio-midi-setup", _("Audio/MIDI Setup"), no_window },
 		{ "video-export", _("Video Export Dialog"), nullptr },
-		{ "script-manager", _("Script Manager"), no_window },
+		{ "script-manager", _("Script Manager"), [this] () -> VelmorWindow* {
+			 LuaScriptManager* w = new LuaScriptManager ();
+			 w->set_session (_session);
+			 return w;
+		 } },
 		{ "idle-o-meter", _("Idle'o'Meter"), no_window },
 		{ "io-plugins", _("I/O Plugins"), no_window },
 		{ "plugin-manager", _("Plugin Manager"), no_window },
@@ -360,7 +366,11 @@ VELMOR_UI::make_proxies ()
 		{ "audio-connection-manager", _("Audio Connections"), no_window },
 		{ "midi-connection-manager", _("MIDI Connections"), no_window },
 		{ "key-editor", _("Keyboard Shortcuts"), [] () -> VelmorWindow* { return KeyEditor::create_with_tabs (); } },
-		{ "luawindow", S_("Window|Scripting"), no_window },
+		{ "luawindow", S_("Window|Scripting"), [this] () -> VelmorWindow* {
+			 LuaWindow* w = LuaWindow::instance ();
+			 w->set_session (_session);
+			 return w;
+		 } },
 		{ "rtawindow", S_("Window|Realtime Analyzer"), no_window },
 	};
 

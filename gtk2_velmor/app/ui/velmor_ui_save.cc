@@ -45,7 +45,6 @@ VELMOR_UI::save_state (std::string const& name, bool switch_to_it)
 	XMLNode* node = new XMLNode (X_("UI"));
 	WM::Manager::instance ().add_state (*node);
 	node->add_child_nocopy (gui_object_state->get_state ());
-	node->add_child_nocopy (LuaInstance::instance ()->get_action_state ());
 	_session->add_extra_xml (*node);
 
 	if (save_state_canfail (name, switch_to_it)) {

@@ -259,8 +259,10 @@ TEST_F (ExportDialogs, RangeToWav24AndFlacDecodesToTheSessionsSignal)
 }
 
 /* The file notebook's last tab is its "Add another format" button: a click
- * adds a page copying the page shown, before that tab, and shows it; the
- * tab's own page is never left shown; the last file page cannot be closed. */
+ * adds a page copying the page shown, before that tab, while the page shown
+ * stays shown; the tab's own page is never left shown; pages keep their
+ * numbers ("Format 1", "Format 3" once 2 is closed, then "Format 4"); the
+ * last file page cannot be closed. */
 TEST_F (ExportDialogs, FileNotebookAddsFormatPagesFromItsLastTab)
 {
 	Location* range = new Location (*session (), Temporal::timepos_t (48000), Temporal::timepos_t (48000 * 2), "verse", Location::IsRangeMarker);
@@ -290,17 +292,47 @@ TEST_F (ExportDialogs, FileNotebookAddsFormatPagesFromItsLastTab)
 	EXPECT_EQ (nb->get_n_pages (), 3);
 	EXPECT_EQ (nb->get_nth_page (2), nb->get_nth_page (nb->get_n_pages () - 1));
 	EXPECT_EQ (nb->page_num (*nb->pages ()[1]), 1) << "the new page is not before the add tab";
-	EXPECT_EQ (nb->get_current_page (), 1) << "the new page is not shown";
+	EXPECT_EQ (nb->get_current_page (), 0) << "the page shown did not stay shown";
 	EXPECT_EQ (nb->pages ()[1]->get_format_name (), first) << "the new page is no copy of the one shown";
 	EXPECT_NE (nb->pages ()[1]->format_state, nb->pages ()[0]->format_state);
 
 	/* the add tab chosen shows the page that was shown */
+	nb->set_current_page (1);
+	iterate_for (20);
 	nb->set_current_page (2);
 	iterate_for (20);
 	EXPECT_EQ (nb->get_current_page (), 1);
 
-	/* closed back to one page, that one stays */
+	/* numbers are kept: 1, 2, 3; 2 closed; the next is 4 */
+	add->clicked ();
+	iterate_for (20);
+	ASSERT_EQ (nb->pages ().size (), 3u);
 	nb->remove_file_page (nb->pages ()[1]);
+	add->clicked ();
+	iterate_for (20);
+	ASSERT_EQ (nb->pages ().size (), 3u);
+	std::vector<std::string> tabs;
+	for (auto* p : nb->pages ()) {
+		Gtk::HBox* t = dynamic_cast<Gtk::HBox*> (nb->get_tab_label (*p));
+		ASSERT_TRUE (t);
+		std::vector<Gtk::Widget*> in = t->get_children ();
+		ASSERT_FALSE (in.empty ());
+		Gtk::Label* l = dynamic_cast<Gtk::Label*> (in.front ());
+		ASSERT_TRUE (l);
+		tabs.push_back (l->get_text ().substr (0, l->get_text ().find (':')));
+	}
+	EXPECT_EQ (tabs, (std::vector<std::string> { "Format 1", "Format 3", "Format 4" }));
+	/* a rebuild counts from 1 again and is announced */
+	int announced = 0;
+	sigc::connection c = nb->CriticalSelectionChanged.connect ([&] () { ++announced; });
+	nb->sync_with_manager ();
+	c.disconnect ();
+	EXPECT_GE (announced, 1);
+
+	/* closed back to one page, that one stays */
+	while (nb->pages ().size () > 1) {
+		nb->remove_file_page (nb->pages ().back ());
+	}
 	ASSERT_EQ (nb->pages ().size (), 1u);
 	EXPECT_EQ (nb->get_current_page (), 0);
 	nb->remove_file_page (nb->pages ()[0]);

@@ -113,7 +113,7 @@ TEST (Journeys, ExportTheSessionRangeOfAnImportedMix)
 		ASSERT_TRUE (u.wait_until ("a second format page", [&] { return u.gui ([&] { return format_pages (dialog); }) == 2; }, 5000));
 		ASSERT_TRUE (u.wait_until ("its tab", [&] { return has_text_starting (shown_texts (u, dialog), "Format 2: "); }, 5000));
 		EXPECT_FALSE (has_text_starting (shown_texts (u, dialog), "Format 2: No format!"));
-		ASSERT_TRUE (u.click (Look::text ("\u00d7").in (dialog).nth (1)));
+		ASSERT_TRUE (u.click (Look::named ("ExportCloseFormatButton").in (dialog).nth (1)));
 		ASSERT_TRUE (u.wait_until ("the second page closed", [&] { return u.gui ([&] { return format_pages (dialog); }) == 1; }, 5000));
 
 		/* cancelled and opened again, the dialog has its format */

@@ -41,7 +41,7 @@
 
 #include "luabinder/lua_state.h"
 #include "luabinder/luabinder.h"
-#include "scripting/lua_bindings.h"
+#include "velmor/scripting/lua_bindings.h"
 #include "scripting/luainstance.h"
 #include "scripting/template_script.h"
 

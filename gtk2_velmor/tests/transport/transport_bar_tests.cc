@@ -781,9 +781,13 @@ TEST_F (TransportBar, ActionScriptsFillRunAndEmptyTheirSlots)
 	EXPECT_TRUE (li->lua_action_name (9, name));
 	EXPECT_EQ (bar.action_script_button (9).get_text (), "F");
 
-	/* a script that fails is reported, not fatal */
+	/* a script that fails is reported, not fatal; its slot is given up and the button says so */
 	ASSERT_TRUE (li->add_lua_action (0, failing));
+	EXPECT_EQ (bar.action_script_button (0).get_text (), "B");
 	EXPECT_FALSE (li->call_lua_action (0));
+	EXPECT_FALSE (li->lua_action_name (0, name));
+	EXPECT_EQ (bar.action_script_button (0).get_text (), "1");
+	ASSERT_TRUE (li->add_lua_action (0, good));
 
 	/* shift-right-click (the tertiary modifier) empties a slot */
 	GdkEventButton ev = {};

@@ -20,6 +20,9 @@ public:
 	 * compiles code at run time (io, os, package, debug, require, load,
 	 * loadfile, dofile). */
 	LuaState (bool std_libs = true, bool sandbox = false);
+	/* The same with the interpreter's memory from `alloc` (a pool made in
+	 * advance, for interpreters that run in the process thread). */
+	LuaState (lua_Alloc alloc, void* alloc_data, bool std_libs, bool sandbox);
 	virtual ~LuaState ();
 
 	LuaState (LuaState const&) = delete;
@@ -40,6 +43,10 @@ public:
 	/* Call the function below `nargs` arguments (luabinder::call: throws
 	 * luabinder::LuaException or the native exception of a bound call). */
 	void call (int nargs, int nresults);
+	/* The same as Lua's protected call, for callers that must not throw (the
+	 * process thread): LUA_OK, or an error code with the error value on the
+	 * stack. The work bound counts from here. */
+	int pcall (int nargs, int nresults);
 
 	/* Stop scripts that run more than about `instructions` VM instructions
 	 * in one run (do_command, do_file or call); 0 takes the bound away. */
@@ -60,6 +67,7 @@ private:
 	uint64_t _work_limit;
 	uint64_t _work;
 
+	void setup (bool std_libs, bool sandbox);
 	int run_chunk (int load_result);
 	static int lua_print (lua_State*);
 	static void work_hook (lua_State*, lua_Debug*);

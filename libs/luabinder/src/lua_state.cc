@@ -30,6 +30,21 @@ LuaState::LuaState (bool std_libs, bool sandbox)
 	, _work_limit (0)
 	, _work (0)
 {
+	setup (std_libs, sandbox);
+}
+
+LuaState::LuaState (lua_Alloc alloc, void* alloc_data, bool std_libs, bool sandbox)
+	: _L (lua_newstate (alloc, alloc_data))
+	, _sandboxed (false)
+	, _work_limit (0)
+	, _work (0)
+{
+	setup (std_libs, sandbox);
+}
+
+void
+LuaState::setup (bool std_libs, bool sandbox)
+{
 	if (!_L) {
 		throw std::bad_alloc ();
 	}
@@ -176,4 +191,14 @@ void
 LuaState::collect_garbage ()
 {
 	lua_gc (_L, LUA_GCCOLLECT, 0);
+}
+
+int
+LuaState::pcall (int nargs, int nresults)
+{
+	_work = 0;
+	if (_work_limit) {
+		lua_sethook (_L, &LuaState::work_hook, LUA_MASKCOUNT, hook_interval);
+	}
+	return lua_pcall (_L, nargs, nresults, 0);
 }

@@ -20,6 +20,7 @@
 #include "velmor/export/export_channel_configuration.h"
 #include "velmor/export/export_handler.h"
 #include "velmor/mixer/route.h"
+#include "velmor/media/disk_io.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 #include "velmor/util/utils.h"
@@ -143,6 +144,9 @@ TEST_F (ExportStemTest, UnprocessedStemsAreThePlaylistAndProcessedOnesWhatLeaves
 	ASSERT_EQ (loud->add_aux_send (bus, std::shared_ptr<Processor> ()), 0);
 	const float bus_gain = dB_to_coefficient (-6.f);
 	bus->gain_control ()->set_value (bus_gain, ZELT::Controllable::NoGroup);
+	/* (a fader moves to its new gain over the cycle after the change, as a
+	 * user's faders have long before they export) */
+	run_cycles (16);
 
 	auto files = export_stems ({
 	        { "loud-raw", unprocessed (loud) },
@@ -223,6 +227,10 @@ TEST_F (ExportStemTest, AMidiTrackWithoutAnInstrumentExportsAMidiFileOfItsNotes)
 	const samplepos_t one = r->source_beats_to_absolute_time (Temporal::Beats (1, 0)).samples ();
 	const samplepos_t two = r->source_beats_to_absolute_time (Temporal::Beats (2, 0)).samples ();
 	const samplecnt_t length = r->source_beats_to_absolute_time (Temporal::Beats (4, 0)).samples ();
+
+	/* (an export waits until every track can play from its start: a MIDI
+	 * track can as soon as its events are built) */
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return t->disk_reader ()->ready_at (0); }, 5000));
 
 	std::shared_ptr<PortExportMIDI> ch (new PortExportMIDI ());
 	ch->set_port (t->output ()->midi (0));

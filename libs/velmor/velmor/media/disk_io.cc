@@ -544,6 +544,12 @@ DiskReader::seek (samplepos_t pos)
 bool
 DiskReader::ready_at (samplepos_t pos) const
 {
+	std::shared_ptr<Playlist> pl = std::atomic_load (&_playlist);
+	if (pl && pl->data_type () == DataType::MIDI) {
+		/* MIDI plays from its events in memory, wherever the transport goes:
+		 * ready once they are built */
+		return !_midi_dirty.load ();
+	}
 	if (_pending_seek.load () >= 0 || _refill_requested.load ()) {
 		return false;
 	}

@@ -81,7 +81,8 @@ public:
 	void refill ();
 	/* Prepares the buffers for playback forwards from `pos` (done by the butler) */
 	void seek (samplepos_t pos);
-	/* True when the buffers hold material for playing forwards from `pos` */
+	/* True when the buffers hold material for playing forwards from `pos` (a
+	 * MIDI reader: when its events are built) */
 	bool ready_at (samplepos_t pos) const;
 	/* While the transport stands and the track hears its input instead: have
 	 * the butler get the buffers ready to play from `start` (process thread;

@@ -568,6 +568,9 @@ Session::add_routes (RouteList& new_routes, bool input_auto_connect, bool output
 	if (!loading ()) {
 		set_dirty ();
 	}
+	for (auto const& r : new_routes) {
+		r->processors_changed.connect_same_thread (_session_connections, [this] (RouteProcessorChange c) { RouteProcessorsChanged (c); });
+	}
 	RouteAdded (new_routes);
 }
 

@@ -39,6 +39,7 @@ typedef unsigned int GQuark;
 #include "velmor/config/session_configuration.h"
 #include "velmor/process/buffer.h"
 #include "velmor/process/retired_versions.h"
+#include "velmor/scripting/lua_script_info.h"
 
 namespace VELMOR {
 
@@ -46,6 +47,7 @@ namespace VELMOR {
  * that only points at one does not pull its header into every file that
  * includes the session. */
 class AudioEngine;
+class SessionScripts;
 class Session;
 class AutomationControl;
 class SessionDirectory;
@@ -747,6 +749,12 @@ public:
 	ZELT::Signal<void ()> RouteGroupRemoved;
 	ZELT::Signal<void ()> RouteGroupsReordered;
 	ZELT::Signal<void (RouteGroup*)> RouteGroupPropertyChanged;
+	/* a marker or range was added, removed or changed */
+	ZELT::Signal<void ()> LocationsModified;
+	/* a connection of the session's ports changed */
+	ZELT::Signal<void ()> RoutesReconnected;
+	/* a route's processors changed (the route's own change record) */
+	ZELT::Signal<void (RouteProcessorChange)> RouteProcessorsChanged;
 	ZELT::Signal<void (RouteGroup*, std::weak_ptr<Route>)> RouteAddedToRouteGroup;
 	ZELT::Signal<void (RouteGroup*, std::weak_ptr<Route>)> RouteRemovedFromRouteGroup;
 	ZELT::Signal<void ()> BundleAddedOrRemoved;
@@ -951,6 +959,14 @@ public:
 
 	/* for tests: run `f` in the process thread at the start of the next cycle and wait */
 	bool run_in_process_thread (std::function<void ()> f, int timeout_ms = 2000);
+
+	/* ---- session scripts: run every cycle, saved with the session (SessionScripts) */
+	/* throws luabinder::LuaException for a script that does not compile,
+	 * std::runtime_error for a name that is empty or taken */
+	void register_lua_function (std::string const& name, std::string const& script, LuaScriptParamList const& args);
+	bool unregister_lua_function (std::string const& name);
+	std::vector<std::string> registered_lua_functions () const;
+	SessionScripts& lua_scripts () const { return *_lua_scripts; }
 
 protected:
 	friend class AudioEngine;
@@ -1276,6 +1292,9 @@ private:
 	ZELT::ScopedConnectionList _location_connections;
 	ZELT::ScopedConnection _auto_loop_connection;
 	ZELT::ScopedConnection _auto_punch_connection;
+
+	/* the session's scripts (made with the session, gone before its routes) */
+	std::unique_ptr<SessionScripts> _lua_scripts;
 
 	friend class SoloMuteRelease;
 	friend class ProcessorChangeBlocker;

@@ -13,6 +13,7 @@
 #include "temporal/timecode.h"
 
 #include "velmor/session/undo_step_observer.h"
+#include "velmor/scripting/session_scripts.h"
 #include "velmor/session/session.h"
 #include "velmor/transport/transport_master_manager.h"
 #include "velmor/session/session_event.h"
@@ -1092,6 +1093,11 @@ Session::process (pframes_t nframes)
 	}
 	process_events ();
 
+	/* the session's scripts, before the routes hear what they set */
+	if (_lua_scripts && _lua_scripts->run (nframes)) {
+		_butler_cond.notify_one ();
+	}
+
 	/* the transport masters hear their inputs every cycle (their status shows
 	 * also while none is followed); the current one moves the transport */
 	if (TransportMasterManager* tmm = TransportMasterManager::exists () ? &TransportMasterManager::instance () : nullptr) {
@@ -1388,6 +1394,9 @@ void
 Session::butler_work ()
 {
 	free_done_events ();
+	if (_lua_scripts) {
+		_lua_scripts->butler_work ();
+	}
 	release_process_views (false);
 	_engine.release_retired ();
 	add_queued_xrun_markers ();

@@ -18,6 +18,7 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/media/session_media.h"
 #include "velmor/media/session_playlists.h"
+#include "velmor/scripting/session_scripts.h"
 #include "velmor/session/session.h"
 #include "velmor/backend/monitor_port.h"
 #include "velmor/process/graph.h"
@@ -173,9 +174,16 @@ Session::Session (AudioEngine& eng, std::string const& fullpath, std::string con
 	_session_dir.reset (new SessionDirectory (_path));
 	_vca_manager = new VCAManager (*this);
 	_selection = new CoreSelection (*this);
+	_lua_scripts.reset (new SessionScripts (*this));
 	_memento_command_factory.reset (new MementoCommandFactory);
 	_memento_command_factory->set_lookup ([this] (ZELT::ID const& id) { return history_object_by_id (id); });
 	_locations = new Locations (*this);
+	_locations->added.connect_same_thread (_session_connections, [this] (Location*) { LocationsModified (); });
+	_locations->removed.connect_same_thread (_session_connections, [this] (Location*) { LocationsModified (); });
+	_locations->changed.connect_same_thread (_session_connections, [this] () { LocationsModified (); });
+	_engine.PortConnectedOrDisconnected.connect_same_thread (_engine_connections, [this] (std::weak_ptr<Port>, std::string, std::weak_ptr<Port>, std::string, bool) {
+		RoutesReconnected ();
+	});
 
 	/* the engine's rate when it runs, else the one asked for (or the state file's) */
 	_base_sample_rate = _current_sample_rate = _engine.running () ? _engine.sample_rate () : (sr ? sr : 48000);
@@ -251,6 +259,8 @@ Session::~Session ()
 	if (_butler.joinable ()) {
 		_butler.join ();
 	}
+	/* what scripts hold of routes goes before the routes */
+	_lua_scripts.reset ();
 	/* calls still queued for the owner's loop find the session gone */
 	if (_owner_calls) {
 		_owner_calls->invalidate ();
@@ -984,6 +994,9 @@ Session::set_state_internal (XMLNode const& node, int version)
 	if ((child = node.child ("IOPlugins")) != 0) {
 		set_io_plugs_state (*child, version);
 	}
+	if ((child = node.child ("Scripts")) != 0) {
+		_lua_scripts->set_state (*child);
+	}
 	if ((child = node.child ("Extra")) != 0) {
 		save_extra_xml (node);
 	}
@@ -1089,6 +1102,7 @@ Session::state (bool save_template, bool) const
 		node->add_child_nocopy (mixer_scenes_state ());
 		node->add_child_nocopy (io_plugs_state ());
 	}
+	node->add_child_nocopy (_lua_scripts->get_state ());
 
 	if (_extra_xml) {
 		node->add_child_copy (*_extra_xml);
@@ -2047,4 +2061,29 @@ Session::register_with_memento_command_factory (ZELT::ID id, ZELT::StatefulDestr
 		return;
 	}
 	_memento_command_factory->register_object (id, ptr);
+}
+
+/* ---- session scripts */
+
+void
+Session::register_lua_function (std::string const& name, std::string const& script, LuaScriptParamList const& args)
+{
+	_lua_scripts->add (name, script, args);
+	set_dirty ();
+}
+
+bool
+Session::unregister_lua_function (std::string const& name)
+{
+	if (!_lua_scripts->remove (name)) {
+		return false;
+	}
+	set_dirty ();
+	return true;
+}
+
+std::vector<std::string>
+Session::registered_lua_functions () const
+{
+	return _lua_scripts->names ();
 }

@@ -11,19 +11,22 @@
 #include "velmor/mixer/route_group.h"
 #include "velmor/session/session.h"
 #include "velmor/mixer/track.h"
+#include "velmor/session/location.h"
+#include "temporal/timeline.h"
 #include "velmor/util/types.h"
 
 #include "zelt/controllable.h"
 
 #include "luabinder/luabinder.h"
 
-#include "scripting/lua_bindings.h"
+#include "velmor/scripting/lua_bindings.h"
 
 using namespace VELMOR;
 using luabinder::LuaException;
 using luabinder::Namespace;
 
 typedef std::list<RouteGroup*> RouteGroupList;
+typedef std::list<Location*> LocationList;
 
 namespace {
 
@@ -51,7 +54,9 @@ LuaBindings::stddef (lua_State* L)
 		.add_list<RouteList> ("RouteList")
 		.add_list<AudioTrackList> ("AudioTrackList")
 		.add_list<MidiTrackList> ("MidiTrackList")
-		.add_list<RouteGroupList> ("RouteGroupList");
+		.add_list<RouteGroupList> ("RouteGroupList")
+		.begin_class<Location> ("Location").end_class ()
+		.add_list<LocationList> ("LocationList");
 }
 
 void
@@ -74,6 +79,21 @@ LuaBindings::common (lua_State* L)
 			.add_constant ("UseGroup", ZELT::Controllable::UseGroup)
 			.add_constant ("ForGroup", ZELT::Controllable::ForGroup)
 		.end_namespace ();
+
+	Namespace (L, "Temporal")
+		.begin_class<Temporal::timepos_t> ("timepos_t")
+			.add_constructor_function ([] (int64_t samples) {
+				if (samples < 0) {
+					throw LuaException ("a position cannot be negative");
+				}
+				return Temporal::timepos_t ((samplepos_t) samples);
+			})
+			.add_function ("samples", &Temporal::timepos_t::samples)
+			.add_function ("is_beats", [] (Temporal::timepos_t const* t) { return t->is_beats (); })
+		.end_class ()
+		.begin_class<Temporal::timecnt_t> ("timecnt_t")
+			.add_function ("samples", [] (Temporal::timecnt_t const* t) { return (int64_t) t->samples (); })
+		.end_class ();
 
 	Namespace (L, "VELMOR")
 		.begin_class<DataType> ("DataType")
@@ -164,6 +184,57 @@ LuaBindings::common (lua_State* L)
 			.add_function ("remove", &RouteGroup::remove)
 			.add_function ("has_route", &RouteGroup::has_route)
 			.add_function ("route_list", [] (RouteGroup* g) { return g->route_list () ? *g->route_list () : RouteList (); })
+		.end_class ()
+		.begin_namespace ("LocationFlags")
+			.add_constant ("IsMark", Location::IsMark)
+			.add_constant ("IsAutoPunch", Location::IsAutoPunch)
+			.add_constant ("IsAutoLoop", Location::IsAutoLoop)
+			.add_constant ("IsHidden", Location::IsHidden)
+			.add_constant ("IsCDMarker", Location::IsCDMarker)
+			.add_constant ("IsRangeMarker", Location::IsRangeMarker)
+			.add_constant ("IsSessionRange", Location::IsSessionRange)
+			.add_constant ("IsCueMarker", Location::IsCueMarker)
+			.add_constant ("IsSection", Location::IsSection)
+		.end_namespace ()
+		.begin_class<Location> ("Location")
+			.add_function ("name", &Location::name)
+			.add_function ("set_name", &Location::set_name)
+			.add_function ("start", &Location::start)
+			.add_function ("_end", &Location::end)
+			.add_function ("length", &Location::length)
+			.add_function ("start_sample", &Location::start_sample)
+			.add_function ("end_sample", &Location::end_sample)
+			.add_function ("flags", [] (Location const* l) { return (int64_t) l->flags (); })
+			.add_function ("is_mark", &Location::is_mark)
+			.add_function ("is_range_marker", &Location::is_range_marker)
+			.add_function ("is_session_range", &Location::is_session_range)
+			.add_function ("is_auto_loop", &Location::is_auto_loop)
+			.add_function ("is_auto_punch", &Location::is_auto_punch)
+			.add_function ("is_hidden", &Location::is_hidden)
+		.end_class ()
+		.begin_class<Locations> ("Locations")
+			.add_function ("list", [] (Locations const* l) { return l->list_copy (); })
+			.add_function ("num_range_markers", &Locations::num_range_markers)
+			.add_function ("session_range_location", &Locations::session_range_location)
+			.add_function ("auto_loop_location", &Locations::auto_loop_location)
+			.add_function ("auto_punch_location", &Locations::auto_punch_location)
+		.end_class ();
+}
+
+void
+LuaBindings::rt (lua_State* L)
+{
+	/* what a session script may call from the process thread: reading the
+	 * transport and the routes, setting controls */
+	Namespace (L, "VELMOR")
+		.begin_class<Session> ("Session")
+			.add_function ("name", &Session::name)
+			.add_function ("nominal_sample_rate", [] (Session const* s) { return (int64_t) s->nominal_sample_rate (); })
+			.add_function ("transport_rolling", &Session::transport_rolling)
+			.add_function ("transport_sample", &Session::transport_sample)
+			.add_function ("route_by_name", &Session::route_by_name)
+			.add_function ("master_out", &Session::master_out)
+			.add_function ("get_routes", [] (Session const* s) { return s->get_routes () ? RouteList (*s->get_routes ()) : RouteList (); })
 		.end_class ();
 }
 
@@ -217,6 +288,36 @@ LuaBindings::non_rt (lua_State* L)
 			})
 			.add_function ("route_group_by_name", &Session::route_group_by_name)
 			.add_function ("route_groups", [] (Session const* s) { return RouteGroupList (s->route_groups ()); })
+			.add_function ("locations", &Session::locations)
+			.add_function ("transport_rolling", &Session::transport_rolling)
+			.add_function ("transport_sample", &Session::transport_sample)
+			.add_function ("request_roll", [] (Session* s) { s->request_roll (); })
+			.add_function ("request_stop", [] (Session* s, bool abort, bool clear_state) { s->request_stop (abort, clear_state); })
+			.add_function ("request_locate", [] (Session* s, int64_t sample) {
+				if (sample < 0) {
+					throw LuaException ("a position cannot be negative");
+				}
+				s->request_locate ((samplepos_t) sample);
+			})
+			.add_function ("request_transport_speed", [] (Session* s, double speed) { s->request_transport_speed (speed); })
+			.add_function ("get_xrun_count", &Session::get_xrun_count)
+			.add_function ("set_dirty", &Session::set_dirty)
+			.add_function ("dirty", &Session::dirty)
+			.add_function ("snap_name", &Session::snap_name)
+			.add_function ("add_marker", [] (Session* s, int64_t sample, std::string const& name) -> Location* {
+				/* a plain marker at a sample position, named as given (or the next free "mark" name) */
+				if (sample < 0) {
+					throw LuaException ("a position cannot be negative");
+				}
+				std::string n = name;
+				if (n.empty ()) {
+					s->locations ()->next_available_name (n, "mark");
+				}
+				const Temporal::timepos_t where ((samplepos_t) sample);
+				Location* l = new Location (*s, where, where, n, Location::IsMark);
+				s->locations ()->add (l, true);
+				return l;
+			})
 		.end_class ();
 }
 

@@ -20,6 +20,8 @@ void stddef (lua_State*);
 void common (lua_State*);
 /* the session and what only the GUI thread may call */
 void non_rt (lua_State*);
+/* what session scripts may call in the process thread (instead of non_rt) */
+void rt (lua_State*);
 /* remote-control surfaces: nothing of theirs is scriptable yet */
 void osc (lua_State*);
 

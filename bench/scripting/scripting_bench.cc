@@ -1,0 +1,101 @@
+/* The cost of making an interpreter with every binding the GUI gives its
+ * scripts (one per hook, the console, the action host), and of the
+ * session's scripts in the process cycle: a cycle at 128 samples and
+ * 48 kHz without scripts, with one empty script, and the script step alone.
+ * Aims: an interpreter in under 20 ms; an empty script under 1% of the
+ * period. */
+
+#include <benchmark/benchmark.h>
+
+#include "bench_engine.h"
+
+#include "luabinder/lua_state.h"
+
+#include "velmor/scripting/lua_bindings.h"
+#include "velmor/scripting/session_scripts.h"
+
+#include "scripting/luainstance.h"
+
+namespace {
+
+void
+BM_NewGuiInterpreterWithEveryBinding (benchmark::State& state)
+{
+	for (auto _ : state) {
+		LuaState lua (true, false);
+		LuaInstance::register_classes (lua.state (), false);
+		LuaInstance::register_hooks (lua.state ());
+		benchmark::DoNotOptimize (lua.state ());
+	}
+}
+BENCHMARK (BM_NewGuiInterpreterWithEveryBinding)->Unit (benchmark::kMillisecond);
+
+void
+BM_NewEngineInterpreter (benchmark::State& state)
+{
+	for (auto _ : state) {
+		LuaState lua (true, true);
+		VELMOR::LuaBindings::stddef (lua.state ());
+		VELMOR::LuaBindings::common (lua.state ());
+		VELMOR::LuaBindings::non_rt (lua.state ());
+		benchmark::DoNotOptimize (lua.state ());
+	}
+}
+BENCHMARK (BM_NewEngineInterpreter)->Unit (benchmark::kMillisecond);
+
+const char* const empty_script = "function factory () return function (n) end end";
+
+/* whole cycles at 128 samples, without and with one empty session script */
+void
+BM_CycleWithSessionScripts (benchmark::State& state)
+{
+	BenchEngine e;
+	if (!e.start_engine (128, "Silence")) {
+		state.SkipWithError ("the engine did not start");
+		return;
+	}
+	for (int i = 0; i < state.range (0); ++i) {
+		e.session->register_lua_function ("empty " + std::to_string (i), empty_script, VELMOR::LuaScriptParamList ());
+	}
+	e.dummy->set_manual_cycles (true);
+	/* the scripts are taken up by the first cycles */
+	for (int k = 0; k < 16; ++k) {
+		e.dummy->run_cycle ();
+	}
+	time_manual_cycles (state, e, 256);
+}
+BENCHMARK (BM_CycleWithSessionScripts)->Arg (0)->Arg (1)->UseManualTime ()->Unit (benchmark::kMicrosecond);
+
+/* the script step of one cycle alone, as a share of the 128-sample period */
+void
+BM_SessionScriptStep (benchmark::State& state)
+{
+	BenchEngine e;
+	if (!e.start_engine (128, "Silence")) {
+		state.SkipWithError ("the engine did not start");
+		return;
+	}
+	e.session->register_lua_function ("empty", empty_script, VELMOR::LuaScriptParamList ());
+	e.dummy->set_manual_cycles (true);
+	for (int k = 0; k < 16; ++k) {
+		e.dummy->run_cycle ();
+	}
+	const double period_us = 128.0 / 48000.0 * 1e6;
+	double cpu = 0;
+	int n = 0;
+	for (auto _ : state) {
+		const double c0 = thread_cpu_us ();
+		for (int k = 0; k < 1000; ++k) {
+			e.session->lua_scripts ().run (128);
+		}
+		cpu += (thread_cpu_us () - c0) / 1000;
+		++n;
+	}
+	state.counters["us_per_cycle"] = n ? cpu / n : 0;
+	state.counters["share_of_period"] = n ? (cpu / n) / period_us : 0;
+}
+BENCHMARK (BM_SessionScriptStep)->Unit (benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN ();

@@ -1,0 +1,483 @@
+#include <algorithm>
+#include <map>
+
+extern "C" {
+#include <lauxlib.h>
+}
+
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/filechooserbutton.h>
+#include <gtkmm/label.h>
+#include <gtkmm/radiobutton.h>
+#include <gtkmm/scale.h>
+#include <gtkmm/separator.h>
+#include <gtkmm/spinbutton.h>
+#include <gtkmm/stock.h>
+#include <gtkmm/textview.h>
+
+#include "widgets/velmor_dropdown.h"
+
+#include "scripting/lua_dialog.h"
+
+using namespace LuaDialog;
+
+namespace {
+
+std::string
+field_string (lua_State* L, int t, char const* k, bool* found = nullptr)
+{
+	lua_getfield (L, t, k);
+	std::string v;
+	const bool is = lua_type (L, -1) == LUA_TSTRING;
+	if (is) {
+		v = lua_tostring (L, -1);
+	}
+	if (found) {
+		*found = is;
+	}
+	lua_pop (L, 1);
+	return v;
+}
+
+bool
+field_number (lua_State* L, int t, char const* k, double& v)
+{
+	lua_getfield (L, t, k);
+	const bool is = lua_type (L, -1) == LUA_TNUMBER;
+	if (is) {
+		v = lua_tonumber (L, -1);
+	}
+	lua_pop (L, 1);
+	return is;
+}
+
+bool
+field_bool (lua_State* L, int t, char const* k)
+{
+	lua_getfield (L, t, k);
+	const bool v = lua_type (L, -1) == LUA_TBOOLEAN && lua_toboolean (L, -1);
+	lua_pop (L, 1);
+	return v;
+}
+
+class Heading : public Dialog::Widget
+{
+public:
+	Heading (std::string const& title, bool markup, Gtk::AlignmentEnum align) : Widget ("", "", 0, 2), _label ("", align, Gtk::ALIGN_CENTER)
+	{
+		if (markup) {
+			_label.set_markup ("<b>" + title + "</b>");
+		} else {
+			_label.set_text (title);
+		}
+	}
+	Gtk::Widget& widget () override { return _label; }
+	void store_value (lua_State*, int) override {}
+
+private:
+	Gtk::Label _label;
+};
+
+class Separator : public Dialog::Widget
+{
+public:
+	Separator () : Widget ("", "", 0, 2) {}
+	Gtk::Widget& widget () override { return _sep; }
+	void store_value (lua_State*, int) override {}
+
+private:
+	Gtk::HSeparator _sep;
+};
+
+class Checkbox : public Dialog::Widget
+{
+public:
+	Checkbox (std::string const& key, std::string const& title, bool on) : Widget (key, "", 1, 1)
+	{
+		if (!title.empty ()) {
+			_cb.set_label (title);
+		}
+		_cb.set_active (on);
+	}
+	Gtk::Widget& widget () override { return _cb; }
+	void store_value (lua_State* L, int t) override
+	{
+		lua_pushboolean (L, _cb.get_active ());
+		lua_setfield (L, t, key.c_str ());
+	}
+
+private:
+	Gtk::CheckButton _cb;
+};
+
+class Entry : public Dialog::Widget
+{
+public:
+	Entry (std::string const& key, std::string const& title, std::string const& text) : Widget (key, title, 0, title.empty () ? 1 : 2)
+	{
+		_entry.set_text (text);
+	}
+	Gtk::Widget& widget () override { return _entry; }
+	void store_value (lua_State* L, int t) override
+	{
+		const std::string s = _entry.get_text ();
+		lua_pushlstring (L, s.data (), s.size ());
+		lua_setfield (L, t, key.c_str ());
+	}
+
+private:
+	Gtk::Entry _entry;
+};
+
+class TextArea : public Dialog::Widget
+{
+public:
+	TextArea (std::string const& key, std::string const& title, std::string const& text) : Widget (key, title, 0, title.empty () ? 1 : 2)
+	{
+		_text.set_wrap_mode (Gtk::WRAP_WORD);
+		_text.get_buffer ()->set_text (text);
+		_sw.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+		_sw.add (_text);
+	}
+	Gtk::Widget& widget () override { return _sw; }
+	void store_value (lua_State* L, int t) override
+	{
+		const std::string s = _text.get_buffer ()->get_text (true);
+		lua_pushlstring (L, s.data (), s.size ());
+		lua_setfield (L, t, key.c_str ());
+	}
+
+private:
+	Gtk::TextView _text;
+	Gtk::ScrolledWindow _sw;
+};
+
+/* a number: a spin button, or a slider */
+class Number : public Dialog::Widget
+{
+public:
+	Number (std::string const& key, std::string const& title, bool slider, int digits, double min, double max, double value, double step)
+		: Widget (key, title, 0, title.empty () ? 1 : 2)
+		, _adj (value, min, max, step, slider ? (max - min) * 0.05 : step)
+		, _spin (_adj, 0, digits)
+		, _scale (_adj)
+		, _slider (slider)
+	{
+		_scale.set_digits (digits);
+		_scale.set_value_pos (Gtk::POS_TOP);
+	}
+	Gtk::Widget& widget () override
+	{
+		if (_slider) {
+			return _scale;
+		}
+		return _spin;
+	}
+	void store_value (lua_State* L, int t) override
+	{
+		lua_pushnumber (L, _adj.get_value ());
+		lua_setfield (L, t, key.c_str ());
+	}
+
+private:
+	Gtk::Adjustment _adj;
+	Gtk::SpinButton _spin;
+	Gtk::HScale _scale;
+	bool _slider;
+};
+
+/* a choice among the entries of "values" (label to value): radio buttons, or a dropdown */
+class Choice : public Dialog::Widget
+{
+public:
+	Choice (lua_State* L, std::string const& key, std::string const& title, int values, std::string const& dflt, bool radio)
+		: Widget (key, title, 0, title.empty () ? 1 : 2), _L (L), _radio (radio), _chosen (LUA_NOREF)
+	{
+		if (radio) {
+			/* the buttons sorted by label */
+			std::map<std::string, int> refs;
+			collect (L, values, refs);
+			for (auto const& kv : refs) {
+				Gtk::RadioButton* b = Gtk::manage (new Gtk::RadioButton (_group, kv.first));
+				_box.pack_start (*b, true, true);
+				const int ref = kv.second;
+				b->signal_toggled ().connect ([this, b, ref] () {
+					if (b->get_active ()) {
+						_chosen = ref;
+					}
+				});
+				if (_chosen == LUA_NOREF || kv.first == dflt) {
+					b->set_active (true);
+					_chosen = ref;
+				}
+			}
+		} else {
+			fill (L, values, nullptr, dflt);
+		}
+	}
+	~Choice () override
+	{
+		for (int r : _refs) {
+			luaL_unref (_L, LUA_REGISTRYINDEX, r);
+		}
+	}
+	Gtk::Widget& widget () override
+	{
+		if (_radio) {
+			return _box;
+		}
+		return _dd;
+	}
+	void store_value (lua_State* L, int t) override
+	{
+		if (_chosen == LUA_NOREF) {
+			lua_pushnil (L);
+		} else {
+			lua_rawgeti (L, LUA_REGISTRYINDEX, _chosen);
+		}
+		lua_setfield (L, t, key.c_str ());
+	}
+
+private:
+	lua_State* _L;
+	bool _radio;
+	int _chosen;
+	std::vector<int> _refs;
+	Gtk::HBox _box;
+	Gtk::RadioButton::Group _group;
+	VelmorWidgets::VelmorDropdown _dd;
+
+	void collect (lua_State* L, int t, std::map<std::string, int>& refs)
+	{
+		t = lua_absindex (L, t);
+		lua_pushnil (L);
+		while (lua_next (L, t)) {
+			if (lua_type (L, -2) == LUA_TSTRING) {
+				const std::string k = lua_tostring (L, -2);
+				lua_pushvalue (L, -1);
+				const int r = luaL_ref (L, LUA_REGISTRYINDEX);
+				_refs.push_back (r);
+				refs[k] = r;
+			}
+			lua_pop (L, 1);
+		}
+	}
+
+	/* the dropdown's entries, sorted; a table value is a submenu */
+	void fill (lua_State* L, int t, Gtk::Menu* menu, std::string const& dflt)
+	{
+		t = lua_absindex (L, t);
+		std::vector<std::string> keys;
+		lua_pushnil (L);
+		while (lua_next (L, t)) {
+			if (lua_type (L, -2) == LUA_TSTRING) {
+				keys.push_back (lua_tostring (L, -2));
+			}
+			lua_pop (L, 1);
+		}
+		std::sort (keys.begin (), keys.end ());
+		for (std::string const& k : keys) {
+			lua_getfield (L, t, k.c_str ());
+			if (lua_istable (L, -1)) {
+				Gtk::Menu& sub = menu ? *Gtk::manage (new Gtk::Menu ()) : _dd.add_submenu (k);
+				if (menu) {
+					Gtk::MenuItem* mi = Gtk::manage (new Gtk::MenuItem (k));
+					mi->set_submenu (sub);
+					menu->append (*mi);
+				}
+				fill (L, -1, &sub, dflt);
+				lua_pop (L, 1);
+				continue;
+			}
+			const int r = luaL_ref (L, LUA_REGISTRYINDEX);
+			_refs.push_back (r);
+			auto select = [this, k, r] () {
+				_chosen = r;
+				_dd.set_active (k);
+			};
+			if (menu) {
+				Gtk::MenuItem* mi = Gtk::manage (new Gtk::MenuItem (k));
+				mi->signal_activate ().connect (select);
+				menu->append (*mi);
+				mi->show ();
+			} else {
+				_dd.add_menu_elem (k, select);
+			}
+			if (k == dflt) {
+				select ();
+			}
+		}
+	}
+};
+
+class FileChooser : public Dialog::Widget
+{
+public:
+	FileChooser (std::string const& key, std::string const& title, Gtk::FileChooserAction a, std::string const& path)
+		: Widget (key, title, 0, title.empty () ? 1 : 2), _fc (a)
+	{
+		if (!path.empty ()) {
+			if (a == Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER) {
+				_fc.set_current_folder (path);
+			} else {
+				_fc.set_filename (path);
+			}
+		}
+	}
+	Gtk::Widget& widget () override { return _fc; }
+	void store_value (lua_State* L, int t) override
+	{
+		const std::string s = _fc.get_filename ();
+		lua_pushlstring (L, s.data (), s.size ());
+		lua_setfield (L, t, key.c_str ());
+	}
+
+private:
+	Gtk::FileChooserButton _fc;
+};
+
+Gtk::AlignmentEnum
+alignment (std::string const& a)
+{
+	if (a == "left") {
+		return Gtk::ALIGN_LEFT;
+	}
+	if (a == "right") {
+		return Gtk::ALIGN_RIGHT;
+	}
+	return Gtk::ALIGN_CENTER;
+}
+
+} // namespace
+
+Dialog::Dialog (std::string const& title, lua_State* L, int idx)
+	: _dialog (new VelmorDialog (title, true, false))
+	, _table (1, 1, false)
+{
+	idx = lua_absindex (L, idx);
+	if (!lua_istable (L, idx)) {
+		return;
+	}
+	lua_pushnil (L);
+	while (lua_next (L, idx)) {
+		const int row = lua_gettop (L);
+		if (lua_type (L, -2) != LUA_TNUMBER || !lua_istable (L, row)) {
+			lua_pop (L, 1);
+			continue;
+		}
+		bool has_title = false;
+		bool has_type = false;
+		const std::string t = field_string (L, row, "title", &has_title);
+		const std::string type = field_string (L, row, "type", &has_type);
+		const std::string key = field_string (L, row, "key");
+		if (!has_title || !has_type || (type != "heading" && type != "label" && type != "hseparator" && key.empty ())) {
+			lua_pop (L, 1);
+			continue;
+		}
+		double num = 0;
+		Widget* w = nullptr;
+		if (type == "heading" || type == "label") {
+			w = new Heading (t, type == "heading", alignment (field_string (L, row, "align")));
+		} else if (type == "hseparator") {
+			w = new Separator ();
+		} else if (type == "checkbox") {
+			w = new Checkbox (key, t, field_bool (L, row, "default"));
+		} else if (type == "entry") {
+			w = new Entry (key, t, field_string (L, row, "default"));
+		} else if (type == "textarea") {
+			w = new TextArea (key, t, field_string (L, row, "default"));
+		} else if (type == "number" || type == "slider") {
+			double min = 0, max = 0;
+			if (field_number (L, row, "min", min) && field_number (L, row, "max", max)) {
+				double dflt = min, step = 1, digits = 0;
+				field_number (L, row, "default", dflt);
+				if (type == "number") {
+					field_number (L, row, "step", step);
+				}
+				field_number (L, row, "digits", digits);
+				w = new Number (key, t, type == "slider", (int) digits, min, max, dflt, step);
+			}
+		} else if (type == "radio" || type == "dropdown") {
+			lua_getfield (L, row, "values");
+			if (lua_istable (L, -1)) {
+				w = new Choice (L, key, t, lua_gettop (L), field_string (L, row, "default"), type == "radio");
+			}
+			lua_pop (L, 1);
+		} else if (type == "file" || type == "folder") {
+			w = new FileChooser (key, t, type == "file" ? Gtk::FILE_CHOOSER_ACTION_OPEN : Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER, field_string (L, row, "path"));
+		}
+		if (w) {
+			if (field_number (L, row, "col", num)) {
+				w->col = (int) num;
+			}
+			if (field_number (L, row, "colspan", num)) {
+				w->colspan = std::max (1, (int) num);
+			}
+			_widgets.push_back (w);
+		}
+		lua_pop (L, 1);
+	}
+
+	_dialog->add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+	_dialog->add_button (Gtk::Stock::OK, Gtk::RESPONSE_ACCEPT);
+	_table.set_col_spacings (20);
+	_table.set_row_spacings (8);
+	_scroller.set_shadow_type (Gtk::SHADOW_NONE);
+	_scroller.set_border_width (0);
+	_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+	_scroller.add (_table);
+	_dialog->get_vbox ()->pack_start (_scroller, true, true);
+
+	int r = 0;
+	int last_end = -1;
+	const Gtk::AttachOptions EF = Gtk::EXPAND | Gtk::FILL;
+	const Gtk::AttachOptions V = _widgets.size () == 1 ? EF : Gtk::SHRINK;
+	for (Widget* w : _widgets) {
+		if (w->col < last_end) {
+			++r;
+		}
+		last_end = w->col + w->colspan;
+		if (w->title.empty ()) {
+			_table.attach (w->widget (), w->col, w->col + w->colspan, r, r + 1, EF, V);
+			continue;
+		}
+		Gtk::Label* caption = Gtk::manage (new Gtk::Label (w->title + ":", Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER));
+		if (w->colspan >= 2) {
+			_table.attach (*caption, w->col, w->col + 1, r, r + 1, Gtk::FILL, V);
+			_table.attach (w->widget (), w->col + 1, w->col + w->colspan, r, r + 1, EF, V);
+		} else {
+			Gtk::HBox* b = Gtk::manage (new Gtk::HBox (false, 4));
+			b->pack_start (*caption, true, false);
+			b->pack_start (w->widget (), true, false);
+			_table.attach (*b, w->col, w->col + w->colspan, r, r + 1, EF, V);
+		}
+	}
+	/* a tall dialog scrolls instead of leaving the screen */
+	_scroller.set_size_request (-1, std::min (600, 40 * (r + 1) + 20));
+}
+
+Dialog::~Dialog ()
+{
+	for (Widget* w : _widgets) {
+		delete w;
+	}
+}
+
+int
+Dialog::run (lua_State* L)
+{
+	_dialog->get_vbox ()->show_all ();
+	const int r = _dialog->run ();
+	_dialog->hide ();
+	if (r != Gtk::RESPONSE_ACCEPT) {
+		lua_pushnil (L);
+		return 1;
+	}
+	lua_newtable (L);
+	const int t = lua_gettop (L);
+	for (Widget* w : _widgets) {
+		w->store_value (L, t);
+	}
+	return 1;
+}

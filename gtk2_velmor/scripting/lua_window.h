@@ -1,0 +1,120 @@
+#pragma once
+
+/* The scripting console: a script editor with its buffers (scratch buffers
+ * in memory, and the action scripts and snippets of the script index), Run
+ * in the window's own interpreter (whose globals last from run to run), and
+ * the printed output below. */
+
+#include <list>
+#include <memory>
+#include <string>
+
+#include <gtkmm/box.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/textview.h>
+
+#include "zelt/signals.h"
+
+#include "velmor/scripting/lua_script_info.h"
+
+#include "widgets/containers.h"
+#include "widgets/velmor_button.h"
+#include "widgets/velmor_dropdown.h"
+
+#include "config/velmor_window.h"
+
+class LuaState;
+
+class LuaWindow : public VelmorWindow, public ZELT::ScopedConnectionList
+{
+public:
+	static LuaWindow* instance ();
+	~LuaWindow ();
+
+	void set_session (VELMOR::Session*) override;
+	void session_going_away () override;
+
+	/* a new scratch buffer with the text, shown */
+	void edit_script (std::string const& name, std::string const& script);
+
+	class ScriptBuffer
+	{
+	public:
+		enum Flags {
+			Loaded = 0x01,
+			HasFile = 0x02,
+			ReadOnly = 0x04,
+			Dirty = 0x08,
+			Scratch = 0x10,
+		};
+		ScriptBuffer (std::string const& name);
+		ScriptBuffer (VELMOR::LuaScriptInfoPtr const&);
+		bool load ();
+
+		std::string script;
+		std::string name;
+		std::string path;
+		uint32_t flags;
+		VELMOR::LuaScriptInfo::ScriptType type;
+	};
+	typedef std::shared_ptr<ScriptBuffer> ScriptBufferPtr;
+
+	void run_script ();
+	void clear_output ();
+	void import_script ();
+	void save_script ();
+	void delete_script ();
+	void revert_script ();
+	void new_script ();
+	void script_selection_changed (ScriptBufferPtr, bool force = false);
+	void append_text (std::string const&);
+
+	/* for tests */
+	Gtk::TextView& editor () { return _entry; }
+	Gtk::TextView& output () { return _outtext; }
+	VelmorWidgets::VelmorButton& run_button () { return _btn_run; }
+	VelmorWidgets::VelmorButton& save_button () { return _btn_save; }
+	VelmorWidgets::VelmorButton& delete_button () { return _btn_delete; }
+	VelmorWidgets::VelmorButton& revert_button () { return _btn_revert; }
+	VelmorWidgets::VelmorDropdown& buffer_selector () { return _script_select; }
+	std::list<ScriptBufferPtr> const& buffers () const { return _script_buffers; }
+	ScriptBufferPtr current_buffer () const { return _current_buffer; }
+	bool running () const { return _running; }
+
+private:
+	LuaWindow ();
+	static LuaWindow* _instance;
+
+	std::unique_ptr<LuaState> _lua;
+	Gtk::TextView _entry;
+	Gtk::TextView _outtext;
+	Gtk::ScrolledWindow _scroller;
+	Gtk::ScrolledWindow _entry_scroller;
+	Gtk::VBox _vbox;
+	Gtk::HBox _button_box;
+	VelmorWidgets::VPane _pane;
+	sigc::connection _script_changed_connection;
+
+	VelmorWidgets::VelmorButton _btn_run;
+	VelmorWidgets::VelmorButton _btn_clear;
+	VelmorWidgets::VelmorButton _btn_open;
+	VelmorWidgets::VelmorButton _btn_save;
+	VelmorWidgets::VelmorButton _btn_delete;
+	VelmorWidgets::VelmorButton _btn_revert;
+	VelmorWidgets::VelmorDropdown _script_select;
+
+	std::list<ScriptBufferPtr> _script_buffers;
+	ScriptBufferPtr _current_buffer;
+	bool _running = false;
+
+	void reinit_lua ();
+	void update_title ();
+	void setup_buffers ();
+	void refresh_scriptlist ();
+	void rebuild_menu ();
+	void update_gui_state ();
+	void script_changed ();
+	int count_scratch_buffers () const;
+	void scroll_to_bottom ();
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+/* Choosing one script of a type from the script index: its name from a
+ * list, then its type, author and description shown below. Add answers
+ * with the accept response. */
+
+#include <gtkmm/button.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/frame.h>
+#include <gtkmm/label.h>
+#include <gtkmm/table.h>
+
+#include "velmor/scripting/lua_script_info.h"
+
+#include "config/velmor_dialog.h"
+
+class ScriptSelector : public VelmorDialog
+{
+public:
+	ScriptSelector (Gtk::Window& parent, std::string const& title, VELMOR::LuaScriptInfo::ScriptType);
+
+	/* the chosen script, or none */
+	VELMOR::LuaScriptInfoPtr script () const { return _script; }
+
+	bool script_separator (Glib::RefPtr<Gtk::TreeModel> const&, Gtk::TreeModel::iterator const&);
+
+	/* for tests */
+	Gtk::ComboBoxText& script_list () { return _script_combo; }
+	Gtk::Button& accept_button () { return *_add; }
+	Gtk::Label& description () { return _desc_label; }
+	Gtk::Label& type_label () { return _type_label; }
+	Gtk::Label& author_label () { return _author_label; }
+	void refresh ();
+
+private:
+	Gtk::ComboBoxText _script_combo;
+	Gtk::Label _type;
+	Gtk::Label _type_label;
+	Gtk::Label _author;
+	Gtk::Label _author_label;
+	Gtk::Label _desc_label;
+	Gtk::Frame _desc_frame;
+	Gtk::Table _table;
+	Gtk::Button* _add;
+	VELMOR::LuaScriptList _scripts;
+	VELMOR::LuaScriptInfoPtr _script;
+	VELMOR::LuaScriptInfo::ScriptType _script_type;
+	sigc::connection _combo_changed;
+
+	void setup_list ();
+	void script_combo_changed ();
+};

@@ -1,0 +1,623 @@
+/* The program's script host, hooks, console and script dialogs, with a real
+ * engine on the dummy backend, a session and the program object: what the
+ * scripts do to the session, what is kept in "ui_scripts", what the sandbox
+ * keeps from which scripts, and what the windows show. */
+
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <glib.h>
+#include <glibmm/main.h>
+#include <gtkmm/main.h>
+#include <gtest/gtest.h>
+
+#include "../common/program_fixture.h"
+
+#include "zelt/transmitter.h"
+#include "zelt/xml.h"
+
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/route_group.h"
+#include "velmor/scripting/lua_script_params.h"
+#include "velmor/scripting/lua_scripting.h"
+#include "velmor/session/location.h"
+#include "velmor/session/session.h"
+#include "velmor/util/filesystem_paths.h"
+
+#include "zedor2ezu/actions.h"
+
+#include "config/ui_config.h"
+#include "app/ui/velmor_ui.h"
+
+#include "luabinder/lua_state.h"
+#include "scripting/lua_callback.h"
+#include "scripting/lua_save_text.h"
+#include "scripting/lua_window.h"
+#include "scripting/luainstance.h"
+#include "scripting/script_parameter_dialog.h"
+#include "scripting/script_selector.h"
+
+using namespace VELMOR;
+using program_fixture::iterate_for;
+using program_fixture::wait_for;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+Session* session = nullptr;
+
+struct Messages : public ZELT::Receiver {
+	std::vector<std::pair<ZELT::Transmitter::Channel, std::string>> got;
+	Messages ()
+	{
+		listen_to (ZELT::info);
+		listen_to (ZELT::warning);
+		listen_to (ZELT::error);
+	}
+	~Messages () override { hangup (); }
+	void receive (ZELT::Transmitter::Channel c, const char* m) override { got.emplace_back (c, m); }
+	size_t count (ZELT::Transmitter::Channel c, std::string const& text) const
+	{
+		size_t n = 0;
+		for (auto const& g : got) {
+			n += g.first == c && g.second.find (text) != std::string::npos;
+		}
+		return n;
+	}
+};
+
+std::string
+action (std::string const& name, std::string const& body, std::string const& extra = "")
+{
+	return "velmor { [\"type\"] = \"EditorAction\", name = \"" + name + "\" }\n" + extra + "\nfunction factory (args) return function () " + body + " end end\n";
+}
+
+bool
+exists (std::string const& path)
+{
+	return access (path.c_str (), F_OK) == 0;
+}
+
+std::string
+base64 (std::string const& s)
+{
+	gchar* b = g_base64_encode (reinterpret_cast<guchar const*> (s.data ()), s.size ());
+	std::string r (b);
+	g_free (b);
+	return r;
+}
+
+LuaScriptParamList
+params (std::map<std::string, std::string> const& m)
+{
+	LuaScriptParamList p;
+	for (auto const& kv : m) {
+		p.push_back (LuaScriptParamPtr (new LuaScriptParam (kv.first, kv.first, kv.second, false, true)));
+	}
+	return p;
+}
+
+class LuaHost : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (program_fixture::start_with_session ("praxel-lua", "praxel-lua-test", tmpdir, app, session));
+		iterate_for (200);
+	}
+	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
+
+	void SetUp () override
+	{
+		UIConfiguration::instance ().set_sandbox_all_lua_scripts (false);
+		for (int i = 0; i < LuaInstance::max_actions; ++i) {
+			li ()->remove_lua_action (i);
+		}
+		for (auto const& id : li ()->lua_slots ()) {
+			li ()->unregister_lua_slot (id);
+		}
+	}
+	void TearDown () override { session->set_clean (); }
+
+	static LuaInstance* li () { return LuaInstance::instance (); }
+};
+
+} // namespace
+
+TEST_F (LuaHost, ActionsKeepTheirInterpreterAndArgumentsAndFailingOnesAreGivenUp)
+{
+	std::vector<std::pair<int, std::string>> changes;
+	sigc::connection c = li ()->ActionSlotChanged.connect ([&] (int s, std::string n) { changes.push_back ({ s, n }); });
+
+	/* globals of the action interpreter last from run to run; the argument reaches the factory */
+	ASSERT_TRUE (li ()->set_lua_action (3, "Counter", action ("Counter", "runs = (runs or 0) + 1 Session:new_route_group (args['prefix'] .. runs)"),
+	                                    params ({ { "prefix", "grp-" } })));
+	ASSERT_EQ (changes.size (), 1u);
+	EXPECT_EQ (changes[0], std::make_pair (3, std::string ("Counter")));
+	li ()->call_action (3);
+	li ()->call_action (3);
+	EXPECT_TRUE (session->route_group_by_name ("grp-1"));
+	EXPECT_TRUE (session->route_group_by_name ("grp-2"));
+	std::string name;
+	EXPECT_TRUE (li ()->lua_action_name (3, name));
+	EXPECT_EQ (name, "Counter");
+	EXPECT_EQ (li ()->lua_action_names (), std::vector<std::string> { "Counter" });
+
+	/* the action of the slot runs it too */
+	Glib::RefPtr<Gtk::Action> a4 = ActionManager::get_action ("LuaAction", "script-4", false);
+	ASSERT_TRUE (a4);
+	EXPECT_EQ (a4->property_label ().get_value (), "Counter");
+	a4->activate ();
+	EXPECT_TRUE (session->route_group_by_name ("grp-3"));
+
+	/* the editor's methods are there: one runs any action of the program */
+	ASSERT_TRUE (li ()->set_lua_action (4, "Via editor", action ("Via editor", "Editor:access_action ('LuaAction', 'script-4')"), LuaScriptParamList ()));
+	EXPECT_TRUE (li ()->call_lua_action (4));
+	EXPECT_TRUE (session->route_group_by_name ("grp-4"));
+	ASSERT_TRUE (li ()->set_lua_action (4, "No action", action ("No action", "Editor:access_action ('Nowhere', 'nothing')"), LuaScriptParamList ()));
+	EXPECT_FALSE (li ()->call_lua_action (4));
+
+	/* a failing action empties its slot; that is announced and saved */
+	changes.clear ();
+	ASSERT_TRUE (li ()->set_lua_action (5, "Broken", action ("Broken", "error ('on purpose')"), LuaScriptParamList ()));
+	Messages m;
+	EXPECT_FALSE (li ()->call_lua_action (5));
+	EXPECT_FALSE (li ()->lua_action_name (5, name));
+	ASSERT_EQ (changes.size (), 2u);
+	EXPECT_EQ (changes[1], std::make_pair (5, std::string ()));
+	EXPECT_EQ (m.count (ZELT::Transmitter::Info, "LuaInstance: action \"6\": "), 1u);
+	XMLTree t;
+	ASSERT_TRUE (t.read (LuaInstance::state_file_path ()));
+	std::string text;
+	for (XMLNode const* n : t.root ()->child ("ActionScript")->children ()) {
+		if (n->is_content ()) {
+			text += n->content ();
+		}
+	}
+	gsize len = 0;
+	guchar* d = g_base64_decode (text.c_str (), &len);
+	const std::string saved (reinterpret_cast<char*> (d), len);
+	g_free (d);
+	EXPECT_NE (saved.find ("Counter"), std::string::npos);
+	EXPECT_EQ (saved.find ("Broken"), std::string::npos);
+
+	/* scripts that cannot be actions are refused and announce nothing */
+	changes.clear ();
+	EXPECT_FALSE (li ()->set_lua_action (6, "Nothing", "x = 1", LuaScriptParamList ()));
+	EXPECT_FALSE (li ()->set_lua_action (6, "Syntax", "function factory (", LuaScriptParamList ()));
+	EXPECT_FALSE (li ()->set_lua_action (99, "Out", action ("Out", ""), LuaScriptParamList ()));
+	EXPECT_TRUE (changes.empty ());
+	c.disconnect ();
+}
+
+TEST_F (LuaHost, UiScriptsAreReadAsDataAndComeBackAfterTheFileIsRead)
+{
+	ASSERT_TRUE (li ()->set_lua_action (0, "Grouper", action ("Grouper", "Session:new_route_group (args['n'])"), params ({ { "n", "from file" } })));
+	std::unique_ptr<XMLNode> state (&li ()->get_action_state ());
+	li ()->remove_lua_action (0);
+	li ()->set_action_state (*state);
+	std::string name;
+	ASSERT_TRUE (li ()->lua_action_name (0, name));
+	li ()->call_action (0);
+	EXPECT_TRUE (session->route_group_by_name ("from file"));
+
+	/* what the file may not hold: code to run, byte code */
+	const std::string victim = tmpdir + "/made-by-ui-scripts";
+	struct Case {
+		char const* what;
+		std::string text;
+	} const cases[] = {
+		{ "a call in the save text", "scripts = {} os.execute ('touch " + victim + "')" },
+		{ "a function in the save text", "scripts = {} scripts[1] = function () os.execute ('touch " + victim + "') end" },
+		{ "byte code as the script", "scripts = {} scripts[1] = {} scripts[1][\"n\"] = \"B\" scripts[1][\"s\"] = \"\\27Lua\\83\\0\"" },
+		{ "byte code as the save text", std::string ("\x1bLua\x53\x00", 6) },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		XMLNode n ("ActionScript");
+		n.add_content (base64 (c.text));
+		Messages m;
+		li ()->set_action_state (n);
+		EXPECT_FALSE (li ()->lua_action_name (0, name));
+		EXPECT_FALSE (li ()->lua_action_name (1, name));
+		EXPECT_EQ (m.count (ZELT::Transmitter::Warning, "LuaException: "), 1u);
+		EXPECT_FALSE (exists (victim));
+	}
+}
+
+TEST_F (LuaHost, ScriptsAddedWithoutASessionStayWhenOneLoads)
+{
+	ASSERT_TRUE (li ()->set_lua_action (2, "Kept", action ("Kept", ""), LuaScriptParamList ()));
+	li ()->save_state ();
+	li ()->session_going_away ();
+	std::string name;
+	EXPECT_FALSE (li ()->lua_action_name (2, name));
+	/* no session: added all the same */
+	ASSERT_TRUE (li ()->set_lua_action (7, "Early", action ("Early", ""), LuaScriptParamList ()));
+	li ()->set_session (session);
+	EXPECT_TRUE (li ()->lua_action_name (2, name));
+	EXPECT_EQ (name, "Kept");
+	std::vector<std::string> names = li ()->lua_action_names ();
+	EXPECT_NE (std::find (names.begin (), names.end (), "Early"), names.end ());
+}
+
+TEST_F (LuaHost, TheSandboxByOriginAndOption)
+{
+	/* every interpreter, with the option off and on: what a script can reach */
+	struct Reach {
+		char const* what;
+		char const* code; /* makes the file named by the global "victim" */
+	} const reaches[] = {
+		{ "os.execute", "os.execute ('touch ' .. victim)" },
+		{ "io.open", "io.open (victim, 'w'):close ()" },
+		{ "os.forkexec", "os.forkexec ('/bin/sh', '-c', 'touch ' .. victim)" },
+	};
+	struct Origin {
+		char const* what;
+		bool sandbox_option;
+		bool may;
+	} const origins[] = {
+		{ "the console, option off", false, true },
+		{ "the console, option on", true, false },
+		{ "an action slot, option off", false, true },
+		{ "a session script, option off", false, false },
+	};
+	int k = 0;
+	for (auto const& o : origins) {
+		for (auto const& r : reaches) {
+			SCOPED_TRACE (std::string (o.what) + ": " + r.what);
+			const std::string victim = tmpdir + "/victim-" + std::to_string (++k);
+			const std::string code = "victim = '" + victim + "' " + r.code;
+			UIConfiguration::instance ().set_sandbox_all_lua_scripts (o.sandbox_option);
+			if (std::string (o.what).find ("console") != std::string::npos) {
+				LuaWindow* w = LuaWindow::instance ();
+				w->session_going_away (); /* a new interpreter with the option as it is now */
+				w->set_session (session);
+				w->editor ().get_buffer ()->set_text (code);
+				w->run_script ();
+			} else if (std::string (o.what).find ("action") != std::string::npos) {
+				ASSERT_TRUE (li ()->set_lua_action (0, "Reach", action ("Reach", code), LuaScriptParamList ()));
+				li ()->call_action (0);
+			} else {
+				try {
+					session->register_lua_function ("reach", "function factory () return function () " + code + " end end", LuaScriptParamList ());
+				} catch (...) {
+				}
+				wait_for ([] { return session->registered_lua_functions ().empty (); }, 5000);
+			}
+			if (o.may) {
+				EXPECT_TRUE (wait_for ([&] { return exists (victim); }, 3000));
+			} else {
+				iterate_for (100);
+				EXPECT_FALSE (exists (victim));
+			}
+		}
+	}
+	UIConfiguration::instance ().set_sandbox_all_lua_scripts (false);
+
+	/* scripts cannot turn the sandbox off */
+	LuaState lua (true, false);
+	LuaInstance::register_classes (lua.state (), false);
+	EXPECT_EQ (lua.do_command ("assert (VelmorUI.config ():get_sandbox_all_lua_scripts () == false)"), 0);
+	EXPECT_NE (lua.do_command ("VelmorUI.config ():set_sandbox_all_lua_scripts (true)"), 0);
+	EXPECT_EQ (lua.do_command ("VelmorUI.config ():set_update_action_scripts (true)"), 0);
+}
+
+TEST_F (LuaHost, HooksCountEachEngineEventOnce)
+{
+	const std::string script = "velmor { [\"type\"] = \"EditorHook\", name = \"Counter\" }\n"
+	                           "function signals () local s = LuaSignal.Set () s:add ({ LuaSignal.TransportStateChange, LuaSignal.Located, LuaSignal.RouteAdded,\n"
+	                           "  LuaSignal.Xrun, LuaSignal.SoloChanged, LuaSignal.SessionConfigChanged }) return s end\n"
+	                           "function factory () return function (signal, ref, ...) print ('hook', signal) end end\n";
+	ASSERT_TRUE (li ()->register_lua_slot ("counter", script, LuaScriptParamList ()));
+	ASSERT_EQ (li ()->lua_slots ().size (), 1u);
+	std::string name;
+	EXPECT_TRUE (li ()->lua_slot_name (li ()->lua_slots ()[0], name));
+	EXPECT_EQ (name, "counter");
+
+	struct Event {
+		char const* what;
+		LuaSignal::LuaSignal signal;
+		std::function<void ()> cause;
+	} const events[] = {
+		{ "a locate", LuaSignal::Located, [] { session->request_locate (48000); } },
+		{ "a route added", LuaSignal::RouteAdded, [] { session->new_audio_route (1, 2, nullptr, 1, "Hooked", PresentationInfo::AudioBus, PresentationInfo::max_order); } },
+		{ "an x-run", LuaSignal::Xrun, [] { session->xrun_recovery (); } },
+		{ "a solo", LuaSignal::SoloChanged, [] { session->route_by_name ("Hooked")->solo_control ()->set_value (1, ZELT::Controllable::NoGroup); } },
+		{ "a configuration change", LuaSignal::SessionConfigChanged, [] { session->config.set_punch_in (!session->config.get_punch_in ()); } },
+		{ "a roll", LuaSignal::TransportStateChange, [] { session->request_roll (); } },
+		{ "a stop", LuaSignal::TransportStateChange, [] { session->request_stop (); } },
+	};
+	for (auto const& e : events) {
+		SCOPED_TRACE (e.what);
+		Messages m;
+		const std::string line = "LuaInstance: hook\t" + std::to_string ((int) e.signal);
+		e.cause ();
+		EXPECT_TRUE (wait_for ([&] { return m.count (ZELT::Transmitter::Info, line) >= 1; }, 3000));
+		iterate_for (300);
+		EXPECT_EQ (m.count (ZELT::Transmitter::Info, line), 1u);
+	}
+	session->route_by_name ("Hooked")->solo_control ()->set_value (0, ZELT::Controllable::NoGroup);
+
+	/* kept in the state, and a bad element is skipped */
+	std::unique_ptr<XMLNode> hooks (&li ()->get_hook_state ());
+	ASSERT_EQ (hooks->children ().size (), 1u);
+	XMLNode* bad = new XMLNode (*hooks->children ().front ());
+	bad->set_property ("signals", "01x");
+	hooks->add_child_nocopy (*bad);
+	XMLNode root ("UIScripts");
+	root.add_child_copy (*hooks);
+	li ()->unregister_lua_slot (li ()->lua_slots ()[0]);
+	EXPECT_TRUE (li ()->lua_slots ().empty ());
+	li ()->set_state (root);
+	EXPECT_EQ (li ()->lua_slots ().size (), 1u);
+
+	/* a failing hook is removed */
+	for (auto const& id : li ()->lua_slots ()) {
+		li ()->unregister_lua_slot (id);
+	}
+	const std::string failing = "function signals () local s = LuaSignal.Set () s:set (LuaSignal.Located, true) return s end\n"
+	                            "function factory () return function () error ('no') end end\n";
+	ASSERT_TRUE (li ()->register_lua_slot ("failing", failing, LuaScriptParamList ()));
+	session->request_locate (0);
+	EXPECT_TRUE (wait_for ([] { return li ()->lua_slots ().empty (); }, 3000));
+}
+
+TEST_F (LuaHost, HookScriptsWithoutSignalsOrWithUnknownOnesAreRefused)
+{
+	struct Case {
+		char const* what;
+		char const* script;
+	} const cases[] = {
+		{ "no signals function", "function factory () return function () end end" },
+		{ "an empty set", "function signals () return LuaSignal.Set () end function factory () return function () end end" },
+		{ "an unknown signal name", "function signals () local s = LuaSignal.Set () s:set (LuaSignal.NoSuchSignal, true) return s end function factory () return function () end end" },
+		{ "a number out of range", "function signals () local s = LuaSignal.Set () s:set (53, true) return s end function factory () return function () end end" },
+		{ "signals that fails", "function signals () error ('x') end function factory () return function () end end" },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		EXPECT_FALSE (li ()->register_lua_slot ("x", c.script, LuaScriptParamList ()));
+		EXPECT_TRUE (li ()->lua_slots ().empty ());
+	}
+}
+
+TEST_F (LuaHost, TheConsoleRunsPrintsAndRunsOneScriptAtATime)
+{
+	LuaWindow* w = LuaWindow::instance ();
+	w->set_session (session);
+	w->show ();
+	iterate_for (100);
+	/* a fresh window: the scratch buffer with its default text */
+	ASSERT_TRUE (w->current_buffer ());
+	EXPECT_EQ (w->current_buffer ()->name, "#1");
+	EXPECT_EQ (w->buffer_selector ().get_text (), "Scratch Buffer #1");
+	EXPECT_TRUE (w->delete_button ().get_sensitive ());
+	EXPECT_FALSE (w->save_button ().get_sensitive ());
+
+	auto output = [w] () { return w->output ().get_buffer ()->get_text (); };
+	w->clear_output ();
+	w->editor ().get_buffer ()->set_text ("print ('hello') Session:add_marker (96000, 'console mark')");
+	EXPECT_TRUE (w->save_button ().get_sensitive ());
+	EXPECT_EQ (w->buffer_selector ().get_text (), "Scratch Buffer #1 *");
+	w->run_button ().signal_clicked ();
+	EXPECT_EQ (output (), "hello\n> OK\n");
+	bool marked = false;
+	for (Location* l : session->locations ()->list ()) {
+		marked = marked || l->name () == "console mark";
+	}
+	EXPECT_TRUE (marked);
+
+	/* the factory form reads the action parameters and prints no OK */
+	w->clear_output ();
+	w->editor ().get_buffer ()->set_text ("function action_params () return { ['who'] = { title = 'Who', default = 'you' } } end\n"
+	                                      "function factory (a) return function () print ('hi', a['who']) end end");
+	w->run_script ();
+	EXPECT_EQ (output (), "hi\tyou\n");
+	/* errors: a syntax error prints the interpreter's message only */
+	w->clear_output ();
+	w->editor ().get_buffer ()->set_text ("print (");
+	w->run_script ();
+	EXPECT_EQ (output ().find ("> OK"), std::string::npos);
+	EXPECT_FALSE (output ().empty ());
+
+	/* Run pressed again while a script runs: once */
+	w->clear_output ();
+	w->editor ().get_buffer ()->set_text ("n = (n or 0) + 1 for i = 1, 20 do print ('tick') end print ('runs', n)");
+	w->run_script (); /* n is 1 now */
+	w->clear_output ();
+	bool sensitive_while_running = true;
+	Glib::signal_idle ().connect_once ([&] () {
+		sensitive_while_running = w->run_button ().get_sensitive ();
+		w->run_button ().signal_clicked ();
+	});
+	w->run_script ();
+	iterate_for (100);
+	EXPECT_FALSE (sensitive_while_running);
+	EXPECT_TRUE (w->run_button ().get_sensitive ());
+	EXPECT_NE (output ().find ("runs\t2"), std::string::npos) << output ();
+	EXPECT_EQ (output ().find ("runs\t3"), std::string::npos) << output ();
+
+	/* a session's end drops the globals */
+	w->session_going_away ();
+	w->set_session (session);
+	w->clear_output ();
+	w->editor ().get_buffer ()->set_text ("print (n)");
+	w->run_script ();
+	EXPECT_EQ (output (), "nil\n> OK\n");
+	w->hide ();
+}
+
+TEST_F (LuaHost, ParameterDialogAcceptsOnlyANameAndTheRequiredValues)
+{
+	LuaScriptInfoPtr spi (new LuaScriptInfo);
+	spi->name = "Script";
+	std::vector<std::string> reserved { "Taken" };
+	LuaScriptParamList p;
+	p.push_back (LuaScriptParamPtr (new LuaScriptParam ("need", "Need", "", false, false)));
+	p.push_back (LuaScriptParamPtr (new LuaScriptParam ("maybe", "Maybe", "", true, false)));
+	ScriptParameterDialog d ("Set Script Parameters", spi, reserved, p);
+	EXPECT_EQ (d.name (), "Script");
+	EXPECT_TRUE (d.need_interaction ());
+	EXPECT_FALSE (d.accept_button ().get_sensitive ());
+	d.value_entry (0)->set_text ("x");
+	EXPECT_TRUE (d.accept_button ().get_sensitive ());
+	EXPECT_EQ (p[0]->value, "x");
+	d.name_entry ().set_text ("");
+	EXPECT_FALSE (d.accept_button ().get_sensitive ());
+	d.name_entry ().set_text ("Taken");
+	EXPECT_FALSE (d.accept_button ().get_sensitive ());
+	d.name_entry ().set_text ("Mine");
+	EXPECT_TRUE (d.accept_button ().get_sensitive ());
+	d.value_entry (0)->set_text ("");
+	EXPECT_FALSE (d.accept_button ().get_sensitive ());
+	/* an optional parameter with no default starts off */
+	ASSERT_TRUE (d.check_button (1));
+	EXPECT_FALSE (d.check_button (1)->get_active ());
+	EXPECT_FALSE (d.value_entry (1)->get_sensitive ());
+	d.check_button (1)->set_active (true);
+	EXPECT_TRUE (d.value_entry (1)->get_sensitive ());
+	EXPECT_TRUE (p[1]->is_set);
+
+	/* preseeded values: no questions; the name from "x-script-name" */
+	LuaScriptParamList q;
+	q.push_back (LuaScriptParamPtr (new LuaScriptParam ("x-script-name", "", "Preset", false, true)));
+	q.push_back (LuaScriptParamPtr (new LuaScriptParam ("opt", "Opt", "", true, false)));
+	ScriptParameterDialog e ("Set Script Parameters", spi, reserved, q);
+	EXPECT_EQ (e.name (), "Preset");
+	EXPECT_FALSE (e.need_interaction ());
+}
+
+TEST_F (LuaHost, SelectorOffersTheScriptsOfItsType)
+{
+	const std::string dir = LuaScripting::user_script_dir ();
+	{
+		std::ofstream f (dir + "/sel.lua");
+		f << "velmor { [\"type\"] = \"EditorAction\", name = \"Selectable\", author = \"Tester\", description = \"picked\" }\n"
+		     "function factory () return function () end end\n";
+	}
+	LuaScripting::instance ().refresh ();
+	Gtk::Window parent;
+	ScriptSelector s (parent, "Add Shortcut or Lua Script", LuaScriptInfo::EditorAction);
+	/* "Shortcut" first, the separator, then the scripts */
+	EXPECT_EQ (s.script_list ().get_active_text (), "Shortcut");
+	EXPECT_FALSE (s.accept_button ().get_sensitive ());
+	EXPECT_FALSE (s.script ());
+	s.script_list ().set_active (2);
+	ASSERT_TRUE (s.script ());
+	EXPECT_EQ (s.script ()->name, "Selectable");
+	EXPECT_EQ (s.author_label ().get_text (), "Tester");
+	EXPECT_EQ (s.description ().get_text (), "picked");
+	EXPECT_EQ (s.type_label ().get_text (), "EditorAction");
+	EXPECT_TRUE (s.accept_button ().get_sensitive ());
+	unlink ((dir + "/sel.lua").c_str ());
+	LuaScripting::instance ().refresh ();
+}
+
+TEST_F (LuaHost, ScriptMessageBoxesAnswerWithTheButtonPressed)
+{
+	LuaState lua (true, true);
+	LuaInstance::register_classes (lua.state (), true);
+	std::vector<std::string> out;
+	lua.set_print ([&] (std::string const& s) { out.push_back (s); });
+	ASSERT_EQ (lua.do_command ("print (LuaDialog.Response.None, LuaDialog.ButtonType.OK_Cancel, LuaDialog.MessageType.Warning)"), 0);
+	EXPECT_EQ (out.back (), "-1\t4\t1");
+	EXPECT_NE (lua.do_command ("LuaDialog.Response.None = 3"), 0);
+
+	/* the answer as the user gives it: the box's buttons, or the window closed */
+	struct Case {
+		char const* buttons;
+		int response;
+		char const* printed;
+	} const cases[] = {
+		{ "Yes_No", Gtk::RESPONSE_YES, "3" },
+		{ "Yes_No", Gtk::RESPONSE_NO, "4" },
+		{ "OK_Cancel", Gtk::RESPONSE_CANCEL, "1" },
+		{ "Close", Gtk::RESPONSE_CLOSE, "2" },
+		{ "OK", Gtk::RESPONSE_DELETE_EVENT, "-1" },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.buttons);
+		const int response = c.response;
+		Glib::signal_timeout ().connect_once ([response] () {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				if (Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*> (w)) {
+					if (d->get_visible () && d->get_title () == "Asked") {
+						d->response (response);
+					}
+				}
+			}
+		}, 50);
+		ASSERT_EQ (lua.do_command (std::string ("print (LuaDialog.Message ('Asked', '<b>Sure?</b>', LuaDialog.MessageType.Question, LuaDialog.ButtonType.") + c.buttons + "):run ())"), 0);
+		EXPECT_EQ (out.back (), c.printed);
+	}
+}
+
+TEST_F (LuaHost, ClosingAScriptsProgressWindowCancelsIt)
+{
+	LuaState lua (true, true);
+	LuaInstance::register_classes (lua.state (), true);
+	std::vector<std::string> out;
+	lua.set_print ([&] (std::string const& s) { out.push_back (s); });
+	/* without Cancel: no button, never cancelled; the fraction in range fills the bar */
+	ASSERT_EQ (lua.do_command ("pw = LuaDialog.ProgressWindow ('Working', false) print (pw:progress (0.5, 'half'), pw:canceled ())"), 0);
+	EXPECT_EQ (out.back (), "false\tfalse");
+	ASSERT_EQ (lua.do_command ("pw:done () pw = nil collectgarbage ()"), 0);
+
+	/* with Cancel: a script looping on progress stops once the window is closed */
+	bool closed = false;
+	Glib::signal_timeout ().connect_once ([&closed] () {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if (w->get_visible () && w->get_title () == "Looping") {
+				GdkEvent* ev = gdk_event_new (GDK_DELETE);
+				ev->any.window = GDK_WINDOW (g_object_ref (w->get_window ()->gobj ()));
+				gtk_main_do_event (ev);
+				gdk_event_free (ev);
+				closed = true;
+			}
+		}
+	}, 100);
+	ASSERT_EQ (lua.do_command ("pw = LuaDialog.ProgressWindow ('Looping', true) local n = 0\n"
+	                           "while not pw:progress (-1, 'n ' .. n) and n < 2000000 do n = n + 1 end\n"
+	                           "print (pw:canceled (), n < 2000000) pw:done ()"),
+	          0);
+	EXPECT_TRUE (closed);
+	EXPECT_EQ (out.back (), "true\ttrue");
+}
+
+TEST_F (LuaHost, ScriptBuiltDialogsAnswerWithTheirValuesOrNil)
+{
+	LuaState lua (true, true);
+	LuaInstance::register_classes (lua.state (), true);
+	std::vector<std::string> out;
+	lua.set_print ([&] (std::string const& s) { out.push_back (s); });
+	const std::string dialog = "d = LuaDialog.Dialog ('Asking', {\n"
+	                           "  { type = 'heading', title = 'Settings' },\n"
+	                           "  { type = 'entry', key = 'name', title = 'Name', default = 'Bass' },\n"
+	                           "  { type = 'checkbox', key = 'loud', title = 'Loud', default = true },\n"
+	                           "  { type = 'number', key = 'count', title = 'Count', min = 1, max = 8, default = 3 },\n"
+	                           "  { type = 'dropdown', key = 'kind', title = 'Kind', values = { ['Audio'] = 1, ['MIDI'] = 2 }, default = 'MIDI' },\n"
+	                           "  { type = 'radio', key = 'side', title = 'Side', values = { ['Left'] = 'l', ['Right'] = 'r' }, default = 'Right' },\n"
+	                           "  { type = 'entry', title = 'No key' },\n"
+	                           "  { type = 'bogus', key = 'x', title = 'Dropped' },\n"
+	                           "})";
+	ASSERT_EQ (lua.do_command (dialog), 0);
+	for (int response : { (int) Gtk::RESPONSE_ACCEPT, (int) Gtk::RESPONSE_CANCEL }) {
+		Glib::signal_timeout ().connect_once ([response] () {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				if (Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*> (w)) {
+					if (d->get_visible () && d->get_title () == "Asking") {
+						d->response (response);
+					}
+				}
+			}
+		}, 50);
+		ASSERT_EQ (lua.do_command ("local r = d:run () if r then print (r.name, r.loud, r.count, r.kind, r.side, r.x) else print (r) end"), 0);
+		EXPECT_EQ (out.back (), response == Gtk::RESPONSE_ACCEPT ? "Bass\ttrue\t3.0\t2\tr\tnil" : "nil");
+	}
+}
