@@ -546,7 +546,15 @@ VELMOR_UI_UTILS::convert_drop_to_paths (std::vector<string>& paths, Gtk::Selecti
 	for (auto const& uri : uris) {
 		if (uri.compare (0, 7, "file://") == 0) {
 			try {
-				paths.push_back (Glib::filename_from_uri (uri));
+				/* a file of this machine only: a URI naming another host
+				 * would otherwise be read as a local path */
+				Glib::ustring host;
+				const std::string path = Glib::filename_from_uri (uri, host);
+				if (!host.empty () && host != "localhost") {
+					warning << string_compose (_("Cannot use dropped file \"%1\": it is on another machine"), uri) << endmsg;
+					continue;
+				}
+				paths.push_back (path);
 			} catch (Glib::ConvertError const& e) {
 				/* one malformed URI spoils nothing else */
 				warning << string_compose (_("Cannot use dropped file \"%1\": %2"), uri, e.what ()) << endmsg;

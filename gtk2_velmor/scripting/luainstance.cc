@@ -1154,3 +1154,61 @@ LuaInstance::lua_slot (ZELT::ID const& id, std::string& name, std::string& scrip
 	}
 	return i->second->lua_slot (name, script, signals, params);
 }
+
+bool
+LuaInstance::call_named_action (std::string const& name, std::string const& argument)
+{
+	std::string path;
+	for (LuaScriptInfo const& info : lua_scripts_of_type ("EditorAction", VELMOR::lua_search_path ())) {
+		if (info.name == name && info.factory) {
+			path = info.path;
+			break;
+		}
+	}
+	std::string code;
+	if (path.empty () || !ZELT::read_file (path, code, action_max_size)) {
+		ZELT::error << ZELT::string_compose (_("There is no action script '%1'"), name) << ZELT::endmsg;
+		return false;
+	}
+	const bool sandbox = UIConfiguration::instance ().get_sandbox_all_lua_scripts ();
+	LuaState lua (true, sandbox);
+	lua.set_print ([] (std::string const& line) { ZELT::info << "LuaInstance: " << line << ZELT::endmsg; });
+	lua.set_work_limit (action_work_limit);
+	lua_State* L = lua.state ();
+	try {
+		register_classes (L, sandbox);
+		VELMOR::LuaBindings::set_session (L, _session);
+		if (PublicEditor* e = PublicEditor::instance ()) {
+			luabinder::Stack<PublicEditor*>::push (L, e);
+		} else {
+			lua_pushnil (L);
+		}
+		lua_setglobal (L, "Editor");
+		lua.do_command ("function velmor () end");
+		if (luaL_loadbufferx (L, code.data (), code.size (), ("=" + name).c_str (), "t") != LUA_OK) {
+			const std::string e = lua_tostring (L, -1) ? lua_tostring (L, -1) : "cannot load the script";
+			lua_pop (L, 1);
+			throw luabinder::LuaException (e);
+		}
+		lua.call (0, 0);
+		lua_getglobal (L, "factory");
+		if (!lua_isfunction (L, -1)) {
+			lua_pop (L, 1);
+			throw luabinder::LuaException ("the script has no factory function");
+		}
+		lua_pushlstring (L, argument.data (), argument.size ());
+		lua.call (1, 1);
+		if (lua_isfunction (L, -1)) {
+			lua.call (0, 0);
+		} else {
+			lua_pop (L, 1);
+		}
+	} catch (luabinder::LuaException const& e) {
+		ZELT::error << ZELT::string_compose (_("Action script '%1' failed: %2"), name, e.what ()) << ZELT::endmsg;
+		return false;
+	} catch (std::exception const& e) {
+		ZELT::error << ZELT::string_compose (_("Action script '%1' failed: %2"), name, e.what ()) << ZELT::endmsg;
+		return false;
+	}
+	return true;
+}

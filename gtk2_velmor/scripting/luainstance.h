@@ -97,6 +97,12 @@ public:
 	/* paints slot (data: the slot number) with the script's icon painter */
 	static void render_action_icon (cairo_t*, int width, int height, uint32_t colour, void* data);
 	void render_icon (int slot, cairo_t*, int width, int height, uint32_t colour);
+	/* Runs the editor action script of the script folders called `name` in
+	 * a fresh interpreter (sandboxed as the option says): its "factory" is
+	 * called with `argument` and the function it returns is run. False when
+	 * there is no such script or it failed (the failure is logged, never
+	 * thrown). */
+	bool call_named_action (std::string const& name, std::string const& argument);
 
 	/* Lets the user choose a script of the type and its parameters and adds
 	 * it: an action into `slot`, a hook or a session script. */

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtkmm/menu.h>
 #include <gtkmm/radiomenuitem.h>
 #include <gtkmm/separatormenuitem.h>
@@ -154,6 +156,18 @@ MainClock::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t* a
 	_delta_layout->show_in_cairo_context (cr);
 }
 
+namespace {
+
+void
+run_editor_action (const char* name)
+{
+	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Editor", name, false)) {
+		a->activate ();
+	}
+}
+
+} // namespace
+
 void
 MainClock::build_ops_menu ()
 {
@@ -181,15 +195,28 @@ MainClock::build_ops_menu ()
 		}
 	}
 	_ops_menu->append (*Gtk::manage (new Gtk::SeparatorMenuItem));
-	for (auto const& e : { std::make_pair (_("Edit Tempo"), "edit-current-tempo"), std::make_pair (_("Edit Time Signature"), "edit-current-meter"),
-	                       std::make_pair (_("Insert Tempo Change"), "insert-new-tempo"), std::make_pair (_("Insert Time Signature Change"), "insert-new-meter") }) {
-		Gtk::MenuItem* mi = Gtk::manage (new Gtk::MenuItem (e.first));
-		std::string action = e.second;
-		mi->signal_activate ().connect ([action] () {
-			if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Editor", action, false)) {
-				a->activate ();
-			}
-		});
+	/* the tempo and meter in effect where the clock stands, or new ones there */
+	struct Entry {
+		const char* label;
+		std::function<void ()> run;
+	};
+	const Entry entries[] = {
+		{ _("Edit Tempo"), [] () { run_editor_action ("edit-current-tempo"); } },
+		{ _("Edit Time Signature"), [] () { run_editor_action ("edit-current-meter"); } },
+		{ _("Insert Tempo Change"), [this] () {
+			 if (PublicEditor* e = PublicEditor::instance ()) {
+				 e->mouse_add_new_tempo_event (last_when ());
+			 }
+		 } },
+		{ _("Insert Time Signature Change"), [this] () {
+			 if (PublicEditor* e = PublicEditor::instance ()) {
+				 e->mouse_add_new_meter_event (last_when ());
+			 }
+		 } },
+	};
+	for (Entry const& e : entries) {
+		Gtk::MenuItem* mi = Gtk::manage (new Gtk::MenuItem (e.label));
+		mi->signal_activate ().connect (e.run);
 		_ops_menu->append (*mi);
 	}
 	_ops_menu->show_all ();

@@ -44,6 +44,7 @@
 #include "midi/virtual_keyboard_window.h"
 #include "strips/meters/idleometer.h"
 #include "transport/big_clock_window.h"
+#include "editing/locations/location_ui_window.h"
 #include "transport/transport_masters_dialog.h"
 
 #include "dialogs/add_route_dialog.h"
@@ -323,7 +324,11 @@ VELMOR_UI::make_proxies ()
 		{ "speaker-config", _("Speaker Configuration"), no_window },
 		{ "add-routes", _("Add Tracks/Busses"), no_window },
 		{ "about", _("About"), no_window },
-		{ "locations", S_("Ranges|Locations"), no_window },
+		{ "locations", S_("Ranges|Locations"), [this] () -> VelmorWindow* {
+			 LocationUIWindow* w = new LocationUIWindow ();
+			 w->set_session (_session);
+			 return w;
+		 } },
 		{ "inspector", _("Tracks and Busses"), no_window },
 		{ "audio-midi-setup", _("Audio/MIDI Setup"), no_window },
 		{ "video-export", _("Video Export Dialog"), nullptr },

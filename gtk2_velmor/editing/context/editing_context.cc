@@ -1662,6 +1662,20 @@ EditingContext::radio_reg_sens (Glib::RefPtr<Gtk::ActionGroup> group, Gtk::Radio
 }
 
 void
+EditingContext::register_automation_actions (Zedor2ezu::Bindings* bindings, std::string const& prefix)
+{
+	Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::create_action_group (bindings, prefix + X_("Automation"));
+	reg_sens (g, "create-point", _("Create Automation Point"), [this] () { automation_create_point_at_edit_point (false); });
+	reg_sens (g, "create-point-with-guards", _("Create Automation Point (with Guard Points)"), [this] () { automation_create_point_at_edit_point (true); });
+	reg_sens (g, "move-points-later", _("Move Selected Automation Points Later"), [this] () { automation_move_points_later (); });
+	reg_sens (g, "move-points-earlier", _("Move Selected Automation Points Earlier"), [this] () { automation_move_points_earlier (); });
+	reg_sens (g, "raise-points", _("Increase Value of Selected Automation Points"), [this] () { automation_raise_points (); });
+	reg_sens (g, "lower-points", _("Decrease Value of Selected Automation Points"), [this] () { automation_lower_points (); });
+	reg_sens (g, "begin-edit", _("Open value entry window for automation editing"), [this] () { automation_begin_edit (); });
+	reg_sens (g, "end-edit", _("Close value entry window for automation editing"), [this] () { automation_end_edit (); });
+}
+
+void
 EditingContext::register_common_actions (Zedor2ezu::Bindings* common_bindings, std::string const& prefix)
 {
 	editing_group = ActionManager::create_action_group (common_bindings, prefix + X_("Editing"));

@@ -394,6 +394,8 @@ public:
 	 * views of the selected MIDI regions. They are usable only while the
 	 * pointer is over a MIDI region in a note-editing mode. */
 	void register_midi_actions (Zedor2ezu::Bindings*, std::string const& prefix);
+	/* the automation point commands (group prefix + "Automation") */
+	void register_automation_actions (Zedor2ezu::Bindings*, std::string const& prefix);
 	virtual void midi_action (std::function<void (MidiView&)> const&);
 	void enable_midi_bindings ();
 	void disable_midi_bindings ();
@@ -435,6 +437,15 @@ public:
 	virtual void zoom_focus_chosen (Editing::ZoomFocus);
 	virtual EditorCursor* playhead_cursor () const { return _playhead_cursor; }
 	virtual void escape () {}
+	/* automation from the keyboard, on the lane under the pointer (the
+	 * editor's; nothing elsewhere) */
+	virtual void automation_create_point_at_edit_point (bool /*with_guard_points*/) {}
+	virtual void automation_raise_points () {}
+	virtual void automation_lower_points () {}
+	virtual void automation_move_points_later () {}
+	virtual void automation_move_points_earlier () {}
+	virtual void automation_begin_edit () {}
+	virtual void automation_end_edit () {}
 	virtual void delete_ () {}
 	virtual void cut () {}
 	virtual void copy () {}

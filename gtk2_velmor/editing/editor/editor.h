@@ -97,6 +97,7 @@ class RegionLayeringOrderEditor;
 class StripSilenceDialog;
 class TimeFXDialog;
 class ControlPoint;
+class AutomationTimeAxisView;
 class MixerStrip;
 class LocationMarkers;
 class SectionBox;
@@ -131,6 +132,8 @@ class BBTMarkerDialog;
 class RhythmFerret;
 class RulerDialog;
 class EditorSnapshots;
+class EditorLocations;
+class EditorRoutes;
 class EditorRegions;
 class EditorSources;
 class MidiToolsPanel;
@@ -152,6 +155,18 @@ public:
 	/* ---- commands other windows and the actions use */
 
 	void escape () override;
+	/* automation from the keyboard (editor_automation_keys.cc) */
+	void automation_create_point_at_edit_point (bool with_guard_points) override;
+	void automation_raise_points () override;
+	void automation_lower_points () override;
+	void automation_move_points_later () override;
+	void automation_move_points_earlier () override;
+	void automation_begin_edit () override;
+	void automation_end_edit () override;
+	/* the lane under the pointer, and with `point` its one selected point
+	 * (none when not exactly one of its points is selected) */
+	AutomationTimeAxisView* keyboard_automation_lane (ControlPoint** point) const;
+	void nudge_selected_automation_point (double value_step, int grid_steps, std::string const& undo_name);
 	void transition_to_rolling (bool forward) override;
 	void play_solo_selection (bool restart) override;
 	void play_selection () override;
@@ -399,6 +414,34 @@ public:
 	bool ripple_mode_shown () const { return ripple_mode_selector.get_visible (); }
 	void cycle_edit_mode ();
 
+	/* ---- the mode and setting commands (editor_mode_actions.cc) */
+	Glib::RefPtr<Gtk::RadioAction> marker_click_behavior_action (Editing::MarkerClickBehavior);
+	void marker_click_behavior_chosen (Editing::MarkerClickBehavior);
+	Glib::RefPtr<Gtk::RadioAction> edit_point_action (Editing::EditPoint);
+	void edit_point_chosen (Editing::EditPoint);
+	/* the global quantization radio of a grid, or none */
+	Glib::RefPtr<Gtk::RadioAction> global_quantization_action (Editing::GridType) const;
+	void global_quantization_chosen (Editing::GridType);
+	/* the engine's default quantization becomes the grid's length */
+	void set_global_quantization (Editing::GridType);
+	/* the grid whose length is exactly `o`; false when there is none */
+	bool bbt_to_grid (Temporal::BBT_Offset const& o, Editing::GridType&) const;
+	void step_mouse_mode (bool next);
+	void toggle_skip_playback ();
+	void toggle_sound_midi_notes ();
+	/* the overviews and group tabs as the session's options say */
+	void set_summary ();
+	void set_vsummary ();
+	void set_group_tabs ();
+	void apply_overview_visibility ();
+	/* the tempo or time signature dialog of the point in effect where the
+	 * primary clock stands */
+	void edit_current_tempo ();
+	void edit_current_meter ();
+	/* the file chooser, importing as the mode says (to the source list only,
+	 * onto the selected track, or as new tracks) */
+	void add_external_audio_action (Editing::ImportMode);
+
 	/* ---- editing the selection */
 
 	bool should_ripple () const override;
@@ -487,6 +530,14 @@ public:
 	void show_editor_list (bool yn);
 	bool editor_list_shown () const;
 	Gtk::Notebook& editor_list_notebook () { return *_editor_list_notebook; }
+	/* the "Ranges & Marks" page */
+	EditorLocations* locations_page () const { return _locations; }
+	/* the "Tracks & Busses" page */
+	EditorRoutes* routes_page () const { return _routes; }
+	/* the "Snapshots" page */
+	EditorSnapshots* snapshots_page () const { return _snapshots; }
+	/* lights the selector whose page is shown (see editor_midi_tools.cc) */
+	void mark_editor_list_selectors (std::string const& tab_text);
 	Gtk::Widget& editor_list_column () { return *_editor_list_column; }
 	/* the selection properties box below the rows ("show-editor-props",
 	 * editor_props.cc); the page puts the row into its bottom attachment */
@@ -1592,8 +1643,8 @@ public:
 	bool choose_mapping_drag (VelmorCanvas::Item*, GdkEvent*);
 	bool in_tempo_mapping () const { return _in_tempo_mapping; }
 
-	void mouse_add_new_tempo_event (Temporal::timepos_t pos);
-	void mouse_add_new_meter_event (Temporal::timepos_t pos);
+	void mouse_add_new_tempo_event (Temporal::timepos_t pos) override;
+	void mouse_add_new_meter_event (Temporal::timepos_t pos) override;
 	void mouse_add_bbt_marker_event (Temporal::timepos_t pos);
 	void remove_tempo_marker (VelmorCanvas::Item*);
 	void remove_meter_marker (VelmorCanvas::Item*);
@@ -1772,6 +1823,8 @@ private:
 	VelmorWidgets::MetaButton* _editor_list_button2 = 0;
 	MidiToolsPanel* _midi_tools = 0;
 	EditorSnapshots* _snapshots = 0;
+	EditorLocations* _locations = 0;
+	EditorRoutes* _routes = 0;
 	EditorRegions* _regions = 0;
 	EditorSources* _sources = 0;
 	std::shared_ptr<VELMOR::Region> _auditioned_region;
@@ -1924,6 +1977,15 @@ private:
 	void build_toolbar ();
 	void register_actions ();
 	void register_menu_titles ();
+	void register_mode_actions ();
+	void register_view_preset_actions ();
+	/* a setting changed elsewhere moves the command that shows it */
+	void follow_mode_setting (std::string const&);
+	void default_quantization_changed ();
+	std::map<Editing::GridType, Glib::RefPtr<Gtk::RadioAction>> _global_quantization_actions;
+	Gtk::Widget* _summary_box = 0;
+	Gtk::Widget* _vsummary_frame = 0;
+	Gtk::Widget* group_tabs_widget () const;
 	void canvas_allocate (Gtk::Allocation&);
 	void update_rulers ();
 	void update_fixed_rulers ();

@@ -374,10 +374,17 @@ Editor::finish_bringing_in_material (std::shared_ptr<Region> region, uint32_t in
 			return 0;
 		}
 
+		/* the track takes a copy: the whole-file region stands for the
+		 * source in the source list, the copy is the track's (and the
+		 * region list's) */
+		std::shared_ptr<Region> copy = RegionFactory::create (region, region->derive_properties (true, false), true);
+		if (!copy) {
+			return -1;
+		}
 		std::shared_ptr<Playlist> pl = track->playlist ();
 		pl->clear_changes ();
-		pl->add_region (region, pos, 1.0, false);
-		_session->widen_session_range (region->position (), region->end_position ());
+		pl->add_region (copy, pos, 1.0, false);
+		_session->widen_session_range (copy->position (), copy->end_position ());
 		_session->add_command (new ZELT::StatefulDiffCommand (pl));
 		return 0;
 	}

@@ -287,6 +287,7 @@ Editor::register_actions ()
 	}
 	register_common_actions (Zedor2ezu::Bindings::get_bindings (X_("Editor")), editor_name ());
 	register_midi_actions (Zedor2ezu::Bindings::get_bindings (X_("Editor")), editor_name ());
+	register_automation_actions (Zedor2ezu::Bindings::get_bindings (X_("Editor")), editor_name ());
 
 	_editor_actions = ActionManager::create_action_group (Zedor2ezu::Bindings::get_bindings (X_("Editor")), X_("Editor"));
 	_editor_menu_actions = ActionManager::create_action_group (Zedor2ezu::Bindings::get_bindings (X_("Editor")), X_("EditorMenu"));
@@ -314,10 +315,8 @@ Editor::register_actions ()
 	             reg_sens (_editor_actions, "editor-polarity-optimizer", _("Optimize Polarity..."), sigc::mem_fun (*this, &Editor::try_polarity_optimize_selection)) }) {
 		ActionManager::time_selection_sensitive_actions.push_back (act);
 	}
-	for (int n = 1; n <= 8; n *= 2) {
-		reg_sens (_editor_actions, string_compose ("fit_%1_track", n).c_str (), string_compose (_("Fit %1 Tracks"), n).c_str (),
-		          sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), n));
-	}
+	register_view_preset_actions ();
+	register_mode_actions ();
 	register_region_actions ();
 	register_navigation_actions ();
 	register_track_command_actions ();
@@ -338,7 +337,6 @@ Editor::register_actions ()
 	if (Glib::RefPtr<Gtk::Action> a = _editor_actions->get_action ("toggle-track-active")) {
 		ActionManager::route_selection_sensitive_actions.push_back (a);
 	}
-	reg_sens (_editor_actions, "fit_all_tracks", _("Fit All Tracks"), sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), 0));
 
 	reg_sens (_editor_actions, "toggle-zoom", _("Toggle Zoom State"), sigc::mem_fun (*this, &Editor::swap_visual_state));
 	reg_sens (_editor_actions, "undo-last-selection-op", _("Undo Selection Change"), sigc::mem_fun (*this, &Editor::undo_selection_op));
@@ -1076,6 +1074,12 @@ Editor::set_edit_point_preference (EditPoint ep, bool force)
 	}
 	const bool changed = ep != _edit_point;
 	_edit_point = ep;
+	/* the radio of the edit point follows, whoever chose it */
+	if (Glib::RefPtr<Gtk::RadioAction> a = ActionManager::get_radio_action ("Editor", ep == EditAtPlayhead ? "edit-at-playhead" : "edit-at-mouse", false)) {
+		if (!a->get_active ()) {
+			a->set_active (true);
+		}
+	}
 	const std::string name = ep == EditAtPlayhead ? _("Playhead") : _("Mouse");
 	if (edit_point_selector.get_text () != name) {
 		edit_point_selector.set_text (name);
@@ -1104,6 +1108,11 @@ Editor::set_marker_click_behavior (MarkerClickBehavior b)
 		return;
 	}
 	_marker_click_behavior = b;
+	if (Glib::RefPtr<Gtk::RadioAction> a = marker_click_behavior_action (b)) {
+		if (!a->get_active ()) {
+			a->set_active (true);
+		}
+	}
 	instant_save ();
 }
 
@@ -1131,6 +1140,7 @@ Editor::engine_parameter_changed (std::string const& p)
 	if (!VELMOR::Config) {
 		return;
 	}
+	follow_mode_setting (p);
 	static const char* edit_modes[] = { N_("Slide"), N_("Ripple"), N_("Lock") };
 	static const char* ripple_modes[] = { N_("Selected"), N_("All"), N_("Interview") };
 	if (p == "edit-mode" || p == "ripple-mode") {

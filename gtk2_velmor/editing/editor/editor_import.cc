@@ -542,6 +542,15 @@ Editor::external_pt_dialog ()
 void
 Editor::external_audio_dialog ()
 {
+	/* as new tracks at the playhead, or onto the one selected track */
+	TimeAxisView* onto = selection->tracks.size () == 1 ? selection->tracks.front () : 0;
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (onto);
+	add_external_audio_action ((rtv && rtv->is_track ()) ? Editing::ImportToTrack : Editing::ImportAsTrack);
+}
+
+void
+Editor::add_external_audio_action (Editing::ImportMode mode)
+{
 	if (!_session) {
 		VelmorMessageDialog msg (_("You can't import or embed an audiofile until you have a session loaded."));
 		msg.run ();
@@ -562,10 +571,18 @@ Editor::external_audio_dialog ()
 	std::vector<std::string> files = chooser.get_filenames ();
 	const bool copy = copy_files.get_active ();
 	chooser.hide ();
-	/* as new tracks at the playhead, or onto the one selected track */
-	TimeAxisView* onto = selection->tracks.size () == 1 ? selection->tracks.front () : 0;
-	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (onto);
-	const Editing::ImportMode mode = (rtv && rtv->is_track ()) ? Editing::ImportToTrack : Editing::ImportAsTrack;
+	if (mode == Editing::ImportAsRegion) {
+		/* into the source list only, no track */
+		Temporal::timepos_t pos;
+		if (copy) {
+			do_import (files, Editing::ImportDistinctFiles, Editing::ImportAsRegion, VELMOR::SrcQuality (0), VELMOR::MidiTrackNameSource (2),
+			           VELMOR::MidiTempoMapDisposition (0), pos);
+		} else {
+			do_embed (files, Editing::ImportDistinctFiles, Editing::ImportAsRegion, false, pos);
+		}
+		return;
+	}
+	TimeAxisView* onto = mode == Editing::ImportToTrack && selection->tracks.size () == 1 ? selection->tracks.front () : 0;
 	const timepos_t where (_playhead_cursor->current_sample ());
 	if (copy) {
 		do_import (files, mode, onto, where);

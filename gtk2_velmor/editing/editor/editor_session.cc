@@ -44,7 +44,9 @@
 #include "editing/editor/editor.h"
 #include "editing/properties/selection_properties_box.h"
 #include "editing/lists/editor_regions.h"
+#include "editing/lists/editor_routes.h"
 #include "editing/lists/editor_snapshots.h"
+#include "editing/locations/editor_locations.h"
 #include "editing/overviews/editor_summary.h"
 #include "editing/overviews/editor_vsummary.h"
 #include "editing/lists/editor_sources.h"
@@ -138,6 +140,7 @@ Editor::Editor ()
 		        if (p == "snap-to-region-start" || p == "snap-to-region-end" || p == "snap-to-region-sync") {
 			        mark_region_boundary_cache_dirty ();
 		        }
+		        follow_mode_setting (p);
 	        },
 	        *this));
 	/* the program's actions that the rulers' buttons run come after the editor */
@@ -156,6 +159,10 @@ Editor::~Editor ()
 	drop_video_timeline ();
 	delete _snapshots;
 	_snapshots = 0;
+	delete _locations;
+	_locations = 0;
+	delete _routes;
+	_routes = 0;
 	source_list_single_selection = nullptr;
 	delete _sources;
 	_sources = 0;
@@ -224,6 +231,12 @@ Editor::set_session (Session* s)
 	if (_snapshots) {
 		_snapshots->set_session (s);
 	}
+	if (_locations) {
+		_locations->set_session (s);
+	}
+	if (_routes) {
+		_routes->set_session (s);
+	}
 	if (_regions) {
 		_regions->set_session (s);
 	}
@@ -281,6 +294,8 @@ Editor::set_session (Session* s)
 				update_marker_adjust_sensitivity ();
 			} else if (p == "show-region-fades") {
 				update_region_fade_visibility ();
+			} else if (p == "show-summary" || p == "show-vertical-summary" || p == "show-group-tabs") {
+				apply_overview_visibility ();
 			}
 		}, loop);
 		update_marker_adjust_sensitivity ();
@@ -297,6 +312,7 @@ Editor::set_session (Session* s)
 		leave_track_list_suspension ();
 	}
 	update_marker_display ();
+	apply_overview_visibility ();
 	/* the rulers the session shows, and its tempo map on them */
 	rulers_session_set ();
 
@@ -378,6 +394,9 @@ Editor::drop_session_views ()
 	cut_buffer->clear ();
 	clear_location_markers ();
 	remove_metric_marks ();
+	if (_routes) {
+		_routes->clear ();
+	}
 
 	/* the rows' GUI properties are in the GUI object state already; rows
 	 * that go with the session keep them (a removed route drops its own) */

@@ -19,6 +19,7 @@
 
 #include "editing/editor/editor.h"
 #include "editing/editor/editor_cursor.h"
+#include "editing/locations/editor_locations.h"
 #include "editing/context/selection.h"
 #include "editing/context/selection_memento.h"
 #include "transport/audio_clock.h"
@@ -52,6 +53,9 @@ Editor::get_state () const
 	}
 	add_saved_views (*node);
 	add_side_pane_state (*node);
+	if (_locations) {
+		node->add_child_nocopy (*_locations->get_state ());
+	}
 	return *node;
 }
 
@@ -121,9 +125,7 @@ Editor::set_side_pane_state (XMLNode const& node)
 			_editor_list_notebook->set_current_page (page);
 		}
 		if (Gtk::Widget* w = _editor_list_notebook->get_nth_page (_editor_list_notebook->get_current_page ())) {
-			const std::string label = _editor_list_notebook->get_tab_label_text (*w);
-			_editor_list_button1->set_active (label);
-			_editor_list_button2->set_active (label);
+			mark_editor_list_selectors (_editor_list_notebook->get_tab_label_text (*w));
 		}
 	}
 	/* the divider, from the editor page's own node */
@@ -225,6 +227,14 @@ Editor::set_state (XMLNode const& node, int version)
 
 	if (node.get_property (X_("selection-memento-id"), s) && ZELT::ID (s) != ZELT::ID (0)) {
 		selection_memento->set_id (s);
+	}
+	/* the clock mode of the "Ranges & Marks" page */
+	if (_locations) {
+		for (XMLNode const* c : node.children ()) {
+			if (_locations->set_state (*c) == 0) {
+				break;
+			}
+		}
 	}
 
 	int64_t ph;

@@ -121,6 +121,10 @@ public:
 	 * `range_selection` is set and there is one, else over the session. */
 	virtual void loudness_assistant (bool range_selection) = 0;
 	virtual void export_audio () = 0;
+	/* A new tempo or time signature at the position, asked for in its
+	 * dialog (as a click with the tempo tool does). */
+	virtual void mouse_add_new_tempo_event (Temporal::timepos_t pos) = 0;
+	virtual void mouse_add_new_meter_event (Temporal::timepos_t pos) = 0;
 	virtual void cleanup_regions () = 0;
 	virtual void prepare_for_cleanup () = 0;
 	virtual void finish_cleanup () = 0;

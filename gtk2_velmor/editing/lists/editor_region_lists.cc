@@ -17,10 +17,10 @@
 void
 Editor::build_region_lists ()
 {
-	_regions = new EditorRegions (*this);
-	add_notebook_page (_("Regions"), _("Regions"), _regions->widget ());
 	_sources = new EditorSources (*this);
 	add_notebook_page (_("Sources"), _("Sources"), _sources->widget ());
+	_regions = new EditorRegions (*this);
+	add_notebook_page (_("Regions"), _("Regions"), _regions->widget ());
 	/* the commands on "the selected source" ask the sources page */
 	source_list_single_selection = [this] () { return _sources ? _sources->get_single_selection () : std::shared_ptr<VELMOR::Region> (); };
 }

@@ -15,6 +15,7 @@
 #include "config/i18n.h"
 #include "config/utils.h"
 #include "config/velmor_dialog.h"
+#include "config/velmor_message_dialog.h"
 
 #include "editing/lists/editor_snapshots.h"
 
@@ -154,9 +155,37 @@ EditorSnapshots::remove (std::string const& snapshot)
 	const std::string prompt = ZELT::string_compose (_("Do you really want to remove snapshot \"%1\" ?\n(which cannot be undone)"), snapshot);
 	VelmorWidgets::Choice prompter (_("Remove snapshot"), prompt, choices, true);
 	if (prompter.run () == 1) {
-		_session->remove_state (snapshot);
-		redisplay ();
+		std::string why;
+		if (!remove_snapshot (snapshot, why)) {
+			VelmorMessageDialog msg (ZELT::string_compose (_("The snapshot \"%1\" was not removed: %2"), snapshot, why), false, Gtk::MESSAGE_ERROR,
+			                         Gtk::BUTTONS_OK, true);
+			msg.run ();
+		}
 	}
+}
+
+bool
+EditorSnapshots::remove_snapshot (std::string const& snapshot, std::string& why)
+{
+	if (!_session) {
+		why = _("no session is loaded");
+		return false;
+	}
+	const bool done = _session->remove_state (snapshot, &why);
+	redisplay ();
+	return done;
+}
+
+bool
+EditorSnapshots::rename_snapshot (std::string const& snapshot, std::string const& new_name, std::string& why)
+{
+	if (!_session) {
+		why = _("no session is loaded");
+		return false;
+	}
+	const bool done = _session->rename_state (snapshot, new_name, &why);
+	redisplay ();
+	return done;
 }
 
 void
@@ -174,9 +203,11 @@ EditorSnapshots::rename (std::string const& snapshot)
 	if (prompter.run () == Gtk::RESPONSE_ACCEPT) {
 		std::string new_name;
 		prompter.get_result (new_name, true);
-		if (!new_name.empty ()) {
-			_session->rename_state (snapshot, new_name);
-			redisplay ();
+		std::string why;
+		if (!new_name.empty () && !rename_snapshot (snapshot, new_name, why)) {
+			VelmorMessageDialog msg (ZELT::string_compose (_("The snapshot \"%1\" was not renamed: %2"), snapshot, why), false, Gtk::MESSAGE_ERROR,
+			                         Gtk::BUTTONS_OK, true);
+			msg.run ();
 		}
 	}
 }

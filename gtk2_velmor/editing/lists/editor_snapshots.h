@@ -48,6 +48,10 @@ public:
 	/* ask, then remove or rename the snapshot's state */
 	void remove (std::string const& snapshot);
 	void rename (std::string const& snapshot);
+	/* the changes themselves, without asking: false, with the reason in
+	 * `why`, when the session refused (the table is refilled either way) */
+	bool remove_snapshot (std::string const& snapshot, std::string& why);
+	bool rename_snapshot (std::string const& snapshot, std::string const& new_name, std::string& why);
 
 private:
 	Gtk::ScrolledWindow _scroller;

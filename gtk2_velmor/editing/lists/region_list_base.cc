@@ -17,6 +17,8 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/media/smf_source.h"
 #include "velmor/session/session.h"
+#include "velmor/mixer/track.h"
+#include "velmor/media/playlist.h"
 #include "velmor/session/session_directory.h"
 
 #include "zedor2ezu/colors.h"
@@ -106,6 +108,7 @@ RegionListBase::~RegionListBase ()
 void
 RegionListBase::set_session (Session* s)
 {
+	_playlist_connections.clear ();
 	SessionHandlePtr::set_session (s);
 	if (!s) {
 		clear ();
@@ -120,12 +123,73 @@ RegionListBase::set_session (Session* s)
 	                                        gui_loop ());
 	RegionFactory::CheckNewRegion.connect (_session_connections, ZELT::invalidator (_scroller),
 	                                       [this] (std::shared_ptr<Region> r) { add_region (r); }, gui_loop ());
+	/* an import makes its regions before the tracks whose playlists take
+	 * them: a new track's regions are listed when the track comes */
+	ZELT::EventLoop* loop = gui_loop ();
+	_session->RouteAdded.connect_same_thread (_session_connections, [this, loop] (RouteList& added) {
+		/* the list is passed by reference: copied before anything is posted */
+		RouteList const copy (added);
+		loop->call_slot (ZELT::invalidator (_scroller), [this, copy] () { regions_of_new_tracks (copy); });
+	});
+	std::shared_ptr<RouteList const> const routes = _session->get_routes ();
+	for (std::shared_ptr<Route> const& r : *routes) {
+		watch_playlist_of (r);
+	}
 	redisplay ();
+}
+
+void
+RegionListBase::watch_playlist_of (std::shared_ptr<Route> const& r)
+{
+	std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r);
+	if (!t) {
+		return;
+	}
+	/* a region put on a track (an import, a recording) is listed then:
+	 * one made without announcing itself says nothing else */
+	std::weak_ptr<Track> wt (t);
+	auto watch = [this, wt] () {
+		std::shared_ptr<Track> t = wt.lock ();
+		if (!t || !t->playlist ()) {
+			return;
+		}
+		ZELT::ScopedConnection& c = _playlist_connections[t.get ()];
+		t->playlist ()->RegionAdded.connect (c, ZELT::invalidator (_scroller), [this] (std::weak_ptr<Region> w) {
+			if (std::shared_ptr<Region> r = w.lock ()) {
+				add_region (r);
+			}
+		}, gui_loop ());
+	};
+	watch ();
+	t->PlaylistChanged.connect (_session_connections, ZELT::invalidator (_scroller), watch, gui_loop ());
+}
+
+void
+RegionListBase::regions_of_new_tracks (RouteList const& rl)
+{
+	for (std::shared_ptr<Route> const& r : rl) {
+		watch_playlist_of (r);
+	}
+	{
+		std::shared_ptr<RegionList> regions (new RegionList);
+		for (std::shared_ptr<Route> const& r : rl) {
+			std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r);
+			if (t && t->playlist ()) {
+				for (std::shared_ptr<Region> const& reg : t->playlist ()->region_list ()) {
+					regions->push_back (reg);
+				}
+			}
+		}
+		if (!regions->empty ()) {
+			regions_changed (regions, ZELT::PropertyChange ());
+		}
+	}
 }
 
 void
 RegionListBase::clear ()
 {
+	_playlist_connections.clear ();
 	_remove_region_connections.drop_connections ();
 	_display.set_model (Glib::RefPtr<Gtk::TreeModel> ());
 	_model->clear ();
@@ -155,11 +219,21 @@ RegionListBase::redisplay ()
 		/* the registry is copied under its lock: adding a row must not run
 		 * into the lock again through the factory's lookups */
 		const RegionFactory::RegionMap regions = RegionFactory::region_map ();
+		_active_playlists.clear ();
+		std::shared_ptr<RouteList const> const tracks = _session->get_tracks ();
+		for (std::shared_ptr<Route> const& r : *tracks) {
+			if (std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r)) {
+				if (t->playlist ()) {
+					_active_playlists.insert (t->playlist ().get ());
+				}
+			}
+		}
 		_filling = true;
 		for (auto const& r : regions) {
 			add_region (r.second);
 		}
 		_filling = false;
+		_active_playlists.clear ();
 	}
 
 	_model->set_sort_column (sort_col, sort_type);
@@ -227,7 +301,7 @@ RegionListBase::regions_changed (std::shared_ptr<RegionList> rl, ZELT::PropertyC
 	for (std::shared_ptr<Region> const& r : *rl) {
 		auto i = region_row_map.find (r);
 		std::shared_ptr<Playlist> pl = r->playlist ();
-		const bool candidate = (pl && _session && _session->playlist_is_active (pl)) || r->whole_file ();
+		const bool candidate = playlist_active (pl) || r->whole_file ();
 		if (candidate && list_region (r)) {
 			if (i != region_row_map.end ()) {
 				populate_row (r, *i->second, what);
@@ -250,6 +324,18 @@ RegionListBase::regions_changed (std::shared_ptr<RegionList> rl, ZELT::PropertyC
 	if (batch) {
 		thaw_tree_model ();
 	}
+}
+
+bool
+RegionListBase::playlist_active (std::shared_ptr<Playlist> const& pl) const
+{
+	if (!pl || !_session) {
+		return false;
+	}
+	if (_filling) {
+		return _active_playlists.count (pl.get ());
+	}
+	return _session->playlist_is_active (pl);
 }
 
 void

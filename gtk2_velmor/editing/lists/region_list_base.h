@@ -11,7 +11,9 @@
  * list never makes or deletes regions, and its edits (name, tags, lock,
  * mute, opacity) are not undo steps. */
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -31,6 +33,10 @@
 
 #include "velmor/media/region.h"
 #include "velmor/session/session_handle.h"
+
+namespace VELMOR {
+class Route;
+}
 
 class RegionListBase : public VELMOR::SessionHandlePtr
 {
@@ -208,6 +214,16 @@ protected:
 	bool _no_redisplay = false;
 	int _frozen = 0;
 	bool _filling = false; /* redisplay fills the detached, unsorted model */
+	/* the playlists of the tracks, taken once for a fill (a fill asks for
+	 * every region whether its playlist is a track's) */
+	std::set<VELMOR::Playlist const*> _active_playlists;
+	bool playlist_active (std::shared_ptr<VELMOR::Playlist> const&) const;
+	/* an import makes its regions before the tracks whose playlists take
+	 * them: a new track's regions are listed when the track comes */
+	void regions_of_new_tracks (std::list<std::shared_ptr<VELMOR::Route>> const&);
+	void watch_playlist_of (std::shared_ptr<VELMOR::Route> const&);
+	/* the regions put on each track's playlist, by track */
+	std::map<void const*, ZELT::ScopedConnection> _playlist_connections;
 	std::unordered_map<std::shared_ptr<VELMOR::Region>, Gtk::TreeModel::iterator> region_row_map;
 	sigc::connection _change_connection;
 	ZELT::ScopedConnection _editor_freeze_connection;

@@ -17,7 +17,9 @@
 #include "config/i18n.h"
 #include "editing/midi/chord_box.h"
 #include "editing/editor/editor.h"
+#include "editing/lists/editor_routes.h"
 #include "editing/lists/editor_snapshots.h"
+#include "editing/locations/editor_locations.h"
 #include "editing/midi/midi_tools_panel.h"
 #include "editing/midi/note_base.h"
 #include "editing/midi/quantize_widget.h"
@@ -41,11 +43,19 @@ Editor::build_side_pane ()
 	_editor_list_column->pack_start (*buttons, false, false);
 	_editor_list_column->pack_start (*_editor_list_notebook, true, true, 3);
 
+	/* the tracks, busses and VCA masters */
+	_routes = new EditorRoutes;
+	add_notebook_page (_("Tracks"), _("Tracks & Busses"), _routes->widget ());
+
 	build_region_lists ();
 
 	/* the saved states of the session */
 	_snapshots = new EditorSnapshots;
 	add_notebook_page (_("Snaps"), _("Snapshots"), _snapshots->widget ());
+
+	/* the markers and ranges, as the locations window shows them */
+	_locations = new EditorLocations (*this);
+	add_notebook_page (_("Marks"), _("Ranges & Marks"), _locations->widget ());
 
 	_midi_tools = Gtk::manage (new MidiToolsPanel (*this));
 	_midi_tools->chord_box ().ReplaceChord.connect (sigc::mem_fun (*this, &Editor::replace_chord));
@@ -63,9 +73,9 @@ Editor::build_side_pane ()
 	/* pages added while hidden leave the notebook without a current one;
 	 * the MIDI tools come first */
 	_editor_list_notebook->set_current_page (_editor_list_notebook->page_num (*_midi_tools_scroller));
-	for (VelmorWidgets::MetaButton* b : { _editor_list_button1, _editor_list_button2 }) {
-		b->set_active (_("MIDI Tools"));
-	}
+	/* the first selector offers the first page, the second the one shown */
+	_editor_list_button2->set_active (_("MIDI Tools"));
+	mark_editor_list_selectors (_("MIDI Tools"));
 	_editor_list_notebook->signal_switch_page ().connect ([this] (GtkNotebookPage*, guint page) { editor_list_page_switched (page); }, true);
 	_editor_list_button1->set_name ("tab button");
 	_editor_list_button2->set_name ("tab button");
@@ -101,10 +111,23 @@ Editor::editor_list_page_switched (uint32_t page)
 	if (!w) {
 		return;
 	}
-	const std::string label = _editor_list_notebook->get_tab_label_text (*w);
-	_editor_list_button1->set_active (label);
-	_editor_list_button2->set_active (label);
+	mark_editor_list_selectors (_editor_list_notebook->get_tab_label_text (*w));
 	instant_save ();
+}
+
+void
+Editor::mark_editor_list_selectors (std::string const& label)
+{
+	/* Each selector keeps the page chosen in it, so the two stay two
+	 * shortcuts; the one whose page is shown is lit. A page shown by other
+	 * means (a saved state, a command) is taken by the first selector when
+	 * neither offers it. */
+	if (_editor_list_button1->get_text () != label && _editor_list_button2->get_text () != label) {
+		_editor_list_button1->set_active (label);
+	}
+	for (VelmorWidgets::MetaButton* b : { _editor_list_button1, _editor_list_button2 }) {
+		b->set_active_state (b->get_text () == label ? Zedor2ezu::ExplicitActive : Zedor2ezu::Off);
+	}
 }
 
 void

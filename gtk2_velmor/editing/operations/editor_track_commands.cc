@@ -226,7 +226,29 @@ Editor::toggle_mute ()
 void
 Editor::toggle_solo_isolate ()
 {
-	/* isolating is a mixer strip's business: from the editor it changes nothing */
+	if (!_session) {
+		return;
+	}
+	/* the first selected strip decides: isolated ones are let go, otherwise
+	 * all of them are isolated */
+	std::shared_ptr<VELMOR::AutomationControlList> cl (new VELMOR::AutomationControlList);
+	bool first = true;
+	bool target = false;
+	for (std::shared_ptr<VELMOR::Stripable> const& s : selected_row_stripables (selection->tracks)) {
+		std::shared_ptr<VELMOR::SoloIsolateControl> ic = s->solo_isolate_control ();
+		if (!ic) {
+			continue;
+		}
+		if (first) {
+			target = ic->get_value () == 0.0;
+			first = false;
+		}
+		cl->push_back (ic);
+	}
+	if (cl->empty ()) {
+		return;
+	}
+	_session->set_controls (cl, target ? 1.0 : 0.0, ZELT::Controllable::GroupControlDisposition (2));
 }
 
 /* ---- soloing and playing the selection */

@@ -37,6 +37,7 @@ Editor::build_overviews ()
 	_vsummary->set_size_request ((int) (20 * UIConfiguration::instance ().get_ui_scale ()), -1);
 	_vsummary->signal_scroll_event ().connect (sigc::mem_fun (*this, &Editor::control_layout_scroll), false);
 	edit_pane_table.attach (*vframe, 2, 3, 0, 1, Gtk::FILL, Gtk::FILL | Gtk::EXPAND);
+	_vsummary_frame = vframe;
 
 	/* the navigation buttons, in the overview's lower right corner */
 	VelmorButton* scroll_left = Gtk::manage (new VelmorButton);
@@ -100,6 +101,7 @@ Editor::build_overviews ()
 	bottom_pad->set_size_request (-1, 3);
 	vbox->pack_start (*bottom_pad, false, false);
 	_contents.pack_start (*vbox, false, false);
+	_summary_box = vbox;
 
 	/* what the overviews show of the view follows it */
 	vertical_adjustment.signal_value_changed ().connect ([this] () {

@@ -258,6 +258,12 @@ TEST (HelperTest, Drops)
 	ASSERT_EQ (paths.size (), 1u);
 	EXPECT_EQ (paths[0], "/tmp/good.wav");
 
+	/* a file of another machine is no local path; this machine's is */
+	paths.clear ();
+	EXPECT_TRUE (convert_drop_to_paths (paths, selection ("text/plain", "file://elsewhere/etc/passwd\nfile://localhost/tmp/here.wav\n", false)));
+	ASSERT_EQ (paths.size (), 1u);
+	EXPECT_EQ (paths[0], "/tmp/here.wav");
+
 	/* paths already there count */
 	std::vector<string> pre = { "/x" };
 	EXPECT_TRUE (convert_drop_to_paths (pre, selection ("text/plain", "nothing useful", false)));

@@ -146,50 +146,62 @@ TEST_F (EditorPageLayoutTest, ToolbarSpansThePageAndKeepsItsControlsWithBothSide
 	open_sides (false, false);
 }
 
-/* The side pane's two selectors each offer every page and show the page
- * shown, whichever of them chose it; hiding and showing the pane again
- * keeps both. */
+/* The side pane's two selectors each offer every page; each keeps the page
+ * chosen in it (two shortcuts), the one showing the page shown is lit;
+ * hiding and showing the pane again keeps both. */
 TEST_F (EditorPageLayoutTest, SidePaneSelectorsShowThePageShown)
 {
 	Editor& e = *editor ();
 	open_sides (false, true);
 	Gtk::Notebook& nb = e.editor_list_notebook ();
-	ASSERT_EQ (4, nb.get_n_pages ());
+	const int n = nb.get_n_pages ();
+	ASSERT_GE (n, 6);
 	VelmorWidgets::MetaButton& first = e.editor_list_selector (1);
 	VelmorWidgets::MetaButton& second = e.editor_list_selector (2);
 	EXPECT_TRUE (first.get_mapped ());
 	EXPECT_TRUE (second.get_mapped ());
-	EXPECT_EQ (4u, first.n_items ());
-	EXPECT_EQ (4u, second.n_items ());
-	EXPECT_EQ ("MIDI Tools", first.get_text ()) << "the MIDI tools come first";
-	EXPECT_EQ ("MIDI Tools", second.get_text ());
+	EXPECT_EQ ((size_t) n, first.n_items ());
+	EXPECT_EQ ((size_t) n, second.n_items ());
+	EXPECT_EQ ("Tracks & Busses", first.get_text ()) << "the first selector offers the first page";
+	EXPECT_EQ ("MIDI Tools", second.get_text ()) << "the second the page shown";
 	EXPECT_TRUE (e.midi_tools_shown ());
 	/* the two share the row */
 	Gtk::Widget* row = first.get_parent ();
 	ASSERT_TRUE (row);
 	EXPECT_EQ (row, second.get_parent ());
 	EXPECT_LE (first.get_allocation ().get_width () + second.get_allocation ().get_width (), row->get_allocation ().get_width ());
+	auto index_of = [&nb] (const char* tab) {
+		for (int i = 0; i < nb.get_n_pages (); ++i) {
+			if (nb.get_tab_label_text (*nb.get_nth_page (i)) == tab) {
+				return (uint32_t) i;
+			}
+		}
+		return 0u;
+	};
 	struct Choice {
 		VelmorWidgets::MetaButton* by;
-		uint32_t item;
 		const char* shown;
 	};
 	const Choice choices[] = {
-		{ &second, 2, "Snapshots" },
-		{ &first, 3, "MIDI Tools" },
-		{ &first, 0, "Regions" },
-		{ &second, 1, "Sources" },
-		{ &first, 2, "Snapshots" },
-		{ &second, 3, "MIDI Tools" },
+		{ &second, "Snapshots" },
+		{ &first, "MIDI Tools" },
+		{ &first, "Regions" },
+		{ &second, "Sources" },
+		{ &first, "Snapshots" },
+		{ &second, "MIDI Tools" },
 	};
 	for (Choice const& c : choices) {
 		SCOPED_TRACE (std::string (c.by == &first ? "first: " : "second: ") + c.shown);
-		c.by->set_index (c.item);
+		VelmorWidgets::MetaButton* other = c.by == &first ? &second : &first;
+		const std::string other_was = other->get_text ();
+		c.by->set_index (index_of (c.shown));
 		Gtk::Widget* page = nb.get_nth_page (nb.get_current_page ());
 		ASSERT_TRUE (page);
 		EXPECT_EQ (c.shown, nb.get_tab_label_text (*page));
-		EXPECT_EQ (c.shown, first.get_text ());
-		EXPECT_EQ (c.shown, second.get_text ());
+		EXPECT_EQ (c.shown, c.by->get_text ());
+		EXPECT_EQ (other_was, other->get_text ()) << "the other selector keeps its page";
+		EXPECT_EQ (Zedor2ezu::ExplicitActive, c.by->active_state ());
+		EXPECT_EQ (other_was == c.shown ? Zedor2ezu::ExplicitActive : Zedor2ezu::Off, other->active_state ());
 	}
 	EXPECT_EQ (nb.get_current_page (), nb.page_num (*e.midi_tools ().get_parent ()->get_parent ()));
 	/* hiding and showing the pane again (its column shows all its
@@ -225,13 +237,13 @@ TEST_F (EditorPageLayoutTest, SidePaneShowsASecondSelectorOnlyWithMoreThanOnePag
 		/* the one selector takes the row's width */
 		EXPECT_EQ (row->get_allocation ().get_width (), first.get_allocation ().get_width ());
 	}
-	/* every page shown in turn: both selectors name it */
+	/* every page shown in turn: a selector names it (the first, where
+	 * neither did) */
 	for (int i = 0; i < n; ++i) {
 		pages.set_current_page (i);
 		const std::string tab = pages.get_tab_label_text (*pages.get_nth_page (i));
 		SCOPED_TRACE (tab);
-		EXPECT_EQ (tab, first.get_text ());
-		EXPECT_EQ (tab, second.get_text ());
+		EXPECT_TRUE (tab == first.get_text () || tab == second.get_text ());
 	}
 	/* hiding and showing the pane again (its column shows all its
 	 * children) leaves the selectors as they were */

@@ -404,3 +404,54 @@ TEST_F (RoutingTest, ProcessorChangesWaitForALongCycle)
 	run_cycles (2);
 	ASSERT_EQ (_tracks[0]->remove_processor (other), 0);
 }
+
+/* A group's subgroup bus: the members' outputs feed it (or their sends do),
+ * what reaches the master goes through it, and taking it away puts the
+ * members back on the master. */
+TEST_F (RoutingTest, SubgroupBusCarriesTheMembersSignal)
+{
+	RouteGroup* g = _session->new_route_group ("Drums");
+	EXPECT_FALSE (g->can_subgroup (false, PostFader)) << "an empty group has nothing to feed a bus";
+	g->add (_tracks[0]);
+	g->add (_tracks[1]);
+	ASSERT_TRUE (g->can_subgroup (false, PostFader));
+	EXPECT_GT (settled_peak (0), 0.1f) << "the tracks reach the master at first";
+
+	g->make_subgroup (false, PostFader);
+	ASSERT_TRUE (g->has_subgroup ());
+	std::shared_ptr<Route> bus = g->subgroup_bus ();
+	ASSERT_TRUE (bus);
+	EXPECT_EQ ("Drums", bus->name ());
+	EXPECT_FALSE (g->can_subgroup (false, PostFader)) << "one bus a group";
+	for (int i : { 0, 1 }) {
+		EXPECT_TRUE (_tracks[i]->output ()->connected_to (bus->input ())) << i;
+	}
+	EXPECT_FALSE (_tracks[2]->output ()->connected_to (bus->input ())) << "not a member";
+	/* the members' signal goes through the bus: silence it, and only the
+	 * third track is left on the master */
+	_tracks[2]->mute_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+	EXPECT_GT (settled_peak (0), 0.1f);
+	bus->mute_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+	EXPECT_LT (settled_peak (0), 1e-6f);
+	bus->mute_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
+	EXPECT_GT (settled_peak (0), 0.1f);
+
+	g->destroy_subgroup ();
+	EXPECT_FALSE (g->has_subgroup ());
+	EXPECT_FALSE (_session->route_by_name ("Drums")) << "the bus is gone";
+	EXPECT_GT (settled_peak (0), 0.1f) << "the members are back on the master";
+
+	/* by sends: the members keep their outputs and feed the bus too */
+	g->make_subgroup (true, PreFader);
+	ASSERT_TRUE (g->has_subgroup ());
+	bus = g->subgroup_bus ();
+	for (int i : { 0, 1 }) {
+		EXPECT_TRUE (_tracks[i]->internal_send_for (bus)) << i;
+	}
+	g->destroy_subgroup ();
+	EXPECT_FALSE (g->has_subgroup ());
+	for (int i : { 0, 1 }) {
+		EXPECT_FALSE (_tracks[i]->internal_send_for (bus)) << i;
+	}
+	_tracks[2]->mute_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
+}

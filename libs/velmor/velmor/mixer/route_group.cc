@@ -6,6 +6,7 @@
 #include "velmor/session/session.h"
 #include "velmor/control/control_group.h"
 #include "velmor/mixer/vca.h"
+#include "velmor/mixer/io.h"
 
 using namespace VELMOR;
 
@@ -350,4 +351,72 @@ RouteGroup::set_state (XMLNode const& node, int)
 		}
 	}
 	return 0;
+}
+
+/* ---- the subgroup bus */
+
+bool
+RouteGroup::can_subgroup (bool aux, Placement) const
+{
+	if (_subgroup_bus || _routes->empty ()) {
+		return false;
+	}
+	if (aux) {
+		return true;
+	}
+	/* the members' outputs go to the bus's inputs: each needs some */
+	for (std::shared_ptr<Route> const& r : *_routes) {
+		if (r->n_outputs ().n_audio () == 0) {
+			return false;
+		}
+	}
+	return true;
+}
+
+void
+RouteGroup::make_subgroup (bool aux, Placement placement)
+{
+	if (!can_subgroup (aux, placement)) {
+		return;
+	}
+	uint32_t nin = 0;
+	for (std::shared_ptr<Route> const& r : *_routes) {
+		nin = std::max (nin, r->n_outputs ().n_audio ());
+	}
+	nin = std::max (nin, 1u);
+	RouteList rl = _session.new_audio_route ((int) nin, 2, 0, 1, name (), PresentationInfo::AudioBus, PresentationInfo::max_order);
+	if (rl.empty ()) {
+		return;
+	}
+	_subgroup_bus = rl.front ();
+	_subgroup_by_aux = aux;
+	_subgroup_bus->set_name (name ());
+	if (aux) {
+		_session.add_internal_sends (_subgroup_bus, placement, _routes);
+	} else {
+		std::shared_ptr<Bundle> bundle = _subgroup_bus->input ()->bundle ();
+		for (std::shared_ptr<Route> const& r : *_routes) {
+			r->output ()->disconnect (this);
+			r->output ()->connect_ports_to_bundle (bundle, false, this);
+		}
+	}
+}
+
+void
+RouteGroup::destroy_subgroup ()
+{
+	if (!_subgroup_bus) {
+		return;
+	}
+	std::shared_ptr<Route> bus = _subgroup_bus;
+	_subgroup_bus.reset ();
+	for (std::shared_ptr<Route> const& r : *_routes) {
+		if (_subgroup_by_aux) {
+			r->remove_aux_or_listen (bus);
+		} else {
+			r->output ()->disconnect (this);
+			_session.auto_connect_route (r, false, true);
+		}
+	}
+	_session.remove_route (bus);
 }

@@ -104,11 +104,16 @@ public:
 	std::shared_ptr<GainControlGroup> gain_control_group () const { return _gain_group; }
 	std::shared_ptr<ControlGroup> monitoring_control_group () const { return _monitoring_group; }
 
-	/* The controls of a property of every member. */
-	void make_subgroup (bool, std::string const&) {}
-	bool has_subgroup () const { return false; }
-
-	void destroy_subgroup () {}
+	/* A bus named as the group that the members feed: with `aux` through
+	 * internal sends at `placement`, otherwise by connecting their outputs
+	 * to its inputs (in place of where they went). Nothing when the group
+	 * has one already, or cannot have one (see can_subgroup). */
+	bool can_subgroup (bool aux, Placement placement) const;
+	void make_subgroup (bool aux, Placement placement);
+	bool has_subgroup () const { return (bool) _subgroup_bus; }
+	std::shared_ptr<Route> subgroup_bus () const { return _subgroup_bus; }
+	/* The bus goes; the members' outputs go back to where new routes go. */
+	void destroy_subgroup ();
 	void assign_master (std::shared_ptr<VCA>);
 	void unassign_master (std::shared_ptr<VCA>);
 	bool slaved () const;
@@ -125,6 +130,8 @@ private:
 	void post_set (ZELT::PropertyChange const&);
 
 	std::shared_ptr<RouteList> _routes;
+	std::shared_ptr<Route> _subgroup_bus;
+	bool _subgroup_by_aux = false;
 	ZELT::Property<bool> _relative;
 	ZELT::Property<bool> _active;
 	ZELT::Property<bool> _hidden;

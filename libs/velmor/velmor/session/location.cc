@@ -69,6 +69,7 @@ Location::Location (Location const& o, bool)
 	, _signals_suspended (0)
 	, _pending_signals (0)
 {
+	cd_info = o.cd_info;
 }
 
 Location::Location (Session& s, XMLNode const& node)
@@ -336,6 +337,11 @@ Location::get_state () const
 	node->set_property ("locked", _locked);
 	node->set_property ("timestamp", _timestamp);
 	node->set_property ("cue", _cue);
+	for (auto const& i : cd_info) {
+		XMLNode* c = node->add_child ("CD-Info");
+		c->set_property ("name", i.first);
+		c->set_property ("value", i.second);
+	}
 	return *node;
 }
 
@@ -381,6 +387,13 @@ Location::set_state (XMLNode const& node, int)
 			en = len.is_negative () ? zero : zero + len;
 		} else {
 			en = zero;
+		}
+	}
+	cd_info.clear ();
+	for (XMLNode const* c : node.children ()) {
+		std::string k, v;
+		if (c->name () == "CD-Info" && c->get_property ("name", k) && c->get_property ("value", v)) {
+			cd_info[k] = v;
 		}
 	}
 	if (en < st) {

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -96,6 +97,10 @@ public:
 	Flags flags () const { return _flags; }
 	int32_t cue_id () const { return _cue; }
 	int64_t timestamp () const { return _timestamp; }
+
+	/* The CD track details of a CD marker, by key ("isrc", "performer",
+	 * "composer", "scms", "preemph"); saved with the location. */
+	std::map<std::string, std::string> cd_info;
 
 	/* Signals are held while suspended and sent once at resume. */
 	void suspend_signals ();

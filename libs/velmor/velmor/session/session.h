@@ -286,8 +286,16 @@ public:
 	/* the region, playlist, source or track of this session with the id, or none:
 	 * how a history read back finds the objects of its steps */
 	std::shared_ptr<ZELT::StatefulDestructible> history_object_by_id (ZELT::ID const&) const;
-	void remove_state (std::string const& snapshot_name);
-	void rename_state (std::string const& old_name, std::string const& new_name);
+	/* Snapshot files of the session folder. A name must be one file name as
+	 * it stands (see snapshot_name_problem); the snapshot in use and the
+	 * main state are kept, and renaming never replaces another snapshot.
+	 * Both answer false, with the reason in `why` when given, when nothing
+	 * was changed. */
+	bool remove_state (std::string const& snapshot_name, std::string* why = nullptr);
+	bool rename_state (std::string const& old_name, std::string const& new_name, std::string* why = nullptr);
+	/* Why `name` cannot name a snapshot file, in words for the user; empty
+	 * when it can. */
+	static std::string snapshot_name_problem (std::string const& name);
 	void remove_pending_capture_state ();
 	/* A take's state changed (it began, a pass began, MIDI came in, it
 	 * ended): the butler writes the pending state again soon, so that a

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "temporal/tempo.h"
+#include "zelt/compose.h"
 
 #include "velmor/media/midi_source.h"
 #include "velmor/media/playlist.h"
@@ -1305,37 +1306,98 @@ Session::run_deferred_saves ()
 	}
 }
 
-void
-Session::remove_state (std::string const& snapshot_name)
+std::string
+Session::snapshot_name_problem (std::string const& name)
 {
-	if (!_writable || snapshot_name == _current_snapshot_name || snapshot_name == _name) {
-		/* the current snapshot and the main state stay */
-		return;
+	if (name.empty ()) {
+		return "a snapshot needs a name";
 	}
-	const std::string p = state_file_path (snapshot_name);
-	if (!file_exists (p)) {
-		return;
+	if (name[0] == '.' || session_name_is_legal (name) || legalize_for_path (name) != name) {
+		/* it must name one file of the session folder as it stands: no
+		 * folder, no hidden file, nothing the file system would change */
+		return ZELT::string_compose ("\"%1\" cannot name a snapshot file: no \"/\", \"\\\", \":\", \";\", control characters or leading \".\"", name);
 	}
-	/* a copy stays as backup */
-	copy_file (p, p + backup_suffix);
-	unlink (p.c_str ());
-	StateSaved (snapshot_name);
+	return std::string ();
 }
 
-void
-Session::rename_state (std::string const& old_name, std::string const& new_name)
+bool
+Session::remove_state (std::string const& snapshot_name, std::string* why)
 {
-	if (old_name == _current_snapshot_name || old_name == _name || session_name_is_legal (new_name)) {
-		return;
+	std::string problem = snapshot_name_problem (snapshot_name);
+	if (problem.empty ()) {
+		if (!_writable) {
+			problem = "the session is read-only";
+		} else if (snapshot_name == _current_snapshot_name || snapshot_name == _name) {
+			problem = ZELT::string_compose ("\"%1\" is the snapshot in use or the session's main state", snapshot_name);
+		} else if (!file_exists (state_file_path (snapshot_name))) {
+			problem = ZELT::string_compose ("there is no snapshot \"%1\"", snapshot_name);
+		}
+	}
+	if (!problem.empty ()) {
+		if (why) {
+			*why = problem;
+		}
+		return false;
+	}
+	const std::string p = state_file_path (snapshot_name);
+	/* a copy stays as backup */
+	copy_file (p, p + backup_suffix);
+	if (::unlink (p.c_str ()) != 0) {
+		if (why) {
+			*why = ZELT::string_compose ("the file \"%1\" could not be removed: %2", p, strerror (errno));
+		}
+		return false;
+	}
+	const std::string h = path_join (_path, snapshot_name + history_suffix);
+	if (file_exists (h)) {
+		::unlink (h.c_str ());
+	}
+	StateSaved (snapshot_name);
+	return true;
+}
+
+bool
+Session::rename_state (std::string const& old_name, std::string const& new_name, std::string* why)
+{
+	std::string problem = snapshot_name_problem (old_name);
+	if (problem.empty ()) {
+		problem = snapshot_name_problem (new_name);
+	}
+	if (problem.empty ()) {
+		if (!_writable) {
+			problem = "the session is read-only";
+		} else if (old_name == _current_snapshot_name || old_name == _name) {
+			problem = ZELT::string_compose ("\"%1\" is the snapshot in use or the session's main state", old_name);
+		} else if (old_name == new_name) {
+			problem = "the new name is the old one";
+		} else if (!file_exists (state_file_path (old_name))) {
+			problem = ZELT::string_compose ("there is no snapshot \"%1\"", old_name);
+		} else if (file_exists (state_file_path (new_name))) {
+			/* never replace a snapshot by renaming another onto it */
+			problem = ZELT::string_compose ("a snapshot named \"%1\" exists already", new_name);
+		}
+	}
+	if (!problem.empty ()) {
+		if (why) {
+			*why = problem;
+		}
+		return false;
 	}
 	const std::string o = state_file_path (old_name);
 	const std::string n = state_file_path (new_name);
-	if (!file_exists (o) || file_exists (n)) {
-		return;
+	if (::rename (o.c_str (), n.c_str ()) != 0) {
+		if (why) {
+			*why = ZELT::string_compose ("the file \"%1\" could not be renamed: %2", o, strerror (errno));
+		}
+		return false;
 	}
-	if (::rename (o.c_str (), n.c_str ()) == 0) {
-		StateSaved (new_name);
+	const std::string ho = path_join (_path, old_name + history_suffix);
+	const std::string hn = path_join (_path, new_name + history_suffix);
+	if (file_exists (ho) && !file_exists (hn)) {
+		::rename (ho.c_str (), hn.c_str ());
 	}
+	StateSaved (new_name);
+	return true;
 }
 
 std::vector<std::string>

@@ -1,0 +1,143 @@
+/* The editor's side pane on a session of 200 tracks and 5,000 regions:
+ * filling the "Tracks & Busses" and "Regions" lists from the session, one
+ * region move reaching the region list, and one redraw of the session
+ * overview after its background changed. Aims: a fill under 300 ms, a
+ * change under 5 ms, a redraw under 16 ms. */
+
+#include <benchmark/benchmark.h>
+
+#include <cairomm/surface.h>
+
+#include "velmor/media/playlist.h"
+#include "velmor/media/region.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "app/ui/velmor_ui.h"
+#include "editing/editor/editor.h"
+#include "editing/lists/editor_regions.h"
+#include "editing/lists/editor_routes.h"
+#include "editing/overviews/editor_summary.h"
+
+#include "common/program_fixture.h"
+#include "large_session.h"
+
+namespace {
+
+std::string home;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+VELMOR::AudioTrackList tracks;
+const int n_tracks = 200;
+const int regions_per_track = 25;
+
+Editor*
+editor ()
+{
+	return dynamic_cast<Editor*> (PublicEditor::instance ());
+}
+
+bool
+setup ()
+{
+	if (session) {
+		return true;
+	}
+	VELMOR::SourceList sources;
+	if (!editor_bench::start_large_session ("praxel-side-pane-bench", 2.0, n_tracks, home, app, session, sources, tracks)) {
+		return false;
+	}
+	editor_bench::fill_half_second_regions (tracks, sources, session->sample_rate (), regions_per_track);
+	editor ()->set_session (session);
+	program_fixture::wait_for ([] { return !editor ()->pending_idle_work (); }, 20000);
+	return true;
+}
+
+} // namespace
+
+static void
+BM_SidePaneFillTrackList (benchmark::State& state)
+{
+	if (!setup ()) {
+		state.SkipWithError ("no session (run under xvfb-run)");
+		return;
+	}
+	EditorRoutes& routes = *editor ()->routes_page ();
+	for (auto _ : state) {
+		routes.set_session (nullptr);
+		const gint64 t0 = g_get_monotonic_time ();
+		routes.set_session (session);
+		routes.idle_update_mute_rec_solo_etc ();
+		state.SetIterationTime ((g_get_monotonic_time () - t0) * 1e-6);
+	}
+	state.counters["rows"] = routes.store ()->children ().size ();
+}
+BENCHMARK (BM_SidePaneFillTrackList)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (5);
+
+static void
+BM_SidePaneFillRegionList (benchmark::State& state)
+{
+	if (!setup ()) {
+		state.SkipWithError ("no session (run under xvfb-run)");
+		return;
+	}
+	EditorRegions& regions = *editor ()->region_list ();
+	for (auto _ : state) {
+		const gint64 t0 = g_get_monotonic_time ();
+		regions.redisplay ();
+		state.SetIterationTime ((g_get_monotonic_time () - t0) * 1e-6);
+	}
+	state.counters["rows"] = regions.model ()->children ().size ();
+}
+BENCHMARK (BM_SidePaneFillRegionList)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (5);
+
+/* A region moved: its row in the list shows the new position. */
+static void
+BM_SidePaneRegionMoveReachesTheList (benchmark::State& state)
+{
+	if (!setup ()) {
+		state.SkipWithError ("no session (run under xvfb-run)");
+		return;
+	}
+	std::shared_ptr<VELMOR::Region> r = tracks.front ()->playlist ()->region_list ().front ();
+	EditorRegions& regions = *editor ()->region_list ();
+	int64_t step = 0;
+	for (auto _ : state) {
+		const Temporal::timepos_t to (r->position ().samples () + ((++step % 2) ? 480 : -480));
+		const gint64 t0 = g_get_monotonic_time ();
+		r->set_position (to);
+		/* the change comes through the event loop */
+		while (g_main_context_pending (nullptr)) {
+			g_main_context_iteration (nullptr, false);
+		}
+		state.SetIterationTime ((g_get_monotonic_time () - t0) * 1e-6);
+	}
+	state.counters["listed"] = (bool) regions.row_of (r);
+}
+BENCHMARK (BM_SidePaneRegionMoveReachesTheList)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (50);
+
+/* The overview drawn again after its background changed (a region added or
+ * removed makes it so). */
+static void
+BM_SidePaneOverviewRedraw (benchmark::State& state)
+{
+	if (!setup ()) {
+		state.SkipWithError ("no session (run under xvfb-run)");
+		return;
+	}
+	EditorSummary& summary = *editor ()->summary ();
+	const int w = std::max (200, summary.get_width ());
+	const int h = std::max (40, summary.get_height ());
+	Cairo::RefPtr<Cairo::ImageSurface> img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, w, h);
+	for (auto _ : state) {
+		summary.set_background_dirty ();
+		const gint64 t0 = g_get_monotonic_time ();
+		Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (img);
+		cairo_rectangle_t area = { 0, 0, (double) w, (double) h };
+		summary.render (cr, &area);
+		state.SetIterationTime ((g_get_monotonic_time () - t0) * 1e-6);
+	}
+}
+BENCHMARK (BM_SidePaneOverviewRedraw)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (20);
+
+BENCHMARK_MAIN ();

@@ -1,0 +1,99 @@
+#pragma once
+
+/* The locations list: the loop and punch ranges at the top, then the
+ * markers and the ranges, each in order of start, one editable row each.
+ * Buttons add a marker or a range at the audible position; a row's remove
+ * button removes its location, undoably. The list follows the session's
+ * locations as they come, go and move, keeps all its clocks in one mode and
+ * saves that mode under its own state name. The locations window and the
+ * editor's "Ranges & Marks" page each hold one. */
+
+#include <list>
+#include <memory>
+#include <string>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include "zelt/id.h"
+
+#include "velmor/session/session_handle.h"
+
+#include "widgets/containers.h"
+
+#include "editing/locations/location_edit_row.h"
+#include "transport/audio_clock.h"
+
+class ClockGroup;
+class XMLNode;
+
+namespace VELMOR {
+class Location;
+}
+
+class LocationUI : public Gtk::HBox, public VELMOR::SessionHandlePtr
+{
+public:
+	explicit LocationUI (std::string const& state_node_name);
+	~LocationUI () override;
+
+	void set_session (VELMOR::Session*) override;
+	void session_going_away () override;
+
+	/* rebuilds every row (only while the list is shown) */
+	void refresh_location_list ();
+
+	/* a row asked to remove its location: done in a later idle step, as one
+	 * undo step, if the location is still there then */
+	void location_remove_requested (VELMOR::Location*);
+	void do_location_remove (ZELT::ID const&);
+	void add_new_location ();
+	void add_new_range ();
+
+	XMLNode* get_state () const;
+	int set_state (XMLNode const&);
+
+	AudioClock::Mode clock_mode () const;
+
+	/* the rows, for the windows and for tests */
+	LocationEditRow& loop_row () { return _loop_row; }
+	LocationEditRow& punch_row () { return _punch_row; }
+	Gtk::VBox& marker_rows () { return _marker_rows; }
+	Gtk::VBox& range_rows () { return _range_rows; }
+	Gtk::Button& add_marker_button () { return _add_marker_button; }
+	Gtk::Button& add_range_button () { return _add_range_button; }
+	/* the row of the location in the marker or range list, or none */
+	LocationEditRow* row_of (VELMOR::Location const*);
+
+private:
+	std::string _state_node_name;
+	LocationEditRow _loop_row;
+	LocationEditRow _punch_row;
+	Gtk::VBox _loop_punch_box;
+	VelmorWidgets::VPane _pane;
+	Gtk::VBox _marker_rows;
+	Gtk::ScrolledWindow _marker_scroller;
+	Gtk::VBox _range_rows;
+	Gtk::ScrolledWindow _range_scroller;
+	Gtk::VBox _marker_frame_box;
+	Gtk::VBox _range_frame_box;
+	Gtk::Button _add_marker_button;
+	Gtk::Button _add_range_button;
+	VELMOR::Location* _newest_location = 0;
+	std::unique_ptr<ClockGroup> _clock_group;
+	AudioClock::Mode _stored_clock_mode = AudioClock::Timecode;
+	bool _clock_mode_known = false;
+
+	void map_locations (std::list<VELMOR::Location*> const&);
+	void location_added (VELMOR::Location*);
+	void location_removed (VELMOR::Location*);
+	void start_changed (VELMOR::Location*);
+	void location_redraw_ranges ();
+	/* whether the location is still one of the session's */
+	bool still_there (VELMOR::Location const*) const;
+	LocationEditRow* make_row (VELMOR::Location*);
+	void clear_rows ();
+	AudioClock::Mode clock_mode_from_session_instant_xml ();
+	void locations_command (std::string const& name, std::function<void ()> change);
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+/* The "Locations" tool window (Alt+L): the locations list of the session in
+ * a window of its own, redisplayed whenever it is shown and hidden when the
+ * session goes. */
+
+#include "config/velmor_window.h"
+
+#include "editing/locations/location_ui.h"
+
+class LocationUIWindow : public VelmorWindow
+{
+public:
+	LocationUIWindow ();
+	~LocationUIWindow () override;
+
+	void set_session (VELMOR::Session*) override;
+	void session_going_away () override;
+
+	LocationUI& location_list () { return _location_list; }
+
+protected:
+	void on_map () override;
+	bool on_delete_event (GdkEventAny*) override;
+
+private:
+	LocationUI _location_list;
+};
