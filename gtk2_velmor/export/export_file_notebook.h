@@ -99,6 +99,7 @@ private:
 	size_t _last_visible_page;
 
 	void handle_page_change (GtkNotebookPage*, guint);
+	void show_last_visible_page ();
 	void update_remove_sensitivity ();
 
 	void add_page (VELMOR::ExportProfileManager::FormatStatePtr, VELMOR::ExportProfileManager::FilenameStatePtr);
