@@ -196,15 +196,20 @@ ExportFileNotebook::handle_page_change (GtkNotebookPage*, guint index)
 	if (index >= _pages.size ()) {
 		/* the add tab shows no page of its own: back to the one shown */
 		if (!_pages.empty ()) {
-			Glib::signal_idle ().connect_once ([this] () {
-				if (_last_visible_page < _pages.size () && get_current_page () >= (int) _pages.size ()) {
-					set_current_page (_last_visible_page);
-				}
-			});
+			/* (once the switch is over; a notebook gone by then is not called) */
+			Glib::signal_idle ().connect_once (sigc::mem_fun (*this, &ExportFileNotebook::show_last_visible_page));
 		}
 		return;
 	}
 	_last_visible_page = index;
+}
+
+void
+ExportFileNotebook::show_last_visible_page ()
+{
+	if (_last_visible_page < _pages.size () && get_current_page () >= (int) _pages.size ()) {
+		set_current_page (_last_visible_page);
+	}
 }
 
 void

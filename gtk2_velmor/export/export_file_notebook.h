@@ -101,6 +101,7 @@ private:
 	unsigned int _page_counter = 1;
 
 	void handle_page_change (GtkNotebookPage*, guint);
+	void show_last_visible_page ();
 	void update_remove_sensitivity ();
 
 	void add_page (VELMOR::ExportProfileManager::FormatStatePtr, VELMOR::ExportProfileManager::FilenameStatePtr);
