@@ -43,23 +43,23 @@ struct Case {
 // Strip processors run with every switch engaged but the solos, as on a
 // console strip at work; the line's plug-ins with the settings of line_bench.
 const Case CASES[] = {
-	{"strip de-esser 9387", 9387, nullptr, {{3, -40}}, 101.9},
-	{"strip denoiser 9388", 9388, nullptr, {}, 42.9},
-	{"strip gate 9385", 9385, nullptr, {}, 28.4},
-	{"strip EQ 9399", 9399, nullptr, {}, 24.6},
-	{"strip compressor 9380", 9380, nullptr, {}, 21.7},
-	{"strip limiter 9339", 9339, nullptr, {}, 45.5},
+	{"strip de-esser 9387", 9387, nullptr, {{3, -40}}, 89.4},
+	{"strip denoiser 9388", 9388, nullptr, {}, 49.9},
+	{"strip gate 9385", 9385, nullptr, {}, 33.9},
+	{"strip EQ 9399", 9399, nullptr, {}, 22.9},
+	{"strip compressor 9380", 9380, nullptr, {}, 19.6},
+	{"strip limiter 9339", 9339, nullptr, {}, 40.5},
 	{"tavrene console EQ", 0, "/lv2/ZAVU/stereo",
 	 {{2, 1}, {4, 6}, {7, 1}, {12, 1}, {17, 1}, {22, 1}, {27, 1}, {32, 1}, {37, 1}, {42, 1}, {43, 4}, {47, 1}, {48, 8}},
-	 129.0},
-	{"yastrin host EQ", 0, "/lv2/orbelle-eq/stereo", {{1, 4}, {3, -3}, {6, 5}, {9, -2}, {12, 3}, {15, -4}}, 36.8},
-	{"hilbrek de-esser", 0, "/lv2/vq-ds/stereo", {{0, -40}}, 106.0},
-	{"welkran lookahead compressor", 0, "/lv2/vq-lc/stereo", {{0, -24}}, 49.6},
-	{"quenlar delay", 0, "/lv2/osk_delay/stereo", {{9, 0}, {19, -6}, {22, -12}, {24, 0.5f}}, 40.7},
-	{"quenlar delay, 8 sub-samples", 0, "/lv2/osk_delay/stereo", {{9, 0}, {19, -6}, {24, 0.5f}, {31, 1}}, 245.0},
-	{"kembrol expander/gate", 0, "/lv2/vq-eg/stereo", {{5, -20}, {13, 1}}, 14.9},
-	{"zindrel host compressor", 0, "/lv2/orbelle-comp/stereo", {{3, 4}, {4, -30}}, 13.8},
-	{"cavrolt host expander", 0, "/lv2/orbelle-exp/stereo", {{3, 4}, {4, -10}}, 13.5},
+	 60.4},
+	{"yastrin host EQ", 0, "/lv2/orbelle-eq/stereo", {{1, 4}, {3, -3}, {6, 5}, {9, -2}, {12, 3}, {15, -4}}, 60.5},
+	{"hilbrek de-esser", 0, "/lv2/vq-ds/stereo", {{0, -40}}, 83.1},
+	{"welkran lookahead compressor", 0, "/lv2/vq-lc/stereo", {{0, -24}}, 59.2},
+	{"quenlar delay", 0, "/lv2/osk_delay/stereo", {{9, 0}, {19, -6}, {22, -12}, {24, 0.5f}}, 56.3},
+	{"quenlar delay, 8 sub-samples", 0, "/lv2/osk_delay/stereo", {{9, 0}, {19, -6}, {24, 0.5f}, {31, 1}}, 262.9},
+	{"kembrol expander/gate", 0, "/lv2/vq-eg/stereo", {{5, -20}, {13, 1}}, 33.6},
+	{"zindrel host compressor", 0, "/lv2/orbelle-comp/stereo", {{3, 4}, {4, -30}}, 39.2},
+	{"cavrolt host expander", 0, "/lv2/orbelle-exp/stereo", {{3, 4}, {4, -10}}, 38.4},
 };
 
 // Ten seconds of a program-like stereo signal: two tones, a sibilant band

@@ -229,6 +229,93 @@ void keep_state_finite (Deess* d)
 
 inline float db_or_floor (double v) { return v <= 1e-6 ? -120.0f : float (20.0 * std::log10 (v)); }
 
+// Longest stretch between two settings updates (at the highest rate).
+constexpr unsigned long stretch_max = 128;
+
+// One section's coefficients and state in registers for a stretch.
+struct Running {
+	lanes k0, k1, k2, kA1, kA2, v0, v1;
+	DSection* s;
+	explicit Running (DSection* from)
+	    : k0 (from->k0), k1 (from->k1), k2 (from->k2), kA1 (from->kA1), kA2 (from->kA2), v0 (from->v0), v1 (from->v1),
+	      s (from)
+	{
+	}
+	~Running ()
+	{
+		s->v0 = v0;
+		s->v1 = v1;
+	}
+	// DSection::process2
+	inline lanes step (lanes x)
+	{
+		const lanes y = k0 * x + v0;
+		v0 = v1 + k1 * x + kA1 * y;
+		v1 = k2 * x + kA2 * y;
+		return y;
+	}
+};
+
+// The four detection bands over a stretch: low (sections 0, 1), mid (4 to
+// 7), ess (8 to 11) and high (12, 13), each a chain of sections fed by the
+// input. The sections run skewed, each a sample behind the one before it in
+// its chain, so the twelve recurrences of one step are independent of each
+// other and overlap instead of waiting on one another.
+void run_bands (DSection* q, const lanes* X, lanes* low, lanes* mid, lanes* ess, lanes* high, unsigned long n)
+{
+	Running l0 (q + 0), l1 (q + 1), m0 (q + 4), m1 (q + 5), m2 (q + 6), m3 (q + 7);
+	Running e0 (q + 8), e1 (q + 9), e2 (q + 10), e3 (q + 11), h0 (q + 12), h1 (q + 13);
+	lanes a0 = {0, 0}, b0 = {0, 0}, b1 = {0, 0}, b2 = {0, 0}, c0 = {0, 0}, c1 = {0, 0}, c2 = {0, 0}, d0 = {0, 0};
+	for (unsigned long t = 0; t < n + 3; ++t) {
+		// deepest first, so each section takes what the one before it gave a step ago
+		if (t >= 3 && t - 3 < n) {
+			mid[t - 3] = m3.step (b2);
+			ess[t - 3] = e3.step (c2);
+		}
+		if (t >= 2 && t - 2 < n) {
+			b2 = m2.step (b1);
+			c2 = e2.step (c1);
+		}
+		if (t >= 1 && t - 1 < n) {
+			low[t - 1] = l1.step (a0);
+			b1 = m1.step (b0);
+			c1 = e1.step (c0);
+			high[t - 1] = h1.step (d0);
+		}
+		if (t < n) {
+			const lanes x = X[t];
+			a0 = l0.step (x);
+			b0 = m0.step (x);
+			c0 = e0.step (x);
+			d0 = h0.step (x);
+		}
+	}
+}
+
+// The twelve shelves in series over a stretch, each cross-faded in by the
+// detector: y = w * shelf (y) + (1 - w) * y with w = sw[i]. Skewed as the
+// bands are: at step t shelf k works on sample t - k.
+void run_shelves (DSection* q, const lanes* X, const double* sw, lanes* Y, unsigned long n)
+{
+	constexpr int count = 12;
+	Running r[count] = {Running (q + 0), Running (q + 1), Running (q + 2), Running (q + 3), Running (q + 4), Running (q + 5),
+	                    Running (q + 6), Running (q + 7), Running (q + 8), Running (q + 9), Running (q + 10), Running (q + 11)};
+	lanes v[count];
+	for (unsigned long t = 0; t < n + count - 1; ++t) {
+		for (int k = count - 1; k >= 0; --k) {
+			if (t < (unsigned long) k || t - k >= n) continue;
+			const unsigned long i = t - k;
+			const lanes y = k == 0 ? X[i] : v[k - 1];
+			const double w = sw[i], dw = 1.0 - sw[i];
+			const lanes z = w * r[k].step (y) + dw * y;
+			if (k == count - 1)
+				Y[i] = z;
+			else
+				v[k] = z;
+		}
+	}
+}
+
 void run (LADSPA_Handle h, unsigned long n)
 {
 	ScopedFlushDenormals ftz;
@@ -278,7 +365,15 @@ void run (LADSPA_Handle h, unsigned long n)
 	float* const ins[2] = {inL, inR};
 	float* const outs[2] = {outL, outR};
 
-	for (unsigned long i = 0; i < n; ++i) {
+	// The block runs in stretches between two settings updates, over which
+	// every coefficient and mix weight holds: first the four detection bands
+	// for the whole stretch, then the detector sample by sample, then the
+	// shelf cascade with the detector's cross-fade, then the mix. Each step
+	// does the arithmetic of one sample loop, in the same order.
+	lanes X[stretch_max], low[stretch_max], mid[stretch_max], ess_band[stretch_max], high_band[stretch_max];
+	lanes Y[stretch_max];
+	double sw[stretch_max];
+	for (unsigned long i0 = 0; i0 < n;) {
 		if ((d->counter & d->param_mask) == 0) {
 			// the time constants and the threshold change only with their controls
 			if (attack != d->ca_for) {
@@ -317,43 +412,50 @@ void run (LADSPA_Handle h, unsigned long n)
 			out (11, db_or_floor (d->held_input_peak));
 			d->held_input_peak = d->held_input_peak * d->md + 1e-12;
 		}
-		lanes x = {0.0, 0.0};
-		for (int c = 0; c < chans; ++c) {
-			x[c] = finite_or_zero (ins[c][i]) + noise_at (uint32_t (i));
-			d->held_input_peak = std::max (d->held_input_peak, std::fabs (x[c]));
+		// up to the next settings update (which falls on every meter update too)
+		const unsigned long m = std::min<unsigned long> (n - i0, d->param_mask + 1 - (d->counter & d->param_mask));
+		for (unsigned long j = 0; j < m; ++j) {
+			lanes x = {0.0, 0.0};
+			for (int c = 0; c < chans; ++c) {
+				x[c] = finite_or_zero (ins[c][i0 + j]) + noise_at (uint32_t (i0 + j));
+				d->held_input_peak = std::max (d->held_input_peak, std::fabs (x[c]));
+			}
+			X[j] = x;
 		}
 		DSection* const q = d->sec;
-		const lanes low = q[1].process2 (q[0].process2 (x));
-		const lanes mid = q[7].process2 (q[6].process2 (q[5].process2 (q[4].process2 (x))));
-		const lanes ess_band = q[11].process2 (q[10].process2 (q[9].process2 (q[8].process2 (x))));
-		const lanes high_band = q[13].process2 (q[12].process2 (x));
-		double level[4] = {0, 0, 0, 0};
-		for (int c = 0; c < chans; ++c) {
-			level[0] = std::max (level[0], std::fabs (low[c]));
-			level[1] = std::max (level[1], std::fabs (mid[c]));
-			level[2] = std::max (level[2], std::fabs (ess_band[c]));
-			level[3] = std::max (level[3], std::fabs (high_band[c]));
+		run_bands (q, X, low, mid, ess_band, high_band, m);
+		for (unsigned long j = 0; j < m; ++j) {
+			double level[4] = {0, 0, 0, 0};
+			for (int c = 0; c < chans; ++c) {
+				level[0] = std::max (level[0], std::fabs (low[j][c]));
+				level[1] = std::max (level[1], std::fabs (mid[j][c]));
+				level[2] = std::max (level[2], std::fabs (ess_band[j][c]));
+				level[3] = std::max (level[3], std::fabs (high_band[j][c]));
+			}
+			for (int b = 0; b < 4; ++b) d->env[b] = std::max (level[b], d->cr * d->env[b] + 1e-12);
+			d->held_ess_peak = std::max (d->env[2], d->held_ess_peak);
+			d->high_flag = (d->env[3] > d->env[0] && d->env[3] > d->threshold) ? 1.0 : 0.0;
+			if (d->env[2] > d->env[0] && d->env[2] > d->threshold)
+				d->ess_flag = 1.0;
+			else if (d->env[0] * 0.707 > d->env[2])
+				d->ess_flag = 0.0;
+			else if (d->env[2] < d->threshold && d->env[0] < d->threshold)
+				d->ess_flag = 0.0;
+			d->ess_smooth = d->ca * d->ess_smooth + (1.0 - d->ca) * d->ess_flag + 1e-12;
+			d->high_smooth = d->ca * d->high_smooth + (1.0 - d->ca) * d->high_flag + 1e-12;
+			d->ess_held = std::max (d->ess_held, d->ess_smooth);
+			d->high_held = std::max (d->high_held, d->high_smooth);
+			sw[j] = d->ess_smooth;
 		}
-		for (int b = 0; b < 4; ++b) d->env[b] = std::max (level[b], d->cr * d->env[b] + 1e-12);
-		d->held_ess_peak = std::max (d->env[2], d->held_ess_peak);
-		d->high_flag = (d->env[3] > d->env[0] && d->env[3] > d->threshold) ? 1.0 : 0.0;
-		if (d->env[2] > d->env[0] && d->env[2] > d->threshold)
-			d->ess_flag = 1.0;
-		else if (d->env[0] * 0.707 > d->env[2])
-			d->ess_flag = 0.0;
-		else if (d->env[2] < d->threshold && d->env[0] < d->threshold)
-			d->ess_flag = 0.0;
-		d->ess_smooth = d->ca * d->ess_smooth + (1.0 - d->ca) * d->ess_flag + 1e-12;
-		d->high_smooth = d->ca * d->high_smooth + (1.0 - d->ca) * d->high_flag + 1e-12;
-		d->ess_held = std::max (d->ess_held, d->ess_smooth);
-		d->high_held = std::max (d->high_held, d->high_smooth);
-		const double sw = d->ess_smooth, sd = 1.0 - d->ess_smooth;
-		lanes y = x;
-		for (int k = 16; k < 28; ++k) y = sw * q[k].process2 (y) + sd * y;
-		const lanes o = d->wet * (d->normal * y + d->ess_solo * ess_band + d->high_solo * high_band) + d->dry * x;
-		for (int c = 0; c < chans; ++c)
-			if (outs[c]) outs[c][i] = float (o[c]);
-		d->counter = (d->counter + 1) & d->meter_mask;
+		run_shelves (q + 16, X, sw, Y, m);
+		const double wet = d->wet, dry = d->dry, normal = d->normal, es = d->ess_solo, hs = d->high_solo;
+		for (unsigned long j = 0; j < m; ++j) {
+			const lanes o = wet * (normal * Y[j] + es * ess_band[j] + hs * high_band[j]) + dry * X[j];
+			for (int c = 0; c < chans; ++c)
+				if (outs[c]) outs[c][i0 + j] = float (o[c]);
+		}
+		d->counter = (d->counter + uint32_t (m)) & d->meter_mask;
+		i0 += m;
 	}
 	keep_state_finite (d);
 }
