@@ -9,6 +9,7 @@
 #include "hilbrek/hilbrek_ports.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -120,11 +121,166 @@ void DeEsser::update()
 	fade = (float)(0.05 + 0.95f * fade + 1e-24);
 }
 
+typedef double v2d __attribute__((vector_size(16)));
+typedef float v2f __attribute__((vector_size(8)));
+
+// Both channels of a stereo block side by side in one register pair (V is
+// v2d), or the one channel of a mono block (V is double).
+template <class V>
+struct Lanes;
+template <>
+struct Lanes<double> {
+	static double to_float(double v) { return (double)(float)v; }
+	static double splat(double v) { return v; }
+	static double get(const FilterStage& st, int k) { return st.s[0][k]; }
+	static void put(FilterStage& st, int k, double v) { st.s[0][k] = v; }
+	static double load(const float* const* x, uint32_t i) { return x[0][i]; }
+	static void store(float* const* y, uint32_t i, double v) { y[0][i] = (float)v; }
+};
+template <>
+struct Lanes<v2d> {
+	static v2d to_float(v2d v) { return __builtin_convertvector(__builtin_convertvector(v, v2f), v2d); }
+	static v2d splat(double v) { return v2d{v, v}; }
+	static v2d get(const FilterStage& st, int k) { return v2d{st.s[0][k], st.s[1][k]}; }
+	static void put(FilterStage& st, int k, v2d v)
+	{
+		st.s[0][k] = v[0];
+		st.s[1][k] = v[1];
+	}
+	static v2d load(const float* const* x, uint32_t i) { return v2d{x[0][i], x[1][i]}; }
+	static void store(float* const* y, uint32_t i, v2d v)
+	{
+		y[0][i] = (float)v[0];
+		y[1][i] = (float)v[1];
+	}
+};
+
+// One stage's coefficients and memory in registers for a stretch; step is
+// FilterStage::filter, on values that are single-precision numbers.
+template <class V>
+struct Running {
+	V b0, b1, b2, a1, a2, s0, s1;
+	FilterStage* st;
+	explicit Running(FilterStage& from)
+	    : b0(Lanes<V>::splat(from.b0)), b1(Lanes<V>::splat(from.b1)), b2(Lanes<V>::splat(from.b2)),
+	      a1(Lanes<V>::splat(from.a1)), a2(Lanes<V>::splat(from.a2)), s0(Lanes<V>::get(from, 0)),
+	      s1(Lanes<V>::get(from, 1)), st(&from)
+	{
+	}
+	~Running()
+	{
+		Lanes<V>::put(*st, 0, s0);
+		Lanes<V>::put(*st, 1, s1);
+	}
+	inline V step(V x)
+	{
+		const V y = Lanes<V>::to_float(b0 * x + s0);
+		s0 = s1 + b1 * x + a1 * y;
+		s1 = b2 * x + a2 * y;
+		return y;
+	}
+};
+
+// Longest stretch between two settings updates (at the highest rate).
+constexpr uint32_t STRETCH = 128;
+
+// The detection bands over a stretch: low (two stages), ess (four) and high
+// (two), each a chain fed by the input. The stages run skewed, each a sample
+// behind the one before it in its chain, so the eight recurrences of one step
+// are independent and overlap instead of waiting on one another.
+template <class V>
+void run_bands(FilterStage* low, FilterStage* ess, FilterStage* high, const float* const* x, float* const* A,
+               float* const* C, float* const* D, uint32_t m)
+{
+	typedef Lanes<V> L;
+	Running<V> l0(low[0]), l1(low[1]), e0(ess[0]), e1(ess[1]), e2(ess[2]), e3(ess[3]), h0(high[0]), h1(high[1]);
+	V a = V(), c0 = V(), c1 = V(), c2 = V(), d = V();
+	for (uint32_t t = 0; t < m + 3; ++t) {
+		if (t >= 3 && t - 3 < m)
+			L::store(C, t - 3, e3.step(c2));
+		if (t >= 2 && t - 2 < m)
+			c2 = e2.step(c1);
+		if (t >= 1 && t - 1 < m) {
+			L::store(A, t - 1, l1.step(a));
+			c1 = e1.step(c0);
+			L::store(D, t - 1, h1.step(d));
+		}
+		if (t < m) {
+			const V in = L::load(x, t);
+			a = l0.step(in);
+			c0 = e0.step(in);
+			d = h0.step(in);
+		}
+	}
+}
+
+// The twelve shelves in series over a stretch, each cross-faded in by the
+// detector's activity of the sample (FilterStage::process_unless_idle with
+// wet = act[i], dry = 1 - act[i]), skewed as the bands are: at step t shelf
+// k works on sample t - k.
+template <class V>
+void run_shelves(FilterStage* shelf, const float* const* x, const float* act, float* const* y, uint32_t m)
+{
+	typedef Lanes<V> L;
+	constexpr int N = 12;
+	V b0[N], b1[N], b2[N], a1[N], a2[N], s0[N], s1[N], v[N];
+	for (int k = 0; k < N; ++k) {
+		b0[k] = L::splat(shelf[k].b0);
+		b1[k] = L::splat(shelf[k].b1);
+		b2[k] = L::splat(shelf[k].b2);
+		a1[k] = L::splat(shelf[k].a1);
+		a2[k] = L::splat(shelf[k].a2);
+		s0[k] = L::get(shelf[k], 0);
+		s1[k] = L::get(shelf[k], 1);
+	}
+	for (uint32_t t = 0; t < m + N - 1; ++t) {
+		for (int k = N - 1; k >= 0; --k) {
+			if (t < (uint32_t)k || t - k >= m)
+				continue;
+			const uint32_t i = t - k;
+			const V in = k == 0 ? L::load(x, i) : v[k - 1];
+			const double wet = act[i], dry = 1.0f - act[i];
+			V out;
+			if (wet < 1e-7 && dry > 1.0 - 1e-7) {
+				s0[k] = s1[k] = V();
+				out = in;
+			} else {
+				const V f = L::to_float(b0[k] * in + s0[k]);
+				s0[k] = s1[k] + b1[k] * in + a1[k] * f;
+				s1[k] = b2[k] * in + a2[k] * f;
+				out = L::to_float(L::splat(wet) * f + L::splat(dry) * in);
+			}
+			if (k == N - 1)
+				L::store(y, i, out);
+			else
+				v[k] = out;
+		}
+	}
+	for (int k = 0; k < N; ++k) {
+		L::put(shelf[k], 0, s0[k]);
+		L::put(shelf[k], 1, s1[k]);
+		shelf[k].wet = m ? act[m - 1] : shelf[k].wet;
+		shelf[k].dry = m ? 1.0f - act[m - 1] : shelf[k].dry;
+	}
+}
+
 template <bool STEREO>
 void DeEsser::process(const line_dsp::Audio& io, uint32_t n)
 {
+	typedef typename std::conditional<STEREO, v2d, double>::type V;
 	const int channels = STEREO ? 2 : 1;
-	for (uint32_t i = 0; i < n; ++i) {
+	// The block runs in stretches between two settings updates, over which
+	// every coefficient and mix weight holds: first the detection bands for
+	// the whole stretch, then the detector sample by sample, then the shelf
+	// cascade with the detector's cross-fade, then the mix. Each step does
+	// the arithmetic of one sample loop, in the same order.
+	float xb[2][STRETCH], Ab[2][STRETCH], Cb[2][STRETCH], Db[2][STRETCH], yb[2][STRETCH], act[STRETCH];
+	float* const X[2] = {xb[0], xb[1]};
+	float* const A[2] = {Ab[0], Ab[1]};
+	float* const C[2] = {Cb[0], Cb[1]};
+	float* const D[2] = {Db[0], Db[1]};
+	float* const Y[2] = {yb[0], yb[1]};
+	for (uint32_t i0 = 0; i0 < n;) {
 		counter = (counter + 1) & wrap_mask;
 		if ((counter & update_mask) == 0)
 			update();
@@ -138,44 +294,47 @@ void DeEsser::process(const line_dsp::Audio& io, uint32_t n)
 			publish(P_IN_LEVEL, held_input);
 			held_input = (float)(held_input * meter_decay + 1e-24);
 		}
-		float x[2], C[2], D[2], peakA = 0.0f, peakC = 0.0f;
-		for (int ch = 0; ch < channels; ++ch) {
-			x[ch] = io.in[ch][i] + dither;
-			held_input = std::fabs(x[ch]) > held_input ? std::fabs(x[ch]) : held_input;
-			float A = low[1].filter(low[0].filter(x[ch], ch), ch);
-			float c1 = x[ch];
-			for (FilterStage& st : ess)
-				c1 = st.filter(c1, ch);
-			C[ch] = c1;
-			D[ch] = high[1].filter(high[0].filter(x[ch], ch), ch);
-			peakA = std::fabs(A) > peakA ? std::fabs(A) : peakA;
-			peakC = std::fabs(c1) > peakC ? std::fabs(c1) : peakC;
+		// this sample and those up to the next update (which falls on every meter update too)
+		const uint32_t left = update_mask - (counter & update_mask) + 1;
+		const uint32_t m = left < n - i0 ? left : n - i0;
+		for (uint32_t j = 0; j < m; ++j) {
+			for (int ch = 0; ch < channels; ++ch) {
+				const float x = io.in[ch][i0 + j] + dither;
+				held_input = std::fabs(x) > held_input ? std::fabs(x) : held_input;
+				xb[ch][j] = x;
+			}
+			seed = line_dsp::next_noise_state(seed);
+			dither = (float)seed * 4.6566e-16f;
 		}
-		// One detector for both channels: they are cut alike.
-		const float ra = (float)(envA * env_release + 1e-24), rc = (float)(envC * env_release + 1e-24);
-		envA = peakA > ra ? peakA : ra;
-		envC = peakC > rc ? peakC : rc;
-		held_ess = envC > held_ess ? envC : held_ess;
-		activity = (float)(one_minus_c * target + c * activity + 1e-24);
-		held_activity = activity > held_activity ? activity : held_activity;
-		if (envC > envA && envC > threshold)
-			target = 1.0f;
-		else if (envA * 0.707f > envC)
-			target = 0.0f;
-		else if (envC < threshold && envA < threshold)
-			target = 0.0f;
-		for (FilterStage& st : shelf) {
-			st.wet = activity;
-			st.dry = 1.0f - activity;
+		run_bands<V>(low, ess, high, X, A, C, D, m);
+		for (uint32_t j = 0; j < m; ++j) {
+			float peakA = 0.0f, peakC = 0.0f;
+			for (int ch = 0; ch < channels; ++ch) {
+				peakA = std::fabs(Ab[ch][j]) > peakA ? std::fabs(Ab[ch][j]) : peakA;
+				peakC = std::fabs(Cb[ch][j]) > peakC ? std::fabs(Cb[ch][j]) : peakC;
+			}
+			// One detector for both channels: they are cut alike.
+			const float ra = (float)(envA * env_release + 1e-24), rc = (float)(envC * env_release + 1e-24);
+			envA = peakA > ra ? peakA : ra;
+			envC = peakC > rc ? peakC : rc;
+			held_ess = envC > held_ess ? envC : held_ess;
+			activity = (float)(one_minus_c * target + c * activity + 1e-24);
+			held_activity = activity > held_activity ? activity : held_activity;
+			if (envC > envA && envC > threshold)
+				target = 1.0f;
+			else if (envA * 0.707f > envC)
+				target = 0.0f;
+			else if (envC < threshold && envA < threshold)
+				target = 0.0f;
+			act[j] = activity;
 		}
-		for (int ch = 0; ch < channels; ++ch) {
-			float y = x[ch];
-			for (FilterStage& st : shelf)
-				y = st.process_unless_idle(y, ch);
-			io.out[ch][i] = fade * (y * w_normal + C[ch] * w_solo_ess + D[ch] * w_solo_hi);
-		}
-		seed = line_dsp::next_noise_state(seed);
-		dither = (float)seed * 4.6566e-16f;
+		run_shelves<V>(shelf, X, act, Y, m);
+		for (int ch = 0; ch < channels; ++ch)
+			for (uint32_t j = 0; j < m; ++j)
+				io.out[ch][i0 + j] = fade * (yb[ch][j] * w_normal + Cb[ch][j] * w_solo_ess + Db[ch][j] * w_solo_hi);
+		// the counter has counted this stretch's first sample
+		counter = (counter + m - 1) & wrap_mask;
+		i0 += m;
 	}
 }
 
