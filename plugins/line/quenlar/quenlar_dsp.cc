@@ -113,6 +113,84 @@ struct Glide {
 	void step() { value = (float)(0.95 * value + target + 1e-20); }
 };
 
+typedef double v2d __attribute__((vector_size(16)));
+
+// One section of the interpolation low-pass for some of the lines: its
+// coefficients and their states side by side (V: v2d for two lines, double
+// for one). The arithmetic is Biquad3::run's.
+template <class V>
+struct Section {
+	V b0, b1, b2, na1, na2, s0, s1;
+	inline V step(V x)
+	{
+		const V y = b0 * x + s0;
+		s0 = s1 + b1 * x + na1 * y;
+		s1 = b2 * x + na2 * y;
+		return y;
+	}
+};
+
+// The interpolation low-pass of the oversampled lines (sections 0 to 3 of
+// Delay::sect) for a block: lines 0 and 1 side by side in one register pair,
+// line 2 on its own, the four sections run skewed, each a sub-sample behind
+// the one before it, so their recurrences overlap instead of waiting on one
+// another; sub-sample for sub-sample what Biquad3::run computes.
+struct Upsampler {
+	Section<v2d> p[4];
+	Section<double> q[4];
+	explicit Upsampler(const Biquad3* sect)
+	{
+		for (int f = 0; f < 4; ++f) {
+			const Biquad3& c = sect[f];
+			p[f] = {v2d{c.b0, c.b0}, v2d{c.b1, c.b1}, v2d{c.b2, c.b2}, v2d{c.na1, c.na1}, v2d{c.na2, c.na2},
+			        v2d{c.s[0][0], c.s[1][0]}, v2d{c.s[0][1], c.s[1][1]}};
+			q[f] = {c.b0, c.b1, c.b2, c.na1, c.na2, c.s[2][0], c.s[2][1]};
+		}
+	}
+	void give_back(Biquad3* sect) const
+	{
+		for (int f = 0; f < 4; ++f) {
+			sect[f].s[0][0] = p[f].s0[0];
+			sect[f].s[1][0] = p[f].s0[1];
+			sect[f].s[0][1] = p[f].s1[0];
+			sect[f].s[1][1] = p[f].s1[1];
+			sect[f].s[2][0] = q[f].s0;
+			sect[f].s[2][1] = q[f].s1;
+		}
+	}
+	// One input sample of each line, zero-stuffed to N sub-samples, written
+	// from position `at` on.
+	void run(const double* u, int N, float (*line)[LINE], uint32_t at)
+	{
+		const v2d zero2 = {0.0, 0.0};
+		v2d a0 = zero2, a1 = zero2, a2 = zero2;
+		double c0 = 0.0, c1 = 0.0, c2 = 0.0;
+		for (int t = 0; t < N + 3; ++t) {
+			// last section first, so each takes what the one before it gave a step ago
+			if (t >= 3) {
+				const v2d y = p[3].step(a2);
+				const double z = q[3].step(c2);
+				const uint32_t w = (at + (uint32_t)(t - 3)) & MASK;
+				line[0][w] = (float)y[0];
+				line[1][w] = (float)y[1];
+				line[2][w] = (float)z;
+			}
+			if (t >= 2 && t - 2 < N) {
+				a2 = p[2].step(a1);
+				c2 = q[2].step(c1);
+			}
+			if (t >= 1 && t - 1 < N) {
+				a1 = p[1].step(a0);
+				c1 = q[1].step(c0);
+			}
+			if (t < N) {
+				a0 = p[0].step(t == 0 ? v2d{u[0], u[1]} : zero2);
+				c0 = q[0].step(t == 0 ? u[2] : 0.0);
+			}
+		}
+	}
+};
+
 float gain_or_off(float db, int off)
 {
 	return (int)db == off ? 0.0f : std::pow(10.0f, db / 20.0f);
@@ -308,6 +386,7 @@ void Delay::process(const line_dsp::Audio& io, uint32_t n)
 	float* out_r = ports[P_OUT_R];
 	dirty = dirty || n > 0;
 	block_written = (uint32_t)std::min<uint64_t>((uint64_t)n * N, LINE);
+	Upsampler up(sect);
 	for (uint32_t j = 0; j < n; ++j) {
 		if (j % UPDATE == 0)
 			update_parameters();
@@ -337,13 +416,7 @@ void Delay::process(const line_dsp::Audio& io, uint32_t n)
 				line[k][write] = (float)u[k];
 			write = (write + 1) & MASK;
 		} else {
-			for (int s = 0; s < N; ++s)
-				for (int k = 0; k < 3; ++k) {
-					double v = s == 0 ? u[k] : 0.0;
-					for (int f = 0; f < 4; ++f)
-						v = sect[f].run(v, k);
-					line[k][(write + s) & MASK] = (float)v;
-				}
+			up.run(u, N, line, write);
 			write = (write + N) & MASK;
 		}
 		const uint32_t last = (write - 1) & MASK;
@@ -367,6 +440,7 @@ void Delay::process(const line_dsp::Audio& io, uint32_t n)
 		seed = line_dsp::next_noise_state(seed);
 		noise[j % NOISE] = 1e-8f * 4.6566e-10f * (float)seed;
 	}
+	up.give_back(sect);
 	// Filter state driven past the range of doubles by huge (finite) input starts clean.
 	bool sane = true;
 	for (const Biquad3& b : sect)
