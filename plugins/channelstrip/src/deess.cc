@@ -141,6 +141,14 @@ struct Deess {
 	double normal, ess_solo, high_solo, wet, dry;
 	double md, mr;
 	double ca_for, threshold_for; // the controls ca and threshold were made from (NaN: none)
+	// Samples of the block whose shelves are still to run (see run): input,
+	// detector weight, solo bands, the mix weights and where the output goes.
+	struct Pending {
+		unsigned long count, first;
+		lanes X[1024], ess[1024], high[1024], Y[1024];
+		double sw[1024];
+		double mix[1024][5]; // wet, normal, ess solo, high solo, dry
+	} pending;
 };
 
 void configure_sections (Deess* d)
@@ -292,27 +300,124 @@ void run_bands (DSection* q, const lanes* X, lanes* low, lanes* mid, lanes* ess,
 	}
 }
 
-// The twelve shelves in series over a stretch, each cross-faded in by the
-// detector: y = w * shelf (y) + (1 - w) * y with w = sw[i]. Skewed as the
-// bands are: at step t shelf k works on sample t - k.
+// The twelve shelves in series, each cross-faded in by the detector:
+// y = w * shelf (y) + (1 - w) * y with w = sw[i]. They run skewed as the
+// bands do: at step t shelf k works on sample t - k.
+constexpr int shelves = 12;
+
+struct ShelfRun {
+	lanes k0[shelves], k1[shelves], k2[shelves], kA1[shelves], kA2[shelves], v0[shelves], v1[shelves];
+	lanes out[shelves]; // what each shelf gave at the last step
+};
+
+// One step of the skew with the shelves that have a sample to work on.
+inline void shelf_step (ShelfRun& r, const lanes* X, const double* sw, lanes* Y, unsigned long n, unsigned long t)
+{
+	for (int k = shelves - 1; k >= 0; --k) {
+		if (t < (unsigned long) k || t - k >= n) continue;
+		const unsigned long i = t - k;
+		const lanes x = k == 0 ? X[i] : r.out[k - 1];
+		const double w = sw[i], dw = 1.0 - sw[i];
+		// DSection::process2
+		const lanes y = r.k0[k] * x + r.v0[k];
+		r.v0[k] = r.v1[k] + r.k1[k] * x + r.kA1[k] * y;
+		r.v1[k] = r.k2[k] * x + r.kA2[k] * y;
+		const lanes z = w * y + dw * x;
+		if (k == shelves - 1)
+			Y[i] = z;
+		else
+			r.out[k] = z;
+	}
+}
+
+// Two shelves side by side in four lanes: shelf 2p in the low two (its two
+// channels), shelf 2p + 1 in the high two.
+typedef double quad __attribute__ ((vector_size (32)));
+typedef long long quad_index __attribute__ ((vector_size (32)));
+
+inline quad pair_of (const lanes* a, int p) { return quad {a[2 * p][0], a[2 * p][1], a[2 * p + 1][0], a[2 * p + 1][1]}; }
+inline void unpair (lanes* a, int p, quad v)
+{
+	a[2 * p] = lanes {v[0], v[1]};
+	a[2 * p + 1] = lanes {v[2], v[3]};
+}
+
+// The steps from t0 to t1 at which every shelf has a sample to work on, the
+// shelves two at a time; lane for lane the arithmetic of shelf_step.
+__attribute__ ((always_inline)) inline void shelf_steps_paired (ShelfRun& r, const lanes* X, const double* sw, lanes* Y,
+                                                                unsigned long t0, unsigned long t1)
+{
+	constexpr int pairs = shelves / 2;
+	quad k0[pairs], k1[pairs], k2[pairs], kA1[pairs], kA2[pairs], v0[pairs], v1[pairs], out[pairs];
+	for (int p = 0; p < pairs; ++p) {
+		k0[p] = pair_of (r.k0, p);
+		k1[p] = pair_of (r.k1, p);
+		k2[p] = pair_of (r.k2, p);
+		kA1[p] = pair_of (r.kA1, p);
+		kA2[p] = pair_of (r.kA2, p);
+		v0[p] = pair_of (r.v0, p);
+		v1[p] = pair_of (r.v1, p);
+		out[p] = pair_of (r.out, p);
+	}
+	const quad one = {1.0, 1.0, 1.0, 1.0};
+	for (unsigned long t = t0; t < t1; ++t) {
+		quad x[pairs];
+		x[0] = quad {X[t][0], X[t][1], out[0][0], out[0][1]};
+		for (int p = 1; p < pairs; ++p) x[p] = __builtin_shuffle (out[p - 1], out[p], quad_index {2, 3, 4, 5});
+		for (int p = 0; p < pairs; ++p) {
+			const double a = sw[t - 2 * p], b = sw[t - 2 * p - 1];
+			const quad w = {a, a, b, b};
+			const quad dw = one - w;
+			const quad y = k0[p] * x[p] + v0[p];
+			v0[p] = v1[p] + k1[p] * x[p] + kA1[p] * y;
+			v1[p] = k2[p] * x[p] + kA2[p] * y;
+			out[p] = w * y + dw * x[p];
+		}
+		Y[t - (shelves - 1)] = lanes {out[pairs - 1][2], out[pairs - 1][3]};
+	}
+	for (int p = 0; p < pairs; ++p) {
+		unpair (r.v0, p, v0[p]);
+		unpair (r.v1, p, v1[p]);
+		unpair (r.out, p, out[p]);
+	}
+}
+
+__attribute__ ((target ("avx"))) void shelf_steps_avx (ShelfRun& r, const lanes* X, const double* sw, lanes* Y,
+                                                       unsigned long t0, unsigned long t1)
+{
+	shelf_steps_paired (r, X, sw, Y, t0, t1);
+}
+
+void shelf_steps_plain (ShelfRun& r, const lanes* X, const double* sw, lanes* Y, unsigned long t0, unsigned long t1)
+{
+	shelf_steps_paired (r, X, sw, Y, t0, t1);
+}
+
 void run_shelves (DSection* q, const lanes* X, const double* sw, lanes* Y, unsigned long n)
 {
-	constexpr int count = 12;
-	Running r[count] = {Running (q + 0), Running (q + 1), Running (q + 2), Running (q + 3), Running (q + 4), Running (q + 5),
-	                    Running (q + 6), Running (q + 7), Running (q + 8), Running (q + 9), Running (q + 10), Running (q + 11)};
-	lanes v[count];
-	for (unsigned long t = 0; t < n + count - 1; ++t) {
-		for (int k = count - 1; k >= 0; --k) {
-			if (t < (unsigned long) k || t - k >= n) continue;
-			const unsigned long i = t - k;
-			const lanes y = k == 0 ? X[i] : v[k - 1];
-			const double w = sw[i], dw = 1.0 - sw[i];
-			const lanes z = w * r[k].step (y) + dw * y;
-			if (k == count - 1)
-				Y[i] = z;
-			else
-				v[k] = z;
-		}
+	static const bool avx = __builtin_cpu_supports ("avx");
+	ShelfRun r;
+	for (int k = 0; k < shelves; ++k) {
+		r.k0[k] = q[k].k0;
+		r.k1[k] = q[k].k1;
+		r.k2[k] = q[k].k2;
+		r.kA1[k] = q[k].kA1;
+		r.kA2[k] = q[k].kA2;
+		r.v0[k] = q[k].v0;
+		r.v1[k] = q[k].v1;
+		r.out[k] = lanes {0.0, 0.0};
+	}
+	const unsigned long full_from = shelves - 1, full_to = n; // steps at which every shelf works
+	unsigned long t = 0;
+	for (; t < full_from && t < n + shelves - 1; ++t) shelf_step (r, X, sw, Y, n, t);
+	if (full_to > full_from) {
+		(avx ? shelf_steps_avx : shelf_steps_plain) (r, X, sw, Y, full_from, full_to);
+		t = full_to;
+	}
+	for (; t < n + shelves - 1; ++t) shelf_step (r, X, sw, Y, n, t);
+	for (int k = 0; k < shelves; ++k) {
+		q[k].v0 = r.v0[k];
+		q[k].v1 = r.v1[k];
 	}
 }
 
@@ -367,13 +472,30 @@ void run (LADSPA_Handle h, unsigned long n)
 
 	// The block runs in stretches between two settings updates, over which
 	// every coefficient and mix weight holds: first the four detection bands
-	// for the whole stretch, then the detector sample by sample, then the
-	// shelf cascade with the detector's cross-fade, then the mix. Each step
-	// does the arithmetic of one sample loop, in the same order.
+	// for the whole stretch, then the detector sample by sample. The shelves
+	// (and the mix after them) run later over all the samples since their
+	// coefficients last changed, so their skewed run starts and ends seldom.
+	// Each step does the arithmetic of one sample loop, in the same order.
 	lanes X[stretch_max], low[stretch_max], mid[stretch_max], ess_band[stretch_max], high_band[stretch_max];
-	lanes Y[stretch_max];
-	double sw[stretch_max];
+	Deess::Pending& P = d->pending;
+	P.count = 0;
+	P.first = 0;
+	auto run_pending = [&] {
+		lanes* const Y = P.Y;
+		run_shelves (d->sec + 16, P.X, P.sw, Y, P.count);
+		for (unsigned long j = 0; j < P.count; ++j) {
+			const double* w = P.mix[j];
+			const lanes o = w[0] * (w[1] * Y[j] + w[2] * P.ess[j] + w[3] * P.high[j]) + w[4] * P.X[j];
+			for (int c = 0; c < chans; ++c)
+				if (outs[c]) outs[c][P.first + j] = float (o[c]);
+		}
+		P.first += P.count;
+		P.count = 0;
+	};
 	for (unsigned long i0 = 0; i0 < n;) {
+		// up to the next settings update (which falls on every meter update too)
+		const unsigned long m = std::min<unsigned long> (n - i0, d->param_mask + 1 - (d->counter & d->param_mask));
+		if (P.count + m > 1024) run_pending ();
 		if ((d->counter & d->param_mask) == 0) {
 			// the time constants and the threshold change only with their controls
 			if (attack != d->ca_for) {
@@ -395,7 +517,27 @@ void run (LADSPA_Handle h, unsigned long n)
 				d->sec[22 + k].target_freq = top;
 				d->sec[22 + k].target_gain = hi_in ? (ess_depth - hi_depth) / 6.0 : ess_depth / 6.0;
 			}
+			// The shelves still to run do so with the coefficients they had.
+			DSection before[12];
+			std::memcpy (before, d->sec + 16, sizeof before);
 			for (DSection& s : d->sec) design (s, d->fs);
+			bool changed = false;
+			for (int k = 0; k < 12; ++k) {
+				const DSection& a = before[k];
+				const DSection& b = d->sec[16 + k];
+				changed = changed || a.b0 != b.b0 || a.b1 != b.b1 || a.b2 != b.b2 || a.A1 != b.A1 || a.A2 != b.A2;
+			}
+			if (changed && P.count) {
+				DSection now[12];
+				std::memcpy (now, d->sec + 16, sizeof now);
+				std::memcpy (d->sec + 16, before, sizeof before);
+				run_pending ();
+				for (int k = 0; k < 12; ++k) {
+					now[k].v0 = d->sec[16 + k].v0;
+					now[k].v1 = d->sec[16 + k].v1;
+				}
+				std::memcpy (d->sec + 16, now, sizeof now);
+			}
 			d->normal = 0.95 * d->normal + ((!ess_solo && !hi_solo) ? 0.05 : 0.0) + 1e-12;
 			d->ess_solo = 0.95 * d->ess_solo + 0.05 * (ess_solo ? 1.0 : 0.0) + 1e-12;
 			d->high_solo = 0.95 * d->high_solo + 0.05 * (hi_solo ? 1.0 : 0.0) + 1e-12;
@@ -412,18 +554,24 @@ void run (LADSPA_Handle h, unsigned long n)
 			out (11, db_or_floor (d->held_input_peak));
 			d->held_input_peak = d->held_input_peak * d->md + 1e-12;
 		}
-		// up to the next settings update (which falls on every meter update too)
-		const unsigned long m = std::min<unsigned long> (n - i0, d->param_mask + 1 - (d->counter & d->param_mask));
+		double input_peak = d->held_input_peak;
 		for (unsigned long j = 0; j < m; ++j) {
 			lanes x = {0.0, 0.0};
 			for (int c = 0; c < chans; ++c) {
 				x[c] = finite_or_zero (ins[c][i0 + j]) + noise_at (uint32_t (i0 + j));
-				d->held_input_peak = std::max (d->held_input_peak, std::fabs (x[c]));
+				input_peak = std::max (input_peak, std::fabs (x[c]));
 			}
 			X[j] = x;
 		}
+		d->held_input_peak = input_peak;
 		DSection* const q = d->sec;
 		run_bands (q, X, low, mid, ess_band, high_band, m);
+		const unsigned long at = P.count;
+		// the detector's state in locals for the stretch
+		double env[4] = {d->env[0], d->env[1], d->env[2], d->env[3]};
+		double held_ess_peak = d->held_ess_peak, high_flag = d->high_flag, ess_flag = d->ess_flag;
+		double ess_smooth = d->ess_smooth, high_smooth = d->high_smooth, ess_held = d->ess_held, high_held = d->high_held;
+		const double ca = d->ca, cr = d->cr, threshold = d->threshold;
 		for (unsigned long j = 0; j < m; ++j) {
 			double level[4] = {0, 0, 0, 0};
 			for (int c = 0; c < chans; ++c) {
@@ -432,31 +580,46 @@ void run (LADSPA_Handle h, unsigned long n)
 				level[2] = std::max (level[2], std::fabs (ess_band[j][c]));
 				level[3] = std::max (level[3], std::fabs (high_band[j][c]));
 			}
-			for (int b = 0; b < 4; ++b) d->env[b] = std::max (level[b], d->cr * d->env[b] + 1e-12);
-			d->held_ess_peak = std::max (d->env[2], d->held_ess_peak);
-			d->high_flag = (d->env[3] > d->env[0] && d->env[3] > d->threshold) ? 1.0 : 0.0;
-			if (d->env[2] > d->env[0] && d->env[2] > d->threshold)
-				d->ess_flag = 1.0;
-			else if (d->env[0] * 0.707 > d->env[2])
-				d->ess_flag = 0.0;
-			else if (d->env[2] < d->threshold && d->env[0] < d->threshold)
-				d->ess_flag = 0.0;
-			d->ess_smooth = d->ca * d->ess_smooth + (1.0 - d->ca) * d->ess_flag + 1e-12;
-			d->high_smooth = d->ca * d->high_smooth + (1.0 - d->ca) * d->high_flag + 1e-12;
-			d->ess_held = std::max (d->ess_held, d->ess_smooth);
-			d->high_held = std::max (d->high_held, d->high_smooth);
-			sw[j] = d->ess_smooth;
+			for (int b = 0; b < 4; ++b) env[b] = std::max (level[b], cr * env[b] + 1e-12);
+			held_ess_peak = std::max (env[2], held_ess_peak);
+			high_flag = (env[3] > env[0] && env[3] > threshold) ? 1.0 : 0.0;
+			if (env[2] > env[0] && env[2] > threshold)
+				ess_flag = 1.0;
+			else if (env[0] * 0.707 > env[2])
+				ess_flag = 0.0;
+			else if (env[2] < threshold && env[0] < threshold)
+				ess_flag = 0.0;
+			ess_smooth = ca * ess_smooth + (1.0 - ca) * ess_flag + 1e-12;
+			high_smooth = ca * high_smooth + (1.0 - ca) * high_flag + 1e-12;
+			ess_held = std::max (ess_held, ess_smooth);
+			high_held = std::max (high_held, high_smooth);
+			P.sw[at + j] = ess_smooth;
 		}
-		run_shelves (q + 16, X, sw, Y, m);
-		const double wet = d->wet, dry = d->dry, normal = d->normal, es = d->ess_solo, hs = d->high_solo;
+		for (int b = 0; b < 4; ++b) d->env[b] = env[b];
+		d->held_ess_peak = held_ess_peak;
+		d->high_flag = high_flag;
+		d->ess_flag = ess_flag;
+		d->ess_smooth = ess_smooth;
+		d->high_smooth = high_smooth;
+		d->ess_held = ess_held;
+		d->high_held = high_held;
+		const double wet = d->wet, normal = d->normal, es = d->ess_solo, hs = d->high_solo, dry = d->dry;
 		for (unsigned long j = 0; j < m; ++j) {
-			const lanes o = wet * (normal * Y[j] + es * ess_band[j] + hs * high_band[j]) + dry * X[j];
-			for (int c = 0; c < chans; ++c)
-				if (outs[c]) outs[c][i0 + j] = float (o[c]);
+			P.X[at + j] = X[j];
+			P.ess[at + j] = ess_band[j];
+			P.high[at + j] = high_band[j];
+			double* w = P.mix[at + j];
+			w[0] = wet;
+			w[1] = normal;
+			w[2] = es;
+			w[3] = hs;
+			w[4] = dry;
 		}
+		P.count += m;
 		d->counter = (d->counter + uint32_t (m)) & d->meter_mask;
 		i0 += m;
 	}
+	run_pending ();
 	keep_state_finite (d);
 }
 
