@@ -269,12 +269,19 @@ struct Running {
 // input. The sections run skewed, each a sample behind the one before it in
 // its chain, so the twelve recurrences of one step are independent of each
 // other and overlap instead of waiting on one another.
-void run_bands (DSection* q, const lanes* X, lanes* low, lanes* mid, lanes* ess, lanes* high, unsigned long n)
+void run_bands_from (Running& l0, Running& l1, Running& m0, Running& m1, Running& m2, Running& m3, Running& e0,
+                     Running& e1, Running& e2, Running& e3, Running& h0, Running& h1, lanes (&carry)[8], const lanes* X,
+                     lanes* low, lanes* mid, lanes* ess, lanes* high, unsigned long n, unsigned long t0, unsigned long t1)
 {
-	Running l0 (q + 0), l1 (q + 1), m0 (q + 4), m1 (q + 5), m2 (q + 6), m3 (q + 7);
-	Running e0 (q + 8), e1 (q + 9), e2 (q + 10), e3 (q + 11), h0 (q + 12), h1 (q + 13);
-	lanes a0 = {0, 0}, b0 = {0, 0}, b1 = {0, 0}, b2 = {0, 0}, c0 = {0, 0}, c1 = {0, 0}, c2 = {0, 0}, d0 = {0, 0};
-	for (unsigned long t = 0; t < n + 3; ++t) {
+	lanes& a0 = carry[0];
+	lanes& b0 = carry[1];
+	lanes& b1 = carry[2];
+	lanes& b2 = carry[3];
+	lanes& c0 = carry[4];
+	lanes& c1 = carry[5];
+	lanes& c2 = carry[6];
+	lanes& d0 = carry[7];
+	for (unsigned long t = t0; t < t1; ++t) {
 		// deepest first, so each section takes what the one before it gave a step ago
 		if (t >= 3 && t - 3 < n) {
 			mid[t - 3] = m3.step (b2);
@@ -298,6 +305,125 @@ void run_bands (DSection* q, const lanes* X, lanes* low, lanes* mid, lanes* ess,
 			d0 = h0.step (x);
 		}
 	}
+}
+
+// Two sections side by side in four lanes: the first in the low two (its
+// two channels), the second in the high two.
+typedef double quad __attribute__ ((vector_size (32)));
+typedef long long quad_index __attribute__ ((vector_size (32)));
+
+struct PairedSections {
+	quad k0, k1, k2, kA1, kA2, v0, v1;
+	__attribute__ ((always_inline)) inline void take (const Running& a, const Running& b)
+	{
+		k0 = quad {a.k0[0], a.k0[1], b.k0[0], b.k0[1]};
+		k1 = quad {a.k1[0], a.k1[1], b.k1[0], b.k1[1]};
+		k2 = quad {a.k2[0], a.k2[1], b.k2[0], b.k2[1]};
+		kA1 = quad {a.kA1[0], a.kA1[1], b.kA1[0], b.kA1[1]};
+		kA2 = quad {a.kA2[0], a.kA2[1], b.kA2[0], b.kA2[1]};
+		v0 = quad {a.v0[0], a.v0[1], b.v0[0], b.v0[1]};
+		v1 = quad {a.v1[0], a.v1[1], b.v1[0], b.v1[1]};
+	}
+	__attribute__ ((always_inline)) inline void give (Running& a, Running& b) const
+	{
+		a.v0 = lanes {v0[0], v0[1]};
+		b.v0 = lanes {v0[2], v0[3]};
+		a.v1 = lanes {v1[0], v1[1]};
+		b.v1 = lanes {v1[2], v1[3]};
+	}
+	// DSection::process2, lane for lane
+	__attribute__ ((always_inline)) inline quad step (quad x)
+	{
+		const quad y = k0 * x + v0;
+		v0 = v1 + k1 * x + kA1 * y;
+		v1 = k2 * x + kA2 * y;
+		return y;
+	}
+};
+
+__attribute__ ((always_inline)) inline quad join (lanes a, lanes b) { return quad {a[0], a[1], b[0], b[1]}; }
+__attribute__ ((always_inline)) inline lanes high_half (quad v) { return lanes {v[2], v[3]}; }
+
+// The steps from t0 to t1 at which every section of the bands has a sample
+// to work on, the sections of each chain two at a time; lane for lane the
+// arithmetic of run_bands_from.
+__attribute__ ((always_inline)) inline void run_bands_paired (Running* s, lanes (&carry)[8], const lanes* X, lanes* low,
+                                                              lanes* mid, lanes* ess, lanes* high, unsigned long t0,
+                                                              unsigned long t1)
+{
+	// s: l0 l1 m0 m1 m2 m3 e0 e1 e2 e3 h0 h1; the pairs (l0 l1) (m0 m1) (m2 m3) (e0 e1) (e2 e3) (h0 h1)
+	PairedSections L, M1, M2, E1, E2, H;
+	L.take (s[0], s[1]);
+	M1.take (s[2], s[3]);
+	M2.take (s[4], s[5]);
+	E1.take (s[6], s[7]);
+	E2.take (s[8], s[9]);
+	H.take (s[10], s[11]);
+	// what each section gave at the last step: l0, (m0 m1) in oM1 ...
+	const lanes zero = {0.0, 0.0};
+	quad oL = join (carry[0], zero), oM1 = join (carry[1], carry[2]), oM2 = join (carry[3], zero);
+	quad oE1 = join (carry[4], carry[5]), oE2 = join (carry[6], zero), oH = join (carry[7], zero);
+	for (unsigned long t = t0; t < t1; ++t) {
+		const lanes x = X[t];
+		const quad iL = join (x, lanes {oL[0], oL[1]});
+		const quad iM1 = join (x, lanes {oM1[0], oM1[1]});
+		const quad iM2 = __builtin_shuffle (oM1, oM2, quad_index {2, 3, 4, 5});
+		const quad iE1 = join (x, lanes {oE1[0], oE1[1]});
+		const quad iE2 = __builtin_shuffle (oE1, oE2, quad_index {2, 3, 4, 5});
+		const quad iH = join (x, lanes {oH[0], oH[1]});
+		oL = L.step (iL);
+		oM1 = M1.step (iM1);
+		oM2 = M2.step (iM2);
+		oE1 = E1.step (iE1);
+		oE2 = E2.step (iE2);
+		oH = H.step (iH);
+		low[t - 1] = high_half (oL);
+		mid[t - 3] = high_half (oM2);
+		ess[t - 3] = high_half (oE2);
+		high[t - 1] = high_half (oH);
+	}
+	L.give (s[0], s[1]);
+	M1.give (s[2], s[3]);
+	M2.give (s[4], s[5]);
+	E1.give (s[6], s[7]);
+	E2.give (s[8], s[9]);
+	H.give (s[10], s[11]);
+	carry[0] = lanes {oL[0], oL[1]};
+	carry[1] = lanes {oM1[0], oM1[1]};
+	carry[2] = high_half (oM1);
+	carry[3] = lanes {oM2[0], oM2[1]};
+	carry[4] = lanes {oE1[0], oE1[1]};
+	carry[5] = high_half (oE1);
+	carry[6] = lanes {oE2[0], oE2[1]};
+	carry[7] = lanes {oH[0], oH[1]};
+}
+
+__attribute__ ((target ("avx"))) void run_bands_avx (Running* s, lanes (&carry)[8], const lanes* X, lanes* low, lanes* mid,
+                                                     lanes* ess, lanes* high, unsigned long t0, unsigned long t1)
+{
+	run_bands_paired (s, carry, X, low, mid, ess, high, t0, t1);
+}
+
+void run_bands_plain (Running* s, lanes (&carry)[8], const lanes* X, lanes* low, lanes* mid, lanes* ess, lanes* high,
+                      unsigned long t0, unsigned long t1)
+{
+	run_bands_paired (s, carry, X, low, mid, ess, high, t0, t1);
+}
+
+void run_bands (DSection* q, const lanes* X, lanes* low, lanes* mid, lanes* ess, lanes* high, unsigned long n)
+{
+	static const bool avx = __builtin_cpu_supports ("avx");
+	Running s[12] = {Running (q + 0), Running (q + 1), Running (q + 4), Running (q + 5), Running (q + 6), Running (q + 7),
+	                 Running (q + 8), Running (q + 9), Running (q + 10), Running (q + 11), Running (q + 12), Running (q + 13)};
+	lanes carry[8] = {};
+	const unsigned long skew = 3, total = n + skew;
+	// every section works from step 3 to step n - 1
+	const unsigned long full_from = std::min (skew, total), full_to = std::max (full_from, n);
+	run_bands_from (s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10], s[11], carry, X, low, mid, ess, high,
+	                n, 0, full_from);
+	if (full_to > full_from) (avx ? run_bands_avx : run_bands_plain) (s, carry, X, low, mid, ess, high, full_from, full_to);
+	run_bands_from (s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10], s[11], carry, X, low, mid, ess, high,
+	                n, full_to, total);
 }
 
 // The twelve shelves in series, each cross-faded in by the detector:
@@ -332,8 +458,6 @@ inline void shelf_step (ShelfRun& r, const lanes* X, const double* sw, lanes* Y,
 
 // Two shelves side by side in four lanes: shelf 2p in the low two (its two
 // channels), shelf 2p + 1 in the high two.
-typedef double quad __attribute__ ((vector_size (32)));
-typedef long long quad_index __attribute__ ((vector_size (32)));
 
 inline quad pair_of (const lanes* a, int p) { return quad {a[2 * p][0], a[2 * p][1], a[2 * p + 1][0], a[2 * p + 1][1]}; }
 inline void unpair (lanes* a, int p, quad v)
@@ -363,7 +487,9 @@ __attribute__ ((always_inline)) inline void shelf_steps_paired (ShelfRun& r, con
 	for (unsigned long t = t0; t < t1; ++t) {
 		quad x[pairs];
 		x[0] = quad {X[t][0], X[t][1], out[0][0], out[0][1]};
+#pragma GCC unroll 6
 		for (int p = 1; p < pairs; ++p) x[p] = __builtin_shuffle (out[p - 1], out[p], quad_index {2, 3, 4, 5});
+#pragma GCC unroll 6
 		for (int p = 0; p < pairs; ++p) {
 			const double a = sw[t - 2 * p], b = sw[t - 2 * p - 1];
 			const quad w = {a, a, b, b};
