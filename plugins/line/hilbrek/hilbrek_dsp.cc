@@ -9,6 +9,7 @@
 #include "hilbrek/hilbrek_ports.h"
 
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 namespace {
@@ -41,6 +42,13 @@ struct DeEsser : line_dsp::Processor<P_COUNT, P_IN_L, P_OUT_L, P_IN_R, P_OUT_R> 
 	float w_normal, w_solo_ess, w_solo_hi, fade;
 	int32_t seed;
 	float dither;
+	// Samples of the block whose shelves are still to run (see process):
+	// input, detector activity, solo bands and the mix weights.
+	struct Pending {
+		uint32_t count, first;
+		float x[2][1024], C[2][1024], D[2][1024], y[2][1024], act[1024];
+		float mix[1024][4];   // fade, normal, ess solo, high solo
+	} pending;
 };
 
 bool DeEsser::init(double host_rate, const char*, const LV2_Feature* const*)
@@ -214,51 +222,175 @@ void run_bands(FilterStage* low, FilterStage* ess, FilterStage* high, const floa
 	}
 }
 
-// The twelve shelves in series over a stretch, each cross-faded in by the
-// detector's activity of the sample (FilterStage::process_unless_idle with
-// wet = act[i], dry = 1 - act[i]), skewed as the bands are: at step t shelf
-// k works on sample t - k.
+// The twelve shelves in series, each cross-faded in by the detector's
+// activity of the sample (FilterStage::process_unless_idle with wet =
+// act[i], dry = 1 - act[i]). They run skewed as the bands do: at step t
+// shelf k works on sample t - k.
+constexpr int SHELVES = 12;
+
+template <class V>
+struct ShelfRun {
+	V b0[SHELVES], b1[SHELVES], b2[SHELVES], a1[SHELVES], a2[SHELVES], s0[SHELVES], s1[SHELVES];
+	V out[SHELVES];   // what each shelf gave at the last step
+};
+
+// One step of the skew with the shelves that have a sample to work on.
+template <class V>
+inline void shelf_step(ShelfRun<V>& r, const float* const* x, const float* act, float* const* y, uint32_t m, uint32_t t)
+{
+	typedef Lanes<V> L;
+	for (int k = SHELVES - 1; k >= 0; --k) {
+		if (t < (uint32_t)k || t - k >= m)
+			continue;
+		const uint32_t i = t - k;
+		const V in = k == 0 ? L::load(x, i) : r.out[k - 1];
+		const double wet = act[i], dry = 1.0f - act[i];
+		V out;
+		if (wet < 1e-7 && dry > 1.0 - 1e-7) {
+			r.s0[k] = r.s1[k] = V();
+			out = in;
+		} else {
+			const V f = L::to_float(r.b0[k] * in + r.s0[k]);
+			r.s0[k] = r.s1[k] + r.b1[k] * in + r.a1[k] * f;
+			r.s1[k] = r.b2[k] * in + r.a2[k] * f;
+			out = L::to_float(L::splat(wet) * f + L::splat(dry) * in);
+		}
+		if (k == SHELVES - 1)
+			L::store(y, i, out);
+		else
+			r.out[k] = out;
+	}
+}
+
+typedef double v4d __attribute__((vector_size(32)));
+typedef float v4f __attribute__((vector_size(16)));
+typedef long long v4i __attribute__((vector_size(32)));
+
+__attribute__((always_inline)) inline v4d to_float4(v4d v)
+{
+	return __builtin_convertvector(__builtin_convertvector(v, v4f), v4d);
+}
+__attribute__((always_inline)) inline v4d pair_of(const v2d* a, int p)
+{
+	return v4d{a[2 * p][0], a[2 * p][1], a[2 * p + 1][0], a[2 * p + 1][1]};
+}
+__attribute__((always_inline)) inline void unpair(v2d* a, int p, v4d v)
+{
+	a[2 * p] = v2d{v[0], v[1]};
+	a[2 * p + 1] = v2d{v[2], v[3]};
+}
+
+// Steps t0 to t1 of a stereo run at which every shelf has a sample to work
+// on and none of those samples leaves its shelf idle: the shelves two at a
+// time in four lanes (shelf 2p low, 2p + 1 high), lane for lane the
+// arithmetic of shelf_step.
+__attribute__((always_inline)) inline void shelf_steps_paired(ShelfRun<v2d>& r, const float* const* x, const float* act,
+                                                              float* const* y, uint32_t t0, uint32_t t1)
+{
+	constexpr int P = SHELVES / 2;
+	v4d b0[P], b1[P], b2[P], a1[P], a2[P], s0[P], s1[P], out[P];
+	for (int p = 0; p < P; ++p) {
+		b0[p] = pair_of(r.b0, p);
+		b1[p] = pair_of(r.b1, p);
+		b2[p] = pair_of(r.b2, p);
+		a1[p] = pair_of(r.a1, p);
+		a2[p] = pair_of(r.a2, p);
+		s0[p] = pair_of(r.s0, p);
+		s1[p] = pair_of(r.s1, p);
+		out[p] = pair_of(r.out, p);
+	}
+	for (uint32_t t = t0; t < t1; ++t) {
+		v4d in[P];
+		in[0] = v4d{x[0][t], x[1][t], out[0][0], out[0][1]};
+#pragma GCC unroll 6
+		for (int p = 1; p < P; ++p)
+			in[p] = __builtin_shuffle(out[p - 1], out[p], v4i{2, 3, 4, 5});
+#pragma GCC unroll 6
+		for (int p = 0; p < P; ++p) {
+			const float ea = act[t - 2 * p], eb = act[t - 2 * p - 1];
+			const double wa = ea, wb = eb, da = 1.0f - ea, db = 1.0f - eb;
+			const v4d wet = {wa, wa, wb, wb}, dry = {da, da, db, db};
+			const v4d f = to_float4(b0[p] * in[p] + s0[p]);
+			s0[p] = s1[p] + b1[p] * in[p] + a1[p] * f;
+			s1[p] = b2[p] * in[p] + a2[p] * f;
+			out[p] = to_float4(wet * f + dry * in[p]);
+		}
+		const uint32_t i = t - (SHELVES - 1);
+		y[0][i] = (float)out[P - 1][2];
+		y[1][i] = (float)out[P - 1][3];
+	}
+	for (int p = 0; p < P; ++p) {
+		unpair(r.s0, p, s0[p]);
+		unpair(r.s1, p, s1[p]);
+		unpair(r.out, p, out[p]);
+	}
+}
+
+__attribute__((target("avx"))) void shelf_steps_avx(ShelfRun<v2d>& r, const float* const* x, const float* act,
+                                                    float* const* y, uint32_t t0, uint32_t t1)
+{
+	shelf_steps_paired(r, x, act, y, t0, t1);
+}
+
+void shelf_steps_plain(ShelfRun<v2d>& r, const float* const* x, const float* act, float* const* y, uint32_t t0,
+                       uint32_t t1)
+{
+	shelf_steps_paired(r, x, act, y, t0, t1);
+}
+
+inline bool idle_at(const float* act, uint32_t i)
+{
+	const double wet = act[i], dry = 1.0f - act[i];
+	return wet < 1e-7 && dry > 1.0 - 1e-7;
+}
+
 template <class V>
 void run_shelves(FilterStage* shelf, const float* const* x, const float* act, float* const* y, uint32_t m)
 {
 	typedef Lanes<V> L;
-	constexpr int N = 12;
-	V b0[N], b1[N], b2[N], a1[N], a2[N], s0[N], s1[N], v[N];
-	for (int k = 0; k < N; ++k) {
-		b0[k] = L::splat(shelf[k].b0);
-		b1[k] = L::splat(shelf[k].b1);
-		b2[k] = L::splat(shelf[k].b2);
-		a1[k] = L::splat(shelf[k].a1);
-		a2[k] = L::splat(shelf[k].a2);
-		s0[k] = L::get(shelf[k], 0);
-		s1[k] = L::get(shelf[k], 1);
+	ShelfRun<V> r;
+	for (int k = 0; k < SHELVES; ++k) {
+		r.b0[k] = L::splat(shelf[k].b0);
+		r.b1[k] = L::splat(shelf[k].b1);
+		r.b2[k] = L::splat(shelf[k].b2);
+		r.a1[k] = L::splat(shelf[k].a1);
+		r.a2[k] = L::splat(shelf[k].a2);
+		r.s0[k] = L::get(shelf[k], 0);
+		r.s1[k] = L::get(shelf[k], 1);
+		r.out[k] = V();
 	}
-	for (uint32_t t = 0; t < m + N - 1; ++t) {
-		for (int k = N - 1; k >= 0; --k) {
-			if (t < (uint32_t)k || t - k >= m)
+	const uint32_t total = m + SHELVES - 1;
+	uint32_t t = 0;
+	if constexpr (std::is_same<V, v2d>::value) {
+		static const bool avx = __builtin_cpu_supports("avx");
+		// Pairs run where every shelf works on a sample that does not leave
+		// it idle: from step SHELVES - 1 on, while the last idle sample seen
+		// is out of the shelves' reach.
+		uint32_t idle_seen = 0;   // the last sample that leaves its shelves idle, plus one
+		for (; t < SHELVES - 1 && t < total; ++t) {
+			if (t < m && idle_at(act, t))
+				idle_seen = t + 1;
+			shelf_step(r, x, act, y, m, t);
+		}
+		while (t < m) {
+			if (idle_at(act, t))
+				idle_seen = t + 1;
+			if (idle_seen > t - (SHELVES - 1)) {
+				shelf_step(r, x, act, y, m, t++);
 				continue;
-			const uint32_t i = t - k;
-			const V in = k == 0 ? L::load(x, i) : v[k - 1];
-			const double wet = act[i], dry = 1.0f - act[i];
-			V out;
-			if (wet < 1e-7 && dry > 1.0 - 1e-7) {
-				s0[k] = s1[k] = V();
-				out = in;
-			} else {
-				const V f = L::to_float(b0[k] * in + s0[k]);
-				s0[k] = s1[k] + b1[k] * in + a1[k] * f;
-				s1[k] = b2[k] * in + a2[k] * f;
-				out = L::to_float(L::splat(wet) * f + L::splat(dry) * in);
 			}
-			if (k == N - 1)
-				L::store(y, i, out);
-			else
-				v[k] = out;
+			uint32_t end = t + 1;
+			while (end < m && !idle_at(act, end))
+				++end;
+			(avx ? shelf_steps_avx : shelf_steps_plain)(r, x, act, y, t, end);
+			t = end;
 		}
 	}
-	for (int k = 0; k < N; ++k) {
-		L::put(shelf[k], 0, s0[k]);
-		L::put(shelf[k], 1, s1[k]);
+	for (; t < total; ++t)
+		shelf_step(r, x, act, y, m, t);
+	for (int k = 0; k < SHELVES; ++k) {
+		L::put(shelf[k], 0, r.s0[k]);
+		L::put(shelf[k], 1, r.s1[k]);
 		shelf[k].wet = m ? act[m - 1] : shelf[k].wet;
 		shelf[k].dry = m ? 1.0f - act[m - 1] : shelf[k].dry;
 	}
@@ -271,19 +403,61 @@ void DeEsser::process(const line_dsp::Audio& io, uint32_t n)
 	const int channels = STEREO ? 2 : 1;
 	// The block runs in stretches between two settings updates, over which
 	// every coefficient and mix weight holds: first the detection bands for
-	// the whole stretch, then the detector sample by sample, then the shelf
-	// cascade with the detector's cross-fade, then the mix. Each step does
-	// the arithmetic of one sample loop, in the same order.
-	float xb[2][STRETCH], Ab[2][STRETCH], Cb[2][STRETCH], Db[2][STRETCH], yb[2][STRETCH], act[STRETCH];
+	// the whole stretch, then the detector sample by sample. The shelves
+	// (and the mix after them) run later over every sample since their
+	// coefficients last changed, so their skewed run starts and ends seldom.
+	// Each step does the arithmetic of one sample loop, in the same order.
+	float xb[2][STRETCH], Ab[2][STRETCH], Cb[2][STRETCH], Db[2][STRETCH];
 	float* const X[2] = {xb[0], xb[1]};
 	float* const A[2] = {Ab[0], Ab[1]};
 	float* const C[2] = {Cb[0], Cb[1]};
 	float* const D[2] = {Db[0], Db[1]};
-	float* const Y[2] = {yb[0], yb[1]};
+	Pending& P = pending;
+	P.count = 0;
+	P.first = 0;
+	auto run_pending = [&] {
+		float* const px[2] = {P.x[0], P.x[1]};
+		float* const py[2] = {P.y[0], P.y[1]};
+		run_shelves<V>(shelf, px, P.act, py, P.count);
+		for (int ch = 0; ch < channels; ++ch)
+			for (uint32_t j = 0; j < P.count; ++j) {
+				const float* w = P.mix[j];
+				io.out[ch][P.first + j] = w[0] * (P.y[ch][j] * w[1] + P.C[ch][j] * w[2] + P.D[ch][j] * w[3]);
+			}
+		P.first += P.count;
+		P.count = 0;
+	};
 	for (uint32_t i0 = 0; i0 < n;) {
 		counter = (counter + 1) & wrap_mask;
-		if ((counter & update_mask) == 0)
+		// this sample and those up to the next update (which falls on every meter update too)
+		const uint32_t left = update_mask - (counter & update_mask) + 1;
+		const uint32_t m = left < n - i0 ? left : n - i0;
+		if (P.count + m > 1024)
+			run_pending();
+		if ((counter & update_mask) == 0) {
+			// The shelves still to run do so with the coefficients they had.
+			FilterStage before[SHELVES];
+			std::memcpy(before, shelf, sizeof before);
 			update();
+			bool changed = false;
+			for (int k = 0; k < SHELVES; ++k) {
+				const FilterStage& a = before[k];
+				const FilterStage& b = shelf[k];
+				changed = changed || a.b0 != b.b0 || a.b1 != b.b1 || a.b2 != b.b2 || a.a1 != b.a1 || a.a2 != b.a2;
+			}
+			if (changed && P.count) {
+				FilterStage now[SHELVES];
+				std::memcpy(now, shelf, sizeof now);
+				std::memcpy(shelf, before, sizeof before);
+				run_pending();
+				for (int k = 0; k < SHELVES; ++k) {
+					std::memcpy(now[k].s, shelf[k].s, sizeof now[k].s);
+					now[k].wet = shelf[k].wet;
+					now[k].dry = shelf[k].dry;
+				}
+				std::memcpy(shelf, now, sizeof now);
+			}
+		}
 		if (counter == 0) {
 			publish(P_ACTIVITY, held_activity);
 			held_activity = (float)(held_activity * activity_decay + 1e-24);
@@ -294,9 +468,6 @@ void DeEsser::process(const line_dsp::Audio& io, uint32_t n)
 			publish(P_IN_LEVEL, held_input);
 			held_input = (float)(held_input * meter_decay + 1e-24);
 		}
-		// this sample and those up to the next update (which falls on every meter update too)
-		const uint32_t left = update_mask - (counter & update_mask) + 1;
-		const uint32_t m = left < n - i0 ? left : n - i0;
 		for (uint32_t j = 0; j < m; ++j) {
 			for (int ch = 0; ch < channels; ++ch) {
 				const float x = io.in[ch][i0 + j] + dither;
@@ -307,6 +478,7 @@ void DeEsser::process(const line_dsp::Audio& io, uint32_t n)
 			dither = (float)seed * 4.6566e-16f;
 		}
 		run_bands<V>(low, ess, high, X, A, C, D, m);
+		const uint32_t at = P.count;
 		for (uint32_t j = 0; j < m; ++j) {
 			float peakA = 0.0f, peakC = 0.0f;
 			for (int ch = 0; ch < channels; ++ch) {
@@ -326,16 +498,26 @@ void DeEsser::process(const line_dsp::Audio& io, uint32_t n)
 				target = 0.0f;
 			else if (envC < threshold && envA < threshold)
 				target = 0.0f;
-			act[j] = activity;
+			P.act[at + j] = activity;
 		}
-		run_shelves<V>(shelf, X, act, Y, m);
-		for (int ch = 0; ch < channels; ++ch)
-			for (uint32_t j = 0; j < m; ++j)
-				io.out[ch][i0 + j] = fade * (yb[ch][j] * w_normal + Cb[ch][j] * w_solo_ess + Db[ch][j] * w_solo_hi);
+		for (int ch = 0; ch < channels; ++ch) {
+			std::memcpy(P.x[ch] + at, xb[ch], m * sizeof(float));
+			std::memcpy(P.C[ch] + at, Cb[ch], m * sizeof(float));
+			std::memcpy(P.D[ch] + at, Db[ch], m * sizeof(float));
+		}
+		for (uint32_t j = 0; j < m; ++j) {
+			float* w = P.mix[at + j];
+			w[0] = fade;
+			w[1] = w_normal;
+			w[2] = w_solo_ess;
+			w[3] = w_solo_hi;
+		}
+		P.count += m;
 		// the counter has counted this stretch's first sample
 		counter = (counter + m - 1) & wrap_mask;
 		i0 += m;
 	}
+	run_pending();
 }
 
 } // namespace
