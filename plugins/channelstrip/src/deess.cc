@@ -2,6 +2,10 @@
 // twelve second-order high shelves cross-faded in by the ess detection.
 #include "miltrave.h"
 
+// The four-lane helpers are inlined into the functions built for AVX, so no
+// such vector is passed between code built with AVX and code built without.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace miltrave {
 namespace {
 
@@ -486,7 +490,7 @@ __attribute__ ((always_inline)) inline void shelf_steps_paired (ShelfRun& r, con
 	const quad one = {1.0, 1.0, 1.0, 1.0};
 	for (unsigned long t = t0; t < t1; ++t) {
 		quad x[pairs];
-		x[0] = quad {X[t][0], X[t][1], out[0][0], out[0][1]};
+		x[0] = __builtin_shuffle (quad {X[t][0], X[t][1], 0.0, 0.0}, out[0], quad_index {0, 1, 4, 5});
 #pragma GCC unroll 6
 		for (int p = 1; p < pairs; ++p) x[p] = __builtin_shuffle (out[p - 1], out[p], quad_index {2, 3, 4, 5});
 #pragma GCC unroll 6

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+// The four-lane helpers are inlined into the functions built for AVX, so no
+// such vector is passed between code built with AVX and code built without.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace line_dsp {
 
 namespace {
@@ -171,7 +175,7 @@ __attribute__((always_inline)) inline void run_full_steps(Running<v2d, FADE>* ru
 	}
 	for (uint32_t t = t0; t < t1; ++t) {
 		v4d x[P];
-		x[0] = v4d{l[t], r[t], out[0][0], out[0][1]};
+		x[0] = __builtin_shuffle(v4d{l[t], r[t], 0.0, 0.0}, out[0], v4i{0, 1, 4, 5});
 #pragma GCC unroll 8
 		for (int p = 1; p < P; ++p)
 			x[p] = __builtin_shuffle(out[p - 1], out[p], v4i{2, 3, 4, 5});

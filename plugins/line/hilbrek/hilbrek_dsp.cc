@@ -12,6 +12,10 @@
 #include <cstring>
 #include <type_traits>
 
+// The four-lane helpers are inlined into the functions built for AVX, so no
+// such vector is passed between code built with AVX and code built without.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace {
 
 using namespace hilbrek;
@@ -301,7 +305,7 @@ __attribute__((always_inline)) inline void shelf_steps_paired(ShelfRun<v2d>& r, 
 	}
 	for (uint32_t t = t0; t < t1; ++t) {
 		v4d in[P];
-		in[0] = v4d{x[0][t], x[1][t], out[0][0], out[0][1]};
+		in[0] = __builtin_shuffle(v4d{x[0][t], x[1][t], 0.0, 0.0}, out[0], v4i{0, 1, 4, 5});
 #pragma GCC unroll 6
 		for (int p = 1; p < P; ++p)
 			in[p] = __builtin_shuffle(out[p - 1], out[p], v4i{2, 3, 4, 5});

@@ -16,6 +16,10 @@
 #include <cmath>
 #include <cstring>
 
+// The four-lane helpers are inlined into the functions built for AVX, so no
+// such vector is passed between code built with AVX and code built without.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace {
 
 using namespace quenlar;
@@ -161,6 +165,58 @@ struct Upsampler {
 	// One input sample of each line, zero-stuffed to N sub-samples, written
 	// from position `at` on.
 	void run(const double* u, int N, float (*line)[LINE], uint32_t at)
+	{
+		static const bool avx = __builtin_cpu_supports("avx");
+		if (avx)
+			run_avx(u, N, line, at);
+		else
+			run_plain(u, N, line, at);
+	}
+	// The same with the three lines in one four-lane vector (the fourth
+	// idles), for processors with AVX.
+	__attribute__((target("avx"))) void run_avx(const double* u, int N, float (*line)[LINE], uint32_t at)
+	{
+		typedef double v4d __attribute__((vector_size(32)));
+		struct Quad {
+			v4d b0, b1, b2, na1, na2, s0, s1;
+			v4d step(v4d x)
+			{
+				const v4d y = b0 * x + s0;
+				s0 = s1 + b1 * x + na1 * y;
+				s1 = b2 * x + na2 * y;
+				return y;
+			}
+		} f[4];
+		for (int k = 0; k < 4; ++k)
+			f[k] = {v4d{p[k].b0[0], p[k].b0[1], q[k].b0, 0.0}, v4d{p[k].b1[0], p[k].b1[1], q[k].b1, 0.0},
+			        v4d{p[k].b2[0], p[k].b2[1], q[k].b2, 0.0}, v4d{p[k].na1[0], p[k].na1[1], q[k].na1, 0.0},
+			        v4d{p[k].na2[0], p[k].na2[1], q[k].na2, 0.0}, v4d{p[k].s0[0], p[k].s0[1], q[k].s0, 0.0},
+			        v4d{p[k].s1[0], p[k].s1[1], q[k].s1, 0.0}};
+		const v4d zero = {0.0, 0.0, 0.0, 0.0};
+		v4d a0 = zero, a1 = zero, a2 = zero;
+		for (int t = 0; t < N + 3; ++t) {
+			if (t >= 3) {
+				const v4d y = f[3].step(a2);
+				const uint32_t w = (at + (uint32_t)(t - 3)) & MASK;
+				line[0][w] = (float)y[0];
+				line[1][w] = (float)y[1];
+				line[2][w] = (float)y[2];
+			}
+			if (t >= 2 && t - 2 < N)
+				a2 = f[2].step(a1);
+			if (t >= 1 && t - 1 < N)
+				a1 = f[1].step(a0);
+			if (t < N)
+				a0 = f[0].step(t == 0 ? v4d{u[0], u[1], u[2], 0.0} : zero);
+		}
+		for (int k = 0; k < 4; ++k) {
+			p[k].s0 = v2d{f[k].s0[0], f[k].s0[1]};
+			p[k].s1 = v2d{f[k].s1[0], f[k].s1[1]};
+			q[k].s0 = f[k].s0[2];
+			q[k].s1 = f[k].s1[2];
+		}
+	}
+	void run_plain(const double* u, int N, float (*line)[LINE], uint32_t at)
 	{
 		const v2d zero2 = {0.0, 0.0};
 		v2d a0 = zero2, a1 = zero2, a2 = zero2;
