@@ -196,36 +196,6 @@ struct Running {
 // Longest stretch between two settings updates (at the highest rate).
 constexpr uint32_t STRETCH = 128;
 
-// The detection bands over a stretch: low (two stages), ess (four) and high
-// (two), each a chain fed by the input. The stages run skewed, each a sample
-// behind the one before it in its chain, so the eight recurrences of one step
-// are independent and overlap instead of waiting on one another.
-template <class V>
-void run_bands(FilterStage* low, FilterStage* ess, FilterStage* high, const float* const* x, float* const* A,
-               float* const* C, float* const* D, uint32_t m)
-{
-	typedef Lanes<V> L;
-	Running<V> l0(low[0]), l1(low[1]), e0(ess[0]), e1(ess[1]), e2(ess[2]), e3(ess[3]), h0(high[0]), h1(high[1]);
-	V a = V(), c0 = V(), c1 = V(), c2 = V(), d = V();
-	for (uint32_t t = 0; t < m + 3; ++t) {
-		if (t >= 3 && t - 3 < m)
-			L::store(C, t - 3, e3.step(c2));
-		if (t >= 2 && t - 2 < m)
-			c2 = e2.step(c1);
-		if (t >= 1 && t - 1 < m) {
-			L::store(A, t - 1, l1.step(a));
-			c1 = e1.step(c0);
-			L::store(D, t - 1, h1.step(d));
-		}
-		if (t < m) {
-			const V in = L::load(x, t);
-			a = l0.step(in);
-			c0 = e0.step(in);
-			d = h0.step(in);
-		}
-	}
-}
-
 // The twelve shelves in series, each cross-faded in by the detector's
 // activity of the sample (FilterStage::process_unless_idle with wet =
 // act[i], dry = 1 - act[i]). They run skewed as the bands do: at step t
@@ -346,6 +316,145 @@ inline bool idle_at(const float* act, uint32_t i)
 {
 	const double wet = act[i], dry = 1.0f - act[i];
 	return wet < 1e-7 && dry > 1.0 - 1e-7;
+}
+
+// The detection bands over a stretch: low (two stages), ess (four) and high
+// (two), each a chain fed by the input. The stages run skewed, each a sample
+// behind the one before it in its chain, so the eight recurrences of one step
+// are independent and overlap instead of waiting on one another. carry: what
+// l0, e0, e1, e2 and h0 gave at the last step.
+template <class V>
+void band_steps(Running<V>* s, V (&carry)[5], const float* const* x, float* const* A, float* const* C, float* const* D,
+                uint32_t m, uint32_t t0, uint32_t t1)
+{
+	typedef Lanes<V> L;
+	Running<V>&l0 = s[0], &l1 = s[1], &e0 = s[2], &e1 = s[3], &e2 = s[4], &e3 = s[5], &h0 = s[6], &h1 = s[7];
+	V &a = carry[0], &c0 = carry[1], &c1 = carry[2], &c2 = carry[3], &d = carry[4];
+	for (uint32_t t = t0; t < t1; ++t) {
+		if (t >= 3 && t - 3 < m)
+			L::store(C, t - 3, e3.step(c2));
+		if (t >= 2 && t - 2 < m)
+			c2 = e2.step(c1);
+		if (t >= 1 && t - 1 < m) {
+			L::store(A, t - 1, l1.step(a));
+			c1 = e1.step(c0);
+			L::store(D, t - 1, h1.step(d));
+		}
+		if (t < m) {
+			const V in = L::load(x, t);
+			a = l0.step(in);
+			c0 = e0.step(in);
+			d = h0.step(in);
+		}
+	}
+}
+
+// Two stages of a chain side by side in four lanes (the first low, the
+// second high); step is Running::step lane for lane.
+struct StagePair {
+	v4d b0, b1, b2, a1, a2, s0, s1;
+	__attribute__((always_inline)) inline void take(const Running<v2d>& p, const Running<v2d>& q)
+	{
+		b0 = v4d{p.b0[0], p.b0[1], q.b0[0], q.b0[1]};
+		b1 = v4d{p.b1[0], p.b1[1], q.b1[0], q.b1[1]};
+		b2 = v4d{p.b2[0], p.b2[1], q.b2[0], q.b2[1]};
+		a1 = v4d{p.a1[0], p.a1[1], q.a1[0], q.a1[1]};
+		a2 = v4d{p.a2[0], p.a2[1], q.a2[0], q.a2[1]};
+		s0 = v4d{p.s0[0], p.s0[1], q.s0[0], q.s0[1]};
+		s1 = v4d{p.s1[0], p.s1[1], q.s1[0], q.s1[1]};
+	}
+	__attribute__((always_inline)) inline void give(Running<v2d>& p, Running<v2d>& q) const
+	{
+		p.s0 = v2d{s0[0], s0[1]};
+		q.s0 = v2d{s0[2], s0[3]};
+		p.s1 = v2d{s1[0], s1[1]};
+		q.s1 = v2d{s1[2], s1[3]};
+	}
+	__attribute__((always_inline)) inline v4d step(v4d x)
+	{
+		const v4d y = to_float4(b0 * x + s0);
+		s0 = s1 + b1 * x + a1 * y;
+		s1 = b2 * x + a2 * y;
+		return y;
+	}
+};
+
+__attribute__((always_inline)) inline v4d with_low(const float* const* x, uint32_t t, v4d o)
+{
+	// {x[t] in both channels, the low stage's last output}
+	return __builtin_shuffle(v4d{x[0][t], x[1][t], 0.0, 0.0}, o, v4i{0, 1, 4, 5});
+}
+
+// The steps t0 to t1 of a stereo stretch at which every band stage works,
+// the stages of each chain two at a time.
+__attribute__((always_inline)) inline void band_steps_paired(Running<v2d>* s, v2d (&carry)[5], const float* const* x,
+                                                             float* const* A, float* const* C, float* const* D,
+                                                             uint32_t t0, uint32_t t1)
+{
+	StagePair L, E1, E2, H;
+	L.take(s[0], s[1]);
+	E1.take(s[2], s[3]);
+	E2.take(s[4], s[5]);
+	H.take(s[6], s[7]);
+	const v2d zero = {0.0, 0.0};
+	auto join = [](v2d p, v2d q) { return v4d{p[0], p[1], q[0], q[1]}; };
+	v4d oL = join(carry[0], zero), oE1 = join(carry[1], carry[2]), oE2 = join(carry[3], zero), oH = join(carry[4], zero);
+	for (uint32_t t = t0; t < t1; ++t) {
+		const v4d iL = with_low(x, t, oL), iE1 = with_low(x, t, oE1), iH = with_low(x, t, oH);
+		const v4d iE2 = __builtin_shuffle(oE1, oE2, v4i{2, 3, 4, 5});
+		oL = L.step(iL);
+		oE1 = E1.step(iE1);
+		oE2 = E2.step(iE2);
+		oH = H.step(iH);
+		A[0][t - 1] = (float)oL[2];
+		A[1][t - 1] = (float)oL[3];
+		C[0][t - 3] = (float)oE2[2];
+		C[1][t - 3] = (float)oE2[3];
+		D[0][t - 1] = (float)oH[2];
+		D[1][t - 1] = (float)oH[3];
+	}
+	L.give(s[0], s[1]);
+	E1.give(s[2], s[3]);
+	E2.give(s[4], s[5]);
+	H.give(s[6], s[7]);
+	carry[0] = v2d{oL[0], oL[1]};
+	carry[1] = v2d{oE1[0], oE1[1]};
+	carry[2] = v2d{oE1[2], oE1[3]};
+	carry[3] = v2d{oE2[0], oE2[1]};
+	carry[4] = v2d{oH[0], oH[1]};
+}
+
+__attribute__((target("avx"))) void band_steps_avx(Running<v2d>* s, v2d (&carry)[5], const float* const* x,
+                                                   float* const* A, float* const* C, float* const* D, uint32_t t0,
+                                                   uint32_t t1)
+{
+	band_steps_paired(s, carry, x, A, C, D, t0, t1);
+}
+
+void band_steps_plain(Running<v2d>* s, v2d (&carry)[5], const float* const* x, float* const* A, float* const* C,
+                      float* const* D, uint32_t t0, uint32_t t1)
+{
+	band_steps_paired(s, carry, x, A, C, D, t0, t1);
+}
+
+template <class V>
+void run_bands(FilterStage* low, FilterStage* ess, FilterStage* high, const float* const* x, float* const* A,
+               float* const* C, float* const* D, uint32_t m)
+{
+	Running<V> s[8] = {Running<V>(low[0]), Running<V>(low[1]), Running<V>(ess[0]),  Running<V>(ess[1]),
+	                   Running<V>(ess[2]), Running<V>(ess[3]), Running<V>(high[0]), Running<V>(high[1])};
+	V carry[5] = {V(), V(), V(), V(), V()};
+	uint32_t t = 0;
+	if constexpr (std::is_same<V, v2d>::value) {
+		// every stage works from step 3 to step m - 1
+		if (m > 3) {
+			static const bool avx = __builtin_cpu_supports("avx");
+			band_steps<V>(s, carry, x, A, C, D, m, 0, 3);
+			(avx ? band_steps_avx : band_steps_plain)(s, carry, x, A, C, D, 3, m);
+			t = m;
+		}
+	}
+	band_steps<V>(s, carry, x, A, C, D, m, t, m + 3);
 }
 
 template <class V>
