@@ -33,6 +33,9 @@ const RecordedCase CASES[] = {
 	{"welkran_stereo", "/lv2/vq-lc/stereo", {{0, -24}, {1, 4}}, {{0, -12}, {3, 6}}, 256},
 	{"welkran_mono", "/lv2/vq-lc/mono", {{0, -30}}, {{1, 10}}, 77},
 	{"quenlar_stereo", "/lv2/osk_delay/stereo", {{9, 0}, {19, -6}, {22, -12}, {24, 0.5f}}, {{19, -3}, {20, 6}}, 256},
+	{"zindrel_stereo", "/lv2/orbelle-comp/stereo", {{3, 4}, {4, -30}}, {{3, 8}, {4, -20}}, 256},
+	{"zindrel_mono", "/lv2/orbelle-comp/mono", {{3, 3}, {4, -24}}, {{4, -12}}, 100},
+	{"cavrolt_stereo", "/lv2/orbelle-exp/stereo", {{3, 4}, {4, -10}}, {{3, 2}, {4, -20}}, 256},
 	{"quenlar_oversampled", "/lv2/osk_delay/stereo", {{9, 0}, {19, -6}, {24, 0.5f}, {31, 1}}, {{2, 6000}, {21, 0.5f}},
 	 256},
 };
@@ -54,8 +57,10 @@ std::vector<std::vector<float>> run_case(const RecordedCase& c)
 	const size_t cut = lv2_test::RECORDED_CHANGE_AT;
 	std::vector<std::vector<float>> first(ins), second(ins), y, z;
 	for (size_t ch = 0; ch < ins; ++ch) {
-		first[ch].assign(x[ch].begin(), x[ch].begin() + cut);
-		second[ch].assign(x[ch].begin() + cut, x[ch].end());
+		// a sidechain input (a third) hears the left channel
+		const std::vector<float>& from = x[ch < x.size() ? ch : 0];
+		first[ch].assign(from.begin(), from.begin() + cut);
+		second[ch].assign(from.begin() + cut, from.end());
 	}
 	p.run(first, y, c.block);
 	for (const auto& s : c.after)
