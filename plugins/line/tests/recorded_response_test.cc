@@ -33,6 +33,8 @@ const RecordedCase CASES[] = {
 	{"welkran_stereo", "/lv2/vq-lc/stereo", {{0, -24}, {1, 4}}, {{0, -12}, {3, 6}}, 256},
 	{"welkran_mono", "/lv2/vq-lc/mono", {{0, -30}}, {{1, 10}}, 77},
 	{"quenlar_stereo", "/lv2/osk_delay/stereo", {{9, 0}, {19, -6}, {22, -12}, {24, 0.5f}}, {{19, -3}, {20, 6}}, 256},
+	{"kembrol_gate_stereo", "/lv2/vq-eg/stereo", {{5, -20}, {13, 1}, {9, 2}}, {{5, -30}, {6, -40}}, 256},
+	{"kembrol_expander_mono", "/lv2/vq-eg/mono", {{2, 1}, {3, 3}, {5, -25}}, {{12, 0}}, 96},
 	{"zindrel_stereo", "/lv2/orbelle-comp/stereo", {{3, 4}, {4, -30}}, {{3, 8}, {4, -20}}, 256},
 	{"zindrel_mono", "/lv2/orbelle-comp/mono", {{3, 3}, {4, -24}}, {{4, -12}}, 100},
 	{"cavrolt_stereo", "/lv2/orbelle-exp/stereo", {{3, 4}, {4, -10}}, {{3, 2}, {4, -20}}, 256},
