@@ -63,7 +63,8 @@ void run_bands(const Active* active, const float* const* in, float* const* out, 
 {
 	typedef Lanes<STEREO> L;
 	typedef typename L::V V;
-	V a1[G], a2[G], a3[G], m0[G], m1[G], m2[G], ic1[G], ic2[G], buf[G];
+	V a1[G], a2[G], a3[G], m0[G], m1[G], m2[G], ic1[G], ic2[G];
+	V buf[G] = {};   // what each band gave at the last step
 	for (int k = 0; k < G; ++k) {
 		const Active& a = active[k];
 		a1[k] = L::splat(a.a1);
