@@ -2,6 +2,10 @@
 // twelve second-order high shelves cross-faded in by the ess detection.
 #include "miltrave.h"
 
+// The four-lane helpers are inlined into the functions built for AVX, so no
+// such vector is passed between code built with AVX and code built without.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace miltrave {
 namespace {
 
@@ -141,6 +145,14 @@ struct Deess {
 	double normal, ess_solo, high_solo, wet, dry;
 	double md, mr;
 	double ca_for, threshold_for; // the controls ca and threshold were made from (NaN: none)
+	// Samples of the block whose shelves are still to run (see run): input,
+	// detector weight, solo bands, the mix weights and where the output goes.
+	struct Pending {
+		unsigned long count, first;
+		lanes X[1024], ess[1024], high[1024], Y[1024];
+		double sw[1024];
+		double mix[1024][5]; // wet, normal, ess solo, high solo, dry
+	} pending;
 };
 
 void configure_sections (Deess* d)
@@ -229,6 +241,316 @@ void keep_state_finite (Deess* d)
 
 inline float db_or_floor (double v) { return v <= 1e-6 ? -120.0f : float (20.0 * std::log10 (v)); }
 
+// Longest stretch between two settings updates (at the highest rate).
+constexpr unsigned long stretch_max = 128;
+
+// One section's coefficients and state in registers for a stretch.
+struct Running {
+	lanes k0, k1, k2, kA1, kA2, v0, v1;
+	DSection* s;
+	explicit Running (DSection* from)
+	    : k0 (from->k0), k1 (from->k1), k2 (from->k2), kA1 (from->kA1), kA2 (from->kA2), v0 (from->v0), v1 (from->v1),
+	      s (from)
+	{
+	}
+	~Running ()
+	{
+		s->v0 = v0;
+		s->v1 = v1;
+	}
+	// DSection::process2
+	inline lanes step (lanes x)
+	{
+		const lanes y = k0 * x + v0;
+		v0 = v1 + k1 * x + kA1 * y;
+		v1 = k2 * x + kA2 * y;
+		return y;
+	}
+};
+
+// The four detection bands over a stretch: low (sections 0, 1), mid (4 to
+// 7), ess (8 to 11) and high (12, 13), each a chain of sections fed by the
+// input. The sections run skewed, each a sample behind the one before it in
+// its chain, so the twelve recurrences of one step are independent of each
+// other and overlap instead of waiting on one another.
+void run_bands_from (Running& l0, Running& l1, Running& m0, Running& m1, Running& m2, Running& m3, Running& e0,
+                     Running& e1, Running& e2, Running& e3, Running& h0, Running& h1, lanes (&carry)[8], const lanes* X,
+                     lanes* low, lanes* mid, lanes* ess, lanes* high, unsigned long n, unsigned long t0, unsigned long t1)
+{
+	lanes& a0 = carry[0];
+	lanes& b0 = carry[1];
+	lanes& b1 = carry[2];
+	lanes& b2 = carry[3];
+	lanes& c0 = carry[4];
+	lanes& c1 = carry[5];
+	lanes& c2 = carry[6];
+	lanes& d0 = carry[7];
+	for (unsigned long t = t0; t < t1; ++t) {
+		// deepest first, so each section takes what the one before it gave a step ago
+		if (t >= 3 && t - 3 < n) {
+			mid[t - 3] = m3.step (b2);
+			ess[t - 3] = e3.step (c2);
+		}
+		if (t >= 2 && t - 2 < n) {
+			b2 = m2.step (b1);
+			c2 = e2.step (c1);
+		}
+		if (t >= 1 && t - 1 < n) {
+			low[t - 1] = l1.step (a0);
+			b1 = m1.step (b0);
+			c1 = e1.step (c0);
+			high[t - 1] = h1.step (d0);
+		}
+		if (t < n) {
+			const lanes x = X[t];
+			a0 = l0.step (x);
+			b0 = m0.step (x);
+			c0 = e0.step (x);
+			d0 = h0.step (x);
+		}
+	}
+}
+
+// Two sections side by side in four lanes: the first in the low two (its
+// two channels), the second in the high two.
+typedef double quad __attribute__ ((vector_size (32)));
+typedef long long quad_index __attribute__ ((vector_size (32)));
+
+struct PairedSections {
+	quad k0, k1, k2, kA1, kA2, v0, v1;
+	__attribute__ ((always_inline)) inline void take (const Running& a, const Running& b)
+	{
+		k0 = quad {a.k0[0], a.k0[1], b.k0[0], b.k0[1]};
+		k1 = quad {a.k1[0], a.k1[1], b.k1[0], b.k1[1]};
+		k2 = quad {a.k2[0], a.k2[1], b.k2[0], b.k2[1]};
+		kA1 = quad {a.kA1[0], a.kA1[1], b.kA1[0], b.kA1[1]};
+		kA2 = quad {a.kA2[0], a.kA2[1], b.kA2[0], b.kA2[1]};
+		v0 = quad {a.v0[0], a.v0[1], b.v0[0], b.v0[1]};
+		v1 = quad {a.v1[0], a.v1[1], b.v1[0], b.v1[1]};
+	}
+	__attribute__ ((always_inline)) inline void give (Running& a, Running& b) const
+	{
+		a.v0 = lanes {v0[0], v0[1]};
+		b.v0 = lanes {v0[2], v0[3]};
+		a.v1 = lanes {v1[0], v1[1]};
+		b.v1 = lanes {v1[2], v1[3]};
+	}
+	// DSection::process2, lane for lane
+	__attribute__ ((always_inline)) inline quad step (quad x)
+	{
+		const quad y = k0 * x + v0;
+		v0 = v1 + k1 * x + kA1 * y;
+		v1 = k2 * x + kA2 * y;
+		return y;
+	}
+};
+
+__attribute__ ((always_inline)) inline quad join (lanes a, lanes b) { return quad {a[0], a[1], b[0], b[1]}; }
+__attribute__ ((always_inline)) inline lanes high_half (quad v) { return lanes {v[2], v[3]}; }
+
+// The steps from t0 to t1 at which every section of the bands has a sample
+// to work on, the sections of each chain two at a time; lane for lane the
+// arithmetic of run_bands_from.
+__attribute__ ((always_inline)) inline void run_bands_paired (Running* s, lanes (&carry)[8], const lanes* X, lanes* low,
+                                                              lanes* mid, lanes* ess, lanes* high, unsigned long t0,
+                                                              unsigned long t1)
+{
+	// s: l0 l1 m0 m1 m2 m3 e0 e1 e2 e3 h0 h1; the pairs (l0 l1) (m0 m1) (m2 m3) (e0 e1) (e2 e3) (h0 h1)
+	PairedSections L, M1, M2, E1, E2, H;
+	L.take (s[0], s[1]);
+	M1.take (s[2], s[3]);
+	M2.take (s[4], s[5]);
+	E1.take (s[6], s[7]);
+	E2.take (s[8], s[9]);
+	H.take (s[10], s[11]);
+	// what each section gave at the last step: l0, (m0 m1) in oM1 ...
+	const lanes zero = {0.0, 0.0};
+	quad oL = join (carry[0], zero), oM1 = join (carry[1], carry[2]), oM2 = join (carry[3], zero);
+	quad oE1 = join (carry[4], carry[5]), oE2 = join (carry[6], zero), oH = join (carry[7], zero);
+	for (unsigned long t = t0; t < t1; ++t) {
+		const lanes x = X[t];
+		const quad iL = join (x, lanes {oL[0], oL[1]});
+		const quad iM1 = join (x, lanes {oM1[0], oM1[1]});
+		const quad iM2 = __builtin_shuffle (oM1, oM2, quad_index {2, 3, 4, 5});
+		const quad iE1 = join (x, lanes {oE1[0], oE1[1]});
+		const quad iE2 = __builtin_shuffle (oE1, oE2, quad_index {2, 3, 4, 5});
+		const quad iH = join (x, lanes {oH[0], oH[1]});
+		oL = L.step (iL);
+		oM1 = M1.step (iM1);
+		oM2 = M2.step (iM2);
+		oE1 = E1.step (iE1);
+		oE2 = E2.step (iE2);
+		oH = H.step (iH);
+		low[t - 1] = high_half (oL);
+		mid[t - 3] = high_half (oM2);
+		ess[t - 3] = high_half (oE2);
+		high[t - 1] = high_half (oH);
+	}
+	L.give (s[0], s[1]);
+	M1.give (s[2], s[3]);
+	M2.give (s[4], s[5]);
+	E1.give (s[6], s[7]);
+	E2.give (s[8], s[9]);
+	H.give (s[10], s[11]);
+	carry[0] = lanes {oL[0], oL[1]};
+	carry[1] = lanes {oM1[0], oM1[1]};
+	carry[2] = high_half (oM1);
+	carry[3] = lanes {oM2[0], oM2[1]};
+	carry[4] = lanes {oE1[0], oE1[1]};
+	carry[5] = high_half (oE1);
+	carry[6] = lanes {oE2[0], oE2[1]};
+	carry[7] = lanes {oH[0], oH[1]};
+}
+
+__attribute__ ((target ("avx"))) void run_bands_avx (Running* s, lanes (&carry)[8], const lanes* X, lanes* low, lanes* mid,
+                                                     lanes* ess, lanes* high, unsigned long t0, unsigned long t1)
+{
+	run_bands_paired (s, carry, X, low, mid, ess, high, t0, t1);
+}
+
+void run_bands_plain (Running* s, lanes (&carry)[8], const lanes* X, lanes* low, lanes* mid, lanes* ess, lanes* high,
+                      unsigned long t0, unsigned long t1)
+{
+	run_bands_paired (s, carry, X, low, mid, ess, high, t0, t1);
+}
+
+void run_bands (DSection* q, const lanes* X, lanes* low, lanes* mid, lanes* ess, lanes* high, unsigned long n)
+{
+	static const bool avx = __builtin_cpu_supports ("avx");
+	Running s[12] = {Running (q + 0), Running (q + 1), Running (q + 4), Running (q + 5), Running (q + 6), Running (q + 7),
+	                 Running (q + 8), Running (q + 9), Running (q + 10), Running (q + 11), Running (q + 12), Running (q + 13)};
+	lanes carry[8] = {};
+	const unsigned long skew = 3, total = n + skew;
+	// every section works from step 3 to step n - 1
+	const unsigned long full_from = std::min (skew, total), full_to = std::max (full_from, n);
+	run_bands_from (s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10], s[11], carry, X, low, mid, ess, high,
+	                n, 0, full_from);
+	if (full_to > full_from) (avx ? run_bands_avx : run_bands_plain) (s, carry, X, low, mid, ess, high, full_from, full_to);
+	run_bands_from (s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10], s[11], carry, X, low, mid, ess, high,
+	                n, full_to, total);
+}
+
+// The twelve shelves in series, each cross-faded in by the detector:
+// y = w * shelf (y) + (1 - w) * y with w = sw[i]. They run skewed as the
+// bands do: at step t shelf k works on sample t - k.
+constexpr int shelves = 12;
+
+struct ShelfRun {
+	lanes k0[shelves], k1[shelves], k2[shelves], kA1[shelves], kA2[shelves], v0[shelves], v1[shelves];
+	lanes out[shelves]; // what each shelf gave at the last step
+};
+
+// One step of the skew with the shelves that have a sample to work on.
+inline void shelf_step (ShelfRun& r, const lanes* X, const double* sw, lanes* Y, unsigned long n, unsigned long t)
+{
+	for (int k = shelves - 1; k >= 0; --k) {
+		if (t < (unsigned long) k || t - k >= n) continue;
+		const unsigned long i = t - k;
+		const lanes x = k == 0 ? X[i] : r.out[k - 1];
+		const double w = sw[i], dw = 1.0 - sw[i];
+		// DSection::process2
+		const lanes y = r.k0[k] * x + r.v0[k];
+		r.v0[k] = r.v1[k] + r.k1[k] * x + r.kA1[k] * y;
+		r.v1[k] = r.k2[k] * x + r.kA2[k] * y;
+		const lanes z = w * y + dw * x;
+		if (k == shelves - 1)
+			Y[i] = z;
+		else
+			r.out[k] = z;
+	}
+}
+
+// Two shelves side by side in four lanes: shelf 2p in the low two (its two
+// channels), shelf 2p + 1 in the high two.
+
+inline quad pair_of (const lanes* a, int p) { return quad {a[2 * p][0], a[2 * p][1], a[2 * p + 1][0], a[2 * p + 1][1]}; }
+inline void unpair (lanes* a, int p, quad v)
+{
+	a[2 * p] = lanes {v[0], v[1]};
+	a[2 * p + 1] = lanes {v[2], v[3]};
+}
+
+// The steps from t0 to t1 at which every shelf has a sample to work on, the
+// shelves two at a time; lane for lane the arithmetic of shelf_step.
+__attribute__ ((always_inline)) inline void shelf_steps_paired (ShelfRun& r, const lanes* X, const double* sw, lanes* Y,
+                                                                unsigned long t0, unsigned long t1)
+{
+	constexpr int pairs = shelves / 2;
+	quad k0[pairs], k1[pairs], k2[pairs], kA1[pairs], kA2[pairs], v0[pairs], v1[pairs], out[pairs];
+	for (int p = 0; p < pairs; ++p) {
+		k0[p] = pair_of (r.k0, p);
+		k1[p] = pair_of (r.k1, p);
+		k2[p] = pair_of (r.k2, p);
+		kA1[p] = pair_of (r.kA1, p);
+		kA2[p] = pair_of (r.kA2, p);
+		v0[p] = pair_of (r.v0, p);
+		v1[p] = pair_of (r.v1, p);
+		out[p] = pair_of (r.out, p);
+	}
+	const quad one = {1.0, 1.0, 1.0, 1.0};
+	for (unsigned long t = t0; t < t1; ++t) {
+		quad x[pairs];
+		x[0] = __builtin_shuffle (quad {X[t][0], X[t][1], 0.0, 0.0}, out[0], quad_index {0, 1, 4, 5});
+#pragma GCC unroll 6
+		for (int p = 1; p < pairs; ++p) x[p] = __builtin_shuffle (out[p - 1], out[p], quad_index {2, 3, 4, 5});
+#pragma GCC unroll 6
+		for (int p = 0; p < pairs; ++p) {
+			const double a = sw[t - 2 * p], b = sw[t - 2 * p - 1];
+			const quad w = {a, a, b, b};
+			const quad dw = one - w;
+			const quad y = k0[p] * x[p] + v0[p];
+			v0[p] = v1[p] + k1[p] * x[p] + kA1[p] * y;
+			v1[p] = k2[p] * x[p] + kA2[p] * y;
+			out[p] = w * y + dw * x[p];
+		}
+		Y[t - (shelves - 1)] = lanes {out[pairs - 1][2], out[pairs - 1][3]};
+	}
+	for (int p = 0; p < pairs; ++p) {
+		unpair (r.v0, p, v0[p]);
+		unpair (r.v1, p, v1[p]);
+		unpair (r.out, p, out[p]);
+	}
+}
+
+__attribute__ ((target ("avx"))) void shelf_steps_avx (ShelfRun& r, const lanes* X, const double* sw, lanes* Y,
+                                                       unsigned long t0, unsigned long t1)
+{
+	shelf_steps_paired (r, X, sw, Y, t0, t1);
+}
+
+void shelf_steps_plain (ShelfRun& r, const lanes* X, const double* sw, lanes* Y, unsigned long t0, unsigned long t1)
+{
+	shelf_steps_paired (r, X, sw, Y, t0, t1);
+}
+
+void run_shelves (DSection* q, const lanes* X, const double* sw, lanes* Y, unsigned long n)
+{
+	static const bool avx = __builtin_cpu_supports ("avx");
+	ShelfRun r;
+	for (int k = 0; k < shelves; ++k) {
+		r.k0[k] = q[k].k0;
+		r.k1[k] = q[k].k1;
+		r.k2[k] = q[k].k2;
+		r.kA1[k] = q[k].kA1;
+		r.kA2[k] = q[k].kA2;
+		r.v0[k] = q[k].v0;
+		r.v1[k] = q[k].v1;
+		r.out[k] = lanes {0.0, 0.0};
+	}
+	const unsigned long full_from = shelves - 1, full_to = n; // steps at which every shelf works
+	unsigned long t = 0;
+	for (; t < full_from && t < n + shelves - 1; ++t) shelf_step (r, X, sw, Y, n, t);
+	if (full_to > full_from) {
+		(avx ? shelf_steps_avx : shelf_steps_plain) (r, X, sw, Y, full_from, full_to);
+		t = full_to;
+	}
+	for (; t < n + shelves - 1; ++t) shelf_step (r, X, sw, Y, n, t);
+	for (int k = 0; k < shelves; ++k) {
+		q[k].v0 = r.v0[k];
+		q[k].v1 = r.v1[k];
+	}
+}
+
 void run (LADSPA_Handle h, unsigned long n)
 {
 	ScopedFlushDenormals ftz;
@@ -278,7 +600,32 @@ void run (LADSPA_Handle h, unsigned long n)
 	float* const ins[2] = {inL, inR};
 	float* const outs[2] = {outL, outR};
 
-	for (unsigned long i = 0; i < n; ++i) {
+	// The block runs in stretches between two settings updates, over which
+	// every coefficient and mix weight holds: first the four detection bands
+	// for the whole stretch, then the detector sample by sample. The shelves
+	// (and the mix after them) run later over all the samples since their
+	// coefficients last changed, so their skewed run starts and ends seldom.
+	// Each step does the arithmetic of one sample loop, in the same order.
+	lanes X[stretch_max], low[stretch_max], mid[stretch_max], ess_band[stretch_max], high_band[stretch_max];
+	Deess::Pending& P = d->pending;
+	P.count = 0;
+	P.first = 0;
+	auto run_pending = [&] {
+		lanes* const Y = P.Y;
+		run_shelves (d->sec + 16, P.X, P.sw, Y, P.count);
+		for (unsigned long j = 0; j < P.count; ++j) {
+			const double* w = P.mix[j];
+			const lanes o = w[0] * (w[1] * Y[j] + w[2] * P.ess[j] + w[3] * P.high[j]) + w[4] * P.X[j];
+			for (int c = 0; c < chans; ++c)
+				if (outs[c]) outs[c][P.first + j] = float (o[c]);
+		}
+		P.first += P.count;
+		P.count = 0;
+	};
+	for (unsigned long i0 = 0; i0 < n;) {
+		// up to the next settings update (which falls on every meter update too)
+		const unsigned long m = std::min<unsigned long> (n - i0, d->param_mask + 1 - (d->counter & d->param_mask));
+		if (P.count + m > 1024) run_pending ();
 		if ((d->counter & d->param_mask) == 0) {
 			// the time constants and the threshold change only with their controls
 			if (attack != d->ca_for) {
@@ -300,7 +647,27 @@ void run (LADSPA_Handle h, unsigned long n)
 				d->sec[22 + k].target_freq = top;
 				d->sec[22 + k].target_gain = hi_in ? (ess_depth - hi_depth) / 6.0 : ess_depth / 6.0;
 			}
+			// The shelves still to run do so with the coefficients they had.
+			DSection before[12];
+			std::memcpy (before, d->sec + 16, sizeof before);
 			for (DSection& s : d->sec) design (s, d->fs);
+			bool changed = false;
+			for (int k = 0; k < 12; ++k) {
+				const DSection& a = before[k];
+				const DSection& b = d->sec[16 + k];
+				changed = changed || a.b0 != b.b0 || a.b1 != b.b1 || a.b2 != b.b2 || a.A1 != b.A1 || a.A2 != b.A2;
+			}
+			if (changed && P.count) {
+				DSection now[12];
+				std::memcpy (now, d->sec + 16, sizeof now);
+				std::memcpy (d->sec + 16, before, sizeof before);
+				run_pending ();
+				for (int k = 0; k < 12; ++k) {
+					now[k].v0 = d->sec[16 + k].v0;
+					now[k].v1 = d->sec[16 + k].v1;
+				}
+				std::memcpy (d->sec + 16, now, sizeof now);
+			}
 			d->normal = 0.95 * d->normal + ((!ess_solo && !hi_solo) ? 0.05 : 0.0) + 1e-12;
 			d->ess_solo = 0.95 * d->ess_solo + 0.05 * (ess_solo ? 1.0 : 0.0) + 1e-12;
 			d->high_solo = 0.95 * d->high_solo + 0.05 * (hi_solo ? 1.0 : 0.0) + 1e-12;
@@ -317,44 +684,72 @@ void run (LADSPA_Handle h, unsigned long n)
 			out (11, db_or_floor (d->held_input_peak));
 			d->held_input_peak = d->held_input_peak * d->md + 1e-12;
 		}
-		lanes x = {0.0, 0.0};
-		for (int c = 0; c < chans; ++c) {
-			x[c] = finite_or_zero (ins[c][i]) + noise_at (uint32_t (i));
-			d->held_input_peak = std::max (d->held_input_peak, std::fabs (x[c]));
+		double input_peak = d->held_input_peak;
+		for (unsigned long j = 0; j < m; ++j) {
+			lanes x = {0.0, 0.0};
+			for (int c = 0; c < chans; ++c) {
+				x[c] = finite_or_zero (ins[c][i0 + j]) + noise_at (uint32_t (i0 + j));
+				input_peak = std::max (input_peak, std::fabs (x[c]));
+			}
+			X[j] = x;
 		}
+		d->held_input_peak = input_peak;
 		DSection* const q = d->sec;
-		const lanes low = q[1].process2 (q[0].process2 (x));
-		const lanes mid = q[7].process2 (q[6].process2 (q[5].process2 (q[4].process2 (x))));
-		const lanes ess_band = q[11].process2 (q[10].process2 (q[9].process2 (q[8].process2 (x))));
-		const lanes high_band = q[13].process2 (q[12].process2 (x));
-		double level[4] = {0, 0, 0, 0};
-		for (int c = 0; c < chans; ++c) {
-			level[0] = std::max (level[0], std::fabs (low[c]));
-			level[1] = std::max (level[1], std::fabs (mid[c]));
-			level[2] = std::max (level[2], std::fabs (ess_band[c]));
-			level[3] = std::max (level[3], std::fabs (high_band[c]));
+		run_bands (q, X, low, mid, ess_band, high_band, m);
+		const unsigned long at = P.count;
+		// the detector's state in locals for the stretch
+		double env[4] = {d->env[0], d->env[1], d->env[2], d->env[3]};
+		double held_ess_peak = d->held_ess_peak, high_flag = d->high_flag, ess_flag = d->ess_flag;
+		double ess_smooth = d->ess_smooth, high_smooth = d->high_smooth, ess_held = d->ess_held, high_held = d->high_held;
+		const double ca = d->ca, cr = d->cr, threshold = d->threshold;
+		for (unsigned long j = 0; j < m; ++j) {
+			double level[4] = {0, 0, 0, 0};
+			for (int c = 0; c < chans; ++c) {
+				level[0] = std::max (level[0], std::fabs (low[j][c]));
+				level[1] = std::max (level[1], std::fabs (mid[j][c]));
+				level[2] = std::max (level[2], std::fabs (ess_band[j][c]));
+				level[3] = std::max (level[3], std::fabs (high_band[j][c]));
+			}
+			for (int b = 0; b < 4; ++b) env[b] = std::max (level[b], cr * env[b] + 1e-12);
+			held_ess_peak = std::max (env[2], held_ess_peak);
+			high_flag = (env[3] > env[0] && env[3] > threshold) ? 1.0 : 0.0;
+			if (env[2] > env[0] && env[2] > threshold)
+				ess_flag = 1.0;
+			else if (env[0] * 0.707 > env[2])
+				ess_flag = 0.0;
+			else if (env[2] < threshold && env[0] < threshold)
+				ess_flag = 0.0;
+			ess_smooth = ca * ess_smooth + (1.0 - ca) * ess_flag + 1e-12;
+			high_smooth = ca * high_smooth + (1.0 - ca) * high_flag + 1e-12;
+			ess_held = std::max (ess_held, ess_smooth);
+			high_held = std::max (high_held, high_smooth);
+			P.sw[at + j] = ess_smooth;
 		}
-		for (int b = 0; b < 4; ++b) d->env[b] = std::max (level[b], d->cr * d->env[b] + 1e-12);
-		d->held_ess_peak = std::max (d->env[2], d->held_ess_peak);
-		d->high_flag = (d->env[3] > d->env[0] && d->env[3] > d->threshold) ? 1.0 : 0.0;
-		if (d->env[2] > d->env[0] && d->env[2] > d->threshold)
-			d->ess_flag = 1.0;
-		else if (d->env[0] * 0.707 > d->env[2])
-			d->ess_flag = 0.0;
-		else if (d->env[2] < d->threshold && d->env[0] < d->threshold)
-			d->ess_flag = 0.0;
-		d->ess_smooth = d->ca * d->ess_smooth + (1.0 - d->ca) * d->ess_flag + 1e-12;
-		d->high_smooth = d->ca * d->high_smooth + (1.0 - d->ca) * d->high_flag + 1e-12;
-		d->ess_held = std::max (d->ess_held, d->ess_smooth);
-		d->high_held = std::max (d->high_held, d->high_smooth);
-		const double sw = d->ess_smooth, sd = 1.0 - d->ess_smooth;
-		lanes y = x;
-		for (int k = 16; k < 28; ++k) y = sw * q[k].process2 (y) + sd * y;
-		const lanes o = d->wet * (d->normal * y + d->ess_solo * ess_band + d->high_solo * high_band) + d->dry * x;
-		for (int c = 0; c < chans; ++c)
-			if (outs[c]) outs[c][i] = float (o[c]);
-		d->counter = (d->counter + 1) & d->meter_mask;
+		for (int b = 0; b < 4; ++b) d->env[b] = env[b];
+		d->held_ess_peak = held_ess_peak;
+		d->high_flag = high_flag;
+		d->ess_flag = ess_flag;
+		d->ess_smooth = ess_smooth;
+		d->high_smooth = high_smooth;
+		d->ess_held = ess_held;
+		d->high_held = high_held;
+		const double wet = d->wet, normal = d->normal, es = d->ess_solo, hs = d->high_solo, dry = d->dry;
+		for (unsigned long j = 0; j < m; ++j) {
+			P.X[at + j] = X[j];
+			P.ess[at + j] = ess_band[j];
+			P.high[at + j] = high_band[j];
+			double* w = P.mix[at + j];
+			w[0] = wet;
+			w[1] = normal;
+			w[2] = es;
+			w[3] = hs;
+			w[4] = dry;
+		}
+		P.count += m;
+		d->counter = (d->counter + uint32_t (m)) & d->meter_mask;
+		i0 += m;
 	}
+	run_pending ();
 	keep_state_finite (d);
 }
 

@@ -194,7 +194,14 @@ void run_block (LADSPA_Handle h, unsigned long n)
 	double T = 0;
 	auto update_T = [&] { T = d->threshold * 0.3321928 + 126.0; };
 	update_T ();
-	for (unsigned long i = 0; i < n; ++i) {
+	// The block runs in stretches between two settings updates (each meter
+	// tick falls on one). The static shelves and their detectors, which the
+	// dynamic ones do not feed, run first over the stretch; then the dynamic
+	// shelves, whose corners follow their own detectors sample by sample.
+	// Each step does the arithmetic of one sample loop, in the same order.
+	constexpr unsigned long stretch_max = 256;
+	lanes W[stretch_max];
+	for (unsigned long i0 = 0; i0 < n;) {
 		if ((d->counter & d->param_mask) == 0) {
 			smooth (d->threshold, double (control (S, ports, 2)));
 			smooth (d->dL, double (control (S, ports, 3)));
@@ -211,57 +218,98 @@ void run_block (LADSPA_Handle h, unsigned long n)
 			high_shelf_scaled (d->f[AudHA], v400, d->rH);
 		}
 		if ((d->counter & d->meter_mask) == 0) d->peak = d->peak * meter_fall + 1e-12;
-		lanes x = {0.0, 0.0};
-		double pk = 0;
-		for (int ch = 0; ch < chans; ++ch) {
-			x[ch] = finite_or_zero (ins[ch][i]) + noise_at (uint32_t (i));
-			pk = std::max (pk, std::fabs (x[ch]));
+		const unsigned long m = std::min<unsigned long> (n - i0, d->param_mask + 1 - (d->counter & d->param_mask));
+		{
+			FirstOrder detA = d->f[DetA], detB = d->f[DetB], audL = d->f[AudLA], audH = d->f[AudHA];
+			lanes eA = d->eA, eB = d->eB;
+			double peak = d->peak, oL = d->oL, oH = d->oH, hL = d->hL, hH = d->hH;
+			for (unsigned long j = 0; j < m; ++j) {
+				const unsigned long i = i0 + j;
+				lanes x = {0.0, 0.0};
+				double pk = 0;
+				for (int ch = 0; ch < chans; ++ch) {
+					x[ch] = finite_or_zero (ins[ch][i]) + noise_at (uint32_t (i));
+					pk = std::max (pk, std::fabs (x[ch]));
+				}
+				const lanes a = detA.process (x);
+				eA = ic * a * a + c * eA;
+				const lanes b = detB.process (x);
+				eB = ic * b * b + c * eB;
+				double hA = 0, hB = 0;
+				for (int ch = 0; ch < chans; ++ch) {
+					hA = std::max (hA, eA[ch]);
+					hB = std::max (hB, eB[ch]);
+				}
+				peak = std::max (pk, peak);
+				const double XL = 0.150515 * (bits_log2 (float (hA)) + 127.0 - T);
+				const double XH = 0.150515 * (bits_log2 (float (hB)) + 127.0 - T);
+				oL = c * oL + ic * std::min (std::max (XL, 1e-12), 1.0);
+				oH = c * oH + ic * std::min (std::max (XH, 1e-12), 1.0);
+				const lanes v = (1.0 - oL) * audL.process (x) + oL * x;
+				W[j] = (1.0 - oH) * audH.process (v) + oH * v;
+				hL = std::max (oL, 0.999930558 * hL + 1e-12);
+				hH = std::max (oH, 0.999930558 * hH + 1e-12);
+			}
+			d->f[DetA].s = detA.s;
+			d->f[DetB].s = detB.s;
+			d->f[AudLA].s = audL.s;
+			d->f[AudHA].s = audH.s;
+			d->eA = eA;
+			d->eB = eB;
+			d->peak = peak;
+			d->oL = oL;
+			d->oH = oH;
+			d->hL = hL;
+			d->hH = hH;
 		}
-		const lanes a = d->f[DetA].process (x);
-		d->eA = ic * a * a + c * d->eA;
-		const lanes b = d->f[DetB].process (x);
-		d->eB = ic * b * b + c * d->eB;
-		double hA = 0, hB = 0;
-		for (int ch = 0; ch < chans; ++ch) {
-			hA = std::max (hA, d->eA[ch]);
-			hB = std::max (hB, d->eB[ch]);
+		{
+			FirstOrder dynDA = d->f[DynDA], dynDB = d->f[DynDB], dynLow = d->f[DynLow], dynHigh = d->f[DynHigh];
+			lanes eDA = d->eDA, eDB = d->eDB;
+			double fL = d->fL, fH = d->fH;
+			int rr = d->rr;
+			const double enable = d->enable, makeup = d->makeup, rL = d->rL, rH = d->rH, fs = d->fs;
+			for (unsigned long j = 0; j < m; ++j) {
+				const unsigned long i = i0 + j;
+				const lanes w = W[j];
+				const lanes DA = dynDA.process (w);
+				eDA = ic * DA * DA + c * eDA;
+				const lanes DB = dynDB.process (w);
+				eDB = ic * DB * DB + c * eDB;
+				const lanes y = dynHigh.process (dynLow.process (w));
+				double tA = 0, tB = 0;
+				for (int ch = 0; ch < chans; ++ch) {
+					if (outs[ch])
+						outs[ch][i] = float (enable * y[ch] * makeup + (1.0 - enable) * ins[ch][i]);
+					tA = std::max (tA, eDA[ch]);
+					tB = std::max (tB, eDB[ch]);
+				}
+				switch (rr) {
+				case 0: {
+					const double lA = bits_log2 (float (tA)) + 127.0 - T;
+					const double lB = bits_log2 (float (tB)) + 127.0 - T;
+					fL = ic * std::min (std::max (-94.82445 * lA + 800.0, 170.0), 800.0) + c * fL;
+					fH = ic * std::min (std::max (445.52441 * lB + 800.0, 800.0), 3760.0) + c * fH;
+					break;
+				}
+				case 1: high_shelf (dynDA, M_PI * fL / fs, rL); break;
+				case 2: low_shelf (dynDB, M_PI * fH / fs, rH); break;
+				case 3: low_shelf_scaled (dynLow, M_PI * fL / fs, rL); break;
+				case 4: high_shelf_scaled (dynHigh, M_PI * fH / fs, rH); break;
+				}
+				rr = rr == 0 ? 4 : rr - 1;
+			}
+			d->f[DynDA] = dynDA;
+			d->f[DynDB] = dynDB;
+			d->f[DynLow] = dynLow;
+			d->f[DynHigh] = dynHigh;
+			d->eDA = eDA;
+			d->eDB = eDB;
+			d->fL = fL;
+			d->fH = fH;
+			d->rr = rr;
 		}
-		d->peak = std::max (pk, d->peak);
-		const double XL = 0.150515 * (bits_log2 (float (hA)) + 127.0 - T);
-		const double XH = 0.150515 * (bits_log2 (float (hB)) + 127.0 - T);
-		d->oL = c * d->oL + ic * std::min (std::max (XL, 1e-12), 1.0);
-		d->oH = c * d->oH + ic * std::min (std::max (XH, 1e-12), 1.0);
-		const lanes v = (1.0 - d->oL) * d->f[AudLA].process (x) + d->oL * x;
-		const lanes w = (1.0 - d->oH) * d->f[AudHA].process (v) + d->oH * v;
-		const lanes DA = d->f[DynDA].process (w);
-		d->eDA = ic * DA * DA + c * d->eDA;
-		const lanes DB = d->f[DynDB].process (w);
-		d->eDB = ic * DB * DB + c * d->eDB;
-		const lanes y = d->f[DynHigh].process (d->f[DynLow].process (w));
-		double tA = 0, tB = 0;
-		for (int ch = 0; ch < chans; ++ch) {
-			if (outs[ch])
-				outs[ch][i] = float (d->enable * y[ch] * d->makeup + (1.0 - d->enable) * ins[ch][i]);
-			tA = std::max (tA, d->eDA[ch]);
-			tB = std::max (tB, d->eDB[ch]);
-		}
-		switch (d->rr) {
-		case 0: {
-			const double lA = bits_log2 (float (tA)) + 127.0 - T;
-			const double lB = bits_log2 (float (tB)) + 127.0 - T;
-			d->fL = ic * std::min (std::max (-94.82445 * lA + 800.0, 170.0), 800.0) + c * d->fL;
-			d->fH = ic * std::min (std::max (445.52441 * lB + 800.0, 800.0), 3760.0) + c * d->fH;
-			break;
-		}
-		case 1: high_shelf (d->f[DynDA], M_PI * d->fL / d->fs, d->rL); break;
-		case 2: low_shelf (d->f[DynDB], M_PI * d->fH / d->fs, d->rH); break;
-		case 3: low_shelf_scaled (d->f[DynLow], M_PI * d->fL / d->fs, d->rL); break;
-		case 4: high_shelf_scaled (d->f[DynHigh], M_PI * d->fH / d->fs, d->rH); break;
-		}
-		d->rr = d->rr == 0 ? 4 : d->rr - 1;
-		d->hL = std::max (d->oL, 0.999930558 * d->hL + 1e-12);
-		d->hH = std::max (d->oH, 0.999930558 * d->hH + 1e-12);
-		d->counter = (d->counter + 1) & d->meter_mask;
+		d->counter = (d->counter + uint32_t (m)) & d->meter_mask;
+		i0 += m;
 	}
 	out (5, db_or_floor (d->peak));
 	out (6, float ((1.0 - d->hL) * d->dL * d->enable));

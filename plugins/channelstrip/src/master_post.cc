@@ -29,6 +29,7 @@ struct Limiter {
 	int slot;
 	int countdown;
 	float window[64];
+	float older; // the largest weighted value of every slot but the current one
 	int slot_length;
 	int latency;
 	float d;
@@ -67,6 +68,18 @@ void activate (LADSPA_Handle) {}
 
 inline float sign (float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
 
+// The largest weighted value of the slots before the current one (the
+// current slot, the only one still growing, weighs window[0]). Every value
+// is finite and not negative, so the largest does not depend on the order
+// it is taken in.
+inline float older_slots (const Limiter* l)
+{
+	float v = 0.0f;
+	const float* r = l->ring + l->slot;
+	for (int k = 1; k < 64; ++k) v = std::max (v, r[k] * l->window[k]);
+	return v;
+}
+
 void run_block (LADSPA_Handle h, unsigned long n)
 {
 	ScopedFlushDenormals ftz;
@@ -80,6 +93,8 @@ void run_block (LADSPA_Handle h, unsigned long n)
 	if (S.p[6]) *S.p[6] = enabled ? float (l->latency) : 0.0f;
 	if (!inL) return;
 
+	// The slots before the current one change only when the window moves on.
+	l->older = older_slots (l);
 	for (unsigned long i = 0; i < n; ++i) {
 		if ((l->counter & l->mask) == 0) l->held = std::min (l->gain, 0.9856f * l->held + 0.0144f);
 		const float nz = noise_at (uint32_t (i));
@@ -91,9 +106,7 @@ void run_block (LADSPA_Handle h, unsigned long n)
 		float& cur = l->ring[l->slot];
 		cur = std::max (cur, e);
 		l->ring[l->slot + 64] = cur;
-		float v = 0.0f;
-		const float* r = l->ring + l->slot;
-		for (int k = 0; k < 64; ++k) v = std::max (v, r[k] * l->window[k]);
+		const float v = std::max (l->older, cur * l->window[0]);
 		l->GR = (1.0f - l->d) * v + l->d * l->GR;
 		l->gain = bits_exp2_neg (l->GR);
 		float yL, yR;
@@ -117,6 +130,7 @@ void run_block (LADSPA_Handle h, unsigned long n)
 			l->ring[l->slot] = 0.0f;
 			l->ring[l->slot + 64] = 0.0f;
 			l->countdown = l->slot_length - 1;
+			l->older = older_slots (l);
 		}
 		l->msL = 2.08312e-4 * yL * yL + 0.999791688 * l->msL + 1e-12;
 		l->msR = 2.08312e-4 * yR * yR + 0.999791688 * l->msR + 1e-12;

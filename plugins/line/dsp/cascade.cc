@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+// The four-lane helpers are inlined into the functions built for AVX, so no
+// such vector is passed between code built with AVX and code built without.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace line_dsp {
 
 namespace {
@@ -112,14 +116,157 @@ void run_group(FilterStage* const* stages, float* l, float* r, uint32_t n)
 		run[j].give_back();
 }
 
+// Two stages side by side in four lanes: the first in the low two (its two
+// channels), the second in the high two.
+typedef double v4d __attribute__((vector_size(32)));
+typedef float v4f __attribute__((vector_size(16)));
+typedef long long v4i __attribute__((vector_size(32)));
+
+__attribute__((always_inline)) inline v4d to_float4(v4d v)
+{
+	return __builtin_convertvector(__builtin_convertvector(v, v4f), v4d);
+}
+
+template <bool FADE>
+struct RunningPair {
+	v4d b0, b1, b2, a1, a2, wet, dry, s0, s1;
+	__attribute__((always_inline)) inline void take(const Running<v2d, FADE>& p, const Running<v2d, FADE>& q)
+	{
+		b0 = v4d{p.b0[0], p.b0[1], q.b0[0], q.b0[1]};
+		b1 = v4d{p.b1[0], p.b1[1], q.b1[0], q.b1[1]};
+		b2 = v4d{p.b2[0], p.b2[1], q.b2[0], q.b2[1]};
+		a1 = v4d{p.a1[0], p.a1[1], q.a1[0], q.a1[1]};
+		a2 = v4d{p.a2[0], p.a2[1], q.a2[0], q.a2[1]};
+		wet = v4d{p.wet[0], p.wet[1], q.wet[0], q.wet[1]};
+		dry = v4d{p.dry[0], p.dry[1], q.dry[0], q.dry[1]};
+		s0 = v4d{p.s0[0], p.s0[1], q.s0[0], q.s0[1]};
+		s1 = v4d{p.s1[0], p.s1[1], q.s1[0], q.s1[1]};
+	}
+	__attribute__((always_inline)) inline void give(Running<v2d, FADE>& p, Running<v2d, FADE>& q) const
+	{
+		p.s0 = v2d{s0[0], s0[1]};
+		q.s0 = v2d{s0[2], s0[3]};
+		p.s1 = v2d{s1[0], s1[1]};
+		q.s1 = v2d{s1[2], s1[3]};
+	}
+	// Running::step, lane for lane
+	__attribute__((always_inline)) inline v4d step(v4d x)
+	{
+		const v4d y = to_float4(b0 * x + s0);
+		s0 = s1 + b1 * x + a1 * y;
+		s1 = b2 * x + a2 * y;
+		return FADE ? to_float4(wet * y + dry * x) : y;
+	}
+};
+
+// The steps t0 to t1 of run_group at which every stage has a sample to work
+// on, the stages two at a time; buf as in run_group.
+template <bool FADE, int G>
+__attribute__((always_inline)) inline void run_full_steps(Running<v2d, FADE>* run, v2d* buf, float* l, float* r,
+                                                          uint32_t t0, uint32_t t1)
+{
+	constexpr int P = G / 2;
+	RunningPair<FADE> pair[P];
+	v4d out[P];   // what each pair of stages gave at the last step
+	for (int p = 0; p < P; ++p) {
+		pair[p].take(run[2 * p], run[2 * p + 1]);
+		const v2d hi = 2 * p + 1 < G - 1 ? buf[2 * p + 1] : v2d{0.0, 0.0};
+		out[p] = v4d{buf[2 * p][0], buf[2 * p][1], hi[0], hi[1]};
+	}
+	for (uint32_t t = t0; t < t1; ++t) {
+		v4d x[P];
+		x[0] = __builtin_shuffle(v4d{l[t], r[t], 0.0, 0.0}, out[0], v4i{0, 1, 4, 5});
+#pragma GCC unroll 8
+		for (int p = 1; p < P; ++p)
+			x[p] = __builtin_shuffle(out[p - 1], out[p], v4i{2, 3, 4, 5});
+#pragma GCC unroll 8
+		for (int p = 0; p < P; ++p)
+			out[p] = pair[p].step(x[p]);
+		const uint32_t i = t - (uint32_t)(G - 1);
+		l[i] = (float)out[P - 1][2];
+		r[i] = (float)out[P - 1][3];
+	}
+	for (int p = 0; p < P; ++p) {
+		pair[p].give(run[2 * p], run[2 * p + 1]);
+		buf[2 * p] = v2d{out[p][0], out[p][1]};
+		if (2 * p + 1 < G - 1)
+			buf[2 * p + 1] = v2d{out[p][2], out[p][3]};
+	}
+}
+
+template <bool FADE, int G>
+__attribute__((target("avx"))) void run_full_steps_avx(Running<v2d, FADE>* run, v2d* buf, float* l, float* r,
+                                                       uint32_t t0, uint32_t t1)
+{
+	run_full_steps<FADE, G>(run, buf, l, r, t0, t1);
+}
+
+template <bool FADE, int G>
+void run_full_steps_plain(Running<v2d, FADE>* run, v2d* buf, float* l, float* r, uint32_t t0, uint32_t t1)
+{
+	run_full_steps<FADE, G>(run, buf, l, r, t0, t1);
+}
+
+// The stereo form of run_group for an even number of stages: the steps at
+// which every stage works run two stages at a time (with AVX where the
+// processor has it), the first and last G - 1 steps as run_group runs them.
+template <bool FADE, int G>
+void run_group_paired(FilterStage* const* stages, float* l, float* r, uint32_t n)
+{
+	static const bool avx = __builtin_cpu_supports("avx");
+	Running<v2d, FADE> run[G];
+	for (int j = 0; j < G; ++j)
+		run[j].take(stages[j]);
+	v2d buf[G];
+	const uint32_t total = n + G - 1;
+	auto partial = [&](uint32_t t) {
+		for (int j = G - 1; j >= 0; --j) {
+			const uint32_t i = t - (uint32_t)j;
+			if (t < (uint32_t)j || i >= n)
+				continue;
+			const v2d x = j == 0 ? Lane<v2d>::load(l, r, i) : buf[j - 1];
+			const v2d y = run[j].step(x);
+			if (j == G - 1)
+				Lane<v2d>::store(l, r, i, y);
+			else
+				buf[j] = y;
+		}
+	};
+	const uint32_t full_from = G - 1, full_to = n;
+	uint32_t t = 0;
+	for (; t < full_from && t < total; ++t)
+		partial(t);
+	if (full_to > full_from) {
+		(avx ? run_full_steps_avx<FADE, G> : run_full_steps_plain<FADE, G>)(run, buf, l, r, full_from, full_to);
+		t = full_to;
+	}
+	for (; t < total; ++t)
+		partial(t);
+	for (int j = 0; j < G; ++j)
+		run[j].give_back();
+}
+
+template <class V, bool FADE, int G>
+struct Group {
+	static void run(FilterStage* const* stages, float* l, float* r, uint32_t n) { run_group<V, FADE, G>(stages, l, r, n); }
+};
+template <bool FADE>
+struct Group<v2d, FADE, 8> {
+	static void run(FilterStage* const* s, float* l, float* r, uint32_t n) { run_group_paired<FADE, 8>(s, l, r, n); }
+};
+template <bool FADE>
+struct Group<v2d, FADE, 4> {
+	static void run(FilterStage* const* s, float* l, float* r, uint32_t n) { run_group_paired<FADE, 4>(s, l, r, n); }
+};
+
 template <class V, bool FADE>
 void run_all(FilterStage* const* active, int count, float* l, float* r, uint32_t n)
 {
 	int k = 0;
 	for (; k + 8 <= count; k += 8)
-		run_group<V, FADE, 8>(active + k, l, r, n);
+		Group<V, FADE, 8>::run(active + k, l, r, n);
 	if (count - k >= 4) {
-		run_group<V, FADE, 4>(active + k, l, r, n);
+		Group<V, FADE, 4>::run(active + k, l, r, n);
 		k += 4;
 	}
 	switch (count - k) {

@@ -6,7 +6,10 @@
 // others run four at a time, each a sample behind the one before it: the
 // four recurrences are independent, which lets the processor overlap them
 // instead of waiting on one stage's result before it starts the next. The
-// two channels of a stereo block run side by side in one register pair.
+// two channels of a stereo block run side by side in one register pair;
+// in a stereo group of four or eight, the steps at which every stage works
+// run two stages at a time in four lanes (in AVX registers where the
+// processor has them).
 // The arithmetic of each stage is the stage's own (FilterStage::process or
 // FilterStage::filter), sample for sample.
 #pragma once

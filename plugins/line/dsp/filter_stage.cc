@@ -20,6 +20,30 @@ void FilterStage::init(int t, double g, double f, double qq, double d, double T)
 	dry = 0.0;
 	std::memset(s, 0, sizeof(s));
 	b0 = b1 = b2 = a1 = a2 = 0.0;
+	designed_by = 0;
+}
+
+// Whether the settings (after the glide) and the coefficients are still
+// those of the last design of this kind: designing again would give the
+// same coefficients.
+bool FilterStage::same_design(int by) const
+{
+	return designed_by == by && designed_type == type && designed_gain == gain && designed_freq == freq &&
+	       designed_q == q && designed_damping == damping && designed_period == period && designed_b[0] == b0 &&
+	       designed_b[1] == b1 && designed_b[2] == b2 && designed_b[3] == a1 && designed_b[4] == a2;
+}
+
+void FilterStage::keep_design(int by)
+{
+	designed_by = by;
+	designed_type = type;
+	designed_damping = damping;
+	designed_period = period;
+	designed_b[0] = b0;
+	designed_b[1] = b1;
+	designed_b[2] = b2;
+	designed_b[3] = a1;
+	designed_b[4] = a2;
 }
 
 // One glide step of a smoothed value. A target that is not a number or
@@ -60,11 +84,21 @@ static inline bool finite_coefficients(const FilterStage& st)
 void FilterStage::design()
 {
 	smooth();
+	const bool fixed_q = type == STAGE_LP12 || type == STAGE_HP12;   // the design sets q
+	if (same_design(1)) {
+		if (fixed_q)
+			q = 0.7071;
+		return;
+	}
+	designed_gain = gain;
+	designed_freq = freq;
+	designed_q = q;
 	design_matched();
 	if (!finite_coefficients(*this)) {
 		b0 = 1.0;
 		b1 = b2 = a1 = a2 = 0.0;
 	}
+	keep_design(1);
 }
 
 void FilterStage::design_matched()
@@ -149,7 +183,13 @@ void FilterStage::design_matched()
 void FilterStage::design_bilinear()
 {
 	smooth();
+	if (same_design(2))
+		return;
+	designed_gain = gain;
+	designed_freq = freq;
+	designed_q = q;
 	compute_bilinear();
+	keep_design(2);
 }
 
 static inline double clamp_k(double k)

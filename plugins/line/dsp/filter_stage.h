@@ -30,6 +30,13 @@ struct FilterStage {
 	double wet, dry;
 	double s[2][2];                // two state variables per channel
 	double b0, b1, b2, a1, a2;
+	// What the coefficients were last designed from (settings after the
+	// glide, and the coefficients that design gave): a design of the same
+	// settings is not done again. designed_by: 0 none, 1 matched, 2 bilinear.
+	int designed_by;
+	double designed_gain, designed_freq, designed_q, designed_damping, designed_period;
+	int designed_type;
+	double designed_b[5];
 
 	void init(int type, double gain, double freq, double q, double damping, double period);
 	// Silences the stage's memory (both channels); parameters and
@@ -79,6 +86,8 @@ struct FilterStage {
 	static constexpr double MIN_Q = 0.001;
 
 private:
+	bool same_design(int by) const;
+	void keep_design(int by);
 	void smooth();
 	void design_matched();
 	void compute_bilinear();

@@ -138,7 +138,11 @@ void ExpanderGate::process(const line_dsp::Audio& io, uint32_t n)
 	const bool external = side && INFO.read(P_EXTERNAL, ports) != 0.0f;
 	const float* src[2] = {external ? side : io.in[0], external ? side : io.in[1]};
 	const int channels = STEREO ? 2 : 1;
-	for (uint32_t i = 0; i < n; ++i) {
+	// The block runs in stretches between two settings updates; over each
+	// the detector and the settings live in locals (a store to an output or
+	// to the delay line may alias any float of the instance, which would
+	// make the compiler reload every one of them after each sample).
+	for (uint32_t i0 = 0; i0 < n;) {
 		counter = (counter + 1) & counter_mask;
 		if ((counter & update_mask) == 0)
 			update();
@@ -147,53 +151,81 @@ void ExpanderGate::process(const line_dsp::Audio& io, uint32_t n)
 			publish(P_GAIN, gain + noise);
 			peak = peak * meter_decay + 1e-24f;
 		}
-		float x[2], d[2], e[2];
-		float e2 = 0.0f;
-		for (int c = 0; c < channels; ++c) {
-			x[c] = io.in[c][i] + noise;
-			delay[w][c] = x[c];
-			d[c] = delay[(w - lookahead) & 2047][c];
-			const float s = src[c][i] + noise;
-			peak = std::fabs(s) > peak ? std::fabs(s) : peak;
-			const float y = filter.filter(s, c);
-			// Both channels blend the filter as the mono path does.
-			e[c] = (float)(filter.wet * y + filter.dry * s);
-			e2 = e[c] * e[c] > e2 ? e[c] * e[c] : e2;
+		// this sample and those up to the next update (which falls on every meter tick too)
+		const uint32_t left = update_mask - (counter & update_mask) + 1;
+		const uint32_t m = left < n - i0 ? left : n - i0;
+		const float c20 = this->c20, ca = this->ca, cr = this->cr, ch = this->ch, thr = this->thr, hyst = this->hyst;
+		const float depth = this->depth, knee = this->knee, slope = this->slope, kq = this->kq;
+		const float on = this->on, dry = this->dry, wx = this->wx, wg = this->wg, wl = this->wl, wa = this->wa;
+		const uint32_t lookahead = this->lookahead;
+		float peak = this->peak, env = this->env, G0 = this->G0, H = this->H, T = this->T, E = this->E, X = this->X,
+		      Y = this->Y, gain = this->gain, noise = this->noise;
+		int32_t noise_seed = this->noise_seed;
+		uint32_t w = this->w;
+		for (uint32_t i = i0; i < i0 + m; ++i) {
+			float x[2], d[2], e[2];
+			float e2 = 0.0f;
+			for (int c = 0; c < channels; ++c) {
+				x[c] = io.in[c][i] + noise;
+				delay[w][c] = x[c];
+				d[c] = delay[(w - lookahead) & 2047][c];
+				const float s = src[c][i] + noise;
+				peak = std::fabs(s) > peak ? std::fabs(s) : peak;
+				const float y = filter.filter(s, c);
+				// Both channels blend the filter as the mono path does.
+				e[c] = (float)(filter.wet * y + filter.dry * s);
+				e2 = e[c] * e[c] > e2 ? e[c] * e[c] : e2;
+			}
+			if (i < MESSAGE_MAX)
+				peaks[i] = peak;
+			const float decayed = c20 * env + 1e-24f;
+			env = e2 > decayed ? e2 : decayed;
+			const float u = thr - ((float)line_dsp::float_bits(env) * 1.1920929e-07f - 127.0f) * 0.5f;
+			// Gate.
+			if (u < 0.0f)
+				G0 = depth;
+			if (u > hyst)
+				G0 = 0.0f;
+			const float hd = cr * H + 1e-24f;
+			H = ch * G0 > hd ? ch * G0 : hd;
+			T = G0 > T ? G0 : T;
+			T = H < T ? H : T;
+			T = T < depth ? T : depth;
+			E = ca * E + (1.0f - ca) * (depth - T) + 1e-24f;
+			// Expander.
+			const float kn = knee + u > 0.0f ? knee + u : 0.0f;
+			const float q = kq * kn * kn;
+			const float l = slope * (u > knee ? u : knee);
+			X = ca * X + (1.0f - ca) * (q < l ? q : l) + 1e-24f;
+			X = X < depth ? X : depth;
+			const float yr = cr * Y + (1.0f - cr) * X + 1e-24f;
+			Y = X < yr ? X : yr;
+			gain = line_dsp::bits_float((int32_t)((127.0f - wg * E - wx * Y) * 8388608.0f));
+			// The dry path is the delayed input as well, so the audio keeps the
+			// reported latency whether processing is on or off.
+			for (int c = 0; c < channels; ++c)
+				io.out[c][i] = d[c] * dry + on * (wl * e[c] + wa * d[c] * gain);
+			if (i < MESSAGE_MAX)
+				gains[i] = gain;
+			noise_seed = line_dsp::next_noise_state(noise_seed);
+			noise = (float)(noise_seed * 4.6566e-16);
+			w = (w + 1) & 2047;
 		}
-		if (i < MESSAGE_MAX)
-			peaks[i] = peak;
-		const float decayed = c20 * env + 1e-24f;
-		env = e2 > decayed ? e2 : decayed;
-		const float u = thr - ((float)line_dsp::float_bits(env) * 1.1920929e-07f - 127.0f) * 0.5f;
-		// Gate.
-		if (u < 0.0f)
-			G0 = depth;
-		if (u > hyst)
-			G0 = 0.0f;
-		const float hd = cr * H + 1e-24f;
-		H = ch * G0 > hd ? ch * G0 : hd;
-		T = G0 > T ? G0 : T;
-		T = H < T ? H : T;
-		T = T < depth ? T : depth;
-		E = ca * E + (1.0f - ca) * (depth - T) + 1e-24f;
-		// Expander.
-		const float kn = knee + u > 0.0f ? knee + u : 0.0f;
-		const float q = kq * kn * kn;
-		const float l = slope * (u > knee ? u : knee);
-		X = ca * X + (1.0f - ca) * (q < l ? q : l) + 1e-24f;
-		X = X < depth ? X : depth;
-		const float yr = cr * Y + (1.0f - cr) * X + 1e-24f;
-		Y = X < yr ? X : yr;
-		gain = line_dsp::bits_float((int32_t)((127.0f - wg * E - wx * Y) * 8388608.0f));
-		// The dry path is the delayed input as well, so the audio keeps the
-		// reported latency whether processing is on or off.
-		for (int c = 0; c < channels; ++c)
-			io.out[c][i] = d[c] * dry + on * (wl * e[c] + wa * d[c] * gain);
-		if (i < MESSAGE_MAX)
-			gains[i] = gain;
-		noise_seed = line_dsp::next_noise_state(noise_seed);
-		noise = (float)(noise_seed * 4.6566e-16);
-		w = (w + 1) & 2047;
+		this->peak = peak;
+		this->env = env;
+		this->G0 = G0;
+		this->H = H;
+		this->T = T;
+		this->E = E;
+		this->X = X;
+		this->Y = Y;
+		this->gain = gain;
+		this->noise = noise;
+		this->noise_seed = noise_seed;
+		this->w = w;
+		// the counter has counted this stretch's first sample
+		counter = (counter + m - 1) & counter_mask;
+		i0 += m;
 	}
 	publish(P_LATENCY, (float)lookahead);
 	const uint32_t body = 80 + 8 * n + (n & 1 ? 8 : 0);

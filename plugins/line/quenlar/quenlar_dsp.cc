@@ -16,6 +16,10 @@
 #include <cmath>
 #include <cstring>
 
+// The four-lane helpers are inlined into the functions built for AVX, so no
+// such vector is passed between code built with AVX and code built without.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace {
 
 using namespace quenlar;
@@ -111,6 +115,136 @@ void Biquad3::design()
 struct Glide {
 	float value, target;
 	void step() { value = (float)(0.95 * value + target + 1e-20); }
+};
+
+typedef double v2d __attribute__((vector_size(16)));
+
+// One section of the interpolation low-pass for some of the lines: its
+// coefficients and their states side by side (V: v2d for two lines, double
+// for one). The arithmetic is Biquad3::run's.
+template <class V>
+struct Section {
+	V b0, b1, b2, na1, na2, s0, s1;
+	inline V step(V x)
+	{
+		const V y = b0 * x + s0;
+		s0 = s1 + b1 * x + na1 * y;
+		s1 = b2 * x + na2 * y;
+		return y;
+	}
+};
+
+// The interpolation low-pass of the oversampled lines (sections 0 to 3 of
+// Delay::sect) for a block: lines 0 and 1 side by side in one register pair,
+// line 2 on its own, the four sections run skewed, each a sub-sample behind
+// the one before it, so their recurrences overlap instead of waiting on one
+// another; sub-sample for sub-sample what Biquad3::run computes.
+struct Upsampler {
+	Section<v2d> p[4];
+	Section<double> q[4];
+	explicit Upsampler(const Biquad3* sect)
+	{
+		for (int f = 0; f < 4; ++f) {
+			const Biquad3& c = sect[f];
+			p[f] = {v2d{c.b0, c.b0}, v2d{c.b1, c.b1}, v2d{c.b2, c.b2}, v2d{c.na1, c.na1}, v2d{c.na2, c.na2},
+			        v2d{c.s[0][0], c.s[1][0]}, v2d{c.s[0][1], c.s[1][1]}};
+			q[f] = {c.b0, c.b1, c.b2, c.na1, c.na2, c.s[2][0], c.s[2][1]};
+		}
+	}
+	void give_back(Biquad3* sect) const
+	{
+		for (int f = 0; f < 4; ++f) {
+			sect[f].s[0][0] = p[f].s0[0];
+			sect[f].s[1][0] = p[f].s0[1];
+			sect[f].s[0][1] = p[f].s1[0];
+			sect[f].s[1][1] = p[f].s1[1];
+			sect[f].s[2][0] = q[f].s0;
+			sect[f].s[2][1] = q[f].s1;
+		}
+	}
+	// One input sample of each line, zero-stuffed to N sub-samples, written
+	// from position `at` on.
+	void run(const double* u, int N, float (*line)[LINE], uint32_t at)
+	{
+		static const bool avx = __builtin_cpu_supports("avx");
+		if (avx)
+			run_avx(u, N, line, at);
+		else
+			run_plain(u, N, line, at);
+	}
+	// The same with the three lines in one four-lane vector (the fourth
+	// idles), for processors with AVX.
+	__attribute__((target("avx"))) void run_avx(const double* u, int N, float (*line)[LINE], uint32_t at)
+	{
+		typedef double v4d __attribute__((vector_size(32)));
+		struct Quad {
+			v4d b0, b1, b2, na1, na2, s0, s1;
+			v4d step(v4d x)
+			{
+				const v4d y = b0 * x + s0;
+				s0 = s1 + b1 * x + na1 * y;
+				s1 = b2 * x + na2 * y;
+				return y;
+			}
+		} f[4];
+		for (int k = 0; k < 4; ++k)
+			f[k] = {v4d{p[k].b0[0], p[k].b0[1], q[k].b0, 0.0}, v4d{p[k].b1[0], p[k].b1[1], q[k].b1, 0.0},
+			        v4d{p[k].b2[0], p[k].b2[1], q[k].b2, 0.0}, v4d{p[k].na1[0], p[k].na1[1], q[k].na1, 0.0},
+			        v4d{p[k].na2[0], p[k].na2[1], q[k].na2, 0.0}, v4d{p[k].s0[0], p[k].s0[1], q[k].s0, 0.0},
+			        v4d{p[k].s1[0], p[k].s1[1], q[k].s1, 0.0}};
+		const v4d zero = {0.0, 0.0, 0.0, 0.0};
+		v4d a0 = zero, a1 = zero, a2 = zero;
+		for (int t = 0; t < N + 3; ++t) {
+			if (t >= 3) {
+				const v4d y = f[3].step(a2);
+				const uint32_t w = (at + (uint32_t)(t - 3)) & MASK;
+				line[0][w] = (float)y[0];
+				line[1][w] = (float)y[1];
+				line[2][w] = (float)y[2];
+			}
+			if (t >= 2 && t - 2 < N)
+				a2 = f[2].step(a1);
+			if (t >= 1 && t - 1 < N)
+				a1 = f[1].step(a0);
+			if (t < N)
+				a0 = f[0].step(t == 0 ? v4d{u[0], u[1], u[2], 0.0} : zero);
+		}
+		for (int k = 0; k < 4; ++k) {
+			p[k].s0 = v2d{f[k].s0[0], f[k].s0[1]};
+			p[k].s1 = v2d{f[k].s1[0], f[k].s1[1]};
+			q[k].s0 = f[k].s0[2];
+			q[k].s1 = f[k].s1[2];
+		}
+	}
+	void run_plain(const double* u, int N, float (*line)[LINE], uint32_t at)
+	{
+		const v2d zero2 = {0.0, 0.0};
+		v2d a0 = zero2, a1 = zero2, a2 = zero2;
+		double c0 = 0.0, c1 = 0.0, c2 = 0.0;
+		for (int t = 0; t < N + 3; ++t) {
+			// last section first, so each takes what the one before it gave a step ago
+			if (t >= 3) {
+				const v2d y = p[3].step(a2);
+				const double z = q[3].step(c2);
+				const uint32_t w = (at + (uint32_t)(t - 3)) & MASK;
+				line[0][w] = (float)y[0];
+				line[1][w] = (float)y[1];
+				line[2][w] = (float)z;
+			}
+			if (t >= 2 && t - 2 < N) {
+				a2 = p[2].step(a1);
+				c2 = q[2].step(c1);
+			}
+			if (t >= 1 && t - 1 < N) {
+				a1 = p[1].step(a0);
+				c1 = q[1].step(c0);
+			}
+			if (t < N) {
+				a0 = p[0].step(t == 0 ? v2d{u[0], u[1]} : zero2);
+				c0 = q[0].step(t == 0 ? u[2] : 0.0);
+			}
+		}
+	}
 };
 
 float gain_or_off(float db, int off)
@@ -308,6 +442,7 @@ void Delay::process(const line_dsp::Audio& io, uint32_t n)
 	float* out_r = ports[P_OUT_R];
 	dirty = dirty || n > 0;
 	block_written = (uint32_t)std::min<uint64_t>((uint64_t)n * N, LINE);
+	Upsampler up(sect);
 	for (uint32_t j = 0; j < n; ++j) {
 		if (j % UPDATE == 0)
 			update_parameters();
@@ -337,13 +472,7 @@ void Delay::process(const line_dsp::Audio& io, uint32_t n)
 				line[k][write] = (float)u[k];
 			write = (write + 1) & MASK;
 		} else {
-			for (int s = 0; s < N; ++s)
-				for (int k = 0; k < 3; ++k) {
-					double v = s == 0 ? u[k] : 0.0;
-					for (int f = 0; f < 4; ++f)
-						v = sect[f].run(v, k);
-					line[k][(write + s) & MASK] = (float)v;
-				}
+			up.run(u, N, line, write);
 			write = (write + N) & MASK;
 		}
 		const uint32_t last = (write - 1) & MASK;
@@ -367,6 +496,7 @@ void Delay::process(const line_dsp::Audio& io, uint32_t n)
 		seed = line_dsp::next_noise_state(seed);
 		noise[j % NOISE] = 1e-8f * 4.6566e-10f * (float)seed;
 	}
+	up.give_back(sect);
 	// Filter state driven past the range of doubles by huge (finite) input starts clean.
 	bool sane = true;
 	for (const Biquad3& b : sect)

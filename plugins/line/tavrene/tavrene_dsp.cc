@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 using line_dsp::FilterStage;
 
@@ -301,17 +302,66 @@ void ConsoleEq::process(const line_dsp::Audio& io, uint32_t n)
 		write_notify(p, false);
 		return;
 	}
-	// The stages run over the stretch of samples between two coefficient
-	// updates at once (see run_cascade); the meters, whose ticks fall on
-	// update samples, follow the input before and the output after them.
+	// The stages run at once (see run_cascade) over every sample since their
+	// settings last changed: an update that leaves every stage as it was
+	// does not cut the run short. The meters, whose ticks fall on update
+	// samples, follow the input before and the output after them.
+	struct Tick {
+		uint32_t at;
+		float env_in;
+	} ticks[16];
+	int tick_count = 0;
+	uint32_t pending = 0;   // first sample whose stages have not run
+	auto run_pending = [&](uint32_t to) {
+		if (to > pending)
+			line_dsp::run_cascade(p->stage, true, outL + pending, STEREO ? outR + pending : nullptr, to - pending);
+		int t = 0;
+		for (uint32_t k = pending; k < to; ++k) {
+			float osq = outL[k] * outL[k];
+			if (STEREO && outR[k] * outR[k] > osq)
+				osq = outR[k] * outR[k];
+			p->env_out = p->c1 * osq + p->c0 * p->env_out;
+			if (t < tick_count && ticks[t].at == k) {
+				p->level_in = p->decay * (ticks[t].env_in > p->level_in ? ticks[t].env_in : p->level_in) + 1e-20f;
+				p->level_out = p->decay * (p->env_out > p->level_out ? p->env_out : p->level_out) + 1e-20f;
+				p->publish(P_IN_LEVEL, p->level_in);
+				p->publish(P_OUT_LEVEL, p->level_out);
+				reported = true;
+				++t;
+			}
+		}
+		tick_count = 0;
+		pending = to;
+	};
 	for (uint32_t i = 0; i < n;) {
-		if ((p->counter & p->coef_mask) == 0)
+		if ((p->counter & p->coef_mask) == 0) {
+			// The samples before the update run with the stages as they were.
+			FilterStage before[16];
+			std::memcpy(before, p->stage, sizeof before);
 			update_coefficients(p);
+			bool changed = false;
+			for (int k = 0; k < 16 && !changed; ++k) {
+				const FilterStage& a = before[k];
+				const FilterStage& b = p->stage[k];
+				changed = a.b0 != b.b0 || a.b1 != b.b1 || a.b2 != b.b2 || a.a1 != b.a1 || a.a2 != b.a2 ||
+				          a.wet != b.wet || a.dry != b.dry;
+			}
+			if (changed && i > pending) {
+				FilterStage after[16];
+				std::memcpy(after, p->stage, sizeof after);
+				std::memcpy(p->stage, before, sizeof before);
+				run_pending(i);
+				for (int k = 0; k < 16; ++k)
+					std::memcpy(after[k].s, p->stage[k].s, sizeof after[k].s);
+				std::memcpy(p->stage, after, sizeof after);
+			}
+		}
 		uint32_t m = p->coef_mask + 1 - (p->counter & p->coef_mask);
 		if (m > n - i)
 			m = n - i;
+		if (tick_count == 16)
+			run_pending(i);
 		const bool meter_tick = (p->counter & p->meter_mask) == 0;
-		float env_in_at_tick = 0.0f;
 		for (uint32_t k = i; k < i + m; ++k) {
 			const float xl = inL[k] + p->noise;
 			const float xr = STEREO ? inR[k] + p->noise : 0.0f;
@@ -319,31 +369,18 @@ void ConsoleEq::process(const line_dsp::Audio& io, uint32_t n)
 			if (STEREO && xr * xr > sq)
 				sq = xr * xr;
 			p->env_in = p->c1 * sq + p->c0 * p->env_in;
-			if (k == i)
-				env_in_at_tick = p->env_in;
+			if (k == i && meter_tick)
+				ticks[tick_count++] = {k, p->env_in};
 			outL[k] = xl * p->trim_gain;
 			if (STEREO)
 				outR[k] = xr * p->trim_gain;
 			p->noise_state = line_dsp::next_noise_state(p->noise_state);
 			p->noise = (float)(p->noise_state * 4.6566e-16);
 		}
-		line_dsp::run_cascade(p->stage, true, outL + i, STEREO ? outR + i : nullptr, m);
-		for (uint32_t k = i; k < i + m; ++k) {
-			float osq = outL[k] * outL[k];
-			if (STEREO && outR[k] * outR[k] > osq)
-				osq = outR[k] * outR[k];
-			p->env_out = p->c1 * osq + p->c0 * p->env_out;
-			if (k == i && meter_tick) {
-				p->level_in = p->decay * (env_in_at_tick > p->level_in ? env_in_at_tick : p->level_in) + 1e-20f;
-				p->level_out = p->decay * (p->env_out > p->level_out ? p->env_out : p->level_out) + 1e-20f;
-				p->publish(P_IN_LEVEL, p->level_in);
-				p->publish(P_OUT_LEVEL, p->level_out);
-				reported = true;
-			}
-		}
 		i += m;
 		p->counter = (p->counter + m) & 0x3FFFF;
 	}
+	run_pending(n);
 	write_notify(p, reported);
 }
 

@@ -171,3 +171,50 @@ TEST(FilterStage, FrequencyHeldBelowNyquist)
 		EXPECT_DOUBLE_EQ(above.freq, 20000.0);   // the smoothed value itself is left alone
 	}
 }
+
+// A design is skipped only while it would give the same coefficients: a
+// stage redesigned every update with steady settings keeps exactly the
+// coefficients a fresh design of the same settings gives, and any change of
+// setting, type, damping or of the coefficients themselves designs again.
+TEST(FilterStage, RepeatedDesignsGiveWhatAFreshDesignGives)
+{
+	struct Change {
+		const char* what;
+		void (*apply)(FilterStage&);
+	};
+	const Change changes[] = {
+		{"nothing", [](FilterStage&) {}},
+		{"gain", [](FilterStage& s) { s.target_gain += 3.0; }},
+		{"frequency", [](FilterStage& s) { s.target_freq *= 1.5; }},
+		{"q", [](FilterStage& s) { s.target_q *= 2.0; }},
+		{"type", [](FilterStage& s) { s.type = s.type == STAGE_BELL ? STAGE_HIGH_SHELF : STAGE_BELL; }},
+		{"damping", [](FilterStage& s) { s.damping = -s.damping * 0.5; }},
+		{"coefficients set by hand", [](FilterStage& s) { s.b0 = 1.0; s.b1 = s.b2 = s.a1 = s.a2 = 0.0; }},
+	};
+	const int types[] = {STAGE_LP12, STAGE_HP12, STAGE_BELL, STAGE_LOW_SHELF, STAGE_HIGH_SHELF_ZERO, STAGE_NOTCH};
+	for (bool matched : {true, false})
+		for (int type : types)
+			for (const Change& c : changes) {
+				FilterStage s;
+				s.init(type, 6.0, 1000.0, 0.8, -1.41213562, 1.0 / FS);
+				s.target_gain = 4.0;
+				for (int k = 0; k < 1500; ++k)   // long enough for every glide to come to rest
+					matched ? s.design() : s.design_bilinear();
+				c.apply(s);
+				for (int k = 0; k < 3; ++k)
+					matched ? s.design() : s.design_bilinear();
+				// The same stage designed from scratch at the settings s holds
+				// (before the design's own glide step).
+				FilterStage fresh = s;
+				fresh.designed_by = 0;
+				matched ? s.design() : s.design_bilinear();
+				matched ? fresh.design() : fresh.design_bilinear();
+				const std::string at = std::string(c.what) + (matched ? " matched " : " bilinear ") + std::to_string(type);
+				EXPECT_EQ(s.b0, fresh.b0) << at;
+				EXPECT_EQ(s.b1, fresh.b1) << at;
+				EXPECT_EQ(s.b2, fresh.b2) << at;
+				EXPECT_EQ(s.a1, fresh.a1) << at;
+				EXPECT_EQ(s.a2, fresh.a2) << at;
+				EXPECT_EQ(s.q, fresh.q) << at;
+			}
+}

@@ -32,6 +32,7 @@ struct LookaheadCompressor : line_dsp::Processor<P_COUNT, P_IN_L, P_OUT_L, P_IN_
 	float hist[128];
 	uint32_t h;
 	float w[64];
+	float older;   // the largest weighted reduction of the slots before the current one
 	float G, T, K, b, r;
 	float t, g;
 	float m, p;
@@ -83,9 +84,25 @@ void LookaheadCompressor::update()
 	m = g < recovered ? g : recovered;
 }
 
+// The largest weighted reduction of the slots before the current one (the
+// current slot, the only one still growing, weighs w[0]). A value that is
+// not a number is never the largest, so the largest does not depend on the
+// order it is taken in.
+float older_slots(const float* w, const float* hist)
+{
+	float e = 0.0f;
+	for (int k = 1; k < 64; ++k) {
+		const float wk = w[k] * hist[k];
+		e = wk > e ? wk : e;
+	}
+	return e;
+}
+
 template <bool STEREO>
 void LookaheadCompressor::process(const line_dsp::Audio& io, uint32_t n)
 {
+	// The slots before the current one change only when the window moves on.
+	older = older_slots(w, hist + h);
 	for (uint32_t i = 0; i < n; ++i) {
 		if ((counter & 63) == 0)
 			update();
@@ -104,11 +121,8 @@ void LookaheadCompressor::process(const line_dsp::Audio& io, uint32_t n)
 		const float R = knee < line ? knee : line;
 		hist[h] = hist[h] > R ? hist[h] : R;
 		hist[h + 64] = hist[h];
-		float e = 0.0f;
-		for (int k = 0; k < 64; ++k) {
-			const float wk = w[k] * hist[h + k];
-			e = wk > e ? wk : e;
-		}
+		const float current = w[0] * hist[h];
+		const float e = current > older ? current : older;
 		t = 0.1175031f * e + 0.8824969f * t;
 		g = line_dsp::bits_float((int32_t)((127.0 - t) * 8388608.0));
 		const uint32_t at = (f - DELAY) & 4095;
@@ -121,6 +135,7 @@ void LookaheadCompressor::process(const line_dsp::Audio& io, uint32_t n)
 			countdown = 31;
 			h = (h - 1) & 63;
 			hist[h] = 0.0f;
+			older = older_slots(w, hist + h);
 		}
 		f = (f + 1) & 4095;
 		seed = line_dsp::next_noise_state(seed);

@@ -61,24 +61,39 @@ void Dynamics::process(const line_dsp::Audio& io, uint32_t n)
 	const float* sc = rd(P_SIDECHAIN) != 0.0f ? ports[P_SC] : nullptr;
 	const double avg = 1 - std::exp(-1.0 / (0.005 * rate));
 	float level = -120, out_level = -120;
-	for (uint32_t i = 0; i < n; ++i) {
-		double s;
-		if (sc)
-			s = (double)sc[i] * sc[i];
-		else if (STEREO)
-			s = std::max((double)io.in[0][i] * io.in[0][i], (double)io.in[1][i] * io.in[1][i]);
-		else
-			s = (double)io.in[0][i] * io.in[0][i];
-		env += avg * (s - env) + 1e-24;
-		// Twice the mean square: a sine reads at its peak.
-		level = (float)std::max(10 * std::log10(2 * env + 1e-24), -120.0);
-		const float y = static_law(EXPANDER, level, knee, ratio, threshold, 0);
-		const double target = std::min(std::max(level - y, 0.0f), 120.0f);
-		reduction += (target > reduction ? attack : release) * (target - reduction);
-		const float g = std::pow(10.0f, (float)(gain - reduction) / 20);
-		for (int ch = 0; ch < (STEREO ? 2 : 1); ++ch)
-			io.out[ch][i] = io.in[ch][i] * g;
-		out_level = (float)(level - reduction + gain);
+	// In three passes over each stretch, so the level's logarithms and the
+	// gains' powers of one pass, independent of each other, overlap: the
+	// detector, then the law and the smoothed reduction, then the gain.
+	constexpr uint32_t STRETCH = 256;
+	float levels[STRETCH], gains_db[STRETCH];
+	for (uint32_t from = 0; from < n; from += STRETCH) {
+		const uint32_t m = n - from < STRETCH ? n - from : STRETCH;
+		for (uint32_t j = 0; j < m; ++j) {
+			const uint32_t i = from + j;
+			double s;
+			if (sc)
+				s = (double)sc[i] * sc[i];
+			else if (STEREO)
+				s = std::max((double)io.in[0][i] * io.in[0][i], (double)io.in[1][i] * io.in[1][i]);
+			else
+				s = (double)io.in[0][i] * io.in[0][i];
+			env += avg * (s - env) + 1e-24;
+			// Twice the mean square: a sine reads at its peak.
+			levels[j] = (float)std::max(10 * std::log10(2 * env + 1e-24), -120.0);
+		}
+		for (uint32_t j = 0; j < m; ++j) {
+			level = levels[j];
+			const float y = static_law(EXPANDER, level, knee, ratio, threshold, 0);
+			const double target = std::min(std::max(level - y, 0.0f), 120.0f);
+			reduction += (target > reduction ? attack : release) * (target - reduction);
+			gains_db[j] = (float)(gain - reduction);
+			out_level = (float)(level - reduction + gain);
+		}
+		for (uint32_t j = 0; j < m; ++j) {
+			const float g = std::pow(10.0f, gains_db[j] / 20);
+			for (int ch = 0; ch < (STEREO ? 2 : 1); ++ch)
+				io.out[ch][from + j] = io.in[ch][from + j] * g;
+		}
 	}
 	publish(P_REDUCTION, (float)reduction);
 	publish(P_IN_LEVEL, level);

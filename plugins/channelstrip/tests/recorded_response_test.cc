@@ -1,0 +1,114 @@
+// The strip processors' outputs against recordings of what they computed
+// before their loops were made faster: a sweep, noise, impulses and steps in
+// level run through the built library, a control changed mid-stream; the
+// output must stay within -90 dB of the recording and change between two
+// samples after the control change no more than it did.
+#include "host.h"
+#include "testhost/recorded_output.h"
+
+#include <gtest/gtest.h>
+
+using namespace testhost;
+
+namespace {
+
+struct Setting {
+	const char* port;
+	float value;
+};
+
+struct RecordedCase {
+	const char* name;   // also the fixture's file name
+	unsigned long id;
+	bool mono;          // only the first input and output connected
+	std::vector<Setting> before, after;   // controls at the start and from RECORDED_CHANGE_AT on
+};
+
+const RecordedCase CASES[] = {
+	{"deess_stereo", 9387, false,
+	 {{"Deess Enable", 1}, {"HI In", 1}, {"Threshold", -40}, {"Attack", 2}, {"Ess Depth", 9}, {"Ess Freq", 5000},
+	  {"Hi Depth", 6}, {"Hi Freq", 9000}},
+	 {{"Ess Depth", 4}, {"Ess Freq", 3500}, {"Threshold", -30}}},
+	{"deess_mono_solo", 9387, true,
+	 {{"Deess Enable", 1}, {"HI In", 0}, {"Threshold", -45}, {"Ess Depth", 12}, {"Ess Freq", 6000}},
+	 {{"Ess Solo", 1}}},
+	{"deess_switched_off", 9387, false,
+	 {{"Deess Enable", 1}, {"Threshold", -40}, {"Ess Depth", 9}, {"Ess Freq", 5000}},
+	 {{"Deess Enable", 0}}},
+	{"denoise_stereo", 9388, false,
+	 {{"Denoise Enable", 1}, {"Threshold", -30}, {"Low Depth", -12}, {"High Depth", -15}},
+	 {{"Threshold", -20}, {"Makeup", 6}}},
+	{"gate_stereo", 9385, false,
+	 {{"Gate Enable", 1}, {"Threshold", -30}, {"Depth", 40}, {"Gate hold", 20}, {"Release", 50}},
+	 {{"Threshold", -20}, {"Expander", 1}}},
+	{"eq_stereo", 9399, false,
+	 {{"EQ Enable", 1}, {"Filt Enable", 1}, {"Hi Bell Enable", 1}, {"Lo Bell Enable", 1}, {"HP Freq", 0.3f},
+	  {"LP Freq", 0.7f}, {"Hi Gain", 0.8f}, {"Hi Mid Gain", 0.2f}, {"Lo Mid Gain", 0.7f}, {"Lo Gain", 0.35f}},
+	 {{"Hi Gain", 0.3f}, {"Lo Mid Freq", 0.8f}}},
+	{"comp_stereo", 9380, false,
+	 {{"Compressor Enable", 1}, {"Threshold", -25}, {"Ratio", 4}, {"Mode", 1}, {"Attack", 10}, {"Release", 80}},
+	 {{"Ratio", 10}, {"Makeup Gain", 4}}},
+	{"limiter_stereo", 9339, false, {{"Limiter Enable", 1}}, {}},
+	{"limiter_mono", 9339, true, {{"Limiter Enable", 1}}, {{"Limiter Enable", 0}}},
+};
+
+std::string fixture_path(const RecordedCase& c)
+{
+	return std::string(STRIP_FIXTURE_DIR) + "/" + c.name + ".f32";
+}
+
+std::vector<std::vector<float>> run_case(const RecordedCase& c)
+{
+	Plugin p(c.id, 48000, false, c.mono);
+	for (const Setting& s : c.before) p.set(s.port, s.value);
+	const auto x = lv2_test::recorded_signal();
+	const size_t cut = lv2_test::RECORDED_CHANGE_AT;
+	std::vector<std::vector<float>> first(2), second(2);
+	for (int ch = 0; ch < 2; ++ch) {
+		first[ch].assign(x[ch].begin(), x[ch].begin() + cut);
+		second[ch].assign(x[ch].begin() + cut, x[ch].end());
+	}
+	auto y = p.process(first);
+	for (const Setting& s : c.after) p.set(s.port, s.value);
+	const auto z = p.process(second);
+	for (size_t ch = 0; ch < y.size(); ++ch) y[ch].insert(y[ch].end(), z[ch].begin(), z[ch].end());
+	return y;
+}
+
+class RecordedResponse : public ::testing::TestWithParam<RecordedCase> {};
+
+} // namespace
+
+TEST_P(RecordedResponse, MatchesTheRecordedOutput)
+{
+	const RecordedCase& c = GetParam();
+	const auto y = run_case(c);
+	ASSERT_EQ(y.size(), c.mono ? 1u : 2u);
+	if (lv2_test::recording_fixtures()) {
+		ASSERT_TRUE(lv2_test::write_recording(fixture_path(c), y)) << fixture_path(c);
+		GTEST_SKIP() << "recorded " << fixture_path(c);
+	}
+	const auto ref = lv2_test::read_recording(fixture_path(c), y.size(), lv2_test::RECORDED_FRAMES);
+	ASSERT_FALSE(ref.empty()) << "no recording " << fixture_path(c);
+	const auto m = lv2_test::compare_to_recording(y, ref);
+	EXPECT_LT(m.error_db, -90.0) << "worst at frame " << m.worst_frame;
+	EXPECT_LE(m.largest_step, m.recorded_step * 1.001 + 1e-6);
+	// The recording is of a processor at work, not of a copy of its input.
+	const auto x = lv2_test::recorded_signal();
+	double diff = 0.0;
+	for (size_t i = 0; i < ref[0].size(); ++i) diff = std::max(diff, std::fabs(double(ref[0][i]) - x[0][i]));
+	EXPECT_GT(diff, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Strip, RecordedResponse, ::testing::ValuesIn(CASES),
+                         [](const ::testing::TestParamInfo<RecordedCase>& i) { return std::string(i.param.name); });
+
+// Two instances given the same input give the same output, whichever ran
+// first: nothing a processor computes with is kept outside its instance.
+TEST(RecordedResponse, TwoInstancesAgreeSampleForSample)
+{
+	for (const RecordedCase& c : CASES) {
+		const auto a = run_case(c), b = run_case(c);
+		EXPECT_EQ(a, b) << c.name;
+	}
+}
