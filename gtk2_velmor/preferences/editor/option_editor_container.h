@@ -1,0 +1,19 @@
+#pragma once
+
+/* An option editor that is itself a vertical box: the page tree on the left,
+ * the pages beside it. */
+
+#include <gtkmm/box.h>
+
+#include "preferences/editor/option_editor.h"
+
+class OptionEditorContainer : public OptionEditor, public Gtk::VBox
+{
+public:
+	OptionEditorContainer (ZELT::Configuration*);
+	~OptionEditorContainer () override {}
+
+protected:
+	Gtk::VBox _treeview_packer;
+	Gtk::HBox _hpacker;
+};
