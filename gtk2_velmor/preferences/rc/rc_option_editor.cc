@@ -49,6 +49,8 @@
 #include "preferences/rc/clip_level_options.h"
 #include "preferences/rc/colum_visibility_option.h"
 #include "preferences/rc/control_surfaces_options.h"
+#include "preferences/rc/keyboard_options.h"
+#include "preferences/rc/midi_port_options.h"
 #include "preferences/rc/plugin_scan_timeout_slider_option.h"
 #include "preferences/rc/rc_option_editor.h"
 #include "preferences/rc/trigger_port_select_option.h"
@@ -615,6 +617,7 @@ RCOptionEditor::RCOptionEditor ()
 		add_option (_("Editor/Snap"), bo);
 	}
 	add_option (_("Editor/Modifiers"), new OptionEditorHeading (_("Keyboard Modifiers")));
+	add_option (_("Editor/Modifiers"), new KeyboardOptions ());
 	add_option (_("Editor/Modifiers"), new OptionEditorBlank ());
 
 	/* ---- 42.112 ---- */
@@ -694,6 +697,7 @@ RCOptionEditor::RCOptionEditor ()
 		add_option (_("MIDI"), bo);
 	}
 	add_option (_("MIDI/MIDI Port Config"), new OptionEditorBlank ());
+	add_option (_("MIDI/MIDI Port Config"), new MidiPortOptions ());
 	add_option (_("MIDI"), new OptionEditorBlank ());
 
 	/* ---- 42.114 ---- */

@@ -20,6 +20,8 @@
 
 #include "config/i18n.h"
 
+#include "velmor/session/find_session.h"
+
 #include "preferences/session/session_metadata_dialog.h"
 
 using namespace std;
@@ -787,41 +789,6 @@ SessionMetadataImporter::run ()
 	import_from (path);
 }
 
-namespace {
-
-/* The session folder and snapshot name of a chosen path: a state file names
- * both; a session folder is its own snapshot. Non-zero when the path is no
- * session. */
-int
-find_session (string const& path, string& folder, string& snapshot, bool& isnew)
-{
-	isnew = false;
-	string const suffix (VELMOR::statefile_suffix);
-
-	if (Glib::file_test (path, Glib::FILE_TEST_IS_DIR)) {
-		string const name = Glib::path_get_basename (path);
-		if (!Glib::file_test (Glib::build_filename (path, name + suffix), Glib::FILE_TEST_IS_REGULAR)) {
-			return -1;
-		}
-		folder = path;
-		snapshot = name;
-		return 0;
-	}
-
-	string const base = Glib::path_get_basename (path);
-	if (base.size () <= suffix.size () || base.compare (base.size () - suffix.size (), suffix.size (), suffix) != 0) {
-		return -1;
-	}
-	if (!Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR)) {
-		return -1;
-	}
-	folder = Glib::path_get_dirname (path);
-	snapshot = base.substr (0, base.size () - suffix.size ());
-	return 0;
-}
-
-} // namespace
-
 void
 SessionMetadataImporter::import_from (string const& path)
 {
@@ -835,7 +802,7 @@ SessionMetadataImporter::import_from (string const& path)
 
 	string folder, snapshot;
 	bool isnew;
-	if (find_session (path, folder, snapshot, isnew)) {
+	if (VELMOR::find_session (path, folder, snapshot, isnew)) {
 		return;
 	}
 

@@ -24,7 +24,13 @@
 #include "preferences/options/combo_option.h"
 #include "preferences/options/entry_option.h"
 #include "preferences/options/hslider_option.h"
+#include "preferences/rc/keyboard_options.h"
+#include "preferences/rc/midi_port_options.h"
 #include "preferences/rc/rc_option_editor.h"
+
+#include "zedor2ezu/keyboard.h"
+
+#include "velmor/backend/audioengine.h"
 
 using program_fixture::iterate_for;
 using program_fixture::wait_for;
@@ -416,4 +422,82 @@ TEST_F (Preferences, AllPreferencesFromTheMenuShowThePage)
 	EXPECT_TRUE (wait_for ([] { return app->current_tab_name () == "preferences"; }, 2000));
 	/* the page leads back: it has the transport bar with the page buttons */
 	EXPECT_NE (prefs ()->application_bar (), nullptr);
+}
+
+/* The keyboard row: X11 masks for the editor's gestures, and the reset to
+ * the recommended defaults (as the table gives them, not the tips). */
+TEST_F (Preferences, KeyboardModifiersUseTheX11Roles)
+{
+	KeyboardOptions* k = nullptr;
+	for (OptionEditorComponent* c : prefs ()->pages ().at ("Editor/Modifiers")->components) {
+		k = k ? k : dynamic_cast<KeyboardOptions*> (c);
+	}
+	ASSERT_NE (k, nullptr);
+
+	/* the roles the keyboard library sets on X11 */
+	EXPECT_EQ (Zedor2ezu::Keyboard::PrimaryModifier, (uint32_t) GDK_CONTROL_MASK);
+	EXPECT_EQ (Zedor2ezu::Keyboard::SecondaryModifier, (uint32_t) GDK_MOD1_MASK);
+	EXPECT_EQ (Zedor2ezu::Keyboard::TertiaryModifier, (uint32_t) GDK_SHIFT_MASK);
+	EXPECT_EQ (Zedor2ezu::Keyboard::Level4Modifier, (uint32_t) GDK_MOD4_MASK);
+	/* no choice names NumLock (Mod2) or AltGr (Mod5) */
+	for (KeyboardOptions::ModifierChoice const& c : KeyboardOptions::modifier_choices) {
+		EXPECT_EQ (c.modifier & (GDK_MOD2_MASK | GDK_MOD5_MASK), 0u) << c.name;
+	}
+
+	struct Case {
+		KeyboardOptions::Gesture g;
+		int choice;
+		uint32_t mask;
+	};
+	for (Case const& c : std::vector<Case>{ { KeyboardOptions::Edit, 6, GDK_CONTROL_MASK | GDK_MOD1_MASK },
+	                                        { KeyboardOptions::Snap, 4, GDK_MOD4_MASK },
+	                                        { KeyboardOptions::FineAdjust, 1, GDK_SHIFT_MASK } }) {
+		k->modifier_combo (c.g).set_active (c.choice);
+		EXPECT_EQ (KeyboardOptions::modifier_of (c.g), c.mask) << c.g;
+	}
+	k->edit_button ().set_value (2);
+	EXPECT_EQ (Zedor2ezu::Keyboard::edit_but, 2u);
+
+	k->reset_to_defaults ();
+	uint32_t const P = GDK_CONTROL_MASK, S = GDK_MOD1_MASK, T = GDK_SHIFT_MASK, L4 = GDK_MOD4_MASK;
+	uint32_t const defaults[KeyboardOptions::NumGestures] = { P, T, P, S, P | T, T, P | L4, P | T, T, S, P | T, T, S };
+	for (int g = 0; g < KeyboardOptions::NumGestures; ++g) {
+		EXPECT_EQ (KeyboardOptions::modifier_of (KeyboardOptions::Gesture (g)), defaults[g]) << g;
+	}
+	EXPECT_EQ (Zedor2ezu::Keyboard::edit_but, 3u);
+	EXPECT_EQ (Zedor2ezu::Keyboard::delete_but, 3u);
+	EXPECT_EQ (Zedor2ezu::Keyboard::insert_note_but, 1u);
+	/* the combos show what was set */
+	EXPECT_EQ (std::string (k->modifier_combo (KeyboardOptions::SlipContents).get_active_text ()), "Control-Shift");
+}
+
+/* The MIDI port lists: a flag ticked reaches the engine and shows at once. */
+TEST_F (Preferences, MidiPortFlagsReachTheEngine)
+{
+	MidiPortOptions* m = nullptr;
+	for (OptionEditorComponent* c : prefs ()->pages ().at ("MIDI/MIDI Port Config")->components) {
+		m = m ? m : dynamic_cast<MidiPortOptions*> (c);
+	}
+	ASSERT_NE (m, nullptr);
+	m->refill ();
+	Glib::RefPtr<Gtk::TreeModel> model = m->inputs_view ().get_model ();
+	ASSERT_TRUE (model);
+	ASSERT_FALSE (model->children ().empty ()) << "the dummy backend has MIDI inputs";
+	std::string const port = (*model->children ().begin ())[m->columns ().full_name];
+	bool const was = (*model->children ().begin ())[m->columns ().music_data];
+
+	m->midi_music_column_toggled ("0", &m->inputs_view ());
+	bool const now = (VELMOR::AudioEngine::instance ()->midi_port_information (port).properties & VELMOR::MidiPortMusic) != 0;
+	EXPECT_EQ (now, !was);
+	model = m->inputs_view ().get_model ();
+	EXPECT_EQ ((bool) (*model->children ().begin ())[m->columns ().music_data], !was);
+
+	/* toggled back */
+	m->midi_music_column_toggled ("0", &m->inputs_view ());
+	EXPECT_EQ ((VELMOR::AudioEngine::instance ()->midi_port_information (port).properties & VELMOR::MidiPortMusic) != 0, was);
+
+	m->pretty_name_edit ("0", "My Keys", &m->inputs_view ());
+	EXPECT_EQ (VELMOR::AudioEngine::instance ()->get_pretty_name_by_name (port), "My Keys");
+	model = m->inputs_view ().get_model ();
+	EXPECT_EQ (std::string ((*model->children ().begin ())[m->columns ().pretty_name]), "My Keys");
 }
