@@ -10,10 +10,15 @@ OptionEditorContainer::OptionEditorContainer (ZELT::Configuration* c)
 	Gtk::Frame* f = Gtk::manage (new Gtk::Frame ());
 	f->set_shadow_type (Gtk::SHADOW_OUT);
 	f->set_border_width (0);
-	f->add (_treeview);
+	_tree_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+	_tree_scroller.add (_treeview);
+	f->add (_tree_scroller);
 	_treeview_packer.pack_start (*f, true, true, 0);
 	_hpacker.pack_start (_treeview_packer, false, false, 4);
-	_hpacker.pack_start (_notebook, false, false, 0);
+	_page_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+	_page_scroller.set_shadow_type (Gtk::SHADOW_NONE);
+	_page_scroller.add (_notebook);
+	_hpacker.pack_start (_page_scroller, true, true, 0);
 	pack_start (_hpacker, true, true, 0);
 	show_all ();
 }

@@ -4,6 +4,7 @@
  * the pages beside it. */
 
 #include <gtkmm/box.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include "preferences/editor/option_editor.h"
 
@@ -16,4 +17,7 @@ public:
 protected:
 	Gtk::VBox _treeview_packer;
 	Gtk::HBox _hpacker;
+	/* the pages scroll, so that the window fits on any screen */
+	Gtk::ScrolledWindow _page_scroller;
+	Gtk::ScrolledWindow _tree_scroller;
 };

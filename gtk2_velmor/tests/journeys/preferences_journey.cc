@@ -167,8 +167,11 @@ TEST (Journeys, PreferencesSearchHidesWaveformsAndSessionTimecodeShows)
 		ASSERT_TRUE (u.menu ({ "Session", "Properties" }));
 		ASSERT_TRUE (u.wait_for_window ("Session Properties"));
 		/* the frame-rate list, found by its row */
-		Area const tc = u.gui ([] { return timecode_format_combo (); });
-		ASSERT_FALSE (tc.empty ());
+		Area tc;
+		ASSERT_TRUE (u.wait_until ("the frame-rate list on the screen", [&] {
+			tc = u.gui ([] { return timecode_format_combo (); });
+			return !tc.empty ();
+		}));
 		/* the wheel over the list steps through it: three up from "30" is "25" */
 		for (int i = 0; i < 3; ++i) {
 			u.click_point (tc.centre (), 4);
