@@ -261,6 +261,7 @@ const KeywordRow keyword_table[] = {
 	{ "shuttle-speed-threshold", { N_("shuttle"), N_("speed"), N_("threshold") } },
 	{ "shuttle-units", { N_("shuttle"), N_("speed"), N_("units") } },
 	{ "solo-mute-override", { N_("solo"), N_("soloing"), N_("mute"), N_("muting"), N_("override") } },
+	{ "auto-input-does-talkback", { N_("auto"), N_("input"), N_("talkback"), N_("monitor"), N_("monitoring") } },
 	{ "stop-at-session-end", { N_("stop"), N_("session"), N_("end") } },
 	{ "stop-recording-on-xrun", { N_("stop"), N_("recording"), N_("record"), N_("xrun"), N_("xruns"), N_("dropout") } },
 	{ "strict-io", { N_("strict"), N_("io") } },

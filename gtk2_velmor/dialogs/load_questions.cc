@@ -10,6 +10,7 @@
 #include "zedor2ezu/utils.h"
 
 #include "velmor/config/rc_configuration.h"
+#include "velmor/session/search_path_list.h"
 #include "velmor/session/session.h"
 #include "velmor/config/session_configuration.h"
 
@@ -62,12 +63,14 @@ MissingFileDialog::get_action ()
 	if (use_chosen.get_active ()) {
 		string const folder = folder_chooser.get_filename ();
 		if (_session && !folder.empty ()) {
-			if (_type == VELMOR::DataType::MIDI) {
-				string sp = _session->config.get_midi_search_path ();
-				_session->config.set_midi_search_path (sp.empty () ? folder : sp + G_SEARCHPATH_SEPARATOR_S + folder);
+			/* the folder is added to the list as the session properties write it */
+			bool const midi = _type == VELMOR::DataType::MIDI;
+			std::vector<std::string> sp = VELMOR::split_search_path_list (midi ? _session->config.get_midi_search_path () : _session->config.get_audio_search_path ());
+			sp.push_back (folder);
+			if (midi) {
+				_session->config.set_midi_search_path (VELMOR::join_search_path_list (sp));
 			} else {
-				string sp = _session->config.get_audio_search_path ();
-				_session->config.set_audio_search_path (sp.empty () ? folder : sp + G_SEARCHPATH_SEPARATOR_S + folder);
+				_session->config.set_audio_search_path (VELMOR::join_search_path_list (sp));
 			}
 		}
 		return 0;

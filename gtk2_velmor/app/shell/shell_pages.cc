@@ -22,14 +22,13 @@ ShellPage::ShellPage (std::string const& visible_name, std::string const& menu_n
 	_session_info.show ();
 	content_main_top.show ();
 	content_main.show ();
-	/* every main page but the preferences shows the transport bar */
-	if (state_name != "Preferences") {
-		_application_bar.reset (new ApplicationBar);
-		content_app_bar.add (*_application_bar);
-		_application_bar->show ();
-		content_app_bar.show ();
-		setup_application_bar (*_application_bar);
-	}
+	/* every main page shows the transport bar, with the buttons that lead
+	 * to the other pages */
+	_application_bar.reset (new ApplicationBar);
+	content_app_bar.add (*_application_bar);
+	_application_bar->show ();
+	content_app_bar.show ();
+	setup_application_bar (*_application_bar);
 	refresh_bindings ();
 }
 

@@ -40,7 +40,12 @@
 #include "app/shell/keyboard.h"
 #include "app/startup/program.h"
 #include "app/shell/shell_pages.h"
+#include "velmorcp/control_protocol_manager.h"
+#include "velmorcp/generic_midi_control_protocol.h"
+
 #include "app/ui/velmor_ui.h"
+#include "preferences/session/session_option_editor.h"
+#include "preferences/session/speaker_dialog.h"
 #include "midi/virtual_keyboard_window.h"
 #include "strips/meters/idleometer.h"
 #include "transport/big_clock_window.h"
@@ -241,6 +246,9 @@ VELMOR_UI::VELMOR_UI (int* argcp, char** argvp[], const char* localedir)
 
 	make_proxies ();
 
+	/* the control surfaces that come with the program */
+	VELMOR::ControlProtocolManager::instance ().register_protocol (VELMOR::GenericMidiControlProtocol::descriptor ());
+
 	XMLNode* ui_xml = VELMOR::Config ? VELMOR::Config->extra_xml ("UI") : nullptr;
 	if (ui_xml) {
 		static const char* restore_order[] = {
@@ -321,7 +329,13 @@ VELMOR_UI::make_proxies ()
 	};
 
 	std::vector<Row> rows = {
-		{ "speaker-config", _("Speaker Configuration"), no_window },
+		{ "speaker-config", _("Speaker Configuration"), [this] () -> VelmorWindow* {
+			 SpeakerDialog* w = new SpeakerDialog ();
+			 if (_session) {
+				 w->set_speakers (_session->speakers ());
+			 }
+			 return w;
+		 } },
 		{ "add-routes", _("Add Tracks/Busses"), no_window },
 		{ "about", _("About"), no_window },
 		{ "locations", S_("Ranges|Locations"), [this] () -> VelmorWindow* {
@@ -347,7 +361,10 @@ VELMOR_UI::make_proxies ()
 			 w->set_session (_session);
 			 return w;
 		 } },
-		{ "session-options-editor", _("Properties"), no_window },
+		{ "session-options-editor", _("Properties"), [this] () -> VelmorWindow* {
+			 /* the window is made for the session loaded now, and goes with it */
+			 return _session ? new SessionOptionEditor (_session) : nullptr;
+		 } },
 		{ "add-video", _("Add Video"), no_window },
 		{ "bundle-manager", _("Bundle Manager"), no_window },
 		{ "big-clock", _("Big Clock"), [this] () -> VelmorWindow* {

@@ -48,7 +48,7 @@ VELMOR_UI::set_session (VELMOR::Session* s)
 	}
 
 	if (!s) {
-		for (auto n : { "session-options-editor", "add-video" }) {
+		for (auto n : { "session-options-editor", "speaker-config", "add-video" }) {
 			if (WM::ProxyBase* p = proxy (n)) {
 				p->drop_window ();
 			}

@@ -19,6 +19,7 @@
 
 #include "app/startup/program.h"
 #include "app/ui/velmor_ui.h"
+#include "preferences/session/session_option_editor.h"
 
 using namespace std;
 
@@ -266,17 +267,33 @@ VELMOR_UI::present_on_double_click (GdkEventButton* ev, const char* proxy_name, 
 	return open;
 }
 
+/* the session's properties, on the page of what the indicator shows */
+static void
+show_session_properties_page (WM::ProxyBase* p, std::string const& page)
+{
+	if (SessionOptionEditor* e = p ? dynamic_cast<SessionOptionEditor*> (p->get (false)) : nullptr) {
+		e->set_current_page (page);
+	}
+}
+
 bool
 VELMOR_UI::format_button_press (GdkEventButton* ev)
 {
-	return present_on_double_click (ev, "session-options-editor", true);
+	bool const r = present_on_double_click (ev, "session-options-editor", true);
+	if (r) {
+		show_session_properties_page (proxy ("session-options-editor"), _("Media"));
+	}
+	return r;
 }
 
-/* the timecode settings are on the same page as the file format */
 bool
 VELMOR_UI::timecode_button_press (GdkEventButton* ev)
 {
-	return format_button_press (ev);
+	bool const r = present_on_double_click (ev, "session-options-editor", true);
+	if (r) {
+		show_session_properties_page (proxy ("session-options-editor"), _("Timecode"));
+	}
+	return r;
 }
 
 void

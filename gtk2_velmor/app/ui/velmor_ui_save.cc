@@ -22,7 +22,7 @@
 #include "config/velmor_message_dialog.h"
 #include "config/window_manager.h"
 
-#include "preferences/session_metadata_dialog.h"
+#include "preferences/session/session_metadata_dialog.h"
 
 #include "app/startup/program.h"
 #include "app/ui/velmor_ui.h"

@@ -37,6 +37,7 @@
 #include "app/startup/program.h"
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"
+#include "preferences/rc/rc_option_editor.h"
 #include "editing/midi/step_entry.h"
 #include "pages/meterbridge.h"
 #include "mixer/mixer_ui.h"
@@ -118,7 +119,7 @@ int
 VELMOR_UI::create_pages ()
 {
 	try {
-		preferences_page = new ShellPage (_("Preferences"), "preferences", "", "Preferences");
+		preferences_page = new RCOptionEditor ();
 		if (XMLNode* n = preferences_settings ()) {
 			preferences_page->set_state (*n, 0);
 		}

@@ -59,6 +59,7 @@ RouteTimeAxisView::RouteTimeAxisView (PublicEditor& ed, VELMOR::Session* sess, V
 RouteTimeAxisView::~RouteTimeAxisView ()
 {
 	meter_connection.disconnect ();
+	show_meters_connection.disconnect ();
 	row_connections.drop_connections ();
 	CatchDeletion (this); /* EMIT SIGNAL */
 	delete _view;
@@ -162,6 +163,15 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 
 	meter_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &RouteTimeAxisView::update_meter));
 	route_color_changed ();
+
+	/* "show-track-meters": the header's meter shows or goes */
+	meter->set_no_show_all (true);
+	meter->set_visible (UIConfiguration::instance ().get_show_track_meters ());
+	show_meters_connection = UIConfiguration::instance ().ParameterChanged.connect ([this] (std::string const& p) {
+		if (p == "show-track-meters" && meter) {
+			meter->set_visible (UIConfiguration::instance ().get_show_track_meters ());
+		}
+	});
 
 	/* the automation rows show the ghosts of the lane's regions */
 	if (_view) {

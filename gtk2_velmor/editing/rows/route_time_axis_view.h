@@ -145,6 +145,7 @@ protected:
 	Gtk::Menu* playlist_action_menu;
 	Gtk::Menu* automation_action_menu;
 	sigc::connection meter_connection;
+	sigc::connection show_meters_connection;
 	ZELT::ScopedConnectionList row_connections;
 	std::shared_ptr<AutomationTimeAxisView> gain_track;
 

@@ -10,7 +10,7 @@
 #include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
-#include "preferences/bool_option.h"
+#include "preferences/options/bool_option.h"
 #include "strips/route/route_gui_slots.h"
 
 RouteCommentEditor::RouteCommentEditor (std::shared_ptr<VELMOR::Route> r)

@@ -39,7 +39,7 @@
 
 #include "app/startup/gtk_velmor_enums.h"
 
-#include "preferences/session_metadata_dialog.h"
+#include "preferences/session/session_metadata_dialog.h"
 
 using namespace std;
 using VELMOR::SessionMetadata;

@@ -1,6 +1,13 @@
 #include "velmor/session/session.h"
 #include "velmor/mixer/track.h"
 #include "velmor/cues/trigger.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/control/controls.h"
+#include "velmor/mixer/route.h"
+#include "velmor/util/utils.h"
+
+#include <algorithm>
+#include <vector>
 
 #include "velmorcp/basic_ui.h"
 
@@ -85,4 +92,88 @@ BasicUI::access_action (std::string const& action_path)
 		return;
 	}
 	AccessAction (action_path.substr (0, slash), action_path.substr (slash + 1));
+}
+
+void
+BasicUI::transport_play ()
+{
+	if (_session) {
+		_session->request_roll ();
+	}
+}
+
+void
+BasicUI::transport_stop ()
+{
+	if (_session) {
+		_session->request_stop ();
+	}
+}
+
+void
+BasicUI::rec_enable_toggle ()
+{
+	if (!_session) {
+		return;
+	}
+	if (_session->record_status () != VELMOR::Session::Disabled) {
+		_session->disable_record (false, true);
+	} else {
+		_session->maybe_enable_record ();
+	}
+}
+
+void
+BasicUI::goto_start ()
+{
+	if (_session) {
+		_session->goto_start ();
+	}
+}
+
+void
+BasicUI::goto_end ()
+{
+	if (_session) {
+		_session->goto_end ();
+	}
+}
+
+std::shared_ptr<VELMOR::Stripable>
+BasicUI::strip_at (uint32_t n) const
+{
+	if (!_session) {
+		return std::shared_ptr<VELMOR::Stripable> ();
+	}
+	std::vector<std::shared_ptr<VELMOR::Stripable>> strips;
+	for (auto const& r : *_session->get_routes ()) {
+		if (!r->is_singleton () && !r->is_auditioner ()) {
+			strips.push_back (r);
+		}
+	}
+	std::stable_sort (strips.begin (), strips.end (), [] (std::shared_ptr<VELMOR::Stripable> const& a, std::shared_ptr<VELMOR::Stripable> const& b) {
+		return a->presentation_info ().order () < b->presentation_info ().order ();
+	});
+	return n < strips.size () ? strips[n] : std::shared_ptr<VELMOR::Stripable> ();
+}
+
+void
+BasicUI::set_strip_fader (uint32_t n, double position)
+{
+	std::shared_ptr<VELMOR::Stripable> s = strip_at (n);
+	if (!s || !s->gain_control ()) {
+		return;
+	}
+	double const max_gain = VELMOR::Config ? VELMOR::Config->get_max_gain () : 2.0;
+	double const gain = VELMOR::slider_position_to_gain_with_max (std::max (0.0, std::min (1.0, position)), max_gain);
+	s->gain_control ()->set_value (gain, ZELT::Controllable::NoGroup);
+}
+
+void
+BasicUI::set_strip_mute (uint32_t n, bool yn)
+{
+	std::shared_ptr<VELMOR::Stripable> s = strip_at (n);
+	if (s && s->mute_control ()) {
+		s->mute_control ()->set_value (yn ? 1.0 : 0.0, ZELT::Controllable::NoGroup);
+	}
 }

@@ -5,12 +5,14 @@
  * none; without a session every operation leaves the engine alone. */
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "zelt/signals.h"
 
 namespace VELMOR {
 class Session;
+class Stripable;
 }
 
 class BasicUI
@@ -36,6 +38,20 @@ public:
 	static ZELT::Signal<void (std::string, std::string)> AccessAction;
 	/* "Group/name": emits AccessAction; a path without a group does nothing. */
 	void access_action (std::string const& action_path);
+
+	/* ---- transport (any thread: these are requests to the engine) */
+	void transport_play ();
+	void transport_stop ();
+	void rec_enable_toggle ();
+	void goto_start ();
+	void goto_end ();
+
+	/* ---- strips: strip n is the n-th track or bus in the mixer's order
+	 * (not the master or monitor bus); out of range does nothing */
+	std::shared_ptr<VELMOR::Stripable> strip_at (uint32_t n) const;
+	/* the strip's fader at a position from 0 (silence) to 1 (its top) */
+	void set_strip_fader (uint32_t n, double position);
+	void set_strip_mute (uint32_t n, bool yn);
 
 protected:
 	VELMOR::Session* _session;

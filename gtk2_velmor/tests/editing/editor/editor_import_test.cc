@@ -540,6 +540,25 @@ TEST_F (EditorImportTest, CancelWhileTracksAreMadeTakesThemAway)
 	EXPECT_EQ (tracks_before + 1, n_tracks ());
 }
 
+/* Whether a node, or one below it, names an object by this id: in its "id"
+ * or in a property of a source ("source-0", "master-source-1", ...). */
+static bool
+names_id (XMLNode const& node, std::string const& id)
+{
+	for (XMLProperty const* p : node.properties ()) {
+		std::string const& n = p->name ();
+		if ((n == "id" || n.find ("source") != std::string::npos) && p->value () == id) {
+			return true;
+		}
+	}
+	for (XMLNode const* c : node.children ()) {
+		if (names_id (*c, id)) {
+			return true;
+		}
+	}
+	return false;
+}
+
 /* Files used where they are only for now: their track stays marked and,
  * with their sources and regions, out of the saved session; the same file
  * embedded for good is saved like any other. */
@@ -566,7 +585,8 @@ TEST_F (EditorImportTest, FilesUsedForNowStayOutOfTheSavedSession)
 		const std::string text = tree.write_buffer ();
 		EXPECT_EQ (!k.temporary, text.find (std::string ("\"") + k.name + "\"") != std::string::npos) << k.name;
 		for (uint32_t n = 0; n < 2; ++n) {
-			EXPECT_EQ (!k.temporary, text.find (rs.front ()->source (n)->id ().to_s ()) != std::string::npos) << k.name;
+			/* the id where the state names an object (an id, a source of a region) */
+			EXPECT_EQ (!k.temporary, names_id (*tree.root (), rs.front ()->source (n)->id ().to_s ())) << k.name;
 		}
 	}
 }

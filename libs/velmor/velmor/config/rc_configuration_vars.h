@@ -172,3 +172,6 @@ CONFIG_VARIABLE (std::string, video_server_url, "video-server-url", "http://127.
 CONFIG_VARIABLE (std::string, video_server_docroot, "video-server-docroot", "")
 CONFIG_VARIABLE (bool, video_advanced_setup, "video-advanced-setup", false)
 CONFIG_VARIABLE (std::string, quivara_binary, "quivara-binary", "")
+
+/* Monitoring, added later (kept last) */
+CONFIG_VARIABLE (bool, auto_input_does_talkback, "auto-input-does-talkback", false)

@@ -19,6 +19,7 @@
 #include "velmor/media/session_media.h"
 #include "velmor/media/session_playlists.h"
 #include "velmor/scripting/session_scripts.h"
+#include "velmor/session/search_path_list.h"
 #include "velmor/session/session.h"
 #include "velmor/backend/monitor_port.h"
 #include "velmor/process/graph.h"
@@ -1589,8 +1590,11 @@ Session::source_search_path (DataType type) const
 {
 	ZELT::Searchpath sp;
 	sp.add_directory (type == DataType::MIDI ? _session_dir->midi_path () : _session_dir->sound_path ());
-	ZELT::Searchpath extra (type == DataType::MIDI ? config.get_midi_search_path () : config.get_audio_search_path ());
-	sp += extra;
+	for (std::string const& d : split_search_path_list (type == DataType::MIDI ? config.get_midi_search_path () : config.get_audio_search_path ())) {
+		if (!d.empty ()) {
+			sp.add_directory (d);
+		}
+	}
 	return sp;
 }
 

@@ -1,4 +1,8 @@
 #include <atomic>
+#include <fstream>
+
+#include <glib.h>
+#include <glib/gstdio.h>
 #include <cstdlib>
 #include <typeinfo>
 #ifdef __x86_64__
@@ -21,6 +25,7 @@
 #include "velmor/control/mute_master.h"
 #include "velmor/mixer/delivery.h"
 #include "velmor/backend/audioengine.h"
+#include "velmor/util/filesystem_paths.h"
 
 using namespace VELMOR;
 
@@ -170,15 +175,47 @@ VELMOR::cleanup ()
 	libvelmor_initialized = false;
 }
 
+/* The switch lives in a file of its own in the user's configuration folder
+ * (".translate": "1" or "0"), so that it can be read before the program sets
+ * up its message catalogues, long before the configuration is loaded. No
+ * file: translations are on. */
+std::string
+VELMOR::translation_enable_path ()
+{
+	gchar* p = g_build_filename (user_config_directory ().c_str (), ".translate", nullptr);
+	std::string const path (p);
+	g_free (p);
+	return path;
+}
+
 bool
 VELMOR::translations_are_enabled ()
 {
-	return translations_enabled;
+	std::ifstream f (translation_enable_path ());
+	if (!f) {
+		return true;
+	}
+	char c = '1';
+	f >> c;
+	return c != '0';
 }
 
 bool
 VELMOR::set_translations_enabled (bool yn)
 {
+	std::string const path = translation_enable_path ();
+	gchar* dir = g_path_get_dirname (path.c_str ());
+	g_mkdir_with_parents (dir, 0755);
+	g_free (dir);
+	std::ofstream f (path, std::ios::trunc);
+	if (!f) {
+		return false;
+	}
+	f << (yn ? '1' : '0');
+	f.close ();
+	if (!f) {
+		return false;
+	}
 	translations_enabled = yn;
 	if (Config) {
 		Config->set_enable_translation (yn);

@@ -19,6 +19,8 @@ void setup_enum_writer ();
 /* Whether the GUI's message catalogues are used. */
 bool translations_are_enabled ();
 bool set_translations_enabled (bool);
+/* the file that keeps the translations switch */
+std::string translation_enable_path ();
 
 /* Lets the GUI run pending work while the engine blocks (loading). */
 extern ZELT::Signal<void ()> GUIIdle;

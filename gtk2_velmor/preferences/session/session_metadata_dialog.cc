@@ -20,7 +20,9 @@
 
 #include "config/i18n.h"
 
-#include "preferences/session_metadata_dialog.h"
+#include "velmor/session/find_session.h"
+
+#include "preferences/session/session_metadata_dialog.h"
 
 using namespace std;
 using ZELT::string_compose;
@@ -313,16 +315,16 @@ EAN13MetadataField::update_status ()
 		int const check = (sum % 10) ? 10 - (sum % 10) : 0;
 		int const found = _value[12] - '0';
 		if (found == check) {
-			status_label->set_markup (string_compose ("<span color=\"green\">%1: %2</span>", _("EAN Check digit OK"), check));
+			status_label->set_markup (ZELT::string_compose ("<span color=\"green\">%1: %2</span>", _("EAN Check digit OK"), check));
 		} else {
-			status_label->set_markup (string_compose ("<span color=\"#ffa755\">%1: %2 (%3 %4)</span>",
+			status_label->set_markup (ZELT::string_compose ("<span color=\"#ffa755\">%1: %2 (%3 %4)</span>",
 			                                          _("EAN Check digit error"), found, _("expected"), check));
 		}
 	} else if (n == 0) {
 		status_label->set_text ("");
 	} else {
 		/* too short while typing; a loaded value may also be too long */
-		status_label->set_markup (string_compose ("<span color=\"#ffa755\">%1: %2 (&lt;13)</span>", _("EAN Length error"), n));
+		status_label->set_markup (ZELT::string_compose ("<span color=\"#ffa755\">%1: %2 (&lt;13)</span>", _("EAN Length error"), n));
 	}
 }
 
@@ -456,7 +458,7 @@ void
 SessionMetadataSetImportable::load_extra_data (VELMOR::SessionMetadata const& data)
 {
 	if (!_session) {
-		ZELT::error << string_compose (_("programming error: %1"), "no session set for SessionMetaDataSetImportable (in load_data)!") << endmsg;
+		ZELT::error << ZELT::string_compose (_("programming error: %1"), "no session set for SessionMetaDataSetImportable (in load_data)!") << endmsg;
 		return;
 	}
 
@@ -489,7 +491,7 @@ void
 SessionMetadataSetImportable::save_data ()
 {
 	if (!_session) {
-		ZELT::error << string_compose (_("programming error: %1"), "no session set for SessionMetaDataSetImportable (in import_data)!") << endmsg;
+		ZELT::error << ZELT::string_compose (_("programming error: %1"), "no session set for SessionMetaDataSetImportable (in import_data)!") << endmsg;
 		return;
 	}
 
@@ -633,7 +635,7 @@ void
 SessionMetadataDialog<DataSet>::init_data (bool skip_user)
 {
 	if (!_session) {
-		ZELT::error << string_compose (_("programming error: %1"), "no session set for SessionMetaDataDialog (in init_data)!") << endmsg;
+		ZELT::error << ZELT::string_compose (_("programming error: %1"), "no session set for SessionMetaDataDialog (in init_data)!") << endmsg;
 		return;
 	}
 
@@ -758,7 +760,7 @@ void
 SessionMetadataImporter::run ()
 {
 	if (!_session) {
-		ZELT::error << string_compose (_("programming error: %1"), "no session set for SessionMetaDataImporter (in run)!") << endmsg;
+		ZELT::error << ZELT::string_compose (_("programming error: %1"), "no session set for SessionMetaDataImporter (in run)!") << endmsg;
 		return;
 	}
 
@@ -771,8 +773,8 @@ SessionMetadataImporter::run ()
 		chooser.set_default_response (Gtk::RESPONSE_ACCEPT);
 
 		Gtk::FileFilter session_filter;
-		session_filter.add_pattern (string_compose ("*%1", VELMOR::statefile_suffix));
-		session_filter.set_name (string_compose (_("%1 sessions"), PROGRAM_NAME));
+		session_filter.add_pattern (ZELT::string_compose ("*%1", VELMOR::statefile_suffix));
+		session_filter.set_name (ZELT::string_compose (_("%1 sessions"), PROGRAM_NAME));
 		chooser.add_filter (session_filter);
 		chooser.set_filter (session_filter);
 
@@ -787,46 +789,11 @@ SessionMetadataImporter::run ()
 	import_from (path);
 }
 
-namespace {
-
-/* The session folder and snapshot name of a chosen path: a state file names
- * both; a session folder is its own snapshot. Non-zero when the path is no
- * session. */
-int
-find_session (string const& path, string& folder, string& snapshot, bool& isnew)
-{
-	isnew = false;
-	string const suffix (VELMOR::statefile_suffix);
-
-	if (Glib::file_test (path, Glib::FILE_TEST_IS_DIR)) {
-		string const name = Glib::path_get_basename (path);
-		if (!Glib::file_test (Glib::build_filename (path, name + suffix), Glib::FILE_TEST_IS_REGULAR)) {
-			return -1;
-		}
-		folder = path;
-		snapshot = name;
-		return 0;
-	}
-
-	string const base = Glib::path_get_basename (path);
-	if (base.size () <= suffix.size () || base.compare (base.size () - suffix.size (), suffix.size (), suffix) != 0) {
-		return -1;
-	}
-	if (!Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR)) {
-		return -1;
-	}
-	folder = Glib::path_get_dirname (path);
-	snapshot = base.substr (0, base.size () - suffix.size ());
-	return 0;
-}
-
-} // namespace
-
 void
 SessionMetadataImporter::import_from (string const& path)
 {
 	if (!_session) {
-		ZELT::error << string_compose (_("programming error: %1"), "no session set for SessionMetaDataImporter (in run)!") << endmsg;
+		ZELT::error << ZELT::string_compose (_("programming error: %1"), "no session set for SessionMetaDataImporter (in run)!") << endmsg;
 		return;
 	}
 	if (path.empty ()) {
@@ -835,7 +802,7 @@ SessionMetadataImporter::import_from (string const& path)
 
 	string folder, snapshot;
 	bool isnew;
-	if (find_session (path, folder, snapshot, isnew)) {
+	if (VELMOR::find_session (path, folder, snapshot, isnew)) {
 		return;
 	}
 

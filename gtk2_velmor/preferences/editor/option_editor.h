@@ -1,0 +1,97 @@
+#pragma once
+
+/* The core of an option editor: a tree of page names ("a/b" paths), a
+ * notebook without tabs showing one page, the rows of every page, a keyword
+ * search, and the fan-out of every changed configuration key to every row. */
+
+#include <list>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/notebook.h>
+#include <gtkmm/treestore.h>
+#include <gtkmm/treeview.h>
+#include <sigc++/trackable.h>
+
+#include "zelt/signals.h"
+
+namespace ZELT {
+class Configuration;
+}
+
+class OptionEditorComponent;
+class OptionEditorPage;
+
+class OptionEditor : virtual public sigc::trackable
+{
+public:
+	OptionEditor (ZELT::Configuration*);
+	virtual ~OptionEditor ();
+
+	void add_option (std::string const& path, OptionEditorComponent*);
+	void add_page (std::string const& path, Gtk::Widget& widget);
+
+	void set_current_page (std::string const& path);
+	/* the last component of the shown page's path ("" when none is shown) */
+	std::string current_page ();
+
+	virtual void parameter_changed (std::string const& key);
+
+	std::map<std::string, OptionEditorPage*> const& pages () const { return _pages; }
+	Gtk::Entry& search_entry () { return _search_entry; }
+	Gtk::HBox& search_packer () { return _search_packer; }
+	Gtk::Notebook& notebook () { return _notebook; }
+	Gtk::TreeView& treeview () { return _treeview; }
+
+	/* The search: runs as the search entry's activation does. */
+	void search ();
+	/* The results of the last search that found something (page path, row). */
+	typedef std::list<std::pair<std::string, OptionEditorComponent*>> SearchResults;
+	SearchResults const* search_results () const { return _search_results; }
+	OptionEditorComponent* highlighted () const { return _highlighted; }
+	/* true while the entry is greyed after a fruitless search */
+	bool search_not_found () const { return _not_found_timeout.connected (); }
+
+protected:
+	struct OptionColumns : public Gtk::TreeModel::ColumnRecord {
+		Gtk::TreeModelColumn<std::string> name;
+		Gtk::TreeModelColumn<Gtk::Widget*> widget;
+		OptionColumns ()
+		{
+			add (name);
+			add (widget);
+		}
+	};
+
+	ZELT::Configuration* _config;
+	OptionColumns _option_columns;
+	Glib::RefPtr<Gtk::TreeStore> _model;
+	Gtk::Entry _search_entry;
+	Gtk::HBox _search_packer;
+	SearchResults* _search_results = nullptr;
+	std::vector<std::string> _search_terms;
+	SearchResults::iterator _search_cursor;
+	OptionEditorComponent* _highlighted = nullptr;
+	std::string _last_search;
+	sigc::connection _not_found_timeout;
+	ZELT::ScopedConnection _config_connection;
+	Gtk::Notebook _notebook;
+	Gtk::TreeView _treeview;
+	std::map<std::string, OptionEditorPage*> _pages;
+
+	bool search_key_press (GdkEventKey*);
+	bool search_key_focus (GdkEventFocus*);
+	void search_highlight (std::string const& path, OptionEditorComponent*);
+	void not_found ();
+	bool not_found_callback ();
+	void end_highlight ();
+
+	void treeview_row_selected ();
+	Gtk::TreeModel::iterator find_path_in_treemodel (std::string const& path, bool create = false);
+	void add_path_to_treeview (std::string const& path, Gtk::Widget&);
+	OptionEditorPage* page_for (std::string const& path);
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+/* An option editor that is itself a vertical box: the page tree on the left,
+ * the pages beside it. */
+
+#include <gtkmm/box.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include "preferences/editor/option_editor.h"
+
+class OptionEditorContainer : public OptionEditor, public Gtk::VBox
+{
+public:
+	OptionEditorContainer (ZELT::Configuration*);
+	~OptionEditorContainer () override {}
+
+protected:
+	Gtk::VBox _treeview_packer;
+	Gtk::HBox _hpacker;
+	/* the pages scroll, so that the window fits on any screen */
+	Gtk::ScrolledWindow _page_scroller;
+	Gtk::ScrolledWindow _tree_scroller;
+};

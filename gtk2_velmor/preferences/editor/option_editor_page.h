@@ -1,0 +1,31 @@
+#pragma once
+
+/* One page of an option editor: a three-column table of rows inside a box.
+ * Column 0 holds headings and full-width rows; ordinary rows start at column
+ * 1, 32 pixels further right. */
+
+#include <list>
+
+#include <gtkmm/box.h>
+#include <gtkmm/notebook.h>
+#include <gtkmm/table.h>
+
+class OptionEditorComponent;
+
+class OptionEditorPage
+{
+public:
+	/* a page shown in `notebook` with `title` as its (hidden) tab text */
+	OptionEditorPage (Gtk::Notebook& notebook, std::string const& title);
+	/* a page of its own, not in a notebook (the base of mini pages) */
+	OptionEditorPage ();
+	virtual ~OptionEditorPage () {}
+
+	Gtk::VBox box;
+	Gtk::Table table;
+	/* the rows of the page in order of adding (owned by the editor) */
+	std::list<OptionEditorComponent*> components;
+
+private:
+	void init ();
+};

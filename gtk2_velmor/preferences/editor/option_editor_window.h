@@ -1,0 +1,23 @@
+#pragma once
+
+/* An option editor in a window of its own: the page tree on the left, the
+ * pages beside it, and below them room for what the window adds (the search
+ * box of the session properties). */
+
+#include <gtkmm/box.h>
+
+#include "config/velmor_window.h"
+
+#include "preferences/editor/option_editor.h"
+
+class OptionEditorWindow : public OptionEditor, public VelmorWindow
+{
+public:
+	OptionEditorWindow (ZELT::Configuration*, std::string const& title);
+	~OptionEditorWindow () override {}
+
+protected:
+	Gtk::VBox _vbox;
+	Gtk::VBox _treeview_packer;
+	Gtk::HBox _hpacker;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+/* A two-entry drop-down bound to a bool option: the false text first. */
+
+#include <functional>
+
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/label.h>
+
+#include "preferences/options/option_editor_component.h"
+
+class BoolComboOption : public Option
+{
+public:
+	BoolComboOption (std::string const& id, std::string const& name, std::string const& t_text, std::string const& f_text,
+	                 std::function<bool ()> get, std::function<bool (bool)> set);
+
+	void set_state_from_config () override;
+	void add_to_page (OptionEditorPage*) override;
+	Gtk::ComboBoxText& tip_widget () override { return *_combo; }
+
+	void set_sensitive (bool yn) { _combo->set_sensitive (yn); }
+
+private:
+	void changed ();
+
+	std::function<bool ()> _get;
+	std::function<bool (bool)> _set;
+	Gtk::Label* _label;
+	Gtk::ComboBoxText* _combo;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+/* A text entry bound to a text option, written on Enter and when it loses
+ * the focus; optional sets of allowed and refused characters. */
+
+#include <functional>
+
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+
+#include "preferences/options/option_editor_component.h"
+
+class EntryOption : public Option
+{
+public:
+	EntryOption (std::string const& id, std::string const& name, std::function<std::string ()> get, std::function<bool (std::string)> set);
+
+	void set_state_from_config () override;
+	void add_to_page (OptionEditorPage*) override;
+	Gtk::Entry& tip_widget () override { return *_entry; }
+
+	void set_valid_chars (std::string const& c) { _valid_chars = c; }
+	void set_invalid_chars (std::string const& c) { _invalid_chars = c; }
+	void set_sensitive (bool yn) { _entry->set_sensitive (yn); }
+
+private:
+	void activated ();
+	bool focus_out (GdkEventFocus*);
+	void filter_text (Glib::ustring const&, int*);
+
+	std::function<std::string ()> _get;
+	std::function<bool (std::string)> _set;
+	Gtk::Label* _label;
+	Gtk::Entry* _entry;
+	std::string _invalid_chars;
+	std::string _valid_chars;
+};

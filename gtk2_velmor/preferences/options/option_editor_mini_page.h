@@ -1,0 +1,16 @@
+#pragma once
+
+/* A row that is a small page of its own: its table spans the whole width and
+ * is filled by the derived row. */
+
+#include "preferences/editor/option_editor_page.h"
+#include "preferences/options/option_editor_component.h"
+
+class OptionEditorMiniPage : public OptionEditorComponent, public OptionEditorPage
+{
+public:
+	OptionEditorMiniPage ();
+
+	void add_to_page (OptionEditorPage*) override;
+	Gtk::Widget& tip_widget () override;
+};

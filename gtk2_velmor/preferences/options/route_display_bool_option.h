@@ -1,0 +1,17 @@
+#pragma once
+
+/* A check box whose change may redisplay every track row: the editor's track
+ * list waits until the option is stored. */
+
+#include "preferences/options/bool_option.h"
+
+class RouteDisplayBoolOption : public BoolOption
+{
+public:
+	RouteDisplayBoolOption (std::string const& id, std::string const& name, std::function<bool ()> get, std::function<bool (bool)> set)
+		: BoolOption (id, name, get, set)
+	{}
+
+protected:
+	void toggled () override;
+};

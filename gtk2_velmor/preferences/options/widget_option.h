@@ -1,0 +1,22 @@
+#pragma once
+
+/* A caller's widget placed across the row; the label is not shown. */
+
+#include "preferences/options/option_editor_component.h"
+
+class WidgetOption : public Option
+{
+public:
+	WidgetOption (std::string const& id, std::string const& name, Gtk::Widget& w)
+		: Option (id, name)
+		, _widget (&w)
+	{}
+
+	void parameter_changed (std::string const&) override {}
+	void set_state_from_config () override {}
+	void add_to_page (OptionEditorPage* p) override { add_widget_to_page (p, _widget); }
+	Gtk::Widget& tip_widget () override { return *_widget; }
+
+private:
+	Gtk::Widget* _widget;
+};

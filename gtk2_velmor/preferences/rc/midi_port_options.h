@@ -1,0 +1,70 @@
+#pragma once
+
+/* The MIDI ports of the hardware: for each input and output its name as
+ * shown (editable) and what it is used for (music, control, following the
+ * track selection). Kept by the engine's port manager; the lists follow it
+ * while they are shown. */
+
+#include <gtkmm/label.h>
+#include <gtkmm/liststore.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/treeview.h>
+
+#include "zelt/signals.h"
+
+#include "preferences/options/option_editor_mini_page.h"
+
+class MidiPortOptions : public OptionEditorMiniPage
+{
+public:
+	MidiPortOptions ();
+
+	void parameter_changed (std::string const&) override {}
+	void set_state_from_config () override {}
+
+	struct MidiPortColumns : public Gtk::TreeModel::ColumnRecord {
+		MidiPortColumns ()
+		{
+			add (pretty_name);
+			add (music_data);
+			add (control_data);
+			add (selection);
+			add (full_name);
+			add (short_name);
+			add (filler);
+		}
+		Gtk::TreeModelColumn<std::string> pretty_name;
+		Gtk::TreeModelColumn<bool> music_data;
+		Gtk::TreeModelColumn<bool> control_data;
+		Gtk::TreeModelColumn<bool> selection;
+		Gtk::TreeModelColumn<std::string> full_name;
+		Gtk::TreeModelColumn<std::string> short_name;
+		Gtk::TreeModelColumn<std::string> filler;
+	};
+
+	MidiPortColumns const& columns () const { return _midi_port_columns; }
+	Gtk::TreeView& inputs_view () { return _inputs_view; }
+	Gtk::TreeView& outputs_view () { return _outputs_view; }
+
+	void refill ();
+	void midi_music_column_toggled (std::string const& path, Gtk::TreeView*);
+	void midi_control_column_toggled (std::string const& path, Gtk::TreeView*);
+	void midi_selection_column_toggled (std::string const& path, Gtk::TreeView*);
+	void pretty_name_edit (std::string const& path, std::string const& new_text, Gtk::TreeView*);
+
+private:
+	void setup_midi_port_view (Gtk::TreeView&, bool for_input);
+	bool refill_midi_ports (bool for_input, Gtk::TreeView&);
+	void flag_toggled (std::string const& path, Gtk::TreeView*, Gtk::TreeModelColumn<bool> const&, int flag);
+	void on_map ();
+	void on_unmap ();
+
+	MidiPortColumns _midi_port_columns;
+	Gtk::TreeView _inputs_view;
+	Gtk::TreeView _outputs_view;
+	Gtk::ScrolledWindow _input_scroller;
+	Gtk::ScrolledWindow _output_scroller;
+	Gtk::Label _input_label;
+	Gtk::Label _output_label;
+	ZELT::ScopedConnectionList _connections;
+};

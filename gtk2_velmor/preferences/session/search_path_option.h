@@ -1,0 +1,54 @@
+#pragma once
+
+/* A list of folders held in one text option, ':' between them: the session
+ * folder first (always searched), one editable line per folder with a remove
+ * button, and a chooser that adds one. A ':' inside a folder's name is
+ * written as "\:" so that it survives being read back. */
+
+#include <functional>
+#include <list>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/filechooserbutton.h>
+#include <gtkmm/label.h>
+
+#include "preferences/options/option_editor_component.h"
+
+class SearchPathOption : public Option
+{
+public:
+	SearchPathOption (std::string const& id, std::string const& name, std::string const& session_folder,
+	                  std::function<std::string ()> get, std::function<bool (std::string)> set);
+	~SearchPathOption () override;
+
+	void set_state_from_config () override;
+	void add_to_page (OptionEditorPage*) override;
+	Gtk::FileChooserButton& tip_widget () override { return _add_chooser; }
+
+	struct PathEntry : public Gtk::Entry {
+		PathEntry (std::string const& path, bool removable = true);
+		Gtk::Button remove_button;
+		Gtk::HBox box;
+	};
+
+	std::list<PathEntry*> const& paths () const { return _paths; }
+	void add_path (std::string const& path, bool removable = true);
+	void remove_path (PathEntry*);
+	/* a folder chosen to be added */
+	void path_chosen (std::string const&);
+	/* the list as the lines show it, written */
+	void changed ();
+
+private:
+	void clear ();
+
+	std::function<std::string ()> _get;
+	std::function<bool (std::string)> _set;
+	std::list<PathEntry*> _paths;
+	Gtk::FileChooserButton _add_chooser;
+	Gtk::VBox _vbox;
+	Gtk::VBox _path_box;
+	Gtk::Label _session_label;
+};
