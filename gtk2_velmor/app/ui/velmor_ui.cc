@@ -43,6 +43,7 @@
 #include "app/ui/velmor_ui.h"
 #include "midi/virtual_keyboard_window.h"
 #include "strips/meters/idleometer.h"
+#include "routing/global_port_matrix_window.h"
 #include "transport/big_clock_window.h"
 #include "transport/transport_masters_dialog.h"
 
@@ -266,7 +267,7 @@ VELMOR_UI::VELMOR_UI (int* argcp, char** argvp[], const char* localedir)
 		}
 	}
 
-	for (auto n : { "session-options-editor", "transport-masters" }) {
+	for (auto n : { "session-options-editor", "transport-masters", "audio-connection-manager", "midi-connection-manager" }) {
 		if (_windowless.count (n)) {
 			continue; /* stays insensitive, with or without a session */
 		}
@@ -352,8 +353,12 @@ VELMOR_UI::make_proxies ()
 			 return w;
 		 } },
 		{ "library-downloader", _("Library Downloader"), no_window },
-		{ "audio-connection-manager", _("Audio Connections"), no_window },
-		{ "midi-connection-manager", _("MIDI Connections"), no_window },
+		{ "audio-connection-manager", _("Audio Connections"), [this] () -> VelmorWindow* {
+			 return _session ? new GlobalPortMatrixWindow (_session, VELMOR::DataType::AUDIO) : nullptr;
+		 } },
+		{ "midi-connection-manager", _("MIDI Connections"), [this] () -> VelmorWindow* {
+			 return _session ? new GlobalPortMatrixWindow (_session, VELMOR::DataType::MIDI) : nullptr;
+		 } },
 		{ "key-editor", _("Keyboard Shortcuts"), [] () -> VelmorWindow* { return KeyEditor::create_with_tabs (); } },
 		{ "luawindow", S_("Window|Scripting"), no_window },
 		{ "rtawindow", S_("Window|Realtime Analyzer"), no_window },
