@@ -30,6 +30,7 @@
 #include "routing/port_matrix_body.h"
 #include "routing/port_matrix_component.h"
 #include "routing/port_matrix_grid.h"
+#include "routing/port_matrix_row_labels.h"
 
 #include "../common/program_fixture.h"
 
@@ -263,6 +264,10 @@ TEST_F (RoutingGrid, MouseOnTheCellsConnectsThroughTheInput)
 		t->input ()->disconnect (this);
 		ASSERT_TRUE (program_fixture::wait_for ([&] { return connections (t).empty (); }, 2000));
 		for (Step const& st : c.steps) {
+			/* each change of the input regathers the lists: the bundles shown now */
+			hw = capture_bundle (s);
+			in = t->input ()->bundle ();
+			ASSERT_TRUE (hw);
 			Gdk::Point const p = cell_point (s, PortMatrixChannel (hw, st.src), PortMatrixChannel (in, st.dst));
 			Gdk::Point const e = cell_point (s, PortMatrixChannel (hw, st.src_end), PortMatrixChannel (in, st.dst_end));
 			switch (st.kind) {
@@ -296,6 +301,8 @@ TEST_F (RoutingGrid, MouseOnTheCellsConnectsThroughTheInput)
 		}
 		EXPECT_TRUE (program_fixture::wait_for ([&] { return connections (t) == c.after; }, 2000)) << c.what;
 		/* the grid shows what the engine holds */
+		program_fixture::iterate_for (50);
+		hw = capture_bundle (s);
 		for (int k = 0; k < 3; ++k) {
 			for (int j = 0; j < 2; ++j) {
 				PortMatrixNode const n = s.row_index () == 0 ? PortMatrixNode (PortMatrixChannel (hw, k), PortMatrixChannel (in, j))
@@ -327,13 +334,23 @@ TEST_F (RoutingGrid, AnInputsGridAgainstEverySource)
 	EXPECT_NE (std::find (tabs.begin (), tabs.end (), "Busses"), tabs.end ());
 	EXPECT_EQ (tabs.back (), "Hardware");
 
-	/* a tab turns bold once anything of its group is connected */
-	int const hw_page = s.row_notebook ().get_current_page ();
-	Gtk::Label* tab = dynamic_cast<Gtk::Label*> (s.row_notebook ().get_tab_label (*s.row_notebook ().get_nth_page (hw_page)));
-	ASSERT_NE (tab, nullptr);
-	std::string const before = tab->get_label ();
+	/* a tab turns bold once anything of its group is connected (the tabs are
+	 * made again at each regathering: look for the current one) */
+	auto hardware_tab = [&] () -> std::string {
+		Gtk::Notebook& nb = s.row_notebook ();
+		for (int p = 0; p < nb.get_n_pages (); ++p) {
+			Gtk::Label* l = dynamic_cast<Gtk::Label*> (nb.get_tab_label (*nb.get_nth_page (p)));
+			if (l && l->get_text () == "Hardware") {
+				return l->get_label ();
+			}
+		}
+		return std::string ();
+	};
+	EXPECT_EQ (hardware_tab (), "Hardware");
 	t->input ()->connect (t->input ()->nth (0), captures ()[0], this);
-	EXPECT_TRUE (program_fixture::wait_for ([&] { return std::string (tab->get_label ()) == "<b>Hardware</b>"; }, 2000)) << before;
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return hardware_tab () == "<b>Hardware</b>"; }, 2000)) << hardware_tab ();
+	t->input ()->disconnect (this);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return hardware_tab () == "Hardware"; }, 2000)) << "and plain again with the last connection gone";
 
 	/* closing the window accepts */
 	bool accepted = false;
@@ -383,10 +400,15 @@ TEST_F (RoutingGrid, WholeBundleCells)
 	}
 
 	/* a click on the bundle cell connects straight across and drops the crossing */
-	Gdk::Point const p = cell_point (s, PortMatrixChannel (hw, 0), PortMatrixChannel (in, 0));
+	program_fixture::iterate_for (100);
+	hw = capture_bundle (s);
+	Gdk::Point p = cell_point (s, PortMatrixChannel (hw, 0), PortMatrixChannel (in, 0));
 	send_button (*s.body (), GDK_BUTTON_PRESS, p, 1);
 	send_button (*s.body (), GDK_BUTTON_RELEASE, p, 1);
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return connections (t) == std::set<std::pair<int, int>> { { 0, 0 }, { 1, 1 } }; }, 2000));
+	program_fixture::iterate_for (100);
+	hw = capture_bundle (s);
+	p = cell_point (s, PortMatrixChannel (hw, 0), PortMatrixChannel (in, 0));
 	send_button (*s.body (), GDK_BUTTON_PRESS, p, 1);
 	send_button (*s.body (), GDK_BUTTON_RELEASE, p, 1);
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return connections (t).empty (); }, 2000)) << "a full bundle cell clicked disconnects every pair";
