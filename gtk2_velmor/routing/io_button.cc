@@ -31,6 +31,7 @@ using namespace VELMOR_UI_UTILS;
 IOButton::IOButton (bool input)
 	: _input (input)
 	, _route_ui (nullptr)
+	, _ellipsize_width (-1)
 {
 	set_text (input ? _("Input") : _("Output"), false);
 	set_name ("mixer strip button");
@@ -130,7 +131,13 @@ IOButton::update ()
 void
 IOButton::button_resized (Gtk::Allocation& alloc)
 {
-	set_layout_ellipsize_width (alloc.get_width () * PANGO_SCALE);
+	/* the text is cut to the width given; asking again for the same width
+	 * would lay the button out again, and so on */
+	int const w = alloc.get_width () * PANGO_SCALE;
+	if (w != _ellipsize_width) {
+		_ellipsize_width = w;
+		set_layout_ellipsize_width (w);
+	}
 }
 
 void

@@ -53,4 +53,5 @@ private:
 	RouteUI* _route_ui;
 	Gtk::Menu _menu;
 	std::list<std::shared_ptr<VELMOR::Bundle>> _menu_bundles;
+	int _ellipsize_width;
 };

@@ -817,19 +817,35 @@ PortMatrix::session_going_away ()
 void
 PortMatrix::body_dimensions_changed ()
 {
-	_column_spacer.set_size_request (_body->column_labels_border_x (), -1);
+	int w, h;
+	_column_spacer.get_size_request (w, h);
+	if (w != (int) _body->column_labels_border_x () || h != -1) {
+		_column_spacer.set_size_request (_body->column_labels_border_x (), -1);
+	}
 	if (_arrangement == ROWS_LEFT_COLUMNS_BOTTOM) {
 		_row_spacer.hide ();
 	} else {
-		_row_spacer.set_size_request (-1, _body->column_labels_height ());
+		_row_spacer.get_size_request (w, h);
+		if (w != -1 || h != (int) _body->column_labels_height ()) {
+			_row_spacer.set_size_request (-1, _body->column_labels_height ());
+		}
 		_row_spacer.show ();
 	}
 
+	/* the window only grows, and is asked only when it must: a resize
+	 * allocates the body again, which lays out again */
 	std::pair<uint32_t, uint32_t> const m = max_size ();
 	if (_parent && _parent->get_realized ()) {
 		int cw, ch;
 		_parent->get_size (cw, ch);
-		resize_window_to_proportion_of_monitor (_parent, std::max ((int) m.first, cw), std::max ((int) m.second, ch));
+		int const w = std::max ((int) m.first, cw);
+		int const h = std::max ((int) m.second, ch);
+		if (w != cw || h != ch) {
+			if (w != _last_resize.first || h != _last_resize.second) {
+				_last_resize = std::make_pair (w, h);
+				resize_window_to_proportion_of_monitor (_parent, w, h);
+			}
+		}
 	}
 }
 

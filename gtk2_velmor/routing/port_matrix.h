@@ -190,4 +190,5 @@ private:
 	bool _scrollbar_signals_connected;
 	bool _list_signals_connected;
 	ZELT::ScopedConnection _body_connection;
+	std::pair<int, int> _last_resize;
 };
