@@ -44,6 +44,7 @@
 #include "midi/virtual_keyboard_window.h"
 #include "strips/meters/idleometer.h"
 #include "routing/global_port_matrix_window.h"
+#include "routing/io_plugin_window.h"
 #include "transport/big_clock_window.h"
 #include "transport/transport_masters_dialog.h"
 
@@ -267,7 +268,7 @@ VELMOR_UI::VELMOR_UI (int* argcp, char** argvp[], const char* localedir)
 		}
 	}
 
-	for (auto n : { "session-options-editor", "transport-masters", "audio-connection-manager", "midi-connection-manager" }) {
+	for (auto n : { "session-options-editor", "transport-masters", "audio-connection-manager", "midi-connection-manager", "io-plugins" }) {
 		if (_windowless.count (n)) {
 			continue; /* stays insensitive, with or without a session */
 		}
@@ -325,7 +326,11 @@ VELMOR_UI::make_proxies ()
 		{ "video-export", _("Video Export Dialog"), nullptr },
 		{ "script-manager", _("Script Manager"), no_window },
 		{ "idle-o-meter", _("Idle'o'Meter"), no_window },
-		{ "io-plugins", _("I/O Plugins"), no_window },
+		{ "io-plugins", _("I/O Plugins"), [this] () -> VelmorWindow* {
+			 IOPluginWindow* w = new IOPluginWindow ();
+			 w->set_session (_session);
+			 return w;
+		 } },
 		{ "plugin-manager", _("Plugin Manager"), no_window },
 		{ "plugin-dsp-load", _("Plugin DSP Load"), no_window },
 		{ "dsp-statistics", _("Performance Meters"), no_window },

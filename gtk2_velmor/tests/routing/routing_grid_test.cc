@@ -6,6 +6,8 @@
  * connection managers behind the Window menu, their titles and the key
  * that flips them; the port groups' own rules as tables. */
 
+#include <thread>
+
 #include <gtest/gtest.h>
 #include <gtkmm/main.h>
 #include <gtkmm/menuitem.h>
@@ -16,6 +18,10 @@
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
+#include "velmor/media/import_status.h"
+#include "velmor/plugins/io_plug.h"
+#include "velmor/plugins/plugin_info.h"
+#include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
 
 #include "zedor2ezu/actions.h"
@@ -24,6 +30,10 @@
 #include "app/ui/velmor_ui.h"
 #include "config/window_manager.h"
 #include "routing/global_port_matrix_window.h"
+#include "routing/io_button.h"
+#include "routing/import_progress_window.h"
+#include "routing/interthread_progress_window.h"
+#include "routing/io_plugin_window.h"
 #include "routing/io_selector_window.h"
 #include "routing/port_group.h"
 #include "routing/port_group_list.h"
@@ -565,6 +575,200 @@ TEST_F (RoutingGrid, ConnectionManagersBehindTheWindowMenu)
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return t->input ()->nth (1)->connected_to (captures ()[0]); }, 2000));
 	w->hide ();
 	app->window_proxy ("midi-connection-manager")->get (false)->hide ();
+}
+
+/* what a strip's input or output button says its IO is connected to */
+TEST_F (RoutingGrid, IOButtonLabelsSayWhatFeedsAndWhatIsFed)
+{
+	std::shared_ptr<AudioTrack> t = add_track ("take", 2);
+	RouteList buses = session->new_audio_route (2, 2, nullptr, 1, "Drums", PresentationInfo::AudioBus, PresentationInfo::max_order);
+	ASSERT_EQ (buses.size (), 1u);
+	std::shared_ptr<Route> bus = buses.front ();
+	bus->output ()->disconnect (this);
+	std::vector<std::string> const c = captures ();
+	std::shared_ptr<IO> in = t->input ();
+	std::shared_ptr<Bundle> bus_out = bus->output ()->bundle ();
+
+	IOButton ib (true);
+	ib.set_route (t, nullptr);
+
+	struct Case {
+		char const* what;
+		std::vector<std::pair<int, std::string>> connections; /* input port, source */
+		std::string label;
+	};
+	std::vector<Case> const cases = {
+		{ "nothing connected", {}, "In: -" },
+		{ "two capture channels, one each", { { 0, c[0] }, { 1, c[1] } }, "In: 1/2" },
+		{ "a bus's outputs, straight", { { 0, bus_out->channel_ports (0)[0] }, { 1, bus_out->channel_ports (1)[0] } }, "In: Drums" },
+		{ "one channel of the bus on both", { { 0, bus_out->channel_ports (1)[0] }, { 1, bus_out->channel_ports (1)[0] } }, "In: Drums " + bus_out->channel_name (1) },
+		{ "a capture channel and a bus channel", { { 0, c[0] }, { 1, bus_out->channel_ports (0)[0] } }, "In: *2*" },
+		{ "one port with two captures", { { 0, c[0] }, { 0, c[1] } }, "In: *2*" },
+	};
+	for (Case const& k : cases) {
+		in->disconnect (this);
+		for (auto const& p : k.connections) {
+			in->connect (in->nth (p.first), p.second, this);
+		}
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return ib.get_text () == k.label; }, 2000)) << k.what << ": " << ib.get_text ();
+	}
+
+	/* renaming a route named on the button relabels it */
+	in->disconnect (this);
+	in->connect (in->nth (0), bus_out->channel_ports (0)[0], this);
+	in->connect (in->nth (1), bus_out->channel_ports (1)[0], this);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return ib.get_text () == "In: Drums"; }, 2000));
+	bus->set_name ("Kit");
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return ib.get_text () == "In: Kit"; }, 2000)) << ib.get_text ();
+
+	/* the output button: what it offers, and a menu entry kept after the
+	 * button lost its route changes nothing */
+	/* a press on a button without a strip opens nothing */
+	IOButton ob (false);
+	ob.set_route (t, nullptr);
+	Gtk::Window holder;
+	holder.add (ob);
+	holder.show_all ();
+	program_fixture::iterate_for (50);
+	send_button (ob, GDK_BUTTON_PRESS, Gdk::Point (2, 2), 1);
+	EXPECT_TRUE (ob.menu ().items ().empty ());
+	holder.remove ();
+
+	std::shared_ptr<Route> master = session->master_out ();
+	ASSERT_TRUE (master);
+	in->disconnect (this);
+	t->output ()->connect_ports_to_bundle (master->input ()->bundle (), true, this);
+	IOButton mo (false);
+	mo.set_route (t, nullptr);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return mo.get_text () == "Out: " + master->name (); }, 2000)) << mo.get_text ();
+	ib.set_route (std::shared_ptr<Route> (), nullptr);
+	ib.update ();
+	EXPECT_EQ (ib.get_text (), "Input") << "unbound, the button names its side";
+	std::shared_ptr<RouteList> rl (new RouteList);
+	rl->push_back (bus);
+	session->remove_routes (rl);
+}
+
+/* Window > I/O Plugins: a pre-process plug-in in the upper row with its
+ * input and output buttons; its strip goes with it */
+TEST_F (RoutingGrid, IOPluginsWindowShowsTheSessionsPlugins)
+{
+	Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Window", "toggle-io-plugins", false);
+	ASSERT_TRUE (act);
+	EXPECT_TRUE (act->get_sensitive ()) << "offered while a session is open";
+	act->activate ();
+	WM::ProxyBase* proxy = app->window_proxy ("io-plugins");
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return proxy->get (false) && proxy->get (false)->get_mapped (); }, 5000));
+	IOPluginWindow* w = dynamic_cast<IOPluginWindow*> (proxy->get (false));
+	ASSERT_NE (w, nullptr);
+	EXPECT_EQ (w->get_title (), "I/O Plugins");
+	EXPECT_TRUE (w->pre_box ().strips ().empty ());
+
+	PluginManager& pm (PluginManager::instance ());
+	PluginInfoPtr info = pm.find_plugin (LV2, "urn:praxel:lv2/lv2/vq-eq/mono");
+	if (!info) {
+		pm.refresh ();
+		info = pm.find_plugin (LV2, "urn:praxel:lv2/lv2/vq-eq/mono");
+	}
+	ASSERT_TRUE (info) << "the build tree's mono EQ (LV2_PATH)";
+	/* as a drop or the selector gives it to the row */
+	SelectedPlugins chosen;
+	chosen.push_back (info->load (*session));
+	ASSERT_TRUE (chosen.front ());
+	EXPECT_FALSE (w->pre_box ().use_plugins (chosen));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return w->pre_box ().strips ().size () == 1; }, 5000));
+	EXPECT_TRUE (w->post_box ().strips ().empty ());
+	IOPluginWindow::IOPlugUI* strip = dynamic_cast<IOPluginWindow::IOPlugUI*> (w->pre_box ().strips ().front ());
+	ASSERT_NE (strip, nullptr);
+	std::shared_ptr<IOPlug> plug = strip->plug ();
+	ASSERT_TRUE (plug && plug->is_pre ());
+	EXPECT_EQ (strip->name_button ().get_text (), plug->name ());
+	EXPECT_EQ (strip->input_button ().get_text (), "In: -");
+	plug->input ()->connect (plug->input ()->nth (0), captures ()[0], this);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return strip->input_button ().get_text () == "In: 1"; }, 2000)) << strip->input_button ().get_text ();
+
+	strip->self_remove ();
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return w->pre_box ().strips ().empty (); }, 5000)) << "the strip goes with its plug-in";
+	w->hide ();
+}
+
+/* the import's progress: a worker writes the status as fast as it can
+ * while the window reads it; the bar stays within the whole import, Cancel
+ * follows the phase that may not be interrupted, hiding a finished job
+ * cancels nothing */
+TEST_F (RoutingGrid, ProgressWindowsFollowAFastWorker)
+{
+	struct Case {
+		float progress;
+		uint32_t current, total;
+		float fraction;
+	};
+	std::vector<Case> const cases = {
+		{ 0.5f, 2, 3, 0.5f },      /* second of three files, half done */
+		{ 0.f, 1, 4, 0.f },
+		{ 1.f, 4, 4, 1.f },
+		{ 0.5f, 0, 2, 0.25f },     /* not started counts as the first */
+		{ 1.f, 9, 3, 1.f },        /* a file number past the count */
+		{ 7.f, 1, 1, 1.f },        /* a progress past the end */
+		{ 0.5f, 1, 0, 0.f },       /* no files */
+	};
+	for (Case const& c : cases) {
+		EXPECT_FLOAT_EQ (ImportProgressWindow::fraction (c.progress, c.current, c.total), c.fraction) << c.current << " of " << c.total;
+	}
+
+	VELMOR::ImportStatus status;
+	status.total = 20;
+	status.current = 1;
+	status.freeze = true;
+	{
+		ImportProgressWindow w (&status, "Import", "Cancel Import");
+		EXPECT_EQ (w.get_title (), "Import");
+		EXPECT_EQ (w.cancel_button ()->get_label (), "Cancel Import");
+		std::atomic<bool> stop (false);
+		std::thread worker ([&] () {
+			for (uint32_t n = 0; !stop; ++n) {
+				status.current = 1 + n % 20;
+				status.progress = (n % 100) / 100.f;
+				status.set_doing_what ("Importing file " + std::to_string (n % 20) + " with a long enough name to need its buffer");
+			}
+		});
+		double highest = 0;
+		bool insensitive_seen = false;
+		program_fixture::wait_for ([&] {
+			highest = std::max (highest, w.bar ().get_fraction ());
+			insensitive_seen = insensitive_seen || !w.cancel_button ()->is_sensitive ();
+			return false;
+		}, 600);
+		EXPECT_TRUE (insensitive_seen) << "no cancel while the import may not be interrupted";
+		status.freeze = false;
+		EXPECT_TRUE (program_fixture::wait_for ([&] {
+			highest = std::max (highest, w.bar ().get_fraction ());
+			return w.cancel_button ()->is_sensitive ();
+		}, 2000));
+		stop = true;
+		worker.join ();
+		EXPECT_LE (highest, 1.0);
+		EXPECT_GT (highest, 0.0);
+		EXPECT_NE (w.file_label ().get_text ().find ("Importing file"), Glib::ustring::npos);
+		w.cancel_button ()->clicked ();
+		EXPECT_TRUE (status.cancel) << "Cancel asks the worker to stop";
+	}
+
+	/* a finished job's window hidden: nothing cancelled; an unfinished one: cancelled */
+	VELMOR::InterThreadInfo job;
+	{
+		InterthreadProgressWindow w (&job, "Freeze", "Cancel Freeze");
+		job.progress = 1;
+		job.done = true;
+		w.hide ();
+		EXPECT_FALSE (job.cancel);
+	}
+	VELMOR::InterThreadInfo unfinished;
+	{
+		InterthreadProgressWindow w (&unfinished, "Freeze", "Cancel Freeze");
+		w.hide ();
+		EXPECT_TRUE (unfinished.cancel) << "closing the window cancels an unfinished job";
+	}
 }
 
 /* splitting loose port names into bundles */
