@@ -29,7 +29,7 @@
 namespace {
 
 VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
+VELMOR::Session* bench_session = nullptr;
 std::string home;
 
 bool
@@ -41,7 +41,7 @@ setup ()
 	if (!getenv ("DISPLAY")) {
 		return false;
 	}
-	return program_fixture::start_with_session ("praxel-bench-matrix", "praxel-bench-matrix", home, app, session);
+	return program_fixture::start_with_session ("praxel-bench-matrix", "praxel-bench-matrix", home, app, bench_session);
 }
 
 /* a grid of two bundles of n channels whose associations are a table */
@@ -49,7 +49,7 @@ class TableMatrix : public PortMatrix
 {
 public:
 	TableMatrix (Gtk::Window* w, uint32_t n)
-		: PortMatrix (w, session, VELMOR::DataType::AUDIO)
+		: PortMatrix (w, bench_session, VELMOR::DataType::AUDIO)
 		, _n (n)
 	{
 		for (int d = 0; d < 2; ++d) {

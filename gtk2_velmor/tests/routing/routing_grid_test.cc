@@ -589,6 +589,12 @@ TEST_F (RoutingGrid, IOButtonLabelsSayWhatFeedsAndWhatIsFed)
 	std::shared_ptr<IO> in = t->input ();
 	std::shared_ptr<Bundle> bus_out = bus->output ()->bundle ();
 
+	/* a hardware channel goes by its pretty name, else by its number */
+	auto hw_name = [] (std::string const& port, std::string const& marker) {
+		std::string const pretty = AudioEngine::instance ()->get_pretty_name_by_name (port);
+		return pretty.empty () ? port.substr (port.find (marker) + marker.length ()) : pretty;
+	};
+
 	IOButton ib (true);
 	ib.set_route (t, nullptr);
 
@@ -599,7 +605,7 @@ TEST_F (RoutingGrid, IOButtonLabelsSayWhatFeedsAndWhatIsFed)
 	};
 	std::vector<Case> const cases = {
 		{ "nothing connected", {}, "In: -" },
-		{ "two capture channels, one each", { { 0, c[0] }, { 1, c[1] } }, "In: 1/2" },
+		{ "two capture channels, one each", { { 0, c[0] }, { 1, c[1] } }, "In: " + hw_name (c[0], "capture_") + "/" + hw_name (c[1], "capture_") },
 		{ "a bus's outputs, straight", { { 0, bus_out->channel_ports (0)[0] }, { 1, bus_out->channel_ports (1)[0] } }, "In: Drums" },
 		{ "one channel of the bus on both", { { 0, bus_out->channel_ports (1)[0] }, { 1, bus_out->channel_ports (1)[0] } }, "In: Drums " + bus_out->channel_name (1) },
 		{ "a capture channel and a bus channel", { { 0, c[0] }, { 1, bus_out->channel_ports (0)[0] } }, "In: *2*" },
@@ -685,7 +691,9 @@ TEST_F (RoutingGrid, IOPluginsWindowShowsTheSessionsPlugins)
 	EXPECT_EQ (strip->name_button ().get_text (), plug->name ());
 	EXPECT_EQ (strip->input_button ().get_text (), "In: -");
 	plug->input ()->connect (plug->input ()->nth (0), captures ()[0], this);
-	EXPECT_TRUE (program_fixture::wait_for ([&] { return strip->input_button ().get_text () == "In: 1"; }, 2000)) << strip->input_button ().get_text ();
+	std::string const pretty = AudioEngine::instance ()->get_pretty_name_by_name (captures ()[0]);
+	std::string const hw = pretty.empty () ? "1" : pretty;
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return strip->input_button ().get_text () == "In: " + hw; }, 2000)) << strip->input_button ().get_text ();
 
 	strip->self_remove ();
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return w->pre_box ().strips ().empty (); }, 5000)) << "the strip goes with its plug-in";
@@ -749,7 +757,7 @@ TEST_F (RoutingGrid, ProgressWindowsFollowAFastWorker)
 		worker.join ();
 		EXPECT_LE (highest, 1.0);
 		EXPECT_GT (highest, 0.0);
-		EXPECT_NE (w.file_label ().get_text ().find ("Importing file"), Glib::ustring::npos);
+		EXPECT_NE (std::string (w.file_label ().get_text ()).find ("Importing file"), std::string::npos);
 		w.cancel_button ()->clicked ();
 		EXPECT_TRUE (status.cancel) << "Cancel asks the worker to stop";
 	}
