@@ -204,7 +204,7 @@ BM_FreewheelExport32Tracks (benchmark::State& state)
 		ts->set_name ("mix");
 		ExportChannelConfigPtr cc = h.element_factory ().add_channel_config ();
 		std::list<ExportChannelPtr> chans;
-		RouteExportChannel::create_from_route (chans, session->master_out ());
+		PortExportChannel::create_from_outputs (chans, session->master_out ());
 		for (auto const& c : chans) {
 			cc->register_channel (c);
 		}

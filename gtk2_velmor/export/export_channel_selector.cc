@@ -611,6 +611,17 @@ TrackExportChannelSelector::select_route (std::shared_ptr<Route> r, bool yn)
 	update_config ();
 }
 
+bool
+TrackExportChannelSelector::route_selected (std::shared_ptr<Route> r) const
+{
+	for (auto const& row : track_list->children ()) {
+		if ((std::shared_ptr<Route>) row[track_cols.route] == r) {
+			return row[track_cols.selected];
+		}
+	}
+	return false;
+}
+
 std::vector<std::string>
 TrackExportChannelSelector::row_labels () const
 {
@@ -648,22 +659,25 @@ TrackExportChannelSelector::update_config ()
 			}
 			return cc;
 		};
+		std::list<ExportChannelPtr> chans;
 		if (track_output ()) {
+			PortExportChannel::create_from_outputs (chans, r);
 			std::shared_ptr<IO> out = r->output ();
-			const uint32_t audio = out ? out->n_ports ().n_audio () : 0;
-			for (uint32_t i = 0; i < audio; ++i) {
-				if (std::shared_ptr<AudioPort> p = out->audio (i)) {
-					std::shared_ptr<PortExportChannel> ch (new PortExportChannel);
-					ch->add_port (p);
-					config ()->register_channel (ch);
+			if (out && out->n_ports ().n_audio () == 0) {
+				/* a route that sends MIDI only (a MIDI track without an instrument) */
+				for (uint32_t i = 0; i < out->n_ports ().n_midi (); ++i) {
+					if (std::shared_ptr<MidiPort> p = out->midi (i)) {
+						std::shared_ptr<PortExportMIDI> ch (new PortExportMIDI);
+						ch->set_port (p);
+						chans.push_back (ch);
+					}
 				}
 			}
 		} else {
-			std::list<ExportChannelPtr> chans;
 			RouteExportChannel::create_from_route (chans, r);
-			for (auto const& ch : chans) {
-				config ()->register_channel (ch);
-			}
+		}
+		for (auto const& ch : chans) {
+			config ()->register_channel (ch);
 		}
 		if (!cc) {
 			/* nothing of this route can be exported */
@@ -735,6 +749,20 @@ TrackExportChannelSelector::sync_with_manager_state ()
 					if ((std::shared_ptr<Route>) row[track_cols.route] == rc->route ()) {
 						row[track_cols.selected] = true;
 						break;
+					}
+				}
+			} else if (std::shared_ptr<PortExportMIDI> mc = std::dynamic_pointer_cast<PortExportMIDI> (ch)) {
+				std::shared_ptr<MidiPort> mp = mc->port ();
+				for (Gtk::TreeModel::Row row : track_list->children ()) {
+					std::shared_ptr<Route> r = row[track_cols.route];
+					std::shared_ptr<IO> out = r->output ();
+					if (!mp || !out || out->n_ports ().n_audio () > 0) {
+						continue;
+					}
+					for (uint32_t i = 0; i < out->n_ports ().n_midi (); ++i) {
+						if (out->midi (i) == mp) {
+							row[track_cols.selected] = true;
+						}
 					}
 				}
 			} else if (std::shared_ptr<PortExportChannel> pc = std::dynamic_pointer_cast<PortExportChannel> (ch)) {

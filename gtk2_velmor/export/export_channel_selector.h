@@ -210,6 +210,8 @@ public:
 	Gtk::CheckButton& split_button () { return _split_button; }
 	/* the labels of the rows, in the list's order */
 	std::vector<std::string> row_labels () const;
+	/* whether a route's row is checked */
+	bool route_selected (std::shared_ptr<VELMOR::Route>) const;
 
 private:
 	Gtk::VBox main_layout;

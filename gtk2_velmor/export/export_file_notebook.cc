@@ -1,5 +1,7 @@
 #include <glibmm/miscutils.h>
+#include <glibmm/main.h>
 #include <gtkmm/alignment.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stock.h>
 
@@ -9,6 +11,7 @@
 #include "velmor/export/export_format.h"
 
 #include "config/i18n.h"
+#include "config/utils.h"
 #include "export/export_file_notebook.h"
 #include "export/export_filename_selector.h"
 #include "export/export_format_selector.h"
@@ -140,15 +143,30 @@ ExportFileNotebook::FilePage::~FilePage ()
 }
 
 ExportFileNotebook::ExportFileNotebook ()
-	: _add_button (Gtk::Stock::ADD)
+	: _add_button (_("Add another format"))
 	, _syncing (false)
+	, _last_visible_page (0)
 {
 	set_scrollable (true);
+	/* the last tab is the add button; its page is empty */
+	if (Glib::RefPtr<Gdk::Pixbuf> icon = VELMOR_UI_UTILS::get_icon ("add")) {
+		_add_button.set_image (*Gtk::manage (new Gtk::Image (icon)));
+	}
+	_add_button.set_alignment (0, 0.5);
+	_add_button.set_relief (Gtk::RELIEF_NONE);
+	_add_button.set_name ("ExportAddFormatButton");
+	_add_tab.pack_start (_add_button, true, true, 0);
+	_add_tab.show_all ();
+	append_page (_add_page, _add_tab);
+	set_tab_label_packing (_add_page, true, true, Gtk::PACK_START);
+	_add_page.show ();
+	_page_change_connection = signal_switch_page ().connect (sigc::mem_fun (*this, &ExportFileNotebook::handle_page_change));
 	_add_button.signal_clicked ().connect (sigc::mem_fun (*this, &ExportFileNotebook::add_file_page));
 }
 
 ExportFileNotebook::~ExportFileNotebook ()
 {
+	_page_change_connection.disconnect ();
 	clear_pages ();
 }
 
@@ -162,11 +180,39 @@ ExportFileNotebook::set_session_and_manager (Session* s, ManagerPtr m)
 void
 ExportFileNotebook::clear_pages ()
 {
+	_page_change_connection.block ();
 	for (FilePage* p : _pages) {
 		remove_page (*p);
 		delete p;
 	}
 	_pages.clear ();
+	_last_visible_page = 0;
+	_page_change_connection.unblock ();
+}
+
+void
+ExportFileNotebook::handle_page_change (GtkNotebookPage*, guint index)
+{
+	if (index >= _pages.size ()) {
+		/* the add tab shows no page of its own: back to the one shown */
+		if (!_pages.empty ()) {
+			Glib::signal_idle ().connect_once ([this] () {
+				if (_last_visible_page < _pages.size () && get_current_page () >= (int) _pages.size ()) {
+					set_current_page (_last_visible_page);
+				}
+			});
+		}
+		return;
+	}
+	_last_visible_page = index;
+}
+
+void
+ExportFileNotebook::update_remove_sensitivity ()
+{
+	for (FilePage* p : _pages) {
+		p->set_remove_sensitive (_pages.size () > 1);
+	}
 }
 
 void
@@ -183,9 +229,14 @@ ExportFileNotebook::add_page (ExportProfileManager::FormatStatePtr fs, ExportPro
 	Gtk::Button* close = Gtk::manage (new Gtk::Button ("\u00d7"));
 	close->set_relief (Gtk::RELIEF_NONE);
 	close->signal_clicked ().connect ([this, p] () { remove_file_page (p); });
+	p->set_close_button (close);
 	tab->pack_start (*close, false, false);
 	tab->show_all ();
-	append_page (*p, *tab);
+	/* before the add tab, which stays last */
+	_page_change_connection.block ();
+	insert_page (*p, *tab, (int) _pages.size () - 1);
+	_page_change_connection.unblock ();
+	update_remove_sensitivity ();
 }
 
 void
@@ -200,6 +251,9 @@ ExportFileNotebook::sync_with_manager ()
 		add_page (*f, *n);
 	}
 	_syncing = false;
+	if (!_pages.empty ()) {
+		set_current_page (0);
+	}
 	update_example_filenames ();
 }
 
@@ -209,8 +263,9 @@ ExportFileNotebook::add_file_page ()
 	if (!_manager || _pages.empty ()) {
 		return;
 	}
-	FilePage* last = _pages.back ();
-	add_page (_manager->duplicate_format_state (last->format_state), _manager->duplicate_filename_state (last->filename_state));
+	/* a copy of the page shown */
+	FilePage* shown = _pages[std::min<size_t> (_last_visible_page, _pages.size () - 1)];
+	add_page (_manager->duplicate_format_state (shown->format_state), _manager->duplicate_filename_state (shown->filename_state));
 	set_current_page (_pages.size () - 1);
 	CriticalSelectionChanged ();
 }
@@ -223,9 +278,16 @@ ExportFileNotebook::remove_file_page (FilePage* p)
 	}
 	_manager->remove_format_state (p->format_state);
 	_manager->remove_filename_state (p->filename_state);
+	_page_change_connection.block ();
 	remove_page (*p);
+	_page_change_connection.unblock ();
 	_pages.erase (std::find (_pages.begin (), _pages.end (), p));
 	delete p;
+	if (_last_visible_page >= _pages.size ()) {
+		_last_visible_page = _pages.size () - 1;
+	}
+	set_current_page (_last_visible_page);
+	update_remove_sensitivity ();
 	CriticalSelectionChanged ();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 /* The file pages of the export dialog: each page pairs a format profile with
- * a naming rule, and every pair writes its own files. A page is added by
- * copying the last one and removed by its close button (the last page stays). */
+ * a naming rule, and every pair writes its own files. The last tab, "Add
+ * another format", adds a page that copies the one shown; a page's close
+ * button removes it (the last page stays). */
 
 #include <memory>
 #include <vector>
@@ -54,6 +55,14 @@ public:
 		void set_tab_label (Gtk::Label*, unsigned int number);
 		void update_tab_label ();
 		std::string get_format_name () const;
+		/* the tab's close button; the last page keeps its tab insensitive */
+		void set_close_button (Gtk::Button* b) { _close_button = b; }
+		void set_remove_sensitive (bool yn)
+		{
+			if (_close_button) {
+				_close_button->set_sensitive (yn);
+			}
+		}
 
 	private:
 		ManagerPtr _manager;
@@ -65,6 +74,7 @@ public:
 		sigc::connection _reimport_connection;
 		ZELT::ScopedConnection _format_list_connection;
 		Gtk::Label* _tab_label = nullptr;
+		Gtk::Button* _close_button = nullptr;
 		unsigned int _number = 0;
 
 		void flag_changed (bool reimport);
@@ -80,8 +90,16 @@ public:
 private:
 	ManagerPtr _manager;
 	std::vector<FilePage*> _pages;
+	/* the last tab: "Add another format", over an empty page */
+	Gtk::HBox _add_tab;
 	Gtk::Button _add_button;
+	Gtk::VBox _add_page;
+	sigc::connection _page_change_connection;
 	bool _syncing;
+	size_t _last_visible_page;
+
+	void handle_page_change (GtkNotebookPage*, guint);
+	void update_remove_sensitivity ();
 
 	void add_page (VELMOR::ExportProfileManager::FormatStatePtr, VELMOR::ExportProfileManager::FilenameStatePtr);
 	void clear_pages ();

@@ -585,6 +585,9 @@ Mixer_UI::set_session (Session* s)
 		unbind_session ();
 	}
 	SessionHandlePtr::set_session (s);
+	if (_plugin_selector) {
+		_plugin_selector->set_session (s);
+	}
 	if (!s) {
 		return;
 	}
@@ -2209,6 +2212,10 @@ Mixer_UI::plugin_selector ()
 {
 	if (!_plugin_selector) {
 		_plugin_selector.reset (new PluginSelector);
+	}
+	/* the plug-ins chosen there are made for the mixer's session */
+	if (_plugin_selector->VELMOR::SessionHandlePtr::session () != _session) {
+		_plugin_selector->set_session (_session);
 	}
 	return _plugin_selector.get ();
 }

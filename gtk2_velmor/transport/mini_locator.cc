@@ -187,13 +187,28 @@ MiniLocator::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t*
 	int lw, lh;
 	_layout->get_pixel_size (lw, lh);
 	const double mh = lh + 2;
+	const double scale = uic.get_ui_scale ();
+	const int eh = (int) (mh - 4 * scale);
+	const int ed = (eh - 1) / 4;
 	bool hover_taken = false;
+	/* the last mark at or before the start, shown at the left edge */
+	Entry const* before = nullptr;
+	double leftmost = W;
 	for (size_t i = 0; i < entries.size (); ++i) {
 		Entry const& e = entries[i];
-		if (e.where <= _start || e.where >= end) {
+		if (e.where <= _start) {
+			if (e.cue < 0) {
+				before = &e;
+			}
+			continue;
+		}
+		if (e.where >= end) {
 			continue;
 		}
 		const double x = sample_to_x (e.where);
+		if (!e.section) {
+			leftmost = std::min (leftmost, x - (int) ((mh - 1) / 8));
+		}
 		double limit = W;
 		for (size_t j = i + 1; j < entries.size (); ++j) {
 			if (entries[j].where > e.where) {
@@ -229,6 +244,43 @@ MiniLocator::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t*
 		int tw, th;
 		_layout->get_pixel_size (tw, th);
 		_click_targets.push_back ({ x - 2, std::min (limit, x + 4 + mh * 0.4 + tw), e.where });
+	}
+
+	/* the left edge: an arrow to the mark at the start (usually the
+	 * session's own "start"), named when there is room */
+	if (before && leftmost > 3 * ed && ed > 0) {
+		const double x0 = 4;
+		_layout->set_text (before->name);
+		int tw, th;
+		_layout->get_pixel_size (tw, th);
+		const double label_x = x0 + 2 * ed;
+		const bool fits = x0 + 2 * ed + tw + 2 < leftmost;
+		const double edge_end = fits ? x0 + 2 * ed + tw + 2 : std::min (x0 + 2 * ed, leftmost);
+		if (edge_end - x0 >= 2 * ed) {
+			const bool hovered = !hover_taken && _hover_y >= 0 && _hover_y <= eh + 3 && _hover_x >= x0 && _hover_x <= edge_end;
+			hover_taken = hover_taken || hovered;
+			const uint32_t c = uic.color (hovered ? "entered marker" : "location marker");
+			if (fits) {
+				set_rgb (cr, c);
+				cr->save ();
+				cr->rectangle (label_x, 3, tw + 2, eh);
+				cr->fill_preserve ();
+				cr->clip ();
+				cr->set_source_rgb (0, 0, 0);
+				cr->move_to (label_x + 1, 3 + (eh - th) / 2);
+				_layout->show_in_cairo_context (cr);
+				cr->restore ();
+			}
+			set_rgb (cr, c);
+			cr->move_to (x0 - scale / 2, 3 + eh / 2.0 - scale / 2);
+			cr->rel_line_to (2 * ed, eh / 2.0);
+			cr->rel_line_to (0, -eh);
+			cr->close_path ();
+			cr->set_line_width (1);
+			cr->stroke_preserve ();
+			cr->fill ();
+			_click_targets.push_back ({ x0, edge_end, before->where });
+		}
 	}
 
 	/* the playhead, where it stands (not drawn at the very start) */

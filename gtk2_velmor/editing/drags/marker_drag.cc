@@ -178,8 +178,25 @@ MarkerDrag::finished (GdkEvent* e, bool movement_occurred)
 		} else {
 			bool is_start = false;
 			_editor.find_location_from_marker (m.marker, is_start);
-			const timecnt_t shift = (is_start ? m.location->start () : m.location->end ()).distance (np);
-			m.location->set (m.location->start () + shift, m.location->end () + shift);
+			/* a range moves whole when both its markers are dragged (or
+			 * with the push-points modifier); dragged by one of them,
+			 * only that end moves */
+			const bool both = std::count_if (_moving.begin (), _moving.end (), [&m] (Moving const& o) { return o.location == m.location; }) > 1;
+			const bool push = Zedor2ezu::Keyboard::modifier_state_contains (e->button.state, VelmorKeyboard::push_points_modifier ());
+			if (both || push) {
+				if (!both || is_start) {
+					/* (the range's other marker would move it a second time) */
+					const timecnt_t shift = (is_start ? m.location->start () : m.location->end ()).distance (np);
+					m.location->set (m.location->start () + shift, m.location->end () + shift);
+				}
+			} else if (is_start) {
+				m.location->set_start (np);
+			} else {
+				m.location->set_end (np);
+			}
+			if (m.location->is_session_range ()) {
+				s->set_session_range_is_free (false);
+			}
 		}
 	}
 	if (applied) {

@@ -3,7 +3,9 @@
 /* Drags location markers: the grabbed one lands on the snapped pointer and
  * the other selected markers keep their distance to it. Only the markers
  * on the canvas move during the drag; the release moves the locations in
- * one undo step "move marker". A click selects (and may locate); an abort
+ * one undo step "move marker". A range dragged by one of its markers changes
+ * only that end (both ends with the push-points modifier, or when both its
+ * markers are dragged). A click selects (and may locate); an abort
  * puts the markers back and changes nothing. */
 
 #include <list>

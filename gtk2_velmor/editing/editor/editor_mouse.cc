@@ -602,7 +602,14 @@ Editor::button_release_handler (VelmorCanvas::Item*, GdkEvent* ev, ItemType)
 		delete_click (d, ev);
 	} else if (!_drags->active ()) {
 		handled = false;
-	} else if (!_drags->end_grab (ev) && _clicked_regionview && ev->button.button == 1) {
+	} else if (_drags->end_grab (ev)) {
+		/* a drag, not a click */
+	} else if (ev->button.button == 1 && ev->button.y < _timebars_height && ruler_item_at (ev->button.y) == MarkerBarItem) {
+		/* a click on the location markers' bar adds a mark there */
+		timepos_t where ((samplepos_t) std::max (0.0, (ev->button.x + horizontal_adjustment.get_value ()) * _samples_per_pixel));
+		snap_to_with_modifier (where, ev, Temporal::RoundNearest, SnapToGrid_Scaled, false);
+		add_location_mark_with_flag (where, VELMOR::Location::IsMark, 0);
+	} else if (_clicked_regionview && ev->button.button == 1) {
 		/* a click on a region view, not a drag of it: the draw tool adds
 		 * a gain point there (with guard points, when primary is held) */
 		AudioRegionView* arv = dynamic_cast<AudioRegionView*> (_clicked_regionview);

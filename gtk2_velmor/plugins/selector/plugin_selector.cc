@@ -542,6 +542,11 @@ PluginSelector::load_plugins (std::vector<PluginInfoPtr> const& infos, std::vect
 	SelectedPlugins plugins;
 	Session* s = VELMOR::SessionHandlePtr::_session;
 	if (!s) {
+		/* nothing can be made without a session: each is reported, none
+		 * is left out without a word */
+		for (PluginInfoPtr const& i : infos) {
+			failed.push_back (i->name);
+		}
 		return plugins;
 	}
 	for (PluginInfoPtr const& i : infos) {

@@ -31,6 +31,8 @@
 #include "velmor/mixer/delivery.h"
 #include "velmor/mixer/panner_shell.h"
 #include "velmor/mixer/track.h"
+#include "velmor/control/controls.h"
+#include "velmor/util/utils.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
@@ -256,6 +258,56 @@ TEST_F (ExportDialogs, RangeToWav24AndFlacDecodesToTheSessionsSignal)
 	session ()->locations ()->remove (range);
 }
 
+/* The file notebook's last tab is its "Add another format" button: a click
+ * adds a page copying the page shown, before that tab, and shows it; the
+ * tab's own page is never left shown; the last file page cannot be closed. */
+TEST_F (ExportDialogs, FileNotebookAddsFormatPagesFromItsLastTab)
+{
+	Location* range = new Location (*session (), Temporal::timepos_t (48000), Temporal::timepos_t (48000 * 2), "verse", Location::IsRangeMarker);
+	session ()->locations ()->add (range);
+	ExportRangeDialog d (*PublicEditor::instance (), range->id ().to_s ());
+	d.set_session (session ());
+	d.show ();
+	iterate_for (50);
+	ExportFileNotebook* nb = d.file_notebook ();
+	ASSERT_EQ (nb->pages ().size (), 1u);
+	ASSERT_EQ (nb->get_n_pages (), 2);
+	Gtk::HBox* tab = dynamic_cast<Gtk::HBox*> (nb->get_tab_label (*nb->get_nth_page (1)));
+	ASSERT_TRUE (tab);
+	std::vector<Gtk::Widget*> in_tab = tab->get_children ();
+	ASSERT_EQ (in_tab.size (), 1u);
+	Gtk::Button* add = dynamic_cast<Gtk::Button*> (in_tab.front ());
+	ASSERT_TRUE (add);
+	EXPECT_EQ (add->get_label (), "Add another format");
+	EXPECT_TRUE (add->is_mapped ()) << "the add button is not on the screen";
+	EXPECT_EQ (nb->get_current_page (), 0);
+
+	make_format (nb->pages ()[0]->format_selector (), "FLAC", "44.1 kHz", "24 bit", "copied flac");
+	const std::string first = nb->pages ()[0]->get_format_name ();
+	add->clicked ();
+	iterate_for (20);
+	ASSERT_EQ (nb->pages ().size (), 2u);
+	EXPECT_EQ (nb->get_n_pages (), 3);
+	EXPECT_EQ (nb->get_nth_page (2), nb->get_nth_page (nb->get_n_pages () - 1));
+	EXPECT_EQ (nb->page_num (*nb->pages ()[1]), 1) << "the new page is not before the add tab";
+	EXPECT_EQ (nb->get_current_page (), 1) << "the new page is not shown";
+	EXPECT_EQ (nb->pages ()[1]->get_format_name (), first) << "the new page is no copy of the one shown";
+	EXPECT_NE (nb->pages ()[1]->format_state, nb->pages ()[0]->format_state);
+
+	/* the add tab chosen shows the page that was shown */
+	nb->set_current_page (2);
+	iterate_for (20);
+	EXPECT_EQ (nb->get_current_page (), 1);
+
+	/* closed back to one page, that one stays */
+	nb->remove_file_page (nb->pages ()[1]);
+	ASSERT_EQ (nb->pages ().size (), 1u);
+	EXPECT_EQ (nb->get_current_page (), 0);
+	nb->remove_file_page (nb->pages ()[0]);
+	EXPECT_EQ (nb->pages ().size (), 1u);
+	session ()->locations ()->remove (range);
+}
+
 TEST_F (ExportDialogs, StemExportWritesOneFilePerChosenTrack)
 {
 	std::shared_ptr<AudioTrack> low = track_playing (sine (48000 * 2, 200.0), "low");
@@ -311,6 +363,57 @@ TEST_F (ExportDialogs, StemExportWritesOneFilePerChosenTrack)
 		EXPECT_LT (worst, 1e-4) << e.name;
 	}
 	EXPECT_EQ (std::count_if (files.begin (), files.end (), [] (std::string const& n) { return n.find ("unused") != std::string::npos; }), 0);
+	session ()->locations ()->remove (range);
+}
+
+TEST_F (ExportDialogs, TheProcessingBoxChoosesTheSignalBeforeOrAfterTheTracksFader)
+{
+	std::shared_ptr<AudioTrack> t = track_playing (sine (48000 * 2, 300.0), "faded");
+	const float gain = dB_to_coefficient (-12.f);
+	t->gain_control ()->set_value (gain, ZELT::Controllable::NoGroup);
+	Location* range = new Location (*session (), Temporal::timepos_t (0), Temporal::timepos_t (48000), "faded second", Location::IsRangeMarker);
+	session ()->locations ()->add (range);
+	struct Case {
+		bool processing;
+		float amp;
+	};
+	for (Case const c : { Case { false, 0.5f }, Case { true, 0.5f * gain } }) {
+		SCOPED_TRACE (c.processing ? "with processing" : "without processing");
+		const std::string folder = transport_test::home () + (c.processing ? "/processed" : "/raw");
+		ASSERT_TRUE (g_mkdir_with_parents (folder.c_str (), 0755) == 0);
+		StemExportDialog d (*PublicEditor::instance ());
+		d.set_session (session ());
+		d.show ();
+		TrackExportChannelSelector* ch = dynamic_cast<TrackExportChannelSelector*> (d.channel_selector ());
+		ASSERT_TRUE (ch);
+		ch->select_route (t, true);
+		if (ch->track_output_check ().get_active () != c.processing) {
+			/* as a click does */
+			ch->track_output_check ().clicked ();
+		}
+		ASSERT_EQ (ch->track_output (), c.processing);
+		ExportFileNotebook* nb = d.file_notebook ();
+		make_format (nb->pages ()[0]->format_selector (), "WAV", "Session rate", "float", c.processing ? "processed float" : "raw float");
+		nb->pages ()[0]->filename_selector ().set_folder (folder);
+		nb->pages ()[0]->filename_selector ().set_label ("stem");
+		ExportTimespanSelector* ts = d.timespan_selector ();
+		for (auto const& row : ts->range_list->children ()) {
+			Location* l = row[ts->range_cols.location];
+			ts->select_range (l, l == range);
+		}
+		ASSERT_TRUE (d.export_sensitive ()) << d.warning_text ();
+		d.do_export ();
+		EXPECT_TRUE (errors.empty ()) << d.last_error ();
+		std::vector<std::string> files = files_in (folder);
+		ASSERT_EQ (files.size (), 1u);
+		Decoded dec = decode (folder + "/" + files.front ());
+		ASSERT_EQ (dec.first.size (), 48000u);
+		double worst = 0;
+		for (size_t i = 0; i < dec.first.size (); ++i) {
+			worst = std::max (worst, std::fabs (dec.first[i] - c.amp * sin (2 * pi * 300.0 * i / 48000.0)));
+		}
+		EXPECT_LT (worst, 1e-4);
+	}
 	session ()->locations ()->remove (range);
 }
 

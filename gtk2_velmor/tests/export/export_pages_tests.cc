@@ -4,6 +4,7 @@
  * actions, and a region exported raw or with its fades. */
 
 #include <cmath>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 #include "zelt/properties.h"
 
+#include "velmor/backend/port.h"
 #include "velmor/config/session_configuration.h"
 #include "velmor/export/export_channel_configuration.h"
 #include "velmor/export/export_filename.h"
@@ -343,6 +345,47 @@ TEST (ExportTrackSelectorTest, SelectionActionsAndNames)
 	sel.sync_with_manager ();
 	EXPECT_TRUE (configs ().empty ());
 	b->mute_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
+}
+
+TEST (ExportTrackSelectorTest, AMidiOnlyTrackWithProcessingGivesMidiChannelsAndAnAudioTrackNever)
+{
+	std::shared_ptr<AudioTrack> audio = track_of_dc ("stem audio");
+	MidiTrackList mt = session ()->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true, std::shared_ptr<PluginInfo> (), nullptr, nullptr, 1, "stem keys", PresentationInfo::max_order);
+	ASSERT_EQ (mt.size (), 1u);
+	std::shared_ptr<MidiTrack> keys = mt.front ();
+	std::shared_ptr<ExportProfileManager> m (new ExportProfileManager (*session (), ExportProfileManager::StemExport, "StemMidiTestExport"));
+	m->load_profile ();
+	TrackExportChannelSelector sel (session (), m);
+	sel.sync_with_manager ();
+	sel.select_none ();
+	sel.track_output_check ().set_active (true);
+	sel.select_route (audio, true);
+	sel.select_route (keys, true);
+	std::map<std::string, ExportChannelConfigPtr> by_name;
+	for (auto const& st : m->get_channel_configs ()) {
+		by_name[st->config->name ()] = st->config;
+	}
+	ASSERT_TRUE (by_name.count ("stem keys"));
+	ASSERT_TRUE (by_name.count ("stem audio"));
+	ExportChannelConfigPtr k = by_name["stem keys"];
+	ASSERT_EQ (k->get_n_chans (), 1u);
+	std::shared_ptr<PortExportMIDI> pm = std::dynamic_pointer_cast<PortExportMIDI> (k->get_channels ().front ());
+	ASSERT_TRUE (pm);
+	EXPECT_EQ (pm->port (), keys->output ()->midi (0));
+	EXPECT_TRUE (k->is_midi ());
+	for (auto const& ch : by_name["stem audio"]->get_channels ()) {
+		EXPECT_FALSE (ch->is_midi ());
+	}
+	/* a fresh page over the manager's list (nothing selected elsewhere) checks
+	 * the MIDI track again */
+	sel.select_none ();
+	sel.select_route (keys, true);
+	TrackExportChannelSelector again (session (), m);
+	again.sync_with_manager ();
+	EXPECT_TRUE (again.route_selected (keys));
+	EXPECT_FALSE (again.route_selected (audio));
+	sel.select_none ();
+	session ()->remove_route (keys);
 }
 
 TEST (ExportRegionSelectorTest, RawContentsOrWithFadesAndGain)

@@ -42,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common_steps.h"
 #include "journey_home.h"
 #include "look.h"
 #include "program_run.h"

@@ -6,6 +6,7 @@
 #include <gtkmm/menuitem.h>
 
 #include "plugins/selector/instrument_selector.h"
+#include "plugins/selector/plugin_report.h"
 #include "plugins/selector/plugin_selector.h"
 
 using namespace VELMOR;
@@ -176,6 +177,43 @@ TEST_F (PluginSelectorTest, MenuChoiceGoesToTheInterestedObject)
 	}
 	EXPECT_EQ (receiver.got, std::vector<std::string> { eq_uri });
 	EXPECT_EQ (_selector->interested_object (), nullptr);
+}
+
+/* A selector with no session to make plug-ins for says so for each one
+ * chosen, instead of adding nothing without a word. */
+TEST_F (PluginSelectorTest, AChoiceWithoutASessionIsReported)
+{
+	struct Receiver : public PluginInterestedObject {
+		int calls = 0;
+		bool use_plugins (SelectedPlugins const&) override
+		{
+			++calls;
+			return false;
+		}
+	} receiver;
+	std::vector<std::string> reports;
+	std::vector<std::string> failed;
+	auto const was = PluginReport::report;
+	PluginReport::report = [&reports] (std::string const& title, std::string const& text) { reports.push_back (title + ": " + text); };
+	PluginSelector lone;
+	lone.LoadFailed.connect ([&failed] (std::vector<std::string> names) { failed.insert (failed.end (), names.begin (), names.end ()); });
+	_selector->set_favorite (info (LV2, eq_uri), true);
+	drain ();
+	lone.set_interested_object (receiver);
+	for (Gtk::Widget* w : lone.plugin_menu ()->get_children ()) {
+		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+		if (mi && mi->get_label () == "Favorites") {
+			std::vector<Gtk::Widget*> const items = mi->get_submenu ()->get_children ();
+			ASSERT_FALSE (items.empty ());
+			dynamic_cast<Gtk::MenuItem*> (items.front ())->activate ();
+		}
+	}
+	PluginReport::report = was;
+	EXPECT_EQ (receiver.calls, 0);
+	ASSERT_EQ (failed.size (), 1u);
+	EXPECT_EQ (failed.front (), info (LV2, eq_uri)->name);
+	ASSERT_EQ (reports.size (), 1u);
+	EXPECT_NE (reports.front ().find (info (LV2, eq_uri)->name), std::string::npos) << reports.front ();
 }
 
 /* The instrument selector lists instruments only ("-none-" first when asked for,

@@ -422,6 +422,22 @@ TEST_F (TransportBar, MiniLocatorMapsTheSessionAndLocatesOnClick)
 	ASSERT_FALSE (ml.click_targets ().empty ());
 	EXPECT_EQ (ml.click_target (97), 48000 * 3);
 	EXPECT_EQ (ml.click_target (400), 48000 + 400000);
+	/* the session's start, at the very start, is the arrow at the left
+	 * edge: a click there goes to the start */
+	EXPECT_EQ (ml.click_target (6), 48000);
+	bool edge = false;
+	for (auto const& t : ml.click_targets ()) {
+		edge = edge || (t.where == 48000 && t.left <= 4 && t.right > 4);
+	}
+	EXPECT_TRUE (edge) << "no arrow for the session's start";
+	/* a session range alone still draws its start */
+	locs->remove (verse);
+	ml.queue_draw ();
+	iterate_for (100);
+	ASSERT_EQ (ml.click_targets ().size (), 1u);
+	EXPECT_EQ (ml.click_targets ().front ().where, 48000);
+	verse = new VELMOR::Location (*session (), Temporal::timepos_t (48000 * 3), Temporal::timepos_t (48000 * 3), "verse", VELMOR::Location::IsMark);
+	locs->add (verse);
 	GdkEventButton ev = {};
 	ev.type = GDK_BUTTON_RELEASE;
 	ev.button = 1;

@@ -226,7 +226,7 @@ MediaEngineTest::start_master_export (VELMOR::samplepos_t start, VELMOR::samplep
 	ts->set_realtime (realtime);
 	ExportChannelConfigPtr cc = h.element_factory ().add_channel_config ();
 	std::list<ExportChannelPtr> chans;
-	RouteExportChannel::create_from_route (chans, _session->master_out ());
+	PortExportChannel::create_from_outputs (chans, _session->master_out ());
 	for (auto const& c : chans) {
 		cc->register_channel (c);
 	}

@@ -604,6 +604,97 @@ TEST_F (EditorDragTest, MarkerDragAndItsUndo)
 	EXPECT_EQ (96000, back->start ().samples ());
 }
 
+/* A range dragged by one of its markers changes that end only; with both
+ * its markers selected it moves whole. Either way one undo step. */
+TEST_F (EditorDragTest, RangeMarkerDragMovesOnlyTheEndDragged)
+{
+	struct Case {
+		const char* what;
+		bool by_start;
+		bool both_selected;
+	} const cases[] = {
+		{ "by its start", true, false },
+		{ "by its end", false, false },
+		{ "by its start, both markers selected", true, true },
+	};
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		VELMOR::Location* l = new VELMOR::Location (*session, timepos_t (96000), timepos_t (192000), c.what, VELMOR::Location::IsRangeMarker);
+		session->locations ()->add (l);
+		VelmorMarker* start = nullptr;
+		VelmorMarker* end = nullptr;
+		ASSERT_TRUE (wait_for ([&] {
+			for (VelmorMarker* x : editor ()->location_markers ()) {
+				bool is_start = false;
+				if (editor ()->find_location_from_marker (x, is_start) == l) {
+					(is_start ? start : end) = x;
+				}
+			}
+			return start && end;
+		}));
+		Selection& sel = editor ()->get_selection ();
+		sel.clear_markers ();
+		if (c.both_selected) {
+			sel.set (start);
+			sel.add (end);
+		}
+		const uint32_t depth = session->undo_depth ();
+		VelmorMarker* m = c.by_start ? start : end;
+		const Duple at = m->the_item ().item_to_window (Duple (c.by_start ? 2 : -2, 6));
+		drag (at, Duple (at.x + 25, at.y + 3));
+		const samplepos_t d = 25 * spp;
+		const bool start_moves = c.by_start || c.both_selected;
+		const bool end_moves = !c.by_start || c.both_selected;
+		VELMOR::Location* now = nullptr;
+		for (VELMOR::Location* x : session->locations ()->list ()) {
+			if (x->name () == c.what) {
+				now = x;
+			}
+		}
+		ASSERT_TRUE (now);
+		EXPECT_EQ (96000 + (start_moves ? d : 0), now->start ().samples ());
+		EXPECT_EQ (192000 + (end_moves ? d : 0), now->end ().samples ());
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		sel.clear_markers ();
+		session->locations ()->remove (now);
+		settle ();
+	}
+}
+
+/* A click on the location markers' bar adds a mark where it was clicked
+ * (snapping off), as one undo step; a drag there does not. */
+TEST_F (EditorDragTest, ClickOnTheMarkerBarAddsAMark)
+{
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	auto marks = [] () {
+		std::vector<VELMOR::Location*> r;
+		for (VELMOR::Location* l : session->locations ()->list ()) {
+			if (l->is_mark () && !l->is_cue_marker () && !l->is_section ()) {
+				r.push_back (l);
+			}
+		}
+		return r;
+	};
+	for (VELMOR::Location* l : marks ()) {
+		session->locations ()->remove (l);
+	}
+	const uint32_t depth = session->undo_depth ();
+	const double y = editor ()->location_marker_group ()->item_to_window (Duple (0, 4)).y;
+
+	/* a drag along the bar moves the playhead and adds nothing */
+	drag (Duple (300, y), Duple (360, y));
+	EXPECT_TRUE (marks ().empty ());
+
+	press (Duple (240, y));
+	release (Duple (240, y));
+	ASSERT_EQ (1u, marks ().size ());
+	EXPECT_EQ (240 * spp, marks ().front ()->start ().samples ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_TRUE (marks ().empty ());
+}
+
 TEST_F (EditorDragTest, PlayheadDragLocatesOnceAtTheRelease)
 {
 	/* a new session, at its start: no locate of ours is on its way */

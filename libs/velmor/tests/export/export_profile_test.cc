@@ -275,6 +275,38 @@ TEST_F (ExportProfileTest, ProfileSurvivesSavingAndReloadingTheSession)
 	EXPECT_THROW (g.prepare_for_export (), std::runtime_error);
 }
 
+/* A format that no file keeps (the built-in default a new user starts
+ * with) comes back with the profile: the dialog opened again has it. */
+TEST_F (ExportProfileTest, AFormatNoFileKeepsComesBackWithTheProfile)
+{
+	session_with_track (4800);
+	std::string id;
+	{
+		ExportProfileManager m (*_session, ExportProfileManager::StemExport);
+		m.load_profile ();
+		ExportFormatSpecPtr unsaved = _session->get_export_handler ().element_factory ().add_format ();
+		unsaved->set_name ("never saved");
+		unsaved->set_format_id (ExportFormatBase::F_FLAC);
+		unsaved->set_sample_format (ExportFormatBase::SF_16);
+		unsaved->set_sample_rate (ExportFormatBase::SR_Session);
+		m.get_formats ().front ()->format = unsaved;
+		id = unsaved->id ().to_s ();
+		m.save_profile ();
+	}
+	ExportProfileManager again (*_session, ExportProfileManager::StemExport);
+	again.load_profile ();
+	ExportFormatSpecPtr back = again.get_formats ().front ()->format;
+	ASSERT_TRUE (back) << "the format did not come back";
+	EXPECT_EQ (back->id ().to_s (), id);
+	EXPECT_EQ (back->name (), "never saved");
+	EXPECT_EQ (back->format_id (), ExportFormatBase::F_FLAC);
+	/* and it is in the list the page offers */
+	std::shared_ptr<ExportProfileManager::FormatList const> list = again.format_list ();
+	EXPECT_NE (std::find (list->begin (), list->end (), back), list->end ());
+	std::shared_ptr<ExportProfileManager::Warnings> w = again.get_warnings ();
+	EXPECT_EQ (std::find (w->errors.begin (), w->errors.end (), "No format selected!"), w->errors.end ());
+}
+
 TEST_F (ExportProfileTest, PresetsAreSharedBetweenManagersAndBadNamesAreRefused)
 {
 	session_with_track (4800);

@@ -419,7 +419,7 @@ TEST_F (SurroundExportTest, ASpanWritesTheMastersFileAndTheImmersiveFileTogether
 		ts->set_adm_path (adm);
 		ExportChannelConfigPtr cc = h.element_factory ().add_channel_config ();
 		std::list<ExportChannelPtr> chans;
-		RouteExportChannel::create_from_route (chans, _session->master_out ());
+		PortExportChannel::create_from_outputs (chans, _session->master_out ());
 		for (auto const& c : chans) {
 			cc->register_channel (c);
 		}

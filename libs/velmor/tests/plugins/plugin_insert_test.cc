@@ -42,6 +42,34 @@ TEST_F (PluginEngineTest, LV2EqChangesTheLevelAtItsBandAsItsGainSays)
 	EXPECT_NEAR (db (level (0)), db (flat), 0.2f);
 }
 
+/* A route's plug-ins are counted and found in their order, the console
+ * strip's own processors left out. */
+TEST_F (PluginEngineTest, NthPluginFindsTheRoutesPluginsInOrder)
+{
+	EXPECT_FALSE (_track->nth_plugin (0)) << "a track with no plug-in has one";
+	std::shared_ptr<PluginInsert> first = add_insert (_track, LV2, line_eq_uri (false));
+	std::shared_ptr<PluginInsert> second = add_insert (_track, LV2, line_eq_uri (false));
+	ASSERT_TRUE (first && second);
+	std::vector<std::shared_ptr<Processor>> found;
+	for (uint32_t n = 0; _track->nth_plugin (n); ++n) {
+		found.push_back (_track->nth_plugin (n));
+	}
+	ASSERT_EQ (found.size (), 2u);
+	/* both went before the fader, the second in front of the first */
+	std::vector<std::shared_ptr<Processor>> order;
+	_track->foreach_processor ([&] (std::weak_ptr<Processor> w) {
+		std::shared_ptr<Processor> p = w.lock ();
+		if (p == first || p == second) {
+			order.push_back (p);
+		}
+	});
+	EXPECT_EQ (found, order);
+	_track->remove_processor (first);
+	run_cycles (8);
+	EXPECT_EQ (_track->nth_plugin (0), second);
+	EXPECT_FALSE (_track->nth_plugin (1));
+}
+
 /* Pin routing: the output map decides which channel a pin writes. */
 TEST_F (PluginEngineTest, PinRoutingMapsChannelsAsSet)
 {

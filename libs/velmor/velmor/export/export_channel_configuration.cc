@@ -79,10 +79,82 @@ RouteExportChannel::RouteExportChannel (std::shared_ptr<Route> r, uint32_t chann
 {
 }
 
+RouteExportChannel::~RouteExportChannel ()
+{
+	if (_tapping) {
+		if (std::shared_ptr<Route> r = _route.lock ()) {
+			r->remove_export_tap ();
+		}
+	}
+}
+
+void
+RouteExportChannel::prepare_export (samplepos_t)
+{
+	if (_tapping) {
+		return;
+	}
+	if (std::shared_ptr<Route> r = _route.lock ()) {
+		r->add_export_tap ();
+		_tapping = true;
+	}
+}
+
+PortExportMIDI::PortExportMIDI ()
+{
+}
+
+void
+PortExportMIDI::set_port (std::weak_ptr<MidiPort> p)
+{
+	_port = p;
+}
+
+MidiBuffer const*
+PortExportMIDI::read_midi (pframes_t nframes)
+{
+	std::shared_ptr<MidiPort> p = _port.lock ();
+	return p ? &p->get_midi_buffer (nframes) : nullptr;
+}
+
+std::string
+PortExportMIDI::name () const
+{
+	std::shared_ptr<MidiPort> p = _port.lock ();
+	return p ? p->name () : std::string ();
+}
+
+XMLNode&
+PortExportMIDI::get_state () const
+{
+	XMLNode* node = new XMLNode ("Channel");
+	node->set_property ("type", std::string ("midi-port"));
+	if (std::shared_ptr<MidiPort> p = _port.lock ()) {
+		node->add_child ("Port")->set_property ("name", p->name ());
+	}
+	return *node;
+}
+
+void
+PortExportChannel::create_from_outputs (std::list<ExportChannelPtr>& list, std::shared_ptr<Route> route)
+{
+	if (!route || !route->output ()) {
+		return;
+	}
+	std::shared_ptr<IO> out = route->output ();
+	for (uint32_t i = 0; i < out->n_ports ().n_audio (); ++i) {
+		if (std::shared_ptr<AudioPort> p = out->audio (i)) {
+			std::shared_ptr<PortExportChannel> c (new PortExportChannel ());
+			c->add_port (p);
+			list.push_back (c);
+		}
+	}
+}
+
 void
 RouteExportChannel::create_from_route (std::list<ExportChannelPtr>& list, std::shared_ptr<Route> route)
 {
-	const uint32_t n = route->n_outputs ().n_audio ();
+	const uint32_t n = route->n_export_tap_channels ();
 	for (uint32_t i = 0; i < n; ++i) {
 		list.push_back (ExportChannelPtr (new RouteExportChannel (route, i)));
 	}
@@ -95,11 +167,7 @@ RouteExportChannel::read (pframes_t nframes)
 	if (!r) {
 		return 0;
 	}
-	std::shared_ptr<AudioPort> p = r->output ()->audio (_channel);
-	if (!p) {
-		return 0;
-	}
-	return p->get_audio_buffer (nframes).data ();
+	return r->export_tap_channel (_channel, nframes);
 }
 
 std::string
@@ -247,6 +315,20 @@ ExportChannelConfiguration::all_channels_have_ports () const
 	return true;
 }
 
+bool
+ExportChannelConfiguration::is_midi () const
+{
+	if (_channels.empty ()) {
+		return false;
+	}
+	for (auto const& c : _channels) {
+		if (!c || !c->is_midi ()) {
+			return false;
+		}
+	}
+	return true;
+}
+
 XMLNode&
 ExportChannelConfiguration::get_state () const
 {
@@ -281,7 +363,7 @@ ExportChannelConfiguration::set_state (XMLNode const& node)
 			if (c->get_property ("route-id", id) && c->get_property ("channel", channel)) {
 				r = _session.route_by_id (ZELT::ID (id));
 			}
-			if (!r || channel >= r->n_outputs ().n_audio ()) {
+			if (!r || channel >= r->n_export_tap_channels ()) {
 				ret = -1;
 				continue;
 			}
@@ -302,6 +384,20 @@ ExportChannelConfiguration::set_state (XMLNode const& node)
 			}
 			/* a channel without ports stays: it keeps its place (silent) in the file */
 			_channels.push_back (pc);
+		} else if (type == "midi-port") {
+			std::shared_ptr<PortExportMIDI> mc (new PortExportMIDI ());
+			XMLNode const* p = c->child ("Port");
+			std::string name;
+			std::shared_ptr<MidiPort> mp;
+			if (p && p->get_property ("name", name)) {
+				mp = std::dynamic_pointer_cast<MidiPort> (_session.engine ().get_port_by_name (name));
+			}
+			if (!mp) {
+				ret = -1;
+				continue;
+			}
+			mc->set_port (mp);
+			_channels.push_back (mc);
 		} else if (type == "region") {
 			/* a region's channels come from the region export's page, not the file */
 			continue;

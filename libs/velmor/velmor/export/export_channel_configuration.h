@@ -13,6 +13,8 @@ namespace VELMOR {
 
 class AudioPort;
 class AudioRegion;
+class MidiBuffer;
+class MidiPort;
 class AudioTrack;
 class Route;
 class Session;
@@ -31,6 +33,11 @@ public:
 	/* Export thread, before a time span is played from `start` (the channel's
 	 * first read is for that sample). */
 	virtual void prepare_export (samplepos_t /*start*/) {}
+	/* A MIDI channel gives events instead of samples (its `read` gives none);
+	 * a configuration of MIDI channels only is written as a MIDI file. */
+	virtual bool is_midi () const { return false; }
+	/* process thread, like `read`: this cycle's events, or null */
+	virtual MidiBuffer const* read_midi (pframes_t /*nframes*/) { return nullptr; }
 };
 
 typedef std::shared_ptr<ExportChannel> ExportChannelPtr;
@@ -40,6 +47,9 @@ class PortExportChannel : public ExportChannel
 {
 public:
 	PortExportChannel ();
+	/* one channel per audio output port of the route, in port order, each
+	 * reading that port: what the route sends out, after all its processing */
+	static void create_from_outputs (std::list<ExportChannelPtr>& list, std::shared_ptr<Route> route);
 	void add_port (std::weak_ptr<AudioPort>);
 	std::list<std::weak_ptr<AudioPort>> const& get_ports () const { return _ports; }
 	Sample const* read (pframes_t nframes) override;
@@ -51,21 +61,46 @@ private:
 	std::vector<Sample> _buffer;
 };
 
-/* One output channel of a route. */
-class RouteExportChannel : public ExportChannel
+/* What a MIDI port carries (e.g. a MIDI track's output without an instrument). */
+class PortExportMIDI : public ExportChannel
 {
 public:
-	RouteExportChannel (std::shared_ptr<Route>, uint32_t channel);
-	/* one channel per audio output of the route, appended to `list` */
-	static void create_from_route (std::list<ExportChannelPtr>& list, std::shared_ptr<Route> route);
-	std::shared_ptr<Route> route () const { return _route.lock (); }
-	Sample const* read (pframes_t nframes) override;
+	PortExportMIDI ();
+	void set_port (std::weak_ptr<MidiPort>);
+	std::shared_ptr<MidiPort> port () const { return _port.lock (); }
+	bool is_midi () const override { return true; }
+	Sample const* read (pframes_t) override { return nullptr; }
+	MidiBuffer const* read_midi (pframes_t nframes) override;
 	std::string name () const override;
 	XMLNode& get_state () const override;
 
 private:
+	std::weak_ptr<MidiPort> _port;
+};
+
+/* One channel of what a route carries before its own processing: a track's
+ * playlist (and clips), a bus's summed inputs; no plug-in, fader or pan of
+ * the route acts on it. (The route's processed signal is its output ports:
+ * PortExportChannel.) */
+class RouteExportChannel : public ExportChannel
+{
+public:
+	RouteExportChannel (std::shared_ptr<Route>, uint32_t channel);
+	~RouteExportChannel ();
+	/* one channel per channel of the route's unprocessed signal, appended to `list` */
+	static void create_from_route (std::list<ExportChannelPtr>& list, std::shared_ptr<Route> route);
+	std::shared_ptr<Route> route () const { return _route.lock (); }
+	uint32_t channel () const { return _channel; }
+	Sample const* read (pframes_t nframes) override;
+	std::string name () const override;
+	XMLNode& get_state () const override;
+	/* asks the route to keep its unprocessed signal from now on */
+	void prepare_export (samplepos_t start) override;
+
+private:
 	std::weak_ptr<Route> _route;
 	uint32_t _channel;
+	bool _tapping = false;
 };
 
 /* The channels of a region's own contents, for the export of one region:
@@ -110,6 +145,8 @@ public:
 	std::list<ExportChannelPtr> const& get_channels () const { return _channels; }
 	uint32_t get_n_chans () const { return (uint32_t) _channels.size (); }
 	bool all_channels_have_ports () const;
+	/* every channel is a MIDI channel (and there is one): a MIDI file */
+	bool is_midi () const;
 
 	std::string name () const { return _name; }
 	void set_name (std::string const& n) { _name = n; }

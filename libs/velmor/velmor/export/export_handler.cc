@@ -25,10 +25,12 @@
 #include "velmor/media/disk_io.h"
 #include "velmor/export/export_formats.h"
 #include "velmor/export/export_handler.h"
+#include "velmor/export/export_midi_capture.h"
 #include "velmor/export/export_side_files.h"
 #include "velmor/export/surround_master_export.h"
 #include "velmor/mixer/io.h"
 #include "velmor/backend/port.h"
+#include "temporal/tempo_map.h"
 #include "velmor/mixer/route.h"
 #include "velmor/session/session.h"
 #include "velmor/media/session_media.h"
@@ -1062,8 +1064,27 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 
 	/* the channels: one capture buffer per distinct channel */
 	_channels.clear ();
+	_midi.clear ();
 	std::vector<std::unique_ptr<ExportGraph>> graphs;
 	for (auto const& c : configs) {
+		if (c.channels->is_midi ()) {
+			/* MIDI channels only: a MIDI file, whatever the audio format says */
+			c.filename->set_timespan (ts);
+			c.filename->set_channel_config (c.channels);
+			std::string path = c.filename->get_path (c.format);
+			const std::string::size_type dot = path.rfind ('.');
+			if (dot != std::string::npos && path.find ('/', dot) == std::string::npos) {
+				path.erase (dot);
+			}
+			path += ".mid";
+			std::vector<ExportChannelPtr> chans (c.channels->get_channels ().begin (), c.channels->get_channels ().end ());
+			std::vector<samplecnt_t> lat;
+			for (auto const& ch : chans) {
+				lat.push_back (channel_alignment (ch));
+			}
+			_midi.emplace_back (new ExportMidiCapture (chans, lat, path));
+			continue;
+		}
 		std::vector<int> idx;
 		for (auto const& ch : c.channels->get_channels ()) {
 			auto i = std::find (_channels.begin (), _channels.end (), ch);
@@ -1152,6 +1173,9 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 	for (size_t c = 0; c < _channels.size (); ++c) {
 		_latencies[c] = channel_alignment (_channels[c]);
 		latest = std::max (latest, _latencies[c]);
+	}
+	for (auto const& m : _midi) {
+		latest = std::max (latest, m->latest ());
 	}
 	_capture_pos = start;
 	_capture_start = start;
@@ -1313,6 +1337,27 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 			}
 		}
 	}
+	Temporal::TempoMap::SharedPtr tmap = Temporal::TempoMap::fetch ();
+	const double qpm = tmap->tempo_at (Temporal::timepos_t (start)).quarter_notes_per_minute ();
+	for (auto const& m : _midi) {
+		std::string why;
+		if (m->overflowed ()) {
+			why = string_compose ("the MIDI file %1 could not hold every event of the range (more than %2 kept)", m->path (), m->n_events ());
+		} else if (!m->write (rate, qpm, ts->name (), why)) {
+			why = string_compose ("the MIDI file %1 could not be written: %2", m->path (), why);
+		}
+		if (!why.empty ()) {
+			_status->set_error (why);
+			ZELT::error << why << ZELT::endmsg;
+			return -1;
+		}
+		{
+			std::lock_guard<std::mutex> lm (_lock);
+			_exported.push_back (m->path ());
+		}
+		_session.Exported (ts->name (), m->path (), false, start);
+	}
+	_midi.clear ();
 	return 0;
 }
 
@@ -1320,8 +1365,27 @@ samplecnt_t
 ExportHandler::channel_alignment (ExportChannelPtr const& ch) const
 {
 	if (std::shared_ptr<RouteExportChannel> rc = std::dynamic_pointer_cast<RouteExportChannel> (ch)) {
+		/* before the route's processing: a track's playlist is read where the
+		 * timeline is; a bus hears its inputs as late as they arrive */
 		std::shared_ptr<Route> r = rc->route ();
-		return r ? r->output_alignment () : 0;
+		if (!r || std::dynamic_pointer_cast<Track> (r)) {
+			return 0;
+		}
+		return r->input_alignment ();
+	}
+	if (std::shared_ptr<PortExportMIDI> mc = std::dynamic_pointer_cast<PortExportMIDI> (ch)) {
+		std::shared_ptr<MidiPort> p = mc->port ();
+		samplecnt_t l = 0;
+		std::shared_ptr<RouteList const> routes = _session.get_routes ();
+		for (auto const& r : *routes) {
+			std::shared_ptr<IO> out = r->output ();
+			for (uint32_t i = 0; p && out && i < out->n_ports ().n_midi (); ++i) {
+				if (out->midi (i) == p) {
+					l = std::max (l, r->output_alignment ());
+				}
+			}
+		}
+		return l;
 	}
 	std::shared_ptr<PortExportChannel> pc = std::dynamic_pointer_cast<PortExportChannel> (ch);
 	if (!pc) {
@@ -1415,6 +1479,9 @@ ExportHandler::process_cycle (pframes_t nframes, samplepos_t start, bool rolling
 				left -= k;
 			}
 		}
+	}
+	for (auto const& m : _midi) {
+		m->capture (nframes, pos, _capture_start, _span_end - _capture_start);
 	}
 	if (_surround && pos < _span_end) {
 		const samplecnt_t n = std::min<samplecnt_t> (nframes, _span_end - pos);

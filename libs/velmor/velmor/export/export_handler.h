@@ -25,6 +25,7 @@ namespace VELMOR {
 class Session;
 class ExportGraph;
 class SurroundMasterExport;
+class ExportMidiCapture;
 
 /* Makes the elements of an export for the GUI. */
 class ExportElementFactory
@@ -137,6 +138,8 @@ private:
 	samplepos_t _span_end = 0;
 	std::vector<samplecnt_t> _latencies;
 	bool _freewheel;
+	/* the running span's MIDI files (configurations of MIDI channels only) */
+	std::vector<std::unique_ptr<ExportMidiCapture>> _midi;
 	/* the running span's immersive file, or none */
 	std::unique_ptr<SurroundMasterExport> _surround;
 	/* the export thread waits on _data_cond for captured material; while

@@ -19,6 +19,7 @@
 #include "velmor/session/session.h"
 #include "velmor/control/automation_control.h"
 #include "velmor/media/session_media.h"
+#include "velmor/util/utils.h"
 
 using namespace VELMOR;
 using ZELT::string_compose;
@@ -520,6 +521,10 @@ ExportProfileManager::get_state () const
 		XMLNode* f = node->add_child ("FormatState");
 		if (st->format) {
 			f->set_property ("format-id", st->format->id ().to_s ());
+			if (!file_exists (format_path (st->format))) {
+				/* a format no file keeps (the built-in default) goes with the state */
+				f->add_child_nocopy (st->format->get_state ());
+			}
 		}
 	}
 	for (auto const& st : _filenames) {
@@ -608,6 +613,15 @@ ExportProfileManager::set_state (XMLNode const& node)
 		ExportFormatSpecPtr fmt;
 		if (f->get_property ("format-id", id)) {
 			fmt = format_by_id (id);
+			if (!fmt) {
+				if (XMLNode const* kept = f->child ("ExportFormatSpecification")) {
+					/* a format that was never saved as a profile of its own */
+					fmt = _handler.element_factory ().add_format (*kept);
+					if (fmt && !format_by_id (fmt->id ().to_s ())) {
+						_format_list->push_back (fmt);
+					}
+				}
+			}
 			if (!fmt) {
 				ok = false; /* the format profile was removed */
 			}

@@ -190,7 +190,7 @@ SimpleExport::run_export ()
 			_manager->clear_channel_configs ();
 			ExportChannelConfigPtr cc = _manager->add_channel_config ()->config;
 			std::list<ExportChannelPtr> chans;
-			RouteExportChannel::create_from_route (chans, _session->master_out ());
+			PortExportChannel::create_from_outputs (chans, _session->master_out ());
 			for (auto const& c : chans) {
 				cc->register_channel (c);
 			}

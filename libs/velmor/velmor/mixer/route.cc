@@ -15,6 +15,7 @@
 #include "velmor/mixer/meter.h"
 #include "velmor/mixer/monitor_processor.h"
 #include "velmor/mixer/delivery.h"
+#include "velmor/mixer/export_tap.h"
 #include "velmor/process/cycle_serial.h"
 #include "velmor/process/process_thread.h"
 #include "velmor/mixer/send.h"
@@ -97,6 +98,7 @@ Route::~Route ()
 		_processors.clear ();
 	}
 	delete _rt_block.exchange (nullptr);
+	delete _export_tap.exchange (nullptr);
 	RetiredVersions<ProcessBlock>::Due retired;
 	_retired_blocks.take_all (retired);
 }
@@ -514,6 +516,11 @@ Route::publish_process_list ()
 		b->more.resize (b->nprocs);
 		e = b->more.data ();
 		b->procs = e;
+	}
+	for (uint32_t i = 0; i < b->nprocs; ++i) {
+		if (b->held[i] == _intreturn) {
+			b->tap_at = i + 1;
+		}
 	}
 	for (auto const& p : b->held) {
 		/* (a bypassed plug-in insert still gives out the channels it was configured for) */
@@ -1104,9 +1111,18 @@ Route::processor_by_id (ZELT::ID id) const
 }
 
 std::shared_ptr<Processor>
-Route::nth_plugin (uint32_t) const
+Route::nth_plugin (uint32_t n) const
 {
-	/* plug-in inserts come with the plug-in hosting layer */
+	/* the plug-ins a user put there, in their order (not the console
+	 * strip's own processors) */
+	std::shared_lock<std::shared_mutex> lm (_processor_lock);
+	for (auto const& p : _processors) {
+		if (std::dynamic_pointer_cast<PluginInsert> (p) && p->display_to_user ()) {
+			if (n-- == 0) {
+				return p;
+			}
+		}
+	}
 	return std::shared_ptr<Processor> ();
 }
 
@@ -1698,6 +1714,49 @@ Route::process_output_buffers (BufferSet& bufs, samplepos_t start, samplepos_t e
 	run_processors (*_rt_block.load (std::memory_order_acquire), bufs, start, end, nframes);
 }
 
+uint32_t
+Route::n_export_tap_channels () const
+{
+	return std::max<uint32_t> (1, _input ? _input->n_ports ().n_audio () : 0);
+}
+
+void
+Route::add_export_tap ()
+{
+	std::lock_guard<std::mutex> lm (_export_tap_lock);
+	const uint32_t chans = n_export_tap_channels ();
+	const pframes_t frames = std::max<pframes_t> (_session.get_block_size (), 8192);
+	ExportTap* t = _export_tap.load (std::memory_order_acquire);
+	if (_export_tap_users.load () == 0 && (!t || t->n_channels () != chans || t->capacity () < _session.get_block_size ())) {
+		/* nothing reads the old one: a cycle still copying into it ends first */
+		ExportTap* old = _export_tap.exchange (new ExportTap (chans, frames), std::memory_order_acq_rel);
+		if (old) {
+			_session.engine ().wait_for_running_cycle ();
+			delete old;
+		}
+	}
+	_export_tap_users.fetch_add (1, std::memory_order_acq_rel);
+}
+
+void
+Route::remove_export_tap ()
+{
+	std::lock_guard<std::mutex> lm (_export_tap_lock);
+	if (_export_tap_users.load () > 0) {
+		_export_tap_users.fetch_sub (1, std::memory_order_acq_rel);
+	}
+}
+
+Sample const*
+Route::export_tap_channel (uint32_t c, pframes_t nframes) const
+{
+	if (_export_tap_users.load (std::memory_order_acquire) == 0) {
+		return nullptr;
+	}
+	ExportTap const* t = _export_tap.load (std::memory_order_acquire);
+	return t && nframes <= t->capacity () ? t->channel (c, _session.engine ().cycle_serial ()) : nullptr;
+}
+
 void
 Route::run_processors (ProcessBlock const& b, BufferSet& bufs, samplepos_t start, samplepos_t end, pframes_t nframes)
 {
@@ -1713,12 +1772,19 @@ Route::run_processors (ProcessBlock const& b, BufferSet& bufs, samplepos_t start
 		__builtin_prefetch (procs[i].p);
 		__builtin_prefetch (&procs[i].p->_pending_active);
 	}
+	ExportTap* const tap = _export_tap_users.load (std::memory_order_acquire) > 0 ? _export_tap.load (std::memory_order_acquire) : nullptr;
 	for (uint32_t i = 0; i < n; ++i) {
 		ProcessBlock::Entry const& e = procs[i];
+		if (tap && i == b.tap_at) {
+			tap->capture (bufs, nframes, _session.engine ().cycle_serial ());
+		}
 		if (!e.always && !e.p->active ()) {
 			continue;
 		}
 		e.p->run (bufs, start, end, speed, nframes, true);
+	}
+	if (tap && b.tap_at >= n) {
+		tap->capture (bufs, nframes, _session.engine ().cycle_serial ());
 	}
 }
 

@@ -5,6 +5,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <vector>
@@ -47,6 +48,7 @@ class ChannelStrip;
 class ReadOnlyControl;
 class Track;
 class DiskReader;
+class ExportTap;
 class DiskWriter;
 
 struct RouteProcessorChange {
@@ -259,6 +261,21 @@ public:
 	 * the session's latency update */
 	samplecnt_t output_alignment () const { return _output_alignment; }
 	void set_output_alignment (samplecnt_t l) { _output_alignment = std::max<samplecnt_t> (0, l); }
+	/* how late the route's own inputs carry the timeline (the latest of what
+	 * feeds it); set by the session's latency update */
+	samplecnt_t input_alignment () const { return _input_alignment; }
+	void set_input_alignment (samplecnt_t l) { _input_alignment = std::max<samplecnt_t> (0, l); }
+
+	/* ---- the unprocessed signal, for exports */
+	/* GUI or export thread: asks the route to keep, each cycle, what it carries
+	 * before its processing (counted: each add has its remove) */
+	void add_export_tap ();
+	void remove_export_tap ();
+	/* how many channels that signal has: the route's audio inputs, at least one */
+	uint32_t n_export_tap_channels () const;
+	/* process thread, after the route ran this cycle: channel c of that signal
+	 * (`nframes` of it), or null while no export asked for it */
+	Sample const* export_tap_channel (uint32_t c, pframes_t nframes) const;
 	samplecnt_t set_private_port_latencies (bool playback) const;
 	void set_public_port_latencies (samplecnt_t, bool playback) const;
 
@@ -504,6 +521,9 @@ protected:
 		Delivery* main_outs = nullptr;
 		bool outputs_read_after = true;
 		uint32_t nprocs = 0;
+		/* where the unprocessed signal is kept for exports: before this entry
+		 * (after what returns sends to the route; nprocs: after them all) */
+		uint32_t tap_at = 0;
 		Entry const* procs = inline_procs;
 		Entry inline_procs[inline_entries];
 		/* cold: what keeps it all alive */
@@ -557,6 +577,11 @@ protected:
 	std::atomic<samplecnt_t> _signal_latency;
 	std::atomic<samplecnt_t> _latency_compensation;
 	std::atomic<samplecnt_t> _output_alignment { 0 };
+	std::atomic<samplecnt_t> _input_alignment { 0 };
+	/* the unprocessed signal kept for exports (replaced only while nothing uses it) */
+	std::atomic<ExportTap*> _export_tap { nullptr };
+	std::atomic<int> _export_tap_users { 0 };
+	std::mutex _export_tap_lock;
 	std::atomic<bool> _pending_flush;
 	bool _in_configure_processors;
 	bool _initial_io_setup;

@@ -68,6 +68,7 @@ Session::update_latency_compensation (bool)
 		}
 		r->set_latency_compensation (comp);
 		r->set_output_alignment (out[i] + comp);
+		r->set_input_alignment (arrival[i]);
 		++i;
 	}
 	_worst_route_latency = worst;

@@ -1,0 +1,156 @@
+#include "common_steps.h"
+
+#include <gtk/gtk.h>
+#include <gtkmm/spinbutton.h>
+#include <gtkmm/treeview.h>
+
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "app/ui/velmor_ui.h"
+
+#include "look.h"
+#include "user.h"
+
+namespace journey {
+
+namespace {
+
+/* the texts of the shown labels under `w` */
+void
+labels_under (GtkWidget* w, std::vector<std::string>& out)
+{
+	if (!GTK_WIDGET_VISIBLE (w) || !GTK_WIDGET_MAPPED (w)) {
+		return;
+	}
+	if (GTK_IS_LABEL (w)) {
+		char const* t = gtk_label_get_text (GTK_LABEL (w));
+		if (t && *t) {
+			out.push_back (t);
+		}
+	}
+	if (GTK_IS_CONTAINER (w)) {
+		/* the internal children too: a notebook's tab labels */
+		std::vector<GtkWidget*> children;
+		gtk_container_forall (
+		    GTK_CONTAINER (w), [] (GtkWidget* c, gpointer data) { static_cast<std::vector<GtkWidget*>*> (data)->push_back (c); }, &children);
+		for (GtkWidget* c : children) {
+			labels_under (c, out);
+		}
+	}
+}
+
+} // namespace
+
+VELMOR::Session*
+program_session ()
+{
+	return VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->session () : nullptr;
+}
+
+::testing::AssertionResult
+import_files (User& u, std::string const& folder, std::vector<std::string> const& names)
+{
+	if (names.empty ()) {
+		return ::testing::AssertionFailure () << "no files to import";
+	}
+	::testing::AssertionResult r = u.menu ({ "Editor", "Import Audio/MIDI files..." });
+	std::string const dialog = "Import Audio/MIDI files";
+	if (r) {
+		r = u.wait_for_window (dialog);
+	}
+	Look const files = Look::of<Gtk::TreeView> ().in (dialog);
+	/* the home folder from the places, then the folder of the media */
+	if (r) {
+		r = u.click_row (files, "home");
+	}
+	if (r) {
+		r = u.click_row (files, folder, 2);
+	}
+	for (size_t i = 0; r && i < names.size (); ++i) {
+		r = u.click_row (files, names[i], 1, i == 0 ? std::string () : std::string ("<Control>"));
+	}
+	if (r) {
+		r = u.click (Look::text ("Import").in (dialog));
+	}
+	if (r) {
+		r = u.wait_for_window_gone (dialog);
+	}
+	return r;
+}
+
+::testing::AssertionResult
+add_audio_tracks (User& u, int n)
+{
+	int const before = u.gui ([] { return program_session () ? (int) program_session ()->get_tracks ()->size () : 0; });
+	std::string const dialog = "Add Track/Bus/VCA";
+	::testing::AssertionResult r = u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." });
+	if (r) {
+		r = u.wait_for_window (dialog);
+	}
+	if (r && n != 1) {
+		r = u.fill (Look::of<Gtk::SpinButton> ().in (dialog), std::to_string (n));
+	}
+	if (r) {
+		r = u.click (Look::text ("Add and Close").in (dialog));
+	}
+	if (r) {
+		r = u.wait_for_window_gone (dialog);
+	}
+	if (r) {
+		r = u.wait_until (std::to_string (n) + " new tracks", [&] {
+			return u.gui ([] { return program_session () ? (int) program_session ()->get_tracks ()->size () : 0; }) == before + n;
+		});
+	}
+	return r;
+}
+
+std::string
+shown_tooltip (User& u)
+{
+	return u.gui ([] {
+		std::string text;
+		for (GtkWidget* t : shown_toplevels ()) {
+			char const* n = gtk_widget_get_name (t);
+			if (!n || std::string (n) != "gtk-tooltip") {
+				continue;
+			}
+			std::vector<std::string> labels;
+			labels_under (t, labels);
+			for (std::string const& l : labels) {
+				text += l;
+			}
+		}
+		return text;
+	});
+}
+
+std::vector<std::string>
+shown_texts (User& u, std::string const& window)
+{
+	return u.gui ([&] {
+		std::vector<std::string> out;
+		GtkWidget* main = VELMOR_UI::theVelmorUI ? GTK_WIDGET (VELMOR_UI::theVelmorUI->main_window_ref ().gobj ()) : nullptr;
+		for (GtkWidget* t : shown_toplevels ()) {
+			char const* title = GTK_IS_WINDOW (t) ? gtk_window_get_title (GTK_WINDOW (t)) : nullptr;
+			bool const wanted = window.empty () ? t == main : (title && std::string (title).find (window) != std::string::npos);
+			if (wanted) {
+				labels_under (t, out);
+			}
+		}
+		return out;
+	});
+}
+
+bool
+has_text_starting (std::vector<std::string> const& texts, std::string const& prefix)
+{
+	for (std::string const& t : texts) {
+		if (t.compare (0, prefix.size (), prefix) == 0) {
+			return true;
+		}
+	}
+	return false;
+}
+
+} // namespace journey

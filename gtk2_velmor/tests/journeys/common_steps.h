@@ -1,0 +1,44 @@
+/* Steps several journeys take the same way, as a user takes them: files
+ * imported through the import dialog, tracks added through the add-track
+ * dialog; and what they read alike: the program's session, the tooltip on
+ * the screen, the texts a window shows. */
+
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace VELMOR {
+class Session;
+}
+
+namespace journey {
+
+class User;
+
+/* GUI thread: the program's session (null while none is open). */
+VELMOR::Session* program_session ();
+
+/* Editor > "Import Audio/MIDI files...": in the dialog, the home folder from
+ * the places, then its folder `folder`, the files `names` picked together,
+ * "Import"; waits for the dialog to go. */
+::testing::AssertionResult import_files (User&, std::string const& folder, std::vector<std::string> const& names);
+
+/* Track > "Add New Track, Bus, VCA or Foldback...": `n` audio tracks as the
+ * dialog offers them, "Add and Close"; waits until the session has them. */
+::testing::AssertionResult add_audio_tracks (User&, int n);
+
+/* The text of the tooltip on the screen ("" when none is up): what its
+ * label shows, mark-up taken as mark-up. */
+std::string shown_tooltip (User&);
+
+/* The texts of the shown labels of the windows whose titles hold
+ * `window` (the main window's when empty). */
+std::vector<std::string> shown_texts (User&, std::string const& window = std::string ());
+
+/* Whether one of `texts` starts with `prefix`. */
+bool has_text_starting (std::vector<std::string> const& texts, std::string const& prefix);
+
+} // namespace journey
