@@ -1,6 +1,4 @@
 #include "mixer/mixer_strip.h"
-
-#include "routing/io_button.h"
 #include "strips/route/control_slave_ui.h"
 
 #include "plugins/selector/plugin_selector.h"
@@ -103,10 +101,6 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	show_sends_button->set_text (_("Show Sends"));
 	show_sends_button->set_no_show_all (true);
 	show_sends_button->hide ();
-	/* what feeds the route, above everything; where it goes, at the foot */
-	_input_button = Gtk::manage (new IOButton (true));
-	_output_button = Gtk::manage (new IOButton (false));
-	_vbox.pack_start (*_input_button, false, false);
 	_vbox.pack_start (*show_sends_button, false, false);
 	_vbox.pack_start (_processor_place, true, true);
 	_master_volume_table.set_homogeneous (true);
@@ -178,7 +172,6 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 		return true;
 	}, false);
 	_bottom.attach (*_group_button, 0, 2, 0, 1);
-	_bottom.attach (*_output_button, 0, 2, 1, 2);
 	_vbox.pack_end (_bottom, false, false);
 	/* the VCAs the route is assigned to, under the fader */
 	_control_slave_ui = Gtk::manage (new ControlSlaveUI (s));
@@ -306,9 +299,6 @@ MixerStrip::set_route (std::shared_ptr<Route> r)
 	}
 	_switcher->set_route (r, _in_mixer);
 	_slate->set_route (r, _in_mixer);
-	_input_button->set_route (r, this);
-	_output_button->set_route (r, this);
-	_input_button->show ();
 	_control_slave_ui->set_stripable (r);
 
 

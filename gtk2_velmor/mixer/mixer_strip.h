@@ -28,7 +28,6 @@
 
 class ControlSlaveUI;
 class GainMeter;
-class IOButton;
 class Mixer_UI;
 class PluginSelector;
 class ProcessorBox;
@@ -99,8 +98,6 @@ public:
 	/* a MIDI track's input switch (shown for MIDI tracks only) */
 	VelmorWidgets::VelmorButton& midi_input_button () { return *_midi_input; }
 	VelmorWidgets::VelmorButton& group_button () { return *_group_button; }
-	IOButton& input_button () { return *_input_button; }
-	IOButton& output_button () { return *_output_button; }
 	void update_midi_input_display ();
 	/* the surround master came or went: the send too */
 	void surround_changed ();
@@ -200,8 +197,6 @@ private:
 	Gtk::HBox _rec_row;
 	Gtk::Table _bottom;
 	VelmorWidgets::VelmorButton* _group_button;
-	IOButton* _input_button;
-	IOButton* _output_button;
 
 	PraxelSrndCanvas* _surround;
 	PraxelDeEsserCanvas* _deesser;
