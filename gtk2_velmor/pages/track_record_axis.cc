@@ -46,7 +46,7 @@ TrackRecordAxis::TrackRecordAxis (Session* s, std::shared_ptr<Route> rt)
 	, _renaming (false)
 	, _nameentry_ctx (false)
 	, _input_meter (nullptr)
-	, _input_button ("", VelmorButton::default_elements)
+	, _input_button (true)
 	, _number_label ("", (VelmorButton::Element) 0x87)
 	, _playlist_button (S_("RTAV|P"), VelmorButton::default_elements)
 	, _name_frame (0, true)
@@ -106,7 +106,7 @@ TrackRecordAxis::TrackRecordAxis (Session* s, std::shared_ptr<Route> rt)
 	_input_button.set_name ("route button");
 	_input_button.set_sizing_text ("Capture_8888");
 	_input_button.set_text_ellipsize (Pango::ELLIPSIZE_MIDDLE);
-	_input_button.signal_clicked.connect ([this] () { edit_input_configuration (); });
+	_input_button.set_route (rt, this);
 	update_input_display ();
 
 	parameter_changed ("editor-stereo-only-meters");
@@ -289,31 +289,8 @@ TrackRecordAxis::set_name_label ()
 void
 TrackRecordAxis::update_input_display ()
 {
-	/* the ports feeding the first input port, by their pretty names */
-	std::string text = "-";
-	if (_route && _route->input () && _route->input ()->n_ports ().n_total () > 0) {
-		std::vector<std::string> conns;
-		for (uint32_t i = 0; i < _route->input ()->n_ports ().n_total (); ++i) {
-			std::shared_ptr<Port> p = _route->input ()->nth (i);
-			if (!p) {
-				continue;
-			}
-			std::vector<std::string> c;
-			p->get_connections (c);
-			conns.insert (conns.end (), c.begin (), c.end ());
-		}
-		if (conns.size () == 1) {
-			text = conns.front ();
-			const std::string::size_type colon = text.find (':');
-			if (colon != std::string::npos) {
-				text = text.substr (colon + 1);
-			}
-		} else if (conns.size () > 1) {
-			text = "*" + ZELT::string_compose ("%1", conns.size ()) + "*";
-		}
-	}
-	_input_button.set_text (text);
-	VelmorWidgets::set_tooltip (_input_button, _("Input routing"));
+	/* what feeds the track, as the strips' input buttons say it */
+	_input_button.update ();
 }
 
 void

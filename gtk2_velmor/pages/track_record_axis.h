@@ -26,6 +26,7 @@
 #include "widgets/velmor_button.h"
 
 #include "editing/rows/axis_view.h"
+#include "routing/io_button.h"
 #include "strips/route/route_ui.h"
 
 class LevelMeterVBox;
@@ -71,7 +72,7 @@ public:
 	TrackSummary& summary () { return *_summary; }
 	LevelMeterVBox& input_meter () { return *_input_meter; }
 	VelmorWidgets::VelmorButton& number_label () { return _number_label; }
-	VelmorWidgets::VelmorButton& input_button () { return _input_button; }
+	IOButton& input_button () { return _input_button; }
 	VelmorWidgets::VelmorButton& playlist_button () { return _playlist_button; }
 	Gtk::Entry& name_entry () { return _nameentry; }
 	Gtk::Menu* route_ops_menu () const { return _route_ops_menu; }
@@ -104,7 +105,7 @@ private:
 	/* the track's input: shows where it is connected from and opens the
 	 * input's routing window (the connection manager's button takes its
 	 * place once it exists) */
-	VelmorWidgets::VelmorButton _input_button;
+	IOButton _input_button;
 	VelmorWidgets::VelmorButton _number_label;
 	VelmorWidgets::VelmorButton _playlist_button;
 	VelmorWidgets::Frame _name_frame;

@@ -1,68 +1,166 @@
 #include "routing/io_selector.h"
 
-#include "zelt/compose.h"
+#include <glibmm/main.h>
 
+#include "velmor/backend/audioengine.h"
 #include "velmor/backend/port.h"
 #include "velmor/mixer/io.h"
+#include "velmor/session/session.h"
 
 #include "config/gui_loop.h"
 #include "config/i18n.h"
 
-IOSelectorWindow::IOSelectorWindow (VELMOR::Session* s, std::shared_ptr<VELMOR::IO> io, bool)
-	: VelmorWindow (ZELT::string_compose (_("%1 input"), io->name ()))
+#include "routing/port_group.h"
+
+using namespace VELMOR;
+
+IOSelector::IOSelector (Gtk::Window* p, Session* session, std::shared_ptr<IO> io)
+	: PortMatrix (p, session, DataType::NIL)
 	, _io (io)
 {
-	set_session (s);
-	set_title (io->direction () == VELMOR::IO::Input ? ZELT::string_compose (_("%1 input"), io->name ())
-	                                                  : ZELT::string_compose (_("%1 output"), io->name ()));
-	_model = Gtk::ListStore::create (_columns);
-	_view.set_model (_model);
-	_view.append_column (_("Port"), _columns.port);
-	_view.append_column (_("Connections"), _columns.connections);
-	add (_view);
-	_view.show ();
+	setup_type ();
 
-	auto refresh = [this] () { refill (); };
-	io->changed.connect (_connections, ZELT::invalidator (*this), [refresh] (VELMOR::IOChange, void*) { refresh (); }, gui_loop ());
-	io->ConnectionsChanged.connect (_connections, ZELT::invalidator (*this),
-	                                [refresh] (std::shared_ptr<VELMOR::Port>, std::shared_ptr<VELMOR::Port>, bool) { refresh (); }, gui_loop ());
-	refill ();
+	_io_is_output = _io->direction () == IO::Output;
+	if (_io_is_output) {
+		_our_list = 0;
+		_other_list = 1;
+	} else {
+		_our_list = 1;
+		_other_list = 0;
+	}
+
+	_own_group.reset (new PortGroup (io->name ()));
+	_ports[_our_list].add_group (_own_group);
+
+	io->changed.connect (_io_connection, ZELT::invalidator (*this), [this] (IOChange, void*) { io_changed_proxy (); }, gui_loop ());
+
+	setup_all_ports ();
+	init ();
 }
 
 void
-IOSelectorWindow::refill ()
+IOSelector::setup_type ()
 {
-	_model->clear ();
-	std::shared_ptr<VELMOR::IO> io = _io.lock ();
-	if (!io) {
-		return;
-	}
-	uint32_t const n = io->n_ports ().n_total ();
-	for (uint32_t i = 0; i < n; ++i) {
-		std::shared_ptr<VELMOR::Port> p = io->nth (i);
+	/* what the IO's ports carry: one type, or both (or none) */
+	int n_audio = 0;
+	int n_midi = 0;
+	for (uint32_t i = 0; i < _io->n_ports ().n_total (); ++i) {
+		std::shared_ptr<Port> p = _io->nth (i);
 		if (!p) {
 			continue;
 		}
-		std::vector<std::string> c;
-		p->get_connections (c);
-		std::string joined;
-		for (auto const& s : c) {
-			joined += (joined.empty () ? "" : ", ") + s;
+		if (p->type () == DataType::AUDIO) {
+			++n_audio;
+		} else if (p->type () == DataType::MIDI) {
+			++n_midi;
 		}
-		Gtk::TreeModel::Row row = *_model->append ();
-		row[_columns.port] = p->name ();
-		row[_columns.connections] = joined;
+	}
+	if (n_audio && !n_midi) {
+		set_type (DataType::AUDIO);
+	} else if (n_midi && !n_audio) {
+		set_type (DataType::MIDI);
+	} else {
+		set_type (DataType::NIL);
 	}
 }
 
-std::vector<std::string>
-IOSelectorWindow::rows () const
+void
+IOSelector::io_changed_proxy ()
 {
-	std::vector<std::string> r;
-	for (auto const& row : _model->children ()) {
-		std::string const port = row[_columns.port];
-		std::string const conn = row[_columns.connections];
-		r.push_back (port + " → " + conn);
+	/* once, when idle: the IO's changes come in bursts */
+	Glib::signal_idle ().connect_once (sigc::mem_fun (*this, &IOSelector::io_changed), 200);
+}
+
+void
+IOSelector::io_changed ()
+{
+	setup_type ();
+	setup_all_ports ();
+}
+
+void
+IOSelector::setup_ports (int dim)
+{
+	if (!_session) {
+		return;
 	}
-	return r;
+
+	_ports[dim].suspend_signals ();
+
+	if (dim == _other_list) {
+		_ports[_other_list].gather (_session, type (), _io_is_output, false, show_only_bundles ());
+	} else {
+		_own_group->clear ();
+		_own_group->add_bundle (_io->bundle (), _io);
+	}
+
+	_ports[dim].resume_signals ();
+}
+
+void
+IOSelector::set_state (PortMatrixChannel c[2], bool s)
+{
+	Bundle::PortList const our_ports = c[_our_list].bundle->channel_ports (c[_our_list].channel);
+	Bundle::PortList const other_ports = c[_other_list].bundle->channel_ports (c[_other_list].channel);
+
+	for (std::string const& i : our_ports) {
+		for (std::string const& j : other_ports) {
+			std::shared_ptr<Port> f = _session->engine ().get_port_by_name (i);
+			if (!f) {
+				return;
+			}
+			if (s) {
+				if (!f->connected_to (j)) {
+					_io->connect (f, j, this);
+				}
+			} else if (f->connected_to (j)) {
+				_io->disconnect (f, j, this);
+			}
+		}
+	}
+}
+
+PortMatrixNode::State
+IOSelector::get_state (PortMatrixChannel c[2]) const
+{
+	if (!c[0].bundle || !c[1].bundle || c[0].bundle->nchannels () == ChanCount::ZERO || c[1].bundle->nchannels () == ChanCount::ZERO) {
+		return PortMatrixNode::NOT_ASSOCIATED;
+	}
+	if (!_session || c[0].channel < 0 || c[1].channel < 0) {
+		return PortMatrixNode::NOT_ASSOCIATED;
+	}
+
+	Bundle::PortList const our_ports = c[_our_list].bundle->channel_ports (c[_our_list].channel);
+	Bundle::PortList const other_ports = c[_other_list].bundle->channel_ports (c[_other_list].channel);
+	if (our_ports.empty () || other_ports.empty ()) {
+		return PortMatrixNode::NOT_ASSOCIATED;
+	}
+
+	for (std::string const& i : our_ports) {
+		for (std::string const& j : other_ports) {
+			std::shared_ptr<Port> f = _session->engine ().get_port_by_name (i);
+			if (!f || !f->connected_to (j)) {
+				return PortMatrixNode::NOT_ASSOCIATED;
+			}
+		}
+	}
+	return PortMatrixNode::ASSOCIATED;
+}
+
+uint32_t
+IOSelector::n_io_ports () const
+{
+	return _io->n_ports ().get (_io->default_type ());
+}
+
+std::string
+IOSelector::disassociation_verb () const
+{
+	return _("Disconnect");
+}
+
+std::string
+IOSelector::channel_noun () const
+{
+	return _("port");
 }

@@ -1,42 +1,49 @@
 #pragma once
 
-/* The routing window of one IO (a route's inputs or outputs): each port with
- * the ports it is connected to, kept current as connections change. The
- * full routing grid is built on it by the routing subsystem. */
+/* The routing grid of one IO (a track's or bus's inputs or outputs, a
+ * send's, a return's, an I/O plug-in's): the IO's own ports on one axis,
+ * every port it could be connected to on the other; connections are made
+ * through the IO. */
 
 #include <memory>
 
-#include <gtkmm/liststore.h>
-#include <gtkmm/treeview.h>
-
 #include "zelt/signals.h"
 
-#include "config/velmor_window.h"
+#include "routing/port_matrix.h"
 
 namespace VELMOR {
 class IO;
 class Session;
 }
 
-class IOSelectorWindow : public VelmorWindow
+class IOSelector : public PortMatrix
 {
 public:
-	IOSelectorWindow (VELMOR::Session*, std::shared_ptr<VELMOR::IO>, bool for_input = false);
+	IOSelector (Gtk::Window*, VELMOR::Session*, std::shared_ptr<VELMOR::IO>);
 
-	std::shared_ptr<VELMOR::IO> io () const { return _io.lock (); }
-	/* the rows as shown: "port → connection, connection" */
-	std::vector<std::string> rows () const;
+	void set_state (PortMatrixChannel c[2], bool) override;
+	PortMatrixNode::State get_state (PortMatrixChannel c[2]) const override;
+	bool list_is_global (int c) const override { return c == _other_list; }
+	std::string disassociation_verb () const override;
+	std::string channel_noun () const override;
+	virtual VELMOR::Session* session () const { return _session; }
+
+	std::shared_ptr<VELMOR::IO> const& io () const { return _io; }
+	uint32_t n_io_ports () const;
+	int our_list () const { return _our_list; }
+	int other_list () const { return _other_list; }
+
+	void setup_ports (int) override;
 
 private:
-	void refill ();
+	void setup_type ();
+	void io_changed ();
+	void io_changed_proxy ();
 
-	std::weak_ptr<VELMOR::IO> _io;
-	struct Columns : public Gtk::TreeModel::ColumnRecord {
-		Columns () { add (port); add (connections); }
-		Gtk::TreeModelColumn<std::string> port;
-		Gtk::TreeModelColumn<std::string> connections;
-	} _columns;
-	Glib::RefPtr<Gtk::ListStore> _model;
-	Gtk::TreeView _view;
-	ZELT::ScopedConnectionList _connections;
+	std::shared_ptr<VELMOR::IO> _io;
+	bool _io_is_output;
+	int _our_list;
+	int _other_list;
+	std::shared_ptr<PortGroup> _own_group;
+	ZELT::ScopedConnection _io_connection;
 };

@@ -48,6 +48,8 @@
 #include "preferences/session/speaker_dialog.h"
 #include "midi/virtual_keyboard_window.h"
 #include "strips/meters/idleometer.h"
+#include "routing/global_port_matrix_window.h"
+#include "routing/io_plugin_window.h"
 #include "transport/big_clock_window.h"
 #include "editing/locations/location_ui_window.h"
 #include "transport/transport_masters_dialog.h"
@@ -280,7 +282,7 @@ VELMOR_UI::VELMOR_UI (int* argcp, char** argvp[], const char* localedir)
 		}
 	}
 
-	for (auto n : { "session-options-editor", "transport-masters" }) {
+	for (auto n : { "session-options-editor", "transport-masters", "audio-connection-manager", "midi-connection-manager", "io-plugins" }) {
 		if (_windowless.count (n)) {
 			continue; /* stays insensitive, with or without a session */
 		}
@@ -352,7 +354,11 @@ VELMOR_UI::make_proxies ()
 			 return w;
 		 } },
 		{ "idle-o-meter", _("Idle'o'Meter"), no_window },
-		{ "io-plugins", _("I/O Plugins"), no_window },
+		{ "io-plugins", _("I/O Plugins"), [this] () -> VelmorWindow* {
+			 IOPluginWindow* w = new IOPluginWindow ();
+			 w->set_session (_session);
+			 return w;
+		 } },
 		{ "plugin-manager", _("Plugin Manager"), no_window },
 		{ "plugin-dsp-load", _("Plugin DSP Load"), no_window },
 		{ "dsp-statistics", _("Performance Meters"), no_window },
@@ -383,8 +389,12 @@ VELMOR_UI::make_proxies ()
 			 return w;
 		 } },
 		{ "library-downloader", _("Library Downloader"), no_window },
-		{ "audio-connection-manager", _("Audio Connections"), no_window },
-		{ "midi-connection-manager", _("MIDI Connections"), no_window },
+		{ "audio-connection-manager", _("Audio Connections"), [this] () -> VelmorWindow* {
+			 return _session ? new GlobalPortMatrixWindow (_session, VELMOR::DataType::AUDIO) : nullptr;
+		 } },
+		{ "midi-connection-manager", _("MIDI Connections"), [this] () -> VelmorWindow* {
+			 return _session ? new GlobalPortMatrixWindow (_session, VELMOR::DataType::MIDI) : nullptr;
+		 } },
 		{ "key-editor", _("Keyboard Shortcuts"), [] () -> VelmorWindow* { return KeyEditor::create_with_tabs (); } },
 		{ "luawindow", S_("Window|Scripting"), [this] () -> VelmorWindow* {
 			 LuaWindow* w = LuaWindow::instance ();

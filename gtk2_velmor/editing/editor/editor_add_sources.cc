@@ -207,7 +207,7 @@ Editor::add_sources (std::vector<std::string> paths, SourceList& sources, timepo
 			status->current = (uint32_t) i;
 			status->total = (uint32_t) track_names.size ();
 			status->progress = 0.5f;
-			status->doing_what = _("Creating Tracks");
+			status->set_doing_what (_("Creating Tracks"));
 			GUIIdle ();
 			if (cancelled ()) {
 				break;

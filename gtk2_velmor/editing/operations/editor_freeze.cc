@@ -43,6 +43,7 @@
 #include "config/velmor_message_dialog.h"
 
 #include "editing/editor/editor.h"
+#include "routing/interthread_progress_window.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
 
@@ -75,40 +76,6 @@ private:
 	Glib::RefPtr<Gdk::Window> _win;
 };
 
-/* Shows how far a render on another thread has got; its button asks it to stop. */
-class RenderProgressWindow : public Gtk::Window
-{
-public:
-	RenderProgressWindow (VELMOR::InterThreadInfo& itt, std::string const& title, std::string const& cancel_label)
-		: _itt (itt)
-		, _cancel (cancel_label)
-	{
-		set_title (title);
-		set_name ("RenderProgressWindow");
-		set_border_width (12);
-		set_default_size (300, -1);
-		Gtk::VBox* box = manage (new Gtk::VBox (false, 8));
-		box->pack_start (_bar, false, false);
-		box->pack_start (_cancel, false, false);
-		add (*box);
-		_cancel.signal_clicked ().connect ([this] () { _itt.cancel = true; });
-		/* the bar follows the render; the ticks also wake the waiting main loop */
-		_tick = Glib::signal_timeout ().connect ([this] () {
-			_bar.set_fraction (std::min (1.f, std::max (0.f, _itt.progress.load ())));
-			return true;
-		}, 50);
-		show_all ();
-	}
-	~RenderProgressWindow () override { _tick.disconnect (); }
-
-	Gtk::Button& cancel_button () { return _cancel; }
-
-private:
-	VELMOR::InterThreadInfo& _itt;
-	Gtk::ProgressBar _bar;
-	Gtk::Button _cancel;
-	sigc::connection _tick;
-};
 
 } // namespace
 
@@ -227,9 +194,9 @@ Editor::freeze_route ()
 	current_interthread_info = &itt;
 	_freeze_track = at;
 	_freeze_result.reset ();
-	RenderProgressWindow progress (itt, _("Freeze"), _("Cancel Freeze"));
+	InterthreadProgressWindow progress (&itt, _("Freeze"), _("Cancel Freeze"));
 	if (freeze_progress_shown) {
-		freeze_progress_shown (progress.cancel_button ());
+		freeze_progress_shown (*progress.cancel_button ());
 	}
 	if (ZELT::pthread_create_and_store ("freezer", &itt.thread, _freeze_thread, this, 0) != 0) {
 		current_interthread_info = nullptr;

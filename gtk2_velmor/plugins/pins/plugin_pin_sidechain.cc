@@ -31,7 +31,7 @@
 #include "config/timers.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
-#include "routing/io_selector.h"
+#include "routing/io_selector_window.h"
 
 using namespace VELMOR;
 using VelmorWidgets::VelmorButton;

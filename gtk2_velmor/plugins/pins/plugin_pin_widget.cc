@@ -33,7 +33,7 @@
 #include "config/utils.h"
 #include "plugins/selector/plugin_report.h"
 #include "plugins/selector/plugin_setup_dialog.h"
-#include "routing/io_selector.h"
+#include "routing/io_selector_window.h"
 
 using namespace VELMOR;
 using VelmorWidgets::VelmorButton;

@@ -48,7 +48,7 @@
 #include "plugins/selector/plugin_selector.h"
 #include "plugins/windows/plugin_ui.h"
 #include "plugins/processors/processor_window_proxy.h"
-#include "routing/io_selector.h"
+#include "routing/io_selector_window.h"
 
 using namespace VELMOR;
 using Zedor2ezu::Keyboard;

@@ -17,7 +17,7 @@
 #include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/timers.h"
-#include "routing/io_selector.h"
+#include "routing/io_selector_window.h"
 #include "strips/meters/gain_meter.h"
 
 using namespace VELMOR;

@@ -109,7 +109,7 @@ MonitorSection::MonitorSection ()
 	, dim_display (nullptr)
 	, solo_boost_display (nullptr)
 	, solo_cut_display (nullptr)
-	, output_button (_("Output"))
+	, output_button (false)
 	, solo_in_place_button (_("SiP"), VelmorButton::led_default_elements)
 	, afl_button (_("AFL"), VelmorButton::led_default_elements)
 	, pfl_button (_("PFL"), VelmorButton::led_default_elements)
@@ -303,8 +303,6 @@ MonitorSection::MonitorSection ()
 	Gtk::VBox* output_column = Gtk::manage (new Gtk::VBox (false, scaled (2)));
 	output_column->pack_start (*monitor_canvas, false, false, 1);
 	output_column->pack_start (output_button, false, false, 0);
-	output_button.set_name ("mixer strip button");
-	output_button.signal_clicked.connect (sigc::mem_fun (*this, &RouteUI::edit_output_configuration));
 	vpacker.pack_end (*output_column, false, false, 2);
 	vpacker.pack_end (processor_spacer, false, false, scaled (10));
 
@@ -657,6 +655,7 @@ MonitorSection::set_session (Session* s)
 			}
 		}
 		monitor_canvas->bind (_route, true);
+		output_button.set_route (_route, this);
 		output_button.set_sensitive (true);
 	} else {
 		route_connections.drop_connections ();
@@ -674,6 +673,7 @@ MonitorSection::set_session (Session* s)
 		if (use) {
 			use->set_sensitive (true);
 		}
+		output_button.set_route (std::shared_ptr<Route> (), nullptr);
 		output_button.set_sensitive (false);
 	}
 	populate_buttons ();
@@ -734,6 +734,7 @@ void
 MonitorSection::drop_route ()
 {
 	monitor_canvas->bind (std::shared_ptr<Route> (), true);
+	output_button.set_route (std::shared_ptr<Route> (), nullptr);
 	output_button.set_sensitive (false);
 	route_connections.drop_connections ();
 	monitor_processor.reset ();

@@ -34,6 +34,7 @@
 #include "widgets/velmor_button.h"
 
 #include "plugins/processors/processor_selection.h"
+#include "routing/io_button.h"
 #include "strips/route/route_ui.h"
 
 class PluginSelector;
@@ -165,7 +166,7 @@ private:
 	VelmorWidgets::VelmorDisplay* solo_boost_display;
 	VelmorWidgets::VelmorDisplay* solo_cut_display;
 
-	VelmorWidgets::VelmorButton output_button;
+	IOButton output_button;
 	std::shared_ptr<VELMOR::MonitorProcessor> monitor_processor;
 	Glib::RefPtr<Gtk::ActionGroup> monitor_group;
 	Glib::RefPtr<Gtk::ActionGroup> solo_group;

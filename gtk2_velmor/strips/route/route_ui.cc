@@ -32,7 +32,7 @@
 #include "config/utils.h"
 #include "config/window_manager.h"
 #include "mixer/mixer_ui.h"
-#include "routing/io_selector.h"
+#include "routing/io_selector_window.h"
 #include "strips/route/route_gui_slots.h"
 #include "strips/route/route_pin_window_proxy.h"
 #include "strips/route/route_ui_support.h"

@@ -31,7 +31,7 @@
 #include "config/velmor_message_dialog.h"
 #include "dialogs/save_template_dialog.h"
 #include "editing/editor/public_editor.h"
-#include "routing/io_selector.h"
+#include "routing/io_selector_window.h"
 #include "strips/route/route_comment_editor.h"
 #include "strips/route/route_gui_slots.h"
 #include "strips/route/stripable_colour_dialog.h"

@@ -20,7 +20,7 @@
 #include "plugins/processors/processor_box.h"
 #include "plugins/processors/processor_entry.h"
 #include "plugins/processors/processor_selection.h"
-#include "routing/io_selector.h"
+#include "routing/io_selector_window.h"
 #include "widgets/velmor_button.h"
 
 using namespace VELMOR;

@@ -10,7 +10,7 @@
 #include "velmor/mixer/amp.h"
 #include "velmor/mixer/send.h"
 #include "velmor/config/rc_configuration.h"
-#include "routing/io_selector.h"
+#include "routing/io_selector_window.h"
 
 #include "widgets/dialogs.h"
 

@@ -15,7 +15,7 @@
 
 #include "config/window_manager.h"
 #include "plugins/pins/plugin_pin_dialog.h"
-#include "routing/io_selector.h"
+#include "routing/io_selector_window.h"
 #include "preferences/options/bool_option.h"
 #include "strips/meters/idleometer.h"
 #include "app/shell/praxel_tabbable.h"

@@ -463,7 +463,7 @@ TEST_F (EditorImportTest, ImportHoldsSavesBackAndMarksItsTracksUntilDone)
 	VELMOR::GUIIdle.connect_same_thread (c, [&] () {
 		/* (the placement reports each track it is about to make) */
 		Editor::EditorImportStatus const& st = editor ()->import_status;
-		if (st.doing_what != "Creating Tracks" || !seen.insert (st.current).second) {
+		if (st.doing_what_text () != "Creating Tracks" || !seen.insert (st.current).second) {
 			return;
 		}
 		if (st.current == 1) {
@@ -507,7 +507,7 @@ TEST_F (EditorImportTest, CancelWhileTracksAreMadeTakesThemAway)
 	ZELT::ScopedConnection c;
 	VELMOR::GUIIdle.connect_same_thread (c, [&] () {
 		Editor::EditorImportStatus& st = editor ()->import_status;
-		if (st.doing_what == "Creating Tracks" && st.current == 2 && !st.cancel) {
+		if (st.doing_what_text () == "Creating Tracks" && st.current == 2 && !st.cancel) {
 			made_before_cancel = track_named ("Gone-t1") && track_named ("Gone-t2");
 			/* as the progress window's "Cancel Import" does */
 			editor ()->import_status.cancel = true;

@@ -570,7 +570,7 @@ Session::import_files (ImportStatus& status)
 		}
 		status.current = ++n;
 		status.progress = 0;
-		status.doing_what = string_compose ("Importing %1", p);
+		status.set_doing_what (string_compose ("Importing %1", p));
 		SourceList made;
 		int r;
 		if (SMFSource::valid_midi_file (p)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <pthread.h>
 #include <string>
 #include <vector>
@@ -38,7 +39,7 @@ public:
 	{
 		paths.clear ();
 		sources.clear ();
-		doing_what.clear ();
+		set_doing_what (std::string ());
 		current = 0;
 		total = 0;
 		quality = SrcBest;
@@ -51,9 +52,21 @@ public:
 		error.clear ();
 	}
 
-	std::string doing_what;
-	uint32_t current;
-	uint32_t total;
+	/* what the import does now, for a progress window: written by the
+	 * worker, read by the GUI, so under a lock */
+	void set_doing_what (std::string const& s)
+	{
+		std::lock_guard<std::mutex> lm (_doing_what_lock);
+		_doing_what = s;
+	}
+	std::string doing_what_text () const
+	{
+		std::lock_guard<std::mutex> lm (_doing_what_lock);
+		return _doing_what;
+	}
+	/* the file being imported (from 1) and how many there are */
+	std::atomic<uint32_t> current;
+	std::atomic<uint32_t> total;
 	SrcQuality quality;
 	std::atomic<bool> freeze;
 	std::vector<std::string> paths;
@@ -66,6 +79,10 @@ public:
 	SourceList sources;
 	/* why the last file could not be imported (empty when it could) */
 	std::string error;
+
+private:
+	mutable std::mutex _doing_what_lock;
+	std::string _doing_what;
 };
 
 } /* namespace VELMOR */

@@ -143,9 +143,8 @@ IO::set_name (std::string const& requested)
 		p->set_name (pn);
 	}
 	SessionObject::set_name (name);
-	if (_bundle) {
-		_bundle->set_name (name);
-	}
+	/* the bundle names the ports by their full names: those changed too */
+	setup_bundle ();
 	return true;
 }
 

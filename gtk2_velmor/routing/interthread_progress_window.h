@@ -1,0 +1,39 @@
+#pragma once
+
+/* The progress of a job that runs in a worker thread, polled every 100 ms
+ * from the record the worker writes; Cancel (or closing the window) asks
+ * the worker to stop. */
+
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/progressbar.h>
+
+#include "config/velmor_dialog.h"
+
+namespace VELMOR {
+class InterThreadInfo;
+}
+
+class InterthreadProgressWindow : public VelmorDialog
+{
+public:
+	InterthreadProgressWindow (VELMOR::InterThreadInfo*, std::string const& title, std::string const& cancel_caption);
+
+	Gtk::ProgressBar& bar () { return _bar; }
+	Gtk::Button* cancel_button () const { return _cancel; }
+
+protected:
+	virtual bool update ();
+	void on_hide () override;
+
+	Gtk::Label _cancel_label;
+	Gtk::ProgressBar _bar;
+	/* the visible Cancel: its caption is the window's, its sensitivity says whether the job may stop now */
+	Gtk::Button* _cancel;
+
+private:
+	void cancel_clicked ();
+
+	VELMOR::InterThreadInfo* _interthread_info;
+	sigc::connection _poll;
+};

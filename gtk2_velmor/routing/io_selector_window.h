@@ -1,0 +1,29 @@
+#pragma once
+
+/* The window of one IO's routing grid, titled after the IO; closing it
+ * accepts what was connected. */
+
+#include <memory>
+
+#include "config/velmor_window.h"
+
+#include "routing/io_selector.h"
+
+class IOSelectorWindow : public VelmorWindow
+{
+public:
+	IOSelectorWindow (VELMOR::Session*, std::shared_ptr<VELMOR::IO>, bool can_cancel = false);
+
+	IOSelector& selector () { return _selector; }
+	std::shared_ptr<VELMOR::IO> io () const { return _selector.io (); }
+
+protected:
+	void on_map () override;
+	void on_show () override;
+
+private:
+	void io_name_changed (void*);
+	bool wm_delete (GdkEventAny*);
+
+	IOSelector _selector;
+};

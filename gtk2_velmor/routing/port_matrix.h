@@ -1,0 +1,194 @@
+#pragma once
+
+/* The routing grid: two lists of port groups, sources (list 0) against
+ * destinations (list 1), one along the rows and one along the columns, with
+ * a tab per group on each axis; a cell shows whether a row channel and a
+ * column channel are associated (connected) and a click changes it. The
+ * subclasses say what the lists hold and what associating means. */
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/notebook.h>
+#include <gtkmm/scrollbar.h>
+#include <gtkmm/table.h>
+
+#include "zelt/signals.h"
+
+#include "velmor/backend/bundle.h"
+#include "velmor/process/chan_count.h"
+#include "velmor/process/data_type.h"
+#include "velmor/session/session_handle.h"
+
+#include "routing/port_group_list.h"
+#include "routing/port_matrix_node.h"
+
+namespace VELMOR {
+class IO;
+class Session;
+struct RouteProcessorChange;
+}
+
+namespace ZELT {
+class PropertyChange;
+}
+
+class PortMatrixBody;
+
+class PortMatrix : public Gtk::Table, public VELMOR::SessionHandlePtr
+{
+public:
+	PortMatrix (Gtk::Window*, VELMOR::Session*, VELMOR::DataType);
+	~PortMatrix ();
+
+	enum Result {
+		Cancelled,
+		Accepted
+	};
+
+	enum Arrangement {
+		COLUMNS_TOP_ROWS_RIGHT,
+		ROWS_LEFT_COLUMNS_BOTTOM
+	};
+
+	sigc::signal<void, Result> Finished;
+
+	void set_type (VELMOR::DataType t) { _type = t; }
+	VELMOR::DataType type () const { return _type; }
+
+	void disassociate_all ();
+	void setup_scrollbars ();
+	void popup_menu (PortMatrixChannel, PortMatrixChannel, uint32_t);
+
+	int min_height_divisor () const { return _min_height_divisor; }
+	void set_min_height_divisor (int f) { _min_height_divisor = f; }
+
+	bool show_only_bundles () const { return _show_only_bundles; }
+	void toggle_show_only_bundles ();
+
+	PortGroupList const* columns () const { return &_ports[_column_index]; }
+	PortGroupList const* rows () const { return &_ports[_row_index]; }
+	PortGroupList const* list (int i) const { return &_ports[i]; }
+	std::shared_ptr<PortGroup> visible_columns () const;
+	std::shared_ptr<PortGroup> visible_rows () const;
+	std::shared_ptr<PortGroup> visible_ports (int) const;
+
+	virtual void setup_ports (int) = 0;
+	void setup_all_ports ();
+
+	int row_index () const { return _row_index; }
+	int column_index () const { return _column_index; }
+	Arrangement arrangement () const { return _arrangement; }
+
+	virtual void set_state (PortMatrixChannel c[2], bool s) = 0;
+	virtual PortMatrixNode::State get_state (PortMatrixChannel c[2]) const = 0;
+	virtual bool list_is_global (int) const = 0;
+
+	virtual bool can_add_channels (std::shared_ptr<VELMOR::Bundle>) const;
+	virtual void add_channel (std::shared_ptr<VELMOR::Bundle>, VELMOR::DataType);
+	virtual bool can_remove_channels (std::shared_ptr<VELMOR::Bundle>) const;
+	virtual void remove_channel (PortMatrixChannel);
+	virtual void remove_all_channels (std::weak_ptr<VELMOR::Bundle>);
+	virtual bool can_rename_channels (std::shared_ptr<VELMOR::Bundle>) const { return false; }
+	virtual bool can_add_port (std::shared_ptr<VELMOR::Bundle>, VELMOR::DataType) const;
+	virtual void rename_channel (PortMatrixChannel) {}
+	virtual std::string disassociation_verb () const = 0;
+	virtual std::string channel_noun () const;
+
+	void session_going_away () override;
+
+	std::pair<uint32_t, uint32_t> max_size () const;
+	bool should_show (VELMOR::DataType) const;
+	uint32_t count_of_our_type (VELMOR::ChanCount) const;
+	uint32_t count_of_our_type_min_1 (VELMOR::ChanCount) const;
+	PortMatrixNode::State get_association (PortMatrixNode) const;
+	static bool bundle_with_channels (std::shared_ptr<VELMOR::Bundle>);
+
+	void flip ();
+	bool can_flip () const;
+	std::optional<std::pair<int, int>> check_flip () const;
+	bool key_press (GdkEventKey*);
+
+	/* what a user sees: the body, the tabs and their labels, the last menu */
+	PortMatrixBody* body () const { return _body; }
+	Gtk::Notebook& row_notebook () { return _row_notebook; }
+	Gtk::Notebook& column_notebook () { return _column_notebook; }
+	Gtk::Menu* menu () const { return _menu; }
+	Gtk::Scrollbar& horizontal_scrollbar () { return _hscroll; }
+	Gtk::Scrollbar& vertical_scrollbar () { return _vscroll; }
+
+	std::shared_ptr<VELMOR::IO> io_from_bundle (std::shared_ptr<VELMOR::Bundle>) const;
+
+protected:
+	void init ();
+	void setup ();
+	virtual void setup_global_ports ();
+	void setup_global_ports_proxy ();
+
+	/* a text for a menu entry, cut as the menus cut theirs */
+	static std::string menu_text (std::string const&);
+
+	std::shared_ptr<PortGroup> visible_group_of (int list_index) const;
+
+	PortGroupList _ports[2];
+
+private:
+	void hscroll_changed ();
+	void vscroll_changed ();
+	void routes_changed ();
+	void reconnect_to_routes ();
+	void select_arrangement ();
+	void add_channel_proxy (std::weak_ptr<VELMOR::Bundle>, VELMOR::DataType);
+	void remove_channel_proxy (std::weak_ptr<VELMOR::Bundle>, uint32_t);
+	void rename_channel_proxy (std::weak_ptr<VELMOR::Bundle>, uint32_t);
+	bool can_add_port_proxy (std::weak_ptr<VELMOR::Bundle>, VELMOR::DataType) const;
+	void disassociate_all_on_channel (std::weak_ptr<VELMOR::Bundle>, uint32_t, int);
+	void disassociate_all_on_bundle (std::weak_ptr<VELMOR::Bundle>, int);
+	void setup_notebooks ();
+	void remove_notebook_pages (Gtk::Notebook&);
+	void notebook_page_selected (GtkNotebookPage*, guint);
+	void route_processors_changed (VELMOR::RouteProcessorChange);
+	void body_dimensions_changed ();
+	void add_remove_option (Gtk::Menu_Helpers::MenuList&, std::weak_ptr<VELMOR::Bundle>, int);
+	void add_disassociate_option (Gtk::Menu_Helpers::MenuList&, std::weak_ptr<VELMOR::Bundle>, int, int);
+	void port_connected_or_disconnected ();
+	void update_tab_highlighting ();
+	void parameter_changed (std::string const&);
+	bool on_scroll_event (GdkEventScroll*) override;
+
+	Gtk::Window* _parent;
+	VELMOR::DataType _type;
+	ZELT::ScopedConnectionList _route_connections;
+	ZELT::ScopedConnectionList _changed_connections;
+	ZELT::ScopedConnectionList _bundle_changed_connections;
+
+	PortMatrixBody* _body;
+	Gtk::HScrollbar _hscroll;
+	Gtk::VScrollbar _vscroll;
+	Gtk::Notebook _row_notebook;
+	Gtk::Notebook _column_notebook;
+	Gtk::Label _row_label;
+	Gtk::Label _column_label;
+	Gtk::VBox _row_box;
+	Gtk::HBox _column_box;
+	Gtk::Label _row_spacer;
+	Gtk::Label _column_spacer;
+	Gtk::Menu* _menu;
+	Arrangement _arrangement;
+	int _row_index;
+	int _column_index;
+	int _min_height_divisor;
+	bool _show_only_bundles;
+	bool _ignore_show_only_bundles_toggle;
+	bool _ignore_notebook_page_selected;
+	sigc::connection _ui_config_connection;
+	bool _scrollbar_signals_connected;
+	bool _list_signals_connected;
+	ZELT::ScopedConnection _body_connection;
+	std::pair<int, int> _last_resize;
+};

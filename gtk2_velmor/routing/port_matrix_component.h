@@ -1,0 +1,78 @@
+#pragma once
+
+/* The base of the three drawn parts of a routing grid's body (column
+ * labels, row labels, cells): each measures itself, draws itself once into
+ * an off-screen pixmap that the body copies to the screen, and draws its
+ * highlights over the copy. */
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <utility>
+
+#include <cairo.h>
+#include <gdk/gdk.h>
+#include <gdkmm/color.h>
+#include <gdkmm/rectangle.h>
+
+#include "velmor/backend/bundle.h"
+
+#include "routing/port_matrix_node.h"
+
+class PortMatrix;
+class PortMatrixBody;
+class PortGroup;
+
+class PortMatrixComponent
+{
+public:
+	PortMatrixComponent (PortMatrix*, PortMatrixBody*);
+	virtual ~PortMatrixComponent ();
+
+	virtual double component_to_parent_x (double x) const = 0;
+	virtual double parent_to_component_x (double x) const = 0;
+	virtual double component_to_parent_y (double y) const = 0;
+	virtual double parent_to_component_y (double y) const = 0;
+	virtual void mouseover_changed (std::list<PortMatrixNode> const&) = 0;
+	virtual void draw_extra (cairo_t*) = 0;
+	virtual void button_press (double, double, GdkEventButton*) {}
+	virtual void button_release (double, double, GdkEventButton*) {}
+	virtual void motion (double, double) {}
+	virtual PortMatrixChannel position_to_channel (double, double, std::shared_ptr<PortGroup const>) const;
+
+	void setup ();
+	GdkPixmap* get_pixmap (GdkDrawable*);
+	std::pair<uint32_t, uint32_t> dimensions ();
+
+	Gdk::Rectangle parent_rectangle () const { return _parent_rectangle; }
+	void set_parent_rectangle (Gdk::Rectangle const& r) { _parent_rectangle = r; }
+
+	bool needs_render () const { return _needs_render; }
+	void set_needs_render () { _needs_render = true; }
+	void set_needs_measure () { _needs_measure = true; }
+
+	uint32_t group_size (std::shared_ptr<PortGroup const>) const;
+	uint32_t channel_to_position (PortMatrixChannel, std::shared_ptr<PortGroup const>) const;
+
+	static uint32_t grid_spacing ();
+	/* the font size every part draws and measures with */
+	static double font_size ();
+
+protected:
+	virtual void render (cairo_t*) = 0;
+	virtual void compute_dimensions () = 0;
+
+	Gdk::Color background_colour ();
+	static void set_source_rgb (cairo_t*, Gdk::Color const&);
+	static void set_source_rgba (cairo_t*, Gdk::Color const&, double);
+	PortMatrix* _matrix;
+	PortMatrixBody* _body;
+	uint32_t _width;
+	uint32_t _height;
+	Gdk::Rectangle _parent_rectangle;
+
+private:
+	GdkPixmap* _pixmap;
+	bool _needs_render;
+	bool _needs_measure;
+};

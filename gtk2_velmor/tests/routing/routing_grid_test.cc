@@ -1,0 +1,846 @@
+/* The routing grid in the program: a track input's grid against the
+ * hardware, driven with button events at the cells' places (a click, a
+ * Primary-modifier click down the diagonal, drags along a line), read back
+ * from the engine's connections; whole-bundle cells; the context menu's
+ * entries and channel editing (a refused removal says why); the
+ * connection managers behind the Window menu, their titles and the key
+ * that flips them; the port groups' own rules as tables. */
+
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <gtkmm/main.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/messagedialog.h>
+
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/port.h"
+#include "velmor/mixer/io.h"
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/track.h"
+#include "velmor/media/import_status.h"
+#include "velmor/plugins/io_plug.h"
+#include "velmor/plugins/plugin_info.h"
+#include "velmor/plugins/plugin_manager.h"
+#include "velmor/session/session.h"
+
+#include "zedor2ezu/actions.h"
+#include "zedor2ezu/keyboard.h"
+
+#include "app/ui/velmor_ui.h"
+#include "config/window_manager.h"
+#include "routing/global_port_matrix_window.h"
+#include "routing/io_button.h"
+#include "routing/import_progress_window.h"
+#include "routing/interthread_progress_window.h"
+#include "routing/io_plugin_window.h"
+#include "routing/io_selector_window.h"
+#include "routing/port_group.h"
+#include "routing/port_group_list.h"
+#include "routing/port_matrix_body.h"
+#include "routing/port_matrix_component.h"
+#include "routing/port_matrix_grid.h"
+#include "routing/port_matrix_row_labels.h"
+
+#include "../common/program_fixture.h"
+
+using namespace VELMOR;
+
+namespace {
+
+VELMOR_UI* app = nullptr;
+Session* session = nullptr;
+std::string home;
+
+std::vector<std::string>
+captures ()
+{
+	std::vector<std::string> v;
+	AudioEngine::instance ()->get_physical_inputs (DataType::AUDIO, v);
+	return v;
+}
+
+/* shows the group of that name of list `d` on its axis */
+bool
+show_group (PortMatrix& m, int d, std::string const& name)
+{
+	int k = 0;
+	for (std::shared_ptr<PortGroup> const& g : *m.list (d)) {
+		if (g->name == name) {
+			break;
+		}
+		++k;
+	}
+	if (k == (int) m.list (d)->size ()) {
+		return false;
+	}
+	if (d == m.row_index ()) {
+		int const page = m.arrangement () == PortMatrix::ROWS_LEFT_COLUMNS_BOTTOM ? (int) m.list (d)->size () - 1 - k : k;
+		m.row_notebook ().set_current_page (page);
+	} else {
+		m.column_notebook ().set_current_page (k);
+	}
+	program_fixture::iterate_for (50);
+	return m.visible_ports (d) && m.visible_ports (d)->name == name;
+}
+
+/* the centre of a cell in the body, for channels given by list (sources, destinations) */
+Gdk::Point
+cell_point (PortMatrix& m, PortMatrixChannel source, PortMatrixChannel destination)
+{
+	PortMatrixChannel const c[2] = { source, destination };
+	PortMatrixChannel const row = c[m.row_index ()];
+	PortMatrixChannel const column = c[m.column_index ()];
+	PortMatrixGrid* grid = m.body ()->grid ();
+	uint32_t const g = PortMatrixComponent::grid_spacing ();
+	double const x = grid->component_to_parent_x (grid->channel_to_position (column, m.visible_columns ()) * g + g / 2);
+	double const y = grid->component_to_parent_y (grid->channel_to_position (row, m.visible_rows ()) * g + g / 2);
+	return Gdk::Point ((int) x, (int) y);
+}
+
+void
+send_button (Gtk::Widget& w, GdkEventType type, Gdk::Point p, guint button, guint state = 0)
+{
+	GdkEventButton ev = {};
+	ev.type = type;
+	ev.window = w.get_window ()->gobj ();
+	ev.send_event = TRUE;
+	ev.x = p.get_x ();
+	ev.y = p.get_y ();
+	ev.button = button;
+	ev.state = state;
+	ev.time = GDK_CURRENT_TIME;
+	gtk_widget_event (w.gobj (), (GdkEvent*) &ev);
+}
+
+void
+send_motion (Gtk::Widget& w, Gdk::Point p, guint state = GDK_BUTTON1_MASK)
+{
+	GdkEventMotion ev = {};
+	ev.type = GDK_MOTION_NOTIFY;
+	ev.window = w.get_window ()->gobj ();
+	ev.send_event = TRUE;
+	ev.x = p.get_x ();
+	ev.y = p.get_y ();
+	ev.state = state;
+	ev.time = GDK_CURRENT_TIME;
+	gtk_widget_event (w.gobj (), (GdkEvent*) &ev);
+}
+
+/* answers the next message dialog that shows with OK, keeping its texts */
+struct DialogAnswerer {
+	std::string text;
+	std::string secondary;
+	sigc::connection c;
+	DialogAnswerer ()
+	{
+		c = Glib::signal_timeout ().connect ([this] () {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				Gtk::MessageDialog* d = dynamic_cast<Gtk::MessageDialog*> (w);
+				if (d && d->get_visible ()) {
+					text = d->property_text ().get_value ();
+					secondary = d->property_secondary_text ().get_value ();
+					d->response (Gtk::RESPONSE_OK);
+					return false;
+				}
+			}
+			return true;
+		}, 20);
+	}
+	~DialogAnswerer () { c.disconnect (); }
+};
+
+class RoutingGrid : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (program_fixture::start_with_session ("praxel-routing", "praxel-routing-test", home, app, session));
+		program_fixture::iterate_for (100);
+	}
+	static void TearDownTestSuite ()
+	{
+		if (app && app->session ()) {
+			app->unload_session (false, true);
+		}
+		program_fixture::stop_and_remove_home (home);
+	}
+
+protected:
+	void TearDown () override
+	{
+		_window.reset ();
+		for (auto const& t : _tracks) {
+			std::shared_ptr<RouteList> rl (new RouteList);
+			rl->push_back (t);
+			session->remove_routes (rl);
+		}
+		_tracks.clear ();
+		program_fixture::iterate_for (50);
+	}
+
+	std::shared_ptr<AudioTrack> add_track (std::string const& name, uint32_t inputs)
+	{
+		AudioTrackList tl = session->new_audio_track (inputs, 2, nullptr, 1, name, PresentationInfo::max_order, Normal, false);
+		EXPECT_EQ (tl.size (), 1u);
+		_tracks.push_back (tl.front ());
+		tl.front ()->input ()->disconnect (this);
+		return tl.front ();
+	}
+
+	/* the track input's grid, shown, on the hardware tab */
+	IOSelector& input_grid (std::shared_ptr<Track> t)
+	{
+		_window.reset (new IOSelectorWindow (session, t->input ()));
+		_window->present ();
+		IOSelector& s = _window->selector ();
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return s.body ()->get_mapped (); }, 5000));
+		EXPECT_TRUE (show_group (s, s.other_list (), "Hardware"));
+		program_fixture::iterate_for (100);
+		return s;
+	}
+
+	/* the hardware capture bundle on the sources list */
+	std::shared_ptr<Bundle> capture_bundle (PortMatrix& m)
+	{
+		std::shared_ptr<PortGroup> g = m.visible_ports (0);
+		if (!g) {
+			return std::shared_ptr<Bundle> ();
+		}
+		for (PortGroup::BundleRecord const* r : g->bundles ()) {
+			if (r->bundle->offers_port (captures ()[0])) {
+				return r->bundle;
+			}
+		}
+		return std::shared_ptr<Bundle> ();
+	}
+
+	std::set<std::pair<int, int>> connections (std::shared_ptr<Track> t)
+	{
+		std::set<std::pair<int, int>> r;
+		std::vector<std::string> const c = captures ();
+		for (uint32_t j = 0; j < t->input ()->n_ports ().n_total (); ++j) {
+			for (size_t k = 0; k < c.size (); ++k) {
+				if (t->input ()->nth (j)->connected_to (c[k])) {
+					r.insert (std::make_pair ((int) k, (int) j));
+				}
+			}
+		}
+		return r;
+	}
+
+	std::unique_ptr<IOSelectorWindow> _window;
+	std::vector<std::shared_ptr<AudioTrack>> _tracks;
+};
+
+} // namespace
+
+/* what a user does with the mouse on a track input's grid, and the
+ * connections the engine then has: (capture channel, track input) pairs */
+TEST_F (RoutingGrid, MouseOnTheCellsConnectsThroughTheInput)
+{
+	ASSERT_GE (captures ().size (), 3u);
+
+	struct Step {
+		enum Kind { Click, PrimaryClick, Drag, DragBack, ReleaseOutside } kind;
+		int src, dst;         /* the cell pressed */
+		int src_end, dst_end; /* a drag's last cell */
+	};
+	struct Case {
+		char const* what;
+		std::vector<Step> steps;
+		std::set<std::pair<int, int>> after;
+	};
+	std::vector<Case> const cases = {
+		{ "a click connects", { { Step::Click, 0, 0, 0, 0 } }, { { 0, 0 } } },
+		{ "a second click disconnects", { { Step::Click, 0, 0, 0, 0 }, { Step::Click, 0, 0, 0, 0 } }, {} },
+		{ "a click on another cell adds to it", { { Step::Click, 0, 0, 0, 0 }, { Step::Click, 1, 1, 0, 0 } }, { { 0, 0 }, { 1, 1 } } },
+		{ "a Primary click runs down the diagonal to the edge", { { Step::PrimaryClick, 0, 0, 0, 0 } }, { { 0, 0 }, { 1, 1 } } },
+		{ "the diagonal follows its first cell: connected, all go", { { Step::Click, 0, 0, 0, 0 }, { Step::PrimaryClick, 0, 0, 0, 0 } }, {} },
+		{ "a drag along one source's cells", { { Step::Drag, 0, 0, 0, 1 } }, { { 0, 0 }, { 0, 1 } } },
+		{ "a drag along one input's cells", { { Step::Drag, 0, 1, 2, 1 } }, { { 0, 1 }, { 1, 1 }, { 2, 1 } } },
+		{ "a drag back to its press cell toggles that cell", { { Step::DragBack, 1, 0, 2, 0 } }, { { 1, 0 } } },
+		{ "a release outside the cells toggles nothing", { { Step::ReleaseOutside, 0, 0, 0, 0 } }, {} },
+	};
+
+	std::shared_ptr<AudioTrack> t = add_track ("grid", 2);
+	IOSelector& s = input_grid (t);
+	std::shared_ptr<Bundle> hw = capture_bundle (s);
+	ASSERT_TRUE (hw);
+	std::shared_ptr<Bundle> in = t->input ()->bundle ();
+	PortMatrixBody& body = *s.body ();
+
+	for (Case const& c : cases) {
+		t->input ()->disconnect (this);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return connections (t).empty (); }, 2000));
+		for (Step const& st : c.steps) {
+			/* each change of the input regathers the lists: the bundles shown now */
+			hw = capture_bundle (s);
+			in = t->input ()->bundle ();
+			ASSERT_TRUE (hw);
+			Gdk::Point const p = cell_point (s, PortMatrixChannel (hw, st.src), PortMatrixChannel (in, st.dst));
+			Gdk::Point const e = cell_point (s, PortMatrixChannel (hw, st.src_end), PortMatrixChannel (in, st.dst_end));
+			switch (st.kind) {
+				case Step::Click:
+					send_button (body, GDK_BUTTON_PRESS, p, 1);
+					send_button (body, GDK_BUTTON_RELEASE, p, 1);
+					break;
+				case Step::PrimaryClick:
+					send_button (body, GDK_BUTTON_PRESS, p, 1, Zedor2ezu::Keyboard::PrimaryModifier);
+					send_button (body, GDK_BUTTON_RELEASE, p, 1, Zedor2ezu::Keyboard::PrimaryModifier);
+					break;
+				case Step::Drag:
+					send_button (body, GDK_BUTTON_PRESS, p, 1);
+					send_motion (body, e);
+					send_button (body, GDK_BUTTON_RELEASE, e, 1, GDK_BUTTON1_MASK);
+					break;
+				case Step::DragBack:
+					send_button (body, GDK_BUTTON_PRESS, p, 1);
+					send_motion (body, e);
+					send_motion (body, p);
+					send_button (body, GDK_BUTTON_RELEASE, p, 1, GDK_BUTTON1_MASK);
+					break;
+				case Step::ReleaseOutside: {
+					send_button (body, GDK_BUTTON_PRESS, p, 1);
+					Gdk::Rectangle const r = body.row_labels ()->parent_rectangle ();
+					send_button (body, GDK_BUTTON_RELEASE, Gdk::Point (r.get_x () + 2, r.get_y () + 2), 1, GDK_BUTTON1_MASK);
+					break;
+				}
+			}
+			program_fixture::iterate_for (20);
+		}
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return connections (t) == c.after; }, 2000)) << c.what;
+		/* the grid shows what the engine holds */
+		program_fixture::iterate_for (50);
+		hw = capture_bundle (s);
+		for (int k = 0; k < 3; ++k) {
+			for (int j = 0; j < 2; ++j) {
+				PortMatrixNode const n = s.row_index () == 0 ? PortMatrixNode (PortMatrixChannel (hw, k), PortMatrixChannel (in, j))
+				                                           : PortMatrixNode (PortMatrixChannel (in, j), PortMatrixChannel (hw, k));
+				EXPECT_EQ (s.get_association (n) == PortMatrixNode::ASSOCIATED, c.after.count (std::make_pair (k, j)) == 1) << c.what << " " << k << "," << j;
+			}
+		}
+	}
+}
+
+/* the input grid's own group holds the input's bundle; the sources run
+ * down the rows when there are more of them; the title names the IO */
+TEST_F (RoutingGrid, AnInputsGridAgainstEverySource)
+{
+	std::shared_ptr<AudioTrack> t = add_track ("vox", 1);
+	IOSelector& s = input_grid (t);
+	EXPECT_EQ (_window->get_title (), "vox input");
+	EXPECT_EQ (s.our_list (), 1);
+	ASSERT_EQ (s.list (1)->size (), 1u);
+	EXPECT_EQ ((*s.list (1)->begin ())->bundles ().front ()->bundle, t->input ()->bundle ());
+	EXPECT_EQ (s.type (), DataType::AUDIO);
+	EXPECT_EQ (s.arrangement (), PortMatrix::ROWS_LEFT_COLUMNS_BOTTOM) << "more sources than the one input: the sources run down the rows";
+	EXPECT_EQ (s.row_index (), 0);
+
+	std::vector<std::string> tabs;
+	for (std::shared_ptr<PortGroup> const& g : *s.list (0)) {
+		tabs.push_back (g->name);
+	}
+	EXPECT_NE (std::find (tabs.begin (), tabs.end (), "Busses"), tabs.end ());
+	EXPECT_EQ (tabs.back (), "Hardware");
+
+	/* a tab turns bold once anything of its group is connected (the tabs are
+	 * made again at each regathering: look for the current one) */
+	auto hardware_tab = [&] () -> std::string {
+		Gtk::Notebook& nb = s.row_notebook ();
+		for (int p = 0; p < nb.get_n_pages (); ++p) {
+			Gtk::Label* l = dynamic_cast<Gtk::Label*> (nb.get_tab_label (*nb.get_nth_page (p)));
+			if (l && l->get_text () == "Hardware") {
+				return l->get_label ();
+			}
+		}
+		return std::string ();
+	};
+	EXPECT_EQ (hardware_tab (), "Hardware");
+	t->input ()->connect (t->input ()->nth (0), captures ()[0], this);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return hardware_tab () == "<b>Hardware</b>"; }, 2000)) << hardware_tab ();
+	t->input ()->disconnect (this);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return hardware_tab () == "Hardware"; }, 2000)) << "and plain again with the last connection gone";
+
+	/* closing the window accepts */
+	bool accepted = false;
+	s.Finished.connect ([&] (PortMatrix::Result r) { accepted = r == PortMatrix::Accepted; });
+	GdkEventAny ev = {};
+	ev.type = GDK_DELETE;
+	ev.window = _window->get_window ()->gobj ();
+	gtk_widget_event (GTK_WIDGET (_window->gobj ()), (GdkEvent*) &ev);
+	EXPECT_TRUE (accepted);
+}
+
+/* whole bundles: a bundle cell is associated only when channel k meets
+ * channel k for every k and nothing crosses */
+TEST_F (RoutingGrid, WholeBundleCells)
+{
+	std::shared_ptr<AudioTrack> t = add_track ("pair", 2);
+	IOSelector& s = input_grid (t);
+	s.toggle_show_only_bundles ();
+	program_fixture::iterate_for (50);
+	ASSERT_TRUE (s.show_only_bundles ());
+	ASSERT_TRUE (show_group (s, s.other_list (), "Hardware"));
+	std::shared_ptr<Bundle> hw = capture_bundle (s);
+	ASSERT_TRUE (hw);
+	std::shared_ptr<Bundle> in = t->input ()->bundle ();
+	std::vector<std::string> const c = captures ();
+
+	struct Case {
+		char const* what;
+		std::vector<std::pair<int, int>> connected; /* capture, input */
+		PortMatrixNode::State state;
+	};
+	std::vector<Case> const cases = {
+		{ "nothing", {}, PortMatrixNode::NOT_ASSOCIATED },
+		{ "1 to 1 and 2 to 2", { { 0, 0 }, { 1, 1 } }, PortMatrixNode::ASSOCIATED },
+		{ "1 to 1 only", { { 0, 0 } }, PortMatrixNode::PARTIAL },
+		{ "1 to 2 only", { { 0, 1 } }, PortMatrixNode::PARTIAL },
+		{ "straight and crossed", { { 0, 0 }, { 1, 1 }, { 0, 1 } }, PortMatrixNode::PARTIAL },
+	};
+	PortMatrixNode const cell = s.row_index () == 0 ? PortMatrixNode (PortMatrixChannel (hw, -1), PortMatrixChannel (in, -1))
+	                                                : PortMatrixNode (PortMatrixChannel (in, -1), PortMatrixChannel (hw, -1));
+	for (Case const& k : cases) {
+		t->input ()->disconnect (this);
+		for (auto const& p : k.connected) {
+			t->input ()->connect (t->input ()->nth (p.second), c[p.first], this);
+		}
+		EXPECT_EQ (s.get_association (cell), k.state) << k.what;
+	}
+
+	/* a click on the bundle cell connects straight across and drops the crossing */
+	program_fixture::iterate_for (100);
+	hw = capture_bundle (s);
+	Gdk::Point p = cell_point (s, PortMatrixChannel (hw, 0), PortMatrixChannel (in, 0));
+	send_button (*s.body (), GDK_BUTTON_PRESS, p, 1);
+	send_button (*s.body (), GDK_BUTTON_RELEASE, p, 1);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return connections (t) == std::set<std::pair<int, int>> { { 0, 0 }, { 1, 1 } }; }, 2000));
+	program_fixture::iterate_for (100);
+	hw = capture_bundle (s);
+	p = cell_point (s, PortMatrixChannel (hw, 0), PortMatrixChannel (in, 0));
+	send_button (*s.body (), GDK_BUTTON_PRESS, p, 1);
+	send_button (*s.body (), GDK_BUTTON_RELEASE, p, 1);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return connections (t).empty (); }, 2000)) << "a full bundle cell clicked disconnects every pair";
+}
+
+/* the menu of an input's label: add a port, remove them from the last, the
+ * last one refused with its cause; a menu kept after its bundle went does nothing */
+TEST_F (RoutingGrid, MenuEditsTheInputsPorts)
+{
+	std::shared_ptr<AudioTrack> t = add_track ("edit", 2);
+	IOSelector& s = input_grid (t);
+	std::shared_ptr<Bundle> in = t->input ()->bundle ();
+
+	PortMatrixChannel whole (in, -1);
+	if (s.row_index () == 1) {
+		s.popup_menu (PortMatrixChannel (), whole, GDK_CURRENT_TIME);
+	} else {
+		s.popup_menu (whole, PortMatrixChannel (), GDK_CURRENT_TIME);
+	}
+	ASSERT_NE (s.menu (), nullptr);
+	std::vector<std::string> top;
+	Gtk::Menu* sub = nullptr;
+	for (Gtk::MenuItem& i : s.menu ()->items ()) {
+		top.push_back (i.get_label ());
+		if (i.get_label () == in->name ()) {
+			sub = i.get_submenu ();
+		}
+	}
+	std::vector<std::string> const expected_top = { in->name (), "", "Rescan", "Show individual ports", "Flip" };
+	EXPECT_EQ (top, expected_top);
+	ASSERT_NE (sub, nullptr);
+	std::vector<std::string> entries;
+	for (Gtk::MenuItem& i : sub->items ()) {
+		entries.push_back (i.get_label ());
+	}
+	std::vector<std::string> const expected = { "Add audio port", "Add MIDI port", "Remove all",
+		                                     "Remove '" + in->channel_name (0) + "'", "Remove '" + in->channel_name (1) + "'",
+		                                     "Disconnect all", "Disconnect all from '" + in->channel_name (0) + "'",
+		                                     "Disconnect all from '" + in->channel_name (1) + "'" };
+	/* the MIDI entry only where the input takes MIDI ports */
+	std::vector<std::string> expected_here = expected;
+	if (!t->input ()->can_add_port (DataType::MIDI)) {
+		expected_here.erase (expected_here.begin () + 1);
+	}
+	EXPECT_EQ (entries, expected_here);
+	s.menu ()->popdown ();
+
+	/* add one */
+	for (Gtk::MenuItem& i : sub->items ()) {
+		if (i.get_label () == "Add audio port") {
+			i.activate ();
+			break;
+		}
+	}
+	EXPECT_EQ (t->input ()->n_ports ().n_audio (), 3u);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return s.body ()->grid ()->group_size (s.visible_ports (1)) == 3; }, 3000)) << "the grid follows the new port";
+
+	/* remove all: the third, the second, and the last is refused with its cause */
+	{
+		DialogAnswerer a;
+		s.remove_all_channels (in);
+		EXPECT_EQ (t->input ()->n_ports ().n_audio (), 1u);
+		EXPECT_EQ (a.text, "Port removal not allowed");
+		EXPECT_EQ (a.secondary, "The last port cannot be removed");
+	}
+
+	/* a menu whose bundle went changes nothing */
+	std::shared_ptr<AudioTrack> other = add_track ("gone", 2);
+	s.setup_all_ports ();
+	program_fixture::iterate_for (50);
+	std::shared_ptr<Bundle> ob = other->output ()->bundle ();
+	ASSERT_TRUE (show_group (s, s.other_list (), "Tracks"));
+	if (s.row_index () == 0) {
+		s.popup_menu (PortMatrixChannel (), PortMatrixChannel (ob, -1), GDK_CURRENT_TIME);
+	} else {
+		s.popup_menu (PortMatrixChannel (ob, -1), PortMatrixChannel (), GDK_CURRENT_TIME);
+	}
+	ASSERT_NE (s.menu (), nullptr);
+	s.menu ()->popdown ();
+	std::vector<Gtk::MenuItem*> items;
+	for (Gtk::MenuItem& i : s.menu ()->items ()) {
+		if (Gtk::Menu* m = i.get_submenu ()) {
+			for (Gtk::MenuItem& j : m->items ()) {
+				items.push_back (&j);
+			}
+		}
+	}
+	ASSERT_FALSE (items.empty ());
+	ChanCount const n = other->output ()->n_ports ();
+	_tracks.pop_back ();
+	std::shared_ptr<RouteList> rl (new RouteList);
+	rl->push_back (other);
+	session->remove_routes (rl);
+	other.reset ();
+	ob.reset ();
+	program_fixture::iterate_for (100);
+	for (Gtk::MenuItem* i : items) {
+		if (i->get_label ().find ("Remove") == 0 || i->get_label ().find ("Disconnect") == 0) {
+			i->activate ();
+		}
+	}
+	EXPECT_EQ (t->input ()->n_ports ().n_audio (), 1u) << "nothing else changed";
+	(void) n;
+}
+
+/* Window > Audio Connections: the manager of every audio port, its title;
+ * the key f swaps the groups shown on the two axes */
+TEST_F (RoutingGrid, ConnectionManagersBehindTheWindowMenu)
+{
+	std::shared_ptr<AudioTrack> t = add_track ("managed", 2);
+	for (auto const& c : std::vector<std::pair<std::string, std::string>> { { "audio-connection-manager", "Audio Connection Manager" },
+		                                                                      { "midi-connection-manager", "MIDI Connection Manager" } }) {
+		Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Window", "toggle-" + c.first, false);
+		ASSERT_TRUE (act) << c.first;
+		EXPECT_TRUE (act->get_sensitive ()) << c.first << " is offered while a session is open";
+		act->activate ();
+		WM::ProxyBase* p = app->window_proxy (c.first);
+		ASSERT_NE (p, nullptr);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return p->get (false) && p->get (false)->get_mapped (); }, 5000)) << c.first;
+		GlobalPortMatrixWindow* w = dynamic_cast<GlobalPortMatrixWindow*> (p->get (false));
+		ASSERT_NE (w, nullptr) << c.first;
+		EXPECT_EQ (w->get_title (), c.second);
+	}
+
+	GlobalPortMatrixWindow* w = dynamic_cast<GlobalPortMatrixWindow*> (app->window_proxy ("audio-connection-manager")->get (false));
+	PortMatrix& m = w->matrix ();
+	ASSERT_TRUE (show_group (m, m.row_index (), "Hardware"));
+	ASSERT_TRUE (show_group (m, m.column_index (), "Busses"));
+	ASSERT_TRUE (m.can_flip ());
+	GdkEventKey k = {};
+	k.type = GDK_KEY_PRESS;
+	k.window = w->get_window ()->gobj ();
+	k.send_event = TRUE;
+	k.keyval = GDK_KEY_f;
+	k.time = GDK_CURRENT_TIME;
+	EXPECT_TRUE (m.key_press (&k));
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (m.visible_rows ()->name, "Busses");
+	EXPECT_EQ (m.visible_columns ()->name, "Hardware");
+
+	/* a click on a cell there connects the two ports themselves */
+	ASSERT_TRUE (show_group (m, 0, "Hardware"));
+	ASSERT_TRUE (show_group (m, 1, "Tracks"));
+	std::shared_ptr<Bundle> hw;
+	for (PortGroup::BundleRecord const* r : m.visible_ports (0)->bundles ()) {
+		if (r->bundle->offers_port (captures ()[0])) {
+			hw = r->bundle;
+		}
+	}
+	ASSERT_TRUE (hw);
+	Gdk::Point const p = cell_point (m, PortMatrixChannel (hw, 0), PortMatrixChannel (t->input ()->bundle (), 1));
+	send_button (*m.body (), GDK_BUTTON_PRESS, p, 1);
+	send_button (*m.body (), GDK_BUTTON_RELEASE, p, 1);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return t->input ()->nth (1)->connected_to (captures ()[0]); }, 2000));
+	w->hide ();
+	app->window_proxy ("midi-connection-manager")->get (false)->hide ();
+}
+
+/* what a strip's input or output button says its IO is connected to */
+TEST_F (RoutingGrid, IOButtonLabelsSayWhatFeedsAndWhatIsFed)
+{
+	std::shared_ptr<AudioTrack> t = add_track ("take", 2);
+	RouteList buses = session->new_audio_route (2, 2, nullptr, 1, "Drums", PresentationInfo::AudioBus, PresentationInfo::max_order);
+	ASSERT_EQ (buses.size (), 1u);
+	std::shared_ptr<Route> bus = buses.front ();
+	bus->output ()->disconnect (this);
+	std::vector<std::string> const c = captures ();
+	std::shared_ptr<IO> in = t->input ();
+	std::shared_ptr<Bundle> bus_out = bus->output ()->bundle ();
+
+	/* a hardware channel goes by its pretty name, else by its number */
+	auto hw_name = [] (std::string const& port, std::string const& marker) {
+		std::string const pretty = AudioEngine::instance ()->get_pretty_name_by_name (port);
+		return pretty.empty () ? port.substr (port.find (marker) + marker.length ()) : pretty;
+	};
+
+	IOButton ib (true);
+	ib.set_route (t, nullptr);
+
+	struct Case {
+		char const* what;
+		std::vector<std::pair<int, std::string>> connections; /* input port, source */
+		std::string label;
+	};
+	std::vector<Case> const cases = {
+		{ "nothing connected", {}, "In: -" },
+		{ "two capture channels, one each", { { 0, c[0] }, { 1, c[1] } }, "In: " + hw_name (c[0], "capture_") + "/" + hw_name (c[1], "capture_") },
+		{ "a bus's outputs, straight", { { 0, bus_out->channel_ports (0)[0] }, { 1, bus_out->channel_ports (1)[0] } }, "In: Drums" },
+		{ "one channel of the bus on both", { { 0, bus_out->channel_ports (1)[0] }, { 1, bus_out->channel_ports (1)[0] } }, "In: Drums " + bus_out->channel_name (1) },
+		{ "a capture channel and a bus channel", { { 0, c[0] }, { 1, bus_out->channel_ports (0)[0] } }, "In: *2*" },
+		{ "one port with two captures", { { 0, c[0] }, { 0, c[1] } }, "In: *2*" },
+	};
+	for (Case const& k : cases) {
+		in->disconnect (this);
+		for (auto const& p : k.connections) {
+			in->connect (in->nth (p.first), p.second, this);
+		}
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return ib.get_text () == k.label; }, 2000)) << k.what << ": " << ib.get_text ();
+	}
+
+	/* renaming a route named on the button relabels it */
+	in->disconnect (this);
+	in->connect (in->nth (0), bus_out->channel_ports (0)[0], this);
+	in->connect (in->nth (1), bus_out->channel_ports (1)[0], this);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return ib.get_text () == "In: Drums"; }, 2000));
+	bus->set_name ("Kit");
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return ib.get_text () == "In: Kit"; }, 2000)) << ib.get_text ();
+
+	/* the output button: what it offers, and a menu entry kept after the
+	 * button lost its route changes nothing */
+	/* a press on a button without a strip opens nothing */
+	IOButton ob (false);
+	ob.set_route (t, nullptr);
+	Gtk::Window holder;
+	holder.add (ob);
+	holder.show_all ();
+	program_fixture::iterate_for (50);
+	send_button (ob, GDK_BUTTON_PRESS, Gdk::Point (2, 2), 1);
+	EXPECT_TRUE (ob.menu ().items ().empty ());
+	holder.remove ();
+
+	std::shared_ptr<Route> master = session->master_out ();
+	ASSERT_TRUE (master);
+	in->disconnect (this);
+	t->output ()->connect_ports_to_bundle (master->input ()->bundle (), true, this);
+	IOButton mo (false);
+	mo.set_route (t, nullptr);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return mo.get_text () == "Out: " + master->name (); }, 2000)) << mo.get_text ();
+	ib.set_route (std::shared_ptr<Route> (), nullptr);
+	ib.update ();
+	EXPECT_EQ (ib.get_text (), "Input") << "unbound, the button names its side";
+	std::shared_ptr<RouteList> rl (new RouteList);
+	rl->push_back (bus);
+	session->remove_routes (rl);
+}
+
+/* Window > I/O Plugins: a pre-process plug-in in the upper row with its
+ * input and output buttons; its strip goes with it */
+TEST_F (RoutingGrid, IOPluginsWindowShowsTheSessionsPlugins)
+{
+	Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Window", "toggle-io-plugins", false);
+	ASSERT_TRUE (act);
+	EXPECT_TRUE (act->get_sensitive ()) << "offered while a session is open";
+	act->activate ();
+	WM::ProxyBase* proxy = app->window_proxy ("io-plugins");
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return proxy->get (false) && proxy->get (false)->get_mapped (); }, 5000));
+	IOPluginWindow* w = dynamic_cast<IOPluginWindow*> (proxy->get (false));
+	ASSERT_NE (w, nullptr);
+	EXPECT_EQ (w->get_title (), "I/O Plugins");
+	EXPECT_TRUE (w->pre_box ().strips ().empty ());
+
+	PluginManager& pm (PluginManager::instance ());
+	PluginInfoPtr info = pm.find_plugin (LV2, "urn:praxel:lv2/lv2/vq-eq/mono");
+	if (!info) {
+		pm.refresh ();
+		info = pm.find_plugin (LV2, "urn:praxel:lv2/lv2/vq-eq/mono");
+	}
+	ASSERT_TRUE (info) << "the build tree's mono EQ (LV2_PATH)";
+	/* as a drop or the selector gives it to the row */
+	SelectedPlugins chosen;
+	chosen.push_back (info->load (*session));
+	ASSERT_TRUE (chosen.front ());
+	EXPECT_FALSE (w->pre_box ().use_plugins (chosen));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return w->pre_box ().strips ().size () == 1; }, 5000));
+	EXPECT_TRUE (w->post_box ().strips ().empty ());
+	IOPluginWindow::IOPlugUI* strip = dynamic_cast<IOPluginWindow::IOPlugUI*> (w->pre_box ().strips ().front ());
+	ASSERT_NE (strip, nullptr);
+	std::shared_ptr<IOPlug> plug = strip->plug ();
+	ASSERT_TRUE (plug && plug->is_pre ());
+	EXPECT_EQ (strip->name_button ().get_text (), plug->name ());
+	EXPECT_EQ (strip->input_button ().get_text (), "In: -");
+	plug->input ()->connect (plug->input ()->nth (0), captures ()[0], this);
+	std::string const pretty = AudioEngine::instance ()->get_pretty_name_by_name (captures ()[0]);
+	std::string const hw = pretty.empty () ? "1" : pretty;
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return strip->input_button ().get_text () == "In: " + hw; }, 2000)) << strip->input_button ().get_text ();
+
+	strip->self_remove ();
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return w->pre_box ().strips ().empty (); }, 5000)) << "the strip goes with its plug-in";
+	w->hide ();
+}
+
+/* the import's progress: a worker writes the status as fast as it can
+ * while the window reads it; the bar stays within the whole import, Cancel
+ * follows the phase that may not be interrupted, hiding a finished job
+ * cancels nothing */
+TEST_F (RoutingGrid, ProgressWindowsFollowAFastWorker)
+{
+	struct Case {
+		float progress;
+		uint32_t current, total;
+		float fraction;
+	};
+	std::vector<Case> const cases = {
+		{ 0.5f, 2, 3, 0.5f },      /* second of three files, half done */
+		{ 0.f, 1, 4, 0.f },
+		{ 1.f, 4, 4, 1.f },
+		{ 0.5f, 0, 2, 0.25f },     /* not started counts as the first */
+		{ 1.f, 9, 3, 1.f },        /* a file number past the count */
+		{ 7.f, 1, 1, 1.f },        /* a progress past the end */
+		{ 0.5f, 1, 0, 0.f },       /* no files */
+	};
+	for (Case const& c : cases) {
+		EXPECT_FLOAT_EQ (ImportProgressWindow::fraction (c.progress, c.current, c.total), c.fraction) << c.current << " of " << c.total;
+	}
+
+	VELMOR::ImportStatus status;
+	status.total = 20;
+	status.current = 1;
+	status.freeze = true;
+	{
+		ImportProgressWindow w (&status, "Import", "Cancel Import");
+		EXPECT_EQ (w.get_title (), "Import");
+		EXPECT_EQ (w.cancel_button ()->get_label (), "Cancel Import");
+		std::atomic<bool> stop (false);
+		std::thread worker ([&] () {
+			for (uint32_t n = 0; !stop; ++n) {
+				status.current = 1 + n % 20;
+				status.progress = (n % 100) / 100.f;
+				status.set_doing_what ("Importing file " + std::to_string (n % 20) + " with a long enough name to need its buffer");
+			}
+		});
+		double highest = 0;
+		bool insensitive_seen = false;
+		program_fixture::wait_for ([&] {
+			highest = std::max (highest, w.bar ().get_fraction ());
+			insensitive_seen = insensitive_seen || !w.cancel_button ()->is_sensitive ();
+			return false;
+		}, 600);
+		EXPECT_TRUE (insensitive_seen) << "no cancel while the import may not be interrupted";
+		status.freeze = false;
+		EXPECT_TRUE (program_fixture::wait_for ([&] {
+			highest = std::max (highest, w.bar ().get_fraction ());
+			return w.cancel_button ()->is_sensitive ();
+		}, 2000));
+		stop = true;
+		worker.join ();
+		EXPECT_LE (highest, 1.0);
+		EXPECT_GT (highest, 0.0);
+		EXPECT_NE (std::string (w.file_label ().get_text ()).find ("Importing file"), std::string::npos);
+		w.cancel_button ()->clicked ();
+		EXPECT_TRUE (status.cancel) << "Cancel asks the worker to stop";
+	}
+
+	/* a finished job's window hidden: nothing cancelled; an unfinished one: cancelled */
+	VELMOR::InterThreadInfo job;
+	{
+		InterthreadProgressWindow w (&job, "Freeze", "Cancel Freeze");
+		job.progress = 1;
+		job.done = true;
+		w.hide ();
+		EXPECT_FALSE (job.cancel);
+	}
+	VELMOR::InterThreadInfo unfinished;
+	{
+		InterthreadProgressWindow w (&unfinished, "Freeze", "Cancel Freeze");
+		w.hide ();
+		EXPECT_TRUE (unfinished.cancel) << "closing the window cancels an unfinished job";
+	}
+}
+
+/* splitting loose port names into bundles */
+TEST (PortGroupListRules, CommonPrefixes)
+{
+	struct Case {
+		std::vector<std::string> names;
+		std::string prefix;
+	};
+	std::vector<Case> const cases = {
+		{ { "system:capture_1", "system:capture_2" }, "system:" },
+		{ { "x:a/1", "x:a/2" }, "x:a/" },
+		{ { "x:a/1", "x:b/1" }, "x:" },
+		{ { "system:capture_1", "foo" }, "" },
+		{ {}, "" },
+		{ { "" }, "" },
+		{ { "plain" }, "" },
+	};
+	for (Case const& c : cases) {
+		EXPECT_EQ (PortGroupList::common_prefix (c.names), c.prefix) << (c.names.empty () ? std::string ("(none)") : c.names[0]);
+	}
+	EXPECT_TRUE (PortGroupList::port_has_prefix ("Praxel:out", "Praxel:"));
+	EXPECT_FALSE (PortGroupList::port_has_prefix ("Prax", "Praxel:"));
+}
+
+/* a group keeps one bundle of the same ports; a smaller bundle whose every
+ * channel a strictly larger one carries goes */
+TEST (PortGroupRules, DuplicatesAndStrictlyLargerBundles)
+{
+	auto bundle = [] (std::string const& name, std::vector<std::vector<std::string>> const& channels) {
+		std::shared_ptr<Bundle> b (new Bundle (name, false));
+		for (auto const& c : channels) {
+			b->add_channel (name, DataType::AUDIO, c);
+		}
+		return b;
+	};
+	PortGroup g ("Hardware");
+	int changes = 0;
+	ZELT::ScopedConnection c;
+	g.Changed.connect_same_thread (c, [&] () { ++changes; });
+
+	std::shared_ptr<Bundle> a = bundle ("a", { { "p1" }, { "p2" } });
+	std::shared_ptr<Bundle> eight = bundle ("b", { { "p1" }, { "p2" }, { "p3" }, { "p4" }, { "p5" }, { "p6" }, { "p7" }, { "p8" } });
+	std::shared_ptr<Bundle> pair = bundle ("c", { { "p1", "p2" } });
+	std::shared_ptr<Bundle> same = bundle ("d", { { "p1" }, { "p2" } });
+	g.add_bundle (a);
+	g.add_bundle (a);
+	g.add_bundle (same);
+	EXPECT_EQ (g.bundles ().size (), 1u) << "the same bundle, and one of the same ports, is refused";
+	EXPECT_EQ (changes, 1);
+	g.add_bundle (same, true);
+	EXPECT_EQ (g.bundles ().size (), 2u) << "unless duplicates are allowed";
+	g.remove_duplicates ();
+	EXPECT_EQ (g.bundles ().size (), 2u) << "equal counts: neither is strictly larger";
+	g.add_bundle (eight);
+	g.add_bundle (pair);
+	g.remove_duplicates ();
+	std::vector<std::string> left;
+	for (PortGroup::BundleRecord const* r : g.bundles ()) {
+		left.push_back (r->bundle->name ());
+	}
+	EXPECT_EQ (left, (std::vector<std::string> { "b", "c" })) << "a and d are inside b; c's channel of two ports is not";
+	int const before = changes;
+	g.clear ();
+	g.clear ();
+	EXPECT_EQ (changes, before + 2) << "clearing an empty group still tells";
+}
