@@ -4,37 +4,29 @@
  * The stem is the track's playlist itself (the tone, at its level, whatever
  * the track's mute says), where the mix of the session is silent. */
 
-#include <cmath>
-
 #include <glib/gstdio.h>
-#include <gtkmm/treeview.h>
+#include <gtkmm/button.h>
 
 #include "../common/test_support.h"
+#include "common_steps.h"
 #include "journey.h"
 
 #include "velmor/control/controls.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
-#include "app/ui/velmor_ui.h"
-
 using namespace journey;
 
 namespace {
 
-VELMOR::Session*
-session ()
-{
-	return VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->session () : nullptr;
-}
-
 bool
 track_muted ()
 {
-	if (!session ()) {
+	VELMOR::Session* s = program_session ();
+	if (!s) {
 		return false;
 	}
-	for (auto const& r : *session ()->get_routes ()) {
+	for (auto const& r : *s->get_routes ()) {
 		if (std::dynamic_pointer_cast<VELMOR::AudioTrack> (r) && r->mute_control ()->muted ()) {
 			return true;
 		}
@@ -65,15 +57,7 @@ TEST (Journeys, AnUnprocessedStemOfAMutedTrackCarriesItsPlaylist)
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("stems") == 0; }));
-		ASSERT_TRUE (u.menu ({ "Editor", "Import Audio/MIDI files..." }));
-		std::string const dialog = "Import Audio/MIDI files";
-		ASSERT_TRUE (u.wait_for_window (dialog));
-		Look const files = Look::of<Gtk::TreeView> ().in (dialog);
-		ASSERT_TRUE (u.click_row (files, "home"));
-		ASSERT_TRUE (u.click_row (files, "media", 2));
-		ASSERT_TRUE (u.click_row (files, "tone.wav"));
-		ASSERT_TRUE (u.click (Look::text ("Import").in (dialog)));
-		ASSERT_TRUE (u.wait_for_window_gone (dialog));
+		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
 		Look const header = Look::named ("AudioTrackControlsBase*").in_main_window ();
 		ASSERT_TRUE (u.wait_for (header));
 
