@@ -43,7 +43,6 @@
 #include "canvas/canvas.h"
 
 #include "editing/editor/editor.h"
-#include "routing/import_progress_window.h"
 #include "editing/editor/editor_cursor.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
@@ -53,6 +52,51 @@ using namespace VELMOR;
 using namespace Temporal;
 using namespace Editing;
 using ZELT::string_compose;
+
+namespace {
+
+/* The import's progress: which file of how many, what the engine does,
+ * how far it got within the file, and a button that cancels it (made
+ * insensitive while the engine may not be interrupted). */
+class ImportProgressWindow : public Gtk::Dialog
+{
+public:
+	ImportProgressWindow (ImportStatus& s)
+		: Gtk::Dialog (_("Import"), true)
+		, status (s)
+	{
+		status.cancel = false;
+		label.set_alignment (0, 0.5);
+		what.set_alignment (0, 0.5);
+		get_vbox ()->pack_start (label, false, false, 6);
+		get_vbox ()->pack_start (what, false, false, 2);
+		get_vbox ()->pack_start (bar, false, false, 6);
+		cancel = add_button (_("Cancel Import"), Gtk::RESPONSE_CANCEL);
+		cancel->signal_clicked ().connect ([this] () { status.cancel = true; });
+		signal_delete_event ().connect ([this] (GdkEventAny*) { status.cancel = true; return true; });
+		set_default_size (400, -1);
+		poll = Glib::signal_timeout ().connect ([this] () { update (); return !status.all_done.load (); }, 100);
+	}
+
+	~ImportProgressWindow () { poll.disconnect (); }
+
+	void update ()
+	{
+		label.set_text (string_compose (_("Importing file: %1 of %2"), status.current.load (), status.total.load ()));
+		what.set_markup ("<i>" + Glib::Markup::escape_text (status.doing_what_text ()) + "</i>");
+		bar.set_fraction (std::max (0.f, std::min (1.f, status.progress.load ())));
+		cancel->set_sensitive (!status.freeze.load ());
+	}
+
+	ImportStatus& status;
+	Gtk::Label label;
+	Gtk::Label what;
+	Gtk::ProgressBar bar;
+	Gtk::Button* cancel;
+	sigc::connection poll;
+};
+
+} // namespace
 
 void
 Editor::do_import (std::vector<std::string> paths, ImportDisposition disposition, ImportMode mode, SrcQuality quality, MidiTrackNameSource mts,
@@ -87,7 +131,7 @@ Editor::do_import (std::vector<std::string> paths, ImportDisposition disposition
 	import_status.midi_track_name_source = mts;
 
 	{
-		ImportProgressWindow progress (&import_status, _("Import"), _("Cancel Import"));
+		ImportProgressWindow progress (import_status);
 
 		if (disposition == ImportMergeFiles) {
 			bool go = true;
@@ -255,7 +299,7 @@ Editor::embed_audio_from_video (std::string path, samplepos_t n, bool lock_to_vi
 	import_status.total = (uint32_t) paths.size ();
 	import_status.all_done = false;
 
-	ImportProgressWindow progress (&import_status, _("Import"), _("Cancel Import"));
+	ImportProgressWindow progress (import_status);
 	progress.show_all ();
 
 	const std::string pgroup_id = Playlist::generate_pgroup_id ();
