@@ -1158,15 +1158,9 @@ LuaInstance::lua_slot (ZELT::ID const& id, std::string& name, std::string& scrip
 bool
 LuaInstance::call_named_action (std::string const& name, std::string const& argument)
 {
-	std::string path;
-	for (LuaScriptInfo const& info : lua_scripts_of_type ("EditorAction", VELMOR::lua_search_path ())) {
-		if (info.name == name && info.factory) {
-			path = info.path;
-			break;
-		}
-	}
+	LuaScriptInfoPtr info = LuaScripting::instance ().by_name (name, LuaScriptInfo::EditorAction);
 	std::string code;
-	if (path.empty () || !ZELT::read_file (path, code, action_max_size)) {
+	if (!info || !ZELT::read_file (info->path, code, script_max_size)) {
 		ZELT::error << ZELT::string_compose (_("There is no action script '%1'"), name) << ZELT::endmsg;
 		return false;
 	}
