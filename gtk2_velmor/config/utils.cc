@@ -548,13 +548,13 @@ VELMOR_UI_UTILS::convert_drop_to_paths (std::vector<string>& paths, Gtk::Selecti
 			try {
 				/* a file of this machine only: a URI naming another host
 				 * would otherwise be read as a local path */
-				Glib::ustring host;
-				const std::string path = Glib::filename_from_uri (uri, host);
+				const std::string::size_type slash = uri.find ('/', 7);
+				const std::string host = uri.substr (7, slash == std::string::npos ? std::string::npos : slash - 7);
 				if (!host.empty () && host != "localhost") {
 					warning << string_compose (_("Cannot use dropped file \"%1\": it is on another machine"), uri) << endmsg;
 					continue;
 				}
-				paths.push_back (path);
+				paths.push_back (Glib::filename_from_uri (host.empty () ? uri : "file://" + uri.substr (slash == std::string::npos ? uri.size () : slash)));
 			} catch (Glib::ConvertError const& e) {
 				/* one malformed URI spoils nothing else */
 				warning << string_compose (_("Cannot use dropped file \"%1\": %2"), uri, e.what ()) << endmsg;
