@@ -95,7 +95,7 @@ RCOptionEditor::RCOptionEditor ()
 	_transport_masters_widget.reset (new TransportMastersWidget);
 	_ui_config_connection = UIConfiguration::instance ().ParameterChanged.connect (sigc::mem_fun (*this, &RCOptionEditor::parameter_changed));
 
-	/* ---- 42.105 ---- */
+	/* ---- General ---- */
 	add_option (_("General"), new OptionEditorHeading (_("Audio/MIDI Setup")));
 	add_option (_("General"), new RcActionButton (_("Show Audio/MIDI Setup Window"), [this] () { show_audio_setup (); }));
 	{ /* 3 */
@@ -146,7 +146,7 @@ RCOptionEditor::RCOptionEditor ()
 		add_option (_("General"), bo);
 	}
 
-	/* ---- 42.106 ---- */
+	/* ---- Appearance ---- */
 	add_option (_("Appearance"), new OptionEditorHeading (_("Theme")));
 	{ /* 2 */
 		BoolOption* bo = new BoolOption ("use-route-color-widely", _("Color faders with track/bus colors"), UI_ACCESS (use_route_color_widely));
@@ -266,7 +266,7 @@ RCOptionEditor::RCOptionEditor ()
 	}
 	add_option (_("Appearance/Editor"), new OptionEditorBlank ());
 
-	/* ---- 42.107 ---- */
+	/* ---- Appearance: waveforms ---- */
 	add_option (_("Appearance/Waveform"), new OptionEditorHeading (_("Editor Waveforms")));
 	{
 		/* regions draw their waveforms, or only their names and outlines */
@@ -334,7 +334,7 @@ RCOptionEditor::RCOptionEditor ()
 	add_option (_("Appearance/Application Bar"), new ColumVisibilityOption ("action-table-columns", _("Display Action-Buttons"), 6, UI_ACCESS (action_table_columns)));
 	add_option (_("Appearance/Application Bar"), new OptionEditorBlank ());
 
-	/* ---- 42.108 ---- */
+	/* ---- Appearance: size and scale ---- */
 	add_option (_("Appearance/Size and Scale"), new OptionEditorHeading (_("User Interface Size and Scale")));
 	{ /* 2 */
 		ComboOption<float>* co = new ComboOption<float> ("praxel-strip-scale", _("Mixer strip scale"),
@@ -399,7 +399,7 @@ RCOptionEditor::RCOptionEditor ()
 		add_option (_("Appearance/Colors"), bo);
 	}
 
-	/* ---- 42.109 ---- */
+	/* ---- Window behaviour ---- */
 	{
 		OptionEditorHeading* quirks = new OptionEditorHeading (_("Various Workarounds for Windowing Systems"));
 		quirks->set_note (ZELT::string_compose (_("Rules for closing, minimizing, maximizing, and stay-on-top can vary with each version of your OS, and the preferences that you've set in your OS.\n\nYou can adjust the options, below, to change how application windows and dialogs behave.\n\nThese settings will only take effect after %1 is restarted.\n\t"), PROGRAM_NAME));
@@ -455,7 +455,7 @@ RCOptionEditor::RCOptionEditor ()
 	}
 	add_option (_("Appearance/Regions"), new BoolComboOption ("show-region-gain", _("Show gain envelopes in audio regions"), _("in all modes"), _("only in Draw and Internal Edit modes"), UI_ACCESS (show_region_gain)));
 
-	/* ---- 42.110 ---- */
+	/* ---- Editor ---- */
 	add_option (_("Editor"), new OptionEditorHeading (_("Scroll and Zoom Behaviors")));
 	{ /* 2 */
 		BoolOption* bo = new BoolOption ("use-time-rulers-to-zoom-with-vertical-drag", _("Zoom with vertical drag in rulers"), UI_ACCESS (use_time_rulers_to_zoom_with_vertical_drag));
@@ -548,7 +548,7 @@ RCOptionEditor::RCOptionEditor ()
 		add_option (_("Editor"), co);
 	}
 
-	/* ---- 42.111 ---- */
+	/* ---- Editor: snap and modifiers ---- */
 	add_option (_("Editor/Snap"), new OptionEditorHeading (_("General Snap options:")));
 	{ /* 2 */ /* lower 10, upper 200, step 1, page 10, unit text "" (none), scale 1, digits 0 */
 		SpinOption<unsigned int>* so = new SpinOption<unsigned int> ("snap-threshold", _("Snap Threshold (pixels)"), UI_ACCESS (snap_threshold), 10, 200, 1, 10, "", 1, 0);
@@ -620,9 +620,7 @@ RCOptionEditor::RCOptionEditor ()
 	add_option (_("Editor/Modifiers"), new KeyboardOptions ());
 	add_option (_("Editor/Modifiers"), new OptionEditorBlank ());
 
-	/* ---- 42.112 ---- */
-
-	/* ---- 42.113 ---- */
+	/* ---- MIDI ---- */
 	add_option (_("MIDI"), new OptionEditorHeading (_("Session")));
 	{ /* 2 */ /* −1, 65536 (not 127), 1, 10, empty unit, 1, 0 */
 		SpinOption<int>* so = new SpinOption<int> ("initial-program-change", _("Initial program change"), RC_ACCESS (initial_program_change), -1, 65536, 1, 10, "", 1, 0);
@@ -700,7 +698,7 @@ RCOptionEditor::RCOptionEditor ()
 	add_option (_("MIDI/MIDI Port Config"), new MidiPortOptions ());
 	add_option (_("MIDI"), new OptionEditorBlank ());
 
-	/* ---- 42.114 ---- */
+	/* ---- Transport ---- */
 	add_option (_("Transport"), new OptionEditorHeading (_("General")));
 	{ /* 2 */
 		BoolOption* bo = new BoolOption ("name-new-markers", _("Prompt for new marker names"), UI_ACCESS (name_new_markers));
@@ -801,7 +799,7 @@ RCOptionEditor::RCOptionEditor ()
 		add_option (_("Transport"), bo);
 	}
 
-	/* ---- 42.115 ---- */
+	/* ---- Transport: chase and timecode ---- */
 	add_option (_("Transport/Chase"), new OptionEditorHeading (_("MIDI Machine Control (MMC)")));
 	{ /* 2 */
 		BoolOption* bo = new BoolOption ("mmc-control", _("Respond to MMC commands"), RC_ACCESS (mmc_control));
@@ -869,7 +867,7 @@ RCOptionEditor::RCOptionEditor ()
 		add_option (_("Transport/Generate"), bo);
 	}
 
-	/* ---- 42.116 ---- */
+	/* ---- Transport: plug-ins ---- */
 	add_option (_("Transport"), new OptionEditorHeading (_("Plugins")));
 	{ /* 2 */
 		BoolOption* bo = new BoolOption ("plugins-stop-with-transport", _("Silence plugins when the transport is stopped"), RC_ACCESS (plugins_stop_with_transport));
@@ -956,7 +954,7 @@ RCOptionEditor::RCOptionEditor ()
 		add_option (_("Plugins/GUI"), co);
 	}
 
-	/* ---- 42.117 ---- */
+	/* ---- Plug-ins ---- */
 	add_option (_("Plugins/VST"), new OptionEditorHeading (_("VST")));
 	{ /* 2 */
 		BoolOption* bo = new BoolOption ("use-macvst", _("Enable Mac VST2 support (requires restart or re-scan)"), RC_ACCESS (use_macvst));
@@ -1021,7 +1019,7 @@ RCOptionEditor::RCOptionEditor ()
 
 
 
-	/* ---- 42.118 ---- */
+	/* ---- Monitoring ---- */
 	add_option (_("Monitoring"), new OptionEditorHeading (_("Monitoring")));
 	{ /* 2 */
 		ComboOption<VELMOR::MonitorModel>* co = new ComboOption<VELMOR::MonitorModel> ("monitoring-model", _("Record monitoring handled by"), RC_ACCESS (monitoring_model));
@@ -1075,7 +1073,7 @@ RCOptionEditor::RCOptionEditor ()
 		add_option (_("Monitoring"), co);
 	}
 
-	/* ---- 42.119 ---- */
+	/* ---- Signal flow ---- */
 	add_option (_("Signal Flow"), new OptionEditorHeading (_("Master")));
 	{ /* 2 */
 		BoolOption* bo = new BoolOption ("use-master-volume", _("Enable master-bus output gain control"), RC_ACCESS (use_master_volume));
@@ -1153,7 +1151,7 @@ RCOptionEditor::RCOptionEditor ()
 		add_option (_("Signal Flow"), bo);
 	}
 
-	/* ---- 42.120 ---- */
+	/* ---- Metronome ---- */
 	add_option (_("Metronome"), new OptionEditorHeading (_("Metronome")));
 	add_option (_("Metronome"), new ClickOptions (_rc_config));
 	add_option (_("Metronome"), new OptionEditorHeading (_("Options")));
@@ -1170,7 +1168,7 @@ RCOptionEditor::RCOptionEditor ()
 	add_option (_("Metronome"), new OptionEditorBlank ());
 	add_option (_("Control Surfaces"), new ControlSurfacesOptions ());
 
-	/* ---- 42.199 ---- */
+	/* ---- Metering ---- */
 	add_option (S_("Preferences|Metering"), new OptionEditorHeading (_("Meterbridge meters")));
 	{ /* 9 */
 		ComboOption<float>* co = new ComboOption<float> ("meter-hold", _("Peak hold time"), UI_ACCESS (meter_hold));
@@ -1259,7 +1257,7 @@ RCOptionEditor::RCOptionEditor ()
 		add_option (S_("Preferences|Metering"), co);
 	}
 
-	/* ---- 42.121 ---- */
+	/* ---- Performance ---- */
 	unsigned int const hwcpus = ZELT::hardware_concurrency ();
 	auto add_processor_counts = [hwcpus] (ComboOption<int>& co) {
 		for (unsigned int i = 1; i <= hwcpus; ++i) {
