@@ -10,6 +10,7 @@
 #include "app/ui/velmor_ui.h"
 
 #include "look.h"
+#include "sound_file.h"
 #include "user.h"
 
 namespace journey {
@@ -77,6 +78,55 @@ import_files (User& u, std::string const& folder, std::vector<std::string> const
 		r = u.wait_for_window_gone (dialog);
 	}
 	return r;
+}
+
+::testing::AssertionResult
+record_and_save (User& u, double seconds, std::string const& sound_dir)
+{
+	::testing::AssertionResult r = u.key ("<Shift>r");
+	if (r) {
+		r = u.key ("space");
+	}
+	if (r) {
+		r = u.wait_until ("recording", [&] { return u.gui ([] { return program_session ()->actively_recording (); }); }, 10000);
+	}
+	if (r) {
+		r = u.wait_until ("the take's length", [&] {
+			return u.gui ([&] {
+				VELMOR::Session* s = program_session ();
+				return (double) s->capture_duration () >= seconds * s->sample_rate ();
+			});
+		}, 20000);
+	}
+	if (r) {
+		r = u.key ("space");
+	}
+	if (r) {
+		r = u.wait_until ("stopped", [&] { return u.gui ([] { return !program_session ()->transport_rolling (); }); }, 10000);
+	}
+	if (r) {
+		r = u.wait_until ("the take on the track", [&] { return !wav_files_in (sound_dir).empty (); }, 10000);
+	}
+	if (r) {
+		r = u.key ("<Control>s");
+	}
+	if (r) {
+		r = u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); });
+	}
+	return r;
+}
+
+bool
+input_connected (std::string const& state, std::string const& io, std::string const& port)
+{
+	std::string const head = "<IO name=\"" + io + "\"";
+	for (size_t at = state.find (head); at != std::string::npos; at = state.find (head, at + 1)) {
+		std::string const node = state.substr (at, state.find ("</IO>", at) - at);
+		if (node.find ("direction=\"Input\"") != std::string::npos && node.find ("<Connection other=\"" + port + "\"") != std::string::npos) {
+			return true;
+		}
+	}
+	return false;
 }
 
 ::testing::AssertionResult

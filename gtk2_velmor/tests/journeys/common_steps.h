@@ -30,6 +30,15 @@ VELMOR::Session* program_session ();
  * dialog offers them, "Add and Close"; waits until the session has them. */
 ::testing::AssertionResult add_audio_tracks (User&, int n);
 
+/* Records as a user does with the keys: Shift+R arms the transport, space
+ * rolls until the take is `seconds` long and stops it; waits for the take's
+ * file in `sound_dir`, then saves with Ctrl+S and waits until it is saved. */
+::testing::AssertionResult record_and_save (User&, double seconds, std::string const& sound_dir);
+
+/* Whether the saved session text `state` connects the input of the IO named
+ * `io` to the port `port`. */
+bool input_connected (std::string const& state, std::string const& io, std::string const& port);
+
 /* The text of the tooltip on the screen ("" when none is up): what its
  * label shows, mark-up taken as mark-up. */
 std::string shown_tooltip (User&);

@@ -23,6 +23,7 @@
 #include "pages/track_record_axis.h"
 
 #include "../common/test_support.h"
+#include "common_steps.h"
 #include "journey.h"
 
 using namespace journey;
@@ -130,33 +131,14 @@ TEST (Journeys, RecordFromTheRecorderTab)
 		}));
 
 		/* two seconds recorded */
-		ASSERT_TRUE (u.key ("<Shift>r"));
-		ASSERT_TRUE (u.key ("space"));
-		ASSERT_TRUE (u.wait_until ("recording", [&] { return u.gui ([] { return VELMOR_UI::theVelmorUI->session ()->actively_recording (); }); }, 10000));
-		ASSERT_TRUE (u.wait_until ("two seconds of take", [&] {
-			return u.gui ([] {
-				VELMOR::Session* s = VELMOR_UI::theVelmorUI->session ();
-				return s->capture_duration () >= 2 * s->sample_rate ();
-			});
-		}, 20000));
-		ASSERT_TRUE (u.key ("space"));
-		ASSERT_TRUE (u.wait_until ("stopped", [&] { return u.gui ([] { return !VELMOR_UI::theVelmorUI->session ()->transport_rolling (); }); }, 10000));
-		ASSERT_TRUE (u.wait_until ("the take on the track", [&] { return !wav_files_in (sound_dir).empty (); }, 10000));
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !VELMOR_UI::theVelmorUI->session ()->dirty (); }); }));
+		ASSERT_TRUE (record_and_save (u, 2.0, sound_dir));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
 
 	/* the session file: track 1's input connected to capture 1 */
 	const std::string state = test_support::read_file (home.home () + "/song/song.praxel");
-	bool connected = false;
-	for (size_t io = state.find ("<IO name=\"track 1\""); io != std::string::npos; io = state.find ("<IO name=\"track 1\"", io + 1)) {
-		const std::string node = state.substr (io, state.find ("</IO>", io) - io);
-		if (node.find ("direction=\"Input\"") != std::string::npos && node.find ("<Connection other=\"" + capture1 + "\"") != std::string::npos) {
-			connected = true;
-		}
-	}
+	const bool connected = input_connected (state, "track 1", capture1);
 	EXPECT_TRUE (connected) << "track 1's input is not connected to " << capture1 << " in the session file";
 
 	/* the take: two seconds or more of the sine at -6 dBFS */
