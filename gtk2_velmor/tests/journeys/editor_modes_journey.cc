@@ -125,7 +125,15 @@ TEST (Journeys, EditPointRippleMarkerClickAndZoomPresetsFromTheirMenus)
 		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.main_window_title ().find ('*') == std::string::npos; }));
 		ASSERT_TRUE (u.quit ());
 	};
-	EXPECT_TRUE (run_program (home, { "-N", "modes" }, steps));
+	std::string output;
+	RunOptions options;
+	options.output = &output;
+	EXPECT_TRUE (run_program (home, { "-N", "modes" }, steps, options));
+	/* every colour the windows ask the theme for is in it */
+	for (size_t at = output.find ("Color "); at != std::string::npos; at = output.find ("Color ", at + 1)) {
+		std::string const line = output.substr (at, output.find ('\n', at) - at);
+		EXPECT_EQ (line.find (" not found"), std::string::npos) << line;
+	}
 
 	/* the editor's choices are kept with the session, the modes with the user */
 	std::string const instant = test_support::read_file (home.home () + "/modes/instant.xml");
