@@ -173,7 +173,14 @@ TEST (Journeys, SidePaneListsRegionsAndTracksAndTheLocationsWindowAddsAMarker)
 		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.main_window_title ().find ('*') == std::string::npos; }));
 		ASSERT_TRUE (u.quit ());
 	};
-	ASSERT_TRUE (run_program (home, { "-N", "lists" }, steps));
+	std::string output;
+	RunOptions options;
+	options.output = &output;
+	ASSERT_TRUE (run_program (home, { "-N", "lists" }, steps, options));
+	/* the lists filled without the toolkit complaining about their models */
+	for (const char* complaint : { "gtk_tree_model", "gtk_list_store", "gtk_tree_store", "GtkTreeModel", "Gtk-CRITICAL" }) {
+		EXPECT_EQ (output.find (complaint), std::string::npos) << output.substr (output.find (complaint), 300);
+	}
 
 	/* what the file holds */
 	std::string const xml = test_support::read_file (home.home () + "/lists/lists.praxel");
