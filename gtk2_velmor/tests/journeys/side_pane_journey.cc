@@ -104,15 +104,7 @@ TEST (Journeys, SidePaneListsRegionsAndTracksAndTheLocationsWindowAddsAMarker)
 		ASSERT_TRUE (u.wait_until ("three tracks", [&] { return u.gui ([] { return (int) session ()->get_tracks ()->size (); }) == 3; }));
 
 		/* a WAV through the menu */
-		ASSERT_TRUE (u.menu ({ "Editor", "Import Audio/MIDI files..." }));
-		std::string const dialog = "Import Audio/MIDI files";
-		ASSERT_TRUE (u.wait_for_window (dialog));
-		Look const files = Look::of<Gtk::TreeView> ().in (dialog);
-		ASSERT_TRUE (u.click_row (files, "home"));
-		ASSERT_TRUE (u.click_row (files, "media", 2));
-		ASSERT_TRUE (u.click_row (files, "tone.wav"));
-		ASSERT_TRUE (u.click (Look::text ("Import").in (dialog)));
-		ASSERT_TRUE (u.wait_for_window_gone (dialog));
+		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
 
 		/* the side pane, its Regions page picked in the first selector */
 		ASSERT_TRUE (u.click (Look::text ("Right").in_main_window ()));
