@@ -1,7 +1,8 @@
 /* The import window as a user meets it: Ctrl+I opens it; two stereo files
  * picked together, one track per channel, copied: four mono tracks show in
  * the editor, the session's sound folder holds the copies with each file's
- * channels, and the quick export then offers the session's range. */
+ * channels, and the quick export then offers the session's range with a
+ * preset to export it. */
 
 #include <algorithm>
 
@@ -108,6 +109,8 @@ TEST (Journeys, ImportWindowOneTrackPerChannelThenQuickExportTheSession)
 				return false;
 			});
 		}));
+		/* a new home has the program's presets: one is chosen, Export works */
+		EXPECT_TRUE (u.gui ([] { return quick_export () && quick_export ()->export_button ()->get_sensitive (); })) << "no preset to export with";
 		ASSERT_TRUE (u.key ("Escape", "Quick Audio Export"));
 		ASSERT_TRUE (u.wait_for_window_gone ("Quick Audio Export"));
 		ASSERT_TRUE (u.key ("<Control>s"));
