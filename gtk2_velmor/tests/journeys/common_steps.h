@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+class SoundFileOmega;
+
 namespace VELMOR {
 class Session;
 }
@@ -22,10 +24,15 @@ struct Point;
 /* GUI thread: the program's session (null while none is open). */
 VELMOR::Session* program_session ();
 
-/* Editor > "Import Audio/MIDI files...": in the dialog, the home folder from
- * the places, then its folder `folder`, the files `names` picked together,
- * "Import"; waits for the dialog to go. */
-::testing::AssertionResult import_files (User&, std::string const& folder, std::vector<std::string> const& names);
+/* Editor > "Import Audio/MIDI files...": in the import window, the home
+ * folder from the places, then its folder `folder`, the files `names`
+ * picked together, the mapping `mapping` from its list (when not empty),
+ * "Import"; when the import is done the window is closed with Escape. */
+::testing::AssertionResult import_files (User&, std::string const& folder, std::vector<std::string> const& names,
+                                         std::string const& mapping = std::string ());
+
+/* GUI thread: the import window (null before the first import). */
+SoundFileOmega* import_window ();
 
 /* Track > "Add New Track, Bus, VCA or Foldback...": `n` audio tracks as the
  * dialog offers them, "Add and Close"; waits until the session has them. */
