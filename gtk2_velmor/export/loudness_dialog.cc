@@ -406,8 +406,14 @@ LoudnessDialog::sync_preset_buttons ()
 {
 	CLoudnessPreset p = _preset;
 	bool const known = _presets.find_preset (p);
+	/* a user preset may have a built-in's targets: it can still go */
+	ALoudnessPreset const a (_preset);
+	bool user = false;
+	for (ALoudnessPreset const& q : _presets) {
+		user = user || (q.user && q == a);
+	}
 	_save.set_sensitive (!known);
-	_remove.set_sensitive (known && p.user);
+	_remove.set_sensitive (user);
 }
 
 bool

@@ -140,7 +140,79 @@ TEST_F (LoudnessTest, PresetsAreFoundByTargetsAndUserOnesLiveInTheFile)
 		EXPECT_TRUE (list.erase ((unsigned long) 15));
 		EXPECT_TRUE (list.erase ((unsigned long) 14));
 	}
-	EXPECT_FALSE (Glib::file_test (file, Glib::FILE_TEST_EXISTS)) << "no user preset left: no file";
+	{
+		/* no user preset left: the file keeps only what no list could read */
+		ALoudnessPresets list (false);
+		EXPECT_EQ (list.size (), 14u);
+		XMLTree t;
+		ASSERT_TRUE (t.read (file));
+		EXPECT_EQ (t.root ()->children ("LoudnessPreset").size (), 1u) << "the one without a label";
+		EXPECT_EQ (t.root ()->children ("Other").size (), 1u);
+	}
+	g_unlink (file.c_str ());
+	{
+		ALoudnessPresets list (false);
+		EXPECT_TRUE (list.push_back (targets ("Gone", { { 2, -30 } })));
+		EXPECT_TRUE (list.erase ((unsigned long) 14));
+	}
+	EXPECT_FALSE (Glib::file_test (file, Glib::FILE_TEST_EXISTS)) << "nothing left at all: no file";
+}
+
+/* The user file is changed only where a list changed it: reading it leaves
+ * it alone, entries no list can read stay, two lists open at once keep each
+ * other's edits, and a user preset equal to a built-in is the one removed. */
+TEST_F (LoudnessTest, TheUserFileKeepsWhatOthersWrote)
+{
+	std::string const file = ALoudnessPresets::user_file ();
+	std::string const text = "<?xml version=\"1.0\"?>\n<LoudnessPresets>"
+	                         "<LoudnessPreset label=\"Mine\" level-1=\"-1\" level-2=\"-23\"/>"
+	                         "<Future kind=\"new\"/>"
+	                         "<LoudnessPreset label=\"Podcast\" level-2=\"-16\"/>"
+	                         "</LoudnessPresets>\n";
+	write_file (file, text);
+	{
+		ALoudnessPresets list (false);
+		ASSERT_EQ (list.size (), 16u);
+		EXPECT_FALSE (list.modified ());
+	}
+	EXPECT_EQ (Glib::file_get_contents (file), text) << "read, not written";
+
+	{
+		/* a user preset is judged by its own integrated target */
+		ALoudnessPresets list (false);
+		ALoudnessPreset const& podcast = list[15];
+		ASSERT_EQ (podcast.label, "Podcast");
+		EXPECT_FLOAT_EQ (podcast.lufs_max, -15.f);
+		EXPECT_FLOAT_EQ (podcast.lufs_min, -17.f);
+		ASSERT_TRUE (list.push_back (targets ("Peaks", { { 1, -2 } })));
+		EXPECT_FLOAT_EQ (list[16].lufs_max, 0.f) << "without a loudness target only its peaks count";
+	}
+
+	{
+		ALoudnessPresets one (false);
+		ALoudnessPresets two (false);
+		EXPECT_TRUE (one.push_back (targets ("One", { { 2, -12 } })));
+		EXPECT_TRUE (two.push_back (targets ("Two", { { 2, -13 } })));
+		/* the user preset with EBU R128's targets goes, not the built-in */
+		CLoudnessPreset mine = targets ("Mine", { { 1, -1 }, { 2, -23 } });
+		EXPECT_TRUE (two.erase (mine));
+		EXPECT_EQ (two[0].label, "EBU R128");
+		CLoudnessPreset builtin = targets ("EBU R128", { { 1, -1 }, { 2, -23 } });
+		EXPECT_FALSE (two.erase (builtin)) << "built-ins stay";
+		EXPECT_EQ (two[0].label, "EBU R128");
+	}
+	ALoudnessPresets list (false);
+	std::vector<std::string> labels;
+	for (ALoudnessPreset const& p : list) {
+		if (p.user) {
+			labels.push_back (p.label);
+		}
+	}
+	EXPECT_EQ (labels, (std::vector<std::string> { "Podcast", "Peaks", "Two", "One" }));
+	XMLTree t;
+	ASSERT_TRUE (t.read (file));
+	EXPECT_EQ (t.root ()->children ("Future").size (), 1u) << "an entry of a later version survives";
+	EXPECT_FALSE (Glib::file_test (file + ".tmp", Glib::FILE_TEST_EXISTS));
 }
 
 /* A sine at the master is measured as an export would see it, the gain to a
@@ -187,6 +259,15 @@ TEST_F (LoudnessTest, LanButtonMeasuresTheMasterAndAppliesTheGainToTheTarget)
 		EXPECT_TRUE (ld->save_preset_as ("Podcast -18"));
 		EXPECT_EQ (ld->presets ().size (), 15u);
 		EXPECT_EQ (ld->preset_chooser ().get_active_text (), "Podcast -18");
+		/* normalised to its own -18 LUFS, the user's preset conforms */
+		bool judged = false;
+		for (auto const& e : ld->conformity ()) {
+			if (e.first == "Podcast -18") {
+				judged = true;
+				EXPECT_EQ (LoudnessDialog::Conforms, e.second) << "judged by its own target";
+			}
+		}
+		EXPECT_TRUE (judged);
 		EXPECT_TRUE (ld->remove_current_preset ());
 		EXPECT_EQ (ld->presets ().size (), 14u);
 		EXPECT_EQ (ld->preset_chooser ().get_active_text (), "Custom");
