@@ -14,6 +14,8 @@
 
 #include "zelt/xml.h"
 
+#include "audiographer/export_analysis.h"
+
 #include "velmor/config/rc_configuration.h"
 #include "velmor/control/controls.h"
 #include "velmor/mixer/route.h"
@@ -25,6 +27,7 @@
 
 #include "export/loudness_dialog.h"
 #include "export/loudness_presets.h"
+#include "export/velmor_graphs.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 
@@ -245,6 +248,10 @@ TEST_F (LoudnessTest, LanButtonMeasuresTheMasterAndAppliesTheGainToTheTarget)
 		}
 		peak = ld->measured (0);
 		integrated = ld->measured (2);
+		/* the loudness over time above the figures, a third as high as it is long */
+		ASSERT_TRUE (ld->loudness_graph ());
+		EXPECT_EQ (ld->graph_area ().size_request ().width, ld->loudness_graph ()->get_width ());
+		EXPECT_EQ (ld->graph_area ().size_request ().height, ld->loudness_graph ()->get_height ());
 		/* the first preset: the smaller gain of its true-peak and loudness targets */
 		ld->load_preset (0);
 		EXPECT_EQ (ld->preset_chooser ().get_active_text (), "EBU R128");
@@ -332,4 +339,87 @@ TEST_F (LoudnessTest, MeasurementsItCannotMakeAreRefused)
 		EXPECT_EQ (script.done (), 1u);
 		EXPECT_EQ (_session->master_volume ()->get_value (), before);
 	}
+}
+
+/* The loudness plot: its size with and without a margin, "Silence" over the
+ * grid when nothing was loud enough, and the curves where their levels are. */
+TEST_F (LoudnessTest, LoudnessPlotDrawsTheCurvesWhereTheirLevelsAre)
+{
+	Gtk::Label widget ("x");
+	Glib::RefPtr<Pango::Context> pango = widget.get_pango_context ();
+	auto analysis = [] (size_t n, float level) {
+		auto a = std::make_shared<ExportAnalysis> ();
+		a->column_count = n;
+		a->sample_count = 48000 * 10;
+		a->integrated_curve.assign (n, level);
+		a->short_term_curve.assign (n, level);
+		a->momentary_curve.assign (n, level);
+		a->integrated_loudness = a->max_short_term = a->max_momentary = level;
+		a->loudness_valid = a->curves_valid = a->true_peak_valid = true;
+		return a;
+	};
+	/* the sizes, with a margin and on its own */
+	Cairo::RefPtr<Cairo::ImageSurface> m = VelmorGraphs::plot_loudness (pango, analysis (600, -20), 180, 30, 48000);
+	EXPECT_EQ (m->get_width (), 30 + 600);
+	EXPECT_EQ (m->get_height (), 180);
+	Cairo::RefPtr<Cairo::ImageSurface> own = VelmorGraphs::plot_loudness (pango, analysis (600, -20), -1, 0, 48000);
+	EXPECT_GT (own->get_width (), 600);
+	EXPECT_GT (own->get_height (), 200) << "a third of 600 columns, with room for the time labels";
+
+	struct Case {
+		size_t columns;
+		float level;
+	} const cases[] = { { 600, -20.f }, { 600, -110.f }, { 3, -20.f }, { 0, -20.f } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.columns);
+		/* a narrow or empty plot still draws and ends */
+		Cairo::RefPtr<Cairo::ImageSurface> s = VelmorGraphs::plot_loudness (pango, analysis (c.columns, c.level), 180, 30, 48000);
+		ASSERT_TRUE (s);
+		EXPECT_EQ (s->get_width (), (int) (30 + c.columns));
+	}
+
+	/* integrated (green) at -20, short-term (red) at -30, momentary (blue) at
+	 * -40 LUFS: the range starts at -10 to -40, so with a margin the grid
+	 * spans -45 (floor (-4 + 0.5) * 10 - 5) to -5 (ceil (-1 - 0.5) * 10 + 5) */
+	int const P = 180;
+	std::shared_ptr<ExportAnalysis> three = analysis (600, -20);
+	three->short_term_curve.assign (600, -30);
+	three->momentary_curve.assign (600, -40);
+	three->max_short_term = -30;
+	three->max_momentary = -40;
+	Cairo::RefPtr<Cairo::ImageSurface> s = VelmorGraphs::plot_loudness (pango, three, P, 30, 48000);
+	s->flush ();
+	auto pixel = [&s] (int x, int y) {
+		unsigned char const* d = s->get_data () + y * s->get_stride () + x * 4;
+		return std::vector<int> { d[2], d[1], d[0], d[3] }; /* r g b a */
+	};
+	struct Line {
+		float level;
+		int channel; /* 0 red, 1 green, 2 blue */
+	} const lines[] = { { -20.f, 1 }, { -30.f, 0 }, { -40.f, 2 } };
+	for (Line const& l : lines) {
+		int const y = (int) (0.5 + P * (-5.f - l.level) / 40.f);
+		bool found = false;
+		for (int dy = -2; dy <= 2 && !found; ++dy) {
+			std::vector<int> const p = pixel (400, y + dy);
+			/* (a one-pixel line between two rows covers each half; blue is 0.1, 0.4, 1) */
+			int const others = std::max (p[(l.channel + 1) % 3], p[(l.channel + 2) % 3]);
+			found = p[l.channel] > 100 && p[l.channel] > 2 * others;
+		}
+		EXPECT_TRUE (found) << "no curve of colour " << l.channel << " at " << l.level << " LUFS";
+	}
+	EXPECT_EQ (pixel (5, 5)[3], 0) << "the margin is transparent";
+	EXPECT_EQ (pixel (400, P - 10)[3], 255);
+
+	/* nothing above -110: the grid and "Silence" only, no curve colour */
+	Cairo::RefPtr<Cairo::ImageSurface> q = VelmorGraphs::plot_loudness (pango, analysis (600, -200), P, 30, 48000);
+	q->flush ();
+	int greens = 0;
+	for (int yy = 0; yy < P; ++yy) {
+		for (int xx = 30; xx < 630; ++xx) {
+			unsigned char const* d = q->get_data () + yy * q->get_stride () + xx * 4;
+			greens += d[1] > 200 && d[2] < 100 && d[0] < 100;
+		}
+	}
+	EXPECT_EQ (greens, 0);
 }
