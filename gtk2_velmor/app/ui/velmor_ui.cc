@@ -55,6 +55,7 @@
 #include "transport/transport_masters_dialog.h"
 
 #include "dialogs/add_route_dialog.h"
+#include "export/rta_window.h"
 #include "video/add_video_dialog.h"
 #include "video/export_video_dialog.h"
 #include "scripting/lua_script_manager.h"
@@ -401,7 +402,11 @@ VELMOR_UI::make_proxies ()
 			 w->set_session (_session);
 			 return w;
 		 } },
-		{ "rtawindow", S_("Window|Realtime Analyzer"), no_window },
+		{ "rtawindow", S_("Window|Realtime Analyzer"), [this] () -> VelmorWindow* {
+			 RTAWindow* w = new RTAWindow ();
+			 w->set_session (_session);
+			 return w;
+		 } },
 	};
 
 	for (auto& r : rows) {
