@@ -3,7 +3,7 @@
  * costing the GUI thread nothing once a search is done), a value changed
  * during a search starting it over, its values kept in the session; the
  * values the time-stretch, tempo and meter dialogs refuse; tapping a tempo
- * by hand and from MIDI. */
+ * by hand and from MIDI; the scale editor and a track's key set from it. */
 
 #include <cmath>
 #include <functional>
@@ -27,6 +27,8 @@
 #include "velmor/media/audioregion.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
+#include "velmor/mixer/route.h"
+#include "velmor/music/musical_mode.h"
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
@@ -39,7 +41,10 @@
 #include "editing/rows/stream_view.h"
 #include "editing/tempo/meter_dialog.h"
 #include "editing/tempo/tempo_dialog.h"
+#include "region_dialogs/scale_box.h"
+#include "region_dialogs/scale_dialog.h"
 #include "transport/audio_clock.h"
+#include "widgets/misc_widgets.h"
 
 #include "../common/program_fixture.h"
 #include "../editing/editor_test_util.h"
@@ -418,4 +423,113 @@ TEST_F (EditingDialogsTest, TempoDialogHasATapPortWhileItIsOpen)
 	}
 	program_fixture::iterate_for (20);
 	EXPECT_FALSE (VELMOR::AudioEngine::instance ()->get_port_by_name (name)) << "the port outlived its dialog";
+}
+
+TEST_F (EditingDialogsTest, ScaleBoxChoosesARootAndAMode)
+{
+	std::vector<std::string> modes;
+	for (auto const& m : VELMOR::MusicalMode::modes_by_tuning ()) {
+		if (m.first == VELMOR::TwelveTone) {
+			modes.push_back (m.second.name ());
+		}
+	}
+	ASSERT_GE (modes.size (), 2u);
+	ScaleBox box ("Keys", true);
+	/* new: A and the first mode */
+	EXPECT_EQ (box.root_row (), 0);
+	std::unique_ptr<VELMOR::MusicalKey> k (box.get ());
+	ASSERT_TRUE (k);
+	EXPECT_EQ (k->root (), 9.f);
+	EXPECT_EQ (k->mode_name (), modes[0]);
+	ASSERT_TRUE (box.steps ());
+	EXPECT_EQ (box.steps ()->n (), 12);
+	EXPECT_TRUE (box.steps ()->mark (0));
+	EXPECT_EQ (box.root_dropdown ().n_items (), 12u);
+	EXPECT_EQ (box.mode_dropdown ().n_items (), modes.size ());
+
+	/* a key's root to its row; roots that are no pitch class leave it */
+	struct Case {
+		float root;
+		int row;
+	};
+	const Case cases[] = { { 0, 3 }, { 8, 11 }, { 9, 0 }, { 11, 2 }, { 12, 2 }, { 2.5f, 2 }, { -1, 2 } };
+	for (Case const& c : cases) {
+		const VELMOR::MusicalKey key (c.root, modes[1]);
+		box.set (&key);
+		EXPECT_EQ (box.root_row (), c.row) << c.root;
+		EXPECT_EQ (box.mode_dropdown ().get_text (), modes[1]) << c.root;
+		ASSERT_TRUE (box.held_key ());
+		EXPECT_EQ (box.held_key ()->root (), c.root);
+	}
+	/* a root chosen keeps the held key's mode */
+	box.choose_root_row (3);
+	ASSERT_TRUE (box.held_key ());
+	EXPECT_EQ (box.held_key ()->root (), 0.f);
+	EXPECT_EQ (box.held_key ()->mode_name (), modes[1]);
+
+	/* without a held key a chosen mode takes the root the list shows */
+	box.set (nullptr);
+	EXPECT_FALSE (box.held_key ());
+	k.reset (box.get ());
+	ASSERT_TRUE (k) << "built from the lists, not from the held key";
+	EXPECT_EQ (k->root (), 0.f);
+	EXPECT_EQ (k->mode_name (), modes[0]);
+	box.choose_mode_row (1);
+	ASSERT_TRUE (box.held_key ());
+	EXPECT_EQ (box.held_key ()->root (), 0.f) << "the key agrees with the root shown";
+	EXPECT_EQ (box.root_row (), 3);
+	k.reset (box.get ());
+	EXPECT_EQ (k->root (), 0.f);
+	EXPECT_EQ (k->mode_name (), modes[1]);
+
+	ASSERT_TRUE (box.remove_button ());
+	box.sensitize_remove (false);
+	EXPECT_FALSE (box.remove_button ()->get_sensitive ());
+	ScaleBox plain ("Session", false);
+	EXPECT_FALSE (plain.remove_button ());
+}
+
+TEST_F (EditingDialogsTest, TrackScaleIsSetAndRemovedFromTheScaleEditor)
+{
+	RouteTimeAxisView* rtv = row_of ("Short");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+	route->set_key (nullptr);
+	struct Case {
+		int response;
+		int root_row;
+		bool has_key;
+		float root;
+		bool remove_sensitive; /* when the dialog opens */
+	};
+	const Case cases[] = {
+		{ Gtk::RESPONSE_CANCEL, 3, false, 0, false },
+		{ Gtk::RESPONSE_OK, 5, true, 2, false },  /* D */
+		{ Gtk::RESPONSE_OK, 3, true, 0, true },   /* C, over the track's own key */
+		{ Gtk::RESPONSE_REJECT, 7, false, 0, true },
+	};
+	for (Case const& c : cases) {
+		bool asked = false;
+		bool remove_sensitive = false;
+		sigc::connection poll = Glib::signal_timeout ().connect ([&] {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				ScaleDialog* d = dynamic_cast<ScaleDialog*> (w);
+				if (d && d->get_visible () && !asked) {
+					asked = true;
+					remove_sensitive = d->scale_box ().remove_button ()->get_sensitive ();
+					d->scale_box ().choose_root_row (c.root_row);
+					d->response (c.response);
+				}
+			}
+			return true;
+		}, 20);
+		rtv->edit_scale ();
+		poll.disconnect ();
+		EXPECT_TRUE (asked);
+		EXPECT_EQ (remove_sensitive, c.remove_sensitive) << c.response;
+		ASSERT_EQ ((bool) route->own_key (), c.has_key) << c.response;
+		if (c.has_key) {
+			EXPECT_EQ (route->own_key ()->root (), c.root);
+		}
+	}
 }
