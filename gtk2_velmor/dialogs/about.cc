@@ -145,9 +145,12 @@ About::show_config_info ()
 {
 	if (!_config_info) {
 		_config_info = new ConfigInfoDialog;
+		_config_info->set_transient_for (*this);
 	}
-	_config_info->run ();
-	_config_info->hide ();
+	/* modal over the about box, without a main loop of its own: its answer
+	 * (any) hides it, and the about box takes clicks again at once */
+	_config_info->set_modal (true);
+	_config_info->present ();
 }
 
 void

@@ -24,4 +24,5 @@ ConfigInfoDialog::ConfigInfoDialog ()
 
 	set_size_request (400, 600);
 	add_button (Gtk::Stock::CLOSE, Gtk::RESPONSE_ACCEPT);
+
 }

@@ -37,17 +37,15 @@ TEST (AboutDialog, VersionConfigButtonAndTheBuildConfiguration)
 	a.show ();
 	ConfigInfoDialog* first = nullptr;
 	for (int i = 0; i < 2; ++i) {
-		/* the dialog runs modally: answer it from the main loop */
-		Glib::signal_timeout ().connect_once ([&a, &first] () {
-			ASSERT_NE (a.config_info (), nullptr);
-			EXPECT_TRUE (a.config_info ()->is_visible ());
-			if (!first) {
-				first = a.config_info ();
-			}
-			a.config_info ()->response (Gtk::RESPONSE_ACCEPT);
-		}, 50);
 		config->clicked ();
+		ASSERT_NE (a.config_info (), nullptr);
+		if (!first) {
+			first = a.config_info ();
+		}
 		EXPECT_EQ (a.config_info (), first) << "the same dialog both times";
+		EXPECT_TRUE (a.config_info ()->is_visible ());
+		EXPECT_TRUE (a.config_info ()->get_modal ());
+		a.config_info ()->response (Gtk::RESPONSE_ACCEPT);
 		EXPECT_FALSE (a.config_info ()->is_visible ());
 	}
 	EXPECT_TRUE (a.is_visible ()) << "closing it returns to the about box";
@@ -64,6 +62,8 @@ TEST (AboutDialog, VersionConfigButtonAndTheBuildConfiguration)
 	EXPECT_EQ (vp, Gtk::POLICY_AUTOMATIC);
 
 	/* the close button hides the box */
-	a.response (Gtk::RESPONSE_CANCEL);
+	Gtk::Button* close = dynamic_cast<Gtk::Button*> (a.get_widget_for_response (Gtk::RESPONSE_CANCEL));
+	ASSERT_NE (close, nullptr);
+	close->clicked ();
 	EXPECT_FALSE (a.is_visible ());
 }
