@@ -26,6 +26,7 @@
 #include "velmor/mixer/delivery.h"
 #include "velmor/dsp/perceptual_analyzer.h"
 #include "velmor/backend/audioengine.h"
+#include "velmor/backend/dsp_statistics.h"
 #include "velmor/util/filesystem_paths.h"
 
 using namespace VELMOR;
@@ -228,7 +229,11 @@ VELMOR::set_translations_enabled (bool yn)
 void
 VELMOR::reset_performance_meters (Session* s)
 {
+	/* the backend's and the engine's figures are there with or without a session */
+	DspStatistics::instance ().reset ();
 	if (s) {
 		s->engine ().reset_dsp_stats ();
+	} else if (AudioEngine::instance ()) {
+		AudioEngine::instance ()->reset_dsp_stats ();
 	}
 }
