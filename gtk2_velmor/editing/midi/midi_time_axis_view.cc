@@ -283,10 +283,14 @@ MidiTimeAxisView::append_extra_display_menu_items ()
 	ri.push_back (MenuElem (_("Fit Contents"), [this] () { set_visibility_note_range (MidiViewBackground::DataNoteRange, true); }));
 	items.push_back (MenuElem (_("Note Range"), *range));
 
-	/* a MIDI bus has no track: no note mode, channel filters or patches */
+	/* a MIDI bus has no track: no note mode, channel filters or kept
+	 * patches; its patch selector talks to its instrument */
 	if (mt) {
 		items.push_back (MenuElem (_("Note Mode"), *build_note_mode_menu ()));
 		items.push_back (MenuElem (_("Channel Selector..."), sigc::mem_fun (*this, &MidiTimeAxisView::toggle_channel_selector)));
+	}
+	items.push_back (MenuElem (_("Patch Selector..."), sigc::mem_fun (*this, &RouteUI::select_midi_patch)));
+	if (mt) {
 		items.push_back (CheckMenuElem (_("Restore Patch")));
 		Gtk::CheckMenuItem* restore = static_cast<Gtk::CheckMenuItem*> (&items.back ());
 		restore->set_active (mt->restore_pgm_on_load ());
