@@ -3,7 +3,8 @@
  * name sets, and the dialog that "Patch Selector..." opens: what it sets on
  * the track, the bytes the track sends (heard at a port connected to its
  * output), what the track keeps in its state, the audition run, and the
- * title that follows the track's name. */
+ * title that follows the track's name. Then the flags of patch changes in
+ * a region: keys, wheel, context menu and drags. */
 
 #include <mutex>
 #include <set>
@@ -15,12 +16,20 @@
 
 #include <gtest/gtest.h>
 
+#include "midipp/midi_patch_manager.h"
 #include "midipp/midnam_patch.h"
+
+#include "zedor2ezu/keyboard.h"
+
+#include "canvas/flag.h"
 
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/port.h"
 #include "velmor/control/automation_control.h"
 #include "velmor/control/automation_types.h"
+#include "velmor/media/midi_model.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/mixer/instrument_info.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/midi_track_control.h"
 #include "velmor/mixer/route.h"
@@ -28,7 +37,13 @@
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
+#include "editing/context/editing.h"
+#include "editing/context/editing_context.h"
+#include "editing/drags/drag_manager.h"
+#include "editing/editor/editor.h"
+#include "editing/midi/midi_region_view.h"
 #include "editing/midi/midi_time_axis_view.h"
+#include "editing/midi/patch_change.h"
 #include "midi/patch_bank_list.h"
 #include "midi/patch_change_grid_dialog.h"
 #include "midi/patch_change_widget.h"
@@ -38,6 +53,7 @@
 #include "../midi_test_util.h"
 
 using namespace MIDI::Name;
+using VELMOR::MidiModel;
 
 namespace {
 
@@ -544,4 +560,317 @@ TEST_F (PatchSelectorTest, StateRestoresAndResendsPatches)
 	}
 	delete &state;
 	track->set_restore_pgm_on_load (true);
+}
+
+/* ---- patch change flags */
+
+namespace {
+
+const char* const two_bank_doc = R"(<?xml version="1.0" encoding="UTF-8"?>
+<MIDINameDocument>
+  <Author>Test</Author>
+  <MasterDeviceNames>
+    <Manufacturer>Tester</Manufacturer>
+    <Model>Test Synth</Model>
+    <CustomDeviceMode Name="Mode">
+      <ChannelNameSetAssignments>
+        <ChannelNameSetAssign Channel="1" NameSet="Set"/>
+      </ChannelNameSetAssignments>
+    </CustomDeviceMode>
+    <ChannelNameSet Name="Set">
+      <AvailableForChannels><AvailableChannel Channel="1" Available="true"/></AvailableForChannels>
+      <PatchBank Name="Bank_One">
+        <MIDICommands><ControlChange Control="0" Value="0"/><ControlChange Control="32" Value="0"/></MIDICommands>
+        <PatchNameList><Patch Number="1" Name="Soft_Pad" ProgramChange="0"/><Patch Number="2" Name="Hard Lead" ProgramChange="1"/></PatchNameList>
+      </PatchBank>
+      <PatchBank Name="Bank Two">
+        <MIDICommands><ControlChange Control="0" Value="1"/><ControlChange Control="32" Value="0"/></MIDICommands>
+        <PatchNameList><Patch Number="1" Name="Far_Choir" ProgramChange="0"/></PatchNameList>
+      </PatchBank>
+    </ChannelNameSet>
+  </MasterDeviceNames>
+</MIDINameDocument>
+)";
+
+GdkEvent
+key_event (GdkEventType type, guint keyval, guint state = 0)
+{
+	GdkEvent ev = {};
+	ev.key.type = type;
+	ev.key.keyval = keyval;
+	ev.key.state = state;
+	return ev;
+}
+
+GdkEvent
+scroll_event (GdkScrollDirection d, guint state = 0)
+{
+	GdkEvent ev = {};
+	ev.scroll.type = GDK_SCROLL;
+	ev.scroll.direction = d;
+	ev.scroll.state = state;
+	return ev;
+}
+
+GdkEvent
+button_event (GdkEventType type, guint button, double x, double y, guint state = 0)
+{
+	static guint32 t = 1000;
+	GdkEvent ev = {};
+	ev.button.type = type;
+	ev.button.button = button;
+	ev.button.x = x;
+	ev.button.y = y;
+	ev.button.state = state;
+	ev.button.time = (t += 500);
+	return ev;
+}
+
+} // namespace
+
+class PatchFlagTest : public PatchSelectorTest
+{
+public:
+	void SetUp () override
+	{
+		PatchSelectorTest::SetUp ();
+		ASSERT_TRUE (clear_track ());
+		editor_test::editor ()->set_snap_mode (Editing::SnapOff);
+		/* (a few seconds in: the pointer can be left of it) */
+		region = midi_test::add_notes_region (*session, *track, { { 0, Temporal::Beats (0, 0), Temporal::Beats (1, 0), 60, 100 } }, 4 * 48000, Temporal::Beats (8, 0));
+		ASSERT_TRUE (program_fixture::wait_for ([this] { return (view = view_of (region)) != nullptr; }, 5000));
+		model = region->model ();
+		patch = std::make_shared<Noktal::PatchChange<Temporal::Beats>> (Temporal::Beats (2, 0), 0, 5, 3 * 128 + 1);
+		{
+			auto lm = model->write_lock ();
+			model->add_patch_change_unlocked (patch);
+		}
+		model->ContentsChanged (); /* EMIT SIGNAL */
+		ASSERT_TRUE (program_fixture::wait_for ([this] { return flag () != nullptr; }, 5000));
+		editor_test::editor ()->set_mouse_mode (Editing::MouseContent);
+		settle ();
+	}
+
+	void TearDown () override
+	{
+		editor_test::editor ()->set_mouse_mode (Editing::MouseObject);
+		PatchSelectorTest::TearDown ();
+	}
+
+	/* the flag of the region's one patch change, whichever object it is now */
+	PatchChange* flag ()
+	{
+		if (model->patch_changes ().size () != 1) {
+			return nullptr;
+		}
+		std::shared_ptr<PatchChange> f = view->find_canvas_patch_change (*model->patch_changes ().begin ());
+		return f.get ();
+	}
+
+	MidiModel::PatchChangePtr only_patch () const { return model->patch_changes ().size () == 1 ? *model->patch_changes ().begin () : MidiModel::PatchChangePtr (); }
+
+	std::shared_ptr<VELMOR::MidiRegion> region;
+	MidiRegionView* view = nullptr;
+	std::shared_ptr<MidiModel> model;
+	MidiModel::PatchChangePtr patch;
+};
+
+/* Outside internal editing the flag lets every gesture pass; in the
+ * content mode keys and the wheel step the program (the bank with the
+ * tertiary modifier), clamped, one undo step each; Delete deletes on its
+ * release, which it reports unhandled. */
+TEST_F (PatchFlagTest, KeysAndWheelStepTheProgramOrBank)
+{
+	const guint tert = Zedor2ezu::Keyboard::TertiaryModifier;
+
+	editor_test::editor ()->set_mouse_mode (Editing::MouseObject);
+	settle ();
+	GdkEvent up = key_event (GDK_KEY_PRESS, GDK_KEY_Up);
+	GdkEvent press = button_event (GDK_BUTTON_PRESS, 1, 10, 10);
+	EXPECT_FALSE (flag ()->event_handler (&up));
+	EXPECT_FALSE (flag ()->event_handler (&press));
+	settle ();
+	EXPECT_EQ (5, only_patch ()->program ());
+	editor_test::editor ()->set_mouse_mode (Editing::MouseContent);
+	settle ();
+
+	struct Case {
+		GdkEvent ev;
+		bool handled;
+		int program, bank; /* after it */
+	};
+	const Case cases[] = {
+		{ key_event (GDK_KEY_PRESS, GDK_KEY_Up), true, 6, 385 },
+		{ key_event (GDK_KEY_PRESS, GDK_KEY_KP_Up), true, 7, 385 },
+		{ key_event (GDK_KEY_PRESS, GDK_KEY_uparrow), true, 8, 385 },
+		{ key_event (GDK_KEY_PRESS, GDK_KEY_Down), true, 7, 385 },
+		{ key_event (GDK_KEY_PRESS, GDK_KEY_downarrow, tert), true, 7, 384 },
+		{ scroll_event (GDK_SCROLL_UP, tert), true, 7, 385 },
+		{ scroll_event (GDK_SCROLL_DOWN), true, 6, 385 },
+		{ scroll_event (GDK_SCROLL_LEFT), false, 6, 385 },
+		{ key_event (GDK_KEY_PRESS, GDK_KEY_Delete), false, 6, 385 },
+		{ key_event (GDK_KEY_PRESS, GDK_KEY_a), false, 6, 385 },
+	};
+	for (Case const& c : cases) {
+		PatchChange* f = flag ();
+		ASSERT_TRUE (f);
+		GdkEvent ev = c.ev;
+		const uint32_t depth = session->undo_depth ();
+		EXPECT_EQ (c.handled, f->event_handler (&ev)) << c.program << " " << c.bank;
+		settle ();
+		ASSERT_TRUE (only_patch ());
+		EXPECT_EQ (c.program, only_patch ()->program ());
+		EXPECT_EQ (c.bank, only_patch ()->bank ());
+		EXPECT_EQ (depth + (c.handled ? 1 : 0), session->undo_depth ());
+	}
+
+	/* the limits hold */
+	struct Limit {
+		int program, bank;
+		GdkEvent ev;
+	};
+	const Limit limits[] = { { 0, 16383, scroll_event (GDK_SCROLL_UP, tert) }, { 0, 0, scroll_event (GDK_SCROLL_DOWN) }, { 127, 0, key_event (GDK_KEY_PRESS, GDK_KEY_Up) } };
+	for (Limit const& l : limits) {
+		view->change_patch_change (only_patch (), Noktal::PatchChange<Temporal::Beats> (only_patch ()->time (), 0, l.program, l.bank));
+		ASSERT_TRUE (program_fixture::wait_for ([this] { return flag () != nullptr; }, 3000));
+		GdkEvent ev = l.ev;
+		flag ()->event_handler (&ev);
+		settle ();
+		EXPECT_EQ (l.program, only_patch ()->program ());
+		EXPECT_EQ (l.bank, only_patch ()->bank ());
+	}
+
+	GdkEvent del = key_event (GDK_KEY_RELEASE, GDK_KEY_Delete);
+	EXPECT_FALSE (flag ()->event_handler (&del));
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return model->patch_changes ().empty (); }, 3000));
+	EXPECT_EQ ("delete patch change", session->next_undo ());
+}
+
+/* The context menu: the instrument's one bank flat, names as they are; with
+ * more banks one submenu each, underscores shown as spaces; a choice sets
+ * that patch. */
+TEST_F (PatchFlagTest, ContextMenuOffersTheInstrumentsPatches)
+{
+	/* General MIDI: one bank */
+	GdkEvent ctx = button_event (GDK_BUTTON_PRESS, 3, 5, 5);
+	EXPECT_TRUE (flag ()->event_handler (&ctx));
+	Gtk::Menu& gm = flag ()->menu ();
+	ASSERT_EQ (128u, gm.items ().size ());
+	EXPECT_EQ ("Acoustic Grand Piano", gm.items ()[0].get_label ());
+	EXPECT_FALSE (gm.items ()[0].get_submenu ());
+	gm.popdown ();
+
+	char tmpl[] = "/tmp/praxel-midnam-XXXXXX";
+	ASSERT_TRUE (mkdtemp (tmpl));
+	const std::string path = std::string (tmpl) + "/test.midnam";
+	{
+		FILE* f = fopen (path.c_str (), "w");
+		ASSERT_TRUE (f);
+		fputs (two_bank_doc, f);
+		fclose (f);
+	}
+	ASSERT_TRUE (MIDI::Name::MidiPatchManager::instance ().load_midnam_file (path));
+	track->instrument_info ().set_external_instrument ("Test Synth", "Mode");
+	settle ();
+
+	/* a new flag, a new menu */
+	view->change_patch_change (only_patch (), Noktal::PatchChange<Temporal::Beats> (only_patch ()->time (), 0, 1, 0));
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return flag () != nullptr; }, 3000));
+	view->display_patch_changes ();
+	settle ();
+	PatchChange* f = flag ();
+	f->initialize_popup_menus ();
+	Gtk::Menu& m = f->menu ();
+	ASSERT_EQ (2u, m.items ().size ());
+	EXPECT_EQ ("Bank One", m.items ()[0].get_label ());
+	EXPECT_EQ ("Bank Two", m.items ()[1].get_label ());
+	Gtk::Menu* sub = m.items ()[1].get_submenu ();
+	ASSERT_TRUE (sub);
+	ASSERT_EQ (1u, sub->items ().size ());
+	EXPECT_EQ ("Far Choir", sub->items ()[0].get_label ());
+	EXPECT_EQ ("Soft Pad", m.items ()[0].get_submenu ()->items ()[0].get_label ());
+	sub->items ()[0].activate ();
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return only_patch () && only_patch ()->bank () == 128; }, 3000));
+	EXPECT_EQ (0, only_patch ()->program ());
+
+	track->instrument_info ().set_external_instrument ("", "");
+	std::remove (path.c_str ());
+	rmdir (tmpl);
+	settle ();
+}
+
+/* Dragged, the flag moves with the pointer and the patch change lands
+ * where it was let go, inside the region: at its start at the earliest, a
+ * tick before its end at the latest; Escape puts it back. */
+TEST_F (PatchFlagTest, DragMovesThePatchChangeInsideTheRegion)
+{
+	EditingContext& ec = *editor_test::editor ();
+	auto window_x_of = [&] (Temporal::Beats b) {
+		const double x = ec.time_to_pixel (region->source_beats_to_absolute_time (b)) - ec.time_to_pixel (region->position ());
+		return flag ()->flag ()->parent ()->item_to_window (VelmorCanvas::Duple (x, 5)).x;
+	};
+	struct Case {
+		Temporal::Beats to; /* where the pointer is let go, from the patch's time */
+		Temporal::Beats want;
+	};
+	const Case cases[] = {
+		{ Temporal::Beats (4, 0), Temporal::Beats (4, 0) },
+		{ Temporal::Beats (-2, 0), Temporal::Beats (0, 0) },
+		{ Temporal::Beats (10, 0), Temporal::Beats (8, 0) - Temporal::Beats::ticks (1) },
+	};
+	/* on the grid of beats: the pointer's place snaps */
+	const Editing::GridType grid = ec.grid_type ();
+	ec.set_grid_type (Editing::GridTypeBeat);
+	ec.set_snap_mode (Editing::SnapNormal);
+	for (Case const& c : cases) {
+		PatchChange* f = flag ();
+		ASSERT_TRUE (f);
+		const double from_x = window_x_of (only_patch ()->time ()) + 3;
+		const double from_y = f->flag ()->parent ()->item_to_window (VelmorCanvas::Duple (0, 5)).y;
+		const double to_x = window_x_of (c.to) + 3;
+		const uint32_t depth = session->undo_depth ();
+		GdkEvent press = button_event (GDK_BUTTON_PRESS, 1, from_x, from_y);
+		ASSERT_TRUE (f->event_handler (&press));
+		DragManager* dm = ec.drags ();
+		ASSERT_TRUE (dm->active ());
+		GdkEvent motion = {};
+		motion.motion.type = GDK_MOTION_NOTIFY;
+		motion.motion.state = GDK_BUTTON1_MASK;
+		for (int i = 1; i <= 4; ++i) {
+			motion.motion.x = from_x + (to_x - from_x) * i / 4;
+			motion.motion.y = from_y;
+			dm->motion_handler (&motion, false);
+		}
+		GdkEvent release = button_event (GDK_BUTTON_RELEASE, 1, to_x, from_y, GDK_BUTTON1_MASK);
+		dm->end_grab (&release);
+		settle ();
+		ASSERT_TRUE (only_patch ());
+		EXPECT_EQ (c.want, only_patch ()->time ()) << c.to.str ();
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ ("move patch change", session->next_undo ());
+	}
+
+	ec.set_grid_type (grid);
+	ec.set_snap_mode (Editing::SnapOff);
+
+	/* Escape: back where it was, nothing changed */
+	PatchChange* f = flag ();
+	const double x0 = f->flag ()->position ().x;
+	const Temporal::Beats t0 = only_patch ()->time ();
+	const double from_x = window_x_of (t0) - 3;
+	const double from_y = f->flag ()->parent ()->item_to_window (VelmorCanvas::Duple (0, 5)).y;
+	GdkEvent press = button_event (GDK_BUTTON_PRESS, 1, from_x, from_y);
+	ASSERT_TRUE (f->event_handler (&press));
+	GdkEvent motion = {};
+	motion.motion.type = GDK_MOTION_NOTIFY;
+	motion.motion.state = GDK_BUTTON1_MASK;
+	for (int i = 1; i <= 4; ++i) {
+		motion.motion.x = from_x - 50 * i;
+		motion.motion.y = from_y;
+		ec.drags ()->motion_handler (&motion, false);
+	}
+	EXPECT_NE (x0, f->flag ()->position ().x);
+	ec.drags ()->abort ();
+	EXPECT_DOUBLE_EQ (x0, f->flag ()->position ().x);
+	EXPECT_EQ (t0, only_patch ()->time ());
 }
