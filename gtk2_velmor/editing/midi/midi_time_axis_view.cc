@@ -33,6 +33,7 @@
 #include "editing/editor/editor.h"
 #include "editing/editor/public_editor.h"
 #include "editing/midi/midi_channel_selector_window.h"
+#include "config/velmor_window.h"
 #include "editing/midi/step_editor.h"
 #include "editing/context/selection.h"
 
@@ -53,6 +54,8 @@ MidiTimeAxisView::~MidiTimeAxisView ()
 	_step_edit_poll.disconnect ();
 	_step_editor.reset ();
 	_channel_selector_window.reset ();
+	_midnam_connections.drop_connections ();
+	_midnam_window.reset ();
 	/* the keyboard first, while the lane it follows is there; the lane's
 	 * views then reach back to a row without one as they go */
 	delete _piano_roll_header;
@@ -114,6 +117,9 @@ MidiTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 		                                        ZELT::EventLoop::get_event_loop_for_thread ());
 	}
 
+	/* the instrument's names: model, mode and channel */
+	setup_midnam_selectors ();
+
 	/* the row's saved choices: note range and colour mode */
 	int lo = -1, hi = -1, cm = -1;
 	if (get_gui_property ("note-range-min", lo) && get_gui_property ("note-range-max", hi) && lo >= 0 && hi <= 127 && lo <= hi) {
@@ -143,23 +149,6 @@ void
 MidiTimeAxisView::first_idle ()
 {
 	RouteTimeAxisView::first_idle ();
-}
-
-uint8_t
-MidiTimeAxisView::get_preferred_midi_channel () const
-{
-	/* the first channel the track plays */
-	std::shared_ptr<VELMOR::MidiTrack> t = std::dynamic_pointer_cast<VELMOR::MidiTrack> (_route);
-	if (!t) {
-		return 0;
-	}
-	const uint16_t mask = t->playback_channel_mask ();
-	for (uint8_t c = 0; c < 16; ++c) {
-		if (mask & (1 << c)) {
-			return c;
-		}
-	}
-	return 0;
 }
 
 void
@@ -287,6 +276,9 @@ MidiTimeAxisView::append_extra_display_menu_items ()
 	 * patches; its patch selector talks to its instrument */
 	if (mt) {
 		items.push_back (MenuElem (_("Note Mode"), *build_note_mode_menu ()));
+	}
+	items.push_back (MenuElem (_("MIDNAM Selector..."), sigc::mem_fun (*this, &MidiTimeAxisView::toggle_midnam_selector)));
+	if (mt) {
 		items.push_back (MenuElem (_("Channel Selector..."), sigc::mem_fun (*this, &MidiTimeAxisView::toggle_channel_selector)));
 	}
 	items.push_back (MenuElem (_("Patch Selector..."), sigc::mem_fun (*this, &RouteUI::select_midi_patch)));

@@ -16,12 +16,15 @@
 
 #include "zedor2ezu/actions.h"
 
+#include "midipp/midi_patch_manager.h"
+
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/dummy_backend.h"
 #include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/media/midi_source.h"
 #include "velmor/media/playlist.h"
+#include "velmor/mixer/instrument_info.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
@@ -38,6 +41,8 @@
 #include "editing/midi/midi_time_axis_view.h"
 #include "editing/midi/step_editor.h"
 #include "editing/midi/step_entry.h"
+#include "midi/patch_change_grid_dialog.h"
+#include "config/velmor_window.h"
 
 #include "../../common/program_fixture.h"
 #include "../editor_test_util.h"
@@ -547,3 +552,198 @@ TEST_F (MidiTrackRowTest, SecondTrackTakesTheStepEntryWindowOver)
 }
 
 } // namespace
+
+/* ---- MIDNAM instruments */
+
+namespace {
+
+const char* const synth_doc = R"(<?xml version="1.0" encoding="UTF-8"?>
+<MIDINameDocument>
+  <Author>Test</Author>
+  <MasterDeviceNames>
+    <Manufacturer>Rowmaker</Manufacturer>
+    <Model>Row Synth</Model>
+    <CustomDeviceMode Name="Mode A">
+      <ChannelNameSetAssignments><ChannelNameSetAssign Channel="1" NameSet="Set A"/></ChannelNameSetAssignments>
+    </CustomDeviceMode>
+    <CustomDeviceMode Name="Mode B">
+      <ChannelNameSetAssignments><ChannelNameSetAssign Channel="1" NameSet="Set B"/></ChannelNameSetAssignments>
+    </CustomDeviceMode>
+    <ChannelNameSet Name="Set A">
+      <AvailableForChannels><AvailableChannel Channel="1" Available="true"/></AvailableForChannels>
+      <PatchBank Name="A Bank">
+        <MIDICommands><ControlChange Control="0" Value="0"/><ControlChange Control="32" Value="0"/></MIDICommands>
+        <PatchNameList><Patch Number="1" Name="Alpha Pad" ProgramChange="0"/></PatchNameList>
+      </PatchBank>
+    </ChannelNameSet>
+    <ChannelNameSet Name="Set B">
+      <AvailableForChannels><AvailableChannel Channel="1" Available="true"/></AvailableForChannels>
+      <PatchBank Name="B Bank">
+        <MIDICommands><ControlChange Control="0" Value="0"/><ControlChange Control="32" Value="0"/></MIDICommands>
+        <PatchNameList><Patch Number="1" Name="Beta Lead" ProgramChange="0"/></PatchNameList>
+      </PatchBank>
+    </ChannelNameSet>
+  </MasterDeviceNames>
+</MIDINameDocument>
+)";
+
+const char* const mono_doc = R"(<?xml version="1.0" encoding="UTF-8"?>
+<MIDINameDocument>
+  <Author>Test</Author>
+  <MasterDeviceNames>
+    <Manufacturer>Rowmaker</Manufacturer>
+    <Model>Row Mono</Model>
+    <CustomDeviceMode Name="Only">
+      <ChannelNameSetAssignments><ChannelNameSetAssign Channel="1" NameSet="Set"/></ChannelNameSetAssignments>
+    </CustomDeviceMode>
+    <ChannelNameSet Name="Set">
+      <AvailableForChannels><AvailableChannel Channel="1" Available="true"/></AvailableForChannels>
+      <PatchBank Name="Bank"><PatchNameList><Patch Number="1" Name="Mono Bass" ProgramChange="0"/></PatchNameList></PatchBank>
+    </ChannelNameSet>
+  </MasterDeviceNames>
+</MIDINameDocument>
+)";
+
+/* the documents written to a folder of their own and read by the manager */
+struct MidnamFiles {
+	std::string dir;
+	std::vector<std::string> files;
+	MidnamFiles ()
+	{
+		char tmpl[] = "/tmp/praxel-rowmidnam-XXXXXX";
+		dir = mkdtemp (tmpl) ? tmpl : "";
+		for (auto const& d : { std::make_pair ("synth.midnam", synth_doc), std::make_pair ("mono.midnam", mono_doc) }) {
+			const std::string p = dir + "/" + d.first;
+			FILE* f = fopen (p.c_str (), "w");
+			if (f) {
+				fputs (d.second, f);
+				fclose (f);
+			}
+			files.push_back (p);
+		}
+	}
+	~MidnamFiles ()
+	{
+		for (auto const& f : files) {
+			std::remove (f.c_str ());
+		}
+		rmdir (dir.c_str ());
+	}
+};
+
+std::vector<std::string>
+submenu_labels (VelmorWidgets::VelmorDropdown& d, std::string const& maker)
+{
+	std::vector<std::string> v;
+	for (Gtk::MenuItem& i : d.menu ().items ()) {
+		if (i.get_label () == maker && i.get_submenu ()) {
+			for (Gtk::MenuItem& j : i.get_submenu ()->items ()) {
+				v.push_back (j.get_label ());
+			}
+		}
+	}
+	return v;
+}
+
+} // namespace
+
+/* The models of the MIDNAM files under their manufacturer; a model chosen
+ * is kept with its first mode (or the stored one it has) and applied to the
+ * track's instrument, the patch dialog following; a model with one mode
+ * hides the mode selector; a model nobody knows falls back to Generic and is
+ * not kept. The menu's entry toggles the MIDNAM window. */
+TEST_F (MidiTrackRowTest, MidnamSelectorsChooseTheInstrument)
+{
+	MidnamFiles files;
+	ASSERT_EQ (2, MIDI::Name::MidiPatchManager::instance ().add_search_path (files.dir));
+	settle ();
+	row->setup_midnam_patches ();
+	EXPECT_EQ ((std::vector<std::string> { "Row Mono", "Row Synth" }), submenu_labels (row->midnam_model_selector (), "Rowmaker"));
+
+	row->select_midi_patch ();
+	settle ();
+	PatchChangeGridDialog* d = row->patch_change_dialog ();
+	ASSERT_TRUE (d);
+
+	VELMOR::InstrumentInfo& info = track->instrument_info ();
+	struct Case {
+		const char* model;
+		const char* stored_mode; /* before the choice, or null */
+		const char* want_model;
+		const char* want_mode;
+		const char* kept_model; /* the row's property after it */
+		bool mode_selector_shown;
+		const char* first_program;
+	};
+	const Case cases[] = {
+		{ "Row Synth", nullptr, "Row Synth", "Mode A", "Row Synth", true, "Alpha Pad" },
+		{ "Row Synth", "Mode B", "Row Synth", "Mode B", "Row Synth", true, "Beta Lead" },
+		{ "Row Mono", "Mode B", "Row Mono", "Only", "Row Mono", false, "Mono Bass" },
+		{ "No Such Synth", nullptr, "Generic", "General MIDI", "", false, "Acoustic Grand Piano" },
+	};
+	for (Case const& c : cases) {
+		if (c.stored_mode) {
+			row->custom_device_mode_changed (c.stored_mode);
+		}
+		row->model_changed (c.model);
+		settle ();
+		EXPECT_EQ (c.want_model, info.model ()) << c.model;
+		EXPECT_EQ (c.want_mode, info.mode ()) << c.model;
+		EXPECT_EQ (c.kept_model, row->gui_property ("midnam-model-name")) << c.model;
+		EXPECT_EQ (c.want_mode, row->gui_property ("midnam-custom-device-mode")) << c.model;
+		EXPECT_EQ (c.want_model, row->midnam_model_selector ().get_text ());
+		EXPECT_EQ (c.mode_selector_shown, row->midnam_mode_selector ().get_visible ()) << c.model;
+		EXPECT_EQ (c.first_program, d->widget ().program_button (0).get_text ()) << c.model;
+	}
+	d->hide ();
+
+	/* the window, shown and hidden by the entry */
+	row->build_display_menu ();
+	Gtk::MenuItem* ms = item_of (*row->display_menu_widget (), "MIDNAM Selector...");
+	ASSERT_TRUE (ms);
+	ms->activate ();
+	settle ();
+	ASSERT_TRUE (row->midnam_window ());
+	EXPECT_TRUE (row->midnam_window ()->get_visible ());
+	EXPECT_EQ ("MIDNAM Selector for Keys", row->midnam_window ()->get_title ());
+	EXPECT_TRUE (row->midnam_channel_selector ().get_visible ());
+	row->toggle_midnam_selector ();
+	settle ();
+	EXPECT_FALSE (row->midnam_window ()->get_visible ());
+
+	MIDI::Name::MidiPatchManager::instance ().clear ();
+	settle ();
+	row->model_changed ("");
+	EXPECT_EQ ("Generic", info.model ());
+}
+
+/* New notes' channel: the editor's draw channel, else the shown MIDNAM
+ * channel, else the highest channel the track plays (1 for all or none). */
+TEST_F (MidiTrackRowTest, PreferredChannelForNewNotes)
+{
+	struct Case {
+		int draw;
+		bool selector_shown;
+		const char* midnam_channel;
+		uint16_t mask;
+		int want;
+	};
+	const Case cases[] = {
+		{ 5, true, "Channel 4", 0x0088, 5 },   { -1, true, "Channel 4", 0x0088, 3 }, { -1, false, "Channel 4", 0x0088, 7 },
+		{ -1, false, "Channel 4", 0xffff, 0 }, { -1, false, "", 0x0000, 0 },          { -1, false, "", 0x0001, 0 },
+		{ -1, true, "Channel", 0x0010, 4 },
+	};
+	for (Case const& c : cases) {
+		editor ()->set_draw_channel (c.draw);
+		row->set_gui_property ("midnam-channel", std::string (c.midnam_channel));
+		if (c.selector_shown) {
+			row->midnam_channel_selector ().show ();
+		} else {
+			row->midnam_channel_selector ().hide ();
+		}
+		track->set_playback_channel_mode (VELMOR::FilterChannels, c.mask);
+		EXPECT_EQ (c.want, row->get_preferred_midi_channel ()) << c.draw << " " << c.midnam_channel << " " << c.mask;
+	}
+	editor ()->set_draw_channel (-1);
+	row->set_gui_property ("midnam-channel", std::string ("Channel 1"));
+}

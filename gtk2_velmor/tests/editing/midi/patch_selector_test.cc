@@ -770,8 +770,11 @@ TEST_F (PatchFlagTest, ContextMenuOffersTheInstrumentsPatches)
 		fclose (f);
 	}
 	ASSERT_TRUE (MIDI::Name::MidiPatchManager::instance ().load_midnam_file (path));
-	track->instrument_info ().set_external_instrument ("Test Synth", "Mode");
 	settle ();
+	/* as the row's MIDNAM window chooses it */
+	row->model_changed ("Test Synth");
+	settle ();
+	ASSERT_EQ ("Test Synth", track->instrument_info ().model ());
 
 	/* a new flag, a new menu */
 	view->change_patch_change (only_patch (), Noktal::PatchChange<Temporal::Beats> (only_patch ()->time (), 0, 1, 0));
@@ -793,7 +796,9 @@ TEST_F (PatchFlagTest, ContextMenuOffersTheInstrumentsPatches)
 	ASSERT_TRUE (program_fixture::wait_for ([this] { return only_patch () && only_patch ()->bank () == 128; }, 3000));
 	EXPECT_EQ (0, only_patch ()->program ());
 
-	track->instrument_info ().set_external_instrument ("", "");
+	MIDI::Name::MidiPatchManager::instance ().clear ();
+	settle ();
+	row->model_changed ("");
 	std::remove (path.c_str ());
 	rmdir (tmpl);
 	settle ();
