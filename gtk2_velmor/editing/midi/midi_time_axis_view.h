@@ -8,6 +8,9 @@
 #include <string>
 
 #include <gtkmm/box.h>
+#include <gtkmm/menu.h>
+
+#include "velmor/control/automation_types.h"
 
 #include "widgets/velmor_dropdown.h"
 
@@ -114,6 +117,11 @@ public:
 	/* the row's entries of the automation menu: "Velocity", then the
 	 * channel's bender, pressure and controllers */
 	void add_automation_menu_items (Gtk::Menu&) override;
+	/* the controller lanes shown exactly for the channels the track plays
+	 * now (whatever the arguments say) */
+	void set_channel_mode (VELMOR::ChannelMode, uint16_t);
+	/* shows or hides the lanes of a parameter on every channel played */
+	void change_all_channel_tracks_visibility (bool show, Noktal::Parameter const&);
 	/* the lane's name: "Controller 7", "Bender", "Pressure", with the channel */
 	std::string parameter_label (Noktal::Parameter const&) const;
 
@@ -124,6 +132,9 @@ private:
 	void show_midnam_selectors (bool with_channel);
 	void select_stored_model ();
 	void _midnam_channel_changed ();
+	uint16_t playback_channel_mask () const;
+	void add_parameter_check_item (Gtk::Menu_Helpers::MenuList&, std::string const& label, Noktal::Parameter const&, bool markup);
+	void add_channel_command_menu_item (Gtk::Menu_Helpers::MenuList&, std::string const& label, VELMOR::AutomationType, uint8_t number);
 
 	PianoRollHeaderWidget* _piano_roll_header;
 	Gtk::RadioMenuItem* _sustained_item;

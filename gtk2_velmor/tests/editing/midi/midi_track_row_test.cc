@@ -6,6 +6,8 @@
  * ring of incoming MIDI gives the step editor. */
 
 #include <functional>
+#include <map>
+#include <tuple>
 
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
@@ -41,6 +43,8 @@
 #include "editing/midi/midi_time_axis_view.h"
 #include "editing/midi/step_editor.h"
 #include "editing/midi/step_entry.h"
+#include "editing/midi/controller_menu.h"
+#include "editing/automation/automation_time_axis_view.h"
 #include "midi/patch_change_grid_dialog.h"
 #include "config/velmor_window.h"
 
@@ -746,4 +750,248 @@ TEST_F (MidiTrackRowTest, PreferredChannelForNewNotes)
 	}
 	editor ()->set_draw_channel (-1);
 	row->set_gui_property ("midnam-channel", std::string ("Channel 1"));
+}
+
+/* ---- the controller menu and the MIDI automation menu */
+
+namespace {
+
+/* a MIDNAM document whose name sets use the given controller lists, each
+ * list holding controllers first..last */
+std::string
+controls_doc (std::string const& model, std::vector<std::tuple<std::string, int, int>> const& lists)
+{
+	std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MIDINameDocument><Author>T</Author><MasterDeviceNames>"
+	                "<Manufacturer>Ctlmaker</Manufacturer><Model>" + model + "</Model><CustomDeviceMode Name=\"M\"><ChannelNameSetAssignments>";
+	int ch = 1;
+	for (auto const& l : lists) {
+		x += "<ChannelNameSetAssign Channel=\"" + std::to_string (ch++) + "\" NameSet=\"S" + std::get<0> (l) + "\"/>";
+	}
+	x += "</ChannelNameSetAssignments></CustomDeviceMode>";
+	ch = 1;
+	for (auto const& l : lists) {
+		x += "<ChannelNameSet Name=\"S" + std::get<0> (l) + "\"><AvailableForChannels><AvailableChannel Channel=\"" + std::to_string (ch++) +
+		     "\" Available=\"true\"/></AvailableForChannels><UsesControlNameList Name=\"" + std::get<0> (l) + "\"/>"
+		     "<PatchBank Name=\"B\"><PatchNameList><Patch Number=\"1\" Name=\"P\" ProgramChange=\"0\"/></PatchNameList></PatchBank></ChannelNameSet>";
+	}
+	for (auto const& l : lists) {
+		x += "<ControlNameList Name=\"" + std::get<0> (l) + "\">";
+		for (int n = std::get<1> (l); n <= std::get<2> (l); ++n) {
+			x += "<Control Type=\"7bit\" Number=\"" + std::to_string (n) + "\" Name=\"" + (n == 5 ? std::string ("A very long controller name here") : "C" + std::to_string (n)) + "\"/>";
+		}
+		x += "</ControlNameList>";
+	}
+	x += "</MasterDeviceNames></MIDINameDocument>\n";
+	return x;
+}
+
+struct ControllerEntry {
+	std::string submenu; /* "" directly in the menu */
+	int number;
+	uint16_t mask;       /* 0 for the single-channel callback */
+	std::string name;
+};
+
+std::vector<ControllerEntry>
+controller_entries (VELMOR::InstrumentInfo const& info, uint16_t mask, int max_len, std::vector<std::string>* labels)
+{
+	std::vector<ControllerEntry> v;
+	Gtk::Menu menu;
+	std::map<Gtk::Menu_Helpers::MenuList*, std::vector<ControllerEntry>> pending;
+	build_controller_menu (
+	    menu, info, mask,
+	    [&] (Gtk::Menu_Helpers::MenuList& items, int n, std::string const& name) {
+		    pending[&items].push_back (ControllerEntry { "", n, 0, name });
+		    items.push_back (Gtk::Menu_Helpers::MenuElem (name));
+	    },
+	    [&] (Gtk::Menu_Helpers::MenuList& items, uint16_t m, int n, std::string const& name) {
+		    pending[&items].push_back (ControllerEntry { "", n, m, name });
+		    items.push_back (Gtk::Menu_Helpers::MenuElem (name));
+	    },
+	    max_len);
+	for (Gtk::MenuItem& i : menu.items ()) {
+		if (Gtk::Menu* sub = i.get_submenu ()) {
+			labels->push_back (i.get_label ());
+			for (ControllerEntry e : pending[&sub->items ()]) {
+				e.submenu = i.get_label ();
+				v.push_back (e);
+			}
+		}
+	}
+	for (ControllerEntry const& e : pending[&menu.items ()]) {
+		v.push_back (e);
+	}
+	return v;
+}
+
+} // namespace
+
+/* Without MIDNAM controller names: 1 to 127 but bank select, in four
+ * groups, single or multi-channel as the mask says. With names: per named
+ * list, straight in the menu for one short list, in groups of 32 positions
+ * otherwise, names shortened when asked. */
+TEST_F (MidiTrackRowTest, ControllerMenuGroupsTheControllers)
+{
+	MidnamFiles files; /* (for its folder) */
+	{
+		const std::string path = files.dir + "/none.midnam";
+		FILE* f = fopen (path.c_str (), "w");
+		ASSERT_TRUE (f);
+		fputs (controls_doc ("Ctl None", {}).c_str (), f);
+		fclose (f);
+		files.files.push_back (path);
+		ASSERT_TRUE (MIDI::Name::MidiPatchManager::instance ().load_midnam_file (path));
+	}
+	VELMOR::InstrumentInfo generic;
+	generic.set_external_instrument ("Ctl None", "M");
+	ASSERT_EQ (0u, generic.master_controller_count ());
+	for (uint16_t mask : { (uint16_t) 0x0010, (uint16_t) 0x0000, (uint16_t) 0x0003 }) {
+		std::vector<std::string> labels;
+		std::vector<ControllerEntry> e = controller_entries (generic, mask, 0, &labels);
+		EXPECT_EQ ((std::vector<std::string> { "Controllers 1-31", "Controllers 33-63", "Controllers 64-95", "Controllers 96-127" }), labels);
+		ASSERT_EQ (126u, e.size ());
+		std::map<std::string, int> per;
+		for (ControllerEntry const& c : e) {
+			++per[c.submenu];
+			EXPECT_NE (0, c.number);
+			EXPECT_NE (32, c.number);
+			EXPECT_EQ ("Controller " + std::to_string (c.number), c.name);
+			EXPECT_EQ (mask == 0x0003 ? 0x0003 : 0, c.mask) << c.number;
+		}
+		EXPECT_EQ ((std::map<std::string, int> { { "Controllers 1-31", 31 }, { "Controllers 33-63", 31 }, { "Controllers 64-95", 32 }, { "Controllers 96-127", 32 } }), per);
+	}
+
+	struct Doc {
+		const char* model;
+		std::vector<std::tuple<std::string, int, int>> lists;
+		uint16_t mask;
+		int max_len;
+		std::vector<std::string> labels;
+		size_t direct; /* entries straight in the menu */
+	};
+	const Doc docs[] = {
+		{ "Ctl Two", { std::make_tuple ("A", 1, 40), std::make_tuple ("B", 1, 40) }, 0x0003, 0, { "A 1-31", "A 33-40", "B 1-31", "B 33-40" }, 0 },
+		{ "Ctl Long", { std::make_tuple ("L", 1, 70) }, 0x0001, 0, { "Controllers 1-31", "Controllers 33-64", "Controllers 65-70" }, 0 },
+		{ "Ctl Short", { std::make_tuple ("S", 0, 9) }, 0x0001, 20, {}, 9 },
+	};
+	for (Doc const& d : docs) {
+		const std::string path = files.dir + "/" + d.model + ".midnam";
+		FILE* f = fopen (path.c_str (), "w");
+		ASSERT_TRUE (f);
+		fputs (controls_doc (d.model, d.lists).c_str (), f);
+		fclose (f);
+		files.files.push_back (path);
+		ASSERT_TRUE (MIDI::Name::MidiPatchManager::instance ().load_midnam_file (path));
+		VELMOR::InstrumentInfo info;
+		info.set_external_instrument (d.model, "M");
+		ASSERT_LT (0u, info.master_controller_count ()) << d.model;
+		std::vector<std::string> labels;
+		std::vector<ControllerEntry> e = controller_entries (info, d.mask, d.max_len, &labels);
+		EXPECT_EQ (d.labels, labels) << d.model;
+		size_t direct = 0;
+		for (ControllerEntry const& c : e) {
+			EXPECT_NE (0, c.number);
+			EXPECT_NE (32, c.number);
+			direct += c.submenu.empty () ? 1 : 0;
+			if (c.number == 5) {
+				if (d.max_len) {
+					EXPECT_LE (c.name.size (), 20u) << c.name;
+					EXPECT_FALSE (c.name.empty ());
+				} else {
+					EXPECT_EQ ("A very long controller name here", c.name);
+				}
+			}
+			/* each list's channels: one for "A" (channel 1) */
+			EXPECT_EQ (0, c.mask) << d.model << " " << c.number;
+		}
+		EXPECT_EQ (d.direct, direct) << d.model;
+	}
+	MIDI::Name::MidiPatchManager::instance ().clear ();
+	settle ();
+}
+
+/* The MIDI entries of the automation menu follow the channels the track
+ * plays: one item for one channel, a submenu with all-channel entries for
+ * several, a note for none; the controller lanes follow the mask when it
+ * changes (controller 127 left alone). */
+TEST_F (MidiTrackRowTest, AutomationMenuFollowsThePlayedChannels)
+{
+	auto labels_of = [] (Gtk::Menu& m) {
+		std::vector<std::string> v;
+		for (Gtk::MenuItem& i : m.items ()) {
+			v.push_back (i.get_label ());
+		}
+		return v;
+	};
+
+	track->set_playback_channel_mode (VELMOR::FilterChannels, 0x0010);
+	{
+		Gtk::Menu m;
+		row->add_automation_menu_items (m);
+		Gtk::MenuItem* bender = item_of (m, "Bender");
+		ASSERT_TRUE (bender);
+		EXPECT_FALSE (bender->get_submenu ());
+		Gtk::MenuItem* ctl = item_of (m, "Controllers");
+		ASSERT_TRUE (ctl && ctl->get_submenu ());
+		Gtk::Menu* first = ctl->get_submenu ()->items ()[0].get_submenu ();
+		ASSERT_TRUE (first);
+		/* (General MIDI names its controllers) */
+		const std::string l1 = first->items ()[0].get_label ();
+		EXPECT_EQ (0u, l1.find ("<b>1</b>: ")) << l1;
+		EXPECT_EQ (l1.size () - 4, l1.rfind (" [5]")) << l1;
+		EXPECT_TRUE (item_of (m, "Polyphonic Pressure"));
+		bender->activate ();
+		settle ();
+		std::shared_ptr<AutomationTimeAxisView> lane = row->midi_automation_child (Noktal::Parameter (VELMOR::MidiPitchBenderAutomation, 4, 0));
+		ASSERT_TRUE (lane);
+		EXPECT_TRUE (lane->marked_for_display ());
+		row->create_automation_child (Noktal::Parameter (VELMOR::MidiPitchBenderAutomation, 4, 0), false);
+	}
+
+	track->set_playback_channel_mode (VELMOR::FilterChannels, 0x0003);
+	{
+		Gtk::Menu m;
+		row->add_automation_menu_items (m);
+		Gtk::MenuItem* bender = item_of (m, "Bender");
+		ASSERT_TRUE (bender && bender->get_submenu ());
+		EXPECT_EQ ((std::vector<std::string> { "Hide all channels", "Show all channels", "Channel 1", "Channel 2" }), labels_of (*bender->get_submenu ()));
+		bender->get_submenu ()->items ()[1].activate ();
+		settle ();
+		for (uint8_t c : { 0, 1 }) {
+			std::shared_ptr<AutomationTimeAxisView> lane = row->midi_automation_child (Noktal::Parameter (VELMOR::MidiPitchBenderAutomation, c, 0));
+			ASSERT_TRUE (lane) << (int) c;
+			EXPECT_TRUE (lane->marked_for_display ());
+		}
+		row->change_all_channel_tracks_visibility (false, Noktal::Parameter (VELMOR::MidiPitchBenderAutomation, 0, 0));
+		EXPECT_FALSE (row->midi_automation_child (Noktal::Parameter (VELMOR::MidiPitchBenderAutomation, 1, 0))->marked_for_display ());
+	}
+
+	track->set_playback_channel_mode (VELMOR::FilterChannels, 0x0000);
+	{
+		Gtk::Menu m;
+		row->add_automation_menu_items (m);
+		EXPECT_FALSE (item_of (m, "Bender"));
+		EXPECT_FALSE (item_of (m, "Controllers"));
+		Gtk::Label* l = dynamic_cast<Gtk::Label*> (m.items ().back ().get_child ());
+		ASSERT_TRUE (l);
+		EXPECT_EQ ("No MIDI Channels selected", l->get_text ());
+	}
+
+	/* lanes of controller 7 on channels 1 and 2, and of 127 on channel 1 */
+	track->set_playback_channel_mode (VELMOR::FilterChannels, 0x0003);
+	settle ();
+	for (uint8_t c : { 0, 1 }) {
+		row->create_automation_child (Noktal::Parameter (VELMOR::MidiCCAutomation, c, 7), true);
+	}
+	row->create_automation_child (Noktal::Parameter (VELMOR::MidiCCAutomation, 0, 127), true);
+	track->set_playback_channel_mask (0x0002);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return !row->midi_automation_child (Noktal::Parameter (VELMOR::MidiCCAutomation, 0, 7))->marked_for_display (); }, 3000));
+	EXPECT_TRUE (row->midi_automation_child (Noktal::Parameter (VELMOR::MidiCCAutomation, 1, 7))->marked_for_display ());
+	EXPECT_TRUE (row->midi_automation_child (Noktal::Parameter (VELMOR::MidiCCAutomation, 0, 127))->marked_for_display ()) << "127 stays";
+	for (uint8_t c : { 0, 1 }) {
+		row->create_automation_child (Noktal::Parameter (VELMOR::MidiCCAutomation, c, 7), false);
+	}
+	row->create_automation_child (Noktal::Parameter (VELMOR::MidiCCAutomation, 0, 127), false);
+	track->set_playback_channel_mode (VELMOR::AllChannels, 0xffff);
+	settle ();
 }
