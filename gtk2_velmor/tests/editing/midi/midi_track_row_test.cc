@@ -3,8 +3,11 @@
  * mask), its display menu (on a MIDI bus row too, which has no track), and
  * step entry: the step-entry window's lengths, notes entered at a moving
  * insert point, rests, chords played into the track, and what the track's
- * ring of incoming MIDI gives the step editor. */
+ * ring of incoming MIDI gives the step editor. Then its MIDNAM instrument,
+ * the controller and automation menus per channel played, and the MIDI
+ * tracer's ports on the same engine. */
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <tuple>
@@ -46,6 +49,7 @@
 #include "editing/midi/controller_menu.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "midi/patch_change_grid_dialog.h"
+#include "pages/midi_tracer.h"
 #include "config/velmor_window.h"
 
 #include "../../common/program_fixture.h"
@@ -994,4 +998,50 @@ TEST_F (MidiTrackRowTest, AutomationMenuFollowsThePlayedChannels)
 	row->create_automation_child (Noktal::Parameter (VELMOR::MidiCCAutomation, 0, 127), false);
 	track->set_playback_channel_mode (VELMOR::AllChannels, 0xffff);
 	settle ();
+}
+
+/* ---- the MIDI tracer's ports */
+
+/* A tracer lists the hardware MIDI inputs first, then the program's MIDI
+ * ports by their pretty names, never a hidden port (its own or another
+ * tracer's); a hardware input is traced through its own port; a name that
+ * is nowhere is refused. */
+TEST_F (MidiTrackRowTest, TracerListsAndTracesHardwareInputs)
+{
+	VELMOR::DummyBackend* dummy = dynamic_cast<VELMOR::DummyBackend*> (VELMOR::AudioEngine::instance ()->current_backend ().get ());
+	ASSERT_TRUE (dummy);
+	std::unique_ptr<MidiTracer> t (new MidiTracer);
+	std::unique_ptr<MidiTracer> other (new MidiTracer);
+	ASSERT_TRUE (t->own_port ());
+	ASSERT_TRUE (other->own_port ());
+	EXPECT_EQ ("x-MIDI-tracer-" + std::to_string (MidiTracer::window_count - 1), t->own_port ()->name ().substr (t->own_port ()->name ().find ("x-MIDI")));
+	settle ();
+
+	std::vector<std::string> const& names = t->port_names ();
+	ASSERT_FALSE (names.empty ());
+	const std::string hw = "system:midi_capture_1";
+	ASSERT_NE (names.end (), std::find (names.begin (), names.end (), hw));
+	bool seen_program_port = false;
+	for (std::string const& n : names) {
+		EXPECT_EQ (std::string::npos, n.find ("x-MIDI-tracer")) << n;
+		seen_program_port |= n == track->input ()->midi (0)->name ();
+	}
+	EXPECT_TRUE (seen_program_port);
+	/* the first rows are the hardware's, labelled so */
+	t->port_combo ().set_active (0);
+	EXPECT_EQ (0u, t->port_combo ().get_active_text ().find ("HW: "));
+
+	ASSERT_TRUE (t->trace_port (hw));
+	t->show ();
+	EXPECT_TRUE (t->own_port ()->connected_to (hw));
+	const uint8_t on[3] = { 0x90, 61, 99 };
+	dummy->inject_midi (0, on, 3);
+	ASSERT_TRUE (program_fixture::wait_for ([&t] {
+		t->drain ();
+		return t->text ().find ("NoteOn") != std::string::npos;
+	}, 5000)) << t->text ();
+
+	EXPECT_FALSE (t->trace_port ("nowhere:at all"));
+	EXPECT_FALSE (t->own_port ()->connected ());
+	t->hide ();
 }
