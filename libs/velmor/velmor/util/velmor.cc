@@ -29,6 +29,8 @@
 #include "velmor/backend/dsp_statistics.h"
 #include "velmor/util/filesystem_paths.h"
 
+#include "midipp/midi_patch_manager.h"
+
 using namespace VELMOR;
 
 ZELT::Signal<void ()> VELMOR::GUIIdle;
@@ -163,6 +165,15 @@ VELMOR::init (bool, const char*)
 			PeakMeter::set_meter_falloff (Config->get_meter_falloff ());
 		}
 	});
+	/* the instruments' names (MIDNAM files): the "midnam" folder of every
+	 * data folder, the user's first */
+	for (std::string const& d : velmor_data_search_path ()) {
+		gchar* dir = g_build_filename (d.c_str (), "midnam", nullptr);
+		if (g_file_test (dir, G_FILE_TEST_IS_DIR)) {
+			MIDI::Name::MidiPatchManager::instance ().add_search_path (dir);
+		}
+		g_free (dir);
+	}
 	libvelmor_initialized = true;
 	return ok;
 }
