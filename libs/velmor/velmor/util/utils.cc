@@ -365,8 +365,9 @@ VELMOR::write_file_atomically (std::string const& path, std::string const& text,
 	 * the butler writes the running take's pending state): they share the
 	 * temporary file, so each waits for the other, or the file that takes
 	 * the old one's place could hold parts of both. */
-	static std::mutex writers_lock;
-	static std::map<std::string, std::weak_ptr<std::mutex>> writers;
+	/* (never destroyed: a thread may still write while the program exits) */
+	static std::mutex& writers_lock = *new std::mutex;
+	static std::map<std::string, std::weak_ptr<std::mutex>>& writers = *new std::map<std::string, std::weak_ptr<std::mutex>>;
 	std::shared_ptr<std::mutex> mine;
 	{
 		std::lock_guard<std::mutex> lm (writers_lock);
