@@ -4,6 +4,7 @@
  * actions, and a region exported raw or with its fades. */
 
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -285,6 +286,73 @@ TEST (ExportTimespanSelectorTest, TextsOrderRealtimeAndRenaming)
 	session ()->config.set_realtime_export (false);
 	session ()->locations ()->remove (late);
 	session ()->locations ()->remove (early);
+}
+
+/* The single selector of the range, selection and region exports: its one
+ * row is always exported; its RT switch leads the dialog's toggle. */
+TEST (ExportTimespanSelectorTest, SingleShowsItsOneRangeAndTheSelection)
+{
+	Location* verse = new Location (*session (), Temporal::timepos_t (48000 * 4), Temporal::timepos_t (48000 * 12), "verse", Location::IsRangeMarker);
+	session ()->locations ()->add (verse);
+	session ()->config.set_realtime_export (false);
+
+	struct Case {
+		const char* what;
+		std::function<std::string (ExportProfileManager&)> id; /* the range id the dialog passes */
+		std::string name;     /* the row's and the time span's name, "" for none */
+		std::string range_id; /* the time span's range id */
+	};
+	const Case cases[] = {
+		{ "a range marker", [&] (ExportProfileManager&) { return verse->id ().to_s (); }, "verse", verse->id ().to_s () },
+		{ "the editor's selection", [] (ExportProfileManager& m) { m.set_selection_range (48000, 48000 * 3); return std::string ("selection"); }, "selection", "selection" },
+		{ "a range no one offers", [] (ExportProfileManager&) { return std::string ("4242424242"); }, "", "" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::shared_ptr<ExportProfileManager> m = manager ("SingleTimespanTestExport");
+		const std::string id = c.id (*m);
+		ExportTimespanSelectorSingle ts (session (), m, id);
+		int changes = 0;
+		ts.CriticalSelectionChanged.connect ([&] () { ++changes; });
+		ts.sync_with_manager ();
+		ExportProfileManager::TimespanStatePtr st = m->get_timespans ().front ();
+		if (c.name.empty ()) {
+			EXPECT_EQ (ts.range_list->children ().size (), 0u);
+			EXPECT_TRUE (st->timespans->empty ());
+			continue;
+		}
+		ASSERT_EQ (ts.range_list->children ().size (), 1u);
+		Gtk::TreeModel::Row row = *ts.range_list->children ().begin ();
+		EXPECT_EQ ((std::string) row[ts.range_cols.name], c.name);
+		EXPECT_TRUE ((bool) row[ts.range_cols.selected]);
+		EXPECT_FALSE ((bool) row[ts.range_cols.realtime]) << "the row's RT is the session's option";
+		ASSERT_EQ (st->timespans->size (), 1u);
+		EXPECT_EQ (st->timespans->front ()->name (), c.name);
+		EXPECT_EQ (st->timespans->front ()->range_id (), c.range_id);
+		EXPECT_FALSE (st->timespans->front ()->realtime ());
+		/* no tick box: the headers start at "RT" */
+		ASSERT_TRUE (ts.range_view ().get_column (0));
+		EXPECT_EQ (ts.range_view ().get_column (0)->get_title (), "RT");
+
+		/* the row switched to real time: the toggle and the session's option follow it,
+		 * and the time span is made in real time; nothing critical changed */
+		ts.allow_realtime_export (true);
+		EXPECT_TRUE (ts.range_view ().get_column (0)->get_visible ());
+		ts.set_row_realtime ((Location*) row[ts.range_cols.location], true);
+		EXPECT_TRUE (session ()->config.get_realtime_export ());
+		EXPECT_TRUE (ts.realtime_toggle.get_active ());
+		EXPECT_FALSE (ts.realtime_toggle.get_inconsistent ());
+		ASSERT_EQ (st->timespans->size (), 1u);
+		EXPECT_TRUE (st->timespans->front ()->realtime ());
+		EXPECT_EQ (changes, 0);
+		/* not allowed: hidden, and nothing in real time */
+		ts.allow_realtime_export (false);
+		EXPECT_FALSE (ts.range_view ().get_column (0)->get_visible ());
+		ASSERT_EQ (st->timespans->size (), 1u);
+		EXPECT_FALSE (st->timespans->front ()->realtime ());
+		session ()->config.set_realtime_export (false);
+	}
+	session ()->locations ()->remove (verse);
 }
 
 TEST (ExportTrackSelectorTest, SelectionActionsAndNames)

@@ -17,16 +17,6 @@
 
 using namespace journey;
 
-namespace {
-
-VELMOR::Session*
-session ()
-{
-	return VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->session () : nullptr;
-}
-
-} // namespace
-
 TEST (Journeys, ClockTempoAndMeterButtonsAndMenuOpenTheirDialogs)
 {
 	JourneyHome home ("tempo");
@@ -91,7 +81,7 @@ TEST (Journeys, ClockTempoAndMeterButtonsAndMenuOpenTheirDialogs)
 		/* the first ruler, at the canvas's top */
 		u.click_point (Point { canvas.x + canvas.width * 3 / 10, canvas.y + 6 });
 		ASSERT_TRUE (u.wait_until ("the clock showing the playhead moved", [&] {
-			return u.gui ([] { return session ()->transport_sample () > 0 && VELMOR_UI::theVelmorUI->primary ()->last_when ().samples () > 0; });
+			return u.gui ([] { return program_session ()->transport_sample () > 0 && VELMOR_UI::theVelmorUI->primary ()->last_when ().samples () > 0; });
 		}));
 		{
 			Area const b = u.area_of (tempo_button);

@@ -164,6 +164,48 @@ import_files (User& u, std::string const& folder, std::vector<std::string> const
 }
 
 ::testing::AssertionResult
+start_recording_with_the_buttons (User& u)
+{
+	::testing::AssertionResult r = add_audio_tracks (u, 1);
+	Look const header = Look::named ("AudioTrackControlsBase*").in_main_window ();
+	if (r) {
+		r = u.wait_for (header);
+	}
+	if (!r) {
+		return r;
+	}
+	u.play_into_input (0, 440, 0.5f);
+	u.play_into_input (1, 440, 0.25f);
+	r = u.click (Look::named ("record enable button").within (header));
+	if (r) {
+		r = u.wait_until ("the track armed", [&] {
+			return u.gui ([] {
+				for (auto const& rt : *program_session ()->get_routes ()) {
+					std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (rt);
+					if (t && t->rec_enable_control ()->get_value () > 0.5) {
+						return true;
+					}
+				}
+				return false;
+			});
+		}, 5000);
+	}
+	if (r) {
+		r = u.click (Look::action ("Transport/Record").in_main_window ());
+	}
+	if (r) {
+		r = u.wait_until ("the transport armed for recording", [&] { return u.gui ([] { return program_session ()->record_status () == VELMOR::Session::Enabled; }); }, 5000);
+	}
+	if (r) {
+		r = u.click (Look::action ("Transport/Roll").in_main_window ());
+	}
+	if (r) {
+		r = u.wait_until ("recording", [&] { return u.gui ([] { return program_session ()->actively_recording (); }); }, 5000);
+	}
+	return r;
+}
+
+::testing::AssertionResult
 record_and_save (User& u, double seconds, std::string const& sound_dir)
 {
 	::testing::AssertionResult r = u.key ("<Shift>r");

@@ -38,6 +38,13 @@ SoundFileOmega* import_window ();
  * dialog offers them, "Add and Close"; waits until the session has them. */
 ::testing::AssertionResult add_audio_tracks (User&, int n);
 
+/* Recording as a user starts it with the buttons: one new audio track (as
+ * the add-track dialog offers it) with a tone played into the sound card's
+ * first two inputs (440 Hz at 0.5 and 0.25), armed with its header's button,
+ * the transport armed with its record button and rolled; waits until the
+ * session records. */
+::testing::AssertionResult start_recording_with_the_buttons (User&);
+
 /* Records as a user does with the keys: Shift+R arms the transport, space
  * rolls until the take is `seconds` long and stops it; waits for the take's
  * file in `sound_dir`, then saves with Ctrl+S and waits until it is saved. */

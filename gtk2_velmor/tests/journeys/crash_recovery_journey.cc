@@ -24,11 +24,6 @@ using namespace journey;
 
 namespace {
 
-VELMOR::Session*
-session ()
-{
-	return VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->session () : nullptr;
-}
 
 ::testing::AssertionResult
 title_is (User& u, std::string const& title_start)
@@ -67,23 +62,6 @@ saved_take_lengths (std::string const& state_file)
 	return out;
 }
 
-/* an audio track, armed, recording a tone from the sound card's inputs */
-void
-start_recording (User& u)
-{
-	ASSERT_TRUE (add_audio_tracks (u, 1));
-	Look const header = Look::named ("AudioTrackControlsBase*").in_main_window ();
-	ASSERT_TRUE (u.wait_for (header));
-	u.play_into_input (0, 440, 0.5f);
-	u.play_into_input (1, 440, 0.25f);
-	ASSERT_TRUE (u.click (Look::named ("record enable button").within (header)));
-	ASSERT_TRUE (u.click (Look::action ("Transport/Record").in_main_window ()));
-	ASSERT_TRUE (u.wait_until ("the transport armed for recording",
-	                           [&] { return u.gui ([] { return session ()->record_status () == VELMOR::Session::Enabled; }); }, 5000));
-	ASSERT_TRUE (u.click (Look::action ("Transport/Roll").in_main_window ()));
-	ASSERT_TRUE (u.wait_until ("recording", [&] { return u.gui ([] { return session ()->actively_recording (); }); }, 5000));
-}
-
 /* the crash recovery question is up; it is answered with "Recover from crash" */
 void
 recover (User& u, std::string const& picture)
@@ -108,11 +86,11 @@ TEST (Journeys, ATakeRecordingWhenTheProgramWasKilledComesBack)
 	/* the first run records and is killed in the middle of the take */
 	Steps const recording = [&] (User& u) {
 		ASSERT_TRUE (title_is (u, "take"));
-		start_recording (u);
+		ASSERT_TRUE (start_recording_with_the_buttons (u));
 		ASSERT_FALSE (::testing::Test::HasFatalFailure ());
-		long long const start = u.gui ([] { return (long long) session ()->transport_sample (); });
+		long long const start = u.gui ([] { return (long long) program_session ()->transport_sample (); });
 		ASSERT_TRUE (u.wait_until ("two seconds of recording", [&] {
-			return u.gui ([] { return (long long) session ()->transport_sample (); }) > start + 2 * 48000;
+			return u.gui ([] { return (long long) program_session ()->transport_sample (); }) > start + 2 * 48000;
 		}, 10000));
 		ASSERT_TRUE (u.wait_until ("two seconds of the take on disk", [&] {
 			std::vector<std::string> const f = files_in (folder + "/interchange", ".wav");
@@ -137,7 +115,7 @@ TEST (Journeys, ATakeRecordingWhenTheProgramWasKilledComesBack)
 		ASSERT_TRUE (title_is (u, "take"));
 		ASSERT_TRUE (u.wait_until ("the take on its track", [&] {
 			return u.gui ([] {
-				for (auto const& r : *session ()->get_routes ()) {
+				for (auto const& r : *program_session ()->get_routes ()) {
 					std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r);
 					if (t && t->playlist () && t->playlist ()->n_regions () == 1) {
 						return true;

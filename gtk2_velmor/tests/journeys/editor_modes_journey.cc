@@ -20,16 +20,11 @@ using namespace journey;
 
 namespace {
 
-VELMOR::Session*
-session ()
-{
-	return VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->session () : nullptr;
-}
 
 long long
 playhead ()
 {
-	return session () ? (long long) session ()->transport_sample () : -1;
+	return program_session () ? (long long) program_session ()->transport_sample () : -1;
 }
 
 /* the value of `attr` in the first element `element` of an XML text */
@@ -79,7 +74,7 @@ TEST (Journeys, EditPointRippleMarkerClickAndZoomPresetsFromTheirMenus)
 		ASSERT_TRUE (u.click (Look::text ("Marker+").in_main_window ()));
 		ASSERT_TRUE (u.wait_until ("a marker at the playhead", [&] {
 			return u.gui ([&] {
-				for (VELMOR::Location* l : session ()->locations ()->list ()) {
+				for (VELMOR::Location* l : program_session ()->locations ()->list ()) {
 					if (l->is_mark () && l->start ().samples () == marked) {
 						return true;
 					}
@@ -93,7 +88,7 @@ TEST (Journeys, EditPointRippleMarkerClickAndZoomPresetsFromTheirMenus)
 
 		/* a click on the marker: by default it only selects it */
 		std::string const name = u.gui ([&] {
-			for (VELMOR::Location* l : session ()->locations ()->list ()) {
+			for (VELMOR::Location* l : program_session ()->locations ()->list ()) {
 				if (l->is_mark () && l->start ().samples () == marked) {
 					return l->name ();
 				}
@@ -115,7 +110,7 @@ TEST (Journeys, EditPointRippleMarkerClickAndZoomPresetsFromTheirMenus)
 		/* a zoom preset: ten seconds across the editor */
 		ASSERT_TRUE (u.click (Look::tooltip ("Zoom to Time Scale").in_main_window ()));
 		ASSERT_TRUE (u.popup_entry ({ "Zoom to 10 sec" }));
-		long long const rate = u.gui ([] { return (long long) session ()->sample_rate (); });
+		long long const rate = u.gui ([] { return (long long) program_session ()->sample_rate (); });
 		ASSERT_TRUE (u.wait_until ("ten seconds across the editor", [&] {
 			long long const page = u.gui ([] { return (long long) PublicEditor::instance ()->current_page_samples (); });
 			return std::llabs (page - 10 * rate) <= rate / 2;

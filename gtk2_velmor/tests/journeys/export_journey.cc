@@ -6,19 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <gtkmm/spinbutton.h>
 #include <gtkmm/treeview.h>
 
-#include "zelt/properties.h"
-
-#include "velmor/media/audioregion.h"
-#include "velmor/media/import_status.h"
-#include "velmor/media/playlist.h"
-#include "velmor/media/region_factory.h"
-#include "velmor/mixer/delivery.h"
-#include "velmor/mixer/panner_shell.h"
-#include "velmor/mixer/track.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
@@ -29,46 +21,27 @@
 
 using namespace journey;
 
-namespace {
-
-} // namespace
-
 TEST (Journeys, ExportWithDitherAndLoudnessNormalisation)
 {
 	JourneyHome home ("export");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
 	/* the mix: a second of silence, then three seconds of a sine at -20 dBFS */
-	const std::string tone = home.home () + "/tone.wav";
+	g_mkdir_with_parents ((home.home () + "/media").c_str (), 0755);
+	const std::string tone = home.home () + "/media/tone.wav";
 	tool ("sox -n -r 48000 -c 2 -b 24 '" + tone + "' synth 3 sine 997 vol 0.1 pad 1 0");
 	ASSERT_TRUE (test_support::exists (tone));
 	const std::string export_dir = home.home () + "/song/export";
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
-		/* (the track that plays the mix is laid out as the import would) */
-		ASSERT_TRUE (u.gui ([&] {
-			VELMOR::Session* s = VELMOR_UI::theVelmorUI->session ();
-			VELMOR::ImportStatus st;
-			st.paths.push_back (tone);
-			s->import_files (st);
-			if (st.sources.size () != 2) {
-				return false;
-			}
-			VELMOR::AudioTrackList tl = s->new_audio_track (2, 2, 0, 1, "mix", VELMOR::PresentationInfo::max_order);
-			if (tl.empty ()) {
-				return false;
-			}
-			std::shared_ptr<VELMOR::AudioTrack> t = tl.front ();
-			if (t->main_outs () && t->main_outs ()->panner_shell ()) {
-				t->main_outs ()->panner_shell ()->set_bypassed (true);
-			}
-			ZELT::PropertyList plist;
-			plist.add (VELMOR::Properties::name, std::string ("mix"));
-			std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (st.sources, plist, true);
-			t->playlist ()->add_region (r, Temporal::timepos_t ());
-			s->set_session_extents (Temporal::timepos_t (0), Temporal::timepos_t (4 * 48000));
-			return true;
+		/* the mix imported as a stereo track */
+		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
+		ASSERT_TRUE (u.wait_until ("the session range over the mix", [&] {
+			return u.gui ([] {
+				VELMOR::Location* r = program_session ()->locations ()->session_range_location ();
+				return r && r->length ().samples () == 4 * 48000;
+			});
 		}));
 
 		ASSERT_TRUE (u.menu ({ "Session", "Export", "Export to Audio File(s)..." }));

@@ -25,11 +25,6 @@ using namespace journey;
 
 namespace {
 
-VELMOR::Session*
-session ()
-{
-	return VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->session () : nullptr;
-}
 
 struct Take {
 	std::string track;
@@ -43,10 +38,10 @@ std::vector<Take>
 regions ()
 {
 	std::vector<Take> out;
-	if (!session ()) {
+	if (!program_session ()) {
 		return out;
 	}
-	for (auto const& r : *session ()->get_routes ()) {
+	for (auto const& r : *program_session ()->get_routes ()) {
 		std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r);
 		if (!t || !t->playlist ()) {
 			continue;
@@ -140,19 +135,19 @@ TEST (Journeys, ImportAudioAndMidiThenPlayAndZoomToSession)
 		u.playback_peak (0);
 		u.playback_peak (1);
 		ASSERT_TRUE (u.key ("space"));
-		ASSERT_TRUE (u.wait_until ("the transport rolling", [&] { return u.gui ([] { return session ()->transport_rolling (); }); }, 5000));
+		ASSERT_TRUE (u.wait_until ("the transport rolling", [&] { return u.gui ([] { return program_session ()->transport_rolling (); }); }, 5000));
 		/* the peaks of a second of it (the start of a roll is faded in) */
 		float left = 0, right = 0;
-		long long const rolled_at = u.gui ([] { return (long long) session ()->transport_sample (); });
+		long long const rolled_at = u.gui ([] { return (long long) program_session ()->transport_sample (); });
 		ASSERT_TRUE (u.wait_until ("a second of playback", [&] {
 			left = std::max (left, u.playback_peak (0));
 			right = std::max (right, u.playback_peak (1));
-			return u.gui ([] { return (long long) session ()->transport_sample (); }) > rolled_at + 48000;
+			return u.gui ([] { return (long long) program_session ()->transport_sample (); }) > rolled_at + 48000;
 		}, 10000));
 		EXPECT_NEAR (left, 0.5, 0.05);
 		EXPECT_NEAR (right, 0.25, 0.03);
 		ASSERT_TRUE (u.key ("space"));
-		ASSERT_TRUE (u.wait_until ("the transport stopped", [&] { return u.gui ([] { return !session ()->transport_rolling (); }); }, 5000));
+		ASSERT_TRUE (u.wait_until ("the transport stopped", [&] { return u.gui ([] { return !program_session ()->transport_rolling (); }); }, 5000));
 
 		/* "Zoom to Session" frames the imported regions */
 		ASSERT_TRUE (u.click (Look::tooltip ("Zoom to Session").in_main_window ()));

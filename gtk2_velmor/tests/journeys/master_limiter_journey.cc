@@ -19,21 +19,16 @@ using namespace journey;
 
 namespace {
 
-VELMOR::Session*
-session ()
-{
-	return VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->session () : nullptr;
-}
 
 /* the number of regions on the session's tracks */
 size_t
 region_count ()
 {
 	size_t n = 0;
-	if (!session ()) {
+	if (!program_session ()) {
 		return n;
 	}
-	for (auto const& r : *session ()->get_routes ()) {
+	for (auto const& r : *program_session ()->get_routes ()) {
 		std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r);
 		if (t && t->playlist ()) {
 			n += t->playlist ()->region_list ().size ();
@@ -64,10 +59,10 @@ TEST (Journeys, MasterLimiterHoldsALoudToneTwoDecibelsBelowFullScale)
 		/* play; the peaks of the second after the first half second (the
 		 * start of a roll is faded in, and the limiter looks ahead) */
 		ASSERT_TRUE (u.key ("space"));
-		ASSERT_TRUE (u.wait_until ("the transport rolling", [&] { return u.gui ([] { return session ()->transport_rolling (); }); }, 5000));
-		long long const rolled_at = u.gui ([] { return (long long) session ()->transport_sample (); });
+		ASSERT_TRUE (u.wait_until ("the transport rolling", [&] { return u.gui ([] { return program_session ()->transport_rolling (); }); }, 5000));
+		long long const rolled_at = u.gui ([] { return (long long) program_session ()->transport_sample (); });
 		ASSERT_TRUE (u.wait_until ("half a second of playback", [&] {
-			return u.gui ([] { return (long long) session ()->transport_sample (); }) > rolled_at + 24000;
+			return u.gui ([] { return (long long) program_session ()->transport_sample (); }) > rolled_at + 24000;
 		}, 10000));
 		u.playback_peak (0);
 		u.playback_peak (1);
@@ -75,7 +70,7 @@ TEST (Journeys, MasterLimiterHoldsALoudToneTwoDecibelsBelowFullScale)
 		ASSERT_TRUE (u.wait_until ("a second more of playback", [&] {
 			left = std::max (left, u.playback_peak (0));
 			right = std::max (right, u.playback_peak (1));
-			return u.gui ([] { return (long long) session ()->transport_sample (); }) > rolled_at + 72000;
+			return u.gui ([] { return (long long) program_session ()->transport_sample (); }) > rolled_at + 72000;
 		}, 10000));
 		ASSERT_TRUE (u.key ("space"));
 

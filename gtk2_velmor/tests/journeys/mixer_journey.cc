@@ -24,11 +24,6 @@ using namespace journey;
 
 namespace {
 
-VELMOR::Session*
-session ()
-{
-	return VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->session () : nullptr;
-}
 
 /* GUI thread: the mixer's strips of tracks, by their tracks' names */
 std::vector<std::pair<std::string, MixerStrip*>>
@@ -58,7 +53,7 @@ strip_of (std::string const& name)
 double
 gain_of (std::string const& name)
 {
-	for (auto const& r : *session ()->get_routes ()) {
+	for (auto const& r : *program_session ()->get_routes ()) {
 		if (r->name () == name) {
 			return r->gain_control ()->get_value ();
 		}

@@ -19,21 +19,16 @@ using namespace journey;
 
 namespace {
 
-VELMOR::Session*
-session ()
-{
-	return VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->session () : nullptr;
-}
 
 /* the regions on the playlist of the session's first track: their lengths in samples */
 std::vector<long long>
 take_lengths ()
 {
 	std::vector<long long> out;
-	if (!session ()) {
+	if (!program_session ()) {
 		return out;
 	}
-	for (auto const& r : *session ()->get_routes ()) {
+	for (auto const& r : *program_session ()->get_routes ()) {
 		std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r);
 		if (!t || !t->playlist ()) {
 			continue;
@@ -57,42 +52,17 @@ TEST (Journeys, RecordATakeWithTheButtons)
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "take") == 0; }));
 
-		/* an audio track, stereo as the dialog offers it */
-		ASSERT_TRUE (add_audio_tracks (u, 1));
-		Look const header = Look::named ("AudioTrackControlsBase*").in_main_window ();
-		ASSERT_TRUE (u.wait_for (header));
-
-		/* a tone plays into the sound card's first inputs, which the new track records */
-		u.play_into_input (0, 440, 0.5f);
-		u.play_into_input (1, 440, 0.25f);
-
-		/* arm the track with its header's button, the transport with its own */
-		ASSERT_TRUE (u.click (Look::named ("record enable button").within (header)));
-		ASSERT_TRUE (u.wait_until ("the track armed", [&] {
-			return u.gui ([] {
-				for (auto const& r : *session ()->get_routes ()) {
-					std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r);
-					if (t && t->rec_enable_control ()->get_value () > 0.5) {
-						return true;
-					}
-				}
-				return false;
-			});
-		}, 5000));
-		ASSERT_TRUE (u.click (Look::action ("Transport/Record").in_main_window ()));
-		ASSERT_TRUE (u.wait_until ("the transport armed for recording",
-		                           [&] { return u.gui ([] { return session ()->record_status () == VELMOR::Session::Enabled; }); }, 5000));
-
-		/* roll for a while, then stop */
-		ASSERT_TRUE (u.click (Look::action ("Transport/Roll").in_main_window ()));
-		ASSERT_TRUE (u.wait_until ("recording", [&] { return u.gui ([] { return session ()->actively_recording (); }); }, 5000));
-		long long const start = u.gui ([] { return (long long) session ()->transport_sample (); });
+		/* an audio track, stereo as the dialog offers it, recording a tone
+		 * played into the sound card's first inputs: armed with its header's
+		 * button and the transport's, then rolled */
+		ASSERT_TRUE (start_recording_with_the_buttons (u));
+		long long const start = u.gui ([] { return (long long) program_session ()->transport_sample (); });
 		ASSERT_TRUE (u.wait_until ("two seconds of recording", [&] {
-			return u.gui ([] { return (long long) session ()->transport_sample (); }) > start + 2 * 48000;
+			return u.gui ([] { return (long long) program_session ()->transport_sample (); }) > start + 2 * 48000;
 		}, 10000));
 		ASSERT_TRUE (u.click (Look::action ("Transport/Stop").in_main_window ()));
-		ASSERT_TRUE (u.wait_until ("the transport stopped", [&] { return u.gui ([] { return session ()->transport_stopped (); }); }, 5000));
-		long long const end = u.gui ([] { return (long long) session ()->transport_sample (); });
+		ASSERT_TRUE (u.wait_until ("the transport stopped", [&] { return u.gui ([] { return program_session ()->transport_stopped (); }); }, 5000));
+		long long const end = u.gui ([] { return (long long) program_session ()->transport_sample (); });
 
 		/* the take: one region as long as the recording (within a cycle) */
 		ASSERT_TRUE (u.wait_until ("a region of the take", [&] { return u.gui ([] { return take_lengths ().size (); }) == 1; }, 5000));
@@ -116,7 +86,7 @@ TEST (Journeys, RecordATakeWithTheButtons)
 		}
 
 		/* one undo step takes the take away */
-		EXPECT_EQ (u.gui ([] { return session ()->undo_depth (); }), 1u);
+		EXPECT_EQ (u.gui ([] { return program_session ()->undo_depth (); }), 1u);
 		ASSERT_TRUE (u.key ("<Control>z"));
 		EXPECT_TRUE (u.wait_until ("the take undone", [&] { return u.gui ([] { return take_lengths ().empty (); }); }, 5000));
 

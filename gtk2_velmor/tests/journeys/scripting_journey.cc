@@ -24,11 +24,6 @@ using namespace journey;
 
 namespace {
 
-VELMOR::Session*
-session ()
-{
-	return VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->session () : nullptr;
-}
 
 std::string
 console_output ()
@@ -92,7 +87,7 @@ TEST (Journeys, ScriptingConsoleRunsAScriptAndAShortcutSlotRunsAnAction)
 		ASSERT_TRUE (u.click (Look::text ("Run").in ("Lua")));
 		ASSERT_TRUE (u.wait_until ("the script's print and its OK", [&] { return u.gui ([] { return console_output (); }).find ("made\t1\n> OK") != std::string::npos; }))
 		        << "the console shows: " << u.gui ([] { return console_output (); });
-		ASSERT_TRUE (u.wait_until ("the track the script made", [&] { return u.gui ([] { return (bool) session ()->route_by_name ("Scripted"); }); }));
+		ASSERT_TRUE (u.wait_until ("the track the script made", [&] { return u.gui ([] { return (bool) program_session ()->route_by_name ("Scripted"); }); }));
 		u.save_screen (home.path ("console.png"));
 
 		/* the shortcut buttons shown, as the preferences do it */
@@ -129,10 +124,10 @@ TEST (Journeys, ScriptingConsoleRunsAScriptAndAShortcutSlotRunsAnAction)
 		/* the button shows the script's initial; a click runs it */
 		ASSERT_TRUE (u.wait_until ("the button's initial", [&] { return u.text_of (slot) == "J"; })) << "the button shows " << u.text_of (slot);
 		ASSERT_TRUE (u.click (slot));
-		ASSERT_TRUE (u.wait_until ("the group the action made", [&] { return u.gui ([] { return (bool) session ()->route_group_by_name ("Made by the slot"); }); }));
+		ASSERT_TRUE (u.wait_until ("the group the action made", [&] { return u.gui ([] { return (bool) program_session ()->route_group_by_name ("Made by the slot"); }); }));
 
 		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !session ()->dirty (); }); }));
+		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));

@@ -28,11 +28,6 @@ using namespace journey;
 
 namespace {
 
-VELMOR::Session*
-session ()
-{
-	return VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->session () : nullptr;
-}
 
 Editor*
 editor ()
@@ -66,7 +61,7 @@ std::vector<std::string>
 track_order ()
 {
 	std::vector<std::pair<unsigned, std::string>> v;
-	std::shared_ptr<VELMOR::RouteList const> const routes = session ()->get_routes ();
+	std::shared_ptr<VELMOR::RouteList const> const routes = program_session ()->get_routes ();
 	for (auto const& r : *routes) {
 		if (std::dynamic_pointer_cast<VELMOR::Track> (r) && r->name ().compare (0, 6, "Audio ") == 0) {
 			v.push_back (std::make_pair (r->presentation_info ().order (), r->name ()));
@@ -123,9 +118,9 @@ TEST (Journeys, SidePaneListsRegionsAndTracksAndTheLocationsWindowAddsAMarker)
 		ASSERT_TRUE (u.wait_until ("the list's cells on the screen", [&] { return !u.gui ([] { return route_cell ("Audio 2", 7); }).empty (); }));
 		u.click_point (u.gui ([] { return route_cell ("Audio 2", 7); }).centre ());
 		ASSERT_TRUE (u.wait_until ("Audio 2 muted", [&] {
-			return u.gui ([] { return session ()->route_by_name ("Audio 2")->mute_control ()->muted (); });
+			return u.gui ([] { return program_session ()->route_by_name ("Audio 2")->mute_control ()->muted (); });
 		}));
-		EXPECT_FALSE (u.gui ([] { return session ()->route_by_name ("Audio 1")->mute_control ()->muted (); })) << "only its own row";
+		EXPECT_FALSE (u.gui ([] { return program_session ()->route_by_name ("Audio 1")->mute_control ()->muted (); })) << "only its own row";
 
 		/* track 3 dragged by its name to the top of the list */
 		Area const three = u.gui ([] { return route_cell ("Audio 3", 0); });
@@ -143,7 +138,7 @@ TEST (Journeys, SidePaneListsRegionsAndTracksAndTheLocationsWindowAddsAMarker)
 		ASSERT_TRUE (u.click (Look::text ("New Marker").in ("Locations")));
 		ASSERT_TRUE (u.wait_until ("a marker", [&] {
 			return u.gui ([] {
-				for (VELMOR::Location* l : session ()->locations ()->list_copy ()) {
+				for (VELMOR::Location* l : program_session ()->locations ()->list_copy ()) {
 					if (l->is_mark () && l->name ().find ("mark") == 0) {
 						return true;
 					}

@@ -117,6 +117,52 @@ TEST (TimeInfoBoxTest, ClocksFollowTheSelectionAsTheMouseModeHasIt)
 	ed->set_mouse_mode (Editing::MouseRange, true);
 	EXPECT_EQ (shown (box.start_clock ()), 48000 * 2);
 	EXPECT_EQ (shown_length (box.length_clock ()), 48000 * 3);
+	/* range mode without a time selection: the selected region only while
+	 * the object-range toggle is on */
+	Glib::RefPtr<Gtk::ToggleAction> object_range = ActionManager::get_toggle_action ("Editor", "set-mouse-mode-object-range", false);
+	ASSERT_TRUE (object_range);
+	const bool object_range_was = object_range->get_active ();
+	ed->set_mouse_mode (Editing::MouseObject, true);
+	sel.set (views.front ());
+	ed->set_mouse_mode (Editing::MouseRange, true);
+	object_range->set_active (false);
+	box.selection_changed ();
+	EXPECT_TRUE (box.start_clock ()->off ()) << "regions are not shown in range mode with the toggle off";
+	object_range->set_active (true);
+	box.selection_changed ();
+	EXPECT_FALSE (box.start_clock ()->off ());
+	EXPECT_EQ (shown (box.start_clock ()), 48000 * 2);
+	EXPECT_EQ (shown (box.end_clock ()), 48000 * 4 - 1);
+	object_range->set_active (object_range_was);
+
+	/* a left click on the start clock locates there; another button, or a
+	 * switched-off clock, does nothing */
+	auto release_on = [] (AudioClock* c, guint button) {
+		GdkEventButton ev = {};
+		ev.type = GDK_BUTTON_RELEASE;
+		ev.window = c->get_window () ? c->get_window ()->gobj () : nullptr;
+		ev.send_event = TRUE;
+		ev.button = button;
+		gtk_widget_event (GTK_WIDGET (c->gobj ()), (GdkEvent*) &ev);
+	};
+	session ()->request_locate (0);
+	ASSERT_TRUE (wait_for ([&] { iterate_for (5); return session ()->transport_sample () == 0; }, 3000));
+	release_on (box.start_clock (), 3);
+	iterate_for (100);
+	EXPECT_EQ (session ()->transport_sample (), 0) << "a right click located";
+	release_on (box.start_clock (), 1);
+	EXPECT_TRUE (wait_for ([&] { iterate_for (5); return session ()->transport_sample () == 48000 * 2; }, 3000)) << session ()->transport_sample ();
+	sel.clear ();
+	ed->set_mouse_mode (Editing::MouseDraw, true);
+	ASSERT_TRUE (box.start_clock ()->off ());
+	session ()->request_locate (0);
+	ASSERT_TRUE (wait_for ([&] { iterate_for (5); return session ()->transport_sample () == 0; }, 3000));
+	release_on (box.start_clock (), 1);
+	iterate_for (100);
+	EXPECT_EQ (session ()->transport_sample (), 0) << "a switched-off clock located";
+	sel.set (timepos_t (48000 * 2), timepos_t (48000 * 5));
+	ed->set_mouse_mode (Editing::MouseRange, true);
+
 	/* a group of clocks changes mode together, without looping */
 	box.start_clock ()->set_mode (AudioClock::BBT);
 	EXPECT_EQ (box.end_clock ()->mode (), AudioClock::BBT);
