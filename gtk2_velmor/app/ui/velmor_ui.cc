@@ -34,6 +34,7 @@
 #include "config/velmor_window.h"
 #include "config/window_manager.h"
 
+#include "import/library_download_dialog.h"
 #include "app/shell/actions.h"
 #include "app/startup/command_line.h"
 #include "app/shell/key_editor.h"
@@ -407,6 +408,10 @@ VELMOR_UI::make_proxies ()
 	for (auto& r : rows) {
 		if (std::string (r.name) == "add-routes") {
 			_proxies.push_back (new WM::ProxyWithConstructor<AddRouteDialog> (r.name, r.label, [] () { return new AddRouteDialog (); }));
+			continue;
+		}
+		if (std::string (r.name) == "library-downloader") {
+			_proxies.push_back (new WM::ProxyWithConstructor<LibraryDownloadDialog> (r.name, r.label, [] () { return new LibraryDownloadDialog (); }));
 			continue;
 		}
 		if (std::string (r.name) == "idle-o-meter") {
