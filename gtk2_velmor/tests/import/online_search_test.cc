@@ -18,6 +18,7 @@
 
 #include "config/ui_config.h"
 #include "import/razarore.h"
+#include "import/sound_file_browser.h"
 
 #include "import_test_files.h"
 
@@ -320,6 +321,36 @@ TEST_F (OnlineSearch, SearchesAndCachedCopies)
 	Glib::file_set_contents (Glib::build_filename (work, "2002-real.wav"), Glib::file_get_contents (service.root + "/dl/ok.wav"));
 	EXPECT_TRUE (r.checkAudioFile ("real.wav", "2002"));
 	EXPECT_FALSE (r.checkAudioFile ("x.wav", "20a2")) << "ids are digits";
+}
+
+TEST_F (OnlineSearch, TheBrowsersOnlinePageListsResultsAndDownloadsTheChosenOne)
+{
+	g_mkdir_with_parents ((service.root + "/api/search/text").c_str (), 0755);
+	std::string const item = "<list-item><id>3001</id><name>snare &amp; more.wav</name><download>" + service.base +
+	                         "/dl/ok.wav</download><duration>3725.5</duration><filesize>2500000</filesize><samplerate>48000</samplerate>"
+	                         "<license>https://creativecommons.org/licenses/by/4.0/</license></list-item>";
+	Glib::file_set_contents (service.root + "/api/search/text/index.xml",
+	                         "<root><count>250</count><results>" + item + "<list-item><id>3002</id><name>no download</name></list-item></results></root>");
+	SoundFileBrowser b ("online", session (), false);
+	b.show_all ();
+	b.notebook.set_current_page (2);
+	b.freesound_entry.set_text ("snare");
+	b.freesound_search_clicked ();
+	ASSERT_EQ (b.freesound_list->children ().size (), 1u) << "the item without its fields is left out";
+	Gtk::TreeModel::Row row = *b.freesound_list->children ().begin ();
+	EXPECT_EQ (std::string (row[b.freesound_list_columns.duration]), " 1h:02m:05.5s");
+	EXPECT_EQ (std::string (row[b.freesound_list_columns.filesize]), "2.5 MB");
+	EXPECT_EQ (std::string (row[b.freesound_list_columns.license]), "CC-BY");
+	EXPECT_TRUE (b.freesound_more_btn.get_sensitive ()) << "250 results are three pages";
+	EXPECT_EQ (b.freesound_more_btn.get_tooltip_text (), "2 more pages of 100 results available");
+
+	/* choosing it downloads it; then it is the preview's and the import's */
+	b.freesound_list_view.get_selection ()->select (row);
+	ASSERT_TRUE (wait_for ([&] { return b.preview.path ().find ("3001-") != std::string::npos; }, 20000));
+	std::vector<std::string> const paths = b.get_paths ();
+	ASSERT_EQ (paths.size (), 1u);
+	EXPECT_EQ (Glib::path_get_dirname (paths.front ()), work);
+	EXPECT_TRUE (b.get_action_sensitive ());
 }
 
 } // namespace
