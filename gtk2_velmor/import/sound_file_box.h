@@ -28,6 +28,10 @@
 
 class AudioClock;
 
+namespace VELMOR {
+class Region;
+}
+
 class SoundFileBox : public Gtk::VBox, public VELMOR::SessionHandlePtr, public ZELT::ScopedConnectionList
 {
 public:

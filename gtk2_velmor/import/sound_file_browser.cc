@@ -1,6 +1,8 @@
 /* The sound-file browser window. */
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <map>
 #include <set>
@@ -21,11 +23,16 @@
 #include "velmor/media/audiofilesource.h"
 #include "velmor/media/smf_source.h"
 #include "velmor/session/session.h"
+#include "velmor/util/utils.h"
+#include "zelt/compose.h"
+#include "zelt/xml.h"
+#include "zedor2ezu/utils.h"
 
 #include "zedor2ezu/utils.h"
 
 #include "config/i18n.h"
 #include "config/natural_compare.h"
+#include "import/razarore.h"
 #include "import/sound_file_browser.h"
 
 using namespace VELMOR;
@@ -73,8 +80,14 @@ SoundFileBrowser::SoundFileBrowser (std::string title, VELMOR::Session* s, bool 
 	, _doing_it_myself (false)
 	, hpacker (false, 6)
 	, vpacker (false, 6)
+	, freesound_more_btn (_("More"))
+	, freesound_similar_btn (_("Similar"))
+	, freesound_search_btn (_("Search"))
+	, freesound_page (false, 3)
 	, _status (0)
 	, _done (false)
+	, freesound_page_number (1)
+	, _alive (new bool (true))
 {
 	/* shortcut folders of content libraries: only those that exist here */
 	for (char const* f : { "/Library/GarageBand/Apple Loops", "/Library/Audio/Apple Loops",
@@ -142,6 +155,64 @@ SoundFileBrowser::SoundFileBrowser (std::string title, VELMOR::Session* s, bool 
 
 	notebook.append_page (*vbox, _("Search Tags"));
 
+	/* the online sound library */
+	Gtk::HBox* row = Gtk::manage (new Gtk::HBox (false, 6));
+	auto labelled = [] (char const* text, Gtk::Widget& w, bool expand) {
+		Gtk::VBox* b = Gtk::manage (new Gtk::VBox);
+		Gtk::Label* l = Gtk::manage (new Gtk::Label (text));
+		l->set_alignment (0, 0.5);
+		b->pack_start (*l, false, false);
+		b->pack_start (w, expand, expand);
+		return b;
+	};
+	for (char const* t : { N_("None"), N_("Longest"), N_("Shortest"), N_("Newest"), N_("Oldest"), N_("Most downloaded"), N_("Least downloaded"),
+	                       N_("Highest rated"), N_("Lowest rated") }) {
+		freesound_sort.append_text (_(t));
+	}
+	freesound_sort.set_active (0);
+	for (char const* t : { N_("Any"), "CC-BY", "CC-BY-NC", "PD" }) {
+		freesound_licence.append_text (_(t));
+	}
+	freesound_licence.set_active (0);
+	row->pack_start (*labelled (_("Tags:"), freesound_entry, true), true, true);
+	row->pack_start (*labelled (_("Sort:"), freesound_sort, false), false, false);
+	row->pack_start (*labelled (_("License:"), freesound_licence, false), false, false);
+	row->pack_start (freesound_search_btn, false, false);
+	row->pack_start (freesound_more_btn, false, false);
+	row->pack_start (freesound_similar_btn, false, false);
+	freesound_more_btn.set_sensitive (false);
+	freesound_similar_btn.set_sensitive (false);
+
+	freesound_list = Gtk::ListStore::create (freesound_list_columns);
+	freesound_list_view.set_model (freesound_list);
+	freesound_list_view.append_column (_("ID"), freesound_list_columns.id);
+	freesound_list_view.append_column (_("Filename"), freesound_list_columns.filename);
+	if (Gtk::TreeViewColumn* c = freesound_list_view.get_column (1)) {
+		c->set_expand (true);
+		c->set_resizable (true);
+	}
+	freesound_list_view.append_column (_("Duration"), freesound_list_columns.duration);
+	freesound_list_view.append_column (_("Size"), freesound_list_columns.filesize);
+	freesound_list_view.append_column (_("Sample Rate"), freesound_list_columns.smplrate);
+	freesound_list_view.append_column (_("License"), freesound_list_columns.license);
+	freesound_list_view.set_tooltip_column (7);
+	freesound_list_view.get_selection ()->set_mode (Gtk::SELECTION_MULTIPLE);
+	freesound_list_view.get_selection ()->signal_changed ().connect (sigc::mem_fun (*this, &SoundFileBrowser::freesound_list_view_selected));
+	freesound_list_view.signal_row_activated ().connect ([this] (Gtk::TreeModel::Path const&, Gtk::TreeViewColumn*) { preview.audition (); });
+	freesound_search_btn.signal_clicked ().connect (sigc::mem_fun (*this, &SoundFileBrowser::freesound_search_clicked));
+	freesound_entry.signal_activate ().connect (sigc::mem_fun (*this, &SoundFileBrowser::freesound_search_clicked));
+	freesound_entry.signal_changed ().connect (sigc::mem_fun (*this, &SoundFileBrowser::freesound_search_params_changed));
+	freesound_sort.signal_changed ().connect (sigc::mem_fun (*this, &SoundFileBrowser::freesound_search_params_changed));
+	freesound_licence.signal_changed ().connect (sigc::mem_fun (*this, &SoundFileBrowser::freesound_search_params_changed));
+	freesound_more_btn.signal_clicked ().connect (sigc::mem_fun (*this, &SoundFileBrowser::freesound_more_clicked));
+	freesound_similar_btn.signal_clicked ().connect (sigc::mem_fun (*this, &SoundFileBrowser::freesound_similar_clicked));
+	Gtk::ScrolledWindow* results = Gtk::manage (new Gtk::ScrolledWindow);
+	results->set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+	results->add (freesound_list_view);
+	freesound_page.pack_start (*row, false, false);
+	freesound_page.pack_start (*results, true, true);
+	notebook.append_page (freesound_page, _("Search Freesound"));
+
 	notebook.set_size_request (500, -1);
 	notebook.signal_switch_page ().connect ([this] (GtkNotebookPage*, guint) { reset_options (); });
 
@@ -159,6 +230,7 @@ SoundFileBrowser::SoundFileBrowser (std::string title, VELMOR::Session* s, bool 
 
 SoundFileBrowser::~SoundFileBrowser ()
 {
+	*_alive = false;
 	persistent_folder = chooser.get_current_folder ();
 }
 
@@ -342,6 +414,13 @@ SoundFileBrowser::get_paths ()
 			Gtk::TreeIter iter = found_list->get_iter (p);
 			results.push_back ((*iter)[found_list_columns.pathname]);
 		}
+	} else if (page == 2) {
+		for (Gtk::TreeModel::Path const& p : freesound_list_view.get_selection ()->get_selected_rows ()) {
+			std::string const f = freesound_get_audio_file (freesound_list->get_iter (p));
+			if (!f.empty ()) {
+				results.push_back (f);
+			}
+		}
 	}
 	return results;
 }
@@ -362,4 +441,265 @@ bool
 SoundFileBrowser::on_audio_and_midi_filter (Gtk::FileFilter::Info const& info)
 {
 	return on_audio_filter (info) || on_midi_filter (info);
+}
+
+/* ---- the online sound library */
+
+void
+SoundFileBrowser::freesound_search_params_changed ()
+{
+	freesound_page_number = 1;
+	freesound_more_btn.set_sensitive (false);
+}
+
+void
+SoundFileBrowser::freesound_search_clicked ()
+{
+	freesound_page_number = 1;
+	freesound_list->clear ();
+	freesound_search ();
+}
+
+void
+SoundFileBrowser::freesound_more_clicked ()
+{
+	++freesound_page_number;
+	freesound_search ();
+	size_t const first = (size_t) (freesound_page_number - 1) * 100;
+	if (first < freesound_list->children ().size ()) {
+		freesound_list_view.scroll_to_row (Gtk::TreePath (ZELT::string_compose ("%1", first)), 0);
+	}
+}
+
+std::string
+SoundFileBrowser::freesound_licence_filter () const
+{
+	switch (const_cast<Gtk::ComboBoxText&> (freesound_licence).get_active_row_number ()) {
+	case 1: return "license: Attribution";
+	case 2: return "license: \"Attribution Noncommercial\"";
+	case 3: return "license: \"Creative Commons 0\"";
+	default: return std::string ();
+	}
+}
+
+void
+SoundFileBrowser::freesound_search ()
+{
+	Razarore r ("");
+	std::string const text = freesound_entry.get_text ();
+	int const sort = freesound_sort.get_active_row_number ();
+	if (get_window ()) {
+		get_window ()->set_cursor (Gdk::Cursor (Gdk::WATCH));
+		gdk_flush ();
+	}
+	std::string const answer = r.searchText (text, freesound_page_number, freesound_licence_filter (), Razarore::sortMethod (std::max (0, sort)));
+	if (get_window ()) {
+		get_window ()->set_cursor ();
+	}
+	handle_freesound_results (answer);
+}
+
+void
+SoundFileBrowser::freesound_similar_clicked ()
+{
+	std::vector<Gtk::TreeModel::Path> const rows = freesound_list_view.get_selection ()->get_selected_rows ();
+	if (rows.size () != 1) {
+		return;
+	}
+	std::string const id = (*freesound_list->get_iter (rows.front ()))[freesound_list_columns.id];
+	freesound_list->clear ();
+	Razarore r ("");
+	handle_freesound_results (r.searchSimilar (id));
+}
+
+std::string
+SoundFileBrowser::duration_text (double d)
+{
+	char buf[24];
+	if (d > 356400) {
+		return ">99h";
+	}
+	double const whole = std::floor (d / 60);
+	double const secs = (d / 60 - whole) * 60;
+	double const hours = std::floor (whole / 60);
+	double const mins = (whole / 60 - hours) * 60;
+	if (hours > 0) {
+		snprintf (buf, sizeof buf, "%2.fh:%02.fm:%04.1fs", hours, mins, secs);
+	} else if (mins > 0) {
+		snprintf (buf, sizeof buf, "%2.fm:%04.1fs", mins, secs);
+	} else {
+		snprintf (buf, sizeof buf, "%4.1fs", secs);
+	}
+	return buf;
+}
+
+std::string
+SoundFileBrowser::size_text (double b)
+{
+	char buf[32];
+	if (b < 1000) {
+		snprintf (buf, sizeof buf, "%.0f %s", b, _("B"));
+	} else if (b < 1000000) {
+		snprintf (buf, sizeof buf, "%.1f %s", b / 1000, _("kB"));
+	} else if (b < 10000000) {
+		snprintf (buf, sizeof buf, "%.1f %s", b / 1000000, _("MB"));
+	} else if (b < 1000000000) {
+		snprintf (buf, sizeof buf, "%.2f %s", b / 1000000, _("MB"));
+	} else {
+		snprintf (buf, sizeof buf, "%.2f %s", b / 1000000000, _("GB"));
+	}
+	return buf;
+}
+
+std::string
+SoundFileBrowser::licence_text (std::string const& l)
+{
+	std::string const host = "://creativecommons.org";
+	if (l.find (host + "/licenses/by-nc/") != std::string::npos) return "CC-BY-NC";
+	if (l.find (host + "/licenses/by/") != std::string::npos) return "CC-BY";
+	if (l.find (host + "/licenses/sampling+/1.0/") != std::string::npos) return "sampling+";
+	if (l.find (host + "/publicdomain/") != std::string::npos) return "PD";
+	return l.substr (0, 63);
+}
+
+void
+SoundFileBrowser::handle_freesound_results (std::string const& xml)
+{
+	XMLTree tree;
+	if (xml.empty () || !tree.read_buffer (xml) || !tree.root ()) {
+		ZELT::error << "no root XML node!" << endmsg;
+		return;
+	}
+	XMLNode const* root = tree.root ();
+	if (root->name () != "root") {
+		ZELT::error << ZELT::string_compose ("root node name == %1 != \"root\"", root->name ()) << endmsg;
+		return;
+	}
+	/* "count" counts results; pages hold 100 */
+	long count = 0;
+	if (XMLNode const* c = root->child ("count")) {
+		count = atol (c->content ().c_str ());
+	}
+	long const pages = std::max (1L, (count + 99) / 100);
+	long const more = pages - freesound_page_number;
+	if (more < 1) {
+		freesound_more_btn.set_sensitive (false);
+		freesound_more_btn.set_tooltip_text (_("No more results available"));
+	} else {
+		freesound_more_btn.set_sensitive (true);
+		freesound_more_btn.set_tooltip_text (ZELT::string_compose (dngettext (GTK_VELMOR_TEXT_DOMAIN, "%1 more page of 100 results available",
+		                                                                       "%1 more pages of 100 results available", more), more));
+	}
+	XMLNode const* results = root->child ("results");
+	if (!results) {
+		ZELT::error << "no child node \"results\" found!" << endmsg;
+		return;
+	}
+	for (XMLNode const* item : results->children ()) {
+		if (item->is_content ()) {
+			continue;
+		}
+		if (item->name () != "list-item") {
+			ZELT::error << ZELT::string_compose ("node->name()=%1 != \"list-item\"", item->name ()) << endmsg;
+			return;
+		}
+		XMLNode const *id = item->child ("id"), *uri = item->child ("download"), *name = item->child ("name"), *dur = item->child ("duration"),
+		                *size = item->child ("filesize"), *rate = item->child ("samplerate"), *lic = item->child ("license");
+		if (!id || !uri || !name || !dur || !size || !rate || !lic) {
+			ZELT::error << "Failed to retrieve XML for file" << endmsg;
+			continue;
+		}
+		Gtk::TreeModel::Row row = *freesound_list->append ();
+		row[freesound_list_columns.id] = id->content ();
+		row[freesound_list_columns.filename] = name->content ();
+		row[freesound_list_columns.uri] = uri->content ();
+		row[freesound_list_columns.duration] = duration_text (atof (dur->content ().c_str ()));
+		row[freesound_list_columns.filesize] = size_text (atof (size->content ().c_str ()));
+		row[freesound_list_columns.smplrate] = rate->content ();
+		row[freesound_list_columns.license] = licence_text (lic->content ());
+		row[freesound_list_columns.tooltip] = Zedor2ezu::markup_escape_text (name->content ()) + "\n" + lic->content ();
+		row[freesound_list_columns.started] = false;
+	}
+}
+
+std::string
+SoundFileBrowser::freesound_get_audio_file (Gtk::TreeIter iter)
+{
+	Razarore* r = new Razarore (freesound_token);
+	std::string const id = (*iter)[freesound_list_columns.id];
+	std::string const uri = (*iter)[freesound_list_columns.uri];
+	std::string const file = VELMOR::legalize_for_path ((*iter)[freesound_list_columns.filename]);
+	if (r->checkAudioFile (file, id)) {
+		std::string const path = r->file_path ();
+		delete r;
+		(*iter)[freesound_list_columns.started] = false;
+		return path;
+	}
+	if (!(*iter)[freesound_list_columns.started]) {
+		(*iter)[freesound_list_columns.started] = true;
+		std::weak_ptr<bool> alive = _alive;
+		bool const ok = r->fetchAudioFile (file, id, uri, freesound_token, [this, alive] (std::string const& sid, std::string const& path) {
+			std::shared_ptr<bool> a = alive.lock ();
+			if (a && *a) {
+				refresh_display (sid, path);
+			}
+		});
+		if (!ok) {
+			(*iter)[freesound_list_columns.started] = false;
+			delete r;
+		}
+	} else {
+		delete r;
+	}
+	return std::string ();
+}
+
+void
+SoundFileBrowser::refresh_display (std::string const& id, std::string const& path)
+{
+	/* a download that left nothing may be tried again */
+	for (auto& row : freesound_list->children ()) {
+		if (std::string (row[freesound_list_columns.id]) == id && path.empty ()) {
+			row[freesound_list_columns.started] = false;
+		}
+	}
+	std::vector<Gtk::TreeModel::Path> const rows = freesound_list_view.get_selection ()->get_selected_rows ();
+	if (rows.size () != 1 || path.empty ()) {
+		return;
+	}
+	if (std::string ((*freesound_list->get_iter (rows.front ()))[freesound_list_columns.id]) == id) {
+		chooser.set_filename (path);
+		preview.setup_labels (path);
+		set_action_sensitive (true);
+	}
+}
+
+void
+SoundFileBrowser::freesound_list_view_selected ()
+{
+	if (!reset_options ()) {
+		set_action_sensitive (false);
+		return;
+	}
+	std::string path;
+	std::vector<Gtk::TreeModel::Path> const rows = freesound_list_view.get_selection ()->get_selected_rows ();
+	for (Gtk::TreeModel::Path const& p : rows) {
+		path = freesound_get_audio_file (freesound_list->get_iter (p));
+	}
+	if (rows.empty ()) {
+		freesound_similar_btn.set_sensitive (false);
+		set_action_sensitive (false);
+	} else if (rows.size () == 1) {
+		if (!path.empty ()) {
+			chooser.set_filename (path);
+			preview.setup_labels (path);
+			set_action_sensitive (true);
+		} else {
+			preview.setup_labels (std::string ());
+		}
+		freesound_similar_btn.set_sensitive (true);
+	} else {
+		preview.setup_labels (std::string ());
+		freesound_similar_btn.set_sensitive (false);
+	}
 }

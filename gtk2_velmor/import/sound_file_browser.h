@@ -7,11 +7,13 @@
  * (get_paths) and records the user's answer (do_something); the import
  * window and the single-file chooser derive from it. */
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/filechooserwidget.h>
 #include <gtkmm/filefilter.h>
@@ -74,6 +76,54 @@ public:
 
 	void found_search_clicked ();
 
+	/* the online page ("Search Freesound") */
+	struct FreesoundColumns : public Gtk::TreeModel::ColumnRecord {
+		Gtk::TreeModelColumn<std::string> id;
+		Gtk::TreeModelColumn<std::string> filename;
+		Gtk::TreeModelColumn<std::string> uri;
+		Gtk::TreeModelColumn<std::string> duration;
+		Gtk::TreeModelColumn<std::string> filesize;
+		Gtk::TreeModelColumn<std::string> smplrate;
+		Gtk::TreeModelColumn<std::string> license;
+		Gtk::TreeModelColumn<std::string> tooltip;
+		Gtk::TreeModelColumn<bool> started;
+		FreesoundColumns ()
+		{
+			add (id);
+			add (filename);
+			add (uri);
+			add (duration);
+			add (filesize);
+			add (smplrate);
+			add (license);
+			add (tooltip);
+			add (started);
+		}
+	};
+	FreesoundColumns freesound_list_columns;
+	Glib::RefPtr<Gtk::ListStore> freesound_list;
+	Gtk::Button freesound_more_btn;
+	Gtk::Button freesound_similar_btn;
+	Gtk::Entry freesound_entry;
+	Gtk::ComboBoxText freesound_sort;
+	Gtk::ComboBoxText freesound_licence;
+	Gtk::Button freesound_search_btn;
+	Gtk::TreeView freesound_list_view;
+	Gtk::VBox freesound_page;
+
+	void freesound_search_clicked ();
+	void freesound_more_clicked ();
+	void freesound_similar_clicked ();
+	std::string freesound_licence_filter () const;
+	void handle_freesound_results (std::string const& xml);
+	/* the local file of a row: its path when it is on disk, else "" after starting its download */
+	std::string freesound_get_audio_file (Gtk::TreeIter row);
+	/* a download ended (GUI thread) */
+	void refresh_display (std::string const& id, std::string const& path);
+	static std::string duration_text (double seconds);
+	static std::string size_text (double bytes);
+	static std::string licence_text (std::string const& licence);
+
 protected:
 	void on_show () override;
 	bool on_key_press_event (GdkEventKey*) override;
@@ -90,10 +140,18 @@ private:
 	void found_list_view_selected ();
 	void found_list_view_activated (Gtk::TreeModel::Path const&, Gtk::TreeViewColumn*);
 
+	void freesound_search ();
+	void freesound_search_params_changed ();
+	void freesound_list_view_selected ();
+
 	static bool on_audio_filter (Gtk::FileFilter::Info const&);
 	static bool on_midi_filter (Gtk::FileFilter::Info const&);
 	static bool on_audio_and_midi_filter (Gtk::FileFilter::Info const&);
 
 	int _status;
 	bool _done;
+	int freesound_page_number;
+	std::string freesound_token;
+	/* the browser's own end of its downloads' reports: none after it is gone */
+	std::shared_ptr<bool> _alive;
 };

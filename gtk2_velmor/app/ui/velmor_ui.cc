@@ -34,6 +34,7 @@
 #include "config/velmor_window.h"
 #include "config/window_manager.h"
 
+#include "import/library_download_dialog.h"
 #include "app/shell/actions.h"
 #include "app/startup/command_line.h"
 #include "app/shell/key_editor.h"
@@ -427,6 +428,10 @@ VELMOR_UI::make_proxies ()
 		}
 		if (std::string (r.name) == "about") {
 			_proxies.push_back (new WM::ProxyWithConstructor<About> (r.name, r.label, [] () { return new About (); }));
+			continue;
+		}
+		if (std::string (r.name) == "library-downloader") {
+			_proxies.push_back (new WM::ProxyWithConstructor<LibraryDownloadDialog> (r.name, r.label, [] () { return new LibraryDownloadDialog (); }));
 			continue;
 		}
 		if (std::string (r.name) == "idle-o-meter") {

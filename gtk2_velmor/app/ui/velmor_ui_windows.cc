@@ -857,7 +857,8 @@ VELMOR_UI::import_strips ()
 	if (d.run () != Gtk::RESPONSE_ACCEPT) {
 		return;
 	}
-	/* the new strips reach the pages once, in their final order */
+	/* the dialog shows the import's progress; the new strips reach the
+	 * pages once, in their final order */
 	VELMOR::PresentationInfo::suspend_change_signal ();
 	d.do_import ();
 	VELMOR::PresentationInfo::unsuspend_change_signal ();

@@ -47,6 +47,9 @@
 #include "velmor/backend/port.h"
 #include "velmor/mixer/core_selection.h"
 #include "velmor/control/controls.h"
+#include "velmor/session/filename_extensions.h"
+#include "velmor/session/route_states.h"
+#include "editing/context/selection.h"
 #include "velmor/session/session.h"
 #include "velmor/control/automation_control.h"
 #include "velmor/session/session_directory.h"
@@ -998,7 +1001,7 @@ TEST_F (Shell, MidiTracerListsTheMessagesOfItsPort)
 	t->hide ();
 }
 
-/* Files that hold no strips are reported and make nothing. */
+/* Files that hold no strips offer nothing to import and make nothing. */
 TEST_F (Shell, MixerStripFilesWithoutStripsAreRefused)
 {
 	const size_t before = session->get_routes ()->size ();
@@ -1006,42 +1009,40 @@ TEST_F (Shell, MixerStripFilesWithoutStripsAreRefused)
 		const char* name;
 		const char* text;
 	};
-	for (Case const& c : std::vector<Case>{ { "bad.strips", "<PraxelStrips><Route" }, { "empty.strips", "<PraxelStrips/>" }, { "other.xml", "<Session/>" }, { "missing.strips", nullptr } }) {
+	for (Case const& c : std::vector<Case>{ { "bad.rsx", "<RouteStates><Route" }, { "empty.rsx", "<RouteStates/>" }, { "other.xml", "<Other/>" }, { "missing.rsx", nullptr } }) {
 		if (c.text) {
 			std::ofstream (tmpdir + "/" + c.name) << c.text;
 		}
 		StripImportDialog bad (session);
-		bad.set_path (tmpdir + "/" + c.name);
-		EXPECT_TRUE (bad.do_import ().empty ()) << c.name;
+		bad.parse_route_state (tmpdir + "/" + c.name);
+		EXPECT_TRUE (bad.source_routes ().empty ()) << c.name;
+		EXPECT_FALSE (bad.forward_button ().get_sensitive ()) << c.name;
+		bad.maybe_switch_to_import_page ();
+		EXPECT_FALSE (bad.on_mapping_page ()) << c.name;
 	}
 	EXPECT_EQ (session->get_routes ()->size (), before);
 }
 
-/* With nothing selected every visible strip is saved, master aside. */
+/* With nothing selected the whole session is saved as a strip template. */
 TEST_F (Shell, MixerStripsSaveTheVisibleStrips)
 {
-	session->selection ().clear_stripables ();
+	PublicEditor::instance ()->get_selection ().clear_tracks ();
+	if (!session->route_by_name ("StripSrc")) {
+		app->session_add_audio_route (true, 1, 2, VELMOR::Normal, nullptr, 1, "StripSrc", false, VELMOR::PresentationInfo::max_order, false);
+	}
 	std::vector<std::string> names;
 	for (auto const& r : *session->get_routes ()) {
-		if (!r->is_private_route () && !r->presentation_info ().hidden ()) {
-			names.push_back (r->name ());
-		}
-	}
-	if (names.empty ()) {
-		app->session_add_audio_route (true, 1, 2, VELMOR::Normal, nullptr, 1, "StripSrc", false, VELMOR::PresentationInfo::max_order, false);
-		names.push_back ("StripSrc");
+		names.push_back (r->name ());
 	}
 
-	std::string const file = tmpdir + "/saved";
-	{
-		ASSERT_TRUE (PublicEditor::instance ());
-		StripExportDialog d (*PublicEditor::instance (), session);
-		ASSERT_EQ (d.strips ().size (), names.size ());
-		ASSERT_TRUE (d.export_to (file));
-	}
+	ASSERT_TRUE (PublicEditor::instance ());
+	StripExportDialog d (*PublicEditor::instance (), session);
+	d.name_entry ().set_text ("saved");
+	std::string const folder = d.path ();
+	ASSERT_FALSE (folder.empty ());
+	d.export_strips ();
 	XMLTree saved;
-	ASSERT_TRUE (saved.read (file + ".strips"));
-	EXPECT_EQ (saved.root ()->name (), "PraxelStrips");
+	ASSERT_TRUE (saved.read (folder + "/saved" + VELMOR::routestate_suffix));
 	std::vector<std::string> saved_names;
 	for (XMLNode const* c : saved.root ()->children ()) {
 		std::string name;
@@ -1053,30 +1054,36 @@ TEST_F (Shell, MixerStripsSaveTheVisibleStrips)
 	EXPECT_EQ (saved_names, names);
 }
 
-/* Loading saved strips back makes copies with their settings. */
+/* Loading saved strips back as new tracks makes copies with their settings. */
 TEST_F (Shell, MixerStripsLoadBackAsCopies)
 {
 	app->session_add_audio_route (true, 1, 2, VELMOR::Normal, nullptr, 1, "StripCopySrc", false, VELMOR::PresentationInfo::max_order, false);
 	std::shared_ptr<VELMOR::Route> src = session->route_by_name ("StripCopySrc");
 	ASSERT_TRUE (src);
 	src->gain_control ()->set_value (0.5, ZELT::Controllable::NoGroup);
-	session->selection ().select_stripable_and_maybe_group (src, VELMOR::SelectionSet, false);
-	std::string const file = tmpdir + "/copies.strips";
-	{
-		StripExportDialog d (*PublicEditor::instance (), session);
-		ASSERT_TRUE (d.export_to (file));
-	}
+	std::shared_ptr<VELMOR::RouteList> one (new VELMOR::RouteList);
+	one->push_back (src);
+	std::string const folder = tmpdir + "/copies";
+	ASSERT_TRUE (VELMOR::export_route_state (*session, one, folder, false));
 	const size_t before = session->get_routes ()->size ();
 	StripImportDialog in (session);
-	in.set_path (file);
-	VELMOR::RouteList made = in.do_import ();
-	ASSERT_EQ (made.size (), 1u);
-	std::shared_ptr<VELMOR::Route> copy = made.front ();
+	in.parse_route_state (folder + "/copies" + VELMOR::routestate_suffix);
+	in.maybe_switch_to_import_page ();
+	ASSERT_TRUE (in.on_mapping_page ());
+	in.import_all_strips (false);
+	ASSERT_EQ (in.mapping ().size (), 1u);
+	EXPECT_EQ (in.do_import (), 0);
+	ASSERT_EQ (session->get_routes ()->size (), before + 1);
+	std::shared_ptr<VELMOR::Route> copy;
+	for (auto const& r : *session->get_routes ()) {
+		if (r->name ().compare (0, 12, "StripCopySrc") == 0 && r != src) {
+			copy = r;
+		}
+	}
+	ASSERT_TRUE (copy);
 	EXPECT_NE (copy->name (), src->name ());
 	EXPECT_NE (copy->id (), src->id ());
 	EXPECT_FLOAT_EQ (copy->gain_control ()->get_value (), 0.5f);
-	EXPECT_EQ (session->get_routes ()->size (), before + 1);
-	session->selection ().clear_stripables ();
 	session->remove_route (copy);
 	session->remove_route (src);
 }

@@ -1,0 +1,100 @@
+#pragma once
+
+/* The client of the online sound library (its version-2 web API, answers in
+ * XML): text searches, similar sounds, one sound's record with its tags,
+ * the OAuth2 login with a code the user pastes, and downloads into the
+ * working folder (the GUI option "freesound-dir") on a worker thread.
+ *
+ * The service's address, client id and key are settings (the engine
+ * configuration's "OnlineSoundLibrary" node). The key and the access token
+ * go only to that address, in request headers or the token exchange's form,
+ * never in an address, never to a host an answer names, never into a log. */
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include <sigc++/trackable.h>
+
+#include "zelt/ccurl.h"
+#include "zelt/signals.h"
+
+class Razarore : public ZELT::ScopedConnectionList, public sigc::trackable
+{
+public:
+	enum sortMethod {
+		sort_none = 0,
+		sort_duration_desc,
+		sort_duration_asc,
+		sort_created_desc,
+		sort_created_asc,
+		sort_downloads_desc,
+		sort_downloads_asc,
+		sort_rating_desc,
+		sort_rating_asc
+	};
+
+	struct Settings {
+		std::string base_url;  /* no trailing slash */
+		std::string client_id;
+		std::string api_key;   /* the client secret */
+	};
+	static Settings settings ();
+	static void set_settings (Settings const&);
+
+	explicit Razarore (std::string const& access_token);
+	~Razarore () override;
+
+	std::string searchText (std::string const& query, int page, std::string const& filter, sortMethod);
+	std::string searchSimilar (std::string const& id);
+	/* a usable copy of the sound is in the working folder already; file_path () names it */
+	bool checkAudioFile (std::string const& filename, std::string const& id);
+	/* Starts the download of `url` (the sound's "download" address, which
+	 * must be on the service's own host) on a worker thread; logs in first
+	 * when there is no token. True when it runs: the object then deletes
+	 * itself after telling `done` (in the GUI thread) the sound's id and
+	 * path (empty when nothing was kept). */
+	bool fetchAudioFile (std::string const& filename, std::string const& id, std::string const& url, std::string& token,
+	                     std::function<void (std::string const&, std::string const&)> done);
+	void cancelDownload () { cancel_requested = true; }
+
+	bool get_oauth_token ();
+	std::string auth_code_to_oauth_token (std::string const& code);
+
+	std::string const& file_path () const { return _file_path; }
+	std::string const& access_token () const { return _access_token; }
+
+	static std::string sortMethodString (sortMethod);
+	/* a sound id as the service gives it: digits only */
+	static bool valid_id (std::string const&);
+	/* whether an address is on the configured service (scheme, host and port) */
+	static bool on_service (std::string const& url);
+
+	/* tests: what opens the login page, and what asks for the code */
+	static std::function<bool (std::string const&)> uri_opener;
+	static std::function<bool (std::string&)> code_prompt;
+	/* the state sent with the last login (tests) */
+	std::string const& oauth_state () const { return _state; }
+
+	ZELT::Signal<void (double, double)> ProgressChanged;
+	ZELT::Signal<void ()> DownloadFinished;
+
+private:
+	std::string doRequest (std::string const& path, std::string const& params, long* status = nullptr);
+	std::string getSoundResourceFile (std::string const& id);
+	bool ensureWorkingDir ();
+	std::string target_path (std::string const& id, std::string const& filename) const;
+	void report_login_error (std::string const&);
+	void threadFunc ();
+	static int progress_callback (void*, long long, long long, long long, long long);
+
+	ZELT::CCurl curl_handle;
+	std::string _file_path;
+	std::string _sound_id;
+	std::string _url;
+	std::string _work_dir;
+	std::string _access_token;
+	std::string _state;
+	std::atomic<bool> cancel_requested;
+	std::function<void (std::string const&, std::string const&)> _done;
+};

@@ -1,0 +1,288 @@
+/* The content library downloader against a web server on this machine:
+ * entries whose folder or address could lead elsewhere are left out, a
+ * library is downloaded, unpacked into the clip library folder and put on
+ * the sample path; archives whose members climb out are refused; two
+ * downloads ending together both install; closing the dialog in the middle
+ * of a download stops it. */
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include "zelt/file_utils.h"
+
+#include "velmor/config/rc_configuration.h"
+#include "velmor/util/filesystem_paths.h"
+#include "velmor/util/library_fetcher.h"
+
+#include "import/library_download_dialog.h"
+
+#include "import_test_files.h"
+
+using namespace import_test;
+using namespace VELMOR;
+
+namespace {
+
+char const server_script[] = R"PY(
+import http.server, os, sys, time
+root, port_file = sys.argv[1], sys.argv[2]
+class H(http.server.SimpleHTTPRequestHandler):
+    def __init__(self, *a, **k):
+        super().__init__(*a, directory=root, **k)
+    def log_message(self, *a):
+        pass
+    def do_GET(self):
+        if self.path.startswith('/slow/'):
+            data = open(os.path.join(root, self.path[6:]), 'rb').read()
+            self.send_response(200)
+            self.send_header('Content-Length', str(len(data)))
+            self.end_headers()
+            try:
+                for i in range(0, len(data), 64):
+                    self.wfile.write(data[i:i+64])
+                    self.wfile.flush()
+                    time.sleep(0.2)
+            except Exception:
+                pass
+            return
+        super().do_GET()
+s = http.server.ThreadingHTTPServer(('127.0.0.1', 0), H)
+with open(port_file + '.tmp', 'w') as f:
+    f.write(str(s.server_address[1]))
+os.rename(port_file + '.tmp', port_file)
+s.serve_forever()
+)PY";
+
+/* a tar archive of `members` (name -> text), written by Python's tarfile so
+ * that names may be anything */
+bool
+write_tar (std::string const& path, std::vector<std::pair<std::string, std::string>> const& members)
+{
+	std::string py = "import tarfile, io\nt = tarfile.open('" + path + "', 'w')\n";
+	for (auto const& m : members) {
+		py += "d = b'" + m.second + "'\ni = tarfile.TarInfo('" + m.first + "')\ni.size = len(d)\nt.addfile(i, io.BytesIO(d))\n";
+	}
+	py += "t.close()\n";
+	std::string const script = path + ".py";
+	Glib::file_set_contents (script, py);
+	return system (("python3 '" + script + "'").c_str ()) == 0;
+}
+
+class LibraryDownloads : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (start ());
+		root = Glib::build_filename (dir (), "web");
+		g_mkdir_with_parents (root.c_str (), 0755);
+		std::string const script = Glib::build_filename (dir (), "server.py");
+		std::string const port_file = Glib::build_filename (dir (), "server.port");
+		Glib::file_set_contents (script, server_script);
+		pid = fork ();
+		if (pid == 0) {
+			int null = open ("/dev/null", O_RDWR);
+			dup2 (null, 0);
+			dup2 (null, 1);
+			execlp ("python3", "python3", script.c_str (), root.c_str (), port_file.c_str (), (char*) 0);
+			_exit (127);
+		}
+		ASSERT_GT (pid, 0);
+		ASSERT_TRUE (wait_for ([&] { return Glib::file_test (port_file, Glib::FILE_TEST_EXISTS); }, 20000)) << "the web server did not start";
+		base = "http://127.0.0.1:" + Glib::file_get_contents (port_file);
+	}
+	static void TearDownTestSuite ()
+	{
+		if (pid > 0) {
+			kill (pid, SIGTERM);
+			waitpid (pid, nullptr, 0);
+		}
+	}
+
+	void SetUp () override
+	{
+		clips = clip_library_dir (true);
+		Config->set_sample_lib_path ("");
+	}
+
+	void index (std::string const& entries)
+	{
+		Glib::file_set_contents (Glib::build_filename (root, "index.xml"), "<Libraries>" + entries + "</Libraries>");
+		LibraryFetcher::set_configured_index_url (base + "/index.xml");
+	}
+
+	static std::string entry (std::string const& name, std::string const& url, std::string const& top, std::string const& text = "about it")
+	{
+		return "<Library name=\"" + name + "\" author=\"me\" license=\"CC0\" size=\"1 kB\" url=\"" + url + "\" toplevel=\"" + top + "\">" + text + "</Library>";
+	}
+
+	std::vector<std::string> names (LibraryDownloadDialog& d)
+	{
+		std::vector<std::string> out;
+		for (auto const& r : d.model ()->children ()) {
+			out.push_back (r[d.columns ().name]);
+		}
+		return out;
+	}
+
+	std::string label_of (LibraryDownloadDialog& d, std::string const& name)
+	{
+		for (auto const& r : d.model ()->children ()) {
+			if (std::string (r[d.columns ().name]) == name) {
+				return r[d.columns ().action_label];
+			}
+		}
+		return "(no row)";
+	}
+
+	std::string url_of (LibraryDownloadDialog& d, std::string const& name)
+	{
+		for (auto const& r : d.model ()->children ()) {
+			if (std::string (r[d.columns ().name]) == name) {
+				return r[d.columns ().url];
+			}
+		}
+		return std::string ();
+	}
+
+	static std::string root;
+	static std::string base;
+	static pid_t pid;
+	std::string clips;
+};
+
+std::string LibraryDownloads::root;
+std::string LibraryDownloads::base;
+pid_t LibraryDownloads::pid = -1;
+
+TEST_F (LibraryDownloads, EntriesThatCouldLeadElsewhereAreLeftOut)
+{
+	index (entry ("Good", base + "/good.tar", "Good") + entry ("Climbs", base + "/c.tar", "../x") + entry ("Nested", base + "/n.tar", "a/b") +
+	       entry ("Hidden", base + "/h.tar", ".x") + entry ("Plain far", "http://example.com/f.tar", "Far") + entry ("Other scheme", "ftp://127.0.0.1/f.tar", "Ftp") +
+	       entry ("Escaped", base + "/e.tar", "E", "drums &amp; &lt;b&gt;loops&lt;/b&gt;"));
+	LibraryDownloadDialog d;
+	d.refill ();
+	EXPECT_EQ (names (d), (std::vector<std::string> { "Good", "Escaped" }));
+	/* the description as text, escaped */
+	d.view ().get_selection ()->select (--d.model ()->children ().end ());
+	EXPECT_EQ (d.description ().get_buffer ()->get_text (), "drums &amp; &lt;b&gt;loops&lt;/b&gt;");
+}
+
+TEST_F (LibraryDownloads, ALibraryIsUnpackedIntoTheClipFolderAndPutOnThePath)
+{
+	ASSERT_TRUE (write_tar (Glib::build_filename (root, "kit.tar"), { { "Kit/kick.txt", "k" }, { "Kit/snare.txt", "s" } }));
+	index (entry ("Kit", base + "/kit.tar", "Kit"));
+	Config->set_sample_lib_path ("/somewhere/Kit2");
+	LibraryDownloadDialog d;
+	d.refill ();
+	ASSERT_EQ (label_of (d, "Kit"), "Install");
+	d.install_clicked (url_of (d, "Kit"));
+	EXPECT_TRUE (wait_for ([&] { return label_of (d, "Kit") == "Installed"; }, 20000)) << label_of (d, "Kit");
+	std::string const folder = Glib::build_filename (clips, "Kit");
+	EXPECT_TRUE (Glib::file_test (Glib::build_filename (folder, "kick.txt"), Glib::FILE_TEST_IS_REGULAR));
+	EXPECT_EQ (Config->get_sample_lib_path (), folder + ":/somewhere/Kit2") << "a longer path that holds the name is another entry";
+	EXPECT_FALSE (Glib::file_test (Glib::build_filename (clips, "kit.tar"), Glib::FILE_TEST_EXISTS)) << "the archive stays";
+	EXPECT_TRUE (wait_for ([&] { return d.busy () == 0; }));
+	/* installed rows ignore clicks */
+	d.install_clicked (url_of (d, "Kit"));
+	EXPECT_EQ (d.busy (), 0u);
+}
+
+TEST_F (LibraryDownloads, TheSamplePathTakesEachFolderOnce)
+{
+	struct Case {
+		char const* before;
+		char const* folder;
+		char const* after;
+		bool added;
+	};
+	for (Case const& c : std::vector<Case> { { "", "/x/lib", "/x/lib", true },
+	                                        { "/x/lib2", "/x/lib", "/x/lib:/x/lib2", true },
+	                                        { "/a:/x/lib", "/x/lib", "/a:/x/lib", false },
+	                                        { "/x/lib", "/x/lib", "/x/lib", false } }) {
+		SCOPED_TRACE (c.before);
+		Config->set_sample_lib_path (c.before);
+		EXPECT_EQ (LibraryDownloadDialog::add_to_sample_path (c.folder), c.added);
+		EXPECT_EQ (Config->get_sample_lib_path (), c.after);
+	}
+}
+
+TEST_F (LibraryDownloads, ArchivesThatClimbOutAreRefusedAndTwoDownloadsBothInstall)
+{
+	ASSERT_TRUE (write_tar (Glib::build_filename (root, "up.tar"), { { "Up/ok.txt", "o" }, { "../../outside.txt", "x" } }));
+	ASSERT_TRUE (write_tar (Glib::build_filename (root, "abs.tar"), { { "Abs/ok.txt", "o" }, { dir () + "/absolute.txt", "x" } }));
+	ASSERT_TRUE (write_tar (Glib::build_filename (root, "one.tar"), { { "One/a.txt", "1" } }));
+	ASSERT_TRUE (write_tar (Glib::build_filename (root, "two.tar"), { { "Two/b.txt", "2" } }));
+	index (entry ("Up", base + "/up.tar", "Up") + entry ("Abs", base + "/abs.tar", "Abs") + entry ("One", base + "/one.tar", "One") +
+	       entry ("Two", base + "/two.tar", "Two"));
+	LibraryDownloadDialog d;
+	d.refill ();
+	for (char const* n : { "Up", "Abs", "One", "Two" }) {
+		d.install_clicked (url_of (d, n));
+	}
+	EXPECT_TRUE (wait_for ([&] { return d.busy () == 0; }, 30000));
+	EXPECT_EQ (label_of (d, "Up"), "Install");
+	EXPECT_EQ (label_of (d, "Abs"), "Install");
+	EXPECT_EQ (label_of (d, "One"), "Installed");
+	EXPECT_EQ (label_of (d, "Two"), "Installed");
+	EXPECT_FALSE (Glib::file_test (Glib::build_filename (Glib::path_get_dirname (Glib::path_get_dirname (clips)), "outside.txt"), Glib::FILE_TEST_EXISTS));
+	EXPECT_FALSE (Glib::file_test (dir () + "/absolute.txt", Glib::FILE_TEST_EXISTS));
+	EXPECT_EQ (Config->get_sample_lib_path ().find (Glib::build_filename (clips, "Up")), std::string::npos);
+}
+
+TEST_F (LibraryDownloads, ClosingInTheMiddleOfADownloadStopsIt)
+{
+	std::string big (64 * 1024, 'x');
+	ASSERT_TRUE (write_tar (Glib::build_filename (root, "slow.tar"), { { "Slow/a.txt", big.substr (0, 8000) } }));
+	index (entry ("Slow", base + "/slow/slow.tar", "Slow"));
+	{
+		LibraryDownloadDialog d;
+		d.refill ();
+		d.install_clicked (url_of (d, "Slow"));
+		EXPECT_EQ (label_of (d, "Slow"), "Cancel");
+		EXPECT_EQ (d.busy (), 1u);
+		/* polled while it runs: part of it is in */
+		EXPECT_TRUE (wait_for ([&] {
+			for (auto const& r : d.model ()->children ()) {
+				if (r[d.columns ().percent] > 0) {
+					return true;
+				}
+			}
+			return false;
+		}, 10000));
+	}
+	/* the download stops with the dialog: its part goes, nothing polls the dialog that went */
+	EXPECT_TRUE (wait_for ([&] { return !Glib::file_test (Glib::build_filename (clips, "slow.tar"), Glib::FILE_TEST_EXISTS); }, 10000));
+	EXPECT_FALSE (Glib::file_test (Glib::build_filename (clips, "Slow"), Glib::FILE_TEST_EXISTS));
+
+	/* Cancel: back to Install at the next poll */
+	LibraryDownloadDialog d;
+	d.refill ();
+	d.install_clicked (url_of (d, "Slow"));
+	d.install_clicked (url_of (d, "Slow"));
+	EXPECT_TRUE (wait_for ([&] { return label_of (d, "Slow") == "Install"; }, 10000));
+	EXPECT_EQ (d.busy (), 0u);
+}
+
+TEST_F (LibraryDownloads, AFailedIndexIsToldOnce)
+{
+	LibraryFetcher::set_configured_index_url (base + "/missing.xml");
+	LibraryDownloadDialog d;
+	int told = 0;
+	d.message_runner = [&] (std::string const&) { ++told; };
+	d.refill ();
+	EXPECT_EQ (told, 1);
+	EXPECT_TRUE (d.model ()->children ().empty ());
+	LibraryFetcher::set_configured_index_url ("http://example.com/index.xml");
+	d.refill ();
+	EXPECT_EQ (told, 2) << "plain http to another host is not fetched";
+}
+
+} // namespace

@@ -1,0 +1,356 @@
+/* The online sound library's client against two web servers on this
+ * machine, the service and another host: hostile answers (error pages, ids
+ * and names that climb, downloads and redirects to the other host, odd token
+ * answers, a login answer of another state) write nothing outside the
+ * working folder, send no key or token to the other host and refuse the
+ * login; searches carry the key in a header, never in the address. */
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include "velmor/media/audio_library.h"
+
+#include "config/ui_config.h"
+#include "import/razarore.h"
+#include "import/sound_file_browser.h"
+
+#include "import_test_files.h"
+
+using namespace import_test;
+
+namespace {
+
+/* serves root/<path> (or the answers below) and writes every request's
+ * line, headers and body to root/requests.log */
+char const server_script[] = R"PY(
+import http.server, os, sys
+root, port_file = sys.argv[1], sys.argv[2]
+class H(http.server.BaseHTTPRequestHandler):
+    def log_message(self, *a):
+        pass
+    def record(self, body=b''):
+        with open(os.path.join(root, 'requests.log'), 'a') as f:
+            f.write(self.command + ' ' + self.path + '\n' + str(self.headers) + body.decode('latin-1') + '\n----\n')
+    def answer(self, code, body, ctype='text/plain', extra=None):
+        self.send_response(code)
+        self.send_header('Content-Type', ctype)
+        self.send_header('Content-Length', str(len(body)))
+        for k, v in (extra or {}).items():
+            self.send_header(k, v)
+        self.end_headers()
+        self.wfile.write(body)
+    def do_GET(self):
+        self.record()
+        p = self.path.split('?')[0]
+        if p == '/dl/404':
+            return self.answer(404, b'<html>not found</html>' * 20, 'text/html')
+        if p == '/dl/500':
+            return self.answer(500, b'<html>oops</html>' * 20, 'text/html')
+        if p == '/dl/redirect':
+            return self.answer(302, b'', extra={'Location': open(os.path.join(root, 'elsewhere.txt')).read()})
+        f = os.path.join(root, p.lstrip('/'))
+        if os.path.isdir(f):
+            f = os.path.join(f, 'index.xml')
+        if os.path.isfile(f):
+            return self.answer(200, open(f, 'rb').read(), 'application/octet-stream')
+        self.answer(404, b'no')
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get('Content-Length', 0)))
+        self.record(body)
+        mode = open(os.path.join(root, 'token_mode.txt')).read().strip()
+        if mode == 'good':
+            return self.answer(200, b'{"access_token": "tok3n-value", "token_type": "Bearer", "expires_in": 86399}', 'application/json')
+        if mode == 'number':
+            return self.answer(200, b'{"access_token": 5, "token_type": "Bearer"}', 'application/json')
+        if mode == 'notype':
+            return self.answer(200, b'{"access_token": "abc"}', 'application/json')
+        if mode == 'error':
+            return self.answer(500, b'{"access_token": "abc", "token_type": "Bearer"}', 'application/json')
+        self.answer(200, b'<html>access_token is not here</html>', 'text/html')
+s = http.server.ThreadingHTTPServer(('127.0.0.1', 0), H)
+with open(port_file + '.tmp', 'w') as f:
+    f.write(str(s.server_address[1]))
+os.rename(port_file + '.tmp', port_file)
+s.serve_forever()
+)PY";
+
+struct Server {
+	std::string root;
+	std::string base;
+	pid_t pid = -1;
+
+	bool start (std::string const& dir)
+	{
+		root = dir;
+		g_mkdir_with_parents (root.c_str (), 0755);
+		std::string const script = Glib::build_filename (root, "server.py");
+		std::string const port_file = Glib::build_filename (root, "port");
+		Glib::file_set_contents (script, server_script);
+		Glib::file_set_contents (Glib::build_filename (root, "token_mode.txt"), "good");
+		pid = fork ();
+		if (pid == 0) {
+			int null = open ("/dev/null", O_RDWR);
+			dup2 (null, 0);
+			dup2 (null, 1);
+			execlp ("python3", "python3", script.c_str (), root.c_str (), port_file.c_str (), (char*) 0);
+			_exit (127);
+		}
+		if (!wait_for ([&] { return Glib::file_test (port_file, Glib::FILE_TEST_EXISTS); }, 20000)) {
+			return false;
+		}
+		base = "http://127.0.0.1:" + Glib::file_get_contents (port_file);
+		return true;
+	}
+	void stop ()
+	{
+		if (pid > 0) {
+			kill (pid, SIGTERM);
+			waitpid (pid, nullptr, 0);
+		}
+	}
+	std::string log () const
+	{
+		std::string const p = Glib::build_filename (root, "requests.log");
+		return Glib::file_test (p, Glib::FILE_TEST_EXISTS) ? Glib::file_get_contents (p) : std::string ();
+	}
+	void clear_log () const { g_unlink (Glib::build_filename (root, "requests.log").c_str ()); }
+};
+
+Server service, elsewhere;
+std::string work;
+std::string const key = "k3y0123456789abcdefghijklmnopqrstuvwxyz0";
+
+class OnlineSearch : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (start ());
+		ASSERT_TRUE (service.start (Glib::build_filename (dir (), "service")));
+		ASSERT_TRUE (elsewhere.start (Glib::build_filename (dir (), "elsewhere")));
+		Razarore::Settings s;
+		s.base_url = service.base + "/api";
+		s.client_id = "abcdefghij0123456789";
+		s.api_key = key;
+		Razarore::set_settings (s);
+		work = Glib::build_filename (dir (), "sounds");
+		UIConfiguration::instance ().set_freesound_dir (work);
+		g_mkdir_with_parents ((service.root + "/dl").c_str (), 0755);
+		g_mkdir_with_parents ((service.root + "/api/sounds/1001").c_str (), 0755);
+		std::string const wav = write_wav ("served.wav", 1, 4800);
+		Glib::file_set_contents (service.root + "/dl/ok.wav", Glib::file_get_contents (wav));
+		Glib::file_set_contents (service.root + "/dl/page.wav", "<html>a login page, not a sound</html>");
+		Glib::file_set_contents (service.root + "/api/sounds/1001/index.xml", "<root><name>ok.wav</name><tags><list-item>kick</list-item><list-item>dry</list-item></tags></root>");
+		Glib::file_set_contents (service.root + "/elsewhere.txt", elsewhere.base + "/steal");
+	}
+	static void TearDownTestSuite ()
+	{
+		service.stop ();
+		elsewhere.stop ();
+	}
+	void SetUp () override
+	{
+		Razarore::uri_opener = [this] (std::string const& u) { opened = u; return true; };
+		Razarore::code_prompt = [this] (std::string& c) { c = typed; return !typed.empty (); };
+	}
+	void TearDown () override
+	{
+		Razarore::uri_opener = nullptr;
+		Razarore::code_prompt = nullptr;
+	}
+
+	/* the state the last login page was opened with */
+	std::string state () const
+	{
+		size_t const p = opened.find ("state=");
+		return p == std::string::npos ? std::string () : opened.substr (p + 6);
+	}
+
+	std::string opened;
+	std::string typed = "the-code";
+};
+
+/* every file below the working folder, relative to it */
+void
+files_under (std::string const& d, std::string const& rel, std::vector<std::string>& out)
+{
+	if (!Glib::file_test (d, Glib::FILE_TEST_IS_DIR)) {
+		return;
+	}
+	Glib::Dir dir (d);
+	for (std::string const& e : dir) {
+		std::string const p = Glib::build_filename (d, e);
+		if (Glib::file_test (p, Glib::FILE_TEST_IS_DIR)) {
+			files_under (p, rel + e + "/", out);
+		} else {
+			out.push_back (rel + e);
+		}
+	}
+}
+
+TEST_F (OnlineSearch, HostileDownloadsKeepToTheWorkingFolderAndTheService)
+{
+	struct Case {
+		char const* what;
+		char const* id;
+		char const* name;
+		std::string url;
+		bool started;
+		char const* kept; /* the file kept in the working folder, or "" */
+	};
+	std::vector<Case> const cases = {
+		{ "a sound", "1001", "ok.wav", service.base + "/dl/ok.wav", true, "1001-ok.wav" },
+		{ "a name with a slash", "1002", "up/../../evil.wav", service.base + "/dl/ok.wav", true, nullptr },
+		{ "an id that climbs", "../x", "x.wav", service.base + "/dl/ok.wav", false, "" },
+		{ "a 404 page", "1003", "e.wav", service.base + "/dl/404", true, "" },
+		{ "a 500 page", "1004", "f.wav", service.base + "/dl/500", true, "" },
+		{ "a page that is no sound", "1005", "g.wav", service.base + "/dl/page.wav", true, "" },
+		{ "a download on another host", "1006", "h.wav", elsewhere.base + "/dl/ok.wav", false, "" },
+		{ "a redirect to another host", "1007", "i.wav", service.base + "/dl/redirect", true, "" },
+	};
+	std::string token;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		Razarore* r = new Razarore (token);
+		bool finished = false;
+		std::string got;
+		bool const started = r->fetchAudioFile (c.name, c.id, c.url, token, [&] (std::string const&, std::string const& path) {
+			finished = true;
+			got = path;
+		});
+		EXPECT_EQ (started, c.started);
+		if (!started) {
+			delete r;
+			continue;
+		}
+		ASSERT_TRUE (wait_for ([&] { return finished; }, 20000));
+		if (c.kept && *c.kept) {
+			EXPECT_EQ (got, Glib::build_filename (work, c.kept));
+		} else if (c.kept) {
+			EXPECT_EQ (got, "");
+		} else {
+			EXPECT_EQ (Glib::path_get_dirname (got), work) << got;
+		}
+	}
+	EXPECT_EQ (token, "tok3n-value") << "one login served every download";
+
+	std::vector<std::string> kept;
+	files_under (work, "", kept);
+	for (std::string const& f : kept) {
+		EXPECT_EQ (f.find ('/'), std::string::npos) << f << " is below the working folder";
+		EXPECT_EQ (f.find (".part"), std::string::npos) << f;
+	}
+	EXPECT_TRUE (Glib::file_test (Glib::build_filename (dir (), "evil.wav"), Glib::FILE_TEST_EXISTS) == false);
+	/* the other host saw nothing, the service no key or token in an address */
+	EXPECT_EQ (elsewhere.log (), "");
+	std::string const log = service.log ();
+	EXPECT_EQ (log.find ("token="), std::string::npos) << log;
+	EXPECT_EQ (log.find ("GET /api/oauth2"), std::string::npos);
+	EXPECT_NE (log.find ("Authorization: Bearer tok3n-value"), std::string::npos);
+	/* the tags of the sound's record */
+	EXPECT_EQ (VELMOR::Library->get_tags ("//" + Glib::build_filename (work, "1001-ok.wav")), (std::vector<std::string> { "kick", "dry" }));
+}
+
+TEST_F (OnlineSearch, OnlyAProperTokenAnswerToThisLoginLogsIn)
+{
+	struct Case {
+		char const* mode;
+		std::string typed; /* "" : the state is filled in */
+		bool in;
+	};
+	std::vector<Case> const cases = {
+		{ "good", "code&client_id=other", true },
+		{ "number", "c1", false },
+		{ "notype", "c2", false },
+		{ "error", "c3", false },
+		{ "html", "c4", false },
+		{ "good", "https://app.example/cb?code=c5&state=not-the-state", false },
+		{ "good", "", true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::string (c.mode) + " " + c.typed);
+		Glib::file_set_contents (service.root + "/token_mode.txt", c.mode);
+		service.clear_log ();
+		Razarore r ("");
+		bool with_state = c.typed.empty ();
+		std::string pasted = c.typed;
+		Razarore::code_prompt = [&] (std::string& t) {
+			t = with_state ? "https://app.example/cb?code=c6&state=" + state () : pasted;
+			return true;
+		};
+		EXPECT_EQ (r.get_oauth_token (), c.in);
+		EXPECT_EQ (!r.access_token ().empty (), c.in);
+		EXPECT_EQ (state ().size (), 32u) << opened;
+		if (c.typed == "code&client_id=other") {
+			/* the typed code is one escaped value */
+			EXPECT_NE (service.log ().find ("&code=code%26client_id%3Dother"), std::string::npos) << service.log ();
+		}
+	}
+	/* two logins, two states */
+	Razarore a (""), b ("");
+	a.get_oauth_token ();
+	std::string const first = state ();
+	b.get_oauth_token ();
+	EXPECT_NE (state (), first);
+}
+
+TEST_F (OnlineSearch, SearchesAndCachedCopies)
+{
+	service.clear_log ();
+	Razarore r ("");
+	r.searchText ("kick drum", 2, "duration:[0 TO 5]", Razarore::sort_rating_desc);
+	r.searchSimilar ("1001");
+	EXPECT_EQ (r.searchSimilar ("1/../2"), "");
+	std::string const log = service.log ();
+	EXPECT_NE (log.find ("GET /api/search/text/?page=2&query=%22kick%20drum%22&filter=duration%3A%5B0%20TO%205%5D&sort=rating_desc&fields="), std::string::npos) << log;
+	EXPECT_NE (log.find ("GET /api/sounds/1001/similar/?fields="), std::string::npos) << log;
+	EXPECT_NE (log.find ("Authorization: Token " + key), std::string::npos);
+	EXPECT_EQ (log.find (key + "&"), std::string::npos) << "the key in an address";
+
+	/* a cached copy counts when it is a sound file */
+	g_mkdir_with_parents (work.c_str (), 0775);
+	Glib::file_set_contents (Glib::build_filename (work, "2001-junk.wav"), std::string (300, 'x'));
+	EXPECT_FALSE (r.checkAudioFile ("junk.wav", "2001"));
+	EXPECT_TRUE (Glib::file_test (Glib::build_filename (work, "2001-junk.wav.bad"), Glib::FILE_TEST_EXISTS));
+	Glib::file_set_contents (Glib::build_filename (work, "2002-real.wav"), Glib::file_get_contents (service.root + "/dl/ok.wav"));
+	EXPECT_TRUE (r.checkAudioFile ("real.wav", "2002"));
+	EXPECT_FALSE (r.checkAudioFile ("x.wav", "20a2")) << "ids are digits";
+}
+
+TEST_F (OnlineSearch, TheBrowsersOnlinePageListsResultsAndDownloadsTheChosenOne)
+{
+	g_mkdir_with_parents ((service.root + "/api/search/text").c_str (), 0755);
+	std::string const item = "<list-item><id>3001</id><name>snare &amp; more.wav</name><download>" + service.base +
+	                         "/dl/ok.wav</download><duration>3725.5</duration><filesize>2500000</filesize><samplerate>48000</samplerate>"
+	                         "<license>https://creativecommons.org/licenses/by/4.0/</license></list-item>";
+	Glib::file_set_contents (service.root + "/api/search/text/index.xml",
+	                         "<root><count>250</count><results>" + item + "<list-item><id>3002</id><name>no download</name></list-item></results></root>");
+	SoundFileBrowser b ("online", session (), false);
+	b.show_all ();
+	b.notebook.set_current_page (2);
+	b.freesound_entry.set_text ("snare");
+	b.freesound_search_clicked ();
+	ASSERT_EQ (b.freesound_list->children ().size (), 1u) << "the item without its fields is left out";
+	Gtk::TreeModel::Row row = *b.freesound_list->children ().begin ();
+	EXPECT_EQ (std::string (row[b.freesound_list_columns.duration]), " 1h:02m:05.5s");
+	EXPECT_EQ (std::string (row[b.freesound_list_columns.filesize]), "2.5 MB");
+	EXPECT_EQ (std::string (row[b.freesound_list_columns.license]), "CC-BY");
+	EXPECT_TRUE (b.freesound_more_btn.get_sensitive ()) << "250 results are three pages";
+	EXPECT_EQ (b.freesound_more_btn.get_tooltip_text (), "2 more pages of 100 results available");
+
+	/* choosing it downloads it; then it is the preview's and the import's */
+	b.freesound_list_view.get_selection ()->select (row);
+	ASSERT_TRUE (wait_for ([&] { return b.preview.path ().find ("3001-") != std::string::npos; }, 20000));
+	std::vector<std::string> const paths = b.get_paths ();
+	ASSERT_EQ (paths.size (), 1u);
+	EXPECT_EQ (Glib::path_get_dirname (paths.front ()), work);
+	EXPECT_TRUE (b.get_action_sensitive ());
+}
+
+} // namespace

@@ -1,0 +1,342 @@
+/* Strip templates: route states written by the engine and read back (name,
+ * gain, pan, plug-in and its setting, presentation), applied onto the same
+ * routes (nothing changes), onto another route and as new tracks; the
+ * export dialog's paths and the import dialog's pages, counts and pairings. */
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/main.h>
+
+#include "velmor/control/controls.h"
+#include "velmor/mixer/pannable.h"
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/track.h"
+#include "velmor/plugins/plugin.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/plugins/plugin_manager.h"
+#include "velmor/session/directory_names.h"
+#include "velmor/session/filename_extensions.h"
+#include "velmor/session/route_states.h"
+#include "velmor/util/utils.h"
+#include "velmor/session/session.h"
+
+#include "editing/editor/public_editor.h"
+#include "pages/strip_import_export.h"
+
+#include "../common/program_fixture.h"
+
+using namespace VELMOR;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+Session* session = nullptr;
+
+/* a route's state as a strip template carries it */
+struct Strip {
+	std::string name;
+	double gain = 0;
+	double azimuth = 0;
+	std::vector<std::string> plugins;
+	std::vector<float> settings; /* the first input control of each */
+	uint32_t color = 0;
+
+	static Strip of (std::shared_ptr<Route> const& r)
+	{
+		Strip s;
+		s.name = r->name ();
+		s.gain = r->gain_control ()->get_value ();
+		s.azimuth = r->pannable () && r->pannable ()->pan_azimuth_control ? r->pannable ()->pan_azimuth_control->get_value () : -1;
+		for (uint32_t n = 0; std::shared_ptr<Processor> p = r->nth_plugin (n); ++n) {
+			std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
+			s.plugins.push_back (pi ? pi->plugin ()->unique_id () : std::string ());
+			s.settings.push_back (pi ? pi->plugin ()->get_parameter (first_control (pi->plugin ())) : NAN);
+		}
+		s.color = r->presentation_info ().color ();
+		return s;
+	}
+	static uint32_t first_control (std::shared_ptr<Plugin> const& p)
+	{
+		for (uint32_t i = 0; i < p->parameter_count (); ++i) {
+			if (p->parameter_is_control (i) && p->parameter_is_input (i)) {
+				return i;
+			}
+		}
+		return 0;
+	}
+};
+
+void
+expect_same (Strip const& got, Strip const& want, bool with_name = true)
+{
+	if (with_name) {
+		EXPECT_EQ (got.name, want.name);
+	}
+	EXPECT_NEAR (got.gain, want.gain, 1e-6);
+	EXPECT_NEAR (got.azimuth, want.azimuth, 1e-6);
+	EXPECT_EQ (got.plugins, want.plugins);
+	ASSERT_EQ (got.settings.size (), want.settings.size ());
+	for (size_t i = 0; i < got.settings.size (); ++i) {
+		EXPECT_NEAR (got.settings[i], want.settings[i], 1e-5) << "plug-in " << i;
+	}
+	EXPECT_EQ (got.color, want.color);
+}
+
+class StripTemplates : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (program_fixture::start_with_session ("praxel-strips", "praxel-strips-test", tmpdir, app, session));
+	}
+	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
+
+	void TearDown () override
+	{
+		std::shared_ptr<RouteList> rl (new RouteList);
+		for (auto const& r : *session->get_routes ()) {
+			if (std::dynamic_pointer_cast<Track> (r)) {
+				rl->push_back (r);
+			}
+		}
+		session->remove_routes (rl);
+	}
+
+	/* a stereo track with a level, a pan position, an EQ of a changed setting and a colour */
+	std::shared_ptr<Route> dressed_track (std::string const& name, double gain, double azimuth, uint32_t color)
+	{
+		AudioTrackList tl = session->new_audio_track (1, 2, 0, 1, name, PresentationInfo::max_order);
+		EXPECT_EQ (tl.size (), 1u);
+		std::shared_ptr<Route> r = tl.front ();
+		r->gain_control ()->set_value (gain, ZELT::Controllable::NoGroup);
+		if (r->pannable () && r->pannable ()->pan_azimuth_control) {
+			r->pannable ()->pan_azimuth_control->set_value (azimuth, ZELT::Controllable::NoGroup);
+		}
+		PluginManager& pm = PluginManager::instance ();
+		PluginInfoPtr info = pm.find_plugin (LV2, "urn:praxel:lv2/lv2/vq-eq/mono");
+		if (!info) {
+			pm.refresh ();
+			info = pm.find_plugin (LV2, "urn:praxel:lv2/lv2/vq-eq/mono");
+		}
+		EXPECT_TRUE (info) << "the build tree's mono EQ (LV2_PATH)";
+		if (info) {
+			std::shared_ptr<PluginInsert> pi (new PluginInsert (*session, info->load (*session)));
+			EXPECT_EQ (r->add_processor (pi, PreFader), 0);
+			std::shared_ptr<Plugin> p = pi->plugin ();
+			uint32_t const c = Strip::first_control (p);
+			ParameterDescriptor d;
+			p->get_parameter_descriptor (c, d);
+			pi->automation_control (Noktal::Parameter (PluginAutomation, 0, c))->set_value (d.lower + 0.3 * (d.upper - d.lower), ZELT::Controllable::NoGroup);
+		}
+		r->presentation_info ().set_color (color);
+		return r;
+	}
+
+	std::shared_ptr<RouteList> just (std::shared_ptr<Route> const& r)
+	{
+		std::shared_ptr<RouteList> rl (new RouteList);
+		rl->push_back (r);
+		return rl;
+	}
+
+	std::string template_file (std::string const& folder) { return Glib::build_filename (folder, Glib::path_get_basename (folder) + routestate_suffix); }
+};
+
+TEST_F (StripTemplates, RouteStatesRoundTripOntoThemselvesAndAsNewTracks)
+{
+	std::shared_ptr<Route> src = dressed_track ("Lead", 0.5, 0.25, 0xff336699);
+	Strip const before = Strip::of (src);
+	ASSERT_EQ (before.plugins.size (), 1u);
+
+	std::string const folder = Glib::build_filename (tmpdir, "states/lead");
+	ASSERT_TRUE (export_route_state (*session, just (src), folder, false));
+	ASSERT_TRUE (Glib::file_test (template_file (folder), Glib::FILE_TEST_IS_REGULAR));
+
+	bool by_id = false;
+	std::map<ZELT::ID, RouteStateInfo> const states = parse_route_state (*session, template_file (folder), by_id);
+	ASSERT_EQ (states.size (), 1u);
+	EXPECT_TRUE (by_id) << "routes of this session are found by identity";
+	EXPECT_EQ (states.begin ()->first, src->id ());
+	EXPECT_EQ (states.begin ()->second.name, "Lead");
+
+	/* onto itself after changes: back as saved, nothing added */
+	size_t const routes = session->get_routes ()->size ();
+	src->gain_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+	src->pannable ()->pan_azimuth_control->set_value (0.9, ZELT::Controllable::NoGroup);
+	src->presentation_info ().set_color (0xff000000);
+	std::map<ZELT::ID, ZELT::ID> self;
+	self[src->id ()] = src->id ();
+	EXPECT_EQ (import_route_state (*session, template_file (folder), self, UseExistingRouteGroups), 0);
+	expect_same (Strip::of (src), before);
+	EXPECT_EQ (session->get_routes ()->size (), routes);
+
+	/* a key that names no route: a new track of that state, an identity of its own */
+	std::map<ZELT::ID, ZELT::ID> fresh;
+	fresh[ZELT::ID (UINT64_MAX - 1)] = src->id ();
+	EXPECT_EQ (import_route_state (*session, template_file (folder), fresh, UseExistingRouteGroups), 0);
+	ASSERT_EQ (session->get_routes ()->size (), routes + 1);
+	std::shared_ptr<Route> made;
+	for (auto const& r : *session->get_routes ()) {
+		if (r != src && std::dynamic_pointer_cast<Track> (r)) {
+			made = r;
+		}
+	}
+	ASSERT_TRUE (made);
+	EXPECT_NE (made->id (), src->id ());
+	expect_same (Strip::of (made), before, false);
+}
+
+TEST_F (StripTemplates, ARouteTakesAnothersStateAndKeepsItsOwnConnections)
+{
+	std::shared_ptr<Route> src = dressed_track ("Keys", 0.25, 0.75, 0xff00ff00);
+	AudioTrackList tl = session->new_audio_track (1, 2, 0, 1, "Other", PresentationInfo::max_order);
+	std::shared_ptr<Route> dst = tl.front ();
+	Strip const want = Strip::of (src);
+	std::string const folder = Glib::build_filename (tmpdir, "states/keys");
+	ASSERT_TRUE (export_route_state (*session, just (src), folder, false));
+	/* the source goes, as when the template came from elsewhere */
+	ZELT::ID const src_id = src->id ();
+	session->remove_routes (just (src));
+	src.reset ();
+
+	std::map<ZELT::ID, ZELT::ID> onto;
+	onto[dst->id ()] = src_id;
+	EXPECT_EQ (import_route_state (*session, template_file (folder), onto, UseExistingRouteGroups), 0);
+	expect_same (Strip::of (dst), want);
+	EXPECT_TRUE (dst->output () && dst->output ()->n_ports ().n_audio () == 2) << "its outputs stay its own";
+	std::shared_ptr<Processor> plug = dst->nth_plugin (0);
+	ASSERT_TRUE (plug);
+	EXPECT_NE (plug->id ().to_s (), std::string ()) << "the plug-in has an identity";
+}
+
+TEST_F (StripTemplates, UnreadableSourcesHoldNoRoutes)
+{
+	struct Case {
+		char const* name;
+		char const* text;
+	};
+	for (Case const& c : std::vector<Case> { { "cut.rsx", "<RouteStates><Route" }, { "empty.rsx", "<RouteStates/>" }, { "other.xml", "<Other/>" }, { "missing.rsx", nullptr } }) {
+		SCOPED_TRACE (c.name);
+		std::string const p = Glib::build_filename (tmpdir, c.name);
+		if (c.text) {
+			Glib::file_set_contents (p, c.text);
+		}
+		bool by_id = true;
+		EXPECT_TRUE (parse_route_state (*session, p, by_id).empty ());
+		std::map<ZELT::ID, ZELT::ID> m;
+		m[ZELT::ID (UINT64_MAX - 1)] = ZELT::ID (1);
+		size_t const n = session->get_routes ()->size ();
+		EXPECT_NE (import_route_state (*session, p, m, UseExistingRouteGroups), 0);
+		EXPECT_EQ (session->get_routes ()->size (), n);
+	}
+}
+
+TEST_F (StripTemplates, TheExportDialogKeepsTemplatesLocallyOrGlobally)
+{
+	std::shared_ptr<Route> a = dressed_track ("Bass", 0.5, 0.5, 0xff112233);
+	ASSERT_TRUE (PublicEditor::instance ());
+	StripExportDialog d (*PublicEditor::instance (), session);
+	EXPECT_FALSE (d.ok_button ().get_sensitive ());
+	EXPECT_EQ (d.what_dropdown ().item_texts (), std::vector<std::string> { "Complete Session" }) << "no track selected";
+
+	d.name_entry ().set_text ("my/strips");
+	EXPECT_TRUE (d.ok_button ().get_sensitive ());
+	EXPECT_EQ (d.path (), StripExportDialog::template_path (*session, false, legalize_for_path ("my/strips")));
+	EXPECT_EQ (Glib::path_get_dirname (d.path ()), Glib::build_filename (session->path (), routestates_dir_name)) << "the name is a single folder";
+	d.where_dropdown ().set_active ("Global strip template (available for all sessions)");
+	d.where_dropdown ().signal_changed ();
+	EXPECT_EQ (d.path (), StripExportDialog::template_path (*session, true, legalize_for_path ("my/strips")));
+	d.where_dropdown ().set_active ("Local strip template (saved in session folder)");
+	d.where_dropdown ().signal_changed ();
+	d.name_entry ().set_text ("");
+	EXPECT_FALSE (d.ok_button ().get_sensitive ());
+	EXPECT_TRUE (d.path ().empty ());
+
+	d.name_entry ().set_text ("Song Strips");
+	std::string const folder = d.path ();
+	d.export_strips ();
+	ASSERT_TRUE (Glib::file_test (template_file (folder), Glib::FILE_TEST_IS_REGULAR));
+	bool by_id = false;
+	EXPECT_EQ (parse_route_state (*session, template_file (folder), by_id).size (), session->get_routes ()->size ()) << "every route of the session";
+}
+
+TEST_F (StripTemplates, TheImportDialogListsTemplatesAndPairsTheirStrips)
+{
+	std::shared_ptr<Route> a = dressed_track ("Drums", 0.5, 0.5, 0xff112233);
+	std::shared_ptr<Route> b = dressed_track ("Vox", 0.25, 0.1, 0xff445566);
+	std::string const base = Glib::build_filename (session->path (), routestates_dir_name);
+	std::shared_ptr<RouteList> both (new RouteList);
+	both->push_back (a);
+	both->push_back (b);
+	for (char const* n : { "b", "A", "c" }) {
+		ASSERT_TRUE (export_route_state (*session, both, Glib::build_filename (base, n), false));
+	}
+
+	StripImportDialog d (session);
+	/* the local templates, in name order, on the page the dialog opens on */
+	int page = -1;
+	for (int i = 1; i < d.notebook ().get_n_pages (); ++i) {
+		if (d.notebook ().get_tab_label_text (*d.notebook ().get_nth_page (i)) == "Local Strip Templates") {
+			page = i;
+		}
+	}
+	ASSERT_GT (page, 0);
+	Gtk::TreeView* view = d.view_of_page (page);
+	ASSERT_TRUE (view);
+	std::vector<std::string> names;
+	for (auto const& row : view->get_model ()->children ()) {
+		std::string n;
+		row.get_value (0, n);
+		names.push_back (n);
+	}
+	EXPECT_EQ (names, (std::vector<std::string> { "A", "b", "c" }));
+	EXPECT_FALSE (d.forward_button ().get_sensitive ());
+
+	d.notebook ().set_current_page (page);
+	view->get_selection ()->select (view->get_model ()->children ().begin ());
+	EXPECT_EQ (d.source_path (), template_file (Glib::build_filename (base, "A")));
+	EXPECT_EQ (d.info_label ().get_text (), "2 Tracks");
+	ASSERT_TRUE (d.forward_button ().get_sensitive ());
+	d.forward_button ().clicked ();
+	ASSERT_TRUE (d.on_mapping_page ());
+	EXPECT_TRUE (d.match_by_id ());
+	/* by identity: each onto itself */
+	StripImportDialog::Mapping const self = d.mapping ();
+	ASSERT_EQ (self.size (), 2u);
+	EXPECT_EQ (self.at (a->id ()), a->id ());
+	EXPECT_EQ (self.at (b->id ()), b->id ());
+	EXPECT_TRUE (d.ok_button ().get_sensitive ());
+
+	/* all as new tracks: the keys below 2^64 - 2, in presentation order; the add row takes 2^64 - 2 */
+	d.import_all_strips (false);
+	StripImportDialog::Mapping const fresh = d.mapping ();
+	ASSERT_EQ (fresh.size (), 2u);
+	EXPECT_EQ (fresh.begin ()->first, ZELT::ID (UINT64_MAX - 3));
+	EXPECT_EQ (fresh.begin ()->second, a->id ());
+	EXPECT_EQ (fresh.rbegin ()->first, ZELT::ID (UINT64_MAX - 2));
+	EXPECT_EQ (d.next_new_track_key (), ZELT::ID (UINT64_MAX - 1));
+	d.prepare_mapping (false, d.next_new_track_key (), "New Track");
+	d.prepare_mapping (true, b->id (), "Vox");
+	d.add_mapping ();
+	EXPECT_EQ (d.mapping ().size (), 3u);
+	EXPECT_EQ (d.next_new_track_key (), ZELT::ID (UINT64_MAX - 4));
+
+	d.clear_mapping ();
+	program_fixture::wait_for ([&] { return !d.ok_button ().get_sensitive (); }, 2000);
+	EXPECT_FALSE (d.ok_button ().get_sensitive ()) << "nothing to import";
+
+	/* two new tracks, imported with the dialog's progress */
+	d.import_all_strips (false);
+	program_fixture::wait_for ([&] { return d.ok_button ().get_sensitive (); }, 2000);
+	size_t const n = session->get_routes ()->size ();
+	EXPECT_EQ (d.do_import (), 0);
+	EXPECT_EQ (session->get_routes ()->size (), n + 2);
+	EXPECT_FLOAT_EQ (d.progress_bar ().get_fraction (), 1.0);
+}
+
+} // namespace
