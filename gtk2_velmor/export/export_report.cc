@@ -21,10 +21,22 @@
 #include "zelt/transmitter.h"
 
 #include "velmor/export/export_status.h"
+#include <cerrno>
+#include <cstring>
+
+#include "zelt/failed_constructor.h"
+#include "zelt/properties.h"
+
 #include "velmor/media/audiofilesource.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/auditioner.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/media/smf_source.h"
+#include "velmor/media/source_factory.h"
 #include "velmor/session/session.h"
 #include "velmor/util/utils.h"
 
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
@@ -141,6 +153,8 @@ mark_text (Glib::RefPtr<Pango::Layout> const& l, Pango::FontDescription const& f
 ExportReport::ExportReport (std::string const& title, AnalysisResults const& results)
 	: VelmorDialog (title, false, false)
 	, _session_ptr (nullptr)
+	, _stop_button (nullptr)
+	, _play_button (nullptr)
 	, _audition_page (-1)
 	, _current_page (0)
 {
@@ -150,6 +164,8 @@ ExportReport::ExportReport (std::string const& title, AnalysisResults const& res
 ExportReport::ExportReport (Session* s, std::shared_ptr<ExportStatus> status)
 	: VelmorDialog (_("Export Report/Analysis"), false, false)
 	, _session_ptr (s)
+	, _stop_button (nullptr)
+	, _play_button (nullptr)
 	, _audition_page (-1)
 	, _current_page (0)
 {
@@ -163,6 +179,9 @@ ExportReport::run ()
 	do {
 		r = Gtk::Dialog::run ();
 	} while (r != Gtk::RESPONSE_CLOSE && r != Gtk::RESPONSE_CANCEL && r != Gtk::RESPONSE_DELETE_EVENT && r != Gtk::RESPONSE_NONE);
+	if (_session_ptr) {
+		_session_ptr->cancel_audition ();
+	}
 	return Gtk::RESPONSE_CLOSE;
 }
 
@@ -285,6 +304,7 @@ ExportReport::init (AnalysisResults const& ar, bool with_file)
 				std::replace (format.begin (), format.end (), '\n', ' ');
 				channels = info.channels;
 				rate = info.samplerate;
+				_files[page] = ReportAuditionInfo { path, channels };
 				length = info.length;
 				start = info.timecode;
 				double const q = (_session_ptr ? _session_ptr->nominal_sample_rate () : 25) / std::max (1.0, rate);
@@ -610,6 +630,10 @@ ExportReport::init (AnalysisResults const& ar, bool with_file)
 			}
 		}
 
+		for (CimgPlayheadArea* a : playheads) {
+			a->seek_signal.connect (sigc::bind<0> (sigc::mem_fun (*this, &ExportReport::audition_seek), page));
+		}
+
 		/* the tab */
 		Gtk::HBox* tab = Gtk::manage (new Gtk::HBox ());
 		Gtk::Image* icon = Gtk::manage (new Gtk::Image (Gtk::Stock::MEDIA_PLAY, Gtk::ICON_SIZE_MENU));
@@ -714,7 +738,169 @@ ExportReport::init (AnalysisResults const& ar, bool with_file)
 	get_vbox ()->set_spacing (4);
 	get_vbox ()->pack_start (_pages, false, false, 0);
 
+	if (_session_ptr && _session_ptr->the_auditioner ()) {
+		_session_ptr->AuditionActive.connect (_auditioner_connections, ZELT::invalidator (*this), [this] (bool yn) { audition_active (yn); }, gui_loop ());
+		_session_ptr->the_auditioner ()->AuditionProgress.connect (_auditioner_connections, ZELT::invalidator (*this),
+		                                                           [this] (samplecnt_t pos, samplecnt_t len) { audition_progress (pos, len); }, gui_loop ());
+		if (file_section) {
+			_play_button = add_button (Gtk::Stock::MEDIA_PLAY, Gtk::RESPONSE_ACCEPT);
+			_stop_button = add_button (Gtk::Stock::MEDIA_STOP, Gtk::RESPONSE_ACCEPT);
+			_play_button->signal_clicked ().connect (sigc::mem_fun (*this, &ExportReport::play_audition));
+			_stop_button->signal_clicked ().connect (sigc::mem_fun (*this, &ExportReport::stop_audition));
+			_stop_button->set_sensitive (false);
+		}
+	}
 	add_button (Gtk::Stock::CLOSE, Gtk::RESPONSE_CLOSE);
 	set_default_response (Gtk::RESPONSE_CLOSE);
 	show_all_children ();
+	for (int i = 0; i < _pages.get_n_pages (); ++i) {
+		tab_icon (i, false);
+	}
+}
+
+Gtk::Widget*
+ExportReport::tab_child (int page)
+{
+	Gtk::Widget* w = _pages.get_nth_page (page);
+	Gtk::Box* tab = w ? dynamic_cast<Gtk::Box*> (_pages.get_tab_label (*w)) : nullptr;
+	if (!tab) {
+		return nullptr;
+	}
+	std::vector<Gtk::Widget*> const kids = tab->get_children ();
+	return kids.empty () ? nullptr : kids.front ();
+}
+
+void
+ExportReport::tab_icon (int page, bool shown)
+{
+	if (Gtk::Widget* icon = tab_child (page)) {
+		if (shown) {
+			icon->show ();
+		} else {
+			icon->hide ();
+		}
+	}
+}
+
+bool
+ExportReport::tab_shows_playing (int page)
+{
+	Gtk::Widget* icon = tab_child (page);
+	return icon && icon->get_visible ();
+}
+
+void
+ExportReport::play_audition ()
+{
+	if (_audition_page >= 0 || !_session_ptr) {
+		return;
+	}
+	auto f = _files.find (_current_page);
+	if (f == _files.end ()) {
+		return;
+	}
+	audition (f->second.path, f->second.channels, _current_page);
+}
+
+void
+ExportReport::stop_audition ()
+{
+	if (_audition_page == _current_page && _timeline.count (_audition_page)) {
+		for (CimgPlayheadArea* a : _timeline[_audition_page]) {
+			a->set_playhead (-1);
+		}
+	}
+	if (_session_ptr) {
+		_session_ptr->cancel_audition ();
+	}
+}
+
+void
+ExportReport::audition (std::string const& path, unsigned channels, int page)
+{
+	_session_ptr->cancel_audition ();
+	if (channels == 0) {
+		return;
+	}
+	if (!Glib::file_test (path, Glib::FILE_TEST_EXISTS)) {
+		ZELT::warning << ZELT::string_compose (_("Could not read file: %1 (%2)."), path, strerror (errno)) << endmsg;
+		return;
+	}
+	if (SMFSource::valid_midi_file (path)) {
+		return;
+	}
+	SourceList srcs;
+	bool const peaks = AudioSource::_build_peakfiles;
+	AudioSource::_build_peakfiles = false;
+	try {
+		for (unsigned n = 0; n < channels; ++n) {
+			std::shared_ptr<AudioFileSource> afs = std::dynamic_pointer_cast<AudioFileSource> (
+			        SourceFactory::createExternal (DataType::AUDIO, *_session_ptr, path, n, Source::NoPeakFile, false, false));
+			if (!afs) {
+				throw failed_constructor ();
+			}
+			srcs.push_back (afs);
+		}
+	} catch (...) {
+		ZELT::error << _("Could not access soundfile: ") << path << endmsg;
+		AudioSource::_build_peakfiles = peaks;
+		return;
+	}
+	AudioSource::_build_peakfiles = peaks;
+	if (srcs.empty ()) {
+		return;
+	}
+	ZELT::PropertyList plist;
+	plist.add (Properties::start, Temporal::timepos_t (0));
+	plist.add (Properties::length, srcs.front ()->length ());
+	plist.add (Properties::name, region_name_from_path (srcs.front ()->name (), false, false, 0, 0));
+	plist.add (Properties::layer, (layer_t) 0);
+	std::shared_ptr<AudioRegion> r = std::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (srcs, plist, false));
+	if (!r) {
+		return;
+	}
+	r->set_position (Temporal::timepos_t (0));
+	_session_ptr->audition_region (r);
+	_audition_page = page;
+}
+
+void
+ExportReport::audition_active (bool active)
+{
+	if (!_play_button || !_stop_button) {
+		return;
+	}
+	_stop_button->set_sensitive (active);
+	_play_button->set_sensitive (!active);
+	if (!active && _audition_page == _current_page && _timeline.count (_audition_page)) {
+		for (CimgPlayheadArea* a : _timeline[_audition_page]) {
+			a->set_playhead (-1);
+		}
+	}
+	if (_audition_page >= 0) {
+		tab_icon (_audition_page, active);
+	}
+	if (!active) {
+		_audition_page = -1;
+	}
+}
+
+void
+ExportReport::audition_progress (int64_t pos, int64_t len)
+{
+	if (_audition_page != _current_page || !_timeline.count (_audition_page) || len <= 0) {
+		return;
+	}
+	for (CimgPlayheadArea* a : _timeline[_audition_page]) {
+		a->set_playhead ((float) pos / (float) len);
+	}
+}
+
+void
+ExportReport::audition_seek (int page, float fraction)
+{
+	if (page != _audition_page || !_session_ptr || !_session_ptr->the_auditioner ()) {
+		return;
+	}
+	_session_ptr->the_auditioner ()->seek_to_percent (fraction * 100.f);
 }

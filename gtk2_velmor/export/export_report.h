@@ -8,8 +8,10 @@
  * a time axis, the spectrogram with its legend, the loudness over time and
  * the conformity with the loudness presets. For files, the page names the
  * file, its format, channels, rate, length and timecode, opens its folder,
- * and, with the option "save-export-analysis-image", writes the page as a
- * PNG beside the file (asking before it replaces one). */
+ * plays the file through the session's auditioner (Play and Stop, a
+ * playhead over the page's graphs, a click in them seeks), and, with the
+ * option "save-export-analysis-image", writes the page as a PNG beside the
+ * file (asking before it replaces one). */
 
 #include <list>
 #include <map>
@@ -18,8 +20,11 @@
 #include <vector>
 
 #include <cairomm/surface.h>
+#include <gtkmm/button.h>
 #include <gtkmm/notebook.h>
 #include <gtkmm/togglebutton.h>
+
+#include "zelt/signals.h"
 
 #include "audiographer/export_analysis.h"
 
@@ -56,6 +61,15 @@ public:
 	std::vector<Gtk::ToggleButton*> const& rectified_buttons () const { return _rect_buttons; }
 	/* the analysis images written (or left as they were) */
 	std::vector<std::string> const& images () const { return _images; }
+	Gtk::Button* play_button () const { return _play_button; }
+	Gtk::Button* stop_button () const { return _stop_button; }
+	int audition_page () const { return _audition_page; }
+	std::list<CimgPlayheadArea*> const& playheads (int page) { return _timeline[page]; }
+	/* whether the tab of a page shows that it plays */
+	bool tab_shows_playing (int page);
+
+	void play_audition ();
+	void stop_audition ();
 
 	/* where a file's analysis image goes: beside it, its last extension .png */
 	static std::string image_path (std::string const& file);
@@ -67,9 +81,24 @@ private:
 	void on_rectivied_toggled (Gtk::ToggleButton*);
 	void on_switch_page (GtkNotebookPage*, guint);
 	void write_image (Cairo::RefPtr<Cairo::ImageSurface>, std::string const& file);
+	void audition (std::string const& path, unsigned channels, int page);
+	void audition_active (bool);
+	void audition_progress (int64_t position, int64_t length);
+	void audition_seek (int page, float fraction);
+	Gtk::Widget* tab_child (int page);
+	void tab_icon (int page, bool shown);
+
+	struct ReportAuditionInfo {
+		std::string path;
+		unsigned channels;
+	};
 
 	Gtk::Notebook _pages;
 	VELMOR::Session* _session_ptr;
+	Gtk::Button* _stop_button;
+	Gtk::Button* _play_button;
+	ZELT::ScopedConnectionList _auditioner_connections;
+	std::map<int, ReportAuditionInfo> _files;
 	std::map<int, std::list<CimgPlayheadArea*>> _timeline;
 	std::vector<CimgWaveArea*> _waves;
 	std::vector<Gtk::ToggleButton*> _log_buttons;

@@ -19,6 +19,7 @@
 #include "velmor/session/session.h"
 
 #include "config/ui_config.h"
+#include "export/cimg_playhead_area.h"
 #include "export/cimg_wave_area.h"
 #include "export/export_report.h"
 
@@ -173,4 +174,46 @@ TEST_F (ExportReportTest, AnalysisImagesNeverReplaceAFileUnasked)
 		EXPECT_TRUE (rep.images ().empty ());
 	}
 	EXPECT_FALSE (Glib::file_test (Glib::build_filename (_dir, "gone.png"), Glib::FILE_TEST_EXISTS));
+}
+
+/* With files and a session: Play auditions the shown page's file (Stop
+ * lights, the tab shows it plays, the playheads move), a click in a graph
+ * of that page seeks, Stop ends it and the report is idle again. */
+TEST_F (ExportReportTest, AuditionPlaysTheShownPagesFile)
+{
+	std::string const a = tone ("a.wav");
+	std::string const b = tone ("b.wav");
+	auto status = std::make_shared<ExportStatus> ();
+	status->result_map[a] = analysis (400, 2);
+	status->result_map[b] = analysis (400, 2);
+	ExportReport rep (_session.get (), status);
+	ASSERT_TRUE (rep.play_button ());
+	ASSERT_TRUE (rep.stop_button ());
+	EXPECT_FALSE (rep.stop_button ()->is_sensitive ());
+	EXPECT_FALSE (rep.tab_shows_playing (0));
+
+	rep.play_button ()->clicked ();
+	EXPECT_EQ (rep.audition_page (), 0);
+	ASSERT_TRUE (run_until ([&] { return rep.stop_button ()->is_sensitive (); }));
+	EXPECT_FALSE (rep.play_button ()->is_sensitive ());
+	EXPECT_TRUE (rep.tab_shows_playing (0));
+	EXPECT_FALSE (rep.tab_shows_playing (1));
+	EXPECT_TRUE (_session->is_auditioning ());
+	ASSERT_FALSE (rep.playheads (0).empty ());
+	CimgPlayheadArea* wave = rep.playheads (0).front ();
+	ASSERT_TRUE (run_until ([&] { return wave->playhead () > 0.f; })) << "the playhead follows";
+
+	/* a click in the other page's graph does nothing; in this page's, it seeks */
+	rep.playheads (1).front ()->seek_signal (0.9f);
+	float const before = wave->playhead ();
+	wave->seek_signal (0.75f);
+	ASSERT_TRUE (run_until ([&] { return wave->playhead () >= 0.7f; })) << "from " << before;
+
+	rep.stop_button ()->clicked ();
+	ASSERT_TRUE (run_until ([&] { return rep.audition_page () == -1; }));
+	EXPECT_FALSE (_session->is_auditioning ());
+	EXPECT_TRUE (rep.play_button ()->is_sensitive ());
+	EXPECT_FALSE (rep.stop_button ()->is_sensitive ());
+	EXPECT_FALSE (rep.tab_shows_playing (0));
+	EXPECT_EQ (wave->playhead (), -1.f);
 }
