@@ -283,6 +283,12 @@ TEST_F (RTATest, TheWindowDrawsTheSpectraAndFreezes)
 	EXPECT_EQ (req.width, 560);
 	EXPECT_EQ (req.height, 296);
 	EXPECT_NE (w.get_title ().find ("Realtime Perceptual Analyzer"), std::string::npos);
+	/* unsaved changes show in the title */
+	_session->set_clean ();
+	ASSERT_TRUE (run_until ([&] { return w.get_title ().compare (0, _session->name ().size (), _session->name ()) == 0; })) << w.get_title ();
+	_session->set_dirty ();
+	ASSERT_TRUE (run_until ([&] { return w.get_title ().compare (0, 1, "*") == 0; }));
+	EXPECT_EQ (w.get_title ().compare (1, _session->name ().size (), _session->name ()), 0) << w.get_title ();
 	EXPECT_FALSE (_mgr->active ());
 	w.show ();
 	ASSERT_TRUE (run_until ([&] { return w.drawing_area ().get_mapped (); }));
