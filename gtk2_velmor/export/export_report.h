@@ -1,15 +1,30 @@
 #pragma once
 
-/* The report of an analysis (loudness of regions or ranges): one line per
- * analysed item with its integrated loudness, loudness range, maximum
- * momentary and short-term loudness, sample and true peak. */
+/* The report of an analysis (exported files, or regions and ranges): one
+ * page per analysed item with its figures (sample and true peak,
+ * normalisation gain, integrated loudness, loudness range, maximum
+ * short-term and momentary loudness), the short-term loudness histogram,
+ * every channel's waveform (log-scale and rectified views for all pages),
+ * a time axis, the spectrogram with its legend, the loudness over time and
+ * the conformity with the loudness presets. For files, the page names the
+ * file, its format, channels, rate, length and timecode, opens its folder,
+ * plays the file through the session's auditioner (Play and Stop, a
+ * playhead over the page's graphs, a click in them seeks), and, with the
+ * option "save-export-analysis-image", writes the page as a PNG beside the
+ * file (asking before it replaces one). */
 
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include <gtkmm/liststore.h>
-#include <gtkmm/treeview.h>
+#include <cairomm/surface.h>
+#include <gtkmm/button.h>
+#include <gtkmm/notebook.h>
+#include <gtkmm/togglebutton.h>
+
+#include "zelt/signals.h"
 
 #include "audiographer/export_analysis.h"
 
@@ -20,39 +35,76 @@ class Session;
 class ExportStatus;
 }
 
+class CimgPlayheadArea;
+class CimgWaveArea;
+
 class ExportReport : public VelmorDialog
 {
 public:
 	typedef std::map<std::string, VELMOR::ExportAnalysisPtr> AnalysisResults;
 
 	ExportReport (std::string const& title, AnalysisResults const&);
-	/* the report after an export: "Export Report/Analysis", from the status's results */
+	/* the report after an export: "Export Report/Analysis", from the status's results, with files */
 	ExportReport (VELMOR::Session*, std::shared_ptr<VELMOR::ExportStatus>);
 
-	/* the shown lines, as the user reads them (for tests and copy) */
+	/* until closed; other responses keep it up */
+	int run ();
+
+	/* the figures of each page, as the user reads them: name, integrated,
+	 * range, max momentary, max short-term, peak, true peak */
 	std::vector<std::vector<std::string>> rows () const;
 
+	/* for tests */
+	Gtk::Notebook& notebook () { return _pages; }
+	std::vector<CimgWaveArea*> const& waves () const { return _waves; }
+	std::vector<Gtk::ToggleButton*> const& logscale_buttons () const { return _log_buttons; }
+	std::vector<Gtk::ToggleButton*> const& rectified_buttons () const { return _rect_buttons; }
+	/* the analysis images written (or left as they were) */
+	std::vector<std::string> const& images () const { return _images; }
+	Gtk::Button* play_button () const { return _play_button; }
+	Gtk::Button* stop_button () const { return _stop_button; }
+	int audition_page () const { return _audition_page; }
+	std::list<CimgPlayheadArea*> const& playheads (int page) { return _timeline[page]; }
+	/* whether the tab of a page shows that it plays */
+	bool tab_shows_playing (int page);
+
+	void play_audition ();
+	void stop_audition ();
+
+	/* where a file's analysis image goes: beside it, its last extension .png */
+	static std::string image_path (std::string const& file);
+
 private:
-	struct Columns : public Gtk::TreeModelColumnRecord {
-		Columns ()
-		{
-			add (name);
-			add (integrated);
-			add (range);
-			add (momentary);
-			add (short_term);
-			add (peak);
-			add (true_peak);
-		}
-		Gtk::TreeModelColumn<std::string> name;
-		Gtk::TreeModelColumn<std::string> integrated;
-		Gtk::TreeModelColumn<std::string> range;
-		Gtk::TreeModelColumn<std::string> momentary;
-		Gtk::TreeModelColumn<std::string> short_term;
-		Gtk::TreeModelColumn<std::string> peak;
-		Gtk::TreeModelColumn<std::string> true_peak;
+	void init (AnalysisResults const&, bool with_file);
+	void open_folder (std::string const& path);
+	void on_logscale_toggled (Gtk::ToggleButton*);
+	void on_rectivied_toggled (Gtk::ToggleButton*);
+	void on_switch_page (GtkNotebookPage*, guint);
+	void write_image (Cairo::RefPtr<Cairo::ImageSurface>, std::string const& file);
+	void audition (std::string const& path, unsigned channels, int page);
+	void audition_active (bool);
+	void audition_progress (int64_t position, int64_t length);
+	void audition_seek (int page, float fraction);
+	Gtk::Widget* tab_child (int page);
+	void tab_icon (int page, bool shown);
+
+	struct ReportAuditionInfo {
+		std::string path;
+		unsigned channels;
 	};
-	Columns _columns;
-	Glib::RefPtr<Gtk::ListStore> _model;
-	Gtk::TreeView _view;
+
+	Gtk::Notebook _pages;
+	VELMOR::Session* _session_ptr;
+	Gtk::Button* _stop_button;
+	Gtk::Button* _play_button;
+	ZELT::ScopedConnectionList _auditioner_connections;
+	std::map<int, ReportAuditionInfo> _files;
+	std::map<int, std::list<CimgPlayheadArea*>> _timeline;
+	std::vector<CimgWaveArea*> _waves;
+	std::vector<Gtk::ToggleButton*> _log_buttons;
+	std::vector<Gtk::ToggleButton*> _rect_buttons;
+	std::vector<std::vector<std::string>> _rows;
+	std::vector<std::string> _images;
+	int _audition_page;
+	int _current_page;
 };

@@ -17,6 +17,24 @@ class ExportAnalysis;
 
 namespace VelmorGraphs {
 
+/* One channel's waveform, `margin` + columns wide and 2 × `half_height`
+ * high: bipolar or rectified, linear or logarithmic (deflection of the
+ * level in dB), with clip, limiter-reduction and marked-column lines and its
+ * dBFS ticks in the margin. */
+Cairo::RefPtr<Cairo::ImageSurface> draw_waveform (Glib::RefPtr<Pango::Context>, std::shared_ptr<VELMOR::ExportAnalysis>, uint32_t channel, int half_height, int margin, bool log, bool rectified);
+
+/* The spectrogram, `height` rows of the analysis's cells (blue quiet, red loud), with frequency marks */
+Cairo::RefPtr<Cairo::ImageSurface> draw_spectrum (Glib::RefPtr<Pango::Context>, std::shared_ptr<VELMOR::ExportAnalysis>, int height, int margin);
+
+/* The spectrogram's colour scale, 0 dB at the top down to the spectrum's range */
+Cairo::RefPtr<Cairo::ImageSurface> spectrum_legend (Glib::RefPtr<Pango::Context>, int height, int width);
+
+/* How often each short-term loudness occurred (-59 to -8.1 LUFS, 0.1 LU a column) */
+Cairo::RefPtr<Cairo::ImageSurface> loudness_histogram (Glib::RefPtr<Pango::Context>, std::shared_ptr<VELMOR::ExportAnalysis>, int height, int width);
+
+/* Times under `width` columns that span `length` samples from `start`; a title in the margin */
+Cairo::RefPtr<Cairo::ImageSurface> time_axis (Glib::RefPtr<Pango::Context>, int width, int margin, int64_t start, int64_t length, int64_t sample_rate);
+
 /* The integrated, short-term and momentary loudness over time, with their
  * maxima and the integrated value. `height`: the plot's height, negative for
  * a third of the analysis's columns. `margin` ≤ 0: a plot of its own, with

@@ -19,6 +19,13 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/control/controls.h"
 #include "velmor/mixer/route.h"
+#include "velmor/backend/dummy_backend.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/import_status.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/mixer/delivery.h"
+#include "velmor/mixer/panner_shell.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 #include "velmor/util/filesystem_paths.h"
@@ -422,4 +429,103 @@ TEST_F (LoudnessTest, LoudnessPlotDrawsTheCurvesWhereTheirLevelsAre)
 		}
 	}
 	EXPECT_EQ (greens, 0);
+}
+
+namespace {
+
+/* bs1770gain's integrated loudness (LUFS) and true peak (dBTP) of a file */
+std::pair<double, double>
+bs1770gain (std::string const& path)
+{
+	std::string const cmd = "bs1770gain -i -t '" + path + "' 2>/dev/null";
+	FILE* p = popen (cmd.c_str (), "r");
+	double lufs = NAN, tp = NAN;
+	if (!p) {
+		return std::make_pair (lufs, tp);
+	}
+	char line[512];
+	while (fgets (line, sizeof (line), p)) {
+		std::string const l (line);
+		size_t at;
+		if ((at = l.find ("integrated (momentary mean):")) != std::string::npos && std::isnan (lufs)) {
+			lufs = atof (l.c_str () + at + 28);
+		} else if ((at = l.find ("true peak:")) != std::string::npos && std::isnan (tp)) {
+			tp = atof (l.c_str () + at + 10);
+		}
+	}
+	pclose (p);
+	return std::make_pair (lufs, tp);
+}
+
+} // namespace
+
+/* The assistant measures the master as bs1770gain measures the same signal
+ * in a file: a track plays a file made by sox (its region without fades, its
+ * panner bypassed, so the master gives out the file) and bs1770gain reads
+ * that file. Integrated loudness within 0.1 LU, true peak within 0.2 dB, for
+ * tones low and high, loud and quiet, in both channels and in one. (Above
+ * about 8 kHz the two oversampling filters part by more than that on a pure
+ * tone, bs1770gain's reading above the tone's level.) */
+TEST_F (LoudnessTest, MeasuresAsBs1770gainDoes)
+{
+	ASSERT_EQ (system ("command -v bs1770gain >/dev/null && command -v sox >/dev/null"), 0) << "bs1770gain and sox (scripts/install-deps.sh)";
+	for (uint32_t c = 0; c < _dummy->input_channels (); ++c) {
+		_dummy->set_generator (c, DummyBackend::Silence);
+	}
+	Config->set_use_master_volume (true);
+	bind_mixer ();
+	samplepos_t const sr = _session->nominal_sample_rate ();
+	samplecnt_t const len = sr * 4;
+	_session->set_session_extents (Temporal::timepos_t (0), Temporal::timepos_t (len));
+	AudioTrackList tl = _session->new_audio_track (2, 2, nullptr, 1, "File", PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 1u);
+	std::shared_ptr<AudioTrack> t = tl.front ();
+	t->main_outs ()->panner_shell ()->set_bypassed (true);
+
+	struct Case {
+		float hz;
+		double left, right; /* dBFS; below -200: silent */
+	} const cases[] = {
+		{ 1000, -20, -20 },
+		{ 100, -13, -13 },
+		{ 5000, -30, -300 },
+		{ 3000, -3, -9 },
+		{ 440, -40, -40 },
+	};
+	std::string const dir = Glib::build_filename (Glib::get_tmp_dir (), "praxel-bs1770-" + std::to_string (getpid ()));
+	g_mkdir_with_parents (dir.c_str (), 0755);
+	int n = 0;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::to_string ((int) c.hz) + " Hz at " + std::to_string ((int) c.left) + "/" + std::to_string ((int) c.right) + " dB");
+		std::string const wav = dir + "/tone" + std::to_string (++n) + ".wav";
+		std::string const flac = dir + "/tone" + std::to_string (n) + ".flac";
+		char cmd[1024];
+		snprintf (cmd, sizeof (cmd), "sox -n -r %d -c 2 -b 24 '%s' synth %g sine %g remix 1v%.8f 1v%.8f && sox '%s' '%s'", (int) sr, wav.c_str (), (double) len / sr, c.hz,
+		          pow (10.0, c.left / 20.0), pow (10.0, c.right / 20.0), wav.c_str (), flac.c_str ());
+		ASSERT_EQ (system (cmd), 0) << cmd;
+
+		ImportStatus st;
+		st.paths.push_back (wav);
+		_session->import_files (st);
+		ASSERT_EQ (st.sources.size (), 2u) << st.error;
+		ZELT::PropertyList plist;
+		plist.add (Properties::name, std::string ("tone"));
+		std::shared_ptr<AudioRegion> r = std::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (st.sources, plist, true));
+		ASSERT_TRUE (r);
+		r->set_fade_in_active (false);
+		r->set_fade_out_active (false);
+		t->playlist ()->clear ();
+		t->playlist ()->add_region (r, Temporal::timepos_t (0));
+
+		LoudnessDialog ld (_session.get (), 0, len, false);
+		ASSERT_TRUE (ld.analyze ());
+		ld.display_results ();
+		std::pair<double, double> const ref = bs1770gain (flac);
+		ASSERT_FALSE (std::isnan (ref.first));
+		ASSERT_FALSE (std::isnan (ref.second));
+		EXPECT_NEAR (ld.measured (2), ref.first, 0.1) << "integrated loudness";
+		EXPECT_NEAR (ld.measured (1), ref.second, 0.2) << "true peak; sample peak " << ld.measured (0);
+		g_unlink (flac.c_str ());
+	}
+	t->playlist ()->clear ();
 }

@@ -14,10 +14,14 @@
 #include "zelt/xml.h"
 
 #include "velmor/dsp/perceptual_analyzer.h"
+#include "velmor/backend/dummy_backend.h"
+#include "velmor/backend/port.h"
 #include "velmor/mixer/delivery.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
+
+#include "zedor2ezu/keyboard.h"
 
 #include "config/ui_config.h"
 #include "export/rta_manager.h"
@@ -279,6 +283,12 @@ TEST_F (RTATest, TheWindowDrawsTheSpectraAndFreezes)
 	EXPECT_EQ (req.width, 560);
 	EXPECT_EQ (req.height, 296);
 	EXPECT_NE (w.get_title ().find ("Realtime Perceptual Analyzer"), std::string::npos);
+	/* unsaved changes show in the title */
+	_session->set_clean ();
+	ASSERT_TRUE (run_until ([&] { return w.get_title ().compare (0, _session->name ().size (), _session->name ()) == 0; })) << w.get_title ();
+	_session->set_dirty ();
+	ASSERT_TRUE (run_until ([&] { return w.get_title ().compare (0, 1, "*") == 0; }));
+	EXPECT_EQ (w.get_title ().compare (1, _session->name ().size (), _session->name ()), 0) << w.get_title ();
 	EXPECT_FALSE (_mgr->active ());
 	w.show ();
 	ASSERT_TRUE (run_until ([&] { return w.drawing_area ().get_mapped (); }));
@@ -356,4 +366,125 @@ TEST_F (RTATest, TheWindowDrawsTheSpectraAndFreezes)
 	EXPECT_NEAR (best_x, w.freq_to_x (1000.f), 6.f);
 	w.hide ();
 	EXPECT_FALSE (_mgr->active ()) << "unmapped: not analysing";
+}
+
+/* With the window open and analysing, routes come and go and change their
+ * channels: the engine keeps running its cycles and the window keeps
+ * drawing what is left. */
+TEST_F (RTATest, RoutesComeAndGoWhileTheWindowAnalyses)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (8);
+	for (auto const& r : t) {
+		feed_sine (r, 1000, -12);
+	}
+	RTAWindow w;
+	w.set_session (_session.get ());
+	w.show ();
+	ASSERT_TRUE (run_until ([&] { return w.drawing_area ().get_mapped (); }));
+	ASSERT_TRUE (_mgr->active ());
+	for (int round = 0; round < 12; ++round) {
+		SCOPED_TRACE (round);
+		for (size_t i = 0; i < t.size (); ++i) {
+			if ((i + round) % 3 == 0) {
+				_mgr->remove (t[i]);
+			} else {
+				_mgr->attach (t[i]);
+			}
+		}
+		if (round % 4 == 1) {
+			ASSERT_EQ (t[round % 8]->input ()->add_port ("", nullptr, DataType::AUDIO), 0);
+		} else if (round % 4 == 3) {
+			std::shared_ptr<Port> last = t[(round - 2) % 8]->input ()->nth (t[(round - 2) % 8]->input ()->n_ports ().n_audio () - 1);
+			ASSERT_EQ (t[(round - 2) % 8]->input ()->remove_port (last, nullptr), 0);
+		}
+		uint64_t const before = _dummy->cycle_count ();
+		ASSERT_TRUE (run_until ([&] {
+			_mgr->run_rta ();
+			return _dummy->cycle_count () > before + 16;
+		})) << "the engine stopped";
+		w.drawing_area ().queue_draw ();
+		drain ();
+	}
+	/* each analysed route has as many analysers as channels reach its main outs */
+	for (RTAManager::RTA const& r : _mgr->rta_list ()) {
+		EXPECT_EQ (r.analyzers ().size (), r.delivery ()->pans_required ()) << r.route ()->name ();
+	}
+	_mgr->clear ();
+	w.hide ();
+}
+
+/* The pointer readout, and the range bar's scrolling: a shift of 1 dB, or
+ * with the scroll-horizontal modifier a zoom, within -80 .. +6 dB and a
+ * span of at least 24 dB. */
+TEST_F (RTATest, ReadoutAndRangeBar)
+{
+	XMLNode n ("RTAWindow");
+	n.set_property ("min-dB", -60);
+	n.set_property ("max-dB", 0);
+	_session->add_instant_xml (n, false);
+	RTAWindow w;
+	w.set_session (_session.get ());
+	w.show ();
+	ASSERT_TRUE (run_until ([&] { return w.drawing_area ().get_mapped (); }));
+	Gtk::Allocation const a = w.drawing_area ().get_allocation ();
+	int const m = 24, W = a.get_width (), H = a.get_height ();
+	int const PW = W - 2 * m, PH = H - 2 * m;
+
+	auto move = [&] (double x, double y) {
+		GdkEventMotion e = {};
+		e.type = GDK_MOTION_NOTIFY;
+		e.window = w.drawing_area ().get_window ()->gobj ();
+		e.x = x;
+		e.y = y;
+		w.drawing_area ().event ((GdkEvent*) &e);
+	};
+	auto scroll = [&] (GdkScrollDirection d, guint state) {
+		GdkEventScroll e = {};
+		e.type = GDK_SCROLL;
+		e.window = w.drawing_area ().get_window ()->gobj ();
+		e.direction = d;
+		e.state = state;
+		e.x = W - m / 2;
+		e.y = H / 2;
+		w.drawing_area ().event ((GdkEvent*) &e);
+	};
+
+	/* the middle of the plot: 20 Hz x sqrt (1000), half-way down the range */
+	move (m + PW / 2, H - m - PH / 2.0);
+	EXPECT_EQ (w.pointer_info (), "632Hz  -30.0dB");
+	move (m / 2, H / 2);
+	EXPECT_EQ (w.pointer_info (), "") << "on the frame: no readout";
+
+	/* over the plot the wheel changes nothing */
+	scroll (GDK_SCROLL_UP, 0);
+	EXPECT_EQ (w.min_dB (), -60);
+	guint const zoom = Zedor2ezu::Keyboard::ScrollHorizontalModifier;
+	move (W - m / 2, H / 2);
+	struct Step {
+		GdkScrollDirection d;
+		guint state;
+		int min_dB, max_dB;
+	} const steps[] = {
+		{ GDK_SCROLL_UP, 0, -59, 1 },
+		{ GDK_SCROLL_DOWN, 0, -60, 0 },
+		{ GDK_SCROLL_UP, zoom, -61, 1 },
+		{ GDK_SCROLL_DOWN, zoom, -60, 0 },
+	};
+	for (Step const& st : steps) {
+		scroll (st.d, st.state);
+		EXPECT_EQ (w.min_dB (), st.min_dB) << st.d << " " << st.state;
+		EXPECT_EQ (w.max_dB (), st.max_dB) << st.d << " " << st.state;
+	}
+	/* up to the top: +6 holds */
+	for (int i = 0; i < 20; ++i) {
+		scroll (GDK_SCROLL_UP, 0);
+	}
+	EXPECT_EQ (w.max_dB (), 6);
+	EXPECT_EQ (w.min_dB (), -54);
+	/* narrowed to 24 dB and no further */
+	for (int i = 0; i < 40; ++i) {
+		scroll (GDK_SCROLL_DOWN, zoom);
+	}
+	EXPECT_EQ (w.max_dB () - w.min_dB (), 24);
+	w.hide ();
 }

@@ -1,0 +1,26 @@
+#pragma once
+
+/* A channel's waveform in four prepared views; the flags pick the one shown. */
+
+#include "export/cimg_playhead_area.h"
+
+class CimgWaveArea : public CimgPlayheadArea
+{
+public:
+	CimgWaveArea (Cairo::RefPtr<Cairo::ImageSurface> linear, Cairo::RefPtr<Cairo::ImageSurface> log, Cairo::RefPtr<Cairo::ImageSurface> rectified,
+	              Cairo::RefPtr<Cairo::ImageSurface> rectified_log, float range_start, float range_width);
+
+	/* set directly; the caller redraws with set_dirty () */
+	bool logscale;
+	bool rectified;
+
+	Cairo::RefPtr<Cairo::ImageSurface> shown () const;
+
+protected:
+	void background (cairo_t*, cairo_rectangle_t*) override;
+
+private:
+	Cairo::RefPtr<Cairo::ImageSurface> _log;
+	Cairo::RefPtr<Cairo::ImageSurface> _rect;
+	Cairo::RefPtr<Cairo::ImageSurface> _rect_log;
+};
