@@ -537,6 +537,7 @@ RegionEditor::on_delete_event (GdkEventAny*)
 RegionEditorWindow::RegionEditorWindow (VELMOR::Session* s, RegionView& rv)
 	: Gtk::Window (Gtk::WINDOW_TOPLEVEL)
 {
+	set_title (_("Region Properties"));
 	set_type_hint (Gdk::WINDOW_TYPE_HINT_UTILITY);
 	if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (&rv)) {
 		_editor.reset (new AudioRegionEditor (s, arv));
@@ -544,29 +545,24 @@ RegionEditorWindow::RegionEditorWindow (VELMOR::Session* s, RegionView& rv)
 		_editor.reset (new RegionEditor (s, rv.region ()));
 	}
 	add (*_editor);
-	set_title_from_region ();
-	rv.region ()->PropertyChanged.connect (_name_connection, ZELT::invalidator (*this),
-	                                       [this] (ZELT::PropertyChange const& what) {
-		                                       if (what.contains (VELMOR::Properties::name)) {
-			                                       set_title_from_region ();
-		                                       }
-	                                       },
-	                                       ZELT::EventLoop::get_event_loop_for_thread ());
+	set_name ("RegionEditorWindow");
 }
 
 RegionEditorWindow::~RegionEditorWindow ()
 {
-	_name_connection.disconnect ();
 	if (_editor) {
 		remove ();
 	}
 }
 
 void
-RegionEditorWindow::set_title_from_region ()
+RegionEditorWindow::on_unmap ()
 {
-	/* A window title is plain text, so the name needs no escaping. */
-	set_title (ZELT::string_compose (_("Region '%1'"), _editor->region ()->name ()));
+	/* the pane's own unmap handling runs whenever the window is hidden */
+	if (_editor) {
+		_editor->unmap ();
+	}
+	Gtk::Window::on_unmap ();
 }
 
 void

@@ -153,9 +153,9 @@ private:
 	std::shared_ptr<int> _alive;
 };
 
-/* A tool window holding the properties pane of a region view's region: the
- * audio pane for audio regions, the general one otherwise. The region view
- * owns it and deletes it when it goes. */
+/* "Region Properties": a tool window holding the properties pane of a
+ * region view's region: the audio pane for audio regions, the general one
+ * otherwise. The region view owns it and deletes it when it goes. */
 class RegionEditorWindow : public Gtk::Window
 {
 public:
@@ -166,9 +166,9 @@ public:
 
 	void present_all ();
 
-private:
-	void set_title_from_region ();
+protected:
+	void on_unmap () override;
 
+private:
 	std::unique_ptr<RegionEditor> _editor;
-	ZELT::ScopedConnection _name_connection;
 };
