@@ -533,3 +533,61 @@ TEST_F (EditingDialogsTest, TrackScaleIsSetAndRemovedFromTheScaleEditor)
 		}
 	}
 }
+
+TEST_F (EditingDialogsTest, TimeStretchDurationAndPercentFollowEachOther)
+{
+	AudioRegionView* v = view_on ("Short");
+	ASSERT_TRUE (v);
+	const timecnt_t len = v->region ()->length ();
+	const samplecnt_t n = len.samples ();
+	{
+		TimeFXDialog d (*editor (), false, len, len, ratio_t (1, 1), v->region ()->position (), false);
+		ASSERT_TRUE (d.duration_clock ());
+		EXPECT_TRUE (d.percent_spinner.get_sensitive ());
+		EXPECT_DOUBLE_EQ (d.percent_spinner.get_value (), 100.0);
+		/* half the length typed into the clock: 50 % */
+		d.duration_clock ()->set_mode (AudioClock::Samples);
+		d.duration_clock ()->set_duration (timecnt_t (n / 2), true);
+		d.duration_clock ()->ValueChanged ();
+		EXPECT_NEAR (d.percent_spinner.get_value (), 50.0, 1e-3);
+		EXPECT_EQ (d.get_time_fraction (), ratio_t (50000, 100000));
+		/* 200 %: twice the length in the clock */
+		d.percent_spinner.set_value (200);
+		EXPECT_EQ (d.duration_clock ()->current_duration ().samples (), 2 * n);
+		EXPECT_TRUE (d.action_button->get_sensitive ());
+		/* 0 %: the clock keeps its length, and nothing can be applied */
+		d.percent_spinner.set_value (0);
+		EXPECT_EQ (d.duration_clock ()->current_duration ().samples (), 2 * n);
+		EXPECT_FALSE (d.action_button->get_sensitive ());
+		d.percent_spinner.set_value (150);
+		EXPECT_TRUE (d.action_button->get_sensitive ());
+		/* "Any" has no time-distortion choice */
+		d.stretch_opts_selector.set_active (7);
+		EXPECT_FALSE (d.precise_button.get_visible ());
+		d.stretch_opts_selector.set_active (4);
+		EXPECT_TRUE (d.precise_button.get_visible ());
+	}
+	{
+		/* a ratio given by the caller is the one used, whatever the clock says */
+		TimeFXDialog d (*editor (), false, len, timecnt_t (n * 3 / 2), ratio_t (3, 2), v->region ()->position (), false);
+		EXPECT_DOUBLE_EQ (d.percent_spinner.get_value (), 150.0);
+		EXPECT_FALSE (d.percent_spinner.get_sensitive ());
+		d.duration_clock ()->set_duration (timecnt_t (n / 4), true);
+		d.duration_clock ()->ValueChanged ();
+		EXPECT_EQ (d.get_time_fraction (), ratio_t (3, 2));
+	}
+	{
+		/* pitch: octaves, semitones and cents to a frequency ratio */
+		TimeFXDialog d (*editor (), true, len, len, ratio_t (1, 1), v->region ()->position (), false);
+		EXPECT_FALSE (d.duration_clock ());
+		EXPECT_EQ (d.get_pitch_fraction (), 1.0f);
+		d.octaves_spinner.set_value (1);
+		EXPECT_FLOAT_EQ (d.get_pitch_fraction (), 2.0f);
+		d.octaves_spinner.set_value (0);
+		d.semitones_spinner.set_value (-12);
+		EXPECT_FLOAT_EQ (d.get_pitch_fraction (), 0.5f);
+		d.semitones_spinner.set_value (0);
+		d.cents_spinner.set_value (100);
+		EXPECT_NEAR (d.get_pitch_fraction (), 1.0594631, 1e-6);
+	}
+}
