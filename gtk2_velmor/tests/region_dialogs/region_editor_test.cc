@@ -6,6 +6,7 @@
  * what is chosen or dropped where its menu or the drop was, reorders,
  * copies between regions, deletes at idle and clears automation. */
 
+#include <cmath>
 #include <functional>
 #include <set>
 #include <memory>
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "velmor/media/audioregion.h"
+#include "velmor/media/audiosource.h"
 #include "velmor/media/playlist.h"
 #include "velmor/control/automation_control.h"
 #include "velmor/control/automation_list.h"
@@ -598,4 +600,80 @@ TEST_F (RegionEditorTest, EffectsBoxTakesDropsAndReorders)
 	other->foreach_plugin ([&ids] (std::weak_ptr<VELMOR::RegionFxPlugin> w) { ids.insert (w.lock ()->id ().to_s ()); });
 	EXPECT_EQ (ids.size (), 12u) << "copies under ids of their own";
 	pl->remove_region (other);
+}
+
+/* What a region with an effect gives to whoever reads it (playback, an
+ * export, a bounce) is its audio run through that effect alone, the
+ * effect's automation counted from the region's start wherever the region
+ * lies. */
+TEST_F (RegionEditorTest, RegionReadsItsAudioThroughItsEffectAutomatedFromItsStart)
+{
+	std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (r);
+	ASSERT_TRUE (ar);
+	ASSERT_EQ (ar->n_channels (), 2u);
+	VELMOR::PluginInfoPtr info = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LADSPA, "9396");
+	ASSERT_TRUE (info) << "no panner plug-in";
+	std::shared_ptr<VELMOR::RegionFxPlugin> fx (new VELMOR::RegionFxPlugin (*session, Temporal::AudioTime, info->load (*session)));
+	ASSERT_TRUE (r->add_plugin (fx));
+	/* its gain from 0 to 12 between a quarter and three quarters of the region */
+	std::shared_ptr<VELMOR::AutomationControl> gain = fx->plugin_control (1);
+	ASSERT_TRUE (gain && gain->alist ());
+	gain->alist ()->editor_add (timepos_t (sr / 4), 0.0, false);
+	gain->alist ()->editor_add (timepos_t (3 * sr / 4), 12.0, false);
+	gain->set_automation_state (VELMOR::Play);
+
+	const samplecnt_t len = r->length_samples ();
+	/* the reference: the same effect, fresh, over the region's material */
+	std::shared_ptr<VELMOR::RegionFxPlugin> ref = fx->copy ();
+	ASSERT_TRUE (ref && ref->configure (2));
+	std::vector<std::vector<float>> want (2, std::vector<float> (len));
+	for (uint32_t c = 0; c < 2; ++c) {
+		ASSERT_EQ (ar->audio_source (c)->read (want[c].data (), r->start_sample (), len), len);
+	}
+	const samplecnt_t block = 1024;
+	for (samplecnt_t o = 0; o < len; o += block) {
+		const samplecnt_t n = std::min (block, len - o);
+		float* bufs[2] = { want[0].data () + o, want[1].data () + o };
+		ref->run (bufs, 2, o, (VELMOR::pframes_t) n);
+	}
+
+	auto read_region = [&] (samplepos_t at) {
+		std::vector<std::vector<float>> got (2, std::vector<float> (len, 0.f));
+		std::vector<float> mix (block), g (block);
+		for (samplecnt_t o = 0; o < len; o += block) {
+			const samplecnt_t n = std::min (block, len - o);
+			float* bufs[2] = { got[0].data () + o, got[1].data () + o };
+			ar->read_channels_at (bufs, 0, 2, mix.data (), g.data (), at + o, n);
+		}
+		return got;
+	};
+	for (samplepos_t at : { sr, 3 * sr }) {
+		r->set_position (timepos_t (at));
+		/* a fresh effect for each reading: an effect goes on from where its
+		 * last reading left it */
+		if (at != sr) {
+			std::shared_ptr<VELMOR::RegionFxPlugin> again = fx->copy ();
+			ASSERT_TRUE (again);
+			ASSERT_TRUE (r->remove_plugin (fx));
+			ASSERT_TRUE (r->add_plugin (again));
+			fx = again;
+		}
+		const std::vector<std::vector<float>> got = read_region (at);
+		double worst = 0, effect = 0;
+		samplecnt_t worst_at = -1;
+		std::vector<float> raw (len);
+		ar->audio_source (0)->read (raw.data (), r->start_sample (), len);
+		/* away from the fades at the ends */
+		for (samplecnt_t i = 1000; i + 1000 < len; ++i) {
+			for (uint32_t c = 0; c < 2; ++c) {
+				if (std::fabs (got[c][i] - want[c][i]) > worst) {
+					worst = std::fabs (got[c][i] - want[c][i]);
+					worst_at = i;
+				}
+			}
+			effect = std::max (effect, (double) std::fabs (got[0][i] - raw[i]));
+		}
+		EXPECT_LT (worst, 1e-6) << "region at " << at << ", worst at " << worst_at << ": " << got[0][worst_at] << " " << want[0][worst_at] << " / " << got[1][worst_at] << " " << want[1][worst_at];
+		EXPECT_GT (effect, 0.1) << "the effect changed nothing; region at " << at;
+	}
 }
