@@ -449,10 +449,16 @@ RegionEditor::audition_state_changed (bool active)
 bool
 RegionEditor::legal_meter (int divisions, int note_value)
 {
-	if (divisions < 1 || divisions > 128 || note_value < 1 || note_value > 128) {
+	if (divisions < 1 || divisions > 128) {
 		return false;
 	}
-	return (note_value & (note_value - 1)) == 0;
+	/* the note values the meter dialog offers */
+	switch (note_value) {
+	case 1: case 2: case 3: case 4: case 8: case 16: case 32: case 64: case 128:
+		return true;
+	default:
+		return false;
+	}
 }
 
 bool

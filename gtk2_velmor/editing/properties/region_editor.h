@@ -70,8 +70,8 @@ public:
 	/* The region tempo the entry takes, in quarter notes per minute: above
 	 * zero and at most this. */
 	static constexpr double max_region_tempo = 1000.0;
-	/* What the meter entry takes: 1 to 128 divisions of a power of two
-	 * note value up to 128. */
+	/* What the meter entry takes: 1 to 128 divisions of a note value the
+	 * meter dialog offers (1, 2, 3, 4, 8 ... 128). */
 	static bool legal_meter (int divisions, int note_value);
 
 protected:

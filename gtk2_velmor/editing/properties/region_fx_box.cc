@@ -33,6 +33,7 @@
 #include "config/velmor_message_dialog.h"
 #include "mixer/mixer_ui.h"
 #include "plugins/selector/plugin_selector.h"
+#include "editing/regions/region_view.h"
 #include "plugins/windows/plugin_ui.h"
 
 RegionEditor::RegionFxEntry::RegionFxEntry (std::shared_ptr<VELMOR::RegionFxPlugin> rfx, bool pre)
@@ -142,6 +143,8 @@ struct FxWindow {
 	std::weak_ptr<VELMOR::Region> region;
 	PluginUIWindow* window;
 	bool custom;
+	/* the region's view going away hides the window */
+	std::shared_ptr<ZELT::ScopedConnection> view_gone;
 };
 
 bool
@@ -168,6 +171,7 @@ drop_stale_windows ()
 	for (auto i = w.begin (); i != w.end ();) {
 		std::shared_ptr<VELMOR::RegionFxPlugin> fx = i->second.fx.lock ();
 		if (!fx || !fx->plugin () || !on_region (fx, i->second.region.lock ())) {
+			i->second.view_gone.reset ();
 			delete i->second.window;
 			i = w.erase (i);
 		} else {
@@ -704,6 +708,7 @@ RegionEditor::RegionFxBox::show_plugin_gui (std::weak_ptr<VELMOR::RegionFxPlugin
 	auto i = windows.find (fx->id ());
 	if (i != windows.end () && i->second.custom != custom) {
 		/* the other kind of controls asked for */
+		i->second.view_gone.reset ();
 		delete i->second.window;
 		windows.erase (i);
 		i = windows.end ();
@@ -711,7 +716,15 @@ RegionEditor::RegionFxBox::show_plugin_gui (std::weak_ptr<VELMOR::RegionFxPlugin
 	if (i == windows.end ()) {
 		PluginUIWindow* w = new PluginUIWindow (fx, false, custom);
 		w->set_title (ZELT::string_compose ("%1: %2", _region->name (), fx->name ()));
-		i = windows.insert (std::make_pair (fx->id (), FxWindow { fx, _region, w, custom })).first;
+		std::shared_ptr<ZELT::ScopedConnection> gone (new ZELT::ScopedConnection);
+		std::weak_ptr<VELMOR::Region> wr (_region);
+		RegionView::RegionViewGoingAway.connect_same_thread (*gone, [w, wr] (RegionView* rv) {
+			std::shared_ptr<VELMOR::Region> r = wr.lock ();
+			if (rv && r && rv->region () == r) {
+				w->hide ();
+			}
+		});
+		i = windows.insert (std::make_pair (fx->id (), FxWindow { fx, _region, w, custom, gone })).first;
 	}
 	i->second.window->present ();
 }

@@ -263,11 +263,12 @@ TEST_F (RegionEditorTest, TempoAndMeterEntriesTakeOnlyWhatTheRegionCanHold)
 		{ false, "0/4", "", 120, 0, 0 },
 		{ false, "300/4", "", 120, 0, 0 },
 		{ false, "7/0", "", 120, 0, 0 },
-		{ false, "4/3", "", 120, 0, 0 },
+		{ false, "4/6", "", 120, 0, 0 },
 		{ false, "4/", "", 120, 0, 0 },
 		{ false, "/7/8", "7/8", 120, 7, 8 }, /* "/" first, and a second "/", are not typed */
 		{ false, "7//8a", "7/8", 120, 7, 8 },
-		{ true, "96.5", "96.5", 96.5, 7, 8 },
+		{ false, "5/3", "5/3", 120, 5, 3 },
+		{ true, "96.5", "96.5", 96.5, 5, 3 },
 	};
 	for (Case const& c : cases) {
 		Gtk::Entry& e = c.tempo ? pane->tempo_entry () : pane->meter_entry ();
@@ -474,6 +475,10 @@ TEST_F (RegionEditorTest, EffectsBoxMenusOfferWhatAnEntryCanDo)
 	ASSERT_TRUE (program_fixture::wait_for ([w] { return w->get_mapped (); }, 3000));
 	EXPECT_TRUE (box->list ().RowPressed (&dbl, box->entries ().front ()));
 	EXPECT_EQ (RegionEditor::RegionFxBox::plugin_window (fx), w) << "a second window for the same effect";
+	/* the region's view going away hides the window; the window stays the effect's */
+	pl->remove_region (r);
+	EXPECT_TRUE (program_fixture::wait_for ([w] { return !w->get_mapped (); }, 3000)) << "the window outlived the region's view";
+	EXPECT_EQ (RegionEditor::RegionFxBox::plugin_window (fx), w);
 	/* the effect gone, its window goes */
 	ASSERT_TRUE (r->remove_plugin (fx));
 	EXPECT_FALSE (RegionEditor::RegionFxBox::plugin_window (fx));
