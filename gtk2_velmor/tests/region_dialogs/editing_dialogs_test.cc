@@ -591,3 +591,65 @@ TEST_F (EditingDialogsTest, TimeStretchDurationAndPercentFollowEachOther)
 		EXPECT_NEAR (d.get_pitch_fraction (), 1.0594631, 1e-6);
 	}
 }
+
+TEST_F (EditingDialogsTest, TempoAndMeterDialogsShowTheRowsOfTheirForm)
+{
+	TempoMap::WritableSharedPtr w = TempoMap::write_copy ();
+	w->set_tempo (Tempo (90, 8), timepos_t (Beats (8, 0)));
+	w->set_meter (Meter (3, 4), timepos_t (Beats (8, 0)));
+	TempoMap::update (w);
+	TempoMap::SharedPtr map = TempoMap::use ();
+	TempoPoint const& first = map->tempo_at (timepos_t ());
+	TempoPoint const& later = map->tempo_at (timepos_t (Beats (9, 0)));
+	ASSERT_NE (&first, &later);
+	{
+		/* the first tempo: no position, no lock style; a quarter pulse is not asked */
+		TempoDialog d (map, first, "done");
+		EXPECT_FALSE (d.shows_position ());
+		EXPECT_FALSE (d.shows_pulse ());
+		EXPECT_EQ (d.get_note_type (), 4);
+		EXPECT_TRUE (d.apply_sensitive ());
+		EXPECT_FALSE (d.end_tempo_field ().get_visible ()) << "a constant tempo has no end";
+		d.tempo_type_selector ().set_active_text ("ramped");
+		EXPECT_TRUE (d.end_tempo_field ().get_visible ());
+	}
+	{
+		/* a later tempo: where it begins, and its pulse when not a quarter */
+		TempoDialog d (map, later, "done");
+		EXPECT_TRUE (d.shows_position ());
+		BBT_Time when;
+		ASSERT_TRUE (d.get_bbt_time (when));
+		EXPECT_EQ (when.bars, map->bbt_at (later.time ()).bars);
+		EXPECT_EQ (when.beats, map->bbt_at (later.time ()).beats);
+		EXPECT_NEAR (d.get_bpm (), 90.0, 1e-3);
+		/* a bar of 0, or no beat, cannot be applied */
+		d.bar_entry ().set_text ("0");
+		EXPECT_FALSE (d.apply_sensitive ());
+		d.bar_entry ().set_text ("3");
+		d.beat_entry ().set_text ("");
+		EXPECT_FALSE (d.apply_sensitive ());
+		d.beat_entry ().set_text ("2");
+		EXPECT_TRUE (d.apply_sensitive ());
+		EXPECT_TRUE (d.get_bbt_time (when));
+		EXPECT_EQ (when, BBT_Time (3, 2, 0));
+	}
+	{
+		/* a new meter: where it begins (a bar), and the meter there */
+		MeterDialog d (map, timepos_t (Beats (9, 0)), "add");
+		EXPECT_TRUE (d.shows_position ());
+		EXPECT_EQ (d.bpb_entry ().get_text (), "3.00");
+		EXPECT_EQ (d.get_note_type (), 4);
+		BBT_Time when;
+		ASSERT_TRUE (d.get_bbt_time (when));
+		EXPECT_EQ (when.beats, 1);
+		/* the first meter: no position */
+		MeterDialog e (map, map->meter_at (timepos_t ()), "done");
+		EXPECT_FALSE (e.shows_position ());
+		EXPECT_EQ (e.bpb_entry ().get_text (), "4.00");
+	}
+	/* the map as it was */
+	TempoMap::WritableSharedPtr back = TempoMap::write_copy ();
+	back->remove_tempo (back->tempo_at (timepos_t (Beats (9, 0))), false);
+	back->remove_meter (back->meter_at (timepos_t (Beats (9, 0))), false);
+	TempoMap::update (back);
+}
