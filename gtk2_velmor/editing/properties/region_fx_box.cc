@@ -614,16 +614,20 @@ Gtk::Menu*
 RegionEditor::RegionFxBox::build_menu (RegionFxEntry* e)
 {
 	using namespace Gtk::Menu_Helpers;
+	PluginSelector* ps = plugin_selector ();
+	if (ps) {
+		/* The selector's menu is shared: it hangs under "New Plugin" only
+		 * while this menu is up, and never goes with a menu item. */
+		ps->plugin_menu ();
+	}
 	Gtk::Menu* m = VELMOR_UI_UTILS::shared_popup_menu ();
 	MenuList& items = m->items ();
 
-	PluginSelector* ps = plugin_selector ();
 	items.push_back (MenuElem (_("New Plugin")));
 	Gtk::MenuItem& np = items.back ();
 	if (ps) {
 		ps->set_interested_object (*this);
-		np.set_submenu (*ps->plugin_menu ());
-		/* the selector's menu is shared: it leaves with this one */
+		m->signal_map ().connect ([&np, ps] () { np.set_submenu (*ps->plugin_menu ()); });
 		m->signal_unmap ().connect ([&np] () { np.unset_submenu (); });
 	} else {
 		np.set_sensitive (false);

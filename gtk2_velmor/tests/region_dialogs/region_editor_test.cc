@@ -465,7 +465,25 @@ TEST_F (RegionEditorTest, EffectsBoxMenusOfferWhatAnEntryCanDo)
 	           (Labels { "New Plugin", "Edit...", "Edit with generic controls...", "Automation Enable", "Clear All Automation", "Delete" }));
 	/* a plug-in that is not here: only adding and deleting */
 	EXPECT_EQ (labels (box->build_menu (&stub)), (Labels { "New Plugin", "Delete" }));
+
+	/* "New Plugin" holds the plug-in selector's menu while the menu is up,
+	 * and gives it back when it goes */
+	Gtk::Menu* m = box->build_menu (nullptr);
+	std::vector<Gtk::Widget*> const children = m->get_children ();
+	ASSERT_FALSE (children.empty ());
+	Gtk::MenuItem* np = dynamic_cast<Gtk::MenuItem*> (children.front ());
+	ASSERT_TRUE (np);
+	m->popup (3, GDK_CURRENT_TIME);
+	ASSERT_TRUE (program_fixture::wait_for ([m] { return m->get_mapped (); }, 3000));
+	Gtk::Menu* plugins = np->get_submenu ();
+	EXPECT_TRUE (plugins) << "no plug-ins to choose from";
+	m->popdown ();
+	ASSERT_TRUE (program_fixture::wait_for ([m] { return !m->get_mapped (); }, 3000));
+	EXPECT_FALSE (np->get_submenu ());
 	VELMOR_UI_UTILS::shared_popup_menu ();
+	if (plugins) {
+		EXPECT_TRUE (GTK_IS_MENU (plugins->gobj ())) << "the selector's menu went with the popup";
+	}
 
 	/* a double click shows the generic controls (the plug-in has no editor of its own), once */
 	GdkEventButton dbl = button_event (GDK_2BUTTON_PRESS, 1);
