@@ -249,7 +249,9 @@ ScaleBox::pack_steps ()
 	}
 	_steps->set_size_request (200, 200);
 	UIConfiguration& ui = UIConfiguration::instance ();
-	_steps->set_colors (ui.color ("border color"), ui.color ("theme:bg"));
+	/* the marked steps in the theme's contrasting colour: filled with the
+	 * background's own they would not show against it */
+	_steps->set_colors (ui.color ("border color"), ui.color ("theme:contrasting"));
 	for (float s : _key->mode ().steps ()) {
 		const int at = (int) s;
 		if (at >= 0 && at < n) {

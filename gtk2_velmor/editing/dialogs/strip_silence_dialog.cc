@@ -55,7 +55,7 @@ StripSilenceDialog::StripSilenceDialog (Session* s, std::vector<AudioRegionView*
         , _thread_started (false)
         , _stop (false)
         , _wanted (false)
-        , _values { 0.f, 1, 0 }
+        , _values { 0.f, 1, 0, 0 }
         , _cancel_pass (false)
         , _pass (nullptr)
         , _region_progress (0.f)
@@ -63,6 +63,7 @@ StripSilenceDialog::StripSilenceDialog (Session* s, std::vector<AudioRegionView*
         , _regions_in_pass (0)
         , _passes_started (0)
         , _passes_completed (0)
+        , _requests (0)
 {
 	set_session (s);
 	for (AudioRegionView* v : views) {
@@ -144,7 +145,7 @@ StripSilenceDialog::StripSilenceDialog (Session* s, std::vector<AudioRegionView*
 	_minimum_length->ValueChanged.connect (sigc::mem_fun (*this, &StripSilenceDialog::restart_thread));
 	_fade_length->ValueChanged.connect (sigc::mem_fun (*this, &StripSilenceDialog::restart_thread));
 
-	Completed.connect (_completed_connection, ZELT::invalidator (*this), [this] () { update (); },
+	Completed.connect (_completed_connection, ZELT::invalidator (*this), [this] (unsigned request) { update (request); },
 	                   ZELT::EventLoop::get_event_loop_for_thread ());
 
 	_thread_started = ZELT::pthread_create_and_store (X_("SilenceDetect"), &_thread, &StripSilenceDialog::_detection_thread_work, this, 0) == 0;
@@ -225,7 +226,7 @@ StripSilenceDialog::detection_thread_work ()
 		_regions_in_pass = 0;
 		if (!cancelled) {
 			++_passes_completed;
-			Completed (); /* EMIT SIGNAL */
+			Completed (v.request); /* EMIT SIGNAL */
 		}
 	}
 }
@@ -290,6 +291,7 @@ StripSilenceDialog::restart_thread ()
 		std::lock_guard<std::mutex> lm (_lock);
 		_cancel_pass = false;
 		copy_values ();
+		_values.request = ++_requests;
 		_wanted = true;
 	}
 	_wake.notify_one ();
@@ -313,13 +315,15 @@ StripSilenceDialog::refresh_progress ()
 }
 
 void
-StripSilenceDialog::update ()
+StripSilenceDialog::update (unsigned request)
 {
-	/* A pass asked for since this one ended will report itself. */
-	std::unique_lock<std::mutex> lm (_lock, std::try_to_lock);
-	if (!lm.owns_lock () || _wanted || _closing) {
+	/* A pass asked for since this one began will report itself. Otherwise
+	 * the worker answered the last request and starts no other pass, so it
+	 * holds the lock only on its way to waiting. */
+	if (_closing || request != _requests) {
 		return;
 	}
+	std::unique_lock<std::mutex> lm (_lock);
 	_progress_refresh.disconnect ();
 	samplecnt_t shortest_silence = std::numeric_limits<samplecnt_t>::max ();
 	samplecnt_t shortest_audible = std::numeric_limits<samplecnt_t>::max ();
@@ -388,6 +392,8 @@ StripSilenceDialog::drop_rects ()
 		std::lock_guard<std::mutex> lm (_lock);
 		_wanted = false;
 	}
+	/* a result on its way is not shown any more */
+	++_requests;
 	_progress_refresh.disconnect ();
 	for (VelmorCanvas::Rectangle* r : _rects) {
 		delete r;

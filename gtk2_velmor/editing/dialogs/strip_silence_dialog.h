@@ -93,6 +93,7 @@ private:
 		float amplitude;
 		VELMOR::samplecnt_t minimum_length;
 		VELMOR::samplecnt_t fade_length;
+		unsigned request; /* which request of the GUI thread these answer */
 	};
 	/* The record a pass shares with the engine's silence finder. */
 	class Pass;
@@ -126,7 +127,9 @@ private:
 	std::atomic<unsigned> _passes_started;
 	std::atomic<unsigned> _passes_completed;
 
-	ZELT::Signal<void ()> Completed;
+	/* the number of the request a completed pass answered */
+	ZELT::Signal<void (unsigned)> Completed;
+	unsigned _requests; /* GUI thread */
 	ZELT::ScopedConnection _completed_connection;
 	sigc::connection _progress_refresh;
 
@@ -135,7 +138,7 @@ private:
 	void copy_values ();
 	void cancel_pass ();
 	bool refresh_progress ();
-	void update ();
+	void update (unsigned request);
 	void detection_thread_work ();
 	static void* _detection_thread_work (void*);
 	void draw_rects ();

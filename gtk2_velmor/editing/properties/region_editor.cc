@@ -449,10 +449,16 @@ RegionEditor::audition_state_changed (bool active)
 bool
 RegionEditor::legal_meter (int divisions, int note_value)
 {
-	if (divisions < 1 || divisions > 128 || note_value < 1 || note_value > 128) {
+	if (divisions < 1 || divisions > 128) {
 		return false;
 	}
-	return (note_value & (note_value - 1)) == 0;
+	/* the note values the meter dialog offers */
+	switch (note_value) {
+	case 1: case 2: case 3: case 4: case 8: case 16: case 32: case 64: case 128:
+		return true;
+	default:
+		return false;
+	}
 }
 
 bool
@@ -537,6 +543,7 @@ RegionEditor::on_delete_event (GdkEventAny*)
 RegionEditorWindow::RegionEditorWindow (VELMOR::Session* s, RegionView& rv)
 	: Gtk::Window (Gtk::WINDOW_TOPLEVEL)
 {
+	set_title (_("Region Properties"));
 	set_type_hint (Gdk::WINDOW_TYPE_HINT_UTILITY);
 	if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (&rv)) {
 		_editor.reset (new AudioRegionEditor (s, arv));
@@ -544,29 +551,24 @@ RegionEditorWindow::RegionEditorWindow (VELMOR::Session* s, RegionView& rv)
 		_editor.reset (new RegionEditor (s, rv.region ()));
 	}
 	add (*_editor);
-	set_title_from_region ();
-	rv.region ()->PropertyChanged.connect (_name_connection, ZELT::invalidator (*this),
-	                                       [this] (ZELT::PropertyChange const& what) {
-		                                       if (what.contains (VELMOR::Properties::name)) {
-			                                       set_title_from_region ();
-		                                       }
-	                                       },
-	                                       ZELT::EventLoop::get_event_loop_for_thread ());
+	set_name ("RegionEditorWindow");
 }
 
 RegionEditorWindow::~RegionEditorWindow ()
 {
-	_name_connection.disconnect ();
 	if (_editor) {
 		remove ();
 	}
 }
 
 void
-RegionEditorWindow::set_title_from_region ()
+RegionEditorWindow::on_unmap ()
 {
-	/* A window title is plain text, so the name needs no escaping. */
-	set_title (ZELT::string_compose (_("Region '%1'"), _editor->region ()->name ()));
+	/* the pane's own unmap handling runs whenever the window is hidden */
+	if (_editor) {
+		_editor->unmap ();
+	}
+	Gtk::Window::on_unmap ();
 }
 
 void

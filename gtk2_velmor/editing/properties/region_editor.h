@@ -70,8 +70,8 @@ public:
 	/* The region tempo the entry takes, in quarter notes per minute: above
 	 * zero and at most this. */
 	static constexpr double max_region_tempo = 1000.0;
-	/* What the meter entry takes: 1 to 128 divisions of a power of two
-	 * note value up to 128. */
+	/* What the meter entry takes: 1 to 128 divisions of a note value the
+	 * meter dialog offers (1, 2, 3, 4, 8 ... 128). */
 	static bool legal_meter (int divisions, int note_value);
 
 protected:
@@ -153,9 +153,9 @@ private:
 	std::shared_ptr<int> _alive;
 };
 
-/* A tool window holding the properties pane of a region view's region: the
- * audio pane for audio regions, the general one otherwise. The region view
- * owns it and deletes it when it goes. */
+/* "Region Properties": a tool window holding the properties pane of a
+ * region view's region: the audio pane for audio regions, the general one
+ * otherwise. The region view owns it and deletes it when it goes. */
 class RegionEditorWindow : public Gtk::Window
 {
 public:
@@ -166,9 +166,9 @@ public:
 
 	void present_all ();
 
-private:
-	void set_title_from_region ();
+protected:
+	void on_unmap () override;
 
+private:
 	std::unique_ptr<RegionEditor> _editor;
-	ZELT::ScopedConnection _name_connection;
 };

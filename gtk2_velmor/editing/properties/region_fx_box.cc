@@ -1,9 +1,23 @@
 #include "editing/properties/region_fx_box.h"
 
+#include <cstdlib>
+#include <map>
+
 #include <glibmm/main.h>
 #include <glibmm/markup.h>
+#include <gtkmm/checkmenuitem.h>
+#include <gtkmm/menu_elems.h>
 
 #include "zelt/compose.h"
+#include "zelt/memento_command.h"
+#include "zelt/stateful.h"
+#include "zelt/xml.h"
+
+#include "velmor/control/automation_control.h"
+#include "velmor/control/automation_list.h"
+#include "velmor/plugins/plugin_info.h"
+#include "velmor/plugins/plugin_manager.h"
+#include "velmor/session/session.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/region.h"
 #include "velmor/plugins/plugin.h"
@@ -15,6 +29,11 @@
 
 #include "app/shell/actions.h"
 #include "config/i18n.h"
+#include "config/utils.h"
+#include "config/velmor_message_dialog.h"
+#include "mixer/mixer_ui.h"
+#include "plugins/selector/plugin_selector.h"
+#include "editing/regions/region_view.h"
 #include "plugins/windows/plugin_ui.h"
 
 RegionEditor::RegionFxEntry::RegionFxEntry (std::shared_ptr<VELMOR::RegionFxPlugin> rfx, bool pre)
@@ -76,6 +95,34 @@ RegionEditor::RegionFxEntry::can_copy_state (Zedor2ezu::DnDVBoxChild* o) const
 	return me && them && me->type () == them->type () && me->unique_id () == them->unique_id ();
 }
 
+bool
+RegionEditor::RegionFxEntry::drag_data_get (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData& data)
+{
+	const std::string target = data.get_target ();
+	std::string text;
+	if (target == "x-velmor/region-fx") {
+		/* the list knows the dragged entry itself: the data names the effect,
+		 * never an address */
+		text = _rfx->id ().to_s ();
+	} else if (target == "x-velmor/plugin.preset") {
+		std::shared_ptr<VELMOR::Plugin> p = _rfx->plugin ();
+		if (!p) {
+			return false;
+		}
+		/* as a favourite list takes it: type, id and a preset that is loaded
+		 * and unchanged */
+		text = ZELT::string_compose ("%1\n%2\n", (int) p->type (), p->unique_id ());
+		VELMOR::Plugin::PresetRecord const pr = p->last_preset ();
+		if (pr.valid && !p->parameter_changed_since_last_preset ()) {
+			text += pr.uri;
+		}
+	} else {
+		return false;
+	}
+	data.set (target, 8, (guint8 const*) text.c_str (), (int) text.size ());
+	return true;
+}
+
 /* ---------------------------------------------------------------------- */
 
 namespace {
@@ -90,6 +137,91 @@ fx_targets ()
 	return t;
 }
 
+/* The windows of region effects, one per effect, kept while it exists. */
+struct FxWindow {
+	std::weak_ptr<VELMOR::RegionFxPlugin> fx;
+	std::weak_ptr<VELMOR::Region> region;
+	PluginUIWindow* window;
+	bool custom;
+	/* the region's view going away hides the window */
+	std::shared_ptr<ZELT::ScopedConnection> view_gone;
+};
+
+bool
+on_region (std::shared_ptr<VELMOR::RegionFxPlugin> const& fx, std::shared_ptr<VELMOR::Region> const& r)
+{
+	bool found = false;
+	if (r) {
+		r->foreach_plugin ([&found, &fx] (std::weak_ptr<VELMOR::RegionFxPlugin> w) { found = found || w.lock () == fx; });
+	}
+	return found;
+}
+std::map<ZELT::ID, FxWindow>&
+fx_windows ()
+{
+	static std::map<ZELT::ID, FxWindow> w;
+	return w;
+}
+
+/* the windows of effects that are gone, or taken off their region */
+void
+drop_stale_windows ()
+{
+	auto& w = fx_windows ();
+	for (auto i = w.begin (); i != w.end ();) {
+		std::shared_ptr<VELMOR::RegionFxPlugin> fx = i->second.fx.lock ();
+		if (!fx || !fx->plugin () || !on_region (fx, i->second.region.lock ())) {
+			i->second.view_gone.reset ();
+			delete i->second.window;
+			i = w.erase (i);
+		} else {
+			++i;
+		}
+	}
+}
+
+PluginSelector*
+plugin_selector ()
+{
+	Mixer_UI* m = Mixer_UI::instance ();
+	return m ? m->plugin_selector () : nullptr;
+}
+
+/* "type\nunique id" line pairs of the plug-in lists */
+std::vector<VELMOR::PluginInfoPtr>
+dropped_infos (std::string const& text, std::vector<std::string>* preset_uris = nullptr)
+{
+	std::vector<std::string> lines;
+	std::string::size_type s = 0;
+	while (s <= text.size ()) {
+		std::string::size_type const e = text.find ('\n', s);
+		lines.push_back (text.substr (s, e == std::string::npos ? std::string::npos : e - s));
+		if (e == std::string::npos) {
+			break;
+		}
+		s = e + 1;
+	}
+	std::vector<VELMOR::PluginInfoPtr> out;
+	for (size_t i = 0; i + 1 < lines.size (); i += 2) {
+		if (lines[i].empty ()) {
+			continue;
+		}
+		VELMOR::PluginInfoPtr info = VELMOR::PluginManager::instance ().find_plugin ((VELMOR::PluginType) atoi (lines[i].c_str ()), lines[i + 1]);
+		if (info) {
+			out.push_back (info);
+			if (preset_uris) {
+				/* a favourite's preset follows its plug-in on a third line */
+				const bool has_uri = i + 2 < lines.size () && !lines[i + 2].empty () && lines[i + 2].find ("://") != std::string::npos;
+				preset_uris->push_back (has_uri ? lines[i + 2] : std::string ());
+				if (has_uri) {
+					++i;
+				}
+			}
+		}
+	}
+	return out;
+}
+
 } // namespace
 
 RegionEditor::RegionFxBox* RegionEditor::RegionFxBox::_current_box = nullptr;
@@ -99,6 +231,8 @@ Glib::RefPtr<Gtk::ActionGroup> RegionEditor::RegionFxBox::_actions;
 RegionEditor::RegionFxBox::RegionFxBox (std::shared_ptr<VELMOR::Region> r)
 	: _region (r)
 	, _display (fx_targets (), Gdk::DragAction (Gdk::ACTION_COPY | Gdk::ACTION_MOVE))
+	, _no_redisplay (false)
+	, _placement (-1)
 	, _alive (std::make_shared<int> (0))
 {
 	_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
@@ -113,9 +247,15 @@ RegionEditor::RegionFxBox::RegionFxBox (std::shared_ptr<VELMOR::Region> r)
 	}
 	_display.set_size_request (104, -1);
 	_display.set_spacing (0);
+	_display.RowPressed.connect (sigc::mem_fun (*this, &RegionFxBox::fxe_button_press_event));
 	_display.RowReleased.connect (sigc::mem_fun (*this, &RegionFxBox::fxe_button_release_event));
+	_display.RowsReordered.connect (sigc::mem_fun (*this, &RegionFxBox::reordered));
+	_display.DroppedFromOtherList.connect (sigc::mem_fun (*this, &RegionFxBox::object_drop));
+	_display.DroppedFromOutside.connect (sigc::mem_fun (*this, &RegionFxBox::plugin_drop));
+	_display.RefuseDropFrom.connect (sigc::mem_fun (*this, &RegionFxBox::drag_refuse));
 	_display.signal_enter_notify_event ().connect (sigc::mem_fun (*this, &RegionFxBox::enter_notify), false);
 	_display.signal_leave_notify_event ().connect (sigc::mem_fun (*this, &RegionFxBox::leave_notify), false);
+	_update_connection = Glib::signal_timeout ().connect ([this] () { update_controls (); return true; }, 40);
 	_scroller.show ();
 	_display.show ();
 	redisplay_plugins ();
@@ -123,6 +263,7 @@ RegionEditor::RegionFxBox::RegionFxBox (std::shared_ptr<VELMOR::Region> r)
 
 RegionEditor::RegionFxBox::~RegionFxBox ()
 {
+	_update_connection.disconnect ();
 	/* the delete keys must not reach a box that is gone */
 	if (_current_box == this) {
 		_current_box = nullptr;
@@ -180,6 +321,9 @@ RegionEditor::RegionFxBox::leave_notify (GdkEventCrossing* ev)
 void
 RegionEditor::RegionFxBox::redisplay_plugins ()
 {
+	if (_no_redisplay) {
+		return;
+	}
 	_display.clear_rows ();
 	_region->foreach_plugin ([this] (std::weak_ptr<VELMOR::RegionFxPlugin> p) { add_fx_to_display (p); });
 }
@@ -198,6 +342,258 @@ RegionEditor::RegionFxBox::add_fx_to_display (std::weak_ptr<VELMOR::RegionFxPlug
 	_display.add_row (new RegionFxEntry (fx, ar && ar->fade_before_fx ()), offered);
 }
 
+/* ---- adding */
+
+bool
+RegionEditor::RegionFxBox::add_effect (std::shared_ptr<VELMOR::RegionFxPlugin> fx, std::shared_ptr<VELMOR::RegionFxPlugin> before)
+{
+	return _region->add_plugin (fx, before);
+}
+
+bool
+RegionEditor::RegionFxBox::use_plugins (SelectedPlugins const& plugins)
+{
+	const bool was = _no_redisplay;
+	_no_redisplay = true;
+	uint32_t failed = 0;
+	for (std::shared_ptr<VELMOR::Plugin> const& p : plugins) {
+		std::shared_ptr<VELMOR::RegionFxPlugin> before;
+		if (_placement >= 0) {
+			++_placement;
+			/* the plug-in now at the placeholder: the new ones go before it, one after another */
+			std::vector<std::shared_ptr<VELMOR::RegionFxPlugin>> now;
+			_region->foreach_plugin ([&now] (std::weak_ptr<VELMOR::RegionFxPlugin> w) {
+				if (std::shared_ptr<VELMOR::RegionFxPlugin> f = w.lock ()) {
+					now.push_back (f);
+				}
+			});
+			if (_placement - 1 < (int) now.size ()) {
+				before = now[_placement - 1];
+			}
+		}
+		std::shared_ptr<VELMOR::RegionFxPlugin> fx (new VELMOR::RegionFxPlugin (_region->session (), _region->time_domain (), p));
+		if (!add_effect (fx, before)) {
+			++failed;
+		}
+	}
+	_no_redisplay = was;
+	redisplay_plugins ();
+	if (failed) {
+		notify_plugin_load_fail (failed);
+	}
+	return false;
+}
+
+void
+RegionEditor::RegionFxBox::notify_plugin_load_fail (uint32_t)
+{
+	VelmorMessageDialog d (_("Failed to load Region Effect Plugin"), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, false);
+	d.run ();
+}
+
+std::shared_ptr<VELMOR::RegionFxPlugin>
+RegionEditor::RegionFxBox::find_drop_position (RegionFxEntry* at) const
+{
+	return at ? at->region_fx_plugin () : std::shared_ptr<VELMOR::RegionFxPlugin> ();
+}
+
+void
+RegionEditor::RegionFxBox::plugin_drop (Gtk::SelectionData const& data, RegionFxEntry* at, Glib::RefPtr<Gdk::DragContext> const&)
+{
+	const std::string target = data.get_target ();
+	const bool favorites = target == "x-velmor/plugin.favorite";
+	if (target != "x-velmor/plugin.info" && !favorites) {
+		return;
+	}
+	std::shared_ptr<VELMOR::RegionFxPlugin> before = find_drop_position (at);
+	std::vector<std::string> presets;
+	const std::vector<VELMOR::PluginInfoPtr> infos = dropped_infos (data.get_data_as_string (), favorites ? &presets : nullptr);
+	uint32_t failed = 0;
+	for (size_t i = 0; i < infos.size (); ++i) {
+		std::shared_ptr<VELMOR::Plugin> p = infos[i]->load (_region->session ());
+		if (favorites) {
+			/* a favourite that does not load is left out, not counted */
+			if (!p) {
+				continue;
+			}
+			if (!presets[i].empty ()) {
+				if (VELMOR::Plugin::PresetRecord const* pr = p->preset_by_uri (presets[i])) {
+					p->load_preset (*pr);
+				}
+			}
+		}
+		std::shared_ptr<VELMOR::RegionFxPlugin> fx (new VELMOR::RegionFxPlugin (_region->session (), _region->time_domain (), p));
+		if (!add_effect (fx, before)) {
+			++failed;
+		}
+	}
+	if (failed) {
+		notify_plugin_load_fail (failed);
+	}
+}
+
+bool
+RegionEditor::RegionFxBox::drag_refuse (Zedor2ezu::DnDVBox<RegionFxEntry>* source, RegionFxEntry*)
+{
+	if (!source) {
+		return false;
+	}
+	RegionFxBox* other = static_cast<RegionFxBox*> (source->get_data ("regionfxbox"));
+	return other && other->_region == _region;
+}
+
+void
+RegionEditor::RegionFxBox::object_drop (Zedor2ezu::DnDVBox<RegionFxEntry>* source, RegionFxEntry* at, Glib::RefPtr<Gdk::DragContext> const& context)
+{
+	if (!source) {
+		return;
+	}
+	if (context && context->get_selected_action () == Gdk::ACTION_LINK) {
+		/* the settings of the dragged effect into the one it was dropped on */
+		std::list<RegionFxEntry*> const& sel = source->selected_rows ();
+		if (sel.empty () || !at) {
+			return;
+		}
+		std::shared_ptr<VELMOR::RegionFxPlugin> from = sel.front ()->region_fx_plugin ();
+		std::shared_ptr<VELMOR::RegionFxPlugin> to = at->region_fx_plugin ();
+		if (!from || !to || from == to) {
+			return;
+		}
+		const ZELT::ID id = to->id ();
+		XMLNode& state = from->get_state ();
+		state.remove_property ("count");
+		ZELT::Stateful::set_regenerate_xml_and_string_ids_in_this_thread (true);
+		to->set_state (state, ZELT::Stateful::current_state_version);
+		ZELT::Stateful::set_regenerate_xml_and_string_ids_in_this_thread (false);
+		to->update_id (id);
+		delete &state;
+		return;
+	}
+
+	std::shared_ptr<VELMOR::RegionFxPlugin> before = find_drop_position (at);
+	std::list<std::shared_ptr<VELMOR::RegionFxPlugin>> dragged;
+	for (RegionFxEntry* e : source->selected_rows_in_order ()) {
+		dragged.push_back (e->region_fx_plugin ());
+	}
+	uint32_t failed = 0;
+	for (std::shared_ptr<VELMOR::RegionFxPlugin> const& fx : dragged) {
+		XMLNode& state = fx->get_state ();
+		state.remove_property ("count");
+		/* a copy under ids of its own */
+		ZELT::Stateful::set_regenerate_xml_and_string_ids_in_this_thread (true);
+		std::shared_ptr<VELMOR::RegionFxPlugin> copy (new VELMOR::RegionFxPlugin (_region->session (), _region->time_domain ()));
+		copy->set_state (state, ZELT::Stateful::current_state_version);
+		ZELT::Stateful::set_regenerate_xml_and_string_ids_in_this_thread (false);
+		delete &state;
+		if (!add_effect (copy, before)) {
+			++failed;
+		}
+	}
+	if (context && context->get_suggested_action () == Gdk::ACTION_MOVE) {
+		if (RegionFxBox* other = static_cast<RegionFxBox*> (source->get_data ("regionfxbox"))) {
+			other->delete_dragged_plugins (dragged);
+		}
+	}
+	if (failed) {
+		notify_plugin_load_fail (failed);
+	}
+}
+
+void
+RegionEditor::RegionFxBox::delete_dragged_plugins (std::list<std::shared_ptr<VELMOR::RegionFxPlugin>> const& fxs)
+{
+	const bool was = _no_redisplay;
+	_no_redisplay = true;
+	for (std::shared_ptr<VELMOR::RegionFxPlugin> const& fx : fxs) {
+		_region->remove_plugin (fx);
+	}
+	_no_redisplay = was;
+	redisplay_plugins ();
+}
+
+void
+RegionEditor::RegionFxBox::reordered ()
+{
+	std::vector<std::shared_ptr<VELMOR::RegionFxPlugin>> now;
+	_region->foreach_plugin ([&now] (std::weak_ptr<VELMOR::RegionFxPlugin> w) {
+		if (std::shared_ptr<VELMOR::RegionFxPlugin> f = w.lock ()) {
+			now.push_back (f);
+		}
+	});
+	std::vector<std::shared_ptr<VELMOR::RegionFxPlugin>> wanted;
+	for (RegionFxEntry* e : _display.rows_in_display_order ()) {
+		wanted.push_back (e->region_fx_plugin ());
+	}
+	if (wanted == now || wanted.size () != now.size ()) {
+		return;
+	}
+	/* The region runs them in the list's order. It takes effects only one
+	 * by one: each is replaced by an effect of the same state and id, in
+	 * the new order (a removed effect is done with). */
+	std::vector<std::shared_ptr<VELMOR::RegionFxPlugin>> renewed;
+	for (std::shared_ptr<VELMOR::RegionFxPlugin> const& fx : wanted) {
+		XMLNode& state = fx->get_state ();
+		std::shared_ptr<VELMOR::RegionFxPlugin> again (new VELMOR::RegionFxPlugin (_region->session (), _region->time_domain ()));
+		again->set_state (state, ZELT::Stateful::current_state_version);
+		delete &state;
+		renewed.push_back (again);
+	}
+	const bool was = _no_redisplay;
+	_no_redisplay = true;
+	for (std::shared_ptr<VELMOR::RegionFxPlugin> const& fx : now) {
+		_region->remove_plugin (fx);
+	}
+	uint32_t failed = 0;
+	for (std::shared_ptr<VELMOR::RegionFxPlugin> const& fx : renewed) {
+		if (!_region->add_plugin (fx)) {
+			++failed;
+		}
+	}
+	_no_redisplay = was;
+	redisplay_plugins ();
+	if (failed) {
+		notify_plugin_load_fail (failed);
+	}
+}
+
+/* ---- pointer */
+
+bool
+RegionEditor::RegionFxBox::fxe_button_press_event (GdkEventButton* ev, RegionFxEntry* e)
+{
+	const bool double_click = ev->type == GDK_2BUTTON_PRESS && ev->button == 1;
+	if (!e) {
+		if (Zedor2ezu::Keyboard::is_context_menu_event (ev)) {
+			_placement = -1;
+			show_menu (nullptr, ev);
+			return true;
+		}
+		if (double_click) {
+			_placement = -1;
+			if (PluginSelector* ps = plugin_selector ()) {
+				ps->set_interested_object (*this);
+				ps->show_manager ();
+			}
+			return true;
+		}
+		return false;
+	}
+	if (Zedor2ezu::Keyboard::is_edit_event (ev) || double_click) {
+		const bool generic = Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::SecondaryModifier);
+		show_plugin_gui (e->region_fx_plugin (), !generic);
+		return true;
+	}
+	if (Zedor2ezu::Keyboard::is_context_menu_event (ev)) {
+		show_menu (e, ev);
+		/* the placeholder shows where plug-ins chosen now go */
+		int x, y;
+		_display.get_pointer (x, y);
+		_placement = _display.place_placeholder_at (y);
+		return true;
+	}
+	return false;
+}
+
 bool
 RegionEditor::RegionFxBox::fxe_button_release_event (GdkEventButton* ev, RegionFxEntry* e)
 {
@@ -206,6 +602,183 @@ RegionEditor::RegionFxBox::fxe_button_release_event (GdkEventButton* ev, RegionF
 	}
 	return false;
 }
+
+void
+RegionEditor::RegionFxBox::show_menu (RegionFxEntry* e, GdkEventButton* ev)
+{
+	Gtk::Menu* m = build_menu (e);
+	m->popup (ev ? ev->button : 3, ev ? ev->time : gtk_get_current_event_time ());
+}
+
+Gtk::Menu*
+RegionEditor::RegionFxBox::build_menu (RegionFxEntry* e)
+{
+	using namespace Gtk::Menu_Helpers;
+	PluginSelector* ps = plugin_selector ();
+	if (ps) {
+		/* The selector's menu is shared: it hangs under "New Plugin" only
+		 * while this menu is up, and never goes with a menu item. */
+		ps->plugin_menu ();
+	}
+	Gtk::Menu* m = VELMOR_UI_UTILS::shared_popup_menu ();
+	MenuList& items = m->items ();
+
+	items.push_back (MenuElem (_("New Plugin")));
+	Gtk::MenuItem& np = items.back ();
+	if (ps) {
+		ps->set_interested_object (*this);
+		m->signal_map ().connect ([&np, ps] () { np.set_submenu (*ps->plugin_menu ()); });
+		m->signal_unmap ().connect ([&np] () { np.unset_submenu (); });
+	} else {
+		np.set_sensitive (false);
+	}
+	std::weak_ptr<int> alive (_alive);
+	if (e) {
+		m->signal_unmap ().connect ([this, alive] () {
+			if (!alive.expired ()) {
+				_display.drop_placeholder ();
+			}
+		});
+	}
+	if (!e) {
+		return m;
+	}
+	std::weak_ptr<VELMOR::RegionFxPlugin> wfx (e->region_fx_plugin ());
+	std::shared_ptr<VELMOR::RegionFxPlugin> fx = e->region_fx_plugin ();
+	std::shared_ptr<VELMOR::Plugin> p = fx->plugin ();
+	if (p) {
+		items.push_back (SeparatorElem ());
+		items.push_back (MenuElem (_("Edit..."), [this, wfx] () { show_plugin_gui (wfx, true); }));
+		items.back ().set_sensitive (PluginUIWindow::has_editor (p));
+		items.push_back (MenuElem (_("Edit with generic controls..."), [this, wfx] () { show_plugin_gui (wfx, false); }));
+
+		Gtk::Menu* automation = Gtk::manage (new Gtk::Menu);
+		MenuList& ai = automation->items ();
+		for (uint32_t i = 0; i < p->parameter_count (); ++i) {
+			if (!p->parameter_is_control (i) || !p->parameter_is_input (i)) {
+				continue;
+			}
+			std::shared_ptr<VELMOR::AutomationControl> c = fx->plugin_control (i);
+			if (!c || (c->flags () & (ZELT::Controllable::NotAutomatable | ZELT::Controllable::HiddenControl))) {
+				continue;
+			}
+			const std::string label = fx->describe_parameter (Noktal::Parameter (VELMOR::PluginAutomation, 0, i));
+			if (label == "latency" || label == "hidden") {
+				continue;
+			}
+			ai.push_back (CheckMenuElem (label));
+			Gtk::CheckMenuItem* cm = static_cast<Gtk::CheckMenuItem*> (&ai.back ());
+			cm->set_active (c->automation_state () == VELMOR::Play);
+			std::weak_ptr<VELMOR::AutomationControl> wc (c);
+			cm->signal_toggled ().connect ([wc] () {
+				if (std::shared_ptr<VELMOR::AutomationControl> ac = wc.lock ()) {
+					ac->set_automation_state (ac->automation_state () == VELMOR::Play ? VELMOR::Off : VELMOR::Play);
+				}
+			});
+		}
+		if (!ai.empty ()) {
+			items.push_back (SeparatorElem ());
+			items.push_back (MenuElem (_("Automation Enable"), *automation));
+			items.push_back (MenuElem (_("Clear All Automation"), [this, wfx] () { clear_automation (wfx); }));
+		} else {
+			delete automation;
+		}
+		items.push_back (SeparatorElem ());
+	}
+	items.push_back (MenuElem (_("Delete"), [this, wfx] () { queue_delete_region_fx (wfx); }));
+	return m;
+}
+
+/* ---- windows and automation */
+
+Gtk::Window*
+RegionEditor::RegionFxBox::plugin_window (std::shared_ptr<VELMOR::RegionFxPlugin> const& fx)
+{
+	drop_stale_windows ();
+	auto i = fx_windows ().find (fx->id ());
+	return i == fx_windows ().end () ? nullptr : i->second.window;
+}
+
+void
+RegionEditor::RegionFxBox::show_plugin_gui (std::weak_ptr<VELMOR::RegionFxPlugin> wfx, bool custom_ui)
+{
+	std::shared_ptr<VELMOR::RegionFxPlugin> fx = wfx.lock ();
+	if (!fx || !fx->plugin ()) {
+		return;
+	}
+	drop_stale_windows ();
+	const bool custom = custom_ui && PluginUIWindow::has_editor (fx->plugin ());
+	auto& windows = fx_windows ();
+	auto i = windows.find (fx->id ());
+	if (i != windows.end () && i->second.custom != custom) {
+		/* the other kind of controls asked for */
+		i->second.view_gone.reset ();
+		delete i->second.window;
+		windows.erase (i);
+		i = windows.end ();
+	}
+	if (i == windows.end ()) {
+		PluginUIWindow* w = new PluginUIWindow (fx, false, custom);
+		w->set_title (ZELT::string_compose ("%1: %2", _region->name (), fx->name ()));
+		std::shared_ptr<ZELT::ScopedConnection> gone (new ZELT::ScopedConnection);
+		std::weak_ptr<VELMOR::Region> wr (_region);
+		RegionView::RegionViewGoingAway.connect_same_thread (*gone, [w, wr] (RegionView* rv) {
+			std::shared_ptr<VELMOR::Region> r = wr.lock ();
+			if (rv && r && rv->region () == r) {
+				w->hide ();
+			}
+		});
+		i = windows.insert (std::make_pair (fx->id (), FxWindow { fx, _region, w, custom, gone })).first;
+	}
+	i->second.window->present ();
+}
+
+void
+RegionEditor::RegionFxBox::clear_automation (std::weak_ptr<VELMOR::RegionFxPlugin> wfx)
+{
+	std::shared_ptr<VELMOR::RegionFxPlugin> fx = wfx.lock ();
+	if (!fx) {
+		return;
+	}
+	VELMOR::Session& s = _region->session ();
+	const Temporal::timepos_t end (_region->length ().samples ());
+	bool opened = false;
+	for (auto const& c : fx->controls ()) {
+		std::shared_ptr<VELMOR::AutomationControl> ac = c.second;
+		std::shared_ptr<VELMOR::AutomationList> al = ac ? ac->alist () : std::shared_ptr<VELMOR::AutomationList> ();
+		if (!al) {
+			continue;
+		}
+		XMLNode& before = al->get_state ();
+		al->freeze ();
+		al->clear ();
+		fx->set_default_automation (end);
+		al->thaw ();
+		al->set_automation_state (VELMOR::Off);
+		if (!opened) {
+			s.begin_reversible_command (_("Clear region fx automation"));
+			opened = true;
+		}
+		s.add_command (new ZELT::MementoCommand<VELMOR::AutomationList> (*al, &before, &al->get_state ()));
+	}
+	if (opened) {
+		s.commit_reversible_command ();
+	}
+}
+
+void
+RegionEditor::RegionFxBox::update_controls ()
+{
+	for (RegionFxEntry* e : _display.rows ()) {
+		std::shared_ptr<VELMOR::RegionFxPlugin> fx = e->region_fx_plugin ();
+		auto i = fx_windows ().find (fx->id ());
+		if (i != fx_windows ().end () && i->second.window && i->second.window->get_mapped ()) {
+			fx->maybe_emit_changed_signals ();
+		}
+	}
+}
+
+/* ---- deleting */
 
 void
 RegionEditor::RegionFxBox::queue_delete_region_fx (std::weak_ptr<VELMOR::RegionFxPlugin> wfx)

@@ -1,3 +1,6 @@
+#include <memory>
+
+#include <gtkmm/box.h>
 #include <gtkmm/button.h>
 
 #include "zelt/configuration.h"
@@ -23,6 +26,7 @@
 #include "preferences/session/foo_option.h"
 #include "preferences/session/search_path_option.h"
 #include "preferences/session/session_option_editor.h"
+#include "region_dialogs/scale_box.h"
 
 #define SC_ACCESS(var) \
 	[this] () { return _session_config->get_##var (); }, \
@@ -169,6 +173,19 @@ SessionOptionEditor::SessionOptionEditor (VELMOR::Session* s)
 	imp->add (5, _("replace both overlapping notes with a single note"));
 	add_option (_("MIDI"), imp);
 
+	/* Scale & Tuning: the session's key */
+	add_option (_("Scale & Tuning"), new OptionEditorHeading (_("Scale and Tuning")));
+	_scale_box = new ScaleBox (_("Session"), false);
+	_scale_box->show ();
+	_scale_box->set (s->key ());
+	Gtk::Button* use_scale = Gtk::manage (new Gtk::Button (_("Use this scale")));
+	use_scale->signal_clicked ().connect (sigc::mem_fun (*this, &SessionOptionEditor::scale_change));
+	use_scale->show ();
+	_scale_box->pack_end (*use_scale, false, false, 12);
+	Gtk::HBox* scale_row = Gtk::manage (new Gtk::HBox (false, 0));
+	scale_row->pack_start (*_scale_box, false, false, 0);
+	add_option (_("Scale & Tuning"), new FooOption (scale_row));
+
 	/* Misc */
 	add_option (_("Misc"), new OptionEditorHeading (_("Miscellaneous Options")));
 	ComboOption<Temporal::TimeDomain>* tdo = new ComboOption<Temporal::TimeDomain> ("default-time-domain", _("Default time domain"), SC_ACCESS (default_time_domain));
@@ -203,6 +220,23 @@ SessionOptionEditor::SessionOptionEditor (VELMOR::Session* s)
 
 SessionOptionEditor::~SessionOptionEditor ()
 {
+	/* the row's box goes with its page; the editor itself is ours */
+	if (_scale_box) {
+		if (Gtk::Container* parent = _scale_box->get_parent ()) {
+			parent->remove (*_scale_box);
+		}
+		delete _scale_box;
+	}
+}
+
+void
+SessionOptionEditor::scale_change ()
+{
+	if (!_session || !_scale_box) {
+		return;
+	}
+	std::unique_ptr<VELMOR::MusicalKey> k (_scale_box->get ());
+	_session->set_key (k.get ());
 }
 
 void

@@ -2,7 +2,7 @@
 
 /* Session Properties: the options kept with one session (timecode, media
  * formats, fades, file locations and names, monitoring, the meterbridge,
- * MIDI and the rest), on pages with a search box. Built for one session and
+ * MIDI, the session's key and the rest), on pages with a search box. Built for one session and
  * used with that session only. */
 
 #include "velmor/util/types.h"
@@ -15,6 +15,7 @@ class SessionConfiguration;
 }
 
 class EntryOption;
+class ScaleBox;
 template <typename T> class ComboOption;
 
 class SessionOptionEditor : public OptionEditorWindow
@@ -27,6 +28,9 @@ public:
 
 	/* "Use these settings as defaults" */
 	void save_defaults ();
+	/* "Use this scale": the scale editor's key becomes the session's */
+	void scale_change ();
+	ScaleBox* scale_box () const { return _scale_box; }
 
 	ComboOption<float>* pullup_option () const { return _pullup_option; }
 	ComboOption<VELMOR::SampleFormat>* sample_format_option () const { return _sample_format_option; }
@@ -37,4 +41,5 @@ private:
 	ComboOption<float>* _pullup_option = nullptr;
 	ComboOption<VELMOR::SampleFormat>* _sample_format_option = nullptr;
 	EntryOption* _take_name_option = nullptr;
+	ScaleBox* _scale_box = nullptr;
 };

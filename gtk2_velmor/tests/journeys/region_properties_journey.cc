@@ -114,7 +114,6 @@ TEST (Journeys, RegionPropertiesMoveARegionWithUndo)
 	ASSERT_TRUE (write_stereo_tone (media + "/tone.wav", 2.0, 440, 0.5, 0.5));
 	std::string const session_file = home.home () + "/props/props.praxel";
 
-	std::string region_name;
 	long long const rate = 48000;
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "props") == 0; }));
@@ -122,14 +121,13 @@ TEST (Journeys, RegionPropertiesMoveARegionWithUndo)
 		ASSERT_TRUE (u.wait_until ("the region", [&] { return u.gui ([] { return the_view () != nullptr; }); }));
 		ASSERT_TRUE (u.click (Look::tooltip ("Zoom to Session").in_main_window ()));
 		ASSERT_TRUE (u.wait_until ("the region across the timeline", [&] { return u.gui ([] { return view_area (); }).width > 400; }));
-		region_name = u.gui ([] { return the_view ()->region ()->name (); });
 		ASSERT_EQ (0, u.gui ([] { return position (); }));
 
 		/* a double click opens its properties */
 		u.click_point (u.gui ([] { return view_area (); }).at (0.4, 0.7), 1, 2);
-		ASSERT_TRUE (u.wait_for_window ("Region '" + region_name + "'"));
+		ASSERT_TRUE (u.wait_for_window ("Region Properties"));
 		ASSERT_TRUE (u.wait_until ("the position clock", [&] { return !u.gui ([] { return position_clock_area (); }).empty (); }));
-		std::vector<std::string> const texts = shown_texts (u, "Region '");
+		std::vector<std::string> const texts = shown_texts (u, "Region Properties");
 		for (char const* caption : { "Position", "End", "Length", "Sync point (relative to region)", "Sync point (absolute)", "File start", "Region Effects" }) {
 			EXPECT_TRUE (std::find (texts.begin (), texts.end (), caption) != texts.end ()) << caption << " is not shown";
 		}
@@ -139,8 +137,8 @@ TEST (Journeys, RegionPropertiesMoveARegionWithUndo)
 		 * digits filling from the right), then Enter */
 		size_t const depth = u.gui ([] { return (size_t) program_session ()->undo_depth (); });
 		u.click_point (u.gui ([] { return position_clock_area (); }).centre ());
-		ASSERT_TRUE (u.type ("1500", "Region '"));
-		ASSERT_TRUE (u.key ("Return", "Region '"));
+		ASSERT_TRUE (u.type ("1500", "Region Properties"));
+		ASSERT_TRUE (u.key ("Return", "Region Properties"));
 		ASSERT_TRUE (u.wait_until ("the region moved", [&] { return u.gui ([] { return position (); }) == rate * 3 / 2; }, 5000))
 		        << "at " << u.gui ([] { return position (); });
 		EXPECT_EQ (depth + 1, u.gui ([] { return (size_t) program_session ()->undo_depth (); })) << "the move is not one undo step";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <glibmm/miscutils.h>
+#include <gtkmm/button.h>
 #include <gtkmm/window.h>
 #include <gtest/gtest.h>
 
@@ -20,6 +21,9 @@
 #include "velmor/session/session.h"
 
 #include "preferences/editor/option_editor_page.h"
+#include "region_dialogs/scale_box.h"
+#include "velmor/music/musical_mode.h"
+#include "widgets/velmor_dropdown.h"
 #include "preferences/options/combo_option.h"
 #include "preferences/options/entry_option.h"
 #include "preferences/session/search_path_option.h"
@@ -93,7 +97,7 @@ TEST_F (SessionProperties, PagesInOrderAndTimecodeFirst)
 		r.get_value (0, n);
 		names.push_back (n);
 	}
-	EXPECT_EQ (names, (std::vector<std::string>{ "Timecode", "Sync", "Fades", "Media", "Locations", "Filenames", "Monitoring", "Meterbridge", "MIDI", "Misc" }));
+	EXPECT_EQ (names, (std::vector<std::string>{ "Timecode", "Sync", "Fades", "Media", "Locations", "Filenames", "Monitoring", "Meterbridge", "MIDI", "Scale & Tuning", "Misc" }));
 }
 
 /* A FLAC session never keeps floating-point samples; other file types offer
@@ -219,4 +223,42 @@ TEST_F (SessionProperties, TimecodeFormatReachesTheSession)
 	tc->tip_widget ().set_active (3); /* 25 */
 	EXPECT_EQ (session->config.get_timecode_format (), Timecode::timecode_25);
 	EXPECT_DOUBLE_EQ (session->timecode_frames_per_second (), 25.0);
+}
+
+/* The "Scale & Tuning" page opens with the session's key; "Use this scale"
+ * makes the editor's key the session's. */
+TEST_F (SessionProperties, UseThisScaleSetsTheSessionsKey)
+{
+	std::vector<std::string> modes;
+	for (auto const& m : VELMOR::MusicalMode::modes_by_tuning ()) {
+		if (m.first == VELMOR::TwelveTone) {
+			modes.push_back (m.second.name ());
+		}
+	}
+	ASSERT_GE (modes.size (), 2u);
+	const VELMOR::MusicalKey d_minor (2, modes[1]);
+	session->set_key (&d_minor);
+	std::unique_ptr<SessionOptionEditor> e = open ();
+	ASSERT_TRUE (e->scale_box ());
+	EXPECT_EQ (e->scale_box ()->root_row (), ScaleBox::row_of_pitch_class (2));
+	EXPECT_EQ (e->scale_box ()->mode_dropdown ().get_text (), modes[1]);
+	EXPECT_FALSE (e->scale_box ()->remove_button ()) << "the session's editor has no remove button";
+	/* G, the first mode, then the button */
+	e->scale_box ()->choose_root_row (ScaleBox::row_of_pitch_class (7));
+	e->scale_box ()->choose_mode_row (0);
+	EXPECT_EQ (session->key ()->root (), 2.f) << "nothing changes before the button";
+	Gtk::Button* use = nullptr;
+	for (Gtk::Widget* w : e->scale_box ()->get_children ()) {
+		if (Gtk::Button* b = dynamic_cast<Gtk::Button*> (w)) {
+			if (b->get_label () == "Use this scale") {
+				use = b;
+			}
+		}
+	}
+	ASSERT_TRUE (use);
+	use->clicked ();
+	ASSERT_TRUE (session->key ());
+	EXPECT_EQ (session->key ()->root (), 7.f);
+	EXPECT_EQ (session->key ()->mode_name (), modes[0]);
+	session->set_key (nullptr);
 }

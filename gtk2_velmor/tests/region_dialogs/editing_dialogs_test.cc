@@ -533,3 +533,123 @@ TEST_F (EditingDialogsTest, TrackScaleIsSetAndRemovedFromTheScaleEditor)
 		}
 	}
 }
+
+TEST_F (EditingDialogsTest, TimeStretchDurationAndPercentFollowEachOther)
+{
+	AudioRegionView* v = view_on ("Short");
+	ASSERT_TRUE (v);
+	const timecnt_t len = v->region ()->length ();
+	const samplecnt_t n = len.samples ();
+	{
+		TimeFXDialog d (*editor (), false, len, len, ratio_t (1, 1), v->region ()->position (), false);
+		ASSERT_TRUE (d.duration_clock ());
+		EXPECT_TRUE (d.percent_spinner.get_sensitive ());
+		EXPECT_DOUBLE_EQ (d.percent_spinner.get_value (), 100.0);
+		/* half the length typed into the clock: 50 % */
+		d.duration_clock ()->set_mode (AudioClock::Samples);
+		d.duration_clock ()->set_duration (timecnt_t (n / 2), true);
+		d.duration_clock ()->ValueChanged ();
+		EXPECT_NEAR (d.percent_spinner.get_value (), 50.0, 1e-3);
+		EXPECT_EQ (d.get_time_fraction (), ratio_t (50000, 100000));
+		/* 200 %: twice the length in the clock */
+		d.percent_spinner.set_value (200);
+		EXPECT_EQ (d.duration_clock ()->current_duration ().samples (), 2 * n);
+		EXPECT_TRUE (d.action_button->get_sensitive ());
+		/* 0 %: the clock keeps its length, and nothing can be applied */
+		d.percent_spinner.set_value (0);
+		EXPECT_EQ (d.duration_clock ()->current_duration ().samples (), 2 * n);
+		EXPECT_FALSE (d.action_button->get_sensitive ());
+		d.percent_spinner.set_value (150);
+		EXPECT_TRUE (d.action_button->get_sensitive ());
+		/* "Any" has no time-distortion choice */
+		d.stretch_opts_selector.set_active (7);
+		EXPECT_FALSE (d.precise_button.get_visible ());
+		d.stretch_opts_selector.set_active (4);
+		EXPECT_TRUE (d.precise_button.get_visible ());
+	}
+	{
+		/* a ratio given by the caller is the one used, whatever the clock says */
+		TimeFXDialog d (*editor (), false, len, timecnt_t (n * 3 / 2), ratio_t (3, 2), v->region ()->position (), false);
+		EXPECT_DOUBLE_EQ (d.percent_spinner.get_value (), 150.0);
+		EXPECT_FALSE (d.percent_spinner.get_sensitive ());
+		d.duration_clock ()->set_duration (timecnt_t (n / 4), true);
+		d.duration_clock ()->ValueChanged ();
+		EXPECT_EQ (d.get_time_fraction (), ratio_t (3, 2));
+	}
+	{
+		/* pitch: octaves, semitones and cents to a frequency ratio */
+		TimeFXDialog d (*editor (), true, len, len, ratio_t (1, 1), v->region ()->position (), false);
+		EXPECT_FALSE (d.duration_clock ());
+		EXPECT_EQ (d.get_pitch_fraction (), 1.0f);
+		d.octaves_spinner.set_value (1);
+		EXPECT_FLOAT_EQ (d.get_pitch_fraction (), 2.0f);
+		d.octaves_spinner.set_value (0);
+		d.semitones_spinner.set_value (-12);
+		EXPECT_FLOAT_EQ (d.get_pitch_fraction (), 0.5f);
+		d.semitones_spinner.set_value (0);
+		d.cents_spinner.set_value (100);
+		EXPECT_NEAR (d.get_pitch_fraction (), 1.0594631, 1e-6);
+	}
+}
+
+TEST_F (EditingDialogsTest, TempoAndMeterDialogsShowTheRowsOfTheirForm)
+{
+	TempoMap::WritableSharedPtr w = TempoMap::write_copy ();
+	w->set_tempo (Tempo (90, 8), timepos_t (Beats (8, 0)));
+	w->set_meter (Meter (3, 4), timepos_t (Beats (8, 0)));
+	TempoMap::update (w);
+	TempoMap::SharedPtr map = TempoMap::use ();
+	TempoPoint const& first = map->tempo_at (timepos_t ());
+	TempoPoint const& later = map->tempo_at (timepos_t (Beats (9, 0)));
+	ASSERT_NE (&first, &later);
+	{
+		/* the first tempo: no position, no lock style; a quarter pulse is not asked */
+		TempoDialog d (map, first, "done");
+		EXPECT_FALSE (d.shows_position ());
+		EXPECT_FALSE (d.shows_pulse ());
+		EXPECT_EQ (d.get_note_type (), 4);
+		EXPECT_TRUE (d.apply_sensitive ());
+		EXPECT_FALSE (d.end_tempo_field ().get_visible ()) << "a constant tempo has no end";
+		d.tempo_type_selector ().set_active_text ("ramped");
+		EXPECT_TRUE (d.end_tempo_field ().get_visible ());
+	}
+	{
+		/* a later tempo: where it begins, and its pulse when not a quarter */
+		TempoDialog d (map, later, "done");
+		EXPECT_TRUE (d.shows_position ());
+		BBT_Time when;
+		ASSERT_TRUE (d.get_bbt_time (when));
+		EXPECT_EQ (when.bars, map->bbt_at (later.time ()).bars);
+		EXPECT_EQ (when.beats, map->bbt_at (later.time ()).beats);
+		EXPECT_NEAR (d.get_bpm (), 90.0, 1e-3);
+		/* a bar of 0, or no beat, cannot be applied */
+		d.bar_entry ().set_text ("0");
+		EXPECT_FALSE (d.apply_sensitive ());
+		d.bar_entry ().set_text ("3");
+		d.beat_entry ().set_text ("");
+		EXPECT_FALSE (d.apply_sensitive ());
+		d.beat_entry ().set_text ("2");
+		EXPECT_TRUE (d.apply_sensitive ());
+		EXPECT_TRUE (d.get_bbt_time (when));
+		EXPECT_EQ (when, BBT_Time (3, 2, 0));
+	}
+	{
+		/* a new meter: where it begins (a bar), and the meter there */
+		MeterDialog d (map, timepos_t (Beats (9, 0)), "add");
+		EXPECT_TRUE (d.shows_position ());
+		EXPECT_EQ (d.bpb_entry ().get_text (), "3.00");
+		EXPECT_EQ (d.get_note_type (), 4);
+		BBT_Time when;
+		ASSERT_TRUE (d.get_bbt_time (when));
+		EXPECT_EQ (when.beats, 1);
+		/* the first meter: no position */
+		MeterDialog e (map, map->meter_at (timepos_t ()), "done");
+		EXPECT_FALSE (e.shows_position ());
+		EXPECT_EQ (e.bpb_entry ().get_text (), "4.00");
+	}
+	/* the map as it was */
+	TempoMap::WritableSharedPtr back = TempoMap::write_copy ();
+	back->remove_tempo (back->tempo_at (timepos_t (Beats (9, 0))), false);
+	back->remove_meter (back->meter_at (timepos_t (Beats (9, 0))), false);
+	TempoMap::update (back);
+}

@@ -386,6 +386,67 @@ TEST_F (RegionDialogsTest, TransformRegionSetsVelocitiesByTheProgram)
 	EXPECT_EQ (before, notes_of (r));
 }
 
+/* Rows aimed at start times and lengths take beat values, and equal steps
+ * over a single note give it the first value; each run is one step that
+ * undo takes back. */
+TEST_F (RegionDialogsTest, TransformRowsSetStartTimesLengthsAndSingleNotes)
+{
+	const int64_t q = Temporal::Beats::PPQN;
+	const Ns before = { N (0, q, 60, 100), N (q, q, 62, 90), N (2 * q, q, 64, 80) };
+	struct Case {
+		const char* what;
+		std::vector<int> selected;
+		std::function<void (TransformDialog&)> set;
+		Ns after;
+	};
+	const Case cases[] = {
+		{ "length: this note's length * 0.5", { 60, 62, 64 },
+		  [] (TransformDialog& d) {
+			  d.property_combo ().set_active (3); /* length */
+			  d.value_chooser ().source_combo.set_active (0);
+			  d.value_chooser ().property_combo.set_active (3);
+			  d.add_button ().clicked ();
+			  TransformDialog::OperationChooser* row = d.operation_rows ().front ();
+			  row->operator_combo.set_active (2); /* * */
+			  row->value_chooser.source_combo.set_active (4);
+			  row->value_chooser.value_spinner.set_value (0.5);
+		  },
+		  { N (0, q / 2, 60, 100), N (q, q / 2, 62, 90), N (2 * q, q / 2, 64, 80) } },
+		{ "start time: this note's start + 0.25 beats", { 62, 64 },
+		  [] (TransformDialog& d) {
+			  d.property_combo ().set_active (2); /* start time */
+			  d.value_chooser ().source_combo.set_active (0);
+			  d.value_chooser ().property_combo.set_active (2);
+			  d.add_button ().clicked ();
+			  TransformDialog::OperationChooser* row = d.operation_rows ().front ();
+			  row->operator_combo.set_active (0); /* + */
+			  row->value_chooser.source_combo.set_active (4);
+			  row->value_chooser.value_spinner.set_value (0.25);
+		  },
+		  { N (0, q, 60, 100), N (q + q / 4, q, 62, 90), N (2 * q + q / 4, q, 64, 80) } },
+		{ "velocity: equal steps 20 to 80 over one note", { 62 },
+		  [] (TransformDialog& d) {
+			  d.value_chooser ().source_combo.set_active (6);
+			  d.value_chooser ().value_spinner.set_value (20);
+			  d.value_chooser ().max_spinner.set_value (80);
+		  },
+		  { N (0, q, 60, 100), N (q, q, 62, 20), N (2 * q, q, 64, 80) } },
+	};
+	for (Case const& c : cases) {
+		std::shared_ptr<VELMOR::MidiRegion> r = add_region (before);
+		select (r, c.selected);
+		const uint32_t depth = session->undo_depth ();
+		DialogAnswer<TransformDialog> answer (Gtk::RESPONSE_OK, c.set);
+		run_region_action ("transform-region");
+		EXPECT_EQ (1, answer.asked) << c.what;
+		EXPECT_EQ (c.after, notes_of (r)) << c.what;
+		EXPECT_EQ (depth + 1, session->undo_depth ()) << c.what;
+		editor ()->undo ();
+		EXPECT_EQ (before, notes_of (r)) << c.what;
+		ASSERT_TRUE (clear_track ());
+	}
+}
+
 TEST_F (RegionDialogsTest, LegatizeAndRemoveOverlapSetNoteLengths)
 {
 	struct Case {

@@ -2,25 +2,40 @@
  * follow the region, a committed clock edit moves, trims or sets the sync
  * point of the region as one named undo step, the tempo and meter entries
  * take only what the region can hold, the name is applied when the entry is
- * left, and "Audition" follows the session's audition. */
+ * left, and "Audition" follows the session's audition. The effects box adds
+ * what is chosen or dropped where its menu or the drop was, reorders,
+ * copies between regions, deletes at idle and clears automation. */
 
+#include <cmath>
 #include <functional>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gdk/gdkkeysyms.h>
+#include <gtkmm/separatormenuitem.h>
 #include <gtkmm/window.h>
+
+#include "zelt/compose.h"
 
 #include <gtest/gtest.h>
 
 #include "velmor/media/audioregion.h"
+#include "velmor/media/audiosource.h"
 #include "velmor/media/playlist.h"
+#include "velmor/control/automation_control.h"
+#include "velmor/control/automation_list.h"
 #include "velmor/media/region_factory.h"
+#include "velmor/plugins/plugin_info.h"
+#include "velmor/plugins/plugin_manager.h"
+#include "velmor/plugins/region_fx_plugin.h"
 #include "velmor/session/session.h"
 #include "temporal/tempo.h"
 
+#include "app/shell/actions.h"
 #include "app/ui/velmor_ui.h"
+#include "config/utils.h"
 #include "editing/editor/editor.h"
 #include "editing/properties/region_editor.h"
 #include "editing/properties/region_fx_box.h"
@@ -74,6 +89,8 @@ class RegionEditorTest : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
+		/* the build tree's LADSPA library: plug-ins for the effects box */
+		setenv ("LADSPA_PATH", PRAXEL_BUILD_DIR "/plugins/ladspa", 1);
 		ASSERT_TRUE (program_fixture::start_with_session ("praxel-regioneditor", "praxel-regioneditor-test", tmpdir, app, session));
 		ASSERT_TRUE (editor ());
 		app->show_tabbable (app->tabbable_by_name ("editor"));
@@ -246,11 +263,12 @@ TEST_F (RegionEditorTest, TempoAndMeterEntriesTakeOnlyWhatTheRegionCanHold)
 		{ false, "0/4", "", 120, 0, 0 },
 		{ false, "300/4", "", 120, 0, 0 },
 		{ false, "7/0", "", 120, 0, 0 },
-		{ false, "4/3", "", 120, 0, 0 },
+		{ false, "4/6", "", 120, 0, 0 },
 		{ false, "4/", "", 120, 0, 0 },
 		{ false, "/7/8", "7/8", 120, 7, 8 }, /* "/" first, and a second "/", are not typed */
 		{ false, "7//8a", "7/8", 120, 7, 8 },
-		{ true, "96.5", "96.5", 96.5, 7, 8 },
+		{ false, "5/3", "5/3", 120, 5, 3 },
+		{ true, "96.5", "96.5", 96.5, 5, 3 },
 	};
 	for (Case const& c : cases) {
 		Gtk::Entry& e = c.tempo ? pane->tempo_entry () : pane->meter_entry ();
@@ -323,4 +341,362 @@ TEST_F (RegionEditorTest, DeleteRequestResetsTheClocksAndKeepsThePane)
 	EXPECT_TRUE (handled);
 	EXPECT_EQ (pane->position_clock ().last_when ().samples (), sr);
 	EXPECT_TRUE (pane->get_parent ());
+}
+
+namespace {
+
+std::shared_ptr<VELMOR::RegionFxPlugin>
+effect (std::string const& name)
+{
+	VELMOR::PluginInfoPtr info = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LADSPA, "9339");
+	if (!info) {
+		return std::shared_ptr<VELMOR::RegionFxPlugin> ();
+	}
+	std::shared_ptr<VELMOR::RegionFxPlugin> fx (new VELMOR::RegionFxPlugin (*session, Temporal::AudioTime, info->load (*session)));
+	fx->set_name (name);
+	return fx;
+}
+
+std::vector<std::string>
+effect_names (std::shared_ptr<VELMOR::Region> const& r)
+{
+	std::vector<std::string> v;
+	r->foreach_plugin ([&v] (std::weak_ptr<VELMOR::RegionFxPlugin> w) {
+		if (auto fx = w.lock ()) {
+			v.push_back (fx->name ());
+		}
+	});
+	return v;
+}
+
+GdkEventButton
+button_event (GdkEventType type, guint button, guint state = 0)
+{
+	GdkEventButton ev = {};
+	ev.type = type;
+	ev.send_event = TRUE;
+	ev.time = GDK_CURRENT_TIME;
+	ev.button = button;
+	ev.state = state;
+	return ev;
+}
+
+} // namespace
+
+TEST_F (RegionEditorTest, EffectsBoxAddsChosenPluginsWhereItsMenuWasOpened)
+{
+	typedef std::vector<std::string> Names;
+	for (char const* n : { "a", "b", "c", "d" }) {
+		std::shared_ptr<VELMOR::RegionFxPlugin> fx = effect (n);
+		ASSERT_TRUE (fx) << "no plug-in to use";
+		ASSERT_TRUE (r->add_plugin (fx));
+	}
+	RegionEditor::RegionFxBox* box = pane->fx_box ();
+	ASSERT_TRUE (box);
+	ASSERT_TRUE (program_fixture::wait_for ([box] { return box->entries ().size () == 4; }, 3000));
+	VELMOR::PluginInfoPtr info = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LADSPA, "9339");
+	auto three = [&info] {
+		SelectedPlugins ps;
+		for (int i = 0; i < 3; ++i) {
+			ps.push_back (info->load (*session));
+		}
+		return ps;
+	};
+
+	/* a right click on the top of the second entry: the placeholder marks the place */
+	RegionEditor::RegionFxEntry* second = *std::next (box->entries ().begin ());
+	win->resize (800, 600);
+	ASSERT_TRUE (program_fixture::wait_for ([second] { return second->widget ().get_mapped () && second->widget ().get_allocation ().get_height () > 2; }, 3000));
+	int ox = 0, oy = 0;
+	second->widget ().get_window ()->get_origin (ox, oy);
+	Gtk::Allocation const a = second->widget ().get_allocation ();
+	gdk_display_warp_pointer (gdk_display_get_default (), gdk_screen_get_default (), ox + a.get_x () + a.get_width () / 2, oy + a.get_y () + 1);
+	gdk_display_sync (gdk_display_get_default ());
+	GdkEventButton ev = button_event (GDK_BUTTON_PRESS, 3);
+	EXPECT_TRUE (box->list ().RowPressed (&ev, second));
+	const int at = box->list ().placeholder_index ();
+	EXPECT_EQ (at, 1) << "the placeholder is not where the entry was clicked";
+	EXPECT_EQ (box->placement (), at);
+	VELMOR_UI_UTILS::shared_popup_menu ();
+	box->list ().drop_placeholder ();
+	box->use_plugins (three ());
+	program_fixture::iterate_for (10);
+	Names want { "a", "b", "c", "d" };
+	const std::string n = info->name;
+	want.insert (want.begin () + at, { n, n, n });
+	EXPECT_EQ (effect_names (r), want) << "at " << at;
+
+	/* one on the empty part: at the end */
+	GdkEventButton empty = button_event (GDK_BUTTON_PRESS, 3);
+	EXPECT_TRUE (box->list ().RowPressed (&empty, nullptr));
+	EXPECT_EQ (box->placement (), -1);
+	VELMOR_UI_UTILS::shared_popup_menu ();
+	SelectedPlugins one { info->load (*session) };
+	box->use_plugins (one);
+	want.push_back (n);
+	EXPECT_EQ (effect_names (r), want);
+	EXPECT_EQ (box->entries ().size (), want.size ()) << "the list follows the region";
+}
+
+TEST_F (RegionEditorTest, EffectsBoxMenusOfferWhatAnEntryCanDo)
+{
+	std::shared_ptr<VELMOR::RegionFxPlugin> fx = effect ("one");
+	ASSERT_TRUE (fx);
+	ASSERT_TRUE (r->add_plugin (fx));
+	RegionEditor::RegionFxBox* box = pane->fx_box ();
+	ASSERT_TRUE (program_fixture::wait_for ([box] { return box->entries ().size () == 1; }, 3000));
+	/* an effect whose plug-in is not installed here */
+	RegionEditor::RegionFxEntry stub (std::shared_ptr<VELMOR::RegionFxPlugin> (new VELMOR::RegionFxPlugin (*session, Temporal::AudioTime)), false);
+	auto labels = [] (Gtk::Menu* m) {
+		std::vector<std::string> v;
+		for (Gtk::Widget* w : m->get_children ()) {
+			Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+			if (mi && !dynamic_cast<Gtk::SeparatorMenuItem*> (mi) && mi->get_child ()) {
+				if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (mi->get_child ())) {
+					v.push_back (l->get_text ());
+				}
+			}
+		}
+		return v;
+	};
+	typedef std::vector<std::string> Labels;
+	EXPECT_EQ (labels (box->build_menu (nullptr)), Labels { "New Plugin" });
+	EXPECT_EQ (labels (box->build_menu (box->entries ().front ())),
+	           (Labels { "New Plugin", "Edit...", "Edit with generic controls...", "Automation Enable", "Clear All Automation", "Delete" }));
+	/* a plug-in that is not here: only adding and deleting */
+	EXPECT_EQ (labels (box->build_menu (&stub)), (Labels { "New Plugin", "Delete" }));
+
+	/* "New Plugin" holds the plug-in selector's menu while the menu is up,
+	 * and gives it back when it goes */
+	Gtk::Menu* m = box->build_menu (nullptr);
+	std::vector<Gtk::Widget*> const children = m->get_children ();
+	ASSERT_FALSE (children.empty ());
+	Gtk::MenuItem* np = dynamic_cast<Gtk::MenuItem*> (children.front ());
+	ASSERT_TRUE (np);
+	m->popup (3, GDK_CURRENT_TIME);
+	ASSERT_TRUE (program_fixture::wait_for ([m] { return m->get_mapped (); }, 3000));
+	Gtk::Menu* plugins = np->get_submenu ();
+	EXPECT_TRUE (plugins) << "no plug-ins to choose from";
+	m->popdown ();
+	ASSERT_TRUE (program_fixture::wait_for ([m] { return !m->get_mapped (); }, 3000));
+	EXPECT_FALSE (np->get_submenu ());
+	VELMOR_UI_UTILS::shared_popup_menu ();
+	if (plugins) {
+		EXPECT_TRUE (GTK_IS_MENU (plugins->gobj ())) << "the selector's menu went with the popup";
+	}
+
+	/* a double click shows the generic controls (the plug-in has no editor of its own), once */
+	GdkEventButton dbl = button_event (GDK_2BUTTON_PRESS, 1);
+	EXPECT_TRUE (box->list ().RowPressed (&dbl, box->entries ().front ()));
+	Gtk::Window* w = RegionEditor::RegionFxBox::plugin_window (fx);
+	ASSERT_TRUE (w);
+	ASSERT_TRUE (program_fixture::wait_for ([w] { return w->get_mapped (); }, 3000));
+	EXPECT_TRUE (box->list ().RowPressed (&dbl, box->entries ().front ()));
+	EXPECT_EQ (RegionEditor::RegionFxBox::plugin_window (fx), w) << "a second window for the same effect";
+	/* the region's view going away hides the window; the window stays the effect's */
+	pl->remove_region (r);
+	EXPECT_TRUE (program_fixture::wait_for ([w] { return !w->get_mapped (); }, 3000)) << "the window outlived the region's view";
+	EXPECT_EQ (RegionEditor::RegionFxBox::plugin_window (fx), w);
+	/* the effect gone, its window goes */
+	ASSERT_TRUE (r->remove_plugin (fx));
+	EXPECT_FALSE (RegionEditor::RegionFxBox::plugin_window (fx));
+
+	/* a double click on the stub does nothing */
+	box->list ().RowPressed (&dbl, &stub);
+	EXPECT_FALSE (RegionEditor::RegionFxBox::plugin_window (stub.region_fx_plugin ()));
+}
+
+TEST_F (RegionEditorTest, EffectsBoxDeletesAtIdleAndClearsAutomationAsOneStep)
+{
+	std::shared_ptr<VELMOR::RegionFxPlugin> fx = effect ("one");
+	ASSERT_TRUE (fx);
+	ASSERT_TRUE (r->add_plugin (fx));
+	RegionEditor::RegionFxBox* box = pane->fx_box ();
+	ASSERT_TRUE (program_fixture::wait_for ([box] { return box->entries ().size () == 1; }, 3000));
+
+	/* automation drawn on one control, then cleared: one step */
+	std::shared_ptr<VELMOR::AutomationList> al;
+	for (auto const& c : fx->controls ()) {
+		if (c.second && c.second->alist ()) {
+			al = c.second->alist ();
+			break;
+		}
+	}
+	ASSERT_TRUE (al);
+	al->editor_add (timepos_t (sr / 4), 0.5, false);
+	al->editor_add (timepos_t (sr / 2), 0.25, false);
+	const size_t drawn = al->size ();
+	const uint32_t depth = session->undo_depth ();
+	box->clear_automation (fx);
+	EXPECT_EQ (session->undo_depth (), depth + 1);
+	EXPECT_EQ (session->next_undo (), "Clear region fx automation");
+	EXPECT_NE (al->size (), drawn);
+	EXPECT_EQ (al->automation_state (), VELMOR::Off);
+	session->undo (1);
+	EXPECT_EQ (al->size (), drawn) << "undo brings the points back";
+
+	/* the delete key through the box's binding, with the pointer over the
+	 * box: on the next idle, not at once */
+	GdkEvent* enter = gdk_event_new (GDK_ENTER_NOTIFY);
+	enter->crossing.window = GDK_WINDOW (g_object_ref (box->list ().get_window ()->gobj ()));
+	enter->crossing.detail = GDK_NOTIFY_ANCESTOR;
+	gtk_widget_event (GTK_WIDGET (box->list ().gobj ()), enter);
+	gdk_event_free (enter);
+	ASSERT_EQ (RegionEditor::RegionFxBox::current_box (), box);
+	box->list ().select_all_rows ();
+	Glib::RefPtr<Gtk::Action> del = ActionManager::get_action ("RegionFxMenu", "rfx-delete");
+	ASSERT_TRUE (del);
+	del->activate ();
+	EXPECT_EQ (effect_names (r).size (), 1u) << "removed inside the key's handler";
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return effect_names (r).empty (); }, 3000));
+	EXPECT_TRUE (program_fixture::wait_for ([box] { return box->entries ().empty (); }, 3000));
+	/* a box that goes is no longer the one the keys reach */
+	win.reset ();
+	EXPECT_FALSE (RegionEditor::RegionFxBox::current_box ());
+}
+
+TEST_F (RegionEditorTest, EffectsBoxTakesDropsAndReorders)
+{
+	typedef std::vector<std::string> Names;
+	for (char const* n : { "a", "b" }) {
+		std::shared_ptr<VELMOR::RegionFxPlugin> fx = effect (n);
+		ASSERT_TRUE (fx);
+		ASSERT_TRUE (r->add_plugin (fx));
+	}
+	RegionEditor::RegionFxBox* box = pane->fx_box ();
+	ASSERT_TRUE (program_fixture::wait_for ([box] { return box->entries ().size () == 2; }, 3000));
+	VELMOR::PluginInfoPtr info = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LADSPA, "9339");
+	ASSERT_TRUE (info);
+
+	/* plug-ins dropped from a plug-in list onto the second entry go before it */
+	const std::string text = ZELT::string_compose ("%1\n%2\n%1\n%2\n", (int) info->type, info->unique_id);
+	GtkSelectionData blank = {};
+	blank.target = gdk_atom_intern ("x-velmor/plugin.info", FALSE);
+	GtkSelectionData* sd = gtk_selection_data_copy (&blank);
+	gtk_selection_data_set (sd, sd->target, 8, (guchar const*) text.c_str (), (gint) text.size ());
+	Gtk::SelectionData data (sd, true);
+	box->plugin_drop (data, box->entries ().back (), Glib::RefPtr<Gdk::DragContext> ());
+	const std::string n = info->name;
+	EXPECT_EQ (effect_names (r), (Names { "a", n, n, "b" }));
+	/* below the last entry: at the end */
+	box->plugin_drop (data, nullptr, Glib::RefPtr<Gdk::DragContext> ());
+	EXPECT_EQ (effect_names (r), (Names { "a", n, n, "b", n, n }));
+	gtk_selection_data_free (sd);
+
+	/* dragged within the list: the region runs them in the new order, each
+	 * with its own settings */
+	ASSERT_TRUE (program_fixture::wait_for ([box] { return box->entries ().size () == 6; }, 3000));
+	RegionEditor::RegionFxEntry* b = nullptr;
+	for (RegionEditor::RegionFxEntry* e : box->entries ()) {
+		if (e->name () == "b") {
+			b = e;
+		}
+	}
+	ASSERT_TRUE (b);
+	std::shared_ptr<VELMOR::AutomationControl> c = b->region_fx_plugin ()->plugin_control (0);
+	box->list ().rows_box ().reorder_child (b->widget (), 0);
+	box->reordered ();
+	EXPECT_EQ (effect_names (r), (Names { "b", "a", n, n, n, n }));
+	EXPECT_EQ (box->entries ().front ()->name (), "b");
+
+	/* another region's box takes copies; the same region's is refused */
+	std::shared_ptr<VELMOR::Region> other = VELMOR::RegionFactory::create (r, ZELT::PropertyList (), true);
+	while (other->has_region_fx ()) {
+		std::shared_ptr<VELMOR::RegionFxPlugin> first;
+		other->foreach_plugin ([&first] (std::weak_ptr<VELMOR::RegionFxPlugin> w) { if (!first) first = w.lock (); });
+		other->remove_plugin (first);
+	}
+	pl->add_region (other, timepos_t (5 * sr));
+	RegionEditor other_pane (session, other);
+	RegionEditor::RegionFxBox* obox = other_pane.fx_box ();
+	ASSERT_TRUE (obox);
+	RegionEditor same_pane (session, r);
+	EXPECT_TRUE (same_pane.fx_box ()->drag_refuse (&box->list (), nullptr));
+	EXPECT_FALSE (obox->drag_refuse (&box->list (), nullptr));
+	box->list ().deselect_all ();
+	box->list ().select_all_rows ();
+	obox->object_drop (&box->list (), nullptr, Glib::RefPtr<Gdk::DragContext> ());
+	EXPECT_EQ (effect_names (other), effect_names (r)) << "copied in order";
+	EXPECT_EQ (effect_names (r).size (), 6u) << "a copy leaves the first region as it was";
+	std::set<std::string> ids;
+	r->foreach_plugin ([&ids] (std::weak_ptr<VELMOR::RegionFxPlugin> w) { ids.insert (w.lock ()->id ().to_s ()); });
+	other->foreach_plugin ([&ids] (std::weak_ptr<VELMOR::RegionFxPlugin> w) { ids.insert (w.lock ()->id ().to_s ()); });
+	EXPECT_EQ (ids.size (), 12u) << "copies under ids of their own";
+	pl->remove_region (other);
+}
+
+/* What a region with an effect gives to whoever reads it (playback, an
+ * export, a bounce) is its audio run through that effect alone, the
+ * effect's automation counted from the region's start wherever the region
+ * lies. */
+TEST_F (RegionEditorTest, RegionReadsItsAudioThroughItsEffectAutomatedFromItsStart)
+{
+	std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (r);
+	ASSERT_TRUE (ar);
+	ASSERT_EQ (ar->n_channels (), 2u);
+	VELMOR::PluginInfoPtr info = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LADSPA, "9396");
+	ASSERT_TRUE (info) << "no panner plug-in";
+	std::shared_ptr<VELMOR::RegionFxPlugin> fx (new VELMOR::RegionFxPlugin (*session, Temporal::AudioTime, info->load (*session)));
+	ASSERT_TRUE (r->add_plugin (fx));
+	/* its gain from 0 to 12 between a quarter and three quarters of the region */
+	std::shared_ptr<VELMOR::AutomationControl> gain = fx->plugin_control (1);
+	ASSERT_TRUE (gain && gain->alist ());
+	gain->alist ()->editor_add (timepos_t (sr / 4), 0.0, false);
+	gain->alist ()->editor_add (timepos_t (3 * sr / 4), 12.0, false);
+	gain->set_automation_state (VELMOR::Play);
+
+	const samplecnt_t len = r->length_samples ();
+	/* the reference: the same effect, fresh, over the region's material */
+	std::shared_ptr<VELMOR::RegionFxPlugin> ref = fx->copy ();
+	ASSERT_TRUE (ref && ref->configure (2));
+	std::vector<std::vector<float>> want (2, std::vector<float> (len));
+	for (uint32_t c = 0; c < 2; ++c) {
+		ASSERT_EQ (ar->audio_source (c)->read (want[c].data (), r->start_sample (), len), len);
+	}
+	const samplecnt_t block = 1024;
+	for (samplecnt_t o = 0; o < len; o += block) {
+		const samplecnt_t n = std::min (block, len - o);
+		float* bufs[2] = { want[0].data () + o, want[1].data () + o };
+		ref->run (bufs, 2, o, (VELMOR::pframes_t) n);
+	}
+
+	auto read_region = [&] (samplepos_t at) {
+		std::vector<std::vector<float>> got (2, std::vector<float> (len, 0.f));
+		std::vector<float> mix (block), g (block);
+		for (samplecnt_t o = 0; o < len; o += block) {
+			const samplecnt_t n = std::min (block, len - o);
+			float* bufs[2] = { got[0].data () + o, got[1].data () + o };
+			ar->read_channels_at (bufs, 0, 2, mix.data (), g.data (), at + o, n);
+		}
+		return got;
+	};
+	for (samplepos_t at : { sr, 3 * sr }) {
+		r->set_position (timepos_t (at));
+		/* a fresh effect for each reading: an effect goes on from where its
+		 * last reading left it */
+		if (at != sr) {
+			std::shared_ptr<VELMOR::RegionFxPlugin> again = fx->copy ();
+			ASSERT_TRUE (again);
+			ASSERT_TRUE (r->remove_plugin (fx));
+			ASSERT_TRUE (r->add_plugin (again));
+			fx = again;
+		}
+		const std::vector<std::vector<float>> got = read_region (at);
+		double worst = 0, effect = 0;
+		samplecnt_t worst_at = -1;
+		std::vector<float> raw (len);
+		ar->audio_source (0)->read (raw.data (), r->start_sample (), len);
+		/* away from the fades at the ends */
+		for (samplecnt_t i = 1000; i + 1000 < len; ++i) {
+			for (uint32_t c = 0; c < 2; ++c) {
+				if (std::fabs (got[c][i] - want[c][i]) > worst) {
+					worst = std::fabs (got[c][i] - want[c][i]);
+					worst_at = i;
+				}
+			}
+			effect = std::max (effect, (double) std::fabs (got[0][i] - raw[i]));
+		}
+		EXPECT_LT (worst, 1e-6) << "region at " << at << ", worst at " << worst_at << ": " << got[0][worst_at] << " " << want[0][worst_at] << " / " << got[1][worst_at] << " " << want[1][worst_at];
+		EXPECT_GT (effect, 0.1) << "the effect changed nothing; region at " << at;
+	}
 }

@@ -1218,10 +1218,10 @@ TEST_F (EditorTest, AudioRegionEditorMeasuresThePeakInItsOwnThread)
 	}
 	EXPECT_EQ (gain, (float) arv->audio_region ()->scale_amplitude ());
 
-	/* the region's own window holds the audio pane, titled after the region */
+	/* the region's own window holds the audio pane */
 	arv->show_region_editor ();
 	ASSERT_TRUE (arv->region_editor_window ());
-	EXPECT_EQ ("Region '" + arv->region ()->name () + "'", std::string (arv->region_editor_window ()->get_title ()));
+	EXPECT_EQ ("Region Properties", std::string (arv->region_editor_window ()->get_title ()));
 	EXPECT_TRUE (dynamic_cast<AudioRegionEditor*> (&arv->region_editor_window ()->region_editor ()));
 	arv->region_editor_window ()->hide ();
 }

@@ -316,7 +316,8 @@ TEST_F (MidiTrackRowTest, MidiBusRowMenusActWithoutATrack)
 	/* every entry, and every entry of its submenus */
 	std::function<void (Gtk::Menu&)> activate_all = [&activate_all] (Gtk::Menu& m) {
 		for (Gtk::MenuItem& i : m.items ()) {
-			if (i.get_label () == "Hide" || i.get_label () == "Active") {
+			/* "Scale..." runs the modal scale editor (its tests answer it) */
+			if (i.get_label () == "Hide" || i.get_label () == "Active" || i.get_label () == "Scale...") {
 				continue;
 			}
 			if (Gtk::Menu* sub = i.get_submenu ()) {
