@@ -18,18 +18,28 @@
 #include <gtkmm/label.h>
 #include <gtkmm/spinbutton.h>
 #include <gtkmm/table.h>
+#include <gtkmm/textview.h>
 
 #include "velmor/process/chan_count.h"
 #include "velmor/util/types.h"
 
 #include "config/velmor_dialog.h"
+#include "plugins/selector/instrument_selector.h"
 #include "scripting/lua_scripting.h"
+
+namespace VELMOR {
+class RouteGroup;
+}
+
+class RouteGroupDialog;
 
 class AddRouteDialog : public VelmorDialog
 {
 public:
 	enum TypeWanted { AudioTrack = 0, MidiTrack = 1, AudioBus = 2, MidiBus = 3, VCAMaster = 4, FoldbackBus = 5 };
 	enum InsertAt { First = 0, BeforeSelection = 1, AfterSelection = 2, Last = 3 };
+	/* the dialog's own answers */
+	enum ResponseId { Add = 0, AddAndClose = 1 };
 
 	AddRouteDialog ();
 	~AddRouteDialog () override;
@@ -51,6 +61,14 @@ public:
 	VELMOR::ChanCount channels () const;
 	bool use_strict_io () const { return _strict_io.get_active (); }
 	bool show_on_cue_page () const { return _show_on_cue_page.get_active (); }
+	/* the instrument chosen for MIDI tracks and busses (none: "-none-") */
+	VELMOR::PluginInfoPtr requested_instrument ();
+	/* the group the new routes join: none for "No Group" (or without a session) */
+	VELMOR::RouteGroup* route_group () const;
+
+	static std::string type_wanted_to_localized_string (TypeWanted);
+	/* what a kind makes and what may be chosen for it */
+	static std::string description (TypeWanted);
 
 	/* Set when the user typed a name; while clear, choosing another kind puts
 	 * that kind's default name in. */
@@ -78,10 +96,18 @@ public:
 	Gtk::ComboBoxText& insert_chooser () { return _insert_at; }
 	Gtk::SpinButton& count_entry () { return _count; }
 	Gtk::Entry& name_entry () { return _name; }
+	InstrumentSelector& instrument_chooser () { return _instrument; }
+	Gtk::ComboBoxText& group_chooser () { return _route_group; }
+	Gtk::TextView& description_view () { return _description; }
+	Gtk::CheckButton& show_on_cue_page_button () { return _show_on_cue_page; }
+	RouteGroupDialog* new_group_dialog () const { return _group_dialog; }
+	void new_group_dialog_finished (int response, RouteGroupDialog*);
 
 protected:
-	/* answers go to whoever listens to the response signal */
-	void on_response (int) override {}
+	void on_show () override;
+	/* remembers the choices (the options and the session's last kind); the
+	 * answer itself goes to whoever listens to the response signal */
+	void on_response (int) override;
 
 private:
 	Gtk::Table _table;
@@ -98,6 +124,13 @@ private:
 	Gtk::ComboBoxText _insert_at;
 	Gtk::CheckButton _strict_io;
 	Gtk::CheckButton _show_on_cue_page;
+	Gtk::Label _instrument_label;
+	InstrumentSelector _instrument;
+	Gtk::Label _group_label;
+	Gtk::ComboBoxText _route_group;
+	Gtk::TextView _description;
+	RouteGroupDialog* _group_dialog;
+	bool _refilling_groups;
 
 	bool _name_edited_by_user;
 	bool _setting_name;
@@ -115,4 +148,9 @@ private:
 
 	void type_changed ();
 	void name_changed ();
+	void instrument_changed ();
+	void set_default_name (std::string const&);
+	void refill_route_groups ();
+	void group_changed ();
+	void restore_last_kind ();
 };
