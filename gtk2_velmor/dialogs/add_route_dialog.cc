@@ -189,9 +189,15 @@ AddRouteDialog::set_route_setup_scripts (std::vector<LuaScriptInfo> const& scrip
 	}
 	_setup_info = info;
 
-	/* drop the old script rows, keep the built-in kinds (an interactive
-	 * first row is one of the scripts) */
-	const int rows = n_builtin_kinds + (int) _scripts.size ();
+	std::string active_template;
+	if (VELMOR::TemplateInfo const* t = selected_template ()) {
+		active_template = t->path;
+	}
+
+	/* drop the old script and template rows, keep the built-in kinds (an
+	 * interactive first row is one of the scripts) */
+	const int rows = n_builtin_kinds + (int) _scripts.size () + (int) _templates.size ();
+	_templates.clear ();
 	for (int row = rows - 1; row >= row_offset () + n_builtin_kinds; --row) {
 		gtk_combo_box_remove_text (GTK_COMBO_BOX (_type.gobj ()), row);
 	}
@@ -221,6 +227,14 @@ AddRouteDialog::set_route_setup_scripts (std::vector<LuaScriptInfo> const& scrip
 			keep = n_builtin_kinds + (int) _scripts.size () - 1;
 		}
 	}
+	/* then the user's route templates */
+	VELMOR::find_route_templates (_templates);
+	for (size_t i = 0; i < _templates.size (); ++i) {
+		_type.append_text (_templates[i].name);
+		if (!active_template.empty () && _templates[i].path == active_template) {
+			keep = n_builtin_kinds + (int) _scripts.size () + (int) i;
+		}
+	}
 	if (_interactive_first) {
 		keep = 0;
 	}
@@ -243,9 +257,21 @@ AddRouteDialog::selected_script () const
 	return (r >= row_offset () + n_builtin_kinds && i < (int) _scripts.size ()) ? &_scripts[i] : nullptr;
 }
 
+VELMOR::TemplateInfo const*
+AddRouteDialog::selected_template () const
+{
+	/* rows: [the interactive set-up], the built-in kinds, the other scripts, the templates */
+	const int r = const_cast<Gtk::ComboBoxText&> (_type).get_active_row_number ();
+	const int i = r - n_builtin_kinds - (int) _scripts.size ();
+	return (i >= 0 && i < (int) _templates.size ()) ? &_templates[i] : nullptr;
+}
+
 std::string
 AddRouteDialog::get_template_path () const
 {
+	if (VELMOR::TemplateInfo const* t = selected_template ()) {
+		return t->name == _("Manual Configuration") ? std::string () : t->path;
+	}
 	LuaScriptInfo const* s = selected_script ();
 	return s ? "urn:velmor:" + s->path : std::string ();
 }
@@ -267,6 +293,8 @@ AddRouteDialog::script_selected (LuaScriptInfo const& script)
 	enable_if_asked ("channels", { &_channel_setup, &_channel_label });
 	enable_if_asked ("strict_io", { &_strict_io });
 	_type.set_tooltip_text (script.description);
+	_description.get_buffer ()->set_text (script.description);
+	_description.set_sensitive (true);
 
 	/* the script's name, or none: either way the user's own name is gone */
 	_name.set_text (has ("name") ? settings.at ("name") : std::string ());
@@ -376,6 +404,10 @@ AddRouteDialog::type_changed ()
 		script_selected (*script);
 		return;
 	}
+	if (VELMOR::TemplateInfo const* tmpl = selected_template ()) {
+		template_selected (*tmpl);
+		return;
+	}
 	if (_count_from_template) {
 		/* the user's count comes back */
 		_count.set_value (_saved_count);
@@ -410,6 +442,26 @@ AddRouteDialog::type_changed ()
 			set_default_name (default_name (t));
 		}
 	}
+}
+
+void
+AddRouteDialog::template_selected (VELMOR::TemplateInfo const& t)
+{
+	if (_count_from_template) {
+		_count.set_value (_saved_count);
+		_count_from_template = false;
+	}
+	/* the template says how its routes are made: only how many, their name
+	 * and where they go are asked */
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &_count, &_count_label, &_name, &_name_label, &_channel_label }) {
+		w->set_sensitive (true);
+	}
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &_route_group, &_group_label, &_channel_setup, &_instrument, &_instrument_label, &_strict_io, &_show_on_cue_page }) {
+		w->set_sensitive (false);
+	}
+	_description.get_buffer ()->set_text (t.description);
+	_description.set_sensitive (true);
+	_type.set_tooltip_text (t.description);
 }
 
 void

@@ -21,6 +21,7 @@
 #include <gtkmm/textview.h>
 
 #include "velmor/process/chan_count.h"
+#include "velmor/session/template_utils.h"
 #include "velmor/util/types.h"
 
 #include "config/velmor_dialog.h"
@@ -89,6 +90,9 @@ public:
 	void set_route_setup_scripts (std::vector<LuaScriptInfo> const&, SetupInfo info);
 	/* the script of the chosen row, or null for a built-in kind */
 	LuaScriptInfo const* selected_script () const;
+	/* the route template of the chosen row, or null; the user's route
+	 * templates are offered after the scripts, read anew with the scripts */
+	VELMOR::TemplateInfo const* selected_template () const;
 
 	/* for tests */
 	Gtk::ComboBoxText& type_chooser () { return _type; }
@@ -136,6 +140,7 @@ private:
 	bool _setting_name;
 
 	std::vector<LuaScriptInfo> _scripts;
+	std::vector<VELMOR::TemplateInfo> _templates;
 	SetupInfo _setup_info;
 	/* the user's count while a script's "how_many" replaces it */
 	int _saved_count;
@@ -145,6 +150,7 @@ private:
 	int row_offset () const { return _interactive_first ? 1 : 0; }
 
 	void script_selected (LuaScriptInfo const&);
+	void template_selected (VELMOR::TemplateInfo const&);
 
 	void type_changed ();
 	void name_changed ();

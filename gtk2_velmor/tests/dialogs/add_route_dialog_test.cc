@@ -7,9 +7,14 @@
 
 #include "zelt/xml.h"
 
+#include "velmor/mixer/route.h"
 #include "velmor/mixer/route_group.h"
 #include "velmor/mixer/vca.h"
 #include "velmor/session/session.h"
+#include "velmor/util/filesystem_paths.h"
+
+#include <glib/gstdio.h>
+#include <glibmm/miscutils.h>
 
 #include "../common/program_fixture.h"
 #include "app/ui/velmor_ui.h"
@@ -185,4 +190,49 @@ TEST_F (AddTracks, TheLastKindAndThePositionAreKept)
 	UIConfiguration::instance ().set_show_on_cue_page (true);
 	UIConfiguration::instance ().set_insert_at_position (AddRouteDialog::Last);
 	node->remove_property ("LastRouteType");
+}
+
+TEST_F (AddTracks, RouteTemplatesFollowTheScriptsAndAskOnlyCountNameAndPlace)
+{
+	/* a route template saved by the user */
+	VELMOR_UI::AddRouteRequest r;
+	r.name_template = "Model";
+	r.name_template_is_default = false;
+	ASSERT_TRUE (dialogs_test::program ().app->add_routes (r));
+	std::shared_ptr<VELMOR::Route> model = session->route_by_name ("Model");
+	ASSERT_TRUE (model);
+	g_mkdir_with_parents (VELMOR::user_route_template_directory ().c_str (), 0755);
+	std::string const path = Glib::build_filename (VELMOR::user_route_template_directory (), "Vocal Chain.template");
+	ASSERT_EQ (model->save_as_template (path, "Vocal Chain", "a voice with its plug-ins"), 0);
+
+	AddRouteDialog d;
+	d.set_session (session);
+	d.set_route_setup_scripts ({}, nullptr);
+	std::vector<std::string> const kinds = texts (d.type_chooser ());
+	ASSERT_EQ (kinds.size (), 7u) << "six kinds, then the template";
+	EXPECT_EQ (kinds.back (), "Vocal Chain");
+	EXPECT_EQ (d.get_template_path (), "") << "a built-in kind has none";
+
+	d.type_chooser ().set_active (6);
+	ASSERT_NE (d.selected_template (), nullptr);
+	EXPECT_EQ (d.get_template_path (), d.selected_template ()->path);
+	EXPECT_EQ (d.description_view ().get_buffer ()->get_text (), "a voice with its plug-ins");
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &d.count_entry (), &d.name_entry (), &d.insert_chooser () }) {
+		EXPECT_TRUE (w->is_sensitive ());
+	}
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &d.group_chooser (), &d.channel_chooser (), &d.instrument_chooser (), &d.show_on_cue_page_button () }) {
+		EXPECT_FALSE (w->is_sensitive ());
+	}
+
+	/* the owner makes the routes from it */
+	size_t const before = session->get_routes ()->size ();
+	r = VELMOR_UI::AddRouteRequest ();
+	r.count = 2;
+	r.template_path = d.get_template_path ();
+	r.name_template = "Voice";
+	r.name_template_is_default = false;
+	ASSERT_TRUE (dialogs_test::program ().app->add_routes (r));
+	EXPECT_EQ (session->get_routes ()->size (), before + 2);
+	g_unlink (path.c_str ());
+	session->set_clean ();
 }
