@@ -3,6 +3,7 @@
 
 #include <gtk/gtk.h>
 #include <gtkmm/frame.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stock.h>
 
 #include "zelt/enumwriter.h"
@@ -90,7 +91,7 @@ AddRouteDialog::AddRouteDialog ()
 	_description.set_editable (false);
 	_description.set_can_focus (false);
 	_description.set_wrap_mode (Gtk::WRAP_WORD);
-	_description.set_size_request (400, 120);
+	_description.set_size_request (400, 200);
 	_description.set_border_width (6);
 	_description.set_name (X_("TextOnBackground"));
 	_name.set_name (X_("AddRouteDialogNameTemplateEntry"));
@@ -122,7 +123,10 @@ AddRouteDialog::AddRouteDialog ()
 	_table.attach (_route_group, 1, 2, 7, 8, grow, fill);
 	Gtk::Frame* about = Gtk::manage (new Gtk::Frame);
 	about->set_name (X_("TextHighlightFrame"));
-	about->add (_description);
+	Gtk::ScrolledWindow* about_scroller = Gtk::manage (new Gtk::ScrolledWindow);
+	about_scroller->set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+	about_scroller->add (_description);
+	about->add (*about_scroller);
 	_table.attach (*about, 0, 2, 8, 9, grow, fill);
 	get_vbox ()->pack_start (_table, true, true);
 
