@@ -2,11 +2,23 @@
 #include <initializer_list>
 
 #include <gtk/gtk.h>
+#include <gtkmm/frame.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stock.h>
 
+#include "zelt/enumwriter.h"
+#include "zelt/xml.h"
+
+#include "velmor/mixer/route_group.h"
+#include "velmor/mixer/vca.h"
+#include "velmor/session/session.h"
+
 #include "config/i18n.h"
+#include "config/ui_config.h"
+#include "config/utils.h"
 
 #include "dialogs/add_route_dialog.h"
+#include "strips/route/route_group_dialog.h"
 
 namespace {
 
@@ -29,13 +41,18 @@ AddRouteDialog::AddRouteDialog ()
 	, _table (6, 2)
 	, _type_label (_("Add:"), Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER)
 	, _count_label (_("Count:"), Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER)
-	, _count_adj (1.0, 1.0, 1024.0, 1.0, 10.0, 0.0)
+	, _count_adj (1.0, 1.0, 128.0, 1.0, 4.0, 0.0)
 	, _count (_count_adj, 1, 0)
 	, _name_label (_("Name:"), Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER)
 	, _channel_label (_("Configuration:"), Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER)
 	, _insert_label (_("Position:"), Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER)
 	, _strict_io (_("Strict I/O"))
 	, _show_on_cue_page (_("Show on Cue Page"))
+	, _instrument_label (_("Instrument:"), Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER)
+	, _instrument (InstrumentSelector::ListWithNone)
+	, _group_label (_("Group:"), Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER)
+	, _group_dialog (nullptr)
+	, _refilling_groups (false)
 	, _name_edited_by_user (false)
 	, _setting_name (false)
 	, _saved_count (1)
@@ -57,8 +74,28 @@ AddRouteDialog::AddRouteDialog ()
 	}
 	_type.set_active (AudioTrack);
 	_channel_setup.set_active (1);
-	_insert_at.set_active (Last);
-	_show_on_cue_page.set_active (true);
+	{
+		const uint32_t where = UIConfiguration::instance ().get_insert_at_position ();
+		_insert_at.set_active (where < (uint32_t) Last ? (int) where : (int) Last);
+	}
+	_show_on_cue_page.set_active (UIConfiguration::instance ().get_show_on_cue_page ());
+	set_position (UIConfiguration::instance ().get_default_window_position ());
+
+	/* a row "separator" is drawn as a line and cannot be chosen */
+	_route_group.set_row_separator_func ([] (Glib::RefPtr<Gtk::TreeModel> const& m, Gtk::TreeModel::iterator const& i) {
+		Glib::ustring t;
+		i->get_value (0, t);
+		return t == "separator";
+	});
+
+	_description.set_editable (false);
+	_description.set_can_focus (false);
+	_description.set_wrap_mode (Gtk::WRAP_WORD);
+	_description.set_size_request (400, 200);
+	_description.set_border_width (6);
+	_description.set_name (X_("TextOnBackground"));
+	_name.set_name (X_("AddRouteDialogNameTemplateEntry"));
+	_channel_setup.set_name (X_("ChannelCountSelector"));
 
 	const Gtk::AttachOptions fill = Gtk::FILL;
 	const Gtk::AttachOptions grow = Gtk::FILL | Gtk::EXPAND;
@@ -79,15 +116,33 @@ AddRouteDialog::AddRouteDialog ()
 	checks->pack_start (_strict_io, false, false);
 	checks->pack_start (_show_on_cue_page, false, false);
 	_table.attach (*checks, 1, 2, 5, 6, grow, fill);
+	_table.resize (9, 2);
+	_table.attach (_instrument_label, 0, 1, 6, 7, fill, fill);
+	_table.attach (_instrument, 1, 2, 6, 7, grow, fill);
+	_table.attach (_group_label, 0, 1, 7, 8, fill, fill);
+	_table.attach (_route_group, 1, 2, 7, 8, grow, fill);
+	Gtk::Frame* about = Gtk::manage (new Gtk::Frame);
+	about->set_name (X_("TextHighlightFrame"));
+	Gtk::ScrolledWindow* about_scroller = Gtk::manage (new Gtk::ScrolledWindow);
+	about_scroller->set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+	about_scroller->add (_description);
+	about->add (*about_scroller);
+	_table.attach (*about, 0, 2, 8, 9, grow, fill);
 	get_vbox ()->pack_start (_table, true, true);
 
-	add_button (_("Add selected items (and leave dialog open)"), 0);
-	add_button (_("Add and Close"), 1);
+	add_button (_("Add selected items (and leave dialog open)"), Add);
+	add_button (_("Add and Close"), AddAndClose);
 	add_button (Gtk::Stock::CLOSE, Gtk::RESPONSE_CLOSE);
-	set_default_response (1);
+	set_default_response (AddAndClose);
+	set_response_sensitive (AddAndClose, true);
 
 	_type.signal_changed ().connect (sigc::mem_fun (*this, &AddRouteDialog::type_changed));
 	_name.signal_changed ().connect (sigc::mem_fun (*this, &AddRouteDialog::name_changed));
+	_name.signal_activate ().connect ([this] () { response (AddAndClose); });
+	_count.signal_activate ().connect ([this] () { response (AddAndClose); });
+	_instrument.signal_changed ().connect (sigc::mem_fun (*this, &AddRouteDialog::instrument_changed));
+	_route_group.signal_changed ().connect (sigc::mem_fun (*this, &AddRouteDialog::group_changed));
+	refill_route_groups ();
 	type_changed ();
 
 	show_all_children ();
@@ -95,6 +150,7 @@ AddRouteDialog::AddRouteDialog ()
 
 AddRouteDialog::~AddRouteDialog ()
 {
+	delete _group_dialog;
 }
 
 std::string
@@ -104,8 +160,8 @@ AddRouteDialog::default_name (TypeWanted t)
 		case AudioTrack: return _("Audio");
 		case MidiTrack: return _("MIDI");
 		case AudioBus: return _("Bus");
-		case MidiBus: return _("MIDI Bus");
-		case VCAMaster: return _("VCA");
+		case MidiBus: return _("Bus");
+		case VCAMaster: return VELMOR::VCA::default_name_template ();
 		case FoldbackBus: return _("Foldback");
 	}
 	return _("Audio");
@@ -137,9 +193,15 @@ AddRouteDialog::set_route_setup_scripts (std::vector<LuaScriptInfo> const& scrip
 	}
 	_setup_info = info;
 
-	/* drop the old script rows, keep the built-in kinds (an interactive
-	 * first row is one of the scripts) */
-	const int rows = n_builtin_kinds + (int) _scripts.size ();
+	std::string active_template;
+	if (VELMOR::TemplateInfo const* t = selected_template ()) {
+		active_template = t->path;
+	}
+
+	/* drop the old script and template rows, keep the built-in kinds (an
+	 * interactive first row is one of the scripts) */
+	const int rows = n_builtin_kinds + (int) _scripts.size () + (int) _templates.size ();
+	_templates.clear ();
 	for (int row = rows - 1; row >= row_offset () + n_builtin_kinds; --row) {
 		gtk_combo_box_remove_text (GTK_COMBO_BOX (_type.gobj ()), row);
 	}
@@ -169,6 +231,14 @@ AddRouteDialog::set_route_setup_scripts (std::vector<LuaScriptInfo> const& scrip
 			keep = n_builtin_kinds + (int) _scripts.size () - 1;
 		}
 	}
+	/* then the user's route templates */
+	VELMOR::find_route_templates (_templates);
+	for (size_t i = 0; i < _templates.size (); ++i) {
+		_type.append_text (_templates[i].name);
+		if (!active_template.empty () && _templates[i].path == active_template) {
+			keep = n_builtin_kinds + (int) _scripts.size () + (int) i;
+		}
+	}
 	if (_interactive_first) {
 		keep = 0;
 	}
@@ -191,9 +261,21 @@ AddRouteDialog::selected_script () const
 	return (r >= row_offset () + n_builtin_kinds && i < (int) _scripts.size ()) ? &_scripts[i] : nullptr;
 }
 
+VELMOR::TemplateInfo const*
+AddRouteDialog::selected_template () const
+{
+	/* rows: [the interactive set-up], the built-in kinds, the other scripts, the templates */
+	const int r = const_cast<Gtk::ComboBoxText&> (_type).get_active_row_number ();
+	const int i = r - n_builtin_kinds - (int) _scripts.size ();
+	return (i >= 0 && i < (int) _templates.size ()) ? &_templates[i] : nullptr;
+}
+
 std::string
 AddRouteDialog::get_template_path () const
 {
+	if (VELMOR::TemplateInfo const* t = selected_template ()) {
+		return t->name == _("Manual Configuration") ? std::string () : t->path;
+	}
 	LuaScriptInfo const* s = selected_script ();
 	return s ? "urn:velmor:" + s->path : std::string ();
 }
@@ -215,6 +297,8 @@ AddRouteDialog::script_selected (LuaScriptInfo const& script)
 	enable_if_asked ("channels", { &_channel_setup, &_channel_label });
 	enable_if_asked ("strict_io", { &_strict_io });
 	_type.set_tooltip_text (script.description);
+	_description.get_buffer ()->set_text (script.description);
+	_description.set_sensitive (true);
 
 	/* the script's name, or none: either way the user's own name is gone */
 	_name.set_text (has ("name") ? settings.at ("name") : std::string ());
@@ -275,7 +359,9 @@ AddRouteDialog::name_template () const
 bool
 AddRouteDialog::name_template_is_default () const
 {
-	return _name.get_text () == default_name (type_wanted ());
+	/* any kind's default; an instrument's name is not one */
+	std::string const n = _name.get_text ();
+	return n == _("Audio") || n == _("MIDI") || n == _("Bus") || n == _("Foldback") || n == VELMOR::VCA::default_name_template ();
 }
 
 AddRouteDialog::InsertAt
@@ -322,6 +408,10 @@ AddRouteDialog::type_changed ()
 		script_selected (*script);
 		return;
 	}
+	if (VELMOR::TemplateInfo const* tmpl = selected_template ()) {
+		template_selected (*tmpl);
+		return;
+	}
 	if (_count_from_template) {
 		/* the user's count comes back */
 		_count.set_value (_saved_count);
@@ -338,13 +428,251 @@ AddRouteDialog::type_changed ()
 	_channel_setup.set_sensitive (audio);
 	_strict_io.set_sensitive (t != VCAMaster && t != FoldbackBus);
 	_show_on_cue_page.set_sensitive (t == AudioTrack || t == MidiTrack);
-	_insert_at.set_sensitive (t != FoldbackBus);
+	_insert_at.set_sensitive (t != FoldbackBus && t != VCAMaster);
+	_insert_label.set_sensitive (t != FoldbackBus && t != VCAMaster);
+	const bool midi = (t == MidiTrack || t == MidiBus);
+	_instrument.set_sensitive (midi);
+	_instrument_label.set_sensitive (midi);
+	const bool grouped = (t != VCAMaster && t != FoldbackBus);
+	_route_group.set_sensitive (grouped);
+	_group_label.set_sensitive (grouped);
+	_description.get_buffer ()->set_text (description (t));
+	_description.set_sensitive (false);
 	if (!_name_edited_by_user || _name.get_text ().empty ()) {
 		_name_edited_by_user = false;
-		_setting_name = true;
-		_name.set_text (default_name (t));
-		_setting_name = false;
+		if (t == MidiTrack) {
+			instrument_changed ();
+		} else {
+			set_default_name (default_name (t));
+		}
 	}
+}
+
+void
+AddRouteDialog::template_selected (VELMOR::TemplateInfo const& t)
+{
+	if (_count_from_template) {
+		_count.set_value (_saved_count);
+		_count_from_template = false;
+	}
+	/* the template says how its routes are made: only how many, their name
+	 * and where they go are asked */
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &_count, &_count_label, &_name, &_name_label, &_channel_label }) {
+		w->set_sensitive (true);
+	}
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &_route_group, &_group_label, &_channel_setup, &_instrument, &_instrument_label, &_strict_io, &_show_on_cue_page }) {
+		w->set_sensitive (false);
+	}
+	_description.get_buffer ()->set_text (t.description);
+	_description.set_sensitive (true);
+	_type.set_tooltip_text (t.description);
+}
+
+void
+AddRouteDialog::set_default_name (std::string const& n)
+{
+	_setting_name = true;
+	_name.set_text (n);
+	_setting_name = false;
+	_name_edited_by_user = false;
+}
+
+void
+AddRouteDialog::instrument_changed ()
+{
+	if (_name_edited_by_user && !_name.get_text ().empty ()) {
+		return;
+	}
+	if (selected_script ()) {
+		return; /* a script's row names its routes itself */
+	}
+	std::string const n = _instrument.selected_instrument_name ();
+	set_default_name (n.empty () ? _("MIDI") : n);
+}
+
+VELMOR::PluginInfoPtr
+AddRouteDialog::requested_instrument ()
+{
+	return _instrument.selected_instrument ();
+}
+
+std::string
+AddRouteDialog::type_wanted_to_localized_string (TypeWanted t)
+{
+	switch (t) {
+		case MidiTrack: return _("MIDI Tracks");
+		case AudioBus: return _("Audio Busses");
+		case MidiBus: return _("MIDI Busses");
+		case VCAMaster: return _("VCA Masters");
+		case FoldbackBus: return _("Foldback Busses");
+		default: return _("Audio Tracks");
+	}
+}
+
+std::string
+AddRouteDialog::description (TypeWanted t)
+{
+	auto compose = [] (std::string const& intro, std::string const& extra, std::initializer_list<std::string> items, std::string const& closing) {
+		std::string d = intro + "\n\n";
+		if (!extra.empty ()) {
+			d += extra + "\n\n";
+		}
+		d += _("You may select:");
+		d += "\n";
+		bool first = true;
+		for (auto const& i : items) {
+			d += (first ? "" : "\n") + std::string ("* ") + i;
+			first = false;
+		}
+		if (!closing.empty ()) {
+			d += "\n\n" + closing;
+		}
+		return d;
+	};
+	std::string const tracks_at = _("The track(s) will be added at the location specified by \"Position\"");
+	std::string const busses_at = _("The buss(es) will be added at the location specified by \"Position\"");
+	switch (t) {
+		case MidiTrack:
+			return compose (_("Use these settings to create one or more MIDI tracks."), "",
+			                { _("The number of tracks to add"), _("A name for the track(s)"), _("An instrument plugin (or select \"None\" to drive an external device)"), _("A group which the track(s) will be assigned to") },
+			                tracks_at);
+		case AudioBus:
+			return compose (_("Use these settings to create one or more audio busses."), "",
+			                { _("The number of busses to add"), _("A name for the buss(es)"), _("A group which the buss(es) will be assigned to") }, busses_at);
+		case MidiBus:
+			return compose (_("Use these settings to create one or more MIDI busses."),
+			                _("MIDI busses can combine the output of multiple tracks. They are sometimes used\nto host a single \"heavy\" instrument plugin which is fed from multiple MIDI tracks."),
+			                { _("The number of busses to add"), _("A name for the buss(es)"), _("An instrument plugin (or select \"None\" to drive an external device)"), _("A group which the buss(es) will be assigned to") },
+			                busses_at);
+		case VCAMaster:
+			return compose (_("Use these settings to create one or more VCA masters."), "",
+			                { _("The number of VCAs to add"), _("A name for the VCA(s). \"%n\" will be replaced by an index number for each VCA") }, "");
+		case FoldbackBus:
+			return compose (_("Use these settings to create one or more foldback busses."),
+			                _("Foldback busses are used as master outputs for monitor channels and are fed by\nhidden monitor sends."),
+			                { _("The number of busses to add"), _("A name for the buss(es)") }, "");
+		default:
+			return compose (_("Use these settings to create one or more audio tracks."), "",
+			                { _("The number of tracks to add"), _("A name for the track(s)"), _("Mono or stereo operation for the track(s)"), _("A group which the track(s) will be assigned to") },
+			                tracks_at);
+	}
+}
+
+/* ---- route groups */
+
+void
+AddRouteDialog::refill_route_groups ()
+{
+	_refilling_groups = true;
+	_route_group.clear_items ();
+	_route_group.append_text (_("New Group..."));
+	_route_group.append_text ("separator");
+	_route_group.append_text (_("No Group"));
+	if (_session) {
+		/* each one at index 3: they follow "No Group" last first */
+		for (VELMOR::RouteGroup* g : _session->route_groups ()) {
+			gtk_combo_box_insert_text (GTK_COMBO_BOX (_route_group.gobj ()), 3, g->name ().c_str ());
+		}
+	}
+	_route_group.set_active (2);
+	_refilling_groups = false;
+}
+
+VELMOR::RouteGroup*
+AddRouteDialog::route_group () const
+{
+	Gtk::ComboBoxText& c = const_cast<Gtk::ComboBoxText&> (_route_group);
+	if (!_session || c.get_active_row_number () == 2) {
+		return nullptr;
+	}
+	return _session->route_group_by_name (c.get_active_text ());
+}
+
+void
+AddRouteDialog::group_changed ()
+{
+	if (_refilling_groups || !_session || _route_group.get_active_text () != _("New Group...")) {
+		return;
+	}
+	if (_group_dialog) {
+		_group_dialog->present ();
+		return;
+	}
+	/* not yet the session's: it joins only when the user confirms it */
+	VELMOR::RouteGroup* g = new VELMOR::RouteGroup (*_session, std::string ());
+	_group_dialog = new RouteGroupDialog (g, true);
+	RouteGroupDialog* d = _group_dialog;
+	d->signal_response ().connect ([this, d] (int r) { new_group_dialog_finished (r, d); });
+	d->present ();
+}
+
+void
+AddRouteDialog::new_group_dialog_finished (int r, RouteGroupDialog* d)
+{
+	if (r == Gtk::RESPONSE_OK) {
+		if (!d->name_check ()) {
+			return; /* told the user; the chooser stays on "New Group..." */
+		}
+		if (_session) {
+			_session->add_route_group (d->group ());
+		}
+		_refilling_groups = true;
+		gtk_combo_box_insert_text (GTK_COMBO_BOX (_route_group.gobj ()), 3, d->group ()->name ().c_str ());
+		_route_group.set_active (3);
+		_refilling_groups = false;
+	} else {
+		/* the group was never the session's */
+		delete d->group ();
+		_refilling_groups = true;
+		_route_group.set_active (2);
+		_refilling_groups = false;
+	}
+	if (_group_dialog == d) {
+		_group_dialog = nullptr;
+	}
+	VELMOR_UI_UTILS::delete_when_idle (d);
+}
+
+/* ---- showing and answering */
+
+void
+AddRouteDialog::on_show ()
+{
+	_count.grab_focus ();
+	_name_edited_by_user = false;
+	refill_route_groups ();
+	restore_last_kind ();
+	VelmorDialog::on_show ();
+}
+
+void
+AddRouteDialog::restore_last_kind ()
+{
+	/* the interactive set-up, when there is one, is what opens */
+	if (!_session || _interactive_first) {
+		return;
+	}
+	XMLNode* node = _session->extra_xml (X_("AddRouteDialog"));
+	std::string last;
+	if (!node || !node->get_property (X_("LastRouteType"), last)) {
+		return;
+	}
+	int const t = ZELT::string_2_enum (last, AudioTrack);
+	if (t >= AudioTrack && t <= FoldbackBus) {
+		_type.set_active (t + row_offset ());
+	}
+}
+
+void
+AddRouteDialog::on_response (int r)
+{
+	UIConfiguration::instance ().set_show_on_cue_page (_show_on_cue_page.get_active ());
+	UIConfiguration::instance ().set_insert_at_position ((uint32_t) insert_at ());
+	if (_session) {
+		XMLNode* node = _session->extra_xml (X_("AddRouteDialog"), true);
+		node->set_property (X_("LastRouteType"), ZELT::enum_2_string (type_wanted ()));
+	}
+	_name_edited_by_user = false;
 }
 
 void

@@ -18,18 +18,29 @@
 #include <gtkmm/label.h>
 #include <gtkmm/spinbutton.h>
 #include <gtkmm/table.h>
+#include <gtkmm/textview.h>
 
 #include "velmor/process/chan_count.h"
+#include "velmor/session/template_utils.h"
 #include "velmor/util/types.h"
 
 #include "config/velmor_dialog.h"
+#include "plugins/selector/instrument_selector.h"
 #include "scripting/lua_scripting.h"
+
+namespace VELMOR {
+class RouteGroup;
+}
+
+class RouteGroupDialog;
 
 class AddRouteDialog : public VelmorDialog
 {
 public:
 	enum TypeWanted { AudioTrack = 0, MidiTrack = 1, AudioBus = 2, MidiBus = 3, VCAMaster = 4, FoldbackBus = 5 };
 	enum InsertAt { First = 0, BeforeSelection = 1, AfterSelection = 2, Last = 3 };
+	/* the dialog's own answers */
+	enum ResponseId { Add = 0, AddAndClose = 1 };
 
 	AddRouteDialog ();
 	~AddRouteDialog () override;
@@ -51,6 +62,14 @@ public:
 	VELMOR::ChanCount channels () const;
 	bool use_strict_io () const { return _strict_io.get_active (); }
 	bool show_on_cue_page () const { return _show_on_cue_page.get_active (); }
+	/* the instrument chosen for MIDI tracks and busses (none: "-none-") */
+	VELMOR::PluginInfoPtr requested_instrument ();
+	/* the group the new routes join: none for "No Group" (or without a session) */
+	VELMOR::RouteGroup* route_group () const;
+
+	static std::string type_wanted_to_localized_string (TypeWanted);
+	/* what a kind makes and what may be chosen for it */
+	static std::string description (TypeWanted);
 
 	/* Set when the user typed a name; while clear, choosing another kind puts
 	 * that kind's default name in. */
@@ -71,6 +90,9 @@ public:
 	void set_route_setup_scripts (std::vector<LuaScriptInfo> const&, SetupInfo info);
 	/* the script of the chosen row, or null for a built-in kind */
 	LuaScriptInfo const* selected_script () const;
+	/* the route template of the chosen row, or null; the user's route
+	 * templates are offered after the scripts, read anew with the scripts */
+	VELMOR::TemplateInfo const* selected_template () const;
 
 	/* for tests */
 	Gtk::ComboBoxText& type_chooser () { return _type; }
@@ -78,10 +100,18 @@ public:
 	Gtk::ComboBoxText& insert_chooser () { return _insert_at; }
 	Gtk::SpinButton& count_entry () { return _count; }
 	Gtk::Entry& name_entry () { return _name; }
+	InstrumentSelector& instrument_chooser () { return _instrument; }
+	Gtk::ComboBoxText& group_chooser () { return _route_group; }
+	Gtk::TextView& description_view () { return _description; }
+	Gtk::CheckButton& show_on_cue_page_button () { return _show_on_cue_page; }
+	RouteGroupDialog* new_group_dialog () const { return _group_dialog; }
+	void new_group_dialog_finished (int response, RouteGroupDialog*);
 
 protected:
-	/* answers go to whoever listens to the response signal */
-	void on_response (int) override {}
+	void on_show () override;
+	/* remembers the choices (the options and the session's last kind); the
+	 * answer itself goes to whoever listens to the response signal */
+	void on_response (int) override;
 
 private:
 	Gtk::Table _table;
@@ -98,11 +128,19 @@ private:
 	Gtk::ComboBoxText _insert_at;
 	Gtk::CheckButton _strict_io;
 	Gtk::CheckButton _show_on_cue_page;
+	Gtk::Label _instrument_label;
+	InstrumentSelector _instrument;
+	Gtk::Label _group_label;
+	Gtk::ComboBoxText _route_group;
+	Gtk::TextView _description;
+	RouteGroupDialog* _group_dialog;
+	bool _refilling_groups;
 
 	bool _name_edited_by_user;
 	bool _setting_name;
 
 	std::vector<LuaScriptInfo> _scripts;
+	std::vector<VELMOR::TemplateInfo> _templates;
 	SetupInfo _setup_info;
 	/* the user's count while a script's "how_many" replaces it */
 	int _saved_count;
@@ -112,7 +150,13 @@ private:
 	int row_offset () const { return _interactive_first ? 1 : 0; }
 
 	void script_selected (LuaScriptInfo const&);
+	void template_selected (VELMOR::TemplateInfo const&);
 
 	void type_changed ();
 	void name_changed ();
+	void instrument_changed ();
+	void set_default_name (std::string const&);
+	void refill_route_groups ();
+	void group_changed ();
+	void restore_last_kind ();
 };

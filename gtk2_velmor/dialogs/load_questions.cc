@@ -185,7 +185,9 @@ void
 SaveAsDialog::name_entry_changed ()
 {
 	string const name = new_name_entry.get_text ();
-	if (name.empty ()) {
+	/* one folder's name inside the chosen folder: a name that is a path (or
+	 * ".."), which would write elsewhere, is no answer */
+	if (name.empty () || VELMOR::Session::session_name_is_legal (name)) {
 		ok_button->set_sensitive (false);
 		return;
 	}

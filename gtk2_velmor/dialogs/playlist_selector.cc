@@ -12,10 +12,12 @@
 #include "velmor/media/playlist.h"
 #include "velmor/media/playlist_factory.h"
 #include "velmor/media/session_playlists.h"
+#include "velmor/mixer/route_group.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
 #include "config/i18n.h"
+#include "editing/editor/editor.h"
 #include "strips/route/route_ui.h"
 
 using namespace VELMOR;
@@ -38,6 +40,8 @@ PlaylistSelector::PlaylistSelector ()
 	, _this_group (_("Only this track/group"))
 	, _rec_armed (_("Rec-armed tracks"))
 	, _all (_("ALL tracks"))
+	, _new_button (_("New Playlist(s)"))
+	, _copy_button (_("Copy Playlist(s)"))
 {
 	Gtk::RadioButton::Group g = _this_group.get_group ();
 	_rec_armed.set_group (g);
@@ -54,8 +58,17 @@ PlaylistSelector::PlaylistSelector ()
 	sw->add (_view_list);
 	sw->set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
 	sw->set_size_request (300, 250);
-	get_vbox ()->pack_start (*scope, false, false);
+	/* new (or copied) playlists for the tracks of the scope, named by the editor's prompt */
+	_new_button.set_name (X_("generic button"));
+	_copy_button.set_name (X_("generic button"));
+	_new_button.signal_clicked.connect ([this] () { new_playlists (false); });
+	_copy_button.signal_clicked.connect ([this] () { new_playlists (true); });
+	Gtk::HBox* buttons = Gtk::manage (new Gtk::HBox (false, 6));
+	buttons->pack_start (_new_button, true, true);
+	buttons->pack_start (_copy_button, true, true);
 	get_vbox ()->pack_start (*sw, true, true);
+	get_vbox ()->pack_start (*scope, false, false);
+	get_vbox ()->pack_start (*buttons, false, false);
 	add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
 	add_button (Gtk::Stock::OK, Gtk::RESPONSE_OK);
 	signal_response ().connect ([this] (int r) {
@@ -112,15 +125,18 @@ PlaylistSelector::choose (std::shared_ptr<Playlist> pl)
 	}
 	std::shared_ptr<Track> t = _view->track ();
 	if (_mode == plSelect) {
-		if (_all.get_active () || _rec_armed.get_active ()) {
-			for (RouteUI* v : RouteUI::all_views ()) {
-				std::shared_ptr<Track> vt = v->track ();
-				if (vt && (_all.get_active () || vt->rec_enable_control ()->get_value ())) {
-					v->select_playlist_matching (pl);
-				}
-			}
+		/* each track of the scope switches, and records its own switch (once) */
+		std::weak_ptr<Playlist> wpl (pl);
+		sigc::slot<void, RouteUI&> const sl = [wpl] (RouteUI& v) { v.select_playlist_matching (wpl); };
+		Editor* ed = dynamic_cast<Editor*> (PublicEditor::instance ());
+		if (!ed) {
+			_view->map_over_group ([wpl] (RouteUI& v) { v.select_playlist_matching (wpl); });
+		} else if (_all.get_active ()) {
+			ed->mapover_all_routes (sl);
+		} else if (_rec_armed.get_active ()) {
+			ed->mapover_armed_routes (sl);
 		} else {
-			_view->map_over_group ([pl] (RouteUI& v) { v.select_playlist_matching (pl); });
+			ed->mapover_grouped_routes (sl, _view, VELMOR::Properties::group_select.property_id);
 		}
 		return;
 	}
@@ -143,4 +159,21 @@ PlaylistSelector::choose (std::shared_ptr<Playlist> pl)
 	_session->begin_reversible_command (ZELT::string_compose (_("Switch Playlist for track %1"), t->name ()));
 	_session->add_command (new ZELT::MementoCommand<Track> (*t, before, after));
 	_session->commit_reversible_command ();
+}
+
+void
+PlaylistSelector::new_playlists (bool copy)
+{
+	Editor* ed = dynamic_cast<Editor*> (PublicEditor::instance ());
+	if (_all.get_active () && ed) {
+		ed->new_playlists_for_all_tracks (copy);
+	} else if (_rec_armed.get_active () && ed) {
+		ed->new_playlists_for_armed_tracks (copy);
+	} else if (_view) {
+		_view->new_playlists_for_group (copy);
+	}
+	/* the list shows what was made */
+	if (_view) {
+		prepare (_view, _mode);
+	}
 }

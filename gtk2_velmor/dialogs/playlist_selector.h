@@ -12,6 +12,8 @@
 #include <gtkmm/radiobutton.h>
 #include <gtkmm/treeview.h>
 
+#include "widgets/velmor_button.h"
+
 #include "config/velmor_dialog.h"
 
 namespace VELMOR {
@@ -36,6 +38,10 @@ public:
 	void choose (std::shared_ptr<VELMOR::Playlist>);
 	Gtk::RadioButton& scope_rec_armed () { return _rec_armed; }
 	Gtk::RadioButton& scope_all () { return _all; }
+	VelmorWidgets::VelmorButton& new_playlists_button () { return _new_button; }
+	VelmorWidgets::VelmorButton& copy_playlists_button () { return _copy_button; }
+	/* new (copy: copied) playlists for the tracks of the scope */
+	void new_playlists (bool copy);
 
 	static bool order (std::shared_ptr<VELMOR::Playlist> const&, std::shared_ptr<VELMOR::Playlist> const&);
 
@@ -46,6 +52,8 @@ private:
 	Gtk::RadioButton _this_group;
 	Gtk::RadioButton _rec_armed;
 	Gtk::RadioButton _all;
+	VelmorWidgets::VelmorButton _new_button;
+	VelmorWidgets::VelmorButton _copy_button;
 	struct Columns : public Gtk::TreeModel::ColumnRecord {
 		Columns () { add (name); add (index); }
 		Gtk::TreeModelColumn<std::string> name;

@@ -57,6 +57,7 @@
 
 #include "dialogs/about.h"
 #include "dialogs/add_route_dialog.h"
+#include "dialogs/bundle_manager.h"
 #include "dialogs/dsp_statistics_window.h"
 #include "dialogs/velmor_color_dialog.h"
 #include "export/rta_window.h"
@@ -287,7 +288,7 @@ VELMOR_UI::VELMOR_UI (int* argcp, char** argvp[], const char* localedir)
 		}
 	}
 
-	for (auto n : { "session-options-editor", "transport-masters", "audio-connection-manager", "midi-connection-manager", "io-plugins" }) {
+	for (auto n : { "session-options-editor", "transport-masters", "audio-connection-manager", "midi-connection-manager", "io-plugins", "bundle-manager" }) {
 		if (_windowless.count (n)) {
 			continue; /* stays insensitive, with or without a session */
 		}
@@ -424,6 +425,11 @@ VELMOR_UI::make_proxies ()
 	for (auto& r : rows) {
 		if (std::string (r.name) == "add-routes") {
 			_proxies.push_back (new WM::ProxyWithConstructor<AddRouteDialog> (r.name, r.label, [] () { return new AddRouteDialog (); }));
+			continue;
+		}
+		if (std::string (r.name) == "bundle-manager") {
+			/* it lists the bundles of the session it is made for */
+			_proxies.push_back (new WM::ProxyWithConstructor<BundleManager> (r.name, r.label, [this] () { return _session ? new BundleManager (_session) : nullptr; }));
 			continue;
 		}
 		if (std::string (r.name) == "about") {

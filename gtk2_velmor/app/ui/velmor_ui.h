@@ -84,6 +84,7 @@ class Prompter;
 
 namespace VELMOR {
 class Session;
+class PluginInfo;
 struct BusProfile;
 class ProcessThread;
 class Location;
@@ -496,7 +497,8 @@ public:
 		bool show_on_cue_page = false;
 		InsertAt insert_at = Last;
 		VELMOR::TrackMode mode = VELMOR::Normal;
-		VELMOR::RouteGroup* group = nullptr; /* the group the new routes join (lua) */
+		VELMOR::RouteGroup* group = nullptr; /* the group the new routes join */
+		std::shared_ptr<VELMOR::PluginInfo> instrument; /* the MIDI routes' instrument (none: no plug-in) */
 	};
 	/* Adds the routes of a request (the dialog's answer); false when nothing was added. */
 	bool add_routes (AddRouteRequest const&);
@@ -512,7 +514,8 @@ public:
 	void session_add_audio_route (bool track, int inputs, int outputs, VELMOR::TrackMode, VELMOR::RouteGroup*, uint32_t how_many,
 	                              std::string const& name_template, bool strict_io, uint32_t order, bool trigger_visibility);
 	void session_add_midi_route (bool track, VELMOR::RouteGroup*, uint32_t how_many, std::string const& name_template,
-	                             bool strict_io, uint32_t order, bool trigger_visibility);
+	                             bool strict_io, uint32_t order, bool trigger_visibility,
+	                             std::shared_ptr<VELMOR::PluginInfo> instrument = std::shared_ptr<VELMOR::PluginInfo> ());
 	void session_add_foldback_bus (int channels, uint32_t how_many, std::string const& name_template);
 	uint32_t translate_order (AddRouteRequest::InsertAt);
 	void display_insufficient_ports_message ();

@@ -93,10 +93,10 @@ VELMOR_UI::add_route_dialog_response (int r)
 		return;
 	}
 	switch (r) {
-		case 1:
+		case AddRouteDialog::AddAndClose:
 			d->dialog_response (r);
 			break;
-		case 0:
+		case AddRouteDialog::Add:
 			d->reset_name_edited ();
 			break;
 		default:
@@ -117,6 +117,8 @@ VELMOR_UI::add_route_dialog_response (int r)
 	req.show_on_cue_page = d->show_on_cue_page ();
 	req.insert_at = AddRouteRequest::InsertAt (d->insert_at ());
 	req.mode = d->mode ();
+	req.group = d->route_group ();
+	req.instrument = d->requested_instrument ();
 	add_routes (req);
 }
 
@@ -236,13 +238,13 @@ VELMOR_UI::add_routes (AddRouteRequest const& r)
 			session_add_audio_route (true, inputs, outputs, r.mode, r.group, r.count, r.name_template, r.strict_io, order, r.show_on_cue_page);
 			break;
 		case AddRouteRequest::MidiTrack:
-			session_add_midi_route (true, r.group, r.count, r.name_template, r.strict_io, order, r.show_on_cue_page);
+			session_add_midi_route (true, r.group, r.count, r.name_template, r.strict_io, order, r.show_on_cue_page, r.instrument);
 			break;
 		case AddRouteRequest::AudioBus:
 			session_add_audio_route (false, inputs, outputs, VELMOR::Normal, r.group, r.count, r.name_template, r.strict_io, order, false);
 			break;
 		case AddRouteRequest::MidiBus:
-			session_add_midi_route (false, r.group, r.count, r.name_template, r.strict_io, order, false);
+			session_add_midi_route (false, r.group, r.count, r.name_template, r.strict_io, order, false, r.instrument);
 			break;
 		case AddRouteRequest::VCAMaster:
 			_session->vca_manager ().create_vca (r.count, r.name_template);
@@ -359,7 +361,7 @@ VELMOR_UI::session_add_audio_route (bool track, int inputs, int outputs, VELMOR:
 
 void
 VELMOR_UI::session_add_midi_route (bool track, VELMOR::RouteGroup* group, uint32_t how_many, std::string const& name_template,
-                                   bool /*strict_io*/, uint32_t order, bool trigger_visibility)
+                                   bool /*strict_io*/, uint32_t order, bool trigger_visibility, std::shared_ptr<VELMOR::PluginInfo> instrument)
 {
 	if (!_session) {
 		ZELT::warning << _("You cannot add a track without a session already loaded.") << endmsg;
@@ -368,13 +370,13 @@ VELMOR_UI::session_add_midi_route (bool track, VELMOR::RouteGroup* group, uint32
 	try {
 		if (track) {
 			VELMOR::ChanCount one (VELMOR::DataType::MIDI, 1);
-			VELMOR::MidiTrackList tracks = _session->new_midi_track (one, one, true, std::shared_ptr<VELMOR::PluginInfo> (), nullptr, group,
+			VELMOR::MidiTrackList tracks = _session->new_midi_track (one, one, true, instrument, nullptr, group,
 			                                                         how_many, name_template, order, VELMOR::Normal, true, trigger_visibility);
 			if (tracks.size () != how_many) {
 				ZELT::error << string_compose (P_ ("could not create %1 new mixed track", "could not create %1 new mixed tracks", how_many), how_many) << endmsg;
 			}
 		} else {
-			VELMOR::RouteList routes = _session->new_midi_route (group, how_many, name_template, true, std::shared_ptr<VELMOR::PluginInfo> (), nullptr,
+			VELMOR::RouteList routes = _session->new_midi_route (group, how_many, name_template, true, instrument, nullptr,
 			                                                     VELMOR::PresentationInfo::MidiBus, order);
 			if (routes.size () != how_many) {
 				ZELT::error << string_compose (P_ ("could not create %1 new Midi Bus", "could not create %1 new Midi Busses", how_many), how_many) << endmsg;

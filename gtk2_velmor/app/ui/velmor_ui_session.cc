@@ -46,6 +46,7 @@
 #include "app/startup/command_line.h"
 #include "dialogs/engine_dialog.h"
 #include "dialogs/load_questions.h"
+#include "dialogs/missing_file_source_dialog.h"
 #include "dialogs/missing_plugin_dialog.h"
 #include "plugins/selector/plugin_scan_dialog.h"
 #include "app/support/nsmclient.h"
@@ -208,12 +209,12 @@ VELMOR_UI::load_session_stage_two (string path, string snap_name, string mix_tem
 
 	std::list<string> const missing_midi = new_session->missing_filesources (DataType::MIDI);
 	if (!missing_midi.empty ()) {
-		string names;
+		/* the whole list goes to the log; the dialog names the first ones */
 		for (auto const& m : missing_midi) {
-			names += m + "\n";
+			ZELT::warning << string_compose (_("Missing MIDI source file: %1"), m) << endmsg;
 		}
-		VelmorMessageDialog msg (main_window_ref (), string_compose (_("These MIDI files could not be found:\n\n%1"), names));
-		msg.run ();
+		MissingFileSourceDialog d (main_window_ref (), new_session, missing_midi, DataType::MIDI);
+		d.run ();
 	}
 
 	std::list<string> const unknown = new_session->unknown_processors ();

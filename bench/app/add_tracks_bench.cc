@@ -1,0 +1,91 @@
+/* Adding 128 audio tracks from the add-tracks dialog: the count set to 128
+ * and "Add and Close" answered, until the tracks are in the session and the
+ * editor and mixer have drawn them. The program object with a session on the
+ * dummy backend; the tracks are removed between the rounds (not timed). Aim:
+ * 2 s. Needs an X display (xvfb-run). */
+
+#include <cstdlib>
+
+#include <benchmark/benchmark.h>
+
+#include <gtkmm/main.h>
+
+#include "zedor2ezu/actions.h"
+
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "app/ui/velmor_ui.h"
+#include "config/window_manager.h"
+#include "dialogs/add_route_dialog.h"
+
+#include "program_fixture.h"
+
+namespace {
+
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+std::string home;
+
+bool
+setup ()
+{
+	if (app) {
+		return true;
+	}
+	if (!getenv ("DISPLAY")) {
+		return false;
+	}
+	return (bool) program_fixture::start_with_session ("praxel-bench-add", "praxel-bench-add", home, app, session);
+}
+
+void
+drain ()
+{
+	while (Gtk::Main::events_pending ()) {
+		Gtk::Main::iteration (false);
+	}
+}
+
+} // namespace
+
+static void
+BM_Add128TracksFromTheDialog (benchmark::State& state)
+{
+	if (!setup ()) {
+		state.SkipWithError ("no X display or no program (run under xvfb-run)");
+		return;
+	}
+	for (auto _ : state) {
+		app->add_route ();
+		AddRouteDialog* d = dynamic_cast<AddRouteDialog*> (app->window_proxy ("add-routes")->get (false));
+		if (!d) {
+			state.SkipWithError ("no add-tracks dialog");
+			return;
+		}
+		d->type_chooser ().set_active (AddRouteDialog::AudioTrack);
+		d->count_entry ().set_value (128);
+		d->response (AddRouteDialog::AddAndClose);
+		drain ();
+		state.PauseTiming ();
+		if (session->ntracks () < 128) {
+			state.SkipWithError ("the tracks were not added");
+			return;
+		}
+		auto const all = session->get_routes ();
+		VELMOR::RouteList tracks;
+		for (auto const& r : *all) {
+			if (!r->is_master () && !r->is_monitor () && !r->is_auditioner () && std::dynamic_pointer_cast<VELMOR::Track> (r)) {
+				tracks.push_back (r);
+			}
+		}
+		session->remove_routes (std::make_shared<VELMOR::RouteList> (tracks));
+		drain ();
+		state.ResumeTiming ();
+	}
+	state.counters["tracks"] = 128;
+}
+BENCHMARK (BM_Add128TracksFromTheDialog)->Unit (benchmark::kMillisecond)->Iterations (3);
+
+BENCHMARK_MAIN ();

@@ -1,0 +1,28 @@
+#pragma once
+
+/* "Missing Source Files": after a session was loaded, the sources it misses,
+ * replaced with silence (at most 16 named, the rest counted). Only informs;
+ * run modally by the session loader. */
+
+#include <list>
+#include <string>
+
+#include <gtkmm/label.h>
+
+#include "velmor/process/data_type.h"
+
+#include "config/velmor_dialog.h"
+
+class MissingFileSourceDialog : public VelmorDialog
+{
+public:
+	MissingFileSourceDialog (Gtk::Window& parent, VELMOR::Session*, std::list<std::string> const& files, VELMOR::DataType);
+
+	Gtk::Label const& text () const { return _text; }
+
+	/* the names listed; those past it are counted */
+	static const size_t max_listed = 16;
+
+private:
+	Gtk::Label _text;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+/* The name of a bundle channel being added ("Add Channel") or renamed
+ * ("Rename Channel"); run modally by the bundle editor's grid. */
+
+#include <memory>
+#include <string>
+
+#include <gtkmm/entry.h>
+
+#include "config/velmor_dialog.h"
+
+namespace VELMOR {
+class Bundle;
+}
+
+class NameChannelDialog : public VelmorDialog
+{
+public:
+	NameChannelDialog ();
+	NameChannelDialog (std::shared_ptr<VELMOR::Bundle>, uint32_t channel);
+
+	std::string get_name () const;
+	Gtk::Entry& name_entry () { return _name; }
+
+private:
+	std::shared_ptr<VELMOR::Bundle> _bundle;
+	Gtk::Entry _name;
+	bool _adding;
+
+	void setup ();
+};

@@ -1,0 +1,238 @@
+/* The add-tracks dialog: what each kind lets the user choose (a table), the
+ * default names (an instrument's too), the groups offered after "No Group"
+ * last first, a new group made from "New Group...", and the choices it keeps
+ * (the session's last kind, the position and cue-page options). */
+
+#include <gtest/gtest.h>
+
+#include "zelt/xml.h"
+
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/route_group.h"
+#include "velmor/mixer/vca.h"
+#include "velmor/session/session.h"
+#include "velmor/util/filesystem_paths.h"
+
+#include <glib/gstdio.h>
+#include <glibmm/miscutils.h>
+
+#include "../common/program_fixture.h"
+#include "app/ui/velmor_ui.h"
+#include "config/ui_config.h"
+#include "config/window_manager.h"
+#include "dialogs/add_route_dialog.h"
+#include "strips/route/route_group_dialog.h"
+
+#include "dialogs_test_env.h"
+
+namespace {
+
+std::vector<std::string>
+texts (Gtk::ComboBoxText& c)
+{
+	std::vector<std::string> out;
+	for (auto const& r : c.get_model ()->children ()) {
+		Glib::ustring t;
+		r.get_value (0, t);
+		out.push_back (t);
+	}
+	return out;
+}
+
+} // namespace
+
+class AddTracks : public ::testing::Test
+{
+protected:
+	void SetUp () override
+	{
+		ASSERT_TRUE (dialogs_test::program ().session);
+		session = dialogs_test::program ().session;
+	}
+	VELMOR::Session* session = nullptr;
+};
+
+TEST_F (AddTracks, EachKindOffersWhatItUses)
+{
+	AddRouteDialog d;
+	d.set_session (session);
+	struct Case {
+		AddRouteDialog::TypeWanted kind;
+		const char* name;
+		bool channels, instrument, group, position, cue;
+		VELMOR::ChanCount chans;
+	} const cases[] = {
+		{ AddRouteDialog::AudioTrack, "Audio", true, false, true, true, true, VELMOR::ChanCount (VELMOR::DataType::AUDIO, 2) },
+		{ AddRouteDialog::MidiTrack, "MIDI", false, true, true, true, true, VELMOR::ChanCount (VELMOR::DataType::MIDI, 1) },
+		{ AddRouteDialog::AudioBus, "Bus", true, false, true, true, false, VELMOR::ChanCount (VELMOR::DataType::AUDIO, 2) },
+		{ AddRouteDialog::MidiBus, "Bus", false, true, true, true, false, VELMOR::ChanCount (VELMOR::DataType::MIDI, 1) },
+		{ AddRouteDialog::VCAMaster, nullptr, false, false, false, false, false, VELMOR::ChanCount () },
+		{ AddRouteDialog::FoldbackBus, "Foldback", true, false, false, false, false, VELMOR::ChanCount (VELMOR::DataType::AUDIO, 2) },
+	};
+	d.channel_chooser ().set_active (1);
+	for (auto const& c : cases) {
+		SCOPED_TRACE (AddRouteDialog::type_wanted_to_localized_string (c.kind));
+		d.type_chooser ().set_active (c.kind);
+		EXPECT_EQ (d.type_wanted (), c.kind);
+		EXPECT_EQ (d.name_template (), c.name ? std::string (c.name) : VELMOR::VCA::default_name_template ());
+		EXPECT_TRUE (d.name_template_is_default ());
+		EXPECT_EQ (d.channel_chooser ().is_sensitive (), c.channels);
+		EXPECT_EQ (d.instrument_chooser ().is_sensitive (), c.instrument);
+		EXPECT_EQ (d.group_chooser ().is_sensitive (), c.group);
+		EXPECT_EQ (d.insert_chooser ().is_sensitive (), c.position);
+		EXPECT_EQ (d.show_on_cue_page_button ().is_sensitive (), c.cue);
+		EXPECT_TRUE (d.count_entry ().is_sensitive ());
+		EXPECT_TRUE (d.name_entry ().is_sensitive ());
+		EXPECT_EQ (d.channels (), c.chans);
+		EXPECT_EQ (d.description_view ().get_buffer ()->get_text (), AddRouteDialog::description (c.kind));
+		EXPECT_FALSE (d.description_view ().get_editable ());
+	}
+	EXPECT_EQ (AddRouteDialog::description (AddRouteDialog::VCAMaster),
+	           "Use these settings to create one or more VCA masters.\n\nYou may select:\n* The number of VCAs to add\n"
+	           "* A name for the VCA(s). \"%n\" will be replaced by an index number for each VCA");
+
+	/* a typed name stays through a change of kind; an emptied one gives the kind's again */
+	d.type_chooser ().set_active (AddRouteDialog::AudioTrack);
+	d.name_entry ().set_text ("Drums");
+	d.type_chooser ().set_active (AddRouteDialog::AudioBus);
+	EXPECT_EQ (d.name_template (), "Drums");
+	EXPECT_FALSE (d.name_template_is_default ());
+	d.name_entry ().set_text ("");
+	d.type_chooser ().set_active (AddRouteDialog::AudioTrack);
+	EXPECT_EQ (d.name_template (), "Audio");
+
+	/* MIDI tracks are named after their instrument; "-none-" gives "MIDI" */
+	d.type_chooser ().set_active (AddRouteDialog::MidiTrack);
+	d.instrument_chooser ().set_active (0);
+	EXPECT_EQ (d.name_template (), "MIDI");
+	EXPECT_FALSE (d.requested_instrument ());
+	if (d.instrument_chooser ().get_model ()->children ().size () > 1) {
+		d.instrument_chooser ().set_active (1);
+		EXPECT_EQ (d.name_template (), d.instrument_chooser ().selected_instrument_name ());
+		EXPECT_FALSE (d.name_template_is_default ());
+		EXPECT_TRUE (d.requested_instrument ());
+	}
+	EXPECT_EQ (d.count_entry ().get_adjustment ()->get_upper (), 128);
+}
+
+TEST_F (AddTracks, GroupsLastFirstAfterNoGroupAndANewGroup)
+{
+	std::vector<VELMOR::RouteGroup*> made;
+	for (char const* n : { "A", "B", "C" }) {
+		VELMOR::RouteGroup* g = new VELMOR::RouteGroup (*session, n);
+		session->add_route_group (g);
+		made.push_back (g);
+	}
+	AddRouteDialog d;
+	d.set_session (session);
+	d.show ();
+	std::vector<std::string> const listed = texts (d.group_chooser ());
+	ASSERT_GE (listed.size (), 6u);
+	EXPECT_EQ (std::vector<std::string> (listed.begin (), listed.begin () + 3), (std::vector<std::string>{ "New Group...", "separator", "No Group" }));
+	EXPECT_EQ (std::vector<std::string> (listed.begin () + 3, listed.begin () + 6), (std::vector<std::string>{ "C", "B", "A" }));
+	EXPECT_EQ (d.group_chooser ().get_active_row_number (), 2);
+	EXPECT_EQ (d.route_group (), nullptr);
+	d.group_chooser ().set_active (4);
+	EXPECT_EQ (d.route_group (), made[1]);
+
+	/* "New Group...": cancelled, back to "No Group" and nothing added */
+	size_t const groups = session->route_groups ().size ();
+	d.group_chooser ().set_active (0);
+	ASSERT_NE (d.new_group_dialog (), nullptr);
+	d.new_group_dialog_finished (Gtk::RESPONSE_CANCEL, d.new_group_dialog ());
+	EXPECT_EQ (d.group_chooser ().get_active_row_number (), 2);
+	EXPECT_EQ (session->route_groups ().size (), groups);
+
+	/* confirmed: the group is the session's and chosen at index 3 */
+	d.group_chooser ().set_active (0);
+	RouteGroupDialog* gd = d.new_group_dialog ();
+	ASSERT_NE (gd, nullptr);
+	gd->name_entry ().set_text ("Fresh");
+	d.new_group_dialog_finished (Gtk::RESPONSE_OK, gd);
+	EXPECT_EQ (session->route_groups ().size (), groups + 1);
+	EXPECT_EQ (d.group_chooser ().get_active_row_number (), 3);
+	EXPECT_EQ (d.group_chooser ().get_active_text (), "Fresh");
+	ASSERT_NE (d.route_group (), nullptr);
+	EXPECT_EQ (d.route_group ()->name (), "Fresh");
+	d.hide ();
+	program_fixture::iterate_for (50);
+}
+
+TEST_F (AddTracks, TheLastKindAndThePositionAreKept)
+{
+	UIConfiguration::instance ().set_insert_at_position (7);
+	{
+		AddRouteDialog d;
+		EXPECT_EQ (d.insert_at (), AddRouteDialog::Last) << "a stored position past the last is \"Last\"";
+	}
+	AddRouteDialog d;
+	d.set_session (session);
+	d.type_chooser ().set_active (AddRouteDialog::MidiTrack);
+	d.insert_chooser ().set_active (AddRouteDialog::First);
+	d.show_on_cue_page_button ().set_active (false);
+	d.response (AddRouteDialog::Add);
+	XMLNode* node = session->extra_xml ("AddRouteDialog");
+	ASSERT_NE (node, nullptr);
+	std::string last;
+	EXPECT_TRUE (node->get_property ("LastRouteType", last));
+	EXPECT_EQ (last, "MidiTrack");
+	EXPECT_EQ (UIConfiguration::instance ().get_insert_at_position (), (uint32_t) AddRouteDialog::First);
+	EXPECT_FALSE (UIConfiguration::instance ().get_show_on_cue_page ());
+
+	/* a new dialog in the same session opens on the kind last used */
+	AddRouteDialog again;
+	again.set_session (session);
+	again.show ();
+	EXPECT_EQ (again.type_wanted (), AddRouteDialog::MidiTrack);
+	EXPECT_EQ (again.insert_at (), AddRouteDialog::First);
+	EXPECT_FALSE (again.show_on_cue_page_button ().get_active ());
+	again.hide ();
+	UIConfiguration::instance ().set_show_on_cue_page (true);
+	UIConfiguration::instance ().set_insert_at_position (AddRouteDialog::Last);
+	node->remove_property ("LastRouteType");
+}
+
+TEST_F (AddTracks, RouteTemplatesFollowTheScriptsAndAskOnlyCountNameAndPlace)
+{
+	/* a route template saved by the user */
+	VELMOR_UI::AddRouteRequest r;
+	r.name_template = "Model";
+	r.name_template_is_default = false;
+	ASSERT_TRUE (dialogs_test::program ().app->add_routes (r));
+	std::shared_ptr<VELMOR::Route> model = session->route_by_name ("Model");
+	ASSERT_TRUE (model);
+	g_mkdir_with_parents (VELMOR::user_route_template_directory ().c_str (), 0755);
+	std::string const path = Glib::build_filename (VELMOR::user_route_template_directory (), "Vocal Chain.template");
+	ASSERT_EQ (model->save_as_template (path, "Vocal Chain", "a voice with its plug-ins"), 0);
+
+	AddRouteDialog d;
+	d.set_session (session);
+	d.set_route_setup_scripts ({}, nullptr);
+	std::vector<std::string> const kinds = texts (d.type_chooser ());
+	ASSERT_EQ (kinds.size (), 7u) << "six kinds, then the template";
+	EXPECT_EQ (kinds.back (), "Vocal Chain");
+	EXPECT_EQ (d.get_template_path (), "") << "a built-in kind has none";
+
+	d.type_chooser ().set_active (6);
+	ASSERT_NE (d.selected_template (), nullptr);
+	EXPECT_EQ (d.get_template_path (), d.selected_template ()->path);
+	EXPECT_EQ (d.description_view ().get_buffer ()->get_text (), "a voice with its plug-ins");
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &d.count_entry (), &d.name_entry (), &d.insert_chooser () }) {
+		EXPECT_TRUE (w->is_sensitive ());
+	}
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &d.group_chooser (), &d.channel_chooser (), &d.instrument_chooser (), &d.show_on_cue_page_button () }) {
+		EXPECT_FALSE (w->is_sensitive ());
+	}
+
+	/* the owner makes the routes from it */
+	size_t const before = session->get_routes ()->size ();
+	r = VELMOR_UI::AddRouteRequest ();
+	r.count = 2;
+	r.template_path = d.get_template_path ();
+	r.name_template = "Voice";
+	r.name_template_is_default = false;
+	ASSERT_TRUE (dialogs_test::program ().app->add_routes (r));
+	EXPECT_EQ (session->get_routes ()->size (), before + 2);
+	g_unlink (path.c_str ());
+	session->set_clean ();
+}

@@ -1,0 +1,86 @@
+/* The playlist selector: "New Playlist(s)" for the track of the scope, named
+ * through the editor's prompt, and choosing a playlist in select mode: one
+ * undo step for the switch, not two. */
+
+#include <gtest/gtest.h>
+
+#include <glibmm/main.h>
+#include <gtkmm/window.h>
+
+#include "widgets/dialogs.h"
+
+#include "velmor/media/playlist.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "../common/program_fixture.h"
+#include "dialogs/playlist_selector.h"
+#include "strips/route/route_ui.h"
+
+#include "dialogs_test_env.h"
+
+namespace {
+
+class View : public RouteUI
+{
+public:
+	View (VELMOR::Session* s) : RouteUI (s) {}
+	void set_button_names () override {}
+	void route_property_changed (ZELT::PropertyChange const&) override {}
+	void self_delete () override {}
+};
+
+/* answers the next prompt that comes up with `text` */
+void
+answer_prompt (std::string const& text)
+{
+	Glib::signal_timeout ().connect ([text] () {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			VelmorWidgets::Prompter* p = dynamic_cast<VelmorWidgets::Prompter*> (w);
+			if (p && p->get_visible ()) {
+				p->entry ().set_text (text);
+				p->response (Gtk::RESPONSE_ACCEPT);
+				return false;
+			}
+		}
+		return true;
+	}, 20);
+}
+
+} // namespace
+
+TEST (PlaylistSelectorTest, NewPlaylistsForTheScopeAndOneUndoStepPerSwitch)
+{
+	dialogs_test::Program& p = dialogs_test::program ();
+	ASSERT_TRUE (p.session);
+	VELMOR::AudioTrackList made = p.session->new_audio_track (1, 2, nullptr, 1, "Lead", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (made.size (), 1u);
+	std::shared_ptr<VELMOR::AudioTrack> t = made.front ();
+	View v (p.session);
+	v.set_route (t);
+	std::shared_ptr<VELMOR::Playlist> const first = t->playlist ();
+
+	PlaylistSelector s;
+	s.set_session (p.session);
+	s.prepare (&v, PlaylistSelector::plSelect);
+	EXPECT_EQ (s.new_playlists_button ().get_text (), "New Playlist(s)");
+	EXPECT_EQ (s.copy_playlists_button ().get_text (), "Copy Playlist(s)");
+
+	answer_prompt ("Take.1");
+	s.new_playlists_button ().signal_clicked ();
+	ASSERT_NE (t->playlist (), first) << "the track has a new playlist";
+	EXPECT_NE (t->playlist ()->name ().find ("Take.1"), std::string::npos) << t->playlist ()->name ();
+	EXPECT_EQ (t->playlist ()->n_regions (), 0u);
+
+	/* back to the first one from the list: one undo step */
+	uint32_t const depth = p.session->undo_depth ();
+	s.choose (first);
+	EXPECT_EQ (t->playlist (), first);
+	EXPECT_EQ (p.session->undo_depth (), depth + 1) << "the switch is recorded once";
+	EXPECT_EQ (p.session->next_undo ().find ("Switch Playlist for track Lead"), 0u);
+
+	/* the playlist in use again: nothing to record */
+	s.choose (first);
+	EXPECT_EQ (p.session->undo_depth (), depth + 1);
+	p.session->set_clean ();
+}
