@@ -2048,6 +2048,13 @@ Mixer_UI::add_state (XMLNode& node) const
 	node.set_property ("show-vca-pane", _show_vca_pane);
 	node.set_property ("show-praxel-pane", _show_praxel_pane);
 	node.set_property ("mixer-innermost-pane-pos", _strip_pane_pos);
+	auto active = [] (char const* group, char const* name) {
+		Glib::RefPtr<Gtk::ToggleAction> a = ActionManager::get_toggle_action (group, name, false);
+		return a && a->get_active ();
+	};
+	node.set_property ("maximised", active ("Common", "ToggleMaximalMixer"));
+	node.set_property ("monitor-section-visible", active ("Mixer", "ToggleMonitorSection"));
+	node.set_property ("foldback-strip-visible", active ("Mixer", "ToggleFoldbackStrip"));
 	for (int e = 0; e < 8; ++e) {
 		node.set_property (switcher_keys[e], (_visible & (uint64_t (1) << e)) != 0);
 	}
@@ -2073,9 +2080,19 @@ Mixer_UI::set_state (XMLNode const& node, int)
 		char const* action;
 	} const toggles[] = {
 		{ "show-mixer-list", "ToggleMixerList" },
+		{ "monitor-section-visible", "ToggleMonitorSection" },
+		{ "foldback-strip-visible", "ToggleFoldbackStrip" },
 		{ "show-vca-pane", "ToggleVCAPane" },
 		{ "show-praxel-pane", "TogglePraxelPane" },
 	};
+	/* the mixer's use of the whole screen, when it differs */
+	bool maximised = false;
+	node.get_property ("maximised", maximised);
+	if (Glib::RefPtr<Gtk::ToggleAction> a = ActionManager::get_toggle_action ("Common", "ToggleMaximalMixer", false)) {
+		if (a->get_active () != maximised) {
+			ActionManager::do_action ("Common", "ToggleMaximalMixer");
+		}
+	}
 	for (T const& t : toggles) {
 		bool v = true;
 		node.get_property (t.key, v);

@@ -479,3 +479,42 @@ TEST_F (MixerStripIOTest, ScrollStepsOneStripAndStripByX)
 	EXPECT_EQ (_mixer->strip_by_x (x + 3), &strip (t[1]));
 	EXPECT_EQ (_mixer->strip_by_x (-1000), nullptr);
 }
+
+/* The mixer's saved state keeps the monitor section's and the foldback
+ * strip's switches and whether the mixer had the whole screen; given back,
+ * each action takes its saved state (the foldback switch too, although it
+ * is insensitive without a foldback bus) */
+TEST_F (MixerStripIOTest, SavedStateKeepsTheMonitorFoldbackAndMaximisedSwitches)
+{
+	add_tracks (1);
+	bind_mixer ();
+	auto action = [] (char const* group, char const* name) { return ActionManager::get_toggle_action (group, name, false); };
+	ASSERT_TRUE (action ("Mixer", "ToggleMonitorSection") && action ("Mixer", "ToggleFoldbackStrip"));
+	struct Case {
+		bool monitor, foldback;
+	} const cases[] = { { false, true }, { true, false } };
+	for (Case const& c : cases) {
+		action ("Mixer", "ToggleMonitorSection")->set_active (c.monitor);
+		action ("Mixer", "ToggleFoldbackStrip")->set_active (c.foldback);
+		XMLNode& state = _mixer->get_state ();
+		bool v = !c.monitor;
+		EXPECT_TRUE (state.get_property ("monitor-section-visible", v));
+		EXPECT_EQ (v, c.monitor);
+		v = !c.foldback;
+		EXPECT_TRUE (state.get_property ("foldback-strip-visible", v));
+		EXPECT_EQ (v, c.foldback);
+		EXPECT_TRUE (state.get_property ("maximised", v)) << "written whether or not the action exists";
+		/* the other way round, then the saved state given back */
+		action ("Mixer", "ToggleMonitorSection")->set_active (!c.monitor);
+		action ("Mixer", "ToggleFoldbackStrip")->set_active (!c.foldback);
+		_mixer->set_state (state, 3000);
+		EXPECT_EQ (action ("Mixer", "ToggleMonitorSection")->get_active (), c.monitor);
+		EXPECT_EQ (action ("Mixer", "ToggleFoldbackStrip")->get_active (), c.foldback);
+		delete &state;
+	}
+	/* an older state without the keys: both shown */
+	XMLNode old ("Mixer");
+	_mixer->set_state (old, 3000);
+	EXPECT_TRUE (action ("Mixer", "ToggleMonitorSection")->get_active ());
+	EXPECT_TRUE (action ("Mixer", "ToggleFoldbackStrip")->get_active ());
+}
