@@ -288,6 +288,10 @@ Mixer_UI::build_window ()
 	int const nc = _group_list.append_column (_("Group"), *gname) - 1;
 	_group_list.get_column (nc)->add_attribute (gname->property_text (), _group_columns.label);
 	_group_list.set_name ("MixerGroupList");
+	/* rows dragged to a new place give the session's groups that order */
+	_group_list.set_reorderable (true);
+	_group_list_model->signal_row_deleted ().connect ([this] (Gtk::TreeModel::Path const&) { route_group_row_deleted (); });
+	_group_list.signal_button_press_event ().connect (sigc::mem_fun (*this, &Mixer_UI::group_display_button_press), false);
 	_group_list_scroller.add (_group_list);
 	_group_list_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
 
@@ -1176,6 +1180,83 @@ Mixer_UI::route_groups_changed ()
 	}
 	_updating_group_row = false;
 	_group_tabs->set_dirty ();
+}
+
+void
+Mixer_UI::route_group_row_deleted ()
+{
+	if (_updating_group_row || !_session) {
+		return;
+	}
+	std::list<RouteGroup*> order;
+	for (Gtk::TreeModel::Row const& row : _group_list_model->children ()) {
+		if (RouteGroup* g = row[_group_columns.group]) {
+			order.push_back (g);
+		}
+	}
+	/* after the view's drag has finished with the model: the session's
+	 * answer rebuilds the list */
+	Glib::signal_idle ().connect_once ([this, order] () {
+		if (_session) {
+			_session->reorder_route_groups (order);
+			_group_tabs->set_dirty ();
+		}
+	});
+}
+
+bool
+Mixer_UI::group_display_button_press (GdkEventButton* ev)
+{
+	Gtk::TreeModel::Path path;
+	Gtk::TreeViewColumn* column = nullptr;
+	int cx, cy;
+	if (!_group_list.get_path_at_pos ((int) ev->x, (int) ev->y, path, column, cx, cy) || !_group_list_model->get_iter (path)) {
+		/* below the rows: the group menu without a group */
+		if (ev->button == 3) {
+			_group_tabs->build_menu (nullptr)->popup (ev->button, ev->time);
+		}
+		return true;
+	}
+	RouteGroup* g = (*_group_list_model->get_iter (path))[_group_columns.group];
+	if (Zedor2ezu::Keyboard::is_context_menu_event (ev)) {
+		_group_tabs->build_menu (g)->popup (ev->button, ev->time);
+		return true;
+	}
+	/* the show column's toggle and the name's editing are the view's */
+	return false;
+}
+
+void
+Mixer_UI::activate_all_route_groups ()
+{
+	if (_session) {
+		for (RouteGroup* g : _session->route_groups ()) {
+			g->set_active (true, this);
+		}
+	}
+}
+
+void
+Mixer_UI::disable_all_route_groups ()
+{
+	if (_session) {
+		for (RouteGroup* g : _session->route_groups ()) {
+			g->set_active (false, this);
+		}
+	}
+}
+
+void
+Mixer_UI::remove_selected_route_group ()
+{
+	std::vector<Gtk::TreeModel::Path> rows = _group_list.get_selection ()->get_selected_rows ();
+	if (!_session || rows.empty ()) {
+		return;
+	}
+	Gtk::TreeModel::iterator i = _group_list_model->get_iter (rows.front ());
+	if (RouteGroup* g = i ? (RouteGroup*) (*i)[_group_columns.group] : nullptr) {
+		_session->remove_route_group (g);
+	}
 }
 
 void

@@ -183,6 +183,12 @@ public:
 
 	/* the sidebar's route group list: "Show" and the editable name */
 	Gtk::TreeView& group_list () { return _group_list; }
+	/* the group list: presses (menus), the order of its rows, switches */
+	bool group_display_button_press (GdkEventButton*);
+	void route_group_row_deleted ();
+	void activate_all_route_groups ();
+	void disable_all_route_groups ();
+	void remove_selected_route_group ();
 	void route_groups_changed ();
 	void set_group_shown (VELMOR::RouteGroup*, bool);
 	void set_sidebar_page (int);

@@ -31,6 +31,7 @@
 #include "widgets/velmor_button.h"
 #include "zedor2ezu/actions.h"
 
+#include "mixer/mixer_group_tabs.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 #include "panners/panner_ui.h"
@@ -517,4 +518,85 @@ TEST_F (MixerStripIOTest, SavedStateKeepsTheMonitorFoldbackAndMaximisedSwitches)
 	_mixer->set_state (old, 3000);
 	EXPECT_TRUE (action ("Mixer", "ToggleMonitorSection")->get_active ());
 	EXPECT_TRUE (action ("Mixer", "ToggleFoldbackStrip")->get_active ());
+}
+
+/* The group list: a row dragged to another place (the view inserts it
+ * there and deletes the old row) gives the session's groups that order; a
+ * rebuild of the list does not reorder; enabling and disabling all groups;
+ * removing the selected one; a right click below the rows opens the group
+ * menu without a group, a left click there is swallowed */
+TEST_F (MixerStripIOTest, GroupListReordersEnablesAndRemovesGroups)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (3);
+	RouteGroup* a = _session->new_route_group ("A");
+	RouteGroup* b = _session->new_route_group ("B");
+	RouteGroup* c = _session->new_route_group ("C");
+	ASSERT_TRUE (a && b && c);
+	a->add (t[0]);
+	b->add (t[1]);
+	c->add (t[2]);
+	bind_mixer ();
+	drain ();
+	auto names = [this] () {
+		std::vector<std::string> v;
+		for (RouteGroup* g : _session->route_groups ()) {
+			v.push_back (g->name ());
+		}
+		return v;
+	};
+	ASSERT_EQ (names (), (std::vector<std::string> { "A", "B", "C" }));
+	Gtk::TreeView& view = _mixer->group_list ();
+	EXPECT_TRUE (view.get_reorderable ());
+	Glib::RefPtr<Gtk::ListStore> model = Glib::RefPtr<Gtk::ListStore>::cast_dynamic (view.get_model ());
+	ASSERT_TRUE (model);
+	ASSERT_EQ (model->children ().size (), 3u);
+
+	/* "C" dragged to the top */
+	Gtk::TreeModel::iterator from = model->children ()[2];
+	Gtk::TreeModel::iterator to = model->insert (model->children ().begin ());
+	for (int col = 0; col < model->get_n_columns (); ++col) {
+		GValue v = G_VALUE_INIT;
+		gtk_tree_model_get_value (GTK_TREE_MODEL (model->gobj ()), const_cast<GtkTreeIter*> (from.get_gobject_if_not_end ()), col, &v);
+		gtk_list_store_set_value (model->gobj (), const_cast<GtkTreeIter*> (to.get_gobject_if_not_end ()), col, &v);
+		g_value_unset (&v);
+	}
+	model->erase (from);
+	EXPECT_TRUE (run_until ([&] { return names () == std::vector<std::string> { "C", "A", "B" }; })) << ::testing::PrintToString (names ());
+	drain ();
+	_mixer->route_groups_changed ();
+	drain ();
+	EXPECT_EQ (names (), (std::vector<std::string> { "C", "A", "B" })) << "a rebuild keeps the order";
+
+	_mixer->disable_all_route_groups ();
+	for (RouteGroup* g : _session->route_groups ()) {
+		EXPECT_FALSE (g->is_active ()) << g->name ();
+	}
+	_mixer->activate_all_route_groups ();
+	for (RouteGroup* g : _session->route_groups ()) {
+		EXPECT_TRUE (g->is_active ()) << g->name ();
+	}
+
+	drain ();
+	ASSERT_EQ (model->children ().size (), 3u);
+	view.get_selection ()->select (model->children ()[1]);
+	_mixer->remove_selected_route_group ();
+	drain ();
+	EXPECT_EQ (names (), (std::vector<std::string> { "C", "B" })) << "the selected row's group goes";
+	EXPECT_FALSE (t[0]->route_group ());
+
+	/* presses below the rows */
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.window = view.get_bin_window () ? view.get_bin_window ()->gobj () : nullptr;
+	ev.x = 5;
+	ev.y = 2000;
+	ev.button = 1;
+	EXPECT_TRUE (_mixer->group_display_button_press (&ev)) << "swallowed";
+	ev.button = 3;
+	EXPECT_TRUE (_mixer->group_display_button_press (&ev));
+	ASSERT_TRUE (_mixer->group_tabs ()->menu ());
+	std::vector<std::string> const items = labels (*_mixer->group_tabs ()->menu ());
+	EXPECT_EQ (std::find (items.begin (), items.end (), "Remove Group"), items.end ()) << "no group: nothing to remove";
+	EXPECT_NE (std::find (items.begin (), items.end (), "Enable All Groups"), items.end ());
+	_mixer->group_tabs ()->menu ()->popdown ();
 }
