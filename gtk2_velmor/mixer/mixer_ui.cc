@@ -235,6 +235,9 @@ Mixer_UI::build_window ()
 			sync_presentation_info_from_treeview ();
 		}
 	});
+	/* a context click: show or hide many; a click on a shown row: its strip
+	 * scrolled into view */
+	_strip_list.signal_button_press_event ().connect (sigc::mem_fun (*this, &Mixer_UI::track_display_button_press), false);
 	_strip_list_scroller.add (_strip_list);
 	_strip_list_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
 
@@ -1925,6 +1928,129 @@ Mixer_UI::set_strip_shown (std::shared_ptr<Stripable> s, bool yn)
 }
 
 void
+Mixer_UI::set_all_audio_midi_visibility (int kind, bool yn)
+{
+	if (!_session) {
+		return;
+	}
+	for (Gtk::TreeModel::Row row : _strip_list_model->children ()) {
+		std::shared_ptr<Stripable> st = row[_columns.stripable];
+		std::shared_ptr<Route> r = std::dynamic_pointer_cast<Route> (st);
+		/* VCA rows, and the master, monitor and surround master, keep theirs */
+		if (!r || r->is_master () || r->is_monitor () || r->is_surround_master ()) {
+			continue;
+		}
+		bool const audio = (bool) std::dynamic_pointer_cast<AudioTrack> (r);
+		bool const midi = (bool) std::dynamic_pointer_cast<MidiTrack> (r);
+		bool take = false;
+		switch (kind) {
+		case 0: take = true; break;
+		case 1: take = audio; break;
+		case 2: take = !audio && !midi; break;
+		case 3: take = midi; break;
+		default: break;
+		}
+		if (take) {
+			row[_columns.shown] = yn;
+			r->presentation_info ().set_hidden (!yn);
+		}
+	}
+	redisplay_track_list ();
+}
+
+void
+Mixer_UI::set_all_strips_visibility (bool yn)
+{
+	set_all_audio_midi_visibility (0, yn);
+}
+
+Gtk::Menu*
+Mixer_UI::build_track_menu ()
+{
+	if (_strip_list_menu) {
+		return _strip_list_menu.get ();
+	}
+	using namespace Gtk::Menu_Helpers;
+	_strip_list_menu.reset (new Gtk::Menu);
+	_strip_list_menu->set_name ("VelmorContextMenu");
+	MenuList& items = _strip_list_menu->items ();
+	struct Item {
+		char const* label;
+		int kind;
+		bool yn;
+	} const list[] = {
+		{ _("Show All"), 0, true },
+		{ _("Hide All"), 0, false },
+		{ _("Show All Audio Tracks"), 1, true },
+		{ _("Hide All Audio Tracks"), 1, false },
+		{ _("Show All Midi Tracks"), 3, true },
+		{ _("Hide All Midi Tracks"), 3, false },
+		{ _("Show All Busses"), 2, true },
+		{ _("Hide All Busses"), 2, false },
+	};
+	for (Item const& i : list) {
+		int const kind = i.kind;
+		bool const yn = i.yn;
+		items.push_back (MenuElem (i.label, [this, kind, yn] () { set_all_audio_midi_visibility (kind, yn); }));
+	}
+	return _strip_list_menu.get ();
+}
+
+bool
+Mixer_UI::track_display_button_press (GdkEventButton* ev)
+{
+	if (Zedor2ezu::Keyboard::is_context_menu_event (ev)) {
+		build_track_menu ()->popup (ev->button, ev->time);
+		return true;
+	}
+	if (ev->type == GDK_BUTTON_PRESS && ev->button == 1) {
+		Gtk::TreeModel::Path path;
+		Gtk::TreeViewColumn* column = nullptr;
+		int cx, cy;
+		if (_strip_list.get_path_at_pos ((int) ev->x, (int) ev->y, path, column, cx, cy)) {
+			Gtk::TreeModel::iterator i = _strip_list_model->get_iter (path);
+			if (i && (*i)[_columns.shown]) {
+				std::shared_ptr<Stripable> st = (*i)[_columns.stripable];
+				move_stripable_into_view (st);
+			}
+		}
+	}
+	return false;
+}
+
+void
+Mixer_UI::move_stripable_into_view (std::shared_ptr<Stripable> s)
+{
+	Gtk::HScrollbar* bar = _strip_scroller.get_hscrollbar ();
+	if (!s || !bar || s->is_master () || s->is_monitor () || s->is_surround_master () || (s->presentation_info ().flags () & PresentationInfo::Auditioner)) {
+		return;
+	}
+	std::shared_ptr<Route> r = std::dynamic_pointer_cast<Route> (s);
+	if (!r || r->praxel_bus_number () != 0) {
+		/* VCAs and the mix busses have panes of their own */
+		return;
+	}
+	MixerStrip* ms = strip_by_route (r);
+	int x = 0, y = 0;
+	if (!ms || !ms->translate_coordinates (_strip_row, 0, 0, x, y)) {
+		return;
+	}
+	int const w = ms->get_width ();
+	Gtk::Adjustment* adj = bar->get_adjustment ();
+	double const value = adj->get_value ();
+	double const page = adj->get_page_size ();
+	double target;
+	if (value > x) {
+		target = x;
+	} else if (value + page > x + w) {
+		return;
+	} else {
+		target = (int) (x + w - page);
+	}
+	adj->set_value (std::max (adj->get_lower (), std::min (target, adj->get_upper ())));
+}
+
+void
 Mixer_UI::move_strip_row (int from, int to)
 {
 	Gtk::TreeModel::Children rows = _strip_list_model->children ();
@@ -2225,6 +2351,7 @@ Mixer_UI::strip_clicked (MixerStrip* ms, guint state)
 		return;
 	}
 	_entered_strip = ms;
+	move_stripable_into_view (ms->route ());
 	SelectionOperation op = SelectionSet;
 	if (Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::PrimaryModifier)) {
 		op = SelectionToggle;

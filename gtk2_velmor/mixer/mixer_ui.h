@@ -178,6 +178,15 @@ public:
 	void sync_treeview_from_presentation_info (ZELT::PropertyChange const&);
 	/* shows or hides the strip of a stripable as the "Show" box does */
 	void set_strip_shown (std::shared_ptr<VELMOR::Stripable>, bool);
+	/* every ordinary and mix bus strip, or those of one kind (0 all, 1
+	 * audio tracks, 2 busses, 3 MIDI tracks), shown or hidden */
+	void set_all_strips_visibility (bool);
+	void set_all_audio_midi_visibility (int kind, bool);
+	/* the strip list's context menu and presses */
+	Gtk::Menu* build_track_menu ();
+	bool track_display_button_press (GdkEventButton*);
+	/* the strips pane scrolled so that the stripable's strip shows whole */
+	void move_stripable_into_view (std::shared_ptr<VELMOR::Stripable>);
 	/* moves a row of the strip list and writes the order to the engine */
 	void move_strip_row (int from, int to);
 
@@ -376,6 +385,7 @@ private:
 		Gtk::TreeModelColumn<std::shared_ptr<VELMOR::Stripable>> stripable;
 	};
 	Columns _columns;
+	std::unique_ptr<Gtk::Menu> _strip_list_menu;
 	struct GroupColumns : public Gtk::TreeModelColumnRecord {
 		GroupColumns ()
 		{

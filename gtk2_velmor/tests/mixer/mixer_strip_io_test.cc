@@ -600,3 +600,72 @@ TEST_F (MixerStripIOTest, GroupListReordersEnablesAndRemovesGroups)
 	EXPECT_NE (std::find (items.begin (), items.end (), "Enable All Groups"), items.end ());
 	_mixer->group_tabs ()->menu ()->popdown ();
 }
+
+/* The strip list's context menu shows and hides many strips at once, by
+ * kind; the master and the VCAs keep theirs. A strip off the pane's right
+ * edge, clicked in the list, is scrolled into view whole. */
+TEST_F (MixerStripIOTest, StripListMenuShowsAndHidesByKindAndScrollsToAStrip)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (12);
+	std::shared_ptr<Route> bus = add_bus ("Verb");
+	MidiTrackList ml = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), false, PluginInfoPtr (), nullptr, nullptr, 1, "Keys", PresentationInfo::max_order, Normal, false, false);
+	ASSERT_EQ (ml.size (), 1u);
+	std::shared_ptr<MidiTrack> m = ml.front ();
+	bind_mixer ();
+	std::vector<std::string> const items = labels (*_mixer->build_track_menu ());
+	EXPECT_EQ (items, (std::vector<std::string> { "Show All", "Hide All", "Show All Audio Tracks", "Hide All Audio Tracks", "Show All Midi Tracks", "Hide All Midi Tracks", "Show All Busses", "Hide All Busses" }));
+	std::vector<Gtk::MenuItem*> mi;
+	for (Gtk::MenuItem& i : _mixer->build_track_menu ()->items ()) {
+		mi.push_back (&i);
+	}
+	ASSERT_EQ (mi.size (), 8u);
+	auto hidden = [] (std::shared_ptr<Route> r) { return r->presentation_info ().hidden (); };
+
+	struct Case {
+		int item;
+		bool audio, busses, midi; /* hidden afterwards */
+	} const cases[] = {
+		{ 3, true, false, false },  /* Hide All Audio Tracks */
+		{ 7, true, true, false },   /* Hide All Busses */
+		{ 5, true, true, true },    /* Hide All Midi Tracks */
+		{ 4, true, true, false },   /* Show All Midi Tracks */
+		{ 0, false, false, false }, /* Show All */
+		{ 1, true, true, true },    /* Hide All */
+		{ 2, false, true, true },   /* Show All Audio Tracks */
+		{ 6, false, false, true },  /* Show All Busses */
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (items[c.item]);
+		mi[c.item]->activate ();
+		drain ();
+		EXPECT_EQ (hidden (t[0]), c.audio);
+		EXPECT_EQ (hidden (t[11]), c.audio);
+		EXPECT_EQ (hidden (bus), c.busses);
+		EXPECT_EQ (hidden (m), c.midi);
+		EXPECT_FALSE (hidden (_session->master_out ()));
+		EXPECT_EQ (strip (t[0]).get_visible (), !c.audio);
+	}
+	mi[0]->activate ();
+	drain ();
+
+	/* the last track, off the right edge: scrolled into view whole */
+	Gtk::ScrolledWindow& sw = _mixer->strip_scroller ();
+	ASSERT_TRUE (run_until ([&] { return sw.get_hscrollbar () && sw.get_hscrollbar ()->get_visible (); }));
+	Gtk::Adjustment* adj = sw.get_hscrollbar ()->get_adjustment ();
+	adj->set_value (0);
+	drain ();
+	MixerStrip& last = strip (t[11]);
+	auto whole_in_view = [&] () {
+		int x = 0, y = 0;
+		last.translate_coordinates (*sw.get_child (), 0, 0, x, y);
+		return x >= adj->get_value () && x + last.get_width () <= adj->get_value () + adj->get_page_size () + 1;
+	};
+	ASSERT_FALSE (whole_in_view ());
+	_mixer->move_stripable_into_view (t[11]);
+	EXPECT_TRUE (whole_in_view ()) << adj->get_value ();
+	double const there = adj->get_value ();
+	_mixer->move_stripable_into_view (t[11]);
+	EXPECT_EQ (adj->get_value (), there) << "a strip in view stays";
+	_mixer->move_stripable_into_view (t[0]);
+	EXPECT_EQ (adj->get_value (), 0.0) << "back to the first";
+}
