@@ -37,8 +37,11 @@
 
 #include "config/gui_loop.h"
 #include "config/i18n.h"
+#include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
+#include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
+#include "editing/rows/route_time_axis_view.h"
 #include "export/loudness_dialog.h"
 #include "export/rta_manager.h"
 #include "config/timers.h"
@@ -1211,9 +1214,19 @@ MixerStrip::build_route_ops_menu ()
 		items.push_back (MenuElem (_("Fan out to Busses"), [this] () { fan_out (true, true); }));
 		items.push_back (MenuElem (_("Fan out to Tracks"), [this] () { fan_out (false, true); }));
 	}
+	/* the editor's row of the route: "Remove" acts on the editor's
+	 * selected tracks, so the row becomes the selection unless it is in it */
+	StripableTimeAxisView* row = PublicEditor::instance () ? PublicEditor::instance ()->get_stripable_time_axis_by_id (r->id ()) : nullptr;
+	if (row && !PublicEditor::instance ()->get_selection ().selected (row)) {
+		PublicEditor::instance ()->get_selection ().set (row);
+	}
 	if (!r->is_singleton () && !bus) {
 		items.push_back (SeparatorElem ());
 		items.push_back (MenuElem (_("Duplicate..."), [this] () { duplicate_selected_routes (); }));
+		if (row) {
+			items.push_back (SeparatorElem ());
+			items.push_back (MenuElem (_("Remove"), [] () { ActionManager::do_action ("Editor", "remove-track"); }));
+		}
 	}
 	return m;
 }
