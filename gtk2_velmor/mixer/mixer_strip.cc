@@ -25,6 +25,7 @@
 #include "velmor/mixer/panner_shell.h"
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/track.h"
+#include "velmor/mixer/vca.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/session/session.h"
 
@@ -883,6 +884,22 @@ MixerStrip::update_sensitivity ()
 	update_phase_invert_sensitivty ();
 	map_frozen ();
 	set_button_names ();
+}
+
+void
+MixerStrip::vca_assign (std::shared_ptr<VCA> v)
+{
+	if (_route && v) {
+		_route->assign (v);
+	}
+}
+
+void
+MixerStrip::vca_unassign (std::shared_ptr<VCA> v)
+{
+	if (_route && v) {
+		_route->unassign (v);
+	}
 }
 
 void

@@ -2479,6 +2479,27 @@ Mixer_UI::toggle_monitor_action (MonitorChoice choice, bool first, bool second)
 }
 
 void
+Mixer_UI::do_vca_assign (std::shared_ptr<VCA> v)
+{
+	/* the selected strips only; VCA strips are not assigned to VCAs here */
+	for (MixerStrip* ms : _strips) {
+		if (ms->route () && ms->route ()->is_selected ()) {
+			ms->vca_assign (v);
+		}
+	}
+}
+
+void
+Mixer_UI::do_vca_unassign (std::shared_ptr<VCA> v)
+{
+	for (MixerStrip* ms : _strips) {
+		if (ms->route () && ms->route ()->is_selected ()) {
+			ms->vca_unassign (v);
+		}
+	}
+}
+
+void
 Mixer_UI::ab_plugins ()
 {
 	processor_operation (ProcessorBox::OpAB);

@@ -256,6 +256,9 @@ public:
 	void select_next_strip ();
 	void select_prev_strip ();
 	void ab_plugins ();
+	/* the selected strips' routes assigned to, or taken from, a VCA */
+	void do_vca_assign (std::shared_ptr<VELMOR::VCA>);
+	void do_vca_unassign (std::shared_ptr<VELMOR::VCA>);
 	/* MIDI input of the MIDI tracks among the targets; the last one
 	 * visited decides */
 	void toggle_midi_input_active (bool flip_others);

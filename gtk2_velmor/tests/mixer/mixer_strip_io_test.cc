@@ -22,6 +22,8 @@
 #include "velmor/mixer/route_group.h"
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/track.h"
+#include "velmor/mixer/vca.h"
+#include "velmor/mixer/vca_manager.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/backend/port.h"
@@ -668,4 +670,28 @@ TEST_F (MixerStripIOTest, StripListMenuShowsAndHidesByKindAndScrollsToAStrip)
 	EXPECT_EQ (adj->get_value (), there) << "a strip in view stays";
 	_mixer->move_stripable_into_view (t[0]);
 	EXPECT_EQ (adj->get_value (), 0.0) << "back to the first";
+}
+
+/* The selected strips' routes assigned to a VCA and taken from it again;
+ * unselected strips are left alone */
+TEST_F (MixerStripIOTest, SelectedStripsAreAssignedToAndUnassignedFromAVca)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (3);
+	std::shared_ptr<VCA> vca = _session->vca_manager ().create_vca (1).front ();
+	ASSERT_TRUE (vca);
+	bind_mixer ();
+	select ({ t[0], t[2] });
+	_mixer->do_vca_assign (vca);
+	drain ();
+	VCAManager* vm = &_session->vca_manager ();
+	EXPECT_TRUE (t[0]->assigned_to (vm, vca));
+	EXPECT_FALSE (t[1]->assigned_to (vm, vca));
+	EXPECT_TRUE (t[2]->assigned_to (vm, vca));
+	select ({ t[2] });
+	_mixer->do_vca_unassign (vca);
+	drain ();
+	EXPECT_TRUE (t[0]->assigned_to (vm, vca));
+	EXPECT_FALSE (t[2]->assigned_to (vm, vca));
+	strip (t[1]).vca_assign (std::shared_ptr<VCA> ());
+	EXPECT_FALSE (t[1]->assigned_to (vm, vca)) << "no VCA: nothing";
 }
