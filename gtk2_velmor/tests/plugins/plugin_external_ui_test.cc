@@ -1,17 +1,25 @@
-/* An LV2 plug-in whose GUI opens a window of its own (the test plug-in "Ext
+/* The test plug-in "Ext Gain": its GUI opens a window of its own, and its
+ * factory presets are named with bank and type tags.
+ *
+ * An LV2 plug-in whose GUI opens a window of its own (the test plug-in "Ext
  * Gain" with an external-ui GUI): asking for its editor opens the GUI's
  * window titled as the plug-in window would be, while the plug-in window
  * stays hidden; a click in the GUI sets the insert's control and the
  * plug-in's parameter, and the GUI hears the new value back; closing the
  * GUI's window stops its updates; asking again opens a new GUI. */
 
+#include <algorithm>
+#include <cmath>
+
 #include <gtk/gtk.h>
+#include <gtkmm/window.h>
 
 #include "velmor/plugins/lv2_plugin.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/session/session.h"
 
 #include "plugins/windows/lv2_plugin_ui.h"
+#include "plugins/windows/plugin_presets_ui.h"
 #include "plugins/windows/plugin_ui.h"
 
 #include "plugin_test_util.h"
@@ -124,4 +132,73 @@ TEST_F (PluginExternalUiTest, ExternalLV2GuiOpensItsOwnWindowAndSetsTheControl)
 	w.reset ();
 	drain ();
 	EXPECT_EQ (shown_window ("Ext: Ext Gain"), nullptr) << "the GUI goes with the plug-in window";
+}
+
+/* The preset browser of "Ext Gain" (four factory presets, three named
+ * "Bank - Type - Name"): the bank and type lists come from the labels and
+ * narrow the list; a preset's description shows; loading one marks it bold
+ * on green until a parameter changes, and "Load" is off while the loaded one
+ * is chosen; a user preset goes under "-User-" */
+TEST_F (PluginExternalUiTest, PresetBrowserFiltersByTagsAndMarksTheLoadedPreset)
+{
+	std::shared_ptr<Route> bus = input_bus ("Presets");
+	std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, load (LV2, ext_uri)));
+	ASSERT_EQ (bus->add_processor (pi, PreFader), 0);
+	run_cycles (4);
+	PluginPresetsUI b (pi);
+	Gtk::Window holder;
+	holder.add (b);
+	holder.show_all ();
+	drain ();
+
+	std::vector<std::string> const all = { "Acme - Bass - Deep Sub", "Acme - Lead & Solo - Bright", "Plain", "Zeta - Bass - Round" };
+	EXPECT_EQ (b.labels (), all);
+	EXPECT_TRUE (b.banks_shown ());
+	EXPECT_TRUE (b.types_shown ());
+	EXPECT_EQ (b.banks (), (std::vector<std::string> { "-All-", "Acme", "Zeta" }));
+	EXPECT_EQ (b.types (), (std::vector<std::string> { "-All-", "Bass", "Lead & Solo" }));
+
+	struct Case {
+		char const* bank;
+		char const* type;
+		std::vector<std::string> shown;
+	} const cases[] = {
+		{ "Acme", "-All-", { "Acme - Bass - Deep Sub", "Acme - Lead & Solo - Bright" } },
+		{ "Acme", "Bass", { "Acme - Bass - Deep Sub" } },
+		{ "-All-", "Bass", { "Acme - Bass - Deep Sub", "Zeta - Bass - Round" } },
+		{ "-All-", "Lead & Solo", { "Acme - Lead & Solo - Bright" } },
+		{ "-All-", "-All-", all },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::string (c.bank) + " / " + c.type);
+		ASSERT_TRUE (b.select_bank (c.bank));
+		ASSERT_TRUE (b.select_type (c.type));
+		EXPECT_EQ (b.labels (), c.shown);
+	}
+
+	/* chosen, described, loaded, marked */
+	ASSERT_TRUE (b.select ("Acme - Bass - Deep Sub"));
+	EXPECT_EQ (b.description (), "Half the level");
+	EXPECT_TRUE (b.load_button ().is_sensitive ());
+	b.load_selected ();
+	uint32_t const gain = port (pi->plugin (), "gain");
+	EXPECT_TRUE (run_until ([&] { return std::fabs (pi->plugin_control (gain)->get_value () - 0.5) < 1e-6; }));
+	EXPECT_TRUE (run_until ([&] { return b.row_markup ("Acme - Bass - Deep Sub") == "<span weight=\"bold\"  background=\"green\">Acme - Bass - Deep Sub</span>"; }))
+	        << b.row_markup ("Acme - Bass - Deep Sub");
+	EXPECT_EQ (b.row_markup ("Acme - Lead & Solo - Bright"), "Acme - Lead &amp; Solo - Bright") << "escaped, not marked";
+	EXPECT_FALSE (b.load_button ().is_sensitive ()) << "the loaded preset is chosen";
+	pi->plugin_control (gain)->set_value (0.9, ZELT::Controllable::NoGroup);
+	pi->plugin ()->parameter_changed_externally ();
+	EXPECT_TRUE (run_until ([&] { return b.row_markup ("Acme - Bass - Deep Sub") == "Acme - Bass - Deep Sub"; })) << "a change clears the mark";
+	ASSERT_TRUE (b.select ("Plain"));
+	EXPECT_TRUE (b.load_button ().is_sensitive ());
+
+	/* a user preset */
+	pi->plugin ()->save_preset ("Mine");
+	EXPECT_TRUE (run_until ([&] { auto v = b.banks (); return std::find (v.begin (), v.end (), "-User-") != v.end (); }));
+	ASSERT_TRUE (b.select_bank ("-User-"));
+	EXPECT_EQ (b.labels (), (std::vector<std::string> { "Mine" }));
+	ASSERT_TRUE (b.select ("Mine"));
+	EXPECT_EQ (b.description (), "(user preset)");
+	holder.remove ();
 }

@@ -1295,7 +1295,15 @@ LV2Plugin::find_factory_presets (std::vector<PresetRecord>& out)
 		lilv_world_load_resource (_world->world, preset);
 		LilvNodes* labels = lilv_world_find_nodes (_world->world, preset, _world->rdfs_label, nullptr);
 		if (labels && lilv_nodes_size (labels)) {
-			out.push_back (PresetRecord (lilv_node_as_uri (preset), lilv_node_as_string (lilv_nodes_get_first (labels)), false));
+			/* its description, when it has one */
+			std::string description;
+			if (LilvNodes* comments = lilv_world_find_nodes (_world->world, preset, _world->rdfs_comment, nullptr)) {
+				if (lilv_nodes_size (comments)) {
+					description = lilv_node_as_string (lilv_nodes_get_first (comments));
+				}
+				lilv_nodes_free (comments);
+			}
+			out.push_back (PresetRecord (lilv_node_as_uri (preset), lilv_node_as_string (lilv_nodes_get_first (labels)), false, description));
 		} else {
 			ZELT::warning << _name << ": the preset " << lilv_node_as_uri (preset) << " has no name; it is left out" << ZELT::endmsg;
 		}
