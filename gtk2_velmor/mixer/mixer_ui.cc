@@ -344,8 +344,16 @@ Mixer_UI::build_window ()
 	_plugin_list.signal_drag_data_get ().connect ([this] (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData& data, guint, guint) {
 		std::shared_ptr<PluginInfo> pi = selected_plugin ();
 		if (pi && data.get_target () == "x-velmor/plugin.favorite") {
-			/* what the processor lists take: "type\nunique id" */
-			data.set (data.get_target (), string_compose ("%1\n%2", (int) pi->type, pi->unique_id));
+			/* what the processor lists take: "type\nunique id\npreset", the
+			 * preset's identifier empty for the plug-in as it comes */
+			std::string preset;
+			if (Gtk::TreeModel::iterator i = _plugin_list.get_selection ()->get_selected ()) {
+				Plugin::PresetRecord const r = (*i)[_plugin_columns.preset];
+				if (r.valid) {
+					preset = r.uri;
+				}
+			}
+			data.set (data.get_target (), string_compose ("%1\n%2\n%3", (int) pi->type, pi->unique_id, preset));
 		}
 	});
 	_plugin_list.signal_row_activated ().connect ([this] (Gtk::TreeModel::Path const& p, Gtk::TreeViewColumn*) {

@@ -6,6 +6,7 @@
  * one-strip scroll steps. */
 
 #include <algorithm>
+#include <cmath>
 
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
@@ -37,6 +38,7 @@
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 #include "panners/panner_ui.h"
+#include "plugins/processors/processor_box.h"
 #include "routing/io_button.h"
 #include "strips/meters/gain_meter.h"
 #include "strips/route/control_slave_ui.h"
@@ -694,4 +696,63 @@ TEST_F (MixerStripIOTest, SelectedStripsAreAssignedToAndUnassignedFromAVca)
 	EXPECT_FALSE (t[2]->assigned_to (vm, vca));
 	strip (t[1]).vca_assign (std::shared_ptr<VCA> ());
 	EXPECT_FALSE (t[1]->assigned_to (vm, vca)) << "no VCA: nothing";
+}
+
+/* A favourite preset dragged from the favourite plug-ins onto a strip's
+ * processor list: the plug-in comes with the preset loaded; its plug-in row
+ * dragged instead: as it comes */
+TEST_F (MixerStripIOTest, FavouritePresetDroppedOnAProcessorListLoadsThePreset)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	PluginManager& pm = PluginManager::instance ();
+	PluginInfoPtr info = pm.find_plugin (LADSPA, "9339");
+	ASSERT_TRUE (info);
+	PluginPtr maker = info->load (*_session);
+	uint32_t control = 0;
+	while (control < maker->parameter_count () && !(maker->parameter_is_control (control) && maker->parameter_is_input (control))) {
+		++control;
+	}
+	ASSERT_LT (control, maker->parameter_count ());
+	ParameterDescriptor desc;
+	maker->get_parameter_descriptor (control, desc);
+	float const start = maker->get_parameter (control);
+	float const value = fabsf (start - desc.upper) > 1e-3f ? desc.upper : desc.lower;
+	maker->set_parameter (control, value);
+	ASSERT_TRUE (maker->save_preset ("Dropped").valid);
+	pm.set_status (info->type, info->unique_id, PluginManager::Favorite);
+	bind_mixer ();
+	_mixer->set_plugin_list_mode (Mixer_UI::FavoritePlugins);
+	Gtk::TreeView& list = _mixer->plugin_list ();
+	ASSERT_TRUE (run_until ([&] { return !list.get_model ()->children ().empty () && !list.get_model ()->children ()[0].children ().empty (); }));
+	list.expand_all ();
+
+	auto drag_and_drop = [&] (char const* row) {
+		list.get_selection ()->select (Gtk::TreePath (row));
+		GtkSelectionData sd = {};
+		sd.target = gdk_atom_intern ("x-velmor/plugin.favorite", FALSE);
+		sd.selection = GDK_SELECTION_PRIMARY;
+		g_signal_emit_by_name (list.gobj (), "drag-data-get", nullptr, &sd, 0u, 0u);
+		Gtk::SelectionData data (&sd, true);
+		strip (t).processor_box ()->plugin_drop (data, nullptr, Glib::RefPtr<Gdk::DragContext> ());
+		g_free (sd.data);
+		drain ();
+		std::shared_ptr<PluginInsert> added;
+		for (std::shared_ptr<Processor> const& p : t->processors ()) {
+			std::shared_ptr<PluginInsert> i = std::dynamic_pointer_cast<PluginInsert> (p);
+			if (i && !i->is_channelstrip () && i->display_to_user () && i->name () == info->name) {
+				added = i;
+			}
+		}
+		return added;
+	};
+	std::shared_ptr<PluginInsert> with = drag_and_drop ("0:0");
+	ASSERT_TRUE (with) << "the preset row dropped adds the plug-in";
+	EXPECT_NEAR (with->plugin ()->get_parameter (control), value, 1e-4) << "with the preset";
+	t->remove_processor (with);
+	std::shared_ptr<PluginInsert> plain = drag_and_drop ("0");
+	ASSERT_TRUE (plain);
+	EXPECT_NEAR (plain->plugin ()->get_parameter (control), start, 1e-4) << "as it comes";
+
+	_mixer->delete_preset (info, Plugin::user_presets (info->type, info->unique_id).at (0));
+	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
 }
