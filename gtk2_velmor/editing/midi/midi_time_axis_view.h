@@ -4,6 +4,7 @@
  * chooses (the whole range, the range of its notes, or one of its own) and
  * the colour mode of its notes. */
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -120,6 +121,13 @@ public:
 	/* the controller lanes shown exactly for the channels the track plays
 	 * now (whatever the arguments say) */
 	void set_channel_mode (VELMOR::ChannelMode, uint16_t);
+	/* besides the route's lanes: the MIDI lanes the track's regions hold
+	 * data for; showing all also shows every controller the instrument
+	 * names on the channels played (never bank select), after the user
+	 * agreed (show_all_answer, when set, answers for the user: true is yes) */
+	void show_all_automation () override;
+	void show_existing_automation () override;
+	static std::function<bool ()> show_all_answer;
 	/* shows or hides the lanes of a parameter on every channel played */
 	void change_all_channel_tracks_visibility (bool show, Noktal::Parameter const&);
 	/* the lane's name: "Controller 7", "Bender", "Pressure", with the channel */

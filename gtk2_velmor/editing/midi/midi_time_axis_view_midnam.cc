@@ -60,7 +60,10 @@ MidiTimeAxisView::setup_midnam_selectors ()
 
 	MidiPatchManager::instance ().maybe_use (_midnam_connections, ZELT::invalidator (*this), [this] () { use_midnam_info (); },
 	                                         ZELT::EventLoop::get_event_loop_for_thread ());
-	_route->processors_changed.connect (_midnam_connections, ZELT::invalidator (*this), [this] (VELMOR::RouteProcessorChange) { update_patch_selector (); },
+	_route->processors_changed.connect (_midnam_connections, ZELT::invalidator (*this), [this] (VELMOR::RouteProcessorChange) {
+		maybe_trigger_model_change ();
+		update_patch_selector ();
+	},
 	                                    ZELT::EventLoop::get_event_loop_for_thread ());
 }
 
