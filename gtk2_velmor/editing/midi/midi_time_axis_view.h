@@ -139,6 +139,8 @@ private:
 	bool instrument_has_names () const;
 	void show_midnam_selectors (bool with_channel);
 	void select_stored_model ();
+	/* the controller lanes named by the instrument in effect */
+	void rename_controller_lanes ();
 	void _midnam_channel_changed ();
 	uint16_t playback_channel_mask () const;
 	void add_parameter_check_item (Gtk::Menu_Helpers::MenuList&, std::string const& label, Noktal::Parameter const&, bool markup);

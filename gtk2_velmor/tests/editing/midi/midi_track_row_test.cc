@@ -1084,6 +1084,14 @@ TEST_F (MidiTrackRowTest, ShowAllAutomationAsksAndShowsNamedControllers)
 	EXPECT_FALSE (shown (1, 31)) << "a channel not played";
 	MidiTimeAxisView::show_all_answer = nullptr;
 
+	/* the lanes carry the instrument's names, and follow another one */
+	std::shared_ptr<AutomationTimeAxisView> cc1 = row->midi_automation_child (Noktal::Parameter (VELMOR::MidiCCAutomation, 0, 1));
+	ASSERT_TRUE (cc1);
+	EXPECT_EQ ("C1 [1]", cc1->name_label.get_text ());
+	row->model_changed ("");
+	settle ();
+	EXPECT_EQ ("Modulation [1]", cc1->name_label.get_text ());
+
 	for (int n : { 1, 2, 3 }) {
 		row->create_automation_child (Noktal::Parameter (VELMOR::MidiCCAutomation, 0, n), false);
 	}
