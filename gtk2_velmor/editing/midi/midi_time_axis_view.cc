@@ -266,7 +266,7 @@ MidiTimeAxisView::build_display_menu ()
 	MenuList& items = display_menu->items ();
 	if (MidiStreamView* msv = midi_view ()) {
 		if (track ()) {
-			items.push_back (MenuElem (_("Scale"), *Gtk::manage (msv->build_key_enforcement_menu ())));
+			items.push_back (MenuElem (_("Key Enforcement"), *Gtk::manage (msv->build_key_enforcement_menu ())));
 		}
 	}
 }

@@ -258,7 +258,7 @@ TEST_F (MidiTrackRowTest, ChannelSelectorEntryTogglesTheWindow)
 	row->build_display_menu ();
 	Gtk::Menu* menu = row->display_menu_widget ();
 	ASSERT_TRUE (menu);
-	for (const char* label : { "Note Range", "Note Mode", "Channel Selector...", "Patch Selector...", "Restore Patch", "Color Mode" }) {
+	for (const char* label : { "Note Range", "Note Mode", "MIDNAM Selector...", "Channel Selector...", "Patch Selector...", "Restore Patch", "Color Mode", "Key Enforcement" }) {
 		EXPECT_TRUE (item_of (*menu, label)) << label;
 	}
 	Gtk::MenuItem* cs = item_of (*menu, "Channel Selector...");
