@@ -162,9 +162,15 @@ MidiTracer::refill_ports ()
 		}
 	}
 	_ignore_combo = false;
-	/* the port traced so far if it is still there */
-	if (!_port_name.empty ()) {
+	if (_port_names.empty ()) {
+		return;
+	}
+	/* the port traced so far if it is still there, else the first one,
+	 * traced at once */
+	if (std::find (_port_names.begin (), _port_names.end (), _port_name) != _port_names.end ()) {
 		select_row_of (_port_name);
+	} else {
+		_port_combo.set_active (0);
 	}
 }
 

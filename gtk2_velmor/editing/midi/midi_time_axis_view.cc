@@ -11,13 +11,17 @@
 
 #include "config/i18n.h"
 #include "config/ui_config.h"
+#include "config/velmor_message_dialog.h"
 
 #include "zelt/compose.h"
+
+#include "midipp/midnam_patch.h"
 #include "zelt/event_loop.h"
 #include "zelt/transmitter.h"
 
 #include "velmor/mixer/instrument_info.h"
 #include "velmor/media/midi_model.h"
+#include "velmor/media/midi_playlist.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/media/midi_source.h"
 #include "velmor/media/playlist.h"
@@ -262,7 +266,7 @@ MidiTimeAxisView::build_display_menu ()
 	MenuList& items = display_menu->items ();
 	if (MidiStreamView* msv = midi_view ()) {
 		if (track ()) {
-			items.push_back (MenuElem (_("Scale"), *Gtk::manage (msv->build_key_enforcement_menu ())));
+			items.push_back (MenuElem (_("Key Enforcement"), *Gtk::manage (msv->build_key_enforcement_menu ())));
 		}
 	}
 }
@@ -526,7 +530,10 @@ std::string
 MidiTimeAxisView::parameter_label (Noktal::Parameter const& p) const
 {
 	std::string name;
-	if (std::shared_ptr<VELMOR::MidiTrack> mt = std::dynamic_pointer_cast<VELMOR::MidiTrack> (_route)) {
+	if (p.type () == VELMOR::MidiCCAutomation && _route) {
+		/* the instrument's name for it ("Controller <n>" without one) */
+		name = _route->instrument_info ().get_controller_name (p.channel (), (uint16_t) p.id ());
+	} else if (std::shared_ptr<VELMOR::MidiTrack> mt = std::dynamic_pointer_cast<VELMOR::MidiTrack> (_route)) {
 		name = mt->get_parameter_name (p);
 	}
 	char buf[16];
@@ -746,4 +753,64 @@ MidiTimeAxisView::set_channel_mode (VELMOR::ChannelMode, uint16_t)
 	if (changed) {
 		_editor.queue_redisplay_track_views ();
 	}
+}
+
+std::function<bool ()> MidiTimeAxisView::show_all_answer;
+
+void
+MidiTimeAxisView::show_existing_automation ()
+{
+	if (std::shared_ptr<VELMOR::MidiTrack> mt = std::dynamic_pointer_cast<VELMOR::MidiTrack> (_route)) {
+		if (std::shared_ptr<VELMOR::MidiPlaylist> pl = std::dynamic_pointer_cast<VELMOR::MidiPlaylist> (mt->playlist ())) {
+			for (Noktal::Parameter const& p : pl->contained_automation ()) {
+				create_automation_child (p, true);
+			}
+		}
+	}
+	RouteTimeAxisView::show_existing_automation ();
+}
+
+void
+MidiTimeAxisView::show_all_automation ()
+{
+	bool yes;
+	if (show_all_answer) {
+		yes = show_all_answer ();
+	} else {
+		VelmorMessageDialog d (_("Are you sure you want to\nshow all MIDI automation lanes?"), false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO);
+		d.set_title (_("Show All Automation"));
+		d.set_secondary_text (_("There are a total of 16 MIDI channels times 128 Control-Change parameters, not including other MIDI controls. Showing all will add more than 2000 automation lanes which is not generally useful. This will take some time and also slow down the GUI significantly."));
+		yes = d.run () == Gtk::RESPONSE_YES;
+	}
+	if (!yes) {
+		return;
+	}
+	if (std::shared_ptr<VELMOR::MidiTrack> mt = std::dynamic_pointer_cast<VELMOR::MidiTrack> (_route)) {
+		if (std::shared_ptr<VELMOR::MidiPlaylist> pl = std::dynamic_pointer_cast<VELMOR::MidiPlaylist> (mt->playlist ())) {
+			for (Noktal::Parameter const& p : pl->contained_automation ()) {
+				create_automation_child (p, true);
+			}
+		}
+		VELMOR::InstrumentInfo& info = _route->instrument_info ();
+		if (info.master_controller_count () != 0) {
+			const uint16_t mask = playback_channel_mask ();
+			for (int c = 0; c < 16; ++c) {
+				if (!(mask & (1 << c))) {
+					continue;
+				}
+				std::shared_ptr<MIDI::Name::ControlNameList> cnl = info.control_name_list ((uint8_t) c);
+				if (!cnl) {
+					continue;
+				}
+				for (auto const& ctl : cnl->controls ()) {
+					const uint16_t n = ctl.second->number ();
+					if (n == 0 || n == 32 || n > 127) {
+						continue;
+					}
+					create_automation_child (Noktal::Parameter (VELMOR::MidiCCAutomation, (uint8_t) c, n), true);
+				}
+			}
+		}
+	}
+	RouteTimeAxisView::show_all_automation ();
 }

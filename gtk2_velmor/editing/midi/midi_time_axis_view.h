@@ -4,6 +4,7 @@
  * chooses (the whole range, the range of its notes, or one of its own) and
  * the colour mode of its notes. */
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -120,6 +121,13 @@ public:
 	/* the controller lanes shown exactly for the channels the track plays
 	 * now (whatever the arguments say) */
 	void set_channel_mode (VELMOR::ChannelMode, uint16_t);
+	/* besides the route's lanes: the MIDI lanes the track's regions hold
+	 * data for; showing all also shows every controller the instrument
+	 * names on the channels played (never bank select), after the user
+	 * agreed (show_all_answer, when set, answers for the user: true is yes) */
+	void show_all_automation () override;
+	void show_existing_automation () override;
+	static std::function<bool ()> show_all_answer;
 	/* shows or hides the lanes of a parameter on every channel played */
 	void change_all_channel_tracks_visibility (bool show, Noktal::Parameter const&);
 	/* the lane's name: "Controller 7", "Bender", "Pressure", with the channel */
@@ -131,6 +139,8 @@ private:
 	bool instrument_has_names () const;
 	void show_midnam_selectors (bool with_channel);
 	void select_stored_model ();
+	/* the controller lanes named by the instrument in effect */
+	void rename_controller_lanes ();
 	void _midnam_channel_changed ();
 	uint16_t playback_channel_mask () const;
 	void add_parameter_check_item (Gtk::Menu_Helpers::MenuList&, std::string const& label, Noktal::Parameter const&, bool markup);

@@ -19,6 +19,7 @@
 #include "config/i18n.h"
 #include "config/gui_object_state.h"
 #include "config/velmor_window.h"
+#include "editing/automation/automation_time_axis_view.h"
 #include "editing/editor/public_editor.h"
 #include "editing/midi/midi_time_axis_view.h"
 #include "editing/midi/piano_roll_header.h"
@@ -60,7 +61,10 @@ MidiTimeAxisView::setup_midnam_selectors ()
 
 	MidiPatchManager::instance ().maybe_use (_midnam_connections, ZELT::invalidator (*this), [this] () { use_midnam_info (); },
 	                                         ZELT::EventLoop::get_event_loop_for_thread ());
-	_route->processors_changed.connect (_midnam_connections, ZELT::invalidator (*this), [this] (VELMOR::RouteProcessorChange) { update_patch_selector (); },
+	_route->processors_changed.connect (_midnam_connections, ZELT::invalidator (*this), [this] (VELMOR::RouteProcessorChange) {
+		maybe_trigger_model_change ();
+		update_patch_selector ();
+	},
 	                                    ZELT::EventLoop::get_event_loop_for_thread ());
 }
 
@@ -68,6 +72,18 @@ void
 MidiTimeAxisView::use_midnam_info ()
 {
 	setup_midnam_patches ();
+	rename_controller_lanes ();
+}
+
+void
+MidiTimeAxisView::rename_controller_lanes ()
+{
+	for (std::shared_ptr<TimeAxisView> const& c : get_child_list ()) {
+		std::shared_ptr<AutomationTimeAxisView> atv = std::dynamic_pointer_cast<AutomationTimeAxisView> (c);
+		if (atv && atv->parameter ().type () == VELMOR::MidiCCAutomation) {
+			atv->name_label.set_text (parameter_label (atv->parameter ()));
+		}
+	}
 }
 
 bool
@@ -231,6 +247,7 @@ MidiTimeAxisView::model_changed (std::string const& m)
 	if (PatchChangeGridDialog* d = patch_change_dialog ()) {
 		d->refresh ();
 	}
+	rename_controller_lanes ();
 	if (_piano_roll_header) {
 		_piano_roll_header->instrument_info_change ();
 	}

@@ -124,8 +124,8 @@ public:
 	/* The automation row of a control of this route, made on first use. */
 	std::shared_ptr<AutomationTimeAxisView> automation_row (std::shared_ptr<VELMOR::AutomationControl> const&);
 	void show_automation (std::shared_ptr<VELMOR::AutomationControl> const&, bool yn);
-	void show_all_automation ();
-	void show_existing_automation ();
+	virtual void show_all_automation ();
+	virtual void show_existing_automation ();
 	void hide_all_automation ();
 
 	/* Lanes shown by a touch of their control: emitted with true, every row

@@ -259,7 +259,7 @@ TEST_F (MidiTrackRowTest, ChannelSelectorEntryTogglesTheWindow)
 	row->build_display_menu ();
 	Gtk::Menu* menu = row->display_menu_widget ();
 	ASSERT_TRUE (menu);
-	for (const char* label : { "Note Range", "Note Mode", "Channel Selector...", "Patch Selector...", "Restore Patch", "Color Mode" }) {
+	for (const char* label : { "Note Range", "Note Mode", "MIDNAM Selector...", "Channel Selector...", "Patch Selector...", "Restore Patch", "Color Mode", "Key Enforcement" }) {
 		EXPECT_TRUE (item_of (*menu, label)) << label;
 	}
 	Gtk::MenuItem* cs = item_of (*menu, "Channel Selector...");
@@ -1061,4 +1061,60 @@ TEST_F (MidiTrackRowTest, TracerListsAndTracesHardwareInputs)
 	EXPECT_FALSE (t->trace_port ("nowhere:at all"));
 	EXPECT_FALSE (t->own_port ()->connected ());
 	t->hide ();
+}
+
+/* Showing all automation asks first; agreed, it shows the lane of every
+ * controller the instrument names on the channels played, bank select
+ * never. */
+TEST_F (MidiTrackRowTest, ShowAllAutomationAsksAndShowsNamedControllers)
+{
+	MidnamFiles files;
+	const std::string path = files.dir + "/show.midnam";
+	FILE* f = fopen (path.c_str (), "w");
+	ASSERT_TRUE (f);
+	fputs (controls_doc ("Ctl Show", { std::make_tuple ("A", 0, 3), std::make_tuple ("B", 30, 33) }).c_str (), f);
+	fclose (f);
+	files.files.push_back (path);
+	ASSERT_TRUE (MIDI::Name::MidiPatchManager::instance ().load_midnam_file (path));
+	settle ();
+	row->model_changed ("Ctl Show");
+	ASSERT_EQ ("Ctl Show", track->instrument_info ().model ());
+	track->set_playback_channel_mode (VELMOR::FilterChannels, 0x0001);
+
+	auto shown = [this] (uint8_t c, int n) {
+		std::shared_ptr<AutomationTimeAxisView> l = row->midi_automation_child (Noktal::Parameter (VELMOR::MidiCCAutomation, c, n));
+		return l && l->marked_for_display ();
+	};
+	int asked = 0;
+	MidiTimeAxisView::show_all_answer = [&asked] () { ++asked; return false; };
+	row->show_all_automation ();
+	EXPECT_EQ (1, asked);
+	EXPECT_FALSE (shown (0, 1));
+
+	MidiTimeAxisView::show_all_answer = [&asked] () { ++asked; return true; };
+	row->show_all_automation ();
+	EXPECT_EQ (2, asked);
+	for (int n : { 1, 2, 3 }) {
+		EXPECT_TRUE (shown (0, n)) << n;
+	}
+	EXPECT_FALSE (shown (0, 0)) << "bank select";
+	EXPECT_FALSE (shown (1, 31)) << "a channel not played";
+	MidiTimeAxisView::show_all_answer = nullptr;
+
+	/* the lanes carry the instrument's names, and follow another one */
+	std::shared_ptr<AutomationTimeAxisView> cc1 = row->midi_automation_child (Noktal::Parameter (VELMOR::MidiCCAutomation, 0, 1));
+	ASSERT_TRUE (cc1);
+	EXPECT_EQ ("C1 [1]", cc1->name_label.get_text ());
+	row->model_changed ("");
+	settle ();
+	EXPECT_EQ ("Modulation [1]", cc1->name_label.get_text ());
+
+	for (int n : { 1, 2, 3 }) {
+		row->create_automation_child (Noktal::Parameter (VELMOR::MidiCCAutomation, 0, n), false);
+	}
+	row->hide_all_automation ();
+	track->set_playback_channel_mode (VELMOR::AllChannels, 0xffff);
+	MIDI::Name::MidiPatchManager::instance ().clear ();
+	settle ();
+	row->model_changed ("");
 }

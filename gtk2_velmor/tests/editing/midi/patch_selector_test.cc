@@ -6,11 +6,13 @@
  * title that follows the track's name. Then the flags of patch changes in
  * a region: keys, wheel, context menu and drags. */
 
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
 
@@ -878,4 +880,43 @@ TEST_F (PatchFlagTest, DragMovesThePatchChangeInsideTheRegion)
 	ec.drags ()->abort ();
 	EXPECT_DOUBLE_EQ (x0, f->flag ()->position ().x);
 	EXPECT_EQ (t0, only_patch ()->time ());
+}
+
+/* On a bus the choice would go to its instrument and is not kept: the
+ * dialog says so, and without an instrument it takes no choice. */
+TEST_F (PatchSelectorTest, BusWithoutInstrumentTakesNoChoice)
+{
+	VELMOR::RouteList busses = session->new_midi_route (nullptr, 1, "Synth Bus", false, std::shared_ptr<VELMOR::PluginInfo> (), nullptr,
+	                                                    VELMOR::PresentationInfo::MidiBus, VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (1u, busses.size ());
+	const std::string name = busses.front ()->name ();
+	ASSERT_TRUE (program_fixture::wait_for ([&name] { return midi_test::midi_row_of (name) != nullptr; }, 5000));
+	MidiTimeAxisView* bus = midi_test::midi_row_of (name);
+	ASSERT_FALSE (busses.front ()->the_instrument ());
+
+	bus->select_midi_patch ();
+	settle ();
+	PatchChangeGridDialog* d = bus->patch_change_dialog ();
+	ASSERT_TRUE (d);
+	EXPECT_EQ ("Select Patch for \"" + name + "\"", d->get_title ());
+	EXPECT_FALSE (d->widget ().get_sensitive ());
+	bool noted = false;
+	std::function<void (Gtk::Widget&)> find_note = [&] (Gtk::Widget& w) {
+		if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (&w)) {
+			noted |= l->get_text ().find ("Patch Selection is volatile") != std::string::npos;
+		}
+		if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+			for (Gtk::Widget* child : c->get_children ()) {
+				find_note (*child);
+			}
+		}
+	};
+	find_note (d->widget ());
+	EXPECT_TRUE (noted);
+	/* a choice made anyway sets nothing and sends nothing */
+	d->widget ().select_program (3);
+	EXPECT_EQ (255, d->widget ().program (0));
+	d->hide ();
+	session->remove_route (busses.front ());
+	settle ();
 }

@@ -252,7 +252,10 @@ TEST_F (GhostRegionTest, EveryAutomationRowShowsTheRegions)
 	}
 	ASSERT_GT (automation_rows, 1u);
 	EXPECT_EQ (mrv->get_ghosts ().size (), automation_rows);
+	/* (a MIDI row asks first: yes) */
+	MidiTimeAxisView::show_all_answer = [] () { return true; };
 	row->show_all_automation ();
+	MidiTimeAxisView::show_all_answer = nullptr;
 	const Noktal::Parameter velocity (VELMOR::MidiVelocityAutomation, 0, 0);
 	row->create_velocity_automation_child (velocity, true);
 	program_fixture::iterate_for (100);

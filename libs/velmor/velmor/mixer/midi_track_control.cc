@@ -7,7 +7,7 @@ namespace VELMOR {
 
 MidiTrackControl::MidiTrackControl (MidiTrack& t, Noktal::Parameter const& p)
 	: AutomationControl (t.session (), p, ParameterDescriptor (p), std::make_shared<AutomationList> (p, ParameterDescriptor (p)))
-	, _track (t)
+	, _track (t.weak_from_this ())
 	, _has_value (false)
 {
 }
@@ -45,8 +45,9 @@ MidiTrackControl::resend () const
 {
 	uint8_t buf[3];
 	const size_t n = message (buf);
-	if (n) {
-		_track.write_immediate_event ((uint32_t) n, buf);
+	std::shared_ptr<MidiTrack> t = std::dynamic_pointer_cast<MidiTrack> (_track.lock ());
+	if (n && t) {
+		t->write_immediate_event ((uint32_t) n, buf);
 	}
 }
 

@@ -6,11 +6,14 @@
  * the track keeps for that channel, saved with the track and sent again when
  * a session is loaded with "restore program" on. */
 
+#include <memory>
+
 #include "velmor/control/automation_control.h"
 
 namespace VELMOR {
 
 class MidiTrack;
+class Stripable;
 
 class MidiTrackControl : public AutomationControl
 {
@@ -31,7 +34,8 @@ protected:
 	void actually_set_value (double val, ZELT::Controllable::GroupControlDisposition) override;
 
 private:
-	MidiTrack& _track;
+	/* (a control may outlive its track: whoever holds it then sends nothing) */
+	std::weak_ptr<Stripable> _track;
 	bool _has_value;
 };
 
