@@ -7,6 +7,7 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/messagedialog.h>
+#include <cairomm/context.h>
 
 #include "zelt/compose.h"
 #include "zelt/failed_constructor.h"
@@ -139,6 +140,8 @@ LuaInstance::register_classes (lua_State* L, bool sandbox)
 	LuaBindings::common (L);
 	LuaBindings::non_rt (L);
 	LuaBindings::osc (L);
+	bind_cairo (L);
+	bind_dialog (L);
 
 	luabinder::Namespace (L, "VelmorUI")
 		.begin_class<PublicEditor> ("Editor")
@@ -214,8 +217,6 @@ LuaInstance::register_classes (lua_State* L, bool sandbox)
 		.add_function ("secondary_modifier", [] () { return (int64_t) Zedor2ezu::Keyboard::SecondaryModifier; })
 		.add_function ("tertiary_modifier", [] () { return (int64_t) Zedor2ezu::Keyboard::TertiaryModifier; })
 		.add_function ("level4_modifier", [] () { return (int64_t) Zedor2ezu::Keyboard::Level4Modifier; });
-
-	bind_dialog (L);
 
 	if (!sandbox) {
 		LuaOS::install (L);
@@ -884,9 +885,17 @@ LuaInstance::render_icon (int slot, cairo_t* cr, int w, int h, uint32_t colour)
 	}
 	lua_State* L = _lua->state ();
 	const int top = lua_gettop (L);
+	/* the painter draws on the caller's context, which it never owns; the
+	 * script's object of it is emptied afterwards, so that a painter that
+	 * keeps it draws nowhere later on */
+	Cairo::Context context (cr, false);
+	luabinder::Holder* held = nullptr;
+	cairo_save (cr);
 	try {
+		luabinder::push (L, &context); /* kept on the stack until emptied */
+		held = luabinder::detail::to_holder (L, -1);
 		lua_rawgeti (L, LUA_REGISTRYINDEX, _slots[slot].icon);
-		lua_pushlightuserdata (L, cr);
+		lua_pushvalue (L, -2);
 		lua_pushinteger (L, w);
 		lua_pushinteger (L, h);
 		lua_pushinteger (L, colour);
@@ -894,6 +903,10 @@ LuaInstance::render_icon (int slot, cairo_t* cr, int w, int h, uint32_t colour)
 	} catch (...) {
 		/* a painter's errors are its own */
 	}
+	if (held) {
+		held->ptr = nullptr;
+	}
+	cairo_restore (cr);
 	lua_settop (L, top);
 	_lua->collect_garbage ();
 }

@@ -62,6 +62,9 @@ public:
 	 * bindings, then the GUI's ("VelmorUI", "Editing", "Keyboard", the GUI
 	 * options). Without `sandbox` also "os.execute" and "os.forkexec". */
 	static void register_classes (lua_State*, bool sandbox);
+	/* "C" and "Cairo": number arrays, the drawing context, off-screen
+	 * images and text layouts */
+	static void bind_cairo (lua_State*);
 	/* "LuaDialog": message boxes and progress windows */
 	static void bind_dialog (lua_State*);
 	/* the hook signals: the table "LuaSignal" and its class "Set" */

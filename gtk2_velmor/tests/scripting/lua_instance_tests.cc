@@ -13,6 +13,8 @@
 #include <glib.h>
 #include <glibmm/main.h>
 #include <gtkmm/main.h>
+#include <gtkmm/box.h>
+#include <gtkmm/window.h>
 #include <gtest/gtest.h>
 
 #include "../common/program_fixture.h"
@@ -34,6 +36,7 @@
 #include "app/ui/velmor_ui.h"
 
 #include "luabinder/lua_state.h"
+#include "scripting/lua_action_button.h"
 #include "scripting/lua_callback.h"
 #include "scripting/lua_save_text.h"
 #include "scripting/lua_window.h"
@@ -620,4 +623,93 @@ TEST_F (LuaHost, ScriptBuiltDialogsAnswerWithTheirValuesOrNil)
 		ASSERT_EQ (lua.do_command ("local r = d:run () if r then print (r.name, r.loud, r.count, r.kind, r.side, r.x) else print (r) end"), 0);
 		EXPECT_EQ (out.back (), response == Gtk::RESPONSE_ACCEPT ? "Bass\ttrue\t3.0\t2\tr\tnil" : "nil");
 	}
+}
+
+namespace {
+
+/* an action whose icon painter fills its square with a colour and draws a
+ * border of the colour it is given */
+std::string
+icon_action (std::string const& name, std::string const& rgb)
+{
+	return action (name, "", "function icon (args) return function (ctx, w, h, fg) ctx:set_source_rgb (" + rgb +
+	                             ") ctx:rectangle (0, 0, w, h) ctx:fill () painted = (painted or 0) + 1 kept = ctx end end");
+}
+
+/* the colour (0xRRGGBB) at (x, y) of what a widget shows */
+uint32_t
+shown_pixel (Gtk::Widget& w, int x, int y)
+{
+	GdkPixbuf* pb = gdk_pixbuf_get_from_drawable (nullptr, GDK_DRAWABLE (w.get_window ()->gobj ()), nullptr, w.get_allocation ().get_x () + x,
+	                                              w.get_allocation ().get_y () + y, 0, 0, 1, 1);
+	if (!pb) {
+		return 0xffffffffu;
+	}
+	guchar const* p = gdk_pixbuf_get_pixels (pb);
+	const uint32_t c = (p[0] << 16) | (p[1] << 8) | p[2];
+	g_object_unref (pb);
+	return c;
+}
+
+} // namespace
+
+TEST_F (LuaHost, IconPaintersDrawTheirSlotsButtonsAndEmptySlotsStayAssignable)
+{
+	ASSERT_TRUE (li ()->set_lua_action (2, "Red", icon_action ("Red", "1, 0, 0"), LuaScriptParamList ()));
+	ASSERT_TRUE (li ()->set_lua_action (3, "Plain", action ("Plain", ""), LuaScriptParamList ()));
+	EXPECT_TRUE (li ()->lua_action_has_icon (2));
+	EXPECT_FALSE (li ()->lua_action_has_icon (3));
+	EXPECT_FALSE (li ()->lua_action_has_icon (9));
+
+	/* the painter draws on the context it is handed, at the size asked for */
+	cairo_surface_t* img = cairo_image_surface_create (CAIRO_FORMAT_RGB24, 20, 20);
+	cairo_t* cr = cairo_create (img);
+	cairo_set_source_rgb (cr, 0, 0, 1);
+	cairo_paint (cr);
+	li ()->render_icon (2, cr, 10, 10, 0xffffffff);
+	li ()->render_icon (3, cr, 20, 20, 0xffffffff); /* no painter: nothing */
+	cairo_surface_flush (img);
+	auto at = [&] (int x, int y) {
+		return *reinterpret_cast<uint32_t*> (cairo_image_surface_get_data (img) + y * cairo_image_surface_get_stride (img) + 4 * x) & 0xffffff;
+	};
+	EXPECT_EQ (at (5, 5), 0xff0000u);
+	EXPECT_EQ (at (15, 15), 0x0000ffu);
+	/* the caller's context is as it was (no source left behind) */
+	cairo_rectangle (cr, 12, 12, 2, 2);
+	cairo_fill (cr);
+	cairo_surface_flush (img);
+	EXPECT_EQ (at (12, 12), 0x0000ffu);
+	cairo_destroy (cr);
+	cairo_surface_destroy (img);
+
+	/* a painter that keeps its context cannot draw with it later */
+	ASSERT_TRUE (li ()->set_lua_action (4, "Late", action ("Late", "kept:paint ()"), LuaScriptParamList ()));
+	EXPECT_FALSE (li ()->call_lua_action (4));
+
+	/* the application bar's buttons: the icon in place of the text */
+	Gtk::Window win;
+	Gtk::HBox box;
+	LuaActionButton with_icon, empty;
+	box.pack_start (with_icon, false, false);
+	box.pack_start (empty, false, false);
+	win.add (box);
+	with_icon.set_related_action (ActionManager::get_action ("LuaAction", "script-3", false));
+	with_icon.set_text ("R");
+	with_icon.set_size_request (40, 30);
+	with_icon.set_icon_slot (2);
+	empty.set_related_action (ActionManager::get_action ("LuaAction", "script-8", false));
+	empty.set_text ("8");
+	win.show_all ();
+	ASSERT_TRUE (wait_for ([&] { return with_icon.is_mapped () && shown_pixel (with_icon, 20, 15) == 0xff0000u; }, 3000));
+	EXPECT_NE (shown_pixel (with_icon, 1, 1), 0xff0000u); /* the body around it */
+
+	/* an empty slot's action is off, its button looks so and still takes a right click */
+	EXPECT_FALSE (ActionManager::get_action ("LuaAction", "script-8", false)->is_sensitive ());
+	EXPECT_TRUE (empty.is_sensitive ());
+	EXPECT_TRUE (empty.visual_state () & Zedor2ezu::Insensitive);
+	ASSERT_TRUE (li ()->set_lua_action (7, "Eight", action ("Eight", ""), LuaScriptParamList ()));
+	EXPECT_FALSE (empty.visual_state () & Zedor2ezu::Insensitive);
+	li ()->remove_lua_action (7);
+	EXPECT_TRUE (empty.visual_state () & Zedor2ezu::Insensitive);
+	EXPECT_TRUE (empty.is_sensitive ());
 }
