@@ -143,51 +143,11 @@ LuaInstance::register_classes (lua_State* L, bool sandbox)
 	bind_cairo (L);
 	bind_dialog (L);
 
+	bind_gui_classes (L);
+
+	bind_gui_functions (L, sandbox);
+
 	luabinder::Namespace (L, "VelmorUI")
-		.begin_class<PublicEditor> ("Editor")
-			/* any action of the program, by group and name ("Common", "Save") */
-			.add_function ("access_action", [] (PublicEditor*, std::string const& group, std::string const& name) {
-				Glib::RefPtr<Gtk::Action> a = ActionManager::get_action (group, name, false);
-				if (!a) {
-					throw luabinder::LuaException ("no action " + group + "/" + name);
-				}
-				a->activate ();
-			})
-			.add_function ("add_location_from_playhead_cursor", &PublicEditor::add_location_from_playhead_cursor)
-			.add_function ("remove_location_at_playhead_cursor", &PublicEditor::remove_location_at_playhead_cursor)
-			.add_function ("toggle_location_at_playhead_cursor", &PublicEditor::toggle_location_at_playhead_cursor)
-			.add_function ("add_section_from_playhead", &PublicEditor::add_section_from_playhead)
-			.add_function ("set_session_start_from_playhead", &PublicEditor::set_session_start_from_playhead)
-			.add_function ("set_session_end_from_playhead", &PublicEditor::set_session_end_from_playhead)
-			.add_function ("goto_nth_marker", &PublicEditor::goto_nth_marker)
-			.add_function ("jump_to_loop_marker", &PublicEditor::jump_to_loop_marker)
-			.add_function ("nudge_forward", &PublicEditor::nudge_forward)
-			.add_function ("nudge_backward", &PublicEditor::nudge_backward)
-			.add_function ("playhead_forward_to_grid", &PublicEditor::playhead_forward_to_grid)
-			.add_function ("playhead_backward_to_grid", &PublicEditor::playhead_backward_to_grid)
-			.add_function ("transition_to_rolling", &PublicEditor::transition_to_rolling)
-			.add_function ("play_selection", &PublicEditor::play_selection)
-			.add_function ("play_with_preroll", &PublicEditor::play_with_preroll)
-			.add_function ("rec_with_preroll", &PublicEditor::rec_with_preroll)
-			.add_function ("select_all_tracks", &PublicEditor::select_all_tracks)
-			.add_function ("select_all_visible_lanes", &PublicEditor::select_all_visible_lanes)
-			.add_function ("deselect_all", &PublicEditor::deselect_all)
-			.add_function ("invert_selection", &PublicEditor::invert_selection)
-			.add_function ("set_visible_track_count", &PublicEditor::set_visible_track_count)
-			.add_function ("scroll_tracks_down_line", &PublicEditor::scroll_tracks_down_line)
-			.add_function ("scroll_tracks_up_line", &PublicEditor::scroll_tracks_up_line)
-			.add_function ("select_topmost_track", &PublicEditor::select_topmost_track)
-			.add_function ("export_audio", &PublicEditor::export_audio)
-			.add_function ("quick_export", &PublicEditor::quick_export)
-			.add_function ("new_region_from_selection", &PublicEditor::new_region_from_selection)
-			.add_function ("separate_region_from_selection", &PublicEditor::separate_region_from_selection)
-		.end_class ()
-		.begin_namespace ("InsertAt")
-			.add_constant ("First", 0)
-			.add_constant ("BeforeSelection", 1)
-			.add_constant ("AfterSelection", 2)
-			.add_constant ("Last", 3)
-		.end_namespace ()
 		.add_function ("translate", [] (std::string const& s) { return std::string (_(s.c_str ())); })
 		.add_function ("flush_pending", [] () {
 			if (Zedor2ezu::UI* ui = Zedor2ezu::UI::instance ()) {
@@ -203,6 +163,10 @@ LuaInstance::register_classes (lua_State* L, bool sandbox)
 		c.add_function ("get_" #var, [] (UIConfiguration const* u) { return u->get_##var (); }); \
 		if (std::string (#var) != "sandbox_all_lua_scripts") {                                   \
 			c.add_function ("set_" #var, [] (UIConfiguration* u, Type v) { return u->set_##var (v); }); \
+			c.add_property (#var, [] (UIConfiguration const* u) { return u->get_##var (); },            \
+			                [] (UIConfiguration* u, Type v) { u->set_##var (v); });                     \
+		} else {                                                                                   \
+			c.add_property (#var, [] (UIConfiguration const* u) { return u->get_##var (); });        \
 		}
 #define CANVAS_FONT_VARIABLE(var, name)
 #include "config/ui_config_vars.h"
@@ -211,12 +175,6 @@ LuaInstance::register_classes (lua_State* L, bool sandbox)
 		c.end_class ();
 	}
 	luabinder::Namespace (L, "VelmorUI").add_function ("config", [] () -> UIConfiguration* { return &UIConfiguration::instance (); });
-
-	luabinder::Namespace (L, "Keyboard")
-		.add_function ("primary_modifier", [] () { return (int64_t) Zedor2ezu::Keyboard::PrimaryModifier; })
-		.add_function ("secondary_modifier", [] () { return (int64_t) Zedor2ezu::Keyboard::SecondaryModifier; })
-		.add_function ("tertiary_modifier", [] () { return (int64_t) Zedor2ezu::Keyboard::TertiaryModifier; })
-		.add_function ("level4_modifier", [] () { return (int64_t) Zedor2ezu::Keyboard::Level4Modifier; });
 
 	if (!sandbox) {
 		LuaOS::install (L);

@@ -145,6 +145,12 @@ private:
 	LuaInstance ();
 	void init ();
 	void bind_editor ();
+	/* the editor, its rows and items, markers and the selection */
+	static void bind_gui_classes (lua_State*);
+	/* "Keyboard", "Editing", the enumerations and free functions of
+	 * "VelmorUI"; sandboxed interpreters fetch nothing from the net and
+	 * take mixer screenshots into the session's folder only */
+	static void bind_gui_functions (lua_State*, bool sandbox);
 
 	static LuaInstance* _instance;
 

@@ -31,9 +31,14 @@
 #include "velmor/util/filesystem_paths.h"
 
 #include "zedor2ezu/actions.h"
+#include "zedor2ezu/keyboard.h"
 
 #include "config/ui_config.h"
 #include "app/ui/velmor_ui.h"
+#include "editing/context/selection.h"
+#include "editing/editor/public_editor.h"
+#include "velmor/scripting/lua_bindings.h"
+#include "luabinder/luabinder.h"
 
 #include "luabinder/lua_state.h"
 #include "scripting/lua_action_button.h"
@@ -712,4 +717,182 @@ TEST_F (LuaHost, IconPaintersDrawTheirSlotsButtonsAndEmptySlotsStayAssignable)
 	li ()->remove_lua_action (7);
 	EXPECT_TRUE (empty.visual_state () & Zedor2ezu::Insensitive);
 	EXPECT_TRUE (empty.is_sensitive ());
+}
+
+namespace {
+
+/* an interpreter as the console has it: every binding, the editor and the
+ * session as globals */
+struct GuiScript {
+	explicit GuiScript (bool sandbox) : lua (true, sandbox)
+	{
+		lua.set_print ([this] (std::string const& s) { printed.push_back (s); });
+		LuaInstance::register_classes (lua.state (), sandbox);
+		luabinder::Stack<PublicEditor*>::push (lua.state (), PublicEditor::instance ());
+		lua_setglobal (lua.state (), "Editor");
+		LuaBindings::set_session (lua.state (), session);
+	}
+	std::string eval (std::string const& expr)
+	{
+		printed.clear ();
+		if (lua.do_command ("print (tostring (" + expr + "))") != 0) {
+			return "error";
+		}
+		return printed.empty () ? std::string () : printed.back ();
+	}
+	bool runs (std::string const& code) { return lua.do_command (code) == 0; }
+
+	LuaState lua;
+	std::vector<std::string> printed;
+};
+
+} // namespace
+
+TEST_F (LuaHost, TheGuiBindingTableHasItsNamesAndTheirKinds)
+{
+	GuiScript g (false);
+	struct {
+		char const* expr;
+		char const* value;
+	} const cases[] = {
+		/* the editor and its editing context, through the editor object */
+		{ "type (Editor.access_action)", "function" },
+		{ "type (Editor.set_toggleaction)", "function" },
+		{ "type (Editor.get_track_views)", "function" },
+		{ "type (Editor.rtav_from_route)", "function" },
+		{ "type (Editor.add_location_mark)", "function" },
+		{ "type (Editor.mouse_add_new_marker)", "function" },
+		{ "type (Editor.get_selection_extents)", "function" },
+		{ "type (Editor.set_mouse_mode)", "function" },
+		{ "type (Editor.get_grid_type_as_beats)", "function" },
+		{ "type (Editor.find_marker_from_location_id)", "function" },
+		{ "type (Editor:get_selection ().time.start_time)", "function" },
+		{ "type (Editor:get_selection ().tracks.routelist)", "function" },
+		{ "type (Editor:get_selection ().markers.size)", "function" },
+		{ "type (Editor:get_selection ().points.size)", "function" },
+		{ "type (Editor:get_selection ().regions.regionlist)", "function" },
+		{ "type (VelmorUI.TimeAxisView)", "table" },
+		{ "type (VelmorUI.RouteTimeAxisView)", "table" },
+		{ "type (VelmorUI.MidiTimeAxisView)", "table" },
+		{ "type (VelmorUI.RegionView)", "table" },
+		{ "type (VelmorUI.VelmorMarkerList)", "table" },
+		{ "type (VelmorUI.SelectionList)", "table" },
+		{ "type (VelmorUI.PointSelection)", "table" },
+		{ "type (VelmorUI.config ().flat_buttons)", "boolean" },
+		{ "VelmorUI.config ().font_scale == VelmorUI.config ():get_font_scale ()", "true" },
+		/* the enumerations */
+		{ "VelmorUI.InsertAt.First", "0" },
+		{ "VelmorUI.InsertAt.BeforeSelection", "1" },
+		{ "VelmorUI.SelectionOp.Extend", "4" },
+		{ "VelmorUI.SelectionOp.Toggle", "2" },
+		{ "VelmorUI.MarkerType.PunchOut", "12" },
+		{ "VelmorUI.MarkerType.SessionStart", "4" },
+		{ "VelmorUI.TrackHeightMode.HeightPerLane", "2" },
+		{ "VelmorUI.Gtk.WindowPosition.CenterOnParent", "4" },
+		{ "Editing.GridTypeCDFrame", "20" },
+		{ "Editing.GridTypeBeatDiv3", "8" },
+		{ "Editing.ImportAsTrigger", "3" },
+		{ "Editing.MouseContent", "6" },
+		{ "Editing.ZoomFocusEdit", "5" },
+		{ "Editing.NeverBottomPane", "3" },
+		{ "Editing.WithMIDNAM", "1" },
+		{ "Keyboard.PrimaryModifier == Keyboard.primary_modifier ()", "true" },
+		{ "Cairo.Operator.Add", "12" },
+		{ "LuaDialog.Response.None", "-1" },
+		/* free functions */
+		{ "VelmorUI.translate_order (VelmorUI.InsertAt.First)", "0" },
+		{ "#VelmorUI.processor_selection ():table ()", "0" },
+		{ "VelmorUI.http_get ('file:///etc/passwd')", "" },
+		{ "VelmorUI.http_get ('ftp://localhost/x')", "" },
+	};
+	for (auto const& c : cases) {
+		EXPECT_EQ (g.eval (c.expr), c.value) << c.expr;
+	}
+	/* constants stay as they are */
+	for (char const* bad : { "Editing.GridTypeBar = 7", "VelmorUI.InsertAt.Last = 0", "Keyboard.PrimaryModifier = 0", "VelmorUI.config ().sandbox_all_lua_scripts = true" }) {
+		EXPECT_FALSE (g.runs (bad)) << bad;
+	}
+	EXPECT_EQ (g.eval ("Editing.GridTypeBar"), "1");
+	EXPECT_FALSE (UIConfiguration::instance ().get_sandbox_all_lua_scripts ());
+
+	/* a variable of Keyboard is the program's own */
+	const uint32_t copy = Zedor2ezu::Keyboard::CopyModifier;
+	ASSERT_TRUE (g.runs ("Keyboard.CopyModifier = 8"));
+	EXPECT_EQ (Zedor2ezu::Keyboard::CopyModifier, 8u);
+	Zedor2ezu::Keyboard::CopyModifier = copy;
+	EXPECT_EQ (g.eval ("Keyboard.CopyModifier"), std::to_string (copy));
+
+	/* the list of actions, by group, without the menus' own */
+	ASSERT_TRUE (g.runs ("al = VelmorUI.actionlist ()"));
+	EXPECT_EQ (g.eval ("al.Main_menu"), "nil");
+	EXPECT_EQ (g.eval ("al.ProcessorMenu"), "nil");
+	EXPECT_EQ (g.eval ("type (al.Common)"), "table");
+
+	/* a sandboxed interpreter has the same classes, fetches nothing and has no forkexec */
+	GuiScript s (true);
+	EXPECT_EQ (s.eval ("type (Editor.access_action)"), "function");
+	EXPECT_EQ (s.eval ("os == nil or os.forkexec == nil"), "true");
+	EXPECT_EQ (g.eval ("type (os.forkexec)"), "function");
+}
+
+TEST_F (LuaHost, EditorBindingsGiveTheNativeResults)
+{
+	GuiScript g (false);
+	PublicEditor* e = PublicEditor::instance ();
+	ASSERT_TRUE (e);
+	const samplecnt_t zoom = e->get_current_zoom ();
+	ASSERT_TRUE (g.runs ("Editor:reset_zoom (1000)"));
+	ASSERT_TRUE (wait_for ([&] { return e->get_current_zoom () == 1000; }, 3000));
+	struct {
+		char const* expr;
+		char const* value;
+	} const zooms[] = {
+		{ "Editor:get_current_zoom ()", "1000" },          { "Editor:sample_to_pixel (1500)", "2.0" },
+		{ "Editor:sample_to_pixel (-1500)", "-2.0" },      { "Editor:pixel_to_sample (0.9999)", "999" },
+		{ "Editor:pixel_to_sample (-0.9999)", "-999" },    { "Editor:pixel_to_sample (3)", "3000" },
+	};
+	for (auto const& z : zooms) {
+		EXPECT_EQ (g.eval (z.expr), z.value) << z.expr;
+	}
+	g.runs ("Editor:reset_zoom (" + std::to_string (zoom) + ")");
+
+	/* the rows: a track added by the script has its row, which reaches its route */
+	ASSERT_TRUE (g.runs ("Session:new_audio_track (1, 2, nil, 1, 'Row', 999, VELMOR.TrackMode.Normal, true, false)"));
+	ASSERT_TRUE (wait_for ([&] { return e->get_track_views ().size () == session->get_routes ()->size () - 1 || e->get_track_views ().size () >= 1; }, 3000));
+	EXPECT_EQ (g.eval ("Editor:get_track_views ():to_tav_list ():size ()"), std::to_string (e->get_track_views ().size ()));
+	EXPECT_EQ (g.eval ("Editor:get_track_views ():routelist ():size ()"), std::to_string (e->get_track_views ().routelist ().size ()));
+	ASSERT_TRUE (g.runs ("n = 0 for r in Session:get_tracks ():iter () do"
+	                     "  local rtav = Editor:rtav_from_route (r)"
+	                     "  assert (rtav, 'a row per track')"
+	                     "  local tav = rtav:to_timeaxisview ()"
+	                     "  assert (Editor:get_track_views ():contains (tav))"
+	                     "  assert (tav:current_height () > 0)"
+	                     "  assert (tav:to_midi_time_axis_view () == nil)"
+	                     "  n = n + 1 "
+	                     "end"));
+	EXPECT_EQ (g.eval ("n"), std::to_string (session->get_tracks ()->size ()));
+	EXPECT_EQ (g.eval ("Editor:rtav_from_route (nil)"), "nil");
+
+	/* a mark through the editor, both names alike */
+	const size_t marks = session->locations ()->list_copy ().size ();
+	ASSERT_TRUE (g.runs ("Editor:add_location_mark (Temporal.timepos_t (4800), VELMOR.LocationFlags.IsMark, 0)"
+	                     "Editor:mouse_add_new_marker (Temporal.timepos_t (9600), VELMOR.LocationFlags.IsMark, 0)"));
+	EXPECT_EQ (session->locations ()->list_copy ().size (), marks + 2);
+	EXPECT_TRUE (session->locations ()->mark_at (Temporal::timepos_t (4800), Temporal::timecnt_t (1)));
+
+	/* reference arguments come back in a table */
+	ASSERT_TRUE (g.runs ("ok, t = Editor:get_selection_extents (Temporal.timepos_t (0), Temporal.timepos_t (0))"));
+	EXPECT_EQ (g.eval ("type (ok)"), "boolean");
+	EXPECT_EQ (g.eval ("type (t[1]) .. type (t[2])"), "userdatauserdata");
+	/* nil for a reference is an error and changes nothing */
+	EXPECT_FALSE (g.runs ("Editor:set_loop_range (nil, Temporal.timepos_t (10), 'loop')"));
+	EXPECT_FALSE (session->locations ()->auto_loop_location ());
+
+	/* the selection: cleared through the binding */
+	ASSERT_TRUE (g.runs ("Editor:select_all_tracks ()"));
+	EXPECT_EQ (g.eval ("Editor:get_selection ():empty (false)"), e->get_selection ().empty (false) ? "true" : "false");
+	ASSERT_TRUE (g.runs ("Editor:get_selection ():clear_all ()"));
+	EXPECT_TRUE (e->get_selection ().tracks.empty ());
+	EXPECT_EQ (g.eval ("Editor:get_selection ().tracks:routelist ():size ()"), "0");
+	session->locations ()->clear_markers ();
 }
