@@ -33,6 +33,7 @@
 #include "config/lua_os.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
+#include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
 
 #include "scripting/lua_callback.h"
@@ -323,6 +324,9 @@ LuaInstance::LuaInstance ()
 
 LuaInstance::~LuaInstance ()
 {
+	for (sigc::connection& c : _selection_connections) {
+		c.disconnect ();
+	}
 	_second_connection.disconnect ();
 	_point_one_second_connection.disconnect ();
 	_slotcon.drop_connections ();
@@ -358,6 +362,16 @@ LuaInstance::bind_editor ()
 	lua_State* L = _lua->state ();
 	if (PublicEditor* e = PublicEditor::instance ()) {
 		luabinder::Stack<PublicEditor*>::push (L, e);
+		/* hooks hear of every change of the editor's selection */
+		for (sigc::connection& c : _selection_connections) {
+			c.disconnect ();
+		}
+		_selection_connections.clear ();
+		Selection& sel = e->get_selection ();
+		for (sigc::signal<void>* sig : { &sel.TracksChanged, &sel.RegionsChanged, &sel.TimeChanged, &sel.LinesChanged, &sel.PlaylistsChanged,
+		                                 &sel.PointsChanged, &sel.MarkersChanged, &sel.MidiNotesChanged, &sel.TriggersChanged }) {
+			_selection_connections.push_back (sig->connect (sigc::mem_fun (*this, &LuaInstance::selection_changed)));
+		}
 	} else {
 		lua_pushnil (L);
 	}
@@ -832,7 +846,10 @@ LuaInstance::lua_action_has_icon (int slot) const
 void
 LuaInstance::render_action_icon (cairo_t* cr, int w, int h, uint32_t c, void* data)
 {
-	instance ()->render_icon ((int) (intptr_t) data, cr, w, h, c);
+	/* a button drawn while the program goes down finds no host */
+	if (_instance) {
+		_instance->render_icon ((int) (intptr_t) data, cr, w, h, c);
+	}
 }
 
 void
@@ -875,7 +892,7 @@ LuaInstance::register_actions ()
 	Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::create_action_group (this, "LuaAction");
 	for (int i = 0; i < max_actions; ++i) {
 		ActionManager::register_action (g, ZELT::string_compose ("script-%1", i + 1), ZELT::string_compose (_("Unset #%1"), i + 1),
-		                                [this, i] () { call_action (i); });
+		                                [i] () { LuaInstance::instance ()->call_action (i); });
 	}
 	auto update = [] (int slot, std::string const& name) {
 		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("LuaAction", ZELT::string_compose ("script-%1", slot + 1), false);

@@ -169,6 +169,7 @@ private:
 	ZELT::ScopedConnectionList _slotcon;
 	sigc::connection _second_connection;
 	sigc::connection _point_one_second_connection;
+	std::vector<sigc::connection> _selection_connections;
 	bool _loading = false;
 
 	void install (int slot, std::string const& name, std::string const& script, std::map<std::string, std::string> const& args);

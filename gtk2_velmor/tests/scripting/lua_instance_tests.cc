@@ -43,6 +43,7 @@
 #include "luabinder/lua_state.h"
 #include "scripting/lua_action_button.h"
 #include "scripting/lua_callback.h"
+#include "scripting/lua_dialog.h"
 #include "scripting/lua_save_text.h"
 #include "scripting/lua_window.h"
 #include "scripting/luainstance.h"
@@ -320,7 +321,7 @@ TEST_F (LuaHost, HooksCountEachEngineEventOnce)
 {
 	const std::string script = "velmor { [\"type\"] = \"EditorHook\", name = \"Counter\" }\n"
 	                           "function signals () local s = LuaSignal.Set () s:add ({ LuaSignal.TransportStateChange, LuaSignal.Located, LuaSignal.RouteAdded,\n"
-	                           "  LuaSignal.Xrun, LuaSignal.SoloChanged, LuaSignal.SessionConfigChanged }) return s end\n"
+	                           "  LuaSignal.Xrun, LuaSignal.SoloChanged, LuaSignal.SessionConfigChanged, LuaSignal.SelectionChanged }) return s end\n"
 	                           "function factory () return function (signal, ref, ...) print ('hook', signal) end end\n";
 	ASSERT_TRUE (li ()->register_lua_slot ("counter", script, LuaScriptParamList ()));
 	ASSERT_EQ (li ()->lua_slots ().size (), 1u);
@@ -351,6 +352,20 @@ TEST_F (LuaHost, HooksCountEachEngineEventOnce)
 		EXPECT_EQ (m.count (ZELT::Transmitter::Info, line), 1u);
 	}
 	session->route_by_name ("Hooked")->solo_control ()->set_value (0, ZELT::Controllable::NoGroup);
+
+	/* the editor's selection */
+	{
+		Messages m;
+		const std::string line = "LuaInstance: hook\t" + std::to_string ((int) LuaSignal::SelectionChanged);
+		TrackViewList const& rows = PublicEditor::instance ()->get_track_views ();
+		ASSERT_FALSE (rows.empty ());
+		PublicEditor::instance ()->get_selection ().set (rows.front ());
+		EXPECT_TRUE (wait_for ([&] { return m.count (ZELT::Transmitter::Info, line) >= 1; }, 3000));
+		const size_t seen = m.count (ZELT::Transmitter::Info, line);
+		iterate_for (300);
+		EXPECT_EQ (m.count (ZELT::Transmitter::Info, line), seen); /* nothing more without a change */
+		PublicEditor::instance ()->get_selection ().clear_all ();
+	}
 
 	/* kept in the state, and a bad element is skipped */
 	std::unique_ptr<XMLNode> hooks (&li ()->get_hook_state ());
@@ -895,4 +910,105 @@ TEST_F (LuaHost, EditorBindingsGiveTheNativeResults)
 	EXPECT_TRUE (e->get_selection ().tracks.empty ());
 	EXPECT_EQ (g.eval ("Editor:get_selection ().tracks:routelist ():size ()"), "0");
 	session->locations ()->clear_markers ();
+}
+
+namespace {
+
+/* every widget of class T inside `w` */
+template <class T>
+void
+widgets_in (Gtk::Widget& w, std::vector<T*>& found)
+{
+	if (T* t = dynamic_cast<T*> (&w)) {
+		found.push_back (t);
+	}
+	if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+		for (Gtk::Widget* child : c->get_children ()) {
+			widgets_in (*child, found);
+		}
+	}
+}
+
+} // namespace
+
+TEST_F (LuaHost, ScriptBuiltDialogsOfferFadersFileCreatorsColoursAndScaleMarksAndKeepToTheScreen)
+{
+	LuaState lua (true, true);
+	LuaInstance::register_classes (lua.state (), true);
+	std::vector<std::string> out;
+	lua.set_print ([&] (std::string const& s) { out.push_back (s); });
+	const std::string file = tmpdir + "/made-by-dialog.txt";
+	ASSERT_EQ (lua.do_command ("d = LuaDialog.Dialog ('Widgets', {\n"
+	                           "  { type = 'fader', key = 'gain', title = 'Gain', default = -6 },\n"
+	                           "  { type = 'createfile', key = 'file', title = 'File', path = '" + file + "' },\n"
+	                           "  { type = 'color', key = 'colour', title = 'not shown' },\n"
+	                           "  { type = 'slider', key = 'pan', title = 'Pan', min = -1, max = 1, default = 0.5, digits = 1,\n"
+	                           "    scalepoints = { [-1] = 'L', [1] = 'R', ['x'] = 'ignored' } },\n"
+	                           "  { type = 'createdir', key = 'dir', title = 'Folder' },\n"
+	                           "})"),
+	           0);
+	lua_getglobal (lua.state (), "d");
+	LuaDialog::Dialog* d = luabinder::Stack<LuaDialog::Dialog*>::get (lua.state (), -1);
+	lua_pop (lua.state (), 1);
+	ASSERT_TRUE (d);
+	EXPECT_EQ (d->n_widgets (), 5u);
+
+	/* the fader's entry shows the default; a value above the fader's top is
+	 * held at it, text that is no number leaves the value */
+	struct {
+		char const* typed;
+		char const* returned;
+	} const typed[] = { { nullptr, "-6.0" }, { "-12.5", "-12.5" }, { "40", "6.0" }, { "loud", "-6.0" } };
+	for (auto const& t : typed) {
+		SCOPED_TRACE (t.typed ? t.typed : "default");
+		std::string shown;
+		Glib::signal_timeout ().connect_once ([&] () {
+			std::vector<Gtk::Entry*> entries;
+			widgets_in (*d->dialog ().get_vbox (), entries);
+			for (Gtk::Entry* e : entries) {
+				if (e->get_text () == "-6.0") {
+					shown = e->get_text ();
+					if (t.typed) {
+						e->set_text (t.typed);
+					}
+				}
+			}
+			d->dialog ().response (Gtk::RESPONSE_ACCEPT);
+		}, 50);
+		ASSERT_EQ (lua.do_command ("r = d:run () print (string.format ('%.1f', r.gain), r.file, math.type (r.colour))"), 0);
+		EXPECT_EQ (shown, "-6.0");
+		EXPECT_EQ (out.back (), std::string (t.returned) + "\t" + file + "\tinteger");
+		/* back to the default for the next round */
+		ASSERT_EQ (lua.do_command ("d = nil collectgarbage ()"), 0);
+		ASSERT_EQ (lua.do_command ("d = LuaDialog.Dialog ('Widgets', { { type = 'fader', key = 'gain', title = 'Gain', default = -6 },"
+		                           "  { type = 'createfile', key = 'file', title = 'File', path = '" + file + "' }, { type = 'color', key = 'colour', title = '' } })"),
+		           0);
+		lua_getglobal (lua.state (), "d");
+		d = luabinder::Stack<LuaDialog::Dialog*>::get (lua.state (), -1);
+		lua_pop (lua.state (), 1);
+	}
+
+	/* a hundred rows scroll within the screen's limit */
+	ASSERT_EQ (lua.do_command ("rows = {} for i = 1, 100 do rows[i] = { type = 'entry', key = 'e' .. i, title = 'Entry ' .. i } end "
+	                           "tall = LuaDialog.Dialog ('Tall', rows)"),
+	           0);
+	lua_getglobal (lua.state (), "tall");
+	LuaDialog::Dialog* tall = luabinder::Stack<LuaDialog::Dialog*>::get (lua.state (), -1);
+	lua_pop (lua.state (), 1);
+	ASSERT_TRUE (tall);
+	int height = 0;
+	Gtk::PolicyType hp = Gtk::POLICY_ALWAYS, vp = Gtk::POLICY_ALWAYS;
+	Glib::signal_timeout ().connect_once ([&] () {
+		int w = 0;
+		tall->dialog ().get_size_request (w, height);
+		tall->scroller ().get_policy (hp, vp);
+		tall->dialog ().response (Gtk::RESPONSE_CANCEL);
+	}, 200);
+	ASSERT_EQ (lua.do_command ("print (tall:run ())"), 0);
+	EXPECT_EQ (out.back (), "nil");
+	const int limit = LuaDialog::Dialog::height_limit ();
+	EXPECT_GE (limit, 400);
+	EXPECT_EQ (height, limit);
+	EXPECT_EQ (hp, Gtk::POLICY_NEVER);
+	EXPECT_EQ (vp, Gtk::POLICY_AUTOMATIC);
 }
