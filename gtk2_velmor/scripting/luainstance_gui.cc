@@ -355,6 +355,36 @@ LuaInstance::bind_gui_classes (lua_State* L)
 				e->hide_track_in_display (t, apply_to_selection);
 			}
 		})
+		.add_function ("show_track_in_display", [] (PublicEditor* e, TimeAxisView* t, bool) {
+			if (t && t->set_marked_for_display (true)) {
+				e->queue_redisplay_track_views ();
+			}
+		})
+		.add_function ("axis_views_from_routes", [] (PublicEditor const* e, RouteList const& routes) {
+			TrackViewList rows;
+			for (std::shared_ptr<Route> const& r : routes) {
+				if (TimeAxisView* t = r ? e->time_axis_view_from_stripable (r) : nullptr) {
+					rows.push_back (t);
+				}
+			}
+			return rows;
+		})
+		.add_function ("regionview_from_region", [] (PublicEditor* e, std::shared_ptr<Region> r) -> RegionView* {
+			std::vector<RegionView*> views;
+			if (r) {
+				editor_of (e).get_regionview_corresponding_to (r, views);
+			}
+			return views.empty () ? nullptr : views.front ();
+		})
+		.add_function ("get_nudge_distance", [] (lua_State* L) -> int {
+			PublicEditor& e = Stack<PublicEditor&>::get (L, 1);
+			Temporal::timepos_t const& pos = Stack<Temporal::timepos_t const&>::get (L, 2);
+			Temporal::timecnt_t next = Stack<Temporal::timecnt_t const&>::get (L, 3);
+			const Temporal::timecnt_t d = editor_of (&e).get_nudge_distance (pos, next);
+			luabinder::push (L, Temporal::timecnt_t (d));
+			push_arguments (L, { [&] { luabinder::push (L, Temporal::timepos_t (pos)); }, [&] { luabinder::push (L, Temporal::timecnt_t (next)); } });
+			return 2;
+		})
 		.add_function ("set_visible_track_count", [] (PublicEditor* e, int64_t n) { e->set_visible_track_count ((int) n); })
 		.add_function ("fit_selection", [] (PublicEditor* e) { editor_of (e).fit_selection (); })
 		.add_function ("set_stationary_playhead", [] (PublicEditor* e, bool yn) { e->set_stationary_playhead (yn); })

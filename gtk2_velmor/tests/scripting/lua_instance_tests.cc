@@ -321,7 +321,8 @@ TEST_F (LuaHost, HooksCountEachEngineEventOnce)
 {
 	const std::string script = "velmor { [\"type\"] = \"EditorHook\", name = \"Counter\" }\n"
 	                           "function signals () local s = LuaSignal.Set () s:add ({ LuaSignal.TransportStateChange, LuaSignal.Located, LuaSignal.RouteAdded,\n"
-	                           "  LuaSignal.Xrun, LuaSignal.SoloChanged, LuaSignal.SessionConfigChanged, LuaSignal.SelectionChanged }) return s end\n"
+	                           "  LuaSignal.Xrun, LuaSignal.SoloChanged, LuaSignal.SessionConfigChanged, LuaSignal.SelectionChanged,\n"
+	                           "  LuaSignal.RouteAddedToRouteGroup, LuaSignal.RouteRemovedFromRouteGroup }) return s end\n"
 	                           "function factory () return function (signal, ref, ...) print ('hook', signal) end end\n";
 	ASSERT_TRUE (li ()->register_lua_slot ("counter", script, LuaScriptParamList ()));
 	ASSERT_EQ (li ()->lua_slots ().size (), 1u);
@@ -338,6 +339,8 @@ TEST_F (LuaHost, HooksCountEachEngineEventOnce)
 		{ "a route added", LuaSignal::RouteAdded, [] { session->new_audio_route (1, 2, nullptr, 1, "Hooked", PresentationInfo::AudioBus, PresentationInfo::max_order); } },
 		{ "an x-run", LuaSignal::Xrun, [] { session->xrun_recovery (); } },
 		{ "a solo", LuaSignal::SoloChanged, [] { session->route_by_name ("Hooked")->solo_control ()->set_value (1, ZELT::Controllable::NoGroup); } },
+		{ "a route put into a group", LuaSignal::RouteAddedToRouteGroup, [] { session->new_route_group ("Hook group")->add (session->route_by_name ("Hooked")); } },
+		{ "a route taken out of its group", LuaSignal::RouteRemovedFromRouteGroup, [] { session->route_group_by_name ("Hook group")->remove (session->route_by_name ("Hooked")); } },
 		{ "a configuration change", LuaSignal::SessionConfigChanged, [] { session->config.set_punch_in (!session->config.get_punch_in ()); } },
 		{ "a roll", LuaSignal::TransportStateChange, [] { session->request_roll (); } },
 		{ "a stop", LuaSignal::TransportStateChange, [] { session->request_stop (); } },
@@ -781,6 +784,8 @@ TEST_F (LuaHost, TheGuiBindingTableHasItsNamesAndTheirKinds)
 		{ "type (Editor.set_mouse_mode)", "function" },
 		{ "type (Editor.get_grid_type_as_beats)", "function" },
 		{ "type (Editor.find_marker_from_location_id)", "function" },
+		{ "type (Editor.get_nudge_distance)", "function" },
+		{ "type (Editor.show_track_in_display)", "function" },
 		{ "type (Editor:get_selection ().time.start_time)", "function" },
 		{ "type (Editor:get_selection ().tracks.routelist)", "function" },
 		{ "type (Editor:get_selection ().markers.size)", "function" },
@@ -887,6 +892,8 @@ TEST_F (LuaHost, EditorBindingsGiveTheNativeResults)
 	                     "end"));
 	EXPECT_EQ (g.eval ("n"), std::to_string (session->get_tracks ()->size ()));
 	EXPECT_EQ (g.eval ("Editor:rtav_from_route (nil)"), "nil");
+	EXPECT_EQ (g.eval ("Editor:axis_views_from_routes (Session:get_tracks ()):routelist ():size ()"), std::to_string (session->get_tracks ()->size ()));
+	EXPECT_EQ (g.eval ("Editor:regionview_from_region (nil)"), "nil");
 
 	/* a mark through the editor, both names alike */
 	const size_t marks = session->locations ()->list_copy ().size ();
