@@ -517,6 +517,27 @@ LuaCallback::connect_signal (int n)
 		case RouteGroupPropertyChanged:
 			s->RouteGroupPropertyChanged.connect (_connections, ir, [=] (RouteGroup* g) { deliver (n, session, [g] (lua_State* L) { luabinder::Stack<RouteGroup*>::push (L, g); return 1; }); }, loop);
 			break;
+		case RouteAddedToRouteGroup:
+		case RouteRemovedFromRouteGroup: {
+			/* the group and the route (nil when it is gone by the time the hook runs) */
+			auto handler = [=] (RouteGroup* g, std::weak_ptr<Route> wr) {
+				deliver (n, session, [g, wr] (lua_State* L) {
+					luabinder::Stack<RouteGroup*>::push (L, g);
+					if (std::shared_ptr<Route> r = wr.lock ()) {
+						luabinder::push (L, r);
+					} else {
+						lua_pushnil (L);
+					}
+					return 2;
+				});
+			};
+			if (n == RouteAddedToRouteGroup) {
+				s->RouteAddedToRouteGroup.connect (_connections, ir, handler, loop);
+			} else {
+				s->RouteRemovedFromRouteGroup.connect (_connections, ir, handler, loop);
+			}
+			break;
+		}
 		case StepEditStatusChange:
 			s->StepEditStatusChange.connect (_connections, ir, [=] (bool v) { deliver (n, session, [v] (lua_State* L) { lua_pushboolean (L, v); return 1; }); }, loop);
 			break;

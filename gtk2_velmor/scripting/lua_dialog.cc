@@ -5,9 +5,14 @@ extern "C" {
 #include <lauxlib.h>
 }
 
+#include <cmath>
+#include <cstdio>
+
 #include <gtkmm/checkbutton.h>
+#include <gtkmm/colorbutton.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/filechooserbutton.h>
+#include <gtkmm/filechooserwidget.h>
 #include <gtkmm/label.h>
 #include <gtkmm/radiobutton.h>
 #include <gtkmm/scale.h>
@@ -16,7 +21,16 @@ extern "C" {
 #include <gtkmm/stock.h>
 #include <gtkmm/textview.h>
 
+#include "velmor/config/rc_configuration.h"
+#include "velmor/control/automation_types.h"
+
+#include "zedor2ezu/colors.h"
+#include "zedor2ezu/utils.h"
+
 #include "widgets/velmor_dropdown.h"
+
+#include "config/ui_config.h"
+#include "editing/editor/public_editor.h"
 
 #include "scripting/lua_dialog.h"
 
@@ -157,6 +171,14 @@ private:
 class Number : public Dialog::Widget
 {
 public:
+	/* the marks of a slider: positions and their labels */
+	void add_marks (std::map<double, std::string> const& marks)
+	{
+		for (auto const& m : marks) {
+			_scale.add_mark (m.first, Gtk::POS_BOTTOM, m.second);
+		}
+	}
+
 	Number (std::string const& key, std::string const& title, bool slider, int digits, double min, double max, double value, double step)
 		: Widget (key, title, 0, title.empty () ? 1 : 2)
 		, _adj (value, min, max, step, slider ? (max - min) * 0.05 : step)
@@ -337,6 +359,147 @@ private:
 	Gtk::FileChooserButton _fc;
 };
 
+/* a gain in dB: a fader over the gain's slider positions and an entry */
+class Fader : public Dialog::Widget
+{
+public:
+	Fader (std::string const& key, std::string const& title, double db)
+		: Widget (key, title, 0, title.empty () ? 1 : 2)
+		, _adj (0, 0, 1, 0.01, 0.1)
+		, _fader (_adj)
+		, _unit ("dB")
+		, _updating (false)
+		, _db (db)
+	{
+		_fader.set_draw_value (false);
+		_fader.set_size_request (160, -1);
+		_entry.set_width_chars (6);
+		_entry.set_alignment (1.0);
+		_box.set_spacing (4);
+		_box.pack_start (_fader, true, true);
+		_box.pack_start (_entry, false, false);
+		_box.pack_start (_unit, false, false);
+		show_db (db);
+		_adj.signal_value_changed ().connect (sigc::mem_fun (*this, &Fader::position_changed));
+		_entry.signal_activate ().connect (sigc::mem_fun (*this, &Fader::entry_activated));
+		_entry.signal_focus_out_event ().connect ([this] (GdkEventFocus*) {
+			entry_activated ();
+			return false;
+		});
+	}
+	Gtk::Widget& widget () override { return _box; }
+	void store_value (lua_State* L, int t) override
+	{
+		entry_activated ();
+		lua_pushnumber (L, _db);
+		lua_setfield (L, t, key.c_str ());
+	}
+	/* for tests */
+	Gtk::Entry& entry () { return _entry; }
+	Gtk::Adjustment& adjustment () { return _adj; }
+
+private:
+	Gtk::Adjustment _adj;
+	Gtk::HScale _fader;
+	Gtk::Entry _entry;
+	Gtk::Label _unit;
+	Gtk::HBox _box;
+	bool _updating;
+	double _db;
+
+	static double max_gain () { return VELMOR::Config ? VELMOR::Config->get_max_gain () : 2.0; }
+
+	void show_db (double db)
+	{
+		_db = db;
+		_updating = true;
+		const double gain = db <= -200 ? 0.0 : VELMOR::dB_to_coefficient ((float) db);
+		_adj.set_value (VELMOR::gain_to_slider_position_with_max (gain, max_gain ()));
+		char buf[32];
+		if (db <= -200) {
+			snprintf (buf, sizeof (buf), "-inf");
+		} else {
+			snprintf (buf, sizeof (buf), "%.1f", db);
+		}
+		_entry.set_text (buf);
+		_updating = false;
+	}
+
+	void position_changed ()
+	{
+		if (_updating) {
+			return;
+		}
+		const double gain = VELMOR::slider_position_to_gain_with_max (_adj.get_value (), max_gain ());
+		const double db = gain > 0 ? VELMOR::accurate_coefficient_to_dB ((float) gain) : -200;
+		_updating = true;
+		char buf[32];
+		snprintf (buf, sizeof (buf), db <= -200 ? "-inf" : "%.1f", db);
+		_entry.set_text (buf);
+		_db = db;
+		_updating = false;
+	}
+
+	void entry_activated ()
+	{
+		if (_updating) {
+			return;
+		}
+		const std::string t = _entry.get_text ();
+		char* end = nullptr;
+		const double v = strtod (t.c_str (), &end);
+		if (end == t.c_str () || !std::isfinite (v)) {
+			show_db (_db); /* not a number: the value stays */
+			return;
+		}
+		const double top = VELMOR::accurate_coefficient_to_dB ((float) max_gain ());
+		show_db (std::min (v, top));
+	}
+};
+
+/* naming a new file or folder: a complete file chooser */
+class FileCreator : public Dialog::Widget
+{
+public:
+	FileCreator (std::string const& key, std::string const& title, Gtk::FileChooserAction a, std::string const& path)
+		: Widget (key, title, 0, title.empty () ? 1 : 2), _fc (a)
+	{
+		_fc.set_size_request (-1, 300);
+		if (!path.empty ()) {
+			_fc.set_filename (path);
+			_fc.set_current_name (Glib::path_get_basename (path));
+		}
+	}
+	Gtk::Widget& widget () override { return _fc; }
+	void store_value (lua_State* L, int t) override
+	{
+		const std::string s = _fc.get_filename ();
+		lua_pushlstring (L, s.data (), s.size ());
+		lua_setfield (L, t, key.c_str ());
+	}
+	Gtk::FileChooserWidget& chooser () { return _fc; }
+
+private:
+	Gtk::FileChooserWidget _fc;
+};
+
+/* a colour: a colour button; the value is 0xRRGGBBAA */
+class ColorPicker : public Dialog::Widget
+{
+public:
+	explicit ColorPicker (std::string const& key) : Widget (key, std::string (), 0, 1) {}
+	Gtk::Widget& widget () override { return _cb; }
+	void store_value (lua_State* L, int t) override
+	{
+		lua_pushinteger (L, (lua_Integer) Zedor2ezu::gdk_color_to_rgba (_cb.get_color ()));
+		lua_setfield (L, t, key.c_str ());
+	}
+	Gtk::ColorButton& button () { return _cb; }
+
+private:
+	Gtk::ColorButton _cb;
+};
+
 Gtk::AlignmentEnum
 alignment (std::string const& a)
 {
@@ -396,7 +559,24 @@ Dialog::Dialog (std::string const& title, lua_State* L, int idx)
 					field_number (L, row, "step", step);
 				}
 				field_number (L, row, "digits", digits);
-				w = new Number (key, t, type == "slider", (int) digits, min, max, dflt, step);
+				Number* n = new Number (key, t, type == "slider", (int) digits, min, max, dflt, step);
+				if (type == "slider") {
+					/* "scalepoints": position = label */
+					std::map<double, std::string> marks;
+					lua_getfield (L, row, "scalepoints");
+					if (lua_istable (L, -1)) {
+						lua_pushnil (L);
+						while (lua_next (L, -2)) {
+							if (lua_type (L, -2) == LUA_TNUMBER && lua_type (L, -1) == LUA_TSTRING) {
+								marks[lua_tonumber (L, -2)] = lua_tostring (L, -1);
+							}
+							lua_pop (L, 1);
+						}
+					}
+					lua_pop (L, 1);
+					n->add_marks (marks);
+				}
+				w = n;
 			}
 		} else if (type == "radio" || type == "dropdown") {
 			lua_getfield (L, row, "values");
@@ -406,6 +586,14 @@ Dialog::Dialog (std::string const& title, lua_State* L, int idx)
 			lua_pop (L, 1);
 		} else if (type == "file" || type == "folder") {
 			w = new FileChooser (key, t, type == "file" ? Gtk::FILE_CHOOSER_ACTION_OPEN : Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER, field_string (L, row, "path"));
+		} else if (type == "createfile" || type == "createdir") {
+			w = new FileCreator (key, t, type == "createfile" ? Gtk::FILE_CHOOSER_ACTION_SAVE : Gtk::FILE_CHOOSER_ACTION_CREATE_FOLDER, field_string (L, row, "path"));
+		} else if (type == "fader") {
+			double db = 0;
+			field_number (L, row, "default", db);
+			w = new Fader (key, t, db);
+		} else if (type == "color") {
+			w = new ColorPicker (key);
 		}
 		if (w) {
 			if (field_number (L, row, "col", num)) {
@@ -453,8 +641,41 @@ Dialog::Dialog (std::string const& title, lua_State* L, int idx)
 			_table.attach (*b, w->col, w->col + w->colspan, r, r + 1, EF, V);
 		}
 	}
-	/* a tall dialog scrolls instead of leaving the screen */
-	_scroller.set_size_request (-1, std::min (600, 40 * (r + 1) + 20));
+	_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_NEVER);
+	_table.signal_size_request ().connect (sigc::mem_fun (*this, &Dialog::table_size_request), true);
+}
+
+int
+Dialog::height_limit ()
+{
+	/* the screen that shows the editor's window */
+	int screen = 0;
+	if (PublicEditor* e = PublicEditor::instance ()) {
+		if (Gtk::Window* w = e->current_toplevel ()) {
+			if (w->get_window ()) {
+				screen = Zedor2ezu::physical_screen_height (w->get_window ());
+			}
+		}
+	}
+	if (screen <= 0) {
+		screen = Gdk::Screen::get_default ()->get_height ();
+	}
+	const double limit = std::min (0.7 * screen, UIConfiguration::instance ().get_ui_scale () * 768.0);
+	return std::max (400, (int) limit);
+}
+
+void
+Dialog::table_size_request (Gtk::Requisition* req)
+{
+	/* a dialog taller than the screen allows scrolls */
+	const int limit = height_limit ();
+	if (req->height > limit) {
+		_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+		_dialog->set_size_request (-1, limit);
+	} else if (Gtk::Viewport* v = dynamic_cast<Gtk::Viewport*> (_scroller.get_child ())) {
+		v->set_shadow_type (Gtk::SHADOW_NONE);
+		v->set_border_width (0);
+	}
 }
 
 Dialog::~Dialog ()

@@ -44,8 +44,14 @@ public:
 		int colspan;
 	};
 
+	/* the tallest the dialog may be: 0.7 of the screen, at most 768
+	 * scaled pixels, at least 400 */
+	static int height_limit ();
+
 	/* for tests */
 	VelmorDialog& dialog () { return *_dialog; }
+	Gtk::ScrolledWindow& scroller () { return _scroller; }
+	Widget* widget (size_t n) const { return n < _widgets.size () ? _widgets[n] : nullptr; }
 	size_t n_widgets () const { return _widgets.size (); }
 
 private:
@@ -53,6 +59,8 @@ private:
 	Gtk::ScrolledWindow _scroller;
 	Gtk::Table _table;
 	std::vector<Widget*> _widgets;
+
+	void table_size_request (Gtk::Requisition*);
 };
 
 } // namespace LuaDialog

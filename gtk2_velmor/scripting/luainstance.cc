@@ -7,6 +7,7 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/messagedialog.h>
+#include <cairomm/context.h>
 
 #include "zelt/compose.h"
 #include "zelt/failed_constructor.h"
@@ -32,6 +33,7 @@
 #include "config/lua_os.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
+#include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
 
 #include "scripting/lua_callback.h"
@@ -139,52 +141,14 @@ LuaInstance::register_classes (lua_State* L, bool sandbox)
 	LuaBindings::common (L);
 	LuaBindings::non_rt (L);
 	LuaBindings::osc (L);
+	bind_cairo (L);
+	bind_dialog (L);
+
+	bind_gui_classes (L);
+
+	bind_gui_functions (L, sandbox);
 
 	luabinder::Namespace (L, "VelmorUI")
-		.begin_class<PublicEditor> ("Editor")
-			/* any action of the program, by group and name ("Common", "Save") */
-			.add_function ("access_action", [] (PublicEditor*, std::string const& group, std::string const& name) {
-				Glib::RefPtr<Gtk::Action> a = ActionManager::get_action (group, name, false);
-				if (!a) {
-					throw luabinder::LuaException ("no action " + group + "/" + name);
-				}
-				a->activate ();
-			})
-			.add_function ("add_location_from_playhead_cursor", &PublicEditor::add_location_from_playhead_cursor)
-			.add_function ("remove_location_at_playhead_cursor", &PublicEditor::remove_location_at_playhead_cursor)
-			.add_function ("toggle_location_at_playhead_cursor", &PublicEditor::toggle_location_at_playhead_cursor)
-			.add_function ("add_section_from_playhead", &PublicEditor::add_section_from_playhead)
-			.add_function ("set_session_start_from_playhead", &PublicEditor::set_session_start_from_playhead)
-			.add_function ("set_session_end_from_playhead", &PublicEditor::set_session_end_from_playhead)
-			.add_function ("goto_nth_marker", &PublicEditor::goto_nth_marker)
-			.add_function ("jump_to_loop_marker", &PublicEditor::jump_to_loop_marker)
-			.add_function ("nudge_forward", &PublicEditor::nudge_forward)
-			.add_function ("nudge_backward", &PublicEditor::nudge_backward)
-			.add_function ("playhead_forward_to_grid", &PublicEditor::playhead_forward_to_grid)
-			.add_function ("playhead_backward_to_grid", &PublicEditor::playhead_backward_to_grid)
-			.add_function ("transition_to_rolling", &PublicEditor::transition_to_rolling)
-			.add_function ("play_selection", &PublicEditor::play_selection)
-			.add_function ("play_with_preroll", &PublicEditor::play_with_preroll)
-			.add_function ("rec_with_preroll", &PublicEditor::rec_with_preroll)
-			.add_function ("select_all_tracks", &PublicEditor::select_all_tracks)
-			.add_function ("select_all_visible_lanes", &PublicEditor::select_all_visible_lanes)
-			.add_function ("deselect_all", &PublicEditor::deselect_all)
-			.add_function ("invert_selection", &PublicEditor::invert_selection)
-			.add_function ("set_visible_track_count", &PublicEditor::set_visible_track_count)
-			.add_function ("scroll_tracks_down_line", &PublicEditor::scroll_tracks_down_line)
-			.add_function ("scroll_tracks_up_line", &PublicEditor::scroll_tracks_up_line)
-			.add_function ("select_topmost_track", &PublicEditor::select_topmost_track)
-			.add_function ("export_audio", &PublicEditor::export_audio)
-			.add_function ("quick_export", &PublicEditor::quick_export)
-			.add_function ("new_region_from_selection", &PublicEditor::new_region_from_selection)
-			.add_function ("separate_region_from_selection", &PublicEditor::separate_region_from_selection)
-		.end_class ()
-		.begin_namespace ("InsertAt")
-			.add_constant ("First", 0)
-			.add_constant ("BeforeSelection", 1)
-			.add_constant ("AfterSelection", 2)
-			.add_constant ("Last", 3)
-		.end_namespace ()
 		.add_function ("translate", [] (std::string const& s) { return std::string (_(s.c_str ())); })
 		.add_function ("flush_pending", [] () {
 			if (Zedor2ezu::UI* ui = Zedor2ezu::UI::instance ()) {
@@ -200,6 +164,10 @@ LuaInstance::register_classes (lua_State* L, bool sandbox)
 		c.add_function ("get_" #var, [] (UIConfiguration const* u) { return u->get_##var (); }); \
 		if (std::string (#var) != "sandbox_all_lua_scripts") {                                   \
 			c.add_function ("set_" #var, [] (UIConfiguration* u, Type v) { return u->set_##var (v); }); \
+			c.add_property (#var, [] (UIConfiguration const* u) { return u->get_##var (); },            \
+			                [] (UIConfiguration* u, Type v) { u->set_##var (v); });                     \
+		} else {                                                                                   \
+			c.add_property (#var, [] (UIConfiguration const* u) { return u->get_##var (); });        \
 		}
 #define CANVAS_FONT_VARIABLE(var, name)
 #include "config/ui_config_vars.h"
@@ -208,14 +176,6 @@ LuaInstance::register_classes (lua_State* L, bool sandbox)
 		c.end_class ();
 	}
 	luabinder::Namespace (L, "VelmorUI").add_function ("config", [] () -> UIConfiguration* { return &UIConfiguration::instance (); });
-
-	luabinder::Namespace (L, "Keyboard")
-		.add_function ("primary_modifier", [] () { return (int64_t) Zedor2ezu::Keyboard::PrimaryModifier; })
-		.add_function ("secondary_modifier", [] () { return (int64_t) Zedor2ezu::Keyboard::SecondaryModifier; })
-		.add_function ("tertiary_modifier", [] () { return (int64_t) Zedor2ezu::Keyboard::TertiaryModifier; })
-		.add_function ("level4_modifier", [] () { return (int64_t) Zedor2ezu::Keyboard::Level4Modifier; });
-
-	bind_dialog (L);
 
 	if (!sandbox) {
 		LuaOS::install (L);
@@ -364,6 +324,9 @@ LuaInstance::LuaInstance ()
 
 LuaInstance::~LuaInstance ()
 {
+	for (sigc::connection& c : _selection_connections) {
+		c.disconnect ();
+	}
 	_second_connection.disconnect ();
 	_point_one_second_connection.disconnect ();
 	_slotcon.drop_connections ();
@@ -399,6 +362,16 @@ LuaInstance::bind_editor ()
 	lua_State* L = _lua->state ();
 	if (PublicEditor* e = PublicEditor::instance ()) {
 		luabinder::Stack<PublicEditor*>::push (L, e);
+		/* hooks hear of every change of the editor's selection */
+		for (sigc::connection& c : _selection_connections) {
+			c.disconnect ();
+		}
+		_selection_connections.clear ();
+		Selection& sel = e->get_selection ();
+		for (sigc::signal<void>* sig : { &sel.TracksChanged, &sel.RegionsChanged, &sel.TimeChanged, &sel.LinesChanged, &sel.PlaylistsChanged,
+		                                 &sel.PointsChanged, &sel.MarkersChanged, &sel.MidiNotesChanged, &sel.TriggersChanged }) {
+			_selection_connections.push_back (sig->connect (sigc::mem_fun (*this, &LuaInstance::selection_changed)));
+		}
 	} else {
 		lua_pushnil (L);
 	}
@@ -873,7 +846,10 @@ LuaInstance::lua_action_has_icon (int slot) const
 void
 LuaInstance::render_action_icon (cairo_t* cr, int w, int h, uint32_t c, void* data)
 {
-	instance ()->render_icon ((int) (intptr_t) data, cr, w, h, c);
+	/* a button drawn while the program goes down finds no host */
+	if (_instance) {
+		_instance->render_icon ((int) (intptr_t) data, cr, w, h, c);
+	}
 }
 
 void
@@ -884,9 +860,17 @@ LuaInstance::render_icon (int slot, cairo_t* cr, int w, int h, uint32_t colour)
 	}
 	lua_State* L = _lua->state ();
 	const int top = lua_gettop (L);
+	/* the painter draws on the caller's context, which it never owns; the
+	 * script's object of it is emptied afterwards, so that a painter that
+	 * keeps it draws nowhere later on */
+	Cairo::Context context (cr, false);
+	luabinder::Holder* held = nullptr;
+	cairo_save (cr);
 	try {
+		luabinder::push (L, &context); /* kept on the stack until emptied */
+		held = luabinder::detail::to_holder (L, -1);
 		lua_rawgeti (L, LUA_REGISTRYINDEX, _slots[slot].icon);
-		lua_pushlightuserdata (L, cr);
+		lua_pushvalue (L, -2);
 		lua_pushinteger (L, w);
 		lua_pushinteger (L, h);
 		lua_pushinteger (L, colour);
@@ -894,6 +878,10 @@ LuaInstance::render_icon (int slot, cairo_t* cr, int w, int h, uint32_t colour)
 	} catch (...) {
 		/* a painter's errors are its own */
 	}
+	if (held) {
+		held->ptr = nullptr;
+	}
+	cairo_restore (cr);
 	lua_settop (L, top);
 	_lua->collect_garbage ();
 }
@@ -904,7 +892,7 @@ LuaInstance::register_actions ()
 	Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::create_action_group (this, "LuaAction");
 	for (int i = 0; i < max_actions; ++i) {
 		ActionManager::register_action (g, ZELT::string_compose ("script-%1", i + 1), ZELT::string_compose (_("Unset #%1"), i + 1),
-		                                [this, i] () { call_action (i); });
+		                                [i] () { LuaInstance::instance ()->call_action (i); });
 	}
 	auto update = [] (int slot, std::string const& name) {
 		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("LuaAction", ZELT::string_compose ("script-%1", slot + 1), false);

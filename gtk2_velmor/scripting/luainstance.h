@@ -62,6 +62,9 @@ public:
 	 * bindings, then the GUI's ("VelmorUI", "Editing", "Keyboard", the GUI
 	 * options). Without `sandbox` also "os.execute" and "os.forkexec". */
 	static void register_classes (lua_State*, bool sandbox);
+	/* "C" and "Cairo": number arrays, the drawing context, off-screen
+	 * images and text layouts */
+	static void bind_cairo (lua_State*);
 	/* "LuaDialog": message boxes and progress windows */
 	static void bind_dialog (lua_State*);
 	/* the hook signals: the table "LuaSignal" and its class "Set" */
@@ -142,6 +145,12 @@ private:
 	LuaInstance ();
 	void init ();
 	void bind_editor ();
+	/* the editor, its rows and items, markers and the selection */
+	static void bind_gui_classes (lua_State*);
+	/* "Keyboard", "Editing", the enumerations and free functions of
+	 * "VelmorUI"; sandboxed interpreters fetch nothing from the net and
+	 * take mixer screenshots into the session's folder only */
+	static void bind_gui_functions (lua_State*, bool sandbox);
 
 	static LuaInstance* _instance;
 
@@ -160,6 +169,7 @@ private:
 	ZELT::ScopedConnectionList _slotcon;
 	sigc::connection _second_connection;
 	sigc::connection _point_one_second_connection;
+	std::vector<sigc::connection> _selection_connections;
 	bool _loading = false;
 
 	void install (int slot, std::string const& name, std::string const& script, std::map<std::string, std::string> const& args);

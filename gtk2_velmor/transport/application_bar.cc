@@ -154,7 +154,7 @@ ApplicationBar::ui_actions_ready ()
 	}
 	LuaInstance::instance ()->ActionSlotChanged.connect (sigc::mem_fun (*this, &ApplicationBar::action_script_changed));
 	for (int i = 0; i < 12; ++i) {
-		VelmorButton& b = _action_script_call_btn[i];
+		LuaActionButton& b = _action_script_call_btn[i];
 		b.set_name ("lua action button");
 		if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("LuaAction", ZELT::string_compose ("script-%1", i + 1), false)) {
 			b.set_related_action (a);
@@ -1039,7 +1039,8 @@ ApplicationBar::action_script_changed (int slot, std::string const& name)
 	if (slot < 0 || slot > 11) {
 		return;
 	}
-	VelmorButton& b = _action_script_call_btn[slot];
+	LuaActionButton& b = _action_script_call_btn[slot];
+	b.set_icon_slot (!name.empty () && LuaInstance::instance ()->lua_action_has_icon (slot) ? slot : -1);
 	if (!name.empty ()) {
 		b.set_text (name.substr (0, 1));
 	} else {

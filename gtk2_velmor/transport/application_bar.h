@@ -23,6 +23,8 @@
 #include "widgets/velmor_button.h"
 #include "widgets/velmor_dropdown.h"
 
+#include "scripting/lua_action_button.h"
+
 #include "transport/main_clock.h"
 #include "transport/mini_locator.h"
 #include "transport/shuttle_control.h"
@@ -143,7 +145,7 @@ private:
 	MiniLocator _mini_locator;
 	TimeInfoBox* _time_info_box;
 	Gtk::Table _action_script_table;
-	VelmorWidgets::VelmorButton _action_script_call_btn[12];
+	LuaActionButton _action_script_call_btn[12];
 	VelmorWidgets::EventBoxExt _editor_lights[8];
 	Gtk::Table _editor_meter_table;
 	VelmorWidgets::VelmorButton _editor_meter_peak_display;

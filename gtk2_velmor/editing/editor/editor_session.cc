@@ -60,6 +60,7 @@
 #include "editing/rows/vca_time_axis_view.h"
 #include "editing/markers/velmor_marker.h"
 #include "plugins/selector/plugin_setup_dialog.h"
+#include "scripting/luainstance.h"
 
 using namespace VELMOR;
 using namespace Temporal;
@@ -190,6 +191,8 @@ Editor::~Editor ()
 	delete _properties_box;
 	_properties_box = 0;
 	delete _properties_row;
+	/* the script host reaches the editor: it goes with it */
+	LuaInstance::destroy_instance ();
 	/* the rows go before the canvas they draw in */
 	TrackViewList rows (track_views);
 	track_views.clear ();

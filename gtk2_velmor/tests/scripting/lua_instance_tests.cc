@@ -13,6 +13,8 @@
 #include <glib.h>
 #include <glibmm/main.h>
 #include <gtkmm/main.h>
+#include <gtkmm/box.h>
+#include <gtkmm/window.h>
 #include <gtest/gtest.h>
 
 #include "../common/program_fixture.h"
@@ -29,12 +31,19 @@
 #include "velmor/util/filesystem_paths.h"
 
 #include "zedor2ezu/actions.h"
+#include "zedor2ezu/keyboard.h"
 
 #include "config/ui_config.h"
 #include "app/ui/velmor_ui.h"
+#include "editing/context/selection.h"
+#include "editing/editor/public_editor.h"
+#include "velmor/scripting/lua_bindings.h"
+#include "luabinder/luabinder.h"
 
 #include "luabinder/lua_state.h"
+#include "scripting/lua_action_button.h"
 #include "scripting/lua_callback.h"
+#include "scripting/lua_dialog.h"
 #include "scripting/lua_save_text.h"
 #include "scripting/lua_window.h"
 #include "scripting/luainstance.h"
@@ -312,7 +321,8 @@ TEST_F (LuaHost, HooksCountEachEngineEventOnce)
 {
 	const std::string script = "velmor { [\"type\"] = \"EditorHook\", name = \"Counter\" }\n"
 	                           "function signals () local s = LuaSignal.Set () s:add ({ LuaSignal.TransportStateChange, LuaSignal.Located, LuaSignal.RouteAdded,\n"
-	                           "  LuaSignal.Xrun, LuaSignal.SoloChanged, LuaSignal.SessionConfigChanged }) return s end\n"
+	                           "  LuaSignal.Xrun, LuaSignal.SoloChanged, LuaSignal.SessionConfigChanged, LuaSignal.SelectionChanged,\n"
+	                           "  LuaSignal.RouteAddedToRouteGroup, LuaSignal.RouteRemovedFromRouteGroup }) return s end\n"
 	                           "function factory () return function (signal, ref, ...) print ('hook', signal) end end\n";
 	ASSERT_TRUE (li ()->register_lua_slot ("counter", script, LuaScriptParamList ()));
 	ASSERT_EQ (li ()->lua_slots ().size (), 1u);
@@ -329,6 +339,8 @@ TEST_F (LuaHost, HooksCountEachEngineEventOnce)
 		{ "a route added", LuaSignal::RouteAdded, [] { session->new_audio_route (1, 2, nullptr, 1, "Hooked", PresentationInfo::AudioBus, PresentationInfo::max_order); } },
 		{ "an x-run", LuaSignal::Xrun, [] { session->xrun_recovery (); } },
 		{ "a solo", LuaSignal::SoloChanged, [] { session->route_by_name ("Hooked")->solo_control ()->set_value (1, ZELT::Controllable::NoGroup); } },
+		{ "a route put into a group", LuaSignal::RouteAddedToRouteGroup, [] { session->new_route_group ("Hook group")->add (session->route_by_name ("Hooked")); } },
+		{ "a route taken out of its group", LuaSignal::RouteRemovedFromRouteGroup, [] { session->route_group_by_name ("Hook group")->remove (session->route_by_name ("Hooked")); } },
 		{ "a configuration change", LuaSignal::SessionConfigChanged, [] { session->config.set_punch_in (!session->config.get_punch_in ()); } },
 		{ "a roll", LuaSignal::TransportStateChange, [] { session->request_roll (); } },
 		{ "a stop", LuaSignal::TransportStateChange, [] { session->request_stop (); } },
@@ -343,6 +355,20 @@ TEST_F (LuaHost, HooksCountEachEngineEventOnce)
 		EXPECT_EQ (m.count (ZELT::Transmitter::Info, line), 1u);
 	}
 	session->route_by_name ("Hooked")->solo_control ()->set_value (0, ZELT::Controllable::NoGroup);
+
+	/* the editor's selection */
+	{
+		Messages m;
+		const std::string line = "LuaInstance: hook\t" + std::to_string ((int) LuaSignal::SelectionChanged);
+		TrackViewList const& rows = PublicEditor::instance ()->get_track_views ();
+		ASSERT_FALSE (rows.empty ());
+		PublicEditor::instance ()->get_selection ().set (rows.front ());
+		EXPECT_TRUE (wait_for ([&] { return m.count (ZELT::Transmitter::Info, line) >= 1; }, 3000));
+		const size_t seen = m.count (ZELT::Transmitter::Info, line);
+		iterate_for (300);
+		EXPECT_EQ (m.count (ZELT::Transmitter::Info, line), seen); /* nothing more without a change */
+		PublicEditor::instance ()->get_selection ().clear_all ();
+	}
 
 	/* kept in the state, and a bad element is skipped */
 	std::unique_ptr<XMLNode> hooks (&li ()->get_hook_state ());
@@ -620,4 +646,376 @@ TEST_F (LuaHost, ScriptBuiltDialogsAnswerWithTheirValuesOrNil)
 		ASSERT_EQ (lua.do_command ("local r = d:run () if r then print (r.name, r.loud, r.count, r.kind, r.side, r.x) else print (r) end"), 0);
 		EXPECT_EQ (out.back (), response == Gtk::RESPONSE_ACCEPT ? "Bass\ttrue\t3.0\t2\tr\tnil" : "nil");
 	}
+}
+
+namespace {
+
+/* an action whose icon painter fills its square with a colour and draws a
+ * border of the colour it is given */
+std::string
+icon_action (std::string const& name, std::string const& rgb)
+{
+	return action (name, "", "function icon (args) return function (ctx, w, h, fg) ctx:set_source_rgb (" + rgb +
+	                             ") ctx:rectangle (0, 0, w, h) ctx:fill () painted = (painted or 0) + 1 kept = ctx end end");
+}
+
+/* the colour (0xRRGGBB) at (x, y) of what a widget shows */
+uint32_t
+shown_pixel (Gtk::Widget& w, int x, int y)
+{
+	GdkPixbuf* pb = gdk_pixbuf_get_from_drawable (nullptr, GDK_DRAWABLE (w.get_window ()->gobj ()), nullptr, w.get_allocation ().get_x () + x,
+	                                              w.get_allocation ().get_y () + y, 0, 0, 1, 1);
+	if (!pb) {
+		return 0xffffffffu;
+	}
+	guchar const* p = gdk_pixbuf_get_pixels (pb);
+	const uint32_t c = (p[0] << 16) | (p[1] << 8) | p[2];
+	g_object_unref (pb);
+	return c;
+}
+
+} // namespace
+
+TEST_F (LuaHost, IconPaintersDrawTheirSlotsButtonsAndEmptySlotsStayAssignable)
+{
+	ASSERT_TRUE (li ()->set_lua_action (2, "Red", icon_action ("Red", "1, 0, 0"), LuaScriptParamList ()));
+	ASSERT_TRUE (li ()->set_lua_action (3, "Plain", action ("Plain", ""), LuaScriptParamList ()));
+	EXPECT_TRUE (li ()->lua_action_has_icon (2));
+	EXPECT_FALSE (li ()->lua_action_has_icon (3));
+	EXPECT_FALSE (li ()->lua_action_has_icon (9));
+
+	/* the painter draws on the context it is handed, at the size asked for */
+	cairo_surface_t* img = cairo_image_surface_create (CAIRO_FORMAT_RGB24, 20, 20);
+	cairo_t* cr = cairo_create (img);
+	cairo_set_source_rgb (cr, 0, 0, 1);
+	cairo_paint (cr);
+	li ()->render_icon (2, cr, 10, 10, 0xffffffff);
+	li ()->render_icon (3, cr, 20, 20, 0xffffffff); /* no painter: nothing */
+	cairo_surface_flush (img);
+	auto at = [&] (int x, int y) {
+		return *reinterpret_cast<uint32_t*> (cairo_image_surface_get_data (img) + y * cairo_image_surface_get_stride (img) + 4 * x) & 0xffffff;
+	};
+	EXPECT_EQ (at (5, 5), 0xff0000u);
+	EXPECT_EQ (at (15, 15), 0x0000ffu);
+	/* the caller's context is as it was (no source left behind) */
+	cairo_rectangle (cr, 12, 12, 2, 2);
+	cairo_fill (cr);
+	cairo_surface_flush (img);
+	EXPECT_EQ (at (12, 12), 0x0000ffu);
+	cairo_destroy (cr);
+	cairo_surface_destroy (img);
+
+	/* a painter that keeps its context cannot draw with it later */
+	ASSERT_TRUE (li ()->set_lua_action (4, "Late", action ("Late", "kept:paint ()"), LuaScriptParamList ()));
+	EXPECT_FALSE (li ()->call_lua_action (4));
+
+	/* the application bar's buttons: the icon in place of the text */
+	Gtk::Window win;
+	Gtk::HBox box;
+	LuaActionButton with_icon, empty;
+	box.pack_start (with_icon, false, false);
+	box.pack_start (empty, false, false);
+	win.add (box);
+	with_icon.set_related_action (ActionManager::get_action ("LuaAction", "script-3", false));
+	with_icon.set_text ("R");
+	with_icon.set_size_request (40, 30);
+	with_icon.set_icon_slot (2);
+	empty.set_related_action (ActionManager::get_action ("LuaAction", "script-8", false));
+	empty.set_text ("8");
+	win.show_all ();
+	ASSERT_TRUE (wait_for ([&] { return with_icon.is_mapped () && shown_pixel (with_icon, 20, 15) == 0xff0000u; }, 3000));
+	EXPECT_NE (shown_pixel (with_icon, 1, 1), 0xff0000u); /* the body around it */
+
+	/* an empty slot's action is off, its button looks so and still takes a right click */
+	EXPECT_FALSE (ActionManager::get_action ("LuaAction", "script-8", false)->is_sensitive ());
+	EXPECT_TRUE (empty.is_sensitive ());
+	EXPECT_TRUE (empty.visual_state () & Zedor2ezu::Insensitive);
+	ASSERT_TRUE (li ()->set_lua_action (7, "Eight", action ("Eight", ""), LuaScriptParamList ()));
+	EXPECT_FALSE (empty.visual_state () & Zedor2ezu::Insensitive);
+	li ()->remove_lua_action (7);
+	EXPECT_TRUE (empty.visual_state () & Zedor2ezu::Insensitive);
+	EXPECT_TRUE (empty.is_sensitive ());
+}
+
+namespace {
+
+/* an interpreter as the console has it: every binding, the editor and the
+ * session as globals */
+struct GuiScript {
+	explicit GuiScript (bool sandbox) : lua (true, sandbox)
+	{
+		lua.set_print ([this] (std::string const& s) { printed.push_back (s); });
+		LuaInstance::register_classes (lua.state (), sandbox);
+		luabinder::Stack<PublicEditor*>::push (lua.state (), PublicEditor::instance ());
+		lua_setglobal (lua.state (), "Editor");
+		LuaBindings::set_session (lua.state (), session);
+	}
+	std::string eval (std::string const& expr)
+	{
+		printed.clear ();
+		if (lua.do_command ("print (tostring (" + expr + "))") != 0) {
+			return "error";
+		}
+		return printed.empty () ? std::string () : printed.back ();
+	}
+	bool runs (std::string const& code) { return lua.do_command (code) == 0; }
+
+	LuaState lua;
+	std::vector<std::string> printed;
+};
+
+} // namespace
+
+TEST_F (LuaHost, TheGuiBindingTableHasItsNamesAndTheirKinds)
+{
+	GuiScript g (false);
+	struct {
+		char const* expr;
+		char const* value;
+	} const cases[] = {
+		/* the editor and its editing context, through the editor object */
+		{ "type (Editor.access_action)", "function" },
+		{ "type (Editor.set_toggleaction)", "function" },
+		{ "type (Editor.get_track_views)", "function" },
+		{ "type (Editor.rtav_from_route)", "function" },
+		{ "type (Editor.add_location_mark)", "function" },
+		{ "type (Editor.mouse_add_new_marker)", "function" },
+		{ "type (Editor.get_selection_extents)", "function" },
+		{ "type (Editor.set_mouse_mode)", "function" },
+		{ "type (Editor.get_grid_type_as_beats)", "function" },
+		{ "type (Editor.find_marker_from_location_id)", "function" },
+		{ "type (Editor.get_nudge_distance)", "function" },
+		{ "type (Editor.show_track_in_display)", "function" },
+		{ "type (Editor:get_selection ().time.start_time)", "function" },
+		{ "type (Editor:get_selection ().tracks.routelist)", "function" },
+		{ "type (Editor:get_selection ().markers.size)", "function" },
+		{ "type (Editor:get_selection ().points.size)", "function" },
+		{ "type (Editor:get_selection ().regions.regionlist)", "function" },
+		{ "type (VelmorUI.TimeAxisView)", "table" },
+		{ "type (VelmorUI.RouteTimeAxisView)", "table" },
+		{ "type (VelmorUI.MidiTimeAxisView)", "table" },
+		{ "type (VelmorUI.RegionView)", "table" },
+		{ "type (VelmorUI.VelmorMarkerList)", "table" },
+		{ "type (VelmorUI.SelectionList)", "table" },
+		{ "type (VelmorUI.PointSelection)", "table" },
+		{ "type (VelmorUI.config ().flat_buttons)", "boolean" },
+		{ "VelmorUI.config ().font_scale == VelmorUI.config ():get_font_scale ()", "true" },
+		/* the enumerations */
+		{ "VelmorUI.InsertAt.First", "0" },
+		{ "VelmorUI.InsertAt.BeforeSelection", "1" },
+		{ "VelmorUI.SelectionOp.Extend", "4" },
+		{ "VelmorUI.SelectionOp.Toggle", "2" },
+		{ "VelmorUI.MarkerType.PunchOut", "12" },
+		{ "VelmorUI.MarkerType.SessionStart", "4" },
+		{ "VelmorUI.TrackHeightMode.HeightPerLane", "2" },
+		{ "VelmorUI.Gtk.WindowPosition.CenterOnParent", "4" },
+		{ "Editing.GridTypeCDFrame", "20" },
+		{ "Editing.GridTypeBeatDiv3", "8" },
+		{ "Editing.ImportAsTrigger", "3" },
+		{ "Editing.MouseContent", "6" },
+		{ "Editing.ZoomFocusEdit", "5" },
+		{ "Editing.NeverBottomPane", "3" },
+		{ "Editing.WithMIDNAM", "1" },
+		{ "Keyboard.PrimaryModifier == Keyboard.primary_modifier ()", "true" },
+		{ "Cairo.Operator.Add", "12" },
+		{ "LuaDialog.Response.None", "-1" },
+		/* free functions */
+		{ "VelmorUI.translate_order (VelmorUI.InsertAt.First)", "0" },
+		{ "#VelmorUI.processor_selection ():table ()", "0" },
+		{ "VelmorUI.http_get ('file:///etc/passwd')", "" },
+		{ "VelmorUI.http_get ('ftp://localhost/x')", "" },
+	};
+	for (auto const& c : cases) {
+		EXPECT_EQ (g.eval (c.expr), c.value) << c.expr;
+	}
+	/* constants stay as they are */
+	for (char const* bad : { "Editing.GridTypeBar = 7", "VelmorUI.InsertAt.Last = 0", "Keyboard.PrimaryModifier = 0", "VelmorUI.config ().sandbox_all_lua_scripts = true" }) {
+		EXPECT_FALSE (g.runs (bad)) << bad;
+	}
+	EXPECT_EQ (g.eval ("Editing.GridTypeBar"), "1");
+	EXPECT_FALSE (UIConfiguration::instance ().get_sandbox_all_lua_scripts ());
+
+	/* a variable of Keyboard is the program's own */
+	const uint32_t copy = Zedor2ezu::Keyboard::CopyModifier;
+	ASSERT_TRUE (g.runs ("Keyboard.CopyModifier = 8"));
+	EXPECT_EQ (Zedor2ezu::Keyboard::CopyModifier, 8u);
+	Zedor2ezu::Keyboard::CopyModifier = copy;
+	EXPECT_EQ (g.eval ("Keyboard.CopyModifier"), std::to_string (copy));
+
+	/* the list of actions, by group, without the menus' own */
+	ASSERT_TRUE (g.runs ("al = VelmorUI.actionlist ()"));
+	EXPECT_EQ (g.eval ("al.Main_menu"), "nil");
+	EXPECT_EQ (g.eval ("al.ProcessorMenu"), "nil");
+	EXPECT_EQ (g.eval ("type (al.Common)"), "table");
+
+	/* a sandboxed interpreter has the same classes, fetches nothing and has no forkexec */
+	GuiScript s (true);
+	EXPECT_EQ (s.eval ("type (Editor.access_action)"), "function");
+	EXPECT_EQ (s.eval ("os == nil or os.forkexec == nil"), "true");
+	EXPECT_EQ (g.eval ("type (os.forkexec)"), "function");
+}
+
+TEST_F (LuaHost, EditorBindingsGiveTheNativeResults)
+{
+	GuiScript g (false);
+	PublicEditor* e = PublicEditor::instance ();
+	ASSERT_TRUE (e);
+	const samplecnt_t zoom = e->get_current_zoom ();
+	ASSERT_TRUE (g.runs ("Editor:reset_zoom (1000)"));
+	ASSERT_TRUE (wait_for ([&] { return e->get_current_zoom () == 1000; }, 3000));
+	struct {
+		char const* expr;
+		char const* value;
+	} const zooms[] = {
+		{ "Editor:get_current_zoom ()", "1000" },          { "Editor:sample_to_pixel (1500)", "2.0" },
+		{ "Editor:sample_to_pixel (-1500)", "-2.0" },      { "Editor:pixel_to_sample (0.9999)", "999" },
+		{ "Editor:pixel_to_sample (-0.9999)", "-999" },    { "Editor:pixel_to_sample (3)", "3000" },
+	};
+	for (auto const& z : zooms) {
+		EXPECT_EQ (g.eval (z.expr), z.value) << z.expr;
+	}
+	g.runs ("Editor:reset_zoom (" + std::to_string (zoom) + ")");
+
+	/* the rows: a track added by the script has its row, which reaches its route */
+	ASSERT_TRUE (g.runs ("Session:new_audio_track (1, 2, nil, 1, 'Row', 999, VELMOR.TrackMode.Normal, true, false)"));
+	ASSERT_TRUE (wait_for ([&] { return e->get_track_views ().size () == session->get_routes ()->size () - 1 || e->get_track_views ().size () >= 1; }, 3000));
+	EXPECT_EQ (g.eval ("Editor:get_track_views ():to_tav_list ():size ()"), std::to_string (e->get_track_views ().size ()));
+	EXPECT_EQ (g.eval ("Editor:get_track_views ():routelist ():size ()"), std::to_string (e->get_track_views ().routelist ().size ()));
+	ASSERT_TRUE (g.runs ("n = 0 for r in Session:get_tracks ():iter () do"
+	                     "  local rtav = Editor:rtav_from_route (r)"
+	                     "  assert (rtav, 'a row per track')"
+	                     "  local tav = rtav:to_timeaxisview ()"
+	                     "  assert (Editor:get_track_views ():contains (tav))"
+	                     "  assert (tav:current_height () > 0)"
+	                     "  assert (tav:to_midi_time_axis_view () == nil)"
+	                     "  n = n + 1 "
+	                     "end"));
+	EXPECT_EQ (g.eval ("n"), std::to_string (session->get_tracks ()->size ()));
+	EXPECT_EQ (g.eval ("Editor:rtav_from_route (nil)"), "nil");
+	EXPECT_EQ (g.eval ("Editor:axis_views_from_routes (Session:get_tracks ()):routelist ():size ()"), std::to_string (session->get_tracks ()->size ()));
+	EXPECT_EQ (g.eval ("Editor:regionview_from_region (nil)"), "nil");
+
+	/* a mark through the editor, both names alike */
+	const size_t marks = session->locations ()->list_copy ().size ();
+	ASSERT_TRUE (g.runs ("Editor:add_location_mark (Temporal.timepos_t (4800), VELMOR.LocationFlags.IsMark, 0)"
+	                     "Editor:mouse_add_new_marker (Temporal.timepos_t (9600), VELMOR.LocationFlags.IsMark, 0)"));
+	EXPECT_EQ (session->locations ()->list_copy ().size (), marks + 2);
+	EXPECT_TRUE (session->locations ()->mark_at (Temporal::timepos_t (4800), Temporal::timecnt_t (1)));
+
+	/* reference arguments come back in a table */
+	ASSERT_TRUE (g.runs ("ok, t = Editor:get_selection_extents (Temporal.timepos_t (0), Temporal.timepos_t (0))"));
+	EXPECT_EQ (g.eval ("type (ok)"), "boolean");
+	EXPECT_EQ (g.eval ("type (t[1]) .. type (t[2])"), "userdatauserdata");
+	/* nil for a reference is an error and changes nothing */
+	EXPECT_FALSE (g.runs ("Editor:set_loop_range (nil, Temporal.timepos_t (10), 'loop')"));
+	EXPECT_FALSE (session->locations ()->auto_loop_location ());
+
+	/* the selection: cleared through the binding */
+	ASSERT_TRUE (g.runs ("Editor:select_all_tracks ()"));
+	EXPECT_EQ (g.eval ("Editor:get_selection ():empty (false)"), e->get_selection ().empty (false) ? "true" : "false");
+	ASSERT_TRUE (g.runs ("Editor:get_selection ():clear_all ()"));
+	EXPECT_TRUE (e->get_selection ().tracks.empty ());
+	EXPECT_EQ (g.eval ("Editor:get_selection ().tracks:routelist ():size ()"), "0");
+	session->locations ()->clear_markers ();
+}
+
+namespace {
+
+/* every widget of class T inside `w` */
+template <class T>
+void
+widgets_in (Gtk::Widget& w, std::vector<T*>& found)
+{
+	if (T* t = dynamic_cast<T*> (&w)) {
+		found.push_back (t);
+	}
+	if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+		for (Gtk::Widget* child : c->get_children ()) {
+			widgets_in (*child, found);
+		}
+	}
+}
+
+} // namespace
+
+TEST_F (LuaHost, ScriptBuiltDialogsOfferFadersFileCreatorsColoursAndScaleMarksAndKeepToTheScreen)
+{
+	LuaState lua (true, true);
+	LuaInstance::register_classes (lua.state (), true);
+	std::vector<std::string> out;
+	lua.set_print ([&] (std::string const& s) { out.push_back (s); });
+	const std::string file = tmpdir + "/made-by-dialog.txt";
+	ASSERT_EQ (lua.do_command ("d = LuaDialog.Dialog ('Widgets', {\n"
+	                           "  { type = 'fader', key = 'gain', title = 'Gain', default = -6 },\n"
+	                           "  { type = 'createfile', key = 'file', title = 'File', path = '" + file + "' },\n"
+	                           "  { type = 'color', key = 'colour', title = 'not shown' },\n"
+	                           "  { type = 'slider', key = 'pan', title = 'Pan', min = -1, max = 1, default = 0.5, digits = 1,\n"
+	                           "    scalepoints = { [-1] = 'L', [1] = 'R', ['x'] = 'ignored' } },\n"
+	                           "  { type = 'createdir', key = 'dir', title = 'Folder' },\n"
+	                           "})"),
+	           0);
+	lua_getglobal (lua.state (), "d");
+	LuaDialog::Dialog* d = luabinder::Stack<LuaDialog::Dialog*>::get (lua.state (), -1);
+	lua_pop (lua.state (), 1);
+	ASSERT_TRUE (d);
+	EXPECT_EQ (d->n_widgets (), 5u);
+
+	/* the fader's entry shows the default; a value above the fader's top is
+	 * held at it, text that is no number leaves the value */
+	struct {
+		char const* typed;
+		char const* returned;
+	} const typed[] = { { nullptr, "-6.0" }, { "-12.5", "-12.5" }, { "40", "6.0" }, { "loud", "-6.0" } };
+	for (auto const& t : typed) {
+		SCOPED_TRACE (t.typed ? t.typed : "default");
+		std::string shown;
+		Glib::signal_timeout ().connect_once ([&] () {
+			std::vector<Gtk::Entry*> entries;
+			widgets_in (*d->dialog ().get_vbox (), entries);
+			for (Gtk::Entry* e : entries) {
+				if (e->get_text () == "-6.0") {
+					shown = e->get_text ();
+					if (t.typed) {
+						e->set_text (t.typed);
+					}
+				}
+			}
+			d->dialog ().response (Gtk::RESPONSE_ACCEPT);
+		}, 50);
+		ASSERT_EQ (lua.do_command ("r = d:run () print (string.format ('%.1f', r.gain), r.file, math.type (r.colour))"), 0);
+		EXPECT_EQ (shown, "-6.0");
+		EXPECT_EQ (out.back (), std::string (t.returned) + "\t" + file + "\tinteger");
+		/* back to the default for the next round */
+		ASSERT_EQ (lua.do_command ("d = nil collectgarbage ()"), 0);
+		ASSERT_EQ (lua.do_command ("d = LuaDialog.Dialog ('Widgets', { { type = 'fader', key = 'gain', title = 'Gain', default = -6 },"
+		                           "  { type = 'createfile', key = 'file', title = 'File', path = '" + file + "' }, { type = 'color', key = 'colour', title = '' } })"),
+		           0);
+		lua_getglobal (lua.state (), "d");
+		d = luabinder::Stack<LuaDialog::Dialog*>::get (lua.state (), -1);
+		lua_pop (lua.state (), 1);
+	}
+
+	/* a hundred rows scroll within the screen's limit */
+	ASSERT_EQ (lua.do_command ("rows = {} for i = 1, 100 do rows[i] = { type = 'entry', key = 'e' .. i, title = 'Entry ' .. i } end "
+	                           "tall = LuaDialog.Dialog ('Tall', rows)"),
+	           0);
+	lua_getglobal (lua.state (), "tall");
+	LuaDialog::Dialog* tall = luabinder::Stack<LuaDialog::Dialog*>::get (lua.state (), -1);
+	lua_pop (lua.state (), 1);
+	ASSERT_TRUE (tall);
+	int height = 0;
+	Gtk::PolicyType hp = Gtk::POLICY_ALWAYS, vp = Gtk::POLICY_ALWAYS;
+	Glib::signal_timeout ().connect_once ([&] () {
+		int w = 0;
+		tall->dialog ().get_size_request (w, height);
+		tall->scroller ().get_policy (hp, vp);
+		tall->dialog ().response (Gtk::RESPONSE_CANCEL);
+	}, 200);
+	ASSERT_EQ (lua.do_command ("print (tall:run ())"), 0);
+	EXPECT_EQ (out.back (), "nil");
+	const int limit = LuaDialog::Dialog::height_limit ();
+	EXPECT_GE (limit, 400);
+	EXPECT_EQ (height, limit);
+	EXPECT_EQ (hp, Gtk::POLICY_NEVER);
+	EXPECT_EQ (vp, Gtk::POLICY_AUTOMATIC);
 }

@@ -3,9 +3,15 @@
 #include <string>
 
 #include "velmor/control/automation_control.h"
+#include "velmor/control/automation_list.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region.h"
+#include "velmor/util/timeline_range.h"
 #include "velmor/process/chan_count.h"
 #include "velmor/control/controls.h"
 #include "velmor/process/data_type.h"
+#include "velmor/process/processor.h"
 #include "velmor/mixer/presentation_info.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/route_group.h"
@@ -27,6 +33,10 @@ using luabinder::Namespace;
 
 typedef std::list<RouteGroup*> RouteGroupList;
 typedef std::list<Location*> LocationList;
+typedef std::list<std::shared_ptr<Region>> RegionList;
+typedef std::list<std::shared_ptr<AutomationList>> AutomationListList;
+typedef std::list<TimelineRange> TimelineRangeList;
+typedef std::list<std::shared_ptr<Processor>> ProcessorList;
 
 namespace {
 
@@ -56,7 +66,17 @@ LuaBindings::stddef (lua_State* L)
 		.add_list<MidiTrackList> ("MidiTrackList")
 		.add_list<RouteGroupList> ("RouteGroupList")
 		.begin_class<Location> ("Location").end_class ()
-		.add_list<LocationList> ("LocationList");
+		.add_list<LocationList> ("LocationList")
+		.begin_class<Region> ("Region").end_class ()
+		.derive_class<MidiRegion, Region> ("MidiRegion").end_class ()
+		.add_list<RegionList> ("RegionList")
+		.begin_class<Playlist> ("Playlist").end_class ()
+		.begin_class<AutomationList> ("AutomationList").end_class ()
+		.add_list<AutomationListList> ("AutomationListList")
+		.begin_class<TimelineRange> ("TimelineRange").end_class ()
+		.add_list<TimelineRangeList> ("TimelineRangeList")
+		.begin_class<Processor> ("Processor").end_class ()
+		.add_list<ProcessorList> ("ProcessorList");
 }
 
 void
@@ -80,6 +100,12 @@ LuaBindings::common (lua_State* L)
 			.add_constant ("ForGroup", ZELT::Controllable::ForGroup)
 		.end_namespace ();
 
+	Namespace (L, "ZELT")
+		.begin_class<ZELT::ID> ("ID")
+			.add_constructor_function ([] (std::string const& text) { return ZELT::ID (text); })
+			.add_function ("to_s", &ZELT::ID::to_s)
+		.end_class ();
+
 	Namespace (L, "Temporal")
 		.begin_class<Temporal::timepos_t> ("timepos_t")
 			.add_constructor_function ([] (int64_t samples) {
@@ -90,6 +116,11 @@ LuaBindings::common (lua_State* L)
 			})
 			.add_function ("samples", &Temporal::timepos_t::samples)
 			.add_function ("is_beats", [] (Temporal::timepos_t const* t) { return t->is_beats (); })
+		.end_class ()
+		.begin_class<Temporal::Beats> ("Beats")
+			.add_function ("get_beats", [] (Temporal::Beats const* b) { return (int64_t) b->get_beats (); })
+			.add_function ("get_ticks", [] (Temporal::Beats const* b) { return (int64_t) b->get_ticks (); })
+			.add_function ("to_ticks", [] (Temporal::Beats const* b) { return (int64_t) b->to_ticks (); })
 		.end_class ()
 		.begin_class<Temporal::timecnt_t> ("timecnt_t")
 			.add_function ("samples", [] (Temporal::timecnt_t const* t) { return (int64_t) t->samples (); })
@@ -164,6 +195,8 @@ LuaBindings::common (lua_State* L)
 			.add_function ("trim_control", &Route::trim_control)
 			.add_function ("mute_control", &Route::mute_control)
 			.add_function ("solo_control", &Route::solo_control)
+			.add_function ("processors", [] (Route const* r) { return r->processors (); })
+			.add_function ("nth_plugin", [] (Route const* r, int64_t n) { return r->nth_plugin (count_arg (n, "plug-in number")); })
 			.add_cast<Track> ("to_track")
 		.end_class ()
 		.begin_class<Track> ("Track")
@@ -211,6 +244,32 @@ LuaBindings::common (lua_State* L)
 			.add_function ("is_auto_loop", &Location::is_auto_loop)
 			.add_function ("is_auto_punch", &Location::is_auto_punch)
 			.add_function ("is_hidden", &Location::is_hidden)
+		.end_class ()
+		.begin_class<Region> ("Region")
+			.add_function ("name", &Region::name)
+			.add_function ("position", &Region::position)
+			.add_function ("length", &Region::length)
+			.add_function ("muted", &Region::muted)
+			.add_function ("set_muted", &Region::set_muted)
+			.add_function ("layer", [] (Region const* r) { return (int64_t) r->layer (); })
+			.add_function ("id", [] (Region const* r) { return r->id (); })
+			.add_cast<MidiRegion> ("to_midiregion")
+		.end_class ()
+		.begin_class<Processor> ("Processor")
+			.add_function ("name", &Processor::name)
+			.add_function ("display_name", &Processor::display_name)
+			.add_function ("active", &Processor::active)
+		.end_class ()
+		.begin_class<Playlist> ("Playlist")
+			.add_function ("name", &Playlist::name)
+		.end_class ()
+		.begin_class<TimelineRange> ("TimelineRange")
+			.add_constructor_function ([] (Temporal::timepos_t const& start, Temporal::timepos_t const& end, int64_t id) {
+				return TimelineRange (start, end, count_arg (id, "id"));
+			})
+			.add_function ("start", &TimelineRange::start)
+			.add_function ("_end", &TimelineRange::end)
+			.add_function ("length", &TimelineRange::length)
 		.end_class ()
 		.begin_class<Locations> ("Locations")
 			.add_function ("list", [] (Locations const* l) { return l->list_copy (); })
