@@ -25,6 +25,7 @@
 #include "velmor/mixer/panner_shell.h"
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/track.h"
+#include "velmor/mixer/vca.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/session/session.h"
 
@@ -37,8 +38,11 @@
 
 #include "config/gui_loop.h"
 #include "config/i18n.h"
+#include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
+#include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
+#include "editing/rows/route_time_axis_view.h"
 #include "export/loudness_dialog.h"
 #include "export/rta_manager.h"
 #include "config/timers.h"
@@ -883,6 +887,22 @@ MixerStrip::update_sensitivity ()
 }
 
 void
+MixerStrip::vca_assign (std::shared_ptr<VCA> v)
+{
+	if (_route && v) {
+		_route->assign (v);
+	}
+}
+
+void
+MixerStrip::vca_unassign (std::shared_ptr<VCA> v)
+{
+	if (_route && v) {
+		_route->unassign (v);
+	}
+}
+
+void
 MixerStrip::cut_processors () { _processor_box->processor_operation (ProcessorBox::OpCut); }
 void
 MixerStrip::copy_processors () { _processor_box->processor_operation (ProcessorBox::OpCopy); }
@@ -1211,9 +1231,19 @@ MixerStrip::build_route_ops_menu ()
 		items.push_back (MenuElem (_("Fan out to Busses"), [this] () { fan_out (true, true); }));
 		items.push_back (MenuElem (_("Fan out to Tracks"), [this] () { fan_out (false, true); }));
 	}
+	/* the editor's row of the route: "Remove" acts on the editor's
+	 * selected tracks, so the row becomes the selection unless it is in it */
+	StripableTimeAxisView* row = PublicEditor::instance () ? PublicEditor::instance ()->get_stripable_time_axis_by_id (r->id ()) : nullptr;
+	if (row && !PublicEditor::instance ()->get_selection ().selected (row)) {
+		PublicEditor::instance ()->get_selection ().set (row);
+	}
 	if (!r->is_singleton () && !bus) {
 		items.push_back (SeparatorElem ());
 		items.push_back (MenuElem (_("Duplicate..."), [this] () { duplicate_selected_routes (); }));
+		if (row) {
+			items.push_back (SeparatorElem ());
+			items.push_back (MenuElem (_("Remove"), [] () { ActionManager::do_action ("Editor", "remove-track"); }));
+		}
 	}
 	return m;
 }

@@ -58,6 +58,7 @@ class Praxel_K_Canvas;
 
 namespace VELMOR {
 class Send;
+class VCA;
 }
 
 namespace VelmorWidgets {
@@ -144,6 +145,10 @@ public:
 	/* a right click on the fader block's meter: meter points and types */
 	bool level_meter_button_press (GdkEventButton*);
 	void popup_level_meter_menu (GdkEventButton*);
+
+	/* the route given to or taken from a VCA */
+	void vca_assign (std::shared_ptr<VELMOR::VCA>);
+	void vca_unassign (std::shared_ptr<VELMOR::VCA>);
 
 	/* the processor list's operations, for the mixer's actions */
 	void cut_processors ();

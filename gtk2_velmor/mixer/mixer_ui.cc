@@ -235,6 +235,9 @@ Mixer_UI::build_window ()
 			sync_presentation_info_from_treeview ();
 		}
 	});
+	/* a context click: show or hide many; a click on a shown row: its strip
+	 * scrolled into view */
+	_strip_list.signal_button_press_event ().connect (sigc::mem_fun (*this, &Mixer_UI::track_display_button_press), false);
 	_strip_list_scroller.add (_strip_list);
 	_strip_list_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
 
@@ -288,6 +291,10 @@ Mixer_UI::build_window ()
 	int const nc = _group_list.append_column (_("Group"), *gname) - 1;
 	_group_list.get_column (nc)->add_attribute (gname->property_text (), _group_columns.label);
 	_group_list.set_name ("MixerGroupList");
+	/* rows dragged to a new place give the session's groups that order */
+	_group_list.set_reorderable (true);
+	_group_list_model->signal_row_deleted ().connect ([this] (Gtk::TreeModel::Path const&) { route_group_row_deleted (); });
+	_group_list.signal_button_press_event ().connect (sigc::mem_fun (*this, &Mixer_UI::group_display_button_press), false);
 	_group_list_scroller.add (_group_list);
 	_group_list_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
 
@@ -337,8 +344,16 @@ Mixer_UI::build_window ()
 	_plugin_list.signal_drag_data_get ().connect ([this] (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData& data, guint, guint) {
 		std::shared_ptr<PluginInfo> pi = selected_plugin ();
 		if (pi && data.get_target () == "x-velmor/plugin.favorite") {
-			/* what the processor lists take: "type\nunique id" */
-			data.set (data.get_target (), string_compose ("%1\n%2", (int) pi->type, pi->unique_id));
+			/* what the processor lists take: "type\nunique id\npreset", the
+			 * preset's identifier empty for the plug-in as it comes */
+			std::string preset;
+			if (Gtk::TreeModel::iterator i = _plugin_list.get_selection ()->get_selected ()) {
+				Plugin::PresetRecord const r = (*i)[_plugin_columns.preset];
+				if (r.valid) {
+					preset = r.uri;
+				}
+			}
+			data.set (data.get_target (), string_compose ("%1\n%2\n%3", (int) pi->type, pi->unique_id, preset));
 		}
 	});
 	_plugin_list.signal_row_activated ().connect ([this] (Gtk::TreeModel::Path const& p, Gtk::TreeViewColumn*) {
@@ -1179,6 +1194,83 @@ Mixer_UI::route_groups_changed ()
 }
 
 void
+Mixer_UI::route_group_row_deleted ()
+{
+	if (_updating_group_row || !_session) {
+		return;
+	}
+	std::list<RouteGroup*> order;
+	for (Gtk::TreeModel::Row const& row : _group_list_model->children ()) {
+		if (RouteGroup* g = row[_group_columns.group]) {
+			order.push_back (g);
+		}
+	}
+	/* after the view's drag has finished with the model: the session's
+	 * answer rebuilds the list */
+	Glib::signal_idle ().connect_once ([this, order] () {
+		if (_session) {
+			_session->reorder_route_groups (order);
+			_group_tabs->set_dirty ();
+		}
+	});
+}
+
+bool
+Mixer_UI::group_display_button_press (GdkEventButton* ev)
+{
+	Gtk::TreeModel::Path path;
+	Gtk::TreeViewColumn* column = nullptr;
+	int cx, cy;
+	if (!_group_list.get_path_at_pos ((int) ev->x, (int) ev->y, path, column, cx, cy) || !_group_list_model->get_iter (path)) {
+		/* below the rows: the group menu without a group */
+		if (ev->button == 3) {
+			_group_tabs->build_menu (nullptr)->popup (ev->button, ev->time);
+		}
+		return true;
+	}
+	RouteGroup* g = (*_group_list_model->get_iter (path))[_group_columns.group];
+	if (Zedor2ezu::Keyboard::is_context_menu_event (ev)) {
+		_group_tabs->build_menu (g)->popup (ev->button, ev->time);
+		return true;
+	}
+	/* the show column's toggle and the name's editing are the view's */
+	return false;
+}
+
+void
+Mixer_UI::activate_all_route_groups ()
+{
+	if (_session) {
+		for (RouteGroup* g : _session->route_groups ()) {
+			g->set_active (true, this);
+		}
+	}
+}
+
+void
+Mixer_UI::disable_all_route_groups ()
+{
+	if (_session) {
+		for (RouteGroup* g : _session->route_groups ()) {
+			g->set_active (false, this);
+		}
+	}
+}
+
+void
+Mixer_UI::remove_selected_route_group ()
+{
+	std::vector<Gtk::TreeModel::Path> rows = _group_list.get_selection ()->get_selected_rows ();
+	if (!_session || rows.empty ()) {
+		return;
+	}
+	Gtk::TreeModel::iterator i = _group_list_model->get_iter (rows.front ());
+	if (RouteGroup* g = i ? (RouteGroup*) (*i)[_group_columns.group] : nullptr) {
+		_session->remove_route_group (g);
+	}
+}
+
+void
 Mixer_UI::set_group_shown (RouteGroup* g, bool yn)
 {
 	/* a hidden group hides its strips */
@@ -1844,6 +1936,129 @@ Mixer_UI::set_strip_shown (std::shared_ptr<Stripable> s, bool yn)
 }
 
 void
+Mixer_UI::set_all_audio_midi_visibility (int kind, bool yn)
+{
+	if (!_session) {
+		return;
+	}
+	for (Gtk::TreeModel::Row row : _strip_list_model->children ()) {
+		std::shared_ptr<Stripable> st = row[_columns.stripable];
+		std::shared_ptr<Route> r = std::dynamic_pointer_cast<Route> (st);
+		/* VCA rows, and the master, monitor and surround master, keep theirs */
+		if (!r || r->is_master () || r->is_monitor () || r->is_surround_master ()) {
+			continue;
+		}
+		bool const audio = (bool) std::dynamic_pointer_cast<AudioTrack> (r);
+		bool const midi = (bool) std::dynamic_pointer_cast<MidiTrack> (r);
+		bool take = false;
+		switch (kind) {
+		case 0: take = true; break;
+		case 1: take = audio; break;
+		case 2: take = !audio && !midi; break;
+		case 3: take = midi; break;
+		default: break;
+		}
+		if (take) {
+			row[_columns.shown] = yn;
+			r->presentation_info ().set_hidden (!yn);
+		}
+	}
+	redisplay_track_list ();
+}
+
+void
+Mixer_UI::set_all_strips_visibility (bool yn)
+{
+	set_all_audio_midi_visibility (0, yn);
+}
+
+Gtk::Menu*
+Mixer_UI::build_track_menu ()
+{
+	if (_strip_list_menu) {
+		return _strip_list_menu.get ();
+	}
+	using namespace Gtk::Menu_Helpers;
+	_strip_list_menu.reset (new Gtk::Menu);
+	_strip_list_menu->set_name ("VelmorContextMenu");
+	MenuList& items = _strip_list_menu->items ();
+	struct Item {
+		char const* label;
+		int kind;
+		bool yn;
+	} const list[] = {
+		{ _("Show All"), 0, true },
+		{ _("Hide All"), 0, false },
+		{ _("Show All Audio Tracks"), 1, true },
+		{ _("Hide All Audio Tracks"), 1, false },
+		{ _("Show All Midi Tracks"), 3, true },
+		{ _("Hide All Midi Tracks"), 3, false },
+		{ _("Show All Busses"), 2, true },
+		{ _("Hide All Busses"), 2, false },
+	};
+	for (Item const& i : list) {
+		int const kind = i.kind;
+		bool const yn = i.yn;
+		items.push_back (MenuElem (i.label, [this, kind, yn] () { set_all_audio_midi_visibility (kind, yn); }));
+	}
+	return _strip_list_menu.get ();
+}
+
+bool
+Mixer_UI::track_display_button_press (GdkEventButton* ev)
+{
+	if (Zedor2ezu::Keyboard::is_context_menu_event (ev)) {
+		build_track_menu ()->popup (ev->button, ev->time);
+		return true;
+	}
+	if (ev->type == GDK_BUTTON_PRESS && ev->button == 1) {
+		Gtk::TreeModel::Path path;
+		Gtk::TreeViewColumn* column = nullptr;
+		int cx, cy;
+		if (_strip_list.get_path_at_pos ((int) ev->x, (int) ev->y, path, column, cx, cy)) {
+			Gtk::TreeModel::iterator i = _strip_list_model->get_iter (path);
+			if (i && (*i)[_columns.shown]) {
+				std::shared_ptr<Stripable> st = (*i)[_columns.stripable];
+				move_stripable_into_view (st);
+			}
+		}
+	}
+	return false;
+}
+
+void
+Mixer_UI::move_stripable_into_view (std::shared_ptr<Stripable> s)
+{
+	Gtk::HScrollbar* bar = _strip_scroller.get_hscrollbar ();
+	if (!s || !bar || s->is_master () || s->is_monitor () || s->is_surround_master () || (s->presentation_info ().flags () & PresentationInfo::Auditioner)) {
+		return;
+	}
+	std::shared_ptr<Route> r = std::dynamic_pointer_cast<Route> (s);
+	if (!r || r->praxel_bus_number () != 0) {
+		/* VCAs and the mix busses have panes of their own */
+		return;
+	}
+	MixerStrip* ms = strip_by_route (r);
+	int x = 0, y = 0;
+	if (!ms || !ms->translate_coordinates (_strip_row, 0, 0, x, y)) {
+		return;
+	}
+	int const w = ms->get_width ();
+	Gtk::Adjustment* adj = bar->get_adjustment ();
+	double const value = adj->get_value ();
+	double const page = adj->get_page_size ();
+	double target;
+	if (value > x) {
+		target = x;
+	} else if (value + page > x + w) {
+		return;
+	} else {
+		target = (int) (x + w - page);
+	}
+	adj->set_value (std::max (adj->get_lower (), std::min (target, adj->get_upper ())));
+}
+
+void
 Mixer_UI::move_strip_row (int from, int to)
 {
 	Gtk::TreeModel::Children rows = _strip_list_model->children ();
@@ -2048,6 +2263,13 @@ Mixer_UI::add_state (XMLNode& node) const
 	node.set_property ("show-vca-pane", _show_vca_pane);
 	node.set_property ("show-praxel-pane", _show_praxel_pane);
 	node.set_property ("mixer-innermost-pane-pos", _strip_pane_pos);
+	auto active = [] (char const* group, char const* name) {
+		Glib::RefPtr<Gtk::ToggleAction> a = ActionManager::get_toggle_action (group, name, false);
+		return a && a->get_active ();
+	};
+	node.set_property ("maximised", active ("Common", "ToggleMaximalMixer"));
+	node.set_property ("monitor-section-visible", active ("Mixer", "ToggleMonitorSection"));
+	node.set_property ("foldback-strip-visible", active ("Mixer", "ToggleFoldbackStrip"));
 	for (int e = 0; e < 8; ++e) {
 		node.set_property (switcher_keys[e], (_visible & (uint64_t (1) << e)) != 0);
 	}
@@ -2073,9 +2295,19 @@ Mixer_UI::set_state (XMLNode const& node, int)
 		char const* action;
 	} const toggles[] = {
 		{ "show-mixer-list", "ToggleMixerList" },
+		{ "monitor-section-visible", "ToggleMonitorSection" },
+		{ "foldback-strip-visible", "ToggleFoldbackStrip" },
 		{ "show-vca-pane", "ToggleVCAPane" },
 		{ "show-praxel-pane", "TogglePraxelPane" },
 	};
+	/* the mixer's use of the whole screen, when it differs */
+	bool maximised = false;
+	node.get_property ("maximised", maximised);
+	if (Glib::RefPtr<Gtk::ToggleAction> a = ActionManager::get_toggle_action ("Common", "ToggleMaximalMixer", false)) {
+		if (a->get_active () != maximised) {
+			ActionManager::do_action ("Common", "ToggleMaximalMixer");
+		}
+	}
 	for (T const& t : toggles) {
 		bool v = true;
 		node.get_property (t.key, v);
@@ -2127,6 +2359,7 @@ Mixer_UI::strip_clicked (MixerStrip* ms, guint state)
 		return;
 	}
 	_entered_strip = ms;
+	move_stripable_into_view (ms->route ());
 	SelectionOperation op = SelectionSet;
 	if (Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::PrimaryModifier)) {
 		op = SelectionToggle;
@@ -2249,6 +2482,27 @@ Mixer_UI::toggle_monitor_action (MonitorChoice choice, bool first, bool second)
 		} else {
 			cl->push_back (mc);
 			_session->set_controls (cl, val, first ? ZELT::Controllable::InverseGroup : ZELT::Controllable::UseGroup);
+		}
+	}
+}
+
+void
+Mixer_UI::do_vca_assign (std::shared_ptr<VCA> v)
+{
+	/* the selected strips only; VCA strips are not assigned to VCAs here */
+	for (MixerStrip* ms : _strips) {
+		if (ms->route () && ms->route ()->is_selected ()) {
+			ms->vca_assign (v);
+		}
+	}
+}
+
+void
+Mixer_UI::do_vca_unassign (std::shared_ptr<VCA> v)
+{
+	for (MixerStrip* ms : _strips) {
+		if (ms->route () && ms->route ()->is_selected ()) {
+			ms->vca_unassign (v);
 		}
 	}
 }

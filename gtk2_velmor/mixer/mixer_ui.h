@@ -178,11 +178,26 @@ public:
 	void sync_treeview_from_presentation_info (ZELT::PropertyChange const&);
 	/* shows or hides the strip of a stripable as the "Show" box does */
 	void set_strip_shown (std::shared_ptr<VELMOR::Stripable>, bool);
+	/* every ordinary and mix bus strip, or those of one kind (0 all, 1
+	 * audio tracks, 2 busses, 3 MIDI tracks), shown or hidden */
+	void set_all_strips_visibility (bool);
+	void set_all_audio_midi_visibility (int kind, bool);
+	/* the strip list's context menu and presses */
+	Gtk::Menu* build_track_menu ();
+	bool track_display_button_press (GdkEventButton*);
+	/* the strips pane scrolled so that the stripable's strip shows whole */
+	void move_stripable_into_view (std::shared_ptr<VELMOR::Stripable>);
 	/* moves a row of the strip list and writes the order to the engine */
 	void move_strip_row (int from, int to);
 
 	/* the sidebar's route group list: "Show" and the editable name */
 	Gtk::TreeView& group_list () { return _group_list; }
+	/* the group list: presses (menus), the order of its rows, switches */
+	bool group_display_button_press (GdkEventButton*);
+	void route_group_row_deleted ();
+	void activate_all_route_groups ();
+	void disable_all_route_groups ();
+	void remove_selected_route_group ();
 	void route_groups_changed ();
 	void set_group_shown (VELMOR::RouteGroup*, bool);
 	void set_sidebar_page (int);
@@ -241,6 +256,9 @@ public:
 	void select_next_strip ();
 	void select_prev_strip ();
 	void ab_plugins ();
+	/* the selected strips' routes assigned to, or taken from, a VCA */
+	void do_vca_assign (std::shared_ptr<VELMOR::VCA>);
+	void do_vca_unassign (std::shared_ptr<VELMOR::VCA>);
 	/* MIDI input of the MIDI tracks among the targets; the last one
 	 * visited decides */
 	void toggle_midi_input_active (bool flip_others);
@@ -370,6 +388,7 @@ private:
 		Gtk::TreeModelColumn<std::shared_ptr<VELMOR::Stripable>> stripable;
 	};
 	Columns _columns;
+	std::unique_ptr<Gtk::Menu> _strip_list_menu;
 	struct GroupColumns : public Gtk::TreeModelColumnRecord {
 		GroupColumns ()
 		{

@@ -1511,8 +1511,12 @@ ProcessorBox::plugin_drop (Gtk::SelectionData const& data, ProcessorEntry* posit
 		}
 		s = e + 1;
 	}
+	/* a favourite carries the identifier of one of the plug-in's presets
+	 * (empty for its default settings) as a third line */
+	bool const favorite = target == "x-velmor/plugin.favorite";
+	size_t const step = favorite ? 3 : 2;
 	SelectedPlugins plugins;
-	for (size_t i = 0; i + 1 < lines.size (); i += 2) {
+	for (size_t i = 0; i + 1 < lines.size (); i += step) {
 		if (lines[i].empty ()) {
 			continue;
 		}
@@ -1521,9 +1525,18 @@ ProcessorBox::plugin_drop (Gtk::SelectionData const& data, ProcessorEntry* posit
 			continue;
 		}
 		std::shared_ptr<Plugin> p = info->load (*_session);
-		if (p) {
-			plugins.push_back (p);
+		if (!p) {
+			continue;
 		}
+		if (favorite && i + 2 < lines.size () && !lines[i + 2].empty ()) {
+			for (Plugin::PresetRecord const& r : p->get_presets ()) {
+				if (r.uri == lines[i + 2]) {
+					p->load_preset (r);
+					break;
+				}
+			}
+		}
+		plugins.push_back (p);
 	}
 	if (plugins.empty ()) {
 		return;

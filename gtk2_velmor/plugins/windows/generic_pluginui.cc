@@ -10,9 +10,12 @@
 
 #include "velmor/control/automation_control.h"
 #include "velmor/mixer/track.h"
+#include "velmor/plugins/lv2_plugin.h"
 #include "velmor/plugins/plug_insert_base.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/read_only_control.h"
+
+#include "zedor2ezu/utils.h"
 
 #include "config/gui_loop.h"
 #include "config/i18n.h"
@@ -404,8 +407,9 @@ GenericPluginUI::build ()
 			}
 			rows.push_back (row);
 		}
+		build_property_rows ();
 	}
-	if (!rows.empty () || !_plugin_insert) {
+	if (!rows.empty () || !_property_rows.empty () || !_plugin_insert) {
 		automatic_layout (rows);
 	} else if (has_descriptive_presets ()) {
 		_preset_browser = new PluginPresetsUI (_insert);
@@ -485,6 +489,11 @@ GenericPluginUI::automatic_layout (std::vector<ControlUI*> const& rows)
 			}
 		}
 	}
+	/* the text and file properties follow the plug-in's own controls */
+	for (Gtk::Widget* r : _property_rows) {
+		column.second->pack_start (*r, false, false);
+		++n_controls;
+	}
 	if (scrollable && n_controls > 0) {
 		preferred_height = (int) (30 * n_controls * UIConfiguration::instance ().get_ui_scale ());
 	}
@@ -503,6 +512,85 @@ GenericPluginUI::automatic_layout (std::vector<ControlUI*> const& rows)
 		delete meters;
 	}
 	control_area.show_all ();
+}
+
+void
+GenericPluginUI::build_property_rows ()
+{
+	std::shared_ptr<LV2Plugin> lv2 = std::dynamic_pointer_cast<LV2Plugin> (_plugin);
+	if (!lv2) {
+		return;
+	}
+	for (LV2Plugin::PropertyDescriptor const& d : lv2->property_descriptors ()) {
+		Gtk::HBox* row = Gtk::manage (new Gtk::HBox (false, 4));
+		Gtk::Label* name = Gtk::manage (new Gtk::Label (d.label));
+		name->set_alignment (Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER);
+		row->pack_start (*name, false, true);
+		uint32_t const key = d.key;
+		Variant const now = lv2->get_property (key);
+		if (d.datatype == Variant::STRING) {
+			Gtk::Entry* e = Gtk::manage (new Gtk::Entry ());
+			if (now.type () == Variant::STRING) {
+				e->set_text (now.get_string ());
+			}
+			e->signal_changed ().connect ([this, key, e] () { set_string_property (key, e); });
+			row->pack_start (*e, true, true);
+			_string_entries[key] = e;
+		} else {
+			Gtk::FileChooserButton* b = Gtk::manage (new Gtk::FileChooserButton (d.label, Gtk::FILE_CHOOSER_ACTION_OPEN));
+			Zedor2ezu::add_volume_shortcuts (*b);
+			if (now.type () == Variant::PATH && !now.get_path ().empty ()) {
+				b->set_filename (now.get_path ());
+			}
+			b->signal_file_set ().connect ([this, key, b] () { set_path_property (key, b); });
+			row->pack_start (*b, true, true);
+			_path_choosers[key] = b;
+		}
+		_property_rows.push_back (row);
+	}
+	lv2->PropertyChanged.connect (_property_connection, ZELT::invalidator (*this), [this] (uint32_t k, Variant const& v) { string_property_changed (k, v); }, gui_loop ());
+}
+
+void
+GenericPluginUI::set_string_property (uint32_t key, Gtk::Entry* e)
+{
+	if (_ignore_property_change) {
+		return;
+	}
+	if (std::shared_ptr<LV2Plugin> lv2 = std::dynamic_pointer_cast<LV2Plugin> (_plugin)) {
+		lv2->set_property (key, Variant (Variant::STRING, e->get_text ()));
+	}
+}
+
+void
+GenericPluginUI::set_path_property (uint32_t key, Gtk::FileChooserButton* b)
+{
+	if (_ignore_property_change) {
+		return;
+	}
+	if (std::shared_ptr<LV2Plugin> lv2 = std::dynamic_pointer_cast<LV2Plugin> (_plugin)) {
+		lv2->set_property (key, Variant (Variant::PATH, b->get_filename ()));
+	}
+}
+
+void
+GenericPluginUI::string_property_changed (uint32_t key, Variant const& v)
+{
+	/* what this editor itself set comes back here too: the widgets keep
+	 * their text, no new message goes out */
+	_ignore_property_change = true;
+	if (v.type () == Variant::STRING) {
+		auto i = _string_entries.find (key);
+		if (i != _string_entries.end () && i->second->get_text () != v.get_string ()) {
+			i->second->set_text (v.get_string ());
+		}
+	} else if (v.type () == Variant::PATH) {
+		auto i = _path_choosers.find (key);
+		if (i != _path_choosers.end () && i->second->get_filename () != v.get_path ()) {
+			i->second->set_filename (v.get_path ());
+		}
+	}
+	_ignore_property_change = false;
 }
 
 std::vector<std::string>

@@ -17,6 +17,8 @@
 #include <gtkmm/adjustment.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/expander.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/filechooserbutton.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/label.h>
 #include <gtkmm/progressbar.h>
@@ -26,6 +28,7 @@
 #include <gtkmm/table.h>
 
 #include "velmor/util/types.h"
+#include "velmor/util/variant.h"
 
 #include "widgets/velmor_dropdown.h"
 
@@ -105,6 +108,13 @@ public:
 	std::vector<std::string> frame_labels () const;
 	static std::string automation_state_name (VELMOR::AutoState);
 
+	/* the rows of the plug-in's text and file properties, by the
+	 * property's key */
+	std::map<uint32_t, Gtk::Entry*> const& string_entries () const { return _string_entries; }
+	std::map<uint32_t, Gtk::FileChooserButton*> const& path_choosers () const { return _path_choosers; }
+	/* a property's value came from the plug-in: into its row */
+	void string_property_changed (uint32_t key, VELMOR::Variant const&);
+
 	/* the audition keyboard: null for plug-ins without MIDI input and in a
 	 * controls-only editor */
 	APianoKeyboard* keyboard () const { return piano_keyboard; }
@@ -130,6 +140,14 @@ private:
 
 	void build ();
 	void automatic_layout (std::vector<ControlUI*> const&);
+	void build_property_rows ();
+	void set_string_property (uint32_t key, Gtk::Entry*);
+	void set_path_property (uint32_t key, Gtk::FileChooserButton*);
+	std::vector<Gtk::Widget*> _property_rows;
+	std::map<uint32_t, Gtk::Entry*> _string_entries;
+	std::map<uint32_t, Gtk::FileChooserButton*> _path_choosers;
+	bool _ignore_property_change = false;
+	ZELT::ScopedConnection _property_connection;
 
 	Gtk::VBox content_box;
 	Gtk::VBox header_box;

@@ -21,6 +21,7 @@
 using namespace VELMOR;
 
 #define LV2_UI_PREFIX "http://lv2plug.in/ns/extensions/ui#"
+#define LV2_EXTERNAL_UI_PREFIX "http://kxstudio.sf.net/ns/lv2ext/external-ui#"
 
 namespace {
 
@@ -42,6 +43,12 @@ void
 host_touch (SuilController c, uint32_t port, bool grabbed)
 {
 	static_cast<LV2PluginUI*> (c)->touch (port, grabbed);
+}
+
+void
+external_ui_closed (void* c)
+{
+	static_cast<LV2PluginUI*> (c)->on_external_ui_closed ();
 }
 
 std::string
@@ -77,11 +84,26 @@ LV2PluginUI::find_ui (std::string const& plugin_uri, std::string& ui_uri, std::s
 		return false;
 	}
 	LilvNode* host_type = lilv_new_uri (w->world, LV2_UI_PREFIX "GtkUI");
+	LilvNode* external = lilv_new_uri (w->world, LV2_UI_PREFIX "external");
+	LilvNode* external_kx = lilv_new_uri (w->world, LV2_EXTERNAL_UI_PREFIX "Widget");
 	bool found = false;
-	LILV_FOREACH (uis, i, uis) {
-		LilvUI const* ui = lilv_uis_get (uis, i);
-		LilvNode const* type = nullptr;
-		if (lilv_ui_is_supported (ui, suil_ui_supported, host_type, &type) && type) {
+	/* a GUI that can be embedded first; else one with a window of its own */
+	for (int pass = 0; pass < 2 && !found; ++pass) {
+		LILV_FOREACH (uis, i, uis) {
+			LilvUI const* ui = lilv_uis_get (uis, i);
+			LilvNode const* type = nullptr;
+			if (pass == 0) {
+				if (!lilv_ui_is_supported (ui, suil_ui_supported, host_type, &type)) {
+					type = nullptr;
+				}
+			} else if (lilv_ui_is_a (ui, external)) {
+				type = external;
+			} else if (lilv_ui_is_a (ui, external_kx)) {
+				type = external_kx;
+			}
+			if (!type) {
+				continue;
+			}
 			ui_uri = lilv_node_as_uri (lilv_ui_get_uri (ui));
 			ui_type = lilv_node_as_uri (type);
 			bundle = file_path (lilv_ui_get_bundle_uri (ui));
@@ -93,6 +115,8 @@ LV2PluginUI::find_ui (std::string const& plugin_uri, std::string& ui_uri, std::s
 		}
 	}
 	lilv_node_free (host_type);
+	lilv_node_free (external);
+	lilv_node_free (external_kx);
 	lilv_uis_free (uis);
 	return found;
 }
@@ -102,6 +126,18 @@ LV2PluginUI::has_ui (LV2Plugin const& p)
 {
 	std::string a, b, c, d;
 	return find_ui (p.uri (), a, b, c, d);
+}
+
+bool
+LV2PluginUI::is_external_ui_type (std::string const& t)
+{
+	return t == LV2_UI_PREFIX "external" || is_external_kx_type (t);
+}
+
+bool
+LV2PluginUI::is_external_kx_type (std::string const& t)
+{
+	return t == LV2_EXTERNAL_UI_PREFIX "Widget";
 }
 
 LV2PluginUI::LV2PluginUI (std::shared_ptr<PlugInsertBase> insert, std::shared_ptr<LV2Plugin> lv2)
@@ -115,9 +151,18 @@ LV2PluginUI::LV2PluginUI (std::shared_ptr<PlugInsertBase> insert, std::shared_pt
 	pack_start (_ardour_buttons_box, false, false);
 	_lv2->PresetLoaded.connect (_control_connections, ZELT::invalidator (*this), std::bind (&LV2PluginUI::queue_port_update, this), gui_loop ());
 
-	/* the GUI is made at once, so that a window that cannot show it can fall back to
-	 * the generic controls */
-	lv2ui_instantiate (std::string ());
+	/* an embedded GUI is made at once, so that a window that cannot show
+	 * it can fall back to the generic controls; an external one when its
+	 * window is asked for, titled as the plug-in window would be */
+	std::string ui_uri, ui_type, bundle, binary;
+	if (find_ui (_lv2->uri (), ui_uri, ui_type, bundle, binary) && is_external_ui_type (ui_type)) {
+		_external = true;
+		_external_kx = is_external_kx_type (ui_type);
+		_external_host.ui_closed = &external_ui_closed;
+		_external_host.plugin_human_id = nullptr;
+	} else {
+		lv2ui_instantiate (std::string ());
+	}
 	pack_end (_cpu_profile_expander, false, false);
 	pack_end (_analysis_expander, false, false);
 	pack_end (_description_expander, false, false);
@@ -128,11 +173,14 @@ LV2PluginUI::LV2PluginUI (std::shared_ptr<PlugInsertBase> insert, std::shared_pt
 
 LV2PluginUI::~LV2PluginUI ()
 {
+	if (_external_widget && _external_kx) {
+		_external_widget->hide (_external_widget);
+	}
 	lv2ui_free ();
 }
 
 bool
-LV2PluginUI::lv2ui_instantiate (std::string const&)
+LV2PluginUI::lv2ui_instantiate (std::string const& title)
 {
 	std::string ui_uri, ui_type, bundle, binary;
 	if (!find_ui (_lv2->uri (), ui_uri, ui_type, bundle, binary)) {
@@ -143,35 +191,62 @@ LV2PluginUI::lv2ui_instantiate (std::string const&)
 		ui_host = suil_host_new (host_write, host_port_index, nullptr, nullptr);
 		suil_host_set_touch_func (ui_host, host_touch);
 	}
+	/* an external GUI closed earlier is let go now */
+	if (_inst) {
+		lv2ui_free ();
+	}
 
-	_gui_widget_box = new Gtk::Alignment (0.5, 0.5, 1.0, 1.0);
 	std::vector<LV2_Feature const*> features;
 	for (LV2_Feature const* const* f = _lv2->ui_features (); f && *f; ++f) {
 		features.push_back (*f);
 	}
+	LV2_Feature external_host = { LV2_EXTERNAL_UI_PREFIX "Host", &_external_host };
+	LV2_Feature external = { LV2_UI_PREFIX "external", &_external_host };
+	if (_external) {
+		_external_title = title;
+		_external_host.plugin_human_id = _external_title.c_str ();
+		features.push_back (&external_host);
+		features.push_back (&external);
+	} else {
+		_gui_widget_box = new Gtk::Alignment (0.5, 0.5, 1.0, 1.0);
+	}
 	features.push_back (nullptr);
 
-	_inst = suil_instance_new (ui_host, this, LV2_UI_PREFIX "GtkUI", _lv2->uri ().c_str (), ui_uri.c_str (), ui_type.c_str (), bundle.c_str (), binary.c_str (), features.data ());
+	/* an external GUI is its own container: nothing is wrapped */
+	char const* container = _external ? ui_type.c_str () : LV2_UI_PREFIX "GtkUI";
+	_inst = suil_instance_new (ui_host, this, container, _lv2->uri ().c_str (), ui_uri.c_str (), ui_type.c_str (), bundle.c_str (), binary.c_str (), features.data ());
 	if (!_inst) {
 		ZELT::error << "failed to instantiate LV2 GUI" << ZELT::endmsg;
 		delete _gui_widget_box;
 		_gui_widget_box = nullptr;
 		return false;
 	}
-	GtkWidget* w = (GtkWidget*) suil_instance_get_widget (_inst);
-	if (!w) {
-		ZELT::error << "failed to get LV2 UI widget" << ZELT::endmsg;
-		suil_instance_free (_inst);
-		_inst = nullptr;
-		delete _gui_widget_box;
-		_gui_widget_box = nullptr;
-		return false;
+	_external_widget = nullptr;
+	_closed_while_running = false;
+	if (_external) {
+		_external_widget = static_cast<ExternalWidget*> (suil_instance_get_widget (_inst));
+		if (!_external_widget) {
+			ZELT::error << "failed to get LV2 UI widget" << ZELT::endmsg;
+			suil_instance_free (_inst);
+			_inst = nullptr;
+			return false;
+		}
+	} else {
+		GtkWidget* w = (GtkWidget*) suil_instance_get_widget (_inst);
+		if (!w) {
+			ZELT::error << "failed to get LV2 UI widget" << ZELT::endmsg;
+			suil_instance_free (_inst);
+			_inst = nullptr;
+			delete _gui_widget_box;
+			_gui_widget_box = nullptr;
+			return false;
+		}
+		_gui_widget = Glib::wrap (w);
+		_gui_widget_box->add (*_gui_widget);
+		pack_start (*_gui_widget_box, true, true);
+		_gui_widget_box->show_all ();
+		gtk_widget_set_can_focus (w, true);
 	}
-	_gui_widget = Glib::wrap (w);
-	_gui_widget_box->add (*_gui_widget);
-	pack_start (*_gui_widget_box, true, true);
-	_gui_widget_box->show_all ();
-	gtk_widget_set_can_focus (w, true);
 
 	/* from now on the plug-in's atom outputs are kept for this GUI */
 	_lv2->set_ui_listening (true);
@@ -221,6 +296,11 @@ LV2PluginUI::lv2ui_free ()
 		_inst = nullptr;
 	}
 	_gui_widget = nullptr;
+	_external_widget = nullptr;
+	_values_last_sent.clear ();
+	_controllables.clear ();
+	_output_ports.clear ();
+	_updates.clear ();
 }
 
 int
@@ -255,14 +335,48 @@ LV2PluginUI::stop_updating (GdkEventAny*)
 }
 
 bool
-LV2PluginUI::on_window_show (std::string const&)
+LV2PluginUI::on_window_show (std::string const& title)
 {
-	return true;
+	if (!_external) {
+		return true;
+	}
+	if (!_external_widget) {
+		lv2ui_instantiate (title);
+		if (!_external_widget) {
+			return false;
+		}
+	}
+	stop_updating (nullptr);
+	_external_widget->show (_external_widget);
+	/* the GUI is run and fed while it is up */
+	start_updating (nullptr);
+	/* the plug-in window itself stays hidden */
+	return false;
 }
 
 void
 LV2PluginUI::on_window_hide ()
 {
+	if (!_external || !_external_widget) {
+		return;
+	}
+	_external_widget->hide (_external_widget);
+	if (_external_kx) {
+		/* this kind of GUI is let go when hidden; showing makes a new one */
+		stop_updating (nullptr);
+		lv2ui_free ();
+	}
+}
+
+void
+LV2PluginUI::on_external_ui_closed ()
+{
+	stop_updating (nullptr);
+	_external_widget = nullptr;
+	if (_running_external) {
+		/* freed once its run call has returned */
+		_closed_while_running = true;
+	}
 }
 
 void
@@ -329,6 +443,19 @@ void
 LV2PluginUI::output_update ()
 {
 	if (!_inst) {
+		return;
+	}
+	if (_external_widget) {
+		_running_external = true;
+		_external_widget->run (_external_widget);
+		_running_external = false;
+		if (_closed_while_running) {
+			_closed_while_running = false;
+			lv2ui_free ();
+			return;
+		}
+	} else if (_external) {
+		/* closed: nothing to feed */
 		return;
 	}
 	for (uint32_t p : _output_ports) {

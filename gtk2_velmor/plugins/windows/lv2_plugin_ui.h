@@ -29,12 +29,18 @@ public:
 	LV2PluginUI (std::shared_ptr<VELMOR::PlugInsertBase>, std::shared_ptr<VELMOR::LV2Plugin>);
 	~LV2PluginUI () override;
 
-	/* whether the plug-in has a GUI that can be embedded here (its URI, its type) */
+	/* whether the plug-in has a GUI that can be embedded here or that opens
+	 * a window of its own (its URI, its type) */
 	static bool has_ui (VELMOR::LV2Plugin const&);
 	static bool find_ui (std::string const& plugin_uri, std::string& ui_uri, std::string& ui_type, std::string& bundle, std::string& binary);
+	/* the kinds of GUI that open windows of their own: the LV2 UI
+	 * extension's, and the older external-ui one whose host must free the
+	 * GUI once it closed */
+	static bool is_external_ui_type (std::string const& ui_type);
+	static bool is_external_kx_type (std::string const& ui_type);
 
-	/* the GUI was loaded */
-	bool ok () const { return _inst != nullptr; }
+	/* the GUI was loaded (an external GUI: it can be) */
+	bool ok () const { return _inst != nullptr || _external; }
 	Gtk::Widget* gui_widget () const { return _gui_widget; }
 
 	int get_preferred_height () override;
@@ -42,8 +48,14 @@ public:
 	bool resizable () override { return true; }
 	bool start_updating (GdkEventAny*) override;
 	bool stop_updating (GdkEventAny*) override;
+	/* an external GUI shows its own window; the plug-in window stays hidden */
 	bool on_window_show (std::string const&) override;
 	void on_window_hide () override;
+	bool is_external () const override { return _external; }
+	bool is_external_visible () const override { return _external_widget != nullptr; }
+	/* the external GUI closed its window */
+	void on_external_ui_closed ();
+	bool has_instance () const { return _inst != nullptr; }
 
 	/* what suil calls for the GUI (public for the host's C callbacks) */
 	void write_from_ui (uint32_t port, uint32_t size, uint32_t format, void const* buffer);
@@ -71,6 +83,24 @@ private:
 	Gtk::Alignment* _gui_widget_box = nullptr;
 	Gtk::Widget* _gui_widget = nullptr;
 	SuilInstance* _inst = nullptr;
+	/* an external GUI: its kind, the widget it gave (run, show, hide) and
+	 * what the host hands it (the closed callback, the window's title) */
+	bool _external = false;
+	bool _external_kx = false;
+	struct ExternalWidget {
+		void (*run) (ExternalWidget*);
+		void (*show) (ExternalWidget*);
+		void (*hide) (ExternalWidget*);
+	};
+	struct ExternalHost {
+		void (*ui_closed) (void* controller);
+		char const* plugin_human_id;
+	};
+	ExternalWidget* _external_widget = nullptr;
+	ExternalHost _external_host;
+	std::string _external_title;
+	bool _running_external = false;
+	bool _closed_while_running = false;
 	sigc::connection _screen_update_connection;
 	ZELT::ScopedConnectionList _control_connections;
 };

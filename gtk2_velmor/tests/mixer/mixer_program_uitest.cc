@@ -6,11 +6,15 @@
 
 #include <gdk/gdk.h>
 #include <glibmm/miscutils.h>
+#include <algorithm>
+
 #include <gtkmm/adjustment.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtest/gtest.h>
 
 #include "velmor/mixer/route.h"
+#include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
 #include "zelt/xml.h"
@@ -21,6 +25,9 @@
 #include "app/shell/actions.h"
 
 #include "app/ui/velmor_ui.h"
+#include "editing/context/selection.h"
+#include "editing/editor/public_editor.h"
+#include "editing/rows/route_time_axis_view.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 
@@ -220,5 +227,47 @@ TEST_F (MixerProgram, TheRightSwitchShowsAndHidesTheSidebar)
 	EXPECT_FALSE (list->get_active ());
 	EXPECT_FALSE (page->att_right_visible ());
 	list->set_active (true);
+	app->unload_session (false, true);
+}
+
+/* A track's route operations menu in the program offers "Remove" (it acts
+ * on the editor's selected tracks: opening the menu makes the track's row
+ * the editor's selection); the master's has no "Remove" */
+TEST_F (MixerProgram, RouteOperationsMenuRemovesThroughTheEditorsSelection)
+{
+	VELMOR::BusProfile bp;
+	bp.master_out_channels = 2;
+	std::string const folder = Glib::build_filename (home, "remove");
+	ASSERT_EQ (app->build_session (folder, "remove", "", bp, true, false, Temporal::AudioTime), 0);
+	VELMOR::Session* s = app->session ();
+	ASSERT_TRUE (s);
+	std::list<std::shared_ptr<VELMOR::AudioTrack>> tracks = s->new_audio_track (1, 2, nullptr, 2, "Take", VELMOR::PresentationInfo::max_order, VELMOR::Normal, true);
+	ASSERT_EQ (tracks.size (), 2u);
+	program_fixture::iterate_for (100);
+	Mixer_UI* m = Mixer_UI::instance ();
+	auto labels = [] (Gtk::Menu* menu) {
+		std::vector<std::string> v;
+		for (Gtk::MenuItem& i : menu->items ()) {
+			Gtk::Label* l = dynamic_cast<Gtk::Label*> (i.get_child ());
+			if (l) {
+				v.push_back (l->get_text ());
+			}
+		}
+		return v;
+	};
+	MixerStrip* second = nullptr;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (second = m->strip_by_route (tracks.back ())) != nullptr; }, 5000));
+	std::vector<std::string> const items = labels (second->build_route_ops_menu ());
+	EXPECT_EQ (items.back (), "Remove") << ::testing::PrintToString (items);
+	PublicEditor* e = PublicEditor::instance ();
+	ASSERT_TRUE (e);
+	StripableTimeAxisView* row = e->get_stripable_time_axis_by_id (tracks.back ()->id ());
+	ASSERT_TRUE (row);
+	EXPECT_TRUE (e->get_selection ().selected (row)) << "the row the menu is for";
+	EXPECT_EQ (e->get_selection ().tracks.size (), 1u);
+	MixerStrip* master = m->strip_by_route (s->master_out ());
+	ASSERT_TRUE (master);
+	std::vector<std::string> const mitems = labels (master->build_route_ops_menu ());
+	EXPECT_EQ (std::find (mitems.begin (), mitems.end (), "Remove"), mitems.end ());
 	app->unload_session (false, true);
 }

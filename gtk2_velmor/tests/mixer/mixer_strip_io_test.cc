@@ -6,6 +6,7 @@
  * one-strip scroll steps. */
 
 #include <algorithm>
+#include <cmath>
 
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
@@ -22,6 +23,8 @@
 #include "velmor/mixer/route_group.h"
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/track.h"
+#include "velmor/mixer/vca.h"
+#include "velmor/mixer/vca_manager.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/backend/port.h"
@@ -31,9 +34,11 @@
 #include "widgets/velmor_button.h"
 #include "zedor2ezu/actions.h"
 
+#include "mixer/mixer_group_tabs.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 #include "panners/panner_ui.h"
+#include "plugins/processors/processor_box.h"
 #include "routing/io_button.h"
 #include "strips/meters/gain_meter.h"
 #include "strips/route/control_slave_ui.h"
@@ -478,4 +483,276 @@ TEST_F (MixerStripIOTest, ScrollStepsOneStripAndStripByX)
 	ASSERT_TRUE (strip (t[1]).translate_coordinates (_mixer->contents (), 0, 0, x, y));
 	EXPECT_EQ (_mixer->strip_by_x (x + 3), &strip (t[1]));
 	EXPECT_EQ (_mixer->strip_by_x (-1000), nullptr);
+}
+
+/* The mixer's saved state keeps the monitor section's and the foldback
+ * strip's switches and whether the mixer had the whole screen; given back,
+ * each action takes its saved state (the foldback switch too, although it
+ * is insensitive without a foldback bus) */
+TEST_F (MixerStripIOTest, SavedStateKeepsTheMonitorFoldbackAndMaximisedSwitches)
+{
+	add_tracks (1);
+	bind_mixer ();
+	auto action = [] (char const* group, char const* name) { return ActionManager::get_toggle_action (group, name, false); };
+	ASSERT_TRUE (action ("Mixer", "ToggleMonitorSection") && action ("Mixer", "ToggleFoldbackStrip"));
+	struct Case {
+		bool monitor, foldback;
+	} const cases[] = { { false, true }, { true, false } };
+	for (Case const& c : cases) {
+		action ("Mixer", "ToggleMonitorSection")->set_active (c.monitor);
+		action ("Mixer", "ToggleFoldbackStrip")->set_active (c.foldback);
+		XMLNode& state = _mixer->get_state ();
+		bool v = !c.monitor;
+		EXPECT_TRUE (state.get_property ("monitor-section-visible", v));
+		EXPECT_EQ (v, c.monitor);
+		v = !c.foldback;
+		EXPECT_TRUE (state.get_property ("foldback-strip-visible", v));
+		EXPECT_EQ (v, c.foldback);
+		EXPECT_TRUE (state.get_property ("maximised", v)) << "written whether or not the action exists";
+		/* the other way round, then the saved state given back */
+		action ("Mixer", "ToggleMonitorSection")->set_active (!c.monitor);
+		action ("Mixer", "ToggleFoldbackStrip")->set_active (!c.foldback);
+		_mixer->set_state (state, 3000);
+		EXPECT_EQ (action ("Mixer", "ToggleMonitorSection")->get_active (), c.monitor);
+		EXPECT_EQ (action ("Mixer", "ToggleFoldbackStrip")->get_active (), c.foldback);
+		delete &state;
+	}
+	/* an older state without the keys: both shown */
+	XMLNode old ("Mixer");
+	_mixer->set_state (old, 3000);
+	EXPECT_TRUE (action ("Mixer", "ToggleMonitorSection")->get_active ());
+	EXPECT_TRUE (action ("Mixer", "ToggleFoldbackStrip")->get_active ());
+}
+
+/* The group list: a row dragged to another place (the view inserts it
+ * there and deletes the old row) gives the session's groups that order; a
+ * rebuild of the list does not reorder; enabling and disabling all groups;
+ * removing the selected one; a right click below the rows opens the group
+ * menu without a group, a left click there is swallowed */
+TEST_F (MixerStripIOTest, GroupListReordersEnablesAndRemovesGroups)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (3);
+	RouteGroup* a = _session->new_route_group ("A");
+	RouteGroup* b = _session->new_route_group ("B");
+	RouteGroup* c = _session->new_route_group ("C");
+	ASSERT_TRUE (a && b && c);
+	a->add (t[0]);
+	b->add (t[1]);
+	c->add (t[2]);
+	bind_mixer ();
+	drain ();
+	auto names = [this] () {
+		std::vector<std::string> v;
+		for (RouteGroup* g : _session->route_groups ()) {
+			v.push_back (g->name ());
+		}
+		return v;
+	};
+	ASSERT_EQ (names (), (std::vector<std::string> { "A", "B", "C" }));
+	Gtk::TreeView& view = _mixer->group_list ();
+	EXPECT_TRUE (view.get_reorderable ());
+	Glib::RefPtr<Gtk::ListStore> model = Glib::RefPtr<Gtk::ListStore>::cast_dynamic (view.get_model ());
+	ASSERT_TRUE (model);
+	ASSERT_EQ (model->children ().size (), 3u);
+
+	/* "C" dragged to the top */
+	Gtk::TreeModel::iterator from = model->children ()[2];
+	Gtk::TreeModel::iterator to = model->insert (model->children ().begin ());
+	for (int col = 0; col < model->get_n_columns (); ++col) {
+		GValue v = G_VALUE_INIT;
+		gtk_tree_model_get_value (GTK_TREE_MODEL (model->gobj ()), const_cast<GtkTreeIter*> (from.get_gobject_if_not_end ()), col, &v);
+		gtk_list_store_set_value (model->gobj (), const_cast<GtkTreeIter*> (to.get_gobject_if_not_end ()), col, &v);
+		g_value_unset (&v);
+	}
+	model->erase (from);
+	EXPECT_TRUE (run_until ([&] { return names () == std::vector<std::string> { "C", "A", "B" }; })) << ::testing::PrintToString (names ());
+	drain ();
+	_mixer->route_groups_changed ();
+	drain ();
+	EXPECT_EQ (names (), (std::vector<std::string> { "C", "A", "B" })) << "a rebuild keeps the order";
+
+	_mixer->disable_all_route_groups ();
+	for (RouteGroup* g : _session->route_groups ()) {
+		EXPECT_FALSE (g->is_active ()) << g->name ();
+	}
+	_mixer->activate_all_route_groups ();
+	for (RouteGroup* g : _session->route_groups ()) {
+		EXPECT_TRUE (g->is_active ()) << g->name ();
+	}
+
+	drain ();
+	ASSERT_EQ (model->children ().size (), 3u);
+	view.get_selection ()->select (model->children ()[1]);
+	_mixer->remove_selected_route_group ();
+	drain ();
+	EXPECT_EQ (names (), (std::vector<std::string> { "C", "B" })) << "the selected row's group goes";
+	EXPECT_FALSE (t[0]->route_group ());
+
+	/* presses below the rows */
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.window = view.get_bin_window () ? view.get_bin_window ()->gobj () : nullptr;
+	ev.x = 5;
+	ev.y = 2000;
+	ev.button = 1;
+	EXPECT_TRUE (_mixer->group_display_button_press (&ev)) << "swallowed";
+	ev.button = 3;
+	EXPECT_TRUE (_mixer->group_display_button_press (&ev));
+	ASSERT_TRUE (_mixer->group_tabs ()->menu ());
+	std::vector<std::string> const items = labels (*_mixer->group_tabs ()->menu ());
+	EXPECT_EQ (std::find (items.begin (), items.end (), "Remove Group"), items.end ()) << "no group: nothing to remove";
+	EXPECT_NE (std::find (items.begin (), items.end (), "Enable All Groups"), items.end ());
+	_mixer->group_tabs ()->menu ()->popdown ();
+}
+
+/* The strip list's context menu shows and hides many strips at once, by
+ * kind; the master and the VCAs keep theirs. A strip off the pane's right
+ * edge, clicked in the list, is scrolled into view whole. */
+TEST_F (MixerStripIOTest, StripListMenuShowsAndHidesByKindAndScrollsToAStrip)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (12);
+	std::shared_ptr<Route> bus = add_bus ("Verb");
+	MidiTrackList ml = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), false, PluginInfoPtr (), nullptr, nullptr, 1, "Keys", PresentationInfo::max_order, Normal, false, false);
+	ASSERT_EQ (ml.size (), 1u);
+	std::shared_ptr<MidiTrack> m = ml.front ();
+	bind_mixer ();
+	std::vector<std::string> const items = labels (*_mixer->build_track_menu ());
+	EXPECT_EQ (items, (std::vector<std::string> { "Show All", "Hide All", "Show All Audio Tracks", "Hide All Audio Tracks", "Show All Midi Tracks", "Hide All Midi Tracks", "Show All Busses", "Hide All Busses" }));
+	std::vector<Gtk::MenuItem*> mi;
+	for (Gtk::MenuItem& i : _mixer->build_track_menu ()->items ()) {
+		mi.push_back (&i);
+	}
+	ASSERT_EQ (mi.size (), 8u);
+	auto hidden = [] (std::shared_ptr<Route> r) { return r->presentation_info ().hidden (); };
+
+	struct Case {
+		int item;
+		bool audio, busses, midi; /* hidden afterwards */
+	} const cases[] = {
+		{ 3, true, false, false },  /* Hide All Audio Tracks */
+		{ 7, true, true, false },   /* Hide All Busses */
+		{ 5, true, true, true },    /* Hide All Midi Tracks */
+		{ 4, true, true, false },   /* Show All Midi Tracks */
+		{ 0, false, false, false }, /* Show All */
+		{ 1, true, true, true },    /* Hide All */
+		{ 2, false, true, true },   /* Show All Audio Tracks */
+		{ 6, false, false, true },  /* Show All Busses */
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (items[c.item]);
+		mi[c.item]->activate ();
+		drain ();
+		EXPECT_EQ (hidden (t[0]), c.audio);
+		EXPECT_EQ (hidden (t[11]), c.audio);
+		EXPECT_EQ (hidden (bus), c.busses);
+		EXPECT_EQ (hidden (m), c.midi);
+		EXPECT_FALSE (hidden (_session->master_out ()));
+		EXPECT_EQ (strip (t[0]).get_visible (), !c.audio);
+	}
+	mi[0]->activate ();
+	drain ();
+
+	/* the last track, off the right edge: scrolled into view whole */
+	Gtk::ScrolledWindow& sw = _mixer->strip_scroller ();
+	ASSERT_TRUE (run_until ([&] { return sw.get_hscrollbar () && sw.get_hscrollbar ()->get_visible (); }));
+	Gtk::Adjustment* adj = sw.get_hscrollbar ()->get_adjustment ();
+	adj->set_value (0);
+	drain ();
+	MixerStrip& last = strip (t[11]);
+	auto whole_in_view = [&] () {
+		int x = 0, y = 0;
+		last.translate_coordinates (*sw.get_child (), 0, 0, x, y);
+		return x >= adj->get_value () && x + last.get_width () <= adj->get_value () + adj->get_page_size () + 1;
+	};
+	ASSERT_FALSE (whole_in_view ());
+	_mixer->move_stripable_into_view (t[11]);
+	EXPECT_TRUE (whole_in_view ()) << adj->get_value ();
+	double const there = adj->get_value ();
+	_mixer->move_stripable_into_view (t[11]);
+	EXPECT_EQ (adj->get_value (), there) << "a strip in view stays";
+	_mixer->move_stripable_into_view (t[0]);
+	EXPECT_EQ (adj->get_value (), 0.0) << "back to the first";
+}
+
+/* The selected strips' routes assigned to a VCA and taken from it again;
+ * unselected strips are left alone */
+TEST_F (MixerStripIOTest, SelectedStripsAreAssignedToAndUnassignedFromAVca)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (3);
+	std::shared_ptr<VCA> vca = _session->vca_manager ().create_vca (1).front ();
+	ASSERT_TRUE (vca);
+	bind_mixer ();
+	select ({ t[0], t[2] });
+	_mixer->do_vca_assign (vca);
+	drain ();
+	VCAManager* vm = &_session->vca_manager ();
+	EXPECT_TRUE (t[0]->assigned_to (vm, vca));
+	EXPECT_FALSE (t[1]->assigned_to (vm, vca));
+	EXPECT_TRUE (t[2]->assigned_to (vm, vca));
+	select ({ t[2] });
+	_mixer->do_vca_unassign (vca);
+	drain ();
+	EXPECT_TRUE (t[0]->assigned_to (vm, vca));
+	EXPECT_FALSE (t[2]->assigned_to (vm, vca));
+	strip (t[1]).vca_assign (std::shared_ptr<VCA> ());
+	EXPECT_FALSE (t[1]->assigned_to (vm, vca)) << "no VCA: nothing";
+}
+
+/* A favourite preset dragged from the favourite plug-ins onto a strip's
+ * processor list: the plug-in comes with the preset loaded; its plug-in row
+ * dragged instead: as it comes */
+TEST_F (MixerStripIOTest, FavouritePresetDroppedOnAProcessorListLoadsThePreset)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	PluginManager& pm = PluginManager::instance ();
+	PluginInfoPtr info = pm.find_plugin (LADSPA, "9339");
+	ASSERT_TRUE (info);
+	PluginPtr maker = info->load (*_session);
+	uint32_t control = 0;
+	while (control < maker->parameter_count () && !(maker->parameter_is_control (control) && maker->parameter_is_input (control))) {
+		++control;
+	}
+	ASSERT_LT (control, maker->parameter_count ());
+	ParameterDescriptor desc;
+	maker->get_parameter_descriptor (control, desc);
+	float const start = maker->get_parameter (control);
+	float const value = fabsf (start - desc.upper) > 1e-3f ? desc.upper : desc.lower;
+	maker->set_parameter (control, value);
+	ASSERT_TRUE (maker->save_preset ("Dropped").valid);
+	pm.set_status (info->type, info->unique_id, PluginManager::Favorite);
+	bind_mixer ();
+	_mixer->set_plugin_list_mode (Mixer_UI::FavoritePlugins);
+	Gtk::TreeView& list = _mixer->plugin_list ();
+	ASSERT_TRUE (run_until ([&] { return !list.get_model ()->children ().empty () && !list.get_model ()->children ()[0].children ().empty (); }));
+	list.expand_all ();
+
+	auto drag_and_drop = [&] (char const* row) {
+		list.get_selection ()->select (Gtk::TreePath (row));
+		GtkSelectionData sd = {};
+		sd.target = gdk_atom_intern ("x-velmor/plugin.favorite", FALSE);
+		sd.selection = GDK_SELECTION_PRIMARY;
+		g_signal_emit_by_name (list.gobj (), "drag-data-get", nullptr, &sd, 0u, 0u);
+		Gtk::SelectionData data (&sd, true);
+		strip (t).processor_box ()->plugin_drop (data, nullptr, Glib::RefPtr<Gdk::DragContext> ());
+		g_free (sd.data);
+		drain ();
+		std::shared_ptr<PluginInsert> added;
+		for (std::shared_ptr<Processor> const& p : t->processors ()) {
+			std::shared_ptr<PluginInsert> i = std::dynamic_pointer_cast<PluginInsert> (p);
+			if (i && !i->is_channelstrip () && i->display_to_user () && i->name () == info->name) {
+				added = i;
+			}
+		}
+		return added;
+	};
+	std::shared_ptr<PluginInsert> with = drag_and_drop ("0:0");
+	ASSERT_TRUE (with) << "the preset row dropped adds the plug-in";
+	EXPECT_NEAR (with->plugin ()->get_parameter (control), value, 1e-4) << "with the preset";
+	t->remove_processor (with);
+	std::shared_ptr<PluginInsert> plain = drag_and_drop ("0");
+	ASSERT_TRUE (plain);
+	EXPECT_NEAR (plain->plugin ()->get_parameter (control), start, 1e-4) << "as it comes";
+
+	_mixer->delete_preset (info, Plugin::user_presets (info->type, info->unique_id).at (0));
+	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
 }

@@ -13,6 +13,7 @@
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
 #include <lv2/urid/urid.h>
 
 #include "zelt/failed_constructor.h"
@@ -249,6 +250,7 @@ LV2Plugin::LV2Plugin (Session& s, std::shared_ptr<PluginInfo const> info, std::s
 			throw ZELT::failed_constructor ();
 		}
 	}
+	find_property_descriptors ();
 	for (uint32_t p = 0; p < np; ++p) {
 		if (_ports[p].kind == Atom) {
 			_atom_bufs[p] = static_cast<uint8_t*> (aligned_alloc (64, (_ports[p].atom_size + 63) & ~63u));
@@ -1051,6 +1053,155 @@ LV2Plugin::restore_properties (Properties const& props)
 	if (st != LV2_STATE_SUCCESS) {
 		ZELT::warning << _name << ": its saved state could not be restored whole" << ZELT::endmsg;
 	}
+	properties_restored (props);
+}
+
+/* ---- writable properties */
+
+void
+LV2Plugin::find_property_descriptors ()
+{
+	/* the world's lock is held by the constructor */
+	LilvNode* writable = lilv_new_uri (_world->world, LV2_PATCH__writable);
+	LilvNode* range = lilv_new_uri (_world->world, "http://www.w3.org/2000/01/rdf-schema#range");
+	LilvNode* path = lilv_new_uri (_world->world, LV2_ATOM__Path);
+	LilvNode* string = lilv_new_uri (_world->world, LV2_ATOM__String);
+	LilvNode* control = lilv_new_uri (_world->world, LV2_CORE__control);
+	if (LilvNodes* props = lilv_plugin_get_value (_plugin, writable)) {
+		LILV_FOREACH (nodes, i, props)
+		{
+			LilvNode const* prop = lilv_nodes_get (props, i);
+			LilvNode* r = lilv_world_get (_world->world, prop, range, nullptr);
+			Variant::Type t = Variant::NOTHING;
+			if (r && lilv_node_equals (r, path)) {
+				t = Variant::PATH;
+			} else if (r && lilv_node_equals (r, string)) {
+				t = Variant::STRING;
+			}
+			if (r) {
+				lilv_node_free (r);
+			}
+			if (t == Variant::NOTHING) {
+				/* numbers go by control ports here */
+				continue;
+			}
+			PropertyDescriptor d;
+			d.uri = lilv_node_as_uri (prop);
+			d.key = URIMap::instance ().uri_to_id (d.uri.c_str ());
+			d.datatype = t;
+			LilvNode* l = lilv_world_get (_world->world, prop, _world->rdfs_label, nullptr);
+			d.label = l ? lilv_node_as_string (l) : d.uri;
+			if (l) {
+				lilv_node_free (l);
+			}
+			_property_descriptors.push_back (d);
+		}
+		lilv_nodes_free (props);
+	}
+	/* patch messages go to the atom input designated as the control port,
+	 * else to the first atom input */
+	for (uint32_t p = 0; p < _ports.size (); ++p) {
+		if (_ports[p].kind != Atom || !_ports[p].input) {
+			continue;
+		}
+		LilvPort const* port = lilv_plugin_get_port_by_index (_plugin, p);
+		LilvNodes* des = lilv_port_get_value (_plugin, port, _world->lv2_designation);
+		bool const designated = des && lilv_nodes_contains (des, control);
+		lilv_nodes_free (des);
+		if (designated || _patch_port < 0) {
+			_patch_port = (int) p;
+		}
+		if (designated) {
+			break;
+		}
+	}
+	for (LilvNode* n : { writable, range, path, string, control }) {
+		lilv_node_free (n);
+	}
+}
+
+LV2Plugin::PropertyDescriptor const*
+LV2Plugin::property_descriptor (uint32_t key) const
+{
+	for (PropertyDescriptor const& d : _property_descriptors) {
+		if (d.key == key) {
+			return &d;
+		}
+	}
+	return nullptr;
+}
+
+bool
+LV2Plugin::set_property (uint32_t key, Variant const& value)
+{
+	PropertyDescriptor const* d = property_descriptor (key);
+	if (!d || value.type () != d->datatype || _patch_port < 0) {
+		return false;
+	}
+	URIMap& um = URIMap::instance ();
+	uint32_t const patch_Set = um.uri_to_id (LV2_PATCH__Set);
+	uint32_t const patch_property = um.uri_to_id (LV2_PATCH__property);
+	uint32_t const patch_value = um.uri_to_id (LV2_PATCH__value);
+	std::string const& text = value.get_string ();
+	/* the object: two keys, a URID and the text with its terminating zero */
+	std::vector<uint8_t> buf (256 + text.size ());
+	LV2_Atom_Forge forge;
+	lv2_atom_forge_init (&forge, um.urid_map ());
+	lv2_atom_forge_set_buffer (&forge, buf.data (), buf.size ());
+	LV2_Atom_Forge_Frame frame;
+	LV2_Atom* msg = (LV2_Atom*) lv2_atom_forge_object (&forge, &frame, 0, patch_Set);
+	lv2_atom_forge_key (&forge, patch_property);
+	lv2_atom_forge_urid (&forge, key);
+	lv2_atom_forge_key (&forge, patch_value);
+	if (d->datatype == Variant::PATH) {
+		lv2_atom_forge_path (&forge, text.c_str (), (uint32_t) text.size ());
+	} else {
+		lv2_atom_forge_string (&forge, text.c_str (), (uint32_t) text.size ());
+	}
+	lv2_atom_forge_pop (&forge, &frame);
+	if (!msg || forge.offset == 0 || forge.offset > buf.size ()) {
+		return false;
+	}
+	if (!write_from_ui ((uint32_t) _patch_port, lv2_atom_total_size (msg), msg)) {
+		return false;
+	}
+	_property_values[key] = value;
+	PropertyChanged (key, value);
+	return true;
+}
+
+Variant
+LV2Plugin::get_property (uint32_t key) const
+{
+	auto i = _property_values.find (key);
+	return i == _property_values.end () ? Variant () : i->second;
+}
+
+void
+LV2Plugin::properties_restored (Properties const& props)
+{
+	/* the writable properties among what the plug-in saved: the values the
+	 * host shows for them */
+	URIMap& um = URIMap::instance ();
+	for (PropertyDescriptor const& d : _property_descriptors) {
+		auto i = props.find (d.uri);
+		if (i == props.end ()) {
+			continue;
+		}
+		std::string v = i->second.value;
+		/* saved strings and paths end with their zero */
+		if (!v.empty () && v.back () == '\0') {
+			v.pop_back ();
+		}
+		if (i->second.type == um.urids ().atom_Path && d.datatype == Variant::PATH) {
+			v = absolute_path (v);
+		} else if (i->second.type != um.urids ().atom_String || d.datatype != Variant::STRING) {
+			continue;
+		}
+		Variant const value (d.datatype, v);
+		_property_values[d.key] = value;
+		PropertyChanged (d.key, value);
+	}
 }
 
 XMLNode*
@@ -1144,7 +1295,15 @@ LV2Plugin::find_factory_presets (std::vector<PresetRecord>& out)
 		lilv_world_load_resource (_world->world, preset);
 		LilvNodes* labels = lilv_world_find_nodes (_world->world, preset, _world->rdfs_label, nullptr);
 		if (labels && lilv_nodes_size (labels)) {
-			out.push_back (PresetRecord (lilv_node_as_uri (preset), lilv_node_as_string (lilv_nodes_get_first (labels)), false));
+			/* its description, when it has one */
+			std::string description;
+			if (LilvNodes* comments = lilv_world_find_nodes (_world->world, preset, _world->rdfs_comment, nullptr)) {
+				if (lilv_nodes_size (comments)) {
+					description = lilv_node_as_string (lilv_nodes_get_first (comments));
+				}
+				lilv_nodes_free (comments);
+			}
+			out.push_back (PresetRecord (lilv_node_as_uri (preset), lilv_node_as_string (lilv_nodes_get_first (labels)), false, description));
 		} else {
 			ZELT::warning << _name << ": the preset " << lilv_node_as_uri (preset) << " has no name; it is left out" << ZELT::endmsg;
 		}

@@ -19,6 +19,7 @@
 #include "zelt/ringbuffer.h"
 
 #include "velmor/plugins/plugin.h"
+#include "velmor/util/variant.h"
 
 namespace VELMOR {
 
@@ -97,6 +98,25 @@ public:
 	void set_ui_listening (bool);
 	bool read_to_ui (uint32_t& port, std::vector<uint8_t>& atom);
 
+	/* The properties the plug-in lets the host set (patch:writable) that
+	 * hold a text or a file's path: key, label and type of each, in the
+	 * plug-in's order. GUI thread. */
+	struct PropertyDescriptor {
+		uint32_t key = 0;   /* the property's URID */
+		std::string uri;
+		std::string label;
+		Variant::Type datatype = Variant::NOTHING; /* PATH or STRING */
+	};
+	std::vector<PropertyDescriptor> const& property_descriptors () const { return _property_descriptors; }
+	PropertyDescriptor const* property_descriptor (uint32_t key) const;
+	/* Sends the value to the plug-in (a patch:Set on its control input) and
+	 * keeps it; false when the key is not one of the plug-in's, the type is
+	 * not the property's or the message cannot be sent. */
+	bool set_property (uint32_t key, Variant const&);
+	/* the value last set or restored with the plug-in's state (NOTHING when none) */
+	Variant get_property (uint32_t key) const;
+	ZELT::Signal<void (uint32_t, Variant const&)> PropertyChanged;
+
 	/* state: paths the plug-in saves go inside this folder (see set_state_dir) */
 	std::string abstract_path (std::string const& absolute) const;
 	std::string absolute_path (std::string const& abstract) const;
@@ -134,6 +154,11 @@ private:
 	typedef std::map<std::string, Property> Properties; /* by key URI */
 
 	void build_features ();
+	void find_property_descriptors ();
+	void properties_restored (Properties const&);
+	std::vector<PropertyDescriptor> _property_descriptors;
+	std::map<uint32_t, Variant> _property_values;
+	int _patch_port = -1; /* the atom input that takes patch messages */
 	bool save_properties (Properties&) const;
 	void restore_properties (Properties const&);
 	XMLNode* properties_node (Properties const&) const;

@@ -1,0 +1,265 @@
+/* LV2 plug-ins of the plug-in tests as a user meets them in the mixer, each
+ * put on a track from the plug-in selector. A text property: in the generic
+ * editor of "Text Props" a title typed into the "Title" row reaches the
+ * plug-in; Ctrl+S; opened again, the plug-in has the title and the row
+ * shows it. An external GUI: a double click on "Ext Gain" opens the GUI's
+ * own window; its "Louder" button sets the plug-in's gain in the engine. */
+
+#include <cstdlib>
+
+#include <glib/gstdio.h>
+
+#include <gtkmm/entry.h>
+#include <gtkmm/treeview.h>
+
+#include "velmor/mixer/route.h"
+#include "velmor/plugins/lv2_plugin.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/plugins/plugin_manager.h"
+#include "velmor/plugins/uri_map.h"
+#include "velmor/session/session.h"
+
+#include "mixer/mixer_strip.h"
+#include "plugins/processors/processor_box.h"
+#include "plugins/processors/processor_entry.h"
+#include "plugins/windows/generic_pluginui.h"
+
+#include "../common/test_support.h"
+#include "common_steps.h"
+#include "journey.h"
+
+using namespace journey;
+
+namespace {
+
+char const* const props = "Text Props";
+std::string const title_uri = "urn:praxel:test:text-props#title";
+
+MixerStrip*
+strip_of (std::string const& name)
+{
+	for (GtkWidget* w : Look::named ("MixerStrip").in_main_window ().find_all ()) {
+		MixerStrip* s = dynamic_cast<MixerStrip*> (Glib::wrap (w));
+		if (s && s->route () && s->route ()->name () == name) {
+			return s;
+		}
+	}
+	return nullptr;
+}
+
+/* GUI thread: the plug-in `name` on the track, or null */
+std::shared_ptr<VELMOR::PluginInsert>
+plugin_on (std::string const& track, std::string const& name)
+{
+	std::shared_ptr<VELMOR::Route> r = program_session () ? program_session ()->route_by_name (track) : std::shared_ptr<VELMOR::Route> ();
+	for (uint32_t n = 0; r && r->nth_plugin (n); ++n) {
+		std::shared_ptr<VELMOR::PluginInsert> pi = std::dynamic_pointer_cast<VELMOR::PluginInsert> (r->nth_plugin (n));
+		if (pi && pi->name () == name) {
+			return pi;
+		}
+	}
+	return std::shared_ptr<VELMOR::PluginInsert> ();
+}
+
+std::shared_ptr<VELMOR::PluginInsert>
+props_on (std::string const& track)
+{
+	return plugin_on (track, props);
+}
+
+std::string
+title_of (std::string const& track)
+{
+	std::shared_ptr<VELMOR::PluginInsert> pi = props_on (track);
+	std::shared_ptr<VELMOR::LV2Plugin> lv2 = pi ? std::dynamic_pointer_cast<VELMOR::LV2Plugin> (pi->plugin ()) : std::shared_ptr<VELMOR::LV2Plugin> ();
+	return lv2 ? lv2->get_property (VELMOR::URIMap::instance ().uri_to_id (title_uri.c_str ())).get_string () : std::string ("(no plug-in)");
+}
+
+Area
+processor_list_of (std::string const& track)
+{
+	MixerStrip* s = strip_of (track);
+	return s ? on_screen (GTK_WIDGET (s->processor_box ()->display ().gobj ())) : Area ();
+}
+
+Area
+entry_of (std::string const& track, std::string const& name)
+{
+	MixerStrip* s = strip_of (track);
+	std::shared_ptr<VELMOR::PluginInsert> pi = plugin_on (track, name);
+	ProcessorEntry* pe = s && pi ? s->processor_box ()->entry_of (pi) : nullptr;
+	return pe ? on_screen (GTK_WIDGET (pe->action_widget ().gobj ())) : Area ();
+}
+
+Area
+props_entry_of (std::string const& track)
+{
+	return entry_of (track, props);
+}
+
+/* GUI thread: the text of the "Title" row of the generic editor that is up
+ * ("(none)" when no editor shows the row) */
+std::string
+shown_title ()
+{
+	for (GtkWidget* w : Look::of<Gtk::Entry> ().find_all ()) {
+		for (GtkWidget* p = gtk_widget_get_parent (w); p; p = gtk_widget_get_parent (p)) {
+			if (GenericPluginUI* ui = dynamic_cast<GenericPluginUI*> (Glib::wrap (p))) {
+				for (auto const& e : ui->string_entries ()) {
+					if (GTK_WIDGET (e.second->gobj ()) == w && e.second->get_mapped ()) {
+						return e.second->get_text ();
+					}
+				}
+			}
+		}
+	}
+	return "(none)";
+}
+
+/* the processor list's menu: "New Plugin" > "Plugin Selector...", the
+ * plug-in found by name, "Insert Plugin(s)"; waits for its entry */
+void
+add_from_selector (User& u, std::string const& track, std::string const& name)
+{
+	Area const list = u.gui ([&] { return processor_list_of (track); });
+	ASSERT_FALSE (list.empty ());
+	u.click_point (list.at (0.5, 0.95), 3);
+	ASSERT_TRUE (u.popup_entry ({ "New Plugin", "Plugin Selector..." }));
+	std::string const selector = "Plugin Selector";
+	ASSERT_TRUE (u.wait_for_window (selector));
+	ASSERT_TRUE (u.fill (Look::of<Gtk::Entry> ().in (selector), name));
+	ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in (selector), name, 2));
+	ASSERT_TRUE (u.click (Look::text ("Insert Plugin(s)").in (selector)));
+	ASSERT_TRUE (u.wait_for_window_gone (selector));
+	ASSERT_TRUE (u.wait_until ("the plug-in on the track", [&] { return u.gui ([&] { return (bool) plugin_on (track, name); }); }, 5000));
+	ASSERT_TRUE (u.wait_until ("its entry in the strip", [&] { return !u.gui ([&] { return entry_of (track, name); }).empty (); }, 5000));
+}
+
+/* the plug-in tests' LV2 bundles beside the program's own, for one journey */
+class TestLV2Path
+{
+public:
+	TestLV2Path ()
+	{
+		g_mkdir_with_parents (PRAXEL_BUILD_DIR "/tests/journey-screens", 0755);
+		char const* was = getenv ("LV2_PATH");
+		_had = was != nullptr;
+		_was = was ? was : "";
+		setenv ("LV2_PATH", PRAXEL_TEST_LV2_DIR, 1);
+	}
+	~TestLV2Path ()
+	{
+		if (_had) {
+			setenv ("LV2_PATH", _was.c_str (), 1);
+		} else {
+			unsetenv ("LV2_PATH");
+		}
+	}
+
+private:
+	bool _had;
+	std::string _was;
+};
+
+void
+open_generic_editor (User& u, std::string const& track)
+{
+	Area const entry = u.gui ([&] { return props_entry_of (track); });
+	ASSERT_FALSE (entry.empty ()) << "the plug-in's entry is not on the screen";
+	u.click_point (entry.centre ());
+	u.click_point (entry.centre (), 3);
+	ASSERT_TRUE (u.popup_entry ({ "Edit with generic controls..." }));
+	ASSERT_TRUE (u.wait_for_window (props));
+}
+
+} // namespace
+
+TEST (Journeys, PluginTextPropertySetInTheGenericEditorSurvivesReload)
+{
+	JourneyHome home ("props");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	TestLV2Path const lv2_path;
+
+	Steps const first = [&] (User& u) {
+		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "props") == 0; }));
+		ASSERT_TRUE (add_audio_tracks (u, 1));
+		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the track's strip", [&] { return !u.gui ([] { return processor_list_of ("Audio 1"); }).empty (); }));
+
+		add_from_selector (u, "Audio 1", props);
+		if (::testing::Test::HasFatalFailure ()) {
+			return;
+		}
+
+		/* its generic editor: a title typed into the "Title" row */
+		open_generic_editor (u, "Audio 1");
+		ASSERT_TRUE (u.wait_until ("the Title row", [&] { return u.gui ([] { return shown_title (); }) == ""; }));
+		ASSERT_TRUE (u.fill (Look::of<Gtk::Entry> ().in (props), "Verse two"));
+		ASSERT_TRUE (u.wait_until ("the plug-in has the title", [&] { return u.gui ([] { return title_of ("Audio 1"); }) == "Verse two"; }, 5000))
+		        << "the plug-in has \"" << u.gui ([] { return title_of ("Audio 1"); }) << "\"";
+		u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/lv2-text-property.png");
+
+		ASSERT_TRUE (u.key ("<Control>s"));
+		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "props" }, first));
+	ASSERT_FALSE (::testing::Test::HasFailure ());
+	std::string const saved = test_support::read_file (home.home () + "/props/props.praxel");
+	EXPECT_NE (std::string::npos, saved.find ("key=\"" + title_uri + "\"")) << "the plug-in's state has no title";
+
+	Steps const second = [&] (User& u) {
+		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "props") == 0; }));
+		ASSERT_TRUE (u.wait_until ("the plug-in with its title", [&] { return u.gui ([] { return title_of ("Audio 1"); }) == "Verse two"; }))
+		        << "the plug-in has \"" << u.gui ([] { return title_of ("Audio 1"); }) << "\"";
+		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("its entry in the strip", [&] { return !u.gui ([] { return props_entry_of ("Audio 1"); }).empty (); }, 5000));
+		open_generic_editor (u, "Audio 1");
+		ASSERT_TRUE (u.wait_until ("the Title row shows it", [&] { return u.gui ([] { return shown_title (); }) == "Verse two"; }))
+		        << "the row shows \"" << u.gui ([] { return shown_title (); }) << "\"";
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { home.home () + "/props" }, second));
+}
+
+TEST (Journeys, ExternalLV2GuiOpensAndItsChangeReachesTheEngine)
+{
+	JourneyHome home ("extgui");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	TestLV2Path const lv2_path;
+	char const* const ext = "Ext Gain";
+	auto gain = [ext] () {
+		std::shared_ptr<VELMOR::PluginInsert> pi = plugin_on ("Audio 1", ext);
+		return pi ? pi->plugin ()->get_parameter (2) : -1.f;
+	};
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 3, "ext") == 0; }));
+		ASSERT_TRUE (add_audio_tracks (u, 1));
+		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the track's strip", [&] { return !u.gui ([] { return processor_list_of ("Audio 1"); }).empty (); }));
+		add_from_selector (u, "Audio 1", ext);
+		if (::testing::Test::HasFatalFailure ()) {
+			return;
+		}
+		ASSERT_EQ (u.gui (gain), 1.f);
+
+		/* a double click on its entry: the GUI's own window */
+		Area const entry = u.gui ([&] { return entry_of ("Audio 1", ext); });
+		u.click_point (entry.centre (), 1, 2);
+		ASSERT_TRUE (u.wait_for_window (ext));
+		ASSERT_TRUE (u.wait_for (Look::text ("gain 1.00").in (ext)));
+		ASSERT_TRUE (u.click (Look::text ("Louder").in (ext)));
+		ASSERT_TRUE (u.wait_until ("the plug-in's gain raised", [&] { return u.gui (gain) == 1.5f; }, 5000)) << "the gain is " << u.gui (gain);
+		/* the GUI hears it back */
+		ASSERT_TRUE (u.wait_for (Look::text ("gain 1.50").in (ext)));
+		u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/lv2-external-gui.png");
+
+		ASSERT_TRUE (u.key ("<Control>s"));
+		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "ext" }, steps));
+}

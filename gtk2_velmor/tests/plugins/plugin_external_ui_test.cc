@@ -1,0 +1,204 @@
+/* The test plug-in "Ext Gain": its GUI opens a window of its own, and its
+ * factory presets are named with bank and type tags.
+ *
+ * An LV2 plug-in whose GUI opens a window of its own (the test plug-in "Ext
+ * Gain" with an external-ui GUI): asking for its editor opens the GUI's
+ * window titled as the plug-in window would be, while the plug-in window
+ * stays hidden; a click in the GUI sets the insert's control and the
+ * plug-in's parameter, and the GUI hears the new value back; closing the
+ * GUI's window stops its updates; asking again opens a new GUI. */
+
+#include <algorithm>
+#include <cmath>
+
+#include <gtk/gtk.h>
+#include <gtkmm/window.h>
+
+#include "velmor/plugins/lv2_plugin.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/session/session.h"
+
+#include "plugins/windows/lv2_plugin_ui.h"
+#include "plugins/windows/plugin_presets_ui.h"
+#include "plugins/windows/plugin_ui.h"
+
+#include "plugin_test_util.h"
+
+using namespace VELMOR;
+using namespace PluginsTest;
+
+namespace {
+
+std::string const ext_uri = "urn:praxel:test:ext-gain";
+
+/* the toplevel GTK window titled `title` that is shown, or null */
+GtkWidget*
+shown_window (std::string const& title)
+{
+	GtkWidget* found = nullptr;
+	GList* all = gtk_window_list_toplevels ();
+	for (GList* i = all; i; i = i->next) {
+		GtkWidget* w = GTK_WIDGET (i->data);
+		char const* t = gtk_window_get_title (GTK_WINDOW (w));
+		if (t && title == t && gtk_widget_get_mapped (w)) {
+			found = w;
+		}
+	}
+	g_list_free (all);
+	return found;
+}
+
+GtkWidget*
+child_of_type (GtkWidget* top, GType type)
+{
+	if (G_TYPE_CHECK_INSTANCE_TYPE (top, type)) {
+		return top;
+	}
+	if (!GTK_IS_CONTAINER (top)) {
+		return nullptr;
+	}
+	GtkWidget* found = nullptr;
+	GList* kids = gtk_container_get_children (GTK_CONTAINER (top));
+	for (GList* i = kids; i && !found; i = i->next) {
+		found = child_of_type (GTK_WIDGET (i->data), type);
+	}
+	g_list_free (kids);
+	return found;
+}
+
+class PluginExternalUiTest : public PluginFixture
+{
+};
+
+} // namespace
+
+TEST_F (PluginExternalUiTest, ExternalLV2GuiOpensItsOwnWindowAndSetsTheControl)
+{
+	std::shared_ptr<Route> bus = input_bus ("Ext");
+	std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, load (LV2, ext_uri)));
+	ASSERT_EQ (bus->add_processor (pi, PreFader), 0);
+	run_cycles (8);
+	std::shared_ptr<LV2Plugin> lv2 = std::dynamic_pointer_cast<LV2Plugin> (pi->plugin ());
+	ASSERT_TRUE (lv2);
+	ASSERT_TRUE (PluginUIWindow::has_editor (lv2));
+	uint32_t const gain = port (lv2, "gain");
+
+	std::unique_ptr<PluginUIWindow> w (new PluginUIWindow (pi, false, true));
+	ASSERT_FALSE (w->is_generic ());
+	LV2PluginUI* ui = dynamic_cast<LV2PluginUI*> (w->pluginui ());
+	ASSERT_TRUE (ui && ui->ok ());
+	EXPECT_TRUE (ui->is_external ());
+	EXPECT_FALSE (ui->is_external_visible ()) << "no GUI before its window is asked for";
+	w->set_title ("Ext: Ext Gain");
+	w->show ();
+	drain ();
+	GtkWidget* gui = nullptr;
+	ASSERT_TRUE (run_until ([&] { return (gui = shown_window ("Ext: Ext Gain")) != nullptr && gui != GTK_WIDGET (w->gobj ()); }, 5000)) << "the GUI's own window";
+	EXPECT_FALSE (w->get_mapped ()) << "the plug-in window stays hidden";
+	EXPECT_TRUE (ui->is_external_visible ());
+	EXPECT_TRUE (ui->updating ());
+
+	/* the GUI's button: the insert's control and the plug-in's parameter */
+	GtkWidget* label = child_of_type (gui, GTK_TYPE_LABEL);
+	ASSERT_TRUE (label);
+	EXPECT_TRUE (run_until ([&] { return std::string (gtk_label_get_text (GTK_LABEL (label))) == "gain 1.00"; })) << gtk_label_get_text (GTK_LABEL (label));
+	GtkWidget* button = child_of_type (gui, GTK_TYPE_BUTTON);
+	ASSERT_TRUE (button);
+	gtk_button_clicked (GTK_BUTTON (button));
+	EXPECT_DOUBLE_EQ (pi->plugin_control (gain)->get_value (), 1.5);
+	EXPECT_TRUE (run_until ([&] { run_cycles (1); return lv2->get_parameter (gain) == 1.5f; })) << lv2->get_parameter (gain);
+	/* a change made elsewhere reaches the GUI */
+	pi->plugin_control (gain)->set_value (0.5, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (run_until ([&] { return std::string (gtk_label_get_text (GTK_LABEL (label))) == "gain 0.50"; })) << gtk_label_get_text (GTK_LABEL (label));
+
+	/* the GUI closes its window: no more updates, the GUI goes */
+	GdkEvent* ev = gdk_event_new (GDK_DELETE);
+	ev->any.window = GDK_WINDOW (g_object_ref (gui->window));
+	gtk_main_do_event (ev);
+	gdk_event_free (ev);
+	drain ();
+	EXPECT_FALSE (ui->is_external_visible ());
+	EXPECT_FALSE (ui->updating ());
+
+	/* asked again: a new GUI with the value the plug-in has */
+	w->hide ();
+	w->show ();
+	drain ();
+	ASSERT_TRUE (run_until ([&] { return (gui = shown_window ("Ext: Ext Gain")) != nullptr; }, 5000));
+	EXPECT_TRUE (ui->is_external_visible ());
+	label = child_of_type (gui, GTK_TYPE_LABEL);
+	ASSERT_TRUE (label);
+	EXPECT_TRUE (run_until ([&] { return std::string (gtk_label_get_text (GTK_LABEL (label))) == "gain 0.50"; })) << gtk_label_get_text (GTK_LABEL (label));
+	w.reset ();
+	drain ();
+	EXPECT_EQ (shown_window ("Ext: Ext Gain"), nullptr) << "the GUI goes with the plug-in window";
+}
+
+/* The preset browser of "Ext Gain" (four factory presets, three named
+ * "Bank - Type - Name"): the bank and type lists come from the labels and
+ * narrow the list; a preset's description shows; loading one marks it bold
+ * on green until a parameter changes, and "Load" is off while the loaded one
+ * is chosen; a user preset goes under "-User-" */
+TEST_F (PluginExternalUiTest, PresetBrowserFiltersByTagsAndMarksTheLoadedPreset)
+{
+	std::shared_ptr<Route> bus = input_bus ("Presets");
+	std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, load (LV2, ext_uri)));
+	ASSERT_EQ (bus->add_processor (pi, PreFader), 0);
+	run_cycles (4);
+	PluginPresetsUI b (pi);
+	Gtk::Window holder;
+	holder.add (b);
+	holder.show_all ();
+	drain ();
+
+	std::vector<std::string> const all = { "Acme - Bass - Deep Sub", "Acme - Lead & Solo - Bright", "Plain", "Zeta - Bass - Round" };
+	EXPECT_EQ (b.labels (), all);
+	EXPECT_TRUE (b.banks_shown ());
+	EXPECT_TRUE (b.types_shown ());
+	EXPECT_EQ (b.banks (), (std::vector<std::string> { "-All-", "Acme", "Zeta" }));
+	EXPECT_EQ (b.types (), (std::vector<std::string> { "-All-", "Bass", "Lead & Solo" }));
+
+	struct Case {
+		char const* bank;
+		char const* type;
+		std::vector<std::string> shown;
+	} const cases[] = {
+		{ "Acme", "-All-", { "Acme - Bass - Deep Sub", "Acme - Lead & Solo - Bright" } },
+		{ "Acme", "Bass", { "Acme - Bass - Deep Sub" } },
+		{ "-All-", "Bass", { "Acme - Bass - Deep Sub", "Zeta - Bass - Round" } },
+		{ "-All-", "Lead & Solo", { "Acme - Lead & Solo - Bright" } },
+		{ "-All-", "-All-", all },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::string (c.bank) + " / " + c.type);
+		ASSERT_TRUE (b.select_bank (c.bank));
+		ASSERT_TRUE (b.select_type (c.type));
+		EXPECT_EQ (b.labels (), c.shown);
+	}
+
+	/* chosen, described, loaded, marked */
+	ASSERT_TRUE (b.select ("Acme - Bass - Deep Sub"));
+	EXPECT_EQ (b.description (), "Half the level");
+	EXPECT_TRUE (b.load_button ().is_sensitive ());
+	b.load_selected ();
+	uint32_t const gain = port (pi->plugin (), "gain");
+	EXPECT_TRUE (run_until ([&] { return std::fabs (pi->plugin_control (gain)->get_value () - 0.5) < 1e-6; }));
+	EXPECT_TRUE (run_until ([&] { return b.row_markup ("Acme - Bass - Deep Sub") == "<span weight=\"bold\"  background=\"green\">Acme - Bass - Deep Sub</span>"; }))
+	        << b.row_markup ("Acme - Bass - Deep Sub");
+	EXPECT_EQ (b.row_markup ("Acme - Lead & Solo - Bright"), "Acme - Lead &amp; Solo - Bright") << "escaped, not marked";
+	EXPECT_FALSE (b.load_button ().is_sensitive ()) << "the loaded preset is chosen";
+	pi->plugin_control (gain)->set_value (0.9, ZELT::Controllable::NoGroup);
+	pi->plugin ()->parameter_changed_externally ();
+	EXPECT_TRUE (run_until ([&] { return b.row_markup ("Acme - Bass - Deep Sub") == "Acme - Bass - Deep Sub"; })) << "a change clears the mark";
+	ASSERT_TRUE (b.select ("Plain"));
+	EXPECT_TRUE (b.load_button ().is_sensitive ());
+
+	/* a user preset */
+	pi->plugin ()->save_preset ("Mine");
+	EXPECT_TRUE (run_until ([&] { auto v = b.banks (); return std::find (v.begin (), v.end (), "-User-") != v.end (); }));
+	ASSERT_TRUE (b.select_bank ("-User-"));
+	EXPECT_EQ (b.labels (), (std::vector<std::string> { "Mine" }));
+	ASSERT_TRUE (b.select ("Mine"));
+	EXPECT_EQ (b.description (), "(user preset)");
+	holder.remove ();
+}

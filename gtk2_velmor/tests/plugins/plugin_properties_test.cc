@@ -1,0 +1,144 @@
+/* An LV2 plug-in's text and file properties (patch:writable): the engine
+ * finds them with their labels and types, sends a set value to the plug-in
+ * (the test plug-in shows the title's length on an output) and refuses
+ * values of the wrong type or for unknown keys; the value comes back with
+ * the plug-in's state in a new instance. The generic editor shows a text
+ * entry and a file button for them; typing reaches the plug-in, a value set
+ * elsewhere shows in the entry. */
+
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include "zelt/xml.h"
+
+#include "velmor/plugins/lv2_plugin.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/plugins/uri_map.h"
+#include "velmor/session/session.h"
+
+#include "plugins/windows/generic_pluginui.h"
+
+#include "plugin_test_util.h"
+
+using namespace VELMOR;
+using namespace PluginsTest;
+
+namespace {
+
+std::string const props_uri = "urn:praxel:test:text-props";
+
+class PluginPropertiesTest : public PluginFixture
+{
+protected:
+	std::shared_ptr<PluginInsert> add (std::shared_ptr<Route> r)
+	{
+		std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, load (LV2, props_uri)));
+		EXPECT_EQ (r->add_processor (pi, PreFader), 0);
+		run_cycles (8);
+		return pi;
+	}
+	static uint32_t key (char const* which) { return URIMap::instance ().uri_to_id ((props_uri + "#" + which).c_str ()); }
+};
+
+} // namespace
+
+TEST_F (PluginPropertiesTest, EngineSendsKeepsAndRestoresTextAndFileProperties)
+{
+	std::shared_ptr<PluginInsert> pi = add (input_bus ("Props"));
+	std::shared_ptr<LV2Plugin> lv2 = std::dynamic_pointer_cast<LV2Plugin> (pi->plugin ());
+	ASSERT_TRUE (lv2);
+	std::vector<LV2Plugin::PropertyDescriptor> const& d = lv2->property_descriptors ();
+	ASSERT_EQ (d.size (), 2u);
+	std::map<std::string, std::pair<std::string, Variant::Type>> found;
+	for (LV2Plugin::PropertyDescriptor const& p : d) {
+		found[p.uri] = std::make_pair (p.label, p.datatype);
+		EXPECT_EQ (p.key, URIMap::instance ().uri_to_id (p.uri.c_str ()));
+	}
+	EXPECT_EQ (found[props_uri + "#title"], std::make_pair (std::string ("Title"), Variant::STRING));
+	EXPECT_EQ (found[props_uri + "#sample"], std::make_pair (std::string ("Sample"), Variant::PATH));
+	uint32_t const length = port (lv2, "title_length");
+
+	/* set: the plug-in gets it in its next run */
+	EXPECT_EQ (lv2->get_property (key ("title")).type (), Variant::NOTHING);
+	ASSERT_TRUE (lv2->set_property (key ("title"), Variant (Variant::STRING, "Verse two")));
+	EXPECT_TRUE (run_until ([&] { run_cycles (1); return lv2->get_parameter (length) == 9.f; })) << lv2->get_parameter (length);
+	EXPECT_EQ (lv2->get_property (key ("title")).get_string (), "Verse two");
+
+	struct Refused {
+		char const* what;
+		uint32_t key;
+		Variant value;
+	} const refused[] = {
+		{ "a path for the text", key ("title"), Variant (Variant::PATH, "/tmp/x") },
+		{ "a number for the text", key ("title"), Variant (1.5) },
+		{ "text for the file", key ("sample"), Variant (Variant::STRING, "x") },
+		{ "a key the plug-in does not have", key ("colour"), Variant (Variant::STRING, "red") },
+	};
+	for (Refused const& r : refused) {
+		EXPECT_FALSE (lv2->set_property (r.key, r.value)) << r.what;
+	}
+	EXPECT_EQ (lv2->get_property (key ("title")).get_string (), "Verse two") << "a refused value changes nothing";
+
+	/* a file inside the session: saved as a path the state can carry */
+	std::string const sample = Glib::build_filename (_session->path (), "take.wav");
+	Glib::file_set_contents (sample, "RIFF");
+	ASSERT_TRUE (lv2->set_property (key ("sample"), Variant (Variant::PATH, sample)));
+	run_cycles (4);
+
+	/* the state of the insert, into a new one: the values come back */
+	XMLNode& state = pi->get_state ();
+	std::shared_ptr<PluginInsert> again = add (input_bus ("Again"));
+	std::shared_ptr<LV2Plugin> lv2b = std::dynamic_pointer_cast<LV2Plugin> (again->plugin ());
+	ASSERT_TRUE (lv2b);
+	EXPECT_EQ (lv2b->get_property (key ("title")).type (), Variant::NOTHING);
+	XMLNode copy (state);
+	delete &state;
+	copy.remove_property ("id");
+	ASSERT_EQ (again->set_state (copy, 3000), 0);
+	EXPECT_EQ (lv2b->get_property (key ("title")).get_string (), "Verse two");
+	EXPECT_EQ (lv2b->get_property (key ("sample")).type (), Variant::PATH);
+	EXPECT_EQ (Glib::path_get_basename (lv2b->get_property (key ("sample")).get_path ()), "take.wav");
+	EXPECT_TRUE (run_until ([&] { run_cycles (1); return lv2b->get_parameter (port (lv2b, "title_length")) == 9.f; })) << "the plug-in itself has it";
+}
+
+TEST_F (PluginPropertiesTest, GenericEditorRowsForTextAndFileProperties)
+{
+	std::shared_ptr<PluginInsert> pi = add (input_bus ("Props"));
+	std::shared_ptr<LV2Plugin> lv2 = std::dynamic_pointer_cast<LV2Plugin> (pi->plugin ());
+	ASSERT_TRUE (lv2);
+	lv2->set_property (key ("title"), Variant (Variant::STRING, "Intro"));
+	GenericPluginUI ui (pi);
+	Gtk::Window holder;
+	holder.add (ui);
+	holder.show_all ();
+	drain ();
+
+	ASSERT_EQ (ui.string_entries ().size (), 1u);
+	ASSERT_EQ (ui.path_choosers ().size (), 1u);
+	Gtk::Entry* e = ui.string_entries ().at (key ("title"));
+	ASSERT_TRUE (e && e->get_mapped ());
+	EXPECT_EQ (e->get_text (), "Intro") << "the value it had";
+	EXPECT_TRUE (ui.path_choosers ().at (key ("sample"))->get_mapped ());
+	/* the rows' labels */
+	std::vector<std::string> labels;
+	for (auto const& r : { static_cast<Gtk::Widget*> (e), static_cast<Gtk::Widget*> (ui.path_choosers ().at (key ("sample"))) }) {
+		Gtk::HBox* row = dynamic_cast<Gtk::HBox*> (r->get_parent ());
+		ASSERT_TRUE (row);
+		std::vector<Gtk::Widget*> const kids = row->get_children ();
+		Gtk::Label* l = kids.empty () ? nullptr : dynamic_cast<Gtk::Label*> (kids.front ());
+		ASSERT_TRUE (l);
+		labels.push_back (l->get_text ());
+	}
+	EXPECT_EQ (labels, (std::vector<std::string> { "Title", "Sample" }));
+
+	/* typing goes to the plug-in */
+	e->set_text ("Chorus, last");
+	drain ();
+	EXPECT_EQ (lv2->get_property (key ("title")).get_string (), "Chorus, last");
+	EXPECT_TRUE (run_until ([&] { run_cycles (1); return lv2->get_parameter (port (lv2, "title_length")) == 12.f; }));
+
+	/* a value set elsewhere shows */
+	lv2->set_property (key ("title"), Variant (Variant::STRING, "Bridge"));
+	EXPECT_TRUE (run_until ([&] { return e->get_text () == "Bridge"; })) << e->get_text ();
+	holder.remove ();
+}
