@@ -150,11 +150,10 @@ TEST (TimeInfoBoxTest, ClocksFollowTheSelectionAsTheMouseModeHasIt)
 	release_on (box.start_clock (), 3);
 	iterate_for (100);
 	EXPECT_EQ (session ()->transport_sample (), 0) << "a right click located";
+	/* (the right click popped the clock's own menu up) */
 	for (Gtk::Window* win : Gtk::Window::list_toplevels ()) {
-		if (win->get_type_hint () == Gdk::WINDOW_TYPE_HINT_POPUP_MENU || dynamic_cast<Gtk::Menu*> (win->get_child ())) {
-			if (Gtk::Menu* menu = dynamic_cast<Gtk::Menu*> (win->get_child ())) {
-				menu->popdown ();
-			}
+		if (Gtk::Menu* menu = dynamic_cast<Gtk::Menu*> (win->get_child ())) {
+			menu->popdown ();
 		}
 	}
 	release_on (box.start_clock (), 1);
