@@ -1226,8 +1226,11 @@ MixerStrip::build_route_ops_menu ()
 		});
 	}
 	std::shared_ptr<Processor> inst = r->the_instrument ();
-	if (inst && inst->output_streams ().n_audio () > 2) {
+	if (std::dynamic_pointer_cast<MidiTrack> (r) || inst) {
 		items.push_back (SeparatorElem ());
+		items.push_back (MenuElem (_("Patch Selector..."), [this] () { select_midi_patch (); }));
+	}
+	if (inst && inst->output_streams ().n_audio () > 2) {
 		items.push_back (MenuElem (_("Fan out to Busses"), [this] () { fan_out (true, true); }));
 		items.push_back (MenuElem (_("Fan out to Tracks"), [this] () { fan_out (false, true); }));
 	}

@@ -315,6 +315,8 @@ TEST (ExportTimespanSelectorTest, SingleShowsItsOneRangeAndTheSelection)
 		int changes = 0;
 		ts.CriticalSelectionChanged.connect ([&] () { ++changes; });
 		ts.sync_with_manager ();
+		EXPECT_EQ (changes, 1) << "the sync is a critical change";
+		changes = 0;
 		ExportProfileManager::TimespanStatePtr st = m->get_timespans ().front ();
 		if (c.name.empty ()) {
 			EXPECT_EQ (ts.range_list->children ().size (), 0u);

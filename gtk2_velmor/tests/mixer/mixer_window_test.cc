@@ -697,6 +697,14 @@ TEST_F (MixerWindowTest, RouteOperationsMenuOfEachKindOfStrip)
 	for (char const* s : { "Rename...", "Color...", "Comments...", "Inputs...", "Outputs...", "Save As Template...", "Active", "Protect Against Denormals", "RTA", "Duplicate..." }) {
 		EXPECT_TRUE (has (track, s)) << s;
 	}
+	EXPECT_FALSE (has (track, "Patch Selector...")) << "an audio track without an instrument has no patch to choose";
+	/* a MIDI track has one */
+	MidiTrackList midi = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true, std::shared_ptr<PluginInfo> (),
+	                                               nullptr, nullptr, 1, "Keys", PresentationInfo::max_order);
+	ASSERT_EQ (midi.size (), 1u);
+	drain ();
+	ASSERT_TRUE (_mixer->strip_by_route (midi.front ()));
+	EXPECT_TRUE (has (labels (strip (midi.front ()).build_route_ops_menu ()), "Patch Selector..."));
 	std::vector<std::string> const master = labels (strip (_session->master_out ()).build_route_ops_menu ());
 	for (char const* s : { "Inputs...", "Save As Template...", "Active", "Duplicate..." }) {
 		EXPECT_FALSE (has (master, s)) << "master: " << s;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <gtkmm/menu.h>
 #include <gtkmm/window.h>
 
 #include "zelt/properties.h"
@@ -133,7 +134,6 @@ TEST (TimeInfoBoxTest, ClocksFollowTheSelectionAsTheMouseModeHasIt)
 	EXPECT_FALSE (box.start_clock ()->off ());
 	EXPECT_EQ (shown (box.start_clock ()), 48000 * 2);
 	EXPECT_EQ (shown (box.end_clock ()), 48000 * 4 - 1);
-	object_range->set_active (object_range_was);
 
 	/* a left click on the start clock locates there; another button, or a
 	 * switched-off clock, does nothing */
@@ -150,6 +150,12 @@ TEST (TimeInfoBoxTest, ClocksFollowTheSelectionAsTheMouseModeHasIt)
 	release_on (box.start_clock (), 3);
 	iterate_for (100);
 	EXPECT_EQ (session ()->transport_sample (), 0) << "a right click located";
+	/* (the right click popped the clock's own menu up) */
+	for (Gtk::Window* win : Gtk::Window::list_toplevels ()) {
+		if (Gtk::Menu* menu = dynamic_cast<Gtk::Menu*> (win->get_child ())) {
+			menu->popdown ();
+		}
+	}
 	release_on (box.start_clock (), 1);
 	EXPECT_TRUE (wait_for ([&] { iterate_for (5); return session ()->transport_sample () == 48000 * 2; }, 3000)) << session ()->transport_sample ();
 	sel.clear ();
@@ -160,6 +166,7 @@ TEST (TimeInfoBoxTest, ClocksFollowTheSelectionAsTheMouseModeHasIt)
 	release_on (box.start_clock (), 1);
 	iterate_for (100);
 	EXPECT_EQ (session ()->transport_sample (), 0) << "a switched-off clock located";
+	object_range->set_active (object_range_was);
 	sel.set (timepos_t (48000 * 2), timepos_t (48000 * 5));
 	ed->set_mouse_mode (Editing::MouseRange, true);
 
