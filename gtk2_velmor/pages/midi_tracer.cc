@@ -1,11 +1,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 
 #include <gtkmm/label.h>
 #include <gtkmm/stock.h>
 
 #include "zelt/compose.h"
+#include "zelt/event_loop.h"
 
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/port.h"
@@ -17,6 +19,8 @@
 
 using namespace std;
 using ZELT::string_compose;
+
+int MidiTracer::window_count = 0;
 
 MidiTracer::MidiTracer ()
 	: VelmorWindow (_("MIDI Tracer"))
@@ -72,13 +76,56 @@ MidiTracer::MidiTracer ()
 	_enable_button.signal_toggled ().connect (sigc::mem_fun (*this, &MidiTracer::enable_toggled));
 	_clear_button.signal_clicked ().connect (sigc::mem_fun (*this, &MidiTracer::clear));
 
+	/* a port of its own, hidden from every port list (the tracers' too),
+	 * for inputs the engine knows only by name */
+	++window_count;
+	if (VELMOR::AudioEngine* engine = VELMOR::AudioEngine::instance ()) {
+		_own_port = engine->register_input_port (VELMOR::DataType::MIDI, string_compose ("x-MIDI-tracer-%1", window_count), false,
+		                                         (VELMOR::PortFlags) (VELMOR::IsInput | VELMOR::IsTerminal | VELMOR::Hidden));
+		engine->PortRegisteredOrUnregistered.connect (_engine_connections, ZELT::invalidator (*this), [this] () { refill_ports (); },
+		                                              ZELT::EventLoop::get_event_loop_for_thread ());
+	}
+
 	refill_ports ();
 }
 
 MidiTracer::~MidiTracer ()
 {
 	_drain_connection.disconnect ();
+	_engine_connections.drop_connections ();
 	stop_trace ();
+	if (_own_port) {
+		if (VELMOR::AudioEngine* engine = VELMOR::AudioEngine::instance ()) {
+			engine->unregister_port (_own_port);
+		}
+		_own_port.reset ();
+	}
+}
+
+namespace {
+
+/* what follows the first ':' of a port's name (all of it without one) */
+std::string
+after_colon (std::string const& name)
+{
+	const std::string::size_type c = name.find (':');
+	return c == std::string::npos ? name : name.substr (c + 1);
+}
+
+} // namespace
+
+void
+MidiTracer::select_row_of (std::string const& name)
+{
+	_ignore_combo = true;
+	int row = -1;
+	for (size_t i = 0; i < _port_names.size (); ++i) {
+		if (_port_names[i] == name) {
+			row = (int) i;
+		}
+	}
+	_port_combo.set_active (row);
+	_ignore_combo = false;
 }
 
 void
@@ -86,17 +133,39 @@ MidiTracer::refill_ports ()
 {
 	_ignore_combo = true;
 	_port_combo.clear_items ();
-	_port_combo.append_text ("");
+	_port_names.clear ();
 	VELMOR::AudioEngine* engine = VELMOR::AudioEngine::instance ();
 	if (engine) {
+		std::vector<std::string> physical;
+		engine->get_physical_inputs (VELMOR::DataType::MIDI, physical, (VELMOR::MidiPortFlags) 0,
+		                             (VELMOR::MidiPortFlags) (VELMOR::MidiPortControl | VELMOR::MidiPortVirtual));
+		for (std::string const& n : physical) {
+			std::string shown = engine->get_pretty_name_by_name (n);
+			if (shown.empty ()) {
+				shown = after_colon (n);
+			}
+			_port_combo.append_text (string_compose (_("HW: %1"), shown));
+			_port_names.push_back (n);
+		}
 		VELMOR::PortList ports;
 		engine->get_ports (VELMOR::DataType::MIDI, ports);
 		for (auto const& p : ports) {
-			_port_combo.append_text (p->name ());
+			if (p->flags () & VELMOR::Hidden) {
+				continue;
+			}
+			std::string shown = p->pretty_name ();
+			if (shown.empty ()) {
+				shown = after_colon (p->name ());
+			}
+			_port_combo.append_text (shown);
+			_port_names.push_back (p->name ());
 		}
 	}
-	_port_combo.set_active_text (_port_name);
 	_ignore_combo = false;
+	/* the port traced so far if it is still there */
+	if (!_port_name.empty ()) {
+		select_row_of (_port_name);
+	}
 }
 
 void
@@ -105,7 +174,8 @@ MidiTracer::port_chosen ()
 	if (_ignore_combo) {
 		return;
 	}
-	trace_port (_port_combo.get_active_text ());
+	const int row = _port_combo.get_active_row_number ();
+	trace_port (row >= 0 && row < (int) _port_names.size () ? _port_names[row] : std::string ());
 }
 
 void
@@ -115,6 +185,10 @@ MidiTracer::stop_trace ()
 		p->set_trace (nullptr);
 	}
 	_port.reset ();
+	if (std::shared_ptr<VELMOR::MidiPort> own = std::dynamic_pointer_cast<VELMOR::MidiPort> (_own_port)) {
+		own->set_trace (nullptr);
+		own->disconnect_all ();
+	}
 }
 
 bool
@@ -127,8 +201,19 @@ MidiTracer::trace_port (std::string const& name)
 		return true;
 	}
 	VELMOR::AudioEngine* engine = VELMOR::AudioEngine::instance ();
-	std::shared_ptr<VELMOR::MidiPort> mp = engine ? std::dynamic_pointer_cast<VELMOR::MidiPort> (engine->get_port_by_name (name)) : nullptr;
-	if (!mp) {
+	if (!engine) {
+		return false;
+	}
+	std::shared_ptr<VELMOR::Port> port = engine->get_port_by_name (name);
+	std::shared_ptr<VELMOR::MidiPort> mp = std::dynamic_pointer_cast<VELMOR::MidiPort> (port);
+	if (!port) {
+		/* an input the engine knows by name only: our own port listens to it */
+		mp = std::dynamic_pointer_cast<VELMOR::MidiPort> (_own_port);
+		if (!mp || mp->connect (name) != 0) {
+			std::cerr << "CANNOT TRACE PORT " << name << std::endl;
+			return false;
+		}
+	} else if (!mp) {
 		return false;
 	}
 	_port = mp;
@@ -142,9 +227,7 @@ MidiTracer::trace_port (std::string const& name)
 		mp->set_trace ([sh] (uint8_t const* buf, size_t size, VELMOR::pframes_t t) { sh->trace (buf, size, t); });
 	}
 
-	_ignore_combo = true;
-	_port_combo.set_active_text (name);
-	_ignore_combo = false;
+	select_row_of (name);
 	return true;
 }
 

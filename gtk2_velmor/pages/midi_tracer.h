@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtkmm/adjustment.h>
 #include <gtkmm/checkbutton.h>
@@ -22,12 +23,14 @@
 #include <gtkmm/togglebutton.h>
 
 #include "zelt/ringbuffer.h"
+#include "zelt/signals.h"
 
 #include "config/velmor_window.h"
 #include "pages/midi_trace_formatter.h"
 
 namespace VELMOR {
 class MidiPort;
+class Port;
 }
 
 class MidiTracer : public VelmorWindow
@@ -36,13 +39,23 @@ public:
 	MidiTracer ();
 	~MidiTracer () override;
 
-	/* traces the port of that name (one of the program's MIDI ports); false
-	 * when there is none. An empty name stops tracing. */
+	/* traces the port of that full name: one of the program's MIDI ports,
+	 * or a hardware input, which the tracer's own hidden port listens to
+	 * ("CANNOT TRACE PORT <name>" on standard error when it cannot); false
+	 * when there is no such port. An empty name stops tracing. */
 	bool trace_port (std::string const& port_name);
 	std::string traced_port () const { return _port_name; }
 
-	/* fills the port list anew from the engine */
+	/* fills the port list anew from the engine: the hardware MIDI inputs
+	 * ("HW: <name>"), then the program's MIDI ports but hidden ones (the
+	 * tracers' own among them), each shown by its pretty name */
 	void refill_ports ();
+	/* the full names of the list's rows, in order */
+	std::vector<std::string> const& port_names () const { return _port_names; }
+	/* the tracer's own input port, "x-MIDI-tracer-<n>" (none without an engine) */
+	std::shared_ptr<VELMOR::Port> own_port () const { return _own_port; }
+	/* tracers made so far: numbers each one's port */
+	static int window_count;
 
 	/* moves what the engine has queued into the list */
 	void drain ();
@@ -95,6 +108,9 @@ private:
 	std::weak_ptr<VELMOR::MidiPort> _port;
 	std::string _port_name;
 	bool _ignore_combo;
+	std::shared_ptr<VELMOR::Port> _own_port;
+	std::vector<std::string> _port_names;
+	ZELT::ScopedConnectionList _engine_connections;
 
 	Gtk::VBox _vbox;
 	Gtk::HBox _controls;
@@ -113,6 +129,7 @@ private:
 	void port_chosen ();
 	void enable_toggled ();
 	void stop_trace ();
+	void select_row_of (std::string const& name);
 	void on_show () override;
 	void on_hide () override;
 };

@@ -7,9 +7,12 @@
 #include "velmor/control/event_type_map.h"
 #include "velmor/mixer/track.h"
 
+#include "zedor2ezu/utils.h"
+
 #include "config/i18n.h"
 #include "config/ui_config.h"
 
+#include "zelt/compose.h"
 #include "zelt/event_loop.h"
 #include "zelt/transmitter.h"
 
@@ -32,7 +35,9 @@
 #include "editing/midi/midi_time_axis_view.h"
 #include "editing/editor/editor.h"
 #include "editing/editor/public_editor.h"
+#include "editing/midi/controller_menu.h"
 #include "editing/midi/midi_channel_selector_window.h"
+#include "config/velmor_window.h"
 #include "editing/midi/step_editor.h"
 #include "editing/context/selection.h"
 
@@ -53,6 +58,8 @@ MidiTimeAxisView::~MidiTimeAxisView ()
 	_step_edit_poll.disconnect ();
 	_step_editor.reset ();
 	_channel_selector_window.reset ();
+	_midnam_connections.drop_connections ();
+	_midnam_window.reset ();
 	/* the keyboard first, while the lane it follows is there; the lane's
 	 * views then reach back to a row without one as they go */
 	delete _piano_roll_header;
@@ -79,6 +86,11 @@ MidiTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 
 	if (std::shared_ptr<VELMOR::MidiTrack> t = std::dynamic_pointer_cast<VELMOR::MidiTrack> (rt)) {
 		msv->set_note_mode (t->note_mode ());
+		/* the controller lanes follow the channels played */
+		t->PlaybackChannelMaskChanged.connect (row_connections, ZELT::invalidator (*this),
+		                                       [this] () { set_channel_mode (VELMOR::AllChannels, 0); }, ZELT::EventLoop::get_event_loop_for_thread ());
+		t->PlaybackChannelModeChanged.connect (row_connections, ZELT::invalidator (*this),
+		                                       [this] () { set_channel_mode (VELMOR::AllChannels, 0); }, ZELT::EventLoop::get_event_loop_for_thread ());
 		/* its visibility is the one the row's lanes saved */
 		create_velocity_automation_child (Noktal::Parameter (VELMOR::MidiVelocityAutomation, 0, 0), false);
 	}
@@ -114,6 +126,9 @@ MidiTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 		                                        ZELT::EventLoop::get_event_loop_for_thread ());
 	}
 
+	/* the instrument's names: model, mode and channel */
+	setup_midnam_selectors ();
+
 	/* the row's saved choices: note range and colour mode */
 	int lo = -1, hi = -1, cm = -1;
 	if (get_gui_property ("note-range-min", lo) && get_gui_property ("note-range-max", hi) && lo >= 0 && hi <= 127 && lo <= hi) {
@@ -143,23 +158,6 @@ void
 MidiTimeAxisView::first_idle ()
 {
 	RouteTimeAxisView::first_idle ();
-}
-
-uint8_t
-MidiTimeAxisView::get_preferred_midi_channel () const
-{
-	/* the first channel the track plays */
-	std::shared_ptr<VELMOR::MidiTrack> t = std::dynamic_pointer_cast<VELMOR::MidiTrack> (_route);
-	if (!t) {
-		return 0;
-	}
-	const uint16_t mask = t->playback_channel_mask ();
-	for (uint8_t c = 0; c < 16; ++c) {
-		if (mask & (1 << c)) {
-			return c;
-		}
-	}
-	return 0;
 }
 
 void
@@ -283,10 +281,17 @@ MidiTimeAxisView::append_extra_display_menu_items ()
 	ri.push_back (MenuElem (_("Fit Contents"), [this] () { set_visibility_note_range (MidiViewBackground::DataNoteRange, true); }));
 	items.push_back (MenuElem (_("Note Range"), *range));
 
-	/* a MIDI bus has no track: no note mode, channel filters or patches */
+	/* a MIDI bus has no track: no note mode, channel filters or kept
+	 * patches; its patch selector talks to its instrument */
 	if (mt) {
 		items.push_back (MenuElem (_("Note Mode"), *build_note_mode_menu ()));
+	}
+	items.push_back (MenuElem (_("MIDNAM Selector..."), sigc::mem_fun (*this, &MidiTimeAxisView::toggle_midnam_selector)));
+	if (mt) {
 		items.push_back (MenuElem (_("Channel Selector..."), sigc::mem_fun (*this, &MidiTimeAxisView::toggle_channel_selector)));
+	}
+	items.push_back (MenuElem (_("Patch Selector..."), sigc::mem_fun (*this, &RouteUI::select_midi_patch)));
+	if (mt) {
 		items.push_back (CheckMenuElem (_("Restore Patch")));
 		Gtk::CheckMenuItem* restore = static_cast<Gtk::CheckMenuItem*> (&items.back ());
 		restore->set_active (mt->restore_pgm_on_load ());
@@ -590,12 +595,78 @@ MidiTimeAxisView::create_velocity_automation_child (Noktal::Parameter const&, bo
 	return _velocity_lane;
 }
 
+uint16_t
+MidiTimeAxisView::playback_channel_mask () const
+{
+	/* a bus plays every channel */
+	std::shared_ptr<VELMOR::MidiTrack> mt = std::dynamic_pointer_cast<VELMOR::MidiTrack> (_route);
+	return mt ? mt->playback_channel_mask () : 0xffff;
+}
+
+void
+MidiTimeAxisView::add_parameter_check_item (Gtk::Menu_Helpers::MenuList& items, std::string const& label, Noktal::Parameter const& p, bool markup)
+{
+	using namespace Gtk::Menu_Helpers;
+	items.push_back (CheckMenuElem (label));
+	Gtk::CheckMenuItem* item = static_cast<Gtk::CheckMenuItem*> (&items.back ());
+	if (markup) {
+		if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (item->get_child ())) {
+			l->set_use_markup (true);
+		}
+	}
+	std::shared_ptr<AutomationTimeAxisView> row = midi_automation_child (p);
+	item->set_active (row && row->marked_for_display ());
+	item->signal_toggled ().connect ([this, item, p] () { create_automation_child (p, item->get_active ()); });
+}
+
+void
+MidiTimeAxisView::add_channel_command_menu_item (Gtk::Menu_Helpers::MenuList& items, std::string const& label, VELMOR::AutomationType type, uint8_t number)
+{
+	using namespace Gtk::Menu_Helpers;
+	const uint16_t mask = playback_channel_mask ();
+	int n = 0, only = 0;
+	for (int c = 0; c < 16; ++c) {
+		if (mask & (1 << c)) {
+			++n;
+			only = c;
+		}
+	}
+	if (n == 0) {
+		return;
+	}
+	if (n == 1) {
+		add_parameter_check_item (items, label, Noktal::Parameter (type, (uint8_t) only, number), false);
+		return;
+	}
+	Gtk::Menu* sub = Gtk::manage (new Gtk::Menu);
+	sub->set_name ("VelmorContextMenu");
+	const Noktal::Parameter any (type, 0, number);
+	sub->items ().push_back (MenuElem (_("Hide all channels"), [this, any] () { change_all_channel_tracks_visibility (false, any); }));
+	sub->items ().push_back (MenuElem (_("Show all channels"), [this, any] () { change_all_channel_tracks_visibility (true, any); }));
+	for (int c = 0; c < 16; ++c) {
+		if (mask & (1 << c)) {
+			add_parameter_check_item (sub->items (), ZELT::string_compose (_("Channel %1"), c + 1), Noktal::Parameter (type, (uint8_t) c, number), false);
+		}
+	}
+	items.push_back (MenuElem (label, *sub));
+}
+
+void
+MidiTimeAxisView::change_all_channel_tracks_visibility (bool show, Noktal::Parameter const& p)
+{
+	const uint16_t mask = playback_channel_mask ();
+	for (int c = 0; c < 16; ++c) {
+		if (mask & (1 << c)) {
+			create_automation_child (Noktal::Parameter ((VELMOR::AutomationType) p.type (), (uint8_t) c, p.id ()), show);
+		}
+	}
+}
+
 void
 MidiTimeAxisView::add_automation_menu_items (Gtk::Menu& menu)
 {
 	using namespace Gtk::Menu_Helpers;
 	MenuList& items = menu.items ();
-	const uint8_t ch = get_preferred_midi_channel ();
 	items.push_back (SeparatorElem ());
 	{
 		items.push_back (CheckMenuElem (_("Velocity")));
@@ -605,28 +676,74 @@ MidiTimeAxisView::add_automation_menu_items (Gtk::Menu& menu)
 		const Noktal::Parameter vp (VELMOR::MidiVelocityAutomation, 0, 0);
 		item->signal_toggled ().connect ([this, item, vp] () { create_velocity_automation_child (vp, item->get_active ()); });
 	}
-	auto add = [this] (MenuList& target, std::string const& label, Noktal::Parameter const& p) {
-		target.push_back (CheckMenuElem (label));
-		Gtk::CheckMenuItem* item = static_cast<Gtk::CheckMenuItem*> (&target.back ());
-		std::shared_ptr<AutomationTimeAxisView> row = midi_automation_child (p);
-		item->set_active (row && row->marked_for_display ());
-		item->signal_toggled ().connect ([this, item, p] () { create_automation_child (p, item->get_active ()); });
-	};
-	add (items, _("Bender"), Noktal::Parameter (VELMOR::MidiPitchBenderAutomation, ch));
-	add (items, _("Pressure"), Noktal::Parameter (VELMOR::MidiChannelPressureAutomation, ch));
+
+	/* read once: the engine may change it any time */
+	const uint16_t mask = playback_channel_mask ();
+	if (mask == 0) {
+		items.push_back (MenuElem ("", sigc::slot<void> ()));
+		Gtk::MenuItem& none = items.back ();
+		if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (none.get_child ())) {
+			l->set_markup (ZELT::string_compose ("<i>%1</i>", _("No MIDI Channels selected")));
+		}
+		none.set_sensitive (false);
+		return;
+	}
+
+	items.push_back (SeparatorElem ());
+	add_channel_command_menu_item (items, _("Bender"), VELMOR::MidiPitchBenderAutomation, 0);
+	add_channel_command_menu_item (items, _("Pressure"), VELMOR::MidiChannelPressureAutomation, 0);
+
 	Gtk::Menu* ctl = Gtk::manage (new Gtk::Menu);
 	ctl->set_name ("VelmorContextMenu");
-	for (int block = 0; block < 128; block += 16) {
-		Gtk::Menu* sub = Gtk::manage (new Gtk::Menu);
-		sub->set_name ("VelmorContextMenu");
-		for (int n = block; n < block + 16; ++n) {
-			char buf[32];
-			snprintf (buf, sizeof (buf), _("Controller %d"), n);
-			add (sub->items (), buf, Noktal::Parameter (VELMOR::MidiCCAutomation, ch, n));
-		}
-		char label[32];
-		snprintf (label, sizeof (label), _("Controllers %d-%d"), block, block + 15);
-		ctl->items ().push_back (MenuElem (label, *sub));
-	}
+	build_controller_menu (
+	    *ctl, _route->instrument_info (), mask,
+	    [this, mask] (MenuList& target, int n, std::string const& name) {
+		    int c = 0;
+		    while (c < 16 && !(mask & (1 << c))) {
+			    ++c;
+		    }
+		    if (c == 16) {
+			    return;
+		    }
+		    add_parameter_check_item (target, ZELT::string_compose ("<b>%1</b>: %2 [%3]", n, Zedor2ezu::markup_escape_text (name), c + 1),
+		                              Noktal::Parameter (VELMOR::MidiCCAutomation, (uint8_t) c, n), true);
+	    },
+	    [this] (MenuList& target, uint16_t chans, int n, std::string const& name) {
+		    Gtk::Menu* sub = Gtk::manage (new Gtk::Menu);
+		    sub->set_name ("VelmorContextMenu");
+		    const Noktal::Parameter any (VELMOR::MidiCCAutomation, 0, n);
+		    sub->items ().push_back (MenuElem (_("Hide all channels"), [this, any] () { change_all_channel_tracks_visibility (false, any); }));
+		    sub->items ().push_back (MenuElem (_("Show all channels"), [this, any] () { change_all_channel_tracks_visibility (true, any); }));
+		    for (int c = 0; c < 16; ++c) {
+			    if (chans & (1 << c)) {
+				    add_parameter_check_item (sub->items (), ZELT::string_compose (_("Channel %1"), c + 1), Noktal::Parameter (VELMOR::MidiCCAutomation, (uint8_t) c, n), false);
+			    }
+		    }
+		    target.push_back (MenuElem (ZELT::string_compose ("<b>%1</b>: %2", n, Zedor2ezu::markup_escape_text (name)), *sub));
+		    if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (target.back ().get_child ())) {
+			    l->set_use_markup (true);
+		    }
+	    },
+	    0);
 	items.push_back (MenuElem (_("Controllers"), *ctl));
+	add_channel_command_menu_item (items, _("Polyphonic Pressure"), VELMOR::MidiNotePressureAutomation, 0);
+}
+
+void
+MidiTimeAxisView::set_channel_mode (VELMOR::ChannelMode, uint16_t)
+{
+	/* the controller lanes follow what the track plays now */
+	const uint16_t mask = playback_channel_mask ();
+	bool changed = false;
+	for (int n = 0; n < 127; ++n) {
+		for (int c = 0; c < 16; ++c) {
+			std::shared_ptr<AutomationTimeAxisView> atv = midi_automation_child (Noktal::Parameter (VELMOR::MidiCCAutomation, (uint8_t) c, n));
+			if (atv && atv->set_marked_for_display ((mask & (1 << c)) != 0)) {
+				changed = true;
+			}
+		}
+	}
+	if (changed) {
+		_editor.queue_redisplay_track_views ();
+	}
 }

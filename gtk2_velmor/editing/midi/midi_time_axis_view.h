@@ -5,6 +5,14 @@
  * the colour mode of its notes. */
 
 #include <memory>
+#include <string>
+
+#include <gtkmm/box.h>
+#include <gtkmm/menu.h>
+
+#include "velmor/control/automation_types.h"
+
+#include "widgets/velmor_dropdown.h"
 
 #include "editing/midi/midi_view_background.h"
 #include "noktal/parameter.h"
@@ -23,6 +31,7 @@ class MidiChannelSelectorWindow;
 class MidiStreamView;
 class PianoRollHeaderWidget;
 class StepEditor;
+class VelmorWindow;
 
 class MidiTimeAxisView : public RouteTimeAxisView
 {
@@ -62,6 +71,25 @@ public:
 	 * `length`, with_command as its own undo step ("create region"). */
 	std::shared_ptr<VELMOR::MidiRegion> add_region (Temporal::timepos_t const& position, Temporal::timecnt_t const& length, bool with_command);
 
+	/* The instrument whose names (notes, programs, controllers) the row
+	 * shows: a MIDNAM model, or the plug-in's own names ("Plugin
+	 * Provided"), or "Generic"; one of its device modes; the channel whose
+	 * names are shown. Chosen in the row's MIDNAM window, kept as the row's
+	 * GUI properties. */
+	void toggle_midnam_selector ();
+	VelmorWindow* midnam_window () const { return _midnam_window.get (); }
+	void use_midnam_info ();
+	void setup_midnam_patches ();
+	void update_patch_selector ();
+	void maybe_trigger_model_change ();
+	void model_changed (std::string const& model);
+	void custom_device_mode_changed (std::string const& mode);
+	VelmorWidgets::VelmorDropdown& midnam_model_selector () { return _midnam_model_selector; }
+	VelmorWidgets::VelmorDropdown& midnam_mode_selector () { return _midnam_mode_selector; }
+	VelmorWidgets::VelmorDropdown& midnam_channel_selector () { return _midnam_channel_selector; }
+
+	/* the channel of new notes and events: the editor's draw channel, else
+	 * the MIDNAM channel, else the highest channel the track plays */
 	uint8_t get_preferred_midi_channel () const;
 	void set_note_highlight (uint8_t note);
 	uint8_t note_highlight () const { return _note_highlight; }
@@ -89,11 +117,25 @@ public:
 	/* the row's entries of the automation menu: "Velocity", then the
 	 * channel's bender, pressure and controllers */
 	void add_automation_menu_items (Gtk::Menu&) override;
+	/* the controller lanes shown exactly for the channels the track plays
+	 * now (whatever the arguments say) */
+	void set_channel_mode (VELMOR::ChannelMode, uint16_t);
+	/* shows or hides the lanes of a parameter on every channel played */
+	void change_all_channel_tracks_visibility (bool show, Noktal::Parameter const&);
 	/* the lane's name: "Controller 7", "Bender", "Pressure", with the channel */
 	std::string parameter_label (Noktal::Parameter const&) const;
 
 
 private:
+	void setup_midnam_selectors ();
+	bool instrument_has_names () const;
+	void show_midnam_selectors (bool with_channel);
+	void select_stored_model ();
+	void _midnam_channel_changed ();
+	uint16_t playback_channel_mask () const;
+	void add_parameter_check_item (Gtk::Menu_Helpers::MenuList&, std::string const& label, Noktal::Parameter const&, bool markup);
+	void add_channel_command_menu_item (Gtk::Menu_Helpers::MenuList&, std::string const& label, VELMOR::AutomationType, uint8_t number);
+
 	PianoRollHeaderWidget* _piano_roll_header;
 	Gtk::RadioMenuItem* _sustained_item;
 	Gtk::RadioMenuItem* _percussive_item;
@@ -104,4 +146,12 @@ private:
 	sigc::connection _ui_param_connection;
 	uint8_t _note_highlight;
 	VELMOR::ColorMode _color_mode;
+	VelmorWidgets::VelmorDropdown _midnam_model_selector;
+	VelmorWidgets::VelmorDropdown _midnam_mode_selector;
+	VelmorWidgets::VelmorDropdown _midnam_channel_selector;
+	Gtk::VBox _midnam_box;
+	std::unique_ptr<VelmorWindow> _midnam_window;
+	std::string _effective_model;
+	std::string _effective_mode;
+	ZELT::ScopedConnectionList _midnam_connections;
 };

@@ -58,6 +58,7 @@ class Window;
 }
 
 class IOSelectorWindow;
+class PatchChangeGridDialog;
 class SaveTemplateDialog;
 
 class RouteUI : public virtual Selectable,
@@ -168,6 +169,10 @@ public:
 	void toggle_comment_editor ();
 	void open_comment_editor ();
 	void choose_color (Gtk::Window* parent);
+	/* the route's patch selector: one dialog per route, made on first use
+	 * and kept (hidden) until the route's views go */
+	void select_midi_patch ();
+	PatchChangeGridDialog* patch_change_dialog () const;
 	void set_route_active (bool yn, bool apply_to_selection);
 	void duplicate_selected_routes ();
 	void toggle_denormal_protection ();

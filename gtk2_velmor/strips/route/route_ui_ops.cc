@@ -31,6 +31,7 @@
 #include "config/velmor_message_dialog.h"
 #include "dialogs/save_template_dialog.h"
 #include "editing/editor/public_editor.h"
+#include "midi/patch_change_grid_dialog.h"
 #include "routing/io_selector_window.h"
 #include "strips/route/route_comment_editor.h"
 #include "strips/route/route_gui_slots.h"
@@ -234,6 +235,30 @@ RouteUI::delete_ioselector (std::map<ZELT::ID, IOSelectorWindow*>& m, std::share
 		delete i->second;
 		m.erase (i);
 	}
+}
+
+void
+RouteUI::select_midi_patch ()
+{
+	if (!_route) {
+		return;
+	}
+	RouteGuiSlots& slots = route_gui_slots (_route->id ());
+	PatchChangeGridDialog* d = dynamic_cast<PatchChangeGridDialog*> (slots.patch_selector_dialog);
+	if (!d) {
+		d = new PatchChangeGridDialog (_route);
+		slots.patch_selector_dialog = d;
+	}
+	d->present ();
+}
+
+PatchChangeGridDialog*
+RouteUI::patch_change_dialog () const
+{
+	if (!_route) {
+		return 0;
+	}
+	return dynamic_cast<PatchChangeGridDialog*> (route_gui_slots (_route->id ()).patch_selector_dialog);
 }
 
 void

@@ -964,9 +964,9 @@ TEST_F (Shell, MidiTracerListsTheMessagesOfItsPort)
 	ASSERT_TRUE (port);
 	EXPECT_FALSE (t->trace_port ("no such port"));
 
-	/* pick the port from the tracer's own list */
+	/* pick the port from the tracer's own list, where it shows by its pretty name */
 	t->refill_ports ();
-	t->port_combo ().set_active_text (port->name ());
+	t->port_combo ().set_active_text (port->pretty_name ());
 	EXPECT_EQ (t->traced_port (), port->name ());
 
 	const uint8_t on[] = { 0x90, 60, 100 };

@@ -11,6 +11,9 @@
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
+#include "canvas/canvas.h"
+#include "editing/editor/editor.h"
+#include "editing/markers/velmor_marker.h"
 #include "import/sound_file_omega.h"
 
 #include "look.h"
@@ -281,6 +284,26 @@ has_text_starting (std::vector<std::string> const& texts, std::string const& pre
 		}
 	}
 	return false;
+}
+
+Point
+marker_grip (std::string const& name)
+{
+	Editor* e = dynamic_cast<Editor*> (PublicEditor::instance ());
+	GtkWidget* canvas = e && e->get_canvas () ? GTK_WIDGET (e->get_canvas ()->gobj ()) : nullptr;
+	if (!canvas) {
+		return Point { -1, -1 };
+	}
+	for (VelmorMarker* m : e->location_markers ()) {
+		bool is_start = false;
+		VELMOR::Location* l = e->find_location_from_marker (m, is_start);
+		if (l && l->name () == name && is_start) {
+			VelmorCanvas::Duple const at = m->the_item ().item_to_window (VelmorCanvas::Duple (2, 6));
+			Area const a = on_screen (canvas, Area { (int) at.x, (int) at.y, 1, 1 });
+			return a.empty () ? Point { -1, -1 } : Point { a.x, a.y };
+		}
+	}
+	return Point { -1, -1 };
 }
 
 } // namespace journey

@@ -19,6 +19,7 @@ class Session;
 namespace journey {
 
 class User;
+struct Point;
 
 /* GUI thread: the program's session (null while none is open). */
 VELMOR::Session* program_session ();
@@ -53,6 +54,10 @@ std::string shown_tooltip (User&);
 /* The texts of the shown labels of the windows whose titles hold
  * `window` (the main window's when empty). */
 std::vector<std::string> shown_texts (User&, std::string const& window = std::string ());
+
+/* GUI thread: where on the screen the start marker of the location named
+ * `name` is grabbed ({-1, -1} when it is not shown). */
+Point marker_grip (std::string const& name);
 
 /* Whether one of `texts` starts with `prefix`. */
 bool has_text_starting (std::vector<std::string> const& texts, std::string const& prefix);

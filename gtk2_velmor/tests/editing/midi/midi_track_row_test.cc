@@ -3,9 +3,15 @@
  * mask), its display menu (on a MIDI bus row too, which has no track), and
  * step entry: the step-entry window's lengths, notes entered at a moving
  * insert point, rests, chords played into the track, and what the track's
- * ring of incoming MIDI gives the step editor. */
+ * ring of incoming MIDI gives the step editor. Then its MIDNAM instrument,
+ * the controller and automation menus per channel played, and the MIDI
+ * tracer's ports on the same engine. */
 
+#include <gtkmm/dialog.h>
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <tuple>
 
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
@@ -16,12 +22,15 @@
 
 #include "zedor2ezu/actions.h"
 
+#include "midipp/midi_patch_manager.h"
+
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/dummy_backend.h"
 #include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/media/midi_source.h"
 #include "velmor/media/playlist.h"
+#include "velmor/mixer/instrument_info.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
@@ -38,6 +47,11 @@
 #include "editing/midi/midi_time_axis_view.h"
 #include "editing/midi/step_editor.h"
 #include "editing/midi/step_entry.h"
+#include "editing/midi/controller_menu.h"
+#include "editing/automation/automation_time_axis_view.h"
+#include "midi/patch_change_grid_dialog.h"
+#include "pages/midi_tracer.h"
+#include "config/velmor_window.h"
 
 #include "../../common/program_fixture.h"
 #include "../editor_test_util.h"
@@ -245,7 +259,7 @@ TEST_F (MidiTrackRowTest, ChannelSelectorEntryTogglesTheWindow)
 	row->build_display_menu ();
 	Gtk::Menu* menu = row->display_menu_widget ();
 	ASSERT_TRUE (menu);
-	for (const char* label : { "Note Range", "Note Mode", "Channel Selector...", "Restore Patch", "Color Mode" }) {
+	for (const char* label : { "Note Range", "Note Mode", "Channel Selector...", "Patch Selector...", "Restore Patch", "Color Mode" }) {
 		EXPECT_TRUE (item_of (*menu, label)) << label;
 	}
 	Gtk::MenuItem* cs = item_of (*menu, "Channel Selector...");
@@ -312,7 +326,22 @@ TEST_F (MidiTrackRowTest, MidiBusRowMenusActWithoutATrack)
 			}
 		}
 	};
+	/* entries that ask something in a modal dialog ("Scale...") are answered
+	 * with Cancel, as a user closing it would */
+	int answered = 0;
+	sigc::connection answer = Glib::signal_timeout ().connect ([&answered] () {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*> (w);
+			if (d && d->get_modal () && d->get_visible ()) {
+				d->response (Gtk::RESPONSE_CANCEL);
+				++answered;
+			}
+		}
+		return true;
+	}, 20);
 	activate_all (*menu);
+	answer.disconnect ();
+	EXPECT_GE (answered, 1) << "the bus's \"Scale...\" asked nothing";
 	bus->toggle_channel_selector ();
 	bus->toggle_restore_pgm_on_load ();
 	bus->set_note_mode (VELMOR::Percussive, false);
@@ -547,3 +576,488 @@ TEST_F (MidiTrackRowTest, SecondTrackTakesTheStepEntryWindowOver)
 }
 
 } // namespace
+
+/* ---- MIDNAM instruments */
+
+namespace {
+
+const char* const synth_doc = R"(<?xml version="1.0" encoding="UTF-8"?>
+<MIDINameDocument>
+  <Author>Test</Author>
+  <MasterDeviceNames>
+    <Manufacturer>Rowmaker</Manufacturer>
+    <Model>Row Synth</Model>
+    <CustomDeviceMode Name="Mode A">
+      <ChannelNameSetAssignments><ChannelNameSetAssign Channel="1" NameSet="Set A"/></ChannelNameSetAssignments>
+    </CustomDeviceMode>
+    <CustomDeviceMode Name="Mode B">
+      <ChannelNameSetAssignments><ChannelNameSetAssign Channel="1" NameSet="Set B"/></ChannelNameSetAssignments>
+    </CustomDeviceMode>
+    <ChannelNameSet Name="Set A">
+      <AvailableForChannels><AvailableChannel Channel="1" Available="true"/></AvailableForChannels>
+      <PatchBank Name="A Bank">
+        <MIDICommands><ControlChange Control="0" Value="0"/><ControlChange Control="32" Value="0"/></MIDICommands>
+        <PatchNameList><Patch Number="1" Name="Alpha Pad" ProgramChange="0"/></PatchNameList>
+      </PatchBank>
+    </ChannelNameSet>
+    <ChannelNameSet Name="Set B">
+      <AvailableForChannels><AvailableChannel Channel="1" Available="true"/></AvailableForChannels>
+      <PatchBank Name="B Bank">
+        <MIDICommands><ControlChange Control="0" Value="0"/><ControlChange Control="32" Value="0"/></MIDICommands>
+        <PatchNameList><Patch Number="1" Name="Beta Lead" ProgramChange="0"/></PatchNameList>
+      </PatchBank>
+    </ChannelNameSet>
+  </MasterDeviceNames>
+</MIDINameDocument>
+)";
+
+const char* const mono_doc = R"(<?xml version="1.0" encoding="UTF-8"?>
+<MIDINameDocument>
+  <Author>Test</Author>
+  <MasterDeviceNames>
+    <Manufacturer>Rowmaker</Manufacturer>
+    <Model>Row Mono</Model>
+    <CustomDeviceMode Name="Only">
+      <ChannelNameSetAssignments><ChannelNameSetAssign Channel="1" NameSet="Set"/></ChannelNameSetAssignments>
+    </CustomDeviceMode>
+    <ChannelNameSet Name="Set">
+      <AvailableForChannels><AvailableChannel Channel="1" Available="true"/></AvailableForChannels>
+      <PatchBank Name="Bank"><PatchNameList><Patch Number="1" Name="Mono Bass" ProgramChange="0"/></PatchNameList></PatchBank>
+    </ChannelNameSet>
+  </MasterDeviceNames>
+</MIDINameDocument>
+)";
+
+/* the documents written to a folder of their own and read by the manager */
+struct MidnamFiles {
+	std::string dir;
+	std::vector<std::string> files;
+	MidnamFiles ()
+	{
+		char tmpl[] = "/tmp/praxel-rowmidnam-XXXXXX";
+		dir = mkdtemp (tmpl) ? tmpl : "";
+		for (auto const& d : { std::make_pair ("synth.midnam", synth_doc), std::make_pair ("mono.midnam", mono_doc) }) {
+			const std::string p = dir + "/" + d.first;
+			FILE* f = fopen (p.c_str (), "w");
+			if (f) {
+				fputs (d.second, f);
+				fclose (f);
+			}
+			files.push_back (p);
+		}
+	}
+	~MidnamFiles ()
+	{
+		for (auto const& f : files) {
+			std::remove (f.c_str ());
+		}
+		rmdir (dir.c_str ());
+	}
+};
+
+std::vector<std::string>
+submenu_labels (VelmorWidgets::VelmorDropdown& d, std::string const& maker)
+{
+	std::vector<std::string> v;
+	for (Gtk::MenuItem& i : d.menu ().items ()) {
+		if (i.get_label () == maker && i.get_submenu ()) {
+			for (Gtk::MenuItem& j : i.get_submenu ()->items ()) {
+				v.push_back (j.get_label ());
+			}
+		}
+	}
+	return v;
+}
+
+} // namespace
+
+/* The models of the MIDNAM files under their manufacturer; a model chosen
+ * is kept with its first mode (or the stored one it has) and applied to the
+ * track's instrument, the patch dialog following; a model with one mode
+ * hides the mode selector; a model nobody knows falls back to Generic and is
+ * not kept. The menu's entry toggles the MIDNAM window. */
+TEST_F (MidiTrackRowTest, MidnamSelectorsChooseTheInstrument)
+{
+	MidnamFiles files;
+	ASSERT_EQ (2, MIDI::Name::MidiPatchManager::instance ().add_search_path (files.dir));
+	settle ();
+	row->setup_midnam_patches ();
+	EXPECT_EQ ((std::vector<std::string> { "Row Mono", "Row Synth" }), submenu_labels (row->midnam_model_selector (), "Rowmaker"));
+
+	row->select_midi_patch ();
+	settle ();
+	PatchChangeGridDialog* d = row->patch_change_dialog ();
+	ASSERT_TRUE (d);
+
+	VELMOR::InstrumentInfo& info = track->instrument_info ();
+	struct Case {
+		const char* model;
+		const char* stored_mode; /* before the choice, or null */
+		const char* want_model;
+		const char* want_mode;
+		const char* kept_model; /* the row's property after it */
+		bool mode_selector_shown;
+		const char* first_program;
+	};
+	const Case cases[] = {
+		{ "Row Synth", nullptr, "Row Synth", "Mode A", "Row Synth", true, "Alpha Pad" },
+		{ "Row Synth", "Mode B", "Row Synth", "Mode B", "Row Synth", true, "Beta Lead" },
+		{ "Row Mono", "Mode B", "Row Mono", "Only", "Row Mono", false, "Mono Bass" },
+		{ "No Such Synth", nullptr, "Generic", "General MIDI", "", false, "Acoustic Grand Piano" },
+	};
+	for (Case const& c : cases) {
+		if (c.stored_mode) {
+			row->custom_device_mode_changed (c.stored_mode);
+		}
+		row->model_changed (c.model);
+		settle ();
+		EXPECT_EQ (c.want_model, info.model ()) << c.model;
+		EXPECT_EQ (c.want_mode, info.mode ()) << c.model;
+		EXPECT_EQ (c.kept_model, row->gui_property ("midnam-model-name")) << c.model;
+		EXPECT_EQ (c.want_mode, row->gui_property ("midnam-custom-device-mode")) << c.model;
+		EXPECT_EQ (c.want_model, row->midnam_model_selector ().get_text ());
+		EXPECT_EQ (c.mode_selector_shown, row->midnam_mode_selector ().get_visible ()) << c.model;
+		EXPECT_EQ (c.first_program, d->widget ().program_button (0).get_text ()) << c.model;
+	}
+	d->hide ();
+
+	/* the window, shown and hidden by the entry */
+	row->build_display_menu ();
+	Gtk::MenuItem* ms = item_of (*row->display_menu_widget (), "MIDNAM Selector...");
+	ASSERT_TRUE (ms);
+	ms->activate ();
+	settle ();
+	ASSERT_TRUE (row->midnam_window ());
+	EXPECT_TRUE (row->midnam_window ()->get_visible ());
+	EXPECT_EQ ("MIDNAM Selector for Keys", row->midnam_window ()->get_title ());
+	EXPECT_TRUE (row->midnam_channel_selector ().get_visible ());
+	row->toggle_midnam_selector ();
+	settle ();
+	EXPECT_FALSE (row->midnam_window ()->get_visible ());
+
+	MIDI::Name::MidiPatchManager::instance ().clear ();
+	settle ();
+	row->model_changed ("");
+	EXPECT_EQ ("Generic", info.model ());
+}
+
+/* New notes' channel: the editor's draw channel, else the shown MIDNAM
+ * channel, else the highest channel the track plays (1 for all or none). */
+TEST_F (MidiTrackRowTest, PreferredChannelForNewNotes)
+{
+	struct Case {
+		int draw;
+		bool selector_shown;
+		const char* midnam_channel;
+		uint16_t mask;
+		int want;
+	};
+	const Case cases[] = {
+		{ 5, true, "Channel 4", 0x0088, 5 },   { -1, true, "Channel 4", 0x0088, 3 }, { -1, false, "Channel 4", 0x0088, 7 },
+		{ -1, false, "Channel 4", 0xffff, 0 }, { -1, false, "", 0x0000, 0 },          { -1, false, "", 0x0001, 0 },
+		{ -1, true, "Channel", 0x0010, 4 },
+	};
+	for (Case const& c : cases) {
+		editor ()->set_draw_channel (c.draw);
+		row->set_gui_property ("midnam-channel", std::string (c.midnam_channel));
+		if (c.selector_shown) {
+			row->midnam_channel_selector ().show ();
+		} else {
+			row->midnam_channel_selector ().hide ();
+		}
+		track->set_playback_channel_mode (VELMOR::FilterChannels, c.mask);
+		EXPECT_EQ (c.want, row->get_preferred_midi_channel ()) << c.draw << " " << c.midnam_channel << " " << c.mask;
+	}
+	editor ()->set_draw_channel (-1);
+	row->set_gui_property ("midnam-channel", std::string ("Channel 1"));
+}
+
+/* ---- the controller menu and the MIDI automation menu */
+
+namespace {
+
+/* a MIDNAM document whose name sets use the given controller lists, each
+ * list holding controllers first..last */
+std::string
+controls_doc (std::string const& model, std::vector<std::tuple<std::string, int, int>> const& lists)
+{
+	std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MIDINameDocument><Author>T</Author><MasterDeviceNames>"
+	                "<Manufacturer>Ctlmaker</Manufacturer><Model>" + model + "</Model><CustomDeviceMode Name=\"M\"><ChannelNameSetAssignments>";
+	int ch = 1;
+	for (auto const& l : lists) {
+		x += "<ChannelNameSetAssign Channel=\"" + std::to_string (ch++) + "\" NameSet=\"S" + std::get<0> (l) + "\"/>";
+	}
+	x += "</ChannelNameSetAssignments></CustomDeviceMode>";
+	ch = 1;
+	for (auto const& l : lists) {
+		x += "<ChannelNameSet Name=\"S" + std::get<0> (l) + "\"><AvailableForChannels><AvailableChannel Channel=\"" + std::to_string (ch++) +
+		     "\" Available=\"true\"/></AvailableForChannels><UsesControlNameList Name=\"" + std::get<0> (l) + "\"/>"
+		     "<PatchBank Name=\"B\"><PatchNameList><Patch Number=\"1\" Name=\"P\" ProgramChange=\"0\"/></PatchNameList></PatchBank></ChannelNameSet>";
+	}
+	for (auto const& l : lists) {
+		x += "<ControlNameList Name=\"" + std::get<0> (l) + "\">";
+		for (int n = std::get<1> (l); n <= std::get<2> (l); ++n) {
+			x += "<Control Type=\"7bit\" Number=\"" + std::to_string (n) + "\" Name=\"" + (n == 5 ? std::string ("A very long controller name here") : "C" + std::to_string (n)) + "\"/>";
+		}
+		x += "</ControlNameList>";
+	}
+	x += "</MasterDeviceNames></MIDINameDocument>\n";
+	return x;
+}
+
+struct ControllerEntry {
+	std::string submenu; /* "" directly in the menu */
+	int number;
+	uint16_t mask;       /* 0 for the single-channel callback */
+	std::string name;
+};
+
+std::vector<ControllerEntry>
+controller_entries (VELMOR::InstrumentInfo const& info, uint16_t mask, int max_len, std::vector<std::string>* labels)
+{
+	std::vector<ControllerEntry> v;
+	Gtk::Menu menu;
+	std::map<Gtk::Menu_Helpers::MenuList*, std::vector<ControllerEntry>> pending;
+	build_controller_menu (
+	    menu, info, mask,
+	    [&] (Gtk::Menu_Helpers::MenuList& items, int n, std::string const& name) {
+		    pending[&items].push_back (ControllerEntry { "", n, 0, name });
+		    items.push_back (Gtk::Menu_Helpers::MenuElem (name));
+	    },
+	    [&] (Gtk::Menu_Helpers::MenuList& items, uint16_t m, int n, std::string const& name) {
+		    pending[&items].push_back (ControllerEntry { "", n, m, name });
+		    items.push_back (Gtk::Menu_Helpers::MenuElem (name));
+	    },
+	    max_len);
+	for (Gtk::MenuItem& i : menu.items ()) {
+		if (Gtk::Menu* sub = i.get_submenu ()) {
+			labels->push_back (i.get_label ());
+			for (ControllerEntry e : pending[&sub->items ()]) {
+				e.submenu = i.get_label ();
+				v.push_back (e);
+			}
+		}
+	}
+	for (ControllerEntry const& e : pending[&menu.items ()]) {
+		v.push_back (e);
+	}
+	return v;
+}
+
+} // namespace
+
+/* Without MIDNAM controller names: 1 to 127 but bank select, in four
+ * groups, single or multi-channel as the mask says. With names: per named
+ * list, straight in the menu for one short list, in groups of 32 positions
+ * otherwise, names shortened when asked. */
+TEST_F (MidiTrackRowTest, ControllerMenuGroupsTheControllers)
+{
+	MidnamFiles files; /* (for its folder) */
+	{
+		const std::string path = files.dir + "/none.midnam";
+		FILE* f = fopen (path.c_str (), "w");
+		ASSERT_TRUE (f);
+		fputs (controls_doc ("Ctl None", {}).c_str (), f);
+		fclose (f);
+		files.files.push_back (path);
+		ASSERT_TRUE (MIDI::Name::MidiPatchManager::instance ().load_midnam_file (path));
+	}
+	VELMOR::InstrumentInfo generic;
+	generic.set_external_instrument ("Ctl None", "M");
+	ASSERT_EQ (0u, generic.master_controller_count ());
+	for (uint16_t mask : { (uint16_t) 0x0010, (uint16_t) 0x0000, (uint16_t) 0x0003 }) {
+		std::vector<std::string> labels;
+		std::vector<ControllerEntry> e = controller_entries (generic, mask, 0, &labels);
+		EXPECT_EQ ((std::vector<std::string> { "Controllers 1-31", "Controllers 33-63", "Controllers 64-95", "Controllers 96-127" }), labels);
+		ASSERT_EQ (126u, e.size ());
+		std::map<std::string, int> per;
+		for (ControllerEntry const& c : e) {
+			++per[c.submenu];
+			EXPECT_NE (0, c.number);
+			EXPECT_NE (32, c.number);
+			EXPECT_EQ ("Controller " + std::to_string (c.number), c.name);
+			EXPECT_EQ (mask == 0x0003 ? 0x0003 : 0, c.mask) << c.number;
+		}
+		EXPECT_EQ ((std::map<std::string, int> { { "Controllers 1-31", 31 }, { "Controllers 33-63", 31 }, { "Controllers 64-95", 32 }, { "Controllers 96-127", 32 } }), per);
+	}
+
+	struct Doc {
+		const char* model;
+		std::vector<std::tuple<std::string, int, int>> lists;
+		uint16_t mask;
+		int max_len;
+		std::vector<std::string> labels;
+		size_t direct; /* entries straight in the menu */
+	};
+	const Doc docs[] = {
+		{ "Ctl Two", { std::make_tuple ("A", 1, 40), std::make_tuple ("B", 1, 40) }, 0x0003, 0, { "A 1-31", "A 33-40", "B 1-31", "B 33-40" }, 0 },
+		{ "Ctl Long", { std::make_tuple ("L", 1, 70) }, 0x0001, 0, { "Controllers 1-31", "Controllers 33-64", "Controllers 65-70" }, 0 },
+		{ "Ctl Short", { std::make_tuple ("S", 0, 9) }, 0x0001, 20, {}, 9 },
+	};
+	for (Doc const& d : docs) {
+		const std::string path = files.dir + "/" + d.model + ".midnam";
+		FILE* f = fopen (path.c_str (), "w");
+		ASSERT_TRUE (f);
+		fputs (controls_doc (d.model, d.lists).c_str (), f);
+		fclose (f);
+		files.files.push_back (path);
+		ASSERT_TRUE (MIDI::Name::MidiPatchManager::instance ().load_midnam_file (path));
+		VELMOR::InstrumentInfo info;
+		info.set_external_instrument (d.model, "M");
+		ASSERT_LT (0u, info.master_controller_count ()) << d.model;
+		std::vector<std::string> labels;
+		std::vector<ControllerEntry> e = controller_entries (info, d.mask, d.max_len, &labels);
+		EXPECT_EQ (d.labels, labels) << d.model;
+		size_t direct = 0;
+		for (ControllerEntry const& c : e) {
+			EXPECT_NE (0, c.number);
+			EXPECT_NE (32, c.number);
+			direct += c.submenu.empty () ? 1 : 0;
+			if (c.number == 5) {
+				if (d.max_len) {
+					EXPECT_LE (c.name.size (), 20u) << c.name;
+					EXPECT_FALSE (c.name.empty ());
+				} else {
+					EXPECT_EQ ("A very long controller name here", c.name);
+				}
+			}
+			/* each list's channels: one for "A" (channel 1) */
+			EXPECT_EQ (0, c.mask) << d.model << " " << c.number;
+		}
+		EXPECT_EQ (d.direct, direct) << d.model;
+	}
+	MIDI::Name::MidiPatchManager::instance ().clear ();
+	settle ();
+}
+
+/* The MIDI entries of the automation menu follow the channels the track
+ * plays: one item for one channel, a submenu with all-channel entries for
+ * several, a note for none; the controller lanes follow the mask when it
+ * changes (controller 127 left alone). */
+TEST_F (MidiTrackRowTest, AutomationMenuFollowsThePlayedChannels)
+{
+	auto labels_of = [] (Gtk::Menu& m) {
+		std::vector<std::string> v;
+		for (Gtk::MenuItem& i : m.items ()) {
+			v.push_back (i.get_label ());
+		}
+		return v;
+	};
+
+	track->set_playback_channel_mode (VELMOR::FilterChannels, 0x0010);
+	{
+		Gtk::Menu m;
+		row->add_automation_menu_items (m);
+		Gtk::MenuItem* bender = item_of (m, "Bender");
+		ASSERT_TRUE (bender);
+		EXPECT_FALSE (bender->get_submenu ());
+		Gtk::MenuItem* ctl = item_of (m, "Controllers");
+		ASSERT_TRUE (ctl && ctl->get_submenu ());
+		Gtk::Menu* first = ctl->get_submenu ()->items ()[0].get_submenu ();
+		ASSERT_TRUE (first);
+		/* (General MIDI names its controllers) */
+		const std::string l1 = first->items ()[0].get_label ();
+		EXPECT_EQ (0u, l1.find ("<b>1</b>: ")) << l1;
+		EXPECT_EQ (l1.size () - 4, l1.rfind (" [5]")) << l1;
+		EXPECT_TRUE (item_of (m, "Polyphonic Pressure"));
+		bender->activate ();
+		settle ();
+		std::shared_ptr<AutomationTimeAxisView> lane = row->midi_automation_child (Noktal::Parameter (VELMOR::MidiPitchBenderAutomation, 4, 0));
+		ASSERT_TRUE (lane);
+		EXPECT_TRUE (lane->marked_for_display ());
+		row->create_automation_child (Noktal::Parameter (VELMOR::MidiPitchBenderAutomation, 4, 0), false);
+	}
+
+	track->set_playback_channel_mode (VELMOR::FilterChannels, 0x0003);
+	{
+		Gtk::Menu m;
+		row->add_automation_menu_items (m);
+		Gtk::MenuItem* bender = item_of (m, "Bender");
+		ASSERT_TRUE (bender && bender->get_submenu ());
+		EXPECT_EQ ((std::vector<std::string> { "Hide all channels", "Show all channels", "Channel 1", "Channel 2" }), labels_of (*bender->get_submenu ()));
+		bender->get_submenu ()->items ()[1].activate ();
+		settle ();
+		for (uint8_t c : { 0, 1 }) {
+			std::shared_ptr<AutomationTimeAxisView> lane = row->midi_automation_child (Noktal::Parameter (VELMOR::MidiPitchBenderAutomation, c, 0));
+			ASSERT_TRUE (lane) << (int) c;
+			EXPECT_TRUE (lane->marked_for_display ());
+		}
+		row->change_all_channel_tracks_visibility (false, Noktal::Parameter (VELMOR::MidiPitchBenderAutomation, 0, 0));
+		EXPECT_FALSE (row->midi_automation_child (Noktal::Parameter (VELMOR::MidiPitchBenderAutomation, 1, 0))->marked_for_display ());
+	}
+
+	track->set_playback_channel_mode (VELMOR::FilterChannels, 0x0000);
+	{
+		Gtk::Menu m;
+		row->add_automation_menu_items (m);
+		EXPECT_FALSE (item_of (m, "Bender"));
+		EXPECT_FALSE (item_of (m, "Controllers"));
+		Gtk::Label* l = dynamic_cast<Gtk::Label*> (m.items ().back ().get_child ());
+		ASSERT_TRUE (l);
+		EXPECT_EQ ("No MIDI Channels selected", l->get_text ());
+	}
+
+	/* lanes of controller 7 on channels 1 and 2, and of 127 on channel 1 */
+	track->set_playback_channel_mode (VELMOR::FilterChannels, 0x0003);
+	settle ();
+	for (uint8_t c : { 0, 1 }) {
+		row->create_automation_child (Noktal::Parameter (VELMOR::MidiCCAutomation, c, 7), true);
+	}
+	row->create_automation_child (Noktal::Parameter (VELMOR::MidiCCAutomation, 0, 127), true);
+	track->set_playback_channel_mask (0x0002);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return !row->midi_automation_child (Noktal::Parameter (VELMOR::MidiCCAutomation, 0, 7))->marked_for_display (); }, 3000));
+	EXPECT_TRUE (row->midi_automation_child (Noktal::Parameter (VELMOR::MidiCCAutomation, 1, 7))->marked_for_display ());
+	EXPECT_TRUE (row->midi_automation_child (Noktal::Parameter (VELMOR::MidiCCAutomation, 0, 127))->marked_for_display ()) << "127 stays";
+	for (uint8_t c : { 0, 1 }) {
+		row->create_automation_child (Noktal::Parameter (VELMOR::MidiCCAutomation, c, 7), false);
+	}
+	row->create_automation_child (Noktal::Parameter (VELMOR::MidiCCAutomation, 0, 127), false);
+	track->set_playback_channel_mode (VELMOR::AllChannels, 0xffff);
+	settle ();
+}
+
+/* ---- the MIDI tracer's ports */
+
+/* A tracer lists the hardware MIDI inputs first, then the program's MIDI
+ * ports by their pretty names, never a hidden port (its own or another
+ * tracer's); a hardware input is traced through its own port; a name that
+ * is nowhere is refused. */
+TEST_F (MidiTrackRowTest, TracerListsAndTracesHardwareInputs)
+{
+	VELMOR::DummyBackend* dummy = dynamic_cast<VELMOR::DummyBackend*> (VELMOR::AudioEngine::instance ()->current_backend ().get ());
+	ASSERT_TRUE (dummy);
+	std::unique_ptr<MidiTracer> t (new MidiTracer);
+	std::unique_ptr<MidiTracer> other (new MidiTracer);
+	ASSERT_TRUE (t->own_port ());
+	ASSERT_TRUE (other->own_port ());
+	EXPECT_EQ ("x-MIDI-tracer-" + std::to_string (MidiTracer::window_count - 1), t->own_port ()->name ().substr (t->own_port ()->name ().find ("x-MIDI")));
+	settle ();
+
+	std::vector<std::string> const& names = t->port_names ();
+	ASSERT_FALSE (names.empty ());
+	const std::string hw = "system:midi_capture_1";
+	ASSERT_NE (names.end (), std::find (names.begin (), names.end (), hw));
+	bool seen_program_port = false;
+	for (std::string const& n : names) {
+		EXPECT_EQ (std::string::npos, n.find ("x-MIDI-tracer")) << n;
+		seen_program_port |= n == track->input ()->midi (0)->name ();
+	}
+	EXPECT_TRUE (seen_program_port);
+	/* the first rows are the hardware's, labelled so */
+	t->port_combo ().set_active (0);
+	EXPECT_EQ (0u, t->port_combo ().get_active_text ().find ("HW: "));
+
+	ASSERT_TRUE (t->trace_port (hw));
+	t->show ();
+	EXPECT_TRUE (t->own_port ()->connected_to (hw));
+	const uint8_t on[3] = { 0x90, 61, 99 };
+	dummy->inject_midi (0, on, 3);
+	ASSERT_TRUE (program_fixture::wait_for ([&t] {
+		t->drain ();
+		return t->text ().find ("NoteOn") != std::string::npos;
+	}, 5000)) << t->text ();
+
+	EXPECT_FALSE (t->trace_port ("nowhere:at all"));
+	EXPECT_FALSE (t->own_port ()->connected ());
+	t->hide ();
+}

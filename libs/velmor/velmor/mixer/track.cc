@@ -1,3 +1,4 @@
+#include <cmath>
 #include <algorithm>
 
 #include "velmor/mixer/track.h"
@@ -13,6 +14,8 @@
 #include "velmor/session/session.h"
 #include "velmor/control/automation_control.h"
 #include "velmor/control/automation_list.h"
+#include "velmor/control/event_type_map.h"
+#include "velmor/mixer/midi_track_control.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/cues/trigger.h" /* cue launching */
 
@@ -602,6 +605,22 @@ MidiTrack::get_parameter_name (Noktal::Parameter const& p) const
 	}
 }
 
+std::shared_ptr<AutomationControl>
+MidiTrack::control_factory (Noktal::Parameter const& p)
+{
+	switch ((AutomationType) p.type ()) {
+	case MidiCCAutomation:
+	case MidiPgmChangeAutomation:
+		if (p.channel () < 16 && p.id () < 128) {
+			return std::make_shared<MidiTrackControl> (*this, p);
+		}
+		break;
+	default:
+		break;
+	}
+	return Track::control_factory (p);
+}
+
 void
 MidiTrack::filter_input (BufferSet& bufs)
 {
@@ -669,6 +688,16 @@ MidiTrack::state (bool save_template) const
 	node.set_property ("capture-channel-mask", (int) _capture_channel_mask);
 	node.set_property ("restore-pgm", _restore_pgm_on_load);
 	node.set_property ("midi-playlist", _playlist ? _playlist->id ().to_s () : std::string ());
+	/* the banks and programs (and other controllers) set on the channels */
+	for (auto const& c : controls ()) {
+		auto mc = std::dynamic_pointer_cast<MidiTrackControl> (c.second);
+		if (!mc || !mc->has_value ()) {
+			continue;
+		}
+		XMLNode* child = node.add_child ("MidiControl");
+		child->set_property ("parameter", EventTypeMap::instance ().to_symbol (mc->parameter ()));
+		child->set_property ("value", (int) std::lrint (mc->get_value ()));
+	}
 	return node;
 }
 
@@ -687,6 +716,25 @@ MidiTrack::set_state (XMLNode const& node, int version)
 	if (node.get_property ("capture-channel-mode", v)) _capture_channel_mode = (ChannelMode) v;
 	if (node.get_property ("capture-channel-mask", v)) _capture_channel_mask = (uint16_t) v;
 	if (node.get_property ("restore-pgm", yn)) _restore_pgm_on_load = yn;
+	for (auto c : node.children ()) {
+		if (c->name () != "MidiControl") {
+			continue;
+		}
+		std::string sym;
+		if (!c->get_property ("parameter", sym) || !c->get_property ("value", v)) {
+			continue;
+		}
+		const Noktal::Parameter p = EventTypeMap::instance ().from_symbol (sym);
+		auto mc = std::dynamic_pointer_cast<MidiTrackControl> (automation_control (p, true));
+		if (!mc) {
+			continue;
+		}
+		mc->restore_value (std::max (0, std::min (127, v)));
+		/* bank selects come before programs in the order of the parameters */
+		if (_restore_pgm_on_load) {
+			mc->resend ();
+		}
+	}
 	return 0;
 }
 

@@ -219,6 +219,9 @@ public:
 	void set_restore_pgm_on_load (bool yn) { _restore_pgm_on_load = yn; }
 
 	std::string get_parameter_name (Noktal::Parameter const&) const;
+	/* controllers and programs of a channel are MidiTrackControls: they
+	 * send what they are set to, and the track keeps them */
+	std::shared_ptr<AutomationControl> control_factory (Noktal::Parameter const&) override;
 	/* the parameter of the track's note-velocity lane (type MidiVelocityAutomation) */
 	std::shared_ptr<AutomationControl> velocity_control () const { return _velocity_control; }
 

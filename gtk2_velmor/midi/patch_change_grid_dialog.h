@@ -1,0 +1,36 @@
+#pragma once
+
+/* The non-modal dialog of one route's patch selector, titled after the
+ * route (and retitled when it is renamed). The route's views keep one per
+ * route (RouteUI::select_midi_patch). */
+
+#include <memory>
+
+#include "zelt/signals.h"
+
+#include "config/velmor_dialog.h"
+#include "midi/patch_change_widget.h"
+
+namespace VELMOR {
+class Route;
+}
+
+class PatchChangeGridDialog : public VelmorDialog
+{
+public:
+	explicit PatchChangeGridDialog (std::shared_ptr<VELMOR::Route>);
+	~PatchChangeGridDialog () override;
+
+	PatchChangeWidget& widget () { return w; }
+	void refresh () { w.refresh (); }
+
+protected:
+	void on_show () override;
+	void on_hide () override;
+
+private:
+	void route_property_changed (ZELT::PropertyChange const&, std::weak_ptr<VELMOR::Route>);
+
+	ZELT::ScopedConnection _route_connection;
+	PatchChangeWidget w;
+};
