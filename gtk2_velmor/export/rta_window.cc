@@ -466,7 +466,12 @@ RTAWindow::darea_expose_event (GdkEventExpose* ev)
 		build_bin_x ();
 	}
 
-	Cairo::RefPtr<Cairo::Context> cr = _darea.get_window ()->create_cairo_context ();
+	/* drawn off the screen and copied in one go: the curves' many points are
+	 * cheaper to fill and stroke in memory than through the window system */
+	if (!_plot_surface || _plot_surface->get_width () != W || _plot_surface->get_height () != H) {
+		_plot_surface = Cairo::ImageSurface::create (Cairo::FORMAT_RGB24, std::max (1, W), std::max (1, H));
+	}
+	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (_plot_surface);
 	cr->rectangle (ev->area.x, ev->area.y, ev->area.width, ev->area.height);
 	cr->clip ();
 	cr->set_source (_grid_surface, 0, 0);
@@ -483,6 +488,7 @@ RTAWindow::darea_expose_event (GdkEventExpose* ev)
 	cr->rectangle (m + 1, m, PW - 1, PH);
 	cr->clip ();
 	cr->set_line_width (1.5);
+	cairo_set_antialias (cr->cobj (), CAIRO_ANTIALIAS_FAST);
 	for (RTAManager::RTA const& r : mgr->rta_list ()) {
 		std::vector<PerceptualAnalyzer*> const& an = r.analyzers ();
 		if (an.empty () || _bin_x.empty ()) {
@@ -502,24 +508,38 @@ RTAWindow::darea_expose_event (GdkEventExpose* ev)
 
 		bool first = true;
 		float last_x = 0;
-		for (uint32_t i = 0; i < PerceptualAnalyzer::n_bins; ++i) {
-			auto bx = _bin_x.find (i);
-			if (bx == _bin_x.end () || bx->second < 0) {
-				continue;
+		/* bins that fall into the same pixel column are one point, the highest:
+		 * what shows is the same, the path far shorter */
+		float col_x = -1, col_y = 0;
+		for (uint32_t i = 0; i <= PerceptualAnalyzer::n_bins; ++i) {
+			float x = -1, y = 0;
+			if (i < PerceptualAnalyzer::n_bins) {
+				auto bx = _bin_x.find (i);
+				if (bx == _bin_x.end () || bx->second < 0) {
+					continue;
+				}
+				float L = -200.f;
+				for (PerceptualAnalyzer const* p : an) {
+					L = std::max (L, p->power_at_bin (i, 1.f, true));
+				}
+				x = std::min<float> (std::max<float> (bx->second, m), R);
+				y = B + PH * (_min_dB - L) / span;
+				y = std::min<float> (std::max<float> (y, m - 1), B + 1);
+				if (col_x >= 0 && floorf (x) == floorf (col_x)) {
+					col_y = std::min (col_y, y);
+					continue;
+				}
 			}
-			float L = -200.f;
-			for (PerceptualAnalyzer const* p : an) {
-				L = std::max (L, p->power_at_bin (i, 1.f, true));
+			if (col_x >= 0) {
+				if (first) {
+					cr->move_to (col_x, B + 1);
+					first = false;
+				}
+				cr->line_to (col_x, col_y);
+				last_x = col_x;
 			}
-			float const x = std::min<float> (std::max<float> (bx->second, m), R);
-			float y = B + PH * (_min_dB - L) / span;
-			y = std::min<float> (std::max<float> (y, m - 1), B + 1);
-			if (first) {
-				cr->move_to (x, B + 1);
-				first = false;
-			}
-			cr->line_to (x, y);
-			last_x = x;
+			col_x = x;
+			col_y = y;
 		}
 		if (first) {
 			continue;
@@ -528,7 +548,10 @@ RTAWindow::darea_expose_event (GdkEventExpose* ev)
 		cr->line_to (ceilf (last_x) + 0.5, B + 1);
 		cr->close_path ();
 		set_source (cr, color, 0.35);
+		/* the translucent area under the outline needs no smoothing of its own */
+		cairo_set_antialias (cr->cobj (), CAIRO_ANTIALIAS_NONE);
 		cr->fill ();
+		cairo_set_antialias (cr->cobj (), CAIRO_ANTIALIAS_FAST);
 	}
 	cr->restore ();
 
@@ -580,6 +603,12 @@ RTAWindow::darea_expose_event (GdkEventExpose* ev)
 			layout->show_in_cairo_context (cr);
 		}
 	}
+	_plot_surface->flush ();
+	Cairo::RefPtr<Cairo::Context> wcr = _darea.get_window ()->create_cairo_context ();
+	wcr->rectangle (ev->area.x, ev->area.y, ev->area.width, ev->area.height);
+	wcr->clip ();
+	wcr->set_source (_plot_surface, 0, 0);
+	wcr->paint ();
 	return true;
 }
 

@@ -102,6 +102,8 @@ private:
 	VelmorWidgets::VelmorDropdown _warp_dropdown;
 
 	Cairo::RefPtr<Cairo::ImageSurface> _grid_surface;
+	/* what an expose draws before it is copied to the window */
+	Cairo::RefPtr<Cairo::ImageSurface> _plot_surface;
 	bool _mapped;
 	std::vector<std::string> _speed_labels;
 	std::vector<std::string> _warp_labels;
