@@ -26,11 +26,14 @@
 #include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
+#include "config/utils.h"
 #include "zedor2ezu/colors.h"
 #include "config/velmor_message_dialog.h"
 #include "export/export_report.h"
 #include "export/velmor_graphs.h"
 #include "widgets/dialogs.h"
+#include "widgets/misc_widgets.h"
+#include "zedor2ezu/utils.h"
 
 using namespace VELMOR;
 
@@ -92,6 +95,7 @@ LoudnessDialog::LoudnessDialog (Session* s, samplepos_t start, samplepos_t end, 
 	, _gain_norm (0)
 	, _ignore_change (false)
 	, _ignore_preset (false)
+	, _label_listed (false)
 	, _analyze (_("Analyze"))
 	, _realtime (_("Realtime"))
 	, _custom_position (_("Custom Amplifier Position"))
@@ -283,8 +287,30 @@ LoudnessDialog::fill_preset_chooser ()
 	for (ALoudnessPreset const& p : _presets) {
 		_preset_chooser.append_text (p.label);
 	}
-	/* shown while the targets are no preset's */
-	_preset_chooser.append_text (_("Custom"));
+	_label_listed = false;
+	_ignore_preset = false;
+}
+
+void
+LoudnessDialog::show_label (int found)
+{
+	_ignore_preset = true;
+	if (found >= 0) {
+		if (_label_listed) {
+			fill_preset_chooser ();
+			_ignore_preset = true;
+		}
+		_preset_chooser.set_active (found);
+	} else {
+		/* targets that are no listed preset's: the dropdown shows their
+		 * label ("Custom", or the name of the user preset being edited)
+		 * as an entry of its own after the presets, which loads nothing */
+		fill_preset_chooser ();
+		_ignore_preset = true;
+		_preset_chooser.append_text (_preset.label);
+		_label_listed = true;
+		_preset_chooser.set_active ((int) _presets.size ());
+	}
 	_ignore_preset = false;
 }
 
@@ -560,9 +586,7 @@ LoudnessDialog::apply_preset ()
 			break;
 		}
 	}
-	_ignore_preset = true;
-	_preset_chooser.set_active (found >= 0 ? found : (int) _presets.size ());
-	_ignore_preset = false;
+	show_label (found);
 	for (int i = 0; i < 5; ++i) {
 		_use[i].set_active (_preset.enabled[i]);
 		_target[i].set_value (_preset.level[i]);
@@ -604,9 +628,7 @@ LoudnessDialog::check_preset ()
 			break;
 		}
 	}
-	_ignore_preset = true;
-	_preset_chooser.set_active (found >= 0 ? found : (int) _presets.size ());
-	_ignore_preset = false;
+	show_label (found);
 	sync_preset_buttons ();
 }
 
@@ -688,11 +710,16 @@ LoudnessDialog::test_conformity ()
 		Gtk::Label* mark = Gtk::manage (new Gtk::Label ());
 		char const* colour = e.second == TooLoud ? "alert:red" : e.second == TooQuiet ? "alert:yellow" : "alert:green";
 		mark->set_text (e.second == TooLoud ? symbol (*mark, "\u274c", "\u2717") : e.second == TooQuiet ? symbol (*mark, "\U0001f509", "\u2193") : symbol (*mark, "\u2714", "+"));
-		mark->set_tooltip_text (e.second == TooLoud ? _("The signal is too loud.") : e.second == TooQuiet ? _("The signal is too quiet, but keeps within the preset's maximum loudness.") : _("Signal loudness is within the preset's limits."));
+		mark->set_tooltip_text (e.second == TooLoud ? _("The signal is too loud.") : e.second == TooQuiet ? _("The signal is too quiet, but satisfies the max. loudness spec.") : _("Signal loudness is within the spec."));
 		mark->modify_fg (Gtk::STATE_NORMAL, Zedor2ezu::gdk_color_from_rgba (ui.color (colour)));
+		mark->modify_font (VELMOR_UI_UTILS::velmor_font (ui.get_big_font_name ()));
+		Zedor2ezu::set_size_request_to_display_given_text (*mark, "\u274c\u2713", 0, 0);
 		t->attach (*name, col, col + 1, row, row + 1, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK, 2, 0);
 		t->attach (*mark, col + 1, col + 2, row, row + 1, Gtk::SHRINK, Gtk::SHRINK, 2, 0);
 		if (++row == rows) {
+			/* a rule between this column and the next */
+			Gtk::Widget* rule = Gtk::manage (new VelmorWidgets::VelmorVSpacer (1.0f));
+			t->attach (*rule, col + 2, col + 3, 0, rows, Gtk::FILL, Gtk::EXPAND | Gtk::FILL, 8, 0);
 			row = 0;
 			col += 3;
 		}

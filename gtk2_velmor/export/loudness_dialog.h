@@ -71,6 +71,8 @@ public:
 	enum Conformity { Conforms, TooQuiet, TooLoud };
 	std::vector<std::pair<std::string, Conformity>> conformity () const;
 	Gtk::ComboBoxText& preset_chooser () { return _preset_chooser; }
+	Gtk::Frame& conformity_frame () { return _conformity_frame; }
+	Gtk::ToggleButton& realtime_button () { return _realtime; }
 	/* the loudness over time of the last analysis (none before one is shown) */
 	Cairo::RefPtr<Cairo::ImageSurface> loudness_graph () const { return _loudness_graph; }
 	Gtk::DrawingArea& graph_area () { return _graph_area; }
@@ -99,6 +101,7 @@ private:
 	float _gain_norm;
 	bool _ignore_change;
 	bool _ignore_preset;
+	bool _label_listed;
 
 	Gtk::VBox _start_box;
 	Gtk::VBox _progress_box;
@@ -132,6 +135,7 @@ private:
 	void calculate_gain ();
 	void preset_chosen ();
 	void fill_preset_chooser ();
+	void show_label (int found);
 	void test_conformity ();
 	void save_preset ();
 	void remove_preset ();

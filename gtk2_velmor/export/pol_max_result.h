@@ -1,18 +1,24 @@
 #pragma once
 
 /* The outcome of a polarity optimisation: for every analysed channel its
- * polarity now and in each of the six suggested sets, the level of the
- * sum for each set, and buttons that apply a set (or the old polarities)
- * to the routes at once. The window deletes itself when it is closed or
- * when one of its routes goes. */
+ * polarity now and in each of the six suggested sets, and the approximate
+ * level of the sum for each set. A click on a column's header applies that
+ * set (or the old polarities) to the routes at once; selecting a channel
+ * makes it the reference, flipping the sets that invert it. The window
+ * deletes itself when it is closed, when one of its routes goes or when the
+ * session goes. */
 
 #include <list>
 #include <vector>
 
-#include <gtkmm/button.h>
-#include <gtkmm/table.h>
+#include <gtkmm/box.h>
+#include <gtkmm/liststore.h>
+#include <gtkmm/treemodelsort.h>
+#include <gtkmm/treeview.h>
 
 #include "velmor/media/polarity_maximizer.h"
+
+#include "widgets/velmor_button.h"
 
 #include "config/velmor_window.h"
 
@@ -22,18 +28,58 @@ public:
 	PolMaxResult (std::list<VELMOR::PolarityMaximizer::Src> const&, std::vector<bool> const* polarities, float const* gains);
 	~PolMaxResult () override;
 
-	/* applies set `which` (0 to 5), or the old polarities with -1 */
-	void apply (int which);
+	/* applies set `set` (0 to 5), or the old polarities with -1, and marks
+	 * its header */
+	void switch_polarities (int set);
+	/* a null session deletes the window; another one is ignored */
+	void set_session (VELMOR::Session*) override;
+
 	size_t n_channels () const { return _old.size (); }
+	int applied_set () const { return _applied; }
+	std::vector<bool> const& candidate (int set) const { return _sets[set]; }
+	/* the header button of set `set`, "Old" with -1 */
+	VelmorWidgets::VelmorButton& header_button (int set) { return set < 0 ? _old_button : *_set_buttons[set]; }
+	Gtk::TreeView& view () { return _view; }
+
+	struct PolarityModelColumns : public Gtk::TreeModelColumnRecord {
+		PolarityModelColumns ()
+		{
+			add (order);
+			add (channel);
+			add (name);
+			add (old);
+			for (int i = 0; i < 6; ++i) {
+				add (set[i]);
+			}
+		}
+		Gtk::TreeModelColumn<int> order;
+		Gtk::TreeModelColumn<unsigned int> channel;
+		Gtk::TreeModelColumn<std::string> name;
+		Gtk::TreeModelColumn<std::string> old;
+		Gtk::TreeModelColumn<std::string> set[6];
+	};
 
 protected:
 	bool on_delete_event (GdkEventAny*) override;
 
 private:
 	std::list<VELMOR::PolarityMaximizer::Src> _sources;
-	std::vector<bool> _sets[6];
 	std::vector<bool> _old;
+	std::vector<bool> _sets[6];
 	float _gains[7];
-	Gtk::Table _table;
+	VelmorWidgets::VelmorButton _old_button;
+	VelmorWidgets::VelmorButton* _set_buttons[6];
 	ZELT::ScopedConnectionList _route_connections;
+	int _applied;
+	bool _deleting;
+	PolarityModelColumns _columns;
+	Gtk::VBox _vbox;
+	Gtk::TreeView _view;
+	Glib::RefPtr<Gtk::ListStore> _model;
+	Glib::RefPtr<Gtk::TreeModelSort> _sorted;
+
+	bool bit (int set, size_t channel) const;
+	void flip_selected ();
+	void route_going_away ();
+	void delete_soon ();
 };

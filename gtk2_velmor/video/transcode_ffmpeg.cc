@@ -348,7 +348,7 @@ TranscodeFfmpeg::transcode (string outfile, int outw, int outh, int kbitps)
 	if (!probeok) {
 		return false;
 	}
-	return start_process (ffmpeg_exe, transcode_args (outfile, outw, outh, kbitps), 2, true);
+	return start_process (ffmpeg_exe, transcode_args (outfile, outw, outh, kbitps), 2, true, "TRANSCODE VIDEO:");
 }
 
 bool
@@ -357,7 +357,7 @@ TranscodeFfmpeg::extract_audio (string outfile, unsigned int stream)
 	if (!probeok || stream >= m_audio.size ()) {
 		return false;
 	}
-	return start_process (ffmpeg_exe, extract_audio_args (outfile, stream), 2, false);
+	return start_process (ffmpeg_exe, extract_audio_args (outfile, stream), 2, false, "EXTRACT AUDIO:");
 }
 
 bool
@@ -366,19 +366,20 @@ TranscodeFfmpeg::encode (string outfile, string inf_a, string inf_v, FfmpegOptio
 	if (!ffexecok) {
 		return false;
 	}
-	return start_process (ffmpeg_exe, encode_args (outfile, inf_a, inf_v, ffopts, meta, map), 2, true);
+	return start_process (ffmpeg_exe, encode_args (outfile, inf_a, inf_v, ffopts, meta, map), 2, true, "EXPORT ENCODE:");
 }
 
 bool
-TranscodeFfmpeg::start_process (string const& exe, std::vector<string> const& args, int stderr_mode, bool video_output)
+TranscodeFfmpeg::start_process (string const& exe, std::vector<string> const& args, int stderr_mode, bool video_output, char const* heading)
 {
 	if (ffcmd) {
 		return false;
 	}
 	if (debug_enable) {
-		std::cout << exe;
+		/* the run's heading, then its command line, each word followed by a blank */
+		std::cout << heading << "\n" << exe << " ";
 		for (auto const& a : args) {
-			std::cout << " " << a;
+			std::cout << a << " ";
 		}
 		std::cout << std::endl;
 	}

@@ -113,7 +113,8 @@ private:
 	void report (int64_t pos, int64_t total);
 
 	bool probe ();
-	bool start_process (std::string const& exe, std::vector<std::string> const& args, int stderr_mode, bool video_output);
+	/* @p heading: the line debug output prints before the command line */
+	bool start_process (std::string const& exe, std::vector<std::string> const& args, int stderr_mode, bool video_output, char const* heading);
 	bool poll_exit ();
 	void ffexit ();
 };

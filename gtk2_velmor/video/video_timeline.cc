@@ -756,7 +756,7 @@ VideoTimeLine::vmon_update ()
 	}
 }
 
-bool
+VideoTimeLine::VersionCheck
 VideoTimeLine::run_version_check (string const& exe, string& out)
 {
 	out.clear ();
@@ -766,7 +766,7 @@ VideoTimeLine::run_version_check (string const& exe, string& out)
 	proc.ReadStdout.connect_same_thread (cons, [&out] (std::string d, size_t) { out += d; });
 	proc.Terminated.connect_same_thread (cons, [&out, &done] () { out += "\n"; done = true; });
 	if (proc.start (2)) {
-		return false;
+		return VersionNotStarted;
 	}
 	proc.wait (1);
 	for (int i = 0; i < 300 && !done; ++i) {
@@ -774,7 +774,7 @@ VideoTimeLine::run_version_check (string const& exe, string& out)
 			usleep (10000);
 		}
 	}
-	return done;
+	return done ? VersionRead : VersionTimedOut;
 }
 
 void
@@ -784,7 +784,8 @@ VideoTimeLine::find_quivara ()
 		ZELT::warning << _("Video-monitor 'quivara' was not found. Please install it to use the video monitor.\n"
 		                   "(a custom path to quivara can be specified by setting the QVREMOTE environment variable. It should point to an application compatible with quivara's remote-control interface 'qvremote').\n"
 		                   "\n"
-		                   "see also the video timeline setup section of the manual.")
+		                   "see also the video timeline setup section of the manual.\n"
+		                   "quivara's project page tells how to install it.")
 		              << ZELT::endmsg;
 	}
 	if (_quivara_exe.empty ()) {
@@ -792,10 +793,17 @@ VideoTimeLine::find_quivara ()
 	}
 
 	string text;
-	if (!run_version_check (_quivara_exe, text)) {
+	switch (run_version_check (_quivara_exe, text)) {
+	case VersionNotStarted:
+		ZELT::warning << _("Video-monitor 'quivara' cannot be launched.") << ZELT::endmsg;
+		_quivara_exe = "";
+		return;
+	case VersionTimedOut:
 		ZELT::warning << _("Video-monitor 'quivara' version detection timed out.") << ZELT::endmsg;
 		_quivara_exe = "";
 		return;
+	case VersionRead:
+		break;
 	}
 	_quivara_version = text;
 
@@ -807,7 +815,9 @@ VideoTimeLine::find_quivara ()
 		ZELT::info << ZELT::string_compose ("quivara version: %1.%2.%3", maj, min, mic) << ZELT::endmsg;
 	} else {
 		_quivara_exe = "";
-		ZELT::warning << _("Video-monitor 'quivara' is too old. Please install quivara version 0.7.7 or later.") << ZELT::endmsg;
+		ZELT::warning << _("Video-monitor 'quivara' is too old. Please install quivara version 0.7.7 or later.\n"
+		                   "quivara's project page tells how to install it.")
+		              << ZELT::endmsg;
 	}
 }
 
@@ -822,7 +832,13 @@ VideoTimeLine::find_telvaro ()
 		return;
 	}
 	string text;
-	if (!run_version_check (exe, text)) {
+	/* a server that cannot be started says nothing: the video server
+	 * dialog starts one when it is needed */
+	VersionCheck const r = run_version_check (exe, text);
+	if (r == VersionNotStarted) {
+		return;
+	}
+	if (r == VersionTimedOut) {
 		ZELT::warning << _("Video-decoder 'telvaro' version detection timed out.") << ZELT::endmsg;
 		return;
 	}

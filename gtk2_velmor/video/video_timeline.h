@@ -188,5 +188,6 @@ private:
 	ZELT::ScopedConnection _config_connection;
 	ZELT::ScopedConnection _session_config_connection;
 
-	bool run_version_check (std::string const& exe, std::string& out);
+	enum VersionCheck { VersionRead, VersionNotStarted, VersionTimedOut };
+	VersionCheck run_version_check (std::string const& exe, std::string& out);
 };

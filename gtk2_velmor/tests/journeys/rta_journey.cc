@@ -172,7 +172,7 @@ TEST (Journeys, RealtimeAnalyzerShowsATracksToneAtItsFrequency)
 			column = peak_column (now, colour, base, m + 2, (int) x_legend, m, plot.height / 2);
 			g_object_unref (now);
 			return column >= 0 && fabsf (column - x1k) <= 8.f;
-		}, 10000)) << "the highest drawn column is " << column << ", 1 kHz is at " << x1k;
+		}, 1000)) << "within a second of rolling, the highest drawn column is " << column << ", 1 kHz is at " << x1k;
 
 		/* closing the window leaves the audio running */
 		ASSERT_TRUE (u.menu ({ "Window", "Realtime Analyzer" }));

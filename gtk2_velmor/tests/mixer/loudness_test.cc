@@ -10,7 +10,9 @@
 
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
+#include <glibmm/main.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/table.h>
 
 #include "zelt/xml.h"
 
@@ -18,6 +20,7 @@
 
 #include "velmor/config/rc_configuration.h"
 #include "velmor/control/controls.h"
+#include "velmor/export/export_status.h"
 #include "velmor/mixer/route.h"
 #include "velmor/backend/dummy_backend.h"
 #include "velmor/media/audioregion.h"
@@ -30,10 +33,13 @@
 #include "velmor/session/session.h"
 #include "velmor/util/filesystem_paths.h"
 
+#include "widgets/misc_widgets.h"
 #include "widgets/velmor_button.h"
 
 #include "export/loudness_dialog.h"
 #include "export/loudness_presets.h"
+#include "config/ui_config.h"
+#include "config/utils.h"
 #include "export/velmor_graphs.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
@@ -321,6 +327,169 @@ TEST_F (LoudnessTest, LanButtonMeasuresTheMasterAndAppliesTheGainToTheTarget)
 	EXPECT_NEAR (total, norm, 0.01) << "the master volume was at 0 dB";
 	EXPECT_NEAR (20 * log10 (_session->master_volume ()->get_value ()), total, 0.05);
 	EXPECT_TRUE (_session->master_out ()->volume_applies_to_output ());
+}
+
+/* The conformity table: each preset but the first with its mark, the mark's
+ * tooltip saying what it means, in the big font; a rule between full columns.
+ * The dropdown lists the presets, and the label of targets no preset has as
+ * one entry more, only while it is shown. */
+TEST_F (LoudnessTest, ConformityMarksTellTheirMeaningAndTheDropdownListsThePresets)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	Config->set_use_master_volume (true);
+	bind_mixer ();
+	feed_sine (t, 1000, -20);
+	samplepos_t const len = (samplepos_t) _session->nominal_sample_rate () * 3;
+	_session->set_session_extents (Temporal::timepos_t (0), Temporal::timepos_t (len));
+
+	LoudnessDialog ld (_session.get (), 0, len, false);
+	ASSERT_TRUE (ld.analyze ());
+	ld.display_results ();
+	size_t const n = ld.presets ().size ();
+	auto entries = [&] { return ld.preset_chooser ().get_model ()->children ().size (); };
+	ld.load_preset (0);
+	EXPECT_EQ (entries (), n) << "only the presets while one is shown";
+	for (int m = 0; m < 5; ++m) {
+		ld.set_target (m, m == 2, m == 2 ? -18.f : 0.f);
+	}
+	EXPECT_EQ (entries (), n + 1);
+	EXPECT_EQ (ld.preset_chooser ().get_active_text (), "Custom");
+	ld.load_preset (2);
+	EXPECT_EQ (entries (), n) << "the extra entry goes with the custom targets";
+	for (int m = 0; m < 5; ++m) {
+		ld.set_target (m, m == 2, m == 2 ? -18.f : 0.f);
+	}
+
+	Gtk::Table* table = dynamic_cast<Gtk::Table*> (ld.conformity_frame ().get_child ());
+	ASSERT_NE (table, nullptr);
+	std::map<std::pair<int, int>, Gtk::Widget*> at;
+	int rules = 0;
+	for (Gtk::Widget* w : table->get_children ()) {
+		guint left = 0, top = 0, bottom = 0;
+		gtk_container_child_get (GTK_CONTAINER (table->gobj ()), w->gobj (), "left-attach", &left, "top-attach", &top, "bottom-attach", &bottom, nullptr);
+		if (dynamic_cast<VelmorWidgets::VelmorVSpacer*> (w)) {
+			++rules;
+			EXPECT_EQ (left % 3, 2u) << "after a column's mark";
+			EXPECT_EQ (top, 0u);
+			continue;
+		}
+		at[std::make_pair ((int) left, (int) top)] = w;
+	}
+	auto const c = ld.conformity ();
+	int const rows = (int) ((n + 2) / 3);
+	ASSERT_EQ (c.size (), n - 1);
+	EXPECT_EQ (rules, (int) (c.size () / rows)) << "one rule after each full column";
+
+	struct Meaning {
+		LoudnessDialog::Conformity c;
+		char const* tip;
+	} const meanings[] = {
+		{ LoudnessDialog::TooLoud, "The signal is too loud." },
+		{ LoudnessDialog::TooQuiet, "The signal is too quiet, but satisfies the max. loudness spec." },
+		{ LoudnessDialog::Conforms, "Signal loudness is within the spec." },
+	};
+	std::string const big = VELMOR_UI_UTILS::velmor_font (UIConfiguration::instance ().get_big_font_name ()).to_string ();
+	std::map<LoudnessDialog::Conformity, int> seen;
+	for (size_t k = 0; k < c.size (); ++k) {
+		SCOPED_TRACE (c[k].first);
+		int const col = 3 * (int) (k / rows), row = (int) (k % rows);
+		Gtk::Label* name = dynamic_cast<Gtk::Label*> (at[std::make_pair (col, row)]);
+		Gtk::Label* mark = dynamic_cast<Gtk::Label*> (at[std::make_pair (col + 1, row)]);
+		ASSERT_NE (name, nullptr);
+		ASSERT_NE (mark, nullptr);
+		EXPECT_EQ (name->get_text (), c[k].first + ":");
+		for (Meaning const& m : meanings) {
+			if (m.c == c[k].second) {
+				EXPECT_EQ (mark->get_tooltip_text (), m.tip);
+			}
+		}
+		EXPECT_EQ (mark->get_modifier_style ()->get_font ().to_string (), big);
+		++seen[c[k].second];
+	}
+	EXPECT_EQ (seen.size (), 3u) << "-18 LUFS is too loud, too quiet and right for some presets";
+}
+
+/* What the last dialog applied is where the next one starts; a cancelled
+ * one leaves it. */
+TEST_F (LoudnessTest, TheAppliedPresetStartsTheNextDialog)
+{
+	add_tracks (1);
+	Config->set_use_master_volume (true);
+	bind_mixer ();
+	samplepos_t const len = (samplepos_t) _session->nominal_sample_rate ();
+	struct Case {
+		char const* what;
+		int preset;   /* loaded; below 0: integrated loudness alone at -17 */
+		int response;
+		char const* next;
+		float integrated;
+	} const cases[] = {
+		{ "a preset applied", 3, Gtk::RESPONSE_APPLY, nullptr, 0 },
+		{ "custom targets applied", -1, Gtk::RESPONSE_APPLY, "Custom", -17.f },
+		{ "cancelled: the applied ones stay", 5, Gtk::RESPONSE_CANCEL, "Custom", -17.f },
+	};
+	{
+		LoudnessDialog first (_session.get (), 0, len, false);
+		EXPECT_EQ (first.preset ().label, "EBU R128") << "the first dialog of a run";
+	}
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::string applied;
+		{
+			LoudnessDialog ld (_session.get (), 0, len, false);
+			if (c.preset >= 0) {
+				ld.load_preset ((size_t) c.preset);
+				applied = ld.presets ()[c.preset].label;
+			} else {
+				for (int m = 0; m < 5; ++m) {
+					ld.set_target (m, m == 2, m == 2 ? -17.f : 0.f);
+				}
+			}
+			Glib::signal_idle ().connect_once ([&ld, &c] { ld.response (c.response); });
+			EXPECT_EQ (ld.run (), c.response);
+		}
+		LoudnessDialog next (_session.get (), 0, len, false);
+		std::string const want = c.next ? c.next : applied;
+		EXPECT_EQ (next.preset ().label, want);
+		EXPECT_EQ (next.preset_chooser ().get_active_text (), want);
+		if (c.next) {
+			EXPECT_TRUE (next.preset ().enabled[2]);
+			EXPECT_FLOAT_EQ (next.preset ().level[2], c.integrated);
+		}
+	}
+}
+
+/* Closing the window while it measures in real time stops the measurement. */
+TEST_F (LoudnessTest, ClosingTheWindowAbortsTheMeasurement)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	Config->set_use_master_volume (true);
+	bind_mixer ();
+	feed_sine (t, 1000, -20);
+	/* an hour in real time: only the abort ends it within the test */
+	samplepos_t const len = (samplepos_t) _session->nominal_sample_rate () * 3600;
+	_session->set_session_extents (Temporal::timepos_t (0), Temporal::timepos_t (len));
+	LoudnessDialog ld (_session.get (), 0, len, false);
+	ld.realtime_button ().set_active (true);
+	ld.show ();
+	bool sent = false;
+	sigc::connection closer = Glib::signal_timeout ().connect ([&] {
+		if (!_session->get_export_status ()->running () || !ld.get_window ()) {
+			return true;
+		}
+		GdkEvent* ev = gdk_event_new (GDK_DELETE);
+		ev->any.window = GDK_WINDOW (g_object_ref (ld.get_window ()->gobj ()));
+		ev->any.send_event = TRUE;
+		gtk_main_do_event (ev);
+		gdk_event_free (ev);
+		sent = true;
+		return false;
+	}, 50);
+	EXPECT_FALSE (ld.analyze ());
+	closer.disconnect ();
+	EXPECT_TRUE (sent);
+	EXPECT_TRUE (_session->get_export_status ()->aborted ());
+	EXPECT_FALSE (_session->get_export_status ()->running ());
 }
 
 /* Sessions the assistant cannot measure are refused with a message, and

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 
 #include "video/transcode_ffmpeg.h"
 #include "video/transcode_video_dialog.h"
+#include "video/video_timeline.h"
 #include "video/video_utils.h"
 
 #include "video_test_util.h"
@@ -347,4 +350,158 @@ TEST (Transcoder, DurationTexts)
 	EXPECT_EQ ("00:00:49:09", TranscodeVideoDialog::duration_text (1234, 25));
 	EXPECT_EQ ("??", TranscodeVideoDialog::duration_text (0, 25));
 	EXPECT_EQ ("??", TranscodeVideoDialog::duration_text (100, 0));
+}
+
+namespace {
+
+/* An editor the video timeline needs nothing from. */
+struct QuietEditor : public VideoTimelineEditor {
+	void queue_visual_videotimeline_update () override {}
+	int get_videotl_bar_height () const override { return 4; }
+	void set_video_timeline_height (int, bool) override {}
+	void set_close_video_sensitive (bool) override {}
+	void toggle_quivara_proc (int) override {}
+	void toggle_quivara_viewoption (int, int) override {}
+	void set_quivara_sensitive (bool) override {}
+	void toggle_ruler_video (bool) override {}
+	void embed_audio_from_video (std::string, VELMOR::samplepos_t, bool) override {}
+};
+
+void
+write_script (std::string const& path, std::string const& text)
+{
+	std::ofstream (path) << text;
+	chmod (path.c_str (), 0755);
+}
+
+/* Puts the test's own bin folder first in $PATH while it lives. */
+struct PathFirst {
+	explicit PathFirst (std::string const& dir)
+		: old (getenv ("PATH") ? getenv ("PATH") : "")
+	{
+		bin = video_test::bin_dir_first_in_path (dir);
+	}
+	~PathFirst () { setenv ("PATH", old.c_str (), 1); }
+	std::string old, bin;
+};
+
+} // namespace
+
+/* The version checks at start-up: each way the monitor program can fail
+ * warns with its own text (and where to get a good one), and leaves no
+ * monitor; a server program that cannot be started says nothing. */
+TEST_F (VideoUnit, ToolChecksWarnEachFailureInItsOwnWords)
+{
+	Glib::init ();
+	PathFirst path (dir);
+	QuietEditor editor;
+	struct Case {
+		char const* what;
+		char const* script; /* the monitor program's text; null: none there */
+		char const* warning;
+		bool project_page;
+	} const cases[] = {
+		{ "not there", nullptr, "Video-monitor 'quivara' was not found.", true },
+		{ "cannot start", "#!/nonexistent/interpreter\n", "Video-monitor 'quivara' cannot be launched.", false },
+		{ "too old", "#!/bin/sh\necho 'quivara version 0.7.6'\n", "Video-monitor 'quivara' is too old. Please install quivara version 0.7.7 or later.", true },
+		{ "no version", "#!/bin/sh\necho 'quivara'\n", "Video-monitor 'quivara' is too old.", true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::string const exe = path.bin + "/monitor-" + std::to_string (&c - cases);
+		if (c.script) {
+			write_script (exe, c.script);
+		}
+		setenv ("QVREMOTE", exe.c_str (), 1);
+		VideoTimeLine tl (&editor, 4, false);
+		video_test::Messages m;
+		tl.find_quivara ();
+		EXPECT_FALSE (tl.monitor_program_found ());
+		ASSERT_EQ (1u, m.warning.size ());
+		EXPECT_NE (std::string::npos, m.warning[0].find (c.warning)) << m.warning[0];
+		EXPECT_EQ (c.project_page, m.warning[0].find ("quivara's project page") != std::string::npos) << m.warning[0];
+	}
+
+	/* a good one is kept, with its version on the info channel */
+	std::string const good = path.bin + "/monitor-good";
+	write_script (good, "#!/bin/sh\necho 'quivara version 0.8.1'\n");
+	setenv ("QVREMOTE", good.c_str (), 1);
+	{
+		VideoTimeLine tl (&editor, 4, false);
+		video_test::Messages m;
+		tl.find_quivara ();
+		EXPECT_TRUE (tl.monitor_program_found ());
+		EXPECT_TRUE (m.warning.empty ());
+		EXPECT_TRUE (m.has ("quivara version: 0.8.1"));
+	}
+	unsetenv ("QVREMOTE");
+
+	write_script (path.bin + "/telvaro", "#!/nonexistent/interpreter\n");
+	VideoUtils::telvaro_version = 0;
+	{
+		VideoTimeLine tl (&editor, 4, false);
+		video_test::Messages m;
+		tl.find_telvaro ();
+		EXPECT_TRUE (m.warning.empty ()) << m.warning.front ();
+		EXPECT_EQ (0, VideoUtils::telvaro_version);
+	}
+}
+
+/* With debug on, each ffmpeg run prints its heading and then its command
+ * line, every word followed by a blank; the probe prints nothing. */
+TEST_F (VideoUnit, DebugOutputHeadsEachRun)
+{
+	Glib::init ();
+	PathFirst path (dir);
+	/* stand-ins: a probe that finds a video with one audio stream, an
+	 * ffmpeg that does nothing */
+	write_script (path.bin + "/ffprobe_telvaro",
+	              "#!/bin/sh\n"
+	              "echo 'stream,index=0,a=b,c=d,e=f,codec_type=video,width=320,height=240,r_frame_rate=25/1,duration=4'\n"
+	              "echo 'stream,index=1,a=b,c=d,e=f,codec_type=audio,channels=2,codec_name=pcm_s16le'\n");
+	write_script (path.bin + "/ffmpeg_telvaro", "#!/bin/sh\nexit 0\n");
+	std::string const in = dir + "/in.mov";
+	touch ("in.mov");
+
+	struct Case {
+		char const* heading;
+		std::function<bool (TranscodeFfmpeg&)> run;
+		std::function<std::vector<std::string> (TranscodeFfmpeg&)> args;
+	} const cases[] = {
+		{ "TRANSCODE VIDEO:", [&] (TranscodeFfmpeg& t) { return t.transcode (dir + "/v.avi"); },
+		  [&] (TranscodeFfmpeg& t) { return t.transcode_args (dir + "/v.avi", 0, 0, 0); } },
+		{ "EXTRACT AUDIO:", [&] (TranscodeFfmpeg& t) { return t.extract_audio (dir + "/a.wav", 0); },
+		  [&] (TranscodeFfmpeg& t) { return t.extract_audio_args (dir + "/a.wav", 0); } },
+		{ "EXPORT ENCODE:", [&] (TranscodeFfmpeg& t) { return t.encode (dir + "/o.mov", dir + "/a.wav", in, TranscodeFfmpeg::default_encoder_settings (), {}, true); },
+		  [&] (TranscodeFfmpeg& t) { return t.encode_args (dir + "/o.mov", dir + "/a.wav", in, TranscodeFfmpeg::default_encoder_settings (), {}, true); } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.heading);
+		testing::internal::CaptureStdout ();
+		std::string out;
+		{
+			TranscodeFfmpeg t (in);
+			t.set_debug (true);
+			if (!t.probe_succeeded ()) {
+				testing::internal::GetCapturedStdout ();
+				FAIL () << "the stand-in probe";
+			}
+			EXPECT_TRUE (c.run (t));
+			std::string want = std::string (c.heading) + "\n" + path.bin + "/ffmpeg_telvaro ";
+			for (auto const& a : c.args (t)) {
+				want += a + " ";
+			}
+			want += "\n";
+			out = testing::internal::GetCapturedStdout ();
+			EXPECT_EQ (want, out);
+		}
+	}
+
+	/* without debug, nothing */
+	testing::internal::CaptureStdout ();
+	{
+		TranscodeFfmpeg t (in);
+		EXPECT_TRUE (t.transcode (dir + "/v.avi"));
+	}
+	EXPECT_EQ ("", testing::internal::GetCapturedStdout ());
 }

@@ -756,12 +756,13 @@ TEST_F (EditorTest, PolaritySuggestionsForTheSelectedRange)
 	PolMaxResult* result = ed->polarity_optimize_selection ();
 	ASSERT_TRUE (result);
 	ASSERT_EQ (2u, result->n_channels ());
-	/* applying the first suggestion inverts exactly one of the channels */
-	result->apply (0);
+	/* the first suggestion, applied as the window opens, inverts exactly one
+	 * of the channels */
+	EXPECT_EQ (0, result->applied_set ());
 	std::shared_ptr<VELMOR::PhaseControl> pc = rtv->route ()->phase_control ();
 	EXPECT_NE (pc->inverted (0), pc->inverted (1));
 	/* and the old polarities come back */
-	result->apply (-1);
+	result->switch_polarities (-1);
 	EXPECT_FALSE (pc->inverted (0));
 	EXPECT_FALSE (pc->inverted (1));
 	delete result;

@@ -58,6 +58,7 @@
 #include "editing/rows/stream_view.h"
 
 #include "../../common/program_fixture.h"
+#include "../../common/test_support.h"
 #include "../editor_test_util.h"
 
 using namespace Editing;
@@ -1046,7 +1047,11 @@ TEST_F (EditorRegionOpsTest, RhythmFerretSplitsEachRegionAtItsOwnOnsets)
 	rf->function_combo_box ().append_text ("Crystal Ball");
 	rf->function_combo_box ().set_active_text ("Crystal Ball");
 	EXPECT_EQ ("Crystal Ball", rf->function_combo_box ().get_active_text ());
-	EXPECT_EQ (RhythmFerret::default_note_onset_function, rf->get_note_onset_function ());
+	{
+		test_support::Messages messages;
+		EXPECT_EQ (RhythmFerret::default_note_onset_function, rf->get_note_onset_function ());
+		EXPECT_TRUE (messages.any_warning_contains ("Unknown note onset function \"Crystal Ball\"")) << "the user is told";
+	}
 	rf->mode_combo_box ().set_active (1);
 	select ({ b });
 	rf->analyze ().clicked ();
