@@ -381,8 +381,13 @@ TEST_F (EditingDialogsTest, TapTempoFitsARunOfTaps)
 	/* the new run: 0.4 s apart */
 	d.tap_tempo (12 * s + s / 5 + 4 * s / 10);
 	EXPECT_NEAR (d.get_bpm (), 150.0, 1e-3);
-	/* taps too close never set a tempo */
+	/* taps too close never set a tempo; a second dialog while the first
+	 * holds the "Tap Tempo" port taps by hand only */
 	TempoDialog e (map, map->tempo_at (timepos_t ()), "done");
+	EXPECT_FALSE (e.tap_port ());
+	EXPECT_FALSE (e.tap_source_selector ().get_sensitive ());
+	EXPECT_EQ (e.tap_source (), "Manual Tap");
+	EXPECT_TRUE (e.tap_button ().get_sensitive ());
 	e.set_bpm (100);
 	e.tap_tempo (0);
 	e.tap_tempo (s / 20);
