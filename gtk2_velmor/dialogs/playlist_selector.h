@@ -8,11 +8,14 @@
 
 #include <memory>
 
-#include <gtkmm/liststore.h>
+#include <gtkmm/box.h>
+#include <gtkmm/treestore.h>
 #include <gtkmm/radiobutton.h>
 #include <gtkmm/treeview.h>
 
 #include "widgets/velmor_button.h"
+
+#include "zelt/signals.h"
 
 #include "config/velmor_dialog.h"
 
@@ -32,7 +35,11 @@ public:
 	};
 
 	PlaylistSelector ();
+	/* points the dialog at a track's controls and a mode, and lists */
 	void prepare (RouteUI*, plMode);
+	/* the track's playlists (plSelect), or every playlist of its data type by
+	 * home track and those of no track under "Imported"; the one in use selected */
+	void redisplay ();
 	/* the playlists listed, in the dialog's order */
 	std::vector<std::shared_ptr<VELMOR::Playlist>> const& listed () const { return _listed; }
 	void choose (std::shared_ptr<VELMOR::Playlist>);
@@ -45,8 +52,14 @@ public:
 
 	static bool order (std::shared_ptr<VELMOR::Playlist> const&, std::shared_ptr<VELMOR::Playlist> const&);
 
+	Glib::RefPtr<Gtk::TreeStore> model () { return _model; }
+	Gtk::TreeView& tree () { return _view_list; }
+
+protected:
+	bool on_key_press_event (GdkEventKey*) override;
+
 private:
-	void chosen ();
+	void selection_changed ();
 	RouteUI* _view;
 	plMode _mode;
 	Gtk::RadioButton _this_group;
@@ -55,11 +68,17 @@ private:
 	VelmorWidgets::VelmorButton _new_button;
 	VelmorWidgets::VelmorButton _copy_button;
 	struct Columns : public Gtk::TreeModel::ColumnRecord {
-		Columns () { add (name); add (index); }
+		Columns () { add (name); add (pgroup); add (index); }
 		Gtk::TreeModelColumn<std::string> name;
-		Gtk::TreeModelColumn<int> index;
+		Gtk::TreeModelColumn<std::string> pgroup;
+		Gtk::TreeModelColumn<int> index; /* in _listed; -1 for a group row */
 	} _columns;
-	Glib::RefPtr<Gtk::ListStore> _model;
+	Glib::RefPtr<Gtk::TreeStore> _model;
+	Gtk::HBox* _scope_row;
+	Gtk::HBox* _button_row;
+	bool _ignore;
+	ZELT::ScopedConnectionList _track_connections;
+	ZELT::ScopedConnectionList _playlist_connections;
 	Gtk::TreeView _view_list;
 	std::vector<std::shared_ptr<VELMOR::Playlist>> _listed;
 };

@@ -1,6 +1,7 @@
 #include "config/i18n.h"
 
 #include "editing/editor/public_editor.h"
+#include "strips/route/route_ui.h"
 
 PublicEditor* PublicEditor::_instance = nullptr;
 int PublicEditor::zeltid_dragged_dt = 2;
@@ -33,4 +34,10 @@ PublicEditor::leave_track_list_suspension ()
 	if (_suspend_route_redisplay_counter.fetch_sub (1) == 1) {
 		resume_route_redisplay ();
 	}
+}
+
+void
+PublicEditor::mapped_select_playlist_matching (RouteUI& controls, std::weak_ptr<VELMOR::Playlist> playlist)
+{
+	controls.select_playlist_matching (playlist);
 }

@@ -30,6 +30,7 @@ class Window;
 
 namespace VELMOR {
 class PluginInfo;
+class Playlist;
 class Track;
 }
 
@@ -41,6 +42,7 @@ class Item;
 class RegionSelection;
 class RegionView;
 class RouteTimeAxisView;
+class RouteUI;
 class TimeAxisView;
 
 class PublicEditor : public EditingContext
@@ -53,6 +55,11 @@ public:
 
 	static PublicEditor* _instance;
 	static PublicEditor* instance () { return _instance; }
+
+	/* A mapper's step for switching playlists across tracks: the track of
+	 * `controls` takes the playlist that matches `playlist` and records its
+	 * own undo step. */
+	void mapped_select_playlist_matching (RouteUI& controls, std::weak_ptr<VELMOR::Playlist> playlist);
 	/* the data type of the regions being dragged out of a region list: 0
 	 * audio, 1 MIDI, 2 none (no list drag under way) */
 	static int zeltid_dragged_dt;

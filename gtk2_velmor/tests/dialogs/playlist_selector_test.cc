@@ -82,5 +82,41 @@ TEST (PlaylistSelectorTest, NewPlaylistsForTheScopeAndOneUndoStepPerSwitch)
 	/* the playlist in use again: nothing to record */
 	s.choose (first);
 	EXPECT_EQ (p.session->undo_depth (), depth + 1);
+
+	/* select mode lists the track's own playlists, the one in use chosen
+	 * without acting on it */
+	s.prepare (&v, PlaylistSelector::plSelect);
+	EXPECT_EQ (s.model ()->children ().size (), 2u);
+	EXPECT_EQ (p.session->undo_depth (), depth + 1) << "opening switches nothing";
+	Gtk::TreeModel::iterator sel = s.tree ().get_selection ()->get_selected ();
+	ASSERT_TRUE (sel);
+	std::string name;
+	sel->get_value (0, name);
+	EXPECT_EQ (name, first->name ());
+
+	/* a click on the other row switches at once */
+	for (auto const& row : s.model ()->children ()) {
+		std::string n;
+		row.get_value (0, n);
+		if (n != first->name ()) {
+			s.tree ().get_selection ()->select (row);
+			break;
+		}
+	}
+	EXPECT_NE (t->playlist (), first);
+	EXPECT_EQ (p.session->undo_depth (), depth + 2);
+
+	/* the other modes: a row per home track, the playlists under it */
+	s.prepare (&v, PlaylistSelector::plShare);
+	bool lead_group = false;
+	for (auto const& row : s.model ()->children ()) {
+		std::string n;
+		row.get_value (0, n);
+		if (n == "Lead") {
+			lead_group = true;
+			EXPECT_EQ (row.children ().size (), 2u);
+		}
+	}
+	EXPECT_TRUE (lead_group);
 	p.session->set_clean ();
 }
