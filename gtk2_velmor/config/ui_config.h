@@ -82,6 +82,10 @@ public:
 
 	std::map<std::string, Color> const& palette () const { return colors; }
 	std::map<std::string, Zedor2ezu::SVAModifier> const& modifier_table () const { return modifiers; }
+	std::map<std::string, std::string> const& alias_table () const { return color_aliases; }
+	/* Empties the alias table before another theme is loaded into it: not a
+	 * change of the theme (nothing is marked modified or announced). */
+	void clear_aliases () { color_aliases.clear (); }
 
 	/* Style file, fonts, resolution and scale */
 	void load_rc_file (bool themechange, bool allow_own = false);

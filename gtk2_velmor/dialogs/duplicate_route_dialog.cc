@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -8,7 +9,12 @@
 #include "velmor/session/session.h"
 #include "velmor/mixer/track.h"
 
+#include "zelt/compose.h"
+#include "zelt/transmitter.h"
+
 #include "config/i18n.h"
+#include "config/ui_config.h"
+#include "config/velmor_message_dialog.h"
 
 #include "editing/editor/public_editor.h"
 
@@ -147,13 +153,16 @@ DuplicateRouteDialog::duplicate ()
 	}
 	const uint32_t n = (uint32_t) count ();
 	size_t made = 0;
+	_failed.clear ();
 	_session->begin_reversible_command (_("duplicate routes"));
 	for (auto const& r : rl) {
 		std::unique_ptr<XMLNode> state (&r->state (false));
 		/* one copy at a time: each takes the next free name of the one before */
 		for (uint32_t i = 0; i < n; ++i) {
-			VELMOR::RouteList copies = _session->new_route_from_template (1, order, *state, std::string (), playlist_disposition ());
+			VELMOR::RouteList copies = make_copy (*state, order);
 			if (copies.empty ()) {
+				/* this route is done with; the others are still duplicated */
+				_failed.push_back (r->name ());
 				break;
 			}
 			made += copies.size ();
@@ -163,7 +172,33 @@ DuplicateRouteDialog::duplicate ()
 		}
 	}
 	_session->commit_reversible_command ();
+	if (!_failed.empty ()) {
+		report_failures ();
+	}
 	return made;
+}
+
+VELMOR::RouteList
+DuplicateRouteDialog::make_copy (XMLNode& state, VELMOR::PresentationInfo::order_t order)
+{
+	return _session->new_route_from_template (1, order, state, std::string (), playlist_disposition ());
+}
+
+void
+DuplicateRouteDialog::report_failures ()
+{
+	std::string names;
+	for (auto const& f : _failed) {
+		names += (names.empty () ? "" : ", ") + f;
+	}
+	std::string const text = ZELT::string_compose (_("1 or more tracks/busses could not be duplicated: %1"), names);
+	ZELT::error << text << endmsg;
+	if (getenv ("PRAXEL_NO_FAILURE_DIALOGS")) {
+		return;
+	}
+	VelmorMessageDialog msg (Glib::Markup::escape_text (text), true, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+	msg.set_position (UIConfiguration::instance ().get_default_window_position ());
+	msg.run ();
 }
 
 void

@@ -3,12 +3,17 @@
 /* Duplicates the selected tracks and busses: how many copies, what the
  * copies of a track do with its playlist, and where they go. */
 
+#include <string>
+#include <vector>
+
 #include <gtkmm/box.h>
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/label.h>
 #include <gtkmm/radiobutton.h>
 #include <gtkmm/spinbutton.h>
 
+#include "velmor/mixer/presentation_info.h"
+#include "velmor/mixer/route.h"
 #include "velmor/util/types.h"
 
 #include "config/velmor_dialog.h"
@@ -30,8 +35,11 @@ public:
 	/* 0 first, 1 before the selection, 2 after it, 3 last */
 	int insert_at () const;
 
-	/* Makes the copies (what OK does); the number of routes made. */
+	/* Makes the copies (what OK does); the number of routes made. A route of
+	 * which no copy could be made does not stop the others: the routes that
+	 * failed are named to the user afterwards (and kept in failed ()). */
 	size_t duplicate ();
+	std::vector<std::string> const& failed () const { return _failed; }
 
 	/* for tests */
 	Gtk::SpinButton& count_entry () { return _count; }
@@ -41,6 +49,8 @@ public:
 
 protected:
 	void on_response (int) override;
+	/* one copy of the route whose state is given, at `order` (none: empty) */
+	virtual VELMOR::RouteList make_copy (XMLNode& state, VELMOR::PresentationInfo::order_t order);
 
 private:
 	Gtk::Label _count_label;
@@ -53,4 +63,7 @@ private:
 	Gtk::Label _insert_label;
 	Gtk::ComboBoxText _insert_at;
 	Gtk::VBox _playlist_box;
+	std::vector<std::string> _failed;
+
+	void report_failures ();
 };

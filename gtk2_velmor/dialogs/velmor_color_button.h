@@ -1,12 +1,29 @@
 #pragma once
 
-/* A colour button: a click opens the colour chooser, a chosen colour emits
- * the toolkit's colour-set signal. */
+/* A colour button whose click opens the program's colour chooser (with the
+ * shared palette) instead of the toolkit's own: every colour passed over while
+ * the chooser is open is the button's colour at once and emits the toolkit's
+ * colour-set signal; OK keeps the last, any other answer puts back the colour
+ * from before the click (and emits colour-set once more). */
 
 #include <gtkmm/colorbutton.h>
+
+#include "dialogs/velmor_color_dialog.h"
 
 class VelmorColorButton : public Gtk::ColorButton
 {
 public:
-	VelmorColorButton () {}
+	VelmorColorButton ();
+
+	VelmorColorDialog& color_picker () { return _color_picker; }
+
+protected:
+	void on_clicked () override;
+
+private:
+	VelmorColorDialog _color_picker;
+	bool _opening;
+
+	void color_selected ();
+	void finish (int response);
 };

@@ -29,6 +29,7 @@
 #include "zedor2ezu/colors.h"
 #include "config/velmor_message_dialog.h"
 #include "export/export_report.h"
+#include "export/velmor_graphs.h"
 #include "widgets/dialogs.h"
 
 using namespace VELMOR;
@@ -173,6 +174,12 @@ LoudnessDialog::LoudnessDialog (Session* s, samplepos_t start, samplepos_t end, 
 	_custom_position.set_tooltip_markup (_("<b>When enabled</b> an amplifier processor is used to apply the gain. This allows for custom positioning of the gain-stage in the master-bus' signal flow, potentially followed by a limiter to conform to both loudness and peak requirements. Depending on limiter settings or DSP after the gain-stage, repeat loudness measurements may produce different results.\n<b>When disabled</b>, the gain is applied directly to the output of the master-bus. This results in an efficient and reliable volume adjustment."));
 	std::shared_ptr<Route> master = s->master_out ();
 	_custom_position.set_active (master && !master->volume_applies_to_output ());
+	/* the loudness over time, above the figures */
+	Gtk::HBox* graph = Gtk::manage (new Gtk::HBox);
+	graph->pack_start (_graph_area, true, false);
+	_graph_area.signal_size_request ().connect (sigc::mem_fun (*this, &LoudnessDialog::graph_size_request));
+	_graph_area.signal_expose_event ().connect (sigc::mem_fun (*this, &LoudnessDialog::graph_expose_event));
+	_result_box.pack_start (*graph, false, false);
 	_result_box.pack_start (*t, false, false, 6);
 
 	get_vbox ()->pack_start (_start_box, false, false);
@@ -373,6 +380,7 @@ LoudnessDialog::display_results ()
 		VelmorMessageDialog d (ZELT::string_compose (_("True-peak and loudness measurement failed. %1-VAMP analysis plugin is missing on your system. Please contact your vendor."), "Praxel"), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, false);
 		d.run ();
 	}
+	plot_graph ();
 	_measured[0] = db_of (a->peak_level);
 	_measured[1] = db_of (a->true_peak_level);
 	float const loud[3] = { a->integrated_loudness, a->max_short_term, a->max_momentary };
@@ -391,6 +399,42 @@ LoudnessDialog::display_results ()
 }
 
 void
+LoudnessDialog::plot_graph ()
+{
+	if (!_status || _status->result_map.empty ()) {
+		return;
+	}
+	ExportAnalysisPtr a = _status->result_map.begin ()->second;
+	_loudness_graph = VelmorGraphs::plot_loudness (get_pango_context (), a, -1, 0, _session ? _session->nominal_sample_rate () : 48000);
+	_graph_area.queue_resize ();
+}
+
+void
+LoudnessDialog::graph_size_request (GtkRequisition* req)
+{
+	if (_loudness_graph) {
+		req->width = _loudness_graph->get_width ();
+		req->height = _loudness_graph->get_height ();
+	} else {
+		req->width = req->height = 1;
+	}
+}
+
+bool
+LoudnessDialog::graph_expose_event (GdkEventExpose* ev)
+{
+	Cairo::RefPtr<Cairo::Context> cr = _graph_area.get_window ()->create_cairo_context ();
+	cr->rectangle (ev->area.x, ev->area.y, ev->area.width, ev->area.height);
+	cr->clip ();
+	if (_loudness_graph) {
+		cr->set_operator (Cairo::OPERATOR_OVER);
+		cr->set_source (_loudness_graph, 0, 0);
+		cr->paint ();
+	}
+	return true;
+}
+
+void
 LoudnessDialog::display_report ()
 {
 	if (!_status || _status->result_map.empty ()) {
@@ -406,8 +450,14 @@ LoudnessDialog::sync_preset_buttons ()
 {
 	CLoudnessPreset p = _preset;
 	bool const known = _presets.find_preset (p);
+	/* a user preset may have a built-in's targets: it can still go */
+	ALoudnessPreset const a (_preset);
+	bool user = false;
+	for (ALoudnessPreset const& q : _presets) {
+		user = user || (q.user && q == a);
+	}
 	_save.set_sensitive (!known);
-	_remove.set_sensitive (known && p.user);
+	_remove.set_sensitive (user);
 }
 
 bool

@@ -12,10 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include <cairomm/surface.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/comboboxtext.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/label.h>
 #include <gtkmm/progressbar.h>
@@ -69,6 +71,9 @@ public:
 	enum Conformity { Conforms, TooQuiet, TooLoud };
 	std::vector<std::pair<std::string, Conformity>> conformity () const;
 	Gtk::ComboBoxText& preset_chooser () { return _preset_chooser; }
+	/* the loudness over time of the last analysis (none before one is shown) */
+	Cairo::RefPtr<Cairo::ImageSurface> loudness_graph () const { return _loudness_graph; }
+	Gtk::DrawingArea& graph_area () { return _graph_area; }
 
 	/* the checks before a measurement of the master (master volume on, else
 	 * the offer to open the mixer preferences; a range; a stereo master
@@ -115,6 +120,8 @@ private:
 	Gtk::Button _remove;
 	Gtk::Button _report;
 	Gtk::Frame _conformity_frame;
+	Gtk::DrawingArea _graph_area;
+	Cairo::RefPtr<Cairo::ImageSurface> _loudness_graph;
 	Gtk::Button* _apply;
 
 	void start_analysis ();
@@ -130,6 +137,9 @@ private:
 	void remove_preset ();
 	void display_report ();
 	void sync_preset_buttons ();
+	void plot_graph ();
+	void graph_size_request (GtkRequisition*);
+	bool graph_expose_event (GdkEventExpose*);
 
 	static bool _first_time;
 	static CLoudnessPreset _last_preset;

@@ -6,7 +6,10 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
+#include "zelt/compose.h"
+#include "zelt/transmitter.h"
 #include "zelt/failed_constructor.h"
+#include "config/i18n.h"
 #include "zelt/string_convert.h"
 #include "zelt/xml.h"
 
@@ -61,9 +64,9 @@ ALoudnessPreset::ALoudnessPreset (std::string const& l, bool const* e, float con
 		enabled[i] = e[i];
 		level[i] = v[i];
 	}
-	lufs_max = lufs_min = -200;
 	report = false;
 	user = true;
+	judge_by_targets ();
 }
 
 ALoudnessPreset::ALoudnessPreset (XMLNode const& node)
@@ -77,9 +80,22 @@ ALoudnessPreset::ALoudnessPreset (XMLNode const& node)
 		enabled[i] = node.get_property (level_key (i).c_str (), v) && ZELT::string_to_float (v, f);
 		level[i] = enabled[i] ? f : 0.f;
 	}
-	lufs_max = lufs_min = -200;
 	report = false;
 	user = true;
+	judge_by_targets ();
+}
+
+void
+ALoudnessPreset::judge_by_targets ()
+{
+	if (enabled[2]) {
+		lufs_max = level[2] + 1.f;
+		lufs_min = level[2] - 1.f;
+	} else {
+		/* no loudness target: only its peak targets can refuse */
+		lufs_max = 0.f;
+		lufs_min = -200.f;
+	}
 }
 
 XMLNode*
@@ -144,7 +160,7 @@ ALoudnessPresets::ALoudnessPresets (bool builtin_only)
 
 ALoudnessPresets::~ALoudnessPresets ()
 {
-	if (_can_save) {
+	if (_can_save && modified ()) {
 		save ();
 	}
 }
@@ -156,25 +172,62 @@ ALoudnessPresets::user_file ()
 }
 
 void
+ALoudnessPresets::note_changed (std::string const& label)
+{
+	_changed.insert (label);
+	_removed.erase (label);
+}
+
+void
+ALoudnessPresets::note_removed (std::string const& label)
+{
+	_changed.erase (label);
+	_removed.insert (label);
+}
+
+bool
 ALoudnessPresets::save () const
 {
+	std::string const path = user_file ();
 	XMLNode* root = new XMLNode ("LoudnessPresets");
-	bool any = false;
-	for (ALoudnessPreset const& p : _presets) {
-		if (p.user) {
-			root->add_child_nocopy (*p.state ());
-			any = true;
+
+	/* the file as it is now: another list may have written it since this one read it */
+	if (Glib::file_test (path, Glib::FILE_TEST_EXISTS)) {
+		XMLTree current;
+		if (!current.read (path) || !current.root ()) {
+			ZELT::warning << ZELT::string_compose (_("The loudness presets in \"%1\" cannot be read; your changes were not saved there"), path) << endmsg;
+			delete root;
+			return false;
+		}
+		for (XMLNode const* child : current.root ()->children ()) {
+			std::string label;
+			if (child->name () == "LoudnessPreset" && child->get_property ("label", label) && (_changed.count (label) || _removed.count (label))) {
+				continue;
+			}
+			root->add_child_copy (*child);
 		}
 	}
-	std::string const path = user_file ();
-	if (any) {
-		XMLTree tree;
-		tree.set_root (root);
-		tree.write (path);
-	} else {
+	for (ALoudnessPreset const& p : _presets) {
+		if (p.user && _changed.count (p.label)) {
+			root->add_child_nocopy (*p.state ());
+		}
+	}
+
+	if (root->children ().empty ()) {
 		delete root;
 		g_unlink (path.c_str ());
+		return true;
 	}
+	XMLTree tree;
+	tree.set_root (root);
+	g_mkdir_with_parents (Glib::path_get_dirname (path).c_str (), 0755);
+	std::string const tmp = path + ".tmp";
+	if (!tree.write (tmp) || g_rename (tmp.c_str (), path.c_str ()) != 0) {
+		g_unlink (tmp.c_str ());
+		ZELT::warning << ZELT::string_compose (_("The loudness presets could not be saved in \"%1\""), path) << endmsg;
+		return false;
+	}
+	return true;
 }
 
 bool
@@ -202,16 +255,21 @@ ALoudnessPresets::push_back (CLoudnessPreset const& p)
 			return false;
 		}
 	}
+	ALoudnessPreset u (a);
+	u.user = true;
+	u.judge_by_targets ();
 	for (ALoudnessPreset& q : _presets) {
 		if (q.label == p.label) {
 			if (!q.user) {
 				return false;
 			}
-			q = a;
+			q = u;
+			note_changed (u.label);
 			return true;
 		}
 	}
-	_presets.push_back (a);
+	_presets.push_back (u);
+	note_changed (u.label);
 	return true;
 }
 
@@ -219,13 +277,25 @@ bool
 ALoudnessPresets::erase (CLoudnessPreset const& p)
 {
 	ALoudnessPreset const a (p);
+	auto found = _presets.end ();
 	for (auto i = _presets.begin (); i != _presets.end (); ++i) {
-		if (*i == a) {
-			_presets.erase (i);
-			return true;
+		if (!i->user || !(*i == a)) {
+			continue;
+		}
+		if (i->label == p.label) {
+			found = i;
+			break;
+		}
+		if (found == _presets.end ()) {
+			found = i;
 		}
 	}
-	return false;
+	if (found == _presets.end ()) {
+		return false;
+	}
+	note_removed (found->label);
+	_presets.erase (found);
+	return true;
 }
 
 bool
@@ -234,6 +304,7 @@ ALoudnessPresets::erase (unsigned long index)
 	if (index >= _presets.size () || !_presets[index].user) {
 		return false;
 	}
+	note_removed (_presets[index].label);
 	_presets.erase (_presets.begin () + index);
 	return true;
 }

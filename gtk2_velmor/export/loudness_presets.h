@@ -5,9 +5,14 @@
  * loudness), the target of each, and the integrated-loudness range that
  * conforms. Fourteen are built in; the user's own live in the file
  * "loudness-presets" of the user configuration folder, read when a list is
- * built and written when it goes. Presets are told apart by their targets,
- * never by name. GUI thread only. */
+ * built and, when the list was changed, updated when it goes: only the
+ * presets this list added, replaced or removed change in the file (what
+ * another list wrote meanwhile, and entries it cannot read, stay), written
+ * to a temporary file and renamed over it. Presets are told apart by their
+ * targets, never by name; a user preset conforms within 1 LU of its
+ * integrated target. GUI thread only. */
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +41,9 @@ public:
 	XMLNode* state () const;
 	/* equal targets: the same measures enabled, at exactly the same levels */
 	bool operator== (ALoudnessPreset const&) const;
+
+	/* a user preset's conforming loudness range, from its own targets */
+	void judge_by_targets ();
 };
 
 class ALoudnessPresets
@@ -49,6 +57,8 @@ public:
 	bool find_preset (CLoudnessPreset& p) const;
 	/* adds a preset, or replaces the user preset of that name */
 	bool push_back (CLoudnessPreset const&);
+	/* removes a user preset with these targets (of that name, if there is one);
+	 * built-ins stay */
 	bool erase (CLoudnessPreset const&);
 	bool erase (unsigned long index);
 
@@ -59,8 +69,16 @@ public:
 
 	static std::string user_file ();
 
+	/* whether the list holds changes for the user file */
+	bool modified () const { return !_changed.empty () || !_removed.empty (); }
+
 private:
 	std::vector<ALoudnessPreset> _presets;
 	bool _can_save;
-	void save () const;
+	/* user presets (by label) this list added or replaced, and removed */
+	std::set<std::string> _changed;
+	std::set<std::string> _removed;
+	void note_changed (std::string const&);
+	void note_removed (std::string const&);
+	bool save () const;
 };

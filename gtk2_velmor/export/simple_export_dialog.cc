@@ -137,6 +137,12 @@ SimpleExportDialog::set_session (Session* s)
 
 	if (XMLNode* node = s->extra_xml (X_("QuickExport"))) {
 		set_state (*node);
+	} else if (std::shared_ptr<ExportProfileManager> m = get_manager ()) {
+		/* the first quick export of the session: the program's own 24-bit
+		 * WAV preset when it is there, else the first one listed */
+		if (!m->current_preset () && !m->get_presets ().empty () && !set_preset (X_("3f0c27a4-6a52-4d38-9b61-0a1d2c7e5b01"))) {
+			set_preset (m->get_presets ().front ()->id ());
+		}
 	}
 	_preset_selector.set_manager (get_manager ());
 

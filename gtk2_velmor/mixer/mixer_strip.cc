@@ -1,8 +1,12 @@
 #include "mixer/mixer_strip.h"
+
+#include "panners/panner_ui.h"
+#include "routing/io_button.h"
 #include "strips/route/control_slave_ui.h"
 
 #include "plugins/selector/plugin_selector.h"
 #include "plugins/processors/processor_box.h"
+#include "plugins/processors/processor_window_proxy.h"
 
 #include <algorithm>
 
@@ -15,11 +19,17 @@
 #include "velmor/control/controls.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/route_group.h"
+#include "velmor/mixer/io.h"
 #include "velmor/mixer/meter.h"
+#include "velmor/mixer/panner.h"
+#include "velmor/mixer/panner_shell.h"
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/track.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/session/session.h"
+
+#include "zelt/strutils.h"
+#include "zedor2ezu/utils.h"
 
 #include "widgets/misc_widgets.h"
 #include "widgets/slider_controller.h"
@@ -49,6 +59,8 @@
 #include "mixer/praxel_strip_fader.h"
 #include "mixer/praxel_strip_panner.h"
 #include "strips/meters/gain_meter.h"
+#include "strips/meters/velmor_meter.h"
+#include "config/utils.h"
 #include "strips/console/praxel_spill_slate.h"
 #include "strips/console/praxel_switcher.h"
 #include "strips/route/route_group_menu.h"
@@ -69,7 +81,9 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	, _slate_text_pending (false)
 	, _slate_text_time (0)
 	, _rec_row (false, 1)
-	, _bottom (1, 2, true)
+	, _input_button_box (false, 2)
+	, _bottom (2, 6, true)
+	, _io_row_size_group (Gtk::SizeGroup::create (Gtk::SIZE_GROUP_VERTICAL))
 	, _surround (new PraxelSrndCanvas)
 	, _deesser (new PraxelDeEsserCanvas)
 	, _denoiser (new PraxelDenoiserCanvas)
@@ -140,7 +154,62 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	monitoring->pack_start (*monitor_disk_button, true, true);
 	monitoring->show ();
 	_rec_row.pack_start (*monitoring, true, true);
-	_controls.pack_end (_rec_row, false, false);
+	/* solo isolate and lock: the route view keeps their state, the strip
+	 * does not place them */
+	solo_isolated_led = Gtk::manage (new VelmorButton (VelmorButton::led_default_elements));
+	solo_isolated_led->show ();
+	solo_isolated_led->set_no_show_all (true);
+	solo_isolated_led->set_name (X_("solo isolate"));
+	solo_isolated_led->add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+	solo_isolated_led->signal_button_release_event ().connect (sigc::mem_fun (*this, &RouteUI::solo_isolate_button_release), false);
+	VelmorWidgets::set_tooltip (*solo_isolated_led, _("Isolate Solo"));
+	solo_isolated_led->set_text (_("Iso"));
+	solo_safe_led = Gtk::manage (new VelmorButton (VelmorButton::led_default_elements));
+	solo_safe_led->show ();
+	solo_safe_led->set_no_show_all (true);
+	solo_safe_led->set_name (X_("solo safe"));
+	solo_safe_led->add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+	solo_safe_led->signal_button_release_event ().connect (sigc::mem_fun (*this, &RouteUI::solo_safe_button_release), false);
+	VelmorWidgets::set_tooltip (*solo_safe_led, _("Lock Solo Status"));
+	solo_safe_led->set_text (S_("SoloLock|Lock"));
+	for (VelmorButton* b : { solo_isolated_led, solo_safe_led }) {
+		b->set_layout_font (UIConfiguration::instance ().get_small_font ());
+	}
+
+	/* the input controls: the route's comment, what feeds it, record and
+	 * monitoring */
+	_input_button = Gtk::manage (new IOButton (true));
+	_output_button = Gtk::manage (new IOButton (false));
+	for (IOButton* b : { _input_button, _output_button }) {
+		b->set_layout_font (UIConfiguration::instance ().get_small_font ());
+	}
+	_input_button_box.pack_start (*_input_button, true, true);
+	_io_row_size_group->add_widget (_invert_buttons_box);
+	_io_row_size_group->add_widget (*_input_button);
+	_io_row_size_group->add_widget (*_output_button);
+	_controls.set_border_width (1);
+	_controls.set_spacing (2);
+	_comments_frame = Gtk::manage (new VelmorWidgets::Frame (0, false));
+	_comments_frame->set_label (X_("Comments"));
+	_comments_frame->add (_comment_view);
+	_comment_view.set_border_width (2);
+	_comment_view.set_left_margin (4);
+	_comment_view.set_wrap_mode (Gtk::WRAP_WORD);
+	_comment_view.set_name (X_("mixer strip comments"));
+	_comment_view.set_editable (false);
+	_comment_view.set_cursor_visible (false);
+	_comment_view.signal_button_press_event ().connect ([this] (GdkEventButton* ev) {
+		/* the comment editor opens on a click in the view */
+		if (ev->button == 1 && _route) {
+			toggle_comment_editor ();
+			return true;
+		}
+		return false;
+	}, false);
+	_comments_frame->show_all ();
+	_controls.pack_start (*_comments_frame, true, true);
+	_controls.pack_start (_input_button_box, false, false);
+	_controls.pack_start (_rec_row, false, false);
 	_vbox.pack_start (_controls, false, false);
 	_vbox.pack_start (*_k_meter, false, false);
 
@@ -171,16 +240,40 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 		_group_menu->menu ()->popup (1, ev->time);
 		return true;
 	}, false);
-	_bottom.attach (*_group_button, 0, 2, 0, 1);
-	_vbox.pack_end (_bottom, false, false);
-	/* the VCAs the route is assigned to, under the fader */
-	_control_slave_ui = Gtk::manage (new ControlSlaveUI (s));
-	_vbox.pack_end (*_control_slave_ui, false, false);
-	_vbox.pack_end (*_fader, false, false);
-	/* the fader block of a send while the strip shows one */
+	/* the fader block of the route, and of a send while the strip shows one */
 	_send_gain = Gtk::manage (new GainMeter (s, 250));
 	_send_gain->set_no_show_all (true);
+	_send_gain->MeterButtonPress.connect_same_thread (_level_meter_connection, [this] (GdkEventButton* ev) { return level_meter_button_press (ev); });
+	_control_slave_ui = Gtk::manage (new ControlSlaveUI (s));
+	/* under the fader: automation mode, group and meter point; then the
+	 * VCAs the route is assigned to and the polarity switches (the
+	 * master's output button takes their row) */
+	_bottom.set_row_spacings (2);
+	_bottom.set_col_spacings (2);
+	_bottom.set_border_width (1);
+	_send_gain->automation_button ().set_layout_font (UIConfiguration::instance ().get_small_font ());
+	_send_gain->meter_point_button_widget ().set_layout_font (UIConfiguration::instance ().get_small_font ());
+	_group_button->set_layout_font (UIConfiguration::instance ().get_small_font ());
+	_bottom.attach (_send_gain->automation_button (), 0, 2, 0, 1);
+	_bottom.attach (*_group_button, 2, 4, 0, 1);
+	_bottom.attach (_send_gain->meter_point_button_widget (), 4, 6, 0, 1);
+	_bottom.attach (*_output_button, 0, 6, 1, 2);
+	_bottom.attach (*_control_slave_ui, 0, 3, 1, 2);
+	_bottom.attach (_invert_buttons_box, 3, 6, 1, 2);
+	_output_button->set_no_show_all (true);
+	_vbox.pack_end (_bottom, false, false);
+	_vbox.pack_end (*_fader, false, false);
 	_vbox.pack_end (*_send_gain, false, false);
+	/* a shown send's panner */
+	_panner_area = Gtk::manage (new PannerUI (s));
+	_panner_area->set_no_show_all (true);
+	_vbox.pack_end (*_panner_area, false, false);
+	/* the name (the slate shows it once a route is bound) */
+	_name_button = Gtk::manage (new VelmorButton ());
+	_name_button->set_name (X_("mixer strip button"));
+	_name_button->set_text_ellipsize (Pango::ELLIPSIZE_END);
+	_name_button->set_no_show_all (true);
+	_vbox.pack_end (*_name_button, false, false);
 	_vbox.pack_end (*_slate, false, false);
 	_vbox.pack_end (*_panner, false, false);
 	_vbox.pack_end (*_switcher, false, false);
@@ -300,6 +393,17 @@ MixerStrip::set_route (std::shared_ptr<Route> r)
 	_switcher->set_route (r, _in_mixer);
 	_slate->set_route (r, _in_mixer);
 	_control_slave_ui->set_stripable (r);
+	_input_button->set_route (r, this);
+	_output_button->set_route (r, this);
+	/* the input and output changes stay connected for the strip's life */
+	r->input ()->changed.connect (_io_connections, ZELT::invalidator (*static_cast<RouteUI*> (this)), [this] (IOChange, void*) { update_input_display (); }, gui_loop ());
+	r->output ()->changed.connect (_io_connections, ZELT::invalidator (*static_cast<RouteUI*> (this)), [this] (IOChange, void*) { update_output_display (); }, gui_loop ());
+	r->meter_change.connect (route_connections, ZELT::invalidator (*static_cast<RouteUI*> (this)), [this] () { meter_changed (); }, gui_loop ());
+	r->io_changed.connect (route_connections, ZELT::invalidator (*static_cast<RouteUI*> (this)), [this] () { io_changed_proxy (); }, gui_loop ());
+	r->comment_changed.connect (route_connections, ZELT::invalidator (*static_cast<RouteUI*> (this)), [this] (void*) { setup_comment_button (); }, gui_loop ());
+	if (r->panner_shell ()) {
+		update_panner_choices ();
+	}
 
 
 	_had_surround_send = (bool) r->surround_send ();
@@ -345,11 +449,26 @@ MixerStrip::set_route (std::shared_ptr<Route> r)
 	_rec_row.show ();
 	_controls.show ();
 	_bottom.show_all ();
+	/* what feeds a track or an ordinary bus; the master and the mix
+	 * busses take theirs from the console */
+	if (r->is_master () || r->praxel_bus_number () != 0) {
+		_input_button_box.hide ();
+	} else {
+		_input_button_box.show_all ();
+	}
+	_send_gain->meter_point_button_widget ().set_text (meter_point_string (r->meter_point ()));
+	_send_gain->meter_point_button_widget ().show ();
+	_send_gain->automation_button ().show ();
+	_name_button->hide ();
+	setup_comment_button ();
+	name_changed ();
 	route_color_changed ();
 	update_group_button ();
 	r->route_group_changed.connect (_style_connections, ZELT::invalidator (*static_cast<RouteUI*> (this)), [this] () { update_group_button (); }, gui_loop ());
 	apply_strip_scale ();
 	sync_rui_visibility ();
+	map_frozen ();
+	update_sensitivity ();
 }
 
 void
@@ -448,7 +567,16 @@ MixerStrip::apply_strip_scale ()
 int
 MixerStrip::controls_minimum ()
 {
-	return _rec_row.size_request ().height + 2 * (int) _controls.get_border_width ();
+	/* what the shown parts need, the comment's frame included */
+	int h = 0;
+	int n = 0;
+	for (Gtk::Widget* w : _controls.get_children ()) {
+		if (w->get_visible ()) {
+			h += w->size_request ().height;
+			++n;
+		}
+	}
+	return h + std::max (0, n - 1) * _controls.get_spacing () + 2 * (int) _controls.get_border_width ();
 }
 
 void
@@ -475,6 +603,7 @@ MixerStrip::sync_rui_visibility ()
 
 	PresentationInfo::Flag const f = _route->presentation_info ().flags ();
 	bool const special = f & (PresentationInfo::MasterOut | PresentationInfo::MonitorOut | PresentationInfo::Auditioner | PresentationInfo::FoldbackBus | PresentationInfo::SurroundMaster | PresentationInfo::Hidden);
+	_output_button->set_visible (_route->is_master ());
 	if (_route->is_master ()) {
 		_controls.hide ();
 		_bus->set_visible (on (Mixer_UI::ElemBus) || on (Mixer_UI::ElemEQ) || on (Mixer_UI::ElemCtrl) || on (Mixer_UI::ElemSrnd) || on (Mixer_UI::ElemDeEss) || on (Mixer_UI::ElemDenoise) || on (Mixer_UI::ElemGate));
@@ -508,9 +637,267 @@ void
 MixerStrip::route_property_changed (ZELT::PropertyChange const& what)
 {
 	if (what.contains (VELMOR::Properties::name)) {
+		name_changed ();
 		_slate->queue_draw ();
 	}
 }
+
+void
+MixerStrip::name_changed ()
+{
+	if (!_route) {
+		return;
+	}
+	if (_strip_width == Wide) {
+		_name_button->set_text (_route->name ());
+	} else if (_strip_width == Narrow) {
+		_name_button->set_text (ZELT::short_version (_route->name (), 5));
+	}
+	VelmorWidgets::set_tooltip (*_name_button, Zedor2ezu::markup_escape_text (_route->name ()));
+}
+
+void
+MixerStrip::setup_comment_button ()
+{
+	_comment_view.get_buffer ()->set_text (_route ? _route->comment () : std::string ());
+}
+
+void
+MixerStrip::update_input_display ()
+{
+	_input_button->update ();
+	show_panner_area_if_sending ();
+}
+
+void
+MixerStrip::update_output_display ()
+{
+	_output_button->update ();
+	_send_gain->setup_meters (0);
+	show_panner_area_if_sending ();
+}
+
+void
+MixerStrip::show_panner_area_if_sending ()
+{
+	_panner_area->setup_pan ();
+	/* the console's panner section stands in for the route's own panner:
+	 * the area shows only with a send */
+	bool const show = showing_send () && has_audio_outputs () && !(_route && _route->is_surround_master ());
+	_panner_area->set_no_show_all (false);
+	if (show) {
+		_panner_area->show_all ();
+	} else {
+		_panner_area->hide_all ();
+	}
+	_panner_area->set_no_show_all (true);
+}
+
+void
+MixerStrip::meter_changed ()
+{
+	if (!_route) {
+		return;
+	}
+	_send_gain->meter_point_button_widget ().set_text (meter_point_string (_route->meter_point ()));
+	_send_gain->setup_meters (0);
+	_send_gain->reset_peak_display ();
+}
+
+std::string
+MixerStrip::meter_point_string (MeterPoint mp)
+{
+	switch (mp) {
+	case MeterInput:
+		return S_("MeterWide|In");
+	case MeterPreFader:
+		return S_("MeterWide|Pre");
+	case MeterPostFader:
+		return S_("MeterWide|Post");
+	case MeterOutput:
+		return S_("MeterWide|Out");
+	default:
+		return S_("MeterWide|Custom");
+	}
+}
+
+bool
+MixerStrip::level_meter_button_press (GdkEventButton* ev)
+{
+	if (std::dynamic_pointer_cast<Send> (current_delivery ()) || !_route) {
+		return false;
+	}
+	if (ev->button == 3) {
+		popup_level_meter_menu (ev);
+		return true;
+	}
+	return false;
+}
+
+void
+MixerStrip::popup_level_meter_menu (GdkEventButton* ev)
+{
+	using namespace Gtk::Menu_Helpers;
+	Gtk::Menu* m = VELMOR_UI_UTILS::shared_popup_menu ();
+	m->set_name (X_("VelmorContextMenu"));
+	MenuList& items = m->items ();
+	/* the radio items made active below must not act */
+	struct Building {
+		bool& flag;
+		bool const was;
+		Building (bool& f) : flag (f), was (f) { flag = true; }
+		~Building () { flag = was; }
+	} building (_meter_menu_building);
+
+	Gtk::RadioMenuItem::Group points;
+	add_level_meter_item_point (items, points, _("Input"), MeterInput);
+	add_level_meter_item_point (items, points, _("Pre Fader"), MeterPreFader);
+	add_level_meter_item_point (items, points, _("Post Fader"), MeterPostFader);
+	add_level_meter_item_point (items, points, _("Output"), MeterOutput);
+	add_level_meter_item_point (items, points, _("Custom"), MeterCustom);
+
+	if (_send_gain->meter_channels () == ChanCount::ZERO) {
+		m->popup (ev->button, ev->time);
+		return;
+	}
+
+	items.push_back (SeparatorElem ());
+	Gtk::RadioMenuItem::Group types;
+	for (MeterType t : { MeterPeak, MeterPeak0dB, MeterKrms, MeterIEC1DIN, MeterIEC1NOR, MeterIEC2BBC, MeterIEC2EBU, MeterK20, MeterK14, MeterK12, MeterVU }) {
+		add_level_meter_item_type (items, types, VelmorMeter::meter_type_string (t), t);
+	}
+
+	int const kind = _route->is_master () ? 4 : (is_audio_track () ? 1 : (is_midi_track () ? 2 : 3));
+	MeterType const cur = _route->meter_type ();
+	std::string const label = VelmorMeter::meter_type_string (cur);
+	RouteGroup* g = _route->route_group ();
+	items.push_back (SeparatorElem ());
+	items.push_back (MenuElem (ZELT::string_compose (_("Change all in Group to %1"), label), [g, cur] () { VelmorMeter::SetMeterTypeMulti (-1, g, cur); }));
+	items.push_back (MenuElem (ZELT::string_compose (_("Change all to %1"), label), [g, cur] () { VelmorMeter::SetMeterTypeMulti (0, g, cur); }));
+	items.push_back (MenuElem (ZELT::string_compose (_("Change same track-type to %1"), label), [g, cur, kind] () { VelmorMeter::SetMeterTypeMulti (kind, g, cur); }));
+	m->popup (ev->button, ev->time);
+}
+
+void
+MixerStrip::add_level_meter_item_point (Gtk::Menu_Helpers::MenuList& items, Gtk::RadioMenuItem::Group& group, std::string const& label, MeterPoint point)
+{
+	using namespace Gtk::Menu_Helpers;
+	items.push_back (RadioMenuElem (group, label));
+	Gtk::RadioMenuItem* i = dynamic_cast<Gtk::RadioMenuItem*> (&items.back ());
+	i->signal_activate ().connect ([this, point] () { set_meter_point (point); });
+	i->set_active (_route && _route->meter_point () == point);
+}
+
+void
+MixerStrip::add_level_meter_item_type (Gtk::Menu_Helpers::MenuList& items, Gtk::RadioMenuItem::Group& group, std::string const& label, MeterType type)
+{
+	using namespace Gtk::Menu_Helpers;
+	items.push_back (RadioMenuElem (group, label));
+	Gtk::RadioMenuItem* i = dynamic_cast<Gtk::RadioMenuItem*> (&items.back ());
+	i->signal_activate ().connect ([this, type] () { set_meter_type (type); });
+	i->set_active (_route && _route->meter_type () == type);
+}
+
+void
+MixerStrip::set_meter_point (MeterPoint p)
+{
+	if (_meter_menu_building || !_route) {
+		return;
+	}
+	_route->set_meter_point (p);
+}
+
+void
+MixerStrip::set_meter_type (MeterType t)
+{
+	if (_meter_menu_building || !_route) {
+		return;
+	}
+	_route->set_meter_type (t);
+}
+
+void
+MixerStrip::io_changed_proxy ()
+{
+	/* several ports may come at once: the choices once they have */
+	Glib::signal_idle ().connect_once ([this] () { update_panner_choices (); }, 200);
+}
+
+void
+MixerStrip::update_panner_choices ()
+{
+	std::shared_ptr<PannerShell> ps = _route ? _route->panner_shell () : std::shared_ptr<PannerShell> ();
+	if (!ps) {
+		return;
+	}
+	uint32_t const out = _route->output ()->n_ports ().n_audio ();
+	uint32_t in = out;
+	if (std::shared_ptr<Panner> p = _route->panner ()) {
+		in = p->in ().n_audio ();
+	}
+	_panner_area->set_available_panners (PannerUI::available_panners (in, out));
+}
+
+void
+MixerStrip::map_frozen ()
+{
+	std::shared_ptr<AudioTrack> at = audio_track ();
+	bool const frozen = at && at->freeze_state () == Track::Frozen;
+	_processor_box->set_sensitive (!frozen);
+	if (frozen) {
+		/* a frozen track's plug-ins do not run: their editors go */
+		_route->foreach_processor ([this] (std::weak_ptr<Processor> w) {
+			if (std::shared_ptr<Processor> p = w.lock ()) {
+				if (ProcessorWindowProxy* wp = ProcessorWindowProxy::find (p)) {
+					if (Gtk::Window* win = wp->get (false)) {
+						win->hide ();
+					}
+				}
+			}
+		});
+	}
+	RouteUI::map_frozen ();
+}
+
+void
+MixerStrip::route_active_changed ()
+{
+	update_sensitivity ();
+}
+
+void
+MixerStrip::update_sensitivity ()
+{
+	bool const send = (bool) std::dynamic_pointer_cast<Send> (current_delivery ());
+	bool const aux = (bool) std::dynamic_pointer_cast<InternalSend> (current_delivery ());
+	bool const en = !send;
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { _input_button, _group_button, rta_button, &_send_gain->meter_point_button_widget (), mute_button, solo_button, solo_isolated_led, solo_safe_led, monitor_input_button, monitor_disk_button, _control_slave_ui, _midi_input }) {
+		if (w) {
+			w->set_sensitive (en);
+		}
+	}
+	_output_button->set_sensitive (!aux);
+	update_phase_invert_sensitivty ();
+	map_frozen ();
+	set_button_names ();
+}
+
+void
+MixerStrip::cut_processors () { _processor_box->processor_operation (ProcessorBox::OpCut); }
+void
+MixerStrip::copy_processors () { _processor_box->processor_operation (ProcessorBox::OpCopy); }
+void
+MixerStrip::paste_processors () { _processor_box->processor_operation (ProcessorBox::OpPaste); }
+void
+MixerStrip::delete_processors () { _processor_box->processor_operation (ProcessorBox::OpDelete); }
+void
+MixerStrip::select_all_processors () { _processor_box->processor_operation (ProcessorBox::OpSelectAll); }
+void
+MixerStrip::deselect_all_processors () { _processor_box->processor_operation (ProcessorBox::OpDeselectAll); }
+void
+MixerStrip::toggle_processors () { _processor_box->processor_operation (ProcessorBox::OpToggleActive); }
+void
+MixerStrip::ab_plugins () { _processor_box->processor_operation (ProcessorBox::OpAB); }
 
 void
 MixerStrip::update_group_button ()
@@ -623,6 +1010,9 @@ MixerStrip::show_send (std::shared_ptr<Send> send)
 	send->DropReferences.connect (_send_connection, ZELT::invalidator (*static_cast<RouteUI*> (this)), [this] () { revert_to_default_display (); }, gui_loop ());
 	_send_gain->set_controls (_route, send->meter (), send->amp (), send->gain_control ());
 	_send_gain->setup_meters (0);
+	_panner_area->set_panner (send->panner_shell (), send->panner_shell () ? send->panner_shell ()->panner () : std::shared_ptr<Panner> ());
+	show_panner_area_if_sending ();
+	update_sensitivity ();
 	/* the send's level in place of the route's fader section */
 	_fader->hide ();
 	_send_gain->set_no_show_all (false);
@@ -636,9 +1026,15 @@ MixerStrip::revert_to_default_display ()
 	drop_send ();
 	if (_route) {
 		set_current_delivery (_route->main_outs ());
+		/* the fader block's automation and meter point buttons act on
+		 * the route's own gain */
+		_send_gain->set_controls (_route, _route->shared_peak_meter (), _route->amp (), _route->gain_control ());
 	}
+	_panner_area->set_panner (std::shared_ptr<PannerShell> (), std::shared_ptr<Panner> ());
+	show_panner_area_if_sending ();
 	_send_gain->hide ();
 	_fader->show ();
+	update_sensitivity ();
 }
 
 void

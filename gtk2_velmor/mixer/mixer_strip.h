@@ -17,10 +17,15 @@
 #include <gtkmm/box.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/menu.h>
+#include <gtkmm/radiomenuitem.h>
+#include <gtkmm/sizegroup.h>
 #include <gtkmm/table.h>
+#include <gtkmm/textview.h>
 #include <sigc++/signal.h>
 
 #include "zelt/signals.h"
+
+#include "velmor/util/types.h"
 
 #include "editing/rows/axis_view.h"
 #include "strips/route/route_ui.h"
@@ -28,7 +33,9 @@
 
 class ControlSlaveUI;
 class GainMeter;
+class IOButton;
 class Mixer_UI;
+class PannerUI;
 class PluginSelector;
 class ProcessorBox;
 class RouteGroupMenu;
@@ -54,6 +61,7 @@ class Send;
 }
 
 namespace VelmorWidgets {
+class Frame;
 class VelmorButton;
 }
 
@@ -98,7 +106,54 @@ public:
 	/* a MIDI track's input switch (shown for MIDI tracks only) */
 	VelmorWidgets::VelmorButton& midi_input_button () { return *_midi_input; }
 	VelmorWidgets::VelmorButton& group_button () { return *_group_button; }
+	/* what feeds the route (in the input controls) and where it goes (the
+	 * master's strip only) */
+	IOButton& input_button () { return *_input_button; }
+	IOButton& output_button () { return *_output_button; }
+	Gtk::HBox& input_button_box () { return _input_button_box; }
+	Gtk::TextView& comment_view () { return _comment_view; }
+	VelmorWidgets::Frame& comments_frame () { return *_comments_frame; }
+	VelmorWidgets::VelmorButton& name_button () { return *_name_button; }
+	Gtk::Table& bottom_table () { return _bottom; }
+	/* the route's fader block: shown in place of the console fader while
+	 * a send is shown; its automation and meter point buttons sit in the
+	 * bottom table */
+	GainMeter& gain_meter () { return *_send_gain; }
+	VelmorWidgets::VelmorButton* solo_isolate_button () const { return solo_isolated_led; }
+	VelmorWidgets::VelmorButton* solo_lock_button () const { return solo_safe_led; }
+	Gtk::HBox& polarity_box () { return _invert_buttons_box; }
+	/* the panner of a shown send (hidden otherwise: the console's panner
+	 * section stands in its place) */
+	PannerUI& panner_area () { return *_panner_area; }
 	void update_midi_input_display ();
+	/* follow the route's input and output changes */
+	void update_input_display ();
+	void update_output_display ();
+	void meter_changed ();
+	void setup_comment_button ();
+	void name_changed ();
+	/* what may be used while the strip shows a send or a frozen track */
+	void update_sensitivity ();
+	void map_frozen () override;
+	void route_active_changed () override;
+	/* the panner choices for the route's current input and output counts */
+	void update_panner_choices ();
+	void io_changed_proxy ();
+	/* the meter point button's text */
+	static std::string meter_point_string (VELMOR::MeterPoint);
+	/* a right click on the fader block's meter: meter points and types */
+	bool level_meter_button_press (GdkEventButton*);
+	void popup_level_meter_menu (GdkEventButton*);
+
+	/* the processor list's operations, for the mixer's actions */
+	void cut_processors ();
+	void copy_processors ();
+	void paste_processors ();
+	void delete_processors ();
+	void select_all_processors ();
+	void deselect_all_processors ();
+	void toggle_processors ();
+	void ab_plugins ();
 	/* the surround master came or went: the send too */
 	void surround_changed ();
 
@@ -160,6 +215,13 @@ private:
 	void connect_style (std::shared_ptr<VELMOR::AutomationControl>, void (MixerStrip::*) ());
 	void set_style (Gtk::EventBox&, Gtk::Widget& chosen, Gtk::Widget& other);
 	void update_group_button ();
+	void show_panner_area_if_sending ();
+	void add_level_meter_item_point (Gtk::Menu_Helpers::MenuList&, Gtk::RadioMenuItem::Group&, std::string const&, VELMOR::MeterPoint);
+	void add_level_meter_item_type (Gtk::Menu_Helpers::MenuList&, Gtk::RadioMenuItem::Group&, std::string const&, VELMOR::MeterType);
+	void set_meter_point (VELMOR::MeterPoint);
+	void set_meter_type (VELMOR::MeterType);
+	bool _meter_menu_building = false;
+	ZELT::ScopedConnection _level_meter_connection;
 	bool _had_surround_send = false;
 	std::unique_ptr<RouteGroupMenu> _group_menu;
 	std::unique_ptr<Gtk::Menu> _route_ops_menu;
@@ -195,8 +257,17 @@ private:
 	Gtk::EventBox _gate_box;
 	Gtk::VBox _controls;
 	Gtk::HBox _rec_row;
+	Gtk::HBox _input_button_box;
+	Gtk::TextView _comment_view;
+	VelmorWidgets::Frame* _comments_frame = nullptr;
 	Gtk::Table _bottom;
+	Glib::RefPtr<Gtk::SizeGroup> _io_row_size_group;
 	VelmorWidgets::VelmorButton* _group_button;
+	VelmorWidgets::VelmorButton* _name_button = nullptr;
+	IOButton* _input_button = nullptr;
+	IOButton* _output_button = nullptr;
+	PannerUI* _panner_area = nullptr;
+	ZELT::ScopedConnectionList _io_connections;
 
 	PraxelSrndCanvas* _surround;
 	PraxelDeEsserCanvas* _deesser;

@@ -407,12 +407,20 @@ Mixer_UI::build_window ()
 
 	/* the strips, then the mix busses */
 	_strip_pane_filler.set_size_request (20, -1);
+	/* a double click or a context click on the empty strip area adds
+	 * tracks and busses */
+	_strip_pane_filler.add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+	_strip_pane_filler.signal_button_press_event ().connect (sigc::mem_fun (*this, &Mixer_UI::strip_scroller_button_event), false);
+	_strip_pane_filler.signal_button_release_event ().connect (sigc::mem_fun (*this, &Mixer_UI::strip_scroller_button_event), false);
 	_strip_row.pack_end (_strip_pane_filler, true, true);
 	_group_tabs.reset (new MixerGroupTabs (*this));
 	_strip_stack.pack_start (*_group_tabs, false, false);
 	_strip_stack.pack_start (_strip_row, true, true);
 	_strip_row.signal_size_allocate ().connect ([this] (Gtk::Allocation&) { _group_tabs->set_dirty (); });
 	_strip_scroller.add (_strip_stack);
+	/* a sideways wheel (or a tertiary-modified one) steps one strip */
+	_strip_stack.add_events (Gdk::SCROLL_MASK);
+	_strip_stack.signal_scroll_event ().connect (sigc::mem_fun (*this, &Mixer_UI::on_strip_scroll_event), false);
 	_strip_scroller.set_policy (Gtk::POLICY_ALWAYS, Gtk::POLICY_AUTOMATIC);
 	/* a pane that changes height may hold whole strips again, or no longer */
 	for (Gtk::ScrolledWindow* sw : { &_strip_scroller, &_praxel_scroller }) {
@@ -509,13 +517,17 @@ Mixer_UI::register_actions ()
 		{ "delete-processors-alt", _("Delete Selected Processors"), &Mixer_UI::delete_processors },
 		{ "select-all-processors", _("Select All (visible) Processors"), &Mixer_UI::select_all_processors },
 		{ "toggle-processors", _("Toggle Selected Processors"), &Mixer_UI::toggle_processors },
+		{ "ab-plugins", _("Toggle Selected Plugins"), &Mixer_UI::ab_plugins },
 		{ "select-none", _("Deselect all strips and processors"), &Mixer_UI::select_none },
 		{ "select-next-stripable", _("Select Next Mixer Strip"), &Mixer_UI::select_next_strip },
 		{ "select-prev-stripable", _("Select Previous Mixer Strip"), &Mixer_UI::select_prev_strip },
+		{ "scroll-left", _("Scroll Mixer Window to the left"), &Mixer_UI::scroll_left },
+		{ "scroll-right", _("Scroll Mixer Window to the right"), &Mixer_UI::scroll_right },
 	};
 	for (A const& a : plain) {
 		ActionManager::register_action (group, a.name, a.label, sigc::mem_fun (*this, a.fn));
 	}
+	ActionManager::register_action (group, "toggle-midi-input-active", _("Toggle MIDI Input Active for Mixer-Selected Tracks/Busses"), [this] () { toggle_midi_input_active (false); });
 	struct E {
 		char const* name;
 		char const* label;
@@ -566,6 +578,10 @@ Mixer_UI::register_actions ()
 	ActionManager::register_toggle_action (group, "ToggleMonitorSection", _("Mixer: Show Monitor Section"), sigc::mem_fun (*this, &Mixer_UI::toggle_monitor_section));
 	ActionManager::register_toggle_action (group, "ToggleSurroundMaster", _("Immersive Panning"), sigc::mem_fun (*this, &Mixer_UI::toggle_surround_master));
 	ActionManager::register_toggle_action (group, "ToggleFoldbackStrip", _("Mixer: Show Foldback Strip"), sigc::mem_fun (*this, &Mixer_UI::toggle_foldback_strip));
+	/* the handlers never read the toggle state: each activation flips the
+	 * choice on the selected routes once */
+	ActionManager::register_toggle_action (group, "toggle-disk-monitor", _("Toggle Disk Monitoring"), [this] () { toggle_monitor_action (MonitorDisk, false, false); });
+	ActionManager::register_toggle_action (group, "toggle-input-monitor", _("Toggle Input Monitoring"), [this] () { toggle_monitor_action (MonitorInput, false, false); });
 	for (char const* n : { "ToggleVCAPane", "TogglePraxelPane", "ToggleMixerList", "ToggleMonitorSection" }) {
 		if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", n, false)) {
 			t->set_active (true);
@@ -2136,37 +2152,211 @@ Mixer_UI::targets () const
 }
 
 void
+Mixer_UI::apply_control_toggle (std::function<std::shared_ptr<AutomationControl> (std::shared_ptr<Stripable>)> which)
+{
+	if (!_session) {
+		return;
+	}
+	/* one new state for all, decided by the first control found; the
+	 * engine applies each control's route group */
+	std::shared_ptr<AutomationControlList> cl (new AutomationControlList);
+	double val = 0.0;
+	Temporal::timepos_t const now (_session->audible_sample ());
+	for (MixerStrip* ms : targets ()) {
+		std::shared_ptr<Stripable> s = ms->stripable ();
+		std::shared_ptr<AutomationControl> c = s ? which (s) : std::shared_ptr<AutomationControl> ();
+		if (!c) {
+			continue;
+		}
+		c->start_touch (now);
+		if (cl->empty ()) {
+			val = c->get_value () == 0 ? 1.0 : 0.0;
+		}
+		cl->push_back (c);
+	}
+	_session->set_controls (cl, val, ZELT::Controllable::UseGroup);
+}
+
+void
 Mixer_UI::solo_action ()
 {
-	for (MixerStrip* ms : targets ()) {
-		std::shared_ptr<AutomationControl> c = ms->route ()->solo_control ();
-		if (c && ms->route ()->can_solo ()) {
-			c->set_value (c->get_value () > 0 ? 0.0 : 1.0, ZELT::Controllable::NoGroup);
+	apply_control_toggle ([] (std::shared_ptr<Stripable> s) -> std::shared_ptr<AutomationControl> {
+		std::shared_ptr<Route> r = std::dynamic_pointer_cast<Route> (s);
+		if (r && !r->can_solo ()) {
+			return std::shared_ptr<AutomationControl> ();
 		}
-	}
+		return s->solo_control ();
+	});
 }
 
 void
 Mixer_UI::mute_action ()
 {
-	for (MixerStrip* ms : targets ()) {
-		std::shared_ptr<AutomationControl> c = ms->route ()->mute_control ();
-		if (c) {
-			c->set_value (c->get_value () > 0 ? 0.0 : 1.0, ZELT::Controllable::NoGroup);
-		}
-	}
+	apply_control_toggle ([] (std::shared_ptr<Stripable> s) -> std::shared_ptr<AutomationControl> { return s->mute_control (); });
 }
 
 void
 Mixer_UI::rec_enable_action ()
 {
+	apply_control_toggle ([] (std::shared_ptr<Stripable> s) -> std::shared_ptr<AutomationControl> {
+		std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (s);
+		return t ? std::static_pointer_cast<AutomationControl> (t->rec_enable_control ()) : std::shared_ptr<AutomationControl> ();
+	});
+}
+
+void
+Mixer_UI::toggle_midi_input_active (bool flip)
+{
+	if (!_session) {
+		return;
+	}
+	/* the last MIDI track visited decides the new state */
+	std::shared_ptr<RouteList> rl (new RouteList);
+	bool onoff = false;
 	for (MixerStrip* ms : targets ()) {
-		std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (ms->route ());
-		if (t && t->rec_enable_control ()) {
-			std::shared_ptr<AutomationControl> c = t->rec_enable_control ();
-			c->set_value (c->get_value () > 0 ? 0.0 : 1.0, ZELT::Controllable::NoGroup);
+		if (std::shared_ptr<MidiTrack> mt = std::dynamic_pointer_cast<MidiTrack> (ms->route ())) {
+			rl->push_back (mt);
+			onoff = !mt->input_active ();
 		}
 	}
+	_session->set_exclusive_input_active (rl, onoff, flip);
+}
+
+void
+Mixer_UI::toggle_monitor_action (MonitorChoice choice, bool first, bool second)
+{
+	if (!_session) {
+		return;
+	}
+	for (MixerStrip* ms : targets ()) {
+		std::shared_ptr<Route> r = ms->route ();
+		std::shared_ptr<MonitorControl> mc = r ? r->monitoring_control () : std::shared_ptr<MonitorControl> ();
+		if (!mc) {
+			continue;
+		}
+		int const cur = (int) mc->get_value ();
+		int const val = (cur & choice) ? (cur & ~choice) : (cur | choice);
+		std::shared_ptr<AutomationControlList> cl (new AutomationControlList);
+		if (second) {
+			/* every route of the session */
+			std::shared_ptr<RouteList const> all = _session->get_routes ();
+			for (std::shared_ptr<Route> const& o : *all) {
+				if (o->monitoring_control ()) {
+					cl->push_back (o->monitoring_control ());
+				}
+			}
+			_session->set_controls (cl, val, ZELT::Controllable::NoGroup);
+		} else {
+			cl->push_back (mc);
+			_session->set_controls (cl, val, first ? ZELT::Controllable::InverseGroup : ZELT::Controllable::UseGroup);
+		}
+	}
+}
+
+void
+Mixer_UI::ab_plugins ()
+{
+	processor_operation (ProcessorBox::OpAB);
+}
+
+MixerStrip*
+Mixer_UI::strip_by_x (int x)
+{
+	for (MixerStrip* ms : _strips) {
+		int left = 0, top = 0;
+		if (!ms->get_visible () || !ms->get_mapped () || !ms->translate_coordinates (_contents, 0, 0, left, top)) {
+			continue;
+		}
+		if (x >= left && x <= left + ms->get_width ()) {
+			return ms;
+		}
+	}
+	return nullptr;
+}
+
+void
+Mixer_UI::new_track_or_bus ()
+{
+	if (VELMOR_UI::theVelmorUI) {
+		VELMOR_UI::theVelmorUI->add_route ();
+	}
+}
+
+int
+Mixer_UI::scroll_edge (Gtk::ScrolledWindow& scroller, Gtk::Container& content, std::vector<Gtk::Widget*> const& children, bool left)
+{
+	Gtk::HScrollbar* bar = scroller.get_hscrollbar ();
+	if (!bar || !bar->get_visible () || scroller.get_width () >= content.get_width ()) {
+		return -1;
+	}
+	Gtk::Adjustment* adj = bar->get_adjustment ();
+	int const v = (int) adj->get_value () + (left ? 0 : 1);
+	int sum = 0;
+	int edge = -1;
+	for (Gtk::Widget* w : children) {
+		int const cw = w->get_width ();
+		sum += cw;
+		if (left ? sum >= v : sum > v) {
+			edge = left ? sum - cw : sum;
+			break;
+		}
+	}
+	if (edge < 0) {
+		edge = sum;
+	}
+	double val = std::min ((double) edge - 1, adj->get_upper ());
+	val = std::max (val, adj->get_lower ());
+	bar->set_value (val);
+	return (int) val;
+}
+
+std::vector<Gtk::Widget*>
+Mixer_UI::strip_row_children ()
+{
+	std::vector<Gtk::Widget*> v;
+	for (Gtk::Widget* w : _strip_row.get_children ()) {
+		if (w != &_strip_pane_filler && w->get_visible ()) {
+			v.push_back (w);
+		}
+	}
+	return v;
+}
+
+bool
+Mixer_UI::strip_scroller_button_event (GdkEventButton* ev)
+{
+	if ((ev->type == GDK_BUTTON_RELEASE && Zedor2ezu::Keyboard::is_context_menu_event (ev)) || (ev->type == GDK_2BUTTON_PRESS && ev->button == 1)) {
+		new_track_or_bus ();
+		return true;
+	}
+	return false;
+}
+
+void
+Mixer_UI::scroll_left ()
+{
+	scroll_edge (_strip_scroller, _strip_row, strip_row_children (), true);
+}
+
+void
+Mixer_UI::scroll_right ()
+{
+	scroll_edge (_strip_scroller, _strip_row, strip_row_children (), false);
+}
+
+bool
+Mixer_UI::on_strip_scroll_event (GdkEventScroll* ev)
+{
+	bool const tertiary = Zedor2ezu::Keyboard::modifier_state_contains (ev->state, Zedor2ezu::Keyboard::TertiaryModifier);
+	if (ev->direction == GDK_SCROLL_LEFT || (ev->direction == GDK_SCROLL_UP && tertiary)) {
+		scroll_left ();
+		return true;
+	}
+	if (ev->direction == GDK_SCROLL_RIGHT || (ev->direction == GDK_SCROLL_DOWN && tertiary)) {
+		scroll_right ();
+		return true;
+	}
+	return false;
 }
 
 void

@@ -10,6 +10,7 @@
  * a picture of all strips to a PNG file. GUI thread only. */
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -38,6 +39,7 @@
 
 #include "velmor/plugins/plugin.h"
 #include "velmor/session/session_handle.h"
+#include "velmor/util/types.h"
 
 #include "widgets/containers.h"
 
@@ -54,6 +56,7 @@ class MixerStrip;
 class MonitorSection;
 
 namespace VELMOR {
+class AutomationControl;
 class MixerScene;
 class PluginInfo;
 class RouteGroup;
@@ -237,6 +240,23 @@ public:
 	void toggle_processors ();
 	void select_next_strip ();
 	void select_prev_strip ();
+	void ab_plugins ();
+	/* MIDI input of the MIDI tracks among the targets; the last one
+	 * visited decides */
+	void toggle_midi_input_active (bool flip_others);
+	/* flips one monitoring choice on each target route: with `second`
+	 * every route gets the new value, with `first` the group's sharing is
+	 * inverted */
+	void toggle_monitor_action (VELMOR::MonitorChoice, bool first, bool second);
+	/* one strip step of the strips pane */
+	void scroll_left ();
+	void scroll_right ();
+	bool on_strip_scroll_event (GdkEventScroll*);
+	/* presses and releases on the empty strip area */
+	bool strip_scroller_button_event (GdkEventButton*);
+	/* the strip under a position of the window's contents, or null */
+	MixerStrip* strip_by_x (int x);
+	void new_track_or_bus ();
 	/* the strips the actions act on: the selected ones, else the one
 	 * under the pointer */
 	std::vector<MixerStrip*> targets () const;
@@ -272,6 +292,11 @@ private:
 	void stripable_property_changed (std::weak_ptr<VELMOR::Stripable>, ZELT::PropertyChange const&);
 	void track_visibility_toggled (Glib::ustring const& path);
 	void gain_step (double db);
+	void apply_control_toggle (std::function<std::shared_ptr<VELMOR::AutomationControl> (std::shared_ptr<VELMOR::Stripable>)>);
+	/* one step of a pane: the adjustment goes to the edge of the strip at
+	 * or after (right) or before (left) its value, less one pixel */
+	static int scroll_edge (Gtk::ScrolledWindow&, Gtk::Container& content, std::vector<Gtk::Widget*> const& children, bool left);
+	std::vector<Gtk::Widget*> strip_row_children ();
 	void processor_operation (int);
 	void clear_strips ();
 	void unbind_session ();

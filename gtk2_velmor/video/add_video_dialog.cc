@@ -36,6 +36,52 @@ using std::string;
 
 namespace {
 
+/* the canonical form of a folder, ending in a separator; empty when it does not exist */
+string
+canonical_folder (string const& dir)
+{
+	char* r = realpath (dir.c_str (), nullptr);
+	if (!r) {
+		return string ();
+	}
+	string s (r);
+	free (r);
+	if (s.empty () || s[s.size () - 1] != '/') {
+		s += '/';
+	}
+	return s;
+}
+
+/* whether a path, once canonical, is a file inside the canonical folder */
+bool
+inside_folder (string const& path, string const& folder)
+{
+	if (folder.empty ()) {
+		return false;
+	}
+	char* r = realpath (path.c_str (), nullptr);
+	if (!r) {
+		return false;
+	}
+	string const s (r);
+	free (r);
+	return s.size () > folder.size () && s.compare (0, folder.size (), folder) == 0;
+}
+
+/* whether a listing's address is one of the configured server's */
+bool
+on_configured_server (string const& url)
+{
+	string base = VideoUtils::video_get_server_url (VELMOR::Config);
+	if (base.empty ()) {
+		return false;
+	}
+	if (base[base.size () - 1] != '/') {
+		base += '/';
+	}
+	return url.compare (0, base.size (), base) == 0;
+}
+
 const int preview_width = 240;
 const int preview_height = 180;
 
@@ -352,6 +398,11 @@ AddVideoDialog::telvaro_load_docroot ()
 void
 AddVideoDialog::telvaro_request (string url)
 {
+	/* listings name their folders by address: only the configured server's are followed */
+	if (!on_configured_server (url)) {
+		std::cout << "not a folder of the video server: " << url << std::endl;
+		return;
+	}
 	string req = url + "?format=csv";
 	if (req.size () > 2047) {
 		req.resize (2047);
@@ -555,8 +606,9 @@ AddVideoDialog::file_name (bool& local)
 	const string docroot = VideoUtils::video_get_docroot (VELMOR::Config);
 	const string server_url = VideoUtils::video_get_server_url (VELMOR::Config);
 	if (!docroot.empty () && (server_url.compare (0, 16, "http://127.0.0.1") == 0 || server_url.compare (0, 16, "http://localhost") == 0)) {
+		/* a listed path is the server's: it names a local file only inside the document root */
 		const string local_path = docroot + unescape (request_path);
-		if (access (local_path.c_str (), R_OK) == 0) {
+		if (inside_folder (local_path, canonical_folder (docroot)) && access (local_path.c_str (), R_OK) == 0) {
 			local = true;
 			return local_path;
 		}

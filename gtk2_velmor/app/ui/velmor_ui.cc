@@ -54,7 +54,11 @@
 #include "editing/locations/location_ui_window.h"
 #include "transport/transport_masters_dialog.h"
 
+#include "dialogs/about.h"
 #include "dialogs/add_route_dialog.h"
+#include "dialogs/dsp_statistics_window.h"
+#include "dialogs/velmor_color_dialog.h"
+#include "export/rta_window.h"
 #include "video/add_video_dialog.h"
 #include "video/export_video_dialog.h"
 #include "scripting/lua_script_manager.h"
@@ -302,6 +306,10 @@ VELMOR_UI::VELMOR_UI (int* argcp, char** argvp[], const char* localedir)
 
 	UIConfiguration::instance ().load_rc_file (false, true);
 
+	/* every colour chooser of the program, not only ours, offers the palette
+	 * kept in the options, and a swatch changed in any of them is kept */
+	VelmorColorDialog::initialize_color_palette ();
+
 	VELMOR::Port::set_connecting_blocked (VELMOR_COMMAND_LINE::no_connect_ports);
 }
 
@@ -361,7 +369,11 @@ VELMOR_UI::make_proxies ()
 		 } },
 		{ "plugin-manager", _("Plugin Manager"), no_window },
 		{ "plugin-dsp-load", _("Plugin DSP Load"), no_window },
-		{ "dsp-statistics", _("Performance Meters"), no_window },
+		{ "dsp-statistics", _("Performance Meters"), [this] () -> VelmorWindow* {
+			 DspStatisticsWindow* w = new DspStatisticsWindow ();
+			 w->set_session (_session);
+			 return w;
+		 } },
 		{ "transport-masters", _("Transport Masters"), [this] () -> VelmorWindow* {
 			 TransportMastersWindow* w = new TransportMastersWindow ();
 			 w->set_session (_session);
@@ -401,12 +413,20 @@ VELMOR_UI::make_proxies ()
 			 w->set_session (_session);
 			 return w;
 		 } },
-		{ "rtawindow", S_("Window|Realtime Analyzer"), no_window },
+		{ "rtawindow", S_("Window|Realtime Analyzer"), [this] () -> VelmorWindow* {
+			 RTAWindow* w = new RTAWindow ();
+			 w->set_session (_session);
+			 return w;
+		 } },
 	};
 
 	for (auto& r : rows) {
 		if (std::string (r.name) == "add-routes") {
 			_proxies.push_back (new WM::ProxyWithConstructor<AddRouteDialog> (r.name, r.label, [] () { return new AddRouteDialog (); }));
+			continue;
+		}
+		if (std::string (r.name) == "about") {
+			_proxies.push_back (new WM::ProxyWithConstructor<About> (r.name, r.label, [] () { return new About (); }));
 			continue;
 		}
 		if (std::string (r.name) == "idle-o-meter") {

@@ -18,6 +18,7 @@
 #include "app/startup/program.h"
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"
+#include "export/rta_manager.h"
 #include "scripting/luainstance.h"
 #include "pages/meterbridge.h"
 #include "video/video_timeline.h"
@@ -65,6 +66,7 @@ VELMOR_UI::set_session (VELMOR::Session* s)
 		}
 	}
 	LuaInstance::instance ()->set_session (s);
+	RTAManager::instance ()->set_session (s);
 
 	WM::Manager::instance ().set_session (s);
 	apply_window_settings (false);

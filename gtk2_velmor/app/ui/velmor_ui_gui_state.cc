@@ -14,6 +14,8 @@
 #include "app/startup/program.h"
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"
+#include "export/rta_manager.h"
+#include "export/rta_window.h"
 #include "midi/virtual_keyboard_window.h"
 
 using namespace std;
@@ -109,6 +111,25 @@ VELMOR_UI::save_velmor_state ()
 				VELMOR::Config->add_instant_xml (vn);
 			}
 			delete &vn;
+		}
+	}
+
+	/* the real-time analysers and their window */
+	{
+		std::vector<XMLNode*> rta;
+		rta.push_back (RTAManager::instance ()->get_state ());
+		if (WM::ProxyBase* p = proxy ("rtawindow")) {
+			if (RTAWindow* w = dynamic_cast<RTAWindow*> (p->get (false))) {
+				rta.push_back (w->get_state ());
+			}
+		}
+		for (XMLNode* n : rta) {
+			if (_session) {
+				_session->add_instant_xml (*n, true);
+			} else if (VELMOR::Config) {
+				VELMOR::Config->add_instant_xml (*n);
+			}
+			delete n;
 		}
 	}
 

@@ -26,6 +26,7 @@
 
 #include "widgets/dialogs.h"
 
+#include "velmor/plugins/plugin_manager.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/session/filename_extensions.h"
 #include "velmor/backend/port_manager.h"
@@ -36,6 +37,7 @@
 #include "velmor/util/velmor.h"
 
 #include "config/i18n.h"
+#include "config/ui_config.h"
 #include "config/timers.h"
 #include "config/utils.h"
 #include "config/velmor_dialog.h"
@@ -44,6 +46,8 @@
 #include "app/startup/command_line.h"
 #include "dialogs/engine_dialog.h"
 #include "dialogs/load_questions.h"
+#include "dialogs/missing_plugin_dialog.h"
+#include "plugins/selector/plugin_scan_dialog.h"
 #include "app/support/nsmclient.h"
 #include "dialogs/session_archive_dialog.h"
 #include "dialogs/session_dialog.h"
@@ -214,14 +218,20 @@ VELMOR_UI::load_session_stage_two (string path, string snap_name, string mix_tem
 
 	std::list<string> const unknown = new_session->unknown_processors ();
 	if (!unknown.empty ()) {
-		string names;
-		for (auto const& m : unknown) {
-			names += m + "\n";
+		int response;
+		{
+			MissingPluginDialog d (main_window_ref (), new_session, unknown, VELMOR::PluginManager::instance ().cache_valid ());
+			response = d.run ();
 		}
-		VelmorMessageDialog msg (main_window_ref (), string_compose (_("These plugins could not be instantiated:\n\n%1"), names));
-		msg.set_title (_("Missing Plugins"));
-		msg.run ();
-		/* no plug-in manager is linked in yet: nothing to rescan */
+		if (response == Gtk::RESPONSE_YES) {
+			/* the whole scan, told as it goes; then the manager, to look at what was found */
+			PluginScanDialog scan (false, true, &main_window_ref ());
+			scan.start ();
+			scan.hide ();
+			show_plugin_manager ();
+		} else if (UIConfiguration::instance ().get_show_manager_if_plugins_are_missing ()) {
+			show_plugin_manager ();
+		}
 	}
 
 	if (!new_session->writable ()) {

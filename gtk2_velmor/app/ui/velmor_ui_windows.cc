@@ -39,6 +39,7 @@
 #include "app/ui/velmor_ui.h"
 #include "preferences/rc/rc_option_editor.h"
 #include "editing/midi/step_entry.h"
+#include "editing/properties/region_editor.h"
 #include "pages/meterbridge.h"
 #include "mixer/mixer_ui.h"
 #include "pages/midi_tracer.h"
@@ -335,6 +336,7 @@ VELMOR_UI::we_have_dependents ()
 {
 	install_dependent_actions ();
 	StepEntry::setup_actions_and_bindings ();
+	RegionEditor::setup_actions_and_bindings ();
 	setup_action_tooltips ();
 	Zedor2ezu::Bindings::associate_all ();
 	for (ShellPage* p : pages ()) {

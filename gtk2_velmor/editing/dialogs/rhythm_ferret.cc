@@ -58,7 +58,7 @@ RhythmFerret::RhythmFerret (Editor& e)
 	fill (mode_combo, mode_strings);
 	mode_combo.set_active_text (mode_strings[0]);
 	fill (function_combo, function_strings);
-	function_combo.set_active_text (function_strings[3]);
+	function_combo.set_active_text (function_strings[default_note_onset_function]);
 	fill (operation_combo, operation_strings);
 	operation_combo.set_active_text (operation_strings[0]);
 	cut_threshold_scale.set_digits (3);
@@ -130,9 +130,9 @@ RhythmFerret::get_note_onset_function () const
 			return (int) n;
 		}
 	}
-	ZELT::fatal << ZELT::string_compose (_("programming error: %1 (%2)"), "illegal note onset function string", txt) << endmsg;
-	abort (); /*NOTREACHED*/
-	return -1;
+	/* not one of ours: analyse with the default */
+	ZELT::warning << ZELT::string_compose (_("Unknown note onset function \"%1\": using \"%2\""), txt, function_strings[default_note_onset_function]) << endmsg;
+	return default_note_onset_function;
 }
 
 void
@@ -235,36 +235,35 @@ RhythmFerret::do_split_action ()
 	if (views.empty ()) {
 		return;
 	}
-	/* every region is offered the onsets of them all, as timeline samples */
-	std::vector<samplepos_t> positions;
+	/* each region is split at its own onsets, as timeline samples; one with
+	 * no onset strictly inside it stays as it is, so a split that cuts
+	 * nothing records nothing */
+	std::vector<std::pair<std::shared_ptr<VELMOR::Region>, std::vector<samplepos_t>>> splits;
 	for (RegionView* rv : views) {
 		std::shared_ptr<VELMOR::Region> r = rv->region ();
+		const samplepos_t first = r->position_sample ();
+		const samplepos_t last = first + r->length_samples () - 1;
+		std::vector<samplepos_t> positions;
 		for (samplepos_t s : r->transients ()) {
-			positions.push_back (r->position_sample () + s - r->start_sample ());
+			const samplepos_t x = first + s - r->start_sample ();
+			if (x > first && x <= last) {
+				positions.push_back (x);
+			}
 		}
+		if (positions.empty ()) {
+			continue;
+		}
+		std::sort (positions.begin (), positions.end ());
+		positions.erase (std::unique (positions.begin (), positions.end ()), positions.end ());
+		splits.push_back (std::make_pair (r, positions));
 	}
-	std::sort (positions.begin (), positions.end ());
-	positions.erase (std::unique (positions.begin (), positions.end ()), positions.end ());
-	std::vector<std::shared_ptr<VELMOR::Region>> regions;
-	for (RegionView* rv : views) {
-		regions.push_back (rv->region ());
-	}
-	/* a region with no onset strictly inside it stays as it is, so a split
-	 * that cuts nothing records nothing */
 	/* the region lists wait for the whole split before they update */
 	editor.BulkEditBegin ();
 	{
 		LazyCommand cmd (_session, _("split regions (rhythm ferret)"));
-		for (std::shared_ptr<VELMOR::Region> const& r : regions) {
-			const samplepos_t first = r->position_sample ();
-			const samplepos_t last = first + r->length_samples () - 1;
-			auto inside = std::find_if (positions.begin (), positions.end (), [&] (samplepos_t x) { return x > first && x <= last; });
-			if (inside == positions.end ()) {
-				continue;
-			}
+		for (auto& sp : splits) {
 			cmd.open ();
-			std::vector<samplepos_t> p (positions);
-			editor.split_region_at_points (r, p, false, false);
+			editor.split_region_at_points (sp.first, sp.second, false, false);
 		}
 	}
 	editor.BulkEditEnd ();

@@ -42,7 +42,9 @@ public:
 	void analysis_mode_changed ();
 
 	AnalysisMode get_analysis_mode () const;
+	/* the chosen detection function; an unknown choice warns and gives the default */
 	int get_note_onset_function () const;
+	static constexpr int default_note_onset_function = 3; /* "Complex Domain" */
 
 	/* one region's onsets, as positions in its sources, added to the list */
 	void run_percussion_onset_analysis (std::shared_ptr<VELMOR::AudioRegion> const&, std::vector<VELMOR::samplepos_t>&);

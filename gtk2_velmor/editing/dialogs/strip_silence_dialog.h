@@ -2,16 +2,26 @@
 
 /* The strip-silence dialog: the level below which audio counts as silent,
  * how long a silence must last to be cut, and the fades the remaining
- * pieces get. While it is up, each region shows its silent stretches as
- * shaded boxes, found anew whenever a value changes. */
+ * pieces get. While it is up, a worker thread of its own finds the silent
+ * stretches of each region, and each region shows them as shaded boxes;
+ * a change of a value starts the search over. The last values used are
+ * kept in the session ("StripSilence"). */
 
+#include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
+#include <pthread.h>
+
+#include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/progressbar.h>
 #include <gtkmm/spinbutton.h>
+
+#include "zelt/signals.h"
 
 #include "velmor/edit/strip_silence.h"
 
@@ -25,7 +35,9 @@ class Session;
 namespace VelmorCanvas {
 class Rectangle;
 }
+class XMLNode;
 
+class AudioClock;
 class AudioRegionView;
 
 class StripSilenceDialog : public VelmorDialog, public ProgressReporter
@@ -34,28 +46,41 @@ public:
 	StripSilenceDialog (VELMOR::Session*, std::vector<AudioRegionView*> const&);
 	~StripSilenceDialog () override;
 
-	/* the silences of each region at the current settings */
+	/* the silences of each region found by the last pass */
 	VELMOR::StripSilence::SilenceMap silences () const;
+	/* the clocks' lengths in samples: at least 1, and at least 0 */
 	VELMOR::samplecnt_t minimum_length () const;
 	VELMOR::samplecnt_t fade_length () const;
 	double threshold_db () const { return _threshold.get_value (); }
+	/* "StripSilence" with "threshold", "min-length" and "fade-length" */
+	XMLNode& get_state () const;
 
-	/* finds the silences now (otherwise at idle after a change) */
-	void update_silences ();
-	/* the shaded boxes on the region views */
-	size_t n_silence_rects () const { return _rects.size (); }
+	/* Stops a pass, removes the shaded boxes and leaves the buttons
+	 * insensitive; the last results stay. */
 	void drop_rects ();
+	size_t n_silence_rects () const { return _rects.size (); }
+
+	/* A pass has completed since the last change: Apply is offered. */
+	bool ready () const { return _apply && _apply->get_sensitive (); }
+	/* passes the worker began, and passes that ran to their end */
+	unsigned passes_started () const { return _passes_started.load (); }
+	unsigned passes_completed () const { return _passes_completed.load (); }
+	/* The progress is refreshed only while a pass runs. */
+	bool progress_refresh_running () const { return _progress_refresh.connected (); }
+	std::string progress_text () const { return _progress.get_text (); }
+	double progress_fraction () const { return _progress.get_fraction (); }
+
+	Gtk::SpinButton& threshold_spinner () { return _threshold; }
+	AudioClock& minimum_length_clock () { return *_minimum_length; }
+	AudioClock& fade_length_clock () { return *_fade_length; }
 
 	/* what the dialog's labels say */
 	std::string shortest_silence_text () const { return _shortest_silence.get_text (); }
 	std::string shortest_audible_text () const { return _shortest_audible.get_text (); }
 
-	Gtk::SpinButton& threshold_spinner () { return _threshold; }
-	Gtk::SpinButton& minimum_length_spinner () { return _minimum_length; }
-	Gtk::SpinButton& fade_length_spinner () { return _fade_length; }
-
 protected:
 	void update_progress_gui (float) override;
+	void on_response (int) override;
 
 private:
 	struct ViewInfo {
@@ -63,17 +88,57 @@ private:
 		std::shared_ptr<VELMOR::AudioRegion> region;
 		VELMOR::StripSilence::Silences silences;
 	};
+	/* What a pass searches with, copied from the widgets in the GUI thread. */
+	struct Values {
+		float amplitude;
+		VELMOR::samplecnt_t minimum_length;
+		VELMOR::samplecnt_t fade_length;
+	};
+	/* The record a pass shares with the engine's silence finder. */
+	class Pass;
+
 	std::vector<ViewInfo> _views;
 	std::vector<VelmorCanvas::Rectangle*> _rects;
 	Gtk::SpinButton _threshold;
-	Gtk::SpinButton _minimum_length; /* milliseconds */
-	Gtk::SpinButton _fade_length;    /* milliseconds */
+	AudioClock* _minimum_length;
+	AudioClock* _fade_length;
 	Gtk::Label _shortest_silence;
 	Gtk::Label _shortest_audible;
 	Gtk::ProgressBar _progress;
-	sigc::connection _idle;
-	void queue_update ();
-	bool idle_update ();
+	Gtk::Button* _cancel;
+	Gtk::Button* _apply;
+
+	std::atomic<bool> _closing;
+	pthread_t _thread;
+	bool _thread_started;
+	/* held by the worker for a whole pass; guards the views' results and the values */
+	mutable std::mutex _lock;
+	std::condition_variable _wake;
+	bool _stop;
+	bool _wanted;  /* a pass is asked for */
+	Values _values;
+	std::atomic<bool> _cancel_pass;
+	std::mutex _pass_lock; /* guards _pass */
+	Pass* _pass;
+	std::atomic<float> _region_progress;
+	std::atomic<int> _regions_done;
+	std::atomic<int> _regions_in_pass;
+	std::atomic<unsigned> _passes_started;
+	std::atomic<unsigned> _passes_completed;
+
+	ZELT::Signal<void ()> Completed;
+	ZELT::ScopedConnection _completed_connection;
+	sigc::connection _progress_refresh;
+
+	void threshold_changed ();
+	void restart_thread ();
+	void copy_values ();
+	void cancel_pass ();
+	bool refresh_progress ();
+	void update ();
+	void detection_thread_work ();
+	static void* _detection_thread_work (void*);
 	void draw_rects ();
 	std::string duration_text (VELMOR::samplecnt_t) const;
+	VELMOR::samplecnt_t clock_samples (AudioClock&) const;
 };

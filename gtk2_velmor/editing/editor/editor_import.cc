@@ -46,6 +46,7 @@
 #include "editing/editor/editor_cursor.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
+#include "import/sound_file_omega.h"
 #include "plugins/selector/instrument_selector.h"
 
 using namespace VELMOR;
@@ -539,54 +540,67 @@ Editor::external_pt_dialog ()
 	msg.run ();
 }
 
-void
-Editor::external_audio_dialog ()
-{
-	/* as new tracks at the playhead, or onto the one selected track */
-	TimeAxisView* onto = selection->tracks.size () == 1 ? selection->tracks.front () : 0;
-	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (onto);
-	add_external_audio_action ((rtv && rtv->is_track ()) ? Editing::ImportToTrack : Editing::ImportAsTrack);
-}
+namespace {
+
+/* the one import window of the program, made on first use and kept (with
+ * the choices made in it) for every later import */
+SoundFileOmega* import_window = nullptr;
 
 void
-Editor::add_external_audio_action (Editing::ImportMode mode)
+count_selected_tracks (Selection const& sel, uint32_t& audio, uint32_t& midi)
+{
+	audio = midi = 0;
+	for (TimeAxisView* tv : sel.tracks) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (!rtv || !rtv->is_track ()) {
+			continue;
+		}
+		if (std::dynamic_pointer_cast<AudioTrack> (rtv->track ())) {
+			++audio;
+		} else if (std::dynamic_pointer_cast<MidiTrack> (rtv->track ())) {
+			++midi;
+		}
+	}
+}
+
+} // namespace
+
+void
+Editor::external_audio_dialog ()
 {
 	if (!_session) {
 		VelmorMessageDialog msg (_("You can't import or embed an audiofile until you have a session loaded."));
 		msg.run ();
 		return;
 	}
-	Gtk::FileChooserDialog chooser (_("Import Audio/MIDI files"), Gtk::FILE_CHOOSER_ACTION_OPEN);
-	chooser.set_select_multiple (true);
-	chooser.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
-	chooser.add_button (_("Import"), Gtk::RESPONSE_OK);
-	/* off: the files are used where they are (embedded), not copied */
-	Gtk::CheckButton copy_files (_("Copy audio files to session"));
-	copy_files.set_active (true);
-	copy_files.show ();
-	chooser.set_extra_widget (copy_files);
-	if (chooser.run () != Gtk::RESPONSE_OK) {
-		return;
-	}
-	std::vector<std::string> files = chooser.get_filenames ();
-	const bool copy = copy_files.get_active ();
-	chooser.hide ();
-	if (mode == Editing::ImportAsRegion) {
-		/* into the source list only, no track */
-		Temporal::timepos_t pos;
-		if (copy) {
-			do_import (files, Editing::ImportDistinctFiles, Editing::ImportAsRegion, VELMOR::SrcQuality (0), VELMOR::MidiTrackNameSource (2),
-			           VELMOR::MidiTempoMapDisposition (0), pos);
-		} else {
-			do_embed (files, Editing::ImportDistinctFiles, Editing::ImportAsRegion, false, pos);
-		}
-		return;
-	}
-	TimeAxisView* onto = mode == Editing::ImportToTrack && selection->tracks.size () == 1 ? selection->tracks.front () : 0;
-	const timepos_t where (_playhead_cursor->current_sample ());
-	if (copy) {
-		do_import (files, mode, onto, where);
+	uint32_t audio = 0, midi = 0;
+	count_selected_tracks (*selection, audio, midi);
+	if (!::import_window) {
+		::import_window = new SoundFileOmega (_("Import Audio/MIDI files"), _session, audio, midi, true, Editing::ImportAsTrack);
+		/* the choices follow the tracks selected while the window is up */
+		selection->TracksChanged.connect ([this] () {
+			if (::import_window) {
+				uint32_t a = 0, m = 0;
+				count_selected_tracks (*selection, a, m);
+				::import_window->reset (a, m);
+			}
+		});
 	} else {
-		do_embed (files, mode, onto, where);
+		if (::import_window->session () != _session) {
+			::import_window->set_session (_session);
+		}
+		::import_window->reset (audio, midi);
+	}
+	::import_window->show_all ();
+	::import_window->present ();
+}
+
+void
+Editor::add_external_audio_action (Editing::ImportMode mode)
+{
+	/* the import window, suggesting what the files become */
+	external_audio_dialog ();
+	if (::import_window) {
+		::import_window->set_mode (mode);
 	}
 }

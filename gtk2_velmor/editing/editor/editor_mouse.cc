@@ -602,9 +602,11 @@ Editor::button_release_handler (VelmorCanvas::Item*, GdkEvent* ev, ItemType)
 		delete_click (d, ev);
 	} else if (!_drags->active ()) {
 		handled = false;
-	} else if (_drags->end_grab (ev)) {
+	} else if (/* pressed on a ruler or bar itself, not on a marker lying on it (the marker's own drag selects or locates) */
+	           const bool on_bar = std::any_of (_drags->drags ().begin (), _drags->drags ().end (), [] (Drag* d) { return dynamic_cast<CursorDrag*> (d) != nullptr; });
+	           _drags->end_grab (ev)) {
 		/* a drag, not a click */
-	} else if (ev->button.button == 1 && ev->button.y < _timebars_height && ruler_item_at (ev->button.y) == MarkerBarItem) {
+	} else if (on_bar && ev->button.button == 1 && ev->button.y < _timebars_height && ruler_item_at (ev->button.y) == MarkerBarItem) {
 		/* a click on the location markers' bar adds a mark there */
 		timepos_t where ((samplepos_t) std::max (0.0, (ev->button.x + horizontal_adjustment.get_value ()) * _samples_per_pixel));
 		snap_to_with_modifier (where, ev, Temporal::RoundNearest, SnapToGrid_Scaled, false);

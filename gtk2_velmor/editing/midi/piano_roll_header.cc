@@ -13,6 +13,7 @@
 #include "canvas/canvas.h"
 
 #include "config/ui_config.h"
+#include "dialogs/mouse_cursors.h"
 
 #include "editing/context/editing_context.h"
 #include "editing/midi/midi_view_background.h"
@@ -26,20 +27,6 @@ uint32_t
 lighter (uint32_t c, double amount)
 {
 	return Zedor2ezu::HSV (c).lighter (amount).color ();
-}
-
-/* the cursors of the bar (a set per process, made when first asked for) */
-Gdk::Cursor*
-header_cursor (Gdk::CursorType t)
-{
-	static Gdk::Cursor* top = nullptr;
-	static Gdk::Cursor* bottom = nullptr;
-	static Gdk::Cursor* grab = nullptr;
-	Gdk::Cursor** c = t == Gdk::TOP_SIDE ? &top : (t == Gdk::BOTTOM_SIDE ? &bottom : &grab);
-	if (!*c) {
-		*c = new Gdk::Cursor (t);
-	}
-	return *c;
 }
 
 } // namespace
@@ -400,20 +387,19 @@ PianoRollHeaderBase::motion_handler (GdkEventMotion* ev)
 		const double bottom = (1 - v / 127) * H;
 		const double m = 5 * UIConfiguration::instance ().get_ui_scale ();
 		ScroomerState st;
-		Gdk::CursorType ct;
 		if (top - m < y && y < top + m) {
 			st = ScroomerTop;
-			ct = Gdk::TOP_SIDE;
 		} else if (bottom - m < y && y < bottom + m) {
 			st = ScroomerBottom;
-			ct = Gdk::BOTTOM_SIDE;
 		} else {
 			st = ScroomerMove;
-			ct = Gdk::HAND1;
 		}
 		if (st != _scroomer_state) {
 			_scroomer_state = st;
-			set_cursor (header_cursor (ct));
+			/* the editors' shared cursors (fetched each time: a change of the
+			 * cursor set replaces them) */
+			MouseCursors& mc = MouseCursors::shared ();
+			set_cursor (st == ScroomerTop ? mc.resize_top : (st == ScroomerBottom ? mc.resize_bottom : mc.grabber));
 		}
 	}
 

@@ -174,15 +174,15 @@ Editor::strip_region_silence ()
 	delete _strip_silence_dialog;
 	_strip_silence_dialog = new StripSilenceDialog (_session, views);
 	const int answer = _strip_silence_dialog->run ();
-	_strip_silence_dialog->hide ();
+	/* what the boxes showed is what is cut: Apply is offered only once a
+	 * search has run to its end */
+	_strip_silence_dialog->drop_rects ();
 	if (answer == Gtk::RESPONSE_OK) {
-		/* what the boxes showed is what is cut */
-		_strip_silence_dialog->update_silences ();
 		VELMOR::StripSilence ss (*_session, _strip_silence_dialog->silences (), _strip_silence_dialog->fade_length ());
-		_strip_silence_dialog->drop_rects ();
+		/* the dialog stays up as the cutting's progress */
 		apply_filter (ss, _("strip silence"), _strip_silence_dialog);
 	}
-	_strip_silence_dialog->drop_rects ();
+	_strip_silence_dialog->hide ();
 }
 
 /* ---- time-stretch and pitch shift */
@@ -317,11 +317,16 @@ Editor::time_fx (std::list<std::shared_ptr<VELMOR::Region>> regions, ratio_t con
 	if (regions.empty ()) {
 		return 0;
 	}
-	timefx_dialog = new TimeFXDialog (*this, pitching, ratio, fixed_end);
+	std::shared_ptr<VELMOR::Region> const& first = regions.front ();
+	const timecnt_t length = first->length ();
+	const timecnt_t new_length ((samplecnt_t) ((__int128) length.samples () * ratio.numerator () / std::max<int64_t> (1, ratio.denominator ())),
+	                            first->position ());
+	timefx_dialog = new TimeFXDialog (*this, pitching, length, new_length, ratio, first->position (), fixed_end);
 	timefx_dialog->regions = regions;
 	TimeFXDialog& d = *timefx_dialog;
 
-	if (d.run () != Gtk::RESPONSE_ACCEPT) {
+	/* a length of zero or less is refused, however the dialog was answered */
+	if (d.run () != Gtk::RESPONSE_ACCEPT || !d.amount_acceptable ()) {
 		d.regions.clear ();
 		d.hide ();
 		return -1;

@@ -9,9 +9,11 @@
 #include "velmor/plugins/plugin.h"
 #include "velmor/plugins/region_fx_plugin.h"
 
+#include "zedor2ezu/bindings.h"
 #include "zedor2ezu/keyboard.h"
 #include "widgets/misc_widgets.h"
 
+#include "app/shell/actions.h"
 #include "config/i18n.h"
 #include "plugins/windows/plugin_ui.h"
 
@@ -90,6 +92,10 @@ fx_targets ()
 
 } // namespace
 
+RegionEditor::RegionFxBox* RegionEditor::RegionFxBox::_current_box = nullptr;
+Zedor2ezu::Bindings* RegionEditor::RegionFxBox::_bindings = nullptr;
+Glib::RefPtr<Gtk::ActionGroup> RegionEditor::RegionFxBox::_actions;
+
 RegionEditor::RegionFxBox::RegionFxBox (std::shared_ptr<VELMOR::Region> r)
 	: _region (r)
 	, _display (fx_targets (), Gdk::DragAction (Gdk::ACTION_COPY | Gdk::ACTION_MOVE))
@@ -101,9 +107,15 @@ RegionEditor::RegionFxBox::RegionFxBox (std::shared_ptr<VELMOR::Region> r)
 	pack_start (_scroller, true, true);
 	_display.set_can_focus ();
 	_display.set_name ("ProcessorList");
+	_display.set_data ("regionfxbox", this);
+	if (_bindings) {
+		Zedor2ezu::set_widget_bindings (_display, *_bindings, "velmor-bindings");
+	}
 	_display.set_size_request (104, -1);
 	_display.set_spacing (0);
 	_display.RowReleased.connect (sigc::mem_fun (*this, &RegionFxBox::fxe_button_release_event));
+	_display.signal_enter_notify_event ().connect (sigc::mem_fun (*this, &RegionFxBox::enter_notify), false);
+	_display.signal_leave_notify_event ().connect (sigc::mem_fun (*this, &RegionFxBox::leave_notify), false);
 	_scroller.show ();
 	_display.show ();
 	redisplay_plugins ();
@@ -111,7 +123,58 @@ RegionEditor::RegionFxBox::RegionFxBox (std::shared_ptr<VELMOR::Region> r)
 
 RegionEditor::RegionFxBox::~RegionFxBox ()
 {
+	/* the delete keys must not reach a box that is gone */
+	if (_current_box == this) {
+		_current_box = nullptr;
+	}
 	_alive.reset ();
+}
+
+void
+RegionEditor::RegionFxBox::register_actions ()
+{
+	_bindings = Zedor2ezu::Bindings::get_bindings (X_("RegionFx Box"));
+	_actions = ActionManager::create_action_group (_bindings, X_("RegionFxMenu"));
+	ActionManager::register_action (_actions, X_("rfx-delete"), _("Delete"), sigc::ptr_fun (&RegionFxBox::static_delete));
+	ActionManager::register_action (_actions, X_("rfx-backspace"), _("Delete"), sigc::ptr_fun (&RegionFxBox::static_delete));
+}
+
+void
+RegionEditor::RegionFxBox::static_delete ()
+{
+	if (_current_box) {
+		_current_box->delete_selected ();
+	}
+}
+
+void
+RegionEditor::RegionFxBox::delete_selected ()
+{
+	for (RegionFxEntry* e : _display.selected_rows_in_order ()) {
+		queue_delete_region_fx (e->region_fx_plugin ());
+	}
+}
+
+bool
+RegionEditor::RegionFxBox::enter_notify (GdkEventCrossing*)
+{
+	_display.grab_focus ();
+	_current_box = this;
+	return false;
+}
+
+bool
+RegionEditor::RegionFxBox::leave_notify (GdkEventCrossing* ev)
+{
+	if (ev->detail == GDK_NOTIFY_INFERIOR || ev->detail == GDK_NOTIFY_NONLINEAR || ev->detail == GDK_NOTIFY_NONLINEAR_VIRTUAL) {
+		return false;
+	}
+	if (_current_box == this) {
+		_current_box = nullptr;
+	}
+	_display.deselect_all ();
+	_display.SelectionChanged ();
+	return false;
 }
 
 void
@@ -150,7 +213,7 @@ RegionEditor::RegionFxBox::queue_delete_region_fx (std::weak_ptr<VELMOR::RegionF
 	/* not from inside the entry's own event handler: removing the plug-in
 	 * rebuilds the list, which deletes the entry */
 	std::weak_ptr<int> alive (_alive);
-	Glib::signal_idle ().connect ([this, alive, wfx] () { return !alive.expired () && idle_delete_region_fx (wfx); });
+	Glib::signal_idle ().connect ([this, alive, wfx] () { return !alive.expired () && idle_delete_region_fx (wfx); }, 200);
 }
 
 bool

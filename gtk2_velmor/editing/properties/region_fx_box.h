@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include <gtkmm/actiongroup.h>
 #include <gtkmm/box.h>
 #include <gtkmm/scrolledwindow.h>
 
@@ -14,6 +15,10 @@
 #include "widgets/velmor_button.h"
 
 #include "editing/properties/region_editor.h"
+
+namespace Zedor2ezu {
+class Bindings;
+}
 
 namespace VELMOR {
 class Region;
@@ -52,6 +57,17 @@ public:
 	explicit RegionFxBox (std::shared_ptr<VELMOR::Region>);
 	~RegionFxBox () override;
 
+	/* The "RegionFx Box" key bindings and the "RegionFxMenu" actions; once,
+	 * at start-up, before any box exists. */
+	static void register_actions ();
+	/* Deletes the selected plug-ins of the box under the pointer. */
+	static void static_delete ();
+	/* the box the pointer is over, if any */
+	static RegionFxBox* current_box () { return _current_box; }
+
+	/* Asks the region to drop the selected plug-ins, at the next idle. */
+	void delete_selected ();
+
 	/* Empties the list and lists the region's plug-ins again. */
 	void redisplay_plugins ();
 
@@ -62,6 +78,8 @@ public:
 private:
 	void add_fx_to_display (std::weak_ptr<VELMOR::RegionFxPlugin>);
 	bool fxe_button_release_event (GdkEventButton*, RegionFxEntry*);
+	bool enter_notify (GdkEventCrossing*);
+	bool leave_notify (GdkEventCrossing*);
 	void queue_delete_region_fx (std::weak_ptr<VELMOR::RegionFxPlugin>);
 	bool idle_delete_region_fx (std::weak_ptr<VELMOR::RegionFxPlugin>);
 
@@ -69,4 +87,8 @@ private:
 	Zedor2ezu::DnDVBox<RegionFxEntry> _display;
 	Gtk::ScrolledWindow _scroller;
 	std::shared_ptr<int> _alive;
+
+	static RegionFxBox* _current_box;
+	static Zedor2ezu::Bindings* _bindings;
+	static Glib::RefPtr<Gtk::ActionGroup> _actions;
 };

@@ -32,6 +32,10 @@
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
 #include "editing/rows/stream_view.h"
+#include <memory>
+
+#include "region_dialogs/scale_box.h"
+#include "region_dialogs/scale_dialog.h"
 #include "velmor/util/timeline_range.h"
 
 using namespace VelmorWidgets;
@@ -437,6 +441,10 @@ RouteTimeAxisView::build_display_menu ()
 	}
 	items.push_back (SeparatorElem ());
 	append_extra_display_menu_items ();
+	if (_route && _route->active ()) {
+		items.push_back (MenuElem (_("Scale..."), sigc::mem_fun (*this, &RouteTimeAxisView::edit_scale)));
+		items.push_back (SeparatorElem ());
+	}
 	items.push_back (CheckMenuElem (_("Active")));
 	Gtk::CheckMenuItem* active = static_cast<Gtk::CheckMenuItem*> (&items.back ());
 	active->set_active (_route && _route->active ());
@@ -447,6 +455,32 @@ RouteTimeAxisView::build_display_menu ()
 	});
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_("Hide"), [this] () { _editor.hide_track_in_display (this); }));
+}
+
+void
+RouteTimeAxisView::edit_scale ()
+{
+	if (!_route) {
+		return;
+	}
+	ScaleDialog d (_route->name ());
+	/* With no key in force the editor starts from its first root and mode,
+	 * so that a track can be given a key before the session has one. */
+	d.scale_box ().set (_route->key ());
+	d.scale_box ().sensitize_remove (_route->scale_provider_origin () == _route.get ());
+	d.present ();
+	switch (d.run ()) {
+	case Gtk::RESPONSE_OK: {
+		std::unique_ptr<VELMOR::MusicalKey> k (d.scale_box ().get ());
+		_route->set_key (k.get ());
+		break;
+	}
+	case Gtk::RESPONSE_REJECT:
+		_route->set_key (nullptr);
+		break;
+	default:
+		break;
+	}
 }
 
 void

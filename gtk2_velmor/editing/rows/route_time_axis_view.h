@@ -81,6 +81,8 @@ public:
 	 * the step (opened only when a compound is taken apart) */
 	void uncombine_regions (LazyCommand&);
 	void toggle_layer_display ();
+	/* "Scale...": the route's own key in the "Scale Editor" */
+	void edit_scale ();
 
 	void set_height (uint32_t h, TrackHeightMode m = OnlySelf, bool from_idle = false) override;
 	void set_samples_per_pixel (double) override;

@@ -77,7 +77,8 @@ Editor::mouse_add_new_meter_event (timepos_t pos)
 		return;
 	}
 	MeterDialog d (TempoMap::use (), pos, _("add"));
-	if (!accepted (d, meter_dialog_answer)) {
+	/* beats per bar of 0, or more than a bar holds, are refused */
+	if (!accepted (d, meter_dialog_answer) || !d.is_user_input_valid ()) {
 		return;
 	}
 	const double bpb = d.get_bpb ();
@@ -214,8 +215,13 @@ Editor::edit_tempo_section (TempoPoint const& point)
 		return;
 	}
 	d.hide ();
-	const double bpm = std::max (0.01, d.get_bpm ());
-	const double end_bpm = d.get_ramped () ? std::max (0.01, d.get_end_bpm ()) : bpm;
+	/* A tempo typed as 0 or less, or beyond the fields' range, is refused:
+	 * it is not taken as the nearest tempo that would do. */
+	if (!d.is_user_input_valid ()) {
+		return;
+	}
+	const double bpm = d.get_bpm ();
+	const double end_bpm = d.get_ramped () ? d.get_end_bpm () : bpm;
 	const int nt = d.get_note_type ();
 	const Tempo tempo (bpm, end_bpm, (superclock_t) std::llround (superclock_ticks_per_second () * 60.0 / bpm),
 	                   (superclock_t) std::llround (superclock_ticks_per_second () * 60.0 / end_bpm), nt, false, false);
@@ -259,7 +265,7 @@ Editor::edit_meter_section (MeterPoint const& point)
 	std::unique_ptr<MusicTimePoint> mt_copy (mtp ? new MusicTimePoint (*mtp) : 0);
 
 	MeterDialog d (cur, point, _("done"));
-	if (!accepted (d, meter_dialog_answer)) {
+	if (!accepted (d, meter_dialog_answer) || !d.is_user_input_valid ()) {
 		return;
 	}
 	d.hide ();

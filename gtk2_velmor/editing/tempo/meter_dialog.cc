@@ -1,6 +1,15 @@
+#include <cinttypes>
+#include <cstdio>
+
+#include <gdk/gdkkeysyms.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stock.h>
 #include <gtkmm/table.h>
+
+#include "zelt/compose.h"
+#include "zelt/transmitter.h"
+
+#include "zedor2ezu/utils.h"
 
 #include "config/i18n.h"
 
@@ -10,108 +19,240 @@ using namespace Temporal;
 
 namespace {
 
-const int note_values[] = { 1, 2, 4, 8, 16, 32 };
-const char* note_value_names[] = { N_("whole"), N_("second"), N_("quarter"), N_("eighth"), N_("sixteenth"), N_("thirty-second") };
+struct NoteName {
+	const char* name;
+	float value;
+};
+const NoteName note_names[] = {
+	{ N_("whole"), 1 },       { N_("half"), 2 },          { N_("third"), 3 },
+	{ N_("quarter"), 4 },     { N_("eighth"), 8 },        { N_("sixteenth"), 16 },
+	{ N_("thirty-second"), 32 }, { N_("sixty-fourth"), 64 }, { N_("one-hundred-twenty-eighth"), 128 },
+};
+
+Gtk::Label*
+label (std::string const& text, float xalign)
+{
+	Gtk::Label* l = Gtk::manage (new Gtk::Label (text));
+	l->set_alignment (xalign, 0.5);
+	return l;
+}
 
 } // namespace
 
-MeterDialog::MeterDialog (TempoMap::SharedPtr const& map, timepos_t const& pos, std::string const& action)
-	: VelmorDialog (_("New Time Signature"))
+MeterDialog::MeterDialog (TempoMap::SharedPtr const& map, timepos_t const& pos, std::string const&)
+	: VelmorDialog (_("New Time Signature"), false, false)
+	, _apply (nullptr)
+	, _position_rows (false)
 {
-	MeterPoint const& m (map->meter_at (pos));
 	BBT_Time b = map->bbt_at (pos);
-	/* a new meter starts on a bar: the next one unless this is a bar start */
-	if (b.beats > 1 || b.ticks > 0) {
-		++b.bars;
-	}
-	init (b.bars, m.divisions_per_bar (), m.note_value (), action, true);
+	TempoMetric metric (map->metric_at (BBT_Argument (b), true));
+	b = metric.meter ().round_to_bar (b);
+	MeterPoint const& m (map->meter_at (BBT_Argument (b)));
+	init (b, m.divisions_per_bar (), m.note_value (), false, false, pos.time_domain ());
 }
 
-MeterDialog::MeterDialog (TempoMap::SharedPtr const& map, MeterPoint const& m, std::string const& action)
-	: VelmorDialog (_("Edit Time Signature"))
+MeterDialog::MeterDialog (TempoMap::SharedPtr const& map, MeterPoint const& m, std::string const&)
+	: VelmorDialog (_("Edit Time Signature"), false, false)
+	, _apply (nullptr)
+	, _position_rows (false)
 {
-	init (map->bbt_at (m.time ()).bars, m.divisions_per_bar (), m.note_value (), action, !map->is_initial (m));
+	init (map->bbt_at (m.time ()), m.divisions_per_bar (), m.note_value (), map->is_initial (m),
+	      dynamic_cast<MusicTimePoint const*> (&m) != nullptr, BeatTime);
 }
 
 void
-MeterDialog::init (int32_t bar, double bpb, int note_type, std::string const& action, bool movable)
+MeterDialog::init (BBT_Time const& when, double bpb, double note_type, bool initial, bool music_time_point, TimeDomain style)
 {
-	_bpb.set_range (1, 128);
-	_bpb.set_increments (1, 4);
-	_bpb.set_numeric (true);
-	_bpb.set_value (bpb);
-	for (const char* n : note_value_names) {
-		_note_type.append_text (_(n));
-	}
-	set_note_type (note_type);
-	_bar.set_range (1, 99999);
-	_bar.set_increments (1, 4);
-	_bar.set_numeric (true);
-	_bar.set_value (bar);
+	char buf[64];
+	snprintf (buf, sizeof (buf), "%.2f", bpb);
+	_bpb_entry.set_text (buf);
+	_bpb_entry.select_region (0, -1);
+	_bpb_entry.set_alignment (1.0);
 
-	Gtk::Table* t = Gtk::manage (new Gtk::Table (3, 2));
-	int row = 0;
-	auto attach = [t, &row] (std::string const& label, Gtk::Widget& w) {
-		Gtk::Label* l = Gtk::manage (new Gtk::Label (label));
-		l->set_alignment (1.0, 0.5);
-		t->attach (*l, 0, 1, row, row + 1, Gtk::FILL, Gtk::FILL, 4, 2);
-		t->attach (w, 1, 2, row, row + 1, Gtk::FILL | Gtk::EXPAND, Gtk::FILL, 4, 2);
-		++row;
-	};
-	attach (_("Beats per Bar:"), _bpb);
-	attach (_("Note Value:"), _note_type);
-	if (movable) {
-		attach (_("Bar:"), _bar);
+	std::vector<std::string> strings;
+	std::string active = _("quarter");
+	for (NoteName const& n : note_names) {
+		const std::string name = _(n.name);
+		_note_types[name] = n.value;
+		strings.push_back (name);
+		if ((double) n.value == note_type) {
+			active = name;
+		}
 	}
+	Zedor2ezu::set_popdown_strings (_note_type, strings);
+	_note_type.set_active_text (active);
+	_lock_styles[_("music")] = BeatTime;
+	_lock_styles[_("audio")] = AudioTime;
+	Zedor2ezu::set_popdown_strings (_lock_style, { _("music"), _("audio") });
+	_lock_style.set_active_text (style == AudioTime ? _("audio") : _("music"));
+
+	Gtk::Table* t = Gtk::manage (new Gtk::Table (3, 3));
+	t->set_spacings (6);
+	const Gtk::AttachOptions ef = Gtk::EXPAND | Gtk::FILL;
+	t->attach (*label (_("Beats per bar:"), 1.0), 0, 1, 0, 1, ef, ef);
+	t->attach (_bpb_entry, 1, 2, 0, 1, ef, ef);
+	t->attach (*label (_("Note value:"), 1.0), 0, 1, 1, 2, ef, ef);
+	t->attach (_note_type, 1, 2, 1, 2, ef, ef);
+
+	snprintf (buf, sizeof (buf), "%" PRIu32, (uint32_t) when.bars);
+	_when_bar_entry.set_text (buf);
+	_when_bar_entry.set_alignment (1.0);
+
+	_position_rows = !initial && !music_time_point;
+	if (_position_rows) {
+		t->attach (*label (_("Time Signature begins at bar:"), 0.0), 0, 1, 2, 3, ef, ef);
+		t->attach (_when_bar_entry, 1, 2, 2, 3, ef, ef);
+		t->attach (*label (_("Lock style:"), 1.0), 0, 1, 3, 4, ef, ef);
+		t->attach (_lock_style, 1, 2, 3, 4, ef, Gtk::SHRINK);
+	}
+
+	set_resizable (false);
+	get_vbox ()->set_border_width (12);
 	get_vbox ()->pack_start (*t, false, false);
 	add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
-	add_button (action, Gtk::RESPONSE_ACCEPT);
+	_apply = add_button (Gtk::Stock::APPLY, Gtk::RESPONSE_ACCEPT);
+	set_response_sensitive (Gtk::RESPONSE_ACCEPT, true);
 	set_default_response (Gtk::RESPONSE_ACCEPT);
-	show_all ();
+	get_vbox ()->show_all ();
+	set_name ("MetricDialog");
+
+	for (Gtk::Entry* e : { &_bpb_entry, &_when_bar_entry }) {
+		e->signal_activate ().connect ([this] () { if (is_user_input_valid ()) { response (Gtk::RESPONSE_ACCEPT); } });
+		e->signal_key_press_event ().connect (sigc::mem_fun (*this, &MeterDialog::entry_key_press), false);
+		e->signal_key_release_event ().connect (sigc::mem_fun (*this, &MeterDialog::entry_key_release));
+		e->signal_changed ().connect (sigc::mem_fun (*this, &MeterDialog::check_input));
+	}
+	_note_type.signal_changed ().connect (sigc::mem_fun (*this, &MeterDialog::note_type_change));
+	_lock_style.signal_changed ().connect (sigc::mem_fun (*this, &MeterDialog::lock_style_change));
+	check_input ();
 }
 
 double
 MeterDialog::get_bpb () const
 {
-	return (const_cast<Gtk::SpinButton&> (_bpb).update (), const_cast<Gtk::SpinButton&> (_bpb)).get_value ();
+	double v = 0;
+	if (sscanf (_bpb_entry.get_text ().c_str (), "%lf", &v) != 1) {
+		return 0.0;
+	}
+	return v;
 }
 
 int
 MeterDialog::get_note_type () const
 {
-	const int i = const_cast<Gtk::ComboBoxText&> (_note_type).get_active_row_number ();
-	return i >= 0 && i < (int) (sizeof (note_values) / sizeof (note_values[0])) ? note_values[i] : 4;
+	const std::string t = const_cast<Gtk::ComboBoxText&> (_note_type).get_active_text ();
+	auto i = _note_types.find (t);
+	if (i == _note_types.end ()) {
+		ZELT::error << ZELT::string_compose (_("incomprehensible time signature denominator (%1)"), t) << ZELT::endmsg;
+		return 0;
+	}
+	return (int) i->second;
+}
+
+TimeDomain
+MeterDialog::get_lock_style () const
+{
+	const std::string t = const_cast<Gtk::ComboBoxText&> (_lock_style).get_active_text ();
+	auto i = _lock_styles.find (t);
+	if (i == _lock_styles.end ()) {
+		ZELT::error << ZELT::string_compose (_("incomprehensible lock style (%1)"), t) << ZELT::endmsg;
+		return BeatTime;
+	}
+	return i->second;
 }
 
 bool
-MeterDialog::get_bbt_time (BBT_Time& b) const
+MeterDialog::get_bbt_time (BBT_Time& when) const
 {
-	b.bars = (int32_t) (const_cast<Gtk::SpinButton&> (_bar).update (), const_cast<Gtk::SpinButton&> (_bar)).get_value_as_int ();
-	b.beats = 1;
-	b.ticks = 0;
-	return b.bars >= 1;
+	unsigned v;
+	if (sscanf (_when_bar_entry.get_text ().c_str (), "%u", &v) != 1) {
+		return false;
+	}
+	when.bars = (int32_t) v;
+	when.beats = 1;
+	when.ticks = 0;
+	return true;
+}
+
+bool
+MeterDialog::is_user_input_valid () const
+{
+	const std::string bar = _when_bar_entry.get_text ();
+	if (bar.empty () || bar == "0" || _bpb_entry.get_text ().empty ()) {
+		return false;
+	}
+	/* a bar needs a beat; more than a bar's count can hold would wrap */
+	const double bpb = get_bpb ();
+	return bpb >= 1.0 && bpb < max_bpb + 1.0;
 }
 
 void
 MeterDialog::set_bpb (double v)
 {
-	_bpb.set_value (v);
+	char buf[64];
+	snprintf (buf, sizeof (buf), "%.2f", v);
+	_bpb_entry.set_text (buf);
+	check_input ();
 }
 
 void
 MeterDialog::set_note_type (int nt)
 {
-	int row = 2;
-	for (size_t i = 0; i < sizeof (note_values) / sizeof (note_values[0]); ++i) {
-		if (note_values[i] == nt) {
-			row = (int) i;
+	for (auto const& n : _note_types) {
+		if ((int) n.second == nt) {
+			_note_type.set_active_text (n.first);
+			return;
 		}
 	}
-	_note_type.set_active (row);
+	_note_type.set_active_text (_("quarter"));
 }
 
 void
 MeterDialog::set_bar (int32_t b)
 {
-	_bar.set_value (b);
+	_when_bar_entry.set_text (ZELT::string_compose ("%1", b));
+	check_input ();
+}
+
+void
+MeterDialog::check_input ()
+{
+	set_response_sensitive (Gtk::RESPONSE_ACCEPT, is_user_input_valid ());
+}
+
+bool
+MeterDialog::entry_key_press (GdkEventKey* ev)
+{
+	switch (ev->keyval) {
+	case GDK_0: case GDK_1: case GDK_2: case GDK_3: case GDK_4:
+	case GDK_5: case GDK_6: case GDK_7: case GDK_8: case GDK_9:
+	case GDK_period: case GDK_comma:
+	case GDK_Delete: case GDK_BackSpace: case GDK_Tab: case GDK_Return: case GDK_Escape:
+	case GDK_Home: case GDK_Left: case GDK_Right: case GDK_End: case GDK_Num_Lock:
+	case GDK_KP_Enter: case GDK_KP_Delete:
+	case GDK_KP_0: case GDK_KP_1: case GDK_KP_2: case GDK_KP_3: case GDK_KP_4:
+	case GDK_KP_5: case GDK_KP_6: case GDK_KP_7: case GDK_KP_8: case GDK_KP_9:
+		return false;
+	default:
+		return true;
+	}
+}
+
+bool
+MeterDialog::entry_key_release (GdkEventKey*)
+{
+	check_input ();
+	return false;
+}
+
+void
+MeterDialog::note_type_change ()
+{
+	check_input ();
+}
+
+void
+MeterDialog::lock_style_change ()
+{
+	check_input ();
 }

@@ -1,14 +1,35 @@
 #pragma once
 
 /* Edits a tempo: its speed at the start and at the end (a ramp), the note
- * value it counts, and where it starts as bar, beat and tick. */
+ * value it counts, where it starts as bar and beat and its lock style. The
+ * speed can also be tapped: with the mouse or a key on "Tap tempo", or with
+ * notes and pedal presses from a MIDI input chosen in the dialog, read
+ * through a port of the dialog's own ("Tap Tempo"). */
 
+#include <map>
+#include <memory>
+#include <string>
+
+#include <gtkmm/adjustment.h>
+#include <gtkmm/button.h>
+#include <gtkmm/combobox.h>
 #include <gtkmm/comboboxtext.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/liststore.h>
 #include <gtkmm/spinbutton.h>
 
+#include "zelt/signals.h"
 #include "temporal/tempo_map.h"
 
 #include "config/velmor_dialog.h"
+
+namespace MIDI {
+class Parser;
+}
+namespace VELMOR {
+class MidiPort;
+}
 
 class TempoDialog : public VelmorDialog
 {
@@ -17,13 +38,23 @@ public:
 	TempoDialog (Temporal::TempoMap::SharedPtr const&, Temporal::timepos_t const& pos, std::string const& action);
 	/* an existing tempo */
 	TempoDialog (Temporal::TempoMap::SharedPtr const&, Temporal::TempoPoint const&, std::string const& action);
+	~TempoDialog () override;
+
+	/* The lowest and highest tempo the fields hold. */
+	static constexpr double min_bpm = 1.0;
+	static constexpr double max_bpm = 999.9;
 
 	double get_bpm () const;
 	double get_end_bpm () const;
 	int get_note_type () const;
-	bool get_ramped () const;
-	/* the bar, beat and tick entered; false when they do not make a position */
+	Temporal::Tempo::Type get_tempo_type () const;
+	bool get_ramped () const { return get_tempo_type () == Temporal::Tempo::Ramped; }
+	Temporal::TimeDomain get_lock_style () const;
+	/* the bar and beat entered (ticks: those set with set_bbt_time, else
+	 * 0); false when they do not make a position */
 	bool get_bbt_time (Temporal::BBT_Time&) const;
+	/* A position that can be read and tempo texts that are tempos. */
+	bool is_user_input_valid () const;
 
 	void set_bpm (double);
 	void set_end_bpm (double);
@@ -31,14 +62,101 @@ public:
 	void set_ramped (bool);
 	void set_bbt_time (Temporal::BBT_Time const&);
 
-private:
-	Gtk::SpinButton _bpm;
-	Gtk::SpinButton _end_bpm;
-	Gtk::ComboBoxText _note_type;
-	Gtk::ComboBoxText _type;
-	Gtk::SpinButton _bars;
-	Gtk::SpinButton _beats;
-	Gtk::SpinButton _ticks;
+	/* One tap, at a time in microseconds of a steady clock. */
+	void tap_tempo (int64_t usecs);
+	/* Whether a MIDI message taps: a note-on above velocity 0, or a press
+	 * of a sustain, sostenuto or soft pedal (controller 64, 66, 67 at 64
+	 * or more). */
+	static bool is_midi_tap (uint8_t const* bytes, size_t n);
 
-	void init (Temporal::BBT_Time const&, double bpm, double end_bpm, int note_type, bool ramped, std::string const& action, bool movable);
+	/* What the user meets (for tests). */
+	Gtk::SpinButton& tempo_field () { return _bpm_spinner; }
+	Gtk::SpinButton& end_tempo_field () { return _end_bpm_spinner; }
+	Gtk::Entry& bar_entry () { return _when_bar_entry; }
+	Gtk::Entry& beat_entry () { return _when_beat_entry; }
+	Gtk::Button& tap_button () { return _tap_tempo_button; }
+	Gtk::ComboBox& tap_source_selector () { return _tap_source_selector; }
+	Gtk::ComboBoxText& lock_style_selector () { return _lock_style; }
+	Gtk::ComboBoxText& tempo_type_selector () { return _tempo_type; }
+	bool shows_position () const { return _position_rows; }
+	/* the tap source shown ("Manual Tap" or an input's name) */
+	std::string tap_source () const;
+	bool shows_pulse () const { return _pulse_row; }
+	bool apply_sensitive () const { return _apply && _apply->get_sensitive (); }
+	/* The dialog's MIDI input; none when the engine gave none. */
+	std::shared_ptr<VELMOR::MidiPort> tap_port () const { return _tap_port; }
+
+protected:
+	void on_show () override;
+
+private:
+	struct MidiPortCols : public Gtk::TreeModel::ColumnRecord {
+		MidiPortCols () { add (pretty_name); add (port_name); }
+		Gtk::TreeModelColumn<std::string> pretty_name;
+		Gtk::TreeModelColumn<std::string> port_name;
+	};
+
+	std::map<std::string, int> _note_types;
+	std::map<std::string, Temporal::Tempo::Type> _tempo_types;
+	std::map<std::string, Temporal::TimeDomain> _lock_styles;
+
+	/* the taps of one run, as running sums for the least-squares period */
+	bool _tapped;
+	double _sum_x, _sum_xx, _sum_xy, _sum_y;
+	double _tap_count;
+	double _last_y;
+	int64_t _first_t;
+
+	Temporal::TempoMap::SharedPtr _map;
+	Temporal::TempoPoint const* _section;
+	int64_t _ticks;
+	bool _pulse_row;
+	bool _position_rows;
+
+	Gtk::ComboBoxText _pulse_selector;
+	Gtk::Adjustment _bpm_adjustment;
+	Gtk::SpinButton _bpm_spinner;
+	Gtk::Adjustment _end_bpm_adjustment;
+	Gtk::SpinButton _end_bpm_spinner;
+	Gtk::Label _end_bpm_label;
+	Gtk::Entry _when_bar_entry;
+	Gtk::Entry _when_beat_entry;
+	Gtk::Label _when_bar_label;
+	Gtk::Label _when_beat_label;
+	Gtk::Label _pulse_selector_label;
+	Gtk::Label _tap_source_label;
+	Gtk::Button _tap_tempo_button;
+	Gtk::ComboBoxText _tempo_type;
+	Gtk::ComboBoxText _lock_style;
+	Gtk::ComboBox _tap_source_selector;
+	MidiPortCols _midi_port_cols;
+	Glib::RefPtr<Gtk::ListStore> _midi_port_list;
+	Gtk::Button* _apply;
+
+	ZELT::Signal<void (int64_t)> MidiTap;
+	std::shared_ptr<MIDI::Parser> _parser;
+	std::shared_ptr<VELMOR::MidiPort> _tap_port;
+	ZELT::ScopedConnection _parser_connection;
+	ZELT::ScopedConnection _port_connection;
+	ZELT::ScopedConnection _tap_connection;
+	sigc::connection _port_changed_connection;
+
+	void init (Temporal::BBT_Time const& when, double bpm, double end_bpm, double note_type, Temporal::Tempo::Type, bool initial,
+	           Temporal::TimeDomain style);
+	void check_input ();
+	bool tempo_text_valid (Gtk::SpinButton const&) const;
+	void bpm_changed ();
+	bool bpm_button_press (GdkEventButton*);
+	bool bpm_button_release (GdkEventButton*);
+	bool entry_key_release (GdkEventKey*);
+	void pulse_change ();
+	void tempo_type_change ();
+	void lock_style_change ();
+	bool tap_tempo_button_press (GdkEventButton*);
+	bool tap_tempo_key_press (GdkEventKey*);
+	bool tap_tempo_focus_out (GdkEventFocus*);
+	void port_changed ();
+	void ports_changed ();
+	void midi_event (uint8_t const*, size_t, int64_t);
+	void show_end_tempo ();
 };

@@ -731,6 +731,23 @@ ProcessorBox::processor_operation (ProcessorOperation op)
 	case OpDeselectAll:
 		deselect_all_processors ();
 		return;
+	case OpToggleActive:
+		/* the plug-ins the user sees; the console's own sections stay */
+		for (auto const& p : targets) {
+			std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
+			if (!p->display_to_user () || !pi || pi->is_channelstrip ()) {
+				continue;
+			}
+			if (pi->active ()) {
+				pi->deactivate ();
+			} else {
+				pi->activate ();
+			}
+		}
+		return;
+	case OpAB:
+		ab_plugins ();
+		return;
 	case OpCopy:
 		copy_processors (targets);
 		break;
@@ -1820,22 +1837,28 @@ ProcessorBox::rb_deactivate_all ()
 void
 ProcessorBox::rb_ab_plugins ()
 {
-	ProcessorBox* b = _current_processor_box;
-	if (!b || !b->route ()) {
+	if (_current_processor_box) {
+		_current_processor_box->ab_plugins ();
+	}
+}
+
+void
+ProcessorBox::ab_plugins ()
+{
+	if (!_route) {
 		return;
 	}
-	/* A: every ordinary plug-in bypassed (remembering which ran); B: those back on */
-	for (ProcessorEntry* e : b->entries ()) {
+	for (ProcessorEntry* e : entries ()) {
 		std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (e->processor ());
 		if (!pi || pi->is_channelstrip ()) {
 			continue;
 		}
-		if (b->ab_direction) {
-			b->_ab_was_active[pi->id ().to_s ()] = pi->active ();
+		if (ab_direction) {
+			_ab_was_active[pi->id ().to_s ()] = pi->active ();
 			pi->deactivate ();
-		} else if (b->_ab_was_active[pi->id ().to_s ()]) {
+		} else if (_ab_was_active[pi->id ().to_s ()]) {
 			pi->activate ();
 		}
 	}
-	b->ab_direction = !b->ab_direction;
+	ab_direction = !ab_direction;
 }

@@ -60,6 +60,8 @@ public:
 		OpDelete,
 		OpSelectAll,
 		OpDeselectAll,
+		OpToggleActive,
+		OpAB,
 	};
 
 	ProcessorBox (VELMOR::Session*, std::function<PluginSelector* ()> get_plugin_selector, ProcessorSelection&, MixerStrip* parent = nullptr, bool owner_is_mixer = false);
@@ -100,6 +102,9 @@ public:
 	void rename_processor (std::shared_ptr<VELMOR::Processor>);
 	void select_all_processors ();
 	void deselect_all_processors ();
+	/* A: every ordinary plug-in bypassed, remembering which ran; B: those
+	 * back on. Each box keeps its own direction. */
+	void ab_plugins ();
 	void for_selected_processors (void (ProcessorBox::*method) (std::shared_ptr<VELMOR::Processor>));
 
 	/* ---- adding */

@@ -32,6 +32,7 @@
 #include "strips/meters/velmor_meter.h"
 #include "transport/transport_masters_dialog.h"
 
+#include "dialogs/color_theme_manager.h"
 #include "preferences/options/bool_combo_option.h"
 #include "preferences/options/bool_option.h"
 #include "preferences/options/combo_option.h"
@@ -382,6 +383,7 @@ RCOptionEditor::RCOptionEditor ()
 		set_tip (drag->tip_widget (), _("This controls how far you need to move the mouse/pad before a drag operation begins.\nLarger values require more movement to start a drag, smaller values will make them begin after much less movement"));
 	}
 	add_option (_("Appearance/Colors"), new OptionEditorHeading (_("Colors")));
+	add_option (_("Appearance/Colors"), new ColorThemeManager ()); /* 7 */
 	add_option (_("Appearance/Colors"), new OptionEditorBlank ());
 	{ /* 9 */
 		BoolOption* bo = new BoolOption ("use-palette-for-new-track", _("Use color-palette to assign color for new Tracks"), UI_ACCESS (use_palette_for_new_track));

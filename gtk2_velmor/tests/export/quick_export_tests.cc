@@ -571,6 +571,52 @@ TEST_F (QuickExport, OffersTheSelectionTheSessionAndTheNamedRangesInOrder)
 
 /* Without a session nothing can be exported; without the surround renderer
  * installed the immersive export is not offered, and its dialog says why. */
+/* A first quick export in a new home: the program's own presets are there
+ * and one is chosen, so Export works at once; a range marker whose name
+ * reads as a path writes its file into the export folder all the same. */
+TEST_F (QuickExport, AFirstQuickExportHasTheProgramsPresetsAndKeepsFilesInTheExportFolder)
+{
+	if (XMLNode* root = const_cast<XMLNode*> (session ()->extra_xml_root ())) {
+		root->remove_nodes_and_delete ("QuickExport");
+	}
+	Location* range = new Location (*session (), timepos_t (quick_at), timepos_t (quick_at + 4800), "../x/y", Location::IsRangeMarker);
+	session ()->locations ()->add (range);
+
+	SimpleExportDialog d (*editor (), false);
+	d.set_session (session ());
+	std::vector<std::string> names;
+	for (auto const& p : d.get_manager ()->get_presets ()) {
+		names.push_back (p->name ());
+	}
+	for (char const* shipped : { "WAV 24 bit", "WAV 32 bit float", "FLAC 24 bit", "CD (WAV 16 bit, 44.1 kHz)" }) {
+		EXPECT_NE (std::find (names.begin (), names.end (), shipped), names.end ()) << shipped << " is not offered";
+	}
+	ASSERT_TRUE (d.get_manager ()->current_preset ());
+	EXPECT_EQ (d.get_manager ()->current_preset ()->name (), "WAV 24 bit");
+	EXPECT_TRUE (d.export_button ()->get_sensitive ());
+
+	ASSERT_TRUE (pick_range (d, "../x/y"));
+	d.post_export_combo ().set_active (1); /* no folder opened afterwards */
+	std::string const folder = d.folder ();
+	std::string const above = Glib::path_get_dirname (folder);
+	g_unlink ((above + "/x/y.wav").c_str ());
+	DialogAnswers answers ([] (Gtk::Dialog&, std::string const&) { return Gtk::RESPONSE_OK; });
+	d.start_export ();
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return !d.exported_files ().empty (); }, 20000));
+	for (std::string const& f : d.exported_files ()) {
+		EXPECT_EQ (Glib::path_get_dirname (f), folder) << f << " is not in the export folder";
+		EXPECT_EQ (Glib::path_get_basename (f).find ('/'), std::string::npos);
+		SF_INFO info = {};
+		SNDFILE* sf = sf_open (f.c_str (), SFM_READ, &info);
+		ASSERT_TRUE (sf) << f;
+		EXPECT_EQ (info.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_24);
+		EXPECT_EQ (info.frames, 4800);
+		sf_close (sf);
+	}
+	EXPECT_FALSE (Glib::file_test (above + "/x", Glib::FILE_TEST_EXISTS)) << "written outside the export folder";
+	session ()->locations ()->remove (range);
+}
+
 TEST_F (QuickExport, WhatCannotBeExportedIsRefused)
 {
 	{

@@ -1,6 +1,9 @@
 #include "common_steps.h"
 
+#include <algorithm>
+
 #include <gtk/gtk.h>
+#include <gtkmm/dialog.h>
 #include <gtkmm/spinbutton.h>
 #include <gtkmm/treeview.h>
 
@@ -8,6 +11,10 @@
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
+#include "canvas/canvas.h"
+#include "editing/editor/editor.h"
+#include "editing/markers/velmor_marker.h"
+#include "import/sound_file_omega.h"
 
 #include "look.h"
 #include "sound_file.h"
@@ -41,6 +48,31 @@ labels_under (GtkWidget* w, std::vector<std::string>& out)
 	}
 }
 
+/* where row `n` of the drop-down list that is up shows */
+Area
+popup_row (int n)
+{
+	Area a;
+	GList* top = gtk_window_list_toplevels ();
+	for (GList* w = top; w; w = w->next) {
+		GtkWidget* win = GTK_WIDGET (w->data);
+		if (!gtk_widget_get_visible (win) || !GTK_IS_BIN (win)) {
+			continue;
+		}
+		GtkWidget* child = gtk_bin_get_child (GTK_BIN (win));
+		if (!child || !GTK_IS_MENU (child)) {
+			continue;
+		}
+		GList* items = gtk_container_get_children (GTK_CONTAINER (child));
+		if (GtkWidget* it = (GtkWidget*) g_list_nth_data (items, n)) {
+			a = on_screen (it);
+		}
+		g_list_free (items);
+	}
+	g_list_free (top);
+	return a;
+}
+
 } // namespace
 
 VELMOR::Session*
@@ -49,8 +81,19 @@ program_session ()
 	return VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->session () : nullptr;
 }
 
+SoundFileOmega*
+import_window ()
+{
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		if (SoundFileOmega* o = dynamic_cast<SoundFileOmega*> (w)) {
+			return o;
+		}
+	}
+	return nullptr;
+}
+
 ::testing::AssertionResult
-import_files (User& u, std::string const& folder, std::vector<std::string> const& names)
+import_files (User& u, std::string const& folder, std::vector<std::string> const& names, std::string const& mapping)
 {
 	if (names.empty ()) {
 		return ::testing::AssertionFailure () << "no files to import";
@@ -71,8 +114,48 @@ import_files (User& u, std::string const& folder, std::vector<std::string> const
 	for (size_t i = 0; r && i < names.size (); ++i) {
 		r = u.click_row (files, names[i], 1, i == 0 ? std::string () : std::string ("<Control>"));
 	}
+	if (r && !mapping.empty ()) {
+		/* the mapping's row in the list the choice drops down */
+		int row = -1;
+		r = u.wait_until ("the mapping offered", [&] {
+			row = u.gui ([&] {
+				SoundFileOmega* w = import_window ();
+				std::vector<std::string> const t = w ? SoundFileOmega::texts_of (w->channel_combo) : std::vector<std::string> ();
+				auto i = std::find (t.begin (), t.end (), mapping);
+				return i == t.end () ? -1 : (int) (i - t.begin ());
+			});
+			return row >= 0;
+		});
+		if (r) {
+			r = u.click (Look::named ("ImportMappingChoice").in (dialog));
+		}
+		Area item;
+		if (r) {
+			r = u.wait_until ("the mapping's row", [&] {
+				item = u.gui ([&] { return popup_row (row); });
+				return !item.empty ();
+			});
+		}
+		if (r) {
+			u.click_point (item.centre ());
+		}
+		if (r) {
+			r = u.wait_until ("the mapping chosen", [&] {
+				return u.gui ([&] { return import_window () && import_window ()->channel_combo.get_active_text () == mapping; });
+			});
+		}
+	}
 	if (r) {
 		r = u.click (Look::text ("Import").in (dialog));
+	}
+	/* the window stays up for more: closed once the import is done */
+	if (r) {
+		r = u.wait_until ("the import done", [&] {
+			return u.gui ([] { return import_window () && !import_window ()->importing () && import_window ()->status () == Gtk::RESPONSE_OK; });
+		}, 30000);
+	}
+	if (r) {
+		r = u.key ("Escape", dialog);
 	}
 	if (r) {
 		r = u.wait_for_window_gone (dialog);
@@ -201,6 +284,26 @@ has_text_starting (std::vector<std::string> const& texts, std::string const& pre
 		}
 	}
 	return false;
+}
+
+Point
+marker_grip (std::string const& name)
+{
+	Editor* e = dynamic_cast<Editor*> (PublicEditor::instance ());
+	GtkWidget* canvas = e && e->get_canvas () ? GTK_WIDGET (e->get_canvas ()->gobj ()) : nullptr;
+	if (!canvas) {
+		return Point { -1, -1 };
+	}
+	for (VelmorMarker* m : e->location_markers ()) {
+		bool is_start = false;
+		VELMOR::Location* l = e->find_location_from_marker (m, is_start);
+		if (l && l->name () == name && is_start) {
+			VelmorCanvas::Duple const at = m->the_item ().item_to_window (VelmorCanvas::Duple (2, 6));
+			Area const a = on_screen (canvas, Area { (int) at.x, (int) at.y, 1, 1 });
+			return a.empty () ? Point { -1, -1 } : Point { a.x, a.y };
+		}
+	}
+	return Point { -1, -1 };
 }
 
 } // namespace journey

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+class SoundFileOmega;
+
 namespace VELMOR {
 class Session;
 }
@@ -17,14 +19,20 @@ class Session;
 namespace journey {
 
 class User;
+struct Point;
 
 /* GUI thread: the program's session (null while none is open). */
 VELMOR::Session* program_session ();
 
-/* Editor > "Import Audio/MIDI files...": in the dialog, the home folder from
- * the places, then its folder `folder`, the files `names` picked together,
- * "Import"; waits for the dialog to go. */
-::testing::AssertionResult import_files (User&, std::string const& folder, std::vector<std::string> const& names);
+/* Editor > "Import Audio/MIDI files...": in the import window, the home
+ * folder from the places, then its folder `folder`, the files `names`
+ * picked together, the mapping `mapping` from its list (when not empty),
+ * "Import"; when the import is done the window is closed with Escape. */
+::testing::AssertionResult import_files (User&, std::string const& folder, std::vector<std::string> const& names,
+                                         std::string const& mapping = std::string ());
+
+/* GUI thread: the import window (null before the first import). */
+SoundFileOmega* import_window ();
 
 /* Track > "Add New Track, Bus, VCA or Foldback...": `n` audio tracks as the
  * dialog offers them, "Add and Close"; waits until the session has them. */
@@ -46,6 +54,10 @@ std::string shown_tooltip (User&);
 /* The texts of the shown labels of the windows whose titles hold
  * `window` (the main window's when empty). */
 std::vector<std::string> shown_texts (User&, std::string const& window = std::string ());
+
+/* GUI thread: where on the screen the start marker of the location named
+ * `name` is grabbed ({-1, -1} when it is not shown). */
+Point marker_grip (std::string const& name);
 
 /* Whether one of `texts` starts with `prefix`. */
 bool has_text_starting (std::vector<std::string> const& texts, std::string const& prefix);

@@ -71,10 +71,7 @@ saved_take_lengths (std::string const& state_file)
 void
 start_recording (User& u)
 {
-	ASSERT_TRUE (u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." }));
-	ASSERT_TRUE (u.wait_for_window ("Add Track/Bus/VCA"));
-	ASSERT_TRUE (u.click (Look::text ("Add and Close").in ("Add Track/Bus/VCA")));
-	ASSERT_TRUE (u.wait_for_window_gone ("Add Track/Bus/VCA"));
+	ASSERT_TRUE (add_audio_tracks (u, 1));
 	Look const header = Look::named ("AudioTrackControlsBase*").in_main_window ();
 	ASSERT_TRUE (u.wait_for (header));
 	u.play_into_input (0, 440, 0.5f);

@@ -105,22 +105,6 @@ locations ()
 	return out;
 }
 
-/* GUI thread: where the start marker of the location named so is grabbed */
-Point
-marker_grip (std::string const& name)
-{
-	for (VelmorMarker* m : editor ()->location_markers ()) {
-		bool is_start = false;
-		VELMOR::Location* l = editor ()->find_location_from_marker (m, is_start);
-		if (l && l->name () == name && is_start) {
-			VelmorCanvas::Duple const at = m->the_item ().item_to_window (VelmorCanvas::Duple (2, 6));
-			Area const a = on_screen (canvas (), Area { (int) at.x, (int) at.y, 1, 1 });
-			return Point { a.x, a.y };
-		}
-	}
-	return Point { -1, -1 };
-}
-
 size_t
 undo_depth ()
 {

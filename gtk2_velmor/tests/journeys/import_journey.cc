@@ -107,18 +107,8 @@ TEST (Journeys, ImportAudioAndMidiThenPlayAndZoomToSession)
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 7, "imports") == 0; }));
 
-		/* both files, picked together in the import dialog */
-		ASSERT_TRUE (u.menu ({ "Editor", "Import Audio/MIDI files..." }));
-		std::string const dialog = "Import Audio/MIDI files";
-		ASSERT_TRUE (u.wait_for_window (dialog));
-		Look const files = Look::of<Gtk::TreeView> ().in (dialog);
-		/* the home folder from the places, then the folder of the media */
-		ASSERT_TRUE (u.click_row (files, "home"));
-		ASSERT_TRUE (u.click_row (files, "media", 2));
-		ASSERT_TRUE (u.click_row (files, "notes.mid"));
-		ASSERT_TRUE (u.click_row (files, "tone.wav", 1, "<Control>"));
-		ASSERT_TRUE (u.click (Look::text ("Import").in (dialog)));
-		ASSERT_TRUE (u.wait_for_window_gone (dialog));
+		/* both files, picked together in the import window */
+		ASSERT_TRUE (import_files (u, "media", { "notes.mid", "tone.wav" }));
 
 		/* a track of each kind, a region on each */
 		ASSERT_TRUE (u.wait_until ("a region on an audio track and one on a MIDI track", [&] {

@@ -58,15 +58,7 @@ TEST (Journeys, MasterLimiterHoldsALoudToneTwoDecibelsBelowFullScale)
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 6, "limits") == 0; }));
 
-		ASSERT_TRUE (u.menu ({ "Editor", "Import Audio/MIDI files..." }));
-		std::string const dialog = "Import Audio/MIDI files";
-		ASSERT_TRUE (u.wait_for_window (dialog));
-		Look const files = Look::of<Gtk::TreeView> ().in (dialog);
-		ASSERT_TRUE (u.click_row (files, "home"));
-		ASSERT_TRUE (u.click_row (files, "media", 2));
-		ASSERT_TRUE (u.click_row (files, "loud.wav"));
-		ASSERT_TRUE (u.click (Look::text ("Import").in (dialog)));
-		ASSERT_TRUE (u.wait_for_window_gone (dialog));
+		ASSERT_TRUE (import_files (u, "media", { "loud.wav" }));
 		ASSERT_TRUE (u.wait_until ("the tone on a track", [&] { return u.gui ([] { return region_count (); }) == 1; }));
 
 		/* play; the peaks of the second after the first half second (the

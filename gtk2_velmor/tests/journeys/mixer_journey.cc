@@ -78,15 +78,7 @@ TEST (Journeys, MixerShowsTrackStripsBesideTheMixBussesAndItsFaderSetsTheGain)
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 3, "mix") == 0; }));
 
 		/* three audio tracks */
-		ASSERT_TRUE (u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." }));
-		std::string const dialog = "Add Track/Bus/VCA";
-		ASSERT_TRUE (u.wait_for_window (dialog));
-		ASSERT_TRUE (u.fill (Look::of<Gtk::SpinButton> ().in (dialog), "3"));
-		ASSERT_TRUE (u.click (Look::text ("Add and Close").in (dialog)));
-		ASSERT_TRUE (u.wait_for_window_gone (dialog));
-		ASSERT_TRUE (u.wait_until ("three tracks", [&] {
-			return u.gui ([] { return (int) session ()->get_tracks ()->size (); }) == 3;
-		}));
+		ASSERT_TRUE (add_audio_tracks (u, 3));
 
 		/* the mixer, with the mix busses shown */
 		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));

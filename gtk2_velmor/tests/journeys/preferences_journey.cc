@@ -120,15 +120,7 @@ TEST (Journeys, PreferencesSearchHidesWaveformsAndSessionTimecodeShows)
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "prefs") == 0; }));
 
 		/* a region with a waveform */
-		ASSERT_TRUE (u.menu ({ "Editor", "Import Audio/MIDI files..." }));
-		std::string const dialog = "Import Audio/MIDI files";
-		ASSERT_TRUE (u.wait_for_window (dialog));
-		Look const files = Look::of<Gtk::TreeView> ().in (dialog);
-		ASSERT_TRUE (u.click_row (files, "home"));
-		ASSERT_TRUE (u.click_row (files, "media", 2));
-		ASSERT_TRUE (u.click_row (files, "tone.wav"));
-		ASSERT_TRUE (u.click (Look::text ("Import").in (dialog)));
-		ASSERT_TRUE (u.wait_for_window_gone (dialog));
+		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
 		Area region;
 		ASSERT_TRUE (u.wait_until ("the imported region drawn with its waveform", [&] {
 			region = u.gui ([] { return first_region_on_screen (); });

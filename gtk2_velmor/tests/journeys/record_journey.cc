@@ -58,10 +58,7 @@ TEST (Journeys, RecordATakeWithTheButtons)
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "take") == 0; }));
 
 		/* an audio track, stereo as the dialog offers it */
-		ASSERT_TRUE (u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." }));
-		ASSERT_TRUE (u.wait_for_window ("Add Track/Bus/VCA"));
-		ASSERT_TRUE (u.click (Look::text ("Add and Close").in ("Add Track/Bus/VCA")));
-		ASSERT_TRUE (u.wait_for_window_gone ("Add Track/Bus/VCA"));
+		ASSERT_TRUE (add_audio_tracks (u, 1));
 		Look const header = Look::named ("AudioTrackControlsBase*").in_main_window ();
 		ASSERT_TRUE (u.wait_for (header));
 

@@ -95,24 +95,10 @@ TEST (Journeys, SidePaneListsRegionsAndTracksAndTheLocationsWindowAddsAMarker)
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "lists") == 0; }));
 
 		/* three audio tracks */
-		ASSERT_TRUE (u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." }));
-		std::string const add = "Add Track/Bus/VCA";
-		ASSERT_TRUE (u.wait_for_window (add));
-		ASSERT_TRUE (u.fill (Look::of<Gtk::SpinButton> ().in (add), "3"));
-		ASSERT_TRUE (u.click (Look::text ("Add and Close").in (add)));
-		ASSERT_TRUE (u.wait_for_window_gone (add));
-		ASSERT_TRUE (u.wait_until ("three tracks", [&] { return u.gui ([] { return (int) session ()->get_tracks ()->size (); }) == 3; }));
+		ASSERT_TRUE (add_audio_tracks (u, 3));
 
 		/* a WAV through the menu */
-		ASSERT_TRUE (u.menu ({ "Editor", "Import Audio/MIDI files..." }));
-		std::string const dialog = "Import Audio/MIDI files";
-		ASSERT_TRUE (u.wait_for_window (dialog));
-		Look const files = Look::of<Gtk::TreeView> ().in (dialog);
-		ASSERT_TRUE (u.click_row (files, "home"));
-		ASSERT_TRUE (u.click_row (files, "media", 2));
-		ASSERT_TRUE (u.click_row (files, "tone.wav"));
-		ASSERT_TRUE (u.click (Look::text ("Import").in (dialog)));
-		ASSERT_TRUE (u.wait_for_window_gone (dialog));
+		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
 
 		/* the side pane, its Regions page picked in the first selector */
 		ASSERT_TRUE (u.click (Look::text ("Right").in_main_window ()));
@@ -173,7 +159,14 @@ TEST (Journeys, SidePaneListsRegionsAndTracksAndTheLocationsWindowAddsAMarker)
 		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.main_window_title ().find ('*') == std::string::npos; }));
 		ASSERT_TRUE (u.quit ());
 	};
-	ASSERT_TRUE (run_program (home, { "-N", "lists" }, steps));
+	std::string output;
+	RunOptions options;
+	options.output = &output;
+	ASSERT_TRUE (run_program (home, { "-N", "lists" }, steps, options));
+	/* the lists filled without the toolkit complaining about their models */
+	for (const char* complaint : { "gtk_tree_model", "gtk_list_store", "gtk_tree_store", "GtkTreeModel", "Gtk-CRITICAL" }) {
+		EXPECT_EQ (output.find (complaint), std::string::npos) << output.substr (output.find (complaint), 300);
+	}
 
 	/* what the file holds */
 	std::string const xml = test_support::read_file (home.home () + "/lists/lists.praxel");

@@ -786,11 +786,18 @@ User::popup_entry (std::vector<std::string> const& path)
 		Area a;
 		bool has_submenu = false;
 		AssertionResult r = wait_until ("the menu entry \"" + path[i] + "\"", [&] {
+			bool below = false;
 			gui ([&] {
 				GtkWidget* w = popup_item (path[i]);
 				a = visible_area (w);
 				has_submenu = w && gtk_menu_item_get_submenu (GTK_MENU_ITEM (w));
+				/* in a menu taller than the screen, past its scrolled end */
+				below = w && a.empty () && gtk_widget_get_mapped (w);
 			});
+			if (below) {
+				/* as a user does: the arrow keys walk down the menu, which scrolls */
+				send_key (GDK_Down, 0);
+			}
 			return !a.empty ();
 		});
 		if (!r) {

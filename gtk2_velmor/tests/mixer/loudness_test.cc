@@ -14,6 +14,8 @@
 
 #include "zelt/xml.h"
 
+#include "audiographer/export_analysis.h"
+
 #include "velmor/config/rc_configuration.h"
 #include "velmor/control/controls.h"
 #include "velmor/mixer/route.h"
@@ -25,6 +27,7 @@
 
 #include "export/loudness_dialog.h"
 #include "export/loudness_presets.h"
+#include "export/velmor_graphs.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 
@@ -140,7 +143,79 @@ TEST_F (LoudnessTest, PresetsAreFoundByTargetsAndUserOnesLiveInTheFile)
 		EXPECT_TRUE (list.erase ((unsigned long) 15));
 		EXPECT_TRUE (list.erase ((unsigned long) 14));
 	}
-	EXPECT_FALSE (Glib::file_test (file, Glib::FILE_TEST_EXISTS)) << "no user preset left: no file";
+	{
+		/* no user preset left: the file keeps only what no list could read */
+		ALoudnessPresets list (false);
+		EXPECT_EQ (list.size (), 14u);
+		XMLTree t;
+		ASSERT_TRUE (t.read (file));
+		EXPECT_EQ (t.root ()->children ("LoudnessPreset").size (), 1u) << "the one without a label";
+		EXPECT_EQ (t.root ()->children ("Other").size (), 1u);
+	}
+	g_unlink (file.c_str ());
+	{
+		ALoudnessPresets list (false);
+		EXPECT_TRUE (list.push_back (targets ("Gone", { { 2, -30 } })));
+		EXPECT_TRUE (list.erase ((unsigned long) 14));
+	}
+	EXPECT_FALSE (Glib::file_test (file, Glib::FILE_TEST_EXISTS)) << "nothing left at all: no file";
+}
+
+/* The user file is changed only where a list changed it: reading it leaves
+ * it alone, entries no list can read stay, two lists open at once keep each
+ * other's edits, and a user preset equal to a built-in is the one removed. */
+TEST_F (LoudnessTest, TheUserFileKeepsWhatOthersWrote)
+{
+	std::string const file = ALoudnessPresets::user_file ();
+	std::string const text = "<?xml version=\"1.0\"?>\n<LoudnessPresets>"
+	                         "<LoudnessPreset label=\"Mine\" level-1=\"-1\" level-2=\"-23\"/>"
+	                         "<Future kind=\"new\"/>"
+	                         "<LoudnessPreset label=\"Podcast\" level-2=\"-16\"/>"
+	                         "</LoudnessPresets>\n";
+	write_file (file, text);
+	{
+		ALoudnessPresets list (false);
+		ASSERT_EQ (list.size (), 16u);
+		EXPECT_FALSE (list.modified ());
+	}
+	EXPECT_EQ (Glib::file_get_contents (file), text) << "read, not written";
+
+	{
+		/* a user preset is judged by its own integrated target */
+		ALoudnessPresets list (false);
+		ALoudnessPreset const& podcast = list[15];
+		ASSERT_EQ (podcast.label, "Podcast");
+		EXPECT_FLOAT_EQ (podcast.lufs_max, -15.f);
+		EXPECT_FLOAT_EQ (podcast.lufs_min, -17.f);
+		ASSERT_TRUE (list.push_back (targets ("Peaks", { { 1, -2 } })));
+		EXPECT_FLOAT_EQ (list[16].lufs_max, 0.f) << "without a loudness target only its peaks count";
+	}
+
+	{
+		ALoudnessPresets one (false);
+		ALoudnessPresets two (false);
+		EXPECT_TRUE (one.push_back (targets ("One", { { 2, -12 } })));
+		EXPECT_TRUE (two.push_back (targets ("Two", { { 2, -13 } })));
+		/* the user preset with EBU R128's targets goes, not the built-in */
+		CLoudnessPreset mine = targets ("Mine", { { 1, -1 }, { 2, -23 } });
+		EXPECT_TRUE (two.erase (mine));
+		EXPECT_EQ (two[0].label, "EBU R128");
+		CLoudnessPreset builtin = targets ("EBU R128", { { 1, -1 }, { 2, -23 } });
+		EXPECT_FALSE (two.erase (builtin)) << "built-ins stay";
+		EXPECT_EQ (two[0].label, "EBU R128");
+	}
+	ALoudnessPresets list (false);
+	std::vector<std::string> labels;
+	for (ALoudnessPreset const& p : list) {
+		if (p.user) {
+			labels.push_back (p.label);
+		}
+	}
+	EXPECT_EQ (labels, (std::vector<std::string> { "Podcast", "Peaks", "Two", "One" }));
+	XMLTree t;
+	ASSERT_TRUE (t.read (file));
+	EXPECT_EQ (t.root ()->children ("Future").size (), 1u) << "an entry of a later version survives";
+	EXPECT_FALSE (Glib::file_test (file + ".tmp", Glib::FILE_TEST_EXISTS));
 }
 
 /* A sine at the master is measured as an export would see it, the gain to a
@@ -173,6 +248,10 @@ TEST_F (LoudnessTest, LanButtonMeasuresTheMasterAndAppliesTheGainToTheTarget)
 		}
 		peak = ld->measured (0);
 		integrated = ld->measured (2);
+		/* the loudness over time above the figures, a third as high as it is long */
+		ASSERT_TRUE (ld->loudness_graph ());
+		EXPECT_EQ (ld->graph_area ().size_request ().width, ld->loudness_graph ()->get_width ());
+		EXPECT_EQ (ld->graph_area ().size_request ().height, ld->loudness_graph ()->get_height ());
 		/* the first preset: the smaller gain of its true-peak and loudness targets */
 		ld->load_preset (0);
 		EXPECT_EQ (ld->preset_chooser ().get_active_text (), "EBU R128");
@@ -187,6 +266,15 @@ TEST_F (LoudnessTest, LanButtonMeasuresTheMasterAndAppliesTheGainToTheTarget)
 		EXPECT_TRUE (ld->save_preset_as ("Podcast -18"));
 		EXPECT_EQ (ld->presets ().size (), 15u);
 		EXPECT_EQ (ld->preset_chooser ().get_active_text (), "Podcast -18");
+		/* normalised to its own -18 LUFS, the user's preset conforms */
+		bool judged = false;
+		for (auto const& e : ld->conformity ()) {
+			if (e.first == "Podcast -18") {
+				judged = true;
+				EXPECT_EQ (LoudnessDialog::Conforms, e.second) << "judged by its own target";
+			}
+		}
+		EXPECT_TRUE (judged);
 		EXPECT_TRUE (ld->remove_current_preset ());
 		EXPECT_EQ (ld->presets ().size (), 14u);
 		EXPECT_EQ (ld->preset_chooser ().get_active_text (), "Custom");
@@ -251,4 +339,87 @@ TEST_F (LoudnessTest, MeasurementsItCannotMakeAreRefused)
 		EXPECT_EQ (script.done (), 1u);
 		EXPECT_EQ (_session->master_volume ()->get_value (), before);
 	}
+}
+
+/* The loudness plot: its size with and without a margin, "Silence" over the
+ * grid when nothing was loud enough, and the curves where their levels are. */
+TEST_F (LoudnessTest, LoudnessPlotDrawsTheCurvesWhereTheirLevelsAre)
+{
+	Gtk::Label widget ("x");
+	Glib::RefPtr<Pango::Context> pango = widget.get_pango_context ();
+	auto analysis = [] (size_t n, float level) {
+		auto a = std::make_shared<ExportAnalysis> ();
+		a->column_count = n;
+		a->sample_count = 48000 * 10;
+		a->integrated_curve.assign (n, level);
+		a->short_term_curve.assign (n, level);
+		a->momentary_curve.assign (n, level);
+		a->integrated_loudness = a->max_short_term = a->max_momentary = level;
+		a->loudness_valid = a->curves_valid = a->true_peak_valid = true;
+		return a;
+	};
+	/* the sizes, with a margin and on its own */
+	Cairo::RefPtr<Cairo::ImageSurface> m = VelmorGraphs::plot_loudness (pango, analysis (600, -20), 180, 30, 48000);
+	EXPECT_EQ (m->get_width (), 30 + 600);
+	EXPECT_EQ (m->get_height (), 180);
+	Cairo::RefPtr<Cairo::ImageSurface> own = VelmorGraphs::plot_loudness (pango, analysis (600, -20), -1, 0, 48000);
+	EXPECT_GT (own->get_width (), 600);
+	EXPECT_GT (own->get_height (), 200) << "a third of 600 columns, with room for the time labels";
+
+	struct Case {
+		size_t columns;
+		float level;
+	} const cases[] = { { 600, -20.f }, { 600, -110.f }, { 3, -20.f }, { 0, -20.f } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.columns);
+		/* a narrow or empty plot still draws and ends */
+		Cairo::RefPtr<Cairo::ImageSurface> s = VelmorGraphs::plot_loudness (pango, analysis (c.columns, c.level), 180, 30, 48000);
+		ASSERT_TRUE (s);
+		EXPECT_EQ (s->get_width (), (int) (30 + c.columns));
+	}
+
+	/* integrated (green) at -20, short-term (red) at -30, momentary (blue) at
+	 * -40 LUFS: the range starts at -10 to -40, so with a margin the grid
+	 * spans -45 (floor (-4 + 0.5) * 10 - 5) to -5 (ceil (-1 - 0.5) * 10 + 5) */
+	int const P = 180;
+	std::shared_ptr<ExportAnalysis> three = analysis (600, -20);
+	three->short_term_curve.assign (600, -30);
+	three->momentary_curve.assign (600, -40);
+	three->max_short_term = -30;
+	three->max_momentary = -40;
+	Cairo::RefPtr<Cairo::ImageSurface> s = VelmorGraphs::plot_loudness (pango, three, P, 30, 48000);
+	s->flush ();
+	auto pixel = [&s] (int x, int y) {
+		unsigned char const* d = s->get_data () + y * s->get_stride () + x * 4;
+		return std::vector<int> { d[2], d[1], d[0], d[3] }; /* r g b a */
+	};
+	struct Line {
+		float level;
+		int channel; /* 0 red, 1 green, 2 blue */
+	} const lines[] = { { -20.f, 1 }, { -30.f, 0 }, { -40.f, 2 } };
+	for (Line const& l : lines) {
+		int const y = (int) (0.5 + P * (-5.f - l.level) / 40.f);
+		bool found = false;
+		for (int dy = -2; dy <= 2 && !found; ++dy) {
+			std::vector<int> const p = pixel (400, y + dy);
+			/* (a one-pixel line between two rows covers each half; blue is 0.1, 0.4, 1) */
+			int const others = std::max (p[(l.channel + 1) % 3], p[(l.channel + 2) % 3]);
+			found = p[l.channel] > 100 && p[l.channel] > 2 * others;
+		}
+		EXPECT_TRUE (found) << "no curve of colour " << l.channel << " at " << l.level << " LUFS";
+	}
+	EXPECT_EQ (pixel (5, 5)[3], 0) << "the margin is transparent";
+	EXPECT_EQ (pixel (400, P - 10)[3], 255);
+
+	/* nothing above -110: the grid and "Silence" only, no curve colour */
+	Cairo::RefPtr<Cairo::ImageSurface> q = VelmorGraphs::plot_loudness (pango, analysis (600, -200), P, 30, 48000);
+	q->flush ();
+	int greens = 0;
+	for (int yy = 0; yy < P; ++yy) {
+		for (int xx = 30; xx < 630; ++xx) {
+			unsigned char const* d = q->get_data () + yy * q->get_stride () + xx * 4;
+			greens += d[1] > 200 && d[2] < 100 && d[0] < 100;
+		}
+	}
+	EXPECT_EQ (greens, 0);
 }

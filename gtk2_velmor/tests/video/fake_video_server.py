@@ -6,7 +6,8 @@
 # "info/?file=...&format=csv", "index/...?format=csv" and preview frames
 # ("?frame=..&w=..&h=..&file=..&format=rgb") and thumbnails ("format=bgra"). Every file below the document
 # root whose name ends in ".mov" or ".mp4" is a video of 25 fps, 250 frames,
-# aspect 16:9.
+# aspect 16:9. A folder named "hostile" lists, besides its files, entries that
+# point outside the document root and a folder on another host.
 #
 # Settings through the environment:
 #   FAKE_VIDEO_SERVER_SILENT=1     never listen (a server that does not answer)
@@ -112,6 +113,12 @@ class Handler(BaseHTTPRequestHandler):
                     rows.append('D,"%s","%s"' % (base + urllib.parse.quote(name) + "/", name))
                 elif is_video(full):
                     rows.append('F,"%s","%s","%s"' % (base, urllib.parse.quote(rel, safe=""), name))
+            # a folder "hostile" also lists a file outside the document root
+            # and a folder of another server, which the program must not follow
+            if os.path.basename(os.path.normpath(folder)) == "hostile":
+                rows.append('F,"%s","%s","%s"' % (base, urllib.parse.quote("hostile/../../outside.mov", safe=""), "escape.mov"))
+                rows.append('F,"%s","%s","%s"' % (base, urllib.parse.quote("/../../outside.mov", safe=""), "rooted.mov"))
+                rows.append('D,"%s","%s"' % ("http://192.0.2.1:9/index/away/", "away"))
             return self.reply("\n".join(rows) + "\n")
         if path == "/" and query.get("format") == "rgb":
             f = local_path(query.get("file", ""))

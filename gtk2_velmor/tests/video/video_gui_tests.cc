@@ -199,7 +199,11 @@ TEST_F (Video, ServerDialogOffersSafeDefaults)
 		double lo, hi;
 		d.port_spinner.get_range (lo, hi);
 		EXPECT_EQ (1025, lo);
-		EXPECT_EQ (65536, hi);
+		EXPECT_EQ (65535, hi);
+		/* no port beyond the last one */
+		d.port_spinner.set_value (65536);
+		EXPECT_EQ (65535, d.port_spinner.get_value_as_int ());
+		d.port_spinner.set_value (1554);
 		d.cache_spinner.get_range (lo, hi);
 		EXPECT_EQ (32, lo);
 		EXPECT_EQ (32768, hi);
@@ -430,6 +434,64 @@ TEST_F (Video, AddVideoDialogListsPreviewsAndFilters)
 	EXPECT_EQ (" 2.35:1", AddVideoDialog::aspect_label (2.35));
 	EXPECT_EQ (" 16:9", AddVideoDialog::aspect_label (1.777));
 	EXPECT_EQ (" 1:1", AddVideoDialog::aspect_label (1.0));
+}
+
+/* A listing is the server's word: an entry that climbs out of the document
+ * root maps to no local file, and a folder row on another host is not
+ * followed. */
+TEST_F (Video, AddVideoDialogKeepsToTheDocrootAndTheServer)
+{
+	touch (video_dir () + "/hostile/inner.mov");
+	/* what the hostile entries point at, next to the document root */
+	const std::string outside = Glib::path_get_dirname (video_dir ()) + "/outside.mov";
+	touch (outside);
+	const std::string log = tmpdir + "/hostile-requests.log";
+	FakeServer server (video_dir () + "/", free_loopback_port (), log);
+	ASSERT_TRUE (server.answers ());
+	use_video_server (server, video_dir () + "/");
+
+	AddVideoDialog d (session);
+	d.show ();
+	auto row_named = [&d] (std::string const& name) -> Gtk::TreePath {
+		Glib::RefPtr<Gtk::TreeModel> m = d.index_list ().get_model ();
+		for (Gtk::TreeModel::iterator i = m->children ().begin (); i != m->children ().end (); ++i) {
+			Glib::ustring n;
+			i->get_value (1, n);
+			if (n == name) {
+				return m->get_path (i);
+			}
+		}
+		return Gtk::TreePath ();
+	};
+	ASSERT_TRUE (wait_for ([&] { return !row_named ("hostile").empty (); }, 5000));
+	d.telvaro_list_view_activated (row_named ("hostile"), nullptr);
+	ASSERT_EQ ("/hostile/", d.folder_text ());
+	ASSERT_FALSE (row_named ("away").empty ());
+
+	for (const char* name : { "escape.mov", "rooted.mov" }) {
+		SCOPED_TRACE (name);
+		ASSERT_FALSE (row_named (name).empty ());
+		d.index_list ().get_selection ()->select (row_named (name));
+		bool local = true;
+		const std::string f = d.file_name (local);
+		EXPECT_FALSE (local) << f;
+		EXPECT_NE (outside, f);
+	}
+	/* the file inside is still a local one */
+	d.index_list ().get_selection ()->select (row_named ("inner.mov"));
+	bool local = false;
+	EXPECT_EQ (video_dir () + "/hostile/inner.mov", d.file_name (local));
+	EXPECT_TRUE (local);
+
+	/* the other host's folder: the listing stays, nothing was asked of it */
+	const size_t rows = d.index_list ().get_model ()->children ().size ();
+	d.telvaro_list_view_activated (row_named ("away"), nullptr);
+	EXPECT_EQ ("/hostile/", d.folder_text ());
+	EXPECT_EQ (rows, d.index_list ().get_model ()->children ().size ());
+	std::ifstream f (log);
+	const std::string asked ((std::istreambuf_iterator<char> (f)), std::istreambuf_iterator<char> ());
+	EXPECT_EQ (std::string::npos, asked.find ("away"));
+	d.hide ();
 }
 
 TEST_F (Video, AddingAndRemovingAVideo)

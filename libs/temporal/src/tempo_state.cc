@@ -6,6 +6,7 @@
 #include "zelt/xml.h"
 
 #include "temporal/tempo.h"
+#include "temporal/tempo_state.h"
 
 using namespace Temporal;
 
@@ -252,13 +253,25 @@ TempoMap::parse_state (XMLNode const& node, int, std::string& error)
 	return false;
 }
 
+namespace {
+thread_local std::string last_error;
+}
+
+std::string
+Temporal::last_tempo_state_error ()
+{
+	return last_error;
+}
+
 int
 TempoMap::set_state (XMLNode const& node, int version)
 {
 	/* parse into a scratch map so that a failure leaves this one alone */
 	TempoMap scratch (Tempo (120.0, 4), Meter (4, 4));
 	std::string error;
+	last_error.clear ();
 	if (!scratch.parse_state (node, version, error)) {
+		last_error = error;
 		ZELT::error << ZELT::string_compose ("Tempo map state is malformed (%1); the tempo map was left unchanged", error) << endmsg;
 		return -1;
 	}

@@ -1257,13 +1257,18 @@ TEST_F (EditorTempoTest, DialogValuesAsStored)
 			EXPECT_EQ ("edit tempo", session->next_undo ()) << ticks;
 		}
 	}
+	/* a tempo typed as 0 is refused, not taken as another one */
+	const double kept = npm (tempo_marker (1)->tempo ());
+	session->history ().clear ();
 	ed->tempo_dialog_answer = [] (TempoDialog& d) {
-		d.set_bpm (0);
+		d.tempo_field ().set_text ("0");
+		EXPECT_FALSE (d.apply_sensitive ());
 		return true;
 	};
 	ed->edit_tempo_section (tempo_marker (1)->tempo ());
 	ASSERT_TRUE (settle ());
-	EXPECT_NEAR (0.01, npm (tempo_marker (1)->tempo ()), 1e-6);
+	EXPECT_NEAR (kept, npm (tempo_marker (1)->tempo ()), 1e-6);
+	EXPECT_EQ (0u, session->undo_depth ());
 
 	/* a click, then a double click on the marker */
 	session->history ().clear ();

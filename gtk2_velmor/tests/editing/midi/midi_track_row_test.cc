@@ -7,6 +7,7 @@
  * the controller and automation menus per channel played, and the MIDI
  * tracer's ports on the same engine. */
 
+#include <gtkmm/dialog.h>
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -325,7 +326,22 @@ TEST_F (MidiTrackRowTest, MidiBusRowMenusActWithoutATrack)
 			}
 		}
 	};
+	/* entries that ask something in a modal dialog ("Scale...") are answered
+	 * with Cancel, as a user closing it would */
+	int answered = 0;
+	sigc::connection answer = Glib::signal_timeout ().connect ([&answered] () {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*> (w);
+			if (d && d->get_modal () && d->get_visible ()) {
+				d->response (Gtk::RESPONSE_CANCEL);
+				++answered;
+			}
+		}
+		return true;
+	}, 20);
 	activate_all (*menu);
+	answer.disconnect ();
+	EXPECT_GE (answered, 1) << "the bus's \"Scale...\" asked nothing";
 	bus->toggle_channel_selector ();
 	bus->toggle_restore_pgm_on_load ();
 	bus->set_note_mode (VELMOR::Percussive, false);

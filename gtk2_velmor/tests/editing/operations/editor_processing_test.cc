@@ -41,6 +41,7 @@
 #include "editing/dialogs/strip_silence_dialog.h"
 #include "editing/tempo/tempo_map_change.h"
 #include "editing/dialogs/time_fx_dialog.h"
+#include "transport/audio_clock.h"
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
@@ -304,12 +305,15 @@ TEST_F (EditorProcessingTest, StripSilenceDialogPreviewsAndCuts)
 	            [&previewed] (Gtk::Dialog& dlg) {
 		            StripSilenceDialog& d = static_cast<StripSilenceDialog&> (dlg);
 		            d.threshold_spinner ().set_value (-50);
-		            d.minimum_length_spinner ().set_value (200);
-		            d.fade_length_spinner ().set_value (1);
-		            /* the preview follows the values at idle */
+		            /* lengths as a committed clock edit gives them */
+		            d.minimum_length_clock ().set_duration (timecnt_t (rate / 5), true);
+		            d.minimum_length_clock ().ValueChanged ();
+		            d.fade_length_clock ().set_duration (timecnt_t (rate / 1000), true);
+		            d.fade_length_clock ().ValueChanged ();
+		            /* the preview follows the values once the search has run */
 		            Glib::signal_timeout ().connect (
 		                    [&d, &previewed] () {
-			                    if (d.n_silence_rects () == 0) {
+			                    if (!d.ready () || d.n_silence_rects () == 0) {
 				                    return true;
 			                    }
 			                    previewed = d.n_silence_rects ();

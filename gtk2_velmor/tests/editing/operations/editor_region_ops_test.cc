@@ -910,8 +910,8 @@ TEST_F (EditorRegionOpsTest, MovedTransientLineMovesTheTransient)
 }
 
 /* The onset analysis window: made once and kept; its modes enable their own
- * controls; "Apply" splits every selected region at the onsets of them all,
- * one undo step; hiding it takes the found onsets away again. */
+ * controls; "Apply" splits every selected region at its own onsets, one
+ * undo step; hiding it takes the found onsets away again. */
 TEST_F (EditorRegionOpsTest, RhythmFerretAnalysesAndSplits)
 {
 	struct Gain {
@@ -949,7 +949,7 @@ TEST_F (EditorRegionOpsTest, RhythmFerretAnalysesAndSplits)
 	EXPECT_TRUE (b->valid_analysed_transients ());
 	EXPECT_TRUE (rf->get_visible ()) << "Analyze keeps the window up";
 
-	/* onsets at 1.25 s in A and 3.25 s in B: each region is offered both */
+	/* onsets at 1.25 s in A and 3.25 s in B */
 	a->set_analysed_transients ({ a->start_sample () + sr / 4 });
 	b->set_analysed_transients ({ b->start_sample () + sr / 4 });
 	const std::vector<RegionState> before = layout (pl);
@@ -989,6 +989,71 @@ TEST_F (EditorRegionOpsTest, RhythmFerretAnalysesAndSplits)
 	rf->hide ();
 	EXPECT_TRUE (a->analysed_transients ().empty ());
 	EXPECT_TRUE (rf->regions_analysed ().empty ());
+}
+
+/* Two regions on two tracks over the same span, with onsets of their own:
+ * each is split at its own onsets only. An unknown detection function warns
+ * and analyses with the default. */
+TEST_F (EditorRegionOpsTest, RhythmFerretSplitsEachRegionAtItsOwnOnsets)
+{
+	ASSERT_NO_FATAL_FAILURE (other_row_with_one_region ());
+	RouteTimeAxisView* other = row_of ("Other");
+	std::shared_ptr<VELMOR::Playlist> opl = other->playlist ();
+	std::shared_ptr<VELMOR::Region> o = opl->region_list ().front ();
+	o->set_position (timepos_t (3 * sr));
+	/* B and the other track's region, selected together */
+	RegionSelection both;
+	ASSERT_TRUE (view_of (b));
+	ASSERT_TRUE (other->view ()->find_view (o));
+	both.add (view_of (b));
+	both.add (other->view ()->find_view (o));
+	editor ()->get_selection ().set (both);
+	ASSERT_EQ (2u, editor ()->get_selection ().regions.size ());
+	ASSERT_TRUE (ActionManager::do_action ("Region", "show-rhythm-ferret"));
+	RhythmFerret* rf = editor ()->rhythm_ferret ();
+	ASSERT_TRUE (rf);
+	rf->mode_combo_box ().set_active (0);
+	rf->analyze ().clicked ();
+	ASSERT_EQ (2u, rf->regions_analysed ().size ());
+
+	/* B (3 s to 4 s) has an onset at 3.25 s, the other (3 s to 5 s) at 3.5 s */
+	std::shared_ptr<VELMOR::AudioRegion> ab = std::dynamic_pointer_cast<VELMOR::AudioRegion> (b);
+	std::shared_ptr<VELMOR::AudioRegion> ao = std::dynamic_pointer_cast<VELMOR::AudioRegion> (o);
+	ASSERT_TRUE (ab && ao);
+	ab->set_analysed_transients ({ b->start_sample () + sr / 4 });
+	ao->set_analysed_transients ({ o->start_sample () + sr / 2 });
+	const uint32_t depth = session->undo_depth ();
+	rf->apply ().clicked ();
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+
+	std::vector<samplepos_t> b_starts, o_starts;
+	for (std::shared_ptr<VELMOR::Region> const& r : pl->region_list ()) {
+		if (r->position_sample () >= 3 * sr) {
+			b_starts.push_back (r->position_sample ());
+		}
+	}
+	for (std::shared_ptr<VELMOR::Region> const& r : opl->region_list ()) {
+		o_starts.push_back (r->position_sample ());
+	}
+	std::sort (b_starts.begin (), b_starts.end ());
+	std::sort (o_starts.begin (), o_starts.end ());
+	EXPECT_EQ ((std::vector<samplepos_t> { 3 * sr, 3 * sr + sr / 4 }), b_starts);
+	EXPECT_EQ ((std::vector<samplepos_t> { 3 * sr, 3 * sr + sr / 2 }), o_starts);
+	session->undo (1);
+	EXPECT_EQ (1u, opl->n_regions ());
+
+	/* a function the dialog does not know: the default, with a warning */
+	rf->function_combo_box ().append_text ("Crystal Ball");
+	rf->function_combo_box ().set_active_text ("Crystal Ball");
+	EXPECT_EQ ("Crystal Ball", rf->function_combo_box ().get_active_text ());
+	EXPECT_EQ (RhythmFerret::default_note_onset_function, rf->get_note_onset_function ());
+	rf->mode_combo_box ().set_active (1);
+	select ({ b });
+	rf->analyze ().clicked ();
+	EXPECT_EQ (1u, rf->regions_analysed ().size ()) << "analysed all the same";
+	rf->mode_combo_box ().set_active (0);
+	rf->hide ();
+	opl->clear ();
 }
 
 /* One copied automation list, no row selected: the paste goes into the gain

@@ -1,4 +1,6 @@
+#include <atomic>
 #include <fstream>
+#include <thread>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -123,6 +125,46 @@ TEST_F (ConfigTest, FileRoundTripsThroughATemporaryFile)
 	/* loading announces each key whose value changed, once */
 	std::sort (keys.begin (), keys.end ());
 	EXPECT_EQ (keys, (std::vector<std::string>{ "default-quantization", "default-session-parent-dir", "default-time-domain", "exclusive-solo", "max-recent-sessions", "meter-type-master", "plugin-scan-timeout" }));
+}
+
+/* A save from the window and the pending state written by the butler can
+ * replace one file at once: whoever reads it finds one writer's text whole. */
+TEST_F (ConfigTest, WritersOfOneFileFromTwoThreadsLeaveOneWholeText)
+{
+	const std::string file = _dir + "/shared.xml";
+	const std::string texts[2] = { std::string (256 * 1024, 'a'), std::string (192 * 1024, 'b') };
+	ASSERT_TRUE (write_file_atomically (file, texts[0]));
+	std::atomic<bool> stop (false);
+	std::atomic<int> failed_writes (0);
+	auto writer = [&] (int k) {
+		for (int i = 0; i < 60; ++i) {
+			if (!write_file_atomically (file, texts[k])) {
+				++failed_writes;
+			}
+		}
+	};
+	std::thread a (writer, 0), b (writer, 1);
+	int reads = 0, torn = 0;
+	std::thread reader ([&] {
+		while (!stop.load ()) {
+			std::ifstream in (file, std::ios::binary);
+			std::stringstream ss;
+			ss << in.rdbuf ();
+			const std::string got = ss.str ();
+			++reads;
+			if (got != texts[0] && got != texts[1]) {
+				++torn;
+			}
+		}
+	});
+	a.join ();
+	b.join ();
+	stop = true;
+	reader.join ();
+	EXPECT_EQ (failed_writes.load (), 0);
+	EXPECT_EQ (torn, 0) << "of " << reads << " reads";
+	EXPECT_GT (reads, 0);
+	EXPECT_FALSE (file_exists (file + ".tmp"));
 }
 
 TEST_F (ConfigTest, DamagedFileIsReportedAndLeftAlone)

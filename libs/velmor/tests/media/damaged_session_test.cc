@@ -323,7 +323,7 @@ TEST_F (DamagedSession, LoadsRepairedSaysWhatAndKeepsTheFileAsItWas)
 			  ASSERT_FALSE (tempos.empty ());
 			  tempos.front ()->set_property ("superclocks-per-note-type", std::string ("9223372036854775807"));
 		  },
-		  "the tempo map does not read", [] (Session& s) { EXPECT_TRUE (s.route_by_name ("Vox")); } },
+		  "the tempo map does not read (a tempo of 9223372036854775807 superclocks per note", [] (Session& s) { EXPECT_TRUE (s.route_by_name ("Vox")); } },
 		{ "a source whose name climbs out of the session",
 		  [] (XMLNode* root) {
 			  std::vector<XMLNode*> sources;

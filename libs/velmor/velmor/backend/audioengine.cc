@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include "velmor/backend/audioengine.h"
+#include "velmor/backend/dsp_statistics.h"
 #include "zelt/event_loop.h"
 #include "velmor/transport/transport_master_manager.h"
 #include "velmor/process/buffer.h"
@@ -428,8 +429,12 @@ AudioEngine::process_callback (pframes_t nframes)
 
 	_in_session_process = true;
 	Session* s = _session;
+	int64_t session_us = -1;
 	if (s && !_started_for_latency) {
+		const int64_t ts = now_us ();
 		s->process (nframes);
+		session_us = now_us () - ts;
+		DspStatistics::instance ().statistic (DspStatistics::Session).add (session_us);
 	} else if (_measuring_latency == MeasureNone) {
 		silence_outputs (nframes);
 	}
@@ -437,7 +442,12 @@ AudioEngine::process_callback (pframes_t nframes)
 
 	cycle_end (nframes);
 
-	const double el = (double) (now_us () - t0);
+	const int64_t el_us = now_us () - t0;
+	DspStatistics::instance ().statistic (DspStatistics::Engine).add (el_us);
+	if (session_us >= 0) {
+		DspStatistics::instance ().statistic (DspStatistics::EngineOwn).add (el_us - session_us);
+	}
+	const double el = (double) el_us;
 	const double period = usecs_per_cycle ();
 	if (period > 0) {
 		const float load = (float) (100.0 * el / period);

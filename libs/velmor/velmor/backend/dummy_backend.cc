@@ -8,6 +8,7 @@
 
 #include "velmor/process/buffer.h"
 #include "velmor/backend/dummy_backend.h"
+#include "velmor/backend/dsp_statistics.h"
 
 using namespace VELMOR;
 
@@ -19,6 +20,21 @@ monotonic_us ()
 	struct timespec ts;
 	clock_gettime (CLOCK_MONOTONIC, &ts);
 	return (int64_t) ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
+}
+
+/* when the cycle run last in this thread ended (0: none yet) */
+thread_local int64_t last_cycle_end_us = 0;
+
+/* the backend's own timing figures of a cycle that ran from start to end */
+void
+note_cycle_times (int64_t start_us, int64_t end_us)
+{
+	DspStatistics& stats = DspStatistics::instance ();
+	if (last_cycle_end_us) {
+		stats.statistic (DspStatistics::BackendIdle).add (start_us - last_cycle_end_us);
+	}
+	stats.statistic (DspStatistics::BackendDSP).add (end_us - start_us);
+	last_cycle_end_us = end_us;
 }
 
 void
@@ -617,6 +633,7 @@ DummyBackend::main_process_thread ()
 			while (monotonic_us () < until) {
 			}
 		}
+		note_cycle_times (t0, monotonic_us ());
 
 		_processed_samples += n;
 		++_cycles;
@@ -652,6 +669,7 @@ DummyBackend::main_process_thread ()
 	}
 }
 
+
 void
 DummyBackend::one_cycle (pframes_t n)
 {
@@ -685,8 +703,10 @@ DummyBackend::run_cycle ()
 		return false;
 	}
 	const pframes_t n = _samples_per_period;
-	_cycle_start_us = monotonic_us ();
+	const int64_t t0 = monotonic_us ();
+	_cycle_start_us = t0;
 	one_cycle (n);
+	note_cycle_times (t0, monotonic_us ());
 	_processed_samples += n;
 	++_cycles;
 	return true;

@@ -7,6 +7,7 @@
 #include <jack/transport.h>
 
 #include "velmor/backend/jack_backend.h"
+#include "velmor/backend/dsp_statistics.h"
 
 using namespace VELMOR;
 
@@ -533,6 +534,11 @@ void JackBackend::midi_clear (void* pb) { jack_midi_clear_buffer (pb); }
 
 /* ---- callbacks */
 
+namespace {
+/* when the cycle run last in this (JACK's process) thread ended: 0 none yet */
+thread_local int64_t last_cycle_end_us = 0;
+}
+
 int
 JackBackend::_process (uint32_t n, void* arg)
 {
@@ -541,7 +547,17 @@ JackBackend::_process (uint32_t n, void* arg)
 		self->_process_thread = pthread_self ();
 		self->_have_thread = true;
 	}
-	return self->_client.process_callback (n);
+	/* JACK wakes this thread for each cycle: the time since the last one ended is
+	 * the time the backend was idle */
+	DspStatistics& stats = DspStatistics::instance ();
+	const int64_t t0 = (int64_t) jack_get_time ();
+	if (last_cycle_end_us) {
+		stats.statistic (DspStatistics::BackendIdle).add (t0 - last_cycle_end_us);
+	}
+	const int rv = self->_client.process_callback (n);
+	last_cycle_end_us = (int64_t) jack_get_time ();
+	stats.statistic (DspStatistics::BackendDSP).add (last_cycle_end_us - t0);
+	return rv;
 }
 
 void

@@ -79,13 +79,30 @@ ExportProfileManager::xml_node_name () const
 	}
 }
 
-/* ---- files in the user's export folder */
+/* ---- files in the user's export folder, then the program's own set */
+
+namespace {
+
+/* where presets and formats are read: the user's folder first (a preset or
+ * format the user saved again wins), then the "export" folders of the data
+ * search path, the program's own set */
+ZELT::Searchpath
+export_search_path (std::string const& user_dir)
+{
+	ZELT::Searchpath sp (user_dir);
+	ZELT::Searchpath system = velmor_data_search_path ();
+	system.add_subdirectory_to_paths (export_dir_name);
+	sp += system;
+	return sp;
+}
+
+} // namespace
 
 void
 ExportProfileManager::load_formats ()
 {
 	std::vector<std::string> files;
-	ZELT::find_files_matching_pattern (files, ZELT::Searchpath (_export_config_dir), std::string ("*") + export_format_suffix);
+	ZELT::find_files_matching_pattern (files, export_search_path (_export_config_dir), std::string ("*") + export_format_suffix);
 	for (auto const& f : files) {
 		std::unique_ptr<XMLTree> tree = read_config_file (f);
 		if (!tree || tree->root ()->name () != "ExportFormatSpecification") {
@@ -97,13 +114,15 @@ ExportProfileManager::load_formats ()
 			_format_list->push_back (fmt);
 		}
 	}
+	/* in the order the lists show them */
+	_format_list->sort ([] (ExportFormatSpecPtr const& a, ExportFormatSpecPtr const& b) { return a->description (true) < b->description (true); });
 }
 
 void
 ExportProfileManager::load_presets ()
 {
 	std::vector<std::string> files;
-	ZELT::find_files_matching_pattern (files, ZELT::Searchpath (_export_config_dir), std::string ("*") + export_preset_suffix);
+	ZELT::find_files_matching_pattern (files, export_search_path (_export_config_dir), std::string ("*") + export_preset_suffix);
 	for (auto const& f : files) {
 		ExportPresetPtr p = ExportPreset::load (f);
 		if (p && !preset_by_id (p->id ())) {
@@ -367,6 +386,10 @@ ExportProfileManager::format_by_id (std::string const& id) const
 ExportFormatSpecPtr
 ExportProfileManager::default_format ()
 {
+	/* the program's own 24-bit WAV, as built in below when it is not there */
+	if (ExportFormatSpecPtr shipped = format_by_id ("7100000000000000001")) {
+		return shipped;
+	}
 	if (!_format_list->empty ()) {
 		return _format_list->front ();
 	}

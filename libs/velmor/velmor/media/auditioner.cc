@@ -4,6 +4,7 @@
 
 #include "velmor/media/audioregion.h"
 #include "velmor/media/auditioner.h"
+#include "velmor/plugins/plugin_info.h"
 #include "velmor/mixer/io.h"
 #include "velmor/backend/port.h"
 #include "velmor/mixer/route.h"
@@ -309,4 +310,18 @@ Auditioner::unset_patch_change (uint8_t channel)
 	}
 	std::lock_guard<std::mutex> lm (_patch_lock);
 	_patches[channel] = Patch ();
+}
+
+void
+Auditioner::set_audition_synth_info (std::shared_ptr<PluginInfo> pi)
+{
+	std::lock_guard<std::mutex> lm (_patch_lock);
+	_synth_info = pi;
+}
+
+std::shared_ptr<PluginInfo>
+Auditioner::audition_synth_info () const
+{
+	std::lock_guard<std::mutex> lm (_patch_lock);
+	return _synth_info;
 }

@@ -19,6 +19,7 @@
 namespace VELMOR {
 
 class AudioRegion;
+class PluginInfo;
 class Region;
 class Session;
 
@@ -64,6 +65,11 @@ public:
 	void set_patch_change (PatchChange const&);
 	void unset_patch_change (uint8_t channel);
 
+	/* The instrument MIDI material is heard through (none: the default
+	 * synthesizer). GUI thread. */
+	void set_audition_synth_info (std::shared_ptr<PluginInfo>);
+	std::shared_ptr<PluginInfo> audition_synth_info () const;
+
 	/* process thread: adds the audition to the master's outputs */
 	void process (pframes_t nframes);
 
@@ -96,6 +102,7 @@ private:
 		uint8_t program = 0;
 		int bank = -1;
 	};
+	std::shared_ptr<PluginInfo> _synth_info;
 	mutable std::mutex _patch_lock;
 	std::array<Patch, 16> _patches;
 };

@@ -4,6 +4,7 @@
 #include "zelt/pthread_utils.h"
 
 #include "velmor/media/butler.h"
+#include "velmor/session/rt_safe_delete.h"
 
 using namespace VELMOR;
 
@@ -43,6 +44,7 @@ Butler::stop ()
 	sem_post (&_sem);
 	_thread.join ();
 	_running = false;
+	run_deferred_deletes ();
 }
 
 void
@@ -104,6 +106,8 @@ Butler::thread_main ()
 		if (_quit) {
 			break;
 		}
+		/* what the process thread was done with */
+		run_deferred_deletes ();
 		bool more = true;
 		int rounds = 0;
 		while (more && !_quit && rounds++ < 64) {

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "velmor/mixer/delivery.h"
+#include "velmor/mixer/analysis_tap.h"
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/internal_return.h"
 #include "velmor/mixer/port_insert.h"
@@ -32,7 +33,7 @@ Delivery::Delivery (Session& s, std::shared_ptr<IO> io, std::shared_ptr<Pannable
 	, _mute_master (mm)
 	, _no_outs_cuz_we_no_monitor (false)
 	, _no_panner_reset (false)
-	, _analysis_active (false)
+	, _analysis_tap (new AnalysisTap)
 {
 	if (r & (Delivery::Send | Delivery::Aux | Delivery::Foldback)) {
 		_panshell.reset (new PannerShell (name, s, pannable, Temporal::AudioTime, true));
@@ -52,7 +53,7 @@ Delivery::Delivery (Session& s, std::shared_ptr<Pannable> pannable, std::shared_
 	, _mute_master (mm)
 	, _no_outs_cuz_we_no_monitor (false)
 	, _no_panner_reset (false)
-	, _analysis_active (false)
+	, _analysis_tap (new AnalysisTap)
 {
 	_panshell.reset (new PannerShell (name, s, pannable, Temporal::AudioTime, (r & (Delivery::Send | Delivery::Aux | Delivery::Foldback)) != 0));
 	make_port_view ();
@@ -224,6 +225,7 @@ Delivery::no_outs_cuz_we_no_monitor (bool yn)
 void
 Delivery::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double, pframes_t nframes, bool)
 {
+	_analysis_tap->write (bufs, nframes);
 	if (!_output || !_pending_active) {
 		return;
 	}
@@ -268,6 +270,18 @@ Delivery::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double, pfra
 		_output->copy_to_outputs (bufs, DataType::AUDIO, nframes, 0);
 	}
 	_output->copy_to_outputs (bufs, DataType::MIDI, nframes, 0);
+}
+
+bool
+Delivery::analysis_active () const
+{
+	return _analysis_tap->active ();
+}
+
+void
+Delivery::set_analysis_active (bool yn)
+{
+	_analysis_tap->set_active (yn);
 }
 
 void

@@ -12,6 +12,7 @@ class PannerShell;
 class Panner;
 class Pannable;
 class BufferSet;
+class AnalysisTap;
 
 /* Hands a route's signal on: to its outputs (Main), to a send's outputs
  * (Send), to another route (Aux/Foldback, through InternalSend), to the
@@ -77,8 +78,10 @@ public:
 	 * route; when nothing does, the route's buffers are not refilled from the outputs). */
 	void set_outputs_read_after (bool yn) { _outputs_read_after.store (yn, std::memory_order_relaxed); }
 
-	bool analysis_active () const { return _analysis_active; }
-	void set_analysis_active (bool yn) { _analysis_active = yn; }
+	/* the real-time analyser's feed of what enters this delivery */
+	bool analysis_active () const;
+	void set_analysis_active (bool yn);
+	AnalysisTap& analysis_tap () const { return *_analysis_tap; }
 
 	XMLNode& state () const override;
 	int set_state (XMLNode const&, int version) override;
@@ -116,7 +119,7 @@ protected:
 	std::atomic<bool> _no_outs_cuz_we_no_monitor;
 	std::atomic<bool> _unassigned { false };
 	bool _no_panner_reset;
-	bool _analysis_active;
+	std::unique_ptr<AnalysisTap> _analysis_tap;
 	bool _pre_fader = false;
 	std::atomic<bool> _outputs_read_after { true };
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "temporal/tempo.h"
+#include "temporal/tempo_state.h"
 #include "zelt/compose.h"
 
 #include "velmor/media/midi_source.h"
@@ -919,7 +920,7 @@ Session::set_state_internal (XMLNode const& node, int version)
 			Temporal::TempoMap::update (tm);
 		} else {
 			Temporal::TempoMap::abort_update ();
-			note_load_problem ("the tempo map does not read (the log says why); the session's tempos and meters were not loaded");
+			note_load_problem ("the tempo map does not read (" + Temporal::last_tempo_state_error () + "); the session's tempos and meters were not loaded");
 		}
 	}
 	if ((child = node.child (ScaleProvider::scale_state_node_name)) != 0) {

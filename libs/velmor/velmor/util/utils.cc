@@ -14,6 +14,9 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <ftw.h>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "velmor/util/utils.h"
 #include "velmor/session/filename_extensions.h"
@@ -358,6 +361,28 @@ VELMOR::remove_directory (std::string const& path)
 bool
 VELMOR::write_file_atomically (std::string const& path, std::string const& text, std::string* error)
 {
+	/* Two threads may write one file at once (a save from the window while
+	 * the butler writes the running take's pending state): they share the
+	 * temporary file, so each waits for the other, or the file that takes
+	 * the old one's place could hold parts of both. */
+	/* (never destroyed: a thread may still write while the program exits) */
+	static std::mutex& writers_lock = *new std::mutex;
+	static std::map<std::string, std::weak_ptr<std::mutex>>& writers = *new std::map<std::string, std::weak_ptr<std::mutex>>;
+	std::shared_ptr<std::mutex> mine;
+	{
+		std::lock_guard<std::mutex> lm (writers_lock);
+		for (auto i = writers.begin (); i != writers.end ();) {
+			i = i->second.expired () ? writers.erase (i) : std::next (i);
+		}
+		std::weak_ptr<std::mutex>& w = writers[path];
+		mine = w.lock ();
+		if (!mine) {
+			mine = std::make_shared<std::mutex> ();
+			w = mine;
+		}
+	}
+	std::lock_guard<std::mutex> one_writer (*mine);
+
 	const std::string tmp = path + temp_suffix;
 	int fd = open (tmp.c_str (), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 	if (fd < 0) {

@@ -24,7 +24,9 @@
 #include "velmor/mixer/track.h"
 #include "velmor/control/mute_master.h"
 #include "velmor/mixer/delivery.h"
+#include "velmor/dsp/perceptual_analyzer.h"
 #include "velmor/backend/audioengine.h"
+#include "velmor/backend/dsp_statistics.h"
 #include "velmor/util/filesystem_paths.h"
 
 #include "midipp/midi_patch_manager.h"
@@ -127,6 +129,7 @@ VELMOR::setup_enum_writer ()
 	reg<Temporal::TimeDomain> ({ Temporal::AudioTime, Temporal::BeatTime }, { "AudioTime", "BeatTime" });
 	reg<Timecode::TimecodeFormat> ({ Timecode::timecode_23976, Timecode::timecode_24, Timecode::timecode_24976, Timecode::timecode_25, Timecode::timecode_2997, Timecode::timecode_2997drop, Timecode::timecode_2997000, Timecode::timecode_2997000drop, Timecode::timecode_30, Timecode::timecode_30drop, Timecode::timecode_5994, Timecode::timecode_60 },
 	                               { "timecode_23976", "timecode_24", "timecode_24976", "timecode_25", "timecode_2997", "timecode_2997drop", "timecode_2997000", "timecode_2997000drop", "timecode_30", "timecode_30drop", "timecode_5994", "timecode_60" });
+	DSP::PerceptualAnalyzer::register_enums ();
 	reg_bits<PresentationInfo::Flag> (
 	        { PresentationInfo::AudioTrack, PresentationInfo::MidiTrack, PresentationInfo::AudioBus, PresentationInfo::MidiBus, PresentationInfo::VCA, PresentationInfo::MasterOut, PresentationInfo::MonitorOut,
 	          PresentationInfo::Auditioner, PresentationInfo::Hidden, PresentationInfo::GroupOrderSet, PresentationInfo::PraxelEditorHidden, PresentationInfo::PraxelBus, PresentationInfo::FoldbackBus,
@@ -237,7 +240,11 @@ VELMOR::set_translations_enabled (bool yn)
 void
 VELMOR::reset_performance_meters (Session* s)
 {
+	/* the backend's and the engine's figures are there with or without a session */
+	DspStatistics::instance ().reset ();
 	if (s) {
 		s->engine ().reset_dsp_stats ();
+	} else if (AudioEngine::instance ()) {
+		AudioEngine::instance ()->reset_dsp_stats ();
 	}
 }

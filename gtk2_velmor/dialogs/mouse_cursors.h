@@ -1,0 +1,93 @@
+#pragma once
+
+/* The one set of mouse cursors of the timeline editors: a named cursor set
+ * (a folder of cursor images with an optional "hotspots" file) plus cursors
+ * made from bitmaps and the toolkit's stock cursors. An image that neither the
+ * set nor the default set has gives the nearest stock cursor instead, so that
+ * a broken set never leaves an editor without a cursor.
+ *
+ * `shared ()` is the process's set, loaded on first use from the GUI option
+ * "icon-set" and loaded again in place when that option changes: member
+ * pointers change on a reload, so users fetch them each time they set one.
+ * GUI thread only. */
+
+#include <string>
+#include <vector>
+
+#include <gdkmm/cursor.h>
+#include <sigc++/connection.h>
+
+class MouseCursors
+{
+public:
+	MouseCursors ();
+	~MouseCursors ();
+
+	void set_cursor_set (std::string const& name);
+	std::string const& cursor_set_name () const { return _cursor_set_name; }
+
+	/* the cursor of the set that shows this native cursor, or null */
+	Gdk::Cursor* from_gdk_cursor (GdkCursor*) const;
+	std::vector<Gdk::Cursor*> const& cursor_list () const { return _cursor_list; }
+
+	/* the marker that tells a canvas to keep its current cursor; never shown */
+	static Gdk::Cursor* invalid_cursor ();
+
+	/* the process's set, made and loaded on first use */
+	static MouseCursors& shared ();
+
+	/* the icon cursors that came from a stock cursor because their image was
+	 * missing (empty when the set is whole) */
+	std::vector<std::string> const& fallbacks () const { return _fallbacks; }
+
+	Gdk::Cursor* cross_hair;
+	Gdk::Cursor* scissors;
+	Gdk::Cursor* slip_contents;
+	Gdk::Cursor* trim_right;
+	Gdk::Cursor* anchored_trim_right;
+	Gdk::Cursor* trim_left;
+	Gdk::Cursor* anchored_trim_left;
+	Gdk::Cursor* trim_right_left_only;
+	Gdk::Cursor* trim_left_right_only;
+	Gdk::Cursor* fade_in;
+	Gdk::Cursor* fade_out;
+	Gdk::Cursor* i_beam;
+	Gdk::Cursor* grabber;
+	Gdk::Cursor* grabber_note;
+	Gdk::Cursor* zoom_in;
+	Gdk::Cursor* zoom_out;
+	Gdk::Cursor* time_fx;
+	Gdk::Cursor* fader;
+	Gdk::Cursor* pencil;
+	Gdk::Cursor* center_pointer;
+	Gdk::Cursor* sizing;
+	Gdk::Cursor* draped_box;
+	Gdk::Cursor* up_down;
+	Gdk::Cursor* wait;
+	Gdk::Cursor* ruler;
+	Gdk::Cursor* transparent;
+	Gdk::Cursor* resize_left;
+	Gdk::Cursor* resize_top_left;
+	Gdk::Cursor* resize_top;
+	Gdk::Cursor* resize_top_right;
+	Gdk::Cursor* resize_right;
+	Gdk::Cursor* resize_bottom_right;
+	Gdk::Cursor* resize_bottom;
+	Gdk::Cursor* resize_bottom_left;
+	Gdk::Cursor* move;
+	Gdk::Cursor* expand_left_right;
+	Gdk::Cursor* expand_up_down;
+
+private:
+	std::vector<Gdk::Cursor*> _cursor_list;
+	std::string _cursor_set_name;
+	std::vector<std::string> _fallbacks;
+	sigc::connection _option_connection;
+
+	static Gdk::Cursor* _invalid;
+
+	Gdk::Cursor* make_cursor (char const* name, int hotspot_x, int hotspot_y, Gdk::CursorType fallback);
+	Gdk::Cursor* stock (Gdk::CursorType);
+	void drop_all ();
+	static void create_invalid ();
+};

@@ -1,0 +1,127 @@
+#pragma once
+
+/* "Realtime Perceptual Analyzer": the live spectra of every route the
+ * real-time analyser manager analyses, one filled curve per route in its
+ * colour over a logarithmic 20 Hz - 20 kHz grid, with a legend, a pointer
+ * readout and a dB-range bar at the right edge (drag or scroll it). The
+ * analysis runs while the window is mapped and not frozen; a left press on
+ * the plot holds it until the release. */
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <cairomm/surface.h>
+#include <gtkmm/box.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/label.h>
+
+#include "zelt/signals.h"
+
+#include "widgets/velmor_button.h"
+#include "widgets/velmor_dropdown.h"
+
+#include "velmor/dsp/perceptual_analyzer.h"
+
+#include "config/velmor_window.h"
+
+class XMLNode;
+
+class RTAWindow : public VelmorWindow
+{
+public:
+	RTAWindow ();
+	~RTAWindow () override;
+
+	void set_session (VELMOR::Session*) override;
+	void session_going_away () override;
+
+	XMLNode* get_state () const;
+
+	/* what tests read back */
+	int min_dB () const { return _min_dB; }
+	int max_dB () const { return _max_dB; }
+	Gtk::DrawingArea& drawing_area () { return _darea; }
+	VelmorWidgets::VelmorButton& freeze_button () { return _freeze_button; }
+	VelmorWidgets::VelmorButton& clear_button () { return _clear_button; }
+	VelmorWidgets::VelmorDropdown& speed_dropdown () { return _speed_dropdown; }
+	VelmorWidgets::VelmorDropdown& warp_dropdown () { return _warp_dropdown; }
+	std::string pointer_info () const { return _pointer_info.get_text (); }
+	/* x of a frequency in the plot at the current size */
+	float freq_to_x (float hz) const;
+
+protected:
+	void on_map () override;
+	void on_unmap () override;
+	bool on_key_press_event (GdkEventKey*) override;
+	bool on_key_release_event (GdkEventKey*) override;
+
+private:
+	enum RangeDrag {
+		NoDrag = 0,
+		DragUpper = 1,
+		DragLower = 2,
+		DragRange = 3,
+	};
+
+	void pause_toggled ();
+	void clear_clicked ();
+	void set_rta_speed (VELMOR::DSP::PerceptualAnalyzer::Speed);
+	void set_rta_warp (VELMOR::DSP::PerceptualAnalyzer::Warp);
+	void rta_settings_changed ();
+	void on_theme_changed ();
+	void update_title ();
+
+	void darea_size_request (GtkRequisition*);
+	void darea_size_allocate (Gtk::Allocation&);
+	bool darea_expose_event (GdkEventExpose*);
+	bool darea_button_press_event (GdkEventButton*);
+	bool darea_button_release_event (GdkEventButton*);
+	bool darea_motion_notify_event (GdkEventMotion*);
+	bool darea_scroll_event (GdkEventScroll*);
+	bool darea_leave_notify_event (GdkEventCrossing*);
+	bool darea_grab_broken_event (GdkEventGrabBroken*);
+	void darea_grab_notify (bool);
+
+	void draw_grid ();
+	void build_bin_x ();
+	void end_drag ();
+	int freeze_state () const;
+
+	float const _range_span_dB;
+	float const _min_span_dB;
+	float const _floor_dB;
+
+	Gtk::VBox _vbox;
+	Gtk::HBox _ctrl_box;
+	Gtk::DrawingArea _darea;
+	Gtk::Label _pointer_info;
+	VelmorWidgets::VelmorButton _freeze_button;
+	VelmorWidgets::VelmorButton _clear_button;
+	VelmorWidgets::VelmorDropdown _speed_dropdown;
+	VelmorWidgets::VelmorDropdown _warp_dropdown;
+
+	Cairo::RefPtr<Cairo::ImageSurface> _grid_surface;
+	bool _mapped;
+	std::vector<std::string> _speed_labels;
+	std::vector<std::string> _warp_labels;
+	std::map<int, float> _bin_x;
+
+	uint32_t _color_base;
+	uint32_t _color_grid;
+	uint32_t _color_text;
+	int _margin;
+	float _size_scale;
+
+	int _min_dB;
+	int _max_dB;
+
+	bool _hover_range_bar;
+	RangeDrag _range_drag;
+	float _drag_start_y;
+	float _drag_start_dB;
+	int _cursor_x;
+	int _cursor_y;
+
+	ZELT::ScopedConnectionList _connections;
+};

@@ -1,0 +1,99 @@
+#pragma once
+
+/* The tool window in which the user picks audio and MIDI files: a notebook
+ * with a file chooser ("Browse Files") and a search of files by their tags
+ * ("Search Tags"), the preview box beside it and an "Import" button below.
+ * The browser only chooses: it hands its owner the chosen paths
+ * (get_paths) and records the user's answer (do_something); the import
+ * window and the single-file chooser derive from it. */
+
+#include <string>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/filechooserwidget.h>
+#include <gtkmm/filefilter.h>
+#include <gtkmm/liststore.h>
+#include <gtkmm/notebook.h>
+#include <gtkmm/treeview.h>
+
+#include "config/velmor_window.h"
+#include "import/sound_file_box.h"
+
+class SoundFileBrowser : public VelmorWindow
+{
+public:
+	SoundFileBrowser (std::string title, VELMOR::Session*, bool persistent);
+	~SoundFileBrowser () override;
+
+	/* modal: shows the window and spins the main loop until an answer */
+	int run ();
+	virtual void do_something (int response);
+	/* whether the selection can be used (the base: always) */
+	virtual bool reset_options () { return true; }
+	/* 0 the chooser's order, 1 by file name, 2 by modification time */
+	virtual int sort_order () const { return 0; }
+
+	/* the chosen files of the page shown */
+	std::vector<std::string> get_paths ();
+
+	void set_action_sensitive (bool);
+	bool get_action_sensitive () const;
+	void clear_selection ();
+
+	void set_session (VELMOR::Session*) override;
+
+	int status () const { return _status; }
+	bool done () const { return _done; }
+
+	/* the chooser's folder of the browser destroyed last, where the next opens */
+	static std::string persistent_folder;
+
+	/* reached by the import window and tests */
+	Gtk::FileChooserWidget chooser;
+	SoundFileBox preview;
+	Gtk::Entry found_entry;
+	Gtk::Button found_search_btn;
+	Gtk::TreeView found_list_view;
+	Gtk::Notebook notebook;
+	Gtk::Button import_button;
+
+	Gtk::FileFilter audio_and_midi_filter;
+	Gtk::FileFilter audio_filter;
+	Gtk::FileFilter midi_filter;
+	Gtk::FileFilter matchall_filter;
+
+	struct FoundTagColumns : public Gtk::TreeModel::ColumnRecord {
+		Gtk::TreeModelColumn<std::string> pathname;
+		FoundTagColumns () { add (pathname); }
+	};
+	FoundTagColumns found_list_columns;
+	Glib::RefPtr<Gtk::ListStore> found_list;
+
+	void found_search_clicked ();
+
+protected:
+	void on_show () override;
+	bool on_key_press_event (GdkEventKey*) override;
+
+	/* set while a subclass changes the selection or its choices itself */
+	bool _doing_it_myself;
+
+	Gtk::HBox hpacker;
+	Gtk::VBox vpacker;
+
+private:
+	void update_preview ();
+	void chooser_file_activated ();
+	void found_list_view_selected ();
+	void found_list_view_activated (Gtk::TreeModel::Path const&, Gtk::TreeViewColumn*);
+
+	static bool on_audio_filter (Gtk::FileFilter::Info const&);
+	static bool on_midi_filter (Gtk::FileFilter::Info const&);
+	static bool on_audio_and_midi_filter (Gtk::FileFilter::Info const&);
+
+	int _status;
+	bool _done;
+};

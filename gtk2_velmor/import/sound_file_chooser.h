@@ -1,0 +1,20 @@
+#pragma once
+
+/* The sound-file browser picking one single file, with no options (a click
+ * sound, a file for a slot): run () it, then get_filename (). */
+
+#include <string>
+
+#include "import/sound_file_browser.h"
+
+class SoundFileChooser : public SoundFileBrowser
+{
+public:
+	SoundFileChooser (std::string title, VELMOR::Session* s = nullptr);
+
+	/* the chosen file, or empty when there is none or it is gone */
+	std::string get_filename ();
+
+protected:
+	void on_hide () override;
+};

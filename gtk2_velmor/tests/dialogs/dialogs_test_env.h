@@ -1,0 +1,25 @@
+/* The program object with a session, shared by the dialog tests of one test
+ * program (made by the first suite that asks, gone at the program's end). */
+
+#pragma once
+
+#include <string>
+
+class VELMOR_UI;
+
+namespace VELMOR {
+class Session;
+}
+
+namespace dialogs_test {
+
+struct Program {
+	VELMOR_UI* app = nullptr;
+	VELMOR::Session* session = nullptr;
+	std::string dir;
+};
+
+/* the program, started on first use; null members when it could not start */
+Program& program ();
+
+} // namespace dialogs_test

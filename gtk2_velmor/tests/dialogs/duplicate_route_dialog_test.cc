@@ -1,0 +1,70 @@
+/* Duplicating the selected tracks where the engine makes no copy of one of
+ * them: the others are still duplicated, and the one that failed is named. */
+
+#include <gtest/gtest.h>
+
+#include "zedor2ezu/actions.h"
+
+#include "velmor/mixer/route.h"
+#include "velmor/session/session.h"
+
+#include "zelt/xml.h"
+
+#include "../common/program_fixture.h"
+#include "../common/test_support.h"
+#include "app/ui/velmor_ui.h"
+#include "dialogs/duplicate_route_dialog.h"
+#include "editing/editor/public_editor.h"
+
+#include "dialogs_test_env.h"
+
+namespace {
+
+/* an engine that cannot copy the route named "Two" */
+class FailingDuplicate : public DuplicateRouteDialog
+{
+protected:
+	VELMOR::RouteList make_copy (XMLNode& state, VELMOR::PresentationInfo::order_t order) override
+	{
+		std::string name;
+		state.get_property ("name", name);
+		if (name == "Two") {
+			return VELMOR::RouteList ();
+		}
+		return DuplicateRouteDialog::make_copy (state, order);
+	}
+};
+
+} // namespace
+
+TEST (DuplicateRoutes, ARouteThatCannotBeCopiedIsNamedAndTheOthersAreCopied)
+{
+	dialogs_test::Program& p = dialogs_test::program ();
+	ASSERT_TRUE (p.session);
+	for (char const* n : { "One", "Two", "Three" }) {
+		VELMOR_UI::AddRouteRequest r;
+		r.count = 1;
+		r.name_template = n;
+		r.name_template_is_default = false;
+		ASSERT_TRUE (p.app->add_routes (r));
+	}
+	ActionManager::get_action ("Common", "select-all-tracks")->activate ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return PublicEditor::instance ()->selected_stripables ().size () >= 3; }, 5000));
+
+	FailingDuplicate d;
+	ASSERT_EQ (d.restart (p.session), 0);
+	d.count_entry ().set_value (2);
+	size_t const before = p.session->get_routes ()->size ();
+	size_t const selected = PublicEditor::instance ()->selected_stripables ().size ();
+	test_support::Messages messages;
+	size_t const made = d.duplicate ();
+
+	EXPECT_EQ (made, 2 * (selected - 1)) << "every other route is copied twice";
+	EXPECT_EQ (p.session->get_routes ()->size (), before + made);
+	ASSERT_EQ (d.failed ().size (), 1u);
+	EXPECT_EQ (d.failed ().front (), "Two");
+	EXPECT_TRUE (messages.any_error_contains ("could not be duplicated: Two")) << "the failure names the route";
+
+	ActionManager::get_action ("Common", "deselect-all")->activate ();
+	p.session->set_clean ();
+}

@@ -1,0 +1,192 @@
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <gtk/gtk.h>
+#include <sndfile.h>
+
+#include "velmor/session/session.h"
+
+#include "import/sound_file_browser.h"
+
+#include "../common/program_fixture.h"
+#include "import_test_files.h"
+
+namespace import_test {
+
+namespace {
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* sess = nullptr;
+
+void
+put_vlq (std::vector<uint8_t>& out, uint32_t v)
+{
+	uint8_t tmp[5];
+	int n = 0;
+	tmp[n++] = v & 0x7f;
+	while (v >>= 7) {
+		tmp[n++] = (uint8_t) (0x80 | (v & 0x7f));
+	}
+	while (n) {
+		out.push_back (tmp[--n]);
+	}
+}
+
+void
+put_be (std::vector<uint8_t>& out, uint32_t v, int bytes)
+{
+	for (int i = bytes - 1; i >= 0; --i) {
+		out.push_back ((uint8_t) (v >> (8 * i)));
+	}
+}
+} // namespace
+
+::testing::AssertionResult
+start ()
+{
+	if (sess) {
+		return ::testing::AssertionSuccess ();
+	}
+	return program_fixture::start_with_session ("praxel-importwin", "praxel-importwin-test", tmpdir, app, sess);
+}
+
+VELMOR::Session*
+session ()
+{
+	return sess;
+}
+
+std::string const&
+dir ()
+{
+	return tmpdir;
+}
+
+bool
+wait_for (std::function<bool ()> cond, int msecs)
+{
+	return program_fixture::wait_for (cond, msecs);
+}
+
+std::string
+write_wav (std::string const& name, int channels, int frames, int rate)
+{
+	std::string const path = Glib::build_filename (tmpdir, name);
+	SF_INFO info = {};
+	info.channels = channels;
+	info.samplerate = rate ? rate : (int) sess->sample_rate ();
+	info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
+	if (!sf) {
+		ADD_FAILURE () << "cannot write " << path;
+		return path;
+	}
+	std::vector<float> data ((size_t) frames * channels);
+	for (int i = 0; i < frames; ++i) {
+		for (int c = 0; c < channels; ++c) {
+			data[(size_t) i * channels + c] = 0.1f * (c + 1) + i * 1e-6f;
+		}
+	}
+	sf_writef_float (sf, data.data (), frames);
+	sf_close (sf);
+	return path;
+}
+
+std::vector<float>
+read_frames (std::string const& path, int& channels)
+{
+	SF_INFO info = {};
+	SNDFILE* sf = sf_open (path.c_str (), SFM_READ, &info);
+	channels = 0;
+	if (!sf) {
+		return {};
+	}
+	channels = info.channels;
+	std::vector<float> data ((size_t) info.frames * info.channels);
+	sf_readf_float (sf, data.data (), info.frames);
+	sf_close (sf);
+	return data;
+}
+
+std::string
+write_smf (std::string const& name, int tracks, double bpm)
+{
+	std::vector<uint8_t> f;
+	for (char c : std::string ("MThd")) {
+		f.push_back ((uint8_t) c);
+	}
+	put_be (f, 6, 4);
+	put_be (f, 1, 2);
+	put_be (f, (uint32_t) tracks, 2);
+	put_be (f, 480, 2);
+	for (int k = 0; k < tracks; ++k) {
+		std::vector<uint8_t> t;
+		if (k == 0 && bpm > 0) {
+			put_vlq (t, 0);
+			t.insert (t.end (), { 0xff, 0x51, 0x03 });
+			put_be (t, (uint32_t) std::lrint (60000000.0 / bpm), 3);
+		}
+		put_vlq (t, 0);
+		t.insert (t.end (), { (uint8_t) (0x90 | k), (uint8_t) (60 + k), 100 });
+		put_vlq (t, 480);
+		t.insert (t.end (), { (uint8_t) (0x80 | k), (uint8_t) (60 + k), 0 });
+		put_vlq (t, 0);
+		t.insert (t.end (), { 0xff, 0x2f, 0x00 });
+		for (char c : std::string ("MTrk")) {
+			f.push_back ((uint8_t) c);
+		}
+		put_be (f, (uint32_t) t.size (), 4);
+		f.insert (f.end (), t.begin (), t.end ());
+	}
+	std::string const path = Glib::build_filename (tmpdir, name);
+	FILE* out = fopen (path.c_str (), "wb");
+	if (out) {
+		fwrite (f.data (), 1, f.size (), out);
+		fclose (out);
+	}
+	return path;
+}
+
+::testing::AssertionResult
+pick (SoundFileBrowser& b, std::string const& folder, std::vector<std::string> const& files)
+{
+	b.show_all ();
+	b.chooser.unselect_all ();
+	if (b.chooser.get_current_folder () != folder) {
+		b.chooser.set_current_folder (folder);
+		wait_for ([&] { return b.chooser.get_current_folder () == folder; }, 3000);
+	}
+	if (files.size () == 1) {
+		b.chooser.select_filename (Glib::build_filename (folder, files.front ()));
+		wait_for ([&] { return b.chooser.get_filenames ().size () == 1; }, 5000);
+	} else {
+		/* several: all the folder holds (selecting one file after another
+		 * moves the list's cursor, which takes the others' selection away) */
+		size_t entries = 0;
+		Glib::Dir d (folder);
+		for (auto i = d.begin (); i != d.end (); ++i) {
+			++entries;
+		}
+		if (entries != files.size ()) {
+			return ::testing::AssertionFailure () << folder << " holds " << entries << " entries, not the " << files.size () << " to pick";
+		}
+		wait_for ([&] {
+			b.chooser.select_all ();
+			return b.chooser.get_filenames ().size () == files.size ();
+		}, 5000);
+	}
+	if (b.chooser.get_filenames ().size () != files.size ()) {
+		return ::testing::AssertionFailure () << "the chooser holds " << b.chooser.get_filenames ().size () << " of " << files.size () << " files";
+	}
+	/* the choices follow the selection */
+	while (gtk_events_pending ()) {
+		gtk_main_iteration ();
+	}
+	return ::testing::AssertionSuccess ();
+}
+
+} // namespace import_test

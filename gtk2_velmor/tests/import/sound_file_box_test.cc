@@ -1,0 +1,173 @@
+/* The preview box and the browser around it: what a file shows, its tags
+ * kept in the tag library and found again by the tag search, and the space
+ * key: an audition outside text fields, a space inside them. */
+
+#include <glib/gstdio.h>
+#include <glibmm/miscutils.h>
+#include <gdk/gdkkeysyms.h>
+#include <gtkmm/dialog.h>
+
+#include "velmor/media/audio_library.h"
+#include "velmor/session/session.h"
+
+#include "import/sound_file_browser.h"
+#include "transport/audio_clock.h"
+
+#include "import_test_files.h"
+
+using namespace import_test;
+
+namespace {
+
+class SoundFileBoxTest : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite () { ASSERT_TRUE (start ()); }
+};
+
+std::vector<std::string>
+tags_of (std::string const& path)
+{
+	return VELMOR::Library->get_tags (SoundFileBox::tag_key (path));
+}
+
+TEST_F (SoundFileBoxTest, TagsTextIsSplitAndSavedBeforeTheNextFile)
+{
+	std::string const a = write_wav ("tags-a.wav", 1, 100);
+	std::string const b = write_wav ("tags-b.wav", 1, 100);
+	struct Case {
+		char const* text;
+		std::vector<std::string> saved;
+	};
+	std::vector<Case> const cases = {
+		{ "drums,loop\n  kick  ", { "drums", "loop", "kick" } },
+		{ "   ", {} },                  /* clears the tags */
+		{ "one, two", { "one", "two" } },
+		{ ",\n,", { "one", "two" } },   /* separators only: nothing saved */
+	};
+	SoundFileBox box (false);
+	box.set_session (session ());
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.text);
+		ASSERT_TRUE (box.setup_labels (a));
+		box.tags_view ().get_buffer ()->set_text (c.text);
+		/* choosing the next file saves what was typed for this one */
+		ASSERT_TRUE (box.setup_labels (b));
+		EXPECT_EQ (tags_of (a), c.saved);
+	}
+	/* shown joined again */
+	ASSERT_TRUE (box.setup_labels (a));
+	EXPECT_EQ (box.tags_view ().get_buffer ()->get_text (), "one, two");
+}
+
+TEST_F (SoundFileBoxTest, WhatAFileShows)
+{
+	SoundFileBox box (false);
+	box.set_session (session ());
+	int const rate = (int) session ()->sample_rate ();
+	int const other = rate == 48000 ? 44100 : 48000;
+	box.length_clock ().set_mode (AudioClock::Samples);
+
+	ASSERT_TRUE (box.setup_labels (write_wav ("same-rate.wav", 2, 1001)));
+	EXPECT_EQ (box.channels_value ().get_text (), "2");
+	EXPECT_EQ (box.samplerate_value ().get_name (), "NewSessionSR2Label");
+	EXPECT_EQ (box.length_clock ().current_duration ().samples (), 1001);
+	EXPECT_TRUE (box.play_button ().get_sensitive ());
+
+	ASSERT_TRUE (box.setup_labels (write_wav ("other-rate.wav", 1, other, other)));
+	EXPECT_EQ (box.samplerate_value ().get_name (), "NewSessionSR1Label") << "another rate is shown in bold";
+	EXPECT_EQ (box.samplerate_caption ().get_name (), "NewSessionSR1Label");
+	EXPECT_EQ (box.length_clock ().current_duration ().samples (), rate) << "the length in the session's samples";
+
+	std::string const mid = write_smf ("three.mid", 3, 120);
+	ASSERT_TRUE (box.setup_labels (mid));
+	EXPECT_EQ (box.format_text ().get_text (), "MIDI Type 1 (3 Tracks)");
+	EXPECT_EQ (box.tempomap_value ().get_text (), "4/4 \u2669 = 120");
+	EXPECT_FALSE (box.tags_view ().get_sensitive ());
+
+	std::string const junk = Glib::build_filename (dir (), "junk.wav");
+	FILE* f = fopen (junk.c_str (), "w");
+	fputs ("junk", f);
+	fclose (f);
+	EXPECT_FALSE (box.setup_labels (junk));
+	EXPECT_FALSE (box.play_button ().get_sensitive ());
+	EXPECT_EQ (box.channels_value ().get_text (), "");
+}
+
+TEST_F (SoundFileBoxTest, TagSearchFindsFilesCarryingEveryTag)
+{
+	std::string const a = write_wav ("search-a.wav", 1, 100);
+	std::string const b = write_wav ("search-b.wav", 1, 100);
+	VELMOR::Library->set_tags (SoundFileBox::tag_key (a), { "kick", "dry" });
+	VELMOR::Library->set_tags (SoundFileBox::tag_key (b), { "kick", "wet" });
+	SoundFileBrowser br ("tags", session (), false);
+	struct Case {
+		char const* query;
+		std::vector<std::string> found;
+	};
+	for (Case const& c : std::vector<Case> { { "kick", { a, b } }, { "kick, dry", { a } }, { " wet ,kick", { b } }, { "dry,wet", {} } }) {
+		SCOPED_TRACE (c.query);
+		br.found_entry.set_text (c.query);
+		br.found_search_clicked ();
+		std::vector<std::string> got;
+		for (auto const& row : br.found_list->children ()) {
+			got.push_back (row[br.found_list_columns.pathname]);
+		}
+		std::sort (got.begin (), got.end ());
+		EXPECT_EQ (got, c.found);
+	}
+}
+
+/* a key press of `keyval` to the window, as the X server hands it on */
+void
+press (Gtk::Window& w, guint keyval)
+{
+	GdkEvent* ev = gdk_event_new (GDK_KEY_PRESS);
+	ev->key.window = GDK_WINDOW (g_object_ref (w.get_window ()->gobj ()));
+	ev->key.keyval = keyval;
+	ev->key.send_event = TRUE;
+	ev->key.time = GDK_CURRENT_TIME;
+	GdkKeymapKey* keys = nullptr;
+	gint n = 0;
+	if (gdk_keymap_get_entries_for_keyval (gdk_keymap_get_default (), keyval, &keys, &n) && n > 0) {
+		ev->key.hardware_keycode = keys[0].keycode;
+		g_free (keys);
+	}
+	gtk_main_do_event (ev);
+	gdk_event_free (ev);
+}
+
+TEST_F (SoundFileBoxTest, SpaceInATextFieldIsASpace)
+{
+	SoundFileBrowser br ("keys", session (), false);
+	br.show_all ();
+	ASSERT_TRUE (wait_for ([&] { return br.get_mapped (); }));
+	br.set_action_sensitive (true);
+	ASSERT_TRUE (br.preview.setup_labels (write_wav ("space.wav", 1, 48000)));
+
+	br.notebook.set_current_page (1);
+	br.found_entry.grab_focus ();
+	br.found_entry.set_text ("a");
+	br.found_entry.set_position (-1);
+	press (br, GDK_space);
+	EXPECT_EQ (br.found_entry.get_text (), "a ");
+	EXPECT_FALSE (session ()->is_auditioning ());
+
+	br.preview.tags_view ().grab_focus ();
+	br.preview.tags_view ().get_buffer ()->set_text ("b");
+	press (br, GDK_space);
+	EXPECT_EQ (br.preview.tags_view ().get_buffer ()->get_text (), "b ");
+
+	/* elsewhere, space plays the file */
+	br.import_button.grab_focus ();
+	press (br, GDK_space);
+	EXPECT_TRUE (wait_for ([] { return session ()->is_auditioning (); })) << "space outside text fields auditions";
+	session ()->cancel_audition ();
+	EXPECT_TRUE (wait_for ([] { return !session ()->is_auditioning (); }));
+
+	press (br, GDK_Escape);
+	EXPECT_TRUE (br.done ());
+	EXPECT_EQ (br.status (), Gtk::RESPONSE_CLOSE);
+}
+
+} // namespace

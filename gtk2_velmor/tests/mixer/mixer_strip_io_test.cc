@@ -1,0 +1,481 @@
+/* A strip's routing and display parts: the input and output buttons by kind
+ * of route and what their menus connect, the comment view, the bottom
+ * table's buttons and the meter point text, what stays usable while a send
+ * is shown; the mixer's actions for mute, solo and record with route groups,
+ * processor toggling and A/B, monitoring and MIDI input, and the strip pane's
+ * one-strip scroll steps. */
+
+#include <algorithm>
+
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/radiomenuitem.h>
+#include <gtkmm/window.h>
+#include <gtkmm/scrollbar.h>
+
+#include "velmor/control/automation_control.h"
+#include "velmor/control/controls.h"
+#include "velmor/mixer/core_selection.h"
+#include "velmor/mixer/io.h"
+#include "velmor/mixer/meter.h"
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/route_group.h"
+#include "velmor/mixer/send.h"
+#include "velmor/mixer/track.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/plugins/plugin_manager.h"
+#include "velmor/backend/port.h"
+#include "velmor/session/session.h"
+
+#include "widgets/misc_widgets.h"
+#include "widgets/velmor_button.h"
+#include "zedor2ezu/actions.h"
+
+#include "mixer/mixer_strip.h"
+#include "mixer/mixer_ui.h"
+#include "panners/panner_ui.h"
+#include "routing/io_button.h"
+#include "strips/meters/gain_meter.h"
+#include "strips/route/control_slave_ui.h"
+
+#include "mixer_test_env.h"
+
+using namespace VELMOR;
+using namespace MixerTest;
+
+namespace {
+
+class MixerStripIOTest : public MixerFixture
+{
+protected:
+	MixerStrip& strip (std::shared_ptr<Route> r)
+	{
+		MixerStrip* ms = _mixer->strip_by_route (r);
+		EXPECT_NE (ms, nullptr) << r->name ();
+		return *ms;
+	}
+	std::shared_ptr<Route> add_bus (std::string const& name)
+	{
+		RouteList rl = _session->new_audio_route (2, 2, nullptr, 1, name, PresentationInfo::AudioBus, PresentationInfo::max_order);
+		EXPECT_EQ (rl.size (), 1u);
+		return rl.empty () ? std::shared_ptr<Route> () : rl.front ();
+	}
+	/* the labels of a menu's items, in order */
+	static std::vector<std::string> labels (Gtk::Menu& m)
+	{
+		std::vector<std::string> v;
+		for (Gtk::MenuItem& i : m.items ()) {
+			Gtk::Label* l = dynamic_cast<Gtk::Label*> (i.get_child ());
+			v.push_back (l ? std::string (l->get_text ()) : std::string ());
+		}
+		return v;
+	}
+	static bool is_child_of (Gtk::Widget& w, Gtk::Container& c)
+	{
+		return w.get_parent () == &c;
+	}
+	void select (std::vector<std::shared_ptr<Route>> const& rs)
+	{
+		CoreSelection& sel = _session->selection ();
+		bool first = true;
+		for (std::shared_ptr<Route> const& r : rs) {
+			sel.select_stripable_and_maybe_group (r, first ? SelectionSet : SelectionAdd, false, false);
+			first = false;
+		}
+		drain ();
+	}
+};
+
+} // namespace
+
+/* What each kind of strip shows of its routing: tracks and ordinary busses
+ * the input button (the master and mix busses take their input from the
+ * console), only the master the output button; every strip the comment's
+ * frame in its input controls and the automation, group and meter point
+ * buttons under the fader */
+TEST_F (MixerStripIOTest, RoutingButtonsAndBottomTableByKindOfRoute)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	std::shared_ptr<Route> bus = add_bus ("Verb");
+	bind_mixer ();
+	std::shared_ptr<Route> mixbus;
+	for (std::shared_ptr<Route> const& r : *_session->get_routes ()) {
+		if (r->praxel_bus_number () == 1) {
+			mixbus = r;
+		}
+	}
+	ASSERT_TRUE (mixbus);
+
+	struct Case {
+		char const* what;
+		std::shared_ptr<Route> route;
+		bool input;
+		bool output;
+	} const cases[] = {
+		{ "track", t, true, false },
+		{ "ordinary bus", bus, true, false },
+		{ "master", _session->master_out (), false, true },
+		{ "mix bus", mixbus, false, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		MixerStrip& ms = strip (c.route);
+		EXPECT_EQ (ms.input_button_box ().get_visible (), c.input);
+		EXPECT_TRUE (is_child_of (ms.input_button (), ms.input_button_box ()));
+		EXPECT_EQ (ms.output_button ().get_visible (), c.output);
+		EXPECT_EQ (ms.input_button ().route (), c.route);
+		EXPECT_EQ (ms.output_button ().route (), c.route);
+		EXPECT_EQ (ms.comments_frame ().get_label (), "Comments");
+		EXPECT_TRUE (is_child_of (ms.comments_frame (), ms.controls_section ()));
+		EXPECT_FALSE (ms.name_button ().get_visible ()) << "the slate shows the name";
+		EXPECT_EQ (ms.name_button ().get_text (), c.route->name ());
+		EXPECT_TRUE (is_child_of (ms.gain_meter ().automation_button (), ms.bottom_table ()));
+		EXPECT_TRUE (is_child_of (ms.gain_meter ().meter_point_button_widget (), ms.bottom_table ()));
+		EXPECT_TRUE (is_child_of (ms.polarity_box (), ms.bottom_table ()));
+		EXPECT_TRUE (is_child_of (ms.control_slave_ui (), ms.bottom_table ()));
+		EXPECT_EQ (ms.gain_meter ().meter_point_button_widget ().get_text (), MixerStrip::meter_point_string (c.route->meter_point ()));
+		ASSERT_TRUE (ms.solo_isolate_button () && ms.solo_lock_button ());
+		EXPECT_EQ (ms.solo_isolate_button ()->get_text (), "Iso");
+		EXPECT_EQ (ms.solo_lock_button ()->get_text (), "Lock");
+	}
+
+	/* the input button's label follows a connection made elsewhere; the
+	 * meter point text follows the route's meter point */
+	MixerStrip& ms = strip (t);
+	std::string const before = ms.input_button ().get_text ();
+	t->input ()->disconnect (this);
+	EXPECT_TRUE (run_until ([&] { return ms.input_button ().get_text () == "In: -"; })) << ms.input_button ().get_text () << " (was " << before << ")";
+	t->set_meter_point (MeterInput);
+	EXPECT_TRUE (run_until ([&] { return ms.gain_meter ().meter_point_button_widget ().get_text () == "In"; }));
+	struct Point {
+		MeterPoint p;
+		char const* text;
+	} const points[] = { { MeterInput, "In" }, { MeterPreFader, "Pre" }, { MeterPostFader, "Post" }, { MeterOutput, "Out" }, { MeterCustom, "Custom" } };
+	for (Point const& p : points) {
+		EXPECT_EQ (MixerStrip::meter_point_string (p.p), p.text);
+	}
+}
+
+/* A right click on the fader block's meter: the five meter points and the
+ * eleven meter types, the route's own checked, then the three changes for
+ * many strips; choosing an item sets the route's point or type. Nothing
+ * while a send is shown. */
+TEST_F (MixerStripIOTest, LevelMeterMenuSetsPointAndType)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1, 2)[0];
+	std::shared_ptr<Route> bus = add_bus ("Verb");
+	ASSERT_EQ (t->add_aux_send (bus, std::shared_ptr<Processor> ()), 0);
+	t->set_meter_point (MeterPostFader);
+	t->set_meter_type (MeterK14);
+	bind_mixer ();
+	MixerStrip& ms = strip (t);
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.button = 1;
+	EXPECT_FALSE (ms.level_meter_button_press (&ev)) << "only the context button";
+	ev.button = 3;
+	ASSERT_TRUE (ms.level_meter_button_press (&ev));
+	/* the menu popped up is the one mapped now */
+	Gtk::Menu* shown = nullptr;
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		Gtk::Menu* mm = w->get_mapped () ? dynamic_cast<Gtk::Menu*> (w->get_child ()) : nullptr;
+		if (mm) {
+			shown = mm;
+		}
+	}
+	ASSERT_NE (shown, nullptr);
+	std::vector<std::string> const items = labels (*shown);
+	std::vector<std::string> const want = {
+		"Input", "Pre Fader", "Post Fader", "Output", "Custom", "",
+		"Peak (+6dBFS)", "Peak (0dBFS)", "RMS + Peak", "IEC1/DIN", "IEC1/Nordic", "IEC2/BBC", "IEC2/EBU", "K20/RMS", "K14/RMS", "K12/RMS", "VU", "",
+		"Change all in Group to K14/RMS", "Change all to K14/RMS", "Change same track-type to K14/RMS",
+	};
+	EXPECT_EQ (items, want);
+	std::vector<Gtk::MenuItem*> mi;
+	for (Gtk::MenuItem& i : shown->items ()) {
+		mi.push_back (&i);
+	}
+	ASSERT_EQ (mi.size (), want.size ());
+	EXPECT_TRUE (dynamic_cast<Gtk::RadioMenuItem*> (mi[2])->get_active ()) << "the route's point";
+	EXPECT_TRUE (dynamic_cast<Gtk::RadioMenuItem*> (mi[14])->get_active ()) << "the route's type";
+	EXPECT_EQ (t->meter_point (), MeterPostFader) << "building the menu changes nothing";
+	EXPECT_EQ (t->meter_type (), MeterK14);
+	shown->popdown ();
+	mi[0]->activate ();
+	mi[16]->activate ();
+	drain ();
+	EXPECT_EQ (t->meter_point (), MeterInput);
+	EXPECT_EQ (t->meter_type (), MeterVU);
+
+	ms.show_send (t->internal_send_for (bus));
+	EXPECT_FALSE (ms.level_meter_button_press (&ev)) << "not while a send is shown";
+	ms.revert_to_default_display ();
+}
+
+/* The input button's menu offers what may feed the track: a bus's outputs
+ * of the track's width; choosing it connects the track's input to them and
+ * the label says so. "Disconnect" leaves the input unconnected. */
+TEST_F (MixerStripIOTest, InputButtonMenuConnectsAndDisconnects)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1, 2)[0];
+	std::shared_ptr<Route> bus = add_bus ("Verb");
+	t->input ()->disconnect (this);
+	bind_mixer ();
+	MixerStrip& ms = strip (t);
+	ASSERT_TRUE (run_until ([&] { return ms.input_button ().get_mapped (); }));
+	auto open_menu = [&] () {
+		StripsTest::press (ms.input_button (), 1);
+		StripsTest::release (ms.input_button (), 1);
+		drain ();
+		ms.input_button ().menu ().popdown ();
+		return labels (ms.input_button ().menu ());
+	};
+	std::vector<std::string> const items = open_menu ();
+	ASSERT_FALSE (items.empty ());
+	EXPECT_EQ (items.front (), "Disconnect");
+	EXPECT_EQ (items.back (), "Routing Grid");
+	auto at = std::find (items.begin (), items.end (), "Verb");
+	ASSERT_NE (at, items.end ()) << "the bus is offered among " << ::testing::PrintToString (items);
+	EXPECT_EQ (std::find (items.begin (), items.end (), t->name ()), items.end ()) << "not the track's own outputs";
+	(*std::next (ms.input_button ().menu ().items ().begin (), at - items.begin ())).activate ();
+	drain ();
+	for (uint32_t i = 0; i < 2; ++i) {
+		EXPECT_TRUE (t->input ()->nth (i)->connected_to (bus->output ()->nth (i)->name ())) << i;
+	}
+	EXPECT_TRUE (run_until ([&] { return ms.input_button ().get_text () == "In: Verb"; })) << ms.input_button ().get_text ();
+
+	open_menu ();
+	ms.input_button ().menu ().items ().front ().activate ();
+	drain ();
+	EXPECT_FALSE (t->input ()->connected ());
+	EXPECT_TRUE (run_until ([&] { return ms.input_button ().get_text () == "In: -"; })) << ms.input_button ().get_text ();
+}
+
+/* The comment view shows the route's comment and follows its changes */
+TEST_F (MixerStripIOTest, CommentViewFollowsTheRoutesComment)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	t->set_comment ("lead vocal, take 3", this);
+	bind_mixer ();
+	MixerStrip& ms = strip (t);
+	EXPECT_EQ (ms.comment_view ().get_buffer ()->get_text (), "lead vocal, take 3");
+	EXPECT_FALSE (ms.comment_view ().get_editable ()) << "the comment editor edits it";
+	t->set_comment ("", this);
+	EXPECT_TRUE (run_until ([&] { return ms.comment_view ().get_buffer ()->get_text ().empty (); }));
+}
+
+/* While a send to a bus is shown, the strip's controls for the route itself
+ * are insensitive, the output button too (an aux send has no outputs of its
+ * own); the send's fader block and panner show. Back to the route, they are
+ * usable again. */
+TEST_F (MixerStripIOTest, ShowingASendLeavesOnlyTheSendsControls)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1, 2)[0];
+	std::shared_ptr<Route> bus = add_bus ("Verb");
+	ASSERT_EQ (t->add_aux_send (bus, std::shared_ptr<Processor> ()), 0);
+	bind_mixer ();
+	MixerStrip& ms = strip (t);
+	std::shared_ptr<Send> send = t->internal_send_for (bus);
+	ASSERT_TRUE (send);
+	auto controls = [&] () {
+		return std::vector<Gtk::Widget*> { &ms.input_button (), &ms.group_button (), &ms.gain_meter ().meter_point_button_widget (), &ms.control_slave_ui (), ms.solo_isolate_button (), ms.solo_lock_button () };
+	};
+	for (Gtk::Widget* w : controls ()) {
+		EXPECT_TRUE (w->is_sensitive ());
+	}
+	EXPECT_FALSE (ms.panner_area ().get_visible ());
+
+	ms.show_send (send);
+	drain ();
+	for (Gtk::Widget* w : controls ()) {
+		EXPECT_FALSE (w->is_sensitive ()) << G_OBJECT_TYPE_NAME (w->gobj ());
+	}
+	EXPECT_FALSE (ms.output_button ().is_sensitive ());
+	EXPECT_TRUE (ms.gain_meter ().get_visible ());
+	EXPECT_TRUE (ms.panner_area ().get_visible ()) << "the send's panner";
+	EXPECT_EQ (ms.panner_area ().get_panner_shell (), send->panner_shell ());
+
+	ms.revert_to_default_display ();
+	drain ();
+	for (Gtk::Widget* w : controls ()) {
+		EXPECT_TRUE (w->is_sensitive ());
+	}
+	EXPECT_TRUE (ms.output_button ().is_sensitive ());
+	EXPECT_FALSE (ms.panner_area ().get_visible ());
+	EXPECT_FALSE (ms.gain_meter ().get_visible ());
+}
+
+/* Mute, solo and record from the mixer's actions follow the route groups'
+ * sharing: one selected member of a group that shares the control changes
+ * every member; a group that does not share it changes only the selected
+ * route; all get the new state of the first */
+TEST_F (MixerStripIOTest, MuteSoloAndRecordActionsFollowTheRouteGroups)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (4);
+	RouteGroup* g = _session->new_route_group ("Drums");
+	ASSERT_NE (g, nullptr);
+	g->add (t[0]);
+	g->add (t[1]);
+	g->add (t[2]);
+	bind_mixer ();
+
+	struct Case {
+		char const* action;
+		ZELT::PropertyDescriptor<bool> const& shared;
+		std::function<std::shared_ptr<AutomationControl> (std::shared_ptr<AudioTrack>)> control;
+	} const cases[] = {
+		{ "mute", Properties::group_mute, [] (std::shared_ptr<AudioTrack> r) -> std::shared_ptr<AutomationControl> { return r->mute_control (); } },
+		{ "solo", Properties::group_solo, [] (std::shared_ptr<AudioTrack> r) -> std::shared_ptr<AutomationControl> { return r->solo_control (); } },
+		{ "recenable", Properties::group_recenable, [] (std::shared_ptr<AudioTrack> r) -> std::shared_ptr<AutomationControl> { return r->rec_enable_control (); } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.action);
+		for (bool sharing : { true, false }) {
+			SCOPED_TRACE (sharing ? "shared" : "not shared");
+			ZELT::PropertyList pl;
+			pl.add (c.shared, sharing);
+			g->apply_changes (pl);
+			drain ();
+			select ({ t[1] });
+			ActionManager::do_action ("Mixer", c.action);
+			drain ();
+			EXPECT_EQ (c.control (t[1])->get_value (), 1.0);
+			EXPECT_EQ (c.control (t[0])->get_value (), sharing ? 1.0 : 0.0);
+			EXPECT_EQ (c.control (t[2])->get_value (), sharing ? 1.0 : 0.0);
+			EXPECT_EQ (c.control (t[3])->get_value (), 0.0) << "outside the group";
+			/* a second toggle: every member back off */
+			ActionManager::do_action ("Mixer", c.action);
+			drain ();
+			for (int i = 0; i < 4; ++i) {
+				EXPECT_EQ (c.control (t[i])->get_value (), 0.0) << i;
+			}
+		}
+	}
+
+	/* two selected strips, one on: the first in the mixer's order decides,
+	 * both go off */
+	t[0]->mute_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+	select ({ t[3], t[0] });
+	ZELT::PropertyList pl;
+	pl.add (Properties::group_mute, false);
+	g->apply_changes (pl);
+	ActionManager::do_action ("Mixer", "mute");
+	drain ();
+	EXPECT_EQ (t[3]->mute_control ()->get_value (), 0.0);
+	EXPECT_EQ (t[0]->mute_control ()->get_value (), 0.0);
+}
+
+/* "toggle-processors" flips the selected user plug-ins (never the console's
+ * sections); "ab-plugins" bypasses every plug-in of the selected strips and
+ * then brings back those that ran */
+TEST_F (MixerStripIOTest, ToggleAndABOfTheSelectedStripsPlugins)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	PluginInfoPtr info = PluginManager::instance ().find_plugin (LADSPA, "9339");
+	ASSERT_TRUE (info);
+	std::shared_ptr<PluginInsert> a (new PluginInsert (*_session, info->load (*_session)));
+	std::shared_ptr<PluginInsert> b (new PluginInsert (*_session, info->load (*_session)));
+	ASSERT_EQ (t->add_processor (a, PreFader), 0);
+	ASSERT_EQ (t->add_processor (b, PreFader), 0);
+	a->activate ();
+	b->deactivate ();
+	bind_mixer ();
+	select ({ t });
+	auto strips_active = [&] () {
+		int n = 0;
+		for (std::shared_ptr<Processor> const& p : t->processors ()) {
+			std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
+			n += (pi && pi->is_channelstrip () && pi->active ()) ? 1 : 0;
+		}
+		return n;
+	};
+	int const console = strips_active ();
+
+	ActionManager::do_action ("Mixer", "select-all-processors");
+	ActionManager::do_action ("Mixer", "toggle-processors");
+	EXPECT_FALSE (a->active ());
+	EXPECT_TRUE (b->active ());
+	EXPECT_EQ (strips_active (), console) << "the console's sections stay";
+	ActionManager::do_action ("Mixer", "toggle-processors");
+	EXPECT_TRUE (a->active ());
+	EXPECT_FALSE (b->active ());
+
+	ActionManager::do_action ("Mixer", "ab-plugins");
+	EXPECT_FALSE (a->active ());
+	EXPECT_FALSE (b->active ());
+	EXPECT_EQ (strips_active (), console);
+	ActionManager::do_action ("Mixer", "ab-plugins");
+	EXPECT_TRUE (a->active ()) << "the one that ran comes back";
+	EXPECT_FALSE (b->active ()) << "the one that was off stays off";
+}
+
+/* The monitoring toggles flip one choice on each selected track from its own
+ * state; the MIDI input toggle acts on the selected MIDI tracks only */
+TEST_F (MixerStripIOTest, MonitoringAndMidiInputActions)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (3);
+	MidiTrackList ml = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), false, PluginInfoPtr (), nullptr, nullptr, 1, "Keys", PresentationInfo::max_order, Normal, false, false);
+	ASSERT_EQ (ml.size (), 1u);
+	std::shared_ptr<MidiTrack> m = ml.front ();
+	bind_mixer ();
+	t[0]->monitoring_control ()->set_value (MonitorInput, ZELT::Controllable::NoGroup);
+	t[1]->monitoring_control ()->set_value (MonitorDisk, ZELT::Controllable::NoGroup);
+	select ({ t[0], t[1] });
+
+	struct Case {
+		char const* action;
+		int first, second;
+	} const cases[] = {
+		{ "toggle-input-monitor", 0, MonitorInput | MonitorDisk },
+		{ "toggle-input-monitor", MonitorInput, MonitorDisk },
+		{ "toggle-disk-monitor", MonitorInput | MonitorDisk, 0 },
+		{ "toggle-disk-monitor", MonitorInput, MonitorDisk },
+	};
+	for (Case const& c : cases) {
+		ActionManager::do_action ("Mixer", c.action);
+		drain ();
+		EXPECT_EQ ((int) t[0]->monitoring_control ()->get_value (), c.first) << c.action;
+		EXPECT_EQ ((int) t[1]->monitoring_control ()->get_value (), c.second) << c.action;
+		EXPECT_EQ ((int) t[2]->monitoring_control ()->get_value (), 0) << "unselected";
+	}
+
+	bool const before = m->input_active ();
+	select ({ t[0], m });
+	ActionManager::do_action ("Mixer", "toggle-midi-input-active");
+	drain ();
+	EXPECT_NE (m->input_active (), before);
+	ActionManager::do_action ("Mixer", "toggle-midi-input-active");
+	drain ();
+	EXPECT_EQ (m->input_active (), before);
+}
+
+/* "scroll-right" steps to the next strip's right edge, "scroll-left" back
+ * to the left edges, stopping at the start; the strip found under a
+ * position of the contents is the one there */
+TEST_F (MixerStripIOTest, ScrollStepsOneStripAndStripByX)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (14);
+	bind_mixer ();
+	Gtk::ScrolledWindow& sw = _mixer->strip_scroller ();
+	ASSERT_TRUE (run_until ([&] { return sw.get_hscrollbar () && sw.get_hscrollbar ()->get_visible (); })) << "the strips need more room than the window has";
+	Gtk::Adjustment* adj = sw.get_hscrollbar ()->get_adjustment ();
+	adj->set_value (0);
+	int const w = strip (t[0]).get_allocation ().get_width ();
+	ASSERT_GT (w, 0);
+	ActionManager::do_action ("Mixer", "scroll-right");
+	EXPECT_EQ ((int) adj->get_value (), w - 1);
+	ActionManager::do_action ("Mixer", "scroll-right");
+	EXPECT_EQ ((int) adj->get_value (), 2 * w - 1);
+	ActionManager::do_action ("Mixer", "scroll-left");
+	EXPECT_EQ ((int) adj->get_value (), w - 1);
+	ActionManager::do_action ("Mixer", "scroll-left");
+	EXPECT_EQ ((int) adj->get_value (), 0) << "the first step back is raised to the start";
+	ActionManager::do_action ("Mixer", "scroll-left");
+	EXPECT_EQ ((int) adj->get_value (), 0);
+	drain ();
+
+	int x = 0, y = 0;
+	ASSERT_TRUE (strip (t[1]).translate_coordinates (_mixer->contents (), 0, 0, x, y));
+	EXPECT_EQ (_mixer->strip_by_x (x + 3), &strip (t[1]));
+	EXPECT_EQ (_mixer->strip_by_x (-1000), nullptr);
+}

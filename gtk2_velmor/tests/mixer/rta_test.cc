@@ -1,0 +1,359 @@
+/* The real-time analysers: the manager's list (one per route, the master
+ * first and never cleared or limited away, "max-active-rta"), its settings
+ * and saved state, rebuilds when a route's channels change, and spectra of
+ * what the routes play; the analyser window's size, saved range, freezing
+ * and the plot it draws (read back from its pixels). */
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <gdkmm/pixbuf.h>
+#include <gtkmm/main.h>
+
+#include "zelt/xml.h"
+
+#include "velmor/dsp/perceptual_analyzer.h"
+#include "velmor/mixer/delivery.h"
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "config/ui_config.h"
+#include "export/rta_manager.h"
+#include "export/rta_window.h"
+
+#include "mixer_test_env.h"
+
+using namespace VELMOR;
+using namespace MixerTest;
+using VELMOR::DSP::PerceptualAnalyzer;
+
+namespace {
+
+class RTATest : public MixerFixture
+{
+protected:
+	void SetUp () override
+	{
+		MixerFixture::SetUp ();
+		_mgr = RTAManager::instance ();
+		UIConfiguration::instance ().set_max_active_rta (8);
+		_mgr->set_session (_session.get ());
+		_mgr->SignalReady.connect_same_thread (_connections, [this] () { ++_ready; });
+		_mgr->SettingsChanged.connect_same_thread (_connections, [this] () { ++_settings; });
+	}
+	void TearDown () override
+	{
+		_connections.drop_connections ();
+		_mgr->set_active (false);
+		_mgr->session_going_away ();
+		UIConfiguration::instance ().set_max_active_rta (8);
+		MixerFixture::TearDown ();
+	}
+
+	/* names of the analysed routes, in list order */
+	std::vector<std::string> names () const
+	{
+		std::vector<std::string> n;
+		for (RTAManager::RTA const& r : _mgr->rta_list ()) {
+			n.push_back (r.route ()->name ());
+		}
+		return n;
+	}
+
+	/* drains like the 40 ms timer until an analyser reports a spectrum with its peak */
+	bool wait_for_spectrum (std::function<bool ()> done)
+	{
+		return run_until ([&] {
+			_mgr->run_rta ();
+			return done ();
+		}, 10000);
+	}
+
+	static uint32_t loudest_bin (PerceptualAnalyzer const& a)
+	{
+		uint32_t best = 0;
+		for (uint32_t i = 1; i < PerceptualAnalyzer::n_bins; ++i) {
+			if (a.power_at_bin (i) > a.power_at_bin (best)) {
+				best = i;
+			}
+		}
+		return best;
+	}
+
+	RTAManager* _mgr = nullptr;
+	int _ready = 0;
+	int _settings = 0;
+	ZELT::ScopedConnectionList _connections;
+};
+
+} // namespace
+
+/* The list: the master from the start, each route once, the limit removing
+ * the oldest non-master one, clear keeping the master, and "rta" announced
+ * on every route that changed. */
+TEST_F (RTATest, TheListKeepsOnePerRouteAndTheMasterFirst)
+{
+	ASSERT_EQ (names (), (std::vector<std::string> { "Master" })) << "the master is analysed with every session";
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (9);
+	int announced = 0;
+	ZELT::ScopedConnectionList c;
+	for (auto const& r : t) {
+		r->gui_changed.connect_same_thread (c, [&announced] (std::string what, void*) { announced += what == "rta"; });
+	}
+	_mgr->attach (t[0]);
+	_mgr->attach (t[0]);
+	EXPECT_EQ (announced, 1) << "a second attach changes nothing";
+	EXPECT_TRUE (_mgr->attached (t[0]));
+	for (size_t i = 1; i < 7; ++i) {
+		_mgr->attach (t[i]);
+	}
+	ASSERT_EQ (_mgr->rta_list ().size (), 8u);
+	/* a ninth: the oldest non-master one goes first */
+	_mgr->attach (t[7]);
+	EXPECT_EQ (_mgr->rta_list ().size (), 8u);
+	EXPECT_FALSE (_mgr->attached (t[0]));
+	EXPECT_EQ (names ().front (), "Master");
+
+	/* lowering the limit takes one away at once, and one before each attach */
+	UIConfiguration::instance ().set_max_active_rta (4);
+	EXPECT_EQ (_mgr->rta_list ().size (), 7u);
+	_mgr->attach (t[8]);
+	EXPECT_EQ (_mgr->rta_list ().size (), 7u);
+	/* 0 and 1 are no limit */
+	UIConfiguration::instance ().set_max_active_rta (0);
+	_mgr->attach (t[0]);
+	_mgr->attach (t[1]);
+	EXPECT_EQ (_mgr->rta_list ().size (), 9u);
+
+	/* remove of a route without an analyser still announces */
+	announced = 0;
+	_mgr->remove (t[2]);
+	_mgr->remove (t[2]);
+	EXPECT_EQ (announced, 2);
+
+	_ready = 0;
+	_mgr->clear ();
+	EXPECT_EQ (names (), (std::vector<std::string> { "Master" }));
+	EXPECT_EQ (_ready, 0) << "the master stays, so the list is not empty";
+	_mgr->remove (_session->master_out ());
+	EXPECT_TRUE (_mgr->rta_list ().empty ());
+	EXPECT_EQ (_ready, 1) << "an empty list is announced";
+}
+
+/* Speed and warp: applied to every analyser, announced only when they
+ * change; saved with the routes (the master first) and read back. */
+TEST_F (RTATest, SettingsAndStateRoundTrip)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (2);
+	_mgr->attach (t[1]);
+	_mgr->attach (t[0]);
+	_settings = 0;
+	_mgr->set_rta_speed (_mgr->rta_speed ());
+	EXPECT_EQ (_settings, 0);
+	_mgr->set_rta_speed (PerceptualAnalyzer::Slow);
+	_mgr->set_rta_warp (PerceptualAnalyzer::Bark);
+	EXPECT_EQ (_settings, 2);
+	for (RTAManager::RTA const& r : _mgr->rta_list ()) {
+		for (PerceptualAnalyzer const* a : r.analyzers ()) {
+			EXPECT_EQ (a->speed (), PerceptualAnalyzer::Slow);
+			EXPECT_EQ (a->warp (), PerceptualAnalyzer::Bark);
+		}
+	}
+
+	std::unique_ptr<XMLNode> state (_mgr->get_state ());
+	EXPECT_EQ (state->name (), "RTAManager");
+	std::string v;
+	ASSERT_TRUE (state->get_property ("rta-speed", v));
+	EXPECT_EQ (v, "Slow");
+	ASSERT_TRUE (state->get_property ("rta-warp", v));
+	EXPECT_EQ (v, "Bark");
+	XMLNodeList ids = state->children ("RouteID");
+	ASSERT_EQ (ids.size (), 3u);
+	ASSERT_TRUE (ids.front ()->get_property ("id", v));
+	EXPECT_EQ (v, _session->master_out ()->id ().to_s ());
+
+	/* a route that is gone is skipped; the master is there anyway */
+	state->add_child ("RouteID")->set_property ("id", std::string ("987654321"));
+	state->children ("RouteID").front ()->set_property ("id", t[0]->id ().to_s ());
+	_session->add_instant_xml (*state, false);
+	_mgr->session_going_away ();
+	EXPECT_TRUE (_mgr->rta_list ().empty ());
+	_mgr->set_rta_speed (PerceptualAnalyzer::Rapid);
+	_mgr->set_rta_warp (PerceptualAnalyzer::High);
+	_settings = 0;
+	_mgr->set_session (_session.get ());
+	EXPECT_GE (_settings, 1);
+	EXPECT_EQ (_mgr->rta_speed (), PerceptualAnalyzer::Slow);
+	EXPECT_EQ (_mgr->rta_warp (), PerceptualAnalyzer::Bark);
+	EXPECT_EQ (names (), (std::vector<std::string> { "Master", t[0]->name (), t[1]->name () }));
+}
+
+/* What a route plays shows in its analyser: a 1 kHz sine peaks at 1 kHz.
+ * Nothing is analysed while inactive, and a change of the route's channels
+ * rebuilds its analysers with the current settings. */
+TEST_F (RTATest, SpectraFollowTheRoutesAndTheirChannels)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (1);
+	feed_sine (t[0], 1000, -12);
+	_mgr->set_rta_speed (PerceptualAnalyzer::Moderate);
+	_mgr->attach (t[0]);
+	RTAManager::RTA const* rta = nullptr;
+	for (RTAManager::RTA const& r : _mgr->rta_list ()) {
+		if (r.route () == t[0]) {
+			rta = &r;
+		}
+	}
+	ASSERT_TRUE (rta);
+	ASSERT_EQ (rta->analyzers ().size (), 1u) << "a mono track is panned after its main outs take it";
+	EXPECT_FALSE (rta->delivery ()->analysis_active ());
+
+	run_cycles (64);
+	_mgr->run_rta ();
+	EXPECT_LT (rta->analyzers ()[0]->power_at_bin (loudest_bin (*rta->analyzers ()[0])), -150.f) << "inactive: nothing analysed";
+
+	_mgr->set_active (true);
+	EXPECT_TRUE (rta->delivery ()->analysis_active ());
+	PerceptualAnalyzer const* a = rta->analyzers ()[0];
+	ASSERT_TRUE (wait_for_spectrum ([&] { return a->power_at_bin (loudest_bin (*a)) > -30.f; }));
+	EXPECT_NEAR (a->freq_at_bin (loudest_bin (*a)), 1000.f, 40.f);
+	/* once the transform's whole window holds the tone (four more steps),
+	 * the band reads the sine's power: -12 dBFS, -15 dB */
+	int const ready = _ready;
+	ASSERT_TRUE (wait_for_spectrum ([&] { return _ready >= ready + 5; }));
+	EXPECT_NEAR (a->power_at_bin (loudest_bin (*a)), -15.f, 2.f);
+
+	/* two inputs: two channels reach the main outs, two analysers */
+	ASSERT_EQ (t[0]->input ()->add_port ("", nullptr, DataType::AUDIO), 0);
+	ASSERT_TRUE (run_until ([&] { return rta->analyzers ().size () == 2; }));
+	for (PerceptualAnalyzer const* p : rta->analyzers ()) {
+		EXPECT_EQ (p->speed (), PerceptualAnalyzer::Moderate);
+	}
+	EXPECT_TRUE (rta->delivery ()->analysis_active ()) << "the rebuilt rings are fed as before";
+	ASSERT_TRUE (wait_for_spectrum ([&] { return rta->analyzers ()[0]->power_at_bin (loudest_bin (*rta->analyzers ()[0])) > -30.f; }));
+
+	_mgr->set_active (false);
+	EXPECT_FALSE (rta->delivery ()->analysis_active ());
+}
+
+/* The window: its size, its range read back within limits, the analysis on
+ * while mapped and not frozen, held during a left press, and the plot's
+ * curve peaking at the tone's frequency. */
+TEST_F (RTATest, TheWindowDrawsTheSpectraAndFreezes)
+{
+	struct Range {
+		int min_in, max_in, min_out, max_out;
+	} const ranges[] = {
+		{ -90, 10, -80, 6 },
+		{ -10, 0, -60, 0 },
+		{ -50, -6, -50, -6 },
+	};
+	for (Range const& r : ranges) {
+		XMLNode n ("RTAWindow");
+		n.set_property ("min-dB", r.min_in);
+		n.set_property ("max-dB", r.max_in);
+		_session->add_instant_xml (n, false);
+		RTAWindow w;
+		w.set_session (_session.get ());
+		EXPECT_EQ (w.min_dB (), r.min_out) << r.min_in << " " << r.max_in;
+		EXPECT_EQ (w.max_dB (), r.max_out) << r.min_in << " " << r.max_in;
+		std::unique_ptr<XMLNode> s (w.get_state ());
+		int v = 0;
+		EXPECT_TRUE (s->get_property ("min-dB", v));
+		EXPECT_EQ (v, r.min_out);
+	}
+	XMLNode n ("RTAWindow");
+	n.set_property ("min-dB", -60);
+	n.set_property ("max-dB", 0);
+	_session->add_instant_xml (n, false);
+
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (1);
+	feed_sine (t[0], 1000, -6);
+	t[0]->presentation_info ().set_color (0xff2020ff);
+	_mgr->attach (t[0]);
+
+	RTAWindow w;
+	w.set_session (_session.get ());
+	Gtk::Requisition req = w.drawing_area ().size_request ();
+	EXPECT_EQ (req.width, 560);
+	EXPECT_EQ (req.height, 296);
+	EXPECT_NE (w.get_title ().find ("Realtime Perceptual Analyzer"), std::string::npos);
+	EXPECT_FALSE (_mgr->active ());
+	w.show ();
+	ASSERT_TRUE (run_until ([&] { return w.drawing_area ().get_mapped (); }));
+	EXPECT_TRUE (_mgr->active ()) << "mapped: analysing";
+
+	/* a left press on the plot holds it until the release */
+	GdkEventButton press = {};
+	press.type = GDK_BUTTON_PRESS;
+	press.window = w.drawing_area ().get_window ()->gobj ();
+	press.button = 1;
+	press.x = 100;
+	press.y = 100;
+	EXPECT_TRUE (w.drawing_area ().event ((GdkEvent*) &press));
+	EXPECT_FALSE (_mgr->active ());
+	EXPECT_EQ (w.freeze_button ().active_state (), Zedor2ezu::ImplicitActive);
+	GdkEventButton release = press;
+	release.type = GDK_BUTTON_RELEASE;
+	w.drawing_area ().event ((GdkEvent*) &release);
+	EXPECT_TRUE (_mgr->active ());
+	EXPECT_EQ (w.freeze_button ().active_state (), Zedor2ezu::Off);
+
+	/* Freeze: off until clicked again, and a press changes nothing then */
+	w.freeze_button ().signal_clicked ();
+	EXPECT_FALSE (_mgr->active ());
+	w.drawing_area ().event ((GdkEvent*) &press);
+	w.drawing_area ().event ((GdkEvent*) &release);
+	EXPECT_FALSE (_mgr->active ());
+	EXPECT_EQ (w.freeze_button ().active_state (), Zedor2ezu::ExplicitActive);
+	w.freeze_button ().signal_clicked ();
+	EXPECT_TRUE (_mgr->active ());
+
+	/* the curve is highest at 1 kHz: the topmost pixel that differs from the
+	 * empty grid's column is in the columns around x (1000 Hz) */
+	PerceptualAnalyzer const* a = nullptr;
+	for (RTAManager::RTA const& r : _mgr->rta_list ()) {
+		if (r.route () == t[0]) {
+			a = r.analyzers ()[0];
+		}
+	}
+	ASSERT_TRUE (a);
+	ASSERT_TRUE (wait_for_spectrum ([&] { return a->power_at_bin (loudest_bin (*a)) > -20.f; }));
+	w.drawing_area ().queue_draw ();
+	drain ();
+	gdk_window_process_all_updates ();
+	drain ();
+	int const W = w.drawing_area ().get_allocation ().get_width ();
+	int const H = w.drawing_area ().get_allocation ().get_height ();
+	Glib::RefPtr<Gdk::Pixbuf> px = Gdk::Pixbuf::create (Glib::RefPtr<Gdk::Drawable> (w.drawing_area ().get_window ()), 0, 0, W, H);
+	ASSERT_TRUE (px);
+	/* a pixel of the curve: nearer to the track's colour than the plot's background is */
+	uint32_t const c = t[0]->presentation_info ().color ();
+	uint32_t const base = UIConfiguration::instance ().color ("gtk_bases");
+	auto dist = [] (int r, int g, int b, uint32_t k) {
+		return abs (r - (int) (k >> 24)) + abs (g - (int) ((k >> 16) & 0xff)) + abs (b - (int) ((k >> 8) & 0xff));
+	};
+	auto is_curve = [&] (int x, int y) {
+		guint8 const* p = px->get_pixels () + y * px->get_rowstride () + x * px->get_n_channels ();
+		return dist (p[0], p[1], p[2], c) * 2 < dist (base >> 24, (base >> 16) & 0xff, (base >> 8) & 0xff, c);
+	};
+	/* left of the legend (top right), the highest point of the curve */
+	int best_x = -1, best_y = H;
+	int const m = 24;
+	for (int x = m + 2; x < (int) w.freq_to_x (2500.f); ++x) {
+		for (int y = m; y < H - m; ++y) {
+			if (is_curve (x, y)) {
+				if (y < best_y) {
+					best_y = y;
+					best_x = x;
+				}
+				break;
+			}
+		}
+	}
+	ASSERT_GE (best_x, 0) << "the curve is drawn";
+	EXPECT_NEAR (best_x, w.freq_to_x (1000.f), 6.f);
+	w.hide ();
+	EXPECT_FALSE (_mgr->active ()) << "unmapped: not analysing";
+}

@@ -1,0 +1,535 @@
+/* The dialogs of editing operations on a session of the dummy backend:
+ * strip silence searching in a thread of its own while it is open (and
+ * costing the GUI thread nothing once a search is done), a value changed
+ * during a search starting it over, its values kept in the session; the
+ * values the time-stretch, tempo and meter dialogs refuse; tapping a tempo
+ * by hand and from MIDI; the scale editor and a track's key set from it. */
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <glibmm/main.h>
+#include <glibmm/miscutils.h>
+
+#include <gtest/gtest.h>
+
+#include "zelt/xml.h"
+
+#include "temporal/tempo.h"
+#include "temporal/tempo_map.h"
+
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/port.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/mixer/route.h"
+#include "velmor/music/musical_mode.h"
+#include "velmor/session/session.h"
+
+#include "app/ui/velmor_ui.h"
+#include "editing/context/selection.h"
+#include "editing/dialogs/strip_silence_dialog.h"
+#include "editing/dialogs/time_fx_dialog.h"
+#include "editing/editor/editor.h"
+#include "editing/regions/audio_region_view.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/rows/stream_view.h"
+#include "editing/tempo/meter_dialog.h"
+#include "editing/tempo/tempo_dialog.h"
+#include "region_dialogs/scale_box.h"
+#include "region_dialogs/scale_dialog.h"
+#include "transport/audio_clock.h"
+#include "widgets/misc_widgets.h"
+
+#include "../common/program_fixture.h"
+#include "../editing/editor_test_util.h"
+
+using namespace Temporal;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+const int rate = 48000;
+
+using editor_test::editor;
+using editor_test::row_of;
+
+/* `n` seconds of alternating tone and silence, a second each */
+std::vector<float>
+tone_and_silence (int seconds)
+{
+	std::vector<float> v;
+	const std::vector<float> tone = editor_test::sine (440, rate, rate);
+	for (int s = 0; s < seconds; ++s) {
+		if (s % 2 == 0) {
+			v.insert (v.end (), tone.begin (), tone.end ());
+		} else {
+			v.resize (v.size () + rate, 0.f);
+		}
+	}
+	return v;
+}
+
+class EditingDialogsTest : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (program_fixture::start_with_session ("praxel-editdialogs", "praxel-editdialogs-test", tmpdir, app, session));
+		ASSERT_TRUE (editor ());
+		app->show_tabbable (app->tabbable_by_name ("editor"));
+		program_fixture::iterate_for (200);
+		for (auto const& f : { std::make_pair ("Short", 5), std::make_pair ("Long", 241) }) {
+			const std::string path = Glib::build_filename (tmpdir, std::string (f.first) + ".wav");
+			ASSERT_TRUE (editor_test::write_float_wav (path, tone_and_silence (f.second), rate));
+			editor ()->do_import (std::vector<std::string> (1, path), Editing::ImportAsTrack, nullptr, timepos_t ());
+			const std::string name = f.first;
+			ASSERT_TRUE (program_fixture::wait_for ([name] { return row_of (name) && !row_of (name)->playlist ()->region_list ().empty (); }, 10000));
+		}
+	}
+	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
+
+	static AudioRegionView* view_on (std::string const& track)
+	{
+		RouteTimeAxisView* rtv = row_of (track);
+		std::shared_ptr<VELMOR::Region> r = rtv->playlist ()->region_list ().front ();
+		program_fixture::wait_for ([rtv, r] { return rtv->view () && rtv->view ()->find_view (r); }, 5000);
+		return dynamic_cast<AudioRegionView*> (rtv->view ()->find_view (r));
+	}
+
+	/* what the engine finds with the values the dialog searched with */
+	static VELMOR::StripSilence::Silences expected (StripSilenceDialog& d, AudioRegionView* v)
+	{
+		const float amp = (float) std::pow (10.0, d.threshold_db () * 0.05);
+		return v->audio_region ()->find_silence (amp, d.minimum_length (), d.fade_length ());
+	}
+
+	static bool wait_ready (StripSilenceDialog& d) { return program_fixture::wait_for ([&d] { return d.ready (); }, 30000); }
+};
+
+/* The tempo map as text, to compare before and after. */
+std::string
+map_text ()
+{
+	XMLNode& n = TempoMap::use ()->get_state ();
+	std::ostringstream s;
+	n.dump (s);
+	delete &n;
+	return s.str ();
+}
+
+/* A committed clock edit, as the keyboard edit ends it. */
+void
+commit_duration (AudioClock& c, samplecnt_t n)
+{
+	c.set_duration (timecnt_t (n), true);
+	c.ValueChanged ();
+}
+
+} // namespace
+
+TEST_F (EditingDialogsTest, StripSilenceSearchesInItsOwnThreadAndThenIdles)
+{
+	AudioRegionView* v = view_on ("Short");
+	ASSERT_TRUE (v);
+	StripSilenceDialog d (session, { v });
+	d.show ();
+	/* no values kept yet: the defaults, and a search at once */
+	EXPECT_DOUBLE_EQ (d.threshold_db (), -60.0);
+	EXPECT_EQ (d.minimum_length (), 1000);
+	EXPECT_EQ (d.fade_length (), 64);
+	EXPECT_EQ (d.minimum_length_clock ().mode (), AudioClock::Samples);
+	ASSERT_TRUE (wait_ready (d));
+	EXPECT_GE (d.passes_completed (), 1u);
+	EXPECT_EQ (d.progress_text (), "");
+	/* nothing left for the GUI thread to do while the dialog is just open */
+	EXPECT_FALSE (d.progress_refresh_running ());
+	const unsigned passes = d.passes_started ();
+	program_fixture::iterate_for (300);
+	EXPECT_EQ (d.passes_started (), passes) << "a search ran without a change";
+	EXPECT_FALSE (d.progress_refresh_running ());
+
+	const VELMOR::StripSilence::Silences want = expected (d, v);
+	ASSERT_EQ (want.size (), 2u) << "two silent seconds in five";
+	EXPECT_EQ (d.silences ()[v->audio_region ()], want);
+	EXPECT_EQ (d.n_silence_rects (), want.size ());
+
+	/* a minimum length of 0 is searched as 1; the fade is never negative */
+	commit_duration (d.minimum_length_clock (), 0);
+	commit_duration (d.fade_length_clock (), 0);
+	EXPECT_EQ (d.minimum_length (), 1);
+	EXPECT_EQ (d.fade_length (), 0);
+	ASSERT_TRUE (wait_ready (d));
+	/* every turn of the tone around zero is a silence that short */
+	const VELMOR::StripSilence::Silences shortest = expected (d, v);
+	EXPECT_GT (shortest.size (), want.size ());
+	EXPECT_EQ (d.silences ()[v->audio_region ()], shortest);
+
+	/* dropped: no boxes, no buttons, the results kept */
+	d.drop_rects ();
+	EXPECT_EQ (d.n_silence_rects (), 0u);
+	EXPECT_FALSE (d.ready ());
+	EXPECT_FALSE (d.progress_refresh_running ());
+	EXPECT_EQ (d.silences ()[v->audio_region ()], shortest);
+}
+
+TEST_F (EditingDialogsTest, StripSilenceStartsOverWhenAValueChangesDuringASearch)
+{
+	AudioRegionView* v = view_on ("Long");
+	ASSERT_TRUE (v);
+	StripSilenceDialog d (session, { v });
+	d.show ();
+	/* changes while the four minutes are searched: each one starts over */
+	const double thresholds[] = { -50, -40, -70, -30, -45 };
+	for (double t : thresholds) {
+		d.threshold_spinner ().set_value (t);
+		EXPECT_FALSE (d.ready ()) << t;
+		EXPECT_EQ (d.progress_text (), "Analyzing") << t;
+		EXPECT_EQ (d.progress_fraction (), 0.0) << t;
+		EXPECT_TRUE (d.progress_refresh_running ()) << t;
+		program_fixture::iterate_for (5);
+	}
+	commit_duration (d.minimum_length_clock (), rate / 2);
+	ASSERT_TRUE (wait_ready (d));
+	EXPECT_FALSE (d.progress_refresh_running ());
+	EXPECT_LE (d.passes_completed (), d.passes_started ());
+	/* what is shown is what the last values find */
+	const VELMOR::StripSilence::Silences want = expected (d, v);
+	EXPECT_EQ (want.size (), 120u);
+	EXPECT_EQ (d.silences ()[v->audio_region ()], want);
+	EXPECT_EQ (d.n_silence_rects (), want.size ());
+	/* going away in the middle of a search stops it */
+	d.threshold_spinner ().set_value (-20);
+}
+
+TEST_F (EditingDialogsTest, StripSilenceKeepsItsValuesInTheSessionOnApply)
+{
+	AudioRegionView* v = view_on ("Short");
+	{
+		StripSilenceDialog d (session, { v });
+		d.threshold_spinner ().set_value (-33);
+		commit_duration (d.minimum_length_clock (), 2000);
+		commit_duration (d.fade_length_clock (), 99);
+		ASSERT_TRUE (wait_ready (d));
+		d.response (Gtk::RESPONSE_CANCEL);
+		EXPECT_FALSE (session->extra_xml ("StripSilence")) << "Cancel keeps nothing";
+		d.response (Gtk::RESPONSE_OK);
+		XMLNode* node = session->extra_xml ("StripSilence");
+		ASSERT_TRUE (node);
+		int64_t n = 0;
+		EXPECT_TRUE (node->get_property ("min-length", n));
+		EXPECT_EQ (n, 2000);
+		EXPECT_TRUE (node->get_property ("fade-length", n));
+		EXPECT_EQ (n, 99);
+		d.drop_rects ();
+	}
+	StripSilenceDialog again (session, { v });
+	EXPECT_DOUBLE_EQ (again.threshold_db (), -33.0);
+	EXPECT_EQ (again.minimum_length (), 2000);
+	EXPECT_EQ (again.fade_length (), 99);
+	ASSERT_TRUE (wait_ready (again));
+	again.drop_rects ();
+}
+
+TEST_F (EditingDialogsTest, RefusedValuesChangeNothing)
+{
+	AudioRegionView* v = view_on ("Short");
+	ASSERT_TRUE (v);
+	std::shared_ptr<VELMOR::Playlist> pl = row_of ("Short")->playlist ();
+	const samplecnt_t length = v->region ()->length_samples ();
+	TempoMap::SharedPtr map = TempoMap::use ();
+	TempoPoint const& tempo = map->tempo_at (timepos_t ());
+
+	struct Case {
+		const char* what;
+		std::function<bool ()> offered; /* whether the dialog offers to apply it */
+		std::function<void ()> run;     /* the editor's operation, answered with it */
+	};
+	const Case cases[] = {
+		{ "stretch to 0 %",
+		  [&] {
+			  TimeFXDialog d (*editor (), false, v->region ()->length (), v->region ()->length (), ratio_t (1, 1), v->region ()->position (), false);
+			  d.percent_spinner.set_value (0);
+			  return d.amount_acceptable () || d.action_button->get_sensitive ();
+		  },
+		  [&] {
+			  Glib::signal_timeout ().connect ([] {
+				  TimeFXDialog* d = editor ()->current_timefx_dialog ();
+				  if (!d || !d->get_visible ()) {
+					  return true;
+				  }
+				  d->percent_spinner.set_value (0);
+				  d->response (Gtk::RESPONSE_ACCEPT);
+				  return false;
+			  }, 20);
+			  RegionSelection sel;
+			  sel.push_back (v);
+			  EXPECT_EQ (editor ()->time_stretch (sel, ratio_t (1, 1), false), -1);
+		  } },
+		{ "stretch to -50 %",
+		  [&] {
+			  TimeFXDialog d (*editor (), false, v->region ()->length (), v->region ()->length (), ratio_t (1, 1), v->region ()->position (), false);
+			  d.percent_spinner.set_value (-50);
+			  return d.amount_acceptable () || d.action_button->get_sensitive ();
+		  },
+		  [&] {
+			  Glib::signal_timeout ().connect ([] {
+				  TimeFXDialog* d = editor ()->current_timefx_dialog ();
+				  if (!d || !d->get_visible ()) {
+					  return true;
+				  }
+				  d->percent_spinner.set_value (-50);
+				  d->response (Gtk::RESPONSE_ACCEPT);
+				  return false;
+			  }, 20);
+			  RegionSelection sel;
+			  sel.push_back (v);
+			  EXPECT_EQ (editor ()->time_stretch (sel, ratio_t (1, 1), false), -1);
+		  } },
+		{ "tempo 0",
+		  [&] {
+			  TempoDialog d (map, tempo, "done");
+			  d.tempo_field ().set_text ("0");
+			  return d.is_user_input_valid () || d.apply_sensitive ();
+		  },
+		  [&] {
+			  editor ()->tempo_dialog_answer = [] (TempoDialog& d) {
+				  d.tempo_field ().set_text ("0");
+				  return true;
+			  };
+			  editor ()->edit_tempo_section (tempo);
+			  editor ()->tempo_dialog_answer = nullptr;
+		  } },
+		{ "meter 0/4",
+		  [&] {
+			  MeterDialog d (map, timepos_t (rate * 2), "add");
+			  d.bpb_entry ().set_text ("0");
+			  return d.is_user_input_valid () || d.apply_sensitive ();
+		  },
+		  [&] {
+			  editor ()->meter_dialog_answer = [] (MeterDialog& d) {
+				  d.bpb_entry ().set_text ("0");
+				  d.set_note_type (4);
+				  return true;
+			  };
+			  editor ()->mouse_add_new_meter_event (timepos_t (rate * 2));
+			  editor ()->meter_dialog_answer = nullptr;
+		  } },
+		{ "meter 300/4",
+		  [&] {
+			  MeterDialog d (map, timepos_t (rate * 2), "add");
+			  d.bpb_entry ().set_text ("300");
+			  return d.is_user_input_valid () || d.apply_sensitive ();
+		  },
+		  [&] {
+			  editor ()->meter_dialog_answer = [] (MeterDialog& d) {
+				  d.bpb_entry ().set_text ("300");
+				  d.set_note_type (4);
+				  return true;
+			  };
+			  editor ()->mouse_add_new_meter_event (timepos_t (rate * 2));
+			  editor ()->meter_dialog_answer = nullptr;
+		  } },
+	};
+	for (Case const& c : cases) {
+		EXPECT_FALSE (c.offered ()) << c.what << " is offered";
+		const uint32_t depth = session->undo_depth ();
+		const std::string tempo_map_before = map_text ();
+		c.run ();
+		program_fixture::iterate_for (20);
+		EXPECT_EQ (session->undo_depth (), depth) << c.what;
+		EXPECT_EQ (map_text (), tempo_map_before) << c.what;
+		ASSERT_EQ (pl->region_list ().size (), 1u) << c.what;
+		EXPECT_EQ (pl->region_list ().front ()->length_samples (), length) << c.what;
+	}
+	/* values next to them are offered */
+	MeterDialog m (map, timepos_t (rate * 2), "add");
+	m.bpb_entry ().set_text ("128");
+	EXPECT_TRUE (m.is_user_input_valid ());
+	m.bpb_entry ().set_text ("6.5");
+	EXPECT_DOUBLE_EQ (m.get_bpb (), 6.5);
+	EXPECT_TRUE (m.apply_sensitive ());
+	TempoDialog t (map, tempo, "done");
+	t.tempo_field ().set_text ("1");
+	EXPECT_TRUE (t.is_user_input_valid ());
+}
+
+TEST_F (EditingDialogsTest, TapTempoFitsARunOfTaps)
+{
+	TempoMap::SharedPtr map = TempoMap::use ();
+	TempoDialog d (map, map->tempo_at (timepos_t ()), "done");
+	d.set_bpm (100);
+	/* taps 0.5 s apart: 120 */
+	const int64_t s = 1000000;
+	d.tap_tempo (10 * s);
+	EXPECT_DOUBLE_EQ (d.get_bpm (), 100.0) << "one tap sets nothing";
+	d.tap_tempo (10 * s + s / 2);
+	EXPECT_NEAR (d.get_bpm (), 120.0, 1e-3);
+	d.tap_tempo (11 * s);
+	d.tap_tempo (11 * s + s / 2);
+	EXPECT_NEAR (d.get_bpm (), 120.0, 1e-3);
+	/* 0.7 s later is out of the run: a new run, 120 stays */
+	d.tap_tempo (12 * s + s / 5);
+	EXPECT_NEAR (d.get_bpm (), 120.0, 1e-3);
+	/* the new run: 0.4 s apart */
+	d.tap_tempo (12 * s + s / 5 + 4 * s / 10);
+	EXPECT_NEAR (d.get_bpm (), 150.0, 1e-3);
+	/* taps too close never set a tempo */
+	TempoDialog e (map, map->tempo_at (timepos_t ()), "done");
+	e.set_bpm (100);
+	e.tap_tempo (0);
+	e.tap_tempo (s / 20);
+	EXPECT_DOUBLE_EQ (e.get_bpm (), 100.0);
+
+	struct Msg {
+		std::vector<uint8_t> bytes;
+		bool taps;
+	};
+	const Msg msgs[] = {
+		{ { 0x90, 60, 100 }, true },  { { 0x93, 60, 1 }, true },   { { 0x90, 60, 0 }, false },
+		{ { 0xb0, 64, 127 }, true },  { { 0xb0, 64, 63 }, false }, { { 0xb0, 65, 127 }, false },
+		{ { 0xb2, 66, 64 }, true },   { { 0xb0, 67, 100 }, true }, { { 0xc0, 5 }, false },
+		{ { 0x80, 60, 100 }, false }, { { 0x90, 60 }, false },
+	};
+	for (Msg const& m : msgs) {
+		EXPECT_EQ (TempoDialog::is_midi_tap (m.bytes.data (), m.bytes.size ()), m.taps) << std::hex << (int) m.bytes[0] << " " << (int) m.bytes[1];
+	}
+}
+
+TEST_F (EditingDialogsTest, TempoDialogHasATapPortWhileItIsOpen)
+{
+	TempoMap::SharedPtr map = TempoMap::use ();
+	std::string name;
+	{
+		TempoDialog d (map, map->tempo_at (timepos_t ()), "done");
+		ASSERT_TRUE (d.tap_port ()) << "the engine gave no port";
+		name = d.tap_port ()->name ();
+		EXPECT_NE (name.find ("Tap Tempo"), std::string::npos);
+		EXPECT_TRUE (VELMOR::AudioEngine::instance ()->get_port_by_name (name));
+		/* the first form of the map: no position, no lock style */
+		EXPECT_FALSE (d.shows_position ());
+		ASSERT_TRUE (program_fixture::wait_for ([&d] { return (bool) d.tap_source_selector ().get_active (); }, 3000));
+		/* the dummy backend has no physical MIDI input: tapping by hand only */
+		EXPECT_EQ (d.tap_source (), "Manual Tap");
+		EXPECT_TRUE (d.tap_button ().get_sensitive ());
+		EXPECT_TRUE (d.tempo_field ().get_sensitive ());
+	}
+	program_fixture::iterate_for (20);
+	EXPECT_FALSE (VELMOR::AudioEngine::instance ()->get_port_by_name (name)) << "the port outlived its dialog";
+}
+
+TEST_F (EditingDialogsTest, ScaleBoxChoosesARootAndAMode)
+{
+	std::vector<std::string> modes;
+	for (auto const& m : VELMOR::MusicalMode::modes_by_tuning ()) {
+		if (m.first == VELMOR::TwelveTone) {
+			modes.push_back (m.second.name ());
+		}
+	}
+	ASSERT_GE (modes.size (), 2u);
+	ScaleBox box ("Keys", true);
+	/* new: A and the first mode */
+	EXPECT_EQ (box.root_row (), 0);
+	std::unique_ptr<VELMOR::MusicalKey> k (box.get ());
+	ASSERT_TRUE (k);
+	EXPECT_EQ (k->root (), 9.f);
+	EXPECT_EQ (k->mode_name (), modes[0]);
+	ASSERT_TRUE (box.steps ());
+	EXPECT_EQ (box.steps ()->n (), 12);
+	EXPECT_TRUE (box.steps ()->mark (0));
+	EXPECT_EQ (box.root_dropdown ().n_items (), 12u);
+	EXPECT_EQ (box.mode_dropdown ().n_items (), modes.size ());
+
+	/* a key's root to its row; roots that are no pitch class leave it */
+	struct Case {
+		float root;
+		int row;
+	};
+	const Case cases[] = { { 0, 3 }, { 8, 11 }, { 9, 0 }, { 11, 2 }, { 12, 2 }, { 2.5f, 2 }, { -1, 2 } };
+	for (Case const& c : cases) {
+		const VELMOR::MusicalKey key (c.root, modes[1]);
+		box.set (&key);
+		EXPECT_EQ (box.root_row (), c.row) << c.root;
+		EXPECT_EQ (box.mode_dropdown ().get_text (), modes[1]) << c.root;
+		ASSERT_TRUE (box.held_key ());
+		EXPECT_EQ (box.held_key ()->root (), c.root);
+	}
+	/* a root chosen keeps the held key's mode */
+	box.choose_root_row (3);
+	ASSERT_TRUE (box.held_key ());
+	EXPECT_EQ (box.held_key ()->root (), 0.f);
+	EXPECT_EQ (box.held_key ()->mode_name (), modes[1]);
+
+	/* without a held key a chosen mode takes the root the list shows */
+	box.set (nullptr);
+	EXPECT_FALSE (box.held_key ());
+	k.reset (box.get ());
+	ASSERT_TRUE (k) << "built from the lists, not from the held key";
+	EXPECT_EQ (k->root (), 0.f);
+	EXPECT_EQ (k->mode_name (), modes[0]);
+	box.choose_mode_row (1);
+	ASSERT_TRUE (box.held_key ());
+	EXPECT_EQ (box.held_key ()->root (), 0.f) << "the key agrees with the root shown";
+	EXPECT_EQ (box.root_row (), 3);
+	k.reset (box.get ());
+	EXPECT_EQ (k->root (), 0.f);
+	EXPECT_EQ (k->mode_name (), modes[1]);
+
+	ASSERT_TRUE (box.remove_button ());
+	box.sensitize_remove (false);
+	EXPECT_FALSE (box.remove_button ()->get_sensitive ());
+	ScaleBox plain ("Session", false);
+	EXPECT_FALSE (plain.remove_button ());
+}
+
+TEST_F (EditingDialogsTest, TrackScaleIsSetAndRemovedFromTheScaleEditor)
+{
+	RouteTimeAxisView* rtv = row_of ("Short");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+	route->set_key (nullptr);
+	struct Case {
+		int response;
+		int root_row;
+		bool has_key;
+		float root;
+		bool remove_sensitive; /* when the dialog opens */
+	};
+	const Case cases[] = {
+		{ Gtk::RESPONSE_CANCEL, 3, false, 0, false },
+		{ Gtk::RESPONSE_OK, 5, true, 2, false },  /* D */
+		{ Gtk::RESPONSE_OK, 3, true, 0, true },   /* C, over the track's own key */
+		{ Gtk::RESPONSE_REJECT, 7, false, 0, true },
+	};
+	for (Case const& c : cases) {
+		bool asked = false;
+		bool remove_sensitive = false;
+		sigc::connection poll = Glib::signal_timeout ().connect ([&] {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				ScaleDialog* d = dynamic_cast<ScaleDialog*> (w);
+				if (d && d->get_visible () && !asked) {
+					asked = true;
+					remove_sensitive = d->scale_box ().remove_button ()->get_sensitive ();
+					d->scale_box ().choose_root_row (c.root_row);
+					d->response (c.response);
+				}
+			}
+			return true;
+		}, 20);
+		rtv->edit_scale ();
+		poll.disconnect ();
+		EXPECT_TRUE (asked);
+		EXPECT_EQ (remove_sensitive, c.remove_sensitive) << c.response;
+		ASSERT_EQ ((bool) route->own_key (), c.has_key) << c.response;
+		if (c.has_key) {
+			EXPECT_EQ (route->own_key ()->root (), c.root);
+		}
+	}
+}
