@@ -786,6 +786,8 @@ TEST_F (LuaHost, TheGuiBindingTableHasItsNamesAndTheirKinds)
 		{ "type (Editor.find_marker_from_location_id)", "function" },
 		{ "type (Editor.get_nudge_distance)", "function" },
 		{ "type (Editor.show_track_in_display)", "function" },
+		{ "type (Editor.maximise_editing_space)", "function" },
+		{ "type (Editor.restore_editing_space)", "function" },
 		{ "type (Editor:get_selection ().time.start_time)", "function" },
 		{ "type (Editor:get_selection ().tracks.routelist)", "function" },
 		{ "type (Editor:get_selection ().markers.size)", "function" },
@@ -903,6 +905,8 @@ TEST_F (LuaHost, EditorBindingsGiveTheNativeResults)
 	EXPECT_TRUE (session->locations ()->mark_at (Temporal::timepos_t (4800), Temporal::timecnt_t (1)));
 
 	/* reference arguments come back in a table */
+	ASSERT_TRUE (g.runs ("p = Editor:get_pointer_position ()"));
+	EXPECT_EQ (g.eval ("type (p[1]) .. type (p[2])"), "numbernumber");
 	ASSERT_TRUE (g.runs ("ok, t = Editor:get_selection_extents (Temporal.timepos_t (0), Temporal.timepos_t (0))"));
 	EXPECT_EQ (g.eval ("type (ok)"), "boolean");
 	EXPECT_EQ (g.eval ("type (t[1]) .. type (t[2])"), "userdatauserdata");
