@@ -22,6 +22,8 @@
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
+#include "velmor/backend/port.h"
+#include "velmor/mixer/io.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/route_group.h"
 #include "velmor/scripting/lua_script_params.h"
@@ -1022,4 +1024,25 @@ TEST_F (LuaHost, ScriptBuiltDialogsOfferFadersFileCreatorsColoursAndScaleMarksAn
 	EXPECT_EQ (height, limit);
 	EXPECT_EQ (hp, Gtk::POLICY_NEVER);
 	EXPECT_EQ (vp, Gtk::POLICY_AUTOMATIC);
+}
+
+/* engine hooks get the engine and, for connections, the ports */
+TEST_F (LuaHost, PortConnectionHooksGetTheEngineAndThePorts)
+{
+	const std::string script = "velmor { [\"type\"] = \"EditorHook\", name = \"Ports\" }\n"
+	                           "function signals () local s = LuaSignal.Set () s:add ({ LuaSignal.PortConnectedOrDisconnected }) return s end\n"
+	                           "function factory () return function (signal, ref, a, an, b, bn, yn)\n"
+	                           "  print ('ports', ref:running (), a ~= nil and an:find (a:name (), 1, true) ~= nil, b ~= nil and bn:find (b:name (), 1, true) ~= nil, yn) end end\n";
+	ASSERT_TRUE (li ()->register_lua_slot ("ports", script, LuaScriptParamList ()));
+	std::shared_ptr<Route> master = session->master_out ();
+	ASSERT_TRUE (master);
+	std::shared_ptr<Port> out = master->output ()->nth (0);
+	std::shared_ptr<Port> in = master->input ()->nth (0);
+	ASSERT_TRUE (out && in);
+	Messages m;
+	master->output ()->disconnect (out, in->name (), this);
+	ASSERT_EQ (master->output ()->connect (out, in->name (), this), 0);
+	EXPECT_TRUE (wait_for ([&] { return m.count (ZELT::Transmitter::Info, "LuaInstance: ports\ttrue\ttrue\ttrue\ttrue") >= 1; }, 3000));
+	master->output ()->disconnect (out, in->name (), this);
+	EXPECT_TRUE (wait_for ([&] { return m.count (ZELT::Transmitter::Info, "LuaInstance: ports\ttrue\ttrue\ttrue\tfalse") >= 1; }, 3000));
 }
