@@ -362,11 +362,19 @@ LuaCallback::connect_signal (int n)
 			break;
 		case PortConnectedOrDisconnected:
 			if (ae) {
-				ae->PortConnectedOrDisconnected.connect (_connections, ir, [=] (std::weak_ptr<Port>, std::string a, std::weak_ptr<Port>, std::string b, bool c) {
-					deliver (n, engine, [a, b, c] (lua_State* L) {
-						lua_pushnil (L);
+				ae->PortConnectedOrDisconnected.connect (_connections, ir, [=] (std::weak_ptr<Port> pa, std::string a, std::weak_ptr<Port> pb, std::string b, bool c) {
+					deliver (n, engine, [pa, a, pb, b, c] (lua_State* L) {
+						/* a port that is gone by now is nil */
+						auto port = [L] (std::weak_ptr<Port> const& w) {
+							if (std::shared_ptr<Port> p = w.lock ()) {
+								luabinder::push (L, p);
+							} else {
+								lua_pushnil (L);
+							}
+						};
+						port (pa);
 						luabinder::push (L, a);
-						lua_pushnil (L);
+						port (pb);
 						luabinder::push (L, b);
 						lua_pushboolean (L, c);
 						return 5;

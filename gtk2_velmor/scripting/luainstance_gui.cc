@@ -23,6 +23,8 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
+#include "canvas/canvas.h"
+
 #include "luabinder/luabinder.h"
 
 #include "app/support/http_get.h"
@@ -384,6 +386,28 @@ LuaInstance::bind_gui_classes (lua_State* L)
 			luabinder::push (L, Temporal::timecnt_t (d));
 			push_arguments (L, { [&] { luabinder::push (L, Temporal::timepos_t (pos)); }, [&] { luabinder::push (L, Temporal::timecnt_t (next)); } });
 			return 2;
+		})
+		.add_function ("maximise_editing_space", [] (PublicEditor*) {
+			if (VELMOR_UI::theVelmorUI) {
+				VELMOR_UI::theVelmorUI->maximise_editing_space ();
+			}
+		})
+		.add_function ("restore_editing_space", [] (PublicEditor*) {
+			if (VELMOR_UI::theVelmorUI) {
+				VELMOR_UI::theVelmorUI->restore_editing_space ();
+			}
+		})
+		.add_function ("get_pointer_position", [] (lua_State* L) -> int {
+			/* where the pointer is over the editor's canvas */
+			PublicEditor& e = Stack<PublicEditor&>::get (L, 1);
+			int x = 0, y = 0;
+			if (Gtk::Widget* c = editor_of (&e).get_canvas ()) {
+				if (c->get_window ()) {
+					c->get_pointer (x, y);
+				}
+			}
+			push_arguments (L, { [&] { lua_pushnumber (L, x); }, [&] { lua_pushnumber (L, y); } });
+			return 1;
 		})
 		.add_function ("set_visible_track_count", [] (PublicEditor* e, int64_t n) { e->set_visible_track_count ((int) n); })
 		.add_function ("fit_selection", [] (PublicEditor* e) { editor_of (e).fit_selection (); })

@@ -22,6 +22,8 @@
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
+#include "velmor/backend/port.h"
+#include "velmor/mixer/io.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/route_group.h"
 #include "velmor/scripting/lua_script_params.h"
@@ -786,6 +788,8 @@ TEST_F (LuaHost, TheGuiBindingTableHasItsNamesAndTheirKinds)
 		{ "type (Editor.find_marker_from_location_id)", "function" },
 		{ "type (Editor.get_nudge_distance)", "function" },
 		{ "type (Editor.show_track_in_display)", "function" },
+		{ "type (Editor.maximise_editing_space)", "function" },
+		{ "type (Editor.restore_editing_space)", "function" },
 		{ "type (Editor:get_selection ().time.start_time)", "function" },
 		{ "type (Editor:get_selection ().tracks.routelist)", "function" },
 		{ "type (Editor:get_selection ().markers.size)", "function" },
@@ -903,6 +907,8 @@ TEST_F (LuaHost, EditorBindingsGiveTheNativeResults)
 	EXPECT_TRUE (session->locations ()->mark_at (Temporal::timepos_t (4800), Temporal::timecnt_t (1)));
 
 	/* reference arguments come back in a table */
+	ASSERT_TRUE (g.runs ("p = Editor:get_pointer_position ()"));
+	EXPECT_EQ (g.eval ("type (p[1]) .. type (p[2])"), "numbernumber");
 	ASSERT_TRUE (g.runs ("ok, t = Editor:get_selection_extents (Temporal.timepos_t (0), Temporal.timepos_t (0))"));
 	EXPECT_EQ (g.eval ("type (ok)"), "boolean");
 	EXPECT_EQ (g.eval ("type (t[1]) .. type (t[2])"), "userdatauserdata");
@@ -1018,4 +1024,25 @@ TEST_F (LuaHost, ScriptBuiltDialogsOfferFadersFileCreatorsColoursAndScaleMarksAn
 	EXPECT_EQ (height, limit);
 	EXPECT_EQ (hp, Gtk::POLICY_NEVER);
 	EXPECT_EQ (vp, Gtk::POLICY_AUTOMATIC);
+}
+
+/* engine hooks get the engine and, for connections, the ports */
+TEST_F (LuaHost, PortConnectionHooksGetTheEngineAndThePorts)
+{
+	const std::string script = "velmor { [\"type\"] = \"EditorHook\", name = \"Ports\" }\n"
+	                           "function signals () local s = LuaSignal.Set () s:add ({ LuaSignal.PortConnectedOrDisconnected }) return s end\n"
+	                           "function factory () return function (signal, ref, a, an, b, bn, yn)\n"
+	                           "  print ('ports', ref:running (), a ~= nil and an:find (a:name (), 1, true) ~= nil, b ~= nil and bn:find (b:name (), 1, true) ~= nil, yn) end end\n";
+	ASSERT_TRUE (li ()->register_lua_slot ("ports", script, LuaScriptParamList ()));
+	std::shared_ptr<Route> master = session->master_out ();
+	ASSERT_TRUE (master);
+	std::shared_ptr<Port> out = master->output ()->nth (0);
+	std::shared_ptr<Port> in = master->input ()->nth (0);
+	ASSERT_TRUE (out && in);
+	Messages m;
+	master->output ()->disconnect (out, in->name (), this);
+	ASSERT_EQ (master->output ()->connect (out, in->name (), this), 0);
+	EXPECT_TRUE (wait_for ([&] { return m.count (ZELT::Transmitter::Info, "LuaInstance: ports\ttrue\ttrue\ttrue\ttrue") >= 1; }, 3000));
+	master->output ()->disconnect (out, in->name (), this);
+	EXPECT_TRUE (wait_for ([&] { return m.count (ZELT::Transmitter::Info, "LuaInstance: ports\ttrue\ttrue\ttrue\tfalse") >= 1; }, 3000));
 }

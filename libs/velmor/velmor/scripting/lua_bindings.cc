@@ -2,6 +2,8 @@
 #include <memory>
 #include <string>
 
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/port.h"
 #include "velmor/control/automation_control.h"
 #include "velmor/control/automation_list.h"
 #include "velmor/media/midi_region.h"
@@ -76,7 +78,9 @@ LuaBindings::stddef (lua_State* L)
 		.begin_class<TimelineRange> ("TimelineRange").end_class ()
 		.add_list<TimelineRangeList> ("TimelineRangeList")
 		.begin_class<Processor> ("Processor").end_class ()
-		.add_list<ProcessorList> ("ProcessorList");
+		.add_list<ProcessorList> ("ProcessorList")
+		.begin_class<Port> ("Port").end_class ()
+		.begin_class<AudioEngine> ("AudioEngine").end_class ();
 }
 
 void
@@ -254,6 +258,18 @@ LuaBindings::common (lua_State* L)
 			.add_function ("layer", [] (Region const* r) { return (int64_t) r->layer (); })
 			.add_function ("id", [] (Region const* r) { return r->id (); })
 			.add_cast<MidiRegion> ("to_midiregion")
+		.end_class ()
+		.begin_class<AudioEngine> ("AudioEngine")
+			.add_function ("current_backend_name", &AudioEngine::current_backend_name)
+			.add_function ("running", &AudioEngine::running)
+			.add_function ("sample_rate", [] (AudioEngine const* e) { return (int64_t) e->sample_rate (); })
+			.add_function ("samples_per_cycle", [] (AudioEngine const* e) { return (int64_t) e->samples_per_cycle (); })
+			.add_function ("get_dsp_load", &AudioEngine::get_dsp_load)
+		.end_class ()
+		.begin_class<Port> ("Port")
+			.add_function ("name", [] (Port const* p) { return p->name (); })
+			.add_function ("pretty_name", [] (Port const* p) { return p->pretty_name (true); })
+			.add_function ("connected", &Port::connected)
 		.end_class ()
 		.begin_class<Processor> ("Processor")
 			.add_function ("name", &Processor::name)
