@@ -19,6 +19,7 @@
 
 #include "velmor/config/rc_configuration.h"
 #include "velmor/media/audioregion.h"
+#include "velmor/media/midi_region.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
 #include "velmor/media/region_factory.h"
@@ -2221,4 +2222,74 @@ TEST_F (EditorDragTest, CutDuringADragEndsTheDrag)
 	editor ()->undo ();
 	ASSERT_EQ (1u, a->playlist ()->region_list ().size ());
 	EXPECT_EQ (48000, a->playlist ()->region_list ().front ()->position_sample ());
+}
+
+/* The draw tool on an empty MIDI track row: a drag makes a MIDI region over
+ * the span the pointer swept (either side of the press), a click one beat
+ * at the click; each one undo step, and Escape mid-drag leaves nothing. */
+TEST_F (EditorDragTest, DrawToolMakesMidiRegionsOnAnEmptyMidiRow)
+{
+	VELMOR::MidiTrackList mt = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+	                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Drawn",
+	                                                    VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (1u, mt.size ());
+	RouteTimeAxisView* row = nullptr;
+	ASSERT_TRUE (wait_for ([&row] { return (row = row_of ("Drawn")) != nullptr && row->view (); }));
+	ASSERT_TRUE (settle ());
+	editor ()->set_mouse_mode (MouseDraw, true);
+	ASSERT_TRUE (settle ());
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	std::shared_ptr<VELMOR::Playlist> pl = row->playlist ();
+	ASSERT_TRUE (pl);
+
+	struct Case {
+		const char* what;
+		samplepos_t press;
+		double px; /* pointer travel; 0 is a click */
+		samplepos_t start;
+		samplepos_t length; /* 0: one beat */
+	};
+	const Case cases[] = {
+		{ "rightwards", 96000, 200, 96000, 200 * spp },
+		{ "leftwards", 192000, -150, 192000 - 150 * spp, 150 * spp },
+		{ "click", 48000, 0, 48000, 0 },
+	};
+	for (Case const& c : cases) {
+		const uint32_t depth = session->undo_depth ();
+		const Duple from = on_row (row, c.press);
+		if (c.px == 0) {
+			press (from);
+			release (from);
+		} else {
+			drag (from, Duple (from.x + c.px, from.y));
+		}
+		ASSERT_TRUE (settle ());
+		ASSERT_EQ (1u, pl->region_list ().size ()) << c.what;
+		std::shared_ptr<VELMOR::Region> r = pl->region_list ().front ();
+		EXPECT_TRUE (std::dynamic_pointer_cast<VELMOR::MidiRegion> (r)) << c.what;
+		EXPECT_NEAR ((double) c.start, (double) r->position_sample (), 2.0) << c.what;
+		if (c.length) {
+			EXPECT_NEAR ((double) c.length, (double) r->length_samples (), 2.0) << c.what;
+		} else {
+			EXPECT_EQ (Beats (1, 0), r->length ().beats ()) << c.what;
+		}
+		EXPECT_EQ (depth + 1, session->undo_depth ()) << c.what;
+		EXPECT_EQ (r, pl->region_list ().front ()) << c.what;
+		editor ()->undo ();
+		ASSERT_TRUE (settle ());
+		EXPECT_TRUE (pl->region_list ().empty ()) << c.what;
+	}
+
+	/* Escape in the middle of the drag: no region, no step */
+	const uint32_t depth = session->undo_depth ();
+	const Duple from = on_row (row, 96000);
+	press (from);
+	move_to (from, Duple (from.x + 120, from.y));
+	ASSERT_EQ (1u, pl->region_list ().size ());
+	escape ();
+	release (Duple (from.x + 120, from.y));
+	ASSERT_TRUE (settle ());
+	EXPECT_TRUE (pl->region_list ().empty ());
+	EXPECT_EQ (depth, session->undo_depth ());
+	editor ()->set_mouse_mode (MouseObject, true);
 }
