@@ -177,6 +177,7 @@ TEST (Journeys, DrawAMidiRegion)
 		/* the row's header menu: a colour from the palette */
 		ASSERT_TRUE (u.click (Look::text ("Keys").in_main_window (), 3));
 		ASSERT_TRUE (u.wait_for (Look::text ("Color...")));
+		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/row-header-menu.png");
 		ASSERT_TRUE (u.popup_entry ({ "Color..." }));
 		std::string const dialog = "Color Selection: Keys";
 		ASSERT_TRUE (u.wait_for_window (dialog));
