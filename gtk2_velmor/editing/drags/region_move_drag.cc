@@ -1,5 +1,6 @@
 #include <cmath>
 #include <algorithm>
+#include <mutex>
 
 #include "zelt/stateful_diff_command.h"
 
@@ -58,12 +59,35 @@ RegionMoveDrag::setup_pointer_offset ()
 void
 RegionMoveDrag::make_copies ()
 {
+	/* the copies made together form groups of their own, one per group of
+	 * their sources: copies of grouped regions stay grouped together */
+	bool retained_here = false;
+	{
+		std::lock_guard<std::mutex> lm (VELMOR::Region::_operation_rgroup_mutex);
+		if (VELMOR::Region::_retained_group_id == 0) {
+			VELMOR::Region::_retained_take_cnt = 0;
+			++VELMOR::Region::_next_group_id;
+			VELMOR::Region::_operation_rgroup_map.clear ();
+			VELMOR::Region::_retained_group_id = VELMOR::Region::_next_group_id << 4;
+			retained_here = true;
+		}
+	}
+	auto copy_of = [] (std::shared_ptr<VELMOR::Region> const& src) {
+		std::shared_ptr<VELMOR::Region> c = VELMOR::RegionFactory::create (src, true);
+		if (c) {
+			c->set_region_group (VELMOR::Region::get_region_operation_group_id (src->region_group (), VELMOR::Region::Paste));
+			/* it belongs with its source's playlist, though not yet in it */
+			c->set_playlist (src->playlist ());
+		}
+		return c;
+	};
+
 	std::list<DraggingView> copies;
 	for (DraggingView& dv : _views) {
 		AudioRegionView* arv = dynamic_cast<AudioRegionView*> (dv.view);
 		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (&dv.view->get_time_axis_view ());
 		if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (dv.view)) {
-			std::shared_ptr<VELMOR::MidiRegion> mr = std::dynamic_pointer_cast<VELMOR::MidiRegion> (VELMOR::RegionFactory::create (dv.view->region (), true));
+			std::shared_ptr<VELMOR::MidiRegion> mr = std::dynamic_pointer_cast<VELMOR::MidiRegion> (copy_of (dv.view->region ()));
 			if (!mr) {
 				continue;
 			}
@@ -87,7 +111,7 @@ RegionMoveDrag::make_copies ()
 			/* only audio views can be copied here */
 			continue;
 		}
-		std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (VELMOR::RegionFactory::create (dv.view->region (), true));
+		std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (copy_of (dv.view->region ()));
 		if (!ar) {
 			continue;
 		}
@@ -106,6 +130,12 @@ RegionMoveDrag::make_copies ()
 			_primary = nv;
 		}
 		dv.view->set_selected (false);
+	}
+	if (retained_here) {
+		std::lock_guard<std::mutex> lm (VELMOR::Region::_operation_rgroup_mutex);
+		VELMOR::Region::_retained_group_id = 0;
+		VELMOR::Region::_next_group_id += VELMOR::Region::_retained_take_cnt;
+		VELMOR::Region::_operation_rgroup_map.clear ();
 	}
 	if (!copies.empty ()) {
 		_views.swap (copies);
@@ -213,16 +243,36 @@ RegionMoveDrag::zone_playlist (DraggingView const& dv, ZoneTracks& made)
 	if (!s || !s->engine ().running ()) {
 		return std::shared_ptr<VELMOR::Playlist> ();
 	}
-	const int ins = (int) r->n_channels ();
-	int outs = ins;
-	if (std::shared_ptr<VELMOR::Route> master = s->master_out ()) {
-		outs = (int) master->n_inputs ().n_audio ();
+	std::shared_ptr<VELMOR::Track> track;
+	if (std::dynamic_pointer_cast<VELMOR::MidiRegion> (r)) {
+		/* a MIDI region makes a MIDI track: one MIDI port in and out, no instrument */
+		VELMOR::MidiTrackList tl = s->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+		                                              std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, r->name (),
+		                                              VELMOR::PresentationInfo::max_order);
+		if (!tl.empty ()) {
+			track = tl.front ();
+		}
+	} else {
+		const int ins = (int) r->n_channels ();
+		int outs = ins;
+		if (std::shared_ptr<VELMOR::Route> master = s->master_out ()) {
+			outs = (int) master->n_inputs ().n_audio ();
+		}
+		VELMOR::AudioTrackList tl = s->new_audio_track (ins, outs, 0, 1, r->name (), VELMOR::PresentationInfo::max_order);
+		if (!tl.empty ()) {
+			track = tl.front ();
+		}
 	}
-	VELMOR::AudioTrackList tl = s->new_audio_track (ins, outs, 0, 1, r->name (), VELMOR::PresentationInfo::max_order);
-	if (tl.empty () || !tl.front ()->playlist ()) {
+	if (!track || !track->playlist ()) {
 		return std::shared_ptr<VELMOR::Playlist> ();
 	}
-	std::shared_ptr<VELMOR::Playlist> pl = tl.front ()->playlist ();
+	/* the new row as tall as the one the region came from */
+	if (RouteTimeAxisView* row = dynamic_cast<RouteTimeAxisView*> (_editor.axis_view_by_stripable (track))) {
+		if (dv.initial_row_view) {
+			row->set_height (dv.initial_row_view->current_height ());
+		}
+	}
+	std::shared_ptr<VELMOR::Playlist> pl = track->playlist ();
 	made[dv.initial_playlist] = pl;
 	return pl;
 }

@@ -50,10 +50,12 @@
 #include "editing/drags/line_drag.h"
 #include "editing/drags/marker_drag.h"
 #include "editing/drags/range_marker_bar_drag.h"
+#include "editing/drags/region_create_drag.h"
 #include "editing/drags/region_cut_drag.h"
 #include "editing/regions/region_fx_line.h"
 #include "editing/drags/region_move_drag.h"
 #include "editing/regions/region_view.h"
+#include "editing/midi/midi_time_axis_view.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/drags/rubberband_select_drag.h"
 #include "editing/context/selection.h"
@@ -495,6 +497,11 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 				const bool copy = VelmorKeyboard::indicates_copy (state);
 				_drags->set (new RegionMoveDrag (*this, rv->get_canvas_group (), rv, views, copy, td), ev);
 			}
+			return true;
+		}
+		if (type == StreamItem && mode == MouseDraw && ev->button.button == 1 && dynamic_cast<MidiTimeAxisView*> (tv)) {
+			/* the draw tool on an empty stretch of a MIDI track draws a region */
+			_drags->set (new RegionCreateDrag (*this, item, tv), ev);
 			return true;
 		}
 		if (type == StreamItem) {

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 
 #include <gtkmm/menu.h>
 
@@ -9,11 +10,14 @@
 #include "velmor/media/playlist.h"
 #include "velmor/mixer/meter.h"
 #include "velmor/mixer/presentation_info.h"
+#include "velmor/mixer/route_group.h"
 #include "velmor/mixer/track.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/session/session.h"
 
 #include "canvas/container.h"
+
+#include "zedor2ezu/utils.h"
 
 #include "widgets/misc_widgets.h"
 
@@ -25,7 +29,9 @@
 
 #include "config/gui_loop.h"
 
+#include "app/ui/velmor_ui.h"
 #include "editing/automation/automation_time_axis_view.h"
+#include "editing/editor/editor.h"
 #include "editing/editor/public_editor.h"
 #include "editing/context/region_selection.h"
 #include "editing/regions/region_view.h"
@@ -36,6 +42,7 @@
 
 #include "region_dialogs/scale_box.h"
 #include "region_dialogs/scale_dialog.h"
+#include "strips/route/route_group_menu.h"
 #include "velmor/util/timeline_range.h"
 
 using namespace VelmorWidgets;
@@ -266,44 +273,85 @@ RouteTimeAxisView::playlist_click ()
 	playlist_action_menu->popup (1, gtk_get_current_event_time ());
 }
 
+namespace {
+
+/* The automation menu of a row into `automation_action_menu` (made anew):
+ * show or hide its lanes, one item per lane; `extra` adds what a kind of
+ * row adds at the end. */
 void
-RouteTimeAxisView::automation_click ()
+fill_automation_menu (RouteTimeAxisView& row, Gtk::Menu*& automation_action_menu, bool for_selection, std::function<void (Gtk::Menu&)> extra)
 {
-	conditionally_add_to_selection ();
+	PublicEditor& _editor = row.editor ();
+	RouteTimeAxisView* const self_row = &row;
+	if (automation_action_menu) {
+		Zedor2ezu::detach_menu (*automation_action_menu);
+	}
 	delete automation_action_menu;
 	automation_action_menu = new Gtk::Menu;
 	automation_action_menu->set_name ("VelmorContextMenu");
 	using namespace Gtk::Menu_Helpers;
 	MenuList& items = automation_action_menu->items ();
-	items.push_back (MenuElem (_("Show All Automation"), [this] () { show_all_automation (); }));
-	items.push_back (MenuElem (_("Show Existing Automation"), [this] () { show_existing_automation (); }));
-	items.push_back (MenuElem (_("Hide All Automation"), [this] () { hide_all_automation (); }));
+	/* from the display menu the lanes of all selected rows are shown or
+	 * hidden together; the per-lane items then speak for this row only when
+	 * it is the one selected */
+	const bool single = !for_selection || _editor.get_selection ().tracks.size () <= 1;
+	auto each_row = [self_row, &_editor, for_selection] (std::function<void (RouteTimeAxisView&)> f) {
+		if (!for_selection) {
+			f (*self_row);
+			return;
+		}
+		TrackSelection ts = _editor.get_selection ().tracks;
+		bool self = false;
+		for (TimeAxisView* tv : ts) {
+			if (RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv)) {
+				self = self || r == self_row;
+				f (*r);
+			}
+		}
+		if (!self) {
+			f (*self_row);
+		}
+	};
+	items.push_back (MenuElem (_("Show All Automation"), [each_row] () { each_row ([] (RouteTimeAxisView& r) { r.show_all_automation (); }); }));
+	items.push_back (MenuElem (_("Show Existing Automation"), [each_row] () { each_row ([] (RouteTimeAxisView& r) { r.show_existing_automation (); }); }));
+	items.push_back (MenuElem (_("Hide All Automation"), [each_row] () { each_row ([] (RouteTimeAxisView& r) { r.hide_all_automation (); }); }));
 	items.push_back (SeparatorElem ());
 
 	std::string group;
 	MenuList* target = &items;
-	for (AutomatableParameter const& p : automatable_parameters ()) {
+	for (RouteTimeAxisView::AutomatableParameter const& p : row.automatable_parameters ()) {
 		if (p.group != group) {
 			group = p.group;
 			Gtk::Menu* sub = Gtk::manage (new Gtk::Menu);
 			sub->set_name ("VelmorContextMenu");
 			items.push_back (MenuElem (group, *sub));
+			items.back ().set_sensitive (single);
 			target = &sub->items ();
 		}
 		target->push_back (CheckMenuElem (p.name));
 		Gtk::CheckMenuItem* item = static_cast<Gtk::CheckMenuItem*> (&target->back ());
-		std::shared_ptr<AutomationTimeAxisView> row = automation_child (p.control->id ());
-		item->set_active (row && row->marked_for_display ());
+		std::shared_ptr<AutomationTimeAxisView> lane = row.automation_child (p.control->id ());
+		item->set_active (single && lane && lane->marked_for_display ());
 		std::weak_ptr<VELMOR::AutomationControl> wc (p.control);
-		item->signal_toggled ().connect ([this, item, wc] () {
+		item->signal_toggled ().connect ([self_row, item, wc] () {
 			if (std::shared_ptr<VELMOR::AutomationControl> c = wc.lock ()) {
-				show_automation (c, item->get_active ());
+				self_row->show_automation (c, item->get_active ());
 			}
 		});
 	}
-	add_automation_menu_items (*automation_action_menu);
+	extra (*automation_action_menu);
+}
+
+} // namespace
+
+void
+RouteTimeAxisView::automation_click ()
+{
+	conditionally_add_to_selection ();
+	fill_automation_menu (*this, automation_action_menu, false, [this] (Gtk::Menu& m) { add_automation_menu_items (m); });
 	automation_action_menu->popup (1, gtk_get_current_event_time ());
 }
+
 
 void
 RouteTimeAxisView::route_property_changed (ZELT::PropertyChange const& what)
@@ -416,15 +464,61 @@ RouteTimeAxisView::name_entry_changed (std::string const& str_arg)
 	return _route->set_name (str);
 }
 
+namespace {
+
+/* the "Group" entry's menu: one for every row, since one display menu is
+ * up at a time; remade for each session */
+std::unique_ptr<RouteGroupMenu> row_group_menu;
+
+/* routes the user does not activate, duplicate or remove from a row (the
+ * console's mix busses), besides the master bus */
+bool
+route_is_fixed (std::shared_ptr<VELMOR::Route> const& r)
+{
+	return r && r->praxel_bus_number () != 0;
+}
+
+} // namespace
+
 void
 RouteTimeAxisView::build_display_menu ()
 {
+	if (automation_action_menu) {
+		Zedor2ezu::detach_menu (*automation_action_menu);
+	}
+	if (row_group_menu) {
+		row_group_menu->detach ();
+	}
 	TimeAxisView::build_display_menu ();
 	using namespace Gtk::Menu_Helpers;
 	MenuList& items = display_menu->items ();
-	build_size_menu ();
-	items.push_back (MenuElem (_("Height"), *size_menu));
-	if (is_track ()) {
+	const bool active = _route && _route->active ();
+	const bool fixed = route_is_fixed (_route);
+	const bool singleton = is_singleton ();
+	TrackSelection const selected = _editor.get_selection ().tracks;
+	std::vector<RouteTimeAxisView*> selected_routes;
+	for (TimeAxisView* tv : selected) {
+		if (RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv)) {
+			selected_routes.push_back (r);
+		}
+	}
+
+	if (active) {
+		Gtk::Window* top = PublicEditor::instance () ? PublicEditor::instance ()->current_toplevel () : 0;
+		items.push_back (MenuElem (_("Color..."), [this, top] () { choose_color (top); }));
+		items.push_back (MenuElem (_("Comments..."), sigc::mem_fun (*this, &RouteUI::open_comment_editor)));
+		if (!is_master () && !fixed) {
+			items.push_back (MenuElem (_("Inputs..."), sigc::mem_fun (*this, &RouteUI::edit_input_configuration)));
+		}
+		items.push_back (MenuElem (_("Outputs..."), sigc::mem_fun (*this, &RouteUI::edit_output_configuration)));
+		items.push_back (SeparatorElem ());
+		build_size_menu ();
+		items.push_back (MenuElem (_("Height"), *size_menu));
+		items.push_back (SeparatorElem ());
+		append_extra_display_menu_items ();
+	}
+
+	if (active && is_track ()) {
 		Gtk::Menu* layers = Gtk::manage (new Gtk::Menu);
 		layers->set_name ("VelmorContextMenu");
 		MenuList& li = layers->items ();
@@ -434,27 +528,181 @@ RouteTimeAxisView::build_display_menu ()
 		o->set_active (layer_display () == StreamView::Overlaid);
 		o->signal_activate ().connect ([this, o] () { if (o->get_active ()) set_layer_display (StreamView::Overlaid); });
 		li.push_back (RadioMenuElem (g, _("Stacked")));
-		Gtk::RadioMenuItem* s = static_cast<Gtk::RadioMenuItem*> (&li.back ());
-		s->set_active (layer_display () == StreamView::Stacked);
-		s->signal_activate ().connect ([this, s] () { if (s->get_active ()) set_layer_display (StreamView::Stacked); });
+		Gtk::RadioMenuItem* st = static_cast<Gtk::RadioMenuItem*> (&li.back ());
+		st->set_active (layer_display () == StreamView::Stacked);
+		st->signal_activate ().connect ([this, st] () { if (st->get_active ()) set_layer_display (StreamView::Stacked); });
 		items.push_back (MenuElem (_("Layers"), *layers));
-	}
-	items.push_back (SeparatorElem ());
-	append_extra_display_menu_items ();
-	if (_route && _route->active ()) {
-		items.push_back (MenuElem (_("Scale..."), sigc::mem_fun (*this, &RouteTimeAxisView::edit_scale)));
+
+		/* alignment, when every selected track has the same choice */
+		int capture = 0, existing = 0, automatic = 0, bits = 0;
+		std::shared_ptr<VELMOR::Track> first;
+		std::vector<RouteTimeAxisView*> aligned (selected_routes);
+		if (aligned.empty ()) {
+			aligned.push_back (this);
+		}
+		for (RouteTimeAxisView* r : aligned) {
+			std::shared_ptr<VELMOR::Track> t = r->track ();
+			if (!t) {
+				continue;
+			}
+			if (!first) {
+				first = t;
+			}
+			switch (t->alignment_choice ()) {
+			case VELMOR::UseCaptureTime:
+				++capture;
+				bits |= 4;
+				break;
+			case VELMOR::UseExistingMaterial:
+				++existing;
+				bits |= 2;
+				break;
+			case VELMOR::Automatic:
+				++automatic;
+				bits |= 1;
+				if (t->alignment_style () == VELMOR::CaptureTime) {
+					++capture;
+				} else {
+					++existing;
+				}
+				break;
+			}
+		}
+		if (first && (bits == 1 || bits == 2 || bits == 4)) {
+			Gtk::Menu* align = Gtk::manage (new Gtk::Menu);
+			align->set_name ("VelmorContextMenu");
+			MenuList& ai = align->items ();
+			Gtk::RadioMenuItem::Group ag;
+			auto choice_item = [this, &ai, &ag] (std::string const& label, VELMOR::AlignChoice c, bool on) {
+				ai.push_back (RadioMenuElem (ag, label));
+				Gtk::RadioMenuItem* i = static_cast<Gtk::RadioMenuItem*> (&ai.back ());
+				if (on) {
+					i->set_active (true);
+				}
+				i->signal_activate ().connect ([this, i, c] () {
+					if (!i->get_active ()) {
+						return;
+					}
+					TrackSelection ts = _editor.get_selection ().tracks;
+					bool any = false;
+					for (TimeAxisView* tv : ts) {
+						RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
+						if (r && r->track ()) {
+							r->track ()->set_align_choice (c, false);
+							any = true;
+						}
+					}
+					if (!any && track ()) {
+						track ()->set_align_choice (c, false);
+					}
+				});
+			};
+			choice_item (_("Automatic (based on I/O connections)"), VELMOR::Automatic, automatic != 0 && existing == 0 && capture == 0);
+			if (first->alignment_choice () == VELMOR::Automatic) {
+				ai.push_back (MenuElem (first->alignment_style () == VELMOR::CaptureTime ? _("(Currently: Capture Time)") : _("(Currently: Existing Material)")));
+			}
+			choice_item (_("Align With Existing Material"), VELMOR::UseExistingMaterial, capture == 0 && automatic == 0 && existing != 0);
+			choice_item (_("Align With Capture Time"), VELMOR::UseCaptureTime, capture != 0 && existing == 0 && automatic == 0);
+			items.push_back (MenuElem (_("Alignment"), *align));
+		}
+		items.push_back (SeparatorElem ());
+
+		build_playlist_menu ();
+		if (Gtk::Menu* pm = RouteUI::playlist_action_menu ()) {
+			Zedor2ezu::detach_menu (*pm);
+			items.push_back (MenuElem (_("Playlist"), *pm));
+			items.back ().set_sensitive (selected.size () < 2);
+		}
 		items.push_back (SeparatorElem ());
 	}
-	items.push_back (CheckMenuElem (_("Active")));
-	Gtk::CheckMenuItem* active = static_cast<Gtk::CheckMenuItem*> (&items.back ());
-	active->set_active (_route && _route->active ());
-	active->signal_toggled ().connect ([this, active] () {
-		if (_route) {
-			_route->set_active (active->get_active (), this);
+
+	if (active) {
+		items.push_back (MenuElem (_("Scale..."), sigc::mem_fun (*this, &RouteTimeAxisView::edit_scale)));
+		items.push_back (SeparatorElem ());
+		if (std::shared_ptr<VELMOR::MidiTrack> mt = midi_track ()) {
+			items.push_back (CheckMenuElem (_("Chase MIDI notes")));
+			Gtk::CheckMenuItem* chase = static_cast<Gtk::CheckMenuItem*> (&items.back ());
+			chase->set_active (mt->chase_notes ());
+			std::weak_ptr<VELMOR::MidiTrack> wt (mt);
+			chase->signal_activate ().connect ([wt] () {
+				if (std::shared_ptr<VELMOR::MidiTrack> t = wt.lock ()) {
+					t->set_chase_notes (!t->chase_notes ());
+				}
+			});
+			items.push_back (SeparatorElem ());
 		}
-	});
+		if (!is_midi_track () && _route->the_instrument ()) {
+			items.push_back (MenuElem (_("Patch Selector..."), sigc::mem_fun (*this, &RouteUI::select_midi_patch)));
+			items.push_back (SeparatorElem ());
+		}
+		if (!singleton && _session) {
+			std::list<std::weak_ptr<VELMOR::Route>> routes;
+			for (RouteTimeAxisView* r : selected_routes) {
+				if (r->route ()) {
+					routes.push_back (r->route ());
+				}
+			}
+			if (routes.empty ()) {
+				routes.push_back (_route);
+			}
+			if (!row_group_menu || row_group_menu->session () != _session) {
+				ZELT::PropertyList* plist = new ZELT::PropertyList ();
+				plist->add (VELMOR::Properties::group_gain, true);
+				plist->add (VELMOR::Properties::group_mute, true);
+				plist->add (VELMOR::Properties::group_solo, true);
+				row_group_menu.reset (new RouteGroupMenu (_session, plist));
+			}
+			row_group_menu->build (routes);
+			items.push_back (MenuElem (_("Group"), *row_group_menu->menu ()));
+		}
+		fill_automation_menu (*this, automation_action_menu, true, [this] (Gtk::Menu& m) { add_automation_menu_items (m); });
+		items.push_back (MenuElem (_("Automation"), *automation_action_menu));
+		items.push_back (SeparatorElem ());
+	}
+
+	if (!is_master () && !fixed) {
+		/* over the selected rows: checked when all are active, inconsistent
+		 * when some are; the click activates unless all are */
+		int on = 0, off = 0;
+		bool locked = false;
+		for (RouteTimeAxisView* r : selected_routes) {
+			std::shared_ptr<VELMOR::Route> rr = r->route ();
+			if (!rr) {
+				continue;
+			}
+			rr->active () ? ++on : ++off;
+			locked = locked || rr->is_singleton () || route_is_fixed (rr);
+		}
+		if (selected_routes.empty ()) {
+			active ? ++on : ++off;
+		}
+		const bool apply_to_selection = !selected.empty ();
+		items.push_back (CheckMenuElem (_("Active")));
+		Gtk::CheckMenuItem* act = static_cast<Gtk::CheckMenuItem*> (&items.back ());
+		const bool all_on = on >= 1 && off == 0;
+		act->set_active (all_on);
+		act->set_inconsistent (!all_on && on > 0 && off > 0);
+		act->set_sensitive (!locked && !(_session && _session->transport_rolling ()));
+		act->signal_activate ().connect ([this, all_on, apply_to_selection] () { set_route_active (!all_on, apply_to_selection); });
+	}
 	items.push_back (SeparatorElem ());
-	items.push_back (MenuElem (_("Hide"), [this] () { _editor.hide_track_in_display (this); }));
+	items.push_back (MenuElem (_("Hide"), [this] () { _editor.hide_track_in_display (this, !_editor.get_selection ().tracks.empty ()); }));
+	if (!singleton && !fixed) {
+		if (active) {
+			items.push_back (SeparatorElem ());
+			items.push_back (MenuElem (_("Duplicate..."), [] () {
+				if (VELMOR_UI::theVelmorUI) {
+					VELMOR_UI::theVelmorUI->start_duplicate_routes ();
+				}
+			}));
+		}
+		items.push_back (SeparatorElem ());
+		items.push_back (MenuElem (_("Remove"), [] () {
+			if (Editor* e = dynamic_cast<Editor*> (PublicEditor::instance ())) {
+				e->remove_tracks ();
+			}
+		}));
+	}
 }
 
 void

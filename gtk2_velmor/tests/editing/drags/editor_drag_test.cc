@@ -19,6 +19,7 @@
 
 #include "velmor/config/rc_configuration.h"
 #include "velmor/media/audioregion.h"
+#include "velmor/media/midi_region.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
 #include "velmor/media/region_factory.h"
@@ -56,6 +57,7 @@
 #include "editing/drags/fade_in_drag.h"
 #include "editing/markers/location_markers.h"
 #include "editing/midi/midi_cut_buffer.h"
+#include "editing/midi/midi_time_axis_view.h"
 #include "editing/drags/fade_out_drag.h"
 #include "editing/drags/region_marker_drag.h"
 #include "editing/rows/route_time_axis_view.h"
@@ -2221,4 +2223,143 @@ TEST_F (EditorDragTest, CutDuringADragEndsTheDrag)
 	editor ()->undo ();
 	ASSERT_EQ (1u, a->playlist ()->region_list ().size ());
 	EXPECT_EQ (48000, a->playlist ()->region_list ().front ()->position_sample ());
+}
+
+/* The draw tool on an empty MIDI track row: a drag makes a MIDI region over
+ * the span the pointer swept (either side of the press), a click one beat
+ * at the click; each one undo step, and Escape mid-drag leaves nothing. */
+TEST_F (EditorDragTest, DrawToolMakesMidiRegionsOnAnEmptyMidiRow)
+{
+	VELMOR::MidiTrackList mt = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+	                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Drawn",
+	                                                    VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (1u, mt.size ());
+	RouteTimeAxisView* row = nullptr;
+	ASSERT_TRUE (wait_for ([&row] { return (row = row_of ("Drawn")) != nullptr && row->view (); }));
+	ASSERT_TRUE (settle ());
+	editor ()->set_mouse_mode (MouseDraw, true);
+	ASSERT_TRUE (settle ());
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	std::shared_ptr<VELMOR::Playlist> pl = row->playlist ();
+	ASSERT_TRUE (pl);
+
+	struct Case {
+		const char* what;
+		samplepos_t press;
+		double px; /* pointer travel; 0 is a click */
+		samplepos_t start;
+		samplepos_t length; /* 0: one beat */
+	};
+	const Case cases[] = {
+		{ "rightwards", 96000, 200, 96000, 200 * spp },
+		{ "leftwards", 192000, -150, 192000 - 150 * spp, 150 * spp },
+		{ "click", 48000, 0, 48000, 0 },
+	};
+	for (Case const& c : cases) {
+		const uint32_t depth = session->undo_depth ();
+		const Duple from = on_row (row, c.press);
+		if (c.px == 0) {
+			press (from);
+			release (from);
+		} else {
+			drag (from, Duple (from.x + c.px, from.y));
+		}
+		ASSERT_TRUE (settle ());
+		ASSERT_EQ (1u, pl->region_list ().size ()) << c.what;
+		std::shared_ptr<VELMOR::Region> r = pl->region_list ().front ();
+		EXPECT_TRUE (std::dynamic_pointer_cast<VELMOR::MidiRegion> (r)) << c.what;
+		EXPECT_NEAR ((double) c.start, (double) r->position_sample (), 2.0) << c.what;
+		if (c.length) {
+			EXPECT_NEAR ((double) c.length, (double) r->length_samples (), 2.0) << c.what;
+		} else {
+			EXPECT_EQ (Beats (1, 0), r->length ().beats ()) << c.what;
+		}
+		EXPECT_EQ (depth + 1, session->undo_depth ()) << c.what;
+		EXPECT_EQ (r, pl->region_list ().front ()) << c.what;
+		editor ()->undo ();
+		ASSERT_TRUE (settle ());
+		EXPECT_TRUE (pl->region_list ().empty ()) << c.what;
+	}
+
+	/* Escape in the middle of the drag: no region, no step */
+	const uint32_t depth = session->undo_depth ();
+	const Duple from = on_row (row, 96000);
+	press (from);
+	move_to (from, Duple (from.x + 120, from.y));
+	ASSERT_EQ (1u, pl->region_list ().size ());
+	escape ();
+	release (Duple (from.x + 120, from.y));
+	ASSERT_TRUE (settle ());
+	EXPECT_TRUE (pl->region_list ().empty ());
+	EXPECT_EQ (depth, session->undo_depth ());
+	editor ()->set_mouse_mode (MouseObject, true);
+}
+
+/* Copies made by one copy drag are grouped as their sources were, in a
+ * group of their own (ungrouped sources give ungrouped copies); a MIDI
+ * region dropped below the rows makes a MIDI track for it. */
+TEST_F (EditorDragTest, CopiesKeepTheirGroupingAndMidiDropsMakeMidiTracks)
+{
+	RouteTimeAxisView* a = import_stereo ("Grouped", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	ASSERT_TRUE (r);
+	const guint copy = Zedor2ezu::Keyboard::CopyModifier;
+	for (uint64_t group : { (uint64_t) 0, (uint64_t) (VELMOR::Region::get_retained_group_id (true)) }) {
+		r->set_region_group (group);
+		RegionView* rv = view_of (a, r);
+		ASSERT_TRUE (rv);
+		editor ()->get_selection ().set (rv);
+		const Duple from = on_view (rv, 0.5, 0.4);
+		drag (from, Duple (from.x + 300, from.y), 1, copy);
+		ASSERT_TRUE (settle ());
+		ASSERT_EQ (2u, a->playlist ()->region_list ().size ()) << group;
+		std::shared_ptr<VELMOR::Region> made;
+		for (std::shared_ptr<VELMOR::Region> const& x : a->playlist ()->region_list ()) {
+			if (x != r) {
+				made = x;
+			}
+		}
+		ASSERT_TRUE (made);
+		if (group == 0) {
+			EXPECT_EQ (0u, made->region_group ());
+		} else {
+			EXPECT_NE (0u, made->region_group ());
+			EXPECT_NE (group, made->region_group ()) << "the copy is grouped with its source";
+			EXPECT_TRUE (made->is_explicitly_grouped ());
+		}
+		editor ()->undo ();
+		ASSERT_TRUE (settle ());
+	}
+
+	/* a MIDI region below the last row */
+	VELMOR::MidiTrackList mt = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+	                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Notes",
+	                                                    VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (1u, mt.size ());
+	RouteTimeAxisView* m = nullptr;
+	ASSERT_TRUE (wait_for ([&m] { return (m = row_of ("Notes")) != nullptr && m->view (); }));
+	MidiTimeAxisView* mrow = dynamic_cast<MidiTimeAxisView*> (m);
+	ASSERT_TRUE (mrow);
+	std::shared_ptr<VELMOR::MidiRegion> mr = mrow->add_region (timepos_t ((samplepos_t) 48000), timecnt_t (Beats (4, 0)), true);
+	ASSERT_TRUE (mr);
+	RegionView* mv = view_of (m, mr);
+	ASSERT_TRUE (mv);
+	const size_t rows = editor ()->get_track_views ().size ();
+	double bottom = 0;
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		bottom = std::max (bottom, tv->y_position () + tv->current_height ());
+	}
+	const double below = editor ()->get_trackview_group ()->item_to_window (Duple (0, bottom + 20)).y;
+	const Duple from = on_view (mv, 0.5, 0.4);
+	press (from);
+	move_to (from, Duple (from.x + 20, below));
+	release (Duple (from.x + 20, below));
+	ASSERT_TRUE (wait_for ([rows] { return editor ()->get_track_views ().size () == rows + 1; }));
+	RouteTimeAxisView* made = dynamic_cast<RouteTimeAxisView*> (editor ()->get_track_views ().back ());
+	ASSERT_TRUE (made);
+	EXPECT_TRUE (std::dynamic_pointer_cast<VELMOR::MidiTrack> (made->route ())) << "a MIDI region needs a MIDI track";
+	ASSERT_TRUE (wait_for ([made] { return made->playlist () && made->playlist ()->region_list ().size () == 1; }));
+	EXPECT_TRUE (std::dynamic_pointer_cast<VELMOR::MidiRegion> (made->playlist ()->region_list ().front ()));
+	EXPECT_EQ (m->current_height (), made->current_height ());
 }
