@@ -34,6 +34,7 @@
 #include "config/timers.h"
 #include "config/ui_config.h"
 
+#include "editing/drags/drag_manager.h"
 #include "editing/rows/audio_stream_view.h"
 #include "editing/rows/audio_time_axis_view.h"
 #include "editing/automation/control_point.h"

@@ -22,11 +22,6 @@ using namespace journey;
 
 namespace {
 
-VELMOR::Session*
-session ()
-{
-	return VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->session () : nullptr;
-}
 
 /* the share of an area's pixels that are plainly red */
 double
@@ -63,7 +58,7 @@ slot_name (User& u, int slot)
 bool
 mark_at_one_second (User& u)
 {
-	return u.gui ([] { return session () && session ()->locations ()->mark_at (Temporal::timepos_t ((VELMOR::samplepos_t) 48000), Temporal::timecnt_t (1)); });
+	return u.gui ([] { return program_session () && program_session ()->locations ()->mark_at (Temporal::timepos_t ((VELMOR::samplepos_t) 48000), Temporal::timecnt_t (1)); });
 }
 
 /* GUI thread: where row `n` of the pop-up list that is up shows */
@@ -144,7 +139,7 @@ TEST (Journeys, AnActionSlotShowsItsScriptsIconAndItsClickAddsAMarker)
 		ASSERT_TRUE (u.click (slot));
 		ASSERT_TRUE (u.wait_until ("the marker the action added", [&] { return mark_at_one_second (u); }));
 		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !session ()->dirty (); }); }));
+		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
 		ASSERT_TRUE (u.quit ());
 	};
 	ASSERT_TRUE (run_program (home, { "-N", "song" }, binding));

@@ -30,11 +30,6 @@ using namespace journey;
 
 namespace {
 
-VELMOR::Session*
-session ()
-{
-	return VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->session () : nullptr;
-}
 
 bool
 has_figure (std::vector<std::string> const& texts)
@@ -86,10 +81,10 @@ palette_swatches (std::string const& title)
 uint32_t
 track_color (std::string const& name)
 {
-	if (!session ()) {
+	if (!program_session ()) {
 		return 0;
 	}
-	for (auto const& r : *session ()->get_routes ()) {
+	for (auto const& r : *program_session ()->get_routes ()) {
 		if (r->name () == name) {
 			return r->presentation_info ().color ();
 		}

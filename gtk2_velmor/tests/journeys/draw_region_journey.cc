@@ -148,7 +148,7 @@ TEST (Journeys, DrawAMidiRegion)
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
 		/* (a MIDI track, as the add-track dialog makes one) */
 		ASSERT_TRUE (u.gui ([&] {
-			VELMOR::Session* s = VELMOR_UI::theVelmorUI->session ();
+			VELMOR::Session* s = program_session ();
 			VELMOR::MidiTrackList mt = s->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
 			                                              std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Keys",
 			                                              VELMOR::PresentationInfo::max_order);
@@ -197,7 +197,7 @@ TEST (Journeys, DrawAMidiRegion)
 
 		test_support::write_file (told, std::to_string (spp) + " " + std::to_string (drawn_samples) + " " + std::to_string (picked) + " " + saved_length);
 		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !VELMOR_UI::theVelmorUI->session ()->dirty (); }); }));
+		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));

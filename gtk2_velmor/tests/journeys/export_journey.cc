@@ -7,14 +7,9 @@
 #include <cstdlib>
 
 #include <glib/gstdio.h>
-#include <glibmm/fileutils.h>
-#include <gtkmm/spinbutton.h>
-#include <gtkmm/treeview.h>
 
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
-
-#include "app/ui/velmor_ui.h"
 
 #include "../common/test_support.h"
 #include "journey.h"

@@ -34,7 +34,7 @@ TEST (Journeys, VirtualKeyboardPlaysIntoTheTracer)
 					tracer = t;
 				}
 			}
-			std::shared_ptr<VELMOR::AsyncMIDIPort> p = VELMOR_UI::theVelmorUI->session ()->vkbd_output_port ();
+			std::shared_ptr<VELMOR::AsyncMIDIPort> p = program_session ()->vkbd_output_port ();
 			return tracer && p && tracer->trace_port (p->name ());
 		}));
 		/* "a" is C on the keyboard's default layout, octave 4: note 60 */
@@ -44,7 +44,7 @@ TEST (Journeys, VirtualKeyboardPlaysIntoTheTracer)
 		}));
 		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/midi-virtual-keyboard-and-tracer.png");
 		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !VELMOR_UI::theVelmorUI->session ()->dirty (); }); }));
+		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));

@@ -31,7 +31,7 @@ namespace {
 int
 keys_program ()
 {
-	VELMOR::Session* s = VELMOR_UI::theVelmorUI->session ();
+	VELMOR::Session* s = program_session ();
 	if (!s) {
 		return -1;
 	}
@@ -69,7 +69,7 @@ const char* const user_midnam = R"(<?xml version="1.0" encoding="UTF-8"?>
 std::string
 keys_model ()
 {
-	VELMOR::Session* s = VELMOR_UI::theVelmorUI->session ();
+	VELMOR::Session* s = program_session ();
 	std::shared_ptr<VELMOR::Route> t = s ? s->route_by_name ("Keys") : std::shared_ptr<VELMOR::Route> ();
 	return t ? t->instrument_info ().model () : std::string ();
 }
@@ -96,7 +96,7 @@ TEST (Journeys, MidiPatchSelector)
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
 		/* (a MIDI track, as the add-track dialog makes one) */
 		ASSERT_TRUE (u.gui ([&] {
-			VELMOR::Session* s = VELMOR_UI::theVelmorUI->session ();
+			VELMOR::Session* s = program_session ();
 			VELMOR::MidiTrackList mt = s->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
 			                                              std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Keys",
 			                                              VELMOR::PresentationInfo::max_order);
@@ -135,7 +135,7 @@ TEST (Journeys, MidiPatchSelector)
 		ASSERT_TRUE (u.wait_for_window_gone (dialog));
 
 		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !VELMOR_UI::theVelmorUI->session ()->dirty (); }); }));
+		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));

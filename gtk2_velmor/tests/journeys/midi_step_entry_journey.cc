@@ -73,7 +73,7 @@ TEST (Journeys, MidiChannelsAndStepEntry)
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
 		/* (a MIDI track, as the add-track dialog makes one) */
 		ASSERT_TRUE (u.gui ([&] {
-			VELMOR::Session* s = VELMOR_UI::theVelmorUI->session ();
+			VELMOR::Session* s = program_session ();
 			VELMOR::MidiTrackList mt = s->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
 			                                              std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Keys",
 			                                              VELMOR::PresentationInfo::max_order);
@@ -94,7 +94,7 @@ TEST (Journeys, MidiChannelsAndStepEntry)
 		ASSERT_TRUE (u.click (Look::text ("Use a single fixed channel for all playback").in (cw)));
 		ASSERT_TRUE (u.wait_until ("playback forced onto channel 3", [&] {
 			return u.gui ([&] {
-				VELMOR::Session* s = VELMOR_UI::theVelmorUI->session ();
+				VELMOR::Session* s = program_session ();
 				std::shared_ptr<VELMOR::MidiTrack> t = std::dynamic_pointer_cast<VELMOR::MidiTrack> (s->route_by_name ("Keys"));
 				return t && t->playback_channel_mode () == VELMOR::ForceChannel && t->playback_channel_mask () == 0x0004;
 			});
@@ -110,7 +110,7 @@ TEST (Journeys, MidiChannelsAndStepEntry)
 		ASSERT_TRUE (u.popup_entry ({ "Step Entry" }));
 		ASSERT_TRUE (u.wait_until ("the track step editing", [&] {
 			return u.gui ([&] {
-				VELMOR::Session* s = VELMOR_UI::theVelmorUI->session ();
+				VELMOR::Session* s = program_session ();
 				std::shared_ptr<VELMOR::MidiTrack> t = std::dynamic_pointer_cast<VELMOR::MidiTrack> (s->route_by_name ("Keys"));
 				return t && t->step_editing ();
 			});
@@ -125,7 +125,7 @@ TEST (Journeys, MidiChannelsAndStepEntry)
 		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/midi-step-entry.png");
 
 		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !VELMOR_UI::theVelmorUI->session ()->dirty (); }); }));
+		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));

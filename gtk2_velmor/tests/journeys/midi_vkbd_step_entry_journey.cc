@@ -68,7 +68,7 @@ note_ons (std::string const& path)
 std::shared_ptr<VELMOR::MidiTrack>
 keys ()
 {
-	VELMOR::Session* s = VELMOR_UI::theVelmorUI->session ();
+	VELMOR::Session* s = program_session ();
 	return s ? std::dynamic_pointer_cast<VELMOR::MidiTrack> (s->route_by_name ("Keys")) : std::shared_ptr<VELMOR::MidiTrack> ();
 }
 
@@ -85,7 +85,7 @@ TEST (Journeys, StepEntryFromTheVirtualKeyboard)
 		/* (a MIDI track as the add-track dialog makes one, played by the
 		 * virtual keyboard as its input connection would) */
 		ASSERT_TRUE (u.gui ([&] {
-			VELMOR::Session* s = VELMOR_UI::theVelmorUI->session ();
+			VELMOR::Session* s = program_session ();
 			VELMOR::MidiTrackList mt = s->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
 			                                              std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Keys",
 			                                              VELMOR::PresentationInfo::max_order);
@@ -127,7 +127,7 @@ TEST (Journeys, StepEntryFromTheVirtualKeyboard)
 		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/midi-vkbd-step-entry.png");
 
 		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !VELMOR_UI::theVelmorUI->session ()->dirty (); }); }));
+		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));

@@ -75,7 +75,7 @@ TEST (Journeys, RecordFromTheRecorderTab)
 				return false;
 			}
 			d->set_generator (0, VELMOR::DummyBackend::SineWave, 997.f, 0.5f);
-			if (VELMOR_UI::theVelmorUI->session ()->session_directory ().sound_path () != sound_dir) {
+			if (program_session ()->session_directory ().sound_path () != sound_dir) {
 				return false;
 			}
 			return true;

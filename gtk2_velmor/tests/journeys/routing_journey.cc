@@ -53,7 +53,7 @@ manager ()
 std::shared_ptr<VELMOR::Track>
 track_1 ()
 {
-	VELMOR::Session* s = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->session () : nullptr;
+	VELMOR::Session* s = VELMOR_UI::theVelmorUI ? program_session () : nullptr;
 	if (!s) {
 		return std::shared_ptr<VELMOR::Track> ();
 	}
@@ -116,7 +116,7 @@ TEST (Journeys, ConnectAnInputInTheConnectionManagerAndRecord)
 			}
 			d->set_generator (0, VELMOR::DummyBackend::SineWave, 997.f, 0.5f);
 			VELMOR::Config->set_input_auto_connect (VELMOR::ManualConnect);
-			return VELMOR_UI::theVelmorUI->session ()->session_directory ().sound_path () == sound_dir;
+			return program_session ()->session_directory ().sound_path () == sound_dir;
 		}));
 
 		/* a track named "track 1" */
