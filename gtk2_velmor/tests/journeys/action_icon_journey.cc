@@ -61,31 +61,6 @@ mark_at_one_second (User& u)
 	return u.gui ([] { return program_session () && program_session ()->locations ()->mark_at (Temporal::timepos_t ((VELMOR::samplepos_t) 48000), Temporal::timecnt_t (1)); });
 }
 
-/* GUI thread: where row `n` of the pop-up list that is up shows */
-Area
-popup_row (int n)
-{
-	Area a;
-	GList* top = gtk_window_list_toplevels ();
-	for (GList* w = top; w; w = w->next) {
-		GtkWidget* win = GTK_WIDGET (w->data);
-		if (!gtk_widget_get_visible (win) || !GTK_IS_BIN (win)) {
-			continue;
-		}
-		GtkWidget* child = gtk_bin_get_child (GTK_BIN (win));
-		if (!child || !GTK_IS_MENU (child)) {
-			continue;
-		}
-		GList* items = gtk_container_get_children (GTK_CONTAINER (child));
-		if (GtkWidget* it = (GtkWidget*) g_list_nth_data (items, n)) {
-			a = on_screen (it);
-		}
-		g_list_free (items);
-	}
-	g_list_free (top);
-	return a;
-}
-
 } // namespace
 
 TEST (Journeys, AnActionSlotShowsItsScriptsIconAndItsClickAddsAMarker)

@@ -48,7 +48,14 @@ labels_under (GtkWidget* w, std::vector<std::string>& out)
 	}
 }
 
-/* where row `n` of the drop-down list that is up shows */
+} // namespace
+
+VELMOR::Session*
+program_session ()
+{
+	return VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->session () : nullptr;
+}
+
 Area
 popup_row (int n)
 {
@@ -73,13 +80,6 @@ popup_row (int n)
 	return a;
 }
 
-} // namespace
-
-VELMOR::Session*
-program_session ()
-{
-	return VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->session () : nullptr;
-}
 
 SoundFileOmega*
 import_window ()

@@ -20,9 +20,14 @@ namespace journey {
 
 class User;
 struct Point;
+struct Area;
 
 /* GUI thread: the program's session (null while none is open). */
 VELMOR::Session* program_session ();
+
+/* GUI thread: where row `n` of the pop-up list that is up shows (empty
+ * when none is up). */
+Area popup_row (int n);
 
 /* Editor > "Import Audio/MIDI files...": in the import window, the home
  * folder from the places, then its folder `folder`, the files `names`

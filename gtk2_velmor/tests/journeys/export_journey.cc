@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include <glib/gstdio.h>
+#include <gtkmm/button.h>
 
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
