@@ -21,6 +21,7 @@
 #include "dialogs/add_route_dialog.h"
 
 #include "program_fixture.h"
+#include "test_support.h"
 
 namespace {
 
@@ -31,22 +32,9 @@ std::string home;
 bool
 setup ()
 {
-	if (app) {
-		return true;
-	}
-	if (!getenv ("DISPLAY")) {
-		return false;
-	}
-	return (bool) program_fixture::start_with_session ("praxel-bench-add", "praxel-bench-add", home, app, session);
+	return program_fixture::start_bench_program ("praxel-bench-add", home, app, session);
 }
 
-void
-drain ()
-{
-	while (Gtk::Main::events_pending ()) {
-		Gtk::Main::iteration (false);
-	}
-}
 
 } // namespace
 
@@ -67,7 +55,7 @@ BM_Add128TracksFromTheDialog (benchmark::State& state)
 		d->type_chooser ().set_active (AddRouteDialog::AudioTrack);
 		d->count_entry ().set_value (128);
 		d->response (AddRouteDialog::AddAndClose);
-		drain ();
+		test_support::drain_events ();
 		state.PauseTiming ();
 		if (session->ntracks () < 128) {
 			state.SkipWithError ("the tracks were not added");
@@ -81,7 +69,7 @@ BM_Add128TracksFromTheDialog (benchmark::State& state)
 			}
 		}
 		session->remove_routes (std::make_shared<VELMOR::RouteList> (tracks));
-		drain ();
+		test_support::drain_events ();
 		state.ResumeTiming ();
 	}
 	state.counters["tracks"] = 128;

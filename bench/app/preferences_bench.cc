@@ -16,6 +16,7 @@
 #include "preferences/rc/rc_option_editor.h"
 
 #include "program_fixture.h"
+#include "test_support.h"
 
 namespace {
 
@@ -26,22 +27,9 @@ std::string home;
 bool
 setup ()
 {
-	if (app) {
-		return true;
-	}
-	if (!getenv ("DISPLAY")) {
-		return false;
-	}
-	return (bool) program_fixture::start_with_session ("praxel-bench-prefs", "praxel-bench-prefs", home, app, session);
+	return program_fixture::start_bench_program ("praxel-bench-prefs", home, app, session);
 }
 
-void
-drain ()
-{
-	while (Gtk::Main::events_pending ()) {
-		Gtk::Main::iteration (false);
-	}
-}
 
 } // namespace
 
@@ -57,11 +45,11 @@ BM_PreferencesBuiltAndShown (benchmark::State& state)
 		prefs->set_session (session);
 		Gtk::Window* w = prefs->use_own_window (true);
 		w->show_all ();
-		drain ();
+		test_support::drain_events ();
 		state.PauseTiming ();
 		w->hide ();
 		prefs.reset ();
-		drain ();
+		test_support::drain_events ();
 		state.ResumeTiming ();
 	}
 }

@@ -28,6 +28,7 @@
 
 #include "editor_test_util.h"
 #include "program_fixture.h"
+#include "test_support.h"
 
 namespace {
 
@@ -36,13 +37,6 @@ VELMOR::Session* session = nullptr;
 std::string home;
 RegionView* view = nullptr;
 
-void
-drain ()
-{
-	while (Gtk::Main::events_pending ()) {
-		Gtk::Main::iteration (false);
-	}
-}
 
 bool
 setup ()
@@ -77,7 +71,7 @@ setup ()
 	}
 	program_fixture::wait_for ([rtv, r] { return rtv->view () && rtv->view ()->find_view (r); }, 5000);
 	view = rtv->view ()->find_view (r);
-	drain ();
+	test_support::drain_events ();
 	return view != nullptr;
 }
 
@@ -93,11 +87,11 @@ BM_RegionPropertiesOfARegionWithEightEffects (benchmark::State& state)
 	for (auto _ : state) {
 		std::unique_ptr<RegionEditorWindow> w (new RegionEditorWindow (session, *view));
 		w->present_all ();
-		drain ();
+		test_support::drain_events ();
 		benchmark::DoNotOptimize (w->region_editor ().fx_box ());
 		state.PauseTiming ();
 		w.reset ();
-		drain ();
+		test_support::drain_events ();
 		state.ResumeTiming ();
 	}
 }

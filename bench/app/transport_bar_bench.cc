@@ -54,13 +54,7 @@ gui_load (double seconds)
 bool
 setup ()
 {
-	if (app) {
-		return true;
-	}
-	if (!getenv ("DISPLAY")) {
-		return false;
-	}
-	return (bool) program_fixture::start_with_session ("praxel-bench-bar", "praxel-bench-bar", home, app, session);
+	return program_fixture::start_bench_program ("praxel-bench-bar", home, app, session);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "import/sound_file_browser.h"
 
 #include "program_fixture.h"
+#include "test_support.h"
 
 namespace {
 
@@ -72,13 +73,6 @@ setup ()
 	return true;
 }
 
-void
-drain ()
-{
-	while (Gtk::Main::events_pending ()) {
-		Gtk::Main::iteration (false);
-	}
-}
 
 /* a browser that sorts by name, as the import window does by default */
 class NameSortedBrowser : public SoundFileBrowser
@@ -102,21 +96,21 @@ BM_BrowserListsAFolderOf10000Files (benchmark::State& state)
 		state.PauseTiming ();
 		std::unique_ptr<NameSortedBrowser> b (new NameSortedBrowser (session));
 		b->show_all ();
-		drain ();
+		test_support::drain_events ();
 		state.ResumeTiming ();
 		b->chooser.set_current_folder (folder ());
 		/* listed: every file can be selected */
 		/* once the chooser is idle again, everything it listed can be selected */
 		do {
 			Gtk::Main::iteration (true);
-			drain ();
+			test_support::drain_events ();
 			b->chooser.select_all ();
 		} while (b->chooser.get_filenames ().size () < (size_t) n_files);
 		listed = b->get_paths ().size ();
 		state.PauseTiming ();
 		b->hide ();
 		b.reset ();
-		drain ();
+		test_support::drain_events ();
 		state.ResumeTiming ();
 	}
 	state.counters["files"] = (double) listed;
@@ -137,7 +131,7 @@ BM_PathsOf10000ChosenFiles (benchmark::State& state)
 	b.chooser.set_current_folder (folder ());
 	do {
 		Gtk::Main::iteration (true);
-		drain ();
+		test_support::drain_events ();
 		b.chooser.select_all ();
 	} while (b.chooser.get_filenames ().size () < (size_t) n_files);
 	size_t listed = 0;

@@ -35,13 +35,7 @@ std::string home;
 bool
 setup ()
 {
-	if (app) {
-		return true;
-	}
-	if (!getenv ("DISPLAY")) {
-		return false;
-	}
-	return program_fixture::start_with_session ("praxel-bench-matrix", "praxel-bench-matrix", home, app, bench_session);
+	return program_fixture::start_bench_program ("praxel-bench-matrix", home, app, bench_session);
 }
 
 /* a grid of two bundles of n channels whose associations are a table */

@@ -110,6 +110,18 @@ start_with_session (char const* prefix, char const* client, std::string& dir, VE
 	return r;
 }
 
+bool
+start_bench_program (char const* name, std::string& dir, VELMOR_UI*& app, VELMOR::Session*& session)
+{
+	if (app) {
+		return true;
+	}
+	if (!getenv ("DISPLAY")) {
+		return false;
+	}
+	return (bool) start_with_session (name, name, dir, app, session);
+}
+
 void
 iterate_for (int msecs)
 {

@@ -49,6 +49,11 @@ VELMOR::Session* new_session (std::string const& dir, VELMOR_UI* app = nullptr);
  * the program object with a session. */
 ::testing::AssertionResult start_with_session (char const* prefix, char const* client, std::string& dir, VELMOR_UI*& app, VELMOR::Session*& session);
 
+/* A benchmark's program object with a session, started once per process
+ * (later calls hand back the same); false without an X display or when the
+ * start fails. */
+bool start_bench_program (char const* name, std::string& dir, VELMOR_UI*& app, VELMOR::Session*& session);
+
 /* Runs the main loop for `msecs`. */
 void iterate_for (int msecs);
 
