@@ -532,3 +532,50 @@ TEST_F (RecordingTest, CueMarkerAddedWhileLoopRecordingIsInEveryPass)
 	}
 	EXPECT_GE (full, 2u);
 }
+
+namespace {
+
+/* The session made in a thread with a loop of its own, as the program makes it:
+ * finished takes go onto their tracks in that loop. */
+class OwnedRecordingTest : public RecordingTest
+{
+protected:
+	void SetUp () override
+	{
+		ZELT::EventLoop::set_event_loop_for_thread (&_loop);
+		RecordingTest::SetUp ();
+	}
+
+	void TearDown () override
+	{
+		RecordingTest::TearDown ();
+		_loop.run ();
+		ZELT::EventLoop::set_event_loop_for_thread (nullptr);
+	}
+
+	VelmorTest::HandRunLoop _loop;
+};
+
+} // namespace
+
+/* Saved the moment the transport shows stopped, before the loop has run: the
+ * file holds the take just recorded, and the session is clean. */
+TEST_F (OwnedRecordingTest, ASaveRightAfterTheStopHoldsTheTake)
+{
+	_loop.run ();
+	roll_until (48000);
+	_session->request_stop ();
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return !_session->transport_rolling (); }, 5000));
+	ASSERT_EQ (_session->save_state (""), 0);
+	EXPECT_FALSE (_session->dirty ());
+	ASSERT_EQ (_taker->playlist ()->region_list ().size (), 1u);
+	const std::string take = _taker->playlist ()->region_list ().front ()->name ();
+	const std::string saved = MediaTest::read_text (_dir + "/rec/rec.praxel");
+	EXPECT_NE (saved.find ("name=\"" + take + "\""), std::string::npos) << "the take " << take << " is not in the saved file";
+
+	/* the take's step, queued for the loop, has nothing left to do there */
+	const uint32_t depth = _session->undo_depth ();
+	_loop.run ();
+	EXPECT_EQ (_session->undo_depth (), depth);
+	EXPECT_FALSE (_session->dirty ());
+}

@@ -1048,7 +1048,13 @@ private:
 	mutable std::mutex _capture_commands_lock;
 	std::vector<std::pair<uint64_t, ZELT::Command*>> _capture_commands;
 	std::atomic<bool> _capture_commit_queued { false };
+	/* how far finished takes widen the session range, until the owner's loop applies it */
+	bool _range_widening_pending = false;
+	Temporal::timepos_t _range_widening_start;
+	Temporal::timepos_t _range_widening_end;
+	void apply_pending_range_widening ();
 	bool captures_unfinished () const;
+	void finish_takes_before_saving ();
 	mutable std::mutex _save_error_lock;
 	std::string _save_error;
 	/* notes why a save failed; `status` */

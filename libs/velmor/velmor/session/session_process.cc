@@ -1707,6 +1707,42 @@ Session::captures_unfinished () const
 	return false;
 }
 
+/* A save asked for while the takes of a stop are still being finished: they are
+ * waited for (briefly, and never from the thread that finishes them) and put on
+ * their tracks, so the file holds what was just recorded instead of leaving it
+ * unsaved behind a session that shows itself as saved. */
+void
+Session::finish_takes_before_saving ()
+{
+	if (actively_recording () || std::this_thread::get_id () == _butler.get_id ()) {
+		return;
+	}
+	if (_owner_loop && !_owner_loop->caller_is_self ()) {
+		return;
+	}
+	auto const deadline = std::chrono::steady_clock::now () + std::chrono::milliseconds (2000);
+	for (auto const& r : *get_routes ()) {
+		std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r);
+		if (!t || !t->disk_writer () || !t->disk_writer ()->capture_unfinished ()) {
+			continue;
+		}
+		auto const left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now ()).count ();
+		if (left <= 0 || !t->disk_writer ()->wait_until_finished ((int) left)) {
+			/* saved as it stands; the take marks the session changed when it lands */
+			return;
+		}
+	}
+	if (_owner_loop) {
+		commit_capture_commands ();
+		apply_pending_range_widening ();
+		return;
+	}
+	/* without a loop the butler puts them on, right after finishing them */
+	while (n_pending_capture_commands () > 0 && std::chrono::steady_clock::now () < deadline) {
+		std::this_thread::sleep_for (std::chrono::milliseconds (2));
+	}
+}
+
 void
 Session::commit_capture_commands ()
 {

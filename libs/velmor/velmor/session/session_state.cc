@@ -1148,6 +1148,9 @@ Session::save_state (std::string snapshot_name, bool pending, bool switch_to_sna
 	} else if (session_name_is_legal (snapshot_name)) {
 		return save_failed ("the name \"" + snapshot_name + "\" holds characters a file name cannot have", -1);
 	}
+	if (!pending && !template_only && !for_archive) {
+		finish_takes_before_saving ();
+	}
 	if (_suspend_save.load () > 0 && !template_only && !for_archive) {
 		/* written once the change under way is complete; the same save asked
 		 * for twice is written once */
@@ -1243,9 +1246,37 @@ Session::widen_session_range (Temporal::timepos_t const& a, Temporal::timepos_t 
 		return;
 	}
 	if (_owner_loop && ZELT::EventLoop::get_event_loop_for_thread () != _owner_loop) {
-		/* a take finished in the butler: the range changes where the session lives */
-		_owner_loop->call_slot (_owner_calls, [this, a, b] () { maybe_update_session_range (a, b); });
+		/* a take finished in the butler: the range changes where the session lives
+		 * (or sooner, in a save that waits for the take) */
+		{
+			std::lock_guard<std::mutex> lm (_capture_commands_lock);
+			if (_range_widening_pending) {
+				_range_widening_start = std::min (_range_widening_start, a);
+				_range_widening_end = std::max (_range_widening_end, b);
+			} else {
+				_range_widening_pending = true;
+				_range_widening_start = a;
+				_range_widening_end = b;
+			}
+		}
+		_owner_loop->call_slot (_owner_calls, [this] () { apply_pending_range_widening (); });
 		return;
+	}
+	maybe_update_session_range (a, b);
+}
+
+void
+Session::apply_pending_range_widening ()
+{
+	Temporal::timepos_t a, b;
+	{
+		std::lock_guard<std::mutex> lm (_capture_commands_lock);
+		if (!_range_widening_pending) {
+			return;
+		}
+		_range_widening_pending = false;
+		a = _range_widening_start;
+		b = _range_widening_end;
 	}
 	maybe_update_session_range (a, b);
 }
