@@ -579,3 +579,36 @@ TEST_F (OwnedRecordingTest, ASaveRightAfterTheStopHoldsTheTake)
 	EXPECT_EQ (_session->undo_depth (), depth);
 	EXPECT_FALSE (_session->dirty ());
 }
+
+/* Capture buffers cost seconds of every channel: a track holds them once it
+ * has been armed. */
+TEST_F (RecordingTest, OnlyArmedTracksHoldCaptureBuffers)
+{
+	std::shared_ptr<AudioTrack> idle = _session->new_audio_track (2, 2, 0, 1, "idle", PresentationInfo::max_order).front ();
+	EXPECT_FALSE (idle->disk_writer ()->has_capture_buffers ());
+	EXPECT_TRUE (_taker->disk_writer ()->has_capture_buffers ());
+
+	idle->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (idle->record_enabled ());
+	EXPECT_TRUE (idle->disk_writer ()->has_capture_buffers ());
+	/* disarmed, they stay for the next take */
+	idle->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (idle->disk_writer ()->has_capture_buffers ());
+
+	/* a session opened again holds none until a track is armed */
+	ASSERT_TRUE (reopen_with_history ());
+	std::shared_ptr<Track> taker = std::dynamic_pointer_cast<Track> (_session->route_by_name ("taker"));
+	std::shared_ptr<Track> reopened_idle = std::dynamic_pointer_cast<Track> (_session->route_by_name ("idle"));
+	ASSERT_TRUE (taker && reopened_idle);
+	EXPECT_FALSE (taker->disk_writer ()->has_capture_buffers ());
+	EXPECT_FALSE (reopened_idle->disk_writer ()->has_capture_buffers ());
+	taker->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (taker->record_enabled ());
+	EXPECT_TRUE (taker->disk_writer ()->has_capture_buffers ());
+
+	/* and the reopened track, armed, records */
+	_taker = std::dynamic_pointer_cast<AudioTrack> (taker);
+	roll_until (24000);
+	stop ();
+	EXPECT_EQ (_taker->playlist ()->region_list ().size (), 1u);
+}

@@ -1238,19 +1238,48 @@ void
 DiskWriter::set_channels (uint32_t n)
 {
 	std::lock_guard<std::mutex> lm (_lock);
+	_n_channels = n;
+	make_capture_buffers ();
+}
+
+void
+DiskWriter::prepare_to_record ()
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	if (_rings_wanted) {
+		return;
+	}
+	_rings_wanted = true;
+	make_capture_buffers ();
+}
+
+bool
+DiskWriter::has_capture_buffers () const
+{
+	std::lock_guard<std::mutex> rl (const_cast<std::mutex&> (_rings_lock));
+	return !_rings.empty ();
+}
+
+/* A few seconds of every channel per track add up over a large session, so
+ * only a track that has been armed holds them. */
+void
+DiskWriter::make_capture_buffers ()
+{
 	const float secs = Config ? Config->get_audio_capture_buffer_seconds () : 5.0f;
 	_buffer_size = std::max<samplecnt_t> (8192, (samplecnt_t) (secs * _session.sample_rate ()));
 	_chunk = std::max<samplecnt_t> (2048, _buffer_size / 16);
-	std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> rings = make_rings (n, _buffer_size);
+	std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> rings;
+	if (_rings_wanted) {
+		rings = make_rings (_n_channels, _buffer_size);
+	}
 	{
 		std::lock_guard<std::mutex> rl (_rings_lock);
 		_rings.swap (rings);
-		_n_channels = n;
 		/* the new buffers start empty on both sides */
 		_ring_written = 0;
 		_ring_read = 0;
 	}
-	_write_buf = ZeroedBuffer ((size_t) _buffer_size);
+	_write_buf = _rings_wanted ? ZeroedBuffer ((size_t) _buffer_size) : ZeroedBuffer ();
 }
 
 void

@@ -227,6 +227,11 @@ public:
 	~DiskWriter ();
 
 	void set_channels (uint32_t n) override;
+	/* The capture buffers, made the first time the track is armed (a track
+	 * that never records holds none) and kept from then on. Not the process
+	 * thread; before the arming shows to it. */
+	void prepare_to_record ();
+	bool has_capture_buffers () const;
 
 	void run (BufferSet&, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool result_required) override;
 	bool butler_work () override;
@@ -363,6 +368,8 @@ private:
 	std::shared_ptr<MidiSource> _last_midi_source;
 
 	std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> _rings;
+	bool _rings_wanted = false; /* under _lock: armed once, so the buffers exist */
+	void make_capture_buffers (); /* under _lock */
 	std::vector<std::shared_ptr<AudioFileSource>> _sources;
 	std::vector<std::shared_ptr<AudioFileSource>> _last_sources;
 	std::atomic<bool> _capturing;

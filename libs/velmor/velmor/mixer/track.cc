@@ -48,7 +48,13 @@ Track::init ()
 	add_control (_record_enable_control);
 	add_control (_record_safe_control);
 	add_control (_monitoring_control);
-	_record_enable_control->Changed.connect_same_thread (_route_connections, [this] (bool, ZELT::Controllable::GroupControlDisposition) { _session.RecordArmStateChanged (); });
+	_record_enable_control->Changed.connect_same_thread (_route_connections, [this] (bool, ZELT::Controllable::GroupControlDisposition) {
+		/* (armed without the control's own path, as by a loaded state) */
+		if (record_enabled () && _disk_writer) {
+			_disk_writer->prepare_to_record ();
+		}
+		_session.RecordArmStateChanged ();
+	});
 	/* media layer: disk reader and writer, first playlist */
 	_session.setup_track_media (*this);
 	/* cue launching: the clip slots */
@@ -128,6 +134,9 @@ Track::prep_record_enabled (bool yn)
 	}
 	if (!can_be_record_enabled () && yn) {
 		return -1;
+	}
+	if (yn && _disk_writer) {
+		_disk_writer->prepare_to_record ();
 	}
 	/* while armed the meter follows the input when monitoring by hardware */
 	if (yn && Config && Config->get_monitoring_model () == HardwareMonitoring) {
