@@ -57,6 +57,30 @@ make_rings (uint32_t n, samplecnt_t size)
 	return rings;
 }
 
+/* What a reader needs while it reads its playlist into its buffers: the
+ * playlist's mixing and gain room, and a backwards read before it is turned
+ * round. Kept per thread, not per reader: a large session would otherwise
+ * hold this for every track while one thread at a time uses it. */
+struct RefillScratch {
+	std::vector<Sample> mix;
+	std::vector<float> gain;
+	std::vector<Sample> reverse;
+};
+
+RefillScratch&
+refill_scratch (size_t chunk, size_t reverse = 0)
+{
+	thread_local RefillScratch s;
+	if (s.mix.size () < chunk) {
+		s.mix.assign (chunk, 0.f);
+		s.gain.assign (chunk, 1.f);
+	}
+	if (s.reverse.size () < reverse) {
+		s.reverse.assign (reverse, 0.f);
+	}
+	return s;
+}
+
 /* `avail` samples of material in the order they are heard (at (i) gives the
  * i-th) into a cycle of `nframes`: as they are, or at varispeed the
  * `advance` samples the transport passes stretched or squeezed into the
@@ -179,9 +203,6 @@ DiskReader::set_channels (uint32_t n)
 		_remaking = false;
 	}
 	_read_ptrs.assign (n, nullptr);
-	_mix_buf.assign ((size_t) _chunk, 0.f);
-	_gain_buf.assign ((size_t) _chunk, 1.f);
-	_reverse_buf.assign ((size_t) _chunk * std::max<uint32_t> (1, n), 0.f);
 	_butler.summon ();
 }
 
@@ -1109,7 +1130,8 @@ DiskReader::butler_work ()
 					break; /* (no room: the caller asked for at most the free space) */
 				}
 				if (pl) {
-					pl->read (_read_ptrs.data (), nch, _mix_buf.data (), _gain_buf.data (), pos, step);
+					RefillScratch& scratch = refill_scratch ((size_t) _chunk);
+					pl->read (_read_ptrs.data (), nch, scratch.mix.data (), scratch.gain.data (), pos, step);
 				} else {
 					for (uint32_t c = 0; c < nch; ++c) {
 						std::fill (_read_ptrs[c], _read_ptrs[c] + step, 0.f);
@@ -1153,21 +1175,22 @@ bool
 DiskReader::read_backwards (AudioPlaylist* pl, samplecnt_t cnt)
 {
 	const uint32_t nch = (uint32_t) std::min (_rings.size (), _read_ptrs.size ());
-	if (cnt <= 0 || nch == 0 || _reverse_buf.size () < (size_t) _chunk * nch) {
+	if (cnt <= 0 || nch == 0 || cnt > _chunk) {
 		return false;
 	}
+	RefillScratch& scratch = refill_scratch ((size_t) _chunk, (size_t) _chunk * nch);
 	const samplepos_t lo = _file_pos - cnt;
 	const samplepos_t from = std::max<samplepos_t> (0, lo);
 	const samplecnt_t real = std::max<samplepos_t> (0, _file_pos) - from;
 	const samplecnt_t zeros = cnt - real;
 	for (uint32_t c = 0; c < nch; ++c) {
-		Sample* b = &_reverse_buf[(size_t) c * (size_t) _chunk];
+		Sample* b = &scratch.reverse[(size_t) c * (size_t) _chunk];
 		std::fill (b, b + zeros, 0.f);
 		_read_ptrs[c] = b + zeros;
 	}
 	if (real > 0) {
 		if (pl) {
-			pl->read (_read_ptrs.data (), nch, _mix_buf.data (), _gain_buf.data (), from, real);
+			pl->read (_read_ptrs.data (), nch, scratch.mix.data (), scratch.gain.data (), from, real);
 		} else {
 			for (uint32_t c = 0; c < nch; ++c) {
 				std::fill (_read_ptrs[c], _read_ptrs[c] + real, 0.f);
@@ -1175,7 +1198,7 @@ DiskReader::read_backwards (AudioPlaylist* pl, samplecnt_t cnt)
 		}
 	}
 	for (uint32_t c = 0; c < nch; ++c) {
-		Sample const* b = &_reverse_buf[(size_t) c * (size_t) _chunk];
+		Sample const* b = &scratch.reverse[(size_t) c * (size_t) _chunk];
 		ZELT::RingBuffer<Sample>::rw_vector v;
 		_rings[c]->get_write_vector (&v);
 		size_t k = 0;

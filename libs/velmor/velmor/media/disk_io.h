@@ -185,15 +185,12 @@ private:
 	std::atomic<uint64_t> _history_cycles {0};
 	void keep_history (samplepos_t start, bool reverse, size_t n);
 	bool history_covers (samplepos_t start, bool reverse, size_t n) const;
-	std::vector<Sample> _reverse_buf; /* butler: a backwards read before it is turned round */
 	bool read_backwards (AudioPlaylist*, samplecnt_t cnt);
 	/* the read-ahead went from _wrap_at (a loop end) on at _wrap_to (its start); -1: no jump in the buffers */
 	std::atomic<int64_t> _wrap_at {-1};
 	std::atomic<int64_t> _wrap_to {-1};
 	samplepos_t _file_pos;
 	std::vector<Sample*> _read_ptrs; /* butler: where each channel's read goes */
-	std::vector<Sample> _mix_buf;
-	std::vector<float> _gain_buf;
 	std::vector<Sample> _cue_buf; /* process thread: the input while cue monitoring */
 	std::atomic<uint32_t> _underruns;
 	std::atomic<bool> _underrun_pending;
