@@ -547,8 +547,10 @@ PortManager::check_for_ambiguous_latency (bool) const
 /* ---- physical inputs for displays */
 
 namespace {
-/* a little over ten seconds at 48 kHz: a scope's five-second history and then some */
-const size_t input_history = 524288;
+/* a little over ten seconds at 48 kHz: a scope's five-second history and then
+ * some (one short of a power of two: the ring rounds its room up to one more
+ * than it is asked to hold, and this fills it exactly) */
+const size_t input_history = 524287;
 } // namespace
 
 bool
