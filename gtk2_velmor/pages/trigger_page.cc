@@ -6,7 +6,14 @@
 
 #include "velmor/cues/trigger.h"
 #include "velmor/cues/trigger_reference.h"
+#include "velmor/media/region.h"
+#include "velmor/media/region_factory.h"
 #include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "config/gui_loop.h"
+#include "config/timers.h"
+#include "config/utils.h"
 
 #include "app/shell/actions.h"
 #include "app/startup/program.h"
@@ -14,22 +21,73 @@
 #include "editing/editor/public_editor.h"
 #include "editing/context/selection.h"
 #include "pages/trigger_page.h"
+#include "pages/cues/trigger_slots_command.h"
+#include "pages/cues/trigger_strip.h"
 
 TriggerPage::TriggerPage ()
 	: ShellPage (_("Cue Grid"), "trigger", "Cues", "TriggerPage",
 	             VelmorWidgets::Tabbable::PaneLayout (VelmorWidgets::Tabbable::PaneRight | VelmorWidgets::Tabbable::PaneBottom))
+	, _cue_area_frame (0.5, 0, 1, 0)
 {
 	register_actions ();
-	/* the properties area: the selected slot's clip properties */
+
+	/* the cue column, then the strips and the empty area right of them */
+	_cue_area_frame.set_padding (2, 1, 1, 1);
+	_cue_area_frame.add (_cue_box);
+	_strip_scroller.set_policy (Gtk::POLICY_ALWAYS, Gtk::POLICY_AUTOMATIC);
+	_strip_scroller.add (_strip_packer);
+	if (Gtk::Viewport* vp = dynamic_cast<Gtk::Viewport*> (_strip_scroller.get_child ())) {
+		vp->set_shadow_type (Gtk::SHADOW_NONE);
+	}
+	_strip_packer.set_spacing (2);
+	_strip_packer.pack_end (_no_strips, true, true);
+	_no_strips.set_name ("no strips");
+	_no_strips.set_can_focus (true);
+	_no_strips.set_size_request (20, -1);
+	_no_strips.signal_expose_event ().connect (sigc::mem_fun (*this, &TriggerPage::no_strip_expose), true);
+	std::vector<Gtk::TargetEntry> targets;
+	targets.push_back (Gtk::TargetEntry ("x-velmor/region.zeltid", Gtk::TARGET_SAME_APP));
+	targets.push_back (Gtk::TargetEntry ("text/uri-list"));
+	targets.push_back (Gtk::TargetEntry ("text/plain"));
+	targets.push_back (Gtk::TargetEntry ("application/x-rootwin-drop"));
+	_no_strips.drag_dest_set (targets, Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY);
+	_no_strips.signal_drag_data_received ().connect (sigc::mem_fun (*this, &TriggerPage::no_strip_drag_data_received));
+	_strip_group_box.pack_start (_cue_area_frame, false, false);
+	_strip_group_box.pack_start (_strip_scroller, true, true);
+	_page_box.pack_start (_strip_group_box, true, true);
+	_page_box.show_all ();
+	set_page_contents (_page_box, [] (XMLNode&) {});
+	_page_box.signal_map ().connect ([this] () { _strip_packer.queue_resize (); });
+
+	/* the sidebar: the clip picker */
+	_sidebar_notebook.set_show_tabs (true);
+	_sidebar_notebook.set_scrollable (true);
+	_sidebar_notebook.append_page (_trigger_clip_picker, _("Clips"));
+	_sidebar_notebook.show_all ();
+	content_att_right.add (_sidebar_notebook);
+
+	/* the properties area: the selected slot's clip properties, and its clip editor */
+	_clip_editor_box.set_name ("clip editor");
+	_parameter_box.set_spacing (8);
 	_parameter_box.pack_start (_midi_trig_box, false, false);
+	_parameter_box.pack_start (_clip_editor_box, true, true);
 	_midi_trig_box.show_all ();
 	_midi_trig_box.hide ();
+	_clip_editor_box.show ();
 	_parameter_box.show ();
 	content_att_bottom.add (_parameter_box);
+
+	TriggerStrip::CatchDeletion.connect (_page_connections, ZELT::invalidator (*this), [this] (TriggerStrip* s) { remove_route (s); }, gui_loop ());
 }
 
 TriggerPage::~TriggerPage ()
 {
+	_fast_screen_update_connection.disconnect ();
+	_page_connections.drop_connections ();
+	for (TriggerStrip* s : _strips) {
+		delete s;
+	}
+	_strips.clear ();
 	_selection_connection.disconnect ();
 	/* the buttons go with the page: they let go of their actions first */
 	right_attachment_button.set_related_action (Glib::RefPtr<Gtk::Action> ());
@@ -82,7 +140,195 @@ TriggerPage::register_actions ()
 void
 TriggerPage::clear_selected_slot ()
 {
-	/* the clip slots are not shown on this page yet, so none can be selected */
+	PublicEditor* e = PublicEditor::instance ();
+	if (!_session || !e) {
+		return;
+	}
+	std::shared_ptr<VELMOR::Track> owner;
+	std::shared_ptr<VELMOR::Trigger> t = e->get_selection ().first_trigger (*_session, &owner);
+	std::shared_ptr<VELMOR::TriggerBox> box = owner ? owner->triggerbox () : std::shared_ptr<VELMOR::TriggerBox> ();
+	if (!t || !box || &t->box () != box.get ()) {
+		return;
+	}
+	TriggerSlotsCommand* cmd = new TriggerSlotsCommand (_("clear slot"), { VELMOR::TriggerReference (box, t->index ()) });
+	t->clear ();
+	cmd->changed ();
+	_session->begin_reversible_command (_("clear slot"));
+	_session->add_command (cmd);
+	_session->commit_reversible_command ();
+}
+
+std::vector<TriggerStrip*>
+TriggerPage::shown_strips () const
+{
+	std::vector<TriggerStrip*> v;
+	for (Gtk::Widget* w : const_cast<Gtk::HBox&> (_strip_packer).get_children ()) {
+		if (TriggerStrip* s = dynamic_cast<TriggerStrip*> (w)) {
+			v.push_back (s);
+		}
+	}
+	return v;
+}
+
+void
+TriggerPage::initial_track_display ()
+{
+	for (TriggerStrip* s : _strips) {
+		if (s->get_parent ()) {
+			_strip_packer.remove (*s);
+		}
+		delete s;
+	}
+	_strips.clear ();
+	if (!_session) {
+		return;
+	}
+	std::shared_ptr<VELMOR::RouteList> tl = _session->get_tracks ();
+	VELMOR::RouteList copy (*tl);
+	add_routes (copy);
+}
+
+void
+TriggerPage::add_routes (VELMOR::RouteList& routes)
+{
+	for (auto const& r : routes) {
+		std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r);
+		if (!t || !t->triggerbox ()) {
+			continue;
+		}
+		_strips.push_back (new TriggerStrip (_session, r));
+		std::weak_ptr<VELMOR::Route> wr (r);
+		r->presentation_info ().PropertyChanged.connect (_page_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const& what) {
+			if (what.contains (VELMOR::Properties::trigger_track) || what.contains (VELMOR::Properties::hidden) || what.contains (VELMOR::Properties::order)) {
+				redisplay_track_list ();
+			}
+		}, gui_loop ());
+	}
+	redisplay_track_list ();
+	selection_changed ();
+}
+
+void
+TriggerPage::remove_route (TriggerStrip* strip)
+{
+	auto i = std::find (_strips.begin (), _strips.end (), strip);
+	if (i == _strips.end ()) {
+		return;
+	}
+	_strips.erase (i);
+	if (strip->get_parent ()) {
+		_strip_packer.remove (*strip);
+	}
+	delete strip;
+	redisplay_track_list ();
+}
+
+void
+TriggerPage::redisplay_track_list ()
+{
+	/* the cue tracks in presentation order, then the empty area */
+	_strips.sort ([] (TriggerStrip* a, TriggerStrip* b) {
+		std::shared_ptr<VELMOR::Route> ra = a->route (), rb = b->route ();
+		if (!ra || !rb) {
+			return (bool) ra;
+		}
+		return ra->presentation_info ().order () < rb->presentation_info ().order ();
+	});
+	int pos = 0;
+	for (TriggerStrip* s : _strips) {
+		std::shared_ptr<VELMOR::Route> r = s->route ();
+		std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r);
+		const bool show = t && t->triggerbox () && r->presentation_info ().trigger_track () && !r->presentation_info ().hidden ();
+		if (show) {
+			if (!s->get_parent ()) {
+				_strip_packer.pack_start (*s, false, false);
+			}
+			_strip_packer.reorder_child (*s, pos++);
+			s->show ();
+		} else if (s->get_parent ()) {
+			_strip_packer.remove (*s);
+		}
+	}
+	/* (strips packed while the page is hidden get their room when it shows) */
+	_strip_packer.queue_resize ();
+}
+
+void
+TriggerPage::fast_update_strips ()
+{
+	if (!_session || !contents ().get_mapped ()) {
+		return;
+	}
+	for (TriggerStrip* s : _strips) {
+		if (s->get_parent ()) {
+			s->fast_update ();
+		}
+	}
+	/* a slot the process thread bound to a controller is told about here */
+	VELMOR::TriggerBox::learning ();
+}
+
+bool
+TriggerPage::no_strip_expose (GdkEventExpose*)
+{
+	Glib::RefPtr<Gdk::Window> win = _no_strips.get_window ();
+	if (!win) {
+		return false;
+	}
+	Cairo::RefPtr<Cairo::Context> cr = win->create_cairo_context ();
+	Glib::RefPtr<Pango::Layout> l = _no_strips.create_pango_layout (_("Drop a clip here\nto create a new Track"));
+	l->set_alignment (Pango::ALIGN_CENTER);
+	int tw, th;
+	l->get_pixel_size (tw, th);
+	const int w = _no_strips.get_allocation ().get_width ();
+	if (w > tw + 8) {
+		cr->set_source_rgb (0.55, 0.55, 0.55);
+		cr->move_to ((w - tw) / 2, 60);
+		l->show_in_cairo_context (cr);
+	}
+	return false;
+}
+
+bool
+TriggerPage::drop_paths (std::vector<std::string> const& paths)
+{
+	PublicEditor* e = PublicEditor::instance ();
+	if (!_session || !e || paths.empty ()) {
+		return false;
+	}
+	const size_t before = _session->get_tracks ()->size ();
+	Temporal::timepos_t pos (_session->current_start_sample ());
+	/* each file a new cue track holding it */
+	e->do_import (paths, Editing::ImportDistinctFiles, Editing::ImportAsTrigger, VELMOR::SrcBest, VELMOR::SMFFileAndTrackName, VELMOR::SMFTempoIgnore, pos);
+	return _session->get_tracks ()->size () > before;
+}
+
+void
+TriggerPage::no_strip_drag_data_received (Glib::RefPtr<Gdk::DragContext> const& ctx, int, int, Gtk::SelectionData const& data, guint, guint time)
+{
+	bool ok = false;
+	if (data.get_target () == "x-velmor/region.zeltid") {
+		/* a region of this program: a new track of its kind holds it */
+		std::string id = data.get_data_as_string ();
+		id = id.substr (0, id.find (','));
+		std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::region_by_id (ZELT::ID (id));
+		if (r && _session) {
+			std::shared_ptr<VELMOR::Track> t;
+			if (r->data_type () == VELMOR::DataType::MIDI) {
+				VELMOR::MidiTrackList ml = _session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true, std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, r->name (), VELMOR::PresentationInfo::max_order, VELMOR::Normal, true, true);
+				t = ml.empty () ? t : ml.front ();
+			} else {
+				VELMOR::AudioTrackList al = _session->new_audio_track (std::max<uint32_t> (1, r->n_channels ()), 2, nullptr, 1, r->name (), VELMOR::PresentationInfo::max_order, VELMOR::Normal, true, true);
+				t = al.empty () ? t : al.front ();
+			}
+			ok = t && t->triggerbox () && t->triggerbox ()->set_from_selection (0, r) == 0;
+		}
+	} else {
+		std::vector<std::string> paths;
+		ok = VELMOR_UI_UTILS::convert_drop_to_paths (paths, data) && drop_paths (paths);
+	}
+	/* the source learns whether anything came of it */
+	ctx->drag_finish (ok, false, time);
 }
 
 void
@@ -90,6 +336,23 @@ TriggerPage::set_session (VELMOR::Session* s)
 {
 	ShellPage::set_session (s);
 	_midi_trig_box.set_session (s);
+	_trigger_clip_picker.set_session (s);
+	_fast_screen_update_connection.disconnect ();
+	initial_track_display ();
+	if (s) {
+		/* the list comes by reference: it is copied where it is sent, and
+		 * the strips are made in the GUI thread */
+		ZELT::EventLoop* loop = gui_loop ();
+		s->RouteAdded.connect_same_thread (_session_connections, [this, loop] (VELMOR::RouteList& rl) {
+			VELMOR::RouteList copy (rl);
+			if (ZELT::EventLoop::get_event_loop_for_thread () == loop) {
+				add_routes (copy);
+			} else {
+				loop->call_slot (ZELT::invalidator (*this), [this, copy] () mutable { add_routes (copy); });
+			}
+		});
+		_fast_screen_update_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &TriggerPage::fast_update_strips));
+	}
 	_selection_connection.disconnect ();
 	if (PublicEditor* e = PublicEditor::instance ()) {
 		_selection_connection = e->get_selection ().TriggersChanged.connect (sigc::mem_fun (*this, &TriggerPage::selection_changed));
@@ -102,6 +365,20 @@ TriggerPage::selection_changed ()
 {
 	_midi_trig_box.hide ();
 	PublicEditor* e = PublicEditor::instance ();
+	{
+		/* the strips show which slots are selected */
+		std::vector<std::shared_ptr<VELMOR::Trigger>> sel;
+		if (e) {
+			for (auto const& w : e->get_selection ().triggers) {
+				if (std::shared_ptr<VELMOR::Trigger> t = w.lock ()) {
+					sel.push_back (t);
+				}
+			}
+		}
+		for (TriggerStrip* st : _strips) {
+			st->set_selected_triggers (sel);
+		}
+	}
 	if (!_session || !e) {
 		_midi_trig_box.set_trigger (VELMOR::TriggerReference ());
 		return;

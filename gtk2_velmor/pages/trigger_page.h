@@ -6,13 +6,23 @@
  * (right) and properties area (bottom) are shown and hidden by two toggle
  * actions tied to the page's attachment buttons. */
 
+#include <list>
+
 #include <glibmm/refptr.h>
 #include <gtkmm/actiongroup.h>
+#include <gtkmm/alignment.h>
 #include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/notebook.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/toggleaction.h>
 
 #include "app/shell/shell_pages.h"
+#include "pages/cues/cue_box_widget.h"
+#include "pages/cues/trigger_clip_picker.h"
 #include "pages/midi_trigger_properties_box.h"
+
+class TriggerStrip;
 
 class TriggerPage : public ShellPage
 {
@@ -26,8 +36,21 @@ public:
 
 	Glib::RefPtr<Gtk::ActionGroup> actions () const { return _actions; }
 
-	/* Empties the first selected clip slot; nothing while no slot is selected. */
+	/* Empties the first selected clip slot (one step the session can undo);
+	 * nothing while no slot is selected. */
 	void clear_selected_slot ();
+
+	/* The strips shown, left to right: one per cue track. */
+	std::vector<TriggerStrip*> shown_strips () const;
+	CueBoxWidget& cue_box () { return _cue_box; }
+	TriggerClipPicker& clip_picker () { return _trigger_clip_picker; }
+	/* The area right of the last strip: a file or region dropped here makes a new track. */
+	Gtk::EventBox& no_strips () { return _no_strips; }
+	/* Where the clip editor of the selected slot goes, below the grid. */
+	Gtk::VBox& clip_editor_box () { return _clip_editor_box; }
+	/* New tracks, one per file, each holding its file in its first slot;
+	 * false when none could be made. */
+	bool drop_paths (std::vector<std::string> const&);
 
 	void set_session (VELMOR::Session*) override;
 
@@ -35,7 +58,7 @@ public:
 	 * first one's MIDI clip properties are shown, bound to that slot. */
 	void selection_changed ();
 	MidiTriggerPropertiesBox& midi_trigger_box () { return _midi_trig_box; }
-	Gtk::VBox& parameter_box () { return _parameter_box; }
+	Gtk::HBox& parameter_box () { return _parameter_box; }
 
 	/* "TriggerPage" with whether the sidebar and the properties area are shown. */
 	XMLNode& get_state () const override;
@@ -43,12 +66,33 @@ public:
 
 private:
 	void register_actions ();
+	void initial_track_display ();
+	void add_routes (VELMOR::RouteList&);
+	void remove_route (TriggerStrip*);
+	void redisplay_track_list ();
+	void fast_update_strips ();
+	void no_strip_drag_data_received (Glib::RefPtr<Gdk::DragContext> const&, int, int, Gtk::SelectionData const&, guint, guint);
+	bool no_strip_expose (GdkEventExpose*);
+
+	Gtk::VBox _page_box;
+	Gtk::HBox _strip_group_box;
+	Gtk::Alignment _cue_area_frame;
+	CueBoxWidget _cue_box;
+	Gtk::ScrolledWindow _strip_scroller;
+	Gtk::HBox _strip_packer;
+	Gtk::EventBox _no_strips;
+	Gtk::Notebook _sidebar_notebook;
+	TriggerClipPicker _trigger_clip_picker;
+	Gtk::VBox _clip_editor_box;
+	std::list<TriggerStrip*> _strips;
+	sigc::connection _fast_screen_update_connection;
+	ZELT::ScopedConnectionList _page_connections;
 
 	Glib::RefPtr<Gtk::ActionGroup> _actions;
 	Glib::RefPtr<Gtk::ToggleAction> _show_list;
 	Glib::RefPtr<Gtk::ToggleAction> _show_props;
 
-	Gtk::VBox _parameter_box;
+	Gtk::HBox _parameter_box;
 	MidiTriggerPropertiesBox _midi_trig_box;
 	sigc::connection _selection_connection;
 };

@@ -18,7 +18,7 @@ TriggerUI::set_trigger (VELMOR::TriggerReference tr)
 	_slot_connections.drop_connections ();
 	_tref = tr;
 	if (VELMOR::TriggerPtr t = trigger ()) {
-		t->PropertyChanged.connect (_slot_connections, ZELT::invalidator (*this), [this] () { on_trigger_changed (ZELT::PropertyChange ()); }, gui_loop ());
+		t->PropertyChanged.connect (_slot_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const& pc) { on_trigger_changed (pc); }, gui_loop ());
 		if (std::shared_ptr<VELMOR::MIDITrigger> mt = std::dynamic_pointer_cast<VELMOR::MIDITrigger> (t)) {
 			mt->PatchPropertyChanged.connect (_slot_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const& pc) { on_trigger_changed (pc); }, gui_loop ());
 		}

@@ -27,8 +27,7 @@ public:
 	VELMOR::TriggerPtr trigger () const;
 
 	virtual void on_trigger_set () {}
-	/* An empty set: anything may have changed (the engine names only a
-	 * MIDI clip's patch changes one by one). */
+	/* What changed of the slot; an empty set: anything may have changed. */
 	virtual void on_trigger_changed (ZELT::PropertyChange const&) = 0;
 
 protected:

@@ -259,7 +259,7 @@ TEST_F (CueActions, SlotWidgetsFollowTheirTrigger)
 
 	t2->set_name ("verse");
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return box->told.size () >= 2; }, 5000)) << "a new name reaches the widget";
-	EXPECT_TRUE (box->told.back ().empty ()) << "a setting: anything may have changed";
+	EXPECT_TRUE (box->told.back ().contains (VELMOR::Properties::name)) << "a setting: told which";
 
 	const size_t before = box->told.size ();
 	t2->set_patch_change (VELMOR::MIDITrigger::PatchChange (Temporal::Beats (), 3, 17, 0));

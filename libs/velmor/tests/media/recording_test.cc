@@ -135,6 +135,35 @@ TEST_F (RecordingTest, PunchRangeRecordsOnlyTheRange)
 	}
 }
 
+/* A count-in rolls from a bar before the playhead (here from the start,
+ * as the playhead is less than a bar in) and records from the playhead on
+ * (nothing of the count-in is taken);
+ * the transport comes back to the playhead when stopped. */
+TEST_F (RecordingTest, CountInRecordsFromThePlayhead)
+{
+	const samplepos_t here = 48000;
+	_session->request_locate (here, false, MustStop);
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () == here; }, 5000));
+	_session->request_count_in_record ();
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_rolling (); }, 5000));
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () > here + 48000; }, 20000));
+	EXPECT_EQ (_session->record_status (), Session::Recording);
+	EXPECT_EQ (_session->record_location (), here);
+	stop ();
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () == here; }, 5000));
+	ASSERT_EQ (_taker->playlist ()->n_regions (), 1u);
+	std::shared_ptr<Region> r = _taker->playlist ()->region_list ().front ();
+	/* the take begins with the cycle that holds the playhead, in its place */
+	EXPECT_LE (r->position_sample (), here);
+	EXPECT_GT (r->position_sample (), here - 256);
+	std::vector<float> take = region_samples (r);
+	const long at = find_in_signal (take);
+	ASSERT_GE (at, 0);
+	const long delay = (r->position_sample () - played_at) - at;
+	EXPECT_GE (delay, 0);
+	EXPECT_LT (delay, 4096);
+}
+
 /* Recording over a loop makes one take per pass, all at the loop start,
  * the last pass on top; each holds what came in during its pass. */
 TEST_F (RecordingTest, LoopRecordingMakesATakePerPass)

@@ -44,12 +44,18 @@ VELMOR::midi_clip_data (MidiModel const& m, Temporal::Beats const& start, Tempor
 	}
 	Temporal::TempoMap::SharedPtr tm = Temporal::TempoMap::use ();
 	const Beats end = start + length;
+	/* events are kept in ticks from the clip's start, and placed in samples
+	 * by the tempo where the clip plays; the samples here (at the tempo from
+	 * the timeline's start) only size the clip */
 	auto at = [&] (Beats const& b) {
 		const Beats rel = b < start ? Beats () : b - start;
-		return (samplecnt_t) Temporal::superclock_to_samples (tm->superclock_at (rel), (int) rate);
+		return (int64_t) rel.to_ticks ();
+	};
+	auto samples_at = [&] (int64_t ticks) {
+		return (samplecnt_t) Temporal::superclock_to_samples (tm->superclock_at (Beats::ticks (ticks)), (int) rate);
 	};
 	struct Ev {
-		samplecnt_t time;
+		int64_t time;
 		int order; /* offs before patch changes before the rest before ons at one time */
 		std::vector<uint8_t> bytes;
 		bool patch;
@@ -99,10 +105,13 @@ VELMOR::midi_clip_data (MidiModel const& m, Temporal::Beats const& start, Tempor
 	std::stable_sort (evs.begin (), evs.end (), [] (Ev const& a, Ev const& b) { return a.time != b.time ? a.time < b.time : a.order < b.order; });
 
 	TriggerData* td = new TriggerData;
-	td->length = std::max<samplecnt_t> (1, at (end));
+	td->length_ticks = std::max<int64_t> (1, at (end));
+	td->length = std::max<samplecnt_t> (1, samples_at (td->length_ticks));
 	for (auto const& e : evs) {
-		const samplecnt_t t = std::min (e.time, td->length - 1);
-		td->midi.push_back (TriggerData::MidiEvent { t, (uint32_t) td->midi_bytes.size (), (uint32_t) e.bytes.size (), e.patch });
+		/* (what is at the clip's end plays on its last sample) */
+		const int64_t ticks = std::min (e.time, td->length_ticks);
+		const samplecnt_t t = std::min (samples_at (ticks), td->length - 1);
+		td->midi.push_back (TriggerData::MidiEvent { t, (uint32_t) td->midi_bytes.size (), (uint32_t) e.bytes.size (), e.patch, ticks });
 		td->midi_bytes.insert (td->midi_bytes.end (), e.bytes.begin (), e.bytes.end ());
 	}
 	return td;
@@ -199,7 +208,10 @@ MIDITrigger::set_allow_patch_changes (bool yn)
 		_allow_patch_changes = yn;
 		publish ();
 	}
-	changed ();
+	ZELT::PropertyChange pc (Properties::patch_change);
+	pc.add (Properties::allow_patch_changes);
+	PatchPropertyChanged (pc);
+	PropertyChanged (pc);
 }
 
 uint16_t
@@ -220,7 +232,7 @@ void
 MIDITrigger::changed ()
 {
 	PatchPropertyChanged (ZELT::PropertyChange (Properties::patch_change));
-	PropertyChanged ();
+	PropertyChanged (Properties::patch_change);
 }
 
 XMLNode&

@@ -17,8 +17,9 @@ namespace VELMOR {
 class MidiModel;
 
 /* The events of [start, start + length) of a model (notes ended at the end),
- * in samples from the clip's start at the tempo from the timeline's start,
- * with the channels they use; null when nothing is there. */
+ * in ticks from the clip's start (placed by the tempo where the clip plays;
+ * the samples, at the tempo from the timeline's start, only size it), with
+ * the channels they use; null when nothing is there. */
 TriggerData* midi_clip_data (MidiModel const&, Temporal::Beats const& start, Temporal::Beats const& length, samplecnt_t rate, uint16_t& used_channels);
 
 namespace Properties {

@@ -23,6 +23,10 @@
 #include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/media/smf_source.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/port.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/mixer/track.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/route.h"
 #include "velmor/session/session.h"
@@ -31,9 +35,40 @@
 #include "velmor/cues/midi_trigger.h"
 #include "velmor/util/utils.h"
 
+namespace VELMOR {
+namespace Properties {
+	ZELT::PropertyDescriptor<bool> launch_style ("launch-style");
+	ZELT::PropertyDescriptor<bool> quantization ("quantization");
+	ZELT::PropertyDescriptor<bool> gain ("trigger-gain");
+	ZELT::PropertyDescriptor<bool> follow_action0 ("follow-action-0");
+	ZELT::PropertyDescriptor<bool> follow_action1 ("follow-action-1");
+	ZELT::PropertyDescriptor<bool> follow_action_probability ("follow-action-probability");
+	ZELT::PropertyDescriptor<bool> follow_count ("follow-count");
+	ZELT::PropertyDescriptor<bool> follow_length ("follow-length");
+	ZELT::PropertyDescriptor<bool> use_follow_length ("use-follow-length");
+	ZELT::PropertyDescriptor<bool> legato ("legato");
+	ZELT::PropertyDescriptor<bool> cue_isolated ("cue-isolated");
+	ZELT::PropertyDescriptor<bool> velocity_effect ("velocity-effect");
+	ZELT::PropertyDescriptor<bool> allow_patch_changes ("allow-patch-changes");
+	ZELT::PropertyDescriptor<bool> tempo_meter ("tempo-meter");
+	ZELT::PropertyDescriptor<bool> running ("running");
+	ZELT::PropertyDescriptor<bool> clip ("clip");
+	ZELT::PropertyDescriptor<bool> midi_binding ("midi-binding");
+}
+}
+
 using namespace VELMOR;
 
 ZELT::Signal<void (Trigger*)> Trigger::TriggerArmChanged;
+ZELT::Signal<void (Trigger*)> TriggerBox::RegionCaptured;
+ZELT::Signal<void (Trigger*)> TriggerBox::TriggerMIDILearned;
+std::string const TriggerBox::cue_control_port_name ("cue-control in");
+std::atomic<Trigger*> TriggerBox::learning_slot { nullptr };
+std::atomic<Trigger*> TriggerBox::learnt_slot { nullptr };
+std::mutex TriggerBox::cue_port_lock;
+std::weak_ptr<MidiPort> TriggerBox::cue_port;
+AudioEngine* TriggerBox::cue_port_engine = nullptr;
+int TriggerBox::cue_port_users = 0;
 std::atomic<bool> TriggerBox::_cue_recording { false };
 ZELT::Signal<void ()> TriggerBox::CueRecordingChanged;
 
@@ -159,10 +194,23 @@ Trigger::Trigger (TriggerBox& b, uint32_t index)
 	, _q_beats (0)
 	, _q_ticks (0)
 	, _gain (1.0f)
+	, _color (0)
+	, _follow_probability (0)
+	, _follow_count (1)
+	, _fl_bars (1)
+	, _fl_beats (0)
+	, _fl_ticks (0)
+	, _use_follow_length (false)
+	, _legato (false)
+	, _cue_isolated (false)
+	, _velocity_effect (0.f)
+	, _midi_binding (-1)
+	, _bang_velocity (1.f)
 	, _state (Stopped)
 	, _length (0)
 	, _nchannels (0)
 	, _shown_pos (0)
+	, _shown_passes (0)
 	, _pending_data (nullptr)
 	, _pending_clear (false)
 	, _bangs (0)
@@ -180,6 +228,13 @@ Trigger::Trigger (TriggerBox& b, uint32_t index)
 	, _held (false)
 	, _rt_state (Stopped)
 	, _fade_pos (0)
+	, _pass_length (0)
+	, _pass_start (0)
+	, _passes_done (0)
+	, _velocity_gain (1.f)
+	, _rt_velocity (1.f)
+	, _midi_next (0)
+	, _pass_beats (0)
 	, _sounding_notes (0)
 	, _rendered_to (0)
 	, _current (nullptr)
@@ -188,7 +243,17 @@ Trigger::Trigger (TriggerBox& b, uint32_t index)
 	for (int i = 0; i < retire_slots; ++i) {
 		_retired[i].store (nullptr);
 	}
+	for (int side = 0; side < 2; ++side) {
+		_fa_type[side].store (FollowAction::None);
+		_fa_targets[side].store (0);
+	}
 	memset (_notes_on, 0, sizeof (_notes_on));
+}
+
+void
+Trigger::changed (ZELT::PropertyChange const& what)
+{
+	PropertyChanged (what);
 }
 
 Trigger::~Trigger ()
@@ -218,7 +283,7 @@ Trigger::set_name (std::string const& n)
 		}
 		_name = n;
 	}
-	PropertyChanged ();
+	changed (Properties::name);
 }
 
 void
@@ -228,7 +293,7 @@ Trigger::set_launch_style (LaunchStyle s)
 		return;
 	}
 	_launch_style.store (s);
-	PropertyChanged ();
+	changed (Properties::launch_style);
 }
 
 Temporal::BBT_Offset
@@ -245,7 +310,7 @@ Trigger::set_quantization (Temporal::BBT_Offset const& q)
 	_q_bars.store (q.bars);
 	_q_beats.store (q.beats);
 	_q_ticks.store (q.ticks);
-	PropertyChanged ();
+	changed (Properties::quantization);
 }
 
 void
@@ -255,7 +320,145 @@ Trigger::set_gain (gain_t g)
 		return;
 	}
 	_gain.store (g);
-	PropertyChanged ();
+	changed (Properties::gain);
+}
+
+void
+Trigger::set_color (uint32_t c)
+{
+	if (_color.exchange (c) != c) {
+		changed (Properties::color);
+	}
+}
+
+FollowAction
+Trigger::follow_action0 () const
+{
+	return FollowAction ((FollowAction::Type) _fa_type[0].load (), FollowAction::Targets (_fa_targets[0].load ()));
+}
+
+FollowAction
+Trigger::follow_action1 () const
+{
+	return FollowAction ((FollowAction::Type) _fa_type[1].load (), FollowAction::Targets (_fa_targets[1].load ()));
+}
+
+void
+Trigger::set_follow_action (int side, FollowAction const& fa)
+{
+	if (fa.type < FollowAction::None || fa.type > FollowAction::JumpTrigger) {
+		return;
+	}
+	const uint64_t tg = fa.targets.to_ullong ();
+	if (_fa_type[side].load () == fa.type && _fa_targets[side].load () == tg) {
+		return;
+	}
+	/* targets first: the process thread reads the type, then its targets */
+	_fa_targets[side].store (tg);
+	_fa_type[side].store (fa.type);
+	changed (side ? Properties::follow_action1 : Properties::follow_action0);
+}
+
+void
+Trigger::set_follow_action0 (FollowAction const& fa)
+{
+	set_follow_action (0, fa);
+}
+
+void
+Trigger::set_follow_action1 (FollowAction const& fa)
+{
+	set_follow_action (1, fa);
+}
+
+void
+Trigger::set_follow_action_probability (int p)
+{
+	p = std::max (0, std::min (100, p));
+	if (_follow_probability.exchange (p) != p) {
+		changed (Properties::follow_action_probability);
+	}
+}
+
+void
+Trigger::set_follow_count (uint32_t n)
+{
+	n = std::max<uint32_t> (1, std::min<uint32_t> (n, 128));
+	if (_follow_count.exchange (n) != n) {
+		changed (Properties::follow_count);
+	}
+}
+
+Temporal::BBT_Offset
+Trigger::follow_length () const
+{
+	return Temporal::BBT_Offset (_fl_bars.load (), _fl_beats.load (), _fl_ticks.load ());
+}
+
+void
+Trigger::set_follow_length (Temporal::BBT_Offset const& l)
+{
+	if (negative_offset (l) || l == follow_length ()) {
+		return;
+	}
+	_fl_bars.store (l.bars);
+	_fl_beats.store (l.beats);
+	_fl_ticks.store (l.ticks);
+	changed (Properties::follow_length);
+}
+
+void
+Trigger::set_use_follow_length (bool yn)
+{
+	if (_use_follow_length.exchange (yn) != yn) {
+		changed (Properties::use_follow_length);
+	}
+}
+
+bool
+Trigger::will_not_follow () const
+{
+	auto quiet = [] (int t) { return t == FollowAction::None || t == FollowAction::Stop; };
+	return quiet (_fa_type[0].load ()) && (quiet (_fa_type[1].load ()) || _follow_probability.load () == 0);
+}
+
+void
+Trigger::set_legato (bool yn)
+{
+	if (_legato.exchange (yn) != yn) {
+		changed (Properties::legato);
+	}
+}
+
+void
+Trigger::set_cue_isolated (bool yn)
+{
+	if (_cue_isolated.exchange (yn) != yn) {
+		changed (Properties::cue_isolated);
+	}
+}
+
+void
+Trigger::set_velocity_effect (float v)
+{
+	if (!std::isfinite (v)) {
+		return;
+	}
+	v = std::max (0.f, std::min (1.f, v));
+	if (_velocity_effect.exchange (v) != v) {
+		changed (Properties::velocity_effect);
+	}
+}
+
+void
+Trigger::set_midi_binding (int32_t b)
+{
+	if (b < -1) {
+		b = -1;
+	}
+	if (_midi_binding.exchange (b) != b) {
+		changed (Properties::midi_binding);
+	}
 }
 
 std::string
@@ -318,7 +521,7 @@ Trigger::hand_over (TriggerData* d, std::string const& path, samplepos_t offset,
 	_length.store (d ? d->length : 0);
 	_nchannels.store (d ? (uint32_t) d->channels.size () : 0);
 	_box.wake ();
-	PropertyChanged ();
+	changed (Properties::clip);
 }
 
 int
@@ -500,12 +703,13 @@ Trigger::clear ()
 	_length.store (0);
 	_nchannels.store (0);
 	_box.wake ();
-	PropertyChanged ();
+	changed (Properties::clip);
 }
 
 void
-Trigger::bang (float)
+Trigger::bang (float velocity)
 {
+	_bang_velocity.store (std::isfinite (velocity) ? std::max (0.f, std::min (1.f, velocity)) : 1.f);
 	_bangs.fetch_add (1);
 	_box.wake ();
 }
@@ -545,7 +749,8 @@ Trigger::position_as_fraction () const
 void
 Trigger::arm (Temporal::BBT_Offset const& duration)
 {
-	if (_box.data_type () != DataType::AUDIO) {
+	const bool midi = _box.data_type () == DataType::MIDI;
+	if (_box.data_type () != DataType::AUDIO && !midi) {
 		return;
 	}
 	/* one slot of a box records at a time */
@@ -568,10 +773,18 @@ Trigger::arm (Temporal::BBT_Offset const& duration)
 	const samplecnt_t space = dur > 0 ? dur : (samplecnt_t) max_capture_seconds * rate;
 
 	TriggerData* cap = new TriggerData;
-	cap->channels.assign (nin, std::vector<Sample> ((size_t) space, 0.f));
 	cap->length = 0;
+	cap->space = space;
 	cap->input.reset (new BufferSet);
-	cap->input->ensure_buffers (ChanCount (DataType::AUDIO, nin), std::max<size_t> (8192, _box.session ().get_block_size ()));
+	if (midi) {
+		/* room for what a player sends in the longest capture; more is dropped */
+		cap->midi.reserve (midi_capture_events);
+		cap->midi_bytes.reserve (midi_capture_events * 3);
+		cap->input->ensure_buffers (DataType::MIDI, 1, 8192);
+	} else {
+		cap->channels.assign (nin, std::vector<Sample> ((size_t) space, 0.f));
+		cap->input->ensure_buffers (ChanCount (DataType::AUDIO, nin), std::max<size_t> (8192, _box.session ().get_block_size ()));
+	}
 
 	_box.collect_garbage ();
 	_capture_duration.store (dur);
@@ -602,19 +815,46 @@ Trigger::save_capture () const
 	/* the process thread may let the clip go meanwhile: it stays until this lock is free */
 	std::unique_lock<std::mutex> keep (_garbage_lock);
 	TriggerData* d = _current.load ();
-	if (!d || d->length <= 0 || d->channels.empty ()) {
+	const bool midi = _box.data_type () == DataType::MIDI;
+	if (!d || d->length <= 0 || (d->channels.empty () && !midi)) {
 		return;
 	}
-	/* a recorded clip gets a file in the session's sound folder */
+	/* a recorded clip gets a file in the session's sound (or MIDI) folder */
 	Route* r = _box.route ();
 	const std::string base = legalize_for_path ((r ? r->name () : std::string ("cue")) + "-cue-" + cue_marker_name ((int32_t) _index));
-	const std::string dir = _box.session ().session_directory ().sound_path ();
+	const std::string dir = midi ? _box.session ().session_directory ().midi_path () : _box.session ().session_directory ().sound_path ();
 	std::string path;
 	for (int n = 1; n < 10000; ++n) {
-		path = dir + "/" + base + (n > 1 ? "-" + std::to_string (n) : std::string ()) + ".wav";
+		path = dir + "/" + base + (n > 1 ? "-" + std::to_string (n) : std::string ()) + (midi ? ".mid" : ".wav");
 		if (access (path.c_str (), F_OK) != 0) {
 			break;
 		}
+	}
+	if (midi) {
+		Noktal::SMF smf;
+		if (smf.create (path, 1, (uint16_t) Temporal::ticks_per_beat) != 0) {
+			return;
+		}
+		smf.begin_write ();
+		int64_t last = 0;
+		for (auto const& e : d->midi) {
+			const int64_t at = std::max (last, e.ticks);
+			smf.append_event_delta ((uint32_t) (at - last), e.size, d->midi_bytes.data () + e.offset);
+			last = at;
+		}
+		const int64_t len = d->length_ticks;
+		keep.unlock ();
+		if (smf.end_write (path) != 0) {
+			unlink (path.c_str ());
+			return;
+		}
+		std::lock_guard<std::mutex> lm (_settings_lock);
+		_path = path;
+		_region_files.clear ();
+		_file_offset = 0;
+		_file_length = len;
+		const_cast<std::atomic<bool>&> (_captured).store (false);
+		return;
 	}
 	SF_INFO info;
 	memset (&info, 0, sizeof (info));
@@ -657,6 +897,20 @@ Trigger::get_state () const
 	node->set_property ("quantization-beats", _q_beats.load ());
 	node->set_property ("quantization-ticks", _q_ticks.load ());
 	node->set_property ("gain", _gain.load ());
+	node->set_property ("id", _id.to_s ());
+	node->set_property ("color", _color.load ());
+	node->set_property ("follow-action-0", follow_action0 ().to_string ());
+	node->set_property ("follow-action-1", follow_action1 ().to_string ());
+	node->set_property ("follow-action-probability", _follow_probability.load ());
+	node->set_property ("follow-count", _follow_count.load ());
+	node->set_property ("follow-length-bars", _fl_bars.load ());
+	node->set_property ("follow-length-beats", _fl_beats.load ());
+	node->set_property ("follow-length-ticks", _fl_ticks.load ());
+	node->set_property ("use-follow-length", _use_follow_length.load ());
+	node->set_property ("legato", _legato.load ());
+	node->set_property ("cue-isolated", _cue_isolated.load ());
+	node->set_property ("velocity-effect", _velocity_effect.load ());
+	node->set_property ("midi-binding", _midi_binding.load ());
 	std::lock_guard<std::mutex> lm (_settings_lock);
 	node->set_property ("name", _name);
 	if (!_path.empty () || !_region_files.empty ()) {
@@ -687,6 +941,55 @@ Trigger::set_state (XMLNode const& node, int)
 	float g;
 	if (node.get_property ("gain", g) && g >= 0) {
 		_gain.store (g);
+	}
+	std::string txt;
+	if (node.get_property ("id", txt) && ZELT::ID (txt) != ZELT::ID (0)) {
+		_id = ZELT::ID (txt);
+	}
+	uint32_t col;
+	if (node.get_property ("color", col)) {
+		_color.store (col);
+	}
+	for (int side = 0; side < 2; ++side) {
+		if (node.get_property (side ? "follow-action-1" : "follow-action-0", txt)) {
+			const FollowAction fa = FollowAction::from_string (txt);
+			_fa_targets[side].store (fa.targets.to_ullong ());
+			_fa_type[side].store (fa.type);
+		}
+	}
+	int32_t iv;
+	if (node.get_property ("follow-action-probability", iv)) {
+		_follow_probability.store (std::max (0, std::min (100, iv)));
+	}
+	uint32_t uv;
+	if (node.get_property ("follow-count", uv)) {
+		_follow_count.store (std::max<uint32_t> (1, std::min<uint32_t> (128, uv)));
+	}
+	int32_t fb = _fl_bars.load (), fbe = _fl_beats.load (), ft = _fl_ticks.load ();
+	node.get_property ("follow-length-bars", fb);
+	node.get_property ("follow-length-beats", fbe);
+	node.get_property ("follow-length-ticks", ft);
+	if (!negative_offset (Temporal::BBT_Offset (fb, fbe, ft))) {
+		_fl_bars.store (fb);
+		_fl_beats.store (fbe);
+		_fl_ticks.store (ft);
+	}
+	bool yn;
+	if (node.get_property ("use-follow-length", yn)) {
+		_use_follow_length.store (yn);
+	}
+	if (node.get_property ("legato", yn)) {
+		_legato.store (yn);
+	}
+	if (node.get_property ("cue-isolated", yn)) {
+		_cue_isolated.store (yn);
+	}
+	float ve;
+	if (node.get_property ("velocity-effect", ve) && std::isfinite (ve)) {
+		_velocity_effect.store (std::max (0.f, std::min (1.f, ve)));
+	}
+	if (node.get_property ("midi-binding", iv)) {
+		_midi_binding.store (iv < 0 ? -1 : iv);
 	}
 	std::string path;
 	samplepos_t offset = 0;
@@ -729,7 +1032,7 @@ Trigger::set_state (XMLNode const& node, int)
 		std::lock_guard<std::mutex> lm (_settings_lock);
 		_name = n;
 	}
-	PropertyChanged ();
+	changed (TriggerBox::all_trigger_props ());
 	return 0;
 }
 
@@ -749,6 +1052,8 @@ TriggerBox::TriggerBox (Session& s, DataType dt)
 	, _was_rolling (false)
 {
 	set_display_to_user (false);
+	_cue_port = acquire_cue_port (s);
+	_rng ^= (uint32_t) (uintptr_t) this;
 	for (uint32_t i = 0; i < default_triggers_per_box; ++i) {
 		/* the slots of a MIDI track carry the patches their clips play with */
 		_triggers.push_back (dt == DataType::MIDI ? TriggerPtr (new MIDITrigger (*this, i)) : TriggerPtr (new Trigger (*this, i)));
@@ -758,7 +1063,225 @@ TriggerBox::TriggerBox (Session& s, DataType dt)
 
 TriggerBox::~TriggerBox ()
 {
+	for (auto const& t : _triggers) {
+		Trigger* expected = t.get ();
+		learning_slot.compare_exchange_strong (expected, nullptr);
+		expected = t.get ();
+		learnt_slot.compare_exchange_strong (expected, nullptr);
+	}
 	_triggers.clear ();
+	release_cue_port (_cue_port);
+}
+
+ZELT::PropertyChange
+TriggerBox::all_trigger_props ()
+{
+	ZELT::PropertyChange pc;
+	pc.add (Properties::name);
+	pc.add (Properties::color);
+	pc.add (Properties::launch_style);
+	pc.add (Properties::quantization);
+	pc.add (Properties::gain);
+	pc.add (Properties::follow_action0);
+	pc.add (Properties::follow_action1);
+	pc.add (Properties::follow_action_probability);
+	pc.add (Properties::follow_count);
+	pc.add (Properties::follow_length);
+	pc.add (Properties::use_follow_length);
+	pc.add (Properties::legato);
+	pc.add (Properties::cue_isolated);
+	pc.add (Properties::velocity_effect);
+	pc.add (Properties::allow_patch_changes);
+	pc.add (Properties::tempo_meter);
+	pc.add (Properties::running);
+	pc.add (Properties::clip);
+	pc.add (Properties::midi_binding);
+	return pc;
+}
+
+void
+TriggerBox::set_all_follow_action (FollowAction const& fa, uint32_t side)
+{
+	for (auto const& t : _triggers) {
+		if (side) {
+			t->set_follow_action1 (fa);
+		} else {
+			t->set_follow_action0 (fa);
+		}
+	}
+}
+
+void
+TriggerBox::set_all_probability (int p)
+{
+	for (auto const& t : _triggers) {
+		t->set_follow_action_probability (p);
+	}
+}
+
+void
+TriggerBox::set_all_launch_style (Trigger::LaunchStyle ls)
+{
+	for (auto const& t : _triggers) {
+		t->set_launch_style (ls);
+	}
+}
+
+void
+TriggerBox::set_all_quantization (Temporal::BBT_Offset const& q)
+{
+	for (auto const& t : _triggers) {
+		t->set_quantization (q);
+	}
+}
+
+void
+TriggerBox::set_all_colors (uint32_t c)
+{
+	for (auto const& t : _triggers) {
+		t->set_color (c);
+	}
+}
+
+void
+TriggerBox::clear_all_triggers ()
+{
+	for (auto const& t : _triggers) {
+		t->clear ();
+	}
+}
+
+/* ---- MIDI learn and the cue control input */
+
+void
+TriggerBox::begin_midi_learn (uint32_t slot)
+{
+	if (TriggerPtr t = trigger (slot)) {
+		learnt_slot.store (nullptr);
+		learning_slot.store (t.get ());
+	}
+}
+
+void
+TriggerBox::stop_midi_learn ()
+{
+	learning_slot.store (nullptr);
+}
+
+Trigger*
+TriggerBox::learning ()
+{
+	/* a slot the process thread has bound since the last look is told about here */
+	if (Trigger* l = learnt_slot.exchange (nullptr)) {
+		l->changed (Properties::midi_binding);
+		TriggerMIDILearned (l);
+	}
+	return learning_slot.load ();
+}
+
+void
+TriggerBox::clear_all_midi_bindings (Session& s)
+{
+	std::shared_ptr<RouteList> tl = s.get_tracks ();
+	for (auto const& r : *tl) {
+		if (std::shared_ptr<TriggerBox> tb = std::static_pointer_cast<Track> (r)->triggerbox ()) {
+			for (auto const& t : tb->_triggers) {
+				t->midi_unlearn ();
+			}
+		}
+	}
+	stop_midi_learn ();
+}
+
+std::shared_ptr<MidiPort>
+TriggerBox::cue_control_port ()
+{
+	std::lock_guard<std::mutex> lm (cue_port_lock);
+	return cue_port.lock ();
+}
+
+std::shared_ptr<MidiPort>
+TriggerBox::acquire_cue_port (Session& s)
+{
+	std::lock_guard<std::mutex> lm (cue_port_lock);
+	std::shared_ptr<MidiPort> p = cue_port.lock ();
+	if (!p) {
+		p = std::dynamic_pointer_cast<MidiPort> (s.engine ().register_input_port (DataType::MIDI, cue_control_port_name));
+		if (p && Config && !Config->get_default_trigger_input_port ().empty ()) {
+			p->connect (Config->get_default_trigger_input_port ());
+		}
+		cue_port = p;
+		cue_port_engine = &s.engine ();
+	}
+	if (p) {
+		++cue_port_users;
+	}
+	return p;
+}
+
+void
+TriggerBox::release_cue_port (std::shared_ptr<MidiPort>& p)
+{
+	std::lock_guard<std::mutex> lm (cue_port_lock);
+	if (!p) {
+		return;
+	}
+	if (--cue_port_users == 0 && cue_port_engine) {
+		/* the last box is gone: so is the input (unless the engine went first,
+		 * taking its ports with it) */
+		if (AudioEngine::instance () == cue_port_engine) {
+			cue_port_engine->unregister_port (p);
+		}
+		cue_port.reset ();
+		cue_port_engine = nullptr;
+	}
+	p.reset ();
+}
+
+void
+TriggerBox::process_cue_input (pframes_t nframes)
+{
+	MidiBuffer& mb = _cue_port->get_midi_buffer (nframes);
+	if (mb.empty ()) {
+		return;
+	}
+	Trigger* learner = learning_slot.load ();
+	if (learner && &learner->box () != this) {
+		learner = nullptr;
+	}
+	for (auto ev : mb) {
+		if (ev.size < 3) {
+			continue;
+		}
+		const uint8_t kind = ev.buffer[0] & 0xf0;
+		if (kind != 0x90 && kind != 0x80 && kind != 0xb0) {
+			continue;
+		}
+		/* a note-off names its note as its note-on does */
+		const uint8_t status = kind == 0x80 ? (uint8_t) (0x90 | (ev.buffer[0] & 0x0f)) : ev.buffer[0];
+		const int32_t key = ((int32_t) status << 8) | (ev.buffer[1] & 0x7f);
+		const bool press = kind != 0x80 && ev.buffer[2] > 0;
+		if (learner) {
+			if (press) {
+				learner->_midi_binding.store (key);
+				Trigger* expected = learner;
+				learning_slot.compare_exchange_strong (expected, nullptr);
+				learnt_slot.store (learner);
+				learner = nullptr;
+			}
+			continue;
+		}
+		for (auto const& t : _triggers) {
+			if (t->_midi_binding.load (std::memory_order_relaxed) != key) {
+				continue;
+			}
+			if (press) {
+				t->bang (ev.buffer[2] / 127.f);
+			} else {
+				t->unbang ();
+			}
+		}
+	}
 }
 
 TriggerPtr
@@ -972,6 +1495,7 @@ TriggerBox::process_requests (bool rolling)
 		/* bangs, then releases */
 		for (int n = t._bangs.exchange (0); n > 0; --n) {
 			t._held = true;
+			t._rt_velocity = t._bang_velocity.load (std::memory_order_relaxed);
 			if (!t._data || t._data->length <= 0) {
 				continue;
 			}
@@ -1079,6 +1603,191 @@ TriggerBox::end_notes (Trigger& t, BufferSet& bufs, uint32_t at)
 	t._sounding_notes = 0;
 }
 
+samplecnt_t
+TriggerBox::midi_event_offset (Trigger const& t, int64_t ticks) const
+{
+	using namespace Temporal;
+	TempoMap::SharedPtr tm = TempoMap::use ();
+	const superclock_t sc = tm->superclock_at (Beats::ticks ((int64_t) llrint (t._pass_beats) + ticks));
+	return superclock_to_samples (sc, (int) _session.sample_rate ()) - t._pass_start;
+}
+
+void
+TriggerBox::start_pass (Trigger& t, samplecnt_t offset, samplecnt_t at, bool first)
+{
+	using namespace Temporal;
+	TriggerData const* d = t._data;
+	const int sr = (int) _session.sample_rate ();
+	if (first) {
+		t._passes_done = 0;
+	}
+	t._shown_passes.store (t._passes_done);
+	at = std::max<samplecnt_t> (0, at);
+	t._started_at = _cycle_start + offset;
+	t._pass_start = std::max<samplepos_t> (0, _cycle_start + offset - at);
+	at = _cycle_start + offset - t._pass_start;
+	t._play_pos = at;
+	TempoMap::SharedPtr tm = TempoMap::use ();
+	const superclock_t sc0 = samples_to_superclock (t._pass_start, sr);
+	const Beats b0 = tm->quarters_at_superclock (sc0);
+	t._pass_beats = (double) b0.to_ticks ();
+
+	samplecnt_t len = d ? d->length : 0;
+	const BBT_Offset fl = t.follow_length ();
+	if (t._use_follow_length.load () && !negative_offset (fl) && !fl.is_zero ()) {
+		/* the follow length at the tempo where the pass plays */
+		const Beats q = tm->meter_at (sc0).to_quarters (fl);
+		len = superclock_to_samples (tm->superclock_at (b0 + q), sr) - t._pass_start;
+	} else if (d && d->length_ticks > 0) {
+		len = superclock_to_samples (tm->superclock_at (Beats::ticks (b0.to_ticks () + d->length_ticks)), sr) - t._pass_start;
+	}
+	t._pass_length = std::max<samplecnt_t> (1, len);
+	if (t._play_pos >= t._pass_length) {
+		/* a legato start past this clip's length: where it would be had it looped */
+		t._play_pos %= t._pass_length;
+		t._pass_start = _cycle_start + offset - t._play_pos;
+	}
+	t._midi_next = 0;
+	if (d && !d->midi.empty ()) {
+		/* the first event at or after the play position */
+		size_t lo = 0, hi = d->midi.size ();
+		while (lo < hi) {
+			const size_t mid = (lo + hi) / 2;
+			if (midi_event_offset (t, d->midi[mid].ticks) < t._play_pos) {
+				lo = mid + 1;
+			} else {
+				hi = mid;
+			}
+		}
+		t._midi_next = lo;
+	}
+}
+
+uint32_t
+TriggerBox::random_percent ()
+{
+	/* xorshift: no locks, no allocation */
+	_rng ^= _rng << 13;
+	_rng ^= _rng >> 17;
+	_rng ^= _rng << 5;
+	return _rng % 100;
+}
+
+int32_t
+TriggerBox::follow_target (Trigger& t)
+{
+	const int p = t._follow_probability.load (std::memory_order_relaxed);
+	/* the second action with its probability; 0 never and 100 always */
+	const int side = (p >= 100 || (p > 0 && (int) random_percent () < p)) ? 1 : 0;
+	const int type = t._fa_type[side].load (std::memory_order_relaxed);
+	const int32_t n = (int32_t) _triggers.size ();
+	const int32_t me = (int32_t) t._index;
+	auto filled = [&] (int32_t i) { return _triggers[i]->_data && _triggers[i]->_data->length > 0; };
+
+	switch (type) {
+	case FollowAction::Again:
+		return me;
+	case FollowAction::ForwardTrigger:
+		for (int32_t k = 1; k <= n; ++k) {
+			if (filled ((me + k) % n)) {
+				return (me + k) % n;
+			}
+		}
+		return -1;
+	case FollowAction::ReverseTrigger:
+		for (int32_t k = 1; k <= n; ++k) {
+			if (filled ((me - k + n) % n)) {
+				return (me - k + n) % n;
+			}
+		}
+		return -1;
+	case FollowAction::FirstTrigger:
+		for (int32_t i = 0; i < n; ++i) {
+			if (filled (i)) {
+				return i;
+			}
+		}
+		return -1;
+	case FollowAction::LastTrigger:
+		for (int32_t i = n - 1; i >= 0; --i) {
+			if (filled (i)) {
+				return i;
+			}
+		}
+		return -1;
+	case FollowAction::JumpTrigger: {
+		/* one of the filled targets, each as likely */
+		const uint64_t tg = t._fa_targets[side].load (std::memory_order_relaxed);
+		int32_t cand[64];
+		int nc = 0;
+		for (int32_t i = 0; i < n && i < 64; ++i) {
+			if ((tg >> i) & 1u && filled (i)) {
+				cand[nc++] = i;
+			}
+		}
+		if (nc == 0) {
+			return -1;
+		}
+		if (nc == 1) {
+			return cand[0];
+		}
+		random_percent ();
+		return cand[_rng % (uint32_t) nc];
+	}
+	default:
+		/* none, stop */
+		return -1;
+	}
+}
+
+void
+TriggerBox::play (BufferSet& bufs, samplecnt_t from, samplecnt_t to)
+{
+	/* each turn ends a pass or the range; a follow chain of clips shorter
+	 * than a cycle ends after a few turns (the rest plays in later cycles) */
+	for (int turns = 0; from < to && _running_rt >= 0 && turns < 64; ++turns) {
+		Trigger& t = *_triggers[_running_rt];
+		if (!t._data || t._data->length <= 0) {
+			t.set_rt_state (Trigger::Stopped);
+			_running_rt = -1;
+			break;
+		}
+		const samplecnt_t n = std::min (to - from, t._pass_length - t._play_pos);
+		render (t, bufs, from, from + n, false);
+		from += n;
+		if (t._play_pos < t._pass_length) {
+			break;
+		}
+		/* the pass ended here */
+		const uint32_t at = (uint32_t) std::min<samplecnt_t> (from, _cycle_frames > 0 ? _cycle_frames - 1 : 0);
+		end_notes (t, bufs, at);
+		if (++t._passes_done < t._follow_count.load (std::memory_order_relaxed)) {
+			start_pass (t, from, 0, false);
+			continue;
+		}
+		const int32_t next = follow_target (t);
+		if (next < 0) {
+			t.set_rt_state (Trigger::Stopped);
+			_running_rt = -1;
+			break;
+		}
+		Trigger& nt = *_triggers[next];
+		const int state = t._rt_state;
+		if (&nt != &t) {
+			t.set_rt_state (Trigger::Stopped);
+			t._fade_pos = 0;
+			nt._velocity_gain = t._velocity_gain;
+			if (_waiting_rt == next) {
+				_waiting_rt = -1;
+			}
+		}
+		start_pass (nt, from, 0, true);
+		/* a quantised stop asked of the chain holds for the slot that follows */
+		nt.set_rt_state (state == Trigger::WaitingToStop ? Trigger::WaitingToStop : Trigger::Running);
+		_running_rt = next;
+	}
+}
+
 void
 TriggerBox::render_midi (Trigger& t, BufferSet& bufs, samplecnt_t from, samplecnt_t to)
 {
@@ -1086,46 +1795,60 @@ TriggerBox::render_midi (Trigger& t, BufferSet& bufs, samplecnt_t from, samplecn
 	if (!d || bufs.count ().n_midi () == 0 || to <= from) {
 		return;
 	}
-	if (t._play_pos == 0) {
+	if (t._play_pos == 0 && t._passes_done == 0) {
 		send_patches (t, bufs, (uint32_t) from);
 	}
 	MidiBuffer& mb = bufs.get_midi (0);
 	MIDITrigger& mt = static_cast<MIDITrigger&> (t);
 	const bool allow = mt.rt_allow_patch_changes ();
-	const samplecnt_t n = std::min (to - from, d->length - t._play_pos);
+	const samplecnt_t n = std::min (to - from, t._pass_length - t._play_pos);
 	const samplecnt_t end = t._play_pos + n;
-	/* the first event at or after the play position */
-	auto i = std::lower_bound (d->midi.begin (), d->midi.end (), t._play_pos,
-	                           [] (TriggerData::MidiEvent const& e, samplecnt_t p) { return e.time < p; });
-	for (; i != d->midi.end () && i->time < end; ++i) {
-		uint8_t const* b = d->midi_bytes.data () + i->offset;
-		if (i->patch) {
+	for (; t._midi_next < d->midi.size (); ++t._midi_next) {
+		TriggerData::MidiEvent const& e = d->midi[t._midi_next];
+		samplecnt_t off = d->length_ticks > 0 ? midi_event_offset (t, e.ticks) : e.time;
+		if (e.ticks >= d->length_ticks) {
+			/* the clip's end is its last sample */
+			off = std::min (off, t._pass_length - 1);
+		}
+		if (off >= end) {
+			break;
+		}
+		off = std::max (off, t._play_pos);
+		uint8_t b[3];
+		uint8_t const* src = d->midi_bytes.data () + e.offset;
+		if (e.patch) {
 			/* a patch of the clip's own on that channel stands in for the data's */
-			if (!allow || (mt.rt_patch (b[0] & 0x0f) & 0x80000000u)) {
+			if (!allow || (mt.rt_patch (src[0] & 0x0f) & 0x80000000u)) {
 				continue;
 			}
 		}
-		const uint32_t at = (uint32_t) (from + (i->time - t._play_pos));
-		const uint8_t kind = b[0] & 0xf0;
-		if (kind == 0x90 && i->size == 3) {
-			uint8_t& on = t._notes_on[b[0] & 0x0f][b[1] & 0x7f];
+		const uint32_t at = (uint32_t) (from + (off - t._play_pos));
+		const uint8_t kind = src[0] & 0xf0;
+		if (kind == 0x90 && e.size == 3 && src[2] > 0) {
+			uint8_t& on = t._notes_on[src[0] & 0x0f][src[1] & 0x7f];
 			if (on < 255) {
 				++on;
 				++t._sounding_notes;
 			}
-		} else if (kind == 0x80 && i->size == 3) {
-			uint8_t& on = t._notes_on[b[0] & 0x0f][b[1] & 0x7f];
+			/* the bang's velocity, as far as the slot is sensitive to it */
+			b[0] = src[0];
+			b[1] = src[1];
+			b[2] = (uint8_t) std::max (1L, std::min (127L, lrintf (src[2] * t._velocity_gain)));
+			mb.insert_event (at, 3, b);
+			continue;
+		} else if ((kind == 0x80 || kind == 0x90) && e.size == 3) {
+			uint8_t& on = t._notes_on[src[0] & 0x0f][src[1] & 0x7f];
 			if (on == 0) {
 				continue; /* (its note-on was before where playing began) */
 			}
 			--on;
 			--t._sounding_notes;
 		}
-		mb.insert_event (at, i->size, b);
+		mb.insert_event (at, e.size, src);
 	}
 	t._play_pos = end;
 	t._rendered_to = (uint32_t) (from + n);
-	t._shown_pos.store (t._play_pos);
+	t._shown_pos.store (std::min<samplecnt_t> (t._play_pos * std::max<samplecnt_t> (1, d->length) / std::max<samplecnt_t> (1, t._pass_length), d->length));
 }
 
 void
@@ -1137,37 +1860,41 @@ TriggerBox::render (Trigger& t, BufferSet& bufs, samplecnt_t from, samplecnt_t t
 	}
 	TriggerData const* d = t._data;
 	const uint32_t nbufs = bufs.count ().n_audio ();
-	if (!d || nbufs == 0 || d->channels.empty ()) {
+	if (!d || nbufs == 0 || d->channels.empty () || d->length <= 0) {
 		return;
 	}
-	const gain_t g = t._gain.load ();
+	const gain_t g = t._gain.load () * t._velocity_gain;
 	const uint32_t dch = (uint32_t) d->channels.size ();
 
 	auto put = [&] (samplecnt_t at, samplecnt_t n, bool ramp) {
-		n = std::min (n, d->length - t._play_pos);
-		if (n <= 0) {
-			return;
-		}
-		for (uint32_t b = 0; b < nbufs; ++b) {
-			const uint32_t c = dch == 1 ? 0 : b;
-			if (c >= dch) {
-				continue;
-			}
-			Sample const* src = d->channels[c].data () + t._play_pos;
-			Sample* dst = bufs.get_audio (b).data () + at;
-			if (ramp) {
-				for (samplecnt_t k = 0; k < n; ++k) {
-					const float f = (float) (t._fade_pos - k) / stop_fade_samples;
-					dst[k] += src[k] * g * std::max (0.f, f);
+		n = std::min (n, t._pass_length - t._play_pos);
+		samplecnt_t done = 0;
+		while (done < n) {
+			/* a pass longer than the clip (a follow length) loops it */
+			const samplecnt_t idx = (t._play_pos + done) % d->length;
+			const samplecnt_t k_n = std::min (n - done, d->length - idx);
+			for (uint32_t b = 0; b < nbufs; ++b) {
+				const uint32_t c = dch == 1 ? 0 : b;
+				if (c >= dch) {
+					continue;
 				}
-			} else {
-				for (samplecnt_t k = 0; k < n; ++k) {
-					dst[k] += src[k] * g;
+				Sample const* src = d->channels[c].data () + idx;
+				Sample* dst = bufs.get_audio (b).data () + at + done;
+				if (ramp) {
+					for (samplecnt_t k = 0; k < k_n; ++k) {
+						const float f = (float) (t._fade_pos - done - k) / stop_fade_samples;
+						dst[k] += src[k] * g * std::max (0.f, f);
+					}
+				} else {
+					for (samplecnt_t k = 0; k < k_n; ++k) {
+						dst[k] += src[k] * g;
+					}
 				}
+				bufs.get_audio (b).set_silent (false);
 			}
-			bufs.get_audio (b).set_silent (false);
+			done += k_n;
 		}
-		t._play_pos += n;
+		t._play_pos += std::max<samplecnt_t> (0, n);
 		if (ramp) {
 			t._fade_pos = std::max<samplecnt_t> (0, t._fade_pos - n);
 		}
@@ -1181,7 +1908,7 @@ TriggerBox::render (Trigger& t, BufferSet& bufs, samplecnt_t from, samplecnt_t t
 		put (to, std::min<samplecnt_t> (t._fade_pos, room), true);
 		t._fade_pos = 0;
 	}
-	t._shown_pos.store (t._play_pos);
+	t._shown_pos.store (t._play_pos % std::max<samplecnt_t> (1, d->length));
 }
 
 bool
@@ -1197,6 +1924,17 @@ TriggerBox::end_capture (Trigger& t, bool keep)
 			return false; /* the next cycle finishes it */
 		}
 		cap->length = t._capture_pos;
+		if (_data_type == DataType::MIDI) {
+			/* the events' places in beats, by the tempo they were played at */
+			using namespace Temporal;
+			TempoMap::SharedPtr tm = TempoMap::use ();
+			const int sr = (int) _session.sample_rate ();
+			const int64_t b0 = tm->quarters_at_superclock (samples_to_superclock (cap->capture_start, sr)).to_ticks ();
+			for (auto& e : cap->midi) {
+				e.ticks = tm->quarters_at_superclock (samples_to_superclock (cap->capture_start + e.time, sr)).to_ticks () - b0;
+			}
+			cap->length_ticks = std::max<int64_t> (1, tm->quarters_at_superclock (samples_to_superclock (cap->capture_start + cap->length, sr)).to_ticks () - b0);
+		}
 		t.retire (t._data);
 		t._data = cap;
 		t._current.store (cap);
@@ -1217,6 +1955,28 @@ TriggerBox::end_capture (Trigger& t, bool keep)
 		_record_state.store (Enabled);
 	}
 	return true;
+}
+
+void
+Trigger::capture_midi (BufferSet& in, samplecnt_t from, samplecnt_t n)
+{
+	TriggerData* cap = _capture;
+	if (!cap || n <= 0 || in.count ().n_midi () == 0) {
+		return;
+	}
+	for (auto ev : in.get_midi (0)) {
+		if (ev.time < (uint32_t) from || ev.time >= (uint32_t) (from + n) || ev.size == 0 || ev.size > 3) {
+			continue; /* (system exclusive is not kept) */
+		}
+		/* the room was made when armed: nothing is allocated here */
+		if (cap->midi.size () >= cap->midi.capacity () || cap->midi_bytes.size () + ev.size > cap->midi_bytes.capacity ()) {
+			break;
+		}
+		const uint8_t kind = ev.buffer[0] & 0xf0;
+		const bool patch = kind == 0xc0 || (kind == 0xb0 && ev.size == 3 && (ev.buffer[1] == 0x00 || ev.buffer[1] == 0x20));
+		cap->midi.push_back (TriggerData::MidiEvent { _capture_pos + (samplecnt_t) (ev.time - from), (uint32_t) cap->midi_bytes.size (), ev.size, patch, 0 });
+		cap->midi_bytes.insert (cap->midi_bytes.end (), ev.buffer, ev.buffer + ev.size);
+	}
 }
 
 void
@@ -1265,11 +2025,27 @@ TriggerBox::capture (BufferSet&, samplepos_t start, samplepos_t end, pframes_t n
 			from = q - start;
 			t._capturing = true;
 			t._capture_pos = 0;
+			t._capture->capture_start = q;
 			_record_state.store (Recording);
 		}
 		BufferSet& in = *t._capture->input;
 		Route* r = route ();
-		if (!r || nframes > in.get_audio (0).capacity ()) {
+		if (!r) {
+			continue;
+		}
+		if (_data_type == DataType::MIDI) {
+			in.set_count (ChanCount (DataType::MIDI, 1));
+			in.get_midi (0).clear ();
+			r->input ()->collect_input (in, nframes);
+			const samplecnt_t n = std::min<samplecnt_t> ((samplecnt_t) nframes - from, t._capture->space - t._capture_pos);
+			t.capture_midi (in, from, std::max<samplecnt_t> (0, n));
+			t._capture_pos += std::max<samplecnt_t> (0, n);
+			if (t._capture_pos >= t._capture->space || (t._capture_duration.load () > 0 && t._capture_pos >= t._capture_duration.load ())) {
+				end_capture (t, true);
+			}
+			continue;
+		}
+		if (nframes > in.get_audio (0).capacity ()) {
 			continue;
 		}
 		in.set_count (ChanCount (DataType::AUDIO, in.available ().n_audio ()));
@@ -1291,6 +2067,9 @@ TriggerBox::capture (BufferSet&, samplepos_t start, samplepos_t end, pframes_t n
 void
 TriggerBox::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool)
 {
+	if (_cue_port) {
+		process_cue_input (nframes);
+	}
 	/* not audio; or nothing plays, waits or records, and nothing was asked for */
 	if (idle ()) {
 		return;
@@ -1323,6 +2102,7 @@ TriggerBox::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 
 	const samplecnt_t rate = _session.sample_rate ();
 	const samplepos_t cycle_end = start + (samplepos_t) nframes;
+	_cycle_start = start;
 	for (auto const& t : _triggers) {
 		t->_rendered_to = 0;
 	}
@@ -1350,7 +2130,6 @@ TriggerBox::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 			if (q < cycle_end) {
 				r_end = q - start;
 				r_fade = true;
-				r->_fade_pos = stop_fade_samples;
 			}
 		} else if ((w_off < 0 || w == r) && (r->_rt_state == Trigger::WaitingForRetrigger || (r->_rt_state == Trigger::Running && r->_held && r->_launch_style.load () == Trigger::Repeat))) {
 			/* (a slot starting in this cycle ends this one instead) */
@@ -1362,7 +2141,6 @@ TriggerBox::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 		if (w_off >= 0 && w != r && w_off < r_end) {
 			r_end = w_off;
 			r_fade = true;
-			r->_fade_pos = stop_fade_samples;
 		}
 	}
 
@@ -1378,41 +2156,54 @@ TriggerBox::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 		}
 	}
 
+	/* where the clip a legato launch takes over from had got to */
+	samplecnt_t legato_pos = -1;
 	if (r) {
 		if (retrig_off >= 0) {
-			render (*r, bufs, 0, retrig_off, false);
-			end_notes (*r, bufs, (uint32_t) retrig_off);
-			r->_play_pos = 0;
-			r->_started_at = start + retrig_off;
-			r->set_rt_state (Trigger::Running);
-			render (*r, bufs, retrig_off, nframes, false);
+			play (bufs, 0, retrig_off);
+			if (_running_rt == (int32_t) r->_index) {
+				end_notes (*r, bufs, (uint32_t) retrig_off);
+				start_pass (*r, retrig_off, 0, true);
+				r->set_rt_state (Trigger::Running);
+			}
+			play (bufs, retrig_off, nframes);
 		} else {
-			render (*r, bufs, 0, r_end, r_fade);
-		}
-		if (r_end < (samplecnt_t) nframes && retrig_off < 0) {
-			r->set_rt_state (Trigger::Stopped);
-		}
-		if (r->_data && r->_play_pos >= r->_data->length && r->_rt_state != Trigger::Stopped) {
-			/* played to its end */
-			r->set_rt_state (Trigger::Stopped);
-		}
-		if (r->_rt_state == Trigger::Stopped) {
-			_running_rt = -1;
+			const bool stopped_now = r->_rt_state == Trigger::Stopped;
+			if (!stopped_now) {
+				play (bufs, 0, r_end);
+			}
+			/* a follow action may have moved on to another slot meanwhile */
+			Trigger* cur = _running_rt >= 0 ? _triggers[_running_rt].get () : (stopped_now ? r : nullptr);
+			if (cur && r_end < (samplecnt_t) nframes) {
+				legato_pos = stopped_now ? -1 : cur->_play_pos;
+				if (r_fade && !stopped_now) {
+					cur->_fade_pos = stop_fade_samples;
+				}
+				if (r_fade) {
+					render (*cur, bufs, r_end, r_end, true);
+				}
+				cur->_fade_pos = 0;
+				cur->set_rt_state (Trigger::Stopped);
+				_running_rt = -1;
+			}
 		}
 	}
 
 	if (w_off >= 0 && w->_rt_state == Trigger::WaitingToStart) {
-		w->_play_pos = 0;
+		if (_running_rt >= 0 && _running_rt != (int32_t) w->_index) {
+			/* (a slot a follow action started in this cycle gives way) */
+			Trigger& other = *_triggers[_running_rt];
+			legato_pos = other._play_pos;
+			other.set_rt_state (Trigger::Stopped);
+			other._fade_pos = 0;
+		}
 		w->_fade_pos = 0;
-		w->_started_at = start + w_off;
+		w->_velocity_gain = 1.f - w->_velocity_effect.load () * (1.f - w->_rt_velocity);
+		start_pass (*w, w_off, (w->_legato.load () && legato_pos >= 0) ? legato_pos : 0, true);
 		w->set_rt_state (Trigger::Running);
 		_waiting_rt = -1;
 		_running_rt = (int32_t) w->_index;
-		render (*w, bufs, w_off, nframes, false);
-		if (w->_data && w->_play_pos >= w->_data->length) {
-			w->set_rt_state (Trigger::Stopped);
-			_running_rt = -1;
-		}
+		play (bufs, w_off, nframes);
 	}
 	/* MIDI: a slot that stopped lets go of its notes where its playing ended */
 	if (_data_type == DataType::MIDI) {

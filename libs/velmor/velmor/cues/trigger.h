@@ -20,6 +20,11 @@
 
 #include "temporal/bbt_time.h"
 
+#include "zelt/id.h"
+#include "zelt/properties.h"
+
+#include "velmor/cues/follow_action.h"
+
 #include "velmor/process/buffer.h"
 #include "velmor/process/data_type.h"
 #include "velmor/process/processor.h"
@@ -27,8 +32,33 @@
 
 namespace VELMOR {
 
+class MidiPort;
 class Region;
 class TriggerBox;
+
+namespace Properties {
+	/* what changed of a slot (name and colour are the objects' own) */
+	extern ZELT::PropertyDescriptor<std::string> name;
+	extern ZELT::PropertyDescriptor<uint32_t> color;
+	extern ZELT::PropertyDescriptor<bool> launch_style;
+	extern ZELT::PropertyDescriptor<bool> quantization;
+	extern ZELT::PropertyDescriptor<bool> gain;
+	extern ZELT::PropertyDescriptor<bool> follow_action0;
+	extern ZELT::PropertyDescriptor<bool> follow_action1;
+	extern ZELT::PropertyDescriptor<bool> follow_action_probability;
+	extern ZELT::PropertyDescriptor<bool> follow_count;
+	extern ZELT::PropertyDescriptor<bool> follow_length;
+	extern ZELT::PropertyDescriptor<bool> use_follow_length;
+	extern ZELT::PropertyDescriptor<bool> legato;
+	extern ZELT::PropertyDescriptor<bool> cue_isolated;
+	extern ZELT::PropertyDescriptor<bool> velocity_effect;
+	extern ZELT::PropertyDescriptor<bool> allow_patch_changes;
+	extern ZELT::PropertyDescriptor<bool> tempo_meter;
+	/* the clip was loaded, recorded or cleared */
+	extern ZELT::PropertyDescriptor<bool> running;
+	extern ZELT::PropertyDescriptor<bool> clip;
+	extern ZELT::PropertyDescriptor<bool> midi_binding;
+}
 
 /* The display name of cue row `index`: "A" for 0, "B" for 1 ... "P" for 15;
  * further rows are numbered; the stop-all cue has no name. */
@@ -44,12 +74,21 @@ struct TriggerData {
 		uint32_t offset; /* into midi_bytes */
 		uint32_t size;
 		bool patch;      /* a bank select or program change of the clip's own */
+		/* where it is in the clip in ticks of a beat: MIDI is placed by the
+		 * tempo where the clip plays */
+		int64_t ticks;
 	};
+	/* MIDI: the clip's length in ticks of a beat (0 for audio) */
+	int64_t length_ticks = 0;
 	std::vector<MidiEvent> midi;
 	std::vector<uint8_t> midi_bytes;
 	/* while capturing: the track's input for one cycle (capture space is the
 	 * channels' size, what was written lives in [0, length)) */
 	std::unique_ptr<BufferSet> input;
+	/* while capturing MIDI: the most samples to record, and where the
+	 * capture began on the timeline */
+	samplecnt_t space = 0;
+	samplepos_t capture_start = 0;
 };
 
 class Trigger
@@ -92,6 +131,48 @@ public:
 	void set_quantization (Temporal::BBT_Offset const&);
 	gain_t gain () const { return _gain.load (); }
 	void set_gain (gain_t);
+	uint32_t color () const { return _color.load (); }
+	void set_color (uint32_t rgba);
+	ZELT::ID const& id () const { return _id; }
+
+	/* ---- following: after the clip has played follow_count passes (of its
+	 * own length, or of the follow length when that is used), one of the
+	 * two follow actions runs: the second with the probability (0 .. 100),
+	 * else the first. */
+	FollowAction follow_action0 () const;
+	FollowAction follow_action1 () const;
+	void set_follow_action0 (FollowAction const&);
+	void set_follow_action1 (FollowAction const&);
+	int follow_action_probability () const { return _follow_probability.load (); }
+	void set_follow_action_probability (int);
+	uint32_t follow_count () const { return _follow_count.load (); }
+	void set_follow_count (uint32_t);
+	Temporal::BBT_Offset follow_length () const;
+	void set_follow_length (Temporal::BBT_Offset const&);
+	bool use_follow_length () const { return _use_follow_length.load (); }
+	void set_use_follow_length (bool);
+	/* true when the clip ends without starting another (both actions none or stop) */
+	bool will_not_follow () const;
+
+	/* A legato clip that takes over from the track's playing clip carries on
+	 * from that clip's position, not from its start. */
+	bool legato () const { return _legato.load (); }
+	void set_legato (bool);
+	/* An isolated slot ignores cue launches (it is banged alone). */
+	bool cue_isolated () const { return _cue_isolated.load (); }
+	void set_cue_isolated (bool);
+	/* How much the bang's velocity sets the clip's level: 0 not at all, 1
+	 * fully (a bang of velocity v plays at v times the gain). */
+	float velocity_effect () const { return _velocity_effect.load (); }
+	void set_velocity_effect (float);
+
+	/* ---- MIDI learn: a slot bound to a controller (or note) of the cue
+	 * control input is banged whenever that input sends it */
+	bool midi_bound () const { return _midi_binding.load () >= 0; }
+	/* status byte (0xb0 or 0x90 with its channel) << 8 | controller or note; -1 unbound */
+	int32_t midi_binding () const { return _midi_binding.load (); }
+	void set_midi_binding (int32_t);
+	void midi_unlearn () { set_midi_binding (-1); }
 
 	/* ---- the clip */
 	bool has_data () const { return _length.load () > 0; }
@@ -110,6 +191,7 @@ public:
 	void clear ();
 
 	/* ---- playing (requests, carried out by the process thread) */
+	/* velocity 0 .. 1 (a MIDI note's velocity / 127) */
 	void bang (float velocity = 1.0f);
 	void unbang ();
 	void request_stop ();
@@ -117,6 +199,8 @@ public:
 	State state () const { return (State) _state.load (); }
 	/* How far the clip has played, 0 .. 1 (0 while stopped). */
 	double position_as_fraction () const;
+	/* The passes of the clip played since it was launched (0 in the first). */
+	uint32_t loop_count () const { return _shown_passes.load (); }
 
 	/* ---- cue recording */
 	bool armed () const { return _armed.load (); }
@@ -129,12 +213,15 @@ public:
 
 	/* Longest capture, in seconds, when no duration is given. */
 	static constexpr int max_capture_seconds = 120;
+	/* The most MIDI events one capture keeps. */
+	static constexpr size_t midi_capture_events = 32768;
 
 	virtual XMLNode& get_state () const;
 	virtual int set_state (XMLNode const&, int version);
 
-	/* Emitted (in a non-process thread) when a setting or the clip changed. */
-	ZELT::Signal<void ()> PropertyChanged;
+	/* Emitted (in a non-process thread) when a setting or the clip changed,
+	 * with what changed. */
+	ZELT::Signal<void (ZELT::PropertyChange const&)> PropertyChanged;
 	/* Emitted (in a non-process thread) when a trigger is armed or disarmed. */
 	static ZELT::Signal<void (Trigger*)> TriggerArmChanged;
 
@@ -157,12 +244,30 @@ private:
 	std::atomic<int32_t> _q_beats;
 	std::atomic<int32_t> _q_ticks;
 	std::atomic<gain_t> _gain;
+	std::atomic<uint32_t> _color;
+	ZELT::ID _id;
+	std::atomic<int> _fa_type[2];
+	std::atomic<uint64_t> _fa_targets[2];
+	std::atomic<int> _follow_probability;
+	std::atomic<uint32_t> _follow_count;
+	std::atomic<int32_t> _fl_bars;
+	std::atomic<int32_t> _fl_beats;
+	std::atomic<int32_t> _fl_ticks;
+	std::atomic<bool> _use_follow_length;
+	std::atomic<bool> _legato;
+	std::atomic<bool> _cue_isolated;
+	std::atomic<float> _velocity_effect;
+	std::atomic<int32_t> _midi_binding;
+	std::atomic<float> _bang_velocity;
+	void set_follow_action (int side, FollowAction const&);
+	void changed (ZELT::PropertyChange const&);
 
 	/* what readers see */
 	std::atomic<int> _state;
 	std::atomic<samplecnt_t> _length;
 	std::atomic<uint32_t> _nchannels;
 	std::atomic<samplecnt_t> _shown_pos;
+	std::atomic<uint32_t> _shown_passes;
 
 	/* non-process -> process */
 	std::atomic<TriggerData*> _pending_data;
@@ -184,6 +289,13 @@ private:
 	bool _held;
 	int _rt_state;
 	samplecnt_t _fade_pos; /* > 0 while a stop fades out */
+	samplecnt_t _pass_length; /* of the pass under way: the clip's or the follow length */
+	samplepos_t _pass_start;  /* where on the timeline the pass's sample 0 is */
+	uint32_t _passes_done;
+	float _velocity_gain;
+	float _rt_velocity;       /* of the last bang */
+	size_t _midi_next;        /* the next event of a MIDI pass */
+	double _pass_beats;       /* MIDI: the beat (quarters) of the pass's start */
 
 	/* what the process thread let go of, freed by collect_garbage () */
 	static constexpr int retire_slots = 4;
@@ -206,6 +318,8 @@ private:
 	int load_files (std::vector<std::string> const& files, samplepos_t offset, samplecnt_t length);
 	void save_capture () const;
 	std::atomic<TriggerData*> _current; /* the data the process thread plays */
+	/* MIDI capture: events in samples from the capture's start, made ticks at its end */
+	void capture_midi (BufferSet&, samplecnt_t from, samplecnt_t n);
 	std::atomic<bool> _captured;        /* _current was recorded and has no file yet */
 };
 
@@ -226,6 +340,39 @@ public:
 
 	TriggerBox (Session&, DataType);
 	~TriggerBox ();
+
+	/* Every property a slot has, for a widget that shows them all. */
+	static ZELT::PropertyChange all_trigger_props ();
+
+	/* Emitted (in a non-process thread: the one that saves or asks) when an
+	 * armed slot has recorded a clip. */
+	static ZELT::Signal<void (Trigger*)> RegionCaptured;
+
+	/* ---- settings of every slot at once */
+	void set_all_follow_action (FollowAction const&, uint32_t side);
+	void set_all_probability (int);
+	void set_all_launch_style (Trigger::LaunchStyle);
+	void set_all_quantization (Temporal::BBT_Offset const&);
+	void set_all_colors (uint32_t);
+	/* Empties every slot. */
+	void clear_all_triggers ();
+
+	/* ---- MIDI learn. While a slot learns, the first controller or note-on
+	 * that reaches the cue control input binds it. Learning one slot ends
+	 * learning another. */
+	void begin_midi_learn (uint32_t slot);
+	static void stop_midi_learn ();
+	/* the slot learning now, or none */
+	static Trigger* learning ();
+	/* Emitted (in the thread that asked, or the one that polls learning ())
+	 * when a slot was bound. */
+	static ZELT::Signal<void (Trigger*)> TriggerMIDILearned;
+	/* Forgets the binding of every slot of every track of the session. */
+	static void clear_all_midi_bindings (Session&);
+	/* The MIDI input whose controllers and notes bang bound slots, "cue-control in"
+	 * of this program (made with the first box and gone with the last). */
+	static std::shared_ptr<MidiPort> cue_control_port ();
+	static std::string const cue_control_port_name;
 
 	DataType data_type () const { return _data_type; }
 	uint32_t count () const { return (uint32_t) _triggers.size (); }
@@ -293,9 +440,34 @@ private:
 	bool _was_rolling;
 
 	void process_requests (bool rolling);
+	static std::atomic<Trigger*> learning_slot;
+	static std::atomic<Trigger*> learnt_slot; /* bound by the process thread, not yet told */
+	static std::mutex cue_port_lock;
+	static std::weak_ptr<MidiPort> cue_port;
+	static class AudioEngine* cue_port_engine;
+	static int cue_port_users;
+	static std::shared_ptr<MidiPort> acquire_cue_port (Session&);
+	static void release_cue_port (std::shared_ptr<MidiPort>&);
+	/* process thread: bindings and learning from the cue control input */
+	void process_cue_input (pframes_t nframes);
+	std::shared_ptr<MidiPort> _cue_port;
+	/* process thread: the timeline sample of the cycle's first sample */
+	samplepos_t _cycle_start = 0;
+	uint32_t _rng = 0x9e3779b9u;
+	uint32_t random_percent ();
+	/* Renders the playing slot from `from` to `to` of the cycle, running the
+	 * follow action at the end of each pass (which may start another slot). */
+	void play (BufferSet&, samplecnt_t from, samplecnt_t to);
+	/* Starts a pass of the slot at a cycle offset (its first pass: passes
+	 * counted from 0; `at` the clip position to begin at). */
+	void start_pass (Trigger&, samplecnt_t offset, samplecnt_t at, bool first);
+	/* The slot the follow action of the slot leads to, or -1 to stop. */
+	int32_t follow_target (Trigger&);
 	void update_idle ();
 	void render (Trigger&, BufferSet&, samplecnt_t from, samplecnt_t to, bool fade_tail);
 	void render_midi (Trigger&, BufferSet&, samplecnt_t from, samplecnt_t to);
+	/* MIDI: where in the pass an event of the clip falls, by the tempo map */
+	samplecnt_t midi_event_offset (Trigger const&, int64_t ticks) const;
 	/* MIDI: the patches of the clip's own, sent where it starts */
 	void send_patches (Trigger&, BufferSet&, uint32_t at);
 	/* MIDI: ends the notes of a slot that no longer plays */

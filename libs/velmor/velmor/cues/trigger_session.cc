@@ -28,7 +28,8 @@ Session::trigger_cue_row (int32_t row)
 	for (auto const& r : *tl) {
 		std::shared_ptr<TriggerBox> tb = std::static_pointer_cast<Track> (r)->triggerbox ();
 		TriggerPtr t = tb->trigger ((uint32_t) row);
-		if (!t) {
+		if (!t || t->cue_isolated ()) {
+			/* an isolated slot is launched alone, never by its cue */
 			continue;
 		}
 		t->bang ();
@@ -81,4 +82,23 @@ std::shared_ptr<TriggerBox>
 Session::rec_enabled_triggerbox () const
 {
 	return recording_triggerbox (*get_tracks (), false);
+}
+
+TriggerPtr
+Session::trigger_by_id (ZELT::ID const& id) const
+{
+	std::shared_ptr<RouteList> tl = get_tracks ();
+	for (auto const& r : *tl) {
+		std::shared_ptr<TriggerBox> tb = std::static_pointer_cast<Track> (r)->triggerbox ();
+		if (!tb) {
+			continue;
+		}
+		for (uint32_t i = 0; i < tb->count (); ++i) {
+			TriggerPtr t = tb->trigger (i);
+			if (t && t->id () == id) {
+				return t;
+			}
+		}
+	}
+	return TriggerPtr ();
 }

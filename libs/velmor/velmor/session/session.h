@@ -528,6 +528,8 @@ public:
 	std::shared_ptr<RouteList> trigger_tracks () const;
 	void trigger_cue_row (int32_t row);
 	void trigger_stop_all (bool now);
+	/* The slot of any track whose trigger has this id, or none. */
+	std::shared_ptr<class Trigger> trigger_by_id (ZELT::ID const&) const;
 	/* a box with a slot armed to record into / a box enabled for cue recording */
 	std::shared_ptr<class TriggerBox> armed_triggerbox () const;
 	std::shared_ptr<class TriggerBox> rec_enabled_triggerbox () const;
@@ -557,7 +559,9 @@ public:
 	 * back to `return_to`, whatever auto-return says. */
 	void request_roll_at_and_return (samplepos_t start, samplepos_t return_to);
 	bool get_play_range () const { return _play_range; }
-	void request_count_in_record () {}
+	/* Records after a count-in: the transport rolls from a bar before the
+	 * playhead with the click on, and recording starts at the playhead. */
+	void request_count_in_record ();
 	void goto_end ();
 	void goto_start (bool and_roll = false);
 	void use_rf_shuttle_speed ();

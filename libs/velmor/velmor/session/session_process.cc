@@ -717,6 +717,45 @@ Session::set_all_tracks_record_enabled (bool yn)
 	set_controls (cl, yn ? 1.0 : 0.0, ZELT::Controllable::NoGroup);
 }
 
+namespace {
+
+/* A count-in under way: the session that counts in, where its recording is
+ * to start, and whether its roll has begun. One session counts in at a time
+ * (the program holds one). */
+std::atomic<Session const*> counting_in { nullptr };
+std::atomic<samplepos_t> count_in_record_at { -1 };
+std::atomic<bool> count_in_rolling { false };
+
+} // namespace
+
+void
+Session::request_count_in_record ()
+{
+	if (transport_rolling ()) {
+		/* nothing to count in to: recording starts at once */
+		maybe_enable_record ();
+		return;
+	}
+	/* the bar before the playhead, at the tempo and meter there */
+	const samplepos_t here = transport_sample ();
+	Temporal::TempoMap::SharedPtr tm = Temporal::TempoMap::use ();
+	const Temporal::superclock_t sc = Temporal::samples_to_superclock (here, _current_sample_rate);
+	const Temporal::Beats q = tm->quarters_at_superclock (sc);
+	const Temporal::Beats bar = tm->meter_at (sc).to_quarters (Temporal::BBT_Offset (1, 0, 0));
+	const Temporal::Beats from_q = q > bar ? q - bar : Temporal::Beats ();
+	const samplepos_t from = Temporal::superclock_to_samples (tm->superclock_at (from_q), _current_sample_rate);
+	count_in_record_at.store (here);
+	count_in_rolling.store (false);
+	counting_in.store (this);
+	maybe_enable_record ();
+	if (record_status () == Disabled) {
+		counting_in.store (nullptr);
+		return;
+	}
+	/* back to the playhead when the transport stops */
+	request_roll_at_and_return (from, here);
+}
+
 void
 Session::maybe_enable_record (bool rt_context)
 {
@@ -727,7 +766,7 @@ Session::maybe_enable_record (bool rt_context)
 	if (!_record_status.compare_exchange_strong (expected, Enabled)) {
 		return;
 	}
-	if (_motion_state == Rolling && !config.get_punch_in ()) {
+	if (_motion_state == Rolling && !config.get_punch_in () && counting_in.load () != this) {
 		_record_status = Recording;
 		_last_record_location = _transport_sample.load ();
 		capture_take_begins ();
@@ -936,7 +975,7 @@ Session::start_transport (bool)
 	_last_roll_location = _transport_sample.load ();
 	_transport_speed = _requested_speed != 0 ? _requested_speed.load () : _default_play_speed.load ();
 	_motion_state = Rolling;
-	if (_record_status == Enabled && !config.get_punch_in ()) {
+	if (_record_status == Enabled && !config.get_punch_in () && counting_in.load () != this) {
 		_record_status = Recording;
 		_last_record_location = _transport_sample.load ();
 		capture_take_begins ();
@@ -1127,6 +1166,26 @@ Session::process (pframes_t nframes)
 			_pending_state_signal = true;
 		}
 	}
+	/* a count-in: the click plays from a bar before, recording starts at the playhead */
+	const bool count_in = counting_in.load (std::memory_order_acquire) == this;
+	if (count_in) {
+		const samplepos_t at = count_in_record_at.load ();
+		if (rolling) {
+			count_in_rolling.store (true);
+			if (_record_status == Enabled && start <= at && end > at) {
+				_record_status = Recording;
+				_last_record_location = at;
+				capture_take_begins ();
+				_pending_state_signal = true;
+				counting_in.store (nullptr);
+			} else if (_record_status == Disabled || start > at) {
+				counting_in.store (nullptr);
+			}
+		} else if (count_in_rolling.load () || _record_status == Disabled) {
+			/* stopped (or recording turned off) while counting in */
+			counting_in.store (nullptr);
+		}
+	}
 	if (rolling && _record_status == Recording && config.get_punch_out () && punch_out >= 0 && start <= punch_out && end > punch_out) {
 		_record_status = Enabled;
 		_pending_state_signal = true;
@@ -1194,7 +1253,7 @@ Session::process (pframes_t nframes)
 		_capture_length.fetch_add (nframes, std::memory_order_relaxed);
 	}
 
-	if (rolling && Config && Config->get_clicking () && _click_io && (!Config->get_click_record_only () || actively_recording ())) {
+	if (rolling && Config && _click_io && ((Config->get_clicking () && (!Config->get_click_record_only () || actively_recording ())) || count_in)) {
 		BufferSet& bufs = get_scratch_buffers (ChanCount (DataType::AUDIO, 1));
 		click_cycle (bufs, start, end, nframes);
 	} else if (_click_io) {

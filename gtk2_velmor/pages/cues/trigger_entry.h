@@ -1,0 +1,87 @@
+#pragma once
+
+/* One clip slot of the cue grid: a launch button at its left (its shape the
+ * slot's launch style, lit while the clip plays, with how far it has come),
+ * the clip's name, and at its right the follow action and the launch
+ * quantisation. A click on the launch button bangs the slot (a gate or
+ * repeat slot plays while held); a click on the name selects it, a double
+ * click renames it. The context menus of the three areas load, colour,
+ * clear and learn the slot, set its launch style, quantisation and cue
+ * isolation, and its follow action. Files dropped on it fill it and the
+ * slots below it (never past the last); a region dragged from the program's
+ * own lists fills it. */
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtkmm/eventbox.h>
+#include <gtkmm/menu.h>
+
+#include "pages/trigger_ui.h"
+
+namespace VELMOR {
+class Session;
+class Region;
+}
+
+class TriggerEntry : public Gtk::EventBox, public TriggerUI
+{
+public:
+	TriggerEntry (VELMOR::Session*, VELMOR::TriggerReference);
+	~TriggerEntry () override;
+
+	/* The areas of the slot, in its own pixels. */
+	enum Area { LaunchArea, NameArea, FollowArea };
+	Area area_at (double x) const;
+	/* the launch button's square */
+	Gdk::Rectangle launch_rect () const;
+
+	void set_selected (bool);
+	bool selected () const { return _selected; }
+
+	/* Polled by the strip while the page is shown: redraws when what it
+	 * shows of the playing clip changed. */
+	void fast_update ();
+
+	/* Loads files into this slot and the ones below it, one each, up to
+	 * the box's last slot. The number loaded. */
+	int load_files (std::vector<std::string> const&);
+
+	/* The short texts the slot shows. */
+	static std::string follow_action_to_string (VELMOR::FollowAction const&, bool with_targets);
+	static std::string launch_style_to_string (VELMOR::Trigger::LaunchStyle);
+	static std::string quantize_length_to_string (Temporal::BBT_Offset const&);
+
+	/* Empties the slot as one step the session can undo. */
+	void clear_trigger ();
+
+	void on_trigger_changed (ZELT::PropertyChange const&) override;
+
+	/* the menus, built afresh each time */
+	void context_menu (GdkEventButton*);
+	void launch_context_menu (GdkEventButton*);
+	void follow_context_menu (GdkEventButton*);
+
+protected:
+	bool on_expose_event (GdkEventExpose*) override;
+	bool on_button_press_event (GdkEventButton*) override;
+	bool on_button_release_event (GdkEventButton*) override;
+	void on_size_request (Gtk::Requisition*) override;
+
+private:
+	VELMOR::Session* _session;
+	bool _selected = false;
+	bool _held = false;
+	int _shown_state = -1;
+	int _shown_eighth = -1;
+	std::unique_ptr<Gtk::Menu> _menu;
+
+	void set_follow_action (VELMOR::FollowAction const&);
+	void choose_sample ();
+	void choose_color ();
+	void start_rename ();
+	void drag_received (Glib::RefPtr<Gdk::DragContext> const&, int, int, Gtk::SelectionData const&, guint, guint);
+	Gtk::Menu* new_menu ();
+	void popup (GdkEventButton*);
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+/* A track's column on the cue page: its name, its clip slots and the
+ * button that stops its clips. When its track goes the strip says so
+ * (CatchDeletion), and the page lets it go. */
+
+#include <memory>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/label.h>
+
+#include "zelt/signals.h"
+
+namespace VELMOR {
+class Route;
+class Session;
+class Trigger;
+}
+
+class TriggerEntry;
+class TriggerMaster;
+
+class TriggerStrip : public Gtk::VBox
+{
+public:
+	TriggerStrip (VELMOR::Session*, std::shared_ptr<VELMOR::Route>);
+	~TriggerStrip () override;
+
+	std::shared_ptr<VELMOR::Route> route () const { return _route.lock (); }
+	/* the slot widgets, top to bottom */
+	std::vector<TriggerEntry*> const& entries () const { return _entries; }
+	TriggerMaster& stop_button () { return *_master; }
+
+	/* Shows which slots the editor's selection holds. */
+	void set_selected_triggers (std::vector<std::shared_ptr<VELMOR::Trigger>> const&);
+	void fast_update ();
+
+	static ZELT::Signal<void (TriggerStrip*)> CatchDeletion;
+
+private:
+	std::weak_ptr<VELMOR::Route> _route;
+	Gtk::EventBox _name_box;
+	Gtk::Label _name;
+	std::vector<TriggerEntry*> _entries;
+	TriggerMaster* _master;
+	ZELT::ScopedConnectionList _connections;
+	void name_changed ();
+};

@@ -1,0 +1,139 @@
+/* Clip launching as a user launches: a track added for the cue page, the
+ * Cues tab, a WAV of the clip library dragged from the clip picker onto the
+ * track's slot A, its launch button clicked and the transport rolled: the
+ * clip sounds at the outputs. Saved with Ctrl+S, slot A holds the clip in
+ * the session file. */
+
+#include <gtkmm/treeview.h>
+
+#include "../common/test_support.h"
+#include "journey.h"
+
+#include "velmor/cues/trigger.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "app/ui/velmor_ui.h"
+#include "pages/cues/trigger_clip_picker.h"
+#include "pages/cues/trigger_entry.h"
+#include "pages/cues/trigger_strip.h"
+#include "pages/trigger_page.h"
+
+using namespace journey;
+
+namespace {
+
+TriggerPage*
+cue_page ()
+{
+	return VELMOR_UI::theVelmorUI ? dynamic_cast<TriggerPage*> (VELMOR_UI::theVelmorUI->tabbable_by_name ("trigger")) : nullptr;
+}
+
+/* slot `slot` of the first cue strip */
+TriggerEntry*
+first_strip_slot (uint32_t slot)
+{
+	TriggerPage* p = cue_page ();
+	if (!p || p->shown_strips ().empty () || p->shown_strips ().front ()->entries ().size () <= slot) {
+		return nullptr;
+	}
+	return p->shown_strips ().front ()->entries ()[slot];
+}
+
+std::shared_ptr<VELMOR::Trigger>
+first_track_slot (uint32_t slot)
+{
+	if (!program_session ()) {
+		return nullptr;
+	}
+	std::shared_ptr<VELMOR::RouteList> tracks = program_session ()->get_tracks ();
+	for (auto const& r : *tracks) {
+		std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r);
+		if (t && t->triggerbox ()) {
+			return t->triggerbox ()->trigger (slot);
+		}
+	}
+	return nullptr;
+}
+
+} // namespace
+
+TEST (Journeys, DragAClipOntoASlotLaunchItAndSave)
+{
+	JourneyHome home ("cues");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	/* a clip in the clip library, where the picker looks first */
+	ASSERT_EQ (g_mkdir_with_parents (home.path ("data/praxel0/Clips").c_str (), 0755), 0);
+	const std::string clip = home.path ("data/praxel0/Clips/loop.wav");
+	ASSERT_TRUE (write_stereo_tone (clip, 4.0, 440, 0.5, 0.5));
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "cues") == 0; }));
+
+		/* a track for the cue page, from the add-track dialog */
+		std::string const dialog = "Add Track/Bus/VCA";
+		ASSERT_TRUE (u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." }));
+		ASSERT_TRUE (u.wait_for_window (dialog));
+		ASSERT_TRUE (u.click (Look::text ("Show on Cue Page").in (dialog)));
+		ASSERT_TRUE (u.click (Look::text ("Add and Close").in (dialog)));
+		ASSERT_TRUE (u.wait_for_window_gone (dialog));
+
+		/* the Cues tab: a strip of sixteen slots, the picker listing the clip */
+		ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
+		ASSERT_TRUE (u.wait_until ("the track's strip on the cue page", [&] {
+			return u.gui ([] { TriggerEntry* e = first_strip_slot (0); return e && e->get_mapped (); });
+		}));
+		ASSERT_TRUE (u.wait_until ("the clip in the picker", [&] {
+			return u.gui ([&] { return cue_page () && cue_page ()->clip_picker ().listed_files () == std::vector<std::string> { clip }; });
+		}));
+		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/cue-page.png"));
+
+		/* the clip dragged from its row onto slot A */
+		Area const row = u.gui ([] {
+			Gtk::TreeView& v = cue_page ()->clip_picker ().view ();
+			Gdk::Rectangle cell;
+			v.get_cell_area (Gtk::TreePath ("0"), *v.get_column (0), cell);
+			int wx = 0, wy = 0;
+			v.convert_bin_window_to_widget_coords (cell.get_x (), cell.get_y (), wx, wy);
+			return on_screen (GTK_WIDGET (v.gobj ()), Area { wx + 4, wy, std::max (1, cell.get_width () - 8), std::max (1, cell.get_height ()) });
+		});
+		ASSERT_FALSE (row.empty ()) << "the clip's row is not on the screen";
+		Area const slot = u.gui ([] { return on_screen (GTK_WIDGET (first_strip_slot (0)->gobj ())); });
+		ASSERT_FALSE (slot.empty ()) << "slot A is not on the screen";
+		u.drag_points (row.centre (), slot.centre ());
+		ASSERT_TRUE (u.wait_until ("slot A holds the clip", [&] {
+			return u.gui ([] { std::shared_ptr<VELMOR::Trigger> t = first_track_slot (0); return t && t->has_data () && t->name () == "loop"; });
+		}));
+		EXPECT_FALSE (u.gui ([] { return first_track_slot (1)->has_data (); })) << "the drop filled more than slot A";
+
+		/* its launch button, then the transport: the clip plays on the first bar */
+		Area const launch = u.gui ([] {
+			TriggerEntry* e = first_strip_slot (0);
+			Gdk::Rectangle r = e->launch_rect ();
+			return on_screen (GTK_WIDGET (e->gobj ()), Area { r.get_x (), r.get_y (), r.get_width (), r.get_height () });
+		});
+		u.click_point (launch.centre ());
+		ASSERT_TRUE (u.wait_until ("slot A banged", [&] {
+			return u.gui ([] { return first_track_slot (0)->state () != VELMOR::Trigger::Stopped; });
+		}));
+		ASSERT_TRUE (u.click (Look::action ("Transport/Roll").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the clip at the outputs", [&] { return u.playback_peak (0) > 0.3f && u.playback_peak (1) > 0.3f; }, 10000));
+		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/cue-page-playing.png"));
+		ASSERT_TRUE (u.click (Look::action ("Transport/Stop").in_main_window ()));
+
+		ASSERT_TRUE (u.key ("<Control>s"));
+		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "cues" }, steps));
+
+	/* slot A of the track holds the clip in the saved session */
+	const std::string saved = test_support::read_file (home.home () + "/cues/cues.praxel");
+	const size_t slot = saved.find ("<Trigger index=\"0\"");
+	ASSERT_NE (slot, std::string::npos) << "no slot A in the session";
+	const size_t end = saved.find ("/>", slot);
+	const std::string node = saved.substr (slot, end - slot);
+	EXPECT_NE (node.find ("loop.wav"), std::string::npos) << node;
+	EXPECT_NE (node.find ("name=\"loop\""), std::string::npos) << node;
+}

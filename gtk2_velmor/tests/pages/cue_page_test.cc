@@ -1,0 +1,313 @@
+/* The cue page with a session on the dummy backend: one strip of sixteen
+ * slots per cue track, slots driven with synthetic clicks, clearing as one
+ * undo step, drops that never pass the last slot, and the clip picker's
+ * folders and files. */
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtkmm/action.h>
+#include <gtkmm/actiongroup.h>
+#include <gtest/gtest.h>
+
+#include "../common/program_fixture.h"
+#include "../common/test_support.h"
+
+#include "zedor2ezu/actions.h"
+
+#include "velmor/cues/trigger.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "app/ui/velmor_ui.h"
+#include "editing/context/selection.h"
+#include "editing/editor/public_editor.h"
+#include "pages/cues/trigger_clip_picker.h"
+#include "pages/cues/trigger_entry.h"
+#include "pages/cues/trigger_master.h"
+#include "pages/cues/trigger_strip.h"
+#include "pages/trigger_page.h"
+
+namespace {
+
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+std::string tmpdir;
+
+/* a mono WAV of `n` samples at one level */
+std::string
+wav (std::string const& name, size_t n, float level = 0.25f)
+{
+	const std::string path = tmpdir + "/" + name;
+	std::ofstream f (path, std::ios::binary);
+	auto u32 = [&] (uint32_t v) { f.write (reinterpret_cast<char const*> (&v), 4); };
+	auto u16 = [&] (uint16_t v) { f.write (reinterpret_cast<char const*> (&v), 2); };
+	f.write ("RIFF", 4);
+	u32 (36 + (uint32_t) n * 4);
+	f.write ("WAVEfmt ", 8);
+	u32 (16);
+	u16 (3);
+	u16 (1);
+	u32 (48000);
+	u32 (48000 * 4);
+	u16 (4);
+	u16 (32);
+	f.write ("data", 4);
+	u32 ((uint32_t) n * 4);
+	for (size_t i = 0; i < n; ++i) {
+		f.write (reinterpret_cast<char const*> (&level), 4);
+	}
+	return path;
+}
+
+/* a button event on a widget, at a point of it */
+void
+click (Gtk::Widget& w, GdkEventType type, double x, double y, guint button = 1, guint state = 0)
+{
+	GdkEventButton ev = {};
+	ev.type = type;
+	ev.window = w.get_window ()->gobj ();
+	ev.send_event = TRUE;
+	ev.x = x;
+	ev.y = y;
+	ev.button = button;
+	ev.state = state;
+	ev.time = GDK_CURRENT_TIME;
+	gtk_widget_event (w.gobj (), (GdkEvent*) &ev);
+}
+
+void
+activate (std::string const& name)
+{
+	Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::get_action_group ("Cues");
+	ASSERT_TRUE (g);
+	Glib::RefPtr<Gtk::Action> a = g->get_action (name);
+	ASSERT_TRUE (a) << name;
+	a->activate ();
+}
+
+class CuePage : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (program_fixture::start_with_session ("praxel-cue-page", "praxel-cue-page-test", tmpdir, app, session));
+		program_fixture::iterate_for (100);
+	}
+
+	static void TearDownTestSuite ()
+	{
+		if (app && app->session ()) {
+			app->unload_session (false, true);
+		}
+		program_fixture::stop_and_remove_home (tmpdir);
+	}
+
+protected:
+	TriggerPage* page () const { return dynamic_cast<TriggerPage*> (app->tabbable_by_name ("trigger")); }
+
+	std::shared_ptr<VELMOR::AudioTrack> cue_track (std::string const& name, bool on_cue_page = true)
+	{
+		VELMOR::AudioTrackList tl = session->new_audio_track (1, 2, nullptr, 1, name, VELMOR::PresentationInfo::max_order, VELMOR::Normal, false, on_cue_page);
+		EXPECT_EQ (tl.size (), 1u);
+		program_fixture::iterate_for (50);
+		return tl.front ();
+	}
+
+	TriggerStrip* strip_of (std::shared_ptr<VELMOR::Route> r) const
+	{
+		for (TriggerStrip* s : page ()->shown_strips ()) {
+			if (s->route () == r) {
+				return s;
+			}
+		}
+		return nullptr;
+	}
+
+	/* shows the cue page, so that its widgets are realised and drawn */
+	void show_page ()
+	{
+		app->show_tabbable (page ());
+		program_fixture::wait_for ([&] { return page ()->contents ().get_mapped (); }, 3000);
+		program_fixture::iterate_for (50);
+	}
+};
+
+} // namespace
+
+/* A strip per cue track, sixteen slots each; a track off the cue page has none. */
+TEST_F (CuePage, StripsForCueTracksOnly)
+{
+	ASSERT_NE (page (), nullptr);
+	std::shared_ptr<VELMOR::AudioTrack> a = cue_track ("strips-a");
+	std::shared_ptr<VELMOR::AudioTrack> hidden = cue_track ("strips-off", false);
+	std::shared_ptr<VELMOR::AudioTrack> b = cue_track ("strips-b");
+	TriggerStrip* sa = strip_of (a);
+	TriggerStrip* sb = strip_of (b);
+	ASSERT_NE (sa, nullptr);
+	ASSERT_NE (sb, nullptr);
+	EXPECT_EQ (strip_of (hidden), nullptr);
+	EXPECT_EQ (sa->entries ().size (), 16u);
+	EXPECT_EQ (page ()->cue_box ().cue_buttons ().size (), 16u);
+	/* in presentation order */
+	std::vector<TriggerStrip*> shown = page ()->shown_strips ();
+	auto ia = std::find (shown.begin (), shown.end (), sa), ib = std::find (shown.begin (), shown.end (), sb);
+	EXPECT_LT (ia, ib);
+
+	/* taking a track off the cue page takes its strip away, and back */
+	a->presentation_info ().set_trigger_track (false);
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (strip_of (a), nullptr);
+	a->presentation_info ().set_trigger_track (true);
+	program_fixture::iterate_for (50);
+	EXPECT_NE (strip_of (a), nullptr);
+}
+
+/* Clicks on a slot: the launch button bangs it (a double click counts as the
+ * two clicks it is, not three), a click on its name selects it, and "Clear
+ * Selected Slot" empties it as one undo step. */
+TEST_F (CuePage, ClicksBangSelectAndClear)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("clicks");
+	show_page ();
+	TriggerStrip* s = strip_of (t);
+	ASSERT_NE (s, nullptr);
+	ASSERT_EQ (t->triggerbox ()->set_from_path (0, wav ("clicks.wav", 48000)), 0);
+	VELMOR::TriggerPtr tr = t->triggerbox ()->trigger (0);
+	TriggerEntry& e = *s->entries ()[0];
+	ASSERT_TRUE (e.get_window ());
+
+	/* toggle: a bang starts waiting for the roll, a second one stops that */
+	tr->set_launch_style (VELMOR::Trigger::Toggle);
+	const Gdk::Rectangle lr = e.launch_rect ();
+	const double lx = lr.get_x () + lr.get_width () / 2.0, ly = lr.get_y () + lr.get_height () / 2.0;
+	click (e, GDK_BUTTON_PRESS, lx, ly);
+	click (e, GDK_BUTTON_RELEASE, lx, ly);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::WaitingToStart; }, 3000)) << tr->state () << " mapped " << e.get_mapped () << " " << e.get_allocation ().get_width () << "x" << e.get_allocation ().get_height () << " at " << lx << "," << ly << " same " << (e.trigger () == tr);
+	/* a double click: press, release, press, the toolkit's double press, release */
+	click (e, GDK_BUTTON_PRESS, lx, ly);
+	click (e, GDK_BUTTON_RELEASE, lx, ly);
+	click (e, GDK_BUTTON_PRESS, lx, ly);
+	click (e, GDK_2BUTTON_PRESS, lx, ly);
+	click (e, GDK_BUTTON_RELEASE, lx, ly);
+	/* three bangs in all: waiting again (a fourth, from the double press, would stop it) */
+	program_fixture::wait_for ([&] { return false; }, 200);
+	EXPECT_EQ (tr->state (), VELMOR::Trigger::WaitingToStart);
+	tr->stop_immediately ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::Stopped; }, 3000));
+
+	/* a click on the name selects the slot */
+	click (e, GDK_BUTTON_PRESS, e.get_allocation ().get_width () / 2.0, ly);
+	click (e, GDK_BUTTON_RELEASE, e.get_allocation ().get_width () / 2.0, ly);
+	program_fixture::iterate_for (20);
+	EXPECT_EQ (PublicEditor::instance ()->get_selection ().first_trigger (*session), tr);
+	EXPECT_TRUE (e.selected ());
+
+	const size_t undo_before = session->undo_depth ();
+	activate ("clear-trigger-slot");
+	EXPECT_FALSE (tr->has_data ());
+	EXPECT_EQ (session->undo_depth (), undo_before + 1);
+	session->undo (1);
+	EXPECT_TRUE (tr->has_data ());
+	EXPECT_EQ (tr->name (), "clicks");
+	EXPECT_EQ (tr->data_length (), 48000);
+	session->redo (1);
+	EXPECT_FALSE (tr->has_data ());
+}
+
+/* "Clear All..." of a track's stop button empties its slots; one undo brings
+ * them all back. */
+TEST_F (CuePage, ClearAllIsOneUndoStep)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("clear-all");
+	TriggerStrip* s = strip_of (t);
+	ASSERT_NE (s, nullptr);
+	for (uint32_t i : { 0u, 3u, 15u }) {
+		ASSERT_EQ (t->triggerbox ()->set_from_path (i, wav ("all" + std::to_string (i) + ".wav", 1000 + i)), 0);
+	}
+	const size_t undo_before = session->undo_depth ();
+	s->stop_button ().clear_all ();
+	for (uint32_t i = 0; i < 16; ++i) {
+		EXPECT_FALSE (t->triggerbox ()->trigger (i)->has_data ()) << i;
+	}
+	EXPECT_EQ (session->undo_depth (), undo_before + 1);
+	session->undo (1);
+	for (uint32_t i : { 0u, 3u, 15u }) {
+		EXPECT_EQ (t->triggerbox ()->trigger (i)->data_length (), 1000 + i) << i;
+	}
+	EXPECT_FALSE (t->triggerbox ()->trigger (1)->has_data ());
+}
+
+/* Files dropped on a slot fill it and the slots below; on the last slot,
+ * three files fill that slot alone. */
+TEST_F (CuePage, DroppedFilesNeverPassTheLastSlot)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("drops");
+	TriggerStrip* s = strip_of (t);
+	ASSERT_NE (s, nullptr);
+	const std::vector<std::string> files = { wav ("d1.wav", 100), wav ("d2.wav", 200), wav ("d3.wav", 300) };
+	struct Case {
+		uint32_t slot;
+		int loaded;
+	} cases[] = { { 15, 1 }, { 14, 2 }, { 4, 3 } };
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.slot);
+		t->triggerbox ()->clear_all_triggers ();
+		EXPECT_EQ (s->entries ()[c.slot]->load_files (files), c.loaded);
+		for (uint32_t i = 0; i < 16; ++i) {
+			const bool filled = i >= c.slot && (int) (i - c.slot) < c.loaded;
+			EXPECT_EQ (t->triggerbox ()->trigger (i)->has_data (), filled) << i;
+			if (filled) {
+				EXPECT_EQ (t->triggerbox ()->trigger (i)->data_length (), 100 * (1 + (samplecnt_t) (i - c.slot))) << i;
+			}
+		}
+	}
+	/* nothing loadable: nothing loaded, the slot as it was */
+	t->triggerbox ()->clear_all_triggers ();
+	EXPECT_EQ (s->entries ()[2]->load_files ({ tmpdir + "/missing.wav" }), 0);
+	EXPECT_FALSE (t->triggerbox ()->trigger (2)->has_data ());
+}
+
+/* The name a clip folder shows, from its ".daw-meta.xml" or its own name. */
+TEST_F (CuePage, ClipFolderNames)
+{
+	struct Case {
+		char const* what;
+		std::string meta; /* empty: no file */
+		std::string shown;
+	} cases[] = {
+		{ "no file", "", "lib" },
+		{ "bundled", "<DAWDirectory type=\"bundled\"/>", "Praxel Bundled Content" },
+		{ "a title", "<DAWDirectory><title>Drums</title></DAWDirectory>", "Drums" },
+		{ "the English title", "<DAWDirectory><title lang=\"de\">Trommeln</title><title lang=\"en_US\">Drums</title></DAWDirectory>", "Drums" },
+		{ "another root", "<Other><title>Drums</title></Other>", "lib" },
+		{ "not XML", "<<<", "lib" },
+		{ "an external entity", "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY x SYSTEM \"file:///etc/hostname\">]><DAWDirectory><title>&x;</title></DAWDirectory>", "lib" },
+		{ "10 MB", "<DAWDirectory><title>Big</title>" + std::string (10 * 1024 * 1024, ' ') + "</DAWDirectory>", "lib" },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		const std::string dir = tmpdir + "/names-" + std::to_string (&c - cases) + "/lib";
+		ASSERT_EQ (g_mkdir_with_parents (dir.c_str (), 0755), 0);
+		if (!c.meta.empty ()) {
+			test_support::write_file (dir + "/.daw-meta.xml", c.meta);
+		}
+		EXPECT_EQ (TriggerClipPicker::folder_display_name (dir), c.shown);
+	}
+}
+
+/* The picker lists a folder's sound and MIDI files, in natural order. */
+TEST_F (CuePage, PickerListsClipsInNaturalOrder)
+{
+	const std::string dir = tmpdir + "/clips";
+	ASSERT_EQ (g_mkdir_with_parents (dir.c_str (), 0755), 0);
+	for (auto n : { "clip10.wav", "clip2.wav", "notes.mid", "readme.txt", ".hidden.wav" }) {
+		test_support::write_file (dir + "/" + n, "x");
+	}
+	TriggerClipPicker& p = page ()->clip_picker ();
+	p.list_folder (dir);
+	const std::vector<std::string> expect = { dir + "/clip2.wav", dir + "/clip10.wav", dir + "/notes.mid" };
+	EXPECT_EQ (p.listed_files (), expect);
+}
