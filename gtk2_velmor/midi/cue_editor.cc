@@ -679,10 +679,11 @@ CueEditor::maybe_update ()
 	const samplepos_t s = timeline_to_canvas_sample (_session->audible_sample ());
 	const double x = s / (double) _samples_per_pixel;
 	_playhead->set (VelmorCanvas::Duple (x, 0), VelmorCanvas::Duple (x, _canvas_height));
-	_playhead->show ();
+	/* only over the data: not over the keyboard left of it */
+	const double left = horizontal_adjustment.get_value ();
+	_playhead->set_visible (x >= left && x <= left + std::max (1.0, _canvas_width - _timeline_origin));
 	if (follow_playhead () && _session->transport_rolling () && !_hscroll_pressed && !_drags->active ()) {
 		const double page = std::max (1.0, _canvas_width - _timeline_origin);
-		const double left = horizontal_adjustment.get_value ();
 		if (x < left || x > left + page) {
 			set_horizontal_position (x);
 		}

@@ -112,6 +112,8 @@ Pianoroll::build_canvas ()
 	_header_bg->set_outline (false);
 	_keyboard = new VelmorCanvas::PianoRollHeader (_no_scroll_group, *_bg);
 	_keyboard->set_position (Duple (0, _timebar_height));
+	/* the keyboard and the ruler over the scrolled items */
+	_no_scroll_group->raise_to_top ();
 
 	_canvas_viewport->set_size_request (300, 200);
 	_canvas_viewport->signal_size_allocate ().connect (sigc::mem_fun (*this, &Pianoroll::canvas_allocate));

@@ -192,6 +192,33 @@ TEST_F (PianorollTest, DrawnNotesLandOnTheBeatsUnderThePointerPastATempoChange)
 	}
 	EXPECT_EQ (expected, notes_of (r->model ()));
 
+	/* a drag draws a note as long as the drag, from grid point to grid point */
+	{
+		const timepos_t from (Beats (20, 0));
+		const timepos_t to (Beats (22, 960));
+		pr->set_horizontal_position (std::max (0.0, pr->time_to_pixel (from) - 100));
+		program_fixture::iterate_for (10);
+		const VelmorCanvas::Duple a = point_of (from, 70);
+		const VelmorCanvas::Duple b = point_of (to, 70);
+		pointer (GDK_MOTION_NOTIFY, a, 0);
+		pointer (GDK_BUTTON_PRESS, a);
+		for (int i = 1; i <= 10; ++i) {
+			pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (a.x + (b.x - a.x) * i / 10, a.y));
+		}
+		pointer (GDK_BUTTON_RELEASE, b);
+		program_fixture::iterate_for (10);
+		bool found = false;
+		auto lm = r->model ()->read_lock ();
+		for (auto const& n : r->model ()->notes ()) {
+			if (n->note () == 70) {
+				found = true;
+				EXPECT_EQ (Beats (20, 0), n->time ());
+				EXPECT_EQ (Beats (2, 960), n->length ());
+			}
+		}
+		EXPECT_TRUE (found) << "no note drawn by the drag";
+	}
+
 	/* a beat after the change is twice as wide as one before it */
 	const double before = pr->time_to_canvas_x (timepos_t (Beats (3, 0))) - pr->time_to_canvas_x (timepos_t (Beats (2, 0)));
 	const double after = pr->time_to_canvas_x (timepos_t (Beats (15, 0))) - pr->time_to_canvas_x (timepos_t (Beats (14, 0)));
