@@ -2,7 +2,8 @@
  * editor): notes drawn with clicks on its canvas land on the beats under
  * the pointer, also past a change of tempo; its edits are steps of its own
  * undo history, which leaves the session's alone; the editor opens it in
- * its window on the selected MIDI region and it follows the selection. */
+ * its window on the selected MIDI region and it follows the selection; the
+ * selection's properties pane shows one on the MIDI regions selected. */
 
 #include <cmath>
 #include <memory>
@@ -29,7 +30,9 @@
 #include "editing/context/selection.h"
 #include "editing/editor/editor.h"
 #include "editing/midi/midi_stream_view.h"
+#include "editing/midi/midi_time_axis_view.h"
 #include "editing/midi/note_base.h"
+#include "editing/properties/selection_properties_box.h"
 #include "midi/pianoroll.h"
 #include "midi/pianoroll_midi_background.h"
 #include "midi/pianoroll_midi_view.h"
@@ -332,4 +335,43 @@ TEST_F (PianorollTest, EditorOpensItsWindowOnTheSelectedRegionAndFollowsTheSelec
 	ASSERT_TRUE (program_fixture::wait_for ([w] { return !w->get_mapped (); }, 5000));
 	EXPECT_EQ (w, editor ()->pianoroll_window ());
 	EXPECT_EQ (b, w->pianoroll ().midi_region ());
+}
+
+/* The selection's properties pane shows a piano roll of the selected MIDI
+ * regions that start together, with all of them; of regions that start
+ * apart only the last selected; nothing once no region is selected. */
+TEST_F (PianorollTest, SelectionPaneShowsThePianorollOfRegionsThatStartTogether)
+{
+	std::shared_ptr<VELMOR::MidiRegion> a = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+	std::shared_ptr<VELMOR::MidiRegion> b = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 64, 100 } }, 0, Beats (4, 0));
+	std::shared_ptr<VELMOR::MidiRegion> c = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 67, 100 } }, 48000 * 10, Beats (4, 0));
+	ASSERT_TRUE (a && b && c);
+	SelectionPropertiesBox box (SelectionPropertiesBox::ShowRegion);
+	box.set_session (session);
+	Gtk::Window w;
+	w.set_default_size (900, 500);
+	w.add (box);
+	w.show_all ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return box.get_mapped (); }, 5000));
+
+	struct Case {
+		std::vector<std::shared_ptr<VELMOR::Region>> selected;
+		size_t shown;
+		std::shared_ptr<VELMOR::MidiRegion> active;
+	};
+	const Case cases[] = { { { a }, 1, a }, { { a, b }, 2, b }, { { a, c }, 1, c } };
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.shown);
+		ASSERT_TRUE (editor_test::select_in (*lane, k.selected, 3000));
+		box.selection_changed ();
+		ASSERT_TRUE (box.pianoroll ());
+		EXPECT_EQ ("region editor pianoroll", box.pianoroll ()->editor_name ());
+		EXPECT_EQ (k.shown, box.pianoroll ()->views ().size ());
+		EXPECT_EQ (k.active, box.pianoroll ()->midi_region ());
+		EXPECT_TRUE (box.region_box ().get_visible ());
+	}
+	/* a selection of something else drops it */
+	editor ()->get_selection ().set (static_cast<TimeAxisView*> (row));
+	box.selection_changed ();
+	EXPECT_EQ (nullptr, box.pianoroll ());
 }
