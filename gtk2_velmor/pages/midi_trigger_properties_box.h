@@ -1,6 +1,8 @@
 #pragma once
 
-/* The property box of a MIDI clip in a cue slot. */
+/* The property box of a MIDI clip in a cue slot: "Send Patches" turns the
+ * sending of the clip's patch changes on and off and shows whether it is
+ * on; "Send CCs" shows that the clip's controller data is sent. */
 
 #include <gtkmm/table.h>
 
@@ -21,6 +23,8 @@ protected:
 	void on_trigger_changed (ZELT::PropertyChange const&) override;
 
 private:
+	void toggle_patches ();
+
 	VelmorWidgets::VelmorButton _patch_enable_button;
 	VelmorWidgets::VelmorButton _cc_enable_button;
 	Gtk::Table _midi_table;

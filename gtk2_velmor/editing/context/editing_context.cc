@@ -30,7 +30,9 @@
 #include "editing/context/editing_context.h"
 #include "editing/editor/editor_cursor.h"
 #include "editing/editor/grid_lines.h"
+#include "editing/midi/note_diff.h"
 #include "editing/midi/quantize_widget.h"
+#include "midi/pianoroll_window.h"
 #include "editing/context/selection.h"
 #include "editing/context/selection_memento.h"
 
@@ -160,8 +162,22 @@ EditingContext::EditingContext (std::string const& name)
 	VelmorWidgets::set_tooltip (zoom_focus_selector, _("Zoom Focus"));
 }
 
+ZELT::HistoryOwner*
+EditingContext::history () const
+{
+	return _session;
+}
+
+NoteEditHistory
+EditingContext::note_edit_history () const
+{
+	return NoteEditHistory (_session);
+}
+
 EditingContext::~EditingContext ()
 {
+	delete _pianoroll_window;
+	_pianoroll_window = nullptr;
 	if (pending_visual_change.idle_handler_id >= 0) {
 		g_source_remove (pending_visual_change.idle_handler_id);
 		pending_visual_change.idle_handler_id = -1;

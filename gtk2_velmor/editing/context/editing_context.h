@@ -53,6 +53,7 @@ class Window;
 
 namespace ZELT {
 class Command;
+class HistoryOwner;
 }
 
 namespace VELMOR {
@@ -89,6 +90,8 @@ class RegionSelection;
 class RegionView;
 class Selection;
 class MidiView;
+class NoteEditHistory;
+class PianorollWindow;
 class SelectionMemento;
 class StripableTimeAxisView;
 class TimeAxisView;
@@ -145,6 +148,11 @@ public:
 
 	virtual Selection& get_selection () const { return *selection; }
 
+	/* where this context's edits are recorded: the session's history in
+	 * the editor (none without a session); a clip editor keeps its own */
+	virtual ZELT::HistoryOwner* history () const;
+	virtual NoteEditHistory note_edit_history () const;
+
 	/* ---- quantizing MIDI (editor_quantize.cc) */
 
 	/* the quantize dialog, made on first use and kept with its settings */
@@ -198,6 +206,14 @@ public:
 	Gtk::Menu* note_menu () const { return _note_menu.get (); }
 	virtual Selection& get_cut_buffer () const { return *cut_buffer; }
 	DragManager* drags () const { return _drags; }
+
+	/* ---- the piano-roll window (editing_context_pianoroll.cc): made on
+	 * the first pianoroll_edit and kept (closing it only hides it); it
+	 * shows the selected MIDI regions that start first, one of them active,
+	 * and follows the region selection while it exists */
+	void pianoroll_edit ();
+	void pianoroll_follow_region_selection ();
+	PianorollWindow* pianoroll_window () const { return _pianoroll_window; }
 	bool drag_active () const;
 
 	/* ---- time and pixels (pixels counted from the timeline's start) */
@@ -331,7 +347,10 @@ public:
 
 	/* ---- note views: events on note items, and a note view's selection
 	 * of notes after every change of it */
-	virtual bool canvas_note_event (GdkEvent*, VelmorCanvas::Item*) { return false; }
+	/* a press on a note starts the note drag (the resize drag near the
+	 * ends of a wide enough note), the grabbed note's motion and release
+	 * feed and end it, a button-3 release opens the note's menu */
+	virtual bool canvas_note_event (GdkEvent*, VelmorCanvas::Item*);
 	/* events on a velocity lane's base rectangle and on one of its lollipops */
 	virtual bool canvas_velocity_base_event (GdkEvent*, VelmorCanvas::Item*) { return false; }
 	virtual bool canvas_velocity_event (GdkEvent*, VelmorCanvas::Item*) { return false; }
@@ -560,6 +579,7 @@ protected:
 	std::vector<std::string> zoom_focus_strings;
 
 	ZELT::ScopedConnectionList connections;
+	PianorollWindow* _pianoroll_window = nullptr;
 
 protected:
 	Glib::RefPtr<Gtk::ActionGroup> notes_group;

@@ -65,7 +65,7 @@ void
 NoteBrushDrag::motion (GdkEvent* e, bool first_move)
 {
 	if (first_move) {
-		if (VELMOR::Session* s = _editing_context.session ()) {
+		if (ZELT::HistoryOwner* s = _editing_context.history ()) {
 			s->begin_reversible_command (_("brush notes"));
 		}
 	}

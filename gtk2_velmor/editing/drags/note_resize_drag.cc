@@ -87,7 +87,7 @@ NoteResizeDrag::motion (GdkEvent* e, bool first_move)
 		return;
 	}
 	if (first_move) {
-		if (VELMOR::Session* s = _editing_context.session ()) {
+		if (ZELT::HistoryOwner* s = _editing_context.history ()) {
 			s->begin_reversible_command (_("resize notes"));
 		}
 		_view->begin_resizing (_at_front);
@@ -108,7 +108,7 @@ NoteResizeDrag::finished (GdkEvent* e, bool movement_occurred)
 	if (movement_occurred) {
 		const double dx = current_pointer_x () - _grab_x;
 		_view->finish_resizing (note, _at_front, dx, _relative, snap_delta_pixels (state), snaps (state));
-		if (VELMOR::Session* s = _editing_context.session ()) {
+		if (ZELT::HistoryOwner* s = _editing_context.history ()) {
 			s->commit_reversible_command ();
 		}
 		return;

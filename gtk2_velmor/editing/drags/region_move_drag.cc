@@ -343,7 +343,12 @@ RegionMoveDrag::finished (GdkEvent* e, bool movement_occurred)
 {
 	if (!movement_occurred) {
 		if (_double_click && !_views.empty ()) {
-			_views.front ().view->show_region_editor ();
+			if (dynamic_cast<MidiRegionView*> (_views.front ().view)) {
+				/* a MIDI region's notes are edited in the piano roll */
+				_editor.edit_region_in_dedicated_window ();
+			} else {
+				_views.front ().view->show_region_editor ();
+			}
 		}
 		return;
 	}

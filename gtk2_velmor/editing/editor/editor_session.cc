@@ -907,6 +907,8 @@ Editor::region_selection_changed ()
 		maybe_edit_region_in_bottom_pane (*selection->regions.front ());
 	}
 	update_midi_tools_region ();
+	/* the piano-roll window, once made, shows the selected MIDI regions */
+	pianoroll_follow_region_selection ();
 }
 
 void

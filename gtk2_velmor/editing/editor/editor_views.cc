@@ -421,8 +421,8 @@ Editor::edit_region_in_dedicated_window ()
 			return;
 		}
 		if (dynamic_cast<MidiRegionView*> (rv)) {
-			/* the notes are edited in the row; its own editor shows the region */
-			rv->show_region_editor ();
+			/* the notes of the selected MIDI regions, in the piano roll */
+			pianoroll_edit ();
 			return;
 		}
 	}

@@ -29,6 +29,9 @@
 #include "config/i18n.h"
 
 #include "editing/context/editing_context.h"
+#include "editing/drags/drag_manager.h"
+#include "editing/drags/note_drag.h"
+#include "editing/drags/note_resize_drag.h"
 #include "editing/midi/midi_view.h"
 #include "editing/midi/note_base.h"
 #include "editing/context/region_selection.h"
@@ -367,4 +370,48 @@ EditingContext::popup_note_context_menu (VelmorCanvas::Item* item, GdkEvent* ev)
 	add (_("Strum Backward"), [this, views] () { strum_notes (views, false); }, several);
 
 	_note_menu->popup (ev ? ev->button.button : 3, ev ? ev->button.time : gtk_get_current_event_time ());
+}
+
+/* ---- events on note items */
+
+bool
+EditingContext::canvas_note_event (GdkEvent* ev, VelmorCanvas::Item* item)
+{
+	if (!internal_editing () || !item) {
+		return false;
+	}
+	NoteBase* note = static_cast<NoteBase*> (item->get_data ("notebase"));
+	if (!note) {
+		return false;
+	}
+	switch (ev->type) {
+	case GDK_BUTTON_PRESS:
+		if (ev->button.button == 3 && !_drags->active ()) {
+			/* the note's menu comes with the release, not the region's */
+			return true;
+		}
+		if (ev->button.button != 1 || _drags->active ()) {
+			return false;
+		}
+		if (note->big_enough_to_trim () && note->mouse_near_ends ()) {
+			_drags->set (new NoteResizeDrag (*this, item), ev);
+		} else {
+			_drags->set (new NoteDrag (*this, item), ev);
+		}
+		return true;
+	case GDK_MOTION_NOTIFY:
+		return _drags->active () && _drags->motion_handler (ev, false);
+	case GDK_BUTTON_RELEASE:
+		if (!_drags->active ()) {
+			if (ev->button.button == 3) {
+				popup_note_context_menu (item, ev);
+				return true;
+			}
+			return false;
+		}
+		_drags->end_grab (ev);
+		return true;
+	default:
+		return false;
+	}
 }

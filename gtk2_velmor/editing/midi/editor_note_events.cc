@@ -25,43 +25,7 @@
 bool
 Editor::canvas_note_event (GdkEvent* ev, VelmorCanvas::Item* item)
 {
-	if (!internal_editing () || !item) {
-		return false;
-	}
-	NoteBase* note = static_cast<NoteBase*> (item->get_data ("notebase"));
-	if (!note) {
-		return false;
-	}
-	switch (ev->type) {
-	case GDK_BUTTON_PRESS:
-		if (ev->button.button == 3 && !_drags->active ()) {
-			/* the note's menu comes with the release, not the region's */
-			return true;
-		}
-		if (ev->button.button != 1 || _drags->active ()) {
-			return false;
-		}
-		if (note->big_enough_to_trim () && note->mouse_near_ends ()) {
-			_drags->set (new NoteResizeDrag (*this, item), ev);
-		} else {
-			_drags->set (new NoteDrag (*this, item), ev);
-		}
-		return true;
-	case GDK_MOTION_NOTIFY:
-		return _drags->active () && _drags->motion_handler (ev, false);
-	case GDK_BUTTON_RELEASE:
-		if (!_drags->active ()) {
-			if (ev->button.button == 3) {
-				popup_note_context_menu (item, ev);
-				return true;
-			}
-			return false;
-		}
-		_drags->end_grab (ev);
-		return true;
-	default:
-		return false;
-	}
+	return EditingContext::canvas_note_event (ev, item);
 }
 
 namespace {

@@ -23,6 +23,8 @@
 #include "editing/context/editing_context.h"
 #include "editing/midi/hit.h"
 #include "editing/midi/midi_view.h"
+#include "midi/end_boundary_rect.h"
+#include "midi/start_boundary_rect.h"
 #include "editing/midi/note_group.h"
 #include "editing/midi/midi_list_editor.h"
 #include "editing/drags/midi_rubberband_select_drag.h"
@@ -1243,6 +1245,8 @@ MidiView::show_start (bool yn)
 		_start_boundary_rect->set_fill_color (ui.color_mod ("cue editor start rect fill", "cue boundary alpha"));
 		_start_boundary_rect->set_outline_color (ui.color ("cue editor start rect outline"));
 		_start_boundary_rect->set_name ("start boundary rect");
+		/* shown here, trimmed elsewhere */
+		_start_boundary_rect->set_with_handle (false);
 	}
 	size_start_rect ();
 }
@@ -1265,6 +1269,7 @@ MidiView::show_end (bool yn)
 		_end_boundary_rect->set_fill_color (ui.color_mod ("cue editor end rect fill", "cue boundary alpha"));
 		_end_boundary_rect->set_outline_color (ui.color ("cue editor end rect outline"));
 		_end_boundary_rect->set_name ("end boundary rect");
+		_end_boundary_rect->set_with_handle (false);
 	}
 	size_end_rect ();
 }

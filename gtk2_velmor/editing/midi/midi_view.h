@@ -72,19 +72,8 @@ class PatchChange;
 class SysEx;
 class TimeAxisView;
 
-/* the shading of the source before a region's start and after its end (in
- * a view that shows the whole source) */
-class StartBoundaryRect : public VelmorCanvas::Rectangle
-{
-public:
-	explicit StartBoundaryRect (VelmorCanvas::Item* parent) : VelmorCanvas::Rectangle (parent) {}
-};
-
-class EndBoundaryRect : public VelmorCanvas::Rectangle
-{
-public:
-	explicit EndBoundaryRect (VelmorCanvas::Item* parent) : VelmorCanvas::Rectangle (parent) {}
-};
+class StartBoundaryRect;
+class EndBoundaryRect;
 
 class MidiView : public virtual sigc::trackable
 {

@@ -72,7 +72,7 @@ verbose_cursor_of (EditingContext& ec)
 NoteDiff
 MidiView::note_diff ()
 {
-	return NoteDiff (NoteEditHistory (_editing_context.session ()), _note_diff_command, _marked_for_selection, _marked_for_velocity,
+	return NoteDiff (_editing_context.note_edit_history (), _note_diff_command, _marked_for_selection, _marked_for_velocity,
 	                 _select_all_notes_after_add, _model, [this] () { model_changed (); });
 }
 
@@ -368,17 +368,19 @@ MidiView::apply_note_operator (MidiOperator& op)
 	if (!c) {
 		return;
 	}
-	Session* s = _editing_context.session ();
-	if (!s) {
+	ZELT::HistoryOwner* h = _editing_context.history ();
+	if (!h) {
 		(*c) ();
 		delete c;
 		return;
 	}
-	s->begin_reversible_command (op.name ());
+	h->begin_reversible_command (op.name ());
 	(*c) ();
-	s->add_command (c);
-	s->commit_reversible_command ();
-	s->set_dirty ();
+	h->add_command (c);
+	h->commit_reversible_command ();
+	if (Session* s = _editing_context.session ()) {
+		s->set_dirty ();
+	}
 }
 
 void
@@ -490,8 +492,8 @@ MidiView::step_add_note (uint8_t channel, uint8_t number, uint8_t velocity, Time
 	if (end > _midi_region->nt_last ()) {
 		_midi_region->clear_changes ();
 		_midi_region->set_length (_midi_region->position ().distance (end));
-		if (Session* s = _editing_context.session ()) {
-			s->add_command (new ZELT::StatefulDiffCommand (_midi_region));
+		if (ZELT::HistoryOwner* h = _editing_context.history ()) {
+			h->add_command (new ZELT::StatefulDiffCommand (_midi_region));
 		}
 	}
 	clear_selection_internal ();
@@ -821,7 +823,7 @@ MidiView::shift_midi (timepos_t const& distance, bool commit)
 		}
 		return;
 	}
-	Session* s = _editing_context.session ();
+	ZELT::HistoryOwner* s = _editing_context.history ();
 	if (!s || d.is_zero ()) {
 		return;
 	}
@@ -851,14 +853,16 @@ MidiView::shift_midi (timepos_t const& distance, bool commit)
 		for (PatchChangePtr const& p : patches) {
 			c->change_time (p, p->time () + d);
 		}
-		_model->apply_diff_command_as_subcommand (*s, c);
+		(*c) ();
+		s->add_command (c);
 	}
 	if (!sysexes.empty ()) {
 		MidiModel::SysExDiffCommand* c = _model->new_sysex_diff_command (name);
 		for (SysExPtr const& x : sysexes) {
 			c->change (x, x->time () + d);
 		}
-		_model->apply_diff_command_as_subcommand (*s, c);
+		(*c) ();
+		s->add_command (c);
 	}
 	s->commit_reversible_command ();
 }
@@ -1421,7 +1425,7 @@ MidiView::note_dropped (NoteBase*, timecnt_t const& dt, int8_t dnote, bool copy)
 	if (!r.applied) {
 		return;
 	}
-	Session* s = _editing_context.session ();
+	ZELT::HistoryOwner* s = _editing_context.history ();
 	if (_midi_region && s) {
 		const timepos_t end = _midi_region->source_beats_to_absolute_time (r.max_end);
 		if (end.beats () > _midi_region->end_position ().beats ()) {
@@ -1614,7 +1618,7 @@ MidiView::change_patch_change (PatchChange& pc, MIDI::Name::PatchPrimaryKey cons
 	if (!_model) {
 		return;
 	}
-	NoteEditHistory h (_editing_context.session ());
+	NoteEditHistory h (_editing_context.note_edit_history ());
 	PatchEditOps::change_patch_key (*_model, h, pc.patch (), key);
 	display_patch_changes ();
 }
@@ -1625,7 +1629,7 @@ MidiView::change_patch_change (PatchChangePtr const& old, Noktal::PatchChange<Ti
 	if (!_model) {
 		return;
 	}
-	NoteEditHistory h (_editing_context.session ());
+	NoteEditHistory h (_editing_context.note_edit_history ());
 	PatchEditOps::change_patch_change (*_model, h, old, values);
 	_patch_changes.erase (old);
 	display_patch_changes ();
@@ -1637,7 +1641,7 @@ MidiView::add_patch_change (timecnt_t const& distance, Noktal::PatchChange<TimeT
 	if (!_model || !_midi_region) {
 		return;
 	}
-	NoteEditHistory h (_editing_context.session ());
+	NoteEditHistory h (_editing_context.note_edit_history ());
 	const Beats t = _midi_region->source_relative_position (_midi_region->position () + distance).beats ();
 	PatchEditOps::add_patch_change (*_model, h, t, values);
 	display_patch_changes ();
@@ -1649,7 +1653,7 @@ MidiView::move_patch_change (PatchChange& pc, TimeType t)
 	if (!_model) {
 		return;
 	}
-	NoteEditHistory h (_editing_context.session ());
+	NoteEditHistory h (_editing_context.note_edit_history ());
 	PatchEditOps::move_patch_change (*_model, h, pc.patch (), t);
 	display_patch_changes ();
 }
@@ -1660,7 +1664,7 @@ MidiView::delete_patch_change (PatchChange* pc)
 	if (!_model || !pc) {
 		return;
 	}
-	NoteEditHistory h (_editing_context.session ());
+	NoteEditHistory h (_editing_context.note_edit_history ());
 	PatchEditOps::delete_patch_change (*_model, h, pc->patch ());
 	remove_canvas_patch_change (pc);
 	display_patch_changes ();
@@ -1672,7 +1676,7 @@ MidiView::step_patch (PatchChange& pc, bool bank, int delta)
 	if (!_model) {
 		return;
 	}
-	NoteEditHistory h (_editing_context.session ());
+	NoteEditHistory h (_editing_context.note_edit_history ());
 	PatchEditOps::step_patch (*_model, h, pc.patch (), bank, delta);
 	display_patch_changes ();
 }
@@ -1697,7 +1701,7 @@ MidiView::delete_sysex (SysEx* sx)
 	if (!_model || !sx) {
 		return;
 	}
-	NoteEditHistory h (_editing_context.session ());
+	NoteEditHistory h (_editing_context.note_edit_history ());
 	SysExPtr ev = sx->sysex ();
 	PatchEditOps::delete_sysex (*_model, h, ev);
 	display_sysexes ();
@@ -1771,7 +1775,7 @@ MidiView::paste_internal (timepos_t const& pos, unsigned paste_count, float time
 		return;
 	}
 	const Beats last_end = cb.paste_into (d, _midi_region->absolute_time_to_source_beats (pos), paste_count, times, get_grid_beats (pos));
-	Session* s = _editing_context.session ();
+	ZELT::HistoryOwner* s = _editing_context.history ();
 	if (!last_end.is_zero ()) {
 		const timepos_t end = _midi_region->source_beats_to_absolute_time (last_end);
 		if (end > _midi_region->nt_last () && s) {

@@ -1,15 +1,20 @@
 #include "editing/properties/selection_properties_box.h"
 
 #include <algorithm>
+#include <set>
+#include <vector>
 
 #include "velmor/media/region.h"
+#include "velmor/media/midi_region.h"
 #include "velmor/mixer/route.h"
+#include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "editing/properties/audio_region_editor.h"
 #include "editing/regions/audio_region_view.h"
+#include "editing/midi/midi_region_view.h"
 #include "editing/automation/automation_line.h"
 #include "editing/automation/control_point.h"
 #include "editing/editor/public_editor.h"
@@ -18,6 +23,7 @@
 #include "editing/properties/route_properties_box.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
+#include "midi/pianoroll.h"
 #include "transport/time_info_box.h"
 
 #include "zelt/compose.h"
@@ -29,6 +35,7 @@ SelectionPropertiesBox::SelectionPropertiesBox (DispositionMask mask)
 	, _region_box (false, 4)
 	, _region_editor (nullptr)
 	, _region_fx_box (nullptr)
+	, _pianoroll (nullptr)
 	, _disposition (mask)
 {
 	init ();
@@ -119,8 +126,15 @@ SelectionPropertiesBox::delete_region_editor ()
 		delete _region_editor;
 	}
 	delete _region_fx_box;
+	if (_pianoroll) {
+		if (_pianoroll->contents ().get_parent () == &_region_box) {
+			_region_box.remove (_pianoroll->contents ());
+		}
+		delete _pianoroll;
+	}
 	_region_editor = nullptr;
 	_region_fx_box = nullptr;
+	_pianoroll = nullptr;
 	_region_going_away_connection.disconnect ();
 	_region_box.hide ();
 }
@@ -188,8 +202,16 @@ SelectionPropertiesBox::selection_changed ()
 						delete_region_editor ();
 					}
 				});
+			} else if (dynamic_cast<MidiRegionView*> (rv)) {
+				const double scale = std::max (1.f, UIConfiguration::instance ().get_ui_scale ());
+				_region_box.set_size_request (-1, (int) (365 * scale));
 			}
 		}
+		RegionSelection regions = selection.regions;
+		if (regions.empty ()) {
+			regions.push_back (rv);
+		}
+		show_similar_midi_regions (regions);
 	} else if (shown || !selection.tracks.empty () || !selection.points.empty () || !selection.markers.empty () || !selection.playlists.empty ()
 	           || !selection.triggers.empty ()) {
 		delete_region_editor ();
@@ -197,7 +219,7 @@ SelectionPropertiesBox::selection_changed ()
 	/* otherwise (nothing, or only a time range, lines or notes selected)
 	 * the region editor there is stays */
 
-	if (_region_editor) {
+	if (_region_editor || _pianoroll) {
 		_route_box->hide ();
 		_region_box.show ();
 	} else {
@@ -210,4 +232,51 @@ SelectionPropertiesBox::selection_changed ()
 	} else {
 		_time_info_box->hide ();
 	}
+}
+
+void
+SelectionPropertiesBox::show_similar_midi_regions (RegionSelection& rs)
+{
+	std::vector<MidiRegionView*> views;
+	std::set<Temporal::Beats> starts;
+	for (RegionView* rv : rs) {
+		if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
+			views.push_back (mrv);
+			starts.insert (mrv->region ()->position ().beats ());
+		}
+	}
+	if (views.empty ()) {
+		return;
+	}
+	/* regions that start together are shown together, else the last alone */
+	if (starts.size () > 1) {
+		views.erase (views.begin (), views.end () - 1);
+	}
+	std::shared_ptr<VELMOR::MidiRegion> last;
+	for (MidiRegionView* v : views) {
+		RouteTimeAxisView* row = dynamic_cast<RouteTimeAxisView*> (&v->get_time_axis_view ());
+		std::shared_ptr<VELMOR::MidiTrack> t = row ? std::dynamic_pointer_cast<VELMOR::MidiTrack> (row->stripable ()) : nullptr;
+		std::shared_ptr<VELMOR::MidiRegion> r = std::dynamic_pointer_cast<VELMOR::MidiRegion> (v->region ());
+		if (!t || !r) {
+			continue;
+		}
+		if (!_pianoroll) {
+			_pianoroll = new Pianoroll (X_("region editor pianoroll"), true, true, false);
+			_pianoroll->get_canvas_viewport ()->set_size_request (-1, 120);
+			if (_session) {
+				_pianoroll->set_session (_session);
+			}
+		}
+		_pianoroll->add_region (r, t);
+		last = r;
+	}
+	if (!_pianoroll) {
+		return;
+	}
+	_pianoroll->set_region (last);
+	if (_pianoroll->contents ().get_parent () != &_region_box) {
+		_region_box.pack_start (_pianoroll->contents (), true, true, 0);
+	}
+	_pianoroll->contents ().hide ();
+	_pianoroll->contents ().show_all ();
 }

@@ -3,7 +3,8 @@
 /* The pane below the editor's rows that follows the editor's selection and
  * shows the properties of what is selected: the last selected track's or
  * bus's route, or the editor of the last selected audio region with its
- * region effects, and the time-selection clocks. Its owner chooses by a
+ * region effects, a piano roll of the selected MIDI regions that start
+ * together, and the time-selection clocks. Its owner chooses by a
  * mask which of these it shows. It rebuilds on every selection change, when
  * mapped and unmapped and when given a session; unmapped, it shows nothing. */
 
@@ -17,8 +18,10 @@
 namespace VELMOR {
 class Route;
 }
+class Pianoroll;
 class RegionEditor;
 class RegionFxPropertiesBox;
+class RegionSelection;
 class RegionView;
 class RoutePropertiesBox;
 class TimeInfoBox;
@@ -39,6 +42,9 @@ public:
 
 	void selection_changed ();
 	void delete_region_editor ();
+	/* the piano roll on the MIDI regions of the list that start together
+	 * (only the last one when they start apart), made when there is none */
+	void show_similar_midi_regions (RegionSelection&);
 
 	/* the route shown in the route pane (empty without one) */
 	std::shared_ptr<VELMOR::Route> route () const;
@@ -46,6 +52,7 @@ public:
 	/* the panes (for the editor and for tests); null when there is none */
 	RegionEditor* region_editor () const { return _region_editor; }
 	RegionFxPropertiesBox* region_fx_box () const { return _region_fx_box; }
+	Pianoroll* pianoroll () const { return _pianoroll; }
 	RoutePropertiesBox* route_box () const { return _route_box; }
 	TimeInfoBox* time_info_box () const { return _time_info_box; }
 	Gtk::HBox& region_box () { return _region_box; }
@@ -62,6 +69,7 @@ private:
 	Gtk::HBox _region_box;
 	RegionEditor* _region_editor;
 	RegionFxPropertiesBox* _region_fx_box;
+	Pianoroll* _pianoroll;
 	DispositionMask _disposition;
 	ZELT::ScopedConnection _region_going_away_connection;
 	sigc::connection _selection_connections[9];

@@ -1,0 +1,358 @@
+#include <algorithm>
+#include <cmath>
+
+#include "zelt/stateful_diff_command.h"
+
+#include "velmor/cues/trigger.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/media/source.h"
+#include "velmor/session/session.h"
+
+#include "canvas/canvas.h"
+#include "canvas/container.h"
+#include "canvas/rectangle.h"
+#include "canvas/scroll_group.h"
+
+#include "waveview/wave_view.h"
+
+#include "config/i18n.h"
+#include "config/ui_config.h"
+
+#include "editing/drags/drag_manager.h"
+#include "midi/audio_clip_editor.h"
+#include "midi/clip_end_drag.h"
+#include "midi/clip_start_drag.h"
+#include "midi/end_boundary_rect.h"
+#include "midi/start_boundary_rect.h"
+
+using namespace Temporal;
+using VelmorCanvas::Duple;
+using VelmorCanvas::Rect;
+using VelmorWaveView::WaveView;
+
+AudioClipEditor::AudioClipEditor (std::string const& name, bool with_transport_controls)
+	: CueEditor (name, with_transport_controls)
+	, _line_container (nullptr)
+	, _start_line (nullptr)
+	, _end_line (nullptr)
+	, _zoom_pending (false)
+{
+	register_actions ();
+	build_grid_type_menu ();
+	build_upper_toolbar ();
+	build_canvas ();
+	_editor_column.pack_start (*_hscrollbar, false, false);
+	set_action_defaults ();
+	set_mouse_mode (Editing::MouseContent, true);
+}
+
+AudioClipEditor::~AudioClipEditor ()
+{
+	_update_connection.disconnect ();
+	_drags->abort ();
+	drop_waves ();
+}
+
+void
+AudioClipEditor::build_canvas ()
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	_canvas->set_background_color (ui.color ("theme:bg"));
+	VelmorCanvas::Item* root = _canvas->root ();
+
+	_h_scroll_group = new VelmorCanvas::ScrollGroup (root, VelmorCanvas::ScrollGroup::ScrollsHorizontally);
+	_h_scroll_group->set_name ("audioclip h scroll");
+	_canvas->add_scroller (*_h_scroll_group);
+	_data_group = new VelmorCanvas::Container (_h_scroll_group);
+	_data_group->set_name ("audioclip data");
+	_data_group->set_position (Duple (0, _timebar_height));
+
+	_line_container = new VelmorCanvas::Container (_data_group);
+	_line_container->set_name ("audio clip line container");
+	_start_line = new StartBoundaryRect (_line_container);
+	_start_line->set_name ("start boundary rect");
+	_start_line->set_outline_what (VelmorCanvas::Rectangle::What (VelmorCanvas::Rectangle::RIGHT));
+	_start_line->set_fill_color (ui.color_mod ("cue editor start rect fill", "cue boundary alpha"));
+	_start_line->set_outline_color (ui.color ("cue editor start rect outline"));
+	_start_line->set_outline_width (2.0);
+	_start_line->hide ();
+	_start_line->Event.connect ([this] (GdkEvent* ev) { return boundary_event (ev, true); });
+	_end_line = new EndBoundaryRect (_line_container);
+	_end_line->set_name ("end boundary rect");
+	_end_line->set_outline_what (VelmorCanvas::Rectangle::What (VelmorCanvas::Rectangle::LEFT));
+	_end_line->set_fill_color (ui.color_mod ("cue editor end rect fill", "cue boundary alpha"));
+	_end_line->set_outline_color (ui.color ("cue editor end rect outline"));
+	_end_line->set_outline_width (2.0);
+	_end_line->hide ();
+	_end_line->Event.connect ([this] (GdkEvent* ev) { return boundary_event (ev, false); });
+
+	_no_scroll_group = new VelmorCanvas::Container (root);
+	_no_scroll_group->set_name ("audioclip no scroll");
+	build_ruler_and_playhead ();
+
+	_canvas_viewport->set_size_request (300, 150);
+	_canvas_viewport->signal_size_allocate ().connect (sigc::mem_fun (*this, &AudioClipEditor::canvas_allocate));
+	_editor_column.pack_start (*_canvas_viewport, true, true);
+	_canvas_viewport->show_all ();
+}
+
+void
+AudioClipEditor::canvas_allocate (Gtk::Allocation& a)
+{
+	_visible_canvas_width = _canvas_width = a.get_width ();
+	_canvas_height = a.get_height ();
+	layout ();
+	if (_zoom_pending && _region) {
+		_zoom_pending = false;
+		full_zoom ();
+	}
+}
+
+void
+AudioClipEditor::layout ()
+{
+	_timeline_origin = 0;
+	layout_ruler_and_playhead ();
+	const double h = std::max (1.0, _canvas_height - _timebar_height);
+	const double lane = _waves.empty () ? h : h / _waves.size ();
+	for (size_t i = 0; i < _waves.size (); ++i) {
+		_waves[i]->set_y_position (lane * i);
+		_waves[i]->set_height (lane);
+	}
+	position_lines ();
+}
+
+/* ---- the clip */
+
+std::shared_ptr<VELMOR::AudioRegion>
+AudioClipEditor::audio_region () const
+{
+	return std::dynamic_pointer_cast<VELMOR::AudioRegion> (_region);
+}
+
+void
+AudioClipEditor::set_region (std::shared_ptr<VELMOR::Region> r)
+{
+	if (r && !std::dynamic_pointer_cast<VELMOR::AudioRegion> (r)) {
+		return;
+	}
+	if (r == _region) {
+		return;
+	}
+	CueEditor::set_region (r);
+	make_waves ();
+	if (_canvas_width > 1) {
+		full_zoom ();
+	} else {
+		_zoom_pending = true;
+	}
+	layout ();
+}
+
+void
+AudioClipEditor::unset_region ()
+{
+	CueEditor::unset_region ();
+	drop_waves ();
+	if (_start_line) {
+		_start_line->hide ();
+		_end_line->hide ();
+	}
+}
+
+void
+AudioClipEditor::drop_waves ()
+{
+	for (WaveView* w : _waves) {
+		delete w;
+	}
+	_waves.clear ();
+	_whole.reset ();
+}
+
+void
+AudioClipEditor::make_waves ()
+{
+	drop_waves ();
+	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
+	if (!ar || ar->n_channels () == 0) {
+		return;
+	}
+	/* the whole source, unannounced (the session's region lists never see it) */
+	ZELT::PropertyList plist;
+	plist.add (VELMOR::Properties::start, timepos_t ((samplepos_t) 0));
+	plist.add (VELMOR::Properties::length, timecnt_t ((samplepos_t) ar->source_length (0).samples ()));
+	plist.add (VELMOR::Properties::name, ar->name ());
+	plist.add (VELMOR::Properties::whole_file, true);
+	_whole = std::dynamic_pointer_cast<VELMOR::AudioRegion> (VELMOR::RegionFactory::create (ar, plist, false));
+	if (!_whole) {
+		return;
+	}
+	UIConfiguration& ui (UIConfiguration::instance ());
+	/* one lane per channel of the clip, also for a channel without data */
+	for (uint32_t c = 0; c < ar->n_channels (); ++c) {
+		WaveView* w = new WaveView (_data_group, _whole);
+		w->set_name ("audio clip wave " + std::to_string (c));
+		w->set_channel ((int) c);
+		w->set_show_zero_line (false);
+		w->set_fill_color (ui.color ("waveform fill"));
+		w->set_outline_color (ui.color ("waveform outline"));
+		w->set_clip_color (ui.color ("clipped waveform"));
+		w->set_zero_color (ui.color ("zero line"));
+		w->set_samples_per_pixel ((double) _samples_per_pixel);
+		w->set_ignore_events (true);
+		_waves.push_back (w);
+	}
+	_line_container->raise_to_top ();
+}
+
+double
+AudioClipEditor::clip_start_x () const
+{
+	return _region ? _region->start ().samples () / (double) _samples_per_pixel : 0;
+}
+
+double
+AudioClipEditor::clip_end_x () const
+{
+	return _region ? (_region->start ().samples () + _region->length ().samples ()) / (double) _samples_per_pixel : 0;
+}
+
+double
+AudioClipEditor::source_end_x () const
+{
+	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
+	return ar ? ar->source_length (0).samples () / (double) _samples_per_pixel : 0;
+}
+
+samplepos_t
+AudioClipEditor::timeline_to_canvas_sample (samplepos_t s) const
+{
+	/* the canvas counts from the source's start */
+	return _region ? s - _region->position ().samples () + _region->start ().samples () : s;
+}
+
+void
+AudioClipEditor::position_lines ()
+{
+	if (!_region || !_start_line) {
+		return;
+	}
+	const double h = std::max (1.0, _canvas_height - _timebar_height);
+	_start_line->set (Rect (0, 0, clip_start_x (), h));
+	_end_line->set (Rect (clip_end_x (), 0, std::max (clip_end_x () + 1, source_end_x ()), h));
+	_start_line->show ();
+	_end_line->show ();
+}
+
+void
+AudioClipEditor::full_zoom ()
+{
+	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
+	if (ar) {
+		zoom_to_show (ar->source_length (0));
+	}
+}
+
+void
+AudioClipEditor::zoom_or_scroll_changed ()
+{
+	for (WaveView* w : _waves) {
+		w->set_samples_per_pixel ((double) _samples_per_pixel);
+	}
+	position_lines ();
+	update_ruler ();
+	maybe_update ();
+}
+
+void
+AudioClipEditor::region_prop_change (ZELT::PropertyChange const&)
+{
+	position_lines ();
+}
+
+/* ---- trimming */
+
+bool
+AudioClipEditor::boundary_event (GdkEvent* ev, bool start)
+{
+	switch (ev->type) {
+	case GDK_BUTTON_PRESS:
+		if (ev->button.button != 1 || _drags->active () || !_region) {
+			return false;
+		}
+		if (start) {
+			_drags->set (new ClipStartDrag (*this, *_start_line), ev);
+		} else {
+			_drags->set (new ClipEndDrag (*this, *_end_line), ev);
+		}
+		return true;
+	case GDK_MOTION_NOTIFY:
+		return _drags->active () && _drags->motion_handler (ev, false);
+	case GDK_BUTTON_RELEASE:
+		if (!_drags->active ()) {
+			return false;
+		}
+		_drags->end_grab (ev);
+		return true;
+	default:
+		return false;
+	}
+}
+
+void
+AudioClipEditor::set_start (samplepos_t s)
+{
+	if (!_region) {
+		return;
+	}
+	const samplepos_t start = _region->start ().samples ();
+	const samplepos_t end = start + _region->length ().samples ();
+	s = std::max<samplepos_t> (0, std::min (s, end - 1));
+	if (s == start) {
+		position_lines ();
+		return;
+	}
+	/* the region keeps its end on the timeline; its first sample moves */
+	const samplepos_t position = _region->position ().samples () + (s - start);
+	begin_reversible_command (_("trim clip start"));
+	_region->clear_changes ();
+	_region->trim_front (timepos_t (position));
+	add_command (new ZELT::StatefulDiffCommand (_region));
+	commit_reversible_command ();
+	position_lines ();
+	reload_slot ();
+}
+
+void
+AudioClipEditor::set_end (samplepos_t s)
+{
+	if (!_region) {
+		return;
+	}
+	const samplepos_t start = _region->start ().samples ();
+	const samplepos_t end = start + _region->length ().samples ();
+	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
+	s = std::min<samplepos_t> (ar->source_length (0).samples (), std::max (s, start + 1));
+	if (s == end) {
+		position_lines ();
+		return;
+	}
+	begin_reversible_command (_("trim clip end"));
+	_region->clear_changes ();
+	/* the new last sample on the timeline */
+	_region->trim_end (timepos_t (_region->position ().samples () + (s - start) - 1));
+	add_command (new ZELT::StatefulDiffCommand (_region));
+	commit_reversible_command ();
+	position_lines ();
+	reload_slot ();
+}
+
+void
+AudioClipEditor::reload_slot ()
+{
+	if (VELMOR::TriggerPtr t = _trigger_ref.trigger ()) {
+		t->set_region (_region);
+	}
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+/* The audio clip editor: the whole source of one audio clip as waveforms,
+ * one lane per channel, below a bars-and-beats ruler; the parts of the
+ * source before the clip's start and after its end are shaded, and
+ * dragging the edges of the shading trims the clip (one step each of the
+ * editor's own history). The canvas counts time from the source's start.
+ * When the editor is bound to a cue slot as well, the slot is given the
+ * trimmed clip. GUI thread only. */
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "midi/cue_editor.h"
+
+namespace VELMOR {
+class AudioRegion;
+}
+
+namespace VelmorWaveView {
+class WaveView;
+}
+
+class StartBoundaryRect;
+class EndBoundaryRect;
+
+class AudioClipEditor : public CueEditor
+{
+public:
+	AudioClipEditor (std::string const& name, bool with_transport_controls);
+	~AudioClipEditor () override;
+
+	void set_region (std::shared_ptr<VELMOR::Region>) override;
+	void unset_region () override;
+	std::shared_ptr<VELMOR::AudioRegion> audio_region () const;
+
+	/* Trims the clip's start (the first sample) or end (the sample after
+	 * its last), in samples of its source; each one undo step. */
+	void set_start (samplepos_t source_sample);
+	void set_end (samplepos_t source_sample);
+
+	/* the x on the data of the clip's start and end and of the source's end */
+	double clip_start_x () const;
+	double clip_end_x () const;
+	double source_end_x () const;
+
+	samplepos_t timeline_to_canvas_sample (samplepos_t) const override;
+
+	StartBoundaryRect* start_line () const { return _start_line; }
+	EndBoundaryRect* end_line () const { return _end_line; }
+	std::vector<VelmorWaveView::WaveView*> const& waves () const { return _waves; }
+
+	bool canvas_note_event (GdkEvent*, VelmorCanvas::Item*) override { return true; }
+
+protected:
+	samplepos_t clip_origin_sample () const override { return 0; }
+	void zoom_or_scroll_changed () override;
+	void region_prop_change (ZELT::PropertyChange const&) override;
+	Gtk::HBox* pack_mouse_mode_box () override { return nullptr; }
+	void full_zoom () override;
+
+private:
+	void build_canvas ();
+	void canvas_allocate (Gtk::Allocation&);
+	void layout ();
+	void make_waves ();
+	void drop_waves ();
+	void position_lines ();
+	bool boundary_event (GdkEvent*, bool start);
+	/* after a trim: the slot plays the trimmed clip */
+	void reload_slot ();
+
+	VelmorCanvas::Container* _line_container;
+	StartBoundaryRect* _start_line;
+	EndBoundaryRect* _end_line;
+	std::vector<VelmorWaveView::WaveView*> _waves;
+	/* a region over the whole source, drawn in the lanes */
+	std::shared_ptr<VELMOR::AudioRegion> _whole;
+	bool _zoom_pending;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+/* The drag of an audio clip's start in the audio clip editor: the right
+ * edge of the shading before the clip follows the pointer (never past the
+ * clip's end); at the release the editor trims the clip's start there, one
+ * step of its own history. A click restores the shading. */
+
+#include "editing/drags/drag.h"
+
+class AudioClipEditor;
+
+namespace VelmorCanvas {
+class Rectangle;
+}
+
+class ClipStartDrag : public Drag
+{
+public:
+	ClipStartDrag (AudioClipEditor&, VelmorCanvas::Rectangle&);
+
+	void start_grab (GdkEvent*, Gdk::Cursor* cursor = 0) override;
+	void motion (GdkEvent*, bool first_move) override;
+	void finished (GdkEvent*, bool movement_occurred) override;
+	void aborted (bool movement_occurred) override;
+	bool y_motion_relevant () const override { return false; }
+
+private:
+	AudioClipEditor& _editor;
+	VelmorCanvas::Rectangle& _rect;
+	double _original_x;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+/* The cue column: sixteen cue buttons (CueEntry), one per cue row. A click
+ * launches the row (every cue track's slot of that row); a context click
+ * opens the row's menu, which sets the launch style or the quantization of
+ * every clip of the row or clears the row (after asking). GUI thread only. */
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "temporal/bbt_time.h"
+
+#include "velmor/cues/trigger.h"
+#include "velmor/session/session_handle.h"
+
+#include "canvas/rectangle.h"
+
+namespace Gtk {
+class Menu;
+}
+
+class CueEntry;
+
+class CueBoxUI : public VelmorCanvas::Rectangle, public VELMOR::SessionHandlePtr
+{
+public:
+	explicit CueBoxUI (VelmorCanvas::Item* parent);
+	~CueBoxUI () override;
+
+	static constexpr int n_cues = 16;
+
+	std::vector<CueEntry*> const& entries () const { return _entries; }
+	Gtk::Menu* context_menu () const { return _context_menu.get (); }
+
+	bool event (GdkEvent*, uint64_t row);
+	void trigger_cue_row (uint64_t row);
+	void open_context_menu (GdkEventButton*, uint64_t row);
+
+	/* the slots of a row: each track's in the session's order */
+	void get_slots (std::vector<VELMOR::TriggerPtr>&, uint64_t row) const;
+	void set_all_launch_style (VELMOR::Trigger::LaunchStyle, uint64_t row);
+	void set_all_quantization (Temporal::BBT_Offset const&, uint64_t row);
+	/* empties every slot of the row once the user agreed */
+	void clear_all_triggers (uint64_t row);
+
+	/* the question before a row is cleared (tests answer it): true to clear */
+	static std::function<bool (std::string const& question)> clear_answer;
+
+protected:
+	void _size_allocate (VelmorCanvas::Rect const&) override;
+
+private:
+	void build ();
+
+	std::unique_ptr<Gtk::Menu> _context_menu;
+	std::vector<CueEntry*> _entries;
+};

@@ -1,0 +1,691 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include <gtkmm/sizegroup.h>
+
+#include "zelt/event_loop.h"
+#include "zelt/compose.h"
+#include "zelt/string_convert.h"
+
+#include "temporal/tempo.h"
+#include "temporal/tempo_map.h"
+
+#include "velmor/control/controls.h"
+#include "velmor/cues/trigger.h"
+#include "velmor/media/region.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/location.h"
+#include "velmor/session/session.h"
+
+#include "canvas/container.h"
+#include "canvas/line.h"
+#include "canvas/ruler.h"
+#include "canvas/scroll_group.h"
+
+#include "widgets/velmor_icon.h"
+
+#include "app/shell/actions.h"
+#include "config/i18n.h"
+#include "config/timers.h"
+#include "config/ui_config.h"
+#include "zedor2ezu/keyboard.h"
+
+#include "editing/drags/drag_manager.h"
+#include "editing/editor/editor.h"
+#include "editing/editor/public_editor.h"
+#include "editing/midi/note_diff.h"
+#include "midi/cue_editor.h"
+
+using namespace Editing;
+using namespace Temporal;
+
+CueEditor::CueEditor (std::string const& name, bool with_transport_controls)
+	: EditingContext (name)
+	, HistoryOwner (name)
+	, _canvas_viewport (new VelmorCanvas::GtkCanvasViewport (horizontal_adjustment, vertical_adjustment))
+	, _canvas (_canvas_viewport->canvas ())
+	, _with_transport_controls (with_transport_controls)
+	, _show_source (false)
+	, _hscrollbar (Gtk::manage (new Gtk::HScrollbar (horizontal_adjustment)))
+	, _h_scroll_group (nullptr)
+	, _cursor_scroll_group (nullptr)
+	, _no_scroll_group (nullptr)
+	, _data_group (nullptr)
+	, _record_label (_("Record:"))
+	, _solo_button (S_("Solo|S"))
+	, _bbt_ruler (nullptr)
+	, _bbt_metric (*this)
+	, _playhead (nullptr)
+	, _timebar_height (std::max (std::ceil (17.0 * UIConfiguration::instance ().get_ui_scale ()), 13.0))
+	, _n_timebars (0)
+	, _hscroll_pressed (false)
+	, _clip_mouse_mode (MouseDraw)
+{
+	/* the clip editors zoom samples: the minimum is a little more than a
+	 * beat across the canvas */
+	_samples_per_pixel = 256;
+	_hscrollbar->show ();
+	_hscrollbar->signal_button_press_event ().connect ([this] (GdkEventButton*) { _hscroll_pressed = true; return false; }, false);
+	_hscrollbar->signal_button_release_event ().connect ([this] (GdkEventButton*) { _hscroll_pressed = false; return false; }, false);
+	_canvas->signal_scroll_event ().connect (sigc::mem_fun (*this, &CueEditor::canvas_scroll_event), true);
+	horizontal_adjustment.signal_value_changed ().connect (sigc::mem_fun (*this, &CueEditor::scrolled));
+	_history.Changed.connect (_history_connection, ZELT::invalidator (*this), [this] () { history_changed (); },
+	                          ZELT::EventLoop::get_event_loop_for_thread ());
+}
+
+CueEditor::~CueEditor ()
+{
+	_update_connection.disconnect ();
+	/* what the editing context keeps on the canvas goes before the canvas */
+	_drags->abort ();
+	delete _drags;
+	_drags = nullptr;
+	delete grid_lines;
+	grid_lines = nullptr;
+	delete _canvas_viewport;
+}
+
+NoteEditHistory
+CueEditor::note_edit_history () const
+{
+	return NoteEditHistory (const_cast<CueEditor*> (this));
+}
+
+void
+CueEditor::commit_reversible_command (ZELT::Command* cmd)
+{
+	const bool outermost = reversible_command_depth () == 1;
+	HistoryOwner::commit_reversible_command (cmd);
+	/* the clip's data changed: the session has something to save */
+	if (outermost && _session) {
+		_session->set_dirty ();
+	}
+}
+
+void
+CueEditor::do_undo (unsigned n)
+{
+	if (_drags->active ()) {
+		_drags->abort ();
+	}
+	HistoryOwner::undo (n);
+	if (_session) {
+		_session->set_dirty ();
+	}
+}
+
+void
+CueEditor::do_redo (unsigned n)
+{
+	if (_drags->active ()) {
+		_drags->abort ();
+	}
+	HistoryOwner::redo (n);
+	if (_session) {
+		_session->set_dirty ();
+	}
+}
+
+void
+CueEditor::history_changed ()
+{
+	const std::string undo_name = _history.next_undo ();
+	const std::string redo_name = _history.next_redo ();
+	if (Glib::RefPtr<Gtk::Action> u = ActionManager::get_action (EditingContext::_name + X_("Editing"), X_("undo"), false)) {
+		u->set_sensitive (_history.undo_depth () > 0);
+		u->property_label () = undo_name.empty () ? S_("Command|Undo") : ZELT::string_compose (_("Undo %1"), undo_name);
+	}
+	if (Glib::RefPtr<Gtk::Action> r = ActionManager::get_action (EditingContext::_name + X_("Editing"), X_("redo"), false)) {
+		r->set_sensitive (_history.redo_depth () > 0);
+		r->property_label () = redo_name.empty () ? _("Redo") : ZELT::string_compose (_("Redo %1"), redo_name);
+	}
+}
+
+/* ---- construction */
+
+void
+CueEditor::register_actions ()
+{
+	register_common_actions (0, editor_name ());
+	bind_mouse_mode_buttons ();
+	history_changed ();
+}
+
+Gtk::HBox*
+CueEditor::pack_mouse_mode_box ()
+{
+	Gtk::HBox* b = Gtk::manage (new Gtk::HBox);
+	b->set_spacing (2);
+	b->pack_start (mouse_mode_buttons[MouseDraw], false, false);
+	b->pack_start (mouse_mode_buttons[MouseContent], false, false);
+	b->pack_start (*Gtk::manage (new VelmorWidgets::VelmorVSpacer (0.75)), false, false, 3);
+	return b;
+}
+
+void
+CueEditor::pack_outer (Gtk::Box& b)
+{
+	if (_with_transport_controls) {
+		b.pack_start (_transport_box, false, false, 12);
+	}
+	b.pack_start (_record_box, false, false);
+}
+
+void
+CueEditor::build_zoom_focus_menu ()
+{
+	zoom_focus_selector.clear_items ();
+	for (ZoomFocus f : { ZoomFocusLeft, ZoomFocusRight, ZoomFocusCenter, ZoomFocusMouse }) {
+		auto i = zoom_focus_actions.find (f);
+		if (i != zoom_focus_actions.end () && i->second) {
+			zoom_focus_selector.append (i->second);
+		}
+	}
+	zoom_focus_selector.set_sizing_from_items ();
+}
+
+void
+CueEditor::build_upper_toolbar ()
+{
+	Gtk::HBox* mode_box = Gtk::manage (new Gtk::HBox);
+	Gtk::HBox* toolbar_box = Gtk::manage (new Gtk::HBox);
+	Gtk::HBox* zoom_box = Gtk::manage (new Gtk::HBox);
+	toolbar_box->set_border_width (6);
+	mode_box->set_spacing (2);
+	toolbar_box->set_spacing (2);
+	zoom_box->set_spacing (2);
+
+	Gtk::HBox* mouse_mode_box = pack_mouse_mode_box ();
+	pack_snap_box ();
+	pack_draw_box (false);
+	if (mouse_mode_box) {
+		mode_box->pack_start (*mouse_mode_box, false, false);
+	}
+	pack_inner (*mode_box);
+
+	VelmorWidgets::set_tooltip (full_zoom_button, _("Zoom to full clip"));
+	full_zoom_button.signal_clicked.connect (sigc::mem_fun (*this, &CueEditor::full_zoom_clicked));
+
+	_play_button.set_icon (VelmorWidgets::VelmorIcon::TransportPlay);
+	_play_button.set_name ("transport button");
+	_play_button.show ();
+
+	if (_with_transport_controls) {
+		_loop_button.set_icon (VelmorWidgets::VelmorIcon::TransportLoop);
+		_loop_button.set_name ("transport button");
+		_solo_button.set_name ("solo button");
+		_transport_box.set_spacing (2);
+		_transport_box.pack_start (_play_button, false, false, 4);
+		_transport_box.pack_start (_loop_button, false, false, 4);
+		_transport_box.pack_start (_solo_button, false, false, 4);
+		_loop_button.show ();
+		_solo_button.show ();
+		_transport_box.set_no_show_all (true);
+		_transport_box.show ();
+		Glib::RefPtr<Gtk::SizeGroup> sg = Gtk::SizeGroup::create (Gtk::SIZE_GROUP_BOTH);
+		sg->add_widget (_play_button);
+		sg->add_widget (_loop_button);
+		sg->add_widget (_solo_button);
+		const int sz = std::max ((int) std::lround (20 * UIConfiguration::instance ().get_ui_scale ()), 20);
+		_play_button.set_size_request (sz, sz);
+		VelmorWidgets::set_tooltip (_play_button, _("Play this clip from the top"));
+		VelmorWidgets::set_tooltip (_loop_button, _("Loop the range of this clip"));
+		VelmorWidgets::set_tooltip (_solo_button, _("Solo the track containing this clip"));
+		_play_button.signal_button_release_event ().connect (sigc::mem_fun (*this, &CueEditor::play_button_press), false);
+		_solo_button.signal_button_release_event ().connect (sigc::mem_fun (*this, &CueEditor::solo_button_press), false);
+		_loop_button.signal_button_release_event ().connect (sigc::mem_fun (*this, &CueEditor::loop_button_press), false);
+		/* nothing to solo until a track is given */
+		_solo_button.set_sensitive (false);
+	} else {
+		VelmorWidgets::set_tooltip (_play_button, _("Launch selected clip"));
+		_record_box.pack_start (_play_button, false, false);
+		_play_button.signal_button_release_event ().connect (sigc::mem_fun (*this, &CueEditor::bang_button_press), false);
+	}
+	_record_box.set_spacing (2);
+
+	pack_outer (*toolbar_box);
+	toolbar_box->pack_start (*Gtk::manage (new VelmorWidgets::VelmorScalingSpacer (16, 1)), false, false);
+	toolbar_box->pack_start (*mode_box, false, false);
+
+	build_zoom_focus_menu ();
+	const ZoomFocus zf = zoom_focus ();
+	if ((size_t) zf < zoom_focus_strings.size ()) {
+		zoom_focus_selector.set_active (zoom_focus_strings[zf]);
+	}
+
+	zoom_box->pack_start (*Gtk::manage (new VelmorWidgets::VelmorScalingSpacer (16, 1)), false, false);
+	zoom_box->pack_start (follow_playhead_button, false, false);
+	zoom_box->pack_start (*Gtk::manage (new VelmorWidgets::VelmorVSpacer (0.75)), false, false, 3);
+	zoom_box->pack_start (zoom_in_button, false, false);
+	zoom_box->pack_start (zoom_out_button, false, false);
+	zoom_box->pack_start (full_zoom_button, false, false);
+	zoom_box->pack_start (zoom_focus_selector, false, false);
+	toolbar_box->pack_end (*zoom_box, false, false);
+
+	_editor_column.pack_start (*toolbar_box, false, false);
+	_editor_box.pack_start (_editor_column, true, true);
+	_contents.add (_editor_box);
+
+	_contents.signal_unmap ().connect ([this] () { _canvas_viewport->unmap (); });
+	_contents.signal_map ().connect ([this] () { _canvas_viewport->map (); });
+}
+
+void
+CueEditor::mouse_mode_chosen (MouseMode m)
+{
+	auto i = mouse_mode_actions.find (m);
+	if (i == mouse_mode_actions.end () || !i->second || !i->second->get_active ()) {
+		return;
+	}
+	if (m == MouseDraw || m == MouseContent) {
+		_clip_mouse_mode = m;
+		if (_canvas) {
+			_canvas->re_enter ();
+		}
+		return;
+	}
+	/* a clip editor stays in one of its two modes */
+	set_mouse_mode (_clip_mouse_mode, false);
+}
+
+/* ---- binding */
+
+void
+CueEditor::set_region (std::shared_ptr<VELMOR::Region> r)
+{
+	if (r == _region) {
+		return;
+	}
+	unset_region ();
+	bind_region (r);
+}
+
+void
+CueEditor::bind_region (std::shared_ptr<VELMOR::Region> r)
+{
+	_region_connections.drop_connections ();
+	_region = r;
+	if (!_region) {
+		return;
+	}
+	_region->PropertyChanged.connect (_region_connections, ZELT::invalidator (*this),
+	                                  [this] (ZELT::PropertyChange const& pc) { region_prop_change (pc); },
+	                                  ZELT::EventLoop::get_event_loop_for_thread ());
+	_region->DropReferences.connect (_region_connections, ZELT::invalidator (*this), [this] () { region_going_away (); },
+	                                 ZELT::EventLoop::get_event_loop_for_thread ());
+}
+
+void
+CueEditor::unset_region ()
+{
+	_region_connections.drop_connections ();
+	_region.reset ();
+	/* the steps recorded were edits of that clip */
+	_drags->abort ();
+	_history.clear ();
+}
+
+void
+CueEditor::set_track (std::shared_ptr<VELMOR::Track> t)
+{
+	_track_connections.drop_connections ();
+	_track = t;
+	_solo_button.set_sensitive ((bool) _track);
+	if (_track) {
+		_track->DropReferences.connect (_track_connections, ZELT::invalidator (*this), [this] () { set_track (std::shared_ptr<VELMOR::Track> ()); },
+		                                ZELT::EventLoop::get_event_loop_for_thread ());
+	}
+}
+
+void
+CueEditor::set_trigger (VELMOR::TriggerReference& tr)
+{
+	unset_trigger ();
+	_trigger_ref = tr;
+	VELMOR::TriggerPtr t = tr.trigger ();
+	if (!t) {
+		return;
+	}
+	t->PropertyChanged.connect (_trigger_connections, ZELT::invalidator (*this), [this] () { trigger_prop_change (ZELT::PropertyChange ()); },
+	                            ZELT::EventLoop::get_event_loop_for_thread ());
+}
+
+void
+CueEditor::unset_trigger ()
+{
+	_trigger_connections.drop_connections ();
+	_trigger_ref = VELMOR::TriggerReference ();
+}
+
+void
+CueEditor::session_going_away ()
+{
+	EditingContext::session_going_away ();
+	unset_region ();
+	unset_trigger ();
+	set_track (std::shared_ptr<VELMOR::Track> ());
+}
+
+/* ---- transport buttons */
+
+bool
+CueEditor::play_button_press (GdkEventButton*)
+{
+	if (_session && _region) {
+		_session->request_locate (_region->position ().samples (), true, VELMOR::LocateTransportDisposition (0),
+		                          VELMOR::TransportRequestSource (5));
+	}
+	return true;
+}
+
+bool
+CueEditor::loop_button_press (GdkEventButton*)
+{
+	if (!_session || !_region) {
+		return true;
+	}
+	if (_session->get_play_loop ()) {
+		_session->request_play_loop (false, false);
+		return true;
+	}
+	if (Editor* ed = dynamic_cast<Editor*> (PublicEditor::instance ())) {
+		ed->set_loop_range (_region->position (), _region->end_position (), X_("loop region"));
+	}
+	_session->request_play_loop (true, false);
+	return true;
+}
+
+bool
+CueEditor::solo_button_press (GdkEventButton*)
+{
+	if (!_session || !_track) {
+		return true;
+	}
+	std::shared_ptr<VELMOR::SoloControl> sc = _track->solo_control ();
+	if (sc) {
+		_session->set_control (sc, sc->get_value () == 0 ? 1.0 : 0.0, ZELT::Controllable::GroupControlDisposition (1));
+	}
+	return true;
+}
+
+bool
+CueEditor::bang_button_press (GdkEventButton*)
+{
+	if (VELMOR::TriggerPtr t = _trigger_ref.trigger ()) {
+		t->bang (1.0f);
+	}
+	return true;
+}
+
+/* ---- zoom and scrolling */
+
+samplepos_t
+CueEditor::clip_origin_sample () const
+{
+	return _region ? _region->position ().samples () : 0;
+}
+
+samplecnt_t
+CueEditor::current_page_samples () const
+{
+	return (samplecnt_t) std::max (1.0, _visible_canvas_width - _timeline_origin) * _samples_per_pixel;
+}
+
+void
+CueEditor::set_samples_per_pixel (samplecnt_t spp)
+{
+	if (spp < 1) {
+		return;
+	}
+	const samplecnt_t lots = (samplecnt_t) 3 * 3600 * (_session ? _session->sample_rate () : 48000) / 4000;
+	_samples_per_pixel = std::min (spp, std::max<samplecnt_t> (1, lots));
+	zoom_or_scroll_changed ();
+}
+
+void
+CueEditor::visual_changer (VisualChange const& vc)
+{
+	if (vc.pending & VisualChange::ZoomLevel) {
+		set_samples_per_pixel (vc.samples_per_pixel);
+	}
+	if (vc.pending & VisualChange::TimeOrigin) {
+		const double px = vc.time_origin / (double) _samples_per_pixel;
+		horizontal_adjustment.set_upper (std::max (horizontal_adjustment.get_upper (), px + 2 * _visible_canvas_width));
+		set_horizontal_position (px);
+	} else if (vc.pending & VisualChange::ZoomLevel) {
+		set_horizontal_position (_leftmost_sample / (double) _samples_per_pixel);
+	}
+}
+
+std::pair<timepos_t, timepos_t>
+CueEditor::max_zoom_extent () const
+{
+	if (_region) {
+		return std::make_pair (_region->position (), _region->end_position ());
+	}
+	const samplecnt_t sr = _session ? _session->sample_rate () : 48000;
+	return std::make_pair (timepos_t (), timepos_t ((samplepos_t) 60 * sr));
+}
+
+void
+CueEditor::zoom_to_show (timecnt_t const& d)
+{
+	const double w = _visible_canvas_width - _timeline_origin;
+	if (w <= 1) {
+		return;
+	}
+	const samplecnt_t spp = std::max<samplecnt_t> (1, (samplecnt_t) std::ceil (d.samples () / (w * 0.95)));
+	set_samples_per_pixel (spp);
+	set_horizontal_position (clip_origin_sample () / (double) _samples_per_pixel);
+}
+
+void
+CueEditor::full_zoom ()
+{
+	if (_region) {
+		zoom_to_show (_region->length ());
+	}
+}
+
+void
+CueEditor::set_horizontal_position (double p)
+{
+	/* never left of the clip's start */
+	p = std::max (p, clip_origin_sample () / (double) _samples_per_pixel);
+	EditingContext::set_horizontal_position (p);
+	zoom_or_scroll_changed ();
+}
+
+void
+CueEditor::scrolled ()
+{
+	_leftmost_sample = (samplepos_t) std::floor (horizontal_adjustment.get_value () * _samples_per_pixel);
+	zoom_or_scroll_changed ();
+}
+
+bool
+CueEditor::canvas_scroll_event (GdkEventScroll* ev)
+{
+	if (Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::ScrollZoomHorizontalModifier)) {
+		if (ev->direction == GDK_SCROLL_UP) {
+			temporal_zoom_step_mouse_focus (false);
+			return true;
+		}
+		if (ev->direction == GDK_SCROLL_DOWN) {
+			temporal_zoom_step_mouse_focus (true);
+			return true;
+		}
+	}
+	switch (ev->direction) {
+	case GDK_SCROLL_LEFT:
+		scroll_left_step ();
+		return true;
+	case GDK_SCROLL_RIGHT:
+		scroll_right_step ();
+		return true;
+	default:
+		return false;
+	}
+}
+
+timepos_t
+CueEditor::_get_preferred_edit_position (EditIgnoreOption, bool, bool)
+{
+	samplepos_t where;
+	bool in_canvas;
+	if (!mouse_sample (where, in_canvas)) {
+		return timepos_t ();
+	}
+	timepos_t t (where);
+	snap_to (t);
+	return t;
+}
+
+void
+CueEditor::snap_to_internal (timepos_t& first, RoundMode direction, SnapPref pref, bool) const
+{
+	first = snap_to_bbt (first, direction, pref);
+}
+
+/* ---- state */
+
+XMLNode&
+CueEditor::get_state () const
+{
+	XMLNode* node = new XMLNode (EditingContext::_name);
+	get_common_editing_state (*node);
+	return *node;
+}
+
+int
+CueEditor::set_state (XMLNode const& node, int)
+{
+	set_common_editing_state (node);
+	return 0;
+}
+
+/* ---- the ruler and the playhead */
+
+void
+CueEditor::set_session (VELMOR::Session* s)
+{
+	EditingContext::set_session (s);
+	_update_connection.disconnect ();
+	if (_session) {
+		_update_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &CueEditor::maybe_update));
+	}
+}
+
+void
+CueEditor::build_ruler_and_playhead ()
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	VelmorCanvas::Item* root = _canvas->root ();
+
+	_cursor_scroll_group = new VelmorCanvas::ScrollGroup (root, VelmorCanvas::ScrollGroup::ScrollsHorizontally);
+	_cursor_scroll_group->set_name ("clip editor cursors");
+	_canvas->add_scroller (*_cursor_scroll_group);
+	_playhead = new VelmorCanvas::Line (_cursor_scroll_group);
+	_playhead->set_outline_color (ui.color ("play head"));
+	_playhead->set_outline_width (1.0);
+	_playhead->set_ignore_events (true);
+	_playhead->hide ();
+
+	_bbt_ruler = new VelmorCanvas::Ruler (_no_scroll_group, &_bbt_metric);
+	_bbt_ruler->set_name ("clip editor bbt ruler");
+	_bbt_ruler->set_fill_color (ui.color ("ruler base"));
+	_bbt_ruler->set_outline_color (ui.color ("ruler text"));
+	_bbt_ruler->set_font_description (ui.get_small_font ());
+	_n_timebars = 1;
+}
+
+void
+CueEditor::layout_ruler_and_playhead ()
+{
+	if (!_bbt_ruler) {
+		return;
+	}
+	_cursor_scroll_group->set_position (VelmorCanvas::Duple (_timeline_origin, 0));
+	_bbt_ruler->set (VelmorCanvas::Rect (_timeline_origin, 0, std::max (_timeline_origin + 1, _canvas_width), _timebar_height));
+	update_ruler ();
+}
+
+void
+CueEditor::update_ruler ()
+{
+	if (!_bbt_ruler) {
+		return;
+	}
+	const samplepos_t lower = _leftmost_sample;
+	const samplepos_t upper = lower + (samplepos_t) std::max (1.0, _canvas_width - _timeline_origin) * _samples_per_pixel;
+	_bbt_metric.units_per_pixel = (double) _samples_per_pixel;
+	compute_bbt_ruler_scale (lower, upper);
+	_bbt_ruler->set_range ((double) lower, (double) upper);
+	_bbt_ruler->redraw ();
+}
+
+void
+CueEditor::metric_get_bbt (std::vector<VelmorCanvas::Ruler::Mark>& marks, int64_t lower, int64_t upper, gint)
+{
+	if (upper <= lower) {
+		return;
+	}
+	TempoMapScope scope (*this);
+	TempoMap::SharedPtr map = TempoMap::use ();
+	const int sr = most_recent_engine_sample_rate ();
+	/* the canvas's samples and the timeline's differ by a constant */
+	const samplepos_t shift = timeline_to_canvas_sample (0);
+	const samplepos_t t0 = std::max<samplepos_t> (0, lower - shift);
+	const samplepos_t t1 = std::max<samplepos_t> (0, upper - shift);
+	if (t1 <= t0) {
+		return;
+	}
+	TempoMapPoints grid;
+	map->get_grid (grid, samples_to_superclock (t0, sr), samples_to_superclock (t1, sr), 0, 1);
+	/* beats get marks of their own when they are far enough apart */
+	const double beat_px = map->tempo_at (timepos_t (t0)).samples_per_quarter_note (sr) / (double) _samples_per_pixel;
+	const bool beats = beat_px >= 12;
+	const bool beat_labels = beat_px >= 40;
+	char buf[32];
+	for (TempoMapPoint const& p : grid) {
+		const BBT_Time b = p.bbt ();
+		const double pos = (double) (superclock_to_samples (p.sclock (), sr) + shift);
+		if (b.beats == 1 && b.ticks == 0) {
+			snprintf (buf, sizeof (buf), "%d", (int) b.bars);
+			marks.push_back (VelmorCanvas::Ruler::Mark (buf, pos, VelmorCanvas::Ruler::Mark::Major));
+		} else if (beats && b.ticks == 0) {
+			if (beat_labels) {
+				snprintf (buf, sizeof (buf), "%d.%d", (int) b.bars, (int) b.beats);
+			} else {
+				buf[0] = '\0';
+			}
+			marks.push_back (VelmorCanvas::Ruler::Mark (buf, pos, VelmorCanvas::Ruler::Mark::Minor));
+		}
+	}
+}
+
+void
+CueEditor::maybe_update ()
+{
+	if (!_playhead) {
+		return;
+	}
+	if (!_session) {
+		_playhead->hide ();
+		return;
+	}
+	TempoMapScope scope (*this);
+	const samplepos_t s = timeline_to_canvas_sample (_session->audible_sample ());
+	const double x = s / (double) _samples_per_pixel;
+	_playhead->set (VelmorCanvas::Duple (x, 0), VelmorCanvas::Duple (x, _canvas_height));
+	/* only over the data: not over the keyboard left of it */
+	const double left = horizontal_adjustment.get_value ();
+	_playhead->set_visible (x >= left && x <= left + std::max (1.0, _canvas_width - _timeline_origin));
+	if (follow_playhead () && _session->transport_rolling () && !_hscroll_pressed && !_drags->active ()) {
+		const double page = std::max (1.0, _canvas_width - _timeline_origin);
+		if (x < left || x > left + page) {
+			set_horizontal_position (x);
+		}
+	}
+}

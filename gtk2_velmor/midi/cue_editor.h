@@ -1,0 +1,211 @@
+#pragma once
+
+/* The editing context of the clip editors (the piano roll, the audio clip
+ * editor): one clip at a time on a canvas of their own, with their own
+ * rulers, zoom, mouse modes (held to Draw and Content) and their own undo
+ * history, which leaves the session's untouched. The clip is a region of a
+ * track, or the clip of a cue slot (a trigger of a track's trigger box).
+ *
+ * The toolbar holds the two mouse-mode buttons, the snap box and the zoom
+ * controls; with transport controls (the piano-roll window) the play, loop
+ * and solo buttons act on the session's transport and the clip's track;
+ * without them (the cue page) the play button launches the slot.
+ *
+ * Every time conversion and canvas event runs in the context's tempo-map
+ * scope. GUI thread only. */
+
+#include <memory>
+#include <string>
+
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrollbar.h>
+
+#include "zelt/history_owner.h"
+#include "zelt/signals.h"
+#include "zelt/xml.h"
+
+#include "canvas/canvas.h"
+
+#include "widgets/misc_widgets.h"
+#include "widgets/velmor_button.h"
+
+#include "velmor/cues/trigger_reference.h"
+
+#include "editing/context/editing_context.h"
+
+namespace VELMOR {
+class Region;
+class Track;
+}
+
+namespace VelmorCanvas {
+class Container;
+class Line;
+class Ruler;
+class ScrollGroup;
+}
+
+class CueEditor : public EditingContext, public ZELT::HistoryOwner
+{
+public:
+	CueEditor (std::string const& name, bool with_transport_controls);
+	~CueEditor () override;
+
+	/* the outermost widget, to pack */
+	virtual Gtk::Widget& contents () { return _contents; }
+
+	/* ---- the own undo history */
+	ZELT::HistoryOwner* history () const override { return const_cast<CueEditor*> (this); }
+	NoteEditHistory note_edit_history () const override;
+	void commit_reversible_command (ZELT::Command* cmd = nullptr) override;
+	void undo (uint32_t n = 1) override { do_undo (n); }
+	void redo (uint32_t n = 1) override { do_redo (n); }
+	/* a drag in progress is aborted first */
+	void do_undo (unsigned n);
+	void do_redo (unsigned n);
+
+	/* ---- what is edited */
+	virtual void set_region (std::shared_ptr<VELMOR::Region>);
+	virtual void set_track (std::shared_ptr<VELMOR::Track>);
+	/* the cue slot whose clip this editor edits (its launch button bangs it) */
+	virtual void set_trigger (VELMOR::TriggerReference&);
+	virtual void unset_region ();
+	virtual void unset_trigger ();
+	virtual void set_show_source (bool yn) { _show_source = yn; }
+	std::shared_ptr<VELMOR::Region> region () const { return _region; }
+	std::shared_ptr<VELMOR::Track> track () const { return _track; }
+	VELMOR::TriggerReference trigger_reference () const { return _trigger_ref; }
+	bool with_transport_controls () const { return _with_transport_controls; }
+
+	/* ---- the saved state: a node named after the editor */
+	XMLNode& get_state () const;
+	int set_state (XMLNode const&, int version);
+
+	/* ---- the toolbar's buttons (their release handlers; each returns true) */
+	bool play_button_press (GdkEventButton*);
+	bool loop_button_press (GdkEventButton*);
+	bool solo_button_press (GdkEventButton*);
+	bool bang_button_press (GdkEventButton*);
+	VelmorWidgets::VelmorButton& play_button () { return _play_button; }
+	VelmorWidgets::VelmorButton& loop_button () { return _loop_button; }
+	VelmorWidgets::VelmorButton& solo_button () { return _solo_button; }
+
+	/* ---- what the editing context asks of every editor */
+	void mouse_mode_chosen (Editing::MouseMode) override;
+	bool internal_editing () const override { return true; }
+	VelmorCanvas::GtkCanvas* get_canvas () const override { return _canvas; }
+	VelmorCanvas::GtkCanvasViewport* get_canvas_viewport () const override { return _canvas_viewport; }
+	double get_y_origin () const override { return 0; }
+	void redisplay_grid (bool) override { update_grid (); }
+	samplecnt_t current_page_samples () const override;
+	void set_samples_per_pixel (samplecnt_t) override;
+	void visual_changer (VisualChange const&) override;
+	std::pair<Temporal::timepos_t, Temporal::timepos_t> max_zoom_extent () const override;
+	Temporal::timepos_t _get_preferred_edit_position (Editing::EditIgnoreOption, bool from_context_menu, bool from_outside_canvas) override;
+	void snap_to_internal (Temporal::timepos_t& first, Temporal::RoundMode direction = Temporal::RoundNearest, SnapPref pref = SnapToAny_Visual,
+	                       bool ensure_snap = false) const override;
+	void set_horizontal_position (double) override;
+	void instant_save () override {}
+
+	/* the height of one ruler row */
+	double timebar_height () const { return _timebar_height; }
+
+	void set_session (VELMOR::Session*) override;
+
+	/* ---- the bars-and-beats ruler and the playhead */
+	VelmorCanvas::Ruler* bbt_ruler () const { return _bbt_ruler; }
+	VelmorCanvas::Line* playhead () const { return _playhead; }
+	/* a ruler row's marks from `lower` to `upper` (samples of the canvas's
+	 * time): bars, and beats where there is room, at their samples under
+	 * the tempo map the clip lives in */
+	void metric_get_bbt (std::vector<VelmorCanvas::Ruler::Mark>&, int64_t lower, int64_t upper, gint maxchars) override;
+	/* the canvas's time of a timeline sample (the audio clip editor shows
+	 * its source from the source's start) */
+	virtual samplepos_t timeline_to_canvas_sample (samplepos_t s) const { return s; }
+
+protected:
+	void session_going_away () override;
+	/* binds the region without touching the history */
+	void bind_region (std::shared_ptr<VELMOR::Region>);
+	/* the bound region was removed */
+	virtual void region_going_away () { unset_region (); }
+	void history_changed ();
+	void build_upper_toolbar ();
+	void register_actions ();
+	virtual Gtk::HBox* pack_mouse_mode_box ();
+	virtual void pack_inner (Gtk::Box&) {}
+	virtual void pack_outer (Gtk::Box&);
+	void build_zoom_focus_menu ();
+	/* the periodic refresh (the playhead) on the super-rapid timer */
+	virtual void maybe_update ();
+	/* the ruler (in `_no_scroll_group`) and the playhead (in its own
+	 * scroll group); placed by layout_ruler_and_playhead from the timeline
+	 * origin and the canvas size */
+	void build_ruler_and_playhead ();
+	void layout_ruler_and_playhead ();
+	void update_ruler ();
+	/* the canvas after a zoom or scroll */
+	virtual void zoom_or_scroll_changed () {}
+	virtual void region_prop_change (ZELT::PropertyChange const&) {}
+	virtual void trigger_prop_change (ZELT::PropertyChange const&) {}
+	/* the whole clip in the visible width */
+	void zoom_to_show (Temporal::timecnt_t const&);
+	void full_zoom_clicked () { full_zoom (); }
+	/* the whole clip in view */
+	virtual void full_zoom ();
+	void scrolled ();
+	bool canvas_scroll_event (GdkEventScroll*);
+	/* the first sample of the canvas's time that is shown: the clip's
+	 * start on the timeline (0 without a region) */
+	virtual samplepos_t clip_origin_sample () const;
+
+	VelmorCanvas::GtkCanvasViewport* _canvas_viewport;
+	VelmorCanvas::GtkCanvas* _canvas;
+	VELMOR::TriggerReference _trigger_ref;
+	std::shared_ptr<VELMOR::Region> _region;
+	std::shared_ptr<VELMOR::Track> _track;
+	bool _with_transport_controls;
+	bool _show_source;
+
+	VelmorWidgets::EventBoxExt _contents;
+	Gtk::HBox _editor_box;
+	Gtk::VBox _editor_column;
+	Gtk::HScrollbar* _hscrollbar;
+
+	VelmorCanvas::ScrollGroup* _h_scroll_group;
+	VelmorCanvas::ScrollGroup* _cursor_scroll_group;
+	VelmorCanvas::Container* _no_scroll_group;
+	VelmorCanvas::Container* _data_group;
+
+	Gtk::Label _record_label;
+	Gtk::HBox _record_box;
+	Gtk::HBox _transport_box;
+	VelmorWidgets::VelmorButton _play_button;
+	VelmorWidgets::VelmorButton _solo_button;
+	VelmorWidgets::VelmorButton _loop_button;
+
+	sigc::connection _update_connection;
+	ZELT::ScopedConnection _history_connection;
+	ZELT::ScopedConnectionList _region_connections;
+	ZELT::ScopedConnectionList _trigger_connections;
+	ZELT::ScopedConnectionList _track_connections;
+
+	struct BBTMetric : public VelmorCanvas::Ruler::Metric {
+		explicit BBTMetric (CueEditor& e) : editor (e) {}
+		void get_marks (std::vector<VelmorCanvas::Ruler::Mark>& m, int64_t l, int64_t u, int maxchars) const override
+		{
+			editor.metric_get_bbt (m, l, u, maxchars);
+		}
+		CueEditor& editor;
+	};
+	VelmorCanvas::Ruler* _bbt_ruler;
+	BBTMetric _bbt_metric;
+	VelmorCanvas::Line* _playhead;
+
+	double _timebar_height;
+	int _n_timebars;
+	bool _hscroll_pressed;
+	/* the mode a press of another mouse mode falls back to */
+	Editing::MouseMode _clip_mouse_mode;
+};

@@ -1,0 +1,442 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include <gdk/gdkkeysyms.h>
+
+#include "zelt/event_loop.h"
+
+#include "temporal/tempo.h"
+#include "temporal/tempo_map.h"
+
+#include "velmor/media/midi_region.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "canvas/canvas.h"
+#include "canvas/container.h"
+#include "canvas/line.h"
+#include "canvas/rectangle.h"
+#include "canvas/ruler.h"
+#include "canvas/scroll_group.h"
+
+#include "zedor2ezu/keyboard.h"
+
+#include "config/ui_config.h"
+#include "config/timers.h"
+
+#include "editing/context/selection.h"
+#include "editing/drags/drag_manager.h"
+#include "editing/midi/piano_roll_header.h"
+#include "midi/pianoroll.h"
+#include "midi/pianoroll_midi_background.h"
+#include "midi/pianoroll_midi_view.h"
+
+using namespace Temporal;
+using VelmorCanvas::Duple;
+using VelmorCanvas::Rect;
+
+Pianoroll::Pianoroll (std::string const& name, bool with_transport_controls, bool with_size_button, bool single_region)
+	: CueEditor (name, with_transport_controls)
+	, _with_size_button (with_size_button)
+	, _single_region (single_region)
+	, _zoom_pending (false)
+	, _header_bg (nullptr)
+	, _keyboard (nullptr)
+	, _bg (nullptr)
+	, _views_group (nullptr)
+{
+	register_actions ();
+	build_grid_type_menu ();
+	build_draw_midi_menus ();
+	build_upper_toolbar ();
+	build_canvas ();
+	_editor_column.pack_start (*_hscrollbar, false, false);
+	set_action_defaults ();
+	/* notes are drawn first */
+	set_mouse_mode (Editing::MouseDraw, true);
+	set_grid_type (Editing::GridTypeBeatDiv4);
+	set_snap_mode (Editing::SnapNormal);
+
+	Temporal::TempoMap::MapChanged.connect (_tempo_map_connection, ZELT::invalidator (*this), [this] () { tempo_map_changed (); },
+	                                        ZELT::EventLoop::get_event_loop_for_thread ());
+}
+
+Pianoroll::~Pianoroll ()
+{
+	_update_connection.disconnect ();
+	_drags->abort ();
+	for (auto& v : _views) {
+		delete v.second.view;
+	}
+	_views.clear ();
+	delete _keyboard;
+	_keyboard = nullptr;
+	delete _bg;
+	_bg = nullptr;
+}
+
+void
+Pianoroll::build_canvas ()
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	_canvas->set_background_color (ui.color ("arrange base"));
+	_canvas->set_can_focus (true);
+	_canvas->add_events (Gdk::POINTER_MOTION_HINT_MASK | Gdk::SCROLL_MASK | Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK);
+	_canvas->signal_key_press_event ().connect (sigc::mem_fun (*this, &Pianoroll::key_press), false);
+	_canvas->signal_button_press_event ().connect ([this] (GdkEventButton*) { _canvas->grab_focus (); return false; }, false);
+	_canvas->signal_enter_notify_event ().connect ([this] (GdkEventCrossing*) { within_track_canvas = true; return false; }, false);
+	_canvas->signal_leave_notify_event ().connect ([this] (GdkEventCrossing*) { within_track_canvas = false; return false; }, false);
+
+	VelmorCanvas::Item* root = _canvas->root ();
+
+	/* the timeline scrolls sideways: rulers, notes and the playhead */
+	_h_scroll_group = new VelmorCanvas::ScrollGroup (root, VelmorCanvas::ScrollGroup::ScrollsHorizontally);
+	_h_scroll_group->set_name ("pianoroll h scroll");
+	_canvas->add_scroller (*_h_scroll_group);
+
+	_data_group = new VelmorCanvas::Container (_h_scroll_group);
+	_data_group->set_name ("pianoroll data");
+	_data_group->set_position (Duple (0, _timebar_height));
+	_bg = new PianorollMidiBackground (_data_group, *this);
+	_views_group = new VelmorCanvas::Container (_data_group);
+	_views_group->set_name ("pianoroll views");
+
+	/* the ruler and the keyboard stay put */
+	_no_scroll_group = new VelmorCanvas::Container (root);
+	_no_scroll_group->set_name ("pianoroll no scroll");
+	build_ruler_and_playhead ();
+
+	_header_bg = new VelmorCanvas::Rectangle (_no_scroll_group);
+	_header_bg->set_fill_color (ui.color ("theme:bg"));
+	_header_bg->set_outline (false);
+	_keyboard = new VelmorCanvas::PianoRollHeader (_no_scroll_group, *_bg);
+	_keyboard->set_position (Duple (0, _timebar_height));
+	/* the keyboard and the ruler over the scrolled items */
+	_no_scroll_group->raise_to_top ();
+
+	_canvas_viewport->set_size_request (300, 200);
+	_canvas_viewport->signal_size_allocate ().connect (sigc::mem_fun (*this, &Pianoroll::canvas_allocate));
+	_editor_column.pack_start (*_canvas_viewport, true, true);
+	_canvas_viewport->show_all ();
+}
+
+void
+Pianoroll::pack_inner (Gtk::Box& b)
+{
+	/* the grid, then what a drawn note gets */
+	b.pack_start (snap_box, false, false);
+	b.pack_start (*Gtk::manage (new VelmorWidgets::VelmorVSpacer (0.75)), false, false, 3);
+	b.pack_start (draw_box, false, false);
+}
+
+/* ---- geometry */
+
+void
+Pianoroll::canvas_allocate (Gtk::Allocation& a)
+{
+	_visible_canvas_width = _canvas_width = a.get_width ();
+	_canvas_height = a.get_height ();
+	layout ();
+	if (_zoom_pending && _region) {
+		_zoom_pending = false;
+		full_zoom_clicked ();
+	}
+}
+
+void
+Pianoroll::layout ()
+{
+	if (!_keyboard) {
+		return;
+	}
+	const double h = std::max (0.0, _canvas_height - _timebar_height);
+	_bg->set_size ((int) _canvas_width, (int) h);
+	double kw, kh;
+	_keyboard->size_request (kw, kh);
+	_keyboard->set (Rect (0, 0, kw, h));
+	_header_bg->set (Rect (0, 0, kw, _canvas_height));
+	_timeline_origin = kw;
+	_h_scroll_group->set_position (Duple (kw, 0));
+	layout_ruler_and_playhead ();
+	for (auto& v : _views) {
+		v.second.view->reposition ();
+	}
+	update_ruler ();
+	maybe_update ();
+}
+
+double
+Pianoroll::time_to_canvas_x (timepos_t const& t) const
+{
+	return _timeline_origin + time_to_pixel (t);
+}
+
+void
+Pianoroll::zoom_or_scroll_changed ()
+{
+	if (!_bg) {
+		return;
+	}
+	for (auto& v : _views) {
+		v.second.view->reposition ();
+	}
+	update_ruler ();
+	maybe_update ();
+}
+
+void
+Pianoroll::tempo_map_changed ()
+{
+	/* the notes keep their beats: their places on the timeline move */
+	for (auto& v : _views) {
+		v.second.view->reposition ();
+		v.second.view->redisplay (false);
+	}
+	update_ruler ();
+}
+
+/* ---- regions */
+
+void
+Pianoroll::add_region (std::shared_ptr<VELMOR::MidiRegion> r, std::shared_ptr<VELMOR::MidiTrack> t)
+{
+	if (!r || _views.find (r) != _views.end ()) {
+		return;
+	}
+	if (_single_region) {
+		remove_regions ();
+	}
+	PianorollMidiView* v = new PianorollMidiView (t, *_views_group, *this, *_bg);
+	_views[r] = Shown { t, v };
+	v->set_region (r);
+	v->set_model (r->model ());
+	v->set_sensitive (false);
+}
+
+void
+Pianoroll::remove_regions ()
+{
+	_drags->abort ();
+	for (auto& v : _views) {
+		delete v.second.view;
+	}
+	_views.clear ();
+	_active.reset ();
+	unset_region ();
+}
+
+void
+Pianoroll::set_region (std::shared_ptr<VELMOR::Region> r)
+{
+	std::shared_ptr<VELMOR::MidiRegion> mr = std::dynamic_pointer_cast<VELMOR::MidiRegion> (r);
+	if (mr && _views.find (mr) == _views.end ()) {
+		/* a region given alone: on the track it was last given with */
+		add_region (mr, midi_track ());
+	}
+	const bool changed = mr != _active;
+	/* the history holds the edits of every region shown: it goes only
+	 * with the last of them (remove_regions) */
+	bind_region (mr);
+	_active = mr;
+	for (auto& v : _views) {
+		v.second.view->set_sensitive (v.first == _active);
+	}
+	if (!mr) {
+		return;
+	}
+	std::map<std::shared_ptr<VELMOR::MidiRegion>, Shown>::const_iterator i = _views.find (mr);
+	if (i != _views.end () && i->second.track) {
+		CueEditor::set_track (i->second.track);
+	}
+	if (changed) {
+		if (_canvas_width > _timeline_origin + 1) {
+			full_zoom_clicked ();
+		} else {
+			_zoom_pending = true;
+		}
+	}
+}
+
+void
+Pianoroll::set_track (std::shared_ptr<VELMOR::Track> t)
+{
+	CueEditor::set_track (t);
+}
+
+std::shared_ptr<VELMOR::MidiTrack>
+Pianoroll::midi_track () const
+{
+	return std::dynamic_pointer_cast<VELMOR::MidiTrack> (_track);
+}
+
+std::shared_ptr<VELMOR::MidiRegion>
+Pianoroll::midi_region () const
+{
+	return _active;
+}
+
+PianorollMidiView*
+Pianoroll::view_of (std::shared_ptr<VELMOR::MidiRegion> const& r) const
+{
+	std::map<std::shared_ptr<VELMOR::MidiRegion>, Shown>::const_iterator i = _views.find (r);
+	return i == _views.end () ? nullptr : i->second.view;
+}
+
+PianorollMidiView*
+Pianoroll::active_view () const
+{
+	return view_of (_active);
+}
+
+std::vector<PianorollMidiView*>
+Pianoroll::views () const
+{
+	std::vector<PianorollMidiView*> v;
+	for (auto const& s : _views) {
+		v.push_back (s.second.view);
+	}
+	return v;
+}
+
+void
+Pianoroll::region_going_away ()
+{
+	/* the view of the region removed has gone with it */
+	std::shared_ptr<VELMOR::MidiRegion> r = _active;
+	if (PianorollMidiView* v = view_of (r)) {
+		_drags->abort ();
+		delete v;
+		_views.erase (r);
+	}
+	_active.reset ();
+	_region_connections.drop_connections ();
+	_region.reset ();
+	if (_views.empty ()) {
+		unset_region ();
+	}
+}
+
+void
+Pianoroll::region_prop_change (ZELT::PropertyChange const&)
+{
+	if (PianorollMidiView* v = active_view ()) {
+		v->reposition ();
+	}
+}
+
+/* ---- commands */
+
+void
+Pianoroll::delete_ ()
+{
+	if (PianorollMidiView* v = active_view ()) {
+		v->delete_selection ();
+	}
+}
+
+void
+Pianoroll::cut_copy (Editing::CutCopyOp op)
+{
+	PianorollMidiView* v = active_view ();
+	if (!v || v->selection ().empty ()) {
+		return;
+	}
+	cut_buffer->clear ();
+	v->cut_copy_clear (op);
+}
+
+void
+Pianoroll::cut ()
+{
+	cut_copy (Editing::Cut);
+}
+
+void
+Pianoroll::copy ()
+{
+	cut_copy (Editing::Copy);
+}
+
+void
+Pianoroll::keyboard_paste ()
+{
+	PianorollMidiView* v = active_view ();
+	if (!v) {
+		return;
+	}
+	timepos_t where = get_preferred_edit_position ();
+	if (where.is_zero () && _region) {
+		where = _region->position ();
+	}
+	size_t index = 0;
+	v->paste (where, *cut_buffer, index, 1, 1.0f);
+}
+
+bool
+Pianoroll::key_press (GdkEventKey* ev)
+{
+	using Zedor2ezu::Keyboard;
+	const guint mods = ev->state & Keyboard::RelevantModifierKeyMask;
+	const bool primary = mods == (guint) Keyboard::PrimaryModifier;
+	const bool primary_shift = mods == (guint) (Keyboard::PrimaryModifier | Keyboard::TertiaryModifier);
+	switch (ev->keyval) {
+	case GDK_KEY_Delete:
+	case GDK_KEY_BackSpace:
+		if (mods == 0) {
+			delete_ ();
+			return true;
+		}
+		break;
+	case GDK_KEY_z:
+	case GDK_KEY_Z:
+		if (primary) {
+			undo (1);
+			return true;
+		}
+		if (primary_shift) {
+			redo (1);
+			return true;
+		}
+		break;
+	case GDK_KEY_r:
+		if (primary) {
+			redo (1);
+			return true;
+		}
+		break;
+	case GDK_KEY_x:
+		if (primary) {
+			cut ();
+			return true;
+		}
+		break;
+	case GDK_KEY_c:
+		if (primary) {
+			copy ();
+			return true;
+		}
+		break;
+	case GDK_KEY_v:
+		if (primary) {
+			keyboard_paste ();
+			return true;
+		}
+		break;
+	case GDK_KEY_d:
+		if (mods == 0) {
+			set_mouse_mode (Editing::MouseDraw);
+			return true;
+		}
+		break;
+	case GDK_KEY_e:
+		if (mods == 0) {
+			set_mouse_mode (Editing::MouseContent);
+			return true;
+		}
+		break;
+	default:
+		break;
+	}
+	return false;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+/* The note view of one MIDI region inside a piano roll: the region's notes
+ * at their places on the piano roll's timeline, over a shaded band of the
+ * region's extent that takes the presses of the note tools (drawing notes,
+ * the rubber band). Its edits go to the piano roll's own undo history.
+ * GUI thread only. */
+
+#include <memory>
+
+#include "editing/midi/midi_view.h"
+
+namespace VelmorCanvas {
+class Container;
+class Rectangle;
+}
+
+class PianorollMidiBackground;
+
+/* the canvas group of a view: made before the view's notes, deleted after them */
+struct PianorollViewGroup {
+	explicit PianorollViewGroup (VelmorCanvas::Container& parent);
+	~PianorollViewGroup ();
+	PianorollViewGroup (PianorollViewGroup const&) = delete;
+	PianorollViewGroup& operator= (PianorollViewGroup const&) = delete;
+	VelmorCanvas::Container* _group;
+};
+
+class PianorollMidiView : private PianorollViewGroup, public MidiView
+{
+public:
+	PianorollMidiView (std::shared_ptr<VELMOR::MidiTrack>, VelmorCanvas::Container& parent, EditingContext&, PianorollMidiBackground&);
+	~PianorollMidiView () override;
+
+	VelmorCanvas::Item* drag_group () const override;
+	void set_region (std::shared_ptr<VELMOR::MidiRegion>) override;
+	void region_resized (ZELT::PropertyChange const&) override;
+	/* places the group at the region's start and the band over its extent
+	 * (after a zoom or a change of the region's bounds) */
+	void reposition ();
+
+	VelmorCanvas::Container* group () const { return _group; }
+	VelmorCanvas::Rectangle* band () const { return _band; }
+
+private:
+	bool band_event (GdkEvent*);
+
+	VelmorCanvas::Rectangle* _band;
+};

@@ -1,0 +1,237 @@
+/* Notes in the piano roll as a user draws them: a MIDI track, a region
+ * drawn on its row with the draw tool, the grab tool and a double click on
+ * the region open the piano-roll window on it; a click of the draw tool on
+ * its canvas at the second beat on middle C makes a note there; the window
+ * is closed with Ctrl+W, the session saved with Ctrl+S: the MIDI file of
+ * the region holds the note at that beat. */
+
+#include <sstream>
+
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include "noktal/smf.h"
+
+#include "temporal/beats.h"
+
+#include "velmor/media/midi_model.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/media/playlist.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "canvas/canvas.h"
+#include "canvas/container.h"
+
+#include "app/ui/velmor_ui.h"
+#include "editing/editor/editor.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/rows/stream_view.h"
+#include "midi/pianoroll.h"
+#include "midi/pianoroll_midi_background.h"
+#include "midi/pianoroll_window.h"
+
+#include "../common/test_support.h"
+#include "journey.h"
+
+using namespace journey;
+
+namespace {
+
+Editor*
+editor ()
+{
+	return dynamic_cast<Editor*> (PublicEditor::instance ());
+}
+
+/* GUI thread: the row of the track "Keys" */
+RouteTimeAxisView*
+keys_row ()
+{
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (rtv && rtv->route ()->name () == "Keys" && rtv->view ()) {
+			return rtv;
+		}
+	}
+	return nullptr;
+}
+
+/* GUI thread: the screen point of a sample on the middle of the row */
+Point
+on_keys_row (long long sample)
+{
+	RouteTimeAxisView* rtv = keys_row ();
+	if (!rtv) {
+		return Point { -1, -1 };
+	}
+	const double x = (sample - (long long) editor ()->leftmost_sample ()) / (double) editor ()->get_current_zoom ();
+	VelmorCanvas::Duple const w = rtv->view ()->canvas_item ()->item_to_window (VelmorCanvas::Duple (x, rtv->current_height () / 2.0));
+	Area const c = on_screen (GTK_WIDGET (editor ()->get_canvas ()->gobj ()));
+	return Point { c.x + (int) w.x, c.y + (int) w.y };
+}
+
+/* GUI thread: the MIDI region of "Keys" */
+std::shared_ptr<VELMOR::MidiRegion>
+keys_region ()
+{
+	RouteTimeAxisView* rtv = keys_row ();
+	if (rtv && rtv->playlist ()) {
+		for (std::shared_ptr<VELMOR::Region> const& r : rtv->playlist ()->region_list ()) {
+			if (std::shared_ptr<VELMOR::MidiRegion> mr = std::dynamic_pointer_cast<VELMOR::MidiRegion> (r)) {
+				return mr;
+			}
+		}
+	}
+	return std::shared_ptr<VELMOR::MidiRegion> ();
+}
+
+/* GUI thread: the screen point of a time and pitch on the piano roll's canvas */
+Point
+on_pianoroll (Temporal::timepos_t const& t, int pitch)
+{
+	PianorollWindow* w = editor ()->pianoroll_window ();
+	if (!w) {
+		return Point { -1, -1 };
+	}
+	Pianoroll& pr (w->pianoroll ());
+	PianorollMidiBackground& bg = pr.background ();
+	const double x = pr.time_to_canvas_x (t) - pr.horizontal_adjustment.get_value ();
+	const double y = pr.timebar_height () + bg.note_to_y ((uint8_t) pitch) + bg.note_height () / 2;
+	Area const c = on_screen (GTK_WIDGET (pr.get_canvas ()->gobj ()));
+	return Point { c.x + (int) x, c.y + (int) y };
+}
+
+/* every file under `dir` whose name ends in `suffix` */
+void
+files_under (std::string const& dir, std::string const& suffix, std::vector<std::string>& out)
+{
+	if (!Glib::file_test (dir, Glib::FILE_TEST_IS_DIR)) {
+		return;
+	}
+	for (auto const& n : Glib::Dir (dir)) {
+		const std::string p = Glib::build_filename (dir, n);
+		if (Glib::file_test (p, Glib::FILE_TEST_IS_DIR)) {
+			files_under (p, suffix, out);
+		} else if (n.size () > suffix.size () && n.compare (n.size () - suffix.size (), suffix.size (), suffix) == 0) {
+			out.push_back (p);
+		}
+	}
+}
+
+/* the note-ons of a MIDI file as (tick, note) */
+std::vector<std::pair<uint64_t, int>>
+note_ons (std::string const& path)
+{
+	std::vector<std::pair<uint64_t, int>> v;
+	Noktal::SMF smf;
+	if (smf.open (path) != 0) {
+		return v;
+	}
+	uint64_t t = 0;
+	uint32_t delta, size;
+	const uint8_t* buf;
+	Noktal::event_id_t id;
+	while (smf.read_event (delta, buf, size, id)) {
+		t += delta;
+		if (size == 3 && (buf[0] & 0xf0) == 0x90 && buf[2] != 0) {
+			v.emplace_back (t, buf[1]);
+		}
+	}
+	return v;
+}
+
+} // namespace
+
+TEST (Journeys, DrawANoteInThePianoroll)
+{
+	JourneyHome home ("pianoroll");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+
+	std::string const told = home.path ("region");
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
+		/* (a MIDI track, as the add-track dialog makes one) */
+		ASSERT_TRUE (u.gui ([&] {
+			VELMOR::Session* s = program_session ();
+			VELMOR::MidiTrackList mt = s->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+			                                              std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Keys",
+			                                              VELMOR::PresentationInfo::max_order);
+			return mt.size () == 1;
+		}));
+		ASSERT_TRUE (u.wait_until ("the track's row", [&] { return u.gui ([] { return keys_row () != nullptr; }); }));
+
+		/* a region drawn on the row from the session's start */
+		Point const from = u.gui ([] { return on_keys_row (editor ()->leftmost_sample ()); });
+		ASSERT_GE (from.x, 0);
+		u.move_pointer (Point { from.x + 5, from.y });
+		ASSERT_TRUE (u.key ("d"));
+		ASSERT_TRUE (u.wait_until ("the draw tool", [&] { return u.gui ([] { return editor ()->current_mouse_mode () == Editing::MouseDraw; }); }));
+		u.drag_points (Point { from.x + 2, from.y }, Point { from.x + 400, from.y });
+		ASSERT_TRUE (u.wait_until ("a MIDI region drawn", [&] { return u.gui ([] { return (bool) keys_region (); }); }, 5000));
+
+		/* the grab tool; a double click on the region */
+		ASSERT_TRUE (u.key ("g"));
+		ASSERT_TRUE (u.wait_until ("the grab tool", [&] { return u.gui ([] { return editor ()->current_mouse_mode () == Editing::MouseObject; }); }));
+		u.click_point (Point { from.x + 100, from.y }, 1, 2);
+		ASSERT_TRUE (u.wait_for_window ("Pianoroll: "));
+		ASSERT_TRUE (u.wait_until ("the region in the piano roll", [&] {
+			return u.gui ([] {
+				PianorollWindow* w = editor ()->pianoroll_window ();
+				return w && w->pianoroll ().midi_region () == keys_region () && w->pianoroll ().get_canvas ()->get_width () > 400;
+			});
+		}));
+
+		/* a click of the draw tool: middle C on a beat */
+		ASSERT_TRUE (u.gui ([] { return editor ()->pianoroll_window ()->pianoroll ().current_mouse_mode () == Editing::MouseDraw; }));
+		/* the first whole beat a beat past the region's start, and where that
+		 * lies in the region's source */
+		long long source_ticks = -1;
+		Temporal::timepos_t const beat_2 = u.gui ([&] {
+			std::shared_ptr<VELMOR::MidiRegion> r = keys_region ();
+			const Temporal::Beats p = r->position ().beats ();
+			const Temporal::Beats b (p.get_beats () + (p.get_ticks () ? 2 : 1), 0);
+			source_ticks = (b - p + r->start ().beats ()).to_ticks ();
+			return Temporal::timepos_t (b);
+		});
+		Point const at = u.gui ([&] { return on_pianoroll (beat_2, 60); });
+		ASSERT_GE (at.x, 0);
+		u.move_pointer (at);
+		u.click_point (at);
+		ASSERT_TRUE (u.wait_until ("a note in the region", [&] {
+			return u.gui ([] {
+				std::shared_ptr<VELMOR::MidiModel> m = keys_region ()->model ();
+				return m && m->notes ().size () == 1;
+			});
+		}));
+		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/pianoroll-note.png");
+		/* the piano roll's own history has the step, the session's not */
+		ASSERT_TRUE (u.gui ([] { return editor ()->pianoroll_window ()->pianoroll ().undo_history ().undo_depth () == 1; }));
+
+		/* closed; saved */
+		ASSERT_TRUE (u.key ("<Control>w", "Pianoroll: "));
+		ASSERT_TRUE (u.wait_for_window_gone ("Pianoroll: "));
+		test_support::write_file (told, std::to_string (source_ticks));
+		ASSERT_TRUE (u.key ("<Control>s"));
+		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
+
+	long long source_ticks = -1;
+	std::istringstream (test_support::read_file (told)) >> source_ticks;
+	ASSERT_GE (source_ticks, 0) << "the steps did not get to the note";
+	std::vector<std::string> mids;
+	files_under (home.home () + "/song", ".mid", mids);
+	std::vector<std::pair<uint64_t, int>> notes;
+	for (std::string const& m : mids) {
+		std::vector<std::pair<uint64_t, int>> n = note_ons (m);
+		if (!n.empty ()) {
+			notes = n;
+		}
+	}
+	/* middle C at the beat clicked, in the file's ticks */
+	const std::vector<std::pair<uint64_t, int>> want = { { (uint64_t) source_ticks, 60 } };
+	EXPECT_EQ (want, notes) << mids.size () << " MIDI files";
+}

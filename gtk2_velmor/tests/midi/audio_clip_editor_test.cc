@@ -1,0 +1,199 @@
+/* The audio clip editor on an imported clip (dummy backend): its lanes
+ * show the whole source, and dragging the edges of the shading before and
+ * after the clip trims the clip, so that the track plays from the new
+ * start to the new end; each trim is one step of the editor's own history,
+ * which leaves the session's alone. */
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <glibmm/miscutils.h>
+#include <gtkmm/window.h>
+
+#include <gtest/gtest.h>
+
+#include "velmor/media/audio_playlist.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/playlist.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "canvas/canvas.h"
+#include "canvas/rectangle.h"
+
+#include "app/ui/velmor_ui.h"
+#include "editing/editor/editor.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "midi/audio_clip_editor.h"
+#include "midi/end_boundary_rect.h"
+#include "midi/start_boundary_rect.h"
+
+#include "../common/program_fixture.h"
+#include "../editing/editor_test_util.h"
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+const int rate = 48000;
+
+class AudioClipEditorTest : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (editor_test::start_with_editor ("praxel-clipedit", "praxel-clipedit-test", tmpdir, app, session, 1400, 900));
+	}
+	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
+
+	void TearDown () override
+	{
+		window.reset ();
+		ed.reset ();
+		program_fixture::iterate_for (20);
+	}
+
+	/* a track of a mono clip: silence for the first half second, a sine
+	 * for the next, silence for the last */
+	std::shared_ptr<VELMOR::AudioRegion> import_clip (std::string const& name)
+	{
+		std::vector<float> s (rate * 3 / 2, 0.f);
+		for (int i = rate / 2; i < rate; ++i) {
+			s[i] = 0.5f * (float) std::sin (2 * M_PI * 440.0 * i / rate);
+		}
+		const std::string path = Glib::build_filename (tmpdir, name + ".wav");
+		EXPECT_TRUE (editor_test::write_float_wav (path, s, rate));
+		editor_test::editor ()->do_import (std::vector<std::string> (1, path), Editing::ImportAsTrack, nullptr, Temporal::timepos_t ());
+		EXPECT_TRUE (program_fixture::wait_for ([&name] { return editor_test::row_of (name) != nullptr; }, 5000));
+		RouteTimeAxisView* row = editor_test::row_of (name);
+		if (!row) {
+			return nullptr;
+		}
+		track = std::dynamic_pointer_cast<VELMOR::Track> (row->route ());
+		std::shared_ptr<VELMOR::Region> r = track && !track->playlist ()->region_list ().empty () ? track->playlist ()->region_list ().front () : nullptr;
+		return std::dynamic_pointer_cast<VELMOR::AudioRegion> (r);
+	}
+
+	void open (std::shared_ptr<VELMOR::AudioRegion> const& r)
+	{
+		ed.reset (new AudioClipEditor ("AudioClipEditor", false));
+		ed->set_session (session);
+		window.reset (new Gtk::Window);
+		window->set_default_size (1000, 400);
+		window->add (ed->contents ());
+		window->show_all ();
+		ed->set_track (track);
+		ed->set_region (r);
+		ASSERT_TRUE (program_fixture::wait_for ([this] { return ed->get_canvas ()->get_width () > 500 && ed->start_line ()->visible (); }, 5000));
+		program_fixture::iterate_for (50);
+	}
+
+	/* a drag from one x of the data (canvas window coordinates) to another */
+	void drag (double x0, double x1)
+	{
+		const double y = ed->timebar_height () + 40;
+		auto send = [this, y] (GdkEventType type, double x) {
+			GdkEvent ev = {};
+			ev.type = type;
+			if (type == GDK_MOTION_NOTIFY) {
+				ev.motion.time = (clock += 10);
+				ev.motion.x = x;
+				ev.motion.y = y;
+				ev.motion.state = GDK_BUTTON1_MASK;
+			} else {
+				ev.button.time = (clock += 10);
+				ev.button.x = x;
+				ev.button.y = y;
+				ev.button.button = 1;
+				ev.button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+			}
+			ed->get_canvas ()->handle_event (&ev);
+		};
+		send (GDK_BUTTON_PRESS, x0);
+		for (int i = 1; i <= 10; ++i) {
+			send (GDK_MOTION_NOTIFY, x0 + (x1 - x0) * i / 10.0);
+		}
+		send (GDK_BUTTON_RELEASE, x1);
+		program_fixture::iterate_for (20);
+	}
+
+	/* the window x of a sample of the source */
+	double x_of (samplepos_t s) const { return s / (double) ed->samples_per_pixel () - ed->horizontal_adjustment.get_value (); }
+
+	/* the peak of what the track plays over `cnt` samples from `pos` */
+	float played_peak (samplepos_t pos, samplecnt_t cnt) const
+	{
+		std::shared_ptr<VELMOR::AudioPlaylist> pl = std::dynamic_pointer_cast<VELMOR::AudioPlaylist> (track->playlist ());
+		std::vector<float> buf (cnt, 0.f), mix (cnt), gain (cnt);
+		pl->read (buf.data (), mix.data (), gain.data (), pos, cnt, 0);
+		float peak = 0;
+		for (float v : buf) {
+			peak = std::max (peak, std::fabs (v));
+		}
+		return peak;
+	}
+
+	std::shared_ptr<VELMOR::Track> track;
+	std::unique_ptr<AudioClipEditor> ed;
+	std::unique_ptr<Gtk::Window> window;
+	guint32 clock = 1000;
+};
+
+} // namespace
+
+TEST_F (AudioClipEditorTest, DraggingTheEdgesTrimsWhatThePlaylistPlays)
+{
+	std::shared_ptr<VELMOR::AudioRegion> r = import_clip ("Clip");
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	ASSERT_EQ (1u, ed->waves ().size ());
+	const samplepos_t pos0 = r->position ().samples ();
+	ASSERT_EQ (0, r->start ().samples ());
+	ASSERT_EQ (rate * 3 / 2, r->length ().samples ());
+	/* the clip starts with its silence */
+	EXPECT_EQ (0.f, played_peak (pos0, rate / 4));
+	const size_t session_depth = session->undo_history ().undo_depth ();
+	const samplecnt_t spp = ed->samples_per_pixel ();
+
+	/* the start edge from the source's start to the tone's */
+	drag (x_of (0) + 1, x_of (rate / 2));
+	EXPECT_NEAR ((double) rate / 2, (double) r->start ().samples (), 2.0 * spp);
+	/* the region's end stays where it was on the timeline */
+	EXPECT_EQ (pos0 + rate * 3 / 2, r->position ().samples () + r->length ().samples ());
+	EXPECT_EQ (1u, ed->undo_history ().undo_depth ());
+	EXPECT_EQ (session_depth, session->undo_history ().undo_depth ());
+	/* what plays from the clip's start now is (nearly all) the tone */
+	const samplepos_t tone_at = r->position ().samples () + (rate / 2 - r->start ().samples ()) + 2 * spp;
+	EXPECT_GT (played_peak (tone_at, rate / 4), 0.45f);
+	EXPECT_EQ (0.f, played_peak (pos0, r->position ().samples () - pos0));
+
+	/* the end edge from the source's end to the tone's end */
+	drag (x_of (rate * 3 / 2) - 1, x_of (rate));
+	const samplepos_t end = r->start ().samples () + r->length ().samples ();
+	EXPECT_NEAR ((double) rate, (double) end, 2.0 * spp);
+	EXPECT_EQ (2u, ed->undo_history ().undo_depth ());
+	/* nothing plays after the new end */
+	EXPECT_EQ (0.f, played_peak (r->position ().samples () + r->length ().samples (), rate / 4));
+	EXPECT_EQ (session_depth, session->undo_history ().undo_depth ());
+
+	/* the shading follows the clip */
+	EXPECT_NEAR (ed->clip_start_x (), ed->start_line ()->x1 (), 0.5);
+	EXPECT_NEAR (ed->clip_end_x (), ed->end_line ()->x0 (), 0.5);
+
+	/* both undone in the editor's history: the whole clip again */
+	ed->undo (2);
+	program_fixture::iterate_for (20);
+	EXPECT_EQ (0, r->start ().samples ());
+	EXPECT_EQ (rate * 3 / 2, r->length ().samples ());
+	EXPECT_EQ (pos0, r->position ().samples ());
+	EXPECT_EQ (session_depth, session->undo_history ().undo_depth ());
+	EXPECT_NEAR (0.0, ed->start_line ()->x1 (), 0.5);
+
+	/* a click on an edge trims nothing */
+	drag (x_of (0) + 1, x_of (0) + 1);
+	EXPECT_EQ (0, r->start ().samples ());
+	EXPECT_EQ (0u, ed->undo_history ().undo_depth ());
+}

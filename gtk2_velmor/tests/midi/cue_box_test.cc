@@ -1,0 +1,200 @@
+/* The cue column on a session of one MIDI track (dummy backend): sixteen
+ * buttons laid out down its height and shaded in pairs, a click launches
+ * its row's clip, the row's menu sets the quantization of every slot of the
+ * row only, and "Clear All..." empties the row's slots only once the user
+ * agrees. */
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/window.h>
+
+#include <gtest/gtest.h>
+
+#include "canvas/canvas.h"
+#include "canvas/circle.h"
+#include "canvas/text.h"
+
+#include "velmor/cues/trigger.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "config/ui_config.h"
+#include "midi/cue_box_ui.h"
+#include "midi/cue_box_widget.h"
+#include "midi/cue_entry.h"
+
+#include "../common/program_fixture.h"
+#include "../editing/editor_test_util.h"
+#include "../editing/midi_test_util.h"
+
+using Temporal::Beats;
+using Temporal::BBT_Offset;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+
+class CueBoxTest : public midi_test::KeysTrackTest
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (midi_test::start_with_keys_track ("praxel-cuebox", "praxel-cuebox-test", tmpdir, app, session, track));
+	}
+	static void TearDownTestSuite ()
+	{
+		track.reset ();
+		program_fixture::stop_and_remove_home (tmpdir);
+	}
+
+	void SetUp () override
+	{
+		ASSERT_NO_FATAL_FAILURE (take_keys_row ());
+		widget.reset (new CueBoxWidget (20, 320));
+		widget->set_session (session);
+		window.reset (new Gtk::Window);
+		window->add (*widget);
+		window->show_all ();
+		ASSERT_TRUE (program_fixture::wait_for ([this] { return widget->get_height () >= 320; }, 5000));
+		program_fixture::iterate_for (20);
+	}
+	void TearDown () override
+	{
+		CueBoxUI::clear_answer = nullptr;
+		window.reset ();
+		widget.reset ();
+	}
+
+	/* a clip of one note in a slot of the track */
+	void fill_slot (uint32_t slot)
+	{
+		std::shared_ptr<VELMOR::MidiRegion> r = midi_test::add_notes_region (*session, *track, { { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 0, Beats (4, 0));
+		ASSERT_TRUE (r);
+		ASSERT_EQ (0, track->triggerbox ()->trigger (slot)->set_region (r));
+		ASSERT_TRUE (track->triggerbox ()->trigger (slot)->has_data ());
+	}
+
+	Gtk::MenuItem* item_of (Gtk::Menu* m, std::string const& label)
+	{
+		for (Gtk::Widget* w : m->get_children ()) {
+			Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+			Gtk::Label* l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : nullptr;
+			if (l && l->get_text () == label) {
+				return mi;
+			}
+		}
+		return nullptr;
+	}
+
+	void press (uint64_t row, guint button)
+	{
+		GdkEvent ev = {};
+		ev.type = GDK_BUTTON_PRESS;
+		ev.button.button = button;
+		ev.button.x = 10;
+		ev.button.y = 20.0 * row + 10;
+		ev.button.time = (clock += 10);
+		widget->handle_event (&ev);
+		ev.type = GDK_BUTTON_RELEASE;
+		ev.button.time = (clock += 10);
+		widget->handle_event (&ev);
+	}
+
+	std::unique_ptr<CueBoxWidget> widget;
+	std::unique_ptr<Gtk::Window> window;
+	guint32 clock = 1000;
+};
+
+} // namespace
+
+TEST_F (CueBoxTest, SixteenButtonsDownTheColumnShadedInPairs)
+{
+	std::vector<CueEntry*> const& e = widget->cue_box ()->entries ();
+	ASSERT_EQ (16u, e.size ());
+	const double row = 320.0 * UIConfiguration::instance ().get_ui_scale () / 16;
+	for (size_t i = 0; i < e.size (); ++i) {
+		SCOPED_TRACE (i);
+		EXPECT_DOUBLE_EQ (row * i, e[i]->position ().y);
+		EXPECT_DOUBLE_EQ (row, e[i]->get ().height ());
+		EXPECT_EQ (VELMOR::cue_marker_name ((int32_t) i), e[i]->name_text ()->text ());
+		/* rows 0 and 1 darker than 2 and 3, and so on */
+		EXPECT_EQ ((i & 2) == 0, e[i]->fill_color () == e[0]->fill_color ());
+	}
+	EXPECT_NE (e[0]->fill_color (), e[2]->fill_color ());
+}
+
+TEST_F (CueBoxTest, AClickLaunchesItsRow)
+{
+	track->presentation_info ().set_trigger_track (true);
+	ASSERT_NO_FATAL_FAILURE (fill_slot (3));
+	VELMOR::TriggerPtr t = track->triggerbox ()->trigger (3);
+	VELMOR::TriggerPtr other = track->triggerbox ()->trigger (4);
+	ASSERT_EQ (VELMOR::Trigger::Stopped, t->state ());
+	session->request_roll ();
+	press (3, 1);
+	EXPECT_TRUE (program_fixture::wait_for ([t] { return t->state () != VELMOR::Trigger::Stopped; }, 5000));
+	EXPECT_EQ (VELMOR::Trigger::Stopped, other->state ());
+	session->request_stop ();
+	t->stop_immediately ();
+	program_fixture::iterate_for (50);
+}
+
+TEST_F (CueBoxTest, TheRowsMenuSetsTheQuantizationOfItsRowOnly)
+{
+	const BBT_Offset before = track->triggerbox ()->trigger (6)->quantization ();
+	press (5, 3);
+	Gtk::Menu* m = widget->cue_box ()->context_menu ();
+	ASSERT_TRUE (m);
+	Gtk::MenuItem* q = item_of (m, "Set All Quantizations...");
+	ASSERT_TRUE (q && q->get_submenu ());
+	struct Case {
+		char const* label;
+		BBT_Offset q;
+	};
+	const Case cases[] = { { "1/16", BBT_Offset (0, 0, 480) }, { "2 Bars", BBT_Offset (2, 0, 0) }, { "None", BBT_Offset (-1, 0, 0) } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.label);
+		Gtk::MenuItem* mi = item_of (q->get_submenu (), c.label);
+		ASSERT_TRUE (mi);
+		mi->activate ();
+		EXPECT_EQ (c.q, track->triggerbox ()->trigger (5)->quantization ());
+		EXPECT_EQ (before, track->triggerbox ()->trigger (6)->quantization ());
+	}
+	m->popdown ();
+}
+
+TEST_F (CueBoxTest, ClearAllEmptiesTheRowOnlyWhenTheUserAgrees)
+{
+	ASSERT_NO_FATAL_FAILURE (fill_slot (7));
+	ASSERT_NO_FATAL_FAILURE (fill_slot (8));
+	int asked = 0;
+	bool answer = false;
+	CueBoxUI::clear_answer = [&] (std::string const&) {
+		++asked;
+		return answer;
+	};
+	widget->cue_box ()->clear_all_triggers (7);
+	EXPECT_EQ (1, asked);
+	EXPECT_TRUE (track->triggerbox ()->trigger (7)->has_data ());
+
+	answer = true;
+	press (7, 3);
+	Gtk::MenuItem* clear = item_of (widget->cue_box ()->context_menu (), "Clear All...");
+	ASSERT_TRUE (clear);
+	clear->activate ();
+	EXPECT_EQ (2, asked);
+	EXPECT_FALSE (track->triggerbox ()->trigger (7)->has_data ());
+	EXPECT_TRUE (track->triggerbox ()->trigger (8)->has_data ());
+	widget->cue_box ()->context_menu ()->popdown ();
+
+	/* an empty row asks nothing */
+	widget->cue_box ()->clear_all_triggers (7);
+	EXPECT_EQ (2, asked);
+}

@@ -1,0 +1,377 @@
+/* The piano roll on a session of one MIDI track (dummy backend, the real
+ * editor): notes drawn with clicks on its canvas land on the beats under
+ * the pointer, also past a change of tempo; its edits are steps of its own
+ * undo history, which leaves the session's alone; the editor opens it in
+ * its window on the selected MIDI region and it follows the selection; the
+ * selection's properties pane shows one on the MIDI regions selected. */
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <gtkmm/window.h>
+
+#include <gtest/gtest.h>
+
+#include "noktal/note.h"
+#include "temporal/beats.h"
+#include "temporal/tempo.h"
+#include "temporal/tempo_map.h"
+#include "velmor/media/midi_model.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/media/playlist.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "canvas/canvas.h"
+#include "canvas/ruler.h"
+
+#include "app/ui/velmor_ui.h"
+#include "editing/context/selection.h"
+#include "editing/editor/editor.h"
+#include "editing/midi/midi_stream_view.h"
+#include "editing/midi/midi_time_axis_view.h"
+#include "editing/midi/note_base.h"
+#include "editing/properties/selection_properties_box.h"
+#include "midi/pianoroll.h"
+#include "midi/pianoroll_midi_background.h"
+#include "midi/pianoroll_midi_view.h"
+#include "midi/pianoroll_window.h"
+
+#include "../common/program_fixture.h"
+#include "../editing/editor_test_util.h"
+#include "../editing/midi_test_util.h"
+
+using namespace Temporal;
+using VELMOR::MidiModel;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+
+using editor_test::editor;
+using midi_test::NoteSpec;
+
+/* start, note number of every note of a model, sorted by start */
+std::vector<std::pair<Beats, int>>
+notes_of (std::shared_ptr<MidiModel> const& m)
+{
+	std::vector<std::pair<Beats, int>> v;
+	auto lm = m->read_lock ();
+	for (auto const& n : m->notes ()) {
+		v.push_back (std::make_pair (n->time (), (int) n->note ()));
+	}
+	return v;
+}
+
+class PianorollTest : public midi_test::KeysTrackTest
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (midi_test::start_with_keys_track ("praxel-pianoroll", "praxel-pianoroll-test", tmpdir, app, session, track));
+	}
+	static void TearDownTestSuite ()
+	{
+		track.reset ();
+		program_fixture::stop_and_remove_home (tmpdir);
+	}
+
+	void SetUp () override
+	{
+		ASSERT_NO_FATAL_FAILURE (take_keys_row ());
+		ASSERT_TRUE (clear_track ());
+		original_map = TempoMap::use ();
+	}
+	void TearDown () override
+	{
+		window.reset ();
+		pr.reset ();
+		TempoMap::update (std::make_shared<TempoMap> (*original_map));
+		editor ()->get_selection ().clear ();
+		program_fixture::iterate_for (20);
+	}
+
+	/* a piano roll in a window of its own on the region */
+	void open (std::shared_ptr<VELMOR::MidiRegion> const& r)
+	{
+		pr.reset (new Pianoroll ("Test Pianoroll", true));
+		pr->set_session (session);
+		window.reset (new Gtk::Window);
+		window->set_default_size (1000, 600);
+		window->add (pr->contents ());
+		window->show_all ();
+		pr->add_region (r, track);
+		pr->set_region (r);
+		ASSERT_TRUE (program_fixture::wait_for ([this] { return pr->get_canvas ()->get_width () > 500 && pr->active_view (); }, 5000));
+		program_fixture::iterate_for (50);
+	}
+
+	/* the canvas window's point of a time and a pitch */
+	VelmorCanvas::Duple point_of (timepos_t const& t, int pitch) const
+	{
+		PianorollMidiBackground& bg = pr->background ();
+		const double x = pr->time_to_canvas_x (t) - pr->horizontal_adjustment.get_value ();
+		const double y = pr->timebar_height () + bg.note_to_y ((uint8_t) pitch) + bg.note_height () / 2;
+		return VelmorCanvas::Duple (x, y);
+	}
+
+	void pointer (GdkEventType type, VelmorCanvas::Duple const& w, guint state = 0)
+	{
+		GdkEvent ev = {};
+		ev.type = type;
+		if (type == GDK_MOTION_NOTIFY) {
+			ev.motion.time = (clock += 10);
+			ev.motion.x = w.x;
+			ev.motion.y = w.y;
+			ev.motion.state = state | GDK_BUTTON1_MASK;
+		} else {
+			ev.button.time = (clock += 10);
+			ev.button.x = w.x;
+			ev.button.y = w.y;
+			ev.button.button = 1;
+			ev.button.state = state | (type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0);
+		}
+		pr->get_canvas ()->handle_event (&ev);
+	}
+
+	/* a click of the draw tool at a time and pitch, scrolled into view */
+	void click (timepos_t const& t, int pitch)
+	{
+		pr->set_horizontal_position (std::max (0.0, pr->time_to_pixel (t) - 200));
+		program_fixture::iterate_for (10);
+		const VelmorCanvas::Duple p = point_of (t, pitch);
+		pointer (GDK_MOTION_NOTIFY, p, 0);
+		pointer (GDK_BUTTON_PRESS, p);
+		pointer (GDK_BUTTON_RELEASE, p);
+		program_fixture::iterate_for (10);
+	}
+
+	std::shared_ptr<VELMOR::MidiRegion> add_region (std::vector<NoteSpec> const& notes, samplepos_t at, Beats len)
+	{
+		return midi_test::add_notes_region (*session, *track, notes, at, len);
+	}
+
+	TempoMap::SharedPtr original_map;
+	std::unique_ptr<Pianoroll> pr;
+	std::unique_ptr<Gtk::Window> window;
+	guint32 clock = 1000;
+};
+
+} // namespace
+
+/* A click of the draw tool makes a note at the grid point under the
+ * pointer, in beats of the tempo map: at 120 bpm, then at 60 bpm after a
+ * change at the fourth bar, the same pixel distance is half as many beats.
+ * The ruler marks the bars at their samples under the map. */
+TEST_F (PianorollTest, DrawnNotesLandOnTheBeatsUnderThePointerPastATempoChange)
+{
+	{
+		TempoMap::WritableSharedPtr map = TempoMap::write_copy ();
+		map->set_tempo (Tempo (60, 4), timepos_t (Beats (12, 0)));
+		TempoMap::update (map);
+	}
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 0, Beats (24, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	ASSERT_EQ (Editing::MouseDraw, pr->current_mouse_mode ());
+	/* close enough for the grid of sixteenths to stand */
+	pr->set_samples_per_pixel (200);
+
+	struct Case {
+		Beats at;
+		int pitch;
+	};
+	/* before the change, on it, after it (off the beat: a sixteenth) */
+	const Case cases[] = { { Beats (2, 0), 60 }, { Beats (5, 480), 62 }, { Beats (12, 0), 64 }, { Beats (14, 0), 65 }, { Beats (17, 1440), 67 } };
+	for (Case const& c : cases) {
+		click (timepos_t (c.at), c.pitch);
+	}
+	std::vector<std::pair<Beats, int>> expected;
+	for (Case const& c : cases) {
+		expected.push_back (std::make_pair (c.at, c.pitch));
+	}
+	EXPECT_EQ (expected, notes_of (r->model ()));
+
+	/* a drag draws a note as long as the drag, from grid point to grid point */
+	{
+		const timepos_t from (Beats (20, 0));
+		const timepos_t to (Beats (22, 960));
+		pr->set_horizontal_position (std::max (0.0, pr->time_to_pixel (from) - 100));
+		program_fixture::iterate_for (10);
+		const VelmorCanvas::Duple a = point_of (from, 70);
+		const VelmorCanvas::Duple b = point_of (to, 70);
+		pointer (GDK_MOTION_NOTIFY, a, 0);
+		pointer (GDK_BUTTON_PRESS, a);
+		for (int i = 1; i <= 10; ++i) {
+			pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (a.x + (b.x - a.x) * i / 10, a.y));
+		}
+		pointer (GDK_BUTTON_RELEASE, b);
+		program_fixture::iterate_for (10);
+		bool found = false;
+		auto lm = r->model ()->read_lock ();
+		for (auto const& n : r->model ()->notes ()) {
+			if (n->note () == 70) {
+				found = true;
+				EXPECT_EQ (Beats (20, 0), n->time ());
+				EXPECT_EQ (Beats (2, 960), n->length ());
+			}
+		}
+		EXPECT_TRUE (found) << "no note drawn by the drag";
+	}
+
+	/* a beat after the change is twice as wide as one before it */
+	const double before = pr->time_to_canvas_x (timepos_t (Beats (3, 0))) - pr->time_to_canvas_x (timepos_t (Beats (2, 0)));
+	const double after = pr->time_to_canvas_x (timepos_t (Beats (15, 0))) - pr->time_to_canvas_x (timepos_t (Beats (14, 0)));
+	EXPECT_NEAR (2.0 * before, after, 1.0);
+
+	/* the bar marks sit at the samples of the bars */
+	const int sr = session->sample_rate ();
+	std::vector<VelmorCanvas::Ruler::Mark> marks;
+	pr->metric_get_bbt (marks, 0, 18 * sr, 0);
+	std::vector<double> bars;
+	for (VelmorCanvas::Ruler::Mark const& m : marks) {
+		if (m.style == VelmorCanvas::Ruler::Mark::Major) {
+			bars.push_back (m.position);
+		}
+	}
+	ASSERT_GE (bars.size (), 5u);
+	EXPECT_DOUBLE_EQ (0, bars[0]);
+	EXPECT_DOUBLE_EQ (2.0 * sr, bars[1]);
+	EXPECT_DOUBLE_EQ (6.0 * sr, bars[3]);
+	EXPECT_DOUBLE_EQ (10.0 * sr, bars[4]);
+}
+
+/* Drawing, deleting, undo and redo in the piano roll are steps of its own
+ * history, named after the edit; the session's history keeps its depth
+ * through all of them, and the model follows each step. */
+TEST_F (PianorollTest, EditsAreUndoneInItsOwnHistoryAndLeaveTheSessionsAlone)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (16, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	const size_t session_depth = session->undo_history ().undo_depth ();
+	const std::vector<std::pair<Beats, int>> start = notes_of (r->model ());
+	ASSERT_EQ (1u, start.size ());
+
+	click (timepos_t (Beats (4, 0)), 64);
+	const std::vector<std::pair<Beats, int>> drawn = notes_of (r->model ());
+	ASSERT_EQ (2u, drawn.size ());
+	EXPECT_EQ (1u, pr->undo_history ().undo_depth ());
+	EXPECT_EQ (session_depth, session->undo_history ().undo_depth ());
+
+	/* the drawn note is selected: delete takes it */
+	pr->set_mouse_mode (Editing::MouseContent);
+	PianorollMidiView* v = pr->active_view ();
+	ASSERT_TRUE (v);
+	v->clear_note_selection ();
+	for (auto const& e : v->events ()) {
+		if (e.first->note () == 64) {
+			v->note_selected (e.second, false);
+		}
+	}
+	ASSERT_EQ (1u, v->selection ().size ());
+	pr->delete_ ();
+	EXPECT_EQ (start, notes_of (r->model ()));
+	EXPECT_EQ (2u, pr->undo_history ().undo_depth ());
+
+	struct Step {
+		bool undo;
+		std::vector<std::pair<Beats, int>> expected;
+		size_t undo_depth;
+	};
+	const Step steps[] = { { true, drawn, 1 }, { true, start, 0 }, { false, drawn, 1 }, { false, start, 2 } };
+	for (Step const& s : steps) {
+		SCOPED_TRACE (s.undo_depth);
+		if (s.undo) {
+			pr->undo (1);
+		} else {
+			pr->redo (1);
+		}
+		program_fixture::iterate_for (10);
+		EXPECT_EQ (s.expected, notes_of (r->model ()));
+		EXPECT_EQ (s.undo_depth, pr->undo_history ().undo_depth ());
+		EXPECT_EQ (session_depth, session->undo_history ().undo_depth ());
+	}
+	/* a press of another tool leaves the piano roll in its note tools */
+	pr->set_mouse_mode (Editing::MouseObject);
+	EXPECT_EQ (Editing::MouseContent, pr->current_mouse_mode ());
+
+	/* no region left: no steps left to undo */
+	pr->remove_regions ();
+	EXPECT_EQ (0u, pr->undo_history ().undo_depth ());
+	EXPECT_EQ (0u, pr->undo_history ().redo_depth ());
+}
+
+/* "Edit in separate window..." on a selected MIDI region opens the piano
+ * roll window on it, titled after the region; a change of the selection
+ * moves it to the newly selected region; closing it only hides it. */
+TEST_F (PianorollTest, EditorOpensItsWindowOnTheSelectedRegionAndFollowsTheSelection)
+{
+	std::shared_ptr<VELMOR::MidiRegion> a = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+	std::shared_ptr<VELMOR::MidiRegion> b = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 72, 100 } }, 48000 * 8, Beats (8, 0));
+	ASSERT_TRUE (a && b);
+	b->set_name ("second");
+	ASSERT_TRUE (editor_test::select_in (*lane, { a }, 3000));
+	editor ()->edit_region_in_dedicated_window ();
+	PianorollWindow* w = editor ()->pianoroll_window ();
+	ASSERT_TRUE (w);
+	ASSERT_TRUE (program_fixture::wait_for ([w] { return w->get_mapped (); }, 5000));
+	EXPECT_EQ (a, w->pianoroll ().midi_region ());
+	EXPECT_EQ (track, w->pianoroll ().midi_track ());
+	EXPECT_EQ ("Praxel Pianoroll: " + a->name (), w->get_title ());
+
+	ASSERT_TRUE (editor_test::select_in (*lane, { b }, 3000));
+	program_fixture::iterate_for (20);
+	EXPECT_EQ (b, w->pianoroll ().midi_region ());
+	EXPECT_EQ ("Praxel Pianoroll: second", w->get_title ());
+
+	GdkEvent del = {};
+	del.type = GDK_DELETE;
+	del.any.window = w->get_window ()->gobj ();
+	gtk_main_do_event (&del);
+	ASSERT_TRUE (program_fixture::wait_for ([w] { return !w->get_mapped (); }, 5000));
+	EXPECT_EQ (w, editor ()->pianoroll_window ());
+	EXPECT_EQ (b, w->pianoroll ().midi_region ());
+}
+
+/* The selection's properties pane shows a piano roll of the selected MIDI
+ * regions that start together, with all of them; of regions that start
+ * apart only the last selected; nothing once no region is selected. */
+TEST_F (PianorollTest, SelectionPaneShowsThePianorollOfRegionsThatStartTogether)
+{
+	std::shared_ptr<VELMOR::MidiRegion> a = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+	std::shared_ptr<VELMOR::MidiRegion> b = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 64, 100 } }, 0, Beats (4, 0));
+	std::shared_ptr<VELMOR::MidiRegion> c = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 67, 100 } }, 48000 * 10, Beats (4, 0));
+	ASSERT_TRUE (a && b && c);
+	SelectionPropertiesBox box (SelectionPropertiesBox::ShowRegion);
+	box.set_session (session);
+	Gtk::Window w;
+	w.set_default_size (900, 500);
+	w.add (box);
+	w.show_all ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return box.get_mapped (); }, 5000));
+
+	struct Case {
+		std::vector<std::shared_ptr<VELMOR::Region>> selected;
+		size_t shown;
+		std::shared_ptr<VELMOR::MidiRegion> active;
+	};
+	const Case cases[] = { { { a }, 1, a }, { { a, b }, 2, b }, { { a, c }, 1, c } };
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.shown);
+		ASSERT_TRUE (editor_test::select_in (*lane, k.selected, 3000));
+		box.selection_changed ();
+		ASSERT_TRUE (box.pianoroll ());
+		EXPECT_EQ ("region editor pianoroll", box.pianoroll ()->editor_name ());
+		EXPECT_EQ (k.shown, box.pianoroll ()->views ().size ());
+		EXPECT_EQ (k.active, box.pianoroll ()->midi_region ());
+		EXPECT_TRUE (box.region_box ().get_visible ());
+	}
+	/* a selection of something else drops it */
+	editor ()->get_selection ().set (static_cast<TimeAxisView*> (row));
+	box.selection_changed ();
+	EXPECT_EQ (nullptr, box.pianoroll ());
+}
