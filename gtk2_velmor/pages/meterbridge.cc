@@ -1,50 +1,62 @@
 #include <algorithm>
 #include <cmath>
 
+#include <gtkmm/scrollbar.h>
+#include <gtkmm/viewport.h>
+
 #include "zelt/compose.h"
 
+#include "velmor/config/rc_configuration.h"
 #include "velmor/mixer/meter.h"
-#include "velmor/mixer/track.h"
+#include "velmor/mixer/presentation_info.h"
 #include "velmor/mixer/route.h"
+#include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
-#include "widgets/fastmeter.h"
+#include "zedor2ezu/gtk_ui.h"
+#include "zedor2ezu/keyboard.h"
+#include "zedor2ezu/window_title.h"
 
 #include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
 
-#include "app/startup/program.h"
+#include "pages/meter_strip.h"
 #include "pages/meterbridge.h"
 #include "strips/meters/velmor_meter.h"
 
-using namespace std;
-using ZELT::string_compose;
-using VelmorWidgets::FastMeter;
+using namespace VELMOR;
 
 Meterbridge* Meterbridge::_instance = 0;
 
 namespace {
 
-/* the routes the bridge has a strip for: the visible, active tracks and, as
- * the session's options say, the busses, the master and the MIDI tracks */
+/* the routes that get a strip: neither the monitor bus, the auditioner, the
+ * surround master nor a foldback bus */
 bool
-shown_on_bridge (VELMOR::Route const& r, VELMOR::Session const& s)
+bridge_candidate (Route const& r)
 {
-	if (r.is_auditioner () || r.is_monitor () || r.presentation_info ().hidden () || !r.active ()) {
+	const uint32_t f = r.presentation_info ().flags ();
+	if (f & (0x0040 | 0x0080 | 0x8000 | PresentationInfo::FoldbackBus)) {
 		return false;
 	}
-	if (r.is_master ()) {
-		return s.config.get_show_master_on_meterbridge ();
+	return f & (PresentationInfo::MixerRoutes | PresentationInfo::MasterOut);
+}
+
+/* mixer order, the master and monitor busses last */
+bool
+bridge_before (MeterStrip* a, MeterStrip* b)
+{
+	const bool a_main = (a->route ()->presentation_info ().flags () & 0x60) != 0;
+	const bool b_main = (b->route ()->presentation_info ().flags () & 0x60) != 0;
+	if (a_main) {
+		return false;
 	}
-	if (!r.is_track ()) {
-		return s.config.get_show_busses_on_meterbridge ();
+	if (b_main) {
+		return true;
 	}
-	if (dynamic_cast<VELMOR::MidiTrack const*> (&r)) {
-		return s.config.get_show_midi_on_meterbridge ();
-	}
-	return true;
+	return Stripable::Sorter (true) (a->route (), b->route ());
 }
 
 } // namespace
@@ -60,92 +72,392 @@ Meterbridge::instance ()
 
 Meterbridge::Meterbridge ()
 	: VelmorWindow (S_("Window|Meterbridge"))
-	, _outer (false, 0)
-	, _row (false, 2)
-	, _left_column (false, 0)
-	, _right_column (false, 0)
-	, _hadj (0, 0, 1)
-	, _vadj (0, 0, 1)
-	, _viewport (_hadj, _vadj)
-	, _scrollbar (_hadj)
-	, _strip_box (false, 2)
+	, _show_busses (false)
+	, _show_master (false)
+	, _show_midi (false)
 	, _show_wanted (false)
+	, _strip_packer (false, 0)
+	, _left_scale (new MeterStrip (1, (MeterType) 4))
+	, _right_scale (new MeterStrip (2, (MeterType) 4))
+	, _cached_max_width (-1)
+	, _left_mode (1)
+	, _right_mode (3)
+	, _left_type ((MeterType) 4)
+	, _right_type ((MeterType) 4)
+	, _in_sync (false)
 {
 	set_name ("Meter Bridge");
-	set_border_width (2);
-	const int scale_width = (int) rintf (std::max (24.f * UIConfiguration::instance ().get_ui_scale (), 24.f));
-	for (auto* a : { &_left_scale, &_right_scale }) {
-		a->set_size_request (scale_width, -1);
-		a->signal_expose_event ().connect ([a] (GdkEventExpose* ev) {
-			return VelmorMeter::meter_expose_metrics (ev, VELMOR::MeterPeak, std::vector<VELMOR::DataType> (1, VELMOR::DataType::AUDIO), a);
-		});
-	}
-	/* the side of its meter a scale stands on is in its name */
-	_left_scale.set_name ("MeterbridgeScaleLeft");
-	_right_scale.set_name ("MeterbridgeScaleRight");
-	_left_column.pack_start (_left_scale, true, true);
+	set_border_width (0);
+	update_title ();
+	set_position (UIConfiguration::instance ().get_default_window_position ());
+	set_wmclass (X_("velmor_mixer"), PROGRAM_NAME);
+	set_type_hint (Gdk::WINDOW_TYPE_HINT_DIALOG);
+	resize (600, 400);
+
+	_left_spacer.set_size_request (-1, 0);
+	_right_spacer.set_size_request (-1, 0);
+	_left_column.pack_start (*_left_scale, true, true);
 	_left_column.pack_start (_left_spacer, false, false);
-	_right_column.pack_start (_right_scale, true, true);
+	_right_column.pack_start (*_right_scale, true, true);
 	_right_column.pack_start (_right_spacer, false, false);
-	_viewport.set_shadow_type (Gtk::SHADOW_NONE);
-	_viewport.add (_strip_box);
-	_row.pack_start (_left_column, false, false);
-	_row.pack_start (_viewport, true, true);
-	_row.pack_start (_right_column, false, false);
-	_outer.pack_start (_row, true, true);
-	_outer.pack_start (_scrollbar, false, false);
-	add (_outer);
-	_outer.show_all ();
-	VelmorMeter::ResetAllPeakDisplays.connect_same_thread (_reset_connection, [this] () { reset_peak_displays (); });
+
+	_scroller.set_shadow_type (Gtk::SHADOW_NONE);
+	_scroller.set_border_width (0);
+	_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+	_strip_column_spacer.set_size_request (-1, 1);
+	_strip_column.pack_start (_strip_packer, true, true);
+	_strip_column.pack_start (_strip_column_spacer, false, false);
+	_scroller.add (_strip_column);
+	if (Gtk::Viewport* vp = dynamic_cast<Gtk::Viewport*> (_scroller.get_child ())) {
+		vp->set_shadow_type (Gtk::SHADOW_NONE);
+		vp->set_border_width (0);
+	}
+
+	_row_box.pack_start (_left_column, false, false);
+	_row_box.pack_start (_scroller, true, true);
+	_row_box.pack_start (_right_column, false, false);
+	_top_box.pack_start (_row_box, true, true);
+	add (_top_box);
+	_top_box.show_all ();
+
+	/* heard at once: the strip is going while it says so */
+	MeterStrip::CatchDeletion.connect_same_thread (_bridge_connections, [this] (MeterStrip* s) { remove_strip (s); });
+	MeterStrip::MetricChanged.connect (_bridge_connections, ZELT::invalidator (*this), [this] () { sync_order_keys (); }, gui_loop ());
+	MeterStrip::ConfigurationChanged.connect (_bridge_connections, ZELT::invalidator (*this), [this] () { queue_resize (); }, gui_loop ());
+	PresentationInfo::Change.connect (_bridge_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const& pc) { resync_order (pc); }, gui_loop ());
+	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &Meterbridge::on_theme_changed));
+	UIConfiguration::instance ().DPIReset.connect (sigc::mem_fun (*this, &Meterbridge::on_theme_changed));
+	if (Zedor2ezu::UI::instance ()) {
+		Zedor2ezu::UI::instance ()->theme_changed.connect (sigc::mem_fun (*this, &Meterbridge::on_theme_changed));
+	}
 }
 
 Meterbridge::~Meterbridge ()
 {
 	stop_updating ();
 	clear_strips ();
+	for (MeterStrip* s : _inner_scales) {
+		_strip_packer.remove (*s);
+		delete s;
+	}
+	_inner_scales.clear ();
 	if (_instance == this) {
 		_instance = 0;
 	}
 }
 
 void
-Meterbridge::set_session (VELMOR::Session* s)
+Meterbridge::update_title ()
 {
-	VelmorWindow::set_session (s);
-	rebuild ();
+	Zedor2ezu::WindowTitle title;
 	if (_session) {
-		/* the options that choose the strips, and routes turned on or off */
-		_session->config.ParameterChanged.connect (_session_connections, ZELT::invalidator (*this), [this] (std::string const& p) {
-			if (p == "show-busses-on-meterbridge" || p == "show-master-on-meterbridge" || p == "show-midi-on-meterbridge" || p == "show-name-on-meterbridge") {
-				rebuild ();
-			}
-		}, gui_loop ());
-		set_title (string_compose ("%1 - %2", S_("Window|Meterbridge"), _session->name ()));
-		if (_show_wanted) {
-			show_window ();
+		std::string n = _session->snap_name ();
+		if (_session->dirty ()) {
+			n = "*" + n;
 		}
-	} else {
-		set_title (S_("Window|Meterbridge"));
+		title = Zedor2ezu::WindowTitle (n);
 	}
+	title += S_("Window|Meterbridge");
+	title += Glib::get_application_name ();
+	set_title (title.get_string ());
+}
+
+void
+Meterbridge::set_session (Session* s)
+{
+	if (s && s == _session) {
+		/* bound already */
+		return;
+	}
+	if (_session) {
+		clear_strips ();
+		_route_connections.drop_connections ();
+	}
+	VelmorWindow::set_session (s);
+	if (!_session) {
+		stop_updating ();
+		update_title ();
+		return;
+	}
+	_left_scale->set_session (s);
+	_right_scale->set_session (s);
+	if (XMLNode* node = _session->instant_xml (X_("Meterbridge"))) {
+		set_state (*node);
+	}
+	update_title ();
+	_show_busses = _session->config.get_show_busses_on_meterbridge ();
+	_show_master = _session->config.get_show_master_on_meterbridge ();
+	_show_midi = _session->config.get_show_midi_on_meterbridge ();
+
+	RouteList routes;
+	std::shared_ptr<RouteList const> all = _session->get_routes ();
+	for (auto const& r : *all) {
+		routes.push_back (r);
+	}
+	routes.sort ([] (std::shared_ptr<Route> const& a, std::shared_ptr<Route> const& b) { return Stripable::Sorter (true) (a, b); });
+	add_strips (routes);
+
+	/* the list comes by reference: copied where it is sent on to the GUI thread */
+	ZELT::EventLoop* loop = gui_loop ();
+	_session->RouteAdded.connect_same_thread (_session_connections, [this, loop] (RouteList& rl) {
+		if (ZELT::EventLoop::get_event_loop_for_thread () == loop) {
+			add_strips (rl);
+		} else {
+			RouteList copy (rl);
+			loop->call_slot (ZELT::invalidator (*this), [this, copy] () mutable { add_strips (copy); });
+		}
+	});
+	_session->DirtyChanged.connect (_session_connections, ZELT::invalidator (*this), [this] () { update_title (); }, gui_loop ());
+	_session->StateSaved.connect (_session_connections, ZELT::invalidator (*this), [this] (std::string) { update_title (); }, gui_loop ());
+	_session->config.ParameterChanged.connect (_route_connections, ZELT::invalidator (*this), [this] (std::string const& p) { parameter_changed (p); }, gui_loop ());
+	if (Config) {
+		Config->ParameterChanged.connect (_route_connections, ZELT::invalidator (*this), [this] (std::string const& p) { parameter_changed (p); }, gui_loop ());
+	}
+	if (_show_wanted) {
+		show_window ();
+		present ();
+	}
+	start_updating ();
 }
 
 void
 Meterbridge::session_going_away ()
 {
-	stop_updating ();
 	clear_strips ();
-	hide ();
+	_route_connections.drop_connections ();
+	stop_updating ();
 	VelmorWindow::session_going_away ();
+	update_title ();
 }
+
+void
+Meterbridge::clear_strips ()
+{
+	/* the strips announce their end; the list is emptied here, not there */
+	std::list<BridgeStripEntry> gone;
+	gone.swap (_strips);
+	for (BridgeStripEntry& e : gone) {
+		delete e.strip;
+	}
+}
+
+void
+Meterbridge::add_strips (RouteList& routes)
+{
+	for (auto const& r : routes) {
+		if (!r || !bridge_candidate (*r)) {
+			continue;
+		}
+		MeterStrip* strip = new MeterStrip (_session, r);
+		_strips.push_back (BridgeStripEntry { strip, true });
+		r->active_changed.connect (_route_connections, ZELT::invalidator (*this), [this] () { sync_order_keys (); }, gui_loop ());
+		_strip_packer.pack_start (*strip, false, false, 0);
+		strip->show ();
+	}
+	ZELT::PropertyChange pc;
+	pc.add (Properties::order);
+	resync_order (pc);
+}
+
+void
+Meterbridge::remove_strip (MeterStrip* strip)
+{
+	if (_session && _session->deletion_in_progress ()) {
+		return;
+	}
+	for (auto i = _strips.begin (); i != _strips.end (); ++i) {
+		if (i->strip == strip) {
+			_strips.erase (i);
+			break;
+		}
+	}
+	ZELT::PropertyChange pc;
+	pc.add (Properties::order);
+	resync_order (pc);
+}
+
+void
+Meterbridge::resync_order (ZELT::PropertyChange const& what)
+{
+	if (what.contains (Properties::order)) {
+		sync_order_keys ();
+	}
+}
+
+MeterStrip*
+Meterbridge::inner_scale (size_t index, int mode, MeterType type)
+{
+	if (_inner_scales.size () <= index) {
+		MeterStrip* s = new MeterStrip (mode, type);
+		_inner_scales.push_back (s);
+		_strip_packer.pack_start (*s, false, false, 0);
+		s->set_session (_session);
+		s->show ();
+		return s;
+	}
+	_inner_scales[index]->set_metric_mode (mode, type);
+	return _inner_scales[index];
+}
+
+void
+Meterbridge::sync_order_keys ()
+{
+	/* a strip's size change during the pass asks for another pass: one at a time */
+	if (_in_sync) {
+		return;
+	}
+	_in_sync = true;
+
+	std::vector<BridgeStripEntry> v (_strips.begin (), _strips.end ());
+	std::stable_sort (v.begin (), v.end (), [] (BridgeStripEntry const& a, BridgeStripEntry const& b) { return bridge_before (a.strip, b.strip); });
+	_strips.assign (v.begin (), v.end ());
+
+	_left_scale->set_metric_mode (1, (MeterType) 4);
+	int right_mode = 3;
+	MeterType prev = (MeterType) 4;
+
+	if (!_strips.empty ()) {
+		int shown = 0;
+		int pos = 0;
+		size_t used = 0;
+		bool midi_seen = false;
+		MeterStrip* last = 0;
+		for (BridgeStripEntry& e : _strips) {
+			std::shared_ptr<Route> r = e.strip->route ();
+			bool show;
+			if (!r->active ()) {
+				show = false;
+			} else if (r->is_master ()) {
+				show = _show_master;
+			} else if (std::dynamic_pointer_cast<AudioTrack> (r)) {
+				show = true;
+			} else if (std::dynamic_pointer_cast<MidiTrack> (r)) {
+				show = _show_midi;
+			} else {
+				show = _show_busses;
+			}
+			if (show) {
+				e.strip->show ();
+				e.visible = true;
+				++shown;
+			} else {
+				e.strip->hide ();
+				e.visible = false;
+			}
+
+			e.strip->set_tick_bar (0);
+			MeterType type = e.strip->meter_type ();
+			if (type == MeterKrms) {
+				type = MeterPeak;
+			}
+			if (shown == 1) {
+				e.strip->set_tick_bar (1);
+				if (type != prev && show) {
+					_left_scale->set_metric_mode (1, type);
+					prev = type;
+				}
+			} else if (type != prev && show) {
+				/* a group gap: the scale that closes the group before, and the one that opens this */
+				if (last) {
+					last->set_tick_bar (last->tick_bar () | 2);
+				}
+				e.strip->set_tick_bar (e.strip->tick_bar () | 1);
+				MeterStrip* closing = inner_scale (used, midi_seen ? 2 : 3, prev);
+				_strip_packer.reorder_child (*closing, pos);
+				MeterStrip* opening = inner_scale (used + 1, 1, type);
+				_strip_packer.reorder_child (*opening, pos + 1);
+				used += 2;
+				pos += 2;
+				midi_seen = false;
+				prev = type;
+			}
+			if (show && e.strip->has_midi ()) {
+				midi_seen = true;
+			}
+			_strip_packer.reorder_child (*e.strip, pos);
+			if (show) {
+				last = e.strip;
+			}
+			++pos;
+		}
+		if (last) {
+			last->set_tick_bar (last->tick_bar () | 2);
+		}
+		right_mode = midi_seen ? 2 : 3;
+
+		while (_inner_scales.size () > used) {
+			MeterStrip* s = _inner_scales.back ();
+			_strip_packer.remove (*s);
+			delete s;
+			_inner_scales.pop_back ();
+		}
+	} else {
+		for (MeterStrip* s : _inner_scales) {
+			_strip_packer.remove (*s);
+			delete s;
+		}
+		_inner_scales.clear ();
+	}
+	_right_scale->set_metric_mode (right_mode, prev);
+
+	_left_mode = _left_scale->metric_mode ();
+	_left_type = _left_scale->meter_type ();
+	_right_mode = _right_scale->metric_mode ();
+	_right_type = _right_scale->meter_type ();
+
+	on_scroll ();
+	queue_resize ();
+	_in_sync = false;
+}
+
+std::vector<MeterStrip*>
+Meterbridge::shown_strips () const
+{
+	std::vector<MeterStrip*> v;
+	for (BridgeStripEntry const& e : _strips) {
+		if (e.visible) {
+			v.push_back (e.strip);
+		}
+	}
+	return v;
+}
+
+void
+Meterbridge::parameter_changed (std::string const& p)
+{
+	if (!_session) {
+		return;
+	}
+	if (p == "show-busses-on-meterbridge") {
+		_show_busses = _session->config.get_show_busses_on_meterbridge ();
+		sync_order_keys ();
+	} else if (p == "show-master-on-meterbridge") {
+		_show_master = _session->config.get_show_master_on_meterbridge ();
+		sync_order_keys ();
+	} else if (p == "show-midi-on-meterbridge") {
+		_show_midi = _session->config.get_show_midi_on_meterbridge ();
+		sync_order_keys ();
+	} else if (p == "meter-line-up-level") {
+		VelmorMeter::meter_clear_pattern_cache (7);
+	} else if (p == "show-rec-on-meterbridge" || p == "show-mute-on-meterbridge" || p == "show-solo-on-meterbridge" || p == "show-name-on-meterbridge"
+	           || p == "meterbridge-label-height" || p == "show-monitor-on-meterbridge" || p == "show-fader-on-meterbridge" || p == "track-name-number") {
+		_scroller.queue_resize ();
+	}
+}
+
+void
+Meterbridge::on_theme_changed ()
+{
+	VelmorMeter::meter_clear_pattern_cache (7);
+}
+
+/* ---- showing, hiding, updating */
 
 void
 Meterbridge::show_window ()
 {
+	present ();
 	_show_wanted = true;
-	if (routes_changed ()) {
-		rebuild ();
-	}
-	show_all ();
 }
 
 void
@@ -159,6 +471,9 @@ bool
 Meterbridge::on_delete_event (GdkEventAny*)
 {
 	/* closed by the window manager: hidden, to come back with its strips */
+	if (!_show_wanted) {
+		return true;
+	}
 	hide_window ();
 	return true;
 }
@@ -180,112 +495,28 @@ Meterbridge::on_hide ()
 void
 Meterbridge::start_updating ()
 {
-	if (!_update_connection.connected ()) {
-		_update_connection = Timers::rapid_connect (sigc::mem_fun (*this, &Meterbridge::update_meters));
+	if (!_fast_update_connection.connected ()) {
+		_fast_update_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &Meterbridge::update_meters));
 	}
 }
 
 void
 Meterbridge::stop_updating ()
 {
-	_update_connection.disconnect ();
+	_fast_update_connection.disconnect ();
 }
 
 void
-Meterbridge::clear_strips ()
+Meterbridge::update_meters ()
 {
-	for (Strip& s : _strips) {
-		_strip_box.remove (*s.box);
-		delete s.box; /* and the managed meters and label in it */
-	}
-	_strips.clear ();
-}
-
-bool
-Meterbridge::routes_changed () const
-{
-	if (!_session) {
-		return !_strips.empty ();
-	}
-	std::shared_ptr<VELMOR::RouteList const> routes = _session->get_routes ();
-	size_t n = 0;
-	for (auto const& r : *routes) {
-		if (shown_on_bridge (*r, *_session)) {
-			++n;
-		}
-	}
-	if (n != _strips.size ()) {
-		return true;
-	}
-	for (Strip const& s : _strips) {
-		std::shared_ptr<VELMOR::Route> r = s.route.lock ();
-		if (!r || !r->peak_meter () || s.meters.size () != r->peak_meter ()->input_streams ().n_total ()) {
-			return true;
-		}
-	}
-	return false;
-}
-
-void
-Meterbridge::rebuild ()
-{
-	clear_strips ();
-	if (!_session) {
+	if (!get_mapped () || !_session) {
 		return;
 	}
-
-	std::shared_ptr<VELMOR::RouteList const> all = _session->get_routes ();
-	std::vector<std::shared_ptr<VELMOR::Route>> routes;
-	for (auto const& r : *all) {
-		if (shown_on_bridge (*r, *_session)) {
-			routes.push_back (r);
+	for (BridgeStripEntry& e : _strips) {
+		if (e.visible) {
+			e.strip->fast_update ();
 		}
 	}
-	/* in the mixer's order, the master bus at the right */
-	std::stable_sort (routes.begin (), routes.end (), [] (std::shared_ptr<VELMOR::Route> const& a, std::shared_ptr<VELMOR::Route> const& b) {
-		if (a->is_master () != b->is_master ()) {
-			return b->is_master ();
-		}
-		return a->presentation_info ().order () < b->presentation_info ().order ();
-	});
-
-	long const hold = std::max (1l, (long) std::lround (UIConfiguration::instance ().get_meter_hold ()));
-
-	for (auto const& r : routes) {
-		Strip s;
-		s.route = r;
-		s.box = new Gtk::VBox (false, 2);
-		Gtk::HBox* bars = Gtk::manage (new Gtk::HBox (false, 1));
-		uint32_t const n = r->peak_meter () ? r->peak_meter ()->input_streams ().n_total () : 0;
-		for (uint32_t c = 0; c < n; ++c) {
-			FastMeter* m = Gtk::manage (new FastMeter (hold, 6, FastMeter::Vertical, 200));
-			bars->pack_start (*m, false, false);
-			s.meters.push_back (m);
-		}
-		s.name = Gtk::manage (new Gtk::Label (r->name ()));
-		s.name->set_angle (90);
-		s.name->set_alignment (0.5, 0.0);
-		s.box->pack_start (*bars, true, true);
-		s.box->pack_start (*s.name, false, false);
-		_strip_box.pack_start (*s.box, false, false);
-		_strips.push_back (s);
-	}
-	/* every name as tall as the tallest, and the
-	 * scales end where the bars do */
-	int label_height = 0;
-	for (Strip const& s : _strips) {
-		label_height = std::max (label_height, s.name->size_request ().height);
-	}
-	const bool names = _session->config.get_show_name_on_meterbridge ();
-	for (Strip const& s : _strips) {
-		s.name->set_size_request (-1, label_height);
-		s.name->set_no_show_all (!names);
-	}
-	_left_spacer.set_size_request (-1, names ? label_height + 2 : 0);
-	_right_spacer.set_size_request (-1, names ? label_height + 2 : 0);
-	_strip_box.show_all ();
-	_left_scale.queue_draw ();
-	_right_scale.queue_draw ();
 }
 
 float
@@ -320,68 +551,153 @@ Meterbridge::meter_deflection (float db)
 	return std::min (1.f, def / 115.f);
 }
 
+/* ---- scrolling and the edge scales */
+
 void
-Meterbridge::update_meters ()
+Meterbridge::on_scroll ()
 {
-	if (routes_changed ()) {
-		rebuild ();
+	Gtk::HScrollbar* bar = _scroller.get_hscrollbar ();
+	if (!bar || !bar->get_visible ()) {
+		return;
 	}
-	for (Strip& s : _strips) {
-		std::shared_ptr<VELMOR::Route> r = s.route.lock ();
-		if (!r || !r->peak_meter ()) {
-			continue;
+	const int x = (int) _scroller.get_hadjustment ()->get_value ();
+	const int w = _scroller.get_width ();
+	int lm = _left_mode, rm = _right_mode;
+	MeterType lt = _left_type, rt = _right_type;
+	for (MeterStrip* s : _inner_scales) {
+		int sx = 0, sy = 0;
+		if (!(s->metric_mode () & 2)) {
+			s->translate_coordinates (_strip_packer, 0, 0, sx, sy);
+			if (sx < x) {
+				lm = s->metric_mode ();
+				lt = s->meter_type ();
+			}
+		} else {
+			s->translate_coordinates (_strip_packer, s->get_width (), 0, sx, sy);
+			if (sx > x + w) {
+				rm = s->metric_mode ();
+				rt = s->meter_type ();
+				break;
+			}
 		}
-		std::shared_ptr<VELMOR::PeakMeter> pm = r->peak_meter ();
-		for (size_t c = 0; c < s.meters.size (); ++c) {
-			s.meters[c]->set (meter_deflection (pm->meter_level (c, VELMOR::MeterPeak)));
-		}
+	}
+	_left_scale->set_metric_mode (lm, lt);
+	_right_scale->set_metric_mode (rm, rt);
+}
+
+void
+Meterbridge::scroll_left ()
+{
+	if (!_scroller.get_hscrollbar ()) {
+		return;
+	}
+	Gtk::Adjustment* adj = _scroller.get_hadjustment ();
+	adj->set_value (std::max (adj->get_lower (), adj->get_value () - adj->get_step_increment ()));
+}
+
+void
+Meterbridge::scroll_right ()
+{
+	if (!_scroller.get_hscrollbar ()) {
+		return;
+	}
+	Gtk::Adjustment* adj = _scroller.get_hadjustment ();
+	adj->set_value (std::min (adj->get_upper (), adj->get_value () + adj->get_step_increment ()));
+}
+
+bool
+Meterbridge::on_scroll_event (GdkEventScroll* ev)
+{
+	using Zedor2ezu::Keyboard;
+	const bool tertiary = Keyboard::modifier_state_contains (ev->state, Keyboard::TertiaryModifier);
+	if ((ev->direction == GDK_SCROLL_UP && tertiary) || ev->direction == GDK_SCROLL_LEFT) {
+		scroll_left ();
+		return true;
+	}
+	if ((ev->direction == GDK_SCROLL_DOWN && tertiary) || ev->direction == GDK_SCROLL_RIGHT) {
+		scroll_right ();
+		return true;
+	}
+	return false;
+}
+
+void
+Meterbridge::on_size_request (Gtk::Requisition* r)
+{
+	VelmorMeter::meter_clear_pattern_cache (3);
+	VelmorWindow::on_size_request (r);
+	const int content = std::max (50, _strip_packer.size_request ().width + _left_scale->get_width () + _right_scale->get_width ());
+	if (content != _cached_max_width) {
+		_cached_max_width = content;
+		Gdk::Geometry geom;
+		geom.min_width = 40;
+		geom.min_height = -1;
+		geom.max_width = content;
+		geom.max_height = 1200;
+		geom.width_inc = 1;
+		geom.height_inc = 16;
+		set_geometry_hints (_top_box, geom, Gdk::HINT_MIN_SIZE | Gdk::HINT_MAX_SIZE | Gdk::HINT_RESIZE_INC);
 	}
 }
 
 void
-Meterbridge::reset_peak_displays ()
+Meterbridge::on_size_allocate (Gtk::Allocation& a)
 {
-	for (Strip& s : _strips) {
-		for (FastMeter* m : s.meters) {
-			m->clear ();
+	Gtk::HScrollbar* bar = _scroller.get_hscrollbar ();
+	int h = 0;
+	if (bar && bar->get_visible ()) {
+		if (!_scroll_connection.connected ()) {
+			_scroll_connection = _scroller.get_hadjustment ()->signal_value_changed ().connect (sigc::mem_fun (*this, &Meterbridge::on_scroll));
+			_scroller.get_hadjustment ()->signal_changed ().connect (sigc::mem_fun (*this, &Meterbridge::on_scroll));
 		}
-		if (std::shared_ptr<VELMOR::Route> r = s.route.lock ()) {
-			if (r->peak_meter ()) {
-				r->peak_meter ()->reset_max ();
-			}
+		int spacing = 0;
+		gtk_widget_style_get (GTK_WIDGET (_scroller.gobj ()), "scrollbar-spacing", &spacing, NULL);
+		h = bar->size_request ().height + spacing + 1;
+	}
+	/* set only when it changes: a size request asks for a new allocation */
+	for (Gtk::HBox* sp : { &_left_spacer, &_right_spacer }) {
+		int ow, oh;
+		sp->get_size_request (ow, oh);
+		if (oh != h) {
+			sp->set_size_request (-1, h);
 		}
 	}
+	VelmorWindow::on_size_allocate (a);
 }
+
+/* ---- state */
 
 XMLNode&
 Meterbridge::get_state () const
 {
 	XMLNode* node = new XMLNode (X_("Meterbridge"));
+	node->set_property (X_("show-meterbridge"), _show_wanted);
 	XMLNode* geometry = node->add_child (X_("geometry"));
-	int x = 0, y = 0, w = 0, h = 0;
+	int x = -1, y = -1, w = 600, h = 400;
 	if (get_window ()) {
 		const_cast<Meterbridge*> (this)->get_position (x, y);
 		const_cast<Meterbridge*> (this)->get_size (w, h);
 	}
-	geometry->set_property (X_("x-off"), x);
-	geometry->set_property (X_("y-off"), y);
 	geometry->set_property (X_("x-size"), w);
 	geometry->set_property (X_("y-size"), h);
-	node->set_property (X_("show-meterbridge"), _show_wanted);
+	geometry->set_property (X_("x-pos"), x);
+	geometry->set_property (X_("y-pos"), y);
 	return *node;
 }
 
 int
 Meterbridge::set_state (XMLNode const& node)
 {
+	int x = -1, y = -1, w = 600, h = 400;
 	if (XMLNode const* g = node.child (X_("geometry"))) {
-		int x, y, w, h;
-		if (g->get_property (X_("x-size"), w) && g->get_property (X_("y-size"), h) && w > 0 && h > 0) {
-			resize (w, h);
-		}
-		if (g->get_property (X_("x-off"), x) && g->get_property (X_("y-off"), y)) {
-			move (x, y);
-		}
+		g->get_property (X_("x-size"), w);
+		g->get_property (X_("y-size"), h);
+		g->get_property (X_("x-pos"), x);
+		g->get_property (X_("y-pos"), y);
+	}
+	resize (std::max (1, w), std::max (1, h));
+	if (x >= 0 && y >= 0) {
+		move (x, y);
 	}
 	bool yn;
 	if (node.get_property (X_("show-meterbridge"), yn)) {

@@ -1,28 +1,28 @@
 #pragma once
 
-/* The meterbridge: one window with a level meter strip for every visible,
- * active track of the session and, as the session's options
- * "show-busses-on-meterbridge", "show-master-on-meterbridge" and
- * "show-midi-on-meterbridge" say, its busses, its master (last) and its MIDI
- * tracks, with their names unless "show-name-on-meterbridge" is off; each channel of the strip's peak meter a bar with a held peak.
- * The strips scroll sideways between two peak scales (dB) at the window's
- * edges. Closed by the window manager it hides, and comes back with its
- * strips. The meters follow the engine at the
- * GUI's rapid update rate while the window is shown, and every meter resets
- * its held peak when the program asks all peak displays to reset. */
+/* The meterbridge: one window with a meter strip for every track and bus of
+ * the session, in the mixer's order with the master last. Which strips show
+ * follows the session's options ("show-busses-on-meterbridge",
+ * "show-master-on-meterbridge", "show-midi-on-meterbridge"); inactive routes
+ * are hidden. Where neighbouring meters use different scales, a pair of
+ * scale strips stands between them (a group gap); the scales at the window's
+ * edges show the scale of the group scrolled past. The row scrolls sideways
+ * (wheel left/right, or up/down with the tertiary modifier). Closed by the
+ * window manager it hides and comes back with its strips. The meters follow
+ * the engine on the super-rapid timer while the window is mapped. GUI
+ * thread only. */
 
+#include <list>
 #include <memory>
 #include <vector>
 
-#include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
-#include <gtkmm/drawingarea.h>
-#include <gtkmm/label.h>
-#include <gtkmm/scrollbar.h>
-#include <gtkmm/viewport.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include "zelt/signals.h"
 #include "zelt/xml.h"
+
+#include "velmor/util/types.h"
 
 #include "config/velmor_window.h"
 
@@ -30,9 +30,7 @@ namespace VELMOR {
 class Route;
 }
 
-namespace VelmorWidgets {
-class FastMeter;
-}
+class MeterStrip;
 
 class Meterbridge : public VelmorWindow
 {
@@ -50,57 +48,79 @@ public:
 	XMLNode& get_state () const;
 	int set_state (XMLNode const&);
 
-	/* the strips as they stand: one per route, one bar per meter channel */
-	struct Strip {
-		std::weak_ptr<VELMOR::Route> route;
-		Gtk::VBox* box;
-		Gtk::Label* name;
-		std::vector<VelmorWidgets::FastMeter*> meters;
+	/* every route strip, in display order after the last ordering pass;
+	 * `visible` as that pass left it */
+	struct BridgeStripEntry {
+		MeterStrip* strip;
+		bool visible;
 	};
-	std::vector<Strip> const& strips () const { return _strips; }
-	/* the edge scales (left and right of the strips) and the strips' scroller */
-	Gtk::DrawingArea& left_scale () { return _left_scale; }
-	Gtk::DrawingArea& right_scale () { return _right_scale; }
-	Gtk::Viewport& viewport () { return _viewport; }
+	std::list<BridgeStripEntry> const& strips () const { return _strips; }
+	/* the strips shown, left to right */
+	std::vector<MeterStrip*> shown_strips () const;
+	/* the scale strips between groups, in row order, and at the edges */
+	std::vector<MeterStrip*> const& inner_scales () const { return _inner_scales; }
+	MeterStrip& left_edge_scale () { return *_left_scale; }
+	MeterStrip& right_edge_scale () { return *_right_scale; }
+	Gtk::HBox& strip_packer () { return _strip_packer; }
+	Gtk::ScrolledWindow& scroller () { return _scroller; }
 
-	/* reads the engine's meters once (the update timer's work) */
+	/* one meter frame: every shown strip reads its meter */
 	void update_meters ();
-	/* every bar drops its held peak */
-	void reset_peak_displays ();
+	/* the ordering pass: visibility, order, tick bars and scale strips */
+	void sync_order_keys ();
 
-	/* the deflection (0..1) of a level in dB */
+	/* the deflection (0..1) of a level in dB on a peak meter's scale */
 	static float meter_deflection (float db);
 
 private:
 	Meterbridge ();
 	static Meterbridge* _instance;
 
-	/* the scales at both edges stay put while the strips scroll between them;
-	 * the scroll bar runs under all three, so the scales line up with the bars */
-	Gtk::VBox _outer;
-	Gtk::HBox _row;
+	bool _show_busses;
+	bool _show_master;
+	bool _show_midi;
+	bool _show_wanted;
+	Gtk::ScrolledWindow _scroller;
+	Gtk::HBox _strip_packer;
+	Gtk::VBox _strip_column;
+	Gtk::HBox _strip_column_spacer;
+	Gtk::HBox _row_box;
+	Gtk::VBox _top_box;
+	sigc::connection _fast_update_connection;
+	std::list<BridgeStripEntry> _strips;
+	std::unique_ptr<MeterStrip> _left_scale;
+	std::unique_ptr<MeterStrip> _right_scale;
+	std::vector<MeterStrip*> _inner_scales;
 	Gtk::VBox _left_column;
 	Gtk::VBox _right_column;
-	Gtk::DrawingArea _left_scale;
-	Gtk::DrawingArea _right_scale;
-	Gtk::EventBox _left_spacer;
-	Gtk::EventBox _right_spacer;
-	Gtk::Adjustment _hadj;
-	Gtk::Adjustment _vadj;
-	Gtk::Viewport _viewport;
-	Gtk::HScrollbar _scrollbar;
-	Gtk::HBox _strip_box;
-	std::vector<Strip> _strips;
-	bool _show_wanted;
-	sigc::connection _update_connection;
-	ZELT::ScopedConnection _reset_connection;
+	Gtk::HBox _left_spacer;
+	Gtk::HBox _right_spacer;
+	int _cached_max_width;
+	sigc::connection _scroll_connection;
+	int _left_mode, _right_mode;
+	VELMOR::MeterType _left_type, _right_type;
+	bool _in_sync;
+	ZELT::ScopedConnectionList _bridge_connections;
+	ZELT::ScopedConnectionList _route_connections;
 
-	void rebuild ();
-	void clear_strips ();
-	bool routes_changed () const;
+	void add_strips (std::list<std::shared_ptr<VELMOR::Route>>&);
+	void remove_strip (MeterStrip*);
+	void resync_order (ZELT::PropertyChange const&);
+	void parameter_changed (std::string const&);
+	void on_theme_changed ();
+	void on_scroll ();
+	void scroll_left ();
+	void scroll_right ();
+	void update_title ();
 	void start_updating ();
 	void stop_updating ();
-	void on_show () override;
+	void clear_strips ();
+	MeterStrip* inner_scale (size_t index, int mode, VELMOR::MeterType);
+
+	void on_size_request (Gtk::Requisition*) override;
+	void on_size_allocate (Gtk::Allocation&) override;
+	bool on_scroll_event (GdkEventScroll*) override;
 	bool on_delete_event (GdkEventAny*) override;
+	void on_show () override;
 	void on_hide () override;
 };

@@ -102,9 +102,8 @@ private:
 	Gtk::Entry _nameentry;
 	bool _nameentry_ctx;
 	LevelMeterVBox* _input_meter;
-	/* the track's input: shows where it is connected from and opens the
-	 * input's routing window (the connection manager's button takes its
-	 * place once it exists) */
+	/* the track's input: says where it is connected from; a left click
+	 * offers what may feed it, a right click opens its routing grid */
 	IOButton _input_button;
 	VelmorWidgets::VelmorButton _number_label;
 	VelmorWidgets::VelmorButton _playlist_button;

@@ -6,6 +6,7 @@
 
 #include "zelt/xml.h"
 
+#include "velmor/mixer/port_insert.h"
 #include "velmor/mixer/return.h"
 #include "velmor/mixer/send.h"
 #include "velmor/plugins/plugin_insert.h"
@@ -17,6 +18,7 @@
 #include "plugins/windows/plugin_ui.h"
 #include "plugins/processors/send_ui.h"
 #include "plugins/processors/processor_box.h"
+#include "routing/port_insert_window.h"
 
 using namespace VELMOR;
 
@@ -146,6 +148,13 @@ ProcessorWindowProxy::get (bool create)
 				}
 			} else if (std::shared_ptr<Return> r = std::dynamic_pointer_cast<Return> (p)) {
 				_window = new ReturnUIWindow (r, &p->session ());
+			} else if (std::shared_ptr<PortInsert> pi = std::dynamic_pointer_cast<PortInsert> (p)) {
+				Gtk::Window* parent = _processor_box ? dynamic_cast<Gtk::Window*> (_processor_box->get_toplevel ()) : nullptr;
+				if (parent && parent->get_is_toplevel ()) {
+					_window = new PortInsertWindow (*parent, &p->session (), pi);
+				} else {
+					_window = new PortInsertWindow (&p->session (), pi);
+				}
 			}
 			if (_window) {
 				setup ();

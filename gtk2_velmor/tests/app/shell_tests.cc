@@ -81,6 +81,8 @@
 #include "dialogs/duplicate_route_dialog.h"
 #include "editing/editor/editor.h"
 #include "strips/meters/velmor_meter.h"
+#include "strips/meters/level_meter.h"
+#include "pages/meter_strip.h"
 #include "pages/meterbridge.h"
 #include "pages/midi_tracer.h"
 #include "pages/strip_import_export.h"
@@ -731,25 +733,27 @@ TEST_F (Shell, MeterbridgeOpensAndPeakResetsClearHeldPeaks)
 	Meterbridge* mb = Meterbridge::instance ();
 	EXPECT_TRUE (wait_for ([mb] { return mb->get_mapped (); }));
 	ASSERT_FALSE (mb->strips ().empty ());
-	Meterbridge::Strip const& master = mb->strips ().back ();
-	EXPECT_EQ (master.route.lock (), session->master_out ());
-	ASSERT_EQ (master.meters.size (), 2u);
+	MeterStrip* master = mb->strips ().back ().strip;
+	EXPECT_EQ (master->route (), session->master_out ());
+	ASSERT_NE (master->level_meter (), nullptr);
+	ASSERT_EQ (master->level_meter ()->n_bars_packed (), 2u);
 
 	for (auto action : { "ResetAllPeakDisplays", "ResetMeterPeakHold" }) {
-		VelmorWidgets::FastMeter* m = master.meters[1];
+		VelmorWidgets::FastMeter* m = master->level_meter ()->bar (1);
+		ASSERT_NE (m, nullptr);
 		m->set (0.9f);
 		m->set (0.1f);
 		ASSERT_FLOAT_EQ (m->get_peak (), 0.9f) << "the peak is held";
 		ActionManager::get_action ("Main", action)->activate ();
-		EXPECT_FLOAT_EQ (m->get_peak (), 0.f) << action;
-		EXPECT_FLOAT_EQ (m->get_level (), 0.f) << action;
+		/* the strips hear the reset and clear at their next meter frame; the bar
+		 * then shows the engine's level again: the silence of the master */
+		EXPECT_TRUE (wait_for ([&] { mb->update_meters (); return m->get_peak () == 0.f && m->get_level () < 1e-3f; }, 3000)) << action << " " << m->get_peak () << " " << m->get_level ();
 	}
 
 	/* a new track gets its strip while the window is shown */
 	const size_t before = mb->strips ().size ();
 	app->session_add_audio_route (true, 1, 2, VELMOR::Normal, nullptr, 1, "Bridge", false, VELMOR::PresentationInfo::max_order, false);
-	mb->update_meters ();
-	EXPECT_EQ (mb->strips ().size (), before + 1);
+	EXPECT_TRUE (wait_for ([&] { return mb->strips ().size () == before + 1; }, 3000));
 
 	/* silence at the bottom; the engine's over (input that was not finite reads as
 	 * +inf) and anything past +6 dB at the top, not shown as silence */
@@ -791,10 +795,9 @@ TEST_F (Shell, MeterbridgeFollowsItsShowOptions)
 	ASSERT_EQ (bl.size (), 1u);
 	std::shared_ptr<VELMOR::Route> bus = bl.front ();
 	auto shows = [mb] (std::shared_ptr<VELMOR::Route> r) {
-		mb->update_meters ();
 		for (auto const& s : mb->strips ()) {
-			if (s.route.lock () == r) {
-				return true;
+			if (s.strip->route () == r) {
+				return s.visible;
 			}
 		}
 		return false;
@@ -814,13 +817,13 @@ TEST_F (Shell, MeterbridgeFollowsItsShowOptions)
 		EXPECT_TRUE (shows (track));
 	}
 	cfg.set_show_master_on_meterbridge (true);
-	EXPECT_TRUE (wait_for ([&] { return !mb->strips ().empty () && mb->strips ().back ().route.lock () == session->master_out (); }, 3000)) << "the master is last";
+	EXPECT_TRUE (wait_for ([&] { return !mb->strips ().empty () && mb->strips ().back ().strip->route () == session->master_out (); }, 3000)) << "the master is last";
 
 	/* the names follow their option */
 	cfg.set_show_name_on_meterbridge (false);
-	EXPECT_TRUE (wait_for ([&] { mb->update_meters (); return !mb->strips ().empty () && !mb->strips ().front ().name->get_visible (); }, 3000));
+	EXPECT_TRUE (wait_for ([&] { return !mb->strips ().empty () && !mb->strips ().front ().strip->name_box ().get_visible (); }, 3000));
 	cfg.set_show_name_on_meterbridge (true);
-	EXPECT_TRUE (wait_for ([&] { mb->update_meters (); return !mb->strips ().empty () && mb->strips ().front ().name->get_visible (); }, 3000));
+	EXPECT_TRUE (wait_for ([&] { return !mb->strips ().empty () && mb->strips ().front ().strip->name_box ().get_visible (); }, 3000));
 
 	track->set_active (false, nullptr);
 	EXPECT_TRUE (wait_for ([&] { return !shows (track); }, 3000)) << "an inactive track has no strip";

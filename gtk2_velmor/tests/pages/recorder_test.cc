@@ -42,6 +42,7 @@
 #include "pages/recorder_ui.h"
 #include "pages/track_record_axis.h"
 #include "pages/track_summary.h"
+#include "strips/route/route_group_dialog.h"
 
 #include "../common/program_fixture.h"
 
@@ -422,11 +423,112 @@ TEST_F (RecorderPage, GroupTabsSpanTheirGroupsRows)
 	ev.x = 2;
 	ev.y = (tabs[0].start + tabs[0].end) / 2;
 	EXPECT_TRUE (gtk_widget_event (GTK_WIDGET (_page->group_tabs ().gobj ()), (GdkEvent*) &ev));
+	ev.type = GDK_BUTTON_RELEASE;
+	EXPECT_TRUE (gtk_widget_event (GTK_WIDGET (_page->group_tabs ().gobj ()), (GdkEvent*) &ev));
 	EXPECT_FALSE (a->is_active ());
 	EXPECT_TRUE (b->is_active ());
 	a->set_active (true, nullptr);
 	session->remove_route_group (a);
 	session->remove_route_group (b);
+}
+
+/* A drag down the group tabs where no tab is makes a group of the rows whose
+ * middles it covers, named in the group dialog; a drag of a tab's lower end
+ * gives the group the row it then covers too, and a drag that ends where it
+ * began is a click. The context menu offers the group's entries. */
+TEST_F (RecorderPage, DraggingTheGroupTabsMakesAndResizesGroups)
+{
+	std::shared_ptr<AudioTrack> t[4];
+	for (int i = 0; i < 4; ++i) {
+		t[i] = add_track ("D" + std::to_string (i + 1));
+	}
+	ASSERT_TRUE (program_fixture::wait_for ([&] {
+		std::list<TrackRecordAxis*> v = _page->visible_recorders ();
+		return v.size () == 4 && v.back ()->get_height () > 1 && _page->group_tabs ().get_mapped ();
+	}, 5000));
+	std::vector<int> y { 0 };
+	for (TrackRecordAxis* ra : _page->visible_recorders ()) {
+		y.push_back (y.back () + ra->get_height ());
+	}
+	RecorderGroupTabs& tabs = _page->group_tabs ();
+	auto send = [&tabs] (GdkEventType type, double yy, guint button = 1) {
+		GdkEvent* e = gdk_event_new (type);
+		if (type == GDK_MOTION_NOTIFY) {
+			e->motion.window = GDK_WINDOW (g_object_ref (tabs.get_window ()->gobj ()));
+			e->motion.send_event = TRUE;
+			e->motion.x = 2;
+			e->motion.y = yy;
+			e->motion.state = GDK_BUTTON1_MASK;
+		} else {
+			e->button.window = GDK_WINDOW (g_object_ref (tabs.get_window ()->gobj ()));
+			e->button.send_event = TRUE;
+			e->button.button = button;
+			e->button.x = 2;
+			e->button.y = yy;
+			e->button.time = GDK_CURRENT_TIME;
+		}
+		const bool handled = gtk_widget_event (GTK_WIDGET (tabs.gobj ()), e);
+		gdk_event_free (e);
+		return handled;
+	};
+	auto drag = [&] (double from, double to) {
+		send (GDK_BUTTON_PRESS, from);
+		for (int i = 1; i <= 4; ++i) {
+			send (GDK_MOTION_NOTIFY, from + (to - from) * i / 4);
+		}
+		EXPECT_NE (tabs.dragging (), nullptr);
+		send (GDK_BUTTON_RELEASE, to);
+		EXPECT_EQ (tabs.dragging (), nullptr);
+	};
+	/* the group dialog, answered as a user does: a name and OK */
+	int dialogs = 0;
+	sigc::connection answer = Glib::signal_timeout ().connect ([&dialogs] () {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			RouteGroupDialog* d = dynamic_cast<RouteGroupDialog*> (w);
+			if (d && d->get_visible ()) {
+				d->name_entry ().set_text ("Takes");
+				d->response (Gtk::RESPONSE_OK);
+				++dialogs;
+			}
+		}
+		return true;
+	}, 20);
+
+	/* from above the first row's middle to below the second's: those two */
+	drag (y[0] + 2, y[2] - 2);
+	EXPECT_EQ (dialogs, 1);
+	RouteGroup* g = t[0]->route_group ();
+	ASSERT_NE (g, nullptr) << "the new group";
+	EXPECT_EQ (g->name (), "Takes");
+	EXPECT_EQ (t[1]->route_group (), g);
+	EXPECT_EQ (t[2]->route_group (), nullptr);
+	EXPECT_EQ (t[3]->route_group (), nullptr);
+
+	/* the tab's lower end dragged to the end of the third row */
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return tabs.compute_tabs ().size () == 1; }, 3000));
+	std::vector<RecorderGroupTabs::Tab> v = tabs.compute_tabs ();
+	drag (v[0].end - 2, y[3]);
+	EXPECT_EQ (t[2]->route_group (), g);
+	EXPECT_EQ (t[3]->route_group (), nullptr);
+	/* and its upper end below the first row's middle: the first row leaves */
+	v = tabs.compute_tabs ();
+	ASSERT_EQ (v.size (), 1u);
+	drag (v[0].start + 1, (y[0] + y[1]) / 2 + 2);
+	EXPECT_EQ (t[0]->route_group (), nullptr);
+	EXPECT_EQ (t[1]->route_group (), g);
+	EXPECT_TRUE (g->is_active ()) << "a drag is not a click";
+	EXPECT_EQ (dialogs, 1) << "only a new tab asks";
+	answer.disconnect ();
+
+	/* the context menu, on the tab and beside it */
+	std::vector<std::string> labels;
+	for (Gtk::MenuItem& i : tabs.build_menu (g)->items ()) {
+		Gtk::Label* l = dynamic_cast<Gtk::Label*> (i.get_child ());
+		labels.push_back (l ? std::string (l->get_text ()) : std::string ());
+	}
+	EXPECT_EQ (labels, (std::vector<std::string>{ "Create New Group From Selection...", "Edit Group...", "Remove Group", "", "Enable All Groups", "Disable All Groups" }));
+	EXPECT_EQ (tabs.build_menu (nullptr)->items ().size (), 4u);
+	session->remove_route_group (g);
 }
 
 /* the "+" of an input makes one track at the end, fed by that input: audio

@@ -15,7 +15,9 @@
 
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/port.h"
+#include "velmor/control/controls.h"
 #include "velmor/mixer/io.h"
+#include "velmor/mixer/port_insert.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
 #include "velmor/media/import_status.h"
@@ -36,6 +38,7 @@
 #include "routing/io_plugin_window.h"
 #include "routing/io_selector_window.h"
 #include "routing/port_group.h"
+#include "routing/port_insert_window.h"
 #include "routing/port_group_list.h"
 #include "routing/port_matrix_body.h"
 #include "routing/port_matrix_component.h"
@@ -780,6 +783,52 @@ TEST_F (RoutingGrid, ProgressWindowsFollowAFastWorker)
 }
 
 /* splitting loose port names into bundles */
+/* The external insert's window, opened as the processor list opens it: the
+ * send's and the return's grids on their pages; a click on its polarity
+ * button inverts every channel of the send, a second click turns it back;
+ * the measurement's status says the stored latency, and forgetting it
+ * empties the status. */
+TEST_F (RoutingGrid, PortInsertWindowInvertsTheSendAndKeepsItsMeasurement)
+{
+	std::shared_ptr<AudioTrack> t = add_track ("Outboard", 2);
+	std::shared_ptr<PortInsert> ins (new PortInsert (*session, t->pannable (), t->mute_master ()));
+	ASSERT_EQ (t->add_processor (ins, PreFader), 0);
+	std::unique_ptr<PortInsertWindow> w (new PortInsertWindow (session, ins));
+	w->show ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return w->panel ().invert_button ().get_mapped (); }, 5000));
+	PortInsertUI& ui = w->panel ();
+	EXPECT_EQ (w->get_title (), "Port Insert: " + ins->name ());
+	EXPECT_EQ (ui.notebook ().get_n_pages (), 2);
+	EXPECT_EQ (ui.notebook ().get_tab_label_text (*ui.notebook ().get_nth_page (0)), "Send/Output");
+	EXPECT_EQ (ui.notebook ().get_tab_label_text (*ui.notebook ().get_nth_page (1)), "Return/Input");
+	EXPECT_EQ (ui.output_selector ().io (), ins->output ());
+	EXPECT_EQ (ui.input_selector ().io (), ins->input ());
+	EXPECT_TRUE (ins->metering ()) << "the meters run while the panel is up";
+
+	VelmorWidgets::VelmorButton& inv = ui.invert_button ();
+	for (bool want : { true, false }) {
+		send_button (inv, GDK_BUTTON_PRESS, Gdk::Point (2, 2), 1);
+		send_button (inv, GDK_BUTTON_RELEASE, Gdk::Point (2, 2), 1);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return ins->send_polarity_control ()->inverted (0) == want && ins->send_polarity_control ()->inverted (1) == want; }, 3000)) << want;
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return (inv.active_state () != Zedor2ezu::Off) == want; }, 3000)) << "the button shows it";
+	}
+
+	/* the stored measurement, as the status shows it */
+	EXPECT_EQ (ui.latency_display ().get_text (), "");
+	ins->set_measured_latency (480);
+	ui.set_measured_status (nullptr);
+	char want[64];
+	snprintf (want, sizeof (want), "Previously measured: 480spl = %.2f ms", 480 * 1000.f / (float) session->sample_rate ());
+	EXPECT_EQ (ui.latency_display ().get_text (), want);
+	ui.forget_measured_latency ();
+	EXPECT_EQ (ins->measured_latency (), 0);
+	EXPECT_EQ (ui.latency_display ().get_text (), "");
+
+	w.reset ();
+	EXPECT_FALSE (ins->metering ());
+	t->remove_processor (ins);
+}
+
 TEST (PortGroupListRules, CommonPrefixes)
 {
 	struct Case {

@@ -4,6 +4,7 @@
 #include "velmor/mixer/amp.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/meter.h"
+#include "velmor/mixer/polarity_processor.h"
 #include "velmor/process/buffer.h"
 #include "velmor/session/session.h"
 
@@ -37,6 +38,9 @@ PortInsert::PortInsert (Session& s, std::shared_ptr<Pannable> p, std::shared_ptr
 	_return_gain_control.reset (new GainControl (s, Noktal::Parameter (InsertReturnLevel)));
 	add_control (_send_gain_control);
 	add_control (_return_gain_control);
+	_send_polarity_control.reset (new PhaseControl (s, "send polarity"));
+	add_control (_send_polarity_control);
+	_send_polarity.reset (new PolarityProcessor (s, _send_polarity_control));
 	_send_meter.reset (new PeakMeter (s, name () + " send"));
 	_return_meter.reset (new PeakMeter (s, name () + " return"));
 	activate ();
@@ -96,6 +100,7 @@ PortInsert::configure_io (ChanCount in, ChanCount out)
 	if (_input->n_ports () != out) {
 		_input->ensure_io (out, false, this);
 	}
+	_send_polarity->configure_io (in, in);
 	_send_meter->configure_io (in, in);
 	_return_meter->configure_io (out, out);
 	return Processor::configure_io (in, out);
@@ -146,6 +151,8 @@ PortInsert::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 	const gain_t sg = _send_gain_control->effective_gain ();
 	Amp::apply_gain (bufs, _session.nominal_sample_rate (), nframes, _send_gain, sg, false);
 	_send_gain = sg;
+	/* inverted on the way out only: the return replaces these buffers below */
+	_send_polarity->run (bufs, start, end, speed, nframes, true);
 	if (_metering) {
 		_send_meter->run (bufs, start, end, speed, nframes, true);
 	}

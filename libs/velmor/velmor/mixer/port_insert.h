@@ -11,6 +11,8 @@ class Amp;
 class MuteMaster;
 class Pannable;
 class PeakMeter;
+class PhaseControl;
+class PolarityProcessor;
 
 /* A hardware insert: the signal leaves through the output ports and comes
  * back on the input ports; the round trip can be measured. */
@@ -41,6 +43,9 @@ public:
 
 	std::shared_ptr<GainControl> send_gain_control () const { return _send_gain_control; }
 	std::shared_ptr<GainControl> return_gain_control () const { return _return_gain_control; }
+	/* the polarity of what is sent, per channel (all channels by its value);
+	 * saved with the insert */
+	std::shared_ptr<PhaseControl> send_polarity_control () const { return _send_polarity_control; }
 	std::shared_ptr<PeakMeter> send_meter () const { return _send_meter; }
 	std::shared_ptr<PeakMeter> return_meter () const { return _return_meter; }
 	bool metering () const { return _metering; }
@@ -60,6 +65,8 @@ private:
 	bool _metering;
 	std::shared_ptr<GainControl> _send_gain_control;
 	std::shared_ptr<GainControl> _return_gain_control;
+	std::shared_ptr<PhaseControl> _send_polarity_control;
+	std::unique_ptr<PolarityProcessor> _send_polarity;
 	std::shared_ptr<PeakMeter> _send_meter;
 	std::shared_ptr<PeakMeter> _return_meter;
 	gain_t _send_gain, _return_gain;

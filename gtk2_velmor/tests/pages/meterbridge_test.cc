@@ -1,0 +1,482 @@
+/* The meterbridge and its meter strips in the program: the strips follow the
+ * session's show options (which routes, which button rows), a strip's
+ * buttons and trim knob act on its route, scale strips stand between groups
+ * of different meter types, and the meter-type menu and peak resets reach
+ * the strips they name. The name-area sizes are a table. */
+
+#include <gtest/gtest.h>
+#include <gtkmm/main.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/scrollbar.h>
+
+#include "velmor/config/rc_configuration.h"
+#include "velmor/control/controls.h"
+#include "velmor/mixer/meter.h"
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "widgets/velmor_button.h"
+#include "zedor2ezu/keyboard.h"
+
+#include "app/ui/velmor_ui.h"
+#include "config/gui_shell.h"
+#include "config/utils.h"
+#include "pages/meter_strip.h"
+#include "pages/meterbridge.h"
+#include "strips/meters/level_meter.h"
+
+#include "../common/program_fixture.h"
+
+using namespace VELMOR;
+
+namespace {
+
+VELMOR_UI* app = nullptr;
+Session* session = nullptr;
+std::string home;
+
+/* a button event delivered to a widget, as the server would */
+bool
+send_button (Gtk::Widget& w, GdkEventType type, guint button, guint state = 0)
+{
+	GdkEventButton ev = {};
+	ev.type = type;
+	ev.window = w.get_window () ? w.get_window ()->gobj () : nullptr;
+	ev.send_event = TRUE;
+	ev.x = w.get_allocation ().get_width () / 2.0;
+	ev.y = w.get_allocation ().get_height () / 2.0;
+	ev.button = button;
+	ev.state = state;
+	ev.time = GDK_CURRENT_TIME;
+	return gtk_widget_event (w.gobj (), (GdkEvent*) &ev);
+}
+
+bool
+click (Gtk::Widget& w, guint state = 0)
+{
+	send_button (w, GDK_BUTTON_PRESS, 1, state);
+	return send_button (w, GDK_BUTTON_RELEASE, 1, state);
+}
+
+class MeterbridgeTest : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (program_fixture::start_with_session ("praxel-meterbridge", "praxel-meterbridge-test", home, app, session));
+		program_fixture::iterate_for (100);
+	}
+	static void TearDownTestSuite ()
+	{
+		if (Meterbridge::exists ()) {
+			Meterbridge::instance ()->hide_window ();
+		}
+		if (app && app->session ()) {
+			app->unload_session (false, true);
+		}
+		program_fixture::stop_and_remove_home (home);
+	}
+
+protected:
+	void SetUp () override
+	{
+		_mb = Meterbridge::instance ();
+		_mb->set_session (session);
+		_mb->show_window ();
+		ASSERT_TRUE (program_fixture::wait_for ([this] { return _mb->get_mapped (); }, 10000));
+		SessionConfiguration& c (session->config);
+		_saved = { c.get_show_busses_on_meterbridge (), c.get_show_master_on_meterbridge (), c.get_show_midi_on_meterbridge (), c.get_show_rec_on_meterbridge (),
+			       c.get_show_mute_on_meterbridge (), c.get_show_solo_on_meterbridge (), c.get_show_monitor_on_meterbridge (), c.get_show_fader_on_meterbridge () };
+	}
+	void TearDown () override
+	{
+		SessionConfiguration& c (session->config);
+		c.set_show_busses_on_meterbridge (_saved[0]);
+		c.set_show_master_on_meterbridge (_saved[1]);
+		c.set_show_midi_on_meterbridge (_saved[2]);
+		c.set_show_rec_on_meterbridge (_saved[3]);
+		c.set_show_mute_on_meterbridge (_saved[4]);
+		c.set_show_solo_on_meterbridge (_saved[5]);
+		c.set_show_monitor_on_meterbridge (_saved[6]);
+		c.set_show_fader_on_meterbridge (_saved[7]);
+		std::shared_ptr<RouteList> rl (new RouteList (_routes.begin (), _routes.end ()));
+		_routes.clear ();
+		session->remove_routes (rl);
+		program_fixture::iterate_for (100);
+	}
+
+	std::shared_ptr<Route> add_track (std::string const& name)
+	{
+		AudioTrackList tl = session->new_audio_track (1, 2, nullptr, 1, name, PresentationInfo::max_order, Normal, false);
+		EXPECT_EQ (tl.size (), 1u);
+		_routes.push_back (tl.front ());
+		return tl.front ();
+	}
+	std::shared_ptr<Route> add_bus (std::string const& name)
+	{
+		RouteList bl = session->new_audio_route (2, 2, nullptr, 1, name, PresentationInfo::AudioBus, PresentationInfo::max_order);
+		EXPECT_EQ (bl.size (), 1u);
+		_routes.push_back (bl.front ());
+		return bl.front ();
+	}
+
+	MeterStrip* strip_of (std::shared_ptr<Route> r) const
+	{
+		for (auto const& e : _mb->strips ()) {
+			if (r && e.strip->route () == r) {
+				return e.strip;
+			}
+		}
+		return nullptr;
+	}
+	bool shows (std::shared_ptr<Route> r) const
+	{
+		for (auto const& e : _mb->strips ()) {
+			if (e.strip->route () == r) {
+				return e.visible && e.strip->get_visible ();
+			}
+		}
+		return false;
+	}
+	/* the strip, drawn, with its widgets allocated */
+	MeterStrip* drawn_strip (std::shared_ptr<Route> r)
+	{
+		MeterStrip* s = nullptr;
+		program_fixture::wait_for ([&] {
+			s = strip_of (r);
+			return s && s->get_mapped () && s->level_meter () && s->level_meter ()->get_mapped ();
+		}, 5000);
+		return s;
+	}
+
+	Meterbridge* _mb = nullptr;
+	std::vector<bool> _saved;
+	std::vector<std::shared_ptr<Route>> _routes;
+};
+
+} // namespace
+
+/* Which routes get shown strips, by the session's options: busses, master and
+ * MIDI each by their own option, never an inactive route; the master last. */
+TEST_F (MeterbridgeTest, StripsFollowTheShowOptions)
+{
+	std::shared_ptr<Route> track = add_track ("Bridged");
+	std::shared_ptr<Route> bus = add_bus ("Bridge Bus");
+	SessionConfiguration& cfg (session->config);
+
+	struct Row {
+		bool busses, master;
+	} const rows[] = { { false, true }, { true, true }, { true, false }, { false, false } };
+	for (Row const& r : rows) {
+		cfg.set_show_busses_on_meterbridge (r.busses);
+		cfg.set_show_master_on_meterbridge (r.master);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return shows (bus) == r.busses && shows (session->master_out ()) == r.master; }, 3000))
+		        << "busses " << r.busses << " master " << r.master;
+		EXPECT_TRUE (shows (track));
+	}
+	cfg.set_show_master_on_meterbridge (true);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return shows (session->master_out ()); }, 3000));
+	EXPECT_EQ (_mb->strips ().back ().strip->route (), session->master_out ()) << "the master is last";
+
+	track->set_active (false, nullptr);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return !shows (track); }, 3000)) << "an inactive track is hidden";
+	track->set_active (true, nullptr);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return shows (track); }, 3000));
+}
+
+/* The button rows of every strip follow their options; the monitor rows show
+ * on tracks only, though they take their room on busses too. */
+TEST_F (MeterbridgeTest, ButtonRowsFollowTheirOptions)
+{
+	std::shared_ptr<Route> track = add_track ("Rows");
+	std::shared_ptr<Route> bus = add_bus ("Rows Bus");
+	SessionConfiguration& cfg (session->config);
+	cfg.set_show_busses_on_meterbridge (true);
+	MeterStrip* ts = drawn_strip (track);
+	MeterStrip* bs = drawn_strip (bus);
+	ASSERT_TRUE (ts && bs);
+
+	using Setter = bool (SessionConfiguration::*) (bool const&);
+	struct Row {
+		char const* what;
+		Setter set;
+		Gtk::HBox& (MeterStrip::*row) ();
+		int rows;
+	} const table[] = {
+		{ "rec", &SessionConfiguration::set_show_rec_on_meterbridge, &MeterStrip::rec_row, 1 },
+		{ "mute", &SessionConfiguration::set_show_mute_on_meterbridge, &MeterStrip::mute_row, 1 },
+		{ "solo", &SessionConfiguration::set_show_solo_on_meterbridge, &MeterStrip::solo_row, 1 },
+		{ "monitor", &SessionConfiguration::set_show_monitor_on_meterbridge, &MeterStrip::monitor_input_row, 2 },
+		{ "fader", &SessionConfiguration::set_show_fader_on_meterbridge, &MeterStrip::trim_row, 1 },
+	};
+	for (Row const& r : table) {
+		(cfg.*r.set) (false);
+	}
+	/* the column's height asked for: the toolkit keeps a request of 0 as 1 */
+	auto column_height = [] (MeterStrip* s) {
+		int w, h;
+		s->button_column ().get_size_request (w, h);
+		return h <= 1 ? 0 : h;
+	};
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return column_height (ts) == 0; }, 3000)) << column_height (ts);
+	const int row_height = ts->rec_row ().size_request ().height + 2;
+	for (Row const& r : table) {
+		SCOPED_TRACE (r.what);
+		(cfg.*r.set) (true);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return (ts->*r.row) ().get_visible (); }, 3000));
+		EXPECT_EQ (column_height (ts), r.rows * row_height);
+		EXPECT_EQ (column_height (bs), r.rows * row_height) << "the bus keeps the row's room";
+		(cfg.*r.set) (false);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return !(ts->*r.row) ().get_visible (); }, 3000));
+		EXPECT_EQ (column_height (ts), 0);
+	}
+	cfg.set_show_monitor_on_meterbridge (true);
+	program_fixture::iterate_for (50);
+	EXPECT_TRUE (ts->monitor_disk_row ().get_visible ());
+	std::vector<Gtk::Widget*> const bus_row = bs->monitor_input_row ().get_children ();
+	ASSERT_EQ (bus_row.size (), 1u);
+	EXPECT_FALSE (bus_row.front ()->get_visible ()) << "a bus has no monitoring";
+}
+
+/* A strip's buttons act on its route; the trim knob on its trim. */
+TEST_F (MeterbridgeTest, StripButtonsActOnTheRoute)
+{
+	std::shared_ptr<Route> r = add_track ("Acts");
+	std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r);
+	SessionConfiguration& cfg (session->config);
+	cfg.set_show_rec_on_meterbridge (true);
+	cfg.set_show_mute_on_meterbridge (true);
+	cfg.set_show_solo_on_meterbridge (true);
+	cfg.set_show_monitor_on_meterbridge (true);
+	cfg.set_show_fader_on_meterbridge (true);
+	MeterStrip* s = drawn_strip (r);
+	ASSERT_NE (s, nullptr);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return s->trim_knob ().get_mapped (); }, 3000));
+
+	struct Row {
+		char const* what;
+		int child; /* the row's button */
+		std::function<double ()> value;
+		double on;
+	} const table[] = {
+		{ "mute", 3, [r] { return r->mute_control ()->get_value (); }, 1 },
+		{ "solo", 4, [r] { return r->solo_control ()->get_value (); }, 1 },
+		{ "record", 2, [t] { return t->rec_enable_control ()->get_value (); }, 1 },
+		{ "monitor input", 0, [t] { return t->monitoring_control ()->get_value (); }, MonitorInput },
+		{ "monitor disk", 1, [t] { return t->monitoring_control ()->get_value (); }, MonitorDisk },
+	};
+	Gtk::HBox* rows[] = { &s->monitor_input_row (), &s->monitor_disk_row (), &s->rec_row (), &s->mute_row (), &s->solo_row () };
+	for (Row const& row : table) {
+		SCOPED_TRACE (row.what);
+		std::vector<Gtk::Widget*> kids = rows[row.child]->get_children ();
+		ASSERT_EQ (kids.size (), 1u);
+		Gtk::Widget* b = kids.front ();
+		ASSERT_TRUE (b->get_mapped ());
+		const double before = row.value ();
+		click (*b);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return row.value () == row.on; }, 3000)) << before << " -> " << row.value ();
+		click (*b);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return row.value () != row.on; }, 3000));
+	}
+
+	/* the wheel over the knob turns the trim */
+	const double trim = r->trim_control ()->get_value ();
+	GdkEventScroll ev = {};
+	ev.type = GDK_SCROLL;
+	ev.window = s->trim_knob ().get_window ()->gobj ();
+	ev.send_event = TRUE;
+	ev.direction = GDK_SCROLL_UP;
+	ev.x = ev.y = 5;
+	gtk_widget_event (GTK_WIDGET (s->trim_knob ().gobj ()), (GdkEvent*) &ev);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return r->trim_control ()->get_value () > trim; }, 3000)) << trim;
+}
+
+/* Scale strips stand between neighbours of different meter types, in the
+ * row: types 4, 4, 1024, 4 give two gaps of two scales each; "RMS + Peak"
+ * (8) shares the peak scale and makes none. Tick bars mark each group's
+ * outer sides. */
+TEST_F (MeterbridgeTest, ScaleStripsStandBetweenMeterTypes)
+{
+	SessionConfiguration& cfg (session->config);
+	cfg.set_show_master_on_meterbridge (false);
+	cfg.set_show_busses_on_meterbridge (false);
+	/* only the tracks of this test count: the others off for now */
+	std::vector<std::shared_ptr<Route>> others;
+	for (auto const& r : *session->get_routes ()) {
+		if (r->is_track () && r->active ()) {
+			others.push_back (r);
+			r->set_active (false, nullptr);
+		}
+	}
+	std::shared_ptr<Route> a = add_track ("A");
+	std::shared_ptr<Route> b = add_track ("B");
+	std::shared_ptr<Route> c = add_track ("C");
+	std::shared_ptr<Route> d = add_track ("D");
+
+	struct Case {
+		MeterType types[4];
+		std::vector<std::pair<int, int>> scales; /* (mode, type) in row order */
+		std::vector<int> ticks;
+		int left_type, right_type;
+	} const cases[] = {
+		{ { MeterPeak, MeterPeak, MeterPeak, MeterPeak }, {}, { 1, 0, 0, 2 }, MeterPeak, MeterPeak },
+		{ { MeterPeak, MeterPeak, MeterVU, MeterPeak }, { { 3, MeterPeak }, { 1, MeterVU }, { 3, MeterVU }, { 1, MeterPeak } }, { 1, 2, 3, 1 | 2 }, MeterPeak, MeterPeak },
+		{ { MeterPeak, MeterKrms, MeterPeak, MeterPeak }, {}, { 1, 0, 0, 2 }, MeterPeak, MeterPeak },
+		{ { MeterK20, MeterK20, MeterK20, MeterPeak }, { { 3, MeterK20 }, { 1, MeterPeak } }, { 1, 0, 2, 1 | 2 }, MeterK20, MeterPeak },
+	};
+	std::shared_ptr<Route> rs[] = { a, b, c, d };
+	for (Case const& k : cases) {
+		for (int i = 0; i < 4; ++i) {
+			rs[i]->set_meter_type (k.types[i]);
+		}
+		/* the pass runs once the type changes have come through */
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return _mb->inner_scales ().size () == k.scales.size () && strip_of (d) && strip_of (d)->tick_bar () == k.ticks[3]; }, 3000))
+		        << _mb->inner_scales ().size ();
+		/* the whole row in view: the edge scales then show the outer groups' scales */
+		_mb->resize (1500, 500);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return !_mb->scroller ().get_hscrollbar ()->get_visible (); }, 3000));
+		for (size_t i = 0; i < k.scales.size (); ++i) {
+			EXPECT_EQ (_mb->inner_scales ()[i]->metric_mode (), k.scales[i].first) << i;
+			EXPECT_EQ ((int) _mb->inner_scales ()[i]->meter_type (), k.scales[i].second) << i;
+		}
+		for (int i = 0; i < 4; ++i) {
+			EXPECT_EQ (strip_of (rs[i])->tick_bar (), k.ticks[i]) << i;
+		}
+		EXPECT_EQ ((int) _mb->left_edge_scale ().meter_type (), k.left_type);
+		EXPECT_EQ ((int) _mb->right_edge_scale ().meter_type (), k.right_type);
+		EXPECT_EQ (_mb->left_edge_scale ().metric_mode (), 1);
+		EXPECT_EQ (_mb->right_edge_scale ().metric_mode (), 3);
+		/* the scales of a gap stand right before the strip that opens the next group */
+		if (!k.scales.empty ()) {
+			std::vector<Gtk::Widget*> row = _mb->strip_packer ().get_children ();
+			auto at = [&] (Gtk::Widget* w) { return std::find (row.begin (), row.end (), w) - row.begin (); };
+			EXPECT_EQ (at (_mb->inner_scales ()[1]) + 1, at (strip_of (k.types[2] != k.types[1] ? c : d)));
+		}
+	}
+	for (auto const& r : others) {
+		r->set_active (true, nullptr);
+	}
+}
+
+/* The meter-type menu: a right click on the meter; building it changes
+ * nothing, the strip's own type changes from its item, "Change all to"
+ * changes every strip. Peak resets reach the strips they name. */
+TEST_F (MeterbridgeTest, MeterTypeMenuAndPeakResets)
+{
+	std::shared_ptr<Route> a = add_track ("Typed");
+	std::shared_ptr<Route> b = add_track ("Other");
+	MeterStrip* sa = drawn_strip (a);
+	MeterStrip* sb = drawn_strip (b);
+	ASSERT_TRUE (sa && sb);
+	a->set_meter_type (MeterPeak);
+	b->set_meter_type (MeterPeak);
+
+	/* a right click on the meter pops the menu up: the one mapped now */
+	auto open_menu = [sa] () -> Gtk::Menu* {
+		GdkEventButton e = {};
+		e.type = GDK_BUTTON_PRESS;
+		e.button = 3;
+		e.time = GDK_CURRENT_TIME;
+		if (!sa->level_meter_button_press (&e)) {
+			return nullptr;
+		}
+		Gtk::Menu* shown = nullptr;
+		program_fixture::wait_for ([&] {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				if (Gtk::Menu* m = w->get_mapped () ? dynamic_cast<Gtk::Menu*> (w->get_child ()) : nullptr) {
+					shown = m;
+				}
+			}
+			return shown != nullptr;
+		}, 3000);
+		return shown;
+	};
+	auto item = [] (Gtk::Menu* m, std::string const& label) -> Gtk::MenuItem* {
+		for (Gtk::MenuItem& i : m->items ()) {
+			Gtk::Label* l = dynamic_cast<Gtk::Label*> (i.get_child ());
+			if (l && l->get_text () == label) {
+				return &i;
+			}
+		}
+		return nullptr;
+	};
+	auto labels = [] (Gtk::Menu* m) {
+		std::vector<std::string> v;
+		for (Gtk::MenuItem& i : m->items ()) {
+			Gtk::Label* l = dynamic_cast<Gtk::Label*> (i.get_child ());
+			v.push_back (l ? std::string (l->get_text ()) : std::string ());
+		}
+		return v;
+	};
+
+	GdkEventButton left = {};
+	left.type = GDK_BUTTON_PRESS;
+	left.button = 1;
+	EXPECT_FALSE (sa->level_meter_button_press (&left)) << "only the context button";
+	Gtk::Menu* shown = open_menu ();
+	ASSERT_NE (shown, nullptr);
+	EXPECT_EQ (labels (shown), (std::vector<std::string>{ "Peak (+6dBFS)", "Peak (0dBFS)", "RMS + Peak", "IEC1/DIN", "IEC1/Nordic", "IEC2/BBC", "IEC2/EBU", "K20/RMS",
+	                                                       "K14/RMS", "K12/RMS", "VU", "", "Change all in Group to Peak (+6dBFS)", "Change all to Peak (+6dBFS)",
+	                                                       "Change same track-type to Peak (+6dBFS)" }));
+	EXPECT_EQ (a->meter_type (), MeterPeak) << "opening the menu changes nothing";
+	Gtk::MenuItem* vu = item (shown, "VU");
+	ASSERT_NE (vu, nullptr);
+	shown->popdown ();
+	vu->activate ();
+	EXPECT_EQ (a->meter_type (), MeterVU);
+	EXPECT_EQ (b->meter_type (), MeterPeak);
+
+	/* "Change all to" the strip's type (now VU), from a fresh menu: every strip */
+	b->set_meter_type (MeterK20);
+	shown = open_menu ();
+	ASSERT_NE (shown, nullptr);
+	Gtk::MenuItem* all = item (shown, "Change all to VU");
+	ASSERT_NE (all, nullptr);
+	shown->popdown ();
+	all->activate ();
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return b->meter_type () == MeterVU && session->master_out ()->meter_type () == MeterVU; }, 3000));
+	session->master_out ()->set_meter_type (MeterPeak);
+
+	/* peak resets: a lit peak display stays lit until its reset */
+	struct Reset {
+		char const* what;
+		guint state;
+		bool resets_other;
+	} const resets[] = { { "own strip", 0, false },
+		                 { "ungrouped strips (primary)", Zedor2ezu::Keyboard::PrimaryModifier, true },
+		                 { "all (primary + tertiary)", Zedor2ezu::Keyboard::PrimaryModifier | Zedor2ezu::Keyboard::TertiaryModifier, true } };
+	for (Reset const& r : resets) {
+		SCOPED_TRACE (r.what);
+		for (MeterStrip* s : { sa, sb }) {
+			s->peak_display ().set_active_state (Zedor2ezu::ExplicitActive);
+		}
+		GdkEventButton e = {};
+		e.type = GDK_BUTTON_RELEASE;
+		e.button = 1;
+		e.state = r.state;
+		EXPECT_FALSE (sa->peak_button_release (&e));
+		program_fixture::iterate_for (20);
+		sa->fast_update ();
+		sb->fast_update ();
+		EXPECT_EQ (sa->peak_display ().active_state (), Zedor2ezu::Off);
+		EXPECT_EQ (sb->peak_display ().active_state () == Zedor2ezu::Off, r.resets_other);
+	}
+}
+
+/* The name area's height: the label-height option's fixed heights, or a
+ * share of the strip's height within limits; the number label by digits. */
+TEST (MeterStripSizes, NameAreaHeights)
+{
+	struct Row {
+		uint32_t option;
+		int height, expect;
+	} const rows[] = { { 0, 400, 52 }, { 0, 434, 53 }, { 0, 1000, 120 }, { 0, 1300, 148 }, { 1, 1000, 52 }, { 2, 10, 88 }, { 3, 10, 106 }, { 4, 10, 148 }, { 7, 1000, 120 } };
+	for (Row const& r : rows) {
+		EXPECT_EQ (MeterStrip::label_height (r.option, r.height), r.expect) << r.option << " " << r.height;
+	}
+	EXPECT_EQ (MeterStrip::number_height (1), 20);
+	EXPECT_EQ (MeterStrip::number_height (2), 20);
+	EXPECT_EQ (MeterStrip::number_height (3), 28);
+}

@@ -1,0 +1,124 @@
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "zelt/xml.h"
+
+#include "velmor/control/controls.h"
+#include "velmor/media/audiofilesource.h"
+#include "velmor/media/disk_io.h"
+#include "velmor/mixer/io.h"
+#include "velmor/mixer/port_insert.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "media_fixture.h"
+
+using namespace VELMOR;
+
+namespace {
+
+class PortInsertLoopbackTest : public MediaEngineTest
+{
+protected:
+	void SetUp () override
+	{
+		_device = "Loopback";
+		MediaEngineTest::SetUp ();
+	}
+};
+
+} // namespace
+
+/* An external insert sends through the third playback port and takes its return
+ * from the third capture port, which the dummy's loopback feeds with what that
+ * port sent. A second track records the same capture port, so the take is what
+ * the insert got back: the signal itself, or with the send's polarity inverted,
+ * the signal upside down. The polarity goes with the insert into its saved state. */
+TEST_F (PortInsertLoopbackTest, SendPolarityInvertsWhatReturns)
+{
+	new_session ("insert");
+	const std::vector<float> sig = MediaTest::test_signal (48000, 48000, 91, 0.4f);
+
+	struct Case {
+		bool invert;
+		float sign;
+	} const cases[] = { { false, 1.f }, { true, -1.f } };
+
+	std::shared_ptr<AudioTrack> player = track_playing ({ sig, sig }, "player", 1000);
+	player->output ()->disconnect (this);
+	std::shared_ptr<PortInsert> ins (new PortInsert (*_session, player->pannable (), player->mute_master ()));
+	ASSERT_EQ (player->add_processor (ins, PreFader), 0);
+	ASSERT_TRUE (ins->send_polarity_control ());
+	ins->output ()->disconnect (this);
+	ins->input ()->disconnect (this);
+	ASSERT_EQ (ins->output ()->connect (ins->output ()->audio (0), "system:playback_3", this), 0);
+	ASSERT_EQ (ins->input ()->connect (ins->input ()->audio (0), "system:capture_3", this), 0);
+
+	AudioTrackList tl = _session->new_audio_track (1, 2, 0, 1, "taker", PresentationInfo::max_order);
+	std::shared_ptr<AudioTrack> taker = tl.front ();
+	taker->input ()->disconnect (this);
+	taker->input ()->connect (taker->input ()->audio (0), "system:capture_3", this);
+	taker->output ()->disconnect (this);
+
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.invert ? "inverted" : "as sent");
+		ins->send_polarity_control ()->set_value (c.invert ? 1.0 : 0.0, ZELT::Controllable::NoGroup);
+		EXPECT_EQ (ins->send_polarity_control ()->inverted (0), c.invert);
+		EXPECT_EQ (ins->send_polarity_control ()->inverted (1), c.invert) << "every channel of the send";
+
+		taker->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+		ASSERT_TRUE (taker->record_enabled ());
+		_session->maybe_enable_record ();
+		_session->request_locate (0, false, MustStop);
+		run_cycles (20);
+		_session->request_roll ();
+		ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () > 60000; }, 20000));
+		_session->request_stop ();
+		ASSERT_TRUE (MediaTest::wait_for ([&] { return !_session->transport_rolling (); }, 5000));
+		ASSERT_TRUE (taker->disk_writer ()->wait_until_finished (10000));
+		taker->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+
+		std::vector<std::shared_ptr<AudioFileSource>> srcs = taker->disk_writer ()->last_capture_sources ();
+		ASSERT_EQ (srcs.size (), 1u);
+		std::vector<std::vector<float>> file = MediaTest::read_sound_file (srcs[0]->path ());
+		ASSERT_EQ (file.size (), 1u);
+		ASSERT_GT (file[0].size (), 50000u);
+		/* where the signal begins in the take: the loop's delay after the region's start */
+		long offset = -1;
+		for (size_t i = 0; i + 64 < file[0].size () && offset < 0; ++i) {
+			bool match = true;
+			for (int k = 0; k < 64 && match; ++k) {
+				match = file[0][i + k] == c.sign * sig[k];
+			}
+			if (match) {
+				offset = (long) i;
+			}
+		}
+		ASSERT_GE (offset, 1000) << "the returned signal was not found with its sign";
+		const size_t n = std::min (sig.size (), file[0].size () - offset);
+		ASSERT_GT (n, 40000u);
+		for (size_t i = 0; i < n; ++i) {
+			ASSERT_EQ (file[0][offset + i], c.sign * sig[i]) << i;
+		}
+	}
+
+	/* saved with the insert: its state holds the polarity of each channel, and
+	 * the insert given that state again inverts again */
+	XMLNode& saved = ins->get_state ();
+	bool found = false;
+	for (XMLNode const* c : saved.children ()) {
+		std::string name, bits;
+		if (c->name () == "Controllable" && c->get_property ("name", name) && name == "send polarity") {
+			found = c->get_property ("phase-invert", bits) && bits == "11";
+		}
+	}
+	EXPECT_TRUE (found) << "the send's polarity in the insert's state";
+	ins->send_polarity_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
+	ASSERT_FALSE (ins->send_polarity_control ()->inverted (0));
+	ins->set_state (saved, 7000);
+	EXPECT_TRUE (ins->send_polarity_control ()->inverted (0));
+	EXPECT_TRUE (ins->send_polarity_control ()->inverted (1));
+	delete &saved;
+}
