@@ -69,6 +69,7 @@
 #include "mixer/mixer_strip.h"
 #include "mixer/praxel_monitor_strip.h"
 #include "mixer/praxel_surround_master.h"
+#include "editing/properties/selection_properties_box.h"
 #include "strips/route/control_slave_ui.h"
 #include "strips/buses/foldback_strip.h"
 #include "strips/buses/monitor_section.h"
@@ -196,6 +197,12 @@ Mixer_UI::~Mixer_UI ()
 		c.disconnect ();
 	}
 	clear_strips ();
+	if (_properties_row.get_parent ()) {
+		_properties_row.get_parent ()->remove (_properties_row);
+	}
+	_properties_row.remove (*_properties_box);
+	delete _properties_box;
+	_properties_box = nullptr;
 	if (the_mixer == this) {
 		the_mixer = 0;
 	}
@@ -487,6 +494,20 @@ Mixer_UI::build_window ()
 		_monitor_column.set_no_show_all (true);
 	}
 
+	/* the selected strip's route below the strips (the page's bottom side) */
+	_properties_box = new SelectionPropertiesBox (SelectionPropertiesBox::ShowRoute);
+	_properties_row.pack_start (*_properties_box, true, true, 0);
+	{
+		/* an unmapped box shows nothing and asks for no height; a pane of
+		 * no height is never mapped again: a strut keeps the row a pixel high */
+		Gtk::VBox* strut = Gtk::manage (new Gtk::VBox);
+		strut->set_size_request (0, 1);
+		_properties_row.pack_start (*strut, false, false, 0);
+		strut->show ();
+	}
+	_properties_box->show ();
+	_properties_row.show ();
+
 	_contents.pack_start (_sidebar, false, false);
 	_contents.pack_start (_strip_pane, true, true);
 	_contents.pack_start (_foldback_box, false, false);
@@ -590,6 +611,10 @@ Mixer_UI::register_actions ()
 			}
 		}
 	});
+	ActionManager::register_toggle_action (group, "ToggleMixerProps", _("Mixer: Show Properties Bottom"), sigc::mem_fun (*this, &Mixer_UI::toggle_mixer_props));
+	if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleMixerProps", false)) {
+		t->set_tooltip (_("Show/Hide Bottom Panel"));
+	}
 	ActionManager::register_toggle_action (group, "ToggleMonitorSection", _("Mixer: Show Monitor Section"), sigc::mem_fun (*this, &Mixer_UI::toggle_monitor_section));
 	ActionManager::register_toggle_action (group, "ToggleSurroundMaster", _("Immersive Panning"), sigc::mem_fun (*this, &Mixer_UI::toggle_surround_master));
 	ActionManager::register_toggle_action (group, "ToggleFoldbackStrip", _("Mixer: Show Foldback Strip"), sigc::mem_fun (*this, &Mixer_UI::toggle_foldback_strip));
@@ -597,11 +622,40 @@ Mixer_UI::register_actions ()
 	 * choice on the selected routes once */
 	ActionManager::register_toggle_action (group, "toggle-disk-monitor", _("Toggle Disk Monitoring"), [this] () { toggle_monitor_action (MonitorDisk, false, false); });
 	ActionManager::register_toggle_action (group, "toggle-input-monitor", _("Toggle Input Monitoring"), [this] () { toggle_monitor_action (MonitorInput, false, false); });
-	for (char const* n : { "ToggleVCAPane", "TogglePraxelPane", "ToggleMixerList", "ToggleMonitorSection" }) {
+	for (char const* n : { "ToggleVCAPane", "TogglePraxelPane", "ToggleMixerList", "ToggleMixerProps", "ToggleMonitorSection" }) {
 		if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", n, false)) {
 			t->set_active (true);
 		}
 	}
+}
+
+void
+Mixer_UI::toggle_mixer_props ()
+{
+	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleMixerProps", false);
+	if (!t) {
+		return;
+	}
+	_show_mixer_props = t->get_active ();
+	/* on the mixer's page the pane is the page's bottom side */
+	if (VelmorWidgets::Tabbable* page = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->tabbable_by_name ("mixer") : nullptr) {
+		if (page->att_bottom_visible () != _show_mixer_props) {
+			page->showhide_att_bottom (_show_mixer_props);
+		}
+	}
+	/* the strips give the pane the room it takes, or get it back */
+	queue_fit_strips ();
+}
+
+bool
+Mixer_UI::properties_pane_shown () const
+{
+	if (!_show_mixer_props) {
+		return false;
+	}
+	/* the pane counts where it is packed into a page side that shows */
+	Gtk::Widget const* side = _properties_row.get_parent ();
+	return side && const_cast<Gtk::Widget*> (side)->get_visible ();
 }
 
 /* ---------------------------------------------------------------- session */
@@ -616,6 +670,7 @@ Mixer_UI::set_session (Session* s)
 		unbind_session ();
 	}
 	SessionHandlePtr::set_session (s);
+	_properties_box->set_session (s);
 	if (_plugin_selector) {
 		_plugin_selector->set_session (s);
 	}
@@ -2260,6 +2315,7 @@ Mixer_UI::add_state (XMLNode& node) const
 	node.set_property ("mixer-plugin-list", (int) _plugin_list_mode);
 	node.set_property ("mixer-sidebar-page", const_cast<Gtk::Notebook&> (_sidebar_pages).get_current_page ());
 	node.set_property ("show-mixer-list", _show_mixer_list);
+	node.set_property ("show-mixer-props", _show_mixer_props);
 	node.set_property ("show-vca-pane", _show_vca_pane);
 	node.set_property ("show-praxel-pane", _show_praxel_pane);
 	node.set_property ("mixer-innermost-pane-pos", _strip_pane_pos);
@@ -2295,6 +2351,7 @@ Mixer_UI::set_state (XMLNode const& node, int)
 		char const* action;
 	} const toggles[] = {
 		{ "show-mixer-list", "ToggleMixerList" },
+		{ "show-mixer-props", "ToggleMixerProps" },
 		{ "monitor-section-visible", "ToggleMonitorSection" },
 		{ "foldback-strip-visible", "ToggleFoldbackStrip" },
 		{ "show-vca-pane", "ToggleVCAPane" },

@@ -70,6 +70,7 @@ class VelmorButton;
 }
 
 class ControlSlaveUI;
+class SelectionPropertiesBox;
 class Mixer_UI : public VELMOR::SessionHandlePtr, public sigc::trackable
 {
 public:
@@ -93,6 +94,12 @@ public:
 	 * left of the contents until the mixer page takes it into its right
 	 * side; shown while "ToggleMixerList" is active */
 	Gtk::Widget& sidebar () { return _sidebar; }
+	/* the properties of the selected strip's route, below the strips: the
+	 * mixer page's bottom side, shown while "ToggleMixerProps" is active */
+	Gtk::Widget& properties_row () { return _properties_row; }
+	SelectionPropertiesBox& properties_box () const { return *_properties_box; }
+	/* the properties pane is asked for and its page side shows */
+	bool properties_pane_shown () const;
 	/* the panes of the strips and of the mix busses */
 	Gtk::ScrolledWindow& strip_scroller () { return _strip_scroller; }
 	Gtk::ScrolledWindow& praxel_scroller () { return _praxel_scroller; }
@@ -346,6 +353,8 @@ private:
 	bool _show_vca_pane;
 	bool _show_praxel_pane;
 	bool _show_mixer_list;
+	bool _show_mixer_props = true;
+	void toggle_mixer_props ();
 	MixerStrip* _entered_strip;
 	float _fitting_strip_elems;
 	bool _spilling;
@@ -472,6 +481,8 @@ private:
 	std::unique_ptr<MixerGroupTabs> _group_tabs;
 	Gtk::HBox _contents;
 	Gtk::VBox _sidebar;
+	Gtk::HBox _properties_row;
+	SelectionPropertiesBox* _properties_box = nullptr;
 	Gtk::ScrolledWindow _strip_list_scroller;
 	Gtk::Frame _scene_frame;
 	Gtk::Table _scene_table;

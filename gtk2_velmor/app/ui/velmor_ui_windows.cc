@@ -168,7 +168,8 @@ VELMOR_UI::create_pages ()
 				const VelmorWidgets::Tabbable::PaneLayout panes = p.page == &editor_page
 				        ? VelmorWidgets::Tabbable::PaneLayout (VelmorWidgets::Tabbable::PaneLeft | VelmorWidgets::Tabbable::PaneRight
 				                                               | VelmorWidgets::Tabbable::PaneBottom)
-				        : p.page == &mixer_page ? VelmorWidgets::Tabbable::PaneRight : VelmorWidgets::Tabbable::NoPanes;
+				        : p.page == &mixer_page ? VelmorWidgets::Tabbable::PaneLayout (VelmorWidgets::Tabbable::PaneRight | VelmorWidgets::Tabbable::AttBottom)
+				                                : VelmorWidgets::Tabbable::NoPanes;
 				*p.page = new ShellPage (p.visible, p.menu, p.bindings, p.state, panes);
 			}
 			if (p.page == &mixer_page) {
@@ -191,6 +192,27 @@ VELMOR_UI::create_pages ()
 					page->showhide_att_right (list->get_active ());
 					Gtk::ToggleAction* action = list.operator-> ();
 					page->RightAttachmentShown.connect ([action] (bool yn) {
+						if (action->get_active () != yn) {
+							action->set_active (yn);
+						}
+					});
+				}
+				/* the page's bottom side is the properties pane, its "Btm"
+				 * switch "ToggleMixerProps"; no window of its own, so that
+				 * hiding the side or leaving the tab unmaps the pane, which
+				 * then lets go of what it shows */
+				Gtk::Widget& props = m->properties_row ();
+				if (Gtk::Container* parent = props.get_parent ()) {
+					parent->remove (props);
+				}
+				page->content_att_bottom.add (props);
+				page->content_att_bottom.set_visible_window (false);
+				page->content_att_bottom.set_no_show_all (true);
+				if (Glib::RefPtr<Gtk::ToggleAction> bottom = ActionManager::get_toggle_action (X_("Mixer"), X_("ToggleMixerProps"), false)) {
+					page->bottom_attachment_button.set_related_action (bottom);
+					page->showhide_att_bottom (bottom->get_active ());
+					Gtk::ToggleAction* action = bottom.operator-> ();
+					page->BottomAttachmentShown.connect ([action] (bool yn) {
 						if (action->get_active () != yn) {
 							action->set_active (yn);
 						}

@@ -9,6 +9,7 @@
 #include <gtkmm/frame.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menuitem.h>
+#include <gtkmm/separatormenuitem.h>
 #include <gtkmm/stock.h>
 
 #include "zelt/compose.h"
@@ -17,9 +18,11 @@
 #include "velmor/plugins/plugin.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
+#include "velmor/util/utils.h"
 
 #include "config/gui_loop.h"
 #include "config/i18n.h"
+#include "config/ui_config.h"
 #include "plugins/selector/plugin_report.h"
 
 using namespace VELMOR;
@@ -146,7 +149,6 @@ PluginSelector::PluginSelector ()
 	_format_dropdown.set_text (_("Show All Formats"));
 	filter_row->pack_start (_format_dropdown, false, false);
 	filter_row->pack_start (_creator_dropdown, false, false);
-	refill_creators ();
 
 	/* adding */
 	Gtk::HBox* add_row = Gtk::manage (new Gtk::HBox (false, 4));
@@ -174,15 +176,21 @@ PluginSelector::PluginSelector ()
 
 	PluginManager& pm = PluginManager::instance ();
 	pm.PluginListChanged.connect (_manager_connections, ZELT::invalidator (*this), [this] () {
-		refill_creators ();
+		build_plugin_menu ();
 		refill ();
-		delete _plugin_menu;
-		_plugin_menu = nullptr;
 	}, gui_loop ());
 	pm.PluginStatusChanged.connect (_manager_connections, ZELT::invalidator (*this), [this] (PluginType t, std::string id, PluginManager::PluginStatusType s) {
 		plugin_status_changed (t, id, (int) s);
 	}, gui_loop ());
 	pm.PluginTagChanged.connect (_manager_connections, ZELT::invalidator (*this), std::bind (&PluginSelector::tags_changed, this, std::placeholders::_1, std::placeholders::_2, std::placeholders::_3), gui_loop ());
+	/* a menu rebuild put off while the dialog showed */
+	signal_hide ().connect ([this] () {
+		if (menu_rebuild_pending) {
+			build_plugin_menu ();
+		}
+	});
+	/* the menu (and with it the creators' dropdown) from the start */
+	build_plugin_menu ();
 }
 
 PluginSelector*
@@ -373,29 +381,6 @@ PluginSelector::show_this_plugin (PluginInfoPtr const& info, std::string const& 
 }
 
 void
-PluginSelector::refill_creators ()
-{
-	refill_inhibited = true;
-	_creator_dropdown.clear_items ();
-	_creator_dropdown.add_menu_elem (_("Show All Creators"), sigc::mem_fun (*this, &PluginSelector::refill));
-	std::set<std::string> creators;
-	PluginManager& pm = PluginManager::instance ();
-	for (PluginInfoList const& l : { pm.ladspa_plugin_info (), pm.lv2_plugin_info () }) {
-		for (PluginInfoPtr const& p : l) {
-			if (excluded (p)) {
-				continue;
-			}
-			creators.insert (menu_creator (p));
-		}
-	}
-	for (std::string const& c : creators) {
-		_creator_dropdown.add_menu_elem (c, sigc::mem_fun (*this, &PluginSelector::refill));
-	}
-	_creator_dropdown.set_text (_("Show All Creators"));
-	refill_inhibited = false;
-}
-
-void
 PluginSelector::search_entry_changed ()
 {
 	set_sensitive_widgets ();
@@ -485,8 +470,7 @@ PluginSelector::plugin_status_changed (PluginType t, std::string id, int status)
 		}
 		break;
 	}
-	delete _plugin_menu;
-	_plugin_menu = nullptr;
+	build_plugin_menu ();
 }
 
 void
@@ -496,8 +480,7 @@ PluginSelector::tags_changed (PluginType, std::string, std::string tags)
 	if (i) {
 		(*i)[plugin_columns.tags] = cut (tags, 32);
 	}
-	delete _plugin_menu;
-	_plugin_menu = nullptr;
+	build_plugin_menu ();
 }
 
 void
@@ -627,60 +610,188 @@ PluginSelector::plugin_menu ()
 	return _plugin_menu;
 }
 
+std::string
+PluginSelector::menu_label (PluginInfoPtr const& p)
+{
+	return p->name + ZELT::string_compose (" (%1)", PluginManager::plugin_type_name (p->type, false));
+}
+
+namespace {
+
+/* names without regard to case, then the formats in their order */
+bool
+name_order (PluginInfoPtr const& a, PluginInfoPtr const& b)
+{
+	int const c = cmp_nocase_utf8 (a->name, b->name);
+	return c ? c < 0 : (int) a->type < (int) b->type;
+}
+
+bool
+creator_order (PluginInfoPtr const& a, PluginInfoPtr const& b)
+{
+	int const c = cmp_nocase_utf8 (a->creator, b->creator);
+	return c ? c < 0 : cmp_nocase_utf8 (a->name, b->name) < 0;
+}
+
+Gtk::Menu*
+context_menu ()
+{
+	Gtk::Menu* m = new Gtk::Menu;
+	m->set_name ("VelmorContextMenu");
+	return m;
+}
+
+} // namespace
+
+void
+PluginSelector::add_menu_item (Gtk::Menu& menu, PluginInfoPtr const& p)
+{
+	/* a plug-in's name is shown as it is: an underscore is no mnemonic */
+	Gtk::MenuItem* mi = Gtk::manage (new Gtk::MenuItem (menu_label (p), false));
+	mi->signal_activate ().connect (sigc::bind (sigc::mem_fun (*this, &PluginSelector::plugin_chosen_from_menu), p));
+	menu.append (*mi);
+}
+
+void
+PluginSelector::add_submenu (Gtk::Menu& menu, std::string const& label, Gtk::Menu* sub)
+{
+	Gtk::MenuItem* mi = Gtk::manage (new Gtk::MenuItem (label, false));
+	mi->set_submenu (*Gtk::manage (sub));
+	menu.append (*mi);
+}
+
+Gtk::Menu*
+PluginSelector::create_favs_menu (PluginInfoList& all)
+{
+	Gtk::Menu* favs = context_menu ();
+	PluginManager& pm = PluginManager::instance ();
+	all.sort (name_order);
+	for (PluginInfoPtr const& p : all) {
+		if (pm.get_status (p) == PluginManager::Favorite) {
+			add_menu_item (*favs, p);
+		}
+	}
+	return favs;
+}
+
+Gtk::Menu*
+PluginSelector::create_charts_menu (PluginInfoList& all)
+{
+	Gtk::Menu* charts = context_menu ();
+	PluginManager& pm = PluginManager::instance ();
+	struct Used {
+		PluginInfoPtr plugin;
+		uint64_t count;
+	};
+	std::vector<Used> used;
+	for (PluginInfoPtr const& p : all) {
+		int64_t last;
+		uint64_t count;
+		if (pm.stats (p, last, count)) {
+			used.push_back (Used { p, count });
+		}
+	}
+	/* the most used first; equal counts keep the name order */
+	std::stable_sort (used.begin (), used.end (), [] (Used const& a, Used const& b) { return a.count > b.count; });
+	size_t const n = std::min (used.size (), (size_t) std::max (0, UIConfiguration::instance ().get_max_plugin_chart ()));
+	PluginInfoList top;
+	for (size_t i = 0; i < n; ++i) {
+		top.push_back (used[i].plugin);
+	}
+	top.sort (name_order);
+	for (PluginInfoPtr const& p : top) {
+		add_menu_item (*charts, p);
+	}
+	return charts;
+}
+
+Gtk::Menu*
+PluginSelector::create_by_creator_menu (PluginInfoList& all)
+{
+	/* the creators' dropdown lists the menu's creators, in its order */
+	refill_inhibited = true;
+	_creator_dropdown.clear_items ();
+	_creator_dropdown.add_menu_elem (_("Show All Creators"), sigc::mem_fun (*this, &PluginSelector::refill));
+	_creator_dropdown.set_text (_("Show All Creators"));
+	refill_inhibited = false;
+
+	Gtk::Menu* by_creator = context_menu ();
+	PluginManager& pm = PluginManager::instance ();
+	std::map<std::string, Gtk::Menu*> submenus;
+	all.sort (creator_order);
+	for (PluginInfoPtr const& p : all) {
+		PluginManager::PluginStatusType const st = pm.get_status (p);
+		if (st == PluginManager::Hidden || st == PluginManager::Concealed || excluded (p)) {
+			continue;
+		}
+		std::string const c = menu_creator (p);
+		Gtk::Menu*& sub = submenus[c];
+		if (!sub) {
+			_creator_dropdown.add_menu_elem (c, sigc::mem_fun (*this, &PluginSelector::refill));
+			sub = context_menu ();
+			add_submenu (*by_creator, c, sub);
+		}
+		add_menu_item (*sub, p);
+	}
+	return by_creator;
+}
+
+Gtk::Menu*
+PluginSelector::create_by_tags_menu (PluginInfoList& all)
+{
+	Gtk::Menu* by_tags = context_menu ();
+	PluginManager& pm = PluginManager::instance ();
+	std::map<std::string, Gtk::Menu*> submenus;
+	for (std::string const& t : pm.get_all_tags (PluginManager::NoHidden)) {
+		if (submenus.count (t)) {
+			continue;
+		}
+		Gtk::Menu* sub = context_menu ();
+		submenus[t] = sub;
+		add_submenu (*by_tags, t, sub);
+	}
+	all.sort (name_order);
+	for (PluginInfoPtr const& p : all) {
+		PluginManager::PluginStatusType const st = pm.get_status (p);
+		if (st == PluginManager::Hidden || st == PluginManager::Concealed || excluded (p)) {
+			continue;
+		}
+		for (std::string const& t : pm.get_tags (p)) {
+			std::map<std::string, Gtk::Menu*>::iterator i = submenus.find (t);
+			if (i != submenus.end ()) {
+				add_menu_item (*i->second, p);
+			}
+		}
+	}
+	return by_tags;
+}
+
 void
 PluginSelector::build_plugin_menu ()
 {
+	/* never under the user's hands: the dialog rebuilds it when it closes */
+	if (get_visible ()) {
+		menu_rebuild_pending = true;
+		return;
+	}
+	menu_rebuild_pending = false;
+
 	PluginManager& pm = PluginManager::instance ();
 	PluginInfoList all;
-	for (PluginInfoList const& l : { pm.ladspa_plugin_info (), pm.lv2_plugin_info () }) {
-		for (PluginInfoPtr const& p : l) {
-			PluginManager::PluginStatusType const s = pm.get_status (p);
-			if (!excluded (p) && s != PluginManager::Hidden && s != PluginManager::Concealed) {
-				all.push_back (p);
-			}
-		}
+	for (PluginInfoList const& l : { pm.ladspa_plugin_info (), pm.lua_plugin_info (), pm.lv2_plugin_info (), pm.mac_vst_plugin_info (), pm.vst3_plugin_info (), pm.au_plugin_info () }) {
+		all.insert (all.end (), l.begin (), l.end ());
 	}
-	all.sort ([] (PluginInfoPtr const& a, PluginInfoPtr const& b) { return a->name < b->name; });
 
-	_plugin_menu = new Gtk::Menu;
-	_plugin_menu->set_name ("VelmorContextMenu");
-	Gtk::Menu_Helpers::MenuList& items = _plugin_menu->items ();
-	items.push_back (Gtk::Menu_Helpers::MenuElem (_("Plugin Selector..."), [this] () { show_manager (); }));
-	items.push_back (Gtk::Menu_Helpers::SeparatorElem ());
-
-	Gtk::Menu* favs = Gtk::manage (new Gtk::Menu);
-	std::map<std::string, Gtk::Menu*> by_creator;
-	std::map<std::string, Gtk::Menu*> by_tag;
-	Gtk::Menu* creators = Gtk::manage (new Gtk::Menu);
-	Gtk::Menu* tags = Gtk::manage (new Gtk::Menu);
-	for (PluginInfoPtr const& p : all) {
-		auto chosen = sigc::bind (sigc::mem_fun (*this, &PluginSelector::plugin_chosen_from_menu), p);
-		if (pm.get_status (p) == PluginManager::Favorite) {
-			favs->items ().push_back (Gtk::Menu_Helpers::MenuElem (p->name, chosen));
-		}
-		std::string const c = menu_creator (p);
-		Gtk::Menu*& cm = by_creator[c];
-		if (!cm) {
-			cm = Gtk::manage (new Gtk::Menu);
-		}
-		cm->items ().push_back (Gtk::Menu_Helpers::MenuElem (p->name, chosen));
-		for (std::string const& t : pm.get_tags (p)) {
-			Gtk::Menu*& tm = by_tag[t];
-			if (!tm) {
-				tm = Gtk::manage (new Gtk::Menu);
-			}
-			tm->items ().push_back (Gtk::Menu_Helpers::MenuElem (p->name, chosen));
-		}
-	}
-	for (auto const& c : by_creator) {
-		creators->items ().push_back (Gtk::Menu_Helpers::MenuElem (c.first, *c.second));
-	}
-	for (auto const& t : by_tag) {
-		tags->items ().push_back (Gtk::Menu_Helpers::MenuElem (t.first, *t.second));
-	}
-	items.push_back (Gtk::Menu_Helpers::MenuElem (_("Favorites"), *favs));
-	items.push_back (Gtk::Menu_Helpers::MenuElem (_("By Creator"), *creators));
-	items.push_back (Gtk::Menu_Helpers::MenuElem (_("By Tags"), *tags));
+	delete _plugin_menu;
+	_plugin_menu = context_menu ();
+	add_submenu (*_plugin_menu, _("Favorites"), create_favs_menu (all));
+	Gtk::MenuItem* selector = Gtk::manage (new Gtk::MenuItem (_("Plugin Selector..."), false));
+	selector->signal_activate ().connect ([this] () { show_manager (); });
+	_plugin_menu->append (*selector);
+	_plugin_menu->append (*Gtk::manage (new Gtk::SeparatorMenuItem));
+	add_submenu (*_plugin_menu, _("By Popularity"), create_charts_menu (all));
+	add_submenu (*_plugin_menu, _("By Creator"), create_by_creator_menu (all));
+	add_submenu (*_plugin_menu, _("By Tags"), create_by_tags_menu (all));
 	_plugin_menu->show_all ();
 }
 

@@ -4,8 +4,8 @@
  * status, format and creator or searched by name, tags and creator, with
  * favourites marked in the list; the plug-ins picked for adding wait in a
  * second list until "Insert Plugin(s)" hands them to the interested object
- * (a processor box). Its plug-in menu (favourites, by creator, by tags) does
- * the same for one plug-in. */
+ * (a processor box). Its plug-in menu (favourites, the selector, the most
+ * used, by creator, by tags) does the same for one plug-in. */
 
 #include <memory>
 #include <string>
@@ -74,6 +74,19 @@ public:
 	Gtk::TreeView& plugin_view () { return _plugin_view; }
 	Gtk::Button& insert_button () { return _btn_apply; }
 
+	/* rebuilds the plug-in menu and the creators' dropdown (put off while
+	 * the dialog shows) */
+	void build_plugin_menu ();
+	/* the menu's parts; each sorts the list as it needs */
+	Gtk::Menu* create_favs_menu (VELMOR::PluginInfoList&);
+	Gtk::Menu* create_charts_menu (VELMOR::PluginInfoList&);
+	Gtk::Menu* create_by_creator_menu (VELMOR::PluginInfoList&);
+	Gtk::Menu* create_by_tags_menu (VELMOR::PluginInfoList&);
+	/* a plug-in of the menu: loaded and handed to the interested object */
+	void plugin_chosen_from_menu (VELMOR::PluginInfoPtr);
+	/* a plug-in's menu label: its name and its format's name */
+	static std::string menu_label (VELMOR::PluginInfoPtr const&);
+
 	static std::string creator_cell (VELMOR::PluginInfoPtr const&);
 	/* plug-ins never offered: the console's own processors */
 	static bool excluded (VELMOR::PluginInfoPtr const&);
@@ -90,12 +103,11 @@ private:
 	void refiller (VELMOR::PluginInfoList const&, std::string const& searchstr, std::string const& label);
 	void search_entry_changed ();
 	void set_sensitive_widgets ();
-	void refill_creators ();
 	void favorite_toggled (Glib::ustring const& path);
 	void plugin_status_changed (VELMOR::PluginType, std::string, int);
 	void tags_changed (VELMOR::PluginType, std::string, std::string);
-	void build_plugin_menu ();
-	void plugin_chosen_from_menu (VELMOR::PluginInfoPtr);
+	void add_menu_item (Gtk::Menu&, VELMOR::PluginInfoPtr const&);
+	void add_submenu (Gtk::Menu&, std::string const& label, Gtk::Menu*);
 	SelectedPlugins load_plugins (std::vector<VELMOR::PluginInfoPtr> const&, std::vector<std::string>& failed);
 	void drag_data_get (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData&, guint, guint);
 	void refill_added ();
@@ -139,6 +151,7 @@ private:
 	PluginInterestedObject* interested_object_ = nullptr;
 	std::vector<VELMOR::PluginInfoPtr> _to_add;
 	bool refill_inhibited = false;
+	bool menu_rebuild_pending = false;
 	bool row_change_guard = false;
 	ZELT::ScopedConnectionList _manager_connections;
 };

@@ -184,7 +184,7 @@ TEST (Journeys, PluginsInTheMixerProcessKeepTheirSettingsAndOpenTheirEditors)
 		ASSERT_FALSE (creator.empty ()) << "the EQ is not among the plug-ins found";
 		Area list = u.gui ([] { return processor_list_of ("tone"); });
 		u.click_point (list.at (0.5, 0.95), 3);
-		ASSERT_TRUE (u.popup_entry ({ "New Plugin", "By Creator", creator, eq }));
+		ASSERT_TRUE (u.popup_entry ({ "New Plugin", "By Creator", creator, std::string (eq) + " (LV2)" }));
 		ASSERT_TRUE (u.wait_until ("the EQ on the track", [&] { return u.gui ([] { return eqs_on ("tone").size (); }) == 1; }, 5000))
 		        << "the New Plugin menu added nothing";
 		ASSERT_TRUE (u.wait_until ("its entry in the strip", [&] { return !u.gui ([] { return eq_entry_of ("tone"); }).empty (); }, 5000));

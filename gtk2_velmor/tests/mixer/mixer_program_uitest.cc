@@ -21,6 +21,7 @@
 
 #include "widgets/tabbable.h"
 #include "widgets/velmor_button.h"
+#include "zedor2ezu/actions.h"
 
 #include "app/shell/actions.h"
 
@@ -30,6 +31,7 @@
 #include "editing/rows/route_time_axis_view.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
+#include "editing/properties/selection_properties_box.h"
 
 #include "../common/program_fixture.h"
 
@@ -128,6 +130,27 @@ TEST_F (MixerProgram, MixBusStripsOfABusOnlySessionFitTheMainWindow)
 	struct Size {
 		int w, h;
 	} const sizes[] = { { 1440, 900 }, { 1600, 1000 } };
+	Glib::RefPtr<Gtk::ToggleAction> props = ActionManager::get_toggle_action ("Mixer", "ToggleMixerProps", false);
+	ASSERT_TRUE (props);
+	/* the properties pane shows below the strips at first, on the page's
+	 * bottom side with the page's "Btm" switch on */
+	ASSERT_TRUE (props->get_active ());
+	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("mixer");
+	ASSERT_TRUE (page);
+	EXPECT_TRUE (page->att_bottom_visible ());
+	EXPECT_TRUE (page->bottom_attachment_button.get_active ());
+	EXPECT_TRUE (m->properties_pane_shown ());
+	ASSERT_TRUE (force_main_window_size (sizes[1].w, sizes[1].h));
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return m->properties_box ().get_mapped (); }, 2000)) << "the pane is on the screen";
+	/* the page hides its side (as its saved state may), and the action follows */
+	page->showhide_att_bottom (false);
+	EXPECT_FALSE (page->att_bottom_visible ());
+	EXPECT_FALSE (props->get_active ());
+	EXPECT_FALSE (m->properties_pane_shown ());
+	props->set_active (true);
+	EXPECT_TRUE (page->att_bottom_visible ()) << "the action shows the page's side again";
+	/* whole strips, without the pane */
+	props->set_active (false);
 	int const sections[] = { Mixer_UI::ElemComp, Mixer_UI::ElemBus, Mixer_UI::ElemCtrl };
 	for (Size const& z : sizes) {
 		ASSERT_TRUE (force_main_window_size (z.w, z.h)) << z.w << "x" << z.h;

@@ -6,6 +6,7 @@
  * the selected strips; the picture of all strips. */
 
 #include <cmath>
+#include <functional>
 
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/checkbutton.h>
@@ -51,6 +52,7 @@
 #include "mixer/mixer_strip.h"
 #include "config/ui_config.h"
 #include "mixer/mixer_ui.h"
+#include "editing/properties/selection_properties_box.h"
 #include "mixer/praxel_bus_section.h"
 #include "mixer/praxel_comp.h"
 #include "mixer/praxel_deesser.h"
@@ -1577,4 +1579,66 @@ TEST_F (MixerWindowTest, MixBusPaneIsSizedForTheBussesThereAre)
 		shown += s->get_visible () ? 1 : 0;
 	}
 	EXPECT_EQ (shown, 2) << "no empty slot shows";
+}
+
+/* The properties pane below the strips: "ToggleMixerProps" shows and hides
+ * it (shown at first), it shows the selected strip's route, and
+ * "show-mixer-props" keeps the choice across a reload. */
+TEST_F (MixerWindowTest, PropertiesPaneFollowsItsActionAndIsKept)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (1);
+	bind_mixer ();
+	/* the pane in a bottom side below the strips, as the mixer's page has it */
+	_window->remove ();
+	Gtk::VBox page;
+	Gtk::EventBox bottom;
+	page.pack_start (_mixer->contents (), true, true);
+	bottom.add (_mixer->properties_row ());
+	page.pack_start (bottom, false, false);
+	_window->add (page);
+	_window->show_all ();
+	drain ();
+
+	Glib::RefPtr<Gtk::ToggleAction> props = ActionManager::get_toggle_action ("Mixer", "ToggleMixerProps", false);
+	ASSERT_TRUE (props);
+	EXPECT_EQ (props->get_label (), "Mixer: Show Properties Bottom");
+	EXPECT_EQ (props->get_tooltip (), "Show/Hide Bottom Panel");
+	EXPECT_TRUE (props->get_active ()) << "the pane shows from the start";
+	EXPECT_EQ (_mixer->properties_box ().session (), _session.get ()) << "the pane follows the mixer's session";
+
+	auto check = [&] (bool pane, char const* when) {
+		SCOPED_TRACE (when);
+		drain ();
+		EXPECT_EQ (_mixer->properties_pane_shown (), pane);
+	};
+	check (true, "shown");
+	props->set_active (false);
+	check (false, "hidden");
+	props->set_active (true);
+	check (true, "shown again");
+	/* a page side that is hidden counts as no pane */
+	bottom.hide ();
+	check (false, "side hidden");
+	bottom.show ();
+	check (true, "side shown again");
+
+	/* kept in the "Mixer" state: off survives a reload, and on */
+	for (bool on : { false, true }) {
+		props->set_active (on);
+		XMLNode& state = _mixer->get_state ();
+		bool saved = !on;
+		EXPECT_TRUE (state.get_property ("show-mixer-props", saved));
+		EXPECT_EQ (saved, on);
+		props->set_active (!on);
+		reload_session (&state);
+		delete &state;
+		EXPECT_EQ (props->get_active (), on);
+		check (on, on ? "reloaded on" : "reloaded off");
+	}
+	EXPECT_EQ (_mixer->properties_box ().session (), _session.get ()) << "the pane follows the reloaded session";
+
+	bottom.remove ();
+	page.remove (_mixer->contents ());
+	_window->remove ();
+	_window->add (_mixer->contents ());
 }

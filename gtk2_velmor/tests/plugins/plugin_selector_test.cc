@@ -3,7 +3,13 @@
 
 #include "plugin_test_util.h"
 
+#include <map>
+#include <set>
+
 #include <gtkmm/menuitem.h>
+#include <gtkmm/separatormenuitem.h>
+
+#include "velmor/util/utils.h"
 
 #include "plugins/selector/instrument_selector.h"
 #include "plugins/selector/plugin_report.h"
@@ -116,7 +122,10 @@ TEST_F (PluginSelectorTest, FavouriteFilterListsTheFavourites)
 	std::sort (got.begin (), got.end ());
 	EXPECT_EQ (got, (std::vector<std::string> { "Peer Bell EQ", "QAV EQ (Mono)" }));
 
-	/* the favourites' submenu of the plug-in menu holds them too */
+	/* the favourites' submenu of the plug-in menu holds them too, once the
+	 * dialog is closed (the menu is never rebuilt while it shows) */
+	_selector->hide ();
+	drain ();
 	Gtk::Menu* m = _selector->plugin_menu ();
 	ASSERT_TRUE (m);
 	std::vector<std::string> fav_items;
@@ -129,7 +138,9 @@ TEST_F (PluginSelectorTest, FavouriteFilterListsTheFavourites)
 		}
 	}
 	std::sort (fav_items.begin (), fav_items.end ());
-	EXPECT_EQ (fav_items, got);
+	EXPECT_EQ (fav_items, (std::vector<std::string> { "Peer Bell EQ (LV2)", "QAV EQ (Mono) (LV2)" }));
+	_selector->show_manager ();
+	drain ();
 
 	/* unmarked: gone from the favourites list at once */
 	_selector->set_favorite (peer, false);
@@ -164,6 +175,7 @@ TEST_F (PluginSelectorTest, MenuChoiceGoesToTheInterestedObject)
 		}
 	} receiver;
 	_selector->set_favorite (info (LV2, eq_uri), true);
+	_selector->hide ();
 	drain ();
 	_selector->set_interested_object (receiver);
 	Gtk::Menu* m = _selector->plugin_menu ();
@@ -177,6 +189,202 @@ TEST_F (PluginSelectorTest, MenuChoiceGoesToTheInterestedObject)
 	}
 	EXPECT_EQ (receiver.got, std::vector<std::string> { eq_uri });
 	EXPECT_EQ (_selector->interested_object (), nullptr);
+}
+
+namespace {
+
+/* the items of a menu, by label ("" for a separator) */
+std::vector<Gtk::MenuItem*>
+menu_items (Gtk::Menu* m)
+{
+	std::vector<Gtk::MenuItem*> v;
+	if (!m) {
+		return v;
+	}
+	for (Gtk::Widget* w : m->get_children ()) {
+		if (Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w)) {
+			v.push_back (mi);
+		}
+	}
+	return v;
+}
+
+std::vector<std::string>
+labels (Gtk::Menu* m)
+{
+	std::vector<std::string> v;
+	for (Gtk::MenuItem* mi : menu_items (m)) {
+		v.push_back (dynamic_cast<Gtk::SeparatorMenuItem*> (mi) ? std::string () : std::string (mi->get_label ()));
+	}
+	return v;
+}
+
+Gtk::Menu*
+submenu (Gtk::Menu* m, std::string const& label)
+{
+	for (Gtk::MenuItem* mi : menu_items (m)) {
+		if (!dynamic_cast<Gtk::SeparatorMenuItem*> (mi) && mi->get_label () == label) {
+			return mi->get_submenu ();
+		}
+	}
+	return nullptr;
+}
+
+std::string
+creator_text (PluginInfoPtr const& p)
+{
+	return p->creator.size () < 2 ? std::string ("Unknown") : p->creator;
+}
+
+} // namespace
+
+/* The plug-in menu: favourites, the selector, the most used, every offered
+ * plug-in under its creator and under each of its tags, each labelled with
+ * its format; the creators' dropdown lists the menu's creators in its order. */
+TEST_F (PluginSelectorTest, MenuListsByCreatorTagsAndPopularity)
+{
+	PluginManager& pm = PluginManager::instance ();
+	pm.reset_stats ();
+	PluginInfoPtr eq = info (LV2, eq_uri);
+	PluginInfoPtr geq = info (LV2, geq_uri);
+	PluginInfoPtr peer = info (LV2, peer_uri);
+	ASSERT_TRUE (eq && geq && peer);
+	/* used three, two and once; the chart keeps two */
+	UIConfiguration::instance ().set_max_plugin_chart (2);
+	for (int i = 0; i < 3; ++i) {
+		pm.stats_use_plugin (peer);
+	}
+	pm.stats_use_plugin (geq);
+	pm.stats_use_plugin (geq);
+	pm.stats_use_plugin (eq);
+	/* hidden: listed by use, under no creator and no tag */
+	pm.set_status (LV2, peer_uri, PluginManager::Hidden);
+	_selector->hide ();
+	drain ();
+
+	Gtk::Menu* m = _selector->plugin_menu ();
+	ASSERT_TRUE (m);
+	EXPECT_EQ (m->get_name (), "VelmorContextMenu");
+	EXPECT_EQ (labels (m), (std::vector<std::string> { "Favorites", "Plugin Selector...", "", "By Popularity", "By Creator", "By Tags" }));
+	EXPECT_EQ (labels (submenu (m, "By Popularity")), (std::vector<std::string> { "Peer Bell EQ (LV2)", PluginSelector::menu_label (geq) }))
+	        << "the two most used, in name order";
+
+	/* the creators, in creator order, each once; their plug-ins beneath */
+	Gtk::Menu* by_creator = submenu (m, "By Creator");
+	ASSERT_TRUE (by_creator);
+	PluginInfoList all;
+	for (PluginInfoList const& l : { pm.ladspa_plugin_info (), pm.lv2_plugin_info () }) {
+		all.insert (all.end (), l.begin (), l.end ());
+	}
+	std::vector<std::string> creators;
+	std::map<std::string, std::set<std::string>> under;
+	std::map<std::string, std::set<std::string>> tagged;
+	for (PluginInfoPtr const& p : all) {
+		PluginManager::PluginStatusType const st = pm.get_status (p);
+		if (st == PluginManager::Hidden || st == PluginManager::Concealed || PluginSelector::excluded (p)) {
+			continue;
+		}
+		under[creator_text (p)].insert (PluginSelector::menu_label (p));
+		for (std::string const& t : pm.get_tags (p)) {
+			tagged[t].insert (PluginSelector::menu_label (p));
+		}
+	}
+	std::vector<std::string> const shown_creators = labels (by_creator);
+	std::set<std::string> const unique (shown_creators.begin (), shown_creators.end ());
+	EXPECT_EQ (unique.size (), shown_creators.size ()) << "a creator listed twice";
+	EXPECT_EQ (unique.size (), under.size ());
+	for (size_t i = 1; i < shown_creators.size (); ++i) {
+		EXPECT_LE (cmp_nocase_utf8 (shown_creators[i - 1] == "Unknown" ? "" : shown_creators[i - 1], shown_creators[i] == "Unknown" ? "" : shown_creators[i]), 0)
+		        << shown_creators[i - 1] << " before " << shown_creators[i];
+	}
+	for (std::string const& c : shown_creators) {
+		std::vector<std::string> const items = labels (submenu (by_creator, c));
+		EXPECT_EQ (std::set<std::string> (items.begin (), items.end ()), under[c]) << c;
+		EXPECT_EQ (submenu (by_creator, c)->get_name (), "VelmorContextMenu");
+	}
+	for (std::string const& c : shown_creators) {
+		std::vector<std::string> const items = labels (submenu (by_creator, c));
+		EXPECT_EQ (items.end (), std::find (items.begin (), items.end (), "Peer Bell EQ (LV2)")) << "the hidden plug-in under " << c;
+	}
+	std::vector<std::string> dropdown = _selector->creator_dropdown ().item_texts ();
+	ASSERT_FALSE (dropdown.empty ());
+	EXPECT_EQ (dropdown.front (), "Show All Creators");
+	EXPECT_EQ (std::vector<std::string> (dropdown.begin () + 1, dropdown.end ()), shown_creators);
+	EXPECT_EQ (_selector->creator_dropdown ().get_text (), "Show All Creators");
+
+	/* every tag in use, each with the plug-ins that carry it */
+	Gtk::Menu* by_tags = submenu (m, "By Tags");
+	ASSERT_TRUE (by_tags);
+	for (auto const& t : tagged) {
+		std::vector<std::string> const items = labels (submenu (by_tags, t.first));
+		EXPECT_EQ (std::set<std::string> (items.begin (), items.end ()), t.second) << t.first;
+	}
+	EXPECT_FALSE (tagged.empty ());
+
+	/* a favourite marked while the dialog shows reaches the menu when it closes */
+	_selector->show_manager ();
+	drain ();
+	_selector->set_favorite (eq, true);
+	drain ();
+	EXPECT_TRUE (labels (submenu (_selector->plugin_menu (), "Favorites")).empty ()) << "the menu changed under the open dialog";
+	_selector->hide ();
+	drain ();
+	EXPECT_EQ (labels (submenu (_selector->plugin_menu (), "Favorites")), std::vector<std::string> { PluginSelector::menu_label (eq) });
+	pm.set_status (LV2, peer_uri, PluginManager::Normal);
+	pm.reset_stats ();
+	UIConfiguration::instance ().set_max_plugin_chart (10);
+}
+
+/* Each of the menu's ways to a plug-in hands that plug-in, loaded, to the
+ * interested object: favourites, the most used, by creator, by tag. */
+TEST_F (PluginSelectorTest, EveryMenuPathAddsThePlugin)
+{
+	struct Receiver : public PluginInterestedObject {
+		std::vector<std::string> got;
+		bool use_plugins (SelectedPlugins const& v) override
+		{
+			for (auto const& p : v) {
+				got.push_back (p->unique_id ());
+			}
+			return false;
+		}
+	};
+	PluginManager& pm = PluginManager::instance ();
+	pm.reset_stats ();
+	PluginInfoPtr eq = info (LV2, eq_uri);
+	ASSERT_TRUE (eq);
+	_selector->set_favorite (eq, true);
+	pm.stats_use_plugin (eq);
+	std::vector<std::string> const tags = pm.get_tags (eq);
+	ASSERT_FALSE (tags.empty ()) << "the EQ carries tags";
+	_selector->hide ();
+	drain ();
+	std::string const label = PluginSelector::menu_label (eq);
+	struct Path {
+		char const* top;
+		std::string sub;
+	} const paths[] = { { "Favorites", "" }, { "By Popularity", "" }, { "By Creator", creator_text (eq) }, { "By Tags", tags.front () } };
+	for (Path const& path : paths) {
+		Receiver receiver;
+		_selector->set_interested_object (receiver);
+		Gtk::Menu* m = submenu (_selector->plugin_menu (), path.top);
+		if (!path.sub.empty ()) {
+			m = submenu (m, path.sub);
+		}
+		ASSERT_TRUE (m) << path.top << " " << path.sub;
+		Gtk::MenuItem* chosen = nullptr;
+		for (Gtk::MenuItem* mi : menu_items (m)) {
+			if (mi->get_label () == label) {
+				chosen = mi;
+			}
+		}
+		ASSERT_TRUE (chosen) << label << " under " << path.top << " " << path.sub;
+		chosen->activate ();
+		EXPECT_EQ (receiver.got, std::vector<std::string> { eq_uri }) << path.top;
+		EXPECT_EQ (_selector->interested_object (), nullptr);
+	}
+	_selector->set_favorite (eq, false);
+	pm.reset_stats ();
 }
 
 /* A selector with no session to make plug-ins for says so for each one
