@@ -94,6 +94,51 @@ push_arguments (lua_State* L, std::initializer_list<std::function<void ()>> push
 	}
 }
 
+/* an enumeration's value from a script: within [lo, hi] or an error */
+int64_t
+enum_arg (lua_State* L, int i, int64_t lo, int64_t hi, char const* what)
+{
+	const int64_t v = (int64_t) luaL_checkinteger (L, i);
+	if (v < lo || v > hi) {
+		throw LuaException (std::string ("unknown ") + what);
+	}
+	return v;
+}
+
+/* file paths from a script: a table of strings, or one string */
+std::vector<std::string>
+path_list (lua_State* L, int i)
+{
+	std::vector<std::string> paths;
+	if (lua_type (L, i) == LUA_TSTRING) {
+		paths.push_back (lua_tostring (L, i));
+		return paths;
+	}
+	luaL_checktype (L, i, LUA_TTABLE);
+	const lua_Integer n = (lua_Integer) lua_rawlen (L, i);
+	for (lua_Integer k = 1; k <= n; ++k) {
+		lua_rawgeti (L, i, k);
+		if (lua_type (L, -1) != LUA_TSTRING) {
+			lua_pop (L, 1);
+			throw LuaException ("file paths must be strings");
+		}
+		paths.push_back (lua_tostring (L, -1));
+		lua_pop (L, 1);
+	}
+	return paths;
+}
+
+void
+push_path_list (lua_State* L, std::vector<std::string> const& paths)
+{
+	lua_createtable (L, (int) paths.size (), 0);
+	lua_Integer k = 0;
+	for (std::string const& p : paths) {
+		lua_pushstring (L, p.c_str ());
+		lua_rawseti (L, -2, ++k);
+	}
+}
+
 } // namespace
 
 void
@@ -339,9 +384,58 @@ LuaInstance::bind_gui_classes (lua_State* L)
 				editor_of (e).clear_playlist (p);
 			}
 		})
+		.add_function ("clear_grouped_playlists", [] (PublicEditor* e, RouteUI* r) {
+			if (r) {
+				e->clear_grouped_playlists (r);
+			}
+		})
+		.add_function ("new_playlists_for_grouped_tracks", [] (PublicEditor* e, RouteUI* r, bool copy) {
+			if (r) {
+				e->new_playlists_for_grouped_tracks (r, copy);
+			}
+		})
 		.add_function ("new_playlists_for_all_tracks", [] (PublicEditor* e, bool copy) { editor_of (e).new_playlists_for_all_tracks (copy); })
 		.add_function ("new_playlists_for_armed_tracks", [] (PublicEditor* e, bool copy) { editor_of (e).new_playlists_for_armed_tracks (copy); })
 		.add_function ("new_playlists_for_selected_tracks", [] (PublicEditor* e, bool copy) { editor_of (e).new_playlists_for_selected_tracks (copy); })
+		/* the files (a table of paths) at the position, which comes back
+		 * advanced in the table of arguments */
+		.add_function ("do_import", [] (lua_State* L) -> int {
+			PublicEditor& e = Stack<PublicEditor&>::get (L, 1);
+			std::vector<std::string> paths = path_list (L, 2);
+			const int64_t disposition = enum_arg (L, 3, Editing::ImportDistinctFiles, Editing::ImportDistinctChannels, "import disposition");
+			const int64_t mode = enum_arg (L, 4, Editing::ImportAsRegion, Editing::ImportAsTrigger, "import mode");
+			const int64_t quality = enum_arg (L, 5, VELMOR::SrcBest, VELMOR::SrcFastest, "conversion quality");
+			const int64_t names = enum_arg (L, 6, VELMOR::SMFTrackNumber, VELMOR::SMFInstrumentName, "track name source");
+			const int64_t tempo = enum_arg (L, 7, VELMOR::SMFTempoIgnore, VELMOR::SMFTempoUse, "tempo map disposition");
+			Temporal::timepos_t pos = Stack<Temporal::timepos_t const&>::get (L, 8);
+			std::shared_ptr<VELMOR::PluginInfo> instrument = Stack<std::shared_ptr<VELMOR::PluginInfo>>::get (L, 9);
+			std::shared_ptr<VELMOR::Track> track = Stack<std::shared_ptr<VELMOR::Track>>::get (L, 10);
+			const bool with_markers = lua_toboolean (L, 11);
+			e.do_import (paths, (Editing::ImportDisposition) disposition, (Editing::ImportMode) mode, (VELMOR::SrcQuality) quality,
+			             (VELMOR::MidiTrackNameSource) names, (VELMOR::MidiTempoMapDisposition) tempo, pos, instrument, track, with_markers);
+			push_arguments (L, { [&] { push_path_list (L, paths); }, [&] { lua_pushinteger (L, disposition); }, [&] { lua_pushinteger (L, mode); },
+			                     [&] { lua_pushinteger (L, quality); }, [&] { lua_pushinteger (L, names); }, [&] { lua_pushinteger (L, tempo); },
+			                     [&] { luabinder::push (L, Temporal::timepos_t (pos)); }, [&] { Stack<std::shared_ptr<VELMOR::PluginInfo>>::push (L, instrument); },
+			                     [&] { Stack<std::shared_ptr<VELMOR::Track>>::push (L, track); }, [&] { lua_pushboolean (L, with_markers); } });
+			return 1;
+		})
+		.add_function ("do_embed", [] (lua_State* L) -> int {
+			PublicEditor& e = Stack<PublicEditor&>::get (L, 1);
+			std::vector<std::string> paths = path_list (L, 2);
+			const int64_t disposition = enum_arg (L, 3, Editing::ImportDistinctFiles, Editing::ImportDistinctChannels, "import disposition");
+			const int64_t mode = enum_arg (L, 4, Editing::ImportAsRegion, Editing::ImportAsTrigger, "import mode");
+			const bool temporary = lua_toboolean (L, 5);
+			Temporal::timepos_t pos = Stack<Temporal::timepos_t const&>::get (L, 6);
+			std::shared_ptr<VELMOR::PluginInfo> instrument = Stack<std::shared_ptr<VELMOR::PluginInfo>>::get (L, 7);
+			std::shared_ptr<VELMOR::Track> track = Stack<std::shared_ptr<VELMOR::Track>>::get (L, 8);
+			e.do_embed (paths, (Editing::ImportDisposition) disposition, (Editing::ImportMode) mode, temporary, pos, instrument, track);
+			push_arguments (L, { [&] { push_path_list (L, paths); }, [&] { lua_pushinteger (L, disposition); }, [&] { lua_pushinteger (L, mode); },
+			                     [&] { lua_pushboolean (L, temporary); }, [&] { luabinder::push (L, Temporal::timepos_t (pos)); },
+			                     [&] { Stack<std::shared_ptr<VELMOR::PluginInfo>>::push (L, instrument); },
+			                     [&] { Stack<std::shared_ptr<VELMOR::Track>>::push (L, track); } });
+			return 1;
+		})
+		.add_function ("toggle_meter_updating", [] (PublicEditor* e) { e->toggle_meter_updating (); })
 		.add_function ("select_all_visible_lanes", [] (PublicEditor* e) { e->select_all_visible_lanes (); })
 		.add_function ("select_all_tracks", [] (PublicEditor* e) { e->select_all_tracks (); })
 		.add_function ("deselect_all", [] (PublicEditor* e) { e->deselect_all (); })
@@ -357,9 +451,9 @@ LuaInstance::bind_gui_classes (lua_State* L)
 				e->hide_track_in_display (t, apply_to_selection);
 			}
 		})
-		.add_function ("show_track_in_display", [] (PublicEditor* e, TimeAxisView* t, bool) {
-			if (t && t->set_marked_for_display (true)) {
-				e->queue_redisplay_track_views ();
+		.add_function ("show_track_in_display", [] (PublicEditor* e, TimeAxisView* t, bool scroll_to_it) {
+			if (t) {
+				e->show_track_in_display (t, scroll_to_it);
 			}
 		})
 		.add_function ("axis_views_from_routes", [] (PublicEditor const* e, RouteList const& routes) {
@@ -371,13 +465,7 @@ LuaInstance::bind_gui_classes (lua_State* L)
 			}
 			return rows;
 		})
-		.add_function ("regionview_from_region", [] (PublicEditor* e, std::shared_ptr<Region> r) -> RegionView* {
-			std::vector<RegionView*> views;
-			if (r) {
-				editor_of (e).get_regionview_corresponding_to (r, views);
-			}
-			return views.empty () ? nullptr : views.front ();
-		})
+		.add_function ("regionview_from_region", [] (PublicEditor const* e, std::shared_ptr<Region> r) -> RegionView* { return e->regionview_from_region (r); })
 		.add_function ("get_nudge_distance", [] (lua_State* L) -> int {
 			PublicEditor& e = Stack<PublicEditor&>::get (L, 1);
 			Temporal::timepos_t const& pos = Stack<Temporal::timepos_t const&>::get (L, 2);
@@ -400,12 +488,8 @@ LuaInstance::bind_gui_classes (lua_State* L)
 		.add_function ("get_pointer_position", [] (lua_State* L) -> int {
 			/* where the pointer is over the editor's canvas */
 			PublicEditor& e = Stack<PublicEditor&>::get (L, 1);
-			int x = 0, y = 0;
-			if (Gtk::Widget* c = editor_of (&e).get_canvas ()) {
-				if (c->get_window ()) {
-					c->get_pointer (x, y);
-				}
-			}
+			double x = 0, y = 0;
+			e.get_pointer_position (x, y);
 			push_arguments (L, { [&] { lua_pushnumber (L, x); }, [&] { lua_pushnumber (L, y); } });
 			return 1;
 		})
@@ -434,9 +518,7 @@ LuaInstance::bind_gui_classes (lua_State* L)
 		.add_function ("get_videotl_bar_height", [] (PublicEditor* e) { return (int64_t) editor_of (e).get_videotl_bar_height (); })
 		.add_function ("set_video_timeline_height", [] (PublicEditor* e, int64_t rows, bool force) { editor_of (e).set_video_timeline_height ((int) rows, force); })
 		.add_function ("get_track_views", [] (PublicEditor const* e) -> TrackViewList const& { return e->get_track_views (); })
-		.add_function ("rtav_from_route", [] (PublicEditor const* e, std::shared_ptr<Route> r) -> RouteTimeAxisView* {
-			return r ? dynamic_cast<RouteTimeAxisView*> (e->time_axis_view_from_stripable (r)) : nullptr;
-		})
+		.add_function ("rtav_from_route", [] (PublicEditor const* e, std::shared_ptr<Route> r) -> RouteTimeAxisView* { return e->rtav_from_route (r); })
 		.add_function ("center_screen", [] (PublicEditor* e, int64_t s) { e->center_screen ((samplepos_t) std::max<int64_t> (0, s)); })
 		.add_function ("get_smart_mode", [] (PublicEditor* e) { return editor_of (e).get_smart_mode (); })
 		/* any action of the program, by group and name ("Common", "Save") */

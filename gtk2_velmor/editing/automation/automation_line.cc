@@ -178,6 +178,8 @@ AutomationLine::build ()
 	_group->set_name ("automation line group");
 	_line = new PolyLine (_group);
 	_line->set_name ("automation line");
+	/* what the editors' line commands find the line by */
+	_line->set_data ("line", this);
 	_line->set_outline_color (UIConfiguration::instance ().color ("automation line"));
 	_line->set_outline_width (1.5);
 	/* a press on the line is the lane's (a point there, or a drawn line) */

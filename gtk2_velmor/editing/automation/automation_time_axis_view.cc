@@ -964,3 +964,15 @@ AutomationTimeAxisView::set_selected_points (std::list<ControlPoint*> const& poi
 	}
 	TimeAxisView::set_selected_points (points);
 }
+
+void
+AutomationTimeAxisView::entered ()
+{
+	_editor.enable_automation_bindings ();
+}
+
+void
+AutomationTimeAxisView::exited ()
+{
+	_editor.disable_automation_bindings ();
+}

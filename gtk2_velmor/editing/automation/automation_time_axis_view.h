@@ -50,6 +50,10 @@ public:
 	std::shared_ptr<VELMOR::AutomationControl> control () const { return _control; }
 	Noktal::Parameter const& parameter () const { return _parameter; }
 	std::shared_ptr<EditorAutomationLine> line () const { return _line; }
+	/* the pointer came into the lane or left it: the automation keys work
+	 * only while it is in one */
+	void entered ();
+	void exited ();
 	/* A lane that shows the automation kept in each MIDI region of its
 	 * track (one line per region) has a stream view and no line of its own. */
 	AutomationStreamView* automation_view () const { return _view; }

@@ -28,6 +28,7 @@
 
 #include "editing/drags/drag_manager.h"
 #include "editing/context/editing_context.h"
+#include "dialogs/mouse_cursors.h"
 #include "editing/editor/editor_cursor.h"
 #include "editing/editor/grid_lines.h"
 #include "editing/midi/note_diff.h"
@@ -160,6 +161,7 @@ EditingContext::EditingContext (std::string const& name)
 	VelmorWidgets::set_tooltip (grid_type_selector, _("Grid Mode"));
 	VelmorWidgets::set_tooltip (snap_mode_button, _("Snap Mode\n\nRight-click to visit Snap preferences."));
 	VelmorWidgets::set_tooltip (zoom_focus_selector, _("Zoom Focus"));
+	setup_tools ();
 }
 
 ZELT::HistoryOwner*
@@ -182,7 +184,7 @@ EditingContext::~EditingContext ()
 		g_source_remove (pending_visual_change.idle_handler_id);
 		pending_visual_change.idle_handler_id = -1;
 	}
-	for (auto g : { editing_group, snap_group, draw_length_group, draw_channel_group, draw_velocity_group, zoom_group, chords_group }) {
+	for (auto g : { editing_group, snap_group, draw_length_group, draw_channel_group, draw_velocity_group, zoom_group, automation_group, chords_group }) {
 		if (g) {
 			ActionManager::drop_action_group (g);
 		}
@@ -200,6 +202,60 @@ void
 EditingContext::set_session (VELMOR::Session* s)
 {
 	SessionHandlePtr::set_session (s);
+	disable_automation_bindings ();
+}
+
+MouseCursors&
+EditingContext::cursors () const
+{
+	return MouseCursors::shared ();
+}
+
+Gdk::Cursor*
+EditingContext::get_canvas_cursor () const
+{
+	/* what the canvas window shows, as one of the set's */
+	VelmorCanvas::GtkCanvas* canvas = get_canvas ();
+	Glib::RefPtr<Gdk::Window> w = canvas ? canvas->get_window () : Glib::RefPtr<Gdk::Window> ();
+	GdkCursor* native = w ? gdk_window_get_cursor (w->gobj ()) : 0;
+	return native ? cursors ().from_gdk_cursor (native) : 0;
+}
+
+void
+EditingContext::set_canvas_cursor (Gdk::Cursor* c)
+{
+	if (c == MouseCursors::invalid_cursor ()) {
+		return;
+	}
+	VelmorCanvas::GtkCanvas* canvas = get_canvas ();
+	Glib::RefPtr<Gdk::Window> w = canvas ? canvas->get_window () : Glib::RefPtr<Gdk::Window> ();
+	if (!w || gdk_window_get_cursor (w->gobj ()) == (c ? c->gobj () : 0)) {
+		return;
+	}
+	if (c) {
+		w->set_cursor (*c);
+	} else {
+		w->set_cursor ();
+	}
+	gdk_flush ();
+}
+
+void
+EditingContext::choose_canvas_cursor_on_entry (ItemType type)
+{
+	if (drag_active ()) {
+		return;
+	}
+	Gdk::Cursor* c = which_canvas_cursor (type);
+	if (c != MouseCursors::invalid_cursor ()) {
+		set_canvas_cursor (c);
+	}
+}
+
+Gdk::Cursor*
+EditingContext::which_canvas_cursor (ItemType) const
+{
+	return MouseCursors::invalid_cursor ();
 }
 
 bool
@@ -1681,6 +1737,7 @@ void
 EditingContext::register_automation_actions (Zedor2ezu::Bindings* bindings, std::string const& prefix)
 {
 	Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::create_action_group (bindings, prefix + X_("Automation"));
+	automation_group = g;
 	reg_sens (g, "create-point", _("Create Automation Point"), [this] () { automation_create_point_at_edit_point (false); });
 	reg_sens (g, "create-point-with-guards", _("Create Automation Point (with Guard Points)"), [this] () { automation_create_point_at_edit_point (true); });
 	reg_sens (g, "move-points-later", _("Move Selected Automation Points Later"), [this] () { automation_move_points_later (); });
@@ -1689,6 +1746,25 @@ EditingContext::register_automation_actions (Zedor2ezu::Bindings* bindings, std:
 	reg_sens (g, "lower-points", _("Decrease Value of Selected Automation Points"), [this] () { automation_lower_points (); });
 	reg_sens (g, "begin-edit", _("Open value entry window for automation editing"), [this] () { automation_begin_edit (); });
 	reg_sens (g, "end-edit", _("Close value entry window for automation editing"), [this] () { automation_end_edit (); });
+	disable_automation_bindings ();
+}
+
+void
+EditingContext::enable_automation_bindings ()
+{
+	/* the group's own sensitivity: the actions keep theirs, which
+	 * follows the session */
+	if (automation_group) {
+		automation_group->set_sensitive (true);
+	}
+}
+
+void
+EditingContext::disable_automation_bindings ()
+{
+	if (automation_group) {
+		automation_group->set_sensitive (false);
+	}
 }
 
 void
@@ -1711,6 +1787,20 @@ EditingContext::register_common_actions (Zedor2ezu::Bindings* common_bindings, s
 	reg_sens (editing_group, "editor-cut", _("Cut"), sigc::mem_fun (*this, &EditingContext::cut));
 	reg_sens (editing_group, "editor-copy", _("Copy"), sigc::mem_fun (*this, &EditingContext::copy));
 	reg_sens (editing_group, "editor-paste", _("Paste"), sigc::mem_fun (*this, &EditingContext::keyboard_paste));
+
+	/* "percussivee": the name the binding files know */
+	Gtk::RadioAction::Group note_mode_group;
+	const std::pair<char const*, VELMOR::NoteMode> nms[] = { { "set-note-mode-sustained", VELMOR::Sustained }, { "set-note-mode-percussivee", VELMOR::Percussive } };
+	const char* const nm_labels[] = { N_("Sustained"), N_("Percussive") };
+	for (size_t i = 0; i < 2; ++i) {
+		const VELMOR::NoteMode nm = nms[i].second;
+		note_mode_actions[nm] = ActionManager::register_radio_action (editing_group, note_mode_group, nms[i].first, _(nm_labels[i]), [this, nm] () {
+			Glib::RefPtr<Gtk::RadioAction> a = note_mode_actions[nm];
+			if (a && a->get_active ()) {
+				note_mode_chosen (nm);
+			}
+		});
+	}
 
 	Gtk::RadioAction::Group mouse_mode_group;
 	struct MM {

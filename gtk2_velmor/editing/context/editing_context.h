@@ -37,14 +37,20 @@
 #include "widgets/velmor_button.h"
 #include "widgets/velmor_dropdown.h"
 
+#include "velmor/mixer/core_selection.h"
 #include "velmor/music/chord_provider.h"
 #include "velmor/session/session_handle.h"
 #include "velmor/util/types.h"
 
 #include "editing/context/editing.h"
+#include "editing/editor/editor_items.h"
 
 using VELMOR::samplecnt_t;
 using VELMOR::samplepos_t;
+
+namespace Gdk {
+class Cursor;
+}
 
 namespace Gtk {
 class Menu;
@@ -81,6 +87,7 @@ class Bindings;
 
 class AxisView;
 class DragManager;
+class MouseCursors;
 class EditNoteDialog;
 class EditorCursor;
 class GridLines;
@@ -345,6 +352,50 @@ public:
 	/* after every change of the mouse mode */
 	sigc::signal<void> MouseModeChanged;
 
+	/* ---- the canvas cursor: the one cursor set of the editors, the
+	 * cursor last set on the canvas (null: the default arrow), and the
+	 * cursor for an item under the pointer (the invalid cursor of the set
+	 * keeps the one there is) */
+	MouseCursors& cursors () const;
+	virtual Gdk::Cursor* get_canvas_cursor () const;
+	virtual void set_canvas_cursor (Gdk::Cursor*);
+	void choose_canvas_cursor_on_entry (ItemType);
+	virtual Gdk::Cursor* which_canvas_cursor (ItemType) const;
+
+	/* ---- mouse buttons, automation points and the note tools'
+	 * buttons (editing_context_tools.cc) */
+
+	/* The mouse-button bindings of every editor ("editor-mouse"), read
+	 * once from the "Buttons" child of the editor's saved settings; a
+	 * press or release bound there runs its action instead of the mouse
+	 * mode's handling. */
+	static Zedor2ezu::Bindings* button_bindings;
+	/* a copy of the "Buttons" child of the editor settings (empty when none) */
+	XMLNode button_settings () const;
+	/* whether a binding took the press or release */
+	bool button_binding_activated (GdkEventButton const*, bool press) const;
+	/* a click on an automation line selects the two points around it:
+	 * SelectionSet replaces, SelectionAdd adds, SelectionToggle toggles
+	 * (single presses only) */
+	void select_automation_line (GdkEventButton*, VelmorCanvas::Item*, VELMOR::SelectionOperation);
+	/* the value of the point carried by the item (its "control_point"),
+	 * typed in a dialog, for it alone or for the selected points of its line */
+	void edit_control_point (VelmorCanvas::Item*);
+	void remove_control_point (VelmorCanvas::Item*);
+	virtual bool can_remove_control_point (VelmorCanvas::Item*) { return true; }
+	/* the note tools: "sound-midi-notes" switched, the note mode
+	 * switched, the visible MIDI channel chosen (0 to 15) */
+	virtual void play_note_selection_clicked ();
+	virtual void note_mode_clicked ();
+	virtual void set_visible_channel (int) {}
+	virtual void ui_parameter_changed (std::string const&);
+	VelmorWidgets::VelmorButton play_note_selection_button;
+	VelmorWidgets::VelmorButton note_mode_button;
+	VelmorWidgets::VelmorDropdown visible_channel_selector;
+	/* the pointer left an editor's canvas: the note views drop the keys
+	 * they took */
+	static ZELT::Signal<void ()> DropDownKeys;
+
 	/* ---- note views: events on note items, and a note view's selection
 	 * of notes after every change of it */
 	/* a press on a note starts the note drag (the resize drag near the
@@ -415,6 +466,11 @@ public:
 	void register_midi_actions (Zedor2ezu::Bindings*, std::string const& prefix);
 	/* the automation point commands (group prefix + "Automation") */
 	void register_automation_actions (Zedor2ezu::Bindings*, std::string const& prefix);
+	/* the automation point commands usable (or not): only while the
+	 * pointer is in an automation lane */
+	void enable_automation_bindings ();
+	void disable_automation_bindings ();
+	Glib::RefPtr<Gtk::ActionGroup> automation_action_group () const { return automation_group; }
 	virtual void midi_action (std::function<void (MidiView&)> const&);
 	void enable_midi_bindings ();
 	void disable_midi_bindings ();
@@ -451,6 +507,13 @@ public:
 	virtual void instant_save () = 0;
 	virtual void mark_region_boundary_cache_dirty () {}
 	virtual void mouse_mode_chosen (Editing::MouseMode) {}
+	/* the note mode's actions: the clip editors apply it, the main editor does not */
+	virtual void note_mode_chosen (VELMOR::NoteMode) {}
+	Glib::RefPtr<Gtk::RadioAction> note_mode_action (VELMOR::NoteMode m) const
+	{
+		auto i = note_mode_actions.find (m);
+		return i == note_mode_actions.end () ? Glib::RefPtr<Gtk::RadioAction> () : i->second;
+	}
 	virtual void grid_type_chosen (Editing::GridType);
 	virtual void snap_mode_chosen (Editing::SnapMode);
 	virtual void zoom_focus_chosen (Editing::ZoomFocus);
@@ -530,6 +593,7 @@ protected:
 	std::map<Editing::GridType, Glib::RefPtr<Gtk::RadioAction>> grid_actions;
 	std::map<Editing::SnapMode, Glib::RefPtr<Gtk::RadioAction>> snap_mode_actions;
 	std::map<Editing::MouseMode, Glib::RefPtr<Gtk::RadioAction>> mouse_mode_actions;
+	std::map<VELMOR::NoteMode, Glib::RefPtr<Gtk::RadioAction>> note_mode_actions;
 	std::map<Editing::ZoomFocus, Glib::RefPtr<Gtk::RadioAction>> zoom_focus_actions;
 	std::map<int, Glib::RefPtr<Gtk::RadioAction>> draw_velocity_actions;
 	std::map<int, Glib::RefPtr<Gtk::RadioAction>> draw_channel_actions;
@@ -583,6 +647,7 @@ protected:
 
 protected:
 	Glib::RefPtr<Gtk::ActionGroup> notes_group;
+	Glib::RefPtr<Gtk::ActionGroup> automation_group;
 	Glib::RefPtr<Gtk::ActionGroup> chords_group;
 	std::vector<Glib::RefPtr<Gtk::RadioAction>> chord_actions;
 	Glib::RefPtr<Gtk::RadioAction> no_draw_chord_action;
@@ -590,5 +655,7 @@ protected:
 	void register_chord_actions (Zedor2ezu::Bindings*, std::string const& prefix);
 	/* an edit of the chord list takes effect on the chord being drawn */
 	void chord_list_changed ();
+	/* the mouse-button bindings and the note tools' buttons, at construction */
+	void setup_tools ();
 	ZELT::ScopedConnection _chord_list_connection;
 };

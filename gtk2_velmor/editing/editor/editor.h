@@ -110,6 +110,7 @@ class RouteUI;
 class Selectable;
 class SelectableOwner;
 class StreamView;
+class CrossCursor;
 class EditorCursor;
 class RegionUISettingsManager;
 class StripableTimeAxisView;
@@ -151,6 +152,77 @@ public:
 
 	XMLNode& get_state () const;
 	int set_state (XMLNode const&, int version);
+
+	/* ---- the editor interface's lookups and hooks (editor_interface.cc) */
+	bool first_idle_done () const override { return _has_idled; }
+	VELMOR::samplepos_t playhead_cursor_sample () const override;
+	void clear_grouped_playlists (RouteUI*) override;
+	void new_playlists_for_grouped_tracks (RouteUI*, bool copy) override;
+	void show_track_in_display (TimeAxisView*, bool scroll_to_it = false) override;
+	void maximise_editing_space () override;
+	void restore_editing_space () override;
+	void toggle_meter_updating () override;
+	void foreach_time_axis_view (sigc::slot<void, TimeAxisView&>) override;
+	RegionView* regionview_from_region (std::shared_ptr<VELMOR::Region>) const override;
+	RouteTimeAxisView* rtav_from_route (std::shared_ptr<VELMOR::Route>) const override;
+	bool pending_locate_request () const override { return _pending_locate_request; }
+	void set_pending_locate_request (bool yn) { _pending_locate_request = yn; }
+	MixerStrip* get_current_mixer_strip () const override { return _editor_mixer_strip; }
+	void access_action (std::string const& group, std::string const& name) override;
+	void set_toggleaction (std::string const& group, std::string const& name, bool state) override;
+	void get_pointer_position (double& x, double& y) const override;
+	void get_regions_after (RegionSelection&, Temporal::timepos_t const& where, TrackViewList const& rows) const override;
+	void set_entered_track (TimeAxisView*) override;
+	TimeAxisView* entered_track () const { return _entered_track; }
+	/* the title of the editor's own window: the snapshot's name ("*" in
+	 * front while there are unsaved changes), "Editor" and the program's
+	 * name; nothing while the editor is a tab of the main window */
+	void update_title ();
+	/* a MIDI track among new routes may show its instrument's window */
+	void add_instrument_routes (std::list<std::shared_ptr<VELMOR::Route>> const&);
+	/* the window of the track's instrument, when "open-gui-after-creating-instrument-track" asks */
+	void maybe_show_instrument_plugin (std::shared_ptr<VELMOR::MidiTrack>);
+	/* "remove-last-capture" is usable while there is a last capture, no
+	 * recording runs and no clean-up is under way */
+	void capture_sources_changed (bool cleanup);
+	/* a control surface moves the playhead by a fraction of a page; the
+	 * session locates once, 250 ms after the last such move */
+	void control_scroll (float fraction);
+	bool deferred_control_scroll (VELMOR::samplepos_t);
+	/* where the surface's scrolling has taken the playhead (-1: none under way) */
+	VELMOR::samplepos_t control_scroll_target () const { return _control_scroll_target; }
+	/* step entry on the MIDI rows, polled every 20 ms while it runs */
+	void start_step_editing ();
+	void stop_step_editing ();
+	bool check_step_edit ();
+	bool step_editing () const { return _step_edit_timer.connected (); }
+	void hide_a_region (std::shared_ptr<VELMOR::Region>);
+	void show_a_region (std::shared_ptr<VELMOR::Region>);
+	/* "Edit..." and "Delete" for the point the item carries */
+	void popup_control_point_context_menu (VelmorCanvas::Item*, GdkEvent*);
+	Gtk::Menu* control_point_menu () const { return _point_menu.get (); }
+	bool can_remove_control_point (VelmorCanvas::Item*) override;
+
+	/* ---- the canvas cursor (editor_canvas_cursors.cc): by mouse mode, by
+	 * the part of a region or row under the pointer (its trim edges, fade
+	 * handles and name bar), over markers and rulers */
+	Gdk::Cursor* which_mode_cursor () const;
+	Gdk::Cursor* which_track_cursor () const;
+	/* the trim cursor of the entered region's edge, one-way when the
+	 * region cannot grow that way; null without an entered region */
+	Gdk::Cursor* which_trim_cursor (bool left) const;
+	Gdk::Cursor* which_canvas_cursor (ItemType) const override;
+	/* the topmost region view at a point of the canvas window, or null */
+	RegionView* region_view_at_window (double wx, double wy) const;
+	/* what is under the pointer at `ev` (a motion's window coordinates) */
+	ItemType canvas_item_type_at (GdkEvent const* ev) const;
+	/* the pointer moved over the canvas: the cursor follows what it is over */
+	void pointer_cursor_follow (GdkEvent const* ev);
+	/* while a drag draws on a MIDI row in the note tools or on an
+	 * automation lane, the crosshair follows the pointer inside the row
+	 * ("use-cross-cursor") */
+	void update_cross_cursor (GdkEvent const* ev);
+	CrossCursor* cross_cursor () const { return _cross_cursor; }
 
 	/* ---- commands other windows and the actions use */
 
@@ -2219,6 +2291,17 @@ private:
 	double _marker_row_height = 18;
 	VelmorMarker* _entered_marker = 0;
 	RegionView* _entered_regionview = 0;
+	TimeAxisView* _entered_track = 0;
+	CrossCursor* _cross_cursor = 0;
+	sigc::connection _step_edit_timer;
+	std::unique_ptr<Gtk::Menu> _point_menu;
+	bool _has_idled = false;
+	bool _pending_locate_request = false;
+	VELMOR::samplepos_t _control_scroll_target = -1;
+	sigc::connection _control_scroll_connection;
+	/* the control surfaces' zoom, undo, scroll and dialog commands, and
+	 * their named actions */
+	void connect_control_surface_commands ();
 	ZELT::ScopedConnection _entered_regionview_death;
 	bool _show_marker_lines = false;
 	uint32_t _visible_marker_types = CueMarks | SceneMarks | CDMarks | LocationMarks;

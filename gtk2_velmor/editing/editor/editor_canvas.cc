@@ -54,6 +54,8 @@
 #include "editing/regions/audio_region_view.h"
 #include "editing/automation/control_point.h"
 #include "editing/drags/drag_manager.h"
+#include "dialogs/mouse_cursors.h"
+#include "editing/editor/cross_cursor.h"
 #include "editing/editor/editor.h"
 #include "editing/midi/midi_region_view.h"
 #include "editing/editor/editor_cursor.h"
@@ -152,6 +154,11 @@ Editor::build_canvas ()
 	/* over the rows, in window coordinates */
 	_region_peak_cursor = new RegionPeakCursor (no_scroll_group);
 	_region_peak_cursor->hide ();
+	/* the crosshair of drawing notes and automation, over everything */
+	_cross_cursor = new CrossCursor (no_scroll_group);
+	_cross_cursor->set_line_width (5);
+	_cross_cursor->set_outline_color (UIConfiguration::instance ().color_mod (0xffffd0ff, "verbose canvas cursor"));
+	_cross_cursor->hide ();
 
 	_track_canvas->root ()->Event.connect (sigc::mem_fun (*this, &Editor::track_canvas_event));
 	_track_canvas->signal_scroll_event ().connect ([this] (GdkEventScroll* ev) { return canvas_scroll_event (ev, true); }, false);
@@ -160,6 +167,7 @@ Editor::build_canvas ()
 	_track_canvas->signal_enter_notify_event ().connect ([this] (GdkEventCrossing* ev) {
 		if (ev->detail != GDK_NOTIFY_INFERIOR) {
 			within_track_canvas = true;
+			set_entered_track (ev->y >= _timebars_height ? trackview_by_y_position (ev->y, false).first : 0);
 			reset_canvas_action_sensitivity (true);
 			sensitize_the_right_region_actions (true);
 		}
@@ -169,12 +177,17 @@ Editor::build_canvas ()
 		if (ev->detail != GDK_NOTIFY_INFERIOR) {
 			within_track_canvas = false;
 			_snapped_cursor->hide ();
+			set_entered_track (0);
 			reset_canvas_action_sensitivity (false);
 			sensitize_the_right_region_actions (true);
 		}
 		return false;
 	}, false);
 	_track_canvas->signal_motion_notify_event ().connect ([this] (GdkEventMotion* ev) {
+		/* the row under the pointer: its keys (automation) follow it */
+		set_entered_track (ev->y >= _timebars_height ? trackview_by_y_position (ev->y, false).first : 0);
+		pointer_cursor_follow ((GdkEvent*) ev);
+		update_cross_cursor ((GdkEvent*) ev);
 		if (_edit_point == EditAtMouse && _session && UIConfiguration::instance ().get_show_snapped_cursor ()) {
 			timepos_t where (canvas_event_sample ((GdkEvent*) ev));
 			if (ev->x >= 0) {
@@ -352,6 +365,16 @@ Editor::register_actions ()
 
 	_touched_automation_action = ActionManager::register_toggle_action (_editor_actions, "show-touched-automation", _("Show Automation Lane on Touch"),
 	                                                                    sigc::mem_fun (*this, &Editor::toggle_show_touched_automation));
+
+	/* what other windows reach through the editor interface */
+	editor_menu_actions = _editor_menu_actions;
+	region_actions = ActionManager::get_action_group (X_("Region"));
+	region_action_map.clear ();
+	if (region_actions) {
+		for (Glib::RefPtr<Gtk::Action> const& a : region_actions->get_actions ()) {
+			region_action_map[a->get_name ()] = a;
+		}
+	}
 }
 
 void
@@ -462,6 +485,9 @@ Editor::canvas_allocate (Gtk::Allocation& alloc)
 	vertical_adjustment.set_page_increment (std::max (1.0, _canvas_height - _timebars_height) / 2);
 	horizontal_adjustment.set_page_size (_canvas_width);
 	horizontal_adjustment.set_page_increment (_canvas_width / 2);
+	if (_cross_cursor) {
+		_cross_cursor->set_extents (_canvas_width, _canvas_height);
+	}
 	update_fixed_rulers ();
 	if (_visible_track_count > 0 || _visible_track_count == 0) {
 		set_visible_track_count (_visible_track_count);
@@ -1049,6 +1075,11 @@ Editor::super_rapid_screen_update ()
 void
 Editor::mouse_mode_chosen (MouseMode m)
 {
+	{
+		/* the mode's own cursor until the pointer is over something */
+		Gdk::Cursor* c = which_mode_cursor ();
+		set_canvas_cursor (c == MouseCursors::invalid_cursor () ? 0 : c);
+	}
 	if (m == MouseContent || m == MouseDraw) {
 		/* entering note editing: the regions holding selected notes are the selection */
 		catch_up_on_midi_selection ();
@@ -1199,6 +1230,13 @@ Editor::track_canvas_event (GdkEvent* ev)
 		if (Zedor2ezu::Keyboard::is_delete_event (&ev->button)) {
 			if (ControlPoint* cp = control_point_near (ev->button.x, ev->button.y)) {
 				return button_press_handler (cp->item (), ev, ControlPointItem);
+			}
+		}
+		if (ev->button.button == 3 && ev->type == GDK_BUTTON_PRESS) {
+			/* an automation point's own menu */
+			if (ControlPoint* cp = control_point_near (ev->button.x, ev->button.y)) {
+				popup_control_point_context_menu (cp->item (), ev);
+				return true;
 			}
 		}
 		if (ev->button.button == 1 || ev->button.button == 2) {

@@ -263,6 +263,10 @@ Editor::button_press_handler (VelmorCanvas::Item* item, GdkEvent* ev, ItemType t
 	if (ev->type != GDK_BUTTON_PRESS) {
 		return false;
 	}
+	/* a press bound in the mouse-button bindings runs its action */
+	if (!_drags->active () && button_binding_activated (&ev->button, true)) {
+		return true;
+	}
 	if (_drags->active ()) {
 		/* a second button during a drag starts nothing */
 		return true;
@@ -600,6 +604,9 @@ Editor::finish_button_selection ()
 bool
 Editor::button_release_handler (VelmorCanvas::Item*, GdkEvent* ev, ItemType)
 {
+	if (!_drags->active () && _pending_delete.button != (int) ev->button.button && button_binding_activated (&ev->button, false)) {
+		return true;
+	}
 	bool handled = true;
 	/* an open "Choose Top Region" window follows plain clicks */
 	const bool follow_layering = !_drags->active () && !Zedor2ezu::Keyboard::is_context_menu_event (&ev->button);

@@ -58,6 +58,7 @@
 #include "editing/regions/region_peak_cursor.h"
 #include "editing/regions/region_view.h"
 #include "editing/context/selection.h"
+#include "editing/editor/cross_cursor.h"
 #include "editing/rows/vca_time_axis_view.h"
 #include "editing/markers/velmor_marker.h"
 #include "plugins/selector/plugin_setup_dialog.h"
@@ -115,6 +116,7 @@ Editor::Editor ()
 	                                                                [this] (ZELT::PropertyChange const& w) { presentation_info_changed (w); },
 	                                                                ZELT::EventLoop::get_event_loop_for_thread ());
 	connect_control_surface_view_commands ();
+	connect_control_surface_commands ();
 	/* the engine waits for the answer, so it is given on the asking thread */
 	VELMOR::Route::PluginSetupOptions.connect_same_thread (_editor_connections, &PluginSetupDialog::answer);
 	/* a region moved or trimmed anywhere may end elsewhere (any thread) */
@@ -180,6 +182,8 @@ Editor::~Editor ()
 	}
 	_selection_history.clear ();
 	_super_rapid_connection.disconnect ();
+	_control_scroll_connection.disconnect ();
+	_step_edit_timer.disconnect ();
 	_boundary_cache_connection.disconnect ();
 	_redisplay_idle.disconnect ();
 	_resize_idle.disconnect ();
@@ -208,6 +212,9 @@ Editor::~Editor ()
 	_playhead_cursor = 0;
 	delete _snapped_cursor;
 	delete _region_peak_cursor;
+	/* its lines are items of the canvas group it was made in */
+	delete _cross_cursor;
+	_cross_cursor = 0;
 	delete _nudge_clock;
 	_nudge_clock = nullptr;
 	drop_grid ();
@@ -278,6 +285,20 @@ Editor::set_session (Session* s)
 		}
 	});
 	_session->StateSaved.connect (_session_connections, ZELT::invalidator (*this), [this] (std::string n) { session_state_saved (n); }, loop);
+	_session->DirtyChanged.connect (_session_connections, ZELT::invalidator (*this), [this] () { update_title (); }, loop);
+	_session->StepEditStatusChange.connect (_session_connections, ZELT::invalidator (*this), [this] (bool yn) {
+		if (yn) {
+			start_step_editing ();
+		} else {
+			stop_step_editing ();
+		}
+	}, loop);
+	_session->RouteAdded.connect_same_thread (_session_connections, [this, loop] (RouteList& rl) {
+		std::list<std::shared_ptr<Route>> routes (rl.begin (), rl.end ());
+		loop->call_slot (ZELT::invalidator (*this), [this, routes] () { add_instrument_routes (routes); });
+	});
+	_session->RecordStateChanged.connect (_session_connections, ZELT::invalidator (*this), [this] () { capture_sources_changed (false); }, loop);
+	_session->TransportStateChange.connect (_session_connections, ZELT::invalidator (*this), [this] () { capture_sources_changed (false); }, loop);
 	_session->TransportLooped.connect (_session_connections, ZELT::invalidator (*this), [this] () { _last_update_time = 0; }, loop);
 	_session->Located.connect (_session_connections, ZELT::invalidator (*this), [this] () { _last_update_time = 0; }, loop);
 	_session->auto_loop_location_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location* l) { loop_location_changed (l); }, loop);
@@ -336,6 +357,8 @@ Editor::set_session (Session* s)
 	/* the undo steps record the view and selection from now on */
 	watch_session_undo_steps ();
 
+	update_title ();
+	capture_sources_changed (true);
 	/* the rows show their regions once the editor is laid out */
 	_pending_first_idle = true;
 	Glib::signal_idle ().connect_once (sigc::mem_fun (*this, &Editor::first_idle), Glib::PRIORITY_HIGH_IDLE + 10);
@@ -353,6 +376,7 @@ Editor::first_idle ()
 		return;
 	}
 	_pending_first_idle = false;
+	_has_idled = true;
 	for (TimeAxisView* tv : track_views) {
 		tv->first_idle ();
 	}
@@ -371,6 +395,8 @@ Editor::first_idle ()
 	/* the selection history starts with the session's selection */
 	begin_selection_op_history ();
 	redisplay_grid (false);
+	/* after the program has made its session actions usable */
+	capture_sources_changed (false);
 }
 
 void
@@ -390,6 +416,11 @@ Editor::drop_session_views ()
 	_boundary_cache_connection.disconnect ();
 	drop_editor_mixer ();
 	_pending_first_idle = false;
+	_has_idled = false;
+	set_entered_track (0);
+	_control_scroll_connection.disconnect ();
+	_control_scroll_target = -1;
+	_step_edit_timer.disconnect ();
 	selection->clear ();
 	/* the MIDI tools' region panel holds the session and its region */
 	if (_midi_tools) {
@@ -420,8 +451,8 @@ Editor::drop_session_views ()
 void
 Editor::session_state_saved (std::string const&)
 {
-	/* the title shows whether the session has unsaved changes: the
-	 * application object keeps it */
+	/* the title shows whether the session has unsaved changes */
+	update_title ();
 }
 
 /* ---- rows */
@@ -522,6 +553,9 @@ Editor::remove_row (TimeAxisView* tv)
 {
 	if (_clicked_axisview == tv) {
 		_clicked_axisview = 0;
+	}
+	if (_entered_track == tv) {
+		_entered_track = 0;
 	}
 	TrackViewList::iterator i = std::find (track_views.begin (), track_views.end (), tv);
 	if (i == track_views.end ()) {

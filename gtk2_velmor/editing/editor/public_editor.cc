@@ -15,6 +15,9 @@ PublicEditor::PublicEditor ()
 
 PublicEditor::~PublicEditor ()
 {
+	region_action_map.clear ();
+	region_actions.reset ();
+	editor_menu_actions.reset ();
 	if (_instance == this) {
 		_instance = nullptr;
 	}

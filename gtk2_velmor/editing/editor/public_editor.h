@@ -8,9 +8,14 @@
 
 #include <atomic>
 #include <list>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtkmm/action.h>
+#include <gtkmm/actiongroup.h>
+#include <sigc++/signal.h>
 
 #include "velmor/session/location.h"
 #include "velmor/session/session_handle.h"
@@ -39,11 +44,18 @@ class Container;
 class Item;
 }
 
+class MixerStrip;
 class RegionSelection;
 class RegionView;
 class RouteTimeAxisView;
 class RouteUI;
+class Selectable;
 class TimeAxisView;
+
+namespace VELMOR {
+class Region;
+class Route;
+}
 
 class PublicEditor : public EditingContext
 {
@@ -55,6 +67,22 @@ public:
 
 	static PublicEditor* _instance;
 	static PublicEditor* instance () { return _instance; }
+
+	/* layout constants of the editor's windows and containers */
+	static const int window_border_width = 12;
+	static const int container_border_width = 12;
+	static const int vertical_spacing = 6;
+	static const int horizontal_spacing = 6;
+
+	/* the position the editor moved the playhead to by itself (a control
+	 * surface scrolling it); the transport clocks follow */
+	sigc::signal<void, VELMOR::samplepos_t> UpdateTransportClocks;
+
+	/* the region actions by name, and the editor's groups of menu titles
+	 * and region actions (filled when the editor registers its actions) */
+	std::map<std::string, Glib::RefPtr<Gtk::Action>> region_action_map;
+	Glib::RefPtr<Gtk::ActionGroup> editor_menu_actions;
+	Glib::RefPtr<Gtk::ActionGroup> region_actions;
 
 	/* A mapper's step for switching playlists across tracks: the track of
 	 * `controls` takes the playlist that matches `playlist` and records its
@@ -143,6 +171,92 @@ public:
 	/* From the earliest start to the latest end of the selected regions,
 	 * else of the time selection; false when neither gives a usable span. */
 	virtual bool get_selection_extents (Temporal::timepos_t& start, Temporal::timepos_t& end) const = 0;
+
+	/* ---- start-up, regions and selection */
+
+	/* true after the editor's first idle step on its session */
+	virtual bool first_idle_done () const = 0;
+	virtual void first_idle () = 0;
+	virtual VELMOR::samplepos_t playhead_cursor_sample () const = 0;
+	virtual void consider_auditioning (std::shared_ptr<VELMOR::Region>) = 0;
+	virtual void reverse_region () = 0;
+	virtual void normalize_region () = 0;
+	virtual void pitch_shift_region () = 0;
+	virtual void set_selection (std::list<Selectable*>, VELMOR::SelectionOperation) = 0;
+	virtual std::shared_ptr<VELMOR::Stripable> current_mixer_stripable () const = 0;
+	virtual bool extend_selection_to_track (TimeAxisView& row) = 0;
+
+	/* ---- marks, loop and punch */
+	virtual void add_location_mark_with_flag (Temporal::timepos_t const&, VELMOR::Location::Flags, int32_t cue) = 0;
+	void add_location_mark (Temporal::timepos_t const& where, VELMOR::Location::Flags flags, int32_t cue) { add_location_mark_with_flag (where, flags, cue); }
+	virtual void remove_tracks () = 0;
+	virtual void set_loop_range (Temporal::timepos_t const& start, Temporal::timepos_t const& end, std::string const& cmd) = 0;
+	virtual void set_punch_range (Temporal::timepos_t const& start, Temporal::timepos_t const& end, std::string const& cmd) = 0;
+
+	/* ---- import and export */
+	/* The audio files used where they are, not copied into the session,
+	 * placed as `do_import` places them; `temporary`: the new tracks are
+	 * only for now. */
+	virtual void do_embed (std::vector<std::string> paths, Editing::ImportDisposition, Editing::ImportMode, bool temporary, Temporal::timepos_t& pos,
+	                       std::shared_ptr<VELMOR::PluginInfo> instrument = std::shared_ptr<VELMOR::PluginInfo> (),
+	                       std::shared_ptr<VELMOR::Track> track = std::shared_ptr<VELMOR::Track> ()) = 0;
+	virtual void export_selection () = 0;
+	virtual void export_range () = 0;
+
+	/* ---- playlists and the route mappings */
+	/* the caller opens and commits the undo step */
+	virtual void clear_playlist (std::shared_ptr<VELMOR::Playlist>) = 0;
+	/* the playlists of the track and of the tracks of its group that
+	 * share selection emptied, as one undo step */
+	virtual void clear_grouped_playlists (RouteUI*) = 0;
+	virtual void mapover_grouped_routes (sigc::slot<void, RouteUI&> sl, RouteUI* basis, ZELT::PropertyID) const = 0;
+	virtual void mapover_armed_routes (sigc::slot<void, RouteUI&> sl) const = 0;
+	virtual void mapover_selected_routes (sigc::slot<void, RouteUI&> sl) const = 0;
+	virtual void mapover_all_routes (sigc::slot<void, RouteUI&> sl) const = 0;
+	virtual void new_playlists_for_all_tracks (bool copy) = 0;
+	/* a new (or copied) playlist, asked for by name, for the track and its group */
+	virtual void new_playlists_for_grouped_tracks (RouteUI*, bool copy) = 0;
+	virtual void new_playlists_for_selected_tracks (bool copy) = 0;
+	virtual void new_playlists_for_armed_tracks (bool copy) = 0;
+
+	/* ---- rows, visibility and meters */
+	virtual void set_selected_mixer_strip (TimeAxisView&) = 0;
+	/* the row shown again (and with `scroll_to_it` brought into view) */
+	virtual void show_track_in_display (TimeAxisView*, bool scroll_to_it = false) = 0;
+	virtual double visible_canvas_height () const = 0;
+	virtual void fit_selection () = 0;
+	virtual void remove_last_capture () = 0;
+	/* the program's window given to editing, or back */
+	virtual void maximise_editing_space () = 0;
+	virtual void restore_editing_space () = 0;
+	/* the row meters run or stop as "show-track-meters" says */
+	virtual void toggle_meter_updating () = 0;
+
+	/* ---- editing and lookups */
+	virtual void split_regions_at (Temporal::timepos_t const&, RegionSelection const&) = 0;
+	virtual void split_region_at_points (std::shared_ptr<VELMOR::Region>, std::vector<VELMOR::samplepos_t>&, bool ask_first, bool select_pieces) = 0;
+	/* calls the slot once for each row, in the rows' order */
+	virtual void foreach_time_axis_view (sigc::slot<void, TimeAxisView&>) = 0;
+	/* the first view of the region, or null */
+	virtual RegionView* regionview_from_region (std::shared_ptr<VELMOR::Region>) const = 0;
+	/* the row of the route, or null */
+	virtual RouteTimeAxisView* rtav_from_route (std::shared_ptr<VELMOR::Route>) const = 0;
+	/* a locate asked for by a playhead drag not yet seen by the playhead */
+	virtual bool pending_locate_request () const = 0;
+	/* the editor's mixer strip, or null */
+	virtual MixerStrip* get_current_mixer_strip () const = 0;
+	/* runs the action of that group and name; an unknown one is reported
+	 * on the standard error stream */
+	virtual void access_action (std::string const& group, std::string const& name) = 0;
+	virtual void set_toggleaction (std::string const& group, std::string const& name, bool state) = 0;
+	/* the pointer in canvas coordinates */
+	virtual void get_pointer_position (double& x, double& y) const = 0;
+	virtual std::pair<Temporal::timepos_t, Temporal::timepos_t> session_gui_extents (bool with_slack = true) const = 0;
+	/* adds the region views touching the span from `where` on (every row when `rows` is empty) */
+	virtual void get_regions_after (RegionSelection&, Temporal::timepos_t const& where, TrackViewList const& rows) const = 0;
+	virtual void build_region_boundary_cache () const = 0;
+	/* the row under the mouse (null for none) */
+	virtual void set_entered_track (TimeAxisView*) = 0;
 
 	/* ---- what the rows ask of the editor */
 

@@ -790,6 +790,11 @@ TEST_F (LuaHost, TheGuiBindingTableHasItsNamesAndTheirKinds)
 		{ "type (Editor.show_track_in_display)", "function" },
 		{ "type (Editor.maximise_editing_space)", "function" },
 		{ "type (Editor.restore_editing_space)", "function" },
+		{ "type (Editor.do_import)", "function" },
+		{ "type (Editor.do_embed)", "function" },
+		{ "type (Editor.clear_grouped_playlists)", "function" },
+		{ "type (Editor.new_playlists_for_grouped_tracks)", "function" },
+		{ "type (Editor.toggle_meter_updating)", "function" },
 		{ "type (Editor:get_selection ().time.start_time)", "function" },
 		{ "type (Editor:get_selection ().tracks.routelist)", "function" },
 		{ "type (Editor:get_selection ().markers.size)", "function" },
@@ -914,6 +919,16 @@ TEST_F (LuaHost, EditorBindingsGiveTheNativeResults)
 	EXPECT_EQ (g.eval ("type (t[1]) .. type (t[2])"), "userdatauserdata");
 	/* nil for a reference is an error and changes nothing */
 	EXPECT_FALSE (g.runs ("Editor:set_loop_range (nil, Temporal.timepos_t (10), 'loop')"));
+	/* imports: an unknown enumeration value or a path that is not a
+	 * string is an error, and imports nothing */
+	const size_t routes = session->get_routes ()->size ();
+	EXPECT_FALSE (g.runs ("Editor:do_import ({ '/nonexistent.wav' }, 9, 0, 0, 0, 0, Temporal.timepos_t (0), nil, nil, false)"));
+	EXPECT_FALSE (g.runs ("Editor:do_import ({ 1 }, 0, 0, 0, 0, 0, Temporal.timepos_t (0), nil, nil, false)"));
+	EXPECT_FALSE (g.runs ("Editor:do_embed ({ '/nonexistent.wav' }, 0, 7, false, Temporal.timepos_t (0), nil, nil)"));
+	EXPECT_EQ (session->get_routes ()->size (), routes);
+	/* the grouped playlist commands take a row; nil does nothing */
+	ASSERT_TRUE (g.runs ("Editor:clear_grouped_playlists (nil)"));
+	ASSERT_TRUE (g.runs ("Editor:toggle_meter_updating ()"));
 	EXPECT_FALSE (session->locations ()->auto_loop_location ());
 
 	/* the selection: cleared through the binding */

@@ -703,6 +703,9 @@ TEST_F (EditorSidePaneTest, KeyboardMovesTheSelectedAutomationPoint)
 	canvas->get_window ()->get_origin (ox, oy);
 	gdk_display_warp_pointer (gdk_display_get_default (), gdk_screen_get_default (), ox + 40, oy + lane_y);
 	ASSERT_TRUE (wait_for ([&] { return editor ()->row_under_pointer () == lane.get (); }));
+	/* the automation keys work once the editor has seen the pointer come into the lane */
+	ASSERT_TRUE (wait_for ([&] { return editor ()->entered_track () == lane.get (); }));
+	ASSERT_TRUE (act ((editor ()->editor_name () + "Automation").c_str (), "raise-points")->is_sensitive ());
 
 	editor ()->get_selection ().set (lane->line ()->nth (0));
 	struct Step {

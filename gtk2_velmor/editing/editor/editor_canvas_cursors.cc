@@ -1,0 +1,325 @@
+/* The pointer's cursor over the editor canvas: the mouse mode's cursor,
+ * refined by what is under the pointer (a region's body, its trim edges,
+ * fade handles and name bar, an automation point or line, markers and
+ * rulers) and, in smart mode, by the half of the row the pointer is in.
+ * Nothing changes while a drag runs: the drag keeps the cursor it has. */
+
+#include <algorithm>
+
+#include "velmor/media/region.h"
+
+#include "canvas/canvas.h"
+
+#include "config/ui_config.h"
+#include "dialogs/mouse_cursors.h"
+#include "editing/editor/cross_cursor.h"
+#include "editing/midi/midi_time_axis_view.h"
+#include "editing/automation/automation_time_axis_view.h"
+#include "editing/editor/editor.h"
+#include "editing/regions/audio_region_view.h"
+#include "editing/regions/region_view.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/rows/stream_view.h"
+
+using namespace Editing;
+
+namespace {
+
+/* which ways a region's edges can be trimmed: 1 its start earlier, 8 its
+ * end later (a shrinking trim is always possible) */
+int
+trim_capabilities (VELMOR::Region const& r)
+{
+	if (r.locked ()) {
+		return 0;
+	}
+	int caps = 0;
+	if (r.start ().samples () > 0) {
+		caps |= 1;
+	}
+	const Temporal::timecnt_t src = r.source_length (0);
+	if (src.is_zero () || r.start ().samples () + r.length ().samples () < src.samples ()) {
+		/* MIDI sources (and sources of no known length) grow with the region */
+		caps |= 8;
+	}
+	return caps;
+}
+
+} // namespace
+
+RegionView*
+Editor::region_view_at_window (double wx, double wy) const
+{
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (trackview_by_y_position (wy, false).first);
+	if (!rtv || !rtv->view ()) {
+		return 0;
+	}
+	RegionView* top = 0;
+	for (RegionView* rv : rtv->view ()->region_views ()) {
+		VelmorCanvas::Item* g = rv->get_canvas_group ();
+		if (!g || !g->visible ()) {
+			continue;
+		}
+		const VelmorCanvas::Rect box = g->item_to_window (VelmorCanvas::Rect (0, 0, rv->width (), rv->height ()), false);
+		if (wx < box.x0 || wx >= box.x1 || wy < box.y0 || wy >= box.y1) {
+			continue;
+		}
+		if (!top || rv->region ()->layer () > top->region ()->layer ()) {
+			top = rv;
+		}
+	}
+	return top;
+}
+
+Gdk::Cursor*
+Editor::which_mode_cursor () const
+{
+	MouseCursors& mc = cursors ();
+	switch (current_mouse_mode ()) {
+	case MouseRange:
+		return mc.i_beam;
+	case MouseCut:
+		return mc.scissors;
+	case MouseTimeFX:
+		return mc.sizing;
+	case MouseDraw:
+		return mc.pencil;
+	default:
+		break;
+	}
+	return MouseCursors::invalid_cursor ();
+}
+
+Gdk::Cursor*
+Editor::which_track_cursor () const
+{
+	switch (_join_object_range_state) {
+	case 0:
+	case 1:
+		return cursors ().grabber;
+	case 2:
+		return cursors ().i_beam;
+	default:
+		break;
+	}
+	return MouseCursors::invalid_cursor ();
+}
+
+Gdk::Cursor*
+Editor::which_trim_cursor (bool left) const
+{
+	RegionView* rv = _entered_regionview;
+	if (!rv || !rv->region ()) {
+		return 0;
+	}
+	const int caps = trim_capabilities (*rv->region ());
+	MouseCursors& mc = cursors ();
+	if (left) {
+		return (caps & 1) ? mc.trim_left : mc.trim_left_right_only;
+	}
+	return (caps & 8) ? mc.trim_right : mc.trim_right_left_only;
+}
+
+Gdk::Cursor*
+Editor::which_canvas_cursor (ItemType type) const
+{
+	MouseCursors& mc = cursors ();
+	Gdk::Cursor* cursor = which_mode_cursor ();
+	const MouseMode mode = current_mouse_mode ();
+	bool go_on = true;
+
+	if (mode == MouseObject || mode == MouseContent || get_smart_mode ()) {
+		switch (type) {
+		case RegionItem:
+		case StreamItem:
+			cursor = which_track_cursor ();
+			break;
+		case PlayheadCursorItem:
+			cursor = mc.grabber;
+			go_on = false;
+			break;
+		case SelectionItem:
+			cursor = mc.i_beam;
+			go_on = false;
+			break;
+		case ControlPointItem:
+			cursor = mc.fader;
+			go_on = false;
+			break;
+		case GainLineItem:
+		case FeatureLineItem:
+			cursor = mc.cross_hair;
+			go_on = false;
+			break;
+		case RegionViewNameHighlight: {
+			/* the half of the name bar says which edge a drag trims */
+			cursor = MouseCursors::invalid_cursor ();
+			samplepos_t where;
+			bool in_canvas;
+			if (_entered_regionview && _entered_regionview->region () && mouse_sample (where, in_canvas)) {
+				const samplepos_t start = _entered_regionview->region ()->position_sample ();
+				const samplepos_t last = start + _entered_regionview->region ()->length_samples () - 1;
+				cursor = which_trim_cursor (where - start < last - where);
+			}
+			break;
+		}
+		case FadeInHandleItem:
+		case FadeInTrimHandleItem:
+			cursor = mc.fade_in;
+			go_on = false;
+			break;
+		case FadeOutHandleItem:
+		case FadeOutTrimHandleItem:
+			cursor = mc.fade_out;
+			go_on = false;
+			break;
+		case LeftFrameHandle:
+			cursor = effective_mouse_mode () == MouseObject ? which_trim_cursor (true) : mc.i_beam;
+			go_on = false;
+			break;
+		case RightFrameHandle:
+			cursor = effective_mouse_mode () == MouseObject ? which_trim_cursor (false) : mc.i_beam;
+			go_on = false;
+			break;
+		default:
+			break;
+		}
+	} else if (mode == MouseDraw) {
+		switch (type) {
+		case SelectionItem:
+			if (AutomationTimeAxisView* lane = dynamic_cast<AutomationTimeAxisView*> (_entered_track)) {
+				(void) lane;
+				cursor = mc.up_down;
+			} else if (dynamic_cast<AudioRegionView*> (_entered_regionview)) {
+				cursor = mc.up_down;
+			}
+			break;
+		case ControlPointItem:
+			cursor = mc.fader;
+			go_on = false;
+			break;
+		default:
+			break;
+		}
+	}
+	if (!go_on) {
+		/* no trim cursor without an entered region: keep the one there is */
+		return cursor ? cursor : MouseCursors::invalid_cursor ();
+	}
+
+	switch (type) {
+	case MarkerItem:
+	case MarkerBarItem:
+	case RangeMarkerBarItem:
+	case SectionMarkerBarItem:
+	case VideoBarItem:
+	case MeterMarkerItem:
+	case BBTMarkerItem:
+	case TempoMarkerItem:
+	case MeterBarItem:
+	case TempoBarItem:
+	case SelectionMarkerItem:
+		return mc.grabber;
+	case TimecodeRulerItem:
+	case MinsecRulerItem:
+	case BBTRulerItem:
+	case SamplesRulerItem:
+		/* the plain arrow */
+		return 0;
+	default:
+		break;
+	}
+	return cursor ? cursor : MouseCursors::invalid_cursor ();
+}
+
+namespace {
+
+/* an event's position in the window it came to */
+bool
+window_point (GdkEvent const* ev, double& x, double& y)
+{
+	gdouble ex, ey;
+	if (!gdk_event_get_coords (ev, &ex, &ey)) {
+		return false;
+	}
+	x = ex;
+	y = ey;
+	return true;
+}
+
+} // namespace
+
+ItemType
+Editor::canvas_item_type_at (GdkEvent const* ev) const
+{
+	double x, y;
+	if (!window_point (ev, x, y)) {
+		return NoItem;
+	}
+	if (y < _timebars_height) {
+		return ruler_item_at (y);
+	}
+	if (control_point_near (x, y)) {
+		return ControlPointItem;
+	}
+	if (RegionView* rv = region_view_at_window (x, y)) {
+		return region_item_type_at (rv, ev);
+	}
+	if (trackview_by_y_position (y, false).first) {
+		return StreamItem;
+	}
+	return NoItem;
+}
+
+void
+Editor::pointer_cursor_follow (GdkEvent const* ev)
+{
+	if (drag_active ()) {
+		return;
+	}
+	double x, y;
+	if (!window_point (ev, x, y)) {
+		return;
+	}
+	double cx = 0, cy = 0;
+	window_event_sample (ev, &cx, &cy);
+
+	/* smart mode: the upper half of a row is the range tool's */
+	update_join_object_range_location (cy - _trackview_group->canvas_origin ().y);
+	set_entered_regionview (region_view_at_window (x, y));
+
+	const ItemType type = canvas_item_type_at (ev);
+	Gdk::Cursor* c = which_canvas_cursor (type);
+	if (c != MouseCursors::invalid_cursor ()) {
+		set_canvas_cursor (c);
+	} else if (type == NoItem) {
+		/* off every row and item: the mode's cursor, or the plain arrow */
+		Gdk::Cursor* m = which_mode_cursor ();
+		set_canvas_cursor (m == MouseCursors::invalid_cursor () ? 0 : m);
+	}
+}
+
+void
+Editor::update_cross_cursor (GdkEvent const* ev)
+{
+	if (!_cross_cursor) {
+		return;
+	}
+	TimeAxisView* row = _entered_track;
+	const bool drawing = drag_active () && row && UIConfiguration::instance ().get_use_cross_cursor ()
+	                     && (dynamic_cast<AutomationTimeAxisView*> (row) || (dynamic_cast<MidiTimeAxisView*> (row) && internal_editing ()));
+	if (!drawing) {
+		_cross_cursor->hide ();
+		return;
+	}
+	double x, y;
+	if (!window_point (ev, x, y)) {
+		return;
+	}
+	/* held inside the row */
+	const double top = row->y_position () - vertical_adjustment.get_value () + _timebars_height;
+	const double bottom = top + row->current_height () - 1;
+	y = std::max (top, std::min (bottom, y));
+	_cross_cursor->set_position (VelmorCanvas::Duple (x, y));
+	_cross_cursor->show ();
+}

@@ -1,0 +1,575 @@
+/* The editor as other windows, scripts and control surfaces reach it, on a
+ * session of the dummy backend with three tracks (the first two in a group
+ * that shares selection): the row and region lookups, the group's playlist
+ * commands, named actions, the row under the mouse and the automation keys
+ * it enables, the control surfaces' zoom, undo, scroll and action commands,
+ * and the row meters following "show-track-meters". */
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "velmor/media/playlist.h"
+#include "velmor/media/region.h"
+#include "velmor/mixer/route_group.h"
+#include "velmor/session/location.h"
+#include "velmor/session/session.h"
+#include "velmorcp/basic_ui.h"
+#include "velmorcp/control_protocol.h"
+
+#include "widgets/fastmeter.h"
+#include "zedor2ezu/actions.h"
+#include "zedor2ezu/bindings.h"
+#include "canvas/canvas.h"
+#include "canvas/container.h"
+#include "canvas/line.h"
+#include "canvas/poly_line.h"
+#include "dialogs/mouse_cursors.h"
+#include "editing/automation/automation_line.h"
+#include "editing/automation/control_point.h"
+#include "editing/editor/cross_cursor.h"
+
+#include "app/ui/velmor_ui.h"
+#include "config/ui_config.h"
+#include "editing/automation/automation_time_axis_view.h"
+#include "editing/context/region_selection.h"
+#include "editing/context/selection.h"
+#include "editing/editor/editor.h"
+#include "editing/editor/editor_cursor.h"
+#include "editing/regions/region_view.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/rows/stream_view.h"
+
+#include "../../common/program_fixture.h"
+#include "../editor_test_util.h"
+
+using namespace Editing;
+using namespace Temporal;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+VELMOR::RouteGroup* group = nullptr;
+std::map<RouteTimeAxisView*, std::shared_ptr<VELMOR::Region>> material;
+
+using editor_test::editor;
+using editor_test::row_of;
+
+const char* const names[] = { "I1", "I2", "I3" };
+
+class EditorInterfaceTest : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (editor_test::start_with_editor ("praxel-interface", "praxel-interface-test", tmpdir, app, session));
+		for (const char* name : names) {
+			ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, name, session->sample_rate ()));
+		}
+		group = session->new_route_group ("Pair");
+		group->add (row_of ("I1")->route ());
+		group->add (row_of ("I2")->route ());
+	}
+	static void TearDownTestSuite ()
+	{
+		material.clear ();
+		program_fixture::stop_and_remove_home (tmpdir);
+	}
+
+	samplecnt_t sr = 0;
+	RouteTimeAxisView* r[3] = { nullptr, nullptr, nullptr };
+	/* per track: a region over [1 s, 2 s) and one over [3 s, 4 s) */
+	std::vector<std::shared_ptr<VELMOR::Region>> pieces[3];
+
+	void SetUp () override
+	{
+		sr = session->sample_rate ();
+		group->set_active (true, 0);
+		group->set_select (true);
+		editor ()->get_selection ().clear ();
+		for (int n = 0; n < 3; ++n) {
+			r[n] = row_of (names[n]);
+			ASSERT_TRUE (r[n]);
+			pieces[n] = editor_test::refill (r[n], material, { { sr, sr }, { 3 * sr, sr } });
+		}
+		ASSERT_TRUE (editor_test::wait_for ([this] {
+			for (RouteTimeAxisView* row : r) {
+				if (row->view ()->region_views ().size () != 2) {
+					return false;
+				}
+			}
+			return true;
+		}));
+		editor ()->temporal_zoom (64);
+		editor_test::settle ();
+	}
+};
+
+TEST_F (EditorInterfaceTest, RowsAndRegionViewsAreFoundByTheirEngineObjects)
+{
+	for (RouteTimeAxisView* row : r) {
+		EXPECT_EQ (row, editor ()->rtav_from_route (row->route ()));
+		for (std::shared_ptr<VELMOR::Region> const& p : pieces[row == r[0] ? 0 : row == r[1] ? 1 : 2]) {
+			RegionView* rv = editor ()->regionview_from_region (p);
+			ASSERT_TRUE (rv);
+			EXPECT_EQ (p, rv->region ());
+			EXPECT_EQ (&rv->get_time_axis_view (), row);
+		}
+	}
+	EXPECT_EQ (nullptr, editor ()->rtav_from_route (std::shared_ptr<VELMOR::Route> ()));
+	/* the region actions by name, as the interface hands them out */
+	ASSERT_TRUE (editor ()->region_actions);
+	ASSERT_TRUE (editor ()->region_action_map.count ("choose-top-region-context-menu"));
+	EXPECT_EQ (editor ()->region_actions->get_action ("choose-top-region-context-menu"), editor ()->region_action_map["choose-top-region-context-menu"]);
+	EXPECT_EQ (nullptr, editor ()->regionview_from_region (std::shared_ptr<VELMOR::Region> ()));
+
+	/* every row once, in the rows' order */
+	std::vector<TimeAxisView*> seen;
+	editor ()->foreach_time_axis_view ([&seen] (TimeAxisView& tv) { seen.push_back (&tv); });
+	TrackViewList const& rows = editor ()->get_track_views ();
+	EXPECT_EQ (std::vector<TimeAxisView*> (rows.begin (), rows.end ()), seen);
+	editor ()->foreach_time_axis_view (sigc::slot<void, TimeAxisView&> ());
+}
+
+TEST_F (EditorInterfaceTest, RegionsAfterAPositionAreThoseTouchingTheRestOfTheTimeline)
+{
+	struct Case {
+		const char* what;
+		samplepos_t where;
+		bool only_first_row;
+		size_t expected;
+	};
+	const Case cases[] = {
+		{ "from the start, every row", 0, false, 6 },
+		{ "inside the first regions", sr + sr / 2, false, 6 },
+		{ "between the regions", 2 * sr + sr / 2, false, 3 },
+		{ "on the last regions' last sample", 4 * sr - 1, false, 3 },
+		{ "at the last regions' end", 4 * sr, false, 0 },
+		{ "past everything", 5 * sr, false, 0 },
+		{ "between the regions, one row", 2 * sr + sr / 2, true, 1 },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		TrackViewList rows;
+		if (k.only_first_row) {
+			rows.push_back (r[0]);
+		}
+		RegionSelection rs;
+		editor ()->get_regions_after (rs, timepos_t (k.where), rows);
+		EXPECT_EQ (k.expected, rs.size ());
+		for (RegionView* rv : rs) {
+			EXPECT_GE (rv->region ()->end ().samples (), k.where);
+		}
+	}
+}
+
+TEST_F (EditorInterfaceTest, AHiddenTrackIsShownAgainAndBroughtIntoView)
+{
+	editor ()->hide_track_in_display (r[2], false);
+	ASSERT_TRUE (editor_test::wait_for ([this] { return r[2]->hidden (); }));
+	editor ()->vertical_adjustment.set_value (0);
+	editor ()->show_track_in_display (r[2], true);
+	EXPECT_TRUE (editor_test::wait_for ([this] { return !r[2]->hidden (); }));
+	EXPECT_TRUE (r[2]->marked_for_display ());
+	/* null does nothing */
+	editor ()->show_track_in_display (nullptr, true);
+}
+
+TEST_F (EditorInterfaceTest, GroupPlaylistsAreClearedTogetherAsOneUndoStep)
+{
+	const uint32_t depth = session->undo_depth ();
+	editor ()->clear_grouped_playlists (r[1]);
+	EXPECT_TRUE (r[0]->playlist ()->empty ());
+	EXPECT_TRUE (r[1]->playlist ()->empty ());
+	EXPECT_EQ (2u, r[2]->playlist ()->n_regions ()) << "outside the group";
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("clear playlists", session->next_undo ());
+	editor ()->undo (1);
+	EXPECT_EQ (2u, r[0]->playlist ()->n_regions ());
+	EXPECT_EQ (2u, r[1]->playlist ()->n_regions ());
+
+	/* a group that does not share selection leaves the others alone */
+	group->set_select (false);
+	editor ()->clear_grouped_playlists (r[1]);
+	EXPECT_EQ (2u, r[0]->playlist ()->n_regions ());
+	EXPECT_TRUE (r[1]->playlist ()->empty ());
+	editor ()->undo (1);
+	editor ()->clear_grouped_playlists (nullptr);
+	EXPECT_EQ (depth, session->undo_depth ());
+}
+
+TEST_F (EditorInterfaceTest, NamedActionsRunAndUnknownOnesAreReported)
+{
+	/* a toggle by name, both ways */
+	editor ()->set_toggleaction ("EditorEditing", "toggle-stationary-playhead", true);
+	EXPECT_TRUE (editor ()->stationary_playhead ());
+	editor ()->set_toggleaction ("EditorEditing", "toggle-stationary-playhead", false);
+	EXPECT_FALSE (editor ()->stationary_playhead ());
+
+	/* through the control surfaces' signal, as a surface asks */
+	const samplecnt_t before = editor ()->samples_per_pixel ();
+	BasicUI::AccessAction ("EditorEditing", "temporal-zoom-out");
+	EXPECT_TRUE (editor_test::wait_for ([before] { return editor ()->samples_per_pixel () == 2 * before; }));
+
+	::testing::internal::CaptureStderr ();
+	editor ()->access_action ("Editor", "no-such-action");
+	const std::string err = ::testing::internal::GetCapturedStderr ();
+	EXPECT_NE (std::string::npos, err.find ("MissingActionException:")) << err;
+	EXPECT_EQ (2 * before, editor ()->samples_per_pixel ());
+}
+
+TEST_F (EditorInterfaceTest, ControlSurfacesZoomAndUndo)
+{
+	struct Case {
+		const char* what;
+		void (*emit) ();
+		double factor;
+	};
+	const Case cases[] = {
+		{ "zoom in", [] { VELMOR::ControlProtocol::ZoomIn (); }, 0.5 },
+		{ "zoom out", [] { VELMOR::ControlProtocol::ZoomOut (); }, 2.0 },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		editor ()->temporal_zoom (256);
+		ASSERT_TRUE (editor_test::wait_for ([] { return editor ()->samples_per_pixel () == 256; }));
+		k.emit ();
+		EXPECT_TRUE (editor_test::wait_for ([&k] { return editor ()->samples_per_pixel () == (samplecnt_t) (256 * k.factor); }));
+	}
+
+	/* the whole session in view */
+	session->set_session_extents (timepos_t (0), timepos_t (60 * sr));
+	VELMOR::ControlProtocol::ZoomToSession ();
+	EXPECT_TRUE (editor_test::wait_for ([this] { return editor ()->current_page_samples () >= 60 * sr; }));
+
+	const size_t marks = session->locations ()->list_copy ().size ();
+	editor ()->add_location_mark (timepos_t (sr), VELMOR::Location::IsMark, 0);
+	ASSERT_EQ (marks + 1, session->locations ()->list_copy ().size ());
+	VELMOR::ControlProtocol::Undo ();
+	EXPECT_TRUE (editor_test::wait_for ([marks] { return session->locations ()->list_copy ().size () == marks; }));
+	VELMOR::ControlProtocol::Redo ();
+	EXPECT_TRUE (editor_test::wait_for ([marks] { return session->locations ()->list_copy ().size () == marks + 1; }));
+	editor ()->undo (1);
+}
+
+TEST_F (EditorInterfaceTest, SurfaceScrollingMovesThePlayheadAndLocatesOnce)
+{
+	session->request_locate (10 * sr);
+	ASSERT_TRUE (editor_test::wait_for ([this] { return session->transport_sample () == 10 * sr; }));
+	const samplecnt_t page = editor ()->current_page_samples ();
+	std::vector<samplepos_t> clocks;
+	sigc::connection c = editor ()->UpdateTransportClocks.connect ([&clocks] (samplepos_t s) { clocks.push_back (s); });
+
+	for (size_t n = 1; n <= 3; ++n) {
+		VELMOR::ControlProtocol::ScrollTimeline (0.25f);
+		ASSERT_TRUE (editor_test::wait_for ([&clocks, n] { return clocks.size () == n; }));
+		EXPECT_TRUE (editor ()->dragging_playhead ()) << "the surface holds the playhead";
+	}
+	const samplepos_t target = 10 * sr + 3 * (samplepos_t) (page * 0.25f);
+	EXPECT_NEAR ((double) target, (double) clocks.back (), 2.0);
+	EXPECT_EQ (clocks.back (), editor ()->playhead_cursor ()->current_sample ());
+	EXPECT_EQ (10 * sr, session->transport_sample ()) << "the display moves first";
+
+	/* one locate, once the moves stop */
+	EXPECT_TRUE (editor_test::wait_for ([] { return editor ()->control_scroll_target () < 0; }, 3000));
+	EXPECT_TRUE (editor_test::wait_for ([&clocks] { return session->transport_sample () == clocks.back (); }));
+	EXPECT_FALSE (editor ()->dragging_playhead ());
+
+	/* back past the start stops at zero */
+	VELMOR::ControlProtocol::ScrollTimeline (-100.0f);
+	ASSERT_TRUE (editor_test::wait_for ([&clocks] { return clocks.size () == 4; }));
+	EXPECT_EQ (0, clocks.back ());
+	EXPECT_TRUE (editor_test::wait_for ([] { return session->transport_sample () == 0; }, 3000));
+	c.disconnect ();
+}
+
+TEST_F (EditorInterfaceTest, TheAutomationKeysWorkOnlyWhileTheMouseIsInALane)
+{
+	std::shared_ptr<AutomationTimeAxisView> lane = r[0]->gain_automation_row ();
+	ASSERT_TRUE (lane);
+	Glib::RefPtr<Gtk::Action> raise = ActionManager::get_action ("EditorAutomation", "raise-points", false);
+	ASSERT_TRUE (raise);
+	editor ()->set_entered_track (0);
+	EXPECT_FALSE (raise->is_sensitive ());
+	editor ()->set_entered_track (lane.get ());
+	EXPECT_EQ (lane.get (), editor ()->entered_track ());
+	EXPECT_TRUE (raise->is_sensitive ());
+	editor ()->set_entered_track (r[1]);
+	EXPECT_FALSE (raise->is_sensitive ()) << "a track row is not a lane";
+	editor ()->set_entered_track (0);
+	EXPECT_EQ (nullptr, editor ()->entered_track ());
+}
+
+TEST_F (EditorInterfaceTest, RowMetersFollowTheOption)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	for (bool on : { false, true }) {
+		SCOPED_TRACE (on ? "on" : "off");
+		ui.set_show_track_meters (on);
+		editor ()->toggle_meter_updating ();
+		for (RouteTimeAxisView* row : r) {
+			ASSERT_TRUE (row->level_meter ());
+			EXPECT_EQ (on, row->level_meter ()->get_visible ());
+		}
+	}
+}
+
+TEST_F (EditorInterfaceTest, RemoveLastCaptureIsUsableOnlyWithACapture)
+{
+	Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Editor", "remove-last-capture", false);
+	ASSERT_TRUE (act);
+	ASSERT_FALSE (session->have_last_capture_sources ());
+	editor ()->capture_sources_changed (false);
+	EXPECT_FALSE (act->get_sensitive ());
+	EXPECT_TRUE (editor ()->first_idle_done ());
+}
+
+/* a motion of the pointer to a point of the canvas window, as the
+ * window system hands it to the canvas widget */
+void
+motion_at (VelmorCanvas::Duple const& w)
+{
+	static guint32 clock = 1000;
+	VelmorCanvas::GtkCanvas* c = editor ()->get_canvas ();
+	GdkEvent ev = {};
+	ev.type = GDK_MOTION_NOTIFY;
+	ev.motion.window = c->get_window ()->gobj ();
+	ev.motion.time = (clock += 10);
+	ev.motion.x = w.x;
+	ev.motion.y = w.y;
+	gtk_widget_event (GTK_WIDGET (c->gobj ()), &ev);
+}
+
+/* the window point at a fraction of a region view's width and height */
+VelmorCanvas::Duple
+on_view (RegionView* rv, double fx, double fy)
+{
+	return rv->get_canvas_group ()->item_to_window (VelmorCanvas::Duple (fx * rv->width (), fy * rv->height ()), false);
+}
+
+TEST_F (EditorInterfaceTest, TheCursorFollowsTheModeAndThePartOfTheRegion)
+{
+	MouseCursors& mc = MouseCursors::shared ();
+	Gdk::Cursor* const keep = MouseCursors::invalid_cursor ();
+	/* the first region starts at its source's start: it cannot grow to the
+	 * left; its source goes on after its end */
+	RegionView* rv = editor ()->regionview_from_region (pieces[0][0]);
+	ASSERT_TRUE (rv);
+	editor ()->set_entered_regionview (rv);
+	struct Case {
+		const char* what;
+		MouseMode mode;
+		ItemType type;
+		Gdk::Cursor* expected;
+	};
+	const Case cases[] = {
+		{ "grab, body", MouseObject, RegionItem, mc.grabber },
+		{ "grab, left edge", MouseObject, LeftFrameHandle, mc.trim_left_right_only },
+		{ "grab, right edge", MouseObject, RightFrameHandle, mc.trim_right },
+		{ "grab, fade in", MouseObject, FadeInHandleItem, mc.fade_in },
+		{ "grab, fade out", MouseObject, FadeOutHandleItem, mc.fade_out },
+		{ "grab, point", MouseObject, ControlPointItem, mc.fader },
+		{ "grab, gain line", MouseObject, GainLineItem, mc.cross_hair },
+		{ "range, left edge", MouseRange, LeftFrameHandle, mc.i_beam },
+		{ "range, body", MouseRange, RegionItem, mc.i_beam },
+		{ "grid, body keeps it", MouseGrid, RegionItem, keep },
+		{ "grid, marker", MouseGrid, MarkerItem, mc.grabber },
+		{ "grid, ruler: the plain arrow", MouseGrid, BBTRulerItem, nullptr },
+		{ "draw, point", MouseDraw, ControlPointItem, mc.fader },
+		{ "draw, row", MouseDraw, StreamItem, mc.pencil },
+		{ "cut, row", MouseCut, StreamItem, mc.scissors },
+		{ "stretch, body", MouseTimeFX, RegionItem, mc.sizing },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		editor ()->set_mouse_mode (k.mode, true);
+		editor ()->set_entered_regionview (rv);
+		EXPECT_EQ (k.expected, editor ()->which_canvas_cursor (k.type));
+	}
+	/* no region entered: no trim cursor */
+	editor ()->set_mouse_mode (MouseObject, true);
+	editor ()->set_entered_regionview (0);
+	EXPECT_EQ (nullptr, editor ()->which_trim_cursor (true));
+}
+
+TEST_F (EditorInterfaceTest, MovingOverARegionsEdgeShowsTheTrimCursor)
+{
+	MouseCursors& mc = MouseCursors::shared ();
+	editor ()->set_mouse_mode (MouseObject, true);
+	editor ()->vertical_adjustment.set_value (0);
+	editor_test::settle ();
+	/* the second region of the first track: material before and after it */
+	RegionView* rv = editor ()->regionview_from_region (pieces[0][1]);
+	ASSERT_TRUE (rv);
+	pieces[0][1]->set_start (timepos_t (sr / 2));
+	struct Case {
+		const char* what;
+		double fx, fy;
+		Gdk::Cursor* expected;
+	};
+	const Case cases[] = {
+		{ "the body", 0.5, 0.5, mc.grabber },
+		{ "the left edge", 0.002, 0.5, mc.trim_left },
+		{ "the right edge", 0.998, 0.5, mc.trim_right },
+		{ "the body again", 0.4, 0.5, mc.grabber },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		motion_at (on_view (rv, k.fx, k.fy));
+		EXPECT_EQ (rv, editor ()->entered_regionview ());
+		EXPECT_EQ (k.expected, editor ()->get_canvas_cursor ());
+	}
+	/* below the rows: the plain arrow of the grab tool */
+	motion_at (VelmorCanvas::Duple (50, editor ()->get_canvas ()->get_height () - 2));
+	EXPECT_EQ (nullptr, editor ()->get_canvas_cursor ());
+	/* the range tool's cursor as soon as it is chosen */
+	editor ()->set_mouse_mode (MouseRange, true);
+	EXPECT_EQ (mc.i_beam, editor ()->get_canvas_cursor ());
+	editor ()->set_mouse_mode (MouseObject, true);
+}
+
+TEST_F (EditorInterfaceTest, ControlPointsAreEditedRemovedAndSelectedByLine)
+{
+	std::shared_ptr<VELMOR::Route> route = r[0]->route ();
+	r[0]->show_automation (route->gain_control (), true);
+	std::shared_ptr<AutomationTimeAxisView> lane = r[0]->gain_automation_row ();
+	ASSERT_TRUE (lane && lane->line ());
+	std::shared_ptr<VELMOR::AutomationList> list = route->gain_control ()->alist ();
+	list->clear ();
+	for (int n = 1; n <= 3; ++n) {
+		list->add (timepos_t (n * sr), route->gain_control ()->interface_to_internal (0.25 * n), false, false);
+	}
+	ASSERT_TRUE (editor_test::wait_for ([&] { return lane->line ()->npoints () == 3; }));
+	AutomationLine& line = *lane->line ();
+
+	/* a click on the line between the first two points selects both; a
+	 * toggle takes them out again; a double click changes nothing */
+	GdkEventButton press = {};
+	press.type = GDK_BUTTON_PRESS;
+	const VelmorCanvas::Duple between = line.canvas_group ()->item_to_window (VelmorCanvas::Duple (line.x_of_time (timepos_t (sr + sr / 2)), 10));
+	press.x = between.x;
+	press.y = between.y;
+	editor ()->get_selection ().clear_points ();
+	editor ()->select_automation_line (&press, line.line_item (), VELMOR::SelectionSet);
+	EXPECT_EQ ((PointSelection { line.nth (0), line.nth (1) }), editor ()->get_selection ().points);
+	press.type = GDK_2BUTTON_PRESS;
+	editor ()->select_automation_line (&press, line.line_item (), VELMOR::SelectionToggle);
+	EXPECT_EQ (2u, editor ()->get_selection ().points.size ());
+	press.type = GDK_BUTTON_PRESS;
+	editor ()->select_automation_line (&press, line.line_item (), VELMOR::SelectionToggle);
+	EXPECT_TRUE (editor ()->get_selection ().points.empty ());
+
+	/* the point's menu: "Edit..." and "Delete" */
+	GdkEvent ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.button.button = 3;
+	editor ()->popup_control_point_context_menu (line.nth (1)->item (), &ev);
+	ASSERT_TRUE (editor ()->control_point_menu ());
+	std::vector<Gtk::Widget*> items = editor ()->control_point_menu ()->get_children ();
+	ASSERT_EQ (2u, items.size ());
+	EXPECT_EQ ("Edit...", static_cast<Gtk::MenuItem*> (items[0])->get_label ());
+	EXPECT_EQ ("Delete", static_cast<Gtk::MenuItem*> (items[1])->get_label ());
+	EXPECT_TRUE (items[1]->get_sensitive ());
+	editor ()->control_point_menu ()->popdown ();
+
+	/* removing the middle point is one undo step */
+	const uint32_t depth = session->undo_depth ();
+	static_cast<Gtk::MenuItem*> (items[1])->activate ();
+	EXPECT_TRUE (editor_test::wait_for ([&] { return list->size () == 2; }));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	session->undo (1);
+	EXPECT_TRUE (editor_test::wait_for ([&] { return list->size () == 3 && line.npoints () == 3; }));
+
+	editor ()->get_selection ().clear_points ();
+	list->clear ();
+	r[0]->show_automation (route->gain_control (), false);
+}
+
+TEST_F (EditorInterfaceTest, ACrossCursorIsTwoDoubleLines)
+{
+	CrossCursor* cc = editor ()->cross_cursor ();
+	ASSERT_TRUE (cc);
+	EXPECT_FALSE (cc->vertical_a ().visible ()) << "hidden until something is drawn";
+
+	/* positioned before any extents: lines of length 2 */
+	CrossCursor fresh (editor ()->get_canvas ()->root ());
+	fresh.set_position (VelmorCanvas::Duple (10, 20));
+	EXPECT_EQ (2.0, fresh.vertical_a ().y1 () - fresh.vertical_a ().y0 ());
+	EXPECT_EQ (2.0, fresh.horizontal_a ().x1 () - fresh.horizontal_a ().x0 ());
+
+	fresh.set_line_width (5);
+	EXPECT_EQ (11.0, fresh.vertical_b ().x0 ()) << "the width takes effect at the next position";
+	fresh.set_position (VelmorCanvas::Duple (100, 40));
+	EXPECT_EQ (100.0, fresh.vertical_a ().x0 ());
+	EXPECT_EQ (105.0, fresh.vertical_b ().x0 ());
+	EXPECT_EQ (40.0, fresh.horizontal_a ().y0 ());
+	EXPECT_EQ (45.0, fresh.horizontal_b ().y0 ());
+	fresh.set_extents (300, 200);
+	EXPECT_EQ (0.0, fresh.vertical_a ().y0 ());
+	EXPECT_EQ (200.0, fresh.vertical_a ().y1 ());
+	EXPECT_EQ (300.0, fresh.horizontal_b ().x1 ());
+	EXPECT_TRUE (fresh.vertical_a ().ignore_events ());
+	EXPECT_TRUE (fresh.horizontal_b ().ignore_events ());
+}
+
+TEST_F (EditorInterfaceTest, MouseButtonBindingsRunTheirAction)
+{
+	ASSERT_TRUE (EditingContext::button_bindings);
+	EXPECT_EQ ("editor-mouse", EditingContext::button_bindings->name ());
+	Zedor2ezu::MouseButton b;
+	ASSERT_TRUE (Zedor2ezu::MouseButton::make_button ("Primary-button9", b));
+	ASSERT_TRUE (EditingContext::button_bindings->add (b, Zedor2ezu::Bindings::Press, "EditorEditing/temporal-zoom-out"));
+	const samplecnt_t before = editor ()->samples_per_pixel ();
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.button = 9;
+	ev.state = b.state ();
+	EXPECT_TRUE (editor ()->button_binding_activated (&ev, true));
+	EXPECT_TRUE (editor_test::wait_for ([before] { return editor ()->samples_per_pixel () == 2 * before; }));
+	EXPECT_FALSE (editor ()->button_binding_activated (&ev, false)) << "nothing bound to the release";
+	ev.state = 0;
+	EXPECT_FALSE (editor ()->button_binding_activated (&ev, true));
+	EditingContext::button_bindings->remove (b, Zedor2ezu::Bindings::Press);
+}
+
+TEST_F (EditorInterfaceTest, StepEntryIsPolledWhileItRuns)
+{
+	editor ()->start_step_editing ();
+	EXPECT_TRUE (editor ()->step_editing ());
+	EXPECT_TRUE (editor ()->check_step_edit ()) << "the timer goes on";
+	editor ()->stop_step_editing ();
+	EXPECT_FALSE (editor ()->step_editing ());
+
+	/* a region hidden and shown again */
+	editor ()->hide_a_region (pieces[2][0]);
+	EXPECT_TRUE (pieces[2][0]->hidden ());
+	editor ()->show_a_region (pieces[2][0]);
+	EXPECT_FALSE (pieces[2][0]->hidden ());
+}
+
+TEST_F (EditorInterfaceTest, TheNoteToolsButtons)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const bool sound = ui.get_sound_midi_notes ();
+	editor ()->play_note_selection_button.signal_clicked ();
+	EXPECT_EQ (!sound, ui.get_sound_midi_notes ());
+	EXPECT_EQ (!sound, editor ()->play_note_selection_button.get_active ());
+	editor ()->play_note_selection_clicked ();
+	EXPECT_EQ (sound, ui.get_sound_midi_notes ());
+
+	Glib::RefPtr<Gtk::RadioAction> percussive = editor ()->note_mode_action (VELMOR::Percussive);
+	ASSERT_TRUE (percussive);
+	EXPECT_EQ ("set-note-mode-percussivee", percussive->get_name ());
+	const bool was = percussive->get_active ();
+	editor ()->note_mode_clicked ();
+	EXPECT_NE (was, percussive->get_active ());
+	editor ()->note_mode_clicked ();
+	EXPECT_EQ (was, percussive->get_active ());
+}
+
+} // namespace
