@@ -167,8 +167,8 @@ StripSilenceDialog::~StripSilenceDialog ()
 	if (_thread_started) {
 		pthread_join (_thread, 0);
 	}
-	for (VelmorCanvas::Rectangle* r : _rects) {
-		delete r;
+	for (ViewInfo const& v : _views) {
+		v.view->drop_silent_frames ();
 	}
 	delete _minimum_length;
 	delete _fade_length;
@@ -395,10 +395,9 @@ StripSilenceDialog::drop_rects ()
 	/* a result on its way is not shown any more */
 	++_requests;
 	_progress_refresh.disconnect ();
-	for (VelmorCanvas::Rectangle* r : _rects) {
-		delete r;
+	for (ViewInfo const& v : _views) {
+		v.view->drop_silent_frames ();
 	}
-	_rects.clear ();
 	_cancel->set_sensitive (false);
 	_apply->set_sensitive (false);
 }
@@ -406,25 +405,19 @@ StripSilenceDialog::drop_rects ()
 void
 StripSilenceDialog::draw_rects ()
 {
-	for (VelmorCanvas::Rectangle* r : _rects) {
-		delete r;
-	}
-	_rects.clear ();
 	for (ViewInfo const& v : _views) {
-		const double spp = v.view->get_samples_per_pixel ();
-		if (spp <= 0) {
-			continue;
-		}
-		const samplepos_t pos = v.region->position_sample ();
-		for (auto const& s : v.silences) {
-			VelmorCanvas::Rectangle* r = new VelmorCanvas::Rectangle (v.view->get_canvas_group ());
-			r->set (VelmorCanvas::Rect ((s.first - pos) / spp, TimeAxisViewItem::NAME_HEIGHT > 0 ? 1.0 : 0.0, (s.second - pos) / spp,
-			                            std::max (2.0, v.view->content_height ())));
-			r->set_fill_color (0xcc333366);
-			r->set_outline (false);
-			_rects.push_back (r);
-		}
+		v.view->set_silent_frames (v.silences, _threshold.get_value ());
 	}
+}
+
+size_t
+StripSilenceDialog::n_silence_rects () const
+{
+	size_t n = 0;
+	for (ViewInfo const& v : _views) {
+		n += v.view->silent_frames ().size ();
+	}
+	return n;
 }
 
 void

@@ -58,7 +58,8 @@ public:
 	/* Stops a pass, removes the shaded boxes and leaves the buttons
 	 * insensitive; the last results stay. */
 	void drop_rects ();
-	size_t n_silence_rects () const { return _rects.size (); }
+	/* the silent stretches drawn over the regions */
+	size_t n_silence_rects () const;
 
 	/* A pass has completed since the last change: Apply is offered. */
 	bool ready () const { return _apply && _apply->get_sensitive (); }
@@ -99,7 +100,6 @@ private:
 	class Pass;
 
 	std::vector<ViewInfo> _views;
-	std::vector<VelmorCanvas::Rectangle*> _rects;
 	Gtk::SpinButton _threshold;
 	AudioClock* _minimum_length;
 	AudioClock* _fade_length;

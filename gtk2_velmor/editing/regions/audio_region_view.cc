@@ -30,6 +30,7 @@
 #include "config/ui_config.h"
 
 #include "editing/regions/audio_region_gain_line.h"
+#include "editing/regions/audio_ghost_region.h"
 #include "editing/regions/audio_region_view.h"
 #include "editing/automation/control_point.h"
 #include "editing/midi/mergeable_line.h"
@@ -272,6 +273,11 @@ AudioRegionView::create_one_wave (uint32_t which)
 		pending_peak_rect->hide ();
 		set_waveform_colors ();
 		layout_waves ();
+		for (GhostRegion* g : ghosts) {
+			if (AudioGhostRegion* ag = dynamic_cast<AudioGhostRegion*> (g)) {
+				add_ghost_waves (*ag);
+			}
+		}
 		if (fx_line) {
 			fx_line->canvas_group ()->raise_to_top ();
 		}
@@ -288,6 +294,47 @@ AudioRegionView::create_one_wave (uint32_t which)
 		}
 	} else {
 		wave->hide ();
+	}
+}
+
+GhostRegion*
+AudioRegionView::add_ghost (TimeAxisView& tv)
+{
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (&trackview);
+	if (!rtv) {
+		return 0;
+	}
+	const double unit_position = std::round (_region->position ().samples () / samples_per_pixel);
+	AudioGhostRegion* ghost = new AudioGhostRegion (*this, tv, trackview, unit_position);
+	if (all_peaks_ready ()) {
+		add_ghost_waves (*ghost);
+	}
+	ghost->set_height ();
+	ghost->set_duration (_region->length ().samples () / samples_per_pixel);
+	ghost->set_colors ();
+	ghosts.push_back (ghost);
+	return ghost;
+}
+
+void
+AudioRegionView::add_ghost_waves (AudioGhostRegion& ghost)
+{
+	if (!ghost.waves ().empty ()) {
+		return;
+	}
+	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
+	UIConfiguration& ui (UIConfiguration::instance ());
+	for (uint32_t n = 0; n < waves.size (); ++n) {
+		WaveView* wave = new WaveView (ghost.group, ar);
+		wave->set_name ("ghost wave for chn " + std::to_string (n) + " of " + _region->name ());
+		wave->set_channel (n);
+		wave->set_samples_per_pixel (samples_per_pixel);
+		wave->set_show_zero_line (true);
+		wave->set_start_shift (1.0);
+		wave->set_shape ((int) ui.get_waveform_shape () == 1 ? WaveView::Rectified : WaveView::Normal);
+		wave->set_logscaled ((int) ui.get_waveform_scale () == 1);
+		wave->set_ignore_events (true);
+		ghost.add_wave (wave);
 	}
 }
 

@@ -57,6 +57,8 @@ public:
 
 	void set_height (double) override;
 	void set_samples_per_pixel (double) override;
+	/* the region's waveforms on another row (automation rows) */
+	GhostRegion* add_ghost (TimeAxisView&) override;
 	void reset_width_dependent_items (double pixel_width) override;
 	uint32_t get_fill_color () const override;
 	void set_colors () override;
@@ -165,6 +167,8 @@ protected:
 	void color_handler () override;
 
 private:
+	/* the ghost's own wave views, once every channel's peaks are ready */
+	void add_ghost_waves (class AudioGhostRegion&);
 	void place_transient_lines ();
 	void create_waves ();
 	void create_one_wave (uint32_t which);

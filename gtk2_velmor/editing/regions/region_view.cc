@@ -1,16 +1,23 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <sstream>
 
 #include "zelt/event_loop.h"
 
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
+#include "velmor/session/session.h"
 #include "velmor/session/session_object.h"
 
 #include "canvas/container.h"
 #include "canvas/polygon.h"
+#include "canvas/rectangle.h"
+#include "canvas/text.h"
 
+#include "config/i18n.h"
 #include "config/ui_config.h"
+#include "config/utils.h"
 
 #include "editing/regions/ghost_region.h"
 #include "editing/properties/region_editor.h"
@@ -46,6 +53,8 @@ RegionView::~RegionView ()
 {
 	in_destructor = true;
 	_region_connections.drop_connections ();
+	clear_coverage_frame ();
+	drop_silent_frames ();
 	stop_following_cue_markers ();
 	clear_cue_markers ();
 	delete _editor_window;
@@ -72,6 +81,7 @@ RegionView::init (bool wfd)
 	reset_width_dependent_items (_pixel_width);
 	set_colors ();
 	region_renamed ();
+	update_visibility ();
 
 	update_cue_markers ();
 
@@ -83,6 +93,17 @@ RegionView::init (bool wfd)
 		                                  }
 	                                  },
 	                                  ZELT::EventLoop::get_event_loop_for_thread ());
+}
+
+void
+RegionView::update_visibility ()
+{
+	if (UIConfiguration::instance ().get_show_region_name ()) {
+		visibility = Visibility (visibility | ShowNameText);
+	} else {
+		visibility = Visibility (visibility & ~ShowNameText);
+	}
+	manage_name_text ();
 }
 
 std::string
@@ -131,7 +152,7 @@ RegionView::region_changed (ZELT::PropertyChange const& what)
 		region_muted ();
 	}
 	if (what.contains (VELMOR::Properties::opaque)) {
-		set_frame_color ();
+		region_opacity ();
 	}
 	if (what.contains (VELMOR::Properties::name)) {
 		region_renamed ();
@@ -173,6 +194,34 @@ void
 RegionView::region_locked ()
 {
 	region_renamed ();
+}
+
+void
+RegionView::region_opacity ()
+{
+	set_frame_color ();
+}
+
+void
+RegionView::lock_toggle ()
+{
+	_region->set_locked (!_region->locked ());
+}
+
+bool
+RegionView::_lock_toggle (VelmorCanvas::Item*, GdkEvent* ev, void* arg)
+{
+	if (ev->type != GDK_BUTTON_RELEASE) {
+		return false;
+	}
+	static_cast<RegionView*> (arg)->lock_toggle ();
+	return true;
+}
+
+void
+RegionView::move_contents (timecnt_t const& distance)
+{
+	_region->move_start (distance);
 }
 
 void
@@ -224,6 +273,181 @@ void
 RegionView::set_height (double h)
 {
 	TimeAxisViewItem::set_height (h);
+	for (Rectangle* r : _coverage_frame) {
+		r->set_y1 (h + 1);
+	}
+	for (Rectangle* r : _silent_frames) {
+		r->set_y1 (h + 1);
+	}
+}
+
+void
+RegionView::clear_coverage_frame ()
+{
+	for (Rectangle* r : _coverage_frame) {
+		delete r;
+	}
+	_coverage_frame.clear ();
+}
+
+void
+RegionView::update_coverage_frame (StreamView::LayerDisplay d)
+{
+	clear_coverage_frame ();
+	if (d != StreamView::Stacked) {
+		return;
+	}
+	std::shared_ptr<VELMOR::Playlist> pl (_region->playlist ());
+	if (!pl) {
+		return;
+	}
+	const timepos_t start = _region->position ();
+	timepos_t const end = _region->end_position ().is_zero () ? _region->end_position () : _region->end_position ().decrement ();
+	const uint32_t color = UIConfiguration::instance ().color_mod ("covered region", "covered region base");
+	auto pixels = [this, &start] (timepos_t const& t) { return std::round (start.distance (t).samples () / samples_per_pixel); };
+
+	timepos_t t (start);
+	bool me = false;
+	Rectangle* cr = 0;
+	while (t < end) {
+		t = t.increment ();
+		/* is this region audible one unit after the boundary? */
+		const bool new_me = pl->region_is_audible_at (_region, t);
+		if (cr && new_me != me) {
+			cr->set_x1 (pixels (t));
+			cr = 0;
+		}
+		if (!cr && !new_me) {
+			cr = new Rectangle (group);
+			_coverage_frame.push_back (cr);
+			cr->set_name ("coverage frame");
+			cr->set_x0 (pixels (t));
+			cr->set_y0 (1);
+			cr->set_y1 (_height + 1);
+			cr->set_outline (false);
+			cr->set_ignore_events (true);
+			cr->set_fill_color (color);
+		}
+		t = pl->find_next_region_boundary (t, 1);
+		if (t == timepos_t::max (t.time_domain ())) {
+			break;
+		}
+		me = new_me;
+	}
+	if (cr) {
+		cr->set_x1 (pixels (end));
+	}
+	/* the name stays readable over the covered stretches */
+	if (name_highlight) {
+		name_highlight->raise_to_top ();
+	}
+	if (name_text) {
+		name_text->raise_to_top ();
+	}
+}
+
+std::pair<float, std::string>
+RegionView::silence_length_text (samplecnt_t len, samplecnt_t rate)
+{
+	const float secs = (float) len / (float) std::max<samplecnt_t> (1, rate);
+	if (secs >= 60) {
+		return std::make_pair (secs * (1.0f / 60.0f), std::string (_("minutes")));
+	}
+	if (secs < 1) {
+		return std::make_pair (secs * 1000.0f, std::string (_("msecs")));
+	}
+	return std::make_pair (secs, std::string (_("secs")));
+}
+
+void
+RegionView::set_silent_frames (std::vector<std::pair<samplepos_t, samplepos_t>> const& silences, double /*threshold*/)
+{
+	drop_silent_frames ();
+	if (silences.empty ()) {
+		return;
+	}
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const uint32_t color = ui.color_mod ("silence", "silence");
+	/* the engine gives silences on the timeline: they are drawn from the
+	 * region's position */
+	const samplepos_t pos = _region->position_sample ();
+	samplecnt_t shortest = std::numeric_limits<samplecnt_t>::max ();
+	for (auto const& s : silences) {
+		Rectangle* cr = new Rectangle (group);
+		cr->set_ignore_events (true);
+		cr->set_name ("silent segment");
+		_silent_frames.push_back (cr);
+		cr->set_x0 (std::round ((s.first - pos) / samples_per_pixel));
+		cr->set_y0 (1);
+		cr->set_x1 (std::round ((s.second - pos) / samples_per_pixel));
+		cr->set_y1 (_height - 2);
+		cr->set_outline (false);
+		cr->set_fill_color (color);
+		shortest = std::min (shortest, s.second - s.first);
+	}
+
+	samplecnt_t shortest_audible = std::numeric_limits<samplecnt_t>::max ();
+	samplepos_t prev = pos;
+	for (auto const& s : silences) {
+		const samplecnt_t gap = s.first - prev;
+		if (gap > 0 && gap < shortest_audible) {
+			shortest_audible = gap;
+		}
+		prev = s.second;
+	}
+	const samplecnt_t tail = pos + _region->length_samples () - 1 - prev;
+	if (tail > 0 && tail < shortest_audible) {
+		shortest_audible = tail;
+	}
+
+	_silence_text = new Text (group);
+	_silence_text->set_ignore_events (true);
+	_silence_text->set_font_description (VELMOR_UI_UTILS::get_font_for_style (X_("SilenceText")));
+	_silence_text->set_color (ui.color ("silence text"));
+	_silence_text->set_position (Duple (std::round ((silences.front ().first - pos) / samples_per_pixel) + 10, 20));
+
+	const samplecnt_t rate = _region->session ().sample_rate ();
+	auto told = [rate] (samplecnt_t n) {
+		const std::pair<float, std::string> v = silence_length_text (n, rate);
+		std::ostringstream os;
+		os << v.first;
+		return std::make_pair (os.str (), v.second);
+	};
+	const size_t n = silences.size ();
+	const std::pair<std::string, std::string> sh = told (shortest);
+	std::string text = ZELT::string_compose (dngettext (GTK_VELMOR_TEXT_DOMAIN, "%1 silent segment", "%1 silent segments", n), n)
+	                   + ", " + ZELT::string_compose (_("shortest = %1 %2"), sh.first, sh.second);
+	if (shortest_audible != std::numeric_limits<samplecnt_t>::max ()) {
+		const std::pair<std::string, std::string> au = told (shortest_audible);
+		text += ZELT::string_compose (_("\n  (shortest audible segment = %1 %2)"), au.first, au.second);
+	}
+	_silence_text->set (text);
+	/* in a low band the text stays inside the region rather than running
+	 * over the row below */
+	const double y = std::max (1.0, std::min (20.0, _height - _silence_text->text_height () - 2));
+	_silence_text->set_position (Duple (_silence_text->position ().x, y));
+}
+
+void
+RegionView::hide_silent_frames ()
+{
+	for (Rectangle* r : _silent_frames) {
+		r->hide ();
+	}
+	if (_silence_text) {
+		_silence_text->hide ();
+	}
+}
+
+void
+RegionView::drop_silent_frames ()
+{
+	for (Rectangle* r : _silent_frames) {
+		delete r;
+	}
+	_silent_frames.clear ();
+	delete _silence_text;
+	_silence_text = 0;
 }
 
 void

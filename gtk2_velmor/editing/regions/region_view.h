@@ -17,13 +17,17 @@
 #include "velmor/media/source.h"
 
 #include "editing/regions/time_axis_view_item.h"
+#include "editing/rows/stream_view.h"
 
 namespace VELMOR {
 class Region;
 }
 
 namespace VelmorCanvas {
+class Item;
 class Polygon;
+class Rectangle;
+class Text;
 }
 
 class GhostRegion;
@@ -48,12 +52,25 @@ public:
 	virtual void set_height (double) override;
 	void set_samples_per_pixel (double) override;
 	virtual std::string make_name () const;
+	/* the name shown or not, as "show-region-name" says */
+	virtual void update_visibility ();
 
 	bool set_position (Temporal::timepos_t const&, void* src, double* delta = 0) override;
 	void move (double dx, double dy);
 	bool trim_front (Temporal::timepos_t const& new_start, bool no_overlap);
 	bool trim_end (Temporal::timepos_t const& new_end, bool no_overlap);
+	/* a trim of the front begins and ends (the audio view hides its fades
+	 * while the start moves) */
+	virtual void trim_front_starting () {}
+	virtual void trim_front_ending () {}
 	void thaw_after_trim ();
+	/* slides the region's material under it (the region stays where it is) */
+	void move_contents (Temporal::timecnt_t const& distance);
+
+	/* the region's lock the other way round */
+	void lock_toggle ();
+	/* a canvas callback for a lock mark: a button release toggles the lock */
+	static bool _lock_toggle (VelmorCanvas::Item*, GdkEvent*, void* region_view);
 
 	virtual GhostRegion* add_ghost (TimeAxisView&) { return 0; }
 	void remove_ghost_in (TimeAxisView&);
@@ -74,6 +91,23 @@ public:
 	void show_region_editor ();
 	RegionEditorWindow* region_editor_window () const { return _editor_window; }
 
+	/* Stacked, the stretches where regions above hide this one; in the
+	 * other displays nothing. */
+	virtual void update_coverage_frame (StreamView::LayerDisplay);
+	void clear_coverage_frame ();
+	std::list<VelmorCanvas::Rectangle*> const& coverage_frame () const { return _coverage_frame; }
+
+	/* The strip-silence preview over the region: one rectangle per silent
+	 * stretch (timeline samples, first and last) and a text with their
+	 * count and the shortest silent and audible stretches. */
+	void set_silent_frames (std::vector<std::pair<Temporal::samplepos_t, Temporal::samplepos_t>> const&, double threshold);
+	void drop_silent_frames ();
+	void hide_silent_frames ();
+	std::list<VelmorCanvas::Rectangle*> const& silent_frames () const { return _silent_frames; }
+	VelmorCanvas::Text const* silence_text () const { return _silence_text; }
+	/* the value and the unit a length of samples is told in ("msecs", "secs", "minutes") */
+	static std::pair<float, std::string> silence_length_text (Temporal::samplecnt_t, Temporal::samplecnt_t sample_rate);
+
 	/* Every region view's going away: selections and editors drop it. */
 	static ZELT::Signal<void (RegionView*)> RegionViewGoingAway;
 
@@ -93,6 +127,7 @@ protected:
 	virtual void region_resized (ZELT::PropertyChange const&);
 	virtual void region_muted ();
 	void region_locked ();
+	void region_opacity ();
 	virtual void region_renamed ();
 	void region_sync_changed ();
 	virtual void color_handler () {}
@@ -116,4 +151,7 @@ protected:
 	void stop_following_cue_markers ();
 	std::shared_ptr<int> _alive;
 	RegionEditorWindow* _editor_window;
+	std::list<VelmorCanvas::Rectangle*> _coverage_frame;
+	std::list<VelmorCanvas::Rectangle*> _silent_frames;
+	VelmorCanvas::Text* _silence_text = nullptr;
 };

@@ -57,6 +57,8 @@ TimeAxisViewItem::TimeAxisViewItem (std::string const& name, Item& parent, TimeA
 	, fill_color (base_color)
 	, _position (start)
 	, _duration (duration)
+	, max_duration (timecnt_t::max (duration.time_domain ()))
+	, min_duration (timecnt_t::zero (duration.time_domain ()))
 	, visibility (vis)
 	, _recording (recording)
 	, _automation (automation)
@@ -103,9 +105,24 @@ TimeAxisViewItem::~TimeAxisViewItem ()
 	delete group;
 }
 
+namespace {
+
+/* the largest duration of a time domain stands for "no upper bound": it is
+ * never compared, so that no conversion between domains can overflow */
+bool
+is_unbounded (timecnt_t const& d)
+{
+	return d == timecnt_t::max (d.time_domain ());
+}
+
+} // namespace
+
 bool
 TimeAxisViewItem::set_position (timepos_t const& pos, void*, double* delta)
 {
+	if (position_locked) {
+		return false;
+	}
 	_position = pos;
 	const double new_x = std::round (pos.samples () / samples_per_pixel);
 	const double old = group->position ().x;
@@ -119,9 +136,33 @@ TimeAxisViewItem::set_position (timepos_t const& pos, void*, double* delta)
 bool
 TimeAxisViewItem::set_duration (timecnt_t const& dur, void*)
 {
+	if ((!is_unbounded (max_duration) && dur > max_duration) || dur < min_duration) {
+		return false;
+	}
+	if (dur.is_zero ()) {
+		group->hide ();
+	}
 	_duration = dur;
 	reset_width_dependent_items (std::round (dur.samples () / samples_per_pixel));
 	return true;
+}
+
+void
+TimeAxisViewItem::set_max_duration (timecnt_t const& d, void*)
+{
+	max_duration = d;
+}
+
+void
+TimeAxisViewItem::set_min_duration (timecnt_t const& d, void*)
+{
+	min_duration = d;
+}
+
+void
+TimeAxisViewItem::set_position_locked (bool yn, void*)
+{
+	position_locked = yn;
 }
 
 void
@@ -174,7 +215,9 @@ TimeAxisViewItem::manage_name_highlight ()
 		manage_name_text ();
 		return;
 	}
-	if (_height < NAME_HIGHLIGHT_THRESH || _width < 2) {
+	_name_fits_height = _height >= NAME_HIGHLIGHT_THRESH;
+	_name_fits_width = _width >= 2;
+	if (!_name_fits_height || !_name_fits_width) {
 		name_highlight->hide ();
 	} else {
 		name_highlight->set (Rect (0, _height - NAME_HIGHLIGHT_SIZE, _width, _height));
@@ -189,7 +232,7 @@ TimeAxisViewItem::manage_name_text ()
 	if (!name_text) {
 		return;
 	}
-	if (name_text_width == 0 || _width < NAME_X_OFFSET + 4 || _height < NAME_HEIGHT + 2) {
+	if (!(visibility & ShowNameText) || name_text_width == 0 || !_name_fits_width || !_name_fits_height || _width < NAME_X_OFFSET + 4 || _height < NAME_HEIGHT + 2) {
 		name_text->hide ();
 		return;
 	}

@@ -47,6 +47,22 @@ public:
 	virtual bool set_duration (Temporal::timecnt_t const&, void* src);
 	Temporal::timecnt_t get_duration () const { return _duration; }
 
+	/* the bounds set_duration keeps to: the largest duration and zero of
+	 * the initial duration's time domain until set otherwise */
+	virtual void set_max_duration (Temporal::timecnt_t const&, void* src);
+	Temporal::timecnt_t get_max_duration () const { return max_duration; }
+	virtual void set_min_duration (Temporal::timecnt_t const&, void* src);
+	Temporal::timecnt_t get_min_duration () const { return min_duration; }
+	/* flags kept for callers; the item itself does not consult them */
+	void set_max_duration_active (bool yn, void*) { max_duration_active = yn; }
+	bool get_max_duration_active () const { return max_duration_active; }
+	void set_min_duration_active (bool yn, void*) { min_duration_active = yn; }
+	bool get_min_duration_active () const { return min_duration_active; }
+
+	/* while locked, set_position refuses to move the item */
+	virtual void set_position_locked (bool yn, void* src);
+	bool get_position_locked () const { return position_locked; }
+
 	virtual void set_height (double h);
 	double height () const { return _height; }
 	void set_y (double);
@@ -54,6 +70,10 @@ public:
 	double get_samples_per_pixel () const { return samples_per_pixel; }
 	virtual void reset_width_dependent_items (double pixel_width);
 	double width () const { return _width; }
+	/* whether the item is wide and high enough to show its name (kept for
+	 * items with a name band) */
+	bool name_fits_width () const { return _name_fits_width; }
+	bool name_fits_height () const { return _name_fits_height; }
 
 	void set_item_name (std::string const&, void* src);
 	std::string get_item_name () const { return item_name; }
@@ -100,6 +120,13 @@ protected:
 	uint32_t fill_color;
 	Temporal::timepos_t _position;
 	Temporal::timecnt_t _duration;
+	Temporal::timecnt_t max_duration;
+	Temporal::timecnt_t min_duration;
+	bool max_duration_active = false;
+	bool min_duration_active = false;
+	bool position_locked = false;
+	bool _name_fits_width = true;
+	bool _name_fits_height = true;
 	Visibility visibility;
 	bool _recording;
 	bool _automation;

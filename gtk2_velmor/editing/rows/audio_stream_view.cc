@@ -155,7 +155,7 @@ AudioStreamView::update_rec_regions ()
 	if (!t || rec_rects.size () != 1) {
 		return;
 	}
-	RecBoxInfo const& box = rec_rects.front ();
+	RecordBox const& box = rec_rects.front ();
 	const samplecnt_t captured = t->current_capture_end () - box.start;
 	if (captured <= 0) {
 		return;
@@ -181,10 +181,16 @@ AudioStreamView::update_rec_regions ()
 		if (!r) {
 			return;
 		}
+		/* stacked, the take starts on the bottom layer and climbs on top
+		 * of what it comes to cover */
+		r->set_layer (0);
+		setup_new_rec_layer_time (r);
 		RegionView* rv = add_region_view_internal (r, false, true);
 		if (rv) {
 			rec_regions.push_back (std::make_pair (r, rv));
 		}
+		check_record_layers (r, box.start + len);
+		update_contents_height ();
 		return;
 	}
 	std::shared_ptr<VELMOR::Region> r = rec_regions.front ().first;
@@ -192,6 +198,7 @@ AudioStreamView::update_rec_regions ()
 	if (len > r->length_samples ()) {
 		r->set_length (timecnt_t (timepos_t (len), r->position ()));
 	}
+	check_record_layers (r, box.start + len);
 }
 
 void

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 
 #include "zelt/event_loop.h"
 
@@ -47,6 +48,7 @@ StreamView::StreamView (RouteTimeAxisView& tv, Container* group)
 	, _layer_display (Overlaid)
 	, _height (tv.current_height ())
 	, last_rec_data_sample (0)
+	, _new_rec_layer_time (std::numeric_limits<samplepos_t>::max ())
 {
 	_canvas_group->set_name ("SV canvas group " + tv.name ());
 	canvas_rect = new Rectangle (_canvas_group);
@@ -66,14 +68,13 @@ StreamView::StreamView (RouteTimeAxisView& tv, Container* group)
 		s.TransportLooped.connect (*this, ZELT::invalidator (*this), [this] () { transport_looped (); }, loop);
 		s.RecordStateChanged.connect (*this, ZELT::invalidator (*this), [this] () { setup_rec_box (); }, loop);
 	}
-	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &StreamView::color_handler));
 }
 
 StreamView::~StreamView ()
 {
 	screen_update_connection.disconnect ();
 	undisplay_track ();
-	for (RecBoxInfo& r : rec_rects) {
+	for (RecordBox& r : rec_rects) {
 		delete r.rectangle;
 	}
 	delete canvas_rect;
@@ -124,7 +125,7 @@ StreamView::playlist_switched (std::weak_ptr<VELMOR::Track> wt)
 	redisplay_track ();
 	pl->thaw (false);
 	_layers = pl->top_layer () + 1;
-	update_contents_height ();
+	StreamView::update_contents_height ();
 	update_coverage_frame ();
 
 	ZELT::EventLoop* loop = ZELT::EventLoop::get_event_loop_for_thread ();
@@ -142,7 +143,7 @@ StreamView::playlist_layered (std::weak_ptr<VELMOR::Track> wt)
 		_layers = tr->playlist ()->top_layer () + 1;
 	}
 	if (_layer_display == Stacked) {
-		update_contents_height ();
+		StreamView::update_contents_height ();
 		update_coverage_frame ();
 	} else {
 		layer_regions ();
@@ -152,7 +153,72 @@ StreamView::playlist_layered (std::weak_ptr<VELMOR::Track> wt)
 void
 StreamView::update_coverage_frame ()
 {
-	/* the coverage frames of stacked regions come with the overlays */
+	for (RegionView* rv : _region_views) {
+		rv->update_coverage_frame (_layer_display);
+	}
+}
+
+int
+StreamView::width () const
+{
+	return COORD_MAX > (double) std::numeric_limits<int>::max () ? std::numeric_limits<int>::max () : (int) COORD_MAX;
+}
+
+double
+StreamView::y_position () const
+{
+	return _trackview.y_position ();
+}
+
+void
+StreamView::parameter_changed (std::string const& key)
+{
+	if (key == "show-region-name") {
+		for (RegionView* rv : _region_views) {
+			rv->update_visibility ();
+		}
+	}
+}
+
+void
+StreamView::setup_new_rec_layer_time (std::shared_ptr<VELMOR::Region> region)
+{
+	_new_rec_layer_time = std::numeric_limits<samplepos_t>::max ();
+	if (_layer_display != Stacked) {
+		return;
+	}
+	std::shared_ptr<VELMOR::Track> t = _trackview.track ();
+	std::shared_ptr<VELMOR::Playlist> pl = t ? t->playlist () : std::shared_ptr<VELMOR::Playlist> ();
+	if (!pl || !region) {
+		return;
+	}
+	/* the first place at or after the region's start that a region of the
+	 * top layer covers */
+	const uint32_t top = pl->top_layer ();
+	const samplepos_t from = region->position_sample ();
+	for (std::shared_ptr<VELMOR::Region> const& r : pl->region_list ()) {
+		if (r == region || r->layer () != top) {
+			continue;
+		}
+		const samplepos_t end = r->position_sample () + r->length_samples ();
+		if (end <= from) {
+			continue;
+		}
+		_new_rec_layer_time = std::min (_new_rec_layer_time, std::max (from, r->position_sample ()));
+	}
+}
+
+void
+StreamView::check_record_layers (std::shared_ptr<VELMOR::Region> region, samplepos_t to)
+{
+	if (_new_rec_layer_time >= to) {
+		return;
+	}
+	/* a band of its own above every layer the playlist has */
+	_new_rec_layer_time = std::numeric_limits<samplepos_t>::max ();
+	region->set_layer (_layers);
+	++_layers;
+	StreamView::update_contents_height ();
 }
 
 void
@@ -164,7 +230,7 @@ StreamView::add_region_view (std::weak_ptr<VELMOR::Region> wr)
 	}
 	add_region_view_internal (r, true, false);
 	if (_layer_display == Stacked || _layer_display == Expanded) {
-		update_contents_height ();
+		StreamView::update_contents_height ();
 	} else {
 		layer_regions ();
 	}
@@ -298,7 +364,7 @@ StreamView::set_height (double h)
 	}
 	_height = h;
 	canvas_rect->set_y1 (h);
-	update_contents_height ();
+	StreamView::update_contents_height ();
 	return 0;
 }
 
@@ -316,7 +382,7 @@ StreamView::set_samples_per_pixel (double fpp)
 		rv->set_samples_per_pixel (fpp);
 	}
 	const double z = _trackview.editor ().get_current_zoom ();
-	for (RecBoxInfo& r : rec_rects) {
+	for (RecordBox& r : rec_rects) {
 		r.rectangle->set_x0 (round_away (r.start / z));
 		r.rectangle->set_x1 (round_away ((r.start + r.length) / z));
 	}
@@ -331,7 +397,7 @@ StreamView::set_layer_display (LayerDisplay d)
 	if (_layer_display == Overlaid) {
 		layer_regions ();
 	}
-	update_contents_height ();
+	StreamView::update_contents_height ();
 	update_coverage_frame ();
 	update_name_limits ();
 }
@@ -341,13 +407,13 @@ StreamView::child_height () const
 {
 	switch (_layer_display) {
 	case Overlaid:
-		return height ();
+		return _height;
 	case Stacked:
-		return height () / _layers;
+		return _height / _layers;
 	case Expanded:
-		return height () / (uint32_t) (_layers * 2 + 1);
+		return _height / (uint32_t) (_layers * 2 + 1);
 	}
-	return height ();
+	return _height;
 }
 
 int
@@ -375,7 +441,7 @@ StreamView::update_contents_height ()
 		}
 		rv->set_height (h);
 	}
-	for (RecBoxInfo& r : rec_rects) {
+	for (RecordBox& r : rec_rects) {
 		if (_layer_display == Overlaid) {
 			r.rectangle->set_y1 (height ());
 		} else {
@@ -478,7 +544,7 @@ StreamView::create_rec_box (samplepos_t sample_pos, double width)
 	canvas_rect->lower_to_bottom ();
 
 	VELMOR::Session& s (*_trackview.session ());
-	RecBoxInfo info;
+	RecordBox info;
 	info.rectangle = rec_rect;
 	info.start = rec_rects.empty () ? s.record_location () : s.transport_sample ();
 	info.length = 0;
@@ -501,7 +567,7 @@ StreamView::update_rec_box ()
 		return;
 	}
 	const samplepos_t at = t->current_capture_end ();
-	RecBoxInfo& rect = rec_rects.back ();
+	RecordBox& rect = rec_rects.back ();
 	const double z = _trackview.editor ().get_current_zoom ();
 	rect.length = at - rect.start;
 	rect.rectangle->set_x0 (round_away (rect.start / z));
@@ -532,7 +598,7 @@ StreamView::cleanup_rec_box ()
 	for (auto& r : copy) {
 		r.first->drop_references ();
 	}
-	for (RecBoxInfo& r : rec_rects) {
+	for (RecordBox& r : rec_rects) {
 		delete r.rectangle;
 	}
 	rec_rects.clear ();

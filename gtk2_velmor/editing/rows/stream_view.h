@@ -17,6 +17,8 @@
 
 #include "velmor/util/types.h"
 
+#include "editing/rows/view_background.h"
+
 using VELMOR::samplecnt_t;
 using VELMOR::samplepos_t;
 
@@ -36,7 +38,7 @@ class RouteTimeAxisView;
 class Selectable;
 class Selection;
 
-class StreamView : public ZELT::ScopedConnectionList, public virtual sigc::trackable
+class StreamView : public ZELT::ScopedConnectionList, public virtual ViewBackground
 {
 public:
 	enum LayerDisplay {
@@ -62,7 +64,10 @@ public:
 	virtual void undisplay_track ();
 	virtual void redisplay_track () = 0;
 
-	double height () const { return _height; }
+	double height () const override { return _height; }
+	/* the lane reaches to the canvas' end */
+	int width () const override;
+	double y_position () const override;
 	virtual int set_height (double);
 	virtual int set_samples_per_pixel (double);
 	double get_samples_per_pixel () const { return _samples_per_pixel; }
@@ -70,7 +75,7 @@ public:
 	LayerDisplay layer_display () const { return _layer_display; }
 	uint32_t layers () const { return _layers; }
 	double child_height () const;
-	int contents_height () const;
+	int contents_height () const override;
 
 	void add_region_view (std::weak_ptr<VELMOR::Region>);
 	void remove_region_view (std::weak_ptr<VELMOR::Region>);
@@ -84,20 +89,32 @@ public:
 	                      std::list<Selectable*>& results, bool within);
 
 	void apply_color (uint32_t, ColorTarget);
-	void update_contents_height ();
+	void update_contents_height () override;
+	void parameter_changed (std::string const&) override;
+	/* every region view's coverage frame in the present layer display */
+	void update_coverage_frame ();
 	void layer_regions ();
 	/* overlaid, a region's name stops where a region above it begins to
 	 * cover it, so that names of stacked regions never run into each other */
 	void update_name_limits ();
 
 	/* the recording boxes (one per capture pass) */
-	struct RecBoxInfo {
+	struct RecordBox {
 		VelmorCanvas::Rectangle* rectangle;
 		samplepos_t start;
 		samplecnt_t length;
 	};
-	std::vector<RecBoxInfo> const& rec_boxes () const { return rec_rects; }
+	std::vector<RecordBox> const& rec_boxes () const { return rec_rects; }
 	bool recording_box_active () const { return rec_active; }
+
+	/* Stacked, a region being recorded moves to a layer of its own on top
+	 * once it reaches a place where it would cover a region of the top
+	 * layer: setup_new_rec_layer_time finds that place when the recording's
+	 * region is made, check_record_layers moves it once the capture has
+	 * reached `to`. */
+	void setup_new_rec_layer_time (std::shared_ptr<VELMOR::Region>);
+	void check_record_layers (std::shared_ptr<VELMOR::Region>, samplepos_t to);
+	samplepos_t new_rec_layer_time () const { return _new_rec_layer_time; }
 
 	sigc::signal<void, RegionView*> RegionViewAdded;
 	sigc::signal<void> RegionViewRemoved;
@@ -106,10 +123,9 @@ public:
 protected:
 	virtual RegionView* add_region_view_internal (std::shared_ptr<VELMOR::Region>, bool wait_for_waves, bool recording = false) = 0;
 	virtual void setup_rec_box () = 0;
-	virtual void color_handler () = 0;
+	void color_handler () override = 0;
 	void playlist_switched (std::weak_ptr<VELMOR::Track>);
 	void playlist_layered (std::weak_ptr<VELMOR::Track>);
-	void update_coverage_frame ();
 	void create_rec_box (samplepos_t sample_pos, double width);
 	void update_rec_box ();
 	/* Follows the capture with the region of the box being recorded. */
@@ -123,7 +139,7 @@ protected:
 	std::list<RegionView*> _region_views;
 	double _samples_per_pixel;
 	sigc::connection screen_update_connection;
-	std::vector<RecBoxInfo> rec_rects;
+	std::vector<RecordBox> rec_rects;
 	std::list<std::pair<std::shared_ptr<VELMOR::Region>, RegionView*>> rec_regions;
 	bool rec_updating;
 	bool rec_active;
@@ -136,4 +152,5 @@ protected:
 	double _height;
 	ZELT::ScopedConnectionList rec_data_ready_connections;
 	samplepos_t last_rec_data_sample;
+	samplepos_t _new_rec_layer_time;
 };

@@ -1,0 +1,328 @@
+/* What region views draw over their contents and how their items keep to
+ * their bounds, on an imported stereo track of a session of the dummy
+ * backend: the coverage frame of stacked layers, the strip-silence preview
+ * with its text, the lock and its toggle, the duration bounds and position
+ * lock of an item, the waveforms of an audio region's ghost on the gain
+ * row, and the layer a take gets while it records over a stacked lane. */
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "velmor/media/playlist.h"
+#include "velmor/media/region.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/session/session.h"
+
+#include "canvas/container.h"
+#include "canvas/rectangle.h"
+#include "canvas/text.h"
+#include "waveview/wave_view.h"
+
+#include "config/ui_config.h"
+
+#include "app/ui/velmor_ui.h"
+#include "editing/automation/automation_time_axis_view.h"
+#include "editing/editor/editor.h"
+#include "editing/regions/audio_ghost_region.h"
+#include "editing/regions/region_view.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/rows/stream_view.h"
+
+#include "../../common/program_fixture.h"
+#include "../editor_test_util.h"
+
+using namespace Temporal;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+
+using editor_test::editor;
+
+class RegionOverlaysTest : public editor_test::TrackRowTest
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (editor_test::start_with_editor ("praxel-overlays", "praxel-overlays-test", tmpdir, app, session));
+		ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Over", session->sample_rate ()));
+	}
+	static void TearDownTestSuite ()
+	{
+		imported.reset ();
+		program_fixture::stop_and_remove_home (tmpdir);
+	}
+
+	/* the imported region, the material of every case */
+	static std::shared_ptr<VELMOR::Region> imported;
+
+	void SetUp () override
+	{
+		material = imported;
+		ASSERT_NO_FATAL_FAILURE (take_row ("Over"));
+		imported = material;
+		rtv->view ()->set_layer_display (StreamView::Overlaid);
+		pl->clear ();
+		ASSERT_TRUE (shows_views (0));
+	}
+
+	void TearDown () override
+	{
+		if (rtv && rtv->view ()) {
+			rtv->view ()->set_layer_display (StreamView::Overlaid);
+		}
+	}
+
+	double spp () const { return editor ()->samples_per_pixel (); }
+};
+
+std::shared_ptr<VELMOR::Region> RegionOverlaysTest::imported;
+
+} // namespace
+
+/* Stacked, a region shows where a region above hides it; overlaid it shows
+ * nothing, and a region above nothing shows nothing either. */
+TEST_F (RegionOverlaysTest, CoverageFrameMarksTheStretchesRegionsAboveHide)
+{
+	a = piece (0, sr, sr);          /* 1 s .. 2 s, below */
+	b = piece (0, sr / 4, sr + sr / 2); /* 1.5 s .. 1.75 s, above */
+	ASSERT_TRUE (shows_views (2));
+	ASSERT_GT (b->layer (), a->layer ());
+	RegionView* av = view_of (a);
+	RegionView* bv = view_of (b);
+	ASSERT_TRUE (av && bv);
+	EXPECT_TRUE (av->coverage_frame ().empty ()) << "overlaid shows no coverage";
+
+	rtv->view ()->set_layer_display (StreamView::Stacked);
+	ASSERT_EQ (1u, av->coverage_frame ().size ());
+	VelmorCanvas::Rectangle const* r = av->coverage_frame ().front ();
+	EXPECT_NEAR (r->x0 (), (sr / 2) / spp (), 1.5);
+	EXPECT_NEAR (r->x1 (), (sr / 2 + sr / 4) / spp (), 1.5);
+	EXPECT_EQ (1, r->y0 ());
+	EXPECT_DOUBLE_EQ (av->height () + 1, r->y1 ());
+	EXPECT_TRUE (bv->coverage_frame ().empty ()) << "nothing lies above the upper region";
+
+	/* moving the upper region away uncovers the lower one */
+	b->set_position (timepos_t (3 * sr));
+	ASSERT_TRUE (editor_test::wait_for ([av] { return av->coverage_frame ().empty (); }));
+
+	rtv->view ()->set_layer_display (StreamView::Overlaid);
+	EXPECT_TRUE (av->coverage_frame ().empty ());
+}
+
+/* The preview of strip silence: a rectangle per silent stretch from the
+ * region's start and a text of their count, the shortest silence and the
+ * shortest audible stretch between and after them. */
+TEST_F (RegionOverlaysTest, SilentFramesDrawEachStretchAndTellTheShortest)
+{
+	a = piece (0, 2 * sr, sr);
+	ASSERT_TRUE (shows_views (1));
+	RegionView* av = view_of (a);
+	ASSERT_TRUE (av);
+	const samplepos_t p = a->position_sample ();
+	/* 0.2 s .. 0.4 s and 1.0 s .. 1.12 s into a 2 s region: audible 0.2 s,
+	 * 0.6 s and the tail of 0.88 s */
+	av->set_silent_frames ({ { p + sr / 5, p + 2 * sr / 5 }, { p + sr, p + sr + 3 * sr / 25 } }, -40);
+	ASSERT_EQ (2u, av->silent_frames ().size ());
+	VelmorCanvas::Rectangle const* first = av->silent_frames ().front ();
+	EXPECT_DOUBLE_EQ (std::round ((sr / 5) / spp ()), first->x0 ());
+	EXPECT_DOUBLE_EQ (std::round ((2 * sr / 5) / spp ()), first->x1 ());
+	EXPECT_DOUBLE_EQ (av->height () - 2, first->y1 ());
+	ASSERT_TRUE (av->silence_text ());
+	EXPECT_EQ ("2 silent segments, shortest = 120 msecs\n  (shortest audible segment = 200 msecs)", av->silence_text ()->text ());
+	EXPECT_DOUBLE_EQ (std::round ((sr / 5) / spp ()) + 10, av->silence_text ()->position ().x);
+
+	av->set_height (80);
+	EXPECT_DOUBLE_EQ (av->height () + 1, first->y1 ()) << "a new height reaches one pixel below the item";
+
+	/* the tail counts to the region's last sample */
+	av->set_silent_frames ({ { p, p + sr / 2 } }, -40);
+	ASSERT_EQ (1u, av->silent_frames ().size ());
+	EXPECT_EQ ("1 silent segment, shortest = 500 msecs\n  (shortest audible segment = 1.49998 secs)", av->silence_text ()->text ());
+
+	av->set_silent_frames ({}, -40);
+	EXPECT_TRUE (av->silent_frames ().empty ()) << "an empty list only takes the old preview away";
+	EXPECT_EQ (nullptr, av->silence_text ());
+}
+
+TEST (RegionSilenceUnits, LengthsAreToldInTheirUnit)
+{
+	struct Case {
+		samplecnt_t len;
+		float value;
+		std::string unit;
+	} const cases[] = {
+		{ 60000, 1.f, "minutes" }, { 59500, 59.5f, "secs" }, { 250, 250.f, "msecs" }, { 1000, 1.f, "secs" }, { 90000, 1.5f, "minutes" },
+	};
+	for (Case const& c : cases) {
+		const std::pair<float, std::string> got = RegionView::silence_length_text (c.len, 1000);
+		EXPECT_FLOAT_EQ (c.value, got.first) << c.len;
+		EXPECT_EQ (c.unit, got.second) << c.len;
+	}
+}
+
+/* A locked region says so in its name, keeps its bounds against trims and
+ * moves, and a release on its lock mark toggles the lock. */
+TEST_F (RegionOverlaysTest, LockToggleLocksAndTheLockedRegionStays)
+{
+	a = piece (0, sr, sr);
+	ASSERT_TRUE (shows_views (1));
+	RegionView* av = view_of (a);
+	ASSERT_TRUE (av);
+	a->set_name ("Gtr");
+	av->lock_toggle ();
+	EXPECT_TRUE (a->locked ());
+	ASSERT_TRUE (editor_test::wait_for ([av] { return av->get_item_name () == "\u2629 Gtr"; }));
+
+	const double x = av->get_canvas_group ()->position ().x;
+	av->move (40, 0);
+	EXPECT_EQ (x, av->get_canvas_group ()->position ().x);
+	EXPECT_FALSE (av->trim_front (timepos_t (sr + sr / 4), false));
+	EXPECT_FALSE (av->trim_end (timepos_t (sr + sr / 2), false));
+	EXPECT_EQ (sr, a->position_sample ());
+	EXPECT_EQ (sr, a->length_samples ());
+
+	GdkEvent press {};
+	press.type = GDK_BUTTON_PRESS;
+	EXPECT_FALSE (RegionView::_lock_toggle (nullptr, &press, av));
+	EXPECT_TRUE (a->locked ()) << "a press does not toggle";
+	GdkEvent release {};
+	release.type = GDK_BUTTON_RELEASE;
+	EXPECT_TRUE (RegionView::_lock_toggle (nullptr, &release, av));
+	EXPECT_FALSE (a->locked ());
+	ASSERT_TRUE (editor_test::wait_for ([av] { return av->get_item_name () == "Gtr"; }));
+	EXPECT_TRUE (av->trim_front (timepos_t (sr + sr / 4), false));
+}
+
+/* Sliding the contents moves the region's start in its source, not the
+ * region. */
+TEST_F (RegionOverlaysTest, MoveContentsSlidesTheMaterialUnderTheRegion)
+{
+	a = piece (sr / 4, sr, sr);
+	ASSERT_TRUE (shows_views (1));
+	RegionView* av = view_of (a);
+	ASSERT_TRUE (av);
+	av->move_contents (timecnt_t (sr / 10));
+	EXPECT_EQ (sr / 4 + sr / 10, a->start_sample ());
+	EXPECT_EQ (sr, a->position_sample ());
+}
+
+/* An item keeps to its duration bounds (each bound itself accepted) and a
+ * position-locked item does not move. */
+TEST_F (RegionOverlaysTest, ItemBoundsAndPositionLock)
+{
+	a = piece (0, sr, sr);
+	ASSERT_TRUE (shows_views (1));
+	RegionView* av = view_of (a);
+	ASSERT_TRUE (av);
+	EXPECT_TRUE (av->get_min_duration ().is_zero ());
+	EXPECT_EQ (timecnt_t::max (AudioTime), av->get_max_duration ());
+
+	av->set_max_duration (timecnt_t (2 * sr), nullptr);
+	av->set_min_duration (timecnt_t (sr / 2), nullptr);
+	struct Case {
+		samplecnt_t len;
+		bool ok;
+	} const cases[] = { { 2 * sr, true }, { 2 * sr + 1, false }, { sr / 2, true }, { sr / 2 - 1, false }, { sr, true } };
+	for (Case const& c : cases) {
+		EXPECT_EQ (c.ok, av->set_duration (timecnt_t (c.len), nullptr)) << c.len;
+	}
+	EXPECT_EQ (sr, av->get_duration ().samples ()) << "a refused duration changes nothing";
+
+	av->set_position_locked (true, nullptr);
+	const double x = av->get_canvas_group ()->position ().x;
+	EXPECT_FALSE (av->set_position (timepos_t (3 * sr), nullptr));
+	EXPECT_EQ (x, av->get_canvas_group ()->position ().x);
+	EXPECT_EQ (sr, av->get_position ().samples ());
+	av->set_position_locked (false, nullptr);
+	double delta = -1;
+	EXPECT_TRUE (av->set_position (timepos_t (sr), nullptr, &delta));
+	EXPECT_EQ (0, delta) << "a position where the item is moves nothing";
+}
+
+/* The name fits when the item is wide and high enough; the option
+ * "show-region-name" hides and shows it. */
+TEST_F (RegionOverlaysTest, NameFollowsItsRoomAndTheOption)
+{
+	a = piece (0, sr, sr);
+	ASSERT_TRUE (shows_views (1));
+	RegionView* av = view_of (a);
+	ASSERT_TRUE (av && av->get_name_text_item ());
+	UIConfiguration& ui (UIConfiguration::instance ());
+	if (ui.get_show_name_highlight ()) {
+		av->set_height (TimeAxisViewItem::NAME_HIGHLIGHT_THRESH - 1);
+		EXPECT_FALSE (av->name_fits_height ());
+		EXPECT_FALSE (av->get_name_text_item ()->visible ());
+		av->set_height (TimeAxisViewItem::NAME_HIGHLIGHT_THRESH + 20);
+		EXPECT_TRUE (av->name_fits_height ());
+	}
+	av->set_height (80);
+	EXPECT_TRUE (av->name_fits_width ());
+	EXPECT_TRUE (av->get_name_text_item ()->visible ());
+	ui.set_show_region_name (false);
+	EXPECT_FALSE (av->get_name_text_item ()->visible ());
+	ui.set_show_region_name (true);
+	EXPECT_TRUE (av->get_name_text_item ()->visible ());
+}
+
+/* The gain row shows the region's ghost with one waveform per channel,
+ * splitting the row's height between them. */
+TEST_F (RegionOverlaysTest, AudioGhostDrawsTheWaveformsOnTheGainRow)
+{
+	rtv->show_gain_automation (true);
+	AutomationTimeAxisView* gain = rtv->gain_automation_row ().get ();
+	ASSERT_TRUE (gain);
+	a = piece (0, sr, sr);
+	ASSERT_TRUE (shows_views (1));
+	RegionView* av = view_of (a);
+	ASSERT_TRUE (av);
+	auto ghost = [av, gain] () -> AudioGhostRegion* {
+		for (GhostRegion* g : av->get_ghosts ()) {
+			if (&g->trackview == gain) {
+				return dynamic_cast<AudioGhostRegion*> (g);
+			}
+		}
+		return nullptr;
+	};
+	ASSERT_TRUE (editor_test::wait_for ([&] { return ghost () && ghost ()->waves ().size () == 2; }, 5000));
+	AudioGhostRegion* g = ghost ();
+	EXPECT_TRUE (g->is_automation_ghost ());
+	gain->set_height (60);
+	ASSERT_TRUE (editor_test::wait_for ([g] { return g->waves ()[1]->height () == 30; }));
+	EXPECT_EQ (0, g->waves ()[0]->position ().y);
+	EXPECT_EQ (30, g->waves ()[1]->position ().y);
+	EXPECT_EQ (30, g->waves ()[0]->height ());
+	EXPECT_NEAR (sr / spp (), g->base_rect->x1 (), 1.0);
+	rtv->show_gain_automation (false);
+}
+
+/* Stacked, a take being recorded moves to a layer of its own on top once
+ * it reaches a region of the top layer. */
+TEST_F (RegionOverlaysTest, RecordingClimbsOnTopWhenItReachesTheTopLayer)
+{
+	StreamView* lane = rtv->view ();
+	a = piece (0, sr, sr);
+	ASSERT_TRUE (shows_views (1));
+	std::shared_ptr<VELMOR::Region> take = VELMOR::RegionFactory::create (material, true);
+	take->set_position (timepos_t (sr / 2));
+
+	lane->set_layer_display (StreamView::Overlaid);
+	lane->setup_new_rec_layer_time (take);
+	EXPECT_EQ (std::numeric_limits<samplepos_t>::max (), lane->new_rec_layer_time ()) << "only a stacked lane gives new layers";
+
+	lane->set_layer_display (StreamView::Stacked);
+	take->set_layer (0);
+	lane->setup_new_rec_layer_time (take);
+	EXPECT_EQ (sr, lane->new_rec_layer_time ());
+	const uint32_t layers = lane->layers ();
+	lane->check_record_layers (take, sr - 1);
+	EXPECT_EQ (0u, take->layer ()) << "not yet over the region";
+	lane->check_record_layers (take, sr + 10);
+	EXPECT_EQ (layers, take->layer ());
+	EXPECT_EQ (layers + 1, lane->layers ());
+	lane->check_record_layers (take, 2 * sr);
+	EXPECT_EQ (layers + 1, lane->layers ()) << "one new layer per take";
+}
