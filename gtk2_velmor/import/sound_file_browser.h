@@ -24,6 +24,8 @@
 #include "config/velmor_window.h"
 #include "import/sound_file_box.h"
 
+class GainMeter;
+
 class SoundFileBrowser : public VelmorWindow
 {
 public:
@@ -124,6 +126,16 @@ public:
 	static std::string size_text (double bytes);
 	static std::string licence_text (std::string const& licence);
 
+	/* the level of what is auditioned, beside the preview, while a session
+	 * with an auditioner is set (named "GainFader") */
+	void add_gain_meter ();
+	void remove_gain_meter ();
+	GainMeter* gain_meter () const { return _gain_meter; }
+	/* the meter follows the 40 ms timer while the window is shown */
+	void start_metering ();
+	void stop_metering ();
+	void meter ();
+
 protected:
 	void on_show () override;
 	bool on_key_press_event (GdkEventKey*) override;
@@ -133,6 +145,9 @@ protected:
 
 	Gtk::HBox hpacker;
 	Gtk::VBox vpacker;
+	GainMeter* _gain_meter;
+	Gtk::VBox meter_box;
+	sigc::connection metering_connection;
 
 private:
 	void update_preview ();
