@@ -15,6 +15,7 @@
 #include <gtkmm/main.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
+#include <gtkmm/treeview.h>
 #include <gdk/gdkkeysyms.h>
 
 #include "zelt/transmitter.h"
@@ -353,6 +354,45 @@ SoundFileBrowser::clear_selection ()
 {
 	chooser.unselect_all ();
 	found_list_view.get_selection ()->unselect_all ();
+}
+
+namespace {
+
+/* the chooser's list of files: its one view that takes several rows */
+Gtk::TreeView*
+file_list_of (Gtk::Container& c)
+{
+	for (Gtk::Widget* w : c.get_children ()) {
+		if (Gtk::TreeView* v = dynamic_cast<Gtk::TreeView*> (w)) {
+			if (v->get_selection ()->get_mode () == Gtk::SELECTION_MULTIPLE) {
+				return v;
+			}
+		} else if (Gtk::Container* inner = dynamic_cast<Gtk::Container*> (w)) {
+			if (Gtk::TreeView* v = file_list_of (*inner)) {
+				return v;
+			}
+		}
+	}
+	return nullptr;
+}
+
+} // namespace
+
+Gtk::TreeView*
+SoundFileBrowser::file_list_view ()
+{
+	return file_list_of (chooser);
+}
+
+bool
+SoundFileBrowser::select_all_files ()
+{
+	Gtk::TreeView* v = file_list_of (chooser);
+	if (!v || !v->get_model ()) {
+		return false;
+	}
+	v->get_selection ()->select_all ();
+	return true;
 }
 
 bool

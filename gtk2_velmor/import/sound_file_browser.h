@@ -46,6 +46,14 @@ public:
 	void set_action_sensitive (bool);
 	bool get_action_sensitive () const;
 	void clear_selection ();
+	/* Selects everything the chooser lists, as Ctrl+A in its list does: one
+	 * change of the selection. (The toolkit's own select-all takes the rows
+	 * one by one, its selection handler walking the whole selection each
+	 * time: minutes for a folder of ten thousand files.) False while the
+	 * chooser shows no list. */
+	bool select_all_files ();
+	/* the chooser's list of files (null until it shows one) */
+	Gtk::TreeView* file_list_view ();
 
 	void set_session (VELMOR::Session*) override;
 
