@@ -1,12 +1,15 @@
-/* The sound-file browser: listing a folder of 10,000 sound files in its
- * chooser and reading the chosen paths back in name order (what the import
- * window does with every selection), and a search for two tags over 10,000
- * tagged files filling the found list; apart, the browser's own share of the
- * listing (the paths of 10,000 chosen files checked and sorted by name). The program object with a session on
- * the dummy backend. Aims: 500 ms and 100 ms. Needs an X display (xvfb-run). */
+/* The sound-file browser: a folder of 10,000 sound files opened in its
+ * chooser until the list shows them all, all of them selected as Ctrl+A in
+ * the list does, and the chosen paths read back in name order; the same in
+ * the import window, whose choices follow the selection (every file looked
+ * at); a search for two tags over 10,000 tagged files filling the found
+ * list; apart, the browser's own share (the paths of 10,000 chosen files
+ * checked and sorted by name). The program object with a session on the
+ * dummy backend. Aims: 500 ms and 100 ms. Needs an X display (xvfb-run). */
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include <benchmark/benchmark.h>
@@ -18,8 +21,11 @@
 #include "velmor/media/audio_library.h"
 #include "velmor/session/session.h"
 
+#include <gtkmm/treeview.h>
+
 #include "app/ui/velmor_ui.h"
 #include "import/sound_file_browser.h"
+#include "import/sound_file_omega.h"
 
 #include "program_fixture.h"
 #include "test_support.h"
@@ -82,10 +88,23 @@ public:
 	int sort_order () const override { return 1; }
 };
 
-} // namespace
+/* Opens the folder and waits until the list shows every file; then selects
+ * them all as Ctrl+A does and lets the window follow the selection. */
+void
+list_and_select_all (SoundFileBrowser& b)
+{
+	b.chooser.set_current_folder (folder ());
+	Gtk::TreeView* v = nullptr;
+	while (!(v = b.file_list_view ()) || !v->get_model () || v->get_model ()->children ().size () < (size_t) n_files) {
+		Gtk::Main::iteration (true);
+	}
+	b.select_all_files ();
+	test_support::drain_events ();
+}
 
-static void
-BM_BrowserListsAFolderOf10000Files (benchmark::State& state)
+template <typename Browser>
+void
+bench_listing (benchmark::State& state, std::function<Browser* ()> make)
 {
 	if (!setup ()) {
 		state.SkipWithError ("no X display or no program (run under xvfb-run)");
@@ -94,18 +113,11 @@ BM_BrowserListsAFolderOf10000Files (benchmark::State& state)
 	size_t listed = 0;
 	for (auto _ : state) {
 		state.PauseTiming ();
-		std::unique_ptr<NameSortedBrowser> b (new NameSortedBrowser (session));
+		std::unique_ptr<Browser> b (make ());
 		b->show_all ();
 		test_support::drain_events ();
 		state.ResumeTiming ();
-		b->chooser.set_current_folder (folder ());
-		/* listed: every file can be selected */
-		/* once the chooser is idle again, everything it listed can be selected */
-		do {
-			Gtk::Main::iteration (true);
-			test_support::drain_events ();
-			b->chooser.select_all ();
-		} while (b->chooser.get_filenames ().size () < (size_t) n_files);
+		list_and_select_all (*b);
 		listed = b->get_paths ().size ();
 		state.PauseTiming ();
 		b->hide ();
@@ -115,7 +127,22 @@ BM_BrowserListsAFolderOf10000Files (benchmark::State& state)
 	}
 	state.counters["files"] = (double) listed;
 }
+
+} // namespace
+
+static void
+BM_BrowserListsAFolderOf10000Files (benchmark::State& state)
+{
+	bench_listing<NameSortedBrowser> (state, [] () { return new NameSortedBrowser (session); });
+}
 BENCHMARK (BM_BrowserListsAFolderOf10000Files)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime ();
+
+static void
+BM_ImportWindowListsAndChoosesAFolderOf10000Files (benchmark::State& state)
+{
+	bench_listing<SoundFileOmega> (state, [] () { return new SoundFileOmega ("bench import", session, 0, 0, false, Editing::ImportAsTrack); });
+}
+BENCHMARK (BM_ImportWindowListsAndChoosesAFolderOf10000Files)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime ();
 
 /* the browser's own share: the paths of 10,000 chosen files, checked and
  * sorted by name (the toolkit's chooser has listed them already) */
@@ -128,12 +155,8 @@ BM_PathsOf10000ChosenFiles (benchmark::State& state)
 	}
 	NameSortedBrowser b (session);
 	b.show_all ();
-	b.chooser.set_current_folder (folder ());
-	do {
-		Gtk::Main::iteration (true);
-		test_support::drain_events ();
-		b.chooser.select_all ();
-	} while (b.chooser.get_filenames ().size () < (size_t) n_files);
+	test_support::drain_events ();
+	list_and_select_all (b);
 	size_t listed = 0;
 	for (auto _ : state) {
 		listed = b.get_paths ().size ();

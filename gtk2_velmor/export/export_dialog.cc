@@ -29,6 +29,7 @@
 #include "export/export_preset_selector.h"
 #include "export/export_report.h"
 #include "export/export_timespan_selector.h"
+#include "export/soundcloud_export_selector.h"
 
 using namespace VELMOR;
 using ZELT::string_compose;
@@ -134,6 +135,8 @@ ExportDialog::init ()
 	_analyze_button->signal_clicked ().connect ([this] () { do_export (true); });
 	_export_button->signal_clicked ().connect ([this] () { do_export (false); });
 
+	_file_notebook->soundcloud_export_selector = _soundcloud_selector;
+
 	show_all_children ();
 	_progress_area.hide ();
 }
@@ -144,6 +147,7 @@ ExportDialog::init_components ()
 	_preset_selector.reset (new ExportPresetSelector (false));
 	_timespan_selector.reset (new ExportTimespanSelectorMultiple (_session, _profile_manager));
 	_channel_selector.reset (new PortExportChannelSelector (_session, _profile_manager));
+	_soundcloud_selector.reset (new SoundcloudExportSelector ());
 	_file_notebook.reset (new ExportFileNotebook ());
 }
 
@@ -156,6 +160,7 @@ ExportDialog::init_gui ()
 	Gtk::VBox* files = Gtk::manage (new Gtk::VBox (false, 0));
 	files->pack_start (*a, false, false, 0);
 	files->pack_start (*_file_notebook, false, false, 0);
+	files->pack_start (*_soundcloud_selector, false, false, 0);
 	_notebook.append_page (*files, _("File format"));
 	_notebook.append_page (*_timespan_selector, _("Time Span"));
 	_notebook.append_page (*_channel_selector, _("Channels"));
@@ -317,8 +322,18 @@ ExportDialog::do_export (bool analysis_only)
 			}
 		}
 		_profile_manager->prepare_for_export ();
+		/* the upload's account, for this export only (see after_export) */
+		_handler->soundcloud_username = _soundcloud_selector->email ().get_text ();
+		_handler->soundcloud_password = _soundcloud_selector->password ().get_text ();
+		_handler->soundcloud_make_public = _soundcloud_selector->make_public ().get_active ();
+		_handler->soundcloud_open_page = _soundcloud_selector->open_in_browser ().get_active ();
+		_handler->soundcloud_downloadable = _soundcloud_selector->downloadable ().get_active ();
+		_handler->SoundcloudProgress.connect_same_thread (_upload_progress_connection, [this] (double total, double sent, std::string title) {
+			return soundcloud_upload_progress (total, sent, title);
+		});
 		_reimport.clear ();
-		_session->Exported.connect_same_thread (*this, [this] (std::string, std::string path, bool reimport, samplepos_t pos) {
+		/* one recorder, whatever number of exports this dialog ran */
+		_session->Exported.connect_same_thread (_exported_connection, [this] (std::string, std::string path, bool reimport, samplepos_t pos) {
 			if (reimport) {
 				_reimport[pos].push_back (path);
 			}
@@ -330,7 +345,23 @@ ExportDialog::do_export (bool analysis_only)
 	} catch (std::exception& e) {
 		_last_error = e.what ();
 		ZELT::error << string_compose (_("Export initialization failed: %1"), e.what ()) << endmsg;
+		forget_upload_account ();
 		notify_errors (true);
+	}
+}
+
+int
+ExportDialog::soundcloud_upload_progress (double total, double sent, std::string const& title)
+{
+	return _soundcloud_selector ? _soundcloud_selector->do_progress_callback (total, sent, title) : 0;
+}
+
+void
+ExportDialog::forget_upload_account ()
+{
+	/* the engine keeps no password beyond the export that used it */
+	if (_handler) {
+		_handler->soundcloud_password.clear ();
 	}
 }
 
@@ -357,6 +388,7 @@ ExportDialog::show_progress ()
 		}
 	}
 	_status->finish (TRS_UI);
+	forget_upload_account ();
 	if (!_status->aborted () && _status->errors ()) {
 		_last_error = _status->error_message ();
 	}
@@ -557,6 +589,7 @@ ExportRangeDialog::init_components ()
 	_preset_selector.reset (new ExportPresetSelector (false));
 	_timespan_selector.reset (new ExportTimespanSelectorSingle (_session, _profile_manager, _range_id));
 	_channel_selector.reset (new PortExportChannelSelector (_session, _profile_manager));
+	_soundcloud_selector.reset (new SoundcloudExportSelector ());
 	_file_notebook.reset (new ExportFileNotebook ());
 }
 
@@ -571,6 +604,7 @@ ExportSelectionDialog::init_components ()
 	_preset_selector.reset (new ExportPresetSelector (false));
 	_timespan_selector.reset (new ExportTimespanSelectorSingle (_session, _profile_manager, "selection"));
 	_channel_selector.reset (new PortExportChannelSelector (_session, _profile_manager));
+	_soundcloud_selector.reset (new SoundcloudExportSelector ());
 	_file_notebook.reset (new ExportFileNotebook ());
 }
 
@@ -590,6 +624,7 @@ ExportRegionDialog::init_components ()
 	_preset_selector.reset (new ExportPresetSelector (false));
 	_timespan_selector.reset (new ExportTimespanSelectorSingle (_session, _profile_manager, id));
 	_channel_selector.reset (new RegionExportChannelSelector (_session, _profile_manager, _region, _track));
+	_soundcloud_selector.reset (new SoundcloudExportSelector ());
 	_file_notebook.reset (new ExportFileNotebook ());
 }
 
@@ -611,5 +646,6 @@ StemExportDialog::init_components ()
 	_preset_selector.reset (new ExportPresetSelector (false));
 	_timespan_selector.reset (new ExportTimespanSelectorMultiple (_session, _profile_manager));
 	_channel_selector.reset (new TrackExportChannelSelector (_session, _profile_manager));
+	_soundcloud_selector.reset (new SoundcloudExportSelector ());
 	_file_notebook.reset (new ExportFileNotebook ());
 }

@@ -30,6 +30,7 @@ class ExportTimespanSelector;
 class ExportChannelSelector;
 class ExportFileNotebook;
 class ExportReport;
+class SoundcloudExportSelector;
 
 namespace VELMOR {
 class AudioRegion;
@@ -57,6 +58,8 @@ public:
 	ExportChannelSelector* channel_selector () const { return _channel_selector.get (); }
 	ExportFileNotebook* file_notebook () const { return _file_notebook.get (); }
 	ExportPresetSelector* preset_selector () const { return _preset_selector.get (); }
+	/* the upload options, shared with the file notebook (which hides them) */
+	std::shared_ptr<SoundcloudExportSelector> soundcloud_selector () const { return _soundcloud_selector; }
 	std::string const& warning_text () const { return _warning_text; }
 	bool export_sensitive () const;
 	bool conflicts_shown () const;
@@ -92,6 +95,7 @@ protected:
 	std::unique_ptr<ExportTimespanSelector> _timespan_selector;
 	std::unique_ptr<ExportChannelSelector> _channel_selector;
 	std::unique_ptr<ExportFileNotebook> _file_notebook;
+	std::shared_ptr<SoundcloudExportSelector> _soundcloud_selector;
 	Gtk::VBox _warning_area;
 	Gtk::VBox _progress_area;
 	Gtk::Notebook _notebook;
@@ -118,6 +122,11 @@ private:
 	std::string _last_error;
 
 	void init ();
+	/* total, sent, title: the engine's upload step, in the export thread */
+	int soundcloud_upload_progress (double total, double sent, std::string const& title);
+	void forget_upload_account ();
+	ZELT::ScopedConnection _upload_progress_connection;
+	ZELT::ScopedConnection _exported_connection;
 	void add_error (std::string const&);
 	void add_warning (std::string const&);
 	void update_realtime_selection ();

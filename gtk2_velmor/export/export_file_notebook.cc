@@ -15,6 +15,7 @@
 #include "export/export_file_notebook.h"
 #include "export/export_filename_selector.h"
 #include "export/export_format_selector.h"
+#include "export/soundcloud_export_selector.h"
 
 using namespace VELMOR;
 
@@ -202,6 +203,20 @@ ExportFileNotebook::handle_page_change (GtkNotebookPage*, guint index)
 		return;
 	}
 	_last_visible_page = index;
+	update_soundcloud_upload ();
+}
+
+void
+ExportFileNotebook::update_soundcloud_upload ()
+{
+	for (FilePage* p : _pages) {
+		if (p->format_state && p->format_state->format) {
+			p->format_state->format->set_soundcloud_upload (false);
+		}
+	}
+	if (soundcloud_export_selector) {
+		soundcloud_export_selector->hide ();
+	}
 }
 
 void
@@ -266,6 +281,7 @@ ExportFileNotebook::sync_with_manager ()
 	if (!_pages.empty ()) {
 		set_current_page (0);
 	}
+	update_soundcloud_upload ();
 	update_example_filenames ();
 	CriticalSelectionChanged ();
 }

@@ -22,6 +22,7 @@
 
 class ExportFormatSelector;
 class ExportFilenameSelector;
+class SoundcloudExportSelector;
 
 class ExportFileNotebook : public Gtk::Notebook, public VELMOR::SessionHandlePtr
 {
@@ -80,6 +81,12 @@ public:
 		void flag_changed (bool reimport);
 		void save_format_to_manager (VELMOR::ExportFormatSpecPtr);
 	};
+
+	/* the dialog's upload options: set by the dialog before the first
+	 * synchronisation. No page offers the upload, so every synchronisation
+	 * and page switch clears the formats' upload flags and hides the panel. */
+	std::shared_ptr<SoundcloudExportSelector> soundcloud_export_selector;
+	void update_soundcloud_upload ();
 
 	std::vector<FilePage*> const& pages () const { return _pages; }
 	void add_file_page ();

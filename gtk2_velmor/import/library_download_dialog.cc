@@ -137,6 +137,7 @@ LibraryDownloadDialog::add_library (RemoteResourceInfo const& info)
 	row[library_columns.action_label] = info.installed ? _("Installed") : _("Install");
 	row[library_columns.description] = Glib::Markup::escape_text (info.description);
 	row[library_columns.percent] = 0;
+	_checksums[info.url] = info.sha256;
 }
 
 Gtk::TreeModel::iterator
@@ -223,6 +224,9 @@ bool
 LibraryDownloadDialog::dl_timer_callback (std::string url)
 {
 	auto j = _jobs.find (url);
+	if (j != _jobs.end () && !j->second->downloader && j->second->checksum.valid ()) {
+		return checksum_timer_callback (url);
+	}
 	if (j == _jobs.end () || !j->second->downloader) {
 		return false;
 	}
@@ -236,11 +240,11 @@ LibraryDownloadDialog::dl_timer_callback (std::string url)
 	}
 	std::string const archive = j->second->downloader->download_path ();
 	j->second->downloader.reset ();
-	j->second->timer.disconnect ();
 	if (i) {
 		(*i)[library_columns.percent] = 0;
 	}
 	if (status < 0 || !i) {
+		j->second->timer.disconnect ();
 		if (i) {
 			(*i)[library_columns.action_label] = _("Install");
 			(*i)[library_columns.show_progress] = false;
@@ -248,7 +252,39 @@ LibraryDownloadDialog::dl_timer_callback (std::string url)
 		end_job (url);
 		return false;
 	}
+	/* the archive is checked before anything of it is unpacked; the timer
+	 * goes on until the check is done */
 	(*i)[library_columns.action_label] = _("Installing");
+	j->second->archive = archive;
+	j->second->checksum = std::async (std::launch::async, &LibraryFetcher::sha256_of_file, archive);
+	return true;
+}
+
+bool
+LibraryDownloadDialog::checksum_timer_callback (std::string url)
+{
+	auto j = _jobs.find (url);
+	if (j == _jobs.end () || !j->second->checksum.valid ()) {
+		return false;
+	}
+	if (j->second->checksum.wait_for (std::chrono::seconds (0)) != std::future_status::ready) {
+		return true;
+	}
+	std::string const sum = j->second->checksum.get ();
+	std::string const archive = j->second->archive;
+	j->second->timer.disconnect ();
+	auto const expected = _checksums.find (url);
+	if (sum.empty () || expected == _checksums.end () || sum != expected->second) {
+		ZELT::warning << string_compose (_("Content libraries: the archive from %1 does not match the checksum the index gives it; it was deleted and nothing of it installed"), url) << endmsg;
+		g_unlink (archive.c_str ());
+		if (Gtk::TreeModel::iterator i = row_of (url)) {
+			(*i)[library_columns.action_label] = _("Error");
+			(*i)[library_columns.show_progress] = false;
+			(*i)[library_columns.percent] = 0;
+		}
+		end_job (url);
+		return false;
+	}
 	install (archive, url);
 	return false;
 }

@@ -2,10 +2,13 @@
 
 /* "Loop Download Manager": the content libraries of the online index, each
  * installed with a click: its archive downloaded into the clip library
- * folder, unpacked there (nothing outside it) and its folder added to the
+ * folder, checked against the SHA-256 the index gives it (an archive that
+ * does not match is deleted and its row says "Error"), unpacked there
+ * (nothing outside it) and its folder added to the
  * engine's sample library path. Every row runs its own download and its own
  * unpacking; closing the dialog stops them. */
 
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -89,6 +92,8 @@ private:
 		sigc::connection timer;
 		ZELT::ScopedConnection inflater_connection;
 		std::string archive;
+		/* the downloaded archive's checksum, worked out off the GUI thread */
+		std::future<std::string> checksum;
 	};
 
 	Gtk::TreeModel::iterator row_of (std::string const& url);
@@ -96,6 +101,7 @@ private:
 	void library_selected ();
 	void download (std::string const& url);
 	bool dl_timer_callback (std::string url);
+	bool checksum_timer_callback (std::string url);
 	void install (std::string const& archive, std::string const& url);
 	void install_progress (float, std::string url);
 	void install_finished (std::string const& url, int status);
@@ -111,4 +117,6 @@ private:
 	Gtk::TreeViewColumn* action_column;
 
 	std::map<std::string, std::unique_ptr<Job>> _jobs;
+	/* the checksum the index gives each archive, by its address */
+	std::map<std::string, std::string> _checksums;
 };

@@ -15,12 +15,14 @@
 #include <gtkmm/main.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
+#include <gtkmm/treeview.h>
 #include <gdk/gdkkeysyms.h>
 
 #include "zelt/transmitter.h"
 
 #include "velmor/media/audio_library.h"
 #include "velmor/media/audiofilesource.h"
+#include "velmor/media/auditioner.h"
 #include "velmor/media/smf_source.h"
 #include "velmor/session/session.h"
 #include "velmor/util/utils.h"
@@ -32,8 +34,10 @@
 
 #include "config/i18n.h"
 #include "config/natural_compare.h"
+#include "config/timers.h"
 #include "import/razarore.h"
 #include "import/sound_file_browser.h"
+#include "strips/meters/gain_meter.h"
 
 using namespace VELMOR;
 
@@ -80,6 +84,7 @@ SoundFileBrowser::SoundFileBrowser (std::string title, VELMOR::Session* s, bool 
 	, _doing_it_myself (false)
 	, hpacker (false, 6)
 	, vpacker (false, 6)
+	, _gain_meter (nullptr)
 	, freesound_more_btn (_("More"))
 	, freesound_similar_btn (_("Similar"))
 	, freesound_search_btn (_("Search"))
@@ -231,6 +236,8 @@ SoundFileBrowser::SoundFileBrowser (std::string title, VELMOR::Session* s, bool 
 SoundFileBrowser::~SoundFileBrowser ()
 {
 	*_alive = false;
+	stop_metering ();
+	remove_gain_meter ();
 	persistent_folder = chooser.get_current_folder ();
 }
 
@@ -262,6 +269,7 @@ SoundFileBrowser::on_show ()
 		/* nothing usable chosen yet */
 		set_action_sensitive (false);
 	}
+	start_metering ();
 }
 
 void
@@ -270,6 +278,62 @@ SoundFileBrowser::set_session (Session* s)
 	VelmorWindow::set_session (s);
 	if (s) {
 		preview.set_session (s);
+		add_gain_meter ();
+	} else {
+		remove_gain_meter ();
+	}
+}
+
+void
+SoundFileBrowser::add_gain_meter ()
+{
+	remove_gain_meter ();
+	std::shared_ptr<Auditioner> a = _session ? _session->the_auditioner () : std::shared_ptr<Auditioner> ();
+	if (!a) {
+		return;
+	}
+	_gain_meter = new GainMeter (_session, 250);
+	_gain_meter->set_controls (std::shared_ptr<Stripable> (), a->peak_meter (), a->amp (), a->gain_control ());
+	_gain_meter->set_fader_name (X_("GainFader"));
+	meter_box.set_border_width (12);
+	meter_box.pack_start (*_gain_meter, false, true);
+	hpacker.pack_end (meter_box, false, false);
+	meter_box.show_all ();
+	start_metering ();
+}
+
+void
+SoundFileBrowser::remove_gain_meter ()
+{
+	if (!_gain_meter) {
+		return;
+	}
+	meter_box.remove (*_gain_meter);
+	if (meter_box.get_parent ()) {
+		hpacker.remove (meter_box);
+	}
+	delete _gain_meter;
+	_gain_meter = nullptr;
+}
+
+void
+SoundFileBrowser::start_metering ()
+{
+	metering_connection.disconnect ();
+	metering_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &SoundFileBrowser::meter));
+}
+
+void
+SoundFileBrowser::stop_metering ()
+{
+	metering_connection.disconnect ();
+}
+
+void
+SoundFileBrowser::meter ()
+{
+	if (get_mapped () && _session && _gain_meter) {
+		_gain_meter->update_meters ();
 	}
 }
 
@@ -290,6 +354,45 @@ SoundFileBrowser::clear_selection ()
 {
 	chooser.unselect_all ();
 	found_list_view.get_selection ()->unselect_all ();
+}
+
+namespace {
+
+/* the chooser's list of files: its one view that takes several rows */
+Gtk::TreeView*
+file_list_of (Gtk::Container& c)
+{
+	for (Gtk::Widget* w : c.get_children ()) {
+		if (Gtk::TreeView* v = dynamic_cast<Gtk::TreeView*> (w)) {
+			if (v->get_selection ()->get_mode () == Gtk::SELECTION_MULTIPLE) {
+				return v;
+			}
+		} else if (Gtk::Container* inner = dynamic_cast<Gtk::Container*> (w)) {
+			if (Gtk::TreeView* v = file_list_of (*inner)) {
+				return v;
+			}
+		}
+	}
+	return nullptr;
+}
+
+} // namespace
+
+Gtk::TreeView*
+SoundFileBrowser::file_list_view ()
+{
+	return file_list_of (chooser);
+}
+
+bool
+SoundFileBrowser::select_all_files ()
+{
+	Gtk::TreeView* v = file_list_of (chooser);
+	if (!v || !v->get_model ()) {
+		return false;
+	}
+	v->get_selection ()->select_all ();
+	return true;
 }
 
 bool

@@ -24,6 +24,8 @@
 #include "config/velmor_window.h"
 #include "import/sound_file_box.h"
 
+class GainMeter;
+
 class SoundFileBrowser : public VelmorWindow
 {
 public:
@@ -44,6 +46,14 @@ public:
 	void set_action_sensitive (bool);
 	bool get_action_sensitive () const;
 	void clear_selection ();
+	/* Selects everything the chooser lists, as Ctrl+A in its list does: one
+	 * change of the selection. (The toolkit's own select-all takes the rows
+	 * one by one, its selection handler walking the whole selection each
+	 * time: minutes for a folder of ten thousand files.) False while the
+	 * chooser shows no list. */
+	bool select_all_files ();
+	/* the chooser's list of files (null until it shows one) */
+	Gtk::TreeView* file_list_view ();
 
 	void set_session (VELMOR::Session*) override;
 
@@ -124,6 +134,16 @@ public:
 	static std::string size_text (double bytes);
 	static std::string licence_text (std::string const& licence);
 
+	/* the level of what is auditioned, beside the preview, while a session
+	 * with an auditioner is set (named "GainFader") */
+	void add_gain_meter ();
+	void remove_gain_meter ();
+	GainMeter* gain_meter () const { return _gain_meter; }
+	/* the meter follows the 40 ms timer while the window is shown */
+	void start_metering ();
+	void stop_metering ();
+	void meter ();
+
 protected:
 	void on_show () override;
 	bool on_key_press_event (GdkEventKey*) override;
@@ -133,6 +153,9 @@ protected:
 
 	Gtk::HBox hpacker;
 	Gtk::VBox vpacker;
+	GainMeter* _gain_meter;
+	Gtk::VBox meter_box;
+	sigc::connection metering_connection;
 
 private:
 	void update_preview ();

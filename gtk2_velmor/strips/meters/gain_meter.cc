@@ -576,6 +576,11 @@ GainMeterBase::reset_peak_display ()
 {
 	std::shared_ptr<Route> r = route ();
 	if (!r) {
+		/* a meter of no route (the auditioner's): its own peak */
+		if (_meter) {
+			_meter->reset_max ();
+			_peak_reset_pending = true;
+		}
 		return;
 	}
 	r->shared_peak_meter ()->reset_max ();

@@ -7,7 +7,9 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <optional>
 #include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/button.h>
+#include <gtkmm/notebook.h>
 #include <sndfile.h>
 
 #include "zelt/compose.h"
@@ -49,6 +52,7 @@
 #include "export/export_format_selector.h"
 #include "export/export_report.h"
 #include "export/export_timespan_selector.h"
+#include "export/soundcloud_export_selector.h"
 
 #include "../common/program_fixture.h"
 #include "../transport/transport_test_env.h"
@@ -980,4 +984,97 @@ TEST_F (ExportDialogs, SourcesLeaveOutSpecialHiddenAndTriggerRoutes)
 	}
 	session ()->remove_route (busses.front ());
 	session ()->remove_route (foldback.front ());
+}
+
+/* The upload options sit on the "File format" tab below the file pages and
+ * stay hidden: no page offers the upload, so a format that asks for it (a
+ * profile from elsewhere) has the flag cleared at every synchronisation and
+ * page switch, and an export uploads nothing. The account typed is handed to
+ * the engine for that export only: the password is gone from the handler
+ * afterwards. Upload progress reaches the panel's bar. */
+TEST_F (ExportDialogs, UploadOptionsAreOnTheFilePageHiddenAndTheAccountServesOneExport)
+{
+	static std::shared_ptr<AudioTrack> tone = track_playing (sine (48000 * 2, 441.0), "upload tone");
+	Location* range = new Location (*session (), Temporal::timepos_t (0), Temporal::timepos_t (48000), "upload", Location::IsRangeMarker);
+	session ()->locations ()->add (range);
+	const std::string folder = transport_test::home () + "/upload-export";
+	ASSERT_EQ (g_mkdir_with_parents (folder.c_str (), 0755), 0);
+
+	ExportRangeDialog d (*PublicEditor::instance (), range->id ().to_s ());
+	d.set_session (session ());
+	d.show ();
+	iterate_for (50);
+	std::shared_ptr<SoundcloudExportSelector> up = d.soundcloud_selector ();
+	ASSERT_TRUE (up);
+	ExportFileNotebook* nb = d.file_notebook ();
+	EXPECT_EQ (up.get (), nb->soundcloud_export_selector.get ()) << "one panel, shared with the notebook";
+	ASSERT_TRUE (up->get_parent ());
+	EXPECT_EQ (up->get_parent (), nb->get_parent ()) << "on the file format tab, with the file pages";
+	EXPECT_FALSE (up->get_visible ());
+
+	make_format (nb->pages ()[0]->format_selector (), "WAV", "44.1 kHz", "16 bit", "upload16");
+	nb->pages ()[0]->filename_selector ().set_folder (folder);
+	nb->pages ()[0]->filename_selector ().set_label ("up");
+	/* a format that asks for the upload loses the request at the next sync
+	 * and at a page switch */
+	nb->pages ()[0]->format_state->format->set_soundcloud_upload (true);
+	up->show ();
+	nb->add_file_page ();
+	ASSERT_EQ (nb->pages ().size (), 2u);
+	nb->pages ()[1]->format_state->format->set_soundcloud_upload (true);
+	nb->set_current_page (1);
+	iterate_for (20);
+	EXPECT_FALSE (nb->pages ()[0]->format_state->format->soundcloud_upload ());
+	EXPECT_FALSE (nb->pages ()[1]->format_state->format->soundcloud_upload ());
+	EXPECT_FALSE (up->get_visible ());
+	nb->remove_file_page (nb->pages ()[1]);
+	nb->pages ()[0]->format_state->format->set_soundcloud_upload (true);
+	nb->sync_with_manager ();
+	ASSERT_EQ (nb->pages ().size (), 1u);
+	EXPECT_FALSE (nb->pages ()[0]->format_state->format->soundcloud_upload ());
+
+	up->email ().set_text ("someone@example.org");
+	up->password ().set_text ("s3cret pass");
+	up->make_public ().set_active (true);
+	up->downloadable ().set_active (true);
+	ExportHandler& h = session ()->get_export_handler ();
+	d.update_warnings_and_example_filename ();
+	ASSERT_TRUE (d.export_sensitive ()) << d.warning_text ();
+	d.do_export ();
+	EXPECT_TRUE (errors.empty ()) << d.last_error ();
+	EXPECT_EQ (files_in (folder).size (), 1u);
+	EXPECT_EQ (h.soundcloud_username, "someone@example.org");
+	EXPECT_TRUE (h.soundcloud_make_public);
+	EXPECT_FALSE (h.soundcloud_open_page);
+	EXPECT_TRUE (h.soundcloud_downloadable);
+	EXPECT_TRUE (h.soundcloud_password.empty ()) << "the password outlived its export";
+	EXPECT_TRUE (h.uploaded_urls ().empty ());
+
+	/* the engine's upload step reports through the dialog to the bar, from
+	 * any thread */
+	std::optional<int> r;
+	std::thread t ([&] () { r = h.SoundcloudProgress (2000000.0, 1000000.0, "up.wav"); });
+	t.join ();
+	ASSERT_TRUE (r);
+	EXPECT_EQ (*r, 0);
+	ASSERT_TRUE (program_fixture::wait_for ([&] () { return up->bar ().get_text () == "up.wav: 1e+06 of 2e+06 bytes uploaded"; }, 5000))
+	        << up->bar ().get_text ();
+	EXPECT_DOUBLE_EQ (up->bar ().get_fraction (), 0.5);
+
+	/* a second run of the same dialog re-imports its file once, not once per
+	 * export the dialog ran */
+	nb->pages ()[0]->format_state->format->set_reimport (true);
+	nb->pages ()[0]->filename_selector ().set_label ("again");
+	const size_t before = session ()->get_routes ()->size ();
+	d.do_export ();
+	EXPECT_TRUE (errors.empty ()) << d.last_error ();
+	iterate_for (100);
+	EXPECT_EQ (session ()->get_routes ()->size (), before + 1);
+	for (auto const& rt : *session ()->get_routes ()) {
+		if (rt->name ().find ("again") != std::string::npos) {
+			session ()->remove_route (rt);
+			break;
+		}
+	}
+	session ()->locations ()->remove (range);
 }

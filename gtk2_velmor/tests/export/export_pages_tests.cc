@@ -417,6 +417,73 @@ TEST (ExportTrackSelectorTest, SelectionActionsAndNames)
 	b->mute_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
 }
 
+/* "Select audio tracks" and "Select busses" check only their kind; "Exclude
+ * Hidden" (off at first) leaves hidden routes out, "Exclude Muted" muted
+ * ones; rows are never unchecked by them; the master bus is not listed. */
+TEST (ExportTrackSelectorTest, BussesAndHiddenOrMutedRoutesByTheSelectionActions)
+{
+	std::shared_ptr<AudioTrack> shown = track_of_dc ("sel shown");
+	std::shared_ptr<AudioTrack> hidden = track_of_dc ("sel hidden");
+	hidden->presentation_info ().set_hidden (true);
+	RouteList busses = session ()->new_audio_route (2, 2, nullptr, 2, "sel bus", PresentationInfo::AudioBus, PresentationInfo::max_order);
+	ASSERT_EQ (busses.size (), 2u);
+	std::shared_ptr<Route> bus = busses.front ();
+	std::shared_ptr<Route> muted_bus = busses.back ();
+	muted_bus->mute_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+	std::shared_ptr<ExportProfileManager> m (new ExportProfileManager (*session (), ExportProfileManager::StemExport, "StemSelectTestExport"));
+	m->load_profile ();
+	TrackExportChannelSelector sel (session (), m);
+	sel.sync_with_manager ();
+	std::vector<std::string> const rows = sel.row_labels ();
+	EXPECT_EQ (std::count (rows.begin (), rows.end (), "Master"), 0);
+	ASSERT_NE (std::find (rows.begin (), rows.end (), bus->name ()), rows.end ()) << "busses are listed";
+
+	struct Case {
+		char const* what;
+		bool exclude_hidden, exclude_muted, busses;
+		bool shown, hidden, bus, muted_bus;
+	};
+	for (Case const& c : { Case { "tracks", false, true, false, true, true, false, false },
+	                       Case { "tracks, not hidden", true, true, false, true, false, false, false },
+	                       Case { "busses, not muted", false, true, true, false, false, true, false },
+	                       Case { "busses, muted too", false, false, true, false, false, true, true } }) {
+		SCOPED_TRACE (c.what);
+		sel.select_none ();
+		sel.exclude_hidden_item ().set_active (c.exclude_hidden);
+		sel.exclude_muted_item ().set_active (c.exclude_muted);
+		if (c.busses) {
+			sel.select_busses ();
+		} else {
+			sel.select_tracks (1);
+		}
+		EXPECT_EQ (sel.route_selected (shown), c.shown);
+		EXPECT_EQ (sel.route_selected (hidden), c.hidden);
+		EXPECT_EQ (sel.route_selected (bus), c.bus);
+		EXPECT_EQ (sel.route_selected (muted_bus), c.muted_bus);
+	}
+	/* an action adds to what is checked: busses after tracks keep the tracks */
+	sel.select_none ();
+	sel.exclude_hidden_item ().set_active (false);
+	sel.exclude_muted_item ().set_active (true);
+	sel.select_tracks (1);
+	sel.select_busses ();
+	EXPECT_TRUE (sel.route_selected (shown));
+	EXPECT_TRUE (sel.route_selected (bus));
+	/* one configuration per checked route, named after it */
+	std::vector<std::string> names;
+	for (auto const& st : m->get_channel_configs ()) {
+		names.push_back (st->config->name ());
+	}
+	EXPECT_NE (std::find (names.begin (), names.end (), bus->name ()), names.end ());
+	EXPECT_NE (std::find (names.begin (), names.end (), "sel shown"), names.end ());
+	EXPECT_EQ (std::find (names.begin (), names.end (), muted_bus->name ()), names.end ());
+	sel.select_none ();
+	session ()->remove_route (muted_bus);
+	session ()->remove_route (bus);
+	session ()->remove_route (hidden);
+	session ()->remove_route (shown);
+}
+
 TEST (ExportTrackSelectorTest, AMidiOnlyTrackWithProcessingGivesMidiChannelsAndAnAudioTrackNever)
 {
 	std::shared_ptr<AudioTrack> audio = track_of_dc ("stem audio");

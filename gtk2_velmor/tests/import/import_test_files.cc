@@ -174,10 +174,8 @@ pick (SoundFileBrowser& b, std::string const& folder, std::vector<std::string> c
 		if (entries != files.size ()) {
 			return ::testing::AssertionFailure () << folder << " holds " << entries << " entries, not the " << files.size () << " to pick";
 		}
-		wait_for ([&] {
-			b.chooser.select_all ();
-			return b.chooser.get_filenames ().size () == files.size ();
-		}, 5000);
+		/* as Ctrl+A in the list, once it lists them all */
+		wait_for ([&] { return b.select_all_files () && b.chooser.get_filenames ().size () == files.size (); }, 5000);
 	}
 	if (b.chooser.get_filenames ().size () != files.size ()) {
 		return ::testing::AssertionFailure () << "the chooser holds " << b.chooser.get_filenames ().size () << " of " << files.size () << " files";

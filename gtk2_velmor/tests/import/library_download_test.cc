@@ -5,6 +5,7 @@
  * downloads ending together both install; closing the dialog in the middle
  * of a download stops it. */
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <signal.h>
@@ -118,9 +119,23 @@ public:
 		LibraryFetcher::set_configured_index_url (base + "/index.xml");
 	}
 
-	static std::string entry (std::string const& name, std::string const& url, std::string const& top, std::string const& text = "about it")
+	/* an index entry; its checksum is that of the archive served at `url`
+	 * (a made-up one while there is none), unless one is given */
+	static std::string entry (std::string const& name, std::string const& url, std::string const& top, std::string const& text = "about it",
+	                          std::string sha256 = std::string ())
 	{
-		return "<Library name=\"" + name + "\" author=\"me\" license=\"CC0\" size=\"1 kB\" url=\"" + url + "\" toplevel=\"" + top + "\">" + text + "</Library>";
+		if (sha256.empty ()) {
+			std::string served = url.compare (0, base.size (), base) == 0 ? url.substr (base.size ()) : std::string ();
+			if (served.compare (0, 6, "/slow/") == 0) {
+				served = served.substr (5);
+			}
+			sha256 = served.empty () ? std::string () : LibraryFetcher::sha256_of_file (root + served);
+			if (sha256.empty ()) {
+				sha256 = std::string (64, 'a');
+			}
+		}
+		std::string const sum = sha256 == "none" ? std::string () : " sha256=\"" + sha256 + "\"";
+		return "<Library name=\"" + name + "\" author=\"me\" license=\"CC0\" size=\"1 kB\" url=\"" + url + "\" toplevel=\"" + top + "\"" + sum + ">" + text + "</Library>";
 	}
 
 	std::vector<std::string> names (LibraryDownloadDialog& d)
@@ -166,7 +181,8 @@ TEST_F (LibraryDownloads, EntriesThatCouldLeadElsewhereAreLeftOut)
 {
 	index (entry ("Good", base + "/good.tar", "Good") + entry ("Climbs", base + "/c.tar", "../x") + entry ("Nested", base + "/n.tar", "a/b") +
 	       entry ("Hidden", base + "/h.tar", ".x") + entry ("Plain far", "http://example.com/f.tar", "Far") + entry ("Other scheme", "ftp://127.0.0.1/f.tar", "Ftp") +
-	       entry ("Escaped", base + "/e.tar", "E", "drums &amp; &lt;b&gt;loops&lt;/b&gt;"));
+	       entry ("Escaped", base + "/e.tar", "E", "drums &amp; &lt;b&gt;loops&lt;/b&gt;") + entry ("Unchecked", base + "/u.tar", "U", "x", "none") +
+	       entry ("Short sum", base + "/s.tar", "S", "x", "abc123"));
 	LibraryDownloadDialog d;
 	d.refill ();
 	EXPECT_EQ (names (d), (std::vector<std::string> { "Good", "Escaped" }));
@@ -193,6 +209,40 @@ TEST_F (LibraryDownloads, ALibraryIsUnpackedIntoTheClipFolderAndPutOnThePath)
 	/* installed rows ignore clicks */
 	d.install_clicked (url_of (d, "Kit"));
 	EXPECT_EQ (d.busy (), 0u);
+}
+
+/* The archive is checked against the index's SHA-256 before anything of it
+ * is unpacked: one whose bytes differ (changed on the way, or on the server)
+ * is deleted, nothing of it lands in the clip library, the path is left
+ * alone and the row says "Error" until the index is read again. The check
+ * takes the checksum in either case of hex digits. */
+TEST_F (LibraryDownloads, AnArchiveThatDoesNotMatchItsChecksumIsDeletedAndNotInstalled)
+{
+	ASSERT_TRUE (write_tar (Glib::build_filename (root, "swapped.tar"), { { "Swapped/kick.txt", "k" } }));
+	ASSERT_TRUE (write_tar (Glib::build_filename (root, "upper.tar"), { { "Upper/kick.txt", "k" } }));
+	std::string const good = LibraryFetcher::sha256_of_file (Glib::build_filename (root, "swapped.tar"));
+	ASSERT_EQ (good.size (), 64u);
+	std::string upper = LibraryFetcher::sha256_of_file (Glib::build_filename (root, "upper.tar"));
+	std::transform (upper.begin (), upper.end (), upper.begin (), ::toupper);
+	/* the index was made for other bytes than those served */
+	index (entry ("Swapped", base + "/swapped.tar", "Swapped") + entry ("Upper", base + "/upper.tar", "Upper", "x", upper));
+	ASSERT_TRUE (write_tar (Glib::build_filename (root, "swapped.tar"), { { "Swapped/kick.txt", "evil" } }));
+	ASSERT_NE (LibraryFetcher::sha256_of_file (Glib::build_filename (root, "swapped.tar")), good);
+	Config->set_sample_lib_path ("/before");
+	LibraryDownloadDialog d;
+	d.refill ();
+	d.install_clicked (url_of (d, "Swapped"));
+	d.install_clicked (url_of (d, "Upper"));
+	EXPECT_TRUE (wait_for ([&] { return d.busy () == 0; }, 20000));
+	EXPECT_EQ (label_of (d, "Swapped"), "Error");
+	EXPECT_FALSE (Glib::file_test (Glib::build_filename (clips, "Swapped"), Glib::FILE_TEST_EXISTS));
+	EXPECT_FALSE (Glib::file_test (Glib::build_filename (clips, "swapped.tar"), Glib::FILE_TEST_EXISTS)) << "the archive stays";
+	EXPECT_EQ (label_of (d, "Upper"), "Installed");
+	EXPECT_EQ (Config->get_sample_lib_path (), Glib::build_filename (clips, "Upper") + ":/before");
+	/* an "Error" row takes no clicks */
+	d.install_clicked (url_of (d, "Swapped"));
+	EXPECT_EQ (d.busy (), 0u);
+	EXPECT_EQ (label_of (d, "Swapped"), "Error");
 }
 
 TEST_F (LibraryDownloads, TheSamplePathTakesEachFolderOnce)

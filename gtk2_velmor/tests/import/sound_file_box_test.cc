@@ -2,15 +2,22 @@
  * kept in the tag library and found again by the tag search, and the space
  * key: an audition outside text fields, a space inside them. */
 
+#include <cmath>
+
 #include <glib/gstdio.h>
 #include <glibmm/miscutils.h>
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/dialog.h>
 
+#include "velmor/control/controls.h"
 #include "velmor/media/audio_library.h"
+#include "velmor/media/auditioner.h"
+#include "velmor/mixer/amp.h"
+#include "velmor/mixer/meter.h"
 #include "velmor/session/session.h"
 
 #include "import/sound_file_browser.h"
+#include "strips/meters/gain_meter.h"
 #include "transport/audio_clock.h"
 
 #include "import_test_files.h"
@@ -168,6 +175,62 @@ TEST_F (SoundFileBoxTest, SpaceInATextFieldIsASpace)
 	press (br, GDK_Escape);
 	EXPECT_TRUE (br.done ());
 	EXPECT_EQ (br.status (), Gtk::RESPONSE_CLOSE);
+}
+
+/* Beside the preview, a gain meter bound to the auditioner: its fader is
+ * the gain of what is heard and its meter shows it (refreshed while the
+ * window is shown). It goes with the session. */
+TEST_F (SoundFileBoxTest, TheAuditionGainMeterShowsWhatIsHeardAndGoesWithTheSession)
+{
+	SoundFileBrowser br ("meter", session (), false);
+	br.show_all ();
+	ASSERT_TRUE (wait_for ([&] { return br.get_mapped (); }));
+	GainMeter* gm = br.gain_meter ();
+	ASSERT_TRUE (gm);
+	std::shared_ptr<VELMOR::Auditioner> a = session ()->the_auditioner ();
+	ASSERT_TRUE (a);
+	EXPECT_EQ (gm->get_gain_slider ().get_name (), "GainFader");
+	ASSERT_TRUE (br.preview.get_parent ());
+	EXPECT_TRUE (gm->is_ancestor (*br.preview.get_parent ())) << "beside the preview";
+	EXPECT_TRUE (gm->get_mapped ());
+
+	/* a file rising from 0.1 to 0.124 on its one channel, heard at the
+	 * fader's gain: unity, then -6 dB */
+	ASSERT_TRUE (br.preview.setup_labels (write_wav ("metered.wav", 1, 24000)));
+	struct Case {
+		double gain;
+		float level;
+	};
+	for (Case const& c : { Case { 1.0, 0.124f }, Case { 0.5, 0.062f } }) {
+		SCOPED_TRACE (c.gain);
+		a->gain_control ()->set_value (c.gain, ZELT::Controllable::NoGroup);
+		ASSERT_TRUE (wait_for ([&] { return std::fabs (a->amp ()->current_gain () - c.gain) < 1e-4; }));
+		a->peak_meter ()->reset_max ();
+		br.preview.audition ();
+		ASSERT_TRUE (wait_for ([] { return session ()->is_auditioning (); }));
+		ASSERT_TRUE (wait_for ([] { return !session ()->is_auditioning (); }, 10000));
+		EXPECT_NEAR (a->peak_meter ()->max_peak_signal (0), c.level, c.level * 0.01f);
+		/* the meter's peak display reads it in dB */
+		const float want = 20.f * log10f (c.level);
+		auto shown = [&] () {
+			try {
+				return std::stof (gm->peak_entry ().get_text ());
+			} catch (...) {
+				return -1000.f;
+			}
+		};
+		EXPECT_TRUE (wait_for ([&] { return std::fabs (shown () - want) < 0.5f; }, 3000)) << gm->peak_entry ().get_text () << " wanted " << want;
+		/* a click on the peak display clears the held peak (the next case's
+		 * quieter reading shows only then) */
+		gm->reset_peak_display ();
+		EXPECT_TRUE (wait_for ([&] { return a->peak_meter ()->max_peak_signal (0) < 1e-6f; }, 3000));
+	}
+	a->gain_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+
+	br.set_session (nullptr);
+	EXPECT_FALSE (br.gain_meter ());
+	br.set_session (session ());
+	EXPECT_TRUE (br.gain_meter ());
 }
 
 } // namespace

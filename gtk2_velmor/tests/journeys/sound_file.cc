@@ -90,13 +90,13 @@ write_stereo_tone (std::string const& path, double seconds, double hz, double le
 }
 
 bool
-write_midi_notes (std::string const& path, int notes)
+write_midi_notes (std::string const& path, int notes, int first, int velocity)
 {
 	std::string track;
 	for (int i = 0; i < notes; ++i) {
-		unsigned char const note = (unsigned char) (60 + i);
+		unsigned char const note = (unsigned char) ((first + i) & 0x7f);
 		/* on at once, off a beat (480 ticks: 0x83 0x60) later */
-		track += std::string ("\x00\x90", 2) + (char) note + (char) 100;
+		track += std::string ("\x00\x90", 2) + (char) note + (char) (velocity & 0x7f);
 		track += std::string ("\x83\x60\x80", 3) + (char) note + (char) 64;
 	}
 	track += std::string ("\x00\xff\x2f\x00", 4);

@@ -38,7 +38,8 @@ double value_after (std::string const& text, std::string const& key);
 bool write_stereo_tone (std::string const& path, double seconds, double hz, double left, double right);
 
 /* Writes a standard MIDI file (one track, 480 ticks a beat) of `notes`
- * quarter notes from middle C up, one a beat, from its start. */
-bool write_midi_notes (std::string const& path, int notes);
+ * quarter notes from `first` (middle C) up, one a beat, from its start, at
+ * `velocity`. */
+bool write_midi_notes (std::string const& path, int notes, int first = 60, int velocity = 100);
 
 } // namespace journey

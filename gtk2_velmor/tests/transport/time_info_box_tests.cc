@@ -20,10 +20,17 @@
 
 #include "zedor2ezu/actions.h"
 
+#include "velmor/control/automation_list.h"
+#include "velmor/control/controls.h"
+
+#include "editing/automation/automation_line.h"
+#include "editing/automation/automation_time_axis_view.h"
+#include "editing/automation/control_point.h"
 #include "editing/context/editing.h"
 #include "editing/editor/public_editor.h"
 #include "editing/context/region_selection.h"
 #include "editing/regions/region_view.h"
+#include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
 #include "transport/audio_clock.h"
 #include "transport/time_info_box.h"
@@ -178,6 +185,69 @@ TEST (TimeInfoBoxTest, ClocksFollowTheSelectionAsTheMouseModeHasIt)
 
 	sel.clear ();
 	t->playlist ()->clear ();
+}
+
+/* In object mode with automation points selected (and no region), the
+ * clocks show the points' extent: the earliest point's position, the
+ * latest's less one sample, and the distance between them; one point has a
+ * length of 0. A change of the point selection alone refreshes them. */
+TEST (TimeInfoBoxTest, SelectedAutomationPointsGiveTheirExtent)
+{
+	PublicEditor* ed = PublicEditor::instance ();
+	ASSERT_TRUE (ed);
+	VELMOR::AudioTrackList tl = session ()->new_audio_track (1, 1, 0, 1, "points", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 1u);
+	std::shared_ptr<VELMOR::AudioTrack> t = tl.front ();
+	std::shared_ptr<VELMOR::AutomationList> list = t->gain_control ()->alist ();
+	list->clear ();
+	list->add (timepos_t (48000 / 2), 0.5, false, false);
+	list->add (timepos_t (48000 * 2), 0.25, false, false);
+	list->add (timepos_t (48000 * 3), 0.75, false, false);
+	RouteTimeAxisView* row = nullptr;
+	ASSERT_TRUE (wait_for ([&] { iterate_for (5); row = dynamic_cast<RouteTimeAxisView*> (ed->time_axis_view_from_stripable (t)); return row != nullptr; }, 3000));
+	std::shared_ptr<AutomationTimeAxisView> atv = row->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	row->show_gain_automation (true);
+	ASSERT_TRUE (wait_for ([&] { iterate_for (5); return !atv->hidden () && atv->line () && atv->line ()->npoints () == 3; }, 3000));
+
+	Gtk::Window w;
+	TimeInfoBox box ("PointsTest", false);
+	w.add (box);
+	w.show_all ();
+	box.set_session (session ());
+	Selection& sel = ed->get_selection ();
+	sel.clear ();
+	ed->set_mouse_mode (Editing::MouseObject, true);
+	EXPECT_TRUE (box.start_clock ()->off ());
+
+	struct Case {
+		std::vector<int> points;
+		VELMOR::samplepos_t start, end;
+		VELMOR::samplecnt_t length;
+	};
+	for (Case const& c : { Case { { 1 }, 48000 * 2, 48000 * 2 - 1, 0 },
+	                       Case { { 0, 2 }, 48000 / 2, 48000 * 3 - 1, 48000 * 3 - 48000 / 2 },
+	                       Case { { 2, 0, 1 }, 48000 / 2, 48000 * 3 - 1, 48000 * 3 - 48000 / 2 } }) {
+		SCOPED_TRACE (c.points.size ());
+		sel.clear_points ();
+		for (int i : c.points) {
+			sel.add (atv->line ()->nth ((uint32_t) i));
+		}
+		EXPECT_FALSE (box.start_clock ()->off ());
+		EXPECT_EQ (shown (box.start_clock ()), c.start);
+		EXPECT_EQ (shown (box.end_clock ()), c.end);
+		EXPECT_EQ (shown_length (box.length_clock ()), c.length);
+	}
+	/* the points are shown in object mode only */
+	ed->set_mouse_mode (Editing::MouseDraw, true);
+	EXPECT_TRUE (box.start_clock ()->off ());
+	ed->set_mouse_mode (Editing::MouseObject, true);
+	EXPECT_FALSE (box.start_clock ()->off ());
+	sel.clear ();
+	EXPECT_TRUE (box.start_clock ()->off ());
+	row->show_gain_automation (false);
+	list->clear ();
+	session ()->remove_route (t);
 }
 
 TEST (TimeInfoBoxTest, PunchClocksFollowThePunchRangeOnly)

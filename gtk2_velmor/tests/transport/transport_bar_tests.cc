@@ -653,6 +653,62 @@ TEST_F (TransportBar, MiniTimelineShowsMarksAndLocatesToTheOneUnderThePointer)
 	}
 }
 
+/* At the session's start nothing lies left of zero: a click there and a
+ * wheel step back both locate to zero. A mark named "Xrun..." is the user's
+ * and shows; only the engine's "xrun" marks are left out. In bars and beats
+ * the labels read "<bar>|00|00" at bar starts, and follow the primary
+ * clock's mode at once. */
+TEST_F (TransportBar, MiniTimelineAtZeroMarkNamesAndBarLabels)
+{
+	using VELMOR::Location;
+	Location* user_mark = new Location (*session (), Temporal::timepos_t (48000 * 10), Temporal::timepos_t (48000 * 10), "Xrun of the band", Location::IsMark);
+	session ()->locations ()->add (user_mark);
+	Gtk::Window w;
+	MiniTimeline mt;
+	w.add (mt);
+	mt.set_size_request (600, 30);
+	w.show_all ();
+	mt.set_session (session ());
+	mt.set_span (120);
+	session ()->request_locate (0);
+	ASSERT_TRUE (wait_for ([] { return session ()->transport_sample () == 0; }, 3000));
+	mt.queue_draw ();
+	iterate_for (100);
+	EXPECT_NEAR (mt.sample_to_x (0), 300.0, 0.5);
+	EXPECT_EQ (mt.x_to_sample (100), 0) << "left of zero is zero";
+	EXPECT_EQ (mt.scroll_target (false, 0), 0);
+	session ()->request_locate (48000 * 5);
+	ASSERT_TRUE (wait_for ([] { return session ()->transport_sample () == 48000 * 5; }, 3000));
+	ASSERT_TRUE (wait_for ([&] { iterate_for (20); return mt.sample_to_x (48000 * 5) > 299.0 && mt.sample_to_x (48000 * 5) < 301.0; }, 3000));
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_RELEASE;
+	ev.button = 1;
+	ev.x = 10;
+	ev.y = 10;
+	mt.event ((GdkEvent*) &ev);
+	EXPECT_TRUE (wait_for ([] { return session ()->transport_sample () == 0; }, 3000)) << session ()->transport_sample ();
+	ASSERT_TRUE (wait_for ([&] {
+		mt.queue_draw ();
+		iterate_for (20);
+		for (auto const& t : mt.click_targets ()) {
+			if (t.position == 48000 * 10) {
+				return true;
+			}
+		}
+		return false;
+	}, 3000)) << "the user's \"Xrun\" mark is not shown";
+
+	/* bars and beats: 120 bpm in 4/4, a bar every two seconds */
+	const AudioClock::Mode was = app ()->primary ()->mode ();
+	app ()->primary ()->set_mode (AudioClock::BBT);
+	EXPECT_TRUE (wait_for ([&] { iterate_for (20); return mt.format_time (48000 * 4) == "3|00|00"; }, 3000)) << mt.format_time (48000 * 4);
+	EXPECT_EQ (mt.format_time (0), "1|00|00");
+	app ()->primary ()->set_mode (AudioClock::Samples);
+	EXPECT_TRUE (wait_for ([&] { iterate_for (20); return mt.format_time (48000 * 4) != "3|00|00"; }, 3000));
+	app ()->primary ()->set_mode (was);
+	session ()->locations ()->remove (user_mark);
+}
+
 TEST_F (TransportBar, RecCuesLeavesACueMarkerWhereACueIsLaunchedWhileRolling)
 {
 	Gtk::Window w;

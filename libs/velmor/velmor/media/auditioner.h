@@ -14,11 +14,17 @@
 #include "zelt/ringbuffer.h"
 #include "zelt/signals.h"
 
+#include "velmor/process/buffer.h"
 #include "velmor/util/types.h"
 
 namespace VELMOR {
 
+class Amp;
 class AudioRegion;
+class GainControl;
+class MidiRegion;
+class PeakMeter;
+class Plugin;
 class PluginInfo;
 class Region;
 class Session;
@@ -27,7 +33,14 @@ class Session;
  * the master bus (the sound-file browser, the region list and the clip
  * picker preview with it). A reader thread of its own reads ahead from the
  * region (with its gain, envelope and fades); the process thread adds the
- * material to the master's output ports after the routes ran.
+ * material to the master's output ports after the routes ran, through the
+ * auditioner's own gain and meter.
+ *
+ * A MIDI region is heard through an instrument plug-in hosted here: the
+ * one chosen with set_audition_synth_info, else the first instrument the
+ * plug-in manager lists. The reader thread plays the region's notes and
+ * programs into it ahead of time, as it reads an audio region, and the
+ * instrument's outputs take the place of the region's channels.
  *
  * The session reports the start and end of every audition through
  * Session::AuditionActive; AuditionProgress tells where it is. */
@@ -38,7 +51,8 @@ public:
 	~Auditioner ();
 
 	/* Starts playing the region from its start (an audition already running
-	 * ends first). Regions that hold no audio are refused (false). */
+	 * ends first). A region with nothing to play, and a MIDI region when no
+	 * instrument can be made, are refused (false). GUI thread. */
 	bool audition_region (std::shared_ptr<Region>);
 	/* Stops the audition (harmless when none runs). */
 	void cancel_audition ();
@@ -70,6 +84,17 @@ public:
 	void set_audition_synth_info (std::shared_ptr<PluginInfo>);
 	std::shared_ptr<PluginInfo> audition_synth_info () const;
 
+	/* The instrument the last MIDI audition played through (empty before the
+	 * first one, or when none could be made). */
+	std::shared_ptr<Plugin> synth () const;
+
+	/* What a gain meter binds to: the level of what is heard (a fader's
+	 * control), the amplifier applying it and the meter after it, one
+	 * channel per output of the master bus. */
+	std::shared_ptr<GainControl> gain_control () const { return _gain_control; }
+	std::shared_ptr<Amp> amp () const { return _amp; }
+	std::shared_ptr<PeakMeter> peak_meter () const { return _meter; }
+
 	/* process thread: adds the audition to the master's outputs */
 	void process (pframes_t nframes);
 
@@ -77,6 +102,20 @@ private:
 	void thread_main ();
 	void stop_locked ();
 	void fill ();
+	/* GUI thread: the instrument for `info` (the one kept when it is the
+	 * same plug-in), activated; empty when it cannot be made */
+	std::shared_ptr<Plugin> load_synth (std::shared_ptr<PluginInfo>);
+	/* the region's notes and programs, region-relative, in time order */
+	void collect_midi (MidiRegion const&);
+	/* reader: `cnt` samples of the instrument from `_read_pos` into the rings */
+	void render_midi (samplecnt_t cnt);
+	void configure_output (uint32_t nports);
+
+	struct MidiEvent {
+		samplepos_t time;
+		uint8_t size;
+		uint8_t bytes[3];
+	};
 
 	Session& _session;
 	std::thread _thread;
@@ -84,7 +123,29 @@ private:
 	std::condition_variable _cond;
 	bool _quit;
 
-	std::shared_ptr<AudioRegion> _region;
+	std::shared_ptr<Region> _region;
+	std::shared_ptr<AudioRegion> _audio_region;
+	/* a MIDI audition: its instrument, events and where they stand */
+	std::shared_ptr<Plugin> _synth;
+	std::shared_ptr<PluginInfo> _synth_loaded_for;
+	bool _midi;
+	std::vector<MidiEvent> _events;
+	std::vector<MidiEvent> _chase; /* programs re-sent after a seek */
+	size_t _next_event;
+	bool _notes_off_pending;
+	/* the notes the instrument was given and not yet ended, per channel */
+	std::array<std::array<bool, 128>, 16> _sounding {};
+	MidiBuffer _midi_in;
+	MidiBuffer _midi_out;
+	std::vector<std::vector<float>> _synth_in;
+	std::vector<std::vector<float>> _synth_out;
+
+	/* gain and meter of what is heard; the process thread's buffers */
+	std::shared_ptr<GainControl> _gain_control;
+	std::shared_ptr<Amp> _amp;
+	std::shared_ptr<PeakMeter> _meter;
+	BufferSet _out_bufs;
+	uint32_t _out_ports;
 	std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> _rings;
 	std::vector<Sample> _buf;
 	samplepos_t _read_pos;

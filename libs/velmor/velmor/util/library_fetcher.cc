@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <vector>
+
+#include <glib.h>
 
 #include "zelt/ccurl.h"
 #include "zelt/compose.h"
@@ -100,9 +104,15 @@ LibraryFetcher::parse (std::string const& text)
 		n->get_property ("license", r.license);
 		n->get_property ("toplevel", r.toplevel);
 		n->get_property ("size", r.size);
+		n->get_property ("sha256", r.sha256);
+		std::transform (r.sha256.begin (), r.sha256.end (), r.sha256.begin (), [] (unsigned char c) { return (char) std::tolower (c); });
 		r.description = n->content ();
 		if (!acceptable_folder (r.toplevel) || !acceptable_url (r.url)) {
 			ZELT::warning << ZELT::string_compose ("Content libraries: \"%1\" is left out (its folder or address cannot be used)", r.name) << ZELT::endmsg;
+			continue;
+		}
+		if (!acceptable_checksum (r.sha256)) {
+			ZELT::warning << ZELT::string_compose ("Content libraries: \"%1\" is left out (the index gives no checksum of its archive)", r.name) << ZELT::endmsg;
 			continue;
 		}
 		r.installed = ZELT::is_directory (ZELT::build_path (_install_dir, r.toplevel));
@@ -136,4 +146,36 @@ LibraryFetcher::foreach_description (std::function<void (RemoteResourceInfo cons
 	for (auto const& d : _descriptions) {
 		f (d);
 	}
+}
+
+bool
+LibraryFetcher::acceptable_checksum (std::string const& sha256)
+{
+	return sha256.size () == 64 && std::all_of (sha256.begin (), sha256.end (), [] (unsigned char c) { return std::isxdigit (c); });
+}
+
+std::string
+LibraryFetcher::sha256_of_file (std::string const& path)
+{
+	FILE* f = fopen (path.c_str (), "rb");
+	if (!f) {
+		return std::string ();
+	}
+	GChecksum* sum = g_checksum_new (G_CHECKSUM_SHA256);
+	std::vector<unsigned char> buf (1 << 16);
+	bool ok = true;
+	while (true) {
+		const size_t n = fread (buf.data (), 1, buf.size (), f);
+		if (n > 0) {
+			g_checksum_update (sum, buf.data (), (gssize) n);
+		}
+		if (n < buf.size ()) {
+			ok = !ferror (f);
+			break;
+		}
+	}
+	fclose (f);
+	std::string out = ok ? std::string (g_checksum_get_string (sum)) : std::string ();
+	g_checksum_free (sum);
+	return out;
 }
