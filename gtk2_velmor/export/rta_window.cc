@@ -8,6 +8,7 @@
 #include <pangomm/layout.h>
 
 #include "config/i18n.h"
+#include "zelt/compose.h"
 #include "zelt/string_convert.h"
 #include "zelt/xml.h"
 
@@ -74,6 +75,9 @@ RTAWindow::RTAWindow ()
 	_warp_dropdown.set_can_focus (false);
 
 	_darea.add_events (Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::LEAVE_NOTIFY_MASK);
+	/* every expose is composed off the screen and copied in one go: the
+	 * toolkit's own buffer would be a second copy of the same pixels */
+	_darea.set_double_buffered (false);
 	_darea.signal_size_request ().connect (sigc::mem_fun (*this, &RTAWindow::darea_size_request));
 	_darea.signal_size_allocate ().connect (sigc::mem_fun (*this, &RTAWindow::darea_size_allocate));
 	_darea.signal_expose_event ().connect (sigc::mem_fun (*this, &RTAWindow::darea_expose_event));
@@ -226,6 +230,7 @@ RTAWindow::on_theme_changed ()
 	_margin = (int) (2 * ceilf (12.f * scale));
 	_size_scale = std::max (sqrtf (scale), 1.f);
 	_grid_surface.clear ();
+	_legend_surface.clear ();
 	_bin_x.clear ();
 	_darea.queue_resize ();
 	_darea.queue_draw ();
@@ -438,11 +443,64 @@ RTAWindow::build_bin_x ()
 			continue;
 		}
 		PerceptualAnalyzer const* a = r.analyzers ().front ();
+		_bin_x_row.assign (PerceptualAnalyzer::n_bins, -1.f);
 		for (uint32_t i = 0; i < PerceptualAnalyzer::n_bins; ++i) {
 			float const f = a->freq_at_bin (i);
 			_bin_x[i] = (f >= 15.f && f <= 22000.f) ? freq_to_x (f) + 0.5f : -1.f;
+			_bin_x_row[i] = _bin_x[i];
 		}
 		return;
+	}
+}
+
+void
+RTAWindow::simplify_curve ()
+{
+	/* Douglas-Peucker without recursion: a span keeps its two ends, and the
+	 * point farthest from the line between them when it is farther than
+	 * the tolerance, which splits the span in two */
+	float const tolerance = 1.f / 3.f;
+	size_t const n = _curve.size ();
+	_outline.clear ();
+	if (n < 3) {
+		_outline.assign (_curve.begin (), _curve.end ());
+		return;
+	}
+	std::vector<bool>& keep = _keep;
+	keep.assign (n, false);
+	keep[0] = keep[n - 1] = true;
+	_spans.clear ();
+	_spans.emplace_back (0, n - 1);
+	while (!_spans.empty ()) {
+		std::pair<size_t, size_t> const s = _spans.back ();
+		_spans.pop_back ();
+		if (s.second <= s.first + 1) {
+			continue;
+		}
+		CurvePoint const& a = _curve[s.first];
+		CurvePoint const& b = _curve[s.second];
+		float const dx = b.x - a.x, dy = b.y - a.y;
+		float const len = sqrtf (dx * dx + dy * dy);
+		float worst = -1;
+		size_t at = s.first;
+		for (size_t k = s.first + 1; k < s.second; ++k) {
+			CurvePoint const& p = _curve[k];
+			float const d = len > 0 ? fabsf (dy * (p.x - a.x) - dx * (p.y - a.y)) / len : hypotf (p.x - a.x, p.y - a.y);
+			if (d > worst) {
+				worst = d;
+				at = k;
+			}
+		}
+		if (worst > tolerance) {
+			keep[at] = true;
+			_spans.emplace_back (s.first, at);
+			_spans.emplace_back (at, s.second);
+		}
+	}
+	for (size_t k = 0; k < n; ++k) {
+		if (keep[k]) {
+			_outline.push_back (_curve[k]);
+		}
 	}
 }
 
@@ -506,23 +564,22 @@ RTAWindow::darea_expose_event (GdkEventExpose* ev)
 		legend.push_back (LegendEntry { route->name (), color });
 		set_source (cr, color, 1.0);
 
-		bool first = true;
-		float last_x = 0;
 		/* bins that fall into the same pixel column are one point, the highest:
 		 * what shows is the same, the path far shorter */
+		_curve.clear ();
 		float col_x = -1, col_y = 0;
 		for (uint32_t i = 0; i <= PerceptualAnalyzer::n_bins; ++i) {
 			float x = -1, y = 0;
 			if (i < PerceptualAnalyzer::n_bins) {
-				auto bx = _bin_x.find (i);
-				if (bx == _bin_x.end () || bx->second < 0) {
+				float const bx = i < _bin_x_row.size () ? _bin_x_row[i] : -1.f;
+				if (bx < 0) {
 					continue;
 				}
 				float L = -200.f;
 				for (PerceptualAnalyzer const* p : an) {
 					L = std::max (L, p->power_at_bin (i, 1.f, true));
 				}
-				x = std::min<float> (std::max<float> (bx->second, m), R);
+				x = std::min<float> (std::max<float> (bx, m), R);
 				y = B + PH * (_min_dB - L) / span;
 				y = std::min<float> (std::max<float> (y, m - 1), B + 1);
 				if (col_x >= 0 && floorf (x) == floorf (col_x)) {
@@ -531,19 +588,25 @@ RTAWindow::darea_expose_event (GdkEventExpose* ev)
 				}
 			}
 			if (col_x >= 0) {
-				if (first) {
-					cr->move_to (col_x, B + 1);
-					first = false;
+				if (_curve.empty ()) {
+					_curve.push_back (CurvePoint { col_x, (float) (B + 1) });
 				}
-				cr->line_to (col_x, col_y);
-				last_x = col_x;
+				_curve.push_back (CurvePoint { col_x, col_y });
 			}
 			col_x = x;
 			col_y = y;
 		}
-		if (first) {
+		if (_curve.empty ()) {
 			continue;
 		}
+		/* Stroking costs by the segment: a stretch that runs straight to
+		 * within a third of a pixel is one segment, which looks the same. */
+		simplify_curve ();
+		cr->move_to (_outline.front ().x, _outline.front ().y);
+		for (size_t k = 1; k < _outline.size (); ++k) {
+			cr->line_to (_outline[k].x, _outline[k].y);
+		}
+		float const last_x = _outline.back ().x;
 		cr->stroke_preserve ();
 		cr->line_to (ceilf (last_x) + 0.5, B + 1);
 		cr->close_path ();
@@ -578,30 +641,49 @@ RTAWindow::darea_expose_event (GdkEventExpose* ev)
 	}
 
 	if (!legend.empty ()) {
-		Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (_darea.get_pango_context ());
-		layout->set_font_description (UIConfiguration::instance ().get_small_font ());
-		layout->set_alignment (Pango::ALIGN_LEFT);
-		layout->set_text ("8|gGTrackorBusName");
-		int tw, th;
-		layout->get_pixel_size (tw, th);
-		layout->set_ellipsize (Pango::ELLIPSIZE_END);
-		layout->set_width (tw * Pango::SCALE);
-
-		double const x0 = R - (tw + 10 + m / 2);
-		double const y0 = m - m / 2.0;
-		cr->set_line_width (1.0);
-		Zedor2ezu::rounded_rectangle (cr, x0, y0, tw + 10, (th + 5) * legend.size () + 5, 10);
-		set_source (cr, _color_text, 0.8);
-		cr->stroke_preserve ();
-		cr->set_source_rgba (0, 0, 0, 0.5);
-		cr->fill_preserve ();
-		cr->clip ();
-		for (size_t k = 0; k < legend.size (); ++k) {
-			layout->set_text (legend[k].name);
-			cr->move_to (x0 + 5, y0 + 5 + k * (th + 5));
-			set_source (cr, legend[k].color, 1.0);
-			layout->show_in_cairo_context (cr);
+		/* the legend changes only with the routes, their names and colours:
+		 * laid out and drawn once for each such change, painted otherwise */
+		std::string key = ZELT::string_compose ("%1 %2 %3", W, H, m);
+		for (LegendEntry const& e : legend) {
+			key += ZELT::string_compose ("\n%1 %2", e.color, e.name);
 		}
+		if (!_legend_surface || key != _legend_key) {
+			Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (_darea.get_pango_context ());
+			layout->set_font_description (UIConfiguration::instance ().get_small_font ());
+			layout->set_alignment (Pango::ALIGN_LEFT);
+			layout->set_text ("8|gGTrackorBusName");
+			int tw, th;
+			layout->get_pixel_size (tw, th);
+			layout->set_ellipsize (Pango::ELLIPSIZE_END);
+			layout->set_width (tw * Pango::SCALE);
+
+			double const x0 = R - (tw + 10 + m / 2);
+			double const y0 = m - m / 2.0;
+			double const lh = (th + 5) * legend.size () + 5;
+			/* drawn at the same fraction of a pixel as on the plot */
+			_legend_x = (int) floor (x0) - 1;
+			_legend_y = (int) floor (y0) - 1;
+			_legend_surface = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, tw + 13, (int) ceil (lh) + 3);
+			Cairo::RefPtr<Cairo::Context> lc = Cairo::Context::create (_legend_surface);
+			lc->translate (-_legend_x, -_legend_y);
+			lc->set_line_width (1.0);
+			Zedor2ezu::rounded_rectangle (lc, x0, y0, tw + 10, lh, 10);
+			set_source (lc, _color_text, 0.8);
+			lc->stroke_preserve ();
+			lc->set_source_rgba (0, 0, 0, 0.5);
+			lc->fill_preserve ();
+			lc->clip ();
+			for (size_t k = 0; k < legend.size (); ++k) {
+				layout->set_text (legend[k].name);
+				lc->move_to (x0 + 5, y0 + 5 + k * (th + 5));
+				set_source (lc, legend[k].color, 1.0);
+				layout->show_in_cairo_context (lc);
+			}
+			_legend_surface->flush ();
+			_legend_key = key;
+		}
+		cr->set_source (_legend_surface, _legend_x, _legend_y);
+		cr->paint ();
 	}
 	_plot_surface->flush ();
 	Cairo::RefPtr<Cairo::Context> wcr = _darea.get_window ()->create_cairo_context ();

@@ -104,10 +104,29 @@ private:
 	Cairo::RefPtr<Cairo::ImageSurface> _grid_surface;
 	/* what an expose draws before it is copied to the window */
 	Cairo::RefPtr<Cairo::ImageSurface> _plot_surface;
+	/* the legend as last drawn, and what it showed */
+	Cairo::RefPtr<Cairo::ImageSurface> _legend_surface;
+	std::string _legend_key;
+	int _legend_x = 0;
+	int _legend_y = 0;
 	bool _mapped;
 	std::vector<std::string> _speed_labels;
 	std::vector<std::string> _warp_labels;
 	std::map<int, float> _bin_x;
+	/* the bins' x positions by index (-1: not drawn), the map's values in a
+	 * row for the expose */
+	std::vector<float> _bin_x_row;
+	/* one curve's points, kept between exposes so that drawing allocates nothing */
+	struct CurvePoint {
+		float x, y;
+	};
+	std::vector<CurvePoint> _curve;
+	std::vector<CurvePoint> _outline;
+	std::vector<std::pair<size_t, size_t>> _spans;
+	std::vector<bool> _keep;
+	/* `_curve` without the points that lie within a third of a pixel of
+	 * the line through their neighbours, into `_outline` */
+	void simplify_curve ();
 
 	uint32_t _color_base;
 	uint32_t _color_grid;
