@@ -453,53 +453,55 @@ RTAWindow::build_bin_x ()
 	}
 }
 
-void
-RTAWindow::simplify_curve ()
+namespace {
+
+/* `c` (0x00RRGGBB) over the pixel at `a` of 256 */
+inline void
+blend (uint32_t& px, uint32_t c, uint32_t a)
 {
-	/* Douglas-Peucker without recursion: a span keeps its two ends, and the
-	 * point farthest from the line between them when it is farther than
-	 * the tolerance, which splits the span in two */
-	float const tolerance = 1.f / 3.f;
-	size_t const n = _curve.size ();
-	_outline.clear ();
-	if (n < 3) {
-		_outline.assign (_curve.begin (), _curve.end ());
+	uint32_t const rb = ((((c & 0xff00ff) * a) + ((px & 0xff00ff) * (256 - a))) >> 8) & 0xff00ff;
+	uint32_t const g = ((((c & 0x00ff00) * a) + ((px & 0x00ff00) * (256 - a))) >> 8) & 0x00ff00;
+	px = rb | g;
+}
+
+} // namespace
+
+void
+RTAWindow::draw_curve (uint32_t rgba, PixelClip const& clip)
+{
+	if (_curve.empty () || clip.x1 <= clip.x0 || clip.y1 <= clip.y0) {
 		return;
 	}
-	std::vector<bool>& keep = _keep;
-	keep.assign (n, false);
-	keep[0] = keep[n - 1] = true;
-	_spans.clear ();
-	_spans.emplace_back (0, n - 1);
-	while (!_spans.empty ()) {
-		std::pair<size_t, size_t> const s = _spans.back ();
-		_spans.pop_back ();
-		if (s.second <= s.first + 1) {
+	unsigned char* data = _plot_surface->get_data ();
+	int const stride = _plot_surface->get_stride ();
+	uint32_t const c = rgba >> 8;
+	int const B = _plot_surface->get_height () - _margin;
+	uint32_t const area_a = (uint32_t) lrintf (0.35f * 256.f);
+
+	float prev_y = _curve.front ().y;
+	for (CurvePoint const& p : _curve) {
+		int const col = (int) floorf (p.x);
+		float const y = p.y;
+		float const top = std::min (prev_y, y) - 0.75f;
+		float const bottom = std::max (prev_y, y) + 0.75f;
+		prev_y = y;
+		if (col < clip.x0 || col >= clip.x1) {
 			continue;
 		}
-		CurvePoint const& a = _curve[s.first];
-		CurvePoint const& b = _curve[s.second];
-		float const dx = b.x - a.x, dy = b.y - a.y;
-		float const len = sqrtf (dx * dx + dy * dy);
-		float worst = -1;
-		size_t at = s.first;
-		for (size_t k = s.first + 1; k < s.second; ++k) {
-			CurvePoint const& p = _curve[k];
-			float const d = len > 0 ? fabsf (dy * (p.x - a.x) - dx * (p.y - a.y)) / len : hypotf (p.x - a.x, p.y - a.y);
-			if (d > worst) {
-				worst = d;
-				at = k;
+		/* the area: from below the outline to the bottom of the plot */
+		int const area_from = std::max (clip.y0, (int) ceilf (y));
+		int const area_to = std::min (clip.y1, B + 1);
+		for (int row = area_from; row < area_to; ++row) {
+			blend (*((uint32_t*) (data + row * stride) + col), c, area_a);
+		}
+		/* the outline: each pixel of the run covered by its share of it */
+		int const from = std::max (clip.y0, (int) floorf (top));
+		int const to = std::min (clip.y1, (int) ceilf (bottom));
+		for (int row = from; row < to; ++row) {
+			float const cover = std::min (bottom, (float) row + 1.f) - std::max (top, (float) row);
+			if (cover > 0.f) {
+				blend (*((uint32_t*) (data + row * stride) + col), c, (uint32_t) lrintf (std::min (cover, 1.f) * 256.f));
 			}
-		}
-		if (worst > tolerance) {
-			keep[at] = true;
-			_spans.emplace_back (s.first, at);
-			_spans.emplace_back (at, s.second);
-		}
-	}
-	for (size_t k = 0; k < n; ++k) {
-		if (keep[k]) {
-			_outline.push_back (_curve[k]);
 		}
 	}
 }
@@ -543,10 +545,13 @@ RTAWindow::darea_expose_event (GdkEventExpose* ev)
 	float const span = (float) (_max_dB - _min_dB);
 
 	cr->save ();
-	cr->rectangle (m + 1, m, PW - 1, PH);
-	cr->clip ();
-	cr->set_line_width (1.5);
-	cairo_set_antialias (cr->cobj (), CAIRO_ANTIALIAS_FAST);
+	/* the curves: inside the plot and the exposed area */
+	PixelClip clip;
+	clip.x0 = std::max (m + 1, ev->area.x);
+	clip.x1 = std::min (m + PW, ev->area.x + ev->area.width);
+	clip.y0 = std::max (m, ev->area.y);
+	clip.y1 = std::min (m + PH, ev->area.y + ev->area.height);
+	_plot_surface->flush ();
 	for (RTAManager::RTA const& r : mgr->rta_list ()) {
 		std::vector<PerceptualAnalyzer*> const& an = r.analyzers ();
 		if (an.empty () || _bin_x.empty ()) {
@@ -562,7 +567,6 @@ RTAWindow::darea_expose_event (GdkEventExpose* ev)
 			color = route->presentation_info ().color ();
 		}
 		legend.push_back (LegendEntry { route->name (), color });
-		set_source (cr, color, 1.0);
 
 		/* bins that fall into the same pixel column are one point, the highest:
 		 * what shows is the same, the path far shorter */
@@ -588,9 +592,6 @@ RTAWindow::darea_expose_event (GdkEventExpose* ev)
 				}
 			}
 			if (col_x >= 0) {
-				if (_curve.empty ()) {
-					_curve.push_back (CurvePoint { col_x, (float) (B + 1) });
-				}
 				_curve.push_back (CurvePoint { col_x, col_y });
 			}
 			col_x = x;
@@ -599,23 +600,15 @@ RTAWindow::darea_expose_event (GdkEventExpose* ev)
 		if (_curve.empty ()) {
 			continue;
 		}
-		/* Stroking costs by the segment: a stretch that runs straight to
-		 * within a third of a pixel is one segment, which looks the same. */
-		simplify_curve ();
-		cr->move_to (_outline.front ().x, _outline.front ().y);
-		for (size_t k = 1; k < _outline.size (); ++k) {
-			cr->line_to (_outline[k].x, _outline[k].y);
-		}
-		float const last_x = _outline.back ().x;
-		cr->stroke_preserve ();
-		cr->line_to (ceilf (last_x) + 0.5, B + 1);
-		cr->close_path ();
-		set_source (cr, color, 0.35);
-		/* the translucent area under the outline needs no smoothing of its own */
-		cairo_set_antialias (cr->cobj (), CAIRO_ANTIALIAS_NONE);
-		cr->fill ();
-		cairo_set_antialias (cr->cobj (), CAIRO_ANTIALIAS_FAST);
+		/* The curve holds one point per pixel column, so it is drawn as
+		 * columns straight into the plot's pixels: under each point the
+		 * translucent area down to the bottom, and the outline as the run
+		 * from the previous point's height to this one's, 1.5 pixels thick
+		 * with smoothed ends. This is what stroking and filling the path
+		 * would show, at a fraction of their cost. */
+		draw_curve (color, clip);
 	}
+	_plot_surface->mark_dirty ();
 	cr->restore ();
 
 	if (_hover_range_bar || _range_drag != NoDrag) {

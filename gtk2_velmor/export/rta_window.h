@@ -116,17 +116,18 @@ private:
 	/* the bins' x positions by index (-1: not drawn), the map's values in a
 	 * row for the expose */
 	std::vector<float> _bin_x_row;
-	/* one curve's points, kept between exposes so that drawing allocates nothing */
+	/* one curve's points, one per pixel column, kept between exposes so
+	 * that drawing allocates nothing */
 	struct CurvePoint {
 		float x, y;
 	};
 	std::vector<CurvePoint> _curve;
-	std::vector<CurvePoint> _outline;
-	std::vector<std::pair<size_t, size_t>> _spans;
-	std::vector<bool> _keep;
-	/* `_curve` without the points that lie within a third of a pixel of
-	 * the line through their neighbours, into `_outline` */
-	void simplify_curve ();
+	/* the pixels the curves may change: [x0, x1) x [y0, y1) */
+	struct PixelClip {
+		int x0, x1, y0, y1;
+	};
+	/* `_curve` into the plot's pixels in colour `rgba` */
+	void draw_curve (uint32_t rgba, PixelClip const& clip);
 
 	uint32_t _color_base;
 	uint32_t _color_grid;

@@ -49,6 +49,8 @@ RegionEditor::RegionFxEntry::RegionFxEntry (std::shared_ptr<VELMOR::RegionFxPlug
 	/* a stub stands for a plug-in that is not installed here */
 	std::shared_ptr<VELMOR::Plugin> p = _rfx->plugin ();
 	_selectable = (bool) p;
+	/* the list sees the button's clicks: selection, double click, menus */
+	_button.set_fallthrough_to_parent (true);
 	_button.set_text (name ());
 	_button.set_active (true);
 	const std::string n = Glib::Markup::escape_text (name ());
