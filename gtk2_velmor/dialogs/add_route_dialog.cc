@@ -2,7 +2,10 @@
 #include <initializer_list>
 
 #include <gtk/gtk.h>
+#include <gtkmm/alignment.h>
+#include <gtkmm/button.h>
 #include <gtkmm/frame.h>
+#include <gtkmm/separator.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stock.h>
 
@@ -38,13 +41,13 @@ const ChannelSetup channel_setups[] = {
 
 AddRouteDialog::AddRouteDialog ()
 	: VelmorDialog (_("Add Track/Bus/VCA"))
-	, _table (6, 2)
-	, _type_label (_("Add:"), Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER)
-	, _count_label (_("Count:"), Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER)
+	, _table (4, 6)
+	, _configuration_label (_("Configuration:"), Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER)
+	, _count_label (_("Add:"), Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER)
 	, _count_adj (1.0, 1.0, 128.0, 1.0, 4.0, 0.0)
 	, _count (_count_adj, 1, 0)
 	, _name_label (_("Name:"), Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER)
-	, _channel_label (_("Configuration:"), Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER)
+	, _channel_label (_("Input Config:"), Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER)
 	, _insert_label (_("Position:"), Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER)
 	, _strict_io (_("Strict I/O"))
 	, _show_on_cue_page (_("Show on Cue Page"))
@@ -97,42 +100,71 @@ AddRouteDialog::AddRouteDialog ()
 	_name.set_name (X_("AddRouteDialogNameTemplateEntry"));
 	_channel_setup.set_name (X_("ChannelCountSelector"));
 
+	/* the settings: six columns, the fourth empty as a gap */
 	const Gtk::AttachOptions fill = Gtk::FILL;
-	const Gtk::AttachOptions grow = Gtk::FILL | Gtk::EXPAND;
-	_table.set_row_spacings (4);
-	_table.set_col_spacings (6);
-	_table.set_border_width (8);
-	_table.attach (_type_label, 0, 1, 0, 1, fill, fill);
-	_table.attach (_type, 1, 2, 0, 1, grow, fill);
-	_table.attach (_count_label, 0, 1, 1, 2, fill, fill);
-	_table.attach (_count, 1, 2, 1, 2, grow, fill);
-	_table.attach (_name_label, 0, 1, 2, 3, fill, fill);
-	_table.attach (_name, 1, 2, 2, 3, grow, fill);
-	_table.attach (_channel_label, 0, 1, 3, 4, fill, fill);
-	_table.attach (_channel_setup, 1, 2, 3, 4, grow, fill);
-	_table.attach (_insert_label, 0, 1, 4, 5, fill, fill);
-	_table.attach (_insert_at, 1, 2, 4, 5, grow, fill);
-	Gtk::HBox* checks = Gtk::manage (new Gtk::HBox (false, 12));
-	checks->pack_start (_strict_io, false, false);
-	checks->pack_start (_show_on_cue_page, false, false);
-	_table.attach (*checks, 1, 2, 5, 6, grow, fill);
-	_table.resize (9, 2);
-	_table.attach (_instrument_label, 0, 1, 6, 7, fill, fill);
-	_table.attach (_instrument, 1, 2, 6, 7, grow, fill);
-	_table.attach (_group_label, 0, 1, 7, 8, fill, fill);
-	_table.attach (_route_group, 1, 2, 7, 8, grow, fill);
+	const Gtk::AttachOptions shrink = Gtk::SHRINK;
+	_table.set_homogeneous (false);
+	_table.set_border_width (12);
+	_table.set_row_spacings (8);
+	_table.set_col_spacings (4);
+	_table.set_col_spacing (3, 20);
+	Gtk::HBox* heading = Gtk::manage (new Gtk::HBox (false, 6));
+	heading->pack_start (_configuration_label, false, false);
+	heading->pack_start (*Gtk::manage (new Gtk::HSeparator), true, true);
+	_table.attach (*heading, 0, 6, 0, 1, fill, shrink);
+	_table.attach (_count_label, 0, 1, 1, 2, fill, shrink);
+	Gtk::Alignment* count_at = Gtk::manage (new Gtk::Alignment (0, 0.5, 0, 0));
+	count_at->add (_count);
+	_table.attach (*count_at, 1, 2, 1, 2, fill, shrink);
+	_table.attach (_name_label, 0, 1, 2, 3, fill, shrink);
+	_table.attach (_name, 1, 3, 2, 3, fill, shrink);
+	_table.attach (_channel_label, 4, 5, 2, 3, fill, shrink);
+	_table.attach (_channel_setup, 5, 6, 2, 3, fill, shrink);
+	_table.attach (_instrument_label, 0, 1, 3, 4, fill, shrink);
+	_table.attach (_instrument, 1, 3, 3, 4, fill, shrink);
+	_table.attach (_group_label, 4, 5, 3, 4, fill, shrink);
+	_table.attach (_route_group, 5, 6, 3, 4, fill, shrink);
+
+	/* the kinds, scripts and templates on the left; what the chosen one
+	 * makes, and its settings, on the right */
+	Gtk::ScrolledWindow* kinds = Gtk::manage (new Gtk::ScrolledWindow);
+	kinds->set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+	kinds->add (_type);
 	Gtk::Frame* about = Gtk::manage (new Gtk::Frame);
 	about->set_name (X_("TextHighlightFrame"));
 	Gtk::ScrolledWindow* about_scroller = Gtk::manage (new Gtk::ScrolledWindow);
 	about_scroller->set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
 	about_scroller->add (_description);
 	about->add (*about_scroller);
-	_table.attach (*about, 0, 2, 8, 9, grow, fill);
-	get_vbox ()->pack_start (_table, true, true);
+	Gtk::VBox* right_box = Gtk::manage (new Gtk::VBox);
+	right_box->set_border_width (4);
+	right_box->pack_start (*about, true, true);
+	right_box->pack_start (_table, true, true);
+	Gtk::Frame* right = Gtk::manage (new Gtk::Frame);
+	right->set_name (X_("TextHighlightFrame"));
+	right->add (*right_box);
+	Gtk::HBox* top = Gtk::manage (new Gtk::HBox (false, 8));
+	top->pack_start (*kinds, true, true);
+	top->pack_start (*right, true, true);
 
-	add_button (_("Add selected items (and leave dialog open)"), Add);
+	/* where they go, and the button that adds without closing */
+	Gtk::HBox* bottom = Gtk::manage (new Gtk::HBox (false, 4));
+	bottom->pack_start (_insert_label, false, false);
+	bottom->pack_start (_insert_at, false, false);
+	bottom->pack_start (_show_on_cue_page, false, false);
+	Gtk::Button* add = Gtk::manage (new Gtk::Button (_("Add selected items (and leave dialog open)")));
+	add->set_can_default (true);
+	add->signal_clicked ().connect ([this] () { response (Add); });
+	bottom->pack_end (*add, false, false);
+
+	Gtk::VBox* outer = Gtk::manage (new Gtk::VBox (false, 18));
+	outer->set_border_width (5);
+	outer->pack_start (*top, true, true);
+	outer->pack_start (*bottom, true, true);
+	get_vbox ()->set_spacing (4);
+	get_vbox ()->pack_start (*outer, false, false);
+
 	add_button (_("Add and Close"), AddAndClose);
-	add_button (Gtk::Stock::CLOSE, Gtk::RESPONSE_CLOSE);
 	set_default_response (AddAndClose);
 	set_response_sensitive (AddAndClose, true);
 
@@ -203,10 +235,10 @@ AddRouteDialog::set_route_setup_scripts (std::vector<LuaScriptInfo> const& scrip
 	const int rows = n_builtin_kinds + (int) _scripts.size () + (int) _templates.size ();
 	_templates.clear ();
 	for (int row = rows - 1; row >= row_offset () + n_builtin_kinds; --row) {
-		gtk_combo_box_remove_text (GTK_COMBO_BOX (_type.gobj ()), row);
+		_type.remove_row (row);
 	}
 	if (_interactive_first) {
-		gtk_combo_box_remove_text (GTK_COMBO_BOX (_type.gobj ()), 0);
+		_type.remove_row (0);
 	}
 	_interactive_first = false;
 	_scripts.clear ();
@@ -234,7 +266,7 @@ AddRouteDialog::set_route_setup_scripts (std::vector<LuaScriptInfo> const& scrip
 	/* then the user's route templates */
 	VELMOR::find_route_templates (_templates);
 	for (size_t i = 0; i < _templates.size (); ++i) {
-		_type.append_text (_templates[i].name);
+		_type.append_text (_templates[i].name, _templates[i].modified_with);
 		if (!active_template.empty () && _templates[i].path == active_template) {
 			keep = n_builtin_kinds + (int) _scripts.size () + (int) i;
 		}
@@ -253,7 +285,7 @@ LuaScriptInfo const*
 AddRouteDialog::selected_script () const
 {
 	/* rows: [the interactive set-up], the built-in kinds, the other scripts */
-	const int r = const_cast<Gtk::ComboBoxText&> (_type).get_active_row_number ();
+	const int r = _type.get_active_row_number ();
 	if (_interactive_first && r == 0) {
 		return &_scripts.front ();
 	}
@@ -265,7 +297,7 @@ VELMOR::TemplateInfo const*
 AddRouteDialog::selected_template () const
 {
 	/* rows: [the interactive set-up], the built-in kinds, the other scripts, the templates */
-	const int r = const_cast<Gtk::ComboBoxText&> (_type).get_active_row_number ();
+	const int r = _type.get_active_row_number ();
 	const int i = r - n_builtin_kinds - (int) _scripts.size ();
 	return (i >= 0 && i < (int) _templates.size ()) ? &_templates[i] : nullptr;
 }
@@ -340,7 +372,7 @@ AddRouteDialog::script_selected (LuaScriptInfo const& script)
 AddRouteDialog::TypeWanted
 AddRouteDialog::type_wanted () const
 {
-	const int r = const_cast<Gtk::ComboBoxText&> (_type).get_active_row_number () - row_offset ();
+	const int r = _type.get_active_row_number () - row_offset ();
 	return (r < AudioTrack || r > FoldbackBus) ? AudioTrack : TypeWanted (r);
 }
 

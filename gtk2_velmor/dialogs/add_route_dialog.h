@@ -25,6 +25,7 @@
 #include "velmor/util/types.h"
 
 #include "config/velmor_dialog.h"
+#include "dialogs/route_kind_list.h"
 #include "plugins/selector/instrument_selector.h"
 #include "scripting/lua_scripting.h"
 
@@ -95,7 +96,7 @@ public:
 	VELMOR::TemplateInfo const* selected_template () const;
 
 	/* for tests */
-	Gtk::ComboBoxText& type_chooser () { return _type; }
+	RouteKindList& type_chooser () { return _type; }
 	Gtk::ComboBoxText& channel_chooser () { return _channel_setup; }
 	Gtk::ComboBoxText& insert_chooser () { return _insert_at; }
 	Gtk::SpinButton& count_entry () { return _count; }
@@ -115,8 +116,8 @@ protected:
 
 private:
 	Gtk::Table _table;
-	Gtk::Label _type_label;
-	Gtk::ComboBoxText _type;
+	Gtk::Label _configuration_label;
+	RouteKindList _type;
 	Gtk::Label _count_label;
 	Gtk::Adjustment _count_adj;
 	Gtk::SpinButton _count;

@@ -32,6 +32,8 @@ public:
 protected:
 	/* every change of the current colour while shown (live preview) */
 	virtual void color_changed () {}
+	/* the answer is in: later changes are no preview */
+	void stop_color_changes () { _color_connection.disconnect (); }
 
 	uint32_t _initial_color;
 

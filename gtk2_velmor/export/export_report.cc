@@ -33,8 +33,10 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/media/smf_source.h"
 #include "velmor/media/source_factory.h"
+#include "velmor/media/src_file_source.h"
 #include "velmor/session/session.h"
 #include "velmor/util/utils.h"
+#include "temporal/timecode.h"
 
 #include "config/gui_loop.h"
 #include "config/i18n.h"
@@ -673,7 +675,9 @@ ExportReport::init (AnalysisResults const& ar, bool with_file)
 				layout->set_font_description (small);
 				cr->set_source_rgb (0.7, 0.7, 0.7);
 				int const x2 = M + (int) (2 * W / 3);
+				_image_headers.emplace_back ();
 				auto pair = [&] (std::string const& a, std::string const& b, int x, int yy) {
+					_image_headers.back ().emplace_back (a, b);
 					int th;
 					int const aw = text_size (layout, small, a, th);
 					cr->move_to (x, yy);
@@ -691,6 +695,12 @@ ExportReport::init (AnalysisResults const& ar, bool with_file)
 				pair (_("Channels:"), ZELT::string_compose ("%1", channels), x2, 4);
 				pair (_("Format:"), format, M, lhh + 4);
 				pair (_("Sample Rate:"), ZELT::string_compose (_("%1 Hz"), (int) rate), x2, lhh + 4);
+				if (_session_ptr) {
+					Timecode::Time tc;
+					_session_ptr->sample_to_timecode (start, tc, false, false);
+					pair (_("Timecode:"), Timecode::timecode_format_time (tc), M, 2 * lhh + 4);
+					pair (_("Duration:"), Timecode::timecode_format_sampletime (length, rate, 1000, false), x2, 2 * lhh + 4);
+				}
 				y = 3 * lhh + 4;
 			}
 			cr->set_source (peak_img, 0, y);
@@ -839,7 +849,12 @@ ExportReport::audition (std::string const& path, unsigned channels, int page)
 			if (!afs) {
 				throw failed_constructor ();
 			}
-			srcs.push_back (afs);
+			/* a file of another rate plays through a rate converter, at its own speed */
+			if (afs->sample_rate () != (float) _session_ptr->nominal_sample_rate ()) {
+				srcs.push_back (std::make_shared<SrcFileSource> (*_session_ptr, afs, SrcGood));
+			} else {
+				srcs.push_back (afs);
+			}
 		}
 	} catch (...) {
 		ZELT::error << _("Could not access soundfile: ") << path << endmsg;

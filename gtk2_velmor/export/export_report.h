@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <cairomm/surface.h>
@@ -61,6 +62,9 @@ public:
 	std::vector<Gtk::ToggleButton*> const& rectified_buttons () const { return _rect_buttons; }
 	/* the analysis images written (or left as they were) */
 	std::vector<std::string> const& images () const { return _images; }
+	/* the header lines of each page's analysis image: caption and value, in
+	 * the order they were drawn */
+	std::vector<std::vector<std::pair<std::string, std::string>>> const& image_headers () const { return _image_headers; }
 	Gtk::Button* play_button () const { return _play_button; }
 	Gtk::Button* stop_button () const { return _stop_button; }
 	int audition_page () const { return _audition_page; }
@@ -105,6 +109,7 @@ private:
 	std::vector<Gtk::ToggleButton*> _rect_buttons;
 	std::vector<std::vector<std::string>> _rows;
 	std::vector<std::string> _images;
+	std::vector<std::vector<std::pair<std::string, std::string>>> _image_headers;
 	int _audition_page;
 	int _current_page;
 };

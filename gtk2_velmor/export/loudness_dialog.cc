@@ -33,6 +33,7 @@
 #include "export/velmor_graphs.h"
 #include "widgets/dialogs.h"
 #include "widgets/misc_widgets.h"
+#include "zedor2ezu/menu_elems.h"
 #include "zedor2ezu/utils.h"
 
 using namespace VELMOR;
@@ -95,7 +96,6 @@ LoudnessDialog::LoudnessDialog (Session* s, samplepos_t start, samplepos_t end, 
 	, _gain_norm (0)
 	, _ignore_change (false)
 	, _ignore_preset (false)
-	, _label_listed (false)
 	, _analyze (_("Analyze"))
 	, _realtime (_("Realtime"))
 	, _custom_position (_("Custom Amplifier Position"))
@@ -217,7 +217,6 @@ LoudnessDialog::LoudnessDialog (Session* s, samplepos_t start, samplepos_t end, 
 	_previous.set_text (fmt ("%+.2f dB", _gain_out));
 
 	_analyze.signal_clicked ().connect (sigc::mem_fun (*this, &LoudnessDialog::start_analysis));
-	_preset_chooser.signal_changed ().connect (sigc::mem_fun (*this, &LoudnessDialog::preset_chosen));
 
 	_apply->set_sensitive (false);
 	_report.set_sensitive (false);
@@ -282,36 +281,19 @@ LoudnessDialog::on_delete_event (GdkEventAny* ev)
 void
 LoudnessDialog::fill_preset_chooser ()
 {
-	_ignore_preset = true;
 	_preset_chooser.clear_items ();
-	for (ALoudnessPreset const& p : _presets) {
-		_preset_chooser.append_text (p.label);
+	for (size_t i = 0; i < _presets.size (); ++i) {
+		_preset_chooser.add_menu_elem (Zedor2ezu::MenuElemNoMnemonic (_presets[i].label, sigc::bind (sigc::mem_fun (*this, &LoudnessDialog::load_preset), i)));
 	}
-	_label_listed = false;
-	_ignore_preset = false;
 }
 
+/* targets that are no listed preset's show their label ("Custom", or the
+ * name of the user preset being edited) on the button; the menu holds the
+ * presets only */
 void
-LoudnessDialog::show_label (int found)
+LoudnessDialog::show_label ()
 {
-	_ignore_preset = true;
-	if (found >= 0) {
-		if (_label_listed) {
-			fill_preset_chooser ();
-			_ignore_preset = true;
-		}
-		_preset_chooser.set_active (found);
-	} else {
-		/* targets that are no listed preset's: the dropdown shows their
-		 * label ("Custom", or the name of the user preset being edited)
-		 * as an entry of its own after the presets, which loads nothing */
-		fill_preset_chooser ();
-		_ignore_preset = true;
-		_preset_chooser.append_text (_preset.label);
-		_label_listed = true;
-		_preset_chooser.set_active ((int) _presets.size ());
-	}
-	_ignore_preset = false;
+	_preset_chooser.set_active (_preset.label);
 }
 
 void
@@ -544,15 +526,6 @@ LoudnessDialog::remove_preset ()
 }
 
 void
-LoudnessDialog::preset_chosen ()
-{
-	int const i = _preset_chooser.get_active_row_number ();
-	if (i >= 0 && (size_t) i < _presets.size () && !_ignore_preset) {
-		load_preset ((size_t) i);
-	}
-}
-
-void
 LoudnessDialog::load_preset (size_t index)
 {
 	if (_ignore_preset || index >= _presets.size ()) {
@@ -579,14 +552,7 @@ LoudnessDialog::apply_preset ()
 {
 	bool const was = _ignore_change;
 	_ignore_change = true;
-	int found = -1;
-	for (size_t i = 0; i < _presets.size (); ++i) {
-		if (_presets[i].label == _preset.label) {
-			found = (int) i;
-			break;
-		}
-	}
-	show_label (found);
+	show_label ();
 	for (int i = 0; i < 5; ++i) {
 		_use[i].set_active (_preset.enabled[i]);
 		_target[i].set_value (_preset.level[i]);
@@ -621,14 +587,7 @@ LoudnessDialog::check_preset ()
 		_preset.report = false;
 		_preset.user = true;
 	}
-	int found = -1;
-	for (size_t i = 0; i < _presets.size (); ++i) {
-		if (_presets[i].label == _preset.label && ALoudnessPreset (_presets[i]) == ALoudnessPreset (_preset)) {
-			found = (int) i;
-			break;
-		}
-	}
-	show_label (found);
+	show_label ();
 	sync_preset_buttons ();
 }
 

@@ -16,7 +16,6 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
-#include <gtkmm/comboboxtext.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/label.h>
@@ -26,6 +25,8 @@
 #include <gtkmm/togglebutton.h>
 
 #include "velmor/util/types.h"
+
+#include "widgets/velmor_dropdown.h"
 
 #include "config/velmor_dialog.h"
 #include "export/loudness_presets.h"
@@ -70,7 +71,7 @@ public:
 	/* with the gain applied, against every preset but the first */
 	enum Conformity { Conforms, TooQuiet, TooLoud };
 	std::vector<std::pair<std::string, Conformity>> conformity () const;
-	Gtk::ComboBoxText& preset_chooser () { return _preset_chooser; }
+	VelmorWidgets::VelmorDropdown& preset_chooser () { return _preset_chooser; }
 	Gtk::Frame& conformity_frame () { return _conformity_frame; }
 	Gtk::ToggleButton& realtime_button () { return _realtime; }
 	/* the loudness over time of the last analysis (none before one is shown) */
@@ -101,7 +102,6 @@ private:
 	float _gain_norm;
 	bool _ignore_change;
 	bool _ignore_preset;
-	bool _label_listed;
 
 	Gtk::VBox _start_box;
 	Gtk::VBox _progress_box;
@@ -109,7 +109,7 @@ private:
 	Gtk::Button _analyze;
 	Gtk::ToggleButton _realtime;
 	Gtk::ProgressBar _progress;
-	Gtk::ComboBoxText _preset_chooser;
+	VelmorWidgets::VelmorDropdown _preset_chooser;
 	Gtk::CheckButton _use[5];
 	Gtk::SpinButton _target[5];
 	Gtk::Label _value[5];
@@ -133,9 +133,8 @@ private:
 	void check_preset ();
 	void update_sensitivity ();
 	void calculate_gain ();
-	void preset_chosen ();
 	void fill_preset_chooser ();
-	void show_label (int found);
+	void show_label ();
 	void test_conformity ();
 	void save_preset ();
 	void remove_preset ();

@@ -8,6 +8,7 @@
 #include <pangomm/layout.h>
 
 #include "config/i18n.h"
+#include "zelt/compose.h"
 #include "zelt/string_convert.h"
 #include "zelt/xml.h"
 
@@ -74,6 +75,9 @@ RTAWindow::RTAWindow ()
 	_warp_dropdown.set_can_focus (false);
 
 	_darea.add_events (Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::LEAVE_NOTIFY_MASK);
+	/* every expose is composed off the screen and copied in one go: the
+	 * toolkit's own buffer would be a second copy of the same pixels */
+	_darea.set_double_buffered (false);
 	_darea.signal_size_request ().connect (sigc::mem_fun (*this, &RTAWindow::darea_size_request));
 	_darea.signal_size_allocate ().connect (sigc::mem_fun (*this, &RTAWindow::darea_size_allocate));
 	_darea.signal_expose_event ().connect (sigc::mem_fun (*this, &RTAWindow::darea_expose_event));
@@ -226,6 +230,7 @@ RTAWindow::on_theme_changed ()
 	_margin = (int) (2 * ceilf (12.f * scale));
 	_size_scale = std::max (sqrtf (scale), 1.f);
 	_grid_surface.clear ();
+	_legend_surface.clear ();
 	_bin_x.clear ();
 	_darea.queue_resize ();
 	_darea.queue_draw ();
@@ -438,11 +443,66 @@ RTAWindow::build_bin_x ()
 			continue;
 		}
 		PerceptualAnalyzer const* a = r.analyzers ().front ();
+		_bin_x_row.assign (PerceptualAnalyzer::n_bins, -1.f);
 		for (uint32_t i = 0; i < PerceptualAnalyzer::n_bins; ++i) {
 			float const f = a->freq_at_bin (i);
 			_bin_x[i] = (f >= 15.f && f <= 22000.f) ? freq_to_x (f) + 0.5f : -1.f;
+			_bin_x_row[i] = _bin_x[i];
 		}
 		return;
+	}
+}
+
+namespace {
+
+/* `c` (0x00RRGGBB) over the pixel at `a` of 256 */
+inline void
+blend (uint32_t& px, uint32_t c, uint32_t a)
+{
+	uint32_t const rb = ((((c & 0xff00ff) * a) + ((px & 0xff00ff) * (256 - a))) >> 8) & 0xff00ff;
+	uint32_t const g = ((((c & 0x00ff00) * a) + ((px & 0x00ff00) * (256 - a))) >> 8) & 0x00ff00;
+	px = rb | g;
+}
+
+} // namespace
+
+void
+RTAWindow::draw_curve (uint32_t rgba, PixelClip const& clip)
+{
+	if (_curve.empty () || clip.x1 <= clip.x0 || clip.y1 <= clip.y0) {
+		return;
+	}
+	unsigned char* data = _plot_surface->get_data ();
+	int const stride = _plot_surface->get_stride ();
+	uint32_t const c = rgba >> 8;
+	int const B = _plot_surface->get_height () - _margin;
+	uint32_t const area_a = (uint32_t) lrintf (0.35f * 256.f);
+
+	float prev_y = _curve.front ().y;
+	for (CurvePoint const& p : _curve) {
+		int const col = (int) floorf (p.x);
+		float const y = p.y;
+		float const top = std::min (prev_y, y) - 0.75f;
+		float const bottom = std::max (prev_y, y) + 0.75f;
+		prev_y = y;
+		if (col < clip.x0 || col >= clip.x1) {
+			continue;
+		}
+		/* the area: from below the outline to the bottom of the plot */
+		int const area_from = std::max (clip.y0, (int) ceilf (y));
+		int const area_to = std::min (clip.y1, B + 1);
+		for (int row = area_from; row < area_to; ++row) {
+			blend (*((uint32_t*) (data + row * stride) + col), c, area_a);
+		}
+		/* the outline: each pixel of the run covered by its share of it */
+		int const from = std::max (clip.y0, (int) floorf (top));
+		int const to = std::min (clip.y1, (int) ceilf (bottom));
+		for (int row = from; row < to; ++row) {
+			float const cover = std::min (bottom, (float) row + 1.f) - std::max (top, (float) row);
+			if (cover > 0.f) {
+				blend (*((uint32_t*) (data + row * stride) + col), c, (uint32_t) lrintf (std::min (cover, 1.f) * 256.f));
+			}
+		}
 	}
 }
 
@@ -485,10 +545,13 @@ RTAWindow::darea_expose_event (GdkEventExpose* ev)
 	float const span = (float) (_max_dB - _min_dB);
 
 	cr->save ();
-	cr->rectangle (m + 1, m, PW - 1, PH);
-	cr->clip ();
-	cr->set_line_width (1.5);
-	cairo_set_antialias (cr->cobj (), CAIRO_ANTIALIAS_FAST);
+	/* the curves: inside the plot and the exposed area */
+	PixelClip clip;
+	clip.x0 = std::max (m + 1, ev->area.x);
+	clip.x1 = std::min (m + PW, ev->area.x + ev->area.width);
+	clip.y0 = std::max (m, ev->area.y);
+	clip.y1 = std::min (m + PH, ev->area.y + ev->area.height);
+	_plot_surface->flush ();
 	for (RTAManager::RTA const& r : mgr->rta_list ()) {
 		std::vector<PerceptualAnalyzer*> const& an = r.analyzers ();
 		if (an.empty () || _bin_x.empty ()) {
@@ -504,25 +567,23 @@ RTAWindow::darea_expose_event (GdkEventExpose* ev)
 			color = route->presentation_info ().color ();
 		}
 		legend.push_back (LegendEntry { route->name (), color });
-		set_source (cr, color, 1.0);
 
-		bool first = true;
-		float last_x = 0;
 		/* bins that fall into the same pixel column are one point, the highest:
 		 * what shows is the same, the path far shorter */
+		_curve.clear ();
 		float col_x = -1, col_y = 0;
 		for (uint32_t i = 0; i <= PerceptualAnalyzer::n_bins; ++i) {
 			float x = -1, y = 0;
 			if (i < PerceptualAnalyzer::n_bins) {
-				auto bx = _bin_x.find (i);
-				if (bx == _bin_x.end () || bx->second < 0) {
+				float const bx = i < _bin_x_row.size () ? _bin_x_row[i] : -1.f;
+				if (bx < 0) {
 					continue;
 				}
 				float L = -200.f;
 				for (PerceptualAnalyzer const* p : an) {
 					L = std::max (L, p->power_at_bin (i, 1.f, true));
 				}
-				x = std::min<float> (std::max<float> (bx->second, m), R);
+				x = std::min<float> (std::max<float> (bx, m), R);
 				y = B + PH * (_min_dB - L) / span;
 				y = std::min<float> (std::max<float> (y, m - 1), B + 1);
 				if (col_x >= 0 && floorf (x) == floorf (col_x)) {
@@ -531,28 +592,23 @@ RTAWindow::darea_expose_event (GdkEventExpose* ev)
 				}
 			}
 			if (col_x >= 0) {
-				if (first) {
-					cr->move_to (col_x, B + 1);
-					first = false;
-				}
-				cr->line_to (col_x, col_y);
-				last_x = col_x;
+				_curve.push_back (CurvePoint { col_x, col_y });
 			}
 			col_x = x;
 			col_y = y;
 		}
-		if (first) {
+		if (_curve.empty ()) {
 			continue;
 		}
-		cr->stroke_preserve ();
-		cr->line_to (ceilf (last_x) + 0.5, B + 1);
-		cr->close_path ();
-		set_source (cr, color, 0.35);
-		/* the translucent area under the outline needs no smoothing of its own */
-		cairo_set_antialias (cr->cobj (), CAIRO_ANTIALIAS_NONE);
-		cr->fill ();
-		cairo_set_antialias (cr->cobj (), CAIRO_ANTIALIAS_FAST);
+		/* The curve holds one point per pixel column, so it is drawn as
+		 * columns straight into the plot's pixels: under each point the
+		 * translucent area down to the bottom, and the outline as the run
+		 * from the previous point's height to this one's, 1.5 pixels thick
+		 * with smoothed ends. This is what stroking and filling the path
+		 * would show, at a fraction of their cost. */
+		draw_curve (color, clip);
 	}
+	_plot_surface->mark_dirty ();
 	cr->restore ();
 
 	if (_hover_range_bar || _range_drag != NoDrag) {
@@ -578,30 +634,49 @@ RTAWindow::darea_expose_event (GdkEventExpose* ev)
 	}
 
 	if (!legend.empty ()) {
-		Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (_darea.get_pango_context ());
-		layout->set_font_description (UIConfiguration::instance ().get_small_font ());
-		layout->set_alignment (Pango::ALIGN_LEFT);
-		layout->set_text ("8|gGTrackorBusName");
-		int tw, th;
-		layout->get_pixel_size (tw, th);
-		layout->set_ellipsize (Pango::ELLIPSIZE_END);
-		layout->set_width (tw * Pango::SCALE);
-
-		double const x0 = R - (tw + 10 + m / 2);
-		double const y0 = m - m / 2.0;
-		cr->set_line_width (1.0);
-		Zedor2ezu::rounded_rectangle (cr, x0, y0, tw + 10, (th + 5) * legend.size () + 5, 10);
-		set_source (cr, _color_text, 0.8);
-		cr->stroke_preserve ();
-		cr->set_source_rgba (0, 0, 0, 0.5);
-		cr->fill_preserve ();
-		cr->clip ();
-		for (size_t k = 0; k < legend.size (); ++k) {
-			layout->set_text (legend[k].name);
-			cr->move_to (x0 + 5, y0 + 5 + k * (th + 5));
-			set_source (cr, legend[k].color, 1.0);
-			layout->show_in_cairo_context (cr);
+		/* the legend changes only with the routes, their names and colours:
+		 * laid out and drawn once for each such change, painted otherwise */
+		std::string key = ZELT::string_compose ("%1 %2 %3", W, H, m);
+		for (LegendEntry const& e : legend) {
+			key += ZELT::string_compose ("\n%1 %2", e.color, e.name);
 		}
+		if (!_legend_surface || key != _legend_key) {
+			Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (_darea.get_pango_context ());
+			layout->set_font_description (UIConfiguration::instance ().get_small_font ());
+			layout->set_alignment (Pango::ALIGN_LEFT);
+			layout->set_text ("8|gGTrackorBusName");
+			int tw, th;
+			layout->get_pixel_size (tw, th);
+			layout->set_ellipsize (Pango::ELLIPSIZE_END);
+			layout->set_width (tw * Pango::SCALE);
+
+			double const x0 = R - (tw + 10 + m / 2);
+			double const y0 = m - m / 2.0;
+			double const lh = (th + 5) * legend.size () + 5;
+			/* drawn at the same fraction of a pixel as on the plot */
+			_legend_x = (int) floor (x0) - 1;
+			_legend_y = (int) floor (y0) - 1;
+			_legend_surface = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, tw + 13, (int) ceil (lh) + 3);
+			Cairo::RefPtr<Cairo::Context> lc = Cairo::Context::create (_legend_surface);
+			lc->translate (-_legend_x, -_legend_y);
+			lc->set_line_width (1.0);
+			Zedor2ezu::rounded_rectangle (lc, x0, y0, tw + 10, lh, 10);
+			set_source (lc, _color_text, 0.8);
+			lc->stroke_preserve ();
+			lc->set_source_rgba (0, 0, 0, 0.5);
+			lc->fill_preserve ();
+			lc->clip ();
+			for (size_t k = 0; k < legend.size (); ++k) {
+				layout->set_text (legend[k].name);
+				lc->move_to (x0 + 5, y0 + 5 + k * (th + 5));
+				set_source (lc, legend[k].color, 1.0);
+				layout->show_in_cairo_context (lc);
+			}
+			_legend_surface->flush ();
+			_legend_key = key;
+		}
+		cr->set_source (_legend_surface, _legend_x, _legend_y);
+		cr->paint ();
 	}
 	_plot_surface->flush ();
 	Cairo::RefPtr<Cairo::Context> wcr = _darea.get_window ()->create_cairo_context ();

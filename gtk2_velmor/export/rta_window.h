@@ -104,10 +104,30 @@ private:
 	Cairo::RefPtr<Cairo::ImageSurface> _grid_surface;
 	/* what an expose draws before it is copied to the window */
 	Cairo::RefPtr<Cairo::ImageSurface> _plot_surface;
+	/* the legend as last drawn, and what it showed */
+	Cairo::RefPtr<Cairo::ImageSurface> _legend_surface;
+	std::string _legend_key;
+	int _legend_x = 0;
+	int _legend_y = 0;
 	bool _mapped;
 	std::vector<std::string> _speed_labels;
 	std::vector<std::string> _warp_labels;
 	std::map<int, float> _bin_x;
+	/* the bins' x positions by index (-1: not drawn), the map's values in a
+	 * row for the expose */
+	std::vector<float> _bin_x_row;
+	/* one curve's points, one per pixel column, kept between exposes so
+	 * that drawing allocates nothing */
+	struct CurvePoint {
+		float x, y;
+	};
+	std::vector<CurvePoint> _curve;
+	/* the pixels the curves may change: [x0, x1) x [y0, y1) */
+	struct PixelClip {
+		int x0, x1, y0, y1;
+	};
+	/* `_curve` into the plot's pixels in colour `rgba` */
+	void draw_curve (uint32_t rgba, PixelClip const& clip);
 
 	uint32_t _color_base;
 	uint32_t _color_grid;

@@ -25,6 +25,7 @@
 #include "app/shell/keyboard.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
+#include "dialogs/mouse_cursors.h"
 
 #include "editing/drags/drag_manager.h"
 #include "editing/context/editing_context.h"
@@ -43,6 +44,7 @@ using std::max;
 using std::min;
 
 bool EditingContext::need_shared_actions = true;
+MouseCursors* EditingContext::_cursors = nullptr;
 std::vector<std::string> EditingContext::grid_type_strings;
 std::vector<std::string> EditingContext::grid_type_short_labels;
 
@@ -135,6 +137,9 @@ EditingContext::EditingContext (std::string const& name)
 	, visual_change_done_since_render (false)
 	, temporary_zoom_focus (false)
 {
+	if (!_cursors) {
+		_cursors = &MouseCursors::shared ();
+	}
 	if (grid_type_strings.empty ()) {
 		for (int i = 0; grid_labels[i]; ++i) {
 			grid_type_strings.push_back (_(grid_labels[i]));

@@ -91,6 +91,7 @@ class MouseCursors;
 class EditNoteDialog;
 class EditorCursor;
 class GridLines;
+class MouseCursors;
 class NoteBase;
 class QuantizeDialog;
 class RegionSelection;
@@ -567,6 +568,12 @@ public:
 	VelmorWidgets::VelmorDropdown draw_length_selector;
 	VelmorWidgets::VelmorDropdown draw_velocity_selector;
 	VelmorWidgets::VelmorDropdown draw_channel_selector;
+
+	/* The mouse cursors of every timeline editor: one set in the process,
+	 * made and loaded (from the "icon-set" option, and again when it
+	 * changes) by the first editing context constructed. Its members
+	 * change on a reload: fetch them each time one is set. */
+	static MouseCursors* _cursors;
 
 protected:
 	std::unique_ptr<QuantizeDialog> _quantize_dialog;

@@ -34,7 +34,11 @@
 #include "mixer/mixer_ui.h"
 #include "plugins/selector/plugin_selector.h"
 #include "editing/regions/region_view.h"
+#include "plugins/windows/new_plugin_preset_dialog.h"
 #include "plugins/windows/plugin_ui.h"
+#include "plugins/windows/plugin_window_proxy.h"
+#include "editing/editor/public_editor.h"
+#include "config/window_manager.h"
 
 RegionEditor::RegionFxEntry::RegionFxEntry (std::shared_ptr<VELMOR::RegionFxPlugin> rfx, bool pre)
 	: _button (VelmorWidgets::VelmorButton::default_elements)
@@ -45,6 +49,8 @@ RegionEditor::RegionFxEntry::RegionFxEntry (std::shared_ptr<VELMOR::RegionFxPlug
 	/* a stub stands for a plug-in that is not installed here */
 	std::shared_ptr<VELMOR::Plugin> p = _rfx->plugin ();
 	_selectable = (bool) p;
+	/* the list sees the button's clicks: selection, double click, menus */
+	_button.set_fallthrough_to_parent (true);
 	_button.set_text (name ());
 	_button.set_active (true);
 	const std::string n = Glib::Markup::escape_text (name ());
@@ -109,12 +115,27 @@ RegionEditor::RegionFxEntry::drag_data_get (Glib::RefPtr<Gdk::DragContext> const
 		if (!p) {
 			return false;
 		}
-		/* as a favourite list takes it: type, id and a preset that is loaded
-		 * and unchanged */
-		text = ZELT::string_compose ("%1\n%2\n", (int) p->type (), p->unique_id ());
-		VELMOR::Plugin::PresetRecord const pr = p->last_preset ();
-		if (pr.valid && !p->parameter_changed_since_last_preset ()) {
-			text += pr.uri;
+		/* a favourite made of the effect: the user names a preset of its
+		 * settings now (or takes the plug-in alone); the data is what a
+		 * favourite list takes, type, id and the preset's identifier */
+		std::shared_ptr<VELMOR::PluginInfo const> info = p->info ();
+		VELMOR::PluginManager::PluginStatusType const status = info ? VELMOR::PluginManager::instance ().get_status (std::const_pointer_cast<VELMOR::PluginInfo> (info)) : VELMOR::PluginManager::Normal;
+		NewPluginPresetDialog d (p, ZELT::string_compose (_("New Favorite Preset for \"%1\""), info ? info->name : p->name ()), status != VELMOR::PluginManager::Favorite);
+		int const r = d.run ();
+		if (r == Gtk::RESPONSE_NO) {
+			text = ZELT::string_compose ("%1\n%2\n", (int) p->type (), p->unique_id ());
+		} else if (r == Gtk::RESPONSE_ACCEPT) {
+			text = ZELT::string_compose ("%1\n%2\n", (int) p->type (), p->unique_id ());
+			std::string const name = d.name ();
+			if (!name.empty ()) {
+				if (d.replace ()) {
+					p->remove_preset (name);
+				}
+				VELMOR::Plugin::PresetRecord const pr = p->save_preset (name);
+				if (!pr.uri.empty ()) {
+					text += pr.uri;
+				}
+			}
 		}
 	} else {
 		return false;
@@ -137,47 +158,25 @@ fx_targets ()
 	return t;
 }
 
-/* The windows of region effects, one per effect, kept while it exists. */
-struct FxWindow {
-	std::weak_ptr<VELMOR::RegionFxPlugin> fx;
-	std::weak_ptr<VELMOR::Region> region;
-	PluginUIWindow* window;
-	bool custom;
-	/* the region's view going away hides the window */
-	std::shared_ptr<ZELT::ScopedConnection> view_gone;
-};
-
-bool
-on_region (std::shared_ptr<VELMOR::RegionFxPlugin> const& fx, std::shared_ptr<VELMOR::Region> const& r)
+/* The window proxy of a region effect, kept by the window manager under
+ * "RFX-<id>" from its first showing until the effect goes away (with the
+ * session's window states, so that its place and kind of editor last). */
+std::string
+rfx_proxy_name (std::shared_ptr<VELMOR::RegionFxPlugin> const& fx)
 {
-	bool found = false;
-	if (r) {
-		r->foreach_plugin ([&found, &fx] (std::weak_ptr<VELMOR::RegionFxPlugin> w) { found = found || w.lock () == fx; });
-	}
-	return found;
-}
-std::map<ZELT::ID, FxWindow>&
-fx_windows ()
-{
-	static std::map<ZELT::ID, FxWindow> w;
-	return w;
+	return ZELT::string_compose ("RFX-%1", fx->id ().to_s ());
 }
 
-/* the windows of effects that are gone, or taken off their region */
-void
-drop_stale_windows ()
+PluginWindowProxy*
+rfx_proxy (std::shared_ptr<VELMOR::RegionFxPlugin> const& fx)
 {
-	auto& w = fx_windows ();
-	for (auto i = w.begin (); i != w.end ();) {
-		std::shared_ptr<VELMOR::RegionFxPlugin> fx = i->second.fx.lock ();
-		if (!fx || !fx->plugin () || !on_region (fx, i->second.region.lock ())) {
-			i->second.view_gone.reset ();
-			delete i->second.window;
-			i = w.erase (i);
-		} else {
-			++i;
+	std::string const name = rfx_proxy_name (fx);
+	for (WM::ProxyBase* p : WM::Manager::instance ().proxies ()) {
+		if (p->name () == name) {
+			return dynamic_cast<PluginWindowProxy*> (p);
 		}
 	}
+	return nullptr;
 }
 
 PluginSelector*
@@ -527,32 +526,10 @@ RegionEditor::RegionFxBox::reordered ()
 	if (wanted == now || wanted.size () != now.size ()) {
 		return;
 	}
-	/* The region runs them in the list's order. It takes effects only one
-	 * by one: each is replaced by an effect of the same state and id, in
-	 * the new order (a removed effect is done with). */
-	std::vector<std::shared_ptr<VELMOR::RegionFxPlugin>> renewed;
-	for (std::shared_ptr<VELMOR::RegionFxPlugin> const& fx : wanted) {
-		XMLNode& state = fx->get_state ();
-		std::shared_ptr<VELMOR::RegionFxPlugin> again (new VELMOR::RegionFxPlugin (_region->session (), _region->time_domain ()));
-		again->set_state (state, ZELT::Stateful::current_state_version);
-		delete &state;
-		renewed.push_back (again);
-	}
-	const bool was = _no_redisplay;
-	_no_redisplay = true;
-	for (std::shared_ptr<VELMOR::RegionFxPlugin> const& fx : now) {
-		_region->remove_plugin (fx);
-	}
-	uint32_t failed = 0;
-	for (std::shared_ptr<VELMOR::RegionFxPlugin> const& fx : renewed) {
-		if (!_region->add_plugin (fx)) {
-			++failed;
-		}
-	}
-	_no_redisplay = was;
-	redisplay_plugins ();
-	if (failed) {
-		notify_plugin_load_fail (failed);
+	/* the same effects in the list's order: their state, windows and
+	 * automation go with them */
+	if (!_region->reorder_plugins (wanted)) {
+		redisplay_plugins ();
 	}
 }
 
@@ -694,9 +671,14 @@ RegionEditor::RegionFxBox::build_menu (RegionFxEntry* e)
 Gtk::Window*
 RegionEditor::RegionFxBox::plugin_window (std::shared_ptr<VELMOR::RegionFxPlugin> const& fx)
 {
-	drop_stale_windows ();
-	auto i = fx_windows ().find (fx->id ());
-	return i == fx_windows ().end () ? nullptr : i->second.window;
+	PluginWindowProxy* wp = fx ? rfx_proxy (fx) : nullptr;
+	return wp ? wp->window () : nullptr;
+}
+
+PluginWindowProxy*
+RegionEditor::RegionFxBox::window_proxy (std::shared_ptr<VELMOR::RegionFxPlugin> const& fx)
+{
+	return fx ? rfx_proxy (fx) : nullptr;
 }
 
 void
@@ -706,31 +688,34 @@ RegionEditor::RegionFxBox::show_plugin_gui (std::weak_ptr<VELMOR::RegionFxPlugin
 	if (!fx || !fx->plugin ()) {
 		return;
 	}
-	drop_stale_windows ();
-	const bool custom = custom_ui && PluginUIWindow::has_editor (fx->plugin ());
-	auto& windows = fx_windows ();
-	auto i = windows.find (fx->id ());
-	if (i != windows.end () && i->second.custom != custom) {
-		/* the other kind of controls asked for */
-		i->second.view_gone.reset ();
-		delete i->second.window;
-		windows.erase (i);
-		i = windows.end ();
-	}
-	if (i == windows.end ()) {
-		PluginUIWindow* w = new PluginUIWindow (fx, false, custom);
-		w->set_title (ZELT::string_compose ("%1: %2", _region->name (), fx->name ()));
-		std::shared_ptr<ZELT::ScopedConnection> gone (new ZELT::ScopedConnection);
+	PluginWindowProxy* wp = rfx_proxy (fx);
+	if (!wp) {
+		wp = new PluginWindowProxy (rfx_proxy_name (fx), _region->name (), fx);
+		/* the window's place and editor kind as saved with the effect, or
+		 * with the session's windows */
+		if (XMLNode* ui = fx->extra_xml (X_("UI"))) {
+			wp->set_state (*ui, 0);
+		} else if (XMLNode* ui = _region->session ().extra_xml (X_("UI"))) {
+			wp->set_state (*ui, 0);
+		}
+		WM::Manager::instance ().register_window (wp);
+		/* the region's view going away hides the window; it stays the effect's */
 		std::weak_ptr<VELMOR::Region> wr (_region);
-		RegionView::RegionViewGoingAway.connect_same_thread (*gone, [w, wr] (RegionView* rv) {
+		RegionView::RegionViewGoingAway.connect_same_thread (*wp, [wp, wr] (RegionView* rv) {
 			std::shared_ptr<VELMOR::Region> r = wr.lock ();
 			if (rv && r && rv->region () == r) {
-				w->hide ();
+				wp->hide ();
 			}
 		});
-		i = windows.insert (std::make_pair (fx->id (), FxWindow { fx, _region, w, custom, gone })).first;
 	}
-	i->second.window->present ();
+	wp->set_custom_ui_wanted (custom_ui && PluginUIWindow::has_editor (fx->plugin ()));
+	wp->show_the_right_window ();
+	if (Gtk::Window* w = wp->window ()) {
+		Gtk::Window* top = PublicEditor::instance () ? PublicEditor::instance ()->current_toplevel () : nullptr;
+		if (top && top != w && top->get_is_toplevel ()) {
+			w->set_transient_for (*top);
+		}
+	}
 }
 
 void
@@ -771,8 +756,8 @@ RegionEditor::RegionFxBox::update_controls ()
 {
 	for (RegionFxEntry* e : _display.rows ()) {
 		std::shared_ptr<VELMOR::RegionFxPlugin> fx = e->region_fx_plugin ();
-		auto i = fx_windows ().find (fx->id ());
-		if (i != fx_windows ().end () && i->second.window && i->second.window->get_mapped ()) {
+		PluginWindowProxy* wp = fx ? rfx_proxy (fx) : nullptr;
+		if (wp && wp->window () && wp->window ()->get_mapped ()) {
 			fx->maybe_emit_changed_signals ();
 		}
 	}

@@ -25,6 +25,8 @@ namespace Zedor2ezu {
 class Bindings;
 }
 
+class PluginWindowProxy;
+
 namespace VELMOR {
 class Region;
 class RegionFxPlugin;
@@ -47,8 +49,9 @@ public:
 	void set_visual_state (Zedor2ezu::VisualState, bool onoff) override;
 	bool is_selectable () const override { return _selectable; }
 	/* What a drag of the entry carries: for "x-velmor/region-fx" the
-	 * effect's id, for "x-velmor/plugin.preset" the plug-in's type and id
-	 * (and its preset's uri when one is loaded and unchanged). */
+	 * effect's id; for "x-velmor/plugin.preset" the "New Favorite Preset"
+	 * dialog is asked first, then the plug-in's type and id follow, with the
+	 * uri of the preset saved there (nothing at all when it is cancelled). */
 	bool drag_data_get (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData&) override;
 	bool can_copy_state (Zedor2ezu::DnDVBoxChild*) const override;
 
@@ -93,6 +96,8 @@ public:
 	 * window per effect, kept while the effect is on its region. */
 	void show_plugin_gui (std::weak_ptr<VELMOR::RegionFxPlugin>, bool custom_ui);
 	static Gtk::Window* plugin_window (std::shared_ptr<VELMOR::RegionFxPlugin> const&);
+	/* its proxy ("RFX-<id>"), made when the window is first shown */
+	static PluginWindowProxy* window_proxy (std::shared_ptr<VELMOR::RegionFxPlugin> const&);
 	/* Empties every automation list of the effect, as one undo step "Clear
 	 * region fx automation" (none when it has no list). */
 	void clear_automation (std::weak_ptr<VELMOR::RegionFxPlugin>);

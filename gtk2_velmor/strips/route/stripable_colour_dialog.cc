@@ -29,12 +29,10 @@ live_dialogs ()
 
 StripableColorDialog::StripableColorDialog (std::shared_ptr<VELMOR::Stripable> s)
 	: _stripable (s)
-	, _initial_color (s ? s->presentation_info ().color () : 0)
 	, _popped (false)
 {
+	_initial_color = s ? s->presentation_info ().color () : 0;
 	live_dialogs ().insert (this);
-	get_colorsel ()->set_has_opacity_control (false);
-	get_colorsel ()->set_has_palette (true);
 	if (s) {
 		route_gui_slots (s->id ()).color_dialog = this;
 		/* the stripable leaves the session: so does its dialog */
@@ -47,7 +45,7 @@ StripableColorDialog::~StripableColorDialog ()
 {
 	live_dialogs ().erase (this);
 	hide ();
-	_color_connection.disconnect ();
+	stop_color_changes ();
 	if (std::shared_ptr<VELMOR::Stripable> s = _stripable.lock ()) {
 		RouteGuiSlots& slots = route_gui_slots (s->id ());
 		if (slots.color_dialog == this) {
@@ -91,20 +89,9 @@ StripableColorDialog::popup (Gtk::Window* parent)
 	if (!s) {
 		return;
 	}
-	set_title (ZELT::string_compose (_("Color Selection: %1"), s->name ()));
-	_initial_color = s->presentation_info ().color ();
-	Gdk::Color c;
-	Zedor2ezu::set_color_from_rgba (c, _initial_color);
-	_color_connection.disconnect ();
-	get_colorsel ()->set_previous_color (c);
-	get_colorsel ()->set_current_color (c);
 	/* from now on every pick shows on the stripable at once */
-	_color_connection = get_colorsel ()->signal_color_changed ().connect (sigc::mem_fun (*this, &StripableColorDialog::color_changed));
 	_popped = true;
-	if (parent) {
-		set_transient_for (*parent);
-	}
-	present ();
+	VelmorColorDialog::popup (s->name (), s->presentation_info ().color (), parent);
 }
 
 void
@@ -137,6 +124,6 @@ StripableColorDialog::finish_color_edit (int response)
 		s->presentation_info ().set_color (_initial_color);
 	}
 	_popped = false;
-	_color_connection.disconnect ();
+	stop_color_changes ();
 	hide ();
 }

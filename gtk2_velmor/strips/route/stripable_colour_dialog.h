@@ -10,15 +10,15 @@
 
 #include <memory>
 
-#include <gtkmm/colorselection.h>
-
 #include "zelt/signals.h"
+
+#include "dialogs/velmor_color_dialog.h"
 
 namespace VELMOR {
 class Stripable;
 }
 
-class StripableColorDialog : public Gtk::ColorSelectionDialog
+class StripableColorDialog : public VelmorColorDialog
 {
 public:
 	StripableColorDialog (std::shared_ptr<VELMOR::Stripable>);
@@ -29,19 +29,18 @@ public:
 
 	void popup (Gtk::Window* parent);
 
-	/* the colour (RGBA) the stripable had when the dialog was last shown */
-	uint32_t initial_color () const { return _initial_color; }
 	std::shared_ptr<VELMOR::Stripable> stripable () const { return _stripable.lock (); }
 
 	void finish_color_edit (int response);
 
+protected:
+	/* the stripable takes every colour picked at once */
+	void color_changed () override;
+
 private:
-	void color_changed ();
 	void stripable_going_away ();
 
 	std::weak_ptr<VELMOR::Stripable> _stripable;
-	uint32_t _initial_color;
 	bool _popped;
 	ZELT::ScopedConnection _drop_connection;
-	sigc::connection _color_connection;
 };

@@ -27,8 +27,9 @@
 
 namespace {
 
+template <typename Chooser>
 std::vector<std::string>
-texts (Gtk::ComboBoxText& c)
+texts (Chooser& c)
 {
 	std::vector<std::string> out;
 	for (auto const& r : c.get_model ()->children ()) {
@@ -113,6 +114,30 @@ TEST_F (AddTracks, EachKindOffersWhatItUses)
 		EXPECT_TRUE (d.requested_instrument ());
 	}
 	EXPECT_EQ (d.count_entry ().get_adjustment ()->get_upper (), 128);
+
+	/* a click on a row of the list chooses its kind */
+	d.show ();
+	ASSERT_TRUE (program_fixture::wait_for ([&d] { return d.type_chooser ().get_bin_window () && d.type_chooser ().get_mapped (); }, 3000));
+	for (AddRouteDialog::TypeWanted k : { AddRouteDialog::AudioBus, AddRouteDialog::MidiTrack }) {
+		Gdk::Rectangle cell;
+		Gtk::TreeModel::Path row;
+		row.push_back ((int) k);
+		d.type_chooser ().get_cell_area (row, *d.type_chooser ().get_column (0), cell);
+		for (GdkEventType t : { GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE }) {
+			GdkEvent e = {};
+			e.button.type = t;
+			e.button.window = d.type_chooser ().get_bin_window ()->gobj ();
+			e.button.send_event = TRUE;
+			e.button.time = GDK_CURRENT_TIME;
+			e.button.button = 1;
+			e.button.x = cell.get_x () + 5;
+			e.button.y = cell.get_y () + cell.get_height () / 2;
+			gtk_main_do_event (&e);
+		}
+		EXPECT_EQ (d.type_wanted (), k);
+		EXPECT_EQ (d.name_template (), AddRouteDialog::default_name (k));
+	}
+	d.hide ();
 }
 
 TEST_F (AddTracks, GroupsLastFirstAfterNoGroupAndANewGroup)
@@ -211,6 +236,22 @@ TEST_F (AddTracks, RouteTemplatesFollowTheScriptsAndAskOnlyCountNameAndPlace)
 	std::vector<std::string> const kinds = texts (d.type_chooser ());
 	ASSERT_EQ (kinds.size (), 7u) << "six kinds, then the template";
 	EXPECT_EQ (kinds.back (), "Vocal Chain");
+	/* a list with its two headers; the template's row says what saved it */
+	RouteKindList& list = d.type_chooser ();
+	ASSERT_EQ (list.get_columns ().size (), 2u);
+	EXPECT_EQ (list.get_column (0)->get_title (), "Template/Type");
+	EXPECT_EQ (list.get_column (1)->get_title (), "Modified With");
+	EXPECT_TRUE (list.get_headers_visible ());
+	std::vector<VELMOR::TemplateInfo> found;
+	VELMOR::find_route_templates (found);
+	ASSERT_EQ (found.size (), 1u);
+	{
+		std::string with;
+		list.get_model ()->children ()[6].get_value (1, with);
+		EXPECT_EQ (with, found.front ().modified_with);
+		list.get_model ()->children ()[0].get_value (1, with);
+		EXPECT_EQ (with, "") << "a built-in kind was saved by nobody";
+	}
 	EXPECT_EQ (d.get_template_path (), "") << "a built-in kind has none";
 
 	d.type_chooser ().set_active (6);

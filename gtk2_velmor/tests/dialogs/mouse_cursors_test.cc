@@ -12,8 +12,11 @@
 
 #include "zedor2ezu/cursor_info.h"
 
+#include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
 #include "dialogs/mouse_cursors.h"
+#include "editing/context/editing_context.h"
+#include "editing/editor/public_editor.h"
 
 #include "../common/test_support.h"
 #include "dialogs_test_env.h"
@@ -89,6 +92,18 @@ TEST (MouseCursorsTest, TheDefaultSetAndAReloadInPlace)
 	EXPECT_TRUE (s.fallbacks ().empty ());
 	UIConfiguration::instance ().set_icon_set (was);
 	EXPECT_EQ (s.cursor_set_name (), was);
+}
+
+/* The editors hold the process's one set: made by the first editing
+ * context, loaded, and the same object the option reloads in place. */
+TEST (MouseCursorsTest, TheEditingContextsHoldTheSharedSet)
+{
+	ASSERT_TRUE (dialogs_test::program ().app);
+	ASSERT_TRUE (PublicEditor::instance ()) << "the program has its editor, an editing context";
+	ASSERT_NE (EditingContext::_cursors, nullptr);
+	EXPECT_EQ (EditingContext::_cursors, &MouseCursors::shared ());
+	EXPECT_EQ (EditingContext::_cursors->cursor_set_name (), UIConfiguration::instance ().get_icon_set ());
+	EXPECT_EQ (non_null_members (*EditingContext::_cursors), 37);
 }
 
 TEST (MouseCursorsTest, ASetsHotSpotsAndAMissingImageFallingBackToAStockCursor)

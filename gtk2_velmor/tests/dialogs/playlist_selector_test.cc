@@ -118,5 +118,28 @@ TEST (PlaylistSelectorTest, NewPlaylistsForTheScopeAndOneUndoStepPerSwitch)
 		}
 	}
 	EXPECT_TRUE (lead_group);
+
+	/* a playlist renamed while the list is open shows its new name, in its
+	 * row of every mode, whether or not it is the one in use */
+	for (PlaylistSelector::plMode m : { PlaylistSelector::plSelect, PlaylistSelector::plCopy }) {
+		SCOPED_TRACE (m);
+		s.prepare (&v, m);
+		std::string const name = std::string ("Renamed ") + (m == PlaylistSelector::plSelect ? "A" : "B");
+		first->set_name (name);
+		auto listed = [&] () {
+			bool found = false;
+			std::function<void (Gtk::TreeModel::Children const&)> walk = [&] (Gtk::TreeModel::Children const& rows) {
+				for (auto const& row : rows) {
+					std::string n;
+					row.get_value (0, n);
+					found = found || n == name;
+					walk (row.children ());
+				}
+			};
+			walk (s.model ()->children ());
+			return found;
+		};
+		EXPECT_TRUE (program_fixture::wait_for (listed, 5000)) << name;
+	}
 	p.session->set_clean ();
 }

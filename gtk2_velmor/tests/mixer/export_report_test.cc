@@ -16,6 +16,9 @@
 #include "audiographer/export_analysis.h"
 
 #include "velmor/export/export_status.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/auditioner.h"
+#include "velmor/media/src_file_source.h"
 #include "velmor/session/session.h"
 
 #include "config/ui_config.h"
@@ -78,10 +81,10 @@ protected:
 		MixerFixture::TearDown ();
 	}
 
-	std::string tone (std::string const& name)
+	std::string tone (std::string const& name, int rate = 48000)
 	{
 		std::string const path = Glib::build_filename (_dir, name);
-		std::string const cmd = "sox -n -r 48000 -c 2 -b 16 '" + path + "' synth 2 sine 1000 vol 0.5";
+		std::string const cmd = "sox -n -r " + std::to_string (rate) + " -c 2 -b 16 '" + path + "' synth 2 sine 1000 vol 0.5";
 		EXPECT_EQ (system (cmd.c_str ()), 0) << cmd;
 		return path;
 	}
@@ -144,6 +147,19 @@ TEST_F (ExportReportTest, AnalysisImagesNeverReplaceAFileUnasked)
 		ExportReport rep (_session.get (), status);
 		ASSERT_EQ (rep.images ().size (), 1u);
 		EXPECT_EQ (rep.images ()[0], png);
+		/* the header: file and channels, format and rate, then the file's
+		 * timecode (through the session) and its duration to the millisecond */
+		ASSERT_EQ (rep.image_headers ().size (), 1u);
+		std::vector<std::pair<std::string, std::string>> const& hd = rep.image_headers ()[0];
+		ASSERT_EQ (hd.size (), 6u);
+		EXPECT_EQ (hd[0].first, "File:");
+		EXPECT_EQ (hd[0].second.compare (0, 10, "take.1.wav"), 0) << hd[0].second;
+		EXPECT_EQ (hd[1], std::make_pair (std::string ("Channels:"), std::string ("2")));
+		EXPECT_EQ (hd[3], std::make_pair (std::string ("Sample Rate:"), std::string ("48000 Hz")));
+		EXPECT_EQ (hd[4].first, "Timecode:");
+		EXPECT_EQ (hd[4].second, " 00:00:00:00");
+		EXPECT_EQ (hd[5].first, "Duration:");
+		EXPECT_EQ (hd[5].second, " 00:00:02:00") << "two seconds at a thousand frames a second";
 	}
 	ASSERT_TRUE (Glib::file_test (png, Glib::FILE_TEST_EXISTS));
 	std::string const written = Glib::file_get_contents (png);
@@ -216,4 +232,33 @@ TEST_F (ExportReportTest, AuditionPlaysTheShownPagesFile)
 	EXPECT_FALSE (rep.stop_button ()->is_sensitive ());
 	EXPECT_FALSE (rep.tab_shows_playing (0));
 	EXPECT_EQ (wave->playhead (), -1.f);
+}
+
+/* A file of the session's rate is auditioned as it is; one of another rate
+ * through a rate converter, lasting as long as the file does. */
+TEST_F (ExportReportTest, AFileOfAnotherRateIsAuditionedThroughARateConverter)
+{
+	double const sr = _session->nominal_sample_rate ();
+	struct Case {
+		int rate;
+		bool converted;
+	};
+	for (Case const& c : { Case { (int) sr, false }, Case { 44100, true }, Case { 96000, true } }) {
+		SCOPED_TRACE (c.rate);
+		auto status = std::make_shared<ExportStatus> ();
+		status->result_map[tone ("r" + std::to_string (c.rate) + ".wav", c.rate)] = analysis (400, 2);
+		ExportReport rep (_session.get (), status);
+		ASSERT_TRUE (rep.play_button ());
+		rep.play_button ()->clicked ();
+		ASSERT_TRUE (run_until ([&] { return rep.stop_button ()->is_sensitive (); }));
+		std::shared_ptr<AudioRegion> r = std::dynamic_pointer_cast<AudioRegion> (_session->the_auditioner ()->region ());
+		ASSERT_TRUE (r);
+		ASSERT_EQ (r->n_channels (), 2u);
+		for (uint32_t n = 0; n < 2; ++n) {
+			EXPECT_EQ ((bool) std::dynamic_pointer_cast<SrcFileSource> (r->audio_source (n)), c.converted);
+		}
+		EXPECT_NEAR ((double) r->length ().samples (), 2 * sr, 2) << "two seconds at the session's rate";
+		rep.stop_button ()->clicked ();
+		ASSERT_TRUE (run_until ([&] { return rep.audition_page () == -1; }));
+	}
 }

@@ -12,6 +12,7 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/menuitem.h>
 #include <gtkmm/table.h>
 
 #include "zelt/xml.h"
@@ -267,7 +268,7 @@ TEST_F (LoudnessTest, LanButtonMeasuresTheMasterAndAppliesTheGainToTheTarget)
 		EXPECT_EQ (ld->graph_area ().size_request ().height, ld->loudness_graph ()->get_height ());
 		/* the first preset: the smaller gain of its true-peak and loudness targets */
 		ld->load_preset (0);
-		EXPECT_EQ (ld->preset_chooser ().get_active_text (), "EBU R128");
+		EXPECT_EQ (ld->preset_chooser ().get_active (), "EBU R128");
 		EXPECT_NEAR (ld->gain_to_normalize (), std::min (-1.f - ld->measured (1), -23.f - integrated), 0.01);
 		/* integrated loudness alone, at -18 LUFS */
 		for (int m = 0; m < 5; ++m) {
@@ -278,7 +279,7 @@ TEST_F (LoudnessTest, LanButtonMeasuresTheMasterAndAppliesTheGainToTheTarget)
 		EXPECT_FALSE (ld->save_preset_as ("Custom"));
 		EXPECT_TRUE (ld->save_preset_as ("Podcast -18"));
 		EXPECT_EQ (ld->presets ().size (), 15u);
-		EXPECT_EQ (ld->preset_chooser ().get_active_text (), "Podcast -18");
+		EXPECT_EQ (ld->preset_chooser ().get_active (), "Podcast -18");
 		/* normalised to its own -18 LUFS, the user's preset conforms */
 		bool judged = false;
 		for (auto const& e : ld->conformity ()) {
@@ -290,9 +291,9 @@ TEST_F (LoudnessTest, LanButtonMeasuresTheMasterAndAppliesTheGainToTheTarget)
 		EXPECT_TRUE (judged);
 		EXPECT_TRUE (ld->remove_current_preset ());
 		EXPECT_EQ (ld->presets ().size (), 14u);
-		EXPECT_EQ (ld->preset_chooser ().get_active_text (), "Custom");
+		EXPECT_EQ (ld->preset_chooser ().get_active (), "Custom");
 		norm = ld->gain_to_normalize ();
-		EXPECT_EQ (ld->preset_chooser ().get_active_text (), "Custom") << "no preset has these targets";
+		EXPECT_EQ (ld->preset_chooser ().get_active (), "Custom") << "no preset has these targets";
 		/* at -18 LUFS after the gain, against every preset but the first */
 		auto const c = ld->conformity ();
 		EXPECT_EQ (c.size (), 13u);
@@ -346,16 +347,21 @@ TEST_F (LoudnessTest, ConformityMarksTellTheirMeaningAndTheDropdownListsThePrese
 	ASSERT_TRUE (ld.analyze ());
 	ld.display_results ();
 	size_t const n = ld.presets ().size ();
-	auto entries = [&] { return ld.preset_chooser ().get_model ()->children ().size (); };
+	auto entries = [&] { return ld.preset_chooser ().n_items (); };
 	ld.load_preset (0);
 	EXPECT_EQ (entries (), n) << "only the presets while one is shown";
 	for (int m = 0; m < 5; ++m) {
 		ld.set_target (m, m == 2, m == 2 ? -18.f : 0.f);
 	}
-	EXPECT_EQ (entries (), n + 1);
-	EXPECT_EQ (ld.preset_chooser ().get_active_text (), "Custom");
-	ld.load_preset (2);
-	EXPECT_EQ (entries (), n) << "the extra entry goes with the custom targets";
+	EXPECT_EQ (entries (), n) << "custom targets add no entry: the button shows their label";
+	EXPECT_EQ (ld.preset_chooser ().get_active (), "Custom");
+	/* a menu entry chosen loads its preset and shows its label */
+	std::vector<Gtk::Widget*> items = ld.preset_chooser ().menu ().get_children ();
+	ASSERT_EQ (items.size (), n);
+	dynamic_cast<Gtk::MenuItem*> (items[2])->activate ();
+	EXPECT_EQ (ld.preset ().label, ld.presets ()[2].label);
+	EXPECT_EQ (ld.preset_chooser ().get_active (), ld.presets ()[2].label);
+	EXPECT_EQ (entries (), n);
 	for (int m = 0; m < 5; ++m) {
 		ld.set_target (m, m == 2, m == 2 ? -18.f : 0.f);
 	}
@@ -451,7 +457,7 @@ TEST_F (LoudnessTest, TheAppliedPresetStartsTheNextDialog)
 		LoudnessDialog next (_session.get (), 0, len, false);
 		std::string const want = c.next ? c.next : applied;
 		EXPECT_EQ (next.preset ().label, want);
-		EXPECT_EQ (next.preset_chooser ().get_active_text (), want);
+		EXPECT_EQ (next.preset_chooser ().get_active (), want);
 		if (c.next) {
 			EXPECT_TRUE (next.preset ().enabled[2]);
 			EXPECT_FLOAT_EQ (next.preset ().level[2], c.integrated);

@@ -488,3 +488,84 @@ TEST_F (RTATest, ReadoutAndRangeBar)
 	EXPECT_EQ (w.max_dB () - w.min_dB (), 24);
 	w.hide ();
 }
+
+/* Dragging the range bar: the thumb's upper end moves the top, its lower
+ * end the bottom, its middle both; the range never gets narrower than
+ * 24 dB nor leaves +6 .. -80 dB, and a release lets the pointer go. */
+TEST_F (RTATest, RangeBarDrags)
+{
+	struct Case {
+		char const* what;
+		double at;  /* where on the thumb, 0 its top .. 1 its bottom */
+		double dB;  /* how far the pointer moves, up positive */
+		int min_dB, max_dB;
+	} const cases[] = {
+		{ "top down, stops 24 dB above the bottom", 0.05, -40, -60, -36 },
+		{ "top up, stops at +6", 0.05, 20, -60, 6 },
+		{ "bottom down, stops at -80", 0.95, -40, -80, 0 },
+		{ "bottom up, stops 24 dB below the top", 0.95, 50, -24, 0 },
+		{ "middle up a little", 0.5, 3, -57, 3 },
+		{ "middle up, the top stops at +6", 0.5, 20, -54, 6 },
+		{ "middle down, the bottom stops at -80", 0.5, -30, -80, -20 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		XMLNode n ("RTAWindow");
+		n.set_property ("min-dB", -60);
+		n.set_property ("max-dB", 0);
+		_session->add_instant_xml (n, false);
+		RTAWindow w;
+		w.set_session (_session.get ());
+		w.show ();
+		ASSERT_TRUE (run_until ([&] { return w.drawing_area ().get_mapped (); }));
+		ASSERT_EQ (w.min_dB (), -60);
+		Gtk::Allocation const a = w.drawing_area ().get_allocation ();
+		int const m = 24, W = a.get_width (), H = a.get_height ();
+		double const PH = H - 2 * m, B = H - m;
+		auto y_of = [&] (double dB) { return B - PH * (dB + 80.0) / 86.0; };
+		auto event = [&] (GdkEventType t, double x, double y) {
+			GdkEvent e = {};
+			if (t == GDK_MOTION_NOTIFY) {
+				e.motion.type = t;
+				e.motion.window = w.drawing_area ().get_window ()->gobj ();
+				e.motion.x = x;
+				e.motion.y = y;
+			} else {
+				e.button.type = t;
+				e.button.window = w.drawing_area ().get_window ()->gobj ();
+				e.button.button = 1;
+				e.button.x = x;
+				e.button.y = y;
+			}
+			return w.drawing_area ().event (&e);
+		};
+		double const x = W - m / 2.0;
+		double const y = y_of (0) + c.at * (y_of (-60) - y_of (0));
+		event (GDK_MOTION_NOTIFY, x, y);
+		EXPECT_TRUE (event (GDK_BUTTON_PRESS, x, y));
+		EXPECT_TRUE (w.drawing_area ().has_grab ()) << "the drag holds the pointer";
+		/* in steps, as a hand moves; the limits hold on the way */
+		for (int s = 1; s <= 4; ++s) {
+			event (GDK_MOTION_NOTIFY, x, y - c.dB * s / 4 * PH / 86.0);
+			EXPECT_GE (w.max_dB () - w.min_dB (), 24);
+			EXPECT_LE (w.max_dB (), 6);
+			EXPECT_GE (w.min_dB (), -80);
+		}
+		EXPECT_EQ (w.min_dB (), c.min_dB);
+		EXPECT_EQ (w.max_dB (), c.max_dB);
+		event (GDK_BUTTON_RELEASE, x, y);
+		EXPECT_FALSE (w.drawing_area ().has_grab ()) << "the release lets it go";
+		/* a motion after the release moves nothing */
+		event (GDK_MOTION_NOTIFY, x, y_of (-70));
+		EXPECT_EQ (w.min_dB (), c.min_dB);
+		EXPECT_EQ (w.max_dB (), c.max_dB);
+		/* the range is what the window keeps */
+		std::unique_ptr<XMLNode> st (w.get_state ());
+		int lo = 0, hi = 0;
+		EXPECT_TRUE (st->get_property ("min-dB", lo));
+		EXPECT_TRUE (st->get_property ("max-dB", hi));
+		EXPECT_EQ (lo, c.min_dB);
+		EXPECT_EQ (hi, c.max_dB);
+		w.hide ();
+	}
+}

@@ -6,6 +6,7 @@
  * what is chosen or dropped where its menu or the drop was, reorders,
  * copies between regions, deletes at idle and clears automation. */
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -15,9 +16,11 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/separatormenuitem.h>
+#include <glibmm/main.h>
 #include <gtkmm/window.h>
 
 #include "zelt/compose.h"
+#include "zelt/string_convert.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +42,9 @@
 #include "editing/editor/editor.h"
 #include "editing/properties/region_editor.h"
 #include "editing/properties/region_fx_box.h"
+#include "config/window_manager.h"
+#include "plugins/windows/new_plugin_preset_dialog.h"
+#include "plugins/windows/plugin_window_proxy.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "transport/audio_clock.h"
 
@@ -491,14 +497,35 @@ TEST_F (RegionEditorTest, EffectsBoxMenusOfferWhatAnEntryCanDo)
 	Gtk::Window* w = RegionEditor::RegionFxBox::plugin_window (fx);
 	ASSERT_TRUE (w);
 	ASSERT_TRUE (program_fixture::wait_for ([w] { return w->get_mapped (); }, 3000));
+	/* behind the window manager's proxy "RFX-<id>", which keeps the kind of editor */
+	PluginWindowProxy* wp = RegionEditor::RegionFxBox::window_proxy (fx);
+	ASSERT_TRUE (wp);
+	EXPECT_EQ (wp->name (), "RFX-" + fx->id ().to_s ());
+	EXPECT_NE (std::find (WM::Manager::instance ().proxies ().begin (), WM::Manager::instance ().proxies ().end (), wp), WM::Manager::instance ().proxies ().end ());
+	EXPECT_FALSE (wp->custom_ui_shown ()) << "generic controls: no editor of its own";
+	EXPECT_EQ (w->get_title ().find (r->name () + ": " + fx->name () + " (by "), 0u) << w->get_title ();
+	{
+		XMLNode& st = wp->get_state ();
+		std::string cu;
+		bool custom = true;
+		EXPECT_TRUE (st.get_property ("custom-ui", cu));
+		EXPECT_TRUE (ZELT::string_to_bool (cu, custom)) << cu;
+		EXPECT_FALSE (custom);
+		delete &st;
+	}
+	/* a second double click toggles the same window */
 	EXPECT_TRUE (box->list ().RowPressed (&dbl, box->entries ().front ()));
 	EXPECT_EQ (RegionEditor::RegionFxBox::plugin_window (fx), w) << "a second window for the same effect";
+	ASSERT_TRUE (program_fixture::wait_for ([w] { return !w->get_mapped (); }, 3000));
+	EXPECT_TRUE (box->list ().RowPressed (&dbl, box->entries ().front ()));
+	ASSERT_TRUE (program_fixture::wait_for ([w] { return w->get_mapped (); }, 3000));
 	/* the region's view going away hides the window; the window stays the effect's */
 	pl->remove_region (r);
 	EXPECT_TRUE (program_fixture::wait_for ([w] { return !w->get_mapped (); }, 3000)) << "the window outlived the region's view";
 	EXPECT_EQ (RegionEditor::RegionFxBox::plugin_window (fx), w);
-	/* the effect gone, its window goes */
+	/* the effect gone, its window and proxy go */
 	ASSERT_TRUE (r->remove_plugin (fx));
+	EXPECT_TRUE (program_fixture::wait_for ([&fx] { return !RegionEditor::RegionFxBox::window_proxy (fx); }, 3000));
 	EXPECT_FALSE (RegionEditor::RegionFxBox::plugin_window (fx));
 
 	/* a double click on the stub does nothing */
@@ -593,11 +620,23 @@ TEST_F (RegionEditorTest, EffectsBoxTakesDropsAndReorders)
 		}
 	}
 	ASSERT_TRUE (b);
-	std::shared_ptr<VELMOR::AutomationControl> c = b->region_fx_plugin ()->plugin_control (0);
+	std::shared_ptr<VELMOR::RegionFxPlugin> const bfx = b->region_fx_plugin ();
+	std::shared_ptr<VELMOR::AutomationControl> c = bfx->plugin_control (0);
 	box->list ().rows_box ().reorder_child (b->widget (), 0);
 	box->reordered ();
 	EXPECT_EQ (effect_names (r), (Names { "b", "a", n, n, n, n }));
-	EXPECT_EQ (box->entries ().front ()->name (), "b");
+	ASSERT_TRUE (program_fixture::wait_for ([box] { return box->entries ().front ()->name () == "b"; }, 3000));
+	auto first_effect = [] (std::shared_ptr<VELMOR::Region> const& reg) {
+		std::shared_ptr<VELMOR::RegionFxPlugin> first;
+		reg->foreach_plugin ([&first] (std::weak_ptr<VELMOR::RegionFxPlugin> w) { if (!first) first = w.lock (); });
+		return first;
+	};
+	EXPECT_EQ (first_effect (r), bfx) << "the same effect moved, not a copy";
+	EXPECT_EQ (bfx->plugin_control (0), c) << "with its own controls";
+	/* an order that is not exactly the region's effects changes nothing */
+	EXPECT_FALSE (r->reorder_plugins ({ bfx }));
+	EXPECT_FALSE (r->reorder_plugins ({ bfx, bfx, bfx, bfx, bfx, bfx }));
+	EXPECT_EQ (effect_names (r), (Names { "b", "a", n, n, n, n }));
 
 	/* another region's box takes copies; the same region's is refused */
 	std::shared_ptr<VELMOR::Region> other = VELMOR::RegionFactory::create (r, ZELT::PropertyList (), true);
@@ -623,6 +662,64 @@ TEST_F (RegionEditorTest, EffectsBoxTakesDropsAndReorders)
 	other->foreach_plugin ([&ids] (std::weak_ptr<VELMOR::RegionFxPlugin> w) { ids.insert (w.lock ()->id ().to_s ()); });
 	EXPECT_EQ (ids.size (), 12u) << "copies under ids of their own";
 	pl->remove_region (other);
+}
+
+/* Dragging an entry towards a favourites list asks for a favourite preset
+ * first: a name saves the effect's settings under it and the drag carries
+ * the plug-in with that preset; "New Favorite Only" carries the plug-in
+ * alone; a cancel carries nothing. */
+TEST_F (RegionEditorTest, EffectsBoxEntryDraggedAsAFavoritePreset)
+{
+	std::shared_ptr<VELMOR::RegionFxPlugin> fx = effect ("warm");
+	ASSERT_TRUE (fx);
+	ASSERT_TRUE (r->add_plugin (fx));
+	RegionEditor::RegionFxBox* box = pane->fx_box ();
+	ASSERT_TRUE (program_fixture::wait_for ([box] { return box->entries ().size () == 1; }, 3000));
+	RegionEditor::RegionFxEntry* e = box->entries ().front ();
+	std::shared_ptr<VELMOR::Plugin> p = fx->plugin ();
+	std::string const head = ZELT::string_compose ("%1\n%2\n", (int) p->type (), p->unique_id ());
+	struct Case {
+		int response;
+		char const* name;
+		bool has_data;
+		bool has_preset;
+	};
+	for (Case const& c : { Case { Gtk::RESPONSE_ACCEPT, "Drag Preset", true, true }, Case { Gtk::RESPONSE_NO, "", true, false }, Case { Gtk::RESPONSE_CANCEL, "", false, false } }) {
+		SCOPED_TRACE (c.response);
+		std::string title;
+		sigc::connection answer = Glib::signal_timeout ().connect ([&] () {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				NewPluginPresetDialog* d = dynamic_cast<NewPluginPresetDialog*> (w);
+				if (d && d->get_visible ()) {
+					title = d->get_title ();
+					d->name_entry ().set_text (c.name);
+					d->response (c.response);
+					return false;
+				}
+			}
+			return true;
+		}, 20);
+		GtkSelectionData blank = {};
+		blank.target = gdk_atom_intern ("x-velmor/plugin.preset", FALSE);
+		Gtk::SelectionData data (gtk_selection_data_copy (&blank), false); /* owns the copy */
+		EXPECT_TRUE (e->drag_data_get (Glib::RefPtr<Gdk::DragContext> (), data));
+		answer.disconnect ();
+		EXPECT_EQ (title, "New Favorite Preset for \"" + p->info ()->name + "\"");
+		std::string const got = data.get_length () > 0 ? data.get_data_as_string () : std::string ();
+		if (!c.has_data) {
+			EXPECT_TRUE (got.empty ()) << got;
+			continue;
+		}
+		ASSERT_EQ (got.compare (0, head.size (), head), 0) << got;
+		std::string const uri = got.substr (head.size ());
+		EXPECT_EQ (uri.empty (), !c.has_preset) << uri;
+		if (c.has_preset) {
+			VELMOR::Plugin::PresetRecord const* pr = p->preset_by_uri (uri);
+			ASSERT_TRUE (pr) << "the settings saved as a preset of the plug-in";
+			EXPECT_EQ (pr->label, c.name);
+			p->remove_preset (c.name);
+		}
+	}
 }
 
 /* What a region with an effect gives to whoever reads it (playback, an

@@ -340,7 +340,7 @@ end end
 	AddRouteDialog* d = test_support::find_toplevel<AddRouteDialog> ();
 	ASSERT_TRUE (d);
 	ASSERT_TRUE (d->get_visible ());
-	Gtk::ComboBoxText& kinds = d->type_chooser ();
+	RouteKindList& kinds = d->type_chooser ();
 	ASSERT_EQ (8u, kinds.get_model ()->children ().size ()) << "six kinds and two scripts";
 	kinds.set_active (7);
 	EXPECT_EQ ("Plain", kinds.get_active_text ());

@@ -1,6 +1,7 @@
 /* A track's colour dialog: one per track, every colour picked shows on the
  * track at once, Cancel (or closing) puts the old colour back, OK keeps the
- * pick, and the dialog goes when its track leaves the session. */
+ * pick, and the dialog goes when its track leaves the session. It is the
+ * program's colour chooser, with the palette all choosers share. */
 
 #include <gtkmm/colorselection.h>
 
@@ -54,6 +55,12 @@ TEST_F (ColourDialogTest, PreviewCancelOkAndTheTrackGoing)
 	ASSERT_NE (d, nullptr);
 	EXPECT_EQ (d->initial_color (), 0x336699ffu);
 	EXPECT_EQ (StripableColorDialog::open_for (t), d) << "one dialog per track";
+	/* the program's chooser: the palette every chooser shares, no opacity */
+	EXPECT_NE (dynamic_cast<VelmorColorDialog*> (d), nullptr);
+	EXPECT_TRUE (VelmorColorDialog::palette_initialized ());
+	EXPECT_TRUE (d->get_colorsel ()->get_has_palette ());
+	EXPECT_FALSE (d->get_colorsel ()->get_has_opacity_control ());
+	EXPECT_EQ (d->get_title (), "Color Selection: " + t->name ());
 
 	/* each pick shows at once; Cancel puts the first colour back */
 	pick (*d, 0xcc0000ff);

@@ -1177,6 +1177,27 @@ Region::remove_plugin (std::shared_ptr<RegionFxPlugin> fx)
 	return true;
 }
 
+bool
+Region::reorder_plugins (std::vector<std::shared_ptr<RegionFxPlugin>> const& order)
+{
+	{
+		std::unique_lock<std::shared_mutex> lm (_fx_lock);
+		std::vector<std::shared_ptr<RegionFxPlugin>> now (_plugins.begin (), _plugins.end ());
+		std::vector<std::shared_ptr<RegionFxPlugin>> wanted (order);
+		if (now == wanted) {
+			return true;
+		}
+		std::sort (now.begin (), now.end ());
+		std::sort (wanted.begin (), wanted.end ());
+		if (now != wanted || std::adjacent_find (wanted.begin (), wanted.end ()) != wanted.end ()) {
+			return false;
+		}
+		_plugins.assign (order.begin (), order.end ());
+	}
+	send_change (ZELT::PropertyChange (Properties::region_fx_changed));
+	return true;
+}
+
 void
 Region::foreach_plugin (std::function<void (std::weak_ptr<RegionFxPlugin>)> f) const
 {

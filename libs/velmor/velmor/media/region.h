@@ -342,6 +342,10 @@ public:
 	/* false (nothing added) when the effect cannot run over the region's channels */
 	bool add_plugin (std::shared_ptr<RegionFxPlugin>, std::shared_ptr<RegionFxPlugin> before = std::shared_ptr<RegionFxPlugin> ());
 	bool remove_plugin (std::shared_ptr<RegionFxPlugin>);
+	/* Runs the region's effects in the order given, the same objects (their
+	 * state, windows and automation kept). False, and the order unchanged,
+	 * unless `order` holds exactly the region's effects. */
+	bool reorder_plugins (std::vector<std::shared_ptr<RegionFxPlugin>> const& order);
 	void foreach_plugin (std::function<void (std::weak_ptr<RegionFxPlugin>)>) const;
 	bool has_region_fx () const;
 

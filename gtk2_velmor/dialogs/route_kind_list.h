@@ -1,0 +1,52 @@
+#pragma once
+
+/* The list of what the add-tracks dialog can add: the built-in kinds, then
+ * route set-up scripts and route templates, one row each with its name
+ * ("Template/Type") and the program version a template was saved with
+ * ("Modified With"). One row is chosen at a time; choosing one, by a click
+ * or by `set_active`, emits `signal_changed`. GUI thread only. */
+
+#include <string>
+
+#include <gtkmm/liststore.h>
+#include <gtkmm/treeview.h>
+
+class RouteKindList : public Gtk::TreeView
+{
+public:
+	RouteKindList ();
+
+	void append_text (std::string const& name, std::string const& modified_with = std::string ());
+	void prepend_text (std::string const& name, std::string const& modified_with = std::string ());
+	/* takes away the row at `row` (nothing for a row that is not there) */
+	void remove_row (int row);
+	size_t n_rows () const;
+
+	/* chooses the row at `row`; -1 (or a row that is not there) chooses none */
+	void set_active (int row);
+	/* the chosen row, or -1 */
+	int get_active_row_number () const;
+	std::string get_active_text () const;
+	std::string text (int row) const;
+
+	sigc::signal<void>& signal_changed () { return _changed; }
+
+private:
+	struct Columns : public Gtk::TreeModelColumnRecord {
+		Columns ()
+		{
+			add (name);
+			add (modified_with);
+		}
+		Gtk::TreeModelColumn<std::string> name;
+		Gtk::TreeModelColumn<std::string> modified_with;
+	};
+
+	Columns _columns;
+	Glib::RefPtr<Gtk::ListStore> _store;
+	sigc::signal<void> _changed;
+	int _last;
+
+	void selection_changed ();
+	void fill (Gtk::TreeModel::Row, std::string const& name, std::string const& modified_with);
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+/* The window of one plug-in insert that is not a track's processor (a
+ * region's effect): made when first shown, with the plug-in's own editor or
+ * the generic controls as last asked for, that choice kept as "custom-ui"
+ * beside the window's geometry. Its owner registers it with the window
+ * manager; the proxy deletes itself and its window when the insert goes
+ * away. GUI thread only. */
+
+#include <memory>
+#include <string>
+
+#include <sigc++/connection.h>
+
+#include "zelt/signals.h"
+
+#include "config/window_manager.h"
+
+namespace VELMOR {
+class PlugInsertBase;
+}
+
+class PluginWindowProxy : public WM::ProxyBase, public ZELT::ScopedConnectionList
+{
+public:
+	PluginWindowProxy (std::string const& name, std::string const& title, std::weak_ptr<VELMOR::PlugInsertBase>);
+	~PluginWindowProxy () override;
+
+	Gtk::Window* get (bool create = false) override;
+	VELMOR::SessionHandlePtr* session_handle () override { return nullptr; }
+
+	/* the plug-in's own editor (true) or the generic controls; set before
+	 * show_the_right_window () */
+	void set_custom_ui_wanted (bool yn) { _custom_ui_wanted = yn; }
+	bool custom_ui_wanted () const { return _custom_ui_wanted; }
+	/* the kind of the window that exists or was built last */
+	bool custom_ui_shown () const { return _custom_ui_shown; }
+	/* a window of the other kind goes; then the window is toggled */
+	void show_the_right_window ();
+
+	XMLNode& get_state () const override;
+	int set_state (XMLNode const&, int version) override;
+
+	/* "<title>: <name> (by <maker>) [<type>]" */
+	std::string generate_processor_title (std::shared_ptr<VELMOR::PlugInsertBase>) const;
+
+private:
+	void plugin_going_away ();
+	void window_closed (int plugin_type);
+
+	std::weak_ptr<VELMOR::PlugInsertBase> _insert;
+	std::string _title;
+	bool _custom_ui_shown;
+	bool _custom_ui_wanted;
+	sigc::connection _unmap_connection;
+	sigc::connection _deferred_drop_connection;
+};
