@@ -28,12 +28,15 @@ TriggerPage::TriggerPage ()
 	: ShellPage (_("Cue Grid"), "trigger", "Cues", "TriggerPage",
 	             VelmorWidgets::Tabbable::PaneLayout (VelmorWidgets::Tabbable::PaneRight | VelmorWidgets::Tabbable::PaneBottom))
 	, _cue_area_frame (0.5, 0, 1, 0)
+	, _cue_box (20, 320)
 {
 	register_actions ();
 
 	/* the cue column, then the strips and the empty area right of them */
 	_cue_area_frame.set_padding (2, 1, 1, 1);
-	_cue_area_frame.add (_cue_box);
+	_cue_area_box.pack_start (_cue_box, false, false);
+	_cue_area_box.pack_start (_master, false, false);
+	_cue_area_frame.add (_cue_area_box);
 	_strip_scroller.set_policy (Gtk::POLICY_ALWAYS, Gtk::POLICY_AUTOMATIC);
 	_strip_scroller.add (_strip_packer);
 	if (Gtk::Viewport* vp = dynamic_cast<Gtk::Viewport*> (_strip_scroller.get_child ())) {
@@ -335,6 +338,7 @@ void
 TriggerPage::set_session (VELMOR::Session* s)
 {
 	ShellPage::set_session (s);
+	_cue_box.set_session (s);
 	_midi_trig_box.set_session (s);
 	_trigger_clip_picker.set_session (s);
 	_fast_screen_update_connection.disconnect ();

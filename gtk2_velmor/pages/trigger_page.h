@@ -18,7 +18,8 @@
 #include <gtkmm/toggleaction.h>
 
 #include "app/shell/shell_pages.h"
-#include "pages/cues/cue_box_widget.h"
+#include "midi/cue_box_widget.h"
+#include "pages/cues/cue_master.h"
 #include "pages/cues/trigger_clip_picker.h"
 #include "pages/midi_trigger_properties_box.h"
 
@@ -43,6 +44,7 @@ public:
 	/* The strips shown, left to right: one per cue track. */
 	std::vector<TriggerStrip*> shown_strips () const;
 	CueBoxWidget& cue_box () { return _cue_box; }
+	CueMaster& cue_master () { return _master; }
 	TriggerClipPicker& clip_picker () { return _trigger_clip_picker; }
 	/* The area right of the last strip: a file or region dropped here makes a new track. */
 	Gtk::EventBox& no_strips () { return _no_strips; }
@@ -77,7 +79,9 @@ private:
 	Gtk::VBox _page_box;
 	Gtk::HBox _strip_group_box;
 	Gtk::Alignment _cue_area_frame;
+	Gtk::VBox _cue_area_box;
 	CueBoxWidget _cue_box;
+	CueMaster _master;
 	Gtk::ScrolledWindow _strip_scroller;
 	Gtk::HBox _strip_packer;
 	Gtk::EventBox _no_strips;

@@ -150,7 +150,8 @@ TEST_F (CuePage, StripsForCueTracksOnly)
 	ASSERT_NE (sb, nullptr);
 	EXPECT_EQ (strip_of (hidden), nullptr);
 	EXPECT_EQ (sa->entries ().size (), 16u);
-	EXPECT_EQ (page ()->cue_box ().cue_buttons ().size (), 16u);
+	ASSERT_NE (page ()->cue_box ().cue_box (), nullptr);
+	EXPECT_EQ (page ()->cue_box ().cue_box ()->entries ().size (), 16u);
 	/* in presentation order */
 	std::vector<TriggerStrip*> shown = page ()->shown_strips ();
 	auto ia = std::find (shown.begin (), shown.end (), sa), ib = std::find (shown.begin (), shown.end (), sb);

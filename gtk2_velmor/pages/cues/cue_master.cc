@@ -1,5 +1,3 @@
-#include <gtkmm/drawingarea.h>
-
 #include "zelt/compose.h"
 #include "zedor2ezu/keyboard.h"
 
@@ -9,7 +7,7 @@
 #include "config/i18n.h"
 
 using ZELT::string_compose;
-#include "pages/cues/cue_box_widget.h"
+#include "pages/cues/cue_master.h"
 
 namespace {
 
@@ -80,18 +78,8 @@ private:
 
 } // namespace
 
-CueBoxWidget::CueBoxWidget ()
+CueMaster::CueMaster ()
 {
-	set_spacing (0);
-	/* level with the strips' names */
-	Gtk::DrawingArea* head = Gtk::manage (new Gtk::DrawingArea);
-	head->set_size_request (22, 24);
-	pack_start (*head, false, false);
-	for (uint32_t i = 0; i < VELMOR::TriggerBox::default_triggers_per_box; ++i) {
-		CueButton* b = Gtk::manage (new CueButton ((int) i));
-		pack_start (*b, false, false);
-		_buttons.push_back (b);
-	}
 	_stop_all = Gtk::manage (new CueButton (-1));
 	pack_start (*_stop_all, false, false, 2);
 	show_all ();
