@@ -347,7 +347,7 @@ CueEditor::set_trigger (VELMOR::TriggerReference& tr)
 	if (!t) {
 		return;
 	}
-	t->PropertyChanged.connect (_trigger_connections, ZELT::invalidator (*this), [this] () { trigger_prop_change (ZELT::PropertyChange ()); },
+	t->PropertyChanged.connect (_trigger_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const& what) { trigger_prop_change (what); },
 	                            ZELT::EventLoop::get_event_loop_for_thread ());
 }
 

@@ -28,6 +28,7 @@
 #include "pages/cues/trigger_entry.h"
 #include "pages/cues/trigger_master.h"
 #include "pages/cues/trigger_strip.h"
+#include "midi/cue_box_ui.h"
 #include "pages/trigger_page.h"
 
 namespace {
