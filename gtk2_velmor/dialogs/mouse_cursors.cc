@@ -1,7 +1,6 @@
 #include "dialogs/mouse_cursors.h"
 
 #include <cstring>
-#include <iostream>
 
 #include <gdkmm/bitmap.h>
 #include <gdkmm/display.h>
@@ -119,7 +118,6 @@ MouseCursors::shared ()
 	if (!s) {
 		s = new MouseCursors;
 		s->set_cursor_set (UIConfiguration::instance ().get_icon_set ());
-		std::cerr << "Set cursor set to " << s->cursor_set_name () << std::endl;
 		s->_option_connection = UIConfiguration::instance ().ParameterChanged.connect ([] (std::string const& p) {
 			if (p == "icon-set") {
 				s->set_cursor_set (UIConfiguration::instance ().get_icon_set ());
