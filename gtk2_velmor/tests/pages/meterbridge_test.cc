@@ -10,6 +10,8 @@
 #include <gtkmm/menuitem.h>
 #include <gtkmm/scrollbar.h>
 
+#include "zelt/xml.h"
+
 #include "velmor/config/rc_configuration.h"
 #include "velmor/control/controls.h"
 #include "velmor/mixer/meter.h"
@@ -479,4 +481,30 @@ TEST (MeterStripSizes, NameAreaHeights)
 	EXPECT_EQ (MeterStrip::number_height (1), 20);
 	EXPECT_EQ (MeterStrip::number_height (2), 20);
 	EXPECT_EQ (MeterStrip::number_height (3), 28);
+}
+
+/* The window's state: "Meterbridge" with its shown mark and a "geometry"
+ * child of four numbers; read back, the mark is taken from it. */
+TEST_F (MeterbridgeTest, StateKeepsTheShownMarkAndGeometry)
+{
+	XMLNode& n = _mb->get_state ();
+	EXPECT_EQ (n.name (), "Meterbridge");
+	bool shown = false;
+	EXPECT_TRUE (n.get_property ("show-meterbridge", shown));
+	EXPECT_TRUE (shown);
+	XMLNode const* g = n.child ("geometry");
+	ASSERT_NE (g, nullptr);
+	for (char const* p : { "x-size", "y-size", "x-pos", "y-pos" }) {
+		int v = -2;
+		EXPECT_TRUE (g->get_property (p, v)) << p;
+		EXPECT_GE (v, -1) << p;
+	}
+	n.set_property ("show-meterbridge", false);
+	_mb->set_state (n);
+	XMLNode& back = _mb->get_state ();
+	EXPECT_TRUE (back.get_property ("show-meterbridge", shown));
+	EXPECT_FALSE (shown) << "the mark read back";
+	delete &back;
+	delete &n;
+	_mb->show_window ();
 }
