@@ -2,6 +2,7 @@
 
 #include "zelt/compose.h"
 #include "zelt/transmitter.h"
+#include "zelt/xml.h"
 
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
@@ -44,6 +45,16 @@ VELMOR_UI::set_session (VELMOR::Session* s)
 	update_sample_rate ();
 	session_latency_updated (true);
 
+	/* a session saved with its meterbridge up brings it up again */
+	if (!meterbridge && s) {
+		bool shown = false;
+		if (XMLNode* mb = s->instant_xml (X_("Meterbridge"))) {
+			mb->get_property (X_("show-meterbridge"), shown);
+		}
+		if (shown) {
+			meterbridge = Meterbridge::instance ();
+		}
+	}
 	if (meterbridge) {
 		meterbridge->set_session (s);
 	}

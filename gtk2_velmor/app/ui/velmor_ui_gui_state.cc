@@ -17,6 +17,7 @@
 #include "export/rta_manager.h"
 #include "export/rta_window.h"
 #include "midi/virtual_keyboard_window.h"
+#include "pages/meterbridge.h"
 
 using namespace std;
 
@@ -112,6 +113,13 @@ VELMOR_UI::save_velmor_state ()
 			}
 			delete &vn;
 		}
+	}
+
+	/* the meterbridge's place, size and whether it is up */
+	if (meterbridge && _session) {
+		XMLNode& mb = meterbridge->get_state ();
+		_session->add_instant_xml (mb, false);
+		delete &mb;
 	}
 
 	/* the real-time analysers and their window */

@@ -3,7 +3,7 @@
  * Session > Properties > Meterbridge: "Show Busses" off and the bus's strip
  * goes, "Mute Button" on and every strip has its mute button; a click on the
  * first track's mute button mutes it, and Ctrl+S keeps the mute in the
- * session file. */
+ * session file. Opened again, the session brings its meterbridge back up. */
 
 #include <glib/gstdio.h>
 
@@ -152,8 +152,19 @@ TEST (Journeys, MeterbridgeFollowsItsOptionsAndItsMuteButtonMutes)
 		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.main_window_title ().compare (0, 1, "*") != 0; }));
 		ASSERT_TRUE (u.quit ());
 	};
-	EXPECT_TRUE (run_program (home, { "-N", "bridge" }, steps));
+	ASSERT_TRUE (run_program (home, { "-N", "bridge" }, steps));
 	const std::string state = home.home () + "/bridge/bridge.praxel";
+
+	/* the session opened again: the meterbridge comes up as it was left, the
+	 * bus still left out */
+	Steps const reopening = [&] (User& u) {
+		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("bridge") == 0; }));
+		ASSERT_TRUE (u.wait_for_window ("Meterbridge"));
+		ASSERT_TRUE (u.wait_until ("the first track's strip", [&] { return u.gui ([&] { return shown_strip (first) != nullptr; }); }));
+		ASSERT_TRUE (u.gui ([] { return shown_strip ("FX Bus") == nullptr; }));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { home.home () + "/bridge" }, reopening));
 	EXPECT_EQ (saved_control (state, first, "mute"), "1") << first;
 	EXPECT_EQ (saved_control (state, "FX Bus", "mute"), "0");
 }

@@ -10,6 +10,8 @@
 #include <gtkmm/menuitem.h>
 #include <gtkmm/scrollbar.h>
 
+#include "zelt/xml.h"
+
 #include "velmor/config/rc_configuration.h"
 #include "velmor/control/controls.h"
 #include "velmor/mixer/meter.h"
@@ -22,6 +24,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "config/gui_shell.h"
+#include "config/ui_config.h"
 #include "config/utils.h"
 #include "pages/meter_strip.h"
 #include "pages/meterbridge.h"
@@ -479,4 +482,89 @@ TEST (MeterStripSizes, NameAreaHeights)
 	EXPECT_EQ (MeterStrip::number_height (1), 20);
 	EXPECT_EQ (MeterStrip::number_height (2), 20);
 	EXPECT_EQ (MeterStrip::number_height (3), 28);
+}
+
+/* The window's state: "Meterbridge" with its shown mark and a "geometry"
+ * child of four numbers; read back, the mark is taken from it. */
+TEST_F (MeterbridgeTest, StateKeepsTheShownMarkAndGeometry)
+{
+	XMLNode& n = _mb->get_state ();
+	EXPECT_EQ (n.name (), "Meterbridge");
+	bool shown = false;
+	EXPECT_TRUE (n.get_property ("show-meterbridge", shown));
+	EXPECT_TRUE (shown);
+	XMLNode const* g = n.child ("geometry");
+	ASSERT_NE (g, nullptr);
+	for (char const* p : { "x-size", "y-size", "x-pos", "y-pos" }) {
+		int v = -2;
+		EXPECT_TRUE (g->get_property (p, v)) << p;
+		EXPECT_GE (v, -1) << p;
+	}
+	n.set_property ("show-meterbridge", false);
+	_mb->set_state (n);
+	XMLNode& back = _mb->get_state ();
+	EXPECT_TRUE (back.get_property ("show-meterbridge", shown));
+	EXPECT_FALSE (shown) << "the mark read back";
+	delete &back;
+	delete &n;
+	_mb->show_window ();
+}
+
+/* A right click on a strip's name offers the five label heights, the
+ * session's checked; building the menu changes nothing, an item sets the
+ * session's option and every strip's name area takes that height. With the
+ * names hidden the click opens nothing. */
+TEST_F (MeterbridgeTest, NameLabelMenuSetsTheLabelHeight)
+{
+	std::shared_ptr<Route> r = add_track ("Tall One");
+	MeterStrip* s = drawn_strip (r);
+	ASSERT_NE (s, nullptr);
+	SessionConfiguration& cfg (session->config);
+	const uint32_t was = cfg.get_meterbridge_label_height ();
+	cfg.set_meterbridge_label_height (1);
+	program_fixture::iterate_for (50);
+
+	GdkEventButton e = {};
+	e.type = GDK_BUTTON_RELEASE;
+	e.button = 3;
+	e.time = GDK_CURRENT_TIME;
+	ASSERT_TRUE (s->name_label_button_release (&e));
+	Gtk::Menu* shown = nullptr;
+	ASSERT_TRUE (program_fixture::wait_for ([&] {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if (Gtk::Menu* m = w->get_mapped () ? dynamic_cast<Gtk::Menu*> (w->get_child ()) : nullptr) {
+				shown = m;
+			}
+		}
+		return shown != nullptr;
+	}, 3000));
+	std::vector<std::string> labels;
+	Gtk::MenuItem* tall = nullptr;
+	for (Gtk::MenuItem& i : shown->items ()) {
+		Gtk::Label* l = dynamic_cast<Gtk::Label*> (i.get_child ());
+		labels.push_back (l ? std::string (l->get_text ()) : std::string ());
+		if (l && l->get_text () == "Tall") {
+			tall = &i;
+		}
+	}
+	EXPECT_EQ (labels, (std::vector<std::string>{ "Variable height", "Short", "Tall", "Grande", "Venti" }));
+	EXPECT_EQ (cfg.get_meterbridge_label_height (), 1u) << "building the menu changes nothing";
+	ASSERT_NE (tall, nullptr);
+	shown->popdown ();
+	tall->activate ();
+	EXPECT_EQ (cfg.get_meterbridge_label_height (), 2u);
+	const float u = UIConfiguration::instance ().get_ui_scale ();
+	EXPECT_TRUE (program_fixture::wait_for ([&] {
+		int w, h;
+		s->name_box ().get_size_request (w, h);
+		return h >= (int) (88 * u) && s->name_box ().get_allocation ().get_height () >= (int) (88 * u);
+	}, 3000));
+
+	/* the names hidden: nothing to choose */
+	cfg.set_show_name_on_meterbridge (false);
+	program_fixture::iterate_for (50);
+	EXPECT_FALSE (s->name_box ().get_visible ());
+	EXPECT_TRUE (s->name_label_button_release (&e)) << "taken, and no menu";
+	cfg.set_show_name_on_meterbridge (true);
+	cfg.set_meterbridge_label_height (was);
 }
