@@ -265,6 +265,15 @@ void
 SoundFileBrowser::on_show ()
 {
 	VelmorWindow::on_show ();
+	/* once the list has its columns' widths */
+	std::weak_ptr<bool> alive = _alive;
+	Glib::signal_idle ().connect ([this, alive] () {
+		std::shared_ptr<bool> a = alive.lock ();
+		if (a && *a) {
+			fix_file_list_rows ();
+		}
+		return false;
+	});
 	if (!reset_options ()) {
 		/* nothing usable chosen yet */
 		set_action_sensitive (false);
@@ -377,6 +386,40 @@ file_list_of (Gtk::Container& c)
 }
 
 } // namespace
+
+/* Every row of the chooser's list has one height and its columns keep the
+ * widths they were given: the list measures one row instead of laying out
+ * the text of each of a folder's files (a second for ten thousand). */
+void
+SoundFileBrowser::fix_file_list_rows ()
+{
+	Gtk::TreeView* v = file_list_of (chooser);
+	if (!v || v->get_fixed_height_mode () || !v->get_realized ()) {
+		return;
+	}
+	/* the columns beside the name keep room for their texts ("12.3 MB",
+	 * "Yesterday at 12:34"); the name takes what is left and grows with
+	 * the window */
+	std::vector<Gtk::TreeViewColumn*> const cols = v->get_columns ();
+	Glib::RefPtr<Pango::Layout> l = v->create_pango_layout (_("Yesterday at 88:88"));
+	int text_w = 0, text_h = 0;
+	l->get_pixel_size (text_w, text_h);
+	int others = 0;
+	for (Gtk::TreeViewColumn* c : cols) {
+		if (!c->get_expand () && c->get_visible ()) {
+			c->set_sizing (Gtk::TREE_VIEW_COLUMN_FIXED);
+			c->set_fixed_width (std::max (c->get_width (), text_w + 12));
+			others += c->get_fixed_width ();
+		}
+	}
+	for (Gtk::TreeViewColumn* c : cols) {
+		if (c->get_expand () || !c->get_visible ()) {
+			c->set_sizing (Gtk::TREE_VIEW_COLUMN_FIXED);
+			c->set_fixed_width (std::max (50, v->get_allocation ().get_width () - others - 4));
+		}
+	}
+	v->set_fixed_height_mode (true);
+}
 
 Gtk::TreeView*
 SoundFileBrowser::file_list_view ()

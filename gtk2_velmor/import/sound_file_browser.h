@@ -54,6 +54,7 @@ public:
 	bool select_all_files ();
 	/* the chooser's list of files (null until it shows one) */
 	Gtk::TreeView* file_list_view ();
+	void fix_file_list_rows ();
 
 	void set_session (VELMOR::Session*) override;
 

@@ -410,6 +410,31 @@ SoundFileOmega::file_selection_changed ()
 	}
 }
 
+SoundFileOmega::Probe const&
+SoundFileOmega::probe (std::string const& path)
+{
+	GStatBuf st;
+	const bool exists = g_stat (path.c_str (), &st) == 0;
+	Probe& p = _probes[path];
+	const int64_t mtime = exists ? (int64_t) st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec : -1;
+	const int64_t size = exists ? (int64_t) st.st_size : -1;
+	if (exists && p.mtime == mtime && p.size == size) {
+		return p;
+	}
+	p = Probe ();
+	p.mtime = mtime;
+	p.size = size;
+	std::string errmsg;
+	p.audio = exists && AudioFileSource::get_soundfile_info (path, p.info, errmsg);
+	if (!p.audio && exists && SMFSource::valid_midi_file (path)) {
+		p.midi = true;
+		Noktal::SMF reader;
+		p.midi_readable = reader.open (path, 1, true) == 0;
+		p.midi_multichannel = p.midi_readable && reader.num_channels () > 1;
+	}
+	return p;
+}
+
 bool
 SoundFileOmega::check_info (std::vector<std::string> const& paths, bool& same_size, bool& src_needed, bool& multichannel, bool& must_copy)
 {
@@ -421,9 +446,9 @@ SoundFileOmega::check_info (std::vector<std::string> const& paths, bool& same_si
 	int64_t sz = 0;
 
 	for (std::string const& p : paths) {
-		SoundFileInfo info;
-		std::string errmsg;
-		if (AudioFileSource::get_soundfile_info (p, info, errmsg)) {
+		Probe const& pr = probe (p);
+		if (pr.audio) {
+			SoundFileInfo const& info = pr.info;
 			if (info.channels > 1) {
 				multichannel = true;
 			}
@@ -438,11 +463,10 @@ SoundFileOmega::check_info (std::vector<std::string> const& paths, bool& same_si
 			if (!info.seekable) {
 				must_copy = true;
 			}
-		} else if (SMFSource::valid_midi_file (p)) {
-			Noktal::SMF reader;
-			if (reader.open (p, 1, true) != 0) {
+		} else if (pr.midi) {
+			if (!pr.midi_readable) {
 				err = true;
-			} else if (reader.num_channels () > 1) {
+			} else if (pr.midi_multichannel) {
 				multichannel = true;
 			}
 		} else {
@@ -501,7 +525,7 @@ SoundFileOmega::reset_options ()
 
 	bool selection_includes_midi = false;
 	for (std::string const& p : paths) {
-		if (SMFSource::valid_midi_file (p)) {
+		if (probe (p).midi) {
 			selection_includes_midi = true;
 			break;
 		}

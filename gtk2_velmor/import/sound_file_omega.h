@@ -16,6 +16,7 @@
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/table.h>
 
+#include "velmor/media/audiofilesource.h"
 #include "velmor/util/types.h"
 
 #include "editing/context/editing.h"
@@ -47,6 +48,19 @@ public:
 
 	/* the paths' facts (see reset_options); true when one cannot be used */
 	bool check_info (std::vector<std::string> const& paths, bool& same_size, bool& src_needed, bool& multichannel, bool& must_copy);
+	/* What a file was found to be when last looked at: each choice of files
+	 * reads each file once, and a file unchanged since (its modification
+	 * time and size) is not read again. */
+	struct Probe {
+		int64_t mtime = -1;
+		int64_t size = -1;
+		bool audio = false;
+		VELMOR::SoundFileInfo info;
+		bool midi = false;
+		bool midi_readable = false;
+		bool midi_multichannel = false;
+	};
+	Probe const& probe (std::string const& path);
 	/* whether links can be made in the session's sound folder */
 	static bool check_link_status (VELMOR::Session const*, std::vector<std::string> const& paths);
 
@@ -81,6 +95,7 @@ private:
 	uint32_t selected_audio_track_cnt;
 	uint32_t selected_midi_track_cnt;
 
+	std::map<std::string, Probe> _probes;
 	typedef std::map<std::string, Editing::ImportDisposition> DispositionMap;
 	DispositionMap disposition_map;
 

@@ -173,6 +173,23 @@ TEST_F (ImportWindowTest, SourceListModeTakesRegionMappingsAndNoPosition)
 	EXPECT_FALSE (o.sort_combo.get_sensitive ());
 }
 
+/* The window reads a chosen file once and again only when it changed: a
+ * mono file rewritten as a stereo one (a new size and time) offers one track
+ * per channel at the next recomputation. */
+TEST_F (ImportWindowTest, AChosenFileIsReadAgainOnceItChanges)
+{
+	SoundFileOmega& o = window ();
+	file ("c.wav", 1, 500);
+	ASSERT_TRUE (pick (o, folder, { "c.wav" }));
+	o.reset_options ();
+	Texts mappings = SoundFileOmega::texts_of (o.channel_combo);
+	EXPECT_EQ (std::count (mappings.begin (), mappings.end (), "one track per channel"), 0);
+	file ("c.wav", 2, 700);
+	o.reset_options ();
+	mappings = SoundFileOmega::texts_of (o.channel_combo);
+	EXPECT_EQ (std::count (mappings.begin (), mappings.end (), "one track per channel"), 1);
+}
+
 TEST_F (ImportWindowTest, MidiAndOtherRatesAndUnusableFiles)
 {
 	SoundFileOmega& o = window ();

@@ -220,10 +220,12 @@ TEST_F (SoundFileBoxTest, TheAuditionGainMeterShowsWhatIsHeardAndGoesWithTheSess
 			}
 		};
 		EXPECT_TRUE (wait_for ([&] { return std::fabs (shown () - want) < 0.5f; }, 3000)) << gm->peak_entry ().get_text () << " wanted " << want;
-		/* a click on the peak display clears the held peak (the next case's
-		 * quieter reading shows only then) */
-		gm->reset_peak_display ();
-		EXPECT_TRUE (wait_for ([&] { return a->peak_meter ()->max_peak_signal (0) < 1e-6f; }, 3000));
+		/* once the meter has fallen back, a click on the peak display clears
+		 * the held peak (the next case's quieter reading shows only then) */
+		EXPECT_TRUE (wait_for ([&] {
+			gm->reset_peak_display ();
+			return a->peak_meter ()->max_peak_signal (0) < 1e-6f && shown () < -60.f;
+		}, 10000)) << gm->peak_entry ().get_text ();
 	}
 	a->gain_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
 

@@ -30,12 +30,14 @@ const samplecnt_t synth_block = 512;
 /* what an instrument may ring on after the region's last note */
 const double max_tail_seconds = 2.0;
 
+/* the master's audio outputs; a pair while there is no master yet */
 uint32_t
 master_ports (Session& s)
 {
 	std::shared_ptr<Route> master = s.master_out ();
 	std::shared_ptr<IO> out = master ? master->output () : std::shared_ptr<IO> ();
-	return out ? out->n_ports ().n_audio () : 0;
+	const uint32_t n = out ? out->n_ports ().n_audio () : 0;
+	return n > 0 ? n : 2;
 }
 } // namespace
 
@@ -62,7 +64,7 @@ Auditioner::Auditioner (Session& s)
 	_meter.reset (new PeakMeter (s, "Audition Meter"));
 	_amp->activate ();
 	_meter->activate ();
-	configure_output (std::max<uint32_t> (2, master_ports (s)));
+	configure_output (master_ports (s));
 	_thread = std::thread (&Auditioner::thread_main, this);
 }
 
@@ -141,7 +143,7 @@ Auditioner::audition_region (std::shared_ptr<Region> r)
 			n = ar->n_channels ();
 			length = ar->length_samples ();
 		}
-		configure_output (std::max<uint32_t> (1, master_ports (_session)));
+		configure_output (master_ports (_session));
 		/* two seconds ahead at the session's rate */
 		const size_t sz = (size_t) std::max<samplecnt_t> (8192, _session.sample_rate () * 2);
 		if (_rings.size () != n || (!_rings.empty () && _rings[0]->bufsize () < sz)) {
