@@ -22,7 +22,7 @@ public:
 	{
 		set_visible_window (true);
 		add_events (Gdk::BUTTON_PRESS_MASK);
-		set_size_request (22, row < 0 ? 22 : 22);
+		set_size_request (32, 22);
 		if (row >= 0) {
 			set_name (string_compose ("cue button %1", VELMOR::cue_marker_name (row)));
 			set_tooltip_text (string_compose (_("Launch cue %1 in every track"), VELMOR::cue_marker_name (row)));
@@ -51,12 +51,20 @@ protected:
 			cr->fill ();
 			return true;
 		}
+		/* a play triangle and the cue's name */
 		cr->set_source_rgb (0.75, 0.75, 0.75);
-		cr->move_to (m, m);
-		cr->line_to (w - m, h / 2.0);
-		cr->line_to (m, h - m);
+		cr->move_to (4, m);
+		cr->line_to (4 + (h - 2 * m), h / 2.0);
+		cr->line_to (4, h - m);
 		cr->close_path ();
 		cr->fill ();
+		Glib::RefPtr<Pango::Layout> l = create_pango_layout (VELMOR::cue_marker_name (_row));
+		Pango::FontDescription font ("Sans Bold 8");
+		l->set_font_description (font);
+		int tw, th;
+		l->get_pixel_size (tw, th);
+		cr->move_to (w - tw - 4, (h - th) / 2);
+		l->show_in_cairo_context (cr);
 		return true;
 	}
 
@@ -85,7 +93,7 @@ CueBoxWidget::CueBoxWidget ()
 	set_spacing (0);
 	/* level with the strips' names */
 	Gtk::DrawingArea* head = Gtk::manage (new Gtk::DrawingArea);
-	head->set_size_request (22, 24);
+	head->set_size_request (32, 24);
 	pack_start (*head, false, false);
 	for (uint32_t i = 0; i < VELMOR::TriggerBox::default_triggers_per_box; ++i) {
 		CueButton* b = Gtk::manage (new CueButton ((int) i));

@@ -457,11 +457,18 @@ TriggerEntry::clear_trigger ()
 int
 TriggerEntry::load_files (std::vector<std::string> const& paths)
 {
-	std::shared_ptr<TriggerBox> box = trigger_reference ().box.lock ();
+	return load_files_into (_session, trigger_reference (), paths);
+}
+
+int
+TriggerEntry::load_files_into (Session* session, TriggerReference ref, std::vector<std::string> const& paths)
+{
+	std::shared_ptr<TriggerBox> box = ref.box.lock ();
 	if (!box || paths.empty ()) {
 		return 0;
 	}
-	const uint32_t first = trigger_reference ().slot;
+	Session* const _session = session;
+	const uint32_t first = ref.slot;
 	std::vector<TriggerReference> refs;
 	for (uint32_t s = first; s < box->count () && s - first < paths.size (); ++s) {
 		refs.push_back (TriggerReference (box, s));
@@ -637,6 +644,18 @@ TriggerEntry::follow_context_menu (GdkEventButton* ev)
 void
 TriggerEntry::choose_sample ()
 {
+	choose_sample_for (_session, trigger_reference ());
+}
+
+void
+TriggerEntry::choose_color ()
+{
+	choose_color_for (trigger_reference ());
+}
+
+void
+TriggerEntry::choose_sample_for (Session* session, TriggerReference ref)
+{
 	Gtk::FileChooserDialog d (_("Select file to load into slot"), Gtk::FILE_CHOOSER_ACTION_OPEN);
 	d.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
 	d.add_button (Gtk::Stock::OK, Gtk::RESPONSE_OK);
@@ -646,13 +665,13 @@ TriggerEntry::choose_sample ()
 	}
 	std::vector<std::string> files = d.get_filenames ();
 	d.hide ();
-	load_files (files);
+	load_files_into (session, ref, files);
 }
 
 void
-TriggerEntry::choose_color ()
+TriggerEntry::choose_color_for (TriggerReference ref)
 {
-	TriggerPtr t = trigger ();
+	TriggerPtr t = ref.trigger ();
 	if (!t) {
 		return;
 	}
@@ -667,7 +686,7 @@ TriggerEntry::choose_color ()
 		return;
 	}
 	gc = cs->get_current_color ();
-	if (TriggerPtr tt = trigger ()) {
+	if (TriggerPtr tt = ref.trigger ()) {
 		tt->set_color (((uint32_t) (gc.get_red () >> 8) << 24) | ((uint32_t) (gc.get_green () >> 8) << 16) | ((uint32_t) (gc.get_blue () >> 8) << 8) | 0xff);
 	}
 }
