@@ -26,6 +26,7 @@ using ZELT::string_compose;
 #include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
 #include "pages/cues/trigger_entry.h"
+#include "pages/cues/trigger_jump_dialog.h"
 #include "pages/cues/trigger_slots_command.h"
 
 using namespace VELMOR;
@@ -634,6 +635,7 @@ TriggerEntry::follow_context_menu (GdkEventButton* ev)
 		m->items ().push_back (MenuElem (follow_action_to_string (FollowAction (ty), false), [this, ty] () { set_follow_action (FollowAction (ty)); }));
 	}
 	Gtk::Menu* jumps = Gtk::manage (new Gtk::Menu);
+	jumps->items ().push_back (MenuElem (_("Multi..."), [this] () { edit_jump (trigger_reference (), false); }));
 	for (uint32_t i = 0; i < TriggerBox::default_triggers_per_box; ++i) {
 		jumps->items ().push_back (MenuElem (cue_marker_name ((int32_t) i), [this, i] () { set_follow_action (FollowAction::jump_to (i)); }));
 	}
@@ -712,4 +714,18 @@ TriggerEntry::start_rename ()
 			tt->set_name (entry.get_text ());
 		}
 	}
+}
+
+TriggerJumpDialog*
+TriggerEntry::edit_jump (TriggerReference ref, bool second)
+{
+	TriggerJumpDialog* d = new TriggerJumpDialog (second);
+	d->set_trigger (ref);
+	d->show_all ();
+	d->signal_response ().connect ([d] (int) {
+		/* (deleted once its signal has returned) */
+		d->hide ();
+		Glib::signal_idle ().connect_once ([d] () { delete d; });
+	});
+	return d;
 }

@@ -67,6 +67,9 @@ public:
 	void context_menu (GdkEventButton*);
 	void launch_context_menu (GdkEventButton*);
 	void follow_context_menu (GdkEventButton*);
+	/* The jump targets of the slot's first (or second) follow action, in a
+	 * dialog of their own that goes with its first response. */
+	static class TriggerJumpDialog* edit_jump (VELMOR::TriggerReference, bool second);
 
 protected:
 	bool on_expose_event (GdkEventExpose*) override;

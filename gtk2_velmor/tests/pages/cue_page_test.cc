@@ -27,6 +27,7 @@
 #include "pages/cues/slot_properties_box.h"
 #include "pages/cues/trigger_clip_picker.h"
 #include "pages/cues/trigger_entry.h"
+#include "pages/cues/trigger_jump_dialog.h"
 #include "pages/cues/trigger_master.h"
 #include "pages/cues/trigger_strip.h"
 #include "pages/trigger_page.h"
@@ -376,4 +377,34 @@ TEST_F (CuePage, SlotPropertiesWriteAndShowTheTrigger)
 	PublicEditor::instance ()->get_selection ().clear_triggers ();
 	program_fixture::iterate_for (50);
 	EXPECT_FALSE (p.get_visible ());
+}
+
+/* The jump target dialog of a slot's second follow action: each click flips
+ * one target and makes the action a jump; the first action is untouched. */
+TEST_F (CuePage, JumpTargetsFlipOneCueEach)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("jumps");
+	VELMOR::TriggerPtr tr = t->triggerbox ()->trigger (0);
+	tr->set_follow_action0 (VELMOR::FollowAction (VELMOR::FollowAction::Stop));
+	tr->set_follow_action1 (VELMOR::FollowAction (VELMOR::FollowAction::Again));
+	TriggerJumpDialog* d = TriggerEntry::edit_jump (VELMOR::TriggerReference (t->triggerbox (), 0), true);
+	ASSERT_EQ (d->cue_buttons ().size (), 16u);
+	for (auto* b : d->cue_buttons ()) {
+		EXPECT_FALSE (b->get_active ());
+	}
+	d->cue_buttons ()[3]->clicked ();
+	EXPECT_EQ (tr->follow_action1 (), VELMOR::FollowAction::jump_to (3));
+	EXPECT_EQ (tr->follow_action0 ().type, VELMOR::FollowAction::Stop);
+	EXPECT_TRUE (d->cue_buttons ()[3]->get_active ());
+	d->cue_buttons ()[9]->clicked ();
+	EXPECT_TRUE (tr->follow_action1 ().targets.test (3) && tr->follow_action1 ().targets.test (9));
+	d->cue_buttons ()[3]->clicked ();
+	d->cue_buttons ()[9]->clicked ();
+	/* no targets left: still a jump */
+	EXPECT_EQ (tr->follow_action1 ().type, VELMOR::FollowAction::JumpTrigger);
+	EXPECT_TRUE (tr->follow_action1 ().targets.none ());
+	tr->set_name ("renamed");
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return d->get_title () == "Jump Target for: renamed"; }, 3000));
+	d->response (Gtk::RESPONSE_CLOSE);
+	program_fixture::iterate_for (50);
 }
