@@ -16,6 +16,7 @@
 #include "../common/test_support.h"
 
 #include "zedor2ezu/actions.h"
+#include "zedor2ezu/keyboard.h"
 
 #include "velmor/cues/trigger.h"
 #include "velmor/mixer/track.h"
@@ -407,4 +408,35 @@ TEST_F (CuePage, JumpTargetsFlipOneCueEach)
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return d->get_title () == "Jump Target for: renamed"; }, 3000));
 	d->response (Gtk::RESPONSE_CLOSE);
 	program_fixture::iterate_for (50);
+}
+
+/* A click on a strip's name selects its track alone; with the primary
+ * modifier it adds the track, and takes a selected one out. */
+TEST_F (CuePage, StripNameClicksSelectTracks)
+{
+	std::shared_ptr<VELMOR::AudioTrack> a = cue_track ("sel-a");
+	std::shared_ptr<VELMOR::AudioTrack> b = cue_track ("sel-b");
+	show_page ();
+	TriggerStrip* sa = strip_of (a);
+	TriggerStrip* sb = strip_of (b);
+	ASSERT_TRUE (sa && sb);
+	ASSERT_TRUE (sa->name_button ().get_window ());
+	const guint primary = Zedor2ezu::Keyboard::PrimaryModifier;
+	struct Step {
+		TriggerStrip* strip;
+		guint state;
+		bool a_selected, b_selected;
+	} steps[] = {
+		{ sa, 0, true, false },
+		{ sb, 0, false, true },
+		{ sa, primary, true, true },
+		{ sb, primary, true, false },
+	};
+	for (auto const& st : steps) {
+		click (st.strip->name_button (), GDK_BUTTON_PRESS, 10, 10, 1, st.state);
+		click (st.strip->name_button (), GDK_BUTTON_RELEASE, 10, 10, 1, st.state);
+		program_fixture::iterate_for (20);
+		EXPECT_EQ (a->is_selected (), st.a_selected) << (&st - steps);
+		EXPECT_EQ (b->is_selected (), st.b_selected) << (&st - steps);
+	}
 }
