@@ -72,8 +72,10 @@ TriggerPage::TriggerPage ()
 	/* the properties area: the selected slot's clip properties, and its clip editor */
 	_clip_editor_box.set_name ("clip editor");
 	_parameter_box.set_spacing (8);
+	_parameter_box.pack_start (_slot_props, false, false);
 	_parameter_box.pack_start (_midi_trig_box, false, false);
 	_parameter_box.pack_start (_clip_editor_box, true, true);
+	_slot_props.hide ();
 	_midi_trig_box.show_all ();
 	_midi_trig_box.hide ();
 	_clip_editor_box.show ();
@@ -340,6 +342,7 @@ TriggerPage::set_session (VELMOR::Session* s)
 	ShellPage::set_session (s);
 	_cue_box.set_session (s);
 	_midi_trig_box.set_session (s);
+	_slot_props.set_session (s);
 	_trigger_clip_picker.set_session (s);
 	_fast_screen_update_connection.disconnect ();
 	initial_track_display ();
@@ -385,11 +388,20 @@ TriggerPage::selection_changed ()
 	}
 	if (!_session || !e) {
 		_midi_trig_box.set_trigger (VELMOR::TriggerReference ());
+		_slot_props.set_slot (VELMOR::TriggerReference ());
+		_slot_props.hide ();
 		return;
 	}
 	std::shared_ptr<VELMOR::Track> owner;
 	std::shared_ptr<VELMOR::Trigger> t = e->get_selection ().first_trigger (*_session, &owner);
 	std::shared_ptr<VELMOR::TriggerBox> box = owner ? owner->triggerbox () : std::shared_ptr<VELMOR::TriggerBox> ();
+	if (t && box && &t->box () == box.get ()) {
+		_slot_props.set_slot (VELMOR::TriggerReference (box, t->index ()));
+		_slot_props.show ();
+	} else {
+		_slot_props.set_slot (VELMOR::TriggerReference ());
+		_slot_props.hide ();
+	}
 	if (!t || !box || &t->box () != box.get () || box->data_type () != VELMOR::DataType::MIDI) {
 		/* no slot, or an audio clip's: its box is not this one */
 		_midi_trig_box.set_trigger (VELMOR::TriggerReference ());

@@ -20,6 +20,7 @@
 #include "app/shell/shell_pages.h"
 #include "midi/cue_box_widget.h"
 #include "pages/cues/cue_master.h"
+#include "pages/cues/slot_properties_box.h"
 #include "pages/cues/trigger_clip_picker.h"
 #include "pages/midi_trigger_properties_box.h"
 
@@ -50,6 +51,8 @@ public:
 	Gtk::EventBox& no_strips () { return _no_strips; }
 	/* Where the clip editor of the selected slot goes, below the grid. */
 	Gtk::VBox& clip_editor_box () { return _clip_editor_box; }
+	/* The selected slot's properties. */
+	SlotPropertiesBox& slot_properties () { return _slot_props; }
 	/* New tracks, one per file, each holding its file in its first slot;
 	 * false when none could be made. */
 	bool drop_paths (std::vector<std::string> const&);
@@ -88,6 +91,7 @@ private:
 	Gtk::Notebook _sidebar_notebook;
 	TriggerClipPicker _trigger_clip_picker;
 	Gtk::VBox _clip_editor_box;
+	SlotPropertiesBox _slot_props;
 	std::list<TriggerStrip*> _strips;
 	sigc::connection _fast_screen_update_connection;
 	ZELT::ScopedConnectionList _page_connections;

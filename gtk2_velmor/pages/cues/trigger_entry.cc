@@ -26,6 +26,7 @@ using ZELT::string_compose;
 #include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
 #include "pages/cues/trigger_entry.h"
+#include "pages/cues/trigger_jump_dialog.h"
 #include "pages/cues/trigger_slots_command.h"
 
 using namespace VELMOR;
@@ -457,11 +458,18 @@ TriggerEntry::clear_trigger ()
 int
 TriggerEntry::load_files (std::vector<std::string> const& paths)
 {
-	std::shared_ptr<TriggerBox> box = trigger_reference ().box.lock ();
+	return load_files_into (_session, trigger_reference (), paths);
+}
+
+int
+TriggerEntry::load_files_into (Session* session, TriggerReference ref, std::vector<std::string> const& paths)
+{
+	std::shared_ptr<TriggerBox> box = ref.box.lock ();
 	if (!box || paths.empty ()) {
 		return 0;
 	}
-	const uint32_t first = trigger_reference ().slot;
+	Session* const _session = session;
+	const uint32_t first = ref.slot;
 	std::vector<TriggerReference> refs;
 	for (uint32_t s = first; s < box->count () && s - first < paths.size (); ++s) {
 		refs.push_back (TriggerReference (box, s));
@@ -627,6 +635,7 @@ TriggerEntry::follow_context_menu (GdkEventButton* ev)
 		m->items ().push_back (MenuElem (follow_action_to_string (FollowAction (ty), false), [this, ty] () { set_follow_action (FollowAction (ty)); }));
 	}
 	Gtk::Menu* jumps = Gtk::manage (new Gtk::Menu);
+	jumps->items ().push_back (MenuElem (_("Multi..."), [this] () { edit_jump (trigger_reference (), false); }));
 	for (uint32_t i = 0; i < TriggerBox::default_triggers_per_box; ++i) {
 		jumps->items ().push_back (MenuElem (cue_marker_name ((int32_t) i), [this, i] () { set_follow_action (FollowAction::jump_to (i)); }));
 	}
@@ -637,6 +646,18 @@ TriggerEntry::follow_context_menu (GdkEventButton* ev)
 void
 TriggerEntry::choose_sample ()
 {
+	choose_sample_for (_session, trigger_reference ());
+}
+
+void
+TriggerEntry::choose_color ()
+{
+	choose_color_for (trigger_reference ());
+}
+
+void
+TriggerEntry::choose_sample_for (Session* session, TriggerReference ref)
+{
 	Gtk::FileChooserDialog d (_("Select file to load into slot"), Gtk::FILE_CHOOSER_ACTION_OPEN);
 	d.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
 	d.add_button (Gtk::Stock::OK, Gtk::RESPONSE_OK);
@@ -646,13 +667,13 @@ TriggerEntry::choose_sample ()
 	}
 	std::vector<std::string> files = d.get_filenames ();
 	d.hide ();
-	load_files (files);
+	load_files_into (session, ref, files);
 }
 
 void
-TriggerEntry::choose_color ()
+TriggerEntry::choose_color_for (TriggerReference ref)
 {
-	TriggerPtr t = trigger ();
+	TriggerPtr t = ref.trigger ();
 	if (!t) {
 		return;
 	}
@@ -667,7 +688,7 @@ TriggerEntry::choose_color ()
 		return;
 	}
 	gc = cs->get_current_color ();
-	if (TriggerPtr tt = trigger ()) {
+	if (TriggerPtr tt = ref.trigger ()) {
 		tt->set_color (((uint32_t) (gc.get_red () >> 8) << 24) | ((uint32_t) (gc.get_green () >> 8) << 16) | ((uint32_t) (gc.get_blue () >> 8) << 8) | 0xff);
 	}
 }
@@ -693,4 +714,18 @@ TriggerEntry::start_rename ()
 			tt->set_name (entry.get_text ());
 		}
 	}
+}
+
+TriggerJumpDialog*
+TriggerEntry::edit_jump (TriggerReference ref, bool second)
+{
+	TriggerJumpDialog* d = new TriggerJumpDialog (second);
+	d->set_trigger (ref);
+	d->show_all ();
+	d->signal_response ().connect ([d] (int) {
+		/* (deleted once its signal has returned) */
+		d->hide ();
+		Glib::signal_idle ().connect_once ([d] () { delete d; });
+	});
+	return d;
 }

@@ -45,8 +45,13 @@ public:
 	void fast_update ();
 
 	/* Loads files into this slot and the ones below it, one each, up to
-	 * the box's last slot. The number loaded. */
+	 * the box's last slot, as one undo step. The number loaded. */
 	int load_files (std::vector<std::string> const&);
+	static int load_files_into (VELMOR::Session*, VELMOR::TriggerReference, std::vector<std::string> const&);
+	/* The file chooser "Select file to load into slot" for a slot. */
+	static void choose_sample_for (VELMOR::Session*, VELMOR::TriggerReference);
+	/* The colour dialog "Set Trigger Color" for a slot. */
+	static void choose_color_for (VELMOR::TriggerReference);
 
 	/* The short texts the slot shows. */
 	static std::string follow_action_to_string (VELMOR::FollowAction const&, bool with_targets);
@@ -62,6 +67,9 @@ public:
 	void context_menu (GdkEventButton*);
 	void launch_context_menu (GdkEventButton*);
 	void follow_context_menu (GdkEventButton*);
+	/* The jump targets of the slot's first (or second) follow action, in a
+	 * dialog of their own that goes with its first response. */
+	static class TriggerJumpDialog* edit_jump (VELMOR::TriggerReference, bool second);
 
 protected:
 	bool on_expose_event (GdkEventExpose*) override;

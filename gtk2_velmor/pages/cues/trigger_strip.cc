@@ -1,6 +1,10 @@
 #include "velmor/cues/trigger.h"
 #include "velmor/cues/trigger_reference.h"
+#include "velmor/mixer/core_selection.h"
 #include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "zedor2ezu/keyboard.h"
 
 #include "config/gui_loop.h"
 #include "pages/cues/trigger_entry.h"
@@ -20,6 +24,18 @@ TriggerStrip::TriggerStrip (Session* s, std::shared_ptr<Route> r)
 	_name.set_size_request (-1, 24);
 	_name_box.add (_name);
 	_name_box.set_size_request (132, 24);
+	_name_box.add_events (Gdk::BUTTON_RELEASE_MASK);
+	/* a click selects the track (in the editor and the mixer too); with the
+	 * primary modifier it is added to the selection or taken out of it */
+	_name_box.signal_button_release_event ().connect ([this, s] (GdkEventButton* ev) {
+		std::shared_ptr<Route> rt = _route.lock ();
+		if (ev->button != 1 || !rt || !s) {
+			return false;
+		}
+		const bool toggle = Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::PrimaryModifier);
+		s->selection ().select_stripable_and_maybe_group (rt, toggle ? SelectionToggle : SelectionSet);
+		return true;
+	});
 	pack_start (_name_box, false, false);
 	std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r);
 	std::shared_ptr<TriggerBox> box = t ? t->triggerbox () : std::shared_ptr<TriggerBox> ();
@@ -52,11 +68,13 @@ TriggerStrip::name_changed ()
 	}
 	_name.set_text (r->name ());
 	const uint32_t c = r->presentation_info ().color ();
+	/* the track's colour, brighter while it is selected */
+	const double k = r->is_selected () ? 1.0 : 0.7;
 	Gdk::Color bg;
 	if (c) {
-		bg.set_rgb_p (((c >> 24) & 0xff) / 255.0 * 0.7, ((c >> 16) & 0xff) / 255.0 * 0.7, ((c >> 8) & 0xff) / 255.0 * 0.7);
+		bg.set_rgb_p (((c >> 24) & 0xff) / 255.0 * k, ((c >> 16) & 0xff) / 255.0 * k, ((c >> 8) & 0xff) / 255.0 * k);
 	} else {
-		bg.set_rgb_p (0.25, 0.25, 0.27);
+		bg.set_rgb_p (0.25 * k / 0.7, 0.25 * k / 0.7, 0.27 * k / 0.7);
 	}
 	_name_box.modify_bg (Gtk::STATE_NORMAL, bg);
 	Gdk::Color fg;

@@ -32,6 +32,8 @@ public:
 	/* the slot widgets, top to bottom */
 	std::vector<TriggerEntry*> const& entries () const { return _entries; }
 	TriggerMaster& stop_button () { return *_master; }
+	/* the track's name: a click selects the track */
+	Gtk::EventBox& name_button () { return _name_box; }
 
 	/* Shows which slots the editor's selection holds. */
 	void set_selected_triggers (std::vector<std::shared_ptr<VELMOR::Trigger>> const&);

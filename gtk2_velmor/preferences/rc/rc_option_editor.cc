@@ -13,6 +13,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/misc_widgets.h"
 
+#include "velmor/cues/trigger.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/config/runtime_profile.h"
@@ -1369,6 +1370,7 @@ RCOptionEditor::RCOptionEditor ()
 		VelmorWidgets::set_tooltip (tps->tip_widget (), _("If set, this identifies the input MIDI port that will be automatically connected to trigger boxes.\n\nIt is intended to be connected to a NxN pad device (such as the Ableton Push 2 or Novation Launchpad)\nor a regular MIDI device capable of sending sequential note numbers (like a typical keyboard)"));
 		add_option (_("Triggering"), tps);
 	}
+	add_option (_("Triggering"), new RcActionButton (_("Clear all custom trigger MIDI bindings"), [] () { VELMOR::TriggerBox::clear_custom_midi_bindings (); }));
 
 	add_option (_("Triggering"), new OptionEditorHeading (_("Clip Library")));
 	add_option (_("Triggering"), new DirectoryOption ("clip-library-dir", _("User writable Clip Library:"), RC_ACCESS (clip_library_dir)));

@@ -16,6 +16,7 @@
 #include "../common/test_support.h"
 
 #include "zedor2ezu/actions.h"
+#include "zedor2ezu/keyboard.h"
 
 #include "velmor/cues/trigger.h"
 #include "velmor/mixer/track.h"
@@ -24,8 +25,10 @@
 #include "app/ui/velmor_ui.h"
 #include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
+#include "pages/cues/slot_properties_box.h"
 #include "pages/cues/trigger_clip_picker.h"
 #include "pages/cues/trigger_entry.h"
+#include "pages/cues/trigger_jump_dialog.h"
 #include "pages/cues/trigger_master.h"
 #include "pages/cues/trigger_strip.h"
 #include "midi/cue_box_ui.h"
@@ -312,4 +315,130 @@ TEST_F (CuePage, PickerListsClipsInNaturalOrder)
 	p.list_folder (dir);
 	const std::vector<std::string> expect = { dir + "/clip2.wav", dir + "/clip10.wav", dir + "/notes.mid" };
 	EXPECT_EQ (p.listed_files (), expect);
+}
+
+/* The selected slot's properties: a slot selected shows them; each control
+ * writes its value into the trigger, and the trigger's values show again. */
+TEST_F (CuePage, SlotPropertiesWriteAndShowTheTrigger)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("props");
+	ASSERT_EQ (t->triggerbox ()->set_from_path (2, wav ("props.wav", 4800)), 0);
+	VELMOR::TriggerPtr tr = t->triggerbox ()->trigger (2);
+	PublicEditor::instance ()->get_selection ().set (tr);
+	program_fixture::iterate_for (50);
+	SlotPropertiesBox& p = page ()->slot_properties ();
+	ASSERT_TRUE (p.get_visible ());
+	EXPECT_EQ (p.trigger (), tr);
+	EXPECT_EQ (p.name_label ().get_text (), "props");
+	EXPECT_EQ (p.gain_label ().get_text (), "Gain (dB):");
+
+	/* the follow controls are greyed while the first action is "None" */
+	for (Gtk::Widget* w : p.follow_controls ()) {
+		EXPECT_FALSE (w->get_sensitive ());
+	}
+	p.follow_dropdown (0).set_active (1);
+	EXPECT_EQ (tr->follow_action0 ().type, VELMOR::FollowAction::Stop);
+	program_fixture::iterate_for (50);
+	for (Gtk::Widget* w : p.follow_controls ()) {
+		EXPECT_TRUE (w->get_sensitive ());
+	}
+	/* a jump to cue C from the second dropdown */
+	p.follow_dropdown (1).set_active (5 + 2);
+	EXPECT_EQ (tr->follow_action1 (), VELMOR::FollowAction::jump_to (2));
+	EXPECT_EQ (p.follow_dropdown (1).get_active_text (), "Jump to: C");
+
+	/* written into the trigger */
+	p.follow_length_adjustment ().set_value (6);
+	EXPECT_EQ (tr->follow_length (), Temporal::BBT_Offset (1, 2, 0));
+	EXPECT_TRUE (tr->use_follow_length ());
+	p.gain_adjustment ().set_value (-20);
+	EXPECT_NEAR (tr->gain (), 0.1f, 1e-6);
+	p.launch_style_dropdown ().set_active (3);
+	EXPECT_EQ (tr->launch_style (), VELMOR::Trigger::Toggle);
+	p.quantize_dropdown ().set_active (4);
+	EXPECT_EQ (tr->quantization (), Temporal::BBT_Offset (0, 1, 0));
+	p.legato_button ().set_active (true);
+	EXPECT_TRUE (tr->legato ());
+	p.isolate_button ().set_active (true);
+	EXPECT_TRUE (tr->cue_isolated ());
+	p.follow_count_adjustment ().set_value (3);
+	EXPECT_EQ (tr->follow_count (), 3u);
+	p.velocity_adjustment ().set_value (0.5);
+	EXPECT_FLOAT_EQ (tr->velocity_effect (), 0.5f);
+
+	/* shown from the trigger */
+	tr->set_follow_action_probability (70);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return p.right_probability_label ().get_text () == "70% Right"; }, 3000));
+	EXPECT_EQ (p.left_probability_label ().get_text (), "30% Left");
+	EXPECT_EQ (p.probability_adjustment ().get_value (), 70);
+	tr->set_gain (1.0f);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return p.gain_adjustment ().get_value () == 0.0; }, 3000));
+	tr->set_name ("renamed");
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return p.name_label ().get_text () == "renamed"; }, 3000));
+
+	/* no slot selected: no properties */
+	PublicEditor::instance ()->get_selection ().clear_triggers ();
+	program_fixture::iterate_for (50);
+	EXPECT_FALSE (p.get_visible ());
+}
+
+/* The jump target dialog of a slot's second follow action: each click flips
+ * one target and makes the action a jump; the first action is untouched. */
+TEST_F (CuePage, JumpTargetsFlipOneCueEach)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("jumps");
+	VELMOR::TriggerPtr tr = t->triggerbox ()->trigger (0);
+	tr->set_follow_action0 (VELMOR::FollowAction (VELMOR::FollowAction::Stop));
+	tr->set_follow_action1 (VELMOR::FollowAction (VELMOR::FollowAction::Again));
+	TriggerJumpDialog* d = TriggerEntry::edit_jump (VELMOR::TriggerReference (t->triggerbox (), 0), true);
+	ASSERT_EQ (d->cue_buttons ().size (), 16u);
+	for (auto* b : d->cue_buttons ()) {
+		EXPECT_FALSE (b->get_active ());
+	}
+	d->cue_buttons ()[3]->clicked ();
+	EXPECT_EQ (tr->follow_action1 (), VELMOR::FollowAction::jump_to (3));
+	EXPECT_EQ (tr->follow_action0 ().type, VELMOR::FollowAction::Stop);
+	EXPECT_TRUE (d->cue_buttons ()[3]->get_active ());
+	d->cue_buttons ()[9]->clicked ();
+	EXPECT_TRUE (tr->follow_action1 ().targets.test (3) && tr->follow_action1 ().targets.test (9));
+	d->cue_buttons ()[3]->clicked ();
+	d->cue_buttons ()[9]->clicked ();
+	/* no targets left: still a jump */
+	EXPECT_EQ (tr->follow_action1 ().type, VELMOR::FollowAction::JumpTrigger);
+	EXPECT_TRUE (tr->follow_action1 ().targets.none ());
+	tr->set_name ("renamed");
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return d->get_title () == "Jump Target for: renamed"; }, 3000));
+	d->response (Gtk::RESPONSE_CLOSE);
+	program_fixture::iterate_for (50);
+}
+
+/* A click on a strip's name selects its track alone; with the primary
+ * modifier it adds the track, and takes a selected one out. */
+TEST_F (CuePage, StripNameClicksSelectTracks)
+{
+	std::shared_ptr<VELMOR::AudioTrack> a = cue_track ("sel-a");
+	std::shared_ptr<VELMOR::AudioTrack> b = cue_track ("sel-b");
+	show_page ();
+	TriggerStrip* sa = strip_of (a);
+	TriggerStrip* sb = strip_of (b);
+	ASSERT_TRUE (sa && sb);
+	ASSERT_TRUE (sa->name_button ().get_window ());
+	const guint primary = Zedor2ezu::Keyboard::PrimaryModifier;
+	struct Step {
+		TriggerStrip* strip;
+		guint state;
+		bool a_selected, b_selected;
+	} steps[] = {
+		{ sa, 0, true, false },
+		{ sb, 0, false, true },
+		{ sa, primary, true, true },
+		{ sb, primary, true, false },
+	};
+	for (auto const& st : steps) {
+		click (st.strip->name_button (), GDK_BUTTON_PRESS, 10, 10, 1, st.state);
+		click (st.strip->name_button (), GDK_BUTTON_RELEASE, 10, 10, 1, st.state);
+		program_fixture::iterate_for (20);
+		EXPECT_EQ (a->is_selected (), st.a_selected) << (&st - steps);
+		EXPECT_EQ (b->is_selected (), st.b_selected) << (&st - steps);
+	}
 }

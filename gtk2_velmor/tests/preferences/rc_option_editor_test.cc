@@ -13,6 +13,8 @@
 
 #include "velmor/config/rc_configuration.h"
 #include "velmor/config/runtime_profile.h"
+#include "velmor/cues/trigger.h"
+#include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
 #include "config/ui_config.h"
@@ -500,4 +502,42 @@ TEST_F (Preferences, MidiPortFlagsReachTheEngine)
 	EXPECT_EQ (VELMOR::AudioEngine::instance ()->get_pretty_name_by_name (port), "My Keys");
 	model = m->inputs_view ().get_model ();
 	EXPECT_EQ (std::string ((*model->children ().begin ())[m->columns ().pretty_name]), "My Keys");
+}
+
+namespace {
+
+Gtk::Button*
+button_labelled (Gtk::Widget& w, std::string const& label)
+{
+	if (Gtk::Button* b = dynamic_cast<Gtk::Button*> (&w)) {
+		if (b->get_label () == label) {
+			return b;
+		}
+	}
+	if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+		for (Gtk::Widget* ch : c->get_children ()) {
+			if (Gtk::Button* b = button_labelled (*ch, label)) {
+				return b;
+			}
+		}
+	}
+	return nullptr;
+}
+
+} // namespace
+
+/* The Triggering page's button forgets every slot's learnt MIDI binding. */
+TEST_F (Preferences, ClearAllCustomTriggerMidiBindings)
+{
+	VELMOR::AudioTrackList tl = session->new_audio_track (1, 2, nullptr, 1, "learnt", VELMOR::PresentationInfo::max_order, VELMOR::Normal, false, true);
+	ASSERT_EQ (tl.size (), 1u);
+	std::shared_ptr<VELMOR::TriggerBox> tb = tl.front ()->triggerbox ();
+	ASSERT_TRUE (tb);
+	tb->trigger (2)->set_midi_binding (0xb0 << 8 | 7);
+	tb->trigger (9)->set_midi_binding (0x91 << 8 | 60);
+	Gtk::Button* b = button_labelled (prefs ()->contents (), "Clear all custom trigger MIDI bindings");
+	ASSERT_NE (b, nullptr);
+	b->clicked ();
+	EXPECT_FALSE (tb->trigger (2)->midi_bound ());
+	EXPECT_FALSE (tb->trigger (9)->midi_bound ());
 }

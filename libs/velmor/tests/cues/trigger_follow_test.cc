@@ -520,7 +520,7 @@ TEST_F (TriggerFollowTest, LearntSlotBangsOnItsController)
 	tb->trigger (4)->stop_immediately ();
 	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return tb->trigger (4)->state () == Trigger::Stopped; }, 3000));
 
-	TriggerBox::clear_all_midi_bindings (*_session);
+	TriggerBox::clear_custom_midi_bindings ();
 	EXPECT_FALSE (tb->trigger (4)->midi_bound ());
 	_dummy->inject_midi (0, cc, 3);
 	run_cycles (10);

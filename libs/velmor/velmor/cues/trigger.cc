@@ -69,6 +69,8 @@ std::mutex TriggerBox::cue_port_lock;
 std::weak_ptr<MidiPort> TriggerBox::cue_port;
 AudioEngine* TriggerBox::cue_port_engine = nullptr;
 int TriggerBox::cue_port_users = 0;
+std::mutex TriggerBox::boxes_lock;
+std::vector<TriggerBox*> TriggerBox::boxes;
 std::atomic<bool> TriggerBox::_cue_recording { false };
 ZELT::Signal<void ()> TriggerBox::CueRecordingChanged;
 
@@ -1053,6 +1055,10 @@ TriggerBox::TriggerBox (Session& s, DataType dt)
 {
 	set_display_to_user (false);
 	_cue_port = acquire_cue_port (s);
+	{
+		std::lock_guard<std::mutex> lm (boxes_lock);
+		boxes.push_back (this);
+	}
 	_rng ^= (uint32_t) (uintptr_t) this;
 	for (uint32_t i = 0; i < default_triggers_per_box; ++i) {
 		/* the slots of a MIDI track carry the patches their clips play with */
@@ -1068,6 +1074,10 @@ TriggerBox::~TriggerBox ()
 		learning_slot.compare_exchange_strong (expected, nullptr);
 		expected = t.get ();
 		learnt_slot.compare_exchange_strong (expected, nullptr);
+	}
+	{
+		std::lock_guard<std::mutex> lm (boxes_lock);
+		boxes.erase (std::remove (boxes.begin (), boxes.end (), this), boxes.end ());
 	}
 	_triggers.clear ();
 	release_cue_port (_cue_port);
@@ -1180,17 +1190,20 @@ TriggerBox::learning ()
 }
 
 void
-TriggerBox::clear_all_midi_bindings (Session& s)
+TriggerBox::clear_custom_midi_bindings ()
 {
-	std::shared_ptr<RouteList> tl = s.get_tracks ();
-	for (auto const& r : *tl) {
-		if (std::shared_ptr<TriggerBox> tb = std::static_pointer_cast<Track> (r)->triggerbox ()) {
-			for (auto const& t : tb->_triggers) {
-				t->midi_unlearn ();
-			}
+	stop_midi_learn ();
+	std::vector<TriggerPtr> all;
+	{
+		std::lock_guard<std::mutex> lm (boxes_lock);
+		for (TriggerBox* b : boxes) {
+			all.insert (all.end (), b->_triggers.begin (), b->_triggers.end ());
 		}
 	}
-	stop_midi_learn ();
+	/* (told outside the lock: a handler may look at the boxes) */
+	for (auto const& t : all) {
+		t->midi_unlearn ();
+	}
 }
 
 std::shared_ptr<MidiPort>

@@ -367,8 +367,8 @@ public:
 	/* Emitted (in the thread that asked, or the one that polls learning ())
 	 * when a slot was bound. */
 	static ZELT::Signal<void (Trigger*)> TriggerMIDILearned;
-	/* Forgets the binding of every slot of every track of the session. */
-	static void clear_all_midi_bindings (Session&);
+	/* Forgets the binding of every slot of every box. */
+	static void clear_custom_midi_bindings ();
 	/* The MIDI input whose controllers and notes bang bound slots, "cue-control in"
 	 * of this program (made with the first box and gone with the last). */
 	static std::shared_ptr<MidiPort> cue_control_port ();
@@ -446,6 +446,8 @@ private:
 	static std::weak_ptr<MidiPort> cue_port;
 	static class AudioEngine* cue_port_engine;
 	static int cue_port_users;
+	static std::mutex boxes_lock;
+	static std::vector<TriggerBox*> boxes; /* every box there is */
 	static std::shared_ptr<MidiPort> acquire_cue_port (Session&);
 	static void release_cue_port (std::shared_ptr<MidiPort>&);
 	/* process thread: bindings and learning from the cue control input */

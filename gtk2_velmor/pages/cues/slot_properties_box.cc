@@ -1,0 +1,346 @@
+#include <cmath>
+
+#include "zelt/compose.h"
+
+#include "temporal/tempo_map.h"
+
+#include "velmor/cues/trigger.h"
+
+#include "config/i18n.h"
+#include "pages/cues/slot_properties_box.h"
+#include "pages/cues/trigger_entry.h"
+
+using namespace VELMOR;
+using ZELT::string_compose;
+
+namespace {
+
+const Temporal::BBT_Offset quantize_choices[] = { { 4, 0, 0 }, { 2, 0, 0 }, { 1, 0, 0 }, { 0, 2, 0 }, { 0, 1, 0 }, { 0, 0, 960 }, { 0, 0, 480 }, { 0, 0, 240 }, { 0, 0, 120 }, { -1, 0, 0 } };
+
+Gtk::Label*
+row_label (std::string const& text)
+{
+	Gtk::Label* l = Gtk::manage (new Gtk::Label (text));
+	l->set_alignment (1.0, 0.5);
+	return l;
+}
+
+} // namespace
+
+std::vector<FollowAction>
+SlotPropertiesBox::follow_choices ()
+{
+	std::vector<FollowAction> v = { FollowAction (FollowAction::None), FollowAction (FollowAction::Stop), FollowAction (FollowAction::Again),
+		                            FollowAction (FollowAction::ReverseTrigger), FollowAction (FollowAction::ForwardTrigger) };
+	for (uint32_t i = 0; i < TriggerBox::default_triggers_per_box; ++i) {
+		v.push_back (FollowAction::jump_to (i));
+	}
+	return v;
+}
+
+SlotPropertiesBox::SlotPropertiesBox ()
+	: _table (3, 1)
+	, _clip_frame (_("Clip Properties"))
+	, _launch_frame (_("Launch Options"))
+	, _follow_frame (_("Follow Options"))
+	, _load (_("Load"))
+	, _color (_("Color:"))
+	, _gain_adj (0, -20, 20, 1, 3, 0)
+	, _gain (_gain_adj, 0, 1)
+	, _velocity_adj (1, 0, 1, 0.01, 0.1, 0)
+	, _velocity (_velocity_adj)
+	, _legato (_("Legato"))
+	, _isolate (_("Isolate"))
+	, _probability_adj (0, 0, 100, 2, 5, 0)
+	, _probability (_probability_adj)
+	, _count_label (_("Follow Count:"))
+	, _follow_count_adj (1, 1, 128, 1, 4, 0)
+	, _follow_count (_follow_count_adj, 0, 0)
+	, _length_label (_("Follow Length:"))
+	, _follow_length_adj (1, 1, 128, 1, 4, 0)
+	, _follow_length (_follow_length_adj, 0, 0)
+	, _beats_label (_("(beats)"))
+{
+	set_name ("SlotPropertiesBox");
+	_table.set_spacings (8);
+	_clip_frame.add (_clip_table);
+	_launch_frame.add (_launch_table);
+	_follow_frame.add (_follow_table);
+	_table.attach (_clip_frame, 0, 1, 0, 1, Gtk::FILL, Gtk::FILL | Gtk::SHRINK);
+	_table.attach (_launch_frame, 0, 1, 1, 2, Gtk::FILL, Gtk::FILL | Gtk::SHRINK);
+	_table.attach (_follow_frame, 0, 1, 2, 3, Gtk::FILL, Gtk::FILL | Gtk::SHRINK);
+	pack_start (_table, true, true);
+
+	/* the clip */
+	_clip_table.set_spacings (4);
+	_clip_table.set_border_width (8);
+	_name.set_alignment (0.0, 0.5);
+	_name.set_width_chars (24);
+	_clip_table.attach (_name, 0, 6, 0, 1, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK);
+	_clip_table.attach (_load, 0, 1, 1, 2, Gtk::SHRINK, Gtk::SHRINK);
+	_clip_table.attach (_color, 1, 3, 1, 2, Gtk::SHRINK, Gtk::SHRINK);
+	_clip_table.attach (_gain_label, 3, 5, 1, 2, Gtk::FILL, Gtk::SHRINK);
+	_clip_table.attach (_gain, 5, 6, 1, 2, Gtk::FILL, Gtk::SHRINK);
+	_gain.set_can_focus (false);
+	_load.set_tooltip_text (_("Load a new file into this slot"));
+	_color.set_tooltip_text (_("Pick a color for this clip"));
+	_gain.set_tooltip_text (_("Adjust audio gain (or MIDI velocity) for this slot"));
+
+	/* launching */
+	_launch_table.set_spacings (2);
+	_launch_table.set_border_width (8);
+	_velocity.set_draw_value (false);
+	_velocity.set_tooltip_text (_("MIDI Velocity Sensitivity for clip's volume"));
+	for (int i = Trigger::OneShot; i <= Trigger::Repeat; ++i) {
+		_launch_style.append_text (TriggerEntry::launch_style_to_string ((Trigger::LaunchStyle) i));
+	}
+	_launch_style.set_tooltip_text (_("Set the behavior of this clip's launch button"));
+	for (auto const& q : quantize_choices) {
+		_quantize.append_text (TriggerEntry::quantize_length_to_string (q));
+	}
+	_quantize.set_tooltip_text (_("Clip will wait until the timeline passes this boundary before it triggers"));
+	_legato.set_tooltip_text (_("If selected, this clip can 'take over' playback in the playback position of the prior clip"));
+	_isolate.set_tooltip_text (_("If selected, this slot will not respond to Cue events (either starting or stopping)"));
+	int row = 0;
+	for (auto const& p : std::vector<std::pair<std::string, Gtk::Widget*>> {
+	             { _("Velocity Sense:"), &_velocity }, { _("Launch Style:"), &_launch_style }, { _("Launch Quantize:"), &_quantize }, { _("Legato:"), &_legato }, { _("Cue Isolate:"), &_isolate } }) {
+		_launch_table.attach (*row_label (p.first), 0, 1, row, row + 1, Gtk::FILL, Gtk::SHRINK);
+		_launch_table.attach (*p.second, 1, 3, row, row + 1, Gtk::FILL, Gtk::SHRINK);
+		++row;
+	}
+
+	/* following */
+	_follow_table.set_spacings (2);
+	_follow_table.set_border_width (8);
+	for (Gtk::ComboBoxText* d : { &_follow0, &_follow1 }) {
+		for (auto const& fa : follow_choices ()) {
+			d->append_text (TriggerEntry::follow_action_to_string (fa, true));
+		}
+		d->set_tooltip_text (_("Select an action that will occur when this clip ends"));
+	}
+	_follow_table.attach (_follow0, 0, 1, 0, 1, Gtk::FILL, Gtk::SHRINK);
+	_follow_table.attach (_follow1, 1, 3, 0, 1, Gtk::FILL, Gtk::SHRINK);
+	_left_prob.set_alignment (0.0, 0.5);
+	_right_prob.set_alignment (1.0, 0.5);
+	_follow_table.attach (_left_prob, 0, 1, 1, 2, Gtk::FILL, Gtk::SHRINK);
+	_follow_table.attach (_right_prob, 1, 3, 1, 2, Gtk::FILL, Gtk::SHRINK);
+	_probability.set_draw_value (false);
+	_probability.set_tooltip_text (_("Probability for the Left vs Right Follow-Action to be activated"));
+	_follow_table.attach (_probability, 0, 3, 2, 3, Gtk::FILL, Gtk::SHRINK);
+	_count_label.set_alignment (1.0, 0.5);
+	_follow_table.attach (_count_label, 0, 1, 3, 4, Gtk::FILL, Gtk::SHRINK);
+	_follow_table.attach (_follow_count, 1, 2, 3, 4, Gtk::SHRINK, Gtk::SHRINK);
+	_follow_count.set_can_focus (false);
+	_follow_count.set_tooltip_text (_("Number of times to repeat this clip's Follow Length before triggering the Follow-Action"));
+	Gtk::HBox* length = Gtk::manage (new Gtk::HBox (false, 2));
+	_length_label.set_alignment (1.0, 0.5);
+	length->pack_start (_use_follow_length, false, false);
+	length->pack_start (_length_label, false, false);
+	_follow_table.attach (*length, 0, 1, 4, 5, Gtk::FILL, Gtk::SHRINK);
+	_follow_table.attach (_follow_length, 1, 2, 4, 5, Gtk::SHRINK, Gtk::SHRINK);
+	_follow_table.attach (_beats_label, 2, 3, 4, 5, Gtk::SHRINK, Gtk::SHRINK);
+	_follow_length.set_can_focus (false);
+	_use_follow_length.set_tooltip_text (_("Click to use the Follow Length instead of the Clip Length"));
+	_follow_length.set_tooltip_text (_("When enabled, the Follow Length is used instead of Clip Length"));
+
+	/* every control writes into the trigger; none while it shows the trigger */
+	_gain_adj.signal_value_changed ().connect ([this] () {
+		TriggerPtr t = trigger ();
+		if (_updating || !t) {
+			return;
+		}
+		const double db = _gain_adj.get_value ();
+		t->set_gain (db > -318.8 ? (gain_t) pow (10.0, db * 0.05) : 0.f);
+	});
+	_velocity_adj.signal_value_changed ().connect ([this] () {
+		if (TriggerPtr t = _updating ? TriggerPtr () : trigger ()) {
+			t->set_velocity_effect ((float) _velocity_adj.get_value ());
+		}
+	});
+	_launch_style.signal_changed ().connect ([this] () {
+		const int i = _launch_style.get_active_row_number ();
+		if (TriggerPtr t = _updating ? TriggerPtr () : trigger ()) {
+			if (i >= Trigger::OneShot && i <= Trigger::Repeat) {
+				t->set_launch_style ((Trigger::LaunchStyle) i);
+			}
+		}
+	});
+	_quantize.signal_changed ().connect ([this] () {
+		const int i = _quantize.get_active_row_number ();
+		if (TriggerPtr t = _updating ? TriggerPtr () : trigger ()) {
+			if (i >= 0 && i < (int) (sizeof (quantize_choices) / sizeof (quantize_choices[0]))) {
+				t->set_quantization (quantize_choices[i]);
+			}
+		}
+	});
+	_legato.signal_toggled ().connect ([this] () {
+		if (TriggerPtr t = _updating ? TriggerPtr () : trigger ()) {
+			t->set_legato (_legato.get_active ());
+		}
+	});
+	_isolate.signal_toggled ().connect ([this] () {
+		if (TriggerPtr t = _updating ? TriggerPtr () : trigger ()) {
+			t->set_cue_isolated (_isolate.get_active ());
+		}
+	});
+	_follow0.signal_changed ().connect ([this] () { follow_chosen (0); });
+	_follow1.signal_changed ().connect ([this] () { follow_chosen (1); });
+	_probability_adj.signal_value_changed ().connect ([this] () {
+		if (TriggerPtr t = _updating ? TriggerPtr () : trigger ()) {
+			t->set_follow_action_probability ((int) _probability_adj.get_value ());
+		}
+	});
+	_follow_count_adj.signal_value_changed ().connect ([this] () {
+		if (TriggerPtr t = _updating ? TriggerPtr () : trigger ()) {
+			t->set_follow_count ((uint32_t) _follow_count_adj.get_value ());
+		}
+	});
+	_use_follow_length.signal_toggled ().connect ([this] () {
+		if (TriggerPtr t = _updating ? TriggerPtr () : trigger ()) {
+			t->set_use_follow_length (_use_follow_length.get_active ());
+		}
+	});
+	_follow_length_adj.signal_value_changed ().connect (sigc::mem_fun (*this, &SlotPropertiesBox::follow_length_changed));
+	_load.signal_clicked ().connect ([this] () {
+		if (trigger ()) {
+			TriggerEntry::choose_sample_for (_session, trigger_reference ());
+		}
+	});
+	_color.signal_clicked ().connect ([this] () {
+		if (trigger ()) {
+			TriggerEntry::choose_color_for (trigger_reference ());
+		}
+	});
+	show_all ();
+	update_sensitivity ();
+}
+
+int
+SlotPropertiesBox::divisions_per_bar () const
+{
+	Temporal::TempoMap::SharedPtr tm = Temporal::TempoMap::use ();
+	return tm->meter_at (Temporal::superclock_t (0)).divisions_per_bar ();
+}
+
+void
+SlotPropertiesBox::follow_chosen (int side)
+{
+	TriggerPtr t = trigger ();
+	const int i = (side ? _follow1 : _follow0).get_active_row_number ();
+	const std::vector<FollowAction> choices = follow_choices ();
+	if (_updating || !t || i < 0 || i >= (int) choices.size ()) {
+		return;
+	}
+	if (side) {
+		t->set_follow_action1 (choices[i]);
+	} else {
+		t->set_follow_action0 (choices[i]);
+	}
+}
+
+void
+SlotPropertiesBox::follow_length_changed ()
+{
+	TriggerPtr t = trigger ();
+	if (_updating || !t) {
+		return;
+	}
+	/* whole beats, as bars and beats of the meter */
+	const int n = (int) _follow_length_adj.get_value ();
+	const int d = divisions_per_bar ();
+	t->set_follow_length (d > 0 ? Temporal::BBT_Offset (n / d, n % d, 0) : Temporal::BBT_Offset (0, n, 0));
+	t->set_use_follow_length (true);
+}
+
+std::vector<Gtk::Widget*>
+SlotPropertiesBox::follow_controls ()
+{
+	return { &_follow1, &_follow_count, &_follow_length, &_use_follow_length, &_probability, &_left_prob, &_right_prob, &_beats_label, &_count_label, &_length_label };
+}
+
+void
+SlotPropertiesBox::update_sensitivity ()
+{
+	TriggerPtr t = trigger ();
+	const bool follows = t && t->follow_action0 ().type != FollowAction::None;
+	for (Gtk::Widget* w : follow_controls ()) {
+		w->set_sensitive (follows);
+	}
+}
+
+void
+SlotPropertiesBox::on_trigger_changed (ZELT::PropertyChange const& what)
+{
+	TriggerPtr t = trigger ();
+	if (!t) {
+		return;
+	}
+	const bool all = what.empty ();
+	auto has = [&] (ZELT::PropertyID id) { return all || what.contains (id); };
+	_updating = true;
+	if (has (Properties::name.property_id) || has (Properties::clip.property_id)) {
+		_name.set_text (t->name ());
+	}
+	if (has (Properties::gain.property_id)) {
+		const double db = t->gain () < 1e-15 ? -INFINITY : 20.0 * log10 (t->gain ());
+		if (_gain_adj.get_value () != db) {
+			_gain_adj.set_value (db);
+		}
+	}
+	_gain_label.set_text (t->box ().data_type () == DataType::MIDI ? _("Velocity Adj:") : _("Gain (dB):"));
+	if (has (Properties::quantization.property_id)) {
+		int row = -1;
+		for (size_t i = 0; i < sizeof (quantize_choices) / sizeof (quantize_choices[0]); ++i) {
+			if (quantize_choices[i] == t->quantization ()) {
+				row = (int) i;
+			}
+		}
+		_quantize.set_active (row);
+	}
+	if (has (Properties::follow_count.property_id)) {
+		_follow_count_adj.set_value (t->follow_count ());
+	}
+	if (has (Properties::follow_length.property_id) || has (Properties::tempo_meter.property_id)) {
+		const Temporal::BBT_Offset fl = t->follow_length ();
+		_follow_length_adj.set_value (fl.bars * divisions_per_bar () + fl.beats);
+	}
+	if (has (Properties::use_follow_length.property_id)) {
+		_use_follow_length.set_active (t->use_follow_length ());
+	}
+	if (has (Properties::legato.property_id)) {
+		_legato.set_active (t->legato ());
+	}
+	if (has (Properties::cue_isolated.property_id)) {
+		_isolate.set_active (t->cue_isolated ());
+	}
+	if (has (Properties::launch_style.property_id)) {
+		_launch_style.set_active ((int) t->launch_style ());
+	}
+	const std::vector<FollowAction> choices = follow_choices ();
+	auto show_follow = [&] (Gtk::ComboBoxText& d, FollowAction const& fa) {
+		int row = -1;
+		for (size_t i = 0; i < choices.size (); ++i) {
+			if (choices[i] == fa) {
+				row = (int) i;
+			}
+		}
+		d.set_active (row);
+	};
+	if (has (Properties::follow_action0.property_id)) {
+		show_follow (_follow0, t->follow_action0 ());
+		update_sensitivity ();
+	}
+	if (has (Properties::follow_action1.property_id)) {
+		show_follow (_follow1, t->follow_action1 ());
+	}
+	if (has (Properties::velocity_effect.property_id)) {
+		_velocity_adj.set_value (t->velocity_effect ());
+	}
+	if (has (Properties::follow_action_probability.property_id)) {
+		const int p = t->follow_action_probability ();
+		_probability_adj.set_value (p);
+		_left_prob.set_text (string_compose (_("%1%% Left"), 100 - p));
+		_right_prob.set_text (string_compose (_("%1%% Right"), p));
+	}
+	_updating = false;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+/* The properties of the selected cue slot, below the grid: the clip's name,
+ * file, colour and gain (a MIDI slot's velocity adjustment); how it
+ * launches (velocity sense, launch style, quantisation, legato, cue
+ * isolation); and what follows it (two follow actions, the probability of
+ * the second, the follow count and follow length). Each control writes
+ * straight into the slot's trigger, and shows again what the trigger holds
+ * when it changes, from here or elsewhere. */
+
+#include <vector>
+
+#include <gtkmm/adjustment.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/frame.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scale.h>
+#include <gtkmm/spinbutton.h>
+#include <gtkmm/table.h>
+#include <gtkmm/togglebutton.h>
+
+#include "velmor/cues/follow_action.h"
+#include "velmor/session/session_handle.h"
+
+#include "pages/trigger_ui.h"
+
+class SlotPropertiesBox : public Gtk::VBox, public TriggerUI, public VELMOR::SessionHandlePtr
+{
+public:
+	SlotPropertiesBox ();
+
+	void set_slot (VELMOR::TriggerReference r) { set_trigger (r); }
+	void on_trigger_changed (ZELT::PropertyChange const&) override;
+
+	/* the controls, as a user finds them */
+	Gtk::Label& name_label () { return _name; }
+	Gtk::Label& gain_label () { return _gain_label; }
+	Gtk::Adjustment& gain_adjustment () { return _gain_adj; }
+	Gtk::Adjustment& velocity_adjustment () { return _velocity_adj; }
+	Gtk::ComboBoxText& launch_style_dropdown () { return _launch_style; }
+	Gtk::ComboBoxText& quantize_dropdown () { return _quantize; }
+	Gtk::ToggleButton& legato_button () { return _legato; }
+	Gtk::ToggleButton& isolate_button () { return _isolate; }
+	Gtk::ComboBoxText& follow_dropdown (int side) { return side ? _follow1 : _follow0; }
+	Gtk::Adjustment& probability_adjustment () { return _probability_adj; }
+	Gtk::Label& left_probability_label () { return _left_prob; }
+	Gtk::Label& right_probability_label () { return _right_prob; }
+	Gtk::Adjustment& follow_count_adjustment () { return _follow_count_adj; }
+	Gtk::ToggleButton& follow_length_button () { return _use_follow_length; }
+	Gtk::Adjustment& follow_length_adjustment () { return _follow_length_adj; }
+	/* the follow controls greyed while the first follow action is "None" */
+	std::vector<Gtk::Widget*> follow_controls ();
+
+	/* the follow actions the dropdowns offer, in their order */
+	static std::vector<VELMOR::FollowAction> follow_choices ();
+
+private:
+	bool _updating = false;
+	Gtk::Table _table;
+	Gtk::Frame _clip_frame, _launch_frame, _follow_frame;
+	Gtk::Table _clip_table, _launch_table, _follow_table;
+	Gtk::Label _name;
+	Gtk::Button _load;
+	Gtk::Button _color;
+	Gtk::Label _gain_label;
+	Gtk::Adjustment _gain_adj;
+	Gtk::SpinButton _gain;
+	Gtk::Adjustment _velocity_adj;
+	Gtk::HScale _velocity;
+	Gtk::ComboBoxText _launch_style;
+	Gtk::ComboBoxText _quantize;
+	Gtk::ToggleButton _legato;
+	Gtk::ToggleButton _isolate;
+	Gtk::ComboBoxText _follow0;
+	Gtk::ComboBoxText _follow1;
+	Gtk::Label _left_prob, _right_prob;
+	Gtk::Adjustment _probability_adj;
+	Gtk::HScale _probability;
+	Gtk::Label _count_label;
+	Gtk::Adjustment _follow_count_adj;
+	Gtk::SpinButton _follow_count;
+	Gtk::ToggleButton _use_follow_length;
+	Gtk::Label _length_label;
+	Gtk::Adjustment _follow_length_adj;
+	Gtk::SpinButton _follow_length;
+	Gtk::Label _beats_label;
+
+	void update_sensitivity ();
+	int divisions_per_bar () const;
+	void follow_chosen (int side);
+	void follow_length_changed ();
+};
