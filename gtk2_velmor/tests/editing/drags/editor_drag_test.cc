@@ -721,6 +721,41 @@ TEST_F (EditorDragTest, PlayheadDragLocatesOnceAtTheRelease)
 	EXPECT_EQ (1, locates);
 }
 
+/* With "use-time-rulers-to-zoom-with-vertical-drag" a vertical drag on a
+ * ruler zooms around the pointer: down out, up in; without it the zoom stays. */
+TEST_F (EditorDragTest, PlayheadDragZoomsWithAVerticalMovementWhenAsked)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	struct Case {
+		bool option;
+		double dy;
+		int direction; /* of the samples per pixel: 1 more, -1 fewer, 0 unchanged */
+	} const cases[] = { { true, 20, 1 }, { true, -20, -1 }, { false, 20, 0 } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.dy);
+		ui.set_use_time_rulers_to_zoom_with_vertical_drag (c.option);
+		ASSERT_TRUE (settle ());
+		const samplepos_t before = editor ()->samples_per_pixel ();
+		const Duple from (300, 5);
+		press (from);
+		/* straight down (or up), the way a hand starts a zoom */
+		for (int i = 1; i <= 4; ++i) {
+			motion (Duple (from.x, from.y + c.dy * i / 4.0));
+		}
+		release (Duple (from.x, from.y + c.dy));
+		ASSERT_TRUE (settle ());
+		const samplepos_t after = editor ()->samples_per_pixel ();
+		if (c.direction > 0) {
+			EXPECT_GT (after, before);
+		} else if (c.direction < 0) {
+			EXPECT_LT (after, before);
+		} else {
+			EXPECT_EQ (after, before);
+		}
+	}
+	ui.set_use_time_rulers_to_zoom_with_vertical_drag (false);
+}
+
 /* For every drag kind, Escape in the middle leaves the saved session and the
  * undo history exactly as they were before the press. */
 TEST_F (EditorDragTest, EscapeMidDragChangesNothing)
