@@ -546,6 +546,44 @@ TEST_F (EditorDragTest, RubberBandAndRangeSelectAcrossRows)
 	EXPECT_EQ (depth, session->undo_depth ());
 }
 
+/* With the range tool, the copy modifier at the press adds the new range to
+ * the time selection; a click with the range-select modifier extends the
+ * selection to the pointer, earlier or later. */
+TEST_F (EditorDragTest, RangeToolAddsWithCopyAndExtendsWithRangeSelect)
+{
+	RouteTimeAxisView* a = import_stereo ("AddA", 48000);
+	ASSERT_TRUE (a);
+	ASSERT_TRUE (settle ());
+	Selection& sel = editor ()->get_selection ();
+	const samplecnt_t spp = editor ()->samples_per_pixel ();
+	editor ()->set_mouse_mode (MouseRange, true);
+	sel.clear_time ();
+
+	drag (on_row (a, 24000), on_row (a, 48000));
+	ASSERT_EQ (1u, sel.time.size ());
+	drag (on_row (a, 96000), on_row (a, 120000), 1, Zedor2ezu::Keyboard::CopyModifier);
+	ASSERT_EQ (2u, sel.time.size ()) << "the copy modifier adds a range";
+	EXPECT_NEAR (24000, sel.time.start_sample (), spp);
+	EXPECT_NEAR (120000, sel.time.end_sample (), spp);
+	drag (on_row (a, 150000), on_row (a, 160000));
+	ASSERT_EQ (1u, sel.time.size ()) << "without it the new range replaces them";
+
+	struct Case {
+		samplepos_t click;
+		samplepos_t start, end;
+	} const cases[] = { { 200000, 150000, 200000 }, { 100000, 100000, 200000 } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.click);
+		press (on_row (a, c.click), 1, Zedor2ezu::Keyboard::RangeSelectModifier);
+		release (on_row (a, c.click), 1, Zedor2ezu::Keyboard::RangeSelectModifier);
+		ASSERT_EQ (1u, sel.time.size ());
+		EXPECT_NEAR (c.start, sel.time.start_sample (), spp);
+		EXPECT_NEAR (c.end, sel.time.end_sample (), spp);
+	}
+	sel.clear_time ();
+	editor ()->set_mouse_mode (MouseObject, true);
+}
+
 /* A rubber band ending exactly where a region starts leaves it out; one
  * pixel further takes it in. */
 TEST_F (EditorDragTest, RubberBandEndingAtARegionsStartLeavesItOut)
@@ -607,19 +645,29 @@ TEST_F (EditorDragTest, MarkerDragAndItsUndo)
 }
 
 /* A range dragged by one of its markers changes that end only; with both
- * its markers selected it moves whole. Either way one undo step. */
+ * its markers selected, or with the push-points modifier, it moves whole; a
+ * start dragged past the end (or an end before the start) collapses the
+ * range at the pointer. Every way one undo step. */
 TEST_F (EditorDragTest, RangeMarkerDragMovesOnlyTheEndDragged)
 {
+	enum Result { OneEnd, Whole, Collapsed };
 	struct Case {
 		const char* what;
 		bool by_start;
 		bool both_selected;
+		bool push;
+		int past; /* pixels beyond the other end (0: 25 pixels on) */
+		Result result;
 	} const cases[] = {
-		{ "by its start", true, false },
-		{ "by its end", false, false },
-		{ "by its start, both markers selected", true, true },
+		{ "by its start", true, false, false, 0, OneEnd },
+		{ "by its end", false, false, false, 0, OneEnd },
+		{ "by its start, both markers selected", true, true, false, 0, Whole },
+		{ "by its start with push-points", true, false, true, 0, Whole },
+		{ "its start past its end", true, false, false, 25, Collapsed },
+		{ "its end before its start", false, false, false, 25, Collapsed },
 	};
 	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const double range_px = 96000.0 / spp;
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
 		VELMOR::Location* l = new VELMOR::Location (*session, timepos_t (96000), timepos_t (192000), c.what, VELMOR::Location::IsRangeMarker);
@@ -644,10 +692,9 @@ TEST_F (EditorDragTest, RangeMarkerDragMovesOnlyTheEndDragged)
 		const uint32_t depth = session->undo_depth ();
 		VelmorMarker* m = c.by_start ? start : end;
 		const Duple at = m->the_item ().item_to_window (Duple (c.by_start ? 2 : -2, 6));
-		drag (at, Duple (at.x + 25, at.y + 3));
-		const samplepos_t d = 25 * spp;
-		const bool start_moves = c.by_start || c.both_selected;
-		const bool end_moves = !c.by_start || c.both_selected;
+		const double dx = c.past ? (c.by_start ? 1 : -1) * (std::round (range_px) + c.past) : 25;
+		drag (at, Duple (at.x + dx, at.y + 3), 1, c.push ? VelmorKeyboard::push_points_modifier () : 0);
+		const samplepos_t d = (samplepos_t) dx * spp;
 		VELMOR::Location* now = nullptr;
 		for (VELMOR::Location* x : session->locations ()->list ()) {
 			if (x->name () == c.what) {
@@ -655,8 +702,22 @@ TEST_F (EditorDragTest, RangeMarkerDragMovesOnlyTheEndDragged)
 			}
 		}
 		ASSERT_TRUE (now);
-		EXPECT_EQ (96000 + (start_moves ? d : 0), now->start ().samples ());
-		EXPECT_EQ (192000 + (end_moves ? d : 0), now->end ().samples ());
+		switch (c.result) {
+		case OneEnd:
+			EXPECT_EQ (96000 + (c.by_start ? d : 0), now->start ().samples ());
+			EXPECT_EQ (192000 + (c.by_start ? 0 : d), now->end ().samples ());
+			break;
+		case Whole:
+			EXPECT_EQ (96000 + d, now->start ().samples ());
+			EXPECT_EQ (192000 + d, now->end ().samples ());
+			break;
+		case Collapsed: {
+			const samplepos_t at_pointer = (c.by_start ? 96000 : 192000) + d;
+			EXPECT_EQ (at_pointer, now->start ().samples ());
+			EXPECT_EQ (at_pointer, now->end ().samples ());
+			break;
+		}
+		}
 		EXPECT_EQ (depth + 1, session->undo_depth ());
 		sel.clear_markers ();
 		session->locations ()->remove (now);
