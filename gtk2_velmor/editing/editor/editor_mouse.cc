@@ -312,7 +312,12 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 		_drags->set (new CursorDrag (*this, *_playhead_cursor, item, false), ev);
 		return true;
 	case RangeMarkerBarItem:
-		_drags->set (new RangeMarkerBarDrag (*this, item), ev);
+		/* the tertiary modifier sweeps a skip range */
+		_drags->set (new RangeMarkerBarDrag (*this, item,
+		                                     Zedor2ezu::Keyboard::modifier_state_contains (ev->button.state, Zedor2ezu::Keyboard::TertiaryModifier)
+		                                             ? RangeMarkerBarDrag::NewSkipRange
+		                                             : RangeMarkerBarDrag::NewRangeMarker),
+		             ev);
 		return true;
 	case MarkerItem:
 		if (marker) {

@@ -1654,6 +1654,19 @@ TEST_F (EditorDragTest, RangeBarDragAddsARangeMarker)
 	EXPECT_EQ (depth + 1, session->undo_depth ());
 	/* it shows on the range bar */
 	ASSERT_TRUE (wait_for ([&ranges] { return editor ()->find_location_markers (ranges ().front ()) != nullptr; }));
+	EXPECT_FALSE (ranges ().front ()->is_skip ());
+	editor ()->undo ();
+	EXPECT_TRUE (ranges ().empty ());
+
+	/* with the tertiary modifier: a skip range, one undo step too */
+	ASSERT_TRUE (settle ());
+	drag (Duple (400, y), Duple (500, y), 1, Zedor2ezu::Keyboard::TertiaryModifier);
+	ASSERT_EQ (1u, ranges ().size ());
+	EXPECT_TRUE (ranges ().front ()->is_skip ());
+	EXPECT_EQ (0u, ranges ().front ()->name ().find ("skip")) << ranges ().front ()->name ();
+	EXPECT_EQ (400 * spp, ranges ().front ()->start ().samples ());
+	EXPECT_EQ (500 * spp, ranges ().front ()->end ().samples ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
 	editor ()->undo ();
 	EXPECT_TRUE (ranges ().empty ());
 }
