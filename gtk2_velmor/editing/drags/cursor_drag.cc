@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "velmor/session/session.h"
 
 #include "config/ui_config.h"
@@ -54,7 +56,14 @@ CursorDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
 		if (_was_rolling && _stop) {
 			s->request_stop (false, false, VELMOR::TRS_UI);
 		}
+		if (s->is_auditioning ()) {
+			s->cancel_audition ();
+		}
 	}
+	_last_mx = (int) e->button.x;
+	_last_my = (int) e->button.y;
+	_last_dx = 0;
+	_last_y_delta = 0;
 }
 
 void
@@ -64,6 +73,22 @@ CursorDrag::motion (GdkEvent* e, bool)
 	if (where.samples () != _cursor.current_sample ()) {
 		fake_locate (where.samples ());
 	}
+	if (!UIConfiguration::instance ().get_use_time_rulers_to_zoom_with_vertical_drag () || !e) {
+		return;
+	}
+	const double ex = e->type == GDK_MOTION_NOTIFY ? e->motion.x : e->button.x;
+	const double ey = e->type == GDK_MOTION_NOTIFY ? e->motion.y : e->button.y;
+	const double dx = std::fabs (ex - _last_mx);
+	const double dy = std::fabs (ey - _last_my);
+	const int y_delta = ((int) (_grab_y - current_pointer_y ())) / 2;
+	/* a mainly vertical movement, after one with no horizontal part */
+	if (dx < dy && _last_dx == 0 && y_delta != _last_y_delta) {
+		_editing_context.temporal_zoom_step_mouse_focus_scale (_last_y_delta > y_delta, 1.2);
+		_last_y_delta = y_delta;
+	}
+	_last_my = (int) ey;
+	_last_mx = (int) ex;
+	_last_dx = (int) dx;
 }
 
 void

@@ -3,7 +3,10 @@
 /* Drags the playhead (from the playhead itself, the rulers or the marker
  * bar). The playhead follows the pointer on the canvas only; the release
  * asks the transport for one locate. A click on the playhead itself (stop
- * set) locates nowhere; an abort leaves the transport where it was. */
+ * set) locates nowhere; an abort leaves the transport where it was. With
+ * "use-time-rulers-to-zoom-with-vertical-drag", each two pixels of a
+ * mainly vertical movement zoom one step around the pointer (up in, down
+ * out). */
 
 #include "editing/drags/editor_drag.h"
 
@@ -28,4 +31,8 @@ private:
 	EditorCursor& _cursor;
 	bool _stop;
 	samplepos_t _start_sample;
+	int _last_mx = 0;
+	int _last_my = 0;
+	int _last_dx = 0;
+	int _last_y_delta = 0;
 };

@@ -190,9 +190,21 @@ MarkerDrag::finished (GdkEvent* e, bool movement_occurred)
 					m.location->set (m.location->start () + shift, m.location->end () + shift);
 				}
 			} else if (is_start) {
-				m.location->set_start (np);
+				if (np < m.location->end ()) {
+					m.location->set_start (np);
+				} else if (np > timepos_t () && !m.location->is_session_range ()) {
+					/* a start dragged past the end collapses the range at the pointer */
+					m.location->set_end (np);
+					m.location->set_start (np);
+				}
 			} else {
-				m.location->set_end (np);
+				if (np > m.location->start ()) {
+					m.location->set_end (np);
+				} else if (np > timepos_t () && !m.location->is_session_range ()) {
+					/* and an end dragged before the start likewise */
+					m.location->set_start (np);
+					m.location->set_end (np);
+				}
 			}
 			if (m.location->is_session_range ()) {
 				s->set_session_range_is_free (false);

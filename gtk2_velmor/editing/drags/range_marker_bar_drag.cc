@@ -13,8 +13,9 @@
 
 using namespace Temporal;
 
-RangeMarkerBarDrag::RangeMarkerBarDrag (Editor& e, VelmorCanvas::Item* i)
+RangeMarkerBarDrag::RangeMarkerBarDrag (Editor& e, VelmorCanvas::Item* i, Operation op)
 	: EditorDrag (e, i, e.time_domain (), 0, true)
+	, _op (op)
 	, _rect (0)
 {
 	if (e.range_marker_group ()) {
@@ -72,10 +73,12 @@ RangeMarkerBarDrag::finished (GdkEvent* e, bool movement_occurred)
 	VELMOR::Session* session = s;
 	const timepos_t start = _start;
 	const timepos_t end = _end;
+	const bool skip = _op == NewSkipRange;
 	std::string name;
-	s->locations ()->next_available_name (name, _("range"));
-	_editor.locations_command (_("new range marker"), [session, start, end, name] () {
-		session->locations ()->add (new VELMOR::Location (*session, start, end, name, VELMOR::Location::IsRangeMarker, 0), true);
+	s->locations ()->next_available_name (name, skip ? _("skip") : _("range"));
+	const VELMOR::Location::Flags flags = skip ? VELMOR::Location::Flags (VELMOR::Location::IsRangeMarker | VELMOR::Location::IsSkip) : VELMOR::Location::IsRangeMarker;
+	_editor.locations_command (skip ? _("new skip marker") : _("new range marker"), [session, start, end, name, flags] () {
+		session->locations ()->add (new VELMOR::Location (*session, start, end, name, flags, 0), true);
 	});
 }
 

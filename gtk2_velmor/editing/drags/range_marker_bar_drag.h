@@ -1,8 +1,9 @@
 #pragma once
 
-/* A drag along the range bar sweeps a new range marker from the press to
- * the release (snapped), added as one undo step "new range marker". A
- * click adds nothing; an abort leaves no trace. */
+/* A drag along the range bar sweeps a new range marker (or a skip range,
+ * which playback jumps over) from the press to the release (snapped),
+ * added as one undo step "new range marker" ("new skip marker"). A click
+ * adds nothing; an abort leaves no trace. */
 
 #include "editing/drags/editor_drag.h"
 
@@ -13,7 +14,13 @@ class Rectangle;
 class RangeMarkerBarDrag : public EditorDrag
 {
 public:
-	RangeMarkerBarDrag (Editor&, VelmorCanvas::Item*);
+	enum Operation {
+		NewSkipRange,
+		NewRangeMarker
+	};
+
+	RangeMarkerBarDrag (Editor&, VelmorCanvas::Item*, Operation = NewRangeMarker);
+	Operation operation () const { return _op; }
 	~RangeMarkerBarDrag () override;
 
 	void start_grab (GdkEvent*, Gdk::Cursor*) override;
@@ -24,6 +31,7 @@ public:
 	bool autoscrolls_vertically () const override { return false; }
 
 private:
+	Operation _op;
 	VelmorCanvas::Rectangle* _rect;
 	Temporal::timepos_t _start;
 	Temporal::timepos_t _end;

@@ -61,6 +61,8 @@ SelectionDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
 		return;
 	}
 	Drag::start_grab (e, c);
+	/* the copy modifier adds the new range to the ones there are */
+	_add_range = _operation == CreateSelection && Zedor2ezu::Keyboard::modifier_state_equals (e->button.state, Zedor2ezu::Keyboard::CopyModifier);
 	show_verbose_cursor_time (_operation == SelectionMove ? _range_start : adjusted_current_time (e));
 }
 
@@ -77,10 +79,18 @@ SelectionDrag::motion (GdkEvent* e, bool first_move)
 		start = std::min (grab, pending);
 		end = std::max (grab, pending);
 		if (first_move) {
-			if (_clicked_row && !sel.selected (_clicked_row)) {
-				sel.set (_clicked_row);
+			if (_add_range) {
+				if (_clicked_row && !sel.selected (_clicked_row)) {
+					sel.add (_clicked_row);
+				}
+				_clicked_id = sel.add (start, end);
+				_add_range = false;
+			} else {
+				if (_clicked_row && !sel.selected (_clicked_row)) {
+					sel.set (_clicked_row);
+				}
+				_clicked_id = sel.set (start, end);
 			}
-			_clicked_id = sel.set (start, end);
 		}
 		/* the rows under the band, and the ones selected before */
 		const double y0 = std::min (_grab_y, current_pointer_y ());
@@ -122,6 +132,9 @@ SelectionDrag::motion (GdkEvent* e, bool first_move)
 		start = _range_start;
 		end = std::max (pending, start);
 		break;
+	case ExtendSelection:
+		/* extends on the click only */
+		return;
 	case SelectionMove: {
 		const timecnt_t len = _range_start.distance (_range_end);
 		const timecnt_t dist = _range_start.distance (pending);
@@ -153,6 +166,13 @@ SelectionDrag::finished (GdkEvent* e, bool movement_occurred)
 		sel.time.consolidate ();
 		/* the range made or changed is the clicked one from now on */
 		_editor.set_clicked_selection (_clicked_id && sel.time.find (_clicked_id) ? _clicked_id : 0);
+		return;
+	}
+	if (_operation == ExtendSelection) {
+		if (!_time_before.empty ()) {
+			const timepos_t p = adjusted_current_time (e, false);
+			sel.set (std::min (_time_before.start_time (), p), std::max (_time_before.end_time (), p));
+		}
 		return;
 	}
 	/* a click: the copy modifier takes the clicked range out, a click

@@ -1,9 +1,11 @@
 #pragma once
 
 /* The range tool's drags of the time selection: a new range swept from the
- * press (the rows under the band become the selected rows), or one edge of
- * the clicked range, or the whole range moved. Selection changes only: an
- * abort puts back the time and row selection as they were. */
+ * press (the rows under the band become the selected rows; with the copy
+ * modifier it is added to the ranges there are), or one edge of the clicked
+ * range, or the whole range moved, or (a click with the range-select
+ * modifier) the time selection extended to the pointer. Selection changes
+ * only: an abort puts back the time and row selection as they were. */
 
 #include "editing/drags/editor_drag.h"
 #include "editing/context/track_view_list.h"
@@ -17,7 +19,8 @@ public:
 		CreateSelection,
 		SelectionStartTrim,
 		SelectionEndTrim,
-		SelectionMove
+		SelectionMove,
+		ExtendSelection
 	};
 
 	SelectionDrag (Editor&, VelmorCanvas::Item*, Operation, TimeAxisView* clicked_row, uint32_t clicked_id = 0);
@@ -34,6 +37,7 @@ private:
 	Operation _operation;
 	TimeAxisView* _clicked_row;
 	uint32_t _clicked_id;
+	bool _add_range = false;
 	TimeSelection _time_before;
 	TrackViewList _rows_before;
 	Temporal::timepos_t _range_start;

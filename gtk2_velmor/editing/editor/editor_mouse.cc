@@ -316,7 +316,12 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 		_drags->set (new CursorDrag (*this, *_playhead_cursor, item, false), ev);
 		return true;
 	case RangeMarkerBarItem:
-		_drags->set (new RangeMarkerBarDrag (*this, item), ev);
+		/* the tertiary modifier sweeps a skip range */
+		_drags->set (new RangeMarkerBarDrag (*this, item,
+		                                     Zedor2ezu::Keyboard::modifier_state_contains (ev->button.state, Zedor2ezu::Keyboard::TertiaryModifier)
+		                                             ? RangeMarkerBarDrag::NewSkipRange
+		                                             : RangeMarkerBarDrag::NewRangeMarker),
+		             ev);
 		return true;
 	case MarkerItem:
 		if (marker) {
@@ -382,6 +387,9 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 			}
 			if (id && Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::PrimaryModifier)) {
 				_drags->set (new SelectionDrag (*this, item, SelectionDrag::SelectionMove, row, id), ev);
+			} else if (!selection->time.empty () && Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::RangeSelectModifier)) {
+				/* a click with the range-select modifier extends the time selection */
+				_drags->set (new SelectionDrag (*this, item, SelectionDrag::ExtendSelection, row), ev);
 			} else if (id && ev->button.button == 1) {
 				/* the nearer edge of the clicked range */
 				VELMOR::TimelineRange* r = selection->time.find (id);

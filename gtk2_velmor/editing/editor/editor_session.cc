@@ -60,6 +60,7 @@
 #include "editing/context/selection.h"
 #include "editing/editor/cross_cursor.h"
 #include "editing/rows/vca_time_axis_view.h"
+#include "editing/dialogs/playlist_deletion_dialog.h"
 #include "editing/markers/velmor_marker.h"
 #include "plugins/selector/plugin_setup_dialog.h"
 #include "scripting/luainstance.h"
@@ -119,6 +120,7 @@ Editor::Editor ()
 	connect_control_surface_commands ();
 	/* the engine waits for the answer, so it is given on the asking thread */
 	VELMOR::Route::PluginSetupOptions.connect_same_thread (_editor_connections, &PluginSetupDialog::answer);
+	VELMOR::Session::AskAboutPlaylistDeletion.connect_same_thread (_editor_connections, &PlaylistDeletionDialog::ask);
 	/* a region moved or trimmed anywhere may end elsewhere (any thread) */
 	VELMOR::Region::RegionsPropertyChanged.connect_same_thread (_editor_connections,
 	                                                           [this] (std::shared_ptr<VELMOR::Region>, ZELT::PropertyChange const&) { regions_or_rows_changed (); });

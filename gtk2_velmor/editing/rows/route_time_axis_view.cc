@@ -1,4 +1,5 @@
 #include <cmath>
+#include <algorithm>
 #include <functional>
 
 #include <gtkmm/menu.h>
@@ -17,6 +18,7 @@
 
 #include "canvas/container.h"
 
+#include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
 
 #include "widgets/misc_widgets.h"
@@ -81,6 +83,96 @@ RouteTimeAxisView::~RouteTimeAxisView ()
 	delete automation_action_menu;
 }
 
+int64_t
+RouteTimeAxisView::track_number () const
+{
+	if (!_route || !is_track () || !_session) {
+		return 0;
+	}
+	/* tracks are numbered in the order the editor shows them */
+	int64_t n = 0;
+	std::shared_ptr<VELMOR::RouteList const> routes = _session->get_routes ();
+	std::vector<std::shared_ptr<VELMOR::Route>> tracks;
+	for (std::shared_ptr<VELMOR::Route> const& r : *routes) {
+		if (std::dynamic_pointer_cast<VELMOR::Track> (r)) {
+			tracks.push_back (r);
+		}
+	}
+	std::stable_sort (tracks.begin (), tracks.end (), [] (std::shared_ptr<VELMOR::Route> const& a, std::shared_ptr<VELMOR::Route> const& b) {
+		return a->presentation_info ().order () < b->presentation_info ().order ();
+	});
+	for (std::shared_ptr<VELMOR::Route> const& r : tracks) {
+		++n;
+		if (r == _route) {
+			return n;
+		}
+	}
+	return 0;
+}
+
+void
+RouteTimeAxisView::label_view ()
+{
+	const int64_t n = track_number ();
+	number_label.set_text (n == 0 ? std::string () : ZELT::to_string (n < 0 ? -n : n));
+}
+
+void
+RouteTimeAxisView::update_track_number_visibility ()
+{
+	bool show = _session && _session->config.get_track_name_number ();
+	if (_route && _route->is_master ()) {
+		show = false;
+	}
+	if (number_label.get_parent ()) {
+		number_label.get_parent ()->remove (number_label);
+	}
+	if (!show) {
+		number_label.hide ();
+		return;
+	}
+	label_view ();
+	controls_table.attach (number_label, 3, 4, 0, 1, Gtk::SHRINK, Gtk::EXPAND | Gtk::FILL, 1, 0);
+	if (_number_char_width == 0) {
+		Glib::RefPtr<Pango::Layout> layout = number_label.create_pango_layout ("0");
+		int h;
+		layout->get_pixel_size (_number_char_width, h);
+	}
+	int digits = 0;
+	for (uint32_t n = std::max<uint32_t> (1, _session->ntracks ()); n; n /= 10) {
+		++digits;
+	}
+	number_label.set_size_request ((_number_char_width * (std::max (2, digits) + 2)) & ~1, -1);
+	number_label.show ();
+}
+
+bool
+RouteTimeAxisView::route_group_click (GdkEventButton* ev)
+{
+	if (Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+		if (VELMOR::RouteGroup* g = route_group ()) {
+			g->remove (_route);
+		}
+		return false;
+	}
+	std::list<std::weak_ptr<VELMOR::Route>> r;
+	r.push_back (_route);
+	if (!route_group_menu || route_group_menu->session () != _session) {
+		ZELT::PropertyList* plist = new ZELT::PropertyList ();
+		plist->add (VELMOR::Properties::group_mute, true);
+		plist->add (VELMOR::Properties::group_solo, true);
+		route_group_menu.reset (new RouteGroupMenu (_session, plist));
+	}
+	route_group_menu->detach ();
+	route_group_menu->build (r);
+	if (ev->button == 1) {
+		Zedor2ezu::anchored_menu_popup (route_group_menu->menu (), &route_group_button, "", 1, ev->time);
+	} else {
+		route_group_menu->menu ()->popup (ev->button, ev->time);
+	}
+	return true;
+}
+
 bool
 RouteTimeAxisView::marked_for_display () const
 {
@@ -132,6 +224,13 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 	};
 	button (playlist_button, "route button", S_("Playlist|P"), _("Playlist"));
 	button (automation_button, "route button", S_("Automation|A"), _("Automation"));
+	button (route_group_button, "route button", S_("RTAV|G"), _("Group"));
+	route_group_button.set_tweaks (VelmorButton::TrackHeader);
+	route_group_button.unset_flags (Gtk::CAN_FOCUS);
+	route_group_button.signal_button_press_event ().connect (sigc::mem_fun (*this, &RouteTimeAxisView::route_group_click), false);
+	route_group_button.set_sensitive (!rt->is_master ());
+	number_label.set_name ("tracknumber label");
+	number_label.set_alignment (0.5, 0.5);
 
 	/* record, mute and solo in the first line, before the name */
 	int col = 0;
@@ -155,6 +254,7 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 	}
 	lower->pack_start (automation_button, false, false);
 	automation_button.signal_clicked.connect (sigc::mem_fun (*this, &RouteTimeAxisView::automation_click));
+	lower->pack_start (route_group_button, false, false);
 
 	gain_slider = new HSliderController (rt->gain_control (), 100, 14);
 	gain_slider->set_name ("GainFader");
@@ -174,6 +274,15 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 
 	meter_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &RouteTimeAxisView::update_meter));
 	route_color_changed ();
+	if (_session) {
+		_session->config.ParameterChanged.connect (row_connections, ZELT::invalidator (*this), [this] (std::string p) {
+			if (p == "track-name-number") {
+				update_track_number_visibility ();
+			}
+		}, gui_loop ());
+	}
+	rt->presentation_info ().PropertyChanged.connect (row_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const&) { label_view (); }, gui_loop ());
+	update_track_number_visibility ();
 
 	/* "show-track-meters": the header's meter shows or goes */
 	meter->set_no_show_all (true);
@@ -317,15 +426,25 @@ fill_automation_menu (RouteTimeAxisView& row, Gtk::Menu*& automation_action_menu
 	items.push_back (MenuElem (_("Hide All Automation"), [each_row] () { each_row ([] (RouteTimeAxisView& r) { r.hide_all_automation (); }); }));
 	items.push_back (SeparatorElem ());
 
+	/* the route's own lanes in the menu, each processor's in a menu of its
+	 * own under "Processor automation" */
+	std::vector<RouteTimeAxisView::AutomatableParameter> const params = row.automatable_parameters ();
+	Gtk::Menu* processors = 0;
+	if (std::any_of (params.begin (), params.end (), [] (RouteTimeAxisView::AutomatableParameter const& p) { return !p.group.empty (); })) {
+		processors = Gtk::manage (new Gtk::Menu);
+		processors->set_name ("VelmorContextMenu");
+		items.push_back (MenuElem (_("Processor automation"), *processors));
+		items.back ().set_sensitive (single);
+		items.push_back (SeparatorElem ());
+	}
 	std::string group;
 	MenuList* target = &items;
-	for (RouteTimeAxisView::AutomatableParameter const& p : row.automatable_parameters ()) {
+	for (RouteTimeAxisView::AutomatableParameter const& p : params) {
 		if (p.group != group) {
 			group = p.group;
 			Gtk::Menu* sub = Gtk::manage (new Gtk::Menu);
 			sub->set_name ("VelmorContextMenu");
-			items.push_back (MenuElem (group, *sub));
-			items.back ().set_sensitive (single);
+			processors->items ().push_back (MenuElem (group, *sub));
 			target = &sub->items ();
 		}
 		target->push_back (CheckMenuElem (p.name));
@@ -345,10 +464,16 @@ fill_automation_menu (RouteTimeAxisView& row, Gtk::Menu*& automation_action_menu
 } // namespace
 
 void
+RouteTimeAxisView::build_automation_action_menu (bool for_selection)
+{
+	fill_automation_menu (*this, automation_action_menu, for_selection, [this] (Gtk::Menu& m) { add_automation_menu_items (m); });
+}
+
+void
 RouteTimeAxisView::automation_click ()
 {
 	conditionally_add_to_selection ();
-	fill_automation_menu (*this, automation_action_menu, false, [this] (Gtk::Menu& m) { add_automation_menu_items (m); });
+	build_automation_action_menu (false);
 	automation_action_menu->popup (1, gtk_get_current_event_time ());
 }
 
@@ -367,6 +492,7 @@ RouteTimeAxisView::route_color_changed ()
 	if (_view) {
 		_view->apply_color (color (), StreamView::RegionColor);
 	}
+	number_label.set_fixed_colors (color (), color ());
 }
 
 std::shared_ptr<VELMOR::Playlist>
@@ -411,6 +537,7 @@ RouteTimeAxisView::set_height (uint32_t h, TrackHeightMode m, bool from_idle)
 		_view->set_height ((double) current_height ());
 	}
 	const bool big = current_height () >= preset_height (HeightNormal);
+	route_group_button.set_visible (big);
 	/* small rows keep their buttons on the first line only */
 	if (gain_slider) {
 		if (big) {

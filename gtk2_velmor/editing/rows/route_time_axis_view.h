@@ -101,6 +101,19 @@ public:
 	/* the header's own controls (the route's buttons are RouteUI's) */
 	VelmorWidgets::VelmorButton playlist_button;
 	VelmorWidgets::VelmorButton automation_button;
+	VelmorWidgets::VelmorButton route_group_button;
+	/* the track's number, while the session shows track numbers */
+	VelmorWidgets::VelmorButton number_label;
+	/* a click on the group button: with the primary modifier the route
+	 * leaves its group, otherwise the group menu for the route pops up */
+	bool route_group_click (GdkEventButton*);
+	/* the track's place among the session's tracks (1 for the first); 0
+	 * for a bus */
+	int64_t track_number () const;
+	/* the automation menu (shown lanes, "Processor automation", the
+	 * route's own lanes) made anew */
+	void build_automation_action_menu (bool for_selection);
+	Gtk::Menu* automation_menu () const { return automation_action_menu; }
 	VelmorWidgets::HSliderController* gpm_gain_slider () const { return gain_slider; }
 	VelmorWidgets::FastMeter* level_meter () const { return meter; }
 
@@ -139,6 +152,8 @@ protected:
 	virtual void add_automation_menu_items (Gtk::Menu&) {}
 	void build_automation_rows ();
 	void processors_changed ();
+	void update_track_number_visibility ();
+	void label_view ();
 
 	StreamView* _view;
 	Gtk::HBox gain_meter_box;
@@ -150,6 +165,8 @@ protected:
 	sigc::connection show_meters_connection;
 	ZELT::ScopedConnectionList row_connections;
 	std::shared_ptr<AutomationTimeAxisView> gain_track;
+	std::unique_ptr<class RouteGroupMenu> route_group_menu;
+	int _number_char_width = 0;
 
 	/* showing the lane of a touched control (route_time_axis_touch.cc) */
 	void watch_touched_controls ();

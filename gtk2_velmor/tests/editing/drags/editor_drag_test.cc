@@ -546,6 +546,44 @@ TEST_F (EditorDragTest, RubberBandAndRangeSelectAcrossRows)
 	EXPECT_EQ (depth, session->undo_depth ());
 }
 
+/* With the range tool, the copy modifier at the press adds the new range to
+ * the time selection; a click with the range-select modifier extends the
+ * selection to the pointer, earlier or later. */
+TEST_F (EditorDragTest, RangeToolAddsWithCopyAndExtendsWithRangeSelect)
+{
+	RouteTimeAxisView* a = import_stereo ("AddA", 48000);
+	ASSERT_TRUE (a);
+	ASSERT_TRUE (settle ());
+	Selection& sel = editor ()->get_selection ();
+	const samplecnt_t spp = editor ()->samples_per_pixel ();
+	editor ()->set_mouse_mode (MouseRange, true);
+	sel.clear_time ();
+
+	drag (on_row (a, 24000), on_row (a, 48000));
+	ASSERT_EQ (1u, sel.time.size ());
+	drag (on_row (a, 96000), on_row (a, 120000), 1, Zedor2ezu::Keyboard::CopyModifier);
+	ASSERT_EQ (2u, sel.time.size ()) << "the copy modifier adds a range";
+	EXPECT_NEAR (24000, sel.time.start_sample (), spp);
+	EXPECT_NEAR (120000, sel.time.end_sample (), spp);
+	drag (on_row (a, 150000), on_row (a, 160000));
+	ASSERT_EQ (1u, sel.time.size ()) << "without it the new range replaces them";
+
+	struct Case {
+		samplepos_t click;
+		samplepos_t start, end;
+	} const cases[] = { { 200000, 150000, 200000 }, { 100000, 100000, 200000 } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.click);
+		press (on_row (a, c.click), 1, Zedor2ezu::Keyboard::RangeSelectModifier);
+		release (on_row (a, c.click), 1, Zedor2ezu::Keyboard::RangeSelectModifier);
+		ASSERT_EQ (1u, sel.time.size ());
+		EXPECT_NEAR (c.start, sel.time.start_sample (), spp);
+		EXPECT_NEAR (c.end, sel.time.end_sample (), spp);
+	}
+	sel.clear_time ();
+	editor ()->set_mouse_mode (MouseObject, true);
+}
+
 /* A rubber band ending exactly where a region starts leaves it out; one
  * pixel further takes it in. */
 TEST_F (EditorDragTest, RubberBandEndingAtARegionsStartLeavesItOut)
@@ -607,19 +645,29 @@ TEST_F (EditorDragTest, MarkerDragAndItsUndo)
 }
 
 /* A range dragged by one of its markers changes that end only; with both
- * its markers selected it moves whole. Either way one undo step. */
+ * its markers selected, or with the push-points modifier, it moves whole; a
+ * start dragged past the end (or an end before the start) collapses the
+ * range at the pointer. Every way one undo step. */
 TEST_F (EditorDragTest, RangeMarkerDragMovesOnlyTheEndDragged)
 {
+	enum Result { OneEnd, Whole, Collapsed };
 	struct Case {
 		const char* what;
 		bool by_start;
 		bool both_selected;
+		bool push;
+		int past; /* pixels beyond the other end (0: 25 pixels on) */
+		Result result;
 	} const cases[] = {
-		{ "by its start", true, false },
-		{ "by its end", false, false },
-		{ "by its start, both markers selected", true, true },
+		{ "by its start", true, false, false, 0, OneEnd },
+		{ "by its end", false, false, false, 0, OneEnd },
+		{ "by its start, both markers selected", true, true, false, 0, Whole },
+		{ "by its start with push-points", true, false, true, 0, Whole },
+		{ "its start past its end", true, false, false, 25, Collapsed },
+		{ "its end before its start", false, false, false, 25, Collapsed },
 	};
 	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const double range_px = 96000.0 / spp;
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
 		VELMOR::Location* l = new VELMOR::Location (*session, timepos_t (96000), timepos_t (192000), c.what, VELMOR::Location::IsRangeMarker);
@@ -644,10 +692,9 @@ TEST_F (EditorDragTest, RangeMarkerDragMovesOnlyTheEndDragged)
 		const uint32_t depth = session->undo_depth ();
 		VelmorMarker* m = c.by_start ? start : end;
 		const Duple at = m->the_item ().item_to_window (Duple (c.by_start ? 2 : -2, 6));
-		drag (at, Duple (at.x + 25, at.y + 3));
-		const samplepos_t d = 25 * spp;
-		const bool start_moves = c.by_start || c.both_selected;
-		const bool end_moves = !c.by_start || c.both_selected;
+		const double dx = c.past ? (c.by_start ? 1 : -1) * (std::round (range_px) + c.past) : 25;
+		drag (at, Duple (at.x + dx, at.y + 3), 1, c.push ? VelmorKeyboard::push_points_modifier () : 0);
+		const samplepos_t d = (samplepos_t) dx * spp;
 		VELMOR::Location* now = nullptr;
 		for (VELMOR::Location* x : session->locations ()->list ()) {
 			if (x->name () == c.what) {
@@ -655,8 +702,22 @@ TEST_F (EditorDragTest, RangeMarkerDragMovesOnlyTheEndDragged)
 			}
 		}
 		ASSERT_TRUE (now);
-		EXPECT_EQ (96000 + (start_moves ? d : 0), now->start ().samples ());
-		EXPECT_EQ (192000 + (end_moves ? d : 0), now->end ().samples ());
+		switch (c.result) {
+		case OneEnd:
+			EXPECT_EQ (96000 + (c.by_start ? d : 0), now->start ().samples ());
+			EXPECT_EQ (192000 + (c.by_start ? 0 : d), now->end ().samples ());
+			break;
+		case Whole:
+			EXPECT_EQ (96000 + d, now->start ().samples ());
+			EXPECT_EQ (192000 + d, now->end ().samples ());
+			break;
+		case Collapsed: {
+			const samplepos_t at_pointer = (c.by_start ? 96000 : 192000) + d;
+			EXPECT_EQ (at_pointer, now->start ().samples ());
+			EXPECT_EQ (at_pointer, now->end ().samples ());
+			break;
+		}
+		}
 		EXPECT_EQ (depth + 1, session->undo_depth ());
 		sel.clear_markers ();
 		session->locations ()->remove (now);
@@ -719,6 +780,41 @@ TEST_F (EditorDragTest, PlayheadDragLocatesOnceAtTheRelease)
 	EXPECT_TRUE (wait_for ([&locates] { return locates >= 1; }));
 	program_fixture::iterate_for (100);
 	EXPECT_EQ (1, locates);
+}
+
+/* With "use-time-rulers-to-zoom-with-vertical-drag" a vertical drag on a
+ * ruler zooms around the pointer: down out, up in; without it the zoom stays. */
+TEST_F (EditorDragTest, PlayheadDragZoomsWithAVerticalMovementWhenAsked)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	struct Case {
+		bool option;
+		double dy;
+		int direction; /* of the samples per pixel: 1 more, -1 fewer, 0 unchanged */
+	} const cases[] = { { true, 20, 1 }, { true, -20, -1 }, { false, 20, 0 } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.dy);
+		ui.set_use_time_rulers_to_zoom_with_vertical_drag (c.option);
+		ASSERT_TRUE (settle ());
+		const samplepos_t before = editor ()->samples_per_pixel ();
+		const Duple from (300, 5);
+		press (from);
+		/* straight down (or up), the way a hand starts a zoom */
+		for (int i = 1; i <= 4; ++i) {
+			motion (Duple (from.x, from.y + c.dy * i / 4.0));
+		}
+		release (Duple (from.x, from.y + c.dy));
+		ASSERT_TRUE (settle ());
+		const samplepos_t after = editor ()->samples_per_pixel ();
+		if (c.direction > 0) {
+			EXPECT_GT (after, before);
+		} else if (c.direction < 0) {
+			EXPECT_LT (after, before);
+		} else {
+			EXPECT_EQ (after, before);
+		}
+	}
+	ui.set_use_time_rulers_to_zoom_with_vertical_drag (false);
 }
 
 /* For every drag kind, Escape in the middle leaves the saved session and the
@@ -1558,6 +1654,19 @@ TEST_F (EditorDragTest, RangeBarDragAddsARangeMarker)
 	EXPECT_EQ (depth + 1, session->undo_depth ());
 	/* it shows on the range bar */
 	ASSERT_TRUE (wait_for ([&ranges] { return editor ()->find_location_markers (ranges ().front ()) != nullptr; }));
+	EXPECT_FALSE (ranges ().front ()->is_skip ());
+	editor ()->undo ();
+	EXPECT_TRUE (ranges ().empty ());
+
+	/* with the tertiary modifier: a skip range, one undo step too */
+	ASSERT_TRUE (settle ());
+	drag (Duple (400, y), Duple (500, y), 1, Zedor2ezu::Keyboard::TertiaryModifier);
+	ASSERT_EQ (1u, ranges ().size ());
+	EXPECT_TRUE (ranges ().front ()->is_skip ());
+	EXPECT_EQ (0u, ranges ().front ()->name ().find ("skip")) << ranges ().front ()->name ();
+	EXPECT_EQ (400 * spp, ranges ().front ()->start ().samples ());
+	EXPECT_EQ (500 * spp, ranges ().front ()->end ().samples ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
 	editor ()->undo ();
 	EXPECT_TRUE (ranges ().empty ());
 }

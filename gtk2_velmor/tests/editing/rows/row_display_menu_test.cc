@@ -1,7 +1,9 @@
 /* The header menu of a track's or bus's row, built as a right click on the
  * header builds it, on a session of the dummy backend: which entries an
  * active track, an inactive track and the master bus offer, and the entries
- * that act on all the selected rows (alignment, playlist, active, hide). */
+ * that act on all the selected rows (alignment, playlist, active, hide);
+ * the header's group button and track number; the plug-ins' lanes in the
+ * automation menu. */
 
 #include <algorithm>
 
@@ -12,7 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include "zedor2ezu/keyboard.h"
+
 #include "velmor/mixer/route.h"
+#include "velmor/mixer/route_group.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/plugins/plugin_manager.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
@@ -76,6 +83,9 @@ class RowDisplayMenuTest : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
+		/* the build tree's own plug-ins, nothing of the system's */
+		setenv ("LV2_PATH", PRAXEL_BUILD_DIR "/plugins/lv2", 1);
+		setenv ("LADSPA_PATH", PRAXEL_BUILD_DIR "/plugins/ladspa", 1);
 		ASSERT_TRUE (program_fixture::start_with_session ("praxel-rowmenu", "praxel-rowmenu-test", tmpdir, app, session));
 		ASSERT_TRUE (editor ());
 		app->show_tabbable (app->tabbable_by_name ("editor"));
@@ -222,4 +232,79 @@ TEST_F (RowDisplayMenuTest, SelectedRowsShareAlignmentActiveAndHide)
 	b->set_marked_for_display (true);
 	editor ()->queue_redisplay_track_views ();
 	ASSERT_TRUE (settle ());
+}
+
+/* The header's group button (hidden on low rows, a Ctrl-click leaves the
+ * group) and the track number shown while the session asks for it. */
+TEST_F (RowDisplayMenuTest, HeaderGroupButtonAndTrackNumber)
+{
+	EXPECT_EQ ("G", a->route_group_button.get_text ());
+	EXPECT_EQ ("Group", a->route_group_button.get_tooltip_text ());
+	const uint32_t normal = TimeAxisView::preset_height (TimeAxisView::HeightNormal);
+	a->set_height (normal - 1);
+	EXPECT_FALSE (a->route_group_button.get_visible ());
+	a->set_height (normal);
+	EXPECT_TRUE (a->route_group_button.get_visible ());
+
+	VELMOR::RouteGroup* g = new VELMOR::RouteGroup (*session, "Pair");
+	session->add_route_group (g);
+	g->add (a->route ());
+	ASSERT_EQ (g, a->route ()->route_group ());
+	GdkEventButton ev {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.button = 1;
+	ev.state = Zedor2ezu::Keyboard::PrimaryModifier;
+	EXPECT_FALSE (a->route_group_click (&ev));
+	EXPECT_EQ (nullptr, a->route ()->route_group ()) << "a Ctrl-click takes the route out of its group";
+	session->remove_route_group (*g);
+
+	session->config.set_track_name_number (true);
+	ASSERT_TRUE (wait_for ([this] { return a->number_label.get_visible () && b->number_label.get_visible (); }));
+	EXPECT_EQ (std::to_string (a->track_number ()), a->number_label.get_text ());
+	EXPECT_NE (a->number_label.get_text (), b->number_label.get_text ());
+	EXPECT_GE (a->track_number (), 1);
+	int w, h;
+	a->number_label.get_size_request (w, h);
+	EXPECT_EQ (0, w % 2);
+	session->config.set_track_name_number (false);
+	EXPECT_TRUE (wait_for ([this] { return !a->number_label.get_visible (); }));
+}
+
+/* A plug-in's lanes are offered under "Processor automation", one menu per
+ * plug-in; the route's own lanes stay in the automation menu. */
+TEST_F (RowDisplayMenuTest, ProcessorAutomationHoldsEachPluginsLanes)
+{
+	a->build_automation_action_menu (false);
+	std::vector<std::string> got = labels_of (*a->automation_menu ());
+	EXPECT_FALSE (has (got, "Processor automation")) << "no plug-in, no processor menu";
+	EXPECT_TRUE (has (got, "Fader"));
+
+	if (!VELMOR::PluginManager::instance ().find_plugin (VELMOR::LV2, "urn:praxel:lv2/lv2/vq-eq/mono")) {
+		VELMOR::PluginManager::instance ().refresh ();
+	}
+	VELMOR::PluginInfoPtr info = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LV2, "urn:praxel:lv2/lv2/vq-eq/mono");
+	ASSERT_TRUE (info);
+	std::shared_ptr<VELMOR::PluginInsert> insert (new VELMOR::PluginInsert (*session, info->load (*session)));
+	ASSERT_EQ (0, a->route ()->add_processor (insert, VELMOR::PreFader));
+	ASSERT_TRUE (settle ());
+	a->build_automation_action_menu (false);
+	Gtk::MenuItem* procs = item_of (*a->automation_menu (), "Processor automation");
+	ASSERT_TRUE (procs && procs->get_submenu ());
+	EXPECT_TRUE (procs->get_sensitive ());
+	ASSERT_EQ (1u, procs->get_submenu ()->items ().size ());
+	Gtk::MenuItem& plugin = procs->get_submenu ()->items ()[0];
+	EXPECT_EQ (insert->name (), plugin.get_label ());
+	ASSERT_TRUE (plugin.get_submenu ());
+	EXPECT_FALSE (plugin.get_submenu ()->items ().empty ());
+	EXPECT_TRUE (has (labels_of (*a->automation_menu ()), "Fader")) << "the route's own lanes stay at the top";
+
+	/* for two selected rows the processors of one are not offered */
+	editor ()->get_selection ().set (a);
+	editor ()->get_selection ().add (b);
+	a->build_automation_action_menu (true);
+	procs = item_of (*a->automation_menu (), "Processor automation");
+	ASSERT_TRUE (procs);
+	EXPECT_FALSE (procs->get_sensitive ());
+	editor ()->get_selection ().clear ();
+	a->route ()->remove_processor (insert);
 }

@@ -24,6 +24,7 @@
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/editor/editor.h"
 #include "editing/rows/vca_time_axis_view.h"
+#include "mixer/mixer_ui.h"
 
 #include "../../common/program_fixture.h"
 #include "../editor_test_util.h"
@@ -160,6 +161,14 @@ TEST_F (VcaRowTest, HeaderButtonsAndTheirReleases)
 	ASSERT_TRUE (drop);
 	drop->activate ();
 	EXPECT_TRUE (wait_for ([&] { return !sl->assigned_to (&session->vca_manager (), vca); }));
+
+	/* dropping them ends the mixer's spill of this VCA */
+	Mixer_UI* mixer = Mixer_UI::instance ();
+	ASSERT_TRUE (mixer);
+	mixer->show_spill (vca);
+	ASSERT_TRUE (mixer->showing_spill_for (vca));
+	row->drop_all_slaves ();
+	EXPECT_FALSE (mixer->showing_spill_for (vca));
 }
 
 TEST_F (VcaRowTest, SoloButtonIsNamedForListening)

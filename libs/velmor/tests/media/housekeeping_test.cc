@@ -1,6 +1,7 @@
 /* Auditioning a region, cleaning up unused media, the wastebasket, peak
  * files and the recording room left. */
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <sys/stat.h>
@@ -13,6 +14,8 @@
 #include "velmor/media/auditioner.h"
 #include "velmor/media/cleanup_report.h"
 #include "velmor/media/import_status.h"
+#include "velmor/media/playlist_factory.h"
+#include "velmor/media/session_playlists.h"
 #include "velmor/media/smf_source.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/session/session.h"
@@ -373,4 +376,67 @@ TEST_F (HousekeepingTest, ExternalFilesComeInAndUnusedRegionsGo)
 	EXPECT_TRUE (RegionFactory::region_by_id (b));
 	EXPECT_FALSE (RegionFactory::region_by_id (d));
 	EXPECT_TRUE (RegionFactory::region_by_id (p));
+}
+
+/* Before cleaning up, each playlist no track uses is asked about: kept,
+ * deleted, all the rest deleted or kept, or the clean-up cancelled. A
+ * deleted playlist's own material is cleaned with the other unused files. */
+TEST_F (HousekeepingTest, UnusedPlaylistsAreAskedAboutBeforeTheCleanUp)
+{
+	struct Case {
+		const char* what;
+		std::vector<int> answers; /* empty: nobody asks */
+		int result;
+		size_t asked;
+		std::vector<bool> kept; /* of the three unused playlists, in the order asked */
+	} const cases[] = {
+		{ "keep, delete, keep", { 0, 1, 0 }, 0, 3, { true, false, true } },
+		{ "delete all unused", { 2 }, 0, 1, { false, false, false } },
+		{ "keep remaining", { -2 }, 0, 1, { true, true, true } },
+		{ "delete one, then keep remaining", { 1, -2 }, 0, 2, { false, true, true } },
+		{ "cancel", { -1 }, -1, 1, { true, true, true } },
+		{ "nobody to ask", {}, 0, 0, { true, true, true } },
+	};
+	AudioTrackList tl = _session->new_audio_track (1, 2, 0, 1, "t", PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 1u);
+	int n = 0;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		for (std::shared_ptr<Playlist> const& pl : _session->playlists ()->get_unused ()) {
+			_session->playlists ()->remove (pl);
+		}
+		std::vector<std::shared_ptr<Playlist>> made;
+		std::vector<std::string> paths;
+		for (int i = 0; i < 3; ++i) {
+			std::shared_ptr<AudioFileSource> src = import ("take" + std::to_string (n++), MediaTest::test_signal (4800, 48000, 1));
+			ASSERT_TRUE (src);
+			paths.push_back (src->path ());
+			std::shared_ptr<Playlist> pl = PlaylistFactory::create (DataType::AUDIO, *_session, "unused " + std::to_string (n));
+			ASSERT_TRUE (pl);
+			_session->playlists ()->add (pl);
+			pl->add_region (whole_region (src), timepos_t (0));
+			made.push_back (pl);
+		}
+		std::vector<std::shared_ptr<Playlist>> const unused = _session->playlists ()->get_unused ();
+		ASSERT_EQ (unused.size (), 3u);
+
+		size_t asked = 0;
+		ZELT::ScopedConnection conn;
+		if (!c.answers.empty ()) {
+			Session::AskAboutPlaylistDeletion.connect_same_thread (conn, [&] (std::shared_ptr<Playlist> pl) -> int {
+				EXPECT_EQ (pl, unused[asked]);
+				return c.answers[std::min (asked++, c.answers.size () - 1)];
+			});
+		}
+		CleanupReport rep;
+		EXPECT_EQ (c.result, _session->cleanup_sources (rep));
+		EXPECT_EQ (c.asked, asked);
+		std::vector<std::shared_ptr<Playlist>> const all = _session->playlists ()->all ();
+		for (size_t i = 0; i < 3; ++i) {
+			const bool kept = std::find (all.begin (), all.end (), unused[i]) != all.end ();
+			EXPECT_EQ (c.kept[i], kept) << i;
+		}
+		conn.disconnect ();
+		made.clear ();
+	}
 }

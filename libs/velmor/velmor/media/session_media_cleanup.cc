@@ -139,6 +139,36 @@ Session::cleanup_sources (CleanupReport& rep)
 	}
 	cancel_audition ();
 
+	/* Each playlist no track uses is asked about first: one deleted here
+	 * lets the sources only it used be cleaned below. Without anyone to
+	 * ask, every playlist stays. */
+	{
+		bool delete_rest = false;
+		for (std::shared_ptr<Playlist> const& pl : playlists ()->get_unused ()) {
+			int answer = 0;
+			if (delete_rest) {
+				answer = 1;
+			} else if (std::optional<int> a = AskAboutPlaylistDeletion (pl)) {
+				answer = *a;
+			}
+			if (answer == -1) {
+				/* the clean-up is cancelled */
+				return -1;
+			}
+			if (answer == -2) {
+				break;
+			}
+			if (answer == 2) {
+				delete_rest = true;
+				answer = 1;
+			}
+			if (answer == 1) {
+				playlists ()->remove (pl);
+				pl->drop_references ();
+			}
+		}
+	}
+
 	/* what the playlists use, directly or through compound regions */
 	std::set<std::shared_ptr<Source>> used;
 	for (auto const& pl : playlists ()->all ()) {
