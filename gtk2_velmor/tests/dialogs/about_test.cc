@@ -26,7 +26,9 @@ TEST (AboutDialog, VersionConfigButtonAndTheBuildConfiguration)
 	std::string const v = a.get_version ();
 	EXPECT_EQ (v, ZELT::string_compose ("%1\n(rev %2)\n%3", PROGRAM_VERSION, VELMOR::revision, "Intel 64-bit (x86-64)"));
 	EXPECT_EQ (std::count (v.begin (), v.end (), '\n'), 2);
-	EXPECT_TRUE (a.get_logo ()) << "the splash image is the logo";
+	/* (asked of the toolkit itself: the wrapper's get_logo hands back a
+	 * reference it never took, and the logo would be freed under the box) */
+	EXPECT_NE (gtk_about_dialog_get_logo (a.gobj ()), nullptr) << "the splash image is the logo";
 
 	std::vector<Gtk::Widget*> buttons = a.get_action_area ()->get_children ();
 	ASSERT_FALSE (buttons.empty ());
