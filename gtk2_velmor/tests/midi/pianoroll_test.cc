@@ -5,6 +5,7 @@
  * its window on the selected MIDI region and it follows the selection; the
  * selection's properties pane shows one on the MIDI regions selected. */
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -407,3 +408,4 @@ TEST_F (PianorollTest, VelocityLaneShowsTheVelocitiesOfTheNotes)
 	program_fixture::iterate_for (10);
 	EXPECT_EQ (2u, d->n_lollipops ());
 }
+
