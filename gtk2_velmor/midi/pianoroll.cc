@@ -45,6 +45,7 @@ Pianoroll::Pianoroll (std::string const& name, bool with_transport_controls, boo
 	, _keyboard (nullptr)
 	, _bg (nullptr)
 	, _views_group (nullptr)
+	, _velocity_lane_height (0)
 {
 	register_actions ();
 	build_grid_type_menu ();
@@ -150,7 +151,10 @@ Pianoroll::layout ()
 	if (!_keyboard) {
 		return;
 	}
-	const double h = std::max (0.0, _canvas_height - _timebar_height);
+	const double all = std::max (0.0, _canvas_height - _timebar_height);
+	/* the notes' velocities in a lane below their rows */
+	const double lane = std::floor (std::min (80.0 * UIConfiguration::instance ().get_ui_scale (), all / 3));
+	const double h = all - lane;
 	_bg->set_size ((int) _canvas_width, (int) h);
 	double kw, kh;
 	_keyboard->size_request (kw, kh);
@@ -159,7 +163,9 @@ Pianoroll::layout ()
 	_timeline_origin = kw;
 	_h_scroll_group->set_position (Duple (kw, 0));
 	layout_ruler_and_playhead ();
+	_velocity_lane_height = lane;
 	for (auto& v : _views) {
+		v.second.view->set_velocity_lane_height (lane);
 		v.second.view->reposition ();
 	}
 	update_ruler ();
@@ -208,6 +214,7 @@ Pianoroll::add_region (std::shared_ptr<VELMOR::MidiRegion> r, std::shared_ptr<VE
 		remove_regions ();
 	}
 	PianorollMidiView* v = new PianorollMidiView (t, *_views_group, *this, *_bg);
+	v->set_velocity_lane_height (_velocity_lane_height);
 	_views[r] = Shown { t, v };
 	v->set_region (r);
 	v->set_model (r->model ());

@@ -52,8 +52,9 @@ public:
 	/* ---- what the canvas is made of */
 	VelmorCanvas::PianoRollHeader* keyboard () const { return _keyboard; }
 	PianorollMidiBackground& background () const { return *_bg; }
-	/* the canvas x of a time (timeline) and the time of a canvas x */
+	/* the canvas x of a time (timeline) */
 	double time_to_canvas_x (Temporal::timepos_t const&) const;
+	double velocity_lane_height () const { return _velocity_lane_height; }
 
 	/* ---- the note commands, on the active view, each one undo step */
 	void delete_ () override;
@@ -85,6 +86,7 @@ private:
 	VelmorCanvas::PianoRollHeader* _keyboard;
 	PianorollMidiBackground* _bg;
 	VelmorCanvas::Container* _views_group;
+	double _velocity_lane_height;
 
 	/* each region shown, with its track and its view */
 	struct Shown {

@@ -3,8 +3,8 @@
 /* The note view of one MIDI region inside a piano roll: the region's notes
  * at their places on the piano roll's timeline, over a shaded band of the
  * region's extent that takes the presses of the note tools (drawing notes,
- * the rubber band). Its edits go to the piano roll's own undo history.
- * GUI thread only. */
+ * the rubber band), and the notes' velocities as lollipops in a lane below.
+ * Its edits go to the piano roll's own undo history. GUI thread only. */
 
 #include <memory>
 
@@ -16,6 +16,7 @@ class Rectangle;
 }
 
 class PianorollMidiBackground;
+class PianorollVelocityDisplay;
 
 /* the canvas group of a view: made before the view's notes, deleted after them */
 struct PianorollViewGroup {
@@ -41,9 +42,23 @@ public:
 
 	VelmorCanvas::Container* group () const { return _group; }
 	VelmorCanvas::Rectangle* band () const { return _band; }
+	PianorollVelocityDisplay* velocity_display () const { return _velocity; }
+	/* the height of the velocity lane below the note rows */
+	void set_velocity_lane_height (double);
+
+	/* the velocity lane follows the notes */
+	void clear_ghost_events () override;
+	void ghosts_model_changed () override;
+	void ghosts_view_changed () override;
+	void ghost_remove_note (NoteBase*) override;
+	void ghost_add_note (NoteBase*) override;
+	void ghost_sync_selection (NoteBase*) override;
 
 private:
 	bool band_event (GdkEvent*);
 
 	VelmorCanvas::Rectangle* _band;
+	VelmorCanvas::Rectangle* _velocity_base;
+	PianorollVelocityDisplay* _velocity;
+	double _velocity_lane_height;
 };

@@ -403,9 +403,11 @@ public:
 	 * ends of a wide enough note), the grabbed note's motion and release
 	 * feed and end it, a button-3 release opens the note's menu */
 	virtual bool canvas_note_event (GdkEvent*, VelmorCanvas::Item*);
-	/* events on a velocity lane's base rectangle and on one of its lollipops */
-	virtual bool canvas_velocity_base_event (GdkEvent*, VelmorCanvas::Item*) { return false; }
-	virtual bool canvas_velocity_event (GdkEvent*, VelmorCanvas::Item*) { return false; }
+	/* events on a velocity lane's base rectangle (a drawn line with the
+	 * draw tool, a band selecting notes by velocity with the others) and on
+	 * one of its lollipops (its drag) */
+	virtual bool canvas_velocity_base_event (GdkEvent*, VelmorCanvas::Item*);
+	virtual bool canvas_velocity_event (GdkEvent*, VelmorCanvas::Item*);
 	virtual void midi_view_selection_changed (std::set<NoteBase*> const&) {}
 
 	void get_common_editing_state (XMLNode&) const;

@@ -311,15 +311,7 @@ EditingContext::apply_midi_note_edit_op_to_region_no_selection (VELMOR::MidiOper
 		return nullptr;
 	}
 	std::vector<VELMOR::MidiOperator::Notes> seqs (1);
-	{
-		auto lm = model->read_lock ();
-		const int channel = v.visible_channel ();
-		for (auto const& n : model->notes ()) {
-			if (channel < 0 || n->channel () == channel) {
-				seqs.front ().insert (n);
-			}
-		}
-	}
+	v.notes_as_notelist (seqs.front ());
 	/* called even with no notes: the operator decides */
 	return op (model, source_position_in_beats (*region), seqs);
 }

@@ -1,7 +1,8 @@
-/* Presses on a MIDI track's velocity lane: on a lollipop its drag, on the
- * lane's base (inside a region's ghost) a drawn line with the draw tool or
- * a band that selects notes by velocity with the object and content tools.
- * Motion and release reach the drag through the grabbed item. */
+/* Presses on a velocity lane (a MIDI track's, inside a region's ghost, or
+ * a piano roll's): on a lollipop its drag, on the lane's base a drawn line
+ * with the draw tool or a band that selects notes by velocity with the
+ * object and content tools. Motion and release reach the drag through the
+ * grabbed item. Every editing context handles them alike. */
 
 #include "canvas/item.h"
 #include "canvas/rectangle.h"
@@ -36,6 +37,18 @@ continue_drag (DragManager* drags, GdkEvent* ev)
 bool
 Editor::canvas_velocity_event (GdkEvent* ev, VelmorCanvas::Item* item)
 {
+	return EditingContext::canvas_velocity_event (ev, item);
+}
+
+bool
+Editor::canvas_velocity_base_event (GdkEvent* ev, VelmorCanvas::Item* item)
+{
+	return EditingContext::canvas_velocity_base_event (ev, item);
+}
+
+bool
+EditingContext::canvas_velocity_event (GdkEvent* ev, VelmorCanvas::Item* item)
+{
 	if (ev->type != GDK_BUTTON_PRESS) {
 		return continue_drag (_drags, ev);
 	}
@@ -54,7 +67,7 @@ Editor::canvas_velocity_event (GdkEvent* ev, VelmorCanvas::Item* item)
 }
 
 bool
-Editor::canvas_velocity_base_event (GdkEvent* ev, VelmorCanvas::Item* item)
+EditingContext::canvas_velocity_base_event (GdkEvent* ev, VelmorCanvas::Item* item)
 {
 	if (ev->type != GDK_BUTTON_PRESS) {
 		return continue_drag (_drags, ev);
@@ -74,15 +87,16 @@ Editor::canvas_velocity_base_event (GdkEvent* ev, VelmorCanvas::Item* item)
 	};
 	switch (effective_mouse_mode ()) {
 	case Editing::MouseDraw:
-		if (VelocityGhostRegion* vg = dynamic_cast<VelocityGhostRegion*> (display)) {
-			_drags->set (new VelocityLineDrag (*this, *vg->base_item (), true, Temporal::BeatTime), ev);
+		_drags->set (new VelocityLineDrag (*this, display->base (), true, Temporal::BeatTime), ev);
+		return true;
+	case Editing::MouseObject:
+	case Editing::MouseContent:
+		/* the band is drawn by the editor's rubber band */
+		if (Editor* ed = dynamic_cast<Editor*> (this)) {
+			_drags->set (new MidiLollipopsSelectDrag (*ed, item, click), ev);
 			return true;
 		}
 		return false;
-	case Editing::MouseObject:
-	case Editing::MouseContent:
-		_drags->set (new MidiLollipopsSelectDrag (*this, item, click), ev);
-		return true;
 	default:
 		return false;
 	}

@@ -313,6 +313,9 @@ public:
 	/* ---- chords, splitting, joining, duplicating */
 	void add_semitone_interval (int interval);
 	void selection_as_notevector (std::vector<NotePtr>&, bool all_if_none) const;
+	/* adds every note of the model, or only those of the visible channel
+	 * when one is chosen */
+	void notes_as_notelist (Noktal::Sequence<TimeType>::Notes&) const;
 	bool chord_is_selected () const;
 	void invert_selected_chord (bool up);
 	void drop_selected_chord (std::vector<int> const& positions);

@@ -608,6 +608,20 @@ MidiView::selection_as_notevector (std::vector<NotePtr>& v, bool all_if_none) co
 	std::stable_sort (v.begin () + before, v.end (), [] (NotePtr const& a, NotePtr const& b) { return a->time () < b->time (); });
 }
 
+void
+MidiView::notes_as_notelist (Noktal::Sequence<TimeType>::Notes& notes) const
+{
+	if (!_model) {
+		return;
+	}
+	auto lm = _model->read_lock ();
+	for (auto const& n : _model->notes ()) {
+		if (_visible_channel < 0 || n->channel () == _visible_channel) {
+			notes.insert (n);
+		}
+	}
+}
+
 bool
 MidiView::chord_is_selected () const
 {

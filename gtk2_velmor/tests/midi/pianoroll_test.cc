@@ -5,6 +5,7 @@
  * its window on the selected MIDI region and it follows the selection; the
  * selection's properties pane shows one on the MIDI regions selected. */
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -24,10 +25,12 @@
 #include "velmor/session/session.h"
 
 #include "canvas/canvas.h"
+#include "canvas/lollipop.h"
 #include "canvas/ruler.h"
 
 #include "app/ui/velmor_ui.h"
 #include "editing/context/selection.h"
+#include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"
 #include "editing/midi/midi_stream_view.h"
 #include "editing/midi/midi_time_axis_view.h"
@@ -36,6 +39,7 @@
 #include "midi/pianoroll.h"
 #include "midi/pianoroll_midi_background.h"
 #include "midi/pianoroll_midi_view.h"
+#include "midi/pianoroll_velocity_display.h"
 #include "midi/pianoroll_window.h"
 
 #include "../common/program_fixture.h"
@@ -375,3 +379,33 @@ TEST_F (PianorollTest, SelectionPaneShowsThePianorollOfRegionsThatStartTogether)
 	box.selection_changed ();
 	EXPECT_EQ (nullptr, box.pianoroll ());
 }
+
+/* The velocity lane below the notes has a lollipop per note, under its
+ * note and as high as its velocity; it follows drawn and undone notes. */
+TEST_F (PianorollTest, VelocityLaneShowsTheVelocitiesOfTheNotes)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 40 }, { 0, Beats (2, 0), Beats (1, 0), 62, 127 } }, 0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	PianorollMidiView* v = pr->active_view ();
+	ASSERT_TRUE (v && v->velocity_display ());
+	EXPECT_GT (pr->velocity_lane_height (), 20.0);
+	PianorollVelocityDisplay* d = v->velocity_display ();
+	EXPECT_EQ (2u, d->n_lollipops ());
+	const double lane = d->base ().get ().height ();
+	EXPECT_DOUBLE_EQ (pr->velocity_lane_height (), lane);
+	for (auto const& e : v->events ()) {
+		SCOPED_TRACE ((int) e.first->note ());
+		GhostEvent* g = d->find (e.second);
+		ASSERT_TRUE (g && g->item->visible ());
+		EXPECT_DOUBLE_EQ (e.second->item ()->item_to_canvas (VelmorCanvas::Duple (e.second->x0 (), 0)).x,
+		                  g->item->item_to_canvas (g->item->top ()).x);
+		EXPECT_NEAR (lane * e.first->velocity () / 127.0, g->item->length (), 1e-9);
+	}
+	click (timepos_t (Beats (4, 0)), 64);
+	EXPECT_EQ (3u, d->n_lollipops ());
+	pr->undo (1);
+	program_fixture::iterate_for (10);
+	EXPECT_EQ (2u, d->n_lollipops ());
+}
+

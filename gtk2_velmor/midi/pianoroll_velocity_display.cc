@@ -1,0 +1,67 @@
+#include <set>
+
+#include "canvas/lollipop.h"
+#include "canvas/rectangle.h"
+
+#include "config/ui_config.h"
+
+#include "editing/context/editing_context.h"
+#include "editing/midi/midi_view.h"
+#include "editing/midi/note_base.h"
+#include "midi/pianoroll_velocity_display.h"
+
+PianorollVelocityDisplay::PianorollVelocityDisplay (EditingContext& ec, MidiViewBackground& bg, MidiView& mv, VelmorCanvas::Rectangle& base)
+	: VelocityDisplay (ec, bg, mv, base, _lollis, UIConfiguration::instance ().color ("midi note velocity text"))
+{
+}
+
+PianorollVelocityDisplay::~PianorollVelocityDisplay ()
+{
+	VelocityDisplay::clear ();
+}
+
+void
+PianorollVelocityDisplay::remove_note (NoteBase* nb)
+{
+	auto i = _lollis.find (nb);
+	if (i == _lollis.end ()) {
+		return;
+	}
+	delete i->second;
+	_lollis.erase (i);
+}
+
+bool
+PianorollVelocityDisplay::lollevent (GdkEvent* ev, GhostEvent* gev)
+{
+	return _editing_context.canvas_velocity_event (ev, gev->item);
+}
+
+bool
+PianorollVelocityDisplay::base_event (GdkEvent* ev)
+{
+	return _editing_context.canvas_velocity_base_event (ev, &_base);
+}
+
+void
+PianorollVelocityDisplay::model_changed ()
+{
+	std::set<NoteBase*> live;
+	for (auto const& e : _view.events ()) {
+		live.insert (e.second);
+	}
+	for (auto i = _lollis.begin (); i != _lollis.end ();) {
+		if (!live.count (i->first)) {
+			delete i->second;
+			i = _lollis.erase (i);
+		} else {
+			++i;
+		}
+	}
+	for (auto const& e : _view.events ()) {
+		if (!_lollis.count (e.second)) {
+			add_note (e.second);
+		}
+	}
+	redisplay ();
+}

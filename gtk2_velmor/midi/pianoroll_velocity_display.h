@@ -1,0 +1,25 @@
+#pragma once
+
+/* The velocity lane of a piano roll's note view: one lollipop per note on a
+ * base below the note rows, across the region. Its presses go to the piano
+ * roll as every velocity lane's do (a lollipop's drag, a drawn line). GUI
+ * thread only. */
+
+#include "editing/midi/velocity_display.h"
+
+class PianorollVelocityDisplay : public VelocityDisplay
+{
+public:
+	PianorollVelocityDisplay (EditingContext&, MidiViewBackground&, MidiView&, VelmorCanvas::Rectangle& base);
+	~PianorollVelocityDisplay () override;
+
+	void remove_note (NoteBase*) override;
+	bool lollevent (GdkEvent*, GhostEvent*) override;
+	bool base_event (GdkEvent*) override;
+
+	/* lollipops for the view's notes now, none for notes gone */
+	void model_changed ();
+
+private:
+	GhostEvents _lollis;
+};
