@@ -15,6 +15,7 @@
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/offscreenwindow.h>
 #include <gtkmm/stock.h>
+#include <gtkmm/viewport.h>
 
 #include "zelt/compose.h"
 #include "zelt/transmitter.h"
@@ -197,8 +198,8 @@ Mixer_UI::~Mixer_UI ()
 		c.disconnect ();
 	}
 	clear_strips ();
-	if (_properties_row.get_parent ()) {
-		_properties_row.get_parent ()->remove (_properties_row);
+	if (_properties_scroller.get_parent ()) {
+		_properties_scroller.get_parent ()->remove (_properties_scroller);
 	}
 	_properties_row.remove (*_properties_box);
 	delete _properties_box;
@@ -507,6 +508,26 @@ Mixer_UI::build_window ()
 	}
 	_properties_box->show ();
 	_properties_row.show ();
+	/* the pane never pushes the window past the screen: what the route
+	 * shows beyond a few rows (a plug-in's many controls) scrolls */
+	_properties_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+	_properties_scroller.set_shadow_type (Gtk::SHADOW_NONE);
+	_properties_scroller.add (_properties_row);
+	if (Gtk::Viewport* vp = dynamic_cast<Gtk::Viewport*> (_properties_scroller.get_child ())) {
+		vp->set_shadow_type (Gtk::SHADOW_NONE);
+	}
+	_properties_row.signal_size_request ().connect ([this] (Gtk::Requisition* r) {
+		int const most = std::max (100, (int) rint (100 * UIConfiguration::instance ().get_ui_scale ()));
+		Gtk::HScrollbar* bar = _properties_scroller.get_hscrollbar ();
+		int const bar_h = bar && bar->get_visible () ? bar->size_request ().height : 0;
+		int const h = std::min (most, r->height + bar_h);
+		int now_w = 0, now_h = 0;
+		_properties_scroller.get_size_request (now_w, now_h);
+		if (now_h != h) {
+			_properties_scroller.set_size_request (-1, h);
+		}
+	}, true);
+	_properties_scroller.show_all ();
 
 	_contents.pack_start (_sidebar, false, false);
 	_contents.pack_start (_strip_pane, true, true);
@@ -643,8 +664,8 @@ Mixer_UI::toggle_mixer_props ()
 			page->showhide_att_bottom (_show_mixer_props);
 		}
 	}
-	/* the strips give the pane the room it takes, or get it back */
-	queue_fit_strips ();
+	/* the strips go compact beside the pane, and back */
+	sync_rui_visibility ();
 }
 
 bool
@@ -654,7 +675,7 @@ Mixer_UI::properties_pane_shown () const
 		return false;
 	}
 	/* the pane counts where it is packed into a page side that shows */
-	Gtk::Widget const* side = _properties_row.get_parent ();
+	Gtk::Widget const* side = _properties_scroller.get_parent ();
 	return side && const_cast<Gtk::Widget*> (side)->get_visible ();
 }
 
@@ -2231,6 +2252,9 @@ bool
 Mixer_UI::fit_strips_to_height ()
 {
 	_fit_idle.disconnect ();
+	/* strips shown or resized while the toolkit was laying the window out
+	 * may have been measured before: the row measures them again */
+	_strip_row.queue_resize ();
 	float const s = (float) UIConfiguration::instance ().get_praxel_strip_scale ();
 	int const full = (int) (267 * s);
 	int const now = _controls_height > 0 ? _controls_height : full;

@@ -96,7 +96,7 @@ public:
 	Gtk::Widget& sidebar () { return _sidebar; }
 	/* the properties of the selected strip's route, below the strips: the
 	 * mixer page's bottom side, shown while "ToggleMixerProps" is active */
-	Gtk::Widget& properties_row () { return _properties_row; }
+	Gtk::Widget& properties_row () { return _properties_scroller; }
 	SelectionPropertiesBox& properties_box () const { return *_properties_box; }
 	/* the properties pane is asked for and its page side shows */
 	bool properties_pane_shown () const;
@@ -482,6 +482,7 @@ private:
 	Gtk::HBox _contents;
 	Gtk::VBox _sidebar;
 	Gtk::HBox _properties_row;
+	Gtk::ScrolledWindow _properties_scroller;
 	SelectionPropertiesBox* _properties_box = nullptr;
 	Gtk::ScrolledWindow _strip_list_scroller;
 	Gtk::Frame _scene_frame;

@@ -1582,9 +1582,9 @@ TEST_F (MixerWindowTest, MixBusPaneIsSizedForTheBussesThereAre)
 }
 
 /* The properties pane below the strips: "ToggleMixerProps" shows and hides
- * it (shown at first), it shows the selected strip's route, and
- * "show-mixer-props" keeps the choice across a reload. */
-TEST_F (MixerWindowTest, PropertiesPaneFollowsItsActionAndIsKept)
+ * it (shown at first); beside it the strips are compact; "show-mixer-props"
+ * keeps the choice across a reload. */
+TEST_F (MixerWindowTest, PropertiesPaneMakesTheStripsCompactAndIsKept)
 {
 	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (1);
 	bind_mixer ();
@@ -1606,10 +1606,39 @@ TEST_F (MixerWindowTest, PropertiesPaneFollowsItsActionAndIsKept)
 	EXPECT_TRUE (props->get_active ()) << "the pane shows from the start";
 	EXPECT_EQ (_mixer->properties_box ().session (), _session.get ()) << "the pane follows the mixer's session";
 
+	/* beside the pane a strip keeps its processors, name and fader; the
+	 * master's strip stays whole */
+	struct Part {
+		char const* name;
+		std::function<Gtk::Widget* (MixerStrip&)> widget;
+		bool compact; /* shown beside the pane */
+	};
+	std::vector<Part> const parts = {
+		{ "input controls", [] (MixerStrip& s) -> Gtk::Widget* { return &s.controls_section (); }, false },
+		{ "bottom buttons", [] (MixerStrip& s) -> Gtk::Widget* { return &s.bottom_table (); }, false },
+		{ "section switches", [] (MixerStrip& s) -> Gtk::Widget* { return (Gtk::Widget*) s.switcher_canvas (); }, false },
+		{ "processors", [] (MixerStrip& s) -> Gtk::Widget* { return &s.processor_box_place (); }, true },
+		{ "name", [] (MixerStrip& s) -> Gtk::Widget* { return s.slate_canvas (); }, true },
+		{ "fader", [] (MixerStrip& s) -> Gtk::Widget* { return s.fader_canvas (); }, true },
+	};
 	auto check = [&] (bool pane, char const* when) {
 		SCOPED_TRACE (when);
 		drain ();
 		EXPECT_EQ (_mixer->properties_pane_shown (), pane);
+		std::shared_ptr<Route> track = _session->route_by_name (t[0]->name ());
+		ASSERT_TRUE (track);
+		MixerStrip& ts = strip (track);
+		EXPECT_EQ (ts.compact (), pane);
+		for (Part const& p : parts) {
+			EXPECT_EQ (shown (*p.widget (ts)), pane ? p.compact : true) << p.name;
+		}
+		int const normal = (int) ts.slate_canvas ()->natural_height ();
+		int rw = 0, rh = 0;
+		ts.slate_canvas ()->get_size_request (rw, rh);
+		EXPECT_EQ (rh, pane ? (int) (normal * 1.25f) : normal) << "the name's height";
+		MixerStrip& ms = strip (_session->master_out ());
+		EXPECT_FALSE (ms.compact ()) << "the master keeps its whole strip";
+		EXPECT_TRUE (shown (ms.bottom_table ()));
 	};
 	check (true, "shown");
 	props->set_active (false);
@@ -1618,8 +1647,10 @@ TEST_F (MixerWindowTest, PropertiesPaneFollowsItsActionAndIsKept)
 	check (true, "shown again");
 	/* a page side that is hidden counts as no pane */
 	bottom.hide ();
+	_mixer->sync_rui_visibility ();
 	check (false, "side hidden");
 	bottom.show ();
+	_mixer->sync_rui_visibility ();
 	check (true, "side shown again");
 
 	/* kept in the "Mixer" state: off survives a reload, and on */
