@@ -51,6 +51,7 @@
 #include "widgets/misc_widgets.h"
 #include "widgets/tabbable.h"
 #include "widgets/velmor_button.h"
+#include "widgets/velmor_icon.h"
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
@@ -364,6 +365,20 @@ Mixer_UI::build_window ()
 			data.set (data.get_target (), string_compose ("%1\n%2\n%3", (int) pi->type, pi->unique_id, preset));
 		}
 	});
+	/* a plug-in dragged out of a strip's processors becomes a favourite */
+	if (Glib::RefPtr<Gtk::TargetList> tl = _plugin_list.drag_dest_get_target_list ()) {
+		tl->add ("x-velmor/plugin.preset", Gtk::TARGET_SAME_APP, 0);
+	}
+	_plugin_list.signal_drag_data_received ().connect ([this] (Glib::RefPtr<Gdk::DragContext> const& ctx, int, int, Gtk::SelectionData const& data, guint, guint time) {
+		if (data.get_target () != "x-velmor/plugin.preset") {
+			/* the list's own rows: reordering */
+			return;
+		}
+		bool const ok = data.get_length () > 0 && favorite_dropped (data.get_data_as_string ());
+		ctx->drop_finish (ok, time);
+		/* not a row of the list: its own handling must not see it */
+		g_signal_stop_emission_by_name (_plugin_list.gobj (), "drag-data-received");
+	}, false);
 	_plugin_list.signal_row_activated ().connect ([this] (Gtk::TreeModel::Path const& p, Gtk::TreeViewColumn*) {
 		Gtk::TreeModel::iterator i = _plugin_list_model->get_iter (p);
 		if (i) {
@@ -429,12 +444,34 @@ Mixer_UI::build_window ()
 	_sidebar.set_size_request (230, -1);
 
 	/* the strips, then the mix busses */
-	_strip_pane_filler.set_size_request (20, -1);
+	_strip_pane_filler.set_size_request (std::max (20, (int) rint (20 * UIConfiguration::instance ().get_ui_scale ())), -1);
+	_strip_pane_filler.set_name ("MixerWindow");
+	/* an empty area says what a click there does */
+	if (UIConfiguration::instance ().get_render_plus_hints ()) {
+		_strip_pane_filler.signal_expose_event ().connect ([this] (GdkEventExpose* ev) {
+			/* only where the words fit: beside the strips the area is a sliver */
+			if (_strip_pane_filler.get_width () < std::max (160, (int) rint (160 * UIConfiguration::instance ().get_ui_scale ()))) {
+				return false;
+			}
+			return VelmorWidgets::VelmorIcon::expose_with_text (ev, &_strip_pane_filler, VelmorWidgets::VelmorIcon::ShadedPlusSign,
+			                                                    _("Right-click or Double-click here\nto add Track, Bus, or VCA channels"));
+		}, true);
+	}
 	/* a double click or a context click on the empty strip area adds
 	 * tracks and busses */
 	_strip_pane_filler.add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
 	_strip_pane_filler.signal_button_press_event ().connect (sigc::mem_fun (*this, &Mixer_UI::strip_scroller_button_event), false);
 	_strip_pane_filler.signal_button_release_event ().connect (sigc::mem_fun (*this, &Mixer_UI::strip_scroller_button_event), false);
+	/* a favourite instrument dropped here gets a MIDI track of its own */
+	{
+		std::vector<Gtk::TargetEntry> t;
+		t.push_back (Gtk::TargetEntry ("x-velmor/plugin.favorite", Gtk::TARGET_SAME_APP, 0));
+		_strip_pane_filler.drag_dest_set (t, Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY);
+		_strip_pane_filler.signal_drag_data_received ().connect ([this] (Glib::RefPtr<Gdk::DragContext> const& ctx, int, int, Gtk::SelectionData const& data, guint, guint time) {
+			bool const ok = data.get_target () == "x-velmor/plugin.favorite" && data.get_length () > 0 && instruments_dropped (data.get_data_as_string ()) > 0;
+			ctx->drag_finish (ok, false, time);
+		});
+	}
 	_strip_row.pack_end (_strip_pane_filler, true, true);
 	_group_tabs.reset (new MixerGroupTabs (*this));
 	_strip_stack.pack_start (*_group_tabs, false, false);
@@ -1356,6 +1393,72 @@ Mixer_UI::set_group_shown (RouteGroup* g, bool yn)
 		set_strip_shown (r, yn);
 	}
 	route_groups_changed ();
+}
+
+namespace {
+
+/* the plug-in a drag carries, "type\nunique id\npreset" (the preset may be
+ * empty or left out); none when it is unknown */
+std::vector<std::pair<PluginInfoPtr, std::string>>
+dragged_plugins (std::string const& text)
+{
+	std::vector<std::pair<PluginInfoPtr, std::string>> v;
+	std::istringstream is (text);
+	std::string type, id, preset;
+	if (!std::getline (is, type) || !std::getline (is, id) || id.empty ()) {
+		return v;
+	}
+	std::getline (is, preset);
+	char* end = nullptr;
+	long const t = strtol (type.c_str (), &end, 10);
+	if (type.empty () || !end || *end) {
+		return v;
+	}
+	if (PluginInfoPtr p = PluginManager::instance ().find_plugin ((PluginType) t, id)) {
+		v.push_back (std::make_pair (p, preset));
+	}
+	return v;
+}
+
+} // namespace
+
+bool
+Mixer_UI::favorite_dropped (std::string const& text)
+{
+	std::vector<std::pair<PluginInfoPtr, std::string>> const v = dragged_plugins (text);
+	if (v.empty ()) {
+		return false;
+	}
+	PluginManager& pm = PluginManager::instance ();
+	for (auto const& p : v) {
+		pm.set_status (p.first->type, p.first->unique_id, PluginManager::Favorite);
+	}
+	pm.save_statuses ();
+	/* the favourites show, whatever the list showed */
+	if (_plugin_list_mode != FavoritePlugins) {
+		_plugin_search_entry.set_text ("");
+		set_plugin_list_mode (FavoritePlugins);
+	} else {
+		refill_favorite_plugins ();
+	}
+	return true;
+}
+
+int
+Mixer_UI::instruments_dropped (std::string const& text)
+{
+	if (!_session || !VELMOR_UI::theVelmorUI) {
+		return 0;
+	}
+	int made = 0;
+	for (auto const& p : dragged_plugins (text)) {
+		if (!p.first->is_instrument ()) {
+			continue;
+		}
+		VELMOR_UI::theVelmorUI->session_add_midi_route (true, nullptr, 1, _("MIDI"), Config->get_strict_io (), PresentationInfo::max_order, false, p.first);
+		++made;
+	}
+	return made;
 }
 
 void

@@ -234,6 +234,11 @@ public:
 	void add_favorite_processor (std::shared_ptr<VELMOR::PluginInfo>, ProcessorPosition, VELMOR::Plugin::PresetRecord const&);
 	/* removes a user preset of a plug-in (the list follows) */
 	void delete_preset (std::shared_ptr<VELMOR::PluginInfo>, VELMOR::Plugin::PresetRecord const&);
+	/* drops of a plug-in ("type\nunique id\npreset"): on the list it
+	 * becomes a favourite (false when it is unknown); on the empty strip
+	 * area an instrument gets a new MIDI track (how many were asked for) */
+	bool favorite_dropped (std::string const& text);
+	int instruments_dropped (std::string const& text);
 	/* the favourites' order, kept in the plug-in order file */
 	void save_plugin_order_file ();
 

@@ -15,6 +15,7 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
+#include "zelt/compose.h"
 #include "zelt/xml.h"
 
 #include "velmor/config/rc_configuration.h"
@@ -1672,4 +1673,66 @@ TEST_F (MixerWindowTest, PropertiesPaneMakesTheStripsCompactAndIsKept)
 	page.remove (_mixer->contents ());
 	_window->remove ();
 	_window->add (_mixer->contents ());
+}
+
+/* A plug-in dragged out of a strip's processors onto the plug-in list
+ * becomes a favourite and the list shows the favourites; what names no
+ * known plug-in changes nothing. On the empty strip area only instruments
+ * are taken. */
+TEST_F (MixerWindowTest, PluginsDroppedOnTheListBecomeFavourites)
+{
+	PluginManager& pm = PluginManager::instance ();
+	PluginInfoPtr info = pm.find_plugin (LADSPA, "9339");
+	ASSERT_TRUE (info);
+	ASSERT_FALSE (info->is_instrument ());
+	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
+	bind_mixer ();
+	auto rows = [this] () {
+		std::vector<std::string> v;
+		for (Gtk::TreeModel::Row row : _mixer->plugin_list ().get_model ()->children ()) {
+			std::string n;
+			row.get_value (0, n);
+			v.push_back (n);
+		}
+		return v;
+	};
+	std::string const dragged = ZELT::string_compose ("%1\n%2\n", (int) info->type, info->unique_id);
+	struct Case {
+		char const* what;
+		std::string text;
+	} const refused[] = {
+		{ "nothing", "" },
+		{ "an unknown plug-in", ZELT::string_compose ("%1\nno-such-plugin\n", (int) info->type) },
+		{ "no type", ZELT::string_compose ("x\n%1\n", info->unique_id) },
+		{ "no id", "1\n" },
+	};
+	_mixer->set_plugin_list_mode (Mixer_UI::RecentPlugins);
+	for (Case const& c : refused) {
+		EXPECT_FALSE (_mixer->favorite_dropped (c.text)) << c.what;
+		EXPECT_EQ (pm.get_status (info), PluginManager::Normal) << c.what;
+		EXPECT_EQ (_mixer->plugin_list_mode (), Mixer_UI::RecentPlugins) << c.what;
+	}
+
+	/* from another mode with a search typed: the favourites, all of them */
+	_mixer->set_plugin_list_mode (Mixer_UI::SearchAllPlugins);
+	_mixer->plugin_search_entry ().set_text ("zzzz");
+	EXPECT_TRUE (_mixer->favorite_dropped (dragged));
+	EXPECT_EQ (pm.get_status (info), PluginManager::Favorite);
+	EXPECT_EQ (_mixer->plugin_list_mode (), Mixer_UI::FavoritePlugins);
+	EXPECT_EQ (_mixer->plugin_search_entry ().get_text (), "");
+	EXPECT_TRUE (run_until ([&] {
+		std::vector<std::string> const v = rows ();
+		return std::find (v.begin (), v.end (), info->name) != v.end ();
+	})) << "the new favourite is listed";
+	/* a preset line after the id is taken as well */
+	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
+	EXPECT_TRUE (_mixer->favorite_dropped (dragged + "urn:some:preset"));
+	EXPECT_EQ (pm.get_status (info), PluginManager::Favorite);
+
+	/* the empty strip area takes instruments only: an effect makes no track */
+	size_t const routes = _session->get_routes ()->size ();
+	EXPECT_EQ (_mixer->instruments_dropped (dragged), 0);
+	drain ();
+	EXPECT_EQ (_session->get_routes ()->size (), routes);
+	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
 }
