@@ -495,6 +495,15 @@ Mixer_UI::build_window ()
 		_praxel_packer.pack_start (_praxel_slots[i], false, false);
 	}
 	_praxel_packer.pack_start (_praxel_filler, true, true);
+	/* a sideways wheel (or a tertiary-modified one) steps one slot, and one VCA */
+	_praxel_packer.add_events (Gdk::SCROLL_MASK);
+	_praxel_packer.signal_scroll_event ().connect ([this] (GdkEventScroll* ev) {
+		return wheel_steps (ev, [this] () { zp_scroll_left (); }, [this] () { zp_scroll_right (); });
+	}, false);
+	_vca_packer.add_events (Gdk::SCROLL_MASK);
+	_vca_packer.signal_scroll_event ().connect ([this] (GdkEventScroll* ev) {
+		return wheel_steps (ev, [this] () { vca_scroll_left (); }, [this] () { vca_scroll_right (); });
+	}, false);
 	_praxel_scroller.add (_praxel_packer);
 	_praxel_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
 	_praxel_pane.pack_start (*Gtk::manage (new Gtk::Label (_("Praxel 1-12"))), false, false);
@@ -2213,8 +2222,16 @@ Mixer_UI::move_stripable_into_view (std::shared_ptr<Stripable> s)
 		return;
 	}
 	std::shared_ptr<Route> r = std::dynamic_pointer_cast<Route> (s);
-	if (!r || r->praxel_bus_number () != 0) {
-		/* VCAs and the mix busses have panes of their own */
+	/* VCAs and the mix busses have panes of their own */
+	if (std::dynamic_pointer_cast<VCA> (s)) {
+		move_vca_into_view (s);
+		return;
+	}
+	if (!r) {
+		return;
+	}
+	if (r->praxel_bus_number () != 0) {
+		move_praxel_into_view (s);
 		return;
 	}
 	MixerStrip* ms = strip_by_route (r);
@@ -2780,6 +2797,114 @@ void
 Mixer_UI::scroll_right ()
 {
 	scroll_edge (_strip_scroller, _strip_row, strip_row_children (), false);
+}
+
+std::vector<Gtk::Widget*>
+Mixer_UI::vca_children ()
+{
+	std::vector<Gtk::Widget*> v;
+	for (Gtk::Widget* w : _vca_packer.get_children ()) {
+		if (w->get_visible ()) {
+			v.push_back (w);
+		}
+	}
+	return v;
+}
+
+std::vector<Gtk::Widget*>
+Mixer_UI::praxel_slot_children ()
+{
+	std::vector<Gtk::Widget*> v;
+	for (Gtk::EventBox& slot : _praxel_slots) {
+		if (slot.get_visible ()) {
+			v.push_back (&slot);
+		}
+	}
+	return v;
+}
+
+void
+Mixer_UI::vca_scroll_left ()
+{
+	scroll_edge (_vca_scroll_area, _vca_packer, vca_children (), true);
+}
+
+void
+Mixer_UI::vca_scroll_right ()
+{
+	scroll_edge (_vca_scroll_area, _vca_packer, vca_children (), false);
+}
+
+void
+Mixer_UI::zp_scroll_left ()
+{
+	scroll_edge (_praxel_scroller, _praxel_packer, praxel_slot_children (), true);
+}
+
+void
+Mixer_UI::zp_scroll_right ()
+{
+	scroll_edge (_praxel_scroller, _praxel_packer, praxel_slot_children (), false);
+}
+
+bool
+Mixer_UI::wheel_steps (GdkEventScroll* ev, std::function<void ()> left, std::function<void ()> right)
+{
+	bool const tertiary = Zedor2ezu::Keyboard::modifier_state_contains (ev->state, Zedor2ezu::Keyboard::TertiaryModifier);
+	if (ev->direction == GDK_SCROLL_LEFT || (ev->direction == GDK_SCROLL_UP && tertiary)) {
+		left ();
+		return true;
+	}
+	if (ev->direction == GDK_SCROLL_RIGHT || (ev->direction == GDK_SCROLL_DOWN && tertiary)) {
+		right ();
+		return true;
+	}
+	return false;
+}
+
+void
+Mixer_UI::move_into_view (Gtk::ScrolledWindow& scroller, Gtk::Widget& content, Gtk::Widget& w)
+{
+	Gtk::HScrollbar* bar = scroller.get_hscrollbar ();
+	int x = 0, y = 0;
+	if (!bar || !w.get_visible () || !w.translate_coordinates (content, 0, 0, x, y)) {
+		return;
+	}
+	int const width = w.get_width ();
+	Gtk::Adjustment* adj = bar->get_adjustment ();
+	double const value = adj->get_value ();
+	double const page = adj->get_page_size ();
+	double target;
+	if (value > x) {
+		target = x;
+	} else if (x + width >= value + page) {
+		target = (int) (x + width - page);
+	} else {
+		return;
+	}
+	adj->set_value (std::max (adj->get_lower (), std::min (target, adj->get_upper ())));
+}
+
+void
+Mixer_UI::move_praxel_into_view (std::shared_ptr<Stripable> s)
+{
+	std::shared_ptr<Route> r = std::dynamic_pointer_cast<Route> (s);
+	uint32_t const n = r ? r->praxel_bus_number () : 0;
+	if (n < 1 || n > 12) {
+		return;
+	}
+	move_into_view (_praxel_scroller, _praxel_packer, _praxel_slots[n - 1]);
+}
+
+void
+Mixer_UI::move_vca_into_view (std::shared_ptr<Stripable> s)
+{
+	for (VcaColumn const& v : _vca_columns) {
+		if (v.vca == s) {
+			move_into_view (_vca_scroll_area, _vca_packer, *v.box);
+			return;
+		}
+	}
 }
 
 bool

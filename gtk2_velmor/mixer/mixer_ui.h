@@ -104,6 +104,7 @@ public:
 	Gtk::ScrolledWindow& strip_scroller () { return _strip_scroller; }
 	Gtk::ScrolledWindow& praxel_scroller () { return _praxel_scroller; }
 	Gtk::Widget& vca_pane () { return _vca_pane; }
+	Gtk::ScrolledWindow& vca_scroller () { return _vca_scroll_area; }
 	VelmorWidgets::Pane& strip_pane () { return _strip_pane; }
 	/* where the divider between the strips and the mix busses sits, as a
 	 * fraction of the pane's width (while the mix busses show; room the
@@ -282,6 +283,15 @@ public:
 	void scroll_left ();
 	void scroll_right ();
 	bool on_strip_scroll_event (GdkEventScroll*);
+	/* one VCA step of the VCA pane, one slot step of the mix busses' pane */
+	void vca_scroll_left ();
+	void vca_scroll_right ();
+	void zp_scroll_left ();
+	void zp_scroll_right ();
+	/* the pane of the VCAs, or of the mix busses, scrolled so that the
+	 * VCA's or the bus's strip shows whole */
+	void move_vca_into_view (std::shared_ptr<VELMOR::Stripable>);
+	void move_praxel_into_view (std::shared_ptr<VELMOR::Stripable>);
 	/* presses and releases on the empty strip area */
 	bool strip_scroller_button_event (GdkEventButton*);
 	/* the strip under a position of the window's contents, or null */
@@ -327,6 +337,12 @@ private:
 	 * or after (right) or before (left) its value, less one pixel */
 	static int scroll_edge (Gtk::ScrolledWindow&, Gtk::Container& content, std::vector<Gtk::Widget*> const& children, bool left);
 	std::vector<Gtk::Widget*> strip_row_children ();
+	std::vector<Gtk::Widget*> vca_children ();
+	std::vector<Gtk::Widget*> praxel_slot_children ();
+	/* the wheel's left and right steps: a sideways wheel, or up and down
+	 * with the tertiary modifier */
+	static bool wheel_steps (GdkEventScroll*, std::function<void ()> left, std::function<void ()> right);
+	static void move_into_view (Gtk::ScrolledWindow&, Gtk::Widget& content, Gtk::Widget&);
 	void processor_operation (int);
 	void clear_strips ();
 	void unbind_session ();

@@ -10,6 +10,7 @@
 
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/checkbutton.h>
+#include <gtkmm/scrollbar.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
 #include <glibmm/fileutils.h>
@@ -45,6 +46,7 @@
 #include "strips/route/control_slave_ui.h"
 #include "widgets/velmor_button.h"
 #include "zedor2ezu/actions.h"
+#include "zedor2ezu/keyboard.h"
 
 #include "editing/rows/axis_view.h"
 #include "config/gui_object_state.h"
@@ -1735,4 +1737,77 @@ TEST_F (MixerWindowTest, PluginsDroppedOnTheListBecomeFavourites)
 	drain ();
 	EXPECT_EQ (_session->get_routes ()->size (), routes);
 	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
+}
+
+/* The VCA pane steps one VCA at a time, left and right, and the wheel does
+ * the same sideways (or with the tertiary modifier); a VCA asked into view
+ * comes in whole. */
+TEST_F (MixerWindowTest, VcaPaneStepsOneVcaAndBringsOneIntoView)
+{
+	VCAList made = _session->vca_manager ().create_vca (7, "VCA %n");
+	ASSERT_EQ (made.size (), 7u);
+	bind_mixer ();
+	Gtk::ScrolledWindow& sw = _mixer->vca_scroller ();
+	ASSERT_TRUE (run_until ([&] { return sw.get_hscrollbar () && sw.get_hscrollbar ()->get_visible () && sw.get_hadjustment ()->get_upper () > sw.get_hadjustment ()->get_page_size (); }))
+	        << "seven VCAs do not fit the pane";
+	Gtk::Adjustment* adj = sw.get_hadjustment ();
+	std::vector<Gtk::Widget*> columns;
+	Gtk::Container* packer = dynamic_cast<Gtk::Container*> (dynamic_cast<Gtk::Bin*> (sw.get_child ())->get_child ());
+	ASSERT_TRUE (packer);
+	for (Gtk::Widget* w : packer->get_children ()) {
+		if (w->get_visible ()) {
+			columns.push_back (w);
+		}
+	}
+	ASSERT_GE (columns.size (), 7u);
+	int const w = columns[0]->get_width ();
+	ASSERT_GT (w, 1);
+	adj->set_value (0);
+	_mixer->vca_scroll_left ();
+	EXPECT_EQ ((int) adj->get_value (), 0) << "a left step at the start stays there";
+	_mixer->vca_scroll_right ();
+	EXPECT_EQ ((int) adj->get_value (), w - 1);
+	_mixer->vca_scroll_right ();
+	EXPECT_EQ ((int) adj->get_value (), 2 * w - 1);
+	_mixer->vca_scroll_left ();
+	EXPECT_EQ ((int) adj->get_value (), w - 1);
+
+	/* the wheel over the pane: sideways, or down with the tertiary modifier */
+	struct Wheel {
+		GdkScrollDirection dir;
+		guint state;
+		int expect; /* in columns, less a pixel; -1: not taken */
+	} const wheels[] = {
+		{ GDK_SCROLL_RIGHT, 0, 2 },
+		{ GDK_SCROLL_LEFT, 0, 1 },
+		{ GDK_SCROLL_DOWN, (guint) Zedor2ezu::Keyboard::TertiaryModifier, 2 },
+		{ GDK_SCROLL_UP, 0, -1 },
+	};
+	for (Wheel const& wh : wheels) {
+		double const before = adj->get_value ();
+		GdkEvent* ev = gdk_event_new (GDK_SCROLL);
+		ev->scroll.window = GDK_WINDOW (g_object_ref (columns[0]->get_window ()->gobj ()));
+		ev->scroll.direction = wh.dir;
+		ev->scroll.state = wh.state;
+		gtk_widget_event (GTK_WIDGET (packer->gobj ()), ev);
+		gdk_event_free (ev);
+		if (wh.expect < 0) {
+			EXPECT_EQ (adj->get_value (), before) << "a plain wheel step is the pane's own";
+		} else {
+			EXPECT_EQ ((int) adj->get_value (), wh.expect * w - 1) << wh.dir;
+		}
+	}
+
+	/* the last VCA asked into view: it shows whole */
+	adj->set_value (0);
+	_mixer->move_stripable_into_view (made.back ());
+	int x = 0, y = 0;
+	Gtk::Widget* last = columns.back ();
+	ASSERT_TRUE (last->translate_coordinates (*packer, 0, 0, x, y));
+	EXPECT_GE (adj->get_value () + adj->get_page_size (), x + last->get_width ());
+	EXPECT_LE (adj->get_value (), x);
+	/* one in view already: nothing moves */
+	double const now = adj->get_value ();
+	_mixer->move_stripable_into_view (made.back ());
+	EXPECT_EQ (adj->get_value (), now);
 }
