@@ -542,7 +542,8 @@ MixerStrip::apply_strip_scale ()
 	float const w = 104 * s;
 	bool const master = _route && _route->is_master ();
 	for (PraxelStripCanvas* c : std::initializer_list<PraxelStripCanvas*> { _surround, _deesser, _denoiser, _gate, _gate_qurn, _eq, _eq_qurn, _comp, _comp_qurn, _bus, _k_meter, _switcher, _panner, _slate, _fader }) {
-		c->set_size_request (w, c->natural_height () * s);
+		/* beside the properties pane the name is taller */
+		c->set_size_request (w, c->natural_height () * (c == _slate && compact () ? 1.25f : 1.f) * s);
 	}
 	/* the processor list takes the room the sections leave. In the strips
 	 * pane it keeps four rows at least (more scroll): the input controls
@@ -591,6 +592,30 @@ MixerStrip::sync_rui_visibility ()
 	}
 	uint64_t const v = _mixer.visible_elements ();
 	auto on = [v] (int e) { return (v & (uint64_t (1) << e)) != 0; };
+	float const s = (float) UIConfiguration::instance ().get_praxel_strip_scale ();
+	/* beside the properties pane a strip keeps its processors, panner,
+	 * a taller name and the fader (the master keeps all) */
+	if (compact ()) {
+		_controls.hide ();
+		_processor_place.show ();
+		_bottom.hide ();
+		_eq_box.hide ();
+		_gate_box.hide ();
+		_comp_box.hide ();
+		_surround->hide ();
+		_deesser->hide ();
+		_denoiser->hide ();
+		_bus->hide ();
+		_k_meter->hide ();
+		_switcher->hide ();
+		_output_button->hide ();
+		_panner->show ();
+		_fader->show ();
+		_slate->show ();
+		set_slate_height (1.25f * s);
+		return;
+	}
+	set_slate_height (s);
 	_bottom.show ();
 	_switcher->show ();
 	_processor_place.show ();
@@ -627,6 +652,26 @@ MixerStrip::sync_rui_visibility ()
 		_denoiser->set_visible (on (Mixer_UI::ElemDenoise));
 		_surround->set_visible (on (Mixer_UI::ElemSrnd));
 	}
+}
+
+void
+MixerStrip::set_slate_height (float scale)
+{
+	/* only a change asks for a new layout: this runs while strips are
+	 * being fitted to the window */
+	int const w = (int) (104 * (float) UIConfiguration::instance ().get_praxel_strip_scale ());
+	int const h = (int) (_slate->natural_height () * scale);
+	int now_w = 0, now_h = 0;
+	_slate->get_size_request (now_w, now_h);
+	if (now_w != w || now_h != h) {
+		_slate->set_size_request (w, h);
+	}
+}
+
+bool
+MixerStrip::compact () const
+{
+	return _route && !_route->is_master () && _in_mixer && _mixer.properties_pane_shown ();
 }
 
 void

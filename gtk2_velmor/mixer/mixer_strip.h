@@ -164,10 +164,14 @@ public:
 
 	/* shows the sections for the kind of route and the mixer's switches */
 	void sync_rui_visibility ();
+	/* in the mixer beside its properties pane: only the processors,
+	 * panner, name and fader show (never on the master's strip) */
+	bool compact () const;
 	void sync_eq_type ();
 	void sync_comp_type ();
 	void sync_gate_type ();
 	void apply_strip_scale ();
+	void set_slate_height (float scale);
 
 	void set_slate_text (std::string const&);
 	void slate_reset ();

@@ -15,6 +15,7 @@
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/offscreenwindow.h>
 #include <gtkmm/stock.h>
+#include <gtkmm/viewport.h>
 
 #include "zelt/compose.h"
 #include "zelt/transmitter.h"
@@ -50,6 +51,7 @@
 #include "widgets/misc_widgets.h"
 #include "widgets/tabbable.h"
 #include "widgets/velmor_button.h"
+#include "widgets/velmor_icon.h"
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
@@ -197,8 +199,8 @@ Mixer_UI::~Mixer_UI ()
 		c.disconnect ();
 	}
 	clear_strips ();
-	if (_properties_row.get_parent ()) {
-		_properties_row.get_parent ()->remove (_properties_row);
+	if (_properties_scroller.get_parent ()) {
+		_properties_scroller.get_parent ()->remove (_properties_scroller);
 	}
 	_properties_row.remove (*_properties_box);
 	delete _properties_box;
@@ -363,6 +365,20 @@ Mixer_UI::build_window ()
 			data.set (data.get_target (), string_compose ("%1\n%2\n%3", (int) pi->type, pi->unique_id, preset));
 		}
 	});
+	/* a plug-in dragged out of a strip's processors becomes a favourite */
+	if (Glib::RefPtr<Gtk::TargetList> tl = _plugin_list.drag_dest_get_target_list ()) {
+		tl->add ("x-velmor/plugin.preset", Gtk::TARGET_SAME_APP, 0);
+	}
+	_plugin_list.signal_drag_data_received ().connect ([this] (Glib::RefPtr<Gdk::DragContext> const& ctx, int, int, Gtk::SelectionData const& data, guint, guint time) {
+		if (data.get_target () != "x-velmor/plugin.preset") {
+			/* the list's own rows: reordering */
+			return;
+		}
+		bool const ok = data.get_length () > 0 && favorite_dropped (data.get_data_as_string ());
+		ctx->drop_finish (ok, time);
+		/* not a row of the list: its own handling must not see it */
+		g_signal_stop_emission_by_name (_plugin_list.gobj (), "drag-data-received");
+	}, false);
 	_plugin_list.signal_row_activated ().connect ([this] (Gtk::TreeModel::Path const& p, Gtk::TreeViewColumn*) {
 		Gtk::TreeModel::iterator i = _plugin_list_model->get_iter (p);
 		if (i) {
@@ -428,12 +444,34 @@ Mixer_UI::build_window ()
 	_sidebar.set_size_request (230, -1);
 
 	/* the strips, then the mix busses */
-	_strip_pane_filler.set_size_request (20, -1);
+	_strip_pane_filler.set_size_request (std::max (20, (int) rint (20 * UIConfiguration::instance ().get_ui_scale ())), -1);
+	_strip_pane_filler.set_name ("MixerWindow");
+	/* an empty area says what a click there does */
+	if (UIConfiguration::instance ().get_render_plus_hints ()) {
+		_strip_pane_filler.signal_expose_event ().connect ([this] (GdkEventExpose* ev) {
+			/* only where the words fit: beside the strips the area is a sliver */
+			if (_strip_pane_filler.get_width () < std::max (160, (int) rint (160 * UIConfiguration::instance ().get_ui_scale ()))) {
+				return false;
+			}
+			return VelmorWidgets::VelmorIcon::expose_with_text (ev, &_strip_pane_filler, VelmorWidgets::VelmorIcon::ShadedPlusSign,
+			                                                    _("Right-click or Double-click here\nto add Track, Bus, or VCA channels"));
+		}, true);
+	}
 	/* a double click or a context click on the empty strip area adds
 	 * tracks and busses */
 	_strip_pane_filler.add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
 	_strip_pane_filler.signal_button_press_event ().connect (sigc::mem_fun (*this, &Mixer_UI::strip_scroller_button_event), false);
 	_strip_pane_filler.signal_button_release_event ().connect (sigc::mem_fun (*this, &Mixer_UI::strip_scroller_button_event), false);
+	/* a favourite instrument dropped here gets a MIDI track of its own */
+	{
+		std::vector<Gtk::TargetEntry> t;
+		t.push_back (Gtk::TargetEntry ("x-velmor/plugin.favorite", Gtk::TARGET_SAME_APP, 0));
+		_strip_pane_filler.drag_dest_set (t, Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY);
+		_strip_pane_filler.signal_drag_data_received ().connect ([this] (Glib::RefPtr<Gdk::DragContext> const& ctx, int, int, Gtk::SelectionData const& data, guint, guint time) {
+			bool const ok = data.get_target () == "x-velmor/plugin.favorite" && data.get_length () > 0 && instruments_dropped (data.get_data_as_string ()) > 0;
+			ctx->drag_finish (ok, false, time);
+		});
+	}
 	_strip_row.pack_end (_strip_pane_filler, true, true);
 	_group_tabs.reset (new MixerGroupTabs (*this));
 	_strip_stack.pack_start (*_group_tabs, false, false);
@@ -457,6 +495,15 @@ Mixer_UI::build_window ()
 		_praxel_packer.pack_start (_praxel_slots[i], false, false);
 	}
 	_praxel_packer.pack_start (_praxel_filler, true, true);
+	/* a sideways wheel (or a tertiary-modified one) steps one slot, and one VCA */
+	_praxel_packer.add_events (Gdk::SCROLL_MASK);
+	_praxel_packer.signal_scroll_event ().connect ([this] (GdkEventScroll* ev) {
+		return wheel_steps (ev, [this] () { zp_scroll_left (); }, [this] () { zp_scroll_right (); });
+	}, false);
+	_vca_packer.add_events (Gdk::SCROLL_MASK);
+	_vca_packer.signal_scroll_event ().connect ([this] (GdkEventScroll* ev) {
+		return wheel_steps (ev, [this] () { vca_scroll_left (); }, [this] () { vca_scroll_right (); });
+	}, false);
 	_praxel_scroller.add (_praxel_packer);
 	_praxel_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
 	_praxel_pane.pack_start (*Gtk::manage (new Gtk::Label (_("Praxel 1-12"))), false, false);
@@ -507,6 +554,26 @@ Mixer_UI::build_window ()
 	}
 	_properties_box->show ();
 	_properties_row.show ();
+	/* the pane never pushes the window past the screen: what the route
+	 * shows beyond a few rows (a plug-in's many controls) scrolls */
+	_properties_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+	_properties_scroller.set_shadow_type (Gtk::SHADOW_NONE);
+	_properties_scroller.add (_properties_row);
+	if (Gtk::Viewport* vp = dynamic_cast<Gtk::Viewport*> (_properties_scroller.get_child ())) {
+		vp->set_shadow_type (Gtk::SHADOW_NONE);
+	}
+	_properties_row.signal_size_request ().connect ([this] (Gtk::Requisition* r) {
+		int const most = std::max (100, (int) rint (100 * UIConfiguration::instance ().get_ui_scale ()));
+		Gtk::HScrollbar* bar = _properties_scroller.get_hscrollbar ();
+		int const bar_h = bar && bar->get_visible () ? bar->size_request ().height : 0;
+		int const h = std::min (most, r->height + bar_h);
+		int now_w = 0, now_h = 0;
+		_properties_scroller.get_size_request (now_w, now_h);
+		if (now_h != h) {
+			_properties_scroller.set_size_request (-1, h);
+		}
+	}, true);
+	_properties_scroller.show_all ();
 
 	_contents.pack_start (_sidebar, false, false);
 	_contents.pack_start (_strip_pane, true, true);
@@ -643,8 +710,8 @@ Mixer_UI::toggle_mixer_props ()
 			page->showhide_att_bottom (_show_mixer_props);
 		}
 	}
-	/* the strips give the pane the room it takes, or get it back */
-	queue_fit_strips ();
+	/* the strips go compact beside the pane, and back */
+	sync_rui_visibility ();
 }
 
 bool
@@ -654,7 +721,7 @@ Mixer_UI::properties_pane_shown () const
 		return false;
 	}
 	/* the pane counts where it is packed into a page side that shows */
-	Gtk::Widget const* side = _properties_row.get_parent ();
+	Gtk::Widget const* side = _properties_scroller.get_parent ();
 	return side && const_cast<Gtk::Widget*> (side)->get_visible ();
 }
 
@@ -1335,6 +1402,72 @@ Mixer_UI::set_group_shown (RouteGroup* g, bool yn)
 		set_strip_shown (r, yn);
 	}
 	route_groups_changed ();
+}
+
+namespace {
+
+/* the plug-in a drag carries, "type\nunique id\npreset" (the preset may be
+ * empty or left out); none when it is unknown */
+std::vector<std::pair<PluginInfoPtr, std::string>>
+dragged_plugins (std::string const& text)
+{
+	std::vector<std::pair<PluginInfoPtr, std::string>> v;
+	std::istringstream is (text);
+	std::string type, id, preset;
+	if (!std::getline (is, type) || !std::getline (is, id) || id.empty ()) {
+		return v;
+	}
+	std::getline (is, preset);
+	char* end = nullptr;
+	long const t = strtol (type.c_str (), &end, 10);
+	if (type.empty () || !end || *end) {
+		return v;
+	}
+	if (PluginInfoPtr p = PluginManager::instance ().find_plugin ((PluginType) t, id)) {
+		v.push_back (std::make_pair (p, preset));
+	}
+	return v;
+}
+
+} // namespace
+
+bool
+Mixer_UI::favorite_dropped (std::string const& text)
+{
+	std::vector<std::pair<PluginInfoPtr, std::string>> const v = dragged_plugins (text);
+	if (v.empty ()) {
+		return false;
+	}
+	PluginManager& pm = PluginManager::instance ();
+	for (auto const& p : v) {
+		pm.set_status (p.first->type, p.first->unique_id, PluginManager::Favorite);
+	}
+	pm.save_statuses ();
+	/* the favourites show, whatever the list showed */
+	if (_plugin_list_mode != FavoritePlugins) {
+		_plugin_search_entry.set_text ("");
+		set_plugin_list_mode (FavoritePlugins);
+	} else {
+		refill_favorite_plugins ();
+	}
+	return true;
+}
+
+int
+Mixer_UI::instruments_dropped (std::string const& text)
+{
+	if (!_session || !VELMOR_UI::theVelmorUI) {
+		return 0;
+	}
+	int made = 0;
+	for (auto const& p : dragged_plugins (text)) {
+		if (!p.first->is_instrument ()) {
+			continue;
+		}
+		VELMOR_UI::theVelmorUI->session_add_midi_route (true, nullptr, 1, _("MIDI"), Config->get_strict_io (), PresentationInfo::max_order, false, p.first);
+		++made;
+	}
+	return made;
 }
 
 void
@@ -2089,8 +2222,16 @@ Mixer_UI::move_stripable_into_view (std::shared_ptr<Stripable> s)
 		return;
 	}
 	std::shared_ptr<Route> r = std::dynamic_pointer_cast<Route> (s);
-	if (!r || r->praxel_bus_number () != 0) {
-		/* VCAs and the mix busses have panes of their own */
+	/* VCAs and the mix busses have panes of their own */
+	if (std::dynamic_pointer_cast<VCA> (s)) {
+		move_vca_into_view (s);
+		return;
+	}
+	if (!r) {
+		return;
+	}
+	if (r->praxel_bus_number () != 0) {
+		move_praxel_into_view (s);
 		return;
 	}
 	MixerStrip* ms = strip_by_route (r);
@@ -2231,6 +2372,9 @@ bool
 Mixer_UI::fit_strips_to_height ()
 {
 	_fit_idle.disconnect ();
+	/* strips shown or resized while the toolkit was laying the window out
+	 * may have been measured before: the row measures them again */
+	_strip_row.queue_resize ();
 	float const s = (float) UIConfiguration::instance ().get_praxel_strip_scale ();
 	int const full = (int) (267 * s);
 	int const now = _controls_height > 0 ? _controls_height : full;
@@ -2653,6 +2797,114 @@ void
 Mixer_UI::scroll_right ()
 {
 	scroll_edge (_strip_scroller, _strip_row, strip_row_children (), false);
+}
+
+std::vector<Gtk::Widget*>
+Mixer_UI::vca_children ()
+{
+	std::vector<Gtk::Widget*> v;
+	for (Gtk::Widget* w : _vca_packer.get_children ()) {
+		if (w->get_visible ()) {
+			v.push_back (w);
+		}
+	}
+	return v;
+}
+
+std::vector<Gtk::Widget*>
+Mixer_UI::praxel_slot_children ()
+{
+	std::vector<Gtk::Widget*> v;
+	for (Gtk::EventBox& slot : _praxel_slots) {
+		if (slot.get_visible ()) {
+			v.push_back (&slot);
+		}
+	}
+	return v;
+}
+
+void
+Mixer_UI::vca_scroll_left ()
+{
+	scroll_edge (_vca_scroll_area, _vca_packer, vca_children (), true);
+}
+
+void
+Mixer_UI::vca_scroll_right ()
+{
+	scroll_edge (_vca_scroll_area, _vca_packer, vca_children (), false);
+}
+
+void
+Mixer_UI::zp_scroll_left ()
+{
+	scroll_edge (_praxel_scroller, _praxel_packer, praxel_slot_children (), true);
+}
+
+void
+Mixer_UI::zp_scroll_right ()
+{
+	scroll_edge (_praxel_scroller, _praxel_packer, praxel_slot_children (), false);
+}
+
+bool
+Mixer_UI::wheel_steps (GdkEventScroll* ev, std::function<void ()> left, std::function<void ()> right)
+{
+	bool const tertiary = Zedor2ezu::Keyboard::modifier_state_contains (ev->state, Zedor2ezu::Keyboard::TertiaryModifier);
+	if (ev->direction == GDK_SCROLL_LEFT || (ev->direction == GDK_SCROLL_UP && tertiary)) {
+		left ();
+		return true;
+	}
+	if (ev->direction == GDK_SCROLL_RIGHT || (ev->direction == GDK_SCROLL_DOWN && tertiary)) {
+		right ();
+		return true;
+	}
+	return false;
+}
+
+void
+Mixer_UI::move_into_view (Gtk::ScrolledWindow& scroller, Gtk::Widget& content, Gtk::Widget& w)
+{
+	Gtk::HScrollbar* bar = scroller.get_hscrollbar ();
+	int x = 0, y = 0;
+	if (!bar || !w.get_visible () || !w.translate_coordinates (content, 0, 0, x, y)) {
+		return;
+	}
+	int const width = w.get_width ();
+	Gtk::Adjustment* adj = bar->get_adjustment ();
+	double const value = adj->get_value ();
+	double const page = adj->get_page_size ();
+	double target;
+	if (value > x) {
+		target = x;
+	} else if (x + width >= value + page) {
+		target = (int) (x + width - page);
+	} else {
+		return;
+	}
+	adj->set_value (std::max (adj->get_lower (), std::min (target, adj->get_upper ())));
+}
+
+void
+Mixer_UI::move_praxel_into_view (std::shared_ptr<Stripable> s)
+{
+	std::shared_ptr<Route> r = std::dynamic_pointer_cast<Route> (s);
+	uint32_t const n = r ? r->praxel_bus_number () : 0;
+	if (n < 1 || n > 12) {
+		return;
+	}
+	move_into_view (_praxel_scroller, _praxel_packer, _praxel_slots[n - 1]);
+}
+
+void
+Mixer_UI::move_vca_into_view (std::shared_ptr<Stripable> s)
+{
+	for (VcaColumn const& v : _vca_columns) {
+		if (v.vca == s) {
+			move_into_view (_vca_scroll_area, _vca_packer, *v.box);
+			return;
+		}
+	}
 }
 
 bool

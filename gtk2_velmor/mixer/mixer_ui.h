@@ -96,7 +96,7 @@ public:
 	Gtk::Widget& sidebar () { return _sidebar; }
 	/* the properties of the selected strip's route, below the strips: the
 	 * mixer page's bottom side, shown while "ToggleMixerProps" is active */
-	Gtk::Widget& properties_row () { return _properties_row; }
+	Gtk::Widget& properties_row () { return _properties_scroller; }
 	SelectionPropertiesBox& properties_box () const { return *_properties_box; }
 	/* the properties pane is asked for and its page side shows */
 	bool properties_pane_shown () const;
@@ -104,6 +104,7 @@ public:
 	Gtk::ScrolledWindow& strip_scroller () { return _strip_scroller; }
 	Gtk::ScrolledWindow& praxel_scroller () { return _praxel_scroller; }
 	Gtk::Widget& vca_pane () { return _vca_pane; }
+	Gtk::ScrolledWindow& vca_scroller () { return _vca_scroll_area; }
 	VelmorWidgets::Pane& strip_pane () { return _strip_pane; }
 	/* where the divider between the strips and the mix busses sits, as a
 	 * fraction of the pane's width (while the mix busses show; room the
@@ -234,6 +235,11 @@ public:
 	void add_favorite_processor (std::shared_ptr<VELMOR::PluginInfo>, ProcessorPosition, VELMOR::Plugin::PresetRecord const&);
 	/* removes a user preset of a plug-in (the list follows) */
 	void delete_preset (std::shared_ptr<VELMOR::PluginInfo>, VELMOR::Plugin::PresetRecord const&);
+	/* drops of a plug-in ("type\nunique id\npreset"): on the list it
+	 * becomes a favourite (false when it is unknown); on the empty strip
+	 * area an instrument gets a new MIDI track (how many were asked for) */
+	bool favorite_dropped (std::string const& text);
+	int instruments_dropped (std::string const& text);
 	/* the favourites' order, kept in the plug-in order file */
 	void save_plugin_order_file ();
 
@@ -277,6 +283,15 @@ public:
 	void scroll_left ();
 	void scroll_right ();
 	bool on_strip_scroll_event (GdkEventScroll*);
+	/* one VCA step of the VCA pane, one slot step of the mix busses' pane */
+	void vca_scroll_left ();
+	void vca_scroll_right ();
+	void zp_scroll_left ();
+	void zp_scroll_right ();
+	/* the pane of the VCAs, or of the mix busses, scrolled so that the
+	 * VCA's or the bus's strip shows whole */
+	void move_vca_into_view (std::shared_ptr<VELMOR::Stripable>);
+	void move_praxel_into_view (std::shared_ptr<VELMOR::Stripable>);
 	/* presses and releases on the empty strip area */
 	bool strip_scroller_button_event (GdkEventButton*);
 	/* the strip under a position of the window's contents, or null */
@@ -322,6 +337,12 @@ private:
 	 * or after (right) or before (left) its value, less one pixel */
 	static int scroll_edge (Gtk::ScrolledWindow&, Gtk::Container& content, std::vector<Gtk::Widget*> const& children, bool left);
 	std::vector<Gtk::Widget*> strip_row_children ();
+	std::vector<Gtk::Widget*> vca_children ();
+	std::vector<Gtk::Widget*> praxel_slot_children ();
+	/* the wheel's left and right steps: a sideways wheel, or up and down
+	 * with the tertiary modifier */
+	static bool wheel_steps (GdkEventScroll*, std::function<void ()> left, std::function<void ()> right);
+	static void move_into_view (Gtk::ScrolledWindow&, Gtk::Widget& content, Gtk::Widget&);
 	void processor_operation (int);
 	void clear_strips ();
 	void unbind_session ();
@@ -482,6 +503,7 @@ private:
 	Gtk::HBox _contents;
 	Gtk::VBox _sidebar;
 	Gtk::HBox _properties_row;
+	Gtk::ScrolledWindow _properties_scroller;
 	SelectionPropertiesBox* _properties_box = nullptr;
 	Gtk::ScrolledWindow _strip_list_scroller;
 	Gtk::Frame _scene_frame;

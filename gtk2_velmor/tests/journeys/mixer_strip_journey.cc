@@ -5,7 +5,10 @@
  * saved session has both muted, the third not. A track's input button,
  * right-clicked, opens the routing grid of the input; a click on the cell
  * of capture 1 connects it, the button says so, and the saved session has
- * the connection. */
+ * the connection. The properties pane below the strips shows the selected
+ * strip's route; a plug-in chosen from a strip's "New Plugin" > "By
+ * Creator" menu and a group's mute from the mixer's action are both in the
+ * saved session. */
 
 #include <glib/gstdio.h>
 
@@ -21,7 +24,16 @@
 
 #include "zelt/xml.h"
 
+#include "velmor/plugins/plugin_info.h"
+#include "velmor/plugins/plugin_manager.h"
+
+#include "widgets/tabbable.h"
+
 #include "app/ui/velmor_ui.h"
+#include "editing/properties/route_properties_box.h"
+#include "editing/properties/selection_properties_box.h"
+#include "mixer/mixer_ui.h"
+#include "plugins/processors/processor_box.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/praxel_strip_fader.h"
 #include "routing/io_button.h"
@@ -94,6 +106,59 @@ saved_control (XMLTree const& tree, std::string const& route, std::string const&
 	return -1;
 }
 
+/* the saved route of that name */
+XMLNode const*
+saved_route (XMLTree const& tree, std::string const& route)
+{
+	XMLNode const* routes = tree.root () ? tree.root ()->child ("Routes") : nullptr;
+	for (XMLNode const* r : routes ? routes->children () : XMLNodeList ()) {
+		std::string n;
+		if (r->name () == "Route" && r->get_property ("name", n) && n == route) {
+			return r;
+		}
+	}
+	return nullptr;
+}
+
+/* the names of the saved route's processors */
+std::vector<std::string>
+saved_processors (XMLTree const& tree, std::string const& route)
+{
+	std::vector<std::string> v;
+	XMLNode const* r = saved_route (tree, route);
+	for (XMLNode const* c : r ? r->children () : XMLNodeList ()) {
+		std::string n;
+		if (c->name () == "Processor" && c->get_property ("name", n)) {
+			v.push_back (n);
+		}
+	}
+	return v;
+}
+
+/* GUI thread: the creator a plug-in is listed under in "By Creator" */
+std::string
+menu_creator_of (std::string const& name)
+{
+	for (VELMOR::PluginInfoPtr const& p : VELMOR::PluginManager::instance ().lv2_plugin_info ()) {
+		if (p->name == name) {
+			return p->creator.size () < 2 ? std::string ("Unknown") : p->creator;
+		}
+	}
+	return std::string ();
+}
+
+/* GUI thread: the route the mixer's properties pane shows, when it is on the screen */
+std::string
+properties_route ()
+{
+	SelectionPropertiesBox& box = Mixer_UI::instance ()->properties_box ();
+	RoutePropertiesBox* rb = box.route_box ();
+	if (!box.get_mapped () || !rb || !rb->get_mapped () || !box.route ()) {
+		return std::string ();
+	}
+	return box.route ()->name ();
+}
+
 IOSelectorWindow*
 input_window ()
 {
@@ -119,6 +184,10 @@ TEST (Journeys, GroupMuteFromTheMixerMutesEveryMember)
 		ASSERT_TRUE (add_audio_tracks (u, 3));
 		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
 		ASSERT_TRUE (u.wait_until ("the strips of the tracks", [&] { return u.gui ([] { return strip_of ("Audio 3") && strip_of ("Audio 3")->get_mapped (); }); }));
+		/* the whole strips, with their group buttons: the properties pane
+		 * below them goes with the page's bottom switch */
+		ASSERT_TRUE (u.click (Look::action ("Mixer/ToggleMixerProps").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the whole strips", [&] { return u.gui ([] { return !strip_of ("Audio 1")->compact () && strip_of ("Audio 1")->group_button ().get_mapped (); }); }));
 
 		/* Audio 1 and Audio 2 selected: a click on the first's name, a
 		 * Ctrl+click on the second's */
@@ -192,6 +261,8 @@ TEST (Journeys, StripInputButtonConnectsCaptureOne)
 		ASSERT_TRUE (add_audio_tracks (u, 1));
 		ASSERT_TRUE (u.gui ([] { return !route_of ("Audio 1")->input ()->connected (); })) << "the input starts unconnected";
 		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
+		/* the whole strips: the properties pane below them goes */
+		ASSERT_TRUE (u.click (Look::action ("Mixer/ToggleMixerProps").in_main_window ()));
 		ASSERT_TRUE (u.wait_until ("the input button says it is unconnected", [&] {
 			return u.gui ([] { return strip_of ("Audio 1") && strip_of ("Audio 1")->input_button ().get_mapped () && strip_of ("Audio 1")->input_button ().get_text () == "In: -"; });
 		}));
@@ -270,4 +341,111 @@ TEST (Journeys, StripInputButtonConnectsCaptureOne)
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "take" }, steps));
 	EXPECT_TRUE (input_connected (test_support::read_file (home.home () + "/take/take.praxel"), "Audio 1", capture1));
+}
+
+TEST (Journeys, MixerPropertiesPaneAPluginByCreatorAndAGroupMuteAreSaved)
+{
+	JourneyHome home ("mixprops");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	std::string const shots = std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens";
+	g_mkdir_with_parents (shots.c_str (), 0755);
+	std::string const eq = "QAV EQ (Stereo)";
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "desk") == 0; }));
+		ASSERT_TRUE (add_audio_tracks (u, 2));
+		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the strips of the tracks", [&] { return u.gui ([] { return strip_of ("Audio 2") && strip_of ("Audio 2")->get_mapped (); }); }));
+
+		/* the properties pane is below the strips; a click on a strip's
+		 * name shows that strip's route there */
+		auto slate = [] (MixerStrip& s) -> Gtk::Widget* { return s.slate_canvas (); };
+		Area const a1 = u.gui ([&] { return strip_part ("Audio 1", slate); });
+		Area const a2 = u.gui ([&] { return strip_part ("Audio 2", slate); });
+		ASSERT_FALSE (a1.empty () || a2.empty ());
+		u.click_point (a2.centre ());
+		ASSERT_TRUE (u.wait_until ("the pane showing Audio 2", [&] { return u.gui ([] { return properties_route (); }) == "Audio 2"; }))
+		        << "the pane shows \"" << u.gui ([] { return properties_route (); }) << "\"";
+		Area const pane = u.gui ([] { return on_screen (GTK_WIDGET (Mixer_UI::instance ()->properties_box ().gobj ())); });
+		ASSERT_FALSE (pane.empty ());
+		EXPECT_GT (pane.y, a2.y + a2.height) << "the pane is below the strips";
+		EXPECT_GT (u.drawn_fraction (pane), 0.005) << "the pane is drawn";
+		/* beside the pane the strips are compact: no group button */
+		EXPECT_TRUE (u.gui ([] { return strip_of ("Audio 1")->compact () && !strip_of ("Audio 1")->group_button ().get_mapped (); }));
+		u.click_point (a1.centre ());
+		ASSERT_TRUE (u.wait_until ("the pane showing Audio 1", [&] { return u.gui ([] { return properties_route (); }) == "Audio 1"; }));
+		EXPECT_TRUE (u.save_screen (shots + "/mixer-properties-pane.png"));
+
+		/* Audio 1's "New Plugin" > "By Creator" > the EQ */
+		std::string const creator = u.gui ([&] { return menu_creator_of (eq); });
+		ASSERT_FALSE (creator.empty ()) << "the EQ is not among the plug-ins found";
+		Area const list = u.gui ([] {
+			MixerStrip* s = strip_of ("Audio 1");
+			return s ? on_screen (GTK_WIDGET (s->processor_box ()->display ().gobj ())) : Area ();
+		});
+		ASSERT_FALSE (list.empty ());
+		u.click_point (list.at (0.5, 0.95), 3);
+		ASSERT_TRUE (u.popup_entry ({ "New Plugin", "By Creator", creator, eq + " (LV2)" }));
+		ASSERT_TRUE (u.wait_until ("the EQ on Audio 1", [&] {
+			return u.gui ([&] {
+				bool found = false;
+				route_of ("Audio 1")->foreach_processor ([&] (std::weak_ptr<VELMOR::Processor> p) {
+					std::shared_ptr<VELMOR::Processor> pr = p.lock ();
+					found |= pr && pr->name () == eq;
+				});
+				return found;
+			});
+		}, 5000)) << "the menu added nothing";
+
+		/* the whole strips again, with the page's bottom switch */
+		ASSERT_TRUE (u.click (Look::action ("Mixer/ToggleMixerProps").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the whole strips", [&] { return u.gui ([] { return !strip_of ("Audio 1")->compact () && strip_of ("Audio 1")->group_button ().get_mapped (); }); }));
+		EXPECT_TRUE (u.gui ([] { return !VELMOR_UI::theVelmorUI->tabbable_by_name ("mixer")->att_bottom_visible (); })) << "the pane went";
+		Area const w1 = u.gui ([&] { return strip_part ("Audio 1", slate); });
+		Area const w2 = u.gui ([&] { return strip_part ("Audio 2", slate); });
+		ASSERT_FALSE (w1.empty () || w2.empty ());
+
+		/* both in a new group that shares muting, not the selection */
+		u.click_point (w1.centre ());
+		u.click_point (w2.centre (), 1, 1, "<Control>");
+		ASSERT_TRUE (u.wait_until ("two strips selected", [&] { return u.gui ([] { return route_of ("Audio 1")->is_selected () && route_of ("Audio 2")->is_selected (); }); }));
+		Area const g = u.gui ([&] { return strip_part ("Audio 1", [] (MixerStrip& s) -> Gtk::Widget* { return &s.group_button (); }); });
+		ASSERT_FALSE (g.empty ()) << "the group button is on the screen";
+		u.click_point (g.centre ());
+		ASSERT_TRUE (u.click (Look::text ("New Group...")));
+		ASSERT_TRUE (u.wait_for_window ("Track/bus Group"));
+		ASSERT_TRUE (u.fill (Look::of<Gtk::Entry> ().in ("Track/bus Group"), "Pair"));
+		ASSERT_TRUE (u.click (Look::text ("Selection").in ("Track/bus Group")));
+		ASSERT_TRUE (u.click (Look::text ("New").in ("Track/bus Group")));
+		ASSERT_TRUE (u.wait_for_window_gone ("Track/bus Group"));
+		ASSERT_TRUE (u.wait_until ("both in the group", [&] {
+			return u.gui ([] {
+				VELMOR::RouteGroup* rg = route_of ("Audio 1")->route_group ();
+				return rg && rg->name () == "Pair" && route_of ("Audio 2")->route_group () == rg && rg->is_mute ();
+			});
+		}));
+
+		/* the mixer's mute on the one selected strip mutes the group */
+		u.click_point (w1.centre ());
+		ASSERT_TRUE (u.wait_until ("only Audio 1 selected", [&] { return u.gui ([] { return route_of ("Audio 1")->is_selected () && !route_of ("Audio 2")->is_selected (); }); }));
+		ASSERT_TRUE (u.key ("m"));
+		ASSERT_TRUE (u.wait_until ("the group muted", [&] {
+			return u.gui ([] { return route_of ("Audio 1")->mute_control ()->get_value () > 0 && route_of ("Audio 2")->mute_control ()->get_value () > 0; });
+		}));
+
+		ASSERT_TRUE (u.key ("<Control>s"));
+		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "desk" }, steps));
+
+	XMLTree tree;
+	ASSERT_TRUE (tree.read (home.home () + "/desk/desk.praxel"));
+	EXPECT_EQ (saved_control (tree, "Audio 1", "mute"), 1.0);
+	EXPECT_EQ (saved_control (tree, "Audio 2", "mute"), 1.0);
+	std::vector<std::string> const procs = saved_processors (tree, "Audio 1");
+	EXPECT_NE (std::find (procs.begin (), procs.end (), eq), procs.end ()) << "the saved Audio 1 has no EQ";
+	std::vector<std::string> const others = saved_processors (tree, "Audio 2");
+	EXPECT_EQ (std::find (others.begin (), others.end (), eq), others.end ()) << "the EQ went to Audio 2 as well";
 }

@@ -142,6 +142,9 @@ TEST_F (MixerProgram, MixBusStripsOfABusOnlySessionFitTheMainWindow)
 	EXPECT_TRUE (m->properties_pane_shown ());
 	ASSERT_TRUE (force_main_window_size (sizes[1].w, sizes[1].h));
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return m->properties_box ().get_mapped (); }, 2000)) << "the pane is on the screen";
+	/* beside it the mix busses' strips are compact, the master's whole */
+	EXPECT_TRUE (m->strip_by_route (s->get_praxel (0))->compact ());
+	EXPECT_FALSE (m->strip_by_route (s->master_out ())->compact ());
 	/* the page hides its side (as its saved state may), and the action follows */
 	page->showhide_att_bottom (false);
 	EXPECT_FALSE (page->att_bottom_visible ());

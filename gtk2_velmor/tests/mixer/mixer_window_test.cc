@@ -10,11 +10,13 @@
 
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/checkbutton.h>
+#include <gtkmm/scrollbar.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
+#include "zelt/compose.h"
 #include "zelt/xml.h"
 
 #include "velmor/config/rc_configuration.h"
@@ -44,6 +46,7 @@
 #include "strips/route/control_slave_ui.h"
 #include "widgets/velmor_button.h"
 #include "zedor2ezu/actions.h"
+#include "zedor2ezu/keyboard.h"
 
 #include "editing/rows/axis_view.h"
 #include "config/gui_object_state.h"
@@ -1582,9 +1585,9 @@ TEST_F (MixerWindowTest, MixBusPaneIsSizedForTheBussesThereAre)
 }
 
 /* The properties pane below the strips: "ToggleMixerProps" shows and hides
- * it (shown at first), it shows the selected strip's route, and
- * "show-mixer-props" keeps the choice across a reload. */
-TEST_F (MixerWindowTest, PropertiesPaneFollowsItsActionAndIsKept)
+ * it (shown at first); beside it the strips are compact; "show-mixer-props"
+ * keeps the choice across a reload. */
+TEST_F (MixerWindowTest, PropertiesPaneMakesTheStripsCompactAndIsKept)
 {
 	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (1);
 	bind_mixer ();
@@ -1606,10 +1609,39 @@ TEST_F (MixerWindowTest, PropertiesPaneFollowsItsActionAndIsKept)
 	EXPECT_TRUE (props->get_active ()) << "the pane shows from the start";
 	EXPECT_EQ (_mixer->properties_box ().session (), _session.get ()) << "the pane follows the mixer's session";
 
+	/* beside the pane a strip keeps its processors, name and fader; the
+	 * master's strip stays whole */
+	struct Part {
+		char const* name;
+		std::function<Gtk::Widget* (MixerStrip&)> widget;
+		bool compact; /* shown beside the pane */
+	};
+	std::vector<Part> const parts = {
+		{ "input controls", [] (MixerStrip& s) -> Gtk::Widget* { return &s.controls_section (); }, false },
+		{ "bottom buttons", [] (MixerStrip& s) -> Gtk::Widget* { return &s.bottom_table (); }, false },
+		{ "section switches", [] (MixerStrip& s) -> Gtk::Widget* { return (Gtk::Widget*) s.switcher_canvas (); }, false },
+		{ "processors", [] (MixerStrip& s) -> Gtk::Widget* { return &s.processor_box_place (); }, true },
+		{ "name", [] (MixerStrip& s) -> Gtk::Widget* { return s.slate_canvas (); }, true },
+		{ "fader", [] (MixerStrip& s) -> Gtk::Widget* { return s.fader_canvas (); }, true },
+	};
 	auto check = [&] (bool pane, char const* when) {
 		SCOPED_TRACE (when);
 		drain ();
 		EXPECT_EQ (_mixer->properties_pane_shown (), pane);
+		std::shared_ptr<Route> track = _session->route_by_name (t[0]->name ());
+		ASSERT_TRUE (track);
+		MixerStrip& ts = strip (track);
+		EXPECT_EQ (ts.compact (), pane);
+		for (Part const& p : parts) {
+			EXPECT_EQ (shown (*p.widget (ts)), pane ? p.compact : true) << p.name;
+		}
+		int const normal = (int) ts.slate_canvas ()->natural_height ();
+		int rw = 0, rh = 0;
+		ts.slate_canvas ()->get_size_request (rw, rh);
+		EXPECT_EQ (rh, pane ? (int) (normal * 1.25f) : normal) << "the name's height";
+		MixerStrip& ms = strip (_session->master_out ());
+		EXPECT_FALSE (ms.compact ()) << "the master keeps its whole strip";
+		EXPECT_TRUE (shown (ms.bottom_table ()));
 	};
 	check (true, "shown");
 	props->set_active (false);
@@ -1618,8 +1650,10 @@ TEST_F (MixerWindowTest, PropertiesPaneFollowsItsActionAndIsKept)
 	check (true, "shown again");
 	/* a page side that is hidden counts as no pane */
 	bottom.hide ();
+	_mixer->sync_rui_visibility ();
 	check (false, "side hidden");
 	bottom.show ();
+	_mixer->sync_rui_visibility ();
 	check (true, "side shown again");
 
 	/* kept in the "Mixer" state: off survives a reload, and on */
@@ -1641,4 +1675,139 @@ TEST_F (MixerWindowTest, PropertiesPaneFollowsItsActionAndIsKept)
 	page.remove (_mixer->contents ());
 	_window->remove ();
 	_window->add (_mixer->contents ());
+}
+
+/* A plug-in dragged out of a strip's processors onto the plug-in list
+ * becomes a favourite and the list shows the favourites; what names no
+ * known plug-in changes nothing. On the empty strip area only instruments
+ * are taken. */
+TEST_F (MixerWindowTest, PluginsDroppedOnTheListBecomeFavourites)
+{
+	PluginManager& pm = PluginManager::instance ();
+	PluginInfoPtr info = pm.find_plugin (LADSPA, "9339");
+	ASSERT_TRUE (info);
+	ASSERT_FALSE (info->is_instrument ());
+	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
+	bind_mixer ();
+	auto rows = [this] () {
+		std::vector<std::string> v;
+		for (Gtk::TreeModel::Row row : _mixer->plugin_list ().get_model ()->children ()) {
+			std::string n;
+			row.get_value (0, n);
+			v.push_back (n);
+		}
+		return v;
+	};
+	std::string const dragged = ZELT::string_compose ("%1\n%2\n", (int) info->type, info->unique_id);
+	struct Case {
+		char const* what;
+		std::string text;
+	} const refused[] = {
+		{ "nothing", "" },
+		{ "an unknown plug-in", ZELT::string_compose ("%1\nno-such-plugin\n", (int) info->type) },
+		{ "no type", ZELT::string_compose ("x\n%1\n", info->unique_id) },
+		{ "no id", "1\n" },
+	};
+	_mixer->set_plugin_list_mode (Mixer_UI::RecentPlugins);
+	for (Case const& c : refused) {
+		EXPECT_FALSE (_mixer->favorite_dropped (c.text)) << c.what;
+		EXPECT_EQ (pm.get_status (info), PluginManager::Normal) << c.what;
+		EXPECT_EQ (_mixer->plugin_list_mode (), Mixer_UI::RecentPlugins) << c.what;
+	}
+
+	/* from another mode with a search typed: the favourites, all of them */
+	_mixer->set_plugin_list_mode (Mixer_UI::SearchAllPlugins);
+	_mixer->plugin_search_entry ().set_text ("zzzz");
+	EXPECT_TRUE (_mixer->favorite_dropped (dragged));
+	EXPECT_EQ (pm.get_status (info), PluginManager::Favorite);
+	EXPECT_EQ (_mixer->plugin_list_mode (), Mixer_UI::FavoritePlugins);
+	EXPECT_EQ (_mixer->plugin_search_entry ().get_text (), "");
+	EXPECT_TRUE (run_until ([&] {
+		std::vector<std::string> const v = rows ();
+		return std::find (v.begin (), v.end (), info->name) != v.end ();
+	})) << "the new favourite is listed";
+	/* a preset line after the id is taken as well */
+	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
+	EXPECT_TRUE (_mixer->favorite_dropped (dragged + "urn:some:preset"));
+	EXPECT_EQ (pm.get_status (info), PluginManager::Favorite);
+
+	/* the empty strip area takes instruments only: an effect makes no track */
+	size_t const routes = _session->get_routes ()->size ();
+	EXPECT_EQ (_mixer->instruments_dropped (dragged), 0);
+	drain ();
+	EXPECT_EQ (_session->get_routes ()->size (), routes);
+	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
+}
+
+/* The VCA pane steps one VCA at a time, left and right, and the wheel does
+ * the same sideways (or with the tertiary modifier); a VCA asked into view
+ * comes in whole. */
+TEST_F (MixerWindowTest, VcaPaneStepsOneVcaAndBringsOneIntoView)
+{
+	VCAList made = _session->vca_manager ().create_vca (7, "VCA %n");
+	ASSERT_EQ (made.size (), 7u);
+	bind_mixer ();
+	Gtk::ScrolledWindow& sw = _mixer->vca_scroller ();
+	ASSERT_TRUE (run_until ([&] { return sw.get_hscrollbar () && sw.get_hscrollbar ()->get_visible () && sw.get_hadjustment ()->get_upper () > sw.get_hadjustment ()->get_page_size (); }))
+	        << "seven VCAs do not fit the pane";
+	Gtk::Adjustment* adj = sw.get_hadjustment ();
+	std::vector<Gtk::Widget*> columns;
+	Gtk::Container* packer = dynamic_cast<Gtk::Container*> (dynamic_cast<Gtk::Bin*> (sw.get_child ())->get_child ());
+	ASSERT_TRUE (packer);
+	for (Gtk::Widget* w : packer->get_children ()) {
+		if (w->get_visible ()) {
+			columns.push_back (w);
+		}
+	}
+	ASSERT_GE (columns.size (), 7u);
+	int const w = columns[0]->get_width ();
+	ASSERT_GT (w, 1);
+	adj->set_value (0);
+	_mixer->vca_scroll_left ();
+	EXPECT_EQ ((int) adj->get_value (), 0) << "a left step at the start stays there";
+	_mixer->vca_scroll_right ();
+	EXPECT_EQ ((int) adj->get_value (), w - 1);
+	_mixer->vca_scroll_right ();
+	EXPECT_EQ ((int) adj->get_value (), 2 * w - 1);
+	_mixer->vca_scroll_left ();
+	EXPECT_EQ ((int) adj->get_value (), w - 1);
+
+	/* the wheel over the pane: sideways, or down with the tertiary modifier */
+	struct Wheel {
+		GdkScrollDirection dir;
+		guint state;
+		int expect; /* in columns, less a pixel; -1: not taken */
+	} const wheels[] = {
+		{ GDK_SCROLL_RIGHT, 0, 2 },
+		{ GDK_SCROLL_LEFT, 0, 1 },
+		{ GDK_SCROLL_DOWN, (guint) Zedor2ezu::Keyboard::TertiaryModifier, 2 },
+		{ GDK_SCROLL_UP, 0, -1 },
+	};
+	for (Wheel const& wh : wheels) {
+		double const before = adj->get_value ();
+		GdkEvent* ev = gdk_event_new (GDK_SCROLL);
+		ev->scroll.window = GDK_WINDOW (g_object_ref (columns[0]->get_window ()->gobj ()));
+		ev->scroll.direction = wh.dir;
+		ev->scroll.state = wh.state;
+		gtk_widget_event (GTK_WIDGET (packer->gobj ()), ev);
+		gdk_event_free (ev);
+		if (wh.expect < 0) {
+			EXPECT_EQ (adj->get_value (), before) << "a plain wheel step is the pane's own";
+		} else {
+			EXPECT_EQ ((int) adj->get_value (), wh.expect * w - 1) << wh.dir;
+		}
+	}
+
+	/* the last VCA asked into view: it shows whole */
+	adj->set_value (0);
+	_mixer->move_stripable_into_view (made.back ());
+	int x = 0, y = 0;
+	Gtk::Widget* last = columns.back ();
+	ASSERT_TRUE (last->translate_coordinates (*packer, 0, 0, x, y));
+	EXPECT_GE (adj->get_value () + adj->get_page_size (), x + last->get_width ());
+	EXPECT_LE (adj->get_value (), x);
+	/* one in view already: nothing moves */
+	double const now = adj->get_value ();
+	_mixer->move_stripable_into_view (made.back ());
+	EXPECT_EQ (adj->get_value (), now);
 }
