@@ -173,6 +173,10 @@ public:
 	void get_pointer_position (double& x, double& y) const override;
 	void get_regions_after (RegionSelection&, Temporal::timepos_t const& where, TrackViewList const& rows) const override;
 	void set_entered_track (TimeAxisView*) override;
+	void trigger_script (int slot) override;
+	bool trigger_script_by_name (std::string const& name, std::string const& argument = std::string ()) override;
+	void selection_change_without_scroll (bool yn) override { _no_scroll_on_editor_track_selection = yn; }
+	void focus_on_clock () override;
 	TimeAxisView* entered_track () const { return _entered_track; }
 	/* the title of the editor's own window: the snapshot's name ("*" in
 	 * front while there are unsaved changes), "Editor" and the program's

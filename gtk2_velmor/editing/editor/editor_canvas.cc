@@ -177,6 +177,8 @@ Editor::build_canvas ()
 		if (ev->detail != GDK_NOTIFY_INFERIOR) {
 			within_track_canvas = false;
 			_snapped_cursor->hide ();
+			/* the note views let go of the keys they took */
+			DropDownKeys ();
 			set_entered_track (0);
 			reset_canvas_action_sensitivity (false);
 			sensitize_the_right_region_actions (true);

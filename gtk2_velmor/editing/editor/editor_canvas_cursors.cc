@@ -187,10 +187,8 @@ Editor::which_canvas_cursor (ItemType type) const
 	} else if (mode == MouseDraw) {
 		switch (type) {
 		case SelectionItem:
-			if (AutomationTimeAxisView* lane = dynamic_cast<AutomationTimeAxisView*> (_entered_track)) {
-				(void) lane;
-				cursor = mc.up_down;
-			} else if (dynamic_cast<AudioRegionView*> (_entered_regionview)) {
+			/* over a lane, or over an audio region's gain: a drawn line's height */
+			if (dynamic_cast<AutomationTimeAxisView*> (_entered_track) || dynamic_cast<AudioRegionView*> (_entered_regionview)) {
 				cursor = mc.up_down;
 			}
 			break;

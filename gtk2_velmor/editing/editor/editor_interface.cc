@@ -39,6 +39,7 @@
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/stream_view.h"
 #include "plugins/processors/processor_window_proxy.h"
+#include "scripting/luainstance.h"
 
 using namespace VELMOR;
 using Temporal::timepos_t;
@@ -240,6 +241,29 @@ Editor::get_pointer_position (double& x, double& y) const
 	const VelmorCanvas::Duple d = c->window_to_canvas (VelmorCanvas::Duple (px, py));
 	x = d.x;
 	y = d.y;
+}
+
+void
+Editor::trigger_script (int slot)
+{
+	if (LuaInstance* lua = LuaInstance::instance ()) {
+		lua->call_action (slot);
+	}
+}
+
+bool
+Editor::trigger_script_by_name (std::string const& name, std::string const& argument)
+{
+	LuaInstance* lua = LuaInstance::instance ();
+	return lua && lua->call_named_action (name, argument);
+}
+
+void
+Editor::focus_on_clock ()
+{
+	if (VELMOR_UI::theVelmorUI) {
+		VELMOR_UI::theVelmorUI->focus_on_clock ();
+	}
 }
 
 /* ---- the window title */

@@ -257,6 +257,14 @@ public:
 	virtual void build_region_boundary_cache () const = 0;
 	/* the row under the mouse (null for none) */
 	virtual void set_entered_track (TimeAxisView*) = 0;
+	/* the action script of a slot, or one by its name with its argument */
+	virtual void trigger_script (int slot) = 0;
+	virtual bool trigger_script_by_name (std::string const& name, std::string const& argument = std::string ()) = 0;
+	/* while set, a change of the track selection does not scroll the
+	 * selected row into view */
+	virtual void selection_change_without_scroll (bool) = 0;
+	/* the keyboard to the primary clock */
+	virtual void focus_on_clock () = 0;
 
 	/* ---- what the rows ask of the editor */
 

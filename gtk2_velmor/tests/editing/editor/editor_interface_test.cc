@@ -32,6 +32,7 @@
 #include "editing/automation/control_point.h"
 #include "editing/editor/cross_cursor.h"
 
+#include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
 #include "editing/automation/automation_time_axis_view.h"
@@ -221,6 +222,13 @@ TEST_F (EditorInterfaceTest, NamedActionsRunAndUnknownOnesAreReported)
 	const std::string err = ::testing::internal::GetCapturedStderr ();
 	EXPECT_NE (std::string::npos, err.find ("MissingActionException:")) << err;
 	EXPECT_EQ (2 * before, editor ()->samples_per_pixel ());
+
+	/* an unknown script name runs nothing (and says so in the log) */
+	EXPECT_FALSE (editor ()->trigger_script_by_name ("No Such Script"));
+	editor ()->selection_change_without_scroll (true);
+	EXPECT_TRUE (editor ()->track_selection_scroll_suppressed ());
+	editor ()->selection_change_without_scroll (false);
+	EXPECT_FALSE (editor ()->track_selection_scroll_suppressed ());
 }
 
 TEST_F (EditorInterfaceTest, ControlSurfacesZoomAndUndo)
@@ -317,6 +325,26 @@ TEST_F (EditorInterfaceTest, RowMetersFollowTheOption)
 			EXPECT_EQ (on, row->level_meter ()->get_visible ());
 		}
 	}
+}
+
+TEST_F (EditorInterfaceTest, TheOwnWindowsTitleShowsTheSnapshotAndUnsavedChanges)
+{
+	ShellPage* page = app->editor_tab ();
+	ASSERT_TRUE (page);
+	/* a tab of the main window: no title of its own */
+	const std::string main_title = app->main_window_ref ().get_title ();
+	editor ()->update_title ();
+	EXPECT_EQ (main_title, app->main_window_ref ().get_title ());
+
+	Gtk::Window* own = page->use_own_window (false);
+	ASSERT_TRUE (own);
+	session->set_clean ();
+	editor ()->update_title ();
+	EXPECT_EQ (0u, own->get_title ().find (session->snap_name ())) << own->get_title ();
+	EXPECT_NE (std::string::npos, own->get_title ().find ("Editor")) << own->get_title ();
+	/* unsaved changes: the session tells, the title follows */
+	session->set_dirty ();
+	EXPECT_TRUE (editor_test::wait_for ([own] { return own->get_title ().find ("*" + session->snap_name ()) == 0; })) << own->get_title ();
 }
 
 TEST_F (EditorInterfaceTest, RemoveLastCaptureIsUsableOnlyWithACapture)
