@@ -14,6 +14,8 @@
 #include "canvas/canvas.h"
 #include "editing/editor/editor.h"
 #include "editing/markers/velmor_marker.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/rows/stream_view.h"
 #include "import/sound_file_omega.h"
 
 #include "look.h"
@@ -346,6 +348,36 @@ marker_grip (std::string const& name)
 		}
 	}
 	return Point { -1, -1 };
+}
+
+RouteTimeAxisView*
+editor_row (std::string const& name)
+{
+	Editor* e = dynamic_cast<Editor*> (PublicEditor::instance ());
+	if (!e) {
+		return nullptr;
+	}
+	for (TimeAxisView* tv : e->get_track_views ()) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (rtv && rtv->route ()->name () == name && rtv->view ()) {
+			return rtv;
+		}
+	}
+	return nullptr;
+}
+
+Point
+on_editor_row (std::string const& name, long long sample)
+{
+	Editor* e = dynamic_cast<Editor*> (PublicEditor::instance ());
+	RouteTimeAxisView* rtv = editor_row (name);
+	if (!e || !rtv || !e->get_canvas ()) {
+		return Point { -1, -1 };
+	}
+	const double x = (sample - (long long) e->leftmost_sample ()) / (double) e->get_current_zoom ();
+	VelmorCanvas::Duple const w = rtv->view ()->canvas_item ()->item_to_window (VelmorCanvas::Duple (x, rtv->current_height () / 2.0));
+	Area const c = on_screen (GTK_WIDGET (e->get_canvas ()->gobj ()));
+	return Point { c.x + (int) w.x, c.y + (int) w.y };
 }
 
 } // namespace journey

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+class RouteTimeAxisView;
 class SoundFileOmega;
 
 namespace VELMOR {
@@ -28,6 +29,12 @@ VELMOR::Session* program_session ();
 /* GUI thread: where row `n` of the pop-up list that is up shows (empty
  * when none is up). */
 Area popup_row (int n);
+
+/* GUI thread: the editor's row of the track named `name` (null while it
+ * has none); the screen point of `sample` on the middle of that row
+ * ((-1, -1) without one). */
+RouteTimeAxisView* editor_row (std::string const& name);
+Point on_editor_row (std::string const& name, long long sample);
 
 /* Editor > "Import Audio/MIDI files...": in the import window, the home
  * folder from the places, then its folder `folder`, the files `names`

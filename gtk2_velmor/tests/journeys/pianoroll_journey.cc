@@ -44,31 +44,16 @@ editor ()
 	return dynamic_cast<Editor*> (PublicEditor::instance ());
 }
 
-/* GUI thread: the row of the track "Keys" */
 RouteTimeAxisView*
 keys_row ()
 {
-	for (TimeAxisView* tv : editor ()->get_track_views ()) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (rtv && rtv->route ()->name () == "Keys" && rtv->view ()) {
-			return rtv;
-		}
-	}
-	return nullptr;
+	return editor_row ("Keys");
 }
 
-/* GUI thread: the screen point of a sample on the middle of the row */
 Point
 on_keys_row (long long sample)
 {
-	RouteTimeAxisView* rtv = keys_row ();
-	if (!rtv) {
-		return Point { -1, -1 };
-	}
-	const double x = (sample - (long long) editor ()->leftmost_sample ()) / (double) editor ()->get_current_zoom ();
-	VelmorCanvas::Duple const w = rtv->view ()->canvas_item ()->item_to_window (VelmorCanvas::Duple (x, rtv->current_height () / 2.0));
-	Area const c = on_screen (GTK_WIDGET (editor ()->get_canvas ()->gobj ()));
-	return Point { c.x + (int) w.x, c.y + (int) w.y };
+	return on_editor_row ("Keys", sample);
 }
 
 /* GUI thread: the MIDI region of "Keys" */
