@@ -40,12 +40,6 @@ editor ()
 	return dynamic_cast<Editor*> (PublicEditor::instance ());
 }
 
-GtkWidget*
-canvas ()
-{
-	return editor () && editor ()->get_canvas () ? GTK_WIDGET (editor ()->get_canvas ()->gobj ()) : nullptr;
-}
-
 RouteTimeAxisView*
 keys_row ()
 {

@@ -8,8 +8,6 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
-#include "noktal/smf.h"
-
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
@@ -19,49 +17,6 @@
 #include "journey.h"
 
 using namespace journey;
-
-namespace {
-
-/* every file under `dir` whose name ends in `suffix` */
-void
-files_under (std::string const& dir, std::string const& suffix, std::vector<std::string>& out)
-{
-	if (!Glib::file_test (dir, Glib::FILE_TEST_IS_DIR)) {
-		return;
-	}
-	for (auto const& n : Glib::Dir (dir)) {
-		const std::string p = Glib::build_filename (dir, n);
-		if (Glib::file_test (p, Glib::FILE_TEST_IS_DIR)) {
-			files_under (p, suffix, out);
-		} else if (n.size () > suffix.size () && n.compare (n.size () - suffix.size (), suffix.size (), suffix) == 0) {
-			out.push_back (p);
-		}
-	}
-}
-
-/* the note-ons of a MIDI file as (tick, note) */
-std::vector<std::pair<uint64_t, int>>
-note_ons (std::string const& path)
-{
-	std::vector<std::pair<uint64_t, int>> v;
-	Noktal::SMF smf;
-	if (smf.open (path) != 0) {
-		return v;
-	}
-	uint64_t t = 0;
-	uint32_t delta, size;
-	const uint8_t* buf;
-	Noktal::event_id_t id;
-	while (smf.read_event (delta, buf, size, id)) {
-		t += delta;
-		if (size == 3 && (buf[0] & 0xf0) == 0x90 && buf[2] != 0) {
-			v.emplace_back (t, buf[1]);
-		}
-	}
-	return v;
-}
-
-} // namespace
 
 TEST (Journeys, MidiChannelsAndStepEntry)
 {
@@ -136,8 +91,7 @@ TEST (Journeys, MidiChannelsAndStepEntry)
 
 	/* C, E and G of octave 4 on the first three quarters, a quarter's rest,
 	 * then C again */
-	std::vector<std::string> mids;
-	files_under (home.home () + "/song", ".mid", mids);
+	std::vector<std::string> const mids = files_in (home.home () + "/song", ".mid");
 	std::vector<std::pair<uint64_t, int>> notes;
 	for (std::string const& m : mids) {
 		std::vector<std::pair<uint64_t, int>> n = note_ons (m);

@@ -8,8 +8,6 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
-#include "noktal/smf.h"
-
 #include "velmor/backend/port.h"
 #include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
@@ -27,43 +25,6 @@ using namespace journey;
 
 namespace {
 
-void
-mid_files_under (std::string const& dir, std::vector<std::string>& out)
-{
-	if (!Glib::file_test (dir, Glib::FILE_TEST_IS_DIR)) {
-		return;
-	}
-	for (auto const& n : Glib::Dir (dir)) {
-		const std::string p = Glib::build_filename (dir, n);
-		if (Glib::file_test (p, Glib::FILE_TEST_IS_DIR)) {
-			mid_files_under (p, out);
-		} else if (n.size () > 4 && n.compare (n.size () - 4, 4, ".mid") == 0) {
-			out.push_back (p);
-		}
-	}
-}
-
-/* the note-ons of a MIDI file as (tick, note) */
-std::vector<std::pair<uint64_t, int>>
-note_ons (std::string const& path)
-{
-	std::vector<std::pair<uint64_t, int>> v;
-	Noktal::SMF smf;
-	if (smf.open (path) != 0) {
-		return v;
-	}
-	uint64_t t = 0;
-	uint32_t delta, size;
-	const uint8_t* buf;
-	Noktal::event_id_t id;
-	while (smf.read_event (delta, buf, size, id)) {
-		t += delta;
-		if (size == 3 && (buf[0] & 0xf0) == 0x90 && buf[2] != 0) {
-			v.emplace_back (t, buf[1]);
-		}
-	}
-	return v;
-}
 
 std::shared_ptr<VELMOR::MidiTrack>
 keys ()
@@ -132,8 +93,7 @@ TEST (Journeys, StepEntryFromTheVirtualKeyboard)
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
 
-	std::vector<std::string> mids;
-	mid_files_under (home.home () + "/song", mids);
+	std::vector<std::string> const mids = files_in (home.home () + "/song", ".mid");
 	std::vector<std::pair<uint64_t, int>> notes;
 	for (std::string const& m : mids) {
 		std::vector<std::pair<uint64_t, int>> n = note_ons (m);

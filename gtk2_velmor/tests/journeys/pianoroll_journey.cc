@@ -10,8 +10,6 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
-#include "noktal/smf.h"
-
 #include "temporal/beats.h"
 
 #include "velmor/media/midi_model.h"
@@ -87,44 +85,6 @@ on_pianoroll (Temporal::timepos_t const& t, int pitch)
 	return Point { c.x + (int) x, c.y + (int) y };
 }
 
-/* every file under `dir` whose name ends in `suffix` */
-void
-files_under (std::string const& dir, std::string const& suffix, std::vector<std::string>& out)
-{
-	if (!Glib::file_test (dir, Glib::FILE_TEST_IS_DIR)) {
-		return;
-	}
-	for (auto const& n : Glib::Dir (dir)) {
-		const std::string p = Glib::build_filename (dir, n);
-		if (Glib::file_test (p, Glib::FILE_TEST_IS_DIR)) {
-			files_under (p, suffix, out);
-		} else if (n.size () > suffix.size () && n.compare (n.size () - suffix.size (), suffix.size (), suffix) == 0) {
-			out.push_back (p);
-		}
-	}
-}
-
-/* the note-ons of a MIDI file as (tick, note) */
-std::vector<std::pair<uint64_t, int>>
-note_ons (std::string const& path)
-{
-	std::vector<std::pair<uint64_t, int>> v;
-	Noktal::SMF smf;
-	if (smf.open (path) != 0) {
-		return v;
-	}
-	uint64_t t = 0;
-	uint32_t delta, size;
-	const uint8_t* buf;
-	Noktal::event_id_t id;
-	while (smf.read_event (delta, buf, size, id)) {
-		t += delta;
-		if (size == 3 && (buf[0] & 0xf0) == 0x90 && buf[2] != 0) {
-			v.emplace_back (t, buf[1]);
-		}
-	}
-	return v;
-}
 
 } // namespace
 
@@ -207,8 +167,7 @@ TEST (Journeys, DrawANoteInThePianoroll)
 	long long source_ticks = -1;
 	std::istringstream (test_support::read_file (told)) >> source_ticks;
 	ASSERT_GE (source_ticks, 0) << "the steps did not get to the note";
-	std::vector<std::string> mids;
-	files_under (home.home () + "/song", ".mid", mids);
+	std::vector<std::string> const mids = files_in (home.home () + "/song", ".mid");
 	std::vector<std::pair<uint64_t, int>> notes;
 	for (std::string const& m : mids) {
 		std::vector<std::pair<uint64_t, int>> n = note_ons (m);

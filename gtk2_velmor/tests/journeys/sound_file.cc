@@ -10,6 +10,8 @@
 #include <glibmm/fileutils.h>
 #include <sndfile.h>
 
+#include "noktal/smf.h"
+
 namespace journey {
 
 SoundFile
@@ -150,6 +152,27 @@ value_after (std::string const& text, std::string const& key)
 {
 	const size_t p = text.find (key);
 	return p == std::string::npos ? NAN : atof (text.c_str () + p + key.size ());
+}
+
+std::vector<std::pair<uint64_t, int>>
+note_ons (std::string const& path)
+{
+	std::vector<std::pair<uint64_t, int>> v;
+	Noktal::SMF smf;
+	if (smf.open (path) != 0) {
+		return v;
+	}
+	uint64_t t = 0;
+	uint32_t delta, size;
+	const uint8_t* buf;
+	Noktal::event_id_t id;
+	while (smf.read_event (delta, buf, size, id)) {
+		t += delta;
+		if (size == 3 && (buf[0] & 0xf0) == 0x90 && buf[2] != 0) {
+			v.emplace_back (t, buf[1]);
+		}
+	}
+	return v;
 }
 
 } // namespace journey

@@ -4,7 +4,9 @@
 
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace journey {
@@ -41,5 +43,9 @@ bool write_stereo_tone (std::string const& path, double seconds, double hz, doub
  * quarter notes from `first` (middle C) up, one a beat, from its start, at
  * `velocity`. */
 bool write_midi_notes (std::string const& path, int notes, int first = 60, int velocity = 100);
+
+/* The note-ons of a standard MIDI file as (tick, note), in file order
+ * (none when it cannot be read). */
+std::vector<std::pair<uint64_t, int>> note_ons (std::string const& path);
 
 } // namespace journey
