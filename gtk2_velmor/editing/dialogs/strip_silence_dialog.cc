@@ -71,6 +71,14 @@ StripSilenceDialog::StripSilenceDialog (Session* s, std::vector<AudioRegionView*
 			_views.push_back (ViewInfo { v, r, {} });
 		}
 	}
+	RegionView::RegionViewGoingAway.connect_same_thread (_view_death_connection, [this] (RegionView* rv) {
+		std::lock_guard<std::mutex> lm (_lock);
+		for (ViewInfo& v : _views) {
+			if (v.view && static_cast<RegionView*> (v.view) == rv) {
+				v.view = nullptr;
+			}
+		}
+	});
 
 	int threshold = -60;
 	int64_t minimum_length = 1000;
@@ -168,7 +176,9 @@ StripSilenceDialog::~StripSilenceDialog ()
 		pthread_join (_thread, 0);
 	}
 	for (ViewInfo const& v : _views) {
-		v.view->drop_silent_frames ();
+		if (v.view) {
+			v.view->drop_silent_frames ();
+		}
 	}
 	delete _minimum_length;
 	delete _fade_length;
@@ -396,7 +406,9 @@ StripSilenceDialog::drop_rects ()
 	++_requests;
 	_progress_refresh.disconnect ();
 	for (ViewInfo const& v : _views) {
-		v.view->drop_silent_frames ();
+		if (v.view) {
+			v.view->drop_silent_frames ();
+		}
 	}
 	_cancel->set_sensitive (false);
 	_apply->set_sensitive (false);
@@ -406,7 +418,9 @@ void
 StripSilenceDialog::draw_rects ()
 {
 	for (ViewInfo const& v : _views) {
-		v.view->set_silent_frames (v.silences, _threshold.get_value ());
+		if (v.view) {
+			v.view->set_silent_frames (v.silences, _threshold.get_value ());
+		}
 	}
 }
 
@@ -415,7 +429,7 @@ StripSilenceDialog::n_silence_rects () const
 {
 	size_t n = 0;
 	for (ViewInfo const& v : _views) {
-		n += v.view->silent_frames ().size ();
+		n += v.view ? v.view->silent_frames ().size () : 0;
 	}
 	return n;
 }

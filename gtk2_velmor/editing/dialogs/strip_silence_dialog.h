@@ -85,7 +85,7 @@ protected:
 
 private:
 	struct ViewInfo {
-		AudioRegionView* view;
+		AudioRegionView* view; /* null once it has gone */
 		std::shared_ptr<VELMOR::AudioRegion> region;
 		VELMOR::StripSilence::Silences silences;
 	};
@@ -131,6 +131,8 @@ private:
 	ZELT::Signal<void (unsigned)> Completed;
 	unsigned _requests; /* GUI thread */
 	ZELT::ScopedConnection _completed_connection;
+	/* a view that goes (its region cut up by the strip) is forgotten */
+	ZELT::ScopedConnection _view_death_connection;
 	sigc::connection _progress_refresh;
 
 	void threshold_changed ();
