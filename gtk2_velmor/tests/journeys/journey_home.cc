@@ -13,8 +13,23 @@
 
 namespace journey {
 
+namespace {
+
+/* Every journey's home sits in one folder of its own: a path typed into a
+ * file chooser is completed from the folders on the way, and the shared
+ * temporary folder of a busy machine can hold thousands of entries for the
+ * chooser to read and sort while the user waits. */
+std::string
+journey_home_root (std::string const& name)
+{
+	g_mkdir_with_parents ("/tmp/praxel-journeys", 0700);
+	return test_support::make_temp_dir ("praxel-journeys/praxel-" + name);
+}
+
+} // namespace
+
 JourneyHome::JourneyHome (std::string const& name)
-	: _root (test_support::make_temp_dir ("praxel-" + name))
+	: _root (journey_home_root (name))
 {
 	if (_root.empty ()) {
 		return;
