@@ -674,14 +674,23 @@ User::focus_window (std::string const& window)
 	if (focused) {
 		return AssertionSuccess ();
 	}
-	/* what a window manager does when the window is clicked */
-	XRaiseWindow (_dpy, xid);
-	XSetInputFocus (_dpy, xid, RevertToParent, CurrentTime);
-	flush ();
+	/* what a window manager does when the window is clicked; again while
+	 * it has not taken the focus, as a user clicks again when a window that
+	 * came up meanwhile (one a reopened session shows) took it */
+	auto give_focus = [&] {
+		XRaiseWindow (_dpy, xid);
+		XSetInputFocus (_dpy, xid, RevertToParent, CurrentTime);
+		flush ();
+	};
+	give_focus ();
+	int looks = 0;
 	return wait_until (
 	    (window.empty () ? std::string ("the main window") : "the window \"" + window + "\"") + " to take the keyboard focus",
 	    [&] {
 		    look ();
+		    if (!focused && xid && ++looks % 10 == 0) {
+			    give_focus ();
+		    }
 		    return focused;
 	    },
 	    5000);
