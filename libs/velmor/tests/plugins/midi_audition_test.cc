@@ -17,6 +17,8 @@
 #include "velmor/media/midi_region.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/media/source_factory.h"
+#include "noktal/smf.h"
+
 #include "velmor/mixer/amp.h"
 #include "velmor/mixer/meter.h"
 #include "velmor/plugins/plugin.h"
@@ -28,54 +30,33 @@ using namespace VELMOR;
 
 namespace {
 
-void
-put_be (std::vector<uint8_t>& out, uint32_t v, int bytes)
+/* A MIDI event `delta` ticks after the one before it */
+struct TimedEvent {
+	uint32_t delta;
+	uint8_t bytes[3];
+};
+
+/* A file of 480 ticks per quarter (120 bpm: a quarter is half a second)
+ * holding `events` */
+bool
+write_events (std::string const& path, std::vector<TimedEvent> const& events)
 {
-	for (int i = bytes - 1; i >= 0; --i) {
-		out.push_back ((uint8_t) (v >> (8 * i)));
+	Noktal::SMF smf;
+	if (smf.create (path, 1, 480) != 0) {
+		return false;
 	}
+	smf.begin_write ();
+	for (TimedEvent const& e : events) {
+		smf.append_event_delta (e.delta, 3, e.bytes);
+	}
+	return smf.end_write (path) == 0;
 }
 
-void
-put_vlq (std::vector<uint8_t>& out, uint32_t v)
-{
-	uint8_t buf[5];
-	int n = 0;
-	buf[n++] = v & 0x7f;
-	while (v >>= 7) {
-		buf[n++] = (uint8_t) (0x80 | (v & 0x7f));
-	}
-	while (n--) {
-		out.push_back (buf[n]);
-	}
-}
-
-/* A format-0 file of 480 ticks per quarter (120 bpm: a quarter is half a
- * second): `note` at `velocity` on channel 1 from the start for `quarters`. */
+/* `note` at `velocity` on channel 1 from the start for `quarters` */
 bool
 write_note_file (std::string const& path, int note, int velocity, int quarters)
 {
-	std::vector<uint8_t> t;
-	put_vlq (t, 0);
-	t.insert (t.end (), { 0x90, (uint8_t) note, (uint8_t) velocity });
-	put_vlq (t, 480 * quarters);
-	t.insert (t.end (), { 0x80, (uint8_t) note, 0 });
-	put_vlq (t, 0);
-	t.insert (t.end (), { 0xff, 0x2f, 0x00 });
-	std::vector<uint8_t> f = { 'M', 'T', 'h', 'd' };
-	put_be (f, 6, 4);
-	put_be (f, 0, 2);
-	put_be (f, 1, 2);
-	put_be (f, 480, 2);
-	f.insert (f.end (), { 'M', 'T', 'r', 'k' });
-	put_be (f, (uint32_t) t.size (), 4);
-	f.insert (f.end (), t.begin (), t.end ());
-	FILE* out = fopen (path.c_str (), "wb");
-	if (!out) {
-		return false;
-	}
-	const bool ok = fwrite (f.data (), 1, f.size (), out) == f.size ();
-	return fclose (out) == 0 && ok;
+	return write_events (path, { { 0, { 0x90, (uint8_t) note, (uint8_t) velocity } }, { (uint32_t) (480 * quarters), { 0x80, (uint8_t) note, 0 } } });
 }
 
 class MidiAuditionTest : public PluginEngineTest
@@ -180,31 +161,11 @@ TEST_F (MidiAuditionTest, TheDefaultInstrumentPlaysAndSeekAndCancelEndTheNotes)
 	a->set_audition_synth_info (PluginInfoPtr ());
 	/* a kick held for a second, then nothing for nine: ten seconds */
 	const std::string path = _dir + "/held.mid";
-	{
-		std::vector<uint8_t> t;
-		put_vlq (t, 0);
-		t.insert (t.end (), { 0x90, 36, 127 });
-		put_vlq (t, 960);
-		t.insert (t.end (), { 0x80, 36, 0 });
-		put_vlq (t, 480 * 18);
-		t.insert (t.end (), { 0x90, 60, 1 }); /* a note the drum box does not play marks the end */
-		put_vlq (t, 1);
-		t.insert (t.end (), { 0x80, 60, 0 });
-		put_vlq (t, 0);
-		t.insert (t.end (), { 0xff, 0x2f, 0x00 });
-		std::vector<uint8_t> f = { 'M', 'T', 'h', 'd' };
-		put_be (f, 6, 4);
-		put_be (f, 0, 2);
-		put_be (f, 1, 2);
-		put_be (f, 480, 2);
-		f.insert (f.end (), { 'M', 'T', 'r', 'k' });
-		put_be (f, (uint32_t) t.size (), 4);
-		f.insert (f.end (), t.begin (), t.end ());
-		FILE* out = fopen (path.c_str (), "wb");
-		ASSERT_TRUE (out);
-		fwrite (f.data (), 1, f.size (), out);
-		fclose (out);
-	}
+	ASSERT_TRUE (write_events (path, { { 0, { 0x90, 36, 127 } },
+	                                   { 960, { 0x80, 36, 0 } },
+	                                   /* a note the drum box does not play marks the end */
+	                                   { 480 * 18, { 0x90, 60, 1 } },
+	                                   { 1, { 0x80, 60, 0 } } }));
 	std::shared_ptr<Region> r = midi_region (path);
 	ASSERT_TRUE (r);
 	ASSERT_TRUE (a->audition_region (r));
