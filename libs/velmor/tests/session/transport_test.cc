@@ -333,6 +333,16 @@ TEST_F (TransportTest, XrunMarkersAreAddedOffTheProcessThread)
 	_dummy->set_extra_cycle_time_us (0);
 	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return marks > 0; }));
 	EXPECT_EQ (added_on_process.load (), 0);
+	/* the marks of the last slow cycles may still be on their way: the list
+	 * and the announcements agree once they have all arrived */
+	auto xrun_marks = [&] () {
+		int n = 0;
+		for (auto l : _session->locations ()->list ()) {
+			n += l->is_xrun () ? 1 : 0;
+		}
+		return n;
+	};
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return xrun_marks () == marks.load (); }));
 	int listed = 0;
 	for (auto l : _session->locations ()->list ()) {
 		if (l->is_xrun ()) {
