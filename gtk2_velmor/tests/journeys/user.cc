@@ -492,6 +492,10 @@ User::save_screen (std::string const& path)
 	if (!pb) {
 		return false;
 	}
+	/* in a fresh build tree no journey has made the pictures' folder yet */
+	gchar* folder = g_path_get_dirname (path.c_str ());
+	g_mkdir_with_parents (folder, 0755);
+	g_free (folder);
 	bool const ok = gdk_pixbuf_save (pb, path.c_str (), "png", nullptr, nullptr);
 	g_object_unref (pb);
 	return ok;
