@@ -48,6 +48,8 @@
 #include "preferences/session/session_option_editor.h"
 #include "preferences/session/speaker_dialog.h"
 #include "midi/virtual_keyboard_window.h"
+#include "plugins/selector/plugin_manager_ui.h"
+#include "plugins/windows/plugin_dspload_window.h"
 #include "strips/meters/idleometer.h"
 #include "routing/global_port_matrix_window.h"
 #include "routing/io_plugin_window.h"
@@ -369,8 +371,14 @@ VELMOR_UI::make_proxies ()
 			 w->set_session (_session);
 			 return w;
 		 } },
-		{ "plugin-manager", _("Plugin Manager"), no_window },
-		{ "plugin-dsp-load", _("Plugin DSP Load"), no_window },
+		{ "plugin-manager", _("Plugin Manager"), [] () -> VelmorWindow* { return new PluginManagerUI (); } },
+		{ "plugin-dsp-load", _("Plugin DSP Load"), [this] () -> VelmorWindow* {
+			 PluginDSPLoadWindow* w = new PluginDSPLoadWindow ();
+			 if (_session) {
+				 w->set_session (_session);
+			 }
+			 return w;
+		 } },
 		{ "dsp-statistics", _("Performance Meters"), [this] () -> VelmorWindow* {
 			 DspStatisticsWindow* w = new DspStatisticsWindow ();
 			 w->set_session (_session);
