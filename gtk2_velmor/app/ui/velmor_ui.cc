@@ -53,6 +53,7 @@
 #include "strips/meters/idleometer.h"
 #include "routing/global_port_matrix_window.h"
 #include "routing/io_plugin_window.h"
+#include "routing/route_params_ui.h"
 #include "transport/big_clock_window.h"
 #include "editing/locations/location_ui_window.h"
 #include "transport/transport_masters_dialog.h"
@@ -357,7 +358,11 @@ VELMOR_UI::make_proxies ()
 			 w->set_session (_session);
 			 return w;
 		 } },
-		{ "inspector", _("Tracks and Busses"), no_window },
+		{ "inspector", _("Tracks and Busses"), [this] () -> VelmorWindow* {
+			 RouteParams_UI* w = new RouteParams_UI ();
+			 w->set_session (_session);
+			 return w;
+		 } },
 		{ "audio-midi-setup", _("Audio/MIDI Setup"), no_window },
 		{ "video-export", _("Video Export Dialog"), nullptr },
 		{ "script-manager", _("Script Manager"), [this] () -> VelmorWindow* {

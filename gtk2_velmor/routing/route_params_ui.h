@@ -1,0 +1,128 @@
+#pragma once
+
+/* "Tracks and Busses": one route at a time. On the left every route of the
+ * session; on the right the chosen route's name over its input grid, its
+ * output grid and its processors, beside an editor of the processor last
+ * chosen among them (a send, a return, a plug-in's controls, a port insert).
+ * The window follows the engine: routes that come, are renamed or go, the
+ * shown route's processors, dropped processors and plug-ins, the shown
+ * track's freeze state and the end of the session. */
+
+#include <list>
+#include <memory>
+#include <string>
+
+#include <gtkmm/box.h>
+#include <gtkmm/frame.h>
+#include <gtkmm/label.h>
+#include <gtkmm/liststore.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/notebook.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/treeview.h>
+
+#include "zelt/properties.h"
+#include "zelt/signals.h"
+
+#include "velmor/util/types.h"
+
+#include "widgets/containers.h"
+
+#include "config/velmor_window.h"
+#include "plugins/processors/processor_selection.h"
+
+namespace VELMOR {
+class Processor;
+class Route;
+struct RouteProcessorChange;
+typedef std::list<std::shared_ptr<Route>> RouteList;
+}
+
+class IOSelector;
+class PluginSelector;
+class ProcessorBox;
+
+class RouteParams_UI : public VelmorWindow, public ZELT::ScopedConnectionList
+{
+public:
+	RouteParams_UI ();
+	~RouteParams_UI () override;
+
+	void set_session (VELMOR::Session*) override;
+	void session_going_away () override;
+
+	PluginSelector* plugin_selector ();
+
+	/* what the window shows, for the program and its tests */
+	std::vector<std::string> route_names () const;
+	std::shared_ptr<VELMOR::Route> shown_route () const { return _shown_route; }
+	std::shared_ptr<VELMOR::Processor> shown_processor () const { return _shown_processor; }
+	Gtk::TreeView& route_list () { return _route_list; }
+	Gtk::Notebook& notebook () { return _notebook; }
+	std::string title_text () const { return _title_label.get_text (); }
+	IOSelector* input_selector () const { return _input_selector; }
+	IOSelector* output_selector () const { return _output_selector; }
+	ProcessorBox* processor_box () const { return _processor_box; }
+	Gtk::Widget* processor_view () const { return _processor_view; }
+	Gtk::Menu* track_menu () const { return _track_menu; }
+
+	void add_routes (VELMOR::RouteList&);
+	void redirect_selected (std::shared_ptr<VELMOR::Processor>);
+	void show_track_menu ();
+
+private:
+	struct RouteDisplayModelColumns : public Gtk::TreeModel::ColumnRecord {
+		RouteDisplayModelColumns ()
+		{
+			add (text);
+			add (route);
+		}
+		Gtk::TreeModelColumn<std::string> text;
+		Gtk::TreeModelColumn<std::shared_ptr<VELMOR::Route>> route;
+	};
+
+	void route_property_changed (ZELT::PropertyChange const&, std::weak_ptr<VELMOR::Route>);
+	void route_removed (std::weak_ptr<VELMOR::Route>);
+	void route_selected ();
+	void update_title ();
+	void setup_io_selector ();
+	void cleanup_io_selector ();
+	void setup_processor_boxes ();
+	void cleanup_processor_boxes ();
+	void cleanup_view (bool stop_updates);
+	void processors_changed (VELMOR::RouteProcessorChange);
+	void processor_going_away (std::weak_ptr<VELMOR::Processor>);
+	void plugin_going_away (VELMOR::Placement);
+	void map_frozen ();
+	void leave_route ();
+
+	RouteDisplayModelColumns _route_display_columns;
+	Gtk::TreeView _route_list;
+	Glib::RefPtr<Gtk::ListStore> _route_list_model;
+	Gtk::ScrolledWindow _route_list_scroller;
+	Gtk::Frame _route_list_frame;
+	Gtk::VBox _list_vpacker;
+	Gtk::VBox _right_vpacker;
+	Gtk::HBox _notebook_packer;
+	VelmorWidgets::Pane _list_pane;
+	Gtk::Label _title_label;
+	Gtk::Notebook _notebook;
+	Gtk::Frame _input_frame;
+	Gtk::Frame _output_frame;
+	VelmorWidgets::Pane _processor_pane;
+
+	ProcessorBox* _processor_box;
+	Gtk::Widget* _processor_view;
+	IOSelector* _input_selector;
+	IOSelector* _output_selector;
+	ProcessorSelection _processor_selection;
+
+	std::shared_ptr<VELMOR::Route> _shown_route;
+	std::shared_ptr<VELMOR::Processor> _shown_processor;
+
+	ZELT::ScopedConnection _processors_connection;
+	ZELT::ScopedConnection _view_drop_connection;
+	ZELT::ScopedConnectionList _freeze_connections;
+
+	Gtk::Menu* _track_menu;
+};
