@@ -20,11 +20,12 @@ using namespace journey;
 namespace {
 
 
-/* the regions on the playlist of the session's first track: their lengths in samples */
-std::vector<long long>
-take_lengths ()
+/* the regions on the playlist of the session's first track: where each
+ * starts and how long it is, in samples */
+std::vector<std::pair<long long, long long>>
+takes ()
 {
-	std::vector<long long> out;
+	std::vector<std::pair<long long, long long>> out;
 	if (!program_session ()) {
 		return out;
 	}
@@ -34,7 +35,7 @@ take_lengths ()
 			continue;
 		}
 		for (auto const& reg : t->playlist ()->region_list ()) {
-			out.push_back (reg->length ().samples ());
+			out.push_back (std::make_pair ((long long) reg->position ().samples (), (long long) reg->length ().samples ()));
 		}
 		break;
 	}
@@ -65,9 +66,13 @@ TEST (Journeys, RecordATakeWithTheButtons)
 		long long const end = u.gui ([] { return (long long) program_session ()->transport_sample (); });
 
 		/* the take: one region as long as the recording (within a cycle) */
-		ASSERT_TRUE (u.wait_until ("a region of the take", [&] { return u.gui ([] { return take_lengths ().size (); }) == 1; }, 5000));
-		long long const length = u.gui ([] { return take_lengths ().front (); });
-		EXPECT_NEAR ((double) length, (double) (end - start), 2048.0) << "the recorded region is not as long as the recording";
+		ASSERT_TRUE (u.wait_until ("a region of the take", [&] { return u.gui ([] { return takes ().size (); }) == 1; }, 5000));
+		std::pair<long long, long long> const take = u.gui ([] { return takes ().front (); });
+		/* the capture began at the region's start, a moment before the
+		 * journey read the playhead; it ran to the stop */
+		EXPECT_LE (take.first, start);
+		EXPECT_NEAR ((double) take.second, (double) (end - take.first), 2048.0) << "the recorded region is not as long as the recording";
+		EXPECT_GE (take.second, 2 * 48000) << "the take is shorter than the two seconds recorded";
 		/* ... shown on the track's row */
 		EXPECT_TRUE (u.wait_for (Look::named ("AudioTrackControlsBase*").in_main_window ()));
 
@@ -79,7 +84,7 @@ TEST (Journeys, RecordATakeWithTheButtons)
 		for (size_t i = 0; i < files.size (); ++i) {
 			SoundFile const f = SoundFile::read (files[i]);
 			ASSERT_TRUE (f.ok) << files[i];
-			EXPECT_NEAR ((double) f.frames, (double) length, 2048.0) << files[i];
+			EXPECT_NEAR ((double) f.frames, (double) take.second, 2048.0) << files[i];
 			ASSERT_EQ (f.channels, 1) << files[i];
 			bool const left = files[i].find ("L.wav") != std::string::npos;
 			EXPECT_NEAR (f.peak[0], levels[left ? 0 : 1], 0.03) << files[i] << " does not hold its input's tone";
@@ -88,7 +93,7 @@ TEST (Journeys, RecordATakeWithTheButtons)
 		/* one undo step takes the take away */
 		EXPECT_EQ (u.gui ([] { return program_session ()->undo_depth (); }), 1u);
 		ASSERT_TRUE (u.key ("<Control>z"));
-		EXPECT_TRUE (u.wait_until ("the take undone", [&] { return u.gui ([] { return take_lengths ().empty (); }); }, 5000));
+		EXPECT_TRUE (u.wait_until ("the take undone", [&] { return u.gui ([] { return takes ().empty (); }); }, 5000));
 
 		/* the session is left as it is */
 		ASSERT_TRUE (u.key ("<Control>s"));
