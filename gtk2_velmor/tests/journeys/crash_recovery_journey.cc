@@ -2,17 +2,16 @@
  * program is killed; the next start asks about the crash data ("Crash
  * Recovery"), and "Recover from crash" brings the take back into the saved
  * session.
- * And a termination signal (a log-out, a kill from a terminal) ends the
- * program as its quit does without a question: what was not saved comes
- * back the same way. */
+ * And a termination signal (a log-out, a kill from a terminal) or an
+ * interrupt (Ctrl+C in the terminal that started it) ends the program as
+ * its quit does without a question: what was not saved, a take under way
+ * too, comes back the same way. */
 
 #include <csignal>
 #include <unistd.h>
 
 #include "../common/test_support.h"
 #include "journey.h"
-
-#include "zelt/xml.h"
 
 #include "velmor/media/playlist.h"
 #include "velmor/mixer/track.h"
@@ -32,34 +31,6 @@ title_is (User& u, std::string const& title_start)
 		std::string const t = u.main_window_title ();
 		return t.compare (0, title_start.size (), title_start) == 0;
 	});
-}
-
-/* The regions of the saved state's playlists whose source is a recorded
- * file: their lengths in samples. */
-std::vector<long long>
-saved_take_lengths (std::string const& state_file)
-{
-	std::vector<long long> out;
-	XMLTree tree;
-	if (!tree.read (state_file)) {
-		return out;
-	}
-	XMLNode const* media = tree.root ()->child ("Media");
-	XMLNode const* playlists = media ? media->child ("Playlists") : nullptr;
-	if (!playlists) {
-		return out;
-	}
-	for (XMLNode const* pl : playlists->children ("Playlist")) {
-		for (XMLNode const* r : pl->children ("Region")) {
-			std::string length;
-			if (r->get_property ("length", length)) {
-				/* "a<superclock>" or "<samples>": the samples of it */
-				long long v = std::atoll (length.c_str () + (length[0] == 'a' ? 1 : 0));
-				out.push_back (length[0] == 'a' ? v / 5880 : v); /* 282240000 superclocks a second, at 48 kHz */
-			}
-		}
-	}
-	return out;
 }
 
 /* the crash recovery question is up; it is answered with "Recover from crash" */
@@ -176,4 +147,48 @@ TEST (Journeys, ATerminationSignalQuitsWithoutAQuestionAndKeepsTheChanges)
 	ASSERT_TRUE (run_program (home, { folder }, reopening));
 	EXPECT_NE (std::string::npos, test_support::read_file (folder + "/song.praxel").find ("mark1")) << "the recovered change is not in the session";
 	EXPECT_FALSE (test_support::exists (folder + "/song.pending"));
+}
+
+/* Ctrl+C in the terminal while a take records: the take ends as a stop ends
+ * it, the program quits by itself with a recovery save, and the next start
+ * offers the take back. */
+TEST (Journeys, AnInterruptDuringATakeEndsTheProgramAndTheTakeComesBack)
+{
+	JourneyHome home ("sigint");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	std::string const folder = home.home () + "/take";
+
+	Steps const recording = [&] (User& u) {
+		ASSERT_TRUE (title_is (u, "take"));
+		ASSERT_TRUE (start_recording_with_the_buttons (u));
+		ASSERT_TRUE (u.wait_until ("a second of the take on disk", [&] {
+			std::vector<std::string> const f = files_in (folder + "/interchange", ".wav");
+			return f.size () == 2 && SoundFile::read (f[0]).frames >= 48000 && SoundFile::read (f[1]).frames >= 48000;
+		}, 15000));
+		kill (getpid (), SIGINT);
+		ASSERT_TRUE (u.wait_until ("the program to end", [&] { return !u.program_running (); }, 20000));
+	};
+	ASSERT_TRUE (run_program (home, { "-N", "take" }, recording));
+	std::vector<std::string> const files = files_in (folder + "/interchange", ".wav");
+	ASSERT_EQ (files.size (), 2u);
+	EXPECT_TRUE (saved_take_lengths (folder + "/take.praxel").empty ()) << "the take was saved without asking";
+	EXPECT_TRUE (test_support::exists (folder + "/take.pending")) << "no recovery save of the take";
+
+	Steps const reopening = [&] (User& u) {
+		recover (u, home.path ("sigint-recovery.png"));
+		ASSERT_FALSE (::testing::Test::HasFatalFailure ());
+		ASSERT_TRUE (title_is (u, "take"));
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { folder }, reopening));
+	std::vector<long long> const takes = saved_take_lengths (folder + "/take.praxel");
+	ASSERT_EQ (takes.size (), 1u) << "the saved session does not hold the take";
+	EXPECT_FALSE (test_support::exists (folder + "/take.pending"));
+	for (std::string const& f : files) {
+		SoundFile const s = SoundFile::read (f);
+		ASSERT_TRUE (s.ok) << f;
+		EXPECT_GE (s.frames, 48000) << f;
+		EXPECT_EQ (s.frames, takes[0]) << "the take is not as long as its file " << f;
+	}
 }
