@@ -192,3 +192,40 @@ TEST (Journeys, AnInterruptDuringATakeEndsTheProgramAndTheTakeComesBack)
 		EXPECT_EQ (s.frames, takes[0]) << "the take is not as long as its file " << f;
 	}
 }
+
+/* A termination signal while a dialog waits for an answer (the user left a
+ * prompt up, or had asked to quit and the question about the changes is up,
+ * then logged out): the dialog goes, and the program ends as above, the
+ * change kept for recovery and the state file as it was. */
+TEST (Journeys, ATerminationSignalWhileADialogWaitsEndsTheProgram)
+{
+	struct Waiting {
+		char const* what;
+		std::vector<std::string> menu; /* what opens the dialog */
+		char const* title;
+	};
+	Waiting const cases[] = {
+		{ "the snapshot name prompt", { "Session", "Snapshot (& keep working on current version) ..." }, "Take Snapshot" },
+		{ "the question about unsaved changes on quitting", { "Session", "Quit" }, "Unsaved Session" },
+	};
+	for (Waiting const& c : cases) {
+		SCOPED_TRACE (c.what);
+		JourneyHome home ("sigterm-dialog");
+		ASSERT_TRUE (home.ok ());
+		home.mark_not_first_run ();
+		std::string const folder = home.home () + "/song";
+
+		Steps const changed = [&] (User& u) {
+			ASSERT_TRUE (title_is (u, "song"));
+			ASSERT_TRUE (u.click (Look::text ("Marker+").in_main_window ()));
+			ASSERT_TRUE (title_is (u, "*song"));
+			ASSERT_TRUE (u.menu (c.menu));
+			ASSERT_TRUE (u.wait_for_window (c.title));
+			kill (getpid (), SIGTERM);
+			ASSERT_TRUE (u.wait_until ("the program to end", [&] { return !u.program_running (); }, 20000));
+		};
+		ASSERT_TRUE (run_program (home, { "-N", "song" }, changed));
+		EXPECT_EQ (std::string::npos, test_support::read_file (folder + "/song.praxel").find ("mark1")) << "the change was saved without asking";
+		EXPECT_NE (std::string::npos, test_support::read_file (folder + "/song.pending").find ("mark1")) << "no recovery save of the change";
+	}
+}
