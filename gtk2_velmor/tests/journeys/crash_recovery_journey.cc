@@ -229,3 +229,43 @@ TEST (Journeys, ATerminationSignalWhileADialogWaitsEndsTheProgram)
 		EXPECT_NE (std::string::npos, test_support::read_file (folder + "/song.pending").find ("mark1")) << "no recovery save of the change";
 	}
 }
+
+/* A termination signal while the crash recovery question waits for an
+ * answer at the start: nobody answered, so nothing is decided. The program
+ * ends, and the crash data stays for the next start to offer again. */
+TEST (Journeys, ATerminationSignalAtTheCrashRecoveryQuestionKeepsTheCrashData)
+{
+	JourneyHome home ("sigterm-question");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	std::string const folder = home.home () + "/song";
+
+	Steps const changed = [&] (User& u) {
+		ASSERT_TRUE (title_is (u, "song"));
+		ASSERT_TRUE (u.click (Look::text ("Marker+").in_main_window ()));
+		ASSERT_TRUE (title_is (u, "*song"));
+		kill (getpid (), SIGTERM);
+		ASSERT_TRUE (u.wait_until ("the program to end", [&] { return !u.program_running (); }, 20000));
+	};
+	ASSERT_TRUE (run_program (home, { "-N", "song" }, changed));
+	std::string const pending = test_support::read_file (folder + "/song.pending");
+	ASSERT_NE (std::string::npos, pending.find ("mark1"));
+
+	Steps const asked = [&] (User& u) {
+		ASSERT_TRUE (u.wait_for_window ("Crash Recovery", 30000));
+		kill (getpid (), SIGTERM);
+		ASSERT_TRUE (u.wait_until ("the program to end", [&] { return !u.program_running (); }, 20000));
+	};
+	ASSERT_TRUE (run_program (home, { folder }, asked));
+	EXPECT_EQ (std::string::npos, test_support::read_file (folder + "/song.praxel").find ("mark1"));
+	EXPECT_NE (std::string::npos, test_support::read_file (folder + "/song.pending").find ("mark1")) << "the crash data went without an answer";
+
+	Steps const again = [&] (User& u) {
+		recover (u, home.path ("asked-again.png"));
+		ASSERT_FALSE (::testing::Test::HasFatalFailure ());
+		ASSERT_TRUE (title_is (u, "song"));
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { folder }, again));
+	EXPECT_NE (std::string::npos, test_support::read_file (folder + "/song.praxel").find ("mark1"));
+}
