@@ -44,17 +44,14 @@ recover (User& u, std::string const& picture)
 	ASSERT_TRUE (u.wait_for_window_gone ("Crash Recovery"));
 }
 
-} // namespace
-
-TEST (Journeys, ATakeRecordingWhenTheProgramWasKilledComesBack)
+/* A run of the program on a new session "take" in the home's folder that
+ * records and is killed (SIGKILL) two seconds into the take, once the take
+ * is named beside the session. */
+::testing::AssertionResult
+killed_during_a_take (JourneyHome const& home)
 {
-	JourneyHome home ("crash");
-	ASSERT_TRUE (home.ok ());
-	home.mark_not_first_run ();
 	std::string const folder = home.home () + "/take";
 	std::string const pending = folder + "/take.pending";
-
-	/* the first run records and is killed in the middle of the take */
 	Steps const recording = [&] (User& u) {
 		ASSERT_TRUE (title_is (u, "take"));
 		ASSERT_TRUE (start_recording_with_the_buttons (u));
@@ -74,7 +71,21 @@ TEST (Journeys, ATakeRecordingWhenTheProgramWasKilledComesBack)
 	};
 	RunOptions killed;
 	killed.expected_signal = SIGKILL;
-	ASSERT_TRUE (run_program (home, { "-N", "take" }, recording, killed));
+	return run_program (home, { "-N", "take" }, recording, killed);
+}
+
+} // namespace
+
+TEST (Journeys, ATakeRecordingWhenTheProgramWasKilledComesBack)
+{
+	JourneyHome home ("crash");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	std::string const folder = home.home () + "/take";
+	std::string const pending = folder + "/take.pending";
+
+	/* the first run records and is killed in the middle of the take */
+	ASSERT_TRUE (killed_during_a_take (home));
 	std::vector<std::string> files = files_in (folder + "/interchange", ".wav");
 	ASSERT_EQ (files.size (), 2u) << "the take is not a file per channel on disk";
 	EXPECT_TRUE (saved_take_lengths (folder + "/take.praxel").empty ()) << "the take was saved before the crash";
@@ -117,6 +128,57 @@ TEST (Journeys, ATakeRecordingWhenTheProgramWasKilledComesBack)
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { folder }, third));
+}
+
+/* "Ignore crash data": the session opens as it was saved, without the take,
+ * and the take's files stay where they were recorded, untouched. Nothing
+ * was decided for good: the next start offers the take again. */
+TEST (Journeys, IgnoringTheCrashDataOpensTheSessionAsSavedAndLeavesTheFiles)
+{
+	JourneyHome home ("crash-ignored");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	std::string const folder = home.home () + "/take";
+	std::string const state = folder + "/take.praxel";
+	ASSERT_TRUE (killed_during_a_take (home));
+	std::string const saved = test_support::read_file (state);
+	std::vector<std::string> const files = files_in (folder + "/interchange", ".wav");
+	ASSERT_EQ (files.size (), 2u);
+	std::vector<long long> frames;
+	for (std::string const& f : files) {
+		frames.push_back (SoundFile::read (f).frames);
+	}
+
+	Steps const ignoring = [&] (User& u) {
+		ASSERT_TRUE (u.wait_for_window ("Crash Recovery", 30000));
+		ASSERT_TRUE (u.click (Look::text ("Ignore crash data").in ("Crash Recovery")));
+		ASSERT_TRUE (u.wait_for_window_gone ("Crash Recovery"));
+		ASSERT_TRUE (title_is (u, "take"));
+		EXPECT_EQ (u.gui ([] {
+			size_t n = 0;
+			for (auto const& r : *program_session ()->get_routes ()) {
+				std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r);
+				n += t && t->playlist () ? t->playlist ()->n_regions () : 0;
+			}
+			return n;
+		}), 0u) << "the take came back although the crash data was ignored";
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { folder }, ignoring));
+	EXPECT_EQ (saved, test_support::read_file (state)) << "ignoring the crash data changed the saved session";
+	ASSERT_EQ (files_in (folder + "/interchange", ".wav"), files) << "the take's files were moved or removed";
+	for (size_t i = 0; i < files.size (); ++i) {
+		EXPECT_EQ (SoundFile::read (files[i]).frames, frames[i]) << files[i];
+	}
+
+	Steps const again = [&] (User& u) {
+		recover (u, home.path ("offered-again.png"));
+		ASSERT_FALSE (::testing::Test::HasFatalFailure ());
+		ASSERT_TRUE (title_is (u, "take"));
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { folder }, again));
+	EXPECT_EQ (saved_take_lengths (state).size (), 1u) << "the take offered again did not come back";
 }
 
 TEST (Journeys, ATerminationSignalQuitsWithoutAQuestionAndKeepsTheChanges)
