@@ -309,7 +309,7 @@ VELMOR_UI::disk_write_failed (std::string const& track, std::string const& why)
 	while (!reason.empty () && (reason.back () == '.' || reason.back () == ' ' || reason.back () == '\n')) {
 		reason.pop_back ();
 	}
-	std::string const text = string_compose (_("Recording stopped: the audio of track \"%1\" could not be written to the disk: %2.\n\n"
+	std::string const text = string_compose (_("Recording stopped: the recording of track \"%1\" could not be written to the disk: %2.\n\n"
 	                                           "What was recorded until then is kept in the session. Free some space "
 	                                           "before recording again, then save the session."),
 	                                         track, reason);
