@@ -304,13 +304,20 @@ VELMOR_UI::disk_write_failed (std::string const& track, std::string const& why)
 	if (_session && !_session->transport_stopped ()) {
 		_session->request_stop ();
 	}
-	std::string const text = string_compose (_("Recording stopped: the audio of track \"%1\" could not be written to the disk: %2.\n\n"
+	/* the reason ends the sentence: a full stop of its own would be a second one */
+	std::string reason = why;
+	while (!reason.empty () && (reason.back () == '.' || reason.back () == ' ' || reason.back () == '\n')) {
+		reason.pop_back ();
+	}
+	std::string const text = string_compose (_("Recording stopped: the recording of track \"%1\" could not be written to the disk: %2.\n\n"
 	                                           "What was recorded until then is kept in the session. Free some space "
 	                                           "before recording again, then save the session."),
-	                                         track, why);
+	                                         track, reason);
 	if (!_write_failure_dialog) {
 		_write_failure_dialog = new VelmorMessageDialog (main_window, _("Recording stopped"), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK);
 		_write_failure_dialog->set_title (_("Recording stopped"));
+		/* over the window the user works in, where the eye is */
+		_write_failure_dialog->set_position (Gtk::WIN_POS_CENTER_ON_PARENT);
 		_write_failure_dialog->signal_response ().connect ([this] (int) { _write_failure_dialog->hide (); });
 	} else if (_write_failure_dialog->is_visible ()) {
 		/* one message for the tracks that failed together */

@@ -3,6 +3,8 @@
 #include <glibmm/main.h>
 #include <glibmm/timer.h>
 #include <gtk/gtk.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/window.h>
 
 #include "zelt/compose.h"
 #include "zelt/pthread_utils.h"
@@ -41,9 +43,37 @@ VELMOR_UI::queue_finish ()
 	Glib::signal_idle ().connect (sigc::mem_fun (*this, &VELMOR_UI::idle_finish), Glib::PRIORITY_DEFAULT_IDLE);
 }
 
+namespace {
+
+/* Every dialog that waits for an answer in a loop of its own (a run dialog
+ * is modal while it runs) goes, as if the user had closed it; its loop ends
+ * and hands its caller "no answer". */
+void
+close_waiting_dialogs ()
+{
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*> (w);
+		if (d && d->get_visible () && d->get_modal ()) {
+			d->hide ();
+		}
+	}
+}
+
+} // namespace
+
 bool
 VELMOR_UI::idle_finish ()
 {
+	if (Zedor2ezu::Application::instance ()->quit_requested_by_signal () && g_main_depth () > 1) {
+		/* A termination signal while a dialog waits for an answer, or while a
+		 * long task keeps the windows alive: nobody may be there to answer,
+		 * and quitting from inside that loop would pull the session from under
+		 * its caller. The dialogs go; the quit runs once the program is back
+		 * in its main loop. */
+		close_waiting_dialogs ();
+		Glib::signal_timeout ().connect (sigc::mem_fun (*this, &VELMOR_UI::idle_finish), 50);
+		return false;
+	}
 	finish ();
 	return false;
 }

@@ -75,7 +75,11 @@ VELMOR_UI::autosave_failed (std::string const& reason)
 void
 VELMOR_UI::show_save_failure (std::string const& reason)
 {
-	std::string const why = reason.empty () ? last_save_failure () : reason;
+	std::string why = reason.empty () ? last_save_failure () : reason;
+	/* the reason ends the sentence: a full stop of its own would be a second one */
+	while (!why.empty () && (why.back () == '.' || why.back () == ' ' || why.back () == '\n')) {
+		why.pop_back ();
+	}
 	std::string const name = _session ? _session->snap_name () : std::string ();
 	std::string const text = string_compose (_("The session \"%1\" was not saved: %2.\n\n"
 	                                          "Its changes are still here, unsaved. Free some space or make the "
@@ -87,6 +91,8 @@ VELMOR_UI::show_save_failure (std::string const& reason)
 	if (!_save_failure_dialog) {
 		_save_failure_dialog = new VelmorMessageDialog (main_window, _("The session could not be saved."), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK);
 		_save_failure_dialog->set_title (_("Session not saved"));
+		/* over the window the user works in, where the eye is */
+		_save_failure_dialog->set_position (Gtk::WIN_POS_CENTER_ON_PARENT);
 		_save_failure_dialog->signal_response ().connect ([this] (int) { _save_failure_dialog->hide (); });
 	}
 	_save_failure_dialog->set_secondary_text (text);

@@ -1,11 +1,14 @@
 #include "common_steps.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <gtk/gtk.h>
 #include <gtkmm/dialog.h>
 #include <gtkmm/spinbutton.h>
 #include <gtkmm/treeview.h>
+
+#include "zelt/xml.h"
 
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
@@ -241,6 +244,32 @@ record_and_save (User& u, double seconds, std::string const& sound_dir)
 		r = u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); });
 	}
 	return r;
+}
+
+std::vector<long long>
+saved_take_lengths (std::string const& state_file)
+{
+	std::vector<long long> out;
+	XMLTree tree;
+	if (!tree.read (state_file)) {
+		return out;
+	}
+	XMLNode const* media = tree.root ()->child ("Media");
+	XMLNode const* playlists = media ? media->child ("Playlists") : nullptr;
+	if (!playlists) {
+		return out;
+	}
+	for (XMLNode const* pl : playlists->children ("Playlist")) {
+		for (XMLNode const* r : pl->children ("Region")) {
+			std::string length;
+			if (r->get_property ("length", length) && !length.empty ()) {
+				/* "a<superclock>" or "<samples>": the samples of it */
+				long long const v = std::atoll (length.c_str () + (length[0] == 'a' ? 1 : 0));
+				out.push_back (length[0] == 'a' ? v / 5880 : v); /* 282240000 superclocks a second, at 48 kHz */
+			}
+		}
+	}
+	return out;
 }
 
 bool

@@ -62,6 +62,10 @@ SoundFileOmega* import_window ();
  * file in `sound_dir`, then saves with Ctrl+S and waits until it is saved. */
 ::testing::AssertionResult record_and_save (User&, double seconds, std::string const& sound_dir);
 
+/* The regions of the playlists in the saved state file `state_file` (a
+ * session recorded at 48 kHz): their lengths in samples, in file order. */
+std::vector<long long> saved_take_lengths (std::string const& state_file);
+
 /* Whether the saved session text `state` connects the input of the IO named
  * `io` to the port `port`. */
 bool input_connected (std::string const& state, std::string const& io, std::string const& port);

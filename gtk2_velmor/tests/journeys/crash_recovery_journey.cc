@@ -2,17 +2,16 @@
  * program is killed; the next start asks about the crash data ("Crash
  * Recovery"), and "Recover from crash" brings the take back into the saved
  * session.
- * And a termination signal (a log-out, a kill from a terminal) ends the
- * program as its quit does without a question: what was not saved comes
- * back the same way. */
+ * And a termination signal (a log-out, a kill from a terminal) or an
+ * interrupt (Ctrl+C in the terminal that started it) ends the program as
+ * its quit does without a question: what was not saved, a take under way
+ * too, comes back the same way. */
 
 #include <csignal>
 #include <unistd.h>
 
 #include "../common/test_support.h"
 #include "journey.h"
-
-#include "zelt/xml.h"
 
 #include "velmor/media/playlist.h"
 #include "velmor/mixer/track.h"
@@ -34,34 +33,6 @@ title_is (User& u, std::string const& title_start)
 	});
 }
 
-/* The regions of the saved state's playlists whose source is a recorded
- * file: their lengths in samples. */
-std::vector<long long>
-saved_take_lengths (std::string const& state_file)
-{
-	std::vector<long long> out;
-	XMLTree tree;
-	if (!tree.read (state_file)) {
-		return out;
-	}
-	XMLNode const* media = tree.root ()->child ("Media");
-	XMLNode const* playlists = media ? media->child ("Playlists") : nullptr;
-	if (!playlists) {
-		return out;
-	}
-	for (XMLNode const* pl : playlists->children ("Playlist")) {
-		for (XMLNode const* r : pl->children ("Region")) {
-			std::string length;
-			if (r->get_property ("length", length)) {
-				/* "a<superclock>" or "<samples>": the samples of it */
-				long long v = std::atoll (length.c_str () + (length[0] == 'a' ? 1 : 0));
-				out.push_back (length[0] == 'a' ? v / 5880 : v); /* 282240000 superclocks a second, at 48 kHz */
-			}
-		}
-	}
-	return out;
-}
-
 /* the crash recovery question is up; it is answered with "Recover from crash" */
 void
 recover (User& u, std::string const& picture)
@@ -73,17 +44,14 @@ recover (User& u, std::string const& picture)
 	ASSERT_TRUE (u.wait_for_window_gone ("Crash Recovery"));
 }
 
-} // namespace
-
-TEST (Journeys, ATakeRecordingWhenTheProgramWasKilledComesBack)
+/* A run of the program on a new session "take" in the home's folder that
+ * records and is killed (SIGKILL) two seconds into the take, once the take
+ * is named beside the session. */
+::testing::AssertionResult
+killed_during_a_take (JourneyHome const& home)
 {
-	JourneyHome home ("crash");
-	ASSERT_TRUE (home.ok ());
-	home.mark_not_first_run ();
 	std::string const folder = home.home () + "/take";
 	std::string const pending = folder + "/take.pending";
-
-	/* the first run records and is killed in the middle of the take */
 	Steps const recording = [&] (User& u) {
 		ASSERT_TRUE (title_is (u, "take"));
 		ASSERT_TRUE (start_recording_with_the_buttons (u));
@@ -103,7 +71,21 @@ TEST (Journeys, ATakeRecordingWhenTheProgramWasKilledComesBack)
 	};
 	RunOptions killed;
 	killed.expected_signal = SIGKILL;
-	ASSERT_TRUE (run_program (home, { "-N", "take" }, recording, killed));
+	return run_program (home, { "-N", "take" }, recording, killed);
+}
+
+} // namespace
+
+TEST (Journeys, ATakeRecordingWhenTheProgramWasKilledComesBack)
+{
+	JourneyHome home ("crash");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	std::string const folder = home.home () + "/take";
+	std::string const pending = folder + "/take.pending";
+
+	/* the first run records and is killed in the middle of the take */
+	ASSERT_TRUE (killed_during_a_take (home));
 	std::vector<std::string> files = files_in (folder + "/interchange", ".wav");
 	ASSERT_EQ (files.size (), 2u) << "the take is not a file per channel on disk";
 	EXPECT_TRUE (saved_take_lengths (folder + "/take.praxel").empty ()) << "the take was saved before the crash";
@@ -148,6 +130,57 @@ TEST (Journeys, ATakeRecordingWhenTheProgramWasKilledComesBack)
 	EXPECT_TRUE (run_program (home, { folder }, third));
 }
 
+/* "Ignore crash data": the session opens as it was saved, without the take,
+ * and the take's files stay where they were recorded, untouched. Nothing
+ * was decided for good: the next start offers the take again. */
+TEST (Journeys, IgnoringTheCrashDataOpensTheSessionAsSavedAndLeavesTheFiles)
+{
+	JourneyHome home ("crash-ignored");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	std::string const folder = home.home () + "/take";
+	std::string const state = folder + "/take.praxel";
+	ASSERT_TRUE (killed_during_a_take (home));
+	std::string const saved = test_support::read_file (state);
+	std::vector<std::string> const files = files_in (folder + "/interchange", ".wav");
+	ASSERT_EQ (files.size (), 2u);
+	std::vector<long long> frames;
+	for (std::string const& f : files) {
+		frames.push_back (SoundFile::read (f).frames);
+	}
+
+	Steps const ignoring = [&] (User& u) {
+		ASSERT_TRUE (u.wait_for_window ("Crash Recovery", 30000));
+		ASSERT_TRUE (u.click (Look::text ("Ignore crash data").in ("Crash Recovery")));
+		ASSERT_TRUE (u.wait_for_window_gone ("Crash Recovery"));
+		ASSERT_TRUE (title_is (u, "take"));
+		EXPECT_EQ (u.gui ([] {
+			size_t n = 0;
+			for (auto const& r : *program_session ()->get_routes ()) {
+				std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r);
+				n += t && t->playlist () ? t->playlist ()->n_regions () : 0;
+			}
+			return n;
+		}), 0u) << "the take came back although the crash data was ignored";
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { folder }, ignoring));
+	EXPECT_EQ (saved, test_support::read_file (state)) << "ignoring the crash data changed the saved session";
+	ASSERT_EQ (files_in (folder + "/interchange", ".wav"), files) << "the take's files were moved or removed";
+	for (size_t i = 0; i < files.size (); ++i) {
+		EXPECT_EQ (SoundFile::read (files[i]).frames, frames[i]) << files[i];
+	}
+
+	Steps const again = [&] (User& u) {
+		recover (u, home.path ("offered-again.png"));
+		ASSERT_FALSE (::testing::Test::HasFatalFailure ());
+		ASSERT_TRUE (title_is (u, "take"));
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { folder }, again));
+	EXPECT_EQ (saved_take_lengths (state).size (), 1u) << "the take offered again did not come back";
+}
+
 TEST (Journeys, ATerminationSignalQuitsWithoutAQuestionAndKeepsTheChanges)
 {
 	JourneyHome home ("sigterm");
@@ -176,4 +209,125 @@ TEST (Journeys, ATerminationSignalQuitsWithoutAQuestionAndKeepsTheChanges)
 	ASSERT_TRUE (run_program (home, { folder }, reopening));
 	EXPECT_NE (std::string::npos, test_support::read_file (folder + "/song.praxel").find ("mark1")) << "the recovered change is not in the session";
 	EXPECT_FALSE (test_support::exists (folder + "/song.pending"));
+}
+
+/* Ctrl+C in the terminal while a take records: the take ends as a stop ends
+ * it, the program quits by itself with a recovery save, and the next start
+ * offers the take back. */
+TEST (Journeys, AnInterruptDuringATakeEndsTheProgramAndTheTakeComesBack)
+{
+	JourneyHome home ("sigint");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	std::string const folder = home.home () + "/take";
+
+	Steps const recording = [&] (User& u) {
+		ASSERT_TRUE (title_is (u, "take"));
+		ASSERT_TRUE (start_recording_with_the_buttons (u));
+		ASSERT_TRUE (u.wait_until ("a second of the take on disk", [&] {
+			std::vector<std::string> const f = files_in (folder + "/interchange", ".wav");
+			return f.size () == 2 && SoundFile::read (f[0]).frames >= 48000 && SoundFile::read (f[1]).frames >= 48000;
+		}, 15000));
+		kill (getpid (), SIGINT);
+		ASSERT_TRUE (u.wait_until ("the program to end", [&] { return !u.program_running (); }, 20000));
+	};
+	ASSERT_TRUE (run_program (home, { "-N", "take" }, recording));
+	std::vector<std::string> const files = files_in (folder + "/interchange", ".wav");
+	ASSERT_EQ (files.size (), 2u);
+	EXPECT_TRUE (saved_take_lengths (folder + "/take.praxel").empty ()) << "the take was saved without asking";
+	EXPECT_TRUE (test_support::exists (folder + "/take.pending")) << "no recovery save of the take";
+
+	Steps const reopening = [&] (User& u) {
+		recover (u, home.path ("sigint-recovery.png"));
+		ASSERT_FALSE (::testing::Test::HasFatalFailure ());
+		ASSERT_TRUE (title_is (u, "take"));
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { folder }, reopening));
+	std::vector<long long> const takes = saved_take_lengths (folder + "/take.praxel");
+	ASSERT_EQ (takes.size (), 1u) << "the saved session does not hold the take";
+	EXPECT_FALSE (test_support::exists (folder + "/take.pending"));
+	for (std::string const& f : files) {
+		SoundFile const s = SoundFile::read (f);
+		ASSERT_TRUE (s.ok) << f;
+		EXPECT_GE (s.frames, 48000) << f;
+		EXPECT_EQ (s.frames, takes[0]) << "the take is not as long as its file " << f;
+	}
+}
+
+/* A termination signal while a dialog waits for an answer (the user left a
+ * prompt up, or had asked to quit and the question about the changes is up,
+ * then logged out): the dialog goes, and the program ends as above, the
+ * change kept for recovery and the state file as it was. */
+TEST (Journeys, ATerminationSignalWhileADialogWaitsEndsTheProgram)
+{
+	struct Waiting {
+		char const* what;
+		std::vector<std::string> menu; /* what opens the dialog */
+		char const* title;
+	};
+	Waiting const cases[] = {
+		{ "the snapshot name prompt", { "Session", "Snapshot (& keep working on current version) ..." }, "Take Snapshot" },
+		{ "the question about unsaved changes on quitting", { "Session", "Quit" }, "Unsaved Session" },
+	};
+	for (Waiting const& c : cases) {
+		SCOPED_TRACE (c.what);
+		JourneyHome home ("sigterm-dialog");
+		ASSERT_TRUE (home.ok ());
+		home.mark_not_first_run ();
+		std::string const folder = home.home () + "/song";
+
+		Steps const changed = [&] (User& u) {
+			ASSERT_TRUE (title_is (u, "song"));
+			ASSERT_TRUE (u.click (Look::text ("Marker+").in_main_window ()));
+			ASSERT_TRUE (title_is (u, "*song"));
+			ASSERT_TRUE (u.menu (c.menu));
+			ASSERT_TRUE (u.wait_for_window (c.title));
+			kill (getpid (), SIGTERM);
+			ASSERT_TRUE (u.wait_until ("the program to end", [&] { return !u.program_running (); }, 20000));
+		};
+		ASSERT_TRUE (run_program (home, { "-N", "song" }, changed));
+		EXPECT_EQ (std::string::npos, test_support::read_file (folder + "/song.praxel").find ("mark1")) << "the change was saved without asking";
+		EXPECT_NE (std::string::npos, test_support::read_file (folder + "/song.pending").find ("mark1")) << "no recovery save of the change";
+	}
+}
+
+/* A termination signal while the crash recovery question waits for an
+ * answer at the start: nobody answered, so nothing is decided. The program
+ * ends, and the crash data stays for the next start to offer again. */
+TEST (Journeys, ATerminationSignalAtTheCrashRecoveryQuestionKeepsTheCrashData)
+{
+	JourneyHome home ("sigterm-question");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	std::string const folder = home.home () + "/song";
+
+	Steps const changed = [&] (User& u) {
+		ASSERT_TRUE (title_is (u, "song"));
+		ASSERT_TRUE (u.click (Look::text ("Marker+").in_main_window ()));
+		ASSERT_TRUE (title_is (u, "*song"));
+		kill (getpid (), SIGTERM);
+		ASSERT_TRUE (u.wait_until ("the program to end", [&] { return !u.program_running (); }, 20000));
+	};
+	ASSERT_TRUE (run_program (home, { "-N", "song" }, changed));
+	std::string const pending = test_support::read_file (folder + "/song.pending");
+	ASSERT_NE (std::string::npos, pending.find ("mark1"));
+
+	Steps const asked = [&] (User& u) {
+		ASSERT_TRUE (u.wait_for_window ("Crash Recovery", 30000));
+		kill (getpid (), SIGTERM);
+		ASSERT_TRUE (u.wait_until ("the program to end", [&] { return !u.program_running (); }, 20000));
+	};
+	ASSERT_TRUE (run_program (home, { folder }, asked));
+	EXPECT_EQ (std::string::npos, test_support::read_file (folder + "/song.praxel").find ("mark1"));
+	EXPECT_NE (std::string::npos, test_support::read_file (folder + "/song.pending").find ("mark1")) << "the crash data went without an answer";
+
+	Steps const again = [&] (User& u) {
+		recover (u, home.path ("asked-again.png"));
+		ASSERT_FALSE (::testing::Test::HasFatalFailure ());
+		ASSERT_TRUE (title_is (u, "song"));
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { folder }, again));
+	EXPECT_NE (std::string::npos, test_support::read_file (folder + "/song.praxel").find ("mark1"));
 }

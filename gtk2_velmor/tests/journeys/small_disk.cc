@@ -142,4 +142,39 @@ free_disk (std::string const& folder)
 	unlink ((folder + "/" + filler_name).c_str ());
 }
 
+bool
+make_read_only (std::string const& folder)
+{
+	if (!locked_folder.empty ()) {
+		set_writable (folder, false);
+		return true;
+	}
+	/* the folder mounted on itself, then that mount made read-only: files
+	 * open for reading stay open, and every write there is refused */
+	if (mount (folder.c_str (), folder.c_str (), nullptr, MS_BIND, nullptr) != 0) {
+		return false;
+	}
+	if (mount (nullptr, folder.c_str (), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+		umount2 (folder.c_str (), MNT_DETACH);
+		return false;
+	}
+	return true;
+}
+
+void
+make_writable_again (std::string const& folder)
+{
+	if (!locked_folder.empty ()) {
+		set_writable (folder, true);
+		return;
+	}
+	umount2 (folder.c_str (), MNT_DETACH);
+}
+
+std::string
+read_only_reason ()
+{
+	return strerror (locked_folder.empty () ? EROFS : EACCES);
+}
+
 } // namespace journey

@@ -13,7 +13,9 @@
  *   o.small_disk = home.path ("disk");   // the folder, made by run_program
  *   o.small_disk_kb = 16384;
  *   ... in the steps: fill_disk (home.path ("disk")) before a save that is to fail,
- *       a message that gives full_disk_reason () */
+ *       a message that gives full_disk_reason ()
+ *   ... or make_read_only (a folder on it) for a folder that refuses writes,
+ *       a message that gives read_only_reason () */
 
 #pragma once
 
@@ -37,5 +39,17 @@ void free_disk (std::string const& folder);
 /* What the file system says to a write there once it is filled: "No space
  * left on device" (or "Permission denied" for a folder made read-only). */
 std::string full_disk_reason ();
+
+/* Makes `folder` (on the run's file system) read-only as it stands, files
+ * and all, as a disk or share turned read-only under the program would;
+ * false when it could not. (Without a file system of the run's own: its
+ * folders made read-only.) */
+bool make_read_only (std::string const& folder);
+/* Makes it writable again. */
+void make_writable_again (std::string const& folder);
+/* What the file system says to a write there once it is read-only:
+ * "Read-only file system" (or "Permission denied" without a file system of
+ * the run's own). */
+std::string read_only_reason ();
 
 } // namespace journey

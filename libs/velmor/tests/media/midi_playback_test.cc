@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -420,6 +424,64 @@ TEST_F (MidiRecordingTest, CapturedMidiBecomesAFileAndARegion)
 	EXPECT_EQ (again.model ()->notes ().size (), 2u);
 	EXPECT_EQ (again.model ()->patch_changes ().size (), 1u);
 	EXPECT_TRUE (_session->have_last_capture_sources ());
+}
+
+/* A disk that takes no MIDI file when the take ends: the recording says so
+ * (the system's reason, the track) as an audio take does; the notes stay in
+ * the session, and the next save writes their file once there is room.
+ * (The file size limit stands in for a full disk.) */
+TEST_F (MidiRecordingTest, ATakeWhoseFileCannotBeWrittenIsSaidAndKeptForTheNextSave)
+{
+	new_session ("midifull");
+	std::shared_ptr<MidiTrack> t = armed_track ();
+	std::string why;
+	std::string who;
+	ZELT::ScopedConnection c;
+	DiskWriter::WriteFailed.connect_same_thread (c, [&] (DiskWriter*, std::string w, std::string track) {
+		why = w;
+		who = track;
+	});
+
+	struct rlimit old;
+	ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &old), 0);
+	void (*old_handler) (int) = signal (SIGXFSZ, SIG_IGN);
+	struct rlimit lim = old;
+	lim.rlim_cur = 16; /* not even a MIDI file's headers */
+	ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &lim), 0);
+	record (t, [&] {
+		const uint8_t on[3] = { 0x90, 60, 100 };
+		const uint8_t off[3] = { 0x80, 60, 0 };
+		_dummy->inject_midi (0, on, 3);
+		run_cycles (20);
+		_dummy->inject_midi (0, off, 3);
+		run_cycles (5);
+	});
+	setrlimit (RLIMIT_FSIZE, &old);
+	signal (SIGXFSZ, old_handler);
+	ASSERT_FALSE (HasFatalFailure ());
+
+	EXPECT_EQ (who, "Keys");
+	EXPECT_NE (why.find (strerror (EFBIG)), std::string::npos) << why;
+	EXPECT_EQ (t->disk_writer ()->write_error (), why);
+	ASSERT_EQ (t->playlist ()->n_regions (), 1u) << "the take left the session";
+	std::shared_ptr<MidiRegion> r = std::dynamic_pointer_cast<MidiRegion> (t->playlist ()->region_list ().front ());
+	ASSERT_TRUE (r && r->model ());
+	{
+		auto lm = r->model ()->read_lock ();
+		EXPECT_EQ (r->model ()->notes ().size (), 1u);
+	}
+	std::shared_ptr<MidiSource> src = t->disk_writer ()->last_midi_capture_source ();
+	ASSERT_TRUE (src);
+	const std::string path = std::dynamic_pointer_cast<FileSource> (src)->path ();
+	EXPECT_FALSE (SMFSource::valid_midi_file (path)) << "a file was written in spite of the limit";
+
+	/* room again: the session's save writes the take's file */
+	ASSERT_EQ (_session->save_state (""), 0) << _session->last_save_error ();
+	ASSERT_TRUE (SMFSource::valid_midi_file (path)) << path;
+	SMFSource again (*_session, path);
+	ASSERT_EQ (again.load_model (), 0);
+	ASSERT_TRUE (again.model ());
+	EXPECT_EQ (again.model ()->notes ().size (), 1u);
 }
 
 /* While a MIDI track records, what comes in reaches the GUI's feed before

@@ -46,6 +46,7 @@ enum class KillPoint {
 	Begun,       /* the take has just begun */
 	Grown,       /* it has run for two seconds, notes played */
 	SavedDuring, /* the user saved the session during it */
+	BackedUp,    /* the periodic safety backup was written during it */
 	Ended,       /* it ended; nothing saved after it */
 	Looped,      /* loop recording: two passes begun */
 	Saving,      /* in the middle of one of many saves */
@@ -224,6 +225,25 @@ protected:
 				return false;
 			}
 			break;
+		case KillPoint::BackedUp:
+			play_note (62);
+			if (!pending_names ("data=\"803e00\"")) {
+				ADD_FAILURE () << "the note is not in the pending state";
+				return false;
+			}
+			/* a change made during the take, then what the program's backup
+			 * timer does while the session holds changes */
+			_session->locations ()->add (new Location (*_session, Temporal::timepos_t (from), Temporal::timepos_t (from), "during", Location::IsMark));
+			_session->set_dirty ();
+			if (!_session->maybe_write_autosave ()) {
+				ADD_FAILURE () << "the periodic backup was not written during the take: " << _session->last_save_error ();
+				return false;
+			}
+			if (pending_text ().find ("track=\"Voice\" type=\"audio\"") == std::string::npos || pending_text ().find ("\"during\"") == std::string::npos) {
+				ADD_FAILURE () << "the periodic backup dropped the take from the pending state: " << pending_text ();
+				return false;
+			}
+			break;
 		case KillPoint::Ended:
 			play_note (72);
 			run_cycles (100);
@@ -319,6 +339,7 @@ const KillCase kill_cases[] = {
 	{ "the take has just begun", KillPoint::Begun, 1, 0, true },
 	{ "it has grown for two seconds with two notes played", KillPoint::Grown, 1, 2, true },
 	{ "the user saved during it", KillPoint::SavedDuring, 1, 1, true },
+	{ "the periodic backup was written during it", KillPoint::BackedUp, 1, 1, true },
 	{ "it has ended and nothing was saved after it", KillPoint::Ended, 1, 1, false },
 	{ "loop recording has begun a second pass", KillPoint::Looped, 2, 1, true },
 	{ "a save was being written", KillPoint::Saving, 1, 0, true },
@@ -367,6 +388,14 @@ CrashRecoveryTest::check_kill_cases (bool during_a_save)
 		EXPECT_EQ (_session->recovered_captures ().size (), k.from_capture ? 2u : 0u) << ::testing::PrintToString (_session->recovered_captures ());
 		for (std::string const& r : _session->recovered_captures ()) {
 			EXPECT_NE (r.find ("was put back"), std::string::npos) << r;
+		}
+		if (k.point == KillPoint::BackedUp) {
+			/* the backup's change comes back with the takes */
+			bool marker = false;
+			for (Location const* l : _session->locations ()->list ()) {
+				marker = marker || l->name () == "during";
+			}
+			EXPECT_TRUE (marker) << "the change the periodic backup held is not back";
 		}
 		std::shared_ptr<Playlist> apl = track ("Voice")->playlist ();
 		ASSERT_EQ (apl->n_regions (), k.audio_takes);

@@ -1,5 +1,9 @@
+#include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
+#include <sys/resource.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -266,6 +270,61 @@ TEST_F (SessionTest, FailedSaveKeepsThePreviousStateFile)
 	EXPECT_EQ (slurp (sf + backup_suffix), before);
 	EXPECT_EQ (_session->last_save_error (), "");
 	EXPECT_EQ (autosave_failures.size (), 1u);
+}
+
+/* A disk that fills up while the state is written: the save fails with the
+ * system's reason, the state file is the one saved before, no part of the
+ * new one is left beside it, and the session stays modified; the periodic
+ * backup says the same. (The file size limit stands in for a full disk:
+ * a write past it fails as one on a full disk does.) */
+TEST_F (SessionTest, AStateTheDiskCannotHoldIsNotWrittenAndSaysWhy)
+{
+	new_session ("full");
+	ASSERT_EQ (_session->save_state (), 0);
+	const std::string sf = _session->path () + "/full" + statefile_suffix;
+	const std::string before = slurp (sf);
+	ASSERT_FALSE (before.empty ());
+	_session->new_audio_track (1, 2, nullptr, 4, "More", PresentationInfo::max_order);
+	ASSERT_TRUE (_session->dirty ());
+
+	std::vector<std::string> autosave_failures;
+	ZELT::ScopedConnection c;
+	_session->AutosaveFailed.connect_same_thread (c, [&] (std::string why) { autosave_failures.push_back (why); });
+	struct rlimit old;
+	ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &old), 0);
+	void (*old_handler) (int) = signal (SIGXFSZ, SIG_IGN);
+	struct rlimit lim = old;
+	lim.rlim_cur = before.size () / 2; /* less than the state saved before, let alone the new one */
+	ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &lim), 0);
+	const int saved = _session->save_state ();
+	const bool backed_up = _session->maybe_write_autosave ();
+	setrlimit (RLIMIT_FSIZE, &old);
+	signal (SIGXFSZ, old_handler);
+
+	EXPECT_NE (saved, 0);
+	EXPECT_NE (_session->last_save_error ().find (strerror (EFBIG)), std::string::npos) << _session->last_save_error ();
+	EXPECT_EQ (slurp (sf), before) << "the failed save changed the state file";
+	EXPECT_TRUE (_session->dirty ());
+	EXPECT_FALSE (backed_up);
+	ASSERT_EQ (autosave_failures.size (), 1u);
+	EXPECT_NE (autosave_failures[0].find (strerror (EFBIG)), std::string::npos) << autosave_failures[0];
+	/* nothing half-written is left in the session folder */
+	std::vector<std::string> left;
+	if (DIR* d = opendir (_session->path ().c_str ())) {
+		while (struct dirent* e = readdir (d)) {
+			const std::string n = e->d_name;
+			if (n.find (temp_suffix) != std::string::npos || n.find (pending_suffix) != std::string::npos) {
+				left.push_back (n);
+			}
+		}
+		closedir (d);
+	}
+	EXPECT_TRUE (left.empty ()) << left.front ();
+
+	/* with room again the same save goes through */
+	EXPECT_EQ (_session->save_state (), 0) << _session->last_save_error ();
+	EXPECT_FALSE (_session->dirty ());
+	EXPECT_NE (slurp (sf).find ("More"), std::string::npos);
 }
 
 TEST_F (SessionTest, SnapshotsRenameAndSaveAs)

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -424,6 +425,9 @@ SndFileSource::write_unlocked (Sample const* src, samplecnt_t cnt)
 		return 0;
 	}
 	sf_count_t wrote;
+	/* a write the system refused says why in its own words ("No space left
+	 * on device"), not in the library's wrapping of them */
+	errno = 0;
 	if (_sample_format == FormatInt24 || _sample_format == FormatInt16) {
 		/* Integer files: scaled as they are read back (by 2^(bits-1)), so that
 		 * what came from a file of that depth goes back into one unchanged.
@@ -443,7 +447,8 @@ SndFileSource::write_unlocked (Sample const* src, samplecnt_t cnt)
 		wrote = sf_writef_float (_sndfile, src, cnt);
 	}
 	if (wrote < cnt) {
-		_write_error = sf_strerror (_sndfile);
+		const int why = errno;
+		_write_error = why ? std::string (strerror (why)) : std::string (sf_strerror (_sndfile));
 		if (_write_error.empty () || _write_error == "No Error.") {
 			_write_error = "the disk is full or the file could not be written";
 		}

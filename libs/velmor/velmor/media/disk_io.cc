@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -1630,6 +1631,20 @@ DiskWriter::finish_midi_capture ()
 	place_midi_takes (src, evs, segs, _current.start, _current.cycle, false);
 }
 
+namespace {
+
+/* butler: a MIDI take's file could not be written; the user hears of it as
+ * of an audio take's (the take itself stays in the session) */
+void
+tell_midi_write_failed (DiskWriter* dw, std::string const& track)
+{
+	const std::string why = dw->write_error ();
+	ZELT::error << string_compose ("the MIDI recording of %1 could not be written: %2", track, why) << ZELT::endmsg;
+	DiskWriter::WriteFailed (dw, why, track);
+}
+
+} // namespace
+
 void
 DiskWriter::place_midi_takes (std::shared_ptr<MidiSource> src, std::vector<CapturedMidi> const& evs, std::vector<Segment> const& segs, samplepos_t start, uint64_t cycle, bool recovered)
 {
@@ -1638,8 +1653,13 @@ DiskWriter::place_midi_takes (std::shared_ptr<MidiSource> src, std::vector<Captu
 		src->set_natural_position (timepos_t (start));
 	}
 	if (!src) {
-		std::lock_guard<std::mutex> lm (_lock);
-		_write_error = "no MIDI file could be made for the capture";
+		{
+			std::lock_guard<std::mutex> lm (_lock);
+			_write_error = "no MIDI file could be made for the capture";
+		}
+		if (!recovered) {
+			tell_midi_write_failed (this, _track.name ());
+		}
 		return;
 	}
 	std::shared_ptr<MidiModel> model = src->model ();
@@ -1749,9 +1769,18 @@ DiskWriter::place_midi_takes (std::shared_ptr<MidiSource> src, std::vector<Captu
 	for (auto const& l : model->control_lists ()) {
 		l.second->set_interpolation (Noktal::ControlList::Discrete);
 	}
+	/* a file the system refused says why in its words ("No space left on
+	 * device"); the notes stay in the model, which the next save writes */
+	errno = 0;
 	if (src->save_model ()) {
-		std::lock_guard<std::mutex> lm (_lock);
-		_write_error = "the MIDI file of the capture could not be written";
+		const int why = errno;
+		{
+			std::lock_guard<std::mutex> lm (_lock);
+			_write_error = why ? std::string (strerror (why)) : std::string ("the MIDI file of the capture could not be written");
+		}
+		if (!recovered) {
+			tell_midi_write_failed (this, _track.name ());
+		}
 	}
 	src->mark_streaming_write_completed ();
 	if (!recovered) {
