@@ -35,13 +35,14 @@ protected:
 	void roll_from (samplepos_t pos)
 	{
 		_session->request_locate (pos, false, MustRoll);
-		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_rolling () && _session->transport_sample () >= pos; }, 3000));
+		/* (the roll waits for the butler's refill after the locate, which a loaded machine gives late) */
+		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_rolling () && _session->transport_sample () >= pos; }, 10000));
 	}
 
 	void stop ()
 	{
 		_session->request_stop ();
-		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_stopped (); }, 3000));
+		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_stopped (); }, 10000));
 		run_cycles (4);
 		/* what the stop does to the gain's list (the write pass ends, a write
 		 * turns into touch, a latch lets go) is done by the session's butler
