@@ -17,8 +17,8 @@ void
 AutomationPassWriter::write_current (Session& s, AutomationControl& c)
 {
 	std::shared_ptr<AutomationList> l = c.alist ();
-	if (!l) {
-		return;
+	if (!l || !s.transport_rolling () || !l->automation_write ()) {
+		return; /* (most values set are not written: no need to wait for the other writer) */
 	}
 	std::lock_guard<std::mutex> lm (writers ());
 	if (!s.transport_rolling () || !l->automation_write ()) {
