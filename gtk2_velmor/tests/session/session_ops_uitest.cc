@@ -801,6 +801,63 @@ TEST_F (SessionOps, ARepairedSessionSaysWhatWasRepaired)
 	stop_auto_answers ();
 }
 
+/* Each plug-in of the session that is not had here is named in "Missing Plugins"
+ * with its track and the reason (once only the log had the reasons). */
+TEST_F (SessionOps, EachMissingPluginIsListedWithItsTrackAndWhy)
+{
+	create ("plugs");
+	ASSERT_TRUE (ui->session ());
+	ui->session ()->new_audio_track (1, 2, 0, 1, "Gtr", 0);
+	ui->save_state ("", false);
+	std::string const folder = folder_root + "/plugs";
+	ui->unload_session (false, true);
+
+	XMLTree tree;
+	ASSERT_TRUE (tree.read (state_file (folder, "plugs")));
+	XMLNode* gtr = nullptr;
+	for (XMLNode* r : tree.root ()->child ("Routes")->children ("Route")) {
+		if (r->attribute_value ("name") == "Gtr") gtr = r;
+	}
+	ASSERT_TRUE (gtr);
+	struct Plug {
+		char const* name;
+		char const* type;
+		char const* uid;
+		char const* why;
+	} const plugs[] = {
+		{ "Shimmer", "LV2", "urn:praxel:test:not-here", "Shimmer (Gtr): it is not installed here (no LV2 plug-in \"urn:praxel:test:not-here\" was found)" },
+		{ "Tape", "VST9", "77", "Tape (Gtr): its kind of plug-in (\"VST9\") is not one this program loads" },
+		{ "Nameless", "LADSPA", "", "Nameless (Gtr): the session does not say which plug-in it is" },
+	};
+	int id = 990000;
+	for (Plug const& p : plugs) {
+		XMLNode* n = gtr->add_child ("Processor");
+		n->set_property ("id", std::to_string (id++));
+		n->set_property ("name", std::string (p.name));
+		n->set_property ("type", std::string (p.type));
+		if (*p.uid) {
+			n->set_property ("unique-id", std::string (p.uid));
+		}
+		n->set_property ("active", std::string ("1"));
+	}
+	ASSERT_TRUE (tree.write ());
+
+	UIConfiguration::instance ().set_show_manager_if_plugins_are_missing (false);
+	AutoAnswer told { "Missing Plugins", Gtk::RESPONSE_NO };
+	auto_answer (&told);
+	EXPECT_EQ (ui->load_session (folder, "plugs", ""), 0);
+	run_main_loop_until ([&] { return told.answered > 0; }, 3000);
+	stop_auto_answers ();
+	ASSERT_EQ (told.answered, 1);
+	ASSERT_EQ (told.seen.size (), 1u);
+	for (Plug const& p : plugs) {
+		EXPECT_NE (told.seen[0].find (p.why), std::string::npos) << p.name << " in:\n" << told.seen[0];
+	}
+	ASSERT_TRUE (ui->session ());
+	EXPECT_TRUE (ui->session ()->route_by_name ("Gtr"));
+	UIConfiguration::instance ().set_show_manager_if_plugins_are_missing (true);
+}
+
 TEST_F (SessionOps, TheStartUpMachineRefusesAnIllegalNewName)
 {
 	touch_been_here_before ();

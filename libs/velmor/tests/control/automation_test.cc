@@ -11,6 +11,8 @@
 #include "velmor/config/rc_configuration.h"
 
 #include <atomic>
+#include <chrono>
+#include <shared_mutex>
 
 using namespace VELMOR;
 
@@ -33,13 +35,14 @@ protected:
 	void roll_from (samplepos_t pos)
 	{
 		_session->request_locate (pos, false, MustRoll);
-		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_rolling () && _session->transport_sample () >= pos; }, 3000));
+		/* (the roll waits for the butler's refill after the locate, which a loaded machine gives late) */
+		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_rolling () && _session->transport_sample () >= pos; }, 10000));
 	}
 
 	void stop ()
 	{
 		_session->request_stop ();
-		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_stopped (); }, 3000));
+		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_stopped (); }, 10000));
 		run_cycles (4);
 		/* what the stop does to the gain's list (the write pass ends, a write
 		 * turns into touch, a latch lets go) is done by the session's butler
@@ -150,6 +153,45 @@ TEST_F (AutomationTest, TouchRecordsOnlyWhileTouchedLatchUntilStop)
 	EXPECT_FALSE (_gain->alist ()->touching ());
 	EXPECT_TRUE (_gain->automation_playback ());
 	EXPECT_FALSE (_gain->automation_write ());
+}
+
+/* Two writers put a touched control's value into its list: the thread that sets it and
+ * the session, which goes on writing it as the transport rolls. The list holds the values
+ * in the order they were set: ever larger values give a line that never falls (once the
+ * session wrote a value at a position read before the user's newer one, and the line
+ * fell back). */
+TEST_F (AutomationTest, ValuesSetWhileTouchedAreWrittenInTheOrderTheyWereSet)
+{
+	std::shared_ptr<AutomationList> l = _gain->alist ();
+	double v = 0.01;
+	_gain->set_value (v, ZELT::Controllable::NoGroup);
+	_gain->set_automation_state (Touch);
+	roll_from (0);
+	_gain->start_touch (Temporal::timepos_t (_session->audible_sample ()));
+	/* as fast as they can be set, for a quarter of a second of rolling */
+	const samplepos_t from = _session->transport_sample ();
+	const auto give_up = std::chrono::steady_clock::now () + std::chrono::seconds (20);
+	int sets = 0;
+	while (_session->transport_sample () < from + 12000 && std::chrono::steady_clock::now () < give_up && sets < 200000) {
+		v += 5e-6;
+		_gain->set_value (v, ZELT::Controllable::NoGroup);
+		++sets;
+	}
+	ASSERT_GE (_session->transport_sample (), from + 12000) << "the transport did not roll on";
+	_gain->stop_touch (Temporal::timepos_t (_session->audible_sample ()));
+	stop ();
+
+	std::shared_lock<std::shared_mutex> lm (l->lock ());
+	ASSERT_GT (l->size (), 2u);
+	double last = 0;
+	int64_t last_when = 0;
+	for (auto const* e : l->events ()) {
+		ASSERT_GE (e->when.val (), last_when) << "the points are not in time order";
+		ASSERT_GE (e->value, last) << "the line falls back at " << e->when.samples () << " from " << last << " to " << e->value;
+		last = e->value;
+		last_when = e->when.val ();
+	}
+	EXPECT_NEAR (last, v, 1e-3) << "the last value set is not the last written";
 }
 
 /* Values played from automation change on the process thread, but their `Changed` is

@@ -242,6 +242,21 @@ TEST_F (DamagedSession, LoadsRepairedSaysWhatAndKeepsTheFileAsItWas)
 			  std::shared_ptr<Route> vox = s.route_by_name ("Vox");
 			  EXPECT_TRUE (vox->output ()->connected_to (s.master_out ()->input ()));
 		  } },
+		{ "the master bus gone with every connection to it",
+		  [] (XMLNode* root) {
+			  root->child ("Routes")->remove_child_and_delete (route_node (root, "Master"));
+			  std::vector<XMLNode*> ports;
+			  collect (root->child ("Routes"), "Port", ports);
+			  for (auto p : ports) {
+				  p->remove_nodes_and_delete ("Connection");
+			  }
+		  },
+		  "the master bus is missing; a new one with 2 channels was made",
+		  [] (Session& s) {
+			  ASSERT_TRUE (s.master_out ());
+			  EXPECT_EQ (s.master_out ()->n_inputs ().n_audio (), 2u);
+			  EXPECT_TRUE (s.route_by_name ("Vox"));
+		  } },
 		{ "the list of media gone", [] (XMLNode* root) { root->remove_nodes_and_delete ("Media"); }, "whose list of media (sources, regions, playlists) is missing",
 		  [] (Session& s) {
 			  std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (s.route_by_name ("Vox"));
@@ -258,6 +273,45 @@ TEST_F (DamagedSession, LoadsRepairedSaysWhatAndKeepsTheFileAsItWas)
 			  std::shared_ptr<Route> vox = s.route_by_name ("Vox");
 			  ASSERT_TRUE (vox);
 			  EXPECT_GT (vox->n_outputs ().n_audio (), 0u);
+		  } },
+		{ "a track's ports gone from its inputs and outputs",
+		  [] (XMLNode* root) {
+			  for (auto io : route_node (root, "Vox")->children ("IO")) {
+				  io->remove_nodes_and_delete ("Port");
+			  }
+		  },
+		  "route \"Vox\": its outputs have no ports in the state, though the rest of the state names 2 audio ports; they were made again",
+		  [] (Session& s) {
+			  std::shared_ptr<Route> vox = s.route_by_name ("Vox");
+			  ASSERT_TRUE (vox);
+			  EXPECT_TRUE (said (s, "route \"Vox\": its inputs have no ports in the state, though the rest of the state names 2 audio ports"));
+			  EXPECT_EQ (vox->n_inputs ().n_audio (), 2u);
+			  EXPECT_EQ (vox->n_outputs ().n_audio (), 2u);
+			  /* the master's side of the connections brings them back */
+			  EXPECT_TRUE (vox->output ()->connected_to (s.master_out ()->input ()));
+		  } },
+		{ "an input saved without ports on purpose",
+		  [&] (XMLNode* root) {
+			  /* the bus's inputs, which nothing names: no ports is what the user left */
+			  for (auto io : route_node (root, _bus)->children ("IO")) {
+				  if (io->attribute_value ("direction") == "Input") {
+					  io->remove_nodes_and_delete ("Port");
+				  }
+			  }
+			  for (auto p : route_node (root, _bus)->children ("Processor")) {
+				  if (p->has_property ("configured-input")) {
+					  p->set_property ("configured-input", std::string ("0"));
+				  }
+			  }
+			  control_node (root, _bus, "phase")->set_property ("phase-invert", std::string ());
+			  /* (something else to say, so that the load is one that repairs) */
+			  route_node (root, "Vox")->set_property ("meter-type", std::string ("-3"));
+		  },
+		  "route \"Vox\": its meter type -3",
+		  [&] (Session& s) {
+			  EXPECT_FALSE (said (s, "have no ports in the state"));
+			  ASSERT_TRUE (s.route_by_name (_bus));
+			  EXPECT_EQ (s.route_by_name (_bus)->n_inputs ().n_total (), 0u);
 		  } },
 		{ "a negative VCA number",
 		  [] (XMLNode* root) { root->child (VCAManager::xml_node_name)->children (VCA::xml_node_name).front ()->set_property ("number", std::string ("-4")); },

@@ -458,7 +458,7 @@ TEST_F (ImportTest, DamagedFilesAreRefusedByNameOrRepairedWithAWord)
 		/* a WAV or AIFF file cut short is refused as a FLAC file is (once it came in shorter, without a word) */
 		{ "a WAV file cut short", "cut.wav", [&] { return cut_to_half (whole[0]); }, "it is cut short (its header announces 96000 bytes of audio" },
 		{ "an AIFF file cut short", "cut.aiff", [&] { return cut_to_half (whole[1]); }, "it is cut short" },
-		/* once two sources of no frames */
+		/* once two sources of no frames, then "it holds no audio" without the value that is wrong */
 		{ "an AIFF file whose audio begins past its end", "far.aiff",
 		  [&] {
 			  std::vector<uint8_t> b = whole[1];
@@ -471,7 +471,7 @@ TEST_F (ImportTest, DamagedFilesAreRefusedByNameOrRepairedWithAWord)
 			  }
 			  return b;
 		  },
-		  "" },
+		  "its audio is said to begin 2147483647 bytes into its sound data, past the end of the file (" },
 		/* once read as an empty track and no notes */
 		{ "a MIDI track whose length is 0 with events after it", "zero.mid",
 		  [] {

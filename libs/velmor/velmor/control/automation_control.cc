@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "velmor/control/automation_control.h"
+#include "velmor/control/automation_pass_writer.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/control/automatable.h"
@@ -151,12 +152,8 @@ AutomationControl::actually_set_value (double val, ZELT::Controllable::GroupCont
 void
 AutomationControl::maybe_write (double val)
 {
-	if (!_list || !_session.transport_rolling ()) {
-		return;
-	}
-	if (_list->automation_write ()) {
-		_list->add (Temporal::timepos_t (_session.audible_sample ()), val, true, true);
-	}
+	(void) val; /* (the value it holds now, which is newer when another set it since) */
+	AutomationPassWriter::write_current (_session, *this);
 }
 
 bool

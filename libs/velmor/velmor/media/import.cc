@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <map>
 #include <memory>
 #include <unistd.h>
@@ -237,14 +238,29 @@ import_audio_file (Session& session, ImportStatus& status, std::string const& pa
 		sf_command (in, SFC_GET_LOG_INFO, log, sizeof (log) - 1);
 		std::istringstream lines (log);
 		std::string line;
+		bool in_ssnd = false;
 		while (std::getline (lines, line)) {
 			const size_t colon = line.find (':');
 			if (colon == std::string::npos) {
 				continue;
 			}
 			std::string chunk = line.substr (0, colon);
-			chunk.erase (0, chunk.find_first_not_of (' '));
+			const size_t indent = chunk.find_first_not_of (' ');
+			chunk.erase (0, indent);
 			chunk.erase (chunk.find_last_not_of (' ') + 1);
+			if (indent <= 1) {
+				in_ssnd = chunk == "SSND";
+			} else if (in_ssnd && chunk == "Offset") {
+				/* an AIFF file's audio starts this far into its sound data chunk */
+				unsigned long long offset = 0;
+				struct stat st;
+				if (sscanf (line.c_str () + colon + 1, " %llu", &offset) == 1 && stat (path.c_str (), &st) == 0 && offset >= (unsigned long long) st.st_size) {
+					sf_close (in);
+					status.error = string_compose ("cannot import \"%1\": its audio is said to begin %2 bytes into its sound data, past the end of the file (%3 bytes)", path,
+					                               offset, (unsigned long long) st.st_size);
+					return -1;
+				}
+			}
 			if (chunk != "data" && chunk != "SSND") {
 				continue;
 			}

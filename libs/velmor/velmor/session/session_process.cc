@@ -19,6 +19,7 @@
 #include "velmor/session/session_event.h"
 #include "velmor/control/automation_control.h"
 #include "velmor/control/automation_list.h"
+#include "velmor/control/automation_pass_writer.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/port_manager.h"
 #include "velmor/mixer/route.h"
@@ -1548,14 +1549,14 @@ Session::automation_watch ()
 	if (!transport_rolling ()) {
 		return;
 	}
-	const Temporal::timepos_t when (audible_sample ());
 	auto const held = get_routes ();
 	for (auto const& r : *held) {
 		for (auto const& i : r->controls ()) {
 			std::shared_ptr<AutomationControl> c = i.second;
 			std::shared_ptr<AutomationList> l = c->alist ();
 			if (l && l->automation_write ()) {
-				l->add (when, c->get_value (), true, true);
+				/* the position and the value taken together, after any the user wrote */
+				AutomationPassWriter::write_current (*this, *c);
 			}
 		}
 	}

@@ -95,6 +95,79 @@ read_state_tree (std::string const& path, XMLTree& tree, std::string& error)
 	return true;
 }
 
+/* The ports an IO of the state had, as far as the rest of the state tells, when the IO
+ * holds none: ports of other routes name them in their connections, and a route has a
+ * polarity switch for each audio input and its processors were set up for as many. An IO that nothing
+ * names was saved without ports on purpose (the user may remove every port). */
+ChanCount
+ports_named_elsewhere (XMLNode const& routes, XMLNode const& route, XMLNode const& io)
+{
+	const std::string name = io.attribute_value ("name");
+	const bool input = io.attribute_value ("direction") == "Input";
+	ChanCount n;
+	if (name.empty ()) {
+		return n;
+	}
+	const std::string audio = name + "/" + (input ? "audio_in " : "audio_out ");
+	const std::string midi = name + "/" + (input ? "midi_in " : "midi_out ");
+	std::vector<XMLNode const*> todo (1, &routes);
+	while (!todo.empty ()) {
+		XMLNode const* c = todo.back ();
+		todo.pop_back ();
+		if (c->name () == "Connection") {
+			std::string other = c->attribute_value ("other");
+			/* (a name may carry the engine's client prefix) */
+			const size_t colon = other.find (':');
+			if (colon != std::string::npos && other.compare (0, audio.size (), audio) != 0 && other.compare (0, midi.size (), midi) != 0) {
+				other = other.substr (colon + 1);
+			}
+			for (DataType t : { DataType (DataType::AUDIO), DataType (DataType::MIDI) }) {
+				std::string const& prefix = t == DataType::AUDIO ? audio : midi;
+				if (other.compare (0, prefix.size (), prefix) == 0) {
+					const int k = atoi (other.c_str () + prefix.size ());
+					if (k > 0 && k <= 256) {
+						n.set (t, std::max<uint32_t> (n.get (t), (uint32_t) k));
+					}
+				}
+			}
+		}
+		for (auto k : c->children ()) {
+			todo.push_back (k);
+		}
+	}
+	if (input && io.attribute_value ("default-type") != "midi") {
+		/* the polarity switches, one a channel */
+		for (auto c : route.children ("Controllable")) {
+			if (c->attribute_value ("parameter") == "phase" && c->has_property ("phase-invert")) {
+				n.set (DataType::AUDIO, std::max<uint32_t> (n.get (DataType::AUDIO), (uint32_t) std::min<size_t> (64, c->attribute_value ("phase-invert").size ())));
+			}
+		}
+		for (auto p : route.children ("Processor")) {
+			int ci = 0;
+			if (p->get_property ("configured-input", ci)) {
+				if (ci > 0 && ci <= 256) {
+					n.set (DataType::AUDIO, std::max<uint32_t> (n.get (DataType::AUDIO), (uint32_t) ci));
+				}
+				break;
+			}
+		}
+	}
+	return n;
+}
+
+/* "2 audio ports and 1 MIDI port" */
+std::string
+port_count_text (ChanCount const& n)
+{
+	std::string t;
+	for (DataType d : { DataType (DataType::AUDIO), DataType (DataType::MIDI) }) {
+		const uint32_t k = n.get (d);
+		if (k == 0) continue;
+		t += (t.empty () ? "" : " and ") + std::to_string (k) + (d == DataType::AUDIO ? " audio port" : " MIDI port") + (k > 1 ? "s" : "");
+	}
+	return t;
+}
+
 } // namespace
 
 Session::Session (AudioEngine& eng, std::string const& fullpath, std::string const& snapshot_name, BusProfile const* bus_profile, std::string mix_template, bool unnamed, samplecnt_t sr)
@@ -815,6 +888,17 @@ Session::load_routes (XMLNode const& node, int version)
 		} else {
 			names_by_id[id] = r->name ();
 		}
+		/* an IO whose ports went from the state gets back the ones the rest of the state names */
+		for (auto io : c->children (IO::state_node_name)) {
+			if (!io->children ("Port").empty ()) continue;
+			const bool input = io->attribute_value ("direction") == "Input";
+			std::shared_ptr<IO> mine = input ? r->input () : r->output ();
+			const ChanCount want = ports_named_elsewhere (node, *c, *io);
+			if (!mine || want.n_total () == 0 || mine->n_ports () == want) continue;
+			mine->ensure_io (want, true, this);
+			note_load_problem ("route \"" + r->name () + "\": its " + (input ? "inputs" : "outputs") + " have no ports in the state, though the rest of the state names " +
+			                   port_count_text (want) + "; they were made again");
+		}
 		new_routes.push_back (r);
 		_routes_as_loaded.push_back (LoadedRoute { c, r, duplicate, id });
 	}
@@ -837,10 +921,9 @@ Session::load_routes (XMLNode const& node, int version)
 	return 0;
 }
 
-/* Routes that connect to the master's ports when the state holds no master: the master's
- * own state was lost. A new master with as many inputs as they used is made before the
- * routes are, so their connections come back as they were. A session made without a
- * master (nothing connects to one) stays without. */
+/* Routes without a master in the state: the master's own state was lost, as every session
+ * has one. A new master with as many inputs as the routes connected to (two when none did)
+ * is made before the routes are, so their connections come back as they were. */
 void
 Session::repair_missing_master (XMLNode const& routes)
 {
@@ -877,12 +960,12 @@ Session::repair_missing_master (XMLNode const& routes)
 			todo.push_back (c);
 		}
 	}
-	if (inputs == 0) {
-		return;
+	if (routes.children ("Route").empty ()) {
+		return; /* (said with the routes that are missing) */
 	}
 	add_master_bus (ChanCount (DataType::AUDIO, std::max<uint32_t> (2, inputs)));
-	note_load_problem ("the master bus is missing, though routes connect to it; a new one with " + std::to_string (std::max<uint32_t> (2, inputs)) +
-	                   " channels was made, without the old one's settings and plug-ins");
+	note_load_problem (std::string ("the master bus is missing") + (inputs ? ", though routes connect to it" : "") + "; a new one with " +
+	                   std::to_string (std::max<uint32_t> (2, inputs)) + " channels was made, without the old one's settings and plug-ins");
 }
 
 int
