@@ -101,6 +101,9 @@ CueEditor::commit_reversible_command (ZELT::Command* cmd)
 	if (outermost && _session) {
 		_session->set_dirty ();
 	}
+	if (outermost) {
+		clip_edited ();
+	}
 }
 
 void
@@ -113,6 +116,7 @@ CueEditor::do_undo (unsigned n)
 	if (_session) {
 		_session->set_dirty ();
 	}
+	clip_edited ();
 }
 
 void
@@ -125,6 +129,7 @@ CueEditor::do_redo (unsigned n)
 	if (_session) {
 		_session->set_dirty ();
 	}
+	clip_edited ();
 }
 
 void
@@ -345,10 +350,51 @@ CueEditor::set_trigger (VELMOR::TriggerReference& tr)
 	_trigger_ref = tr;
 	VELMOR::TriggerPtr t = tr.trigger ();
 	if (!t) {
+		set_region (std::shared_ptr<VELMOR::Region> ());
+		_play_button.set_sensitive (false);
 		return;
 	}
-	t->PropertyChanged.connect (_trigger_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const& what) { trigger_prop_change (what); },
-	                            ZELT::EventLoop::get_event_loop_for_thread ());
+	/* the slot's track: the owner of its box */
+	std::shared_ptr<VELMOR::TriggerBox> box = tr.box.lock ();
+	std::shared_ptr<VELMOR::Track> track;
+	if (box && _session) {
+		std::shared_ptr<VELMOR::RouteList> tl = _session->get_tracks ();
+		for (auto const& r : *tl) {
+			std::shared_ptr<VELMOR::Track> tk = std::dynamic_pointer_cast<VELMOR::Track> (r);
+			if (tk && tk->triggerbox () == box) {
+				track = tk;
+				break;
+			}
+		}
+	}
+	set_track (track);
+	if (_track) {
+		_track->DropReferences.connect (_trigger_connections, ZELT::invalidator (*this), [this] () { unset_trigger (); },
+		                                ZELT::EventLoop::get_event_loop_for_thread ());
+	}
+	t->PropertyChanged.connect (_trigger_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const& what) {
+		if (what.contains (VELMOR::Properties::clip) || what.contains (VELMOR::Properties::tempo_meter)) {
+			/* another clip, or the clip's tempo: its region and map again */
+			show_trigger_region ();
+		}
+		trigger_prop_change (what);
+	}, ZELT::EventLoop::get_event_loop_for_thread ());
+	show_trigger_region ();
+	_play_button.set_sensitive (!t->armed ());
+}
+
+void
+CueEditor::show_trigger_region ()
+{
+	VELMOR::TriggerPtr t = _trigger_ref.trigger ();
+	if (!t) {
+		return;
+	}
+	/* every time of the editor in the clip's own tempo map */
+	if (Temporal::TempoMap::SharedPtr map = t->tempo_map ()) {
+		start_local_tempo_map (map);
+	}
+	set_region (t->region ());
 }
 
 void
@@ -356,6 +402,19 @@ CueEditor::unset_trigger ()
 {
 	_trigger_connections.drop_connections ();
 	_trigger_ref = VELMOR::TriggerReference ();
+	if (local_tempo_map ()) {
+		end_local_tempo_map ();
+	}
+}
+
+void
+CueEditor::clip_edited ()
+{
+	/* the slot plays the clip as edited */
+	VELMOR::TriggerPtr t = _trigger_ref.trigger ();
+	if (t && _region) {
+		t->set_region (_region);
+	}
 }
 
 void

@@ -72,6 +72,8 @@ public:
 	virtual void set_trigger (VELMOR::TriggerReference&);
 	virtual void unset_region ();
 	virtual void unset_trigger ();
+	/* the bound slot's region, in its tempo map (again after the slot got another clip) */
+	void show_trigger_region ();
 	virtual void set_show_source (bool yn) { _show_source = yn; }
 	std::shared_ptr<VELMOR::Region> region () const { return _region; }
 	std::shared_ptr<VELMOR::Track> track () const { return _track; }
@@ -128,6 +130,8 @@ protected:
 	void session_going_away () override;
 	/* binds the region without touching the history */
 	void bind_region (std::shared_ptr<VELMOR::Region>);
+	/* after an edit, undo or redo: a bound slot is given the edited clip */
+	void clip_edited ();
 	/* the bound region was removed */
 	virtual void region_going_away () { unset_region (); }
 	void history_changed ();

@@ -20,15 +20,19 @@
 #include "app/ui/velmor_ui.h"
 #include "editing/editor/public_editor.h"
 #include "editing/context/selection.h"
+#include "midi/audio_clip_editor.h"
+#include "midi/pianoroll.h"
 #include "pages/trigger_page.h"
 #include "pages/cues/trigger_slots_command.h"
 #include "pages/cues/trigger_strip.h"
 
 TriggerPage::TriggerPage ()
-	: ShellPage (_("Cue Grid"), "trigger", "Cues", "TriggerPage",
+	: ShellPage (_("Cues"), "trigger", "Cues", "TriggerPage",
 	             VelmorWidgets::Tabbable::PaneLayout (VelmorWidgets::Tabbable::PaneRight | VelmorWidgets::Tabbable::PaneBottom))
 	, _cue_area_frame (0.5, 0, 1, 0)
 	, _cue_box (20, 320)
+	, _midi_editor (nullptr)
+	, _audio_editor (nullptr)
 {
 	register_actions ();
 
@@ -62,22 +66,51 @@ TriggerPage::TriggerPage ()
 	set_page_contents (_page_box, [] (XMLNode&) {});
 	_page_box.signal_map ().connect ([this] () { _strip_packer.queue_resize (); });
 
-	/* the sidebar: the clip picker */
-	_sidebar_notebook.set_show_tabs (true);
+	/* the sidebar: the clip picker and the three lists, chosen with either
+	 * of the two selectors above them */
+	_sidebar_notebook.set_show_tabs (false);
 	_sidebar_notebook.set_scrollable (true);
-	_sidebar_notebook.append_page (_trigger_clip_picker, _("Clips"));
-	_sidebar_notebook.show_all ();
-	content_att_right.add (_sidebar_notebook);
+	_sidebar_notebook.popup_disable ();
+	add_sidebar_page (_("Clips"), _("Clips"), _trigger_clip_picker);
+	add_sidebar_page (_("Tracks"), _("Tracks & Busses"), _trigger_route_list.widget ());
+	add_sidebar_page (_("Sources"), _("Sources"), _trigger_source_list.widget ());
+	add_sidebar_page (_("Regions"), _("Regions"), _trigger_region_list.widget ());
+	_sidebar_notebook.signal_switch_page ().connect ([this] (GtkNotebookPage*, guint page) { sidebar_page_switched (page); }, true);
+	_sidebar_pager1.set_name ("tab button");
+	_sidebar_pager2.set_name ("tab button");
+	Gtk::HBox* pagers = Gtk::manage (new Gtk::HBox (true, 3));
+	pagers->pack_start (_sidebar_pager1, true, true);
+	pagers->pack_start (_sidebar_pager2, true, true);
+	_sidebar_vbox.pack_start (*pagers, false, false, 2);
+	_sidebar_vbox.pack_start (_sidebar_notebook, true, true);
+	_sidebar_vbox.show_all ();
+	/* pages added while hidden leave the notebook on none: the clips first */
+	_sidebar_notebook.set_current_page (0);
+	sidebar_page_switched (0);
+	/* the second selector offers the regions */
+	_sidebar_pager2.set_active (_("Regions"));
+	content_att_right.add (_sidebar_vbox);
+
+	/* the clip editors, made once and given the selected slot */
+	_midi_editor = new Pianoroll (X_("MIDICueEditor"), false, false, true);
+	_audio_editor = new AudioClipEditor (X_("AudioClipEditor"), false);
+	for (CueEditor* e : { (CueEditor*) _midi_editor, (CueEditor*) _audio_editor }) {
+		e->get_canvas_viewport ()->set_size_request (1, 1);
+		e->get_canvas_viewport ()->show ();
+	}
 
 	/* the properties area: the selected slot's clip properties, and its clip editor */
 	_clip_editor_box.set_name ("clip editor");
 	_parameter_box.set_spacing (8);
 	_parameter_box.pack_start (_slot_props, false, false);
 	_parameter_box.pack_start (_midi_trig_box, false, false);
+	_parameter_box.pack_start (_audio_trig_box, false, false);
 	_parameter_box.pack_start (_clip_editor_box, true, true);
 	_slot_props.hide ();
 	_midi_trig_box.show_all ();
 	_midi_trig_box.hide ();
+	_audio_trig_box.show_all ();
+	_audio_trig_box.hide ();
 	_clip_editor_box.show ();
 	_parameter_box.show ();
 	content_att_bottom.add (_parameter_box);
@@ -94,6 +127,9 @@ TriggerPage::~TriggerPage ()
 	}
 	_strips.clear ();
 	_selection_connection.disconnect ();
+	hide_editors ();
+	delete _midi_editor;
+	delete _audio_editor;
 	/* the buttons go with the page: they let go of their actions first */
 	right_attachment_button.set_related_action (Glib::RefPtr<Gtk::Action> ());
 	bottom_attachment_button.set_related_action (Glib::RefPtr<Gtk::Action> ());
@@ -273,6 +309,26 @@ TriggerPage::fast_update_strips ()
 	VELMOR::TriggerBox::learning ();
 }
 
+void
+TriggerPage::add_sidebar_page (std::string const& name, std::string const& label, Gtk::Widget& w)
+{
+	_sidebar_notebook.append_page (w, label);
+	for (VelmorWidgets::MetaButton* b : { &_sidebar_pager1, &_sidebar_pager2 }) {
+		b->add_item (name, label, [this, &w] () { _sidebar_notebook.set_current_page (_sidebar_notebook.page_num (w)); });
+	}
+}
+
+void
+TriggerPage::sidebar_page_switched (int page)
+{
+	/* both selectors show the page switched to */
+	if (Gtk::Widget* w = _sidebar_notebook.get_nth_page (page)) {
+		const std::string label = _sidebar_notebook.get_tab_label_text (*w);
+		_sidebar_pager1.set_active (label);
+		_sidebar_pager2.set_active (label);
+	}
+}
+
 bool
 TriggerPage::no_strip_expose (GdkEventExpose*)
 {
@@ -342,9 +398,21 @@ TriggerPage::set_session (VELMOR::Session* s)
 	ShellPage::set_session (s);
 	_cue_box.set_session (s);
 	_midi_trig_box.set_session (s);
+	_audio_trig_box.set_session (s);
 	_slot_props.set_session (s);
+	_midi_editor->set_session (s);
+	_audio_editor->set_session (s);
 	_trigger_clip_picker.set_session (s);
+	_trigger_source_list.set_session (s);
+	_trigger_region_list.set_session (s);
+	_trigger_route_list.set_session (s);
 	_fast_screen_update_connection.disconnect ();
+	if (s && VELMOR_UI::theVelmorUI) {
+		/* the session's own page state: its sidebar page, its clip editors */
+		if (XMLNode* n = VELMOR_UI::theVelmorUI->trigger_page_settings ()) {
+			set_page_state (*n, ZELT::Stateful::loading_state_version);
+		}
+	}
 	initial_track_display ();
 	if (s) {
 		/* the list comes by reference: it is copied where it is sent, and
@@ -371,6 +439,8 @@ void
 TriggerPage::selection_changed ()
 {
 	_midi_trig_box.hide ();
+	_audio_trig_box.hide ();
+	hide_editors ();
 	PublicEditor* e = PublicEditor::instance ();
 	{
 		/* the strips show which slots are selected */
@@ -388,6 +458,7 @@ TriggerPage::selection_changed ()
 	}
 	if (!_session || !e) {
 		_midi_trig_box.set_trigger (VELMOR::TriggerReference ());
+		_audio_trig_box.set_trigger (VELMOR::TriggerReference ());
 		_slot_props.set_slot (VELMOR::TriggerReference ());
 		_slot_props.hide ();
 		return;
@@ -398,12 +469,26 @@ TriggerPage::selection_changed ()
 	if (t && box && &t->box () == box.get ()) {
 		_slot_props.set_slot (VELMOR::TriggerReference (box, t->index ()));
 		_slot_props.show ();
+		/* the slot's clip in the editor of its kind, below the grid */
+		VELMOR::TriggerReference ref (box, t->index ());
+		CueEditor* ed = box->data_type () == VELMOR::DataType::MIDI ? (CueEditor*) _midi_editor : (CueEditor*) _audio_editor;
+		ed->set_trigger (ref);
+		ed->get_canvas_viewport ()->show ();
+		_clip_editor_box.pack_start (ed->contents (), true, true);
+		ed->contents ().show_all ();
 	} else {
 		_slot_props.set_slot (VELMOR::TriggerReference ());
 		_slot_props.hide ();
 	}
+	if (t && box && &t->box () == box.get () && box->data_type () == VELMOR::DataType::AUDIO) {
+		_midi_trig_box.set_trigger (VELMOR::TriggerReference ());
+		_audio_trig_box.set_trigger (VELMOR::TriggerReference (box, t->index ()));
+		_audio_trig_box.show ();
+		return;
+	}
+	_audio_trig_box.set_trigger (VELMOR::TriggerReference ());
 	if (!t || !box || &t->box () != box.get () || box->data_type () != VELMOR::DataType::MIDI) {
-		/* no slot, or an audio clip's: its box is not this one */
+		/* no slot */
 		_midi_trig_box.set_trigger (VELMOR::TriggerReference ());
 		return;
 	}
@@ -411,10 +496,37 @@ TriggerPage::selection_changed ()
 	_midi_trig_box.show ();
 }
 
+void
+TriggerPage::hide_editors ()
+{
+	for (CueEditor* e : { (CueEditor*) _audio_editor, (CueEditor*) _midi_editor }) {
+		if (e && e->contents ().get_parent ()) {
+			e->contents ().unmap ();
+			e->contents ().get_parent ()->remove (e->contents ());
+		}
+	}
+}
+
+CueEditor*
+TriggerPage::shown_editor () const
+{
+	for (CueEditor* e : { (CueEditor*) _audio_editor, (CueEditor*) _midi_editor }) {
+		if (e && e->contents ().get_parent ()) {
+			return e;
+		}
+	}
+	return nullptr;
+}
+
 XMLNode&
 TriggerPage::get_state () const
 {
 	XMLNode& node = ShellPage::get_state ();
+	node.set_property (X_("triggerpage-sidebar-page"), (int32_t) _sidebar_notebook.get_current_page ());
+	node.set_property (X_("triggerpage-sidebar-btn1"), (uint32_t) _sidebar_pager1.index ());
+	node.set_property (X_("triggerpage-sidebar-btn2"), (uint32_t) _sidebar_pager2.index ());
+	node.add_child_nocopy (_midi_editor->get_state ());
+	node.add_child_nocopy (_audio_editor->get_state ());
 	node.set_property (X_("show-trigger-list"), _show_list && _show_list->get_active ());
 	node.set_property (X_("show-trigger-properties"), _show_props && _show_props->get_active ());
 	return node;
@@ -423,7 +535,34 @@ TriggerPage::get_state () const
 int
 TriggerPage::set_state (XMLNode const& node, int version)
 {
-	const int rv = ShellPage::set_state (node, version);
+	set_page_state (node, version);
+	return ShellPage::set_state (node, version);
+}
+
+void
+TriggerPage::set_page_state (XMLNode const& node, int version)
+{
+	uint32_t btn;
+	if (node.get_property (X_("triggerpage-sidebar-btn1"), btn)) {
+		_sidebar_pager1.set_index (btn);
+	}
+	if (node.get_property (X_("triggerpage-sidebar-btn2"), btn)) {
+		_sidebar_pager2.set_index (btn);
+	}
+	int32_t sidebar_page;
+	if (node.get_property (X_("triggerpage-sidebar-page"), sidebar_page) && sidebar_page >= 0 && sidebar_page < _sidebar_notebook.get_n_pages ()) {
+		_sidebar_notebook.set_current_page (sidebar_page);
+	}
+	if (Gtk::Widget* w = _sidebar_notebook.get_nth_page (_sidebar_notebook.get_current_page ())) {
+		const std::string label = _sidebar_notebook.get_tab_label_text (*w);
+		_sidebar_pager1.set_active (label);
+		_sidebar_pager2.set_active (label);
+	}
+	for (CueEditor* e : { (CueEditor*) _midi_editor, (CueEditor*) _audio_editor }) {
+		if (XMLNode const* c = node.child (e->editor_name ().c_str ())) {
+			e->set_state (*c, version);
+		}
+	}
 	bool yn;
 	if (node.get_property (X_("show-trigger-list"), yn) && _show_list) {
 		_show_list->set_active (yn);
@@ -431,5 +570,4 @@ TriggerPage::set_state (XMLNode const& node, int version)
 	if (node.get_property (X_("show-trigger-properties"), yn) && _show_props) {
 		_show_props->set_active (yn);
 	}
-	return rv;
 }

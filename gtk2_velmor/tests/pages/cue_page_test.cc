@@ -18,7 +18,13 @@
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
 
+#include "noktal/smf.h"
+
 #include "velmor/cues/trigger.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
@@ -31,7 +37,10 @@
 #include "pages/cues/trigger_jump_dialog.h"
 #include "pages/cues/trigger_master.h"
 #include "pages/cues/trigger_strip.h"
+#include "midi/audio_clip_editor.h"
 #include "midi/cue_box_ui.h"
+#include "midi/pianoroll.h"
+#include "pages/audio_trigger_properties_box.h"
 #include "pages/trigger_page.h"
 
 namespace {
@@ -40,27 +49,28 @@ VELMOR_UI* app = nullptr;
 VELMOR::Session* session = nullptr;
 std::string tmpdir;
 
-/* a mono WAV of `n` samples at one level */
+/* a WAV of `n` samples at one level, float, of `channels` channels at `rate` */
 std::string
-wav (std::string const& name, size_t n, float level = 0.25f)
+wav (std::string const& name, size_t n, float level = 0.25f, uint32_t rate = 48000, uint16_t channels = 1)
 {
 	const std::string path = tmpdir + "/" + name;
 	std::ofstream f (path, std::ios::binary);
 	auto u32 = [&] (uint32_t v) { f.write (reinterpret_cast<char const*> (&v), 4); };
 	auto u16 = [&] (uint16_t v) { f.write (reinterpret_cast<char const*> (&v), 2); };
+	const uint32_t bytes = (uint32_t) n * 4 * channels;
 	f.write ("RIFF", 4);
-	u32 (36 + (uint32_t) n * 4);
+	u32 (36 + bytes);
 	f.write ("WAVEfmt ", 8);
 	u32 (16);
 	u16 (3);
-	u16 (1);
-	u32 (48000);
-	u32 (48000 * 4);
-	u16 (4);
+	u16 (channels);
+	u32 (rate);
+	u32 (rate * 4 * channels);
+	u16 (4 * channels);
 	u16 (32);
 	f.write ("data", 4);
-	u32 ((uint32_t) n * 4);
-	for (size_t i = 0; i < n; ++i) {
+	u32 (bytes);
+	for (size_t i = 0; i < n * channels; ++i) {
 		f.write (reinterpret_cast<char const*> (&level), 4);
 	}
 	return path;
@@ -441,4 +451,253 @@ TEST_F (CuePage, StripNameClicksSelectTracks)
 		EXPECT_EQ (a->is_selected (), st.a_selected) << (&st - steps);
 		EXPECT_EQ (b->is_selected (), st.b_selected) << (&st - steps);
 	}
+}
+
+namespace {
+
+/* a MIDI file of one note of `beats` quarters */
+std::string
+midi_file (std::string const& name, int beats)
+{
+	const std::string path = tmpdir + "/" + name;
+	Noktal::SMF smf;
+	if (smf.create (path, 1, 1920) != 0) {
+		return std::string ();
+	}
+	smf.begin_write ();
+	const uint8_t on[3] = { 0x90, 60, 100 }, off[3] = { 0x80, 60, 0 };
+	smf.append_event_delta (0, 3, on);
+	smf.append_event_delta (1920 * beats, 3, off);
+	return smf.end_write (path) == 0 ? path : std::string ();
+}
+
+} // namespace
+
+/* The tab reads "Cues"; the sidebar's four pages are chosen with either
+ * selector, both showing the page shown; the page and the selectors are
+ * kept in the page's state and come back from it. */
+TEST_F (CuePage, TabAndSidebarPagesAndTheirState)
+{
+	TriggerPage* p = page ();
+	show_page ();
+	Gtk::Notebook* tabs = dynamic_cast<Gtk::Notebook*> (p->contents ().get_parent ());
+	ASSERT_NE (tabs, nullptr);
+	EXPECT_EQ (tabs->get_tab_label_text (p->contents ()), "Cues");
+
+	Gtk::Notebook& nb = p->sidebar_notebook ();
+	ASSERT_EQ (nb.get_n_pages (), 4);
+	EXPECT_FALSE (nb.get_show_tabs ());
+	const char* labels[] = { "Clips", "Tracks & Busses", "Sources", "Regions" };
+	for (int i = 0; i < 4; ++i) {
+		EXPECT_EQ (nb.get_tab_label_text (*nb.get_nth_page (i)), labels[i]);
+	}
+	EXPECT_EQ (nb.get_nth_page (1), &p->route_list ().widget ());
+	EXPECT_EQ (nb.get_nth_page (2), &p->source_list ().widget ());
+	EXPECT_EQ (nb.get_nth_page (3), &p->region_list ().widget ());
+
+	struct Case {
+		int pager;
+		uint32_t item;
+		char const* shown;
+	} const cases[] = { { 2, 2, "Sources" }, { 1, 3, "Regions" }, { 1, 1, "Tracks & Busses" }, { 2, 0, "Clips" } };
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.shown);
+		p->sidebar_pager (c.pager).set_index (c.item);
+		program_fixture::iterate_for (10);
+		EXPECT_EQ (nb.get_current_page (), (int) c.item);
+		EXPECT_EQ (p->sidebar_pager (1).get_text (), c.shown);
+		EXPECT_EQ (p->sidebar_pager (2).get_text (), c.shown);
+	}
+
+	p->sidebar_pager (1).set_index (2);
+	XMLNode& saved = p->get_state ();
+	int32_t page_no = -1;
+	uint32_t btn = 9;
+	EXPECT_TRUE (saved.get_property ("triggerpage-sidebar-page", page_no));
+	EXPECT_EQ (page_no, 2);
+	EXPECT_TRUE (saved.get_property ("triggerpage-sidebar-btn1", btn));
+	EXPECT_EQ (btn, 2u);
+	EXPECT_NE (saved.child ("MIDICueEditor"), nullptr);
+	EXPECT_NE (saved.child ("AudioClipEditor"), nullptr);
+	p->sidebar_pager (1).set_index (0);
+	p->set_page_state (saved, 0);
+	EXPECT_EQ (nb.get_current_page (), 2);
+	EXPECT_EQ (p->sidebar_pager (1).get_text (), "Sources");
+	EXPECT_EQ (p->sidebar_pager (2).get_text (), "Sources");
+	/* a page alone: both selectors show it */
+	XMLNode only ("TriggerPage");
+	only.set_property ("triggerpage-sidebar-page", 3);
+	p->set_page_state (only, 0);
+	EXPECT_EQ (nb.get_current_page (), 3);
+	EXPECT_EQ (p->sidebar_pager (1).get_text (), "Regions");
+	EXPECT_EQ (p->sidebar_pager (2).get_text (), "Regions");
+	/* a page that does not exist leaves the page shown */
+	only.set_property ("triggerpage-sidebar-page", 7);
+	p->set_page_state (only, 0);
+	EXPECT_EQ (nb.get_current_page (), 3);
+	delete &saved;
+}
+
+/* The side lists: a region on a track's playlist is in "Regions", its file
+ * in "Sources", its track in "Tracks" whose "C" cell takes the strip off
+ * the page and brings it back. */
+TEST_F (CuePage, SideListsShowRegionsSourcesAndTracks)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("listed");
+	ASSERT_EQ (t->triggerbox ()->set_from_path (0, wav ("listed.wav", 9600)), 0);
+	std::shared_ptr<VELMOR::Region> clip = t->triggerbox ()->trigger (0)->region ();
+	ASSERT_TRUE (clip);
+	/* the file as the session's source (its whole-file region), and a region of it on the track */
+	ZELT::PropertyList plist;
+	plist.add (VELMOR::Properties::start, Temporal::timepos_t ((samplepos_t) 0));
+	plist.add (VELMOR::Properties::length, clip->source (0)->length ());
+	plist.add (VELMOR::Properties::name, std::string ("listed"));
+	plist.add (VELMOR::Properties::whole_file, true);
+	std::shared_ptr<VELMOR::Region> whole = VELMOR::RegionFactory::create (clip->source (0), plist, true);
+	ASSERT_TRUE (whole);
+	std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (std::shared_ptr<VELMOR::Region const> (clip), true);
+	t->playlist ()->add_region (r, Temporal::timepos_t ((samplepos_t) 48000));
+	program_fixture::iterate_for (100);
+
+	TriggerPage* p = page ();
+	EXPECT_TRUE (p->region_list ().row_of (r)) << "the track's region is listed";
+	bool source_listed = false;
+	for (auto const& row : p->source_list ().model ()->children ()) {
+		std::shared_ptr<VELMOR::Region> sr = row[p->source_list ().columns ().region];
+		source_listed = source_listed || (sr && sr->source (0) == r->source (0));
+	}
+	EXPECT_TRUE (source_listed) << "its file is a source";
+
+	RouteListBase& routes = p->route_list ();
+	std::string path;
+	for (auto const& row : routes.store ()->children ()) {
+		std::shared_ptr<VELMOR::Stripable> s = row[routes.columns ().stripable_ref];
+		if (s == t) {
+			path = routes.store ()->get_path (row).to_string ();
+			EXPECT_TRUE (row[routes.columns ().on_cue_page]);
+		}
+	}
+	ASSERT_FALSE (path.empty ()) << "the track is in the Tracks list";
+	ASSERT_NE (strip_of (t), nullptr);
+	routes.on_tv_trigger_changed (path);
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (strip_of (t), nullptr);
+	routes.on_tv_trigger_changed (path);
+	program_fixture::iterate_for (50);
+	EXPECT_NE (strip_of (t), nullptr);
+}
+
+/* Selecting a slot shows its clip below the grid in the editor of its kind,
+ * in the clip's tempo map; another slot takes its place, none selected
+ * shows none. A trim in the audio clip editor is what the slot plays, and
+ * undoing it there gives the slot the whole clip again. */
+TEST_F (CuePage, SelectedSlotsClipInItsEditorBelowTheGrid)
+{
+	std::shared_ptr<VELMOR::AudioTrack> a = cue_track ("edit-audio");
+	VELMOR::MidiTrackList ml = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), false,
+	                                                     std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "edit-midi",
+	                                                     VELMOR::PresentationInfo::max_order, VELMOR::Normal, false, true);
+	ASSERT_EQ (ml.size (), 1u);
+	std::shared_ptr<VELMOR::MidiTrack> m = ml.front ();
+	show_page ();
+	ASSERT_EQ (a->triggerbox ()->set_from_path (1, wav ("edit.wav", 96000)), 0);
+	const std::string mid = midi_file ("edit.mid", 8);
+	ASSERT_FALSE (mid.empty ());
+	ASSERT_EQ (m->triggerbox ()->set_from_path (2, mid), 0);
+	VELMOR::TriggerPtr at = a->triggerbox ()->trigger (1), mt = m->triggerbox ()->trigger (2);
+	TriggerPage* p = page ();
+	Selection& sel = PublicEditor::instance ()->get_selection ();
+
+	sel.set (at);
+	program_fixture::iterate_for (50);
+	ASSERT_EQ (p->shown_editor (), (CueEditor*) &p->audio_editor ());
+	EXPECT_EQ (p->audio_editor ().contents ().get_parent (), &p->clip_editor_box ());
+	EXPECT_TRUE (p->audio_editor ().contents ().get_mapped ());
+	EXPECT_EQ (p->audio_editor ().region (), at->region ());
+	EXPECT_EQ (p->audio_editor ().track (), a);
+	ASSERT_TRUE (p->audio_editor ().local_tempo_map ());
+	EXPECT_DOUBLE_EQ (p->audio_editor ().local_tempo_map ()->tempo_at (Temporal::superclock_t (0)).quarter_notes_per_minute (), at->segment_tempo ());
+	EXPECT_TRUE (p->audio_trigger_box ().get_visible ());
+	EXPECT_FALSE (p->midi_trigger_box ().get_visible ());
+
+	/* trimmed in the editor: the slot plays the rest; undone there: all of it */
+	p->audio_editor ().set_start (24000);
+	EXPECT_EQ (at->data_length (), 72000);
+	p->audio_editor ().undo (1);
+	EXPECT_EQ (at->data_length (), 96000);
+
+	sel.set (mt);
+	program_fixture::iterate_for (50);
+	ASSERT_EQ (p->shown_editor (), (CueEditor*) &p->midi_editor ());
+	EXPECT_EQ (p->audio_editor ().contents ().get_parent (), nullptr);
+	ASSERT_TRUE (p->midi_editor ().midi_region ());
+	EXPECT_EQ (std::shared_ptr<VELMOR::Region> (p->midi_editor ().midi_region ()), mt->region ());
+	EXPECT_EQ (p->midi_editor ().midi_region ()->length ().beats (), Temporal::Beats (8, 0));
+	EXPECT_EQ (p->midi_editor ().track (), m);
+	EXPECT_TRUE (p->midi_trigger_box ().get_visible ());
+	EXPECT_FALSE (p->audio_trigger_box ().get_visible ());
+
+	sel.clear_triggers ();
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (p->shown_editor (), nullptr);
+	EXPECT_FALSE (p->midi_trigger_box ().get_visible ());
+	EXPECT_FALSE (p->audio_trigger_box ().get_visible ());
+}
+
+/* The audio clip's properties: the tempo and its length in beats and bars,
+ * halved and doubled; stretching on and off, the stretch widgets greyed
+ * while stretching is off. */
+TEST_F (CuePage, AudioClipPropertiesShowAndSetTheStretch)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("stretchy");
+	/* two seconds: four beats at 120 */
+	ASSERT_EQ (t->triggerbox ()->set_from_path (0, wav ("stretchy.wav", 96000)), 0);
+	VELMOR::TriggerPtr tr = t->triggerbox ()->trigger (0);
+	AudioTriggerPropertiesBox& b = page ()->audio_trigger_box ();
+	b.set_trigger (VELMOR::TriggerReference (t->triggerbox (), 0));
+	program_fixture::iterate_for (20);
+	EXPECT_EQ (b.tempo_button ().get_text (), "120.00");
+	EXPECT_EQ (b.beats_spinner ().get_value (), 4);
+	EXPECT_EQ (b.bars_label ().get_text (), "1.00(4/4) - 1.33(3/4)");
+	EXPECT_EQ (b.stretch_selector ().get_text (), "Crisp");
+
+	struct Step {
+		VelmorWidgets::VelmorButton* button;
+		double tempo;
+		char const* shown;
+	} const steps[] = { { &b.half_button (), 60, "60.00" }, { &b.double_button (), 120, "120.00" }, { &b.double_button (), 240, "240.00" } };
+	for (auto const& st : steps) {
+		st.button->signal_clicked ();
+		program_fixture::iterate_for (20);
+		EXPECT_DOUBLE_EQ (tr->segment_tempo (), st.tempo);
+		EXPECT_EQ (b.tempo_button ().get_text (), st.shown);
+	}
+	/* 7.5 beats show as 8 */
+	tr->set_segment_beatcnt (7.5);
+	program_fixture::iterate_for (20);
+	EXPECT_EQ (b.beats_spinner ().get_value (), 8);
+	EXPECT_EQ (b.bars_label ().get_text (), "2.00(4/4) - 2.67(3/4)");
+	EXPECT_DOUBLE_EQ (tr->segment_beatcnt (), 7.5) << "showing it wrote nothing back";
+
+	/* off: only the toggle takes input; on: all of them */
+	EXPECT_TRUE (b.stretch_toggle ().get_sensitive ());
+	EXPECT_FALSE (b.stretch_selector ().get_sensitive ());
+	EXPECT_FALSE (b.beats_spinner ().get_sensitive ());
+	b.stretch_toggle ().signal_clicked ();
+	program_fixture::iterate_for (20);
+	EXPECT_TRUE (tr->stretchable ());
+	EXPECT_TRUE (b.stretch_toggle ().get_active ());
+	EXPECT_TRUE (b.stretch_selector ().get_sensitive ());
+	EXPECT_TRUE (b.half_button ().get_sensitive ());
+	/* the beats set by hand set the tempo */
+	b.beats_spinner ().set_value (4);
+	program_fixture::iterate_for (20);
+	EXPECT_DOUBLE_EQ (tr->segment_tempo (), 120.0);
+	b.set_stretch_mode (VELMOR::Trigger::Smooth);
+	program_fixture::iterate_for (20);
+	EXPECT_EQ (b.stretch_selector ().get_text (), "Smooth");
+	b.stretch_toggle ().signal_clicked ();
+	program_fixture::iterate_for (20);
+	EXPECT_FALSE (tr->stretchable ());
+	EXPECT_FALSE (b.half_button ().get_sensitive ());
 }

@@ -51,6 +51,8 @@ namespace Properties {
 	ZELT::PropertyDescriptor<bool> velocity_effect ("velocity-effect");
 	ZELT::PropertyDescriptor<bool> allow_patch_changes ("allow-patch-changes");
 	ZELT::PropertyDescriptor<bool> tempo_meter ("tempo-meter");
+	ZELT::PropertyDescriptor<bool> stretchable ("stretchable");
+	ZELT::PropertyDescriptor<bool> stretch_mode ("stretch-mode");
 	ZELT::PropertyDescriptor<bool> running ("running");
 	ZELT::PropertyDescriptor<bool> clip ("clip");
 	ZELT::PropertyDescriptor<bool> midi_binding ("midi-binding");
@@ -208,6 +210,8 @@ Trigger::Trigger (TriggerBox& b, uint32_t index)
 	, _velocity_effect (0.f)
 	, _midi_binding (-1)
 	, _bang_velocity (1.f)
+	, _stretchable (false)
+	, _stretch_mode (Crisp)
 	, _state (Stopped)
 	, _length (0)
 	, _nchannels (0)
@@ -506,7 +510,8 @@ Trigger::collect_garbage ()
 }
 
 void
-Trigger::hand_over (TriggerData* d, std::string const& path, samplepos_t offset, samplecnt_t length, std::vector<std::string> const& region_files)
+Trigger::hand_over (TriggerData* d, std::string const& path, samplepos_t offset, samplecnt_t length, std::vector<std::string> const& region_files,
+                    double tempo)
 {
 	_box.collect_garbage ();
 	{
@@ -515,6 +520,23 @@ Trigger::hand_over (TriggerData* d, std::string const& path, samplepos_t offset,
 		_file_offset = offset;
 		_file_length = length;
 		_region_files = region_files;
+		_region.reset ();
+		if (d && _box.data_type () == DataType::AUDIO && !d->channels.empty ()) {
+			/* what stretching starts from, at the tempo the clip suggests */
+			_unstretched = std::make_shared<std::vector<std::vector<Sample>> const> (d->channels);
+			_unstretched_length = d->length;
+			_segment_tempo = tempo > 0 ? tempo : estimate_tempo (d->length, _box.session ().sample_rate ());
+		} else {
+			_unstretched.reset ();
+			_unstretched_length = 0;
+			_segment_tempo = 0;
+		}
+	}
+	if (d && _stretchable.load ()) {
+		if (TriggerData* st = playable_audio ()) {
+			delete d;
+			d = st;
+		}
 	}
 	_captured.store (false);
 	_pending_clear.store (false);
@@ -523,7 +545,11 @@ Trigger::hand_over (TriggerData* d, std::string const& path, samplepos_t offset,
 	_length.store (d ? d->length : 0);
 	_nchannels.store (d ? (uint32_t) d->channels.size () : 0);
 	_box.wake ();
-	changed (Properties::clip);
+	ZELT::PropertyChange pc (Properties::clip);
+	pc.add (Properties::start);
+	pc.add (Properties::length);
+	pc.add (Properties::tempo_meter);
+	changed (pc);
 }
 
 int
@@ -650,6 +676,7 @@ Trigger::set_region (std::shared_ptr<Region> r)
 			smf->save_model ();
 		}
 		hand_over (td, smf ? smf->path () : std::string (), start.to_ticks (), len.to_ticks (), std::vector<std::string> ());
+		keep_region (r);
 		set_name (mr->name ());
 		return 0;
 	}
@@ -678,11 +705,20 @@ Trigger::set_region (std::shared_ptr<Region> r)
 		}
 		files.push_back (fs->path ());
 	}
-	if (files.size () == 1) {
-		hand_over (td, files.front (), ar->start_sample (), len, std::vector<std::string> ());
-	} else {
-		hand_over (td, std::string (), ar->start_sample (), len, files);
+	/* the same region again (trimmed): its tempo stays the user's */
+	double tempo = 0;
+	{
+		std::lock_guard<std::mutex> lm (_settings_lock);
+		if (_region && _region == r) {
+			tempo = _segment_tempo;
+		}
 	}
+	if (files.size () == 1) {
+		hand_over (td, files.front (), ar->start_sample (), len, std::vector<std::string> (), tempo);
+	} else {
+		hand_over (td, std::string (), ar->start_sample (), len, files, tempo);
+	}
+	keep_region (r);
 	set_name (ar->name ());
 	return 0;
 }
@@ -698,6 +734,10 @@ Trigger::clear ()
 		_file_offset = 0;
 		_file_length = -1;
 		_name.clear ();
+		_region.reset ();
+		_unstretched.reset ();
+		_unstretched_length = 0;
+		_segment_tempo = 0;
 	}
 	delete _pending_data.exchange (nullptr);
 	_captured.store (false);
@@ -855,6 +895,7 @@ Trigger::save_capture () const
 		_region_files.clear ();
 		_file_offset = 0;
 		_file_length = len;
+		_region.reset ();
 		const_cast<std::atomic<bool>&> (_captured).store (false);
 		return;
 	}
@@ -873,6 +914,9 @@ Trigger::save_capture () const
 			inter[i * info.channels + c] = d->channels[c][i];
 		}
 	}
+	/* what stretching starts from is the recording now */
+	std::shared_ptr<std::vector<std::vector<Sample>> const> raw = std::make_shared<std::vector<std::vector<Sample>> const> (d->channels);
+	const samplecnt_t raw_length = d->length;
 	keep.unlock ();
 	const bool ok = sf_writef_float (sf, inter.data (), (sf_count_t) (inter.size () / info.channels)) == (sf_count_t) (inter.size () / info.channels);
 	sf_close (sf);
@@ -885,6 +929,10 @@ Trigger::save_capture () const
 	_region_files.clear ();
 	_file_offset = 0;
 	_file_length = -1;
+	_region.reset ();
+	_unstretched = raw;
+	_unstretched_length = raw_length;
+	_segment_tempo = estimate_tempo (raw_length, _box.session ().sample_rate ());
 	const_cast<std::atomic<bool>&> (_captured).store (false);
 }
 
@@ -913,8 +961,13 @@ Trigger::get_state () const
 	node->set_property ("cue-isolated", _cue_isolated.load ());
 	node->set_property ("velocity-effect", _velocity_effect.load ());
 	node->set_property ("midi-binding", _midi_binding.load ());
+	node->set_property ("stretchable", _stretchable.load ());
+	node->set_property ("stretch-mode", (int) _stretch_mode.load ());
 	std::lock_guard<std::mutex> lm (_settings_lock);
 	node->set_property ("name", _name);
+	if (_segment_tempo > 0) {
+		node->set_property ("segment-tempo", _segment_tempo);
+	}
 	if (!_path.empty () || !_region_files.empty ()) {
 		node->set_property ("path", _path);
 		node->set_property ("offset", _file_offset);
@@ -993,6 +1046,15 @@ Trigger::set_state (XMLNode const& node, int)
 	if (node.get_property ("midi-binding", iv)) {
 		_midi_binding.store (iv < 0 ? -1 : iv);
 	}
+	/* the clip is loaded as it is, then stretched once, at its saved tempo */
+	bool stretch = false;
+	node.get_property ("stretchable", stretch);
+	if (node.get_property ("stretch-mode", v) && v >= Crisp && v <= Smooth) {
+		_stretch_mode.store ((StretchMode) v);
+	}
+	double tempo = 0;
+	node.get_property ("segment-tempo", tempo);
+	_stretchable.store (false);
 	std::string path;
 	samplepos_t offset = 0;
 	samplecnt_t length = -1;
@@ -1034,6 +1096,16 @@ Trigger::set_state (XMLNode const& node, int)
 		std::lock_guard<std::mutex> lm (_settings_lock);
 		_name = n;
 	}
+	{
+		std::lock_guard<std::mutex> lm (_settings_lock);
+		if (std::isfinite (tempo) && tempo > 0 && _unstretched) {
+			_segment_tempo = std::max (1.0, std::min (1000.0, tempo));
+		}
+	}
+	_stretchable.store (stretch);
+	if (stretch) {
+		restretch ();
+	}
 	changed (TriggerBox::all_trigger_props ());
 	return 0;
 }
@@ -1065,10 +1137,13 @@ TriggerBox::TriggerBox (Session& s, DataType dt)
 		_triggers.push_back (dt == DataType::MIDI ? TriggerPtr (new MIDITrigger (*this, i)) : TriggerPtr (new Trigger (*this, i)));
 	}
 	_pending_active = true;
+	/* (the map is changed in the GUI thread, never the process thread) */
+	Temporal::TempoMap::MapChanged.connect_same_thread (_tempo_map_connection, [this] () { tempo_map_changed (); });
 }
 
 TriggerBox::~TriggerBox ()
 {
+	_tempo_map_connection.disconnect ();
 	for (auto const& t : _triggers) {
 		Trigger* expected = t.get ();
 		learning_slot.compare_exchange_strong (expected, nullptr);
@@ -1103,6 +1178,10 @@ TriggerBox::all_trigger_props ()
 	pc.add (Properties::velocity_effect);
 	pc.add (Properties::allow_patch_changes);
 	pc.add (Properties::tempo_meter);
+	pc.add (Properties::stretchable);
+	pc.add (Properties::stretch_mode);
+	pc.add (Properties::start);
+	pc.add (Properties::length);
 	pc.add (Properties::running);
 	pc.add (Properties::clip);
 	pc.add (Properties::midi_binding);

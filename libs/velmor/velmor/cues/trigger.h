@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "temporal/bbt_time.h"
+#include "temporal/tempo_map.h"
 
 #include "zelt/id.h"
 #include "zelt/properties.h"
@@ -29,6 +30,10 @@
 #include "velmor/process/data_type.h"
 #include "velmor/process/processor.h"
 #include "velmor/util/types.h"
+
+namespace RubberBand {
+class RubberBandStretcher;
+}
 
 namespace VELMOR {
 
@@ -54,6 +59,8 @@ namespace Properties {
 	extern ZELT::PropertyDescriptor<bool> velocity_effect;
 	extern ZELT::PropertyDescriptor<bool> allow_patch_changes;
 	extern ZELT::PropertyDescriptor<bool> tempo_meter;
+	extern ZELT::PropertyDescriptor<bool> stretchable;
+	extern ZELT::PropertyDescriptor<bool> stretch_mode;
 	/* the clip was loaded, recorded or cleared */
 	extern ZELT::PropertyDescriptor<bool> running;
 	extern ZELT::PropertyDescriptor<bool> clip;
@@ -100,6 +107,14 @@ public:
 		Gate = 2,      /* plays while held (bang .. unbang) */
 		Toggle = 3,    /* a bang starts it, the next one stops it */
 		Repeat = 4     /* while held, restarts at every quantisation point */
+	};
+
+	/* How a stretched audio clip is stretched: for drum loops (transients
+	 * kept sharp), for material with both, for sustained notes. */
+	enum StretchMode {
+		Crisp = 0,
+		Mixed = 1,
+		Smooth = 2
 	};
 
 	/* Below Running the clip is not playing. */
@@ -190,6 +205,36 @@ public:
 	/* Empties the slot (a playing clip stops at once). */
 	void clear ();
 
+	/* ---- the clip as a region, for an editor of it: the region it was
+	 * loaded from (a copy of one on a track's playlist), or one over the
+	 * part of its file(s) it plays, made when first asked for; none for an
+	 * empty slot or a recording not yet saved. Trimming that region and
+	 * loading it again (set_region) plays the trimmed clip. */
+	std::shared_ptr<Region> region () const;
+	/* The tempo map the clip lives in: for audio one tempo, the clip's
+	 * (segment_tempo), in 4/4; for MIDI the session's. */
+	Temporal::TempoMap::SharedPtr tempo_map () const;
+
+	/* ---- stretching (audio clips): a stretchable clip of segment_tempo
+	 * beats per minute is played stretched (pitch kept) to the tempo of the
+	 * timeline, so that its beats fall on the timeline's beats. The clip is
+	 * stretched again when the tempo map changes. */
+	bool stretchable () const { return _stretchable.load (); }
+	void set_stretchable (bool);
+	StretchMode stretch_mode () const { return _stretch_mode.load (); }
+	void set_stretch_mode (StretchMode);
+	/* the clip's tempo, quarter notes per minute (0 for an empty slot) */
+	double segment_tempo () const;
+	void set_segment_tempo (double bpm);
+	/* the tempo the clip's length suggests: a power of two of beats in
+	 * 80 to 160 beats per minute (0 for an empty slot) */
+	double estimated_tempo () const;
+	/* the clip's length in beats at its tempo; setting it sets the tempo */
+	double segment_beatcnt () const;
+	void set_segment_beatcnt (double beats);
+	/* the clip's length in samples as it was loaded, before stretching */
+	samplecnt_t unstretched_length () const;
+
 	/* ---- playing (requests, carried out by the process thread) */
 	/* velocity 0 .. 1 (a MIDI note's velocity / 127) */
 	void bang (float velocity = 1.0f);
@@ -259,6 +304,25 @@ private:
 	std::atomic<float> _velocity_effect;
 	std::atomic<int32_t> _midi_binding;
 	std::atomic<float> _bang_velocity;
+	std::atomic<bool> _stretchable;
+	std::atomic<StretchMode> _stretch_mode;
+	/* under _settings_lock: the clip's tempo, its audio as loaded (what
+	 * stretching starts from), the region it is */
+	mutable double _segment_tempo = 0;
+	mutable std::shared_ptr<std::vector<std::vector<Sample>> const> _unstretched;
+	mutable samplecnt_t _unstretched_length = 0;
+	mutable std::shared_ptr<Region> _region;
+	/* the audio to play from what was loaded: stretched, or a copy */
+	TriggerData* playable_audio () const;
+	static void retrieve_stretched (RubberBand::RubberBandStretcher&, TriggerData*);
+	/* hands the process thread the clip stretched anew (audio) */
+	void restretch ();
+	/* the tempo of the timeline the clip is stretched to */
+	static double timeline_tempo ();
+	static double estimate_tempo (samplecnt_t length, samplecnt_t rate);
+	std::shared_ptr<Region> make_region () const;
+	/* after loading a region: the one the clip is (a copy of one on a playlist) */
+	void keep_region (std::shared_ptr<Region> const&);
 	void set_follow_action (int side, FollowAction const&);
 	void changed (ZELT::PropertyChange const&);
 
@@ -306,7 +370,9 @@ private:
 	bool can_retire () const;
 	void collect_garbage ();
 
-	void hand_over (TriggerData*, std::string const& path, samplepos_t offset, samplecnt_t length, std::vector<std::string> const& region_files);
+	/* `tempo`: the clip's tempo to keep (a trimmed clip); 0 estimates one */
+	void hand_over (TriggerData*, std::string const& path, samplepos_t offset, samplecnt_t length, std::vector<std::string> const& region_files,
+	                double tempo = 0);
 	void set_rt_state (int s) { _rt_state = s; _state.store (s); }
 	/* MIDI: [start, start + length) of a MIDI file, in ticks */
 	int load_midi_file (std::string const& path, int64_t start_ticks, int64_t length_ticks);
@@ -416,6 +482,8 @@ public:
 
 	/* Frees what the process thread has let go of. */
 	void collect_garbage ();
+	/* the stretchable slots play stretched to the new tempo */
+	void tempo_map_changed ();
 
 private:
 	friend class Trigger;
@@ -478,6 +546,7 @@ private:
 	/* false when it has to wait for a later cycle */
 	bool end_capture (Trigger&, bool keep);
 	pframes_t _cycle_frames = 0;
+	ZELT::ScopedConnection _tempo_map_connection;
 };
 
 } /* namespace VELMOR */
