@@ -22,6 +22,8 @@
 
 #include "velmor/cues/trigger.h"
 #include "velmor/media/audioregion.h"
+#include "velmor/media/auditioner.h"
+#include "velmor/media/src_file_source.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
@@ -700,4 +702,73 @@ TEST_F (CuePage, AudioClipPropertiesShowAndSetTheStretch)
 	program_fixture::iterate_for (20);
 	EXPECT_FALSE (tr->stretchable ());
 	EXPECT_FALSE (b.half_button ().get_sensitive ());
+}
+
+/* Clips auditioned from the picker: the play button while "Auto-play" is
+ * off, the audition's start and end on the buttons and the slider, the
+ * auditioned clip marked; a clip at another rate through a converting
+ * source; a MIDI file's facts shown when it is chosen; a file gone since it
+ * was listed plays nothing. */
+TEST_F (CuePage, ClipAuditionFromThePicker)
+{
+	const std::string dir = tmpdir + "/audition";
+	ASSERT_EQ (g_mkdir_with_parents (dir.c_str (), 0755), 0);
+	const std::string at_rate = wav ("audition/long.wav", 48000 * 4);
+	ASSERT_FALSE (midi_file ("audition/notes.mid", 2).empty ());
+	TriggerClipPicker& p = page ()->clip_picker ();
+	p.autoplay_check ().set_active (false);
+	p.list_folder (dir);
+	ASSERT_EQ (p.listed_files ().size (), 2u);
+	Glib::RefPtr<Gtk::TreeSelection> sel = p.view ().get_selection ();
+
+	/* the WAV chosen: it can be played */
+	sel->unselect_all ();
+	sel->select (Gtk::TreeModel::Path ("0"));
+	program_fixture::iterate_for (10);
+	EXPECT_TRUE (p.play_button ().get_sensitive ());
+	EXPECT_FALSE (p.midi_table ().get_visible ());
+	p.play_button ().signal_clicked ();
+	std::shared_ptr<VELMOR::Auditioner> a = session->the_auditioner ();
+	ASSERT_TRUE (a);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return a->auditioning () && p.stop_button ().get_sensitive (); }, 5000));
+	EXPECT_FALSE (p.play_button ().get_sensitive ());
+	EXPECT_TRUE (p.auditioned (at_rate));
+	EXPECT_EQ (a->region ()->length ().samples (), 48000 * 4);
+	/* a seek: the slider waits for the next report */
+	p.seek_slider ().set_value (500);
+	p.seek_to_slider ();
+	EXPECT_FALSE (p.seek_slider ().get_sensitive ());
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return p.seek_slider ().get_sensitive (); }, 5000));
+	EXPECT_GE (p.seek_slider ().get_value (), 450);
+	p.stop_button ().signal_clicked ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !p.stop_button ().get_sensitive (); }, 5000));
+	EXPECT_EQ (p.seek_slider ().get_value (), 0);
+	EXPECT_TRUE (p.play_button ().get_sensitive ());
+
+	/* the MIDI file chosen: what it holds */
+	sel->unselect_all ();
+	sel->select (Gtk::TreeModel::Path ("1"));
+	program_fixture::iterate_for (10);
+	EXPECT_TRUE (p.midi_table ().get_visible ());
+	EXPECT_EQ (p.midi_format_label ().get_text (), "MIDI Type 0");
+	EXPECT_EQ (p.midi_notes_label ().get_text (), "1 notes on channel: 1 ");
+
+	/* at the session's rate the file itself is played; at another through a converter */
+	std::shared_ptr<VELMOR::AudioRegion> direct = std::dynamic_pointer_cast<VELMOR::AudioRegion> (p.audition_region_for (at_rate));
+	ASSERT_TRUE (direct);
+	EXPECT_FALSE (std::dynamic_pointer_cast<VELMOR::SrcFileSource> (direct->source (0)));
+	const std::string other = wav ("audition-44k.wav", 44100, 0.25f, 44100, 2);
+	std::shared_ptr<VELMOR::AudioRegion> converted = std::dynamic_pointer_cast<VELMOR::AudioRegion> (p.audition_region_for (other));
+	ASSERT_TRUE (converted);
+	EXPECT_EQ (converted->n_channels (), 2u);
+	EXPECT_TRUE (std::dynamic_pointer_cast<VELMOR::SrcFileSource> (converted->source (0)));
+	EXPECT_TRUE (std::dynamic_pointer_cast<VELMOR::SrcFileSource> (converted->source (1)));
+
+	/* a file gone: nothing plays */
+	std::remove (at_rate.c_str ());
+	EXPECT_FALSE (p.audition_region_for (at_rate));
+	p.audition (at_rate);
+	program_fixture::iterate_for (50);
+	EXPECT_FALSE (a->auditioning ());
+	p.autoplay_check ().set_active (true);
 }
