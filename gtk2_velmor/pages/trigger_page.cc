@@ -4,6 +4,7 @@
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/bindings.h"
 
+#include "velmor/config/rc_configuration.h"
 #include "velmor/cues/trigger.h"
 #include "velmor/cues/trigger_reference.h"
 #include "velmor/media/region.h"
@@ -23,6 +24,7 @@
 #include "midi/audio_clip_editor.h"
 #include "midi/pianoroll.h"
 #include "pages/trigger_page.h"
+#include "pages/cues/trigger_entry.h"
 #include "pages/cues/trigger_slots_command.h"
 #include "pages/cues/trigger_strip.h"
 
@@ -116,6 +118,27 @@ TriggerPage::TriggerPage ()
 	content_att_bottom.add (_parameter_box);
 
 	TriggerStrip::CatchDeletion.connect (_page_connections, ZELT::invalidator (*this), [this] (TriggerStrip* s) { remove_route (s); }, gui_loop ());
+	/* a slot armed (or disarmed) to record is the slot selected */
+	VELMOR::Trigger::TriggerArmChanged.connect (_page_connections, ZELT::invalidator (*this), [this] (VELMOR::Trigger* t) { trigger_arm_changed (t); }, gui_loop ());
+}
+
+void
+TriggerPage::trigger_arm_changed (VELMOR::Trigger const* t)
+{
+	PublicEditor* e = PublicEditor::instance ();
+	if (!t || !e) {
+		return;
+	}
+	/* (the slot is only compared with those shown: it may be gone by now) */
+	for (TriggerStrip* s : _strips) {
+		for (TriggerEntry* entry : s->entries ()) {
+			VELMOR::TriggerPtr tp = entry->trigger ();
+			if (tp.get () == t) {
+				e->get_selection ().set (tp);
+				return;
+			}
+		}
+	}
 }
 
 TriggerPage::~TriggerPage ()
@@ -379,7 +402,12 @@ TriggerPage::no_strip_drag_data_received (Glib::RefPtr<Gdk::DragContext> const& 
 				VELMOR::MidiTrackList ml = _session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true, std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, r->name (), VELMOR::PresentationInfo::max_order, VELMOR::Normal, true, true);
 				t = ml.empty () ? t : ml.front ();
 			} else {
-				VELMOR::AudioTrackList al = _session->new_audio_track (std::max<uint32_t> (1, r->n_channels ()), 2, nullptr, 1, r->name (), VELMOR::PresentationInfo::max_order, VELMOR::Normal, true, true);
+				/* as many outputs as the region has channels, or as the master bus has inputs when tracks feed it */
+				uint32_t outs = std::max<uint32_t> (1, r->n_channels ());
+				if (VELMOR::Config && (VELMOR::Config->get_output_auto_connect () & VELMOR::AutoConnectMaster) && _session->master_out ()) {
+					outs = std::max<uint32_t> (1, _session->master_out ()->n_inputs ().n_audio ());
+				}
+				VELMOR::AudioTrackList al = _session->new_audio_track (std::max<uint32_t> (1, r->n_channels ()), outs, nullptr, 1, r->name (), VELMOR::PresentationInfo::max_order, VELMOR::Normal, true, true);
 				t = al.empty () ? t : al.front ();
 			}
 			ok = t && t->triggerbox () && t->triggerbox ()->set_from_selection (0, r) == 0;

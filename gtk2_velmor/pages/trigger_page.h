@@ -84,6 +84,8 @@ public:
 	/* The properties area follows the editor's selected clip slots: the
 	 * first one's MIDI clip properties are shown, bound to that slot. */
 	void selection_changed ();
+	/* a slot armed or disarmed: it becomes the selected slot */
+	void trigger_arm_changed (VELMOR::Trigger const*);
 	MidiTriggerPropertiesBox& midi_trigger_box () { return _midi_trig_box; }
 	AudioTriggerPropertiesBox& audio_trigger_box () { return _audio_trig_box; }
 	Gtk::HBox& parameter_box () { return _parameter_box; }

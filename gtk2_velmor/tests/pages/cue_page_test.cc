@@ -772,3 +772,21 @@ TEST_F (CuePage, ClipAuditionFromThePicker)
 	EXPECT_FALSE (a->auditioning ());
 	p.autoplay_check ().set_active (true);
 }
+
+/* Arming a slot to record selects it, and so shows it below the grid;
+ * disarming selects it too. */
+TEST_F (CuePage, ArmingASlotSelectsIt)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("arming");
+	VELMOR::TriggerPtr tr = t->triggerbox ()->trigger (4);
+	Selection& sel = PublicEditor::instance ()->get_selection ();
+	sel.clear_triggers ();
+	program_fixture::iterate_for (20);
+	tr->arm ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return sel.first_trigger (*session) == tr; }, 3000));
+	EXPECT_EQ (page ()->shown_editor (), (CueEditor*) &page ()->audio_editor ());
+	sel.clear_triggers ();
+	program_fixture::iterate_for (20);
+	tr->disarm ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return sel.first_trigger (*session) == tr; }, 3000));
+}

@@ -13,13 +13,16 @@
 #include <vector>
 
 #include "temporal/tempo_map.h"
+#include "zelt/file_utils.h"
 #include "zelt/transmitter.h"
 
 #include "noktal/smf.h"
 
 #include "velmor/mixer/track.h"
 #include "velmor/media/audioregion.h"
+#include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
+#include "velmor/media/midi_source.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/import_status.h"
 #include "velmor/media/region_factory.h"
@@ -1084,4 +1087,75 @@ TEST_F (TriggerBoxTest, SlotsKeepTheirRegionTempoAndStretch)
 	ASSERT_TRUE (br);
 	EXPECT_EQ (br->start_sample (), 24000);
 	EXPECT_EQ (br->length_samples (), 72000);
+}
+
+/* A MIDI clip edited in its slot never writes the file it came from: a
+ * clip library's file stays as it was, the edit goes into a file of the
+ * session (the same one for the next edit); a track's MIDI region put in a
+ * slot is a copy whose notes are the slot's own. */
+TEST_F (TriggerBoxTest, EditedMidiClipsLeaveTheirOriginalsAlone)
+{
+	const std::string lib = _dir + "/library-clip.mid";
+	{
+		Noktal::SMF smf;
+		ASSERT_EQ (smf.create (lib, 1, 1920), 0);
+		smf.begin_write ();
+		const uint8_t on[3] = { 0x90, 60, 100 }, off[3] = { 0x80, 60, 0 };
+		ASSERT_TRUE (smf.append_event_delta (0, 3, on));
+		ASSERT_TRUE (smf.append_event_delta (1920 * 4, 3, off));
+		ASSERT_EQ (smf.end_write (lib), 0);
+	}
+	ASSERT_FALSE (ZELT::path_is_within (_session->path (), lib));
+	auto read_bytes = [] (std::string const& path) {
+		std::ifstream f (path, std::ios::binary);
+		return std::string ((std::istreambuf_iterator<char> (f)), std::istreambuf_iterator<char> ());
+	};
+	const std::string original = read_bytes (lib);
+	auto note_ons = [] (std::string const& path) {
+		Noktal::SMF smf;
+		return smf.open (path, 1, true) == 0 ? (int) smf.n_note_on_events () : -1;
+	};
+	auto add_note = [&] (std::shared_ptr<MidiRegion> const& r, uint8_t pitch) {
+		MidiModel::NoteDiffCommand* c = r->model ()->new_note_diff_command ("add note");
+		c->add (MidiModel::NotePtr (new Noktal::Note<Temporal::Beats> (0, Temporal::Beats (1, 0), Temporal::Beats (1, 0), pitch, 90)));
+		r->model ()->apply_diff_command_as_commit (*_session, c);
+	};
+
+	MidiTrackList mt = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), false, std::shared_ptr<PluginInfo> (), nullptr, nullptr, 1, "Edits", PresentationInfo::max_order);
+	std::shared_ptr<TriggerBox> box = mt.front ()->triggerbox ();
+	ASSERT_EQ (box->set_from_path (0, lib), 0);
+	TriggerPtr tr = box->trigger (0);
+	std::shared_ptr<MidiRegion> r = std::dynamic_pointer_cast<MidiRegion> (tr->region ());
+	ASSERT_TRUE (r);
+	EXPECT_EQ (r->length ().beats (), Temporal::Beats (4, 0));
+
+	/* an edit, given to the slot as the clip editor does */
+	add_note (r, 64);
+	ASSERT_EQ (tr->set_region (r), 0);
+	const std::string own = tr->path ();
+	EXPECT_NE (own, lib);
+	EXPECT_TRUE (ZELT::path_is_within (_session->path (), own)) << own;
+	EXPECT_EQ (note_ons (own), 2);
+	EXPECT_EQ (read_bytes (lib), original) << "the library's file was written";
+	EXPECT_EQ (tr->region (), r) << "the editor keeps its region";
+	/* the next edit: the same file */
+	add_note (r, 67);
+	ASSERT_EQ (tr->set_region (r), 0);
+	EXPECT_EQ (tr->path (), own);
+	EXPECT_EQ (note_ons (own), 3);
+	EXPECT_EQ (read_bytes (lib), original);
+
+	/* a track's region: the slot's copy has notes of its own */
+	std::shared_ptr<MidiRegion> on_track = std::dynamic_pointer_cast<MidiRegion> (RegionFactory::create (std::shared_ptr<Region const> (r), true));
+	ASSERT_TRUE (on_track);
+	mt.front ()->playlist ()->add_region (on_track, Temporal::timepos_t (Temporal::Beats (4, 0)));
+	ASSERT_EQ (box->set_from_selection (1, on_track), 0);
+	TriggerPtr t1 = box->trigger (1);
+	std::shared_ptr<MidiRegion> copy = std::dynamic_pointer_cast<MidiRegion> (t1->region ());
+	ASSERT_TRUE (copy);
+	EXPECT_NE (copy->model (), on_track->model ());
+	EXPECT_TRUE (ZELT::path_is_within (_session->path (), t1->path ()));
+	const size_t notes_on_track = on_track->model ()->notes ().size ();
+	add_note (copy, 72);
+	EXPECT_EQ (on_track->model ()->notes ().size (), notes_on_track);
 }

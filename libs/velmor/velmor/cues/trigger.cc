@@ -8,6 +8,7 @@
 #include <sndfile.h>
 
 #include "zelt/compose.h"
+#include "zelt/file_utils.h"
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
@@ -671,12 +672,39 @@ Trigger::set_region (std::shared_ptr<Region> r)
 		}
 		/* where the clip lives on disk, so that it comes back with the session */
 		std::shared_ptr<SMFSource> smf = std::dynamic_pointer_cast<SMFSource> (mr->midi_source (0));
-		if (smf && !smf->path ().empty ()) {
+		std::string path = smf ? smf->path () : std::string ();
+		int64_t offset = start.to_ticks ();
+		/* a track's region shares its notes with the track: the slot's clip
+		 * is a copy of its own, edited on its own */
+		const bool on_track = (bool) r->playlist ();
+		bool copied = false;
+		if (!path.empty () && (on_track || !ZELT::path_is_within (_box.session ().path (), path))) {
+			/* a file of the user's own (a clip library's) is never written
+			 * either: the clip as it is now goes into a file of the session,
+			 * the same one again for the same region */
+			std::string own;
+			{
+				std::lock_guard<std::mutex> lm (_settings_lock);
+				if (_region && _region == r && ZELT::path_is_within (_box.session ().path (), _path)) {
+					own = _path;
+				}
+			}
+			if (own.empty ()) {
+				own = new_clip_file_path (true);
+			}
+			if (write_midi_file (*td, own)) {
+				path = own;
+				offset = 0;
+				copied = true;
+			}
+		} else if (!path.empty ()) {
 			/* (the model may hold edits the file has not seen yet) */
 			smf->save_model ();
 		}
-		hand_over (td, smf ? smf->path () : std::string (), start.to_ticks (), len.to_ticks (), std::vector<std::string> ());
-		keep_region (r);
+		hand_over (td, path, offset, len.to_ticks (), std::vector<std::string> ());
+		if (!(copied && on_track)) {
+			keep_region (r);
+		}
 		set_name (mr->name ());
 		return 0;
 	}
@@ -862,32 +890,12 @@ Trigger::save_capture () const
 		return;
 	}
 	/* a recorded clip gets a file in the session's sound (or MIDI) folder */
-	Route* r = _box.route ();
-	const std::string base = legalize_for_path ((r ? r->name () : std::string ("cue")) + "-cue-" + cue_marker_name ((int32_t) _index));
-	const std::string dir = midi ? _box.session ().session_directory ().midi_path () : _box.session ().session_directory ().sound_path ();
-	std::string path;
-	for (int n = 1; n < 10000; ++n) {
-		path = dir + "/" + base + (n > 1 ? "-" + std::to_string (n) : std::string ()) + (midi ? ".mid" : ".wav");
-		if (access (path.c_str (), F_OK) != 0) {
-			break;
-		}
-	}
+	const std::string path = new_clip_file_path (midi);
 	if (midi) {
-		Noktal::SMF smf;
-		if (smf.create (path, 1, (uint16_t) Temporal::ticks_per_beat) != 0) {
-			return;
-		}
-		smf.begin_write ();
-		int64_t last = 0;
-		for (auto const& e : d->midi) {
-			const int64_t at = std::max (last, e.ticks);
-			smf.append_event_delta ((uint32_t) (at - last), e.size, d->midi_bytes.data () + e.offset);
-			last = at;
-		}
 		const int64_t len = d->length_ticks;
+		const bool written = write_midi_file (*d, path);
 		keep.unlock ();
-		if (smf.end_write (path) != 0) {
-			unlink (path.c_str ());
+		if (!written) {
 			return;
 		}
 		std::lock_guard<std::mutex> lm (_settings_lock);
@@ -934,6 +942,43 @@ Trigger::save_capture () const
 	_unstretched_length = raw_length;
 	_segment_tempo = estimate_tempo (raw_length, _box.session ().sample_rate ());
 	const_cast<std::atomic<bool>&> (_captured).store (false);
+}
+
+bool
+Trigger::write_midi_file (TriggerData const& d, std::string const& path)
+{
+	Noktal::SMF smf;
+	if (smf.create (path, 1, (uint16_t) Temporal::ticks_per_beat) != 0) {
+		return false;
+	}
+	smf.begin_write ();
+	int64_t last = 0;
+	for (auto const& e : d.midi) {
+		const int64_t at = std::max (last, e.ticks);
+		smf.append_event_delta ((uint32_t) (at - last), e.size, d.midi_bytes.data () + e.offset);
+		last = at;
+	}
+	if (smf.end_write (path) != 0) {
+		unlink (path.c_str ());
+		return false;
+	}
+	return true;
+}
+
+std::string
+Trigger::new_clip_file_path (bool midi) const
+{
+	Route* r = _box.route ();
+	const std::string base = legalize_for_path ((r ? r->name () : std::string ("cue")) + "-cue-" + cue_marker_name ((int32_t) _index));
+	const std::string dir = midi ? _box.session ().session_directory ().midi_path () : _box.session ().session_directory ().sound_path ();
+	std::string path;
+	for (int n = 1; n < 10000; ++n) {
+		path = dir + "/" + base + (n > 1 ? "-" + std::to_string (n) : std::string ()) + (midi ? ".mid" : ".wav");
+		if (access (path.c_str (), F_OK) != 0) {
+			break;
+		}
+	}
+	return path;
 }
 
 XMLNode&

@@ -383,6 +383,10 @@ private:
 	uint32_t _rendered_to;
 	int load_files (std::vector<std::string> const& files, samplepos_t offset, samplecnt_t length);
 	void save_capture () const;
+	/* a MIDI clip's events into a new MIDI file (false, and no file, when it cannot be written) */
+	static bool write_midi_file (TriggerData const&, std::string const& path);
+	/* a file name not yet taken for a clip of this slot in the session's sound or MIDI folder */
+	std::string new_clip_file_path (bool midi) const;
 	std::atomic<TriggerData*> _current; /* the data the process thread plays */
 	/* MIDI capture: events in samples from the capture's start, made ticks at its end */
 	void capture_midi (BufferSet&, samplecnt_t from, samplecnt_t n);
