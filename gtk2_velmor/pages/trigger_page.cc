@@ -435,9 +435,10 @@ TriggerPage::set_session (VELMOR::Session* s)
 	_trigger_region_list.set_session (s);
 	_trigger_route_list.set_session (s);
 	_fast_screen_update_connection.disconnect ();
-	if (s && VELMOR_UI::theVelmorUI) {
-		/* the session's own page state: its sidebar page, its clip editors */
-		if (XMLNode* n = VELMOR_UI::theVelmorUI->trigger_page_settings ()) {
+	if (s) {
+		/* the session's own page state: its sidebar page, its clip editors
+		 * (the session keeps the node) */
+		if (XMLNode* n = s->instant_xml (X_("TriggerPage"))) {
 			set_page_state (*n, ZELT::Stateful::loading_state_version);
 		}
 	}

@@ -790,3 +790,72 @@ TEST_F (CuePage, ArmingASlotSelectsIt)
 	tr->disarm ();
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return sel.first_trigger (*session) == tr; }, 3000));
 }
+
+/* Recording into the selected slot from its clip editor: the length chosen
+ * is the slot's capture duration; a left click on the record button arms
+ * the slot (a right click does not), which greys the launch and length
+ * controls; with the box record-enabled and the transport rolling, the
+ * beats left show over the canvas and the button blinks until the slot
+ * records, then stays lit. */
+TEST_F (CuePage, RecordingIntoTheSlotFromItsClipEditor)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("rec-slot");
+	show_page ();
+	std::shared_ptr<VELMOR::TriggerBox> box = t->triggerbox ();
+	VELMOR::TriggerPtr tr = box->trigger (3);
+	tr->set_capture_duration (Temporal::BBT_Offset (3, 2, 0));
+	Selection& sel = PublicEditor::instance ()->get_selection ();
+	sel.set (tr);
+	program_fixture::iterate_for (50);
+	AudioClipEditor& ed = page ()->audio_editor ();
+	ASSERT_EQ (page ()->shown_editor (), (CueEditor*) &ed);
+	EXPECT_TRUE (ed.record_box ().get_visible ());
+	EXPECT_TRUE (ed.rec_button ().get_sensitive ());
+	/* 3 bars and 2 beats: the 3 bars item */
+	EXPECT_EQ (ed.length_selector ().get_text (), "3 Bars");
+
+	struct Length {
+		Temporal::BBT_Offset d;
+		char const* shown;
+	} const lengths[] = { { Temporal::BBT_Offset (4, 0, 0), "4 Bars" }, { Temporal::BBT_Offset (1, 0, 0), "1 Bar" }, { Temporal::BBT_Offset (), "Until Stopped" } };
+	for (auto const& l : lengths) {
+		ed.set_recording_length (l.d);
+		EXPECT_EQ (ed.length_selector ().get_text (), l.shown);
+		EXPECT_EQ (tr->capture_duration (), l.d);
+	}
+	ed.set_recording_length (Temporal::BBT_Offset (2, 0, 0));
+
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_RELEASE;
+	ev.button = 3;
+	ed.rec_button_press (&ev);
+	EXPECT_FALSE (tr->armed ());
+	ev.button = 1;
+	ed.rec_button_press (&ev);
+	EXPECT_TRUE (tr->armed ());
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !ed.length_selector ().get_sensitive () && !ed.play_button ().get_sensitive (); }, 3000));
+	EXPECT_EQ (sel.first_trigger (*session), tr) << "arming kept the slot selected";
+
+	/* record-enabled, rolled from the second beat before a bar: the count-in, the blinking button */
+	box->set_record_enabled (true);
+	session->request_locate (96000 * 4 + 48000, false, VELMOR::MustStop);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return session->transport_sample () == 96000 * 4 + 48000; }, 3000));
+	session->request_roll ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return ed.overlay_text () == "1" || ed.overlay_text () == "2"; }, 3000)) << ed.overlay_text ();
+	bool lit = false, dark = false;
+	ASSERT_TRUE (program_fixture::wait_for ([&] {
+		lit = lit || ed.rec_button ().active_state () == Zedor2ezu::ExplicitActive;
+		dark = dark || ed.rec_button ().active_state () == Zedor2ezu::Off;
+		return (lit && dark) || box->record_enabled () == VELMOR::TriggerBox::Recording;
+	}, 3000));
+	/* recording: lit, no count-in */
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return box->record_enabled () == VELMOR::TriggerBox::Recording && ed.overlay_text ().empty (); }, 5000));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return ed.rec_button ().active_state () == Zedor2ezu::ExplicitActive; }, 3000));
+	/* two bars recorded: the slot holds them, the editor can launch it again */
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !tr->armed (); }, 8000));
+	session->request_stop ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return ed.length_selector ().get_sensitive () && ed.play_button ().get_sensitive (); }, 3000));
+	EXPECT_EQ (tr->data_length (), 2 * 96000);
+	box->set_record_enabled (false);
+	program_fixture::wait_for ([&] { return !session->transport_rolling (); }, 3000);
+}

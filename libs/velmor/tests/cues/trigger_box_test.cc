@@ -1070,6 +1070,9 @@ TEST_F (TriggerBoxTest, SlotsKeepTheirRegionTempoAndStretch)
 
 	/* an empty slot has none */
 	EXPECT_FALSE (t->triggerbox ()->trigger (6)->region ());
+	/* how long the slot records is the slot's own too */
+	tr->set_capture_duration (Temporal::BBT_Offset (4, 0, 0));
+	tr->set_capture_duration (Temporal::BBT_Offset (-1, 0, 0));
 	EXPECT_DOUBLE_EQ (t->triggerbox ()->trigger (6)->segment_tempo (), 0.0);
 
 	ASSERT_EQ (_session->save_state (), 0);
@@ -1083,6 +1086,7 @@ TEST_F (TriggerBoxTest, SlotsKeepTheirRegionTempoAndStretch)
 	EXPECT_EQ (b->stretch_mode (), Trigger::Smooth);
 	EXPECT_DOUBLE_EQ (b->segment_tempo (), 90.0);
 	EXPECT_EQ (b->data_length (), 54000);
+	EXPECT_EQ (b->capture_duration (), Temporal::BBT_Offset (4, 0, 0));
 	std::shared_ptr<AudioRegion> br = std::dynamic_pointer_cast<AudioRegion> (b->region ());
 	ASSERT_TRUE (br);
 	EXPECT_EQ (br->start_sample (), 24000);

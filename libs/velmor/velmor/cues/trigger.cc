@@ -226,6 +226,10 @@ Trigger::Trigger (TriggerBox& b, uint32_t index)
 	, _armed (false)
 	, _pending_capture (nullptr)
 	, _capture_duration (0)
+	, _cap_bars (0)
+	, _cap_beats (0)
+	, _cap_ticks (0)
+	, _captured_length (0)
 	, _data (nullptr)
 	, _capture (nullptr)
 	, _capture_pos (0)
@@ -817,7 +821,7 @@ Trigger::position_as_fraction () const
 }
 
 void
-Trigger::arm (Temporal::BBT_Offset const& duration)
+Trigger::arm (Temporal::BBT_Offset const& asked)
 {
 	const bool midi = _box.data_type () == DataType::MIDI;
 	if (_box.data_type () != DataType::AUDIO && !midi) {
@@ -834,6 +838,8 @@ Trigger::arm (Temporal::BBT_Offset const& duration)
 	const uint32_t nin = std::max<uint32_t> (1, r ? r->n_inputs ().n_audio () : 1);
 	const samplecnt_t rate = _box.session ().sample_rate ();
 	samplecnt_t dur = 0;
+	/* none given: the slot's own */
+	const Temporal::BBT_Offset duration = asked.is_zero () ? capture_duration () : asked;
 	if (!negative_offset (duration) && !duration.is_zero ()) {
 		/* the duration at the present tempo */
 		Temporal::TempoMap::SharedPtr tm = Temporal::TempoMap::use ();
@@ -858,10 +864,28 @@ Trigger::arm (Temporal::BBT_Offset const& duration)
 
 	_box.collect_garbage ();
 	_capture_duration.store (dur);
+	_captured_length.store (0);
 	delete _pending_capture.exchange (cap);
 	_armed.store (true);
 	_box.wake ();
 	TriggerArmChanged (this);
+}
+
+Temporal::BBT_Offset
+Trigger::capture_duration () const
+{
+	return Temporal::BBT_Offset (_cap_bars.load (), _cap_beats.load (), _cap_ticks.load ());
+}
+
+void
+Trigger::set_capture_duration (Temporal::BBT_Offset const& d)
+{
+	if (negative_offset (d)) {
+		return;
+	}
+	_cap_bars.store (d.bars);
+	_cap_beats.store (d.beats);
+	_cap_ticks.store (d.ticks);
 }
 
 void
@@ -1006,6 +1030,9 @@ Trigger::get_state () const
 	node->set_property ("cue-isolated", _cue_isolated.load ());
 	node->set_property ("velocity-effect", _velocity_effect.load ());
 	node->set_property ("midi-binding", _midi_binding.load ());
+	node->set_property ("capture-bars", _cap_bars.load ());
+	node->set_property ("capture-beats", _cap_beats.load ());
+	node->set_property ("capture-ticks", _cap_ticks.load ());
 	node->set_property ("stretchable", _stretchable.load ());
 	node->set_property ("stretch-mode", (int) _stretch_mode.load ());
 	std::lock_guard<std::mutex> lm (_settings_lock);
@@ -1091,6 +1118,11 @@ Trigger::set_state (XMLNode const& node, int)
 	if (node.get_property ("midi-binding", iv)) {
 		_midi_binding.store (iv < 0 ? -1 : iv);
 	}
+	int32_t cb = _cap_bars.load (), cbe = _cap_beats.load (), ct = _cap_ticks.load ();
+	node.get_property ("capture-bars", cb);
+	node.get_property ("capture-beats", cbe);
+	node.get_property ("capture-ticks", ct);
+	set_capture_duration (Temporal::BBT_Offset (cb, cbe, ct));
 	/* the clip is loaded as it is, then stretched once, at its saved tempo */
 	bool stretch = false;
 	node.get_property ("stretchable", stretch);
@@ -2087,6 +2119,7 @@ TriggerBox::end_capture (Trigger& t, bool keep)
 	t._capture = nullptr;
 	t._capturing = false;
 	t._capture_pos = 0;
+	t._captured_length.store (0, std::memory_order_relaxed);
 	t._armed.store (false);
 	if (_record_state.load () == Recording) {
 		_record_state.store (Enabled);
@@ -2177,6 +2210,7 @@ TriggerBox::capture (BufferSet&, samplepos_t start, samplepos_t end, pframes_t n
 			const samplecnt_t n = std::min<samplecnt_t> ((samplecnt_t) nframes - from, t._capture->space - t._capture_pos);
 			t.capture_midi (in, from, std::max<samplecnt_t> (0, n));
 			t._capture_pos += std::max<samplecnt_t> (0, n);
+			t._captured_length.store (t._capture_pos, std::memory_order_relaxed);
 			if (t._capture_pos >= t._capture->space || (t._capture_duration.load () > 0 && t._capture_pos >= t._capture_duration.load ())) {
 				end_capture (t, true);
 			}
@@ -2195,6 +2229,7 @@ TriggerBox::capture (BufferSet&, samplepos_t start, samplepos_t end, pframes_t n
 			memcpy (t._capture->channels[c].data () + t._capture_pos, in.get_audio (c).data () + from, (size_t) std::max<samplecnt_t> (0, n) * sizeof (Sample));
 		}
 		t._capture_pos += std::max<samplecnt_t> (0, n);
+		t._captured_length.store (t._capture_pos, std::memory_order_relaxed);
 		if (t._capture_pos >= limit) {
 			end_capture (t, true);
 		}

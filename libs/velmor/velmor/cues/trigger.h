@@ -255,6 +255,12 @@ public:
 	 * capture space runs out). */
 	void arm (Temporal::BBT_Offset const& duration = Temporal::BBT_Offset ());
 	void disarm ();
+	/* How long an armed slot records when arm () is given no duration
+	 * (zero: until finish_recording); kept with the slot. */
+	Temporal::BBT_Offset capture_duration () const;
+	void set_capture_duration (Temporal::BBT_Offset const&);
+	/* The samples recorded so far by the capture under way (0 without one). */
+	samplecnt_t captured_length () const { return _captured_length.load (); }
 
 	/* Longest capture, in seconds, when no duration is given. */
 	static constexpr int max_capture_seconds = 120;
@@ -342,6 +348,10 @@ private:
 	std::atomic<bool> _armed;
 	std::atomic<TriggerData*> _pending_capture;
 	std::atomic<samplecnt_t> _capture_duration; /* samples; 0 open-ended */
+	std::atomic<int32_t> _cap_bars;
+	std::atomic<int32_t> _cap_beats;
+	std::atomic<int32_t> _cap_ticks;
+	std::atomic<samplecnt_t> _captured_length;
 
 	/* process thread only */
 	TriggerData* _data;
