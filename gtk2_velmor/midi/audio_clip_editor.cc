@@ -322,7 +322,6 @@ AudioClipEditor::set_start (samplepos_t s)
 	add_command (new ZELT::StatefulDiffCommand (_region));
 	commit_reversible_command ();
 	position_lines ();
-	reload_slot ();
 }
 
 void
@@ -346,13 +345,4 @@ AudioClipEditor::set_end (samplepos_t s)
 	add_command (new ZELT::StatefulDiffCommand (_region));
 	commit_reversible_command ();
 	position_lines ();
-	reload_slot ();
-}
-
-void
-AudioClipEditor::reload_slot ()
-{
-	if (VELMOR::TriggerPtr t = _trigger_ref.trigger ()) {
-		t->set_region (_region);
-	}
 }

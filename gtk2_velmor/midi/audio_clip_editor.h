@@ -68,8 +68,6 @@ private:
 	void drop_waves ();
 	void position_lines ();
 	bool boundary_event (GdkEvent*, bool start);
-	/* after a trim: the slot plays the trimmed clip */
-	void reload_slot ();
 
 	VelmorCanvas::Container* _line_container;
 	StartBoundaryRect* _start_line;

@@ -22,6 +22,7 @@
 #include "canvas/line.h"
 #include "canvas/ruler.h"
 #include "canvas/scroll_group.h"
+#include "canvas/text.h"
 
 #include "widgets/velmor_icon.h"
 
@@ -101,6 +102,9 @@ CueEditor::commit_reversible_command (ZELT::Command* cmd)
 	if (outermost && _session) {
 		_session->set_dirty ();
 	}
+	if (outermost) {
+		clip_edited ();
+	}
 }
 
 void
@@ -113,6 +117,7 @@ CueEditor::do_undo (unsigned n)
 	if (_session) {
 		_session->set_dirty ();
 	}
+	clip_edited ();
 }
 
 void
@@ -125,6 +130,7 @@ CueEditor::do_redo (unsigned n)
 	if (_session) {
 		_session->set_dirty ();
 	}
+	clip_edited ();
 }
 
 void
@@ -244,6 +250,31 @@ CueEditor::build_upper_toolbar ()
 	}
 	_record_box.set_spacing (2);
 
+	/* recording into the slot: the button, how long */
+	_rec_button.set_icon (VelmorWidgets::VelmorIcon::RecButton);
+	_rec_button.set_name ("record enable button");
+	_rec_button.set_sensitive (false);
+	VelmorWidgets::set_tooltip (_rec_button, _("Record clip"));
+	_rec_button.signal_button_release_event ().connect (sigc::mem_fun (*this, &CueEditor::rec_button_press), false);
+	VelmorWidgets::set_tooltip (_length_selector, _("Record length"));
+	_length_selector.add_menu_elem (_("Until Stopped"), [this] () { set_recording_length (Temporal::BBT_Offset ()); });
+	for (int bars : { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 16, 20, 24, 32 }) {
+		_length_selector.add_menu_elem (recording_length_label (bars), [this, bars] () { set_recording_length (Temporal::BBT_Offset (bars, 0, 0)); });
+	}
+	_length_selector.set_active (_("Until Stopped"));
+	_length_selector.set_sizing_text (_("Until Stopped"));
+	VelmorWidgets::VelmorVSpacer* rec_spacer = Gtk::manage (new VelmorWidgets::VelmorVSpacer (0));
+	_record_box.pack_start (_rec_button, false, false);
+	_record_box.pack_start (*rec_spacer, false, false, 6);
+	_record_box.pack_start (_record_label, false, false);
+	_record_box.pack_start (_length_selector, false, false);
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &_rec_button, rec_spacer, &_record_label, &_length_selector }) {
+		w->show ();
+	}
+	/* shown once a slot with a trigger is bound */
+	_record_box.set_no_show_all (true);
+	_record_box.hide ();
+
 	pack_outer (*toolbar_box);
 	toolbar_box->pack_start (*Gtk::manage (new VelmorWidgets::VelmorScalingSpacer (16, 1)), false, false);
 	toolbar_box->pack_start (*mode_box, false, false);
@@ -345,10 +376,233 @@ CueEditor::set_trigger (VELMOR::TriggerReference& tr)
 	_trigger_ref = tr;
 	VELMOR::TriggerPtr t = tr.trigger ();
 	if (!t) {
+		set_region (std::shared_ptr<VELMOR::Region> ());
+		_play_button.set_sensitive (false);
 		return;
 	}
-	t->PropertyChanged.connect (_trigger_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const& what) { trigger_prop_change (what); },
-	                            ZELT::EventLoop::get_event_loop_for_thread ());
+	/* the slot's track: the owner of its box */
+	std::shared_ptr<VELMOR::TriggerBox> box = tr.box.lock ();
+	std::shared_ptr<VELMOR::Track> track;
+	if (box && _session) {
+		std::shared_ptr<VELMOR::RouteList> tl = _session->get_tracks ();
+		for (auto const& r : *tl) {
+			std::shared_ptr<VELMOR::Track> tk = std::dynamic_pointer_cast<VELMOR::Track> (r);
+			if (tk && tk->triggerbox () == box) {
+				track = tk;
+				break;
+			}
+		}
+	}
+	set_track (track);
+	if (_track) {
+		_track->DropReferences.connect (_trigger_connections, ZELT::invalidator (*this), [this] () { unset_trigger (); },
+		                                ZELT::EventLoop::get_event_loop_for_thread ());
+	}
+	t->PropertyChanged.connect (_trigger_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const& what) {
+		if (what.contains (VELMOR::Properties::clip) || what.contains (VELMOR::Properties::tempo_meter)) {
+			/* another clip, or the clip's tempo: its region and map again */
+			show_trigger_region ();
+		}
+		trigger_prop_change (what);
+	}, ZELT::EventLoop::get_event_loop_for_thread ());
+	show_trigger_region ();
+	_play_button.set_sensitive (!t->armed ());
+
+	/* its recording */
+	_record_box.show ();
+	_rec_button.set_sensitive (true);
+	const Temporal::BBT_Offset d = t->capture_duration ();
+	const std::vector<int> bars = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 16, 20, 24, 32 };
+	if (d.bars == 0 && d.beats == 0 && d.ticks == 0) {
+		_length_selector.set_active (_("Until Stopped"));
+	} else if (std::find (bars.begin (), bars.end (), d.bars) != bars.end ()) {
+		_length_selector.set_active (recording_length_label (d.bars));
+	}
+	_rec_armed = t->armed ();
+	_rec_state = box ? (int) box->record_enabled () : 0;
+	_length_selector.set_sensitive (!_rec_armed);
+	setup_record_blink ();
+	_rec_poll_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &CueEditor::poll_recording));
+}
+
+std::string
+CueEditor::recording_length_label (int bars)
+{
+	return ZELT::string_compose ("%1 %2", bars, dngettext (GTK_VELMOR_TEXT_DOMAIN, "Bar", "Bars", (unsigned long) bars));
+}
+
+bool
+CueEditor::rec_button_press (GdkEventButton* ev)
+{
+	if (ev->button != 1) {
+		return false;
+	}
+	if (VELMOR::TriggerPtr t = _trigger_ref.trigger ()) {
+		if (t->armed ()) {
+			t->disarm ();
+		} else {
+			t->arm (Temporal::BBT_Offset ());
+		}
+	}
+	return true;
+}
+
+void
+CueEditor::set_recording_length (Temporal::BBT_Offset const& d)
+{
+	_length_selector.set_active (d.bars != 0 ? recording_length_label (d.bars) : std::string (_("Until Stopped")));
+	if (VELMOR::TriggerPtr t = _trigger_ref.trigger ()) {
+		t->set_capture_duration (d);
+	}
+}
+
+void
+CueEditor::poll_recording ()
+{
+	VELMOR::TriggerPtr t = _trigger_ref.trigger ();
+	std::shared_ptr<VELMOR::TriggerBox> box = _trigger_ref.box.lock ();
+	if (!t || !box) {
+		return;
+	}
+	/* (the engine's process thread sends nothing: what it did is read here) */
+	if (t->armed () != _rec_armed) {
+		_rec_armed = t->armed ();
+		trigger_arm_change ();
+	}
+	if ((int) box->record_enabled () != _rec_state) {
+		_rec_state = (int) box->record_enabled ();
+		rec_enable_change ();
+	}
+	if (_session && _rec_armed && _rec_state == VELMOR::TriggerBox::Enabled) {
+		/* the beats left until the slot records */
+		const samplepos_t now = _session->transport_sample ();
+		const samplepos_t start = VELMOR::TriggerBox::quantized_position (now, t->quantization (), _session->sample_rate ());
+		Temporal::TempoMap::SharedPtr tm = Temporal::TempoMap::read ();
+		count_in (tm->quarters_at_sample (start) - tm->quarters_at_sample (now));
+	} else if (_overlay_text && _overlay_text->visible ()) {
+		hide_overlay_text ();
+	}
+	if (_rec_state == VELMOR::TriggerBox::Recording && _rec_armed) {
+		/* the recording nears the right edge: the view zooms out */
+		const samplecnt_t n = t->captured_length ();
+		if (_samples_per_pixel > 0 && n / (double) _samples_per_pixel > 0.8 * _visible_canvas_width) {
+			set_samples_per_pixel ((samplecnt_t) (_samples_per_pixel * 1.5));
+		}
+	}
+}
+
+void
+CueEditor::trigger_arm_change ()
+{
+	VELMOR::TriggerPtr t = _trigger_ref.trigger ();
+	if (!t) {
+		_play_button.set_sensitive (false);
+		_length_selector.set_sensitive (false);
+		return;
+	}
+	if (!t->armed ()) {
+		end_write ();
+	}
+	_play_button.set_sensitive (!t->armed ());
+	_length_selector.set_sensitive (!t->armed ());
+	setup_record_blink ();
+}
+
+void
+CueEditor::rec_enable_change ()
+{
+	setup_record_blink ();
+	if (_rec_state == VELMOR::TriggerBox::Recording) {
+		begin_write ();
+	}
+}
+
+void
+CueEditor::setup_record_blink ()
+{
+	_rec_blink_connection.disconnect ();
+	VELMOR::TriggerPtr t = _trigger_ref.trigger ();
+	switch (_rec_state) {
+	case VELMOR::TriggerBox::Enabled:
+		if (t && t->armed () && !UIConfiguration::instance ().get_no_strobe ()) {
+			_rec_blink_connection = Timers::blink_connect (sigc::mem_fun (*this, &CueEditor::blink_rec_enable));
+		} else {
+			_rec_button.set_active_state (Zedor2ezu::Off);
+		}
+		break;
+	case VELMOR::TriggerBox::Recording:
+		_rec_button.set_active_state (t && t->armed () ? Zedor2ezu::ExplicitActive : Zedor2ezu::Off);
+		break;
+	default:
+		_rec_button.set_active_state (Zedor2ezu::Off);
+		break;
+	}
+}
+
+void
+CueEditor::blink_rec_enable (bool on)
+{
+	_rec_button.set_active_state (on ? Zedor2ezu::ExplicitActive : Zedor2ezu::Off);
+}
+
+void
+CueEditor::count_in (Temporal::Beats const& b)
+{
+	if (!_session || !_session->transport_rolling ()) {
+		return;
+	}
+	if (b.to_ticks () <= 0) {
+		hide_overlay_text ();
+		return;
+	}
+	set_overlay_text (std::to_string (b.to_ticks () / Temporal::ticks_per_beat));
+}
+
+void
+CueEditor::set_overlay_text (std::string const& text)
+{
+	if (!_no_scroll_group) {
+		return;
+	}
+	if (!_overlay_text) {
+		_overlay_text = new VelmorCanvas::Text (_no_scroll_group);
+		_overlay_text->set_font_description (Pango::FontDescription ("Sans 200"));
+		_overlay_text->set_color (0xff000088);
+		_overlay_text->set_ignore_events (true);
+		_overlay_text->set ("0");
+		_overlay_text->set_position (VelmorCanvas::Duple ((_visible_canvas_width - _overlay_text->text_width ()) / 2,
+		                                                  (_canvas_height - _overlay_text->text_height ()) / 2));
+	}
+	_overlay_text->set (text);
+	_overlay_text->show ();
+}
+
+void
+CueEditor::hide_overlay_text ()
+{
+	if (_overlay_text) {
+		_overlay_text->hide ();
+	}
+}
+
+std::string
+CueEditor::overlay_text () const
+{
+	return _overlay_text && _overlay_text->visible () ? _overlay_text->text () : std::string ();
+}
+
+void
+CueEditor::show_trigger_region ()
+{
+	VELMOR::TriggerPtr t = _trigger_ref.trigger ();
+	if (!t) {
+		return;
+	}
+	/* every time of the editor in the clip's own tempo map */
+	if (Temporal::TempoMap::SharedPtr map = t->tempo_map ()) {
+		start_local_tempo_map (map);
+	}
+	set_region (t->region ());
 }
 
 void
@@ -356,6 +610,26 @@ CueEditor::unset_trigger ()
 {
 	_trigger_connections.drop_connections ();
 	_trigger_ref = VELMOR::TriggerReference ();
+	_rec_poll_connection.disconnect ();
+	_rec_blink_connection.disconnect ();
+	_rec_button.set_active_state (Zedor2ezu::Off);
+	_rec_button.set_sensitive (false);
+	_rec_armed = false;
+	_rec_state = 0;
+	hide_overlay_text ();
+	if (local_tempo_map ()) {
+		end_local_tempo_map ();
+	}
+}
+
+void
+CueEditor::clip_edited ()
+{
+	/* the slot plays the clip as edited */
+	VELMOR::TriggerPtr t = _trigger_ref.trigger ();
+	if (t && _region) {
+		t->set_region (_region);
+	}
 }
 
 void

@@ -29,6 +29,7 @@
 
 #include "widgets/misc_widgets.h"
 #include "widgets/velmor_button.h"
+#include "widgets/velmor_dropdown.h"
 
 #include "velmor/cues/trigger_reference.h"
 
@@ -44,6 +45,7 @@ class Container;
 class Line;
 class Ruler;
 class ScrollGroup;
+class Text;
 }
 
 class CueEditor : public EditingContext, public ZELT::HistoryOwner
@@ -72,6 +74,8 @@ public:
 	virtual void set_trigger (VELMOR::TriggerReference&);
 	virtual void unset_region ();
 	virtual void unset_trigger ();
+	/* the bound slot's region, in its tempo map (again after the slot got another clip) */
+	void show_trigger_region ();
 	virtual void set_show_source (bool yn) { _show_source = yn; }
 	std::shared_ptr<VELMOR::Region> region () const { return _region; }
 	std::shared_ptr<VELMOR::Track> track () const { return _track; }
@@ -88,6 +92,23 @@ public:
 	bool solo_button_press (GdkEventButton*);
 	bool bang_button_press (GdkEventButton*);
 	VelmorWidgets::VelmorButton& play_button () { return _play_button; }
+
+	/* ---- recording into the bound slot: the record button arms and
+	 * disarms it, the length selector sets how long it records; the button
+	 * blinks while the slot waits to record and lights while it records,
+	 * the beats left before it records show over the canvas */
+	bool rec_button_press (GdkEventButton*);
+	void set_recording_length (Temporal::BBT_Offset const&);
+	VelmorWidgets::VelmorButton& rec_button () { return _rec_button; }
+	VelmorWidgets::VelmorDropdown& length_selector () { return _length_selector; }
+	Gtk::HBox& record_box () { return _record_box; }
+	/* the count-in shown over the canvas ("" while none is) */
+	std::string overlay_text () const;
+	/* the slot's arming, its box's record state, the count-in and the
+	 * zoom that follows a recording, as they are now (the periodic refresh) */
+	void poll_recording ();
+	/* "%1 Bar" / "%1 Bars" */
+	static std::string recording_length_label (int bars);
 	VelmorWidgets::VelmorButton& loop_button () { return _loop_button; }
 	VelmorWidgets::VelmorButton& solo_button () { return _solo_button; }
 
@@ -128,6 +149,8 @@ protected:
 	void session_going_away () override;
 	/* binds the region without touching the history */
 	void bind_region (std::shared_ptr<VELMOR::Region>);
+	/* after an edit, undo or redo: a bound slot is given the edited clip */
+	void clip_edited ();
 	/* the bound region was removed */
 	virtual void region_going_away () { unset_region (); }
 	void history_changed ();
@@ -149,6 +172,17 @@ protected:
 	virtual void zoom_or_scroll_changed () {}
 	virtual void region_prop_change (ZELT::PropertyChange const&) {}
 	virtual void trigger_prop_change (ZELT::PropertyChange const&) {}
+	/* a recording into the slot starts and ends (what is captured shows
+	 * as the slot's clip once it is done) */
+	virtual void begin_write () {}
+	virtual void end_write () {}
+	void trigger_arm_change ();
+	void rec_enable_change ();
+	void setup_record_blink ();
+	void blink_rec_enable (bool);
+	void count_in (Temporal::Beats const&);
+	void set_overlay_text (std::string const&);
+	void hide_overlay_text ();
 	/* the whole clip in the visible width */
 	void zoom_to_show (Temporal::timecnt_t const&);
 	void full_zoom_clicked () { full_zoom (); }
@@ -180,6 +214,13 @@ protected:
 
 	Gtk::Label _record_label;
 	Gtk::HBox _record_box;
+	VelmorWidgets::VelmorButton _rec_button;
+	VelmorWidgets::VelmorDropdown _length_selector;
+	sigc::connection _rec_blink_connection;
+	sigc::connection _rec_poll_connection;
+	VelmorCanvas::Text* _overlay_text = nullptr;
+	bool _rec_armed = false;
+	int _rec_state = 0;
 	Gtk::HBox _transport_box;
 	VelmorWidgets::VelmorButton _play_button;
 	VelmorWidgets::VelmorButton _solo_button;

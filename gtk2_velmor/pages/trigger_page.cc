@@ -4,6 +4,7 @@
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/bindings.h"
 
+#include "velmor/config/rc_configuration.h"
 #include "velmor/cues/trigger.h"
 #include "velmor/cues/trigger_reference.h"
 #include "velmor/media/region.h"
@@ -20,15 +21,20 @@
 #include "app/ui/velmor_ui.h"
 #include "editing/editor/public_editor.h"
 #include "editing/context/selection.h"
+#include "midi/audio_clip_editor.h"
+#include "midi/pianoroll.h"
 #include "pages/trigger_page.h"
+#include "pages/cues/trigger_entry.h"
 #include "pages/cues/trigger_slots_command.h"
 #include "pages/cues/trigger_strip.h"
 
 TriggerPage::TriggerPage ()
-	: ShellPage (_("Cue Grid"), "trigger", "Cues", "TriggerPage",
+	: ShellPage (_("Cues"), "trigger", "Cues", "TriggerPage",
 	             VelmorWidgets::Tabbable::PaneLayout (VelmorWidgets::Tabbable::PaneRight | VelmorWidgets::Tabbable::PaneBottom))
 	, _cue_area_frame (0.5, 0, 1, 0)
 	, _cue_box (20, 320)
+	, _midi_editor (nullptr)
+	, _audio_editor (nullptr)
 {
 	register_actions ();
 
@@ -62,27 +68,77 @@ TriggerPage::TriggerPage ()
 	set_page_contents (_page_box, [] (XMLNode&) {});
 	_page_box.signal_map ().connect ([this] () { _strip_packer.queue_resize (); });
 
-	/* the sidebar: the clip picker */
-	_sidebar_notebook.set_show_tabs (true);
+	/* the sidebar: the clip picker and the three lists, chosen with either
+	 * of the two selectors above them */
+	_sidebar_notebook.set_show_tabs (false);
 	_sidebar_notebook.set_scrollable (true);
-	_sidebar_notebook.append_page (_trigger_clip_picker, _("Clips"));
-	_sidebar_notebook.show_all ();
-	content_att_right.add (_sidebar_notebook);
+	_sidebar_notebook.popup_disable ();
+	add_sidebar_page (_("Clips"), _("Clips"), _trigger_clip_picker);
+	add_sidebar_page (_("Tracks"), _("Tracks & Busses"), _trigger_route_list.widget ());
+	add_sidebar_page (_("Sources"), _("Sources"), _trigger_source_list.widget ());
+	add_sidebar_page (_("Regions"), _("Regions"), _trigger_region_list.widget ());
+	_sidebar_notebook.signal_switch_page ().connect ([this] (GtkNotebookPage*, guint page) { sidebar_page_switched (page); }, true);
+	_sidebar_pager1.set_name ("tab button");
+	_sidebar_pager2.set_name ("tab button");
+	Gtk::HBox* pagers = Gtk::manage (new Gtk::HBox (true, 3));
+	pagers->pack_start (_sidebar_pager1, true, true);
+	pagers->pack_start (_sidebar_pager2, true, true);
+	_sidebar_vbox.pack_start (*pagers, false, false, 2);
+	_sidebar_vbox.pack_start (_sidebar_notebook, true, true);
+	_sidebar_vbox.show_all ();
+	/* pages added while hidden leave the notebook on none: the clips first */
+	_sidebar_notebook.set_current_page (0);
+	sidebar_page_switched (0);
+	/* the second selector offers the regions */
+	_sidebar_pager2.set_active (_("Regions"));
+	content_att_right.add (_sidebar_vbox);
+
+	/* the clip editors, made once and given the selected slot */
+	_midi_editor = new Pianoroll (X_("MIDICueEditor"), false, false, true);
+	_audio_editor = new AudioClipEditor (X_("AudioClipEditor"), false);
+	for (CueEditor* e : { (CueEditor*) _midi_editor, (CueEditor*) _audio_editor }) {
+		e->get_canvas_viewport ()->set_size_request (1, 1);
+		e->get_canvas_viewport ()->show ();
+	}
 
 	/* the properties area: the selected slot's clip properties, and its clip editor */
 	_clip_editor_box.set_name ("clip editor");
 	_parameter_box.set_spacing (8);
 	_parameter_box.pack_start (_slot_props, false, false);
 	_parameter_box.pack_start (_midi_trig_box, false, false);
+	_parameter_box.pack_start (_audio_trig_box, false, false);
 	_parameter_box.pack_start (_clip_editor_box, true, true);
 	_slot_props.hide ();
 	_midi_trig_box.show_all ();
 	_midi_trig_box.hide ();
+	_audio_trig_box.show_all ();
+	_audio_trig_box.hide ();
 	_clip_editor_box.show ();
 	_parameter_box.show ();
 	content_att_bottom.add (_parameter_box);
 
 	TriggerStrip::CatchDeletion.connect (_page_connections, ZELT::invalidator (*this), [this] (TriggerStrip* s) { remove_route (s); }, gui_loop ());
+	/* a slot armed (or disarmed) to record is the slot selected */
+	VELMOR::Trigger::TriggerArmChanged.connect (_page_connections, ZELT::invalidator (*this), [this] (VELMOR::Trigger* t) { trigger_arm_changed (t); }, gui_loop ());
+}
+
+void
+TriggerPage::trigger_arm_changed (VELMOR::Trigger const* t)
+{
+	PublicEditor* e = PublicEditor::instance ();
+	if (!t || !e) {
+		return;
+	}
+	/* (the slot is only compared with those shown: it may be gone by now) */
+	for (TriggerStrip* s : _strips) {
+		for (TriggerEntry* entry : s->entries ()) {
+			VELMOR::TriggerPtr tp = entry->trigger ();
+			if (tp.get () == t) {
+				e->get_selection ().set (tp);
+				return;
+			}
+		}
+	}
 }
 
 TriggerPage::~TriggerPage ()
@@ -94,6 +150,9 @@ TriggerPage::~TriggerPage ()
 	}
 	_strips.clear ();
 	_selection_connection.disconnect ();
+	hide_editors ();
+	delete _midi_editor;
+	delete _audio_editor;
 	/* the buttons go with the page: they let go of their actions first */
 	right_attachment_button.set_related_action (Glib::RefPtr<Gtk::Action> ());
 	bottom_attachment_button.set_related_action (Glib::RefPtr<Gtk::Action> ());
@@ -273,6 +332,26 @@ TriggerPage::fast_update_strips ()
 	VELMOR::TriggerBox::learning ();
 }
 
+void
+TriggerPage::add_sidebar_page (std::string const& name, std::string const& label, Gtk::Widget& w)
+{
+	_sidebar_notebook.append_page (w, label);
+	for (VelmorWidgets::MetaButton* b : { &_sidebar_pager1, &_sidebar_pager2 }) {
+		b->add_item (name, label, [this, &w] () { _sidebar_notebook.set_current_page (_sidebar_notebook.page_num (w)); });
+	}
+}
+
+void
+TriggerPage::sidebar_page_switched (int page)
+{
+	/* both selectors show the page switched to */
+	if (Gtk::Widget* w = _sidebar_notebook.get_nth_page (page)) {
+		const std::string label = _sidebar_notebook.get_tab_label_text (*w);
+		_sidebar_pager1.set_active (label);
+		_sidebar_pager2.set_active (label);
+	}
+}
+
 bool
 TriggerPage::no_strip_expose (GdkEventExpose*)
 {
@@ -323,7 +402,12 @@ TriggerPage::no_strip_drag_data_received (Glib::RefPtr<Gdk::DragContext> const& 
 				VELMOR::MidiTrackList ml = _session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true, std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, r->name (), VELMOR::PresentationInfo::max_order, VELMOR::Normal, true, true);
 				t = ml.empty () ? t : ml.front ();
 			} else {
-				VELMOR::AudioTrackList al = _session->new_audio_track (std::max<uint32_t> (1, r->n_channels ()), 2, nullptr, 1, r->name (), VELMOR::PresentationInfo::max_order, VELMOR::Normal, true, true);
+				/* as many outputs as the region has channels, or as the master bus has inputs when tracks feed it */
+				uint32_t outs = std::max<uint32_t> (1, r->n_channels ());
+				if (VELMOR::Config && (VELMOR::Config->get_output_auto_connect () & VELMOR::AutoConnectMaster) && _session->master_out ()) {
+					outs = std::max<uint32_t> (1, _session->master_out ()->n_inputs ().n_audio ());
+				}
+				VELMOR::AudioTrackList al = _session->new_audio_track (std::max<uint32_t> (1, r->n_channels ()), outs, nullptr, 1, r->name (), VELMOR::PresentationInfo::max_order, VELMOR::Normal, true, true);
 				t = al.empty () ? t : al.front ();
 			}
 			ok = t && t->triggerbox () && t->triggerbox ()->set_from_selection (0, r) == 0;
@@ -342,9 +426,22 @@ TriggerPage::set_session (VELMOR::Session* s)
 	ShellPage::set_session (s);
 	_cue_box.set_session (s);
 	_midi_trig_box.set_session (s);
+	_audio_trig_box.set_session (s);
 	_slot_props.set_session (s);
+	_midi_editor->set_session (s);
+	_audio_editor->set_session (s);
 	_trigger_clip_picker.set_session (s);
+	_trigger_source_list.set_session (s);
+	_trigger_region_list.set_session (s);
+	_trigger_route_list.set_session (s);
 	_fast_screen_update_connection.disconnect ();
+	if (s) {
+		/* the session's own page state: its sidebar page, its clip editors
+		 * (the session keeps the node) */
+		if (XMLNode* n = s->instant_xml (X_("TriggerPage"))) {
+			set_page_state (*n, ZELT::Stateful::loading_state_version);
+		}
+	}
 	initial_track_display ();
 	if (s) {
 		/* the list comes by reference: it is copied where it is sent, and
@@ -371,6 +468,8 @@ void
 TriggerPage::selection_changed ()
 {
 	_midi_trig_box.hide ();
+	_audio_trig_box.hide ();
+	hide_editors ();
 	PublicEditor* e = PublicEditor::instance ();
 	{
 		/* the strips show which slots are selected */
@@ -388,6 +487,7 @@ TriggerPage::selection_changed ()
 	}
 	if (!_session || !e) {
 		_midi_trig_box.set_trigger (VELMOR::TriggerReference ());
+		_audio_trig_box.set_trigger (VELMOR::TriggerReference ());
 		_slot_props.set_slot (VELMOR::TriggerReference ());
 		_slot_props.hide ();
 		return;
@@ -398,12 +498,26 @@ TriggerPage::selection_changed ()
 	if (t && box && &t->box () == box.get ()) {
 		_slot_props.set_slot (VELMOR::TriggerReference (box, t->index ()));
 		_slot_props.show ();
+		/* the slot's clip in the editor of its kind, below the grid */
+		VELMOR::TriggerReference ref (box, t->index ());
+		CueEditor* ed = box->data_type () == VELMOR::DataType::MIDI ? (CueEditor*) _midi_editor : (CueEditor*) _audio_editor;
+		ed->set_trigger (ref);
+		ed->get_canvas_viewport ()->show ();
+		_clip_editor_box.pack_start (ed->contents (), true, true);
+		ed->contents ().show_all ();
 	} else {
 		_slot_props.set_slot (VELMOR::TriggerReference ());
 		_slot_props.hide ();
 	}
+	if (t && box && &t->box () == box.get () && box->data_type () == VELMOR::DataType::AUDIO) {
+		_midi_trig_box.set_trigger (VELMOR::TriggerReference ());
+		_audio_trig_box.set_trigger (VELMOR::TriggerReference (box, t->index ()));
+		_audio_trig_box.show ();
+		return;
+	}
+	_audio_trig_box.set_trigger (VELMOR::TriggerReference ());
 	if (!t || !box || &t->box () != box.get () || box->data_type () != VELMOR::DataType::MIDI) {
-		/* no slot, or an audio clip's: its box is not this one */
+		/* no slot */
 		_midi_trig_box.set_trigger (VELMOR::TriggerReference ());
 		return;
 	}
@@ -411,10 +525,37 @@ TriggerPage::selection_changed ()
 	_midi_trig_box.show ();
 }
 
+void
+TriggerPage::hide_editors ()
+{
+	for (CueEditor* e : { (CueEditor*) _audio_editor, (CueEditor*) _midi_editor }) {
+		if (e && e->contents ().get_parent ()) {
+			e->contents ().unmap ();
+			e->contents ().get_parent ()->remove (e->contents ());
+		}
+	}
+}
+
+CueEditor*
+TriggerPage::shown_editor () const
+{
+	for (CueEditor* e : { (CueEditor*) _audio_editor, (CueEditor*) _midi_editor }) {
+		if (e && e->contents ().get_parent ()) {
+			return e;
+		}
+	}
+	return nullptr;
+}
+
 XMLNode&
 TriggerPage::get_state () const
 {
 	XMLNode& node = ShellPage::get_state ();
+	node.set_property (X_("triggerpage-sidebar-page"), (int32_t) _sidebar_notebook.get_current_page ());
+	node.set_property (X_("triggerpage-sidebar-btn1"), (uint32_t) _sidebar_pager1.index ());
+	node.set_property (X_("triggerpage-sidebar-btn2"), (uint32_t) _sidebar_pager2.index ());
+	node.add_child_nocopy (_midi_editor->get_state ());
+	node.add_child_nocopy (_audio_editor->get_state ());
 	node.set_property (X_("show-trigger-list"), _show_list && _show_list->get_active ());
 	node.set_property (X_("show-trigger-properties"), _show_props && _show_props->get_active ());
 	return node;
@@ -423,7 +564,34 @@ TriggerPage::get_state () const
 int
 TriggerPage::set_state (XMLNode const& node, int version)
 {
-	const int rv = ShellPage::set_state (node, version);
+	set_page_state (node, version);
+	return ShellPage::set_state (node, version);
+}
+
+void
+TriggerPage::set_page_state (XMLNode const& node, int version)
+{
+	uint32_t btn;
+	if (node.get_property (X_("triggerpage-sidebar-btn1"), btn)) {
+		_sidebar_pager1.set_index (btn);
+	}
+	if (node.get_property (X_("triggerpage-sidebar-btn2"), btn)) {
+		_sidebar_pager2.set_index (btn);
+	}
+	int32_t sidebar_page;
+	if (node.get_property (X_("triggerpage-sidebar-page"), sidebar_page) && sidebar_page >= 0 && sidebar_page < _sidebar_notebook.get_n_pages ()) {
+		_sidebar_notebook.set_current_page (sidebar_page);
+	}
+	if (Gtk::Widget* w = _sidebar_notebook.get_nth_page (_sidebar_notebook.get_current_page ())) {
+		const std::string label = _sidebar_notebook.get_tab_label_text (*w);
+		_sidebar_pager1.set_active (label);
+		_sidebar_pager2.set_active (label);
+	}
+	for (CueEditor* e : { (CueEditor*) _midi_editor, (CueEditor*) _audio_editor }) {
+		if (XMLNode const* c = node.child (e->editor_name ().c_str ())) {
+			e->set_state (*c, version);
+		}
+	}
 	bool yn;
 	if (node.get_property (X_("show-trigger-list"), yn) && _show_list) {
 		_show_list->set_active (yn);
@@ -431,5 +599,4 @@ TriggerPage::set_state (XMLNode const& node, int version)
 	if (node.get_property (X_("show-trigger-properties"), yn) && _show_props) {
 		_show_props->set_active (yn);
 	}
-	return rv;
 }

@@ -17,13 +17,22 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/toggleaction.h>
 
+#include "widgets/velmor_dropdown.h"
+
 #include "app/shell/shell_pages.h"
 #include "midi/cue_box_widget.h"
 #include "pages/cues/cue_master.h"
 #include "pages/cues/slot_properties_box.h"
 #include "pages/cues/trigger_clip_picker.h"
+#include "pages/cues/trigger_region_list.h"
+#include "pages/cues/trigger_route_list.h"
+#include "pages/cues/trigger_source_list.h"
+#include "pages/audio_trigger_properties_box.h"
 #include "pages/midi_trigger_properties_box.h"
 
+class AudioClipEditor;
+class CueEditor;
+class Pianoroll;
 class TriggerStrip;
 
 class TriggerPage : public ShellPage
@@ -47,10 +56,23 @@ public:
 	CueBoxWidget& cue_box () { return _cue_box; }
 	CueMaster& cue_master () { return _master; }
 	TriggerClipPicker& clip_picker () { return _trigger_clip_picker; }
+	/* the sidebar's other lists: "Tracks", "Sources", "Regions" */
+	TriggerRouteList& route_list () { return _trigger_route_list; }
+	TriggerSourceList& source_list () { return _trigger_source_list; }
+	TriggerRegionList& region_list () { return _trigger_region_list; }
+	/* the sidebar's pages (their tabs are hidden) and its two page selectors */
+	Gtk::Notebook& sidebar_notebook () { return _sidebar_notebook; }
+	VelmorWidgets::MetaButton& sidebar_pager (int n) { return n == 1 ? _sidebar_pager1 : _sidebar_pager2; }
 	/* The area right of the last strip: a file or region dropped here makes a new track. */
 	Gtk::EventBox& no_strips () { return _no_strips; }
 	/* Where the clip editor of the selected slot goes, below the grid. */
 	Gtk::VBox& clip_editor_box () { return _clip_editor_box; }
+	/* the two clip editors: the piano roll "MIDICueEditor" for a MIDI
+	 * slot, "AudioClipEditor" for an audio slot; the one shown follows
+	 * the first selected slot (none shown while no slot is selected) */
+	Pianoroll& midi_editor () const { return *_midi_editor; }
+	AudioClipEditor& audio_editor () const { return *_audio_editor; }
+	CueEditor* shown_editor () const;
 	/* The selected slot's properties. */
 	SlotPropertiesBox& slot_properties () { return _slot_props; }
 	/* New tracks, one per file, each holding its file in its first slot;
@@ -62,12 +84,18 @@ public:
 	/* The properties area follows the editor's selected clip slots: the
 	 * first one's MIDI clip properties are shown, bound to that slot. */
 	void selection_changed ();
+	/* a slot armed or disarmed: it becomes the selected slot */
+	void trigger_arm_changed (VELMOR::Trigger const*);
 	MidiTriggerPropertiesBox& midi_trigger_box () { return _midi_trig_box; }
+	AudioTriggerPropertiesBox& audio_trigger_box () { return _audio_trig_box; }
 	Gtk::HBox& parameter_box () { return _parameter_box; }
 
 	/* "TriggerPage" with whether the sidebar and the properties area are shown. */
 	XMLNode& get_state () const override;
 	int set_state (XMLNode const&, int version) override;
+	/* what the page keeps of its own: the sidebar page and its selectors,
+	 * the two side areas shown */
+	void set_page_state (XMLNode const&, int version);
 
 private:
 	void register_actions ();
@@ -78,6 +106,10 @@ private:
 	void fast_update_strips ();
 	void no_strip_drag_data_received (Glib::RefPtr<Gdk::DragContext> const&, int, int, Gtk::SelectionData const&, guint, guint);
 	bool no_strip_expose (GdkEventExpose*);
+	/* a page of the sidebar, chosen from either selector by `name` (its
+	 * menu shows `label`) */
+	void add_sidebar_page (std::string const& name, std::string const& label, Gtk::Widget&);
+	void sidebar_page_switched (int page);
 
 	Gtk::VBox _page_box;
 	Gtk::HBox _strip_group_box;
@@ -88,8 +120,14 @@ private:
 	Gtk::ScrolledWindow _strip_scroller;
 	Gtk::HBox _strip_packer;
 	Gtk::EventBox _no_strips;
+	Gtk::VBox _sidebar_vbox;
+	VelmorWidgets::MetaButton _sidebar_pager1;
+	VelmorWidgets::MetaButton _sidebar_pager2;
 	Gtk::Notebook _sidebar_notebook;
 	TriggerClipPicker _trigger_clip_picker;
+	TriggerSourceList _trigger_source_list;
+	TriggerRegionList _trigger_region_list;
+	TriggerRouteList _trigger_route_list;
 	Gtk::VBox _clip_editor_box;
 	SlotPropertiesBox _slot_props;
 	std::list<TriggerStrip*> _strips;
@@ -102,5 +140,10 @@ private:
 
 	Gtk::HBox _parameter_box;
 	MidiTriggerPropertiesBox _midi_trig_box;
+	AudioTriggerPropertiesBox _audio_trig_box;
 	sigc::connection _selection_connection;
+	Pianoroll* _midi_editor;
+	AudioClipEditor* _audio_editor;
+	/* takes both clip editors out of the bottom area */
+	void hide_editors ();
 };

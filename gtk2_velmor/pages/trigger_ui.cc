@@ -1,6 +1,7 @@
 #include "velmor/cues/midi_trigger.h"
 
 #include "config/gui_loop.h"
+#include "config/i18n.h"
 #include "pages/trigger_ui.h"
 
 TriggerUI::TriggerUI ()
@@ -31,4 +32,31 @@ VELMOR::TriggerPtr
 TriggerUI::trigger () const
 {
 	return _tref.trigger ();
+}
+
+std::string
+TriggerUI::stretch_mode_to_string (VELMOR::Trigger::StretchMode m)
+{
+	switch (m) {
+	case VELMOR::Trigger::Crisp:
+		return _("Crisp");
+	case VELMOR::Trigger::Mixed:
+		return _("Mixed");
+	case VELMOR::Trigger::Smooth:
+		return _("Smooth");
+	}
+	return std::string ();
+}
+
+std::string
+TriggerUI::longest_stretch_mode ()
+{
+	std::string longest;
+	for (int m = VELMOR::Trigger::Crisp; m <= VELMOR::Trigger::Smooth; ++m) {
+		const std::string s = stretch_mode_to_string ((VELMOR::Trigger::StretchMode) m);
+		if (s.size () > longest.size ()) {
+			longest = s;
+		}
+	}
+	return longest;
 }

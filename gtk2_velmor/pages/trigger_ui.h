@@ -30,6 +30,11 @@ public:
 	/* What changed of the slot; an empty set: anything may have changed. */
 	virtual void on_trigger_changed (ZELT::PropertyChange const&) = 0;
 
+	/* "Crisp", "Mixed", "Smooth"; empty for anything else */
+	static std::string stretch_mode_to_string (VELMOR::Trigger::StretchMode);
+	/* the longest of them, to size a selector by */
+	static std::string longest_stretch_mode ();
+
 protected:
 	VELMOR::TriggerReference _tref;
 

@@ -151,7 +151,7 @@ VELMOR_UI::create_pages ()
 		{ &editor_page, _("Editor"), "editor", "Editor", "Editor", editor_settings (), _("UI: cannot setup editor") },
 		{ &mixer_page, _("Mixer"), "mixer", "Mixer", "Mixer", mixer_settings (), _("UI: cannot setup mixer") },
 		{ &recorder_page, _("Recorder"), "recorder", "Recorder", "Recorder", recorder_settings (), _("UI: cannot setup recorder") },
-		{ &trigger_page_tab, _("Cue Grid"), "trigger", "Cues", "TriggerPage", trigger_page_settings (), _("UI: cannot setup trigger") },
+		{ &trigger_page_tab, _("Cues"), "trigger", "Cues", "TriggerPage", trigger_page_settings (), _("UI: cannot setup trigger") },
 	};
 	for (auto& p : ps) {
 		try {

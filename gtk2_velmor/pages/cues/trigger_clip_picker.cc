@@ -8,14 +8,37 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <gtkmm/cellrenderertext.h>
+
 #include "zelt/compose.h"
+#include "zelt/failed_constructor.h"
+#include "zelt/transmitter.h"
+
+#include "noktal/smf.h"
 
 #include "velmor/config/rc_configuration.h"
+#include "velmor/control/controls.h"
 #include "velmor/media/audiofilesource.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/auditioner.h"
+#include "velmor/media/region_factory.h"
 #include "velmor/media/smf_source.h"
+#include "velmor/media/source_factory.h"
+#include "velmor/media/src_file_source.h"
+#include "velmor/session/session.h"
 #include "velmor/util/filesystem_paths.h"
+#include "velmor/util/utils.h"
 
+#include "widgets/misc_widgets.h"
+#include "widgets/velmor_icon.h"
+
+#include "config/gui_loop.h"
 #include "config/i18n.h"
+#include "config/ui_config.h"
+#include "config/utils.h"
 
 using ZELT::string_compose;
 #include "config/natural_compare.h"
@@ -25,19 +48,84 @@ using namespace VELMOR;
 
 TriggerClipPicker::TriggerClipPicker ()
 	: _model (Gtk::ListStore::create (_columns))
+	, _seek_slider (0, 1000, 1)
+	, _autoplay_check (_("Auto-play"))
+	, _audition_table (1, 1, false)
+	, _midi_table (1, 1, false)
+	, _instrument_selector (InstrumentSelector::ListForAuditioner)
 {
 	set_spacing (2);
 	set_name ("TriggerClipPicker");
 	_view.set_model (_model);
-	_view.append_column (_("Clips"), _columns.name);
+	Gtk::CellRendererText* cell = Gtk::manage (new Gtk::CellRendererText);
+	Gtk::TreeViewColumn* col = Gtk::manage (new Gtk::TreeViewColumn (_("File Name"), *cell));
+	col->add_attribute (cell->property_text (), _columns.name);
+	col->add_attribute (cell->property_foreground_gdk (), _columns.color);
+	_view.append_column (*col);
 	_view.set_headers_visible (false);
 	_view.set_tooltip_column (1);
+	_view.get_selection ()->set_mode (Gtk::SELECTION_MULTIPLE);
 	_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+	_scroller.set_border_width (4);
 	_scroller.add (_view);
 	_scroller.set_size_request (180, -1);
+
+	/* the audition controls */
+	_play_button.set_name ("generic button");
+	_play_button.set_icon (VelmorWidgets::VelmorIcon::TransportPlay);
+	_stop_button.set_name ("generic button");
+	_stop_button.set_icon (VelmorWidgets::VelmorIcon::TransportStop);
+	_volume_knob.set_name ("monitor section knob");
+	const int w = std::max (24, (int) std::lround (24 * UIConfiguration::instance ().get_ui_scale ()));
+	_volume_knob.set_size_request (w, w);
+	VelmorWidgets::set_tooltip (_play_button, _("Audition selected clip"));
+	VelmorWidgets::set_tooltip (_stop_button, _("Stop the audition"));
+	VelmorWidgets::set_tooltip (_volume_knob, _("Audition Volume"));
+	VelmorWidgets::set_tooltip (_instrument_selector, _("Select the Synth used for auditioning"));
+	_play_button.set_sensitive (false);
+	_stop_button.set_sensitive (false);
+	_play_button.signal_clicked.connect (sigc::mem_fun (*this, &TriggerClipPicker::audition_selected));
+	_stop_button.signal_clicked.connect (sigc::mem_fun (*this, &TriggerClipPicker::stop_audition));
+	_autoplay_check.set_active (UIConfiguration::instance ().get_autoplay_clips ());
+	_autoplay_check.set_can_focus (false);
+	_autoplay_check.signal_toggled ().connect (sigc::mem_fun (*this, &TriggerClipPicker::autoplay_toggled));
+	_seek_slider.set_draw_value (false);
+	_seek_slider.set_sensitive (false);
+	_seek_slider.add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+	_seek_slider.signal_button_press_event ().connect ([this] (GdkEventButton*) { _seeking = true; return false; }, false);
+	_seek_slider.signal_button_release_event ().connect ([this] (GdkEventButton*) { seek_to_slider (); return false; }, false);
+	auditioner_combo_changed ();
+	_instrument_selector.signal_changed ().connect (sigc::mem_fun (*this, &TriggerClipPicker::auditioner_combo_changed));
+
+	const Gtk::AttachOptions fill = Gtk::EXPAND | Gtk::FILL, shrink = Gtk::SHRINK;
+	for (Gtk::Table* t : { &_midi_table, &_audition_table }) {
+		t->set_border_width (4);
+		t->set_spacings (4);
+	}
+	_midi_format_label.set_alignment (0.0, 0.5);
+	_midi_notes_label.set_alignment (0.0, 0.5);
+	_midi_table.attach (_midi_format_label, 0, 1, 0, 1, fill, shrink);
+	_midi_table.attach (_midi_notes_label, 0, 1, 1, 2, fill, shrink);
+	_midi_table.attach (_instrument_selector, 0, 3, 2, 3, fill, shrink);
+	_audition_table.attach (_play_button, 0, 1, 0, 1, shrink, shrink);
+	_audition_table.attach (_stop_button, 1, 2, 0, 1, shrink, shrink);
+	_audition_table.attach (_volume_knob, 2, 3, 0, 1, shrink, shrink);
+	_audition_table.attach (_autoplay_check, 3, 4, 0, 1, fill, shrink);
+	_audition_table.attach (_seek_slider, 0, 5, 1, 2, fill, shrink);
+	_audition_table.attach (_midi_table, 0, 5, 2, 3, fill, shrink);
+
 	pack_start (_folders, false, false);
 	pack_start (_scroller, true, true);
+	pack_start (_audition_table, false, false);
 	_folders.signal_changed ().connect (sigc::mem_fun (*this, &TriggerClipPicker::folder_chosen));
+
+	_view.get_selection ()->signal_changed ().connect (sigc::mem_fun (*this, &TriggerClipPicker::row_selected));
+	_view.signal_row_activated ().connect (sigc::mem_fun (*this, &TriggerClipPicker::row_activated));
+	_view.signal_cursor_changed ().connect (sigc::mem_fun (*this, &TriggerClipPicker::cursor_changed));
+	_view.signal_realize ().connect (sigc::mem_fun (*this, &TriggerClipPicker::on_theme_changed));
+	_view.ensure_style ();
+	on_theme_changed ();
+	_option_connection = UIConfiguration::instance ().ParameterChanged.connect (sigc::mem_fun (*this, &TriggerClipPicker::ui_parameter_changed));
 
 	/* clips are dragged onto slots as file URIs */
 	std::vector<Gtk::TargetEntry> targets;
@@ -45,13 +133,315 @@ TriggerClipPicker::TriggerClipPicker ()
 	_view.drag_source_set (targets, Gdk::BUTTON1_MASK, Gdk::ACTION_COPY);
 	_view.signal_drag_data_get ().connect (sigc::mem_fun (*this, &TriggerClipPicker::drag_data_get));
 	show_all ();
+	_midi_table.hide ();
+}
+
+TriggerClipPicker::~TriggerClipPicker ()
+{
+	_option_connection.disconnect ();
 }
 
 void
 TriggerClipPicker::set_session (Session* s)
 {
 	SessionHandlePtr::set_session (s);
+	_play_button.set_sensitive (false);
+	_stop_button.set_sensitive (false);
+	_midi_table.hide ();
+	_auditioner_connections.drop_connections ();
+	std::shared_ptr<Auditioner> a = _session ? _session->the_auditioner () : std::shared_ptr<Auditioner> ();
+	if (a) {
+		_session->AuditionActive.connect (_auditioner_connections, ZELT::invalidator (*this), [this] (bool yn) { audition_active (yn); }, gui_loop ());
+		a->AuditionProgress.connect (_auditioner_connections, ZELT::invalidator (*this), [this] (samplecnt_t p, samplecnt_t l) { audition_progress (p, l); },
+		                             gui_loop ());
+		_volume_knob.set_controllable (a->gain_control ());
+	} else {
+		_seek_slider.set_sensitive (false);
+		_volume_knob.set_controllable (std::shared_ptr<ZELT::Controllable> ());
+	}
 	refill ();
+}
+
+/* ---- audition */
+
+bool
+TriggerClipPicker::is_clip (Gtk::TreeModel::Row const& row) const
+{
+	const std::string path = row[_columns.path];
+	return !path.empty () && Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR);
+}
+
+void
+TriggerClipPicker::row_selected ()
+{
+	if (!_session) {
+		return;
+	}
+	const bool autoplay = _autoplay_check.get_active ();
+	if (!autoplay) {
+		/* a new choice silences the clip before */
+		_session->cancel_audition ();
+	}
+	std::vector<Gtk::TreeModel::Path> rows = _view.get_selection ()->get_selected_rows ();
+	if (rows.empty ()) {
+		_play_button.set_sensitive (false);
+		_midi_table.hide ();
+		return;
+	}
+	Gtk::TreeModel::Row row = *_model->get_iter (rows.front ());
+	_play_button.set_sensitive (is_clip (row) && !autoplay);
+	const std::string path = row[_columns.path];
+	if (!SMFSource::valid_midi_file (path)) {
+		_midi_table.hide ();
+		return;
+	}
+	Noktal::SMF smf;
+	if (smf.open (path, 1, true) != 0) {
+		ZELT::error << string_compose (_("Could not read file: %1 (%2)."), path, smf.last_error ()) << ZELT::endmsg;
+		return;
+	}
+	if (smf.is_type0 ()) {
+		_midi_format_label.set_text ("MIDI Type 0");
+	} else {
+		_midi_format_label.set_text (string_compose (_("%1 (%2 Tracks, only the first track will be used)"),
+		                                             smf.smf_format () == 2 ? "MIDI Type 2" : "MIDI Type 1", smf.num_tracks ()));
+	}
+	_midi_notes_label.set_text (string_compose (_("%1 notes on channel: %2%3 "), smf.n_note_on_events (),
+	                                            VELMOR_UI_UTILS::midi_channels_as_string (smf.used_channels ()),
+	                                            smf.has_pgm_change () ? _(", with pgms") : ""));
+	_midi_table.show_all ();
+}
+
+void
+TriggerClipPicker::cursor_changed ()
+{
+	if (!_session || !_autoplay_check.get_active ()) {
+		return;
+	}
+	_session->cancel_audition ();
+	Gtk::TreeModel::Path path;
+	Gtk::TreeViewColumn* col = nullptr;
+	_view.get_cursor (path, col);
+	if (path.empty ()) {
+		return;
+	}
+	Gtk::TreeModel::iterator it = _model->get_iter (path);
+	if (it && is_clip (*it)) {
+		mark_auditioned (*it);
+		audition ((*it)[_columns.path]);
+	}
+}
+
+void
+TriggerClipPicker::row_activated (Gtk::TreeModel::Path const& path, Gtk::TreeViewColumn*)
+{
+	Gtk::TreeModel::iterator it = _model->get_iter (path);
+	if (it && is_clip (*it)) {
+		mark_auditioned (*it);
+		audition ((*it)[_columns.path]);
+	}
+}
+
+void
+TriggerClipPicker::audition_selected ()
+{
+	std::vector<Gtk::TreeModel::Path> rows = _view.get_selection ()->get_selected_rows ();
+	if (rows.empty ()) {
+		return;
+	}
+	Gtk::TreeModel::Row row = *_model->get_iter (rows.front ());
+	mark_auditioned (row);
+	audition (row[_columns.path]);
+}
+
+void
+TriggerClipPicker::stop_audition ()
+{
+	if (_session) {
+		_session->cancel_audition ();
+	}
+}
+
+std::shared_ptr<Region>
+TriggerClipPicker::audition_region_for (std::string const& path)
+{
+	if (!_session) {
+		return std::shared_ptr<Region> ();
+	}
+	if (!Glib::file_test (path, Glib::FILE_TEST_EXISTS)) {
+		ZELT::warning << string_compose (_("Could not read file: %1 (%2)."), path, strerror (ENOENT)) << ZELT::endmsg;
+		return std::shared_ptr<Region> ();
+	}
+	if (SMFSource::valid_midi_file (path)) {
+		std::shared_ptr<Source> src;
+		try {
+			src = SourceFactory::createExternal (DataType::MIDI, *_session, path, 0, Source::Flag (0), false, false);
+		} catch (failed_constructor&) {
+		}
+		if (!std::dynamic_pointer_cast<SMFSource> (src)) {
+			return std::shared_ptr<Region> ();
+		}
+		ZELT::PropertyList plist;
+		plist.add (Properties::start, Temporal::timepos_t (Temporal::Beats ()));
+		plist.add (Properties::length, src->length ());
+		plist.add (Properties::name, region_name_from_path (src->name (), false, false, 0, 0));
+		plist.add (Properties::layer, 0);
+		return RegionFactory::create (src, plist, false);
+	}
+	SoundFileInfo info;
+	std::string err;
+	if (!AudioFileSource::get_soundfile_info (path, info, err)) {
+		ZELT::error << string_compose (_("Cannot get info from audio file %1 (%2)"), path, err) << ZELT::endmsg;
+		return std::shared_ptr<Region> ();
+	}
+	const bool old_build = AudioSource::_build_peakfiles;
+	AudioSource::_build_peakfiles = false;
+	Region::SourceList srcs;
+	for (uint16_t n = 0; n < info.channels; ++n) {
+		std::shared_ptr<AudioFileSource> afs;
+		try {
+			afs = std::dynamic_pointer_cast<AudioFileSource> (SourceFactory::createExternal (DataType::AUDIO, *_session, path, n, Source::Flag (0x40), false, false));
+			if (afs && afs->sample_rate () != _session->nominal_sample_rate ()) {
+				/* another rate: converted while it plays */
+				srcs.push_back (std::shared_ptr<Source> (new SrcFileSource (*_session, afs, SrcQuality (1))));
+				continue;
+			}
+		} catch (failed_constructor&) {
+			afs.reset ();
+		}
+		if (!afs) {
+			ZELT::error << _("Could not access soundfile: ") << path << ZELT::endmsg;
+			AudioSource::_build_peakfiles = old_build;
+			return std::shared_ptr<Region> ();
+		}
+		srcs.push_back (afs);
+	}
+	AudioSource::_build_peakfiles = old_build;
+	if (srcs.empty ()) {
+		return std::shared_ptr<Region> ();
+	}
+	ZELT::PropertyList plist;
+	plist.add (Properties::start, Temporal::timepos_t ((samplepos_t) 0));
+	plist.add (Properties::length, srcs.front ()->length ());
+	plist.add (Properties::name, region_name_from_path (srcs.front ()->name (), false, false, 0, 0));
+	plist.add (Properties::layer, 0);
+	return RegionFactory::create (srcs, plist, false);
+}
+
+void
+TriggerClipPicker::audition (std::string const& path)
+{
+	if (!_session) {
+		return;
+	}
+	_session->cancel_audition ();
+	std::shared_ptr<Region> r = audition_region_for (path);
+	if (!r) {
+		return;
+	}
+	r->set_position (r->data_type () == DataType::MIDI ? Temporal::timepos_t (Temporal::Beats ()) : Temporal::timepos_t ((samplepos_t) 0));
+	_session->audition_region (r);
+}
+
+void
+TriggerClipPicker::audition_active (bool yn)
+{
+	if (yn) {
+		_play_button.set_sensitive (false);
+		_stop_button.set_sensitive (true);
+		_seek_slider.set_sensitive (true);
+		return;
+	}
+	_play_button.set_sensitive (!_autoplay_check.get_active () && !_view.get_selection ()->get_selected_rows ().empty ());
+	_stop_button.set_sensitive (false);
+	_seek_slider.set_sensitive (false);
+	_seek_slider.set_value (0);
+	_seeking = false;
+}
+
+void
+TriggerClipPicker::audition_progress (samplecnt_t pos, samplecnt_t len)
+{
+	if (_seeking || len <= 0) {
+		/* (a length of nothing has no position to show) */
+		return;
+	}
+	_seek_slider.set_value (1000.0 * (double) pos / (double) len);
+	_seek_slider.set_sensitive (true);
+}
+
+void
+TriggerClipPicker::seek_to_slider ()
+{
+	_seeking = false;
+	if (_session && _session->the_auditioner ()) {
+		_session->the_auditioner ()->seek_to_percent ((float) (_seek_slider.get_value () / 10.0));
+	}
+	_seek_slider.set_sensitive (false);
+}
+
+void
+TriggerClipPicker::autoplay_toggled ()
+{
+	UIConfiguration::instance ().set_autoplay_clips (_autoplay_check.get_active ());
+	row_selected ();
+}
+
+void
+TriggerClipPicker::auditioner_combo_changed ()
+{
+	if (_session && _session->the_auditioner ()) {
+		_session->the_auditioner ()->set_audition_synth_info (_instrument_selector.selected_instrument ());
+	}
+}
+
+void
+TriggerClipPicker::mark_auditioned (Gtk::TreeModel::Row const& row)
+{
+	if (!UIConfiguration::instance ().get_highlight_auditioned_clips () || !is_clip (row)) {
+		return;
+	}
+	row[_columns.color] = _fg_audition;
+	row[_columns.auditioned] = true;
+}
+
+bool
+TriggerClipPicker::auditioned (std::string const& path) const
+{
+	for (auto const& row : _model->children ()) {
+		if (std::string (row[_columns.path]) == path) {
+			return row[_columns.auditioned];
+		}
+	}
+	return false;
+}
+
+void
+TriggerClipPicker::reset_audition_marks (bool all)
+{
+	for (auto const& row : _model->children ()) {
+		if (all || row[_columns.auditioned]) {
+			row[_columns.color] = _fg_color;
+		}
+	}
+}
+
+void
+TriggerClipPicker::on_theme_changed ()
+{
+	_fg_color = _view.get_style ()->get_text (Gtk::STATE_NORMAL);
+	_fg_audition = _view.get_style ()->get_text (Gtk::STATE_INSENSITIVE);
+	for (auto const& row : _model->children ()) {
+		row[_columns.color] = row[_columns.auditioned] ? _fg_audition : _fg_color;
+	}
+}
+
+void
+TriggerClipPicker::ui_parameter_changed (std::string const& p)
+{
+	if (p == "highlight-auditioned-clips") {
+		reset_audition_marks (true);
+	}
 }
 
 std::string
@@ -195,6 +585,8 @@ TriggerClipPicker::list_folder (std::string const& dir)
 		Gtk::TreeModel::Row row = *_model->append ();
 		row[_columns.name] = f;
 		row[_columns.path] = Glib::build_filename (dir, f);
+		row[_columns.color] = _fg_color;
+		row[_columns.auditioned] = false;
 	}
 }
 
@@ -211,6 +603,8 @@ TriggerClipPicker::listed_files () const
 void
 TriggerClipPicker::drag_data_get (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData& data, guint, guint)
 {
+	/* the clips leave: their marks go */
+	reset_audition_marks (false);
 	std::vector<Glib::ustring> uris;
 	Glib::RefPtr<Gtk::TreeSelection> sel = _view.get_selection ();
 	for (auto const& p : sel->get_selected_rows ()) {

@@ -18,7 +18,15 @@
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
 
+#include "noktal/smf.h"
+
 #include "velmor/cues/trigger.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/auditioner.h"
+#include "velmor/media/src_file_source.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
@@ -31,7 +39,10 @@
 #include "pages/cues/trigger_jump_dialog.h"
 #include "pages/cues/trigger_master.h"
 #include "pages/cues/trigger_strip.h"
+#include "midi/audio_clip_editor.h"
 #include "midi/cue_box_ui.h"
+#include "midi/pianoroll.h"
+#include "pages/audio_trigger_properties_box.h"
 #include "pages/trigger_page.h"
 
 namespace {
@@ -40,27 +51,28 @@ VELMOR_UI* app = nullptr;
 VELMOR::Session* session = nullptr;
 std::string tmpdir;
 
-/* a mono WAV of `n` samples at one level */
+/* a WAV of `n` samples at one level, float, of `channels` channels at `rate` */
 std::string
-wav (std::string const& name, size_t n, float level = 0.25f)
+wav (std::string const& name, size_t n, float level = 0.25f, uint32_t rate = 48000, uint16_t channels = 1)
 {
 	const std::string path = tmpdir + "/" + name;
 	std::ofstream f (path, std::ios::binary);
 	auto u32 = [&] (uint32_t v) { f.write (reinterpret_cast<char const*> (&v), 4); };
 	auto u16 = [&] (uint16_t v) { f.write (reinterpret_cast<char const*> (&v), 2); };
+	const uint32_t bytes = (uint32_t) n * 4 * channels;
 	f.write ("RIFF", 4);
-	u32 (36 + (uint32_t) n * 4);
+	u32 (36 + bytes);
 	f.write ("WAVEfmt ", 8);
 	u32 (16);
 	u16 (3);
-	u16 (1);
-	u32 (48000);
-	u32 (48000 * 4);
-	u16 (4);
+	u16 (channels);
+	u32 (rate);
+	u32 (rate * 4 * channels);
+	u16 (4 * channels);
 	u16 (32);
 	f.write ("data", 4);
-	u32 ((uint32_t) n * 4);
-	for (size_t i = 0; i < n; ++i) {
+	u32 (bytes);
+	for (size_t i = 0; i < n * channels; ++i) {
 		f.write (reinterpret_cast<char const*> (&level), 4);
 	}
 	return path;
@@ -441,4 +453,409 @@ TEST_F (CuePage, StripNameClicksSelectTracks)
 		EXPECT_EQ (a->is_selected (), st.a_selected) << (&st - steps);
 		EXPECT_EQ (b->is_selected (), st.b_selected) << (&st - steps);
 	}
+}
+
+namespace {
+
+/* a MIDI file of one note of `beats` quarters */
+std::string
+midi_file (std::string const& name, int beats)
+{
+	const std::string path = tmpdir + "/" + name;
+	Noktal::SMF smf;
+	if (smf.create (path, 1, 1920) != 0) {
+		return std::string ();
+	}
+	smf.begin_write ();
+	const uint8_t on[3] = { 0x90, 60, 100 }, off[3] = { 0x80, 60, 0 };
+	smf.append_event_delta (0, 3, on);
+	smf.append_event_delta (1920 * beats, 3, off);
+	return smf.end_write (path) == 0 ? path : std::string ();
+}
+
+} // namespace
+
+/* The tab reads "Cues"; the sidebar's four pages are chosen with either
+ * selector, both showing the page shown; the page and the selectors are
+ * kept in the page's state and come back from it. */
+TEST_F (CuePage, TabAndSidebarPagesAndTheirState)
+{
+	TriggerPage* p = page ();
+	show_page ();
+	Gtk::Notebook* tabs = dynamic_cast<Gtk::Notebook*> (p->contents ().get_parent ());
+	ASSERT_NE (tabs, nullptr);
+	EXPECT_EQ (tabs->get_tab_label_text (p->contents ()), "Cues");
+
+	Gtk::Notebook& nb = p->sidebar_notebook ();
+	ASSERT_EQ (nb.get_n_pages (), 4);
+	EXPECT_FALSE (nb.get_show_tabs ());
+	const char* labels[] = { "Clips", "Tracks & Busses", "Sources", "Regions" };
+	for (int i = 0; i < 4; ++i) {
+		EXPECT_EQ (nb.get_tab_label_text (*nb.get_nth_page (i)), labels[i]);
+	}
+	EXPECT_EQ (nb.get_nth_page (1), &p->route_list ().widget ());
+	EXPECT_EQ (nb.get_nth_page (2), &p->source_list ().widget ());
+	EXPECT_EQ (nb.get_nth_page (3), &p->region_list ().widget ());
+
+	struct Case {
+		int pager;
+		uint32_t item;
+		char const* shown;
+	} const cases[] = { { 2, 2, "Sources" }, { 1, 3, "Regions" }, { 1, 1, "Tracks & Busses" }, { 2, 0, "Clips" } };
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.shown);
+		p->sidebar_pager (c.pager).set_index (c.item);
+		program_fixture::iterate_for (10);
+		EXPECT_EQ (nb.get_current_page (), (int) c.item);
+		EXPECT_EQ (p->sidebar_pager (1).get_text (), c.shown);
+		EXPECT_EQ (p->sidebar_pager (2).get_text (), c.shown);
+	}
+
+	p->sidebar_pager (1).set_index (2);
+	XMLNode& saved = p->get_state ();
+	int32_t page_no = -1;
+	uint32_t btn = 9;
+	EXPECT_TRUE (saved.get_property ("triggerpage-sidebar-page", page_no));
+	EXPECT_EQ (page_no, 2);
+	EXPECT_TRUE (saved.get_property ("triggerpage-sidebar-btn1", btn));
+	EXPECT_EQ (btn, 2u);
+	EXPECT_NE (saved.child ("MIDICueEditor"), nullptr);
+	EXPECT_NE (saved.child ("AudioClipEditor"), nullptr);
+	p->sidebar_pager (1).set_index (0);
+	p->set_page_state (saved, 0);
+	EXPECT_EQ (nb.get_current_page (), 2);
+	EXPECT_EQ (p->sidebar_pager (1).get_text (), "Sources");
+	EXPECT_EQ (p->sidebar_pager (2).get_text (), "Sources");
+	/* a page alone: both selectors show it */
+	XMLNode only ("TriggerPage");
+	only.set_property ("triggerpage-sidebar-page", 3);
+	p->set_page_state (only, 0);
+	EXPECT_EQ (nb.get_current_page (), 3);
+	EXPECT_EQ (p->sidebar_pager (1).get_text (), "Regions");
+	EXPECT_EQ (p->sidebar_pager (2).get_text (), "Regions");
+	/* a page that does not exist leaves the page shown */
+	only.set_property ("triggerpage-sidebar-page", 7);
+	p->set_page_state (only, 0);
+	EXPECT_EQ (nb.get_current_page (), 3);
+	delete &saved;
+}
+
+/* The side lists: a region on a track's playlist is in "Regions", its file
+ * in "Sources", its track in "Tracks" whose "C" cell takes the strip off
+ * the page and brings it back. */
+TEST_F (CuePage, SideListsShowRegionsSourcesAndTracks)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("listed");
+	ASSERT_EQ (t->triggerbox ()->set_from_path (0, wav ("listed.wav", 9600)), 0);
+	std::shared_ptr<VELMOR::Region> clip = t->triggerbox ()->trigger (0)->region ();
+	ASSERT_TRUE (clip);
+	/* the file as the session's source (its whole-file region), and a region of it on the track */
+	ZELT::PropertyList plist;
+	plist.add (VELMOR::Properties::start, Temporal::timepos_t ((samplepos_t) 0));
+	plist.add (VELMOR::Properties::length, clip->source (0)->length ());
+	plist.add (VELMOR::Properties::name, std::string ("listed"));
+	plist.add (VELMOR::Properties::whole_file, true);
+	std::shared_ptr<VELMOR::Region> whole = VELMOR::RegionFactory::create (clip->source (0), plist, true);
+	ASSERT_TRUE (whole);
+	std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (std::shared_ptr<VELMOR::Region const> (clip), true);
+	t->playlist ()->add_region (r, Temporal::timepos_t ((samplepos_t) 48000));
+	program_fixture::iterate_for (100);
+
+	TriggerPage* p = page ();
+	EXPECT_TRUE (p->region_list ().row_of (r)) << "the track's region is listed";
+	bool source_listed = false;
+	for (auto const& row : p->source_list ().model ()->children ()) {
+		std::shared_ptr<VELMOR::Region> sr = row[p->source_list ().columns ().region];
+		source_listed = source_listed || (sr && sr->source (0) == r->source (0));
+	}
+	EXPECT_TRUE (source_listed) << "its file is a source";
+
+	RouteListBase& routes = p->route_list ();
+	std::string path;
+	for (auto const& row : routes.store ()->children ()) {
+		std::shared_ptr<VELMOR::Stripable> s = row[routes.columns ().stripable_ref];
+		if (s == t) {
+			path = routes.store ()->get_path (row).to_string ();
+			EXPECT_TRUE (row[routes.columns ().on_cue_page]);
+		}
+	}
+	ASSERT_FALSE (path.empty ()) << "the track is in the Tracks list";
+	ASSERT_NE (strip_of (t), nullptr);
+	routes.on_tv_trigger_changed (path);
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (strip_of (t), nullptr);
+	routes.on_tv_trigger_changed (path);
+	program_fixture::iterate_for (50);
+	EXPECT_NE (strip_of (t), nullptr);
+}
+
+/* Selecting a slot shows its clip below the grid in the editor of its kind,
+ * in the clip's tempo map; another slot takes its place, none selected
+ * shows none. A trim in the audio clip editor is what the slot plays, and
+ * undoing it there gives the slot the whole clip again. */
+TEST_F (CuePage, SelectedSlotsClipInItsEditorBelowTheGrid)
+{
+	std::shared_ptr<VELMOR::AudioTrack> a = cue_track ("edit-audio");
+	VELMOR::MidiTrackList ml = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), false,
+	                                                     std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "edit-midi",
+	                                                     VELMOR::PresentationInfo::max_order, VELMOR::Normal, false, true);
+	ASSERT_EQ (ml.size (), 1u);
+	std::shared_ptr<VELMOR::MidiTrack> m = ml.front ();
+	show_page ();
+	ASSERT_EQ (a->triggerbox ()->set_from_path (1, wav ("edit.wav", 96000)), 0);
+	const std::string mid = midi_file ("edit.mid", 8);
+	ASSERT_FALSE (mid.empty ());
+	ASSERT_EQ (m->triggerbox ()->set_from_path (2, mid), 0);
+	VELMOR::TriggerPtr at = a->triggerbox ()->trigger (1), mt = m->triggerbox ()->trigger (2);
+	TriggerPage* p = page ();
+	Selection& sel = PublicEditor::instance ()->get_selection ();
+
+	sel.set (at);
+	program_fixture::iterate_for (50);
+	ASSERT_EQ (p->shown_editor (), (CueEditor*) &p->audio_editor ());
+	EXPECT_EQ (p->audio_editor ().contents ().get_parent (), &p->clip_editor_box ());
+	EXPECT_TRUE (p->audio_editor ().contents ().get_mapped ());
+	EXPECT_EQ (p->audio_editor ().region (), at->region ());
+	EXPECT_EQ (p->audio_editor ().track (), a);
+	ASSERT_TRUE (p->audio_editor ().local_tempo_map ());
+	EXPECT_DOUBLE_EQ (p->audio_editor ().local_tempo_map ()->tempo_at (Temporal::superclock_t (0)).quarter_notes_per_minute (), at->segment_tempo ());
+	EXPECT_TRUE (p->audio_trigger_box ().get_visible ());
+	EXPECT_FALSE (p->midi_trigger_box ().get_visible ());
+
+	/* trimmed in the editor: the slot plays the rest; undone there: all of it */
+	p->audio_editor ().set_start (24000);
+	EXPECT_EQ (at->data_length (), 72000);
+	p->audio_editor ().undo (1);
+	EXPECT_EQ (at->data_length (), 96000);
+
+	sel.set (mt);
+	program_fixture::iterate_for (50);
+	ASSERT_EQ (p->shown_editor (), (CueEditor*) &p->midi_editor ());
+	EXPECT_EQ (p->audio_editor ().contents ().get_parent (), nullptr);
+	ASSERT_TRUE (p->midi_editor ().midi_region ());
+	EXPECT_EQ (std::shared_ptr<VELMOR::Region> (p->midi_editor ().midi_region ()), mt->region ());
+	EXPECT_EQ (p->midi_editor ().midi_region ()->length ().beats (), Temporal::Beats (8, 0));
+	EXPECT_EQ (p->midi_editor ().track (), m);
+	EXPECT_TRUE (p->midi_trigger_box ().get_visible ());
+	EXPECT_FALSE (p->audio_trigger_box ().get_visible ());
+
+	sel.clear_triggers ();
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (p->shown_editor (), nullptr);
+	EXPECT_FALSE (p->midi_trigger_box ().get_visible ());
+	EXPECT_FALSE (p->audio_trigger_box ().get_visible ());
+}
+
+/* The audio clip's properties: the tempo and its length in beats and bars,
+ * halved and doubled; stretching on and off, the stretch widgets greyed
+ * while stretching is off. */
+TEST_F (CuePage, AudioClipPropertiesShowAndSetTheStretch)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("stretchy");
+	/* two seconds: four beats at 120 */
+	ASSERT_EQ (t->triggerbox ()->set_from_path (0, wav ("stretchy.wav", 96000)), 0);
+	VELMOR::TriggerPtr tr = t->triggerbox ()->trigger (0);
+	AudioTriggerPropertiesBox& b = page ()->audio_trigger_box ();
+	b.set_trigger (VELMOR::TriggerReference (t->triggerbox (), 0));
+	program_fixture::iterate_for (20);
+	EXPECT_EQ (b.tempo_button ().get_text (), "120.00");
+	EXPECT_EQ (b.beats_spinner ().get_value (), 4);
+	EXPECT_EQ (b.bars_label ().get_text (), "1.00(4/4) - 1.33(3/4)");
+	EXPECT_EQ (b.stretch_selector ().get_text (), "Crisp");
+
+	struct Step {
+		VelmorWidgets::VelmorButton* button;
+		double tempo;
+		char const* shown;
+	} const steps[] = { { &b.half_button (), 60, "60.00" }, { &b.double_button (), 120, "120.00" }, { &b.double_button (), 240, "240.00" } };
+	for (auto const& st : steps) {
+		st.button->signal_clicked ();
+		program_fixture::iterate_for (20);
+		EXPECT_DOUBLE_EQ (tr->segment_tempo (), st.tempo);
+		EXPECT_EQ (b.tempo_button ().get_text (), st.shown);
+	}
+	/* 7.5 beats show as 8 */
+	tr->set_segment_beatcnt (7.5);
+	program_fixture::iterate_for (20);
+	EXPECT_EQ (b.beats_spinner ().get_value (), 8);
+	EXPECT_EQ (b.bars_label ().get_text (), "2.00(4/4) - 2.67(3/4)");
+	EXPECT_DOUBLE_EQ (tr->segment_beatcnt (), 7.5) << "showing it wrote nothing back";
+
+	/* off: only the toggle takes input; on: all of them */
+	EXPECT_TRUE (b.stretch_toggle ().get_sensitive ());
+	EXPECT_FALSE (b.stretch_selector ().get_sensitive ());
+	EXPECT_FALSE (b.beats_spinner ().get_sensitive ());
+	b.stretch_toggle ().signal_clicked ();
+	program_fixture::iterate_for (20);
+	EXPECT_TRUE (tr->stretchable ());
+	EXPECT_TRUE (b.stretch_toggle ().get_active ());
+	EXPECT_TRUE (b.stretch_selector ().get_sensitive ());
+	EXPECT_TRUE (b.half_button ().get_sensitive ());
+	/* the beats set by hand set the tempo */
+	b.beats_spinner ().set_value (4);
+	program_fixture::iterate_for (20);
+	EXPECT_DOUBLE_EQ (tr->segment_tempo (), 120.0);
+	b.set_stretch_mode (VELMOR::Trigger::Smooth);
+	program_fixture::iterate_for (20);
+	EXPECT_EQ (b.stretch_selector ().get_text (), "Smooth");
+	b.stretch_toggle ().signal_clicked ();
+	program_fixture::iterate_for (20);
+	EXPECT_FALSE (tr->stretchable ());
+	EXPECT_FALSE (b.half_button ().get_sensitive ());
+}
+
+/* Clips auditioned from the picker: the play button while "Auto-play" is
+ * off, the audition's start and end on the buttons and the slider, the
+ * auditioned clip marked; a clip at another rate through a converting
+ * source; a MIDI file's facts shown when it is chosen; a file gone since it
+ * was listed plays nothing. */
+TEST_F (CuePage, ClipAuditionFromThePicker)
+{
+	const std::string dir = tmpdir + "/audition";
+	ASSERT_EQ (g_mkdir_with_parents (dir.c_str (), 0755), 0);
+	const std::string at_rate = wav ("audition/long.wav", 48000 * 4);
+	ASSERT_FALSE (midi_file ("audition/notes.mid", 2).empty ());
+	TriggerClipPicker& p = page ()->clip_picker ();
+	p.autoplay_check ().set_active (false);
+	p.list_folder (dir);
+	ASSERT_EQ (p.listed_files ().size (), 2u);
+	Glib::RefPtr<Gtk::TreeSelection> sel = p.view ().get_selection ();
+
+	/* the WAV chosen: it can be played */
+	sel->unselect_all ();
+	sel->select (Gtk::TreeModel::Path ("0"));
+	program_fixture::iterate_for (10);
+	EXPECT_TRUE (p.play_button ().get_sensitive ());
+	EXPECT_FALSE (p.midi_table ().get_visible ());
+	p.play_button ().signal_clicked ();
+	std::shared_ptr<VELMOR::Auditioner> a = session->the_auditioner ();
+	ASSERT_TRUE (a);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return a->auditioning () && p.stop_button ().get_sensitive (); }, 5000));
+	EXPECT_FALSE (p.play_button ().get_sensitive ());
+	EXPECT_TRUE (p.auditioned (at_rate));
+	EXPECT_EQ (a->region ()->length ().samples (), 48000 * 4);
+	/* a seek: the slider waits for the next report */
+	p.seek_slider ().set_value (500);
+	p.seek_to_slider ();
+	EXPECT_FALSE (p.seek_slider ().get_sensitive ());
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return p.seek_slider ().get_sensitive (); }, 5000));
+	EXPECT_GE (p.seek_slider ().get_value (), 450);
+	p.stop_button ().signal_clicked ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !p.stop_button ().get_sensitive (); }, 5000));
+	EXPECT_EQ (p.seek_slider ().get_value (), 0);
+	EXPECT_TRUE (p.play_button ().get_sensitive ());
+
+	/* the MIDI file chosen: what it holds */
+	sel->unselect_all ();
+	sel->select (Gtk::TreeModel::Path ("1"));
+	program_fixture::iterate_for (10);
+	EXPECT_TRUE (p.midi_table ().get_visible ());
+	EXPECT_EQ (p.midi_format_label ().get_text (), "MIDI Type 0");
+	EXPECT_EQ (p.midi_notes_label ().get_text (), "1 notes on channel: 1 ");
+
+	/* at the session's rate the file itself is played; at another through a converter */
+	std::shared_ptr<VELMOR::AudioRegion> direct = std::dynamic_pointer_cast<VELMOR::AudioRegion> (p.audition_region_for (at_rate));
+	ASSERT_TRUE (direct);
+	EXPECT_FALSE (std::dynamic_pointer_cast<VELMOR::SrcFileSource> (direct->source (0)));
+	const std::string other = wav ("audition-44k.wav", 44100, 0.25f, 44100, 2);
+	std::shared_ptr<VELMOR::AudioRegion> converted = std::dynamic_pointer_cast<VELMOR::AudioRegion> (p.audition_region_for (other));
+	ASSERT_TRUE (converted);
+	EXPECT_EQ (converted->n_channels (), 2u);
+	EXPECT_TRUE (std::dynamic_pointer_cast<VELMOR::SrcFileSource> (converted->source (0)));
+	EXPECT_TRUE (std::dynamic_pointer_cast<VELMOR::SrcFileSource> (converted->source (1)));
+
+	/* a file gone: nothing plays */
+	std::remove (at_rate.c_str ());
+	EXPECT_FALSE (p.audition_region_for (at_rate));
+	p.audition (at_rate);
+	program_fixture::iterate_for (50);
+	EXPECT_FALSE (a->auditioning ());
+	p.autoplay_check ().set_active (true);
+}
+
+/* Arming a slot to record selects it, and so shows it below the grid;
+ * disarming selects it too. */
+TEST_F (CuePage, ArmingASlotSelectsIt)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("arming");
+	VELMOR::TriggerPtr tr = t->triggerbox ()->trigger (4);
+	Selection& sel = PublicEditor::instance ()->get_selection ();
+	sel.clear_triggers ();
+	program_fixture::iterate_for (20);
+	tr->arm ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return sel.first_trigger (*session) == tr; }, 3000));
+	EXPECT_EQ (page ()->shown_editor (), (CueEditor*) &page ()->audio_editor ());
+	sel.clear_triggers ();
+	program_fixture::iterate_for (20);
+	tr->disarm ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return sel.first_trigger (*session) == tr; }, 3000));
+}
+
+/* Recording into the selected slot from its clip editor: the length chosen
+ * is the slot's capture duration; a left click on the record button arms
+ * the slot (a right click does not), which greys the launch and length
+ * controls; with the box record-enabled and the transport rolling, the
+ * beats left show over the canvas and the button blinks until the slot
+ * records, then stays lit. */
+TEST_F (CuePage, RecordingIntoTheSlotFromItsClipEditor)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("rec-slot");
+	show_page ();
+	std::shared_ptr<VELMOR::TriggerBox> box = t->triggerbox ();
+	VELMOR::TriggerPtr tr = box->trigger (3);
+	tr->set_capture_duration (Temporal::BBT_Offset (3, 2, 0));
+	Selection& sel = PublicEditor::instance ()->get_selection ();
+	sel.set (tr);
+	program_fixture::iterate_for (50);
+	AudioClipEditor& ed = page ()->audio_editor ();
+	ASSERT_EQ (page ()->shown_editor (), (CueEditor*) &ed);
+	EXPECT_TRUE (ed.record_box ().get_visible ());
+	EXPECT_TRUE (ed.rec_button ().get_sensitive ());
+	/* 3 bars and 2 beats: the 3 bars item */
+	EXPECT_EQ (ed.length_selector ().get_text (), "3 Bars");
+
+	struct Length {
+		Temporal::BBT_Offset d;
+		char const* shown;
+	} const lengths[] = { { Temporal::BBT_Offset (4, 0, 0), "4 Bars" }, { Temporal::BBT_Offset (1, 0, 0), "1 Bar" }, { Temporal::BBT_Offset (), "Until Stopped" } };
+	for (auto const& l : lengths) {
+		ed.set_recording_length (l.d);
+		EXPECT_EQ (ed.length_selector ().get_text (), l.shown);
+		EXPECT_EQ (tr->capture_duration (), l.d);
+	}
+	ed.set_recording_length (Temporal::BBT_Offset (2, 0, 0));
+
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_RELEASE;
+	ev.button = 3;
+	ed.rec_button_press (&ev);
+	EXPECT_FALSE (tr->armed ());
+	ev.button = 1;
+	ed.rec_button_press (&ev);
+	EXPECT_TRUE (tr->armed ());
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !ed.length_selector ().get_sensitive () && !ed.play_button ().get_sensitive (); }, 3000));
+	EXPECT_EQ (sel.first_trigger (*session), tr) << "arming kept the slot selected";
+
+	/* record-enabled, rolled from the second beat before a bar: the count-in, the blinking button */
+	box->set_record_enabled (true);
+	session->request_locate (96000 * 4 + 48000, false, VELMOR::MustStop);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return session->transport_sample () == 96000 * 4 + 48000; }, 3000));
+	session->request_roll ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return ed.overlay_text () == "1" || ed.overlay_text () == "2"; }, 3000)) << ed.overlay_text ();
+	bool lit = false, dark = false;
+	ASSERT_TRUE (program_fixture::wait_for ([&] {
+		lit = lit || ed.rec_button ().active_state () == Zedor2ezu::ExplicitActive;
+		dark = dark || ed.rec_button ().active_state () == Zedor2ezu::Off;
+		return (lit && dark) || box->record_enabled () == VELMOR::TriggerBox::Recording;
+	}, 3000));
+	/* recording: lit, no count-in */
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return box->record_enabled () == VELMOR::TriggerBox::Recording && ed.overlay_text ().empty (); }, 5000));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return ed.rec_button ().active_state () == Zedor2ezu::ExplicitActive; }, 3000));
+	/* two bars recorded: the slot holds them, the editor can launch it again */
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !tr->armed (); }, 8000));
+	session->request_stop ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return ed.length_selector ().get_sensitive () && ed.play_button ().get_sensitive (); }, 3000));
+	EXPECT_EQ (tr->data_length (), 2 * 96000);
+	box->set_record_enabled (false);
+	program_fixture::wait_for ([&] { return !session->transport_rolling (); }, 3000);
 }

@@ -13,13 +13,17 @@
 #include <vector>
 
 #include "temporal/tempo_map.h"
+#include "zelt/file_utils.h"
 #include "zelt/transmitter.h"
 
 #include "noktal/smf.h"
 
 #include "velmor/mixer/track.h"
 #include "velmor/media/audioregion.h"
+#include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
+#include "velmor/media/midi_source.h"
+#include "velmor/media/playlist.h"
 #include "velmor/media/import_status.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/process/processor.h"
@@ -918,4 +922,244 @@ TEST_F (TriggerBoxTest, MidiClipStoppedAtOnceEndsItsNotes)
 	EXPECT_EQ (got[1].second, (std::vector<uint8_t> { 0x81, 50, 0 }));
 	EXPECT_GT (got[1].first, got[0].first + 24000);
 	EXPECT_LT (got[1].first, got[0].first + 1920 * 16 * 12);
+}
+
+namespace {
+
+/* the frequency of a sine in [from, to), by its rising zero crossings */
+double
+measured_hz (std::vector<float> const& v, samplepos_t from, samplepos_t to, double rate)
+{
+	samplepos_t first = -1, last = -1;
+	int n = 0;
+	for (samplepos_t i = from + 1; i < to; ++i) {
+		if (v[i - 1] < 0.f && v[i] >= 0.f) {
+			if (first < 0) {
+				first = i;
+			}
+			last = i;
+			++n;
+		}
+	}
+	return n > 1 ? rate * (n - 1) / (double) (last - first) : 0;
+}
+
+} // namespace
+
+/* A stretchable clip of one bar at 100 per minute lasts one bar of the
+ * timeline at 120, its pitch unchanged; other clip tempos and a change of
+ * the timeline's tempo give the lengths their ratios ask for, in each mode. */
+TEST_F (TriggerBoxTest, StretchedClipsLastTheirBeatsAtTheTimelinesTempo)
+{
+	std::shared_ptr<AudioTrack> t = cue_track ("stretch");
+	std::shared_ptr<Tap> out = tap (t, 48000 * 6);
+	/* four beats at 100: 2.4 s */
+	std::vector<float> sine (115200);
+	for (size_t i = 0; i < sine.size (); ++i) {
+		sine[i] = 0.5f * (float) sin (2 * M_PI * 440.0 * i / 48000.0);
+	}
+	ASSERT_EQ (t->triggerbox ()->set_from_path (0, clip_file ("bar100", sine)), 0);
+	TriggerPtr tr = t->triggerbox ()->trigger (0);
+	EXPECT_DOUBLE_EQ (tr->estimated_tempo (), 100.0);
+	EXPECT_DOUBLE_EQ (tr->segment_tempo (), 100.0);
+	EXPECT_DOUBLE_EQ (tr->segment_beatcnt (), 4.0);
+	EXPECT_FALSE (tr->stretchable ());
+	EXPECT_EQ (tr->data_length (), 115200);
+
+	tr->set_stretchable (true);
+	EXPECT_EQ (tr->data_length (), 96000);
+	EXPECT_EQ (tr->unstretched_length (), 115200);
+
+	/* played from bar 2: one bar of sound, at 440 Hz */
+	out->watch (tr);
+	roll_from (48000);
+	tr->bang ();
+	ASSERT_TRUE (wait_running (tr, *out));
+	ASSERT_TRUE (wait_state (tr, Trigger::Stopped, 8000));
+	stop ();
+	const auto ext = out->extent (0, 48000, 48000 * 6);
+	EXPECT_GE (ext.first, 96000);
+	EXPECT_LT (ext.first, 96000 + 480);
+	EXPECT_LE (ext.second, 2 * 96000 - 1);
+	EXPECT_GT (ext.second, 2 * 96000 - 4800);
+	EXPECT_NEAR (measured_hz (out->data[0], 96000 + 9600, 2 * 96000 - 9600, 48000), 440.0, 440.0 * 0.01);
+
+	struct Case {
+		Trigger::StretchMode mode;
+		double clip_tempo;
+		double timeline_tempo;
+		samplecnt_t length;
+	} const cases[] = {
+		{ Trigger::Crisp, 100, 120, 96000 },
+		{ Trigger::Mixed, 200, 120, 192000 },  /* twice as fast a clip lasts twice as long */
+		{ Trigger::Smooth, 60, 120, 57600 },
+		{ Trigger::Crisp, 100, 100, 115200 },  /* at its own tempo: as loaded */
+		{ Trigger::Mixed, 100, 60, 192000 },
+	};
+	for (auto const& c : cases) {
+		Temporal::TempoMap::WritableSharedPtr tm = Temporal::TempoMap::write_copy ();
+		tm->set_tempo (Temporal::Tempo (c.timeline_tempo, 4), Temporal::timepos_t ((samplepos_t) 0));
+		Temporal::TempoMap::update (tm);
+		tr->set_stretch_mode (c.mode);
+		tr->set_segment_tempo (c.clip_tempo);
+		EXPECT_EQ (tr->data_length (), c.length) << c.clip_tempo << " at " << c.timeline_tempo;
+		EXPECT_EQ (tr->stretch_mode (), c.mode);
+	}
+
+	/* the length in beats sets the tempo; stretching off plays the clip as loaded */
+	tr->set_segment_beatcnt (8);
+	EXPECT_DOUBLE_EQ (tr->segment_tempo (), 200.0);
+	tr->set_stretchable (false);
+	EXPECT_EQ (tr->data_length (), 115200);
+	/* bad tempos change nothing */
+	tr->set_segment_tempo (-1);
+	tr->set_segment_tempo (std::nan (""));
+	tr->set_segment_beatcnt (0);
+	EXPECT_DOUBLE_EQ (tr->segment_tempo (), 200.0);
+	/* a MIDI clip is not stretched */
+	MidiTrackList mt = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), false, std::shared_ptr<PluginInfo> (), nullptr, nullptr, 1, "notes", PresentationInfo::max_order);
+	TriggerPtr m = mt.front ()->triggerbox ()->trigger (0);
+	m->set_stretchable (true);
+	EXPECT_FALSE (m->stretchable ());
+}
+
+/* A slot's clip is a region its editors can show: the part of the file it
+ * plays, or a copy of a track's region (trimming it leaves the track's
+ * alone), in the clip's tempo map; the stretch settings and the clip's
+ * tempo come back with the session. */
+TEST_F (TriggerBoxTest, SlotsKeepTheirRegionTempoAndStretch)
+{
+	std::shared_ptr<AudioTrack> t = cue_track ("keeper");
+	const std::string f = clip_file ("two", clip_signal (96000), 2);
+	ASSERT_EQ (t->triggerbox ()->set_from_path (3, f), 0);
+	TriggerPtr tr = t->triggerbox ()->trigger (3);
+	std::shared_ptr<AudioRegion> r = std::dynamic_pointer_cast<AudioRegion> (tr->region ());
+	ASSERT_TRUE (r);
+	EXPECT_EQ (r->n_channels (), 2u);
+	EXPECT_EQ (r->start_sample (), 0);
+	EXPECT_EQ (r->length_samples (), 96000);
+	EXPECT_EQ (tr->region (), r) << "made once";
+	/* two seconds suggest 120 per minute */
+	EXPECT_DOUBLE_EQ (tr->tempo_map ()->tempo_at (Temporal::superclock_t (0)).quarter_notes_per_minute (), 120.0);
+	tr->set_segment_tempo (90);
+	EXPECT_DOUBLE_EQ (tr->tempo_map ()->tempo_at (Temporal::superclock_t (0)).quarter_notes_per_minute (), 90.0);
+
+	/* trimmed and given back: the slot plays the trimmed part, at the tempo it had */
+	r->trim_front (Temporal::timepos_t ((samplepos_t) 24000));
+	ASSERT_EQ (tr->set_region (r), 0);
+	EXPECT_EQ (tr->data_length (), 72000);
+	EXPECT_EQ (tr->region (), r);
+	EXPECT_DOUBLE_EQ (tr->segment_tempo (), 90.0);
+	tr->set_stretchable (true);
+	tr->set_stretch_mode (Trigger::Smooth);
+	/* 2.25 beats at 90, at the timeline's 120 */
+	EXPECT_EQ (tr->data_length (), 54000);
+
+	/* a region on a playlist is copied */
+	std::shared_ptr<Region> whole = tr->region ();
+	std::shared_ptr<Playlist> pl = t->playlist ();
+	std::shared_ptr<Region> on_track = RegionFactory::create (std::shared_ptr<Region const> (whole), true);
+	pl->add_region (on_track, Temporal::timepos_t ((samplepos_t) 0));
+	ASSERT_EQ (t->triggerbox ()->set_from_selection (5, on_track), 0);
+	TriggerPtr copy = t->triggerbox ()->trigger (5);
+	ASSERT_TRUE (copy->region ());
+	EXPECT_NE (copy->region (), on_track);
+	EXPECT_EQ (copy->region ()->length_samples (), on_track->length_samples ());
+	copy->region ()->trim_front (Temporal::timepos_t ((samplepos_t) 48000));
+	EXPECT_EQ (on_track->start_sample (), 24000);
+
+	/* an empty slot has none */
+	EXPECT_FALSE (t->triggerbox ()->trigger (6)->region ());
+	/* how long the slot records is the slot's own too */
+	tr->set_capture_duration (Temporal::BBT_Offset (4, 0, 0));
+	tr->set_capture_duration (Temporal::BBT_Offset (-1, 0, 0));
+	EXPECT_DOUBLE_EQ (t->triggerbox ()->trigger (6)->segment_tempo (), 0.0);
+
+	ASSERT_EQ (_session->save_state (), 0);
+	const std::string path = _session->path ();
+	_session.reset ();
+	_session.reset (new Session (*_engine, path, "cues"));
+	std::shared_ptr<Track> back = std::dynamic_pointer_cast<Track> (_session->route_by_name ("keeper"));
+	ASSERT_TRUE (back);
+	TriggerPtr b = back->triggerbox ()->trigger (3);
+	EXPECT_TRUE (b->stretchable ());
+	EXPECT_EQ (b->stretch_mode (), Trigger::Smooth);
+	EXPECT_DOUBLE_EQ (b->segment_tempo (), 90.0);
+	EXPECT_EQ (b->data_length (), 54000);
+	EXPECT_EQ (b->capture_duration (), Temporal::BBT_Offset (4, 0, 0));
+	std::shared_ptr<AudioRegion> br = std::dynamic_pointer_cast<AudioRegion> (b->region ());
+	ASSERT_TRUE (br);
+	EXPECT_EQ (br->start_sample (), 24000);
+	EXPECT_EQ (br->length_samples (), 72000);
+}
+
+/* A MIDI clip edited in its slot never writes the file it came from: a
+ * clip library's file stays as it was, the edit goes into a file of the
+ * session (the same one for the next edit); a track's MIDI region put in a
+ * slot is a copy whose notes are the slot's own. */
+TEST_F (TriggerBoxTest, EditedMidiClipsLeaveTheirOriginalsAlone)
+{
+	const std::string lib = _dir + "/library-clip.mid";
+	{
+		Noktal::SMF smf;
+		ASSERT_EQ (smf.create (lib, 1, 1920), 0);
+		smf.begin_write ();
+		const uint8_t on[3] = { 0x90, 60, 100 }, off[3] = { 0x80, 60, 0 };
+		ASSERT_TRUE (smf.append_event_delta (0, 3, on));
+		ASSERT_TRUE (smf.append_event_delta (1920 * 4, 3, off));
+		ASSERT_EQ (smf.end_write (lib), 0);
+	}
+	ASSERT_FALSE (ZELT::path_is_within (_session->path (), lib));
+	auto read_bytes = [] (std::string const& path) {
+		std::ifstream f (path, std::ios::binary);
+		return std::string ((std::istreambuf_iterator<char> (f)), std::istreambuf_iterator<char> ());
+	};
+	const std::string original = read_bytes (lib);
+	auto note_ons = [] (std::string const& path) {
+		Noktal::SMF smf;
+		return smf.open (path, 1, true) == 0 ? (int) smf.n_note_on_events () : -1;
+	};
+	auto add_note = [&] (std::shared_ptr<MidiRegion> const& r, uint8_t pitch) {
+		MidiModel::NoteDiffCommand* c = r->model ()->new_note_diff_command ("add note");
+		c->add (MidiModel::NotePtr (new Noktal::Note<Temporal::Beats> (0, Temporal::Beats (1, 0), Temporal::Beats (1, 0), pitch, 90)));
+		r->model ()->apply_diff_command_as_commit (*_session, c);
+	};
+
+	MidiTrackList mt = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), false, std::shared_ptr<PluginInfo> (), nullptr, nullptr, 1, "Edits", PresentationInfo::max_order);
+	std::shared_ptr<TriggerBox> box = mt.front ()->triggerbox ();
+	ASSERT_EQ (box->set_from_path (0, lib), 0);
+	TriggerPtr tr = box->trigger (0);
+	std::shared_ptr<MidiRegion> r = std::dynamic_pointer_cast<MidiRegion> (tr->region ());
+	ASSERT_TRUE (r);
+	EXPECT_EQ (r->length ().beats (), Temporal::Beats (4, 0));
+
+	/* an edit, given to the slot as the clip editor does */
+	add_note (r, 64);
+	ASSERT_EQ (tr->set_region (r), 0);
+	const std::string own = tr->path ();
+	EXPECT_NE (own, lib);
+	EXPECT_TRUE (ZELT::path_is_within (_session->path (), own)) << own;
+	EXPECT_EQ (note_ons (own), 2);
+	EXPECT_EQ (read_bytes (lib), original) << "the library's file was written";
+	EXPECT_EQ (tr->region (), r) << "the editor keeps its region";
+	/* the next edit: the same file */
+	add_note (r, 67);
+	ASSERT_EQ (tr->set_region (r), 0);
+	EXPECT_EQ (tr->path (), own);
+	EXPECT_EQ (note_ons (own), 3);
+	EXPECT_EQ (read_bytes (lib), original);
+
+	/* a track's region: the slot's copy has notes of its own */
+	std::shared_ptr<MidiRegion> on_track = std::dynamic_pointer_cast<MidiRegion> (RegionFactory::create (std::shared_ptr<Region const> (r), true));
+	ASSERT_TRUE (on_track);
+	mt.front ()->playlist ()->add_region (on_track, Temporal::timepos_t (Temporal::Beats (4, 0)));
+	ASSERT_EQ (box->set_from_selection (1, on_track), 0);
+	TriggerPtr t1 = box->trigger (1);
+	std::shared_ptr<MidiRegion> copy = std::dynamic_pointer_cast<MidiRegion> (t1->region ());
+	ASSERT_TRUE (copy);
+	EXPECT_NE (copy->model (), on_track->model ());
+	EXPECT_TRUE (ZELT::path_is_within (_session->path (), t1->path ()));
+	const size_t notes_on_track = on_track->model ()->notes ().size ();
+	add_note (copy, 72);
+	EXPECT_EQ (on_track->model ()->notes ().size (), notes_on_track);
 }

@@ -8,6 +8,7 @@
 #include <sndfile.h>
 
 #include "zelt/compose.h"
+#include "zelt/file_utils.h"
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
@@ -51,6 +52,8 @@ namespace Properties {
 	ZELT::PropertyDescriptor<bool> velocity_effect ("velocity-effect");
 	ZELT::PropertyDescriptor<bool> allow_patch_changes ("allow-patch-changes");
 	ZELT::PropertyDescriptor<bool> tempo_meter ("tempo-meter");
+	ZELT::PropertyDescriptor<bool> stretchable ("stretchable");
+	ZELT::PropertyDescriptor<bool> stretch_mode ("stretch-mode");
 	ZELT::PropertyDescriptor<bool> running ("running");
 	ZELT::PropertyDescriptor<bool> clip ("clip");
 	ZELT::PropertyDescriptor<bool> midi_binding ("midi-binding");
@@ -208,6 +211,8 @@ Trigger::Trigger (TriggerBox& b, uint32_t index)
 	, _velocity_effect (0.f)
 	, _midi_binding (-1)
 	, _bang_velocity (1.f)
+	, _stretchable (false)
+	, _stretch_mode (Crisp)
 	, _state (Stopped)
 	, _length (0)
 	, _nchannels (0)
@@ -221,6 +226,10 @@ Trigger::Trigger (TriggerBox& b, uint32_t index)
 	, _armed (false)
 	, _pending_capture (nullptr)
 	, _capture_duration (0)
+	, _cap_bars (0)
+	, _cap_beats (0)
+	, _cap_ticks (0)
+	, _captured_length (0)
 	, _data (nullptr)
 	, _capture (nullptr)
 	, _capture_pos (0)
@@ -506,7 +515,8 @@ Trigger::collect_garbage ()
 }
 
 void
-Trigger::hand_over (TriggerData* d, std::string const& path, samplepos_t offset, samplecnt_t length, std::vector<std::string> const& region_files)
+Trigger::hand_over (TriggerData* d, std::string const& path, samplepos_t offset, samplecnt_t length, std::vector<std::string> const& region_files,
+                    double tempo)
 {
 	_box.collect_garbage ();
 	{
@@ -515,6 +525,23 @@ Trigger::hand_over (TriggerData* d, std::string const& path, samplepos_t offset,
 		_file_offset = offset;
 		_file_length = length;
 		_region_files = region_files;
+		_region.reset ();
+		if (d && _box.data_type () == DataType::AUDIO && !d->channels.empty ()) {
+			/* what stretching starts from, at the tempo the clip suggests */
+			_unstretched = std::make_shared<std::vector<std::vector<Sample>> const> (d->channels);
+			_unstretched_length = d->length;
+			_segment_tempo = tempo > 0 ? tempo : estimate_tempo (d->length, _box.session ().sample_rate ());
+		} else {
+			_unstretched.reset ();
+			_unstretched_length = 0;
+			_segment_tempo = 0;
+		}
+	}
+	if (d && _stretchable.load ()) {
+		if (TriggerData* st = playable_audio ()) {
+			delete d;
+			d = st;
+		}
 	}
 	_captured.store (false);
 	_pending_clear.store (false);
@@ -523,7 +550,11 @@ Trigger::hand_over (TriggerData* d, std::string const& path, samplepos_t offset,
 	_length.store (d ? d->length : 0);
 	_nchannels.store (d ? (uint32_t) d->channels.size () : 0);
 	_box.wake ();
-	changed (Properties::clip);
+	ZELT::PropertyChange pc (Properties::clip);
+	pc.add (Properties::start);
+	pc.add (Properties::length);
+	pc.add (Properties::tempo_meter);
+	changed (pc);
 }
 
 int
@@ -645,11 +676,39 @@ Trigger::set_region (std::shared_ptr<Region> r)
 		}
 		/* where the clip lives on disk, so that it comes back with the session */
 		std::shared_ptr<SMFSource> smf = std::dynamic_pointer_cast<SMFSource> (mr->midi_source (0));
-		if (smf && !smf->path ().empty ()) {
+		std::string path = smf ? smf->path () : std::string ();
+		int64_t offset = start.to_ticks ();
+		/* a track's region shares its notes with the track: the slot's clip
+		 * is a copy of its own, edited on its own */
+		const bool on_track = (bool) r->playlist ();
+		bool copied = false;
+		if (!path.empty () && (on_track || !ZELT::path_is_within (_box.session ().path (), path))) {
+			/* a file of the user's own (a clip library's) is never written
+			 * either: the clip as it is now goes into a file of the session,
+			 * the same one again for the same region */
+			std::string own;
+			{
+				std::lock_guard<std::mutex> lm (_settings_lock);
+				if (_region && _region == r && ZELT::path_is_within (_box.session ().path (), _path)) {
+					own = _path;
+				}
+			}
+			if (own.empty ()) {
+				own = new_clip_file_path (true);
+			}
+			if (write_midi_file (*td, own)) {
+				path = own;
+				offset = 0;
+				copied = true;
+			}
+		} else if (!path.empty ()) {
 			/* (the model may hold edits the file has not seen yet) */
 			smf->save_model ();
 		}
-		hand_over (td, smf ? smf->path () : std::string (), start.to_ticks (), len.to_ticks (), std::vector<std::string> ());
+		hand_over (td, path, offset, len.to_ticks (), std::vector<std::string> ());
+		if (!(copied && on_track)) {
+			keep_region (r);
+		}
 		set_name (mr->name ());
 		return 0;
 	}
@@ -678,11 +737,20 @@ Trigger::set_region (std::shared_ptr<Region> r)
 		}
 		files.push_back (fs->path ());
 	}
-	if (files.size () == 1) {
-		hand_over (td, files.front (), ar->start_sample (), len, std::vector<std::string> ());
-	} else {
-		hand_over (td, std::string (), ar->start_sample (), len, files);
+	/* the same region again (trimmed): its tempo stays the user's */
+	double tempo = 0;
+	{
+		std::lock_guard<std::mutex> lm (_settings_lock);
+		if (_region && _region == r) {
+			tempo = _segment_tempo;
+		}
 	}
+	if (files.size () == 1) {
+		hand_over (td, files.front (), ar->start_sample (), len, std::vector<std::string> (), tempo);
+	} else {
+		hand_over (td, std::string (), ar->start_sample (), len, files, tempo);
+	}
+	keep_region (r);
 	set_name (ar->name ());
 	return 0;
 }
@@ -698,6 +766,10 @@ Trigger::clear ()
 		_file_offset = 0;
 		_file_length = -1;
 		_name.clear ();
+		_region.reset ();
+		_unstretched.reset ();
+		_unstretched_length = 0;
+		_segment_tempo = 0;
 	}
 	delete _pending_data.exchange (nullptr);
 	_captured.store (false);
@@ -749,7 +821,7 @@ Trigger::position_as_fraction () const
 }
 
 void
-Trigger::arm (Temporal::BBT_Offset const& duration)
+Trigger::arm (Temporal::BBT_Offset const& asked)
 {
 	const bool midi = _box.data_type () == DataType::MIDI;
 	if (_box.data_type () != DataType::AUDIO && !midi) {
@@ -766,6 +838,8 @@ Trigger::arm (Temporal::BBT_Offset const& duration)
 	const uint32_t nin = std::max<uint32_t> (1, r ? r->n_inputs ().n_audio () : 1);
 	const samplecnt_t rate = _box.session ().sample_rate ();
 	samplecnt_t dur = 0;
+	/* none given: the slot's own */
+	const Temporal::BBT_Offset duration = asked.is_zero () ? capture_duration () : asked;
 	if (!negative_offset (duration) && !duration.is_zero ()) {
 		/* the duration at the present tempo */
 		Temporal::TempoMap::SharedPtr tm = Temporal::TempoMap::use ();
@@ -790,10 +864,28 @@ Trigger::arm (Temporal::BBT_Offset const& duration)
 
 	_box.collect_garbage ();
 	_capture_duration.store (dur);
+	_captured_length.store (0);
 	delete _pending_capture.exchange (cap);
 	_armed.store (true);
 	_box.wake ();
 	TriggerArmChanged (this);
+}
+
+Temporal::BBT_Offset
+Trigger::capture_duration () const
+{
+	return Temporal::BBT_Offset (_cap_bars.load (), _cap_beats.load (), _cap_ticks.load ());
+}
+
+void
+Trigger::set_capture_duration (Temporal::BBT_Offset const& d)
+{
+	if (negative_offset (d)) {
+		return;
+	}
+	_cap_bars.store (d.bars);
+	_cap_beats.store (d.beats);
+	_cap_ticks.store (d.ticks);
 }
 
 void
@@ -822,32 +914,12 @@ Trigger::save_capture () const
 		return;
 	}
 	/* a recorded clip gets a file in the session's sound (or MIDI) folder */
-	Route* r = _box.route ();
-	const std::string base = legalize_for_path ((r ? r->name () : std::string ("cue")) + "-cue-" + cue_marker_name ((int32_t) _index));
-	const std::string dir = midi ? _box.session ().session_directory ().midi_path () : _box.session ().session_directory ().sound_path ();
-	std::string path;
-	for (int n = 1; n < 10000; ++n) {
-		path = dir + "/" + base + (n > 1 ? "-" + std::to_string (n) : std::string ()) + (midi ? ".mid" : ".wav");
-		if (access (path.c_str (), F_OK) != 0) {
-			break;
-		}
-	}
+	const std::string path = new_clip_file_path (midi);
 	if (midi) {
-		Noktal::SMF smf;
-		if (smf.create (path, 1, (uint16_t) Temporal::ticks_per_beat) != 0) {
-			return;
-		}
-		smf.begin_write ();
-		int64_t last = 0;
-		for (auto const& e : d->midi) {
-			const int64_t at = std::max (last, e.ticks);
-			smf.append_event_delta ((uint32_t) (at - last), e.size, d->midi_bytes.data () + e.offset);
-			last = at;
-		}
 		const int64_t len = d->length_ticks;
+		const bool written = write_midi_file (*d, path);
 		keep.unlock ();
-		if (smf.end_write (path) != 0) {
-			unlink (path.c_str ());
+		if (!written) {
 			return;
 		}
 		std::lock_guard<std::mutex> lm (_settings_lock);
@@ -855,6 +927,7 @@ Trigger::save_capture () const
 		_region_files.clear ();
 		_file_offset = 0;
 		_file_length = len;
+		_region.reset ();
 		const_cast<std::atomic<bool>&> (_captured).store (false);
 		return;
 	}
@@ -873,6 +946,9 @@ Trigger::save_capture () const
 			inter[i * info.channels + c] = d->channels[c][i];
 		}
 	}
+	/* what stretching starts from is the recording now */
+	std::shared_ptr<std::vector<std::vector<Sample>> const> raw = std::make_shared<std::vector<std::vector<Sample>> const> (d->channels);
+	const samplecnt_t raw_length = d->length;
 	keep.unlock ();
 	const bool ok = sf_writef_float (sf, inter.data (), (sf_count_t) (inter.size () / info.channels)) == (sf_count_t) (inter.size () / info.channels);
 	sf_close (sf);
@@ -885,7 +961,48 @@ Trigger::save_capture () const
 	_region_files.clear ();
 	_file_offset = 0;
 	_file_length = -1;
+	_region.reset ();
+	_unstretched = raw;
+	_unstretched_length = raw_length;
+	_segment_tempo = estimate_tempo (raw_length, _box.session ().sample_rate ());
 	const_cast<std::atomic<bool>&> (_captured).store (false);
+}
+
+bool
+Trigger::write_midi_file (TriggerData const& d, std::string const& path)
+{
+	Noktal::SMF smf;
+	if (smf.create (path, 1, (uint16_t) Temporal::ticks_per_beat) != 0) {
+		return false;
+	}
+	smf.begin_write ();
+	int64_t last = 0;
+	for (auto const& e : d.midi) {
+		const int64_t at = std::max (last, e.ticks);
+		smf.append_event_delta ((uint32_t) (at - last), e.size, d.midi_bytes.data () + e.offset);
+		last = at;
+	}
+	if (smf.end_write (path) != 0) {
+		unlink (path.c_str ());
+		return false;
+	}
+	return true;
+}
+
+std::string
+Trigger::new_clip_file_path (bool midi) const
+{
+	Route* r = _box.route ();
+	const std::string base = legalize_for_path ((r ? r->name () : std::string ("cue")) + "-cue-" + cue_marker_name ((int32_t) _index));
+	const std::string dir = midi ? _box.session ().session_directory ().midi_path () : _box.session ().session_directory ().sound_path ();
+	std::string path;
+	for (int n = 1; n < 10000; ++n) {
+		path = dir + "/" + base + (n > 1 ? "-" + std::to_string (n) : std::string ()) + (midi ? ".mid" : ".wav");
+		if (access (path.c_str (), F_OK) != 0) {
+			break;
+		}
+	}
+	return path;
 }
 
 XMLNode&
@@ -913,8 +1030,16 @@ Trigger::get_state () const
 	node->set_property ("cue-isolated", _cue_isolated.load ());
 	node->set_property ("velocity-effect", _velocity_effect.load ());
 	node->set_property ("midi-binding", _midi_binding.load ());
+	node->set_property ("capture-bars", _cap_bars.load ());
+	node->set_property ("capture-beats", _cap_beats.load ());
+	node->set_property ("capture-ticks", _cap_ticks.load ());
+	node->set_property ("stretchable", _stretchable.load ());
+	node->set_property ("stretch-mode", (int) _stretch_mode.load ());
 	std::lock_guard<std::mutex> lm (_settings_lock);
 	node->set_property ("name", _name);
+	if (_segment_tempo > 0) {
+		node->set_property ("segment-tempo", _segment_tempo);
+	}
 	if (!_path.empty () || !_region_files.empty ()) {
 		node->set_property ("path", _path);
 		node->set_property ("offset", _file_offset);
@@ -993,6 +1118,20 @@ Trigger::set_state (XMLNode const& node, int)
 	if (node.get_property ("midi-binding", iv)) {
 		_midi_binding.store (iv < 0 ? -1 : iv);
 	}
+	int32_t cb = _cap_bars.load (), cbe = _cap_beats.load (), ct = _cap_ticks.load ();
+	node.get_property ("capture-bars", cb);
+	node.get_property ("capture-beats", cbe);
+	node.get_property ("capture-ticks", ct);
+	set_capture_duration (Temporal::BBT_Offset (cb, cbe, ct));
+	/* the clip is loaded as it is, then stretched once, at its saved tempo */
+	bool stretch = false;
+	node.get_property ("stretchable", stretch);
+	if (node.get_property ("stretch-mode", v) && v >= Crisp && v <= Smooth) {
+		_stretch_mode.store ((StretchMode) v);
+	}
+	double tempo = 0;
+	node.get_property ("segment-tempo", tempo);
+	_stretchable.store (false);
 	std::string path;
 	samplepos_t offset = 0;
 	samplecnt_t length = -1;
@@ -1034,6 +1173,16 @@ Trigger::set_state (XMLNode const& node, int)
 		std::lock_guard<std::mutex> lm (_settings_lock);
 		_name = n;
 	}
+	{
+		std::lock_guard<std::mutex> lm (_settings_lock);
+		if (std::isfinite (tempo) && tempo > 0 && _unstretched) {
+			_segment_tempo = std::max (1.0, std::min (1000.0, tempo));
+		}
+	}
+	_stretchable.store (stretch);
+	if (stretch) {
+		restretch ();
+	}
 	changed (TriggerBox::all_trigger_props ());
 	return 0;
 }
@@ -1065,10 +1214,13 @@ TriggerBox::TriggerBox (Session& s, DataType dt)
 		_triggers.push_back (dt == DataType::MIDI ? TriggerPtr (new MIDITrigger (*this, i)) : TriggerPtr (new Trigger (*this, i)));
 	}
 	_pending_active = true;
+	/* (the map is changed in the GUI thread, never the process thread) */
+	Temporal::TempoMap::MapChanged.connect_same_thread (_tempo_map_connection, [this] () { tempo_map_changed (); });
 }
 
 TriggerBox::~TriggerBox ()
 {
+	_tempo_map_connection.disconnect ();
 	for (auto const& t : _triggers) {
 		Trigger* expected = t.get ();
 		learning_slot.compare_exchange_strong (expected, nullptr);
@@ -1103,6 +1255,10 @@ TriggerBox::all_trigger_props ()
 	pc.add (Properties::velocity_effect);
 	pc.add (Properties::allow_patch_changes);
 	pc.add (Properties::tempo_meter);
+	pc.add (Properties::stretchable);
+	pc.add (Properties::stretch_mode);
+	pc.add (Properties::start);
+	pc.add (Properties::length);
 	pc.add (Properties::running);
 	pc.add (Properties::clip);
 	pc.add (Properties::midi_binding);
@@ -1963,6 +2119,7 @@ TriggerBox::end_capture (Trigger& t, bool keep)
 	t._capture = nullptr;
 	t._capturing = false;
 	t._capture_pos = 0;
+	t._captured_length.store (0, std::memory_order_relaxed);
 	t._armed.store (false);
 	if (_record_state.load () == Recording) {
 		_record_state.store (Enabled);
@@ -2053,6 +2210,7 @@ TriggerBox::capture (BufferSet&, samplepos_t start, samplepos_t end, pframes_t n
 			const samplecnt_t n = std::min<samplecnt_t> ((samplecnt_t) nframes - from, t._capture->space - t._capture_pos);
 			t.capture_midi (in, from, std::max<samplecnt_t> (0, n));
 			t._capture_pos += std::max<samplecnt_t> (0, n);
+			t._captured_length.store (t._capture_pos, std::memory_order_relaxed);
 			if (t._capture_pos >= t._capture->space || (t._capture_duration.load () > 0 && t._capture_pos >= t._capture_duration.load ())) {
 				end_capture (t, true);
 			}
@@ -2071,6 +2229,7 @@ TriggerBox::capture (BufferSet&, samplepos_t start, samplepos_t end, pframes_t n
 			memcpy (t._capture->channels[c].data () + t._capture_pos, in.get_audio (c).data () + from, (size_t) std::max<samplecnt_t> (0, n) * sizeof (Sample));
 		}
 		t._capture_pos += std::max<samplecnt_t> (0, n);
+		t._captured_length.store (t._capture_pos, std::memory_order_relaxed);
 		if (t._capture_pos >= limit) {
 			end_capture (t, true);
 		}

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "temporal/bbt_time.h"
+#include "temporal/tempo_map.h"
 
 #include "zelt/id.h"
 #include "zelt/properties.h"
@@ -29,6 +30,10 @@
 #include "velmor/process/data_type.h"
 #include "velmor/process/processor.h"
 #include "velmor/util/types.h"
+
+namespace RubberBand {
+class RubberBandStretcher;
+}
 
 namespace VELMOR {
 
@@ -54,6 +59,8 @@ namespace Properties {
 	extern ZELT::PropertyDescriptor<bool> velocity_effect;
 	extern ZELT::PropertyDescriptor<bool> allow_patch_changes;
 	extern ZELT::PropertyDescriptor<bool> tempo_meter;
+	extern ZELT::PropertyDescriptor<bool> stretchable;
+	extern ZELT::PropertyDescriptor<bool> stretch_mode;
 	/* the clip was loaded, recorded or cleared */
 	extern ZELT::PropertyDescriptor<bool> running;
 	extern ZELT::PropertyDescriptor<bool> clip;
@@ -100,6 +107,14 @@ public:
 		Gate = 2,      /* plays while held (bang .. unbang) */
 		Toggle = 3,    /* a bang starts it, the next one stops it */
 		Repeat = 4     /* while held, restarts at every quantisation point */
+	};
+
+	/* How a stretched audio clip is stretched: for drum loops (transients
+	 * kept sharp), for material with both, for sustained notes. */
+	enum StretchMode {
+		Crisp = 0,
+		Mixed = 1,
+		Smooth = 2
 	};
 
 	/* Below Running the clip is not playing. */
@@ -190,6 +205,36 @@ public:
 	/* Empties the slot (a playing clip stops at once). */
 	void clear ();
 
+	/* ---- the clip as a region, for an editor of it: the region it was
+	 * loaded from (a copy of one on a track's playlist), or one over the
+	 * part of its file(s) it plays, made when first asked for; none for an
+	 * empty slot or a recording not yet saved. Trimming that region and
+	 * loading it again (set_region) plays the trimmed clip. */
+	std::shared_ptr<Region> region () const;
+	/* The tempo map the clip lives in: for audio one tempo, the clip's
+	 * (segment_tempo), in 4/4; for MIDI the session's. */
+	Temporal::TempoMap::SharedPtr tempo_map () const;
+
+	/* ---- stretching (audio clips): a stretchable clip of segment_tempo
+	 * beats per minute is played stretched (pitch kept) to the tempo of the
+	 * timeline, so that its beats fall on the timeline's beats. The clip is
+	 * stretched again when the tempo map changes. */
+	bool stretchable () const { return _stretchable.load (); }
+	void set_stretchable (bool);
+	StretchMode stretch_mode () const { return _stretch_mode.load (); }
+	void set_stretch_mode (StretchMode);
+	/* the clip's tempo, quarter notes per minute (0 for an empty slot) */
+	double segment_tempo () const;
+	void set_segment_tempo (double bpm);
+	/* the tempo the clip's length suggests: a power of two of beats in
+	 * 80 to 160 beats per minute (0 for an empty slot) */
+	double estimated_tempo () const;
+	/* the clip's length in beats at its tempo; setting it sets the tempo */
+	double segment_beatcnt () const;
+	void set_segment_beatcnt (double beats);
+	/* the clip's length in samples as it was loaded, before stretching */
+	samplecnt_t unstretched_length () const;
+
 	/* ---- playing (requests, carried out by the process thread) */
 	/* velocity 0 .. 1 (a MIDI note's velocity / 127) */
 	void bang (float velocity = 1.0f);
@@ -210,6 +255,12 @@ public:
 	 * capture space runs out). */
 	void arm (Temporal::BBT_Offset const& duration = Temporal::BBT_Offset ());
 	void disarm ();
+	/* How long an armed slot records when arm () is given no duration
+	 * (zero: until finish_recording); kept with the slot. */
+	Temporal::BBT_Offset capture_duration () const;
+	void set_capture_duration (Temporal::BBT_Offset const&);
+	/* The samples recorded so far by the capture under way (0 without one). */
+	samplecnt_t captured_length () const { return _captured_length.load (); }
 
 	/* Longest capture, in seconds, when no duration is given. */
 	static constexpr int max_capture_seconds = 120;
@@ -259,6 +310,25 @@ private:
 	std::atomic<float> _velocity_effect;
 	std::atomic<int32_t> _midi_binding;
 	std::atomic<float> _bang_velocity;
+	std::atomic<bool> _stretchable;
+	std::atomic<StretchMode> _stretch_mode;
+	/* under _settings_lock: the clip's tempo, its audio as loaded (what
+	 * stretching starts from), the region it is */
+	mutable double _segment_tempo = 0;
+	mutable std::shared_ptr<std::vector<std::vector<Sample>> const> _unstretched;
+	mutable samplecnt_t _unstretched_length = 0;
+	mutable std::shared_ptr<Region> _region;
+	/* the audio to play from what was loaded: stretched, or a copy */
+	TriggerData* playable_audio () const;
+	static void retrieve_stretched (RubberBand::RubberBandStretcher&, TriggerData*);
+	/* hands the process thread the clip stretched anew (audio) */
+	void restretch ();
+	/* the tempo of the timeline the clip is stretched to */
+	static double timeline_tempo ();
+	static double estimate_tempo (samplecnt_t length, samplecnt_t rate);
+	std::shared_ptr<Region> make_region () const;
+	/* after loading a region: the one the clip is (a copy of one on a playlist) */
+	void keep_region (std::shared_ptr<Region> const&);
 	void set_follow_action (int side, FollowAction const&);
 	void changed (ZELT::PropertyChange const&);
 
@@ -278,6 +348,10 @@ private:
 	std::atomic<bool> _armed;
 	std::atomic<TriggerData*> _pending_capture;
 	std::atomic<samplecnt_t> _capture_duration; /* samples; 0 open-ended */
+	std::atomic<int32_t> _cap_bars;
+	std::atomic<int32_t> _cap_beats;
+	std::atomic<int32_t> _cap_ticks;
+	std::atomic<samplecnt_t> _captured_length;
 
 	/* process thread only */
 	TriggerData* _data;
@@ -306,7 +380,9 @@ private:
 	bool can_retire () const;
 	void collect_garbage ();
 
-	void hand_over (TriggerData*, std::string const& path, samplepos_t offset, samplecnt_t length, std::vector<std::string> const& region_files);
+	/* `tempo`: the clip's tempo to keep (a trimmed clip); 0 estimates one */
+	void hand_over (TriggerData*, std::string const& path, samplepos_t offset, samplecnt_t length, std::vector<std::string> const& region_files,
+	                double tempo = 0);
 	void set_rt_state (int s) { _rt_state = s; _state.store (s); }
 	/* MIDI: [start, start + length) of a MIDI file, in ticks */
 	int load_midi_file (std::string const& path, int64_t start_ticks, int64_t length_ticks);
@@ -317,6 +393,10 @@ private:
 	uint32_t _rendered_to;
 	int load_files (std::vector<std::string> const& files, samplepos_t offset, samplecnt_t length);
 	void save_capture () const;
+	/* a MIDI clip's events into a new MIDI file (false, and no file, when it cannot be written) */
+	static bool write_midi_file (TriggerData const&, std::string const& path);
+	/* a file name not yet taken for a clip of this slot in the session's sound or MIDI folder */
+	std::string new_clip_file_path (bool midi) const;
 	std::atomic<TriggerData*> _current; /* the data the process thread plays */
 	/* MIDI capture: events in samples from the capture's start, made ticks at its end */
 	void capture_midi (BufferSet&, samplecnt_t from, samplecnt_t n);
@@ -416,6 +496,8 @@ public:
 
 	/* Frees what the process thread has let go of. */
 	void collect_garbage ();
+	/* the stretchable slots play stretched to the new tempo */
+	void tempo_map_changed ();
 
 private:
 	friend class Trigger;
@@ -478,6 +560,7 @@ private:
 	/* false when it has to wait for a later cycle */
 	bool end_capture (Trigger&, bool keep);
 	pframes_t _cycle_frames = 0;
+	ZELT::ScopedConnection _tempo_map_connection;
 };
 
 } /* namespace VELMOR */
