@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "zelt/memento_command.h"
+
 #include "velmor/config/rc_configuration.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/midi_region.h"
@@ -642,6 +644,70 @@ TEST_F (EditorDragTest, MarkerDragAndItsUndo)
 	}
 	ASSERT_TRUE (back);
 	EXPECT_EQ (96000, back->start ().samples ());
+}
+
+/* Undo takes a location away (and deletes it) at once, while the canvas
+ * drops its marker only when the queued removal runs: a press, a drag and
+ * a release on that marker in between act on no location, and the other
+ * locations, the undo history and the marker selection stay as they were. */
+TEST_F (EditorDragTest, MarkerOfALocationJustUndoneIsInert)
+{
+	VELMOR::Locations* locs = session->locations ();
+	VELMOR::Location* keep = new VELMOR::Location (*session, timepos_t (48000), timepos_t (48000), "keep me", VELMOR::Location::IsMark);
+	locs->add (keep);
+	struct Case {
+		const char* what;
+		double dx; /* 0: a click */
+		guint state;
+	} const cases[] = {
+		{ "a click", 0, 0 },
+		{ "a drag", 30, 0 },
+		{ "a click that extends the selection", 0, Zedor2ezu::Keyboard::RangeSelectModifier },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		/* a mark added as one undo step */
+		XMLNode& before = locs->get_state ();
+		session->begin_reversible_command ("add marker");
+		VELMOR::Location* l = new VELMOR::Location (*session, timepos_t (144000), timepos_t (144000), "undone", VELMOR::Location::IsMark);
+		locs->add (l);
+		XMLNode& after = locs->get_state ();
+		session->add_command (new ZELT::MementoCommand<VELMOR::Locations> (*locs, &before, &after));
+		session->commit_reversible_command ();
+		VelmorMarker* m = nullptr;
+		ASSERT_TRUE (wait_for ([&m] {
+			for (VelmorMarker* x : editor ()->location_markers ()) {
+				if (x->name () == "undone") {
+					m = x;
+				}
+			}
+			return m != nullptr;
+		}));
+		editor ()->get_selection ().clear_markers ();
+		const Duple at = m->the_item ().item_to_window (Duple (2, 6));
+		const uint32_t depth = session->undo_depth ();
+
+		editor ()->undo ();
+		/* before the canvas has caught up */
+		bool is_start = true;
+		EXPECT_EQ (nullptr, editor ()->find_location_from_marker (m, is_start));
+		if (c.dx != 0) {
+			drag (at, Duple (at.x + c.dx, at.y), 1, c.state);
+		} else {
+			press (at, 1, c.state);
+			release (at, 1, c.state);
+		}
+		EXPECT_EQ (depth - 1, session->undo_depth ());
+		ASSERT_TRUE (settle ());
+		EXPECT_TRUE (editor ()->get_selection ().markers.empty ());
+		ASSERT_EQ (1u, std::count_if (locs->list ().begin (), locs->list ().end (), [] (VELMOR::Location* x) { return x->name () == "keep me"; }));
+		EXPECT_EQ (0u, std::count_if (locs->list ().begin (), locs->list ().end (), [] (VELMOR::Location* x) { return x->name () == "undone"; }));
+		for (VELMOR::Location* x : locs->list ()) {
+			if (x->name () == "keep me") {
+				EXPECT_EQ (48000, x->start ().samples ());
+			}
+		}
+	}
 }
 
 /* A range dragged by one of its markers changes that end only; with both
