@@ -48,6 +48,8 @@ CursorDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
 	Drag::start_grab (e, c);
 	setup_snap_delta (timepos_t (_cursor.current_sample ()));
 	_editor.set_dragging_playhead (true);
+	/* it takes the pointer's events while it is dragged */
+	_cursor.set_sensitive (true);
 	/* a press on the rulers takes the playhead there at once */
 	if (!_stop) {
 		fake_locate (pointer_position (e).samples ());
@@ -95,6 +97,7 @@ void
 CursorDrag::finished (GdkEvent* e, bool movement_occurred)
 {
 	_editor.set_dragging_playhead (false);
+	_cursor.set_sensitive (UIConfiguration::instance ().get_sensitize_playhead ());
 	if (!movement_occurred && _stop) {
 		/* a click on the playhead: it stays where the transport has it */
 		return;
@@ -109,6 +112,7 @@ void
 CursorDrag::aborted (bool)
 {
 	_editor.set_dragging_playhead (false);
+	_cursor.set_sensitive (UIConfiguration::instance ().get_sensitize_playhead ());
 	/* back to where the transport is; nothing was asked of it */
 	_cursor.set_position (_start_sample);
 }

@@ -20,6 +20,7 @@ MarkerDrag::MarkerDrag (Editor& e, VelmorCanvas::Item* i, VelmorMarker* m)
 	: EditorDrag (e, i, e.time_domain (), 0, true)
 	, _marker (m)
 	, _selection_touched (false)
+	, _gone (false)
 {
 }
 
@@ -51,6 +52,13 @@ void
 MarkerDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
 {
 	Drag::start_grab (e, c);
+	bool is_start = false;
+	if (!_editor.find_location_from_marker (_marker, is_start)) {
+		/* the marker of a location just taken away, still on the canvas
+		 * until its removal runs: nothing to select, move or locate to */
+		_gone = true;
+		return;
+	}
 	const timepos_t pos = marker_time (_marker);
 	show_verbose_cursor_time (pos);
 	setup_snap_delta (pos);
@@ -101,6 +109,9 @@ MarkerDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
 void
 MarkerDrag::motion (GdkEvent* e, bool)
 {
+	if (_gone) {
+		return;
+	}
 	const timecnt_t sd = snap_delta (e->button.state);
 	const timepos_t newpos = adjusted_time (_manager->current_pointer_time () + sd, e).earlier (sd);
 	const timepos_t ref = marker_time (_marker);
@@ -131,7 +142,7 @@ void
 MarkerDrag::finished (GdkEvent* e, bool movement_occurred)
 {
 	VELMOR::Session* s = _editor.session ();
-	if (!s) {
+	if (!s || _gone) {
 		return;
 	}
 	if (!movement_occurred) {

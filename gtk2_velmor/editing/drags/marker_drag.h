@@ -6,7 +6,9 @@
  * one undo step "move marker". A range dragged by one of its markers changes
  * only that end (both ends with the push-points modifier, or when both its
  * markers are dragged). A click selects (and may locate); an abort
- * puts the markers back and changes nothing. */
+ * puts the markers back and changes nothing. The marker of a location
+ * already taken away (by an undo, before the canvas drops the marker) is
+ * grabbed without effect. */
 
 #include <list>
 
@@ -44,4 +46,6 @@ private:
 	std::list<Moving> _moving;
 	std::list<VELMOR::Location*> _suspended;
 	bool _selection_touched;
+	/* the grabbed marker's location was gone at the grab */
+	bool _gone;
 };

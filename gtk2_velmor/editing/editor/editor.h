@@ -1505,6 +1505,21 @@ public:
 	 * start, a double click edits its marker, its context menu adds a
 	 * section boundary or selects the section */
 	bool section_rect_event (GdkEvent*, VELMOR::Location* section, VelmorCanvas::Rectangle* rect, std::string const& colour);
+	/* ---- the zones of the canvas (editor_canvas_zones.cc)
+	 *
+	 * The drop zone lies below the last row, 20 pixels shorter than the
+	 * visible rows: a press there starts a rubber band (object and content
+	 * tools), regions dragged into it make new tracks. The grid zone covers
+	 * the rows and takes their events in the grid tool only, where a press
+	 * maps the tempo. A wheel over either scrolls as over the canvas. */
+	VelmorCanvas::Rectangle* drop_zone_item () const { return drop_zone; }
+	VelmorCanvas::Rectangle* grid_zone_item () const { return grid_zone; }
+	/* the playhead's own events, while it takes them: a press grabs it */
+	bool canvas_playhead_cursor_event (GdkEvent*, VelmorCanvas::Item*);
+	bool canvas_drop_zone_event (GdkEvent*);
+	bool canvas_grid_zone_event (GdkEvent*);
+	/* puts the drop zone below rows `h` pixels high */
+	void reset_controls_layout_height (int h);
 	/* the section commands, and the time selection's after them */
 	void add_section_context_items (Gtk::Menu_Helpers::MenuList&);
 	void add_selection_context_items (Gtk::Menu_Helpers::MenuList&);
@@ -1869,6 +1884,13 @@ private:
 	void set_transport_range (VELMOR::Location* loc, Temporal::timepos_t const& start, Temporal::timepos_t const& end,
 	                          std::string const& cmd, std::string const& name, VELMOR::Location::Flags flag);
 	bool button_press_handler_1 (VelmorCanvas::Item*, GdkEvent*, ItemType, RegionView*, TimeAxisView*, VelmorMarker*);
+	/* presses and releases of buttons beyond the third: the mouse-button
+	 * bindings ("editor-mouse"); true when a binding ran */
+	bool button_press_dispatch (GdkEventButton*);
+	bool button_release_dispatch (GdkEventButton*);
+	/* a click on the marker or arrangement bar that dragged no playhead:
+	 * adds a mark (on the arrangement bar, with exactly primary, a section) */
+	bool bar_click (GdkEvent*);
 	/* a delete click waits for its release */
 	struct PendingDelete {
 		ItemType type = NoItem;
@@ -1878,6 +1900,8 @@ private:
 		int button = -1;
 	};
 	PendingDelete _pending_delete;
+	/* the bar a press started no drag on (NoItem: none) */
+	ItemType _bar_click_type = NoItem;
 	int _join_object_range_state = 0;
 	Glib::RefPtr<Gtk::ToggleAction> _smart_mode_action;
 	void register_mouse_actions ();
@@ -2289,6 +2313,15 @@ private:
 	VelmorCanvas::Rectangle* _arranger_marker_bar = 0;
 	VelmorCanvas::Container* _section_group = 0;
 	SectionBox* _section_box = 0;
+	VelmorCanvas::Rectangle* drop_zone = 0;
+	VelmorCanvas::Rectangle* grid_zone = 0;
+	void build_canvas_zones ();
+	/* the drop zone's height from the visible rows' */
+	void size_drop_zone ();
+	/* the zones' enter, leave, press and release, as the item kind */
+	bool zone_typed_event (VelmorCanvas::Item*, GdkEvent*, ItemType);
+	/* a wheel over a zone: as over the canvas at that point */
+	bool zone_scroll_event (GdkEvent*);
 	Gtk::Menu* _section_context_menu = 0;
 	Gtk::Menu& fresh_section_context_menu ();
 	VelmorCanvas::Container* _arranger_marker_group = 0;

@@ -140,6 +140,10 @@ Editor::build_canvas ()
 	_track_canvas->add_scroller (*cursor_scroll_group);
 	_playhead_cursor = new EditorCursor (*this, cursor_scroll_group, true);
 	_playhead_cursor->set_color (UIConfiguration::instance ().color ("play head"));
+	_playhead_cursor->track_canvas_item ().Event.connect ([this] (GdkEvent* ev) {
+		return canvas_playhead_cursor_event (ev, &_playhead_cursor->track_canvas_item ());
+	});
+	_playhead_cursor->set_sensitive (UIConfiguration::instance ().get_sensitize_playhead ());
 	_snapped_cursor = new EditorCursor (*this, cursor_scroll_group, false);
 	_snapped_cursor->set_color (UIConfiguration::instance ().color ("edit point"));
 	_snapped_cursor->hide ();
@@ -151,6 +155,7 @@ Editor::build_canvas ()
 	_section_box->Event.connect (sigc::mem_fun (*this, &Editor::canvas_section_box_event));
 	_section_box->set_fill_color (UIConfiguration::instance ().color_mod ("selection", "selection rect"));
 	_section_box->set_outline_color (UIConfiguration::instance ().color ("selection"));
+	build_canvas_zones ();
 	/* over the rows, in window coordinates */
 	_region_peak_cursor = new RegionPeakCursor (no_scroll_group);
 	_region_peak_cursor->hide ();
@@ -487,6 +492,7 @@ Editor::canvas_allocate (Gtk::Allocation& alloc)
 	vertical_adjustment.set_page_increment (std::max (1.0, _canvas_height - _timebars_height) / 2);
 	horizontal_adjustment.set_page_size (_canvas_width);
 	horizontal_adjustment.set_page_increment (_canvas_width / 2);
+	size_drop_zone ();
 	if (_cross_cursor) {
 		_cross_cursor->set_extents (_canvas_width, _canvas_height);
 	}
@@ -1082,6 +1088,10 @@ Editor::mouse_mode_chosen (MouseMode m)
 		Gdk::Cursor* c = which_mode_cursor ();
 		set_canvas_cursor (c == MouseCursors::invalid_cursor () ? 0 : c);
 	}
+	if (grid_zone) {
+		/* the grid tool's presses map the tempo wherever they land on the rows */
+		grid_zone->set_ignore_events (m != MouseGrid);
+	}
 	if (m == MouseContent || m == MouseDraw) {
 		/* entering note editing: the regions holding selected notes are the selection */
 		catch_up_on_midi_selection ();
@@ -1257,6 +1267,39 @@ Editor::track_canvas_event (GdkEvent* ev)
 		return motion_handler (0, ev, false);
 	case GDK_BUTTON_RELEASE:
 		return button_release_handler (0, ev, NoItem);
+	default:
+		break;
+	}
+	return false;
+}
+
+bool
+Editor::canvas_playhead_cursor_event (GdkEvent* ev, Item* item)
+{
+	/* only while the playhead takes events ("sensitize-playhead", or
+	 * during its own drag) */
+	if (!_session) {
+		return false;
+	}
+	switch (ev->type) {
+	case GDK_BUTTON_PRESS:
+	case GDK_2BUTTON_PRESS:
+		if (ev->button.button == 1) {
+			return button_press_handler (item, ev, PlayheadCursorItem);
+		}
+		break;
+	case GDK_BUTTON_RELEASE:
+		if (_drags->active ()) {
+			return button_release_handler (item, ev, PlayheadCursorItem);
+		}
+		break;
+	case GDK_MOTION_NOTIFY:
+		return motion_handler (item, ev, false);
+	case GDK_ENTER_NOTIFY:
+		if (!_drags->active ()) {
+			choose_canvas_cursor_on_entry (PlayheadCursorItem);
+		}
+		break;
 	default:
 		break;
 	}

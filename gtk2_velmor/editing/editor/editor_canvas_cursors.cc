@@ -9,6 +9,7 @@
 #include "velmor/media/region.h"
 
 #include "canvas/canvas.h"
+#include "canvas/rectangle.h"
 
 #include "config/ui_config.h"
 #include "dialogs/mouse_cursors.h"
@@ -217,6 +218,8 @@ Editor::which_canvas_cursor (ItemType type) const
 	case MeterBarItem:
 	case TempoBarItem:
 	case SelectionMarkerItem:
+	case DropZoneItem:
+	case GridZoneItem:
 		return mc.grabber;
 	case TimecodeRulerItem:
 	case MinsecRulerItem:
@@ -265,6 +268,12 @@ Editor::canvas_item_type_at (GdkEvent const* ev) const
 	}
 	if (trackview_by_y_position (y, false).first) {
 		return StreamItem;
+	}
+	if (drop_zone && drop_zone->visible ()) {
+		const VelmorCanvas::Rect z = drop_zone->item_to_window (drop_zone->get ());
+		if (z.contains (VelmorCanvas::Duple (x, y))) {
+			return DropZoneItem;
+		}
 	}
 	return NoItem;
 }

@@ -14,6 +14,7 @@ EditorCursor::EditorCursor (EditingContext& ed, Container* parent, bool with_hea
 	, _head (0)
 	, _current_sample (0)
 	, _visible (true)
+	, _sensitive (false)
 {
 	_group = new Container (parent);
 	_group->set_name ("cursor");
@@ -31,6 +32,16 @@ EditorCursor::EditorCursor (EditingContext& ed, Container* parent, bool with_hea
 		_head->set_ignore_events (true);
 	}
 	_group->set_data ("cursor", this);
+}
+
+void
+EditorCursor::set_sensitive (bool yn)
+{
+	_sensitive = yn;
+	_line->set_ignore_events (!yn);
+	if (_head) {
+		_head->set_ignore_events (!yn);
+	}
 }
 
 EditorCursor::~EditorCursor ()

@@ -32,6 +32,13 @@ public:
 	void hide ();
 	bool visible () const { return _visible; }
 	double x () const;
+	/* Whether the line (and the head) take the pointer's events: then a
+	 * press on them anywhere grabs the cursor ("sensitize-playhead"); when
+	 * not, they let the events through to what lies under them. */
+	void set_sensitive (bool);
+	bool sensitive () const { return _sensitive; }
+	/* the item whose events are the cursor's (the group of line and head) */
+	VelmorCanvas::Container& track_canvas_item () const { return *_group; }
 
 	sigc::signal<void, samplepos_t> PositionChanged;
 
@@ -42,4 +49,5 @@ private:
 	VelmorCanvas::Polygon* _head;
 	samplepos_t _current_sample;
 	bool _visible;
+	bool _sensitive;
 };

@@ -63,6 +63,7 @@
 #include "editing/rows/stream_view.h"
 #include "editing/drags/time_fx_drag.h"
 #include "editing/drags/trim_drag.h"
+#include "editing/drags/video_time_line_drag.h"
 #include "editing/markers/velmor_marker.h"
 
 using namespace Editing;
@@ -73,37 +74,56 @@ char const*
 item_type_name (ItemType t)
 {
 	switch (t) {
-	case NoItem: return "NoItem";
 	case RegionItem: return "RegionItem";
 	case StreamItem: return "StreamItem";
+	case WaveItem: return "WaveItem";
 	case PlayheadCursorItem: return "PlayheadCursorItem";
 	case MarkerItem: return "MarkerItem";
-	case SelectionMarkerItem: return "SelectionMarkerItem";
+	case SceneMarkerItem: return "SceneMarkerItem";
 	case MarkerBarItem: return "MarkerBarItem";
-	case TimecodeRulerItem: return "TimecodeRulerItem";
-	case LeftFrameHandle: return "LeftFrameHandle";
-	case RightFrameHandle: return "RightFrameHandle";
-	case RegionViewNameHighlight: return "RegionViewNameHighlight";
-	case FadeInHandleItem: return "FadeInHandleItem";
-	case FadeOutHandleItem: return "FadeOutHandleItem";
-	case SelectionItem: return "SelectionItem";
-	case FadeInTrimHandleItem: return "FadeInTrimHandleItem";
-	case GainLineItem: return "GainLineItem";
 	case RangeMarkerBarItem: return "RangeMarkerBarItem";
-	case MinsecRulerItem: return "MinsecRulerItem";
-	case SamplesRulerItem: return "SamplesRulerItem";
-	case BBTRulerItem: return "BBTRulerItem";
-	case TempoBarItem: return "TempoBarItem";
-	case MeterBarItem: return "MeterBarItem";
 	case SectionMarkerBarItem: return "SectionMarkerBarItem";
 	case VideoBarItem: return "VideoBarItem";
-	case TempoMarkerItem: return "TempoMarkerItem";
+	case SelectionItem: return "SelectionItem";
+	case ControlPointItem: return "ControlPointItem";
+	case GainLineItem: return "GainLineItem";
+	case EditorAutomationLineItem: return "EditorAutomationLineItem";
 	case MeterMarkerItem: return "MeterMarkerItem";
 	case BBTMarkerItem: return "BBTMarkerItem";
 	case TempoCurveItem: return "TempoCurveItem";
-	case FeatureLineItem: return "FeatureLineItem";
+	case TempoMarkerItem: return "TempoMarkerItem";
+	case MeterBarItem: return "MeterBarItem";
+	case TempoBarItem: return "TempoBarItem";
+	case RegionViewNameHighlight: return "RegionViewNameHighlight";
+	case RegionViewName: return "RegionViewName";
+	case StartSelectionTrimItem: return "StartSelectionTrimItem";
+	case EndSelectionTrimItem: return "EndSelectionTrimItem";
+	case AutomationTrackItem: return "AutomationTrackItem";
+	case FadeInItem: return "FadeInItem";
+	case FadeInHandleItem: return "FadeInHandleItem";
+	case FadeInTrimHandleItem: return "FadeInTrimHandleItem";
+	case FadeOutItem: return "FadeOutItem";
+	case FadeOutHandleItem: return "FadeOutHandleItem";
 	case FadeOutTrimHandleItem: return "FadeOutTrimHandleItem";
-	case ControlPointItem: return "ControlPointItem";
+	case NoteItem: return "NoteItem";
+	case FeatureLineItem: return "FeatureLineItem";
+	case LeftFrameHandle: return "LeftFrameHandle";
+	case RightFrameHandle: return "RightFrameHandle";
+	case StartCrossFadeItem: return "StartCrossFadeItem";
+	case EndCrossFadeItem: return "EndCrossFadeItem";
+	case CrossfadeViewItem: return "CrossfadeViewItem";
+	case TimecodeRulerItem: return "TimecodeRulerItem";
+	case MinsecRulerItem: return "MinsecRulerItem";
+	case BBTRulerItem: return "BBTRulerItem";
+	case SamplesRulerItem: return "SamplesRulerItem";
+	case SelectionMarkerItem: return "SelectionMarkerItem";
+	case DropZoneItem: return "DropZoneItem";
+	case GridZoneItem: return "GridZoneItem";
+	case VelocityItem: return "VelocityItem";
+	case VelocityBaseItem: return "VelocityBaseItem";
+	case ClipStartItem: return "ClipStartItem";
+	case ClipEndItem: return "ClipEndItem";
+	case NoItem: return "NoItem";
 	}
 	return "?";
 }
@@ -263,15 +283,12 @@ Editor::button_press_handler (VelmorCanvas::Item* item, GdkEvent* ev, ItemType t
 	if (ev->type != GDK_BUTTON_PRESS) {
 		return false;
 	}
-	/* a press bound in the mouse-button bindings runs its action */
-	if (!_drags->active () && button_binding_activated (&ev->button, true)) {
-		return true;
-	}
 	if (_drags->active ()) {
 		/* a second button during a drag starts nothing */
 		return true;
 	}
 	_track_canvas->grab_focus ();
+	_bar_click_type = NoItem;
 	if (ev->button.button >= 1 && ev->button.button <= 3) {
 		start_button_selection ();
 	}
@@ -286,7 +303,23 @@ Editor::button_press_handler (VelmorCanvas::Item* item, GdkEvent* ev, ItemType t
 	if (ev->button.button == 1 || ev->button.button == 2) {
 		return button_press_handler_1 (item, ev, type, rv, tv, marker);
 	}
-	return false;
+	if (ev->button.button == 3) {
+		/* the context menus come with the release */
+		return false;
+	}
+	return button_press_dispatch (&ev->button);
+}
+
+bool
+Editor::button_press_dispatch (GdkEventButton* ev)
+{
+	return button_binding_activated (ev, true);
+}
+
+bool
+Editor::button_release_dispatch (GdkEventButton* ev)
+{
+	return button_binding_activated (ev, false);
 }
 
 bool
@@ -313,6 +346,13 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 	case MeterBarItem:
 	case SectionMarkerBarItem:
 	case MarkerBarItem:
+		/* with exactly primary (or the constraint modifier) a click adds
+		 * at the release, the playhead stays */
+		if (type != TempoBarItem
+		    && (Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::PrimaryModifier) || VelmorKeyboard::indicates_constraint (state))) {
+			_bar_click_type = type;
+			return true;
+		}
 		_drags->set (new CursorDrag (*this, *_playhead_cursor, item, false), ev);
 		return true;
 	case RangeMarkerBarItem:
@@ -326,6 +366,11 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 	case MarkerItem:
 		if (marker) {
 			_drags->set (new MarkerDrag (*this, item, marker), ev);
+		}
+		return true;
+	case VideoBarItem:
+		if (ev->button.button == 1) {
+			_drags->set (new VideoTimeLineDrag (*this, item), ev);
 		}
 		return true;
 	case TempoMarkerItem:
@@ -516,6 +561,11 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 			_drags->set (new RegionCreateDrag (*this, item, tv), ev);
 			return true;
 		}
+		if (type == DropZoneItem && (mode == MouseObject || mode == MouseContent)) {
+			/* below the last row: a band over the rows above */
+			_drags->set (new RubberbandSelectDrag (*this, item, [this] (GdkEvent* e, timepos_t const& p) { return rb_click (e, p, 0); }), ev);
+			return true;
+		}
 		if (type == StreamItem) {
 			/* the row is selected by a click, not by the band */
 			TimeAxisView* clicked = tv;
@@ -612,7 +662,7 @@ Editor::finish_button_selection ()
 bool
 Editor::button_release_handler (VelmorCanvas::Item*, GdkEvent* ev, ItemType)
 {
-	if (!_drags->active () && _pending_delete.button != (int) ev->button.button && button_binding_activated (&ev->button, false)) {
+	if (!_drags->active () && ev->button.button > 3 && _pending_delete.button != (int) ev->button.button && button_release_dispatch (&ev->button)) {
 		return true;
 	}
 	bool handled = true;
@@ -623,7 +673,7 @@ Editor::button_release_handler (VelmorCanvas::Item*, GdkEvent* ev, ItemType)
 		_pending_delete = PendingDelete ();
 		delete_click (d, ev);
 	} else if (!_drags->active ()) {
-		handled = false;
+		handled = bar_click (ev);
 	} else if (/* pressed on a ruler or bar itself, not on a marker lying on it (the marker's own drag selects or locates) */
 	           const bool on_bar = std::any_of (_drags->drags ().begin (), _drags->drags ().end (), [] (Drag* d) { return dynamic_cast<CursorDrag*> (d) != nullptr; });
 	           _drags->end_grab (ev)) {
@@ -649,6 +699,41 @@ Editor::button_release_handler (VelmorCanvas::Item*, GdkEvent* ev, ItemType)
 		update_region_layering_order_editor ();
 	}
 	return handled;
+}
+
+bool
+Editor::bar_click (GdkEvent* ev)
+{
+	/* a click that started no playhead drag (exactly primary, or the
+	 * constraint modifier, held at the press) */
+	if (ev->button.button != 1 || ev->button.y >= _timebars_height || !_session) {
+		return false;
+	}
+	const ItemType t = ruler_item_at (ev->button.y);
+	const ItemType pressed = _bar_click_type;
+	_bar_click_type = NoItem;
+	if (t != pressed) {
+		/* pressed elsewhere */
+		return false;
+	}
+	const bool primary = Zedor2ezu::Keyboard::modifier_state_equals (ev->button.state, Zedor2ezu::Keyboard::PrimaryModifier);
+	timepos_t where ((samplepos_t) std::max (0.0, (ev->button.x + horizontal_adjustment.get_value ()) * _samples_per_pixel));
+	switch (t) {
+	case MarkerBarItem:
+		snap_to_with_modifier (where, ev, Temporal::RoundNearest, SnapToGrid_Scaled, false);
+		add_location_mark_with_flag (where, VELMOR::Location::IsMark, 0);
+		return true;
+	case SectionMarkerBarItem:
+		if (primary) {
+			/* a new arrangement section starts there */
+			snap_to_with_modifier (where, ev, Temporal::RoundNearest, SnapToGrid_Scaled, false);
+			add_location_mark_with_flag (where, VELMOR::Location::Flags (VELMOR::Location::IsMark | VELMOR::Location::IsSection), 0);
+		}
+		return true;
+	default:
+		break;
+	}
+	return false;
 }
 
 void

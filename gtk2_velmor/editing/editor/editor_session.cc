@@ -146,6 +146,9 @@ Editor::Editor ()
 		        if (p == "snap-to-region-start" || p == "snap-to-region-end" || p == "snap-to-region-sync") {
 			        mark_region_boundary_cache_dirty ();
 		        }
+		        if (p == "sensitize-playhead" && _playhead_cursor && !dragging_playhead ()) {
+			        _playhead_cursor->set_sensitive (UIConfiguration::instance ().get_sensitize_playhead ());
+		        }
 		        follow_mode_setting (p);
 	        },
 	        *this));
@@ -627,6 +630,7 @@ Editor::redisplay_track_views ()
 		++n;
 	}
 	const double total = y;
+	reset_controls_layout_height ((int) total);
 	vertical_adjustment.set_upper (std::max (total + 50, vertical_adjustment.get_page_size ()));
 	controls_layout.set_size (controls_layout.get_allocation ().get_width (), (guint) std::max (1.0, total + 50));
 	if (vertical_adjustment.get_value () + vertical_adjustment.get_page_size () > vertical_adjustment.get_upper ()) {

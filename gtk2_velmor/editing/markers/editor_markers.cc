@@ -311,10 +311,30 @@ Editor::find_location_markers (Location* l) const
 	return i == _location_markers.end () ? 0 : i->second;
 }
 
+namespace {
+
+/* A location of the pairs may have been taken away (and deleted) by an undo
+ * or a reload just now, while its removal from the canvas is still queued:
+ * only one still in the session's list is looked at. */
+bool
+in_session (VELMOR::Session* s, Location const* l)
+{
+	if (!s || !s->locations ()) {
+		return false;
+	}
+	Locations::LocationList const ll = s->locations ()->list_copy ();
+	return std::find (ll.begin (), ll.end (), l) != ll.end ();
+}
+
+} // namespace
+
 Location*
 Editor::find_location_from_marker (VelmorMarker* m, bool& is_start) const
 {
 	for (auto const& p : _location_markers) {
+		if ((p.second->start == m || p.second->end == m) && !in_session (_session, p.first)) {
+			break;
+		}
 		if (p.second->start == m) {
 			is_start = true;
 			return p.first;
@@ -331,9 +351,16 @@ Editor::find_location_from_marker (VelmorMarker* m, bool& is_start) const
 VelmorMarker*
 Editor::find_marker_from_location_id (ZELT::ID const& id, bool is_start) const
 {
-	for (auto const& p : _location_markers) {
-		if (p.first->id () == id) {
-			return is_start ? p.second->start : p.second->end;
+	if (!_session || !_session->locations ()) {
+		return 0;
+	}
+	for (Location* l : _session->locations ()->list_copy ()) {
+		if (l->id () != id) {
+			continue;
+		}
+		auto p = _location_markers.find (l);
+		if (p != _location_markers.end ()) {
+			return is_start ? p->second->start : p->second->end;
 		}
 	}
 	return 0;

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "zelt/memento_command.h"
+
 #include "velmor/config/rc_configuration.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/midi_region.h"
@@ -66,6 +68,8 @@
 #include "editing/drags/trim_drag.h"
 #include "editing/markers/velmor_marker.h"
 #include "editing/drags/verbose_cursor.h"
+#include "editing/drags/video_time_line_drag.h"
+#include "video/video_timeline.h"
 
 #include "../../common/program_fixture.h"
 #include "../editor_test_util.h"
@@ -644,6 +648,70 @@ TEST_F (EditorDragTest, MarkerDragAndItsUndo)
 	EXPECT_EQ (96000, back->start ().samples ());
 }
 
+/* Undo takes a location away (and deletes it) at once, while the canvas
+ * drops its marker only when the queued removal runs: a press, a drag and
+ * a release on that marker in between act on no location, and the other
+ * locations, the undo history and the marker selection stay as they were. */
+TEST_F (EditorDragTest, MarkerOfALocationJustUndoneIsInert)
+{
+	VELMOR::Locations* locs = session->locations ();
+	VELMOR::Location* keep = new VELMOR::Location (*session, timepos_t (48000), timepos_t (48000), "keep me", VELMOR::Location::IsMark);
+	locs->add (keep);
+	struct Case {
+		const char* what;
+		double dx; /* 0: a click */
+		guint state;
+	} const cases[] = {
+		{ "a click", 0, 0 },
+		{ "a drag", 30, 0 },
+		{ "a click that extends the selection", 0, Zedor2ezu::Keyboard::RangeSelectModifier },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		/* a mark added as one undo step */
+		XMLNode& before = locs->get_state ();
+		session->begin_reversible_command ("add marker");
+		VELMOR::Location* l = new VELMOR::Location (*session, timepos_t (144000), timepos_t (144000), "undone", VELMOR::Location::IsMark);
+		locs->add (l);
+		XMLNode& after = locs->get_state ();
+		session->add_command (new ZELT::MementoCommand<VELMOR::Locations> (*locs, &before, &after));
+		session->commit_reversible_command ();
+		VelmorMarker* m = nullptr;
+		ASSERT_TRUE (wait_for ([&m] {
+			for (VelmorMarker* x : editor ()->location_markers ()) {
+				if (x->name () == "undone") {
+					m = x;
+				}
+			}
+			return m != nullptr;
+		}));
+		editor ()->get_selection ().clear_markers ();
+		const Duple at = m->the_item ().item_to_window (Duple (2, 6));
+		const uint32_t depth = session->undo_depth ();
+
+		editor ()->undo ();
+		/* before the canvas has caught up */
+		bool is_start = true;
+		EXPECT_EQ (nullptr, editor ()->find_location_from_marker (m, is_start));
+		if (c.dx != 0) {
+			drag (at, Duple (at.x + c.dx, at.y), 1, c.state);
+		} else {
+			press (at, 1, c.state);
+			release (at, 1, c.state);
+		}
+		EXPECT_EQ (depth - 1, session->undo_depth ());
+		ASSERT_TRUE (settle ());
+		EXPECT_TRUE (editor ()->get_selection ().markers.empty ());
+		ASSERT_EQ (1u, std::count_if (locs->list ().begin (), locs->list ().end (), [] (VELMOR::Location* x) { return x->name () == "keep me"; }));
+		EXPECT_EQ (0u, std::count_if (locs->list ().begin (), locs->list ().end (), [] (VELMOR::Location* x) { return x->name () == "undone"; }));
+		for (VELMOR::Location* x : locs->list ()) {
+			if (x->name () == "keep me") {
+				EXPECT_EQ (48000, x->start ().samples ());
+			}
+		}
+	}
+}
+
 /* A range dragged by one of its markers changes that end only; with both
  * its markers selected, or with the push-points modifier, it moves whole; a
  * start dragged past the end (or an end before the start) collapses the
@@ -756,6 +824,260 @@ TEST_F (EditorDragTest, ClickOnTheMarkerBarAddsAMark)
 	EXPECT_EQ (depth + 1, session->undo_depth ());
 	editor ()->undo ();
 	EXPECT_TRUE (marks ().empty ());
+}
+
+/* With exactly the primary modifier a click on the marker bar adds a mark
+ * and one on the arrangement bar a section start, and neither moves the
+ * playhead; without it the arrangement bar only locates. Each addition is
+ * one undo step. */
+TEST_F (EditorDragTest, PrimaryClicksOnTheBarsAddMarksAndSections)
+{
+	Editor* ed = editor ();
+	const samplepos_t spp = ed->samples_per_pixel ();
+	const bool arrangement_was = ed->ruler_action (Editor::RulerArrangement)->get_active ();
+	ed->ruler_action (Editor::RulerArrangement)->set_active (true);
+	ed->ruler_action (Editor::RulerMarker)->set_active (true);
+	ASSERT_TRUE (settle ());
+	const guint primary = Zedor2ezu::Keyboard::PrimaryModifier;
+	struct Case {
+		const char* what;
+		Editor::RulerRow bar;
+		guint state;
+		int added;   /* new locations */
+		bool section;
+		bool playhead_moves;
+	} const cases[] = {
+		{ "marker bar, primary", Editor::RulerMarker, primary, 1, false, false },
+		{ "arrangement bar, primary", Editor::RulerArrangement, primary, 1, true, false },
+		{ "arrangement bar, plain", Editor::RulerArrangement, 0, 0, false, true },
+	};
+	int x = 150;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		x += 40;
+		ASSERT_GE (ed->ruler_row_y (c.bar), 0);
+		const double y = ed->ruler_row_y (c.bar) + Editor::timebar_height / 2;
+		ASSERT_TRUE (wait_for ([] { return !session->locate_pending (); }));
+		const samplepos_t playhead = ed->playhead_cursor ()->current_sample ();
+		const size_t before = session->locations ()->list ().size ();
+		const uint32_t depth = session->undo_depth ();
+		press (Duple (x, y), 1, c.state);
+		release (Duple (x, y), 1, c.state);
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (before + c.added, session->locations ()->list ().size ());
+		EXPECT_EQ (depth + c.added, session->undo_depth ());
+		if (c.added) {
+			VELMOR::Location* made = session->locations ()->mark_at (timepos_t (x * spp), timecnt_t (spp));
+			ASSERT_TRUE (made);
+			EXPECT_TRUE (made->is_mark ());
+			EXPECT_EQ (c.section, made->is_section ());
+		}
+		if (c.playhead_moves) {
+			EXPECT_TRUE (wait_for ([&] { return ed->playhead_cursor ()->current_sample () == x * spp; }));
+		} else {
+			EXPECT_EQ (playhead, ed->playhead_cursor ()->current_sample ());
+		}
+	}
+	ed->ruler_action (Editor::RulerArrangement)->set_active (arrangement_was);
+}
+
+/* Below the last row lies the drop zone, 20 pixels shorter than the
+ * visible rows: a band swept from it over the rows selects their regions,
+ * and a wheel over it scrolls or zooms as over the canvas. */
+TEST_F (EditorDragTest, DropZoneBelowTheRowsStartsABandAndTakesTheWheel)
+{
+	Editor* ed = editor ();
+	RouteTimeAxisView* a = import_stereo ("ZoneA", 48000);
+	RouteTimeAxisView* b = import_stereo ("ZoneB", 48000);
+	ASSERT_TRUE (a && b);
+	RegionView* ra = view_of (a, only_region (a));
+	RegionView* rb = view_of (b, only_region (b));
+	ASSERT_TRUE (ra && rb);
+	ed->reset_y_origin (0);
+	ASSERT_TRUE (settle ());
+	VelmorCanvas::Rectangle* zone = ed->drop_zone_item ();
+	ASSERT_TRUE (zone);
+
+	/* right under the lowest row, as tall as the rows' view less 20 */
+	double bottom = 0;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		if (!tv->hidden ()) {
+			bottom = std::max (bottom, tv->canvas_display ()->item_to_window (Duple (0, tv->current_height ())).y);
+		}
+	}
+	const VelmorCanvas::Rect z = zone->item_to_window (zone->get ());
+	EXPECT_NEAR (bottom, z.y0, 1.0);
+	const double visible = ed->get_canvas ()->get_allocation ().get_height () - ed->ruler_height ();
+	EXPECT_NEAR (visible - 20, z.height (), 1.0);
+	ASSERT_GT (z.height (), 30);
+
+	/* a band from the zone up over both rows */
+	Selection& sel = ed->get_selection ();
+	sel.clear ();
+	const Duple from (40, z.y0 + 10);
+	const Duple to (on_row (a, 48000 * 3, 0.3));
+	ASSERT_LT (to.y, on_row (b, 0).y);
+	drag (from, to);
+	ASSERT_TRUE (settle ());
+	EXPECT_TRUE (sel.selected (ra));
+	EXPECT_TRUE (sel.selected (rb));
+
+	/* the zoom wheel there zooms in around the pointer */
+	const samplecnt_t spp = ed->samples_per_pixel ();
+	GdkEvent ev = {};
+	ev.scroll.type = GDK_SCROLL;
+	ev.scroll.window = ed->get_canvas ()->get_window ()->gobj ();
+	ev.scroll.direction = GDK_SCROLL_UP;
+	ev.scroll.x = from.x;
+	ev.scroll.y = from.y;
+	ev.scroll.state = Zedor2ezu::Keyboard::ScrollZoomHorizontalModifier;
+	EXPECT_TRUE (ed->canvas_drop_zone_event (&ev));
+	EXPECT_TRUE (wait_for ([ed, spp] { return ed->samples_per_pixel () == spp / 2; }));
+	/* a double click there is taken, and does nothing */
+	GdkEvent dbl = {};
+	dbl.button.type = GDK_2BUTTON_PRESS;
+	dbl.button.button = 1;
+	dbl.button.x = from.x;
+	dbl.button.y = from.y;
+	EXPECT_TRUE (ed->canvas_drop_zone_event (&dbl));
+	EXPECT_FALSE (ed->drags ()->active ());
+	sel.clear ();
+}
+
+/* The grid zone over the rows takes their events in the grid tool only:
+ * there a press on a region maps the tempo and moves no region. */
+TEST_F (EditorDragTest, GridZoneTakesTheRowsEventsInTheGridToolOnly)
+{
+	Editor* ed = editor ();
+	VelmorCanvas::Rectangle* zone = ed->grid_zone_item ();
+	ASSERT_TRUE (zone);
+	const MouseMode modes[] = { MouseObject, MouseRange, MouseCut, MouseDraw, MouseTimeFX, MouseContent, MouseGrid, MouseObject };
+	for (MouseMode m : modes) {
+		ed->set_mouse_mode (m, true);
+		EXPECT_EQ (m != MouseGrid, zone->ignore_events ()) << m;
+	}
+	RouteTimeAxisView* a = import_stereo ("GridZone", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	ASSERT_TRUE (r && view_of (a, r));
+	ed->set_mouse_mode (MouseGrid, true);
+	ASSERT_TRUE (settle ());
+	const Duple at = on_row (a, 96000);
+	EXPECT_EQ (zone, ed->get_canvas ()->item_at_window_point (at));
+	drag (at, Duple (at.x + 40, at.y));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (48000, r->position_sample ());
+	ed->set_mouse_mode (MouseObject, true);
+	EXPECT_NE (zone, ed->get_canvas ()->item_at_window_point (at));
+}
+
+/* With "sensitize-playhead" the playhead's line takes the pointer: a drag
+ * from it over a region moves the playhead, not the region; without the
+ * option the same drag moves the region. During its drag the playhead
+ * takes events either way, after it as the option says. */
+TEST_F (EditorDragTest, SensitizedPlayheadIsGrabbedOverTheRows)
+{
+	Editor* ed = editor ();
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const samplecnt_t spp = ed->samples_per_pixel ();
+	RouteTimeAxisView* a = import_stereo ("UnderPlayhead", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	ASSERT_TRUE (r && view_of (a, r));
+	EditorCursor* ph = ed->playhead_cursor ();
+	struct Case {
+		bool option;
+		bool playhead_dragged;
+	} const cases[] = { { true, true }, { false, false } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.option ? "sensitized" : "not sensitized");
+		ui.set_sensitize_playhead (c.option);
+		EXPECT_EQ (c.option, ph->sensitive ());
+		r->set_position (timepos_t ((samplepos_t) 48000));
+		session->request_locate (96000, false, VELMOR::RollIfAppropriate, VELMOR::TRS_UI);
+		ASSERT_TRUE (wait_for ([ph] { return ph->current_sample () == 96000 && !session->locate_pending (); }));
+		ASSERT_TRUE (settle ());
+		const Duple at = on_row (a, 96000);
+		press (at);
+		move_to (at, Duple (at.x + 40, at.y));
+		EXPECT_EQ (c.playhead_dragged, ph->sensitive ());
+		release (Duple (at.x + 40, at.y));
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (c.option, ph->sensitive ());
+		if (c.playhead_dragged) {
+			EXPECT_EQ (48000, r->position_sample ());
+			EXPECT_TRUE (wait_for ([ph, spp] { return std::llabs (ph->current_sample () - (96000 + 40 * spp)) <= spp; }));
+		} else {
+			EXPECT_NEAR (48000 + 40 * spp, r->position_sample (), spp);
+		}
+	}
+	ui.set_sensitize_playhead (false);
+}
+
+/* The video bar drags the session's video in whole frames, with the
+ * regions locked to it; Escape and undo put both back; a region locked
+ * and locked to the video holds all still, unless the drag starts with
+ * exactly the tertiary modifier, which leaves the regions behind. */
+TEST_F (EditorDragTest, VideoBarDragMovesTheVideoByWholeFrames)
+{
+	Editor* ed = editor ();
+	VideoTimeLine* vtl = VELMOR_UI::theVelmorUI->current_video_timeline ();
+	ASSERT_TRUE (vtl);
+	ed->toggle_ruler_video (true);
+	ASSERT_TRUE (settle ());
+	ASSERT_GE (ed->ruler_row_y (Editor::RulerVideo), 0);
+	const double y = ed->ruler_row_y (Editor::RulerVideo) + Editor::timebar_height / 2;
+	const float apv = vtl->get_apv ();
+	ASSERT_GT (apv, 1.0f);
+	const samplecnt_t spp = ed->samples_per_pixel ();
+	RouteTimeAxisView* a = import_stereo ("WithTheVideo", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	ASSERT_TRUE (r && view_of (a, r));
+	r->set_video_locked (true);
+	vtl->set_video_offset (0);
+	vtl->save_undo ();
+
+	const double px = 31; /* not a whole number of frames */
+	const VELMOR::sampleoffset_t frames = VideoTimeLineDrag::round_to_frames ((VELMOR::sampleoffset_t) (px * spp), apv);
+	ASSERT_NE (px * spp, (double) frames);
+	ASSERT_GT (frames, 0);
+
+	/* Escape mid-drag: all back */
+	press (Duple (200, y));
+	move_to (Duple (200, y), Duple (200 + px, y));
+	EXPECT_EQ (frames, vtl->video_offset ());
+	EXPECT_EQ (48000 + frames, r->position_sample ());
+	escape ();
+	release (Duple (200 + px, y));
+	EXPECT_EQ (0, vtl->video_offset ());
+	EXPECT_EQ (48000, r->position_sample ());
+
+	/* a drag: one undo step for the video and its region */
+	const uint32_t depth = session->undo_depth ();
+	drag (Duple (200, y), Duple (200 + px, y));
+	EXPECT_EQ (frames, vtl->video_offset ());
+	EXPECT_EQ (48000 + frames, r->position_sample ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	ed->undo ();
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (0, vtl->video_offset ());
+	EXPECT_EQ (48000, r->position_sample ());
+
+	/* locked and locked to the video: nothing moves */
+	r->set_locked (true);
+	drag (Duple (200, y), Duple (200 + px, y));
+	EXPECT_EQ (0, vtl->video_offset ());
+	EXPECT_EQ (48000, r->position_sample ());
+	EXPECT_EQ (depth, session->undo_depth ());
+	/* ... unless the video goes alone */
+	drag (Duple (200, y), Duple (200 + px, y), 1, Zedor2ezu::Keyboard::TertiaryModifier);
+	EXPECT_EQ (frames, vtl->video_offset ());
+	EXPECT_EQ (48000, r->position_sample ());
+	ed->undo ();
+	r->set_locked (false);
+	r->set_video_locked (false);
+	ed->toggle_ruler_video (false);
 }
 
 TEST_F (EditorDragTest, PlayheadDragLocatesOnceAtTheRelease)

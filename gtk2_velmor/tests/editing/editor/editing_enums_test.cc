@@ -1,9 +1,13 @@
 /* The editing enumerations' saved names and the converters back from them,
- * with their fixed fallbacks. */
+ * with their fixed fallbacks; the canvas item kinds' values and names. */
 
 #include <gtest/gtest.h>
 
+#include "zelt/enumwriter.h"
+
+#include "app/startup/gtk_velmor_enums.h"
 #include "editing/context/editing.h"
+#include "editing/editor/editor_items.h"
 
 using namespace Editing;
 
@@ -75,4 +79,32 @@ TEST (EditingEnums, EveryNameConvertsBackToItsValue)
 	EXPECT_EQ (nullptr, regioneditdispositionstrs[4]);
 	EXPECT_EQ (nullptr, tempoeditbehaviorstrs[0]);
 	EXPECT_STREQ ("ImportAsTrigger", importmodestrs[3]);
+}
+
+/* Every canvas item kind has its fixed value, and the registry writes and
+ * reads each by the same name as the code, but for the two anchored fade
+ * trims, which it does not name. */
+TEST (EditingEnums, CanvasItemKindsKeepTheirValuesAndRegisteredNames)
+{
+	setup_gtk_velmor_enums ();
+	ZELT::EnumWriter& ew (ZELT::EnumWriter::instance ());
+	const std::pair<ItemType, int> fixed[] = {
+		{ RegionItem, 0 }, { WaveItem, 2 }, { SceneMarkerItem, 5 }, { EditorAutomationLineItem, 13 }, { BBTMarkerItem, 15 },
+		{ TempoMarkerItem, 17 }, { RegionViewName, 21 }, { AutomationTrackItem, 24 }, { FadeInItem, 25 },
+		{ FadeInTrimHandleItem, 27 }, { FadeOutTrimHandleItem, 30 }, { NoteItem, 31 }, { CrossfadeViewItem, 37 },
+		{ DropZoneItem, 43 }, { GridZoneItem, 44 }, { VelocityBaseItem, 46 }, { ClipEndItem, 48 },
+	};
+	for (auto const& f : fixed) {
+		EXPECT_EQ (f.second, (int) f.first) << item_type_name (f.first);
+	}
+	for (int v = RegionItem; v <= ClipEndItem; ++v) {
+		SCOPED_TRACE (item_type_name ((ItemType) v));
+		if (v == FadeInTrimHandleItem || v == FadeOutTrimHandleItem) {
+			continue;
+		}
+		EXPECT_EQ (item_type_name ((ItemType) v), ew.write ("8ItemType", v));
+		EXPECT_EQ (v, ew.read ("8ItemType", item_type_name ((ItemType) v)));
+	}
+	EXPECT_STREQ ("NoItem", item_type_name (NoItem));
+	EXPECT_GT ((int) NoItem, (int) ClipEndItem);
 }

@@ -452,9 +452,9 @@ TEST_F (EditorInterfaceTest, MovingOverARegionsEdgeShowsTheTrimCursor)
 		EXPECT_EQ (rv, editor ()->entered_regionview ());
 		EXPECT_EQ (k.expected, editor ()->get_canvas_cursor ());
 	}
-	/* below the rows: the plain arrow of the grab tool */
+	/* below the rows, over the drop zone (a press there starts a band): the grabber */
 	motion_at (VelmorCanvas::Duple (50, editor ()->get_canvas ()->get_height () - 2));
-	EXPECT_EQ (nullptr, editor ()->get_canvas_cursor ());
+	EXPECT_EQ (mc.grabber, editor ()->get_canvas_cursor ());
 	/* the range tool's cursor as soon as it is chosen */
 	editor ()->set_mouse_mode (MouseRange, true);
 	EXPECT_EQ (mc.i_beam, editor ()->get_canvas_cursor ());

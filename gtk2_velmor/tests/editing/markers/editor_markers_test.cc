@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include <glibmm/miscutils.h>
+#include <gtkmm/button.h>
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "velmor/session/location.h"
+#include "velmor/session/scene_change.h"
 #include "velmor/session/session.h"
 
 #include "canvas/canvas.h"
@@ -382,6 +384,71 @@ TEST_F (EditorMarkersTest, LocationDialogRenames)
 	EXPECT_TRUE (session->dirty ());
 	editor ()->undo ();
 	ASSERT_TRUE (by_name ("old"));
+}
+
+/* The edit dialog holds the MIDI scene change, shown from 1 and stored
+ * from 0: the spinners start at the location's values (at 1 without one)
+ * and take input only while "Use scene change" is on; a changed value
+ * makes the accept button sensitive; accepting with the check off takes
+ * the scene change away; undo brings it back. The rename dialog has no
+ * scene change. */
+TEST_F (EditorMarkersTest, LocationDialogEditsTheSceneChange)
+{
+	Location* l = add (72000, 72000, "scene", Location::IsMark);
+	ASSERT_TRUE (shown (l));
+	const uint32_t depth = session->undo_depth ();
+	auto midi = [] (Location* x) { return std::dynamic_pointer_cast<VELMOR::MIDISceneChange> (x->scene_change ()); };
+	{
+		LocationEditDialog d (*session, *l, true);
+		EXPECT_EQ (1, d.program_spinner ().get_value_as_int ());
+		EXPECT_EQ (1, d.bank_spinner ().get_value_as_int ());
+		EXPECT_EQ (1, d.channel_spinner ().get_value_as_int ());
+		EXPECT_FALSE (d.use_scene_change_button ().get_active ());
+		EXPECT_FALSE (d.program_spinner ().is_sensitive ());
+		d.use_scene_change_button ().set_active (true);
+		EXPECT_TRUE (d.channel_spinner ().is_sensitive ());
+		d.set_response_sensitive (Gtk::RESPONSE_ACCEPT, false);
+		d.program_spinner ().set_value (5);
+		d.channel_spinner ().set_value (10);
+		/* the accept button follows a changed value */
+		Gtk::Widget* accept = d.get_widget_for_response (Gtk::RESPONSE_ACCEPT);
+		ASSERT_TRUE (accept);
+		EXPECT_EQ ("Edit", static_cast<Gtk::Button*> (accept)->get_label ());
+		EXPECT_TRUE (accept->is_sensitive ());
+		d.apply (true);
+	}
+	ASSERT_TRUE (midi (l));
+	EXPECT_EQ (4, midi (l)->program ());
+	EXPECT_EQ (0, midi (l)->bank ());
+	EXPECT_EQ (9, midi (l)->channel ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	{
+		LocationEditDialog d (*session, *l, true);
+		EXPECT_EQ (5, d.program_spinner ().get_value_as_int ());
+		EXPECT_EQ (10, d.channel_spinner ().get_value_as_int ());
+		EXPECT_TRUE (d.use_scene_change_button ().get_active ());
+		EXPECT_TRUE (d.program_spinner ().is_sensitive ());
+		d.use_scene_change_button ().set_active (false);
+		d.apply (true);
+	}
+	EXPECT_FALSE (l->scene_change ());
+	{
+		/* renaming leaves it alone, and shows none of it */
+		l->set_scene_change (std::shared_ptr<VELMOR::SceneChange> (new VELMOR::MIDISceneChange (2, 3, 4)));
+		LocationEditDialog d (*session, *l, false);
+		EXPECT_FALSE (d.program_spinner ().get_parent ());
+		d.apply (false);
+		ASSERT_TRUE (midi (l));
+		EXPECT_EQ (4, midi (l)->program ());
+		l->set_scene_change (std::shared_ptr<VELMOR::SceneChange> ());
+	}
+	/* the undo of the removal brings it back, on the location as it was saved */
+	editor ()->undo ();
+	Location* back = by_name ("scene");
+	ASSERT_TRUE (back);
+	ASSERT_TRUE (midi (back));
+	EXPECT_EQ (4, midi (back)->program ());
+	EXPECT_EQ (9, midi (back)->channel ());
 }
 
 TEST_F (EditorMarkersTest, RulerMenuMakesRangesAtThePosition)

@@ -2,6 +2,7 @@
 #include <ctime>
 
 #include "velmor/session/location.h"
+#include "velmor/session/scene_change.h"
 #include "velmor/session/session.h"
 
 using namespace VELMOR;
@@ -68,6 +69,7 @@ Location::Location (Location const& o, bool)
 	, _cue (o._cue)
 	, _signals_suspended (0)
 	, _pending_signals (0)
+	, _scene_change (o._scene_change ? o._scene_change->clone () : std::shared_ptr<SceneChange> ())
 {
 	cd_info = o.cd_info;
 }
@@ -84,6 +86,16 @@ Location::Location (Session& s, XMLNode const& node)
 	if (set_state (node, ZELT::Stateful::loading_state_version)) {
 		throw std::runtime_error ("cannot read a location's state");
 	}
+}
+
+void
+Location::set_scene_change (std::shared_ptr<SceneChange> sc)
+{
+	if (sc == _scene_change) {
+		return;
+	}
+	_scene_change = sc;
+	scene_changed (this); /* EMIT SIGNAL */
 }
 
 Location::~Location ()
@@ -337,6 +349,9 @@ Location::get_state () const
 	node->set_property ("locked", _locked);
 	node->set_property ("timestamp", _timestamp);
 	node->set_property ("cue", _cue);
+	if (_scene_change) {
+		node->add_child_nocopy (_scene_change->get_state ());
+	}
 	for (auto const& i : cd_info) {
 		XMLNode* c = node->add_child ("CD-Info");
 		c->set_property ("name", i.first);
@@ -390,7 +405,12 @@ Location::set_state (XMLNode const& node, int)
 		}
 	}
 	cd_info.clear ();
+	_scene_change.reset ();
 	for (XMLNode const* c : node.children ()) {
+		if (std::shared_ptr<SceneChange> sc = SceneChange::from_state (*c)) {
+			_scene_change = sc;
+			continue;
+		}
 		std::string k, v;
 		if (c->name () == "CD-Info" && c->get_property ("name", k) && c->get_property ("value", v)) {
 			cd_info[k] = v;

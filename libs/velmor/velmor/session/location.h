@@ -17,6 +17,7 @@
 
 namespace VELMOR {
 
+class SceneChange;
 class Session;
 
 /* A marker (start only) or a range on the timeline, with its kind in flags. */
@@ -76,6 +77,10 @@ public:
 	void set_auto_punch (bool yn, void* src);
 	void set_auto_loop (bool yn, void* src);
 	void set_cue_id (int32_t);
+	/* The scene change sent when playback passes the location (null:
+	 * none); saved with it, copied with it. Announced by scene_changed. */
+	std::shared_ptr<SceneChange> scene_change () const { return _scene_change; }
+	void set_scene_change (std::shared_ptr<SceneChange>);
 
 	bool is_auto_punch () const { return _flags & IsAutoPunch; }
 	bool is_auto_loop () const { return _flags & IsAutoLoop; }
@@ -146,6 +151,7 @@ private:
 	int32_t _cue;
 	int _signals_suspended;
 	int _pending_signals;
+	std::shared_ptr<SceneChange> _scene_change;
 };
 
 /* All the locations of a session, with the special ones (session range, loop, punch).
