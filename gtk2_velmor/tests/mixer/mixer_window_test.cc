@@ -44,6 +44,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/velmor_button.h"
 #include "strips/route/control_slave_ui.h"
+#include "routing/io_button.h"
 #include "widgets/velmor_button.h"
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
@@ -1610,7 +1611,8 @@ TEST_F (MixerWindowTest, PropertiesPaneMakesTheStripsCompactAndIsKept)
 	EXPECT_EQ (_mixer->properties_box ().session (), _session.get ()) << "the pane follows the mixer's session";
 
 	/* beside the pane a strip keeps its processors, name and fader; the
-	 * master's strip stays whole */
+	 * master's strip also its bottom buttons and output, but none of its
+	 * console sections */
 	struct Part {
 		char const* name;
 		std::function<Gtk::Widget* (MixerStrip&)> widget;
@@ -1640,8 +1642,12 @@ TEST_F (MixerWindowTest, PropertiesPaneMakesTheStripsCompactAndIsKept)
 		ts.slate_canvas ()->get_size_request (rw, rh);
 		EXPECT_EQ (rh, pane ? (int) (normal * 1.25f) : normal) << "the name's height";
 		MixerStrip& ms = strip (_session->master_out ());
-		EXPECT_FALSE (ms.compact ()) << "the master keeps its whole strip";
-		EXPECT_TRUE (shown (ms.bottom_table ()));
+		EXPECT_EQ (ms.compact (), pane);
+		EXPECT_TRUE (shown (ms.bottom_table ())) << "the master's bottom buttons";
+		EXPECT_TRUE (shown (ms.output_button ())) << "the master's output";
+		EXPECT_TRUE (shown (*ms.fader_canvas ())) << "the master's fader";
+		EXPECT_NE (shown (*ms.bus_canvas ()), pane) << "the master's bus section";
+		EXPECT_NE (shown (*ms.k_meter_canvas ()), pane) << "the master's K-meter";
 	};
 	check (true, "shown");
 	props->set_active (false);
