@@ -438,25 +438,60 @@ TEST_F (ProcessorBoxTest, ContextMenuOffersTheSelectedPluginsControlsAndPresets)
 	EXPECT_TRUE (run_until ([&] () { return inserts (bus).empty (); }));
 }
 
-/* "New External Send": a send with the master's output count goes in at the
- * placement, its outputs' routing window opens, its row opens the send's window. */
+/* "New External Send": a send with the master's output count is made and
+ * its outputs' routing window opens; the send goes in at the placement only
+ * once that window is accepted (closing it counts as accepting), never when
+ * it is cancelled, and the window goes either way. Its row opens the send's
+ * window. */
 TEST_F (ProcessorBoxTest, NewExternalSendOpensItsRoutingAndItsWindow)
 {
 	std::shared_ptr<Route> bus = input_bus ("Bus");
 	ProcessorBox& box = box_for (bus);
-	box.choose_send ();
-	std::shared_ptr<Send> send;
-	for (auto const& p : bus->processors ()) {
-		if (std::shared_ptr<Send> s = std::dynamic_pointer_cast<Send> (p)) {
-			if (!std::dynamic_pointer_cast<InternalSend> (s) && s->display_to_user ()) {
-				send = s;
+	auto sends = [&] () {
+		std::vector<std::shared_ptr<Send>> v;
+		for (auto const& p : bus->processors ()) {
+			if (std::shared_ptr<Send> s = std::dynamic_pointer_cast<Send> (p)) {
+				if (!std::dynamic_pointer_cast<InternalSend> (s) && s->display_to_user ()) {
+					v.push_back (s);
+				}
 			}
 		}
+		return v;
+	};
+	struct Case {
+		char const* what;
+		PortMatrix::Result result;
+		size_t sends_after;
+	} const cases[] = {
+		{ "cancelled", PortMatrix::Cancelled, 0 },
+		{ "accepted", PortMatrix::Accepted, 1 },
+	};
+	std::shared_ptr<Send> send;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		box.choose_send ();
+		EXPECT_TRUE (sends ().empty ()) << "nothing goes in while the window is open";
+		send = std::dynamic_pointer_cast<Send> (box.processor_being_created ());
+		ASSERT_TRUE (send);
+		EXPECT_EQ (send->output ()->n_ports ().n_audio (), _session->master_out ()->n_outputs ().n_audio ());
+		ASSERT_TRUE (box.send_routing_window ());
+		EXPECT_EQ (box.send_routing_window ()->io (), send->output ());
+		box.send_routing_window ()->selector ().Finished (c.result);
+		EXPECT_FALSE (box.processor_being_created ());
+		EXPECT_EQ (sends ().size (), c.sends_after);
+		EXPECT_TRUE (run_until ([&] () { return box.send_routing_window () == nullptr; })) << "the window goes";
 	}
-	ASSERT_TRUE (send);
-	EXPECT_EQ (send->output ()->n_ports ().n_audio (), _session->master_out ()->n_outputs ().n_audio ());
-	ASSERT_TRUE (box.send_routing_window ());
-	EXPECT_EQ (box.send_routing_window ()->io (), send->output ());
+	ASSERT_EQ (sends ().size (), 1u);
+	EXPECT_EQ (sends ().front (), send);
+
+	/* a second command while a window is open lets the first send go */
+	box.choose_send ();
+	std::weak_ptr<Processor> first = box.processor_being_created ();
+	box.choose_send ();
+	EXPECT_TRUE (first.expired ()) << "only the new send is kept";
+	box.send_routing_window ()->selector ().Finished (PortMatrix::Cancelled);
+	EXPECT_TRUE (run_until ([&] () { return box.send_routing_window () == nullptr; }));
+	EXPECT_EQ (sends ().size (), 1u);
 
 	ProcessorEntry* e = row (box, send);
 	ASSERT_TRUE (e);
