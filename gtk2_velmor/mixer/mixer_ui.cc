@@ -1922,6 +1922,10 @@ Mixer_UI::add_vca (std::shared_ptr<VCA> vca)
 	VCAMasterStrip* strip = new VCAMasterStrip (_session, vca);
 	strip->add_events (Gdk::BUTTON_RELEASE_MASK);
 	strip->signal_button_release_event ().connect ([this, strip] (GdkEventButton* ev) { return vca_button_release_event (ev, strip); });
+	/* the name's canvas keeps its releases to itself: a click on the name
+	 * selects as well */
+	strip->name_slate ().add_events (Gdk::BUTTON_RELEASE_MASK);
+	strip->name_slate ().signal_button_release_event ().connect ([this, strip] (GdkEventButton* ev) { return vca_button_release_event (ev, strip); }, false);
 	strip->set_selected (vca->is_selected ());
 	/* under the strip: the VCAs this VCA is assigned to, and their menu */
 	ControlSlaveUI* assign = Gtk::manage (new ControlSlaveUI (_session));
@@ -1934,9 +1938,10 @@ Mixer_UI::add_vca (std::shared_ptr<VCA> vca)
 	_vca_packer.pack_start (*box, false, false);
 	_vca_packer.reorder_child (_vca_pane_filler, -1);
 	_vca_columns.push_back (VcaColumn { vca, box, strip, assign });
-	/* up to four VCAs side by side, the pane scrolls to the others */
+	/* up to four VCAs side by side and the empty area after them, the
+	 * pane scrolls to the others */
 	int const w = std::max (1, strip->size_request ().width);
-	_vca_scroll_area.set_size_request ((int) std::min<size_t> (_vca_columns.size (), 4) * w + 4, -1);
+	_vca_scroll_area.set_size_request ((int) std::min<size_t> (_vca_columns.size (), 4) * w + _vca_pane_filler.size_request ().width + 4, -1);
 	sync_vca_pane ();
 }
 
