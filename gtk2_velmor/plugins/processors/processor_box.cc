@@ -48,6 +48,7 @@
 #include "plugins/selector/plugin_report.h"
 #include "plugins/selector/plugin_selector.h"
 #include "plugins/windows/plugin_ui.h"
+#include "mixer/mixer_strip.h"
 #include "plugins/processors/processor_window_proxy.h"
 #include "routing/io_selector_window.h"
 
@@ -1404,10 +1405,28 @@ ProcessorBox::processor_can_be_edited (std::shared_ptr<Processor> p)
 	       || (bool) std::dynamic_pointer_cast<PortInsert> (p);
 }
 
+bool
+ProcessorBox::edit_aux_send (std::shared_ptr<Processor> p)
+{
+	std::shared_ptr<InternalSend> send = std::dynamic_pointer_cast<InternalSend> (p);
+	if (!send) {
+		return false;
+	}
+	if (!_parent_strip) {
+		return true;
+	}
+	if (_parent_strip->current_delivery () == send) {
+		_parent_strip->revert_to_default_display ();
+	} else {
+		_parent_strip->show_send (send);
+	}
+	return true;
+}
+
 void
 ProcessorBox::edit_processor (std::shared_ptr<Processor> p)
 {
-	if (!p || !processor_can_be_edited (p)) {
+	if (!p || edit_aux_send (p) || !processor_can_be_edited (p)) {
 		return;
 	}
 	if (ProcessorWindowProxy* wp = ProcessorWindowProxy::find (p)) {
@@ -1419,7 +1438,7 @@ ProcessorBox::edit_processor (std::shared_ptr<Processor> p)
 void
 ProcessorBox::generic_edit_processor (std::shared_ptr<Processor> p)
 {
-	if (!p || !processor_can_be_edited (p)) {
+	if (!p || edit_aux_send (p) || !processor_can_be_edited (p)) {
 		return;
 	}
 	if (ProcessorWindowProxy* wp = ProcessorWindowProxy::find (p)) {

@@ -132,6 +132,10 @@ public:
 	void toggle_custom_loudness_pos ();
 
 	/* ---- editors */
+	/* an aux send is shown in its strip's fader instead of a window:
+	 * shown there, the fader goes back to the route's; true when `p` was
+	 * an aux send (handled, with or without a strip) */
+	bool edit_aux_send (std::shared_ptr<VELMOR::Processor>);
 	bool one_processor_can_be_edited ();
 	bool processor_can_be_edited (std::shared_ptr<VELMOR::Processor>);
 	void edit_processor (std::shared_ptr<VELMOR::Processor>);
