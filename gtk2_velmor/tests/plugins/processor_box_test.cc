@@ -538,7 +538,9 @@ TEST_F (ProcessorBoxTest, RoutingIconsShowWhatIsNotStraightThrough)
 
 /* A plug-in that draws a picture of itself shows it in its row, redrawn when the
  * plug-in asks (here: its gain moved); the tertiary-modified double click hides
- * and shows it, as does the row's "Inline Display" menu item. */
+ * and shows it, as does the row's "Inline Display" menu item. The display is
+ * the row's width, rounded, with a tooltip, and takes double clicks as the
+ * row's name does. */
 TEST_F (ProcessorBoxTest, InlineDisplayShowsThePluginsPicture)
 {
 	std::string const display_uri = "urn:praxel:test:level-display";
@@ -586,6 +588,47 @@ TEST_F (ProcessorBoxTest, InlineDisplayShowsThePluginsPicture)
 	item->set_active (false);
 	EXPECT_FALSE (d->get_visible ());
 	delete m;
+
+	/* in the row the display is as narrow as the row, framed by rounded
+	 * corners, and tells what a double click on it does */
+	item = nullptr;
+	e->toggle_inline_display_visibility ();
+	ASSERT_TRUE (run_until ([&] () { return d->get_mapped (); }));
+	EXPECT_EQ (d->size_request ().width, 56);
+	EXPECT_EQ (d->size_request ().height, 20);
+	EXPECT_EQ (d->get_tooltip_markup (), "<b>" + e->name (Wide) + "</b>\nDouble-click to show generic GUI.\n" + Zedor2ezu::Keyboard::tertiary_modifier_name ()
+	                                             + "+double-click to toggle inline-display")
+	        << "no GUI of its own: the generic one only";
+	Pixels const framed = grab (*d);
+	ASSERT_GT (framed.width, 4);
+	EXPECT_NE (framed.at (0, 0), framed.at (framed.width / 2, 0)) << "the corner lies outside the rounded frame";
+
+	/* double clicks on the display itself: the tertiary modifier hides it,
+	 * the secondary opens the generic editor */
+	auto dbl = [&] (guint state) {
+		GdkEventButton ev = {};
+		ev.type = GDK_2BUTTON_PRESS;
+		ev.window = d->get_window ()->gobj ();
+		ev.button = 1;
+		ev.state = state;
+		ev.x = d->get_allocation ().get_x () + 10;
+		ev.y = d->get_allocation ().get_y () + 5;
+		return (bool) gtk_widget_event (GTK_WIDGET (d->gobj ()), (GdkEvent*) &ev);
+	};
+	EXPECT_TRUE (dbl (Zedor2ezu::Keyboard::TertiaryModifier));
+	EXPECT_FALSE (d->get_visible ());
+	ProcessorWindowProxy* wp = ProcessorWindowProxy::find (pi);
+	ASSERT_TRUE (wp);
+	EXPECT_FALSE (wp->get (false)) << "no editor for the toggle";
+	e->toggle_inline_display_visibility ();
+	ASSERT_TRUE (run_until ([&] () { return d->get_mapped (); }));
+	EXPECT_TRUE (dbl (Zedor2ezu::Keyboard::SecondaryModifier));
+	ASSERT_TRUE (wp->get (false));
+	EXPECT_TRUE (run_until ([&] () { return wp->get (false)->get_mapped (); }));
+	PluginUIWindow* w = dynamic_cast<PluginUIWindow*> (wp->get (false));
+	ASSERT_TRUE (w);
+	EXPECT_TRUE (w->is_generic ());
+	EXPECT_TRUE (d->get_visible ()) << "the editor's click leaves the display";
 }
 
 /* Plug-ins dragged from the selector's list land before the row they are dropped
