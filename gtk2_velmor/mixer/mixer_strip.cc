@@ -594,11 +594,14 @@ MixerStrip::sync_rui_visibility ()
 	auto on = [v] (int e) { return (v & (uint64_t (1) << e)) != 0; };
 	float const s = (float) UIConfiguration::instance ().get_praxel_strip_scale ();
 	/* beside the properties pane a strip keeps its processors, panner,
-	 * a taller name and the fader (the master keeps all) */
+	 * a taller name and the fader; the master keeps its bottom buttons
+	 * and its output button too, but not its console sections, so that
+	 * its column leaves the pane its room */
 	if (compact ()) {
+		bool const master = _route->is_master ();
 		_controls.hide ();
 		_processor_place.show ();
-		_bottom.hide ();
+		_bottom.set_visible (master);
 		_eq_box.hide ();
 		_gate_box.hide ();
 		_comp_box.hide ();
@@ -608,7 +611,7 @@ MixerStrip::sync_rui_visibility ()
 		_bus->hide ();
 		_k_meter->hide ();
 		_switcher->hide ();
-		_output_button->hide ();
+		_output_button->set_visible (master);
 		_panner->show ();
 		_fader->show ();
 		_slate->show ();
@@ -671,7 +674,7 @@ MixerStrip::set_slate_height (float scale)
 bool
 MixerStrip::compact () const
 {
-	return _route && !_route->is_master () && _in_mixer && _mixer.properties_pane_shown ();
+	return _route && _in_mixer && _mixer.properties_pane_shown ();
 }
 
 void

@@ -165,7 +165,8 @@ public:
 	/* shows the sections for the kind of route and the mixer's switches */
 	void sync_rui_visibility ();
 	/* in the mixer beside its properties pane: only the processors,
-	 * panner, name and fader show (never on the master's strip) */
+	 * panner, name and fader show (on the master's strip also its bottom
+	 * buttons and its output button) */
 	bool compact () const;
 	void sync_eq_type ();
 	void sync_comp_type ();

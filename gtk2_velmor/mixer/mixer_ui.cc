@@ -69,6 +69,8 @@
 #include "plugins/processors/processor_box.h"
 #include "plugins/processors/processor_selection.h"
 #include "mixer/mixer_strip.h"
+#include "mixer/surround_strip.h"
+#include "mixer/vca_master_strip.h"
 #include "mixer/praxel_monitor_strip.h"
 #include "mixer/praxel_surround_master.h"
 #include "editing/properties/selection_properties_box.h"
@@ -137,12 +139,36 @@ Mixer_UI::Mixer_UI ()
 	, _fitting_strip_elems (8)
 	, _spilling (false)
 	, _foldback_strip (0)
-	, _surround_master_canvas (0)
 	, _last_height (-1)
 {
 	PraxelMessageReflector::MMRSignalReflector.connect_same_thread (
 	        _reflector, [this] (ZELT::ID id, PraxelMessageReflector::MMRSignal m, std::string t) { HandleMMRSignal (id, m, t); });
 	/* a foldback strip goes by itself when its bus goes */
+	/* the surround master's strip goes by itself when its route goes */
+	SurroundStrip::CatchDeletion.connect_same_thread (_surround_strip_gone, [this] (SurroundStrip* ss) {
+		if (ss != _surround_strip) {
+			return;
+		}
+		_surround_strip = nullptr;
+		_surround_column.hide ();
+		if (_session && _session->deletion_in_progress ()) {
+			return;
+		}
+		if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleSurroundMaster", false)) {
+			t->set_active (false);
+		}
+		if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Main", "SurroundExport", false)) {
+			a->set_sensitive (false);
+		}
+	});
+	/* a VCA's strip goes by itself (on the next idle pass) when its VCA goes */
+	VCAMasterStrip::CatchDeletion.connect_same_thread (_vca_strip_gone, [this] (VCAMasterStrip* vs) {
+		for (VcaColumn& v : _vca_columns) {
+			if (v.strip == vs) {
+				v.strip = nullptr;
+			}
+		}
+	});
 	FoldbackStrip::CatchDeletion.connect_same_thread (_foldback_gone, [this] (FoldbackStrip* f) {
 		if (f == _foldback_strip) {
 			_foldback_strip = 0;
@@ -222,6 +248,12 @@ Mixer_UI::build_window ()
 			Width const w = UIConfiguration::instance ().get_default_narrow_ms () ? Narrow : Wide;
 			for (MixerStrip* ms : _strips) {
 				ms->set_width_enum (w, ms);
+			}
+		} else if (p == "praxel-strip-scale") {
+			for (VcaColumn const& v : _vca_columns) {
+				if (v.strip) {
+					v.strip->apply_strip_scale ();
+				}
 			}
 		}
 	});
@@ -523,7 +555,26 @@ Mixer_UI::build_window ()
 		}
 	});
 
-	/* the VCA masters, in a pane that scrolls */
+	/* the VCA masters, in a pane that scrolls; after them an empty area
+	 * where a double click or a context click adds channels */
+	_vca_pane_filler.set_size_request (std::max (20, (int) rint (20 * UIConfiguration::instance ().get_ui_scale ())), -1);
+	_vca_pane_filler.set_name ("MixerWindow");
+	if (UIConfiguration::instance ().get_render_plus_hints ()) {
+		_vca_pane_filler.signal_expose_event ().connect ([this] (GdkEventExpose* ev) {
+			if (_vca_pane_filler.get_width () < std::max (160, (int) rint (160 * UIConfiguration::instance ().get_ui_scale ()))) {
+				return false;
+			}
+			return VelmorWidgets::VelmorIcon::expose_with_text (ev, &_vca_pane_filler, VelmorWidgets::VelmorIcon::ShadedPlusSign,
+			                                                    _("Right-click or Double-click here\nto add Track, Bus, or VCA channels"));
+		}, true);
+	}
+	_vca_pane_filler.add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+	_vca_pane_filler.signal_button_press_event ().connect (sigc::mem_fun (*this, &Mixer_UI::strip_scroller_button_event), false);
+	_vca_pane_filler.signal_button_release_event ().connect (sigc::mem_fun (*this, &Mixer_UI::strip_scroller_button_event), false);
+	_vca_packer.pack_end (_vca_pane_filler, true, true);
+	_vca_scroll_area.add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+	_vca_scroll_area.signal_button_press_event ().connect (sigc::mem_fun (*this, &Mixer_UI::strip_scroller_button_event), false);
+	_vca_scroll_area.signal_button_release_event ().connect (sigc::mem_fun (*this, &Mixer_UI::strip_scroller_button_event), false);
 	_vca_scroll_area.add (_vca_packer);
 	_vca_scroll_area.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
 	_vca_pane.pack_start (*Gtk::manage (new Gtk::Label (_("VCAs"))), false, false);
@@ -788,6 +839,11 @@ Mixer_UI::set_session (Session* s)
 			for (MixerStrip* ms : _strips) {
 				ms->set_selected (ms->route () && ms->route ()->is_selected ());
 			}
+			for (VcaColumn const& v : _vca_columns) {
+				if (v.strip) {
+					v.strip->set_selected (v.vca->is_selected ());
+				}
+			}
 		}
 	}, gui_loop ());
 	s->SurroundMasterAddedOrRemoved.connect (_session_connections, invalidator (*this), [this] () {
@@ -868,10 +924,10 @@ Mixer_UI::clear_strips ()
 		}
 		delete ms;
 	}
-	if (_surround_master_canvas) {
-		static_cast<Gtk::Container*> (_surround_master_canvas->get_parent ())->remove (*_surround_master_canvas);
-		delete _surround_master_canvas;
-		_surround_master_canvas = 0;
+	if (SurroundStrip* ss = _surround_strip) {
+		_surround_strip = nullptr;
+		_surround_column.remove (*ss);
+		delete ss;
 	}
 	_surround_column.hide ();
 	if (_monitor_section_box.get_child ()) {
@@ -884,11 +940,16 @@ Mixer_UI::clear_strips ()
 		_foldback_strip = 0;
 	}
 	_foldback_box.hide ();
-	for (VcaColumn& v : _vca_columns) {
+	std::list<VcaColumn> columns;
+	columns.swap (_vca_columns);
+	for (VcaColumn& v : columns) {
 		_vca_packer.remove (*v.box);
+		if (VCAMasterStrip* vs = v.strip) {
+			v.box->remove (*vs);
+			delete vs;
+		}
 		delete v.box;
 	}
-	_vca_columns.clear ();
 	for (int i = 0; i < 12; ++i) {
 		_praxel_slots[i].hide ();
 	}
@@ -1010,7 +1071,10 @@ Mixer_UI::sync_vca_pane ()
 	/* one rule on first open, on a reload and as VCAs come and go: the
 	 * pane shows while there is a VCA and its toggle is on; without VCAs
 	 * the toggle has nothing to show */
-	bool const any = !_vca_columns.empty ();
+	bool any = false;
+	for (VcaColumn const& v : _vca_columns) {
+		any = any || v.box->get_visible ();
+	}
 	if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane", false)) {
 		t->set_sensitive (any);
 	}
@@ -1097,28 +1161,21 @@ Mixer_UI::set_special_route (std::shared_ptr<Route> r)
 		r->DropReferences.connect (_monitor_gone, invalidator (*this), [this] () { monitor_section_going_away (); }, gui_loop ());
 		return;
 	}
-	/* the surround master has a strip of its own */
-	if (!_surround_master_canvas) {
-		_surround_master_canvas = new PraxelSurroundMasterCanvas;
-		_surround_column.pack_end (*_surround_master_canvas, false, false);
+	/* the surround master has a strip of its own, which goes with its route */
+	if (!_surround_strip) {
+		_surround_strip = new SurroundStrip (*this, _session, r);
+		_surround_column.pack_end (*_surround_strip, false, false);
+	} else {
+		_surround_strip->set_route (r);
 	}
-	_surround_master_canvas->bind (r, true);
-	_surround_master_canvas->show ();
+	_surround_strip->show ();
 	_surround_column.show ();
-	r->DropReferences.connect (_stripable_connections, invalidator (*this), [this] () {
-		if (_surround_master_canvas) {
-			_surround_column.remove (*_surround_master_canvas);
-			delete _surround_master_canvas;
-			_surround_master_canvas = 0;
-		}
-		_surround_column.hide ();
-		if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleSurroundMaster", false)) {
-			t->set_active (false);
-		}
-		if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Main", "SurroundExport", false)) {
-			a->set_sensitive (false);
-		}
-	}, gui_loop ());
+}
+
+PraxelSectionCanvas*
+Mixer_UI::surround_master_canvas () const
+{
+	return _surround_strip ? &_surround_strip->canvas () : nullptr;
 }
 
 PraxelSectionCanvas*
@@ -1860,23 +1917,68 @@ Mixer_UI::add_vca (std::shared_ptr<VCA> vca)
 		}
 	}
 	Gtk::VBox* box = new Gtk::VBox (false, 0);
-	PraxelStripSlateCanvas* slate = Gtk::manage (new PraxelStripSlateCanvas);
-	slate->set_for_vca (vca);
-	PraxelVcaStripCanvas* strip = Gtk::manage (new PraxelVcaStripCanvas (vca));
+	/* shown or hidden by its row, not with the window */
+	box->set_no_show_all (true);
+	VCAMasterStrip* strip = new VCAMasterStrip (_session, vca);
+	strip->add_events (Gdk::BUTTON_RELEASE_MASK);
+	strip->signal_button_release_event ().connect ([this, strip] (GdkEventButton* ev) { return vca_button_release_event (ev, strip); });
+	/* the name's canvas keeps its releases to itself: a click on the name
+	 * selects as well */
+	strip->name_slate ().add_events (Gdk::BUTTON_RELEASE_MASK);
+	strip->name_slate ().signal_button_release_event ().connect ([this, strip] (GdkEventButton* ev) { return vca_button_release_event (ev, strip); }, false);
+	strip->set_selected (vca->is_selected ());
 	/* under the strip: the VCAs this VCA is assigned to, and their menu */
 	ControlSlaveUI* assign = Gtk::manage (new ControlSlaveUI (_session));
 	assign->set_stripable (vca);
 	box->pack_end (*assign, false, false);
-	box->pack_end (*strip, false, false);
-	box->pack_end (*slate, false, false);
-	float const s = (float) UIConfiguration::instance ().get_praxel_strip_scale ();
-	slate->set_size_request (60 * s, 21 * s);
-	box->show_all ();
+	box->pack_end (*strip, true, true);
+	box->show ();
+	assign->show ();
+	strip->show ();
 	_vca_packer.pack_start (*box, false, false);
-	_vca_columns.push_back (VcaColumn { vca, box, assign });
-	/* up to four VCAs side by side, the pane scrolls to the others */
-	_vca_scroll_area.set_size_request ((int) (std::min<size_t> (_vca_columns.size (), 4) * 60 * s) + 4, -1);
+	_vca_packer.reorder_child (_vca_pane_filler, -1);
+	_vca_columns.push_back (VcaColumn { vca, box, strip, assign });
+	/* up to four VCAs side by side and the empty area after them, the
+	 * pane scrolls to the others */
+	int const w = std::max (1, strip->size_request ().width);
+	_vca_scroll_area.set_size_request ((int) std::min<size_t> (_vca_columns.size (), 4) * w + _vca_pane_filler.size_request ().width + 4, -1);
 	sync_vca_pane ();
+}
+
+VCAMasterStrip*
+Mixer_UI::vca_strip (std::shared_ptr<VCA> const& vca) const
+{
+	for (VcaColumn const& v : _vca_columns) {
+		if (v.vca == vca) {
+			return v.strip;
+		}
+	}
+	return nullptr;
+}
+
+bool
+Mixer_UI::vca_button_release_event (GdkEventButton* ev, VCAMasterStrip* strip)
+{
+	std::shared_ptr<Stripable> s = strip ? strip->stripable () : std::shared_ptr<Stripable> ();
+	if (ev->button != 1 || !_session || !s) {
+		return true;
+	}
+	CoreSelection& sel = _session->selection ();
+	bool const primary = Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::PrimaryModifier);
+	if (s->is_selected ()) {
+		if (primary) {
+			sel.select_stripable_and_maybe_group (s, SelectionRemove, false, false);
+		} else {
+			CoreSelection::StripableAutomationControls all;
+			sel.get_stripables (all);
+			if (all.size () > 1) {
+				sel.select_stripable_and_maybe_group (s, SelectionSet, false, false);
+			}
+		}
+	} else {
+		sel.select_stripable_and_maybe_group (s, primary ? SelectionAdd : SelectionSet, true, false);
+	}
+	return true;
 }
 
 ControlSlaveUI*
@@ -1895,7 +1997,11 @@ Mixer_UI::remove_vca_column (Stripable* vca)
 {
 	for (std::list<VcaColumn>::iterator i = _vca_columns.begin (); i != _vca_columns.end (); ++i) {
 		if (i->vca.get () == vca) {
+			/* the strip deletes itself on the next idle pass */
 			_vca_packer.remove (*i->box);
+			if (i->strip) {
+				i->box->remove (*i->strip);
+			}
 			delete i->box;
 			_vca_columns.erase (i);
 			break;
@@ -1988,8 +2094,18 @@ Mixer_UI::redisplay_track_list ()
 	std::shared_ptr<Stripable> spill = _spilled.lock ();
 	std::shared_ptr<VCA> spill_vca = std::dynamic_pointer_cast<VCA> (spill);
 	std::shared_ptr<Route> spill_bus = std::dynamic_pointer_cast<Route> (spill);
+	int vca_order = 0;
 	for (Gtk::TreeModel::Row row : _strip_list_model->children ()) {
 		std::shared_ptr<Stripable> s = row[_columns.stripable];
+		if (std::shared_ptr<VCA> vca = std::dynamic_pointer_cast<VCA> (s)) {
+			for (VcaColumn const& v : _vca_columns) {
+				if (v.vca == vca) {
+					_vca_packer.reorder_child (*v.box, vca_order++);
+					v.box->set_visible (row[_columns.shown]);
+				}
+			}
+			continue;
+		}
 		std::shared_ptr<Route> r = std::dynamic_pointer_cast<Route> (s);
 		MixerStrip* ms = strip_by_route (r);
 		if (!ms || r->is_master () || r->praxel_bus_number () != 0) {
@@ -2008,6 +2124,7 @@ Mixer_UI::redisplay_track_list ()
 		ms->set_visible (shown);
 	}
 	_strip_row.reorder_child (_strip_pane_filler, -1);
+	_vca_packer.reorder_child (_vca_pane_filler, -1);
 	sync_praxel_pane ();
 	sync_vca_pane ();
 	/* no group tabs over a spill */
@@ -2804,7 +2921,7 @@ Mixer_UI::vca_children ()
 {
 	std::vector<Gtk::Widget*> v;
 	for (Gtk::Widget* w : _vca_packer.get_children ()) {
-		if (w->get_visible ()) {
+		if (w->get_visible () && w != &_vca_pane_filler) {
 			v.push_back (w);
 		}
 	}
@@ -3356,6 +3473,7 @@ Mixer_UI::screenshot (std::string const& filename)
 				b.remove (*w);
 			}
 			m._strip_pane_filler.show ();
+			m._vca_pane_filler.show ();
 			m._strip_stack.pack_start (m._strip_row, true, true);
 			m._strip_stack.reorder_child (*m._group_tabs, 0);
 			m._praxel_scroller.add (m._praxel_packer);
@@ -3365,8 +3483,8 @@ Mixer_UI::screenshot (std::string const& filename)
 			if (master) {
 				m._master_strip_box.add (*master);
 			}
-			if (m._surround_master_canvas) {
-				m._surround_column.pack_end (*m._surround_master_canvas, false, false);
+			if (m._surround_strip) {
+				m._surround_column.pack_end (*m._surround_strip, false, false);
 			}
 		}
 	} restore { *this, b, master, with_vcas };
@@ -3374,6 +3492,7 @@ Mixer_UI::screenshot (std::string const& filename)
 	_strip_stack.remove (_strip_row);
 	b.pack_start (_strip_row, false, false);
 	_strip_pane_filler.hide ();
+	_vca_pane_filler.hide ();
 	if (Gtk::Widget* vp = _praxel_packer.get_parent ()) {
 		static_cast<Gtk::Container*> (vp)->remove (_praxel_packer);
 	}
@@ -3390,9 +3509,9 @@ Mixer_UI::screenshot (std::string const& filename)
 		_master_strip_box.remove ();
 		b.pack_start (*master, false, false);
 	}
-	if (_surround_master_canvas) {
-		_surround_column.remove (*_surround_master_canvas);
-		b.pack_start (*_surround_master_canvas, false, false);
+	if (_surround_strip) {
+		_surround_column.remove (*_surround_strip);
+		b.pack_start (*_surround_strip, false, false);
 	}
 
 	ofw.set_size_request (-1, std::max (h, 1));

@@ -71,6 +71,8 @@ class VelmorButton;
 
 class ControlSlaveUI;
 class SelectionPropertiesBox;
+class SurroundStrip;
+class VCAMasterStrip;
 class Mixer_UI : public VELMOR::SessionHandlePtr, public sigc::trackable
 {
 public:
@@ -151,7 +153,9 @@ public:
 	 * plug-in selector they add plug-ins with (made on first use) */
 	ProcessorSelection& processor_selection () { return *_processor_selection; }
 	PluginSelector* plugin_selector ();
-	PraxelSectionCanvas* surround_master_canvas () const { return _surround_master_canvas; }
+	/* the strip of the surround master (null without one) and its section */
+	SurroundStrip* surround_strip () const { return _surround_strip; }
+	PraxelSectionCanvas* surround_master_canvas () const;
 	/* the monitor route's output strip, inside the monitor section (none
 	 * while the session has no monitor bus) */
 	PraxelSectionCanvas* monitor_canvas () const;
@@ -321,6 +325,15 @@ public:
 
 	/* the VCA assignment row under a VCA's strip, null without one */
 	ControlSlaveUI* vca_assign_row (std::shared_ptr<VELMOR::VCA> const&) const;
+	/* the strip of a VCA in the VCA pane, null without one */
+	VCAMasterStrip* vca_strip (std::shared_ptr<VELMOR::VCA> const&) const;
+	/* a button release on a VCA's strip: button 1 selects by the VCA
+	 * strips' rules (a selected one, with the primary modifier, leaves the
+	 * selection; without, it becomes the only one of several; one not
+	 * selected joins with the primary modifier, else is the only one) */
+	bool vca_button_release_event (GdkEventButton*, VCAMasterStrip*);
+	/* the empty area after the VCA strips: clicks there add channels */
+	Gtk::EventBox& vca_pane_filler () { return _vca_pane_filler; }
 
 private:
 	Mixer_UI ();
@@ -381,7 +394,9 @@ private:
 	bool _spilling;
 	static bool feeds_bus (std::shared_ptr<VELMOR::Route>, std::shared_ptr<VELMOR::Route> bus);
 	FoldbackStrip* _foldback_strip;
-	PraxelSectionCanvas* _surround_master_canvas;
+	SurroundStrip* _surround_strip = nullptr;
+	ZELT::ScopedConnection _surround_strip_gone;
+	ZELT::ScopedConnection _vca_strip_gone;
 	Gtk::VBox _surround_column;
 	Gtk::VBox _monitor_column;
 	Gtk::EventBox _monitor_section_box;
@@ -489,9 +504,11 @@ private:
 	Gtk::TreeView _strip_list;
 
 	std::list<MixerStrip*> _strips;
+	/* a VCA's place in the pane: its strip above its assignment row */
 	struct VcaColumn {
 		std::shared_ptr<VELMOR::VCA> vca;
 		Gtk::VBox* box;
+		VCAMasterStrip* strip;
 		ControlSlaveUI* assign;
 	};
 	std::list<VcaColumn> _vca_columns;
@@ -527,6 +544,7 @@ private:
 	Gtk::VBox _vca_pane;
 	Gtk::ScrolledWindow _vca_scroll_area;
 	Gtk::HBox _vca_packer;
+	Gtk::EventBox _vca_pane_filler;
 	Gtk::VBox _master_column;
 	Gtk::EventBox _master_strip_box;
 };

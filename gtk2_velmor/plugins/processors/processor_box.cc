@@ -14,6 +14,7 @@
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
+#include "velmor/backend/port_manager.h"
 #include "velmor/mixer/amp.h"
 #include "velmor/mixer/port_insert.h"
 #include "velmor/mixer/return.h"
@@ -47,6 +48,7 @@
 #include "plugins/selector/plugin_report.h"
 #include "plugins/selector/plugin_selector.h"
 #include "plugins/windows/plugin_ui.h"
+#include "mixer/mixer_strip.h"
 #include "plugins/processors/processor_window_proxy.h"
 #include "routing/io_selector_window.h"
 
@@ -204,6 +206,7 @@ ProcessorBox::~ProcessorBox ()
 	no_processor_redisplay = true;
 	processor_display.clear_rows ();
 	delete _processor_menu;
+	_send_routing_deletion.disconnect ();
 	delete _send_routing;
 }
 
@@ -1285,16 +1288,46 @@ ProcessorBox::choose_send ()
 	if (outs.n_audio () > 0 && _session->master_out ()) {
 		outs = _session->master_out ()->n_outputs ();
 	}
-	if (send->output ()->ensure_io (outs, false, this)) {
-		ZELT::error << ZELT::string_compose (_("Cannot set up new send: %1"), send->name ()) << ZELT::endmsg;
+	try {
+		if (send->output ()->ensure_io (outs, false, this)) {
+			ZELT::error << ZELT::string_compose (_("Cannot set up new send: %1"), send->name ()) << ZELT::endmsg;
+			return;
+		}
+	} catch (PortManager::PortRegistrationFailure& e) {
+		ZELT::error << ZELT::string_compose (_("Cannot set up new send: %1"), e.what ()) << ZELT::endmsg;
 		return;
 	}
-	if (_route->add_processor_by_index (send, _placement, nullptr, true)) {
-		return;
-	}
+	/* an earlier window still open lets its send go: only this one is kept */
+	_send_routing_deletion.disconnect ();
 	delete _send_routing;
-	_send_routing = new IOSelectorWindow (_session, send->output ());
-	_send_routing->present ();
+	_send_routing = new IOSelectorWindow (_session, send->output (), true);
+	_processor_being_created = send;
+	IOSelectorWindow* w = _send_routing;
+	w->selector ().Finished.connect (sigc::bind (sigc::mem_fun (*this, &ProcessorBox::send_io_finished), std::weak_ptr<Processor> (send), w));
+	w->present ();
+}
+
+void
+ProcessorBox::send_io_finished (PortMatrix::Result r, std::weak_ptr<Processor> weak, IOSelectorWindow* w)
+{
+	std::shared_ptr<Processor> send = weak.lock ();
+	_processor_being_created.reset ();
+	if (send && r == PortMatrix::Accepted && _route) {
+		_route->add_processor_by_index (send, _placement, nullptr, true);
+	}
+	/* the window goes once its own handlers are done; a send nothing holds
+	 * any more goes with its last reference */
+	if (w != _send_routing) {
+		return;
+	}
+	_send_routing_deletion.disconnect ();
+	_send_routing_deletion = Glib::signal_idle ().connect ([this, w] () {
+		if (_send_routing == w) {
+			_send_routing = nullptr;
+		}
+		delete w;
+		return false;
+	}, 100);
 }
 
 int
@@ -1372,10 +1405,28 @@ ProcessorBox::processor_can_be_edited (std::shared_ptr<Processor> p)
 	       || (bool) std::dynamic_pointer_cast<PortInsert> (p);
 }
 
+bool
+ProcessorBox::edit_aux_send (std::shared_ptr<Processor> p)
+{
+	std::shared_ptr<InternalSend> send = std::dynamic_pointer_cast<InternalSend> (p);
+	if (!send) {
+		return false;
+	}
+	if (!_parent_strip) {
+		return true;
+	}
+	if (_parent_strip->current_delivery () == send) {
+		_parent_strip->revert_to_default_display ();
+	} else {
+		_parent_strip->show_send (send);
+	}
+	return true;
+}
+
 void
 ProcessorBox::edit_processor (std::shared_ptr<Processor> p)
 {
-	if (!p || !processor_can_be_edited (p)) {
+	if (!p || edit_aux_send (p) || !processor_can_be_edited (p)) {
 		return;
 	}
 	if (ProcessorWindowProxy* wp = ProcessorWindowProxy::find (p)) {
@@ -1387,7 +1438,7 @@ ProcessorBox::edit_processor (std::shared_ptr<Processor> p)
 void
 ProcessorBox::generic_edit_processor (std::shared_ptr<Processor> p)
 {
-	if (!p || !processor_can_be_edited (p)) {
+	if (!p || edit_aux_send (p) || !processor_can_be_edited (p)) {
 		return;
 	}
 	if (ProcessorWindowProxy* wp = ProcessorWindowProxy::find (p)) {

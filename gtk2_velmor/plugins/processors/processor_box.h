@@ -33,6 +33,7 @@
 #include "plugins/selector/plugin_interested_object.h"
 #include "plugins/processors/processor_entry.h"
 #include "plugins/processors/processor_selection.h"
+#include "routing/port_matrix.h"
 #include "strips/route/strip_width.h"
 
 class MixerStrip;
@@ -111,10 +112,15 @@ public:
 	void choose_plugin ();
 	bool use_plugins (SelectedPlugins const&) override;
 	void choose_insert ();
-	/* a new external send, added with as many outputs as the master takes, and the
-	 * routing window of its outputs opened */
+	/* a new external send with as many outputs as the master takes (a route
+	 * without audio: as it has itself); the routing window of its outputs
+	 * opens, and the send goes in at the placement once that window is
+	 * accepted (or closed), not when it is cancelled */
 	void choose_send ();
+	void send_io_finished (PortMatrix::Result, std::weak_ptr<VELMOR::Processor>, IOSelectorWindow*);
 	IOSelectorWindow* send_routing_window () const { return _send_routing; }
+	/* the new send while its routing window is open */
+	std::shared_ptr<VELMOR::Processor> processor_being_created () const { return _processor_being_created; }
 	int idle_delete_processor (std::weak_ptr<VELMOR::Processor>);
 	/* where new processors go: an index among the shown processors, -1 for the end */
 	void set_placement (int p) { _placement = p; }
@@ -126,6 +132,10 @@ public:
 	void toggle_custom_loudness_pos ();
 
 	/* ---- editors */
+	/* an aux send is shown in its strip's fader instead of a window:
+	 * shown there, the fader goes back to the route's; true when `p` was
+	 * an aux send (handled, with or without a strip) */
+	bool edit_aux_send (std::shared_ptr<VELMOR::Processor>);
 	bool one_processor_can_be_edited ();
 	bool processor_can_be_edited (std::shared_ptr<VELMOR::Processor>);
 	void edit_processor (std::shared_ptr<VELMOR::Processor>);
@@ -241,4 +251,6 @@ private:
 	sigc::connection _failed_reorder_idle;
 	std::list<sigc::connection> _idle_deletions;
 	IOSelectorWindow* _send_routing = nullptr;
+	std::shared_ptr<VELMOR::Processor> _processor_being_created;
+	sigc::connection _send_routing_deletion;
 };

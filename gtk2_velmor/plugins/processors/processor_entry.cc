@@ -27,6 +27,7 @@
 #include "config/ui_config.h"
 #include "plugins/windows/new_plugin_preset_dialog.h"
 #include "plugins/windows/plugin_display.h"
+#include "plugins/processors/plugin_inline_display.h"
 #include "plugins/processors/processor_box.h"
 
 using namespace VELMOR;
@@ -84,7 +85,7 @@ ProcessorEntry::ProcessorEntry (ProcessorBox* parent, std::shared_ptr<Processor>
 	_vbox.pack_start (_button, true, true);
 	if (pi && pi->plugin () && pi->plugin ()->has_inline_display ()) {
 		uint32_t const max_h = std::max (60, (int) std::lround (112 * UIConfiguration::instance ().get_ui_scale ()));
-		_plugin_display = new PluginDisplay (pi->plugin (), max_h);
+		_plugin_display = new PluginInlineDisplay (*this, pi->plugin (), max_h);
 		_vbox.pack_start (*_plugin_display, false, false);
 		_plugin_display->set_no_show_all (true);
 		if (UIConfiguration::instance ().get_show_inline_display_by_default ()) {

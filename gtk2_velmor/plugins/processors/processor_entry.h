@@ -108,6 +108,8 @@ public:
 		ZELT::ScopedConnection _connection;
 	};
 	std::list<Control*> const& controls () const { return _controls; }
+	/* the plug-in's own picture of itself in the row (plugin_inline_display.h) */
+	class PluginInlineDisplay;
 	/* the plug-in's own picture of itself, when it draws one (null otherwise) */
 	PluginDisplay* inline_display () const { return _plugin_display; }
 	void toggle_inline_display_visibility ();

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "velmor/mixer/route.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/plugins/plugin_manager.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
@@ -30,6 +32,8 @@
 #include "editing/editor/public_editor.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "mixer/mixer_strip.h"
+#include "mixer/praxel_strip_fader.h"
+#include "routing/io_button.h"
 #include "mixer/mixer_ui.h"
 #include "editing/properties/selection_properties_box.h"
 
@@ -142,9 +146,43 @@ TEST_F (MixerProgram, MixBusStripsOfABusOnlySessionFitTheMainWindow)
 	EXPECT_TRUE (m->properties_pane_shown ());
 	ASSERT_TRUE (force_main_window_size (sizes[1].w, sizes[1].h));
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return m->properties_box ().get_mapped (); }, 2000)) << "the pane is on the screen";
-	/* beside it the mix busses' strips are compact, the master's whole */
+	/* beside it the mix busses' strips are compact, the master's too */
 	EXPECT_TRUE (m->strip_by_route (s->get_praxel (0))->compact ());
-	EXPECT_FALSE (m->strip_by_route (s->master_out ())->compact ());
+	EXPECT_TRUE (m->strip_by_route (s->master_out ())->compact ());
+	/* a mix bus with a plug-in whose controls the pane shows */
+	VELMOR::PluginInfoPtr info = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LADSPA, "9339");
+	ASSERT_TRUE (info);
+	ASSERT_EQ (s->get_praxel (0)->add_processor (std::shared_ptr<VELMOR::Processor> (new VELMOR::PluginInsert (*s, info->load (*s))), VELMOR::PreFader), 0);
+	s->selection ().select_stripable_and_maybe_group (s->get_praxel (0), VELMOR::SelectionSet, false, true);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return m->properties_box ().get_mapped () && m->properties_row ().size_request ().height >= 60; }, 5000))
+	        << "the pane asks for " << m->properties_row ().size_request ().height;
+	/* at both sizes the window fits the screen with the pane shown: the
+	 * pane gets the height it asks for, the master's output button and
+	 * every mix bus strip's fader are in view */
+	for (Size const& z : sizes) {
+		SCOPED_TRACE (testing::Message () << z.w << "x" << z.h << " with the pane");
+		ASSERT_TRUE (force_main_window_size (z.w, z.h));
+		program_fixture::iterate_for (200);
+		EXPECT_LE (app->main_window_ref ().size_request ().height, z.h) << "the window asks for more than the screen";
+		Gtk::Widget& pane = m->properties_row ();
+		int pw = 0, ph = 0;
+		pane.get_size_request (pw, ph);
+		EXPECT_GE (pane.get_allocation ().get_height (), ph) << "the pane's room";
+		Gtk::Widget& out = m->strip_by_route (s->master_out ())->output_button ();
+		int x, y;
+		ASSERT_TRUE (out.get_mapped ()) << "the master's output button shows";
+		ASSERT_TRUE (out.translate_coordinates (app->main_window_ref (), 0, 0, x, y));
+		EXPECT_LE (y + out.get_allocation ().get_height (), z.h) << "the master's output button";
+		int px, py;
+		ASSERT_TRUE (pane.translate_coordinates (app->main_window_ref (), 0, 0, px, py));
+		EXPECT_LE (y + out.get_allocation ().get_height (), py) << "the master's column ends above the pane";
+		for (uint32_t n = 0; n < VELMOR::Session::max_praxel_busses; ++n) {
+			MixerStrip* ms = m->strip_by_route (s->get_praxel (n));
+			ASSERT_NE (ms, nullptr);
+			ASSERT_NE (ms->fader_canvas (), nullptr);
+			EXPECT_TRUE (whole_in (*ms->fader_canvas (), m->praxel_scroller ())) << ms->name ();
+		}
+	}
 	/* the page hides its side (as its saved state may), and the action follows */
 	page->showhide_att_bottom (false);
 	EXPECT_FALSE (page->att_bottom_visible ());

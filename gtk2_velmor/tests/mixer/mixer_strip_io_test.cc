@@ -16,6 +16,7 @@
 
 #include "velmor/control/automation_control.h"
 #include "velmor/control/controls.h"
+#include "velmor/mixer/amp.h"
 #include "velmor/mixer/core_selection.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/meter.h"
@@ -39,6 +40,8 @@
 #include "mixer/mixer_ui.h"
 #include "panners/panner_ui.h"
 #include "plugins/processors/processor_box.h"
+#include "plugins/processors/processor_selection.h"
+#include "plugins/processors/processor_window_proxy.h"
 #include "routing/io_button.h"
 #include "strips/meters/gain_meter.h"
 #include "strips/route/control_slave_ui.h"
@@ -308,6 +311,54 @@ TEST_F (MixerStripIOTest, ShowingASendLeavesOnlyTheSendsControls)
 	EXPECT_TRUE (ms.output_button ().is_sensitive ());
 	EXPECT_FALSE (ms.panner_area ().get_visible ());
 	EXPECT_FALSE (ms.gain_meter ().get_visible ());
+}
+
+/* Editing an aux send (the custom and the generic command alike) shows its
+ * level in the strip's fader block, a second edit gives the route's fader
+ * back; no window opens for it. A box without a strip takes the command
+ * and does nothing; other processors are not aux sends. */
+TEST_F (MixerStripIOTest, EditingAnAuxSendTogglesTheStripsFaderToTheSend)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1, 2)[0];
+	std::shared_ptr<Route> bus = add_bus ("Verb");
+	ASSERT_EQ (t->add_aux_send (bus, std::shared_ptr<Processor> ()), 0);
+	bind_mixer ();
+	MixerStrip& ms = strip (t);
+	std::shared_ptr<Send> send = t->internal_send_for (bus);
+	ASSERT_TRUE (send);
+	ProcessorBox& box = *ms.processor_box ();
+	struct Step {
+		char const* what;
+		void (ProcessorBox::*edit) (std::shared_ptr<Processor>);
+		bool showing;
+	} const steps[] = {
+		{ "edit", &ProcessorBox::edit_processor, true },
+		{ "edit again", &ProcessorBox::edit_processor, false },
+		{ "generic edit", &ProcessorBox::generic_edit_processor, true },
+		{ "generic edit again", &ProcessorBox::generic_edit_processor, false },
+	};
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.what);
+		(box.*st.edit) (send);
+		drain ();
+		EXPECT_EQ (ms.showing_send (), st.showing);
+		EXPECT_EQ (ms.current_delivery () == send, st.showing);
+		EXPECT_EQ (ms.gain_meter ().get_visible (), st.showing) << "the send's level";
+	}
+	EXPECT_TRUE (box.edit_aux_send (send));
+	drain ();
+	EXPECT_TRUE (ms.showing_send ());
+	ms.revert_to_default_display ();
+	ProcessorWindowProxy* wp = ProcessorWindowProxy::find (send);
+	EXPECT_TRUE (!wp || !wp->get (false)) << "no window for an aux send";
+
+	EXPECT_FALSE (box.edit_aux_send (std::static_pointer_cast<Processor> (t->amp ()))) << "the fader is no aux send";
+	ProcessorSelection sel;
+	ProcessorBox alone (_session.get (), [] () { return (PluginSelector*) nullptr; }, sel);
+	alone.set_route (t);
+	EXPECT_TRUE (alone.edit_aux_send (send)) << "handled without a strip";
+	drain ();
+	EXPECT_FALSE (ms.showing_send ());
 }
 
 /* Mute, solo and record from the mixer's actions follow the route groups'

@@ -44,6 +44,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/velmor_button.h"
 #include "strips/route/control_slave_ui.h"
+#include "routing/io_button.h"
 #include "widgets/velmor_button.h"
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
@@ -55,6 +56,8 @@
 #include "mixer/mixer_strip.h"
 #include "config/ui_config.h"
 #include "mixer/mixer_ui.h"
+#include "mixer/surround_strip.h"
+#include "mixer/vca_master_strip.h"
 #include "editing/properties/selection_properties_box.h"
 #include "mixer/praxel_bus_section.h"
 #include "mixer/praxel_comp.h"
@@ -309,6 +312,28 @@ TEST_F (MixerWindowTest, SurroundSectionsNeedTheSurroundMasterAndBindThePannable
 	EXPECT_GE (sm->objects_in_use (), 0) << "never fewer than none";
 	EXPECT_EQ (sm->trim->controllable (), _session->surround_master ()->trim_control ());
 	EXPECT_EQ (sm->mute->controllable (), _session->surround_master ()->monitor_processor () ? _session->surround_master ()->monitor_processor ()->cut_all_control () : nullptr);
+
+	/* that section is the surround master's strip's, with its output
+	 * button under it; the strip goes with the surround master, and the
+	 * toggle follows */
+	SurroundStrip* ss = _mixer->surround_strip ();
+	ASSERT_NE (ss, nullptr);
+	EXPECT_EQ (_mixer->surround_master_canvas (), &ss->canvas ());
+	EXPECT_EQ (ss->route (), _session->surround_master ());
+	EXPECT_TRUE (ss->output_button ().get_mapped ());
+	int cx, cy, ox, oy;
+	ASSERT_TRUE (ss->canvas ().translate_coordinates (*ss, 0, 0, cx, cy));
+	ASSERT_TRUE (ss->output_button ().translate_coordinates (*ss, 0, 0, ox, oy));
+	EXPECT_GE (oy, cy + ss->canvas ().get_height ()) << "the output button under the section";
+	Glib::RefPtr<Gtk::ToggleAction> toggle = ActionManager::get_toggle_action ("Mixer", "ToggleSurroundMaster", false);
+	ASSERT_TRUE (toggle);
+	EXPECT_TRUE (toggle->get_active ());
+	_session->remove_surround_master ();
+	EXPECT_TRUE (run_until ([this] { return _mixer->surround_strip () == nullptr; })) << "the strip goes with its route";
+	EXPECT_EQ (_mixer->surround_master_canvas (), nullptr);
+	EXPECT_FALSE (toggle->get_active ());
+	_session->add_surround_master ();
+	EXPECT_TRUE (run_until ([this] { return _mixer->surround_strip () && _mixer->surround_strip ()->get_mapped (); })) << "a new surround master gets a new strip";
 }
 
 /* The surround master strip's binaural mute: a click silences the headphone
@@ -881,6 +906,100 @@ TEST_F (MixerWindowTest, SpillShowsOnlyTheStripsOfAVcaOrAMixBus)
 	EXPECT_TRUE (run_until ([this] { return shown_names ().size () == 3; })) << shown_names ().size () << " spill " << (bool) _mixer->spilled ();
 }
 
+/* Each VCA shows in the VCA pane as its own strip (the VCA's section, name,
+ * gain entry and number), in the strip list's order, hidden and shown by its
+ * row; a button-1 release on it selects by the VCA strips' rules, any other
+ * button selects nothing; the strip follows the selection. After the strips
+ * an empty area takes a double click and a context click. */
+TEST_F (MixerWindowTest, VcaStripsSelectByTheirRulesAndHideByTheirRows)
+{
+	std::shared_ptr<AudioTrack> track = add_tracks (1)[0];
+	VCAList made = _session->vca_manager ().create_vca (3, "VCA %n");
+	ASSERT_EQ (made.size (), 3u);
+	std::vector<std::shared_ptr<VCA>> const v (made.begin (), made.end ());
+	bind_mixer ();
+	for (std::shared_ptr<VCA> const& vca : v) {
+		VCAMasterStrip* vs = _mixer->vca_strip (vca);
+		ASSERT_NE (vs, nullptr) << vca->name ();
+		EXPECT_EQ (vs->vca (), vca);
+		EXPECT_TRUE (vs->is_ancestor (_mixer->vca_scroller ())) << "in the VCA pane";
+		EXPECT_EQ (vs->number_button ().get_text (), std::to_string (vca->number ()));
+	}
+	ASSERT_TRUE (run_until ([&] { return _mixer->vca_strip (v[2])->get_mapped (); }));
+
+	guint const primary = Zedor2ezu::Keyboard::PrimaryModifier;
+	struct Case {
+		char const* what;
+		std::vector<int> before; /* 0 to 2: the VCAs, 3: the track */
+		int clicked;
+		guint button;
+		guint state;
+		std::vector<int> after;
+	} const cases[] = {
+		{ "plain on one of none", {}, 0, 1, 0, { 0 } },
+		{ "plain on the only selected one", { 0 }, 0, 1, 0, { 0 } },
+		{ "plain on one of two selected", { 0, 1 }, 0, 1, 0, { 0 } },
+		{ "primary on a selected one", { 0, 1 }, 0, 1, primary, { 1 } },
+		{ "primary on one not selected", { 0 }, 1, 1, primary, { 0, 1 } },
+		{ "primary beside a track", { 3 }, 2, 1, primary, { 2, 3 } },
+		{ "plain on one not selected", { 0, 3 }, 1, 1, 0, { 1 } },
+		{ "button 2 selects nothing", { 0 }, 1, 2, 0, { 0 } },
+		{ "button 3 selects nothing", {}, 1, 3, 0, {} },
+	};
+	std::vector<std::shared_ptr<Stripable>> const all { v[0], v[1], v[2], track };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		_session->selection ().clear_stripables ();
+		for (int n : c.before) {
+			_session->selection ().select_stripable_and_maybe_group (all[n], SelectionAdd, false, false);
+		}
+		drain ();
+		VCAMasterStrip& vs = *_mixer->vca_strip (v[c.clicked]);
+		EXPECT_TRUE (StripsTest::release (vs, c.button, c.state)) << "the release is the mixer's";
+		drain ();
+		for (int n = 0; n < 4; ++n) {
+			bool const want = std::find (c.after.begin (), c.after.end (), n) != c.after.end ();
+			EXPECT_EQ (all[n]->is_selected (), want) << all[n]->name ();
+			if (n < 3) {
+				EXPECT_EQ (_mixer->vca_strip (v[n])->selected (), want) << "the strip shows it: " << all[n]->name ();
+			}
+		}
+	}
+	_session->selection ().clear_stripables ();
+
+	/* a row of the strip list hides and shows its VCA's strip; a VCA row
+	 * moved in the list moves the strip */
+	_mixer->set_strip_shown (v[1], false);
+	EXPECT_TRUE (run_until ([&] { return !_mixer->vca_strip (v[1])->get_mapped (); }));
+	EXPECT_TRUE (_mixer->vca_pane ().get_visible ()) << "two VCAs still show";
+	for (std::shared_ptr<VCA> const& vca : { v[0], v[2] }) {
+		_mixer->set_strip_shown (vca, false);
+	}
+	EXPECT_TRUE (run_until ([&] { return !_mixer->vca_pane ().get_visible (); })) << "no VCA shown, no pane";
+	for (std::shared_ptr<VCA> const& vca : v) {
+		_mixer->set_strip_shown (vca, true);
+	}
+	EXPECT_TRUE (run_until ([&] { return _mixer->vca_pane ().get_visible () && _mixer->vca_strip (v[1])->get_mapped (); }));
+
+	/* the empty area after the strips: a double click and a context click's
+	 * release are taken (they add channels), a single click is not */
+	Gtk::EventBox& filler = _mixer->vca_pane_filler ();
+	ASSERT_TRUE (run_until ([&] { return filler.get_mapped (); }));
+	int fx = 0, fy = 0, sx = 0, sy = 0;
+	ASSERT_TRUE (_mixer->vca_strip (v[2])->translate_coordinates (_mixer->vca_pane (), 0, 0, sx, sy));
+	ASSERT_TRUE (filler.translate_coordinates (_mixer->vca_pane (), 0, 0, fx, fy));
+	EXPECT_GE (fx, sx + _mixer->vca_strip (v[2])->get_width ()) << "after the last strip";
+	EXPECT_FALSE (StripsTest::press (filler, 1));
+	EXPECT_FALSE (StripsTest::release (filler, 1));
+	EXPECT_TRUE (StripsTest::press (filler, 1, 0, -1, -1, GDK_2BUTTON_PRESS));
+	EXPECT_TRUE (StripsTest::release (filler, 3));
+
+	/* a VCA that goes takes its strip with it */
+	std::shared_ptr<VCA> gone = v[0];
+	_session->vca_manager ().remove_vca (gone);
+	EXPECT_TRUE (run_until ([&] { return _mixer->vca_strip (gone) == nullptr; }));
+}
+
 /* Under each VCA's strip, the row of the VCAs it is assigned to: "-VCAs-"
  * alone, its master's number once assigned from the row's menu, which never
  * offers the VCA itself nor a VCA it masters (no loop). */
@@ -1204,14 +1323,18 @@ TEST_F (MixerWindowTest, MasterVolumeShowsWithItsOption)
 TEST_F (MixerWindowTest, ScreenshotIsAPictureOfAllStrips)
 {
 	add_tracks (3);
-	_session->vca_manager ().create_vca (1);
+	std::shared_ptr<VCA> vca = _session->vca_manager ().create_vca (1).front ();
 	bind_mixer ();
+	ASSERT_NE (_mixer->vca_strip (vca), nullptr);
+	int const vca_w = _mixer->vca_strip (vca)->size_request ().width;
+	EXPECT_GE (vca_w, 60);
 	std::string const file = Glib::build_filename (_dir, "mixer.png");
 	ASSERT_TRUE (_mixer->screenshot (file));
 	Glib::RefPtr<Gdk::Pixbuf> pb = Gdk::Pixbuf::create_from_file (file);
 	ASSERT_TRUE (pb);
-	/* three tracks, two mix busses and the master, 104 wide each, and the VCA's 60 */
-	EXPECT_EQ (pb->get_width (), 6 * 104 + 60);
+	/* three tracks, two mix busses and the master, 104 wide each, and the
+	 * VCA's strip (no empty areas) */
+	EXPECT_EQ (pb->get_width (), 6 * 104 + vca_w);
 	EXPECT_GE (pb->get_height (), 267 * 3);
 	/* the window is as it was */
 	EXPECT_EQ (_mixer->shown_strips ().size (), 3u);
@@ -1610,7 +1733,8 @@ TEST_F (MixerWindowTest, PropertiesPaneMakesTheStripsCompactAndIsKept)
 	EXPECT_EQ (_mixer->properties_box ().session (), _session.get ()) << "the pane follows the mixer's session";
 
 	/* beside the pane a strip keeps its processors, name and fader; the
-	 * master's strip stays whole */
+	 * master's strip also its bottom buttons and output, but none of its
+	 * console sections */
 	struct Part {
 		char const* name;
 		std::function<Gtk::Widget* (MixerStrip&)> widget;
@@ -1640,8 +1764,12 @@ TEST_F (MixerWindowTest, PropertiesPaneMakesTheStripsCompactAndIsKept)
 		ts.slate_canvas ()->get_size_request (rw, rh);
 		EXPECT_EQ (rh, pane ? (int) (normal * 1.25f) : normal) << "the name's height";
 		MixerStrip& ms = strip (_session->master_out ());
-		EXPECT_FALSE (ms.compact ()) << "the master keeps its whole strip";
-		EXPECT_TRUE (shown (ms.bottom_table ()));
+		EXPECT_EQ (ms.compact (), pane);
+		EXPECT_TRUE (shown (ms.bottom_table ())) << "the master's bottom buttons";
+		EXPECT_TRUE (shown (ms.output_button ())) << "the master's output";
+		EXPECT_TRUE (shown (*ms.fader_canvas ())) << "the master's fader";
+		EXPECT_NE (shown (*ms.bus_canvas ()), pane) << "the master's bus section";
+		EXPECT_NE (shown (*ms.k_meter_canvas ()), pane) << "the master's K-meter";
 	};
 	check (true, "shown");
 	props->set_active (false);
@@ -1755,11 +1883,12 @@ TEST_F (MixerWindowTest, VcaPaneStepsOneVcaAndBringsOneIntoView)
 	Gtk::Container* packer = dynamic_cast<Gtk::Container*> (dynamic_cast<Gtk::Bin*> (sw.get_child ())->get_child ());
 	ASSERT_TRUE (packer);
 	for (Gtk::Widget* w : packer->get_children ()) {
-		if (w->get_visible ()) {
+		/* the VCAs' columns, not the empty area after them */
+		if (w->get_visible () && w != &_mixer->vca_pane_filler ()) {
 			columns.push_back (w);
 		}
 	}
-	ASSERT_GE (columns.size (), 7u);
+	ASSERT_EQ (columns.size (), 7u);
 	int const w = columns[0]->get_width ();
 	ASSERT_GT (w, 1);
 	adj->set_value (0);

@@ -438,25 +438,60 @@ TEST_F (ProcessorBoxTest, ContextMenuOffersTheSelectedPluginsControlsAndPresets)
 	EXPECT_TRUE (run_until ([&] () { return inserts (bus).empty (); }));
 }
 
-/* "New External Send": a send with the master's output count goes in at the
- * placement, its outputs' routing window opens, its row opens the send's window. */
+/* "New External Send": a send with the master's output count is made and
+ * its outputs' routing window opens; the send goes in at the placement only
+ * once that window is accepted (closing it counts as accepting), never when
+ * it is cancelled, and the window goes either way. Its row opens the send's
+ * window. */
 TEST_F (ProcessorBoxTest, NewExternalSendOpensItsRoutingAndItsWindow)
 {
 	std::shared_ptr<Route> bus = input_bus ("Bus");
 	ProcessorBox& box = box_for (bus);
-	box.choose_send ();
-	std::shared_ptr<Send> send;
-	for (auto const& p : bus->processors ()) {
-		if (std::shared_ptr<Send> s = std::dynamic_pointer_cast<Send> (p)) {
-			if (!std::dynamic_pointer_cast<InternalSend> (s) && s->display_to_user ()) {
-				send = s;
+	auto sends = [&] () {
+		std::vector<std::shared_ptr<Send>> v;
+		for (auto const& p : bus->processors ()) {
+			if (std::shared_ptr<Send> s = std::dynamic_pointer_cast<Send> (p)) {
+				if (!std::dynamic_pointer_cast<InternalSend> (s) && s->display_to_user ()) {
+					v.push_back (s);
+				}
 			}
 		}
+		return v;
+	};
+	struct Case {
+		char const* what;
+		PortMatrix::Result result;
+		size_t sends_after;
+	} const cases[] = {
+		{ "cancelled", PortMatrix::Cancelled, 0 },
+		{ "accepted", PortMatrix::Accepted, 1 },
+	};
+	std::shared_ptr<Send> send;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		box.choose_send ();
+		EXPECT_TRUE (sends ().empty ()) << "nothing goes in while the window is open";
+		send = std::dynamic_pointer_cast<Send> (box.processor_being_created ());
+		ASSERT_TRUE (send);
+		EXPECT_EQ (send->output ()->n_ports ().n_audio (), _session->master_out ()->n_outputs ().n_audio ());
+		ASSERT_TRUE (box.send_routing_window ());
+		EXPECT_EQ (box.send_routing_window ()->io (), send->output ());
+		box.send_routing_window ()->selector ().Finished (c.result);
+		EXPECT_FALSE (box.processor_being_created ());
+		EXPECT_EQ (sends ().size (), c.sends_after);
+		EXPECT_TRUE (run_until ([&] () { return box.send_routing_window () == nullptr; })) << "the window goes";
 	}
-	ASSERT_TRUE (send);
-	EXPECT_EQ (send->output ()->n_ports ().n_audio (), _session->master_out ()->n_outputs ().n_audio ());
-	ASSERT_TRUE (box.send_routing_window ());
-	EXPECT_EQ (box.send_routing_window ()->io (), send->output ());
+	ASSERT_EQ (sends ().size (), 1u);
+	EXPECT_EQ (sends ().front (), send);
+
+	/* a second command while a window is open lets the first send go */
+	box.choose_send ();
+	std::weak_ptr<Processor> first = box.processor_being_created ();
+	box.choose_send ();
+	EXPECT_TRUE (first.expired ()) << "only the new send is kept";
+	box.send_routing_window ()->selector ().Finished (PortMatrix::Cancelled);
+	EXPECT_TRUE (run_until ([&] () { return box.send_routing_window () == nullptr; }));
+	EXPECT_EQ (sends ().size (), 1u);
 
 	ProcessorEntry* e = row (box, send);
 	ASSERT_TRUE (e);
@@ -503,7 +538,9 @@ TEST_F (ProcessorBoxTest, RoutingIconsShowWhatIsNotStraightThrough)
 
 /* A plug-in that draws a picture of itself shows it in its row, redrawn when the
  * plug-in asks (here: its gain moved); the tertiary-modified double click hides
- * and shows it, as does the row's "Inline Display" menu item. */
+ * and shows it, as does the row's "Inline Display" menu item. The display is
+ * the row's width, rounded, with a tooltip, and takes double clicks as the
+ * row's name does. */
 TEST_F (ProcessorBoxTest, InlineDisplayShowsThePluginsPicture)
 {
 	std::string const display_uri = "urn:praxel:test:level-display";
@@ -551,6 +588,47 @@ TEST_F (ProcessorBoxTest, InlineDisplayShowsThePluginsPicture)
 	item->set_active (false);
 	EXPECT_FALSE (d->get_visible ());
 	delete m;
+
+	/* in the row the display is as narrow as the row, framed by rounded
+	 * corners, and tells what a double click on it does */
+	item = nullptr;
+	e->toggle_inline_display_visibility ();
+	ASSERT_TRUE (run_until ([&] () { return d->get_mapped (); }));
+	EXPECT_EQ (d->size_request ().width, 56);
+	EXPECT_EQ (d->size_request ().height, 20);
+	EXPECT_EQ (d->get_tooltip_markup (), "<b>" + e->name (Wide) + "</b>\nDouble-click to show generic GUI.\n" + Zedor2ezu::Keyboard::tertiary_modifier_name ()
+	                                             + "+double-click to toggle inline-display")
+	        << "no GUI of its own: the generic one only";
+	Pixels const framed = grab (*d);
+	ASSERT_GT (framed.width, 4);
+	EXPECT_NE (framed.at (0, 0), framed.at (framed.width / 2, 0)) << "the corner lies outside the rounded frame";
+
+	/* double clicks on the display itself: the tertiary modifier hides it,
+	 * the secondary opens the generic editor */
+	auto dbl = [&] (guint state) {
+		GdkEventButton ev = {};
+		ev.type = GDK_2BUTTON_PRESS;
+		ev.window = d->get_window ()->gobj ();
+		ev.button = 1;
+		ev.state = state;
+		ev.x = d->get_allocation ().get_x () + 10;
+		ev.y = d->get_allocation ().get_y () + 5;
+		return (bool) gtk_widget_event (GTK_WIDGET (d->gobj ()), (GdkEvent*) &ev);
+	};
+	EXPECT_TRUE (dbl (Zedor2ezu::Keyboard::TertiaryModifier));
+	EXPECT_FALSE (d->get_visible ());
+	ProcessorWindowProxy* wp = ProcessorWindowProxy::find (pi);
+	ASSERT_TRUE (wp);
+	EXPECT_FALSE (wp->get (false)) << "no editor for the toggle";
+	e->toggle_inline_display_visibility ();
+	ASSERT_TRUE (run_until ([&] () { return d->get_mapped (); }));
+	EXPECT_TRUE (dbl (Zedor2ezu::Keyboard::SecondaryModifier));
+	ASSERT_TRUE (wp->get (false));
+	EXPECT_TRUE (run_until ([&] () { return wp->get (false)->get_mapped (); }));
+	PluginUIWindow* w = dynamic_cast<PluginUIWindow*> (wp->get (false));
+	ASSERT_TRUE (w);
+	EXPECT_TRUE (w->is_generic ());
+	EXPECT_TRUE (d->get_visible ()) << "the editor's click leaves the display";
 }
 
 /* Plug-ins dragged from the selector's list land before the row they are dropped
