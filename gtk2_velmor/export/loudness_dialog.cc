@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 #include <glib.h>
 
@@ -97,8 +98,8 @@ LoudnessDialog::LoudnessDialog (Session* s, samplepos_t start, samplepos_t end, 
 	, _ignore_change (false)
 	, _ignore_preset (false)
 	, _analyze (_("Analyze"))
-	, _realtime (_("Realtime"))
-	, _custom_position (_("Custom Amplifier Position"))
+	, _realtime (_("Realtime"), VelmorWidgets::VelmorButton::led_default_elements)
+	, _custom_position (_("Custom Amplifier Position"), VelmorWidgets::VelmorButton::led_default_elements)
 	, _save (_("Save"))
 	, _remove (_("Remove"))
 	, _report (_("Analysis Report"))
@@ -128,6 +129,11 @@ LoudnessDialog::LoudnessDialog (Session* s, samplepos_t start, samplepos_t end, 
 	}
 	intro->attach (_analyze, 1, 2, 1, 2, Gtk::FILL, Gtk::SHRINK, 2, 0);
 	intro->attach (_realtime, 1, 2, 2, 3, Gtk::FILL, Gtk::SHRINK, 2, 0);
+	_realtime.signal_clicked.connect ([this] () { _realtime.set_active (!_realtime.get_active ()); });
+	/* the two start buttons a little taller than their text */
+	int const tall = (int) (1.1 * _analyze.size_request ().height);
+	_analyze.set_size_request (-1, tall);
+	_realtime.set_size_request (-1, tall);
 	_start_box.pack_start (*intro, false, false, 6);
 	_progress_box.pack_start (_progress, false, false, 6);
 	_progress_box.set_size_request (400, -1);
@@ -149,7 +155,9 @@ LoudnessDialog::LoudnessDialog (Session* s, samplepos_t start, samplepos_t end, 
 	t->attach (*text (_("<b>Measured</b>"), true, 0.5f), 2, 3, 1, 2, Gtk::FILL, Gtk::SHRINK);
 	t->attach (*text (_("<b>Delta</b>"), true, 0.5f), 3, 4, 1, 2, Gtk::FILL, Gtk::SHRINK);
 	for (int i = 0; i < 5; ++i) {
-		_use[i].set_label (_(measure_names[i]));
+		_use[i].set_text (_(measure_names[i]));
+		_use[i].set_elements (VelmorWidgets::VelmorButton::led_default_elements);
+		_use[i].set_led_left (true);
 		_target[i].set_range (ranges[i].lower, ranges[i].upper);
 		_target[i].set_increments (ranges[i].step, ranges[i].page);
 		_target[i].set_digits (1);
@@ -159,7 +167,10 @@ LoudnessDialog::LoudnessDialog (Session* s, samplepos_t start, samplepos_t end, 
 		t->attach (_target[i], 1, 2, i + 2, i + 3, Gtk::FILL, Gtk::SHRINK, 8, 0);
 		t->attach (_value[i], 2, 3, i + 2, i + 3, Gtk::FILL, Gtk::SHRINK);
 		t->attach (_delta[i], 3, 4, i + 2, i + 3, Gtk::FILL, Gtk::SHRINK);
-		_use[i].signal_toggled ().connect (sigc::mem_fun (*this, &LoudnessDialog::update_settings));
+		_use[i].signal_clicked.connect ([this, i] () {
+			_use[i].set_active (!_use[i].get_active ());
+			update_settings ();
+		});
 		_target[i].signal_value_changed ().connect (sigc::mem_fun (*this, &LoudnessDialog::update_settings));
 	}
 	t->attach (*text (_("Gain to normalize:")), 0, 1, 8, 9, Gtk::FILL, Gtk::SHRINK);
@@ -178,6 +189,12 @@ LoudnessDialog::LoudnessDialog (Session* s, samplepos_t start, samplepos_t end, 
 	_custom_position.set_tooltip_markup (_("<b>When enabled</b> an amplifier processor is used to apply the gain. This allows for custom positioning of the gain-stage in the master-bus' signal flow, potentially followed by a limiter to conform to both loudness and peak requirements. Depending on limiter settings or DSP after the gain-stage, repeat loudness measurements may produce different results.\n<b>When disabled</b>, the gain is applied directly to the output of the master-bus. This results in an efficient and reliable volume adjustment."));
 	std::shared_ptr<Route> master = s->master_out ();
 	_custom_position.set_active (master && !master->volume_applies_to_output ());
+	_custom_position.signal_clicked.connect ([this] () { _custom_position.set_active (!_custom_position.get_active ()); });
+	for (Gtk::Widget* b : std::initializer_list<Gtk::Widget*> { &_analyze, &_realtime, &_report, &_custom_position, &_save, &_remove, &_use[0], &_use[1], &_use[2], &_use[3], &_use[4] }) {
+		b->set_name ("generic button");
+		b->set_can_focus (true);
+	}
+	_preset_chooser.set_can_focus (true);
 	/* the loudness over time, above the figures */
 	Gtk::HBox* graph = Gtk::manage (new Gtk::HBox);
 	graph->pack_start (_graph_area, true, false);
