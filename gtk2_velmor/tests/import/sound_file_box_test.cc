@@ -78,6 +78,7 @@ TEST_F (SoundFileBoxTest, WhatAFileShows)
 	box.length_clock ().set_mode (AudioClock::Samples);
 
 	ASSERT_TRUE (box.setup_labels (write_wav ("same-rate.wav", 2, 1001)));
+	EXPECT_EQ (box.format_text ().get_text (), "WAV (Microsoft), 32 bit float") << "the file's container and its samples";
 	EXPECT_EQ (box.channels_value ().get_text (), "2");
 	EXPECT_EQ (box.samplerate_value ().get_name (), "NewSessionSR2Label");
 	EXPECT_EQ (box.length_clock ().current_duration ().samples (), 1001);
