@@ -792,3 +792,100 @@ TEST_F (RTATest, SwitchingOnAgainDiscardsWhatWasQueued)
 	EXPECT_LT (a->power_at_bin (bin_near (1000.f)), a->power_at_bin (bin_near (200.f)) - 30.f) << "nothing of the tone before";
 	_mgr->set_active (false);
 }
+
+/* The grid as it is drawn: labelled frequency lines reach below the plot,
+ * the others are ticks there only; labelled dB lines reach into the frame
+ * with their labels beside, the others stay inside; the legend names each
+ * analysed route in its colour, and there is none without analysers. */
+TEST_F (RTATest, GridLabelsAndLegendAsDrawn)
+{
+	XMLNode n ("RTAWindow");
+	n.set_property ("min-dB", -60);
+	n.set_property ("max-dB", 0);
+	_session->add_instant_xml (n, false);
+	_mgr->remove (_session->master_out ());
+	ASSERT_TRUE (_mgr->rta_list ().empty ());
+	RTAWindow w;
+	w.set_session (_session.get ());
+	w.show ();
+	ASSERT_TRUE (run_until ([&] { return w.drawing_area ().get_mapped (); }));
+
+	int const W = w.drawing_area ().get_allocation ().get_width ();
+	int const H = w.drawing_area ().get_allocation ().get_height ();
+	int const m = 24, PH = H - 2 * m, B = H - m, R = W - m;
+	Glib::RefPtr<Gdk::Pixbuf> px;
+	auto grab = [&] () {
+		w.drawing_area ().queue_draw ();
+		drain ();
+		gdk_window_process_all_updates ();
+		drain ();
+		px = Gdk::Pixbuf::create (Glib::RefPtr<Gdk::Drawable> (w.drawing_area ().get_window ()), 0, 0, W, H);
+		ASSERT_TRUE (px);
+	};
+	uint32_t const base = UIConfiguration::instance ().color ("gtk_bases");
+	auto near = [&] (int x, int y, uint32_t k) {
+		guint8 const* p = px->get_pixels () + y * px->get_rowstride () + x * px->get_n_channels ();
+		return abs (p[0] - (int) (k >> 24)) + abs (p[1] - (int) ((k >> 16) & 0xff)) + abs (p[2] - (int) ((k >> 8) & 0xff)) < 12;
+	};
+	auto drawn = [&] (int x, int y) { return !near (x, y, base); };
+	auto row_of = [&] (int dB) { return (int) rint (B + PH * (-60.0 - dB) / 60.0); };
+	/* any drawn pixel in a row's span */
+	auto any_in_row = [&] (int y, int x0, int x1) {
+		for (int x = x0; x <= x1; ++x) {
+			if (drawn (x, y)) {
+				return true;
+			}
+		}
+		return false;
+	};
+	grab ();
+
+	/* between two dB lines, a row that only frequency lines cross */
+	int const free_y = (row_of (-54) + row_of (-48)) / 2;
+	struct Freq {
+		float hz;
+		bool line;
+	} const freqs[] = { { 1000, false }, { 1250, true }, { 630, true }, { 800, false }, { 20000, true } };
+	for (Freq const& f : freqs) {
+		SCOPED_TRACE (f.hz);
+		int const x = (int) rint (w.freq_to_x (f.hz));
+		EXPECT_TRUE (drawn (x, B + 2)) << "a line or a tick below the plot";
+		EXPECT_EQ (drawn (x, free_y), f.line) << "across the plot only with a label";
+	}
+	struct Level {
+		int dB;
+		bool labelled;
+	} const levels[] = { { -60, true }, { -54, false }, { -48, true }, { -30, false }, { -12, true }, { -6, false } };
+	for (Level const& l : levels) {
+		SCOPED_TRACE (l.dB);
+		int const y = row_of (l.dB);
+		EXPECT_TRUE (any_in_row (y, m + 1, R - 1)) << "the line";
+		/* (a round cap reaches half a pixel past an end) */
+		EXPECT_EQ (any_in_row (y, m - 5, m - 2), l.labelled) << "into the left frame";
+		/* the label beside it, right of the plot */
+		bool text = false;
+		for (int dy = -2; dy <= 2; ++dy) {
+			text = text || any_in_row (y + dy, R + 7, std::min (W - 1, R + 20));
+		}
+		EXPECT_EQ (text, l.labelled) << "a label at the right";
+	}
+
+	/* no analyser, no legend; one analysed track: its name in its colour, top right */
+	uint32_t const red = 0xff2020ff;
+	auto legend_pixels = [&] () {
+		int count = 0;
+		for (int y = 0; y < m + 40 && y < H; ++y) {
+			for (int x = W / 2; x < R; ++x) {
+				count += near (x, y, red);
+			}
+		}
+		return count;
+	};
+	EXPECT_EQ (legend_pixels (), 0);
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	t->presentation_info ().set_color (red);
+	_mgr->attach (t);
+	grab ();
+	EXPECT_GT (legend_pixels (), 0) << "the track's name in its colour";
+	w.hide ();
+}
