@@ -263,9 +263,10 @@ ExportReport::init (AnalysisResults const& ar, bool with_file)
 	Pango::FontDescription mark_font = VELMOR_UI_UTILS::velmor_font (uic.get_large_font_name ());
 	Glib::RefPtr<Pango::Context> pango = get_pango_context ();
 
-	bool file_section = with_file;
 	int page = 0;
 	for (auto const& entry : ar) {
+		/* a file that cannot be read takes only its own page's file section away */
+		bool file_section = with_file;
 		std::string const& path = entry.first;
 		ExportAnalysisPtr const p = entry.second;
 		if (!p) {
@@ -309,7 +310,8 @@ ExportReport::init (AnalysisResults const& ar, bool with_file)
 				_files[page] = ReportAuditionInfo { path, channels };
 				length = info.length;
 				start = info.timecode;
-				double const q = (_session_ptr ? _session_ptr->nominal_sample_rate () : 25) / std::max (1.0, rate);
+				/* the file's length in session samples; without a session in its own */
+				double const q = _session_ptr ? _session_ptr->nominal_sample_rate () / std::max (1.0, rate) : 1.0;
 				Gtk::Label* fl = left_label (format);
 				fl->set_ellipsize (Pango::ELLIPSIZE_START);
 				fl->set_width_chars (48);
@@ -337,7 +339,7 @@ ExportReport::init (AnalysisResults const& ar, bool with_file)
 			} else if (!error.empty ()) {
 				ft->attach (*right_label (_("Error:")), 0, 1, 1, 2);
 				ft->attach (*left_label (error), 1, 4, 1, 2, Gtk::FILL, Gtk::SHRINK);
-				/* no analysis image for a file that cannot be read (nor for those after it) */
+				/* no analysis image for a file that cannot be read */
 				file_section = false;
 			}
 		}
@@ -752,7 +754,8 @@ ExportReport::init (AnalysisResults const& ar, bool with_file)
 		_session_ptr->AuditionActive.connect (_auditioner_connections, ZELT::invalidator (*this), [this] (bool yn) { audition_active (yn); }, gui_loop ());
 		_session_ptr->the_auditioner ()->AuditionProgress.connect (_auditioner_connections, ZELT::invalidator (*this),
 		                                                           [this] (samplecnt_t pos, samplecnt_t len) { audition_progress (pos, len); }, gui_loop ());
-		if (file_section) {
+		/* while at least one page has a file to hear */
+		if (with_file && !_files.empty ()) {
 			_play_button = add_button (Gtk::Stock::MEDIA_PLAY, Gtk::RESPONSE_ACCEPT);
 			_stop_button = add_button (Gtk::Stock::MEDIA_STOP, Gtk::RESPONSE_ACCEPT);
 			_play_button->signal_clicked ().connect (sigc::mem_fun (*this, &ExportReport::play_audition));

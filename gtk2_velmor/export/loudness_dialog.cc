@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 #include <glib.h>
 
@@ -97,8 +98,8 @@ LoudnessDialog::LoudnessDialog (Session* s, samplepos_t start, samplepos_t end, 
 	, _ignore_change (false)
 	, _ignore_preset (false)
 	, _analyze (_("Analyze"))
-	, _realtime (_("Realtime"))
-	, _custom_position (_("Custom Amplifier Position"))
+	, _realtime (_("Realtime"), VelmorWidgets::VelmorButton::led_default_elements)
+	, _custom_position (_("Custom Amplifier Position"), VelmorWidgets::VelmorButton::led_default_elements)
 	, _save (_("Save"))
 	, _remove (_("Remove"))
 	, _report (_("Analysis Report"))
@@ -128,56 +129,78 @@ LoudnessDialog::LoudnessDialog (Session* s, samplepos_t start, samplepos_t end, 
 	}
 	intro->attach (_analyze, 1, 2, 1, 2, Gtk::FILL, Gtk::SHRINK, 2, 0);
 	intro->attach (_realtime, 1, 2, 2, 3, Gtk::FILL, Gtk::SHRINK, 2, 0);
+	_realtime.signal_clicked.connect ([this] () { _realtime.set_active (!_realtime.get_active ()); });
+	/* the two start buttons a little taller than their text */
+	int const tall = (int) (1.1 * _analyze.size_request ().height);
+	_analyze.set_size_request (-1, tall);
+	_realtime.set_size_request (-1, tall);
 	_start_box.pack_start (*intro, false, false, 6);
 	_progress_box.pack_start (_progress, false, false, 6);
 	_progress_box.set_size_request (400, -1);
 
 	/* results: the preset, targets against what was measured, the gains */
-	Gtk::Table* t = Gtk::manage (new Gtk::Table (11, 6));
+	Gtk::Table* t = Gtk::manage (new Gtk::Table (11, 8));
 	t->set_spacings (4);
-	t->attach (*text (_("Preset:")), 0, 1, 0, 1, Gtk::FILL, Gtk::SHRINK);
-	t->attach (_preset_chooser, 1, 3, 0, 1, Gtk::FILL, Gtk::SHRINK);
-	Gtk::HBox* preset_buttons = Gtk::manage (new Gtk::HBox (false, 4));
-	preset_buttons->pack_start (_save, false, false);
-	preset_buttons->pack_start (_remove, false, false);
-	preset_buttons->pack_end (_report, false, false);
-	t->attach (*preset_buttons, 3, 5, 0, 1, Gtk::FILL, Gtk::SHRINK);
+	Gtk::AttachOptions const fill = Gtk::FILL;
+	Gtk::AttachOptions const shrink = Gtk::SHRINK;
+	/* row 0: the preset and its buttons, the report at the far right */
+	t->attach (*text (_("Preset:")), 0, 1, 0, 1, fill, shrink);
+	t->attach (_preset_chooser, 1, 3, 0, 1, fill, shrink);
+	t->attach (_save, 3, 4, 0, 1, fill, shrink);
+	t->attach (_remove, 4, 5, 0, 1, fill, shrink);
+	t->attach (*text (" "), 5, 6, 0, 1, shrink, shrink, 6, 0);
+	t->attach (*text (" "), 6, 7, 0, 1, Gtk::EXPAND | Gtk::FILL, shrink);
+	t->attach (_report, 7, 8, 0, 1, fill, shrink);
 	_save.signal_clicked ().connect (sigc::mem_fun (*this, &LoudnessDialog::save_preset));
 	_remove.signal_clicked ().connect (sigc::mem_fun (*this, &LoudnessDialog::remove_preset));
 	_report.signal_clicked ().connect (sigc::mem_fun (*this, &LoudnessDialog::display_report));
-	t->attach (*text (_("<b>Target</b>"), true, 0.5f), 1, 2, 1, 2, Gtk::FILL, Gtk::SHRINK);
-	t->attach (*text (_("<b>Measured</b>"), true, 0.5f), 2, 3, 1, 2, Gtk::FILL, Gtk::SHRINK);
-	t->attach (*text (_("<b>Delta</b>"), true, 0.5f), 3, 4, 1, 2, Gtk::FILL, Gtk::SHRINK);
+	/* rows 1 - 6: the measures, their targets, what was measured and the difference */
+	t->attach (*text (_("<b>Target</b>"), true, 0.5f), 2, 3, 1, 2, fill, shrink);
+	t->attach (*text (_("<b>Measured</b>"), true, 0.5f), 3, 4, 1, 2, fill, shrink);
+	t->attach (*text (_("<b>Delta</b>"), true, 0.5f), 4, 5, 1, 2, fill, shrink);
 	for (int i = 0; i < 5; ++i) {
-		_use[i].set_label (_(measure_names[i]));
+		_use[i].set_text (_(measure_names[i]));
+		_use[i].set_elements (VelmorWidgets::VelmorButton::led_default_elements);
+		_use[i].set_led_left (true);
 		_target[i].set_range (ranges[i].lower, ranges[i].upper);
 		_target[i].set_increments (ranges[i].step, ranges[i].page);
 		_target[i].set_digits (1);
 		_value[i].set_alignment (1, 0.5);
 		_delta[i].set_alignment (1, 0.5);
-		t->attach (_use[i], 0, 1, i + 2, i + 3, Gtk::FILL, Gtk::SHRINK);
-		t->attach (_target[i], 1, 2, i + 2, i + 3, Gtk::FILL, Gtk::SHRINK, 8, 0);
-		t->attach (_value[i], 2, 3, i + 2, i + 3, Gtk::FILL, Gtk::SHRINK);
-		t->attach (_delta[i], 3, 4, i + 2, i + 3, Gtk::FILL, Gtk::SHRINK);
-		_use[i].signal_toggled ().connect (sigc::mem_fun (*this, &LoudnessDialog::update_settings));
+		t->attach (_use[i], 0, 2, i + 2, i + 3, fill, shrink);
+		t->attach (_target[i], 2, 3, i + 2, i + 3, fill, shrink, 8, 0);
+		t->attach (_value[i], 3, 4, i + 2, i + 3, fill, shrink);
+		t->attach (_delta[i], 4, 5, i + 2, i + 3, fill, shrink);
+		_use[i].signal_clicked.connect ([this, i] () {
+			_use[i].set_active (!_use[i].get_active ());
+			update_settings ();
+		});
 		_target[i].signal_value_changed ().connect (sigc::mem_fun (*this, &LoudnessDialog::update_settings));
 	}
-	t->attach (*text (_("Gain to normalize:")), 0, 1, 8, 9, Gtk::FILL, Gtk::SHRINK);
-	t->attach (_norm, 3, 4, 8, 9, Gtk::FILL, Gtk::SHRINK);
-	t->attach (*text (_("Previous output gain:")), 0, 1, 9, 10, Gtk::FILL, Gtk::SHRINK);
-	t->attach (_previous, 3, 4, 9, 10, Gtk::FILL, Gtk::SHRINK);
-	t->attach (*text (_("Total gain:")), 0, 1, 10, 11, Gtk::FILL, Gtk::SHRINK);
-	t->attach (_exceeds, 2, 3, 10, 11, Gtk::FILL, Gtk::SHRINK);
-	t->attach (_total, 3, 4, 10, 11, Gtk::FILL, Gtk::SHRINK);
-	t->attach (_custom_position, 4, 5, 9, 11, Gtk::FILL, Gtk::SHRINK);
 	_conformity_frame.set_label (_("Conformity Analysis (with gain applied)"));
-	t->attach (_conformity_frame, 4, 5, 1, 7, Gtk::FILL, Gtk::FILL);
+	t->attach (_conformity_frame, 6, 8, 1, 7, fill, fill);
+	/* rows 7 - 10: the gains */
+	t->attach (*Gtk::manage (new VelmorWidgets::VelmorHSpacer (1.0)), 3, 5, 7, 8, fill, shrink);
+	t->attach (*text (_("Gain to normalize:")), 0, 2, 8, 9, fill, shrink);
+	t->attach (_norm, 4, 5, 8, 9, fill, shrink);
+	t->attach (*text (_("Previous output gain:")), 0, 2, 9, 10, fill, shrink);
+	t->attach (_previous, 4, 5, 9, 10, fill, shrink);
+	t->attach (*text (_("Total gain:")), 0, 2, 10, 11, fill, shrink);
+	t->attach (_exceeds, 3, 4, 10, 11, fill, shrink);
+	t->attach (_total, 4, 5, 10, 11, fill, shrink);
+	t->attach (_custom_position, 7, 8, 9, 11, fill, shrink);
 	for (Gtk::Label* l : { &_norm, &_previous, &_total }) {
 		l->set_alignment (1, 0.5);
 	}
 	_custom_position.set_tooltip_markup (_("<b>When enabled</b> an amplifier processor is used to apply the gain. This allows for custom positioning of the gain-stage in the master-bus' signal flow, potentially followed by a limiter to conform to both loudness and peak requirements. Depending on limiter settings or DSP after the gain-stage, repeat loudness measurements may produce different results.\n<b>When disabled</b>, the gain is applied directly to the output of the master-bus. This results in an efficient and reliable volume adjustment."));
 	std::shared_ptr<Route> master = s->master_out ();
 	_custom_position.set_active (master && !master->volume_applies_to_output ());
+	_custom_position.signal_clicked.connect ([this] () { _custom_position.set_active (!_custom_position.get_active ()); });
+	for (Gtk::Widget* b : std::initializer_list<Gtk::Widget*> { &_analyze, &_realtime, &_report, &_custom_position, &_save, &_remove, &_use[0], &_use[1], &_use[2], &_use[3], &_use[4] }) {
+		b->set_name ("generic button");
+		b->set_can_focus (true);
+	}
+	_preset_chooser.set_can_focus (true);
 	/* the loudness over time, above the figures */
 	Gtk::HBox* graph = Gtk::manage (new Gtk::HBox);
 	graph->pack_start (_graph_area, true, false);

@@ -15,17 +15,16 @@
 #include <cairomm/surface.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/checkbutton.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/label.h>
 #include <gtkmm/progressbar.h>
 #include <gtkmm/spinbutton.h>
 #include <gtkmm/table.h>
-#include <gtkmm/togglebutton.h>
 
 #include "velmor/util/types.h"
 
+#include "widgets/velmor_button.h"
 #include "widgets/velmor_dropdown.h"
 
 #include "config/velmor_dialog.h"
@@ -73,7 +72,12 @@ public:
 	std::vector<std::pair<std::string, Conformity>> conformity () const;
 	VelmorWidgets::VelmorDropdown& preset_chooser () { return _preset_chooser; }
 	Gtk::Frame& conformity_frame () { return _conformity_frame; }
-	Gtk::ToggleButton& realtime_button () { return _realtime; }
+	VelmorWidgets::VelmorButton& realtime_button () { return _realtime; }
+	VelmorWidgets::VelmorButton& measure_button (int measure) { return _use[measure]; }
+	VelmorWidgets::VelmorButton& custom_position_button () { return _custom_position; }
+	Gtk::Button& save_button () { return _save; }
+	Gtk::Label& exceeds_label () { return _exceeds; }
+	Gtk::Button* apply_button () { return _apply; }
 	/* the loudness over time of the last analysis (none before one is shown) */
 	Cairo::RefPtr<Cairo::ImageSurface> loudness_graph () const { return _loudness_graph; }
 	Gtk::DrawingArea& graph_area () { return _graph_area; }
@@ -107,10 +111,10 @@ private:
 	Gtk::VBox _progress_box;
 	Gtk::VBox _result_box;
 	Gtk::Button _analyze;
-	Gtk::ToggleButton _realtime;
+	VelmorWidgets::VelmorButton _realtime;
 	Gtk::ProgressBar _progress;
 	VelmorWidgets::VelmorDropdown _preset_chooser;
-	Gtk::CheckButton _use[5];
+	VelmorWidgets::VelmorButton _use[5];
 	Gtk::SpinButton _target[5];
 	Gtk::Label _value[5];
 	Gtk::Label _delta[5];
@@ -118,7 +122,7 @@ private:
 	Gtk::Label _previous;
 	Gtk::Label _total;
 	Gtk::Label _exceeds;
-	Gtk::CheckButton _custom_position;
+	VelmorWidgets::VelmorButton _custom_position;
 	Gtk::Button _save;
 	Gtk::Button _remove;
 	Gtk::Button _report;

@@ -1,5 +1,6 @@
 /* The online sound library's client. */
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -9,10 +10,12 @@
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/main.h>
 
 #include "zelt/compose.h"
 #include "zelt/file_utils.h"
 #include "zelt/openuri.h"
+#include "zelt/pthread_utils.h"
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
@@ -176,12 +179,38 @@ Razarore::set_settings (Settings const& s)
 Razarore::Razarore (std::string const& token)
 	: _access_token (token)
 	, cancel_requested (false)
+	, _progress_row (false, 0)
+	, _cancel_button (_("Cancel"))
 {
+	_progress_row.pack_start (_download_bar, true, true);
+	_progress_row.pack_end (_cancel_button, false, false);
+	_download_bar.show ();
+	_cancel_button.show ();
+	_cancel_button.signal_clicked ().connect (sigc::mem_fun (*this, &Razarore::cancelDownload));
 }
 
 Razarore::~Razarore ()
 {
 	drop_connections ();
+	if (Gtk::Container* parent = _progress_row.get_parent ()) {
+		parent->remove (_progress_row);
+	}
+}
+
+void
+Razarore::cancelDownload ()
+{
+	cancel_requested = true;
+	_progress_row.hide ();
+}
+
+void
+Razarore::updateProgress (double received, double expected)
+{
+	if (expected <= 0) {
+		return;
+	}
+	_download_bar.set_fraction (std::max (0.0, std::min (1.0, received / expected)));
 }
 
 std::string
@@ -404,6 +433,11 @@ Razarore::auth_code_to_oauth_token (std::string const& code)
 	std::string const form = "client_id=" + ZELT::CCurl::escape (s.client_id) + "&client_secret=" + ZELT::CCurl::escape (s.api_key) +
 	                         "&grant_type=authorization_code&code=" + ZELT::CCurl::escape (code);
 	std::string body;
+	/* told before the wait (the code itself is never shown) */
+	_download_bar.set_text (_("Fetching the access token..."));
+	while (Gtk::Main::instance () && Gtk::Main::events_pending ()) {
+		Gtk::Main::iteration (false);
+	}
 	curl_easy_setopt (c, CURLOPT_URL, url.c_str ());
 	curl_easy_setopt (c, CURLOPT_FOLLOWLOCATION, 0L);
 	curl_easy_setopt (c, CURLOPT_COPYPOSTFIELDS, form.c_str ());
@@ -453,7 +487,7 @@ Razarore::progress_callback (void* self, long long dltotal, long long dlnow, lon
 
 bool
 Razarore::fetchAudioFile (std::string const& filename, std::string const& id, std::string const& url, std::string& token,
-                          std::function<void (std::string const&, std::string const&)> done)
+                          std::function<void (std::string const&, std::string const&)> done, Gtk::Box* page)
 {
 	ensureWorkingDir ();
 	_sound_id = id;
@@ -473,10 +507,19 @@ Razarore::fetchAudioFile (std::string const& filename, std::string const& id, st
 	if (_access_token.empty () && !get_oauth_token ()) {
 		return false;
 	}
+	if (page && !_progress_row.get_parent ()) {
+		page->pack_start (_progress_row, false, false);
+		page->reorder_child (_progress_row, 0);
+	}
 	token = _access_token;
 	_url = url;
 	_done = done;
 	cancel_requested = false;
+	_download_bar.set_text (string_compose (_("%1"), filename));
+	_download_bar.set_fraction (0);
+	_progress_row.show ();
+	ProgressChanged.connect (*this, ZELT::invalidator (*this), [this] (double received, double expected) { updateProgress (received, expected); },
+	                         Zedor2ezu::UI::instance ());
 	DownloadFinished.connect (*this, ZELT::invalidator (*this), [this] () {
 		std::string const id = _sound_id;
 		std::string const path = Glib::file_test (_file_path, Glib::FILE_TEST_IS_REGULAR) ? _file_path : std::string ();
@@ -486,11 +529,24 @@ Razarore::fetchAudioFile (std::string const& filename, std::string const& id, st
 			done (id, path);
 		}
 	}, Zedor2ezu::UI::instance ());
-	std::thread ([this] () {
-		threadFunc ();
-		DownloadFinished ();
-	}).detach ();
+	pthread_t thread;
+	if (pthread_create_and_store ("freesound_import", &thread, thread_entry, this, 512 * 1024) != 0) {
+		drop_connections ();
+		_progress_row.hide ();
+		return false;
+	}
+	/* it ends on its own and is never waited for */
+	pthread_detach (thread);
 	return true;
+}
+
+void*
+Razarore::thread_entry (void* arg)
+{
+	Razarore* r = static_cast<Razarore*> (arg);
+	r->threadFunc ();
+	r->DownloadFinished ();
+	return nullptr;
 }
 
 void

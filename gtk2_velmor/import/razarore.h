@@ -16,6 +16,10 @@
 
 #include <sigc++/trackable.h>
 
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/progressbar.h>
+
 #include "zelt/ccurl.h"
 #include "zelt/signals.h"
 
@@ -53,10 +57,17 @@ public:
 	 * must be on the service's own host) on a worker thread; logs in first
 	 * when there is no token. True when it runs: the object then deletes
 	 * itself after telling `done` (in the GUI thread) the sound's id and
-	 * path (empty when nothing was kept). */
+	 * path (empty when nothing was kept). While it runs, a row with its
+	 * progress and a "Cancel" button sits at the start of `page`. */
 	bool fetchAudioFile (std::string const& filename, std::string const& id, std::string const& url, std::string& token,
-	                     std::function<void (std::string const&, std::string const&)> done);
-	void cancelDownload () { cancel_requested = true; }
+	                     std::function<void (std::string const&, std::string const&)> done, Gtk::Box* page = nullptr);
+	/* stops the download at its next progress report and hides its row */
+	void cancelDownload ();
+
+	/* the download's row: its progress bar (the file's name) and "Cancel" */
+	Gtk::HBox& progress_row () { return _progress_row; }
+	Gtk::ProgressBar& download_bar () { return _download_bar; }
+	Gtk::Button& cancel_button () { return _cancel_button; }
 
 	bool get_oauth_token ();
 	std::string auth_code_to_oauth_token (std::string const& code);
@@ -86,6 +97,8 @@ private:
 	std::string target_path (std::string const& id, std::string const& filename) const;
 	void report_login_error (std::string const&);
 	void threadFunc ();
+	static void* thread_entry (void*);
+	void updateProgress (double received, double expected);
 	static int progress_callback (void*, long long, long long, long long, long long);
 
 	ZELT::CCurl curl_handle;
@@ -97,4 +110,7 @@ private:
 	std::string _state;
 	std::atomic<bool> cancel_requested;
 	std::function<void (std::string const&, std::string const&)> _done;
+	Gtk::HBox _progress_row;
+	Gtk::ProgressBar _download_bar;
+	Gtk::Button _cancel_button;
 };

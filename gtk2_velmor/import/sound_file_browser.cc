@@ -598,6 +598,46 @@ SoundFileBrowser::freesound_search_params_changed ()
 	freesound_more_btn.set_sensitive (false);
 }
 
+namespace {
+
+/* the watch cursor while a request blocks the window; then the cursor it had */
+class BusyCursor
+{
+public:
+	explicit BusyCursor (Glib::RefPtr<Gdk::Window> const& w)
+		: _window (w ? w->gobj () : nullptr)
+		, _old (nullptr)
+	{
+		if (!_window) {
+			return;
+		}
+		_old = gdk_window_get_cursor (_window);
+		if (_old) {
+			gdk_cursor_ref (_old);
+		}
+		GdkCursor* watch = gdk_cursor_new (GDK_WATCH);
+		gdk_window_set_cursor (_window, watch);
+		gdk_cursor_unref (watch);
+		gdk_flush ();
+	}
+	~BusyCursor ()
+	{
+		if (!_window) {
+			return;
+		}
+		gdk_window_set_cursor (_window, _old);
+		if (_old) {
+			gdk_cursor_unref (_old);
+		}
+	}
+
+private:
+	GdkWindow* _window;
+	GdkCursor* _old;
+};
+
+} // namespace
+
 void
 SoundFileBrowser::freesound_search_clicked ()
 {
@@ -634,13 +674,10 @@ SoundFileBrowser::freesound_search ()
 	Razarore r ("");
 	std::string const text = freesound_entry.get_text ();
 	int const sort = freesound_sort.get_active_row_number ();
-	if (get_window ()) {
-		get_window ()->set_cursor (Gdk::Cursor (Gdk::WATCH));
-		gdk_flush ();
-	}
-	std::string const answer = r.searchText (text, freesound_page_number, freesound_licence_filter (), Razarore::sortMethod (std::max (0, sort)));
-	if (get_window ()) {
-		get_window ()->set_cursor ();
+	std::string answer;
+	{
+		BusyCursor busy (get_window ());
+		answer = r.searchText (text, freesound_page_number, freesound_licence_filter (), Razarore::sortMethod (std::max (0, sort)));
 	}
 	handle_freesound_results (answer);
 }
@@ -655,7 +692,12 @@ SoundFileBrowser::freesound_similar_clicked ()
 	std::string const id = (*freesound_list->get_iter (rows.front ()))[freesound_list_columns.id];
 	freesound_list->clear ();
 	Razarore r ("");
-	handle_freesound_results (r.searchSimilar (id));
+	std::string answer;
+	{
+		BusyCursor busy (get_window ());
+		answer = r.searchSimilar (id);
+	}
+	handle_freesound_results (answer);
 }
 
 std::string
@@ -789,7 +831,7 @@ SoundFileBrowser::freesound_get_audio_file (Gtk::TreeIter iter)
 			if (a && *a) {
 				refresh_display (sid, path);
 			}
-		});
+		}, &freesound_page);
 		if (!ok) {
 			(*iter)[freesound_list_columns.started] = false;
 			delete r;

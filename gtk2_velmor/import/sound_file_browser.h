@@ -143,6 +143,7 @@ public:
 	/* the meter follows the 40 ms timer while the window is shown */
 	void start_metering ();
 	void stop_metering ();
+	bool metering () const { return metering_connection.connected (); }
 	void meter ();
 
 protected:

@@ -11,12 +11,15 @@ SoundFileChooser::SoundFileChooser (std::string title, VELMOR::Session* s)
 {
 	chooser.set_select_multiple (false);
 	found_list_view.get_selection ()->set_mode (Gtk::SELECTION_SINGLE);
+	freesound_list_view.get_selection ()->set_mode (Gtk::SELECTION_SINGLE);
 }
 
 void
 SoundFileChooser::on_hide ()
 {
 	VelmorWindow::on_hide ();
+	/* nothing to meter while nobody looks */
+	stop_metering ();
 	if (_session) {
 		_session->cancel_audition ();
 	}
@@ -29,7 +32,7 @@ SoundFileChooser::get_filename ()
 	if (paths.empty ()) {
 		return std::string ();
 	}
-	if (!Glib::file_test (paths.front (), Glib::FILE_TEST_EXISTS)) {
+	if (!Glib::file_test (paths.front (), Glib::FILE_TEST_IS_REGULAR)) {
 		return std::string ();
 	}
 	return paths.front ();

@@ -12,7 +12,8 @@ class SoundFileChooser : public SoundFileBrowser
 public:
 	SoundFileChooser (std::string title, VELMOR::Session* s = nullptr);
 
-	/* the chosen file, or empty when there is none or it is gone */
+	/* the chosen file, or empty when there is none, it is gone or it is not
+	 * a regular file */
 	std::string get_filename ();
 
 protected:

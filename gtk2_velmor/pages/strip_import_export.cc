@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <sigc++/adaptors/bind_return.h>
+
 #include <glibmm/fileutils.h>
 #include <glibmm/main.h>
 #include <glibmm/markup.h>
@@ -618,10 +620,9 @@ StripImportDialog::next_new_track_key () const
 void
 StripImportDialog::idle_refill_import_table ()
 {
-	Glib::signal_idle ().connect ([this] () {
-		refill_import_table ();
-		return false;
-	}, 110);
+	/* bound to the dialog, so that a rebuild still queued when it closes
+	 * never runs on it */
+	Glib::signal_idle ().connect (sigc::bind_return (sigc::mem_fun (*this, &StripImportDialog::refill_import_table), false), 110);
 }
 
 void

@@ -58,6 +58,16 @@ key_values (std::vector<string> const& fields)
 
 } // namespace
 
+string
+TranscodeFfmpeg::tool_path (string const& path)
+{
+	/* a relative name starting with "-" would be read as an option */
+	if (!path.empty () && path[0] == '-') {
+		return "./" + path;
+	}
+	return path;
+}
+
 TranscodeFfmpeg::TranscodeFfmpeg (string const& f)
 	: infile (f)
 	, ffcmd (0)
@@ -104,6 +114,7 @@ TranscodeFfmpeg::TranscodeFfmpeg (string const& f)
 TranscodeFfmpeg::~TranscodeFfmpeg ()
 {
 	_exit_poll.disconnect ();
+	_cancel_timer.disconnect ();
 	drop_connections ();
 	if (ffcmd) {
 		/* deleting the process ends a run still going on */
@@ -134,7 +145,7 @@ bool
 TranscodeFfmpeg::probe ()
 {
 	ffoutput.clear ();
-	ZELT::SystemExec proc (ffprobe_exe, std::vector<string> { "-print_format", "csv=nk=0", "-show_format", "-show_streams", infile }, true);
+	ZELT::SystemExec proc (ffprobe_exe, std::vector<string> { "-print_format", "csv=nk=0", "-show_format", "-show_streams", tool_path (infile) }, true);
 	std::atomic<bool> done (false);
 	ZELT::ScopedConnectionList cons;
 	proc.ReadStdout.connect_same_thread (cons, [this] (std::string d, size_t) { ffoutput += d; });
@@ -277,22 +288,16 @@ TranscodeFfmpeg::transcode_args (string const& outfile, int outw, int outh, int 
 	}
 	bitrate = std::max (10, std::min (1000, bitrate));
 
-	char bitrate_text[7];
-	char size_text[10];
-	snprintf (bitrate_text, sizeof (bitrate_text), "%d0k", bitrate);
-	snprintf (size_text, sizeof (size_text), "%dx%d", outw, outh);
-	return { "-i", infile, "-b:v", bitrate_text, "-s", size_text, "-y", "-vcodec", "mjpeg", "-an", "-g", "0", outfile };
+	return { "-i", tool_path (infile), "-b:v", std::to_string (bitrate) + "0k", "-s", std::to_string (outw) + "x" + std::to_string (outh),
+		     "-y", "-vcodec", "mjpeg", "-an", "-g", "0", tool_path (outfile) };
 }
 
 std::vector<string>
 TranscodeFfmpeg::extract_audio_args (string const& outfile, unsigned int stream) const
 {
 	AudioStreamInfo const& as = m_audio.at (stream);
-	char channels[3];
-	char map[8];
-	snprintf (channels, sizeof (channels), "%d", as.channels);
-	snprintf (map, sizeof (map), "0:%s", as.index_text.c_str ());
-	return { "-i", infile, "-ac", channels, "-map", map, "-vn", "-acodec", "pcm_f32le", "-y", outfile };
+	return { "-i", tool_path (infile), "-ac", std::to_string (as.channels), "-map", "0:" + as.index_text,
+		     "-vn", "-acodec", "pcm_f32le", "-y", tool_path (outfile) };
 }
 
 std::vector<string>
@@ -303,7 +308,7 @@ TranscodeFfmpeg::encode_args (string const& outfile, string const& inf_a, string
 	if (m_avoffset != 0) {
 		args.insert (args.end (), { "-accurate_seek", "-itsoffset", format_double (m_avoffset), "-ss", "0" });
 	}
-	args.insert (args.end (), { "-i", inf_v, "-i", inf_a });
+	args.insert (args.end (), { "-i", tool_path (inf_v), "-i", tool_path (inf_a) });
 	for (auto const& o : ffopts) {
 		args.push_back (o.first);
 		args.push_back (o.second);
@@ -338,7 +343,7 @@ TranscodeFfmpeg::encode_args (string const& outfile, string const& inf_a, string
 	if (map) {
 		args.insert (args.end (), { "-map", ZELT::string_compose ("0:%1", m_videoidx), "-map", "1:0" });
 	}
-	args.insert (args.end (), { "-y", outfile });
+	args.insert (args.end (), { "-y", tool_path (outfile) });
 	return args;
 }
 
@@ -423,6 +428,7 @@ TranscodeFfmpeg::ffexit ()
 	if (!ffcmd) {
 		return;
 	}
+	_cancel_timer.disconnect ();
 	const int status = ffcmd->wait (0);
 	delete ffcmd;
 	ffcmd = 0;
@@ -435,11 +441,22 @@ TranscodeFfmpeg::cancel ()
 	if (!ffcmd || !ffcmd->is_running ()) {
 		return;
 	}
+	if (_cancel_timer.connected ()) {
+		/* asked already: the tool has its second to quit */
+		return;
+	}
 	ffcmd->write_to_stdin ("q");
-	usleep (1000000);
-	if (ffcmd) {
+	/* the tool gets a second to finish its file; the GUI goes on meanwhile */
+	_cancel_timer = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &TranscodeFfmpeg::cancel_timed_out), 1000);
+}
+
+bool
+TranscodeFfmpeg::cancel_timed_out ()
+{
+	if (ffcmd && ffcmd->is_running ()) {
 		ffcmd->terminate ();
 	}
+	return false;
 }
 
 void

@@ -55,7 +55,10 @@ public:
 	bool transcode (std::string outfile, int outw = 0, int outh = 0, int kbitps = 0);
 	bool extract_audio (std::string outfile, unsigned int stream);
 	bool encode (std::string outfile, std::string inf_a, std::string inf_v, FfmpegOptions ffopts, FfmpegOptions meta, bool map = true);
+	/* Asks the running tool to quit and ends it a second later if it has
+	 * not; returns at once. */
 	void cancel ();
+	bool cancelling () const { return _cancel_timer.connected (); }
 	bool running () const { return ffcmd != 0; }
 
 	/* The argument lists of the runs (without the program), for the same
@@ -64,6 +67,10 @@ public:
 	std::vector<std::string> extract_audio_args (std::string const& outfile, unsigned int stream) const;
 	std::vector<std::string> encode_args (std::string const& outfile, std::string const& inf_a, std::string const& inf_v,
 	                                      FfmpegOptions const& ffopts, FfmpegOptions const& meta, bool map);
+
+	/* @p path as the tools take it: a name starting with "-" is not read as
+	 * an option */
+	static std::string tool_path (std::string const& path);
 
 	/* Reads ffprobe's CSV output into the probe results; false when it holds
 	 * nothing. */
@@ -105,6 +112,7 @@ private:
 	std::string ffprobe_exe;
 	bool debug_enable;
 	sigc::connection _exit_poll;
+	sigc::connection _cancel_timer;
 	std::atomic<int64_t> _pos;
 	std::atomic<int64_t> _total;
 	std::atomic<bool> _progress_pending;
@@ -116,5 +124,6 @@ private:
 	/* @p heading: the line debug output prints before the command line */
 	bool start_process (std::string const& exe, std::vector<std::string> const& args, int stderr_mode, bool video_output, char const* heading);
 	bool poll_exit ();
+	bool cancel_timed_out ();
 	void ffexit ();
 };

@@ -5,6 +5,8 @@
  * working folder, send no key or token to the other host and refuse the
  * login; searches carry the key in a header, never in the address. */
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,6 +15,9 @@
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
+#include <gdkmm/cursor.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
 
 #include "velmor/media/audio_library.h"
 
@@ -29,7 +34,7 @@ namespace {
 /* serves root/<path> (or the answers below) and writes every request's
  * line, headers and body to root/requests.log */
 char const server_script[] = R"PY(
-import http.server, os, sys
+import http.server, os, sys, time
 root, port_file = sys.argv[1], sys.argv[2]
 class H(http.server.BaseHTTPRequestHandler):
     def log_message(self, *a):
@@ -48,6 +53,19 @@ class H(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         self.record()
         p = self.path.split('?')[0]
+        if p.startswith('/slow/'):
+            data = open(os.path.join(root, p[6:]), 'rb').read()
+            self.send_response(200)
+            self.send_header('Content-Length', str(len(data)))
+            self.end_headers()
+            try:
+                for i in range(0, len(data), 64):
+                    self.wfile.write(data[i:i+64])
+                    self.wfile.flush()
+                    time.sleep(0.2)
+            except Exception:
+                pass
+            return
         if p == '/dl/404':
             return self.answer(404, b'<html>not found</html>' * 20, 'text/html')
         if p == '/dl/500':
@@ -351,6 +369,175 @@ TEST_F (OnlineSearch, TheBrowsersOnlinePageListsResultsAndDownloadsTheChosenOne)
 	ASSERT_EQ (paths.size (), 1u);
 	EXPECT_EQ (Glib::path_get_dirname (paths.front ()), work);
 	EXPECT_TRUE (b.get_action_sensitive ());
+}
+
+/* the names of this process's threads */
+std::vector<std::string>
+thread_names ()
+{
+	std::vector<std::string> out;
+	Glib::Dir tasks ("/proc/self/task");
+	for (std::string const& t : tasks) {
+		std::string comm;
+		try {
+			comm = Glib::file_get_contents ("/proc/self/task/" + t + "/comm");
+		} catch (...) {
+			continue;
+		}
+		while (!comm.empty () && comm.back () == '\n') {
+			comm.pop_back ();
+		}
+		out.push_back (comm);
+	}
+	return out;
+}
+
+/* A download shows its row (the file's name, its progress, "Cancel") at
+ * the start of the page, on a thread of its own; Cancel hides the row,
+ * stops the transfer and keeps nothing; the row goes with the download. */
+TEST_F (OnlineSearch, ADownloadShowsItsRowAndCancelStopsIt)
+{
+	std::string const wav = write_wav ("long.wav", 1, 8000);
+	Glib::file_set_contents (service.root + "/dl/long.wav", Glib::file_get_contents (wav));
+	Gtk::Window win;
+	Gtk::VBox page;
+	Gtk::Label results ("results");
+	page.pack_start (results);
+	win.add (page);
+	win.show_all ();
+
+	std::string token = "tok3n-value";
+	Razarore* r = new Razarore (token);
+	bool finished = false;
+	std::string got = "unset";
+	ASSERT_TRUE (r->fetchAudioFile ("long.wav", "1010", service.base + "/slow/dl/long.wav", token, [&] (std::string const&, std::string const& path) {
+		finished = true;
+		got = path;
+	}, &page));
+	std::vector<Gtk::Widget*> kids = page.get_children ();
+	ASSERT_EQ (kids.size (), 2u);
+	EXPECT_EQ (kids[0], &r->progress_row ()) << "at the start of the page";
+	EXPECT_TRUE (r->progress_row ().get_visible ());
+	EXPECT_EQ (r->download_bar ().get_text (), "long.wav");
+	EXPECT_EQ (r->cancel_button ().get_label (), "Cancel");
+	EXPECT_TRUE (wait_for ([] {
+		std::vector<std::string> const names = thread_names ();
+		/* the system keeps 15 characters of a thread's name */
+		return std::find (names.begin (), names.end (), "freesound_impor") != names.end ();
+	}));
+	ASSERT_TRUE (wait_for ([&] { return r->download_bar ().get_fraction () > 0; }, 20000)) << "progress reaches the bar";
+	EXPECT_LT (r->download_bar ().get_fraction (), 0.5);
+
+	r->cancel_button ().clicked ();
+	EXPECT_FALSE (r->progress_row ().get_visible ()) << "hidden at once";
+	ASSERT_TRUE (wait_for ([&] { return finished; }, 10000)) << "the transfer stops";
+	EXPECT_EQ (got, "");
+	EXPECT_FALSE (Glib::file_test (Glib::build_filename (work, "1010-long.wav"), Glib::FILE_TEST_EXISTS));
+	EXPECT_FALSE (Glib::file_test (Glib::build_filename (work, "1010-long.wav.part"), Glib::FILE_TEST_EXISTS));
+	kids = page.get_children ();
+	ASSERT_EQ (kids.size (), 1u) << "the row went with the download";
+	EXPECT_EQ (kids[0], &results);
+}
+
+/* While the code is exchanged for a token, the row says so, without the code. */
+TEST_F (OnlineSearch, TheTokenExchangeIsToldWithoutTheCode)
+{
+	Glib::file_set_contents (service.root + "/token_mode.txt", "good");
+	Razarore r ("");
+	typed = "secret-code-42";
+	ASSERT_TRUE (r.get_oauth_token ());
+	EXPECT_EQ (r.download_bar ().get_text (), "Fetching the access token...");
+	EXPECT_EQ (std::string (r.download_bar ().get_text ()).find (typed), std::string::npos);
+}
+
+size_t
+count_of (std::string const& text, std::string const& what)
+{
+	size_t n = 0;
+	for (size_t p = text.find (what); p != std::string::npos; p = text.find (what, p + 1)) {
+		++n;
+	}
+	return n;
+}
+
+/* "More" appends pages while the answer's count (of results, 100 a page)
+ * says there are some; "Similar" replaces the list with the sounds like
+ * the chosen one under the watch cursor and gives the window its cursor
+ * back; a download that left nothing is tried again when its row is
+ * chosen again. */
+TEST_F (OnlineSearch, MorePagesSimilarSoundsAndRetries)
+{
+	g_mkdir_with_parents ((service.root + "/api/search/text").c_str (), 0755);
+	g_mkdir_with_parents ((service.root + "/api/sounds/3101/similar").c_str (), 0755);
+	auto item = [] (std::string const& id, std::string const& name) {
+		return "<list-item><id>" + id + "</id><name>" + name + "</name><download>" + service.base +
+		       "/dl/404</download><duration>1.5</duration><filesize>2000</filesize><samplerate>48000</samplerate>"
+		       "<license>http://creativecommons.org/publicdomain/zero/1.0/</license></list-item>";
+	};
+	Glib::file_set_contents (service.root + "/api/search/text/index.xml", "<root><count>250</count><results>" + item ("3101", "kick.wav") + "</results></root>");
+	Glib::file_set_contents (service.root + "/api/sounds/3101/similar/index.xml",
+	                         "<root><results>" + item ("3201", "kick 2.wav") + item ("3202", "kick 3.wav") + "</results></root>");
+	service.clear_log ();
+
+	SoundFileBrowser b ("online pages", session (), false);
+	b.show_all ();
+	b.notebook.set_current_page (2);
+	b.freesound_entry.set_text ("kick");
+	b.freesound_search_clicked ();
+	ASSERT_EQ (b.freesound_list->children ().size (), 1u);
+
+	struct Page {
+		size_t rows;
+		bool more;
+		char const* tooltip;
+	} const pages[] = {
+		{ 2, true, "1 more page of 100 results available" },
+		{ 3, false, "No more results available" },
+	};
+	EXPECT_TRUE (b.freesound_more_btn.get_sensitive ());
+	EXPECT_EQ (b.freesound_more_btn.get_tooltip_text (), "2 more pages of 100 results available");
+	int n = 2;
+	for (Page const& p : pages) {
+		SCOPED_TRACE (n);
+		b.freesound_more_btn.clicked ();
+		EXPECT_EQ (b.freesound_list->children ().size (), p.rows) << "appended";
+		EXPECT_EQ (b.freesound_more_btn.get_sensitive (), p.more);
+		EXPECT_EQ (b.freesound_more_btn.get_tooltip_text (), p.tooltip);
+		EXPECT_NE (service.log ().find ("page=" + std::to_string (n) + "&"), std::string::npos) << service.log ();
+		++n;
+	}
+	b.freesound_search_clicked ();
+	ASSERT_EQ (b.freesound_list->children ().size (), 1u) << "a new search starts over";
+	EXPECT_TRUE (b.freesound_more_btn.get_sensitive ());
+	b.freesound_entry.set_text ("kick drum");
+	EXPECT_FALSE (b.freesound_more_btn.get_sensitive ()) << "until the next answer";
+
+	/* choosing the row downloads it; nothing came, so choosing it again tries again */
+	Gtk::TreeModel::Row row = *b.freesound_list->children ().begin ();
+	for (size_t attempt = 1; attempt <= 2; ++attempt) {
+		SCOPED_TRACE (attempt);
+		b.freesound_list_view.get_selection ()->unselect_all ();
+		b.freesound_list_view.get_selection ()->select (row);
+		ASSERT_TRUE (wait_for ([&] { return count_of (service.log (), "GET /dl/404") == attempt; }, 20000));
+		ASSERT_TRUE (wait_for ([&] { return !row[b.freesound_list_columns.started]; }, 20000));
+	}
+	EXPECT_TRUE (b.freesound_similar_btn.get_sensitive ()) << "one row chosen";
+
+	/* similar sounds: the cursor the window had is back afterwards */
+	Glib::RefPtr<Gdk::Window> win = b.get_window ();
+	ASSERT_TRUE (win);
+	win->set_cursor (Gdk::Cursor (Gdk::HAND2));
+	b.freesound_similar_btn.clicked ();
+	std::vector<std::string> ids;
+	for (auto const& r : b.freesound_list->children ()) {
+		ids.push_back (r[b.freesound_list_columns.id]);
+	}
+	EXPECT_EQ (ids, (std::vector<std::string> { "3201", "3202" }));
+	EXPECT_NE (service.log ().find ("GET /api/sounds/3101/similar/"), std::string::npos);
+	GdkCursor* c = gdk_window_get_cursor (win->gobj ());
+	ASSERT_TRUE (c);
+	EXPECT_EQ (gdk_cursor_get_cursor_type (c), GDK_HAND2);
+	win->set_cursor ();
 }
 
 } // namespace

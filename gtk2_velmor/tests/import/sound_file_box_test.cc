@@ -12,6 +12,7 @@
 #include "velmor/control/controls.h"
 #include "velmor/media/audio_library.h"
 #include "velmor/media/auditioner.h"
+#include "velmor/media/region.h"
 #include "velmor/mixer/amp.h"
 #include "velmor/mixer/meter.h"
 #include "velmor/session/session.h"
@@ -20,6 +21,7 @@
 #include "strips/meters/gain_meter.h"
 #include "transport/audio_clock.h"
 
+#include "../common/program_fixture.h"
 #include "import_test_files.h"
 
 using namespace import_test;
@@ -76,6 +78,7 @@ TEST_F (SoundFileBoxTest, WhatAFileShows)
 	box.length_clock ().set_mode (AudioClock::Samples);
 
 	ASSERT_TRUE (box.setup_labels (write_wav ("same-rate.wav", 2, 1001)));
+	EXPECT_EQ (box.format_text ().get_text (), "WAV (Microsoft), 32 bit float") << "the file's container and its samples";
 	EXPECT_EQ (box.channels_value ().get_text (), "2");
 	EXPECT_EQ (box.samplerate_value ().get_name (), "NewSessionSR2Label");
 	EXPECT_EQ (box.length_clock ().current_duration ().samples (), 1001);
@@ -233,6 +236,93 @@ TEST_F (SoundFileBoxTest, TheAuditionGainMeterShowsWhatIsHeardAndGoesWithTheSess
 	EXPECT_FALSE (br.gain_meter ());
 	br.set_session (session ());
 	EXPECT_TRUE (br.gain_meter ());
+}
+
+/* a button event of `type` to a widget, as the X server hands it on */
+void
+button (Gtk::Widget& w, GdkEventType type, guint b)
+{
+	GdkEvent* ev = gdk_event_new (type);
+	ev->button.window = GDK_WINDOW (g_object_ref (w.get_window ()->gobj ()));
+	ev->button.button = b;
+	ev->button.x = 2;
+	ev->button.y = 2;
+	ev->button.send_event = TRUE;
+	ev->button.time = GDK_CURRENT_TIME;
+	gtk_widget_event (w.gobj (), ev);
+	gdk_event_free (ev);
+}
+
+/* The slider follows the audition; held, it stands still; released, the
+ * audition goes on from where it was left; its end puts the slider back. */
+TEST_F (SoundFileBoxTest, TheSeekSliderFollowsAndSeeksTheAudition)
+{
+	SoundFileBrowser br ("seek", session (), false);
+	br.show_all ();
+	ASSERT_TRUE (wait_for ([&] { return br.get_mapped (); }));
+	SoundFileBox& box = br.preview;
+	Gtk::HScale& slider = box.seek_slider ();
+	EXPECT_FALSE (slider.get_sensitive ()) << "idle";
+	ASSERT_TRUE (box.setup_labels (write_wav ("seek.wav", 1, (int) session ()->sample_rate () * 30)));
+	size_t reports = 0;
+	ZELT::ScopedConnection counting;
+	session ()->the_auditioner ()->AuditionProgress.connect_same_thread (counting, [&reports] (VELMOR::samplecnt_t, VELMOR::samplecnt_t) { ++reports; });
+
+	box.audition ();
+	ASSERT_TRUE (wait_for ([&] { return slider.get_sensitive () && slider.get_value () > 0; }, 10000)) << "it follows";
+	EXPECT_LT (slider.get_value (), 500);
+
+	/* held: moved by the user, not by the audition */
+	button (slider, GDK_BUTTON_PRESS, 3);
+	slider.set_value (750);
+	size_t const now = reports;
+	ASSERT_TRUE (wait_for ([&] { return reports > now + 3; }, 10000));
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (slider.get_value (), 750);
+
+	/* released: the audition seeks to 75 %, and the slider follows from there */
+	button (slider, GDK_BUTTON_RELEASE, 3);
+	EXPECT_FALSE (slider.get_sensitive ()) << "until the next report";
+	EXPECT_TRUE (wait_for ([&] { return slider.get_sensitive () && slider.get_value () >= 745 && slider.get_value () < 900; }, 10000)) << slider.get_value ();
+
+	box.stop_audition ();
+	EXPECT_TRUE (wait_for ([&] { return !session ()->is_auditioning () && !slider.get_sensitive (); }, 10000));
+	EXPECT_EQ (slider.get_value (), 0);
+}
+
+/* Where the auditioned region lies, by the audition position mode. */
+TEST_F (SoundFileBoxTest, TheAuditionPositionFollowsItsMode)
+{
+	VELMOR::samplepos_t const sr = (VELMOR::samplepos_t) session ()->sample_rate ();
+	session ()->set_session_extents (Temporal::timepos_t (2 * sr), Temporal::timepos_t (60 * sr));
+	session ()->request_locate (5 * sr);
+	ASSERT_TRUE (wait_for ([&] { return session ()->transport_sample () == 5 * sr; }));
+	std::string const f = write_wav ("positioned.wav", 1, (int) sr * 10);
+	SoundFileBox box (false);
+	box.set_session (session ());
+	ASSERT_TRUE (box.setup_labels (f));
+
+	struct Case {
+		Editing::ImportPosition mode;
+		VELMOR::samplepos_t at;
+	} const cases[] = {
+		{ Editing::ImportAtTimestamp, 0 },
+		{ Editing::ImportAtPlayhead, 5 * sr },
+		{ Editing::ImportAtStart, 2 * sr },
+	};
+	EXPECT_EQ (box.import_position (), Editing::ImportAtTimestamp) << "to begin with";
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.mode);
+		box.set_import_position (c.mode);
+		box.audition ();
+		ASSERT_TRUE (wait_for ([] { return session ()->is_auditioning (); }));
+		std::shared_ptr<VELMOR::Region> r = session ()->the_auditioner ()->region ();
+		ASSERT_TRUE (r);
+		EXPECT_EQ (r->position ().samples (), c.at);
+		box.stop_audition ();
+		ASSERT_TRUE (wait_for ([] { return !session ()->is_auditioning (); }));
+	}
+	session ()->request_locate (0);
 }
 
 } // namespace

@@ -262,3 +262,143 @@ TEST_F (ExportReportTest, AFileOfAnotherRateIsAuditionedThroughARateConverter)
 		ASSERT_TRUE (run_until ([&] { return rep.audition_page () == -1; }));
 	}
 }
+
+/* A file that cannot be read takes only its own page's file section away:
+ * the pages after it still show their files, write their images and can be
+ * auditioned. */
+TEST_F (ExportReportTest, AnUnreadableFileSparesTheLaterPages)
+{
+	UIConfiguration::instance ().set_save_export_analysis_image (true);
+	std::string const gone = Glib::build_filename (_dir, "a-gone.wav");
+	std::string const later = tone ("b-later.wav");
+	auto status = std::make_shared<ExportStatus> ();
+	status->result_map[gone] = analysis (200, 2);
+	status->result_map[later] = analysis (200, 2);
+	ExportReport rep (_session.get (), status);
+	ASSERT_EQ (rep.notebook ().get_n_pages (), 2);
+	ASSERT_EQ (rep.images ().size (), 1u);
+	EXPECT_EQ (rep.images ()[0], Glib::build_filename (_dir, "b-later.png"));
+	ASSERT_EQ (rep.image_headers ().size (), 1u);
+	EXPECT_EQ (rep.image_headers ()[0][3].second, "48000 Hz") << "the later file's own table";
+	ASSERT_TRUE (rep.play_button ()) << "a page with a file to hear";
+	ASSERT_TRUE (rep.stop_button ());
+
+	/* the unreadable page plays nothing; the later one its file */
+	rep.play_button ()->clicked ();
+	EXPECT_EQ (rep.audition_page (), -1);
+	EXPECT_FALSE (_session->is_auditioning ());
+	rep.notebook ().set_current_page (1);
+	rep.play_button ()->clicked ();
+	ASSERT_TRUE (run_until ([&] { return rep.stop_button ()->is_sensitive (); }));
+	EXPECT_EQ (rep.audition_page (), 1);
+	rep.stop_button ()->clicked ();
+	ASSERT_TRUE (run_until ([&] { return rep.audition_page () == -1; }));
+
+	/* nothing readable at all: nothing to play */
+	auto none = std::make_shared<ExportStatus> ();
+	none->result_map[gone] = analysis (200, 2);
+	ExportReport empty (_session.get (), none);
+	EXPECT_FALSE (empty.play_button ());
+}
+
+/* The playhead image: clicks in the audition range give their fraction of
+ * it, ends included; the line moves only by half a pixel or more, and is
+ * not drawn at either end. */
+TEST_F (ExportReportTest, PlayheadClicksAndTheHalfPixelRule)
+{
+	Cairo::RefPtr<Cairo::ImageSurface> white = Cairo::ImageSurface::create (Cairo::FORMAT_RGB24, 160, 30);
+	{
+		Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (white);
+		cr->set_source_rgb (1, 1, 1);
+		cr->paint ();
+	}
+	Gtk::Window win;
+	CimgPlayheadArea area (white, false, 20.f, 100.f);
+	win.add (area);
+	win.show_all ();
+	ASSERT_TRUE (run_until ([&] { return area.get_mapped (); }));
+
+	std::vector<float> seeks;
+	area.seek_signal.connect ([&] (float f) { seeks.push_back (f); });
+	struct Click {
+		double x;
+		guint button;
+		bool seeks;
+		float fraction;
+	} const clicks[] = {
+		{ 20, 1, true, 0.f },    /* the range's left end */
+		{ 120, 1, true, 1.f },   /* its right end */
+		{ 45, 1, true, 0.25f },
+		{ 19.5, 1, false, 0 },   /* left of it */
+		{ 120.5, 1, false, 0 },  /* right of it */
+		{ 70, 3, false, 0 },     /* another button */
+	};
+	for (Click const& c : clicks) {
+		SCOPED_TRACE (c.x);
+		seeks.clear ();
+		GdkEvent* ev = gdk_event_new (GDK_BUTTON_PRESS);
+		ev->button.window = GDK_WINDOW (g_object_ref (area.get_window ()->gobj ()));
+		ev->button.x = c.x;
+		ev->button.y = 10;
+		ev->button.button = c.button;
+		ev->button.time = GDK_CURRENT_TIME;
+		EXPECT_TRUE (gtk_widget_event (GTK_WIDGET (area.gobj ()), ev)) << "consumed in every case";
+		gdk_event_free (ev);
+		if (c.seeks) {
+			ASSERT_EQ (seeks.size (), 1u);
+			EXPECT_FLOAT_EQ (seeks[0], c.fraction);
+		} else {
+			EXPECT_TRUE (seeks.empty ());
+		}
+	}
+
+	/* the red in a column of the shown widget */
+	auto red_at = [&] (int x) {
+		gdk_window_process_all_updates ();
+		Gtk::Allocation const a = area.get_allocation ();
+		GdkPixbuf* pb = gdk_pixbuf_get_from_drawable (0, area.get_window ()->gobj (), 0, a.get_x () + x, a.get_y () + 15, 0, 0, 1, 1);
+		if (!pb) {
+			return false;
+		}
+		guchar const* p = gdk_pixbuf_get_pixels (pb);
+		bool const red = p[0] > 200 && p[1] < 100 && p[2] < 100;
+		g_object_unref (pb);
+		return red;
+	};
+	EXPECT_FALSE (red_at (70)) << "hidden to begin with";
+	area.set_playhead (0.5f);
+	EXPECT_TRUE (run_until ([&] { return red_at (70); }));
+	/* under half a pixel: kept where it was */
+	area.set_playhead (0.504f);
+	EXPECT_FLOAT_EQ (area.playhead (), 0.5f);
+	area.set_playhead (0.506f);
+	EXPECT_FLOAT_EQ (area.playhead (), 0.506f);
+	/* at either end it is not drawn, and the old line is gone */
+	for (float end : { 0.f, 1.f }) {
+		SCOPED_TRACE (end);
+		area.set_playhead (0.5f);
+		ASSERT_TRUE (run_until ([&] { return red_at (70); }));
+		area.set_playhead (end);
+		EXPECT_FLOAT_EQ (area.playhead (), end);
+		EXPECT_TRUE (run_until ([&] { return !red_at (70); }));
+		EXPECT_FALSE (red_at (20 + (int) (end * 100)));
+	}
+
+	/* an empty range: no seeks, the playhead stays */
+	CimgPlayheadArea none (white, false, 20.f, 0.f);
+	bool sought = false;
+	none.seek_signal.connect ([&] (float) { sought = true; });
+	win.remove ();
+	win.add (none);
+	none.show ();
+	ASSERT_TRUE (run_until ([&] { return none.get_mapped (); }));
+	GdkEvent* ev = gdk_event_new (GDK_BUTTON_PRESS);
+	ev->button.window = GDK_WINDOW (g_object_ref (none.get_window ()->gobj ()));
+	ev->button.x = 20;
+	ev->button.button = 1;
+	gtk_widget_event (GTK_WIDGET (none.gobj ()), ev);
+	gdk_event_free (ev);
+	EXPECT_FALSE (sought);
+	none.set_playhead (0.5f);
+	EXPECT_FLOAT_EQ (none.playhead (), -1.f);
+}

@@ -5,6 +5,7 @@
  * refused with a message. */
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <stdexcept>
 
@@ -34,6 +35,7 @@
 #include "velmor/session/session.h"
 #include "velmor/util/filesystem_paths.h"
 
+#include "widgets/dialogs.h"
 #include "widgets/misc_widgets.h"
 #include "widgets/velmor_button.h"
 
@@ -703,4 +705,108 @@ TEST_F (LoudnessTest, MeasuresAsBs1770gainDoes)
 		g_unlink (flac.c_str ());
 	}
 	t->playlist ()->clear ();
+}
+
+/* The total gain (to normalise plus the master's volume) is applied only
+ * within -40 .. +40 dB; beyond, the total reads "±40 dB" with "exceeds". */
+TEST_F (LoudnessTest, TheTotalGainStaysWithinFortyDecibels)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	Config->set_use_master_volume (true);
+	feed_sine (t, 1000, -60);
+	samplepos_t const end = (samplepos_t) _session->nominal_sample_rate () * 3;
+	_session->set_session_extents (Temporal::timepos_t (0), Temporal::timepos_t (end));
+	LoudnessDialog ld (_session.get (), 0, end, false);
+	ASSERT_TRUE (ld.analyze ()) << "measured";
+	ld.display_results ();
+	float const integrated = ld.measured (2);
+	ASSERT_GT (integrated, -80.f);
+	ASSERT_LT (integrated, -50.f);
+	ASSERT_TRUE (ld.apply_button ());
+
+	struct Case {
+		float above; /* the target, above the measured loudness */
+		bool applies;
+	} const cases[] = {
+		{ 20.f, true },
+		{ 39.8f, true },
+		{ 40.3f, false },
+		{ 45.f, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.above);
+		for (int m = 0; m < 5; ++m) {
+			ld.set_target (m, m == 2, m == 2 ? integrated + c.above : 0.f);
+		}
+		EXPECT_NEAR (ld.gain_db (), c.above, 0.1f) << "the master's volume is at 0 dB";
+		EXPECT_EQ (ld.can_apply (), c.applies);
+		EXPECT_EQ (ld.apply_button ()->get_sensitive (), c.applies);
+		if (c.applies) {
+			EXPECT_EQ (ld.exceeds_label ().get_text (), "");
+			char want[32];
+			snprintf (want, sizeof want, "%+7.2f dB", ld.gain_db ());
+			EXPECT_EQ (ld.total_label ().get_text (), want);
+		} else {
+			EXPECT_EQ (ld.exceeds_label ().get_text (), "exceeds");
+			EXPECT_EQ (ld.total_label ().get_text (), "    \u00b140 dB");
+		}
+	}
+	/* the measure's LED button, clicked: it no longer counts, nothing to apply beyond */
+	VelmorWidgets::VelmorButton& integrated_on = ld.measure_button (2);
+	EXPECT_EQ (integrated_on.get_name (), "generic button");
+	ASSERT_TRUE (integrated_on.get_active ());
+	integrated_on.signal_clicked ();
+	EXPECT_FALSE (integrated_on.get_active ());
+	EXPECT_EQ (ld.gain_to_normalize (), 0.f);
+	EXPECT_TRUE (ld.can_apply ());
+	EXPECT_EQ (ld.preset_chooser ().get_active (), "Custom");
+	integrated_on.signal_clicked ();
+	EXPECT_TRUE (integrated_on.get_active ());
+	EXPECT_FALSE (ld.can_apply ());
+}
+
+/* "Save" asks for a name until it gets one the list takes: "Custom" and a
+ * built-in's name ask again; the name is trimmed; Cancel keeps nothing. */
+TEST_F (LoudnessTest, SaveAsksForANameUntilOneIsTaken)
+{
+	LoudnessDialog ld (_session.get (), 0, 48000, false);
+	for (int m = 0; m < 5; ++m) {
+		ld.set_target (m, m == 2, m == 2 ? -17.5f : 0.f);
+	}
+	ASSERT_EQ (ld.preset_chooser ().get_active (), "Custom");
+	size_t const before = ld.presets ().size ();
+	std::vector<std::string> shown;
+	auto answer = [&shown] (std::string const& name) {
+		return [&shown, name] (Gtk::Dialog& d) {
+			VelmorWidgets::Prompter* p = dynamic_cast<VelmorWidgets::Prompter*> (&d);
+			ASSERT_TRUE (p);
+			shown.push_back (p->entry ().get_text ());
+			p->entry ().set_text (name);
+			d.response (Gtk::RESPONSE_ACCEPT);
+		};
+	};
+	{
+		StripsTest::DialogScript script ({
+		        { "Save Loudness Preset", answer ("Custom") },
+		        { "Save Loudness Preset", answer ("EBU R128") },
+		        { "Save Loudness Preset", answer ("  Voice -17.5  ") },
+		});
+		ld.save_button ().clicked ();
+		EXPECT_EQ (script.done (), 3u) << "asked again after each refused name";
+	}
+	ASSERT_FALSE (shown.empty ());
+	EXPECT_EQ (shown[0], "Custom") << "the current label to begin with";
+	EXPECT_EQ (ld.presets ().size (), before + 1);
+	EXPECT_EQ (ld.preset_chooser ().get_active (), "Voice -17.5");
+	EXPECT_TRUE (ld.preset ().user);
+	EXPECT_FALSE (ld.save_button ().get_sensitive ()) << "saved: nothing new to save";
+
+	/* cancelled: nothing kept */
+	ld.set_target (2, true, -19.f);
+	{
+		StripsTest::DialogScript script ({ { "Save Loudness Preset", [] (Gtk::Dialog& d) { d.response (Gtk::RESPONSE_CANCEL); } } });
+		ld.save_button ().clicked ();
+		EXPECT_EQ (script.done (), 1u);
+	}
+	EXPECT_EQ (ld.presets ().size (), before + 1);
 }

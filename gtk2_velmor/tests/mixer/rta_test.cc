@@ -6,10 +6,14 @@
 
 #include <cmath>
 #include <memory>
+#include <functional>
 #include <vector>
 
 #include <gdkmm/pixbuf.h>
+#include <gtkmm/label.h>
 #include <gtkmm/main.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/window.h>
 
 #include "zelt/xml.h"
 
@@ -568,4 +572,320 @@ TEST_F (RTATest, RangeBarDrags)
 		EXPECT_EQ (hi, c.max_dB);
 		w.hide ();
 	}
+}
+
+/* The speed and warp choices go to the manager, and the selectors show
+ * what the manager holds, also when it changes elsewhere; Clear keeps only
+ * the master's analyser. */
+TEST_F (RTATest, SpeedWarpAndClearFromTheWindow)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (2);
+	for (auto const& r : t) {
+		_mgr->attach (r);
+	}
+	RTAWindow w;
+	w.set_session (_session.get ());
+	w.show ();
+	ASSERT_TRUE (run_until ([&] { return w.drawing_area ().get_mapped (); }));
+	EXPECT_EQ (w.speed_dropdown ().item_texts (), (std::vector<std::string> { "Rapid", "Fast", "Moderate", "Slow", "Noise Measurement" }));
+	EXPECT_EQ (w.warp_dropdown ().item_texts (), (std::vector<std::string> { "Bark", "Medium", "High" }));
+
+	/* each item as a user picks it from the menu */
+	auto pick = [] (VelmorWidgets::VelmorDropdown& d, std::string const& text) {
+		for (Gtk::Widget* c : d.menu ().get_children ()) {
+			Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (c);
+			Gtk::Label* l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : nullptr;
+			if (l && l->get_text () == text) {
+				mi->activate ();
+				return true;
+			}
+		}
+		return false;
+	};
+	std::vector<std::string> const speeds = w.speed_dropdown ().item_texts ();
+	for (size_t k = 0; k < speeds.size (); ++k) {
+		SCOPED_TRACE (speeds[k]);
+		ASSERT_TRUE (pick (w.speed_dropdown (), speeds[k]));
+		EXPECT_EQ ((size_t) _mgr->rta_speed (), k);
+		EXPECT_EQ (w.speed_dropdown ().get_text (), speeds[k]);
+	}
+	std::vector<std::string> const warps = w.warp_dropdown ().item_texts ();
+	for (size_t k = 0; k < warps.size (); ++k) {
+		SCOPED_TRACE (warps[k]);
+		ASSERT_TRUE (pick (w.warp_dropdown (), warps[k]));
+		EXPECT_EQ ((size_t) _mgr->rta_warp (), k);
+		EXPECT_EQ (w.warp_dropdown ().get_text (), warps[k]);
+		/* every analyser follows */
+		for (RTAManager::RTA const& r : _mgr->rta_list ()) {
+			for (PerceptualAnalyzer const* a : r.analyzers ()) {
+				EXPECT_EQ ((size_t) a->warp (), k) << r.route ()->name ();
+			}
+		}
+	}
+	/* changed elsewhere (a session's state, a script): the window shows it */
+	_mgr->set_rta_speed (PerceptualAnalyzer::Moderate);
+	_mgr->set_rta_warp (PerceptualAnalyzer::Medium);
+	EXPECT_EQ (w.speed_dropdown ().get_text (), "Moderate");
+	EXPECT_EQ (w.warp_dropdown ().get_text (), "Medium");
+
+	ASSERT_EQ (names ().size (), 3u);
+	EXPECT_EQ (w.clear_button ().get_tooltip_text (), "Clear current set of analyzed signals (except for the master bus).");
+	w.clear_button ().signal_clicked ();
+	EXPECT_EQ (names (), (std::vector<std::string> { _session->master_out ()->name () }));
+	/* the plot goes on drawing what is left */
+	w.drawing_area ().queue_draw ();
+	drain ();
+	w.hide ();
+}
+
+/* Leaving the plot empties the readout; a grab lost in the middle of a
+ * range drag ends the drag where it got to, and the pointer moves nothing
+ * afterwards. */
+TEST_F (RTATest, LeavingAndALostGrab)
+{
+	XMLNode n ("RTAWindow");
+	n.set_property ("min-dB", -60);
+	n.set_property ("max-dB", 0);
+	_session->add_instant_xml (n, false);
+	RTAWindow w;
+	w.set_session (_session.get ());
+	w.show ();
+	ASSERT_TRUE (run_until ([&] { return w.drawing_area ().get_mapped (); }));
+	Gtk::Allocation const a = w.drawing_area ().get_allocation ();
+	int const m = 24, W = a.get_width (), H = a.get_height ();
+	double const PH = H - 2 * m, B = H - m;
+	auto y_of = [&] (double dB) { return B - PH * (dB + 80.0) / 86.0; };
+	auto event = [&] (GdkEventType t, double x, double y) {
+		GdkEvent e = {};
+		e.type = t;
+		if (t == GDK_MOTION_NOTIFY) {
+			e.motion.window = w.drawing_area ().get_window ()->gobj ();
+			e.motion.x = x;
+			e.motion.y = y;
+		} else if (t == GDK_LEAVE_NOTIFY) {
+			e.crossing.window = w.drawing_area ().get_window ()->gobj ();
+			e.crossing.x = x;
+			e.crossing.y = y;
+		} else if (t == GDK_GRAB_BROKEN) {
+			e.grab_broken.window = w.drawing_area ().get_window ()->gobj ();
+		} else {
+			e.button.window = w.drawing_area ().get_window ()->gobj ();
+			e.button.button = 1;
+			e.button.x = x;
+			e.button.y = y;
+		}
+		return w.drawing_area ().event (&e);
+	};
+
+	event (GDK_MOTION_NOTIFY, m + 100, H / 2);
+	EXPECT_NE (w.pointer_info (), "");
+	event (GDK_LEAVE_NOTIFY, -1, H / 2);
+	EXPECT_EQ (w.pointer_info (), "") << "gone with the pointer";
+
+	/* over the bar, then away: no longer over it, so a press freezes instead of dragging */
+	double const x = W - m / 2.0;
+	event (GDK_MOTION_NOTIFY, x, y_of (-30));
+	event (GDK_LEAVE_NOTIFY, W + 1, y_of (-30));
+	EXPECT_TRUE (event (GDK_BUTTON_PRESS, m + 100, H / 2));
+	EXPECT_FALSE (w.drawing_area ().has_grab ());
+	event (GDK_BUTTON_RELEASE, m + 100, H / 2);
+
+	struct Loss {
+		char const* what;
+		std::function<void ()> lose;
+	} const losses[] = {
+		{ "a broken grab", [&] { EXPECT_TRUE (event (GDK_GRAB_BROKEN, x, 0)); } },
+		{ "another widget's grab", [&] {
+			 Gtk::Window other;
+			 other.show ();
+			 other.add_modal_grab ();
+			 other.remove_modal_grab ();
+		 } },
+	};
+	for (Loss const& l : losses) {
+		SCOPED_TRACE (l.what);
+		int const top = w.max_dB ();
+		/* the middle of the thumb, moved 3 dB up */
+		double const y = (y_of (w.max_dB ()) + y_of (w.min_dB ())) / 2;
+		event (GDK_MOTION_NOTIFY, x, y);
+		ASSERT_TRUE (event (GDK_BUTTON_PRESS, x, y));
+		ASSERT_TRUE (w.drawing_area ().has_grab ());
+		event (GDK_MOTION_NOTIFY, x, y - 3 * PH / 86.0);
+		EXPECT_EQ (w.max_dB (), top + 3);
+		l.lose ();
+		EXPECT_FALSE (w.drawing_area ().has_grab ()) << "the drag has ended";
+		event (GDK_MOTION_NOTIFY, x, y - 10 * PH / 86.0);
+		EXPECT_EQ (w.max_dB (), top + 3) << "the range keeps what it reached";
+		event (GDK_BUTTON_RELEASE, x, y);
+	}
+	/* without a drag a broken grab is not the window's */
+	EXPECT_FALSE (event (GDK_GRAB_BROKEN, x, 0));
+	w.hide ();
+}
+
+/* A route removed from the session takes its analyser with it, while the
+ * others and the window go on. */
+TEST_F (RTATest, ARemovedRouteLosesItsAnalyser)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (2);
+	t[0]->set_name ("Going");
+	t[1]->set_name ("Staying");
+	for (auto const& r : t) {
+		feed_sine (r, 1000, -12);
+		_mgr->attach (r);
+	}
+	RTAWindow w;
+	w.set_session (_session.get ());
+	w.show ();
+	ASSERT_TRUE (run_until ([&] { return w.drawing_area ().get_mapped (); }));
+	ASSERT_EQ (names (), (std::vector<std::string> { "Master", "Going", "Staying" }));
+
+	_session->remove_route (t[0]);
+	t[0].reset ();
+	ASSERT_TRUE (run_until ([&] { return names () == std::vector<std::string> { "Master", "Staying" }; })) << "the drop notice removes it";
+
+	/* the rest analyses and draws on */
+	int const ready = _ready;
+	ASSERT_TRUE (wait_for_spectrum ([&] { return _ready > ready; }));
+	w.drawing_area ().queue_draw ();
+	drain ();
+	w.hide ();
+}
+
+/* Audio the rings took in before the analysis was switched off is not
+ * analysed once it is switched on again: the analysers start from silence
+ * with what comes after. */
+TEST_F (RTATest, SwitchingOnAgainDiscardsWhatWasQueued)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	feed_sine (t, 1000, -12);
+	_mgr->attach (t);
+	RTAManager::RTA const* rta = nullptr;
+	for (RTAManager::RTA const& r : _mgr->rta_list ()) {
+		if (r.route () == t) {
+			rta = &r;
+		}
+	}
+	ASSERT_TRUE (rta);
+	PerceptualAnalyzer const* a = rta->analyzers ()[0];
+	auto bin_near = [&] (float hz) {
+		uint32_t best = 0;
+		for (uint32_t i = 1; i < PerceptualAnalyzer::n_bins; ++i) {
+			if (std::fabs (a->freq_at_bin (i) - hz) < std::fabs (a->freq_at_bin (best) - hz)) {
+				best = i;
+			}
+		}
+		return best;
+	};
+
+	/* the rings fill with the 1 kHz tone, undrained */
+	_mgr->set_active (true);
+	run_cycles (32);
+	_mgr->set_active (false);
+	/* another tone while off, then on again */
+	feed_sine (t, 200, -12);
+	run_cycles (8);
+	_mgr->set_active (true);
+	EXPECT_LT (a->power_at_bin (loudest_bin (*a)), -150.f) << "from silence";
+	ASSERT_TRUE (wait_for_spectrum ([&] { return a->power_at_bin (loudest_bin (*a)) > -40.f; }));
+	EXPECT_NEAR (a->freq_at_bin (loudest_bin (*a)), 200.f, 40.f) << "only what came after";
+	EXPECT_LT (a->power_at_bin (bin_near (1000.f)), a->power_at_bin (bin_near (200.f)) - 30.f) << "nothing of the tone before";
+	_mgr->set_active (false);
+}
+
+/* The grid as it is drawn: labelled frequency lines reach below the plot,
+ * the others are ticks there only; labelled dB lines reach into the frame
+ * with their labels beside, the others stay inside; the legend names each
+ * analysed route in its colour, and there is none without analysers. */
+TEST_F (RTATest, GridLabelsAndLegendAsDrawn)
+{
+	XMLNode n ("RTAWindow");
+	n.set_property ("min-dB", -60);
+	n.set_property ("max-dB", 0);
+	_session->add_instant_xml (n, false);
+	_mgr->remove (_session->master_out ());
+	ASSERT_TRUE (_mgr->rta_list ().empty ());
+	RTAWindow w;
+	w.set_session (_session.get ());
+	w.show ();
+	ASSERT_TRUE (run_until ([&] { return w.drawing_area ().get_mapped (); }));
+
+	int const W = w.drawing_area ().get_allocation ().get_width ();
+	int const H = w.drawing_area ().get_allocation ().get_height ();
+	int const m = 24, PH = H - 2 * m, B = H - m, R = W - m;
+	Glib::RefPtr<Gdk::Pixbuf> px;
+	auto grab = [&] () {
+		w.drawing_area ().queue_draw ();
+		drain ();
+		gdk_window_process_all_updates ();
+		drain ();
+		px = Gdk::Pixbuf::create (Glib::RefPtr<Gdk::Drawable> (w.drawing_area ().get_window ()), 0, 0, W, H);
+		ASSERT_TRUE (px);
+	};
+	uint32_t const base = UIConfiguration::instance ().color ("gtk_bases");
+	auto near = [&] (int x, int y, uint32_t k) {
+		guint8 const* p = px->get_pixels () + y * px->get_rowstride () + x * px->get_n_channels ();
+		return abs (p[0] - (int) (k >> 24)) + abs (p[1] - (int) ((k >> 16) & 0xff)) + abs (p[2] - (int) ((k >> 8) & 0xff)) < 12;
+	};
+	auto drawn = [&] (int x, int y) { return !near (x, y, base); };
+	auto row_of = [&] (int dB) { return (int) rint (B + PH * (-60.0 - dB) / 60.0); };
+	/* any drawn pixel in a row's span */
+	auto any_in_row = [&] (int y, int x0, int x1) {
+		for (int x = x0; x <= x1; ++x) {
+			if (drawn (x, y)) {
+				return true;
+			}
+		}
+		return false;
+	};
+	grab ();
+
+	/* between two dB lines, a row that only frequency lines cross */
+	int const free_y = (row_of (-54) + row_of (-48)) / 2;
+	struct Freq {
+		float hz;
+		bool line;
+	} const freqs[] = { { 1000, false }, { 1250, true }, { 630, true }, { 800, false }, { 20000, true } };
+	for (Freq const& f : freqs) {
+		SCOPED_TRACE (f.hz);
+		int const x = (int) rint (w.freq_to_x (f.hz));
+		EXPECT_TRUE (drawn (x, B + 2)) << "a line or a tick below the plot";
+		EXPECT_EQ (drawn (x, free_y), f.line) << "across the plot only with a label";
+	}
+	struct Level {
+		int dB;
+		bool labelled;
+	} const levels[] = { { -60, true }, { -54, false }, { -48, true }, { -30, false }, { -12, true }, { -6, false } };
+	for (Level const& l : levels) {
+		SCOPED_TRACE (l.dB);
+		int const y = row_of (l.dB);
+		EXPECT_TRUE (any_in_row (y, m + 1, R - 1)) << "the line";
+		/* (a round cap reaches half a pixel past an end) */
+		EXPECT_EQ (any_in_row (y, m - 5, m - 2), l.labelled) << "into the left frame";
+		/* the label beside it, right of the plot */
+		bool text = false;
+		for (int dy = -2; dy <= 2; ++dy) {
+			text = text || any_in_row (y + dy, R + 7, std::min (W - 1, R + 20));
+		}
+		EXPECT_EQ (text, l.labelled) << "a label at the right";
+	}
+
+	/* no analyser, no legend; one analysed track: its name in its colour, top right */
+	uint32_t const red = 0xff2020ff;
+	auto legend_pixels = [&] () {
+		int count = 0;
+		for (int y = 0; y < m + 40 && y < H; ++y) {
+			for (int x = W / 2; x < R; ++x) {
+				count += near (x, y, red);
+			}
+		}
+		return count;
+	};
+	EXPECT_EQ (legend_pixels (), 0);
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	t->presentation_info ().set_color (red);
+	_mgr->attach (t);
+	grab ();
+	EXPECT_GT (legend_pixels (), 0) << "the track's name in its colour";
+	w.hide ();
 }

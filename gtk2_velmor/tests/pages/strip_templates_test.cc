@@ -20,6 +20,7 @@
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/directory_names.h"
 #include "velmor/session/filename_extensions.h"
+#include "velmor/session/recent_sessions.h"
 #include "velmor/session/route_states.h"
 #include "velmor/util/utils.h"
 #include "velmor/session/session.h"
@@ -337,6 +338,190 @@ TEST_F (StripTemplates, TheImportDialogListsTemplatesAndPairsTheirStrips)
 	EXPECT_EQ (d.do_import (), 0);
 	EXPECT_EQ (session->get_routes ()->size (), n + 2);
 	EXPECT_FLOAT_EQ (d.progress_bar ().get_fraction (), 1.0);
+}
+
+/* The answer a test gives to the overwrite question while it is asked. */
+struct OverwriteAnswer {
+	explicit OverwriteAnswer (int response)
+	{
+		_tick = Glib::signal_timeout ().connect ([this, response] () {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*> (w);
+				if (d && d->get_visible () && d->get_title () == "Confirm Template Overwrite") {
+					asked = true;
+					d->response (response);
+				}
+			}
+			return true;
+		}, 20);
+	}
+	~OverwriteAnswer () { _tick.disconnect (); }
+	bool asked = false;
+
+private:
+	sigc::connection _tick;
+};
+
+TEST_F (StripTemplates, AnExistingTemplateIsReplacedOnlyWhenTheUserSaysSo)
+{
+	std::shared_ptr<Route> a = dressed_track ("Keys", 0.5, 0.5, 0xff112233);
+	ASSERT_TRUE (PublicEditor::instance ());
+	size_t const before = session->get_routes ()->size ();
+	StripExportDialog d (*PublicEditor::instance (), session);
+	d.name_entry ().set_text ("Twice");
+	std::string const file = template_file (d.path ());
+	{
+		OverwriteAnswer none (Gtk::RESPONSE_CANCEL);
+		d.export_strips ();
+		EXPECT_FALSE (none.asked) << "nothing there yet";
+	}
+	bool by_id = false;
+	ASSERT_EQ (parse_route_state (*session, file, by_id).size (), before);
+
+	/* one more route, then the same name again */
+	dressed_track ("Pads", 0.25, 0.5, 0xff445566);
+	struct Case {
+		int answer;
+		bool visible_after;
+		size_t routes_in_file;
+	} const cases[] = {
+		{ Gtk::RESPONSE_CANCEL, true, before },
+		{ Gtk::RESPONSE_ACCEPT, false, before + 1 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.answer);
+		d.show ();
+		OverwriteAnswer answer (c.answer);
+		d.export_strips ();
+		EXPECT_TRUE (answer.asked);
+		EXPECT_EQ (d.get_visible (), c.visible_after) << "declined, the dialog stays open for another name";
+		EXPECT_EQ (parse_route_state (*session, file, by_id).size (), c.routes_in_file);
+	}
+}
+
+/* Recent sessions: a session with one snapshot is one row, one with two a
+ * parent row holding both; a session whose folder is gone has none. */
+TEST_F (StripTemplates, RecentSessionsAreListedWithTheirSnapshots)
+{
+	RecentSessions saved;
+	read_recent_sessions (saved);
+	std::string const base = Glib::build_filename (tmpdir, "recent");
+	auto state = [&] (std::string const& folder, std::string const& name) {
+		std::string const dir = Glib::build_filename (base, folder);
+		g_mkdir_with_parents (dir.c_str (), 0755);
+		Glib::file_set_contents (Glib::build_filename (dir, name + statefile_suffix), "<Session/>");
+		return Glib::build_filename (dir, name + statefile_suffix);
+	};
+	std::string const a = state ("Two", "a");
+	std::string const b = state ("Two", "b");
+	std::string const solo = state ("One", "solo");
+	RecentSessions recent;
+	recent.push_back (std::make_pair (std::string ("Two"), Glib::build_filename (base, "Two") + "/"));
+	recent.push_back (std::make_pair (std::string ("Gone"), Glib::build_filename (base, "Gone")));
+	recent.push_back (std::make_pair (std::string ("One"), Glib::build_filename (base, "One")));
+	ASSERT_EQ (write_recent_sessions (recent), 0);
+
+	{
+		StripImportDialog d (session);
+		ASSERT_EQ (d.notebook ().get_tab_label_text (*d.notebook ().get_nth_page (1)), "Recent Sessions");
+		EXPECT_EQ (d.notebook ().get_current_page (), 1) << "opened on the recent sessions";
+		Gtk::TreeView* view = d.view_of_page (1);
+		ASSERT_TRUE (view);
+		Glib::RefPtr<Gtk::TreeModel> model = view->get_model ();
+		struct Row {
+			std::string name, path;
+			std::vector<std::pair<std::string, std::string>> children;
+		};
+		std::vector<Row> rows;
+		for (auto const& r : model->children ()) {
+			Row row;
+			r.get_value (0, row.name);
+			r.get_value (1, row.path);
+			for (auto const& c : r.children ()) {
+				std::string n, p;
+				c.get_value (0, n);
+				c.get_value (1, p);
+				row.children.push_back (std::make_pair (n, p));
+			}
+			rows.push_back (row);
+		}
+		ASSERT_EQ (rows.size (), 2u) << "the gone session has no row";
+		EXPECT_EQ (rows[0].name, "Two");
+		EXPECT_EQ (rows[0].path, "");
+		EXPECT_EQ (rows[0].children, (std::vector<std::pair<std::string, std::string>> { { "a", a }, { "b", b } }));
+		EXPECT_EQ (rows[1].name, "solo");
+		EXPECT_EQ (rows[1].path, solo);
+		EXPECT_TRUE (rows[1].children.empty ());
+
+		/* a snapshot is a source; its parent row is none */
+		view->expand_all ();
+		view->get_selection ()->select (model->children ().begin ()->children ().begin ());
+		EXPECT_EQ (d.source_path (), a);
+		view->get_selection ()->select (model->children ().begin ());
+		EXPECT_EQ (d.source_path (), "");
+		EXPECT_FALSE (d.forward_button ().get_sensitive ());
+	}
+	write_recent_sessions (saved);
+}
+
+/* A source from another session is paired by name, and its numbered busses
+ * by number alone; the last source of a name wins. */
+TEST_F (StripTemplates, StripsOfAnotherSessionArePairedByNameAndBusNumber)
+{
+	std::shared_ptr<Route> drums = dressed_track ("Drums", 0.5, 0.5, 0xff112233);
+	std::shared_ptr<Route> numbered = dressed_track ("Numbered", 0.5, 0.5, 0xff112233);
+	numbered->set_praxel_bus_number (3);
+	std::shared_ptr<Route> lone = dressed_track ("Lone", 0.5, 0.5, 0xff112233);
+
+	std::string const file = Glib::build_filename (tmpdir, "other-session" + std::string (routestate_suffix));
+	Glib::file_set_contents (file,
+	                         "<RouteStates>\n"
+	                         "<Route id=\"8000000001\" name=\"Drums\"/>\n"
+	                         "<Route id=\"8000000002\" name=\"Bass\"/>\n"
+	                         "<Route id=\"8000000003\" name=\"Anything\" praxel-bus-number=\"3\"/>\n"
+	                         "<Route id=\"8000000004\" name=\"Drums\"/>\n"
+	                         "<Route id=\"8000000005\" name=\"lone\"/>\n"
+	                         "<Route id=\"8000000006\" name=\"Lone\" praxel-bus-number=\"4\"/>\n"
+	                         "</RouteStates>\n");
+
+	StripImportDialog d (session);
+	d.parse_route_state (file);
+	ASSERT_EQ (d.source_routes ().size (), 6u);
+	d.maybe_switch_to_import_page ();
+	ASSERT_TRUE (d.on_mapping_page ());
+	EXPECT_FALSE (d.match_by_id ());
+
+	StripImportDialog::Mapping const want {
+		{ drums->id (), ZELT::ID ("8000000004") },
+		{ numbered->id (), ZELT::ID ("8000000003") },
+	};
+	EXPECT_EQ (d.mapping (), want) << "case differs, or a bus number differs: no pair";
+	(void) lone;
+}
+
+/* A rebuild queued from inside the table and still pending when the
+ * dialog goes never runs on it. */
+TEST_F (StripTemplates, ARebuildQueuedBeforeTheDialogClosesDoesNotRun)
+{
+	std::shared_ptr<Route> a = dressed_track ("Drums", 0.5, 0.5, 0xff112233);
+	std::string const folder = Glib::build_filename (tmpdir, "queued");
+	ASSERT_TRUE (export_route_state (*session, just (a), folder, false));
+
+	StripImportDialog* d = new StripImportDialog (session);
+	d->parse_route_state (template_file (folder));
+	d->maybe_switch_to_import_page ();
+	ASSERT_TRUE (d->on_mapping_page ());
+	d->clear_mapping ();
+	d->import_all_strips (false);
+	delete d;
+	program_fixture::iterate_for (100);
+
+	/* and one left open rebuilds from its latest data */
+	StripImportDialog open (session);
+	open.parse_route_state (template_file (folder));
+	open.maybe_switch_to_import_page ();
+	open.clear_mapping ();
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return !open.ok_button ().get_sensitive (); }, 2000));
 }
 
 } // namespace

@@ -309,6 +309,42 @@ TEST (Transcoder, EncodeCommandLine)
 	EXPECT_EQ (string::npos, s.find ("-map"));
 }
 
+/* Paths and numbers reach the tools whole: a name starting with "-" is
+ * not taken for an option, and no value is cut to a fixed width. */
+TEST (Transcoder, ArgumentsAreNeverOptionsOrCut)
+{
+	TranscodeFfmpeg t ("");
+	ASSERT_TRUE (t.parse_probe ("stream,index=3,a=b,c=d,e=f,codec_type=video,width=12345,height=12000,r_frame_rate=25/1,duration=4\n"
+	                            "stream,index=12345678,a=b,c=d,e=f,codec_type=audio,channels=128,codec_name=pcm_f32le\n"));
+
+	struct Case {
+		const char* path;
+		const char* arg;
+	} const cases[] = {
+		{ "-y.mov", "./-y.mov" },
+		{ "-", "./-" },
+		{ "/abs/-x.mov", "/abs/-x.mov" },
+		{ "rel/x.mov", "rel/x.mov" },
+		{ "x-.mov", "x-.mov" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.path);
+		EXPECT_EQ (c.arg, TranscodeFfmpeg::tool_path (c.path));
+		vector<string> a = t.transcode_args (c.path, 0, 0, 0);
+		EXPECT_EQ (c.arg, a.back ());
+		a = t.extract_audio_args (c.path, 0);
+		EXPECT_EQ (c.arg, a.back ());
+		a = t.encode_args (c.path, c.path, c.path, {}, {}, false);
+		EXPECT_EQ ((vector<string> { "-i", c.arg, "-i", c.arg, "-y", c.arg }), a);
+	}
+
+	vector<string> a = t.transcode_args ("/v.avi", 0, 0, 0);
+	EXPECT_EQ ("12345x12000", a[5]);
+	EXPECT_EQ ("10000k", a[3]);
+	a = t.extract_audio_args ("/a.wav", 0);
+	EXPECT_EQ ((vector<string> { "-i", "", "-ac", "128", "-map", "0:12345678" }), vector<string> (a.begin (), a.begin () + 6));
+}
+
 TEST (Transcoder, ProgressAndErrorsFromTheToolsOutput)
 {
 	TranscodeFfmpeg t ("");
@@ -504,4 +540,67 @@ TEST_F (VideoUnit, DebugOutputHeadsEachRun)
 		EXPECT_TRUE (t.transcode (dir + "/v.avi"));
 	}
 	EXPECT_EQ ("", testing::internal::GetCapturedStdout ());
+}
+
+/* Cancelling asks the tool to quit and returns at once; a tool that does
+ * not quit is ended a second later. Either way the end is announced. */
+TEST_F (VideoUnit, CancelAsksTheToolToQuitWithoutWaiting)
+{
+	Glib::init ();
+	PathFirst path (dir);
+	write_script (path.bin + "/ffprobe_telvaro",
+	              "#!/bin/sh\n"
+	              "echo 'stream,index=0,a=b,c=d,e=f,codec_type=video,width=320,height=240,r_frame_rate=25/1,duration=4'\n");
+	std::string const in = dir + "/in.mov";
+	touch ("in.mov");
+
+	struct Case {
+		const char* what;
+		const char* tool;
+		bool quits;
+	} const cases[] = {
+		/* reads its standard input and quits on "q" with status 7 */
+		{ "quits on q", "#!/bin/sh\nc=$(head -c 1)\n[ \"$c\" = q ] && exit 7\nexit 1\n", true },
+		/* deaf to its input */
+		{ "deaf", "#!/bin/sh\nexec sleep 60 </dev/null\n", false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		write_script (path.bin + "/ffmpeg_telvaro", c.tool);
+		TranscodeFfmpeg t (in);
+		ASSERT_TRUE (t.probe_succeeded ());
+		bool finished = false;
+		int status = -1;
+		t.Finished.connect ([&] (int32_t s) { finished = true; status = s; });
+		ASSERT_TRUE (t.transcode (dir + "/v.avi"));
+		ASSERT_TRUE (t.running ());
+
+		t.cancel ();
+		/* cancel did not wait for the tool's end: its end is still to come
+		 * through the event loop */
+		EXPECT_FALSE (finished);
+		EXPECT_TRUE (t.running ());
+		EXPECT_TRUE (t.cancelling ());
+		/* a second request does not write again nor wait */
+		t.cancel ();
+
+		Glib::RefPtr<Glib::MainContext> ctx = Glib::MainContext::get_default ();
+		const gint64 until = g_get_monotonic_time () + 20 * G_USEC_PER_SEC;
+		while (!finished && g_get_monotonic_time () < until) {
+			ctx->iteration (true);
+		}
+		ASSERT_TRUE (finished);
+		EXPECT_FALSE (t.running ());
+		EXPECT_FALSE (t.cancelling ());
+		if (c.quits) {
+			EXPECT_EQ (7, status);
+		} else {
+			EXPECT_NE (0, status);
+		}
+	}
+
+	/* with nothing running it does nothing */
+	TranscodeFfmpeg idle (in);
+	idle.cancel ();
+	EXPECT_FALSE (idle.cancelling ());
 }

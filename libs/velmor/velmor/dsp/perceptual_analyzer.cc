@@ -84,10 +84,11 @@ PerceptualAnalyzer::PerceptualAnalyzer (double sample_rate, int fft_size)
 
 	_ipdata = (float*) fftwf_malloc (sizeof (float) * _fft_size);
 	_fftin = (float*) fftwf_malloc (sizeof (float) * _fft_size);
-	_fftout = (float*) fftwf_malloc (sizeof (float) * _fft_size);
+	/* the real transform's N / 2 + 1 complex values, as pairs of floats */
+	_fftout = (float*) fftwf_malloc (sizeof (float) * (_fft_size + 2));
 	{
 		ZELT::Mutex::Lock lm (VELMOR::fft_planner_lock);
-		_plan = fftwf_plan_r2r_1d (_fft_size, _fftin, _fftout, FFTW_R2HC, FFTW_ESTIMATE);
+		_plan = fftwf_plan_dft_r2c_1d (_fft_size, _fftin, (fftwf_complex*) _fftout, FFTW_ESTIMATE);
 	}
 
 	_window.resize (_fft_size);
@@ -175,20 +176,29 @@ PerceptualAnalyzer::process (int n, ProcessMode mode)
 	}
 	_ipoff = (_ipoff + n) & mask;
 
-	/* the last fft size samples, oldest first */
-	for (int j = 0; j < _fft_size; ++j) {
-		_fftin[j] = _ipdata[(_ipoff + j) & mask] * _window[j];
+	/* the last fft size samples, oldest first: from the ring's current
+	 * position to its end, then from its start */
+	{
+		int const tail = _fft_size - (int) _ipoff;
+		float const* w = _window.data ();
+		for (int j = 0; j < tail; ++j) {
+			_fftin[j] = _ipdata[_ipoff + j] * w[j];
+		}
+		for (int j = tail; j < _fft_size; ++j) {
+			_fftin[j] = _ipdata[j - tail] * w[j];
+		}
 	}
 	fftwf_execute (_plan);
 
 	int const half = _fft_size / 2;
-	_power[0] = _fftout[0] * _fftout[0] * _norm * 0.25f;
+	float const* c = _fftout; /* re, im of bin k at 2k, 2k + 1 */
+	_power[0] = c[0] * c[0] * _norm * 0.25f;
 	for (int k = 1; k < half; ++k) {
-		float const re = _fftout[k];
-		float const im = _fftout[_fft_size - k];
+		float const re = c[2 * k];
+		float const im = c[2 * k + 1];
 		_power[k] = (re * re + im * im) * _norm;
 	}
-	_power[half] = _fftout[half] * _fftout[half] * _norm * 0.25f;
+	_power[half] = c[2 * half] * c[2 * half] * _norm * 0.25f;
 
 	double const df = _rate / _fft_size;
 	double const dt = n / _rate;

@@ -150,14 +150,15 @@ AudioFileSource::get_soundfile_info (std::string const& path, SoundFileInfo& inf
 	info.seekable = sfi.seekable;
 	SF_FORMAT_INFO fi;
 	memset (&fi, 0, sizeof (fi));
+	/* by the format's value (the _MAJOR and _SUBTYPE commands take list indices) */
 	fi.format = sfi.format & SF_FORMAT_TYPEMASK;
-	if (sf_command (0, SFC_GET_FORMAT_MAJOR, &fi, sizeof (fi)) == 0 && fi.name) {
+	if (sf_command (0, SFC_GET_FORMAT_INFO, &fi, sizeof (fi)) == 0 && fi.name) {
 		info.format_name = fi.name;
 	}
 	SF_FORMAT_INFO si;
 	memset (&si, 0, sizeof (si));
 	si.format = sfi.format & SF_FORMAT_SUBMASK;
-	if (sf_command (0, SFC_GET_FORMAT_SUBTYPE, &si, sizeof (si)) == 0 && si.name) {
+	if (sf_command (0, SFC_GET_FORMAT_INFO, &si, sizeof (si)) == 0 && si.name) {
 		info.format_name += std::string (", ") + si.name;
 	}
 	SF_BROADCAST_INFO bi;
