@@ -49,37 +49,23 @@ MixerGroupTabs::primary_coordinate (double x, double) const
 	return x + offset ();
 }
 
+std::vector<GroupTabs::Row>
+MixerGroupTabs::rows () const
+{
+	std::vector<Row> rows;
+	for (MixerStrip* ms : _mixer.shown_strips ()) {
+		std::shared_ptr<Route> r = ms->route ();
+		if (takes_part (r)) {
+			rows.push_back ({ r, (int) strip_width (ms) });
+		}
+	}
+	return rows;
+}
+
 GroupTabs::TabList
 MixerGroupTabs::compute_tabs () const
 {
-	TabList tabs;
-	double x = 0;
-	Tab tab;
-	for (MixerStrip* ms : _mixer.shown_strips ()) {
-		std::shared_ptr<Route> r = ms->route ();
-		if (!takes_part (r)) {
-			continue;
-		}
-		RouteGroup* g = r->route_group ();
-		if (g != tab.group) {
-			if (tab.group) {
-				tab.end = x;
-				tabs.push_back (tab);
-			}
-			tab = Tab ();
-			tab.start = x;
-			tab.group = g;
-			if (g) {
-				tab.color = group_color (g);
-			}
-		}
-		x += strip_width (ms);
-	}
-	if (tab.group) {
-		tab.end = x;
-		tabs.push_back (tab);
-	}
-	return tabs;
+	return tabs_of_rows (rows ());
 }
 
 RouteGroup*
@@ -101,17 +87,13 @@ MixerGroupTabs::routes_for_tab (Tab const* t) const
 		return routes;
 	}
 	double x = 0;
-	for (MixerStrip* ms : _mixer.shown_strips ()) {
-		std::shared_ptr<Route> r = ms->route ();
-		if (!takes_part (r)) {
-			continue;
+	for (Row const& row : rows ()) {
+		/* more than half of a strip's width */
+		double const covered = std::min (t->end, x + row.length) - std::max (t->start, x);
+		if (covered > row.length / 2.0) {
+			routes.push_back (row.route);
 		}
-		double const w = strip_width (ms);
-		double const covered = std::min (t->end, x + w) - std::max (t->start, x);
-		if (covered > w / 2) {
-			routes.push_back (r);
-		}
-		x += w;
+		x += row.length;
 	}
 	return routes;
 }

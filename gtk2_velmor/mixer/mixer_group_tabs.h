@@ -30,5 +30,7 @@ protected:
 	void draw_tab (Cairo::RefPtr<Cairo::Context> const&, Tab const&) override;
 
 private:
+	/* the shown strips that take part, left to right */
+	std::vector<Row> rows () const;
 	Mixer_UI& _mixer;
 };

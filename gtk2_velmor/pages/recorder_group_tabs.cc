@@ -31,59 +31,29 @@ RecorderGroupTabs::primary_coordinate (double, double y) const
 	return y + offset ();
 }
 
+std::vector<GroupTabs::Row>
+RecorderGroupTabs::rows () const
+{
+	std::vector<Row> rows;
+	for (TrackRecordAxis* row : _page->visible_recorders ()) {
+		std::shared_ptr<Route> r = row->route ();
+		if (r && !r->presentation_info ().hidden ()) {
+			rows.push_back ({ r, row->get_height () });
+		}
+	}
+	return rows;
+}
+
 GroupTabs::TabList
 RecorderGroupTabs::compute_tabs () const
 {
-	TabList tabs;
-	int y = 0;
-	Tab run;
-	for (TrackRecordAxis* row : _page->visible_recorders ()) {
-		std::shared_ptr<Route> r = row->route ();
-		if (!r || r->presentation_info ().hidden ()) {
-			continue;
-		}
-		RouteGroup* g = r->route_group ();
-		if (g != run.group) {
-			if (run.group) {
-				run.end = y;
-				tabs.push_back (run);
-			}
-			run = Tab ();
-			run.start = y;
-			run.group = g;
-			if (g) {
-				run.color = group_color (g);
-			}
-		}
-		y += row->get_height ();
-	}
-	if (run.group) {
-		run.end = y;
-		tabs.push_back (run);
-	}
-	return tabs;
+	return tabs_of_rows (rows ());
 }
 
 RouteList
 RecorderGroupTabs::routes_for_tab (Tab const* t) const
 {
-	RouteList routes;
-	if (!t) {
-		return routes;
-	}
-	int y = 0;
-	for (TrackRecordAxis* row : _page->visible_recorders ()) {
-		if (t->end <= y) {
-			break;
-		}
-		const int h = row->get_height ();
-		const int mid = y + (h >> 1);
-		if (t->start < mid && mid < t->end) {
-			routes.push_back (row->route ());
-		}
-		y += h;
-	}
-	return routes;
+	return routes_centred_in (t, rows ());
 }
 
 void

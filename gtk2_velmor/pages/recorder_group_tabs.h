@@ -30,5 +30,7 @@ protected:
 	void draw_tab (Cairo::RefPtr<Cairo::Context> const&, Tab const&) override;
 
 private:
+	/* the visible rows of shown tracks, top to bottom */
+	std::vector<Row> rows () const;
 	RecorderUI* _page;
 };

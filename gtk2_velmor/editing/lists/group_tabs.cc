@@ -181,6 +181,56 @@ GroupTabs::tab_fill (Tab const& t) const
 	return UIConfiguration::instance ().color ("inactive group tab");
 }
 
+GroupTabs::TabList
+GroupTabs::tabs_of_rows (std::vector<Row> const& rows)
+{
+	TabList tabs;
+	Tab run;
+	int pos = 0;
+	for (Row const& row : rows) {
+		RouteGroup* g = row.route ? row.route->route_group () : nullptr;
+		if (g != run.group) {
+			if (run.group) {
+				run.end = pos;
+				tabs.push_back (run);
+			}
+			run = Tab ();
+			run.start = pos;
+			run.group = g;
+			if (g) {
+				run.color = group_color (g);
+			}
+		}
+		pos += row.length;
+	}
+	if (run.group) {
+		run.end = pos;
+		tabs.push_back (run);
+	}
+	return tabs;
+}
+
+RouteList
+GroupTabs::routes_centred_in (Tab const* t, std::vector<Row> const& rows)
+{
+	RouteList routes;
+	if (!t) {
+		return routes;
+	}
+	int pos = 0;
+	for (Row const& row : rows) {
+		if (t->end <= pos) {
+			break;
+		}
+		const int centre = pos + (row.length >> 1);
+		if (row.route && t->start < centre && centre < t->end) {
+			routes.push_back (row.route);
+		}
+		pos += row.length;
+	}
+	return routes;
+}
+
 /* ---- the pointer */
 
 GroupTabs::Tab*
@@ -773,26 +823,28 @@ GroupTabs::assign_soloed_to_master (uint32_t n)
 	assign_some_to_master (n, get_soloed (), std::string ());
 }
 
+uint32_t
+GroupTabs::new_master () const
+{
+	VCAManager& vm = _session->vca_manager ();
+	if (vm.create_vca (1, std::string ()).empty ()) {
+		return 0;
+	}
+	VCAList const all = vm.vcas ();
+	return all.empty () ? 0 : all.back ()->number ();
+}
+
 void
 GroupTabs::assign_some_to_master (uint32_t n, RouteList const& routes, std::string const& name)
 {
 	if (!_session) {
 		return;
 	}
-	VCAManager& vm = _session->vca_manager ();
-	bool made = false;
-	if (n == 0) {
-		if (vm.create_vca (1, std::string ()).empty ()) {
-			return;
-		}
-		VCAList const all = vm.vcas ();
-		if (all.empty ()) {
-			return;
-		}
-		n = all.back ()->number ();
-		made = true;
+	const bool made = n == 0;
+	if (made && (n = new_master ()) == 0) {
+		return;
 	}
-	std::shared_ptr<VCA> master = vm.vca_by_number (n);
+	std::shared_ptr<VCA> master = _session->vca_manager ().vca_by_number (n);
 	if (!master || routes.empty ()) {
 		return;
 	}
@@ -810,18 +862,10 @@ GroupTabs::assign_group_to_master (RouteGroup* g, uint32_t n, bool rename_master
 	if (!_session || !g) {
 		return;
 	}
-	VCAManager& vm = _session->vca_manager ();
-	if (n == 0) {
-		if (vm.create_vca (1, std::string ()).empty ()) {
-			return;
-		}
-		VCAList const all = vm.vcas ();
-		if (all.empty ()) {
-			return;
-		}
-		n = all.back ()->number ();
+	if (n == 0 && (n = new_master ()) == 0) {
+		return;
 	}
-	std::shared_ptr<VCA> master = vm.vca_by_number (n);
+	std::shared_ptr<VCA> master = _session->vca_manager ().vca_by_number (n);
 	if (!master) {
 		return;
 	}

@@ -19,6 +19,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtkmm/menu.h>
 
@@ -140,6 +141,18 @@ protected:
 	 * off, the colour the next new group takes for a tab being dragged out */
 	uint32_t tab_fill (Tab const&) const;
 
+	/* one row beside the strip: its route and its length along the strip */
+	struct Row {
+		std::shared_ptr<VELMOR::Route> route;
+		int length;
+	};
+	/* rows laid end to end from 0: a tab for every run of neighbouring rows
+	 * of one group (with the group's colour), none over rows without one */
+	static TabList tabs_of_rows (std::vector<Row> const&);
+	/* the routes of the rows whose middles lie inside the tab (a middle on
+	 * an edge is outside) */
+	static VELMOR::RouteList routes_centred_in (Tab const*, std::vector<Row> const&);
+
 	void render (Cairo::RefPtr<Cairo::Context> const&, cairo_rectangle_t*) override;
 	void on_size_request (Gtk::Requisition*) override;
 	bool on_enter_notify_event (GdkEventCrossing*) override;
@@ -161,6 +174,8 @@ private:
 	void edit_group_dialog_finished (int response, RouteGroupDialog*);
 	void add_new_from_items (Gtk::Menu&);
 	void present_dialog (Gtk::Window&);
+	/* the number of a master made now (0: the engine made none) */
+	uint32_t new_master () const;
 	/* a VCA submenu: "New" (master 0), then one item per master */
 	void add_vca_items (Gtk::Menu&, VELMOR::VCAList const&, char const* label, std::function<void (uint32_t)> const& assign);
 

@@ -46,6 +46,7 @@
 #include "strips/route/route_group_dialog.h"
 
 #include "../common/program_fixture.h"
+#include "../common/test_support.h"
 
 using namespace VELMOR;
 
@@ -454,26 +455,7 @@ TEST_F (RecorderPage, DraggingTheGroupTabsMakesAndResizesGroups)
 		y.push_back (y.back () + ra->get_height ());
 	}
 	RecorderGroupTabs& tabs = _page->group_tabs ();
-	auto send = [&tabs] (GdkEventType type, double yy, guint button = 1) {
-		GdkEvent* e = gdk_event_new (type);
-		if (type == GDK_MOTION_NOTIFY) {
-			e->motion.window = GDK_WINDOW (g_object_ref (tabs.get_window ()->gobj ()));
-			e->motion.send_event = TRUE;
-			e->motion.x = 2;
-			e->motion.y = yy;
-			e->motion.state = GDK_BUTTON1_MASK;
-		} else {
-			e->button.window = GDK_WINDOW (g_object_ref (tabs.get_window ()->gobj ()));
-			e->button.send_event = TRUE;
-			e->button.button = button;
-			e->button.x = 2;
-			e->button.y = yy;
-			e->button.time = GDK_CURRENT_TIME;
-		}
-		const bool handled = gtk_widget_event (GTK_WIDGET (tabs.gobj ()), e);
-		gdk_event_free (e);
-		return handled;
-	};
+	auto send = [&tabs] (GdkEventType type, double yy, guint button = 1) { return test_support::send_pointer (tabs, type, 2, yy, button); };
 	auto drag = [&] (double from, double to) {
 		send (GDK_BUTTON_PRESS, from);
 		for (int i = 1; i <= 4; ++i) {

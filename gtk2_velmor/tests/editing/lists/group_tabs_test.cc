@@ -25,6 +25,7 @@
 #include "strips/route/route_group_dialog.h"
 
 #include "../../common/program_fixture.h"
+#include "../../common/test_support.h"
 
 using namespace VELMOR;
 using Zedor2ezu::Keyboard;
@@ -45,49 +46,16 @@ public:
 
 	double visible_extent () const override { return get_height (); }
 	double primary_coordinate (double, double y) const override { return y + offset (); }
-	TabList compute_tabs () const override
+	std::vector<Row> strip_rows () const
 	{
-		TabList tabs;
-		Tab run;
-		int y = 0;
+		std::vector<Row> v;
 		for (std::shared_ptr<Route> const& r : rows) {
-			RouteGroup* g = r->route_group ();
-			if (g != run.group) {
-				if (run.group) {
-					run.end = y;
-					tabs.push_back (run);
-				}
-				run = Tab ();
-				run.start = y;
-				run.group = g;
-				if (g) {
-					run.color = group_color (g);
-				}
-			}
-			y += row_height;
+			v.push_back ({ r, row_height });
 		}
-		if (run.group) {
-			run.end = y;
-			tabs.push_back (run);
-		}
-		return tabs;
+		return v;
 	}
-	RouteList routes_for_tab (Tab const* t) const override
-	{
-		RouteList rl;
-		int y = 0;
-		for (std::shared_ptr<Route> const& r : rows) {
-			if (t->end <= y) {
-				break;
-			}
-			const int centre = y + (row_height >> 1);
-			if (t->start < centre && centre < t->end) {
-				rl.push_back (r);
-			}
-			y += row_height;
-		}
-		return rl;
-	}
+	TabList compute_tabs () const override { return tabs_of_rows (strip_rows ()); }
+	RouteList routes_for_tab (Tab const* t) const override { return routes_centred_in (t, strip_rows ()); }
 	RouteList selected_routes () const override { return selection; }
 
 protected:
@@ -165,28 +133,7 @@ protected:
 		program_fixture::iterate_for (20);
 	}
 
-	bool send (GdkEventType type, double y, guint button = 1, guint state = 0)
-	{
-		GdkEvent* e = gdk_event_new (type);
-		if (type == GDK_MOTION_NOTIFY) {
-			e->motion.window = GDK_WINDOW (g_object_ref (_tabs.get_window ()->gobj ()));
-			e->motion.send_event = TRUE;
-			e->motion.x = 2;
-			e->motion.y = y;
-			e->motion.state = GDK_BUTTON1_MASK;
-		} else {
-			e->button.window = GDK_WINDOW (g_object_ref (_tabs.get_window ()->gobj ()));
-			e->button.send_event = TRUE;
-			e->button.button = button;
-			e->button.x = 2;
-			e->button.y = y;
-			e->button.state = state;
-			e->button.time = GDK_CURRENT_TIME;
-		}
-		const bool handled = gtk_widget_event (GTK_WIDGET (_tabs.gobj ()), e);
-		gdk_event_free (e);
-		return handled;
-	}
+	bool send (GdkEventType type, double y, guint button = 1, guint state = 0) { return test_support::send_pointer (_tabs, type, 2, y, button, state); }
 	void click (double y)
 	{
 		send (GDK_BUTTON_PRESS, y);
