@@ -1,5 +1,6 @@
 #include "mixer/mixer_group_tabs.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <pangomm/layout.h>
@@ -113,29 +114,34 @@ MixerGroupTabs::selected_routes () const
 void
 MixerGroupTabs::draw_tab (Cairo::RefPtr<Cairo::Context> const& cr, Tab const& t)
 {
-	double const r = get_height ();
 	const double from = t.start - offset ();
 	const double to = t.end - offset ();
 	if (to < 0 || from > visible_extent ()) {
 		return;
 	}
+	/* rounded at the top with quarter circles as tall as the band, or half
+	 * as wide as a tab narrower than twice that */
+	double const H = get_height ();
+	double const r = std::min (H, (to - from) / 2);
 	const uint32_t fill = tab_fill (t);
 	Zedor2ezu::set_source_rgb_a (cr, fill, 1.0);
 	cr->arc (from + r, r, r, M_PI, 1.5 * M_PI);
 	cr->line_to (to - r, 0);
 	cr->arc (to - r, r, r, 1.5 * M_PI, 2 * M_PI);
-	cr->line_to (from, r);
+	cr->line_to (to, H);
+	cr->line_to (from, H);
+	cr->close_path ();
 	cr->fill ();
-	if (!group_exists (t.group) || to - from <= r) {
+	if (!group_exists (t.group) || to - from <= H) {
 		return;
 	}
 	Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (get_pango_context ());
 	layout->set_ellipsize (Pango::ELLIPSIZE_MIDDLE);
-	layout->set_width ((int) ((to - from - r) * PANGO_SCALE));
+	layout->set_width ((int) ((to - from - H) * PANGO_SCALE));
 	layout->set_text (t.group->name ());
 	int w, h;
 	layout->get_pixel_size (w, h);
 	Zedor2ezu::set_source_rgba (cr, Zedor2ezu::contrasting_text_color (fill | 0xff));
-	cr->move_to (from + (to - from - w) / 2, (r - h) / 2);
+	cr->move_to (from + (to - from - w) / 2, (H - h) / 2);
 	layout->show_in_cairo_context (cr);
 }

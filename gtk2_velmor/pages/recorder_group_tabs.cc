@@ -1,5 +1,6 @@
 #include "pages/recorder_group_tabs.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <pangomm/layout.h>
@@ -65,13 +66,16 @@ RecorderGroupTabs::draw_tab (Cairo::RefPtr<Cairo::Context> const& cr, Tab const&
 		return;
 	}
 	const double W = get_width ();
+	/* rounded on its left with quarter circles as wide as the strip, or
+	 * half as tall as a tab shorter than twice that */
+	const double r = std::min (W, (bottom - top) / 2);
 	const uint32_t fill = tab_fill (t);
 	Zedor2ezu::set_source_rgb_a (cr, fill, 1.0);
-	cr->move_to (0, top + W);
-	cr->arc (W, top + W, W, M_PI, 1.5 * M_PI);
+	cr->move_to (W - r, top + r);
+	cr->arc (W, top + r, r, M_PI, 1.5 * M_PI);
 	cr->line_to (W, bottom);
-	cr->arc (W, bottom - W, W, 0.5 * M_PI, M_PI);
-	cr->line_to (0, top + W);
+	cr->arc (W, bottom - r, r, 0.5 * M_PI, M_PI);
+	cr->line_to (W - r, top + r);
 	cr->fill ();
 	if (!group_exists (t.group) || t.end - t.start <= W) {
 		return;
