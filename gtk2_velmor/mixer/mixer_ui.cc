@@ -788,6 +788,7 @@ Mixer_UI::set_session (Session* s)
 		unbind_session ();
 	}
 	SessionHandlePtr::set_session (s);
+	_group_tabs->set_session (s);
 	_properties_box->set_session (s);
 	if (_plugin_selector) {
 		_plugin_selector->set_session (s);
@@ -1403,13 +1404,13 @@ Mixer_UI::group_display_button_press (GdkEventButton* ev)
 	if (!_group_list.get_path_at_pos ((int) ev->x, (int) ev->y, path, column, cx, cy) || !_group_list_model->get_iter (path)) {
 		/* below the rows: the group menu without a group */
 		if (ev->button == 3) {
-			_group_tabs->build_menu (nullptr)->popup (ev->button, ev->time);
+			_group_tabs->get_menu (nullptr, false)->popup (ev->button, ev->time);
 		}
 		return true;
 	}
 	RouteGroup* g = (*_group_list_model->get_iter (path))[_group_columns.group];
 	if (Zedor2ezu::Keyboard::is_context_menu_event (ev)) {
-		_group_tabs->build_menu (g)->popup (ev->button, ev->time);
+		_group_tabs->get_menu (g, false)->popup (ev->button, ev->time);
 		return true;
 	}
 	/* the show column's toggle and the name's editing are the view's */

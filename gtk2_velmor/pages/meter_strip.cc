@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include <gtkmm/radiomenuitem.h>
 
@@ -77,16 +78,6 @@ MeterStrip::number_height (int digits)
 MeterStrip::MeterStrip (int metric_mode, MeterType mt)
 	: Gtk::VBox (false, 0)
 	, RouteUI ((Session*) 0)
-	, _level_meter (0)
-	, _metric_type ((MeterType) 4)
-	, _metric_mode (-1)
-	, _reset_pending (true)
-	, _peak_lit (false)
-	, _has_midi (false)
-	, _tick_bar (0)
-	, _strip_type (0)
-	, _suspend_menu_callbacks (false)
-	, _name_ellipsize_width (48 * PANGO_SCALE)
 	, _peak_display (peak_elements)
 	, _trim_knob (VelmorWidgets::VelmorKnob::default_elements, VelmorWidgets::VelmorCtrlBase::NoFlags)
 	, _name_label ("", label_elements)
@@ -105,25 +96,8 @@ MeterStrip::MeterStrip (int metric_mode, MeterType mt)
 	VelmorMeter::RedrawMetrics.connect (_config_connections, ZELT::invalidator (*this), [this] () { redraw_metrics (); }, gui_loop ());
 
 	_meterbox.pack_start (_meter_metric_area, true, false);
-	_mtr_vbox.pack_start (_peak_row, false, false);
-	_mtr_vbox.pack_start (_meterbox, true, true);
-	_mtr_vbox.pack_start (_spacer, false, false);
-	_mtr_container.add (_mtr_vbox);
-	_info_column.pack_start (_separator, false, false);
-	_info_column.pack_start (_btnbox, false, false);
-	_info_column.pack_start (_namebx, false, false);
-	pack_start (_mtr_container, true, true);
-	pack_start (_info_column, false, false);
-
-	_peak_row.show ();
-	_btnbox.show ();
+	pack_columns ();
 	_meter_metric_area.show ();
-	_meterbox.show ();
-	_spacer.show ();
-	_mtr_vbox.show ();
-	_mtr_container.show ();
-	_separator.show ();
-	_info_column.show ();
 
 	_ui_connections.push_back (UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &MeterStrip::on_theme_changed)));
 	_ui_connections.push_back (UIConfiguration::instance ().DPIReset.connect (sigc::mem_fun (*this, &MeterStrip::on_theme_changed)));
@@ -138,16 +112,6 @@ MeterStrip::MeterStrip (Session* sess, std::shared_ptr<Route> rt)
 	: Gtk::VBox (false, 0)
 	, SessionHandlePtr (sess)
 	, RouteUI (sess)
-	, _level_meter (0)
-	, _metric_type ((MeterType) 4)
-	, _metric_mode (-1)
-	, _reset_pending (true)
-	, _peak_lit (false)
-	, _has_midi (false)
-	, _tick_bar (0)
-	, _strip_type (0)
-	, _suspend_menu_callbacks (false)
-	, _name_ellipsize_width (48 * PANGO_SCALE)
 	, _peak_display (peak_elements)
 	, _trim_knob (VelmorWidgets::VelmorKnob::default_elements, VelmorWidgets::VelmorCtrlBase::Detent)
 	, _name_label ("", label_elements)
@@ -232,34 +196,18 @@ MeterStrip::MeterStrip (Session* sess, std::shared_ptr<Route> rt)
 	update_name_box ();
 	update_background (_route->meter_type ());
 
-	_mtr_vbox.pack_start (_peak_row, false, false);
-	_mtr_vbox.pack_start (_meterbox, true, true);
-	_mtr_vbox.pack_start (_spacer, false, false);
-	_mtr_container.add (_mtr_vbox);
 	_separator.set_name ("BlackSeparator");
 	_separator.set_size_request (-1, 1);
-	_info_column.pack_start (_separator, false, false);
-	_info_column.pack_start (_btnbox, false, false);
-	_info_column.pack_start (_namebx, false, false);
-	pack_start (_mtr_container, true, true);
-	pack_start (_info_column, false, false);
+	pack_columns ();
 
 	_name_label.show ();
 	_peak_display.show ();
-	_peak_row.show ();
 	_trim_knob.show ();
 	_meter_ticks1.show ();
 	_meter_ticks2.show ();
-	_meterbox.show ();
-	_spacer.show ();
 	_level_meter->show ();
 	_meter_align.show ();
 	_peak_align.show ();
-	_btnbox.show ();
-	_mtr_vbox.show ();
-	_mtr_container.show ();
-	_separator.show ();
-	_info_column.show ();
 	_namenumberbx.show ();
 
 	if (is_track ()) {
@@ -588,6 +536,23 @@ MeterStrip::peak_button_release (GdkEventButton* ev)
 	return false;
 }
 
+void
+MeterStrip::pack_columns ()
+{
+	_mtr_vbox.pack_start (_peak_row, false, false);
+	_mtr_vbox.pack_start (_meterbox, true, true);
+	_mtr_vbox.pack_start (_spacer, false, false);
+	_mtr_container.add (_mtr_vbox);
+	_info_column.pack_start (_separator, false, false);
+	_info_column.pack_start (_btnbox, false, false);
+	_info_column.pack_start (_namebx, false, false);
+	pack_start (_mtr_container, true, true);
+	pack_start (_info_column, false, false);
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &_peak_row, &_btnbox, &_meterbox, &_spacer, &_mtr_vbox, &_mtr_container, &_separator, &_info_column }) {
+		w->show ();
+	}
+}
+
 /* ---- the meter-type menu */
 
 bool
@@ -603,42 +568,46 @@ MeterStrip::level_meter_button_press (GdkEventButton* ev)
 }
 
 void
-MeterStrip::popup_level_meter_menu (GdkEventButton* ev)
+MeterStrip::popup_radio_menu (GdkEventButton* ev, std::function<void (Gtk::Menu_Helpers::MenuList&, Gtk::RadioMenuItem::Group&)> const& fill)
 {
-	using namespace Gtk::Menu_Helpers;
 	Gtk::Menu* m = VELMOR_UI_UTILS::shared_popup_menu ();
 	m->set_name (X_("VelmorContextMenu"));
-	MenuList& items = m->items ();
 	Gtk::RadioMenuItem::Group group;
 	const bool was = _suspend_menu_callbacks;
 	_suspend_menu_callbacks = true;
-
-	for (MeterType t : { MeterPeak, MeterPeak0dB, MeterKrms, MeterIEC1DIN, MeterIEC1NOR, MeterIEC2BBC, MeterIEC2EBU, MeterK20, MeterK14, MeterK12, MeterVU }) {
-		add_level_meter_type_item (items, group, VelmorMeter::meter_type_string (t), t);
-	}
-
-	const MeterType cur = _route->meter_type ();
-	const std::string label = VelmorMeter::meter_type_string (cur);
-	RouteGroup* g = _route->route_group ();
-	const int kind = _strip_type;
-	items.push_back (SeparatorElem ());
-	items.push_back (MenuElem (ZELT::string_compose (_("Change all in Group to %1"), label), [g, cur] () { VelmorMeter::SetMeterTypeMulti (-1, g, cur); }));
-	items.push_back (MenuElem (ZELT::string_compose (_("Change all to %1"), label), [g, cur] () { VelmorMeter::SetMeterTypeMulti (0, g, cur); }));
-	items.push_back (MenuElem (ZELT::string_compose (_("Change same track-type to %1"), label), [g, cur, kind] () { VelmorMeter::SetMeterTypeMulti (kind, g, cur); }));
+	fill (m->items (), group);
 	m->popup (ev->button, ev->time);
 	_suspend_menu_callbacks = was;
 }
 
 void
-MeterStrip::add_level_meter_type_item (Gtk::Menu_Helpers::MenuList& items, Gtk::RadioMenuItem::Group& group, std::string const& label, MeterType type)
+MeterStrip::add_radio_item (Gtk::Menu_Helpers::MenuList& items, Gtk::RadioMenuItem::Group& group, std::string const& label, bool active, std::function<void ()> const& act)
 {
-	using namespace Gtk::Menu_Helpers;
-	items.push_back (RadioMenuElem (group, label));
+	items.push_back (Gtk::Menu_Helpers::RadioMenuElem (group, label));
 	Gtk::RadioMenuItem* i = dynamic_cast<Gtk::RadioMenuItem*> (&items.back ());
-	i->signal_activate ().connect ([this, type] () { set_meter_type (type); });
-	if (_route && _route->meter_type () == type) {
+	i->signal_activate ().connect (act);
+	if (active) {
 		i->set_active (true);
 	}
+}
+
+void
+MeterStrip::popup_level_meter_menu (GdkEventButton* ev)
+{
+	popup_radio_menu (ev, [this] (Gtk::Menu_Helpers::MenuList& items, Gtk::RadioMenuItem::Group& group) {
+		using namespace Gtk::Menu_Helpers;
+		for (MeterType t : { MeterPeak, MeterPeak0dB, MeterKrms, MeterIEC1DIN, MeterIEC1NOR, MeterIEC2BBC, MeterIEC2EBU, MeterK20, MeterK14, MeterK12, MeterVU }) {
+			add_radio_item (items, group, VelmorMeter::meter_type_string (t), _route && _route->meter_type () == t, [this, t] () { set_meter_type (t); });
+		}
+		const MeterType cur = _route->meter_type ();
+		const std::string label = VelmorMeter::meter_type_string (cur);
+		RouteGroup* g = _route->route_group ();
+		const int kind = _strip_type;
+		items.push_back (SeparatorElem ());
+		items.push_back (MenuElem (ZELT::string_compose (_("Change all in Group to %1"), label), [g, cur] () { VelmorMeter::SetMeterTypeMulti (-1, g, cur); }));
+		items.push_back (MenuElem (ZELT::string_compose (_("Change all to %1"), label), [g, cur] () { VelmorMeter::SetMeterTypeMulti (0, g, cur); }));
+		items.push_back (MenuElem (ZELT::string_compose (_("Change same track-type to %1"), label), [g, cur, kind] () { VelmorMeter::SetMeterTypeMulti (kind, g, cur); }));
+	});
 }
 
 void
@@ -691,32 +660,16 @@ MeterStrip::name_label_button_release (GdkEventButton* ev)
 void
 MeterStrip::popup_name_label_menu (GdkEventButton* ev)
 {
-	using namespace Gtk::Menu_Helpers;
-	Gtk::Menu* m = VELMOR_UI_UTILS::shared_popup_menu ();
-	m->set_name (X_("VelmorContextMenu"));
-	MenuList& items = m->items ();
-	Gtk::RadioMenuItem::Group group;
-	const bool was = _suspend_menu_callbacks;
-	_suspend_menu_callbacks = true;
-	add_label_height_item (items, group, _("Variable height"), 0);
-	add_label_height_item (items, group, _("Short"), 1);
-	add_label_height_item (items, group, _("Tall"), 2);
-	add_label_height_item (items, group, _("Grande"), 3);
-	add_label_height_item (items, group, _("Venti"), 4);
-	m->popup (ev->button, ev->time);
-	_suspend_menu_callbacks = was;
-}
-
-void
-MeterStrip::add_label_height_item (Gtk::Menu_Helpers::MenuList& items, Gtk::RadioMenuItem::Group& group, std::string const& label, uint32_t h)
-{
-	using namespace Gtk::Menu_Helpers;
-	items.push_back (RadioMenuElem (group, label));
-	Gtk::RadioMenuItem* i = dynamic_cast<Gtk::RadioMenuItem*> (&items.back ());
-	i->signal_activate ().connect ([this, h] () { set_label_height (h); });
-	if (_session && _session->config.get_meterbridge_label_height () == h) {
-		i->set_active (true);
-	}
+	popup_radio_menu (ev, [this] (Gtk::Menu_Helpers::MenuList& items, Gtk::RadioMenuItem::Group& group) {
+		const uint32_t now = _session ? _session->config.get_meterbridge_label_height () : UINT32_MAX;
+		const std::pair<std::string, uint32_t> heights[] = {
+			{ _("Variable height"), 0 }, { _("Short"), 1 }, { _("Tall"), 2 }, { _("Grande"), 3 }, { _("Venti"), 4 },
+		};
+		for (auto const& h : heights) {
+			const uint32_t n = h.second;
+			add_radio_item (items, group, h.first, now == n, [this, n] () { set_label_height (n); });
+		}
+	});
 }
 
 void

@@ -10,6 +10,7 @@
  * route: a column of scale labels in the same frame, so that its labels line
  * up with the meters beside it. GUI thread only. */
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,11 +136,15 @@ private:
 	void reset_group_peak_display (VELMOR::RouteGroup*);
 	void set_meter_type_multi (int, VELMOR::RouteGroup*, VELMOR::MeterType);
 	void popup_level_meter_menu (GdkEventButton*);
-	void add_level_meter_type_item (Gtk::Menu_Helpers::MenuList&, Gtk::RadioMenuItem::Group&, std::string const&, VELMOR::MeterType);
 	void set_meter_type (VELMOR::MeterType);
 	void popup_name_label_menu (GdkEventButton*);
-	void add_label_height_item (Gtk::Menu_Helpers::MenuList&, Gtk::RadioMenuItem::Group&, std::string const&, uint32_t);
 	void set_label_height (uint32_t);
+	/* the shared popup menu, filled by `fill` while the items' own
+	 * callbacks are held back (an item made active runs none), then shown */
+	void popup_radio_menu (GdkEventButton*, std::function<void (Gtk::Menu_Helpers::MenuList&, Gtk::RadioMenuItem::Group&)> const& fill);
+	static void add_radio_item (Gtk::Menu_Helpers::MenuList&, Gtk::RadioMenuItem::Group&, std::string const& label, bool active, std::function<void ()> const& act);
+	/* the meter column and the column of buttons and name, packed and shown */
+	void pack_columns ();
 	void gain_start_touch ();
 	void gain_end_touch ();
 	int scaled (int) const;
@@ -148,17 +153,17 @@ private:
 	ZELT::ScopedConnectionList _level_meter_connection;
 	ZELT::ScopedConnectionList _config_connections;
 	std::vector<sigc::connection> _ui_connections;
-	LevelMeterHBox* _level_meter;
+	LevelMeterHBox* _level_meter = nullptr;
 	std::vector<VELMOR::DataType> _types;
-	VELMOR::MeterType _metric_type;
-	int _metric_mode;
-	bool _reset_pending;
-	bool _peak_lit;
-	bool _has_midi;
-	int _tick_bar;
-	int _strip_type;
-	bool _suspend_menu_callbacks;
-	int _name_ellipsize_width;
+	VELMOR::MeterType _metric_type = (VELMOR::MeterType) 4;
+	int _metric_mode = -1;
+	bool _reset_pending = true;
+	bool _peak_lit = false;
+	bool _has_midi = false;
+	int _tick_bar = 0;
+	int _strip_type = 0;
+	bool _suspend_menu_callbacks = false;
+	int _name_ellipsize_width = 48 * PANGO_SCALE;
 
 	Gtk::EventBox _mtr_container;
 	Gtk::VBox _mtr_vbox;

@@ -43,7 +43,14 @@ void
 ShellPage::refresh_bindings ()
 {
 	_bindings.clear ();
-	if (!_binding_set.empty ()) {
+	/* contents that carry binding sets of their own (the editor's: its
+	 * shared sets and its own) give the page those, in their order */
+	if (_page_contents) {
+		if (Zedor2ezu::BindingSet const* own = Zedor2ezu::get_widget_bindings (*_page_contents, "velmor-bindings")) {
+			_bindings = *own;
+		}
+	}
+	if (_bindings.empty () && !_binding_set.empty ()) {
 		if (Zedor2ezu::Bindings* b = Zedor2ezu::Bindings::get_bindings (_binding_set)) {
 			_bindings.push_back (b);
 		}
@@ -127,6 +134,7 @@ ShellPage::set_page_contents (Gtk::Widget& w, std::function<void (XMLNode&)> add
 	content_main.add (w);
 	w.show ();
 	content_main.show ();
+	refresh_bindings ();
 }
 
 void

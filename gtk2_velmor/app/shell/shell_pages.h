@@ -40,7 +40,8 @@ public:
 	void set_session (VELMOR::Session*) override;
 
 	/* The page's binding sets, attached to its contents under
-	 * "velmor-bindings" (empty when its set is not loaded). */
+	 * "velmor-bindings": those its page contents carry, when they carry
+	 * any, else its own set (empty when that is not loaded). */
 	std::vector<Zedor2ezu::Bindings*> const& bindings () const { return _bindings; }
 	void refresh_bindings ();
 

@@ -18,6 +18,7 @@
 #include "canvas/container.h"
 
 #include "zedor2ezu/actions.h"
+#include "zedor2ezu/bindings.h"
 
 #include "widgets/misc_widgets.h"
 
@@ -44,6 +45,8 @@ using std::max;
 using std::min;
 
 bool EditingContext::need_shared_actions = true;
+EditingContext* EditingContext::shared_actions_owner = nullptr;
+std::vector<Glib::RefPtr<Gtk::ActionGroup>> EditingContext::shared_action_groups;
 MouseCursors* EditingContext::_cursors = nullptr;
 std::vector<std::string> EditingContext::grid_type_strings;
 std::vector<std::string> EditingContext::grid_type_short_labels;
@@ -193,6 +196,14 @@ EditingContext::~EditingContext ()
 		if (g) {
 			ActionManager::drop_action_group (g);
 		}
+	}
+	if (shared_actions_owner == this) {
+		for (Glib::RefPtr<Gtk::ActionGroup> const& g : shared_action_groups) {
+			ActionManager::drop_action_group (g);
+		}
+		shared_action_groups.clear ();
+		shared_actions_owner = nullptr;
+		need_shared_actions = true;
 	}
 	delete grid_lines;
 	grid_lines = 0;
@@ -1752,6 +1763,54 @@ EditingContext::register_automation_actions (Zedor2ezu::Bindings* bindings, std:
 	reg_sens (g, "begin-edit", _("Open value entry window for automation editing"), [this] () { automation_begin_edit (); });
 	reg_sens (g, "end-edit", _("Close value entry window for automation editing"), [this] () { automation_end_edit (); });
 	disable_automation_bindings ();
+}
+
+void
+EditingContext::load_shared_bindings ()
+{
+	using Zedor2ezu::Bindings;
+	/* a set the key-bindings file does not have is made empty, so that
+	 * its actions still have an owner and keys can be given to them */
+	auto shared = [] (char const* name) {
+		Bindings* b = Bindings::get_bindings (name);
+		return b ? b : new Bindings (name);
+	};
+	Bindings* midi = shared (X_("MIDI"));
+	Bindings* editing = shared (X_("Editing"));
+	Bindings* automation = shared (X_("Automation"));
+
+	if (need_shared_actions) {
+		register_midi_actions (midi, std::string ());
+		register_common_actions (editing, std::string ());
+		register_automation_actions (automation, std::string ());
+		need_shared_actions = false;
+		shared_actions_owner = this;
+		shared_action_groups.clear ();
+		for (auto g : { notes_group, editing_group, zoom_group, snap_group, draw_length_group, draw_velocity_group, draw_channel_group, chords_group, automation_group }) {
+			if (g) {
+				shared_action_groups.push_back (g);
+			}
+		}
+	}
+
+	Bindings* midi_copy = new Bindings (_name, *midi);
+	_shared_binding_copies.emplace_back (midi_copy);
+	register_midi_actions (midi_copy, _name);
+	midi_copy->associate (false);
+
+	Bindings* editing_copy = new Bindings (_name, *editing);
+	_shared_binding_copies.emplace_back (editing_copy);
+	register_common_actions (editing_copy, _name);
+	editing_copy->associate (false);
+
+	Bindings* automation_copy = new Bindings (_name, *automation);
+	_shared_binding_copies.emplace_back (automation_copy);
+	register_automation_actions (automation_copy, _name);
+	automation_copy->associate (false);
+
+	bindings.push_back (automation_copy);
+	bindings.push_back (midi_copy);
+	bindings.push_back (editing_copy);
 }
 
 void

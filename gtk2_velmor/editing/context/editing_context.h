@@ -463,6 +463,16 @@ public:
 
 	static bool need_shared_actions;
 
+	/* The key-binding sets every editing context shares ("MIDI", "Editing"
+	 * and "Automation"). The first context registers its actions for the
+	 * sets themselves, unprefixed (menus and the key-binding editor name
+	 * them); every context then registers its own actions, prefixed with
+	 * its name, on copies of the three sets named after it. `bindings`
+	 * holds the copies: automation, MIDI, editing. A set missing from the
+	 * key-bindings file is made empty. */
+	virtual void load_shared_bindings ();
+	std::vector<Zedor2ezu::Bindings*> bindings;
+
 	/* The note commands (group prefix + "Notes"): each runs on the note
 	 * views of the selected MIDI regions. They are usable only while the
 	 * pointer is over a MIDI region in a note-editing mode. */
@@ -667,4 +677,14 @@ protected:
 	/* the mouse-button bindings and the note tools' buttons, at construction */
 	void setup_tools ();
 	ZELT::ScopedConnection _chord_list_connection;
+
+private:
+	/* the copies of the shared binding sets made for this context */
+	std::vector<std::unique_ptr<Zedor2ezu::Bindings>> _shared_binding_copies;
+	/* the context whose actions serve the shared sets, and their groups:
+	 * dropped when that context goes, so that the next one registers them
+	 * again rather than leave the sets running actions of a context that
+	 * is gone */
+	static EditingContext* shared_actions_owner;
+	static std::vector<Glib::RefPtr<Gtk::ActionGroup>> shared_action_groups;
 };

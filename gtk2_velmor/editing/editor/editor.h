@@ -2078,6 +2078,10 @@ private:
 	void register_actions ();
 	void register_menu_titles ();
 	void register_mode_actions ();
+	/* the editor's own key-binding set ("Editor"), after the shared sets
+	 * in the list its contents carry for the key dispatcher */
+	void load_bindings ();
+	Zedor2ezu::Bindings* own_bindings = nullptr;
 	void register_view_preset_actions ();
 	/* a setting changed elsewhere moves the command that shows it */
 	void follow_mode_setting (std::string const&);

@@ -300,17 +300,26 @@ Editor::build_canvas ()
 }
 
 void
+Editor::load_bindings ()
+{
+	own_bindings = Zedor2ezu::Bindings::get_bindings (X_("Editor"));
+	if (!own_bindings) {
+		/* no such set in the key-bindings file: an empty one, which the
+		 * key-binding editor can fill */
+		own_bindings = new Zedor2ezu::Bindings (X_("Editor"));
+	}
+	load_shared_bindings ();
+	bindings.push_back (own_bindings);
+	/* a key pressed while the editor (or a widget in it) has the focus is
+	 * looked up in these sets, in this order */
+	Zedor2ezu::set_widget_bindings (contents (), bindings, X_("velmor-bindings"));
+}
+
+void
 Editor::register_actions ()
 {
-	if (need_shared_actions) {
-		need_shared_actions = false;
-	}
-	register_common_actions (Zedor2ezu::Bindings::get_bindings (X_("Editor")), editor_name ());
-	register_midi_actions (Zedor2ezu::Bindings::get_bindings (X_("Editor")), editor_name ());
-	register_automation_actions (Zedor2ezu::Bindings::get_bindings (X_("Editor")), editor_name ());
-
-	_editor_actions = ActionManager::create_action_group (Zedor2ezu::Bindings::get_bindings (X_("Editor")), X_("Editor"));
-	_editor_menu_actions = ActionManager::create_action_group (Zedor2ezu::Bindings::get_bindings (X_("Editor")), X_("EditorMenu"));
+	_editor_actions = ActionManager::create_action_group (own_bindings, X_("Editor"));
+	_editor_menu_actions = ActionManager::create_action_group (own_bindings, X_("EditorMenu"));
 	register_menu_titles ();
 	register_mouse_actions ();
 	reg_sens (_editor_actions, "scroll-forward-page", _("Scroll Forward a Page"), sigc::mem_fun (*this, &Editor::scroll_right_half_page));

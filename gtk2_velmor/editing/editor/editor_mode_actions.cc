@@ -87,7 +87,7 @@ Editor::register_mode_actions ()
 		t->set_active (VELMOR::Config && VELMOR::Config->get_skip_playback ());
 	}
 
-	Glib::RefPtr<Gtk::ActionGroup> mcb = ActionManager::create_action_group (Zedor2ezu::Bindings::get_bindings (X_("Editor")), X_("MarkerClickBehavior"));
+	Glib::RefPtr<Gtk::ActionGroup> mcb = ActionManager::create_action_group (own_bindings, X_("MarkerClickBehavior"));
 	Gtk::RadioAction::Group marker_click_group;
 	const char* const marker_click_labels[] = { N_("Marker Click Only Selects"), N_("Locate to Marker on Click"),
 		                                    N_("Locate To Marker When Transport Is Not Rolling ") };

@@ -92,6 +92,7 @@ Editor::Editor ()
 	TimeAxisView::setup_sizes ();
 	TimeAxisViewItem::set_constant_heights ();
 
+	load_bindings ();
 	register_actions ();
 	set_action_defaults ();
 	build_canvas ();

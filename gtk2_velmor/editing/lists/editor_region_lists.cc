@@ -29,7 +29,7 @@ void
 Editor::register_region_list_actions ()
 {
 	/* the region list page may not exist yet: both commands look it up when run */
-	Glib::RefPtr<Gtk::ActionGroup> rl = ActionManager::create_action_group (Zedor2ezu::Bindings::get_bindings (X_("Editor")), X_("RegionList"));
+	Glib::RefPtr<Gtk::ActionGroup> rl = ActionManager::create_action_group (own_bindings, X_("RegionList"));
 	Glib::RefPtr<Gtk::Action> audition = ActionManager::register_action (rl, X_("rlAudition"), _("Audition"), sigc::mem_fun (*this, &Editor::audition_region_from_region_list));
 	ActionManager::region_list_selection_sensitive_actions.push_back (audition);
 	ActionManager::register_action (rl, X_("removeUnusedRegions"), _("Remove Unused"), [this] () {

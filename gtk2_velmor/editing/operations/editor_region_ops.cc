@@ -1052,7 +1052,7 @@ Editor::register_region_actions ()
 	}
 
 	/* the commands on regions, found by menus, keys and scripts as "Region" */
-	Glib::RefPtr<Gtk::ActionGroup> r = ActionManager::create_action_group (Zedor2ezu::Bindings::get_bindings (X_("Editor")), X_("Region"));
+	Glib::RefPtr<Gtk::ActionGroup> r = ActionManager::create_action_group (own_bindings, X_("Region"));
 	reg_sens (r, "trim-front", _("Trim Start at Edit Point"), sigc::mem_fun (*this, &Editor::trim_region_front));
 	reg_sens (r, "trim-back", _("Trim End at Edit Point"), sigc::mem_fun (*this, &Editor::trim_region_back));
 	reg_sens (r, "trim-to-next-region", _("Trim to Next"), sigc::mem_fun (*this, &Editor::trim_region_to_next_region_start));

@@ -142,7 +142,7 @@ Editor::place_in_ruler_row (RulerRow r, Item* i, double row_y0)
 void
 Editor::register_ruler_actions ()
 {
-	_ruler_action_group = ActionManager::create_action_group (Zedor2ezu::Bindings::get_bindings (X_("Editor")), X_("Rulers"));
+	_ruler_action_group = ActionManager::create_action_group (own_bindings, X_("Rulers"));
 	for (int r = 0; r < RulerCount; ++r) {
 		_ruler_actions[r] = ActionManager::register_toggle_action (_ruler_action_group, row_specs[r].action, _(row_specs[r].label),
 		                                                           sigc::mem_fun (*this, &Editor::toggle_ruler_visibility));

@@ -15,19 +15,14 @@
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"
+#include "editing/lists/group_tabs.h"
 
 using namespace VELMOR;
 
 uint32_t
 RouteGroupDialog::group_color (RouteGroup* g)
 {
-	if (!g) {
-		return 0;
-	}
-	if (!g->has_color ()) {
-		g->set_rgba (Zedor2ezu::gdk_color_to_rgba (VELMOR_UI_UTILS::round_robin_palette_color ()));
-	}
-	return g->rgba ();
+	return GroupTabs::group_color (g);
 }
 
 RouteGroupDialog::RouteGroupDialog (RouteGroup* g, bool creating)

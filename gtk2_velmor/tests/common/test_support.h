@@ -23,6 +23,7 @@
 #include <glibmm/miscutils.h>
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
+#include <gtkmm/widget.h>
 #include <gtkmm/window.h>
 
 #include "zelt/transmitter.h"
@@ -251,5 +252,32 @@ private:
 		return false;
 	}
 };
+
+/* A press, release or (with the first button held) motion event at (x, y)
+ * of the widget's own window, delivered to it as the server would; whether
+ * the widget took it. */
+inline bool
+send_pointer (Gtk::Widget& w, GdkEventType type, double x, double y, guint button = 1, guint state = 0)
+{
+	GdkEvent* e = gdk_event_new (type);
+	if (type == GDK_MOTION_NOTIFY) {
+		e->motion.window = GDK_WINDOW (g_object_ref (w.get_window ()->gobj ()));
+		e->motion.send_event = TRUE;
+		e->motion.x = x;
+		e->motion.y = y;
+		e->motion.state = state | GDK_BUTTON1_MASK;
+	} else {
+		e->button.window = GDK_WINDOW (g_object_ref (w.get_window ()->gobj ()));
+		e->button.send_event = TRUE;
+		e->button.button = button;
+		e->button.x = x;
+		e->button.y = y;
+		e->button.state = state;
+		e->button.time = GDK_CURRENT_TIME;
+	}
+	const bool handled = gtk_widget_event (GTK_WIDGET (w.gobj ()), e);
+	gdk_event_free (e);
+	return handled;
+}
 
 } // namespace test_support

@@ -24,6 +24,7 @@
 
 #include "import/library_download_dialog.h"
 
+#include "../common/slow_web_server.h"
 #include "import_test_files.h"
 
 using namespace import_test;
@@ -31,35 +32,8 @@ using namespace VELMOR;
 
 namespace {
 
-char const server_script[] = R"PY(
-import http.server, os, sys, time
-root, port_file = sys.argv[1], sys.argv[2]
-class H(http.server.SimpleHTTPRequestHandler):
-    def __init__(self, *a, **k):
-        super().__init__(*a, directory=root, **k)
-    def log_message(self, *a):
-        pass
-    def do_GET(self):
-        if self.path.startswith('/slow/'):
-            data = open(os.path.join(root, self.path[6:]), 'rb').read()
-            self.send_response(200)
-            self.send_header('Content-Length', str(len(data)))
-            self.end_headers()
-            try:
-                for i in range(0, len(data), 64):
-                    self.wfile.write(data[i:i+64])
-                    self.wfile.flush()
-                    time.sleep(0.2)
-            except Exception:
-                pass
-            return
-        super().do_GET()
-s = http.server.ThreadingHTTPServer(('127.0.0.1', 0), H)
-with open(port_file + '.tmp', 'w') as f:
-    f.write(str(s.server_address[1]))
-os.rename(port_file + '.tmp', port_file)
-s.serve_forever()
-)PY";
+/* 64 bytes every 0.2 s under "/slow/" */
+std::string const server_script = test_web::slow_server_script (64, 0.2);
 
 /* a tar archive of `members` (name -> text), written by Python's tarfile so
  * that names may be anything */

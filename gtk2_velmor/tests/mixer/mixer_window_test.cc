@@ -5,11 +5,13 @@
  * hidden strips, order and width surviving a reload; the "Mixer" actions on
  * the selected strips; the picture of all strips. */
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/checkbutton.h>
+#include <gtkmm/label.h>
 #include <gtkmm/scrollbar.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
@@ -784,7 +786,8 @@ TEST_F (MixerWindowTest, DraggingTheGroupTabsMakesAndResizesGroups)
 		/* from the middle of the first strip to the middle of the third:
 		 * the first two and a half: the strips covered more than half */
 		drag (0.4 * w, 2.4 * w);
-		EXPECT_EQ (script.done (), 1u);
+		/* the dialog does not hold the mixer: it is answered from the loop */
+		EXPECT_TRUE (run_until ([&script] { return script.done () == 1u; }));
 	}
 	RouteGroup* g = nullptr;
 	for (RouteGroup* rg : _session->route_groups ()) {
@@ -797,14 +800,14 @@ TEST_F (MixerWindowTest, DraggingTheGroupTabsMakesAndResizesGroups)
 	EXPECT_EQ (t[3]->route_group (), nullptr);
 
 	/* the tab's right edge dragged to the end of the fourth strip */
-	std::vector<MixerGroupTabs::Tab> v = tabs.compute_tabs ();
+	GroupTabs::TabList v = tabs.compute_tabs ();
 	ASSERT_EQ (v.size (), 1u);
-	drag (v[0].to - 1, 4 * w);
+	drag (v.front ().end - 1, 4 * w);
 	EXPECT_EQ (t[2]->route_group (), g);
 	EXPECT_EQ (t[3]->route_group (), g);
 	/* and its left edge past the first strip */
 	v = tabs.compute_tabs ();
-	drag (v[0].from + 1, 1.2 * w);
+	drag (v.front ().start + 1, 1.2 * w);
 	EXPECT_EQ (t[0]->route_group (), nullptr);
 	EXPECT_EQ (t[1]->route_group (), g);
 	EXPECT_TRUE (g->is_active ()) << "a drag is not a click";
@@ -820,20 +823,23 @@ TEST_F (MixerWindowTest, GroupTabsSpanTheGroupsStripsAndSwitchTheGroup)
 	bind_mixer ();
 	MixerGroupTabs& tabs = *_mixer->group_tabs ();
 	ASSERT_TRUE (tabs.get_mapped ());
-	std::vector<MixerGroupTabs::Tab> v = tabs.compute_tabs ();
+	GroupTabs::TabList v = tabs.compute_tabs ();
 	ASSERT_EQ (v.size (), 1u);
-	EXPECT_EQ (v[0].group, g);
-	EXPECT_DOUBLE_EQ (v[0].from, strip (t[0]).get_allocation ().get_width ());
-	EXPECT_DOUBLE_EQ (v[0].to - v[0].from, strip (t[1]).get_allocation ().get_width () + strip (t[2]).get_allocation ().get_width ());
+	EXPECT_EQ (v.front ().group, g);
+	EXPECT_DOUBLE_EQ (v.front ().start, strip (t[0]).get_allocation ().get_width ());
+	EXPECT_DOUBLE_EQ (v.front ().end - v.front ().start, strip (t[1]).get_allocation ().get_width () + strip (t[2]).get_allocation ().get_width ());
 
 	/* a click on the tab switches the group off and on */
 	ASSERT_TRUE (g->is_active ());
-	double const x = (v[0].from + v[0].to) / 2;
+	double const x = (v.front ().start + v.front ().end) / 2;
 	StripsTest::press (tabs, 1, 0, x, 4);
+	StripsTest::release (tabs, 1, 0, x, 4);
 	EXPECT_FALSE (g->is_active ());
 	StripsTest::press (tabs, 1, 0, x, 4);
+	StripsTest::release (tabs, 1, 0, x, 4);
 	EXPECT_TRUE (g->is_active ());
 	StripsTest::press (tabs, 1, 0, 2, 4);
+	StripsTest::release (tabs, 1, 0, 2, 4);
 	EXPECT_TRUE (g->is_active ()) << "outside a tab nothing changes";
 
 	/* a strip taken out of the group splits nothing but shortens the tab */
@@ -841,7 +847,7 @@ TEST_F (MixerWindowTest, GroupTabsSpanTheGroupsStripsAndSwitchTheGroup)
 	drain ();
 	v = tabs.compute_tabs ();
 	ASSERT_EQ (v.size (), 1u);
-	EXPECT_DOUBLE_EQ (v[0].to - v[0].from, strip (t[1]).get_allocation ().get_width ());
+	EXPECT_DOUBLE_EQ (v.front ().end - v.front ().start, strip (t[1]).get_allocation ().get_width ());
 	/* the sidebar's group list: one row per group, the Show box hides its strips */
 	Glib::RefPtr<Gtk::TreeModel> gl = _mixer->group_list ().get_model ();
 	ASSERT_EQ (gl->children ().size (), 1u);
@@ -863,9 +869,16 @@ TEST_F (MixerWindowTest, GroupTabsSpanTheGroupsStripsAndSwitchTheGroup)
 	drain ();
 	EXPECT_TRUE (strip (t[1]).get_visible ());
 	/* the right-click menu offers the group's operations */
-	StripsTest::press (tabs, 3, 0, (v[0].from + v[0].to) / 2, 4);
+	StripsTest::press (tabs, 3, 0, (v.front ().start + v.front ().end) / 2, 4);
 	ASSERT_NE (tabs.menu (), nullptr);
-	EXPECT_EQ (tabs.menu ()->items ().size (), 6u);
+	std::vector<std::string> items;
+	for (Gtk::MenuItem& i : tabs.menu ()->items ()) {
+		Gtk::Label* l = dynamic_cast<Gtk::Label*> (i.get_child ());
+		items.push_back (l ? std::string (l->get_text ()) : std::string ());
+	}
+	for (char const* expected : { "Edit Group...", "Collect Group", "Remove Group", "Enable All Groups", "Disable All Groups" }) {
+		EXPECT_NE (std::find (items.begin (), items.end (), expected), items.end ()) << expected;
+	}
 	tabs.menu ()->popdown ();
 }
 

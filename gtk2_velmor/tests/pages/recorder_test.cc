@@ -7,6 +7,7 @@
  * file format), and the pure rules (columns, ruler steps, box texts, the
  * saved divider) as tables. */
 
+#include <algorithm>
 #include <cmath>
 #include <sys/statvfs.h>
 
@@ -45,6 +46,7 @@
 #include "strips/route/route_group_dialog.h"
 
 #include "../common/program_fixture.h"
+#include "../common/test_support.h"
 
 using namespace VELMOR;
 
@@ -400,7 +402,8 @@ TEST_F (RecorderPage, GroupTabsSpanTheirGroupsRows)
 	for (TrackRecordAxis* ra : _page->visible_recorders ()) {
 		h.push_back (ra->get_height ());
 	}
-	std::vector<RecorderGroupTabs::Tab> tabs = _page->group_tabs ().compute_tabs ();
+	GroupTabs::TabList const computed = _page->group_tabs ().compute_tabs ();
+	std::vector<GroupTabs::Tab> const tabs (computed.begin (), computed.end ());
 	ASSERT_EQ (tabs.size (), 2u);
 	EXPECT_EQ (tabs[0].group, a);
 	EXPECT_DOUBLE_EQ (tabs[0].start, 0);
@@ -408,7 +411,8 @@ TEST_F (RecorderPage, GroupTabsSpanTheirGroupsRows)
 	EXPECT_EQ (tabs[1].group, b);
 	EXPECT_DOUBLE_EQ (tabs[1].start, h[0] + h[1] + h[2]);
 	EXPECT_DOUBLE_EQ (tabs[1].end, h[0] + h[1] + h[2] + h[3] + h[4]);
-	std::vector<std::shared_ptr<Route>> under = _page->group_tabs ().routes_for_tab (tabs[1]);
+	RouteList const covered = _page->group_tabs ().routes_for_tab (&tabs[1]);
+	std::vector<std::shared_ptr<Route>> const under (covered.begin (), covered.end ());
 	ASSERT_EQ (under.size (), 2u);
 	EXPECT_EQ (under[0], t[3]);
 	EXPECT_EQ (under[1], t[4]);
@@ -451,26 +455,7 @@ TEST_F (RecorderPage, DraggingTheGroupTabsMakesAndResizesGroups)
 		y.push_back (y.back () + ra->get_height ());
 	}
 	RecorderGroupTabs& tabs = _page->group_tabs ();
-	auto send = [&tabs] (GdkEventType type, double yy, guint button = 1) {
-		GdkEvent* e = gdk_event_new (type);
-		if (type == GDK_MOTION_NOTIFY) {
-			e->motion.window = GDK_WINDOW (g_object_ref (tabs.get_window ()->gobj ()));
-			e->motion.send_event = TRUE;
-			e->motion.x = 2;
-			e->motion.y = yy;
-			e->motion.state = GDK_BUTTON1_MASK;
-		} else {
-			e->button.window = GDK_WINDOW (g_object_ref (tabs.get_window ()->gobj ()));
-			e->button.send_event = TRUE;
-			e->button.button = button;
-			e->button.x = 2;
-			e->button.y = yy;
-			e->button.time = GDK_CURRENT_TIME;
-		}
-		const bool handled = gtk_widget_event (GTK_WIDGET (tabs.gobj ()), e);
-		gdk_event_free (e);
-		return handled;
-	};
+	auto send = [&tabs] (GdkEventType type, double yy, guint button = 1) { return test_support::send_pointer (tabs, type, 2, yy, button); };
 	auto drag = [&] (double from, double to) {
 		send (GDK_BUTTON_PRESS, from);
 		for (int i = 1; i <= 4; ++i) {
@@ -496,6 +481,7 @@ TEST_F (RecorderPage, DraggingTheGroupTabsMakesAndResizesGroups)
 
 	/* from above the first row's middle to below the second's: those two */
 	drag (y[0] + 2, y[2] - 2);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return dialogs == 1 && t[0]->route_group (); }, 3000));
 	EXPECT_EQ (dialogs, 1);
 	RouteGroup* g = t[0]->route_group ();
 	ASSERT_NE (g, nullptr) << "the new group";
@@ -506,14 +492,14 @@ TEST_F (RecorderPage, DraggingTheGroupTabsMakesAndResizesGroups)
 
 	/* the tab's lower end dragged to the end of the third row */
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return tabs.compute_tabs ().size () == 1; }, 3000));
-	std::vector<RecorderGroupTabs::Tab> v = tabs.compute_tabs ();
-	drag (v[0].end - 2, y[3]);
+	GroupTabs::TabList v = tabs.compute_tabs ();
+	drag (v.front ().end - 2, y[3]);
 	EXPECT_EQ (t[2]->route_group (), g);
 	EXPECT_EQ (t[3]->route_group (), nullptr);
 	/* and its upper end below the first row's middle: the first row leaves */
 	v = tabs.compute_tabs ();
 	ASSERT_EQ (v.size (), 1u);
-	drag (v[0].start + 1, (y[0] + y[1]) / 2 + 2);
+	drag (v.front ().start + 1, (y[0] + y[1]) / 2 + 2);
 	EXPECT_EQ (t[0]->route_group (), nullptr);
 	EXPECT_EQ (t[1]->route_group (), g);
 	EXPECT_TRUE (g->is_active ()) << "a drag is not a click";
@@ -522,12 +508,19 @@ TEST_F (RecorderPage, DraggingTheGroupTabsMakesAndResizesGroups)
 
 	/* the context menu, on the tab and beside it */
 	std::vector<std::string> labels;
-	for (Gtk::MenuItem& i : tabs.build_menu (g)->items ()) {
+	for (Gtk::MenuItem& i : tabs.get_menu (g, true)->items ()) {
 		Gtk::Label* l = dynamic_cast<Gtk::Label*> (i.get_child ());
 		labels.push_back (l ? std::string (l->get_text ()) : std::string ());
 	}
-	EXPECT_EQ (labels, (std::vector<std::string>{ "Create New Group From Selection...", "Edit Group...", "Remove Group", "", "Enable All Groups", "Disable All Groups" }));
-	EXPECT_EQ (tabs.build_menu (nullptr)->items ().size (), 4u);
+	for (char const* expected : { "Edit Group...", "Collect Group", "Remove Group", "Create New Group From...", "Enable All Groups", "Disable All Groups" }) {
+		EXPECT_NE (std::find (labels.begin (), labels.end (), expected), labels.end ()) << expected;
+	}
+	labels.clear ();
+	for (Gtk::MenuItem& i : tabs.get_menu (nullptr, true)->items ()) {
+		Gtk::Label* l = dynamic_cast<Gtk::Label*> (i.get_child ());
+		labels.push_back (l ? std::string (l->get_text ()) : std::string ());
+	}
+	EXPECT_EQ (std::find (labels.begin (), labels.end (), "Remove Group"), labels.end ()) << "no group: nothing to remove";
 	session->remove_route_group (g);
 }
 

@@ -39,6 +39,8 @@
 #include "app/startup/gtk_velmor_enums.h"
 #include "dialogs/session_dialog.h"
 
+#include "../common/slow_web_server.h"
+
 namespace SessionTest {
 
 namespace {
@@ -286,36 +288,8 @@ Fixture::TearDown ()
 
 namespace {
 
-char const web_server_script[] = R"PY(
-import http.server, os, sys, time
-root, port_file = sys.argv[1], sys.argv[2]
-class H(http.server.SimpleHTTPRequestHandler):
-    def __init__(self, *a, **k):
-        super().__init__(*a, directory=root, **k)
-    def log_message(self, *a):
-        pass
-    def do_GET(self):
-        if self.path.startswith('/slow/'):
-            p = os.path.join(root, self.path[6:])
-            data = open(p, 'rb').read()
-            self.send_response(200)
-            self.send_header('Content-Length', str(len(data)))
-            self.end_headers()
-            try:
-                for i in range(0, len(data), 256):
-                    self.wfile.write(data[i:i+256])
-                    self.wfile.flush()
-                    time.sleep(0.05)
-            except Exception:
-                pass
-            return
-        super().do_GET()
-s = http.server.ThreadingHTTPServer(('127.0.0.1', 0), H)
-with open(port_file + '.tmp', 'w') as f:
-    f.write(str(s.server_address[1]))
-os.rename(port_file + '.tmp', port_file)
-s.serve_forever()
-)PY";
+/* 256 bytes every 0.05 s under "/slow/" */
+std::string const web_server_script = test_web::slow_server_script (256, 0.05);
 
 } // namespace
 

@@ -35,6 +35,7 @@
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
 
+#include "../../common/midi_file.h"
 #include "../../common/program_fixture.h"
 #include "../editor_test_util.h"
 
@@ -101,71 +102,18 @@ write_wav (std::string const& name, int channels, int frames)
 	return path;
 }
 
-void
-put_vlq (std::vector<uint8_t>& out, uint32_t v)
-{
-	uint8_t tmp[5];
-	int n = 0;
-	tmp[n++] = v & 0x7f;
-	while (v >>= 7) {
-		tmp[n++] = (uint8_t) (0x80 | (v & 0x7f));
-	}
-	while (n) {
-		out.push_back (tmp[--n]);
-	}
-}
-
-void
-put_be (std::vector<uint8_t>& out, uint32_t v, int bytes)
-{
-	for (int i = bytes - 1; i >= 0; --i) {
-		out.push_back ((uint8_t) (v >> (8 * i)));
-	}
-}
-
-/* A format-1 Standard MIDI File of 480 ticks per quarter: track k (from 0)
- * holds k + 1 quarter notes of pitch 60 + k on MIDI channel k, one after
+/* A Standard MIDI File of 480 ticks per quarter: track k (from 0) holds
+ * k + 1 quarter notes of pitch 60 + k on MIDI channel k, one after
  * another; the first track also sets the tempo to `bpm` when it is > 0. */
 std::string
 write_smf (std::string const& name, int tracks, double bpm)
 {
-	std::vector<uint8_t> f;
-	for (char c : std::string ("MThd")) {
-		f.push_back ((uint8_t) c);
-	}
-	put_be (f, 6, 4);
-	put_be (f, 1, 2);
-	put_be (f, (uint32_t) tracks, 2);
-	put_be (f, 480, 2);
+	std::vector<std::vector<test_midi::Event>> t;
 	for (int k = 0; k < tracks; ++k) {
-		std::vector<uint8_t> t;
-		if (k == 0 && bpm > 0) {
-			const uint32_t us = (uint32_t) std::lrint (60000000.0 / bpm);
-			put_vlq (t, 0);
-			t.insert (t.end (), { 0xff, 0x51, 0x03 });
-			put_be (t, us, 3);
-		}
-		for (int n = 0; n <= k; ++n) {
-			put_vlq (t, 0);
-			t.insert (t.end (), { (uint8_t) (0x90 | k), (uint8_t) (60 + k), 100 });
-			put_vlq (t, 480);
-			t.insert (t.end (), { (uint8_t) (0x80 | k), (uint8_t) (60 + k), 0 });
-		}
-		put_vlq (t, 0);
-		t.insert (t.end (), { 0xff, 0x2f, 0x00 });
-		for (char c : std::string ("MTrk")) {
-			f.push_back ((uint8_t) c);
-		}
-		put_be (f, (uint32_t) t.size (), 4);
-		f.insert (f.end (), t.begin (), t.end ());
+		t.push_back (test_midi::notes (k + 1, (uint8_t) (60 + k), 100, (uint8_t) k, 480));
 	}
 	const std::string path = in_tmp (name + ".mid");
-	FILE* out = fopen (path.c_str (), "wb");
-	EXPECT_TRUE (out);
-	if (out) {
-		fwrite (f.data (), 1, f.size (), out);
-		fclose (out);
-	}
+	EXPECT_TRUE (test_midi::write_file (path, t, bpm)) << path;
 	return path;
 }
 

@@ -26,6 +26,7 @@
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"
 
+#include "../../common/midi_file.h"
 #include "../../common/program_fixture.h"
 #include "../editor_test_util.h"
 
@@ -40,62 +41,13 @@ VELMOR::Session* session = nullptr;
 
 using editor_test::editor;
 
-void
-put_be (std::vector<uint8_t>& out, uint32_t v, int bytes)
-{
-	for (int i = bytes - 1; i >= 0; --i) {
-		out.push_back ((uint8_t) (v >> (8 * i)));
-	}
-}
-
-void
-put_vlq (std::vector<uint8_t>& out, uint32_t v)
-{
-	uint8_t buf[5];
-	int n = 0;
-	buf[n++] = v & 0x7f;
-	while (v >>= 7) {
-		buf[n++] = (uint8_t) (0x80 | (v & 0x7f));
-	}
-	while (n--) {
-		out.push_back (buf[n]);
-	}
-}
-
-/* A format-0 Standard MIDI File of 480 ticks per quarter: note `note` at
- * velocity `velocity` on channel 1 from the start for `quarters` quarters. */
+/* A Standard MIDI File of 480 ticks per quarter: note `note` at velocity
+ * `velocity` on channel 1 from the start for `quarters` quarters. */
 std::string
 write_note_file (std::string const& name, int note, int velocity, int quarters)
 {
-	std::vector<uint8_t> t;
-	put_vlq (t, 0);
-	t.insert (t.end (), { 0x90, (uint8_t) note, (uint8_t) velocity });
-	put_vlq (t, 480 * quarters);
-	t.insert (t.end (), { 0x80, (uint8_t) note, 0 });
-	put_vlq (t, 0);
-	t.insert (t.end (), { 0xff, 0x2f, 0x00 });
-
-	std::vector<uint8_t> f;
-	for (char c : std::string ("MThd")) {
-		f.push_back ((uint8_t) c);
-	}
-	put_be (f, 6, 4);
-	put_be (f, 0, 2);
-	put_be (f, 1, 2);
-	put_be (f, 480, 2);
-	for (char c : std::string ("MTrk")) {
-		f.push_back ((uint8_t) c);
-	}
-	put_be (f, (uint32_t) t.size (), 4);
-	f.insert (f.end (), t.begin (), t.end ());
-
 	const std::string path = Glib::build_filename (tmpdir, name + ".mid");
-	FILE* out = fopen (path.c_str (), "wb");
-	EXPECT_TRUE (out);
-	if (out) {
-		fwrite (f.data (), 1, f.size (), out);
-		fclose (out);
-	}
+	EXPECT_TRUE (test_midi::write_file (path, { test_midi::notes (1, (uint8_t) note, (uint8_t) velocity, 0, 480 * quarters) })) << path;
 	return path;
 }
 

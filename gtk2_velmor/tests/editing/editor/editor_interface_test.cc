@@ -601,3 +601,44 @@ TEST_F (EditorInterfaceTest, TheNoteToolsButtons)
 }
 
 } // namespace
+
+/* The editor's key-binding sets: copies of the shared "Automation", "MIDI"
+ * and "Editing" sets named after it, then its own "Editor" set, on its
+ * contents and its page; a key of a shared set runs the editor's own
+ * action, the unprefixed one serves the shared set itself. */
+TEST_F (EditorInterfaceTest, TheEditorsKeysComeFromTheSharedSetsAndItsOwn)
+{
+	using Zedor2ezu::Bindings;
+	std::vector<Bindings*> const& sets = editor ()->bindings;
+	ASSERT_EQ (sets.size (), 4u);
+	char const* const shared[] = { "Automation", "MIDI", "Editing" };
+	for (int i = 0; i < 3; ++i) {
+		EXPECT_EQ (sets[i]->name (), "Editor") << i;
+		ASSERT_NE (sets[i]->parent (), nullptr) << i;
+		EXPECT_EQ (sets[i]->parent (), Bindings::get_bindings (shared[i])) << shared[i];
+	}
+	EXPECT_EQ (sets[3], Bindings::get_bindings ("Editor")) << "its own set, last";
+	EXPECT_EQ (sets[3]->parent (), nullptr);
+
+	Zedor2ezu::BindingSet* on_contents = Zedor2ezu::get_widget_bindings (editor ()->contents (), "velmor-bindings");
+	ASSERT_NE (on_contents, nullptr);
+	EXPECT_EQ (*on_contents, sets);
+	ShellPage* page = app->editor_tab ();
+	ASSERT_NE (page, nullptr);
+	EXPECT_EQ (page->bindings (), sets) << "the page asks the same sets";
+
+	/* both registrations exist: unprefixed for the shared sets, the
+	 * editor's for its copies */
+	for (char const* path : { "Editing/undo", "EditorEditing/undo", "Automation/create-point", "EditorAutomation/create-point", "Notes/select-next",
+	                          "EditorNotes/select-next", "Snap/grid-type-bar", "EditorSnap/grid-type-bar" }) {
+		EXPECT_TRUE (ActionManager::get_action (path, false)) << path;
+	}
+
+	/* a key of the shared "Editing" set, through the editor's copy */
+	Zedor2ezu::KeyboardKey zoom_out (0, GDK_KEY_minus);
+	ASSERT_TRUE (Bindings::get_bindings ("Editing")->is_bound (zoom_out, Bindings::Press));
+	const samplecnt_t before = editor ()->samples_per_pixel ();
+	EXPECT_TRUE (sets[2]->activate (zoom_out, Bindings::Press));
+	EXPECT_TRUE (editor_test::wait_for ([before] { return editor ()->samples_per_pixel () == 2 * before; }));
+	EXPECT_FALSE (sets[3]->is_bound (zoom_out, Bindings::Press)) << "no longer in the editor's own set";
+}
