@@ -9,6 +9,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stock.h>
 
+#include "zelt/compose.h"
 #include "zelt/enumwriter.h"
 #include "zelt/xml.h"
 
@@ -34,8 +35,9 @@ struct ChannelSetup {
 const ChannelSetup channel_setups[] = {
 	{ N_("Mono"), 1 },
 	{ N_("Stereo"), 2 },
-	{ N_("Custom"), 0 },
 };
+
+const int n_channel_setups = sizeof (channel_setups) / sizeof (channel_setups[0]);
 
 } // namespace
 
@@ -76,7 +78,10 @@ AddRouteDialog::AddRouteDialog ()
 		_insert_at.append_text (_(t));
 	}
 	_type.set_active (AudioTrack);
-	_channel_setup.set_active (1);
+	_channel_setup.set_active (0);
+	/* new routes keep their I/O to what their plug-ins need, unless a
+	 * set-up script asks otherwise */
+	_strict_io.set_active (true);
 	{
 		const uint32_t where = UIConfiguration::instance ().get_insert_at_position ();
 		_insert_at.set_active (where < (uint32_t) Last ? (int) where : (int) Last);
@@ -172,6 +177,8 @@ AddRouteDialog::AddRouteDialog ()
 	_name.signal_changed ().connect (sigc::mem_fun (*this, &AddRouteDialog::name_changed));
 	_name.signal_activate ().connect ([this] () { response (AddAndClose); });
 	_count.signal_activate ().connect ([this] () { response (AddAndClose); });
+	/* a double click or Enter on a row adds what it names and closes */
+	_type.signal_row_activated ().connect ([this] (Gtk::TreeModel::Path const&, Gtk::TreeViewColumn*) { response (AddAndClose); }, true);
 	_instrument.signal_changed ().connect (sigc::mem_fun (*this, &AddRouteDialog::instrument_changed));
 	_route_group.signal_changed ().connect (sigc::mem_fun (*this, &AddRouteDialog::group_changed));
 	refill_route_groups ();
@@ -205,6 +212,13 @@ const int n_builtin_kinds = AddRouteDialog::FoldbackBus + 1;
 
 /* the set-up script that is offered first */
 const char* const interactive_script_name = "Create Audio Tracks Interactively";
+
+/* what the "Modified With" column says of a set-up script */
+std::string
+factory_template ()
+{
+	return ZELT::string_compose ("{%1}", _("Factory Template"));
+}
 
 /* the leading decimal number of a setting (no number: 0) */
 int
@@ -248,7 +262,7 @@ AddRouteDialog::set_route_setup_scripts (std::vector<LuaScriptInfo> const& scrip
 		if (s.name == interactive_script_name) {
 			_scripts.push_back (s);
 			_interactive_first = true;
-			_type.prepend_text (s.name);
+			_type.prepend_text (s.name, factory_template ());
 			break;
 		}
 	}
@@ -258,7 +272,7 @@ AddRouteDialog::set_route_setup_scripts (std::vector<LuaScriptInfo> const& scrip
 			continue;
 		}
 		_scripts.push_back (s);
-		_type.append_text (s.name);
+		_type.append_text (s.name, factory_template ());
 		if (!active_path.empty () && s.path == active_path) {
 			keep = n_builtin_kinds + (int) _scripts.size () - 1;
 		}
@@ -326,8 +340,15 @@ AddRouteDialog::script_selected (LuaScriptInfo const& script)
 	};
 	enable_if_asked ("how_many", { &_count, &_count_label });
 	enable_if_asked ("name", { &_name, &_name_label });
+	enable_if_asked ("group", { &_route_group, &_group_label });
 	enable_if_asked ("channels", { &_channel_setup, &_channel_label });
+	enable_if_asked ("instrument", { &_instrument, &_instrument_label });
 	enable_if_asked ("strict_io", { &_strict_io });
+	bool asks_any = false;
+	for (char const* k : { "how_many", "name", "group", "channels", "track_mode", "instrument", "strict_io" }) {
+		asks_any = asks_any || has (k);
+	}
+	_configuration_label.set_sensitive (asks_any);
 	_type.set_tooltip_text (script.description);
 	_description.get_buffer ()->set_text (script.description);
 	_description.set_sensitive (true);
@@ -360,9 +381,9 @@ AddRouteDialog::script_selected (LuaScriptInfo const& script)
 	}
 	if (has ("channels")) {
 		const int ch = setting_number (settings.at ("channels"));
-		for (size_t i = 0; i < sizeof (channel_setups) / sizeof (channel_setups[0]); ++i) {
+		for (int i = 0; i < n_channel_setups; ++i) {
 			if (channel_setups[i].channels == ch && ch > 0) {
-				_channel_setup.set_active ((int) i);
+				_channel_setup.set_active (i);
 				break;
 			}
 		}
@@ -372,8 +393,17 @@ AddRouteDialog::script_selected (LuaScriptInfo const& script)
 AddRouteDialog::TypeWanted
 AddRouteDialog::type_wanted () const
 {
-	const int r = _type.get_active_row_number () - row_offset ();
-	return (r < AudioTrack || r > FoldbackBus) ? AudioTrack : TypeWanted (r);
+	/* by the row's name: a script or template named after a kind makes that kind */
+	if (_type.get_active_row_number () < 0) {
+		return AudioTrack;
+	}
+	std::string const n = _type.get_active_text ();
+	for (TypeWanted t : { AudioBus, MidiBus, MidiTrack, AudioTrack, VCAMaster, FoldbackBus }) {
+		if (n == type_wanted_to_localized_string (t)) {
+			return t;
+		}
+	}
+	return AudioTrack;
 }
 
 int
@@ -406,11 +436,13 @@ AddRouteDialog::insert_at () const
 int
 AddRouteDialog::channel_count () const
 {
-	const int r = const_cast<Gtk::ComboBoxText&> (_channel_setup).get_active_row_number ();
-	if (r < 0 || r >= (int) (sizeof (channel_setups) / sizeof (channel_setups[0]))) {
-		return 2;
+	std::string const t = const_cast<Gtk::ComboBoxText&> (_channel_setup).get_active_text ();
+	for (int i = 0; i < n_channel_setups; ++i) {
+		if (t == _(channel_setups[i].label)) {
+			return channel_setups[i].channels;
+		}
 	}
-	return channel_setups[r].channels;
+	return 0;
 }
 
 VELMOR::ChanCount
@@ -450,14 +482,15 @@ AddRouteDialog::type_changed ()
 		_count_from_template = false;
 	}
 	_type.set_tooltip_text ("");
+	_configuration_label.set_sensitive (true);
 	_count.set_sensitive (true);
 	_count_label.set_sensitive (true);
 	_name.set_sensitive (true);
 	_name_label.set_sensitive (true);
-	_channel_label.set_sensitive (true);
 	const TypeWanted t = type_wanted ();
 	const bool audio = (t == AudioTrack || t == AudioBus || t == FoldbackBus);
 	_channel_setup.set_sensitive (audio);
+	_channel_label.set_sensitive (audio);
 	_strict_io.set_sensitive (t != VCAMaster && t != FoldbackBus);
 	_show_on_cue_page.set_sensitive (t == AudioTrack || t == MidiTrack);
 	_insert_at.set_sensitive (t != FoldbackBus && t != VCAMaster);
@@ -489,10 +522,10 @@ AddRouteDialog::template_selected (VELMOR::TemplateInfo const& t)
 	}
 	/* the template says how its routes are made: only how many, their name
 	 * and where they go are asked */
-	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &_count, &_count_label, &_name, &_name_label, &_channel_label }) {
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &_configuration_label, &_count, &_count_label, &_name, &_name_label }) {
 		w->set_sensitive (true);
 	}
-	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &_route_group, &_group_label, &_channel_setup, &_instrument, &_instrument_label, &_strict_io, &_show_on_cue_page }) {
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &_route_group, &_group_label, &_channel_setup, &_channel_label, &_instrument, &_instrument_label, &_strict_io, &_show_on_cue_page }) {
 		w->set_sensitive (false);
 	}
 	_description.get_buffer ()->set_text (t.description);
@@ -690,8 +723,16 @@ AddRouteDialog::restore_last_kind ()
 		return;
 	}
 	int const t = ZELT::string_2_enum (last, AudioTrack);
-	if (t >= AudioTrack && t <= FoldbackBus) {
-		_type.set_active (t + row_offset ());
+	if (t < AudioTrack || t > FoldbackBus) {
+		return;
+	}
+	/* the first row of that kind's name, wherever the scripts put it */
+	std::string const name = type_wanted_to_localized_string (TypeWanted (t));
+	for (size_t row = 0; row < _type.n_rows (); ++row) {
+		if (_type.text ((int) row) == name) {
+			_type.set_active ((int) row);
+			return;
+		}
 	}
 }
 

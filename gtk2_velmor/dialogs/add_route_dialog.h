@@ -56,10 +56,11 @@ public:
 	std::string get_template_path () const;
 	InsertAt insert_at () const;
 	VELMOR::TrackMode mode () const { return VELMOR::Normal; }
-	/* The chosen number of audio channels (0 for the custom set-up). */
+	/* The chosen number of audio channels ("Mono" 1, "Stereo" 2; 0 when the
+	 * chooser shows neither). */
 	int channel_count () const;
 	/* Audio channels for the audio kinds, one MIDI channel for the MIDI kinds,
-	 * nothing for a VCA or a custom set-up. */
+	 * nothing for a VCA (or with no channel choice: the owner then asks). */
 	VELMOR::ChanCount channels () const;
 	bool use_strict_io () const { return _strict_io.get_active (); }
 	bool show_on_cue_page () const { return _show_on_cue_page.get_active (); }
@@ -98,6 +99,9 @@ public:
 	/* for tests */
 	RouteKindList& type_chooser () { return _type; }
 	Gtk::ComboBoxText& channel_chooser () { return _channel_setup; }
+	Gtk::Label& configuration_label () { return _configuration_label; }
+	Gtk::Label& channel_label () { return _channel_label; }
+	Gtk::CheckButton& strict_io_button () { return _strict_io; }
 	Gtk::ComboBoxText& insert_chooser () { return _insert_at; }
 	Gtk::SpinButton& count_entry () { return _count; }
 	Gtk::Entry& name_entry () { return _name; }

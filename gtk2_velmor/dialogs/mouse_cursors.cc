@@ -1,9 +1,11 @@
 #include "dialogs/mouse_cursors.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <gdkmm/bitmap.h>
 #include <gdkmm/display.h>
+#include <gtkmm/paned.h>
 
 #include "zelt/compose.h"
 #include "zelt/transmitter.h"
@@ -108,6 +110,9 @@ MouseCursors::MouseCursors ()
 MouseCursors::~MouseCursors ()
 {
 	_option_connection.disconnect ();
+	for (GtkPaned* p : _panes) {
+		g_object_weak_unref (G_OBJECT (p), &MouseCursors::pane_gone, this);
+	}
 	drop_all ();
 }
 
@@ -240,6 +245,61 @@ MouseCursors::set_cursor_set (std::string const& name)
 	sizing = stock (Gdk::SIZING);
 	draped_box = stock (Gdk::DRAPED_BOX);
 	up_down = stock (Gdk::SB_V_DOUBLE_ARROW);
+
+	for (GtkPaned* p : _panes) {
+		dress (p);
+	}
+}
+
+void
+MouseCursors::show (Glib::RefPtr<Gdk::Window> const& win, Gdk::Cursor* c)
+{
+	if (!win) {
+		return;
+	}
+	if (c) {
+		win->set_cursor (*c);
+	} else {
+		win->set_cursor ();
+	}
+}
+
+void
+MouseCursors::dress (GtkPaned* p) const
+{
+	GdkWindow* handle = gtk_widget_get_realized (GTK_WIDGET (p)) ? gtk_paned_get_handle_window (p) : nullptr;
+	Gdk::Cursor* c = GTK_IS_HPANED (p) ? expand_left_right : expand_up_down;
+	if (!handle || !c || !gtk_widget_is_sensitive (GTK_WIDGET (p))) {
+		return;
+	}
+	/* the window takes its own reference to the cursor */
+	gdk_window_set_cursor (handle, c->gobj ());
+}
+
+void
+MouseCursors::pane_gone (gpointer self, GObject* pane)
+{
+	std::vector<GtkPaned*>& panes = static_cast<MouseCursors*> (self)->_panes;
+	panes.erase (std::remove (panes.begin (), panes.end (), (GtkPaned*) pane), panes.end ());
+}
+
+void
+MouseCursors::dress_pane_dividers (Gtk::Widget& w)
+{
+	for (Gtk::Widget* a = w.get_parent (); a; a = a->get_parent ()) {
+		Gtk::Paned* pane = dynamic_cast<Gtk::Paned*> (a);
+		GtkPaned* p = pane ? pane->gobj () : nullptr;
+		if (!p || std::find (_panes.begin (), _panes.end (), p) != _panes.end ()) {
+			continue;
+		}
+		_panes.push_back (p);
+		g_object_weak_ref (G_OBJECT (p), &MouseCursors::pane_gone, this);
+		/* the toolkit gives the divider its own cursor whenever it makes
+		 * the divider's window or the pane's sensitivity changes */
+		pane->signal_realize ().connect ([this, p] () { dress (p); }, true);
+		pane->signal_state_changed ().connect ([this, p] (Gtk::StateType) { dress (p); }, true);
+		dress (p);
+	}
 }
 
 Gdk::Cursor*

@@ -15,7 +15,14 @@
 #include <vector>
 
 #include <gdkmm/cursor.h>
+#include <gdkmm/window.h>
 #include <sigc++/connection.h>
+
+#include <gtk/gtk.h>
+
+namespace Gtk {
+class Widget;
+}
 
 class MouseCursors
 {
@@ -35,6 +42,15 @@ public:
 
 	/* the process's set, made and loaded on first use */
 	static MouseCursors& shared ();
+
+	/* shows a cursor of the set on a window; null gives the window's parent's */
+	static void show (Glib::RefPtr<Gdk::Window> const&, Gdk::Cursor*);
+
+	/* the dividers of the panes around a widget show the set's expand
+	 * cursors, from now on and after every reload of the set; a divider is
+	 * given a copy, so a reload never leaves it a freed cursor (meant for
+	 * the shared set, which outlives every pane) */
+	void dress_pane_dividers (Gtk::Widget&);
 
 	/* the icon cursors that came from a stock cursor because their image was
 	 * missing (empty when the set is whole) */
@@ -83,6 +99,10 @@ private:
 	std::string _cursor_set_name;
 	std::vector<std::string> _fallbacks;
 	sigc::connection _option_connection;
+	std::vector<GtkPaned*> _panes;
+
+	void dress (GtkPaned*) const;
+	static void pane_gone (gpointer self, GObject* pane);
 
 	static Gdk::Cursor* _invalid;
 

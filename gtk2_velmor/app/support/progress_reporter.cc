@@ -5,13 +5,13 @@
 void
 ProgressReporter::set_overall_progress (float p)
 {
-	if (p > 0 && p < 1) {
-		int const step = (int) (p * 500);
-		if (step == _last_step) {
-			return;
-		}
-		_last_step = step;
+	int const step = (int) (p * 500.f);
+	/* inside the open range a report within the shown step is dropped; the
+	 * ends always go through, and they too count as the step shown */
+	if (p > 0 && p < 1 && step == _last_step) {
+		return;
 	}
+	_last_step = step;
 	update_progress_gui (p);
 	VELMOR::GUIIdle ();
 }

@@ -4,6 +4,7 @@
 #include "velmor/session/session.h"
 
 #include "config/i18n.h"
+#include "dialogs/mouse_cursors.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"
 #include "editing/drags/region_brush_drag.h"
@@ -20,8 +21,7 @@ RegionBrushDrag::RegionBrushDrag (Editor& e, VelmorCanvas::Item* i, RegionView* 
 void
 RegionBrushDrag::start_grab (GdkEvent* e, Gdk::Cursor*)
 {
-	Gdk::Cursor trim (Gdk::SB_H_DOUBLE_ARROW);
-	Drag::start_grab (e, &trim);
+	Drag::start_grab (e, _editing_context.cursors ().slip_contents);
 }
 
 void

@@ -4,6 +4,7 @@
 #include "velmor/session/session.h"
 
 #include "config/i18n.h"
+#include "dialogs/mouse_cursors.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/context/editing_context.h"
 #include "editing/drags/region_slip_contents_drag.h"
@@ -25,8 +26,7 @@ RegionSlipContentsDrag::RegionSlipContentsDrag (EditingContext& ec, VelmorCanvas
 void
 RegionSlipContentsDrag::start_grab (GdkEvent* e, Gdk::Cursor*)
 {
-	Gdk::Cursor trim (Gdk::SB_H_DOUBLE_ARROW);
-	Drag::start_grab (e, &trim);
+	Drag::start_grab (e, _editing_context.cursors ().slip_contents);
 }
 
 void

@@ -9,6 +9,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
+#include "dialogs/mouse_cursors.h"
 
 #include "editing/editor/editor.h"
 
@@ -22,7 +23,10 @@ Editor::setup_idle_lock ()
 	_last_event_time = g_get_monotonic_time ();
 	_contents.signal_realize ().connect (sigc::mem_fun (*this, &Editor::on_realize));
 	/* the page moves between the main window and one of its own: follow the window it is in */
-	_contents.signal_hierarchy_changed ().connect ([this] (Gtk::Widget*) { use_own_window (); });
+	_contents.signal_hierarchy_changed ().connect ([this] (Gtk::Widget*) {
+		use_own_window ();
+		cursors ().dress_pane_dividers (_contents);
+	});
 }
 
 void

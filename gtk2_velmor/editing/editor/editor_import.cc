@@ -38,6 +38,7 @@
 
 #include "config/i18n.h"
 #include "config/velmor_message_dialog.h"
+#include "dialogs/mouse_cursors.h"
 #include "widgets/dialogs.h"
 
 #include "canvas/canvas.h"
@@ -243,9 +244,7 @@ Editor::import_sndfiles (std::vector<std::string> paths, ImportDisposition dispo
 		gdk_cursor_ref (was);
 	}
 	if (cwin) {
-		GdkCursor* busy = gdk_cursor_new (GDK_WATCH);
-		gdk_window_set_cursor (cwin, busy);
-		gdk_cursor_unref (busy);
+		gdk_window_set_cursor (cwin, cursors ().wait->gobj ());
 	}
 
 	/* the engine converts and copies in a thread of its own; the window stays alive meanwhile */

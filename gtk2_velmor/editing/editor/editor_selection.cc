@@ -29,6 +29,7 @@
 #include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
+#include "dialogs/mouse_cursors.h"
 #include "editing/automation/control_point.h"
 #include "editing/editor/editor.h"
 #include "editing/regions/audio_region_view.h"
@@ -1151,7 +1152,7 @@ Editor::install_track_drag_cursor ()
 	if (!win) {
 		return;
 	}
-	win->set_cursor (Gdk::Cursor (Gdk::FLEUR));
+	MouseCursors::show (win, cursors ().move);
 	_track_header_drag->cursor_window = win;
 	_track_header_drag->cursor_installed = true;
 }

@@ -433,7 +433,7 @@ protected:
 	void note_mode_changed ();
 	void instrument_settings_changed ();
 	void snap_changed ();
-	void set_canvas_cursor (int gdk_cursor_type);
+	void set_canvas_cursor (Gdk::Cursor*);
 	void drop_down_keys () {}
 	/* What laying out the notes of a region on the timeline needs from the
 	 * region and the zoom: the same for every note of one display pass, so

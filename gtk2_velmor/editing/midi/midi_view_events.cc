@@ -23,6 +23,7 @@
 
 #include "config/i18n.h"
 #include "config/ui_config.h"
+#include "dialogs/mouse_cursors.h"
 
 #include "editing/drags/drag.h"
 #include "editing/drags/drag_manager.h"
@@ -166,13 +167,13 @@ MidiView::mouse_mode_changed ()
 }
 
 void
-MidiView::set_canvas_cursor (int type)
+MidiView::set_canvas_cursor (Gdk::Cursor* cursor)
 {
 	VelmorCanvas::GtkCanvas* c = _note_group ? dynamic_cast<VelmorCanvas::GtkCanvas*> (_note_group->canvas ()) : nullptr;
 	if (!c || !c->get_window ()) {
 		return;
 	}
-	c->get_window ()->set_cursor (Gdk::Cursor (Gdk::CursorType (type)));
+	MouseCursors::show (c->get_window (), cursor);
 }
 
 bool
@@ -210,7 +211,7 @@ MidiView::button_press (GdkEventButton* ev)
 			d = drags.note_create (_editing_context, drag_group (), *this);
 		}
 		_draw_drag = d;
-		set_canvas_cursor (GDK_PENCIL);
+		set_canvas_cursor (_editing_context.cursors ().pencil);
 	} else if (mm == Editing::MouseContent) {
 		if (drags.rubberband_select) {
 			d = drags.rubberband_select (_editing_context, *this);
@@ -455,14 +456,14 @@ MidiView::note_mouse_position (float, float, bool can_set_cursor)
 	}
 	if (_editing_context.allow_trim_cursors () && _entered_note && _entered_note->big_enough_to_trim ()) {
 		if (_entered_note->mouse_near_start ()) {
-			set_canvas_cursor (GDK_LEFT_SIDE);
+			set_canvas_cursor (_editing_context.cursors ().trim_left);
 		} else if (_entered_note->mouse_near_end ()) {
-			set_canvas_cursor (GDK_RIGHT_SIDE);
+			set_canvas_cursor (_editing_context.cursors ().trim_right);
 		} else {
-			set_canvas_cursor (GDK_FLEUR);
+			set_canvas_cursor (_editing_context.cursors ().grabber_note);
 		}
 	} else {
-		set_canvas_cursor (GDK_FLEUR);
+		set_canvas_cursor (_editing_context.cursors ().grabber_note);
 	}
 }
 

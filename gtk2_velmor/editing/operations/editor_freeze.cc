@@ -41,6 +41,7 @@
 
 #include "config/i18n.h"
 #include "config/velmor_message_dialog.h"
+#include "dialogs/mouse_cursors.h"
 
 #include "editing/editor/editor.h"
 #include "routing/interthread_progress_window.h"
@@ -62,7 +63,7 @@ public:
 		Gtk::Widget* w = c;
 		if (w && w->get_window ()) {
 			_win = w->get_window ();
-			_win->set_cursor (Gdk::Cursor (Gdk::WATCH));
+			MouseCursors::show (_win, MouseCursors::shared ().wait);
 		}
 	}
 	~BusyCursor ()

@@ -20,6 +20,7 @@
 
 #include "config/i18n.h"
 #include "config/ui_config.h"
+#include "dialogs/mouse_cursors.h"
 
 #include "editing/context/lazy_command.h"
 #include "editing/regions/audio_region_view.h"
@@ -46,7 +47,7 @@ public:
 	{
 		if (w && w->get_window ()) {
 			_win = w->get_window ();
-			_win->set_cursor (Gdk::Cursor (Gdk::WATCH));
+			MouseCursors::show (_win, MouseCursors::shared ().wait);
 		}
 	}
 	~WatchCursor ()

@@ -42,6 +42,7 @@
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
+#include "dialogs/mouse_cursors.h"
 
 #include "editing/regions/audio_region_view.h"
 #include "editing/editor/editor.h"
@@ -115,7 +116,7 @@ Editor::apply_filter (VELMOR::Filter& filter, std::string const& command, Progre
 	for (RegionView* rv : views) {
 		regions.push_back (rv->region ());
 	}
-	get_canvas ()->get_window () ? get_canvas ()->get_window ()->set_cursor (Gdk::Cursor (Gdk::WATCH)) : (void) 0;
+	MouseCursors::show (get_canvas ()->get_window (), cursors ().wait);
 	bool opened = false;
 	int changed = 0;
 	const float share = 1.f / (float) regions.size ();

@@ -25,6 +25,7 @@
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
+#include "dialogs/mouse_cursors.h"
 
 #include "editing/editor/editor.h"
 #include "editing/editor/editor_cursor.h"
@@ -540,14 +541,14 @@ EditorSummary::set_cursor (SummaryPosition p)
 	}
 	switch (p) {
 	case AT_LEFT_EDGE:
-		win->set_cursor (Gdk::Cursor (Gdk::LEFT_SIDE));
+		MouseCursors::show (win, _editor.cursors ().resize_left);
 		break;
 	case AT_RIGHT_EDGE:
-		win->set_cursor (Gdk::Cursor (Gdk::RIGHT_SIDE));
+		MouseCursors::show (win, _editor.cursors ().resize_right);
 		break;
 	case IN_VIEW:
 	case BESIDE_VIEW:
-		win->set_cursor (Gdk::Cursor (Gdk::FLEUR));
+		MouseCursors::show (win, _editor.cursors ().move);
 		break;
 	default:
 		win->set_cursor ();
@@ -708,7 +709,7 @@ EditorSummary::on_button_press_event (GdkEventButton* ev)
 			_last_dy = 0;
 			_zoom_steps_taken = 0;
 			if (get_window ()) {
-				get_window ()->set_cursor (Gdk::Cursor (Gdk::SB_H_DOUBLE_ARROW));
+				MouseCursors::show (get_window (), _editor.cursors ().expand_left_right);
 			}
 		}
 	} else {

@@ -16,6 +16,7 @@
 #include "zedor2ezu/colors.h"
 
 #include "config/ui_config.h"
+#include "dialogs/mouse_cursors.h"
 
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"
@@ -349,7 +350,7 @@ EditorVSummary::on_button_press_event (GdkEventButton* ev)
 	_last_mouse_y = (int) ev->y;
 	_moving = true;
 	if (get_window ()) {
-		get_window ()->set_cursor (Gdk::Cursor (Gdk::SB_V_DOUBLE_ARROW));
+		MouseCursors::show (get_window (), _editor.cursors ().expand_up_down);
 	}
 	return true;
 }

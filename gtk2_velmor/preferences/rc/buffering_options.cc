@@ -50,25 +50,27 @@ BufferingOptions::parameter_changed (std::string const& p)
 {
 	if (p == "buffering-preset") {
 		int const preset = int (_rc_config->get_buffering_preset ());
-		if (_buffering_presets_combo.get_active_row_number () != preset) {
-			_buffering_presets_combo.set_active (preset);
+		/* a stored value no preset has (a newer or edited file) changes
+		 * neither the list nor the sliders */
+		if (preset >= 0 && preset <= 3) {
+			bool const custom = preset == 3;
+			_playback->set_sensitive (custom);
+			_capture->set_sensitive (custom);
+			if (_buffering_presets_combo.get_active_row_number () != preset) {
+				_buffering_presets_combo.set_active (preset);
+			}
 		}
-		bool const custom = preset == int (VELMOR::CustomBuffering);
-		_playback->set_sensitive (custom);
-		_capture->set_sensitive (custom);
-	} else if (p == "playback-buffer-seconds") {
-		_playback->set_state_from_config ();
-	} else if (p == "capture-buffer-seconds") {
-		_capture->set_state_from_config ();
 	}
+	_playback->parameter_changed (p);
+	_capture->parameter_changed (p);
 }
 
 void
 BufferingOptions::set_state_from_config ()
 {
 	parameter_changed ("buffering-preset");
-	parameter_changed ("playback-buffer-seconds");
-	parameter_changed ("capture-buffer-seconds");
+	_playback->set_state_from_config ();
+	_capture->set_state_from_config ();
 }
 
 void

@@ -1,12 +1,10 @@
-#include <glibmm/fileutils.h>
-#include <gtkmm/filechooserdialog.h>
-#include <gtkmm/stock.h>
 #include <gtkmm/table.h>
 
 #include "velmor/config/rc_configuration.h"
 
 #include "config/i18n.h"
 
+#include "import/sound_file_chooser.h"
 #include "preferences/options/fader_option.h"
 #include "preferences/rc/click_options.h"
 
@@ -95,17 +93,15 @@ ClickOptions::set_state_from_config ()
 std::string
 ClickOptions::choose (std::string const& title)
 {
-	Gtk::FileChooserDialog d (title, Gtk::FILE_CHOOSER_ACTION_OPEN);
-	d.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
-	d.add_button (Gtk::Stock::OPEN, Gtk::RESPONSE_OK);
-	if (d.run () != Gtk::RESPONSE_OK) {
+	/* the sound-file browser, with its preview, picking one file */
+	SoundFileChooser sfc (title, nullptr);
+	sfc.show_all ();
+	sfc.present ();
+	if (sfc.run () != Gtk::RESPONSE_OK) {
 		return std::string ();
 	}
-	std::string const f = d.get_filename ();
-	if (f.empty () || !Glib::file_test (f, Glib::FILE_TEST_IS_REGULAR)) {
-		return std::string ();
-	}
-	return f;
+	/* empty unless an existing regular file is chosen */
+	return sfc.get_filename ();
 }
 
 void

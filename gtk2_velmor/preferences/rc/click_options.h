@@ -29,6 +29,8 @@ public:
 	Gtk::Entry& click_emphasis_path_entry () { return _click_emphasis_path_entry; }
 	Gtk::CheckButton& use_default_click () { return _use_default_click_check_button; }
 	Gtk::CheckButton& use_emphasis () { return _use_emphasis_on_click_check_button; }
+	Gtk::Button& click_browse_button () { return _click_browse_button; }
+	Gtk::Button& click_emphasis_browse_button () { return _click_emphasis_browse_button; }
 
 	/* what a file chooser answered: an empty answer (a folder, a file that
 	 * is not there) changes nothing */
@@ -42,6 +44,7 @@ private:
 	void click_emphasis_changed ();
 	void use_default_click_toggled ();
 	void use_emphasis_on_click_toggled ();
+	/* the sound-file chooser's answer: empty unless a file was chosen */
 	std::string choose (std::string const& title);
 
 	VELMOR::RCConfiguration* _rc_config;

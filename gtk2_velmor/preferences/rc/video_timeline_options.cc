@@ -16,10 +16,10 @@ VideoTimelineOptions::VideoTimelineOptions (VELMOR::RCConfiguration* c)
 	: _rc_config (c)
 	, _show_video_server_dialog_button (_("Show Video Server Startup Dialog"))
 	, _video_advanced_setup_button (_("Advanced Setup (remote video server)"))
-	, _xjadeo_browse_button (_("Browse..."))
+	, _quivara_browse_button (_("Browse..."))
 {
 	int n = 0;
-	table.resize (8, 4);
+	table.resize (9, 4);
 
 	table.attach (_show_video_server_dialog_button, 1, 4, n, n + 1);
 	_show_video_server_dialog_button.signal_toggled ().connect (sigc::mem_fun (*this, &VideoTimelineOptions::show_video_server_dialog_toggled));
@@ -45,10 +45,14 @@ VideoTimelineOptions::VideoTimelineOptions (VELMOR::RCConfiguration* c)
 	Zedor2ezu::UI::set_tip (_video_server_docroot_entry, _("Local path to the video-server document-root. Only files below this directory will be accessible by the video-server. If the server run on a remote host, it should point to a network mounted folder of the server's docroot or be left empty if it is unavailable. It is used for the local video-monitor and file-browsing when opening/adding a video file."));
 	++n;
 
+	/* a blank line before the monitor's part */
+	table.attach (*Gtk::manage (new Gtk::Label ("")), 0, 4, n, n + 1);
+	++n;
+
 	l = Gtk::manage (new Gtk::Label (""));
 	l->set_markup (std::string ("<b>") + _("Video Monitor") + "</b>");
 	l->set_alignment (0, 0.5);
-	table.attach (*l, 0, 4, n, n + 1, Gtk::FILL);
+	table.attach (*l, 0, 4, n, n + 1);
 	++n;
 
 	l = Gtk::manage (new Gtk::Label (ZELT::string_compose (_("Custom Path to Video Monitor (%1) - leave empty for default:"), "quivara")));
@@ -56,15 +60,17 @@ VideoTimelineOptions::VideoTimelineOptions (VELMOR::RCConfiguration* c)
 	table.attach (*l, 1, 4, n, n + 1, Gtk::FILL);
 	++n;
 
-	table.attach (_custom_xjadeo_path, 2, 3, n, n + 1, Gtk::EXPAND | Gtk::FILL);
-	Zedor2ezu::UI::set_tip (_custom_xjadeo_path, _("Set a custom path to the Video Monitor Executable, changing this requires a restart."));
-	table.attach (_xjadeo_browse_button, 3, 4, n, n + 1, Gtk::FILL);
-	_xjadeo_browse_button.signal_clicked ().connect (sigc::mem_fun (*this, &VideoTimelineOptions::xjadeo_browse_clicked));
+	table.attach (_custom_quivara_path, 2, 3, n, n + 1, Gtk::EXPAND | Gtk::FILL);
+	Zedor2ezu::UI::set_tip (_custom_quivara_path, _("Set a custom path to the Video Monitor Executable, changing this requires a restart."));
+	table.attach (_quivara_browse_button, 3, 4, n, n + 1, Gtk::FILL);
+	_quivara_browse_button.signal_clicked ().connect (sigc::mem_fun (*this, &VideoTimelineOptions::quivara_browse_clicked));
 
 	/* the texts are written as they are typed */
 	_video_server_url_entry.signal_changed ().connect (sigc::mem_fun (*this, &VideoTimelineOptions::server_url_changed));
+	_video_server_url_entry.signal_activate ().connect (sigc::mem_fun (*this, &VideoTimelineOptions::server_url_changed));
 	_video_server_docroot_entry.signal_changed ().connect (sigc::mem_fun (*this, &VideoTimelineOptions::server_docroot_changed));
-	_custom_xjadeo_path.signal_changed ().connect (sigc::mem_fun (*this, &VideoTimelineOptions::custom_xjadeo_path_changed));
+	_video_server_docroot_entry.signal_activate ().connect (sigc::mem_fun (*this, &VideoTimelineOptions::server_docroot_changed));
+	_custom_quivara_path.signal_changed ().connect (sigc::mem_fun (*this, &VideoTimelineOptions::custom_quivara_path_changed));
 }
 
 void
@@ -80,13 +86,13 @@ VideoTimelineOptions::server_docroot_changed ()
 }
 
 void
-VideoTimelineOptions::custom_xjadeo_path_changed ()
+VideoTimelineOptions::custom_quivara_path_changed ()
 {
-	_rc_config->set_quivara_binary (_custom_xjadeo_path.get_text ());
+	_rc_config->set_quivara_binary (_custom_quivara_path.get_text ());
 }
 
 void
-VideoTimelineOptions::xjadeo_browse_clicked ()
+VideoTimelineOptions::quivara_browse_clicked ()
 {
 	Gtk::FileChooserDialog dialog (_("Set Video Monitor Executable"), Gtk::FILE_CHOOSER_ACTION_OPEN);
 	dialog.set_filename (_rc_config->get_quivara_binary ());
@@ -132,8 +138,8 @@ VideoTimelineOptions::parameter_changed (std::string const& p)
 		_video_server_docroot_entry.set_sensitive (x);
 		_video_server_url_entry.set_sensitive (x);
 	} else if (p == "quivara-binary") {
-		if (_custom_xjadeo_path.get_text () != _rc_config->get_quivara_binary ()) {
-			_custom_xjadeo_path.set_text (_rc_config->get_quivara_binary ());
+		if (_custom_quivara_path.get_text () != _rc_config->get_quivara_binary ()) {
+			_custom_quivara_path.set_text (_rc_config->get_quivara_binary ());
 		}
 	}
 }
@@ -143,7 +149,6 @@ VideoTimelineOptions::set_state_from_config ()
 {
 	parameter_changed ("video-server-url");
 	parameter_changed ("video-server-docroot");
-	parameter_changed ("video-monitor-setup-dialog");
 	parameter_changed ("show-video-server-dialog");
 	parameter_changed ("video-advanced-setup");
 	parameter_changed ("quivara-binary");

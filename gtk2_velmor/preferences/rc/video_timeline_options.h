@@ -23,7 +23,7 @@ public:
 
 	Gtk::Entry& video_server_url_entry () { return _video_server_url_entry; }
 	Gtk::Entry& video_server_docroot_entry () { return _video_server_docroot_entry; }
-	Gtk::Entry& custom_xjadeo_path () { return _custom_xjadeo_path; }
+	Gtk::Entry& custom_quivara_path () { return _custom_quivara_path; }
 	Gtk::CheckButton& video_advanced_setup_button () { return _video_advanced_setup_button; }
 
 private:
@@ -31,14 +31,14 @@ private:
 	void server_docroot_changed ();
 	void show_video_server_dialog_toggled ();
 	void video_advanced_setup_toggled ();
-	void custom_xjadeo_path_changed ();
-	void xjadeo_browse_clicked ();
+	void custom_quivara_path_changed ();
+	void quivara_browse_clicked ();
 
 	VELMOR::RCConfiguration* _rc_config;
 	Gtk::Entry _video_server_url_entry;
 	Gtk::Entry _video_server_docroot_entry;
-	Gtk::Entry _custom_xjadeo_path;
+	Gtk::Entry _custom_quivara_path;
 	Gtk::CheckButton _show_video_server_dialog_button;
 	Gtk::CheckButton _video_advanced_setup_button;
-	Gtk::Button _xjadeo_browse_button;
+	Gtk::Button _quivara_browse_button;
 };

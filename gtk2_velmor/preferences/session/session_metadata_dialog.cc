@@ -304,16 +304,19 @@ EAN13MetadataField::update_value ()
 void
 EAN13MetadataField::update_status ()
 {
-	size_t const n = _value.length ();
+	/* a loaded value keeps its text ("4006-381-..."), but only its digits
+	 * make the code: the check runs on them */
+	std::string const digits = numeric_string (_value);
+	size_t const n = digits.length ();
 
 	if (n == 13) {
 		int sum = 0;
 		for (int i = 0; i < 12; ++i) {
-			int const d = _value[i] - '0';
+			int const d = digits[i] - '0';
 			sum += (i % 2) ? 3 * d : d;
 		}
 		int const check = (sum % 10) ? 10 - (sum % 10) : 0;
-		int const found = _value[12] - '0';
+		int const found = digits[12] - '0';
 		if (found == check) {
 			status_label->set_markup (ZELT::string_compose ("<span color=\"green\">%1: %2</span>", _("EAN Check digit OK"), check));
 		} else {

@@ -22,6 +22,7 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "app/startup/command_line.h"
+#include "app/support/progress_reporter.h"
 #include "app/startup/gtk_velmor_enums.h"
 #include "app/shell/keyboard.h"
 #include "app/ui/velmor_ui.h"
@@ -451,4 +452,55 @@ TEST (StartupEnv, ABuildTreesPluginFoldersComeFirst)
 	g_rmdir ((tree + "/plugins/lv2").c_str ());
 	g_rmdir ((tree + "/plugins").c_str ());
 	g_rmdir (tree.c_str ());
+}
+
+namespace {
+
+/* remembers what reached the screen */
+struct RecordedProgress : public ProgressReporter {
+	/* the engine's own reports are clamped to 0..1: this is the hook they reach */
+	using ProgressReporter::set_overall_progress;
+	std::vector<float> shown;
+	void update_progress_gui (float f) override { shown.push_back (f); }
+};
+
+} // namespace
+
+/* Reports are shown once per step of 1/500 inside (0, 1); the ends always
+ * go through, and they count as the step shown, so a report just above 0
+ * after a 0 is dropped like any other report in the same step. */
+TEST (ProgressReporterTest, ReportsWithinTheShownStepAreDropped)
+{
+	struct Case {
+		float report;
+		bool shown;
+	};
+	std::vector<Case> const cases = {
+		{ 0.1000f, true },   /* the first report: no step was shown yet */
+		{ 0.1010f, false },  /* still step 50 */
+		{ 0.1020f, true },   /* step 51 */
+		{ 0.f, true },       /* an end, always */
+		{ 0.0001f, false },  /* step 0, the one 0 showed */
+		{ 0.f, true },
+		{ 0.5f, true },
+		{ 1.f, true },
+		{ 1.f, true },       /* repeated, still shown */
+		{ 0.9990f, true },   /* step 499 */
+		{ 1.5f, true },      /* passed on unclamped */
+		{ -0.5f, true },
+		{ -0.5f, true },
+		{ 0.002f, true },    /* step 1 */
+		{ 0.0021f, false },
+	};
+	RecordedProgress r;
+	size_t expected = 0;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.report);
+		r.set_overall_progress (c.report);
+		expected += c.shown ? 1 : 0;
+		ASSERT_EQ (r.shown.size (), expected);
+		if (c.shown) {
+			EXPECT_EQ (r.shown.back (), c.report);
+		}
+	}
 }

@@ -3,6 +3,9 @@
  * last first, a new group made from "New Group...", and the choices it keeps
  * (the session's last kind, the position and cue-page options). */
 
+#include <functional>
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "zelt/xml.h"
@@ -84,6 +87,8 @@ TEST_F (AddTracks, EachKindOffersWhatItUses)
 		EXPECT_EQ (d.show_on_cue_page_button ().is_sensitive (), c.cue);
 		EXPECT_TRUE (d.count_entry ().is_sensitive ());
 		EXPECT_TRUE (d.name_entry ().is_sensitive ());
+		EXPECT_TRUE (d.configuration_label ().is_sensitive ());
+		EXPECT_EQ (d.channel_label ().is_sensitive (), c.channels) << "the label goes with its chooser";
 		EXPECT_EQ (d.channels (), c.chans);
 		EXPECT_EQ (d.description_view ().get_buffer ()->get_text (), AddRouteDialog::description (c.kind));
 		EXPECT_FALSE (d.description_view ().get_editable ());
@@ -276,4 +281,112 @@ TEST_F (AddTracks, RouteTemplatesFollowTheScriptsAndAskOnlyCountNameAndPlace)
 	EXPECT_EQ (session->get_routes ()->size (), before + 2);
 	g_unlink (path.c_str ());
 	session->set_clean ();
+}
+
+/* What a new dialog opens on: "Mono" of the two input configurations,
+ * strict I/O, one route; and the answers its rows and entries give. */
+TEST_F (AddTracks, OpensOnMonoWithStrictIOAndARowActivationAddsAndCloses)
+{
+	AddRouteDialog d;
+	d.set_session (session);
+	EXPECT_EQ (texts (d.channel_chooser ()), (std::vector<std::string>{ "Mono", "Stereo" }));
+	EXPECT_EQ (d.channel_chooser ().get_active_text (), "Mono");
+	EXPECT_EQ (d.channel_count (), 1);
+	EXPECT_EQ (d.channels (), VELMOR::ChanCount (VELMOR::DataType::AUDIO, 1));
+	EXPECT_TRUE (d.use_strict_io ());
+	EXPECT_EQ (d.count (), 1);
+	EXPECT_EQ (d.type_wanted (), AddRouteDialog::AudioTrack);
+	/* no choice shown: no channel count, and the owner asks for one */
+	d.channel_chooser ().set_active (-1);
+	EXPECT_EQ (d.channel_count (), 0);
+	EXPECT_EQ (d.channels ().n_total (), 0u);
+	d.channel_chooser ().set_active (1);
+	EXPECT_EQ (d.channel_count (), 2);
+
+	std::vector<int> answers;
+	d.signal_response ().connect ([&answers] (int r) { answers.push_back (r); });
+	struct Case {
+		char const* what;
+		std::function<void ()> act;
+		int answer;
+	};
+	std::vector<Case> const cases = {
+		{ "a row activated", [&d] {
+			  Gtk::TreeModel::Path row;
+			  row.push_back ((int) AddRouteDialog::MidiTrack);
+			  d.type_chooser ().row_activated (row, *d.type_chooser ().get_column (0));
+		  }, AddRouteDialog::AddAndClose },
+		{ "Enter in the name", [&d] { d.name_entry ().activate (); }, AddRouteDialog::AddAndClose },
+		{ "Enter in the count", [&d] { d.count_entry ().activate (); }, AddRouteDialog::AddAndClose },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		answers.clear ();
+		c.act ();
+		ASSERT_EQ (answers.size (), 1u);
+		EXPECT_EQ (answers.front (), c.answer);
+	}
+	session->extra_xml ("AddRouteDialog", true)->remove_property ("LastRouteType");
+}
+
+/* Set-up script rows say "{Factory Template}"; what a script declares makes
+ * its rows sensitive ("group" and "instrument" too, and the heading when it
+ * declares anything); a row's kind is read from its name, not its place. */
+TEST_F (AddTracks, ScriptRowsAskWhatTheirScriptsDeclare)
+{
+	auto script = [] (std::string const& name, std::string const& path) {
+		LuaScriptInfo i;
+		i.type = LuaScriptInfo::EditorAction;
+		i.subtype = LuaScriptInfo::RouteSetup;
+		i.name = name;
+		i.path = path;
+		i.description = name + " does it";
+		return i;
+	};
+	std::map<std::string, std::map<std::string, std::string>> declared = {
+		{ "/s/grouped.lua", { { "group", "" }, { "instrument", "" } } },
+		{ "/s/counted.lua", { { "how_many", "3" } } },
+		{ "/s/bare.lua", {} },
+		{ "/s/midi.lua", { { "name", "Keys" } } },
+	};
+	AddRouteDialog d;
+	d.set_session (session);
+	d.set_route_setup_scripts ({ script ("Grouped", "/s/grouped.lua"), script ("Counted", "/s/counted.lua"), script ("Bare", "/s/bare.lua"),
+	                             script ("MIDI Tracks", "/s/midi.lua") },
+	                           [&declared] (std::string const& p) { return declared[p]; });
+	RouteKindList& list = d.type_chooser ();
+	ASSERT_EQ (list.n_rows (), 10u);
+	for (int row = 0; row < 10; ++row) {
+		std::string with;
+		list.get_model ()->children ()[row].get_value (1, with);
+		EXPECT_EQ (with, row < 6 ? "" : "{Factory Template}") << list.text (row);
+	}
+
+	struct Case {
+		int row;
+		bool group, instrument, count, heading;
+		AddRouteDialog::TypeWanted kind;
+	};
+	std::vector<Case> const cases = {
+		{ 6, true, true, false, true, AddRouteDialog::AudioTrack },
+		{ 7, false, false, true, true, AddRouteDialog::AudioTrack },
+		{ 8, false, false, false, false, AddRouteDialog::AudioTrack },
+		/* a script named after a kind makes that kind; its path still goes on */
+		{ 9, false, false, false, true, AddRouteDialog::MidiTrack },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (list.text (c.row));
+		list.set_active (c.row);
+		EXPECT_EQ (d.group_chooser ().is_sensitive (), c.group);
+		EXPECT_EQ (d.instrument_chooser ().is_sensitive (), c.instrument);
+		EXPECT_EQ (d.count_entry ().is_sensitive (), c.count);
+		EXPECT_EQ (d.configuration_label ().is_sensitive (), c.heading);
+		EXPECT_EQ (d.type_wanted (), c.kind);
+		EXPECT_EQ (d.get_template_path ().compare (0, 11, "urn:velmor:"), 0);
+	}
+	/* a built-in row gives its kind back whatever rows come after it */
+	list.set_active (AddRouteDialog::FoldbackBus);
+	EXPECT_EQ (d.type_wanted (), AddRouteDialog::FoldbackBus);
+	EXPECT_TRUE (d.configuration_label ().is_sensitive ());
+	EXPECT_EQ (d.get_template_path (), "");
 }

@@ -2,13 +2,11 @@
  * by the text before a colon, an alias pointed at a palette colour and put
  * back by Cancel, a transparency slider, and "Restore Defaults": the user's
  * copy kept under a numbered name each time, and a copy that cannot be moved
- * (a read-only folder) reported, the theme left as it is. */
+ * reported, the theme left as it is. */
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/stat.h>
+#include <glib/gstdio.h>
 
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
@@ -188,27 +186,25 @@ TEST_F (ThemeManager, RestoreDefaultsKeepsEachOwnCopyUnderANumberedName)
 	g_unlink ((own_copy () + ".old.1").c_str ());
 }
 
-/* Its own process (one test a process): the configuration folder is made
- * read-only by a read-only bind mount in a mount namespace of its own (a
- * mode of 0555 stops no root). */
-TEST_F (ThemeManager, RestoreDefaultsInAReadOnlyFolderReportsTheFailure)
+/* Its own process (one test a process): the user's copy cannot be moved out
+ * of the way. Its name is made as long as a file name can be, so that the
+ * kept copy's name (".old" added) is one no file system takes, which stops a
+ * rename whoever runs it (a read-only folder stops no root). */
+TEST_F (ThemeManager, RestoreDefaultsThatCannotMoveTheOwnCopyReportsTheFailure)
 {
 	UIConfiguration& ui = UIConfiguration::instance ();
 	std::string const name = some_color ();
-	make_own_copy (0x0badc0ff);
-	std::string const folder = VELMOR::user_config_directory ();
-
-	bool mounted = false;
-	if (unshare (CLONE_NEWNS) == 0 && mount ("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-	    mount (folder.c_str (), folder.c_str (), nullptr, MS_BIND, nullptr) == 0) {
-		mounted = mount ("none", folder.c_str (), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-	}
-	if (!mounted && getuid () != 0) {
-		mounted = chmod (folder.c_str (), 0555) == 0;
-	}
-	if (!mounted) {
-		GTEST_SKIP () << "no way to make a folder read-only here";
-	}
+	std::string const theme = ui.get_color_file ();
+	ui.set_color_file ("x");
+	size_t const base = ui.color_file_name (true, true, false).size ();
+	ASSERT_LT (base, 250u);
+	ui.set_color_file (std::string (1 + 254 - base, 'x'));
+	ASSERT_EQ (ui.color_file_name (true, true, false).size (), 254u);
+	/* the user's colours, and their copy as an earlier run left it (a name
+	 * this long takes no temporary file beside it: written here) */
+	ui.set_color (name, 0x0badc0ff);
+	test_support::write_file (own_copy (), "<Velmor><Colors/></Velmor>\n");
+	ASSERT_TRUE (Glib::file_test (own_copy (), Glib::FILE_TEST_EXISTS));
 
 	ColorThemeManager m;
 	test_support::Messages messages;
@@ -219,6 +215,6 @@ TEST_F (ThemeManager, RestoreDefaultsInAReadOnlyFolderReportsTheFailure)
 	EXPECT_TRUE (Glib::file_test (own_copy (), Glib::FILE_TEST_EXISTS)) << "the user's copy is where it was";
 	EXPECT_EQ (ui.color (name), 0x0badc0ffu) << "the colours shown are still the user's, as the next start will show them";
 
-	umount2 (folder.c_str (), MNT_DETACH);
-	chmod (folder.c_str (), 0755);
+	g_unlink (own_copy ().c_str ());
+	ui.set_color_file (theme);
 }

@@ -9,6 +9,9 @@
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/label.h>
+#include <gtkmm/paned.h>
+#include <gtkmm/window.h>
 
 #include "zedor2ezu/cursor_info.h"
 
@@ -141,4 +144,44 @@ TEST (MouseCursorsTest, ASetsHotSpotsAndAMissingImageFallingBackToAStockCursor)
 	}
 	g_setenv ("VELMOR_DATA_PATH", old_path.c_str (), 1);
 	test_support::remove_tree (dir);
+}
+
+/* Pane dividers around a widget show the set's expand cursors: side by side
+ * the left-right one, stacked the up-down one; after a reload of the set and
+ * after the toolkit resets a divider's cursor (its pane greyed and back). */
+TEST (MouseCursorsTest, PaneDividersShowTheSetsExpandCursors)
+{
+	ASSERT_TRUE (dialogs_test::program ().app);
+	MouseCursors m;
+	m.set_cursor_set ("default");
+
+	Gtk::Window w;
+	Gtk::HPaned side;
+	Gtk::VPaned stacked;
+	Gtk::Label top ("top"), bottom ("bottom"), right ("right");
+	stacked.pack1 (top);
+	stacked.pack2 (bottom);
+	side.pack1 (stacked);
+	side.pack2 (right);
+	w.add (side);
+	m.dress_pane_dividers (top);
+	w.show_all ();
+	ASSERT_TRUE (test_support::run_main_loop_until ([&] { return side.get_realized () && stacked.get_realized (); }, 2000));
+
+	auto shown = [] (Gtk::Paned& p) { return gdk_window_get_cursor (gtk_paned_get_handle_window (p.gobj ())); };
+	EXPECT_EQ (shown (side), m.expand_left_right->gobj ());
+	EXPECT_EQ (shown (stacked), m.expand_up_down->gobj ());
+
+	m.set_cursor_set ("");
+	EXPECT_EQ (shown (side), m.expand_left_right->gobj ()) << "the reloaded set's cursor";
+	EXPECT_EQ (shown (stacked), m.expand_up_down->gobj ());
+
+	side.set_sensitive (false);
+	side.set_sensitive (true);
+	EXPECT_EQ (shown (side), m.expand_left_right->gobj ()) << "the toolkit's own cursor is replaced again";
+	EXPECT_EQ (shown (stacked), m.expand_up_down->gobj ());
+
+	/* asking again adds nothing twice; a pane that goes is forgotten */
+	m.dress_pane_dividers (bottom);
+	w.remove ();
 }

@@ -15,6 +15,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "canvas/canvas.h"
+#include "dialogs/add_route_dialog.h"
 #include "editing/editor/editor.h"
 #include "editing/markers/velmor_marker.h"
 #include "editing/rows/route_time_axis_view.h"
@@ -286,6 +287,37 @@ input_connected (std::string const& state, std::string const& io, std::string co
 }
 
 ::testing::AssertionResult
+choose_stereo_input (User& u, std::string const& dialog)
+{
+	::testing::AssertionResult r = u.click (Look::named ("ChannelCountSelector").in (dialog));
+	/* "Mono", then "Stereo" */
+	Area stereo;
+	if (r) {
+		r = u.wait_until ("the list's second row", [&] {
+			stereo = u.gui ([] { return popup_row (1); });
+			return !stereo.empty ();
+		});
+	}
+	if (r) {
+		u.click_point (stereo.centre ());
+	}
+	if (r) {
+		r = u.wait_until ("\"Stereo\" chosen", [&] {
+			return u.gui ([] {
+				for (GtkWidget* t : shown_toplevels ()) {
+					AddRouteDialog* d = dynamic_cast<AddRouteDialog*> (Glib::wrap (t, false));
+					if (d && d->get_visible ()) {
+						return d->channel_count () == 2;
+					}
+				}
+				return false;
+			});
+		});
+	}
+	return r;
+}
+
+::testing::AssertionResult
 add_audio_tracks (User& u, int n)
 {
 	int const before = u.gui ([] { return program_session () ? (int) program_session ()->get_tracks ()->size () : 0; });
@@ -296,6 +328,10 @@ add_audio_tracks (User& u, int n)
 	}
 	if (r && n != 1) {
 		r = u.fill (Look::of<Gtk::SpinButton> ().in (dialog), std::to_string (n));
+	}
+	/* the dialog opens on "Mono": these tracks are stereo */
+	if (r) {
+		r = choose_stereo_input (u, dialog);
 	}
 	if (r) {
 		r = u.click (Look::text ("Add and Close").in (dialog));

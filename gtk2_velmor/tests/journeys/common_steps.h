@@ -46,8 +46,11 @@ Point on_editor_row (std::string const& name, long long sample);
 /* GUI thread: the import window (null before the first import). */
 SoundFileOmega* import_window ();
 
-/* Track > "Add New Track, Bus, VCA or Foldback...": `n` audio tracks as the
- * dialog offers them, "Add and Close"; waits until the session has them. */
+/* Track > "Add New Track, Bus, VCA or Foldback...": `n` stereo audio tracks
+ * (the input configuration set to "Stereo", the rest as the dialog offers
+ * it), "Add and Close"; waits until the session has them. */
+/* picks "Stereo" as the input configuration of the add-track dialog `dialog` */
+::testing::AssertionResult choose_stereo_input (User&, std::string const& dialog);
 ::testing::AssertionResult add_audio_tracks (User&, int n);
 
 /* Recording as a user starts it with the buttons: one new audio track (as

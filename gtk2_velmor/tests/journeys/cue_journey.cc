@@ -76,6 +76,8 @@ TEST (Journeys, DragAClipOntoASlotLaunchItAndSave)
 		ASSERT_TRUE (u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." }));
 		ASSERT_TRUE (u.wait_for_window (dialog));
 		ASSERT_TRUE (u.click (Look::text ("Show on Cue Page").in (dialog)));
+		/* a stereo track for the stereo clip (the dialog opens on "Mono") */
+		ASSERT_TRUE (choose_stereo_input (u, dialog));
 		ASSERT_TRUE (u.click (Look::text ("Add and Close").in (dialog)));
 		ASSERT_TRUE (u.wait_for_window_gone (dialog));
 

@@ -222,14 +222,17 @@ TEST_F (Metadata, BarcodeStatusFollowsTheCheckDigit)
 		EXPECT_EQ (f.status_label->get_text (), c.status) << c.typed;
 	}
 
-	/* a loaded value keeps its text; the status is worked out on it as it is,
-	 * every character counting as its code minus that of '0' */
+	/* a loaded value keeps its text; the status is worked out on its digits
+	 * alone, as a typed value's is */
 	struct Loaded {
 		char const* text;
 		char const* status;
 	};
 	for (Loaded const& l : std::vector<Loaded>{ { "40063813339311", "EAN Length error: 14 (<13)" },
-	                                            { "400638133393A", "EAN Check digit error: 17 (expected 1)" } }) {
+	                                            { "4006-381-33393-1", "EAN Check digit OK: 1" },
+	                                            { "4 006381 333932", "EAN Check digit error: 2 (expected 1)" },
+	                                            { "400638133393A", "EAN Length error: 12 (<13)" },
+	                                            { "-", "" } }) {
 		EAN13MetadataField g (&SessionMetadata::barcode, &SessionMetadata::set_barcode, "EAN barcode", 13);
 		SessionMetadata m;
 		m.set_barcode (l.text);

@@ -5,13 +5,16 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/toggleaction.h>
 #include <gtkmm/window.h>
 #include <gtest/gtest.h>
 
@@ -23,19 +26,23 @@
 
 #include "velmor/backend/audioengine.h"
 #include "velmor/config/rc_configuration.h"
+#include "velmor/session/filename_extensions.h"
 #include "velmor/session/session.h"
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/util/utils.h"
 
 #include "config/ui_config.h"
+#include "import/sound_file_chooser.h"
 
 #include "preferences/editor/option_editor_container.h"
 #include "preferences/editor/option_editor_page.h"
 #include "preferences/options/bool_combo_option.h"
 #include "preferences/options/bool_option.h"
+#include "preferences/options/check_option.h"
 #include "preferences/options/clock_option.h"
 #include "preferences/options/combo_option.h"
 #include "preferences/options/combo_string_option.h"
+#include "preferences/options/directory_option.h"
 #include "preferences/options/entry_option.h"
 #include "preferences/options/fader_option.h"
 #include "preferences/options/hslider_option.h"
@@ -43,6 +50,14 @@
 #include "preferences/options/rc_action_button.h"
 #include "preferences/options/rc_config_display.h"
 #include "preferences/options/spin_option.h"
+#include "preferences/rc/buffering_options.h"
+#include "preferences/rc/click_options.h"
+#include "preferences/rc/clip_level_options.h"
+#include "preferences/rc/colum_visibility_option.h"
+#include "preferences/rc/trigger_port_select_option.h"
+#include "preferences/rc/undo_options.h"
+#include "preferences/rc/video_timeline_options.h"
+#include "waveview/wave_view.h"
 
 using program_fixture::iterate_for;
 using program_fixture::wait_for;
@@ -117,6 +132,30 @@ struct Announcements {
 	~Announcements () { ui_connection.disconnect (); }
 };
 
+/* One row kind in the shape every keyed row shares. */
+struct RowCase {
+	enum Store { Gui, Engine, Session };
+	char const* kind;
+	char const* key;
+	Store store;
+	std::function<OptionEditorComponent* ()> make;
+	/* the user's change, through the widget */
+	std::function<void (OptionEditorComponent*)> user_change;
+	/* what the store holds after it, as text */
+	std::function<std::string ()> stored;
+	std::string expected_stored;
+	/* a change made elsewhere, and what the widget then shows */
+	std::function<void ()> outside_change;
+	std::function<std::string (OptionEditorComponent*)> shown;
+	std::string expected_shown;
+};
+
+std::string
+session_file ()
+{
+	return Glib::build_filename (session->path (), session->snap_name () + VELMOR::statefile_suffix);
+}
+
 class OptionRows : public ::testing::Test
 {
 public:
@@ -168,6 +207,46 @@ protected:
 		return row;
 	}
 
+	/* each row on a page of its own: the user's change reaches the store and
+	 * its file, a change made elsewhere shows, a reload announces nothing */
+	void check_rows (std::vector<RowCase>& cases)
+	{
+		for (RowCase& c : cases) {
+			SCOPED_TRACE (c.kind);
+			OptionEditorComponent* row = add (c.make (), std::string ("Kind ") + c.kind);
+
+			c.user_change (row);
+			/* some widgets answer from the main loop (a folder chooser) */
+			wait_for ([&] { return c.stored () == c.expected_stored; }, 2000);
+			EXPECT_EQ (c.stored (), c.expected_stored);
+
+			/* the option file holds it once the store is saved */
+			switch (c.store) {
+			case RowCase::Gui:
+				ui ().save_state ();
+				EXPECT_TRUE (same_value (value_in_file (ui_file (), c.key), c.stored ())) << value_in_file (ui_file (), c.key);
+				break;
+			case RowCase::Engine:
+				VELMOR::Config->save_state ();
+				EXPECT_FALSE (value_in_file (VELMOR::Config->user_config_file (), c.key).empty ());
+				break;
+			case RowCase::Session:
+				ASSERT_EQ (session->save_state (""), 0);
+				EXPECT_TRUE (same_value (value_in_file (session_file (), c.key), c.stored ())) << value_in_file (session_file (), c.key);
+				break;
+			}
+
+			c.outside_change ();
+			/* engine announcements reach the rows through the GUI loop */
+			EXPECT_TRUE (wait_for ([&] { return c.shown (row) == c.expected_shown; }, 2000)) << c.shown (row);
+
+			Announcements a (c.key);
+			row->set_state_from_config ();
+			iterate_for (50);
+			EXPECT_EQ (a.count, 0) << "reloading a row writes nothing new";
+		}
+	}
+
 	std::unique_ptr<Gtk::Window> window;
 	std::unique_ptr<OptionEditorContainer> editor;
 	sigc::connection ui_connection;
@@ -180,30 +259,14 @@ protected:
  * setter what is stored) announces nothing. */
 TEST_F (OptionRows, EveryKindWritesFollowsAndKeepsQuietOnEqualValues)
 {
-	struct Case {
-		char const* kind;
-		char const* key;
-		bool gui_store;
-		std::function<OptionEditorComponent* ()> make;
-		/* the user's change, through the widget */
-		std::function<void (OptionEditorComponent*)> user_change;
-		/* what the store holds after it, as text */
-		std::function<std::string ()> stored;
-		std::string expected_stored;
-		/* a change made elsewhere, and what the widget then shows */
-		std::function<void ()> outside_change;
-		std::function<std::string (OptionEditorComponent*)> shown;
-		std::string expected_shown;
-	};
-
-	std::vector<Case> cases = {
-		{ "BoolOption", "show-region-name", true,
+	std::vector<RowCase> cases = {
+		{ "BoolOption", "show-region-name", RowCase::Gui,
 		  [] { return new BoolOption ("show-region-name", "Show Region Names", [] { return ui ().get_show_region_name (); }, [] (bool v) { return ui ().set_show_region_name (v); }); },
 		  [] (OptionEditorComponent* c) { static_cast<BoolOption*> (c)->tip_widget ().set_active (!ui ().get_show_region_name ()); },
 		  [] { return std::string (ui ().get_show_region_name () ? "1" : "0"); }, "0",
 		  [] { ui ().set_show_region_name (true); },
 		  [] (OptionEditorComponent* c) { return std::string (static_cast<BoolOption*> (c)->tip_widget ().get_active () ? "1" : "0"); }, "1" },
-		{ "EntryOption", "freesound-dir", true,
+		{ "EntryOption", "freesound-dir", RowCase::Gui,
 		  [] { return new EntryOption ("freesound-dir", "Cache", [] { return ui ().get_freesound_dir (); }, [] (std::string v) { return ui ().set_freesound_dir (v); }); },
 		  [] (OptionEditorComponent* c) {
 			  Gtk::Entry& e = static_cast<EntryOption*> (c)->tip_widget ();
@@ -213,7 +276,7 @@ TEST_F (OptionRows, EveryKindWritesFollowsAndKeepsQuietOnEqualValues)
 		  [] { return ui ().get_freesound_dir (); }, "/tmp/sounds",
 		  [] { ui ().set_freesound_dir ("/tmp/other"); },
 		  [] (OptionEditorComponent* c) { return std::string (static_cast<EntryOption*> (c)->tip_widget ().get_text ()); }, "/tmp/other" },
-		{ "ComboOption", "vertical-region-gap", true,
+		{ "ComboOption", "vertical-region-gap", RowCase::Gui,
 		  [] {
 			  ComboOption<unsigned int>* co = new ComboOption<unsigned int> ("vertical-region-gap", "Gap", [] { return ui ().get_vertical_region_gap (); }, [] (unsigned int v) { return ui ().set_vertical_region_gap (v); });
 			  co->add (0, "None");
@@ -225,7 +288,7 @@ TEST_F (OptionRows, EveryKindWritesFollowsAndKeepsQuietOnEqualValues)
 		  [] { return std::to_string (ui ().get_vertical_region_gap ()); }, "2",
 		  [] { ui ().set_vertical_region_gap (0); },
 		  [] (OptionEditorComponent* c) { return std::string (static_cast<ComboOption<unsigned int>*> (c)->tip_widget ().get_active_text ()); }, "None" },
-		{ "ComboStringOption", "vkeybd-layout", true,
+		{ "ComboStringOption", "vkeybd-layout", RowCase::Gui,
 		  [] {
 			  ComboStringOption* co = new ComboStringOption ("vkeybd-layout", "Layout", [] { return ui ().get_vkeybd_layout (); }, [] (std::string v) { return ui ().set_vkeybd_layout (v); });
 			  co->set_popdown_strings ({ "QWERTY", "AZERTY", "QWERTY Single" });
@@ -235,25 +298,25 @@ TEST_F (OptionRows, EveryKindWritesFollowsAndKeepsQuietOnEqualValues)
 		  [] { return ui ().get_vkeybd_layout (); }, "AZERTY",
 		  [] { ui ().set_vkeybd_layout ("QWERTY"); },
 		  [] (OptionEditorComponent* c) { return std::string (static_cast<ComboStringOption*> (c)->tip_widget ().get_active_text ()); }, "QWERTY" },
-		{ "BoolComboOption", "show-region-gain", true,
+		{ "BoolComboOption", "show-region-gain", RowCase::Gui,
 		  [] { return new BoolComboOption ("show-region-gain", "Gain", "in all modes", "only in Draw mode", [] { return ui ().get_show_region_gain (); }, [] (bool v) { return ui ().set_show_region_gain (v); }); },
 		  [] (OptionEditorComponent* c) { static_cast<BoolComboOption*> (c)->tip_widget ().set_active (1); },
 		  [] { return std::string (ui ().get_show_region_gain () ? "1" : "0"); }, "1",
 		  [] { ui ().set_show_region_gain (false); },
 		  [] (OptionEditorComponent* c) { return std::string (static_cast<BoolComboOption*> (c)->tip_widget ().get_active_text ()); }, "only in Draw mode" },
-		{ "SpinOption", "snap-threshold", true,
+		{ "SpinOption", "snap-threshold", RowCase::Gui,
 		  [] { return new SpinOption<unsigned int> ("snap-threshold", "Snap", [] { return ui ().get_snap_threshold (); }, [] (unsigned int v) { return ui ().set_snap_threshold (v); }, 10, 200, 1, 10, "", 1, 0); },
 		  [] (OptionEditorComponent* c) { static_cast<SpinOption<unsigned int>*> (c)->tip_widget ().set_value (77); },
 		  [] { return std::to_string (ui ().get_snap_threshold ()); }, "77",
 		  [] { ui ().set_snap_threshold (150); },
 		  [] (OptionEditorComponent* c) { return std::to_string (static_cast<SpinOption<unsigned int>*> (c)->tip_widget ().get_value_as_int ()); }, "150" },
-		{ "HSliderOption", "timeline-item-gradient-depth", true,
+		{ "HSliderOption", "timeline-item-gradient-depth", RowCase::Gui,
 		  [] { return new HSliderOption ("timeline-item-gradient-depth", "Depth", [] { return ui ().get_timeline_item_gradient_depth (); }, [] (float v) { return ui ().set_timeline_item_gradient_depth (v); }, 0, 1, 0.05, 10, 1, false); },
 		  [] (OptionEditorComponent* c) { static_cast<HSliderOption*> (c)->adjustment ().set_value (0.75); },
 		  [] { return std::to_string (ui ().get_timeline_item_gradient_depth ()); }, std::to_string (0.75f),
 		  [] { ui ().set_timeline_item_gradient_depth (0.25f); },
 		  [] (OptionEditorComponent* c) { return std::to_string (float (static_cast<HSliderOption*> (c)->adjustment ().get_value ())); }, std::to_string (0.25f) },
-		{ "FaderOption", "solo-mute-gain", false,
+		{ "FaderOption", "solo-mute-gain", RowCase::Engine,
 		  [] { return new FaderOption ("solo-mute-gain", "Cut", [] { return VELMOR::Config->get_solo_mute_gain (); }, [] (float v) { return VELMOR::Config->set_solo_mute_gain (v); }); },
 		  [] (OptionEditorComponent* c) {
 			  Gtk::Entry& e = static_cast<FaderOption*> (c)->db_display ();
@@ -265,32 +328,7 @@ TEST_F (OptionRows, EveryKindWritesFollowsAndKeepsQuietOnEqualValues)
 		  [] (OptionEditorComponent* c) { return std::string (static_cast<FaderOption*> (c)->db_display ().get_text ()); }, "-20.00" },
 	};
 
-	for (Case& c : cases) {
-		SCOPED_TRACE (c.kind);
-		OptionEditorComponent* row = add (c.make (), std::string ("Kind ") + c.kind);
-
-		c.user_change (row);
-		iterate_for (20);
-		EXPECT_EQ (c.stored (), c.expected_stored);
-
-		/* the option file holds it once the store is saved */
-		if (c.gui_store) {
-			ui ().save_state ();
-			EXPECT_TRUE (same_value (value_in_file (ui_file (), c.key), c.stored ())) << value_in_file (ui_file (), c.key);
-		} else {
-			VELMOR::Config->save_state ();
-			EXPECT_FALSE (value_in_file (VELMOR::Config->user_config_file (), c.key).empty ());
-		}
-
-		c.outside_change ();
-		/* engine announcements reach the rows through the GUI loop */
-		EXPECT_TRUE (wait_for ([&] { return c.shown (row) == c.expected_shown; }, 2000)) << c.shown (row);
-
-		Announcements a (c.key);
-		row->set_state_from_config ();
-		iterate_for (20);
-		EXPECT_EQ (a.count, 0) << "reloading a row writes nothing new";
-	}
+	check_rows (cases);
 }
 
 /* Entries that are no value keep the stored value, and show it again. */
@@ -442,4 +480,401 @@ TEST_F (OptionRows, KeywordSearchFindsCyclesAndGreys)
 	EXPECT_FALSE (editor->search_entry ().get_sensitive ());
 	EXPECT_TRUE (wait_for ([&] { return editor->search_entry ().get_sensitive (); }, 2000));
 	EXPECT_EQ (editor->search_entry ().get_text (), "nothing-like-it");
+}
+
+/* The rows with widgets of their own kind, in the shape every keyed row
+ * shares: a folder chooser, a timecode clock, the clip level, one check box
+ * per column, and the trigger input's port list. */
+TEST_F (OptionRows, ChooserClockAndCompoundRowsWriteFollowAndKeepQuiet)
+{
+	/* the session's options reach the rows as the session window hands them on */
+	ZELT::ScopedConnection session_connection;
+	session->config.ParameterChanged.connect_same_thread (session_connection, [this] (std::string p) { editor->parameter_changed (p); });
+
+	std::string const folder_a = Glib::build_filename (tmpdir, "sessions-a");
+	std::string const folder_b = Glib::build_filename (tmpdir, "sessions-b");
+	g_mkdir_with_parents (folder_a.c_str (), 0755);
+	g_mkdir_with_parents (folder_b.c_str (), 0755);
+
+	/* the dummy backend's MIDI input, the one port the trigger list offers */
+	static std::string chosen_port;
+	ui ().set_show_waveform_clipping (true);
+
+	std::vector<RowCase> cases = {
+		{ "DirectoryOption", "default-session-parent-dir", RowCase::Engine,
+		  [] { return new DirectoryOption ("default-session-parent-dir", "Sessions", [] { return VELMOR::Config->get_default_session_parent_dir (); }, [] (std::string v) { return VELMOR::Config->set_default_session_parent_dir (v); }); },
+		  [&] (OptionEditorComponent* c) { static_cast<DirectoryOption*> (c)->tip_widget ().select_filename (folder_a); },
+		  [] { return VELMOR::Config->get_default_session_parent_dir (); }, folder_a,
+		  [&] { VELMOR::Config->set_default_session_parent_dir (folder_b); },
+		  [] (OptionEditorComponent* c) { return std::string (static_cast<DirectoryOption*> (c)->tip_widget ().get_current_folder ()); }, folder_b },
+		{ "ClockOption", "slave-timecode-offset", RowCase::Session,
+		  [] {
+			  ClockOption* co = new ClockOption ("slave-timecode-offset", "Offset", [] { return session->config.get_slave_timecode_offset (); }, [] (std::string v) { return session->config.set_slave_timecode_offset (v); });
+			  co->set_session (session);
+			  return co;
+		  },
+		  [] (OptionEditorComponent* c) {
+			  /* what the clock does when an edit is committed: it shows the time and says so */
+			  AudioClock& clock = static_cast<ClockOption*> (c)->clock ();
+			  clock.set (Temporal::timepos_t (session->sample_rate () * 2), true);
+			  clock.ValueChanged ();
+		  },
+		  [] { return session->config.get_slave_timecode_offset (); }, " 00:00:02:00",
+		  [] { session->config.set_slave_timecode_offset (" 00:00:05:00"); },
+		  [] (OptionEditorComponent* c) { return std::to_string (static_cast<ClockOption*> (c)->clock ().last_when ().samples () / session->sample_rate ()); }, "5" },
+		{ "ClipLevelOptions", "waveform-clip-level", RowCase::Gui,
+		  [] { return new ClipLevelOptions (); },
+		  [] (OptionEditorComponent* c) { static_cast<ClipLevelOptions*> (c)->adjustment ().set_value (-3); },
+		  [] { char b[32]; snprintf (b, sizeof b, "%.1f", ui ().get_waveform_clip_level ()); return std::string (b); }, "-3.0",
+		  [] { ui ().set_waveform_clip_level (-6); },
+		  /* the slider, and every waveform's clip level */
+		  [] (OptionEditorComponent* c) {
+			  char b[64];
+			  snprintf (b, sizeof b, "%.1f %.1f", static_cast<ClipLevelOptions*> (c)->adjustment ().get_value (), VelmorWaveView::WaveView::clip_level ());
+			  return std::string (b);
+		  }, "-6.0 -6.0" },
+		{ "ColumVisibilityOption", "action-table-columns", RowCase::Gui,
+		  [] { ui ().set_action_table_columns (0); return new ColumVisibilityOption ("action-table-columns", "Columns", 6, [] { return ui ().get_action_table_columns (); }, [] (uint32_t v) { return ui ().set_action_table_columns (v); }); },
+		  [] (OptionEditorComponent* c) {
+			  auto const& b = static_cast<ColumVisibilityOption*> (c)->buttons ();
+			  b.at (0)->set_active (true);
+			  b.at (2)->set_active (true);
+			  b.at (2)->set_active (false);
+			  b.at (5)->set_active (true);
+		  },
+		  [] { return std::to_string (ui ().get_action_table_columns ()); }, std::to_string (1 | 32),
+		  [] { ui ().set_action_table_columns (2 | 8); },
+		  [] (OptionEditorComponent* c) {
+			  std::string on;
+			  for (Gtk::CheckButton* b : static_cast<ColumVisibilityOption*> (c)->buttons ()) {
+				  on += b->get_active () ? "1" : "0";
+			  }
+			  return on;
+		  }, "010100" },
+		{ "TriggerPortSelectOption", "default-trigger-input-port", RowCase::Engine,
+		  [] { VELMOR::Config->set_default_trigger_input_port (""); return new TriggerPortSelectOption (VELMOR::Config, nullptr); },
+		  [] (OptionEditorComponent* c) {
+			  TriggerPortSelectOption* t = static_cast<TriggerPortSelectOption*> (c);
+			  ASSERT_GE (t->port_names ().size (), 2u) << "\"Disconnected\" and the dummy MIDI input";
+			  EXPECT_EQ (t->port_names ().front (), "");
+			  chosen_port = t->port_names ().at (1);
+			  t->tip_widget ().set_active (1);
+		  },
+		  [] { return VELMOR::Config->get_default_trigger_input_port () == chosen_port ? std::string ("chosen") : VELMOR::Config->get_default_trigger_input_port (); }, "chosen",
+		  /* a port that is not listed is added and shown; none shows "Disconnected" */
+		  [] { VELMOR::Config->set_default_trigger_input_port ("elsewhere:midi in"); },
+		  [] (OptionEditorComponent* c) { return static_cast<TriggerPortSelectOption*> (c)->active_port (); }, "elsewhere:midi in" },
+	};
+	check_rows (cases);
+
+	/* clipping not shown: its level cannot be set */
+	ClipLevelOptions* clip = add (new ClipLevelOptions ());
+	clip->set_state_from_config ();
+	EXPECT_TRUE (clip->tip_widget ().is_sensitive ());
+	ui ().set_show_waveform_clipping (false);
+	EXPECT_FALSE (clip->tip_widget ().is_sensitive ());
+	ui ().set_show_waveform_clipping (true);
+	EXPECT_TRUE (clip->tip_widget ().is_sensitive ());
+	VELMOR::Config->set_default_trigger_input_port ("");
+}
+
+/* A check box mirrors its toggle action both ways, and says nothing when
+ * either side is set to what it already shows. */
+TEST_F (OptionRows, CheckOptionMirrorsItsActionBothWays)
+{
+	Glib::RefPtr<Gtk::ToggleAction> act = Gtk::ToggleAction::create ("test-monitor-section", "Monitor");
+	act->set_active (false);
+	int action_toggles = 0;
+	act->signal_toggled ().connect ([&] { ++action_toggles; });
+	CheckOption* co = add (new CheckOption ("unused", "Use the <i>monitor</i>", act));
+	Gtk::CheckButton& b = co->tip_widget ();
+	EXPECT_FALSE (b.get_active ());
+
+	struct Step {
+		char const* what;
+		std::function<void ()> act;
+		bool expected;
+		int toggles;
+	};
+	std::vector<Step> const steps = {
+		{ "the box ticked", [&] { b.set_active (true); }, true, 1 },
+		{ "the action off", [&] { act->set_active (false); }, false, 2 },
+		{ "the action on", [&] { act->set_active (true); }, true, 3 },
+		{ "the box ticked again", [&] { b.set_active (true); }, true, 3 },
+		{ "the box cleared", [&] { b.set_active (false); }, false, 4 },
+	};
+	for (Step const& s : steps) {
+		SCOPED_TRACE (s.what);
+		s.act ();
+		EXPECT_EQ (b.get_active (), s.expected);
+		EXPECT_EQ (act->get_active (), s.expected);
+		EXPECT_EQ (action_toggles, s.toggles);
+	}
+	/* the label is markup */
+	Gtk::Label* l = dynamic_cast<Gtk::Label*> (b.get_child ());
+	ASSERT_NE (l, nullptr);
+	EXPECT_EQ (std::string (l->get_text ()), "Use the monitor");
+}
+
+/* The undo-history row: the limit switch sets 16 or 0, the spin buttons
+ * write their numbers, and every one of its keys changed elsewhere shows. */
+TEST_F (OptionRows, UndoOptionsWriteAndFollowTheirThreeKeys)
+{
+	VELMOR::Config->set_history_depth (0);
+	VELMOR::Config->set_save_history (false);
+	VELMOR::Config->set_save_history_depth (20);
+	UndoOptions* u = add (new UndoOptions (VELMOR::Config));
+	u->set_state_from_config ();
+	EXPECT_FALSE (u->limit_undo_button ().get_active ());
+	EXPECT_FALSE (u->limit_undo_spin ().is_sensitive ());
+	EXPECT_FALSE (u->save_undo_button ().get_active ());
+	EXPECT_FALSE (u->save_undo_spin ().is_sensitive ());
+	EXPECT_EQ (u->save_undo_spin ().get_value_as_int (), 20);
+
+	struct Step {
+		char const* what;
+		std::function<void ()> act;
+		int depth;
+		bool save;
+		int save_depth;
+		bool limit_shown, limit_spin_sensitive, save_shown;
+	};
+	std::vector<Step> const steps = {
+		{ "limit ticked", [&] { u->limit_undo_button ().set_active (true); }, 16, false, 20, true, true, false },
+		{ "limit spun", [&] { u->limit_undo_spin ().set_value (40); }, 40, false, 20, true, true, false },
+		{ "save ticked", [&] { u->save_undo_button ().set_active (true); }, 40, true, 20, true, true, true },
+		{ "save spun", [&] { u->save_undo_spin ().set_value (100); }, 40, true, 100, true, true, true },
+		{ "limit cleared", [&] { u->limit_undo_button ().set_active (false); }, 0, true, 100, false, false, true },
+		/* made elsewhere, shown through the window */
+		{ "depth set elsewhere", [&] { VELMOR::Config->set_history_depth (8); }, 8, true, 100, true, true, true },
+		{ "saving off elsewhere", [&] { VELMOR::Config->set_save_history (false); }, 8, false, 100, true, true, false },
+		{ "saved depth elsewhere", [&] { VELMOR::Config->set_save_history_depth (7); }, 8, false, 7, true, true, false },
+	};
+	for (Step const& s : steps) {
+		SCOPED_TRACE (s.what);
+		s.act ();
+		/* announcements of the engine's keys come back through the GUI loop */
+		wait_for ([&] {
+			return u->limit_undo_button ().get_active () == s.limit_shown && u->save_undo_button ().get_active () == s.save_shown
+			       && u->save_undo_spin ().get_value_as_int () == s.save_depth && u->limit_undo_spin ().is_sensitive () == s.limit_spin_sensitive
+			       && u->save_undo_spin ().is_sensitive () == s.save;
+		}, 2000);
+		EXPECT_EQ (u->limit_undo_button ().get_active (), s.limit_shown);
+		EXPECT_EQ (u->save_undo_button ().get_active (), s.save_shown);
+		EXPECT_EQ (u->save_undo_spin ().get_value_as_int (), s.save_depth);
+		EXPECT_EQ (VELMOR::Config->get_history_depth (), s.depth);
+		EXPECT_EQ (VELMOR::Config->get_save_history (), s.save);
+		EXPECT_EQ (VELMOR::Config->get_save_history_depth (), s.save_depth);
+		EXPECT_EQ (u->limit_undo_spin ().is_sensitive (), s.limit_spin_sensitive);
+		EXPECT_EQ (u->save_undo_spin ().is_sensitive (), s.save);
+		if (s.limit_shown) {
+			EXPECT_EQ (u->limit_undo_spin ().get_value_as_int (), s.depth);
+		}
+	}
+	Announcements a ("history-depth");
+	u->set_state_from_config ();
+	iterate_for (50);
+	EXPECT_EQ (a.count, 0);
+}
+
+/* The buffering presets: only "Custom" lets the sliders move; a stored
+ * preset that no row stands for leaves the list and the sliders as they
+ * were, while the sliders still follow their own keys. */
+TEST_F (OptionRows, BufferingPresetsGateTheSliders)
+{
+	VELMOR::Config->set_buffering_preset (VELMOR::SmallSessionBuffering);
+	BufferingOptions* b = add (new BufferingOptions (VELMOR::Config));
+	b->set_state_from_config ();
+	auto sliders_sensitive = [b] { return b->playback ().tip_widget ().is_sensitive () && b->capture ().tip_widget ().is_sensitive (); };
+	auto sliders_insensitive = [b] { return !b->playback ().tip_widget ().is_sensitive () && !b->capture ().tip_widget ().is_sensitive (); };
+
+	struct Step {
+		char const* what;
+		std::function<void ()> act;
+		int shown;
+		bool sensitive;
+	};
+	std::vector<Step> const steps = {
+		{ "Custom chosen", [b] { b->presets ().set_active (3); }, 3, true },
+		{ "a preset unknown here, stored elsewhere", [] { VELMOR::Config->set_buffering_preset (VELMOR::BufferingPreset (7)); }, 3, true },
+		{ "Large chosen", [b] { b->presets ().set_active (2); }, 2, false },
+		{ "unknown again", [] { VELMOR::Config->set_buffering_preset (VELMOR::BufferingPreset (-1)); }, 2, false },
+		{ "Medium stored elsewhere", [] { VELMOR::Config->set_buffering_preset (VELMOR::MediumSessionBuffering); }, 1, false },
+	};
+	for (Step const& s : steps) {
+		SCOPED_TRACE (s.what);
+		s.act ();
+		EXPECT_TRUE (wait_for ([&] { return b->presets ().get_active_row_number () == s.shown && (s.sensitive ? sliders_sensitive () : sliders_insensitive ()); }, 2000));
+		iterate_for (20);
+		EXPECT_EQ (b->presets ().get_active_row_number (), s.shown);
+		EXPECT_EQ (s.sensitive ? sliders_sensitive () : sliders_insensitive (), true);
+	}
+	/* the sliders follow their keys whatever the preset */
+	VELMOR::Config->set_buffering_preset (VELMOR::BufferingPreset (7));
+	VELMOR::Config->set_audio_playback_buffer_seconds (17);
+	EXPECT_TRUE (wait_for ([b] { return b->playback ().adjustment ().get_value () == 17; }, 2000));
+	VELMOR::Config->set_buffering_preset (VELMOR::SmallSessionBuffering);
+}
+
+/* The video row: a blank line between the server's part and the monitor's
+ * heading; the server's entries are written as they are typed and again on
+ * Enter (nothing new to announce then), and only count with the advanced
+ * set-up on. */
+TEST_F (OptionRows, VideoTimelineRowsLayoutAndEntries)
+{
+	VELMOR::Config->set_video_advanced_setup (false);
+	VideoTimelineOptions* v = add (new VideoTimelineOptions (VELMOR::Config));
+	v->set_state_from_config ();
+
+	/* what stands on each line of the row's table, by its top edge */
+	std::map<int, std::vector<Gtk::Widget*>> lines;
+	for (Gtk::Widget* w : v->table.get_children ()) {
+		int top = -1;
+		gtk_container_child_get (GTK_CONTAINER (v->table.gobj ()), w->gobj (), "top-attach", &top, NULL);
+		lines[top].push_back (w);
+	}
+	ASSERT_EQ (lines.size (), 8u);
+	ASSERT_EQ (lines[4].size (), 1u);
+	Gtk::Label* spacer = dynamic_cast<Gtk::Label*> (lines[4].front ());
+	ASSERT_NE (spacer, nullptr);
+	EXPECT_EQ (std::string (spacer->get_text ()), "");
+	guint left = 9, right = 0;
+	gtk_container_child_get (GTK_CONTAINER (v->table.gobj ()), GTK_WIDGET (spacer->gobj ()), "left-attach", &left, "right-attach", &right, NULL);
+	EXPECT_EQ (left, 0u);
+	EXPECT_EQ (right, 4u);
+	Gtk::Label* heading = dynamic_cast<Gtk::Label*> (lines[5].front ());
+	ASSERT_NE (heading, nullptr);
+	EXPECT_EQ (std::string (heading->get_text ()), "Video Monitor");
+
+	EXPECT_FALSE (v->video_server_url_entry ().is_sensitive ());
+	v->video_advanced_setup_button ().set_active (true);
+	EXPECT_TRUE (wait_for ([v] { return v->video_server_url_entry ().is_sensitive () && v->video_server_docroot_entry ().is_sensitive (); }, 2000));
+
+	Gtk::Entry& url = v->video_server_url_entry ();
+	url.set_text ("");
+	int pos = 0;
+	url.insert_text ("h", 1, pos);
+	EXPECT_EQ (VELMOR::Config->get_video_server_url (), "h") << "written at the first keystroke";
+	url.insert_text ("ttp://box:1554/", 15, pos);
+	EXPECT_EQ (VELMOR::Config->get_video_server_url (), "http://box:1554/");
+	iterate_for (20);
+	{
+		Announcements a ("video-server-url");
+		url.activate ();
+		iterate_for (20);
+		EXPECT_EQ (a.count, 0);
+	}
+	v->custom_quivara_path ().set_text ("");
+	EXPECT_EQ (VELMOR::Config->get_quivara_binary (), "");
+
+	/* off again: greyed, the values kept */
+	v->video_advanced_setup_button ().set_active (false);
+	EXPECT_TRUE (wait_for ([v] { return !v->video_server_url_entry ().is_sensitive () && !v->video_server_docroot_entry ().is_sensitive (); }, 2000));
+	EXPECT_EQ (VELMOR::Config->get_video_server_url (), "http://box:1554/");
+}
+
+namespace {
+
+/* a short 16-bit mono WAV file */
+void
+write_wav (std::string const& path)
+{
+	std::string d;
+	auto u32 = [&d] (uint32_t v) { for (int i = 0; i < 4; ++i) d += char ((v >> (8 * i)) & 0xff); };
+	auto u16 = [&d] (uint16_t v) { d += char (v & 0xff); d += char (v >> 8); };
+	uint32_t const samples = 480;
+	d += "RIFF";
+	u32 (36 + samples * 2);
+	d += "WAVEfmt ";
+	u32 (16);
+	u16 (1);
+	u16 (1);
+	u32 (48000);
+	u32 (96000);
+	u16 (2);
+	u16 (16);
+	d += "data";
+	u32 (samples * 2);
+	d += std::string (samples * 2, '\0');
+	test_support::write_file (path, d);
+}
+
+} // namespace
+
+/* The metronome row: the built-in sounds lock the two paths; "Browse..."
+ * opens the sound-file chooser, whose chosen file becomes the sound; a
+ * chooser closed, or confirmed on no file, leaves the sound as it was. */
+TEST_F (OptionRows, ClickSoundsFromTheSoundFileChooser)
+{
+	VELMOR::Config->set_click_sound ("");
+	VELMOR::Config->set_click_emphasis_sound ("");
+	ClickOptions* co = add (new ClickOptions (VELMOR::Config));
+	co->set_state_from_config ();
+	EXPECT_TRUE (co->use_default_click ().get_active ());
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &co->click_path_entry (), &co->click_emphasis_path_entry (), &co->click_browse_button (), &co->click_emphasis_browse_button () }) {
+		EXPECT_FALSE (w->is_sensitive ());
+	}
+	EXPECT_TRUE (co->use_emphasis ().is_sensitive ());
+	co->use_default_click ().set_active (false);
+	EXPECT_TRUE (co->click_browse_button ().is_sensitive ());
+
+	std::string const sounds = Glib::build_filename (tmpdir, "clicks");
+	g_mkdir_with_parents (sounds.c_str (), 0755);
+	std::string const tick = Glib::build_filename (sounds, "tick.wav");
+	std::string const tock = Glib::build_filename (sounds, "tock.wav");
+	write_wav (tick);
+	write_wav (tock);
+
+	/* what the user does in the chooser once it is up */
+	struct Case {
+		char const* what;
+		Gtk::Button* browse;
+		std::function<void (SoundFileChooser&)> in_chooser;
+		std::string click, emphasis;
+	};
+	std::vector<Case> const cases = {
+		{ "a file chosen for the click", &co->click_browse_button (), [&] (SoundFileChooser& c) {
+			  c.chooser.set_filename (tick);
+			  ASSERT_TRUE (wait_for ([&c] { return !c.get_paths ().empty (); }, 5000));
+			  c.import_button.clicked ();
+		  }, tick, "" },
+		{ "a file chosen for the emphasis", &co->click_emphasis_browse_button (), [&] (SoundFileChooser& c) {
+			  c.chooser.set_filename (tock);
+			  ASSERT_TRUE (wait_for ([&c] { return !c.get_paths ().empty (); }, 5000));
+			  c.import_button.clicked ();
+		  }, tick, tock },
+		{ "the chooser closed", &co->click_browse_button (), [&] (SoundFileChooser& c) { c.do_something (Gtk::RESPONSE_CLOSE); }, tick, tock },
+		{ "confirmed on a folder", &co->click_browse_button (), [&] (SoundFileChooser& c) {
+			  c.chooser.set_current_folder (tmpdir);
+			  iterate_for (100);
+			  c.do_something (Gtk::RESPONSE_OK);
+		  }, tick, tock },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		bool seen = false;
+		Glib::signal_timeout ().connect ([&] () {
+			SoundFileChooser* sfc = test_support::find_toplevel<SoundFileChooser> ([] (SoundFileChooser* w) { return w->get_visible (); });
+			if (!sfc) {
+				return true;
+			}
+			seen = true;
+			c.in_chooser (*sfc);
+			return false;
+		}, 50);
+		c.browse->clicked ();
+		EXPECT_TRUE (seen);
+		EXPECT_TRUE (wait_for ([&] { return co->click_path_entry ().get_text () == c.click && co->click_emphasis_path_entry ().get_text () == c.emphasis; }, 2000));
+		EXPECT_EQ (VELMOR::Config->get_click_sound (), c.click);
+		EXPECT_EQ (VELMOR::Config->get_click_emphasis_sound (), c.emphasis);
+	}
+
+	/* Enter in a path writes it as typed; the built-in sounds empty both */
+	co->click_path_entry ().set_text ("/no/such/click.wav");
+	co->click_path_entry ().activate ();
+	EXPECT_EQ (VELMOR::Config->get_click_sound (), "/no/such/click.wav");
+	co->use_default_click ().set_active (true);
+	EXPECT_EQ (VELMOR::Config->get_click_sound (), "");
+	EXPECT_EQ (VELMOR::Config->get_click_emphasis_sound (), "");
+	EXPECT_TRUE (wait_for ([co] { return co->click_path_entry ().get_text ().empty (); }, 2000));
 }

@@ -19,11 +19,13 @@
 #include "velmor/config/session_configuration.h"
 #include "velmor/session/search_path_list.h"
 #include "velmor/session/session.h"
+#include "velmor/util/filesystem_paths.h"
 
 #include "preferences/editor/option_editor_page.h"
 #include "region_dialogs/scale_box.h"
 #include "velmor/music/musical_mode.h"
 #include "widgets/velmor_dropdown.h"
+#include "preferences/options/bool_option.h"
 #include "preferences/options/combo_option.h"
 #include "preferences/options/entry_option.h"
 #include "preferences/session/search_path_option.h"
@@ -261,4 +263,39 @@ TEST_F (SessionProperties, UseThisScaleSetsTheSessionsKey)
 	EXPECT_EQ (session->key ()->root (), 7.f);
 	EXPECT_EQ (session->key ()->mode_name (), modes[0]);
 	session->set_key (nullptr);
+}
+
+/* "Use these settings as defaults" writes the session's options as the
+ * defaults of new sessions: what the rows set is in the defaults file, and a
+ * new configuration reads it back; pressed again after a change, the file
+ * follows. The session's own search paths stay out. */
+TEST_F (SessionProperties, UseTheseSettingsAsDefaultsWritesTheSessionsOptions)
+{
+	std::unique_ptr<SessionOptionEditor> e = open ();
+	BoolOption* count_in = row_of<BoolOption> (*e, "Misc", "count-in");
+	ASSERT_NE (count_in, nullptr);
+	Gtk::Button* defaults = nullptr;
+	for (OptionEditorComponent* c : e->pages ().at ("Misc")->components) {
+		Gtk::Button* b = dynamic_cast<Gtk::Button*> (&c->tip_widget ());
+		if (b && b->get_label () == "Use these settings as defaults") {
+			defaults = b;
+		}
+	}
+	ASSERT_NE (defaults, nullptr);
+	session->config.set_audio_search_path ("/only/this/session");
+	std::string const file = Glib::build_filename (VELMOR::user_config_directory (), "session.rc");
+
+	for (bool const on : { true, false }) {
+		SCOPED_TRACE (on);
+		count_in->tip_widget ().set_active (on);
+		EXPECT_EQ (session->config.get_count_in (), on);
+		defaults->clicked ();
+		ASSERT_TRUE (test_support::exists (file));
+		VELMOR::SessionConfiguration fresh;
+		fresh.set_count_in (!on);
+		ASSERT_TRUE (fresh.load_state ());
+		EXPECT_EQ (fresh.get_count_in (), on);
+		EXPECT_EQ (test_support::read_file (file).find ("/only/this/session"), std::string::npos);
+	}
+	session->config.set_audio_search_path ("");
 }

@@ -11,6 +11,7 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/media/session_media.h"
 #include "velmor/control/automation_list.h"
+#include "velmor/export/export_channel_configuration.h"
 #include "velmor/plugins/region_fx_plugin.h"
 
 using namespace VELMOR;
@@ -294,4 +295,63 @@ TEST_F (RegionFxTest, EveryReaderFollowsANewState)
 			                                                     << (whole ? "" : " (the plug-in's state alone)");
 		}
 	}
+}
+
+/* A region exported on its own: its processed export runs its audio through
+ * its effects (and nothing of the track's), their automation placed from the
+ * region's start wherever the region lies; its raw export is the source as
+ * it is. */
+TEST_F (RegionFxTest, ARegionExportRunsItsAudioThroughItsEffectsAlone)
+{
+	const samplepos_t at = 24000;
+	_region->set_position (Temporal::timepos_t (at));
+	std::shared_ptr<RegionFxPlugin> up = bell (0);
+	ASSERT_TRUE (_region->add_plugin (up));
+	/* 0 dB for the first second of the region, +12 dB for the rest */
+	std::shared_ptr<AutomationControl> g = gain (up);
+	g->alist ()->add (Temporal::timepos_t (0), 0.0);
+	g->alist ()->add (Temporal::timepos_t (48000), 0.0);
+	g->alist ()->add (Temporal::timepos_t (48001), 12.0);
+	g->alist ()->add (Temporal::timepos_t (96000), 12.0);
+	g->set_automation_state (Play);
+	/* the track's own gain is not the region's */
+	_track->gain_control ()->set_value (0.25, ZELT::Controllable::NoGroup);
+
+	/* what an export of the region writes, block by block, from its position */
+	auto exported = [&] (RegionExportChannelFactory::Type t) {
+		std::shared_ptr<RegionExportChannelFactory> f (new RegionExportChannelFactory (_session.get (), *_region, *_track, t));
+		f->prepare (at);
+		std::vector<Sample> out;
+		for (samplecnt_t done = 0; done < _region->length_samples (); done += 1024) {
+			Sample const* b = f->read (0, 1024);
+			EXPECT_NE (b, nullptr);
+			if (!b) {
+				break;
+			}
+			out.insert (out.end (), b, b + 1024);
+		}
+		return out;
+	};
+	auto peak_of = [] (std::vector<Sample> const& v, size_t from, size_t to) {
+		float p = 0;
+		for (size_t i = from; i < to && i < v.size (); ++i) {
+			p = std::max (p, std::fabs (v[i]));
+		}
+		return p;
+	};
+
+	struct Case {
+		char const* what;
+		RegionExportChannelFactory::Type type;
+		float first_db, second_db;
+	};
+	for (Case const& c : { Case { "processed", RegionExportChannelFactory::RegionProcessed, 0.f, 12.f },
+	                       Case { "raw", RegionExportChannelFactory::UnprocessedRaw, 0.f, 0.f } }) {
+		SCOPED_TRACE (c.what);
+		std::vector<Sample> const v = exported (c.type);
+		ASSERT_GE (v.size (), 96000u);
+		EXPECT_NEAR (db (peak_of (v, 4800, 47000)) - db (0.25f), c.first_db, 0.3f);
+		EXPECT_NEAR (db (peak_of (v, 52800, 90000)) - db (0.25f), c.second_db, 0.3f);
+	}
+	g->set_automation_state (Off);
 }

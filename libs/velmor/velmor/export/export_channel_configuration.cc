@@ -223,6 +223,33 @@ private:
 
 } // namespace
 
+namespace {
+
+/* A region's block [pos, pos + n) as it sounds: its effects take all its
+ * channels together (as playback feeds them), with its fades, gain and
+ * envelope; silence where it does not reach. The effects' automation runs
+ * in the region's own time, from its start. */
+void
+read_region_through_effects (AudioRegion const& r, std::vector<std::vector<Sample>>& bufs, samplepos_t pos, pframes_t n)
+{
+	/* the export thread's scratch for the envelope and the layers below */
+	thread_local std::vector<Sample> mix;
+	thread_local std::vector<float> gain;
+	if (mix.size () < n) {
+		mix.resize (n);
+		gain.resize (n);
+	}
+	std::vector<Sample*> ptrs;
+	ptrs.reserve (bufs.size ());
+	for (auto& b : bufs) {
+		std::fill (b.begin (), b.begin () + n, 0.f);
+		ptrs.push_back (b.data ());
+	}
+	r.read_channels_at (ptrs.data (), 0, (uint32_t) ptrs.size (), mix.data (), gain.data (), pos, n);
+}
+
+} // namespace
+
 RegionExportChannelFactory::RegionExportChannelFactory (Session*, AudioRegion const& region, AudioTrack&, Type t)
 	: _region (std::dynamic_pointer_cast<AudioRegion const> (const_cast<AudioRegion&> (region).shared_from_this ()))
 	, _type (t)
@@ -260,7 +287,11 @@ RegionExportChannelFactory::read (uint32_t channel, pframes_t nframes)
 		/* a new cycle: every channel's block at once */
 		const samplepos_t rstart = _region->position_sample ();
 		const samplecnt_t rlen = _region->length_samples ();
-		for (uint32_t c = 0; c < _n_channels; ++c) {
+		const bool through_effects = _type == RegionProcessed && _region->has_region_fx ();
+		if (through_effects) {
+			read_region_through_effects (*_region, _buffers, _position, nframes);
+		}
+		for (uint32_t c = 0; c < _n_channels && !through_effects; ++c) {
 			Sample* buf = _buffers[c].data ();
 			std::fill (buf, buf + nframes, 0.f);
 			/* the part of this block that the region covers */
