@@ -28,19 +28,16 @@ ExportPresetSelector::ExportPresetSelector (bool read_only)
 	_combo.signal_changed ().connect (sigc::mem_fun (*this, &ExportPresetSelector::chosen));
 	_save_button.signal_clicked ().connect (sigc::mem_fun (*this, &ExportPresetSelector::save_preset));
 	_remove_button.signal_clicked ().connect (sigc::mem_fun (*this, &ExportPresetSelector::remove_preset));
-	_new_button.signal_clicked ().connect ([this] () {
-		if (_manager && ExportPreset::valid_name (entry ().get_text ())) {
-			_manager->new_preset (entry ().get_text ());
-			fill ();
-		}
-	});
+	_new_button.signal_clicked ().connect (sigc::mem_fun (*this, &ExportPresetSelector::create_new));
 	entry ().signal_changed ().connect (sigc::mem_fun (*this, &ExportPresetSelector::update_buttons));
+	update_buttons ();
 }
 
 void
 ExportPresetSelector::set_manager (ManagerPtr m)
 {
 	_manager = m;
+	_current = _previous = m ? m->current_preset () : VELMOR::ExportPresetPtr ();
 	fill ();
 }
 
@@ -63,9 +60,22 @@ void
 ExportPresetSelector::update_buttons ()
 {
 	const std::string t = entry ().get_text ();
-	_save_button.set_sensitive (ExportPreset::valid_name (t));
-	_new_button.set_sensitive (ExportPreset::valid_name (t));
-	_remove_button.set_sensitive ((bool) _manager && (bool) _manager->current_preset ());
+	bool name_is_new = true;
+	if (_manager) {
+		for (auto const& p : _manager->get_presets ()) {
+			if (p->name () == t) {
+				name_is_new = false;
+			}
+		}
+	}
+	/* typed text stands for the preset last chosen, saved or made only
+	 * while it still names it */
+	if (!_ignore) {
+		_current = (_previous && _previous->name () == t) ? _previous : VELMOR::ExportPresetPtr ();
+	}
+	_save_button.set_sensitive ((bool) _manager && (bool) _current);
+	_remove_button.set_sensitive ((bool) _manager && (bool) _current);
+	_new_button.set_sensitive ((bool) _manager && !_current && !t.empty () && name_is_new && ExportPreset::valid_name (t));
 }
 
 void
@@ -74,16 +84,22 @@ ExportPresetSelector::chosen ()
 	if (_ignore || !_manager) {
 		return;
 	}
-	const std::string t = entry ().get_text ();
+	/* typing in the entry chooses nothing: only a row of the list loads */
+	const int row = _combo.get_active_row_number ();
+	int n = 0;
 	for (auto const& p : _manager->get_presets ()) {
-		if (p->name () == t) {
+		if (n++ == row) {
+			_current = _previous = p;
 			if (!_manager->load_preset (p)) {
 				VelmorMessageDialog m (_("The selected preset did not load successfully!\nPerhaps it references a format that has been removed?"), false, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_OK, true);
 				m.run ();
 			}
+			/* the list again, the text standing for the preset: the row is
+			 * no longer active, so choosing it again is a choice again */
+			fill ();
 			/* what the preset did load, the owner takes over either way */
 			CriticalSelectionChanged ();
-			break;
+			return;
 		}
 	}
 	update_buttons ();
@@ -92,11 +108,13 @@ ExportPresetSelector::chosen ()
 bool
 ExportPresetSelector::select (std::string const& name)
 {
+	int n = 0;
 	for (auto const& p : _manager->get_presets ()) {
 		if (p->name () == name) {
-			entry ().set_text (name);
+			_combo.set_active (n);
 			return true;
 		}
+		++n;
 	}
 	return false;
 }
@@ -104,20 +122,46 @@ ExportPresetSelector::select (std::string const& name)
 void
 ExportPresetSelector::save_preset ()
 {
-	if (!_manager || !ExportPreset::valid_name (entry ().get_text ())) {
+	if (!_manager || !_current) {
 		return;
 	}
-	_manager->save_preset (entry ().get_text ());
+	_current = _previous = _manager->save_preset (entry ().get_text ());
+	fill ();
+}
+
+void
+ExportPresetSelector::create_new ()
+{
+	const std::string t = entry ().get_text ();
+	if (!_manager || _current || !ExportPreset::valid_name (t)) {
+		return;
+	}
+	_current = _previous = _manager->new_preset (t);
 	fill ();
 }
 
 void
 ExportPresetSelector::remove_preset ()
 {
-	if (!_manager || !_manager->current_preset ()) {
+	if (!_manager || !_current) {
+		return;
+	}
+	const std::string q = _("Do you really want to remove this preset?");
+	bool yes;
+	if (QuestionRunner) {
+		yes = QuestionRunner (q);
+	} else {
+		Gtk::Window* top = dynamic_cast<Gtk::Window*> (get_toplevel ());
+		VelmorMessageDialog d (top, q, false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, false);
+		yes = d.run () == Gtk::RESPONSE_YES;
+	}
+	if (!yes) {
 		return;
 	}
 	_manager->remove_preset ();
+	_current = _previous = VELMOR::ExportPresetPtr ();
+	_ignore = true;
 	entry ().set_text ("");
+	_ignore = false;
 	fill ();
 }

@@ -530,6 +530,9 @@ MiniTimeline::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t
 			if (l->is_session_range ()) {
 				entries.push_back (MarkerEntry { -1, _("start"), l->start () });
 				entries.push_back (MarkerEntry { -1, _("end"), l->end () });
+			} else if (l->is_cue_marker ()) {
+				/* cue markers (the cue engine's own carry no mark flag) */
+				entries.push_back (MarkerEntry { l->cue_id (), l->name (), l->start () });
 			} else if (l->is_mark () && l->name ().compare (0, 4, "xrun") != 0) {
 				entries.push_back (MarkerEntry { l->is_cue_marker () ? l->cue_id () : -1, l->name (), l->start () });
 			}

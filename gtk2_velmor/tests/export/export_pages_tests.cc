@@ -41,6 +41,7 @@
 #include "export/export_filename_selector.h"
 #include "export/export_format_dialog.h"
 #include "export/export_format_selector.h"
+#include "export/export_preset_selector.h"
 #include "export/export_timespan_selector.h"
 
 #include "../common/program_fixture.h"
@@ -355,6 +356,80 @@ TEST (ExportTimespanSelectorTest, SingleShowsItsOneRangeAndTheSelection)
 		session ()->config.set_realtime_export (false);
 	}
 	session ()->locations ()->remove (verse);
+}
+
+/* the preset row: Save and Remove act on the preset the text stands for
+ * (the one last chosen, saved or made while the text still names it), New
+ * takes a name no preset has; typing loads nothing; Remove asks first */
+TEST (ExportPresetSelectorTest, ButtonsFollowTheTextAndRemovingAsks)
+{
+	std::shared_ptr<ExportProfileManager> m = manager ("PresetSelectorTestExport");
+	ExportPresetSelector sel (false);
+	sel.set_manager (m);
+	int loads = 0;
+	sel.CriticalSelectionChanged.connect ([&] () { ++loads; });
+	auto buttons = [&] () {
+		return std::string (sel.save_button ().get_sensitive () ? "S" : "-") + (sel.remove_button ().get_sensitive () ? "R" : "-") + (sel.new_button ().get_sensitive () ? "N" : "-");
+	};
+
+	/* an empty text: nothing to do; a new name: only New */
+	sel.entry ().set_text ("");
+	EXPECT_EQ (buttons (), "---");
+	sel.entry ().set_text ("mastering");
+	EXPECT_EQ (buttons (), "--N");
+	sel.new_button ().clicked ();
+	ASSERT_TRUE (sel.current ());
+	EXPECT_EQ (sel.current ()->name (), "mastering");
+	EXPECT_EQ (buttons (), "SR-") << "the new preset is the one Save and Remove act on";
+
+	/* a second one; then the first typed letter by letter: an existing
+	 * preset that was not the last one chosen gives nothing to do, and
+	 * typing it loads nothing */
+	sel.entry ().set_text ("stems");
+	sel.new_button ().clicked ();
+	ASSERT_TRUE (sel.current ());
+	const size_t presets = m->get_presets ().size ();
+	std::string typed;
+	for (char c : std::string ("mastering")) {
+		typed += c;
+		sel.entry ().set_text (typed);
+	}
+	EXPECT_EQ (buttons (), "---");
+	EXPECT_FALSE (sel.current ());
+	EXPECT_EQ (loads, 0) << "typing a name loaded its preset";
+	/* the last one's name again: Save and Remove come back */
+	sel.entry ().set_text ("stems");
+	EXPECT_EQ (buttons (), "SR-");
+
+	/* chosen from the list: loaded, announced, and the one acted on; again
+	 * the same row counts as a choice again */
+	ASSERT_TRUE (sel.select ("mastering"));
+	EXPECT_EQ (loads, 1);
+	ASSERT_TRUE (sel.current ());
+	EXPECT_EQ (sel.current ()->name (), "mastering");
+	EXPECT_EQ (m->current_preset (), sel.current ());
+	ASSERT_TRUE (sel.select ("mastering"));
+	EXPECT_EQ (loads, 2);
+
+	/* Remove answered No changes nothing; Yes removes the chosen one */
+	std::vector<std::string> asked;
+	sel.QuestionRunner = [&] (std::string const& q) { asked.push_back (q); return false; };
+	sel.remove_button ().clicked ();
+	EXPECT_EQ (asked, std::vector<std::string> { "Do you really want to remove this preset?" });
+	EXPECT_EQ (m->get_presets ().size (), presets);
+	EXPECT_EQ (sel.entry ().get_text (), "mastering");
+	sel.QuestionRunner = [&] (std::string const&) { return true; };
+	sel.remove_button ().clicked ();
+	EXPECT_EQ (m->get_presets ().size (), presets - 1);
+	for (auto const& p : m->get_presets ()) {
+		EXPECT_NE (p->name (), "mastering");
+	}
+	EXPECT_EQ (sel.entry ().get_text (), "");
+	EXPECT_EQ (buttons (), "---");
+
+	/* leave no presets behind for other tests */
+	ASSERT_TRUE (sel.select ("stems"));
+	sel.remove_button ().clicked ();
 }
 
 TEST (ExportTrackSelectorTest, SelectionActionsAndNames)

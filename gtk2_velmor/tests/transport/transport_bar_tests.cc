@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <gtkmm/menu.h>
+#include <gtkmm/radiomenuitem.h>
 #include <gtkmm/window.h>
 
 #include "velmor/config/rc_configuration.h"
@@ -707,6 +709,98 @@ TEST_F (TransportBar, MiniTimelineAtZeroMarkNamesAndBarLabels)
 	EXPECT_TRUE (wait_for ([&] { iterate_for (20); return mt.format_time (48000 * 4) != "3|00|00"; }, 3000));
 	app ()->primary ()->set_mode (was);
 	session ()->locations ()->remove (user_mark);
+}
+
+/* Cue markers are drawn on their row and can be clicked like marks (a
+ * numbered cue and the stop-all cue alike); a right click offers the six
+ * spans with the session's one chosen, and a choice narrows or widens what
+ * the timeline shows; a larger font after a DPI reset gives fewer labels. */
+TEST_F (TransportBar, MiniTimelineCuesSpanMenuAndFontSize)
+{
+	using VELMOR::Location;
+	Location* cue = new Location (*session (), Temporal::timepos_t (48000 * 93), Temporal::timepos_t (48000 * 93), "cue", Location::IsCueMarker, 2);
+	Location* stop = new Location (*session (), Temporal::timepos_t (48000 * 97), Temporal::timepos_t (48000 * 97), "stop", Location::IsCueMarker, INT32_MAX);
+	for (Location* l : { cue, stop }) {
+		session ()->locations ()->add (l);
+	}
+	Gtk::Window w;
+	MiniTimeline mt;
+	w.add (mt);
+	mt.set_size_request (600, 30);
+	w.show_all ();
+	mt.set_session (session ());
+	mt.set_span (120);
+	session ()->request_locate (48000 * 90);
+	ASSERT_TRUE (wait_for ([] { return session ()->transport_sample () == 48000 * 90; }, 3000));
+	auto has_target = [&] (VELMOR::samplepos_t p) {
+		for (auto const& t : mt.click_targets ()) {
+			if (t.position == p) {
+				return true;
+			}
+		}
+		return false;
+	};
+	EXPECT_TRUE (wait_for ([&] { mt.queue_draw (); iterate_for (20); return has_target (48000 * 93) && has_target (48000 * 97); }, 3000))
+	        << "the cue markers are not drawn where they can be clicked";
+
+	/* the span menu: six choices, the session's span chosen */
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.button = 3;
+	ev.x = 100;
+	ev.y = 10;
+	ev.window = mt.get_window ()->gobj ();
+	mt.event ((GdkEvent*) &ev);
+	iterate_for (50);
+	Gtk::Menu* menu = nullptr;
+	for (Gtk::Window* t : Gtk::Window::list_toplevels ()) {
+		if (Gtk::Menu* m = dynamic_cast<Gtk::Menu*> (t->get_child ())) {
+			if (m->get_visible ()) {
+				menu = m;
+			}
+		}
+	}
+	ASSERT_NE (menu, nullptr) << "no span menu";
+	std::vector<std::string> labels;
+	std::string chosen;
+	Gtk::RadioMenuItem* five = nullptr;
+	for (Gtk::Widget* c : menu->get_children ()) {
+		if (Gtk::RadioMenuItem* mi = dynamic_cast<Gtk::RadioMenuItem*> (c)) {
+			labels.push_back (mi->get_label ());
+			if (mi->get_active ()) {
+				chosen = mi->get_label ();
+			}
+			if (mi->get_label () == "5 mins") {
+				five = mi;
+			}
+		}
+	}
+	EXPECT_EQ (labels, (std::vector<std::string> { "30 sec", "1 min", "2 mins", "5 mins", "10 mins", "20 mins" }));
+	EXPECT_EQ (chosen, "2 mins");
+	const VELMOR::samplepos_t narrow = mt.x_to_sample (0);
+	ASSERT_NE (five, nullptr);
+	five->activate ();
+	menu->popdown ();
+	EXPECT_TRUE (wait_for ([&] { iterate_for (20); return session ()->config.get_minitimeline_span () == 300; }, 3000));
+	EXPECT_TRUE (wait_for ([&] { iterate_for (20); return mt.x_to_sample (0) < narrow; }, 3000)) << "the wider span shows no more of the past";
+
+	/* a bigger font: fewer labels fit */
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const int32_t was = ui.get_font_scale ();
+	iterate_for (50);
+	const int before = mt.label_count ();
+	ASSERT_GT (before, 1);
+	ui.set_font_scale (was * 2);
+	ui.reset_dpi ();
+	EXPECT_TRUE (wait_for ([&] { mt.queue_draw (); iterate_for (20); return mt.label_count () > 0 && mt.label_count () < before; }, 3000))
+	        << before << " labels before, " << mt.label_count () << " after";
+	ui.set_font_scale (was);
+	ui.reset_dpi ();
+	iterate_for (50);
+	mt.set_span (120);
+	for (Location* l : { cue, stop }) {
+		session ()->locations ()->remove (l);
+	}
 }
 
 TEST_F (TransportBar, RecCuesLeavesACueMarkerWhereACueIsLaunchedWhileRolling)
