@@ -118,8 +118,49 @@ TriggerPage::TriggerPage ()
 	content_att_bottom.add (_parameter_box);
 
 	TriggerStrip::CatchDeletion.connect (_page_connections, ZELT::invalidator (*this), [this] (TriggerStrip* s) { remove_route (s); }, gui_loop ());
+	/* a slot that has recorded shows below the grid */
+	VELMOR::TriggerBox::RegionCaptured.connect (_page_connections, ZELT::invalidator (*this), [this] (VELMOR::Trigger* t) { region_captured (t); }, gui_loop ());
 	/* a slot armed (or disarmed) to record is the slot selected */
 	VELMOR::Trigger::TriggerArmChanged.connect (_page_connections, ZELT::invalidator (*this), [this] (VELMOR::Trigger* t) { trigger_arm_changed (t); }, gui_loop ());
+}
+
+void
+TriggerPage::region_captured (VELMOR::Trigger const* t)
+{
+	if (!t) {
+		return;
+	}
+	/* the slot's properties and clip below the grid; the selection stays */
+	for (TriggerStrip* s : _strips) {
+		for (TriggerEntry* entry : s->entries ()) {
+			VELMOR::TriggerPtr tp = entry->trigger ();
+			std::shared_ptr<VELMOR::TriggerBox> box = entry->trigger_reference ().box.lock ();
+			if (tp.get () != t || !box) {
+				continue;
+			}
+			_midi_trig_box.hide ();
+			_audio_trig_box.hide ();
+			hide_editors ();
+			VELMOR::TriggerReference ref (box, tp->index ());
+			_slot_props.set_slot (ref);
+			_slot_props.show ();
+			const bool midi = box->data_type () == VELMOR::DataType::MIDI;
+			CueEditor* ed = midi ? (CueEditor*) _midi_editor : (CueEditor*) _audio_editor;
+			ed->set_trigger (ref);
+			ed->get_canvas_viewport ()->show ();
+			_clip_editor_box.pack_start (ed->contents (), true, true);
+			ed->contents ().show_all ();
+			if (midi) {
+				_midi_trig_box.set_trigger (ref);
+				_midi_trig_box.show ();
+			} else {
+				_audio_trig_box.set_trigger (ref);
+				_audio_trig_box.show ();
+			}
+			content_att_bottom.queue_resize ();
+			return;
+		}
+	}
 }
 
 void
@@ -328,8 +369,10 @@ TriggerPage::fast_update_strips ()
 			s->fast_update ();
 		}
 	}
-	/* a slot the process thread bound to a controller is told about here */
+	/* a slot the process thread bound to a controller, or one that has
+	 * recorded, is told about here */
 	VELMOR::TriggerBox::learning ();
+	VELMOR::TriggerBox::announce_captures ();
 }
 
 void

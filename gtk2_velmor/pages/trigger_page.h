@@ -86,6 +86,8 @@ public:
 	void selection_changed ();
 	/* a slot armed or disarmed: it becomes the selected slot */
 	void trigger_arm_changed (VELMOR::Trigger const*);
+	/* a slot that has recorded a clip: it shows below the grid, the selection as it was */
+	void region_captured (VELMOR::Trigger const*);
 	MidiTriggerPropertiesBox& midi_trigger_box () { return _midi_trig_box; }
 	AudioTriggerPropertiesBox& audio_trigger_box () { return _audio_trig_box; }
 	Gtk::HBox& parameter_box () { return _parameter_box; }

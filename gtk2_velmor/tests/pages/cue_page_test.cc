@@ -851,8 +851,15 @@ TEST_F (CuePage, RecordingIntoTheSlotFromItsClipEditor)
 	/* recording: lit, no count-in */
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return box->record_enabled () == VELMOR::TriggerBox::Recording && ed.overlay_text ().empty (); }, 5000));
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return ed.rec_button ().active_state () == Zedor2ezu::ExplicitActive; }, 3000));
-	/* two bars recorded: the slot holds them, the editor can launch it again */
+	/* two bars recorded: the slot holds them and shows below the grid, the
+	 * selection as it was; the editor can launch it again */
+	sel.clear_triggers ();
+	program_fixture::iterate_for (10);
+	EXPECT_EQ (page ()->shown_editor (), nullptr);
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return !tr->armed (); }, 8000));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return page ()->shown_editor () == (CueEditor*) &ed; }, 3000));
+	EXPECT_EQ (ed.trigger_reference ().trigger (), tr);
+	EXPECT_FALSE (sel.first_trigger (*session));
 	session->request_stop ();
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return ed.length_selector ().get_sensitive () && ed.play_button ().get_sensitive (); }, 3000));
 	EXPECT_EQ (tr->data_length (), 2 * 96000);

@@ -250,6 +250,7 @@ Trigger::Trigger (TriggerBox& b, uint32_t index)
 	, _rendered_to (0)
 	, _current (nullptr)
 	, _captured (false)
+	, _capture_announced (true)
 {
 	for (int i = 0; i < retire_slots; ++i) {
 		_retired[i].store (nullptr);
@@ -1346,6 +1347,27 @@ TriggerBox::learning ()
 }
 
 void
+TriggerBox::announce_captures ()
+{
+	std::vector<Trigger*> done;
+	{
+		std::lock_guard<std::mutex> lm (boxes_lock);
+		for (TriggerBox* b : boxes) {
+			for (auto const& t : b->_triggers) {
+				/* recorded (and perhaps saved since), not yet told */
+				if (!t->_armed.load () && !t->_capture_announced.exchange (true)) {
+					done.push_back (t.get ());
+				}
+			}
+		}
+	}
+	/* (told outside the lock: a handler may ask the boxes again) */
+	for (Trigger* t : done) {
+		RegionCaptured (t);
+	}
+}
+
+void
 TriggerBox::clear_custom_midi_bindings ()
 {
 	stop_midi_learn ();
@@ -2110,6 +2132,7 @@ TriggerBox::end_capture (Trigger& t, bool keep)
 		t._length.store (cap->length);
 		t._nchannels.store ((uint32_t) cap->channels.size ());
 		t._captured.store (true);
+		t._capture_announced.store (false);
 		if (t._rt_state != Trigger::Stopped) {
 			t.set_rt_state (Trigger::Stopped);
 		}

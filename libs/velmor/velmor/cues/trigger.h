@@ -401,6 +401,7 @@ private:
 	/* MIDI capture: events in samples from the capture's start, made ticks at its end */
 	void capture_midi (BufferSet&, samplecnt_t from, samplecnt_t n);
 	std::atomic<bool> _captured;        /* _current was recorded and has no file yet */
+	std::atomic<bool> _capture_announced;
 };
 
 typedef std::shared_ptr<Trigger> TriggerPtr;
@@ -424,9 +425,12 @@ public:
 	/* Every property a slot has, for a widget that shows them all. */
 	static ZELT::PropertyChange all_trigger_props ();
 
-	/* Emitted (in a non-process thread: the one that saves or asks) when an
-	 * armed slot has recorded a clip. */
+	/* Emitted (in a non-process thread: the one that asks announce_captures)
+	 * when an armed slot has recorded a clip. */
 	static ZELT::Signal<void (Trigger*)> RegionCaptured;
+	/* Tells RegionCaptured about every slot that has recorded a clip since
+	 * the last call (once each); a GUI calls it periodically. */
+	static void announce_captures ();
 
 	/* ---- settings of every slot at once */
 	void set_all_follow_action (FollowAction const&, uint32_t side);
