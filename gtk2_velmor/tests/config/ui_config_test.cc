@@ -91,7 +91,7 @@ TEST_F (StoreTest, KeyWalkerPassesGeneralKeysInOrder)
 	std::function<void (string)> f = [&keys] (string k) { keys.push_back (k); };
 	store.map_parameters (f);
 
-	ASSERT_EQ (keys.size (), 157u);
+	ASSERT_EQ (keys.size (), 158u);
 	EXPECT_EQ (keys.front (), "icon-set");
 	EXPECT_EQ (keys.back (), "show-toolbar-lookahead");
 	EXPECT_EQ (keys[34], "default-narrow_ms");

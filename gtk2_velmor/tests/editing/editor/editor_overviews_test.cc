@@ -22,6 +22,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
+#include "dialogs/mouse_cursors.h"
 #include "editing/editor/editor.h"
 #include "editing/editor/editor_cursor.h"
 #include "editing/overviews/editor_summary.h"
@@ -684,3 +685,40 @@ TEST_F (EditorOverviewsTest, HeldScrollButtonRepeatsUntilReleased)
 }
 
 } // namespace
+
+/* The overviews show the editors' own cursors: the view's edges the resize
+ * cursors, the view the move cursor, a move under way the expand cursors. */
+TEST_F (EditorOverviewsTest, TheOverviewsShowTheEditorsCursors)
+{
+	MouseCursors& mc = MouseCursors::shared ();
+	EditorSummary& s (summary ());
+	auto shown = [&s] { return gdk_window_get_cursor (s.get_window ()->gobj ()); };
+	const std::pair<double, double> v = s.view_rect_x ();
+	struct Case {
+		const char* what;
+		double x;
+		Gdk::Cursor* expected;
+	};
+	const Case cases[] = {
+		{ "the left edge", v.first, mc.resize_left },
+		{ "the right edge", v.second, mc.resize_right },
+		{ "inside the view", (v.first + v.second) / 2, mc.move },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ASSERT_TRUE (point_at (s, (int) c.x, 2));
+		motion (s, c.x, mid_y (), 0);
+		EXPECT_EQ (shown (), c.expected->gobj ());
+	}
+	const double x = (v.first + v.second) / 2;
+	press (s, x, mid_y ());
+	EXPECT_EQ (shown (), mc.expand_left_right->gobj ()) << "a move under way";
+	release (s, x, mid_y ());
+	ASSERT_TRUE (drawn ());
+
+	EditorVSummary& vs (vsummary ());
+	press (vs, 2, 2);
+	EXPECT_EQ (gdk_window_get_cursor (vs.get_window ()->gobj ()), mc.expand_up_down->gobj ());
+	release (vs, 2, 2);
+	EXPECT_EQ (gdk_window_get_cursor (vs.get_window ()->gobj ()), nullptr);
+}

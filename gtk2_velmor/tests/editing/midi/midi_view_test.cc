@@ -49,6 +49,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
+#include "dialogs/mouse_cursors.h"
 #include "editing/editor/editor.h"
 #include "editing/midi/hit.h"
 #include "editing/midi/midi_region_view.h"
@@ -1526,4 +1527,48 @@ TEST_F (MidiViewTest, NoteCommandsOutliveTheRegionViewUnderThePointer)
 	program_fixture::iterate_for (20);
 	EXPECT_FALSE (notes->get_sensitive ()) << "out of note editing";
 	editor ()->set_mouse_mode (saved, true);
+}
+
+/* Over a note in the content tool the canvas shows the editors' own
+ * cursors: the trim cursors near its ends, the note grabber elsewhere. */
+TEST_F (MidiViewTest, ANoteShowsTheTrimCursorsAtItsEndsAndTheGrabberBetween)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (4, 0), 60, 100 } }, 48000, Beats (8, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	row->set_note_range (48, 72);
+	editor ()->set_mouse_mode (Editing::MouseContent);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->current_mouse_mode () == Editing::MouseContent; }, 2000));
+	program_fixture::iterate_for (20);
+	NoteBase* n = items_by_pitch (mrv)[60];
+	ASSERT_TRUE (n);
+	ASSERT_TRUE (n->big_enough_to_trim ());
+
+	MouseCursors& mc = MouseCursors::shared ();
+	const double x0 = x_of (r, Beats (1, 0));
+	const double x1 = x_of (r, Beats (5, 0));
+	const double y = lane->note_to_y (60) + lane->note_height () / 2;
+	struct Case {
+		const char* what;
+		double x;
+		Gdk::Cursor* expected;
+	};
+	const Case cases[] = {
+		{ "its middle", (x0 + x1) / 2, mc.grabber_note },
+		{ "its start", x0 + 2, mc.trim_left },
+		{ "its end", x1 - 2, mc.trim_right },
+		{ "its middle again", (x0 + x1) / 2 + 5, mc.grabber_note },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		GdkEvent ev = {};
+		ev.motion.type = GDK_MOTION_NOTIFY;
+		const VelmorCanvas::Duple w = mrv->note_group ()->item_to_window (VelmorCanvas::Duple (c.x, y));
+		ev.motion.x = w.x;
+		ev.motion.y = w.y;
+		editor ()->get_canvas ()->handle_event (&ev);
+		EXPECT_EQ (editor ()->get_canvas_cursor (), c.expected);
+	}
+	editor ()->set_mouse_mode (Editing::MouseObject);
+	program_fixture::iterate_for (20);
 }
