@@ -1179,7 +1179,10 @@ LuaInstance::call_named_action (std::string const& name, std::string const& argu
 			lua_pop (L, 1);
 			throw luabinder::LuaException ("the script has no factory function");
 		}
+		/* the factory is given a table, the argument at index 1 */
+		lua_newtable (L);
 		lua_pushlstring (L, argument.data (), argument.size ());
+		lua_rawseti (L, -2, 1);
 		lua.call (1, 1);
 		if (lua_isfunction (L, -1)) {
 			lua.call (0, 0);

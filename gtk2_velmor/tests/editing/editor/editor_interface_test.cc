@@ -11,12 +11,17 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
 
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
 #include "velmor/mixer/route_group.h"
+#include "velmor/scripting/lua_scripting.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
+#include "velmor/util/filesystem_paths.h"
 #include "velmorcp/basic_ui.h"
 #include "velmorcp/control_protocol.h"
 
@@ -641,4 +646,27 @@ TEST_F (EditorInterfaceTest, TheEditorsKeysComeFromTheSharedSetsAndItsOwn)
 	EXPECT_TRUE (sets[2]->activate (zoom_out, Bindings::Press));
 	EXPECT_TRUE (editor_test::wait_for ([before] { return editor ()->samples_per_pixel () == 2 * before; }));
 	EXPECT_FALSE (sets[3]->is_bound (zoom_out, Bindings::Press)) << "no longer in the editor's own set";
+}
+
+/* A named action script runs in an interpreter of its own; its factory is
+ * given a table holding the argument at index 1, and the function it makes
+ * runs once. */
+TEST_F (EditorInterfaceTest, ANamedScriptIsGivenItsArgumentInATable)
+{
+	const std::string dir = Glib::build_filename (VELMOR::user_config_directory (), "scripts");
+	ASSERT_EQ (0, g_mkdir_with_parents (dir.c_str (), 0755));
+	const std::string path = Glib::build_filename (dir, "named_marker.lua");
+	Glib::file_set_contents (path, "velmor { [\"type\"] = \"EditorAction\", name = \"Named Marker\", description = \"a mark where it is told\" }\n"
+	                               "function factory (args) return function ()\n"
+	                               "  Editor:add_location_mark (Temporal.timepos_t (tonumber (args[1])), VELMOR.LocationFlags.IsMark, 0)\n"
+	                               "end end\n");
+	VELMOR::LuaScripting::instance ().refresh ();
+	const Temporal::timepos_t at ((VELMOR::samplepos_t) 3 * sr);
+	ASSERT_FALSE (session->locations ()->mark_at (at, Temporal::timecnt_t (1)));
+	EXPECT_TRUE (editor ()->trigger_script_by_name ("Named Marker", std::to_string (3 * sr)));
+	VELMOR::Location* made = session->locations ()->mark_at (at, Temporal::timecnt_t (1));
+	ASSERT_TRUE (made) << "the script ran once, with its argument";
+	session->locations ()->remove (made);
+	g_unlink (path.c_str ());
+	VELMOR::LuaScripting::instance ().refresh ();
 }
