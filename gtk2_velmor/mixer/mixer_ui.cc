@@ -51,6 +51,7 @@
 #include "widgets/misc_widgets.h"
 #include "widgets/tabbable.h"
 #include "widgets/velmor_button.h"
+#include "widgets/velmor_dropdown.h"
 #include "widgets/velmor_icon.h"
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
@@ -464,10 +465,46 @@ Mixer_UI::build_window ()
 		}
 	}, gui_loop ());
 
+	/* the pages are chosen by the two choosers above them, not by tabs */
+	_sidebar_pager_1 = Gtk::manage (new VelmorWidgets::MetaButton);
+	_sidebar_pager_2 = Gtk::manage (new VelmorWidgets::MetaButton);
 	_sidebar_pages.append_page (_plugin_page, _("Plugins"));
-	_sidebar_pages.append_page (_strip_list_scroller, _("Strips"));
-	_sidebar_pages.append_page (_group_list_scroller, _("Groups"));
-	_sidebar_pages.append_page (_template_list_scroller, _("Templates"));
+	struct PluginItem {
+		char const* name;
+		char const* text;
+		PluginListMode mode;
+	} const plugin_items[] = {
+		{ _("Favorite"), _("Favorite Plugins"), FavoritePlugins },
+		{ _("Recent"), _("Recently Used Plugins"), RecentPlugins },
+		{ _("Top-10"), _("Top-10 Plugins"), TopTenPlugins },
+		{ _("Search"), _("Search All Plugins"), SearchAllPlugins },
+	};
+	for (VelmorWidgets::MetaButton* pager : { _sidebar_pager_1, _sidebar_pager_2 }) {
+		for (PluginItem const& i : plugin_items) {
+			PluginListMode const m = i.mode;
+			pager->add_item (i.name, i.text, [this, m] () {
+				_sidebar_pages.set_current_page (0);
+				set_plugin_list_mode (m);
+				update_sidebar_pagers (0);
+			});
+		}
+	}
+	add_sidebar_page (_("Tracks"), _("Track & Bus Visibility"), _strip_list_scroller);
+	add_sidebar_page (_("Groups"), _("Track & Bus Groups"), _group_list_scroller);
+	add_sidebar_page (_("Strip FX"), _("Channel Strip / Track Templates"), _template_list_scroller);
+	_sidebar_pager_2->set_index (4);
+	_sidebar_pages.set_show_tabs (false);
+	_sidebar_pages.set_scrollable (true);
+	_sidebar_pages.popup_disable ();
+	_sidebar_pages.signal_switch_page ().connect ([this] (GtkNotebookPage*, guint page) { update_sidebar_pagers (page); });
+	{
+		Gtk::HBox* pagers = Gtk::manage (new Gtk::HBox (true, 3));
+		for (VelmorWidgets::MetaButton* pager : { _sidebar_pager_1, _sidebar_pager_2 }) {
+			pager->set_name ("tab button");
+			pagers->pack_start (*pager, true, true);
+		}
+		_sidebar.pack_start (*pagers, false, false, 2);
+	}
 	Session::RouteTemplatesChanged.connect (_templates_changed, invalidator (*this), [this] () { strip_templates_changed (); }, gui_loop ());
 	strip_templates_changed ();
 	refill_favorite_plugins ();
@@ -1537,6 +1574,9 @@ Mixer_UI::set_plugin_list_mode (PluginListMode m)
 	}
 	_plugin_search_row.set_visible (m == FavoritePlugins || m == SearchAllPlugins);
 	refill_favorite_plugins ();
+	if (_sidebar_pages.get_current_page () == 0) {
+		update_sidebar_pagers (0);
+	}
 }
 
 void
@@ -1907,6 +1947,38 @@ void
 Mixer_UI::set_sidebar_page (int n)
 {
 	_sidebar_pages.set_current_page (n);
+}
+
+void
+Mixer_UI::add_sidebar_page (std::string const& name, std::string const& tip, Gtk::Widget& page)
+{
+	int const n = _sidebar_pages.append_page (page, tip);
+	for (VelmorWidgets::MetaButton* pager : { _sidebar_pager_1, _sidebar_pager_2 }) {
+		pager->add_item (name, tip, [this, n] () { _sidebar_pages.set_current_page (n); });
+	}
+}
+
+void
+Mixer_UI::update_sidebar_pagers (unsigned int page)
+{
+	if (!_sidebar_pager_1 || !_sidebar_pager_2) {
+		return;
+	}
+	std::string marker;
+	if (page != 0) {
+		if (Gtk::Widget* w = _sidebar_pages.get_nth_page (page)) {
+			marker = _sidebar_pages.get_tab_label_text (*w);
+		}
+	} else {
+		switch (_plugin_list_mode) {
+		case FavoritePlugins: marker = _("Favorite Plugins"); break;
+		case RecentPlugins: marker = _("Recently Used Plugins"); break;
+		case TopTenPlugins: marker = _("Top-10 Plugins"); break;
+		case SearchAllPlugins: marker = _("Search All Plugins"); break;
+		}
+	}
+	_sidebar_pager_1->set_active (marker);
+	_sidebar_pager_2->set_active (marker);
 }
 
 void
@@ -2576,6 +2648,8 @@ Mixer_UI::add_state (XMLNode& node) const
 	node.set_property ("narrow-strips", _strip_width == Narrow);
 	node.set_property ("mixer-plugin-list", (int) _plugin_list_mode);
 	node.set_property ("mixer-sidebar-page", const_cast<Gtk::Notebook&> (_sidebar_pages).get_current_page ());
+	node.set_property ("mixer-sidebar-btn1", _sidebar_pager_1->index ());
+	node.set_property ("mixer-sidebar-btn2", _sidebar_pager_2->index ());
 	node.set_property ("show-mixer-list", _show_mixer_list);
 	node.set_property ("show-mixer-props", _show_mixer_props);
 	node.set_property ("show-vca-pane", _show_vca_pane);
@@ -2636,6 +2710,14 @@ Mixer_UI::set_state (XMLNode const& node, int)
 			a->set_active (v);
 		}
 	}
+	/* the choosers run what they choose: read before the page and mode */
+	uint32_t btn;
+	if (node.get_property ("mixer-sidebar-btn1", btn) && btn < _sidebar_pager_1->n_items ()) {
+		_sidebar_pager_1->set_index (btn);
+	}
+	if (node.get_property ("mixer-sidebar-btn2", btn) && btn < _sidebar_pager_2->n_items ()) {
+		_sidebar_pager_2->set_index (btn);
+	}
 	int mode;
 	if (node.get_property ("mixer-plugin-list", mode) && mode >= FavoritePlugins && mode <= SearchAllPlugins) {
 		set_plugin_list_mode ((PluginListMode) mode);
@@ -2644,6 +2726,7 @@ Mixer_UI::set_state (XMLNode const& node, int)
 	if (node.get_property ("mixer-sidebar-page", page) && page >= 0 && page < _sidebar_pages.get_n_pages ()) {
 		_sidebar_pages.set_current_page (page);
 	}
+	update_sidebar_pagers (_sidebar_pages.get_current_page ());
 	/* a fraction of the width; earlier builds wrote pixels, which mean
 	 * nothing in another window: those, like no value, give the default */
 	float pos = 0.8f;

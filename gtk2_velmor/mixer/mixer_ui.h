@@ -66,6 +66,7 @@ class VCA;
 }
 
 namespace VelmorWidgets {
+class MetaButton;
 class VelmorButton;
 }
 
@@ -213,6 +214,13 @@ public:
 	void route_groups_changed ();
 	void set_group_shown (VELMOR::RouteGroup*, bool);
 	void set_sidebar_page (int);
+	/* the two choosers above the sidebar's pages: the plug-in list's four
+	 * modes, then "Tracks", "Groups" and "Strip FX"; each chooser marks the
+	 * page shown (the plug-in list's mode on its page) */
+	VelmorWidgets::MetaButton& sidebar_pager (int n) const { return n == 1 ? *_sidebar_pager_1 : *_sidebar_pager_2; }
+	Gtk::Notebook& sidebar_pages () { return _sidebar_pages; }
+	void add_sidebar_page (std::string const& name, std::string const& tip, Gtk::Widget& page);
+	void update_sidebar_pagers (unsigned int page);
 
 	/* the sidebar's plug-in list: favourites (in the user's order),
 	 * recently used, most used, or a search of all */
@@ -498,6 +506,8 @@ private:
 	Gtk::TreeView _group_list;
 	Gtk::ScrolledWindow _group_list_scroller;
 	Gtk::Notebook _sidebar_pages;
+	VelmorWidgets::MetaButton* _sidebar_pager_1 = nullptr;
+	VelmorWidgets::MetaButton* _sidebar_pager_2 = nullptr;
 	bool _updating_group_row = false;
 	ZELT::ScopedConnectionList _group_connections;
 	Glib::RefPtr<Gtk::ListStore> _strip_list_model;

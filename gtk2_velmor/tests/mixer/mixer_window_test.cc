@@ -58,6 +58,7 @@
 #include "mixer/mixer_strip.h"
 #include "config/ui_config.h"
 #include "mixer/mixer_ui.h"
+#include "widgets/velmor_dropdown.h"
 #include "mixer/surround_strip.h"
 #include "mixer/vca_master_strip.h"
 #include "editing/properties/selection_properties_box.h"
@@ -917,6 +918,69 @@ TEST_F (MixerWindowTest, SpillShowsOnlyTheStripsOfAVcaOrAMixBus)
 	_session->vca_manager ().remove_vca (vca);
 	vca.reset ();
 	EXPECT_TRUE (run_until ([this] { return shown_names ().size () == 3; })) << shown_names ().size () << " spill " << (bool) _mixer->spilled ();
+}
+
+/* The sidebar's pages are chosen by two choosers above them (no tabs), each
+ * with the plug-in list's four modes and the three other pages; whatever
+ * shows a page, both mark it (on the plug-in page: its mode). Both
+ * choosers are kept in the "Mixer" state and chosen again on reload. */
+TEST_F (MixerWindowTest, SidebarChoosersShowAndMarkThePagesAndAreKept)
+{
+	bind_mixer ();
+	VelmorWidgets::MetaButton& one = _mixer->sidebar_pager (1);
+	VelmorWidgets::MetaButton& two = _mixer->sidebar_pager (2);
+	EXPECT_FALSE (_mixer->sidebar_pages ().get_show_tabs ());
+	ASSERT_EQ (one.n_items (), 7u);
+	ASSERT_EQ (two.n_items (), 7u);
+	EXPECT_EQ (_mixer->sidebar_pages ().get_current_page (), 1) << "the strip list first";
+	EXPECT_EQ (two.index (), 4u) << "\"Tracks\"";
+	struct Case {
+		VelmorWidgets::MetaButton* pager;
+		uint32_t item;
+		int page;
+		int mode; /* -1: as it was */
+	} const cases[] = {
+		{ &one, 1, 0, Mixer_UI::RecentPlugins },
+		{ &two, 5, 2, -1 },
+		{ &one, 3, 0, Mixer_UI::SearchAllPlugins },
+		{ &two, 6, 3, -1 },
+		{ &one, 0, 0, Mixer_UI::FavoritePlugins },
+		{ &two, 4, 1, -1 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (testing::Message () << "item " << c.item);
+		c.pager->set_index (c.item);
+		drain ();
+		EXPECT_EQ (_mixer->sidebar_pages ().get_current_page (), c.page);
+		if (c.mode >= 0) {
+			EXPECT_EQ ((int) _mixer->plugin_list_mode (), c.mode);
+		}
+		EXPECT_EQ (one.index (), c.item) << "both mark the page";
+		EXPECT_EQ (two.index (), c.item);
+	}
+	/* a page shown another way is marked too; the plug-in page by its mode */
+	_mixer->set_sidebar_page (2);
+	EXPECT_EQ (one.index (), 5u);
+	_mixer->set_plugin_list_mode (Mixer_UI::TopTenPlugins);
+	_mixer->set_sidebar_page (0);
+	EXPECT_EQ (one.index (), 2u);
+	EXPECT_EQ (two.index (), 2u);
+
+	/* kept: the choosers' items, and the page they showed */
+	two.set_index (5);
+	XMLNode& state = _mixer->get_state ();
+	uint32_t b1 = 99, b2 = 99;
+	EXPECT_TRUE (state.get_property ("mixer-sidebar-btn1", b1));
+	EXPECT_TRUE (state.get_property ("mixer-sidebar-btn2", b2));
+	EXPECT_EQ (b1, 5u);
+	EXPECT_EQ (b2, 5u);
+	one.set_index (0);
+	two.set_index (4);
+	reload_session (&state);
+	delete &state;
+	EXPECT_EQ (_mixer->sidebar_pages ().get_current_page (), 2);
+	EXPECT_EQ (_mixer->sidebar_pager (1).index (), 5u);
+	EXPECT_EQ (_mixer->sidebar_pager (2).index (), 5u);
 }
 
 /* Each VCA shows in the VCA pane as its own strip (the VCA's section, name,
