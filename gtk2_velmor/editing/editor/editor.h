@@ -1514,6 +1514,11 @@ public:
 	 * maps the tempo. A wheel over either scrolls as over the canvas. */
 	VelmorCanvas::Rectangle* drop_zone_item () const { return drop_zone; }
 	VelmorCanvas::Rectangle* grid_zone_item () const { return grid_zone; }
+	/* the location markers' bar (lighter while the pointer is over it, as
+	 * the other marker and tempo bars are) */
+	VelmorCanvas::Rectangle* marker_bar_item () const { return _marker_bar; }
+	/* a vertical-zoom wheel at a y of the canvas window: true when a row took the step */
+	bool step_row_height_at (double y, bool smaller);
 	/* the playhead's own events, while it takes them: a press grabs it */
 	bool canvas_playhead_cursor_event (GdkEvent*, VelmorCanvas::Item*);
 	bool canvas_drop_zone_event (GdkEvent*);
@@ -1902,6 +1907,13 @@ private:
 	PendingDelete _pending_delete;
 	/* the bar a press started no drag on (NoItem: none) */
 	ItemType _bar_click_type = NoItem;
+	/* the row a vertical-zoom wheel steps the height of, while the steps
+	 * come quickly; forgotten by a quiet quarter second or pointer motion */
+	TimeAxisView* _stepping_row = 0;
+	int64_t _last_height_step_us = 0;
+	sigc::connection _height_step_timer;
+	bool track_height_step_timeout ();
+	void forget_stepping_row ();
 	int _join_object_range_state = 0;
 	Glib::RefPtr<Gtk::ToggleAction> _smart_mode_action;
 	void register_mouse_actions ();

@@ -40,8 +40,11 @@
 #include "canvas/scroll_group.h"
 #include "canvas/text.h"
 
+#include "zelt/pthread_utils.h"
+
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/bindings.h"
+#include "zedor2ezu/colors.h"
 #include "zedor2ezu/keyboard.h"
 
 #include "widgets/misc_widgets.h"
@@ -82,6 +85,24 @@ inline double
 round_away (double x)
 {
 	return x < 0 ? -std::floor (-x + 0.5) : std::floor (x + 0.5);
+}
+
+/* A ruler bar lightens while the pointer is over it (its own colour,
+ * modified as the bars are, made lighter by a tenth); the events go on to
+ * the canvas's handlers. */
+void
+light_up_on_hover (Rectangle* bar, std::string const& colour)
+{
+	if (!bar) {
+		return;
+	}
+	bar->Event.connect ([bar, colour] (GdkEvent* ev) {
+		if ((ev->type == GDK_ENTER_NOTIFY || ev->type == GDK_LEAVE_NOTIFY) && ev->crossing.detail != GDK_NOTIFY_INFERIOR) {
+			const VelmorCanvas::Color c = UIConfiguration::instance ().color_mod (colour, "marker bar");
+			bar->set_fill_color (ev->type == GDK_ENTER_NOTIFY ? Zedor2ezu::HSV (c).lighter (0.1).color () : c);
+		}
+		return false;
+	});
 }
 
 } // namespace
@@ -134,6 +155,11 @@ Editor::build_canvas ()
 	build_marker_bars (timebar_height);
 	initialize_rulers ();
 	UIConfiguration::instance ().DPIReset.connect (sigc::mem_fun (*this, &Editor::dpi_reset));
+	light_up_on_hover (_tempo_bar, "tempo bar");
+	light_up_on_hover (_meter_bar, "meter bar");
+	light_up_on_hover (_marker_bar, "marker bar");
+	light_up_on_hover (_arranger_marker_bar, "arrangement marker bar");
+	light_up_on_hover (_range_marker_bar, "range marker bar");
 
 	cursor_scroll_group = new ScrollGroup (_track_canvas->root (), ScrollGroup::ScrollsHorizontally);
 	cursor_scroll_group->set_name ("canvas cursor scroll");
@@ -191,6 +217,8 @@ Editor::build_canvas ()
 		return false;
 	}, false);
 	_track_canvas->signal_motion_notify_event ().connect ([this] (GdkEventMotion* ev) {
+		/* the pointer moved: a vertical-zoom wheel picks its row anew */
+		forget_stepping_row ();
 		/* the row under the pointer: its keys (automation) follow it */
 		set_entered_track (ev->y >= _timebars_height ? trackview_by_y_position (ev->y, false).first : 0);
 		pointer_cursor_follow ((GdkEvent*) ev);
@@ -955,6 +983,13 @@ Editor::canvas_scroll_event (GdkEventScroll* ev, bool from_canvas)
 			return canvas_ruler_event ((GdkEvent*) ev, ruler, t);
 		}
 	}
+	if (from_canvas && (ev->direction == GDK_SCROLL_UP || ev->direction == GDK_SCROLL_DOWN)
+	    && !Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::ScrollZoomHorizontalModifier)
+	    && !Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::ScrollHorizontalModifier)
+	    && Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::ScrollZoomVerticalModifier)) {
+		/* one step taller (up) or shorter (down) of the row under the pointer */
+		return step_row_height_at (ev->y, ev->direction == GDK_SCROLL_DOWN);
+	}
 	if (from_canvas && Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::ScrollZoomHorizontalModifier)) {
 		/* zoom around the pointer */
 		if (ev->direction == GDK_SCROLL_UP) {
@@ -991,6 +1026,46 @@ Editor::canvas_scroll_event (GdkEventScroll* ev, bool from_canvas)
 	}
 	(void) mods;
 	return false;
+}
+
+bool
+Editor::step_row_height_at (double y, bool smaller)
+{
+	if (_stepping_row && std::find (track_views.begin (), track_views.end (), _stepping_row) == track_views.end ()) {
+		/* (gone since the last step) */
+		_stepping_row = 0;
+	}
+	if (!_stepping_row) {
+		/* further steps go to this row, wherever the pointer is, until the
+		 * steps stop for a while */
+		_stepping_row = trackview_by_y_position (y, false).first;
+		if (!_stepping_row) {
+			return false;
+		}
+		_height_step_timer.disconnect ();
+		_height_step_timer = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &Editor::track_height_step_timeout), 500);
+	}
+	_last_height_step_us = ZELT::get_microseconds ();
+	_stepping_row->step_height (smaller);
+	return true;
+}
+
+bool
+Editor::track_height_step_timeout ()
+{
+	if (ZELT::get_microseconds () - _last_height_step_us < 250000) {
+		/* still stepping */
+		return true;
+	}
+	_stepping_row = 0;
+	return false;
+}
+
+void
+Editor::forget_stepping_row ()
+{
+	_stepping_row = 0;
+	_height_step_timer.disconnect ();
 }
 
 bool

@@ -37,6 +37,7 @@
 #include "canvas/rectangle.h"
 
 #include "zedor2ezu/actions.h"
+#include "zedor2ezu/colors.h"
 #include "zedor2ezu/keyboard.h"
 
 #include "app/shell/keyboard.h"
@@ -1078,6 +1079,80 @@ TEST_F (EditorDragTest, VideoBarDragMovesTheVideoByWholeFrames)
 	r->set_locked (false);
 	r->set_video_locked (false);
 	ed->toggle_ruler_video (false);
+}
+
+/* The vertical-zoom wheel steps the height of the row under the pointer
+ * (up taller, down shorter); while the steps come, they go to that row
+ * even over another one; once the pointer moves, the next step picks the
+ * row under it. Without a row there it is not taken. */
+TEST_F (EditorDragTest, VerticalZoomWheelStepsOneRowUntilThePointerMoves)
+{
+	Editor* ed = editor ();
+	RouteTimeAxisView* a = import_stereo ("StepA", 48000);
+	RouteTimeAxisView* b = import_stereo ("StepB", 48000);
+	ASSERT_TRUE (a && b);
+	ed->reset_y_origin (0);
+	ASSERT_TRUE (settle ());
+	auto wheel = [ed] (Duple const& at, GdkScrollDirection dir) {
+		GdkEvent ev = {};
+		ev.scroll.type = GDK_SCROLL;
+		ev.scroll.window = ed->get_canvas ()->get_window ()->gobj ();
+		ev.scroll.direction = dir;
+		ev.scroll.x = at.x;
+		ev.scroll.y = at.y;
+		ev.scroll.state = Zedor2ezu::Keyboard::ScrollZoomVerticalModifier;
+		return ed->canvas_scroll_event (&ev.scroll, true);
+	};
+	auto pointer_moves = [ed] (Duple const& to) {
+		GdkEvent ev = {};
+		ev.motion.type = GDK_MOTION_NOTIFY;
+		ev.motion.window = ed->get_canvas ()->get_window ()->gobj ();
+		ev.motion.x = to.x;
+		ev.motion.y = to.y;
+		gtk_widget_event (GTK_WIDGET (ed->get_canvas ()->gobj ()), &ev);
+	};
+	const uint32_t ha = a->current_height ();
+	const uint32_t hb = b->current_height ();
+	pointer_moves (on_row (a, 96000));
+	EXPECT_TRUE (wheel (on_row (a, 96000), GDK_SCROLL_UP));
+	EXPECT_TRUE (wheel (on_row (a, 96000), GDK_SCROLL_UP));
+	EXPECT_EQ (ha + 50, a->current_height ());
+	/* still stepping: over B it is A that shrinks */
+	EXPECT_TRUE (wheel (on_row (b, 96000), GDK_SCROLL_DOWN));
+	EXPECT_EQ (ha + 25, a->current_height ());
+	EXPECT_EQ (hb, b->current_height ());
+	/* the pointer moved: B's turn */
+	pointer_moves (on_row (b, 96000));
+	EXPECT_TRUE (wheel (on_row (b, 96000), GDK_SCROLL_UP));
+	EXPECT_EQ (hb + 25, b->current_height ());
+	EXPECT_EQ (ha + 25, a->current_height ());
+	/* below every row: nothing to step */
+	ASSERT_TRUE (settle ());
+	VelmorCanvas::Rectangle* zone = ed->drop_zone_item ();
+	const Duple below (40, zone->item_to_window (zone->get ()).y0 + 10);
+	pointer_moves (below);
+	EXPECT_FALSE (wheel (below, GDK_SCROLL_UP));
+	a->set_height (ha);
+	b->set_height (hb);
+}
+
+/* A ruler bar lightens while the pointer is over it and takes its colour
+ * back when the pointer leaves. */
+TEST_F (EditorDragTest, RulerBarsLightenUnderThePointer)
+{
+	Editor* ed = editor ();
+	ed->ruler_action (Editor::RulerMarker)->set_active (true);
+	ASSERT_TRUE (settle ());
+	VelmorCanvas::Rectangle* bar = ed->marker_bar_item ();
+	ASSERT_TRUE (bar);
+	const VelmorCanvas::Color plain = UIConfiguration::instance ().color_mod ("marker bar", "marker bar");
+	EXPECT_EQ (plain, bar->fill_color ());
+	const double y = ed->ruler_row_y (Editor::RulerMarker) + Editor::timebar_height / 2;
+	/* over an empty stretch of the bar, then down onto the rows */
+	motion (Duple (ed->get_canvas ()->get_width () - 30, y), 0);
+	EXPECT_EQ (Zedor2ezu::HSV (plain).lighter (0.1).color (), bar->fill_color ());
+	motion (Duple (ed->get_canvas ()->get_width () - 30, ed->ruler_height () + 30), 0);
+	EXPECT_EQ (plain, bar->fill_color ());
 }
 
 TEST_F (EditorDragTest, PlayheadDragLocatesOnceAtTheRelease)
