@@ -27,6 +27,7 @@
 #include "velmor/media/file_source.h"
 #include "velmor/media/source.h"
 #include "velmor/util/filesystem_paths.h"
+#include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session_directory.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/session/session.h"
@@ -819,15 +820,26 @@ TEST_F (SessionOps, EachMissingPluginIsListedWithItsTrackAndWhy)
 		if (r->attribute_value ("name") == "Gtr") gtr = r;
 	}
 	ASSERT_TRUE (gtr);
+	/* a library that is installed but refuses to make an instance: the row carries
+	 * the loader's own reason, not only that it failed */
+	std::string const failing = std::string (PRAXEL_TEST_LADSPA_DIR) + "/failing_ladspa.so";
+	ASSERT_TRUE (Glib::file_test (failing, Glib::FILE_TEST_EXISTS)) << failing;
+	const char* old_ladspa_path = getenv ("LADSPA_PATH");
+	std::string const saved_ladspa_path = old_ladspa_path ? old_ladspa_path : "";
+	setenv ("LADSPA_PATH", PRAXEL_TEST_LADSPA_DIR, 1);
+	VELMOR::PluginManager::instance ().refresh ();
+	ASSERT_TRUE (VELMOR::PluginManager::instance ().find_plugin (VELMOR::LADSPA, "4242"));
 	struct Plug {
 		char const* name;
 		char const* type;
 		char const* uid;
-		char const* why;
+		std::string why;
 	} const plugs[] = {
 		{ "Shimmer", "LV2", "urn:praxel:test:not-here", "Shimmer (Gtr): it is not installed here (no LV2 plug-in \"urn:praxel:test:not-here\" was found)" },
 		{ "Tape", "VST9", "77", "Tape (Gtr): its kind of plug-in (\"VST9\") is not one this program loads" },
 		{ "Nameless", "LADSPA", "", "Nameless (Gtr): the session does not say which plug-in it is" },
+		{ "Failing", "LADSPA", "4242",
+		  "Failing (Gtr): it is installed (\"" + failing + "\") but could not be loaded or started: the LADSPA plug-in \"Failing\" refused to make an instance at " },
 	};
 	int id = 990000;
 	for (Plug const& p : plugs) {
@@ -848,6 +860,11 @@ TEST_F (SessionOps, EachMissingPluginIsListedWithItsTrackAndWhy)
 	EXPECT_EQ (ui->load_session (folder, "plugs", ""), 0);
 	run_main_loop_until ([&] { return told.answered > 0; }, 3000);
 	stop_auto_answers ();
+	if (old_ladspa_path) {
+		setenv ("LADSPA_PATH", saved_ladspa_path.c_str (), 1);
+	} else {
+		unsetenv ("LADSPA_PATH");
+	}
 	ASSERT_EQ (told.answered, 1);
 	ASSERT_EQ (told.seen.size (), 1u);
 	for (Plug const& p : plugs) {

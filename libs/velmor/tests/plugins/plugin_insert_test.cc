@@ -9,6 +9,7 @@
 
 #include "velmor/control/automation_list.h"
 #include "velmor/plugins/ladspa_plugin.h"
+#include "velmor/plugins/plugin_load_failure.h"
 #include "velmor/plugins/unknown_processor.h"
 
 using namespace VELMOR;
@@ -303,8 +304,12 @@ TEST_F (PluginEngineTest, APluginThatFailsToInstantiateIsRefusedCleanly)
 	std::string popup;
 	ZELT::ScopedConnection c;
 	LadspaPlugin::RequestPopup.connect_same_thread (c, [&] (std::string text) { popup = text; });
+	PluginLoadFailure::clear ();
 	EXPECT_FALSE (info.load (*_session));
 	EXPECT_NE (popup.find ("\"Failing\" could not be started"), std::string::npos) << popup;
+	/* the loader's reason is kept for whoever asked for the load, once */
+	EXPECT_EQ (PluginLoadFailure::take (), "the LADSPA plug-in \"Failing\" refused to make an instance at " + std::to_string (_session->sample_rate ()) + " Hz");
+	EXPECT_EQ (PluginLoadFailure::take (), "");
 	/* the route still plays */
 	EXPECT_GT (level (0), 0.1f);
 }

@@ -48,6 +48,7 @@ enum class KillPoint {
 	SavedDuring, /* the user saved the session during it */
 	BackedUp,    /* the periodic safety backup was written during it */
 	Ended,       /* it ended; nothing saved after it */
+	Halted,      /* the audio backend halted during it; nothing saved after it */
 	Looped,      /* loop recording: two passes begun */
 	Saving,      /* in the middle of one of many saves */
 };
@@ -262,6 +263,38 @@ protected:
 				return false;
 			}
 			break;
+		case KillPoint::Halted: {
+			play_note (65);
+			if (!on_disk_reaches (48000)) {
+				ADD_FAILURE () << "the take did not grow";
+				return false;
+			}
+			_engine->died ();
+			/* the take ends as a stop ends it: no cycle comes after the halt */
+			if (!VelmorTest::wait_for ([&] { return !_session->transport_rolling (); }, 5000) || !at->disk_writer ()->wait_until_finished (10000)
+			    || !keys->disk_writer ()->wait_until_finished (10000)) {
+				ADD_FAILURE () << "the take did not end when the backend halted";
+				return false;
+			}
+			/* the session holds it, the file as long as its region */
+			const std::string file = take_file ();
+			if (at->playlist ()->n_regions () != 1 || keys->playlist ()->n_regions () != 1 || file.empty ()) {
+				ADD_FAILURE () << "the halted take is not in the session: " << at->playlist ()->n_regions () << " audio, " << keys->playlist ()->n_regions () << " MIDI regions";
+				return false;
+			}
+			std::shared_ptr<Region> r = at->playlist ()->region_list ().front ();
+			EXPECT_EQ (r->position_sample (), c.audio_start);
+			EXPECT_GE (r->length_samples (), 48000);
+			EXPECT_LE (r->start_sample () + r->length_samples (), frames_of (file)) << "the halted take reaches past its file";
+			if (!VelmorTest::wait_for ([&] {
+				    const std::string t = pending_text ();
+				    return t.find ("<PendingCapture") == std::string::npos && t.find (path_basename (file)) != std::string::npos;
+			    }, 10000)) {
+				ADD_FAILURE () << "the pending state was not written again when the halt ended the take: " << pending_text ();
+				return false;
+			}
+			break;
+		}
 		case KillPoint::Saving: {
 			/* saves one after the other until the kill lands in one of them */
 			std::atomic<int> saves (0);
@@ -341,6 +374,7 @@ const KillCase kill_cases[] = {
 	{ "the user saved during it", KillPoint::SavedDuring, 1, 1, true },
 	{ "the periodic backup was written during it", KillPoint::BackedUp, 1, 1, true },
 	{ "it has ended and nothing was saved after it", KillPoint::Ended, 1, 1, false },
+	{ "the audio backend halted during it and nothing was saved after it", KillPoint::Halted, 1, 1, false },
 	{ "loop recording has begun a second pass", KillPoint::Looped, 2, 1, true },
 	{ "a save was being written", KillPoint::Saving, 1, 0, true },
 };
@@ -410,7 +444,7 @@ CrashRecoveryTest::check_kill_cases (bool during_a_save)
 		if (k.point == KillPoint::Looped) {
 			/* the passes lie end to end in the file: all of it is in the takes */
 			EXPECT_EQ (total, on_disk);
-		} else if (k.point != KillPoint::Ended) {
+		} else if (k.point != KillPoint::Ended && k.point != KillPoint::Halted) {
 			EXPECT_EQ (total, on_disk) << "the take is not trimmed to what its file holds";
 		}
 
@@ -452,4 +486,36 @@ TEST_F (CrashRecoveryTest, KilledWhileRecordingTheTakesComeBackOnlyWhenRecovered
 TEST_F (CrashRecoveryTest, KilledInTheMiddleOfASaveTheTakesComeBack)
 {
 	check_kill_cases (true);
+}
+
+/* The backend halts during a take: the take ends there and stays in the
+ * session; the next save writes it, and the session opens with it and no
+ * crash question. */
+TEST_F (CrashRecoveryTest, TheBackendHaltingDuringATakeEndsItAndTheNextSaveKeepsIt)
+{
+	Crashed c;
+	ASSERT_TRUE (record_until (KillPoint::Halted, c));
+	ASSERT_FALSE (_engine->running ());
+	const std::string file = take_file ();
+	ASSERT_GT (frames_of (file), 0);
+	/* saved while the backend is still gone, then opened by a new run */
+	ASSERT_EQ (_session->save_state (""), 0) << _session->last_save_error ();
+	EXPECT_FALSE (file_exists (_folder + "/rec.pending"));
+	EngineTest::TearDown ();
+	start_engine ();
+	ASSERT_FALSE (HasFatalFailure ());
+	int asked = 0;
+	reopen (true, asked);
+	EXPECT_EQ (asked, 0);
+	ASSERT_TRUE (track ("Voice"));
+	ASSERT_EQ (track ("Voice")->playlist ()->n_regions (), 1u);
+	std::shared_ptr<Region> r = track ("Voice")->playlist ()->region_list ().front ();
+	EXPECT_EQ (r->position_sample (), c.audio_start);
+	EXPECT_GE (r->length_samples (), 48000);
+	EXPECT_LE (r->start_sample () + r->length_samples (), frames_of (file));
+	ASSERT_EQ (track ("Keys")->playlist ()->n_regions (), 1u);
+	std::shared_ptr<MidiRegion> mr = std::dynamic_pointer_cast<MidiRegion> (track ("Keys")->playlist ()->region_list ().front ());
+	ASSERT_TRUE (mr);
+	auto lm = mr->model ()->read_lock ();
+	EXPECT_EQ (mr->model ()->notes ().size (), 1u);
 }

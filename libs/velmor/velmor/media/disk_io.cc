@@ -1422,6 +1422,15 @@ DiskWriter::end_capture ()
 	_butler.summon ();
 }
 
+void
+DiskWriter::end_capture_after_halt ()
+{
+	if (_capturing.load ()) {
+		end_capture ();
+	}
+	_expected = -1;
+}
+
 /* process thread: records `take` samples of the buffers from `skip` on, as
  * timeline material from `from` (a jump of the timeline starts a new take) */
 void

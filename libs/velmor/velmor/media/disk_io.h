@@ -258,6 +258,10 @@ public:
 	bool capture_unfinished () const { return _capturing.load () || _finished_count.load () < _capture_ends.load (); }
 	/* Waits until a finished capture has become regions */
 	bool wait_until_finished (int timeout_ms = 5000);
+	/* The engine halted (no process cycle runs any more): the running capture
+	 * ends where the last cycle left it, as the next cycle of a stop would
+	 * have ended it, and the butler finishes it. Only while no process thread runs. */
+	void end_capture_after_halt ();
 
 	/* The running capture as a crash would leave it (its files, the takes
 	 * begun so far, the MIDI taken so far), as a "Capture" node for the

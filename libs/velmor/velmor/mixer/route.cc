@@ -45,6 +45,7 @@
 #include "velmor/plugins/plugin.h"
 #include "velmor/plugins/plugin_info.h"
 #include "velmor/plugins/plugin_insert.h"
+#include "velmor/plugins/plugin_load_failure.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/plugins/unknown_processor.h"
 
@@ -2266,11 +2267,17 @@ Route::plugin_processor_from_state (XMLNode const& node, int version)
 		why = "the session does not say which plug-in it is";
 	} else {
 		PluginInfoPtr info = PluginManager::instance ().find_plugin (pt, uid);
+		PluginLoadFailure::clear ();
 		PluginPtr plugin = info ? info->load (_session) : PluginPtr ();
+		const std::string loader_why = PluginLoadFailure::take ();
 		if (!info) {
 			why = "it is not installed here (no " + type + " plug-in \"" + uid + "\" was found)";
 		} else if (!plugin) {
 			why = "it is installed (\"" + info->path + "\") but could not be loaded or started";
+			/* the loader's own words say what to look at */
+			if (!loader_why.empty ()) {
+				why += ": " + loader_why;
+			}
 		}
 		if (plugin) {
 			std::shared_ptr<PluginInsert> pi (new PluginInsert (_session, plugin));

@@ -8,6 +8,7 @@
 
 #include "velmor/session/session.h"
 #include "velmor/plugins/ladspa_plugin.h"
+#include "velmor/plugins/plugin_load_failure.h"
 
 using namespace VELMOR;
 
@@ -23,16 +24,19 @@ LadspaPlugin::LadspaPlugin (Session& s, std::shared_ptr<PluginInfo const> info, 
 	if (!_module) {
 		const char* e = dlerror ();
 		ZELT::error << "cannot load the LADSPA library " << library << ": " << (e ? e : "unknown error") << ZELT::endmsg;
+		PluginLoadFailure::note (std::string ("the LADSPA library would not load (") + (e ? e : "unknown error") + ")");
 		throw ZELT::failed_constructor ();
 	}
 	LADSPA_Descriptor_Function df = (LADSPA_Descriptor_Function) dlsym (_module, "ladspa_descriptor");
 	if (!df || !(_descriptor = df (index))) {
 		ZELT::error << "the LADSPA library " << library << " has no plug-in number " << index << ZELT::endmsg;
+		PluginLoadFailure::note ("the LADSPA library has no plug-in number " + std::to_string (index));
 		dlclose (_module);
 		throw ZELT::failed_constructor ();
 	}
 	if (!_descriptor->instantiate || !_descriptor->connect_port || !_descriptor->run || !_descriptor->Label || !_descriptor->Name) {
 		ZELT::error << "the LADSPA plug-in " << index << " of " << library << " is incomplete" << ZELT::endmsg;
+		PluginLoadFailure::note ("the LADSPA plug-in " + std::to_string (index) + " of the library is incomplete");
 		dlclose (_module);
 		throw ZELT::failed_constructor ();
 	}
@@ -40,6 +44,7 @@ LadspaPlugin::LadspaPlugin (Session& s, std::shared_ptr<PluginInfo const> info, 
 	if (!_handle) {
 		const std::string msg = std::string ("The LADSPA plug-in \"") + _descriptor->Name + "\" could not be started (it refused to make an instance at " + std::to_string (rate) + " Hz).";
 		ZELT::error << msg << ZELT::endmsg;
+		PluginLoadFailure::note (std::string ("the LADSPA plug-in \"") + _descriptor->Name + "\" refused to make an instance at " + std::to_string (rate) + " Hz");
 		RequestPopup (msg);
 		dlclose (_module);
 		throw ZELT::failed_constructor ();

@@ -24,6 +24,7 @@
 #include "velmor/process/buffer.h"
 #include "velmor/session/session.h"
 #include "velmor/plugins/lv2_plugin.h"
+#include "velmor/plugins/plugin_load_failure.h"
 #include "velmor/plugins/lv2_world.h"
 #include "velmor/plugins/uri_map.h"
 
@@ -138,11 +139,13 @@ LV2Plugin::LV2Plugin (Session& s, std::shared_ptr<PluginInfo const> info, std::s
 	lilv_node_free (un);
 	if (!_plugin) {
 		ZELT::error << "the LV2 plug-in " << uri << " is not installed" << ZELT::endmsg;
+		PluginLoadFailure::note ("the LV2 plug-in " + uri + " is not installed");
 		sem_destroy (&_worker_sem);
 		throw ZELT::failed_constructor ();
 	}
 	if (!lilv_plugin_verify (_plugin)) {
 		ZELT::error << "the LV2 plug-in " << uri << " is described wrongly (its data does not say what a plug-in must say)" << ZELT::endmsg;
+		PluginLoadFailure::note ("the LV2 plug-in is described wrongly (its data does not say what a plug-in must say)");
 		sem_destroy (&_worker_sem);
 		throw ZELT::failed_constructor ();
 	}
@@ -246,6 +249,7 @@ LV2Plugin::LV2Plugin (Session& s, std::shared_ptr<PluginInfo const> info, std::s
 			}
 		} else if (!lilv_port_has_property (_plugin, port, _world->lv2_connectionOptional)) {
 			ZELT::error << "the LV2 plug-in \"" << _name << "\" has a port of a kind this program does not know (" << P.symbol << ")" << ZELT::endmsg;
+			PluginLoadFailure::note ("the LV2 plug-in \"" + _name + "\" has a port of a kind this program does not know (" + P.symbol + ")");
 			sem_destroy (&_worker_sem);
 			throw ZELT::failed_constructor ();
 		}
@@ -275,6 +279,7 @@ LV2Plugin::LV2Plugin (Session& s, std::shared_ptr<PluginInfo const> info, std::s
 	_instance = lilv_plugin_instantiate (_plugin, (double) rate, _features.data ());
 	if (!_instance) {
 		ZELT::error << "the LV2 plug-in \"" << _name << "\" could not be instantiated" << ZELT::endmsg;
+		PluginLoadFailure::note ("the LV2 plug-in \"" + _name + "\" could not be instantiated");
 		for (auto b : _atom_bufs) free (b);
 		for (auto b : _cv_bufs) free (b);
 		sem_destroy (&_worker_sem);

@@ -303,7 +303,22 @@ Session::release_process_views (bool all)
 void
 Session::engine_halted ()
 {
-	/* the transport stops with the engine */
+	/* The transport stops with the engine, the way a stop does: a take under way
+	 * ends where the last cycle left it and the butler writes what it holds and
+	 * makes its regions (no process cycle comes to ask for that). The process
+	 * thread is gone, so its part of the stop is done here. */
+	if (_motion_state != Stopped || _record_status == Recording) {
+		realtime_stop (false, false);
+		auto const held = get_routes ();
+		for (auto const& r : *held) {
+			if (std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r)) {
+				if (std::shared_ptr<DiskWriter> dw = t->disk_writer ()) {
+					dw->end_capture_after_halt ();
+				}
+			}
+		}
+		return;
+	}
 	_transport_speed = 0;
 	_motion_state = Stopped;
 	_pending_state_signal = true;
