@@ -4,6 +4,8 @@
  * clip sounds at the outputs. Saved with Ctrl+S, slot A holds the clip in
  * the session file. */
 
+#include <cmath>
+
 #include <gtkmm/treeview.h>
 
 #include "../common/test_support.h"
@@ -11,6 +13,7 @@
 
 #include "velmor/cues/trigger.h"
 #include "velmor/mixer/track.h"
+#include "velmor/mixer/meter.h"
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
@@ -54,6 +57,24 @@ first_track_slot (uint32_t slot)
 		}
 	}
 	return nullptr;
+}
+
+/* GUI thread: the peak level (dBFS) the cue track's own meter reads on
+ * its first channel; -inf without one */
+float
+cue_track_level ()
+{
+	if (!program_session ()) {
+		return -INFINITY;
+	}
+	std::shared_ptr<VELMOR::RouteList> tracks = program_session ()->get_tracks ();
+	for (auto const& r : *tracks) {
+		std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r);
+		if (t && t->triggerbox () && t->peak_meter ()) {
+			return t->peak_meter ()->meter_level (0, VELMOR::MeterPeak);
+		}
+	}
+	return -INFINITY;
 }
 
 } // namespace
@@ -120,6 +141,9 @@ TEST (Journeys, DragAClipOntoASlotLaunchItAndSave)
 			return u.gui ([] { return first_track_slot (0)->state () != VELMOR::Trigger::Stopped; });
 		}));
 		ASSERT_TRUE (u.click (Look::action ("Transport/Roll").in_main_window ()));
+		/* through the track itself: an audition of the picker's clip reaches
+		 * the outputs too, but not the track's meter */
+		ASSERT_TRUE (u.wait_until ("the clip on the track", [&] { return u.gui ([] { return cue_track_level (); }) > -12.f; }, 10000));
 		ASSERT_TRUE (u.wait_until ("the clip at the outputs", [&] { return u.playback_peak (0) > 0.3f && u.playback_peak (1) > 0.3f; }, 10000));
 		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/cue-page-playing.png"));
 		ASSERT_TRUE (u.click (Look::action ("Transport/Stop").in_main_window ()));
