@@ -33,6 +33,7 @@
 #include "config/utils.h"
 #include "editing/editor/public_editor.h"
 #include "import/sound_file_box.h"
+#include "import/audition_region.h"
 #include "transport/audio_clock.h"
 #include "transport/main_clock.h"
 
@@ -352,57 +353,7 @@ SoundFileBox::audition_oneshot ()
 std::shared_ptr<Region>
 SoundFileBox::audition_region_for (std::string const& path)
 {
-	if (SMFSource::valid_midi_file (path)) {
-		std::shared_ptr<Source> src;
-		try {
-			src = SourceFactory::createExternal (DataType::MIDI, *_session, path, 0, Source::Flag (0), false, false);
-		} catch (...) {
-		}
-		if (!src) {
-			ZELT::error << _("Could not access soundfile: ") << path << endmsg;
-			return std::shared_ptr<Region> ();
-		}
-		ZELT::PropertyList plist;
-		plist.add (Properties::start, Temporal::timepos_t (Temporal::Beats ()));
-		plist.add (Properties::length, src->length ());
-		plist.add (Properties::name, region_name_from_path (src->name (), false, false, 0, 0));
-		plist.add (Properties::layer, 0);
-		return RegionFactory::create (src, plist, false);
-	}
-
-	/* the file as it is now, not as it was last shown */
-	SoundFileInfo info;
-	std::string err;
-	if (!AudioFileSource::get_soundfile_info (path, info, err)) {
-		ZELT::error << _("Could not access soundfile: ") << path << endmsg;
-		return std::shared_ptr<Region> ();
-	}
-	bool const old_build = AudioSource::_build_peakfiles;
-	AudioSource::_build_peakfiles = false;
-	SourceList srcs;
-	for (uint16_t n = 0; n < info.channels; ++n) {
-		std::shared_ptr<Source> s;
-		try {
-			s = SourceFactory::createExternal (DataType::AUDIO, *_session, path, n, Source::NoPeakFile, false, false);
-		} catch (...) {
-		}
-		if (!std::dynamic_pointer_cast<AudioFileSource> (s)) {
-			ZELT::error << _("Could not access soundfile: ") << path << endmsg;
-			AudioSource::_build_peakfiles = old_build;
-			return std::shared_ptr<Region> ();
-		}
-		srcs.push_back (s);
-	}
-	AudioSource::_build_peakfiles = old_build;
-	if (srcs.empty ()) {
-		return std::shared_ptr<Region> ();
-	}
-	ZELT::PropertyList plist;
-	plist.add (Properties::start, Temporal::timepos_t ((samplepos_t) 0));
-	plist.add (Properties::length, srcs.front ()->length ());
-	plist.add (Properties::name, region_name_from_path (path, false, false, 0, 0));
-	plist.add (Properties::layer, 0);
-	return RegionFactory::create (srcs, plist, false);
+	return audition_region_for_file (*_session, path);
 }
 
 void

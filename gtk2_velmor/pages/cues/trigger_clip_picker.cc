@@ -36,6 +36,7 @@
 #include "widgets/velmor_icon.h"
 
 #include "config/gui_loop.h"
+#include "import/audition_region.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
@@ -268,64 +269,7 @@ TriggerClipPicker::audition_region_for (std::string const& path)
 	if (!_session) {
 		return std::shared_ptr<Region> ();
 	}
-	if (!Glib::file_test (path, Glib::FILE_TEST_EXISTS)) {
-		ZELT::warning << string_compose (_("Could not read file: %1 (%2)."), path, strerror (ENOENT)) << ZELT::endmsg;
-		return std::shared_ptr<Region> ();
-	}
-	if (SMFSource::valid_midi_file (path)) {
-		std::shared_ptr<Source> src;
-		try {
-			src = SourceFactory::createExternal (DataType::MIDI, *_session, path, 0, Source::Flag (0), false, false);
-		} catch (failed_constructor&) {
-		}
-		if (!std::dynamic_pointer_cast<SMFSource> (src)) {
-			return std::shared_ptr<Region> ();
-		}
-		ZELT::PropertyList plist;
-		plist.add (Properties::start, Temporal::timepos_t (Temporal::Beats ()));
-		plist.add (Properties::length, src->length ());
-		plist.add (Properties::name, region_name_from_path (src->name (), false, false, 0, 0));
-		plist.add (Properties::layer, 0);
-		return RegionFactory::create (src, plist, false);
-	}
-	SoundFileInfo info;
-	std::string err;
-	if (!AudioFileSource::get_soundfile_info (path, info, err)) {
-		ZELT::error << string_compose (_("Cannot get info from audio file %1 (%2)"), path, err) << ZELT::endmsg;
-		return std::shared_ptr<Region> ();
-	}
-	const bool old_build = AudioSource::_build_peakfiles;
-	AudioSource::_build_peakfiles = false;
-	Region::SourceList srcs;
-	for (uint16_t n = 0; n < info.channels; ++n) {
-		std::shared_ptr<AudioFileSource> afs;
-		try {
-			afs = std::dynamic_pointer_cast<AudioFileSource> (SourceFactory::createExternal (DataType::AUDIO, *_session, path, n, Source::Flag (0x40), false, false));
-			if (afs && afs->sample_rate () != _session->nominal_sample_rate ()) {
-				/* another rate: converted while it plays */
-				srcs.push_back (std::shared_ptr<Source> (new SrcFileSource (*_session, afs, SrcQuality (1))));
-				continue;
-			}
-		} catch (failed_constructor&) {
-			afs.reset ();
-		}
-		if (!afs) {
-			ZELT::error << _("Could not access soundfile: ") << path << ZELT::endmsg;
-			AudioSource::_build_peakfiles = old_build;
-			return std::shared_ptr<Region> ();
-		}
-		srcs.push_back (afs);
-	}
-	AudioSource::_build_peakfiles = old_build;
-	if (srcs.empty ()) {
-		return std::shared_ptr<Region> ();
-	}
-	ZELT::PropertyList plist;
-	plist.add (Properties::start, Temporal::timepos_t ((samplepos_t) 0));
-	plist.add (Properties::length, srcs.front ()->length ());
-	plist.add (Properties::name, region_name_from_path (srcs.front ()->name (), false, false, 0, 0));
-	plist.add (Properties::layer, 0);
-	return RegionFactory::create (srcs, plist, false);
+	return audition_region_for_file (*_session, path);
 }
 
 void

@@ -11,12 +11,15 @@
 
 #include "velmor/control/controls.h"
 #include "velmor/media/audio_library.h"
+#include "velmor/media/audioregion.h"
 #include "velmor/media/auditioner.h"
+#include "velmor/media/src_file_source.h"
 #include "velmor/media/region.h"
 #include "velmor/mixer/amp.h"
 #include "velmor/mixer/meter.h"
 #include "velmor/session/session.h"
 
+#include "import/audition_region.h"
 #include "import/sound_file_browser.h"
 #include "strips/meters/gain_meter.h"
 #include "transport/audio_clock.h"
@@ -102,6 +105,28 @@ TEST_F (SoundFileBoxTest, WhatAFileShows)
 	EXPECT_FALSE (box.setup_labels (junk));
 	EXPECT_FALSE (box.play_button ().get_sensitive ());
 	EXPECT_EQ (box.channels_value ().get_text (), "");
+}
+
+/* What the import window and the clip picker audition: a file at the
+ * session's rate is read as it is; one at another rate goes through a
+ * converter, as long as it lasts at the session's rate; a missing file
+ * gives nothing. */
+TEST_F (SoundFileBoxTest, AFileAtAnotherRateIsAuditionedThroughAConverter)
+{
+	int const rate = (int) session ()->sample_rate ();
+	int const other = rate == 48000 ? 44100 : 48000;
+	std::shared_ptr<VELMOR::AudioRegion> same = std::dynamic_pointer_cast<VELMOR::AudioRegion> (audition_region_for_file (*session (), write_wav ("audition-same.wav", 2, rate)));
+	ASSERT_TRUE (same);
+	EXPECT_EQ (same->n_channels (), 2u);
+	EXPECT_FALSE (std::dynamic_pointer_cast<VELMOR::SrcFileSource> (same->source (0)));
+	EXPECT_EQ (same->length_samples (), rate);
+
+	std::shared_ptr<VELMOR::AudioRegion> converted = std::dynamic_pointer_cast<VELMOR::AudioRegion> (audition_region_for_file (*session (), write_wav ("audition-other.wav", 1, other, other)));
+	ASSERT_TRUE (converted);
+	EXPECT_TRUE (std::dynamic_pointer_cast<VELMOR::SrcFileSource> (converted->source (0))) << "another rate plays unconverted, too fast or too slow";
+	EXPECT_NEAR ((double) converted->length_samples (), (double) rate, 2.0) << "a second of the file is not a second of the session";
+
+	EXPECT_FALSE (audition_region_for_file (*session (), "/nonexistent/none.wav"));
 }
 
 TEST_F (SoundFileBoxTest, TagSearchFindsFilesCarryingEveryTag)
