@@ -542,19 +542,33 @@ TEST_F (TransportBar, OptionalColumnsFollowTheirOptions)
 	EXPECT_TRUE (bar.sync_button ().get_visible ());
 	session ()->config.set_external_sync (false);
 	uic.set_show_toolbar_sync (false);
-	/* with no latency in the session */
+/* with no latency in the session */
 	EXPECT_EQ (bar.route_latency_value ().get_text (), "No Latency");
 }
 
-TEST_F (TransportBar, MiniTimelineCentresThePlayheadAndJumps)
-{
+namespace {
+
+/* a mini timeline 600 pixels wide in a window of its own, on the
+ * session, showing two minutes */
+struct ShownMiniTimeline {
+	ShownMiniTimeline ()
+	{
+		w.add (mt);
+		mt.set_size_request (600, 30);
+		w.show_all ();
+		mt.set_session (session ());
+		mt.set_span (120);
+	}
 	Gtk::Window w;
 	MiniTimeline mt;
-	w.add (mt);
-	mt.set_size_request (600, 30);
-	w.show_all ();
-	mt.set_session (session ());
-	mt.set_span (120);
+};
+
+} // namespace
+
+TEST_F (TransportBar, MiniTimelineCentresThePlayheadAndJumps)
+{
+	ShownMiniTimeline shown;
+	MiniTimeline& mt = shown.mt;
 	iterate_for (100);
 	ASSERT_EQ (mt.get_width (), 600);
 	ASSERT_GT (mt.label_count (), 0);
@@ -599,13 +613,8 @@ TEST_F (TransportBar, MiniTimelineShowsMarksAndLocatesToTheOneUnderThePointer)
 	for (Location* l : { verse, xrun, far }) {
 		session ()->locations ()->add (l);
 	}
-	Gtk::Window w;
-	MiniTimeline mt;
-	w.add (mt);
-	mt.set_size_request (600, 30);
-	w.show_all ();
-	mt.set_session (session ());
-	mt.set_span (120);
+	ShownMiniTimeline shown;
+	MiniTimeline& mt = shown.mt;
 	session ()->request_locate (48000 * 90);
 	ASSERT_TRUE (wait_for ([] { return session ()->transport_sample () == 48000 * 90; }, 3000));
 	auto target_at = [&] (VELMOR::samplepos_t p) -> MiniTimeline::ClickTarget const* {
@@ -665,13 +674,8 @@ TEST_F (TransportBar, MiniTimelineAtZeroMarkNamesAndBarLabels)
 	using VELMOR::Location;
 	Location* user_mark = new Location (*session (), Temporal::timepos_t (48000 * 10), Temporal::timepos_t (48000 * 10), "Xrun of the band", Location::IsMark);
 	session ()->locations ()->add (user_mark);
-	Gtk::Window w;
-	MiniTimeline mt;
-	w.add (mt);
-	mt.set_size_request (600, 30);
-	w.show_all ();
-	mt.set_session (session ());
-	mt.set_span (120);
+	ShownMiniTimeline shown;
+	MiniTimeline& mt = shown.mt;
 	session ()->request_locate (0);
 	ASSERT_TRUE (wait_for ([] { return session ()->transport_sample () == 0; }, 3000));
 	mt.queue_draw ();
@@ -723,13 +727,8 @@ TEST_F (TransportBar, MiniTimelineCuesSpanMenuAndFontSize)
 	for (Location* l : { cue, stop }) {
 		session ()->locations ()->add (l);
 	}
-	Gtk::Window w;
-	MiniTimeline mt;
-	w.add (mt);
-	mt.set_size_request (600, 30);
-	w.show_all ();
-	mt.set_session (session ());
-	mt.set_span (120);
+	ShownMiniTimeline shown;
+	MiniTimeline& mt = shown.mt;
 	session ()->request_locate (48000 * 90);
 	ASSERT_TRUE (wait_for ([] { return session ()->transport_sample () == 48000 * 90; }, 3000));
 	auto has_target = [&] (VELMOR::samplepos_t p) {
