@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 
 #include <gtk/gtk.h>
 #include <gtkmm/dialog.h>
@@ -345,6 +346,35 @@ add_audio_tracks (User& u, int n)
 		});
 	}
 	return r;
+}
+
+::testing::AssertionResult
+add_audio_track (User& u, std::string& name)
+{
+	auto track_names = [] {
+		std::set<std::string> out;
+		for (auto const& r : *program_session ()->get_routes ()) {
+			if (std::dynamic_pointer_cast<VELMOR::Track> (r)) {
+				out.insert (r->name ());
+			}
+		}
+		return out;
+	};
+	std::set<std::string> const before = u.gui (track_names);
+	::testing::AssertionResult r = add_audio_tracks (u, 1);
+	if (!r) {
+		return r;
+	}
+	name.clear ();
+	for (std::string const& n : u.gui (track_names)) {
+		if (!before.count (n)) {
+			name = n;
+		}
+	}
+	if (name.empty ()) {
+		return ::testing::AssertionFailure () << "the session has no new track";
+	}
+	return ::testing::AssertionSuccess ();
 }
 
 std::string

@@ -52,6 +52,8 @@ SoundFileOmega* import_window ();
 /* picks "Stereo" as the input configuration of the add-track dialog `dialog` */
 ::testing::AssertionResult choose_stereo_input (User&, std::string const& dialog);
 ::testing::AssertionResult add_audio_tracks (User&, int n);
+/* ... one track, and the name the session gave it in `name` */
+::testing::AssertionResult add_audio_track (User&, std::string& name);
 
 /* Recording as a user starts it with the buttons: one new audio track (as
  * the add-track dialog offers it) with a tone played into the sound card's

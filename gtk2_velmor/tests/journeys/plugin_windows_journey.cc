@@ -7,8 +7,6 @@
 #include <gtkmm/label.h>
 #include <gtkmm/treeview.h>
 
-#include <set>
-
 #include "../common/test_support.h"
 #include "journey.h"
 
@@ -61,31 +59,6 @@ eq_is_favourite ()
 {
 	VELMOR::PluginInfoPtr const i = eq_info ();
 	return i && VELMOR::PluginManager::instance ().get_status (i) == VELMOR::PluginManager::Favorite;
-}
-
-/* the name in `after` that `before` lacks */
-std::string
-new_name (std::set<std::string> const& before, std::set<std::string> const& after)
-{
-	for (std::string const& n : after) {
-		if (!before.count (n)) {
-			return n;
-		}
-	}
-	return std::string ();
-}
-
-/* GUI thread: the names of the session's tracks */
-std::set<std::string>
-track_names ()
-{
-	std::set<std::string> out;
-	for (auto const& r : *program_session ()->get_routes ()) {
-		if (std::dynamic_pointer_cast<VELMOR::Track> (r)) {
-			out.insert (r->name ());
-		}
-	}
-	return out;
 }
 
 /* GUI thread: whether the track runs the EQ */
@@ -189,10 +162,8 @@ TEST (Journeys, ThePluginManagerMarksAFavouriteAndTheDspLoadWindowListsTheSessio
 		ASSERT_TRUE (u.wait_for (Look::text ("No Plugins").in (load)));
 
 		/* a track, and the favourite from its strip's menu */
-		std::set<std::string> const before = u.gui ([] { return track_names (); });
-		ASSERT_TRUE (add_audio_tracks (u, 1));
-		std::string const track = new_name (before, u.gui ([] { return track_names (); }));
-		ASSERT_FALSE (track.empty ());
+		std::string track;
+		ASSERT_TRUE (add_audio_track (u, track));
 		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
 		ASSERT_TRUE (u.wait_until ("the track's strip", [&] { return !u.gui ([&] { return processor_list_of (track); }).empty (); }));
 		Area const list = u.gui ([&] { return processor_list_of (track); });

@@ -6,8 +6,6 @@
 
 #include <gtkmm/treeview.h>
 
-#include <set>
-
 #include "../common/test_support.h"
 #include "journey.h"
 
@@ -34,31 +32,6 @@ inspector ()
 {
 	GtkWidget* w = Look ().in (title).kind (GTK_TYPE_WINDOW).find ();
 	return w ? dynamic_cast<RouteParams_UI*> (Glib::wrap (GTK_WINDOW (w))) : nullptr;
-}
-
-/* the name in `after` that `before` lacks */
-std::string
-new_name (std::set<std::string> const& before, std::set<std::string> const& after)
-{
-	for (std::string const& n : after) {
-		if (!before.count (n)) {
-			return n;
-		}
-	}
-	return std::string ();
-}
-
-/* GUI thread: the names of the session's tracks */
-std::set<std::string>
-track_names ()
-{
-	std::set<std::string> out;
-	for (auto const& r : *program_session ()->get_routes ()) {
-		if (std::dynamic_pointer_cast<VELMOR::Track> (r)) {
-			out.insert (r->name ());
-		}
-	}
-	return out;
 }
 
 std::shared_ptr<VELMOR::PluginInsert>
@@ -97,10 +70,8 @@ TEST (Journeys, TracksAndBussesShowsATracksPagesAndAddsAPluginToIt)
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "song") == 0; }));
-		std::set<std::string> const before = u.gui ([] { return track_names (); });
-		ASSERT_TRUE (add_audio_tracks (u, 1));
-		std::string const track = new_name (before, u.gui ([] { return track_names (); }));
-		ASSERT_FALSE (track.empty ());
+		std::string track;
+		ASSERT_TRUE (add_audio_track (u, track));
 
 		ASSERT_TRUE (u.menu ({ "Window", "Tracks and Busses" }));
 		ASSERT_TRUE (u.wait_for_window (title));
