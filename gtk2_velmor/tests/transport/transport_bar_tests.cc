@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <gdkmm/pixbuf.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/radiomenuitem.h>
 #include <gtkmm/window.h>
+
+#include "temporal/tempo.h"
 
 #include "velmor/config/rc_configuration.h"
 #include "velmor/config/runtime_profile.h"
@@ -800,6 +803,37 @@ TEST_F (TransportBar, MiniTimelineCuesSpanMenuAndFontSize)
 	for (Location* l : { cue, stop }) {
 		session ()->locations ()->remove (l);
 	}
+}
+
+/* In bars and beats, a tempo change redraws the timeline's labels at once:
+ * at 60 bpm a bar lasts twice as long, so the picture changes. */
+TEST_F (TransportBar, MiniTimelineRedrawsItsBarsWhenTheTempoChanges)
+{
+	ShownMiniTimeline shown;
+	MiniTimeline& mt = shown.mt;
+	const AudioClock::Mode was = app ()->primary ()->mode ();
+	app ()->primary ()->set_mode (AudioClock::BBT);
+	session ()->request_locate (48000 * 30);
+	ASSERT_TRUE (wait_for ([] { return session ()->transport_sample () == 48000 * 30; }, 3000));
+	ASSERT_TRUE (wait_for ([&] { iterate_for (20); return mt.format_time (48000 * 4) == "3|00|00"; }, 3000));
+	auto picture = [&] () {
+		iterate_for (50);
+		Glib::RefPtr<Gdk::Pixbuf> pb = Gdk::Pixbuf::create (Glib::RefPtr<Gdk::Drawable> (mt.get_window ()), mt.get_allocation ().get_x (), mt.get_allocation ().get_y (), mt.get_width (), mt.get_height ());
+		return pb ? std::string ((char const*) pb->get_pixels (), pb->get_rowstride () * pb->get_height ()) : std::string ();
+	};
+	const std::string at_120 = picture ();
+	ASSERT_FALSE (at_120.empty ());
+
+	Temporal::TempoMap::WritableSharedPtr tm = Temporal::TempoMap::write_copy ();
+	tm->set_tempo (Temporal::Tempo (60, 4), Temporal::timepos_t (Temporal::Beats ()));
+	Temporal::TempoMap::update (tm);
+	EXPECT_EQ (mt.format_time (48000 * 4), "2|00|00");
+	EXPECT_TRUE (wait_for ([&] { return picture () != at_120; }, 3000)) << "the labels were not drawn again for the new tempo";
+
+	tm = Temporal::TempoMap::write_copy ();
+	tm->set_tempo (Temporal::Tempo (120, 4), Temporal::timepos_t (Temporal::Beats ()));
+	Temporal::TempoMap::update (tm);
+	app ()->primary ()->set_mode (was);
 }
 
 TEST_F (TransportBar, RecCuesLeavesACueMarkerWhereACueIsLaunchedWhileRolling)
