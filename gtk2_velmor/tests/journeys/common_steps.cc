@@ -22,6 +22,7 @@
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/stream_view.h"
 #include "import/sound_file_omega.h"
+#include "mixer/mixer_strip.h"
 
 #include "look.h"
 #include "sound_file.h"
@@ -443,6 +444,18 @@ marker_grip (std::string const& name)
 		}
 	}
 	return Point { -1, -1 };
+}
+
+MixerStrip*
+mixer_strip_of (std::string const& name)
+{
+	for (GtkWidget* w : Look::named ("MixerStrip").in_main_window ().find_all ()) {
+		MixerStrip* s = dynamic_cast<MixerStrip*> (Glib::wrap (w));
+		if (s && s->route () && s->route ()->name () == name) {
+			return s;
+		}
+	}
+	return nullptr;
 }
 
 RouteTimeAxisView*

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+class MixerStrip;
 class RouteTimeAxisView;
 class SoundFileOmega;
 
@@ -29,6 +30,10 @@ VELMOR::Session* program_session ();
 /* GUI thread: where row `n` of the pop-up list that is up shows (empty
  * when none is up). */
 Area popup_row (int n);
+
+/* GUI thread: the mixer's strip of the route named `name` (null while it
+ * has none on the screen). */
+MixerStrip* mixer_strip_of (std::string const& name);
 
 /* GUI thread: the editor's row of the track named `name` (null while it
  * has none); the screen point of `sample` on the middle of that row

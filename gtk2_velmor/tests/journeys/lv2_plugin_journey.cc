@@ -35,18 +35,6 @@ namespace {
 char const* const props = "Text Props";
 std::string const title_uri = "urn:praxel:test:text-props#title";
 
-MixerStrip*
-strip_of (std::string const& name)
-{
-	for (GtkWidget* w : Look::named ("MixerStrip").in_main_window ().find_all ()) {
-		MixerStrip* s = dynamic_cast<MixerStrip*> (Glib::wrap (w));
-		if (s && s->route () && s->route ()->name () == name) {
-			return s;
-		}
-	}
-	return nullptr;
-}
-
 /* GUI thread: the plug-in `name` on the track, or null */
 std::shared_ptr<VELMOR::PluginInsert>
 plugin_on (std::string const& track, std::string const& name)
@@ -78,14 +66,14 @@ title_of (std::string const& track)
 Area
 processor_list_of (std::string const& track)
 {
-	MixerStrip* s = strip_of (track);
+	MixerStrip* s = mixer_strip_of (track);
 	return s ? on_screen (GTK_WIDGET (s->processor_box ()->display ().gobj ())) : Area ();
 }
 
 Area
 entry_of (std::string const& track, std::string const& name)
 {
-	MixerStrip* s = strip_of (track);
+	MixerStrip* s = mixer_strip_of (track);
 	std::shared_ptr<VELMOR::PluginInsert> pi = plugin_on (track, name);
 	ProcessorEntry* pe = s && pi ? s->processor_box ()->entry_of (pi) : nullptr;
 	return pe ? on_screen (GTK_WIDGET (pe->action_widget ().gobj ())) : Area ();

@@ -72,31 +72,19 @@ band2_gain (std::string const& track)
 	return e.front ()->plugin_control (band2_gain_port)->get_value ();
 }
 
-MixerStrip*
-strip_of (std::string const& name)
-{
-	for (GtkWidget* w : Look::named ("MixerStrip").in_main_window ().find_all ()) {
-		MixerStrip* s = dynamic_cast<MixerStrip*> (Glib::wrap (w));
-		if (s && s->route () && s->route ()->name () == name) {
-			return s;
-		}
-	}
-	return nullptr;
-}
-
 /* GUI thread: where the strip's processor list is, and where its entry of
  * the first EQ is */
 Area
 processor_list_of (std::string const& track)
 {
-	MixerStrip* s = strip_of (track);
+	MixerStrip* s = mixer_strip_of (track);
 	return s ? on_screen (GTK_WIDGET (s->processor_box ()->display ().gobj ())) : Area ();
 }
 
 Area
 eq_entry_of (std::string const& track)
 {
-	MixerStrip* s = strip_of (track);
+	MixerStrip* s = mixer_strip_of (track);
 	std::vector<std::shared_ptr<VELMOR::PluginInsert>> const e = eqs_on (track);
 	if (!s || e.empty ()) {
 		return Area ();

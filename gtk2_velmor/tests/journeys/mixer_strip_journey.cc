@@ -53,19 +53,6 @@ using namespace journey;
 
 namespace {
 
-/* GUI thread: the mixer's strip of the track `name` */
-MixerStrip*
-strip_of (std::string const& name)
-{
-	for (GtkWidget* w : Look::named ("MixerStrip").in_main_window ().find_all ()) {
-		MixerStrip* s = dynamic_cast<MixerStrip*> (Glib::wrap (w));
-		if (s && s->route () && s->route ()->name () == name) {
-			return s;
-		}
-	}
-	return nullptr;
-}
-
 std::shared_ptr<VELMOR::Route>
 route_of (std::string const& name)
 {
@@ -77,7 +64,7 @@ route_of (std::string const& name)
 Area
 strip_part (std::string const& name, std::function<Gtk::Widget* (MixerStrip&)> part)
 {
-	MixerStrip* s = strip_of (name);
+	MixerStrip* s = mixer_strip_of (name);
 	Gtk::Widget* w = s ? part (*s) : nullptr;
 	return w && w->get_mapped () ? on_screen (GTK_WIDGET (w->gobj ())) : Area ();
 }
@@ -183,11 +170,11 @@ TEST (Journeys, GroupMuteFromTheMixerMutesEveryMember)
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "band") == 0; }));
 		ASSERT_TRUE (add_audio_tracks (u, 3));
 		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
-		ASSERT_TRUE (u.wait_until ("the strips of the tracks", [&] { return u.gui ([] { return strip_of ("Audio 3") && strip_of ("Audio 3")->get_mapped (); }); }));
+		ASSERT_TRUE (u.wait_until ("the strips of the tracks", [&] { return u.gui ([] { return mixer_strip_of ("Audio 3") && mixer_strip_of ("Audio 3")->get_mapped (); }); }));
 		/* the whole strips, with their group buttons: the properties pane
 		 * below them goes with the page's bottom switch */
 		ASSERT_TRUE (u.click (Look::action ("Mixer/ToggleMixerProps").in_main_window ()));
-		ASSERT_TRUE (u.wait_until ("the whole strips", [&] { return u.gui ([] { return !strip_of ("Audio 1")->compact () && strip_of ("Audio 1")->group_button ().get_mapped (); }); }));
+		ASSERT_TRUE (u.wait_until ("the whole strips", [&] { return u.gui ([] { return !mixer_strip_of ("Audio 1")->compact () && mixer_strip_of ("Audio 1")->group_button ().get_mapped (); }); }));
 
 		/* Audio 1 and Audio 2 selected: a click on the first's name, a
 		 * Ctrl+click on the second's */
@@ -264,7 +251,7 @@ TEST (Journeys, StripInputButtonConnectsCaptureOne)
 		/* the whole strips: the properties pane below them goes */
 		ASSERT_TRUE (u.click (Look::action ("Mixer/ToggleMixerProps").in_main_window ()));
 		ASSERT_TRUE (u.wait_until ("the input button says it is unconnected", [&] {
-			return u.gui ([] { return strip_of ("Audio 1") && strip_of ("Audio 1")->input_button ().get_mapped () && strip_of ("Audio 1")->input_button ().get_text () == "In: -"; });
+			return u.gui ([] { return mixer_strip_of ("Audio 1") && mixer_strip_of ("Audio 1")->input_button ().get_mapped () && mixer_strip_of ("Audio 1")->input_button ().get_text () == "In: -"; });
 		}));
 
 		/* a right click on the input button: the input's routing grid */
@@ -327,7 +314,7 @@ TEST (Journeys, StripInputButtonConnectsCaptureOne)
 		}));
 		/* the strip's button tells it */
 		ASSERT_TRUE (u.wait_until ("the input button names the capture", [&] {
-			return u.gui ([] { return strip_of ("Audio 1")->input_button ().get_text () != "In: -"; });
+			return u.gui ([] { return mixer_strip_of ("Audio 1")->input_button ().get_text () != "In: -"; });
 		}));
 		ASSERT_TRUE (u.gui ([] {
 			input_window ()->hide ();
@@ -356,7 +343,7 @@ TEST (Journeys, MixerPropertiesPaneAPluginByCreatorAndAGroupMuteAreSaved)
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "desk") == 0; }));
 		ASSERT_TRUE (add_audio_tracks (u, 2));
 		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
-		ASSERT_TRUE (u.wait_until ("the strips of the tracks", [&] { return u.gui ([] { return strip_of ("Audio 2") && strip_of ("Audio 2")->get_mapped (); }); }));
+		ASSERT_TRUE (u.wait_until ("the strips of the tracks", [&] { return u.gui ([] { return mixer_strip_of ("Audio 2") && mixer_strip_of ("Audio 2")->get_mapped (); }); }));
 
 		/* the properties pane is below the strips; a click on a strip's
 		 * name shows that strip's route there */
@@ -372,7 +359,7 @@ TEST (Journeys, MixerPropertiesPaneAPluginByCreatorAndAGroupMuteAreSaved)
 		EXPECT_GT (pane.y, a2.y + a2.height) << "the pane is below the strips";
 		EXPECT_GT (u.drawn_fraction (pane), 0.005) << "the pane is drawn";
 		/* beside the pane the strips are compact: no group button */
-		EXPECT_TRUE (u.gui ([] { return strip_of ("Audio 1")->compact () && !strip_of ("Audio 1")->group_button ().get_mapped (); }));
+		EXPECT_TRUE (u.gui ([] { return mixer_strip_of ("Audio 1")->compact () && !mixer_strip_of ("Audio 1")->group_button ().get_mapped (); }));
 		u.click_point (a1.centre ());
 		ASSERT_TRUE (u.wait_until ("the pane showing Audio 1", [&] { return u.gui ([] { return properties_route (); }) == "Audio 1"; }));
 		EXPECT_TRUE (u.save_screen (shots + "/mixer-properties-pane.png"));
@@ -381,7 +368,7 @@ TEST (Journeys, MixerPropertiesPaneAPluginByCreatorAndAGroupMuteAreSaved)
 		std::string const creator = u.gui ([&] { return menu_creator_of (eq); });
 		ASSERT_FALSE (creator.empty ()) << "the EQ is not among the plug-ins found";
 		Area const list = u.gui ([] {
-			MixerStrip* s = strip_of ("Audio 1");
+			MixerStrip* s = mixer_strip_of ("Audio 1");
 			return s ? on_screen (GTK_WIDGET (s->processor_box ()->display ().gobj ())) : Area ();
 		});
 		ASSERT_FALSE (list.empty ());
@@ -400,7 +387,7 @@ TEST (Journeys, MixerPropertiesPaneAPluginByCreatorAndAGroupMuteAreSaved)
 
 		/* the whole strips again, with the page's bottom switch */
 		ASSERT_TRUE (u.click (Look::action ("Mixer/ToggleMixerProps").in_main_window ()));
-		ASSERT_TRUE (u.wait_until ("the whole strips", [&] { return u.gui ([] { return !strip_of ("Audio 1")->compact () && strip_of ("Audio 1")->group_button ().get_mapped (); }); }));
+		ASSERT_TRUE (u.wait_until ("the whole strips", [&] { return u.gui ([] { return !mixer_strip_of ("Audio 1")->compact () && mixer_strip_of ("Audio 1")->group_button ().get_mapped (); }); }));
 		EXPECT_TRUE (u.gui ([] { return !VELMOR_UI::theVelmorUI->tabbable_by_name ("mixer")->att_bottom_visible (); })) << "the pane went";
 		Area const w1 = u.gui ([&] { return strip_part ("Audio 1", slate); });
 		Area const w2 = u.gui ([&] { return strip_part ("Audio 2", slate); });

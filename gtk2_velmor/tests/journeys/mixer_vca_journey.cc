@@ -38,19 +38,6 @@ using namespace journey;
 
 namespace {
 
-/* GUI thread: the mixer's strip of the route `name` */
-MixerStrip*
-strip_of (std::string const& name)
-{
-	for (GtkWidget* w : Look::named ("MixerStrip").in_main_window ().find_all ()) {
-		MixerStrip* s = dynamic_cast<MixerStrip*> (Glib::wrap (w));
-		if (s && s->route () && s->route ()->name () == name) {
-			return s;
-		}
-	}
-	return nullptr;
-}
-
 /* GUI thread: the session's VCAs by number */
 std::vector<std::shared_ptr<VELMOR::VCA>>
 vcas ()
@@ -141,11 +128,11 @@ TEST (Journeys, MixerFitsWithItsPropertiesPaneAndVcaStripsSelectAndAssign)
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "vcas") == 0; }));
 		ASSERT_TRUE (add_audio_tracks (u, 2));
 		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
-		ASSERT_TRUE (u.wait_until ("the strips of the tracks", [&] { return u.gui ([] { return strip_of ("Audio 2") && strip_of ("Audio 2")->get_mapped (); }); }));
+		ASSERT_TRUE (u.wait_until ("the strips of the tracks", [&] { return u.gui ([] { return mixer_strip_of ("Audio 2") && mixer_strip_of ("Audio 2")->get_mapped (); }); }));
 
 		/* a double click on the empty area right of the last strip: two VCAs */
 		Area const empty = u.gui ([] {
-			Area const last = on_screen (GTK_WIDGET (strip_of ("Audio 2")->gobj ()));
+			Area const last = on_screen (GTK_WIDGET (mixer_strip_of ("Audio 2")->gobj ()));
 			Area const pane = on_screen (GTK_WIDGET (Mixer_UI::instance ()->strip_scroller ().gobj ()));
 			return Area { last.x + last.width + 4, pane.y + pane.height / 2, pane.x + pane.width - last.x - last.width - 8, 10 };
 		});
@@ -175,7 +162,7 @@ TEST (Journeys, MixerFitsWithItsPropertiesPaneAndVcaStripsSelectAndAssign)
 		EXPECT_TRUE (u.gui ([] { return whole (&Mixer_UI::instance ()->strip_by_route (program_session ()->master_out ())->output_button ()); })) << "the master's output button";
 		EXPECT_TRUE (u.gui ([] { return whole (Mixer_UI::instance ()->strip_by_route (program_session ()->master_out ())->fader_canvas ()); })) << "the master's fader";
 		for (char const* t : { "Audio 1", "Audio 2" }) {
-			EXPECT_TRUE (u.gui ([&] { return whole (strip_of (t)); })) << t;
+			EXPECT_TRUE (u.gui ([&] { return whole (mixer_strip_of (t)); })) << t;
 		}
 		for (size_t n : { 0u, 1u }) {
 			EXPECT_TRUE (u.gui ([&] { return whole (Mixer_UI::instance ()->vca_strip (vcas ()[n])); })) << "VCA " << n + 1;
@@ -223,7 +210,7 @@ TEST (Journeys, MixerFitsWithItsPropertiesPaneAndVcaStripsSelectAndAssign)
 		ASSERT_TRUE (u.wait_until ("a third VCA strip", [&] { return u.gui ([] { return !vca_name (2).empty (); }); }, 5000));
 
 		/* Audio 1 and VCA 1 selected, VCA 1's "Assign Selected Channels" */
-		Area const slate = u.gui ([] { return on_screen (GTK_WIDGET (strip_of ("Audio 1")->slate_canvas ()->gobj ())); });
+		Area const slate = u.gui ([] { return on_screen (GTK_WIDGET (mixer_strip_of ("Audio 1")->slate_canvas ()->gobj ())); });
 		u.click_point (slate.centre ());
 		ASSERT_TRUE (u.wait_until ("Audio 1 selected", [&] { return u.gui ([] { return selected (); }) == "Audio 1 "; }));
 		u.click_point (u.gui ([] { return vca_name (0); }).centre (), 1, 1, "<Control>");

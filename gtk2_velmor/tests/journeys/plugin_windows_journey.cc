@@ -82,13 +82,8 @@ has_eq (std::string const& track)
 Area
 processor_list_of (std::string const& track)
 {
-	for (GtkWidget* w : Look::named ("MixerStrip").in_main_window ().find_all ()) {
-		MixerStrip* s = dynamic_cast<MixerStrip*> (Glib::wrap (w));
-		if (s && s->route () && s->route ()->name () == track) {
-			return on_screen (GTK_WIDGET (s->processor_box ()->display ().gobj ()));
-		}
-	}
-	return Area ();
+	MixerStrip* s = mixer_strip_of (track);
+	return s ? on_screen (GTK_WIDGET (s->processor_box ()->display ().gobj ())) : Area ();
 }
 
 } // namespace
