@@ -21,15 +21,15 @@
 #include "dialogs/duplicate_route_dialog.h"
 
 DuplicateRouteDialog::DuplicateRouteDialog ()
-	: VelmorDialog (_("Duplicate Tracks & Busses"), false, false)
+	: VelmorDialog (_("Duplicate Tracks/Busses"), false, false)
 	, _count_label (_("Duplicate each track/bus this number of times:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)
 	, _count_adj (1.0, 1.0, 999.0, 1.0, 10.0, 0.0)
 	, _count (_count_adj, 1, 0)
-	, _playlist_label (_("Track playlist (data) action"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)
+	, _playlist_label (_("For each Track:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)
 	, _copy_playlists (_("Copy playlist"))
-	, _new_playlists (_("Create new (empty) playlist"))
+	, _new_playlists (_("New playlist"))
 	, _share_playlists (_("Share playlist"))
-	, _insert_label (_("Insert duplicates:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)
+	, _insert_label (_("Insert duplicates at: "), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)
 {
 	Gtk::RadioButton::Group g = _copy_playlists.get_group ();
 	_new_playlists.set_group (g);

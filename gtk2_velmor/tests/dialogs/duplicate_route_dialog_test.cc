@@ -1,7 +1,11 @@
 /* Duplicating the selected tracks where the engine makes no copy of one of
  * them: the others are still duplicated, and the one that failed is named. */
 
+#include <algorithm>
+#include <functional>
+
 #include <gtest/gtest.h>
+#include <gtkmm/label.h>
 
 #include "zedor2ezu/actions.h"
 
@@ -67,4 +71,27 @@ TEST (DuplicateRoutes, ARouteThatCannotBeCopiedIsNamedAndTheOthersAreCopied)
 
 	ActionManager::get_action ("Common", "deselect-all")->activate ();
 	p.session->set_clean ();
+}
+
+/* what the dialog says: its title, its labels and its playlist choices */
+TEST (DuplicateRoutes, TheDialogsTexts)
+{
+	ASSERT_TRUE (dialogs_test::program ().session);
+	DuplicateRouteDialog d;
+	EXPECT_EQ (d.get_title (), "Duplicate Tracks/Busses");
+	std::vector<std::string> texts;
+	std::function<void (Gtk::Widget&)> walk = [&] (Gtk::Widget& w) {
+		if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (&w)) {
+			texts.push_back (l->get_text ());
+		}
+		if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+			for (Gtk::Widget* k : c->get_children ()) {
+				walk (*k);
+			}
+		}
+	};
+	walk (d);
+	for (char const* t : { "Duplicate each track/bus this number of times:", "For each Track:", "Copy playlist", "New playlist", "Share playlist", "Insert duplicates at: " }) {
+		EXPECT_NE (std::find (texts.begin (), texts.end (), t), texts.end ()) << "no \"" << t << "\"";
+	}
 }
