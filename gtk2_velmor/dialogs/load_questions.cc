@@ -87,20 +87,36 @@ MissingFileDialog::get_action ()
 AmbiguousFileDialog::AmbiguousFileDialog (string const& file, std::vector<string> const& candidates)
 	: VelmorDialog (_("Ambiguous File"), true, false)
 {
-	Gtk::Label* l = Gtk::manage (new Gtk::Label (string_compose (_("%1 has found several files named\n%2\nin the search path. Which one is meant?"),
-	                                                            PROGRAM_NAME, file)));
-	get_vbox ()->pack_start (*l, false, false, 6);
+	set_position (Gtk::WIN_POS_CENTER);
+	get_vbox ()->set_spacing (6);
+	Gtk::Label* l = Gtk::manage (new Gtk::Label);
+	l->set_markup (string_compose (_("%1 has found the file <i>%2</i> in the following places:\n\n"), PROGRAM_NAME, Zedor2ezu::markup_escape_text (file)));
+	get_vbox ()->pack_start (*l, Gtk::PACK_EXPAND_WIDGET, 0);
 	Gtk::RadioButton::Group g;
 	for (auto const& c : candidates) {
 		Gtk::RadioButton* b = Gtk::manage (new Gtk::RadioButton (g, c, false));
 		if (_buttons.empty ()) {
 			g = b->get_group ();
 		}
+		/* a double click on a place answers with it */
+		b->signal_button_press_event ().connect (sigc::mem_fun (*this, &AmbiguousFileDialog::rb_button_press), false);
 		_buttons.push_back (b);
-		get_vbox ()->pack_start (*b, false, false);
+		get_vbox ()->pack_start (*b, Gtk::PACK_EXPAND_WIDGET, 0);
 	}
-	add_button (Gtk::Stock::OK, Gtk::RESPONSE_OK);
-	get_vbox ()->show_all ();
+	get_vbox ()->pack_start (*Gtk::manage (new Gtk::Label (_("\n\nPlease select the path that you want to get the file from."))), Gtk::PACK_EXPAND_WIDGET, 0);
+	add_button (_("Done"), Gtk::RESPONSE_OK);
+	set_default_response (Gtk::RESPONSE_OK);
+	show_all ();
+}
+
+bool
+AmbiguousFileDialog::rb_button_press (GdkEventButton* ev)
+{
+	if (ev->type == GDK_2BUTTON_PRESS) {
+		response (Gtk::RESPONSE_OK);
+	}
+	/* the click also makes the place the chosen one */
+	return false;
 }
 
 int

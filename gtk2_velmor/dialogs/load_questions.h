@@ -54,6 +54,8 @@ public:
 	int get_which () const;
 
 	std::vector<Gtk::RadioButton*>& choices () { return _buttons; }
+	/* a press on a place: a double click answers with it */
+	bool rb_button_press (GdkEventButton*);
 
 private:
 	std::vector<Gtk::RadioButton*> _buttons;
