@@ -23,6 +23,9 @@
 #include "editing/rows/stream_view.h"
 #include "import/sound_file_omega.h"
 #include "mixer/mixer_strip.h"
+#include "pages/cues/trigger_entry.h"
+#include "pages/cues/trigger_strip.h"
+#include "pages/trigger_page.h"
 
 #include "look.h"
 #include "sound_file.h"
@@ -444,6 +447,22 @@ marker_grip (std::string const& name)
 		}
 	}
 	return Point { -1, -1 };
+}
+
+TriggerPage*
+cue_page ()
+{
+	return VELMOR_UI::theVelmorUI ? dynamic_cast<TriggerPage*> (VELMOR_UI::theVelmorUI->tabbable_by_name ("trigger")) : nullptr;
+}
+
+TriggerEntry*
+first_strip_slot (uint32_t slot)
+{
+	TriggerPage* p = cue_page ();
+	if (!p || p->shown_strips ().empty () || p->shown_strips ().front ()->entries ().size () <= slot) {
+		return nullptr;
+	}
+	return p->shown_strips ().front ()->entries ()[slot];
 }
 
 MixerStrip*

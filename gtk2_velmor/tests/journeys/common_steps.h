@@ -5,12 +5,15 @@
 
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 class MixerStrip;
+class TriggerEntry;
+class TriggerPage;
 class RouteTimeAxisView;
 class SoundFileOmega;
 
@@ -30,6 +33,11 @@ VELMOR::Session* program_session ();
 /* GUI thread: where row `n` of the pop-up list that is up shows (empty
  * when none is up). */
 Area popup_row (int n);
+
+/* GUI thread: the cue page (null before the program has one), and slot
+ * `slot` of its first cue strip (null while there is none). */
+TriggerPage* cue_page ();
+TriggerEntry* first_strip_slot (uint32_t slot);
 
 /* GUI thread: the mixer's strip of the route named `name` (null while it
  * has none on the screen). */

@@ -25,23 +25,6 @@ using namespace journey;
 
 namespace {
 
-TriggerPage*
-cue_page ()
-{
-	return VELMOR_UI::theVelmorUI ? dynamic_cast<TriggerPage*> (VELMOR_UI::theVelmorUI->tabbable_by_name ("trigger")) : nullptr;
-}
-
-/* GUI thread: slot `slot` of the first cue strip */
-TriggerEntry*
-first_strip_slot (uint32_t slot)
-{
-	TriggerPage* p = cue_page ();
-	if (!p || p->shown_strips ().empty () || p->shown_strips ().front ()->entries ().size () <= slot) {
-		return nullptr;
-	}
-	return p->shown_strips ().front ()->entries ()[slot];
-}
-
 /* GUI thread: where the row of the region named `name` of the cue page's
  * "Regions" list is on the screen (empty while it is not shown) */
 Area

@@ -26,23 +26,6 @@ using namespace journey;
 
 namespace {
 
-TriggerPage*
-cue_page ()
-{
-	return VELMOR_UI::theVelmorUI ? dynamic_cast<TriggerPage*> (VELMOR_UI::theVelmorUI->tabbable_by_name ("trigger")) : nullptr;
-}
-
-/* slot `slot` of the first cue strip */
-TriggerEntry*
-first_strip_slot (uint32_t slot)
-{
-	TriggerPage* p = cue_page ();
-	if (!p || p->shown_strips ().empty () || p->shown_strips ().front ()->entries ().size () <= slot) {
-		return nullptr;
-	}
-	return p->shown_strips ().front ()->entries ()[slot];
-}
-
 std::shared_ptr<VELMOR::Trigger>
 first_track_slot (uint32_t slot)
 {
