@@ -146,6 +146,48 @@ TEST_F (PluginManagerTest, CacheOnlyRefreshReadsTheBundlesOnlyWhenTheyChanged)
 	setenv ("LV2_PATH", lv2_path.c_str (), 1);
 }
 
+/* A bundle that holds no plug-in is plain data (a vocabulary, presets) and
+ * scans clean; one whose data cannot be read is an error that says where. */
+TEST_F (PluginManagerTest, BundlesWithoutPluginsAreDataUnlessTheirDataIsBroken)
+{
+	const std::string lv2_path = getenv ("LV2_PATH");
+	const std::string bundles = _dir + "/data-bundles";
+	struct Case {
+		const char* name;
+		const char* manifest; /* nullptr: no manifest at all */
+		const char* other;    /* a second Turtle file, or nullptr */
+		bool error;
+		const char* says;
+	} const cases[] = {
+		{ "vocab.lv2", "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n<http://example.org/v> a lv2:Specification .\n", "<http://example.org/v> <http://example.org/p> \"x\" .\n", false, "data only" },
+		{ "nomanifest.lv2", nullptr, "<http://example.org/v> <http://example.org/p> \"x\" .\n", true, "no manifest.ttl" },
+		{ "badmanifest.lv2", "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n<http://example.org/v> a lv2:Specification\n", nullptr, true, "manifest.ttl:" },
+		{ "badother.lv2", "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n", "<http://example.org/v> <http://example.org/p> \"unterminated .\n", true, "other.ttl:" },
+	};
+	for (Case const& c : cases) {
+		const std::string b = bundles + "/" + c.name;
+		ASSERT_TRUE (ZELT::make_directories (b));
+		if (c.manifest) {
+			std::ofstream (b + "/manifest.ttl") << c.manifest;
+		}
+		if (c.other) {
+			std::ofstream (b + "/other.ttl") << c.other;
+		}
+	}
+	setenv ("LV2_PATH", bundles.c_str (), 1);
+	PluginManager::instance ().refresh ();
+	setenv ("LV2_PATH", lv2_path.c_str (), 1);
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		std::shared_ptr<PluginScanLogEntry> e = entry_for (c.name);
+		ASSERT_TRUE (e);
+		EXPECT_EQ ((e->result () & PluginScanLogEntry::Error) != 0, c.error) << e->log ();
+		EXPECT_EQ (e->result () & PluginScanLogEntry::Incompatible ? 1 : 0, c.error ? 1 : 0) << e->log ();
+		EXPECT_NE (e->log ().find (c.says), std::string::npos) << e->log ();
+		EXPECT_TRUE (e->nfo ().empty ());
+	}
+}
+
 /* The console strip's plug-ins are read from its library by name, with no scan
  * of anything else (none runs, no list or cache is made) and without waiting for
  * a scan that runs. */

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <ladspa.h>
 #include <lv2/core/lv2.h>
+#include <serd/serd.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -657,6 +658,71 @@ PluginManager::lv2_from_cache (std::vector<std::shared_ptr<PluginScanLogEntry>>&
 	return true;
 }
 
+namespace {
+
+struct TurtleErrors {
+	std::string first;
+};
+
+SerdStatus
+note_turtle_error (void* handle, SerdError const* err)
+{
+	TurtleErrors* t = static_cast<TurtleErrors*> (handle);
+	if (t->first.empty ()) {
+		char text[512];
+		va_list args;
+		va_copy (args, *err->args);
+		vsnprintf (text, sizeof (text), err->fmt, args);
+		va_end (args);
+		std::string m = text;
+		while (!m.empty () && (m.back () == '\n' || m.back () == ' ')) {
+			m.pop_back ();
+		}
+		t->first = std::string (err->filename ? (char const*) err->filename : "") + ":" + std::to_string (err->line) + ":"
+		         + std::to_string (err->col) + ": " + m;
+	}
+	return SERD_SUCCESS;
+}
+
+/* Why a bundle that gave no plug-in is faulty, or "" when it is plain data:
+ * a bundle needs its manifest, and every Turtle file in it must read. */
+std::string
+lv2_bundle_data_fault (std::string const& bundle)
+{
+	const std::string manifest = ZELT::build_path (bundle, "manifest.ttl");
+	if (!ZELT::is_regular_file (manifest)) {
+		return "it has no manifest.ttl";
+	}
+	std::vector<std::string> files;
+	if (DIR* d = opendir (bundle.c_str ())) {
+		while (struct dirent* de = readdir (d)) {
+			const std::string n = de->d_name;
+			if (n.size () > 4 && n.compare (n.size () - 4, 4, ".ttl") == 0) {
+				files.push_back (ZELT::build_path (bundle, n));
+			}
+		}
+		closedir (d);
+	}
+	std::sort (files.begin (), files.end ());
+	for (std::string const& f : files) {
+		TurtleErrors errors;
+		SerdReader* reader = serd_reader_new (SERD_TURTLE, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+		serd_reader_set_error_sink (reader, note_turtle_error, &errors);
+		SerdStatus st = SERD_ERR_UNKNOWN;
+		if (FILE* fh = fopen (f.c_str (), "rb")) {
+			st = serd_reader_read_file_handle (reader, fh, (uint8_t const*) f.c_str ());
+			fclose (fh);
+		}
+		serd_reader_free (reader);
+		if (st != SERD_SUCCESS || !errors.first.empty ()) {
+			return errors.first.empty () ? f + " cannot be read" : errors.first;
+		}
+	}
+	return std::string ();
+}
+
+} // namespace
+
 void
 PluginManager::scan_lv2 (bool cache_only, std::vector<std::shared_ptr<PluginScanLogEntry>>& log, PluginInfoList& out)
 {
@@ -803,8 +869,14 @@ PluginManager::scan_lv2 (bool cache_only, std::vector<std::shared_ptr<PluginScan
 			std::lock_guard<std::recursive_mutex> lm (_lock);
 			std::shared_ptr<PluginScanLogEntry> e = log_entry (LV2, bundle);
 			e->reset ();
-			e->add (PluginScanLogEntry::Incompatible);
-			e->msg ("no plug-in could be read from this bundle (it holds data only, or its data is malformed)");
+			const std::string fault = lv2_bundle_data_fault (bundle);
+			if (fault.empty ()) {
+				/* a vocabulary, presets or other data other plug-ins use: nothing wrong */
+				e->msg ("this bundle holds data only (no plug-in)");
+			} else {
+				e->add (PluginScanLogEntry::Error | PluginScanLogEntry::Incompatible);
+				e->msg ("no plug-in could be read from this bundle: " + fault);
+			}
 			_mtimes[bundle] = bundle_mtime (bundle);
 			log.push_back (e);
 		}
