@@ -58,6 +58,7 @@ MidiTimeAxisView::MidiTimeAxisView (PublicEditor& ed, VELMOR::Session* sess, Vel
 
 MidiTimeAxisView::~MidiTimeAxisView ()
 {
+	drop_controller_menu ();
 	_ui_param_connection.disconnect ();
 	_step_edit_poll.disconnect ();
 	_step_editor.reset ();
@@ -611,7 +612,7 @@ MidiTimeAxisView::playback_channel_mask () const
 }
 
 void
-MidiTimeAxisView::add_parameter_check_item (Gtk::Menu_Helpers::MenuList& items, std::string const& label, Noktal::Parameter const& p, bool markup)
+MidiTimeAxisView::add_parameter_check_item (Gtk::Menu_Helpers::MenuList& items, std::string const& label, Noktal::Parameter const& p, bool markup, ParameterMenuItems& kept)
 {
 	using namespace Gtk::Menu_Helpers;
 	items.push_back (CheckMenuElem (label));
@@ -624,6 +625,7 @@ MidiTimeAxisView::add_parameter_check_item (Gtk::Menu_Helpers::MenuList& items, 
 	std::shared_ptr<AutomationTimeAxisView> row = midi_automation_child (p);
 	item->set_active (row && row->marked_for_display ());
 	item->signal_toggled ().connect ([this, item, p] () { create_automation_child (p, item->get_active ()); });
+	kept[p] = item;
 }
 
 void
@@ -642,7 +644,7 @@ MidiTimeAxisView::add_channel_command_menu_item (Gtk::Menu_Helpers::MenuList& it
 		return;
 	}
 	if (n == 1) {
-		add_parameter_check_item (items, label, Noktal::Parameter (type, (uint8_t) only, number), false);
+		add_parameter_check_item (items, label, Noktal::Parameter (type, (uint8_t) only, number), false, _channel_command_items);
 		return;
 	}
 	Gtk::Menu* sub = Gtk::manage (new Gtk::Menu);
@@ -652,7 +654,7 @@ MidiTimeAxisView::add_channel_command_menu_item (Gtk::Menu_Helpers::MenuList& it
 	sub->items ().push_back (MenuElem (_("Show all channels"), [this, any] () { change_all_channel_tracks_visibility (true, any); }));
 	for (int c = 0; c < 16; ++c) {
 		if (mask & (1 << c)) {
-			add_parameter_check_item (sub->items (), ZELT::string_compose (_("Channel %1"), c + 1), Noktal::Parameter (type, (uint8_t) c, number), false);
+			add_parameter_check_item (sub->items (), ZELT::string_compose (_("Channel %1"), c + 1), Noktal::Parameter (type, (uint8_t) c, number), false, _channel_command_items);
 		}
 	}
 	items.push_back (MenuElem (label, *sub));
@@ -664,13 +666,118 @@ MidiTimeAxisView::change_all_channel_tracks_visibility (bool show, Noktal::Param
 	const uint16_t mask = playback_channel_mask ();
 	for (int c = 0; c < 16; ++c) {
 		if (mask & (1 << c)) {
-			create_automation_child (Noktal::Parameter ((VELMOR::AutomationType) p.type (), (uint8_t) c, p.id ()), show);
+			const Noktal::Parameter each ((VELMOR::AutomationType) p.type (), (uint8_t) c, p.id ());
+			/* the menu's item says so too (its handler shows or hides the
+			 * lane); the lane itself follows when the item already said so */
+			if (Gtk::CheckMenuItem* item = automation_child_menu_item (each)) {
+				item->set_active (show);
+			}
+			create_automation_child (each, show);
 		}
 	}
 }
 
+namespace {
+
 void
-MidiTimeAxisView::add_automation_menu_items (Gtk::Menu& menu)
+keep_submenu_of_item (GtkObject* item, gpointer)
+{
+	if (gtk_menu_item_get_submenu (GTK_MENU_ITEM (item))) {
+		gtk_menu_item_set_submenu (GTK_MENU_ITEM (item), nullptr);
+	}
+}
+
+} // namespace
+
+Gtk::CheckMenuItem*
+MidiTimeAxisView::automation_child_menu_item (Noktal::Parameter const& p) const
+{
+	if (p.type () == VELMOR::MidiVelocityAutomation) {
+		return _velocity_item;
+	}
+	ParameterMenuItems::const_iterator i = _controller_items.find (p);
+	if (i != _controller_items.end ()) {
+		return i->second;
+	}
+	i = _channel_command_items.find (p);
+	return i != _channel_command_items.end () ? i->second : nullptr;
+}
+
+void
+MidiTimeAxisView::build_automation_action_menu (bool for_selection)
+{
+	/* the kept controller menu must not go with the old automation menu */
+	if (_controller_menu) {
+		Zedor2ezu::detach_menu (*_controller_menu);
+	}
+	_channel_command_items.clear ();
+	_velocity_item = nullptr;
+	RouteTimeAxisView::build_automation_action_menu (for_selection);
+}
+
+void
+MidiTimeAxisView::drop_controller_menu ()
+{
+	_controller_items.clear ();
+	if (_controller_menu) {
+		Zedor2ezu::detach_menu (*_controller_menu);
+		_controller_menu.reset ();
+	}
+}
+
+void
+MidiTimeAxisView::build_controller_menu ()
+{
+	using namespace Gtk::Menu_Helpers;
+	if (_controller_menu) {
+		/* kept: its items say what the lanes show now */
+		for (auto const& i : _controller_items) {
+			std::shared_ptr<AutomationTimeAxisView> lane = midi_automation_child (i.first);
+			const bool shown = lane && lane->marked_for_display ();
+			if (i.second->get_active () != shown) {
+				i.second->set_active (shown);
+			}
+		}
+		return;
+	}
+	const uint16_t mask = playback_channel_mask ();
+	_controller_menu.reset (new Gtk::Menu);
+	_controller_menu->set_name ("VelmorContextMenu");
+	::build_controller_menu (
+	    *_controller_menu, _route->instrument_info (), mask,
+	    [this, mask] (MenuList& target, int n, std::string const& name) {
+		    int c = 0;
+		    while (c < 16 && !(mask & (1 << c))) {
+			    ++c;
+		    }
+		    if (c == 16) {
+			    return;
+		    }
+		    add_parameter_check_item (target, ZELT::string_compose ("<b>%1</b>: %2 [%3]", n, Zedor2ezu::markup_escape_text (name), c + 1),
+		                              Noktal::Parameter (VELMOR::MidiCCAutomation, (uint8_t) c, n), true, _controller_items);
+	    },
+	    [this] (MenuList& target, uint16_t chans, int n, std::string const& name) {
+		    Gtk::Menu* sub = Gtk::manage (new Gtk::Menu);
+		    sub->set_name ("VelmorContextMenu");
+		    const Noktal::Parameter any (VELMOR::MidiCCAutomation, 0, n);
+		    sub->items ().push_back (MenuElem (_("Hide all channels"), [this, any] () { change_all_channel_tracks_visibility (false, any); }));
+		    sub->items ().push_back (MenuElem (_("Show all channels"), [this, any] () { change_all_channel_tracks_visibility (true, any); }));
+		    for (int c = 0; c < 16; ++c) {
+			    if (chans & (1 << c)) {
+				    add_parameter_check_item (sub->items (), ZELT::string_compose (_("Channel %1"), c + 1), Noktal::Parameter (VELMOR::MidiCCAutomation, (uint8_t) c, n), false,
+				                              _controller_items);
+			    }
+		    }
+		    target.push_back (MenuElem (ZELT::string_compose ("<b>%1</b>: %2", n, Zedor2ezu::markup_escape_text (name)), *sub));
+		    if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (target.back ().get_child ())) {
+			    l->set_use_markup (true);
+		    }
+	    },
+	    0);
+}
+
+void
+MidiTimeAxisView::add_automation_menu_items (Gtk::Menu& menu, bool for_selection)
 {
 	using namespace Gtk::Menu_Helpers;
 	MenuList& items = menu.items ();
@@ -682,6 +789,7 @@ MidiTimeAxisView::add_automation_menu_items (Gtk::Menu& menu)
 		item->set_sensitive ((bool) _velocity_lane);
 		const Noktal::Parameter vp (VELMOR::MidiVelocityAutomation, 0, 0);
 		item->signal_toggled ().connect ([this, item, vp] () { create_velocity_automation_child (vp, item->get_active ()); });
+		_velocity_item = item;
 	}
 
 	/* read once: the engine may change it any time */
@@ -696,44 +804,33 @@ MidiTimeAxisView::add_automation_menu_items (Gtk::Menu& menu)
 		return;
 	}
 
-	items.push_back (SeparatorElem ());
-	add_channel_command_menu_item (items, _("Bender"), VELMOR::MidiPitchBenderAutomation, 0);
-	add_channel_command_menu_item (items, _("Pressure"), VELMOR::MidiChannelPressureAutomation, 0);
+	/* the per-channel entries speak for one row: from a selection's menu
+	 * only when that selection is one track row */
+	bool one_row = true;
+	if (for_selection) {
+		int rows = 0;
+		for (TimeAxisView* tv : _editor.get_selection ().tracks) {
+			rows += dynamic_cast<RouteTimeAxisView*> (tv) ? 1 : 0;
+		}
+		one_row = rows == 1;
+	}
+	auto channel_command = [&] (std::string const& label, VELMOR::AutomationType type) {
+		const size_t before = items.size ();
+		add_channel_command_menu_item (items, label, type, 0);
+		if (items.size () > before) {
+			items.back ().set_sensitive (one_row);
+		}
+	};
 
-	Gtk::Menu* ctl = Gtk::manage (new Gtk::Menu);
-	ctl->set_name ("VelmorContextMenu");
-	build_controller_menu (
-	    *ctl, _route->instrument_info (), mask,
-	    [this, mask] (MenuList& target, int n, std::string const& name) {
-		    int c = 0;
-		    while (c < 16 && !(mask & (1 << c))) {
-			    ++c;
-		    }
-		    if (c == 16) {
-			    return;
-		    }
-		    add_parameter_check_item (target, ZELT::string_compose ("<b>%1</b>: %2 [%3]", n, Zedor2ezu::markup_escape_text (name), c + 1),
-		                              Noktal::Parameter (VELMOR::MidiCCAutomation, (uint8_t) c, n), true);
-	    },
-	    [this] (MenuList& target, uint16_t chans, int n, std::string const& name) {
-		    Gtk::Menu* sub = Gtk::manage (new Gtk::Menu);
-		    sub->set_name ("VelmorContextMenu");
-		    const Noktal::Parameter any (VELMOR::MidiCCAutomation, 0, n);
-		    sub->items ().push_back (MenuElem (_("Hide all channels"), [this, any] () { change_all_channel_tracks_visibility (false, any); }));
-		    sub->items ().push_back (MenuElem (_("Show all channels"), [this, any] () { change_all_channel_tracks_visibility (true, any); }));
-		    for (int c = 0; c < 16; ++c) {
-			    if (chans & (1 << c)) {
-				    add_parameter_check_item (sub->items (), ZELT::string_compose (_("Channel %1"), c + 1), Noktal::Parameter (VELMOR::MidiCCAutomation, (uint8_t) c, n), false);
-			    }
-		    }
-		    target.push_back (MenuElem (ZELT::string_compose ("<b>%1</b>: %2", n, Zedor2ezu::markup_escape_text (name)), *sub));
-		    if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (target.back ().get_child ())) {
-			    l->set_use_markup (true);
-		    }
-	    },
-	    0);
-	items.push_back (MenuElem (_("Controllers"), *ctl));
-	add_channel_command_menu_item (items, _("Polyphonic Pressure"), VELMOR::MidiNotePressureAutomation, 0);
+	items.push_back (SeparatorElem ());
+	channel_command (_("Bender"), VELMOR::MidiPitchBenderAutomation);
+	channel_command (_("Pressure"), VELMOR::MidiChannelPressureAutomation);
+	build_controller_menu ();
+	Zedor2ezu::detach_menu (*_controller_menu);
+	items.push_back (MenuElem (_("Controllers"), *_controller_menu));
+	/* an item takes its submenu with it when it goes: the row keeps this one */
+	g_signal_connect (items.back ().gobj (), "destroy", G_CALLBACK (keep_submenu_of_item), nullptr);
+	channel_command (_("Polyphonic Pressure"), VELMOR::MidiNotePressureAutomation);
 }
 
 void
@@ -750,16 +847,23 @@ MidiTimeAxisView::set_channel_mode (VELMOR::ChannelMode, uint16_t)
 			}
 		}
 	}
+	/* the controller menu is made again for the channels played now */
+	drop_controller_menu ();
 	if (changed) {
 		_editor.queue_redisplay_track_views ();
 	}
 }
 
 std::function<bool ()> MidiTimeAxisView::show_all_answer;
+bool MidiTimeAxisView::_all_automation_confirmed = false;
 
 void
-MidiTimeAxisView::show_existing_automation ()
+MidiTimeAxisView::show_existing_automation (bool apply_to_selection)
 {
+	if (apply_to_selection) {
+		RouteTimeAxisView::show_existing_automation (true);
+		return;
+	}
 	if (std::shared_ptr<VELMOR::MidiTrack> mt = std::dynamic_pointer_cast<VELMOR::MidiTrack> (_route)) {
 		if (std::shared_ptr<VELMOR::MidiPlaylist> pl = std::dynamic_pointer_cast<VELMOR::MidiPlaylist> (mt->playlist ())) {
 			for (Noktal::Parameter const& p : pl->contained_automation ()) {
@@ -771,20 +875,36 @@ MidiTimeAxisView::show_existing_automation ()
 }
 
 void
-MidiTimeAxisView::show_all_automation ()
+MidiTimeAxisView::show_all_automation (bool apply_to_selection)
 {
-	bool yes;
-	if (show_all_answer) {
-		yes = show_all_answer ();
+	if (!_all_automation_confirmed) {
+		bool yes;
+		if (show_all_answer) {
+			yes = show_all_answer ();
+		} else {
+			VelmorMessageDialog d (_("Are you sure you want to\nshow all MIDI automation lanes?"), false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO);
+			d.set_title (_("Show All Automation"));
+			d.set_secondary_text (_("There are a total of 16 MIDI channels times 128 Control-Change parameters, not including other MIDI controls. Showing all will add more than 2000 automation lanes which is not generally useful. This will take some time and also slow down the GUI significantly."));
+			yes = d.run () == Gtk::RESPONSE_YES;
+		}
+		if (!yes) {
+			return;
+		}
+	}
+	/* the rows of a selection are not asked again; the next request is */
+	const bool was_confirmed = _all_automation_confirmed;
+	_all_automation_confirmed = true;
+	if (apply_to_selection) {
+		RouteTimeAxisView::show_all_automation (true);
 	} else {
-		VelmorMessageDialog d (_("Are you sure you want to\nshow all MIDI automation lanes?"), false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO);
-		d.set_title (_("Show All Automation"));
-		d.set_secondary_text (_("There are a total of 16 MIDI channels times 128 Control-Change parameters, not including other MIDI controls. Showing all will add more than 2000 automation lanes which is not generally useful. This will take some time and also slow down the GUI significantly."));
-		yes = d.run () == Gtk::RESPONSE_YES;
+		show_all_automation_of_this_row ();
 	}
-	if (!yes) {
-		return;
-	}
+	_all_automation_confirmed = was_confirmed;
+}
+
+void
+MidiTimeAxisView::show_all_automation_of_this_row ()
+{
 	if (std::shared_ptr<VELMOR::MidiTrack> mt = std::dynamic_pointer_cast<VELMOR::MidiTrack> (_route)) {
 		if (std::shared_ptr<VELMOR::MidiPlaylist> pl = std::dynamic_pointer_cast<VELMOR::MidiPlaylist> (mt->playlist ())) {
 			for (Noktal::Parameter const& p : pl->contained_automation ()) {

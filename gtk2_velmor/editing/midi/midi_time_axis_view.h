@@ -5,10 +5,12 @@
  * the colour mode of its notes. */
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
 #include <gtkmm/box.h>
+#include <gtkmm/checkmenuitem.h>
 #include <gtkmm/menu.h>
 
 #include "velmor/control/automation_types.h"
@@ -117,7 +119,15 @@ public:
 	std::shared_ptr<AutomationTimeAxisView> velocity_lane () const { return _velocity_lane; }
 	/* the row's entries of the automation menu: "Velocity", then the
 	 * channel's bender, pressure and controllers */
-	void add_automation_menu_items (Gtk::Menu&) override;
+	void add_automation_menu_items (Gtk::Menu&, bool for_selection = false) override;
+	/* the kept controller menu leaves its old place first */
+	void build_automation_action_menu (bool for_selection) override;
+	/* the controller menu, kept between builds of the automation menu
+	 * until the instrument or the channels played change */
+	Gtk::Menu* controller_menu () const { return _controller_menu.get (); }
+	/* the check item that shows or hides a MIDI parameter's lane in the
+	 * latest menus, or null */
+	Gtk::CheckMenuItem* automation_child_menu_item (Noktal::Parameter const&) const;
 	/* the controller lanes shown exactly for the channels the track plays
 	 * now (whatever the arguments say) */
 	void set_channel_mode (VELMOR::ChannelMode, uint16_t);
@@ -125,8 +135,8 @@ public:
 	 * data for; showing all also shows every controller the instrument
 	 * names on the channels played (never bank select), after the user
 	 * agreed (show_all_answer, when set, answers for the user: true is yes) */
-	void show_all_automation () override;
-	void show_existing_automation () override;
+	void show_all_automation (bool apply_to_selection = false) override;
+	void show_existing_automation (bool apply_to_selection = false) override;
 	static std::function<bool ()> show_all_answer;
 	/* shows or hides the lanes of a parameter on every channel played */
 	void change_all_channel_tracks_visibility (bool show, Noktal::Parameter const&);
@@ -143,7 +153,11 @@ private:
 	void rename_controller_lanes ();
 	void _midnam_channel_changed ();
 	uint16_t playback_channel_mask () const;
-	void add_parameter_check_item (Gtk::Menu_Helpers::MenuList&, std::string const& label, Noktal::Parameter const&, bool markup);
+	typedef std::map<Noktal::Parameter, Gtk::CheckMenuItem*> ParameterMenuItems;
+	void add_parameter_check_item (Gtk::Menu_Helpers::MenuList&, std::string const& label, Noktal::Parameter const&, bool markup, ParameterMenuItems&);
+	void build_controller_menu ();
+	void drop_controller_menu ();
+	void show_all_automation_of_this_row ();
 	void add_channel_command_menu_item (Gtk::Menu_Helpers::MenuList&, std::string const& label, VELMOR::AutomationType, uint8_t number);
 
 	PianoRollHeaderWidget* _piano_roll_header;
@@ -153,6 +167,12 @@ private:
 	std::unique_ptr<StepEditor> _step_editor;
 	sigc::connection _step_edit_poll;
 	std::shared_ptr<AutomationTimeAxisView> _velocity_lane;
+	std::unique_ptr<Gtk::Menu> _controller_menu;
+	ParameterMenuItems _controller_items;
+	ParameterMenuItems _channel_command_items;
+	Gtk::CheckMenuItem* _velocity_item = nullptr;
+	/* one question answers for every row a request reaches */
+	static bool _all_automation_confirmed;
 	sigc::connection _ui_param_connection;
 	uint8_t _note_highlight;
 	VELMOR::ColorMode _color_mode;

@@ -73,6 +73,8 @@ MidiTimeAxisView::use_midnam_info ()
 {
 	setup_midnam_patches ();
 	rename_controller_lanes ();
+	/* its names come from the documents */
+	drop_controller_menu ();
 }
 
 void
@@ -248,6 +250,7 @@ MidiTimeAxisView::model_changed (std::string const& m)
 		d->refresh ();
 	}
 	rename_controller_lanes ();
+	drop_controller_menu ();
 	if (_piano_roll_header) {
 		_piano_roll_header->instrument_info_change ();
 	}

@@ -388,7 +388,7 @@ namespace {
  * show or hide its lanes, one item per lane; `extra` adds what a kind of
  * row adds at the end. */
 void
-fill_automation_menu (RouteTimeAxisView& row, Gtk::Menu*& automation_action_menu, bool for_selection, std::function<void (Gtk::Menu&)> extra)
+fill_automation_menu (RouteTimeAxisView& row, Gtk::Menu*& automation_action_menu, bool for_selection, std::function<void (Gtk::Menu&, bool)> extra)
 {
 	PublicEditor& _editor = row.editor ();
 	RouteTimeAxisView* const self_row = &row;
@@ -421,8 +421,8 @@ fill_automation_menu (RouteTimeAxisView& row, Gtk::Menu*& automation_action_menu
 			f (*self_row);
 		}
 	};
-	items.push_back (MenuElem (_("Show All Automation"), [each_row] () { each_row ([] (RouteTimeAxisView& r) { r.show_all_automation (); }); }));
-	items.push_back (MenuElem (_("Show Existing Automation"), [each_row] () { each_row ([] (RouteTimeAxisView& r) { r.show_existing_automation (); }); }));
+	items.push_back (MenuElem (_("Show All Automation"), [self_row, for_selection] () { self_row->show_all_automation (for_selection); }));
+	items.push_back (MenuElem (_("Show Existing Automation"), [self_row, for_selection] () { self_row->show_existing_automation (for_selection); }));
 	items.push_back (MenuElem (_("Hide All Automation"), [each_row] () { each_row ([] (RouteTimeAxisView& r) { r.hide_all_automation (); }); }));
 	items.push_back (SeparatorElem ());
 
@@ -458,7 +458,7 @@ fill_automation_menu (RouteTimeAxisView& row, Gtk::Menu*& automation_action_menu
 			}
 		});
 	}
-	extra (*automation_action_menu);
+	extra (*automation_action_menu, for_selection);
 }
 
 } // namespace
@@ -466,7 +466,7 @@ fill_automation_menu (RouteTimeAxisView& row, Gtk::Menu*& automation_action_menu
 void
 RouteTimeAxisView::build_automation_action_menu (bool for_selection)
 {
-	fill_automation_menu (*this, automation_action_menu, for_selection, [this] (Gtk::Menu& m) { add_automation_menu_items (m); });
+	fill_automation_menu (*this, automation_action_menu, for_selection, [this] (Gtk::Menu& m, bool sel) { add_automation_menu_items (m, sel); });
 }
 
 void
@@ -782,7 +782,7 @@ RouteTimeAxisView::build_display_menu ()
 			row_group_menu->build (routes);
 			items.push_back (MenuElem (_("Group"), *row_group_menu->menu ()));
 		}
-		fill_automation_menu (*this, automation_action_menu, true, [this] (Gtk::Menu& m) { add_automation_menu_items (m); });
+		build_automation_action_menu (true);
 		items.push_back (MenuElem (_("Automation"), *automation_action_menu));
 		items.push_back (SeparatorElem ());
 	}
@@ -973,17 +973,46 @@ RouteTimeAxisView::show_automation (std::shared_ptr<VELMOR::AutomationControl> c
 	}
 }
 
+namespace {
+
+/* every selected route row, then this one when it is not among them */
 void
-RouteTimeAxisView::show_all_automation ()
+on_selected_rows (RouteTimeAxisView& self, std::function<void (RouteTimeAxisView&)> f)
 {
+	TrackSelection ts = self.editor ().get_selection ().tracks;
+	bool seen = false;
+	for (TimeAxisView* tv : ts) {
+		if (RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv)) {
+			seen = seen || r == &self;
+			f (*r);
+		}
+	}
+	if (!seen) {
+		f (self);
+	}
+}
+
+} // namespace
+
+void
+RouteTimeAxisView::show_all_automation (bool apply_to_selection)
+{
+	if (apply_to_selection) {
+		on_selected_rows (*this, [] (RouteTimeAxisView& r) { r.show_all_automation (false); });
+		return;
+	}
 	for (AutomatableParameter const& p : automatable_parameters ()) {
 		show_automation (p.control, true);
 	}
 }
 
 void
-RouteTimeAxisView::show_existing_automation ()
+RouteTimeAxisView::show_existing_automation (bool apply_to_selection)
 {
+	if (apply_to_selection) {
+		on_selected_rows (*this, [] (RouteTimeAxisView& r) { r.show_existing_automation (false); });
+		return;
+	}
 	for (AutomatableParameter const& p : automatable_parameters ()) {
 		show_automation (p.control, !p.control->alist ()->empty ());
 	}

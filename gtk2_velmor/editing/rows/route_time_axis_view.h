@@ -112,7 +112,7 @@ public:
 	int64_t track_number () const;
 	/* the automation menu (shown lanes, "Processor automation", the
 	 * route's own lanes) made anew */
-	void build_automation_action_menu (bool for_selection);
+	virtual void build_automation_action_menu (bool for_selection);
 	Gtk::Menu* automation_menu () const { return automation_action_menu; }
 	VelmorWidgets::HSliderController* gpm_gain_slider () const { return gain_slider; }
 	VelmorWidgets::FastMeter* level_meter () const { return meter; }
@@ -137,8 +137,9 @@ public:
 	/* The automation row of a control of this route, made on first use. */
 	std::shared_ptr<AutomationTimeAxisView> automation_row (std::shared_ptr<VELMOR::AutomationControl> const&);
 	void show_automation (std::shared_ptr<VELMOR::AutomationControl> const&, bool yn);
-	virtual void show_all_automation ();
-	virtual void show_existing_automation ();
+	/* with apply_to_selection, on every selected row (and this one) */
+	virtual void show_all_automation (bool apply_to_selection = false);
+	virtual void show_existing_automation (bool apply_to_selection = false);
 	void hide_all_automation ();
 
 	/* Lanes shown by a touch of their control: emitted with true, every row
@@ -148,8 +149,9 @@ public:
 protected:
 	void playlist_click ();
 	void automation_click ();
-	/* rows of the automation menu that a kind of track adds at its end */
-	virtual void add_automation_menu_items (Gtk::Menu&) {}
+	/* rows of the automation menu that a kind of track adds at its end;
+	 * for_selection: the menu speaks for the editor's selected rows */
+	virtual void add_automation_menu_items (Gtk::Menu&, bool /*for_selection*/ = false) {}
 	void build_automation_rows ();
 	void processors_changed ();
 	void update_track_number_visibility ();

@@ -1014,6 +1014,105 @@ TEST_F (MidiTrackRowTest, AutomationMenuFollowsThePlayedChannels)
 	settle ();
 }
 
+/* From a selection's menu the per-channel entries act for one row only, so
+ * with two rows selected they are insensitive; "Show All Automation" there
+ * asks once and reaches every selected row. The controller menu is kept
+ * between builds (its items follow the lanes) and made again when the
+ * channels played change. */
+TEST_F (MidiTrackRowTest, AutomationMenuForASelectionAndTheKeptControllerMenu)
+{
+	VELMOR::MidiTrackList tl = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), false,
+	                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Second Keys",
+	                                                    VELMOR::PresentationInfo::max_order, VELMOR::Normal, false);
+	ASSERT_EQ (1u, tl.size ());
+	std::shared_ptr<VELMOR::MidiTrack> second_track = tl.front ();
+	const std::string second_name = second_track->name ();
+	ASSERT_TRUE (program_fixture::wait_for ([&second_name] { return midi_test::midi_row_of (second_name) != nullptr; }, 5000));
+	MidiTimeAxisView* second = midi_test::midi_row_of (second_name);
+	track->set_playback_channel_mode (VELMOR::FilterChannels, 0x0001);
+	second_track->set_playback_channel_mode (VELMOR::FilterChannels, 0x0001);
+	settle ();
+
+	struct Case {
+		int selected; /* rows selected: this one, or both */
+		bool for_selection;
+		bool sensitive;
+	} const cases[] = { { 1, false, true }, { 2, false, true }, { 1, true, true }, { 2, true, false } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::to_string (c.selected) + (c.for_selection ? " for the selection" : " for the row"));
+		editor ()->get_selection ().set (row);
+		if (c.selected == 2) {
+			editor ()->get_selection ().add (second);
+		}
+		row->build_automation_action_menu (c.for_selection);
+		Gtk::Menu* m = row->automation_menu ();
+		ASSERT_TRUE (m);
+		for (const char* l : { "Bender", "Pressure", "Polyphonic Pressure" }) {
+			Gtk::MenuItem* i = item_of (*m, l);
+			ASSERT_TRUE (i) << l;
+			EXPECT_EQ (c.sensitive, i->get_sensitive ()) << l;
+		}
+		Gtk::MenuItem* ctl = item_of (*m, "Controllers");
+		ASSERT_TRUE (ctl);
+		EXPECT_TRUE (ctl->get_sensitive ());
+		EXPECT_EQ (row->controller_menu (), ctl->get_submenu ()) << "the kept controller menu hangs from the new menu";
+	}
+
+	/* the controller menu survives a rebuild, and its items follow the lanes */
+	Gtk::Menu* kept = row->controller_menu ();
+	const Noktal::Parameter cc1 (VELMOR::MidiCCAutomation, 0, 1);
+	Gtk::CheckMenuItem* item = row->automation_child_menu_item (cc1);
+	ASSERT_TRUE (item);
+	EXPECT_FALSE (item->get_active ());
+	row->create_automation_child (cc1, true);
+	row->build_automation_action_menu (false);
+	EXPECT_EQ (kept, row->controller_menu ());
+	EXPECT_TRUE (item->get_active ()) << "the kept item says what the lane shows";
+	item->set_active (false);
+	EXPECT_FALSE (row->midi_automation_child (cc1)->marked_for_display ());
+	/* the channels played change: the menu is made anew for them */
+	track->set_playback_channel_mask (0x0002);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return row->controller_menu () == nullptr; }, 3000));
+	row->build_automation_action_menu (false);
+	ASSERT_TRUE (row->controller_menu ());
+	EXPECT_FALSE (row->automation_child_menu_item (cc1));
+	EXPECT_TRUE (row->automation_child_menu_item (Noktal::Parameter (VELMOR::MidiCCAutomation, 1, 1)));
+	track->set_playback_channel_mask (0x0001);
+	settle ();
+
+	/* showing all from a selection of both rows asks once and shows both */
+	editor ()->get_selection ().set (row);
+	editor ()->get_selection ().add (second);
+	int asked = 0;
+	MidiTimeAxisView::show_all_answer = [&asked] () { ++asked; return true; };
+	row->build_automation_action_menu (true);
+	Gtk::MenuItem* show_all = item_of (*row->automation_menu (), "Show All Automation");
+	ASSERT_TRUE (show_all);
+	show_all->activate ();
+	settle ();
+	EXPECT_EQ (1, asked) << "one question for the selection";
+	for (MidiTimeAxisView* r : { row, second }) {
+		ASSERT_TRUE (r->gain_automation_row ());
+		EXPECT_TRUE (r->gain_automation_row ()->marked_for_display ()) << r->name ();
+	}
+	/* and the next request asks again */
+	row->show_all_automation ();
+	EXPECT_EQ (2, asked);
+	asked = 0;
+	MidiTimeAxisView::show_all_answer = [&asked] () { ++asked; return false; };
+	row->hide_all_automation ();
+	second->hide_all_automation ();
+	row->show_all_automation (true);
+	EXPECT_EQ (1, asked);
+	EXPECT_FALSE (second->gain_automation_row ()->marked_for_display ()) << "No shows nothing";
+	MidiTimeAxisView::show_all_answer = nullptr;
+
+	editor ()->get_selection ().clear_tracks ();
+	track->set_playback_channel_mode (VELMOR::AllChannels, 0xffff);
+	session->remove_route (tl.front ());
+	settle ();
+}
+
 /* ---- the MIDI tracer's ports */
 
 /* A tracer lists the hardware MIDI inputs first, then the program's MIDI
