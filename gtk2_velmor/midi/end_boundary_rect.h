@@ -1,27 +1,12 @@
 #pragma once
 
-/* The shading of a clip's source after the clip's end: a filled
- * rectangle with its outline on the boundary edge and a half-disc handle
- * on that edge, which counts as hit from 20 pixels (scaled) left of the
- * edge, so that a boundary at the very end of the source stays easy to
- * grab. Owned by its canvas parent. */
+/* The shading of a clip's source after the clip's end, its handle on its
+ * left edge (the clip's end). */
 
-#include "canvas/rectangle.h"
+#include "midi/boundary_rect.h"
 
-class EndBoundaryRect : public VelmorCanvas::Rectangle
+class EndBoundaryRect : public BoundaryRect
 {
 public:
-	explicit EndBoundaryRect (VelmorCanvas::Item* parent) : VelmorCanvas::Rectangle (parent) {}
-
-	/* without the handle (where the boundary is only shown) it is a plain
-	 * shaded rectangle */
-	void set_with_handle (bool);
-	bool with_handle () const { return _with_handle; }
-
-	void render (VelmorCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context>) const override;
-	bool covers (VelmorCanvas::Duple const&) const override;
-	void compute_bounding_box () const override;
-
-private:
-	bool _with_handle = true;
+	explicit EndBoundaryRect (VelmorCanvas::Item* parent) : BoundaryRect (parent, LeftEdge) {}
 };
