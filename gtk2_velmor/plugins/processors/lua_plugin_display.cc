@@ -18,6 +18,12 @@ extern "C" {
 
 using namespace VELMOR;
 
+namespace {
+/* VM instructions one drawing may take: the GUI thread is not held by a
+ * script that never ends */
+const uint64_t render_work_limit = 10000000;
+}
+
 ProcessorEntry::LuaPluginDisplay::LuaPluginDisplay (ProcessorEntry& e, std::shared_ptr<LuaProc> p, uint32_t max_height)
 	: PluginInlineDisplay (e, p, max_height)
 	, _luaproc (p)
@@ -25,6 +31,7 @@ ProcessorEntry::LuaPluginDisplay::LuaPluginDisplay (ProcessorEntry& e, std::shar
 	, _render_inline_ref (LUA_NOREF)
 {
 	_lua_gui->set_print ([] (std::string const& s) { ZELT::info << "Lua: " << s << ZELT::endmsg; });
+	_lua_gui->set_work_limit (render_work_limit);
 	_luaproc->setup_lua_inline_gui (_lua_gui);
 	lua_State* L = _lua_gui->state ();
 	LuaInstance::bind_cairo (L);

@@ -134,6 +134,7 @@ TEST_F (LuaPluginDisplayTest, TheHeightIsTheScriptsAndAFailingDrawingShowsNothin
 		{ "Too Tall", "return { w, 200 }", tallest, false },
 		{ "Not A Table", "return 7", 0, false },
 		{ "Broken", "error ('no picture')", 0, true },
+		{ "Endless", "while true do end", 0, true },
 	};
 	for (auto const& c : cases) {
 		SCOPED_TRACE (c.name);
