@@ -259,7 +259,7 @@ LuaProc::describe (std::string const& script, Description& d, std::string& why)
 			p.toggled = bool_field (L, e, "toggled");
 			p.integer = bool_field (L, e, "integer");
 			p.logarithmic = bool_field (L, e, "logarithmic");
-			p.lower = (float) number_field (L, e, "min", p.toggled ? 0 : 0);
+			p.lower = (float) number_field (L, e, "min", 0);
 			p.upper = (float) number_field (L, e, "max", 1);
 			p.normal = (float) number_field (L, e, "default", p.lower);
 			if (p.name.empty () || !std::isfinite (p.lower) || !std::isfinite (p.upper) || p.upper <= p.lower) {
@@ -493,8 +493,7 @@ LuaProc::run_pins (PluginCycle const&, float* const* audio_in, float* const* aud
 bool
 LuaProc::take_queue_draw ()
 {
-	if (failed () && !_failure_told) {
-		_failure_told = true;
+	if (failed () && !_failure_told.exchange (true, std::memory_order_acq_rel)) {
 		ZELT::error << ZELT::string_compose ("The Lua plug-in \"%1\" failed and was taken out of the signal (its input passes through): %2", _name, failure ()) << ZELT::endmsg;
 	}
 	return _queue_draw.exchange (false, std::memory_order_acq_rel);

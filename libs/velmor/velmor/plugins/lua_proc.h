@@ -153,7 +153,7 @@ private:
 	std::vector<LuaProcSamples*> _out_buffers;
 
 	std::atomic<bool> _failed { false };
-	bool _failure_told = false;
+	std::atomic<bool> _failure_told { false };
 	char _why[256];
 	std::unique_ptr<std::atomic<float>[]> _shared;
 	std::atomic<bool> _queue_draw { false };
