@@ -46,6 +46,7 @@
 #include "strips/route/route_ui.h"
 
 #include "../common/program_fixture.h"
+#include "../common/table_port_matrix.h"
 
 using namespace VELMOR;
 
@@ -656,6 +657,85 @@ TEST_F (RoutingGrid, IOButtonLabelsSayWhatFeedsAndWhatIsFed)
 	std::shared_ptr<RouteList> rl (new RouteList);
 	rl->push_back (bus);
 	session->remove_routes (rl);
+}
+
+/* A grid far larger than its window (256 x 256 channels, a 6144 pixel
+ * square) draws what is in view: at the start, scrolled to the far corner
+ * and half way, an associated cell shows its indicator where it belongs and
+ * an unassociated one shows none; a click there shows its new state. */
+TEST_F (RoutingGrid, ALargeGridDrawsTheCellsInViewWhereTheyBelong)
+{
+	Gtk::Window w;
+	w.set_default_size (700, 600);
+	TablePortMatrix m (&w, session, 256);
+	w.add (m);
+	m.show ();
+	w.show ();
+	PortMatrixBody& body = *m.body ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return body.get_mapped (); }, 5000));
+	uint32_t const g = PortMatrixComponent::grid_spacing ();
+
+	auto shown = [&] () {
+		program_fixture::iterate_for (20);
+		gdk_window_process_all_updates ();
+		gdk_display_sync (gdk_display_get_default ());
+	};
+	/* the cell's indicator (translucent green) at its centre */
+	auto lit = [&] (Gdk::Point p) {
+		GdkPixbuf* px = gdk_pixbuf_get_from_drawable (nullptr, body.get_window ()->gobj (), gdk_colormap_get_system (), p.get_x (), p.get_y (), 0, 0, 1, 1);
+		if (!px) {
+			return false;
+		}
+		guchar const* c = gdk_pixbuf_get_pixels (px);
+		bool const green = c[1] > c[0] + 40 && c[1] > c[2] + 40;
+		g_object_unref (px);
+		return green;
+	};
+	auto in_view = [&] (Gdk::Point p) {
+		Gdk::Rectangle const r = body.grid ()->parent_rectangle ();
+		return p.get_x () >= r.get_x () + (int) g / 2 && p.get_x () < r.get_x () + r.get_width () - (int) g / 2 && p.get_y () >= r.get_y () + (int) g / 2
+		       && p.get_y () < r.get_y () + r.get_height () - (int) g / 2;
+	};
+	auto point_of = [&] (uint32_t i, uint32_t j) { return cell_point (m, PortMatrixChannel (m.bundle (0), i), PortMatrixChannel (m.bundle (1), j)); };
+
+	struct Case {
+		double fx, fy; /* where the scroll bars stand, from 0 to 1 */
+	};
+	for (Case const& k : { Case { 0, 0 }, Case { 1, 1 }, Case { 0.5, 0.3 } }) {
+		SCOPED_TRACE (std::to_string (k.fx) + ", " + std::to_string (k.fy));
+		for (Gtk::Scrollbar* sb : { &m.horizontal_scrollbar (), &m.vertical_scrollbar () }) {
+			Gtk::Adjustment* a = sb->get_adjustment ();
+			double const f = sb == &m.horizontal_scrollbar () ? k.fx : k.fy;
+			a->set_value (a->get_lower () + f * (a->get_upper () - a->get_page_size () - a->get_lower ()));
+		}
+		shown ();
+		/* the first associated and unassociated cells in view */
+		bool found_on = false, found_off = false;
+		uint32_t on_i = 0, on_j = 0, off_i = 0, off_j = 0;
+		for (uint32_t i = 0; i < 256 && !(found_on && found_off); ++i) {
+			for (uint32_t j = 0; j < 256 && !(found_on && found_off); ++j) {
+				if (!in_view (point_of (i, j))) {
+					continue;
+				}
+				if (m.associated (i, j) && !found_on) {
+					found_on = true, on_i = i, on_j = j;
+				} else if (!m.associated (i, j) && !found_off) {
+					found_off = true, off_i = i, off_j = j;
+				}
+			}
+		}
+		ASSERT_TRUE (found_on && found_off) << "cells of both kinds in view";
+		EXPECT_TRUE (lit (point_of (on_i, on_j))) << on_i << " x " << on_j << " is drawn associated";
+		EXPECT_FALSE (lit (point_of (off_i, off_j))) << off_i << " x " << off_j << " is drawn empty";
+
+		Gdk::Point const p = point_of (off_i, off_j);
+		send_button (body, GDK_BUTTON_PRESS, p, 1);
+		send_button (body, GDK_BUTTON_RELEASE, p, 1);
+		EXPECT_TRUE (m.associated (off_i, off_j)) << "the click associates the cell under it";
+		shown ();
+		EXPECT_TRUE (lit (p)) << "and it is drawn so";
+	}
+	w.remove ();
 }
 
 /* A strip's input button whose menu is still up while the route is
