@@ -25,6 +25,17 @@ if(PRAXEL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# ThreadSanitizer over the whole tree, for the code that GUI and worker threads
+# share (progress records, meters, import status). It cannot be combined with
+# the option above; use a build folder of its own (README.md).
+option(PRAXEL_TSAN "Build with ThreadSanitizer" OFF)
+if(PRAXEL_TSAN)
+  if(PRAXEL_SANITIZE)
+    message(FATAL_ERROR "PRAXEL_TSAN and PRAXEL_SANITIZE cannot be used in one build")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
 # Keep debug info small: line tables are enough for backtraces.
 string(REPLACE "-g" "-g1" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
 string(REPLACE "-g" "-g1" CMAKE_C_FLAGS_RELWITHDEBINFO "${CMAKE_C_FLAGS_RELWITHDEBINFO}")

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <set>
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +24,7 @@
 #include "routing/port_matrix_grid.h"
 
 #include "program_fixture.h"
+#include "table_port_matrix.h"
 
 namespace {
 
@@ -37,63 +37,6 @@ setup ()
 {
 	return program_fixture::start_bench_program ("praxel-bench-matrix", home, app, bench_session);
 }
-
-/* a grid of two bundles of n channels whose associations are a table */
-class TableMatrix : public PortMatrix
-{
-public:
-	TableMatrix (Gtk::Window* w, uint32_t n)
-		: PortMatrix (w, bench_session, VELMOR::DataType::AUDIO)
-		, _n (n)
-	{
-		for (int d = 0; d < 2; ++d) {
-			_bundle[d].reset (new VELMOR::Bundle (d ? "destinations" : "sources", d == 1));
-			for (uint32_t i = 0; i < n; ++i) {
-				_bundle[d]->add_channel ("channel " + std::to_string (i + 1), VELMOR::DataType::AUDIO, "bench:" + std::to_string (d) + "_" + std::to_string (i));
-			}
-		}
-		for (uint32_t i = 0; i < n; ++i) {
-			for (uint32_t j = i % 7; j < n; j += 7) {
-				_on.insert (std::make_pair (i, j));
-			}
-		}
-		setup_all_ports ();
-		init ();
-	}
-
-	void setup_ports (int d) override
-	{
-		_ports[d].suspend_signals ();
-		_ports[d].clear ();
-		std::shared_ptr<PortGroup> g (new PortGroup (d ? "Destinations" : "Sources"));
-		g->add_bundle (_bundle[d]);
-		_ports[d].add_group (g);
-		_ports[d].resume_signals ();
-	}
-	void set_state (PortMatrixChannel c[2], bool s) override
-	{
-		std::pair<uint32_t, uint32_t> const k (c[0].channel, c[1].channel);
-		if (s) {
-			_on.insert (k);
-		} else {
-			_on.erase (k);
-		}
-	}
-	PortMatrixNode::State get_state (PortMatrixChannel c[2]) const override
-	{
-		if (c[0].channel < 0 || c[1].channel < 0) {
-			return PortMatrixNode::NOT_ASSOCIATED;
-		}
-		return _on.count (std::make_pair ((uint32_t) c[0].channel, (uint32_t) c[1].channel)) ? PortMatrixNode::ASSOCIATED : PortMatrixNode::NOT_ASSOCIATED;
-	}
-	bool list_is_global (int) const override { return false; }
-	std::string disassociation_verb () const override { return "Disconnect"; }
-
-private:
-	uint32_t _n;
-	std::shared_ptr<VELMOR::Bundle> _bundle[2];
-	std::set<std::pair<uint32_t, uint32_t>> _on;
-};
 
 double
 since_ms (std::chrono::steady_clock::time_point t0)
@@ -126,7 +69,7 @@ BM_PortMatrix256FirstDraw (benchmark::State& state)
 		Gtk::Window w;
 		w.set_default_size (1200, 900);
 		auto const t0 = std::chrono::steady_clock::now ();
-		TableMatrix m (&w, 256);
+		TablePortMatrix m (&w, bench_session, 256);
 		w.add (m);
 		m.show ();
 		w.show ();
@@ -150,7 +93,7 @@ BM_PortMatrix256ClickRedraw (benchmark::State& state)
 	}
 	Gtk::Window w;
 	w.set_default_size (1200, 900);
-	TableMatrix m (&w, 256);
+	TablePortMatrix m (&w, bench_session, 256);
 	w.add (m);
 	m.show ();
 	w.show ();

@@ -25,6 +25,7 @@
 #include "velmor/session/session.h"
 
 #include "zedor2ezu/actions.h"
+#include "zedor2ezu/bindings.h"
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/window_title.h"
 
@@ -412,6 +413,9 @@ RecorderUI::parameter_changed (std::string const& p)
 		for (auto const& i : _input_ports) {
 			i.second->allow_monitoring (M && _session);
 		}
+	} else if (p == "show-group-tabs") {
+		/* the session's choice; without a session they show */
+		_rec_group_tabs->set_visible (!_session || _session->config.get_show_group_tabs ());
 	} else if (p == "extra-ui-extents-time") {
 		if (_session) {
 			gui_extents_changed ();
@@ -474,6 +478,7 @@ RecorderUI::set_session (Session* s)
 	if (!s) {
 		_recorders.clear ();
 		_visible_recorders.clear ();
+		parameter_changed ("show-group-tabs");
 		return;
 	}
 	_ruler->set_session (s);
@@ -501,6 +506,7 @@ RecorderUI::set_session (Session* s)
 	s->RecordArmStateChanged.connect (_session_connections, ZELT::invalidator (*this), [this] () { update_recordstate (); }, gui_loop ());
 	s->IOPluginsChanged.connect (_session_connections, ZELT::invalidator (*this), [this] () { io_plugins_changed (); }, gui_loop ());
 
+	parameter_changed ("show-group-tabs");
 	update_title ();
 	initial_track_display ();
 	start_updating ();
@@ -510,7 +516,28 @@ void
 RecorderUI::session_going_away ()
 {
 	ShellPage::session_going_away ();
+	parameter_changed ("show-group-tabs");
 	update_title ();
+}
+
+Gtk::Window*
+RecorderUI::get (bool create)
+{
+	Gtk::Window* const before = ShellPage::get (false);
+	Gtk::Window* const w = ShellPage::get (create);
+	if (w && !before) {
+		/* the page's own window, set up once when it is made: its style
+		 * name, icons and class, keys relayed to the dialogs that had the
+		 * focus, the page's key bindings, the page's title */
+		w->set_name (X_("RecorderWindow"));
+		if (VELMOR_UI::theVelmorUI) {
+			VELMOR_UI::theVelmorUI->setup_toplevel_window (*w, _("Recorder"), this);
+		}
+		w->signal_event ().connect (sigc::bind (sigc::ptr_fun (&Zedor2ezu::Keyboard::catch_user_event_for_pre_dialog_focus), w));
+		Zedor2ezu::set_widget_bindings (*w, bindings (), X_("velmor-bindings"));
+		update_title ();
+	}
+	return w;
 }
 
 void

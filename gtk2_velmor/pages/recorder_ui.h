@@ -62,6 +62,8 @@ public:
 
 	void set_session (VELMOR::Session*) override;
 	void session_going_away () override;
+	/* the page's own window; made here once ("RecorderWindow") */
+	Gtk::Window* get (bool create = false) override;
 	void cleanup ();
 
 	void update_title ();

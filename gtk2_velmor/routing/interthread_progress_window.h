@@ -25,6 +25,9 @@ public:
 protected:
 	virtual bool update ();
 	void on_hide () override;
+	/* Cancel only asks: the window stays until its owner, done waiting for
+	 * the worker, destroys it */
+	void on_response (int) override {}
 
 	Gtk::Label _cancel_label;
 	Gtk::ProgressBar _bar;

@@ -69,8 +69,26 @@ IOButton::set_route (std::shared_ptr<Route> rt, RouteUI* route_ui)
 	e.PortPrettyNameChanged.connect (_connections, ZELT::invalidator (*this), [this] (std::string n) { port_pretty_name_changed (n); }, gui_loop ());
 	io ()->changed.connect (_connections, ZELT::invalidator (*this), [this] (IOChange, void*) { update (); }, gui_loop ());
 	_route->session ().BundleAddedOrRemoved.connect (_connections, ZELT::invalidator (*this), [this] () { update (); }, gui_loop ());
+	/* a route removed from the session: its menu closes, and the button lets it go */
+	_route->DropReferences.connect (_connections, ZELT::invalidator (*this), [this] () { route_going_away (); }, gui_loop ());
 
 	update ();
+}
+
+void
+IOButton::route_going_away ()
+{
+	_menu.popdown ();
+	_route.reset ();
+	_route_ui = nullptr;
+	update ();
+}
+
+bool
+IOButton::acts_on (std::shared_ptr<Route> const& r) const
+{
+	/* the route the entry was made for, still shown here and still in its session */
+	return r && r == _route && !r->session ().deletion_in_progress () && r->session ().route_by_id (r->id ()) == r;
 }
 
 std::shared_ptr<IO>
@@ -345,7 +363,7 @@ IOButton::bundle_chosen (std::weak_ptr<Route> wr, std::weak_ptr<Bundle> wb)
 {
 	std::shared_ptr<Route> r = wr.lock ();
 	std::shared_ptr<Bundle> c = wb.lock ();
-	if (!r || !c || r != _route) {
+	if (!c || !acts_on (r)) {
 		return;
 	}
 	if (_input) {
@@ -359,7 +377,7 @@ void
 IOButton::disconnect (std::weak_ptr<Route> wr)
 {
 	std::shared_ptr<Route> r = wr.lock ();
-	if (!r || r != _route) {
+	if (!acts_on (r)) {
 		return;
 	}
 	io ()->disconnect (this);
@@ -369,7 +387,7 @@ void
 IOButton::add_port (std::weak_ptr<Route> wr, DataType t)
 {
 	std::shared_ptr<Route> r = wr.lock ();
-	if (!r || r != _route) {
+	if (!acts_on (r)) {
 		return;
 	}
 	if (io ()->add_port ("", this, t) != 0) {
@@ -383,7 +401,7 @@ void
 IOButton::edit_configuration (std::weak_ptr<Route> wr)
 {
 	std::shared_ptr<Route> r = wr.lock ();
-	if (!r || r != _route || !_route_ui) {
+	if (!acts_on (r) || !_route_ui) {
 		return;
 	}
 	if (_input) {

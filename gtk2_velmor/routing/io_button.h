@@ -47,6 +47,8 @@ private:
 	void add_port (std::weak_ptr<VELMOR::Route>, VELMOR::DataType);
 	void edit_configuration (std::weak_ptr<VELMOR::Route>);
 	void build_menu ();
+	void route_going_away ();
+	bool acts_on (std::shared_ptr<VELMOR::Route> const&) const;
 
 	bool _input;
 	std::shared_ptr<VELMOR::Route> _route;

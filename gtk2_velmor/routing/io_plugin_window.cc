@@ -37,6 +37,7 @@
 #include "mixer/mixer_ui.h"
 #include "plugins/selector/plugin_selector.h"
 #include "plugins/windows/plugin_ui.h"
+#include "routing/io_name_rules.h"
 #include "routing/io_selector_window.h"
 
 using namespace VELMOR;
@@ -407,7 +408,11 @@ IOPluginWindow::IOPlugUI::rename ()
 	std::string result;
 	prompter.get_result (result, true);
 	prompter.hide ();
-	if (result.empty ()) {
+	if (result.empty () || result == _iop->name ()) {
+		return;
+	}
+	/* its ports are named after it */
+	if (!accept_io_name (result, _("I/O plugin"), _iop->name (), dynamic_cast<Gtk::Window*> (get_toplevel ()))) {
 		return;
 	}
 	_iop->set_name (result);

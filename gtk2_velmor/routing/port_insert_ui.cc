@@ -230,6 +230,17 @@ PortInsertUI::forget_measured_latency ()
 bool
 PortInsertUI::check_latency_measurement ()
 {
+	/* A stopped engine keeps its backend's rate, and what the record holds
+	 * then is stale (it reads as "no signal"): ask whether it runs, before
+	 * anything is made of the record. Nothing more can be measured; the
+	 * measurement ends, and the button with it. */
+	if (!AudioEngine::instance ()->running () || AudioEngine::instance ()->sample_rate () == 0) {
+		_latency_timeout.disconnect ();
+		_latency_button.set_active (false);
+		_insert->stop_latency_detection ();
+		_latency_display.set_text (_("Disconnected from audio engine"));
+		return false;
+	}
 	MTDM* mtdm = _insert->mtdm ();
 	if (!mtdm) {
 		return true;
@@ -241,14 +252,6 @@ PortInsertUI::check_latency_measurement ()
 	if (mtdm->err () > 0.3) {
 		mtdm->invert ();
 		mtdm->resolve ();
-	}
-	if (AudioEngine::instance ()->sample_rate () == 0) {
-		/* nothing more can be measured: the measurement ends, and the button with it */
-		_latency_timeout.disconnect ();
-		_latency_button.set_active (false);
-		_insert->stop_latency_detection ();
-		_latency_display.set_text (_("Disconnected from audio engine"));
-		return false;
 	}
 	if (mtdm->err () <= 0.2 && !mtdm->inv ()) {
 		_insert->unset_user_latency ();

@@ -78,8 +78,8 @@ PortMatrixBody::on_expose_event (GdkEventExpose* event)
 		r.intersect (c->parent_rectangle (), intersects);
 		if (intersects && r.get_width () > 0 && r.get_height () > 0) {
 			gdk_draw_drawable (get_window ()->gobj (), get_style ()->get_fg_gc (Gtk::STATE_NORMAL)->gobj (), pm,
-			                   (int) c->parent_to_component_x (r.get_x ()), (int) c->parent_to_component_y (r.get_y ()), r.get_x (),
-			                   r.get_y (), r.get_width (), r.get_height ());
+			                   (int) c->parent_to_component_x (r.get_x ()) - c->pixmap_x (), (int) c->parent_to_component_y (r.get_y ()) - c->pixmap_y (),
+			                   r.get_x (), r.get_y (), r.get_width (), r.get_height ());
 		}
 	}
 

@@ -1,5 +1,7 @@
 #include "routing/port_matrix_component.h"
 
+#include <algorithm>
+
 #include <gtkmm/style.h>
 
 #include "config/ui_config.h"
@@ -61,9 +63,6 @@ PortMatrixComponent::dimensions ()
 GdkPixmap*
 PortMatrixComponent::get_pixmap (GdkDrawable* drawable)
 {
-	if (!_needs_render && _pixmap) {
-		return _pixmap;
-	}
 	if (_needs_measure) {
 		dimensions ();
 	}
@@ -73,16 +72,45 @@ PortMatrixComponent::get_pixmap (GdkDrawable* drawable)
 	if (_height == 0) {
 		_height = 1;
 	}
+	Gdk::Rectangle view (0, 0, (int) _width, (int) _height);
+	if (draws_view_only ()) {
+		/* what the body shows: from the scroll offsets, its place's size */
+		int const x = std::min ((int) _body->xoffset (), (int) _width - 1);
+		int const y = std::min ((int) _body->yoffset (), (int) _height - 1);
+		view = Gdk::Rectangle (x, y, std::max (1, std::min ((int) _width - x, _parent_rectangle.get_width ())),
+		                       std::max (1, std::min ((int) _height - y, _parent_rectangle.get_height ())));
+	}
+	bool const same_view = view.get_x () == _view.get_x () && view.get_y () == _view.get_y () && view.get_width () == _view.get_width ()
+	                       && view.get_height () == _view.get_height ();
+	if (!_needs_render && _pixmap && same_view) {
+		return _pixmap;
+	}
 	if (_pixmap) {
 		g_object_unref (_pixmap);
 	}
-	_pixmap = gdk_pixmap_new (drawable, _width, _height, -1);
+	_view = view;
+	_pixmap = gdk_pixmap_new (drawable, _view.get_width (), _view.get_height (), -1);
 	cairo_t* cr = gdk_cairo_create (_pixmap);
+	cairo_translate (cr, -_view.get_x (), -_view.get_y ());
 	cairo_set_font_size (cr, font_size ());
 	render (cr);
 	cairo_destroy (cr);
 	_needs_render = false;
 	return _pixmap;
+}
+
+bool
+PortMatrixComponent::column_in_view (uint32_t x) const
+{
+	int const g = (int) grid_spacing ();
+	return (int) x + g > _view.get_x () && (int) x < _view.get_x () + _view.get_width ();
+}
+
+bool
+PortMatrixComponent::row_in_view (uint32_t y) const
+{
+	int const g = (int) grid_spacing ();
+	return (int) y + g > _view.get_y () && (int) y < _view.get_y () + _view.get_height ();
 }
 
 Gdk::Color

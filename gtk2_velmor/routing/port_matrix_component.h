@@ -41,7 +41,12 @@ public:
 	virtual PortMatrixChannel position_to_channel (double, double, std::shared_ptr<PortGroup const>) const;
 
 	void setup ();
+	/* the part drawn, kept until something changes; it holds the whole
+	 * component, or (see `draws_view_only`) the part in view, which begins
+	 * at (`pixmap_x`, `pixmap_y`) of the component */
 	GdkPixmap* get_pixmap (GdkDrawable*);
+	int pixmap_x () const { return _view.get_x (); }
+	int pixmap_y () const { return _view.get_y (); }
 	std::pair<uint32_t, uint32_t> dimensions ();
 
 	Gdk::Rectangle parent_rectangle () const { return _parent_rectangle; }
@@ -61,6 +66,14 @@ public:
 protected:
 	virtual void render (cairo_t*) = 0;
 	virtual void compute_dimensions () = 0;
+	/* a part that may be far larger than its place on the screen (the grid
+	 * of many ports) draws only what is in view, again when the view moves */
+	virtual bool draws_view_only () const { return false; }
+	/* whether a cell at (x, y) of the component (grid_spacing square), its
+	 * column or its row lies in the part being drawn */
+	bool cell_in_view (uint32_t x, uint32_t y) const { return column_in_view (x) && row_in_view (y); }
+	bool column_in_view (uint32_t x) const;
+	bool row_in_view (uint32_t y) const;
 
 	Gdk::Color background_colour ();
 	static void set_source_rgb (cairo_t*, Gdk::Color const&);
@@ -73,6 +86,7 @@ protected:
 
 private:
 	GdkPixmap* _pixmap;
+	Gdk::Rectangle _view;
 	bool _needs_render;
 	bool _needs_measure;
 };

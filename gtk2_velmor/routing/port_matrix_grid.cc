@@ -110,12 +110,14 @@ PortMatrixGrid::render (cairo_t* cr)
 		for (PortGroup::BundleRecord const* c : cols->bundles ()) {
 			y = 0;
 			for (PortGroup::BundleRecord const* r : rows->bundles ()) {
-				PortMatrixNode const n (PortMatrixChannel (r->bundle, 0), PortMatrixChannel (c->bundle, 0));
-				PortMatrixNode::State const s = _matrix->get_association (n);
-				if (s == PortMatrixNode::ASSOCIATED) {
-					draw_association_indicator (cr, x, y);
-				} else if (s == PortMatrixNode::PARTIAL) {
-					draw_association_indicator (cr, x, y, 0.5);
+				if (cell_in_view (x, y)) {
+					PortMatrixNode const n (PortMatrixChannel (r->bundle, 0), PortMatrixChannel (c->bundle, 0));
+					PortMatrixNode::State const s = _matrix->get_association (n);
+					if (s == PortMatrixNode::ASSOCIATED) {
+						draw_association_indicator (cr, x, y);
+					} else if (s == PortMatrixNode::PARTIAL) {
+						draw_association_indicator (cr, x, y, 0.5);
+					}
 				}
 				y += g;
 			}
@@ -138,9 +140,18 @@ PortMatrixGrid::render (cairo_t* cr)
 			} else {
 				x = x0;
 				for (uint32_t k = 0; k < cn; ++k) {
+					/* only the cells in view are asked for their state */
+					if (!column_in_view (x)) {
+						x += g;
+						continue;
+					}
 					PortMatrixChannel c_ch (c->bundle, c->bundle->type_channel_to_overall (_matrix->type (), k));
 					y = y0;
 					for (uint32_t i = 0; i < rn; ++i) {
+						if (!row_in_view (y)) {
+							y += g;
+							continue;
+						}
 						PortMatrixChannel r_ch (r->bundle, r->bundle->type_channel_to_overall (_matrix->type (), i));
 						PortMatrixChannel pair[2];
 						pair[_matrix->column_index ()] = c_ch;

@@ -32,6 +32,8 @@ public:
 private:
 	void render (cairo_t*) override;
 	void compute_dimensions () override;
+	/* 256 x 256 channels are a 6144 pixel square: only what is in view is drawn */
+	bool draws_view_only () const override { return true; }
 
 	void set_association (PortMatrixNode, bool);
 	void queue_draw_for (std::list<PortMatrixNode> const&);

@@ -28,6 +28,7 @@
 #include "config/i18n.h"
 #include "config/utils.h"
 #include "export/rta_manager.h"
+#include "routing/io_name_rules.h"
 #include "strips/route/route_ui.h"
 
 #include "editing/context/selection.h"
@@ -1137,6 +1138,12 @@ RouteListBase::name_edit (std::string const& path, std::string const& new_text)
 	_name_entry = 0;
 	std::shared_ptr<Stripable> s = stripable_at (path);
 	if (s && s->name () != new_text) {
+		/* a route's name names its ports too: one that cannot is refused, saying why */
+		std::shared_ptr<Route> r = std::dynamic_pointer_cast<Route> (s);
+		Gtk::Window* const top = dynamic_cast<Gtk::Window*> (_view.get_toplevel ());
+		if (r && !accept_io_name (new_text, std::dynamic_pointer_cast<Track> (r) ? _("track") : _("bus"), r->name (), top)) {
+			return;
+		}
 		s->set_name (new_text);
 	}
 }

@@ -44,6 +44,7 @@
 
 #include "region_dialogs/scale_box.h"
 #include "region_dialogs/scale_dialog.h"
+#include "routing/io_name_rules.h"
 #include "strips/route/route_group_menu.h"
 #include "velmor/util/timeline_range.h"
 
@@ -580,13 +581,18 @@ bool
 RouteTimeAxisView::name_entry_changed (std::string const& str_arg)
 {
 	/* the name may become a file name: the engine makes it legal there;
-	 * here only its edges go and an empty name is refused */
+	 * here its edges go, and an empty name, or one that cannot name the
+	 * route's ports, is refused (saying why) */
 	std::string str = str_arg;
 	const size_t b = str.find_first_not_of (" \t\n\r");
 	const size_t e = str.find_last_not_of (" \t\n\r");
 	str = b == std::string::npos ? std::string () : str.substr (b, e - b + 1);
 	if (str.empty () || !_route || str == _route->name ()) {
 		return !str.empty ();
+	}
+	Gtk::Window* const top = dynamic_cast<Gtk::Window*> (controls_table.get_toplevel ());
+	if (!accept_io_name (str, is_track () ? _("track") : _("bus"), _route->name (), top)) {
+		return false;
 	}
 	return _route->set_name (str);
 }

@@ -224,6 +224,7 @@ InputPortMonitor::InputScope::InputScope (int64_t rate, int l, int h, Orientatio
 	, _clip_level (1.f)
 	, _show_clip (true)
 	, _logscale (false)
+	, _unsent (0)
 {
 	_surface = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, l, h);
 	use_image_surface (false);
@@ -273,6 +274,7 @@ InputPortMonitor::InputScope::on_size_allocate (Gtk::Allocation& a)
 	CairoWidget::on_size_allocate (a);
 	if (a.get_width () != _surface->get_width () + 2 || a.get_height () != _surface->get_height () + 2) {
 		_surface = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, std::max (1, a.get_width () - 2), std::max (1, a.get_height () - 2));
+		_shown.clear ();
 	}
 }
 
@@ -364,6 +366,7 @@ InputPortMonitor::InputScope::update (CircularSampleBuffer& csb)
 			cr->line_to (hb + hb * mx, _pos + .5);
 			cr->stroke ();
 		}
+		_unsent = std::min (a, _unsent + 1);
 	}
 	if (cr) {
 		_surface->flush ();
@@ -380,7 +383,53 @@ InputPortMonitor::InputScope::clear ()
 	cr->paint ();
 	_surface->flush ();
 	_pos = 0;
+	_shown.clear ();
 	queue_draw ();
+}
+
+void
+InputPortMonitor::InputScope::send_unsent (Cairo::RefPtr<Cairo::Context> const& target)
+{
+	int const w = _surface->get_width ();
+	int const h = _surface->get_height ();
+	int const a = _orientation == Horizontal ? w : h;
+	if (!_shown) {
+		_shown = Cairo::RefPtr<Cairo::Surface> (
+		        new Cairo::Surface (cairo_surface_create_similar (target->get_target ()->cobj (), CAIRO_CONTENT_COLOR_ALPHA, w, h), true));
+		_unsent = a;
+	}
+	if (_unsent <= 0) {
+		return;
+	}
+	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (_shown);
+	cr->set_operator (Cairo::OPERATOR_SOURCE);
+	/* the columns written last: before the write position across, after
+	 * it along the other way (up to two runs where they wrap) */
+	int const n = std::min (a, _unsent);
+	int const first = _orientation == Horizontal ? _pos - n : _pos;
+	auto run = [&] (int from, int len) {
+		if (len <= 0) {
+			return;
+		}
+		if (_orientation == Horizontal) {
+			cr->rectangle (from, 0, len, h);
+		} else {
+			cr->rectangle (0, from, w, len);
+		}
+	};
+	if (first < 0) {
+		run (a + first, -first);
+		run (0, _pos);
+	} else if (first + n > a) {
+		run (first, a - first);
+		run (0, first + n - a);
+	} else {
+		run (first, n);
+	}
+	cr->clip ();
+	cr->set_source (_surface, 0, 0);
+	cr->paint ();
+	_unsent = 0;
 }
 
 void
@@ -392,19 +441,20 @@ InputPortMonitor::InputScope::render (Cairo::RefPtr<Cairo::Context> const& cr, c
 
 	int const w = _surface->get_width ();
 	int const h = _surface->get_height ();
+	send_unsent (cr);
 	cr->save ();
 	cr->translate (1, 1);
 	cr->rectangle (0, 0, w, h);
 	cr->clip ();
 	if (_orientation == Horizontal) {
-		cr->set_source (_surface, -_pos, 0);
+		cr->set_source (_shown, -_pos, 0);
 		cr->paint ();
-		cr->set_source (_surface, w - _pos, 0);
+		cr->set_source (_shown, w - _pos, 0);
 		cr->paint ();
 	} else {
-		cr->set_source (_surface, 0, -_pos);
+		cr->set_source (_shown, 0, -_pos);
 		cr->paint ();
-		cr->set_source (_surface, 0, h - _pos);
+		cr->set_source (_shown, 0, h - _pos);
 		cr->paint ();
 	}
 	cr->set_line_width (1);

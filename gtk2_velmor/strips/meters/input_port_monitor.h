@@ -81,6 +81,11 @@ public:
 		bool _show_clip;
 		bool _logscale;
 		Cairo::RefPtr<Cairo::ImageSurface> _surface;
+		/* the history as the window's side (the X server) keeps it: each
+		 * frame sends it the columns written since, not the whole picture */
+		Cairo::RefPtr<Cairo::Surface> _shown;
+		int _unsent; /* columns (rows) written and not yet sent */
+		void send_unsent (Cairo::RefPtr<Cairo::Context> const&);
 	};
 
 	class EventMeter : public CairoWidget

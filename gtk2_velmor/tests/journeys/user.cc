@@ -768,6 +768,46 @@ User::type (std::string const& text, std::string const& window)
 }
 
 AssertionResult
+User::type_into (Look const& widget, std::string const& text)
+{
+	unsigned long xid = 0;
+	bool focused = false;
+	auto look = [&] {
+		gui ([&] {
+			GtkWidget* w = widget.find ();
+			GtkWidget* top = w ? gtk_widget_get_toplevel (w) : nullptr;
+			xid = top && GTK_IS_WINDOW (top) && top->window && GTK_WIDGET_MAPPED (top) ? GDK_WINDOW_XID (top->window) : 0;
+			focused = xid && gtk_window_has_toplevel_focus (GTK_WINDOW (top));
+		});
+	};
+	AssertionResult r = wait_until (widget.describe (), [&] {
+		look ();
+		return xid != 0;
+	});
+	if (!r) {
+		return r;
+	}
+	int looks = 0;
+	r = wait_until (widget.describe () + " to take the keyboard focus", [&] {
+		if (!focused && looks++ % 10 == 0) {
+			XRaiseWindow (_dpy, xid);
+			XSetInputFocus (_dpy, xid, RevertToParent, CurrentTime);
+			flush ();
+		}
+		look ();
+		return focused;
+	}, 5000);
+	glong n = 0;
+	gunichar* chars = g_utf8_to_ucs4_fast (text.c_str (), -1, &n);
+	for (glong i = 0; i < n && r; ++i) {
+		guint const keyval = chars[i] == '\n' ? GDK_Return : gdk_unicode_to_keyval (chars[i]);
+		r = send_key (keyval, 0);
+	}
+	g_free (chars);
+	return r;
+}
+
+AssertionResult
 User::fill (Look const& entry, std::string const& text)
 {
 	AssertionResult r = click (entry);

@@ -157,6 +157,10 @@ public:
 	::testing::AssertionResult key (std::string const& accelerator, std::string const& window = std::string ());
 	/* Types text into what has the keyboard focus in that window. */
 	::testing::AssertionResult type (std::string const& text, std::string const& window = std::string ());
+	/* Types text into a widget of a window without a title (a pop-up
+	 * entry, as the editor's track names use): that window is given the
+	 * keyboard focus first. */
+	::testing::AssertionResult type_into (Look const& widget, std::string const& text);
 	/* Clicks into an entry, selects what it holds and types `text` over it. */
 	::testing::AssertionResult fill (Look const& entry, std::string const& text);
 

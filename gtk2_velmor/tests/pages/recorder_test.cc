@@ -34,6 +34,8 @@
 
 #include "widgets/fastmeter.h"
 #include "zedor2ezu/actions.h"
+#include "zedor2ezu/bindings.h"
+#include "zedor2ezu/window_title.h"
 
 #include "app/ui/velmor_ui.h"
 #include "config/natural_compare.h"
@@ -624,6 +626,39 @@ TEST_F (RecorderPage, ACustomPortNameIsShownAndControlCharactersRefused)
 	ASSERT_TRUE (e->set_port_pretty_name (capture (2), ""));
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return r->name_button ().get_text () != "Vocal Mic"; }, 3000));
 	EXPECT_EQ (r->name_button ().get_text (), e->get_pretty_name_by_name (capture (2)).empty () ? capture (2) : e->get_pretty_name_by_name (capture (2)));
+}
+
+/* the group tabs follow the session's "show-group-tabs"; the page's own
+ * window is set up once when it is made: its style name, the page's key
+ * bindings, its title; a second request finds it as it is */
+TEST_F (RecorderPage, GroupTabsFollowTheSessionAndTheOwnWindowIsSetUpOnce)
+{
+	RecorderGroupTabs& tabs = _page->group_tabs ();
+	ASSERT_TRUE (session->config.get_show_group_tabs ());
+	EXPECT_TRUE (tabs.get_visible ());
+	for (bool shown : { false, true, false, true }) {
+		session->config.set_show_group_tabs (shown);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return tabs.get_visible () == shown; }, 3000)) << "shown: " << shown;
+	}
+
+	ASSERT_EQ (_page->get (false), nullptr) << "no own window until one is asked for";
+	Gtk::Window* w = _page->use_own_window (true);
+	ASSERT_NE (w, nullptr);
+	EXPECT_EQ (w->get_name (), "RecorderWindow");
+	Zedor2ezu::BindingSet const* keys = Zedor2ezu::get_widget_bindings (*w, "velmor-bindings");
+	ASSERT_NE (keys, nullptr) << "the page's keys work in its window";
+	EXPECT_EQ (*keys, _page->bindings ());
+	Zedor2ezu::WindowTitle title ((session->dirty () ? "*" : "") + session->name ());
+	title += "Recorder";
+	title += Glib::get_application_name ();
+	EXPECT_EQ (w->get_title (), title.get_string ());
+
+	w->set_name ("changed meanwhile");
+	EXPECT_EQ (_page->use_own_window (true), w);
+	EXPECT_EQ (w->get_name (), "changed meanwhile") << "the set-up is not repeated";
+	w->set_name ("RecorderWindow");
+	_page->attach ();
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return _page->contents ().get_mapped (); }, 5000)) << "back in its tab";
 }
 
 /* ---- the rules, as tables */

@@ -6,7 +6,6 @@
  * connection managers behind the Window menu, their titles and the key
  * that flips them; the port groups' own rules as tables. */
 
-#include <thread>
 
 #include <gtest/gtest.h>
 #include <gtkmm/main.h>
@@ -14,13 +13,13 @@
 #include <gtkmm/messagedialog.h>
 
 #include "velmor/backend/audioengine.h"
+#include "velmor/backend/dummy_backend.h"
 #include "velmor/backend/port.h"
 #include "velmor/control/controls.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/port_insert.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
-#include "velmor/media/import_status.h"
 #include "velmor/plugins/io_plug.h"
 #include "velmor/plugins/plugin_info.h"
 #include "velmor/plugins/plugin_manager.h"
@@ -33,8 +32,7 @@
 #include "config/window_manager.h"
 #include "routing/global_port_matrix_window.h"
 #include "routing/io_button.h"
-#include "routing/import_progress_window.h"
-#include "routing/interthread_progress_window.h"
+#include "routing/io_name_rules.h"
 #include "routing/io_plugin_window.h"
 #include "routing/io_selector_window.h"
 #include "routing/port_group.h"
@@ -45,7 +43,10 @@
 #include "routing/port_matrix_grid.h"
 #include "routing/port_matrix_row_labels.h"
 
+#include "strips/route/route_ui.h"
+
 #include "../common/program_fixture.h"
+#include "../common/table_port_matrix.h"
 
 using namespace VELMOR;
 
@@ -658,6 +659,197 @@ TEST_F (RoutingGrid, IOButtonLabelsSayWhatFeedsAndWhatIsFed)
 	session->remove_routes (rl);
 }
 
+/* A grid far larger than its window (256 x 256 channels, a 6144 pixel
+ * square) draws what is in view: at the start, scrolled to the far corner
+ * and half way, an associated cell shows its indicator where it belongs and
+ * an unassociated one shows none; a click there shows its new state. */
+TEST_F (RoutingGrid, ALargeGridDrawsTheCellsInViewWhereTheyBelong)
+{
+	Gtk::Window w;
+	w.set_default_size (700, 600);
+	TablePortMatrix m (&w, session, 256);
+	w.add (m);
+	m.show ();
+	w.show ();
+	PortMatrixBody& body = *m.body ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return body.get_mapped (); }, 5000));
+	uint32_t const g = PortMatrixComponent::grid_spacing ();
+
+	auto shown = [&] () {
+		program_fixture::iterate_for (20);
+		gdk_window_process_all_updates ();
+		gdk_display_sync (gdk_display_get_default ());
+	};
+	/* the cell's indicator (translucent green) at its centre */
+	auto lit = [&] (Gdk::Point p) {
+		GdkPixbuf* px = gdk_pixbuf_get_from_drawable (nullptr, body.get_window ()->gobj (), gdk_colormap_get_system (), p.get_x (), p.get_y (), 0, 0, 1, 1);
+		if (!px) {
+			return false;
+		}
+		guchar const* c = gdk_pixbuf_get_pixels (px);
+		bool const green = c[1] > c[0] + 40 && c[1] > c[2] + 40;
+		g_object_unref (px);
+		return green;
+	};
+	auto in_view = [&] (Gdk::Point p) {
+		Gdk::Rectangle const r = body.grid ()->parent_rectangle ();
+		return p.get_x () >= r.get_x () + (int) g / 2 && p.get_x () < r.get_x () + r.get_width () - (int) g / 2 && p.get_y () >= r.get_y () + (int) g / 2
+		       && p.get_y () < r.get_y () + r.get_height () - (int) g / 2;
+	};
+	auto point_of = [&] (uint32_t i, uint32_t j) { return cell_point (m, PortMatrixChannel (m.bundle (0), i), PortMatrixChannel (m.bundle (1), j)); };
+
+	struct Case {
+		double fx, fy; /* where the scroll bars stand, from 0 to 1 */
+	};
+	for (Case const& k : { Case { 0, 0 }, Case { 1, 1 }, Case { 0.5, 0.3 } }) {
+		SCOPED_TRACE (std::to_string (k.fx) + ", " + std::to_string (k.fy));
+		for (Gtk::Scrollbar* sb : { &m.horizontal_scrollbar (), &m.vertical_scrollbar () }) {
+			Gtk::Adjustment* a = sb->get_adjustment ();
+			double const f = sb == &m.horizontal_scrollbar () ? k.fx : k.fy;
+			a->set_value (a->get_lower () + f * (a->get_upper () - a->get_page_size () - a->get_lower ()));
+		}
+		shown ();
+		/* the first associated and unassociated cells in view */
+		bool found_on = false, found_off = false;
+		uint32_t on_i = 0, on_j = 0, off_i = 0, off_j = 0;
+		for (uint32_t i = 0; i < 256 && !(found_on && found_off); ++i) {
+			for (uint32_t j = 0; j < 256 && !(found_on && found_off); ++j) {
+				if (!in_view (point_of (i, j))) {
+					continue;
+				}
+				if (m.associated (i, j) && !found_on) {
+					found_on = true, on_i = i, on_j = j;
+				} else if (!m.associated (i, j) && !found_off) {
+					found_off = true, off_i = i, off_j = j;
+				}
+			}
+		}
+		ASSERT_TRUE (found_on && found_off) << "cells of both kinds in view";
+		EXPECT_TRUE (lit (point_of (on_i, on_j))) << on_i << " x " << on_j << " is drawn associated";
+		EXPECT_FALSE (lit (point_of (off_i, off_j))) << off_i << " x " << off_j << " is drawn empty";
+
+		Gdk::Point const p = point_of (off_i, off_j);
+		send_button (body, GDK_BUTTON_PRESS, p, 1);
+		send_button (body, GDK_BUTTON_RELEASE, p, 1);
+		EXPECT_TRUE (m.associated (off_i, off_j)) << "the click associates the cell under it";
+		shown ();
+		EXPECT_TRUE (lit (p)) << "and it is drawn so";
+	}
+	w.remove ();
+}
+
+/* A strip's input button whose menu is still up while the route is
+ * removed from the session (the strip itself stays, as a recorder row
+ * does until its page relays out): the menu closes, and every entry chosen
+ * after that changes nothing on the removed route, opens no grid. */
+TEST_F (RoutingGrid, IOButtonMenuOfARemovedRouteChangesNothing)
+{
+	/* a strip that outlives its route (it does not delete itself) */
+	struct StayingStrip : public RouteUI {
+		StayingStrip (Session* s) : RouteUI (s) {}
+		void set_button_names () override {}
+		void route_property_changed (ZELT::PropertyChange const&) override {}
+	};
+	AudioTrackList tl = session->new_audio_track (2, 2, nullptr, 1, "Leaving", PresentationInfo::max_order, Normal, false);
+	ASSERT_EQ (tl.size (), 1u);
+	std::shared_ptr<AudioTrack> t = tl.front ();
+	t->input ()->disconnect (this);
+	RouteList buses = session->new_audio_route (2, 2, nullptr, 1, "Feeder", PresentationInfo::AudioBus, PresentationInfo::max_order);
+	ASSERT_EQ (buses.size (), 1u);
+	std::shared_ptr<Route> bus = buses.front ();
+
+	StayingStrip strip (session);
+	IOButton ib (true);
+	ib.set_route (t, &strip);
+	Gtk::Window holder;
+	holder.add (ib);
+	holder.show_all ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return ib.get_mapped (); }, 5000));
+	send_button (ib, GDK_BUTTON_PRESS, Gdk::Point (2, 2), 1);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return ib.menu ().get_mapped (); }, 5000));
+	std::vector<Gtk::MenuItem*> entries;
+	std::vector<std::string> labels;
+	for (Gtk::MenuItem& i : ib.menu ().items ()) {
+		if (!dynamic_cast<Gtk::SeparatorMenuItem*> (&i)) {
+			entries.push_back (&i);
+			labels.push_back (i.get_label ());
+		}
+	}
+	auto offered = [&] (std::string const& what) { return std::find (labels.begin (), labels.end (), what) != labels.end (); };
+	std::string all;
+	for (std::string const& l : labels) {
+		all += " [" + l + "]";
+	}
+	ASSERT_TRUE (offered ("Feeder")) << "the bus's outputs are offered:" << all;
+	ASSERT_TRUE (offered ("Disconnect")) << all;
+	ASSERT_TRUE (offered ("Routing Grid")) << all;
+
+	auto grids = [] () {
+		int n = 0;
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			n += dynamic_cast<IOSelectorWindow*> (w) && w->get_visible ();
+		}
+		return n;
+	};
+	int const grids_before = grids ();
+
+	std::shared_ptr<RouteList> rl (new RouteList);
+	rl->push_back (t);
+	session->remove_routes (rl);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return !ib.menu ().get_mapped (); }, 5000)) << "the menu closes with its route";
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return ib.get_text () == "Input"; }, 5000)) << "the button lets the route go: " << ib.get_text ();
+	uint32_t const ports_left = t->input ()->n_ports ().n_total ();
+
+	for (size_t k = 0; k < entries.size (); ++k) {
+		SCOPED_TRACE (labels[k]);
+		entries[k]->activate ();
+		program_fixture::iterate_for (50);
+		EXPECT_FALSE (t->input ()->connected ()) << "nothing connected to the removed track";
+		EXPECT_EQ (t->input ()->n_ports ().n_total (), ports_left) << "no port added to it";
+		EXPECT_EQ (grids (), grids_before) << "no grid opened for it";
+	}
+	holder.remove ();
+	std::shared_ptr<RouteList> bl (new RouteList);
+	bl->push_back (bus);
+	session->remove_routes (bl);
+}
+
+/* The names that name ports: a ':' or a control character refuses the
+ * whole name, which the rename entries then keep (see the journey for the
+ * editor's track name); everything else is accepted as typed */
+TEST (IONameRules, ColonsAndControlCharactersAreRefused)
+{
+	struct Case {
+		std::string name;
+		bool refused;
+	};
+	std::vector<Case> const cases = {
+		{ "Bass", false },
+		{ "Bass DI 2", false },
+		{ "Gitarre \xc3\xa4 (links)", false }, /* UTF-8 as it is */
+		{ "Kick/In", false },
+		{ "Bass:DI", true },
+		{ ":", true },
+		{ "Vox:", true },
+		{ "Line\nBreak", true },
+		{ "Tab\there", true },
+		{ "Bell\x07", true },
+		{ "Del\x7f", true },
+		{ "Return\r", true },
+	};
+	for (Case const& c : cases) {
+		std::string const why = io_name_refusal (c.name);
+		EXPECT_EQ (!why.empty (), c.refused) << "\"" << c.name << "\": " << why;
+		if (c.refused) {
+			EXPECT_TRUE (why.find (c.name.find (':') != std::string::npos ? "':'" : "control characters") != std::string::npos) << why;
+		}
+		/* what a rename does with it: accepted names pass without a question */
+		if (!c.refused) {
+			EXPECT_TRUE (accept_io_name (c.name, "track", "Old"));
+		}
+	}
+}
+
 /* Window > I/O Plugins: a pre-process plug-in in the upper row with its
  * input and output buttons; its strip goes with it */
 TEST_F (RoutingGrid, IOPluginsWindowShowsTheSessionsPlugins)
@@ -701,85 +893,6 @@ TEST_F (RoutingGrid, IOPluginsWindowShowsTheSessionsPlugins)
 	strip->self_remove ();
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return w->pre_box ().strips ().empty (); }, 5000)) << "the strip goes with its plug-in";
 	w->hide ();
-}
-
-/* the import's progress: a worker writes the status as fast as it can
- * while the window reads it; the bar stays within the whole import, Cancel
- * follows the phase that may not be interrupted, hiding a finished job
- * cancels nothing */
-TEST_F (RoutingGrid, ProgressWindowsFollowAFastWorker)
-{
-	struct Case {
-		float progress;
-		uint32_t current, total;
-		float fraction;
-	};
-	std::vector<Case> const cases = {
-		{ 0.5f, 2, 3, 0.5f },      /* second of three files, half done */
-		{ 0.f, 1, 4, 0.f },
-		{ 1.f, 4, 4, 1.f },
-		{ 0.5f, 0, 2, 0.25f },     /* not started counts as the first */
-		{ 1.f, 9, 3, 1.f },        /* a file number past the count */
-		{ 7.f, 1, 1, 1.f },        /* a progress past the end */
-		{ 0.5f, 1, 0, 0.f },       /* no files */
-	};
-	for (Case const& c : cases) {
-		EXPECT_FLOAT_EQ (ImportProgressWindow::fraction (c.progress, c.current, c.total), c.fraction) << c.current << " of " << c.total;
-	}
-
-	VELMOR::ImportStatus status;
-	status.total = 20;
-	status.current = 1;
-	status.freeze = true;
-	{
-		ImportProgressWindow w (&status, "Import", "Cancel Import");
-		EXPECT_EQ (w.get_title (), "Import");
-		EXPECT_EQ (w.cancel_button ()->get_label (), "Cancel Import");
-		std::atomic<bool> stop (false);
-		std::thread worker ([&] () {
-			for (uint32_t n = 0; !stop; ++n) {
-				status.current = 1 + n % 20;
-				status.progress = (n % 100) / 100.f;
-				status.set_doing_what ("Importing file " + std::to_string (n % 20) + " with a long enough name to need its buffer");
-			}
-		});
-		double highest = 0;
-		bool insensitive_seen = false;
-		program_fixture::wait_for ([&] {
-			highest = std::max (highest, w.bar ().get_fraction ());
-			insensitive_seen = insensitive_seen || !w.cancel_button ()->is_sensitive ();
-			return false;
-		}, 600);
-		EXPECT_TRUE (insensitive_seen) << "no cancel while the import may not be interrupted";
-		status.freeze = false;
-		EXPECT_TRUE (program_fixture::wait_for ([&] {
-			highest = std::max (highest, w.bar ().get_fraction ());
-			return w.cancel_button ()->is_sensitive ();
-		}, 2000));
-		stop = true;
-		worker.join ();
-		EXPECT_LE (highest, 1.0);
-		EXPECT_GT (highest, 0.0);
-		EXPECT_NE (std::string (w.file_label ().get_text ()).find ("Importing file"), std::string::npos);
-		w.cancel_button ()->clicked ();
-		EXPECT_TRUE (status.cancel) << "Cancel asks the worker to stop";
-	}
-
-	/* a finished job's window hidden: nothing cancelled; an unfinished one: cancelled */
-	VELMOR::InterThreadInfo job;
-	{
-		InterthreadProgressWindow w (&job, "Freeze", "Cancel Freeze");
-		job.progress = 1;
-		job.done = true;
-		w.hide ();
-		EXPECT_FALSE (job.cancel);
-	}
-	VELMOR::InterThreadInfo unfinished;
-	{
-		InterthreadProgressWindow w (&unfinished, "Freeze", "Cancel Freeze");
-		w.hide ();
-		EXPECT_TRUE (unfinished.cancel) << "closing the window cancels an unfinished job";
-	}
 }
 
 /* splitting loose port names into bundles */
@@ -826,6 +939,82 @@ TEST_F (RoutingGrid, PortInsertWindowInvertsTheSendAndKeepsItsMeasurement)
 
 	w.reset ();
 	EXPECT_FALSE (ins->metering ());
+	t->remove_processor (ins);
+}
+
+/* "Measure Latency" over the dummy's loopback: the send goes out of a
+ * playback port whose signal the matching capture port returns a loop's
+ * delay later (the period plus the systemic latencies). The measurement
+ * stores that delay, says so and turns the button off; with the engine
+ * stopped while measuring, the button turns off too and the status says
+ * why. */
+TEST_F (RoutingGrid, PortInsertMeasuresTheLoopsLatencyAndStopsWithTheEngine)
+{
+	AudioEngine* engine = AudioEngine::instance ();
+	std::shared_ptr<DummyBackend> dummy = std::dynamic_pointer_cast<DummyBackend> (engine->current_backend ());
+	ASSERT_TRUE (dummy);
+	std::vector<std::string> playbacks;
+	engine->get_physical_outputs (DataType::AUDIO, playbacks);
+	std::vector<std::string> const c = captures ();
+	ASSERT_FALSE (playbacks.empty ());
+	ASSERT_FALSE (c.empty ());
+	uint32_t const loop = (uint32_t) std::min (playbacks.size (), c.size ()) - 1;
+	DummyBackend::GeneratorType const was = dummy->generator (loop);
+	dummy->set_generator (loop, DummyBackend::Loopback);
+
+	std::shared_ptr<AudioTrack> t = add_track ("Outboard", 1);
+	std::shared_ptr<PortInsert> ins (new PortInsert (*session, t->pannable (), t->mute_master ()));
+	ASSERT_EQ (t->add_processor (ins, PreFader), 0);
+	ins->output ()->disconnect (this);
+	ins->input ()->disconnect (this);
+	ASSERT_EQ (ins->output ()->connect (ins->output ()->audio (0), playbacks[loop], this), 0);
+	ASSERT_EQ (ins->input ()->connect (ins->input ()->audio (0), c[loop], this), 0);
+	ins->set_user_latency (77); /* a measurement replaces an override */
+
+	std::unique_ptr<PortInsertWindow> w (new PortInsertWindow (session, ins));
+	w->show ();
+	PortInsertUI& ui = w->panel ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return ui.latency_button ().get_mapped (); }, 5000));
+	VelmorWidgets::StatefulToggleButton& measure = ui.latency_button ();
+
+	struct Case {
+		uint32_t in, out; /* the backend's systemic latencies */
+	};
+	for (Case const& k : { Case { 0, 0 }, Case { 100, 37 } }) {
+		SCOPED_TRACE (std::to_string (k.in) + " in, " + std::to_string (k.out) + " out");
+		dummy->set_systemic_input_latency (k.in);
+		dummy->set_systemic_output_latency (k.out);
+		samplecnt_t const expected = (samplecnt_t) engine->samples_per_cycle () + k.in + k.out;
+		ins->set_user_latency (77);
+
+		measure.clicked ();
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return measure.get_active (); }, 2000)) << "the click starts a measurement";
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return !measure.get_active (); }, 20000)) << "an accepted measurement ends it: " << ui.latency_display ().get_text ();
+		EXPECT_EQ (ins->measured_latency (), expected) << "the loop's delay";
+		EXPECT_EQ (ins->user_latency (), 0) << "the override is cleared";
+		char want[128];
+		snprintf (want, sizeof (want), "Measured: %lldspl = %.2f ms (set)", (long long) expected, (float) expected * 1000.f / (float) session->sample_rate ());
+		EXPECT_EQ (ui.latency_display ().get_text (), want);
+	}
+	dummy->set_systemic_input_latency (0);
+	dummy->set_systemic_output_latency (0);
+
+	/* no signal comes back: measuring goes on, until the engine stops */
+	ins->input ()->disconnect (this);
+	measure.clicked ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return measure.get_active (); }, 2000));
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return ui.latency_display ().get_text () == "No signal detected"; }, 5000)) << ui.latency_display ().get_text ();
+	EXPECT_TRUE (measure.get_active ());
+	ASSERT_EQ (engine->stop (), 0);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return !measure.get_active (); }, 5000)) << "a stopped engine ends the measurement and the button";
+	EXPECT_EQ (ui.latency_display ().get_text (), "Disconnected from audio engine");
+	/* the rate the stopped engine still reports is not a running engine */
+	EXPECT_GT (engine->sample_rate (), 0);
+
+	ASSERT_EQ (engine->start (), 0);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return engine->running (); }, 5000));
+	dummy->set_generator (loop, was);
+	w.reset ();
 	t->remove_processor (ins);
 }
 

@@ -5,6 +5,7 @@
  * cells as pixels and the message labels that fit. */
 
 #include <cmath>
+#include <cstring>
 
 #include "velmor/session/session.h"
 
@@ -175,6 +176,72 @@ TEST_F (InputPortMonitorTest, ScopeStepsColoursAndScrollsInBothOrientations)
 		EXPECT_EQ (scope.write_position (), 0);
 		at (c.first, 12, x, y);
 		EXPECT_TRUE (transparent (s, x, y));
+	}
+}
+
+/* what a scope shows is its whole history: drawn frame by frame (each
+ * frame handing on only the steps written since the last) it shows the
+ * same as a scope drawn once with that history, also once the steps wrap
+ * around its length, in both orientations */
+TEST_F (InputPortMonitorTest, ScopeDrawnFrameByFrameShowsItsWholeHistory)
+{
+	auto drawn = [] (InputPortMonitor::InputScope& scope, int w, int h) {
+		Cairo::RefPtr<Cairo::ImageSurface> img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, w, h);
+		Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (img);
+		cairo_rectangle_t r = { 0, 0, (double) w, (double) h };
+		scope.render (cr, &r);
+		img->flush ();
+		return img;
+	};
+	auto same = [] (Cairo::RefPtr<Cairo::ImageSurface> a, Cairo::RefPtr<Cairo::ImageSurface> b) {
+		for (int y = 0; y < a->get_height (); ++y) {
+			if (memcmp (a->get_data () + y * a->get_stride (), b->get_data () + y * b->get_stride (), a->get_width () * 4) != 0) {
+				return false;
+			}
+		}
+		return true;
+	};
+	struct Case {
+		InputPortMonitor::Orientation o;
+		int aw, ah;
+	} const cases[] = { { InputPortMonitor::Horizontal, 202, 27 }, { InputPortMonitor::Vertical, 27, 202 } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.o == InputPortMonitor::Horizontal ? "horizontal" : "vertical");
+		InputPortMonitor::InputScope framed (48000, 300, 25, c.o);
+		InputPortMonitor::InputScope once (48000, 300, 25, c.o);
+		Gtk::Allocation a (0, 0, c.aw, c.ah);
+		framed.size_allocate (a);
+		once.size_allocate (a);
+		/* (room for the largest frame's steps) */
+		CircularSampleBuffer fb (1 << 20);
+		CircularSampleBuffer ob (1 << 20);
+		/* 3, 1, 40, 150 and 60 steps a frame: 254 steps, past the 200 there are */
+		int step = 0;
+		for (int n : { 3, 1, 40, 150, 60 }) {
+			for (int i = 0; i < n; ++i, ++step) {
+				float const v = .1f + .8f * (float) ((step * 37) % 100) / 100.f;
+				feed (fb, 1200, -v, v * .5f);
+				feed (ob, 1200, -v, v * .5f);
+			}
+			framed.update (fb);
+			drawn (framed, c.aw, c.ah);
+			once.update (ob);
+			InputPortMonitor::InputScope fresh (48000, 300, 25, c.o);
+			fresh.size_allocate (a);
+			/* the same history, never drawn before: sent whole */
+			CircularSampleBuffer all (1 << 20);
+			for (int k = 0; k < step; ++k) {
+				float const v = .1f + .8f * (float) ((k * 37) % 100) / 100.f;
+				feed (all, 1200, -v, v * .5f);
+			}
+			fresh.update (all);
+			EXPECT_TRUE (same (drawn (framed, c.aw, c.ah), drawn (fresh, c.aw, c.ah))) << "after " << step << " steps";
+		}
+		/* cleared: nothing of the history is shown */
+		framed.clear ();
+		InputPortMonitor::InputScope empty (48000, 300, 25, c.o);
+		empty.size_allocate (a);
+		EXPECT_TRUE (same (drawn (framed, c.aw, c.ah), drawn (empty, c.aw, c.ah)));
 	}
 }
 

@@ -578,8 +578,12 @@ Session::import_files (ImportStatus& status)
 {
 	status.freeze = false;
 	status.error.clear ();
-	status.total = (uint32_t) status.paths.size ();
-	uint32_t n = 0;
+	/* a caller that imports a longer list one call at a time keeps its own
+	 * count: a file number given before the call is that of the first path
+	 * here, a count given is the whole list's */
+	uint32_t const first = status.current > 0 ? status.current - 1 : 0;
+	status.total = std::max<uint32_t> (status.total, first + (uint32_t) status.paths.size ());
+	uint32_t n = first;
 	for (auto const& p : status.paths) {
 		if (status.cancel.load ()) {
 			break;
