@@ -2,7 +2,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/sizegroup.h>
+#include <gtkmm/viewport.h>
 
 #include "zelt/event_loop.h"
 #include "zelt/compose.h"
@@ -294,7 +296,17 @@ CueEditor::build_upper_toolbar ()
 	zoom_box->pack_start (zoom_focus_selector, false, false);
 	toolbar_box->pack_end (*zoom_box, false, false);
 
-	_editor_column.pack_start (*toolbar_box, false, false);
+	/* the toolbar asks for no width of its own: a narrow editor (the cue
+	 * page's, beside the slot's properties) scrolls it sideways instead
+	 * of pushing the window off the screen */
+	Gtk::ScrolledWindow* toolbar_scroller = Gtk::manage (new Gtk::ScrolledWindow);
+	toolbar_scroller->set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+	toolbar_scroller->set_shadow_type (Gtk::SHADOW_NONE);
+	toolbar_scroller->add (*toolbar_box);
+	if (Gtk::Viewport* vp = dynamic_cast<Gtk::Viewport*> (toolbar_scroller->get_child ())) {
+		vp->set_shadow_type (Gtk::SHADOW_NONE);
+	}
+	_editor_column.pack_start (*toolbar_scroller, false, false);
 	_editor_box.pack_start (_editor_column, true, true);
 	_contents.add (_editor_box);
 

@@ -185,6 +185,8 @@ Pianoroll::pack_outer (Gtk::Box& b)
 	CueEditor::pack_outer (b);
 	b.pack_start (_channel_label, false, false);
 	b.pack_start (visible_channel_selector, false, false);
+	/* wide enough for "Sustained" and "Percussive" */
+	note_mode_button.set_size_request (-1, -1);
 	b.pack_start (note_mode_button, false, false);
 	b.pack_end (_automation_button, false, false);
 	VelmorWidgets::set_tooltip (_automation_button, _("Select visible MIDI automation"));
