@@ -206,7 +206,7 @@ Pianoroll::canvas_allocate (Gtk::Allocation& a)
 	layout ();
 	if (_zoom_pending && _region) {
 		_zoom_pending = false;
-		full_zoom_clicked ();
+		show_region_view ();
 	}
 }
 
@@ -324,7 +324,7 @@ Pianoroll::set_region (std::shared_ptr<VELMOR::Region> r)
 	}
 	if (changed) {
 		if (_canvas_width > _timeline_origin + 1) {
-			full_zoom_clicked ();
+			show_region_view ();
 		} else {
 			_zoom_pending = true;
 		}

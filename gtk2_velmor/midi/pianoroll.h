@@ -128,7 +128,7 @@ public:
 	int visible_channel () const { return _visible_channel; }
 
 	/* ---- the side inspector */
-	void set_inspector_visibility (bool);
+	void set_inspector_visibility (bool) override;
 	void inspector_button_clicked ();
 	bool inspector_visible () const;
 	MidiToolsPanel& inspector () const { return *_inspector; }
@@ -137,6 +137,9 @@ public:
 protected:
 	void pack_inner (Gtk::Box&) override;
 	void pack_outer (Gtk::Box&) override;
+	/* the lanes, the note range, note drawing and the inspector too */
+	void fill_region_ui_settings (RegionUISettings&) override;
+	void set_from_rsu (RegionUISettings&) override;
 	void zoom_or_scroll_changed () override;
 	void region_prop_change (ZELT::PropertyChange const&) override;
 	void region_going_away () override;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include <gtkmm/menu.h>
 #include <gtkmm/scrolledwindow.h>
@@ -24,6 +25,8 @@
 #include "editing/midi/midi_tools_panel.h"
 #include "editing/midi/piano_roll_header.h"
 #include "editing/midi/quantize_widget.h"
+#include "editing/regions/region_ui_settings.h"
+#include "midi/pianoroll_midi_background.h"
 #include "midi/pianoroll.h"
 #include "midi/pianoroll_automation_lane.h"
 #include "midi/pianoroll_midi_view.h"
@@ -550,4 +553,68 @@ Pianoroll::set_inspector_visibility (bool yn)
 	}
 	_inspector_scroller->show ();
 	instant_save ();
+}
+
+/* ---- what a region's settings keep of the piano roll */
+
+void
+Pianoroll::fill_region_ui_settings (RegionUISettings& rsu)
+{
+	rsu.draw_length = draw_length ();
+	rsu.draw_velocity = draw_velocity ();
+	rsu.channel = draw_channel ();
+	rsu.inspector_visible = inspector_visible ();
+	if (_bg) {
+		rsu.note_min = _bg->lowest_visible_note ();
+		rsu.note_max = _bg->highest_visible_note ();
+	}
+	XMLNode* lanes = new XMLNode (X_("lanes"));
+	for (auto const& l : _automation_lanes) {
+		XMLNode* n = lanes->add_child (X_("Lane"));
+		n->set_property (X_("type"), (uint32_t) l.first.type ());
+		n->set_property (X_("channel"), (int) l.first.channel ());
+		n->set_property (X_("id"), (uint32_t) l.first.id ());
+	}
+	rsu.lanes.reset (lanes);
+}
+
+void
+Pianoroll::set_from_rsu (RegionUISettings& rsu)
+{
+	const bool was = _applying_rsu;
+	_applying_rsu = true;
+	CueEditor::set_from_rsu (rsu);
+	if (_bg && rsu.note_min >= 0 && rsu.note_max <= 127 && rsu.note_min < rsu.note_max) {
+		_bg->apply_note_range ((uint8_t) rsu.note_min, (uint8_t) rsu.note_max, true);
+	}
+	if (rsu.lanes) {
+		std::set<Noktal::Parameter> want;
+		for (XMLNode const* n : rsu.lanes->children ()) {
+			uint32_t type = 0, id = 0;
+			int channel = 0;
+			if (n->name () != X_("Lane") || !n->get_property (X_("type"), type) || !n->get_property (X_("id"), id)) {
+				continue;
+			}
+			n->get_property (X_("channel"), channel);
+			const VELMOR::AutomationType t = (VELMOR::AutomationType) type;
+			const bool known = t == VELMOR::MidiVelocityAutomation || t == VELMOR::MidiCCAutomation || t == VELMOR::MidiPitchBenderAutomation
+			                   || t == VELMOR::MidiChannelPressureAutomation || t == VELMOR::MidiNotePressureAutomation;
+			if (known && channel >= 0 && channel < 16 && id < 128) {
+				want.insert (Noktal::Parameter (type, (uint8_t) channel, id));
+			}
+		}
+		std::vector<Noktal::Parameter> gone;
+		for (auto const& l : _automation_lanes) {
+			if (want.find (l.first) == want.end ()) {
+				gone.push_back (l.first);
+			}
+		}
+		for (Noktal::Parameter const& p : gone) {
+			remove_automation_lane (p);
+		}
+		for (Noktal::Parameter const& p : want) {
+			add_automation_lane (p);
+		}
+	}
+	_applying_rsu = was;
 }

@@ -40,6 +40,7 @@
 #include "editing/midi/chord_box.h"
 #include "editing/midi/midi_tools_panel.h"
 #include "editing/midi/piano_roll_header.h"
+#include "editing/regions/region_ui_settings.h"
 #include "velmor/control/automation_list.h"
 #include "velmor/control/automation_types.h"
 #include "canvas/button.h"
@@ -674,4 +675,60 @@ TEST_F (PianorollTest, InspectorsChordBoxRewritesTheSelectedChord)
 	pr->inspector_button ().signal_clicked ();
 	program_fixture::iterate_for (10);
 	EXPECT_FALSE (pr->inspector_visible ());
+}
+
+/* How a region was shown comes back when it is shown again: grid, zoom,
+ * scroll, lanes and the inspector, kept per region in the program's region
+ * settings; a region never shown before is shown whole, with the velocity
+ * lane alone. */
+TEST_F (PianorollTest, EachRegionIsShownAgainAsItWasLastShown)
+{
+	std::shared_ptr<VELMOR::MidiRegion> a = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (32, 0));
+	std::shared_ptr<VELMOR::MidiRegion> b = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 62, 100 } }, 48000 * 20, Beats (8, 0));
+	ASSERT_TRUE (a && b);
+	ASSERT_NO_FATAL_FAILURE (open (a));
+	const Noktal::Parameter vel (VELMOR::MidiVelocityAutomation);
+	const Noktal::Parameter mod (VELMOR::MidiCCAutomation, 0, 1);
+
+	pr->set_grid_type (Editing::GridTypeBar);
+	pr->set_samples_per_pixel (300);
+	pr->set_horizontal_position (400);
+	pr->add_automation_lane (mod);
+	pr->set_inspector_visibility (true);
+	program_fixture::iterate_for (20);
+	const samplepos_t left = pr->leftmost_sample ();
+	EXPECT_GT (left, 0);
+
+	/* another region: whole, and as a new one */
+	pr->add_region (b, track);
+	pr->set_region (b);
+	program_fixture::iterate_for (20);
+	EXPECT_EQ (b, pr->midi_region ());
+	EXPECT_NE (300, pr->samples_per_pixel ());
+	pr->set_grid_type (Editing::GridTypeBeatDiv2);
+	pr->set_inspector_visibility (false);
+	pr->remove_automation_lane (mod);
+	program_fixture::iterate_for (20);
+
+	/* back: as it was */
+	pr->set_region (a);
+	program_fixture::iterate_for (20);
+	EXPECT_EQ (Editing::GridTypeBar, pr->grid_type ());
+	EXPECT_EQ (300, pr->samples_per_pixel ());
+	EXPECT_EQ (left, pr->leftmost_sample ());
+	EXPECT_TRUE (pr->automation_lane (vel) && pr->automation_lane (mod));
+	EXPECT_TRUE (pr->inspector_visible ());
+	/* and b as it was left */
+	pr->set_region (b);
+	program_fixture::iterate_for (20);
+	EXPECT_EQ (Editing::GridTypeBeatDiv2, pr->grid_type ());
+	EXPECT_FALSE (pr->inspector_visible ());
+	EXPECT_FALSE (pr->automation_lane (mod));
+
+	/* what the program saves with the session holds both */
+	RegionUISettingsManager& m (app->region_ui_settings ());
+	ASSERT_TRUE (m.find (a->id ()) != m.end ());
+	ASSERT_TRUE (m.find (b->id ()) != m.end ());
+	EXPECT_EQ (Editing::GridTypeBar, m.find (a->id ())->second.grid_type);
+	EXPECT_TRUE (m.find (a->id ())->second.inspector_visible);
 }
