@@ -105,7 +105,7 @@ AudioClipEditor::canvas_allocate (Gtk::Allocation& a)
 	layout ();
 	if (_zoom_pending && _region) {
 		_zoom_pending = false;
-		full_zoom ();
+		show_region_view ();
 	}
 }
 
@@ -143,7 +143,7 @@ AudioClipEditor::set_region (std::shared_ptr<VELMOR::Region> r)
 	CueEditor::set_region (r);
 	make_waves ();
 	if (_canvas_width > 1) {
-		full_zoom ();
+		show_region_view ();
 	} else {
 		_zoom_pending = true;
 	}

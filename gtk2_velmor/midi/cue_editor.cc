@@ -2,7 +2,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/sizegroup.h>
+#include <gtkmm/viewport.h>
 
 #include "zelt/event_loop.h"
 #include "zelt/compose.h"
@@ -35,7 +37,10 @@
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"
 #include "editing/editor/public_editor.h"
+#include "app/ui/velmor_ui.h"
+#include "config/velmor_window.h"
 #include "editing/midi/note_diff.h"
+#include "editing/regions/region_ui_settings.h"
 #include "midi/cue_editor.h"
 
 using namespace Editing;
@@ -294,7 +299,17 @@ CueEditor::build_upper_toolbar ()
 	zoom_box->pack_start (zoom_focus_selector, false, false);
 	toolbar_box->pack_end (*zoom_box, false, false);
 
-	_editor_column.pack_start (*toolbar_box, false, false);
+	/* the toolbar asks for no width of its own: a narrow editor (the cue
+	 * page's, beside the slot's properties) scrolls it sideways instead
+	 * of pushing the window off the screen */
+	Gtk::ScrolledWindow* toolbar_scroller = Gtk::manage (new Gtk::ScrolledWindow);
+	toolbar_scroller->set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+	toolbar_scroller->set_shadow_type (Gtk::SHADOW_NONE);
+	toolbar_scroller->add (*toolbar_box);
+	if (Gtk::Viewport* vp = dynamic_cast<Gtk::Viewport*> (toolbar_scroller->get_child ())) {
+		vp->set_shadow_type (Gtk::SHADOW_NONE);
+	}
+	_editor_column.pack_start (*toolbar_scroller, false, false);
 	_editor_box.pack_start (_editor_column, true, true);
 	_contents.add (_editor_box);
 
@@ -336,6 +351,10 @@ void
 CueEditor::bind_region (std::shared_ptr<VELMOR::Region> r)
 {
 	_region_connections.drop_connections ();
+	if (r != _region) {
+		/* nothing is kept for it until its view is set */
+		_rsu_ready = false;
+	}
 	_region = r;
 	if (!_region) {
 		return;
@@ -962,4 +981,117 @@ CueEditor::maybe_update ()
 			set_horizontal_position (x);
 		}
 	}
+}
+
+/* ---- the region's settings */
+
+void
+CueEditor::show_region_view ()
+{
+	if (!_region) {
+		return;
+	}
+	_rsu_ready = false;
+	if (!maybe_set_from_rsu (_region->id ())) {
+		full_zoom ();
+	}
+	_rsu_ready = true;
+	instant_save ();
+}
+
+void
+CueEditor::initialize_region_ui_settings (RegionUISettings& rsu)
+{
+	rsu.follow_playhead = follow_playhead ();
+	rsu.samples_per_pixel = (double) samples_per_pixel ();
+	rsu.grid_type = grid_type ();
+	rsu.zoom_focus = zoom_focus ();
+	rsu.mouse_mode = current_mouse_mode ();
+	rsu.snap_mode = snap_mode ();
+	rsu.x_origin = Temporal::timepos_t (leftmost_sample ());
+	Gtk::Widget* top = _contents.get_toplevel ();
+	VelmorWindow* w = dynamic_cast<VelmorWindow*> (top);
+	if (w && w->get_window ()) {
+		int x, y;
+		w->get_window ()->get_root_origin (x, y);
+		rsu.width = w->get_width ();
+		rsu.height = w->get_height ();
+		rsu.x = x;
+		rsu.y = y;
+	}
+}
+
+void
+CueEditor::add_region_ui_settings (ZELT::ID const& id, RegionUISettings& rsu)
+{
+	if (!VELMOR_UI::theVelmorUI) {
+		return;
+	}
+	RegionUISettingsManager& m (VELMOR_UI::theVelmorUI->region_ui_settings ());
+	RegionUISettingsManager::iterator i = m.find (id);
+	if (i == m.end ()) {
+		m.insert (std::make_pair (id, rsu));
+	} else {
+		i->second = rsu;
+	}
+}
+
+bool
+CueEditor::maybe_set_from_rsu (ZELT::ID const& id)
+{
+	if (!VELMOR_UI::theVelmorUI) {
+		return false;
+	}
+	RegionUISettingsManager& m (VELMOR_UI::theVelmorUI->region_ui_settings ());
+	RegionUISettingsManager::iterator i = m.find (id);
+	if (i == m.end ()) {
+		return false;
+	}
+	/* a copy: applying it saves the settings as they go */
+	RegionUISettings rsu (i->second);
+	set_from_rsu (rsu);
+	return true;
+}
+
+void
+CueEditor::set_from_rsu (RegionUISettings& rsu)
+{
+	const bool was = _applying_rsu;
+	_applying_rsu = true;
+	set_follow_playhead (rsu.follow_playhead, false);
+	set_grid_type (rsu.grid_type);
+	/* the length a bound slot records is the slot's own: viewing its clip
+	 * leaves it alone */
+	set_snap_mode (rsu.snap_mode);
+	set_zoom_focus (rsu.zoom_focus);
+	if (rsu.samples_per_pixel > 0) {
+		reposition_and_zoom (rsu.x_origin.samples (), rsu.samples_per_pixel);
+	}
+	set_draw_length (rsu.draw_length);
+	set_draw_velocity (rsu.draw_velocity);
+	set_draw_channel (rsu.channel);
+	set_inspector_visibility (rsu.inspector_visible);
+	VelmorWindow* w = dynamic_cast<VelmorWindow*> (_contents.get_toplevel ());
+	if (rsu.width > 0 && rsu.height > 0 && w) {
+		w->move (rsu.x, rsu.y);
+		w->set_default_size (rsu.width, rsu.height);
+	}
+	_applying_rsu = was;
+}
+
+void
+CueEditor::instant_save ()
+{
+	if (!_region || !_rsu_ready || _applying_rsu || !VELMOR_UI::theVelmorUI) {
+		return;
+	}
+	RegionUISettingsManager& m (VELMOR_UI::theVelmorUI->region_ui_settings ());
+	RegionUISettingsManager::iterator i = m.find (_region->id ());
+	RegionUISettings rsu;
+	if (i != m.end ()) {
+		rsu = i->second;
+	}
+	initialize_region_ui_settings (rsu);
+	fill_region_ui_settings (rsu);
+	add_region_ui_settings (_region->id (), rsu);
 }

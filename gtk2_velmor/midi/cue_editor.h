@@ -40,6 +40,8 @@ class Region;
 class Track;
 }
 
+struct RegionUISettings;
+
 namespace VelmorCanvas {
 class Container;
 class Line;
@@ -127,7 +129,13 @@ public:
 	void snap_to_internal (Temporal::timepos_t& first, Temporal::RoundMode direction = Temporal::RoundNearest, SnapPref pref = SnapToAny_Visual,
 	                       bool ensure_snap = false) const override;
 	void set_horizontal_position (double) override;
-	void instant_save () override {}
+	/* how the clip is shown (grid, zoom, tools, what the subclass adds) is
+	 * kept per region in the application's region settings, and the view
+	 * comes back from them when the region is shown again */
+	void instant_save () override;
+	bool maybe_set_from_rsu (ZELT::ID const&);
+	virtual void set_from_rsu (RegionUISettings&);
+	virtual void set_inspector_visibility (bool) {}
 
 	/* the height of one ruler row */
 	double timebar_height () const { return _timebar_height; }
@@ -188,6 +196,15 @@ protected:
 	void full_zoom_clicked () { full_zoom (); }
 	/* the whole clip in view */
 	virtual void full_zoom ();
+	/* a region newly shown: as it was last shown, else whole */
+	void show_region_view ();
+	void initialize_region_ui_settings (RegionUISettings&);
+	void add_region_ui_settings (ZELT::ID const&, RegionUISettings&);
+	/* what a subclass keeps of its own in a region's settings */
+	virtual void fill_region_ui_settings (RegionUISettings&) {}
+	/* the region's view is set (restored or whole): its settings may be kept */
+	bool _rsu_ready = false;
+	bool _applying_rsu = false;
 	void scrolled ();
 	bool canvas_scroll_event (GdkEventScroll*);
 	/* the first sample of the canvas's time that is shown: the clip's

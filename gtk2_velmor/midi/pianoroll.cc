@@ -9,6 +9,7 @@
 #include "temporal/tempo.h"
 #include "temporal/tempo_map.h"
 
+#include "velmor/control/automation_types.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
@@ -28,7 +29,11 @@
 #include "editing/context/selection.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/midi/piano_roll_header.h"
+#include "config/i18n.h"
+#include "editing/midi/chord_box.h"
+#include "editing/midi/midi_tools_panel.h"
 #include "midi/pianoroll.h"
+#include "midi/pianoroll_automation_lane.h"
 #include "midi/pianoroll_midi_background.h"
 #include "midi/pianoroll_midi_view.h"
 
@@ -44,10 +49,34 @@ Pianoroll::Pianoroll (std::string const& name, bool with_transport_controls, boo
 	, _header_bg (nullptr)
 	, _keyboard (nullptr)
 	, _bg (nullptr)
+	, _lanes_group (nullptr)
 	, _views_group (nullptr)
 	, _velocity_lane_height (0)
+	, _editing_policy (ActiveRegion)
+	, _automation_button (_("A"))
+	, _ignore_automation_toggles (false)
+	, _note_area_height (0)
+	, _visible_channel (0)
+	, _ignore_channel_changes (false)
+	, _inspector (nullptr)
+	, _inspector_scroller (nullptr)
+	, _inspector_button (_("<"))
+	, _channel_label (_("Ch:"))
 {
+	if (controller_name_map.empty ()) {
+		build_midi_controller_name_map ();
+	}
 	register_actions ();
+	_automation_button.signal_clicked.connect (sigc::mem_fun (*this, &Pianoroll::automation_button_clicked));
+	_editing_policy_dropdown.add_menu_elem (_("All Regions"), [this] () { set_editing_policy (AllRegions); });
+	_editing_policy_dropdown.add_menu_elem (_("Active Region"), [this] () { set_editing_policy (ActiveRegion); });
+	set_editing_policy (ActiveRegion);
+	_inspector = new MidiToolsPanel (*this);
+	_inspector->chord_box ().ReplaceChord.connect (sigc::mem_fun (*this, &Pianoroll::replace_chord));
+	_inspector->chord_box ().InvertChord.connect (sigc::mem_fun (*this, &Pianoroll::invert_selected_chord));
+	_inspector->chord_box ().DropChord.connect (sigc::mem_fun (*this, &Pianoroll::drop_selected_chord));
+	_inspector_button.signal_clicked.connect (sigc::mem_fun (*this, &Pianoroll::inspector_button_clicked));
+	VelmorWidgets::set_tooltip (_inspector_button, _("Expand/Collapse MIDI tools"));
 	build_grid_type_menu ();
 	build_draw_midi_menus ();
 	build_upper_toolbar ();
@@ -58,6 +87,8 @@ Pianoroll::Pianoroll (std::string const& name, bool with_transport_controls, boo
 	set_mouse_mode (Editing::MouseDraw, true);
 	set_grid_type (Editing::GridTypeBeatDiv4);
 	set_snap_mode (Editing::SnapNormal);
+	/* the notes' velocities are shown from the start */
+	add_automation_lane (Noktal::Parameter (VELMOR::MidiVelocityAutomation));
 
 	Temporal::TempoMap::MapChanged.connect (_tempo_map_connection, ZELT::invalidator (*this), [this] () { tempo_map_changed (); },
 	                                        ZELT::EventLoop::get_event_loop_for_thread ());
@@ -71,6 +102,16 @@ Pianoroll::~Pianoroll ()
 		delete v.second.view;
 	}
 	_views.clear ();
+	for (auto& l : _automation_lanes) {
+		delete l.second;
+	}
+	_automation_lanes.clear ();
+	if (_inspector_scroller) {
+		/* it holds the inspector */
+		delete _inspector_scroller;
+	} else {
+		delete _inspector;
+	}
 	delete _keyboard;
 	_keyboard = nullptr;
 	delete _bg;
@@ -100,6 +141,8 @@ Pianoroll::build_canvas ()
 	_data_group->set_name ("pianoroll data");
 	_data_group->set_position (Duple (0, _timebar_height));
 	_bg = new PianorollMidiBackground (_data_group, *this);
+	_lanes_group = new VelmorCanvas::Container (_data_group);
+	_lanes_group->set_name ("pianoroll lanes");
 	_views_group = new VelmorCanvas::Container (_data_group);
 	_views_group->set_name ("pianoroll views");
 
@@ -113,6 +156,10 @@ Pianoroll::build_canvas ()
 	_header_bg->set_outline (false);
 	_keyboard = new VelmorCanvas::PianoRollHeader (_no_scroll_group, *_bg);
 	_keyboard->set_position (Duple (0, _timebar_height));
+	_keyboard->SetNoteSelection.connect (sigc::mem_fun (*this, &Pianoroll::set_note_selection));
+	_keyboard->AddNoteSelection.connect (sigc::mem_fun (*this, &Pianoroll::add_note_selection));
+	_keyboard->ExtendNoteSelection.connect (sigc::mem_fun (*this, &Pianoroll::extend_note_selection));
+	_keyboard->ToggleNoteSelection.connect (sigc::mem_fun (*this, &Pianoroll::toggle_note_selection));
 	/* the keyboard and the ruler over the scrolled items */
 	_no_scroll_group->raise_to_top ();
 
@@ -131,6 +178,24 @@ Pianoroll::pack_inner (Gtk::Box& b)
 	b.pack_start (draw_box, false, false);
 }
 
+void
+Pianoroll::pack_outer (Gtk::Box& b)
+{
+	b.pack_start (_inspector_button, false, false);
+	CueEditor::pack_outer (b);
+	b.pack_start (_channel_label, false, false);
+	b.pack_start (visible_channel_selector, false, false);
+	/* wide enough for "Sustained" and "Percussive" */
+	note_mode_button.set_size_request (-1, -1);
+	b.pack_start (note_mode_button, false, false);
+	b.pack_end (_automation_button, false, false);
+	VelmorWidgets::set_tooltip (_automation_button, _("Select visible MIDI automation"));
+	if (!_single_region) {
+		b.pack_end (_editing_policy_dropdown, false, false);
+		_editing_policy_dropdown.show ();
+	}
+}
+
 /* ---- geometry */
 
 void
@@ -141,7 +206,7 @@ Pianoroll::canvas_allocate (Gtk::Allocation& a)
 	layout ();
 	if (_zoom_pending && _region) {
 		_zoom_pending = false;
-		full_zoom_clicked ();
+		show_region_view ();
 	}
 }
 
@@ -151,10 +216,8 @@ Pianoroll::layout ()
 	if (!_keyboard) {
 		return;
 	}
-	const double all = std::max (0.0, _canvas_height - _timebar_height);
-	/* the notes' velocities in a lane below their rows */
-	const double lane = std::floor (std::min (80.0 * UIConfiguration::instance ().get_ui_scale (), all / 3));
-	const double h = all - lane;
+	partition_height ();
+	const double h = _note_area_height;
 	_bg->set_size ((int) _canvas_width, (int) h);
 	double kw, kh;
 	_keyboard->size_request (kw, kh);
@@ -163,9 +226,8 @@ Pianoroll::layout ()
 	_timeline_origin = kw;
 	_h_scroll_group->set_position (Duple (kw, 0));
 	layout_ruler_and_playhead ();
-	_velocity_lane_height = lane;
 	for (auto& v : _views) {
-		v.second.view->set_velocity_lane_height (lane);
+		v.second.view->set_velocity_lane_height (_velocity_lane_height);
 		v.second.view->reposition ();
 	}
 	update_ruler ();
@@ -219,6 +281,10 @@ Pianoroll::add_region (std::shared_ptr<VELMOR::MidiRegion> r, std::shared_ptr<VE
 	v->set_region (r);
 	v->set_model (r->model ());
 	v->set_sensitive (false);
+	for (auto& l : _automation_lanes) {
+		v->add_automation_lane (l.first, l.second);
+	}
+	v->VisibleChannelChanged.connect_same_thread (_view_connections, [this] () { visible_channel_changed (); });
 }
 
 void
@@ -258,7 +324,7 @@ Pianoroll::set_region (std::shared_ptr<VELMOR::Region> r)
 	}
 	if (changed) {
 		if (_canvas_width > _timeline_origin + 1) {
-			full_zoom_clicked ();
+			show_region_view ();
 		} else {
 			_zoom_pending = true;
 		}

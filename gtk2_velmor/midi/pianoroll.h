@@ -7,7 +7,10 @@
  * each region over a band of its extent, and the playhead. Notes are drawn
  * with the Draw tool and edited (moved, resized, selected, deleted) with
  * the Content tool; every edit is one step of the piano roll's own undo
- * history. The editor window shows it in a window of its own
+ * history. Below the notes, controller lanes (chosen from the "A" menu)
+ * show velocities or a controller's line; the keyboard selects the notes of
+ * a pitch; the side inspector ("<") holds the chord and quantize tools.
+ * The editor window shows it in a window of its own
  * (PianorollWindow, with transport controls); the cue page embeds one
  * without them. GUI thread only. */
 
@@ -15,6 +18,11 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtkmm/menu.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include "noktal/parameter.h"
 
 #include "midi/cue_editor.h"
 
@@ -28,6 +36,7 @@ class PianoRollHeader;
 class Rectangle;
 }
 
+class MidiToolsPanel;
 class PianorollMidiBackground;
 class PianorollMidiView;
 
@@ -64,8 +73,73 @@ public:
 
 	bool key_press (GdkEventKey*);
 
+	/* ---- controller names: the engine's names of MIDI parameters,
+	 * shortened for a lane's header by one table of the process */
+	static std::map<std::string, std::string> controller_name_map;
+	static void build_midi_controller_name_map ();
+	std::string parameter_name (Noktal::Parameter const&) const;
+
+	/* ---- controller lanes below the notes, in parameter order */
+	class AutomationLane;
+	void toggle_automation (Noktal::Parameter);
+	void add_automation_lane (Noktal::Parameter const&);
+	void remove_automation_lane (Noktal::Parameter const&);
+	/* the lane's events of every view (All Regions) or the active one */
+	void clear_automation_lane (Noktal::Parameter const&);
+	bool automation_group_event (GdkEvent*, Noktal::Parameter);
+	bool automation_close_event (GdkEvent*, Noktal::Parameter);
+	bool automation_clear_event (GdkEvent*, Noktal::Parameter);
+	void automation_button_clicked ();
+	/* none without a track */
+	Gtk::Menu* build_automation_menu ();
+	void add_single_controller_item (Gtk::Menu_Helpers::MenuList&, int controller, std::string const& name);
+	void add_multi_controller_item (Gtk::Menu_Helpers::MenuList&, uint16_t channels, int controller, std::string const& name);
+	std::map<Noktal::Parameter, AutomationLane*> const& automation_lanes () const { return _automation_lanes; }
+	AutomationLane* automation_lane (Noktal::Parameter const&) const;
+	VelmorWidgets::VelmorButton& automation_button () { return _automation_button; }
+	/* the width of the keyboard's column */
+	double header_width () const;
+	/* where the lanes' headers are drawn (over the keyboard's column) */
+	VelmorCanvas::Container* lane_header_group () const { return _no_scroll_group; }
+	/* the height of the notes' rows (the rest goes to the lanes) */
+	double note_area_height () const;
+
+	/* ---- the keyboard's clicks: the notes of a pitch on the channels the
+	 * active view's track plays */
+	void set_note_selection (uint8_t note);
+	void add_note_selection (uint8_t note);
+	void extend_note_selection (uint8_t note);
+	void toggle_note_selection (uint8_t note);
+
+	/* ---- chords of the inspector's chord box: replacing acts on the
+	 * active view, inverting and dropping by the editing policy */
+	enum EditingPolicy { AllRegions = 0, ActiveRegion = 1 };
+	void set_editing_policy (EditingPolicy);
+	EditingPolicy editing_policy () const { return _editing_policy; }
+	void replace_chord (std::vector<int> const& intervals);
+	void invert_selected_chord (bool up);
+	void drop_selected_chord (std::vector<int> const& indices);
+	/* the inspector's quantize settings (the caller owns it) */
+	VELMOR::Quantize* get_quantize_op () override;
+
+	/* ---- the visible MIDI channel (0 to 15) */
+	void set_visible_channel (int) override;
+	void visible_channel_changed ();
+	int visible_channel () const { return _visible_channel; }
+
+	/* ---- the side inspector */
+	void set_inspector_visibility (bool) override;
+	void inspector_button_clicked ();
+	bool inspector_visible () const;
+	MidiToolsPanel& inspector () const { return *_inspector; }
+	VelmorWidgets::VelmorButton& inspector_button () { return _inspector_button; }
+
 protected:
 	void pack_inner (Gtk::Box&) override;
+	void pack_outer (Gtk::Box&) override;
+	/* the lanes, the note range, note drawing and the inspector too */
+	void fill_region_ui_settings (RegionUISettings&) override;
+	void set_from_rsu (RegionUISettings&) override;
 	void zoom_or_scroll_changed () override;
 	void region_prop_change (ZELT::PropertyChange const&) override;
 	void region_going_away () override;
@@ -77,6 +151,12 @@ private:
 	void tempo_map_changed ();
 	PianorollMidiView* view_of (std::shared_ptr<VELMOR::MidiRegion> const&) const;
 	void cut_copy (Editing::CutCopyOp);
+	/* the note area and the lanes share the height below the ruler */
+	void partition_height ();
+	void recolor_lanes ();
+	/* the views an operation of the editing policy acts on */
+	std::vector<PianorollMidiView*> policy_views () const;
+	void pitch_selection (uint8_t note, int how);
 
 	bool _with_size_button;
 	bool _single_region;
@@ -85,6 +165,7 @@ private:
 	VelmorCanvas::Rectangle* _header_bg;
 	VelmorCanvas::PianoRollHeader* _keyboard;
 	PianorollMidiBackground* _bg;
+	VelmorCanvas::Container* _lanes_group;
 	VelmorCanvas::Container* _views_group;
 	double _velocity_lane_height;
 
@@ -96,4 +177,18 @@ private:
 	std::map<std::shared_ptr<VELMOR::MidiRegion>, Shown> _views;
 	std::shared_ptr<VELMOR::MidiRegion> _active;
 	ZELT::ScopedConnection _tempo_map_connection;
+	ZELT::ScopedConnectionList _view_connections;
+
+	EditingPolicy _editing_policy;
+	VelmorWidgets::VelmorButton _automation_button;
+	bool _ignore_automation_toggles;
+	std::map<Noktal::Parameter, AutomationLane*> _automation_lanes;
+	double _note_area_height;
+	int _visible_channel;
+	bool _ignore_channel_changes;
+	MidiToolsPanel* _inspector;
+	Gtk::ScrolledWindow* _inspector_scroller;
+	VelmorWidgets::VelmorButton _inspector_button;
+	VelmorWidgets::VelmorDropdown _editing_policy_dropdown;
+	Gtk::Label _channel_label;
 };

@@ -1,13 +1,25 @@
 #include <algorithm>
+#include <cmath>
 
+#include "noktal/control.h"
+#include "zelt/history_owner.h"
+
+#include "velmor/control/automation_list.h"
+#include "velmor/control/event_type_map.h"
+#include "velmor/media/midi_automation_list_binder.h"
+#include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
+#include "velmor/media/midi_source.h"
 
 #include "canvas/container.h"
 #include "canvas/rectangle.h"
 
 #include "config/ui_config.h"
 
+#include "config/i18n.h"
+#include "editing/automation/automation_line.h"
 #include "editing/context/editing_context.h"
+#include "midi/pianoroll_automation_lane.h"
 #include "midi/pianoroll_midi_background.h"
 #include "midi/pianoroll_midi_view.h"
 #include "midi/pianoroll_velocity_display.h"
@@ -50,6 +62,12 @@ PianorollMidiView::PianorollMidiView (std::shared_ptr<VELMOR::MidiTrack> mt, Vel
 
 PianorollMidiView::~PianorollMidiView ()
 {
+	for (auto& l : _lanes) {
+		l.second.line.reset ();
+		delete l.second.group;
+		delete l.second.band;
+	}
+	_lanes.clear ();
 	/* the lollipops go while their notes are there */
 	delete _velocity;
 	_velocity = nullptr;
@@ -148,12 +166,19 @@ PianorollMidiView::reposition ()
 	_group->set_position (VelmorCanvas::Duple (x, 0));
 	_band->set (VelmorCanvas::Rect (0, 0, w, _background.height ()));
 	_band->show ();
-	if (_velocity_lane_height > 0) {
+	Noktal::Parameter vp (VELMOR::MidiVelocityAutomation);
+	std::map<Noktal::Parameter, ShownLane>::const_iterator vl = _lanes.find (vp);
+	if (vl != _lanes.end () && vl->second.lane->height () > 0) {
+		Pianoroll::AutomationLane const& l (*vl->second.lane);
+		_velocity_base->set (VelmorCanvas::Rect (0, l.y (), w, l.y () + l.height ()));
+		_velocity_base->show ();
+	} else if (_lanes.empty () && _velocity_lane_height > 0) {
 		_velocity_base->set (VelmorCanvas::Rect (0, _background.height (), w, _background.height () + _velocity_lane_height));
 		_velocity_base->show ();
 	} else {
 		_velocity_base->hide ();
 	}
+	place_lanes (w);
 	view_changed ();
 	if (_velocity) {
 		_velocity->redisplay ();
@@ -171,4 +196,270 @@ PianorollMidiView::band_event (GdkEvent* ev)
 		return ev->type != GDK_ENTER_NOTIFY && ev->type != GDK_LEAVE_NOTIFY;
 	}
 	return false;
+}
+
+/* ---- controller lanes */
+
+std::shared_ptr<VELMOR::AutomationList>
+PianorollMidiView::region_list (Noktal::Parameter const& p, bool create) const
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = midi_region ();
+	std::shared_ptr<VELMOR::MidiModel> m = r ? r->model () : std::shared_ptr<VELMOR::MidiModel> ();
+	if (!m) {
+		return std::shared_ptr<VELMOR::AutomationList> ();
+	}
+	std::shared_ptr<Noktal::Control> c = m->control (p, create);
+	return c ? std::dynamic_pointer_cast<VELMOR::AutomationList> (c->list ()) : std::shared_ptr<VELMOR::AutomationList> ();
+}
+
+namespace {
+
+/* the line of a region's own list: its times count from the source's start,
+ * its undo records find the list through the source */
+class PianorollLaneLine : public AutomationLine
+{
+public:
+	PianorollLaneLine (std::string const& name, VelmorCanvas::Container& parent, std::shared_ptr<VELMOR::AutomationList> list,
+	                   std::shared_ptr<VELMOR::MidiRegion> r, Noktal::Parameter const& p)
+		: AutomationLine (name, nullptr, parent, list)
+		, _region (r)
+		, _parameter (p)
+	{
+	}
+	Temporal::timepos_t get_origin () const override { return _region ? _region->source_position () : Temporal::timepos_t (); }
+	ZELT::MementoCommandBinder<VELMOR::AutomationList>* memento_command_binder () override
+	{
+		std::shared_ptr<VELMOR::MidiSource> src = _region ? _region->midi_source (0) : std::shared_ptr<VELMOR::MidiSource> ();
+		if (!src) {
+			return AutomationLine::memento_command_binder ();
+		}
+		return new VELMOR::MidiAutomationListBinder (src, _parameter);
+	}
+
+private:
+	std::shared_ptr<VELMOR::MidiRegion> _region;
+	Noktal::Parameter _parameter;
+};
+
+} // namespace
+
+void
+PianorollMidiView::add_automation_lane (Noktal::Parameter const& p, Pianoroll::AutomationLane* lane)
+{
+	if (!lane || _lanes.find (p) != _lanes.end ()) {
+		return;
+	}
+	ShownLane sl { lane, nullptr, nullptr, std::shared_ptr<AutomationLine> () };
+	if (p.type () != VELMOR::MidiVelocityAutomation) {
+		/* the band over the region's extent takes the clicks that add points */
+		sl.band = new VelmorCanvas::Rectangle (_group);
+		sl.band->set_name ("pianoroll lane band");
+		sl.band->set_outline (false);
+		sl.band->set_fill (false);
+		sl.band->Event.connect ([this, p] (GdkEvent* ev) { return lane_band_event (ev, p); });
+		sl.group = new VelmorCanvas::Container (_group);
+		sl.group->set_name ("pianoroll lane line");
+		if (std::shared_ptr<VELMOR::AutomationList> list = region_list (p, true)) {
+			sl.line.reset (new PianorollLaneLine (VELMOR::EventTypeMap::instance ().to_symbol (p), *sl.group, list, midi_region (), p));
+			sl.line->set_visibility (AutomationLine::Line);
+		}
+	}
+	_lanes[p] = sl;
+	reposition ();
+}
+
+void
+PianorollMidiView::remove_automation_lane (Noktal::Parameter const& p, Pianoroll::AutomationLane*)
+{
+	std::map<Noktal::Parameter, ShownLane>::iterator i = _lanes.find (p);
+	if (i == _lanes.end ()) {
+		return;
+	}
+	i->second.line.reset ();
+	delete i->second.group;
+	delete i->second.band;
+	_lanes.erase (i);
+	if (_active_automation == p) {
+		_active_automation = Noktal::Parameter ();
+	}
+	reposition ();
+}
+
+void
+PianorollMidiView::place_lanes (double w)
+{
+	const double spp = _editing_context.get_current_zoom ();
+	std::shared_ptr<VELMOR::MidiRegion> r = midi_region ();
+	for (auto& l : _lanes) {
+		ShownLane& sl (l.second);
+		const double y = sl.lane->y ();
+		const double h = sl.lane->height ();
+		if (sl.band) {
+			sl.band->set (VelmorCanvas::Rect (0, y, w, y + h));
+		}
+		if (sl.group) {
+			sl.group->set_position (VelmorCanvas::Duple (0, y));
+		}
+		if (sl.line && r) {
+			sl.line->set_samples_per_pixel (spp);
+			sl.line->set_height ((uint32_t) std::max (0.0, h - 1));
+			sl.line->set_offset (Temporal::timepos_t (r->absolute_time_to_source_beats (r->position ())));
+			sl.line->set_maximum_time (Temporal::timepos_t (r->length ().beats ()));
+			sl.line->reset ();
+		}
+	}
+}
+
+void
+PianorollMidiView::clear_automation_lane (Noktal::Parameter const& p)
+{
+	if (p.type () == VELMOR::MidiVelocityAutomation) {
+		return;
+	}
+	std::shared_ptr<VELMOR::AutomationList> list = region_list (p, false);
+	std::map<Noktal::Parameter, ShownLane>::const_iterator i = _lanes.find (p);
+	if (!list || list->empty () || i == _lanes.end () || !i->second.line) {
+		return;
+	}
+	XMLNode* before = &list->get_state ();
+	list->clear ();
+	ZELT::HistoryOwner* h = _editing_context.history ();
+	if (!h) {
+		delete before;
+		return;
+	}
+	h->begin_reversible_command (_("clear automation"));
+	h->add_command (i->second.line->memento_command (before, &list->get_state ()));
+	h->commit_reversible_command ();
+}
+
+void
+PianorollMidiView::set_active_automation (Noktal::Parameter const& p)
+{
+	if (p == _active_automation) {
+		return;
+	}
+	std::map<Noktal::Parameter, ShownLane>::const_iterator i = _lanes.find (_active_automation);
+	if (i != _lanes.end () && i->second.line) {
+		i->second.line->track_exited ();
+	}
+	_active_automation = p;
+	i = _lanes.find (p);
+	if (i != _lanes.end () && i->second.line) {
+		i->second.line->track_entered ();
+	}
+}
+
+void
+PianorollMidiView::swap_automation_channel (int channel)
+{
+	std::map<Noktal::Parameter, ShownLane> old;
+	old.swap (_lanes);
+	for (auto& l : old) {
+		Noktal::Parameter p (l.first.type (), (uint8_t) channel, l.first.id ());
+		if (l.first.type () == VELMOR::MidiVelocityAutomation || l.first.channel () == channel) {
+			_lanes[l.first] = l.second;
+			continue;
+		}
+		Pianoroll::AutomationLane* lane = l.second.lane;
+		l.second.line.reset ();
+		delete l.second.group;
+		delete l.second.band;
+		/* the lane keeps its header: the view shows the other channel's line in it */
+		ShownLane sl { lane, nullptr, nullptr, std::shared_ptr<AutomationLine> () };
+		_lanes[l.first] = sl;
+		std::map<Noktal::Parameter, ShownLane>::iterator n = _lanes.find (l.first);
+		n->second.band = new VelmorCanvas::Rectangle (_group);
+		n->second.band->set_outline (false);
+		n->second.band->set_fill (false);
+		const Noktal::Parameter key = l.first;
+		n->second.band->Event.connect ([this, key] (GdkEvent* ev) { return lane_band_event (ev, key); });
+		n->second.group = new VelmorCanvas::Container (_group);
+		if (std::shared_ptr<VELMOR::AutomationList> list = region_list (p, true)) {
+			n->second.line.reset (new PianorollLaneLine (VELMOR::EventTypeMap::instance ().to_symbol (p), *n->second.group, list, midi_region (), p));
+			n->second.line->set_visibility (AutomationLine::Line);
+		}
+	}
+	reposition ();
+}
+
+bool
+PianorollMidiView::add_automation_event (Noktal::Parameter const& p, Temporal::timepos_t const& when, double fraction)
+{
+	std::map<Noktal::Parameter, ShownLane>::const_iterator i = _lanes.find (p);
+	std::shared_ptr<VELMOR::MidiRegion> r = midi_region ();
+	if (i == _lanes.end () || !i->second.line || !r) {
+		return false;
+	}
+	std::shared_ptr<VELMOR::AutomationList> list = i->second.line->the_list ();
+	if (!list || list->in_write_pass ()) {
+		return false;
+	}
+	Temporal::TempoMapScope scope (_editing_context);
+	Temporal::timepos_t at (when);
+	_editing_context.snap_to (at);
+	at = std::max (r->position (), std::min (at, r->end ()));
+	const Temporal::timepos_t model_time (r->absolute_time_to_source_beats (at));
+	const double f = std::max (0.0, std::min (1.0, fraction));
+	double value = i->second.line->view_to_model_fraction (f);
+	VELMOR::ParameterDescriptor const& d = i->second.line->desc ();
+	if (d.toggled) {
+		value = f >= 0.5 ? d.upper : d.lower;
+	} else if (d.integer_step || d.enumeration) {
+		value = std::max ((double) d.lower, std::min ((double) d.upper, std::round (value)));
+	}
+	XMLNode* before = &list->get_state ();
+	if (!list->editor_add (model_time, value, false)) {
+		delete before;
+		return false;
+	}
+	ZELT::HistoryOwner* h = _editing_context.history ();
+	if (!h) {
+		delete before;
+		return false;
+	}
+	h->begin_reversible_command (_("add controller event"));
+	h->add_command (i->second.line->memento_command (before, &list->get_state ()));
+	h->commit_reversible_command ();
+	return true;
+}
+
+bool
+PianorollMidiView::lane_band_event (GdkEvent* ev, Noktal::Parameter p)
+{
+	if (ev->type == GDK_BUTTON_PRESS && ev->button.button == 1) {
+		return true;
+	}
+	if (ev->type != GDK_BUTTON_RELEASE || ev->button.button != 1) {
+		return false;
+	}
+	std::map<Noktal::Parameter, ShownLane>::const_iterator i = _lanes.find (p);
+	if (i == _lanes.end () || !i->second.band) {
+		return false;
+	}
+	const VelmorCanvas::Duple at = i->second.band->canvas_to_item (VelmorCanvas::Duple (ev->button.x, ev->button.y));
+	std::shared_ptr<VELMOR::MidiRegion> r = midi_region ();
+	if (!r) {
+		return false;
+	}
+	Temporal::TempoMapScope scope (_editing_context);
+	const Temporal::timepos_t when (r->position ().samples () + _editing_context.pixel_to_sample (std::max (0.0, at.x)));
+	const double h = i->second.lane->height ();
+	const double fraction = h > 0 ? 1.0 - (at.y - i->second.lane->y ()) / h : 0;
+	add_automation_event (p, when, fraction);
+	return true;
+}
+
+std::shared_ptr<AutomationLine>
+PianorollMidiView::automation_line (Noktal::Parameter const& p) const
+{
+	std::map<Noktal::Parameter, ShownLane>::const_iterator i = _lanes.find (p);
+	return i == _lanes.end () ? std::shared_ptr<AutomationLine> () : i->second.line;
+}
+
+VelmorCanvas::Rectangle*
+PianorollMidiView::automation_band (Noktal::Parameter const& p) const
+{
+	std::map<Noktal::Parameter, ShownLane>::const_iterator i = _lanes.find (p);
+	return i == _lanes.end () ? nullptr : i->second.band;
 }

@@ -6,15 +6,20 @@
  * the rubber band), and the notes' velocities as lollipops in a lane below.
  * Its edits go to the piano roll's own undo history. GUI thread only. */
 
+#include <map>
 #include <memory>
 
+#include "noktal/parameter.h"
+
 #include "editing/midi/midi_view.h"
+#include "midi/pianoroll.h"
 
 namespace VelmorCanvas {
 class Container;
 class Rectangle;
 }
 
+class AutomationLine;
 class PianorollMidiBackground;
 class PianorollVelocityDisplay;
 
@@ -46,6 +51,22 @@ public:
 	/* the height of the velocity lane below the note rows */
 	void set_velocity_lane_height (double);
 
+	/* ---- the piano roll's controller lanes: velocity shows the
+	 * lollipops, the others the region's line of the parameter */
+	void add_automation_lane (Noktal::Parameter const&, Pianoroll::AutomationLane*);
+	void remove_automation_lane (Noktal::Parameter const&, Pianoroll::AutomationLane*);
+	/* removes every event of the parameter in the region: one undo step */
+	void clear_automation_lane (Noktal::Parameter const&);
+	/* the lane under the pointer shows its points (none: the empty parameter) */
+	void set_active_automation (Noktal::Parameter const&);
+	/* the lanes' controllers move to `channel` */
+	void swap_automation_channel (int channel);
+	/* a point of the parameter at a time (timeline) and a fraction of the
+	 * lane's height (0 bottom, 1 top): one undo step */
+	bool add_automation_event (Noktal::Parameter const&, Temporal::timepos_t const&, double fraction);
+	std::shared_ptr<AutomationLine> automation_line (Noktal::Parameter const&) const;
+	VelmorCanvas::Rectangle* automation_band (Noktal::Parameter const&) const;
+
 	/* the velocity lane follows the notes */
 	void clear_ghost_events () override;
 	void ghosts_model_changed () override;
@@ -56,6 +77,18 @@ public:
 
 private:
 	bool band_event (GdkEvent*);
+	bool lane_band_event (GdkEvent*, Noktal::Parameter);
+	std::shared_ptr<VELMOR::AutomationList> region_list (Noktal::Parameter const&, bool create) const;
+	void place_lanes (double width);
+
+	struct ShownLane {
+		Pianoroll::AutomationLane* lane;
+		VelmorCanvas::Rectangle* band;
+		VelmorCanvas::Container* group;
+		std::shared_ptr<AutomationLine> line;
+	};
+	std::map<Noktal::Parameter, ShownLane> _lanes;
+	Noktal::Parameter _active_automation;
 
 	VelmorCanvas::Rectangle* _band;
 	VelmorCanvas::Rectangle* _velocity_base;

@@ -4,9 +4,13 @@
 
 #include "temporal/tempo_map.h"
 
+#include "velmor/cues/midi_trigger.h"
 #include "velmor/cues/trigger.h"
+#include "velmor/mixer/route.h"
+#include "velmor/session/session.h"
 
 #include "config/i18n.h"
+#include "midi/patch_change_trigger_window.h"
 #include "pages/cues/slot_properties_box.h"
 #include "pages/cues/trigger_entry.h"
 
@@ -45,6 +49,7 @@ SlotPropertiesBox::SlotPropertiesBox ()
 	, _follow_frame (_("Follow Options"))
 	, _load (_("Load"))
 	, _color (_("Color:"))
+	, _patches (_("MIDI Patches"))
 	, _gain_adj (0, -20, 20, 1, 3, 0)
 	, _gain (_gain_adj, 0, 1)
 	, _velocity_adj (1, 0, 1, 0.01, 0.1, 0)
@@ -81,6 +86,8 @@ SlotPropertiesBox::SlotPropertiesBox ()
 	_clip_table.attach (_color, 1, 3, 1, 2, Gtk::SHRINK, Gtk::SHRINK);
 	_clip_table.attach (_gain_label, 3, 5, 1, 2, Gtk::FILL, Gtk::SHRINK);
 	_clip_table.attach (_gain, 5, 6, 1, 2, Gtk::FILL, Gtk::SHRINK);
+	_clip_table.attach (_patches, 0, 3, 2, 3, Gtk::FILL, Gtk::SHRINK);
+	_patches.set_tooltip_text (_("Choose the patches this clip sends on each of its channels"));
 	_gain.set_can_focus (false);
 	_load.set_tooltip_text (_("Load a new file into this slot"));
 	_color.set_tooltip_text (_("Pick a color for this clip"));
@@ -211,8 +218,62 @@ SlotPropertiesBox::SlotPropertiesBox ()
 			TriggerEntry::choose_color_for (trigger_reference ());
 		}
 	});
+	_patches.signal_clicked ().connect (sigc::mem_fun (*this, &SlotPropertiesBox::patch_button_clicked));
 	show_all ();
+	_patches.set_no_show_all (true);
+	_patches.hide ();
 	update_sensitivity ();
+}
+
+SlotPropertiesBox::~SlotPropertiesBox ()
+{
+}
+
+std::shared_ptr<VELMOR::Route>
+SlotPropertiesBox::slot_route () const
+{
+	TriggerPtr t = trigger ();
+	if (!t || !_session || !t->box ().owner ()) {
+		return std::shared_ptr<VELMOR::Route> ();
+	}
+	return std::dynamic_pointer_cast<VELMOR::Route> (_session->stripable_by_id (t->box ().owner ()->id ()));
+}
+
+void
+SlotPropertiesBox::reset_patch_window ()
+{
+	std::shared_ptr<VELMOR::MIDITrigger> mt = std::dynamic_pointer_cast<VELMOR::MIDITrigger> (trigger ());
+	if (!mt) {
+		return;
+	}
+	if (!_patch_window) {
+		_patch_window.reset (new PatchChangeTriggerWindow);
+	}
+	_patch_window->reset (slot_route (), mt);
+}
+
+void
+SlotPropertiesBox::patch_button_clicked ()
+{
+	if (!std::dynamic_pointer_cast<VELMOR::MIDITrigger> (trigger ())) {
+		return;
+	}
+	reset_patch_window ();
+	_patch_window->present ();
+}
+
+void
+SlotPropertiesBox::on_trigger_set ()
+{
+	if (std::dynamic_pointer_cast<VELMOR::MIDITrigger> (trigger ())) {
+		/* the window, once made, follows the slot shown */
+		if (_patch_window) {
+			reset_patch_window ();
+		}
+		_patches.show ();
+	} else {
+		_patches.hide ();
+	}
 }
 
 int
@@ -280,6 +341,10 @@ SlotPropertiesBox::on_trigger_changed (ZELT::PropertyChange const& what)
 	_updating = true;
 	if (has (Properties::name.property_id) || has (Properties::clip.property_id)) {
 		_name.set_text (t->name ());
+	}
+	if (!all && what.contains (Properties::clip.property_id) && _patch_window) {
+		/* another clip: its channels and patches */
+		reset_patch_window ();
 	}
 	if (has (Properties::gain.property_id)) {
 		const double db = t->gain () < 1e-15 ? -INFINITY : 20.0 * log10 (t->gain ());

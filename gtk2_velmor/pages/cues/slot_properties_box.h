@@ -4,10 +4,12 @@
  * file, colour and gain (a MIDI slot's velocity adjustment); how it
  * launches (velocity sense, launch style, quantisation, legato, cue
  * isolation); and what follows it (two follow actions, the probability of
- * the second, the follow count and follow length). Each control writes
+ * the second, the follow count and follow length). A MIDI clip's "MIDI
+ * Patches" opens the clip patch window on it. Each control writes
  * straight into the slot's trigger, and shows again what the trigger holds
  * when it changes, from here or elsewhere. */
 
+#include <memory>
 #include <vector>
 
 #include <gtkmm/adjustment.h>
@@ -26,13 +28,21 @@
 
 #include "pages/trigger_ui.h"
 
+namespace VELMOR {
+class Route;
+}
+
+class PatchChangeTriggerWindow;
+
 class SlotPropertiesBox : public Gtk::VBox, public TriggerUI, public VELMOR::SessionHandlePtr
 {
 public:
 	SlotPropertiesBox ();
+	~SlotPropertiesBox () override;
 
 	void set_slot (VELMOR::TriggerReference r) { set_trigger (r); }
 	void on_trigger_changed (ZELT::PropertyChange const&) override;
+	void on_trigger_set () override;
 
 	/* the controls, as a user finds them */
 	Gtk::Label& name_label () { return _name; }
@@ -50,6 +60,11 @@ public:
 	Gtk::Adjustment& follow_count_adjustment () { return _follow_count_adj; }
 	Gtk::ToggleButton& follow_length_button () { return _use_follow_length; }
 	Gtk::Adjustment& follow_length_adjustment () { return _follow_length_adj; }
+	/* shown for a MIDI clip: the patch window on it */
+	Gtk::Button& patches_button () { return _patches; }
+	void patch_button_clicked ();
+	/* none until a MIDI slot is first bound */
+	PatchChangeTriggerWindow* patch_window () const { return _patch_window.get (); }
 	/* the follow controls greyed while the first follow action is "None" */
 	std::vector<Gtk::Widget*> follow_controls ();
 
@@ -64,6 +79,8 @@ private:
 	Gtk::Label _name;
 	Gtk::Button _load;
 	Gtk::Button _color;
+	Gtk::Button _patches;
+	std::unique_ptr<PatchChangeTriggerWindow> _patch_window;
 	Gtk::Label _gain_label;
 	Gtk::Adjustment _gain_adj;
 	Gtk::SpinButton _gain;
@@ -88,6 +105,9 @@ private:
 	Gtk::Label _beats_label;
 
 	void update_sensitivity ();
+	/* the route that owns the slot's box (none when it is not a route) */
+	std::shared_ptr<VELMOR::Route> slot_route () const;
+	void reset_patch_window ();
 	int divisions_per_bar () const;
 	void follow_chosen (int side);
 	void follow_length_changed ();

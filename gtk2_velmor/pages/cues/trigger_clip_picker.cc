@@ -24,6 +24,7 @@
 #include "velmor/media/audiofilesource.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/auditioner.h"
+#include "velmor/plugins/plugin_insert.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/media/smf_source.h"
 #include "velmor/media/source_factory.h"
@@ -35,7 +36,9 @@
 #include "widgets/misc_widgets.h"
 #include "widgets/velmor_icon.h"
 
+#include "app/ui/velmor_ui.h"
 #include "config/gui_loop.h"
+#include "config/timers.h"
 #include "import/audition_region.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
@@ -97,6 +100,11 @@ TriggerClipPicker::TriggerClipPicker ()
 	_seek_slider.signal_button_release_event ().connect ([this] (GdkEventButton*) { seek_to_slider (); return false; }, false);
 	auditioner_combo_changed ();
 	_instrument_selector.signal_changed ().connect (sigc::mem_fun (*this, &TriggerClipPicker::auditioner_combo_changed));
+	_plugin_ui_button.set_name ("generic button");
+	_plugin_ui_button.set_icon (VelmorWidgets::VelmorIcon::PluginGui);
+	VelmorWidgets::set_tooltip (_plugin_ui_button, _("Show the GUI for the Auditioner Synth"));
+	_plugin_ui_button.signal_clicked.connect (sigc::mem_fun (*this, &TriggerClipPicker::audition_show_plugin_ui));
+	_plugin_ui_button.set_sensitive (false);
 
 	const Gtk::AttachOptions fill = Gtk::EXPAND | Gtk::FILL, shrink = Gtk::SHRINK;
 	for (Gtk::Table* t : { &_midi_table, &_audition_table }) {
@@ -108,6 +116,7 @@ TriggerClipPicker::TriggerClipPicker ()
 	_midi_table.attach (_midi_format_label, 0, 1, 0, 1, fill, shrink);
 	_midi_table.attach (_midi_notes_label, 0, 1, 1, 2, fill, shrink);
 	_midi_table.attach (_instrument_selector, 0, 3, 2, 3, fill, shrink);
+	_midi_table.attach (_plugin_ui_button, 3, 4, 2, 3, shrink, shrink);
 	_audition_table.attach (_play_button, 0, 1, 0, 1, shrink, shrink);
 	_audition_table.attach (_stop_button, 1, 2, 0, 1, shrink, shrink);
 	_audition_table.attach (_volume_knob, 2, 3, 0, 1, shrink, shrink);
@@ -140,6 +149,9 @@ TriggerClipPicker::TriggerClipPicker ()
 TriggerClipPicker::~TriggerClipPicker ()
 {
 	_option_connection.disconnect ();
+	_idle_connection.disconnect ();
+	_processor_connections.drop_connections ();
+	_auditioner_connections.drop_connections ();
 }
 
 void
@@ -150,8 +162,14 @@ TriggerClipPicker::set_session (Session* s)
 	_stop_button.set_sensitive (false);
 	_midi_table.hide ();
 	_auditioner_connections.drop_connections ();
+	_processor_connections.drop_connections ();
+	if (_plugin_window) {
+		_idle_connection.disconnect ();
+		_plugin_window.reset ();
+	}
 	std::shared_ptr<Auditioner> a = _session ? _session->the_auditioner () : std::shared_ptr<Auditioner> ();
 	if (a) {
+		a->SynthChanged.connect (_auditioner_connections, ZELT::invalidator (*this), [this] () { audition_processors_changed (); }, gui_loop ());
 		_session->AuditionActive.connect (_auditioner_connections, ZELT::invalidator (*this), [this] (bool yn) { audition_active (yn); }, gui_loop ());
 		a->AuditionProgress.connect (_auditioner_connections, ZELT::invalidator (*this), [this] (samplecnt_t p, samplecnt_t l) { audition_progress (p, l); },
 		                             gui_loop ());
@@ -160,7 +178,88 @@ TriggerClipPicker::set_session (Session* s)
 		_seek_slider.set_sensitive (false);
 		_volume_knob.set_controllable (std::shared_ptr<ZELT::Controllable> ());
 	}
+	audition_processors_changed ();
 	refill ();
+}
+
+/* ---- the instrument's window */
+
+void
+TriggerClipPicker::audition_processors_changed ()
+{
+	std::shared_ptr<Auditioner> a = _session && !_session->deletion_in_progress () ? _session->the_auditioner () : std::shared_ptr<Auditioner> ();
+	if (!a) {
+		_plugin_ui_button.set_sensitive (false);
+		VelmorWidgets::set_tooltip (_plugin_ui_button, _("You must first play one midi file to show the plugin's GUI"));
+		return;
+	}
+	if (a->synth_insert ()) {
+		_plugin_ui_button.set_sensitive (true);
+		VelmorWidgets::set_tooltip (_plugin_ui_button, _("Show the selected audition-instrument's GUI"));
+	}
+}
+
+void
+TriggerClipPicker::audition_show_plugin_ui ()
+{
+	std::shared_ptr<Auditioner> a = _session ? _session->the_auditioner () : std::shared_ptr<Auditioner> ();
+	if (!_plugin_window && a) {
+		if (std::shared_ptr<VELMOR::PluginInsert> pi = a->synth_insert ()) {
+			_plugin_window.reset (new PluginUIWindow (pi, false, true));
+			_plugin_window->set_session (_session);
+			_plugin_window->show_all ();
+			_plugin_window->set_title (_("Audition Synth"));
+			pi->DropReferences.connect (_processor_connections, ZELT::invalidator (*this), [this] () { audition_processor_going_away (); }, gui_loop ());
+			_plugin_window->signal_map_event ().connect ([this] (GdkEventAny*) { return audition_processor_viz (true); });
+			_plugin_window->signal_unmap_event ().connect ([this] (GdkEventAny*) { return audition_processor_viz (false); });
+			if (_plugin_window->get_mapped ()) {
+				audition_processor_viz (true);
+			}
+		}
+	}
+	if (_plugin_window) {
+		_plugin_window->present ();
+	}
+}
+
+bool
+TriggerClipPicker::audition_processor_viz (bool shown)
+{
+	_idle_connection.disconnect ();
+	if (shown) {
+		_idle_connection = Timers::fps_connect (sigc::mem_fun (*this, &TriggerClipPicker::audition_processor_idle));
+	}
+	return false;
+}
+
+void
+TriggerClipPicker::audition_processor_idle ()
+{
+	if (!_session || _session->deletion_in_progress ()) {
+		return;
+	}
+	std::shared_ptr<Auditioner> a = _session->the_auditioner ();
+	if (!a) {
+		return;
+	}
+	VELMOR_UI* ui = VELMOR_UI::theVelmorUI;
+	if (ui) {
+		ui->get_process_buffers ();
+	}
+	a->idle_synth_update ();
+	if (ui) {
+		ui->drop_process_buffers ();
+	}
+}
+
+void
+TriggerClipPicker::audition_processor_going_away ()
+{
+	if (_plugin_window) {
+		_idle_connection.disconnect ();
+		_processor_connections.drop_connections ();
+		_plugin_window.reset ();
+	}
 }
 
 /* ---- audition */

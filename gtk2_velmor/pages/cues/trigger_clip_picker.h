@@ -11,6 +11,7 @@
  * file what it holds and the instrument it is heard through. Auditioned
  * clips are listed in a second colour. */
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@
 #include "velmor/util/types.h"
 
 #include "plugins/selector/instrument_selector.h"
+#include "plugins/windows/plugin_ui.h"
 
 namespace VELMOR {
 class Region;
@@ -75,6 +77,12 @@ public:
 	/* the instrument MIDI clips are heard through, also for MIDI files
 	 * dropped on the cue page */
 	InstrumentSelector& instrument_selector () { return _instrument_selector; }
+	/* the instrument's window ("Audition Synth"), sensitive once a MIDI
+	 * clip was heard through a plug-in; while the window shows, the
+	 * instrument runs at the frame rate, so that it stays live */
+	VelmorWidgets::VelmorButton& plugin_ui_button () { return _plugin_ui_button; }
+	PluginUIWindow* plugin_window () const { return _plugin_window.get (); }
+	void audition_show_plugin_ui ();
 	VelmorWidgets::VelmorButton& play_button () { return _play_button; }
 	VelmorWidgets::VelmorButton& stop_button () { return _stop_button; }
 	Gtk::HScale& seek_slider () { return _seek_slider; }
@@ -115,6 +123,10 @@ private:
 	Gtk::Label _midi_format_label;
 	Gtk::Label _midi_notes_label;
 	InstrumentSelector _instrument_selector;
+	VelmorWidgets::VelmorButton _plugin_ui_button;
+	std::unique_ptr<PluginUIWindow> _plugin_window;
+	ZELT::ScopedConnectionList _processor_connections;
+	sigc::connection _idle_connection;
 	Gdk::Color _fg_color;
 	Gdk::Color _fg_audition;
 	bool _seeking = false;
@@ -127,6 +139,10 @@ private:
 	void autoplay_toggled ();
 	void auditioner_combo_changed ();
 	void audition_active (bool);
+	void audition_processors_changed ();
+	bool audition_processor_viz (bool);
+	void audition_processor_idle ();
+	void audition_processor_going_away ();
 	void audition_progress (VELMOR::samplecnt_t pos, VELMOR::samplecnt_t len);
 	bool is_clip (Gtk::TreeModel::Row const&) const;
 	void mark_auditioned (Gtk::TreeModel::Row const&);

@@ -36,7 +36,17 @@
 #include "editing/midi/midi_time_axis_view.h"
 #include "editing/midi/note_base.h"
 #include "editing/properties/selection_properties_box.h"
+#include "editing/automation/automation_line.h"
+#include "editing/midi/chord_box.h"
+#include "editing/midi/midi_tools_panel.h"
+#include "editing/midi/piano_roll_header.h"
+#include "editing/regions/region_ui_settings.h"
+#include "velmor/control/automation_list.h"
+#include "velmor/control/automation_types.h"
+#include "canvas/button.h"
+#include "dialogs/canvas_icon.h"
 #include "midi/pianoroll.h"
+#include "midi/pianoroll_automation_lane.h"
 #include "midi/pianoroll_midi_background.h"
 #include "midi/pianoroll_midi_view.h"
 #include "midi/pianoroll_velocity_display.h"
@@ -156,6 +166,48 @@ public:
 	std::shared_ptr<VELMOR::MidiRegion> add_region (std::vector<NoteSpec> const& notes, samplepos_t at, Beats len)
 	{
 		return midi_test::add_notes_region (*session, *track, notes, at, len);
+	}
+
+	/* a press and release on a canvas item's middle */
+	void click_item (VelmorCanvas::Item* item, guint state = 0)
+	{
+		const VelmorCanvas::Rect r = item->item_to_canvas (item->bounding_box ());
+		button (VelmorCanvas::Duple ((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2), state);
+	}
+	void button (VelmorCanvas::Duple const& w, guint state = 0)
+	{
+		pointer (GDK_MOTION_NOTIFY, w, state);
+		GdkEvent ev = {};
+		ev.type = GDK_BUTTON_PRESS;
+		ev.button.time = (clock += 10);
+		ev.button.x = w.x;
+		ev.button.y = w.y;
+		ev.button.button = 1;
+		ev.button.state = state;
+		pr->get_canvas ()->handle_event (&ev);
+		ev.type = GDK_BUTTON_RELEASE;
+		ev.button.time = (clock += 10);
+		ev.button.state = state | GDK_BUTTON1_MASK;
+		pr->get_canvas ()->handle_event (&ev);
+		program_fixture::iterate_for (10);
+	}
+	/* the (pitch, channel) of the active view's selected notes, sorted */
+	std::vector<std::pair<int, int>> selected () const
+	{
+		std::vector<std::pair<int, int>> v;
+		for (NoteBase* n : pr->active_view ()->selection ()) {
+			v.push_back (std::make_pair ((int) n->note ()->note (), (int) n->note ()->channel ()));
+		}
+		std::sort (v.begin (), v.end ());
+		return v;
+	}
+	/* a key of the canvas keyboard, pressed with `state` */
+	void click_key (int pitch, guint state = 0)
+	{
+		PianorollMidiBackground& bg = pr->background ();
+		const double x = pr->header_width () - 4;
+		const double y = pr->timebar_height () + bg.note_to_y ((uint8_t) pitch) + bg.note_height () / 2;
+		button (VelmorCanvas::Duple (x, y), state);
 	}
 
 	TempoMap::SharedPtr original_map;
@@ -409,3 +461,274 @@ TEST_F (PianorollTest, VelocityLaneShowsTheVelocitiesOfTheNotes)
 	EXPECT_EQ (2u, d->n_lollipops ());
 }
 
+
+/* The engine's controller names are shortened by the piano roll's table,
+ * whole names only; a name the table does not know stays as it is, and
+ * building the table again changes nothing. */
+TEST_F (PianorollTest, ControllerNamesAreShortenedByTheTable)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 0, Beats (4, 0));
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	struct Case {
+		uint32_t type;
+		uint32_t id;
+		const char* shown;
+	};
+	const Case cases[] = {
+		{ VELMOR::MidiCCAutomation, 1, "Modulation" },
+		{ VELMOR::MidiCCAutomation, 74, "Sound Ctrlr 5" },
+		{ VELMOR::MidiCCAutomation, 39, "Chn. Vol LSB" },
+		{ VELMOR::MidiCCAutomation, 64, "Sustain on/off" },
+		{ VELMOR::MidiCCAutomation, 69, "Hold 2 \u226463 off, \u226564 on" },
+		{ VELMOR::MidiCCAutomation, 7, "Channel Volume" },
+		/* names the table does not hold */
+		{ VELMOR::MidiCCAutomation, 3, "Controller 3" },
+		{ VELMOR::MidiCCAutomation, 10, "Pan" },
+		{ VELMOR::MidiPitchBenderAutomation, 0, "Bender" },
+		{ VELMOR::MidiVelocityAutomation, 0, "Velocity" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.shown);
+		EXPECT_EQ (c.shown, pr->parameter_name (Noktal::Parameter (c.type, 0, c.id)));
+	}
+	EXPECT_EQ (74u, Pianoroll::controller_name_map.size ());
+	const std::map<std::string, std::string> before = Pianoroll::controller_name_map;
+	Pianoroll::build_midi_controller_name_map ();
+	EXPECT_EQ (before, Pianoroll::controller_name_map);
+}
+
+/* Lanes come from the "A" menu and go with their close icon; they share a
+ * third of the height and alternate their fill from a lighter top one; a
+ * click in a controller lane adds a point at the value under the pointer,
+ * "Clear" removes the lane's events, each one step of the piano roll's own
+ * history. Velocity's lane has no "Clear". */
+TEST_F (PianorollTest, LanesComeFromTheMenuAndTakePointsAsUndoableSteps)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	const Noktal::Parameter vel (VELMOR::MidiVelocityAutomation);
+	const Noktal::Parameter mod (VELMOR::MidiCCAutomation, 0, 1);
+	const Noktal::Parameter bend (VELMOR::MidiPitchBenderAutomation);
+	ASSERT_EQ (1u, pr->automation_lanes ().size ());
+	ASSERT_TRUE (pr->automation_lane (vel));
+	EXPECT_FALSE (pr->automation_lane (vel)->clear_button);
+
+	/* the menu: the four kinds first, checked as their lanes are shown */
+	Gtk::Menu* m = pr->build_automation_menu ();
+	ASSERT_TRUE (m);
+	std::vector<Gtk::Widget*> kids = m->get_children ();
+	ASSERT_GE (kids.size (), 5u);
+	Gtk::CheckMenuItem* vi = dynamic_cast<Gtk::CheckMenuItem*> (kids[0]);
+	ASSERT_TRUE (vi);
+	EXPECT_EQ ("Velocity", vi->get_label ());
+	EXPECT_TRUE (vi->get_active ());
+	EXPECT_TRUE (pr->automation_lane (vel)) << "checking the shown lane's item removed it";
+	/* the modulation wheel's item, in whatever submenu the builder put it */
+	std::function<Gtk::MenuItem* (Gtk::Menu&, std::string const&)> find = [&find] (Gtk::Menu& menu, std::string const& label) -> Gtk::MenuItem* {
+		for (Gtk::Widget* w : menu.get_children ()) {
+			Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+			if (!mi) {
+				continue;
+			}
+			if (mi->get_label () == label) {
+				return mi;
+			}
+			if (Gtk::Menu* sub = mi->get_submenu ()) {
+				if (Gtk::MenuItem* f = find (*sub, label)) {
+					return f;
+				}
+			}
+		}
+		return nullptr;
+	};
+	Gtk::MenuItem* modi = find (*m, "1: Modulation");
+	ASSERT_TRUE (modi);
+	modi->activate ();
+	dynamic_cast<Gtk::CheckMenuItem*> (kids[1])->activate ();
+	program_fixture::iterate_for (10);
+	ASSERT_EQ (3u, pr->automation_lanes ().size ());
+	ASSERT_TRUE (pr->automation_lane (mod) && pr->automation_lane (bend));
+	EXPECT_TRUE (pr->automation_lane (mod)->clear_button);
+
+	/* two thirds for the notes, the rest shared; colours alternate */
+	const double all = pr->get_canvas ()->get_height () - pr->timebar_height ();
+	EXPECT_DOUBLE_EQ (std::floor (all * 2 / 3), pr->note_area_height ());
+	std::vector<uint32_t> fills;
+	for (auto const& l : pr->automation_lanes ()) {
+		EXPECT_NEAR ((all - pr->note_area_height ()) / 3, l.second->height (), 1e-9);
+		fills.push_back (l.second->rect->fill_color ());
+	}
+	EXPECT_NE (fills[0], fills[1]);
+	EXPECT_EQ (fills[0], fills[2]);
+
+	/* a click in the modulation lane, three quarters up, at beat 2 */
+	PianorollMidiView* v = pr->active_view ();
+	VelmorCanvas::Rectangle* band = v->automation_band (mod);
+	ASSERT_TRUE (band && v->automation_line (mod));
+	Pianoroll::AutomationLane* ml = pr->automation_lane (mod);
+	const VelmorCanvas::Duple at = band->item_to_canvas (VelmorCanvas::Duple (pr->time_to_pixel (timepos_t (Beats (2, 0))) - pr->time_to_pixel (r->position ()),
+	                                                                          ml->y () + ml->height () * 0.25));
+	std::shared_ptr<VELMOR::AutomationList> list = v->automation_line (mod)->the_list ();
+	ASSERT_TRUE (list);
+	const size_t depth = pr->undo_history ().undo_depth ();
+	button (at);
+	const size_t n = list->size ();
+	ASSERT_GE (n, 1u);
+	EXPECT_EQ (timepos_t (Beats (2, 0)), list->events ().back ()->when);
+	/* the line keeps a margin of two pixels: about three quarters of 127 */
+	EXPECT_NEAR (95, list->events ().back ()->value, 3);
+	EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+	EXPECT_EQ (n, v->automation_line (mod)->npoints ());
+
+	click_item (ml->clear_button);
+	EXPECT_EQ (0u, list->size ());
+	pr->undo (1);
+	program_fixture::iterate_for (10);
+	EXPECT_EQ (n, list->size ());
+	pr->undo (1);
+	program_fixture::iterate_for (10);
+	EXPECT_EQ (0u, list->size ());
+
+	/* the middle lane closed: the others recoloured as the first and second */
+	click_item (pr->automation_lane (mod)->close_icon);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !pr->automation_lane (mod); }, 2000));
+	ASSERT_EQ (2u, pr->automation_lanes ().size ());
+	EXPECT_EQ (fills[0], pr->automation_lanes ().begin ()->second->rect->fill_color ());
+	EXPECT_EQ (fills[1], pr->automation_lanes ().rbegin ()->second->rect->fill_color ());
+	EXPECT_FALSE (v->automation_line (mod));
+
+	/* without the velocity lane the notes take the whole height */
+	pr->toggle_automation (vel);
+	pr->toggle_automation (bend);
+	program_fixture::iterate_for (10);
+	EXPECT_TRUE (pr->automation_lanes ().empty ());
+	EXPECT_DOUBLE_EQ (all, pr->note_area_height ());
+	EXPECT_FALSE (v->velocity_display ()->base ().visible ());
+}
+
+/* A click on a key selects the notes of its pitch on the channels the
+ * track plays, Shift adds them, Ctrl toggles them. */
+TEST_F (PianorollTest, KeyboardSelectsAPitchOnTheChannelsTheTrackPlays)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 },
+	                                                      { 1, Beats (2, 0), Beats (1, 0), 60, 100 },
+	                                                      { 2, Beats (3, 0), Beats (1, 0), 60, 100 },
+	                                                      { 0, Beats (4, 0), Beats (1, 0), 64, 100 } },
+	                                                    0, Beats (8, 0));
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	const uint16_t mask = track->playback_channel_mask ();
+	track->set_playback_channel_mask (0x3);
+	click_key (60);
+	const std::vector<std::pair<int, int>> c60 = { { 60, 0 }, { 60, 1 } };
+	EXPECT_EQ (c60, selected ());
+	click_key (64, GDK_SHIFT_MASK);
+	const std::vector<std::pair<int, int>> both = { { 60, 0 }, { 60, 1 }, { 64, 0 } };
+	EXPECT_EQ (both, selected ());
+	click_key (60, GDK_CONTROL_MASK);
+	const std::vector<std::pair<int, int>> c64 = { { 64, 0 } };
+	EXPECT_EQ (c64, selected ());
+	track->set_playback_channel_mask (mask);
+}
+
+/* The inspector shows at the left of the canvas on "<"; its chord box
+ * replaces the selected chord with the one clicked, and inverts it. */
+TEST_F (PianorollTest, InspectorsChordBoxRewritesTheSelectedChord)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 },
+	                                                      { 0, Beats (1, 0), Beats (1, 0), 64, 100 },
+	                                                      { 0, Beats (1, 0), Beats (1, 0), 67, 100 } },
+	                                                    0, Beats (8, 0));
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	EXPECT_FALSE (pr->inspector_visible ());
+	pr->set_inspector_visibility (false);
+	EXPECT_FALSE (pr->inspector_visible ());
+	pr->inspector_button ().signal_clicked ();
+	program_fixture::iterate_for (20);
+	ASSERT_TRUE (pr->inspector_visible ());
+	EXPECT_TRUE (pr->inspector ().chord_box ().is_visible ());
+
+	auto pitches = [&r] () {
+		std::vector<int> p;
+		for (auto const& n : notes_of (r->model ())) {
+			p.push_back (n.second);
+		}
+		std::sort (p.begin (), p.end ());
+		return p;
+	};
+	pr->active_view ()->select_all_notes ();
+	/* a minor triad on the same root */
+	pr->inspector ().chord_box ().ReplaceChord (std::vector<int> { 0, 3, 7 });
+	program_fixture::iterate_for (10);
+	EXPECT_EQ ((std::vector<int> { 60, 63, 67 }), pitches ());
+	/* "Move Up": the lowest note goes an octave up */
+	std::vector<VelmorWidgets::VelmorButton*> const& ops = pr->inspector ().chord_box ().operation_buttons ();
+	ASSERT_GE (ops.size (), 1u);
+	pr->active_view ()->select_all_notes ();
+	ops[0]->signal_clicked ();
+	program_fixture::iterate_for (10);
+	EXPECT_EQ ((std::vector<int> { 63, 67, 72 }), pitches ());
+	/* both are steps of the piano roll's history */
+	pr->undo (2);
+	program_fixture::iterate_for (10);
+	EXPECT_EQ ((std::vector<int> { 60, 64, 67 }), pitches ());
+
+	pr->inspector_button ().signal_clicked ();
+	program_fixture::iterate_for (10);
+	EXPECT_FALSE (pr->inspector_visible ());
+}
+
+/* How a region was shown comes back when it is shown again: grid, zoom,
+ * scroll, lanes and the inspector, kept per region in the program's region
+ * settings; a region never shown before is shown whole, with the velocity
+ * lane alone. */
+TEST_F (PianorollTest, EachRegionIsShownAgainAsItWasLastShown)
+{
+	std::shared_ptr<VELMOR::MidiRegion> a = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (32, 0));
+	std::shared_ptr<VELMOR::MidiRegion> b = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 62, 100 } }, 48000 * 20, Beats (8, 0));
+	ASSERT_TRUE (a && b);
+	ASSERT_NO_FATAL_FAILURE (open (a));
+	const Noktal::Parameter vel (VELMOR::MidiVelocityAutomation);
+	const Noktal::Parameter mod (VELMOR::MidiCCAutomation, 0, 1);
+
+	pr->set_grid_type (Editing::GridTypeBar);
+	pr->set_samples_per_pixel (300);
+	pr->set_horizontal_position (400);
+	pr->add_automation_lane (mod);
+	pr->set_inspector_visibility (true);
+	program_fixture::iterate_for (20);
+	const samplepos_t left = pr->leftmost_sample ();
+	EXPECT_GT (left, 0);
+
+	/* another region: whole, and as a new one */
+	pr->add_region (b, track);
+	pr->set_region (b);
+	program_fixture::iterate_for (20);
+	EXPECT_EQ (b, pr->midi_region ());
+	EXPECT_NE (300, pr->samples_per_pixel ());
+	pr->set_grid_type (Editing::GridTypeBeatDiv2);
+	pr->set_inspector_visibility (false);
+	pr->remove_automation_lane (mod);
+	program_fixture::iterate_for (20);
+
+	/* back: as it was */
+	pr->set_region (a);
+	program_fixture::iterate_for (20);
+	EXPECT_EQ (Editing::GridTypeBar, pr->grid_type ());
+	EXPECT_EQ (300, pr->samples_per_pixel ());
+	EXPECT_EQ (left, pr->leftmost_sample ());
+	EXPECT_TRUE (pr->automation_lane (vel) && pr->automation_lane (mod));
+	EXPECT_TRUE (pr->inspector_visible ());
+	/* and b as it was left */
+	pr->set_region (b);
+	program_fixture::iterate_for (20);
+	EXPECT_EQ (Editing::GridTypeBeatDiv2, pr->grid_type ());
+	EXPECT_FALSE (pr->inspector_visible ());
+	EXPECT_FALSE (pr->automation_lane (mod));
+
+	/* what the program saves with the session holds both */
+	RegionUISettingsManager& m (app->region_ui_settings ());
+	ASSERT_TRUE (m.find (a->id ()) != m.end ());
+	ASSERT_TRUE (m.find (b->id ()) != m.end ());
+	EXPECT_EQ (Editing::GridTypeBar, m.find (a->id ())->second.grid_type);
+	EXPECT_TRUE (m.find (a->id ())->second.inspector_visible);
+}

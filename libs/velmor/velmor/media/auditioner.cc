@@ -16,6 +16,7 @@
 #include "velmor/mixer/route.h"
 #include "velmor/plugins/plugin.h"
 #include "velmor/plugins/plugin_info.h"
+#include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
 
@@ -171,7 +172,64 @@ Auditioner::audition_region (std::shared_ptr<Region> r)
 	}
 	_session.AuditionActive (true);
 	_cond.notify_all ();
+	if (_midi && (!_synth_insert || _synth_insert->plugin () != synth)) {
+		SynthChanged (); /* EMIT SIGNAL */
+	}
 	return true;
+}
+
+std::shared_ptr<PluginInsert>
+Auditioner::synth_insert ()
+{
+	std::shared_ptr<Plugin> p = synth ();
+	if (_synth_insert && _synth_insert->plugin () == p) {
+		return _synth_insert;
+	}
+	std::shared_ptr<PluginInsert> old = _synth_insert;
+	_synth_insert.reset ();
+	if (p) {
+		_synth_insert.reset (new PluginInsert (_session, p));
+		_synth_insert->set_name (p->name ());
+	}
+	if (old) {
+		/* a window on the instrument before goes with it */
+		old->drop_references ();
+	}
+	return _synth_insert;
+}
+
+void
+Auditioner::idle_synth_update ()
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	if (_active.load () || !_synth) {
+		return;
+	}
+	const uint32_t n_in = _synth->input_streams ().n_audio ();
+	const uint32_t n_out = _synth->output_streams ().n_audio ();
+	const uint32_t n_midi_in = _synth->input_streams ().n_midi ();
+	const uint32_t n_midi_out = _synth->output_streams ().n_midi ();
+	std::vector<std::vector<float>> in (std::max<uint32_t> (1, n_in), std::vector<float> (synth_block, 0.f));
+	std::vector<std::vector<float>> out (std::max<uint32_t> (1, n_out), std::vector<float> (synth_block, 0.f));
+	std::vector<float*> ins, outs;
+	for (auto& v : in) {
+		ins.push_back (v.data ());
+	}
+	for (auto& v : out) {
+		outs.push_back (v.data ());
+	}
+	_midi_in.clear ();
+	_midi_out.clear ();
+	std::vector<MidiBuffer*> midi_ins (std::max<uint32_t> (1, n_midi_in), n_midi_in ? &_midi_in : nullptr);
+	std::vector<MidiBuffer*> midi_outs (std::max<uint32_t> (1, n_midi_out), n_midi_out ? &_midi_out : nullptr);
+	PluginCycle cyc;
+	cyc.start = 0;
+	cyc.end = synth_block;
+	cyc.speed = 0.0;
+	_synth->run_pins (cyc, ins.data (), outs.data (), midi_ins.data (), midi_outs.data (), (pframes_t) synth_block);
+	_midi_in.clear ();
+	_midi_out.clear ();
+	++_idle_updates;
 }
 
 std::shared_ptr<Plugin>

@@ -26,6 +26,7 @@ class MidiRegion;
 class PeakMeter;
 class Plugin;
 class PluginInfo;
+class PluginInsert;
 class Region;
 class Session;
 
@@ -87,6 +88,20 @@ public:
 	/* The instrument the last MIDI audition played through (empty before the
 	 * first one, or when none could be made). */
 	std::shared_ptr<Plugin> synth () const;
+	/* That instrument as an insert a plug-in window can show and edit: its
+	 * controls set the instrument's parameters. It is not run; a new
+	 * instrument gets a new insert, the old one drops its references.
+	 * Empty while there is no instrument. GUI thread. */
+	std::shared_ptr<PluginInsert> synth_insert ();
+	/* The instrument changed (GUI thread, after the audition that made it
+	 * started). */
+	ZELT::Signal<void ()> SynthChanged;
+	/* While nothing is auditioned: one block of silence through the
+	 * instrument, so that its window keeps showing what it does (meters,
+	 * released notes). GUI thread. */
+	void idle_synth_update ();
+	/* how many blocks idle_synth_update ran */
+	uint64_t idle_updates () const { return _idle_updates.load (); }
 
 	/* What a gain meter binds to: the level of what is heard (a fader's
 	 * control), the amplifier applying it and the meter after it, one
@@ -164,6 +179,9 @@ private:
 		int bank = -1;
 	};
 	std::shared_ptr<PluginInfo> _synth_info;
+	/* GUI thread: the window's view of _synth */
+	std::shared_ptr<PluginInsert> _synth_insert;
+	std::atomic<uint64_t> _idle_updates { 0 };
 	mutable std::mutex _patch_lock;
 	std::array<Patch, 16> _patches;
 };

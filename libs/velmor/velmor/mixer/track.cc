@@ -598,12 +598,59 @@ MidiTrack::set_step_editing (bool yn)
 	}
 }
 
+/* The MIDI 1.0 names of the controllers (null: undefined, named by number). */
+static const char* const midi_controller_names[128] = {
+	"Bank Select", "Modulation Wheel or Lever", "Breath Controller", nullptr, "Foot Controller", "Portamento Time", "Data Entry MSB",
+	"Channel Volume", "Balance", nullptr, "Pan", "Expression Controller", "Effect Control 1", "Effect Control 2", nullptr, nullptr,
+	"General Purpose Controller 1", "General Purpose Controller 2", "General Purpose Controller 3", "General Purpose Controller 4",
+	nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+	/* 32 */
+	"LSB for Control 0 (Bank Select) (Fine)", "LSB for Control 1 (Modulation Wheel or Lever) (Fine)",
+	"LSB for Control 2 (Breath Controller) (Fine)", "LSB for Control 3 (Undefined) (Fine)", "LSB for Control 4 (Foot Controller) (Fine)",
+	"LSB for Control 5 (Portamento Time) (Fine)", "LSB for Control 6 (Data Entry) (Fine)", "LSB for Control 7 (Channel Volume) (Fine)",
+	"LSB for Control 8 (Balance) (Fine)", "LSB for Control 9 (Undefined) (Fine)", "LSB for Control 10 (Pan) (Fine)",
+	"LSB for Control 11 (Expression Controller) (Fine)", "LSB for Control 12 (Effect control 1) (Fine)",
+	"LSB for Control 13 (Effect control 2) (Fine)", "LSB for Control 14 (Undefined) (Fine)", "LSB for Control 15 (Undefined) (Fine)",
+	"LSB for Control 16 (General Purpose Controller 1) (Fine)", "LSB for Control 17 (General Purpose Controller 2) (Fine)",
+	"LSB for Control 18 (General Purpose Controller 3) (Fine)", "LSB for Control 19 (General Purpose Controller 4) (Fine)",
+	"LSB for Control 20 (Undefined) (Fine)", "LSB for Control 21 (Undefined) (Fine)", "LSB for Control 22 (Undefined) (Fine)",
+	"LSB for Control 23 (Undefined) (Fine)", "LSB for Control 24 (Undefined) (Fine)", "LSB for Control 25 (Undefined) (Fine)",
+	"LSB for Control 26 (Undefined) (Fine)", "LSB for Control 27 (Undefined) (Fine)", "LSB for Control 28 (Undefined) (Fine)",
+	"LSB for Control 29 (Undefined) (Fine)", "LSB for Control 30 (Undefined) (Fine)", "LSB for Control 31 (Undefined) (Fine)",
+	/* 64 */
+	"Damper Pedal on/off (Sustain) \u226463 off, \u226564 on", "Portamento On/Off \u226463 off, \u226564 on",
+	"Sostenuto On/Off \u226463 off, \u226564 on", "Soft Pedal On/Off \u226463 off, \u226564 on",
+	"Legato Footswitch \u226463 Normal, \u226564 Legato", "Hold 2 \u226463 off, \u226564 on",
+	"Sound Controller 1 (default: Sound Variation) (Fine)", "Sound Controller 2 (default: Timbre/Harmonic Intens.) (Fine)",
+	"Sound Controller 3 (default: Release Time) (Fine)", "Sound Controller 4 (default: Attack Time) (Fine)",
+	"Sound Controller 5 (default: Brightness) (Fine)", "Sound Controller 6 (default: Decay Time) (Fine)",
+	"Sound Controller 7 (default: Vibrato Rate) (Fine)", "Sound Controller 8 (default: Vibrato Depth) (Fine)",
+	"Sound Controller 9 (default: Vibrato Delay) (Fine)", "Sound Controller 10 (default undefined) (Fine)",
+	/* 80 */
+	"General Purpose Controller 5 (Fine)", "General Purpose Controller 6 (Fine)", "General Purpose Controller 7 (Fine)",
+	"General Purpose Controller 8 (Fine)", "Portamento Control (Fine)", nullptr, nullptr, nullptr,
+	"High Resolution Velocity Prefix (Velocity LSB)", nullptr, nullptr, "Effects 1 Depth (default: Reverb Send Level)",
+	"Effects 2 Depth (formerly Tremolo Depth)", "Effects 3 Depth (default: Chorus Send Level)",
+	"Effects 4 Depth (formerly Celeste [Detune] Depth)", "Effects 5 Depth (formerly Phaser Depth)",
+	/* 96 */
+	"Data Increment (Data Entry +1)", "Data Decrement (Data Entry -1)", "Non-Registered Parameter Number LSB",
+	"Non-Registered Parameter Number MSB", "Registered Parameter Number LSB", "Registered Parameter Number MSB",
+	nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+	/* 112 */
+	nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+	"All Sound Off", "Reset All Controllers", "Local Control On/Off", "All Notes Off", "Omni Mode Off", "Omni Mode On", "Mono Mode On",
+	"Poly Mode On",
+};
+
 std::string
 MidiTrack::get_parameter_name (Noktal::Parameter const& p) const
 {
 	char buf[32];
 	switch ((AutomationType) p.type ()) {
 	case MidiCCAutomation:
+		if (p.id () < 128 && midi_controller_names[p.id ()]) {
+			return midi_controller_names[p.id ()];
+		}
 		snprintf (buf, sizeof (buf), "Controller %u", p.id ());
 		return buf;
 	case MidiPgmChangeAutomation: return "Program Change";

@@ -1,0 +1,66 @@
+#pragma once
+
+/* One MIDI channel's page of the clip patch window: "Override Patch
+ * Changes" gives the clip a patch of its own on the channel, which then
+ * stands in for the patch changes of the clip's data there; the bank and
+ * program grid chooses it, named from the route's instrument. Everything is
+ * written into the clip; the tab follows the clip's changes. GUI thread. */
+
+#include <cstdint>
+#include <memory>
+
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+
+#include "zelt/properties.h"
+#include "zelt/signals.h"
+
+#include "widgets/velmor_button.h"
+
+#include "midi/patch_bank_list.h"
+
+namespace VELMOR {
+class MIDITrigger;
+class Route;
+}
+
+class PatchChangeTab : public Gtk::VBox, public PatchBankList
+{
+public:
+	explicit PatchChangeTab (int channel);
+
+	/* the route names the patches, the clip holds them (either none: unbound) */
+	void reset (std::shared_ptr<VELMOR::Route>, std::shared_ptr<VELMOR::MIDITrigger>);
+	void refill_banks ();
+	void refresh () { refill_banks (); }
+
+	/* the clip's program and bank on the channel (0, and the bank chosen
+	 * here, when it has none) */
+	uint8_t program () const;
+	uint32_t bank () const;
+	int channel () const { return _channel; }
+
+	VelmorWidgets::VelmorButton& override_button () { return _enable_btn; }
+
+protected:
+	void select_bank (uint32_t bank) override;
+	void select_program (uint8_t program) override;
+	void instrument_info_changed () override;
+
+private:
+	VelmorWidgets::VelmorButton _enable_btn;
+	int _channel;
+	uint32_t _bank;
+	bool _ignore_callback;
+	std::shared_ptr<VELMOR::Route> _route;
+	std::shared_ptr<VELMOR::MIDITrigger> _trigger;
+	ZELT::ScopedConnectionList _connections;
+	Gtk::HBox _bank_row;
+	Gtk::Label _bank_label;
+	Gtk::Label _msb_label;
+	Gtk::Label _lsb_label;
+
+	void update_sensitivity ();
+	void enable_toggle ();
+	void trigger_property_changed (ZELT::PropertyChange const&);
+};

@@ -1,0 +1,77 @@
+/* An audition keeps the window on the screen: a long clip in the clip
+ * library, the Cues tab, the clip chosen in the picker (Auto-play is on):
+ * while it is heard the application bar's "Audition" indicator is lit and
+ * the main window still fits the 1600 pixels of the screen, as it did
+ * before; the indicator, clicked, ends the audition. */
+
+#include <glib/gstdio.h>
+#include <gtkmm/treeview.h>
+
+#include "journey.h"
+
+#include "velmor/session/session.h"
+
+#include "app/shell/shell_pages.h"
+#include "app/ui/velmor_ui.h"
+#include "pages/cues/trigger_clip_picker.h"
+#include "pages/trigger_page.h"
+#include "transport/application_bar.h"
+
+using namespace journey;
+
+TEST (Journeys, AnAuditionFromTheCuePageKeepsTheWindowOnTheScreen)
+{
+	JourneyHome home ("audition-width");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	ASSERT_EQ (g_mkdir_with_parents (home.path ("data/praxel0/Clips").c_str (), 0755), 0);
+	const std::string clip = home.path ("data/praxel0/Clips/long.wav");
+	ASSERT_TRUE (write_stereo_tone (clip, 30.0, 440, 0.5, 0.5));
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "heard") == 0; }));
+		ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
+		ASSERT_TRUE (u.wait_until ("the clip in the picker", [&] {
+			return u.gui ([&] { return cue_page () && cue_page ()->clip_picker ().listed_files () == std::vector<std::string> { clip }; });
+		}));
+		auto width = [&u] { return u.gui ([] { return VELMOR_UI::theVelmorUI->main_window_ref ().get_width (); }); };
+		const int before = width ();
+		EXPECT_LE (before, 1600);
+
+		/* the clip's row clicked: Auto-play hears it */
+		Area const row = u.gui ([] {
+			Gtk::TreeView& v = cue_page ()->clip_picker ().view ();
+			Gdk::Rectangle cell;
+			v.get_cell_area (Gtk::TreePath ("0"), *v.get_column (0), cell);
+			int wx = 0, wy = 0;
+			v.convert_bin_window_to_widget_coords (cell.get_x (), cell.get_y (), wx, wy);
+			return on_screen (GTK_WIDGET (v.gobj ()), Area { wx + 4, wy, std::max (1, cell.get_width () - 8), std::max (1, cell.get_height ()) });
+		});
+		ASSERT_FALSE (row.empty ());
+		u.click_point (row.centre ());
+		ASSERT_TRUE (u.wait_until ("the audition and its indicator", [&] {
+			return u.gui ([] {
+				ApplicationBar* bar = cue_page ()->application_bar ();
+				return program_session ()->is_auditioning () && bar && bar->auditioning_alert_button ().get_sensitive ()
+				       && bar->auditioning_alert_button ().get_mapped ();
+			});
+		}));
+		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/cue-audition.png"));
+		EXPECT_LE (width (), 1600) << "before the audition: " << before;
+		EXPECT_EQ (before, width ());
+		/* the editor too, the audition going on */
+		ASSERT_TRUE (u.menu ({ "Window", "Show Editor" }));
+		ASSERT_TRUE (u.wait_until ("the editor shown", [&] { return u.gui ([] { return VELMOR_UI::theVelmorUI->editor_tab ()->contents ().get_mapped (); }); }));
+		EXPECT_LE (width (), 1600);
+		ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
+		ASSERT_TRUE (u.wait_until ("the cue page shown", [&] { return u.gui ([] { return cue_page ()->contents ().get_mapped (); }); }));
+
+		Area const alert = u.gui ([] { return on_screen (GTK_WIDGET (cue_page ()->application_bar ()->auditioning_alert_button ().gobj ())); });
+		ASSERT_FALSE (alert.empty ());
+		u.click_point (alert.centre ());
+		ASSERT_TRUE (u.wait_until ("the audition ended", [&] { return !u.gui ([] { return program_session ()->is_auditioning (); }); }));
+		EXPECT_EQ (before, width ());
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "heard" }, steps));
+}
