@@ -66,22 +66,6 @@ public:
 		w = nullptr;
 	}
 
-	std::vector<std::shared_ptr<VELMOR::Track>> tracks () const
-	{
-		std::vector<std::shared_ptr<VELMOR::Track>> out;
-		for (auto const& r : *session ()->get_routes ()) {
-			if (auto t = std::dynamic_pointer_cast<VELMOR::Track> (r)) {
-				out.push_back (t);
-			}
-		}
-		return out;
-	}
-	void remove_tracks ()
-	{
-		for (auto const& t : tracks ()) {
-			session ()->remove_route (t);
-		}
-	}
 
 	/* the regions on the timeline, over all tracks */
 	std::vector<std::shared_ptr<VELMOR::Region>> placed () const
