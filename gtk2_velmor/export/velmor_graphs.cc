@@ -323,6 +323,11 @@ VelmorGraphs::draw_spectrum (Glib::RefPtr<Pango::Context> pango, std::shared_ptr
 	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (ss);
 	clear_margin (cr, margin, margin + n, H);
 	if (p) {
+		/* each cell one whole pixel in its own colour: smoothed, the four
+		 * quarters of the cells around a pixel would each cover only part
+		 * of it and leave the picture darker than its legend */
+		cr->save ();
+		cr->set_antialias (Cairo::ANTIALIAS_NONE);
 		for (int x = 0; x < n && x < (int) p->spectrum_cells.size (); ++x) {
 			std::vector<float> const& col = p->spectrum_cells[x];
 			for (int y = 0; y < H && y < (int) col.size (); ++y) {
@@ -332,6 +337,7 @@ VelmorGraphs::draw_spectrum (Glib::RefPtr<Pango::Context> pango, std::shared_ptr
 				cr->fill ();
 			}
 		}
+		cr->restore ();
 	}
 	Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (pango);
 	layout->set_font_description (uic.get_small_monospace_font ());
@@ -394,12 +400,16 @@ VelmorGraphs::spectrum_legend (Glib::RefPtr<Pango::Context> pango, int height, i
 	cr->set_line_width (1.0);
 	cr->set_source_rgba (0.7, 0.7, 0.6, 1);
 	cr->stroke ();
+	/* one whole pixel row per step, as the spectrogram's cells */
+	cr->save ();
+	cr->set_antialias (Cairo::ANTIALIAS_NONE);
 	for (int i = 0; i <= rows - 3; ++i) {
 		double const v = 1.0 - (double) i / rows;
 		hue_source (cr, 252.0 - 260.0 * v, 0.9, sqrt (v), 1.0);
 		cr->rectangle (2, top + i + 0.5, width - 4 - w888, 1);
 		cr->fill ();
 	}
+	cr->restore ();
 	for (double f : { 0.0, 0.25, 0.5, 0.75, 1.0 }) {
 		char buf[16];
 		snprintf (buf, sizeof (buf), "%.0f", -(AudioGrapher::Analyser::fft_range_db * f));

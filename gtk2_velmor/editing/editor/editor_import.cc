@@ -1,11 +1,13 @@
 /* Importing files onto the timeline: each file is converted into the
  * session's sound folder by the engine in a worker thread (with progress
  * and cancel), then placed as a region on the row it was dropped on or on
- * a new track of its own, as one undoable step. */
+ * a new track of its own, as one undoable step; a MIDI file's tempo map and
+ * marks come along when asked. */
 
 #include <thread>
 
 #include <glib/gstdio.h>
+#include <glibmm/convert.h>
 #include <glibmm/main.h>
 #include <glibmm/markup.h>
 #include <glibmm/miscutils.h>
@@ -26,6 +28,7 @@
 #include "temporal/tempo_map.h"
 
 #include "velmor/media/audiofilesource.h"
+#include "velmor/session/location.h"
 #include "velmor/session/session_event.h"
 #include "velmor/media/import_status.h"
 #include "velmor/media/playlist.h"
@@ -55,6 +58,39 @@ using namespace VELMOR;
 using namespace Temporal;
 using namespace Editing;
 using ZELT::string_compose;
+
+namespace {
+
+/* A mark of a MIDI file (a meta event of type 6): its text, and where it
+ * lies from the start of the file's material. */
+struct SMFMark {
+	std::string name;
+	Beats offset;
+};
+
+std::vector<SMFMark>
+smf_marks (std::vector<std::string> const& paths)
+{
+	std::vector<SMFMark> marks;
+	for (std::string const& p : paths) {
+		Noktal::SMF smf;
+		if (!SMFSource::safe_midi_file_extension (p) || smf.open (p, 1, false) != 0) {
+			continue;
+		}
+		const uint64_t ppqn = std::max<uint64_t> (1, smf.ppqn ());
+		for (Noktal::SMF::MarkerAt const& m : smf.markers ()) {
+			std::string name = m.text;
+			if (!g_utf8_validate (name.c_str (), (gssize) name.size (), nullptr)) {
+				/* (texts of older files are mostly Latin-1) */
+				name = Glib::convert_with_fallback (name, "UTF-8", "ISO-8859-1");
+			}
+			marks.push_back (SMFMark { name, Beats::ticks ((int64_t) (m.time_pulses * (uint64_t) Temporal::ticks_per_beat / ppqn)) });
+		}
+	}
+	return marks;
+}
+
+} // namespace
 
 void
 Editor::do_import (std::vector<std::string> paths, ImportDisposition disposition, ImportMode mode, SrcQuality quality, MidiTrackNameSource mts,
@@ -239,9 +275,32 @@ Editor::import_sndfiles (std::vector<std::string> paths, ImportDisposition dispo
 	int result = -1;
 	if (!import_status.cancel && !import_status.sources.empty ()) {
 		std::vector<std::string> ps (import_status.paths);
+		/* where a MIDI file's material starts (without a position given, at the
+		 * edit point): its markers are laid out from there */
+		const timepos_t start = import_status.position == timepos_t::max (import_status.position.time_domain ())
+		                          ? _get_preferred_edit_position (EDIT_IGNORE_NONE, false, false)
+		                          : import_status.position;
 		result = add_sources (ps, import_status.sources, import_status.position, disposition, import_status.mode, false, target_regions,
 		                      target_tracks, track, pgroup_id, instrument);
 		pos = import_status.position;
+		if (result == 0 && with_markers && mode != ImportAsRegion) {
+			/* the files' marks, in beats from where their material starts, so
+			 * that they keep to its bars when the tempo changes */
+			std::vector<SMFMark> const marks = smf_marks (ps);
+			if (!marks.empty ()) {
+				Locations* locs = _session->locations ();
+				locations_command (_("import markers"), [&] () {
+					for (SMFMark const& m : marks) {
+						std::string name = m.name;
+						if (name.empty ()) {
+							locs->next_available_name (name, _("mark"));
+						}
+						const timepos_t at (start.beats () + m.offset);
+						locs->add (new Location (*_session, at, at, name, Location::IsMark, 0), false);
+					}
+				});
+			}
+		}
 	} else if (!import_status.cancel && !import_status.error.empty ()) {
 		VelmorMessageDialog msg (import_status.error);
 		msg.run ();

@@ -1,14 +1,18 @@
 /* The spectral analysis window on a session of the dummy backend: regions
  * and ranges of known tones analysed through the editor's actions, the
- * curves measured in the results and found in the graph's picture, and the
- * window's display switches changing what is drawn. */
+ * curves measured in the results and found in the graph's picture, the
+ * window's display switches changing what is drawn, and the graph's size,
+ * frequency labels, pointer readout and fitted dB range. */
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
 
 #include <glibmm/miscutils.h>
 #include <gtkmm/cellrenderertoggle.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
 
 #include <gtest/gtest.h>
 
@@ -427,4 +431,319 @@ TEST_F (AnalysisWindowTest, DisplaySwitchesChangeWhatIsDrawn)
 	/* the source switch alone does not analyse: the rows stay until "Re-analyze data" */
 	w.range_button ().set_active (true);
 	EXPECT_EQ (names (w), std::vector<std::string> { "Both" });
+}
+
+namespace {
+
+/* A graph on its own in a window of the given size, drawn. */
+struct ShownGraph {
+	Gtk::Window win;
+	FFTGraph graph;
+
+	ShownGraph (int width, int height)
+		: graph (fft_size)
+	{
+		graph.set_size_request (width, height);
+		win.add (graph);
+		win.move (0, 0);
+		win.show_all ();
+		EXPECT_TRUE (program_fixture::wait_for ([&] {
+			return graph.picture () && graph.picture ()->get_width () == width && graph.get_window () && graph.get_window ()->is_viewable ();
+		}, 5000));
+	}
+
+	/* the pointer at (x, y) over the graph, or leaving it */
+	void motion (int x, int y)
+	{
+		GdkEventMotion ev = {};
+		ev.type = GDK_MOTION_NOTIFY;
+		ev.window = graph.get_window ()->gobj ();
+		ev.send_event = TRUE;
+		ev.x = x;
+		ev.y = y;
+		gtk_main_do_event ((GdkEvent*) &ev);
+	}
+	void leave ()
+	{
+		GdkEventCrossing ev = {};
+		ev.type = GDK_LEAVE_NOTIFY;
+		ev.window = graph.get_window ()->gobj ();
+		ev.send_event = TRUE;
+		ev.mode = GDK_CROSSING_NORMAL;
+		gtk_main_do_event ((GdkEvent*) &ev);
+	}
+
+	/* the graph as it is on the screen now */
+	std::vector<guint8> screen ()
+	{
+		while (gtk_events_pending ()) {
+			gtk_main_iteration ();
+		}
+		gdk_window_process_all_updates ();
+		gdk_flush ();
+		std::vector<guint8> out;
+		int const w = graph.get_width (), h = graph.get_height ();
+		GdkPixbuf* pb = gdk_pixbuf_get_from_drawable (nullptr, graph.get_window ()->gobj (), gdk_colormap_get_system (), 0, 0, 0, 0, w, h);
+		if (!pb) {
+			return out;
+		}
+		guchar const* px = gdk_pixbuf_get_pixels (pb);
+		int const stride = gdk_pixbuf_get_rowstride (pb), ch = gdk_pixbuf_get_n_channels (pb);
+		for (int j = 0; j < h; ++j) {
+			for (int i = 0; i < w; ++i) {
+				guchar const* p = px + j * stride + i * ch;
+				out.push_back ((p[0] + p[1] + p[2]) / 3);
+			}
+		}
+		g_object_unref (pb);
+		return out;
+	}
+};
+
+/* the pixels that differ between two pictures of the graph */
+int
+differing (std::vector<guint8> const& a, std::vector<guint8> const& b)
+{
+	if (a.size () != b.size ()) {
+		return -1;
+	}
+	int n = 0;
+	for (size_t i = 0; i < a.size (); ++i) {
+		n += a[i] != b[i];
+	}
+	return n;
+}
+
+/* a block whose spectrum falls smoothly by 20 log10 (3) = 9.5 dB from DC to
+ * the top: a decaying impulse 0.5^k from the middle of the block */
+std::vector<float>
+smooth_block ()
+{
+	std::vector<float> v (fft_size, 0.f);
+	float a = 1.f;
+	for (int k = 0; k < 60; ++k, a *= 0.5f) {
+		v[fft_size / 2 + k] = a;
+	}
+	return v;
+}
+
+} // namespace
+
+TEST_F (AnalysisWindowTest, GraphKeepsItsMinimumSizeAndItsAxis)
+{
+	/* what the graph asks for itself */
+	struct Sized : public FFTGraph {
+		Sized () : FFTGraph (fft_size) {}
+		using FFTGraph::on_size_request;
+	};
+	struct Case {
+		int w, h;
+		int want_w, want_h;
+	};
+	for (Case c : { Case { 300, 200, 564, 446 }, Case { 564, 100, 564, 446 }, Case { 0, 0, 564, 446 } }) {
+		Sized g;
+		Gtk::Requisition r;
+		r.width = c.w;
+		r.height = c.h;
+		g.on_size_request (&r);
+		EXPECT_EQ (r.width, c.want_w) << c.w << "x" << c.h;
+		EXPECT_EQ (r.height, c.want_h) << c.w << "x" << c.h;
+	}
+	/* and in a window that offers less */
+	{
+		Gtk::Window win;
+		FFTGraph g (fft_size);
+		win.add (g);
+		win.show_all ();
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return g.get_width () > 1; }, 5000));
+		EXPECT_GE (g.get_width (), 564);
+		EXPECT_GE (g.get_height (), 446);
+	}
+	/* at 48 kHz a window of 16384 runs from 48000 / 8192 Hz to 24 kHz */
+	ShownGraph s (600, 446);
+	EXPECT_NEAR (s.graph.min_freq (), 48000.0 / 8192, 1e-3);
+	EXPECT_NEAR (s.graph.max_freq (), 24000.0, 1e-3);
+	EXPECT_EQ (s.graph.bin_x (2), 0) << "bin 2 on the left edge";
+}
+
+/* The third-octave labels at several widths: each has its tick at its own
+ * frequency's column, and no two texts touch. */
+TEST_F (AnalysisWindowTest, FrequencyLabelsNeverOverlap)
+{
+	for (int width : { 564, 700, 1000, 1500 }) {
+		SCOPED_TRACE (width);
+		ShownGraph s (width, 446);
+		Cairo::RefPtr<Cairo::ImageSurface> pic = s.graph.picture ();
+		pic->flush ();
+		unsigned char const* data = pic->get_data ();
+		int const stride = pic->get_stride ();
+		auto at = [&] (int x, int y) { return *(uint32_t const*) (data + y * stride + 4 * x) & 0xffffff; };
+		int const mid = pic->get_height () / 2;
+
+		/* the ticks: grey lines down the plot (a line on a whole x lights the
+		 * columns either side of it by half), each at its right column */
+		std::vector<int> ticks;
+		for (int x = 41; x < width - 11; ++x) {
+			uint32_t const p = at (x, mid);
+			bool const grey = p != 0 && (p >> 16) == (p & 0xff) && ((p >> 8) & 0xff) == (p & 0xff) && (p & 0xff) <= 0x33;
+			if (grey && (ticks.empty () || ticks.back () < x - 1)) {
+				ticks.push_back (x);
+			} else if (grey) {
+				ticks.back () = x;
+			}
+		}
+		ASSERT_GE (ticks.size (), 5u);
+		/* 1 kHz is always labelled, at its column */
+		int const x1k = (int) floor (log (1000.0 / s.graph.min_freq ()) * (width - 52) / log (s.graph.max_freq () / s.graph.min_freq ()) + 40);
+		EXPECT_NE (std::find_if (ticks.begin (), ticks.end (), [&] (int x) { return std::abs (x - x1k) <= 1; }), ticks.end ()) << "at " << x1k;
+
+		/* the texts: lit columns in the band above the plot, each given to
+		 * the nearest tick; every tick has its text around it, and no text
+		 * reaches into its neighbour's */
+		std::vector<std::pair<int, int>> extent (ticks.size (), { 1 << 20, -1 });
+		for (int x = 41; x < width - 11; ++x) {
+			bool lit = false;
+			for (int y = 6; y < s.graph.scale_top () && !lit; ++y) {
+				lit = at (x, y) != 0;
+			}
+			if (!lit) {
+				continue;
+			}
+			size_t near = 0;
+			for (size_t i = 1; i < ticks.size (); ++i) {
+				if (std::abs (ticks[i] - x) < std::abs (ticks[near] - x)) {
+					near = i;
+				}
+			}
+			extent[near].first = std::min (extent[near].first, x);
+			extent[near].second = std::max (extent[near].second, x);
+		}
+		for (size_t i = 0; i < ticks.size (); ++i) {
+			EXPECT_LT (extent[i].first, ticks[i] - 3) << "tick " << i << " at " << ticks[i];
+			EXPECT_GT (extent[i].second, ticks[i] + 3) << "tick " << i << " at " << ticks[i];
+			if (i > 0) {
+				EXPECT_GE (extent[i].first - extent[i - 1].second, 2) << "texts " << i - 1 << " and " << i;
+			}
+		}
+		EXPECT_GE (extent.front ().first, 42);
+		EXPECT_LE (extent.back ().second, width - 14);
+	}
+}
+
+/* The readout shows over the plot only, and goes when the pointer leaves. */
+TEST_F (AnalysisWindowTest, FrequencyReadoutFollowsThePointerInsideThePlot)
+{
+	int const width = 600;
+	ShownGraph s (width, 446);
+	int const y = 300;
+	/* the plot as it is without a readout */
+	std::vector<guint8> const plain = s.screen ();
+	ASSERT_FALSE (plain.empty ());
+	struct Case {
+		int x, y;
+		bool shown;
+	};
+	Case const cases[] = {
+		{ 200, y, true },
+		{ 41, y, false },
+		{ 42, y, true },
+		{ width - 13, y, true },
+		{ width - 12, y, false },
+		{ 300, s.graph.scale_top (), false },
+		{ 300, 446 - 13, false },
+		{ 300, 446 - 14, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::to_string (c.x) + ", " + std::to_string (c.y));
+		s.motion (c.x, c.y);
+		if (c.shown) {
+			EXPECT_TRUE (program_fixture::wait_for ([&] { return differing (s.screen (), plain) > 40; }, 3000));
+		} else {
+			/* nowhere: neither here nor where it last was */
+			EXPECT_TRUE (program_fixture::wait_for ([&] { return differing (s.screen (), plain) == 0; }, 3000));
+		}
+		s.motion (200, y);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return differing (s.screen (), plain) > 40; }, 3000));
+	}
+	s.leave ();
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return differing (s.screen (), plain) == 0; }, 3000)) << "leaving takes it away";
+}
+
+/* "Fit dB range": a spectrum spanning less than 24 dB gets 6 dB above its
+ * top and 18 below; several curves share one scale over them all; none
+ * shown draws the scales alone; the scale stops at -200 dB. */
+TEST_F (AnalysisWindowTest, FitDbRangeByTheShownCurves)
+{
+	std::vector<RegionView*> v = lay_out ("Steps", { "Wide" });
+	editor ()->get_selection ().set (v);
+	editor ()->spectral_analyze_region_selection ();
+	AnalysisWindow& w = window ();
+	FFTGraph& g = w.graph ();
+	FFTResult* wide = results (w)[0];
+	ASSERT_TRUE (wide);
+
+	/* two more rows of made-up spectra: a smooth one of under 10 dB, and DC,
+	 * which leaves every bin above the first two at no power at all */
+	auto add_row = [&] (std::string const& name, std::vector<float> block) {
+		FFTResult* r = g.prepareResult (Gdk::Color ("orange"), name);
+		r->analyzeWindow (block.data ());
+		r->finalize ();
+		Gtk::TreeModel::Row row = *w.track_list_model ()->append ();
+		row[w.track_list_columns ().trackname] = name;
+		row[w.track_list_columns ().visible] = false;
+		row[w.track_list_columns ().color] = Gdk::Color ("orange");
+		row[w.track_list_columns ().graph] = r;
+		return r;
+	};
+	FFTResult* smooth = add_row ("Smooth", smooth_block ());
+	FFTResult* dc = add_row ("DC", std::vector<float> (fft_size, 0.5f));
+	EXPECT_NEAR (smooth->range_max () - smooth->range_min (), 20 * log10 (3.0), 0.5);
+	EXPECT_EQ (dc->range_min (), -200.f) << "no power reads -200 dB";
+
+	auto show = [&] (std::set<std::string> const& names) {
+		for (Gtk::TreeModel::Row row : w.track_list_model ()->children ()) {
+			row[w.track_list_columns ().visible] = names.count ((std::string) row[w.track_list_columns ().trackname]) > 0;
+		}
+	};
+	w.show_normalized_button ().set_active (true);
+	struct Case {
+		std::set<std::string> shown;
+		float upper, lower;
+		bool curves;
+	};
+	Case const cases[] = {
+		{ { "Smooth" }, smooth->range_max () + 6.f, smooth->range_max () - 18.f, true },
+		{ { "Smooth", "Wide" }, std::max (smooth->range_max (), wide->range_max ()), std::min (smooth->range_min (), wide->range_min ()), true },
+		{ { "DC" }, dc->range_max (), -200.f, true },
+		{ {}, 0.f, 0.f, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.shown.size () == 1 ? *c.shown.begin () : std::to_string (c.shown.size ()) + " curves");
+		show (c.shown);
+		g.redraw ();
+		EXPECT_FLOAT_EQ (g.upper_db (), c.upper);
+		EXPECT_FLOAT_EQ (g.lower_db (), c.lower);
+		EXPECT_EQ (drawing (g).tinted > 0, c.curves);
+	}
+	/* without fitting, 0 to -108 whatever is shown */
+	show ({ "Smooth" });
+	w.show_normalized_button ().set_active (false);
+	EXPECT_EQ (g.upper_db (), 0.f);
+	EXPECT_EQ (g.lower_db (), -108.f);
+}
+
+/* In range mode a MIDI track and a bus in the track selection give no row:
+ * only audio tracks are analysed. */
+TEST_F (AnalysisWindowTest, RangeModeLeavesOutMidiTracksAndBusses)
+{
+	lay_out ("Sine", { "Sine" });
+	session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+	                         std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Keys", VELMOR::PresentationInfo::max_order);
+	session->new_audio_route (2, 2, nullptr, 1, "Group Bus", VELMOR::PresentationInfo::AudioBus, VELMOR::PresentationInfo::max_order);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return row_of ("Keys") && row_of ("Group Bus"); }, 5000));
+	select_range ({ "Keys", "Sine", "Group Bus" }, 1.1, 1.9);
+	editor ()->spectral_analyze_range_selection ();
+	AnalysisWindow& w = window ();
+	EXPECT_EQ (names (w), std::vector<std::string> { "Sine" });
+	EXPECT_NEAR (peak_bin (*results (w)[0]), bin_of (1000), 1.0);
 }

@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 #include <sndfile.h>
 
+#include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
 #include "import/sound_file_browser.h"
@@ -50,6 +51,26 @@ bool
 wait_for (std::function<bool ()> cond, int msecs)
 {
 	return program_fixture::wait_for (cond, msecs);
+}
+
+std::vector<std::shared_ptr<VELMOR::Track>>
+tracks ()
+{
+	std::vector<std::shared_ptr<VELMOR::Track>> out;
+	for (auto const& r : *sess->get_routes ()) {
+		if (auto t = std::dynamic_pointer_cast<VELMOR::Track> (r)) {
+			out.push_back (t);
+		}
+	}
+	return out;
+}
+
+void
+remove_tracks ()
+{
+	for (auto const& t : tracks ()) {
+		sess->remove_route (t);
+	}
 }
 
 std::string

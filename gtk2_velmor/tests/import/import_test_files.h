@@ -4,6 +4,8 @@
 
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@ class VELMOR_UI;
 
 namespace VELMOR {
 class Session;
+class Track;
 }
 
 namespace import_test {
@@ -36,5 +39,9 @@ std::vector<float> read_frames (std::string const& path, int& channels);
 ::testing::AssertionResult pick (SoundFileBrowser&, std::string const& folder, std::vector<std::string> const& files);
 
 bool wait_for (std::function<bool ()> cond, int msecs = 5000);
+
+/* the session's tracks, and all of them removed */
+std::vector<std::shared_ptr<VELMOR::Track>> tracks ();
+void remove_tracks ();
 
 } // namespace import_test

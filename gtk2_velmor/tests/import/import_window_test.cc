@@ -63,23 +63,7 @@ public:
 		return write_wav (Glib::build_filename (::testing::UnitTest::GetInstance ()->current_test_info ()->name (), leaf), channels, frames, rate);
 	}
 
-	std::vector<std::shared_ptr<VELMOR::Track>> tracks () const
-	{
-		std::vector<std::shared_ptr<VELMOR::Track>> out;
-		for (auto const& r : *session ()->get_routes ()) {
-			if (auto t = std::dynamic_pointer_cast<VELMOR::Track> (r)) {
-				out.push_back (t);
-			}
-		}
-		return out;
-	}
 
-	void remove_tracks ()
-	{
-		for (auto const& t : tracks ()) {
-			session ()->remove_route (t);
-		}
-	}
 
 	std::string folder;
 	SoundFileOmega* w = nullptr;

@@ -96,6 +96,9 @@ TEST_F (SoundFileBoxTest, WhatAFileShows)
 	ASSERT_TRUE (box.setup_labels (mid));
 	EXPECT_EQ (box.format_text ().get_text (), "MIDI Type 1 (3 Tracks)");
 	EXPECT_EQ (box.tempomap_value ().get_text (), "4/4 \u2669 = 120");
+	/* a tempo of no whole number of microseconds a quarter reads as its figure */
+	ASSERT_TRUE (box.setup_labels (write_smf ("ninety.mid", 1, 90)));
+	EXPECT_EQ (box.tempomap_value ().get_text (), "4/4 \u2669 = 90");
 	EXPECT_FALSE (box.tags_view ().get_sensitive ());
 
 	std::string const junk = Glib::build_filename (dir (), "junk.wav");

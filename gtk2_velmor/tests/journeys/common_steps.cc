@@ -104,7 +104,8 @@ import_window ()
 }
 
 ::testing::AssertionResult
-import_files (User& u, std::string const& folder, std::vector<std::string> const& names, std::string const& mapping)
+import_files (User& u, std::string const& folder, std::vector<std::string> const& names, std::string const& mapping,
+              std::vector<std::string> const& ticks)
 {
 	if (names.empty ()) {
 		return ::testing::AssertionFailure () << "no files to import";
@@ -155,6 +156,9 @@ import_files (User& u, std::string const& folder, std::vector<std::string> const
 				return u.gui ([&] { return import_window () && import_window ()->channel_combo.get_active_text () == mapping; });
 			});
 		}
+	}
+	for (size_t i = 0; r && i < ticks.size (); ++i) {
+		r = u.click (Look::text (ticks[i]).in (dialog));
 	}
 	if (r) {
 		r = u.click (Look::text ("Import").in (dialog));

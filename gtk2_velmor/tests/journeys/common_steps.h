@@ -52,9 +52,10 @@ Point on_editor_row (std::string const& name, long long sample);
 /* Editor > "Import Audio/MIDI files...": in the import window, the home
  * folder from the places, then its folder `folder`, the files `names`
  * picked together, the mapping `mapping` from its list (when not empty),
- * "Import"; when the import is done the window is closed with Escape. */
+ * the check boxes labelled `ticks` clicked, "Import"; when the import is
+ * done the window is closed with Escape. */
 ::testing::AssertionResult import_files (User&, std::string const& folder, std::vector<std::string> const& names,
-                                         std::string const& mapping = std::string ());
+                                         std::string const& mapping = std::string (), std::vector<std::string> const& ticks = {});
 
 /* GUI thread: the import window (null before the first import). */
 SoundFileOmega* import_window ();

@@ -8,6 +8,7 @@
  * too, comes back the same way. */
 
 #include <csignal>
+#include <functional>
 #include <unistd.h>
 
 #include "../common/test_support.h"
@@ -22,7 +23,6 @@
 using namespace journey;
 
 namespace {
-
 
 ::testing::AssertionResult
 title_is (User& u, std::string const& title_start)
@@ -44,6 +44,87 @@ recover (User& u, std::string const& picture)
 	ASSERT_TRUE (u.wait_for_window_gone ("Crash Recovery"));
 }
 
+/* the next start, answered: the crash data recovered (its question saved as
+ * `picture`), the session up under `title`, then quit */
+Steps
+recovering (std::string const& picture, std::string const& title)
+{
+	return [picture, title] (User& u) {
+		recover (u, picture);
+		ASSERT_FALSE (::testing::Test::HasFatalFailure ());
+		ASSERT_TRUE (title_is (u, title));
+		ASSERT_TRUE (u.quit ());
+	};
+}
+
+/* the signal of a log-out or a kill from a terminal, and the end of the
+ * program it brings */
+void
+end_by_signal (User& u, int sig = SIGTERM)
+{
+	kill (getpid (), sig);
+	ASSERT_TRUE (u.wait_until ("the program to end", [&] { return !u.program_running (); }, 20000));
+}
+
+/* in the new session "song": a mark added ("Marker+") and not saved */
+void
+mark_without_saving (User& u)
+{
+	ASSERT_TRUE (title_is (u, "song"));
+	ASSERT_TRUE (u.click (Look::text ("Marker+").in_main_window ()));
+	ASSERT_TRUE (title_is (u, "*song"));
+}
+
+/* A first run on the new session "song" in the home's folder: a mark added
+ * and not saved, then (after `before`, when given) a termination signal. */
+::testing::AssertionResult
+marked_then_terminated (JourneyHome const& home, std::function<void (User&)> before = nullptr)
+{
+	Steps const changed = [&] (User& u) {
+		mark_without_saving (u);
+		ASSERT_FALSE (::testing::Test::HasFatalFailure ());
+		if (before) {
+			before (u);
+			ASSERT_FALSE (::testing::Test::HasFatalFailure ());
+		}
+		end_by_signal (u);
+	};
+	return run_program (home, { "-N", "song" }, changed);
+}
+
+/* the mark of `mark_without_saving` is kept for recovery, and the session's
+ * state file does not hold it */
+void
+expect_mark_only_in_the_crash_data (std::string const& folder)
+{
+	EXPECT_EQ (std::string::npos, test_support::read_file (folder + "/song.praxel").find ("mark1")) << "the change was saved without asking";
+	EXPECT_NE (std::string::npos, test_support::read_file (folder + "/song.pending").find ("mark1")) << "no recovery save of the change";
+}
+
+/* both channels of the take being recorded in `folder`, each at least
+ * `frames` long on disk */
+::testing::AssertionResult
+take_on_disk (User& u, std::string const& folder, long long frames, std::string const& what)
+{
+	return u.wait_until (what, [&] {
+		std::vector<std::string> const f = files_in (folder + "/interchange", ".wav");
+		return f.size () == 2 && SoundFile::read (f[0]).frames >= frames && SoundFile::read (f[1]).frames >= frames;
+	}, 15000);
+}
+
+/* the take's files after their recovery: whole, at least `frames` long and
+ * as long as the saved take */
+void
+expect_files_as_the_take (std::vector<std::string> const& files, long long frames, long long take)
+{
+	for (std::string const& f : files) {
+		SoundFile const s = SoundFile::read (f);
+		ASSERT_TRUE (s.ok) << f;
+		EXPECT_GE (s.frames, frames) << f;
+		EXPECT_EQ (s.frames, take) << "the take is not as long as its file " << f;
+	}
+}
+
 /* A run of the program on a new session "take" in the home's folder that
  * records and is killed (SIGKILL) two seconds into the take, once the take
  * is named beside the session. */
@@ -60,10 +141,7 @@ killed_during_a_take (JourneyHome const& home)
 		ASSERT_TRUE (u.wait_until ("two seconds of recording", [&] {
 			return u.gui ([] { return (long long) program_session ()->transport_sample (); }) > start + 2 * 48000;
 		}, 10000));
-		ASSERT_TRUE (u.wait_until ("two seconds of the take on disk", [&] {
-			std::vector<std::string> const f = files_in (folder + "/interchange", ".wav");
-			return f.size () == 2 && SoundFile::read (f[0]).frames >= 2 * 48000 && SoundFile::read (f[1]).frames >= 2 * 48000;
-		}, 15000));
+		ASSERT_TRUE (take_on_disk (u, folder, 2 * 48000, "two seconds of the take on disk"));
 		ASSERT_TRUE (u.wait_until ("the take named beside the session", [&] {
 			return test_support::read_file (pending).find ("<Capture") != std::string::npos;
 		}, 10000));
@@ -112,13 +190,10 @@ TEST (Journeys, ATakeRecordingWhenTheProgramWasKilledComesBack)
 	std::vector<long long> const takes = saved_take_lengths (folder + "/take.praxel");
 	ASSERT_EQ (takes.size (), 1u) << "the saved session does not hold the take";
 	EXPECT_FALSE (test_support::exists (pending)) << "the crash data stayed after it was recovered";
+	expect_files_as_the_take (files, 2 * 48000, takes[0]);
 	for (std::string const& f : files) {
-		SoundFile const s = SoundFile::read (f);
-		ASSERT_TRUE (s.ok) << f;
-		EXPECT_GE (s.frames, 2 * 48000) << f;
-		EXPECT_EQ (s.frames, takes[0]) << "the take is not as long as its file " << f;
 		bool const left = f.find ("L.wav") != std::string::npos;
-		EXPECT_NEAR (s.peak[0], left ? 0.5 : 0.25, 0.03) << f << " does not hold its input's tone";
+		EXPECT_NEAR (SoundFile::read (f).peak[0], left ? 0.5 : 0.25, 0.03) << f << " does not hold its input's tone";
 	}
 
 	/* the third start: nothing to recover */
@@ -171,13 +246,7 @@ TEST (Journeys, IgnoringTheCrashDataOpensTheSessionAsSavedAndLeavesTheFiles)
 		EXPECT_EQ (SoundFile::read (files[i]).frames, frames[i]) << files[i];
 	}
 
-	Steps const again = [&] (User& u) {
-		recover (u, home.path ("offered-again.png"));
-		ASSERT_FALSE (::testing::Test::HasFatalFailure ());
-		ASSERT_TRUE (title_is (u, "take"));
-		ASSERT_TRUE (u.quit ());
-	};
-	ASSERT_TRUE (run_program (home, { folder }, again));
+	ASSERT_TRUE (run_program (home, { folder }, recovering (home.path ("offered-again.png"), "take")));
 	EXPECT_EQ (saved_take_lengths (state).size (), 1u) << "the take offered again did not come back";
 }
 
@@ -189,24 +258,10 @@ TEST (Journeys, ATerminationSignalQuitsWithoutAQuestionAndKeepsTheChanges)
 	std::string const folder = home.home () + "/song";
 
 	/* a change not saved, then SIGTERM: the program ends by itself, status 0 */
-	Steps const changed = [&] (User& u) {
-		ASSERT_TRUE (title_is (u, "song"));
-		ASSERT_TRUE (u.click (Look::text ("Marker+").in_main_window ()));
-		ASSERT_TRUE (title_is (u, "*song"));
-		kill (getpid (), SIGTERM);
-		ASSERT_TRUE (u.wait_until ("the program to end", [&] { return !u.program_running (); }, 20000));
-	};
-	ASSERT_TRUE (run_program (home, { "-N", "song" }, changed));
-	EXPECT_EQ (std::string::npos, test_support::read_file (folder + "/song.praxel").find ("mark1")) << "the change was saved without asking";
-	EXPECT_NE (std::string::npos, test_support::read_file (folder + "/song.pending").find ("mark1")) << "no recovery save of the change";
+	ASSERT_TRUE (marked_then_terminated (home));
+	expect_mark_only_in_the_crash_data (folder);
 
-	Steps const reopening = [&] (User& u) {
-		recover (u, home.path ("sigterm-recovery.png"));
-		ASSERT_FALSE (::testing::Test::HasFatalFailure ());
-		ASSERT_TRUE (title_is (u, "song"));
-		ASSERT_TRUE (u.quit ());
-	};
-	ASSERT_TRUE (run_program (home, { folder }, reopening));
+	ASSERT_TRUE (run_program (home, { folder }, recovering (home.path ("sigterm-recovery.png"), "song")));
 	EXPECT_NE (std::string::npos, test_support::read_file (folder + "/song.praxel").find ("mark1")) << "the recovered change is not in the session";
 	EXPECT_FALSE (test_support::exists (folder + "/song.pending"));
 }
@@ -224,12 +279,8 @@ TEST (Journeys, AnInterruptDuringATakeEndsTheProgramAndTheTakeComesBack)
 	Steps const recording = [&] (User& u) {
 		ASSERT_TRUE (title_is (u, "take"));
 		ASSERT_TRUE (start_recording_with_the_buttons (u));
-		ASSERT_TRUE (u.wait_until ("a second of the take on disk", [&] {
-			std::vector<std::string> const f = files_in (folder + "/interchange", ".wav");
-			return f.size () == 2 && SoundFile::read (f[0]).frames >= 48000 && SoundFile::read (f[1]).frames >= 48000;
-		}, 15000));
-		kill (getpid (), SIGINT);
-		ASSERT_TRUE (u.wait_until ("the program to end", [&] { return !u.program_running (); }, 20000));
+		ASSERT_TRUE (take_on_disk (u, folder, 48000, "a second of the take on disk"));
+		end_by_signal (u, SIGINT);
 	};
 	ASSERT_TRUE (run_program (home, { "-N", "take" }, recording));
 	std::vector<std::string> const files = files_in (folder + "/interchange", ".wav");
@@ -237,22 +288,11 @@ TEST (Journeys, AnInterruptDuringATakeEndsTheProgramAndTheTakeComesBack)
 	EXPECT_TRUE (saved_take_lengths (folder + "/take.praxel").empty ()) << "the take was saved without asking";
 	EXPECT_TRUE (test_support::exists (folder + "/take.pending")) << "no recovery save of the take";
 
-	Steps const reopening = [&] (User& u) {
-		recover (u, home.path ("sigint-recovery.png"));
-		ASSERT_FALSE (::testing::Test::HasFatalFailure ());
-		ASSERT_TRUE (title_is (u, "take"));
-		ASSERT_TRUE (u.quit ());
-	};
-	ASSERT_TRUE (run_program (home, { folder }, reopening));
+	ASSERT_TRUE (run_program (home, { folder }, recovering (home.path ("sigint-recovery.png"), "take")));
 	std::vector<long long> const takes = saved_take_lengths (folder + "/take.praxel");
 	ASSERT_EQ (takes.size (), 1u) << "the saved session does not hold the take";
 	EXPECT_FALSE (test_support::exists (folder + "/take.pending"));
-	for (std::string const& f : files) {
-		SoundFile const s = SoundFile::read (f);
-		ASSERT_TRUE (s.ok) << f;
-		EXPECT_GE (s.frames, 48000) << f;
-		EXPECT_EQ (s.frames, takes[0]) << "the take is not as long as its file " << f;
-	}
+	expect_files_as_the_take (files, 48000, takes[0]);
 }
 
 /* A termination signal while a dialog waits for an answer (the user left a
@@ -277,18 +317,11 @@ TEST (Journeys, ATerminationSignalWhileADialogWaitsEndsTheProgram)
 		home.mark_not_first_run ();
 		std::string const folder = home.home () + "/song";
 
-		Steps const changed = [&] (User& u) {
-			ASSERT_TRUE (title_is (u, "song"));
-			ASSERT_TRUE (u.click (Look::text ("Marker+").in_main_window ()));
-			ASSERT_TRUE (title_is (u, "*song"));
+		ASSERT_TRUE (marked_then_terminated (home, [&] (User& u) {
 			ASSERT_TRUE (u.menu (c.menu));
 			ASSERT_TRUE (u.wait_for_window (c.title));
-			kill (getpid (), SIGTERM);
-			ASSERT_TRUE (u.wait_until ("the program to end", [&] { return !u.program_running (); }, 20000));
-		};
-		ASSERT_TRUE (run_program (home, { "-N", "song" }, changed));
-		EXPECT_EQ (std::string::npos, test_support::read_file (folder + "/song.praxel").find ("mark1")) << "the change was saved without asking";
-		EXPECT_NE (std::string::npos, test_support::read_file (folder + "/song.pending").find ("mark1")) << "no recovery save of the change";
+		}));
+		expect_mark_only_in_the_crash_data (folder);
 	}
 }
 
@@ -302,32 +335,18 @@ TEST (Journeys, ATerminationSignalAtTheCrashRecoveryQuestionKeepsTheCrashData)
 	home.mark_not_first_run ();
 	std::string const folder = home.home () + "/song";
 
-	Steps const changed = [&] (User& u) {
-		ASSERT_TRUE (title_is (u, "song"));
-		ASSERT_TRUE (u.click (Look::text ("Marker+").in_main_window ()));
-		ASSERT_TRUE (title_is (u, "*song"));
-		kill (getpid (), SIGTERM);
-		ASSERT_TRUE (u.wait_until ("the program to end", [&] { return !u.program_running (); }, 20000));
-	};
-	ASSERT_TRUE (run_program (home, { "-N", "song" }, changed));
+	ASSERT_TRUE (marked_then_terminated (home));
 	std::string const pending = test_support::read_file (folder + "/song.pending");
 	ASSERT_NE (std::string::npos, pending.find ("mark1"));
 
 	Steps const asked = [&] (User& u) {
 		ASSERT_TRUE (u.wait_for_window ("Crash Recovery", 30000));
-		kill (getpid (), SIGTERM);
-		ASSERT_TRUE (u.wait_until ("the program to end", [&] { return !u.program_running (); }, 20000));
+		end_by_signal (u);
 	};
 	ASSERT_TRUE (run_program (home, { folder }, asked));
 	EXPECT_EQ (std::string::npos, test_support::read_file (folder + "/song.praxel").find ("mark1"));
 	EXPECT_NE (std::string::npos, test_support::read_file (folder + "/song.pending").find ("mark1")) << "the crash data went without an answer";
 
-	Steps const again = [&] (User& u) {
-		recover (u, home.path ("asked-again.png"));
-		ASSERT_FALSE (::testing::Test::HasFatalFailure ());
-		ASSERT_TRUE (title_is (u, "song"));
-		ASSERT_TRUE (u.quit ());
-	};
-	ASSERT_TRUE (run_program (home, { folder }, again));
+	ASSERT_TRUE (run_program (home, { folder }, recovering (home.path ("asked-again.png"), "song")));
 	EXPECT_NE (std::string::npos, test_support::read_file (folder + "/song.praxel").find ("mark1"));
 }

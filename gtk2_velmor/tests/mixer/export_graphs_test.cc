@@ -1,7 +1,11 @@
 /* The images of an export analysis: their sizes, what they draw where
- * (clip marks, the histogram, the time labels), and that degenerate
- * analyses (no columns, no rows, spans of a few samples) still draw and end. */
+ * (clip marks, the waveform's log curve, its ticks, marked columns and
+ * limiter marks, the spectrum's colours and its legend, the histogram, the
+ * time labels), and that degenerate analyses (no columns, no rows, spans
+ * of a few samples) still draw and end. */
 
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -158,4 +162,241 @@ TEST (ExportGraphs, TimeLabelsStayInTheImage)
 	EXPECT_GE (first, margin);
 	EXPECT_LT (first, margin + 12) << "the label of time 0 starts at the margin";
 	EXPECT_EQ (pixel (t, 2, 2)[3], 0) << "the margin is transparent";
+}
+
+namespace {
+
+/* the colour of a spectrum level v as the legend promises: low levels dark
+ * blue, high ones bright red (hue 252 - 260 v, saturation 0.9, value sqrt v) */
+std::vector<int>
+level_colour (double v)
+{
+	double h = std::fmod (252.0 - 260.0 * v + 360.0, 360.0) / 60.0;
+	double const s = 0.9, val = std::sqrt (v);
+	int const i = (int) std::floor (h);
+	double const f = h - i;
+	double const p = val * (1 - s), q = val * (1 - s * f), t = val * (1 - s * (1 - f));
+	double r, g, b;
+	switch (i % 6) {
+	case 0: r = val; g = t; b = p; break;
+	case 1: r = q; g = val; b = p; break;
+	case 2: r = p; g = val; b = t; break;
+	case 3: r = p; g = q; b = val; break;
+	case 4: r = t; g = p; b = val; break;
+	default: r = val; g = p; b = q; break;
+	}
+	return { (int) std::lrint (r * 255), (int) std::lrint (g * 255), (int) std::lrint (b * 255) };
+}
+
+bool
+near (std::vector<int> const& got, std::vector<int> const& want, int tolerance)
+{
+	for (size_t i = 0; i < want.size (); ++i) {
+		if (std::abs (got[i] - want[i]) > tolerance) {
+			return false;
+		}
+	}
+	return true;
+}
+
+std::string
+str (std::vector<int> const& p)
+{
+	std::string s;
+	for (int c : p) {
+		s += std::to_string (c) + " ";
+	}
+	return s;
+}
+
+/* the exact log curve: (1 + dB / 192)^8 */
+double
+deflection (double v)
+{
+	double const db = 20 * std::log10 (v);
+	return db < -192 ? 0 : std::pow (1 + db / 192, 8);
+}
+
+/* the grey of the waveform (0.7) */
+bool
+wave_grey (std::vector<int> const& p)
+{
+	return p[0] > 150 && std::abs (p[0] - p[1]) < 8 && std::abs (p[1] - p[2]) < 8;
+}
+
+} // namespace
+
+/* Blocks of cells at four levels show the legend's colours; the legend runs
+ * from the loudest colour at its top to near black at its bottom. */
+TEST (ExportGraphs, SpectrumColoursFollowTheLegend)
+{
+	Gtk::Label w ("x");
+	Glib::RefPtr<Pango::Context> pango = w.get_pango_context ();
+	double const levels[] = { 0.0, 0.25, 0.5, 0.75, 1.0 };
+	int const block = 10, rows = 12, margin = 80;
+	std::shared_ptr<ExportAnalysis> a = analysis (block * 5, 1, rows);
+	for (int x = 0; x < block * 5; ++x) {
+		a->spectrum_cells[x].assign (rows, (float) levels[x / block]);
+	}
+	/* the frequency lines out of the picture */
+	for (int i = 0; i < 5; ++i) {
+		a->frequency_rows[i] = 1000;
+	}
+	Cairo::RefPtr<Cairo::ImageSurface> s = draw_spectrum (pango, a, rows, margin);
+	s->flush ();
+	for (int k = 0; k < 5; ++k) {
+		SCOPED_TRACE (levels[k]);
+		/* the full colour, not darkened by the cells around */
+		std::vector<int> const p = pixel (s, margin + k * block + block / 2, rows / 2);
+		EXPECT_TRUE (near (p, level_colour (levels[k]), 3)) << str (p) << "against " << str (level_colour (levels[k]));
+		EXPECT_EQ (p[3], 255);
+	}
+	EXPECT_TRUE (red (pixel (s, margin + 4 * block + block / 2, rows / 2))) << "the loudest cells are red";
+	std::vector<int> const quiet = pixel (s, margin + block / 2, rows / 2);
+	EXPECT_LT (quiet[0] + quiet[1] + quiet[2], 10) << "silence is black";
+	EXPECT_EQ (pixel (s, 2, 2)[3], 0) << "the margin is transparent";
+
+	/* the legend: from its top gradient row down, ever darker */
+	int const width = 60, height = 200;
+	Cairo::RefPtr<Cairo::ImageSurface> l = spectrum_legend (pango, height, width);
+	l->flush ();
+	int top = -1, bottom = -1;
+	int const x = 6;
+	for (int y = 0; y < height; ++y) {
+		std::vector<int> const p = pixel (l, x, y);
+		if (p[3] == 255 && std::max (p[0], std::max (p[1], p[2])) > 40) {
+			if (top < 0) {
+				top = y;
+			}
+			bottom = y;
+		}
+	}
+	ASSERT_GE (top, 0);
+	ASSERT_GT (bottom - top, 50) << "a gradient of some height";
+	/* (below the frame's line) */
+	std::vector<int> const first = pixel (l, x, top + 3);
+	EXPECT_TRUE (near (first, level_colour (1.0), 14)) << str (first) << "at the top: the loudest colour";
+	int last_brightness = 1000;
+	for (int y = top + 3; y <= bottom - 3; y += 8) {
+		std::vector<int> const p = pixel (l, x, y);
+		int const b = std::max (p[0], std::max (p[1], p[2]));
+		EXPECT_LE (b, last_brightness + 2) << "row " << y;
+		last_brightness = b;
+	}
+	EXPECT_EQ (pixel (l, width - 2, 0)[3], 0) << "outside its frame the legend is transparent";
+}
+
+/* The waveform's views: a column at half scale (-6 dBFS) reaches where its
+ * view puts -6 dB, a column far below -192 dBFS stays on the zero line in
+ * the log views, and the ticks stand at their levels. */
+TEST (ExportGraphs, WaveformLogCurveAndTicks)
+{
+	Gtk::Label w ("x");
+	Glib::RefPtr<Pango::Context> pango = w.get_pango_context ();
+	int const margin = 60, h = 100, H = 2 * h;
+	std::shared_ptr<ExportAnalysis> a = analysis (200);
+	for (auto& c : a->channel_peaks[0]) {
+		c = std::make_pair (0.f, 0.f);
+	}
+	a->channel_peaks[0][40] = std::make_pair (-0.5f, 0.5f);
+	a->channel_peaks[0][120] = std::make_pair (-1e-10f, 1e-10f);
+	double const L = deflection (0.5);
+	struct View {
+		bool log, rectified;
+		double top;                 /* where the half-scale column starts */
+		std::vector<double> ticks;  /* rows of the tick lines */
+	} const views[] = {
+		{ false, false, h - h * 0.5, { 0.6452 * h, 1.3548 * h, 0.2921 * h, 1.7079 * h } },
+		{ true, false, h - h * L, { h * (1 - deflection (std::pow (10, -18 / 20.))), h * (1 - deflection (std::pow (10, -9 / 20.))), h * (1 - deflection (std::pow (10, -3 / 20.))), h * (1 + deflection (std::pow (10, -18 / 20.))) } },
+		{ false, true, H - H * 0.5, { 0.8741 * H, 0.6452 * H, 0.2921 * H } },
+		{ true, true, H - H * L, { H * (1 - deflection (std::pow (10, -36 / 20.))), H * (1 - deflection (std::pow (10, -18 / 20.))), H * (1 - deflection (std::pow (10, -3 / 20.))) } },
+	};
+	for (View const& v : views) {
+		SCOPED_TRACE (std::string (v.log ? "log" : "linear") + (v.rectified ? " rectified" : " bipolar"));
+		Cairo::RefPtr<Cairo::ImageSurface> s = draw_waveform (pango, a, 0, h, margin, v.log, v.rectified);
+		s->flush ();
+		/* column 40 lies on pixels margin + 39 and margin + 40 */
+		int first = -1;
+		for (int y = 0; y < H && first < 0; ++y) {
+			if (wave_grey (pixel (s, margin + 39, y)) || wave_grey (pixel (s, margin + 40, y))) {
+				first = y;
+			}
+		}
+		EXPECT_NEAR (first, v.top, 1.5);
+		/* far below -192 dBFS: nothing but the zero line (bipolar) or nothing (rectified) */
+		if (v.log) {
+			for (int y = 0; y < H; ++y) {
+				if (!v.rectified && std::abs (y - h) <= 1) {
+					continue;
+				}
+				EXPECT_FALSE (wave_grey (pixel (s, margin + 120, y))) << "row " << y;
+			}
+		}
+		/* each tick: a dashed grid line (0.3 grey added to black) across the plot */
+		for (double t : v.ticks) {
+			int const row = (int) std::lrint (t) - 1;
+			int grid = 0;
+			for (int x = margin; x < margin + 200; ++x) {
+				std::vector<int> const p = pixel (s, x, row);
+				grid += std::abs (p[0] - 77) <= 3 && std::abs (p[2] - 77) <= 3;
+			}
+			EXPECT_GT (grid, 50) << "no grid line on row " << row << " (" << t << ")";
+			/* and its label left of the plot */
+			int lit = 0;
+			for (int x = 0; x < margin - 4; ++x) {
+				for (int y = std::max (0, row - 3); y <= std::min (H - 1, row + 3); ++y) {
+					lit += pixel (s, x, y)[0] > 150;
+				}
+			}
+			EXPECT_GT (lit, 3) << "no label at row " << row;
+		}
+	}
+}
+
+/* A marked column is an orange line between the -1 dBFS levels; a limited
+ * column gets blue marks from the edge down to the level it was limited to
+ * (1 / ratio); a ratio of exactly 1 marks nothing. */
+TEST (ExportGraphs, MarkedColumnsAndLimiterMarks)
+{
+	Gtk::Label w ("x");
+	Glib::RefPtr<Pango::Context> pango = w.get_pango_context ();
+	int const margin = 60, h = 100, H = 2 * h;
+	std::shared_ptr<ExportAnalysis> a = analysis (200);
+	for (auto& c : a->channel_peaks[0]) {
+		c = std::make_pair (0.f, 0.f);
+	}
+	a->marked_columns[0].insert (30);
+	a->reduction_ratios[50] = 2.f;
+	a->reduction_ratios[70] = 1.f;
+	auto orange = [] (std::vector<int> const& p) { return p[0] > 150 && p[1] > 90 && p[1] < 150 && p[2] < 30; };
+	auto blue = [] (std::vector<int> const& p) { return p[2] > 150 && p[1] > 50 && p[1] < 100 && p[0] < 40; };
+	auto at = [&] (Cairo::RefPtr<Cairo::ImageSurface> const& s, int col, double y, std::function<bool (std::vector<int> const&)> is) {
+		return is (pixel (s, margin + col - 1, (int) y)) || is (pixel (s, margin + col, (int) y));
+	};
+	double const q = deflection (0.5);
+	struct View {
+		bool log, rectified;
+		std::vector<double> blue_rows, clear_rows; /* of the limited column */
+	} const views[] = {
+		{ false, false, { 0.25 * h, 1.75 * h }, { 0.75 * h, 1.25 * h } },
+		{ true, false, { 0.3 * (h - h * q), H - 0.3 * (h - h * q) }, { h - h * q + 10, h + h * q - 10 } },
+		{ false, true, { 0.5 * h }, { 1.5 * h } },
+		{ true, true, { 0.3 * H * (1 - q) }, { H * (1 - q) + 10 } },
+	};
+	for (View const& v : views) {
+		SCOPED_TRACE (std::string (v.log ? "log" : "linear") + (v.rectified ? " rectified" : " bipolar"));
+		Cairo::RefPtr<Cairo::ImageSurface> s = draw_waveform (pango, a, 0, h, margin, v.log, v.rectified);
+		s->flush ();
+		EXPECT_TRUE (at (s, 30, v.rectified ? 1.5 * h : h + 4, orange)) << "the marked column";
+		EXPECT_FALSE (at (s, 31 + 2, h + 4, orange)) << "its neighbour";
+		for (double y : v.blue_rows) {
+			EXPECT_TRUE (at (s, 50, y, blue)) << "the limited column at " << y;
+		}
+		for (double y : v.clear_rows) {
+			EXPECT_FALSE (at (s, 50, y, blue)) << "the limited column at " << y;
+		}
+		for (int y = 0; y < H; y += 4) {
+			EXPECT_FALSE (at (s, 70, y, blue)) << "a ratio of 1 at row " << y;
+		}
+	}
 }

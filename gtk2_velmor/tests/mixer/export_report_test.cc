@@ -3,14 +3,20 @@
  * a report of no columns or channels, and the analysis image beside each
  * file, which never replaces an image of that name unasked. */
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <set>
+#include <typeinfo>
 
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/box.h>
 #include <gtkmm/notebook.h>
+#include <gtkmm/table.h>
 #include <gtkmm/togglebutton.h>
 
 #include "audiographer/export_analysis.h"
@@ -22,6 +28,7 @@
 #include "velmor/session/session.h"
 
 #include "config/ui_config.h"
+#include "export/cimg_area.h"
 #include "export/cimg_playhead_area.h"
 #include "export/cimg_wave_area.h"
 #include "export/export_report.h"
@@ -401,4 +408,296 @@ TEST_F (ExportReportTest, PlayheadClicksAndTheHalfPixelRule)
 	EXPECT_FALSE (sought);
 	none.set_playhead (0.5f);
 	EXPECT_FLOAT_EQ (none.playhead (), -1.f);
+}
+
+namespace {
+
+/* The images of a page as the report lays them out: the three of the top
+ * row (peak figures, histogram, loudness figures), and the conformity table
+ * (the plain image in the graphs' column below the spectrogram), or null. */
+struct PageImages {
+	Cairo::RefPtr<Cairo::ImageSurface> peak, histogram, loudness, conformity;
+};
+
+PageImages
+page_images (ExportReport& rep, int page)
+{
+	PageImages out;
+	Gtk::Box* box = dynamic_cast<Gtk::Box*> (rep.notebook ().get_nth_page (page));
+	if (!box) {
+		return out;
+	}
+	std::vector<Gtk::Widget*> const tables = box->get_children ();
+	if (tables.size () < 2) {
+		return out;
+	}
+	Gtk::Table* graphs = dynamic_cast<Gtk::Table*> (tables[1]);
+	if (!graphs) {
+		return out;
+	}
+	for (Gtk::Widget* w : graphs->get_children ()) {
+		guint left = 0, top = 0;
+		gtk_container_child_get (GTK_CONTAINER (graphs->gobj ()), w->gobj (), "left-attach", &left, "top-attach", &top, nullptr);
+		if (Gtk::HBox* row = dynamic_cast<Gtk::HBox*> (w)) {
+			std::vector<Gtk::Widget*> const three = row->get_children ();
+			if (three.size () == 3 && top == 0) {
+				out.peak = dynamic_cast<CimgArea*> (three[0])->surface ();
+				out.histogram = dynamic_cast<CimgArea*> (three[1])->surface ();
+				out.loudness = dynamic_cast<CimgArea*> (three[2])->surface ();
+			}
+		} else if (left == 0 && typeid (*w) == typeid (CimgArea)) {
+			out.conformity = dynamic_cast<CimgArea*> (w)->surface ();
+		}
+	}
+	return out;
+}
+
+/* pixels of an image near a colour, and the rows they lie in */
+struct Found {
+	int count = 0;
+	int first_row = -1, last_row = -1;
+};
+
+Found
+find_colour (Cairo::RefPtr<Cairo::ImageSurface> const& s, int r, int g, int b, int tolerance = 12)
+{
+	Found f;
+	if (!s) {
+		return f;
+	}
+	s->flush ();
+	for (int y = 0; y < s->get_height (); ++y) {
+		for (int x = 0; x < s->get_width (); ++x) {
+			unsigned char const* d = s->get_data () + y * s->get_stride () + x * 4;
+			if (std::abs (d[2] - r) <= tolerance && std::abs (d[1] - g) <= tolerance && std::abs (d[0] - b) <= tolerance) {
+				++f.count;
+				if (f.first_row < 0) {
+					f.first_row = y;
+				}
+				f.last_row = y;
+			}
+		}
+	}
+	return f;
+}
+
+/* the marks of one colour: groups of such pixels apart from each other,
+ * by the centres of their extents */
+std::vector<std::pair<int, int>>
+marks_of (Cairo::RefPtr<Cairo::ImageSurface> const& s, int from_x, int r, int g, int b)
+{
+	s->flush ();
+	int const w = s->get_width (), h = s->get_height ();
+	std::vector<int> seen (w * h, 0);
+	auto is = [&] (int x, int y) {
+		unsigned char const* d = s->get_data () + y * s->get_stride () + x * 4;
+		return std::abs (d[2] - r) <= 40 && std::abs (d[1] - g) <= 40 && std::abs (d[0] - b) <= 40 && d[3] > 200;
+	};
+	std::vector<std::pair<int, int>> out;
+	for (int y = 0; y < h; ++y) {
+		for (int x = from_x; x < w; ++x) {
+			if (seen[y * w + x] || !is (x, y)) {
+				continue;
+			}
+			/* a glyph: every such pixel within two of another */
+			std::vector<std::pair<int, int>> todo = { { x, y } };
+			seen[y * w + x] = 1;
+			int x0 = x, y0 = y, x1 = x, y1 = y;
+			while (!todo.empty ()) {
+				auto [cx, cy] = todo.back ();
+				todo.pop_back ();
+				x0 = std::min (x0, cx);
+				y0 = std::min (y0, cy);
+				x1 = std::max (x1, cx);
+				y1 = std::max (y1, cy);
+				for (int dy = -2; dy <= 2; ++dy) {
+					for (int dx = -2; dx <= 2; ++dx) {
+						int const nx = cx + dx, ny = cy + dy;
+						if (nx >= from_x && nx < w && ny >= 0 && ny < h && !seen[ny * w + nx] && is (nx, ny)) {
+							seen[ny * w + nx] = 1;
+							todo.push_back ({ nx, ny });
+						}
+					}
+				}
+			}
+			out.push_back ({ (x0 + x1) / 2, (y0 + y1) / 2 });
+		}
+	}
+	return out;
+}
+
+} // namespace
+
+/* The peak figures' colours: 0 dBFS and over red, above -1 dBFS orange,
+ * else grey; the normalisation gain grey at exactly 1, green under +12 dB,
+ * orange under +18 dB, red from there, and orange for any cut. */
+TEST_F (ExportReportTest, SummaryFiguresAreColouredByTheirLevels)
+{
+	int const RED[3] = { 255, 26, 26 }, ORANGE[3] = { 255, 179, 0 }, GREY[3] = { 179, 179, 179 }, GREEN[3] = { 26, 255, 26 }, GAIN_ORANGE[3] = { 255, 179, 26 };
+	struct Case {
+		char const* what;
+		double peak_db;
+		bool normalised;
+		double gain; /* linear */
+		int const* value_colour;
+		int const* gain_colour;
+	};
+	auto lin = [] (double db) { return std::pow (10.0, db / 20.0); };
+	Case const cases[] = {
+		{ "a peak of 0 dBFS", 0.0, false, 1, RED, nullptr },
+		{ "a peak over full scale", 1.0, false, 1, RED, nullptr },
+		{ "a peak of -0.5 dBFS", -0.5, false, 1, ORANGE, nullptr },
+		{ "a peak of -1.0 dBFS", -1.0, false, 1, GREY, nullptr },
+		{ "a peak of -20 dBFS", -20.0, false, 1, GREY, nullptr },
+		{ "no gain", -20.0, true, 1.0, GREY, GREY },
+		{ "a gain of +11.9 dB", -20.0, true, lin (11.9), GREY, GREEN },
+		{ "a gain of +12.0 dB", -20.0, true, lin (12.0), GREY, GAIN_ORANGE },
+		{ "a gain of +18.0 dB", -20.0, true, lin (18.0), GREY, RED },
+		{ "a cut", -20.0, true, 0.5, GREY, GAIN_ORANGE },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ExportReport::AnalysisResults r;
+		std::shared_ptr<ExportAnalysis> a = analysis (400, 1);
+		a->peak_level = (float) lin (c.peak_db);
+		a->true_peak_valid = false;
+		a->normalised = c.normalised;
+		a->normalisation_gain = (float) c.gain;
+		r["item"] = a;
+		ExportReport rep ("Report", r);
+		PageImages const im = page_images (rep, 0);
+		ASSERT_TRUE (im.peak);
+		int const* const others[] = { RED, ORANGE, GREEN };
+		Found const value = find_colour (im.peak, c.value_colour[0], c.value_colour[1], c.value_colour[2]);
+		EXPECT_GT (value.count, 10) << "the peak's figure in its colour";
+		for (int const* o : others) {
+			if (o != c.value_colour && o != c.gain_colour) {
+				EXPECT_EQ (find_colour (im.peak, o[0], o[1], o[2], 8).count, 0) << "nothing in " << o[0] << " " << o[1] << " " << o[2];
+			}
+		}
+		if (c.gain_colour) {
+			/* the gain is the last line: below the peak's figure */
+			/* (a small figure: few of its pixels are of the full colour) */
+			Found const gain = find_colour (im.peak, c.gain_colour[0], c.gain_colour[1], c.gain_colour[2]);
+			EXPECT_GT (gain.count, 3) << "the gain's figure in its colour";
+			EXPECT_GT (gain.last_row, im.peak->get_height () / 2);
+		}
+	}
+}
+
+/* The loudness figures: "Not Available" alone without a loudness; when too
+ * short to integrate, the maxima's line only when both are measured. */
+TEST_F (ExportReportTest, LoudnessFiguresWhenMeasuredTooShortOrMissing)
+{
+	struct Case {
+		char const* what;
+		bool valid;
+		float integrated, range, short_term, momentary;
+		bool lines_below_middle; /* figures in the lower part of the image */
+	};
+	Case const cases[] = {
+		{ "measured", true, -20.f, 3.f, -18.f, -16.f, true },
+		{ "too short, maxima measured", true, -200.f, 0.f, -18.f, -16.f, true },
+		{ "too short, no short-term maximum", true, -200.f, 0.f, -200.f, -16.f, false },
+		{ "not measured", false, -20.f, 3.f, -18.f, -16.f, false },
+	};
+	int const GREY[3] = { 179, 179, 179 };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ExportReport::AnalysisResults r;
+		std::shared_ptr<ExportAnalysis> a = analysis (400, 1);
+		a->loudness_valid = c.valid;
+		a->integrated_loudness = c.integrated;
+		a->loudness_range_lu = c.range;
+		a->max_short_term = c.short_term;
+		a->max_momentary = c.momentary;
+		r["item"] = a;
+		ExportReport rep ("Report", r);
+		PageImages const im = page_images (rep, 0);
+		ASSERT_TRUE (im.loudness);
+		Found const grey = find_colour (im.loudness, GREY[0], GREY[1], GREY[2]);
+		ASSERT_GT (grey.count, 10);
+		int const h = im.loudness->get_height ();
+		EXPECT_EQ (grey.last_row > h * 3 / 4, c.lines_below_middle) << "last lit row " << grey.last_row << " of " << h;
+		if (!c.valid) {
+			/* one paragraph in the middle */
+			EXPECT_GT (grey.first_row, h / 5);
+			EXPECT_NEAR ((grey.first_row + grey.last_row) / 2.0, h / 2.0, h / 8.0);
+		}
+	}
+}
+
+/* The conformity table: the ten reported built-in presets judged by an
+ * integrated loudness of -14 LUFS (three too loud, one too quiet, six
+ * conforming), laid out in as many columns as fit, at most five; no table
+ * at -180 LUFS or below, or without a true peak. */
+TEST_F (ExportReportTest, ConformityTableJudgesTheReportedPresets)
+{
+	struct Case {
+		char const* what;
+		size_t columns;
+		float integrated;
+		bool true_peak;
+		bool table;
+		int table_columns; /* expected, or 0 for "as many as fit" */
+	};
+	Case const cases[] = {
+		{ "wide", 1000, -14.f, true, true, 5 },
+		{ "narrow", 300, -14.f, true, true, 0 },
+		{ "at -180 LUFS", 1000, -180.f, true, false, 0 },
+		{ "without a true peak", 1000, -14.f, false, false, 0 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ExportReport::AnalysisResults r;
+		std::shared_ptr<ExportAnalysis> a = analysis (c.columns, 1);
+		a->integrated_loudness = c.integrated;
+		a->peak_level = std::pow (10.f, -3.f / 20.f);
+		a->true_peak_level = std::pow (10.f, -2.5f / 20.f);
+		a->true_peak_valid = c.true_peak;
+		r["item"] = a;
+		ExportReport rep ("Report", r);
+		PageImages const im = page_images (rep, 0);
+		ASSERT_TRUE (im.peak) << "the page is laid out";
+		if (!c.table) {
+			EXPECT_FALSE (im.conformity);
+			continue;
+		}
+		ASSERT_TRUE (im.conformity);
+		int const margin = im.conformity->get_width () - (int) c.columns;
+		ASSERT_GT (margin, 0);
+		unsigned char const* d = im.conformity->get_data ();
+		EXPECT_EQ (d[3], 0) << "the margin is transparent";
+
+		std::vector<std::pair<int, int>> const loud = marks_of (im.conformity, margin, 255, 0, 0);
+		std::vector<std::pair<int, int>> const quiet = marks_of (im.conformity, margin, 153, 179, 0);
+		std::vector<std::pair<int, int>> const fine = marks_of (im.conformity, margin, 26, 255, 26);
+		EXPECT_EQ (loud.size (), 3u) << "EBU R128, AES Streaming and Apple Music are too loud";
+		EXPECT_EQ (quiet.size (), 1u) << "Soundcloud wants it louder";
+		EXPECT_EQ (fine.size (), 6u);
+
+		/* the table's columns and rows: the marks' centres, grouped where
+		 * they lie close together */
+		std::vector<int> xs, ys;
+		for (auto const* set : { &loud, &quiet, &fine }) {
+			for (auto const& m : *set) {
+				xs.push_back (m.first);
+				ys.push_back (m.second);
+			}
+		}
+		auto groups = [] (std::vector<int> v, int gap) {
+			std::sort (v.begin (), v.end ());
+			int n = v.empty () ? 0 : 1;
+			for (size_t i = 1; i < v.size (); ++i) {
+				n += v[i] - v[i - 1] > gap;
+			}
+			return n;
+		};
+		int const k = groups (xs, 12);
+		EXPECT_LE (k, 5);
+		if (c.table_columns) {
+			EXPECT_EQ (k, c.table_columns);
+		}
+		EXPECT_EQ (groups (ys, 5), (10 + k - 1) / k) << k << " columns";
+	}
 }

@@ -90,6 +90,75 @@ protected:
 		return best;
 	}
 
+	/* The analyser window on the session, shown, with its saved range of
+	 * min_dB .. max_dB, and the plot's geometry: the frame m around it,
+	 * the drawing area's size, the plot's height and its bottom edge. */
+	struct ShownWindow {
+		RTAWindow w;
+		int const m = 24;
+		int W = 0, H = 0;
+		double PH = 0, B = 0;
+
+		/* where a level lies on the range bar (its full -80 .. +6 dB) */
+		double y_of (double dB) const { return B - PH * (dB + 80.0) / 86.0; }
+
+		/* an event of the plot, as the X server sends it */
+		bool event (GdkEventType t, double x, double y)
+		{
+			GdkEvent e = {};
+			e.type = t;
+			GdkWindow* const win = w.drawing_area ().get_window ()->gobj ();
+			if (t == GDK_MOTION_NOTIFY) {
+				e.motion.window = win;
+				e.motion.x = x;
+				e.motion.y = y;
+			} else if (t == GDK_LEAVE_NOTIFY) {
+				e.crossing.window = win;
+				e.crossing.x = x;
+				e.crossing.y = y;
+			} else if (t == GDK_GRAB_BROKEN) {
+				e.grab_broken.window = win;
+			} else {
+				e.button.window = win;
+				e.button.button = 1;
+				e.button.x = x;
+				e.button.y = y;
+			}
+			return w.drawing_area ().event (&e);
+		}
+		bool scroll (GdkScrollDirection d, guint state, double x, double y)
+		{
+			GdkEventScroll e = {};
+			e.type = GDK_SCROLL;
+			e.window = w.drawing_area ().get_window ()->gobj ();
+			e.direction = d;
+			e.state = state;
+			e.x = x;
+			e.y = y;
+			return w.drawing_area ().event ((GdkEvent*) &e);
+		}
+	};
+
+	::testing::AssertionResult show_window (std::unique_ptr<ShownWindow>& s, int min_dB = -60, int max_dB = 0)
+	{
+		XMLNode n ("RTAWindow");
+		n.set_property ("min-dB", min_dB);
+		n.set_property ("max-dB", max_dB);
+		_session->add_instant_xml (n, false);
+		s.reset (new ShownWindow);
+		s->w.set_session (_session.get ());
+		s->w.show ();
+		if (!run_until ([&] { return s->w.drawing_area ().get_mapped (); })) {
+			return ::testing::AssertionFailure () << "the window does not show";
+		}
+		Gtk::Allocation const a = s->w.drawing_area ().get_allocation ();
+		s->W = a.get_width ();
+		s->H = a.get_height ();
+		s->PH = s->H - 2 * s->m;
+		s->B = s->H - s->m;
+		return ::testing::AssertionSuccess ();
+	}
+
 	RTAManager* _mgr = nullptr;
 	int _ready = 0;
 	int _settings = 0;
@@ -422,36 +491,13 @@ TEST_F (RTATest, RoutesComeAndGoWhileTheWindowAnalyses)
  * span of at least 24 dB. */
 TEST_F (RTATest, ReadoutAndRangeBar)
 {
-	XMLNode n ("RTAWindow");
-	n.set_property ("min-dB", -60);
-	n.set_property ("max-dB", 0);
-	_session->add_instant_xml (n, false);
-	RTAWindow w;
-	w.set_session (_session.get ());
-	w.show ();
-	ASSERT_TRUE (run_until ([&] { return w.drawing_area ().get_mapped (); }));
-	Gtk::Allocation const a = w.drawing_area ().get_allocation ();
-	int const m = 24, W = a.get_width (), H = a.get_height ();
+	std::unique_ptr<ShownWindow> sw;
+	ASSERT_TRUE (show_window (sw));
+	RTAWindow& w = sw->w;
+	int const m = sw->m, W = sw->W, H = sw->H;
 	int const PW = W - 2 * m, PH = H - 2 * m;
-
-	auto move = [&] (double x, double y) {
-		GdkEventMotion e = {};
-		e.type = GDK_MOTION_NOTIFY;
-		e.window = w.drawing_area ().get_window ()->gobj ();
-		e.x = x;
-		e.y = y;
-		w.drawing_area ().event ((GdkEvent*) &e);
-	};
-	auto scroll = [&] (GdkScrollDirection d, guint state) {
-		GdkEventScroll e = {};
-		e.type = GDK_SCROLL;
-		e.window = w.drawing_area ().get_window ()->gobj ();
-		e.direction = d;
-		e.state = state;
-		e.x = W - m / 2;
-		e.y = H / 2;
-		w.drawing_area ().event ((GdkEvent*) &e);
-	};
+	auto move = [&] (double x, double y) { sw->event (GDK_MOTION_NOTIFY, x, y); };
+	auto scroll = [&] (GdkScrollDirection d, guint state) { sw->scroll (d, state, W - m / 2, H / 2); };
 
 	/* the middle of the plot: 20 Hz x sqrt (1000), half-way down the range */
 	move (m + PW / 2, H - m - PH / 2.0);
@@ -514,35 +560,14 @@ TEST_F (RTATest, RangeBarDrags)
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
-		XMLNode n ("RTAWindow");
-		n.set_property ("min-dB", -60);
-		n.set_property ("max-dB", 0);
-		_session->add_instant_xml (n, false);
-		RTAWindow w;
-		w.set_session (_session.get ());
-		w.show ();
-		ASSERT_TRUE (run_until ([&] { return w.drawing_area ().get_mapped (); }));
+		std::unique_ptr<ShownWindow> sw;
+		ASSERT_TRUE (show_window (sw));
+		RTAWindow& w = sw->w;
 		ASSERT_EQ (w.min_dB (), -60);
-		Gtk::Allocation const a = w.drawing_area ().get_allocation ();
-		int const m = 24, W = a.get_width (), H = a.get_height ();
-		double const PH = H - 2 * m, B = H - m;
-		auto y_of = [&] (double dB) { return B - PH * (dB + 80.0) / 86.0; };
-		auto event = [&] (GdkEventType t, double x, double y) {
-			GdkEvent e = {};
-			if (t == GDK_MOTION_NOTIFY) {
-				e.motion.type = t;
-				e.motion.window = w.drawing_area ().get_window ()->gobj ();
-				e.motion.x = x;
-				e.motion.y = y;
-			} else {
-				e.button.type = t;
-				e.button.window = w.drawing_area ().get_window ()->gobj ();
-				e.button.button = 1;
-				e.button.x = x;
-				e.button.y = y;
-			}
-			return w.drawing_area ().event (&e);
-		};
+		int const m = sw->m, W = sw->W;
+		double const PH = sw->PH;
+		auto y_of = [&] (double dB) { return sw->y_of (dB); };
+		auto event = [&] (GdkEventType t, double x, double y) { return sw->event (t, x, y); };
 		double const x = W - m / 2.0;
 		double const y = y_of (0) + c.at * (y_of (-60) - y_of (0));
 		event (GDK_MOTION_NOTIFY, x, y);
@@ -643,39 +668,13 @@ TEST_F (RTATest, SpeedWarpAndClearFromTheWindow)
  * afterwards. */
 TEST_F (RTATest, LeavingAndALostGrab)
 {
-	XMLNode n ("RTAWindow");
-	n.set_property ("min-dB", -60);
-	n.set_property ("max-dB", 0);
-	_session->add_instant_xml (n, false);
-	RTAWindow w;
-	w.set_session (_session.get ());
-	w.show ();
-	ASSERT_TRUE (run_until ([&] { return w.drawing_area ().get_mapped (); }));
-	Gtk::Allocation const a = w.drawing_area ().get_allocation ();
-	int const m = 24, W = a.get_width (), H = a.get_height ();
-	double const PH = H - 2 * m, B = H - m;
-	auto y_of = [&] (double dB) { return B - PH * (dB + 80.0) / 86.0; };
-	auto event = [&] (GdkEventType t, double x, double y) {
-		GdkEvent e = {};
-		e.type = t;
-		if (t == GDK_MOTION_NOTIFY) {
-			e.motion.window = w.drawing_area ().get_window ()->gobj ();
-			e.motion.x = x;
-			e.motion.y = y;
-		} else if (t == GDK_LEAVE_NOTIFY) {
-			e.crossing.window = w.drawing_area ().get_window ()->gobj ();
-			e.crossing.x = x;
-			e.crossing.y = y;
-		} else if (t == GDK_GRAB_BROKEN) {
-			e.grab_broken.window = w.drawing_area ().get_window ()->gobj ();
-		} else {
-			e.button.window = w.drawing_area ().get_window ()->gobj ();
-			e.button.button = 1;
-			e.button.x = x;
-			e.button.y = y;
-		}
-		return w.drawing_area ().event (&e);
-	};
+	std::unique_ptr<ShownWindow> sw;
+	ASSERT_TRUE (show_window (sw));
+	RTAWindow& w = sw->w;
+	int const m = sw->m, W = sw->W, H = sw->H;
+	double const PH = sw->PH;
+	auto y_of = [&] (double dB) { return sw->y_of (dB); };
+	auto event = [&] (GdkEventType t, double x, double y) { return sw->event (t, x, y); };
 
 	event (GDK_MOTION_NOTIFY, m + 100, H / 2);
 	EXPECT_NE (w.pointer_info (), "");
@@ -799,20 +798,13 @@ TEST_F (RTATest, SwitchingOnAgainDiscardsWhatWasQueued)
  * analysed route in its colour, and there is none without analysers. */
 TEST_F (RTATest, GridLabelsAndLegendAsDrawn)
 {
-	XMLNode n ("RTAWindow");
-	n.set_property ("min-dB", -60);
-	n.set_property ("max-dB", 0);
-	_session->add_instant_xml (n, false);
 	_mgr->remove (_session->master_out ());
 	ASSERT_TRUE (_mgr->rta_list ().empty ());
-	RTAWindow w;
-	w.set_session (_session.get ());
-	w.show ();
-	ASSERT_TRUE (run_until ([&] { return w.drawing_area ().get_mapped (); }));
-
-	int const W = w.drawing_area ().get_allocation ().get_width ();
-	int const H = w.drawing_area ().get_allocation ().get_height ();
-	int const m = 24, PH = H - 2 * m, B = H - m, R = W - m;
+	std::unique_ptr<ShownWindow> sw;
+	ASSERT_TRUE (show_window (sw));
+	RTAWindow& w = sw->w;
+	int const W = sw->W, H = sw->H;
+	int const m = sw->m, PH = (int) sw->PH, B = (int) sw->B, R = W - m;
 	Glib::RefPtr<Gdk::Pixbuf> px;
 	auto grab = [&] () {
 		w.drawing_area ().queue_draw ();
@@ -888,4 +880,87 @@ TEST_F (RTATest, GridLabelsAndLegendAsDrawn)
 	grab ();
 	EXPECT_GT (legend_pixels (), 0) << "the track's name in its colour";
 	w.hide ();
+}
+
+/* A route's analysers are rebuilt when the channels reaching its main outs
+ * change in number, with the current speed and warp, and only then. */
+TEST_F (RTATest, AnalysersAreRebuiltOnlyForANewChannelCount)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	ASSERT_EQ (t->input ()->add_port ("", nullptr, DataType::AUDIO), 0);
+	_mgr->set_rta_speed (PerceptualAnalyzer::Slow);
+	_mgr->set_rta_warp (PerceptualAnalyzer::High);
+	_mgr->attach (t);
+	RTAManager::RTA const* rta = nullptr;
+	for (RTAManager::RTA const& r : _mgr->rta_list ()) {
+		if (r.route () == t) {
+			rta = &r;
+		}
+	}
+	ASSERT_TRUE (rta);
+	ASSERT_EQ (rta->analyzers ().size (), 2u);
+
+	struct Change {
+		char const* what;
+		std::function<void ()> make;
+		size_t analysers;
+		bool rebuilt;
+	} const changes[] = {
+		{ "the processors changed, the channels not", [&] { t->processors_changed (RouteProcessorChange ()); }, 2, false },
+		{ "the ports changed, the channels not", [&] { t->io_changed (); }, 2, false },
+		{ "two inputs down to one", [&] {
+			 std::shared_ptr<Port> last = t->input ()->nth (1);
+			 ASSERT_EQ (t->input ()->remove_port (last, nullptr), 0);
+		 }, 1, true },
+	};
+	for (Change const& c : changes) {
+		SCOPED_TRACE (c.what);
+		std::vector<PerceptualAnalyzer const*> const before (rta->analyzers ().begin (), rta->analyzers ().end ());
+		c.make ();
+		ASSERT_TRUE (run_until ([&] { return rta->analyzers ().size () == c.analysers; }));
+		drain ();
+		std::vector<PerceptualAnalyzer const*> const after (rta->analyzers ().begin (), rta->analyzers ().end ());
+		EXPECT_EQ (after != before, c.rebuilt);
+		for (PerceptualAnalyzer const* a : after) {
+			EXPECT_EQ (a->speed (), PerceptualAnalyzer::Slow);
+			EXPECT_EQ (a->warp (), PerceptualAnalyzer::High);
+		}
+	}
+}
+
+/* The wheel over the range bar at the range's limits: zooming out widens by
+ * 2 dB, or by 1 dB with one end at its limit; zooming in at a span of 24 dB
+ * and shifting up at +6 dB change nothing; over the plot the wheel is taken
+ * and changes nothing. */
+TEST_F (RTATest, RangeBarWheelAtTheLimits)
+{
+	guint const zoom = Zedor2ezu::Keyboard::ScrollHorizontalModifier;
+	struct Case {
+		char const* what;
+		int min_in, max_in;
+		GdkScrollDirection d;
+		guint state;
+		bool over_bar;
+		int min_dB, max_dB;
+	} const cases[] = {
+		{ "zoom out in the middle", -30, -6, GDK_SCROLL_UP, zoom, true, -31, -5 },
+		{ "zoom in at 24 dB", -30, -6, GDK_SCROLL_DOWN, zoom, true, -30, -6 },
+		{ "zoom out at the top", -24, 6, GDK_SCROLL_UP, zoom, true, -25, 6 },
+		{ "zoom out at the bottom", -80, -50, GDK_SCROLL_UP, zoom, true, -80, -49 },
+		{ "up at the top", -60, 6, GDK_SCROLL_UP, 0, true, -60, 6 },
+		{ "over the plot", -60, 0, GDK_SCROLL_UP, 0, false, -60, 0 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::unique_ptr<ShownWindow> sw;
+		ASSERT_TRUE (show_window (sw, c.min_in, c.max_in));
+		ASSERT_EQ (sw->w.min_dB (), c.min_in);
+		ASSERT_EQ (sw->w.max_dB (), c.max_in);
+		double const x = c.over_bar ? sw->W - sw->m / 2.0 : sw->W / 2.0;
+		sw->event (GDK_MOTION_NOTIFY, x, sw->H / 2.0);
+		EXPECT_TRUE (sw->scroll (c.d, c.state, x, sw->H / 2.0)) << "the wheel is taken";
+		EXPECT_EQ (sw->w.min_dB (), c.min_dB);
+		EXPECT_EQ (sw->w.max_dB (), c.max_dB);
+		sw->w.hide ();
+	}
 }

@@ -1,9 +1,12 @@
 #include <cmath>
 #include <atomic>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
+
+#include <sndfile.h>
 
 #include "zelt/failed_constructor.h"
 #include "zelt/progress.h"
@@ -317,5 +320,51 @@ TEST_F (SourceTest, CueMarkersReadWhileTheyAreAdded)
 		}
 		writer.join ();
 		EXPECT_EQ (src->cue_markers ().size (), (size_t) count);
+	}
+}
+
+/* A file used where it lies is placed at the time it was recorded at (its
+ * broadcast time reference), as its copy would be: converted to the
+ * session's rate from the file's; a reference past a day, or none, places
+ * it at the start. */
+TEST_F (SourceTest, AFileUsedInPlaceKeepsItsRecordedTime)
+{
+	double const session_rate = _session->nominal_sample_rate ();
+	struct Case {
+		int rate;
+		bool stamped;
+		uint64_t reference;
+		int64_t position;
+	};
+	Case const cases[] = {
+		{ (int) session_rate, true, (uint64_t) session_rate * 3600, (int64_t) session_rate * 3600 },
+		{ (int) session_rate / 2, true, (uint64_t) session_rate / 2 * 10, (int64_t) session_rate * 10 },
+		{ (int) session_rate, true, 0xffffffffffffffffull, 0 },
+		{ (int) session_rate, false, 0, 0 },
+	};
+	int n = 0;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::to_string (c.rate) + " " + std::to_string (c.reference));
+		std::string const path = _dir + "/stamped-" + std::to_string (++n) + ".wav";
+		SF_INFO info;
+		memset (&info, 0, sizeof (info));
+		info.samplerate = c.rate;
+		info.channels = 1;
+		info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+		SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
+		ASSERT_TRUE (sf);
+		if (c.stamped) {
+			SF_BROADCAST_INFO bi;
+			memset (&bi, 0, sizeof (bi));
+			bi.time_reference_low = (uint32_t) c.reference;
+			bi.time_reference_high = (uint32_t) (c.reference >> 32);
+			ASSERT_EQ (sf_command (sf, SFC_SET_BROADCAST_INFO, &bi, sizeof (bi)), SF_TRUE);
+		}
+		std::vector<float> const sig (4800, 0.25f);
+		ASSERT_EQ (sf_writef_float (sf, sig.data (), (sf_count_t) sig.size ()), (sf_count_t) sig.size ());
+		sf_close (sf);
+		std::shared_ptr<AudioFileSource> s = open (path, 0);
+		ASSERT_TRUE (s);
+		EXPECT_EQ (s->natural_position ().samples (), c.position);
 	}
 }

@@ -89,6 +89,25 @@ file_identity (std::string const& path)
 	}
 	return string_compose ("%1:%2:%3:%4:%5", (uint64_t) st.st_dev, (uint64_t) st.st_ino, (int64_t) st.st_size, (int64_t) st.st_mtim.tv_sec, (int64_t) st.st_mtim.tv_nsec);
 }
+
+/* Where an open file was recorded (its broadcast time reference), in samples
+ * at `to_rate`; 0 when it says nothing, or names a time beyond a day or past
+ * the timeline (not a place it was recorded at). */
+samplepos_t
+recorded_position (SNDFILE* sf, double file_rate, double to_rate)
+{
+	SF_BROADCAST_INFO bi;
+	memset (&bi, 0, sizeof (bi));
+	if (!sf || file_rate <= 0 || to_rate <= 0 || sf_command (sf, SFC_GET_BROADCAST_INFO, &bi, sizeof (bi)) != SF_TRUE) {
+		return 0;
+	}
+	double const ref = (double) (((uint64_t) bi.time_reference_high << 32) | bi.time_reference_low);
+	double const at = ref * to_rate / file_rate;
+	if (ref / file_rate > 86400.0 || at >= (double) timepos_t::max (Temporal::AudioTime).samples ()) {
+		return 0;
+	}
+	return (samplepos_t) llrint (at);
+}
 }
 
 
@@ -211,7 +230,8 @@ SndFileSource::SndFileSource (Session& s, std::string const& path, uint16_t chn,
 	if (open_for_read ()) {
 		throw failed_constructor ();
 	}
-	set_natural_position (timepos_t (AudioTime));
+	/* a file used where it lies keeps the time it was recorded at, as its copy would */
+	set_natural_position (timepos_t (recorded_position (_sndfile, _rate, s.nominal_sample_rate ())));
 }
 
 SndFileSource::SndFileSource (Session& s, std::string const& path, std::string const& origin, SampleFormat sf, HeaderFormat hf, samplecnt_t rate, Flag flags)
