@@ -175,17 +175,28 @@ NewUserWizard::setup_new_user_page ()
 	set_resizable (false);
 }
 
+/* A chooser that shows no folder (its start folder is gone, say) answers
+ * with an empty name: that is no folder to keep. */
+
 void
 NewUserWizard::default_dir_changed ()
 {
-	VELMOR::Config->set_default_session_parent_dir (default_dir_chooser.get_filename ());
+	string const folder = default_dir_chooser.get_filename ();
+	if (folder.empty ()) {
+		return;
+	}
+	VELMOR::Config->set_default_session_parent_dir (folder);
 	config_modified_flag = true;
 }
 
 void
 NewUserWizard::clip_lib_changed ()
 {
-	VELMOR::Config->set_clip_library_dir (clip_lib_chooser.get_filename ());
+	string const folder = clip_lib_chooser.get_filename ();
+	if (folder.empty ()) {
+		return;
+	}
+	VELMOR::Config->set_clip_library_dir (folder);
 	config_modified_flag = true;
 }
 
@@ -193,11 +204,13 @@ bool
 NewUserWizard::on_apply (GdkEventButton*)
 {
 	string const folder = default_dir_chooser.get_filename ();
-	if (folder != VELMOR::Config->get_default_session_parent_dir ()) {
+	if (!folder.empty () && folder != VELMOR::Config->get_default_session_parent_dir ()) {
 		config_modified_flag = true;
 	}
 	if (config_modified_flag) {
-		VELMOR::Config->set_default_session_parent_dir (folder);
+		if (!folder.empty ()) {
+			VELMOR::Config->set_default_session_parent_dir (folder);
+		}
 		VELMOR::Config->save_state ();
 	}
 
