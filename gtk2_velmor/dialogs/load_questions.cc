@@ -21,69 +21,6 @@
 using ZELT::string_compose;
 using std::string;
 
-MissingFileDialog::MissingFileDialog (Gtk::Window* parent, VELMOR::Session* s, string const& path, VELMOR::DataType type)
-	: VelmorDialog (_("Missing File"), true, false)
-	, _session (s)
-	, _type (type)
-	, use_chosen (_("Add chosen folder to search path, and try again"))
-	, just_skip (_("Skip this file"))
-	, skip_all (_("Skip all missing files"))
-	, stop_loading (_("Stop loading this session"))
-	, folder_chooser (Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER)
-{
-	if (parent) {
-		set_transient_for (*parent);
-	}
-	Gtk::RadioButton::Group g = use_chosen.get_group ();
-	just_skip.set_group (g);
-	skip_all.set_group (g);
-	stop_loading.set_group (g);
-
-	string const kind = type == VELMOR::DataType::MIDI ? _("MIDI") : _("audio");
-	Gtk::Label* msg = Gtk::manage (new Gtk::Label);
-	msg->set_markup (string_compose (_("%1 cannot find the %2 file\n\n<i>%3</i>\n\nin any of these folders:\n\n%4\n\n"),
-	                                 PROGRAM_NAME, kind, Zedor2ezu::markup_escape_text (path),
-	                                 Zedor2ezu::markup_escape_text (s ? s->source_search_path (type).to_string () : string ())));
-	get_vbox ()->set_spacing (6);
-	get_vbox ()->pack_start (*msg, false, false);
-	get_vbox ()->pack_start (use_chosen, false, false);
-	get_vbox ()->pack_start (folder_chooser, false, false);
-	get_vbox ()->pack_start (just_skip, false, false);
-	get_vbox ()->pack_start (skip_all, false, false);
-	get_vbox ()->pack_start (stop_loading, false, false);
-	folder_chooser.set_current_folder (Glib::get_home_dir ());
-	just_skip.set_active (true);
-	add_button (Gtk::Stock::OK, Gtk::RESPONSE_OK);
-	get_vbox ()->show_all ();
-}
-
-int
-MissingFileDialog::get_action ()
-{
-	if (use_chosen.get_active ()) {
-		string const folder = folder_chooser.get_filename ();
-		if (_session && !folder.empty ()) {
-			/* the folder is added to the list as the session properties write it */
-			bool const midi = _type == VELMOR::DataType::MIDI;
-			std::vector<std::string> sp = VELMOR::split_search_path_list (midi ? _session->config.get_midi_search_path () : _session->config.get_audio_search_path ());
-			sp.push_back (folder);
-			if (midi) {
-				_session->config.set_midi_search_path (VELMOR::join_search_path_list (sp));
-			} else {
-				_session->config.set_audio_search_path (VELMOR::join_search_path_list (sp));
-			}
-		}
-		return 0;
-	}
-	if (skip_all.get_active ()) {
-		return 3;
-	}
-	if (stop_loading.get_active ()) {
-		return 1;
-	}
-	return -1;
-}
-
 AmbiguousFileDialog::AmbiguousFileDialog (string const& file, std::vector<string> const& candidates)
 	: VelmorDialog (_("Ambiguous File"), true, false)
 {

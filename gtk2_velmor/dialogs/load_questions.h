@@ -1,8 +1,8 @@
 #pragma once
 
-/* The questions a session load may need answered: a source file that cannot
- * be found, a file name that matches several files, and the name and folder
- * of a session copy. */
+/* The questions a session load may need answered: a file name that matches
+ * several files, and the name and folder of a session copy; a source file
+ * that cannot be found is asked about by MissingFileDialog. */
 
 #include <string>
 #include <vector>
@@ -12,38 +12,9 @@
 #include <gtkmm/filechooserbutton.h>
 #include <gtkmm/radiobutton.h>
 
-#include "velmor/process/data_type.h"
-
 #include "config/velmor_dialog.h"
 
-namespace VELMOR {
-class Session;
-}
-
-class MissingFileDialog : public VelmorDialog
-{
-public:
-	MissingFileDialog (Gtk::Window* parent, VELMOR::Session*, std::string const& path, VELMOR::DataType type);
-
-	/* 0: look again (the chosen folder was added to the search path),
-	 * -1: skip this file, 3: skip all missing files, 1: stop loading */
-	int get_action ();
-
-	Gtk::RadioButton& use_folder_button () { return use_chosen; }
-	Gtk::RadioButton& skip_button () { return just_skip; }
-	Gtk::RadioButton& skip_all_button () { return skip_all; }
-	Gtk::RadioButton& stop_button () { return stop_loading; }
-	Gtk::FileChooserButton& chooser () { return folder_chooser; }
-
-private:
-	VELMOR::Session* _session;
-	VELMOR::DataType _type;
-	Gtk::RadioButton use_chosen;
-	Gtk::RadioButton just_skip;
-	Gtk::RadioButton skip_all;
-	Gtk::RadioButton stop_loading;
-	Gtk::FileChooserButton folder_chooser;
-};
+#include "dialogs/missing_file_dialog.h"
 
 class AmbiguousFileDialog : public VelmorDialog
 {

@@ -8,6 +8,7 @@
 #include <gtkmm/stock.h>
 #include <gtkmm/toggleaction.h>
 
+#include "zelt/failed_constructor.h"
 #include "zelt/file_utils.h"
 #include "zelt/transmitter.h"
 
@@ -326,7 +327,17 @@ void
 StartupFSM::show_new_user_dialog ()
 {
 	_state = WaitingForNewUser;
-	new_user_dialog = new NewUserWizard;
+	try {
+		new_user_dialog = new NewUserWizard;
+	} catch (failed_constructor const&) {
+		/* without the program's icons there is no first-run window: the
+		 * folders keep their defaults and the session comes next */
+		ZELT::error << _("The first-run window cannot be shown: the program's icons are missing.") << ZELT::endmsg;
+		new_user_dialog = 0;
+		_state = WaitingForSessionPath;
+		handle_waiting_for_session_path ();
+		return;
+	}
 	current_dialog_connection = new_user_dialog->signal_response ().connect (
 	    sigc::bind (sigc::mem_fun (*this, &StartupFSM::dialog_response_handler), NewUserDialog));
 	new_user_dialog->set_position (Gtk::WIN_POS_CENTER);

@@ -230,6 +230,45 @@ mapped_toplevels (Display* dpy)
 	return out;
 }
 
+/* The mapped dialog window (by its _NET_WM_WINDOW_TYPE) titled exactly
+ * `title`, or 0: the splash screen and the main window may bear the
+ * program's name too, as their titles or within them. */
+Window
+find_dialog_titled (Display* dpy, std::string const& title)
+{
+	Atom const type_prop = XInternAtom (dpy, "_NET_WM_WINDOW_TYPE", True);
+	Atom const dialog = XInternAtom (dpy, "_NET_WM_WINDOW_TYPE_DIALOG", True);
+	if (type_prop == None || dialog == None) {
+		return 0;
+	}
+	for (Window w : mapped_toplevels (dpy)) {
+		char* name = nullptr;
+		bool named = false;
+		if (XFetchName (dpy, w, &name) && name) {
+			named = title == name;
+			XFree (name);
+		}
+		if (!named) {
+			continue;
+		}
+		Atom type;
+		int format;
+		unsigned long n, after;
+		unsigned char* data = nullptr;
+		bool is_dialog = false;
+		if (XGetWindowProperty (dpy, w, type_prop, 0, 8, False, XA_ATOM, &type, &format, &n, &after, &data) == Success && data) {
+			for (unsigned long i = 0; i < n; ++i) {
+				is_dialog = is_dialog || ((Atom*) data)[i] == dialog;
+			}
+			XFree (data);
+		}
+		if (is_dialog) {
+			return w;
+		}
+	}
+	return 0;
+}
+
 /* Polls `find` every 50 ms, `tries` times at most; the window it found, or 0. */
 Window
 wait_for_window (std::function<Window ()> const& find, int tries)
@@ -329,7 +368,7 @@ TEST (Program, BackendDeathDuringStartUpEndsWithAFailure)
 	const pid_t pid = program.pid ();
 	ASSERT_GE (pid, 0);
 
-	Window welcome = wait_for_window ([dpy] () { return find_window_named (dpy, DefaultRootWindow (dpy), "Welcome to"); }, 300);
+	Window welcome = wait_for_window ([dpy] () { return find_dialog_titled (dpy, "Praxel"); }, 300);
 	if (!welcome) {
 		FAIL () << "the program did not reach its first question";
 	}

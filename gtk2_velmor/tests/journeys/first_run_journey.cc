@@ -32,9 +32,9 @@ TEST (Journeys, FirstRun)
 	/* the first start, with a new session named on the command line: the
 	 * first-run question comes first, then the session */
 	Steps const first_start = [&] (User& u) {
-		ASSERT_TRUE (u.wait_for_window ("Welcome to Praxel"));
+		ASSERT_TRUE (u.wait_for (Look::text ("Default session location:")));
 		EXPECT_FALSE (u.window_shown ("Session Setup")) << "the session dialog came with the first-run question";
-		ASSERT_TRUE (u.click (Look::text ("Apply").in ("Welcome to Praxel")));
+		ASSERT_TRUE (u.click (Look::text ("Apply").kind (GTK_TYPE_BUTTON)));
 		ASSERT_TRUE (shows_session (u, "first"));
 		ASSERT_TRUE (u.quit ());
 	};
@@ -52,7 +52,7 @@ TEST (Journeys, FirstRun)
 	 * recent one and makes a new one */
 	Steps const second_start = [&] (User& u) {
 		ASSERT_TRUE (u.wait_for_window ("Recent Sessions"));
-		EXPECT_FALSE (u.window_shown ("Welcome to")) << "the first-run question came again";
+		EXPECT_FALSE (u.shows (Look::text ("Default session location:"))) << "the first-run question came again";
 		ASSERT_TRUE (u.wait_for (Look::of<Gtk::TreeView> ().in ("Recent Sessions")));
 		ASSERT_TRUE (u.click (Look::text ("NEW").in ("Recent Sessions")));
 		ASSERT_TRUE (u.wait_for (Look::text ("Session name:").in ("Recent Sessions")));

@@ -3,7 +3,7 @@
  * several alike it is. Built in the journey's thread, searched for in the
  * GUI thread (find and find_all run there only):
  *
- *   Look::text ("Apply").in ("Welcome to")           the Apply button of the first-run question
+ *   Look::text ("Add and Close").in ("Add Track")    the add-track dialog's button
  *   Look::action ("Transport/Record")                the transport's record button
  *   Look::named ("MixerStripPane").of<Gtk::Paned> ()  a widget by its name and kind
  *   Look::text ("Fader").within (Look::text ("Audio 1"))

@@ -14,6 +14,8 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
 #include <gtkmm/toggleaction.h>
 #include <gtkmm/window.h>
 #include <gtest/gtest.h>
@@ -46,10 +48,13 @@
 #include "preferences/options/entry_option.h"
 #include "preferences/options/fader_option.h"
 #include "preferences/options/hslider_option.h"
+#include "preferences/options/option_editor_blank.h"
 #include "preferences/options/option_editor_heading.h"
+#include "preferences/options/option_editor_mini_page.h"
 #include "preferences/options/rc_action_button.h"
 #include "preferences/options/rc_config_display.h"
 #include "preferences/options/spin_option.h"
+#include "preferences/options/widget_option.h"
 #include "preferences/rc/buffering_options.h"
 #include "preferences/rc/click_options.h"
 #include "preferences/rc/clip_level_options.h"
@@ -891,4 +896,154 @@ TEST_F (OptionRows, AnotherPlatformsCanvasViewOptionIsKept)
 	ui ().save_state ();
 	EXPECT_EQ (value_in_file (ui_file (), "use-opengl-view"), was ? "0" : "1");
 	ui ().set_use_opengl_view (was);
+}
+
+namespace {
+
+/* a mini page filled by its row, as the compound rows fill theirs */
+class TwoLabelMiniPage : public OptionEditorMiniPage
+{
+public:
+	TwoLabelMiniPage ()
+	{
+		table.resize (1, 2);
+		table.attach (first, 0, 1, 0, 1);
+		table.attach (second, 1, 2, 0, 1);
+	}
+	void parameter_changed (std::string const&) override {}
+	void set_state_from_config () override {}
+	Gtk::Label first { "first" };
+	Gtk::Label second { "second" };
+};
+
+/* where a widget is attached in a page's table */
+struct Attach {
+	guint left = 0, right = 0, top = 0;
+};
+
+Attach
+attach_of (Gtk::Table& t, Gtk::Widget& w)
+{
+	Attach a;
+	gtk_container_child_get (GTK_CONTAINER (t.gobj ()), GTK_WIDGET (w.gobj ()), "left-attach", &a.left, "right-attach", &a.right, "top-attach", &a.top, nullptr);
+	return a;
+}
+
+/* the child of the table that holds `w` */
+Gtk::Widget*
+cell_of (Gtk::Table& t, Gtk::Widget& w)
+{
+	Gtk::Widget* c = &w;
+	while (c && c->get_parent () != &t) {
+		c = c->get_parent ();
+	}
+	return c;
+}
+
+} // namespace
+
+/* The structure rows: a caller's widget spans the label and control columns
+ * in a highlight frame, its label unshown; a blank is one pixel high in the
+ * control column; a mini page spans the whole width; a note under a row
+ * spans both columns in italics and opens its link's target. */
+TEST_F (OptionRows, WidgetBlankMiniPageAndANotesLink)
+{
+	Gtk::Button* mine = Gtk::manage (new Gtk::Button ("Mine"));
+	WidgetOption* wo = add (new WidgetOption ("widget", "Unshown label", *mine), "Structure rows");
+	OptionEditorPage* page = editor->pages ().at ("Structure rows");
+	Gtk::Table& t = page->table;
+	EXPECT_EQ (&wo->tip_widget (), mine);
+	Gtk::Widget* cell = cell_of (t, *mine);
+	ASSERT_NE (cell, nullptr);
+	EXPECT_NE (cell, mine) << "the widget is not in a highlight frame";
+	Attach const wa = attach_of (t, *cell);
+	EXPECT_EQ (wa.left, 1u);
+	EXPECT_EQ (wa.right, 3u);
+	wo->highlight ();
+	EXPECT_TRUE (wo->highlighted ());
+	wo->end_highlight ();
+	EXPECT_FALSE (wo->highlighted ());
+	std::function<bool (Gtk::Widget&)> shows_label = [&] (Gtk::Widget& w) {
+		if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (&w)) {
+			if (l->get_text () == "Unshown label") {
+				return true;
+			}
+		}
+		if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+			for (Gtk::Widget* k : c->get_children ()) {
+				if (shows_label (*k)) {
+					return true;
+				}
+			}
+		}
+		return false;
+	};
+	EXPECT_FALSE (shows_label (t));
+
+	OptionEditorBlank* blank = add (new OptionEditorBlank (), "Structure rows");
+	Attach const ba = attach_of (t, blank->tip_widget ());
+	EXPECT_EQ (ba.left, 2u);
+	EXPECT_EQ (ba.right, 3u);
+	EXPECT_EQ (ba.top, wa.top + 1);
+	int bw = 0, bh = 0;
+	blank->tip_widget ().get_size_request (bw, bh);
+	EXPECT_EQ (bh, 1);
+	blank->highlight ();
+	EXPECT_FALSE (blank->highlighted ());
+
+	TwoLabelMiniPage* mini = add (new TwoLabelMiniPage (), "Structure rows");
+	Attach const ma = attach_of (t, mini->box);
+	EXPECT_EQ (ma.left, 0u);
+	EXPECT_EQ (ma.right, 3u);
+	EXPECT_EQ (ma.top, ba.top + 1);
+	EXPECT_EQ (&mini->tip_widget (), &mini->second) << "the tip widget is not the first of its table's children";
+	mini->highlight ();
+	EXPECT_FALSE (mini->highlighted ());
+
+	/* a note with a link: two table rows, the note in italics spanning both
+	 * columns; its link opens through the program's opener */
+	std::string const opened = Glib::build_filename (tmpdir, "opened-uri");
+	std::string const opener = Glib::build_filename (tmpdir, "opener.sh");
+	test_support::write_file (opener, "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened + "'\n");
+	ASSERT_EQ (g_chmod (opener.c_str (), 0755), 0);
+	char const* old_opener = getenv ("PRAXEL_URI_OPENER");
+	std::string const saved_opener = old_opener ? old_opener : "";
+	setenv ("PRAXEL_URI_OPENER", opener.c_str (), 1);
+
+	guint const rows_before = t.property_n_rows ();
+	bool on = false;
+	BoolOption* noted = new BoolOption ("noted", "Noted", [&] { return on; }, [&] (bool v) { on = v; return true; });
+	noted->set_note ("See <a href=\"https://example.org/manual/noted\">the manual</a>.");
+	add (noted, "Structure rows");
+	EXPECT_EQ (t.property_n_rows (), rows_before + 2);
+	Gtk::Label* note = nullptr;
+	for (Gtk::Widget* k : t.get_children ()) {
+		Gtk::Label* l = dynamic_cast<Gtk::Label*> (k);
+		if (l && l->get_text () == "See the manual.") {
+			note = l;
+		}
+	}
+	ASSERT_NE (note, nullptr);
+	EXPECT_EQ (note->get_label ().rfind ("<i>", 0), 0u) << note->get_label ();
+	Attach const na = attach_of (t, *note);
+	EXPECT_EQ (na.left, 1u);
+	EXPECT_EQ (na.right, 3u);
+	EXPECT_EQ (na.top, rows_before + 1);
+	gboolean handled = FALSE;
+	g_signal_emit_by_name (note->gobj (), "activate-link", "https://example.org/manual/noted", &handled);
+	EXPECT_TRUE (handled);
+	EXPECT_TRUE (wait_for ([&] { return test_support::exists (opened) && test_support::read_file (opened) == "https://example.org/manual/noted"; }, 5000))
+	        << (test_support::exists (opened) ? test_support::read_file (opened) : std::string ("(not opened)"));
+
+	/* a note set after the row was added shows nothing */
+	guint const rows_late = t.property_n_rows ();
+	BoolOption* late = add (new BoolOption ("late", "Late", [] { return false; }, [] (bool) { return true; }), "Structure rows");
+	late->set_note ("too late");
+	EXPECT_EQ (t.property_n_rows (), rows_late + 1);
+
+	if (old_opener) {
+		setenv ("PRAXEL_URI_OPENER", saved_opener.c_str (), 1);
+	} else {
+		unsetenv ("PRAXEL_URI_OPENER");
+	}
 }

@@ -5,7 +5,17 @@
 #include <string>
 #include <vector>
 
+#include <glib/gstdio.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include <glibmm/main.h>
+#include <glibmm/miscutils.h>
 #include <gtkmm/checkbutton.h>
+#include <gtkmm/messagedialog.h>
+#include <gtkmm/table.h>
+#include <gtkmm/toggleaction.h>
 #include <gtest/gtest.h>
 
 #include "../common/program_fixture.h"
@@ -16,10 +26,17 @@
 #include "velmor/cues/trigger.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
+#include "velmor/util/velmor.h"
 
 #include "config/ui_config.h"
 
 #include "app/ui/velmor_ui.h"
+#include "app/shell/actions.h"
+#include "preferences/session/session_option_editor.h"
+#include "widgets/dialogs.h"
+
+#include "velmor/plugins/plugin_manager.h"
+#include "velmor/util/filesystem_paths.h"
 
 #include "preferences/editor/option_editor_page.h"
 #include "preferences/options/bool_option.h"
@@ -540,4 +557,403 @@ TEST_F (Preferences, ClearAllCustomTriggerMidiBindings)
 	b->clicked ();
 	EXPECT_FALSE (tb->trigger (2)->midi_bound ());
 	EXPECT_FALSE (tb->trigger (9)->midi_bound ());
+}
+
+/* "Use translations" is the flag file in the user's configuration folder:
+ * the row writes it at once, a change of the "enable-translation" key made
+ * elsewhere (a script) is written there too and shows in the row; a file
+ * changed from outside is read when the row is filled again; without a file
+ * translations are on; a file that cannot be written leaves the switch as
+ * it was. */
+TEST_F (Preferences, UseTranslationsIsItsFlagFile)
+{
+	BoolOption* use = row_as<BoolOption> ("Appearance/Translation", "enable-translation");
+	ASSERT_NE (use, nullptr);
+	std::string const flag = VELMOR::translation_enable_path ();
+	auto flag_text = [&] { return test_support::exists (flag) ? test_support::read_file (flag) : std::string ("(none)"); };
+	auto in_step = [&] (bool on) {
+		return VELMOR::translations_are_enabled () == on && VELMOR::Config->get_enable_translation () == on && use->tip_widget ().get_active () == on;
+	};
+
+	struct Case {
+		char const* what;
+		std::function<void ()> change;
+		char const* file;
+		bool on;
+	} const cases[] = {
+		{ "row unticked", [&] { use->tip_widget ().set_active (false); }, "0", false },
+		{ "row ticked", [&] { use->tip_widget ().set_active (true); }, "1", true },
+		{ "key set off elsewhere", [] { VELMOR::Config->set_enable_translation (false); }, "0", false },
+		{ "key set on elsewhere", [] { VELMOR::Config->set_enable_translation (true); }, "1", true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		c.change ();
+		EXPECT_TRUE (wait_for ([&] { return in_step (c.on); }, 2000)) << flag_text ();
+		EXPECT_EQ (flag_text (), c.file);
+	}
+
+	/* written by hand, or missing */
+	struct File {
+		char const* text;
+		bool on;
+	} const files[] = { { "0", false }, { "1", true }, { "", true }, { "x", true }, { nullptr, true } };
+	for (File const& f : files) {
+		SCOPED_TRACE (f.text ? f.text : "(no file)");
+		if (f.text) {
+			test_support::write_file (flag, f.text);
+		} else {
+			::unlink (flag.c_str ());
+		}
+		EXPECT_EQ (VELMOR::translations_are_enabled (), f.on);
+		use->set_state_from_config ();
+		EXPECT_EQ (use->tip_widget ().get_active (), f.on);
+	}
+
+	/* a flag that cannot be written: the row turns back, the key stays */
+	ASSERT_TRUE (VELMOR::translations_are_enabled ());
+	ASSERT_EQ (g_mkdir (flag.c_str (), 0755), 0);
+	use->tip_widget ().set_active (false);
+	EXPECT_TRUE (use->tip_widget ().get_active ());
+	EXPECT_TRUE (VELMOR::Config->get_enable_translation ());
+	g_rmdir (flag.c_str ());
+}
+
+namespace {
+
+/* answers the first shown dialog of type D with `act`, from the main loop
+ * while a modal run waits; false once it has answered */
+template <typename D>
+sigc::connection
+answer_when_shown (std::function<void (D&)> act, bool& answered)
+{
+	answered = false;
+	return Glib::signal_timeout ().connect (
+	        [act, &answered] {
+		        D* d = test_support::find_toplevel<D> ([] (D* w) { return w->get_visible (); });
+		        if (!d) {
+			        return true;
+		        }
+		        answered = true;
+		        act (*d);
+		        return false;
+	        },
+	        20);
+}
+
+Gtk::Button*
+button_after_label (Gtk::Widget& root, std::string const& label, std::string const& button)
+{
+	/* an action row's button sits in the same table as its label */
+	std::function<Gtk::Label* (Gtk::Widget&)> find = [&] (Gtk::Widget& w) -> Gtk::Label* {
+		if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (&w)) {
+			if (l->get_text () == label) {
+				return l;
+			}
+		}
+		if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+			for (Gtk::Widget* k : c->get_children ()) {
+				if (Gtk::Label* l = find (*k)) {
+					return l;
+				}
+			}
+		}
+		return nullptr;
+	};
+	Gtk::Label* l = find (root);
+	if (!l) {
+		return nullptr;
+	}
+	/* the label's frame and the button's alignment are children of one table row */
+	Gtk::Widget* cell = l;
+	while (cell->get_parent () && !dynamic_cast<Gtk::Table*> (cell->get_parent ())) {
+		cell = cell->get_parent ();
+	}
+	Gtk::Table* t = dynamic_cast<Gtk::Table*> (cell->get_parent ());
+	if (!t) {
+		return nullptr;
+	}
+	guint top = 0;
+	gtk_container_child_get (GTK_CONTAINER (t->gobj ()), GTK_WIDGET (cell->gobj ()), "top-attach", &top, nullptr);
+	for (Gtk::Widget* k : t->get_children ()) {
+		guint ktop = 0;
+		gtk_container_child_get (GTK_CONTAINER (t->gobj ()), GTK_WIDGET (k->gobj ()), "top-attach", &ktop, nullptr);
+		if (ktop == top && k != cell) {
+			if (Gtk::Button* b = button_labelled (*k, button)) {
+				return b;
+			}
+		}
+	}
+	return nullptr;
+}
+
+void
+send_key_release (Gtk::Widget& w, guint keyval, guint state)
+{
+	GdkEvent* ev = gdk_event_new (GDK_KEY_RELEASE);
+	ev->key.window = GDK_WINDOW (g_object_ref (w.get_toplevel ()->get_window ()->gobj ()));
+	ev->key.send_event = TRUE;
+	ev->key.keyval = keyval;
+	ev->key.state = state;
+	ev->key.time = GDK_CURRENT_TIME;
+	gtk_widget_event (GTK_WIDGET (w.gobj ()), ev);
+	gdk_event_free (ev);
+}
+
+void
+send_double_click (Gtk::Widget& w)
+{
+	for (GdkEventType t : { GDK_BUTTON_PRESS, GDK_2BUTTON_PRESS }) {
+		GdkEvent* ev = gdk_event_new (t);
+		ev->button.window = GDK_WINDOW (g_object_ref (w.get_window ()->gobj ()));
+		ev->button.send_event = TRUE;
+		ev->button.button = 1;
+		ev->button.x = 2;
+		ev->button.y = 2;
+		ev->button.time = GDK_CURRENT_TIME;
+		gtk_widget_event (GTK_WIDGET (w.gobj ()), ev);
+		gdk_event_free (ev);
+	}
+}
+
+} // namespace
+
+/* The preferences in a window of their own: named and sized once; the
+ * close key hides them; the buttons of General and Transport/Chase open the
+ * audio set-up and the transport masters; the frame-rate match is usable
+ * only while a timecode master is chosen. */
+TEST_F (Preferences, OwnWindowCloseKeySetupWindowsAndTheFrameRateRule)
+{
+	Gtk::Window* w = prefs ()->get (true);
+	ASSERT_NE (w, nullptr);
+	EXPECT_EQ (w->get_name (), "PreferencesWindow");
+	std::string const title = w->get_title ();
+	EXPECT_EQ (title.substr (title.size () - std::min<size_t> (title.size (), 11)), "Preferences") << title;
+	EXPECT_FALSE (w->get_resizable ());
+	w->set_resizable (true);
+	EXPECT_EQ (prefs ()->get (true), w);
+	EXPECT_TRUE (w->get_resizable ()) << "the window was set up again";
+
+	/* the page in its window: the close key hides it, another state does not */
+	prefs ()->detach ();
+	ASSERT_TRUE (wait_for ([&] { return prefs ()->window_visible () && static_cast<Gtk::VBox&> (*prefs ()).get_realized (); }, 2000));
+	send_key_release (static_cast<Gtk::VBox&> (*prefs ()), Zedor2ezu::Keyboard::close_window_key, 0);
+	EXPECT_TRUE (prefs ()->window_visible ());
+	send_key_release (static_cast<Gtk::VBox&> (*prefs ()), Zedor2ezu::Keyboard::close_window_key, Zedor2ezu::Keyboard::close_window_modifier);
+	EXPECT_TRUE (wait_for ([&] { return !prefs ()->window_visible (); }, 2000)) << "the close key did not hide the preferences";
+	prefs ()->attach ();
+
+	struct Opener {
+		char const* page;
+		char const* button;
+		char const* action;
+	} const openers[] = {
+		{ "General", "Show Audio/MIDI Setup Window", "toggle-audio-midi-setup" },
+		{ "Transport/Chase", "Show Transport Masters Window", "toggle-transport-masters" },
+	};
+	for (Opener const& o : openers) {
+		SCOPED_TRACE (o.button);
+		Glib::RefPtr<Gtk::ToggleAction> act = ActionManager::get_toggle_action ("Window", o.action, false);
+		ASSERT_TRUE (act);
+		act->set_active (false);
+		ASSERT_NE (prefs ()->pages ().find (o.page), prefs ()->pages ().end ());
+		Gtk::Button* b = button_labelled (prefs ()->contents (), o.button);
+		ASSERT_NE (b, nullptr);
+		b->clicked ();
+		EXPECT_TRUE (act->get_active ());
+		act->set_active (false);
+	}
+
+	BoolOption* match = row_as<BoolOption> ("Transport/Chase", "timecode-sync-frame-rate");
+	ASSERT_NE (match, nullptr);
+	VELMOR::SyncSource const before = VELMOR::Config->get_sync_source ();
+	struct Source {
+		VELMOR::SyncSource source;
+		bool usable;
+	} const sources[] = { { VELMOR::MTC, true }, { VELMOR::MIDIClock, false }, { VELMOR::LTC, true }, { VELMOR::Engine, false } };
+	for (Source const& s : sources) {
+		SCOPED_TRACE (s.source);
+		VELMOR::Config->set_sync_source (s.source);
+		EXPECT_TRUE (wait_for ([&] { return match->tip_widget ().get_sensitive () == s.usable; }, 2000));
+	}
+	VELMOR::Config->set_sync_source (before);
+}
+
+/* Plug-in rows: "Scan for Plugins" scans every plug-in and shows the
+ * manager; either conceal row asks for a scan when changed; the prefer-inline
+ * row is usable only with both GUI options on; the ignore-list buttons clear
+ * their kind's list; "Reset Statistics" forgets the use counts. */
+TEST_F (Preferences, PluginScanConcealInlineIgnoreListsAndStatistics)
+{
+	/* the scan itself, as the button runs it */
+	VELMOR::PluginManager& pm (VELMOR::PluginManager::instance ());
+	::unlink (Glib::build_filename (VELMOR::user_config_directory (), "plugin_cache").c_str ());
+	Glib::RefPtr<Gtk::ToggleAction> manager = ActionManager::get_toggle_action ("Window", "toggle-plugin-manager", false);
+	ASSERT_TRUE (manager);
+	manager->set_active (false);
+	std::atomic<int> scanned { 0 };
+	ZELT::ScopedConnection scanning;
+	VELMOR::PluginManager::PluginScanMessage.connect_same_thread (scanning, [&] (std::string kind, std::string, bool) { scanned += kind != "closeme"; });
+	Gtk::Button* scan = button_labelled (prefs ()->contents (), "Scan for Plugins");
+	ASSERT_NE (scan, nullptr);
+	scan->clicked ();
+	EXPECT_GT (scanned.load (), 0);
+	EXPECT_TRUE (pm.cache_valid ()) << "the scan left no index";
+	EXPECT_TRUE (manager->get_active ()) << "the plug-in manager was not shown after the scan";
+	manager->set_active (false);
+
+	int scans = 0;
+	prefs ()->scan_hook = [&] { ++scans; };
+	struct Conceal {
+		char const* page;
+		char const* key;
+	} const conceals[] = { { "Plugins", "conceal-lv1-if-lv2-exists" }, { "Plugins/VST", "conceal-vst2-if-vst3-exists" } };
+	for (Conceal const& c : conceals) {
+		SCOPED_TRACE (c.key);
+		BoolOption* bo = row_as<BoolOption> (c.page, c.key);
+		ASSERT_NE (bo, nullptr);
+		int const was = scans;
+		bo->tip_widget ().set_active (!bo->tip_widget ().get_active ());
+		EXPECT_TRUE (wait_for ([&] { return scans == was + 1; }, 2000)) << scans - was;
+		bo->tip_widget ().set_active (!bo->tip_widget ().get_active ());
+		EXPECT_TRUE (wait_for ([&] { return scans == was + 2; }, 2000));
+	}
+
+	BoolOption* inline_row = row_as<BoolOption> ("Plugins/GUI", "prefer-inline-over-gui");
+	ASSERT_NE (inline_row, nullptr);
+	UIConfiguration& ui (UIConfiguration::instance ());
+	bool const open_before = ui.get_open_gui_after_adding_plugin ();
+	bool const inline_before = ui.get_show_inline_display_by_default ();
+	struct Inline {
+		bool open_gui, show_inline, usable;
+	} const inlines[] = { { true, true, true }, { true, false, false }, { false, true, false }, { false, false, false }, { true, true, true } };
+	for (Inline const& i : inlines) {
+		SCOPED_TRACE (std::to_string (i.open_gui) + std::to_string (i.show_inline));
+		ui.set_open_gui_after_adding_plugin (i.open_gui);
+		ui.set_show_inline_display_by_default (i.show_inline);
+		EXPECT_EQ (inline_row->tip_widget ().get_sensitive (), i.usable);
+	}
+	ui.set_open_gui_after_adding_plugin (open_before);
+	ui.set_show_inline_display_by_default (inline_before);
+
+	/* the ignore lists, each cleared by the Clear of its row */
+	std::string const list_file = Glib::build_filename (VELMOR::user_config_directory (), "plugin_blacklist");
+	struct Ignored {
+		char const* label;
+		VELMOR::PluginType type;
+		char const* path;
+	} const ignored[] = {
+		{ "VST 2 Ignorelist:", VELMOR::LXVST, "/plugins/vst2/crashes.so" },
+		{ "VST 3 Ignorelist:", VELMOR::VST3, "/plugins/vst3/Crashes.vst3" },
+		{ "AU Ignorelist:", VELMOR::AudioUnit, "/plugins/au/Crashes.component" },
+	};
+	for (Ignored const& i : ignored) {
+		pm.blacklist (i.type, i.path);
+	}
+	for (Ignored const& i : ignored) {
+		ASSERT_NE (test_support::read_file (list_file).find (i.path), std::string::npos) << i.path;
+	}
+	for (size_t n = 0; n < sizeof (ignored) / sizeof (ignored[0]); ++n) {
+		SCOPED_TRACE (ignored[n].label);
+		Gtk::Button* clear = button_after_label (prefs ()->contents (), ignored[n].label, "Clear");
+		ASSERT_NE (clear, nullptr);
+		clear->clicked ();
+		std::string const now = test_support::read_file (list_file);
+		for (size_t m = 0; m < sizeof (ignored) / sizeof (ignored[0]); ++m) {
+			EXPECT_EQ (now.find (ignored[m].path) == std::string::npos, m <= n) << ignored[m].path;
+		}
+	}
+
+	/* the statistics of a plug-in that was used */
+	VELMOR::PluginInfoList all = pm.ladspa_plugin_info ();
+	for (auto const& p : pm.lv2_plugin_info ()) {
+		all.push_back (p);
+	}
+	ASSERT_FALSE (all.empty ()) << "no plug-in to count the use of";
+	pm.stats_use_plugin (all.front ());
+	int64_t last = 0;
+	uint64_t count = 0;
+	ASSERT_TRUE (pm.stats (all.front (), last, count));
+	EXPECT_GT (count, 0u);
+	Gtk::Button* reset = button_labelled (prefs ()->contents (), "Reset Statistics");
+	ASSERT_NE (reset, nullptr);
+	reset->clicked ();
+	EXPECT_FALSE (pm.stats (all.front (), last, count));
+	EXPECT_EQ (count, 0u);
+	prefs ()->scan_hook = nullptr;
+}
+
+/* "Edit" of the VST3 path: the paths accepted in the paths dialog are stored
+ * joined, then "Re-scan Plugins now?" scans on Yes only; a cancelled dialog
+ * changes nothing and asks nothing. */
+TEST_F (Preferences, EditVstPathStoresAcceptedPathsAndAsksToScan)
+{
+	int scans = 0;
+	prefs ()->scan_hook = [&] { ++scans; };
+	struct Case {
+		int paths_answer;
+		int scan_answer;
+		bool stored;
+		int scans;
+	} const cases[] = {
+		{ Gtk::RESPONSE_ACCEPT, Gtk::RESPONSE_YES, true, 1 },
+		{ Gtk::RESPONSE_ACCEPT, Gtk::RESPONSE_NO, true, 0 },
+		{ Gtk::RESPONSE_CANCEL, Gtk::RESPONSE_YES, false, 0 },
+	};
+	int n = 0;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (n);
+		VELMOR::Config->set_plugin_path_vst3 ("/opt/vst3");
+		std::string const added = "/home/me/vst3-" + std::to_string (n++);
+		bool paths_answered = false, scan_answered = false;
+		sigc::connection a = answer_when_shown<VelmorWidgets::PathsDialog> ([&] (VelmorWidgets::PathsDialog& d) {
+			d.add_path (added);
+			d.response (c.paths_answer);
+		}, paths_answered);
+		sigc::connection q = answer_when_shown<Gtk::MessageDialog> ([&] (Gtk::MessageDialog& d) {
+			EXPECT_EQ (std::string (d.property_text ().get_value ()), "Re-scan Plugins now?");
+			d.response (c.scan_answer);
+		}, scan_answered);
+		scans = 0;
+		prefs ()->edit_vst_path ("Set Additional VST3 Search Path", "", [] { return VELMOR::Config->get_plugin_path_vst3 (); },
+		                         [] (std::string p) { return VELMOR::Config->set_plugin_path_vst3 (p); });
+		a.disconnect ();
+		q.disconnect ();
+		EXPECT_TRUE (paths_answered);
+		EXPECT_EQ (scan_answered, c.paths_answer == Gtk::RESPONSE_ACCEPT) << "the scan question";
+		EXPECT_EQ (VELMOR::Config->get_plugin_path_vst3 (), c.stored ? "/opt/vst3:" + added : std::string ("/opt/vst3"));
+		EXPECT_EQ (scans, c.scans);
+	}
+	prefs ()->scan_hook = nullptr;
+	VELMOR::Config->set_plugin_path_vst3 ("");
+}
+
+/* A double click on the file-format or timecode indicator of the status bar
+ * opens Session Properties on the page that sets it. */
+TEST_F (Preferences, DoubleClickOnTheFormatAndTimecodeIndicatorsOpensTheirPage)
+{
+	ASSERT_NE (session, nullptr);
+	struct Indicator {
+		char const* which;
+		char const* page;
+	} const indicators[] = { { "Format", "Media" }, { "TCFormat", "Timecode" } };
+	ASSERT_TRUE (app->has_window ("session-options-editor"));
+	auto shown = [] { return test_support::find_toplevel<SessionOptionEditor> ([] (SessionOptionEditor* w) { return w->get_visible (); }); };
+	for (Indicator const& i : indicators) {
+		SCOPED_TRACE (i.which);
+		if (SessionOptionEditor* open = shown ()) {
+			open->hide ();
+		}
+		Gtk::Label& label = app->status_label (i.which);
+		label.show ();
+		Gtk::Widget* box = label.get_parent ();
+		ASSERT_NE (box, nullptr);
+		box->show ();
+		ASSERT_TRUE (wait_for ([&] { return (bool) box->get_window (); }, 2000));
+		send_double_click (*box);
+		ASSERT_TRUE (wait_for ([&] { return shown () != nullptr; }, 2000)) << "nothing opened";
+		SessionOptionEditor* e = shown ();
+		EXPECT_EQ (e->current_page (), i.page);
+		e->hide ();
+	}
 }

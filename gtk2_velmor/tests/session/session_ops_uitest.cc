@@ -5,6 +5,7 @@
  * session. One application object serves every test; each test works in a
  * folder of its own. */
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -875,6 +876,97 @@ TEST_F (SessionOps, EachMissingPluginIsListedWithItsTrackAndWhy)
 	UIConfiguration::instance ().set_show_manager_if_plugins_are_missing (true);
 }
 
+/* "Missing Plugins" after a load: "Yes" (offered while the plug-in index was
+ * never built) scans every plug-in and then shows the plug-in manager; "No"
+ * scans nothing, and the manager comes only when the option asks for it. */
+TEST_F (SessionOps, MissingPluginsYesScansAndOpensThePluginManager)
+{
+	create ("rescan");
+	ASSERT_TRUE (ui->session ());
+	ui->session ()->new_audio_track (1, 2, 0, 1, "Keys", 0);
+	ui->save_state ("", false);
+	std::string const folder = folder_root + "/rescan";
+	ui->unload_session (false, true);
+	XMLTree tree;
+	ASSERT_TRUE (tree.read (state_file (folder, "rescan")));
+	for (XMLNode* r : tree.root ()->child ("Routes")->children ("Route")) {
+		if (r->attribute_value ("name") == "Keys") {
+			XMLNode* n = r->add_child ("Processor");
+			n->set_property ("id", std::string ("991234"));
+			n->set_property ("name", std::string ("Shimmer"));
+			n->set_property ("type", std::string ("LV2"));
+			n->set_property ("unique-id", std::string ("urn:praxel:test:not-here"));
+			n->set_property ("active", std::string ("1"));
+		}
+	}
+	ASSERT_TRUE (tree.write ());
+
+	VELMOR::PluginManager& pm (VELMOR::PluginManager::instance ());
+	std::string const cache = Glib::build_filename (VELMOR::user_config_directory (), "plugin_cache");
+	auto manager_shown = [] {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if (w->get_title () == "Plugin Manager" && w->get_visible ()) {
+				return true;
+			}
+		}
+		return false;
+	};
+	auto hide_manager = [] {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if (w->get_title () == "Plugin Manager") {
+				w->hide ();
+			}
+		}
+	};
+	struct Case {
+		bool index_built;
+		int answer;
+		bool manager_option;
+		bool scanned;
+		bool manager;
+	} const cases[] = {
+		{ false, Gtk::RESPONSE_YES, false, true, true },
+		{ false, Gtk::RESPONSE_NO, false, false, false },
+		{ false, Gtk::RESPONSE_NO, true, false, true },
+		{ true, Gtk::RESPONSE_OK, false, false, false },
+		{ true, Gtk::RESPONSE_OK, true, false, true },
+	};
+	bool const option_before = UIConfiguration::instance ().get_show_manager_if_plugins_are_missing ();
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::to_string (c.index_built) + " " + std::to_string (c.answer) + " " + std::to_string (c.manager_option));
+		if (c.index_built) {
+			pm.refresh ();
+			ASSERT_TRUE (pm.cache_valid ());
+		} else {
+			g_unlink (cache.c_str ());
+			ASSERT_FALSE (pm.cache_valid ());
+		}
+		hide_manager ();
+		UIConfiguration::instance ().set_show_manager_if_plugins_are_missing (c.manager_option);
+		std::atomic<int> scan_messages { 0 };
+		ZELT::ScopedConnection scanning;
+		VELMOR::PluginManager::PluginScanMessage.connect_same_thread (scanning, [&] (std::string kind, std::string, bool) {
+			scan_messages += kind != "closeme";
+		});
+		AutoAnswer told { "Missing Plugins", c.answer };
+		auto_answer (&told);
+		EXPECT_EQ (ui->load_session (folder, "rescan", ""), 0);
+		run_main_loop_until ([&] { return told.answered > 0; }, 3000);
+		stop_auto_answers ();
+		EXPECT_EQ (told.answered, 1);
+		EXPECT_EQ (scan_messages.load () > 0, c.scanned);
+		if (c.scanned) {
+			EXPECT_TRUE (pm.cache_valid ()) << "the scan left no index";
+		}
+		/* the loader shows the manager before it returns */
+		test_support::drain_events ();
+		EXPECT_EQ (manager_shown (), c.manager);
+		hide_manager ();
+		ui->unload_session (false, true);
+	}
+	UIConfiguration::instance ().set_show_manager_if_plugins_are_missing (option_before);
+}
+
 TEST_F (SessionOps, TheStartUpMachineRefusesAnIllegalNewName)
 {
 	touch_been_here_before ();
@@ -1065,7 +1157,18 @@ TEST_F (SessionOps, TheFirstRunWizardLeadsToANewSessionOrEndsTheProgram)
 		EXPECT_EQ (fsm.state (), StartupFSM::WaitingForNewUser);
 		fsm.start ();
 		ASSERT_TRUE (fsm.current_new_user_dialog ());
-		fsm.current_new_user_dialog ()->response (c.answer);
+		if (c.answer == Gtk::RESPONSE_CLOSE) {
+			/* the window closed as its close button does it */
+			NewUserWizard* w = fsm.current_new_user_dialog ();
+			ASSERT_TRUE (run_main_loop_until ([&] { return (bool) w->get_window (); }, 2000));
+			GdkEvent* ev = gdk_event_new (GDK_DELETE);
+			ev->any.window = GDK_WINDOW (g_object_ref (w->get_window ()->gobj ()));
+			ev->any.send_event = TRUE;
+			gtk_main_do_event (ev);
+			gdk_event_free (ev);
+		} else {
+			fsm.current_new_user_dialog ()->response (c.answer);
+		}
 		run_main_loop (20);
 		EXPECT_EQ (exists (VELMOR::been_here_before_path ()), c.session_dialog_next) << c.answer;
 		if (c.session_dialog_next) {

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <set>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "zelt/xml.h"
@@ -19,6 +20,7 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/session/session.h"
 #include "velmor/session/session_directory.h"
+#include "velmor/media/session_media.h"
 #include "velmor/media/session_playlists.h"
 #include "velmor/media/source_factory.h"
 
@@ -124,6 +126,56 @@ TEST_F (SessionMediaTest, MissingFileIsAskedAboutAndTheSessionLoads)
 	c.disconnect ();
 	Session::MissingFile.connect_same_thread (c, [&] (Session*, std::string, DataType) -> int { return 1; });
 	EXPECT_ANY_THROW (new_session ("lost"));
+}
+
+/* A missing file given by its full path is looked for, by its own name, in
+ * the folder the answer to the question named for such files; the search
+ * path is not changed. */
+TEST_F (SessionMediaTest, AMissingFileGivenByItsFullPathIsFoundInTheFolderNamedForIt)
+{
+	new_session ("moved");
+	ASSERT_EQ (_session->save_state (), 0);
+	_session.reset ();
+
+	const std::string gone = _dir + "/old-disk/take.wav";
+	const std::string moved = _dir + "/new-disk";
+	ASSERT_EQ (::mkdir (moved.c_str (), 0755), 0);
+	ASSERT_TRUE (MediaTest::write_sound_file (moved + "/take.wav", { MediaTest::test_signal (4800, 48000, 73) }, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+
+	const std::string state = _dir + "/moved/moved.praxel";
+	XMLTree tree;
+	ASSERT_TRUE (tree.read (state));
+	XMLNode* media = tree.root ()->child ("Media");
+	ASSERT_TRUE (media);
+	XMLNode* sources = media->child ("Sources");
+	if (!sources) {
+		sources = media->add_child ("Sources");
+	}
+	XMLNode* src = sources->add_child ("Source");
+	src->set_property ("name", gone);
+	src->set_property ("type", "audio");
+	src->set_property ("channel", "0");
+	src->set_property ("id", "4711");
+	ASSERT_TRUE (tree.write (state));
+
+	int asked = 0;
+	ZELT::ScopedConnection c;
+	Session::MissingFile.connect_same_thread (c, [&] (Session* s, std::string p, DataType) -> int {
+		EXPECT_EQ (p, gone);
+		if (++asked > 1) {
+			return 1;
+		}
+		s->media ().set_missing_file_replacement (moved);
+		return 0; /* look again */
+	});
+	new_session ("moved");
+	EXPECT_EQ (asked, 1);
+	std::shared_ptr<AudioFileSource> found = std::dynamic_pointer_cast<AudioFileSource> (_session->media ().source_by_id (ZELT::ID ("4711")));
+	ASSERT_TRUE (found);
+	EXPECT_FALSE (found->missing ());
+	EXPECT_EQ (found->path (), moved + "/take.wav");
+	EXPECT_TRUE (_session->missing_filesources (DataType::AUDIO).empty ());
+	EXPECT_EQ (_session->config.get_audio_search_path (), "");
 }
 
 namespace {

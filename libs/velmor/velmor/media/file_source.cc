@@ -6,6 +6,7 @@
 #include "zelt/compose.h"
 #include "zelt/strutils.h"
 
+#include "velmor/media/session_media.h"
 #include "velmor/session/session.h"
 #include "velmor/session/session_directory.h"
 
@@ -29,7 +30,21 @@ FileSource::find (Session& s, DataType type, std::string const& name, bool must_
 	if (!name.empty () && name[0] == '/') {
 		found_path = name;
 		struct stat st;
-		return !must_exist || ::stat (name.c_str (), &st) == 0;
+		if (!must_exist || ::stat (name.c_str (), &st) == 0) {
+			return true;
+		}
+		/* a file given by its full path that has gone: the folder the user
+		 * named for such files may hold it, under its own name */
+		const std::string folder = s.media ().missing_file_replacement ();
+		if (folder.empty ()) {
+			return false;
+		}
+		const std::string there = folder + "/" + name.substr (name.find_last_of ('/') + 1);
+		if (::stat (there.c_str (), &st) == 0) {
+			found_path = there;
+			return true;
+		}
+		return false;
 	}
 	std::vector<std::string> hits;
 	std::vector<std::string> dirs;

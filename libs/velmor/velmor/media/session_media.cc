@@ -163,6 +163,20 @@ SessionMedia::note_missing_source (std::string const& name, DataType t)
 	_missing.push_back (std::make_pair (name, t));
 }
 
+std::string
+SessionMedia::missing_file_replacement () const
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	return _missing_file_replacement;
+}
+
+void
+SessionMedia::set_missing_file_replacement (std::string const& folder)
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	_missing_file_replacement = folder;
+}
+
 std::list<std::string>
 SessionMedia::missing_filesources (DataType t) const
 {

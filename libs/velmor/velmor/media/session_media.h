@@ -60,6 +60,10 @@ public:
 	/* ---- missing files while loading */
 	bool skipping_missing_files () const { return _skip_missing; }
 	void set_skipping_missing_files (bool yn) { _skip_missing = yn; }
+	/* the folder a missing file given by an absolute path is looked for in
+	 * (by its own name), empty for none */
+	std::string missing_file_replacement () const;
+	void set_missing_file_replacement (std::string const&);
 	void note_missing_source (std::string const& name, DataType);
 	std::list<std::string> missing_filesources (DataType) const;
 
@@ -102,6 +106,7 @@ private:
 	std::shared_ptr<SessionPlaylists> _playlists;
 	std::unique_ptr<Butler> _butler;
 	bool _skip_missing;
+	std::string _missing_file_replacement;
 	std::list<std::pair<std::string, DataType>> _missing;
 	ZELT::ScopedConnectionList _track_connections;
 	std::unique_ptr<ExportHandler> _export_handler;

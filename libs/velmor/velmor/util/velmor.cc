@@ -160,9 +160,14 @@ VELMOR::init (bool, const char*)
 	}
 	const bool ok = Config->load_state () == 0;
 	PeakMeter::set_meter_falloff (Config->get_meter_falloff ());
+	/* the translations' switch is its flag file: the option shows it, and a
+	 * change of the option (from a script, say) is written there */
+	Config->set_enable_translation (translations_are_enabled ());
 	Config->ParameterChanged.connect ([] (std::string key) {
 		if (key == "meter-falloff") {
 			PeakMeter::set_meter_falloff (Config->get_meter_falloff ());
+		} else if (key == "enable-translation" && Config->get_enable_translation () != translations_are_enabled ()) {
+			set_translations_enabled (Config->get_enable_translation ());
 		}
 	});
 	/* the instruments' names (MIDNAM files): the "midnam" folder of every
