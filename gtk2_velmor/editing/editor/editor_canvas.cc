@@ -1015,14 +1015,15 @@ Editor::canvas_scroll_event (GdkEventScroll* ev, bool from_canvas)
 		if (horizontal) {
 			scroll_left_step ();
 		} else {
-			reset_y_origin (std::max (0.0, vertical_adjustment.get_value () - vertical_adjustment.get_page_size () / 10));
+			/* a row (or a lane of one) at a time */
+			scroll_up_one_track (false);
 		}
 		return true;
 	case GDK_SCROLL_DOWN:
 		if (horizontal) {
 			scroll_right_step ();
 		} else {
-			reset_y_origin (std::min (vertical_adjustment.get_upper () - vertical_adjustment.get_page_size (), vertical_adjustment.get_value () + vertical_adjustment.get_page_size () / 10));
+			scroll_down_one_track (false);
 		}
 		return true;
 	case GDK_SCROLL_LEFT:
