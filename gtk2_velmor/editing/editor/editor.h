@@ -62,6 +62,7 @@ class Playlist;
 class Region;
 class Location;
 class Route;
+class RouteGroup;
 class Stripable;
 class VCA;
 }
@@ -76,6 +77,7 @@ class Dialog;
 class Menu;
 }
 
+class EditorGroupTabs;
 class EditorSummary;
 class EditorVSummary;
 
@@ -1199,6 +1201,8 @@ public:
 	bool control_layout_scroll (GdkEventScroll*);
 	EditorSummary* summary () const { return _summary; }
 	EditorVSummary* vsummary () const { return _vsummary; }
+	/* the route-group tabs left of the row headers */
+	EditorGroupTabs* group_tabs () const { return _group_tabs; }
 	/* the height of the canvas, rulers included */
 	double visible_canvas_height () const { return _canvas_height; }
 	void move_to_start ();
@@ -1816,6 +1820,8 @@ public:
 	void fit_selection ();
 	/* the rows share the visible height, the rows between them hidden */
 	void fit_tracks (TrackViewList&);
+	/* the rows of the group's routes share the visible height */
+	void fit_route_group (VELMOR::RouteGroup*);
 	/* twelve views (zoom, scroll, row heights) to store and go back to */
 	void save_visual_state (unsigned);
 	void goto_visual_state (unsigned);
@@ -2159,6 +2165,7 @@ private:
 	Gtk::VBox _contents;
 	EditorSummary* _summary = nullptr;
 	EditorVSummary* _vsummary = nullptr;
+	EditorGroupTabs* _group_tabs = nullptr;
 	int _scroll_repeat_count = 0;
 	sigc::connection _scroll_repeat_timer;
 	void build_overviews ();

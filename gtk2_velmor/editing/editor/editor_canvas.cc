@@ -60,6 +60,7 @@
 #include "dialogs/mouse_cursors.h"
 #include "editing/editor/cross_cursor.h"
 #include "editing/editor/editor.h"
+#include "editing/lists/editor_group_tabs.h"
 #include "editing/midi/midi_region_view.h"
 #include "editing/editor/editor_cursor.h"
 #include "editing/overviews/editor_summary.h"
@@ -303,7 +304,13 @@ Editor::build_canvas ()
 	edit_controls_vbox.set_spacing (0);
 	ruler_label_event_box.add (ruler_label_vbox);
 	header_column.pack_start (ruler_label_event_box, false, false);
-	header_column.pack_start (controls_layout, true, true);
+	/* the route-group tabs, left of the row headers and scrolled with them */
+	_group_tabs = Gtk::manage (new EditorGroupTabs (*this));
+	_group_tabs->set_tooltip_text (_("Groups: click to (de)activate\nContext-click for other operations"));
+	Gtk::HBox* rows_box = Gtk::manage (new Gtk::HBox);
+	rows_box->pack_start (*_group_tabs, false, false);
+	rows_box->pack_start (controls_layout, true, true);
+	header_column.pack_start (*rows_box, true, true);
 
 	edit_vscrollbar.set_adjustment (vertical_adjustment);
 	edit_hscrollbar.set_adjustment (horizontal_adjustment);
@@ -317,6 +324,7 @@ Editor::build_canvas ()
 		}
 	});
 	vertical_adjustment.signal_value_changed ().connect ([this] () {
+		_group_tabs->set_offset (vertical_adjustment.get_value ());
 		catch_up_rows (false);
 		_track_canvas->zoomed ();
 	});
@@ -1007,14 +1015,15 @@ Editor::canvas_scroll_event (GdkEventScroll* ev, bool from_canvas)
 		if (horizontal) {
 			scroll_left_step ();
 		} else {
-			reset_y_origin (std::max (0.0, vertical_adjustment.get_value () - vertical_adjustment.get_page_size () / 10));
+			/* a row (or a lane of one) at a time */
+			scroll_up_one_track (false);
 		}
 		return true;
 	case GDK_SCROLL_DOWN:
 		if (horizontal) {
 			scroll_right_step ();
 		} else {
-			reset_y_origin (std::min (vertical_adjustment.get_upper () - vertical_adjustment.get_page_size (), vertical_adjustment.get_value () + vertical_adjustment.get_page_size () / 10));
+			scroll_down_one_track (false);
 		}
 		return true;
 	case GDK_SCROLL_LEFT:

@@ -25,6 +25,7 @@
 #include "transport/main_clock.h"
 
 #include "editing/editor/editor.h"
+#include "editing/lists/editor_group_tabs.h"
 
 using namespace Editing;
 
@@ -441,5 +442,5 @@ Editor::edit_current_meter ()
 Gtk::Widget*
 Editor::group_tabs_widget () const
 {
-	return 0;
+	return _group_tabs;
 }

@@ -143,6 +143,58 @@ selected_in_layer_order (Selection& sel)
 	return l;
 }
 
+/* What a press on an item of `type` makes the clicked context (the clicked
+ * region view, row and control point): the parts of a region view give the
+ * region view and its row; a row's background, an automation row and an
+ * automation line give their row and no region (a region's own line gives
+ * its region too); a control point gives itself and its line's row; a
+ * transient line clears it all. Presses on markers, rulers, bars, the
+ * playhead, a time selection and the zones leave it as it was. */
+void
+set_clicked_context_for (Editor& e, ItemType type, VelmorCanvas::Item* item, RegionView* rv, TimeAxisView* tv)
+{
+	switch (type) {
+	case RegionItem:
+	case WaveItem:
+	case StartCrossFadeItem:
+	case EndCrossFadeItem:
+	case CrossfadeViewItem:
+	case FadeInItem:
+	case FadeOutItem:
+	case FadeInHandleItem:
+	case FadeOutHandleItem:
+	case FadeInTrimHandleItem:
+	case FadeOutTrimHandleItem:
+	case LeftFrameHandle:
+	case RightFrameHandle:
+	case RegionViewNameHighlight:
+	case RegionViewName:
+	case GainLineItem:
+		if (rv) {
+			e.set_clicked_items (rv, &rv->get_time_axis_view (), 0);
+		} else {
+			e.set_clicked_items (0, tv, 0);
+		}
+		return;
+	case StreamItem:
+	case AutomationTrackItem:
+	case EditorAutomationLineItem:
+		e.set_clicked_items (rv, tv, 0);
+		return;
+	case FeatureLineItem:
+		e.set_clicked_items (0, 0, 0);
+		return;
+	case ControlPointItem:
+		if (ControlPoint* cp = item ? static_cast<ControlPoint*> (item->get_data ("control_point")) : 0) {
+			TimeAxisView* row = cp->line () && cp->line ()->trackview () ? cp->line ()->trackview () : tv;
+			e.set_clicked_items (0, row, cp);
+		}
+		return;
+	default:
+		return;
+	}
+}
+
 } // namespace
 
 ItemType
@@ -292,8 +344,8 @@ Editor::button_press_handler (VelmorCanvas::Item* item, GdkEvent* ev, ItemType t
 	if (ev->button.button >= 1 && ev->button.button <= 3) {
 		start_button_selection ();
 	}
-	/* the row pressed on (a region's own row when the press is on a region) */
-	set_clicked_items (0, tv ? tv : (rv ? &rv->get_time_axis_view () : 0), 0);
+	/* what was pressed on, as the kind of item says */
+	set_clicked_context_for (*this, type, item, rv, tv);
 	if (Zedor2ezu::Keyboard::is_delete_event (&ev->button)) {
 		/* acted on at the release over the same thing */
 		ControlPoint* cp = (type == ControlPointItem && item) ? static_cast<ControlPoint*> (item->get_data ("control_point")) : 0;
@@ -683,8 +735,9 @@ Editor::button_release_handler (VelmorCanvas::Item*, GdkEvent* ev, ItemType)
 		timepos_t where ((samplepos_t) std::max (0.0, (ev->button.x + horizontal_adjustment.get_value ()) * _samples_per_pixel));
 		snap_to_with_modifier (where, ev, Temporal::RoundNearest, SnapToGrid_Scaled, false);
 		add_location_mark_with_flag (where, VELMOR::Location::IsMark, 0);
-	} else if (_clicked_regionview && ev->button.button == 1) {
-		/* a click on a region view, not a drag of it: the draw tool adds
+	} else if (_clicked_regionview && ev->button.button == 1 && effective_mouse_mode () != MouseRange && effective_mouse_mode () != MouseCut) {
+		/* a click on a region view, not a drag of it (the tools that
+		 * select regions by clicks): the draw tool adds
 		 * a gain point there (with guard points, when primary is held) */
 		AudioRegionView* arv = dynamic_cast<AudioRegionView*> (_clicked_regionview);
 		if (arv && effective_mouse_mode () == MouseDraw && arv->get_fx_line ()) {

@@ -43,6 +43,7 @@
 #include "editing/midi/midi_region_view.h"
 #include "editing/midi/midi_time_axis_view.h"
 #include "editing/editor/editor.h"
+#include "editing/lists/editor_group_tabs.h"
 #include "editing/properties/selection_properties_box.h"
 #include "editing/lists/editor_regions.h"
 #include "editing/lists/editor_routes.h"
@@ -244,6 +245,9 @@ Editor::set_session (Session* s)
 	if (_summary) {
 		_summary->set_session (s);
 		_vsummary->set_session (s);
+	}
+	if (_group_tabs) {
+		_group_tabs->set_session (s);
 	}
 	if (_snapshots) {
 		_snapshots->set_session (s);
@@ -641,6 +645,11 @@ Editor::redisplay_track_views ()
 	if (_summary) {
 		_summary->set_background_dirty ();
 		_vsummary->set_background_dirty ();
+	}
+	if (_group_tabs) {
+		_group_tabs->set_extent (total);
+		_group_tabs->set_offset (vertical_adjustment.get_value ());
+		_group_tabs->set_dirty ();
 	}
 }
 

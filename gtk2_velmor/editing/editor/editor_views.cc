@@ -17,6 +17,7 @@
 
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
+#include "velmor/mixer/route_group.h"
 #include "velmor/mixer/stripable.h"
 #include "velmor/session/session.h"
 
@@ -83,6 +84,21 @@ Editor::fit_selection ()
 			fit_tracks (tl);
 		}
 	}
+}
+
+void
+Editor::fit_route_group (VELMOR::RouteGroup* g)
+{
+	if (!g) {
+		return;
+	}
+	TrackViewList rows;
+	for (std::shared_ptr<VELMOR::Route> const& r : *g->route_list ()) {
+		if (TimeAxisView* tv = time_axis_view_from_stripable (r)) {
+			rows.push_back (tv);
+		}
+	}
+	fit_tracks (rows);
 }
 
 void

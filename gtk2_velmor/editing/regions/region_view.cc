@@ -57,6 +57,7 @@ RegionView::~RegionView ()
 	drop_silent_frames ();
 	stop_following_cue_markers ();
 	clear_cue_markers ();
+	clear_xrun_markers ();
 	delete _editor_window;
 	_editor_window = 0;
 	std::list<GhostRegion*> g;
@@ -83,6 +84,9 @@ RegionView::init (bool wfd)
 	region_renamed ();
 	update_visibility ();
 
+	build_xrun_markers ();
+	_xrun_markers_visible = false;
+	update_xrun_markers ();
 	update_cue_markers ();
 
 	std::weak_ptr<int> alive (_alive);
@@ -180,6 +184,9 @@ RegionView::region_resized (ZELT::PropertyChange const& what)
 		for (GhostRegion* g : ghosts) {
 			g->set_duration (_pixel_width);
 		}
+	}
+	if (what.contains (VELMOR::Properties::start) || what.contains (VELMOR::Properties::length)) {
+		update_xrun_markers ();
 	}
 }
 
@@ -459,6 +466,9 @@ RegionView::set_samples_per_pixel (double spp)
 	for (GhostRegion* g : ghosts) {
 		g->set_samples_per_pixel (spp);
 		g->set_duration (_pixel_width);
+	}
+	if (_xrun_markers_visible) {
+		move_xrun_markers ();
 	}
 	region_sync_changed ();
 }

@@ -24,6 +24,7 @@ class Region;
 }
 
 namespace VelmorCanvas {
+class Arrow;
 class Item;
 class Polygon;
 class Rectangle;
@@ -122,6 +123,13 @@ public:
 	/* an event on one of the canvas markers; true when handled */
 	sigc::signal<bool, GdkEvent*, VelmorMarker*> CueMarkerEvent;
 
+	/* An arrow at the top of the region for every xrun captured while it
+	 * was recorded, at its position in the source; shown while
+	 * "show-region-xrun-markers" is on and the xrun lies inside the region
+	 * (region_view_xrun_markers.cc). */
+	void update_xrun_markers ();
+	std::list<std::pair<Temporal::samplepos_t, VelmorCanvas::Arrow*>> const& xrun_markers () const { return _xrun_markers; }
+
 protected:
 	virtual void region_changed (ZELT::PropertyChange const&);
 	virtual void region_resized (ZELT::PropertyChange const&);
@@ -154,4 +162,10 @@ protected:
 	std::list<VelmorCanvas::Rectangle*> _coverage_frame;
 	std::list<VelmorCanvas::Rectangle*> _silent_frames;
 	VelmorCanvas::Text* _silence_text = nullptr;
+	/* made once, by init; only moved, shown and hidden afterwards */
+	void build_xrun_markers ();
+	void move_xrun_markers ();
+	void clear_xrun_markers ();
+	std::list<std::pair<Temporal::samplepos_t, VelmorCanvas::Arrow*>> _xrun_markers;
+	bool _xrun_markers_visible = false;
 };

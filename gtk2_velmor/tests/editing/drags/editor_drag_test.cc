@@ -1081,6 +1081,58 @@ TEST_F (EditorDragTest, VideoBarDragMovesTheVideoByWholeFrames)
 	ed->toggle_ruler_video (false);
 }
 
+/* What a press takes as the clicked region, row and point follows the kind
+ * of item pressed: a region's parts give the region and its row, a row's
+ * background its row alone, a transient line nothing; a press on a marker,
+ * a ruler or the playhead leaves what was clicked before. */
+TEST_F (EditorDragTest, APressSetsTheClickedContextByTheKindOfItem)
+{
+	Editor* ed = editor ();
+	RouteTimeAxisView* a = import_stereo ("CtxA", 48000);
+	RouteTimeAxisView* b = import_stereo ("CtxB", 48000);
+	ASSERT_TRUE (a && b);
+	RegionView* av = a->view ()->find_view (only_region (a));
+	RegionView* bv = b->view ()->find_view (only_region (b));
+	ASSERT_TRUE (av && bv);
+	struct Case {
+		const char* what;
+		ItemType type;
+		RegionView* rv;
+		TimeAxisView* tv;
+		/* expected afterwards; `kept` when the earlier context stays */
+		bool kept;
+		RegionView* want_rv;
+		TimeAxisView* want_tv;
+	} const cases[] = {
+		{ "a region's body", RegionItem, av, a, false, av, a },
+		{ "a region's trim handle", LeftFrameHandle, av, a, false, av, a },
+		{ "a region's name bar", RegionViewNameHighlight, av, a, false, av, a },
+		{ "a region's fade handle", FadeInHandleItem, av, a, false, av, a },
+		{ "a row's background", StreamItem, 0, a, false, 0, a },
+		{ "a transient line", FeatureLineItem, av, a, false, 0, 0 },
+		{ "a marker", MarkerItem, 0, 0, true, 0, 0 },
+		{ "a ruler", TimecodeRulerItem, 0, 0, true, 0, 0 },
+		{ "the playhead", PlayheadCursorItem, 0, 0, true, 0, 0 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		/* what an earlier press left */
+		ed->set_clicked_items (bv, b, 0);
+		GdkEvent ev = {};
+		ev.button.type = GDK_BUTTON_PRESS;
+		ev.button.window = ed->get_canvas ()->get_window ()->gobj ();
+		ev.button.button = 3; /* menus come with the release: the press starts nothing */
+		ev.button.x = 100;
+		ev.button.y = 100;
+		ed->button_press_handler (0, &ev, c.type, c.rv, c.tv, 0);
+		EXPECT_FALSE (ed->drag_active ());
+		EXPECT_EQ (ed->clicked_regionview (), c.kept ? bv : c.want_rv);
+		EXPECT_EQ (ed->clicked_axisview (), c.kept ? (TimeAxisView*) b : c.want_tv);
+		EXPECT_EQ (ed->clicked_control_point (), nullptr);
+	}
+	ed->set_clicked_items (0, 0, 0);
+}
+
 /* The vertical-zoom wheel steps the height of the row under the pointer
  * (up taller, down shorter); while the steps come, they go to that row
  * even over another one; once the pointer moves, the next step picks the

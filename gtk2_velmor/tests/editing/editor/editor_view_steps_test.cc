@@ -22,6 +22,7 @@
 #include "velmorcp/control_protocol.h"
 
 #include "zedor2ezu/actions.h"
+#include "zedor2ezu/keyboard.h"
 
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
@@ -411,6 +412,64 @@ TEST_F (EditorViewStepsTest, StepTracksBringsTheNextOrPreviousRowToTheTop)
 	EXPECT_TRUE (editor ()->scroll_to_track_at_y (shown[2]->y_position () + 5, true));
 	EXPECT_TRUE (top_at (shown[2]->y_position ()));
 	EXPECT_FALSE (editor ()->scroll_to_track_at_y (adj.get_upper () + 1000, true));
+}
+
+/* A plain wheel over the rows, on the canvas or beside it over the headers,
+ * brings the next or the previous row to the top; with the horizontal
+ * modifier it moves along the timeline and leaves the rows where they are. */
+TEST_F (EditorViewStepsTest, TheWheelOverTheRowsStepsOneRowAtATime)
+{
+	std::vector<TimeAxisView*> shown;
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		if (!tv->hidden ()) {
+			shown.push_back (tv);
+		}
+	}
+	ASSERT_GE (shown.size (), 3u);
+	for (TimeAxisView* tv : shown) {
+		tv->set_height (TimeAxisView::preset_height (TimeAxisView::HeightLargest));
+	}
+	editor ()->redisplay_tracks_now ();
+	Gtk::Adjustment& adj = editor ()->vertical_adjustment;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return adj.get_upper () - adj.get_page_size () >= shown[2]->y_position (); }, 5000));
+	auto wheel = [] (GdkScrollDirection d, bool on_canvas, guint state) {
+		GdkEventScroll ev = {};
+		ev.type = GDK_SCROLL;
+		ev.direction = d;
+		ev.x = 40;
+		ev.y = editor ()->ruler_height () + 30;
+		ev.state = state;
+		return on_canvas ? editor ()->canvas_scroll_event (&ev, true) : editor ()->control_layout_scroll (&ev);
+	};
+	const guint hmod = Zedor2ezu::Keyboard::ScrollHorizontalModifier;
+	struct Case {
+		const char* what;
+		GdkScrollDirection dir;
+		bool on_canvas;
+		guint state;
+		int from_row; /* the row at the top before */
+		int to_row;   /* and after */
+	} const cases[] = {
+		{ "down over the rows", GDK_SCROLL_DOWN, true, 0, 0, 1 },
+		{ "down again", GDK_SCROLL_DOWN, true, 0, 1, 2 },
+		{ "up over the rows", GDK_SCROLL_UP, true, 0, 2, 1 },
+		{ "down over the headers", GDK_SCROLL_DOWN, false, 0, 0, 1 },
+		{ "up over the headers", GDK_SCROLL_UP, false, 0, 1, 0 },
+		{ "down with the horizontal modifier", GDK_SCROLL_DOWN, true, hmod, 1, 1 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		adj.set_value (shown[c.from_row]->y_position ());
+		ASSERT_TRUE (top_at (shown[c.from_row]->y_position ()));
+		const samplepos_t left = editor ()->leftmost_sample ();
+		EXPECT_TRUE (wheel (c.dir, c.on_canvas, c.state));
+		EXPECT_TRUE (top_at (shown[c.to_row]->y_position ())) << "at " << top ();
+		if (c.state == hmod) {
+			EXPECT_TRUE (program_fixture::wait_for ([left] { return editor ()->leftmost_sample () > left; }, 5000));
+		}
+	}
+	editor ()->reset_x_origin (0);
+	adj.set_value (0);
 }
 
 TEST_F (EditorViewStepsTest, OneRowStepsVisitTheLanesOfARow)

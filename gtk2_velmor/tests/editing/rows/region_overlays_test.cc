@@ -3,7 +3,8 @@
  * backend: the coverage frame of stacked layers, the strip-silence preview
  * with its text, the lock and its toggle, the duration bounds and position
  * lock of an item, the waveforms of an audio region's ghost on the gain
- * row, and the layer a take gets while it records over a stacked lane. */
+ * row, the arrows at captured xruns, and the layer a take gets while it
+ * records over a stacked lane. */
 
 #include <cmath>
 
@@ -14,6 +15,7 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/session/session.h"
 
+#include "canvas/arrow.h"
 #include "canvas/container.h"
 #include "canvas/rectangle.h"
 #include "canvas/text.h"
@@ -111,6 +113,70 @@ TEST_F (RegionOverlaysTest, CoverageFrameMarksTheStretchesRegionsAboveHide)
 
 	rtv->view ()->set_layer_display (StreamView::Overlaid);
 	EXPECT_TRUE (av->coverage_frame ().empty ());
+}
+
+/* The xruns captured while a region's source was recorded are arrows at
+ * their places in the source: shown where they lie inside the region (one
+ * at its start is, one at its end is not), all hidden while the option
+ * "show-region-xrun-markers" is off, moved with the zoom and the region's
+ * start. */
+TEST_F (RegionOverlaysTest, XrunArrowsMarkTheDropoutsInsideTheRegion)
+{
+	std::shared_ptr<VELMOR::Source> src = material->source (0);
+	const samplepos_t s0 = sr / 2;
+	struct Case {
+		samplepos_t at; /* in the source */
+		bool shown;
+		bool shown_after_trim; /* the region's start moved to s0 + sr / 8 */
+	} const cases[] = {
+		{ s0 - 10, false, false },
+		{ s0, true, false },
+		{ s0 + sr / 4, true, true },
+		{ s0 + sr, false, false },
+	};
+	VELMOR::XrunPositions xr;
+	for (Case const& c : cases) {
+		xr.push_back (c.at);
+	}
+	src->set_captured_xruns (xr);
+	a = piece (s0, sr, sr);
+	ASSERT_TRUE (shows_views (1));
+	RegionView* av = view_of (a);
+	ASSERT_TRUE (av);
+	ASSERT_EQ (av->xrun_markers ().size (), 4u);
+
+	auto check = [&] (samplepos_t start, bool after_trim, bool option) {
+		size_t k = 0;
+		for (auto const& m : av->xrun_markers ()) {
+			Case const& c = cases[k++];
+			EXPECT_EQ (m.first, c.at);
+			EXPECT_EQ (m.second->visible (), option && (after_trim ? c.shown_after_trim : c.shown)) << "xrun at " << c.at;
+			EXPECT_FLOAT_EQ ((float) m.second->x (), (float) std::round ((c.at - start) / spp ())) << "xrun at " << c.at;
+		}
+	};
+	ASSERT_TRUE (UIConfiguration::instance ().get_show_region_xrun_markers ());
+	check (s0, false, true);
+	/* a small arrow at the top, an even number of pixels tall */
+	VelmorCanvas::Arrow const* first = av->xrun_markers ().front ().second;
+	EXPECT_DOUBLE_EQ (first->y0 (), first->y1 ());
+	EXPECT_EQ (((int) first->y1 ()) % 2, 0);
+	EXPECT_GT (first->y1 (), 0);
+
+	UIConfiguration::instance ().set_show_region_xrun_markers (false);
+	check (s0, false, false);
+	UIConfiguration::instance ().set_show_region_xrun_markers (true);
+	check (s0, false, true);
+
+	editor ()->reset_zoom (spp () * 2);
+	ASSERT_TRUE (editor_test::settle ());
+	check (s0, false, true);
+
+	a->trim_front (timepos_t (a->position_sample () + sr / 8));
+	ASSERT_TRUE (editor_test::wait_for ([&] { return a->start_sample () == s0 + sr / 8; }));
+	ASSERT_TRUE (editor_test::settle ());
+	check (s0 + sr / 8, true, true);
+
+	src->set_captured_xruns (VELMOR::XrunPositions ());
 }
 
 /* The preview of strip silence: a rectangle per silent stretch from the

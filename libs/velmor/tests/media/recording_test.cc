@@ -8,6 +8,9 @@
 #include <pthread.h>
 #include <sys/resource.h>
 
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/dummy_backend.h"
+#include "velmor/config/rc_configuration.h"
 #include "velmor/media/audio_playlist.h"
 #include "velmor/mixer/track.h"
 #include "velmor/media/audiofilesource.h"
@@ -526,6 +529,81 @@ TEST_F (RecordingTest, CueMarkersAddedWhileRecordingGoOntoTheTake)
 	ASSERT_EQ (second.size (), 1u);
 	EXPECT_NE (second.front (), src);
 	EXPECT_TRUE (second.front ()->cue_markers ().empty ());
+}
+
+/* A dropout of the engine while recording is noted where the take had got
+ * to: the take's file and region carry the place, counted in the file, and
+ * the saved session keeps it. An xrun before the take begins is none of it. */
+TEST_F (RecordingTest, XrunsWhileRecordingAreKeptOnTheTake)
+{
+	Config->set_stop_recording_on_xrun (false);
+	const uint32_t us = (uint32_t) (_engine->usecs_per_cycle () * 1.5);
+	/* stopped: counted by the engine, not by any take */
+	_dummy->set_extra_cycle_time_us (us);
+	run_cycles (3);
+	_dummy->set_extra_cycle_time_us (0);
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return _engine->xrun_count () > 0; }, 5000));
+
+	const samplepos_t from = 24000;
+	_session->request_locate (from, false, MustStop);
+	roll_until (from + 8000);
+	ASSERT_TRUE (_session->actively_recording ());
+	const uint32_t before = _engine->xrun_count ();
+	const samplepos_t slow_from = _session->transport_sample ();
+	_dummy->set_extra_cycle_time_us (us);
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return _engine->xrun_count () > before; }, 5000));
+	_dummy->set_extra_cycle_time_us (0);
+	run_cycles (2);
+	const samplepos_t slow_to = _session->transport_sample ();
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () > slow_to + 8000; }, 20000));
+	stop ();
+
+	ASSERT_EQ (_taker->playlist ()->n_regions (), 1u);
+	std::shared_ptr<Region> take = _taker->playlist ()->region_list ().front ();
+	const samplepos_t began = _taker->disk_writer ()->capture_start_sample ();
+	XrunPositions const on_file = take->source (0)->captured_xruns ();
+	ASSERT_FALSE (on_file.empty ());
+	EXPECT_LE (on_file.size (), (size_t) (_engine->xrun_count () - before));
+	for (samplepos_t x : on_file) {
+		/* at the take's place of one of the slow cycles */
+		EXPECT_GE (x + began, slow_from);
+		EXPECT_LE (x + began, slow_to);
+		EXPECT_LT (x, take->length_samples ());
+	}
+	XrunPositions in_region;
+	take->captured_xruns (in_region, false);
+	EXPECT_EQ (in_region, on_file) << "the take starts at the file's start";
+	XrunPositions abs;
+	take->captured_xruns (abs, true);
+	EXPECT_EQ (abs, on_file);
+
+	/* a region of the take's second half holds the later ones, from its start */
+	const samplepos_t cut = on_file.front ();
+	ZELT::PropertyList plist;
+	plist.add (Properties::start, timepos_t (cut));
+	plist.add (Properties::length, timecnt_t (take->length_samples () - cut));
+	std::shared_ptr<Region> half = RegionFactory::create (take, plist, false);
+	half->captured_xruns (in_region, false);
+	ASSERT_FALSE (in_region.empty ());
+	EXPECT_EQ (in_region.front (), 0) << "an xrun at the region's start is inside it";
+	plist.clear ();
+	plist.add (Properties::start, timepos_t (0));
+	plist.add (Properties::length, timecnt_t (cut));
+	std::shared_ptr<Region> first = RegionFactory::create (take, plist, false);
+	first->captured_xruns (in_region, false);
+	EXPECT_TRUE (in_region.empty ()) << "one at the region's end is not";
+
+	/* saved and read back */
+	const std::string file_name = take->source (0)->name ();
+	ASSERT_TRUE (reopen_with_history ());
+	std::shared_ptr<Route> taker = _session->route_by_name ("taker");
+	ASSERT_TRUE (taker);
+	std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (taker);
+	ASSERT_TRUE (t && t->playlist ());
+	ASSERT_EQ (t->playlist ()->n_regions (), 1u);
+	std::shared_ptr<Region> back = t->playlist ()->region_list ().front ();
+	EXPECT_EQ (back->source (0)->name (), file_name);
+	EXPECT_EQ (back->source (0)->captured_xruns (), on_file);
 }
 
 /* Over a loop, a marker added while recording is at its place in every

@@ -1221,10 +1221,13 @@ namespace {
 /* captures (and their loop passes) that may wait for the butler at once */
 const size_t capture_queue_size = 256;
 const size_t segment_queue_size = 8192;
+/* xruns noted while the butler has still to finish their capture */
+const size_t xrun_queue_size = 1024;
 }
 
 DiskWriter::DiskWriter (Session& s, Track& t, std::string const& name)
 	: DiskIOProcessor (s, t, name)
+	, _xrun_queue (xrun_queue_size)
 	, _midi (dynamic_cast<MidiTrack*> (&t) != 0)
 	, _capturing (false)
 	, _failed (false)
@@ -1306,9 +1309,52 @@ DiskWriter::make_capture_buffers ()
 	_write_buf = _rings_wanted ? ZeroedBuffer ((size_t) _buffer_size) : ZeroedBuffer ();
 }
 
+/* process thread: the engine's count of xruns grew since the last cycle;
+ * during a capture the dropout lies where it had got to in its files */
+void
+DiskWriter::note_xruns ()
+{
+	AudioEngine* e = AudioEngine::instance ();
+	if (!e) {
+		return;
+	}
+	const uint32_t n = e->xrun_count ();
+	if (n == _xruns_seen) {
+		return;
+	}
+	if (n > _xruns_seen && _capturing.load (std::memory_order_relaxed) && _xrun_queue.write_space () > 0) {
+		/* several in one period are one gap */
+		_xrun_queue.write_one (XrunNote { _capture_seq, _captured.load () });
+	}
+	_xruns_seen = n;
+}
+
+/* butler: the xruns of capture `seq`, as positions in its files; notes of
+ * later captures stay for them */
+XrunPositions
+DiskWriter::take_xruns_of (uint32_t seq)
+{
+	XrunNote n;
+	while (_xrun_queue.read_one (n)) {
+		_xrun_notes.push_back (n);
+	}
+	XrunPositions out;
+	std::vector<XrunNote> later;
+	for (XrunNote const& x : _xrun_notes) {
+		if (x.seq == seq) {
+			out.push_back (x.in_files);
+		} else if ((int32_t) (x.seq - seq) > 0) {
+			later.push_back (x);
+		}
+	}
+	_xrun_notes.swap (later);
+	return out;
+}
+
 void
 DiskWriter::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, pframes_t nframes, bool)
 {
+	note_xruns ();
 	/* nothing runs and nothing can start (stopped, or the track is not
 	 * armed): the same as below without the lock. (Only this thread starts
 	 * and ends captures.) */
@@ -1636,6 +1682,9 @@ DiskWriter::finish_midi_capture ()
 	} else {
 		/* none made, or its name has been taken meanwhile */
 		src = _session.create_midi_source_for_session (_track.name ());
+	}
+	if (src) {
+		src->set_captured_xruns (take_xruns_of (_ending.seq));
 	}
 	place_midi_takes (src, evs, segs, _current.start, _current.cycle, false);
 }
@@ -2060,6 +2109,15 @@ DiskWriter::place_takes (std::vector<std::shared_ptr<AudioFileSource>> const& sr
 			for (auto const& s : srcs) {
 				s->add_cue_marker (CueMarker (m.name, timepos_t (starts[m.take] + m.offset)));
 			}
+		}
+		XrunPositions xruns;
+		for (samplepos_t x : take_xruns_of (_ending.seq)) {
+			if (x < on_disk) {
+				xruns.push_back (x);
+			}
+		}
+		for (auto const& s : srcs) {
+			s->set_captured_xruns (xruns);
 		}
 	}
 	for (auto const& s : srcs) {

@@ -343,6 +343,19 @@ private:
 	};
 	std::vector<TakeMarker> pending_cue_markers_in (std::vector<Segment> const&) const;
 
+	/* Xruns during a capture: the process thread sees the engine's count
+	 * grow and queues where the capture had got to in its files; the
+	 * butler gives the positions of an ending capture to its files */
+	struct XrunNote {
+		uint32_t seq;
+		samplepos_t in_files;
+	};
+	ZELT::RingBuffer<XrunNote> _xrun_queue;
+	uint32_t _xruns_seen = 0; /* process thread */
+	std::vector<XrunNote> _xrun_notes; /* butler: taken from the queue, not yet given */
+	void note_xruns (); /* process thread, at the start of a cycle */
+	std::vector<samplepos_t> take_xruns_of (uint32_t seq); /* butler */
+
 	/* MIDI capture: the process thread writes (time, capture, segment, size,
 	 * bytes) records, the butler collects them until their capture ends */
 	struct CapturedMidi {

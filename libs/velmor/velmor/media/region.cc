@@ -884,6 +884,24 @@ Region::get_cue_markers () const
 	return ret;
 }
 
+void
+Region::captured_xruns (XrunPositions& out, bool abs) const
+{
+	out.clear ();
+	if (_sources.empty ()) {
+		return;
+	}
+	const samplepos_t s = _start.val ().samples ();
+	const samplepos_t e = s + length ().samples ();
+	for (samplepos_t x : _sources.front ()->captured_xruns ()) {
+		if (abs) {
+			out.push_back (x);
+		} else if (x >= s && x < e) {
+			out.push_back (x - s);
+		}
+	}
+}
+
 bool
 Region::move_cue_marker (CueMarker const& cm, timepos_t const& region_relative)
 {

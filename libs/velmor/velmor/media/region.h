@@ -242,6 +242,10 @@ public:
 	virtual void separate_by_channel (std::vector<std::shared_ptr<Region>>& out) const;
 	DataType data_type () const { return _type; }
 	CueMarkers get_cue_markers () const;
+	/* The xruns captured while the region's first source was recorded:
+	 * with `abs` every one, as positions in the source; otherwise those
+	 * inside the region, from its start */
+	void captured_xruns (XrunPositions&, bool abs) const;
 	/* A cue marker of the region's first source moved to `region_relative`
 	 * (a distance from the region's start in its source, inside the region),
 	 * or renamed; false when there is no such marker or the place is outside. */

@@ -166,6 +166,22 @@ Source::clear_cue_markers ()
 	return true;
 }
 
+XrunPositions
+Source::captured_xruns () const
+{
+	std::lock_guard<std::mutex> lm (_cue_lock);
+	return _xruns;
+}
+
+void
+Source::set_captured_xruns (XrunPositions const& x)
+{
+	XrunPositions sorted (x);
+	std::sort (sorted.begin (), sorted.end ());
+	std::lock_guard<std::mutex> lm (_cue_lock);
+	_xruns.swap (sorted);
+}
+
 XMLNode&
 Source::get_state () const
 {
@@ -187,6 +203,12 @@ Source::get_state () const
 			XMLNode* cn = cues->add_child ("Cue");
 			cn->set_property ("text", c.text ());
 			cn->set_property ("position", c.position ());
+		}
+	}
+	if (!_xruns.empty ()) {
+		XMLNode* xn = node->add_child ("Xruns");
+		for (samplepos_t x : _xruns) {
+			xn->add_child ("Xrun")->set_property ("position", (int64_t) x);
 		}
 	}
 	return *node;
@@ -217,6 +239,16 @@ Source::set_state (XMLNode const& node, int)
 		_length = timecnt_t (l, timepos_t (l.time_domain ()));
 	}
 	node.get_property ("captured-for", _captured_for);
+	if (XMLNode* xn = node.child ("Xruns")) {
+		XrunPositions restored;
+		for (auto const* x : xn->children ("Xrun")) {
+			int64_t pos;
+			if (x->get_property ("position", pos) && pos >= 0) {
+				restored.push_back ((samplepos_t) pos);
+			}
+		}
+		set_captured_xruns (restored);
+	}
 	if (XMLNode* cues = node.child ("Cues")) {
 		CueMarkers restored;
 		for (auto const* c : cues->children ("Cue")) {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "zelt/signals.h"
 #include "temporal/timeline.h"
@@ -18,6 +19,9 @@
 namespace VELMOR {
 
 class Session;
+
+/* positions inside a source, in samples, in increasing order */
+typedef std::vector<samplepos_t> XrunPositions;
 
 /* Media data a region plays: a file (or part of one) holding one channel of
  * audio, or a MIDI track. */
@@ -78,6 +82,11 @@ public:
 	/* Time from the start of the capture that wrote this source to `pos`. */
 	Temporal::timecnt_t time_since_capture_start (Temporal::timepos_t const& pos) const;
 
+	/* Where the engine dropped out (xruns) while this source was being
+	 * recorded, as positions inside it (a copy: the butler sets them) */
+	XrunPositions captured_xruns () const;
+	void set_captured_xruns (XrunPositions const&);
+
 	/* Cue markers (positions inside the source) */
 	/* a copy: the butler adds markers to sources while recording */
 	CueMarkers cue_markers () const;
@@ -107,6 +116,7 @@ protected:
 	std::atomic<int> _use_count;
 	std::string _captured_for;
 	CueMarkers _cue_markers;
+	XrunPositions _xruns; /* under _cue_lock */
 	mutable std::mutex _cue_lock;
 };
 

@@ -64,6 +64,7 @@ class MidiTrack;
 class RouteGroup;
 class VCA;
 class MixerScene;
+class SceneChanger;
 class Graph;
 class IOPlug;
 class VCAManager;
@@ -643,6 +644,9 @@ public:
 	/* The virtual keyboard's MIDI output ("x-virtual-keyboard", shown as "Virtual Keyboard"):
 	 * write to it from the GUI thread, the events leave in the next cycle. */
 	std::shared_ptr<AsyncMIDIPort> vkbd_output_port () const { return _vkbd_out; }
+	/* The MIDI output "Scene out", which sends the scene change of every
+	 * location that playback passes (none while the engine has no ports) */
+	SceneChanger* scene_changer () const { return _scene_changer.get (); }
 	std::shared_ptr<GainControl> click_gain () { return _click_gain; }
 	void click_cycle (BufferSet&, samplepos_t start, samplepos_t end, pframes_t nframes);
 
@@ -1247,6 +1251,7 @@ private:
 	std::shared_ptr<IO> _click_io;
 	std::shared_ptr<AsyncMIDIPort> _vkbd_out;
 	void setup_vkbd ();
+	std::unique_ptr<SceneChanger> _scene_changer;
 	std::shared_ptr<GainControl> _click_gain;
 	std::vector<Sample> _click_data;
 	std::vector<Sample> _click_emphasis_data;

@@ -14,6 +14,7 @@
 
 #include "velmor/session/undo_step_observer.h"
 #include "velmor/scripting/session_scripts.h"
+#include "velmor/session/scene_changer.h"
 #include "velmor/session/session.h"
 #include "velmor/transport/transport_master_manager.h"
 #include "velmor/session/session_event.h"
@@ -1274,6 +1275,10 @@ Session::process (pframes_t nframes)
 		click_cycle (bufs, start, end, nframes);
 	} else if (_click_io) {
 		_click_io->silence (nframes);
+	}
+	/* the scene changes of the locations this cycle passes, playing forwards */
+	if (rolling && speed > 0 && _scene_changer) {
+		_scene_changer->run (start, end, nframes);
 	}
 
 	if (!rolling) {

@@ -21,6 +21,7 @@
 #include "velmor/media/session_playlists.h"
 #include "velmor/scripting/session_scripts.h"
 #include "velmor/session/search_path_list.h"
+#include "velmor/session/scene_changer.h"
 #include "velmor/session/session.h"
 #include "velmor/backend/monitor_port.h"
 #include "velmor/process/graph.h"
@@ -383,6 +384,8 @@ Session::~Session ()
 		_engine.unregister_port (_vkbd_out);
 		_vkbd_out.reset ();
 	}
+	/* before the locations it follows */
+	_scene_changer.reset ();
 	for (auto rg : _route_groups) {
 		delete rg;
 	}
@@ -654,6 +657,9 @@ Session::post_engine_init ()
 	setup_surround ();
 	setup_click ();
 	setup_vkbd ();
+	if (!_scene_changer) {
+		_scene_changer.reset (new SceneChanger (*this));
+	}
 	hookup_io ();
 	_engine.reconnect_ports ();
 	resort_routes ();
