@@ -35,6 +35,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/mixer/vca.h"
 #include "velmor/mixer/vca_manager.h"
+#include "velmor/plugins/preset_record.h"
 #include "velmor/plugins/plugin.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin_info.h"
@@ -1559,7 +1560,18 @@ Mixer_UI::instruments_dropped (std::string const& text)
 		if (!p.first->is_instrument ()) {
 			continue;
 		}
-		VELMOR_UI::theVelmorUI->session_add_midi_route (true, nullptr, 1, _("MIDI"), Config->get_strict_io (), PresentationInfo::max_order, false, p.first);
+		/* a preset row dragged: the instrument starts with that preset */
+		std::unique_ptr<PresetRecord> preset;
+		if (!p.second.empty ()) {
+			for (Plugin::PresetRecord const& r : Plugin::user_presets (p.first->type, p.first->unique_id)) {
+				if (r.uri == p.second) {
+					preset.reset (new PresetRecord (r));
+					break;
+				}
+			}
+		}
+		VELMOR_UI::theVelmorUI->session_add_midi_route (true, nullptr, 1, _("MIDI"), Config->get_strict_io (), PresentationInfo::max_order, false, p.first,
+		                                                preset.get ());
 		++made;
 	}
 	return made;

@@ -240,6 +240,9 @@ public:
 	PluginListMode plugin_list_mode () const { return _plugin_list_mode; }
 	void refill_favorite_plugins ();
 	Gtk::TreeView& plugin_list () { return _plugin_list; }
+	/* the empty area after the strips: a favourite instrument dropped there
+	 * gets a new MIDI track */
+	Gtk::EventBox& strip_pane_filler () { return _strip_pane_filler; }
 	Gtk::Entry& plugin_search_entry () { return _plugin_search_entry; }
 	/* adds the plug-in of a row to every selected strip */
 	void add_favorite_processor (std::shared_ptr<VELMOR::PluginInfo>, ProcessorPosition);

@@ -6,6 +6,8 @@
  * connection managers behind the Window menu, their titles and the key
  * that flips them; the port groups' own rules as tables. */
 
+#include <algorithm>
+#include <cmath>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/media/import_status.h"
 #include "velmor/plugins/io_plug.h"
+#include "velmor/plugins/plugin.h"
 #include "velmor/plugins/plugin_info.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
@@ -700,6 +703,71 @@ TEST_F (RoutingGrid, IOPluginsWindowShowsTheSessionsPlugins)
 
 	strip->self_remove ();
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return w->pre_box ().strips ().empty (); }, 5000)) << "the strip goes with its plug-in";
+	w->hide ();
+}
+
+/* Favourites dropped on a row of the I/O plug-in window, as the mixer's
+ * favourite list sends them (type, unique id and preset, a line each): the
+ * one with a preset comes with it loaded, the one without with its defaults. */
+TEST_F (RoutingGrid, IOPluginFavouritesDroppedComeWithTheirPresets)
+{
+	Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Window", "toggle-io-plugins", false);
+	ASSERT_TRUE (act);
+	act->activate ();
+	WM::ProxyBase* proxy = app->window_proxy ("io-plugins");
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return proxy->get (false) && proxy->get (false)->get_mapped (); }, 5000));
+	IOPluginWindow* w = dynamic_cast<IOPluginWindow*> (proxy->get (false));
+	ASSERT_NE (w, nullptr);
+
+	PluginManager& pm (PluginManager::instance ());
+	std::string const uri = "urn:praxel:lv2/lv2/vq-eq/mono";
+	PluginInfoPtr info = pm.find_plugin (LV2, uri);
+	if (!info) {
+		pm.refresh ();
+		info = pm.find_plugin (LV2, uri);
+	}
+	ASSERT_TRUE (info);
+	std::shared_ptr<Plugin> maker = info->load (*session);
+	ASSERT_TRUE (maker);
+	uint32_t control = 0;
+	while (control < maker->parameter_count () && !(maker->parameter_is_control (control) && maker->parameter_is_input (control))) {
+		++control;
+	}
+	ASSERT_LT (control, maker->parameter_count ());
+	ParameterDescriptor desc;
+	maker->get_parameter_descriptor (control, desc);
+	float const plain = maker->get_parameter (control);
+	float const value = fabsf (plain - desc.upper) > 1e-3f ? desc.upper : desc.lower;
+	maker->set_parameter (control, value);
+	Plugin::PresetRecord const preset = maker->save_preset ("Dropped");
+	ASSERT_TRUE (preset.valid);
+
+	/* the favourite with the preset on the pre row, the same plug-in without
+	 * one on the post row (one of a kind a row) */
+	std::string const type = std::to_string ((int) LV2);
+	struct Case {
+		IOPluginWindow::PluginBox* row;
+		std::string text;
+		float value;
+	} const cases[] = {
+		{ &w->pre_box (), type + "\n" + uri + "\n" + preset.uri + "\n", value },
+		{ &w->post_box (), type + "\n" + uri + "\n\n", plain },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.row->pre () ? "pre" : "post");
+		GtkSelectionData storage = GtkSelectionData ();
+		storage.target = gdk_atom_intern ("x-velmor/plugin.favorite", FALSE);
+		Gtk::SelectionData data (&storage, true);
+		data.set ("x-velmor/plugin.favorite", 8, (guint8 const*) c.text.c_str (), (int) c.text.size ());
+		c.row->drag_data_received (Glib::RefPtr<Gdk::DragContext> (), 0, 0, data, 0, 0);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return c.row->strips ().size () == 1; }, 5000)) << "the favourite, no more";
+		IOPluginWindow::IOPlugUI* strip = dynamic_cast<IOPluginWindow::IOPlugUI*> (c.row->strips ().front ());
+		ASSERT_TRUE (strip && strip->plug () && strip->plug ()->plugin ());
+		EXPECT_NEAR (strip->plug ()->plugin ()->get_parameter (control), c.value, 1e-4);
+		strip->self_remove ();
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return c.row->strips ().empty (); }, 5000));
+	}
+	maker->remove_preset ("Dropped");
 	w->hide ();
 }
 
