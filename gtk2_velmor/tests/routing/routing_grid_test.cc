@@ -706,6 +706,48 @@ TEST_F (RoutingGrid, IOPluginsWindowShowsTheSessionsPlugins)
 	w->hide ();
 }
 
+/* The program's own bundles offer the session's sync ports: "LTC Out" among
+ * the audio sources, "Sync" with the MTC, MIDI clock and MMC outputs among
+ * the MIDI sources and with "MMC in" among the MIDI destinations. */
+TEST_F (RoutingGrid, TheProgramsBundlesOfferTheSessionsSyncPorts)
+{
+	struct Case {
+		DataType type;
+		bool inputs;
+		char const* bundle;
+		std::vector<std::pair<std::string, std::shared_ptr<Port>>> channels;
+	} const cases[] = {
+		{ DataType::AUDIO, false, "LTC Out", { { "LTC Out", session->ltc_output_port () } } },
+		{ DataType::MIDI, false, "Sync",
+		  { { "MTC out", session->mtc_output_port () }, { "MIDI clock out", session->midi_clock_output_port () }, { "MMC out", session->mmc_output_port () } } },
+		{ DataType::MIDI, true, "Sync", { { "MMC in", session->mmc_input_port () } } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::string (c.bundle) + (c.inputs ? " (destinations)" : " (sources)"));
+		PortGroupList list;
+		list.gather (session, c.type, c.inputs, false, false);
+		std::shared_ptr<Bundle> found;
+		for (PortGroup::BundleRecord const* r : list.bundles ()) {
+			if (r->bundle->name () == c.bundle) {
+				found = r->bundle;
+			}
+		}
+		ASSERT_TRUE (found) << "no such bundle";
+		EXPECT_EQ (found->ports_are_inputs (), c.inputs);
+		/* the channels named, in order, each on its port; other channels
+		 * (the transport masters') come before them */
+		uint32_t const n = found->nchannels ().n_total ();
+		ASSERT_GE (n, c.channels.size ());
+		uint32_t const first = n - (uint32_t) c.channels.size ();
+		for (size_t i = 0; i < c.channels.size (); ++i) {
+			ASSERT_TRUE (c.channels[i].second) << c.channels[i].first << ": the session has no such port";
+			EXPECT_EQ (found->channel_name (first + i), c.channels[i].first);
+			ASSERT_EQ (found->channel_ports (first + i).size (), 1u);
+			EXPECT_EQ (found->channel_ports (first + i).front (), AudioEngine::instance ()->make_port_name_non_relative (c.channels[i].second->name ()));
+		}
+	}
+}
+
 /* Favourites dropped on a row of the I/O plug-in window, as the mixer's
  * favourite list sends them (type, unique id and preset, a line each): the
  * one with a preset comes with it loaded, the one without with its defaults. */

@@ -24,6 +24,7 @@
 #include "velmor/session/session.h"
 #include "velmor/backend/monitor_port.h"
 #include "velmor/process/graph.h"
+#include "velmor/transport/sync_ports.h"
 #include "velmor/transport/transport_master_manager.h"
 #include "velmor/session/session_directory.h"
 #include "velmor/session/session_event.h"
@@ -383,6 +384,7 @@ Session::~Session ()
 		_engine.unregister_port (_vkbd_out);
 		_vkbd_out.reset ();
 	}
+	drop_sync_ports ();
 	for (auto rg : _route_groups) {
 		delete rg;
 	}
@@ -654,6 +656,7 @@ Session::post_engine_init ()
 	setup_surround ();
 	setup_click ();
 	setup_vkbd ();
+	setup_sync_ports ();
 	hookup_io ();
 	_engine.reconnect_ports ();
 	resort_routes ();
@@ -1092,6 +1095,15 @@ Session::set_state_internal (XMLNode const& node, int version)
 			_click_gain->set_state (*gc, version);
 		}
 	}
+	if ((child = node.child ("SyncPorts")) != 0) {
+		if (_sync_ports) {
+			_sync_ports->set_state (*child, version);
+		} else {
+			/* the ports come with the engine: their connections wait for them */
+			delete _pending_sync_ports_state;
+			_pending_sync_ports_state = new XMLNode (*child);
+		}
+	}
 	if ((child = node.child ("Selection")) != 0) {
 		_selection->set_state (*child, version);
 	}
@@ -1204,6 +1216,9 @@ Session::state (bool save_template, bool) const
 		click->add_child_nocopy (_click_gain->get_state ());
 	}
 
+	if (_sync_ports && !save_template) {
+		node->add_child_nocopy (_sync_ports->get_state ());
+	}
 	node->add_child_nocopy (_selection->get_state ());
 	if (!save_template) {
 		node->add_child_nocopy (mixer_scenes_state ());
