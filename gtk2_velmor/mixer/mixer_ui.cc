@@ -35,6 +35,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/mixer/vca.h"
 #include "velmor/mixer/vca_manager.h"
+#include "velmor/plugins/preset_record.h"
 #include "velmor/plugins/plugin.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin_info.h"
@@ -69,6 +70,8 @@
 #include "plugins/selector/plugin_selector.h"
 #include "plugins/processors/processor_box.h"
 #include "plugins/processors/processor_selection.h"
+#include "editing/context/editing_context.h"
+#include "editing/context/route_processor_selection.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/surround_strip.h"
 #include "mixer/vca_master_strip.h"
@@ -128,6 +131,22 @@ Mixer_UI::instance ()
 	return the_mixer;
 }
 
+namespace {
+
+/* the mixer's strips, found for its selection */
+class MixerStripFinder : public AxisViewProvider
+{
+public:
+	explicit MixerStripFinder (Mixer_UI& m) : _mixer (m) {}
+	AxisView* axis_view_by_stripable (std::shared_ptr<Stripable> s) const override { return _mixer.axis_view_by_stripable (s); }
+	AxisView* axis_view_by_control (std::shared_ptr<AutomationControl>) const override { return nullptr; }
+
+private:
+	Mixer_UI& _mixer;
+};
+
+} // namespace
+
 Mixer_UI::Mixer_UI ()
 	: _visible (0xff) /* every section kind shown */
 	, _strip_pane (true)
@@ -178,7 +197,8 @@ Mixer_UI::Mixer_UI ()
 			}
 		}
 	});
-	_processor_selection.reset (new ProcessorSelection);
+	_strip_finder.reset (new MixerStripFinder (*this));
+	_selection.reset (new RouteProcessorSelection (*this, *_strip_finder));
 	_monitor_section.reset (new MonitorSection);
 	/* the engine asks for a fan-out (a new instrument with many outputs) */
 	Route::FanOut.connect (_fan_out, invalidator (*this), [this] (std::shared_ptr<Route> r, bool) { fan_out (r, false, true); }, gui_loop ());
@@ -831,6 +851,7 @@ Mixer_UI::set_session (Session* s)
 		_plugin_selector->set_session (s);
 	}
 	if (!s) {
+		_selection->clear ();
 		return;
 	}
 	if (XMLNode* n = s->instant_xml ("Mixer")) {
@@ -874,14 +895,7 @@ Mixer_UI::set_session (Session* s)
 			sync_treeview_from_presentation_info (pc);
 		}
 		if (pc.contains (Properties::selected)) {
-			for (MixerStrip* ms : _strips) {
-				ms->set_selected (ms->route () && ms->route ()->is_selected ());
-			}
-			for (VcaColumn const& v : _vca_columns) {
-				if (v.strip) {
-					v.strip->set_selected (v.vca->is_selected ());
-				}
-			}
+			_selection->presentation_info_changed (pc);
 		}
 	}, gui_loop ());
 	s->SurroundMasterAddedOrRemoved.connect (_session_connections, invalidator (*this), [this] () {
@@ -949,8 +963,39 @@ Mixer_UI::unbind_session ()
 }
 
 void
+Mixer_UI::forget_selected_strips ()
+{
+	/* the selection lets go of every strip; the session's selection stays */
+	_finding_no_strips = true;
+	_selection->presentation_info_changed (ZELT::PropertyChange (Properties::selected));
+	_finding_no_strips = false;
+}
+
+AxisView*
+Mixer_UI::axis_view_by_stripable (std::shared_ptr<Stripable> s) const
+{
+	if (!s || _finding_no_strips) {
+		return nullptr;
+	}
+	if (std::shared_ptr<Route> r = std::dynamic_pointer_cast<Route> (s)) {
+		return strip_by_route (r);
+	}
+	if (std::shared_ptr<VCA> v = std::dynamic_pointer_cast<VCA> (s)) {
+		return vca_strip (v);
+	}
+	return nullptr;
+}
+
+ProcessorSelection&
+Mixer_UI::processor_selection ()
+{
+	return *_selection;
+}
+
+void
 Mixer_UI::clear_strips ()
 {
+	forget_selected_strips ();
 	_ignore_list_reorder = true;
 	_strip_list_model->clear ();
 	_ignore_list_reorder = false;
@@ -1091,6 +1136,8 @@ Mixer_UI::add_stripables (StripableList sl)
 	float const scale = (float) UIConfiguration::instance ().get_praxel_strip_scale ();
 	_praxel_scroller.set_size_request ((int) (std::min (busses, 4) * 104 * scale) + 4, -1);
 	sync_praxel_pane ();
+	/* new strips of selected stripables show as selected */
+	_selection->presentation_info_changed (ZELT::PropertyChange (Properties::selected));
 }
 
 int
@@ -1559,7 +1606,18 @@ Mixer_UI::instruments_dropped (std::string const& text)
 		if (!p.first->is_instrument ()) {
 			continue;
 		}
-		VELMOR_UI::theVelmorUI->session_add_midi_route (true, nullptr, 1, _("MIDI"), Config->get_strict_io (), PresentationInfo::max_order, false, p.first);
+		/* a preset row dragged: the instrument starts with that preset */
+		std::unique_ptr<PresetRecord> preset;
+		if (!p.second.empty ()) {
+			for (Plugin::PresetRecord const& r : Plugin::user_presets (p.first->type, p.first->unique_id)) {
+				if (r.uri == p.second) {
+					preset.reset (new PresetRecord (r));
+					break;
+				}
+			}
+		}
+		VELMOR_UI::theVelmorUI->session_add_midi_route (true, nullptr, 1, _("MIDI"), Config->get_strict_io (), PresentationInfo::max_order, false, p.first,
+		                                                preset.get ());
 		++made;
 	}
 	return made;
@@ -2036,20 +2094,18 @@ Mixer_UI::vca_button_release_event (GdkEventButton* ev, VCAMasterStrip* strip)
 	if (ev->button != 1 || !_session || !s) {
 		return true;
 	}
-	CoreSelection& sel = _session->selection ();
+	RouteProcessorSelection& sel = *_selection;
 	bool const primary = Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::PrimaryModifier);
-	if (s->is_selected ()) {
+	if (sel.selected (strip)) {
 		if (primary) {
-			sel.select_stripable_and_maybe_group (s, SelectionRemove, false, false);
-		} else {
-			CoreSelection::StripableAutomationControls all;
-			sel.get_stripables (all);
-			if (all.size () > 1) {
-				sel.select_stripable_and_maybe_group (s, SelectionSet, false, false);
-			}
+			sel.remove (strip, false);
+		} else if (sel.axes ().size () > 1) {
+			sel.set (strip);
 		}
+	} else if (primary) {
+		sel.add (strip, true);
 	} else {
-		sel.select_stripable_and_maybe_group (s, primary ? SelectionAdd : SelectionSet, true, false);
+		sel.set (strip);
 	}
 	return true;
 }
@@ -2077,6 +2133,8 @@ Mixer_UI::remove_vca_column (Stripable* vca)
 			}
 			delete i->box;
 			_vca_columns.erase (i);
+			/* the selection no longer holds the strip that goes */
+			_selection->presentation_info_changed (ZELT::PropertyChange (Properties::selected));
 			break;
 		}
 	}
@@ -2094,6 +2152,8 @@ Mixer_UI::remove_strip (MixerStrip* ms)
 	if (_entered_strip == ms) {
 		_entered_strip = 0;
 	}
+	/* the selection no longer holds the strip that goes */
+	_selection->presentation_info_changed (ZELT::PropertyChange (Properties::selected));
 	if (ms->get_parent ()) {
 		ms->get_parent ()->remove (*ms);
 	}
@@ -2762,26 +2822,77 @@ Mixer_UI::strip_clicked (MixerStrip* ms, guint state)
 	}
 	_entered_strip = ms;
 	move_stripable_into_view (ms->route ());
-	SelectionOperation op = SelectionSet;
-	if (Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::PrimaryModifier)) {
-		op = SelectionToggle;
-	} else if (Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::RangeSelectModifier)) {
-		op = SelectionExtend;
+	RouteProcessorSelection& sel = *_selection;
+	bool const primary = Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::PrimaryModifier);
+	if (sel.selected (ms)) {
+		if (primary) {
+			sel.remove (ms, false);
+		} else if (sel.axes ().size () > 1) {
+			/* one of several: it becomes the only one */
+			sel.set (ms);
+		}
+		return;
 	}
-	_session->selection ().select_stripable_and_maybe_group (ms->route (), op, true, true);
+	if (primary) {
+		sel.add (ms, true);
+	} else if (Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::RangeSelectModifier)) {
+		extend_strip_selection_to (ms);
+	} else {
+		sel.set (ms);
+	}
+}
+
+void
+Mixer_UI::extend_strip_selection_to (MixerStrip* clicked)
+{
+	/* the strips in mixer order; those between the clicked one and the
+	 * nearest selected one join the selection */
+	std::vector<MixerStrip*> ordered (_strips.begin (), _strips.end ());
+	Stripable::Sorter cmp (true);
+	std::stable_sort (ordered.begin (), ordered.end (), [&cmp] (MixerStrip* a, MixerStrip* b) {
+		return a->route () && b->route () && cmp (a->route (), b->route ());
+	});
+	bool accumulate = false;
+	bool found_other = false;
+	std::vector<MixerStrip*> pending;
+	for (MixerStrip* ms : ordered) {
+		if (ms == clicked) {
+			if (accumulate) {
+				break;
+			}
+			accumulate = true;
+		} else if (_selection->selected (ms)) {
+			found_other = true;
+			if (accumulate) {
+				break;
+			}
+			accumulate = true;
+		} else if (accumulate) {
+			pending.push_back (ms);
+		}
+	}
+	pending.push_back (clicked);
+	if (!found_other) {
+		_selection->set (clicked);
+		return;
+	}
+	PresentationInfo::suspend_change_signal ();
+	for (MixerStrip* ms : pending) {
+		_selection->add (ms, true);
+	}
+	PresentationInfo::unsuspend_change_signal ();
 }
 
 std::vector<MixerStrip*>
 Mixer_UI::targets () const
 {
+	/* the selected strips only, in the mixer's order: a strip under the
+	 * pointer is no target */
 	std::vector<MixerStrip*> v;
 	for (MixerStrip* ms : _strips) {
-		if (ms->route () && ms->route ()->is_selected ()) {
+		if (_selection->selected (ms)) {
 			v.push_back (ms);
 		}
-	}
-	if (v.empty () && _entered_strip) {
-		v.push_back (_entered_strip);
 	}
 	return v;
 }
@@ -2893,7 +3004,7 @@ Mixer_UI::do_vca_assign (std::shared_ptr<VCA> v)
 {
 	/* the selected strips only; VCA strips are not assigned to VCAs here */
 	for (MixerStrip* ms : _strips) {
-		if (ms->route () && ms->route ()->is_selected ()) {
+		if (_selection->selected (ms)) {
 			ms->vca_assign (v);
 		}
 	}
@@ -2903,7 +3014,7 @@ void
 Mixer_UI::do_vca_unassign (std::shared_ptr<VCA> v)
 {
 	for (MixerStrip* ms : _strips) {
-		if (ms->route () && ms->route ()->is_selected ()) {
+		if (_selection->selected (ms)) {
 			ms->vca_unassign (v);
 		}
 	}
@@ -3238,9 +3349,7 @@ Mixer_UI::toggle_processors ()
 void
 Mixer_UI::select_none ()
 {
-	if (_session) {
-		_session->selection ().clear_stripables ();
-	}
+	_selection->clear_routes ();
 	for (MixerStrip* ms : _strips) {
 		if (ProcessorBox* b = ms->processor_box ()) {
 			b->deselect_all_processors ();

@@ -49,7 +49,10 @@
 class XMLNode;
 class FoldbackStrip;
 class PluginSelector;
+class AxisView;
+class AxisViewProvider;
 class ProcessorSelection;
+class RouteProcessorSelection;
 class MixerGroupTabs;
 class PraxelSectionCanvas;
 class MixerStrip;
@@ -152,7 +155,12 @@ public:
 	MixerGroupTabs* group_tabs () const { return _group_tabs.get (); }
 	/* the processor clipboard the strips' processor lists share, and the
 	 * plug-in selector they add plug-ins with (made on first use) */
-	ProcessorSelection& processor_selection () { return *_processor_selection; }
+	ProcessorSelection& processor_selection ();
+	/* the strips selected in the mixer (mixer and VCA strips) with the
+	 * processors selected in them; the strips follow the session's selection */
+	RouteProcessorSelection& strip_selection () { return *_selection; }
+	/* the mixer's strip of a stripable (a route's or a VCA's), or null */
+	AxisView* axis_view_by_stripable (std::shared_ptr<VELMOR::Stripable>) const;
 	PluginSelector* plugin_selector ();
 	/* the strip of the surround master (null without one) and its section */
 	SurroundStrip* surround_strip () const { return _surround_strip; }
@@ -181,7 +189,12 @@ public:
 	/* the strips shown in the strip pane, left to right */
 	std::vector<MixerStrip*> shown_strips () const;
 	void remove_strip (MixerStrip*);
+	/* button 1 on a strip: a selected one, with the primary modifier, leaves
+	 * the selection; without, it becomes the only one of several. One not
+	 * selected joins with its group (primary modifier), extends the selection
+	 * to it (range modifier) or becomes the only one */
 	void strip_clicked (MixerStrip*, guint modifier_state);
+	void extend_strip_selection_to (MixerStrip*);
 	void set_strip_width (Width, bool save);
 
 	/* the strip list: row order is the display order */
@@ -240,6 +253,9 @@ public:
 	PluginListMode plugin_list_mode () const { return _plugin_list_mode; }
 	void refill_favorite_plugins ();
 	Gtk::TreeView& plugin_list () { return _plugin_list; }
+	/* the empty area after the strips: a favourite instrument dropped there
+	 * gets a new MIDI track */
+	Gtk::EventBox& strip_pane_filler () { return _strip_pane_filler; }
 	Gtk::Entry& plugin_search_entry () { return _plugin_search_entry; }
 	/* adds the plug-in of a row to every selected strip */
 	void add_favorite_processor (std::shared_ptr<VELMOR::PluginInfo>, ProcessorPosition);
@@ -309,8 +325,7 @@ public:
 	/* the strip under a position of the window's contents, or null */
 	MixerStrip* strip_by_x (int x);
 	void new_track_or_bus ();
-	/* the strips the actions act on: the selected ones, else the one
-	 * under the pointer */
+	/* the strips the actions act on: the selected ones */
 	std::vector<MixerStrip*> targets () const;
 
 	/* scenes, slot 0 to 11 */
@@ -523,7 +538,12 @@ private:
 	};
 	std::list<VcaColumn> _vca_columns;
 
-	std::unique_ptr<ProcessorSelection> _processor_selection;
+	/* finds the strips for the selection */
+	std::unique_ptr<AxisViewProvider> _strip_finder;
+	std::unique_ptr<RouteProcessorSelection> _selection;
+	/* while set, no stripable has a strip here (see forget_selected_strips) */
+	bool _finding_no_strips = false;
+	void forget_selected_strips ();
 	std::unique_ptr<PluginSelector> _plugin_selector;
 
 	std::unique_ptr<MixerGroupTabs> _group_tabs;

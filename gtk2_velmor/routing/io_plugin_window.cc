@@ -287,7 +287,8 @@ IOPluginWindow::PluginBox::drag_data_received (Glib::RefPtr<Gdk::DragContext> co
 		context->drag_finish (false, false, time);
 		return;
 	}
-	/* the plug-in lists send "type\nunique id" lines, a pair per plug-in, in the order of their selected rows */
+	/* the plug-in lists send "type\nunique id" lines, a pair per plug-in, in the order of their selected rows
+	 * (the favourites a third line with the preset) */
 	std::string const text = data.get_data_as_string ();
 	std::vector<std::string> lines;
 	std::string::size_type s = 0;
@@ -299,7 +300,11 @@ IOPluginWindow::PluginBox::drag_data_received (Glib::RefPtr<Gdk::DragContext> co
 		}
 		s = e + 1;
 	}
-	for (size_t i = 0; i + 1 < lines.size (); i += 2) {
+	/* a favourite carries the identifier of one of the plug-in's presets
+	 * (empty for its default settings) as a third line */
+	bool const favorite = target == "x-velmor/plugin.favorite";
+	size_t const step = favorite ? 3 : 2;
+	for (size_t i = 0; i + 1 < lines.size (); i += step) {
 		if (lines[i].empty ()) {
 			continue;
 		}
@@ -307,7 +312,19 @@ IOPluginWindow::PluginBox::drag_data_received (Glib::RefPtr<Gdk::DragContext> co
 		if (!info) {
 			continue;
 		}
-		add_plugin (info->load (*_session));
+		std::shared_ptr<Plugin> p = info->load (*_session);
+		if (!p) {
+			continue;
+		}
+		if (favorite && i + 2 < lines.size () && !lines[i + 2].empty ()) {
+			for (Plugin::PresetRecord const& r : p->get_presets ()) {
+				if (r.uri == lines[i + 2]) {
+					p->load_preset (r);
+					break;
+				}
+			}
+		}
+		add_plugin (p);
 	}
 }
 

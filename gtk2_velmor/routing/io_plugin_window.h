@@ -50,10 +50,12 @@ public:
 		bool pre () const { return _is_pre; }
 		/* the strips shown, in order */
 		std::vector<Gtk::Widget*> strips ();
+		/* plug-ins from the selector's lists, favourites (with their presets)
+		 * from the mixer's list, dropped on the row */
+		void drag_data_received (Glib::RefPtr<Gdk::DragContext> const&, int, int, Gtk::SelectionData const&, guint, guint);
 
 	private:
 		bool button_press_event (GdkEventButton*);
-		void drag_data_received (Glib::RefPtr<Gdk::DragContext> const&, int, int, Gtk::SelectionData const&, guint, guint);
 		void add_plugin (std::shared_ptr<VELMOR::Plugin>);
 
 		Gtk::HBox _top;

@@ -185,10 +185,17 @@ PortGroupList::gather (Session* session, DataType type, bool inputs, bool allow_
 				}
 			}
 			program->add_bundle (sync);
-		} else if (std::shared_ptr<IO> click = session->click_io ()) {
-			/* the click's outputs belong to no route */
-			if (click->bundle ()) {
-				program->add_bundle (click->bundle (), click);
+		} else {
+			if (std::shared_ptr<IO> click = session->click_io ()) {
+				/* the click's outputs belong to no route */
+				if (click->bundle ()) {
+					program->add_bundle (click->bundle (), click);
+				}
+			}
+			if (std::shared_ptr<AudioPort> ltc = session->ltc_output_port ()) {
+				std::shared_ptr<Bundle> lb (new Bundle (_("LTC Out"), false));
+				lb->add_channel (_("LTC Out"), DataType::AUDIO, engine.make_port_name_non_relative (ltc->name ()));
+				program->add_bundle (lb);
 			}
 		}
 	}
@@ -213,12 +220,29 @@ PortGroupList::gather (Session* session, DataType type, bool inputs, bool allow_
 					program->add_bundle (vb);
 				}
 			}
+			std::shared_ptr<Bundle> sync (new Bundle (_("Sync"), false));
+			std::pair<char const*, std::shared_ptr<MidiPort>> const outs[] = {
+				{ _("MTC out"), session->mtc_output_port () },
+				{ _("MIDI clock out"), session->midi_clock_output_port () },
+				{ _("MMC out"), session->mmc_output_port () },
+			};
+			for (auto const& o : outs) {
+				if (o.second) {
+					sync->add_channel (o.first, DataType::MIDI, engine.make_port_name_non_relative (o.second->name ()));
+				}
+			}
+			if (sync->n_total () > 0) {
+				program->add_bundle (sync);
+			}
 		} else {
 			std::shared_ptr<Bundle> sync (new Bundle (_("Sync"), true));
 			for (std::shared_ptr<TransportMaster> const& tm : TransportMasterManager::instance ().transport_masters ()) {
 				if (std::shared_ptr<MidiPort> p = std::dynamic_pointer_cast<MidiPort> (tm->port ())) {
 					sync->add_channel (tm->name (), DataType::MIDI, engine.make_port_name_non_relative (p->name ()));
 				}
+			}
+			if (std::shared_ptr<MidiPort> mmc = session->mmc_input_port ()) {
+				sync->add_channel (_("MMC in"), DataType::MIDI, engine.make_port_name_non_relative (mmc->name ()));
 			}
 			if (sync->n_total () > 0) {
 				program->add_bundle (sync);

@@ -85,6 +85,7 @@ class Prompter;
 namespace VELMOR {
 class Session;
 class PluginInfo;
+struct PresetRecord;
 struct BusProfile;
 class ProcessThread;
 class Location;
@@ -515,7 +516,8 @@ public:
 	                              std::string const& name_template, bool strict_io, uint32_t order, bool trigger_visibility);
 	void session_add_midi_route (bool track, VELMOR::RouteGroup*, uint32_t how_many, std::string const& name_template,
 	                             bool strict_io, uint32_t order, bool trigger_visibility,
-	                             std::shared_ptr<VELMOR::PluginInfo> instrument = std::shared_ptr<VELMOR::PluginInfo> ());
+	                             std::shared_ptr<VELMOR::PluginInfo> instrument = std::shared_ptr<VELMOR::PluginInfo> (),
+	                             VELMOR::PresetRecord* preset = nullptr);
 	void session_add_foldback_bus (int channels, uint32_t how_many, std::string const& name_template);
 	uint32_t translate_order (AddRouteRequest::InsertAt);
 	void display_insufficient_ports_message ();

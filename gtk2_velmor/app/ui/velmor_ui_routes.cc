@@ -361,7 +361,8 @@ VELMOR_UI::session_add_audio_route (bool track, int inputs, int outputs, VELMOR:
 
 void
 VELMOR_UI::session_add_midi_route (bool track, VELMOR::RouteGroup* group, uint32_t how_many, std::string const& name_template,
-                                   bool /*strict_io*/, uint32_t order, bool trigger_visibility, std::shared_ptr<VELMOR::PluginInfo> instrument)
+                                   bool /*strict_io*/, uint32_t order, bool trigger_visibility, std::shared_ptr<VELMOR::PluginInfo> instrument,
+                                   VELMOR::PresetRecord* preset)
 {
 	if (!_session) {
 		ZELT::warning << _("You cannot add a track without a session already loaded.") << endmsg;
@@ -370,13 +371,13 @@ VELMOR_UI::session_add_midi_route (bool track, VELMOR::RouteGroup* group, uint32
 	try {
 		if (track) {
 			VELMOR::ChanCount one (VELMOR::DataType::MIDI, 1);
-			VELMOR::MidiTrackList tracks = _session->new_midi_track (one, one, true, instrument, nullptr, group,
+			VELMOR::MidiTrackList tracks = _session->new_midi_track (one, one, true, instrument, preset, group,
 			                                                         how_many, name_template, order, VELMOR::Normal, true, trigger_visibility);
 			if (tracks.size () != how_many) {
 				ZELT::error << string_compose (P_ ("could not create %1 new mixed track", "could not create %1 new mixed tracks", how_many), how_many) << endmsg;
 			}
 		} else {
-			VELMOR::RouteList routes = _session->new_midi_route (group, how_many, name_template, true, instrument, nullptr,
+			VELMOR::RouteList routes = _session->new_midi_route (group, how_many, name_template, true, instrument, preset,
 			                                                     VELMOR::PresentationInfo::MidiBus, order);
 			if (routes.size () != how_many) {
 				ZELT::error << string_compose (P_ ("could not create %1 new Midi Bus", "could not create %1 new Midi Busses", how_many), how_many) << endmsg;

@@ -1,5 +1,8 @@
+#include <chrono>
 #include <cmath>
+#include <thread>
 
+#include "velmor/backend/audioengine.h"
 #include "velmor/session/session.h"
 
 #include "config/ui_config.h"
@@ -34,11 +37,44 @@ CursorDrag::fake_locate (samplepos_t t)
 	if (!_editor.session ()) {
 		return;
 	}
-	/* the playhead moves on the canvas; the transport waits for the release */
+	/* the playhead moves on the canvas; the transport waits for the release.
+	 * Machines following the session's MMC go along at once, while the
+	 * session's own timecode is held back */
 	_cursor.set_position (t);
+	if (_editor.session ()->timecode_transmission_suspended ()) {
+		_editor.session ()->send_mmc_locate (_cursor.current_sample ());
+	}
 	if (VerboseCursor* vc = _manager->verbose_cursor ()) {
 		vc->set_time (t);
 		vc->show ();
+	}
+}
+
+void
+CursorDrag::suspend_timecode (VELMOR::Session& s)
+{
+	VELMOR::AudioEngine& engine = s.engine ();
+	if (!engine.running ()) {
+		return;
+	}
+	s.request_suspend_timecode_transmission ();
+	/* the process thread takes the request at its next cycle; a session that
+	 * runs no cycle (one being loaded) must not hang the drag */
+	std::chrono::steady_clock::time_point const give_up = std::chrono::steady_clock::now () + std::chrono::milliseconds (500);
+	while (!s.timecode_transmission_suspended () && engine.running () && std::chrono::steady_clock::now () < give_up) {
+		std::this_thread::yield ();
+	}
+	_timecode_suspended = true;
+}
+
+void
+CursorDrag::resume_timecode ()
+{
+	if (_timecode_suspended) {
+		_timecode_suspended = false;
+		if (VELMOR::Session* s = _editor.session ()) {
+			s->request_resume_timecode_transmission ();
+		}
 	}
 }
 
@@ -48,12 +84,6 @@ CursorDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
 	Drag::start_grab (e, c);
 	setup_snap_delta (timepos_t (_cursor.current_sample ()));
 	_editor.set_dragging_playhead (true);
-	/* it takes the pointer's events while it is dragged */
-	_cursor.set_sensitive (true);
-	/* a press on the rulers takes the playhead there at once */
-	if (!_stop) {
-		fake_locate (pointer_position (e).samples ());
-	}
 	if (VELMOR::Session* s = _editor.session ()) {
 		if (_was_rolling && _stop) {
 			s->request_stop (false, false, VELMOR::TRS_UI);
@@ -61,6 +91,13 @@ CursorDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
 		if (s->is_auditioning ()) {
 			s->cancel_audition ();
 		}
+		suspend_timecode (*s);
+	}
+	/* it takes the pointer's events while it is dragged */
+	_cursor.set_sensitive (true);
+	/* a press on the rulers takes the playhead there at once */
+	if (!_stop) {
+		fake_locate (pointer_position (e).samples ());
 	}
 	_last_mx = (int) e->button.x;
 	_last_my = (int) e->button.y;
@@ -99,19 +136,23 @@ CursorDrag::finished (GdkEvent* e, bool movement_occurred)
 	_editor.set_dragging_playhead (false);
 	_cursor.set_sensitive (UIConfiguration::instance ().get_sensitize_playhead ());
 	if (!movement_occurred && _stop) {
-		/* a click on the playhead: it stays where the transport has it */
+		/* a click on the playhead: it stays where the transport has it, and
+		 * the timecode goes on */
+		resume_timecode ();
 		return;
 	}
 	motion (e, false);
 	if (VELMOR::Session* s = _editor.session ()) {
 		s->request_locate (_cursor.current_sample (), false, _was_rolling ? VELMOR::MustRoll : VELMOR::RollIfAppropriate, VELMOR::TRS_UI);
 	}
+	resume_timecode ();
 }
 
 void
 CursorDrag::aborted (bool)
 {
 	_editor.set_dragging_playhead (false);
+	resume_timecode ();
 	_cursor.set_sensitive (UIConfiguration::instance ().get_sensitize_playhead ());
 	/* back to where the transport is; nothing was asked of it */
 	_cursor.set_position (_start_sample);

@@ -2,7 +2,9 @@
 
 /* Drags the playhead (from the playhead itself, the rulers or the marker
  * bar). The playhead follows the pointer on the canvas only; the release
- * asks the transport for one locate. A click on the playhead itself (stop
+ * asks the transport for one locate. While the playhead is dragged the
+ * session's timecode output is held back and every move goes out as an MMC
+ * locate (with "send-mmc"). A click on the playhead itself (stop
  * set) locates nowhere; an abort leaves the transport where it was. With
  * "use-time-rulers-to-zoom-with-vertical-drag", each two pixels of a
  * mainly vertical movement zoom one step around the pointer (up in, down
@@ -11,6 +13,10 @@
 #include "editing/drags/editor_drag.h"
 
 class EditorCursor;
+
+namespace VELMOR {
+class Session;
+}
 
 class CursorDrag : public EditorDrag
 {
@@ -27,6 +33,8 @@ public:
 private:
 	Temporal::timepos_t pointer_position (GdkEvent const*) const;
 	void fake_locate (samplepos_t);
+	void suspend_timecode (VELMOR::Session&);
+	void resume_timecode ();
 
 	EditorCursor& _cursor;
 	bool _stop;
@@ -35,4 +43,5 @@ private:
 	int _last_my = 0;
 	int _last_dx = 0;
 	int _last_y_delta = 0;
+	bool _timecode_suspended = false;
 };

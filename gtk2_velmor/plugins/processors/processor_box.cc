@@ -1383,18 +1383,20 @@ ProcessorBox::generate_processor_title (std::shared_ptr<PluginInsert> const& pi,
 bool
 ProcessorBox::one_processor_can_be_edited ()
 {
-	std::list<ProcessorEntry*> const sel = processor_display.selected_rows ();
-	if (sel.size () > 1) {
-		return false;
+	for (ProcessorEntry* e : processor_display.selected_rows ()) {
+		if (e && processor_can_be_edited (e->processor ())) {
+			return true;
+		}
 	}
-	return true;
+	return false;
 }
 
 bool
 ProcessorBox::processor_can_be_edited (std::shared_ptr<Processor> p)
 {
-	std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (_route);
-	if (t && t->record_enabled () && _session && _session->actively_recording ()) {
+	/* a frozen track plays its render: what made it stays as it was */
+	std::shared_ptr<AudioTrack> at = std::dynamic_pointer_cast<AudioTrack> (_route);
+	if (at && at->freeze_state () == Track::Frozen) {
 		return false;
 	}
 	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);

@@ -249,7 +249,9 @@ LV2PluginUI::lv2ui_instantiate (std::string const& title)
 	}
 
 	/* from now on the plug-in's atom outputs are kept for this GUI */
-	_lv2->set_ui_listening (true);
+	if (_lv2->has_message_output ()) {
+		_lv2->enable_ui_emission ();
+	}
 
 	uint32_t const n = _lv2->parameter_count ();
 	_values_last_sent.assign (n, 0.f);
@@ -278,6 +280,15 @@ LV2PluginUI::lv2ui_instantiate (std::string const& title)
 }
 
 void
+LV2PluginUI::write_to_ui (void* controller, uint32_t port, uint32_t size, uint32_t format, void const* buffer)
+{
+	LV2PluginUI* ui = static_cast<LV2PluginUI*> (controller);
+	if (ui && ui->_inst) {
+		suil_instance_port_event (ui->_inst, port, size, format, buffer);
+	}
+}
+
+void
 LV2PluginUI::lv2ui_free ()
 {
 	stop_updating (nullptr);
@@ -291,7 +302,7 @@ LV2PluginUI::lv2ui_free ()
 		_gui_widget_box = nullptr;
 	}
 	if (_inst) {
-		_lv2->set_ui_listening (false);
+		_lv2->enable_ui_emission (false);
 		suil_instance_free (_inst);
 		_inst = nullptr;
 	}
@@ -466,11 +477,7 @@ LV2PluginUI::output_update ()
 		}
 	}
 	/* what the plug-in's atom outputs said since the last update */
-	uint32_t const transfer = URIMap::instance ().urids ().atom_eventTransfer;
-	uint32_t aport;
-	while (_lv2->read_to_ui (aport, _atom_message)) {
-		suil_instance_port_event (_inst, aport, (uint32_t) _atom_message.size (), transfer, _atom_message.data ());
-	}
+	_lv2->emit_to_ui (this, &LV2PluginUI::write_to_ui);
 	std::set<uint32_t> updates;
 	updates.swap (_updates);
 	for (uint32_t p : updates) {

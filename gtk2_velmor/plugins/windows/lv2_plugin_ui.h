@@ -60,6 +60,9 @@ public:
 	/* what suil calls for the GUI (public for the host's C callbacks) */
 	void write_from_ui (uint32_t port, uint32_t size, uint32_t format, void const* buffer);
 	void touch (uint32_t port, bool grabbed);
+	/* a message of the plug-in for its GUI (the engine emits them to the host
+	 * given as the controller) */
+	static void write_to_ui (void* controller, uint32_t port, uint32_t size, uint32_t format, void const* buffer);
 	uint32_t port_index (char const* symbol) const;
 	/* the value the GUI was last given for a port */
 	float value_sent (uint32_t port) const { return port < _values_last_sent.size () ? _values_last_sent[port] : 0.f; }
@@ -75,7 +78,6 @@ private:
 
 	std::shared_ptr<VELMOR::LV2Plugin> _lv2;
 	std::vector<uint32_t> _output_ports;
-	std::vector<uint8_t> _atom_message; /* the last atom read for the GUI */
 	std::vector<float> _values_last_sent;
 	std::vector<std::shared_ptr<VELMOR::AutomationControl>> _controllables;
 	std::set<uint32_t> _updates;

@@ -53,6 +53,7 @@
 
 #include "editing/rows/axis_view.h"
 #include "config/gui_object_state.h"
+#include "editing/context/route_processor_selection.h"
 #include "mixer/mixer_group_tabs.h"
 #include "strips/route/route_group_dialog.h"
 #include "mixer/mixer_strip.h"
@@ -1075,6 +1076,92 @@ TEST_F (MixerWindowTest, VcaStripsSelectByTheirRulesAndHideByTheirRows)
 	std::shared_ptr<VCA> gone = v[0];
 	_session->vca_manager ().remove_vca (gone);
 	EXPECT_TRUE (run_until ([&] { return _mixer->vca_strip (gone) == nullptr; }));
+}
+
+/* A press on a strip selects through the mixer's strip selection, by the
+ * strips' rules; the selection follows the session's selection made
+ * elsewhere, lets go of a strip whose route goes, and is the processor
+ * selection the strips' processor lists share. */
+TEST_F (MixerWindowTest, StripPressesSelectThroughTheMixersStripSelection)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (4);
+	bind_mixer ();
+	RouteProcessorSelection& sel = _mixer->strip_selection ();
+	EXPECT_EQ (&_mixer->processor_selection (), static_cast<ProcessorSelection*> (&sel)) << "one selection for strips and processors";
+	ASSERT_TRUE (run_until ([&] { return _mixer->strip_by_route (t[3]) && _mixer->strip_by_route (t[3])->get_mapped (); }));
+
+	guint const primary = Zedor2ezu::Keyboard::PrimaryModifier;
+	guint const range = Zedor2ezu::Keyboard::RangeSelectModifier;
+	struct Case {
+		char const* what;
+		std::vector<int> before;
+		int pressed;
+		guint state;
+		std::vector<int> after;
+	} const cases[] = {
+		{ "plain on one of none", {}, 1, 0, { 1 } },
+		{ "plain on the only selected one", { 1 }, 1, 0, { 1 } },
+		{ "plain on one of two selected", { 0, 1 }, 1, 0, { 1 } },
+		{ "primary on a selected one", { 0, 1 }, 0, primary, { 1 } },
+		{ "primary on one not selected", { 2 }, 0, primary, { 0, 2 } },
+		{ "plain on one not selected", { 0, 2 }, 3, 0, { 3 } },
+		{ "range to the right", { 0 }, 2, range, { 0, 1, 2 } },
+		{ "range to the left", { 3 }, 1, range, { 1, 2, 3 } },
+		{ "range with none selected", {}, 2, range, { 2 } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		_session->selection ().clear_stripables ();
+		for (int n : c.before) {
+			_session->selection ().select_stripable_and_maybe_group (t[n], SelectionAdd, false, false);
+		}
+		drain ();
+		MixerStrip& ms = *_mixer->strip_by_route (t[c.pressed]);
+		StripsTest::press (*ms.slate_canvas (), 1, c.state);
+		drain ();
+		for (int n = 0; n < 4; ++n) {
+			bool const want = std::find (c.after.begin (), c.after.end (), n) != c.after.end ();
+			MixerStrip* s = _mixer->strip_by_route (t[n]);
+			EXPECT_EQ (t[n]->is_selected (), want) << t[n]->name ();
+			EXPECT_EQ (sel.selected (s), want) << "in the mixer's selection: " << t[n]->name ();
+			EXPECT_EQ (s->selected (), want) << "the strip shows it: " << t[n]->name ();
+		}
+	}
+
+	/* selected elsewhere (the editor): the mixer follows; the actions act on it */
+	_session->selection ().select_stripable_and_maybe_group (t[3], SelectionSet, false, false);
+	drain ();
+	EXPECT_TRUE (sel.selected (_mixer->strip_by_route (t[3])));
+	EXPECT_EQ (sel.axes ().size (), 1u);
+	ActionManager::do_action ("Mixer", "mute");
+	drain ();
+	EXPECT_EQ (t[3]->mute_control ()->get_value (), 1.0);
+	EXPECT_EQ (t[1]->mute_control ()->get_value (), 0.0) << "a strip pressed before is no target";
+
+	/* nothing selected: the actions find no strip */
+	_mixer->select_none ();
+	drain ();
+	EXPECT_TRUE (sel.axes ().empty ());
+	ActionManager::do_action ("Mixer", "solo");
+	drain ();
+	for (std::shared_ptr<AudioTrack> const& r : t) {
+		EXPECT_EQ (r->solo_control ()->get_value (), 0.0) << r->name ();
+	}
+
+	/* a selected strip whose route goes leaves the selection */
+	_session->selection ().select_stripable_and_maybe_group (t[0], SelectionSet, false, false);
+	_session->selection ().select_stripable_and_maybe_group (t[2], SelectionAdd, false, false);
+	drain ();
+	ASSERT_EQ (sel.axes ().size (), 2u);
+	std::shared_ptr<Route> gone = t[2];
+	t.erase (t.begin () + 2);
+	_session->remove_route (gone);
+	gone.reset ();
+	EXPECT_TRUE (run_until ([&] { return sel.axes ().size () == 1u; }));
+	EXPECT_TRUE (sel.selected (_mixer->strip_by_route (t[0])));
+	_session->selection ().select_stripable_and_maybe_group (t[1], SelectionAdd, false, false);
+	drain ();
+	EXPECT_EQ (sel.axes ().size (), 2u) << "and the selection goes on";
 }
 
 /* Under each VCA's strip, the row of the VCAs it is assigned to: "-VCAs-"

@@ -1149,23 +1149,35 @@ TEST_F (PluginWindowTest, AtomMessagesGoBothWaysBetweenAnLV2GuiAndItsPlugin)
 	};
 
 	/* the engine's side alone: what was written is run, what was answered is read */
-	lv2->set_ui_listening (true);
+	lv2->enable_ui_emission ();
 	for (int32_t v : { 7, 250, 0 }) {
 		SCOPED_TRACE (v);
 		LV2_Atom_Int const a = atom_int (v);
 		ASSERT_TRUE (lv2->write_from_ui (control, sizeof (a), &a));
 		EXPECT_TRUE (run_until ([&] () { return lv2->get_parameter (last) == (float) v; })) << lv2->get_parameter (last);
-		std::vector<uint8_t> msg;
-		uint32_t from = 0;
-		ASSERT_TRUE (run_until ([&] () { return lv2->read_to_ui (from, msg); }));
-		EXPECT_EQ (from, notify);
+		struct Emitted {
+			uint32_t port = 0, format = 0, count = 0;
+			std::vector<uint8_t> atom;
+		} got;
+		auto sink = [] (void* c, uint32_t port, uint32_t size, uint32_t format, void const* atom) {
+			Emitted* e = static_cast<Emitted*> (c);
+			e->port = port;
+			e->format = format;
+			e->atom.assign ((uint8_t const*) atom, (uint8_t const*) atom + size);
+			++e->count;
+		};
+		ASSERT_TRUE (run_until ([&] () { return lv2->emit_to_ui (&got, sink) > 0; }));
+		EXPECT_EQ (got.count, 1u) << "one answer for one message";
+		EXPECT_EQ (got.port, notify);
+		EXPECT_EQ (got.format, URIMap::instance ().urids ().atom_eventTransfer);
+		std::vector<uint8_t> const& msg = got.atom;
 		ASSERT_EQ (msg.size (), sizeof (LV2_Atom_Int));
 		LV2_Atom_Int answer;
 		memcpy (&answer, msg.data (), sizeof (answer));
 		EXPECT_EQ (answer.atom.type, atom_Int);
 		EXPECT_EQ (answer.body, 2 * v);
 	}
-	lv2->set_ui_listening (false);
+	lv2->enable_ui_emission (false);
 
 	struct Refused {
 		char const* what;

@@ -7,8 +7,13 @@
 
 #include "zelt/xml.h"
 
+#include "velmor/media/audioregion.h"
+#include "velmor/media/import_status.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
 #include "velmor/mixer/amp.h"
 #include "velmor/mixer/send.h"
+#include "velmor/mixer/track.h"
 #include "velmor/config/rc_configuration.h"
 #include "routing/io_selector_window.h"
 
@@ -361,6 +366,75 @@ TEST_F (ProcessorBoxTest, DoubleClickOpensTheEditor)
 	/* again: the window goes */
 	press_row (box, e, 1, 0, GDK_2BUTTON_PRESS);
 	EXPECT_TRUE (run_until ([&] () { return !wp->get (false) || !wp->get (false)->get_visible (); }));
+}
+
+/* A frozen track plays its render: none of its processors opens for editing (not
+ * by a double click, not by the actions), until the track is thawed. */
+TEST_F (ProcessorBoxTest, AFrozenTracksProcessorsCannotBeEdited)
+{
+	std::shared_ptr<AudioTrack> track = add_tracks (1).front ();
+	ProcessorBox& box = box_for (track);
+	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, peer_uri) }));
+	std::shared_ptr<PluginInsert> pi = inserts (track).at (0);
+	std::shared_ptr<Send> send (new Send (*_session, track->pannable (), track->mute_master ()));
+	ASSERT_EQ (track->add_processor (send, PostFader), 0);
+	laid_out (box);
+
+	/* something to freeze: a short tone on the track */
+	std::string const wav = _dir + "/tone.wav";
+	std::string const cmd = "sox -n -r 48000 -c 1 -b 16 '" + wav + "' synth 0.1 sine 440";
+	ASSERT_EQ (system (cmd.c_str ()), 0) << cmd;
+	ImportStatus st;
+	st.paths.push_back (wav);
+	_session->import_files (st);
+	ASSERT_EQ (st.sources.size (), 1u) << st.error;
+	ZELT::PropertyList plist;
+	plist.add (Properties::name, std::string ("tone"));
+	std::shared_ptr<Region> tone = RegionFactory::create (st.sources, plist, true);
+	ASSERT_TRUE (tone);
+	track->playlist ()->add_region (tone, Temporal::timepos_t (0));
+
+	auto window_shown = [&] () {
+		ProcessorWindowProxy* wp = ProcessorWindowProxy::find (pi);
+		return wp && wp->get (false) && wp->get (false)->get_visible ();
+	};
+	auto menu_edit = [&] () {
+		ProcessorEntry* e = row (box, pi);
+		press_row (box, e);
+		release_row (box, e);
+		box.show_processor_menu (GDK_CURRENT_TIME);
+		if (Gtk::Menu* m = box.processor_menu ()) {
+			m->popdown ();
+		}
+		return ProcessorBox::edit_action->get_sensitive ();
+	};
+
+	struct Case {
+		char const* state;
+		bool editable;
+	} const cases[] = { { "as it is", true }, { "frozen", false }, { "thawed", true } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.state);
+		if (std::string (c.state) == "frozen") {
+			ASSERT_EQ (track->apply_freeze (tone), 0);
+			ASSERT_EQ (track->freeze_state (), Track::Frozen);
+		} else if (std::string (c.state) == "thawed") {
+			track->unfreeze ();
+			ASSERT_EQ (track->freeze_state (), Track::UnFrozen);
+		}
+		EXPECT_EQ (box.processor_can_be_edited (pi), c.editable) << "the plug-in";
+		EXPECT_EQ (box.processor_can_be_edited (send), c.editable) << "the send";
+		EXPECT_EQ (menu_edit (), c.editable) << "\"Edit...\" in the menu";
+		ProcessorEntry* e = row (box, pi);
+		ASSERT_TRUE (e);
+		press_row (box, e, 1, 0, GDK_2BUTTON_PRESS);
+		drain ();
+		EXPECT_EQ (window_shown (), c.editable) << "a double click opens the editor only when it may";
+		if (window_shown ()) {
+			ProcessorWindowProxy::find (pi)->get (false)->hide ();
+			drain ();
+		}
+	}
 }
 
 /* The context menu: its "New Plugin" item carries the selector's menu, and for

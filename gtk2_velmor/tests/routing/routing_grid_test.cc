@@ -6,6 +6,9 @@
  * connection managers behind the Window menu, their titles and the key
  * that flips them; the port groups' own rules as tables. */
 
+#include <algorithm>
+#include <cmath>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <gtkmm/main.h>
@@ -21,6 +24,7 @@
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
 #include "velmor/plugins/io_plug.h"
+#include "velmor/plugins/plugin.h"
 #include "velmor/plugins/plugin_info.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
@@ -893,6 +897,192 @@ TEST_F (RoutingGrid, IOPluginsWindowShowsTheSessionsPlugins)
 	strip->self_remove ();
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return w->pre_box ().strips ().empty (); }, 5000)) << "the strip goes with its plug-in";
 	w->hide ();
+}
+
+/* The program's own bundles offer the session's sync ports: "LTC Out" among
+ * the audio sources, "Sync" with the MTC, MIDI clock and MMC outputs among
+ * the MIDI sources and with "MMC in" among the MIDI destinations. */
+TEST_F (RoutingGrid, TheProgramsBundlesOfferTheSessionsSyncPorts)
+{
+	struct Case {
+		DataType type;
+		bool inputs;
+		char const* bundle;
+		std::vector<std::pair<std::string, std::shared_ptr<Port>>> channels;
+	} const cases[] = {
+		{ DataType::AUDIO, false, "LTC Out", { { "LTC Out", session->ltc_output_port () } } },
+		{ DataType::MIDI, false, "Sync",
+		  { { "MTC out", session->mtc_output_port () }, { "MIDI clock out", session->midi_clock_output_port () }, { "MMC out", session->mmc_output_port () } } },
+		{ DataType::MIDI, true, "Sync", { { "MMC in", session->mmc_input_port () } } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::string (c.bundle) + (c.inputs ? " (destinations)" : " (sources)"));
+		PortGroupList list;
+		list.gather (session, c.type, c.inputs, false, false);
+		std::shared_ptr<Bundle> found;
+		for (PortGroup::BundleRecord const* r : list.bundles ()) {
+			if (r->bundle->name () == c.bundle) {
+				found = r->bundle;
+			}
+		}
+		ASSERT_TRUE (found) << "no such bundle";
+		EXPECT_EQ (found->ports_are_inputs (), c.inputs);
+		/* the channels named, in order, each on its port; other channels
+		 * (the transport masters') come before them */
+		uint32_t const n = found->nchannels ().n_total ();
+		ASSERT_GE (n, c.channels.size ());
+		uint32_t const first = n - (uint32_t) c.channels.size ();
+		for (size_t i = 0; i < c.channels.size (); ++i) {
+			ASSERT_TRUE (c.channels[i].second) << c.channels[i].first << ": the session has no such port";
+			EXPECT_EQ (found->channel_name (first + i), c.channels[i].first);
+			ASSERT_EQ (found->channel_ports (first + i).size (), 1u);
+			EXPECT_EQ (found->channel_ports (first + i).front (), AudioEngine::instance ()->make_port_name_non_relative (c.channels[i].second->name ()));
+		}
+	}
+}
+
+/* Favourites dropped on a row of the I/O plug-in window, as the mixer's
+ * favourite list sends them (type, unique id and preset, a line each): the
+ * one with a preset comes with it loaded, the one without with its defaults. */
+TEST_F (RoutingGrid, IOPluginFavouritesDroppedComeWithTheirPresets)
+{
+	Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Window", "toggle-io-plugins", false);
+	ASSERT_TRUE (act);
+	act->activate ();
+	WM::ProxyBase* proxy = app->window_proxy ("io-plugins");
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return proxy->get (false) && proxy->get (false)->get_mapped (); }, 5000));
+	IOPluginWindow* w = dynamic_cast<IOPluginWindow*> (proxy->get (false));
+	ASSERT_NE (w, nullptr);
+
+	PluginManager& pm (PluginManager::instance ());
+	std::string const uri = "urn:praxel:lv2/lv2/vq-eq/mono";
+	PluginInfoPtr info = pm.find_plugin (LV2, uri);
+	if (!info) {
+		pm.refresh ();
+		info = pm.find_plugin (LV2, uri);
+	}
+	ASSERT_TRUE (info);
+	std::shared_ptr<Plugin> maker = info->load (*session);
+	ASSERT_TRUE (maker);
+	uint32_t control = 0;
+	while (control < maker->parameter_count () && !(maker->parameter_is_control (control) && maker->parameter_is_input (control))) {
+		++control;
+	}
+	ASSERT_LT (control, maker->parameter_count ());
+	ParameterDescriptor desc;
+	maker->get_parameter_descriptor (control, desc);
+	float const plain = maker->get_parameter (control);
+	float const value = fabsf (plain - desc.upper) > 1e-3f ? desc.upper : desc.lower;
+	maker->set_parameter (control, value);
+	Plugin::PresetRecord const preset = maker->save_preset ("Dropped");
+	ASSERT_TRUE (preset.valid);
+
+	/* the favourite with the preset on the pre row, the same plug-in without
+	 * one on the post row (one of a kind a row) */
+	std::string const type = std::to_string ((int) LV2);
+	struct Case {
+		IOPluginWindow::PluginBox* row;
+		std::string text;
+		float value;
+	} const cases[] = {
+		{ &w->pre_box (), type + "\n" + uri + "\n" + preset.uri + "\n", value },
+		{ &w->post_box (), type + "\n" + uri + "\n\n", plain },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.row->pre () ? "pre" : "post");
+		GtkSelectionData storage = GtkSelectionData ();
+		storage.target = gdk_atom_intern ("x-velmor/plugin.favorite", FALSE);
+		Gtk::SelectionData data (&storage, true);
+		data.set ("x-velmor/plugin.favorite", 8, (guint8 const*) c.text.c_str (), (int) c.text.size ());
+		c.row->drag_data_received (Glib::RefPtr<Gdk::DragContext> (), 0, 0, data, 0, 0);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return c.row->strips ().size () == 1; }, 5000)) << "the favourite, no more";
+		IOPluginWindow::IOPlugUI* strip = dynamic_cast<IOPluginWindow::IOPlugUI*> (c.row->strips ().front ());
+		ASSERT_TRUE (strip && strip->plug () && strip->plug ()->plugin ());
+		EXPECT_NEAR (strip->plug ()->plugin ()->get_parameter (control), c.value, 1e-4);
+		strip->self_remove ();
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return c.row->strips ().empty (); }, 5000));
+	}
+	maker->remove_preset ("Dropped");
+	w->hide ();
+}
+
+/* the import's progress: a worker writes the status as fast as it can
+ * while the window reads it; the bar stays within the whole import, Cancel
+ * follows the phase that may not be interrupted, hiding a finished job
+ * cancels nothing */
+TEST_F (RoutingGrid, ProgressWindowsFollowAFastWorker)
+{
+	struct Case {
+		float progress;
+		uint32_t current, total;
+		float fraction;
+	};
+	std::vector<Case> const cases = {
+		{ 0.5f, 2, 3, 0.5f },      /* second of three files, half done */
+		{ 0.f, 1, 4, 0.f },
+		{ 1.f, 4, 4, 1.f },
+		{ 0.5f, 0, 2, 0.25f },     /* not started counts as the first */
+		{ 1.f, 9, 3, 1.f },        /* a file number past the count */
+		{ 7.f, 1, 1, 1.f },        /* a progress past the end */
+		{ 0.5f, 1, 0, 0.f },       /* no files */
+	};
+	for (Case const& c : cases) {
+		EXPECT_FLOAT_EQ (ImportProgressWindow::fraction (c.progress, c.current, c.total), c.fraction) << c.current << " of " << c.total;
+	}
+
+	VELMOR::ImportStatus status;
+	status.total = 20;
+	status.current = 1;
+	status.freeze = true;
+	{
+		ImportProgressWindow w (&status, "Import", "Cancel Import");
+		EXPECT_EQ (w.get_title (), "Import");
+		EXPECT_EQ (w.cancel_button ()->get_label (), "Cancel Import");
+		std::atomic<bool> stop (false);
+		std::thread worker ([&] () {
+			for (uint32_t n = 0; !stop; ++n) {
+				status.current = 1 + n % 20;
+				status.progress = (n % 100) / 100.f;
+				status.set_doing_what ("Importing file " + std::to_string (n % 20) + " with a long enough name to need its buffer");
+			}
+		});
+		double highest = 0;
+		bool insensitive_seen = false;
+		program_fixture::wait_for ([&] {
+			highest = std::max (highest, w.bar ().get_fraction ());
+			insensitive_seen = insensitive_seen || !w.cancel_button ()->is_sensitive ();
+			return false;
+		}, 600);
+		EXPECT_TRUE (insensitive_seen) << "no cancel while the import may not be interrupted";
+		status.freeze = false;
+		EXPECT_TRUE (program_fixture::wait_for ([&] {
+			highest = std::max (highest, w.bar ().get_fraction ());
+			return w.cancel_button ()->is_sensitive ();
+		}, 2000));
+		stop = true;
+		worker.join ();
+		EXPECT_LE (highest, 1.0);
+		EXPECT_GT (highest, 0.0);
+		EXPECT_NE (std::string (w.file_label ().get_text ()).find ("Importing file"), std::string::npos);
+		w.cancel_button ()->clicked ();
+		EXPECT_TRUE (status.cancel) << "Cancel asks the worker to stop";
+	}
+
+	/* a finished job's window hidden: nothing cancelled; an unfinished one: cancelled */
+	VELMOR::InterThreadInfo job;
+	{
+		InterthreadProgressWindow w (&job, "Freeze", "Cancel Freeze");
+		job.progress = 1;
+		job.done = true;
+		w.hide ();
+		EXPECT_FALSE (job.cancel);
+	}
+	VELMOR::InterThreadInfo unfinished;
+	{
+		InterthreadProgressWindow w (&unfinished, "Freeze", "Cancel Freeze");
+		w.hide ();
+		EXPECT_TRUE (unfinished.cancel) << "closing the window cancels an unfinished job";
+	}
 }
 
 /* splitting loose port names into bundles */

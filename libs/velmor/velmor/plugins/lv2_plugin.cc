@@ -683,24 +683,39 @@ LV2Plugin::write_from_ui (uint32_t port, uint32_t size, void const* atom)
 	return true;
 }
 
-void
-LV2Plugin::set_ui_listening (bool yn)
+bool
+LV2Plugin::has_message_output () const
 {
-	_ui_listening.store (yn, std::memory_order_release);
+	for (uint32_t p = 0; p < _nports; ++p) {
+		if (_ports[p].kind == Atom && !_ports[p].input) {
+			return true;
+		}
+	}
+	return false;
 }
 
-bool
-LV2Plugin::read_to_ui (uint32_t& port, std::vector<uint8_t>& atom)
+void
+LV2Plugin::enable_ui_emission (bool yn)
 {
+	_ui_emission.store (yn, std::memory_order_release);
+}
+
+uint32_t
+LV2Plugin::emit_to_ui (void* controller, UIMessageSink sink)
+{
+	uint32_t const transfer = URIMap::instance ().urids ().atom_eventTransfer;
+	uint32_t n = 0;
 	UIMessageHeader h;
-	if (_to_ui->read_space () < sizeof (h)) {
-		return false;
+	while (_to_ui->read_space () >= sizeof (h)) {
+		_to_ui->read (reinterpret_cast<uint8_t*> (&h), sizeof (h));
+		_emit_buf.resize (h.size);
+		_to_ui->read (_emit_buf.data (), h.size);
+		if (sink) {
+			sink (controller, h.port, h.size, transfer, _emit_buf.data ());
+		}
+		++n;
 	}
-	_to_ui->read (reinterpret_cast<uint8_t*> (&h), sizeof (h));
-	atom.resize (h.size);
-	_to_ui->read (atom.data (), h.size);
-	port = h.port;
-	return true;
+	return n;
 }
 
 void
@@ -735,7 +750,7 @@ void
 LV2Plugin::give_ui_messages ()
 {
 	/* process thread: what the atom outputs said, for a listening GUI */
-	if (!_ui_listening.load (std::memory_order_acquire)) {
+	if (!_ui_emission.load (std::memory_order_acquire)) {
 		return;
 	}
 	URIMap::URIDs const& u = URIMap::instance ().urids ();

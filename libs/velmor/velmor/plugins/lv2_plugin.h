@@ -92,11 +92,17 @@ public:
 	 * whole atom (header and body) for an atom input: the plug-in reads it as
 	 * an event at the start of its next run, taken there without locks or
 	 * allocation; false when the port takes no atoms or there is no room.
-	 * While a GUI listens, the events of the atom outputs are kept for the GUI
-	 * thread, which reads them one at a time (false when none is left). */
+	 * While emission to a GUI is enabled, the events of the atom outputs are
+	 * kept for the GUI thread, which has them emitted to its GUI: each kept
+	 * message goes to `sink` with the controller given, the atom output's index,
+	 * the atom's size (header and body), the format (atom:eventTransfer) and the
+	 * atom, in the order the plug-in wrote them. Returns how many were emitted. */
+	typedef void (*UIMessageSink) (void* controller, uint32_t port, uint32_t size, uint32_t format, void const* atom);
 	bool write_from_ui (uint32_t port, uint32_t size, void const* atom);
-	void set_ui_listening (bool);
-	bool read_to_ui (uint32_t& port, std::vector<uint8_t>& atom);
+	/* whether the plug-in has an atom output, whose messages a GUI may be given */
+	bool has_message_output () const;
+	void enable_ui_emission (bool yn = true);
+	uint32_t emit_to_ui (void* controller, UIMessageSink sink);
 
 	/* The properties the plug-in lets the host set (patch:writable) that
 	 * hold a text or a file's path: key, label and type of each, in the
@@ -236,7 +242,8 @@ private:
 	std::unique_ptr<ZELT::RingBuffer<uint8_t>> _to_ui;
 	std::vector<uint8_t> _from_ui_scratch; /* the process thread's, sized up front */
 	std::vector<uint8_t> _to_ui_scratch;
-	std::atomic<bool> _ui_listening { false };
+	std::vector<uint8_t> _emit_buf; /* the GUI thread's */
+	std::atomic<bool> _ui_emission { false };
 	void take_ui_messages ();
 	void give_ui_messages ();
 

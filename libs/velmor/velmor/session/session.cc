@@ -9,6 +9,7 @@
 #include "zelt/transmitter.h"
 
 #include "velmor/session/session.h"
+#include "velmor/plugins/preset_record.h"
 #include "velmor/plugins/plugin_info.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/process/graph.h"
@@ -337,12 +338,16 @@ name_from_template (std::string const& name_template, char const* fallback)
  * when the plug-in cannot be loaded or placed, and the route goes on
  * without it. */
 bool
-add_instrument (Session& s, std::shared_ptr<Route> const& r, std::shared_ptr<PluginInfo> const& instrument)
+add_instrument (Session& s, std::shared_ptr<Route> const& r, std::shared_ptr<PluginInfo> const& instrument, Plugin::PresetRecord const* preset)
 {
 	std::shared_ptr<Plugin> p = instrument->load (s);
 	if (!p) {
 		ZELT::error << ZELT::string_compose ("the instrument \"%1\" could not be loaded for %2", instrument->name, r->name ()) << endmsg;
 		return false;
+	}
+	/* the preset first: the insert's controls start from the values it set */
+	if (preset && preset->valid && !p->load_preset (*preset)) {
+		ZELT::warning << ZELT::string_compose ("the preset \"%1\" of \"%2\" could not be loaded for %3", preset->label, instrument->name, r->name ()) << endmsg;
 	}
 	std::shared_ptr<PluginInsert> pi (new PluginInsert (s, p));
 	if (r->add_processor (pi, PreFader)) {
@@ -406,7 +411,7 @@ Session::new_audio_routes_tracks_bulk (RouteList& routes, AudioTrackList& tracks
 }
 
 MidiTrackList
-Session::new_midi_track (ChanCount const& input, ChanCount const& output, bool strict_io, std::shared_ptr<PluginInfo> instrument, PresetRecord*, RouteGroup* route_group, uint32_t how_many, std::string name_template, PresentationInfo::order_t order, TrackMode mode, bool input_auto_connect, bool trigger_visibility)
+Session::new_midi_track (ChanCount const& input, ChanCount const& output, bool strict_io, std::shared_ptr<PluginInfo> instrument, PresetRecord* pset, RouteGroup* route_group, uint32_t how_many, std::string name_template, PresentationInfo::order_t order, TrackMode mode, bool input_auto_connect, bool trigger_visibility)
 {
 	MidiTrackList tracks;
 	const std::string base = name_from_template (name_template, "MIDI");
@@ -428,7 +433,7 @@ Session::new_midi_track (ChanCount const& input, ChanCount const& output, bool s
 			break;
 		}
 		if (instrument) {
-			add_instrument (*this, track, instrument);
+			add_instrument (*this, track, instrument, pset);
 		}
 		if (trigger_visibility) {
 			track->presentation_info ().set_trigger_track (true);
@@ -493,7 +498,7 @@ Session::new_audio_route (int input_channels, int output_channels, RouteGroup* r
 }
 
 RouteList
-Session::new_midi_route (RouteGroup* route_group, uint32_t how_many, std::string name_template, bool strict_io, std::shared_ptr<PluginInfo> instrument, PresetRecord*, PresentationInfo::Flag flags, PresentationInfo::order_t order)
+Session::new_midi_route (RouteGroup* route_group, uint32_t how_many, std::string name_template, bool strict_io, std::shared_ptr<PluginInfo> instrument, PresetRecord* pset, PresentationInfo::Flag flags, PresentationInfo::order_t order)
 {
 	RouteList ret;
 	const std::string base = name_from_template (name_template, "Midi Bus");
@@ -507,7 +512,7 @@ Session::new_midi_route (RouteGroup* route_group, uint32_t how_many, std::string
 		bus->input ()->ensure_io (ChanCount (DataType::MIDI, 1), false, this);
 		bus->output ()->ensure_io (ChanCount (DataType::AUDIO, 2), false, this);
 		if (instrument) {
-			add_instrument (*this, bus, instrument);
+			add_instrument (*this, bus, instrument, pset);
 		}
 		if (route_group) route_group->add (bus);
 		ret.push_back (bus);

@@ -75,6 +75,8 @@ class CoreSelection;
 class Bundle;
 class IO;
 class AsyncMIDIPort;
+class MidiPort;
+class SyncPorts;
 class TransportMaster;
 class Processor;
 class InternalSend;
@@ -647,6 +649,26 @@ public:
 	/* The MIDI output "Scene out", which sends the scene change of every
 	 * location that playback passes (none while the engine has no ports) */
 	SceneChanger* scene_changer () const { return _scene_changer.get (); }
+
+	/* ---- the session's own sync ports and timecode output (session_sync.cc,
+	 * transport/sync_ports.h): MTC, MIDI clock and MMC out, MMC in, LTC out;
+	 * their connections are saved with the session. None before the engine
+	 * runs the session. */
+	std::shared_ptr<MidiPort> mtc_output_port () const;
+	std::shared_ptr<MidiPort> midi_clock_output_port () const;
+	std::shared_ptr<MidiPort> mmc_output_port () const;
+	std::shared_ptr<MidiPort> mmc_input_port () const;
+	std::shared_ptr<AudioPort> ltc_output_port () const;
+	SyncPorts* sync_ports () const { return _sync_ports; }
+	/* GUI thread: with "send-mmc" on, an MMC locate to `pos` (as timecode of
+	 * the session's format) leaves the MMC output at the next cycle */
+	void send_mmc_locate (samplepos_t pos);
+	/* GUI thread: timecode output pauses (and goes on) once the process
+	 * thread has taken the request, which timecode_transmission_suspended
+	 * then reports */
+	void request_suspend_timecode_transmission ();
+	void request_resume_timecode_transmission ();
+	bool timecode_transmission_suspended () const;
 	std::shared_ptr<GainControl> click_gain () { return _click_gain; }
 	void click_cycle (BufferSet&, samplepos_t start, samplepos_t end, pframes_t nframes);
 
@@ -1252,6 +1274,10 @@ private:
 	std::shared_ptr<AsyncMIDIPort> _vkbd_out;
 	void setup_vkbd ();
 	std::unique_ptr<SceneChanger> _scene_changer;
+	SyncPorts* _sync_ports = nullptr;
+	XMLNode* _pending_sync_ports_state = nullptr;
+	void setup_sync_ports ();
+	void drop_sync_ports ();
 	std::shared_ptr<GainControl> _click_gain;
 	std::vector<Sample> _click_data;
 	std::vector<Sample> _click_emphasis_data;

@@ -16,6 +16,7 @@
 #include "velmor/scripting/session_scripts.h"
 #include "velmor/session/scene_changer.h"
 #include "velmor/session/session.h"
+#include "velmor/transport/sync_ports.h"
 #include "velmor/transport/transport_master_manager.h"
 #include "velmor/session/session_event.h"
 #include "velmor/control/automation_control.h"
@@ -1169,6 +1170,11 @@ Session::process (pframes_t nframes)
 	const samplepos_t start = _transport_sample;
 	const samplecnt_t advance = rolling ? (samplecnt_t) llrint (nframes * speed) : 0;
 	samplepos_t end = start + advance;
+
+	/* the timecode the session sends, and whether it is held back */
+	if (_sync_ports) {
+		_sync_ports->process (nframes, start, speed);
+	}
 
 	/* punch in and out while recording is enabled */
 	samplepos_t punch_in = -1, punch_out = -1;

@@ -25,6 +25,7 @@
 #include "velmor/session/session.h"
 #include "velmor/backend/monitor_port.h"
 #include "velmor/process/graph.h"
+#include "velmor/transport/sync_ports.h"
 #include "velmor/transport/transport_master_manager.h"
 #include "velmor/session/session_directory.h"
 #include "velmor/session/session_event.h"
@@ -386,6 +387,7 @@ Session::~Session ()
 	}
 	/* before the locations it follows */
 	_scene_changer.reset ();
+	drop_sync_ports ();
 	for (auto rg : _route_groups) {
 		delete rg;
 	}
@@ -660,6 +662,7 @@ Session::post_engine_init ()
 	if (!_scene_changer) {
 		_scene_changer.reset (new SceneChanger (*this));
 	}
+	setup_sync_ports ();
 	hookup_io ();
 	_engine.reconnect_ports ();
 	resort_routes ();
@@ -1098,6 +1101,15 @@ Session::set_state_internal (XMLNode const& node, int version)
 			_click_gain->set_state (*gc, version);
 		}
 	}
+	if ((child = node.child ("SyncPorts")) != 0) {
+		if (_sync_ports) {
+			_sync_ports->set_state (*child, version);
+		} else {
+			/* the ports come with the engine: their connections wait for them */
+			delete _pending_sync_ports_state;
+			_pending_sync_ports_state = new XMLNode (*child);
+		}
+	}
 	if ((child = node.child ("Selection")) != 0) {
 		_selection->set_state (*child, version);
 	}
@@ -1210,6 +1222,9 @@ Session::state (bool save_template, bool) const
 		click->add_child_nocopy (_click_gain->get_state ());
 	}
 
+	if (_sync_ports && !save_template) {
+		node->add_child_nocopy (_sync_ports->get_state ());
+	}
 	node->add_child_nocopy (_selection->get_state ());
 	if (!save_template) {
 		node->add_child_nocopy (mixer_scenes_state ());

@@ -1,11 +1,13 @@
 /* The session following a transport master: the choice of master, and each
- * cycle's chase (locate, start, stop, and varispeed to stay on the master). */
+ * cycle's chase (locate, start, stop, and varispeed to stay on the master).
+ * And the session's own sync ports: MMC commands and timecode it sends. */
 
 #include <cmath>
 
 #include "velmor/backend/audioengine.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/session/session.h"
+#include "velmor/transport/sync_ports.h"
 #include "velmor/transport/transport_master.h"
 #include "velmor/transport/transport_master_manager.h"
 
@@ -117,4 +119,92 @@ Session::follow_transport_master (pframes_t nframes, samplepos_t now)
 	const double limit = 0.05 * std::fabs (speed);
 	correction = std::max (-limit, std::min (limit, correction));
 	_transport_speed = speed + correction;
+}
+
+/* ---- the session's own sync ports */
+
+void
+Session::setup_sync_ports ()
+{
+	if (_sync_ports) {
+		return;
+	}
+	_sync_ports = new SyncPorts (*this);
+	if (_pending_sync_ports_state) {
+		_sync_ports->set_state (*_pending_sync_ports_state, ZELT::Stateful::loading_state_version);
+		delete _pending_sync_ports_state;
+		_pending_sync_ports_state = nullptr;
+	}
+}
+
+void
+Session::drop_sync_ports ()
+{
+	delete _sync_ports;
+	_sync_ports = nullptr;
+	delete _pending_sync_ports_state;
+	_pending_sync_ports_state = nullptr;
+}
+
+std::shared_ptr<MidiPort>
+Session::mtc_output_port () const
+{
+	return _sync_ports ? _sync_ports->mtc_output () : std::shared_ptr<MidiPort> ();
+}
+
+std::shared_ptr<MidiPort>
+Session::midi_clock_output_port () const
+{
+	return _sync_ports ? _sync_ports->midi_clock_output () : std::shared_ptr<MidiPort> ();
+}
+
+std::shared_ptr<MidiPort>
+Session::mmc_output_port () const
+{
+	return _sync_ports ? _sync_ports->mmc_output () : std::shared_ptr<MidiPort> ();
+}
+
+std::shared_ptr<MidiPort>
+Session::mmc_input_port () const
+{
+	return _sync_ports ? _sync_ports->mmc_input () : std::shared_ptr<MidiPort> ();
+}
+
+std::shared_ptr<AudioPort>
+Session::ltc_output_port () const
+{
+	return _sync_ports ? _sync_ports->ltc_output () : std::shared_ptr<AudioPort> ();
+}
+
+void
+Session::send_mmc_locate (samplepos_t pos)
+{
+	if (!_sync_ports || !Config || !Config->get_send_mmc ()) {
+		return;
+	}
+	Timecode::Time tc;
+	sample_to_timecode (std::max<samplepos_t> (0, pos), tc, true, false);
+	_sync_ports->send_mmc_locate (Config->get_mmc_send_device_id (), tc, config.get_timecode_format ());
+}
+
+void
+Session::request_suspend_timecode_transmission ()
+{
+	if (_sync_ports) {
+		_sync_ports->request_timecode_suspension (true);
+	}
+}
+
+void
+Session::request_resume_timecode_transmission ()
+{
+	if (_sync_ports) {
+		_sync_ports->request_timecode_suspension (false);
+	}
+}
+
+bool
+Session::timecode_transmission_suspended () const
+{
+	return _sync_ports && _sync_ports->timecode_suspended ();
 }
