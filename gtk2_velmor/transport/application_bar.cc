@@ -546,7 +546,10 @@ ApplicationBar::zp_parent_changed ()
 
 	cue_rec_state_changed ();
 	zp_update_clock_visibility ();
-	set_transport_sensitivity (false);
+	/* a bar made after the session (a page made when first shown) leaves the
+	 * transport usable */
+	VELMOR::Session* const s = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->session () : nullptr;
+	set_transport_sensitivity (s && !s->is_auditioning ());
 	latency_switch_changed ();
 	session_latency_updated (true);
 	for (VelmorButton* b : { &_feedback_alert_button, &_auditioning_alert_button }) {

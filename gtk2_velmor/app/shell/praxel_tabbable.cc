@@ -36,7 +36,10 @@ PraxelTabbable::PraxelTabbable (std::string const& visible_name, std::string con
                                 bool tabbed_by_default, PaneLayout layout)
 	: Tabbable (visible_name, nick_name, top_widget, tabbed_by_default, layout)
 {
-	if (VELMOR_UI::theVelmorUI) {
+	if (VELMOR_UI::theVelmorUI && VELMOR_UI::theVelmorUI->ui_actions_are_ready ()) {
+		/* a page made when it is first shown: the actions are there */
+		ui_actions_ready ();
+	} else if (VELMOR_UI::theVelmorUI) {
 		VELMOR_UI::theVelmorUI->UIActionsReady.connect (_ui_connections, ZELT::MISSING_INVALIDATOR,
 		                                                [this] () { ui_actions_ready (); }, gui_loop ());
 	}

@@ -145,6 +145,9 @@ public:
 
 	/* Emitted once the windows and their actions exist. */
 	ZELT::Signal<void ()> UIActionsReady;
+	/* UIActionsReady was emitted: what is made later (a page made when it is
+	 * first shown) sets its actions up at once. */
+	bool ui_actions_are_ready () const { return _ui_actions_ready; }
 	/* Emitted by the "Escape" action. */
 	ZELT::Signal<void ()> Escape;
 
@@ -384,6 +387,11 @@ public:
 	/* The page with a menu name ("editor", "mixer", "recorder", "trigger",
 	 * "preferences"), or null. */
 	VelmorWidgets::Tabbable* tabbable_by_name (std::string const& menu_name) const;
+	/* The page of a menu name, made now when it was not made yet and `make`
+	 * is true; null when no page has that name (or it is not made). The
+	 * editor's and the mixer's pages are made at start; the recording page,
+	 * the cue page and the preferences when they are first needed. */
+	ShellPage* page_by_name (std::string const& menu_name, bool make = true);
 	/* The menu name of the notebook's current page, or "" when none of the five. */
 	std::string current_tab_name () const;
 	bool tabbable_visibility_button_press (GdkEventButton*, std::string const& tabbable_name);
@@ -715,6 +723,12 @@ private:
 
 	void flip_toggle_action (char const* group, char const* name);
 	int create_pages ();
+	/* makes one of the pages made on demand: its saved state, its place in
+	 * the notebook, its session; false when it could not be made */
+	bool make_page (std::string const& menu_name);
+	void add_page_to_notebook (ShellPage*);
+	bool _ui_actions_ready = false;
+	bool _pages_in_notebook = false;
 	void register_page_actions ();
 	ShellPage* page_for_contents (Gtk::Widget*) const;
 	std::vector<ShellPage*> pages () const;

@@ -308,38 +308,33 @@ VELMOR_UI::install_dependent_actions ()
 		install_editor_actions (main_actions, common, transport_actions);
 	}
 
-	struct Page {
-		const char* word;
-		VelmorWidgets::Tabbable* page;
-	};
-	const Page ps[] = {
-		{ "editor", editor_page },
-		{ "mixer", mixer_page },
-		{ "preferences", preferences_page },
-		{ "recorder", recorder_page },
-		{ "trigger", trigger_page_tab },
+	/* the pages are looked up when an action runs: a page not made yet is
+	 * made then */
+	const char* const words[] = { "editor", "mixer", "preferences", "recorder", "trigger" };
+	auto on_page = [this] (void (VELMOR_UI::*fn) (VelmorWidgets::Tabbable*), std::string const& word) {
+		return [this, fn, word] () { (this->*fn) (page_by_name (word)); };
 	};
 
-	register_action (common, X_("menu-show-preferences"), _("Preferences"), sigc::bind (sigc::mem_fun (*this, &VELMOR_UI::show_tabbable), preferences_page));
-	for (auto const& p : ps) {
-		register_action (common, string_compose ("hide-%1", p.word), _("Hide"), sigc::bind (sigc::mem_fun (*this, &VELMOR_UI::hide_tabbable), p.page));
+	register_action (common, X_("menu-show-preferences"), _("Preferences"), on_page (&VELMOR_UI::show_tabbable, "preferences"));
+	for (const char* w : words) {
+		register_action (common, string_compose ("hide-%1", w), _("Hide"), on_page (&VELMOR_UI::hide_tabbable, w));
 	}
-	for (auto const& p : ps) {
-		register_action (common, string_compose ("attach-%1", p.word), _("Attach"), sigc::bind (sigc::mem_fun (*this, &VELMOR_UI::attach_tabbable), p.page));
+	for (const char* w : words) {
+		register_action (common, string_compose ("attach-%1", w), _("Attach"), on_page (&VELMOR_UI::attach_tabbable, w));
 	}
-	for (auto const& p : ps) {
-		register_action (common, string_compose ("detach-%1", p.word), _("Detach"), sigc::bind (sigc::mem_fun (*this, &VELMOR_UI::detach_tabbable), p.page));
+	for (const char* w : words) {
+		register_action (common, string_compose ("detach-%1", w), _("Detach"), on_page (&VELMOR_UI::detach_tabbable, w));
 	}
-	register_action (common, X_("show-editor"), _("Show Editor"), sigc::bind (sigc::mem_fun (*this, &VELMOR_UI::show_tabbable), editor_page));
-	register_action (common, X_("show-mixer"), _("Show Mixer"), sigc::bind (sigc::mem_fun (*this, &VELMOR_UI::show_tabbable), mixer_page));
-	register_action (common, X_("show-preferences"), _("Show"), sigc::bind (sigc::mem_fun (*this, &VELMOR_UI::show_tabbable), preferences_page));
-	register_action (common, X_("show-recorder"), _("Show Recorder"), sigc::bind (sigc::mem_fun (*this, &VELMOR_UI::show_tabbable), recorder_page));
-	register_action (common, X_("show-trigger"), _("Show Cues"), sigc::bind (sigc::mem_fun (*this, &VELMOR_UI::show_tabbable), trigger_page_tab));
-	for (auto const& p : ps) {
-		register_action (common, string_compose ("change-%1-visibility", p.word), _("Change"), sigc::bind (sigc::mem_fun (*this, &VELMOR_UI::button_change_tabbable_visibility), p.page));
+	register_action (common, X_("show-editor"), _("Show Editor"), on_page (&VELMOR_UI::show_tabbable, "editor"));
+	register_action (common, X_("show-mixer"), _("Show Mixer"), on_page (&VELMOR_UI::show_tabbable, "mixer"));
+	register_action (common, X_("show-preferences"), _("Show"), on_page (&VELMOR_UI::show_tabbable, "preferences"));
+	register_action (common, X_("show-recorder"), _("Show Recorder"), on_page (&VELMOR_UI::show_tabbable, "recorder"));
+	register_action (common, X_("show-trigger"), _("Show Cues"), on_page (&VELMOR_UI::show_tabbable, "trigger"));
+	for (const char* w : words) {
+		register_action (common, string_compose ("change-%1-visibility", w), _("Change"), on_page (&VELMOR_UI::button_change_tabbable_visibility, w));
 	}
-	for (auto const& p : ps) {
-		register_action (common, string_compose ("key-change-%1-visibility", p.word), _("Change"), sigc::bind (sigc::mem_fun (*this, &VELMOR_UI::key_change_tabbable_visibility), p.page));
+	for (const char* w : words) {
+		register_action (common, string_compose ("key-change-%1-visibility", w), _("Change"), on_page (&VELMOR_UI::key_change_tabbable_visibility, w));
 	}
 	register_action (common, X_("previous-tab"), _("Previous Tab"), sigc::mem_fun (*this, &VELMOR_UI::step_up_through_tabs));
 	register_action (common, X_("next-tab"), _("Next Tab"), sigc::mem_fun (*this, &VELMOR_UI::step_down_through_tabs));

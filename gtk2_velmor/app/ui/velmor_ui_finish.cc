@@ -11,6 +11,7 @@
 #include "zelt/transmitter.h"
 
 #include "zedor2ezu/application.h"
+#include "zedor2ezu/group_makers.h"
 
 #include "velmor/process/process_thread.h"
 #include "velmor/backend/audioengine.h"
@@ -284,6 +285,10 @@ VELMOR_UI::~VELMOR_UI ()
 	}
 	_proxies.clear ();
 
+	/* pages not made by now are not made any more */
+	for (char const* g : { "Recorder", "Cues" }) {
+		ActionManager::set_group_maker (g, std::function<void ()> ());
+	}
 	for (ShellPage* p : pages ()) {
 		delete p;
 	}

@@ -84,6 +84,12 @@ VELMOR_UI::key_event_handler (GdkEventKey* ev, Gtk::Window* event_window)
 			Gtk::Widget* page = tab_notebook.get_nth_page (cur);
 			if (page) {
 				bindings = static_cast<std::vector<Bindings*>*> (page->get_data ("velmor-bindings"));
+				/* keys go to the page shown: a focus left behind in a page
+				 * out of sight (a page made later finds it there) lets go */
+				Gtk::Widget* focus = main_window.get_focus ();
+				if (focus && focus != page && !focus->is_ancestor (*page)) {
+					main_window.unset_focus ();
+				}
 			}
 		}
 	} else {

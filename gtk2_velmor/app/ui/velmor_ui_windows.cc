@@ -21,6 +21,7 @@
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/application.h"
 #include "zedor2ezu/bindings.h"
+#include "zedor2ezu/group_makers.h"
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/window_title.h"
 
@@ -64,6 +65,61 @@ tab_window_root_drop_trampoline (GtkNotebook* src, GtkWidget* w, gint x, gint y,
 	return nullptr;
 }
 
+/* The pages made the first time they are needed (shown, stepped to, their
+ * actions looked up), with the name of their saved state and of the action
+ * group they register. */
+struct PageOnDemand {
+	const char* menu;
+	const char* state;
+	const char* group;
+	const char* failure;
+};
+
+PageOnDemand const pages_on_demand[] = {
+	{ "preferences", "Preferences", nullptr, N_("UI: cannot setup preferences") },
+	{ "recorder", "Recorder", "Recorder", N_("UI: cannot setup recorder") },
+	{ "trigger", "TriggerPage", "Cues", N_("UI: cannot setup trigger") },
+};
+
+PageOnDemand const*
+page_on_demand (std::string const& menu)
+{
+	for (PageOnDemand const& p : pages_on_demand) {
+		if (menu == p.menu) {
+			return &p;
+		}
+	}
+	return nullptr;
+}
+
+/* The saved state of a page: the session's, else the one kept for every
+ * session. */
+XMLNode*
+saved_page_state (VELMOR::Session* s, std::string const& name)
+{
+	XMLNode* n = s ? s->instant_xml (name) : nullptr;
+	if (!n && VELMOR::Config) {
+		n = VELMOR::Config->instant_xml (name);
+	}
+	return n;
+}
+
+/* A page left in a window of its own is made at start, as it was left. */
+bool
+saved_detached (XMLNode const* state)
+{
+	if (!state) {
+		return false;
+	}
+	for (XMLNode const* c : state->children ()) {
+		bool tabbed = true;
+		if (c->name () == "Window" && c->get_property ("tabbed", tabbed) && !tabbed) {
+			return true;
+		}
+	}
+	return false;
+}
+
 } // namespace
 
 std::vector<ShellPage*>
@@ -81,12 +137,100 @@ VELMOR_UI::pages () const
 VelmorWidgets::Tabbable*
 VELMOR_UI::tabbable_by_name (std::string const& menu_name) const
 {
+	return const_cast<VELMOR_UI*> (this)->page_by_name (menu_name);
+}
+
+ShellPage*
+VELMOR_UI::page_by_name (std::string const& menu_name, bool make)
+{
 	for (ShellPage* p : pages ()) {
 		if (p->menu_name () == menu_name) {
 			return p;
 		}
 	}
+	/* (pages are made in the GUI thread only: other threads find what is there) */
+	if (make && caller_is_ui_thread () && make_page (menu_name)) {
+		for (ShellPage* p : pages ()) {
+			if (p->menu_name () == menu_name) {
+				return p;
+			}
+		}
+	}
 	return nullptr;
+}
+
+bool
+VELMOR_UI::make_page (std::string const& menu_name)
+{
+	PageOnDemand const* d = page_on_demand (menu_name);
+	if (!d) {
+		return false;
+	}
+	ShellPage** slot = menu_name == "preferences" ? &preferences_page : menu_name == "recorder" ? &recorder_page : &trigger_page_tab;
+	if (*slot) {
+		return true;
+	}
+	/* the page registers its own group now */
+	if (d->group) {
+		ActionManager::set_group_maker (d->group, std::function<void ()> ());
+	}
+	try {
+		if (slot == &preferences_page) {
+			*slot = new RCOptionEditor ();
+		} else if (slot == &recorder_page) {
+			/* the recording page, with its "Recorder" actions */
+			*slot = new RecorderUI ();
+		} else {
+			/* the cue page, with its "Cues" actions */
+			*slot = new TriggerPage ();
+		}
+	} catch (failed_constructor&) {
+		ZELT::error << _(d->failure) << endmsg;
+		return false;
+	}
+	ShellPage* page = *slot;
+	if (XMLNode* n = saved_page_state (_session, d->state)) {
+		page->set_state (*n, 0);
+	}
+	page->StateChange.connect (sigc::mem_fun (*this, &VELMOR_UI::tabbable_state_change));
+	if (!_pages_in_notebook) {
+		/* still starting: set up with the other pages */
+		return true;
+	}
+	/* its key bindings reach its actions, which exist only now */
+	page->refresh_bindings ();
+	for (Zedor2ezu::Bindings* b : page->bindings ()) {
+		b->associate ();
+	}
+	add_page_to_notebook (page);
+	if (_session) {
+		page->set_session (_session);
+	}
+	tabbable_state_change (*page);
+	return true;
+}
+
+/* The notebook keeps the pages in one order, whenever they are made. */
+void
+VELMOR_UI::add_page_to_notebook (ShellPage* page)
+{
+	page->add_to_notebook (tab_notebook);
+	if (!page->tabbed ()) {
+		return;
+	}
+	int at = 0;
+	for (ShellPage* p : { preferences_page, mixer_page, editor_page, recorder_page, trigger_page_tab }) {
+		if (p == page) {
+			break;
+		}
+		if (p && p->tabbed ()) {
+			++at;
+		}
+	}
+	tab_notebook.reorder_child (page->contents (), at);
+	if (_pages_in_notebook) {
+		page->contents ().show_all ();
+	}
 }
 
 ShellPage*
@@ -120,17 +264,6 @@ int
 VELMOR_UI::create_pages ()
 {
 	try {
-		preferences_page = new RCOptionEditor ();
-		if (XMLNode* n = preferences_settings ()) {
-			preferences_page->set_state (*n, 0);
-		}
-		preferences_page->StateChange.connect (sigc::mem_fun (*this, &VELMOR_UI::tabbable_state_change));
-	} catch (failed_constructor&) {
-		ZELT::error << _("UI: cannot setup preferences") << endmsg;
-		return -1;
-	}
-
-	try {
 		editor = new Editor ();
 		Escape.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR, [this] () { if (editor) editor->escape (); }, this);
 	} catch (failed_constructor&) {
@@ -150,18 +283,10 @@ VELMOR_UI::create_pages ()
 	P ps[] = {
 		{ &editor_page, _("Editor"), "editor", "Editor", "Editor", editor_settings (), _("UI: cannot setup editor") },
 		{ &mixer_page, _("Mixer"), "mixer", "Mixer", "Mixer", mixer_settings (), _("UI: cannot setup mixer") },
-		{ &recorder_page, _("Recorder"), "recorder", "Recorder", "Recorder", recorder_settings (), _("UI: cannot setup recorder") },
-		{ &trigger_page_tab, _("Cues"), "trigger", "Cues", "TriggerPage", trigger_page_settings (), _("UI: cannot setup trigger") },
 	};
 	for (auto& p : ps) {
 		try {
-			if (p.page == &trigger_page_tab) {
-				/* the cue page, with its "Cues" actions */
-				*p.page = new TriggerPage ();
-			} else if (p.page == &recorder_page) {
-				/* the recording page, with its "Recorder" actions */
-				*p.page = new RecorderUI ();
-			} else {
+			{
 				/* the editor's page: its mixer strip on the left, its
 				 * side pane on the right; the mixer's page: its sidebar
 				 * on the right */
@@ -298,6 +423,20 @@ VELMOR_UI::create_pages ()
 			return -1;
 		}
 	}
+
+	/* the recording page, the cue page and the preferences are made when
+	 * they are first needed, unless they were left in windows of their own */
+	for (PageOnDemand const& d : pages_on_demand) {
+		if (saved_detached (saved_page_state (_session, d.state))) {
+			if (!make_page (d.menu)) {
+				return -1;
+			}
+		} else if (d.group) {
+			const std::string menu = d.menu;
+			ActionManager::set_group_maker (d.group, [this, menu] () { make_page (menu); });
+		}
+	}
+
 	return 0;
 }
 
@@ -314,9 +453,10 @@ VELMOR_UI::setup_windows ()
 
 	we_have_dependents ();
 
-	for (ShellPage* p : { preferences_page, mixer_page, editor_page, recorder_page, trigger_page_tab }) {
-		p->add_to_notebook (tab_notebook);
+	for (ShellPage* p : pages ()) {
+		add_page_to_notebook (p);
 	}
+	_pages_in_notebook = true;
 
 	top_packer.pack_start (menu_bar_base, false, false);
 	main_vpacker.pack_start (top_packer, false, false);
@@ -334,6 +474,7 @@ VELMOR_UI::setup_windows ()
 	UIConfiguration::instance ().reset_dpi ();
 
 	UIActionsReady ();
+	_ui_actions_ready = true;
 
 	main_window.signal_delete_event ().connect (sigc::mem_fun (*this, &VELMOR_UI::main_window_delete_event));
 	main_window.add (main_vpacker);
@@ -348,6 +489,15 @@ VELMOR_UI::setup_windows ()
 
 	for (ShellPage* p : pages ()) {
 		tabbable_state_change (*p);
+	}
+	/* a page not made yet is a tab once made: it can be shown, hidden or
+	 * detached, not attached */
+	for (PageOnDemand const& d : pages_on_demand) {
+		if (!page_by_name (d.menu, false)) {
+			if (Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Common", string_compose ("attach-%1", d.menu), false)) {
+				act->set_sensitive (false);
+			}
+		}
 	}
 
 	return 0;
@@ -451,15 +601,12 @@ VELMOR_UI::apply_window_settings (bool with_size)
 		current_tab = "editor";
 	}
 
+	/* (a page not made yet is made now) */
 	ShellPage* page = editor_page;
-	if (current_tab == "mixer" && mixer_page) {
-		page = mixer_page;
-	} else if (current_tab == "preferences" && preferences_page) {
-		page = preferences_page;
-	} else if (current_tab == "recorder" && recorder_page) {
-		page = recorder_page;
-	} else if (current_tab == "trigger" && trigger_page_tab) {
-		page = trigger_page_tab;
+	if (current_tab == "mixer" || current_tab == "preferences" || current_tab == "recorder" || current_tab == "trigger") {
+		if (ShellPage* p = page_by_name (current_tab)) {
+			page = p;
+		}
 	}
 
 	if (page) {
@@ -514,10 +661,12 @@ VELMOR_UI::tabbable_state_change (VelmorWidgets::Tabbable& t)
 void
 VELMOR_UI::step_through_tabs (int direction)
 {
-	std::vector<ShellPage*> candidates;
-	for (ShellPage* p : { recorder_page, editor_page, mixer_page, trigger_page_tab, preferences_page }) {
-		if (p && p->tabbed ()) {
-			candidates.push_back (p);
+	/* a page not made yet is a tab as soon as it is made */
+	std::vector<std::string> candidates;
+	for (const char* name : { "recorder", "editor", "mixer", "trigger", "preferences" }) {
+		ShellPage* p = page_by_name (name, false);
+		if (p ? p->tabbed () : page_on_demand (name) != nullptr) {
+			candidates.push_back (name);
 		}
 	}
 	const size_t n = candidates.size ();
@@ -526,9 +675,11 @@ VELMOR_UI::step_through_tabs (int direction)
 	}
 	Gtk::Widget* cur = tab_notebook.get_nth_page (tab_notebook.get_current_page ());
 	for (size_t i = 0; i < n; ++i) {
-		if (&candidates[i]->contents () == cur) {
-			ShellPage* next = candidates[(i + n + direction) % n];
-			tab_notebook.set_current_page (tab_notebook.page_num (next->contents ()));
+		ShellPage* p = page_by_name (candidates[i], false);
+		if (p && &p->contents () == cur) {
+			if (ShellPage* next = page_by_name (candidates[(i + n + direction) % n])) {
+				tab_notebook.set_current_page (tab_notebook.page_num (next->contents ()));
+			}
 			return;
 		}
 	}
@@ -830,17 +981,15 @@ VELMOR_UI::new_midi_tracer_window ()
 void
 VELMOR_UI::show_ui_prefs ()
 {
-	if (preferences_page) {
-		preferences_page->make_visible ();
+	if (ShellPage* p = page_by_name ("preferences")) {
+		p->make_visible ();
 	}
 }
 
 void
 VELMOR_UI::show_mixer_prefs ()
 {
-	if (preferences_page) {
-		show_tabbable (preferences_page);
-	}
+	show_tabbable (page_by_name ("preferences"));
 }
 
 void

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <set>
@@ -75,6 +76,7 @@
 #include "app/startup/gtk_velmor_enums.h"
 #include "app/shell/key_editor.h"
 #include "app/shell/keyboard.h"
+#include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"
 
 #include "dialogs/add_route_dialog.h"
@@ -219,11 +221,11 @@ key_event (Gtk::Window& w, guint keyval, guint state, GdkEventType type = GDK_KE
 TEST_F (Shell, MainWindowHasTheFivePagesAndTheStatusRow)
 {
 	Gtk::Notebook& nb (app->tabs ());
-	EXPECT_EQ (5, nb.get_n_pages ());
 	EXPECT_FALSE (nb.get_show_tabs ());
 	for (auto n : { "editor", "mixer", "recorder", "trigger", "preferences" }) {
 		EXPECT_NE (nullptr, app->tabbable_by_name (n)) << n;
 	}
+	EXPECT_EQ (5, nb.get_n_pages ());
 	EXPECT_EQ ("editor", app->current_tab_name ());
 	EXPECT_TRUE (wait_for ([] { return app->main_window_ref ().get_mapped (); }));
 	/* the wall clock is driven (it would otherwise stay empty) */
@@ -1472,6 +1474,68 @@ TEST_F (Shell, MainWindowUsesTheCurrentPagesBindings)
 	ActionManager::drop_action_group (g);
 }
 
+/* The recording page, the cue page and the preferences are made when first
+ * needed: by an action that shows them, by stepping to them, by a look-up of
+ * their own actions. Made, each takes its place in the notebook's order, gets
+ * the session and its saved state. */
+TEST_F (Shell, PagesAreMadeWhenFirstNeeded)
+{
+	Gtk::Notebook& nb (app->tabs ());
+	for (auto n : { "recorder", "trigger", "preferences" }) {
+		EXPECT_EQ (nullptr, app->page_by_name (n, false)) << n;
+		/* a tab once made: it can be shown, not attached */
+		EXPECT_TRUE (ActionManager::get_action ("Common", std::string ("show-") + n)->get_sensitive ()) << n;
+		EXPECT_FALSE (ActionManager::get_action ("Common", std::string ("attach-") + n)->get_sensitive ()) << n;
+	}
+	ASSERT_NE (nullptr, app->page_by_name ("editor", false));
+	ASSERT_NE (nullptr, app->page_by_name ("mixer", false));
+	EXPECT_EQ (2, nb.get_n_pages ());
+
+	/* the recording page left in a window of its own: it comes back there */
+	XMLNode saved ("Recorder");
+	XMLNode* w = saved.add_child ("Window");
+	w->set_property ("name", "recorder");
+	w->set_property ("tabbed", false);
+	w->set_property ("visible", true);
+	session->add_instant_xml (saved, false);
+
+	struct Case {
+		const char* page;
+		std::function<void ()> need;
+		bool tabbed;
+	};
+	const Case cases[] = {
+		/* a look-up of one of its actions (a key binding, a script) */
+		{ "trigger", [] { EXPECT_TRUE (ActionManager::get_action ("Cues", "trigger-cue-0", false)); }, true },
+		{ "preferences", [] { ActionManager::get_action ("Common", "show-preferences")->activate (); }, true },
+		{ "recorder", [] { ActionManager::get_action ("Common", "show-recorder")->activate (); }, false },
+	};
+	for (Case const& c : cases) {
+		c.need ();
+		ShellPage* p = app->page_by_name (c.page, false);
+		ASSERT_NE (nullptr, p) << c.page;
+		EXPECT_EQ (c.tabbed, p->tabbed ()) << c.page;
+		EXPECT_EQ (session, p->session ()) << c.page;
+		EXPECT_EQ (!c.tabbed, ActionManager::get_action ("Common", std::string ("attach-") + c.page)->get_sensitive ()) << c.page;
+	}
+	EXPECT_EQ ("preferences", app->current_tab_name ());
+	ShellPage* recorder = app->page_by_name ("recorder", false);
+	EXPECT_TRUE (wait_for ([&] { return recorder->window_visible (); })) << "the recording page's own window";
+
+	/* the notebook keeps the pages' order whenever they were made */
+	const char* order[] = { "preferences", "mixer", "editor", "trigger" };
+	ASSERT_EQ (4, nb.get_n_pages ());
+	for (int i = 0; i < 4; ++i) {
+		EXPECT_EQ (&app->page_by_name (order[i], false)->contents (), nb.get_nth_page (i)) << order[i];
+	}
+	ActionManager::get_action ("Common", "attach-recorder")->activate ();
+	EXPECT_TRUE (recorder->tabbed ());
+	EXPECT_EQ (5, nb.get_n_pages ());
+	/* made once: a second look-up finds the same page */
+	EXPECT_EQ (recorder, app->page_by_name ("recorder"));
+}
+
+/* Stepping through the tabs steps onto pages not made yet, making them. */
 TEST_F (Shell, PageActionsStepAndFollowPageStates)
 {
 	ActionManager::get_action ("Common", "show-editor")->activate ();

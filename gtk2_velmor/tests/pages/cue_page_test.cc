@@ -777,6 +777,8 @@ TEST_F (CuePage, ClipAuditionFromThePicker)
  * disarming selects it too. */
 TEST_F (CuePage, ArmingASlotSelectsIt)
 {
+	/* (the page follows the slots once it is made: the first time it is needed) */
+	ASSERT_NE (page (), nullptr);
 	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("arming");
 	VELMOR::TriggerPtr tr = t->triggerbox ()->trigger (4);
 	Selection& sel = PublicEditor::instance ()->get_selection ();

@@ -1,6 +1,8 @@
 #include "zedor2ezu/actions.h"
+#include "zedor2ezu/group_makers.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include <gtkmm/accelkey.h>
@@ -29,16 +31,51 @@ groups()
 	return g;
 }
 
-Glib::RefPtr<Gtk::Action>
-find_action(std::string const& group_name, std::string const& name)
+std::map<std::string, std::function<void()> >&
+group_makers()
+{
+	static std::map<std::string, std::function<void()> > m;
+	return m;
+}
+
+bool makers_enabled = true;
+
+Glib::RefPtr<Gtk::ActionGroup>
+find_group(std::string const& group_name)
 {
 	std::vector<GroupRecord> const& g = groups();
 	for (auto i = g.rbegin(); i != g.rend(); ++i) {
 		if (i->group->get_name() == group_name) {
-			return i->group->get_action(name);
+			return i->group;
 		}
 	}
-	return Glib::RefPtr<Gtk::Action>();
+	return Glib::RefPtr<Gtk::ActionGroup>();
+}
+
+/* the group, its maker run first when it does not exist yet */
+Glib::RefPtr<Gtk::ActionGroup>
+find_or_make_group(std::string const& group_name)
+{
+	Glib::RefPtr<Gtk::ActionGroup> g = find_group(group_name);
+	if (g || !makers_enabled) {
+		return g;
+	}
+	auto m = group_makers().find(group_name);
+	if (m == group_makers().end() || !m->second) {
+		return g;
+	}
+	/* the maker may look up its own group while it runs: not again */
+	std::function<void()> maker = m->second;
+	group_makers().erase(m);
+	maker();
+	return find_group(group_name);
+}
+
+Glib::RefPtr<Gtk::Action>
+find_action(std::string const& group_name, std::string const& name)
+{
+	Glib::RefPtr<Gtk::ActionGroup> g = find_or_make_group(group_name);
+	return g ? g->get_action(name) : Glib::RefPtr<Gtk::Action>();
 }
 
 std::string
@@ -236,13 +273,25 @@ actions_missing_in_menus()
 Glib::RefPtr<Gtk::ActionGroup>
 get_action_group(std::string const& name)
 {
-	std::vector<GroupRecord> const& g = groups();
-	for (auto i = g.rbegin(); i != g.rend(); ++i) {
-		if (i->group->get_name() == name) {
-			return i->group;
-		}
+	return find_or_make_group(name);
+}
+
+void
+set_group_maker(std::string const& group, std::function<void()> maker)
+{
+	if (maker) {
+		group_makers()[group] = maker;
+	} else {
+		group_makers().erase(group);
 	}
-	return Glib::RefPtr<Gtk::ActionGroup>();
+}
+
+bool
+set_group_makers_enabled(bool yn)
+{
+	bool const was = makers_enabled;
+	makers_enabled = yn;
+	return was;
 }
 
 void*

@@ -1,4 +1,5 @@
 #include "zedor2ezu/bindings.h"
+#include "zedor2ezu/group_makers.h"
 
 #include <algorithm>
 #include <iostream>
@@ -327,6 +328,9 @@ Bindings::lookup_action(std::string const& path) const
 void
 Bindings::associate(bool report_missing)
 {
+	/* actions of groups made later (a page not made yet) stay unbound here;
+	 * whoever makes the group ties the bindings again */
+	bool const makers = ActionManager::set_group_makers_enabled(false);
 	for (KeybindingMap* m : { &_press_keys, &_release_keys }) {
 		for (auto& kb : *m) {
 			kb.second.action = lookup_action(kb.second.action_name);
@@ -343,6 +347,7 @@ Bindings::associate(bool report_missing)
 			}
 		}
 	}
+	ActionManager::set_group_makers_enabled(makers);
 	push_to_accel_map(false);
 }
 

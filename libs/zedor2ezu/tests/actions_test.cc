@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <string>
 
 #include <glibmm/markup.h>
 #include <gtkmm/menu.h>
@@ -8,6 +10,7 @@
 #include <gtkmm/menuitem.h>
 
 #include "zedor2ezu/actions.h"
+#include "zedor2ezu/group_makers.h"
 
 #include "gui_env.h"
 
@@ -284,4 +287,51 @@ TEST(Actions, ItemsOfMissingActionsAreLeftOut)
 	EXPECT_TRUE(shown("/LateMain/LateMenu/registered-later"));
 	item("/LateMain/LateMenu/registered-later")->activate();
 	EXPECT_EQ(ran.n, 3);
+}
+
+/* A group made when first needed: a look-up of the group or of one of its
+ * actions runs its maker once; while makers are held off (key bindings
+ * being tied) nothing is made; an empty maker removes one. */
+TEST(Actions, GroupMakersRunOnTheFirstLookUp)
+{
+	int made = 0;
+	auto maker = [&made](std::string const& name) {
+		return [&made, name]() {
+			++made;
+			Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::create_action_group(nullptr, name);
+			ActionManager::register_action(g, "go", "Go", sigc::slot<void>([] {}));
+			/* a look-up of its own group while it is being made finds what is there */
+			EXPECT_TRUE(ActionManager::get_action_group(name));
+		};
+	};
+
+	ActionManager::set_group_maker("ActTestMade", maker("ActTestMade"));
+	bool const was = ActionManager::set_group_makers_enabled(false);
+	EXPECT_TRUE(was);
+	EXPECT_FALSE(ActionManager::get_action("ActTestMade", "go", false));
+	EXPECT_EQ(made, 0);
+	ActionManager::set_group_makers_enabled(true);
+
+	struct Case {
+		const char* what;
+		std::function<bool()> look;
+	};
+	ActionManager::set_group_maker("ActTestMade2", maker("ActTestMade2"));
+	const Case cases[] = {
+		{ "an action", [] { return (bool) ActionManager::get_action("ActTestMade", "go", false); } },
+		{ "an action by path", [] { return (bool) ActionManager::get_action("ActTestMade/go", false); } },
+		{ "the group", [] { return (bool) ActionManager::get_action_group("ActTestMade2"); } },
+	};
+	for (Case const& c : cases) {
+		EXPECT_TRUE(c.look()) << c.what;
+	}
+	EXPECT_EQ(made, 2) << "each maker runs once";
+	EXPECT_TRUE(ActionManager::get_action("ActTestMade", "go", false));
+	EXPECT_EQ(made, 2);
+
+	/* a removed maker makes nothing */
+	ActionManager::set_group_maker("ActTestNeverMade", maker("ActTestNeverMade"));
+	ActionManager::set_group_maker("ActTestNeverMade", std::function<void()>());
+	EXPECT_FALSE(ActionManager::get_action_group("ActTestNeverMade"));
+	EXPECT_EQ(made, 2);
 }
