@@ -145,10 +145,10 @@ LV2PluginUI::LV2PluginUI (std::shared_ptr<PlugInsertBase> insert, std::shared_pt
 	, Gtk::VBox (false, 0)
 	, _lv2 (lv2)
 {
-	_ardour_buttons_box.set_spacing (6);
-	_ardour_buttons_box.set_border_width (6);
-	add_common_widgets (&_ardour_buttons_box, true);
-	pack_start (_ardour_buttons_box, false, false);
+	_buttons_row.set_spacing (6);
+	_buttons_row.set_border_width (6);
+	add_common_widgets (&_buttons_row, true);
+	pack_start (_buttons_row, false, false);
 	_lv2->PresetLoaded.connect (_control_connections, ZELT::invalidator (*this), std::bind (&LV2PluginUI::queue_port_update, this), gui_loop ());
 
 	/* an embedded GUI is made at once, so that a window that cannot show

@@ -81,7 +81,7 @@ private:
 	std::vector<float> _values_last_sent;
 	std::vector<std::shared_ptr<VELMOR::AutomationControl>> _controllables;
 	std::set<uint32_t> _updates;
-	Gtk::HBox _ardour_buttons_box;
+	Gtk::HBox _buttons_row;
 	Gtk::Alignment* _gui_widget_box = nullptr;
 	Gtk::Widget* _gui_widget = nullptr;
 	SuilInstance* _inst = nullptr;
