@@ -182,13 +182,15 @@ void
 Pianoroll::pack_outer (Gtk::Box& b)
 {
 	b.pack_start (_inspector_button, false, false);
+	/* next to the inspector's button, where a narrow editor still shows it
+	 * (its toolbar scrolls) */
+	b.pack_start (_automation_button, false, false);
 	CueEditor::pack_outer (b);
 	b.pack_start (_channel_label, false, false);
 	b.pack_start (visible_channel_selector, false, false);
 	/* wide enough for "Sustained" and "Percussive" */
 	note_mode_button.set_size_request (-1, -1);
 	b.pack_start (note_mode_button, false, false);
-	b.pack_end (_automation_button, false, false);
 	VelmorWidgets::set_tooltip (_automation_button, _("Select visible MIDI automation"));
 	if (!_single_region) {
 		b.pack_end (_editing_policy_dropdown, false, false);

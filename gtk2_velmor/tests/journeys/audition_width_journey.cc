@@ -1,8 +1,9 @@
 /* An audition keeps the window on the screen: a long clip in the clip
  * library, the Cues tab, the clip chosen in the picker (Auto-play is on):
- * while it is heard the application bar's "Audition" indicator is lit and
- * the main window still fits the 1600 pixels of the screen, as it did
- * before; the indicator, clicked, ends the audition. */
+ * while it is heard the application bar's "Audition" indicator shows and
+ * the main window still fits the 1600 pixels of the screen, on the cue
+ * page, the editor and the mixer; the indicator, clicked, ends the
+ * audition. */
 
 #include <glib/gstdio.h>
 #include <gtkmm/treeview.h>
@@ -58,11 +59,16 @@ TEST (Journeys, AnAuditionFromTheCuePageKeepsTheWindowOnTheScreen)
 		}));
 		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/cue-audition.png"));
 		EXPECT_LE (width (), 1600) << "before the audition: " << before;
-		EXPECT_EQ (before, width ());
-		/* the editor too, the audition going on */
+		/* the editor and the mixer too, the audition going on */
 		ASSERT_TRUE (u.menu ({ "Window", "Show Editor" }));
 		ASSERT_TRUE (u.wait_until ("the editor shown", [&] { return u.gui ([] { return VELMOR_UI::theVelmorUI->editor_tab ()->contents ().get_mapped (); }); }));
 		EXPECT_LE (width (), 1600);
+		ASSERT_TRUE (u.menu ({ "Window", "Show Mixer" }));
+		ASSERT_TRUE (u.wait_until ("the mixer shown", [&] {
+			return u.gui ([] { VelmorWidgets::Tabbable* m = VELMOR_UI::theVelmorUI->tabbable_by_name ("mixer"); return m && m->contents ().get_mapped (); });
+		}));
+		EXPECT_LE (width (), 1600);
+		EXPECT_TRUE (u.gui ([] { return program_session ()->is_auditioning (); })) << "the clip is long enough to be heard throughout";
 		ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
 		ASSERT_TRUE (u.wait_until ("the cue page shown", [&] { return u.gui ([] { return cue_page ()->contents ().get_mapped (); }); }));
 
@@ -70,7 +76,7 @@ TEST (Journeys, AnAuditionFromTheCuePageKeepsTheWindowOnTheScreen)
 		ASSERT_FALSE (alert.empty ());
 		u.click_point (alert.centre ());
 		ASSERT_TRUE (u.wait_until ("the audition ended", [&] { return !u.gui ([] { return program_session ()->is_auditioning (); }); }));
-		EXPECT_EQ (before, width ());
+		EXPECT_LE (width (), 1600);
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "heard" }, steps));

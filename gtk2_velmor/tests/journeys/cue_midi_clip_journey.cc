@@ -22,6 +22,7 @@
 #include "../common/test_support.h"
 #include "journey.h"
 
+#include "velmor/control/automation_types.h"
 #include "velmor/cues/trigger.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/session/session.h"
@@ -33,6 +34,7 @@
 #include "midi/patch_change_tab.h"
 #include "midi/patch_change_trigger_window.h"
 #include "midi/pianoroll.h"
+#include "midi/pianoroll_automation_lane.h"
 #include "midi/pianoroll_midi_background.h"
 #include "midi/pianoroll_midi_view.h"
 #include "pages/cues/trigger_entry.h"
@@ -163,6 +165,21 @@ TEST (Journeys, SelectAPitchOnThePianorollsKeyboardBelowTheCueGridDeleteItAndSav
 		ASSERT_TRUE (u.wait_until ("two notes left", [&] {
 			return u.gui ([] { PianorollMidiView* v = cue_page ()->midi_editor ().active_view (); return v && v->events ().size () == 2; });
 		}));
+
+		/* the inspector from "<", a bender lane from the "A" menu */
+		Area const insp = u.gui ([] { return on_screen (GTK_WIDGET (cue_page ()->midi_editor ().inspector_button ().gobj ())); });
+		ASSERT_FALSE (insp.empty ());
+		u.click_point (insp.centre ());
+		ASSERT_TRUE (u.wait_until ("the inspector beside the canvas", [&] { return u.gui ([] { return cue_page ()->midi_editor ().inspector_visible (); }); }));
+		Area const lanes = u.gui ([] { return on_screen (GTK_WIDGET (cue_page ()->midi_editor ().automation_button ().gobj ())); });
+		ASSERT_FALSE (lanes.empty ());
+		u.click_point (lanes.centre ());
+		ASSERT_TRUE (u.popup_entry ({ "Bender" }));
+		ASSERT_TRUE (u.wait_until ("the bender lane", [&] {
+			return u.gui ([] { return cue_page ()->midi_editor ().automation_lane (Noktal::Parameter (VELMOR::MidiPitchBenderAutomation)) != nullptr; });
+		}));
+		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/cue-pianoroll-tools.png"));
+		EXPECT_LE (u.gui ([] { return VELMOR_UI::theVelmorUI->main_window_ref ().get_width (); }), 1600);
 
 		ASSERT_TRUE (u.key ("<Control>s"));
 		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
