@@ -238,7 +238,8 @@ AudioClock::set_duration (timecnt_t const& dur, bool force)
 		}
 	}
 	const timepos_t w = d.distance ();
-	const timepos_t last = _last_time.position ();
+	/* unchanged: the length shown before (not where it started) */
+	const timepos_t last = _last_time.distance ();
 	if (!force && ((w.is_zero () && last.is_zero ()) || w == last)) {
 		return;
 	}

@@ -6,6 +6,7 @@
 
 #include <glib/gstdio.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/window.h>
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/dialog.h>
 
@@ -74,7 +75,11 @@ TEST_F (SoundFileBoxTest, TagsTextIsSplitAndSavedBeforeTheNextFile)
 
 TEST_F (SoundFileBoxTest, WhatAFileShows)
 {
+	/* on the screen, as in the browser */
+	Gtk::Window win;
 	SoundFileBox box (false);
+	win.add (box);
+	win.show_all ();
 	box.set_session (session ());
 	int const rate = (int) session ()->sample_rate ();
 	int const other = rate == 48000 ? 44100 : 48000;
@@ -95,6 +100,7 @@ TEST_F (SoundFileBoxTest, WhatAFileShows)
 	std::string const mid = write_smf ("three.mid", 3, 120);
 	ASSERT_TRUE (box.setup_labels (mid));
 	EXPECT_EQ (box.format_text ().get_text (), "MIDI Type 1 (3 Tracks)");
+	EXPECT_EQ (box.length_clock ().current_duration ().samples (), 0) << "not the length of the file shown before";
 	EXPECT_EQ (box.tempomap_value ().get_text (), "4/4 \u2669 = 120");
 	/* a tempo of no whole number of microseconds a quarter reads as its figure */
 	ASSERT_TRUE (box.setup_labels (write_smf ("ninety.mid", 1, 90)));

@@ -126,6 +126,47 @@ protected:
 			}
 			return w.drawing_area ().event (&e);
 		}
+		/* the plot as drawn now, and whether a pixel of it differs from the
+		 * background or is near a colour */
+		Glib::RefPtr<Gdk::Pixbuf> px;
+		void grab (std::function<void ()> const& drain)
+		{
+			w.drawing_area ().queue_draw ();
+			drain ();
+			gdk_window_process_all_updates ();
+			drain ();
+			px = Gdk::Pixbuf::create (Glib::RefPtr<Gdk::Drawable> (w.drawing_area ().get_window ()), 0, 0, W, H);
+		}
+		bool near (int x, int y, uint32_t k) const
+		{
+			guint8 const* p = px->get_pixels () + y * px->get_rowstride () + x * px->get_n_channels ();
+			return abs (p[0] - (int) (k >> 24)) + abs (p[1] - (int) ((k >> 16) & 0xff)) + abs (p[2] - (int) ((k >> 8) & 0xff)) < 12;
+		}
+		bool drawn (int x, int y) const { return !near (x, y, UIConfiguration::instance ().color ("gtk_bases")); }
+		/* any drawn pixel in a row's span */
+		bool any_in_row (int y, int x0, int x1) const
+		{
+			for (int x = x0; x <= x1; ++x) {
+				if (drawn (x, y)) {
+					return true;
+				}
+			}
+			return false;
+		}
+		/* a label right of the plot, beside a row */
+		bool label_beside (int y) const
+		{
+			int const R = W - m;
+			for (int dy = -2; dy <= 2; ++dy) {
+				if (any_in_row (y + dy, R + 7, std::min (W - 1, R + 20))) {
+					return true;
+				}
+			}
+			return false;
+		}
+		/* the row of a level on the window's range */
+		int row_of (double dB) const { return (int) rint (B + PH * (w.min_dB () - dB) / (double) (w.max_dB () - w.min_dB ())); }
+
 		bool scroll (GdkScrollDirection d, guint state, double x, double y)
 		{
 			GdkEventScroll e = {};
@@ -804,36 +845,15 @@ TEST_F (RTATest, GridLabelsAndLegendAsDrawn)
 	ASSERT_TRUE (show_window (sw));
 	RTAWindow& w = sw->w;
 	int const W = sw->W, H = sw->H;
-	int const m = sw->m, PH = (int) sw->PH, B = (int) sw->B, R = W - m;
-	Glib::RefPtr<Gdk::Pixbuf> px;
+	int const m = sw->m, B = (int) sw->B, R = W - m;
 	auto grab = [&] () {
-		w.drawing_area ().queue_draw ();
-		drain ();
-		gdk_window_process_all_updates ();
-		drain ();
-		px = Gdk::Pixbuf::create (Glib::RefPtr<Gdk::Drawable> (w.drawing_area ().get_window ()), 0, 0, W, H);
-		ASSERT_TRUE (px);
-	};
-	uint32_t const base = UIConfiguration::instance ().color ("gtk_bases");
-	auto near = [&] (int x, int y, uint32_t k) {
-		guint8 const* p = px->get_pixels () + y * px->get_rowstride () + x * px->get_n_channels ();
-		return abs (p[0] - (int) (k >> 24)) + abs (p[1] - (int) ((k >> 16) & 0xff)) + abs (p[2] - (int) ((k >> 8) & 0xff)) < 12;
-	};
-	auto drawn = [&] (int x, int y) { return !near (x, y, base); };
-	auto row_of = [&] (int dB) { return (int) rint (B + PH * (-60.0 - dB) / 60.0); };
-	/* any drawn pixel in a row's span */
-	auto any_in_row = [&] (int y, int x0, int x1) {
-		for (int x = x0; x <= x1; ++x) {
-			if (drawn (x, y)) {
-				return true;
-			}
-		}
-		return false;
+		sw->grab ([this] { drain (); });
+		ASSERT_TRUE (sw->px);
 	};
 	grab ();
 
 	/* between two dB lines, a row that only frequency lines cross */
-	int const free_y = (row_of (-54) + row_of (-48)) / 2;
+	int const free_y = (sw->row_of (-54) + sw->row_of (-48)) / 2;
 	struct Freq {
 		float hz;
 		bool line;
@@ -841,8 +861,8 @@ TEST_F (RTATest, GridLabelsAndLegendAsDrawn)
 	for (Freq const& f : freqs) {
 		SCOPED_TRACE (f.hz);
 		int const x = (int) rint (w.freq_to_x (f.hz));
-		EXPECT_TRUE (drawn (x, B + 2)) << "a line or a tick below the plot";
-		EXPECT_EQ (drawn (x, free_y), f.line) << "across the plot only with a label";
+		EXPECT_TRUE (sw->drawn (x, B + 2)) << "a line or a tick below the plot";
+		EXPECT_EQ (sw->drawn (x, free_y), f.line) << "across the plot only with a label";
 	}
 	struct Level {
 		int dB;
@@ -850,16 +870,11 @@ TEST_F (RTATest, GridLabelsAndLegendAsDrawn)
 	} const levels[] = { { -60, true }, { -54, false }, { -48, true }, { -30, false }, { -12, true }, { -6, false } };
 	for (Level const& l : levels) {
 		SCOPED_TRACE (l.dB);
-		int const y = row_of (l.dB);
-		EXPECT_TRUE (any_in_row (y, m + 1, R - 1)) << "the line";
+		int const y = sw->row_of (l.dB);
+		EXPECT_TRUE (sw->any_in_row (y, m + 1, R - 1)) << "the line";
 		/* (a round cap reaches half a pixel past an end) */
-		EXPECT_EQ (any_in_row (y, m - 5, m - 2), l.labelled) << "into the left frame";
-		/* the label beside it, right of the plot */
-		bool text = false;
-		for (int dy = -2; dy <= 2; ++dy) {
-			text = text || any_in_row (y + dy, R + 7, std::min (W - 1, R + 20));
-		}
-		EXPECT_EQ (text, l.labelled) << "a label at the right";
+		EXPECT_EQ (sw->any_in_row (y, m - 5, m - 2), l.labelled) << "into the left frame";
+		EXPECT_EQ (sw->label_beside (y), l.labelled) << "a label at the right";
 	}
 
 	/* no analyser, no legend; one analysed track: its name in its colour, top right */
@@ -868,7 +883,7 @@ TEST_F (RTATest, GridLabelsAndLegendAsDrawn)
 		int count = 0;
 		for (int y = 0; y < m + 40 && y < H; ++y) {
 			for (int x = W / 2; x < R; ++x) {
-				count += near (x, y, red);
+				count += sw->near (x, y, red);
 			}
 		}
 		return count;
@@ -880,6 +895,35 @@ TEST_F (RTATest, GridLabelsAndLegendAsDrawn)
 	grab ();
 	EXPECT_GT (legend_pixels (), 0) << "the track's name in its colour";
 	w.hide ();
+}
+
+/* A range of -50 to -6 dB: its top line (-6 dB, the maximum) is labelled,
+ * and so are -48, -36, -24 and -12 dB; -42, -30 and -18 dB are lines
+ * without labels that stay inside the plot. */
+TEST_F (RTATest, GridLabelsOfANarrowerRange)
+{
+	std::unique_ptr<ShownWindow> sw;
+	ASSERT_TRUE (show_window (sw, -50, -6));
+	ASSERT_EQ (sw->w.min_dB (), -50);
+	ASSERT_EQ (sw->w.max_dB (), -6);
+	sw->grab ([this] { drain (); });
+	ASSERT_TRUE (sw->px);
+	int const m = sw->m, R = sw->W - m;
+	struct Level {
+		int dB;
+		bool labelled;
+	} const levels[] = { { -6, true }, { -12, true }, { -18, false }, { -24, true }, { -30, false }, { -36, true }, { -42, false }, { -48, true } };
+	for (Level const& l : levels) {
+		SCOPED_TRACE (l.dB);
+		int const y = sw->row_of (l.dB);
+		EXPECT_EQ (sw->label_beside (y), l.labelled) << "a label at the right";
+		if (l.dB != -6) {
+			/* (the top line lies on the plot's edge) */
+			EXPECT_TRUE (sw->any_in_row (y, m + 1, R - 1)) << "the line";
+			EXPECT_EQ (sw->any_in_row (y, m - 5, m - 2), l.labelled) << "into the left frame";
+		}
+	}
+	sw->w.hide ();
 }
 
 /* A route's analysers are rebuilt when the channels reaching its main outs
