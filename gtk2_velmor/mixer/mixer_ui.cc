@@ -127,6 +127,8 @@ Mixer_UI::instance ()
 {
 	if (!the_mixer) {
 		the_mixer = new Mixer_UI;
+	} else if (the_mixer->_strips_pending) {
+		the_mixer->make_pending_strips ();
 	}
 	return the_mixer;
 }
@@ -146,6 +148,25 @@ private:
 };
 
 } // namespace
+void
+Mixer_UI::make_pending_strips ()
+{
+	if (!_strips_pending) {
+		return;
+	}
+	_strips_pending = false;
+	if (!_session) {
+		return;
+	}
+	StripableList sl;
+	_session->get_stripables (sl, PresentationInfo::Flag (PresentationInfo::AllRoutes | PresentationInfo::VCA));
+	add_stripables (sl);
+	/* the panes were laid out without them: the next layout shares the
+	 * room out again */
+	_strip_pane_width = -1;
+	queue_fit_strips ();
+	_contents.queue_resize ();
+}
 
 Mixer_UI::Mixer_UI ()
 	: _visible (0xff) /* every section kind shown */
@@ -203,6 +224,8 @@ Mixer_UI::Mixer_UI ()
 	/* the engine asks for a fan-out (a new instrument with many outputs) */
 	Route::FanOut.connect (_fan_out, invalidator (*this), [this] (std::shared_ptr<Route> r, bool) { fan_out (r, false, true); }, gui_loop ());
 	build_window ();
+	/* shown: the session's strips are made now when they were not yet */
+	_contents.signal_map ().connect ([this] () { make_pending_strips (); });
 	register_actions ();
 	/* the pane toggles, "MON" among them, work through their actions */
 	struct P {
@@ -867,9 +890,17 @@ Mixer_UI::set_session (Session* s)
 	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Main", "SurroundExport", false)) {
 		a->set_sensitive (s->zephal_export_barrier () && s->surround_master ());
 	}
-	StripableList sl;
-	s->get_stripables (sl, PresentationInfo::Flag (PresentationInfo::AllRoutes | PresentationInfo::VCA));
-	add_stripables (sl);
+	/* the strips are made when the mixer is shown (or asked for): a session
+	 * opened while the mixer waits out of sight in a shown window (another
+	 * page of the main window is in front) costs none of them until then */
+	Gtk::Widget* top = _contents.get_toplevel ();
+	if (!_contents.get_mapped () && top && top->get_is_toplevel () && top->get_visible ()) {
+		_strips_pending = true;
+	} else {
+		StripableList sl;
+		s->get_stripables (sl, PresentationInfo::Flag (PresentationInfo::AllRoutes | PresentationInfo::VCA));
+		add_stripables (sl);
+	}
 
 	/* the lists come by reference: they are copied where they are sent, and
 	 * the strips are made in the GUI thread */
@@ -944,6 +975,7 @@ Mixer_UI::session_going_away ()
 void
 Mixer_UI::unbind_session ()
 {
+	_strips_pending = false;
 	_session_connections.drop_connections ();
 	_stripable_connections.drop_connections ();
 	_monitor_gone.disconnect ();
@@ -1043,6 +1075,10 @@ Mixer_UI::clear_strips ()
 void
 Mixer_UI::add_stripables (StripableList sl)
 {
+	if (_strips_pending) {
+		/* made with all the others */
+		return;
+	}
 	sl.sort (Stripable::Sorter (false));
 	for (std::shared_ptr<Stripable> const& s : sl) {
 		if (std::shared_ptr<VCA> vca = std::dynamic_pointer_cast<VCA> (s)) {

@@ -91,6 +91,8 @@ public:
 		ElemDenoise = 7,
 	};
 
+	/* The one mixer. Its strips are made when the mixer is first shown or
+	 * first asked for here, not when it is given a session. */
 	static Mixer_UI* instance ();
 	~Mixer_UI () override;
 
@@ -363,6 +365,9 @@ private:
 	void build_window ();
 	void register_actions ();
 	void add_stripables (std::list<std::shared_ptr<VELMOR::Stripable>>);
+	/* the session's strips, made once the mixer is needed */
+	bool _strips_pending = false;
+	void make_pending_strips ();
 	void add_vca (std::shared_ptr<VELMOR::VCA>);
 	void remove_vca_column (VELMOR::Stripable*);
 	void stripable_property_changed (std::weak_ptr<VELMOR::Stripable>, ZELT::PropertyChange const&);

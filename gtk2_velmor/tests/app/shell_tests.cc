@@ -82,6 +82,7 @@
 #include "dialogs/add_route_dialog.h"
 #include "dialogs/duplicate_route_dialog.h"
 #include "editing/editor/editor.h"
+#include "mixer/mixer_strip.h"
 #include "strips/meters/velmor_meter.h"
 #include "strips/meters/level_meter.h"
 #include "pages/meter_strip.h"
@@ -1488,8 +1489,24 @@ TEST_F (Shell, PagesAreMadeWhenFirstNeeded)
 		EXPECT_FALSE (ActionManager::get_action ("Common", std::string ("attach-") + n)->get_sensitive ()) << n;
 	}
 	ASSERT_NE (nullptr, app->page_by_name ("editor", false));
-	ASSERT_NE (nullptr, app->page_by_name ("mixer", false));
+	ShellPage* mixer = app->page_by_name ("mixer", false);
+	ASSERT_NE (nullptr, mixer);
 	EXPECT_EQ (2, nb.get_n_pages ());
+
+	/* the mixer's strips come when it is first shown */
+	std::function<int (Gtk::Widget*)> strips = [&] (Gtk::Widget* w) {
+		int n = dynamic_cast<MixerStrip*> (w) ? 1 : 0;
+		if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (w)) {
+			for (Gtk::Widget* child : c->get_children ()) {
+				n += strips (child);
+			}
+		}
+		return n;
+	};
+	EXPECT_EQ (0, strips (&mixer->contents ()));
+	ActionManager::get_action ("Common", "show-mixer")->activate ();
+	EXPECT_TRUE (wait_for ([&] { return mixer->contents ().get_mapped (); }));
+	EXPECT_GE (strips (&mixer->contents ()), 1) << "the master's strip";
 
 	/* the recording page left in a window of its own: it comes back there */
 	XMLNode saved ("Recorder");
