@@ -3,7 +3,8 @@
  * session's scripts in the process cycle: a cycle at 128 samples and
  * 48 kHz without scripts, with one empty script, and the script step alone.
  * Aims: an interpreter in under 20 ms; an empty script under 1% of the
- * period. */
+ * period. Also one run of a Lua DSP plug-in (a mono gain) at 128 samples,
+ * as a share of the period. */
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,8 @@
 
 #include "luabinder/lua_state.h"
 
+#include "velmor/plugins/lua_plugin_info.h"
+#include "velmor/plugins/lua_proc.h"
 #include "velmor/scripting/lua_bindings.h"
 #include "velmor/scripting/session_scripts.h"
 
@@ -95,6 +98,48 @@ BM_SessionScriptStep (benchmark::State& state)
 	state.counters["share_of_period"] = n ? (cpu / n) / period_us : 0;
 }
 BENCHMARK (BM_SessionScriptStep)->Unit (benchmark::kMillisecond);
+
+const char* const gain_script = "velmor { [\"type\"] = \"DSP\", name = \"Bench Gain\" }\n"
+                                "function dsp_params () return { { [\"type\"] = \"input\", name = \"Gain\", min = 0, max = 2, default = 0.5 } } end\n"
+                                "function dsp_run (ins, outs, n) local g = CtrlPorts:get (1) local a, b = ins[1], outs[1]\n"
+                                "  for i = 1, n do b[i] = a[i] * g end end\n";
+
+/* one run of a Lua gain on 128 samples, as a share of the period */
+void
+BM_LuaDspGainRun (benchmark::State& state)
+{
+	BenchEngine e;
+	if (!e.start_engine (128, "Silence")) {
+		state.SkipWithError ("the engine did not start");
+		return;
+	}
+	std::shared_ptr<VELMOR::LuaPluginInfo> info (new VELMOR::LuaPluginInfo ());
+	info->script = gain_script;
+	VELMOR::PluginPtr p = info->read_script () ? info->load (*e.session) : VELMOR::PluginPtr ();
+	if (!p) {
+		state.SkipWithError ("the script did not load");
+		return;
+	}
+	std::vector<float> in (128, 0.25f), out (128, 0.f);
+	float* ins[1] = { in.data () };
+	float* outs[1] = { out.data () };
+	VELMOR::PluginCycle cycle;
+	const double period_us = 128.0 / 48000.0 * 1e6;
+	double cpu = 0;
+	int n = 0;
+	for (auto _ : state) {
+		const double c0 = thread_cpu_us ();
+		for (int k = 0; k < 1000; ++k) {
+			p->run_pins (cycle, ins, outs, nullptr, nullptr, 128);
+		}
+		cpu += (thread_cpu_us () - c0) / 1000;
+		++n;
+	}
+	benchmark::DoNotOptimize (out[127]);
+	state.counters["us_per_run"] = n ? cpu / n : 0;
+	state.counters["share_of_period"] = n ? (cpu / n) / period_us : 0;
+}
+BENCHMARK (BM_LuaDspGainRun)->Unit (benchmark::kMillisecond);
 
 } // namespace
 

@@ -160,6 +160,7 @@ LuaInstance::register_classes (lua_State* L, bool sandbox)
 	{
 		luabinder::Namespace ui (L, "VelmorUI");
 		luabinder::Class<UIConfiguration> c = ui.begin_class<UIConfiguration> ("UIConfiguration");
+		c.add_function ("set_modifier", [] (UIConfiguration* u, std::string const& name, std::string const& text) { u->set_modifier (name, text); });
 #define UI_CONFIG_VARIABLE(Type, var, name, value)                                            \
 		c.add_function ("get_" #var, [] (UIConfiguration const* u) { return u->get_##var (); }); \
 		if (std::string (#var) != "sandbox_all_lua_scripts") {                                   \
@@ -1018,6 +1019,7 @@ LuaInstance::interactive_add (Gtk::Window& parent, ScriptType type, int slot)
 	}
 	try {
 		_session->register_lua_function (name, script, params);
+		return true;
 	} catch (luabinder::LuaException const& e) {
 		message (&parent, ZELT::string_compose (_("Session script '%1' instantiation failed: %2"), name, e.what ()));
 	} catch (std::exception const& e) {

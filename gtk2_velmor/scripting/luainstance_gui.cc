@@ -199,7 +199,7 @@ LuaInstance::bind_gui_classes (lua_State* L)
 			.add_cast<TimeAxisView> ("to_timeaxisview")
 		.end_class ()
 		.add_list<SelectionList> ("SelectionList")
-		.add_list<TrackViewStdList> ("TrackViewStdList")
+		.add_const_list<TrackViewStdList> ("TrackViewStdList")
 		.derive_class<ControlPoint, Selectable> ("ControlPoint").end_class ()
 		.begin_class<RegionSelection> ("RegionSelection")
 			.add_function ("start_time", &RegionSelection::start_time)
@@ -290,6 +290,19 @@ LuaInstance::bind_gui_classes (lua_State* L)
 			}
 			return (int64_t) e->get_grid_beat_divisions ((Editing::GridType) g);
 		})
+		.add_function ("get_nudge_distance", [] (lua_State* L) -> int {
+			EditingContext& e = Stack<EditingContext&>::get (L, 1);
+			Temporal::timepos_t const& pos = Stack<Temporal::timepos_t const&>::get (L, 2);
+			Temporal::timecnt_t next = Stack<Temporal::timecnt_t const&>::get (L, 3);
+			Editor* ed = dynamic_cast<Editor*> (&e);
+			if (!ed) {
+				throw LuaException ("no nudge distance outside the editor");
+			}
+			const Temporal::timecnt_t d = ed->get_nudge_distance (pos, next);
+			luabinder::push (L, Temporal::timecnt_t (d));
+			push_arguments (L, { [&] { luabinder::push (L, Temporal::timepos_t (pos)); }, [&] { luabinder::push (L, Temporal::timecnt_t (next)); } });
+			return 2;
+		})
 		.add_function ("get_grid_type_as_beats", [] (lua_State* L) -> int {
 			EditingContext const& e = Stack<EditingContext const&>::get (L, 1);
 			bool ok = lua_toboolean (L, 2);
@@ -319,6 +332,15 @@ LuaInstance::bind_gui_classes (lua_State* L)
 		.add_function ("undo", [] (EditingContext* e, int64_t n) { e->undo (unsigned_arg (n)); })
 		.add_function ("redo", [] (EditingContext* e, int64_t n) { e->redo (unsigned_arg (n)); })
 		.add_function ("get_stripable_time_axis_by_id", [] (EditingContext const* e, ZELT::ID const& id) { return e->get_stripable_time_axis_by_id (id); })
+		.add_function ("axis_views_from_routes", [] (EditingContext const* e, RouteList const& routes) {
+			TrackViewList rows;
+			for (std::shared_ptr<Route> const& r : routes) {
+				if (TimeAxisView* t = r ? e->time_axis_view_from_stripable (r) : nullptr) {
+					rows.push_back (t);
+				}
+			}
+			return rows;
+		})
 		.add_function ("find_location_from_marker", [] (lua_State* L) -> int {
 			EditingContext const& e = Stack<EditingContext const&>::get (L, 1);
 			VelmorMarker* m = Stack<VelmorMarker*>::get (L, 2);
@@ -456,25 +478,7 @@ LuaInstance::bind_gui_classes (lua_State* L)
 				e->show_track_in_display (t, scroll_to_it);
 			}
 		})
-		.add_function ("axis_views_from_routes", [] (PublicEditor const* e, RouteList const& routes) {
-			TrackViewList rows;
-			for (std::shared_ptr<Route> const& r : routes) {
-				if (TimeAxisView* t = r ? e->time_axis_view_from_stripable (r) : nullptr) {
-					rows.push_back (t);
-				}
-			}
-			return rows;
-		})
 		.add_function ("regionview_from_region", [] (PublicEditor const* e, std::shared_ptr<Region> r) -> RegionView* { return e->regionview_from_region (r); })
-		.add_function ("get_nudge_distance", [] (lua_State* L) -> int {
-			PublicEditor& e = Stack<PublicEditor&>::get (L, 1);
-			Temporal::timepos_t const& pos = Stack<Temporal::timepos_t const&>::get (L, 2);
-			Temporal::timecnt_t next = Stack<Temporal::timecnt_t const&>::get (L, 3);
-			const Temporal::timecnt_t d = editor_of (&e).get_nudge_distance (pos, next);
-			luabinder::push (L, Temporal::timecnt_t (d));
-			push_arguments (L, { [&] { luabinder::push (L, Temporal::timepos_t (pos)); }, [&] { luabinder::push (L, Temporal::timecnt_t (next)); } });
-			return 2;
-		})
 		.add_function ("maximise_editing_space", [] (PublicEditor*) {
 			if (VELMOR_UI::theVelmorUI) {
 				VELMOR_UI::theVelmorUI->maximise_editing_space ();

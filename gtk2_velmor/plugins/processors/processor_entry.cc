@@ -14,6 +14,7 @@
 #include "velmor/mixer/return.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/send.h"
+#include "velmor/plugins/lua_proc.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/unknown_processor.h"
 
@@ -27,6 +28,7 @@
 #include "config/ui_config.h"
 #include "plugins/windows/new_plugin_preset_dialog.h"
 #include "plugins/windows/plugin_display.h"
+#include "plugins/processors/lua_plugin_display.h"
 #include "plugins/processors/plugin_inline_display.h"
 #include "plugins/processors/processor_box.h"
 
@@ -85,7 +87,11 @@ ProcessorEntry::ProcessorEntry (ProcessorBox* parent, std::shared_ptr<Processor>
 	_vbox.pack_start (_button, true, true);
 	if (pi && pi->plugin () && pi->plugin ()->has_inline_display ()) {
 		uint32_t const max_h = std::max (60, (int) std::lround (112 * UIConfiguration::instance ().get_ui_scale ()));
-		_plugin_display = new PluginInlineDisplay (*this, pi->plugin (), max_h);
+		if (std::shared_ptr<LuaProc> lp = std::dynamic_pointer_cast<LuaProc> (pi->plugin ())) {
+			_plugin_display = new LuaPluginDisplay (*this, lp, max_h);
+		} else {
+			_plugin_display = new PluginInlineDisplay (*this, pi->plugin (), max_h);
+		}
 		_vbox.pack_start (*_plugin_display, false, false);
 		_plugin_display->set_no_show_all (true);
 		if (UIConfiguration::instance ().get_show_inline_display_by_default ()) {

@@ -110,6 +110,8 @@ public:
 	std::list<Control*> const& controls () const { return _controls; }
 	/* the plug-in's own picture of itself in the row (plugin_inline_display.h) */
 	class PluginInlineDisplay;
+	/* the same drawn by a Lua DSP plug-in's script (lua_plugin_display.h) */
+	class LuaPluginDisplay;
 	/* the plug-in's own picture of itself, when it draws one (null otherwise) */
 	PluginDisplay* inline_display () const { return _plugin_display; }
 	void toggle_inline_display_visibility ();

@@ -143,7 +143,7 @@ PluginSelector::PluginSelector ()
 		filter_row->pack_start (*_radios[i], false, false);
 	}
 	_format_dropdown.add_menu_elem (_("Show All Formats"), sigc::mem_fun (*this, &PluginSelector::refill));
-	for (char const* f : { "LADSPA", "LV2" }) {
+	for (char const* f : { "LADSPA", "LV2", "Lua" }) {
 		_format_dropdown.add_menu_elem (f, sigc::mem_fun (*this, &PluginSelector::refill));
 	}
 	_format_dropdown.set_text (_("Show All Formats"));
@@ -255,6 +255,7 @@ PluginSelector::refill ()
 	PluginManager& pm = PluginManager::instance ();
 	refiller (pm.ladspa_plugin_info (), searchstr, "LADSPA");
 	refiller (pm.lv2_plugin_info (), searchstr, "LV2");
+	refiller (pm.lua_plugin_info (), searchstr, "Lua");
 
 	row_change_guard = false;
 	_plugin_view.set_model (plugin_model);
@@ -370,6 +371,9 @@ PluginSelector::show_this_plugin (PluginInfoPtr const& info, std::string const& 
 		return false;
 	}
 	if (fmt == "LADSPA" && info->type != LADSPA) {
+		return false;
+	}
+	if (fmt == "Lua" && info->type != Lua) {
 		return false;
 	}
 

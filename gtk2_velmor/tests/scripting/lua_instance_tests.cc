@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <list>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,11 +14,13 @@
 #include <glib.h>
 #include <glibmm/main.h>
 #include <gtkmm/main.h>
+#include <gtkmm/messagedialog.h>
 #include <gtkmm/box.h>
 #include <gtkmm/window.h>
 #include <gtest/gtest.h>
 
 #include "../common/program_fixture.h"
+#include "../common/test_support.h"
 
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
@@ -37,8 +40,19 @@
 
 #include "config/ui_config.h"
 #include "app/ui/velmor_ui.h"
+#include "editing/automation/control_point.h"
+#include "editing/context/editing_context.h"
+#include "editing/context/region_selection.h"
 #include "editing/context/selection.h"
+#include "editing/context/track_view_list.h"
 #include "editing/editor/public_editor.h"
+#include "editing/markers/velmor_marker.h"
+#include "editing/midi/midi_time_axis_view.h"
+#include "editing/regions/audio_region_view.h"
+#include "editing/regions/region_view.h"
+#include "editing/regions/time_axis_view_item.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/rows/time_axis_view.h"
 #include "velmor/scripting/lua_bindings.h"
 #include "luabinder/luabinder.h"
 
@@ -47,6 +61,7 @@
 #include "scripting/lua_callback.h"
 #include "scripting/lua_dialog.h"
 #include "scripting/lua_save_text.h"
+#include "scripting/lua_script_manager.h"
 #include "scripting/lua_window.h"
 #include "scripting/luainstance.h"
 #include "scripting/script_parameter_dialog.h"
@@ -864,6 +879,268 @@ TEST_F (LuaHost, TheGuiBindingTableHasItsNamesAndTheirKinds)
 	EXPECT_EQ (g.eval ("type (os.forkexec)"), "function");
 }
 
+namespace {
+
+/* the GUI options scripts reach, each by "get_", "set_" and its own name */
+char const* const gui_options[] = {
+	"icon_set", "ui_rc_file", "ui_font_family", "color_file", "flat_buttons", "boxy_buttons", "blink_rec_arm",
+	"blink_alert_indicators", "waveform_gradient_depth", "timeline_item_gradient_depth",
+	"all_floating_windows_are_dialogs", "floating_monitor_section", "transients_follow_front",
+	"allow_to_resize_init_dialog", "color_regions_using_track_color", "use_route_color_widely",
+	"vertical_region_gap", "editor_stereo_only_meters", "show_waveform_clipping", "lock_gui_after_seconds",
+	"screen_saver_mode", "sensitize_playhead", "draggable_playhead_speed", "extra_ui_extents_time",
+	"new_automation_points_on_lane", "automation_edit_cancels_auto_hide", "keyboard_layout",
+	"keyboard_layout_name", "default_bindings", "vkeybd_layout", "only_copy_imported_files", "autoplay_files",
+	"autoplay_clips", "highlight_auditioned_clips", "default_narrow_ms", "name_new_markers",
+	"rubberbanding_snaps_to_grid", "font_scale", "show_waveforms", "show_waveforms_while_recording",
+	"waveform_scale", "waveform_shape", "update_editor_during_summary_drag", "vsummary_uses_track_colors",
+	"never_display_periodic_midi", "sound_midi_notes", "select_last_drawn_note_only",
+	"exclusive_solo_selects_route", "show_plugin_scan_window", "show_manager_if_plugins_are_missing",
+	"show_zoom_tools", "use_mouse_position_as_zoom_focus_on_scroll",
+	"use_time_rulers_to_zoom_with_vertical_drag", "preview_video_frame_on_drag",
+	"use_double_click_to_zoom_to_selection", "widget_prelight", "use_tooltips", "render_plus_hints",
+	"mixer_strip_visibility", "allow_non_quarter_pulse", "show_region_gain", "show_region_xrun_markers",
+	"show_region_cue_markers", "show_name_highlight", "primary_clock_delta_mode", "secondary_clock_delta_mode",
+	"clock_display_limit", "show_track_meters", "follow_edits", "after_section_op", "super_rapid_clock_update",
+	"autoscroll_editor", "link_region_and_track_selection", "meter_hold", "meter_vu_standard",
+	"meter_line_up_level", "meter_line_up_din", "input_meter_layout", "input_meter_scopes", "meter_peak",
+	"meter_style_led", "show_editor_meter", "show_toolbar_recpunch", "show_toolbar_monitoring",
+	"show_toolbar_selclock", "show_toolbar_latency", "show_toolbar_cuectrl", "show_toolbar_monitor_info",
+	"show_toolbar_sync", "show_mini_timeline", "show_secondary_clock", "waveform_clip_level", "buggy_gradients",
+	"cairo_image_surface", "nsgl_view_mode", "waveform_cache_size", "recent_session_sort",
+	"save_export_analysis_image", "save_export_mixer_screenshot", "open_gui_after_adding_plugin",
+	"open_gui_after_creating_instrument_track", "plugin_gui_behavior", "show_inline_display_by_default",
+	"max_plugin_chart", "max_plugin_recent", "max_active_rta", "prefer_inline_over_gui", "max_inline_controls",
+	"action_table_columns", "hide_splash_screen", "check_announcements", "use_wm_visibility",
+	"use_palette_for_new_track", "use_palette_for_new_bus", "use_palette_for_new_vca",
+	"stripable_color_palette", "use_note_bars_for_velocity", "show_snapped_cursor", "snap_threshold",
+	"ruler_granularity", "snap_target", "snap_to_marks", "snap_to_playhead", "snap_to_region_sync",
+	"snap_to_region_start", "snap_to_region_end", "show_selection_marker", "show_grids_ruler",
+	"rulers_follow_grid", "grid_follows_internal", "show_region_name", "time_axis_name_ellipsize_mode",
+	"one_plugin_window_only", "default_lower_midi_note", "default_upper_midi_note",
+	"ask_before_closing_last_window", "ask_cut_copy_section_tempo_map", "freesound_dir", "max_note_height",
+	"prefer_tap_tempo", "sandbox_all_lua_scripts", "update_action_scripts", "use_cocoa_invalidation",
+	"region_edit_disposition", "drag_sensitivity", "default_window_position", "default_midi_note_color_mode",
+	"use_cross_cursor", "show_on_cue_page", "insert_at_position", "note_name_display",
+	"scroll_velocity_editing", "no_strobe", "praxel_screen_height_warning", "praxel_num_strip_elems",
+	"praxel_strip_scale", "show_toolbar_lookahead",
+};
+
+/* the editor's own names */
+char const* const editor_names[] = {
+	"consider_auditioning", "new_region_from_selection", "separate_region_from_selection",
+	"get_selection_extents", "current_mixer_stripable", "set_selection", "play_selection", "play_with_preroll",
+	"maybe_locate_with_edit_preroll", "goto_nth_marker", "add_location_from_playhead_cursor",
+	"remove_location_at_playhead_cursor", "add_location_mark", "mouse_add_new_marker", "update_grid",
+	"remove_tracks", "set_loop_range", "set_punch_range", "effective_mouse_mode", "do_import", "do_embed",
+	"export_audio", "stem_export", "export_selection", "export_range", "quick_export", "clear_playlist",
+	"clear_grouped_playlists", "new_playlists_for_grouped_tracks", "new_playlists_for_all_tracks",
+	"new_playlists_for_armed_tracks", "new_playlists_for_selected_tracks", "select_all_visible_lanes",
+	"select_all_tracks", "deselect_all", "set_selected_track", "ensure_time_axis_view_is_visible",
+	"hide_track_in_display", "show_track_in_display", "set_visible_track_count", "fit_selection",
+	"regionview_from_region", "set_stationary_playhead", "stationary_playhead", "set_follow_playhead",
+	"follow_playhead", "dragging_playhead", "leftmost_sample", "current_page_samples", "visible_canvas_height",
+	"temporal_zoom_step", "override_visible_track_count", "scroll_tracks_down_line", "scroll_tracks_up_line",
+	"scroll_down_one_track", "scroll_up_one_track", "remove_last_capture", "maximise_editing_space",
+	"restore_editing_space", "toggle_meter_updating", "get_paste_offset", "toggle_ruler_video",
+	"toggle_quivara_proc", "get_videotl_bar_height", "set_video_timeline_height", "get_track_views",
+	"rtav_from_route", "center_screen", "get_smart_mode", "get_pointer_position", "access_action",
+	"set_toggleaction",
+};
+
+
+/* Editing's names, each group counting from 0 */
+std::vector<std::vector<char const*>> const editing_groups = {
+	{ "GridTypeNone", "GridTypeBar", "GridTypeBeat", "GridTypeBeatDiv2", "GridTypeBeatDiv4", "GridTypeBeatDiv8", "GridTypeBeatDiv16",
+	  "GridTypeBeatDiv32", "GridTypeBeatDiv3", "GridTypeBeatDiv6", "GridTypeBeatDiv12", "GridTypeBeatDiv24", "GridTypeBeatDiv5",
+	  "GridTypeBeatDiv10", "GridTypeBeatDiv20", "GridTypeBeatDiv7", "GridTypeBeatDiv14", "GridTypeBeatDiv28", "GridTypeTimecode",
+	  "GridTypeMinSec", "GridTypeCDFrame" },
+	{ "SnapOff", "SnapNormal", "SnapMagnetic" },
+	{ "MouseObject", "MouseRange", "MouseCut", "MouseTimeFX", "MouseGrid", "MouseDraw", "MouseContent" },
+	{ "ZoomFocusLeft", "ZoomFocusRight", "ZoomFocusCenter", "ZoomFocusPlayhead", "ZoomFocusMouse", "ZoomFocusEdit" },
+	{ "FollowPlayhead", "ShowMeasures", "ShowWaveforms", "ShowWaveformsRecording" },
+	{ "ImportAsRegion", "ImportToTrack", "ImportAsTrack", "ImportAsTrigger" },
+	{ "ImportAtTimestamp", "ImportAtEditPoint", "ImportAtPlayhead", "ImportAtStart" },
+	{ "ImportDistinctFiles", "ImportMergeFiles", "ImportSerializeFiles", "ImportDistinctChannels" },
+	{ "Always", "WithMIDNAM", "Never" },
+	{ "BottomPaneOnly", "OpenBottomPane", "PreferBottomPane", "NeverBottomPane" },
+};
+
+std::vector<char const*> const const_list_names = { "empty", "size", "reverse", "front", "back", "iter", "table" };
+
+} // namespace
+
+TEST_F (LuaHost, EveryNameOfTheGuiBindingTableIsThereWithItsKind)
+{
+	GuiScript g (false);
+	lua_State* L = g.lua.state ();
+	using luabinder::class_info;
+	using luabinder::ClassInfo;
+
+	/* the classes' own names and kinds */
+	struct Names {
+		char const* cls;
+		ClassInfo const* info;
+		std::vector<std::string> functions;
+		std::vector<std::string> properties;
+	};
+	std::vector<Names> classes = {
+		{ "VelmorMarker", &class_info<VelmorMarker> (), { "name", "position", "_type" }, {} },
+		{ "TimeAxisView", &class_info<TimeAxisView> (), { "to_midi_time_axis_view", "order", "y_position", "effective_height", "current_height", "set_height" }, {} },
+		{ "MidiTimeAxisView", &class_info<MidiTimeAxisView> (), { "add_region" }, {} },
+		{ "TimeAxisViewItem", &class_info<TimeAxisViewItem> (), { "get_time_axis_view" }, {} },
+		{ "RegionView", &class_info<RegionView> (), { "to_audioregionview", "show_region_editor", "hide_region_editor" }, {} },
+		{ "RegionView (audio)", &class_info<AudioRegionView> (), { "set_region_gain_line", "set_region_fx_line" }, {} },
+		{ "RouteTimeAxisView", &class_info<RouteTimeAxisView> (), { "to_stripabletimeaxisview", "to_timeaxisview" }, {} },
+		{ "RegionSelection", &class_info<RegionSelection> (), { "start_time", "end_time", "n_midi_regions", "regionlist" }, {} },
+		{ "TimeSelection", &class_info<TimeSelection> (), { "start_time", "end_time", "start_sample", "end_sample", "length" }, {} },
+		{ "TrackViewList", &class_info<TrackViewList> (), { "to_tav_list", "contains", "routelist" }, {} },
+		{ "Selection", &class_info<Selection> (), { "clear", "clear_all", "empty" }, { "tracks", "regions", "time", "markers", "lines", "points" } },
+		{ "EditingContext", &class_info<EditingContext> (),
+		  { "set_mouse_mode", "current_mouse_mode", "pixel_to_sample", "sample_to_pixel", "get_selection", "get_cut_buffer", "set_zoom_focus",
+		    "zoom_focus", "get_current_zoom", "reset_zoom", "reset_x_origin", "get_y_origin", "reset_y_origin", "get_nudge_distance",
+		    "get_grid_beat_divisions", "get_grid_type_as_beats", "get_draw_length_as_beats", "grid_type", "snap_mode", "set_snap_mode", "undo",
+		    "redo", "get_stripable_time_axis_by_id", "axis_views_from_routes", "find_location_from_marker", "find_marker_from_location_id" },
+		  {} },
+		{ "Editor", &class_info<PublicEditor> (), std::vector<std::string> (std::begin (editor_names), std::end (editor_names)), {} },
+		{ "UIConfiguration", &class_info<UIConfiguration> (), { "set_modifier" }, {} },
+	};
+	/* the lists: the read-only one reads, the others change too */
+	std::vector<std::string> const read_list (const_list_names.begin (), const_list_names.end ());
+	std::vector<std::string> pointer_list = read_list;
+	pointer_list.insert (pointer_list.end (), { "unique", "clear", "push_back" });
+	std::vector<std::string> shared_list = pointer_list;
+	shared_list.push_back ("add");
+	classes.push_back ({ "VelmorMarkerList", &class_info<std::list<VelmorMarker*>> (), pointer_list, {} });
+	classes.push_back ({ "ControlPointList", &class_info<std::list<ControlPoint*>> (), pointer_list, {} });
+	classes.push_back ({ "SelectionList", &class_info<std::list<Selectable*>> (), pointer_list, {} });
+	classes.push_back ({ "VELMOR::AutomationListList", &class_info<std::list<std::shared_ptr<AutomationList>>> (), shared_list, {} });
+	classes.push_back ({ "TrackViewStdList", &class_info<std::list<TimeAxisView*>> (), read_list, {} });
+
+	for (std::string const& o : std::vector<std::string> (std::begin (gui_options), std::end (gui_options))) {
+		Names& ui = classes[13];
+		ui.functions.push_back ("get_" + o);
+		if (o != "sandbox_all_lua_scripts") {
+			ui.functions.push_back ("set_" + o);
+			ui.properties.push_back (o);
+		}
+	}
+	ASSERT_EQ (classes[13].functions.size (), 1u + 157u + 156u);
+	ASSERT_EQ (classes[12].functions.size (), 72u);
+
+	size_t checked = 0;
+	for (Names const& c : classes) {
+		for (std::string const& n : c.functions) {
+			EXPECT_EQ (luabinder::member_kind (L, c.info, n), "function") << c.cls << " " << n;
+			++checked;
+		}
+		for (std::string const& n : c.properties) {
+			EXPECT_EQ (luabinder::member_kind (L, c.info, n), "property") << c.cls << " " << n;
+			++checked;
+		}
+	}
+	/* the read-only list changes nothing, and the sandbox option is only read */
+	for (char const* n : { "unique", "clear", "push_back", "add" }) {
+		EXPECT_EQ (luabinder::member_kind (L, &class_info<std::list<TimeAxisView*>> (), n), "") << "TrackViewStdList " << n;
+	}
+	EXPECT_EQ (luabinder::member_kind (L, &class_info<UIConfiguration> (), "set_sandbox_all_lua_scripts"), "");
+	EXPECT_EQ (luabinder::member_kind (L, &class_info<UIConfiguration> (), "sandbox_all_lua_scripts"), "readonly");
+	for (std::string const& o : std::vector<std::string> (std::begin (gui_options), std::end (gui_options))) {
+		EXPECT_EQ (g.eval ("VelmorUI.config ()." + o + " == VelmorUI.config ():get_" + o + " ()"), "true") << o;
+	}
+
+	/* the classes under their names; "RegionView" is the audio region view's */
+	for (char const* cls : { "VelmorMarker", "AxisView", "TimeAxisView", "MidiTimeAxisView", "StripableTimeAxisView", "Selectable", "TimeAxisViewItem",
+	                         "RegionView", "RouteUI", "RouteTimeAxisView", "SelectionList", "TrackViewStdList", "ControlPoint", "RegionSelection",
+	                         "TimeSelection", "MarkerSelection", "PointSelection", "AutomationSelection", "TrackViewList", "TrackSelection",
+	                         "Selection", "EditingContext", "Editor", "UIConfiguration", "VelmorMarkerList", "ControlPointList",
+	                         "VELMOR::AutomationListList" }) {
+		EXPECT_EQ (g.eval (std::string ("type (VelmorUI['") + cls + "'])"), "table") << cls;
+	}
+	for (char const* fn : { "http_get", "mixer_screenshot", "processor_selection", "translate_order", "actionlist", "config" }) {
+		EXPECT_EQ (g.eval (std::string ("type (VelmorUI.") + fn + ")"), "function") << fn;
+	}
+	EXPECT_EQ (g.eval ("type (os.execute)"), "function");
+	EXPECT_EQ (g.eval ("type (os.forkexec)"), "function");
+
+	/* the keyboard's modifiers: five constants, seven of the program's variables */
+	struct {
+		char const* name;
+		uint32_t value;
+		bool variable;
+	} const modifiers[] = {
+		{ "PrimaryModifier", Zedor2ezu::Keyboard::PrimaryModifier, false },
+		{ "SecondaryModifier", Zedor2ezu::Keyboard::SecondaryModifier, false },
+		{ "TertiaryModifier", Zedor2ezu::Keyboard::TertiaryModifier, false },
+		{ "Level4Modifier", Zedor2ezu::Keyboard::Level4Modifier, false },
+		{ "CapsLockModifier", Zedor2ezu::Keyboard::CapsLockModifier, false },
+		{ "CopyModifier", Zedor2ezu::Keyboard::CopyModifier, true },
+		{ "RangeSelectModifier", Zedor2ezu::Keyboard::RangeSelectModifier, true },
+		{ "GainFineScaleModifier", Zedor2ezu::Keyboard::GainFineScaleModifier, true },
+		{ "GainExtraFineScaleModifier", Zedor2ezu::Keyboard::GainExtraFineScaleModifier, true },
+		{ "ScrollZoomVerticalModifier", Zedor2ezu::Keyboard::ScrollZoomVerticalModifier, true },
+		{ "ScrollZoomHorizontalModifier", Zedor2ezu::Keyboard::ScrollZoomHorizontalModifier, true },
+		{ "ScrollHorizontalModifier", Zedor2ezu::Keyboard::ScrollHorizontalModifier, true },
+	};
+	for (auto const& m : modifiers) {
+		const std::string k = std::string ("Keyboard.") + m.name;
+		EXPECT_EQ (g.eval (k), std::to_string (m.value)) << k;
+		if (!m.variable) {
+			EXPECT_FALSE (g.runs (k + " = 0")) << k;
+			EXPECT_EQ (g.eval (k), std::to_string (m.value)) << k;
+		}
+	}
+
+	/* every enumeration name with its value, and nothing else in them */
+	std::vector<std::pair<std::string, int>> values = {
+		{ "VelmorUI.InsertAt.BeforeSelection", 1 }, { "VelmorUI.InsertAt.AfterSelection", 2 }, { "VelmorUI.InsertAt.First", 0 },
+		{ "VelmorUI.InsertAt.Last", 3 }, { "VelmorUI.MarkerType.Mark", 0 }, { "VelmorUI.MarkerType.Tempo", 1 },
+		{ "VelmorUI.MarkerType.Meter", 2 }, { "VelmorUI.MarkerType.SessionStart", 4 }, { "VelmorUI.MarkerType.SessionEnd", 5 },
+		{ "VelmorUI.MarkerType.RangeStart", 7 }, { "VelmorUI.MarkerType.RangeEnd", 8 }, { "VelmorUI.MarkerType.LoopStart", 9 },
+		{ "VelmorUI.MarkerType.LoopEnd", 10 }, { "VelmorUI.MarkerType.PunchIn", 11 }, { "VelmorUI.MarkerType.PunchOut", 12 },
+		{ "VelmorUI.SelectionOp.Toggle", 2 }, { "VelmorUI.SelectionOp.Set", 0 }, { "VelmorUI.SelectionOp.Extend", 4 },
+		{ "VelmorUI.SelectionOp.Add", 1 }, { "VelmorUI.TrackHeightMode.OnlySelf", 0 }, { "VelmorUI.TrackHeightMode.TotalHeight", 1 },
+		{ "VelmorUI.TrackHeightMode.HeightPerLane", 2 }, { "VelmorUI.Gtk.WindowPosition.None", 0 }, { "VelmorUI.Gtk.WindowPosition.Center", 1 },
+		{ "VelmorUI.Gtk.WindowPosition.Mouse", 2 }, { "VelmorUI.Gtk.WindowPosition.CenterAlways", 3 },
+		{ "VelmorUI.Gtk.WindowPosition.CenterOnParent", 4 },
+	};
+	for (auto const& group : editing_groups) {
+		for (size_t i = 0; i < group.size (); ++i) {
+			values.emplace_back (std::string ("Editing.") + group[i], (int) i);
+		}
+	}
+	for (auto const& v : values) {
+		EXPECT_EQ (g.eval (v.first), std::to_string (v.second)) << v.first;
+	}
+	/* the values without names */
+	for (char const* none : { "VelmorUI.MarkerType[3]", "VelmorUI.SelectionOp.Extend3", "Editing.GridTypeBeatDiv64" }) {
+		EXPECT_EQ (g.eval (none), "nil") << none;
+	}
+	EXPECT_GT (checked, 500u);
+}
+
+TEST_F (LuaHost, ScriptsSetTheThemesModifiers)
+{
+	GuiScript g (false);
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const std::string name = "audio bus base";
+	const Zedor2ezu::SVAModifier before = ui.modifier (name);
+	int changes = 0;
+	sigc::connection c = ui.ColorsChanged.connect ([&] () { ++changes; });
+
+	ASSERT_TRUE (g.runs ("VelmorUI.config ():set_modifier ('audio bus base', '= alpha:0.25')"));
+	EXPECT_EQ (ui.modifier (name).to_string (), Zedor2ezu::SVAModifier ("= alpha:0.25").to_string ());
+	EXPECT_EQ (changes, 1);
+	/* a name the theme does not have changes nothing */
+	ASSERT_TRUE (g.runs ("VelmorUI.config ():set_modifier ('no such modifier', '= alpha:0.5')"));
+	EXPECT_EQ (changes, 1);
+	EXPECT_EQ (ui.modifier (name).to_string (), Zedor2ezu::SVAModifier ("= alpha:0.25").to_string ());
+	/* both are text */
+	EXPECT_FALSE (g.runs ("VelmorUI.config ():set_modifier ('audio bus base')"));
+	c.disconnect ();
+	ui.set_modifier (name, before);
+}
+
 TEST_F (LuaHost, EditorBindingsGiveTheNativeResults)
 {
 	GuiScript g (false);
@@ -1060,4 +1337,521 @@ TEST_F (LuaHost, PortConnectionHooksGetTheEngineAndThePorts)
 	EXPECT_TRUE (wait_for ([&] { return m.count (ZELT::Transmitter::Info, "LuaInstance: ports\ttrue\ttrue\ttrue\ttrue") >= 1; }, 3000));
 	master->output ()->disconnect (out, in->name (), this);
 	EXPECT_TRUE (wait_for ([&] { return m.count (ZELT::Transmitter::Info, "LuaInstance: ports\ttrue\ttrue\ttrue\tfalse") >= 1; }, 3000));
+}
+
+namespace {
+
+/* a hook script for the signals given (LuaSignal names) that prints its name
+ * and the signal at each call */
+std::string
+hook (std::string const& name, std::string const& signals)
+{
+	return "velmor { [\"type\"] = \"EditorHook\", name = \"" + name + "\" }\n"
+	       "function signals () local s = LuaSignal.Set () s:add ({ " + signals + " }) return s end\n"
+	       "function factory () return function (signal) print ('" + name + "', signal) end end\n";
+}
+
+const std::string idle_session_script = "velmor { [\"type\"] = \"Session\", name = \"Idle\" }\n"
+                                        "function factory (args) return function (n) end end\n";
+
+/* the script manager's rows as text */
+std::vector<std::string>
+column_texts (Gtk::TreeView& v, Gtk::TreeModelColumn<std::string> const& c)
+{
+	std::vector<std::string> t;
+	for (auto const& r : v.get_model ()->children ()) {
+		t.push_back (r[c]);
+	}
+	return t;
+}
+
+void
+select_row (Gtk::TreeView& v, size_t n)
+{
+	auto rows = v.get_model ()->children ();
+	ASSERT_LT (n, rows.size ());
+	auto i = rows.begin ();
+	std::advance (i, n);
+	v.get_selection ()->select (i);
+}
+
+} // namespace
+
+TEST_F (LuaHost, ScriptManagerShowsTheSlotsHooksAndSessionScriptsAndItsButtonsFollowTheSelection)
+{
+	LuaScriptManager m;
+	LuaScriptManager::LuaActionScriptModelColumns const& ac = m.action_columns;
+	LuaScriptManager::LuaCallbackScriptModelColumns const& cc = m.callback_columns;
+
+	/* without a session: 32 unset slots, no session page buttons */
+	std::vector<std::string> labels = column_texts (m.action_view (), ac.action);
+	ASSERT_EQ (labels.size (), 32u);
+	for (int i = 0; i < 32; ++i) {
+		EXPECT_EQ (labels[i], "Action " + std::to_string (i + 1));
+	}
+	EXPECT_EQ (column_texts (m.action_view (), ac.name), std::vector<std::string> (32, "Unset"));
+	EXPECT_FALSE (m.load_button ().get_sensitive ());
+	EXPECT_FALSE (m.remove_session_script_button ().get_sensitive ());
+	/* nothing selected: nothing to do on the action page */
+	for (Gtk::Button* b : { &m.set_action_button (), &m.remove_action_button (), &m.edit_action_button (), &m.call_action_button () }) {
+		EXPECT_FALSE (b->get_sensitive ()) << b->get_label ();
+	}
+
+	/* a slot filled shows its name; the buttons follow the selected row */
+	ASSERT_TRUE (li ()->set_lua_action (4, "Manager group", action ("Manager group", "Session:new_route_group ('from the manager')"), LuaScriptParamList ()));
+	EXPECT_EQ (column_texts (m.action_view (), ac.name)[4], "Manager group");
+	struct {
+		size_t row;
+		bool filled;
+	} const selections[] = { { 0, false }, { 4, true }, { 31, false }, { 4, true } };
+	for (auto const& s : selections) {
+		select_row (m.action_view (), s.row);
+		EXPECT_TRUE (m.set_action_button ().get_sensitive ()) << s.row;
+		EXPECT_EQ (m.remove_action_button ().get_sensitive (), s.filled) << s.row;
+		EXPECT_EQ (m.edit_action_button ().get_sensitive (), s.filled) << s.row;
+		EXPECT_EQ (m.call_action_button ().get_sensitive (), s.filled) << s.row;
+	}
+	/* "Call" runs it, "Edit" opens it in the console */
+	m.call_action_button ().clicked ();
+	EXPECT_TRUE (session->route_group_by_name ("from the manager"));
+	m.edit_action_button ().clicked ();
+	ASSERT_TRUE (LuaWindow::instance ()->current_buffer ());
+	EXPECT_EQ (LuaWindow::instance ()->current_buffer ()->name, "Manager group");
+	EXPECT_NE (std::string (LuaWindow::instance ()->editor ().get_buffer ()->get_text ()).find ("from the manager"), std::string::npos);
+	LuaWindow::instance ()->hide ();
+	/* "Remove" on the selected row: "Unset" again, its buttons off at once */
+	m.remove_action_button ().clicked ();
+	EXPECT_EQ (column_texts (m.action_view (), ac.name)[4], "Unset");
+	EXPECT_FALSE (m.remove_action_button ().get_sensitive ());
+	EXPECT_FALSE (m.edit_action_button ().get_sensitive ());
+	EXPECT_FALSE (m.call_action_button ().get_sensitive ());
+	EXPECT_TRUE (m.set_action_button ().get_sensitive ());
+
+	/* hooks: the signals by name in number order; "Remove" when one is selected */
+	ASSERT_TRUE (li ()->register_lua_slot ("two signals", hook ("two", "LuaSignal.EngineStopped, LuaSignal.ConfigChanged"), LuaScriptParamList ()));
+	EXPECT_EQ (column_texts (m.hook_view (), cc.name), std::vector<std::string> { "two signals" });
+	EXPECT_EQ (column_texts (m.hook_view (), cc.signals), std::vector<std::string> { "ConfigChanged, EngineStopped" });
+	EXPECT_FALSE (m.remove_hook_button ().get_sensitive ());
+	/* an announced removal of a hook the list does not have changes nothing */
+	li ()->HookChanged (ZELT::ID (), std::string (), HookSignalSet ());
+	EXPECT_EQ (column_texts (m.hook_view (), cc.name).size (), 1u);
+	select_row (m.hook_view (), 0);
+	EXPECT_TRUE (m.remove_hook_button ().get_sensitive ());
+	m.remove_hook_button ().clicked ();
+	EXPECT_TRUE (column_texts (m.hook_view (), cc.name).empty ());
+	EXPECT_TRUE (li ()->lua_slots ().empty ());
+	EXPECT_FALSE (m.remove_hook_button ().get_sensitive ());
+
+	/* the session page follows the session's scripts */
+	m.set_session (session);
+	EXPECT_TRUE (m.load_button ().get_sensitive ());
+	EXPECT_FALSE (m.remove_session_script_button ().get_sensitive ());
+	session->register_lua_function ("idle one", idle_session_script, LuaScriptParamList ());
+	EXPECT_TRUE (wait_for ([&] { return column_texts (m.session_view (), cc.name) == std::vector<std::string> { "idle one" }; }, 3000));
+	select_row (m.session_view (), 0);
+	EXPECT_TRUE (m.remove_session_script_button ().get_sensitive ());
+	m.remove_session_script_button ().clicked ();
+	EXPECT_TRUE (session->registered_lua_functions ().empty ());
+	EXPECT_TRUE (wait_for ([&] { return column_texts (m.session_view (), cc.name).empty (); }, 3000));
+	EXPECT_FALSE (m.remove_session_script_button ().get_sensitive ());
+
+	/* the session ends: the window goes; the next session's scripts replace the rows */
+	session->register_lua_function ("first", idle_session_script, LuaScriptParamList ());
+	EXPECT_TRUE (wait_for ([&] { return column_texts (m.session_view (), cc.name).size () == 1; }, 3000));
+	m.show ();
+	m.session_going_away ();
+	EXPECT_FALSE (m.get_visible ());
+	session->unregister_lua_function ("first");
+	session->register_lua_function ("second", idle_session_script, LuaScriptParamList ());
+	m.set_session (session);
+	EXPECT_EQ (column_texts (m.session_view (), cc.name), std::vector<std::string> { "second" });
+	session->unregister_lua_function ("second");
+}
+
+TEST_F (LuaHost, HooksAreAnnouncedAndTheHostsTimersTickWhileASessionIsAttached)
+{
+	std::vector<std::pair<std::string, HookSignalSet>> announced;
+	sigc::connection c = li ()->HookChanged.connect ([&] (ZELT::ID, std::string n, HookSignalSet s) { announced.emplace_back (n, s); });
+
+	ASSERT_TRUE (li ()->register_lua_slot ("ticker", hook ("tick", "LuaSignal.LuaTimerS, LuaSignal.LuaTimerDS"), LuaScriptParamList ()));
+	ASSERT_EQ (announced.size (), 1u);
+	EXPECT_EQ (announced[0].first, "ticker");
+	HookSignalSet timers;
+	timers.set (LuaSignal::LuaTimerS);
+	timers.set (LuaSignal::LuaTimerDS);
+	EXPECT_EQ (announced[0].second, timers);
+
+	/* both timers reach the hook: tenths of a second, seconds */
+	{
+		Messages m;
+		const std::string ds = "LuaInstance: tick\t" + std::to_string ((int) LuaSignal::LuaTimerDS);
+		const std::string s = "LuaInstance: tick\t" + std::to_string ((int) LuaSignal::LuaTimerS);
+		EXPECT_TRUE (wait_for ([&] { return m.count (ZELT::Transmitter::Info, ds) >= 3; }, 5000));
+		EXPECT_TRUE (wait_for ([&] { return m.count (ZELT::Transmitter::Info, s) >= 1; }, 5000));
+		EXPECT_GT (m.count (ZELT::Transmitter::Info, ds), m.count (ZELT::Transmitter::Info, s));
+	}
+	/* no session, no ticks; a session again, ticks again */
+	li ()->session_going_away ();
+	{
+		Messages m;
+		iterate_for (400);
+		EXPECT_EQ (m.count (ZELT::Transmitter::Info, "LuaInstance: tick"), 0u);
+	}
+	li ()->set_session (session);
+	{
+		Messages m;
+		EXPECT_TRUE (wait_for ([&] { return m.count (ZELT::Transmitter::Info, "LuaInstance: tick") >= 1; }, 5000));
+	}
+
+	/* removal: an empty name and set */
+	ASSERT_EQ (li ()->lua_slots ().size (), 1u);
+	std::unique_ptr<XMLNode> state (&li ()->get_hook_state ());
+	announced.clear ();
+	ASSERT_TRUE (li ()->unregister_lua_slot (li ()->lua_slots ()[0]));
+	ASSERT_EQ (announced.size (), 1u);
+	EXPECT_EQ (announced[0].first, "");
+	EXPECT_TRUE (announced[0].second.none ());
+	EXPECT_FALSE (li ()->unregister_lua_slot (ZELT::ID ()));
+	EXPECT_EQ (announced.size (), 1u);
+
+	/* read back from the state: announced with its name */
+	XMLNode root ("UIScripts");
+	root.add_child_copy (*state);
+	announced.clear ();
+	li ()->set_state (root);
+	ASSERT_EQ (announced.size (), 1u);
+	EXPECT_EQ (announced[0].first, "ticker");
+	EXPECT_EQ (announced[0].second, timers);
+	for (auto const& id : li ()->lua_slots ()) {
+		li ()->unregister_lua_slot (id);
+	}
+
+	/* a hook that fails is removed and announced so */
+	announced.clear ();
+	const std::string failing = "function signals () local s = LuaSignal.Set () s:set (LuaSignal.LuaTimerDS, true) return s end\n"
+	                            "function factory () return function () error ('tock') end end\n";
+	ASSERT_TRUE (li ()->register_lua_slot ("fails", failing, LuaScriptParamList ()));
+	EXPECT_TRUE (wait_for ([] { return li ()->lua_slots ().empty (); }, 5000));
+	ASSERT_EQ (announced.size (), 2u);
+	EXPECT_EQ (announced[1].first, "");
+	c.disconnect ();
+}
+
+TEST_F (LuaHost, ActionsAreReadAgainFromTheirScriptFilesWhileUpdatingIsOn)
+{
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const bool updating = ui.get_update_action_scripts ();
+	const std::string dir = LuaScripting::user_script_dir ();
+	const std::string path = dir + "/origin_test.lua";
+	auto write = [] (std::string const& p, std::string const& text) {
+		std::ofstream f (p);
+		f << text;
+	};
+	auto script_of = [] (int slot) {
+		std::string name, script;
+		LuaScriptParamList params;
+		li ()->lua_action (slot, name, script, params);
+		return script;
+	};
+	write (path, action ("Origin", "print ('version 1')"));
+	ASSERT_TRUE (li ()->add_lua_action (3, path));
+	std::unique_ptr<XMLNode> state (&li ()->get_action_state ());
+	/* the slot remembers its file in the saved state */
+	{
+		gsize len = 0;
+		guchar* raw = g_base64_decode (state->content ().c_str (), &len);
+		const std::string saved (reinterpret_cast<char const*> (raw), len);
+		g_free (raw);
+		EXPECT_NE (saved.find ("x-script-origin"), std::string::npos) << saved;
+		EXPECT_NE (saved.find (path), std::string::npos) << saved;
+	}
+
+	/* an outside file named as the origin is never read */
+	const std::string outside = tmpdir + "/outside.lua";
+	write (outside, action ("Outside", "print ('outside')"));
+	LuaScriptParamList p;
+	p.push_back (LuaScriptParamPtr (new LuaScriptParam ("x-script-origin", "", outside, false, true)));
+	ASSERT_TRUE (li ()->set_lua_action (7, "Outside", action ("Outside", "print ('saved')"), p));
+	std::unique_ptr<XMLNode> outside_state (&li ()->get_action_state ());
+
+	write (path, action ("Origin", "print ('version 2')"));
+	struct {
+		char const* what;
+		bool update;
+		std::string file;
+		char const* expected;
+	} const cases[] = {
+		{ "updating off: the saved text", false, action ("Origin", "print ('version 2')"), "version 1" },
+		{ "updating on: the file's text", true, action ("Origin", "print ('version 2')"), "version 2" },
+		{ "a file without a factory: the saved text", true, "print ('no factory')", "version 1" },
+		{ "a file that does not compile: the saved text", true, "function factory (", "version 1" },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ui.set_update_action_scripts (c.update);
+		write (path, c.file);
+		li ()->set_action_state (*state);
+		EXPECT_NE (script_of (3).find (c.expected), std::string::npos) << script_of (3);
+	}
+	/* the file gone: the saved text */
+	unlink (path.c_str ());
+	li ()->set_action_state (*state);
+	EXPECT_NE (script_of (3).find ("version 1"), std::string::npos);
+
+	li ()->set_action_state (*outside_state);
+	EXPECT_NE (script_of (7).find ("saved"), std::string::npos);
+	EXPECT_EQ (script_of (7).find ("outside"), std::string::npos);
+	ui.set_update_action_scripts (updating);
+}
+
+namespace {
+
+/* answers the script dialogs as they come up: the selector picks the script
+ * called `name`, the parameter dialog is accepted */
+struct DialogAnswers {
+	explicit DialogAnswers (std::string const& name) : _name (name)
+	{
+		_timer = Glib::signal_timeout ().connect ([this] () { return answer (); }, 20);
+	}
+	~DialogAnswers () { _timer.disconnect (); }
+	bool answer ()
+	{
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if (!w->get_visible ()) {
+				continue;
+			}
+			if (ScriptSelector* s = dynamic_cast<ScriptSelector*> (w)) {
+				selectors += !s->script ();
+				for (int i = 0; i < 100 && (!s->script () || s->script ()->name != _name); ++i) {
+					s->script_list ().set_active (i);
+				}
+				if (s->script () && s->script ()->name == _name) {
+					s->accept_button ().clicked ();
+				} else {
+					s->response (Gtk::RESPONSE_CANCEL);
+				}
+			} else if (ScriptParameterDialog* d = dynamic_cast<ScriptParameterDialog*> (w)) {
+				++parameter_dialogs;
+				d->accept_button ().clicked ();
+			}
+		}
+		return true;
+	}
+	int selectors = 0;
+	int parameter_dialogs = 0;
+
+private:
+	std::string _name;
+	sigc::connection _timer;
+};
+
+} // namespace
+
+TEST_F (LuaHost, AddingAScriptThroughItsDialogsStopsAtAnAbortAndAddsTheChosenOne)
+{
+	const std::string dir = LuaScripting::user_script_dir ();
+	auto write = [&] (std::string const& file, std::string const& text) {
+		std::ofstream f (dir + "/" + file);
+		f << text;
+	};
+	write ("abort_test.lua", "velmor { [\"type\"] = \"EditorAction\", name = \"Aborting\" }\n"
+	                         "function action_params () return { [\"x-script-abort\"] = { title = \"\", preseeded = true } } end\n"
+	                         "function factory () return function () end end\n");
+	write ("added_test.lua", "velmor { [\"type\"] = \"EditorAction\", name = \"Added\" }\n"
+	                         "function action_params () return { [\"who\"] = { title = \"Who\", default = \"me\" } } end\n"
+	                         "function factory (a) return function () Session:new_route_group ('added by ' .. a['who']) end end\n");
+	write ("session_test.lua", "velmor { [\"type\"] = \"Session\", name = \"Session idle\" }\n"
+	                           "function factory (args) return function (n) end end\n");
+	LuaScripting::instance ().refresh ();
+	Gtk::Window parent;
+
+	{
+		DialogAnswers a ("Aborting");
+		EXPECT_FALSE (li ()->interactive_add (parent, LuaInstance::EditorAction, 5));
+		EXPECT_GE (a.selectors, 1);
+		EXPECT_EQ (a.parameter_dialogs, 0);
+	}
+	std::string name;
+	EXPECT_FALSE (li ()->lua_action_name (5, name));
+
+	{
+		DialogAnswers a ("Added");
+		EXPECT_TRUE (li ()->interactive_add (parent, LuaInstance::EditorAction, 5));
+	}
+	ASSERT_TRUE (li ()->lua_action_name (5, name));
+	li ()->call_action (5);
+	EXPECT_TRUE (session->route_group_by_name ("added by me"));
+
+	{
+		DialogAnswers a ("Session idle");
+		EXPECT_TRUE (li ()->interactive_add (parent, LuaInstance::SessionScript, -1));
+	}
+	std::vector<std::string> const names = session->registered_lua_functions ();
+	ASSERT_EQ (names.size (), 1u);
+	session->unregister_lua_function (names[0]);
+
+	for (char const* f : { "abort_test.lua", "added_test.lua", "session_test.lua" }) {
+		unlink ((dir + "/" + f).c_str ());
+	}
+	LuaScripting::instance ().refresh ();
+}
+
+namespace {
+
+/* closes the message boxes that come up, keeping their texts */
+struct MessageAnswers {
+	MessageAnswers ()
+	{
+		_timer = Glib::signal_timeout ().connect ([this] () {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				Gtk::MessageDialog* m = dynamic_cast<Gtk::MessageDialog*> (w);
+				if (m && m->get_visible ()) {
+					texts.push_back (m->property_text ().get_value ());
+					m->response (Gtk::RESPONSE_OK);
+				}
+			}
+			return true;
+		}, 20);
+	}
+	~MessageAnswers () { _timer.disconnect (); }
+	std::vector<std::string> texts;
+
+private:
+	sigc::connection _timer;
+};
+
+} // namespace
+
+TEST_F (LuaHost, TheConsoleMakesSavesRevertsAndDeletesItsBuffers)
+{
+	LuaWindow* w = LuaWindow::instance ();
+	w->set_session (session);
+	w->show ();
+	iterate_for (100);
+	auto output = [w] () { return std::string (w->output ().get_buffer ()->get_text ()); };
+	auto scratch_count = [w] () {
+		int n = 0;
+		for (auto const& b : w->buffers ()) {
+			n += (b->flags & LuaWindow::ScriptBuffer::Scratch) != 0;
+		}
+		return n;
+	};
+
+	/* "New": the next scratch buffer, clean */
+	const int scratch = scratch_count ();
+	w->new_script ();
+	ASSERT_TRUE (w->current_buffer ());
+	const std::string fresh = "#" + std::to_string (scratch + 1);
+	EXPECT_EQ (w->current_buffer ()->name, fresh);
+	EXPECT_EQ (w->buffer_selector ().get_text (), "Scratch Buffer " + fresh);
+	EXPECT_FALSE (w->save_button ().get_sensitive ());
+	EXPECT_FALSE (w->revert_button ().get_sensitive ());
+	EXPECT_TRUE (w->delete_button ().get_sensitive ());
+
+	/* Save: texts that cannot be saved say why and write nothing */
+	const std::string dir = LuaScripting::user_script_dir ();
+	auto files = [&dir] () {
+		std::vector<std::string> f;
+		GDir* d = g_dir_open (dir.c_str (), 0, nullptr);
+		while (char const* n = d ? g_dir_read_name (d) : nullptr) {
+			f.push_back (n);
+		}
+		if (d) {
+			g_dir_close (d);
+		}
+		return f;
+	};
+	const std::vector<std::string> before = files ();
+	struct {
+		char const* text;
+		char const* says;
+	} const refused[] = {
+		{ "print ('no header')", "Missing script header." },
+		{ "velmor { [\"type\"] = \"EditorHook\", name = \"Hooky\" }\nfunction factory () return function () end end", "Invalid script-type." },
+	};
+	for (auto const& r : refused) {
+		MessageAnswers answers;
+		w->editor ().get_buffer ()->set_text (r.text);
+		w->save_script ();
+		ASSERT_EQ (answers.texts.size (), 1u) << r.text;
+		EXPECT_EQ (answers.texts[0].find (r.says), 0u) << answers.texts[0];
+	}
+	EXPECT_EQ (files (), before);
+
+	/* a snippet saved from the scratch buffer: a new "s_" file of the user's */
+	const std::string snippet = "velmor { [\"type\"] = \"Snippet\", name = \"Console snippet\" }\nfunction factory () return function () print ('snip') end end\n";
+	w->clear_output ();
+	w->editor ().get_buffer ()->set_text (snippet);
+	EXPECT_TRUE (w->save_button ().get_sensitive ());
+	EXPECT_EQ (w->buffer_selector ().get_text (), "Scratch Buffer " + fresh + " *");
+	w->save_script ();
+	const std::string path = w->current_buffer ()->path;
+	ASSERT_EQ (path.compare (0, dir.size () + 3, dir + "/s_"), 0) << path;
+	EXPECT_EQ (Glib::path_get_basename (path).size (), std::string ("s_123456789.lua").size ());
+	EXPECT_EQ (test_support::read_file (path), snippet);
+	EXPECT_EQ (output (), "> Saved as " + path + "\n");
+	EXPECT_FALSE (w->save_button ().get_sensitive ());
+	/* saving another of the same name is refused */
+	{
+		MessageAnswers answers;
+		w->new_script ();
+		w->editor ().get_buffer ()->set_text (snippet);
+		w->save_script ();
+		ASSERT_EQ (answers.texts.size (), 1u);
+		EXPECT_EQ (answers.texts[0], "Script with given name 'Console snippet' already exists.\nUse a different name in the descriptor.");
+		w->delete_script ();
+	}
+
+	/* the index's refresh brings the file as a snippet buffer */
+	LuaWindow::ScriptBufferPtr file_buffer;
+	EXPECT_TRUE (wait_for ([&] {
+		for (auto const& b : w->buffers ()) {
+			if (!(b->flags & LuaWindow::ScriptBuffer::Scratch) && b->path == path) {
+				file_buffer = b;
+			}
+		}
+		return (bool) file_buffer;
+	}, 3000));
+	ASSERT_TRUE (file_buffer);
+	w->script_selection_changed (file_buffer);
+	EXPECT_EQ (w->current_buffer (), file_buffer);
+	EXPECT_EQ (w->buffer_selector ().get_text (), "Snippet: Console snippet");
+	EXPECT_TRUE (w->delete_button ().get_sensitive ());
+	EXPECT_FALSE (w->revert_button ().get_sensitive ());
+
+	/* Revert: the file's text back, clean again */
+	w->editor ().get_buffer ()->set_text ("-- changed");
+	EXPECT_EQ (w->buffer_selector ().get_text (), "Snippet: Console snippet *");
+	EXPECT_TRUE (w->revert_button ().get_sensitive ());
+	w->revert_script ();
+	EXPECT_EQ (std::string (w->editor ().get_buffer ()->get_text ()), snippet);
+	EXPECT_EQ (w->buffer_selector ().get_text (), "Snippet: Console snippet");
+	EXPECT_FALSE (w->revert_button ().get_sensitive ());
+	EXPECT_FALSE (w->save_button ().get_sensitive ());
+
+	/* Save on the file buffer writes over its file */
+	const std::string edited = "velmor { [\"type\"] = \"Snippet\", name = \"Console snippet\" }\nfunction factory () return function () print ('snap') end end\n";
+	w->clear_output ();
+	w->editor ().get_buffer ()->set_text (edited);
+	w->save_script ();
+	EXPECT_EQ (test_support::read_file (path), edited);
+	EXPECT_EQ (output (), "> Saved as " + path + "\n");
+
+	/* Delete: the file goes, a scratch buffer becomes current */
+	w->clear_output ();
+	w->delete_script ();
+	EXPECT_FALSE (exists (path));
+	EXPECT_EQ (output (), "> Deleted " + path + "\n");
+	ASSERT_TRUE (w->current_buffer ());
+	EXPECT_TRUE (w->current_buffer ()->flags & LuaWindow::ScriptBuffer::Scratch);
+	for (auto const& b : w->buffers ()) {
+		EXPECT_NE (b, file_buffer);
+	}
+	/* a scratch buffer deleted and "New" again: the same name once more */
+	w->new_script ();
+	const std::string again = w->current_buffer ()->name;
+	w->delete_script ();
+	w->new_script ();
+	EXPECT_EQ (w->current_buffer ()->name, again);
+	w->hide ();
 }

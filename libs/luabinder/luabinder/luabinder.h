@@ -34,6 +34,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <memory>
@@ -84,6 +85,7 @@ struct Holder {
 	virtual ~Holder () {}
 	ClassInfo* info = nullptr; /* class the object was handed out as */
 	void* ptr = nullptr;       /* the object, as that class */
+	bool readonly = false;     /* handed out as a const reference or pointer */
 	virtual bool shared () const { return false; }
 	virtual std::shared_ptr<void> owner () const { return std::shared_ptr<void> (); }
 };
@@ -105,6 +107,7 @@ struct PtrHolder : Holder {
 	{
 		info = &class_info<typename std::remove_const<T>::type> ();
 		ptr = const_cast<void*> (static_cast<void const*> (p));
+		readonly = std::is_const<T>::value;
 	}
 };
 
@@ -695,11 +698,20 @@ public:
 	}
 
 	/* a list class for a standard container (std::list, std::vector) of
-	 * values, pointers or shared pointers: "empty", "size", "front", "back",
-	 * "iter", "table", "clear", "push_back" and "add" (append the entries of a
-	 * Lua table); the class table makes an empty list */
+	 * values, pointers or shared pointers: "empty", "size", "reverse",
+	 * "front", "back", "iter", "table", "clear", "push_back" and "add"
+	 * (append the entries of a Lua table); lists of pointers or shared
+	 * pointers also "unique" (drop repeated neighbours). The class table
+	 * makes an empty list. A list handed out as a const reference cannot be
+	 * changed: its changing functions raise an error. */
 	template <class C>
 	Namespace& add_list (char const* name);
+
+	/* a list class that scripts only read: "empty", "size", "reverse",
+	 * "front", "back", "iter" and "table" ("reverse" only on a list a script
+	 * made, not on one of the program's) */
+	template <class C>
+	Namespace& add_const_list (char const* name);
 
 	template <class F>
 	Namespace& add_function (char const* name, F f)
@@ -736,6 +748,12 @@ push (lua_State* L, T&& v)
 	detail::push_result<T> (L, std::forward<T> (v));
 }
 
+/* What a registered class offers scripts under one of its own names (its
+ * bases' names not included): "function", "property" (read and assigned),
+ * "readonly" (a property only read), or "" for nothing. For checks of a
+ * binding table. */
+std::string member_kind (lua_State*, ClassInfo const*, std::string const& name);
+
 /* Calls the function below `nargs` arguments at the top, leaving `nresults`
  * results. A Lua error throws LuaException with its text; a native exception
  * that a bound function threw during the call is thrown again as itself.
@@ -762,29 +780,51 @@ int list_iter_next (lua_State*);
 
 } // namespace detail
 
+namespace detail {
+
+/* the list at argument 1, to be changed: not one handed out read-only */
+template <class C>
+C*
+changeable_list (lua_State* L)
+{
+	C* c = static_cast<C*> (object_as (L, 1, &class_info<C> (), false));
+	if (to_holder (L, 1)->readonly) {
+		throw LuaException ("a read-only list cannot be changed");
+	}
+	return c;
+}
+
+template <class E>
+struct is_pointer_element : std::integral_constant<bool, std::is_pointer<E>::value || is_shared_ptr<E>::value> {};
+
+} // namespace detail
+
 template <class C>
 Namespace&
-Namespace::add_list (char const* name)
+Namespace::add_const_list (char const* name)
 {
 	typedef typename C::value_type E;
 	begin_class<C> (name)
 		.template add_constructor<> ()
-		.add_function ("empty", [] (C* c) { return c->empty (); })
-		.add_function ("size", [] (C* c) { return (lua_Integer) c->size (); })
-		.add_function ("front", [] (C* c) -> E {
+		.add_function ("empty", [] (C const* c) { return c->empty (); })
+		.add_function ("size", [] (C const* c) { return (lua_Integer) c->size (); })
+		.add_function ("reverse", [] (lua_State* L) -> int {
+			C* c = detail::changeable_list<C> (L);
+			std::reverse (c->begin (), c->end ());
+			return 0;
+		})
+		.add_function ("front", [] (C const* c) -> E {
 			if (c->empty ()) {
 				throw LuaException ("front of an empty list");
 			}
 			return c->front ();
 		})
-		.add_function ("back", [] (C* c) -> E {
+		.add_function ("back", [] (C const* c) -> E {
 			if (c->empty ()) {
 				throw LuaException ("back of an empty list");
 			}
 			return c->back ();
 		})
-		.add_function ("clear", [] (C* c) { c->clear (); })
-		.add_function ("push_back", [] (C* c, E const& e) { c->push_back (e); })
 		.add_function ("table", [] (lua_State* L) -> int {
 			C* c = static_cast<C*> (detail::object_as (L, 1, &class_info<C> (), false));
 			detail::push_list_table (L, *c);
@@ -798,20 +838,47 @@ Namespace::add_list (char const* name)
 			lua_pushcclosure (L, &detail::list_iter_next, 2);
 			return 1;
 		})
-		.add_function ("add", [] (lua_State* L) -> int {
-			C* c = static_cast<C*> (detail::object_as (L, 1, &class_info<C> (), false));
-			if (!lua_istable (L, 2)) {
-				detail::arg_error (L, 2, "table expected");
-			}
-			const lua_Integer n = (lua_Integer) lua_rawlen (L, 2);
-			for (lua_Integer i = 1; i <= n; ++i) {
-				lua_rawgeti (L, 2, i);
-				c->push_back (detail::Arg<E>::get (L, -1));
-				lua_pop (L, 1);
-			}
-			return 0;
-		})
 		.end_class ();
+	return *this;
+}
+
+template <class C>
+Namespace&
+Namespace::add_list (char const* name)
+{
+	typedef typename C::value_type E;
+	add_const_list<C> (name);
+	Class<C> c = begin_class<C> (name);
+	if constexpr (detail::is_pointer_element<E>::value) {
+		c.add_function ("unique", [] (lua_State* L) -> int {
+			C* c = detail::changeable_list<C> (L);
+			c->erase (std::unique (c->begin (), c->end ()), c->end ());
+			return 0;
+		});
+	}
+	c.add_function ("clear", [] (lua_State* L) -> int {
+		detail::changeable_list<C> (L)->clear ();
+		return 0;
+	});
+	c.add_function ("push_back", [] (lua_State* L) -> int {
+		C* c = detail::changeable_list<C> (L);
+		c->push_back (detail::Arg<E>::get (L, 2));
+		return 0;
+	});
+	c.add_function ("add", [] (lua_State* L) -> int {
+		C* c = detail::changeable_list<C> (L);
+		if (!lua_istable (L, 2)) {
+			detail::arg_error (L, 2, "table expected");
+		}
+		const lua_Integer n = (lua_Integer) lua_rawlen (L, 2);
+		for (lua_Integer i = 1; i <= n; ++i) {
+			lua_rawgeti (L, 2, i);
+			c->push_back (detail::Arg<E>::get (L, -1));
+			lua_pop (L, 1);
+		}
+		return 0;
+	});
+	c.end_class ();
 	return *this;
 }
 

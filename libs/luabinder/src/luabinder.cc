@@ -303,6 +303,32 @@ detail::keep_native_exception (std::exception_ptr e)
 	}
 }
 
+std::string
+luabinder::member_kind (lua_State* L, ClassInfo const* info, std::string const& name)
+{
+	if (lua_rawgetp (L, LUA_REGISTRYINDEX, info) != LUA_TTABLE) {
+		lua_pop (L, 1);
+		return std::string ();
+	}
+	auto has = [L, &name] (char const* field) {
+		bool yes = false;
+		if (lua_getfield (L, -1, field) == LUA_TTABLE) {
+			yes = lua_getfield (L, -1, name.c_str ()) != LUA_TNIL;
+			lua_pop (L, 1);
+		}
+		lua_pop (L, 1);
+		return yes;
+	};
+	std::string kind;
+	if (has (k_methods)) {
+		kind = "function";
+	} else if (has (k_propget)) {
+		kind = has (k_propset) ? "property" : "readonly";
+	}
+	lua_pop (L, 1);
+	return kind;
+}
+
 int
 detail::list_iter_next (lua_State* L)
 {

@@ -55,6 +55,8 @@ struct Unrelated {
 };
 
 typedef std::list<std::shared_ptr<Animal>> AnimalList;
+typedef std::vector<Animal*> AnimalPtrList;
+typedef std::list<int> NumberList;
 
 /* the program side the scripts talk to */
 struct Zoo {
@@ -70,6 +72,11 @@ struct Zoo {
 	Animal* lend () { return borrowed; }
 	AnimalList all () { AnimalList l; l.push_back (std::make_shared<Animal> ("cat")); l.push_back (make_dog ("rex")); return l; }
 	int count (AnimalList const& l) { return (int) l.size (); }
+	AnimalList herd;
+	AnimalList const& view () const { return herd; }
+	AnimalList& pen () { return herd; }
+	NumberList numbers;
+	NumberList const& numbers_view () const { return numbers; }
 	void fail () { throw std::runtime_error ("the zoo is closed"); }
 };
 
@@ -110,6 +117,8 @@ protected:
 				.add_constructor<> ()
 			.end_class ()
 			.add_list<AnimalList> ("AnimalList")
+			.add_list<AnimalPtrList> ("AnimalPtrList")
+			.add_const_list<NumberList> ("NumberList")
 			.begin_class<Zoo> ("Zoo")
 				.add_function ("make_dog", &Zoo::make_dog)
 				.add_function ("nobody", &Zoo::nobody)
@@ -121,6 +130,9 @@ protected:
 				.add_function ("all", &Zoo::all)
 				.add_function ("count", &Zoo::count)
 				.add_function ("fail", &Zoo::fail)
+				.add_function ("view", &Zoo::view)
+				.add_function ("pen", &Zoo::pen)
+				.add_function ("numbers_view", &Zoo::numbers_view)
 			.end_class ()
 			.begin_namespace ("Shape")
 				.add_constant ("Round", Shape::Round)
@@ -269,6 +281,80 @@ TEST_F (Binder, ListsIterateAndConvert)
 	EXPECT_EQ ("true", eval ("return Test.AnimalList ():empty ()"));
 	EXPECT_NE (std::string::npos, error_of ("Test.AnimalList ():front ()").find ("front of an empty list"));
 	EXPECT_NE (std::string::npos, error_of ("Test.AnimalList ():add ({ 1 })").find ("Animal expected, got number"));
+}
+
+TEST_F (Binder, ListsReverseAndDropRepeatsAndTheProgramsConstListsStayAsTheyAre)
+{
+	/* names written in list order after the script's changes */
+	char const* const names = "local s = '' for a in l:iter () do s = s .. a:name () end return s";
+	struct {
+		char const* setup;
+		char const* result;
+	} const cases[] = {
+		{ "local a, b = zoo:make_dog ('a'), zoo:make_dog ('b'); l = Test.AnimalList (); l:add ({ a, b, b, a }); l:reverse ()", "abba" },
+		{ "local a, b = zoo:make_dog ('a'), zoo:make_dog ('b'); l = Test.AnimalList (); l:add ({ a, a, b, b, a }); l:unique ()", "aba" },
+		{ "local a, b = zoo:make_dog ('a'), zoo:make_dog ('b'); l = Test.AnimalList (); l:add ({ a, b }); l:reverse ()", "ba" },
+		/* equal names are not the same animal: both stay */
+		{ "l = Test.AnimalList (); l:add ({ zoo:make_dog ('a'), zoo:make_dog ('a') }); l:unique ()", "aa" },
+		{ "l = Test.AnimalList (); l:reverse (); l:unique ()", "" },
+		/* a list of plain pointers */
+		{ "local a, b = zoo:make_dog ('a'), zoo:make_dog ('b'); keep = { a, b }; l = Test.AnimalPtrList (); l:push_back (a); l:push_back (a); l:push_back (b); l:unique (); l:reverse ()", "ba" },
+	};
+	for (auto const& c : cases) {
+		ASSERT_EQ (LUA_OK, luaL_dostring (L, c.setup)) << c.setup;
+		EXPECT_EQ (c.result, eval (names)) << c.setup;
+	}
+
+	/* the program's own list, handed out changeable and read-only */
+	zoo.herd.push_back (std::make_shared<Animal> ("x"));
+	zoo.herd.push_back (std::make_shared<Animal> ("y"));
+	ASSERT_EQ (LUA_OK, luaL_dostring (L, "zoo:pen ():reverse ()"));
+	EXPECT_EQ ("y", zoo.herd.front ()->name ());
+	for (char const* change : { "zoo:view ():reverse ()", "zoo:view ():unique ()", "zoo:view ():clear ()", "zoo:view ():push_back (zoo:make_dog ('z'))", "zoo:view ():add ({})" }) {
+		EXPECT_NE (std::string::npos, error_of (change).find ("a read-only list cannot be changed")) << change;
+	}
+	EXPECT_EQ (2u, zoo.herd.size ());
+	EXPECT_EQ ("y", zoo.herd.front ()->name ());
+	EXPECT_EQ ("2", eval ("return zoo:view ():size ()"));
+	EXPECT_EQ ("x", eval ("return zoo:view ():back ():name ()"));
+
+	/* a read-only list class: reading, and reversing a list of the script's own */
+	zoo.numbers = { 1, 2, 3 };
+	EXPECT_EQ ("3", eval ("return zoo:numbers_view ():table ()[3]"));
+	EXPECT_EQ ("nil", eval ("return Test.NumberList ().push_back"));
+	EXPECT_EQ ("nil", eval ("return Test.NumberList ().unique"));
+	EXPECT_EQ ("nil", eval ("return Test.NumberList ().clear"));
+	EXPECT_EQ ("true", eval ("local n = Test.NumberList (); n:reverse (); return n:empty ()"));
+	EXPECT_NE (std::string::npos, error_of ("zoo:numbers_view ():reverse ()").find ("read-only"));
+	EXPECT_EQ (1, zoo.numbers.front ());
+}
+
+TEST_F (Binder, MemberKindsNameWhatAClassOffers)
+{
+	struct {
+		luabinder::ClassInfo const* info;
+		char const* name;
+		char const* kind;
+	} const cases[] = {
+		{ &luabinder::class_info<Animal> (), "name", "function" },
+		{ &luabinder::class_info<Animal> (), "to_dog", "function" },
+		{ &luabinder::class_info<Animal> (), "legs", "property" },
+		{ &luabinder::class_info<Animal> (), "where", "property" },
+		{ &luabinder::class_info<Animal> (), "title", "readonly" },
+		{ &luabinder::class_info<Animal> (), "fetch", "" },
+		/* a base's names are the base's */
+		{ &luabinder::class_info<Dog> (), "fetch", "function" },
+		{ &luabinder::class_info<Dog> (), "name", "" },
+		{ &luabinder::class_info<AnimalList> (), "unique", "function" },
+		{ &luabinder::class_info<NumberList> (), "reverse", "function" },
+		{ &luabinder::class_info<NumberList> (), "clear", "" },
+		/* a class never registered */
+		{ &luabinder::class_info<std::string> (), "size", "" },
+	};
+	for (auto const& c : cases) {
+		EXPECT_EQ (c.kind, luabinder::member_kind (L, c.info, c.name)) << c.name;
+	}
+	EXPECT_EQ (0, lua_gettop (L));
 }
 
 TEST_F (Binder, NativeExceptionsComeBackAsThemselves)

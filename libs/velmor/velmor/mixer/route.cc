@@ -45,6 +45,7 @@
 #include "velmor/plugins/plugin.h"
 #include "velmor/plugins/plugin_info.h"
 #include "velmor/plugins/plugin_insert.h"
+#include "velmor/plugins/lua_proc.h"
 #include "velmor/plugins/plugin_load_failure.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/plugins/unknown_processor.h"
@@ -2266,11 +2267,27 @@ Route::plugin_processor_from_state (XMLNode const& node, int version)
 	} else if (uid.empty ()) {
 		why = "the session does not say which plug-in it is";
 	} else {
-		PluginInfoPtr info = PluginManager::instance ().find_plugin (pt, uid);
-		PluginLoadFailure::clear ();
-		PluginPtr plugin = info ? info->load (_session) : PluginPtr ();
+		PluginPtr plugin;
+		PluginInfoPtr info;
+		std::string script_why;
+		if (pt == Lua) {
+			/* a scripted plug-in comes with its script: the session's own, not the folders' */
+			PluginLoadFailure::clear ();
+			plugin = LuaProc::from_state (_session, node);
+			script_why = PluginLoadFailure::take ();
+			if (plugin) {
+				info = std::const_pointer_cast<PluginInfo> (plugin->info ());
+			}
+		}
+		if (!plugin) {
+			info = PluginManager::instance ().find_plugin (pt, uid);
+			PluginLoadFailure::clear ();
+			plugin = info ? info->load (_session) : PluginPtr ();
+		}
 		const std::string loader_why = PluginLoadFailure::take ();
-		if (!info) {
+		if (!info && !script_why.empty ()) {
+			why = "its script cannot run: " + script_why;
+		} else if (!info) {
 			why = "it is not installed here (no " + type + " plug-in \"" + uid + "\" was found)";
 		} else if (!plugin) {
 			why = "it is installed (\"" + info->path + "\") but could not be loaded or started";

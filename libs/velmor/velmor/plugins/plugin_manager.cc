@@ -26,7 +26,10 @@
 #include "velmor/plugins/ladspa_plugin.h"
 #include "velmor/plugins/lv2_plugin.h"
 #include "velmor/plugins/lv2_world.h"
+#include "velmor/plugins/lua_plugin_info.h"
+#include "velmor/plugins/plugin_load_failure.h"
 #include "velmor/plugins/plugin_manager.h"
+#include "velmor/scripting/lua_scripting.h"
 
 using namespace VELMOR;
 
@@ -992,9 +995,32 @@ PluginManager::lv2_plugin_info ()
 	return _lv2;
 }
 
+PluginInfoList
+PluginManager::lua_plugin_info ()
+{
+	PluginInfoList l;
+	for (LuaScriptInfoPtr const& s : LuaScripting::instance ().scripts (LuaScriptInfo::DSP)) {
+		std::shared_ptr<LuaPluginInfo> i (new LuaPluginInfo ());
+		i->path = s->path;
+		if (i->read_script ()) {
+			l.push_back (i);
+		}
+	}
+	PluginLoadFailure::clear ();
+	return l;
+}
+
 PluginInfoPtr
 PluginManager::find_plugin (PluginType t, std::string const& id)
 {
+	if (t == Lua) {
+		for (PluginInfoPtr const& p : lua_plugin_info ()) {
+			if (p->unique_id == id) {
+				return p;
+			}
+		}
+		return PluginInfoPtr ();
+	}
 	for (int attempt = 0; attempt < 2; ++attempt) {
 		{
 			std::lock_guard<std::recursive_mutex> lm (_lock);

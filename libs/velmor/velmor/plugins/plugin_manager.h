@@ -94,8 +94,9 @@ public:
 	/* ---- lists (copies; any non-real-time thread) */
 	PluginInfoList ladspa_plugin_info ();
 	PluginInfoList lv2_plugin_info ();
+	/* the DSP scripts of the script folders (read again at each call) */
+	PluginInfoList lua_plugin_info ();
 	/* formats that do not exist on this system, or that are not hosted here: empty */
-	PluginInfoList lua_plugin_info () { return PluginInfoList (); }
 	PluginInfoList au_plugin_info () { return PluginInfoList (); }
 	PluginInfoList mac_vst_plugin_info () { return PluginInfoList (); }
 	PluginInfoList windows_vst_plugin_info () { return PluginInfoList (); }

@@ -1,0 +1,186 @@
+#include <fstream>
+#include <unistd.h>
+
+#include "plugin_fixture.h"
+
+#include "zelt/transmitter.h"
+#include "zelt/xml.h"
+
+#include "velmor/plugins/lua_plugin_info.h"
+#include "velmor/plugins/lua_proc.h"
+#include "velmor/plugins/plugin_load_failure.h"
+#include "velmor/plugins/unknown_processor.h"
+#include "velmor/scripting/lua_scripting.h"
+
+using namespace VELMOR;
+
+namespace {
+
+/* a gain with one control, sharing its last peak with its display */
+const std::string gain_script = "velmor { [\"type\"] = \"DSP\", name = \"Lua Gain\", author = \"Tests\" }\n"
+                                "function dsp_params () return { { [\"type\"] = \"input\", name = \"Gain\", min = 0, max = 2, default = 1 } } end\n"
+                                "function dsp_run (ins, outs, n)\n"
+                                "  local g = CtrlPorts:get (1) local a, b = ins[1], outs[1] local pk = 0\n"
+                                "  for i = 1, n do local v = a[i] * g b[i] = v if math.abs (v) > pk then pk = math.abs (v) end end\n"
+                                "  Shared:set (1, pk) Shared:queue_draw ()\n"
+                                "end\n"
+                                "function render_inline (ctx, w, max_h) return { w, 20 } end\n";
+
+struct Messages : public ZELT::Receiver {
+	std::vector<std::string> errors;
+	Messages () { listen_to (ZELT::error); }
+	~Messages () override { hangup (); }
+	void receive (ZELT::Transmitter::Channel, const char* m) override { errors.push_back (m); }
+};
+
+} // namespace
+
+class LuaProcTest : public PluginEngineTest
+{
+protected:
+	/* the script saved in the user's script folder and found by the manager */
+	std::shared_ptr<PluginInsert> add_script (std::string const& file, std::string const& text)
+	{
+		std::ofstream (LuaScripting::user_script_dir () + "/" + file) << text;
+		LuaScripting::instance ().refresh ();
+		LuaProc::Description d;
+		std::string why;
+		EXPECT_TRUE (LuaProc::describe (text, d, why)) << why;
+		return add_insert (_track, Lua, d.unique_id);
+	}
+};
+
+TEST_F (LuaProcTest, AGainScriptSetsTheTracksLevelAsItsControlSays)
+{
+	const float dry = level (0);
+	ASSERT_GT (dry, 0.1f);
+	std::shared_ptr<PluginInsert> pi = add_script ("gain.lua", gain_script);
+	ASSERT_TRUE (pi);
+	std::shared_ptr<LuaProc> lp = std::dynamic_pointer_cast<LuaProc> (pi->plugin ());
+	ASSERT_TRUE (lp);
+	EXPECT_EQ (lp->name (), "Lua Gain");
+	EXPECT_EQ (lp->type (), Lua);
+	EXPECT_TRUE (lp->has_inline_display ());
+	const uint32_t gain = port (pi, "Gain");
+	ParameterDescriptor d;
+	ASSERT_EQ (lp->get_parameter_descriptor (gain, d), 0);
+	EXPECT_EQ (d.lower, 0.f);
+	EXPECT_EQ (d.upper, 2.f);
+	EXPECT_EQ (d.normal, 1.f);
+
+	for (double g : { 1.0, 0.5, 0.25, 2.0, 0.0 }) {
+		set (pi->plugin_control (gain), g);
+		const float got = level (0);
+		EXPECT_NEAR (got, dry * g, 0.01f) << "gain " << g;
+	}
+	/* what the run hands its display */
+	set (pi->plugin_control (gain), 0.5);
+	level (0);
+	EXPECT_NEAR (lp->shared_value (0), 0.5f * 0.25f, 0.01f);
+	EXPECT_TRUE (lp->take_queue_draw ());
+	EXPECT_FALSE (lp->failed ());
+}
+
+TEST_F (LuaProcTest, AScriptThatFailsIsTakenOutWithAMessageAndTheAudioFlowsOn)
+{
+	const float dry = level (0);
+	struct {
+		char const* what;
+		char const* run;
+	} const cases[] = {
+		{ "an error", "if CtrlPorts:get (1) > 0.5 then error ('broken on purpose') end" },
+		{ "a loop without end", "if CtrlPorts:get (1) > 0.5 then while true do end end" },
+		{ "its memory used up", "if CtrlPorts:get (1) > 0.5 then local t = {} for i = 1, 1e9 do t[i] = { i } end end" },
+		{ "a sample out of range", "if CtrlPorts:get (1) > 0.5 then outs[1][n + 1] = 0 end" },
+		{ "a write to an input", "if CtrlPorts:get (1) > 0.5 then ins[1][1] = 0 end" },
+	};
+	int n = 0;
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		const std::string name = "Failing " + std::to_string (++n);
+		const std::string script = "velmor { [\"type\"] = \"DSP\", name = \"" + name + "\" }\n"
+		                           "function dsp_params () return { { [\"type\"] = \"input\", name = \"Fail\", min = 0, max = 1, default = 0 } } end\n"
+		                           "function dsp_run (ins, outs, n)\n  " + c.run + "\n"
+		                           "  for i = 1, n do outs[1][i] = ins[1][i] * 0.5 end\nend\n";
+		std::shared_ptr<PluginInsert> pi = add_script ("failing" + std::to_string (n) + ".lua", script);
+		ASSERT_TRUE (pi);
+		std::shared_ptr<LuaProc> lp = std::dynamic_pointer_cast<LuaProc> (pi->plugin ());
+		EXPECT_NEAR (level (0), dry * 0.5f, 0.01f) << "it runs";
+		Messages m;
+		set (pi->plugin_control (port (pi, "Fail")), 1.0);
+		ASSERT_TRUE (VelmorTest::wait_for ([&] { return lp->failed (); }, 5000));
+		EXPECT_FALSE (lp->failure ().empty ());
+		/* the input passes through: the level of the dry signal */
+		EXPECT_NEAR (level (0), dry, 0.01f);
+		/* told once, off the process thread */
+		lp->take_queue_draw ();
+		lp->take_queue_draw ();
+		ASSERT_EQ (m.errors.size (), 1u);
+		EXPECT_NE (m.errors[0].find (name), std::string::npos) << m.errors[0];
+		_track->remove_processor (pi);
+		run_cycles (8);
+	}
+}
+
+TEST_F (LuaProcTest, TheScriptComesBackWithTheSessionAlsoWhenItsFileIsGone)
+{
+	const float dry = level (0);
+	std::shared_ptr<PluginInsert> pi = add_script ("kept.lua", gain_script);
+	ASSERT_TRUE (pi);
+	set (pi->plugin_control (port (pi, "Gain")), 0.25);
+	EXPECT_NEAR (level (0), dry * 0.25f, 0.01f);
+	const ZELT::ID id = pi->id ();
+	ASSERT_EQ (_session->save_state (), 0);
+	const std::string path = _session->path ();
+	pi.reset ();
+	_track.reset ();
+	_session.reset ();
+	unlink ((LuaScripting::user_script_dir () + "/kept.lua").c_str ());
+	LuaScripting::instance ().refresh ();
+
+	_session.reset (new Session (*_engine, path, "plugins"));
+	std::shared_ptr<Route> track = _session->route_by_name ("Track");
+	ASSERT_TRUE (track);
+	std::shared_ptr<PluginInsert> loaded = std::dynamic_pointer_cast<PluginInsert> (track->processor_by_id (id));
+	ASSERT_TRUE (loaded) << "the insert came back as something else";
+	std::shared_ptr<LuaProc> lp = std::dynamic_pointer_cast<LuaProc> (loaded->plugin ());
+	ASSERT_TRUE (lp);
+	EXPECT_EQ (lp->script (), gain_script);
+	EXPECT_NEAR (loaded->plugin_control (port (loaded, "Gain"))->get_value (), 0.25, 1e-6);
+	EXPECT_NEAR (level (0), dry * 0.25f, 0.01f);
+}
+
+TEST_F (LuaProcTest, ScriptsThatCannotBePlugInsAreRefusedWithTheirReason)
+{
+	struct {
+		char const* what;
+		std::string script;
+		char const* why;
+	} const cases[] = {
+		{ "not a DSP script", "velmor { [\"type\"] = \"EditorAction\", name = \"A\" } function factory () return function () end end", "DSP script" },
+		{ "no dsp_run", "velmor { [\"type\"] = \"DSP\", name = \"B\" }", "dsp_run" },
+		{ "a syntax error", "velmor { [\"type\"] = \"DSP\", name = \"C\" } function dsp_run (", "" },
+		{ "too many pins", "velmor { [\"type\"] = \"DSP\", name = \"D\" } function dsp_ioconfig () return { { audio_in = 1000, audio_out = 1 } } end function dsp_run () end", "dsp_ioconfig" },
+		{ "a control without range", "velmor { [\"type\"] = \"DSP\", name = \"E\" } function dsp_params () return { { [\"type\"] = \"input\", name = \"X\", min = 1, max = 1 } } end function dsp_run () end", "range" },
+		{ "a sandboxed call at load", "velmor { [\"type\"] = \"DSP\", name = \"F\" } os.execute ('true') function dsp_run () end", "" },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		LuaProc::Description d;
+		std::string why;
+		EXPECT_FALSE (LuaProc::describe (c.script, d, why));
+		EXPECT_NE (why.find (c.why), std::string::npos) << why;
+		std::shared_ptr<LuaPluginInfo> info (new LuaPluginInfo ());
+		info->script = c.script;
+		PluginLoadFailure::clear ();
+		EXPECT_FALSE (info->load (*_session));
+		EXPECT_FALSE (PluginLoadFailure::take ().empty ());
+	}
+	/* a stereo script: its pins as declared */
+	LuaProc::Description d;
+	std::string why;
+	ASSERT_TRUE (LuaProc::describe ("velmor { [\"type\"] = \"DSP\", name = \"S\" } function dsp_ioconfig () return { { audio_in = 2, audio_out = 2 } } end function dsp_run () end", d, why)) << why;
+	EXPECT_EQ (d.n_in, 2u);
+	EXPECT_EQ (d.n_out, 2u);
+	EXPECT_FALSE (d.inline_display);
+}
