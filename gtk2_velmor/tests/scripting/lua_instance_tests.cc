@@ -1313,7 +1313,7 @@ TEST_F (LuaHost, ScriptBuiltDialogsOfferFadersFileCreatorsColoursAndScaleMarksAn
 			std::vector<Gtk::Entry*> entries;
 			widgets_in (*d->dialog ().get_vbox (), entries);
 			for (Gtk::Entry* e : entries) {
-				if (e->get_text () == "-6.0") {
+				if (e->get_text () == "-6.00") {
 					shown = e->get_text ();
 					if (t.typed) {
 						e->set_text (t.typed);
@@ -1323,7 +1323,7 @@ TEST_F (LuaHost, ScriptBuiltDialogsOfferFadersFileCreatorsColoursAndScaleMarksAn
 			d->dialog ().response (Gtk::RESPONSE_ACCEPT);
 		}, 50);
 		ASSERT_EQ (lua.do_command ("r = d:run () print (string.format ('%.1f', r.gain), r.file, math.type (r.colour))"), 0);
-		EXPECT_EQ (shown, "-6.0");
+		EXPECT_EQ (shown, "-6.00");
 		EXPECT_EQ (out.back (), std::string (t.returned) + "\t" + file + "\tinteger");
 		/* back to the default for the next round */
 		ASSERT_EQ (lua.do_command ("d = nil collectgarbage ()"), 0);
@@ -1333,6 +1333,29 @@ TEST_F (LuaHost, ScriptBuiltDialogsOfferFadersFileCreatorsColoursAndScaleMarksAn
 		lua_getglobal (lua.state (), "d");
 		d = luabinder::Stack<LuaDialog::Dialog*>::get (lua.state (), -1);
 		lua_pop (lua.state (), 1);
+	}
+
+	/* a level far below anything a fader shows is no gain: "-inf", and
+	 * minus infinity back */
+	ASSERT_EQ (lua.do_command ("d = nil collectgarbage () quiet = LuaDialog.Dialog ('Quiet', { { type = 'fader', key = 'gain', title = 'Gain', default = -400 } })"), 0);
+	{
+		lua_getglobal (lua.state (), "quiet");
+		LuaDialog::Dialog* q = luabinder::Stack<LuaDialog::Dialog*>::get (lua.state (), -1);
+		lua_pop (lua.state (), 1);
+		ASSERT_TRUE (q);
+		std::string shown;
+		Glib::signal_timeout ().connect_once ([&] () {
+			std::vector<Gtk::Entry*> entries;
+			widgets_in (*q->dialog ().get_vbox (), entries);
+			for (Gtk::Entry* e : entries) {
+				shown = e->get_text ();
+			}
+			q->dialog ().response (Gtk::RESPONSE_ACCEPT);
+		}, 50);
+		ASSERT_EQ (lua.do_command ("r = quiet:run () print (r.gain == -math.huge)"), 0);
+		EXPECT_EQ (shown, "-inf");
+		EXPECT_EQ (out.back (), "true");
+		ASSERT_EQ (lua.do_command ("quiet = nil collectgarbage ()"), 0);
 	}
 
 	/* a hundred rows scroll within the screen's limit */
