@@ -7,6 +7,7 @@ extern "C" {
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/colorbutton.h>
@@ -30,6 +31,7 @@ extern "C" {
 #include "widgets/velmor_dropdown.h"
 
 #include "config/ui_config.h"
+#include "config/utils.h"
 #include "editing/editor/public_editor.h"
 
 #include "scripting/lua_dialog.h"
@@ -382,6 +384,8 @@ public:
 		show_db (db);
 		_adj.signal_value_changed ().connect (sigc::mem_fun (*this, &Fader::position_changed));
 		_entry.signal_activate ().connect (sigc::mem_fun (*this, &Fader::entry_activated));
+		/* only what a level can be typed with */
+		_entry.signal_key_press_event ().connect ([] (GdkEventKey* ev) { return !key_is_legal_for_numeric_entry (ev->keyval); }, false);
 		_entry.signal_focus_out_event ().connect ([this] (GdkEventFocus*) {
 			entry_activated ();
 			return false;
@@ -409,19 +413,29 @@ private:
 
 	static double max_gain () { return VELMOR::Config ? VELMOR::Config->get_max_gain () : 2.0; }
 
+	/* a gain below this is silence: minus infinity in dB */
+	static constexpr double silent_gain = 1e-15;
+
+	static double db_of (double gain) { return gain < silent_gain ? -std::numeric_limits<double>::infinity () : 20.0 * std::log10 (gain); }
+
+	static std::string db_text (double db)
+	{
+		if (std::isinf (db) && db < 0) {
+			return "-inf";
+		}
+		char buf[32];
+		snprintf (buf, sizeof (buf), "%.2f", db);
+		return buf;
+	}
+
 	void show_db (double db)
 	{
-		_db = db;
 		_updating = true;
-		const double gain = db <= -200 ? 0.0 : VELMOR::dB_to_coefficient ((float) db);
+		/* a level at or below about -318.8 dB is no gain at all */
+		const double gain = db > -318.8 ? std::pow (10.0, db / 20.0) : 0.0;
 		_adj.set_value (VELMOR::gain_to_slider_position_with_max (gain, max_gain ()));
-		char buf[32];
-		if (db <= -200) {
-			snprintf (buf, sizeof (buf), "-inf");
-		} else {
-			snprintf (buf, sizeof (buf), "%.1f", db);
-		}
-		_entry.set_text (buf);
+		_db = gain > 0 ? db : -std::numeric_limits<double>::infinity ();
+		_entry.set_text (db_text (_db));
 		_updating = false;
 	}
 
@@ -431,12 +445,9 @@ private:
 			return;
 		}
 		const double gain = VELMOR::slider_position_to_gain_with_max (_adj.get_value (), max_gain ());
-		const double db = gain > 0 ? VELMOR::accurate_coefficient_to_dB ((float) gain) : -200;
 		_updating = true;
-		char buf[32];
-		snprintf (buf, sizeof (buf), db <= -200 ? "-inf" : "%.1f", db);
-		_entry.set_text (buf);
-		_db = db;
+		_db = db_of (gain);
+		_entry.set_text (db_text (_db));
 		_updating = false;
 	}
 
@@ -448,7 +459,7 @@ private:
 		const std::string t = _entry.get_text ();
 		char* end = nullptr;
 		const double v = strtod (t.c_str (), &end);
-		if (end == t.c_str () || !std::isfinite (v)) {
+		if (end == t.c_str () || std::isnan (v)) {
 			show_db (_db); /* not a number: the value stays */
 			return;
 		}

@@ -243,15 +243,19 @@ namespace {
 HookSignalSet*
 to_set (lua_State* L, int i)
 {
-	return static_cast<HookSignalSet*> (luabinder::detail::object_as (L, i, &luabinder::class_info<HookSignalSet> (), false));
+	HookSignalSet* s = static_cast<HookSignalSet*> (luabinder::detail::object_as (L, i, &luabinder::class_info<HookSignalSet> (), true));
+	if (!s) {
+		throw luabinder::LuaException ("invalid pointer to std::bitset");
+	}
+	return s;
 }
 
 /* a signal number of the set's methods: an error, never a crash, out of range */
 size_t
-signal_index (int64_t n)
+signal_index (int64_t n, char const* member)
 {
 	if (n < 0 || n >= LuaSignal::LAST_SIGNAL) {
-		throw luabinder::LuaException ("no hook signal " + std::to_string (n));
+		throw luabinder::LuaException (std::string ("bitset ") + member + " argument out of range");
 	}
 	return (size_t) n;
 }
@@ -267,31 +271,59 @@ LuaInstance::register_hooks (lua_State* L)
 	}
 	ns.begin_class<HookSignalSet> ("Set")
 		.add_constructor<> ()
-		.add_function ("set", [] (HookSignalSet* s, int64_t n, bool yn) { s->set (signal_index (n), yn); })
-		.add_function ("test", [] (HookSignalSet const* s, int64_t n) { return s->test (signal_index (n)); })
-		.add_function ("reset", [] (HookSignalSet* s) { s->reset (); })
+		/* set and reset give the set back, so calls can be chained */
+		.add_function ("set", [] (lua_State* L) -> int {
+			HookSignalSet* s = to_set (L, 1);
+			s->set (signal_index ((int64_t) luaL_checkinteger (L, 2), "set"), lua_toboolean (L, 3) != 0);
+			lua_pushvalue (L, 1);
+			return 1;
+		})
+		.add_function ("test", [] (HookSignalSet const* s, int64_t n) { return s->test (signal_index (n, "test")); })
+		.add_function ("reset", [] (lua_State* L) -> int {
+			to_set (L, 1)->reset ();
+			lua_pushvalue (L, 1);
+			return 1;
+		})
 		.add_function ("count", [] (HookSignalSet const* s) { return (int64_t) s->count (); })
 		.add_function ("size", [] (HookSignalSet const* s) { return (int64_t) s->size (); })
 		.add_function ("any", [] (HookSignalSet const* s) { return s->any (); })
 		.add_function ("none", [] (HookSignalSet const* s) { return s->none (); })
 		.add_function ("add", [] (lua_State* L) -> int {
-			/* set:add ({ LuaSignal.RouteAdded, ... }) */
+			/* set:add ({ [LuaSignal.RouteAdded] = true, ... }): the keys are
+			 * the signals, taken when their value is true; keys past the
+			 * last signal are skipped. The set itself changes; a copy of
+			 * it comes back. */
 			HookSignalSet* s = to_set (L, 1);
 			if (!lua_istable (L, 2)) {
-				luabinder::detail::arg_error (L, 2, "table expected");
+				throw luabinder::LuaException ("argument is not a table");
 			}
-			const lua_Integer n = (lua_Integer) lua_rawlen (L, 2);
-			for (lua_Integer i = 1; i <= n; ++i) {
-				lua_rawgeti (L, 2, i);
+			lua_pushnil (L);
+			while (lua_next (L, 2) != 0) {
 				int ok = 0;
-				const lua_Integer v = lua_tointegerx (L, -1, &ok);
-				lua_pop (L, 1);
+				const lua_Integer k = lua_tointegerx (L, -2, &ok);
 				if (!ok) {
-					throw luabinder::LuaException ("a hook signal is a number");
+					lua_pop (L, 2);
+					throw luabinder::LuaException ("a hook signal set is keyed by signal numbers");
 				}
-				s->set (signal_index (v));
+				if (k >= 0 && k < LuaSignal::LAST_SIGNAL && lua_toboolean (L, -1)) {
+					s->set ((size_t) k);
+				}
+				lua_pop (L, 1);
 			}
-			return 0;
+			luabinder::Stack<HookSignalSet>::push (L, *s);
+			return 1;
+		})
+		.add_function ("table", [] (lua_State* L) -> int {
+			/* { [signal] = true } for each signal of the set */
+			HookSignalSet const* s = to_set (L, 1);
+			lua_createtable (L, 0, (int) s->count ());
+			for (int n = 0; n < LuaSignal::LAST_SIGNAL; ++n) {
+				if (s->test ((size_t) n)) {
+					lua_pushboolean (L, 1);
+					lua_rawseti (L, -2, n);
+				}
+			}
+			return 1;
 		})
 	.end_class ();
 }

@@ -334,12 +334,54 @@ TEST_F (LuaHost, TheSandboxByOriginAndOption)
 	EXPECT_EQ (lua.do_command ("VelmorUI.config ():set_update_action_scripts (true)"), 0);
 }
 
+/* A hook's signal set as scripts use it: keyed by the signals, each taken
+ * when its value is true; past the last signal skipped by add, an error
+ * for set and test; set and reset give the set back, add a copy of it. */
+TEST_F (LuaHost, TheHookSignalSetReadsTablesKeyedBySignals)
+{
+	LuaState lua (true, true);
+	LuaInstance::register_hooks (lua.state ());
+	std::vector<std::string> out;
+	lua.set_print ([&] (std::string const& s) { out.push_back (s); });
+	struct Case {
+		const char* script;
+		const char* printed; /* nullptr: the script fails */
+	} const cases[] = {
+		{ "print (LuaSignal.ConfigChanged, LuaSignal.Xrun, LuaSignal.SelectionChanged, LuaSignal.Set ():size ())", "0\t19\t52\t53" },
+		{ "local s = LuaSignal.Set () s:add ({ [52] = true, [53] = true, [3] = false, [0] = true })\n"
+		  "local keys = {} for k, v in pairs (s:table ()) do keys[#keys + 1] = k .. '=' .. tostring (v) end table.sort (keys)\n"
+		  "print (s:count (), table.concat (keys, ' '))",
+		  "2\t0=true 52=true" },
+		{ "local s = LuaSignal.Set () local c = s:add ({ [LuaSignal.RouteAdded] = true }) c:set (1, true) print (s:count (), c:count (), s:test (LuaSignal.RouteAdded))", "1\t2\ttrue" },
+		{ "local s = LuaSignal.Set () print (s:set (4, true):set (5, true):count (), s:reset ():none (), s:count (), s:test (52))", "2\ttrue\t0\tfalse" },
+		{ "local s = LuaSignal.Set () s:add ({ LuaSignal.Xrun }) print (s:test (1), s:test (19))", "true\tfalse" },
+		{ "LuaSignal.Set ():test (53)", nullptr },
+		{ "LuaSignal.Set ():set (53, true)", nullptr },
+		{ "LuaSignal.Set ():add (7)", nullptr },
+		{ "LuaSignal.Set ():add ({ x = true })", nullptr },
+		{ "LuaSignal.Xrun = 3", nullptr },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.script);
+		out.clear ();
+		const int rv = lua.do_command (c.script);
+		if (!c.printed) {
+			EXPECT_NE (rv, 0);
+			continue;
+		}
+		ASSERT_EQ (rv, 0);
+		ASSERT_FALSE (out.empty ());
+		EXPECT_EQ (out.back (), c.printed);
+	}
+}
+
 TEST_F (LuaHost, HooksCountEachEngineEventOnce)
 {
 	const std::string script = "velmor { [\"type\"] = \"EditorHook\", name = \"Counter\" }\n"
-	                           "function signals () local s = LuaSignal.Set () s:add ({ LuaSignal.TransportStateChange, LuaSignal.Located, LuaSignal.RouteAdded,\n"
-	                           "  LuaSignal.Xrun, LuaSignal.SoloChanged, LuaSignal.SessionConfigChanged, LuaSignal.SelectionChanged,\n"
-	                           "  LuaSignal.RouteAddedToRouteGroup, LuaSignal.RouteRemovedFromRouteGroup }) return s end\n"
+	                           "function signals () local s = LuaSignal.Set () s:add ({ [LuaSignal.TransportStateChange] = true, [LuaSignal.Located] = true,\n"
+	                           "  [LuaSignal.RouteAdded] = true, [LuaSignal.Xrun] = true, [LuaSignal.SoloChanged] = true, [LuaSignal.SessionConfigChanged] = true,\n"
+	                           "  [LuaSignal.SelectionChanged] = true, [LuaSignal.RouteAddedToRouteGroup] = true, [LuaSignal.RouteRemovedFromRouteGroup] = true })\n"
+	                           "  return s end\n"
 	                           "function factory () return function (signal, ref, ...) print ('hook', signal) end end\n";
 	ASSERT_TRUE (li ()->register_lua_slot ("counter", script, LuaScriptParamList ()));
 	ASSERT_EQ (li ()->lua_slots ().size (), 1u);
@@ -1271,7 +1313,7 @@ TEST_F (LuaHost, ScriptBuiltDialogsOfferFadersFileCreatorsColoursAndScaleMarksAn
 			std::vector<Gtk::Entry*> entries;
 			widgets_in (*d->dialog ().get_vbox (), entries);
 			for (Gtk::Entry* e : entries) {
-				if (e->get_text () == "-6.0") {
+				if (e->get_text () == "-6.00") {
 					shown = e->get_text ();
 					if (t.typed) {
 						e->set_text (t.typed);
@@ -1281,7 +1323,7 @@ TEST_F (LuaHost, ScriptBuiltDialogsOfferFadersFileCreatorsColoursAndScaleMarksAn
 			d->dialog ().response (Gtk::RESPONSE_ACCEPT);
 		}, 50);
 		ASSERT_EQ (lua.do_command ("r = d:run () print (string.format ('%.1f', r.gain), r.file, math.type (r.colour))"), 0);
-		EXPECT_EQ (shown, "-6.0");
+		EXPECT_EQ (shown, "-6.00");
 		EXPECT_EQ (out.back (), std::string (t.returned) + "\t" + file + "\tinteger");
 		/* back to the default for the next round */
 		ASSERT_EQ (lua.do_command ("d = nil collectgarbage ()"), 0);
@@ -1291,6 +1333,29 @@ TEST_F (LuaHost, ScriptBuiltDialogsOfferFadersFileCreatorsColoursAndScaleMarksAn
 		lua_getglobal (lua.state (), "d");
 		d = luabinder::Stack<LuaDialog::Dialog*>::get (lua.state (), -1);
 		lua_pop (lua.state (), 1);
+	}
+
+	/* a level far below anything a fader shows is no gain: "-inf", and
+	 * minus infinity back */
+	ASSERT_EQ (lua.do_command ("d = nil collectgarbage () quiet = LuaDialog.Dialog ('Quiet', { { type = 'fader', key = 'gain', title = 'Gain', default = -400 } })"), 0);
+	{
+		lua_getglobal (lua.state (), "quiet");
+		LuaDialog::Dialog* q = luabinder::Stack<LuaDialog::Dialog*>::get (lua.state (), -1);
+		lua_pop (lua.state (), 1);
+		ASSERT_TRUE (q);
+		std::string shown;
+		Glib::signal_timeout ().connect_once ([&] () {
+			std::vector<Gtk::Entry*> entries;
+			widgets_in (*q->dialog ().get_vbox (), entries);
+			for (Gtk::Entry* e : entries) {
+				shown = e->get_text ();
+			}
+			q->dialog ().response (Gtk::RESPONSE_ACCEPT);
+		}, 50);
+		ASSERT_EQ (lua.do_command ("r = quiet:run () print (r.gain == -math.huge)"), 0);
+		EXPECT_EQ (shown, "-inf");
+		EXPECT_EQ (out.back (), "true");
+		ASSERT_EQ (lua.do_command ("quiet = nil collectgarbage ()"), 0);
 	}
 
 	/* a hundred rows scroll within the screen's limit */
@@ -1322,7 +1387,7 @@ TEST_F (LuaHost, ScriptBuiltDialogsOfferFadersFileCreatorsColoursAndScaleMarksAn
 TEST_F (LuaHost, PortConnectionHooksGetTheEngineAndThePorts)
 {
 	const std::string script = "velmor { [\"type\"] = \"EditorHook\", name = \"Ports\" }\n"
-	                           "function signals () local s = LuaSignal.Set () s:add ({ LuaSignal.PortConnectedOrDisconnected }) return s end\n"
+	                           "function signals () local s = LuaSignal.Set () s:add ({ [LuaSignal.PortConnectedOrDisconnected] = true }) return s end\n"
 	                           "function factory () return function (signal, ref, a, an, b, bn, yn)\n"
 	                           "  print ('ports', ref:running (), a ~= nil and an:find (a:name (), 1, true) ~= nil, b ~= nil and bn:find (b:name (), 1, true) ~= nil, yn) end end\n";
 	ASSERT_TRUE (li ()->register_lua_slot ("ports", script, LuaScriptParamList ()));
@@ -1341,13 +1406,25 @@ TEST_F (LuaHost, PortConnectionHooksGetTheEngineAndThePorts)
 
 namespace {
 
-/* a hook script for the signals given (LuaSignal names) that prints its name
- * and the signal at each call */
+/* a hook script for the signals given (LuaSignal names, separated by commas)
+ * that prints its name and the signal at each call */
 std::string
 hook (std::string const& name, std::string const& signals)
 {
+	std::string keyed;
+	std::string::size_type b = 0;
+	while (b < signals.size ()) {
+		std::string::size_type e = signals.find (',', b);
+		if (e == std::string::npos) {
+			e = signals.size ();
+		}
+		std::string one = signals.substr (b, e - b);
+		one.erase (0, one.find_first_not_of (' '));
+		keyed += (keyed.empty () ? "[" : ", [") + one + "] = true";
+		b = e + 1;
+	}
 	return "velmor { [\"type\"] = \"EditorHook\", name = \"" + name + "\" }\n"
-	       "function signals () local s = LuaSignal.Set () s:add ({ " + signals + " }) return s end\n"
+	       "function signals () local s = LuaSignal.Set () s:add ({ " + keyed + " }) return s end\n"
 	       "function factory () return function (signal) print ('" + name + "', signal) end end\n";
 }
 
