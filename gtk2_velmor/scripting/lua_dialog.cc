@@ -385,7 +385,7 @@ public:
 		_adj.signal_value_changed ().connect (sigc::mem_fun (*this, &Fader::position_changed));
 		_entry.signal_activate ().connect (sigc::mem_fun (*this, &Fader::entry_activated));
 		/* only what a level can be typed with */
-		_entry.signal_key_press_event ().connect ([] (GdkEventKey* ev) { return !key_is_legal_for_numeric_entry (ev->keyval); }, false);
+		_entry.signal_key_press_event ().connect (sigc::ptr_fun (&Fader::swallow_key), false);
 		_entry.signal_focus_out_event ().connect ([this] (GdkEventFocus*) {
 			entry_activated ();
 			return false;
@@ -412,6 +412,8 @@ private:
 	double _db;
 
 	static double max_gain () { return VELMOR::Config ? VELMOR::Config->get_max_gain () : 2.0; }
+
+	static bool swallow_key (GdkEventKey* ev) { return !VELMOR_UI_UTILS::key_is_legal_for_numeric_entry (ev->keyval); }
 
 	/* a gain below this is silence: minus infinity in dB */
 	static constexpr double silent_gain = 1e-15;
