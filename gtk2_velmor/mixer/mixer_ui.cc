@@ -158,9 +158,16 @@ Mixer_UI::make_pending_strips ()
 	if (!_session) {
 		return;
 	}
+	/* views of a session change nothing in it: one opened clean stays
+	 * clean when its strips come later, as it does when they come while
+	 * it opens */
+	const bool was_clean = !_session->dirty ();
 	StripableList sl;
 	_session->get_stripables (sl, PresentationInfo::Flag (PresentationInfo::AllRoutes | PresentationInfo::VCA));
 	add_stripables (sl);
+	if (was_clean) {
+		_session->set_clean ();
+	}
 	/* the panes were laid out without them: the next layout shares the
 	 * room out again */
 	_strip_pane_width = -1;
