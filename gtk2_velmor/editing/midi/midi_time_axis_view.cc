@@ -222,8 +222,12 @@ MidiTimeAxisView::select_notes_of_pitch (uint8_t note, PitchSelectOp op)
 }
 
 void
-MidiTimeAxisView::set_visibility_note_range (MidiViewBackground::VisibleNoteRange r, bool)
+MidiTimeAxisView::set_visibility_note_range (MidiViewBackground::VisibleNoteRange r, bool apply_to_selection)
 {
+	if (apply_to_selection) {
+		for_selected_midi_rows ([r] (MidiTimeAxisView& row) { row.set_visibility_note_range (r, false); });
+		return;
+	}
 	if (MidiStreamView* msv = midi_view ()) {
 		msv->set_note_visibility_range_style (r);
 		set_gui_property ("note-range-min", (int) msv->lowest_visible_note ());
@@ -242,8 +246,29 @@ MidiTimeAxisView::set_note_range (uint8_t lowest, uint8_t highest)
 }
 
 void
-MidiTimeAxisView::set_color_mode (VELMOR::ColorMode m, bool force)
+MidiTimeAxisView::for_selected_midi_rows (std::function<void (MidiTimeAxisView&)> f)
 {
+	/* a copy: the rows' changes may touch the selection */
+	const TrackViewList rows = _editor.get_selection ().tracks;
+	bool self = false;
+	for (TimeAxisView* tv : rows) {
+		if (MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (tv)) {
+			self = self || mtv == this;
+			f (*mtv);
+		}
+	}
+	if (!self) {
+		f (*this);
+	}
+}
+
+void
+MidiTimeAxisView::set_color_mode (VELMOR::ColorMode m, bool force, bool apply_to_selection)
+{
+	if (apply_to_selection) {
+		for_selected_midi_rows ([m, force] (MidiTimeAxisView& row) { row.set_color_mode (m, force, false); });
+		return;
+	}
 	if (m == _color_mode && !force) {
 		return;
 	}
@@ -325,7 +350,7 @@ MidiTimeAxisView::append_extra_display_menu_items ()
 		const VELMOR::ColorMode mode = m.mode;
 		item->signal_activate ().connect ([this, item, mode] () {
 			if (item->get_active ()) {
-				set_color_mode (mode);
+				set_color_mode (mode, false, true);
 			}
 		});
 	}
@@ -557,7 +582,23 @@ MidiTimeAxisView::midi_automation_child (Noktal::Parameter const& p) const
 std::shared_ptr<AutomationTimeAxisView>
 MidiTimeAxisView::create_automation_child (Noktal::Parameter const& p, bool show)
 {
-	if (!_route || !VELMOR::EventTypeMap::instance ().type_is_midi (p.type ())) {
+	if (!_route || p.type () == VELMOR::NullAutomation) {
+		return std::shared_ptr<AutomationTimeAxisView> ();
+	}
+	if (p.type () == VELMOR::MidiVelocityAutomation) {
+		return create_velocity_automation_child (p, show);
+	}
+	if (!VELMOR::EventTypeMap::instance ().type_is_midi (p.type ())) {
+		/* the route's own lanes (gain, trim, mute, pan) are the base row's */
+		std::shared_ptr<VELMOR::AutomationControl> c = _route->automation_control (p, false);
+		if (c && p.type () != VELMOR::PluginAutomation) {
+			show_automation (c, show);
+			return automation_child (c->id ());
+		}
+		if (p.type () == VELMOR::PluginAutomation) {
+			return std::shared_ptr<AutomationTimeAxisView> ();
+		}
+		ZELT::warning << "MidiTimeAxisView: unknown automation child " << VELMOR::EventTypeMap::instance ().to_symbol (p) << endmsg;
 		return std::shared_ptr<AutomationTimeAxisView> ();
 	}
 	std::shared_ptr<AutomationTimeAxisView> atv = midi_automation_child (p);

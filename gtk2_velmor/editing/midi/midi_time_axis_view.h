@@ -96,9 +96,10 @@ public:
 	uint8_t get_preferred_midi_channel () const;
 	void set_note_highlight (uint8_t note);
 	uint8_t note_highlight () const { return _note_highlight; }
-	void set_visibility_note_range (MidiViewBackground::VisibleNoteRange, bool from_selection);
+	/* with apply_to_selection, on every selected MIDI row (and this one) */
+	void set_visibility_note_range (MidiViewBackground::VisibleNoteRange, bool apply_to_selection);
 	void set_note_range (uint8_t lowest, uint8_t highest);
-	void set_color_mode (VELMOR::ColorMode, bool force = false);
+	void set_color_mode (VELMOR::ColorMode, bool force = false, bool apply_to_selection = false);
 	VELMOR::ColorMode color_mode () const { return _color_mode; }
 	PianoRollHeaderWidget* piano_roll_header () const { return _piano_roll_header; }
 
@@ -157,6 +158,7 @@ private:
 	void add_parameter_check_item (Gtk::Menu_Helpers::MenuList&, std::string const& label, Noktal::Parameter const&, bool markup, ParameterMenuItems&);
 	void build_controller_menu ();
 	void drop_controller_menu ();
+	void for_selected_midi_rows (std::function<void (MidiTimeAxisView&)>);
 	void show_all_automation_of_this_row ();
 	void add_channel_command_menu_item (Gtk::Menu_Helpers::MenuList&, std::string const& label, VELMOR::AutomationType, uint8_t number);
 

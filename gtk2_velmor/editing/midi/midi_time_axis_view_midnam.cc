@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "widgets/misc_widgets.h"
 #include "zelt/compose.h"
 #include "zelt/event_loop.h"
 
@@ -39,6 +40,9 @@ MidiTimeAxisView::setup_midnam_selectors ()
 	_midnam_model_selector.disable_scrolling ();
 	_midnam_mode_selector.disable_scrolling ();
 	_midnam_channel_selector.disable_scrolling ();
+	VelmorWidgets::set_tooltip (_midnam_model_selector, _("External MIDI Device"));
+	VelmorWidgets::set_tooltip (_midnam_mode_selector, _("External Device Mode"));
+	VelmorWidgets::set_tooltip (_midnam_channel_selector, _("MIDNAM Channel Display"));
 	for (int c = 1; c <= 16; ++c) {
 		const std::string text = ZELT::string_compose ("%1 %2", _("Channel"), c);
 		_midnam_channel_selector.add_menu_elem (text, [this, text] () {

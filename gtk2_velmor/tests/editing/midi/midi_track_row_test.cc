@@ -54,6 +54,7 @@
 #include "config/velmor_window.h"
 
 #include "../../common/program_fixture.h"
+#include "../../common/test_support.h"
 #include "../editor_test_util.h"
 #include "../midi_test_util.h"
 
@@ -1106,6 +1107,40 @@ TEST_F (MidiTrackRowTest, AutomationMenuForASelectionAndTheKeptControllerMenu)
 	EXPECT_EQ (1, asked);
 	EXPECT_FALSE (second->gain_automation_row ()->marked_for_display ()) << "No shows nothing";
 	MidiTimeAxisView::show_all_answer = nullptr;
+
+	/* the display menu's colour mode and note range act on the selected rows */
+	editor ()->get_selection ().set (row);
+	editor ()->get_selection ().add (second);
+	row->set_color_mode (VELMOR::MeterColors, true);
+	second->set_color_mode (VELMOR::MeterColors, true);
+	row->build_display_menu ();
+	Gtk::MenuItem* colours = item_of (*row->display_menu_widget (), "Color Mode");
+	ASSERT_TRUE (colours && colours->get_submenu ());
+	Gtk::MenuItem* channel_colours = item_of (*colours->get_submenu (), "Channel Colors");
+	ASSERT_TRUE (channel_colours);
+	channel_colours->activate ();
+	EXPECT_EQ (VELMOR::ChannelColors, row->color_mode ());
+	EXPECT_EQ (VELMOR::ChannelColors, second->color_mode ()) << "the other selected row";
+	row->set_visibility_note_range (MidiViewBackground::FullNoteRange, true);
+	for (MidiTimeAxisView* r : { row, second }) {
+		ASSERT_TRUE (r->midi_view ());
+		EXPECT_EQ (0, r->midi_view ()->lowest_visible_note ()) << r->name ();
+		EXPECT_EQ (127, r->midi_view ()->highest_visible_note ()) << r->name ();
+	}
+	row->set_color_mode (VELMOR::MeterColors, true, true);
+
+	/* a parameter no lane is made for says so; the route's own lanes are the base row's */
+	{
+		test_support::Messages m;
+		EXPECT_FALSE (row->create_automation_child (Noktal::Parameter ((VELMOR::AutomationType) 99, 0, 0), true));
+		EXPECT_TRUE (m.any_warning_contains ("MidiTimeAxisView: unknown automation child ")) << m.warning.size ();
+	}
+	std::shared_ptr<AutomationTimeAxisView> gain = row->create_automation_child (Noktal::Parameter (VELMOR::GainAutomation, 0, 0), true);
+	ASSERT_TRUE (gain);
+	EXPECT_EQ (gain, row->gain_automation_row ());
+	EXPECT_TRUE (gain->marked_for_display ());
+	row->create_automation_child (Noktal::Parameter (VELMOR::GainAutomation, 0, 0), false);
+	EXPECT_EQ (row->velocity_lane (), row->create_automation_child (Noktal::Parameter (VELMOR::MidiVelocityAutomation, 0, 0), false));
 
 	editor ()->get_selection ().clear_tracks ();
 	track->set_playback_channel_mode (VELMOR::AllChannels, 0xffff);
