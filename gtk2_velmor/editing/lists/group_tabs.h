@@ -135,6 +135,11 @@ public:
 
 protected:
 	virtual void draw_tab (Cairo::RefPtr<Cairo::Context> const&, Tab const&) = 0;
+	/* a tab of a strip that runs down beside rows: against the strip's
+	 * right edge, rounded on its left with quarter circles as wide as the
+	 * strip (half as tall as a tab shorter than twice that, so that the
+	 * two never cross), its group's name turned to read upwards */
+	void draw_vertical_tab (Cairo::RefPtr<Cairo::Context> const&, Tab const&);
 	/* items of the subclass for the context menu */
 	virtual void add_menu_items (Gtk::Menu*, VELMOR::RouteGroup*) {}
 	/* the fill of a tab: its colour while its group is on, grey while it is
