@@ -225,7 +225,11 @@ void
 MidiTimeAxisView::set_visibility_note_range (MidiViewBackground::VisibleNoteRange r, bool apply_to_selection)
 {
 	if (apply_to_selection) {
-		for_selected_midi_rows ([r] (MidiTimeAxisView& row) { row.set_visibility_note_range (r, false); });
+		for_each_selected_row ([r] (RouteTimeAxisView& row) {
+			if (MidiTimeAxisView* m = dynamic_cast<MidiTimeAxisView*> (&row)) {
+				m->set_visibility_note_range (r, false);
+			}
+		});
 		return;
 	}
 	if (MidiStreamView* msv = midi_view ()) {
@@ -246,27 +250,14 @@ MidiTimeAxisView::set_note_range (uint8_t lowest, uint8_t highest)
 }
 
 void
-MidiTimeAxisView::for_selected_midi_rows (std::function<void (MidiTimeAxisView&)> f)
-{
-	/* a copy: the rows' changes may touch the selection */
-	const TrackViewList rows = _editor.get_selection ().tracks;
-	bool self = false;
-	for (TimeAxisView* tv : rows) {
-		if (MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (tv)) {
-			self = self || mtv == this;
-			f (*mtv);
-		}
-	}
-	if (!self) {
-		f (*this);
-	}
-}
-
-void
 MidiTimeAxisView::set_color_mode (VELMOR::ColorMode m, bool force, bool apply_to_selection)
 {
 	if (apply_to_selection) {
-		for_selected_midi_rows ([m, force] (MidiTimeAxisView& row) { row.set_color_mode (m, force, false); });
+		for_each_selected_row ([m, force] (RouteTimeAxisView& row) {
+			if (MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (&row)) {
+				mtv->set_color_mode (m, force, false);
+			}
+		});
 		return;
 	}
 	if (m == _color_mode && !force) {
@@ -404,13 +395,11 @@ void
 MidiTimeAxisView::set_note_mode (VELMOR::NoteMode mode, bool apply_to_selection)
 {
 	if (apply_to_selection) {
-		/* a copy: the rows' changes may touch the selection */
-		const TrackViewList rows = _editor.get_selection ().tracks;
-		for (TimeAxisView* tv : rows) {
-			if (MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (tv)) {
+		for_each_selected_row ([mode] (RouteTimeAxisView& row) {
+			if (MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (&row)) {
 				mtv->set_note_mode (mode, false);
 			}
-		}
+		}, false);
 		return;
 	}
 	std::shared_ptr<VELMOR::MidiTrack> mt = std::dynamic_pointer_cast<VELMOR::MidiTrack> (_route);

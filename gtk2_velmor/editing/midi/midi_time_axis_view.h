@@ -158,7 +158,6 @@ private:
 	void add_parameter_check_item (Gtk::Menu_Helpers::MenuList&, std::string const& label, Noktal::Parameter const&, bool markup, ParameterMenuItems&);
 	void build_controller_menu ();
 	void drop_controller_menu ();
-	void for_selected_midi_rows (std::function<void (MidiTimeAxisView&)>);
 	void show_all_automation_of_this_row ();
 	void add_channel_command_menu_item (Gtk::Menu_Helpers::MenuList&, std::string const& label, VELMOR::AutomationType, uint8_t number);
 

@@ -405,26 +405,16 @@ fill_automation_menu (RouteTimeAxisView& row, Gtk::Menu*& automation_action_menu
 	 * hidden together; the per-lane items then speak for this row only when
 	 * it is the one selected */
 	const bool single = !for_selection || _editor.get_selection ().tracks.size () <= 1;
-	auto each_row = [self_row, &_editor, for_selection] (std::function<void (RouteTimeAxisView&)> f) {
-		if (!for_selection) {
-			f (*self_row);
-			return;
-		}
-		TrackSelection ts = _editor.get_selection ().tracks;
-		bool self = false;
-		for (TimeAxisView* tv : ts) {
-			if (RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv)) {
-				self = self || r == self_row;
-				f (*r);
-			}
-		}
-		if (!self) {
-			f (*self_row);
-		}
-	};
 	items.push_back (MenuElem (_("Show All Automation"), [self_row, for_selection] () { self_row->show_all_automation (for_selection); }));
 	items.push_back (MenuElem (_("Show Existing Automation"), [self_row, for_selection] () { self_row->show_existing_automation (for_selection); }));
-	items.push_back (MenuElem (_("Hide All Automation"), [each_row] () { each_row ([] (RouteTimeAxisView& r) { r.hide_all_automation (); }); }));
+	items.push_back (MenuElem (_("Hide All Automation"), [self_row, for_selection] () {
+		auto hide = [] (RouteTimeAxisView& r) { r.hide_all_automation (); };
+		if (for_selection) {
+			self_row->for_each_selected_row (hide);
+		} else {
+			hide (*self_row);
+		}
+	}));
 	items.push_back (SeparatorElem ());
 
 	/* the route's own lanes in the menu, each processor's in a menu of its
@@ -979,32 +969,28 @@ RouteTimeAxisView::show_automation (std::shared_ptr<VELMOR::AutomationControl> c
 	}
 }
 
-namespace {
-
-/* every selected route row, then this one when it is not among them */
 void
-on_selected_rows (RouteTimeAxisView& self, std::function<void (RouteTimeAxisView&)> f)
+RouteTimeAxisView::for_each_selected_row (std::function<void (RouteTimeAxisView&)> f, bool and_this_one)
 {
-	TrackSelection ts = self.editor ().get_selection ().tracks;
+	/* a copy: what the rows do may change the selection */
+	const TrackSelection ts = _editor.get_selection ().tracks;
 	bool seen = false;
 	for (TimeAxisView* tv : ts) {
 		if (RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv)) {
-			seen = seen || r == &self;
+			seen = seen || r == this;
 			f (*r);
 		}
 	}
-	if (!seen) {
-		f (self);
+	if (!seen && and_this_one) {
+		f (*this);
 	}
 }
-
-} // namespace
 
 void
 RouteTimeAxisView::show_all_automation (bool apply_to_selection)
 {
 	if (apply_to_selection) {
-		on_selected_rows (*this, [] (RouteTimeAxisView& r) { r.show_all_automation (false); });
+		for_each_selected_row ([] (RouteTimeAxisView& r) { r.show_all_automation (false); });
 		return;
 	}
 	for (AutomatableParameter const& p : automatable_parameters ()) {
@@ -1016,7 +1002,7 @@ void
 RouteTimeAxisView::show_existing_automation (bool apply_to_selection)
 {
 	if (apply_to_selection) {
-		on_selected_rows (*this, [] (RouteTimeAxisView& r) { r.show_existing_automation (false); });
+		for_each_selected_row ([] (RouteTimeAxisView& r) { r.show_existing_automation (false); });
 		return;
 	}
 	for (AutomatableParameter const& p : automatable_parameters ()) {

@@ -5,6 +5,7 @@
  * track's lane (its stream view), the layer display, the height and the
  * per-row GUI properties under "rtav <route id>". */
 
+#include <functional>
 #include <memory>
 
 #include <gtkmm/box.h>
@@ -137,6 +138,9 @@ public:
 	/* The automation row of a control of this route, made on first use. */
 	std::shared_ptr<AutomationTimeAxisView> automation_row (std::shared_ptr<VELMOR::AutomationControl> const&);
 	void show_automation (std::shared_ptr<VELMOR::AutomationControl> const&, bool yn);
+	/* f on every selected route row, then on this one when it is not
+	 * among them (and_this_one) */
+	void for_each_selected_row (std::function<void (RouteTimeAxisView&)> f, bool and_this_one = true);
 	/* with apply_to_selection, on every selected row (and this one) */
 	virtual void show_all_automation (bool apply_to_selection = false);
 	virtual void show_existing_automation (bool apply_to_selection = false);
