@@ -23,6 +23,8 @@
 #include "editing/context/selection.h"
 #include "midi/audio_clip_editor.h"
 #include "midi/pianoroll.h"
+#include "zedor2ezu/keyboard.h"
+#include "velmor/mixer/presentation_info.h"
 #include "pages/trigger_page.h"
 #include "pages/cues/trigger_entry.h"
 #include "pages/cues/trigger_slots_command.h"
@@ -33,6 +35,7 @@ TriggerPage::TriggerPage ()
 	             VelmorWidgets::Tabbable::PaneLayout (VelmorWidgets::Tabbable::PaneRight | VelmorWidgets::Tabbable::PaneBottom))
 	, _cue_area_frame (0.5, 0, 1, 0)
 	, _cue_box (20, 320)
+	, _selection (new RouteProcessorSelection (*this, *this))
 	, _midi_editor (nullptr)
 	, _audio_editor (nullptr)
 {
@@ -186,6 +189,7 @@ TriggerPage::~TriggerPage ()
 {
 	_fast_screen_update_connection.disconnect ();
 	_page_connections.drop_connections ();
+	_selection.reset ();
 	for (TriggerStrip* s : _strips) {
 		delete s;
 	}
@@ -278,6 +282,7 @@ TriggerPage::shown_strips () const
 void
 TriggerPage::initial_track_display ()
 {
+	_selection.reset (new RouteProcessorSelection (*this, *this));
 	for (TriggerStrip* s : _strips) {
 		if (s->get_parent ()) {
 			_strip_packer.remove (*s);
@@ -301,7 +306,9 @@ TriggerPage::add_routes (VELMOR::RouteList& routes)
 		if (!t || !t->triggerbox ()) {
 			continue;
 		}
-		_strips.push_back (new TriggerStrip (_session, r));
+		TriggerStrip* ts = new TriggerStrip (_session, r);
+		ts->NameReleased.connect (sigc::mem_fun (*this, &TriggerPage::strip_name_released));
+		_strips.push_back (ts);
 		std::weak_ptr<VELMOR::Route> wr (r);
 		r->presentation_info ().PropertyChanged.connect (_page_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const& what) {
 			if (what.contains (VELMOR::Properties::trigger_track) || what.contains (VELMOR::Properties::hidden) || what.contains (VELMOR::Properties::order)) {
@@ -310,7 +317,40 @@ TriggerPage::add_routes (VELMOR::RouteList& routes)
 		}, gui_loop ());
 	}
 	redisplay_track_list ();
+	/* the new strips show whether their tracks are selected */
+	if (_selection) {
+		_selection->presentation_info_changed (ZELT::PropertyChange ());
+	}
 	selection_changed ();
+}
+
+AxisView*
+TriggerPage::axis_view_by_stripable (std::shared_ptr<VELMOR::Stripable> s) const
+{
+	for (TriggerStrip* ts : _strips) {
+		if (s && ts->stripable () == s) {
+			return ts;
+		}
+	}
+	return nullptr;
+}
+
+bool
+TriggerPage::strip_name_released (TriggerStrip* s, GdkEventButton* ev)
+{
+	if (ev->button != 1 || !_session || !_selection) {
+		return false;
+	}
+	if (Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+		if (_selection->selected (s)) {
+			_selection->remove (s, true);
+		} else {
+			_selection->add (s, true);
+		}
+	} else {
+		_selection->set (s);
+	}
+	return true;
 }
 
 void
@@ -321,6 +361,10 @@ TriggerPage::remove_route (TriggerStrip* strip)
 		return;
 	}
 	_strips.erase (i);
+	/* the selection lets the strip go while it is still there */
+	if (_selection) {
+		_selection->presentation_info_changed (ZELT::PropertyChange ());
+	}
 	if (strip->get_parent ()) {
 		_strip_packer.remove (*strip);
 	}
@@ -499,6 +543,15 @@ TriggerPage::set_session (VELMOR::Session* s)
 			}
 		});
 		_fast_screen_update_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &TriggerPage::fast_update_strips));
+		/* the strips follow the session's selection of tracks */
+		VELMOR::PresentationInfo::Change.connect (_session_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const& pc) {
+			if (pc.contains (VELMOR::Properties::selected) && _selection) {
+				_selection->presentation_info_changed (pc);
+			}
+		}, gui_loop ());
+		if (_selection) {
+			_selection->presentation_info_changed (ZELT::PropertyChange ());
+		}
 	}
 	_selection_connection.disconnect ();
 	if (PublicEditor* e = PublicEditor::instance ()) {

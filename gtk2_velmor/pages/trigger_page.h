@@ -7,6 +7,7 @@
  * actions tied to the page's attachment buttons. */
 
 #include <list>
+#include <memory>
 
 #include <glibmm/refptr.h>
 #include <gtkmm/actiongroup.h>
@@ -20,6 +21,8 @@
 #include "widgets/velmor_dropdown.h"
 
 #include "app/shell/shell_pages.h"
+#include "editing/context/editing_context.h"
+#include "editing/context/route_processor_selection.h"
 #include "midi/cue_box_widget.h"
 #include "pages/cues/cue_master.h"
 #include "pages/cues/slot_properties_box.h"
@@ -35,7 +38,7 @@ class CueEditor;
 class Pianoroll;
 class TriggerStrip;
 
-class TriggerPage : public ShellPage
+class TriggerPage : public ShellPage, public AxisViewProvider
 {
 public:
 	TriggerPage ();
@@ -53,6 +56,10 @@ public:
 
 	/* The strips shown, left to right: one per cue track. */
 	std::vector<TriggerStrip*> shown_strips () const;
+	/* the selected strips, on top of the session's selection of tracks */
+	RouteProcessorSelection& strip_selection () { return *_selection; }
+	AxisView* axis_view_by_stripable (std::shared_ptr<VELMOR::Stripable>) const override;
+	AxisView* axis_view_by_control (std::shared_ptr<VELMOR::AutomationControl>) const override { return nullptr; }
 	CueBoxWidget& cue_box () { return _cue_box; }
 	CueMaster& cue_master () { return _master; }
 	TriggerClipPicker& clip_picker () { return _trigger_clip_picker; }
@@ -104,6 +111,9 @@ private:
 	void initial_track_display ();
 	void add_routes (VELMOR::RouteList&);
 	void remove_route (TriggerStrip*);
+	/* a click on a strip's name: it alone selected, or with the primary
+	 * modifier added or taken out */
+	bool strip_name_released (TriggerStrip*, GdkEventButton*);
 	void redisplay_track_list ();
 	void fast_update_strips ();
 	void no_strip_drag_data_received (Glib::RefPtr<Gdk::DragContext> const&, int, int, Gtk::SelectionData const&, guint, guint);
@@ -135,6 +145,8 @@ private:
 	std::list<TriggerStrip*> _strips;
 	sigc::connection _fast_screen_update_connection;
 	ZELT::ScopedConnectionList _page_connections;
+	/* made anew whenever every strip goes, so that it holds none of them */
+	std::unique_ptr<RouteProcessorSelection> _selection;
 
 	Glib::RefPtr<Gtk::ActionGroup> _actions;
 	Glib::RefPtr<Gtk::ToggleAction> _show_list;

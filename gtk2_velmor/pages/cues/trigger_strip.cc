@@ -25,17 +25,9 @@ TriggerStrip::TriggerStrip (Session* s, std::shared_ptr<Route> r)
 	_name_box.add (_name);
 	_name_box.set_size_request (132, 24);
 	_name_box.add_events (Gdk::BUTTON_RELEASE_MASK);
-	/* a click selects the track (in the editor and the mixer too); with the
-	 * primary modifier it is added to the selection or taken out of it */
-	_name_box.signal_button_release_event ().connect ([this, s] (GdkEventButton* ev) {
-		std::shared_ptr<Route> rt = _route.lock ();
-		if (ev->button != 1 || !rt || !s) {
-			return false;
-		}
-		const bool toggle = Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::PrimaryModifier);
-		s->selection ().select_stripable_and_maybe_group (rt, toggle ? SelectionToggle : SelectionSet);
-		return true;
-	});
+	/* what a click does is the page's: it keeps the strip selection */
+	_name_box.signal_button_release_event ().connect ([this] (GdkEventButton* ev) { return NameReleased (this, ev); });
+	set_session (s);
 	pack_start (_name_box, false, false);
 	std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r);
 	std::shared_ptr<TriggerBox> box = t ? t->triggerbox () : std::shared_ptr<TriggerBox> ();
@@ -69,7 +61,7 @@ TriggerStrip::name_changed ()
 	_name.set_text (r->name ());
 	const uint32_t c = r->presentation_info ().color ();
 	/* the track's colour, brighter while it is selected */
-	const double k = r->is_selected () ? 1.0 : 0.7;
+	const double k = selected () ? 1.0 : 0.7;
 	Gdk::Color bg;
 	if (c) {
 		bg.set_rgb_p (((c >> 24) & 0xff) / 255.0 * k, ((c >> 16) & 0xff) / 255.0 * k, ((c >> 8) & 0xff) / 255.0 * k);
@@ -80,6 +72,36 @@ TriggerStrip::name_changed ()
 	Gdk::Color fg;
 	fg.set_rgb_p (0.95, 0.95, 0.95);
 	_name.modify_fg (Gtk::STATE_NORMAL, fg);
+}
+
+std::string
+TriggerStrip::name () const
+{
+	std::shared_ptr<Route> r = _route.lock ();
+	return r ? r->name () : std::string ();
+}
+
+std::string
+TriggerStrip::state_id () const
+{
+	std::shared_ptr<Route> r = _route.lock ();
+	return r ? std::string ("trigger strip ") + r->id ().to_s () : std::string ("trigger strip");
+}
+
+std::shared_ptr<Stripable>
+TriggerStrip::stripable () const
+{
+	return _route.lock ();
+}
+
+void
+TriggerStrip::set_selected (bool yn)
+{
+	if (yn == selected ()) {
+		return;
+	}
+	AxisView::set_selected (yn);
+	name_changed ();
 }
 
 void

@@ -1,7 +1,9 @@
 #pragma once
 
 /* A track's column on the cue page: its name, its clip slots and the
- * button that stops its clips. When its track goes the strip says so
+ * button that stops its clips. It is the view of its track in the page's
+ * strip selection (shown brighter while selected); a click on its name
+ * goes to the page (NameReleased). When its track goes the strip says so
  * (CatchDeletion), and the page lets it go. */
 
 #include <memory>
@@ -13,6 +15,8 @@
 
 #include "zelt/signals.h"
 
+#include "editing/rows/axis_view.h"
+
 namespace VELMOR {
 class Route;
 class Session;
@@ -22,11 +26,18 @@ class Trigger;
 class TriggerEntry;
 class TriggerMaster;
 
-class TriggerStrip : public Gtk::VBox
+class TriggerStrip : public AxisView, public Gtk::VBox
 {
 public:
 	TriggerStrip (VELMOR::Session*, std::shared_ptr<VELMOR::Route>);
 	~TriggerStrip () override;
+
+	std::string name () const override;
+	std::string state_id () const override;
+	std::shared_ptr<VELMOR::Stripable> stripable () const override;
+	void set_selected (bool) override;
+	/* a button released on the name (whether it was taken) */
+	sigc::signal<bool, TriggerStrip*, GdkEventButton*> NameReleased;
 
 	std::shared_ptr<VELMOR::Route> route () const { return _route.lock (); }
 	/* the slot widgets, top to bottom */

@@ -452,7 +452,24 @@ TEST_F (CuePage, StripNameClicksSelectTracks)
 		program_fixture::iterate_for (20);
 		EXPECT_EQ (a->is_selected (), st.a_selected) << (&st - steps);
 		EXPECT_EQ (b->is_selected (), st.b_selected) << (&st - steps);
+		/* the page's strip selection and the strips' look follow */
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return page ()->strip_selection ().selected (sa) == st.a_selected && sa->selected () == st.a_selected; }, 3000))
+		        << (&st - steps);
+		EXPECT_EQ (page ()->strip_selection ().selected (sb), st.b_selected) << (&st - steps);
+		EXPECT_EQ (sb->selected (), st.b_selected) << (&st - steps);
 	}
+	/* a selection made elsewhere (the editor, the mixer) reaches the strips */
+	session->selection ().select_stripable_and_maybe_group (b, VELMOR::SelectionSet);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return page ()->strip_selection ().selected (sb) && !page ()->strip_selection ().selected (sa); }, 3000));
+	EXPECT_TRUE (sb->selected ());
+	EXPECT_FALSE (sa->selected ());
+	/* a selected track removed: its strip leaves the selection */
+	session->remove_route (b);
+	b.reset ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !strip_of (session->route_by_name ("sel-b")) && page ()->strip_selection ().axes ().empty (); }, 5000));
+	session->selection ().select_stripable_and_maybe_group (a, VELMOR::SelectionSet);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return page ()->strip_selection ().selected (sa); }, 3000));
+	EXPECT_EQ (1u, page ()->strip_selection ().axes ().size ());
 }
 
 namespace {
