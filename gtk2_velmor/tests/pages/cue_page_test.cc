@@ -3,6 +3,7 @@
  * undo step, drops that never pass the last slot, and the clip picker's
  * folders and files. */
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -33,6 +34,9 @@
 #include "app/ui/velmor_ui.h"
 #include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
+#include "editing/rows/time_axis_view.h"
+#include "mixer/mixer_strip.h"
+#include "mixer/mixer_ui.h"
 #include "pages/cues/slot_properties_box.h"
 #include "pages/cues/trigger_clip_picker.h"
 #include "pages/cues/trigger_entry.h"
@@ -43,6 +47,8 @@
 #include "midi/cue_box_ui.h"
 #include "midi/pianoroll.h"
 #include "pages/audio_trigger_properties_box.h"
+#include "pages/recorder_ui.h"
+#include "pages/track_record_axis.h"
 #include "pages/trigger_page.h"
 
 namespace {
@@ -152,6 +158,101 @@ protected:
 };
 
 } // namespace
+
+namespace {
+
+/* the views of tracks that no longer belong to the session, or whose track is
+ * gone: cue strips, mixer strips, recording page rows, editor rows */
+std::string
+stale_views ()
+{
+	std::shared_ptr<VELMOR::RouteList const> routes = session->get_routes ();
+	auto stale = [&] (std::shared_ptr<VELMOR::Route> r) {
+		return !r || std::find (routes->begin (), routes->end (), r) == routes->end ();
+	};
+	std::string out;
+	if (VelmorWidgets::Tabbable* t = app->page_by_name ("trigger", false)) {
+		for (TriggerStrip* s : dynamic_cast<TriggerPage*> (t)->shown_strips ()) {
+			out += stale (s->route ()) ? "cue strip; " : "";
+		}
+	}
+	for (MixerStrip* s : Mixer_UI::instance ()->strips ()) {
+		out += stale (s->route ()) ? "mixer strip; " : "";
+	}
+	if (VelmorWidgets::Tabbable* t = app->page_by_name ("recorder", false)) {
+		for (TrackRecordAxis* a : dynamic_cast<RecorderUI*> (t)->recorders ()) {
+			out += stale (a->route ()) ? "recorder row; " : "";
+		}
+	}
+	for (TimeAxisView* v : PublicEditor::instance ()->get_track_views ()) {
+		if (RouteUI* ru = dynamic_cast<RouteUI*> (v)) {
+			out += stale (ru->route ()) ? "editor row; " : "";
+		}
+	}
+	return out;
+}
+
+} // namespace
+
+/* A removed track takes its views with it, whichever of them exist: the cue
+ * page not made yet, made but never shown, and shown; the mixer's strips made
+ * on its first showing, and the recording page's rows. No view keeps the
+ * track, so it goes as the last view lets it go, and the views after that
+ * still hear that it went. */
+TEST_F (CuePage, RemovedTracksLeaveEveryView)
+{
+	const bool page_made_at_start = app->page_by_name ("trigger", false) != nullptr;
+	struct Step {
+		const char* what;
+		bool make_page, show_page, show_mixer, make_recorder;
+	} const steps[] = {
+		{ "before the cue page is made", false, false, false, false },
+		{ "the cue page made, not shown", true, false, false, false },
+		{ "the mixer's strips made", true, false, true, false },
+		{ "the recording page made", true, false, true, true },
+		{ "the cue page shown", true, true, true, true },
+	};
+	for (Step const& st : steps) {
+		if (st.make_page) {
+			ASSERT_NE (page (), nullptr) << st.what;
+		}
+		if (st.show_mixer) {
+			app->show_tabbable (app->tabbable_by_name ("mixer"));
+			ASSERT_TRUE (program_fixture::wait_for ([&] { return app->tabbable_by_name ("mixer")->contents ().get_mapped (); }, 3000)) << st.what;
+		}
+		if (st.make_recorder) {
+			ASSERT_NE (app->page_by_name ("recorder", true), nullptr) << st.what;
+		}
+		if (st.show_page) {
+			show_page ();
+		}
+		std::shared_ptr<VELMOR::AudioTrack> gone = cue_track (std::string ("gone ") + std::to_string (&st - steps));
+		std::shared_ptr<VELMOR::AudioTrack> stays = cue_track (std::string ("stays ") + std::to_string (&st - steps));
+		ASSERT_TRUE (program_fixture::wait_for ([&] {
+			return !st.make_page || (strip_of (gone) && strip_of (stays));
+		}, 3000)) << st.what;
+		if (st.show_mixer) {
+			ASSERT_TRUE (program_fixture::wait_for ([&] { return Mixer_UI::instance ()->strip_by_route (gone) != nullptr; }, 3000)) << st.what;
+		}
+		session->remove_route (gone);
+		std::weak_ptr<VELMOR::Route> wgone (gone);
+		gone.reset ();
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return stale_views ().empty () && wgone.expired (); }, 5000))
+		        << st.what << ": " << stale_views () << (wgone.expired () ? "" : "the track is kept");
+		if (st.make_page || !page_made_at_start) {
+			ASSERT_NE (page (), nullptr);
+			EXPECT_NE (strip_of (stays), nullptr) << st.what;
+			EXPECT_EQ (stale_views (), "") << st.what;
+		}
+		if (st.show_page) {
+			TriggerStrip* s = strip_of (stays);
+			ASSERT_NE (s, nullptr);
+			EXPECT_TRUE (s->get_mapped ()) << st.what;
+		}
+		session->remove_route (stays);
+	}
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return stale_views ().empty (); }, 5000)) << stale_views ();
+}
 
 /* A strip per cue track, sixteen slots each; a track off the cue page has none. */
 TEST_F (CuePage, StripsForCueTracksOnly)

@@ -3,7 +3,7 @@
 namespace ZELT {
 
 Connection::Connection(SignalBase* signal, EventLoop::InvalidationRecord* ir)
-    : _signal(signal), _connected(true), _invalidation_record(ir)
+    : _signal(signal), _connected(true), _dropped(false), _invalidation_record(ir)
 {
 	if (_invalidation_record) {
 		_invalidation_record->ref();
@@ -29,6 +29,7 @@ Connection::disconnect()
 	/* declared before the lock: the replaced slots go after it is released */
 	std::shared_ptr<const void> old_slots;
 	std::lock_guard<std::mutex> lm(_mutex);
+	_dropped.store(true, std::memory_order_release);
 	_connected.store(false, std::memory_order_release);
 	if (_signal) {
 		SignalBase* s = _signal;
@@ -58,9 +59,10 @@ ScopedConnectionList::add_connection(const UnscopedConnection& c)
 	}
 	std::lock_guard<std::mutex> lm(_mutex);
 	/* forget connections that ended on their own, so that lists that live long and
-	 * connect often do not grow */
+	 * connect often do not grow; one a posted call still holds stays, so that dropping
+	 * the list still stops that call */
 	for (auto i = _list.begin(); i != _list.end();) {
-		if (!(*i)->connected()) {
+		if (!(*i)->connected() && i->use_count() == 1) {
 			i = _list.erase(i);
 		} else {
 			++i;

@@ -14,6 +14,7 @@
 
 #include "zelt/base_ui.h"
 #include "zelt/crossthread.h"
+#include "zelt/destructible.h"
 #include "zelt/signals.h"
 
 using namespace ZELT;
@@ -139,6 +140,68 @@ TEST(EventLoop, DroppedConnectionDropsQueuedCalls)
 	c.disconnect();
 	loop.handle_requests();
 	EXPECT_EQ(calls, 0);
+}
+
+/* An object's last signals are emitted just before it goes, and the views of it
+ * (a mixer strip, a cue strip, an editor row) hear them through the GUI loop only
+ * after it has gone: the end of the signal must not drop calls already posted,
+ * while the receiver's end, or a holder letting the connection go, still does. */
+TEST(EventLoop, CallsPostedBeforeTheSignalGoesStillRun)
+{
+	enum Then { Nothing, ReceiverDies, ListDropped, ListDroppedAfterAnotherConnection };
+	struct Case
+	{
+		const char* what;
+		bool through_destroyed; /* Destructible::Destroyed, emitted by its destructor */
+		Then then;
+		int calls;
+	} const cases[] = {
+		{ "DropReferences, then the object goes", false, Nothing, 1 },
+		{ "Destroyed, emitted as the object goes", true, Nothing, 1 },
+		{ "the receiver goes too", false, ReceiverDies, 0 },
+		{ "the receiver drops its connections", false, ListDropped, 0 },
+		{ "dropped after the list was added to", true, ListDroppedAfterAnotherConnection, 0 },
+	};
+	for (Case const& c : cases) {
+		BaseUI loop("gui");
+		loop.set_thread_self();
+		Receiver* r = new Receiver;
+		ScopedConnectionList l;
+		int calls = 0;
+		Signal<void()> other;
+		{
+			auto* object = new Destructible;
+			Signal<void()>& sig = c.through_destroyed ? object->Destroyed : object->DropReferences;
+			sig.connect(l, invalidator(*r), [&calls] { ++calls; }, &loop);
+			/* emitted from another thread, as the engine does */
+			std::thread([&] {
+				if (!c.through_destroyed) {
+					object->drop_references();
+				}
+				delete object;
+			}).join();
+		}
+		switch (c.then) {
+		case ReceiverDies:
+			delete r;
+			r = nullptr;
+			break;
+		case ListDropped:
+			l.drop_connections();
+			break;
+		case ListDroppedAfterAnotherConnection:
+			/* the list forgets ended connections as it takes new ones, but not one a
+			 * posted call still holds */
+			other.connect_same_thread(l, [] {});
+			l.drop_connections();
+			break;
+		case Nothing:
+			break;
+		}
+		loop.handle_requests();
+		EXPECT_EQ(calls, c.calls) << c.what;
+		delete r;
+	}
 }
 
 TEST(EventLoop, ArgumentsAreCopiedForLaterDelivery)

@@ -56,6 +56,9 @@ public:
 
 	void disconnect();
 	bool connected() const { return _connected.load(std::memory_order_acquire); }
+	/* the connection was let go by one of its holders (not merely by the end of its
+	 * signal): calls already posted for it are dropped */
+	bool dropped() const { return _dropped.load(std::memory_order_acquire); }
 
 	EventLoop::InvalidationRecord* invalidation_record() const { return _invalidation_record; }
 
@@ -66,6 +69,7 @@ private:
 	std::mutex _mutex;
 	SignalBase* _signal;
 	std::atomic<bool> _connected;
+	std::atomic<bool> _dropped;
 	EventLoop::InvalidationRecord* _invalidation_record;
 };
 
@@ -204,7 +208,10 @@ struct stored_arg<const T&>
 };
 
 /* Posts a call of f with the arguments to an event loop; the call checks at run time
- * that the connection still holds. */
+ * that no holder dropped the connection meanwhile. A call posted before its signal
+ * goes still runs: an object's last signals (DropReferences, Destroyed) are emitted
+ * just before it and its signals go, and their receivers must still hear them. The
+ * receiver's own end is told by its invalidation record. */
 template <typename F, typename... A, typename... P>
 void post_to_loop(EventLoop* loop, const std::shared_ptr<Connection>& c, const F& f, P&&... args)
 {
@@ -212,10 +219,8 @@ void post_to_loop(EventLoop* loop, const std::shared_ptr<Connection>& c, const F
 	if (ir && !ir->valid()) {
 		return;
 	}
-	std::weak_ptr<Connection> wc = c;
-	loop->call_slot(ir, [wc, f, t = std::tuple<typename stored_arg<A>::type...>(std::forward<P>(args)...)]() mutable {
-		std::shared_ptr<Connection> cc = wc.lock();
-		if (cc && cc->connected()) {
+	loop->call_slot(ir, [c, f, t = std::tuple<typename stored_arg<A>::type...>(std::forward<P>(args)...)]() mutable {
+		if (!c->dropped()) {
 			std::apply(f, std::move(t));
 		}
 	});
