@@ -1,3 +1,5 @@
+#include <cstdint>
+
 #include "zelt/compose.h"
 #include "zelt/xml.h"
 
@@ -20,6 +22,8 @@
 #include "app/startup/program.h"
 #include "app/ui/velmor_ui.h"
 #include "editing/editor/public_editor.h"
+#include "editing/rows/time_axis_view.h"
+#include "strips/console/praxel_strip.h"
 #include "editing/context/selection.h"
 #include "midi/audio_clip_editor.h"
 #include "midi/pianoroll.h"
@@ -70,6 +74,7 @@ TriggerPage::TriggerPage ()
 	_page_box.show_all ();
 	set_page_contents (_page_box, [] (XMLNode&) {});
 	_page_box.signal_map ().connect ([this] () { _strip_packer.queue_resize (); });
+	_strip_scroller.signal_size_allocate ().connect ([this] (Gtk::Allocation&) { sync_rui_visibility (); });
 
 	/* the sidebar: the clip picker and the three lists, chosen with either
 	 * of the two selectors above them */
@@ -120,7 +125,9 @@ TriggerPage::TriggerPage ()
 	_parameter_box.show ();
 	content_att_bottom.add (_parameter_box);
 
-	TriggerStrip::CatchDeletion.connect (_page_connections, ZELT::invalidator (*this), [this] (TriggerStrip* s) { remove_route (s); }, gui_loop ());
+	/* (emitted by a strip as it goes, in the GUI thread: at once, while the
+	 * strip is still there) */
+	TriggerStrip::CatchDeletion.connect_same_thread (_page_connections, [this] (TriggerStrip* s) { remove_route (s); });
 	/* a slot that has recorded shows below the grid */
 	VELMOR::TriggerBox::RegionCaptured.connect (_page_connections, ZELT::invalidator (*this), [this] (VELMOR::Trigger* t) { region_captured (t); }, gui_loop ());
 	/* a slot armed (or disarmed) to record is the slot selected */
@@ -190,10 +197,11 @@ TriggerPage::~TriggerPage ()
 	_fast_screen_update_connection.disconnect ();
 	_page_connections.drop_connections ();
 	_selection.reset ();
-	for (TriggerStrip* s : _strips) {
+	std::list<TriggerStrip*> strips;
+	strips.swap (_strips);
+	for (TriggerStrip* s : strips) {
 		delete s;
 	}
-	_strips.clear ();
 	_selection_connection.disconnect ();
 	hide_editors ();
 	delete _midi_editor;
@@ -283,13 +291,11 @@ void
 TriggerPage::initial_track_display ()
 {
 	_selection.reset (new RouteProcessorSelection (*this, *this));
-	for (TriggerStrip* s : _strips) {
-		if (s->get_parent ()) {
-			_strip_packer.remove (*s);
-		}
+	std::list<TriggerStrip*> strips;
+	strips.swap (_strips);
+	for (TriggerStrip* s : strips) {
 		delete s;
 	}
-	_strips.clear ();
 	if (!_session) {
 		return;
 	}
@@ -307,7 +313,8 @@ TriggerPage::add_routes (VELMOR::RouteList& routes)
 			continue;
 		}
 		TriggerStrip* ts = new TriggerStrip (_session, r);
-		ts->NameReleased.connect (sigc::mem_fun (*this, &TriggerPage::strip_name_released));
+		ts->add_events (Gdk::BUTTON_RELEASE_MASK);
+		ts->signal_button_release_event ().connect ([this, ts] (GdkEventButton* ev) { return strip_button_release_event (ev, ts); });
 		_strips.push_back (ts);
 		std::weak_ptr<VELMOR::Route> wr (r);
 		r->presentation_info ().PropertyChanged.connect (_page_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const& what) {
@@ -322,6 +329,21 @@ TriggerPage::add_routes (VELMOR::RouteList& routes)
 		_selection->presentation_info_changed (ZELT::PropertyChange ());
 	}
 	selection_changed ();
+	/* every strip fits itself to the page again */
+	sync_rui_visibility ();
+}
+
+void
+TriggerPage::sync_rui_visibility ()
+{
+	PraxelMessageReflector::MMRSignalReflector (ZELT::ID (UINT64_MAX), PraxelMessageReflector::SyncCueStripVisibility, std::string ());
+}
+
+int
+TriggerPage::strip_area_height () const
+{
+	Gtk::Widget const* w = _strip_scroller.get_child ();
+	return w ? w->get_allocation ().get_height () : 0;
 }
 
 AxisView*
@@ -336,19 +358,64 @@ TriggerPage::axis_view_by_stripable (std::shared_ptr<VELMOR::Stripable> s) const
 }
 
 bool
-TriggerPage::strip_name_released (TriggerStrip* s, GdkEventButton* ev)
+TriggerPage::strip_button_release_event (GdkEventButton* ev, TriggerStrip* strip)
 {
-	if (ev->button != 1 || !_session || !_selection) {
+	if (ev->button != 1 || !strip->selects_track (ev)) {
 		return false;
 	}
-	if (Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::PrimaryModifier)) {
-		if (_selection->selected (s)) {
-			_selection->remove (s, true);
+	if (!_session || !_selection) {
+		return true;
+	}
+	using Zedor2ezu::Keyboard;
+	RouteProcessorSelection& sel = *_selection;
+	if (sel.selected (strip)) {
+		if (Keyboard::modifier_state_equals (ev->state, Keyboard::PrimaryModifier)) {
+			sel.remove (strip, true);
+		} else if (sel.axes ().size () > 1) {
+			sel.set (strip);
+		}
+		/* the editor's mixer strip shows the track too */
+		if (PublicEditor* e = PublicEditor::instance ()) {
+			if (TimeAxisView* tv = e->time_axis_view_from_stripable (strip->stripable ())) {
+				e->set_selected_mixer_strip (*tv);
+			}
+		}
+		return true;
+	}
+	if (Keyboard::modifier_state_equals (ev->state, Keyboard::PrimaryModifier)) {
+		sel.add (strip, true);
+	} else if (Keyboard::modifier_state_equals (ev->state, Keyboard::RangeSelectModifier)) {
+		/* from the first boundary (the clicked strip or a selected one) to
+		 * the next, the strips between are added with the clicked one */
+		std::vector<TriggerStrip*> collected;
+		bool collecting = false;
+		bool met_selected = false;
+		for (TriggerStrip* s : _strips) {
+			const bool boundary = s == strip || sel.selected (s);
+			if (boundary) {
+				met_selected = met_selected || s != strip;
+				if (collecting) {
+					break;
+				}
+				collecting = true;
+				continue;
+			}
+			if (collecting) {
+				collected.push_back (s);
+			}
+		}
+		collected.push_back (strip);
+		if (met_selected) {
+			VELMOR::PresentationInfo::suspend_change_signal ();
+			for (TriggerStrip* s : collected) {
+				sel.add (s, true);
+			}
+			VELMOR::PresentationInfo::unsuspend_change_signal ();
 		} else {
-			_selection->add (s, true);
+			sel.set (strip);
 		}
 	} else {
-		_selection->set (s);
+		sel.set (strip);
 	}
 	return true;
 }
@@ -368,7 +435,6 @@ TriggerPage::remove_route (TriggerStrip* strip)
 	if (strip->get_parent ()) {
 		_strip_packer.remove (*strip);
 	}
-	delete strip;
 	redisplay_track_list ();
 }
 

@@ -56,6 +56,10 @@ public:
 
 	/* The strips shown, left to right: one per cue track. */
 	std::vector<TriggerStrip*> shown_strips () const;
+	/* the height the strips have on the page */
+	int strip_area_height () const;
+	/* every strip fits itself to the page's height */
+	void sync_rui_visibility ();
 	/* the selected strips, on top of the session's selection of tracks */
 	RouteProcessorSelection& strip_selection () { return *_selection; }
 	AxisView* axis_view_by_stripable (std::shared_ptr<VELMOR::Stripable>) const override;
@@ -111,9 +115,9 @@ private:
 	void initial_track_display ();
 	void add_routes (VELMOR::RouteList&);
 	void remove_route (TriggerStrip*);
-	/* a click on a strip's name: it alone selected, or with the primary
-	 * modifier added or taken out */
-	bool strip_name_released (TriggerStrip*, GdkEventButton*);
+	/* a click on a strip: it alone selected, with the primary modifier
+	 * added or taken out, with the range modifier the strips up to it added */
+	bool strip_button_release_event (GdkEventButton*, TriggerStrip*);
 	void redisplay_track_list ();
 	void fast_update_strips ();
 	void no_strip_drag_data_received (Glib::RefPtr<Gdk::DragContext> const&, int, int, Gtk::SelectionData const&, guint, guint);

@@ -66,7 +66,8 @@ TriggerEntry::~TriggerEntry ()
 void
 TriggerEntry::on_size_request (Gtk::Requisition* r)
 {
-	r->width = 132;
+	/* as wide as the strip's console sections (see TriggerStrip) */
+	r->width = 60;
 	r->height = 22;
 }
 

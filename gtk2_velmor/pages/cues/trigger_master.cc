@@ -31,7 +31,7 @@ TriggerMaster::TriggerMaster (Session* s, std::shared_ptr<TriggerBox> b)
 void
 TriggerMaster::on_size_request (Gtk::Requisition* r)
 {
-	r->width = 132;
+	r->width = 60;
 	r->height = 22;
 }
 
@@ -187,6 +187,13 @@ TriggerMaster::set_all_colors ()
 		}
 	}
 	d.hide ();
+}
+
+void
+TriggerMaster::set_triggerbox (std::shared_ptr<TriggerBox> b)
+{
+	_box = b;
+	queue_draw ();
 }
 
 void

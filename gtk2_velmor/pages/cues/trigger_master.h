@@ -29,6 +29,8 @@ public:
 	std::string const& left_text () const { return _left; }
 	std::string const& right_text () const { return _right; }
 
+	void set_triggerbox (std::shared_ptr<VELMOR::TriggerBox>);
+
 	/* Empties every slot of the track as one step the session can undo. */
 	void clear_all ();
 

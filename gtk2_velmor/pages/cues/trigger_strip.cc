@@ -1,107 +1,479 @@
+#include <glib.h>
+
+#include "zelt/compose.h"
+
 #include "velmor/cues/trigger.h"
 #include "velmor/cues/trigger_reference.h"
-#include "velmor/mixer/core_selection.h"
+#include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
+#include "velmor/plugins/plugin_insert.h"
 #include "velmor/session/session.h"
 
+#include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
 
+#include "widgets/velmor_button.h"
+
+#include "app/ui/velmor_ui.h"
 #include "config/gui_loop.h"
+#include "config/i18n.h"
+#include "config/timers.h"
+#include "config/ui_config.h"
+#include "editing/context/selection.h"
+#include "editing/editor/public_editor.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "mixer/mixer_ui.h"
+#include "mixer/praxel_strip_fader.h"
+#include "mixer/praxel_strip_panner.h"
 #include "pages/cues/trigger_entry.h"
 #include "pages/cues/trigger_master.h"
 #include "pages/cues/trigger_strip.h"
+#include "pages/trigger_page.h"
+#include "plugins/processors/processor_box.h"
+#include "plugins/processors/processor_window_proxy.h"
+#include "routing/io_button.h"
+#include "strips/console/praxel_spill_slate.h"
 
 using namespace VELMOR;
+using ZELT::string_compose;
+using VelmorWidgets::VelmorButton;
 
 ZELT::Signal<void (TriggerStrip*)> TriggerStrip::CatchDeletion;
 
 TriggerStrip::TriggerStrip (Session* s, std::shared_ptr<Route> r)
-	: _route (r)
+	: SessionHandlePtr (s)
+	, RouteUI (s)
+	, _slate_time (0)
+	, _slate_pending (false)
+	, _button_table (1, 1, false)
+	, _cue_rec_button (Gtk::manage (new VelmorButton ()))
+	, _master (nullptr)
+	, _input_button (Gtk::manage (new IOButton (true)))
+	, _processor_box (nullptr)
+	, _slate (new PraxelStripSlateCanvas)
+	, _fader (new PraxelStripFaderCanvas (true))
+	, _panner (new PraxelStripPannerCanvas)
 {
-	set_spacing (0);
 	set_name ("TriggerStrip");
-	_name.set_ellipsize (Pango::ELLIPSIZE_END);
-	_name.set_size_request (-1, 24);
-	_name_box.add (_name);
-	_name_box.set_size_request (132, 24);
-	_name_box.add_events (Gdk::BUTTON_RELEASE_MASK);
-	/* what a click does is the page's: it keeps the strip selection */
-	_name_box.signal_button_release_event ().connect ([this] (GdkEventButton* ev) { return NameReleased (this, ev); });
-	set_session (s);
-	pack_start (_name_box, false, false);
+	_processor_box = Gtk::manage (new ProcessorBox (s, [] () { return plugin_selector (); }, _pr_selection, nullptr, false));
+
+	/* slots and their stop button */
 	std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r);
 	std::shared_ptr<TriggerBox> box = t ? t->triggerbox () : std::shared_ptr<TriggerBox> ();
 	for (uint32_t i = 0; box && i < box->count (); ++i) {
 		TriggerEntry* e = Gtk::manage (new TriggerEntry (s, TriggerReference (box, i)));
-		pack_start (*e, false, false);
+		_slot_box.pack_start (*e, false, false);
 		_entries.push_back (e);
 	}
 	_master = Gtk::manage (new TriggerMaster (s, box));
-	pack_start (*_master, false, false, 2);
-	name_changed ();
-	r->PropertyChanged.connect (_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const&) { name_changed (); }, gui_loop ());
-	r->presentation_info ().PropertyChanged.connect (_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const&) { name_changed (); }, gui_loop ());
-	/* the track goes: the page lets its strip go */
-	r->DropReferences.connect (_connections, ZELT::invalidator (*this), [this] () { CatchDeletion (this); }, gui_loop ());
+
+	const int hold = std::max (0, (int) UIConfiguration::instance ().get_meter_hold ());
+	_fader->set_hold_count (hold);
+	_slate->set_selected (false);
+	_fader->set_selected (false);
+
+	_processor_box->set_border_width (5);
+	_vbox.set_homogeneous (false);
+	_vbox.set_spacing (0);
+	_vbox.pack_start (_slot_box, false, false);
+	_vbox.pack_start (*_master, false, false);
+	_vbox.pack_start (*_processor_box, true, true);
+	_vbox.pack_end (*_fader, false, false);
+	_vbox.pack_end (*_slate, false, false);
+	_vbox.pack_end (*_panner, false, false);
+	_vbox.pack_end (_button_table, false, false);
+	_vbox.pack_end (*_input_button, false, false);
+
+	/* monitoring above the cue-record toggle */
+	_button_table.set_border_width (2);
+	_button_table.set_spacings (1);
+	_button_table.attach (*monitor_input_button, 0, 1, 0, 1, Gtk::EXPAND | Gtk::FILL, Gtk::EXPAND | Gtk::FILL, 0, 0);
+	_button_table.attach (*monitor_disk_button, 1, 2, 0, 1, Gtk::EXPAND | Gtk::FILL, Gtk::EXPAND | Gtk::FILL, 0, 0);
+	/* (the route view's buttons are shown by their owner) */
+	monitor_input_button->show ();
+	monitor_disk_button->show ();
+	_cue_rec_button->set_name ("record enable button");
+	_cue_rec_button->set_icon (VelmorWidgets::VelmorIcon::RecButton);
+	_cue_rec_button->set_tooltip_text (_("Switch controls from cue launching to cue recording"));
+	_cue_rec_button->signal_button_press_event ().connect (sigc::mem_fun (*this, &TriggerStrip::rec_toggle_press), false);
+	_button_table.attach (*_cue_rec_button, 0, 2, 1, 2, Gtk::EXPAND | Gtk::FILL, Gtk::EXPAND | Gtk::FILL, 0, 0);
+
+	_frame.add (_vbox);
+	_frame.set_shadow_type (Gtk::SHADOW_IN);
+	_frame.set_name ("BaseFrame");
+	add (_frame);
+
+	_ui_connection = UIConfiguration::instance ().ParameterChanged.connect ([this] (std::string const& p) {
+		if (p == "praxel-strip-scale" || p == "font-scale") {
+			apply_strip_scale ();
+		}
+	});
+	PraxelMessageReflector::MMRSignalReflector.connect_same_thread (
+	        _strip_connections, [this] (ZELT::ID id, PraxelMessageReflector::MMRSignal m, std::string text) { handle_reflector (id, m, text); });
+	for (Gtk::Widget* c : std::initializer_list<Gtk::Widget*> { _slate, _fader, _panner }) {
+		c->add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+		/* ahead of the canvas, which takes the presses for its items */
+		c->signal_button_press_event ().connect (sigc::mem_fun (*this, &TriggerStrip::chan_strip_button_press), false);
+	}
+	_slate_connection = Timers::rapid_connect (sigc::mem_fun (*this, &TriggerStrip::slate_reset));
+
 	show_all ();
+	apply_strip_scale ();
+
+	set_route (r);
+	/* the strip fits itself to the page again when what is selected changes */
+	if (PublicEditor* e = PublicEditor::instance ()) {
+		e->get_selection ().TracksChanged.connect (sigc::mem_fun (*this, &TriggerStrip::sync_rui_visibility));
+		e->get_selection ().TriggersChanged.connect (sigc::mem_fun (*this, &TriggerStrip::sync_rui_visibility));
+	}
+	set_session (s);
+	map_frozen ();
+	update_sensitivity ();
+	show ();
 }
 
 TriggerStrip::~TriggerStrip ()
 {
-	_connections.drop_connections ();
+	CatchDeletion (this);
+	_slate_connection.disconnect ();
+	_ui_connection.disconnect ();
+	_strip_connections.drop_connections ();
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { _slate, _fader, _panner }) {
+		if (w->get_parent ()) {
+			_vbox.remove (*w);
+		}
+		delete w;
+	}
 }
 
-void
-TriggerStrip::name_changed ()
+bool
+TriggerStrip::selects_track (GdkEventButton const* ev) const
 {
-	std::shared_ptr<Route> r = _route.lock ();
-	if (!r) {
-		return;
+	gpointer data = nullptr;
+	if (ev->window) {
+		gdk_window_get_user_data (ev->window, &data);
 	}
-	_name.set_text (r->name ());
-	const uint32_t c = r->presentation_info ().color ();
-	/* the track's colour, brighter while it is selected */
-	const double k = selected () ? 1.0 : 0.7;
-	Gdk::Color bg;
-	if (c) {
-		bg.set_rgb_p (((c >> 24) & 0xff) / 255.0 * k, ((c >> 16) & 0xff) / 255.0 * k, ((c >> 8) & 0xff) / 255.0 * k);
-	} else {
-		bg.set_rgb_p (0.25 * k / 0.7, 0.25 * k / 0.7, 0.27 * k / 0.7);
+	for (Gtk::Widget const* w : std::initializer_list<Gtk::Widget const*> { this, _slate, _fader, _panner, &_frame }) {
+		if (data == (gpointer) w->gobj ()) {
+			return true;
+		}
 	}
-	_name_box.modify_bg (Gtk::STATE_NORMAL, bg);
-	Gdk::Color fg;
-	fg.set_rgb_p (0.95, 0.95, 0.95);
-	_name.modify_fg (Gtk::STATE_NORMAL, fg);
+	return false;
 }
 
 std::string
 TriggerStrip::name () const
 {
-	std::shared_ptr<Route> r = _route.lock ();
-	return r ? r->name () : std::string ();
+	return _route ? _route->name () : std::string ();
 }
 
-std::string
-TriggerStrip::state_id () const
+uint32_t
+TriggerStrip::color () const
 {
-	std::shared_ptr<Route> r = _route.lock ();
-	return r ? std::string ("trigger strip ") + r->id ().to_s () : std::string ("trigger strip");
+	return _route ? _route->presentation_info ().color () : 0x808080ff;
 }
 
 std::shared_ptr<Stripable>
 TriggerStrip::stripable () const
 {
-	return _route.lock ();
+	return _route;
+}
+
+std::string
+TriggerStrip::state_id () const
+{
+	return string_compose ("trigger %1", _route ? _route->id ().to_s () : std::string ());
 }
 
 void
 TriggerStrip::set_selected (bool yn)
 {
-	if (yn == selected ()) {
+	AxisView::set_selected (yn);
+	_fader->set_selected (yn);
+	if (_session) {
+		_slate->set_selected (yn);
+	}
+	_frame.queue_draw ();
+}
+
+void
+TriggerStrip::apply_strip_scale ()
+{
+	const float s = (float) UIConfiguration::instance ().get_praxel_strip_scale ();
+	const float w = 104.f * s;
+	for (PraxelStripCanvas* c : std::initializer_list<PraxelStripCanvas*> { _slate, _fader, _panner }) {
+		c->set_size_request (w, c->natural_height () * s);
+	}
+	set_size_request ((int) w, -1);
+}
+
+void
+TriggerStrip::set_session (Session* s)
+{
+	RouteUI::set_session (s);
+	if (!s) {
 		return;
 	}
-	AxisView::set_selected (yn);
-	name_changed ();
+	s->config.ParameterChanged.connect (_strip_connections, ZELT::invalidator (*static_cast<RouteUI*> (this)),
+	                                    [this] (std::string p) { session_parameter_changed (p); }, gui_loop ());
+}
+
+void
+TriggerStrip::session_parameter_changed (std::string const& p)
+{
+	if (p == "meter-hold") {
+		_fader->set_hold_count (std::max (0, (int) UIConfiguration::instance ().get_meter_hold ()));
+	}
+}
+
+void
+TriggerStrip::set_route (std::shared_ptr<Route> r)
+{
+	RouteUI::set_route (r);
+	if (!r) {
+		return;
+	}
+	std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r);
+	_master->set_triggerbox (t ? t->triggerbox () : std::shared_ptr<TriggerBox> ());
+	_input_button->set_route (r, this);
+	_processor_box->set_parent_state_id (state_id ());
+	_processor_box->set_route (r);
+	_route_ops_menu.reset ();
+	_slate->set_route (r, false);
+	_fader->bind (r, false);
+	_panner->bind (r, false);
+	for (Gtk::Widget* c : std::initializer_list<Gtk::Widget*> { _slate, _fader, _panner }) {
+		c->show ();
+	}
+	set_button_names ();
+	check_rec_enable_sensitivity ();
+}
+
+void
+TriggerStrip::set_button_names ()
+{
+	monitor_input_button->set_text (S_("Monitor|In"));
+	monitor_disk_button->set_text (S_("Monitor|Disk"));
+}
+
+void
+TriggerStrip::update_sensitivity ()
+{
+	const bool active = _route && _route->active ();
+	monitor_input_button->set_sensitive (active);
+	monitor_disk_button->set_sensitive (active);
+	map_frozen ();
+}
+
+void
+TriggerStrip::route_active_changed ()
+{
+	update_sensitivity ();
+}
+
+void
+TriggerStrip::map_frozen ()
+{
+	std::shared_ptr<AudioTrack> at = audio_track ();
+	const bool frozen = at && at->freeze_state () == Track::Frozen;
+	_processor_box->set_sensitive (!frozen);
+	if (frozen) {
+		/* a frozen track's plug-ins do not run: their editors go */
+		_route->foreach_processor ([] (std::weak_ptr<Processor> w) {
+			std::shared_ptr<Processor> p = w.lock ();
+			ProcessorWindowProxy* wp = p ? ProcessorWindowProxy::find (p) : nullptr;
+			if (Gtk::Window* win = wp ? wp->get (false) : nullptr) {
+				win->hide ();
+			}
+		});
+	}
+	RouteUI::map_frozen ();
+}
+
+void
+TriggerStrip::check_rec_enable_sensitivity ()
+{
+	RouteUI::check_rec_enable_sensitivity ();
+	std::shared_ptr<Track> t = track ();
+	std::shared_ptr<TriggerBox> box = t ? t->triggerbox () : std::shared_ptr<TriggerBox> ();
+	if (!box) {
+		return;
+	}
+	if (_session && !_session->writable ()) {
+		_cue_rec_button->set_sensitive (false);
+		return;
+	}
+	if (t->rec_enable_control () && t->rec_enable_control ()->get_value () != 0) {
+		/* the track records itself: the toggle keeps its look */
+		_cue_rec_button->set_sensitive (false);
+		return;
+	}
+	_cue_rec_button->set_sensitive (true);
+	_cue_rec_button->set_active_state (box->record_enabled () != TriggerBox::Disabled ? Zedor2ezu::ExplicitActive : Zedor2ezu::Off);
+}
+
+bool
+TriggerStrip::rec_toggle_press (GdkEventButton*)
+{
+	std::shared_ptr<Track> t = track ();
+	std::shared_ptr<TriggerBox> box = t ? t->triggerbox () : std::shared_ptr<TriggerBox> ();
+	if (!box) {
+		return false;
+	}
+	box->set_record_enabled (box->record_enabled () == TriggerBox::Disabled);
+	return true;
+}
+
+bool
+TriggerStrip::chan_strip_button_press (GdkEventButton* ev)
+{
+	if (ev->type == GDK_2BUTTON_PRESS && ev->button == 1) {
+		route_rename ();
+		return false;
+	}
+	if (ev->type == GDK_BUTTON_PRESS && ev->button == 3) {
+		build_route_ops_menu ()->popup (1, ev->time);
+		return true;
+	}
+	return false;
+}
+
+void
+TriggerStrip::handle_reflector (ZELT::ID id, PraxelMessageReflector::MMRSignal kind, std::string const& text)
+{
+	if (kind == PraxelMessageReflector::SyncCueStripVisibility) {
+		/* the page asks every strip, with no route's id */
+		sync_rui_visibility ();
+		return;
+	}
+	if (!_route || id != _route->id ()) {
+		return;
+	}
+	switch (kind) {
+	case PraxelMessageReflector::SlateText:
+		set_slate_text (text);
+		break;
+	case PraxelMessageReflector::RouteOpsMenu:
+		build_route_ops_menu ()->popup (3, 0);
+		break;
+	default:
+		break;
+	}
+}
+
+void
+TriggerStrip::set_slate_text (std::string const& text)
+{
+	if (text.empty ()) {
+		return;
+	}
+	_slate_time = g_get_monotonic_time ();
+	_slate_pending = true;
+	_slate->display_slate_text (text);
+}
+
+void
+TriggerStrip::slate_reset ()
+{
+	if (!_route || !_slate_pending) {
+		return;
+	}
+	if (_slate_time + 1000000 < g_get_monotonic_time ()) {
+		_slate->display_slate_text (_route->name ());
+		_slate_pending = false;
+	}
+}
+
+void
+TriggerStrip::sync_rui_visibility ()
+{
+	TriggerPage* page = VELMOR_UI::theVelmorUI ? dynamic_cast<TriggerPage*> (VELMOR_UI::theVelmorUI->page_by_name ("trigger", false)) : nullptr;
+	if (!page) {
+		return;
+	}
+	int h = page->strip_area_height ();
+	int n = 0;
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &_slot_box, _master, _processor_box, _fader, _slate, _panner, &_button_table, _input_button }) {
+		n += w->get_allocation ().get_height ();
+	}
+	/* what goes first when the page is short, to what goes last */
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { _processor_box, _input_button, &_button_table, _panner, _fader }) {
+		if (h >= n) {
+			w->show ();
+		} else {
+			w->hide ();
+		}
+		n -= w->get_allocation ().get_height ();
+	}
+}
+
+Gtk::Menu*
+TriggerStrip::build_route_ops_menu ()
+{
+	denormal_menu_item = 0;
+	_route_ops_menu.reset (new Gtk::Menu);
+	Gtk::Menu* m = _route_ops_menu.get ();
+	m->set_name ("VelmorContextMenu");
+	if (!_route) {
+		return m;
+	}
+	using namespace Gtk::Menu_Helpers;
+	MenuList& items = m->items ();
+	std::shared_ptr<Route> r = _route;
+	std::shared_ptr<Track> t = track ();
+	items.push_back (MenuElem (_("Rename..."), [this] () { route_rename (); }));
+	items.back ().set_sensitive (!(t && t->rec_enable_control () && t->rec_enable_control ()->get_value () != 0));
+	items.push_back (MenuElem (_("Color..."), [this] () { choose_color (dynamic_cast<Gtk::Window*> (get_toplevel ())); }));
+	items.push_back (MenuElem (_("Comments..."), [this] () { open_comment_editor (); }));
+	items.push_back (MenuElem (_("Inputs..."), [this] () { edit_input_configuration (); }));
+	items.push_back (MenuElem (_("Outputs..."), [this] () { edit_output_configuration (); }));
+	items.push_back (SeparatorElem ());
+	const bool active = r->active ();
+	items.push_back (CheckMenuElem (_("Active")));
+	Gtk::CheckMenuItem* a = static_cast<Gtk::CheckMenuItem*> (&items.back ());
+	a->set_active (active);
+	a->set_sensitive (!_session || !_session->transport_rolling ());
+	a->signal_activate ().connect ([this, active] () { set_route_active (!active, false); });
+	items.push_back (SeparatorElem ());
+	uint32_t plugins = 0;
+	r->foreach_processor ([&plugins] (std::weak_ptr<Processor> p) { RouteUI::help_count_plugins (p, &plugins); });
+	if (plugins) {
+		items.push_back (MenuElem (_("Pin Connections..."), [this] () { manage_pins (); }));
+	}
+	items.push_back (CheckMenuElem (_("Protect Against Denormals")));
+	Gtk::CheckMenuItem* dn = static_cast<Gtk::CheckMenuItem*> (&items.back ());
+	dn->set_active (r->denormal_protection ());
+	denormal_menu_item = dn;
+	dn->signal_activate ().connect ([this] () { toggle_denormal_protection (); });
+	std::shared_ptr<Processor> inst = r->the_instrument ();
+	if (std::dynamic_pointer_cast<MidiTrack> (r) || inst) {
+		items.push_back (SeparatorElem ());
+		items.push_back (MenuElem (_("Patch Selector..."), [this] () { select_midi_patch (); }));
+	}
+	if (inst && inst->output_streams ().n_audio () > 2) {
+		items.push_back (MenuElem (_("Fan out to Busses"), [this] () { fan_out (true, true); }));
+		items.push_back (MenuElem (_("Fan out to Tracks"), [this] () { fan_out (false, true); }));
+	}
+	/* "Duplicate..." and "Remove" act on the editor's selected tracks: the
+	 * track's row becomes the selection unless it is in it */
+	StripableTimeAxisView* row = PublicEditor::instance () ? PublicEditor::instance ()->get_stripable_time_axis_by_id (r->id ()) : nullptr;
+	if (!row) {
+		return m;
+	}
+	if (!PublicEditor::instance ()->get_selection ().selected (row)) {
+		PublicEditor::instance ()->get_selection ().set (row);
+	}
+	items.push_back (SeparatorElem ());
+	items.push_back (MenuElem (_("Duplicate..."), [this] () { duplicate_selected_routes (); }));
+	items.push_back (SeparatorElem ());
+	items.push_back (MenuElem (_("Remove"), [] () { ActionManager::do_action ("Editor", "remove-track"); }));
+	return m;
+}
+
+PluginSelector*
+TriggerStrip::plugin_selector ()
+{
+	return Mixer_UI::instance () ? Mixer_UI::instance ()->plugin_selector () : nullptr;
 }
 
 void

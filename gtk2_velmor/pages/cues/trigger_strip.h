@@ -1,63 +1,135 @@
 #pragma once
 
-/* A track's column on the cue page: its name, its clip slots and the
- * button that stops its clips. It is the view of its track in the page's
- * strip selection (shown brighter while selected); a click on its name
- * goes to the page (NameReleased). When its track goes the strip says so
- * (CatchDeletion), and the page lets it go. */
+/* A track's column on the cue page, top to bottom: its clip slots, the
+ * button that stops its clips, its processor list, its input button, the
+ * monitoring buttons with the cue-record toggle, and the console's panner,
+ * name slate and (small) fader sections. It is a view of its track as the
+ * mixer's strips are (RouteUI) and the view of it in the page's strip
+ * selection. What does not fit the page's height goes, processors first,
+ * fader last (sync_rui_visibility). A right click on a console section
+ * gives the track's operations, a double click on one renames it. When its
+ * track goes the strip deletes itself and says so first (CatchDeletion). */
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtkmm/box.h>
 #include <gtkmm/eventbox.h>
-#include <gtkmm/label.h>
+#include <gtkmm/frame.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/table.h>
 
 #include "zelt/signals.h"
 
 #include "editing/rows/axis_view.h"
+#include "plugins/processors/processor_selection.h"
+#include "strips/console/praxel_strip.h"
+#include "strips/route/route_ui.h"
 
 namespace VELMOR {
+class Processor;
 class Route;
 class Session;
 class Trigger;
 }
 
+namespace VelmorWidgets {
+class VelmorButton;
+}
+
+class IOButton;
+class PluginSelector;
+class PraxelStripFaderCanvas;
+class PraxelStripPannerCanvas;
+class PraxelStripSlateCanvas;
+class ProcessorBox;
 class TriggerEntry;
 class TriggerMaster;
 
-class TriggerStrip : public AxisView, public Gtk::VBox
+class TriggerStrip : public AxisView, public RouteUI, public Gtk::EventBox
 {
 public:
 	TriggerStrip (VELMOR::Session*, std::shared_ptr<VELMOR::Route>);
 	~TriggerStrip () override;
 
 	std::string name () const override;
-	std::string state_id () const override;
+	uint32_t color () const override;
 	std::shared_ptr<VELMOR::Stripable> stripable () const override;
+	std::string state_id () const override;
 	void set_selected (bool) override;
-	/* a button released on the name (whether it was taken) */
-	sigc::signal<bool, TriggerStrip*, GdkEventButton*> NameReleased;
+	void apply_strip_scale ();
 
-	std::shared_ptr<VELMOR::Route> route () const { return _route.lock (); }
+	void set_session (VELMOR::Session*) override;
+	void set_route (std::shared_ptr<VELMOR::Route>) override;
+	void set_button_names () override;
+	void check_rec_enable_sensitivity () override;
+	void route_property_changed (ZELT::PropertyChange const&) override {}
+	void route_color_changed () override {}
+	void route_active_changed () override;
+	void map_frozen () override;
+
 	/* the slot widgets, top to bottom */
 	std::vector<TriggerEntry*> const& entries () const { return _entries; }
 	TriggerMaster& stop_button () { return *_master; }
-	/* the track's name: a click selects the track */
-	Gtk::EventBox& name_button () { return _name_box; }
+	/* the sections a click selects the track on, a double click renames
+	 * it and a right click gives its operations */
+	PraxelStripSlateCanvas& slate () { return *_slate; }
+	PraxelStripFaderCanvas& fader () { return *_fader; }
+	PraxelStripPannerCanvas& panner () { return *_panner; }
+	ProcessorBox& processor_box () { return *_processor_box; }
+	IOButton& input_button () { return *_input_button; }
+	VelmorWidgets::VelmorButton& cue_record_button () { return *_cue_rec_button; }
+	VelmorWidgets::VelmorButton& monitor_input () { return *monitor_input_button; }
+	VelmorWidgets::VelmorButton& monitor_disk () { return *monitor_disk_button; }
+	/* whether a click there selects the track: on the strip itself or its
+	 * console sections (a slot's click is the slot's) */
+	bool selects_track (GdkEventButton const*) const;
+	/* the track's operations (made anew at each call; the strip keeps it) */
+	Gtk::Menu* build_route_ops_menu ();
+	Gtk::Menu* route_ops_menu () const { return _route_ops_menu.get (); }
 
 	/* Shows which slots the editor's selection holds. */
 	void set_selected_triggers (std::vector<std::shared_ptr<VELMOR::Trigger>> const&);
 	void fast_update ();
 
+	/* shows the processors, input, buttons, panner and fader that fit the
+	 * page's strip area, in that order of going */
+	void sync_rui_visibility ();
+	/* a short text on the slate, for a second at least */
+	void set_slate_text (std::string const&);
+
+	static PluginSelector* plugin_selector ();
+
 	static ZELT::Signal<void (TriggerStrip*)> CatchDeletion;
 
 private:
-	std::weak_ptr<VELMOR::Route> _route;
-	Gtk::EventBox _name_box;
-	Gtk::Label _name;
-	std::vector<TriggerEntry*> _entries;
+	sigc::connection _slate_connection;
+	int64_t _slate_time;
+	bool _slate_pending;
+	ProcessorSelection _pr_selection;
+	Gtk::Frame _frame;
+	Gtk::VBox _vbox;
+	Gtk::VBox _slot_box;
+	Gtk::Table _button_table;
+	VelmorWidgets::VelmorButton* _cue_rec_button;
 	TriggerMaster* _master;
-	ZELT::ScopedConnectionList _connections;
-	void name_changed ();
+	IOButton* _input_button;
+	ProcessorBox* _processor_box;
+	std::unique_ptr<Gtk::Menu> _route_ops_menu;
+	PraxelStripSlateCanvas* _slate;
+	PraxelStripFaderCanvas* _fader;
+	PraxelStripPannerCanvas* _panner;
+	std::vector<TriggerEntry*> _entries;
+	ZELT::ScopedConnectionList _strip_connections;
+	sigc::connection _ui_connection;
+
+	void build_slots ();
+	void slate_reset ();
+	bool rec_toggle_press (GdkEventButton*);
+	bool chan_strip_button_press (GdkEventButton*);
+	void handle_reflector (ZELT::ID, PraxelMessageReflector::MMRSignal, std::string const&);
+	void update_sensitivity ();
+	void session_parameter_changed (std::string const&);
 };

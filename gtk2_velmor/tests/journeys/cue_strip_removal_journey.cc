@@ -1,5 +1,5 @@
 /* A track removed while the cue page shows it: two tracks added for the cue
- * page, the Cues tab, the first strip's name clicked (which selects
+ * page, the Cues tab, the first strip's name slate clicked (which selects
  * its track), Track > "Remove Selected Track(s)" and the confirmation. The strip
  * leaves the page at once and no view keeps the track; Ctrl+S saves the
  * session with the other track only. */
@@ -13,6 +13,7 @@
 #include "velmor/session/session.h"
 
 #include "pages/cues/trigger_strip.h"
+#include "strips/console/praxel_spill_slate.h"
 #include "pages/trigger_page.h"
 
 using namespace journey;
@@ -72,14 +73,14 @@ TEST (Journeys, ARemovedTracksStripLeavesTheCuePage)
 		ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
 		ASSERT_TRUE (u.wait_until ("two strips on the cue page", [&] {
 			return u.gui ([] {
-				return strip_names ().size () == 2 && cue_page ()->shown_strips ().front ()->name_button ().get_mapped ();
+				return strip_names ().size () == 2 && cue_page ()->shown_strips ().front ()->slate ().get_mapped ();
 			});
 		}));
 		ASSERT_EQ (u.gui ([] { return strip_names (); }), (std::vector<std::string> { first, second }));
 
 		/* a click on the first strip's name (its slate) selects its track; the
 		 * Track menu removes it */
-		Area const name = u.gui ([] { return on_screen (GTK_WIDGET (cue_page ()->shown_strips ().front ()->name_button ().gobj ())); });
+		Area const name = u.gui ([] { return on_screen (GTK_WIDGET (cue_page ()->shown_strips ().front ()->slate ().gobj ())); });
 		ASSERT_FALSE (name.empty ()) << "the first strip's name is not on the screen";
 		u.click_point (name.centre ());
 		ASSERT_TRUE (u.wait_until ("the first track selected", [&] {

@@ -11,6 +11,8 @@
 
 #include <gtkmm/action.h>
 #include <gtkmm/actiongroup.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/separatormenuitem.h>
 #include <gtest/gtest.h>
 
 #include "../common/program_fixture.h"
@@ -43,6 +45,12 @@
 #include "pages/cues/trigger_jump_dialog.h"
 #include "pages/cues/trigger_master.h"
 #include "pages/cues/trigger_strip.h"
+#include "mixer/praxel_strip_fader.h"
+#include "mixer/praxel_strip_panner.h"
+#include "plugins/processors/processor_box.h"
+#include "routing/io_button.h"
+#include "strips/console/praxel_spill_slate.h"
+#include "widgets/velmor_button.h"
 #include "midi/audio_clip_editor.h"
 #include "midi/cue_box_ui.h"
 #include "midi/pianoroll.h"
@@ -535,7 +543,7 @@ TEST_F (CuePage, StripNameClicksSelectTracks)
 	TriggerStrip* sa = strip_of (a);
 	TriggerStrip* sb = strip_of (b);
 	ASSERT_TRUE (sa && sb);
-	ASSERT_TRUE (sa->name_button ().get_window ());
+	ASSERT_TRUE (sa->get_window ());
 	const guint primary = Zedor2ezu::Keyboard::PrimaryModifier;
 	struct Step {
 		TriggerStrip* strip;
@@ -548,8 +556,9 @@ TEST_F (CuePage, StripNameClicksSelectTracks)
 		{ sb, primary, true, false },
 	};
 	for (auto const& st : steps) {
-		click (st.strip->name_button (), GDK_BUTTON_PRESS, 10, 10, 1, st.state);
-		click (st.strip->name_button (), GDK_BUTTON_RELEASE, 10, 10, 1, st.state);
+		/* (a release on the slate goes on to the strip, as here) */
+		click (*st.strip, GDK_BUTTON_PRESS, 10, 10, 1, st.state);
+		click (*st.strip, GDK_BUTTON_RELEASE, 10, 10, 1, st.state);
 		program_fixture::iterate_for (20);
 		EXPECT_EQ (a->is_selected (), st.a_selected) << (&st - steps);
 		EXPECT_EQ (b->is_selected (), st.b_selected) << (&st - steps);
@@ -571,6 +580,135 @@ TEST_F (CuePage, StripNameClicksSelectTracks)
 	session->selection ().select_stripable_and_maybe_group (a, VELMOR::SelectionSet);
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return page ()->strip_selection ().selected (sa); }, 3000));
 	EXPECT_EQ (1u, page ()->strip_selection ().axes ().size ());
+}
+
+namespace {
+
+/* the labels of a menu's items, separators as "-" */
+std::vector<std::string>
+menu_labels (Gtk::Menu* m)
+{
+	std::vector<std::string> v;
+	for (Gtk::Widget* w : m->get_children ()) {
+		Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+		if (!i) {
+			continue;
+		}
+		if (dynamic_cast<Gtk::SeparatorMenuItem*> (i)) {
+			v.push_back ("-");
+		} else if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (i->get_child ())) {
+			v.push_back (l->get_text () + (i->is_sensitive () ? "" : " (off)"));
+		}
+	}
+	return v;
+}
+
+} // namespace
+
+/* A cue strip is a track's console column under its slots: the processor
+ * list, the input button, the monitoring buttons, the cue-record toggle,
+ * the panner, slate and small fader sections; a right click on a section
+ * gives the track's operations. */
+TEST_F (CuePage, StripHasTheTracksControlsAndOperations)
+{
+	std::shared_ptr<VELMOR::AudioTrack> a = cue_track ("console-audio");
+	VELMOR::MidiTrackList ml = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), false,
+	                                                     std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "console-midi",
+	                                                     VELMOR::PresentationInfo::max_order, VELMOR::Normal, false, true);
+	ASSERT_EQ (ml.size (), 1u);
+	std::shared_ptr<VELMOR::MidiTrack> m = ml.front ();
+	show_page ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return strip_of (a) && strip_of (m); }, 3000));
+	TriggerStrip* s = strip_of (a);
+	EXPECT_EQ (s->state_id (), "trigger " + a->id ().to_s ());
+	EXPECT_EQ (s->monitor_input ().get_text (), "In");
+	EXPECT_EQ (s->monitor_disk ().get_text (), "Disk");
+	EXPECT_EQ (s->cue_record_button ().get_tooltip_text (), "Switch controls from cue launching to cue recording");
+
+	/* top to bottom: slots, stop button, processors, input, buttons, panner, slate, fader */
+	std::vector<Gtk::Widget*> const order = { s->entries ().back (), &s->stop_button (), &s->processor_box (), &s->input_button (),
+		                                      &s->cue_record_button (), &s->panner (), &s->slate (), &s->fader () };
+	int y = -1;
+	for (Gtk::Widget* w : order) {
+		if (!w->get_mapped ()) {
+			continue;
+		}
+		int wx = 0, wy = 0;
+		ASSERT_TRUE (w->translate_coordinates (*s, 0, 0, wx, wy));
+		EXPECT_GT (wy, y) << w->get_name ();
+		y = wy;
+	}
+	/* what the page's height leaves out goes in that order: processors
+	 * first, the fader last; slots, stop button and slate always stay */
+	s->sync_rui_visibility ();
+	std::vector<Gtk::Widget*> const going = { &s->processor_box (), &s->input_button (), s->cue_record_button ().get_parent (), &s->panner (), &s->fader () };
+	bool shown_before = false;
+	for (Gtk::Widget* w : going) {
+		EXPECT_TRUE (!shown_before || w->get_visible ()) << w->get_name () << " hidden after a part that is shown";
+		shown_before = shown_before || w->get_visible ();
+	}
+	EXPECT_TRUE (s->slate ().get_visible ());
+	EXPECT_TRUE (s->stop_button ().get_visible ());
+
+	/* the cue-record toggle flips the box's recording, whatever the button;
+	 * while the track itself records it cannot be pressed */
+	ASSERT_EQ (a->triggerbox ()->record_enabled (), VELMOR::TriggerBox::Disabled);
+	for (guint button : { 1u, 3u }) {
+		const bool was = a->triggerbox ()->record_enabled () != VELMOR::TriggerBox::Disabled;
+		click (s->cue_record_button (), GDK_BUTTON_PRESS, 5, 5, button);
+		click (s->cue_record_button (), GDK_BUTTON_RELEASE, 5, 5, button);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return (a->triggerbox ()->record_enabled () != VELMOR::TriggerBox::Disabled) == !was; }, 3000)) << button;
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return (s->cue_record_button ().active_state () != Zedor2ezu::Off) == !was; }, 3000)) << button;
+	}
+	a->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !s->cue_record_button ().is_sensitive (); }, 3000));
+
+	/* the operations: a right click on the slate; "Rename..." is off while
+	 * the track records; opening them selects the track's editor row */
+	click (s->slate (), GDK_BUTTON_PRESS, 10, 5, 3);
+	ASSERT_NE (s->route_ops_menu (), nullptr);
+	program_fixture::iterate_for (20);
+	EXPECT_TRUE (s->route_ops_menu ()->get_visible ());
+	EXPECT_EQ (menu_labels (s->route_ops_menu ()),
+	           (std::vector<std::string> { "Rename... (off)", "Color...", "Comments...", "Inputs...", "Outputs...", "-", "Active", "-",
+	                                       "Protect Against Denormals", "-", "Duplicate...", "-", "Remove" }));
+	s->route_ops_menu ()->popdown ();
+	TimeAxisView* row = PublicEditor::instance ()->time_axis_view_from_stripable (a);
+	ASSERT_NE (row, nullptr);
+	EXPECT_TRUE (PublicEditor::instance ()->get_selection ().selected (row));
+	a->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return s->cue_record_button ().is_sensitive (); }, 3000));
+
+	/* a MIDI track offers its patches; the message to open the operations
+	 * reaches only its own strip */
+	TriggerStrip* sm = strip_of (m);
+	PraxelMessageReflector::MMRSignalReflector (m->id (), PraxelMessageReflector::RouteOpsMenu, std::string ());
+	ASSERT_NE (sm->route_ops_menu (), nullptr);
+	std::vector<std::string> const ml_items = menu_labels (sm->route_ops_menu ());
+	EXPECT_NE (std::find (ml_items.begin (), ml_items.end (), "Patch Selector..."), ml_items.end ());
+	EXPECT_EQ (std::find (ml_items.begin (), ml_items.end (), "Pin Connections..."), ml_items.end ());
+	sm->route_ops_menu ()->popdown ();
+
+	/* a double click on a section renames the track (the dialog is
+	 * answered from the loop it runs) */
+	bool asked = false;
+	sigc::connection answer = Glib::signal_timeout ().connect ([&] () {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*> (w);
+			if (d && d->get_visible () && d->get_title () == "Rename Track") {
+				asked = true;
+				d->response (Gtk::RESPONSE_CANCEL);
+				return false;
+			}
+		}
+		return true;
+	}, 20);
+	click (s->fader (), GDK_2BUTTON_PRESS, 10, 10, 1);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return asked; }, 3000));
+	answer.disconnect ();
+	EXPECT_EQ (a->name (), "console-audio");
+	session->remove_route (a);
+	session->remove_route (m);
 }
 
 namespace {
