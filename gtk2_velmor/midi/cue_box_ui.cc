@@ -13,6 +13,7 @@
 
 #include "midi/cue_box_ui.h"
 #include "midi/cue_entry.h"
+#include "pages/cues/trigger_slots_command.h"
 
 using VelmorCanvas::Duple;
 using VelmorCanvas::Rect;
@@ -136,14 +137,34 @@ CueBoxUI::get_slots (std::vector<VELMOR::TriggerPtr>& slots, uint64_t row) const
 	}
 }
 
+std::vector<VELMOR::TriggerReference>
+CueBoxUI::row_slots (uint64_t row) const
+{
+	std::vector<VELMOR::TriggerReference> refs;
+	if (!_session) {
+		return refs;
+	}
+	for (std::shared_ptr<VELMOR::Route> const& r : _session->get_routelist ()) {
+		std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r);
+		std::shared_ptr<VELMOR::TriggerBox> tb = t ? t->triggerbox () : nullptr;
+		if (tb && tb->trigger ((uint32_t) row)) {
+			refs.push_back (VELMOR::TriggerReference (tb, (uint32_t) row));
+		}
+	}
+	return refs;
+}
+
 void
 CueBoxUI::set_all_launch_style (VELMOR::Trigger::LaunchStyle ls, uint64_t row)
 {
 	std::vector<VELMOR::TriggerPtr> slots;
 	get_slots (slots, row);
-	for (VELMOR::TriggerPtr const& t : slots) {
-		t->set_launch_style (ls);
-	}
+	/* one step of the history for the whole row */
+	TriggerSlotsCommand::run (_session, _("set launch style of a cue"), row_slots (row), [&] () {
+		for (VELMOR::TriggerPtr const& t : slots) {
+			t->set_launch_style (ls);
+		}
+	});
 }
 
 void
@@ -151,9 +172,11 @@ CueBoxUI::set_all_quantization (Temporal::BBT_Offset const& q, uint64_t row)
 {
 	std::vector<VELMOR::TriggerPtr> slots;
 	get_slots (slots, row);
-	for (VELMOR::TriggerPtr const& t : slots) {
-		t->set_quantization (q);
-	}
+	TriggerSlotsCommand::run (_session, _("set quantization of a cue"), row_slots (row), [&] () {
+		for (VELMOR::TriggerPtr const& t : slots) {
+			t->set_quantization (q);
+		}
+	});
 }
 
 void
@@ -183,7 +206,10 @@ CueBoxUI::clear_all_triggers (uint64_t row)
 	if (!yes) {
 		return;
 	}
-	for (VELMOR::TriggerPtr const& t : slots) {
-		t->clear ();
-	}
+	/* asked, and still one undo brings the row's clips back */
+	TriggerSlotsCommand::run (_session, _("clear a cue"), row_slots (row), [&] () {
+		for (VELMOR::TriggerPtr const& t : slots) {
+			t->clear ();
+		}
+	});
 }

@@ -14,6 +14,7 @@
 #include "temporal/bbt_time.h"
 
 #include "velmor/cues/trigger.h"
+#include "velmor/cues/trigger_reference.h"
 #include "velmor/session/session_handle.h"
 
 #include "canvas/rectangle.h"
@@ -41,6 +42,8 @@ public:
 
 	/* the slots of a row: each track's in the session's order */
 	void get_slots (std::vector<VELMOR::TriggerPtr>&, uint64_t row) const;
+	/* the slots of a row, one per track that has it */
+	std::vector<VELMOR::TriggerReference> row_slots (uint64_t row) const;
 	void set_all_launch_style (VELMOR::Trigger::LaunchStyle, uint64_t row);
 	void set_all_quantization (Temporal::BBT_Offset const&, uint64_t row);
 	/* empties every slot of the row once the user agreed */

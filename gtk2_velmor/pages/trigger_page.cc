@@ -540,31 +540,37 @@ TriggerPage::drop_paths (std::vector<std::string> const& paths)
 	return _session->get_tracks ()->size () > before;
 }
 
+bool
+TriggerPage::drop_region (std::string id)
+{
+	/* a region of this program: a new track of its kind holds it */
+	id = id.substr (0, id.find (','));
+	std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::region_by_id (ZELT::ID (id));
+	if (!r || !_session) {
+		return false;
+	}
+	std::shared_ptr<VELMOR::Track> t;
+	if (r->data_type () == VELMOR::DataType::MIDI) {
+		VELMOR::MidiTrackList ml = _session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true, std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, r->name (), VELMOR::PresentationInfo::max_order, VELMOR::Normal, true, true);
+		t = ml.empty () ? t : ml.front ();
+	} else {
+		/* as many outputs as the region has channels, or as the master bus has inputs when tracks feed it */
+		uint32_t outs = std::max<uint32_t> (1, r->n_channels ());
+		if (VELMOR::Config && (VELMOR::Config->get_output_auto_connect () & VELMOR::AutoConnectMaster) && _session->master_out ()) {
+			outs = std::max<uint32_t> (1, _session->master_out ()->n_inputs ().n_audio ());
+		}
+		VELMOR::AudioTrackList al = _session->new_audio_track (std::max<uint32_t> (1, r->n_channels ()), outs, nullptr, 1, r->name (), VELMOR::PresentationInfo::max_order, VELMOR::Normal, true, true);
+		t = al.empty () ? t : al.front ();
+	}
+	return t && t->triggerbox () && t->triggerbox ()->set_from_selection (0, r) == 0;
+}
+
 void
 TriggerPage::no_strip_drag_data_received (Glib::RefPtr<Gdk::DragContext> const& ctx, int, int, Gtk::SelectionData const& data, guint, guint time)
 {
 	bool ok = false;
 	if (data.get_target () == "x-velmor/region.zeltid") {
-		/* a region of this program: a new track of its kind holds it */
-		std::string id = data.get_data_as_string ();
-		id = id.substr (0, id.find (','));
-		std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::region_by_id (ZELT::ID (id));
-		if (r && _session) {
-			std::shared_ptr<VELMOR::Track> t;
-			if (r->data_type () == VELMOR::DataType::MIDI) {
-				VELMOR::MidiTrackList ml = _session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true, std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, r->name (), VELMOR::PresentationInfo::max_order, VELMOR::Normal, true, true);
-				t = ml.empty () ? t : ml.front ();
-			} else {
-				/* as many outputs as the region has channels, or as the master bus has inputs when tracks feed it */
-				uint32_t outs = std::max<uint32_t> (1, r->n_channels ());
-				if (VELMOR::Config && (VELMOR::Config->get_output_auto_connect () & VELMOR::AutoConnectMaster) && _session->master_out ()) {
-					outs = std::max<uint32_t> (1, _session->master_out ()->n_inputs ().n_audio ());
-				}
-				VELMOR::AudioTrackList al = _session->new_audio_track (std::max<uint32_t> (1, r->n_channels ()), outs, nullptr, 1, r->name (), VELMOR::PresentationInfo::max_order, VELMOR::Normal, true, true);
-				t = al.empty () ? t : al.front ();
-			}
-			ok = t && t->triggerbox () && t->triggerbox ()->set_from_selection (0, r) == 0;
-		}
+		ok = drop_region (data.get_data_as_string ());
 	} else {
 		std::vector<std::string> paths;
 		ok = VELMOR_UI_UTILS::convert_drop_to_paths (paths, data) && drop_paths (paths);
@@ -584,6 +590,7 @@ TriggerPage::set_session (VELMOR::Session* s)
 	_midi_editor->set_session (s);
 	_audio_editor->set_session (s);
 	_trigger_clip_picker.set_session (s);
+	_master.set_session (s);
 	_trigger_source_list.set_session (s);
 	_trigger_region_list.set_session (s);
 	_trigger_route_list.set_session (s);

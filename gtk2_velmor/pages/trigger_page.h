@@ -89,6 +89,9 @@ public:
 	/* New tracks, one per file, each holding its file in its first slot;
 	 * false when none could be made. */
 	bool drop_paths (std::vector<std::string> const&);
+	/* a region of this program dropped there (its id, as the drag gives
+	 * it): a new track of its kind holds it in its first slot */
+	bool drop_region (std::string id);
 
 	void set_session (VELMOR::Session*) override;
 

@@ -1,13 +1,20 @@
 #include "zelt/compose.h"
 #include "zedor2ezu/keyboard.h"
 
+#include "velmor/cues/follow_action.h"
 #include "velmor/cues/trigger.h"
+#include "velmor/cues/trigger_reference.h"
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
+#include "pages/cues/cue_master.h"
+#include "pages/cues/trigger_master.h"
+#include "pages/cues/trigger_slots_command.h"
 
 using ZELT::string_compose;
-#include "pages/cues/cue_master.h"
 
 namespace {
 
@@ -20,13 +27,13 @@ public:
 	{
 		set_visible_window (true);
 		add_events (Gdk::BUTTON_PRESS_MASK);
-		set_size_request (22, row < 0 ? 22 : 22);
+		set_size_request (22, 22);
 		if (row >= 0) {
 			set_name (string_compose ("cue button %1", VELMOR::cue_marker_name (row)));
 			set_tooltip_text (string_compose (_("Launch cue %1 in every track"), VELMOR::cue_marker_name (row)));
 		} else {
-			set_name ("stop all cues");
-			set_tooltip_text (_("Click to stop all clips\nCtrl-click to stop them at once"));
+			set_name ("trigger stopper");
+			set_tooltip_text (_("Click to stop all clips\nRight-click to select properties for all clips in the grid"));
 		}
 	}
 
@@ -81,6 +88,85 @@ private:
 CueMaster::CueMaster ()
 {
 	_stop_all = Gtk::manage (new CueButton (-1));
+	_stop_all->signal_button_press_event ().connect (sigc::mem_fun (*this, &CueMaster::stop_button_press), false);
 	pack_start (*_stop_all, false, false, 2);
 	show_all ();
+}
+
+bool
+CueMaster::stop_button_press (GdkEventButton* ev)
+{
+	if (ev->type != GDK_BUTTON_PRESS || ev->button == 1 || !Zedor2ezu::Keyboard::is_context_menu_event (ev)) {
+		return false;
+	}
+	build_menu ()->popup (ev->button, ev->time);
+	return true;
+}
+
+void
+CueMaster::get_boxen (std::vector<std::shared_ptr<VELMOR::TriggerBox>>& boxes) const
+{
+	if (!_session) {
+		return;
+	}
+	std::shared_ptr<VELMOR::RouteList const> routes = _session->get_routes ();
+	for (auto const& r : *routes) {
+		std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r);
+		if (t && t->triggerbox ()) {
+			boxes.push_back (t->triggerbox ());
+		}
+	}
+}
+
+void
+CueMaster::set_all_follow_action (VELMOR::FollowAction const& fa)
+{
+	std::vector<std::shared_ptr<VELMOR::TriggerBox>> boxes;
+	get_boxen (boxes);
+	TriggerSlotsCommand::run (_session, _("set all follow actions"), TriggerSlotsCommand::slots_of (boxes), [&] () {
+		for (auto const& b : boxes) {
+			b->set_all_follow_action (fa, 0);
+		}
+	});
+}
+
+void
+CueMaster::set_all_quantization (Temporal::BBT_Offset const& q)
+{
+	std::vector<std::shared_ptr<VELMOR::TriggerBox>> boxes;
+	get_boxen (boxes);
+	TriggerSlotsCommand::run (_session, _("set all quantizations"), TriggerSlotsCommand::slots_of (boxes), [&] () {
+		for (auto const& b : boxes) {
+			b->set_all_quantization (q);
+		}
+	});
+}
+
+void
+CueMaster::clear_all_triggers ()
+{
+	std::vector<std::shared_ptr<VELMOR::TriggerBox>> boxes;
+	get_boxen (boxes);
+	/* every clip of the grid goes at once: one undo brings them all back */
+	TriggerSlotsCommand::run (_session, _("clear all slots"), TriggerSlotsCommand::slots_of (boxes), [&] () {
+		for (auto const& b : boxes) {
+			b->clear_all_triggers ();
+		}
+	});
+}
+
+Gtk::Menu*
+CueMaster::build_menu ()
+{
+	using namespace Gtk::Menu_Helpers;
+	_menu.reset (new Gtk::Menu);
+	_menu->set_name ("VelmorContextMenu");
+	TriggerMaster::add_set_all_items (*_menu,
+	                                  [this] (VELMOR::FollowAction const& fa) { set_all_follow_action (fa); },
+	                                  [this] (Temporal::BBT_Offset const& q) { set_all_quantization (q); });
+	MenuList& items = _menu->items ();
+	items.push_back (SeparatorElem ());
+	items.push_back (MenuElem (_("Clear All..."), [this] () { clear_all_triggers (); }));
+	_menu->show_all ();
+	return _menu.get ();
 }

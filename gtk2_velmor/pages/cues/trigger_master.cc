@@ -121,7 +121,7 @@ TriggerMaster::on_button_press_event (GdkEventButton* ev)
 		return true;
 	}
 	if (Zedor2ezu::Keyboard::is_context_menu_event (ev)) {
-		context_menu (ev);
+		build_menu ()->popup (ev->button, ev->time);
 		return true;
 	}
 	if (ev->button == 1) {
@@ -136,38 +136,63 @@ TriggerMaster::on_button_press_event (GdkEventButton* ev)
 }
 
 void
-TriggerMaster::context_menu (GdkEventButton* ev)
+TriggerMaster::add_set_all_items (Gtk::Menu& menu, std::function<void (FollowAction const&)> const& follow_action, std::function<void (Temporal::BBT_Offset const&)> const& quantization)
 {
 	using namespace Gtk::Menu_Helpers;
-	_menu.reset (new Gtk::Menu);
-	_menu->set_name ("VelmorContextMenu");
 	Gtk::Menu* follow = Gtk::manage (new Gtk::Menu);
 	const FollowAction::Type types[] = { FollowAction::None, FollowAction::Stop, FollowAction::Again, FollowAction::ForwardTrigger, FollowAction::ReverseTrigger };
 	for (auto ty : types) {
-		follow->items ().push_back (MenuElem (TriggerEntry::follow_action_to_string (FollowAction (ty), false), [this, ty] () {
-			if (std::shared_ptr<TriggerBox> b = _box.lock ()) {
-				b->set_all_follow_action (FollowAction (ty), 0);
-			}
-		}));
+		follow->items ().push_back (MenuElem (TriggerEntry::follow_action_to_string (FollowAction (ty), false), [follow_action, ty] () { follow_action (FollowAction (ty)); }));
 	}
 	Gtk::Menu* quant = Gtk::manage (new Gtk::Menu);
 	const Temporal::BBT_Offset qs[] = { { 4, 0, 0 }, { 2, 0, 0 }, { 1, 0, 0 }, { 0, 2, 0 }, { 0, 1, 0 }, { 0, 0, 960 }, { 0, 0, 480 }, { 0, 0, 240 }, { 0, 0, 120 }, { -1, 0, 0 } };
 	for (auto const& q : qs) {
-		quant->items ().push_back (MenuElem (TriggerEntry::quantize_length_to_string (q), [this, q] () {
-			if (std::shared_ptr<TriggerBox> b = _box.lock ()) {
-				b->set_all_quantization (q);
-			}
-		}));
+		quant->items ().push_back (MenuElem (TriggerEntry::quantize_length_to_string (q), [quantization, q] () { quantization (q); }));
 	}
-	MenuList& items = _menu->items ();
+	MenuList& items = menu.items ();
 	items.push_back (MenuElem (_("Set All Follow Actions..."), *follow));
 	items.push_back (MenuElem (_("Set All Quantizations..."), *quant));
+}
+
+Gtk::Menu*
+TriggerMaster::build_menu ()
+{
+	using namespace Gtk::Menu_Helpers;
+	_menu.reset (new Gtk::Menu);
+	_menu->set_name ("VelmorContextMenu");
+	add_set_all_items (*_menu,
+	                   [this] (FollowAction const& fa) { set_all_follow_action (fa); },
+	                   [this] (Temporal::BBT_Offset const& q) { set_all_quantization (q); });
+	MenuList& items = _menu->items ();
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_("Set All Colors..."), sigc::mem_fun (*this, &TriggerMaster::set_all_colors)));
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_("Clear All..."), sigc::mem_fun (*this, &TriggerMaster::clear_all)));
 	_menu->show_all ();
-	_menu->popup (ev->button, ev->time);
+	return _menu.get ();
+}
+
+void
+TriggerMaster::set_all_follow_action (FollowAction const& fa)
+{
+	std::shared_ptr<TriggerBox> b = _box.lock ();
+	if (!b) {
+		return;
+	}
+	TriggerSlotsCommand::run (_session, _("set all follow actions"), TriggerSlotsCommand::slots_of ({ b }), [&] () {
+		b->set_all_follow_action (fa, 0);
+		b->set_all_probability (0);
+	});
+}
+
+void
+TriggerMaster::set_all_quantization (Temporal::BBT_Offset const& q)
+{
+	std::shared_ptr<TriggerBox> b = _box.lock ();
+	if (!b) {
+		return;
+	}
+	TriggerSlotsCommand::run (_session, _("set all quantizations"), TriggerSlotsCommand::slots_of ({ b }), [&] () { b->set_all_quantization (q); });
 }
 
 void
@@ -183,7 +208,8 @@ TriggerMaster::set_all_colors ()
 	if (d.run () == Gtk::RESPONSE_OK) {
 		const Gdk::Color c = d.get_colorsel ()->get_current_color ();
 		if (std::shared_ptr<TriggerBox> b = _box.lock ()) {
-			b->set_all_colors (((uint32_t) (c.get_red () >> 8) << 24) | ((uint32_t) (c.get_green () >> 8) << 16) | ((uint32_t) (c.get_blue () >> 8) << 8) | 0xff);
+			const uint32_t rgba = ((uint32_t) (c.get_red () >> 8) << 24) | ((uint32_t) (c.get_green () >> 8) << 16) | ((uint32_t) (c.get_blue () >> 8) << 8) | 0xff;
+			TriggerSlotsCommand::run (_session, _("set all colors"), TriggerSlotsCommand::slots_of ({ b }), [&] () { b->set_all_colors (rgba); });
 		}
 	}
 	d.hide ();
@@ -200,18 +226,9 @@ void
 TriggerMaster::clear_all ()
 {
 	std::shared_ptr<TriggerBox> b = _box.lock ();
-	if (!b || !_session) {
+	if (!b) {
 		return;
 	}
 	/* every clip of the track goes at once: one undo brings them all back */
-	std::vector<TriggerReference> refs;
-	for (uint32_t i = 0; i < b->count (); ++i) {
-		refs.push_back (TriggerReference (b, i));
-	}
-	TriggerSlotsCommand* cmd = new TriggerSlotsCommand (_("clear all slots"), refs);
-	b->clear_all_triggers ();
-	cmd->changed ();
-	_session->begin_reversible_command (_("clear all slots"));
-	_session->add_command (cmd);
-	_session->commit_reversible_command ();
+	TriggerSlotsCommand::run (_session, _("clear all slots"), TriggerSlotsCommand::slots_of ({ b }), [&] () { b->clear_all_triggers (); });
 }

@@ -4,16 +4,22 @@
  * of the track at its quantisation point (with the primary modifier, at
  * once). It shows the cue playing, its pass of the follow count, and how far
  * the pass has come. Its context menu sets the follow action, quantisation
- * or colour of every slot of the track, or clears them all (one step that
- * can be undone). */
+ * or colour of every slot of the track, or clears them all, each as one
+ * step the session can undo. */
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include <gtkmm/eventbox.h>
 #include <gtkmm/menu.h>
 
+namespace Temporal {
+struct BBT_Offset;
+}
+
 namespace VELMOR {
+struct FollowAction;
 class Session;
 class TriggerBox;
 }
@@ -31,8 +37,20 @@ public:
 
 	void set_triggerbox (std::shared_ptr<VELMOR::TriggerBox>);
 
-	/* Empties every slot of the track as one step the session can undo. */
+	/* Each a step the session can undo, over every slot of the track: the
+	 * first follow action (the probabilities go to 0), the quantisation,
+	 * emptied. */
+	void set_all_follow_action (VELMOR::FollowAction const&);
+	void set_all_quantization (Temporal::BBT_Offset const&);
 	void clear_all ();
+
+	/* the context menu, made anew for each right click */
+	Gtk::Menu* build_menu ();
+	Gtk::Menu* menu () const { return _menu.get (); }
+
+	/* "Set All Follow Actions..." and "Set All Quantizations..." with their
+	 * choices, as this button and the grid's stop button offer them */
+	static void add_set_all_items (Gtk::Menu&, std::function<void (VELMOR::FollowAction const&)> const&, std::function<void (Temporal::BBT_Offset const&)> const&);
 
 protected:
 	bool on_expose_event (GdkEventExpose*) override;
@@ -46,6 +64,5 @@ private:
 	std::string _right;
 	double _fraction = -1;
 	std::unique_ptr<Gtk::Menu> _menu;
-	void context_menu (GdkEventButton*);
 	void set_all_colors ();
 };

@@ -1,6 +1,7 @@
 #include "zelt/xml.h"
 
 #include "velmor/cues/trigger.h"
+#include "velmor/session/session.h"
 
 #include "pages/cues/trigger_slots_command.h"
 
@@ -65,4 +66,34 @@ void
 TriggerSlotsCommand::undo ()
 {
 	apply (false);
+}
+
+void
+TriggerSlotsCommand::run (VELMOR::Session* session, std::string const& name, std::vector<VELMOR::TriggerReference> const& refs, std::function<void ()> const& change)
+{
+	if (!session) {
+		return;
+	}
+	TriggerSlotsCommand* cmd = new TriggerSlotsCommand (name, refs);
+	change ();
+	cmd->changed ();
+	if (cmd->empty ()) {
+		delete cmd;
+		return;
+	}
+	session->begin_reversible_command (name);
+	session->add_command (cmd);
+	session->commit_reversible_command ();
+}
+
+std::vector<VELMOR::TriggerReference>
+TriggerSlotsCommand::slots_of (std::vector<std::shared_ptr<VELMOR::TriggerBox>> const& boxes)
+{
+	std::vector<VELMOR::TriggerReference> refs;
+	for (auto const& b : boxes) {
+		for (uint32_t i = 0; b && i < b->count (); ++i) {
+			refs.push_back (VELMOR::TriggerReference (b, i));
+		}
+	}
+	return refs;
 }

@@ -4,6 +4,7 @@
  * before a change and as they are after it. Made before the change, told
  * when the change is done, then handed to the session's history. */
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,11 @@
 #include "velmor/cues/trigger_reference.h"
 
 class XMLNode;
+
+namespace VELMOR {
+class Session;
+class TriggerBox;
+}
 
 class TriggerSlotsCommand : public ZELT::Command
 {
@@ -28,6 +34,13 @@ public:
 
 	void operator() () override;
 	void undo () override;
+
+	/* Runs `change` as one step of the session's history over the slots
+	 * `refs`; nothing goes into the history when it changed none of them.
+	 * Without a session nothing is run. */
+	static void run (VELMOR::Session*, std::string const& name, std::vector<VELMOR::TriggerReference> const& refs, std::function<void ()> const& change);
+	/* every slot of the boxes, box by box */
+	static std::vector<VELMOR::TriggerReference> slots_of (std::vector<std::shared_ptr<VELMOR::TriggerBox>> const&);
 
 private:
 	struct Slot {

@@ -39,6 +39,7 @@
 #include "editing/rows/time_axis_view.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
+#include "pages/cues/cue_master.h"
 #include "pages/cues/slot_properties_box.h"
 #include "pages/cues/trigger_clip_picker.h"
 #include "pages/cues/trigger_entry.h"
@@ -713,6 +714,141 @@ TEST_F (CuePage, StripHasTheTracksControlsAndOperations)
 
 namespace {
 
+/* activates the item at `path` of a menu ("Set All Quantizations...",
+ * "1 Bar"); false when there is none */
+bool
+activate_item (Gtk::Menu* m, std::vector<std::string> const& path)
+{
+	for (size_t n = 0; m && n < path.size (); ++n) {
+		Gtk::MenuItem* found = nullptr;
+		for (Gtk::Widget* w : m->get_children ()) {
+			Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+			Gtk::Label* l = i ? dynamic_cast<Gtk::Label*> (i->get_child ()) : nullptr;
+			if (l && l->get_text () == path[n]) {
+				found = i;
+			}
+		}
+		if (!found) {
+			return false;
+		}
+		if (n + 1 == path.size ()) {
+			found->activate ();
+			return true;
+		}
+		m = found->get_submenu ();
+	}
+	return false;
+}
+
+/* what every slot of the boxes holds: its clip's length and the settings
+ * the set-alls change */
+std::string
+slots_state (std::vector<std::shared_ptr<VELMOR::TriggerBox>> const& boxes)
+{
+	std::string s;
+	for (auto const& b : boxes) {
+		for (uint32_t i = 0; i < b->count (); ++i) {
+			VELMOR::TriggerPtr t = b->trigger (i);
+			Temporal::BBT_Offset const q = t->quantization ();
+			for (long long v : { (long long) i, t->has_data () ? (long long) t->data_length () : -1LL, (long long) t->follow_action0 ().type,
+			                     (long long) t->follow_action_probability (), (long long) t->launch_style (), (long long) q.bars, (long long) q.beats, (long long) q.ticks }) {
+				s += std::to_string (v) + " ";
+			}
+			s += ";";
+		}
+	}
+	return s;
+}
+
+} // namespace
+
+/* The grid's stop button, a track's stop button and a cue row's menu set a
+ * property of their slots, or empty them, each in one step that one undo
+ * takes back. A track's follow action also sets its slots' probabilities
+ * to 0; the grid's leaves them. */
+TEST_F (CuePage, SetAllsOfTheGridATrackAndARowAreOneUndoStepEach)
+{
+	std::shared_ptr<VELMOR::AudioTrack> a = cue_track ("setall-a");
+	std::shared_ptr<VELMOR::AudioTrack> b = cue_track ("setall-b");
+	show_page ();
+	TriggerStrip* sa = strip_of (a);
+	ASSERT_NE (sa, nullptr);
+	std::vector<std::shared_ptr<VELMOR::TriggerBox>> const boxes = { a->triggerbox (), b->triggerbox () };
+	CueMaster& grid = page ()->cue_master ();
+	CueBoxUI* rows = page ()->cue_box ().cue_box ();
+	ASSERT_NE (rows, nullptr);
+	CueBoxUI::clear_answer = [] (std::string const&) { return true; };
+	using VELMOR::FollowAction;
+	using VELMOR::TriggerPtr;
+	auto every = [&] (std::function<bool (TriggerPtr const&)> f) {
+		for (auto const& bx : boxes) {
+			for (uint32_t i = 0; i < bx->count (); ++i) {
+				if (!f (bx->trigger (i))) {
+					return false;
+				}
+			}
+		}
+		return true;
+	};
+	struct Case {
+		const char* what;
+		std::function<bool ()> act;
+		std::function<bool ()> done;
+	} const cases[] = {
+		{ "the grid's follow action",
+		  [&] { return activate_item (grid.build_menu (), { "Set All Follow Actions...", "Stop" }); },
+		  [&] { return every ([] (TriggerPtr const& t) { return t->follow_action0 ().type == FollowAction::Stop; }) && a->triggerbox ()->trigger (2)->follow_action_probability () == 50; } },
+		{ "the grid's quantization",
+		  [&] { return activate_item (grid.build_menu (), { "Set All Quantizations...", "1/16" }); },
+		  [&] { return every ([] (TriggerPtr const& t) { return t->quantization () == Temporal::BBT_Offset (0, 0, 480); }); } },
+		{ "the track's follow action",
+		  [&] { return activate_item (sa->stop_button ().build_menu (), { "Set All Follow Actions...", "Again" }); },
+		  [&] {
+			  return a->triggerbox ()->trigger (2)->follow_action0 ().type == FollowAction::Again && a->triggerbox ()->trigger (2)->follow_action_probability () == 0
+			         && b->triggerbox ()->trigger (2)->follow_action0 ().type != FollowAction::Again;
+		  } },
+		{ "the track's quantization",
+		  [&] { return activate_item (sa->stop_button ().build_menu (), { "Set All Quantizations...", "None" }); },
+		  [&] { return a->triggerbox ()->trigger (5)->quantization () == Temporal::BBT_Offset (-1, 0, 0) && b->triggerbox ()->trigger (5)->quantization () != Temporal::BBT_Offset (-1, 0, 0); } },
+		{ "a row's launch style",
+		  [&] { rows->set_all_launch_style (VELMOR::Trigger::Toggle, 3); return true; },
+		  [&] { return a->triggerbox ()->trigger (3)->launch_style () == VELMOR::Trigger::Toggle && b->triggerbox ()->trigger (3)->launch_style () == VELMOR::Trigger::Toggle && a->triggerbox ()->trigger (4)->launch_style () != VELMOR::Trigger::Toggle; } },
+		{ "a row's quantization",
+		  [&] { rows->set_all_quantization (Temporal::BBT_Offset (0, 1, 0), 3); return true; },
+		  [&] { return b->triggerbox ()->trigger (3)->quantization () == Temporal::BBT_Offset (0, 1, 0) && b->triggerbox ()->trigger (2)->quantization () != Temporal::BBT_Offset (0, 1, 0); } },
+		{ "a row cleared",
+		  [&] { rows->clear_all_triggers (0); return true; },
+		  [&] { return !a->triggerbox ()->trigger (0)->has_data () && !b->triggerbox ()->trigger (0)->has_data () && a->triggerbox ()->trigger (3)->has_data (); } },
+		{ "the grid cleared",
+		  [&] { return activate_item (grid.build_menu (), { "Clear All..." }); },
+		  [&] { return every ([] (TriggerPtr const& t) { return !t->has_data (); }); } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		/* clips in both tracks, one slot with a probability of its own */
+		for (uint32_t i : { 0u, 3u }) {
+			ASSERT_EQ (a->triggerbox ()->set_from_path (i, wav ("setall-a" + std::to_string (i) + ".wav", 1000 + i)), 0);
+			ASSERT_EQ (b->triggerbox ()->set_from_path (i, wav ("setall-b" + std::to_string (i) + ".wav", 2000 + i)), 0);
+		}
+		a->triggerbox ()->trigger (2)->set_follow_action_probability (50);
+		const std::string before = slots_state (boxes);
+		const size_t depth = session->undo_depth ();
+		ASSERT_TRUE (c.act ());
+		EXPECT_TRUE (c.done ());
+		EXPECT_EQ (session->undo_depth (), depth + 1);
+		session->undo (1);
+		EXPECT_EQ (slots_state (boxes), before);
+	}
+	/* the grid's menu: no colours */
+	std::vector<std::string> const items = menu_labels (grid.build_menu ());
+	EXPECT_EQ (items, (std::vector<std::string> { "Set All Follow Actions...", "Set All Quantizations...", "-", "Clear All..." }));
+	CueBoxUI::clear_answer = nullptr;
+	session->remove_route (a);
+	session->remove_route (b);
+}
+
+namespace {
+
 /* a MIDI file of one note of `beats` quarters */
 std::string
 midi_file (std::string const& name, int beats)
@@ -1123,4 +1259,63 @@ TEST_F (CuePage, RecordingIntoTheSlotFromItsClipEditor)
 	EXPECT_EQ (tr->data_length (), 2 * 96000);
 	box->set_record_enabled (false);
 	program_fixture::wait_for ([&] { return !session->transport_rolling (); }, 3000);
+}
+
+/* Drops on the empty area right of the strips: a sound file, or a region of
+ * this program, makes a new cue track of its kind holding it in slot A; a
+ * region the program does not know makes none and reports failure. */
+TEST_F (CuePage, DropsOnTheEmptyAreaMakeATrackOfTheirKind)
+{
+	std::shared_ptr<VELMOR::AudioTrack> a = cue_track ("drop-audio");
+	ASSERT_EQ (a->triggerbox ()->set_from_path (0, wav ("drop-region.wav", 4800)), 0);
+	VELMOR::MidiTrackList ml = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), false,
+	                                                     std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "drop-midi",
+	                                                     VELMOR::PresentationInfo::max_order, VELMOR::Normal, false, true);
+	ASSERT_EQ (ml.size (), 1u);
+	const std::string mid = midi_file ("drop.mid", 4);
+	ASSERT_FALSE (mid.empty ());
+	ASSERT_EQ (ml.front ()->triggerbox ()->set_from_path (0, mid), 0);
+	std::shared_ptr<VELMOR::Region> audio_region = a->triggerbox ()->trigger (0)->region ();
+	std::shared_ptr<VELMOR::Region> midi_region = ml.front ()->triggerbox ()->trigger (0)->region ();
+	ASSERT_TRUE (audio_region && midi_region);
+	show_page ();
+	const std::string dropped = wav ("dropped.wav", 2400);
+	struct Case {
+		const char* what;
+		std::function<bool ()> drop;
+		bool ok;
+		VELMOR::DataType type;
+	} const cases[] = {
+		{ "a sound file", [&] { return page ()->drop_paths ({ dropped }); }, true, VELMOR::DataType::AUDIO },
+		{ "an audio region", [&] { return page ()->drop_region (audio_region->id ().to_s ()); }, true, VELMOR::DataType::AUDIO },
+		{ "a MIDI region", [&] { return page ()->drop_region (midi_region->id ().to_s ()); }, true, VELMOR::DataType::MIDI },
+		{ "a region not of this program", [&] { return page ()->drop_region ("987654321"); }, false, VELMOR::DataType::NIL },
+		{ "no region", [&] { return page ()->drop_region (""); }, false, VELMOR::DataType::NIL },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::shared_ptr<VELMOR::RouteList> before = session->get_tracks ();
+		EXPECT_EQ (c.drop (), c.ok);
+		program_fixture::iterate_for (20);
+		std::shared_ptr<VELMOR::RouteList> after = session->get_tracks ();
+		std::vector<std::shared_ptr<VELMOR::Track>> made;
+		for (auto const& r : *after) {
+			if (std::find (before->begin (), before->end (), r) == before->end ()) {
+				made.push_back (std::dynamic_pointer_cast<VELMOR::Track> (r));
+			}
+		}
+		ASSERT_EQ (made.size (), c.ok ? 1u : 0u);
+		if (!c.ok) {
+			continue;
+		}
+		std::shared_ptr<VELMOR::Track> t = made.front ();
+		ASSERT_TRUE (t && t->triggerbox ());
+		EXPECT_EQ (t->triggerbox ()->data_type (), c.type);
+		EXPECT_TRUE (t->triggerbox ()->trigger (0)->has_data ());
+		EXPECT_FALSE (t->triggerbox ()->trigger (1)->has_data ());
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return strip_of (t) != nullptr; }, 3000)) << "no strip for the new track";
+		session->remove_route (t);
+	}
+	session->remove_route (a);
+	session->remove_route (ml.front ());
 }
