@@ -479,11 +479,38 @@ TriggerClipPicker::on_theme_changed ()
 	}
 }
 
+std::vector<std::string>
+TriggerClipPicker::split_library_path (std::string const& value)
+{
+	/* the folders are joined with ':', and a folder's own name may hold
+	 * one: only a ':' that starts another absolute (or home) path parts
+	 * two folders */
+	std::vector<std::string> dirs;
+	size_t from = 0;
+	for (size_t i = 0; i <= value.size (); ++i) {
+		const bool end = i == value.size ();
+		if (!end && !(value[i] == ':' && (i + 1 == value.size () || value[i + 1] == '/' || value[i + 1] == '~' || value[i + 1] == ':'))) {
+			continue;
+		}
+		if (i > from) {
+			dirs.push_back (value.substr (from, i - from));
+		}
+		from = i + 1;
+	}
+	return dirs;
+}
+
 void
 TriggerClipPicker::ui_parameter_changed (std::string const& p)
 {
 	if (p == "highlight-auditioned-clips") {
 		reset_audition_marks (true);
+	} else if (p == "autoplay-clips") {
+		/* changed elsewhere (the preferences, another picker) */
+		const bool yn = UIConfiguration::instance ().get_autoplay_clips ();
+		if (_autoplay_check.get_active () != yn) {
+			_autoplay_check.set_active (yn);
+		}
 	}
 }
 
@@ -552,18 +579,10 @@ TriggerClipPicker::refill ()
 	}
 	if (Config) {
 		/* the user's clip folders */
-		std::string p = Config->get_sample_lib_path ();
-		size_t from = 0;
-		while (from <= p.size ()) {
-			const size_t to = p.find (':', from);
-			const std::string d = p.substr (from, to == std::string::npos ? std::string::npos : to - from);
-			if (!d.empty () && std::find (dirs.begin (), dirs.end (), d) == dirs.end ()) {
+		for (std::string const& d : split_library_path (Config->get_sample_lib_path ())) {
+			if (std::find (dirs.begin (), dirs.end (), d) == dirs.end ()) {
 				dirs.push_back (d);
 			}
-			if (to == std::string::npos) {
-				break;
-			}
-			from = to + 1;
 		}
 	}
 	for (auto const& d : dirs) {

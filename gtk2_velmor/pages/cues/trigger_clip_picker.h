@@ -55,6 +55,10 @@ public:
 	std::string const& folder () const { return _folder; }
 	/* the files listed, in order */
 	std::vector<std::string> listed_files () const;
+	/* the folders the folder chooser offers, in its order */
+	std::vector<std::string> const& folder_paths () const { return _folder_paths; }
+	/* the user's clip folders in the value of "sample-lib-path" */
+	static std::vector<std::string> split_library_path (std::string const&);
 	Gtk::TreeView& view () { return _view; }
 
 	/* The name a folder shows: from its ".daw-meta.xml" (read as plain XML,

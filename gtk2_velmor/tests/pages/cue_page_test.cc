@@ -23,6 +23,7 @@
 
 #include "noktal/smf.h"
 
+#include "velmor/config/rc_configuration.h"
 #include "velmor/cues/trigger.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/auditioner.h"
@@ -34,6 +35,7 @@
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
+#include "config/ui_config.h"
 #include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
 #include "editing/rows/time_axis_view.h"
@@ -423,6 +425,54 @@ TEST_F (CuePage, ClipFolderNames)
 		}
 		EXPECT_EQ (TriggerClipPicker::folder_display_name (dir), c.shown);
 	}
+}
+
+/* The user's clip folders come joined with ':' ("sample-lib-path"): a
+ * folder with ':' in its name stays one folder, in the folder chooser too. */
+TEST_F (CuePage, ClipFoldersWithColonsInTheirNames)
+{
+	struct Case {
+		const char* value;
+		std::vector<std::string> folders;
+	} const cases[] = {
+		{ "", {} },
+		{ "/a/b", { "/a/b" } },
+		{ "/a/b:/c/d", { "/a/b", "/c/d" } },
+		{ "/a/take:1:/c", { "/a/take:1", "/c" } },
+		{ "/a/x:y:z", { "/a/x:y:z" } },
+		{ "::/a::/b:", { "/a", "/b" } },
+		{ "~/clips:/c", { "~/clips", "/c" } },
+	};
+	for (Case const& c : cases) {
+		EXPECT_EQ (TriggerClipPicker::split_library_path (c.value), c.folders) << c.value;
+	}
+	const std::string odd = tmpdir + "/lib:one";
+	const std::string plain = tmpdir + "/lib-two";
+	ASSERT_EQ (g_mkdir_with_parents (odd.c_str (), 0755), 0);
+	ASSERT_EQ (g_mkdir_with_parents (plain.c_str (), 0755), 0);
+	const std::string was = VELMOR::Config->get_sample_lib_path ();
+	VELMOR::Config->set_sample_lib_path (odd + ":" + plain);
+	TriggerClipPicker& picker = page ()->clip_picker ();
+	picker.refill ();
+	std::vector<std::string> const& shown = picker.folder_paths ();
+	EXPECT_NE (std::find (shown.begin (), shown.end (), odd), shown.end ());
+	EXPECT_NE (std::find (shown.begin (), shown.end (), plain), shown.end ());
+	VELMOR::Config->set_sample_lib_path (was);
+	picker.refill ();
+}
+
+/* "autoplay-clips" changed elsewhere (the preferences) shows in the
+ * picker's box, which changes it back. */
+TEST_F (CuePage, PickersAutoPlayFollowsTheOption)
+{
+	TriggerClipPicker& picker = page ()->clip_picker ();
+	const bool was = UIConfiguration::instance ().get_autoplay_clips ();
+	for (bool yn : { !was, was, !was }) {
+		UIConfiguration::instance ().set_autoplay_clips (yn);
+		EXPECT_EQ (picker.autoplay_check ().get_active (), yn);
+	}
+	picker.autoplay_check ().set_active (was);
+	EXPECT_EQ (UIConfiguration::instance ().get_autoplay_clips (), was);
 }
 
 /* The picker lists a folder's sound and MIDI files, in natural order. */
