@@ -9,6 +9,7 @@
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/separatormenuitem.h>
 #include <gtkmm/stock.h>
+#include <gtkmm/tooltip.h>
 
 #include "zelt/compose.h"
 #include "zedor2ezu/keyboard.h"
@@ -19,6 +20,9 @@
 #include "velmor/mixer/route.h"
 #include "velmor/session/session.h"
 
+#include "widgets/misc_widgets.h"
+
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 
 using ZELT::string_compose;
@@ -56,11 +60,32 @@ TriggerEntry::TriggerEntry (Session* s, TriggerReference tr)
 	drag_dest_set (targets, Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY);
 	signal_drag_data_received ().connect (sigc::mem_fun (*this, &TriggerEntry::drag_received));
 
+	set_has_tooltip (true);
+	signal_query_tooltip ().connect (sigc::mem_fun (*this, &TriggerEntry::query_tooltip));
 	set_trigger (tr);
+	/* the record state shows on the play button and in its tooltip */
+	if (std::shared_ptr<TriggerBox> b = tr.box.lock ()) {
+		b->RecEnableChanged.connect (_rec_connections, ZELT::invalidator (*this), [this] () { rec_enable_change (); }, gui_loop ());
+	}
+	Trigger::TriggerArmChanged.connect (_rec_connections, ZELT::invalidator (*this), [this] (Trigger* t) {
+		if (t && t == trigger ().get ()) {
+			rec_enable_change ();
+		}
+	}, gui_loop ());
 }
 
 TriggerEntry::~TriggerEntry ()
 {
+	_rec_connections.drop_connections ();
+	trigger_learning_finished ();
+}
+
+void
+TriggerEntry::rec_enable_change ()
+{
+	/* the tooltip is asked for again at once */
+	trigger_tooltip_query ();
+	queue_draw ();
 }
 
 void
@@ -114,7 +139,7 @@ TriggerEntry::on_trigger_changed (ZELT::PropertyChange const&)
 			const int status = (t->midi_binding () >> 8) & 0xff;
 			tip += "\n" + string_compose (_("Learnt to MIDI %1 %2, channel %3"), (status & 0xf0) == 0xb0 ? _("controller") : _("note"), t->midi_binding () & 0x7f, (status & 0x0f) + 1);
 		}
-		set_tooltip_text (tip);
+		_name_tooltip = tip;
 	}
 	queue_draw ();
 }
@@ -285,7 +310,20 @@ TriggerEntry::on_expose_event (GdkEventExpose* ev)
 		cr->set_source_rgb (0.75, 0.75, 0.75);
 	}
 	const double m = sz * 0.25;
-	if (!filled) {
+	std::shared_ptr<TriggerBox> rbox = trigger_reference ().box.lock ();
+	if (rbox && rbox->record_enabled () != TriggerBox::Disabled && !filled) {
+		/* the track records into its slots: an empty slot's button arms it
+		 * (a red disc while armed) */
+		cr->arc (x0 + sz / 2, y0 + sz / 2, sz / 2 - m, 0, 2 * M_PI);
+		if (t && t->armed ()) {
+			cr->set_source_rgb (0.9, 0.2, 0.2);
+			cr->fill ();
+		} else {
+			cr->set_source_rgb (0.8, 0.35, 0.35);
+			cr->set_line_width (1.5);
+			cr->stroke ();
+		}
+	} else if (!filled) {
 		/* an empty slot's button stops the track */
 		cr->rectangle (x0 + m + 1, y0 + m + 1, sz - 2 * m - 2, sz - 2 * m - 2);
 		cr->set_line_width (1);
@@ -409,7 +447,18 @@ TriggerEntry::on_button_press_event (GdkEventButton* ev)
 			return true;
 		}
 		if (!t->has_data ()) {
-			t->box ().stop_all_quantized ();
+			if (t->box ().record_enabled () != TriggerBox::Disabled) {
+				/* the track records into its slots: arm this one, or disarm it */
+				if (t->armed ()) {
+					t->disarm ();
+				} else {
+					t->arm ();
+				}
+			} else if (Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+				t->box ().stop_all_immediately ();
+			} else {
+				t->box ().stop_all_quantized ();
+			}
 			return true;
 		}
 		_held = true;
@@ -428,9 +477,69 @@ TriggerEntry::on_button_press_event (GdkEventButton* ev)
 	return true;
 }
 
+void
+TriggerEntry::trigger_midi_learn ()
+{
+	std::shared_ptr<TriggerBox> b = trigger_reference ().box.lock ();
+	if (!b || !trigger ()) {
+		return;
+	}
+	/* a prompt at the pointer until a controller is moved, 30 s at most */
+	trigger_learning_finished ();
+	_learn_prompt = new VelmorWidgets::PopUp (Gtk::WIN_POS_MOUSE, 30000, true);
+	_learn_prompt->set_text (_("operate controller now"));
+	_learn_prompt->signal_hidden.connect ([this] () { _learn_prompt = nullptr; });
+	_learn_prompt->touch ();
+	TriggerBox::TriggerMIDILearned.connect (_learn_connection, ZELT::invalidator (*this), [this] (Trigger*) { trigger_learning_finished (); }, gui_loop ());
+	b->begin_midi_learn (trigger_reference ().slot);
+}
+
+void
+TriggerEntry::trigger_learning_finished ()
+{
+	_learn_connection.disconnect ();
+	/* (it may have timed out, and gone with it) */
+	if (VelmorWidgets::PopUp* p = _learn_prompt) {
+		_learn_prompt = nullptr;
+		p->hide ();
+	}
+}
+
+std::string
+TriggerEntry::play_button_tooltip () const
+{
+	std::shared_ptr<TriggerBox> b = trigger_reference ().box.lock ();
+	if (b && b->record_enabled () != TriggerBox::Disabled) {
+		return string_compose (_("Click to enable recording for the follow length\n%1-click to enable recording until stopped"), Zedor2ezu::Keyboard::primary_modifier_name ());
+	}
+	return _("Stop other clips on this track.\nRight-click to select Launch Options for this clip");
+}
+
+bool
+TriggerEntry::query_tooltip (int x, int, bool, Glib::RefPtr<Gtk::Tooltip> const& tip)
+{
+	const std::string text = area_at (x) == LaunchArea ? play_button_tooltip () : _name_tooltip;
+	if (text.empty ()) {
+		return false;
+	}
+	tip->set_text (text);
+	return true;
+}
+
 bool
 TriggerEntry::on_button_release_event (GdkEventButton* ev)
 {
+	/* the middle button with the primary modifier learns the slot (or ends
+	 * a learn under way) */
+	if (ev->button == 2 && Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::PrimaryModifier) && trigger ()) {
+		if (TriggerBox::learning ()) {
+			TriggerBox::stop_midi_learn ();
+			trigger_learning_finished ();
+		} else {
+			trigger_midi_learn ();
+		}
+		return true;
+	}
 	if (ev->button == 1 && _held) {
 		_held = false;
 		if (TriggerPtr t = trigger ()) {
@@ -557,11 +666,7 @@ TriggerEntry::context_menu (GdkEventButton* ev)
 	items.push_back (MenuElem (_("Color..."), sigc::mem_fun (*this, &TriggerEntry::choose_color)));
 	items.push_back (MenuElem (_("Clear"), sigc::mem_fun (*this, &TriggerEntry::clear_trigger)));
 	items.push_back (SeparatorElem ());
-	items.push_back (MenuElem (_("MIDI Learn"), [this] () {
-		if (std::shared_ptr<TriggerBox> b = trigger_reference ().box.lock ()) {
-			b->begin_midi_learn (trigger_reference ().slot);
-		}
-	}));
+	items.push_back (MenuElem (_("MIDI Learn"), [this] () { trigger_midi_learn (); }));
 	items.push_back (MenuElem (_("MIDI un-Learn"), [this] () {
 		if (TriggerPtr t = trigger ()) {
 			t->midi_unlearn ();

@@ -7,7 +7,9 @@
  * repeat slot plays while held); a click on the name selects it, a double
  * click renames it. The context menus of the three areas load, colour,
  * clear and learn the slot, set its launch style, quantisation and cue
- * isolation, and its follow action. Files dropped on it fill it and the
+ * isolation, and its follow action; the middle button with the primary
+ * modifier learns it to a controller. While its track records into its
+ * slots, an empty slot's launch button arms it. Files dropped on it fill it and the
  * slots below it (never past the last); a region dragged from the program's
  * own lists fills it. */
 
@@ -18,11 +20,17 @@
 #include <gtkmm/eventbox.h>
 #include <gtkmm/menu.h>
 
+#include "zelt/signals.h"
+
 #include "pages/trigger_ui.h"
 
 namespace VELMOR {
 class Session;
 class Region;
+}
+
+namespace VelmorWidgets {
+class PopUp;
 }
 
 class TriggerEntry : public Gtk::EventBox, public TriggerUI
@@ -58,6 +66,16 @@ public:
 	static std::string launch_style_to_string (VELMOR::Trigger::LaunchStyle);
 	static std::string quantize_length_to_string (Temporal::BBT_Offset const&);
 
+	/* Learns the slot to the next controller or note the cue control
+	 * input sends, with a prompt at the pointer until then. */
+	void trigger_midi_learn ();
+	void trigger_learning_finished ();
+	/* the prompt of a learn under way, or none */
+	VelmorWidgets::PopUp* learn_prompt () const { return _learn_prompt; }
+	/* what the play button's tooltip says: arming while the track records
+	 * into its slots, otherwise launching */
+	std::string play_button_tooltip () const;
+
 	/* Empties the slot as one step the session can undo. */
 	void clear_trigger ();
 
@@ -84,6 +102,12 @@ private:
 	int _shown_state = -1;
 	int _shown_eighth = -1;
 	std::unique_ptr<Gtk::Menu> _menu;
+	std::string _name_tooltip;
+	VelmorWidgets::PopUp* _learn_prompt = nullptr;
+	ZELT::ScopedConnection _learn_connection;
+	ZELT::ScopedConnectionList _rec_connections;
+	void rec_enable_change ();
+	bool query_tooltip (int x, int y, bool keyboard_tooltip, Glib::RefPtr<Gtk::Tooltip> const&);
 
 	void set_follow_action (VELMOR::FollowAction const&);
 	void choose_sample ();

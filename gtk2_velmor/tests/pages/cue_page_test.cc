@@ -53,6 +53,7 @@
 #include "plugins/processors/processor_box.h"
 #include "routing/io_button.h"
 #include "strips/console/praxel_spill_slate.h"
+#include "widgets/misc_widgets.h"
 #include "widgets/velmor_button.h"
 #include "midi/audio_clip_editor.h"
 #include "midi/cue_box_ui.h"
@@ -1368,4 +1369,77 @@ TEST_F (CuePage, DropsOnTheEmptyAreaMakeATrackOfTheirKind)
 	}
 	session->remove_route (a);
 	session->remove_route (ml.front ());
+}
+
+/* While a track records into its slots, an empty slot's launch button arms
+ * the slot and a second click disarms it, and its tooltip says so; with
+ * recording off the button stops the track's clips and arms nothing. */
+TEST_F (CuePage, EmptySlotsArmWhileTheTrackRecordsIntoItsSlots)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("arm-empty");
+	show_page ();
+	TriggerStrip* s = strip_of (t);
+	ASSERT_NE (s, nullptr);
+	TriggerEntry* e = s->entries ()[2];
+	std::shared_ptr<VELMOR::TriggerBox> box = t->triggerbox ();
+	const Gdk::Rectangle lr = e->launch_rect ();
+	auto press_launch = [&] {
+		click (*e, GDK_BUTTON_PRESS, lr.get_x () + 2, lr.get_y () + 2);
+		click (*e, GDK_BUTTON_RELEASE, lr.get_x () + 2, lr.get_y () + 2);
+	};
+	const std::string launching = "Stop other clips on this track.\nRight-click to select Launch Options for this clip";
+	EXPECT_EQ (e->play_button_tooltip (), launching);
+	press_launch ();
+	program_fixture::iterate_for (20);
+	EXPECT_FALSE (box->trigger (2)->armed ());
+
+	box->set_record_enabled (true);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return box->record_enabled () != VELMOR::TriggerBox::Disabled; }, 3000));
+	EXPECT_EQ (e->play_button_tooltip ().find ("Click to enable recording for the follow length\n"), 0u) << e->play_button_tooltip ();
+	for (bool armed : { true, false }) {
+		press_launch ();
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return box->trigger (2)->armed () == armed; }, 3000)) << armed;
+	}
+	box->set_record_enabled (false);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return box->record_enabled () == VELMOR::TriggerBox::Disabled; }, 3000));
+	EXPECT_EQ (e->play_button_tooltip (), launching);
+	session->remove_route (t);
+}
+
+/* "MIDI Learn" (and the middle button with the primary modifier) starts a
+ * learn of the slot with a prompt at the pointer; the prompt goes when a
+ * controller is learnt, or when the same gesture ends the learn. */
+TEST_F (CuePage, SlotLearnShowsAPromptUntilLearnt)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("learn");
+	ASSERT_EQ (t->triggerbox ()->set_from_path (1, wav ("learn.wav", 4800)), 0);
+	show_page ();
+	TriggerStrip* s = strip_of (t);
+	ASSERT_NE (s, nullptr);
+	TriggerEntry* e = s->entries ()[1];
+	const guint primary = Zedor2ezu::Keyboard::PrimaryModifier;
+	struct Case {
+		const char* what;
+		std::function<void ()> start;
+		std::function<void ()> finish;
+	} const cases[] = {
+		{ "from the menu, then learnt",
+		  [&] { e->trigger_midi_learn (); },
+		  [&] { VELMOR::TriggerBox::stop_midi_learn (); VELMOR::TriggerBox::TriggerMIDILearned (t->triggerbox ()->trigger (1).get ()); } },
+		{ "with the middle button, ended with it",
+		  [&] { click (*e, GDK_BUTTON_PRESS, 40, 5, 2, primary); click (*e, GDK_BUTTON_RELEASE, 40, 5, 2, primary); },
+		  [&] { click (*e, GDK_BUTTON_PRESS, 40, 5, 2, primary); click (*e, GDK_BUTTON_RELEASE, 40, 5, 2, primary); } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		c.start ();
+		ASSERT_NE (e->learn_prompt (), nullptr);
+		EXPECT_EQ (e->learn_prompt ()->get_text (), "operate controller now");
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return e->learn_prompt () && e->learn_prompt ()->get_visible (); }, 3000));
+		EXPECT_EQ (VELMOR::TriggerBox::learning (), t->triggerbox ()->trigger (1).get ());
+		c.finish ();
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return !e->learn_prompt (); }, 3000));
+		EXPECT_EQ (VELMOR::TriggerBox::learning (), nullptr);
+	}
+	session->remove_route (t);
 }
