@@ -720,10 +720,12 @@ TEST_F (CuePage, ClipAuditionFromThePicker)
 	p.list_folder (dir);
 	ASSERT_EQ (p.listed_files ().size (), 2u);
 	Glib::RefPtr<Gtk::TreeSelection> sel = p.view ().get_selection ();
+	/* (the files come after "..") */
+	const int first = (int) (p.listed_names ().size () - p.listed_files ().size ());
 
 	/* the WAV chosen: it can be played */
 	sel->unselect_all ();
-	sel->select (Gtk::TreeModel::Path ("0"));
+	sel->select (Gtk::TreeModel::Path (std::to_string (first)));
 	program_fixture::iterate_for (10);
 	EXPECT_TRUE (p.play_button ().get_sensitive ());
 	EXPECT_FALSE (p.midi_table ().get_visible ());
@@ -747,7 +749,7 @@ TEST_F (CuePage, ClipAuditionFromThePicker)
 
 	/* the MIDI file chosen: what it holds */
 	sel->unselect_all ();
-	sel->select (Gtk::TreeModel::Path ("1"));
+	sel->select (Gtk::TreeModel::Path (std::to_string (first + 1)));
 	program_fixture::iterate_for (10);
 	EXPECT_TRUE (p.midi_table ().get_visible ());
 	EXPECT_EQ (p.midi_format_label ().get_text (), "MIDI Type 0");
