@@ -11,6 +11,7 @@
 #include "temporal/tempo_map.h"
 
 #include "velmor/control/automation_types.h"
+#include "velmor/control/automation_list.h"
 #include "velmor/cues/trigger.h"
 #include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
@@ -31,6 +32,7 @@
 #include "config/ui_config.h"
 #include "config/timers.h"
 
+#include "editing/automation/automation_line.h"
 #include "editing/automation/control_point.h"
 #include "editing/context/selection.h"
 #include "editing/editor/cross_cursor.h"
@@ -591,7 +593,15 @@ Pianoroll::data_group_event (GdkEvent* ev)
 	}
 	GdkEventButton* b = &ev->button;
 	if (Zedor2ezu::Keyboard::is_context_menu_event (b)) {
-		popup_menu (build_region_context_menu (), b);
+		if (ControlPoint* cp = control_point_at (b->x, b->y)) {
+			/* the point clicked is the one the menu acts on */
+			if (!get_selection ().selected (cp)) {
+				get_selection ().set (cp);
+			}
+			popup_menu (build_control_point_context_menu (*cp), b);
+		} else {
+			popup_menu (build_region_context_menu (), b);
+		}
 		return true;
 	}
 	if (b->button != 1 || current_mouse_mode () != Editing::MouseDraw || _active || !midi_track ()) {
@@ -654,8 +664,46 @@ Pianoroll::build_control_point_context_menu (ControlPoint& cp)
 	MenuList& items (m->items ());
 	VelmorCanvas::Item* item = cp.item ();
 	items.push_back (MenuElem (_("Edit..."), [this, item] () { edit_control_point (item); }));
-	items.push_back (MenuElem (_("Delete"), [this, item] () { remove_control_point (item); }));
+	items.push_back (MenuElem (_("Delete"), [this, item] () { remove_control_point_of (item); }));
 	return m;
+}
+
+void
+Pianoroll::remove_control_point_of (VelmorCanvas::Item* item)
+{
+	ControlPoint* cp = item ? static_cast<ControlPoint*> (item->get_data ("control_point")) : nullptr;
+	AutomationLine* line = cp ? cp->line () : nullptr;
+	std::shared_ptr<VELMOR::AutomationList> list = line ? line->the_list () : std::shared_ptr<VELMOR::AutomationList> ();
+	if (!list || !cp->model ()) {
+		return;
+	}
+	Noktal::ControlList::iterator i = std::find (list->begin (), list->end (), cp->model ());
+	if (i == list->end ()) {
+		return;
+	}
+	/* one step of the piano roll's own history */
+	XMLNode* before = &list->get_state ();
+	get_selection ().clear_points (true);
+	list->erase (i);
+	begin_reversible_command (_("remove control point"));
+	add_command (line->memento_command (before, &list->get_state ()));
+	commit_reversible_command ();
+}
+
+ControlPoint*
+Pianoroll::control_point_at (double x, double y) const
+{
+	std::vector<VelmorCanvas::Item const*> items;
+	_canvas->root ()->add_items_at_point (Duple (x, y), items);
+	for (VelmorCanvas::Item const* i : items) {
+		if (!i->visible ()) {
+			continue;
+		}
+		if (ControlPoint* cp = static_cast<ControlPoint*> (i->get_data ("control_point"))) {
+			return cp;
+		}
+	}
+	return nullptr;
 }
 
 bool

@@ -32,6 +32,7 @@ class MidiTrack;
 }
 
 namespace VelmorCanvas {
+class Item;
 class PianoRollHeader;
 class Rectangle;
 }
@@ -148,6 +149,10 @@ public:
 	 * "Delete") and the region's (note tools, the automation menu) */
 	Gtk::Menu* build_control_point_context_menu (ControlPoint&);
 	Gtk::Menu* build_region_context_menu ();
+	/* the control point drawn at a canvas point, if any */
+	ControlPoint* control_point_at (double x, double y) const;
+	/* removes the point of a control point's item: one undo step */
+	void remove_control_point_of (VelmorCanvas::Item*);
 	/* the menu of the last context-menu click (none before one) */
 	Gtk::Menu* context_menu () const { return _context_menu; }
 	/* the crosshair over the canvas while a drag draws or moves */

@@ -38,6 +38,7 @@
 #include "editing/midi/note_base.h"
 #include "editing/properties/selection_properties_box.h"
 #include "editing/automation/automation_line.h"
+#include "editing/automation/control_point.h"
 #include "editing/midi/chord_box.h"
 #include "editing/midi/midi_tools_panel.h"
 #include "editing/midi/piano_roll_header.h"
@@ -53,6 +54,7 @@
 #include "midi/pianoroll_velocity_display.h"
 #include "midi/pianoroll_window.h"
 #include "midi/pitch_color_dialog.h"
+#include "config/ui_config.h"
 #include "velmor/cues/trigger.h"
 #include "velmor/config/rc_configuration.h"
 #include "zedor2ezu/colors.h"
@@ -1087,4 +1089,105 @@ TEST_F (PianorollTest, RulerClickLocatesTheTransportForARegionNotForASlot)
 	EXPECT_EQ (0, session->transport_sample ());
 	pr.reset ();
 	box->trigger (6)->clear ();
+}
+
+/* A note drawn past the right edge scrolls the piano roll while the
+ * option to scroll during drags is on; off, the view stays; it never
+ * scrolls left of the clip's start. */
+TEST_F (PianorollTest, DrawingPastTheEdgeScrollsOnlyWithAutoscrollOn)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 0, Beats (64, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const bool was = ui.get_autoscroll_editor ();
+	for (bool on : { false, true }) {
+		SCOPED_TRACE (on ? "on" : "off");
+		ui.set_autoscroll_editor (on);
+		pr->set_samples_per_pixel (300);
+		pr->set_horizontal_position (0);
+		program_fixture::iterate_for (10);
+		const samplepos_t left = pr->leftmost_sample ();
+		const VelmorCanvas::Duple from = point_of (timepos_t (Beats (1, 0)), 60);
+		pointer (GDK_MOTION_NOTIFY, from, 0);
+		pointer (GDK_BUTTON_PRESS, from);
+		const VelmorCanvas::Duple edge (pr->get_canvas ()->get_width () - 2, from.y);
+		pointer (GDK_MOTION_NOTIFY, edge);
+		if (on) {
+			EXPECT_TRUE (program_fixture::wait_for ([&] { return pr->leftmost_sample () > left; }, 3000)) << "no scroll";
+		} else {
+			program_fixture::iterate_for (200);
+			EXPECT_EQ (left, pr->leftmost_sample ());
+		}
+		pointer (GDK_BUTTON_RELEASE, edge);
+		program_fixture::iterate_for (10);
+		EXPECT_FALSE (pr->drags ()->active ());
+		EXPECT_GE (pr->leftmost_sample (), 0);
+	}
+	ui.set_autoscroll_editor (was);
+}
+
+/* A context-menu click on a controller point opens the point's menu
+ * ("Edit...", "Delete") with the point selected; "Delete" removes it as one
+ * step of the piano roll's own history, which the session's does not see. */
+TEST_F (PianorollTest, ControlPointMenuDeletesThePointAsOneStepOfItsOwnHistory)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	const Noktal::Parameter mod (VELMOR::MidiCCAutomation, 0, 1);
+	pr->add_automation_lane (mod);
+	program_fixture::iterate_for (10);
+	PianorollMidiView* v = pr->active_view ();
+	ASSERT_TRUE (v->add_automation_event (mod, timepos_t (Beats (2, 0)), 0.5));
+	ASSERT_TRUE (v->add_automation_event (mod, timepos_t (Beats (4, 0)), 0.75));
+	std::shared_ptr<AutomationLine> line = v->automation_line (mod);
+	ASSERT_TRUE (line);
+	std::shared_ptr<VELMOR::AutomationList> list = line->the_list ();
+	const size_t n = list->size ();
+	ASSERT_GE (n, 2u);
+	/* the lane under the pointer shows its points */
+	v->set_active_automation (mod);
+	program_fixture::iterate_for (10);
+	ControlPoint* first = nullptr;
+	for (uint32_t i = 0; i < line->npoints (); ++i) {
+		ControlPoint* cp = line->nth (i);
+		if (cp && cp->model () && cp->model ()->when == timepos_t (Beats (2, 0))) {
+			first = cp;
+		}
+	}
+	ASSERT_TRUE (first && first->item () && first->item ()->visible ());
+	const VelmorCanvas::Rect b = first->item ()->item_to_canvas (first->item ()->bounding_box ());
+	const VelmorCanvas::Duple at ((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2);
+	ASSERT_EQ (first, pr->control_point_at (at.x, at.y));
+
+	const size_t depth = pr->undo_history ().undo_depth ();
+	const unsigned session_depth = session->undo_depth ();
+	GdkEvent ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.button.time = (clock += 10);
+	ev.button.x = at.x;
+	ev.button.y = at.y;
+	ev.button.button = 3;
+	pr->get_canvas ()->handle_event (&ev);
+	ev.type = GDK_BUTTON_RELEASE;
+	ev.button.state = GDK_BUTTON3_MASK;
+	pr->get_canvas ()->handle_event (&ev);
+	program_fixture::iterate_for (10);
+	Gtk::Menu* m = pr->context_menu ();
+	ASSERT_TRUE (m);
+	EXPECT_EQ ((std::vector<std::string> { "Edit...", "Delete" }), menu_labels (*m));
+	EXPECT_TRUE (pr->get_selection ().selected (first));
+	m->popdown ();
+	activate_menu_item (*m, "Delete");
+	program_fixture::iterate_for (10);
+	ASSERT_EQ (n - 1, list->size ());
+	for (auto const& e : list->events ()) {
+		EXPECT_NE (timepos_t (Beats (2, 0)), e->when) << "the point is still there";
+	}
+	EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+	EXPECT_EQ (session_depth, session->undo_depth ());
+	pr->undo (1);
+	program_fixture::iterate_for (10);
+	EXPECT_EQ (n, list->size ());
 }
