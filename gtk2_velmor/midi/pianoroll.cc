@@ -4,6 +4,7 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include "zelt/compose.h"
 #include "zelt/event_loop.h"
 #include "zelt/file_utils.h"
 
@@ -756,17 +757,90 @@ Pianoroll::delete_ ()
 	if (PianorollMidiView* v = active_view ()) {
 		v->delete_selection ();
 	}
+	if (!selection->points.empty ()) {
+		begin_reversible_command (ZELT::string_compose ("%1 MIDI", _("Delete")));
+		cut_copy_points (Editing::Delete);
+		commit_reversible_command ();
+	}
 }
 
 void
 Pianoroll::cut_copy (Editing::CutCopyOp op)
 {
 	PianorollMidiView* v = active_view ();
-	if (!v || v->selection ().empty ()) {
+	const bool notes = v && !v->selection ().empty ();
+	const bool points = !selection->points.empty ();
+	if (!v || (!notes && !points)) {
 		return;
 	}
 	cut_buffer->clear ();
-	v->cut_copy_clear (op);
+	/* notes and controller points together: one step */
+	begin_reversible_command (ZELT::string_compose ("%1 MIDI", op == Editing::Cut ? _("Cut") : _("Copy")));
+	if (notes) {
+		v->cut_copy_clear (op);
+	}
+	if (points) {
+		cut_copy_points (op);
+	}
+	commit_reversible_command ();
+}
+
+void
+Pianoroll::cut_copy_points (Editing::CutCopyOp op)
+{
+	std::vector<ControlPoint*> pts;
+	for (ControlPoint* cp : selection->points) {
+		if (cp && cp->model () && cp->line () && cp->line ()->the_list ()) {
+			pts.push_back (cp);
+		}
+	}
+	if (pts.empty ()) {
+		return;
+	}
+	std::sort (pts.begin (), pts.end (), [] (ControlPoint* a, ControlPoint* b) { return a->model ()->when < b->model ()->when; });
+	/* each list once: its state before, its line, its copy */
+	struct Touched {
+		XMLNode* before;
+		AutomationLine* line;
+		std::shared_ptr<Noktal::ControlList> copy;
+	};
+	std::map<std::shared_ptr<VELMOR::AutomationList>, Touched> lists;
+	for (ControlPoint* cp : pts) {
+		std::shared_ptr<VELMOR::AutomationList> l = cp->line ()->the_list ();
+		if (lists.find (l) == lists.end ()) {
+			lists[l] = Touched { &l->get_state (), cp->line (), l->create (l->parameter (), l->descriptor (), l->time_domain ()) };
+		}
+	}
+	if (op == Editing::Cut || op == Editing::Copy) {
+		/* the events keep their places */
+		for (ControlPoint* cp : pts) {
+			lists[cp->line ()->the_list ()].copy->fast_simple_add (cp->model ()->when, cp->model ()->value);
+		}
+		for (auto& t : lists) {
+			cut_buffer->add (t.second.copy);
+		}
+	}
+	if (op == Editing::Delete || op == Editing::Cut) {
+		for (auto& t : lists) {
+			t.first->freeze ();
+		}
+		for (ControlPoint* cp : pts) {
+			std::shared_ptr<VELMOR::AutomationList> l = cp->line ()->the_list ();
+			Noktal::ControlList::iterator i = std::find (l->begin (), l->end (), cp->model ());
+			if (i != l->end ()) {
+				l->erase (i);
+			}
+		}
+		selection->clear_points (true);
+		for (auto& t : lists) {
+			t.first->thaw ();
+			add_command (t.second.line->memento_command (t.second.before, &t.first->get_state ()));
+		}
+	} else {
+		for (auto& t : lists) {
+			delete t.second.before;
+		}
+	}
 }
 
 void

@@ -187,6 +187,9 @@ private:
 	void tempo_map_changed ();
 	PianorollMidiView* view_of (std::shared_ptr<VELMOR::MidiRegion> const&) const;
 	void cut_copy (Editing::CutCopyOp);
+	/* the selected controller points into the cut buffer (cut, copy),
+	 * out of their lists (cut, delete): a step of the open command */
+	void cut_copy_points (Editing::CutCopyOp);
 	/* the note area and the lanes share the height below the ruler */
 	void partition_height ();
 	void recolor_lanes ();

@@ -1191,3 +1191,77 @@ TEST_F (PianorollTest, ControlPointMenuDeletesThePointAsOneStepOfItsOwnHistory)
 	program_fixture::iterate_for (10);
 	EXPECT_EQ (n, list->size ());
 }
+
+/* Selected controller points: copied into the cut buffer at their times,
+ * cut out of their lists as one step of the piano roll's own history (the
+ * selection of points empty afterwards), deleted with Delete. */
+TEST_F (PianorollTest, SelectedControllerPointsAreCopiedCutAndDeleted)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	const Noktal::Parameter mod (VELMOR::MidiCCAutomation, 0, 1);
+	pr->add_automation_lane (mod);
+	program_fixture::iterate_for (10);
+	PianorollMidiView* v = pr->active_view ();
+	for (int b : { 2, 3, 5 }) {
+		ASSERT_TRUE (v->add_automation_event (mod, timepos_t (Beats (b, 0)), 0.5));
+	}
+	std::shared_ptr<AutomationLine> line = v->automation_line (mod);
+	ASSERT_TRUE (line);
+	v->set_active_automation (mod);
+	program_fixture::iterate_for (10);
+	auto point_at = [&] (int beat) -> ControlPoint* {
+		for (uint32_t i = 0; i < line->npoints (); ++i) {
+			ControlPoint* cp = line->nth (i);
+			if (cp && cp->model () && cp->model ()->when == timepos_t (Beats (beat, 0))) {
+				return cp;
+			}
+		}
+		return nullptr;
+	};
+	auto times = [&] () {
+		std::vector<timepos_t> t;
+		for (auto const& e : line->the_list ()->events ()) {
+			t.push_back (e->when);
+		}
+		return t;
+	};
+	const std::vector<timepos_t> all = times ();
+	ASSERT_TRUE (point_at (2) && point_at (3) && point_at (5));
+
+	/* copy 2 and 3: the buffer keeps their times, the lane keeps them */
+	pr->get_selection ().set (point_at (2));
+	pr->get_selection ().add (point_at (3));
+	const size_t depth = pr->undo_history ().undo_depth ();
+	pr->copy ();
+	ASSERT_EQ (1u, pr->get_cut_buffer ().lines.size ());
+	std::vector<timepos_t> copied;
+	for (auto const& e : pr->get_cut_buffer ().lines.front ()->events ()) {
+		copied.push_back (e->when);
+	}
+	EXPECT_EQ ((std::vector<timepos_t> { timepos_t (Beats (2, 0)), timepos_t (Beats (3, 0)) }), copied);
+	EXPECT_EQ (all, times ());
+	EXPECT_EQ (depth, pr->undo_history ().undo_depth ());
+
+	/* cut them: gone, one step, the selection of points empty */
+	pr->cut ();
+	EXPECT_TRUE (pr->get_selection ().points.empty ());
+	EXPECT_EQ (all.size () - 2, times ().size ());
+	EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+	pr->undo (1);
+	program_fixture::iterate_for (10);
+	EXPECT_EQ (all, times ());
+
+	/* Delete removes the one selected */
+	ControlPoint* five = point_at (5);
+	ASSERT_TRUE (five);
+	pr->get_selection ().set (five);
+	pr->delete_ ();
+	const std::vector<timepos_t> left = times ();
+	EXPECT_EQ (left.end (), std::find (left.begin (), left.end (), timepos_t (Beats (5, 0))));
+	EXPECT_NE (left.end (), std::find (left.begin (), left.end (), timepos_t (Beats (2, 0))));
+	EXPECT_NE (left.end (), std::find (left.begin (), left.end (), timepos_t (Beats (3, 0))));
+	/* (the cut was undone: this is the one step after the copy) */
+	EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+}
