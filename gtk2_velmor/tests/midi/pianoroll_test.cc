@@ -54,6 +54,7 @@
 #include "midi/pianoroll_velocity_display.h"
 #include "midi/pianoroll_window.h"
 #include "midi/pitch_color_dialog.h"
+#include "editing/editor/cross_cursor.h"
 #include "config/ui_config.h"
 #include "velmor/cues/trigger.h"
 #include "velmor/config/rc_configuration.h"
@@ -1264,4 +1265,44 @@ TEST_F (PianorollTest, SelectedControllerPointsAreCopiedCutAndDeleted)
 	EXPECT_NE (left.end (), std::find (left.begin (), left.end (), timepos_t (Beats (3, 0))));
 	/* (the cut was undone: this is the one step after the copy) */
 	EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+}
+
+/* The crosshair follows the pointer while a note is drawn, within what is
+ * dragged, and hides when the drag ends; with the option off it never
+ * shows. */
+TEST_F (PianorollTest, CrosshairShowsOnlyWhileDrawing)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 0, Beats (16, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	ASSERT_TRUE (pr->cross_cursor ());
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const bool was = ui.get_use_cross_cursor ();
+	/* a motion as the canvas widget gets it */
+	auto move = [&] (VelmorCanvas::Duple const& w, bool held) {
+		GdkEvent ev = {};
+		ev.type = GDK_MOTION_NOTIFY;
+		ev.motion.window = pr->get_canvas ()->get_window ()->gobj ();
+		ev.motion.time = (clock += 10);
+		ev.motion.x = w.x;
+		ev.motion.y = w.y;
+		ev.motion.state = held ? GDK_BUTTON1_MASK : 0;
+		pr->get_canvas ()->event (&ev);
+	};
+	for (bool on : { true, false }) {
+		SCOPED_TRACE (on ? "on" : "off");
+		ui.set_use_cross_cursor (on);
+		const VelmorCanvas::Duple a = point_of (timepos_t (Beats (1, 0)), 60);
+		const VelmorCanvas::Duple b = point_of (timepos_t (Beats (3, 0)), 60);
+		move (a, false);
+		EXPECT_FALSE (pr->cross_cursor ()->vertical_a ().visible ()) << "shown without a drag";
+		pointer (GDK_BUTTON_PRESS, a);
+		pointer (GDK_MOTION_NOTIFY, b);
+		move (b, true);
+		EXPECT_EQ (on, pr->cross_cursor ()->vertical_a ().visible ());
+		pointer (GDK_BUTTON_RELEASE, b);
+		move (b, false);
+		EXPECT_FALSE (pr->cross_cursor ()->vertical_a ().visible ());
+	}
+	ui.set_use_cross_cursor (was);
 }
