@@ -1404,3 +1404,50 @@ TEST_F (MidiTrackRowTest, PluginProvidedComesFirstForAnInstrumentWithNamesOfItsO
 	row->model_changed ("Generic");
 	settle ();
 }
+
+/* The display menu's "Note Mode" acts on every selected MIDI track row;
+ * a row that is not selected keeps its mode. */
+TEST_F (MidiTrackRowTest, NoteModeFromTheMenuActsOnTheSelectedRows)
+{
+	std::vector<std::shared_ptr<VELMOR::MidiTrack>> others;
+	std::vector<MidiTimeAxisView*> rows;
+	for (auto name : { "Mode Two", "Mode Three" }) {
+		VELMOR::MidiTrackList tl = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), false,
+		                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, name,
+		                                                    VELMOR::PresentationInfo::max_order, VELMOR::Normal, false);
+		ASSERT_EQ (1u, tl.size ());
+		others.push_back (tl.front ());
+		const std::string n = tl.front ()->name ();
+		ASSERT_TRUE (program_fixture::wait_for ([&n] { return midi_test::midi_row_of (n) != nullptr; }, 5000));
+		rows.push_back (midi_test::midi_row_of (n));
+	}
+	row->set_note_mode (VELMOR::Sustained);
+	rows[0]->set_note_mode (VELMOR::Sustained);
+	rows[1]->set_note_mode (VELMOR::Sustained);
+	editor ()->get_selection ().set (row);
+	editor ()->get_selection ().add (rows[0]);
+
+	struct Case {
+		const char* item;
+		VELMOR::NoteMode mode;
+	};
+	const Case cases[] = { { "Percussive", VELMOR::Percussive }, { "Sustained", VELMOR::Sustained } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.item);
+		row->build_display_menu ();
+		Gtk::MenuItem* modes = item_of (*row->display_menu_widget (), "Note Mode");
+		ASSERT_TRUE (modes && modes->get_submenu ());
+		Gtk::MenuItem* it = item_of (*modes->get_submenu (), c.item);
+		ASSERT_TRUE (it);
+		it->activate ();
+		settle ();
+		EXPECT_EQ (c.mode, track->note_mode ());
+		EXPECT_EQ (c.mode, others[0]->note_mode ()) << "the other selected row";
+		EXPECT_EQ (VELMOR::Sustained, others[1]->note_mode ()) << "a row not selected";
+	}
+	editor ()->get_selection ().clear_tracks ();
+	for (auto const& t : others) {
+		session->remove_route (t);
+	}
+	settle ();
+}
