@@ -92,6 +92,16 @@ void
 MidiTimeAxisView::route_active_changed ()
 {
 	update_control_names ();
+	const bool active = !_route || _route->active ();
+	/* an inactive route's header: its name in the inactive panel, no controls */
+	if (active) {
+		inactive_table.hide ();
+		controls_table.show ();
+	} else {
+		controls_table.hide ();
+		inactive_label.set_text (_route->name ());
+		inactive_table.show ();
+	}
 	if (_route && !_route->active ()) {
 		/* an inactive route plays nothing: its lanes go, the MIDI ones too */
 		hide_all_automation ();

@@ -1293,10 +1293,14 @@ TEST_F (MidiTrackRowTest, InactiveRouteRowTakesTheInactiveLookAndHidesItsLanes)
 	ASSERT_TRUE (program_fixture::wait_for ([this] { return row->header_style_name (false) == "MidiTrackControlsBaseInactiveUnselected"; }, 5000));
 	EXPECT_EQ ("MidiTrackControlsBaseInactiveSelected", row->header_style_name (true));
 	EXPECT_FALSE (vel->marked_for_display ());
+	EXPECT_TRUE (row->inactive_panel ().get_visible ());
+	EXPECT_FALSE (row->header_controls ().get_visible ());
 
 	track->set_active (true, this);
 	ASSERT_TRUE (program_fixture::wait_for ([this] { return row->header_style_name (false) == "MidiTrackControlsBaseUnselected"; }, 5000));
 	EXPECT_FALSE (vel->marked_for_display ());
+	EXPECT_FALSE (row->inactive_panel ().get_visible ());
+	EXPECT_TRUE (row->header_controls ().get_visible ());
 }
 
 /* The program's own instrument names ship on the data folders' "midnam"
