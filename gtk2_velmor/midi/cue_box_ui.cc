@@ -1,8 +1,10 @@
+#include <gtkmm/colorselection.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/messagedialog.h>
 
 #include "zelt/compose.h"
 
+#include "zedor2ezu/colors.h"
 #include "zedor2ezu/keyboard.h"
 
 #include "velmor/mixer/track.h"
@@ -13,6 +15,7 @@
 
 #include "midi/cue_box_ui.h"
 #include "midi/cue_entry.h"
+#include "pages/cues/trigger_entry.h"
 #include "pages/cues/trigger_slots_command.h"
 
 using VelmorCanvas::Duple;
@@ -91,32 +94,103 @@ CueBoxUI::open_context_menu (GdkEventButton* ev, uint64_t row)
 	using namespace Gtk::Menu_Helpers;
 	MenuList& items = _context_menu->items ();
 
+	Gtk::Menu* follow = Gtk::manage (new Gtk::Menu);
+	const VELMOR::FollowAction::Type types[] = { VELMOR::FollowAction::None, VELMOR::FollowAction::Stop, VELMOR::FollowAction::Again,
+		                                     VELMOR::FollowAction::ReverseTrigger, VELMOR::FollowAction::ForwardTrigger };
+	for (VELMOR::FollowAction::Type t : types) {
+		const VELMOR::FollowAction fa (t);
+		follow->items ().push_back (MenuElem (TriggerEntry::follow_action_to_string (fa, false), [this, fa, row] () { set_all_follow_action (fa, row); }));
+	}
+	Gtk::Menu* jump = Gtk::manage (new Gtk::Menu);
+	for (int32_t i = 0; i < n_cues; ++i) {
+		const VELMOR::FollowAction fa = VELMOR::FollowAction::jump_to ((uint32_t) i);
+		jump->items ().push_back (MenuElem (VELMOR::cue_marker_name (i), [this, fa, row] () { set_all_follow_action (fa, row); }));
+	}
+	follow->items ().push_back (MenuElem (_("Jump..."), *jump));
+
 	Gtk::Menu* launch = Gtk::manage (new Gtk::Menu);
-	const char* styles[] = { N_("Trigger"), N_("Retrigger"), N_("Gate"), N_("Toggle"), N_("Repeat") };
 	for (int s = 0; s <= 4; ++s) {
 		const VELMOR::Trigger::LaunchStyle ls = VELMOR::Trigger::LaunchStyle (s);
-		launch->items ().push_back (MenuElem (_(styles[s]), [this, ls, row] () { set_all_launch_style (ls, row); }));
+		launch->items ().push_back (MenuElem (TriggerEntry::launch_style_to_string (ls), [this, ls, row] () { set_all_launch_style (ls, row); }));
 	}
 
 	Gtk::Menu* quantize = Gtk::manage (new Gtk::Menu);
-	struct Q {
-		char const* label;
-		Temporal::BBT_Offset q;
-	};
-	const Q qs[] = { { N_("4 Bars"), { 4, 0, 0 } }, { N_("2 Bars"), { 2, 0, 0 } }, { N_("1 Bar"), { 1, 0, 0 } }, { N_("1/2"), { 0, 2, 0 } },
-		         { N_("1/4"), { 0, 1, 0 } },    { N_("1/8"), { 0, 0, 960 } }, { N_("1/16"), { 0, 0, 480 } }, { N_("1/32"), { 0, 0, 240 } },
-		         { N_("1/64"), { 0, 0, 120 } }, { N_("None"), { -1, 0, 0 } } };
-	for (Q const& q : qs) {
-		const Temporal::BBT_Offset o = q.q;
-		quantize->items ().push_back (MenuElem (_(q.label), [this, o, row] () { set_all_quantization (o, row); }));
+	const Temporal::BBT_Offset qs[] = { { 4, 0, 0 }, { 2, 0, 0 }, { 1, 0, 0 }, { 0, 2, 0 }, { 0, 1, 0 }, { 0, 0, 960 }, { 0, 0, 480 }, { 0, 0, 240 }, { 0, 0, 120 }, { -1, 0, 0 } };
+	for (Temporal::BBT_Offset const& o : qs) {
+		quantize->items ().push_back (MenuElem (TriggerEntry::quantize_length_to_string (o), [this, o, row] () { set_all_quantization (o, row); }));
 	}
 
+	items.push_back (MenuElem (_("Set All Follow Actions..."), *follow));
 	items.push_back (MenuElem (_("Set All Launch Styles..."), *launch));
 	items.push_back (MenuElem (_("Set All Quantizations..."), *quantize));
+	items.push_back (SeparatorElem ());
+	items.push_back (MenuElem (_("Set All Colors..."), [this, row] () { set_all_colors (row); }));
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_("Clear All..."), [this, row] () { clear_all_triggers (row); }));
 
 	_context_menu->popup (ev ? ev->button : 3, gtk_get_current_event_time ());
+}
+
+void
+CueBoxUI::change_row (std::string const& name, uint64_t row, std::function<void (VELMOR::Trigger&)> const& change)
+{
+	std::vector<VELMOR::TriggerPtr> slots;
+	get_slots (slots, row);
+	if (!_session || slots.empty ()) {
+		return;
+	}
+	std::vector<VELMOR::TriggerReference> refs;
+	for (VELMOR::TriggerPtr const& t : slots) {
+		for (std::shared_ptr<VELMOR::Route> const& r : _session->get_routelist ()) {
+			std::shared_ptr<VELMOR::Track> tk = std::dynamic_pointer_cast<VELMOR::Track> (r);
+			if (tk && tk->triggerbox () && tk->triggerbox ().get () == &t->box ()) {
+				refs.push_back (VELMOR::TriggerReference (tk->triggerbox (), t->index ()));
+			}
+		}
+	}
+	/* the whole row is one step back */
+	TriggerSlotsCommand* cmd = new TriggerSlotsCommand (name, refs);
+	for (VELMOR::TriggerPtr const& t : slots) {
+		change (*t);
+	}
+	cmd->changed ();
+	if (cmd->empty ()) {
+		delete cmd;
+		return;
+	}
+	_session->begin_reversible_command (name);
+	_session->add_command (cmd);
+	_session->commit_reversible_command ();
+}
+
+void
+CueBoxUI::set_all_follow_action (VELMOR::FollowAction const& fa, uint64_t row)
+{
+	change_row (_("set all follow actions"), row, [&fa] (VELMOR::Trigger& t) {
+		t.set_follow_action0 (fa);
+		t.set_follow_action_probability (0);
+	});
+}
+
+void
+CueBoxUI::set_all_colors (uint64_t row)
+{
+	if (!_color_dialog) {
+		_color_dialog.reset (new Gtk::ColorSelectionDialog (_("Set All Colors...")));
+	}
+	Gtk::ColorSelection* cs = _color_dialog->get_colorsel ();
+	cs->set_has_opacity_control (false);
+	cs->set_has_palette (true);
+	const Gdk::Color grey = Zedor2ezu::gdk_color_from_rgba (0xbebebeff);
+	cs->set_previous_color (grey);
+	cs->set_current_color (grey);
+	const int answer = _color_dialog->run ();
+	_color_dialog->hide ();
+	if (answer != Gtk::RESPONSE_OK && answer != Gtk::RESPONSE_ACCEPT) {
+		return;
+	}
+	const uint32_t rgba = Zedor2ezu::gdk_color_to_rgba (cs->get_current_color ());
+	change_row (_("set all colors"), row, [rgba] (VELMOR::Trigger& t) { t.set_color (rgba); });
 }
 
 void
@@ -137,46 +211,16 @@ CueBoxUI::get_slots (std::vector<VELMOR::TriggerPtr>& slots, uint64_t row) const
 	}
 }
 
-std::vector<VELMOR::TriggerReference>
-CueBoxUI::row_slots (uint64_t row) const
-{
-	std::vector<VELMOR::TriggerReference> refs;
-	if (!_session) {
-		return refs;
-	}
-	for (std::shared_ptr<VELMOR::Route> const& r : _session->get_routelist ()) {
-		std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r);
-		std::shared_ptr<VELMOR::TriggerBox> tb = t ? t->triggerbox () : nullptr;
-		if (tb && tb->trigger ((uint32_t) row)) {
-			refs.push_back (VELMOR::TriggerReference (tb, (uint32_t) row));
-		}
-	}
-	return refs;
-}
-
 void
 CueBoxUI::set_all_launch_style (VELMOR::Trigger::LaunchStyle ls, uint64_t row)
 {
-	std::vector<VELMOR::TriggerPtr> slots;
-	get_slots (slots, row);
-	/* one step of the history for the whole row */
-	TriggerSlotsCommand::run (_session, _("set launch style of a cue"), row_slots (row), [&] () {
-		for (VELMOR::TriggerPtr const& t : slots) {
-			t->set_launch_style (ls);
-		}
-	});
+	change_row (_("set all launch styles"), row, [ls] (VELMOR::Trigger& t) { t.set_launch_style (ls); });
 }
 
 void
 CueBoxUI::set_all_quantization (Temporal::BBT_Offset const& q, uint64_t row)
 {
-	std::vector<VELMOR::TriggerPtr> slots;
-	get_slots (slots, row);
-	TriggerSlotsCommand::run (_session, _("set quantization of a cue"), row_slots (row), [&] () {
-		for (VELMOR::TriggerPtr const& t : slots) {
-			t->set_quantization (q);
-		}
-	});
+	change_row (_("set all quantizations"), row, [&q] (VELMOR::Trigger& t) { t.set_quantization (q); });
 }
 
 void
@@ -206,10 +250,5 @@ CueBoxUI::clear_all_triggers (uint64_t row)
 	if (!yes) {
 		return;
 	}
-	/* asked, and still one undo brings the row's clips back */
-	TriggerSlotsCommand::run (_session, _("clear a cue"), row_slots (row), [&] () {
-		for (VELMOR::TriggerPtr const& t : slots) {
-			t->clear ();
-		}
-	});
+	change_row (_("clear all slots"), row, [] (VELMOR::Trigger& t) { t.clear (); });
 }

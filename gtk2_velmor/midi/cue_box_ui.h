@@ -2,8 +2,9 @@
 
 /* The cue column: sixteen cue buttons (CueEntry), one per cue row. A click
  * launches the row (every cue track's slot of that row); a context click
- * opens the row's menu, which sets the launch style or the quantization of
- * every clip of the row or clears the row (after asking). GUI thread only. */
+ * opens the row's menu, which sets the follow action, the launch style, the
+ * quantization or the colour of every clip of the row or clears the row
+ * (after asking), each one step of the session's history. GUI thread only. */
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "canvas/rectangle.h"
 
 namespace Gtk {
+class ColorSelectionDialog;
 class Menu;
 }
 
@@ -42,10 +44,13 @@ public:
 
 	/* the slots of a row: each track's in the session's order */
 	void get_slots (std::vector<VELMOR::TriggerPtr>&, uint64_t row) const;
-	/* the slots of a row, one per track that has it */
-	std::vector<VELMOR::TriggerReference> row_slots (uint64_t row) const;
+	/* each a step of the session's history for the whole row */
+	void set_all_follow_action (VELMOR::FollowAction const&, uint64_t row);
 	void set_all_launch_style (VELMOR::Trigger::LaunchStyle, uint64_t row);
 	void set_all_quantization (Temporal::BBT_Offset const&, uint64_t row);
+	/* the colour asked for (grey to start with) to every clip of the row */
+	void set_all_colors (uint64_t row);
+	Gtk::ColorSelectionDialog* color_dialog () const { return _color_dialog.get (); }
 	/* empties every slot of the row once the user agreed */
 	void clear_all_triggers (uint64_t row);
 
@@ -57,7 +62,10 @@ protected:
 
 private:
 	void build ();
+	/* the slots of the row changed by `change`, as one undo step `name` */
+	void change_row (std::string const& name, uint64_t row, std::function<void (VELMOR::Trigger&)> const& change);
 
 	std::unique_ptr<Gtk::Menu> _context_menu;
+	std::unique_ptr<Gtk::ColorSelectionDialog> _color_dialog;
 	std::vector<CueEntry*> _entries;
 };

@@ -890,7 +890,38 @@ CueEditor::build_ruler_and_playhead ()
 	_bbt_ruler->set_fill_color (ui.color ("ruler base"));
 	_bbt_ruler->set_outline_color (ui.color ("ruler text"));
 	_bbt_ruler->set_font_description (ui.get_small_font ());
+	_bbt_ruler->Event.connect (sigc::mem_fun (*this, &CueEditor::ruler_event));
 	_n_timebars = 1;
+}
+
+bool
+CueEditor::ruler_event (GdkEvent* ev)
+{
+	if (ev->type != GDK_BUTTON_RELEASE) {
+		return false;
+	}
+	if (ev->button.button == 1) {
+		ruler_locate (&ev->button);
+	}
+	return true;
+}
+
+void
+CueEditor::ruler_locate (GdkEventButton const* ev)
+{
+	if (!_session || !_region || !ev) {
+		return;
+	}
+	if (_trigger_ref.trigger ()) {
+		return;
+	}
+	Temporal::TempoMapScope scope (*this);
+	const double px = std::max (0.0, ev->x - _timeline_origin);
+	const samplepos_t on_canvas = _leftmost_sample + (samplepos_t) (px * _samples_per_pixel);
+	/* the canvas's time is the timeline's, shifted (by the clip's place in
+	 * its source, for the audio clip editor) */
+	const samplepos_t where = std::max<samplepos_t> (0, on_canvas - timeline_to_canvas_sample (0));
+	_session->request_locate (where, false, VELMOR::LocateTransportDisposition (2), VELMOR::TransportRequestSource (5));
 }
 
 void
@@ -969,7 +1000,17 @@ CueEditor::maybe_update ()
 		return;
 	}
 	TempoMapScope scope (*this);
-	const samplepos_t s = timeline_to_canvas_sample (_session->audible_sample ());
+	samplepos_t s = timeline_to_canvas_sample (_session->audible_sample ());
+	if (VELMOR::TriggerPtr t = _trigger_ref.trigger ()) {
+		/* a slot's clip: where the slot plays it, the clip's start while
+		 * it waits to start or does not play */
+		const samplepos_t start = _region ? timeline_to_canvas_sample (_region->position ().samples ()) : 0;
+		s = start;
+		std::shared_ptr<VELMOR::TriggerBox> box = _trigger_ref.box.lock ();
+		if (box && _region && box->currently_playing () == (int32_t) t->index () && t->state () >= VELMOR::Trigger::Running) {
+			s = start + (samplepos_t) (t->position_as_fraction () * _region->length ().samples ());
+		}
+	}
 	const double x = s / (double) _samples_per_pixel;
 	_playhead->set (VelmorCanvas::Duple (x, 0), VelmorCanvas::Duple (x, _canvas_height));
 	/* only over the data: not over the keyboard left of it */

@@ -145,6 +145,11 @@ public:
 	/* ---- the bars-and-beats ruler and the playhead */
 	VelmorCanvas::Ruler* bbt_ruler () const { return _bbt_ruler; }
 	VelmorCanvas::Line* playhead () const { return _playhead; }
+	/* a click on the ruler (button 1, at its release) moves the playhead
+	 * there; not while the editor shows a cue slot's clip, whose time is
+	 * the slot's, not the timeline's */
+	bool ruler_event (GdkEvent*);
+	void ruler_locate (GdkEventButton const*);
 	/* a ruler row's marks from `lower` to `upper` (samples of the canvas's
 	 * time): bars, and beats where there is room, at their samples under
 	 * the tempo map the clip lives in */

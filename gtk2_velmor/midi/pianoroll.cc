@@ -4,13 +4,20 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include "zelt/compose.h"
 #include "zelt/event_loop.h"
+#include "zelt/file_utils.h"
 
 #include "temporal/tempo.h"
 #include "temporal/tempo_map.h"
 
 #include "velmor/control/automation_types.h"
+#include "velmor/control/automation_list.h"
+#include "velmor/cues/trigger.h"
+#include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
+#include "velmor/media/midi_source.h"
+#include "velmor/media/region_factory.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
@@ -26,18 +33,44 @@
 #include "config/ui_config.h"
 #include "config/timers.h"
 
+#include "editing/automation/automation_line.h"
+#include "editing/automation/control_point.h"
 #include "editing/context/selection.h"
+#include "editing/editor/cross_cursor.h"
 #include "editing/drags/drag_manager.h"
+#include "editing/drags/velocity_drags.h"
 #include "editing/midi/piano_roll_header.h"
 #include "config/i18n.h"
 #include "editing/midi/chord_box.h"
 #include "editing/midi/midi_tools_panel.h"
+#include "editing/midi/note_base.h"
 #include "midi/pianoroll.h"
 #include "midi/pianoroll_automation_lane.h"
 #include "midi/pianoroll_midi_background.h"
 #include "midi/pianoroll_midi_view.h"
+#include "midi/pitch_color_dialog.h"
 
 using namespace Temporal;
+
+namespace {
+
+std::string
+color_mode_label (VELMOR::ColorMode m)
+{
+	switch (m) {
+	case VELMOR::MeterColors:
+		return _("Velocity");
+	case VELMOR::ChannelColors:
+		return _("Channel");
+	case VELMOR::TrackColor:
+		return _("Track");
+	case VELMOR::PitchColors:
+		return _("Pitch");
+	}
+	return _("Velocity");
+}
+
+} // namespace
 using VelmorCanvas::Duple;
 using VelmorCanvas::Rect;
 
@@ -61,6 +94,9 @@ Pianoroll::Pianoroll (std::string const& name, bool with_transport_controls, boo
 	, _inspector (nullptr)
 	, _inspector_scroller (nullptr)
 	, _inspector_button (_("<"))
+	, _color_mode (UIConfiguration::instance ().get_default_midi_note_color_mode ())
+	, _cross_cursor (nullptr)
+	, _context_menu (nullptr)
 	, _channel_label (_("Ch:"))
 {
 	if (controller_name_map.empty ()) {
@@ -71,6 +107,13 @@ Pianoroll::Pianoroll (std::string const& name, bool with_transport_controls, boo
 	_editing_policy_dropdown.add_menu_elem (_("All Regions"), [this] () { set_editing_policy (AllRegions); });
 	_editing_policy_dropdown.add_menu_elem (_("Active Region"), [this] () { set_editing_policy (ActiveRegion); });
 	set_editing_policy (ActiveRegion);
+	_color_mode_dropdown.add_menu_elem (_("Velocity"), [this] () { set_color_mode (VELMOR::MeterColors); });
+	_color_mode_dropdown.add_menu_elem (_("Channel"), [this] () { set_color_mode (VELMOR::ChannelColors); });
+	_color_mode_dropdown.add_menu_elem (_("Track"), [this] () { set_color_mode (VELMOR::TrackColor); });
+	_color_mode_dropdown.add_menu_elem (_("Pitch"), [this] () { set_color_mode (VELMOR::PitchColors); });
+	_color_mode_dropdown.add_menu_elem (_("Setup"), [this] () { setup_colors (); });
+	_color_mode_dropdown.set_active (color_mode_label (_color_mode));
+	VelmorWidgets::set_tooltip (_color_mode_dropdown, _("Color Scheme for MIDI events"));
 	_inspector = new MidiToolsPanel (*this);
 	_inspector->chord_box ().ReplaceChord.connect (sigc::mem_fun (*this, &Pianoroll::replace_chord));
 	_inspector->chord_box ().InvertChord.connect (sigc::mem_fun (*this, &Pianoroll::invert_selected_chord));
@@ -96,6 +139,8 @@ Pianoroll::Pianoroll (std::string const& name, bool with_transport_controls, boo
 
 Pianoroll::~Pianoroll ()
 {
+	delete _context_menu;
+	delete _cross_cursor;
 	_update_connection.disconnect ();
 	_drags->abort ();
 	for (auto& v : _views) {
@@ -128,7 +173,14 @@ Pianoroll::build_canvas ()
 	_canvas->signal_key_press_event ().connect (sigc::mem_fun (*this, &Pianoroll::key_press), false);
 	_canvas->signal_button_press_event ().connect ([this] (GdkEventButton*) { _canvas->grab_focus (); return false; }, false);
 	_canvas->signal_enter_notify_event ().connect ([this] (GdkEventCrossing*) { within_track_canvas = true; return false; }, false);
-	_canvas->signal_leave_notify_event ().connect ([this] (GdkEventCrossing*) { within_track_canvas = false; return false; }, false);
+	_canvas->signal_leave_notify_event ().connect ([this] (GdkEventCrossing*) {
+		within_track_canvas = false;
+		if (_cross_cursor) {
+			_cross_cursor->hide ();
+		}
+		return false;
+	}, false);
+	_canvas->signal_motion_notify_event ().connect (sigc::mem_fun (*this, &Pianoroll::canvas_motion), false);
 
 	VelmorCanvas::Item* root = _canvas->root ();
 
@@ -140,7 +192,9 @@ Pianoroll::build_canvas ()
 	_data_group = new VelmorCanvas::Container (_h_scroll_group);
 	_data_group->set_name ("pianoroll data");
 	_data_group->set_position (Duple (0, _timebar_height));
+	_data_group->Event.connect (sigc::mem_fun (*this, &Pianoroll::data_group_event));
 	_bg = new PianorollMidiBackground (_data_group, *this);
+	_bg->set_color_mode (_color_mode);
 	_lanes_group = new VelmorCanvas::Container (_data_group);
 	_lanes_group->set_name ("pianoroll lanes");
 	_views_group = new VelmorCanvas::Container (_data_group);
@@ -185,6 +239,7 @@ Pianoroll::pack_outer (Gtk::Box& b)
 	/* next to the inspector's button, where a narrow editor still shows it
 	 * (its toolbar scrolls) */
 	b.pack_start (_automation_button, false, false);
+	b.pack_start (_color_mode_dropdown, false, false);
 	CueEditor::pack_outer (b);
 	b.pack_start (_channel_label, false, false);
 	b.pack_start (visible_channel_selector, false, false);
@@ -193,6 +248,8 @@ Pianoroll::pack_outer (Gtk::Box& b)
 	b.pack_start (note_mode_button, false, false);
 	VelmorWidgets::set_tooltip (_automation_button, _("Select visible MIDI automation"));
 	if (!_single_region) {
+		b.pack_end (_region_dropdown, false, false);
+		_region_dropdown.show ();
 		b.pack_end (_editing_policy_dropdown, false, false);
 		_editing_policy_dropdown.show ();
 	}
@@ -205,6 +262,13 @@ Pianoroll::canvas_allocate (Gtk::Allocation& a)
 {
 	_visible_canvas_width = _canvas_width = a.get_width ();
 	_canvas_height = a.get_height ();
+	if (!_cross_cursor) {
+		_cross_cursor = new CrossCursor (_canvas->root ());
+		_cross_cursor->set_line_width (5);
+		_cross_cursor->set_outline_color (UIConfiguration::instance ().color_mod (0xffffd0ff, "verbose canvas cursor"));
+		_cross_cursor->hide ();
+	}
+	_cross_cursor->set_extents (_canvas_width, _canvas_height);
 	layout ();
 	if (_zoom_pending && _region) {
 		_zoom_pending = false;
@@ -287,6 +351,7 @@ Pianoroll::add_region (std::shared_ptr<VELMOR::MidiRegion> r, std::shared_ptr<VE
 		v->add_automation_lane (l.first, l.second);
 	}
 	v->VisibleChannelChanged.connect_same_thread (_view_connections, [this] () { visible_channel_changed (); });
+	rebuild_region_dropdown ();
 }
 
 void
@@ -298,6 +363,7 @@ Pianoroll::remove_regions ()
 	}
 	_views.clear ();
 	_active.reset ();
+	rebuild_region_dropdown ();
 	unset_region ();
 }
 
@@ -310,6 +376,9 @@ Pianoroll::set_region (std::shared_ptr<VELMOR::Region> r)
 		add_region (mr, midi_track ());
 	}
 	const bool changed = mr != _active;
+	if (mr) {
+		_region_dropdown.set_active (mr->name ());
+	}
 	/* the history holds the edits of every region shown: it goes only
 	 * with the last of them (remove_regions) */
 	bind_region (mr);
@@ -325,7 +394,11 @@ Pianoroll::set_region (std::shared_ptr<VELMOR::Region> r)
 		CueEditor::set_track (i->second.track);
 	}
 	if (changed) {
-		if (_canvas_width > _timeline_origin + 1) {
+		if (_keep_view) {
+			/* a clip made where the user draws: the view stays where it is */
+			_rsu_ready = true;
+			instant_save ();
+		} else if (_canvas_width > _timeline_origin + 1) {
 			show_region_view ();
 		} else {
 			_zoom_pending = true;
@@ -383,13 +456,289 @@ Pianoroll::region_going_away ()
 		_drags->abort ();
 		delete v;
 		_views.erase (r);
+		rebuild_region_dropdown ();
 	}
 	_active.reset ();
 	_region_connections.drop_connections ();
 	_region.reset ();
 	if (_views.empty ()) {
 		unset_region ();
+	} else {
+		/* another region shown becomes the one edited */
+		set_region (_views.begin ()->first);
 	}
+}
+
+void
+Pianoroll::rebuild_region_dropdown ()
+{
+	_region_dropdown.clear_items ();
+	for (auto const& v : _views) {
+		std::weak_ptr<VELMOR::MidiRegion> w (v.first);
+		_region_dropdown.add_menu_elem (v.first->name (), [this, w] () {
+			if (std::shared_ptr<VELMOR::MidiRegion> r = w.lock ()) {
+				set_region (r);
+			}
+		});
+	}
+	if (_active) {
+		_region_dropdown.set_active (_active->name ());
+	} else {
+		_region_dropdown.set_text (std::string ());
+	}
+}
+
+std::shared_ptr<VELMOR::MidiRegion>
+Pianoroll::make_a_region ()
+{
+	std::shared_ptr<VELMOR::MidiTrack> mt = midi_track ();
+	if (!_session || !mt) {
+		return std::shared_ptr<VELMOR::MidiRegion> ();
+	}
+	/* the session makes the file's name safe and unique */
+	std::shared_ptr<VELMOR::MidiSource> src = _session->create_midi_source_for_session (mt->name ());
+	if (!src) {
+		return std::shared_ptr<VELMOR::MidiRegion> ();
+	}
+	if (!src->model ()) {
+		src->set_model (std::shared_ptr<VELMOR::MidiModel> (new VELMOR::MidiModel ()));
+	}
+	ZELT::PropertyList plist;
+	plist.add (VELMOR::Properties::start, timepos_t (Beats ()));
+	plist.add (VELMOR::Properties::length, timecnt_t (Beats::ticks (61440), timepos_t (Beats ())));
+	plist.add (VELMOR::Properties::name, ZELT::basename_nosuffix (src->name ()));
+	plist.add (VELMOR::Properties::whole_file, true);
+	VELMOR::Region::SourceList sources;
+	sources.push_back (src);
+	std::shared_ptr<VELMOR::Region> whole = VELMOR::RegionFactory::create (sources, plist, true);
+	if (!whole) {
+		return std::shared_ptr<VELMOR::MidiRegion> ();
+	}
+	ZELT::PropertyList named;
+	named.add (VELMOR::Properties::start, timepos_t (Beats ()));
+	named.add (VELMOR::Properties::length, timecnt_t (Beats::ticks (61440), timepos_t (Beats ())));
+	named.add (VELMOR::Properties::name, ZELT::basename_nosuffix (src->name ()));
+	std::shared_ptr<VELMOR::MidiRegion> r
+	        = std::dynamic_pointer_cast<VELMOR::MidiRegion> (VELMOR::RegionFactory::create (whole, timecnt_t (Beats ()), named, true));
+	if (!r) {
+		return r;
+	}
+	if (VELMOR::TriggerPtr t = _trigger_ref.trigger ()) {
+		t->set_region (r);
+	}
+	add_region (r, mt);
+	_keep_view = true;
+	set_region (r);
+	_keep_view = false;
+	if (PianorollMidiView* v = active_view ()) {
+		v->reposition ();
+	}
+	return r;
+}
+
+/* ---- how notes are coloured */
+
+void
+Pianoroll::set_color_mode (VELMOR::ColorMode m)
+{
+	if (m == _color_mode) {
+		return;
+	}
+	_color_mode = m;
+	_color_mode_dropdown.set_active (color_mode_label (m));
+	if (_bg) {
+		_bg->set_color_mode (m);
+	}
+	for (auto& v : _views) {
+		v.second.view->color_handler ();
+	}
+	instant_save ();
+}
+
+void
+Pianoroll::update_pitch_colors ()
+{
+	for (auto& v : _views) {
+		v.second.view->color_handler ();
+	}
+	NoteBase::save_colors ();
+}
+
+void
+Pianoroll::setup_colors ()
+{
+	PitchColorDialog d;
+	d.ColorsChanged.connect (sigc::mem_fun (*this, &Pianoroll::update_pitch_colors));
+	d.set_keep_above (true);
+	d.present ();
+	d.run ();
+	/* the dropdown shows the mode, not "Setup" */
+	_color_mode_dropdown.set_active (color_mode_label (_color_mode));
+}
+
+/* ---- the note area's own presses and its menus */
+
+bool
+Pianoroll::data_group_event (GdkEvent* ev)
+{
+	Temporal::TempoMapScope scope (*this);
+	if ((ev->type == GDK_MOTION_NOTIFY || ev->type == GDK_BUTTON_RELEASE) && _drags->active ()) {
+		/* the drag of a clip just made, over what its view does not cover yet */
+		if (PianorollMidiView* v = active_view ()) {
+			return v->midi_canvas_group_event (ev);
+		}
+		return false;
+	}
+	if (ev->type != GDK_BUTTON_PRESS) {
+		return false;
+	}
+	GdkEventButton* b = &ev->button;
+	if (Zedor2ezu::Keyboard::is_context_menu_event (b)) {
+		if (ControlPoint* cp = control_point_at (b->x, b->y)) {
+			/* the point clicked is the one the menu acts on */
+			if (!get_selection ().selected (cp)) {
+				get_selection ().set (cp);
+			}
+			popup_menu (build_control_point_context_menu (*cp), b);
+		} else {
+			popup_menu (build_region_context_menu (), b);
+		}
+		return true;
+	}
+	if (b->button != 1 || current_mouse_mode () != Editing::MouseDraw || _active || !midi_track ()) {
+		return false;
+	}
+	/* a note drawn where there is no clip yet: the clip is made for it,
+	 * and the press goes on to the new clip's note tool */
+	if (!make_a_region ()) {
+		return false;
+	}
+	if (PianorollMidiView* v = active_view ()) {
+		v->midi_canvas_group_event (ev);
+	}
+	return true;
+}
+
+void
+Pianoroll::popup_menu (Gtk::Menu* m, GdkEventButton const* b)
+{
+	if (!m) {
+		return;
+	}
+	/* the menu of the last click goes with this one */
+	delete _context_menu;
+	_context_menu = m;
+	m->popup (b ? b->button : 3, b ? b->time : gtk_get_current_event_time ());
+}
+
+Gtk::Menu*
+Pianoroll::build_region_context_menu ()
+{
+	using namespace Gtk::Menu_Helpers;
+	Gtk::Menu* m = new Gtk::Menu;
+	m->set_name ("VelmorContextMenu");
+	MenuList& items (m->items ());
+	/* on the regions shown (by the editing policy), not the editor's selection */
+	auto shown = [this] () {
+		std::vector<MidiView*> v;
+		for (PianorollMidiView* p : policy_views ()) {
+			v.push_back (p);
+		}
+		return v;
+	};
+	items.push_back (MenuElem (_("Quantize..."), [this, shown] () { quantize_regions (shown ()); }));
+	items.push_back (MenuElem (_("Legatize"), [this, shown] () { legatize_regions (shown (), false); }));
+	items.push_back (MenuElem (_("Transform..."), [this, shown] () { transform_regions (shown ()); }));
+	items.push_back (MenuElem (_("Remove Overlap"), [this, shown] () { legatize_regions (shown (), true); }));
+	if (Gtk::Menu* a = build_automation_menu ()) {
+		items.push_back (MenuElem (_("Automation"), *a));
+	}
+	return m;
+}
+
+Gtk::Menu*
+Pianoroll::build_control_point_context_menu (ControlPoint& cp)
+{
+	using namespace Gtk::Menu_Helpers;
+	Gtk::Menu* m = new Gtk::Menu;
+	m->set_name ("VelmorContextMenu");
+	MenuList& items (m->items ());
+	VelmorCanvas::Item* item = cp.item ();
+	items.push_back (MenuElem (_("Edit..."), [this, item] () { edit_control_point (item); }));
+	items.push_back (MenuElem (_("Delete"), [this, item] () { remove_control_point_of (item); }));
+	return m;
+}
+
+void
+Pianoroll::remove_control_point_of (VelmorCanvas::Item* item)
+{
+	ControlPoint* cp = item ? static_cast<ControlPoint*> (item->get_data ("control_point")) : nullptr;
+	AutomationLine* line = cp ? cp->line () : nullptr;
+	std::shared_ptr<VELMOR::AutomationList> list = line ? line->the_list () : std::shared_ptr<VELMOR::AutomationList> ();
+	if (!list || !cp->model ()) {
+		return;
+	}
+	Noktal::ControlList::iterator i = std::find (list->begin (), list->end (), cp->model ());
+	if (i == list->end ()) {
+		return;
+	}
+	/* one step of the piano roll's own history */
+	XMLNode* before = &list->get_state ();
+	get_selection ().clear_points (true);
+	list->erase (i);
+	begin_reversible_command (_("remove control point"));
+	add_command (line->memento_command (before, &list->get_state ()));
+	commit_reversible_command ();
+}
+
+ControlPoint*
+Pianoroll::control_point_at (double x, double y) const
+{
+	std::vector<VelmorCanvas::Item const*> items;
+	_canvas->root ()->add_items_at_point (Duple (x, y), items);
+	for (VelmorCanvas::Item const* i : items) {
+		if (!i->visible ()) {
+			continue;
+		}
+		if (ControlPoint* cp = static_cast<ControlPoint*> (i->get_data ("control_point"))) {
+			return cp;
+		}
+	}
+	return nullptr;
+}
+
+bool
+Pianoroll::canvas_motion (GdkEventMotion* ev)
+{
+	if (!_cross_cursor) {
+		return false;
+	}
+	Drag* d = _drags->active () ? _drags->drags ().front () : nullptr;
+	if (!UIConfiguration::instance ().get_use_cross_cursor () || !d || dynamic_cast<LollipopDrag*> (d)) {
+		_cross_cursor->hide ();
+		return false;
+	}
+	double x = ev->x, y = ev->y;
+	/* not over the velocities */
+	if (AutomationLane* l = automation_lane (Noktal::Parameter (VELMOR::MidiVelocityAutomation))) {
+		const double top = _timebar_height + l->y ();
+		if (y >= top && y < top + l->height ()) {
+			_cross_cursor->hide ();
+			return false;
+		}
+	}
+	/* within what is dragged */
+	if (VelmorCanvas::Item* i = d->item ()) {
+		VelmorCanvas::Rect r = i->bounding_box ();
+		if (r) {
+			r = i->item_to_window (r);
+			x = std::max (r.x0, std::min (r.x1, x));
+			y = std::max (r.y0, std::min (r.y1, y));
+		}
+	}
+	_cross_cursor->set_position (Duple (x, y));
+	_cross_cursor->show ();
+	return false;
 }
 
 void
@@ -408,17 +757,90 @@ Pianoroll::delete_ ()
 	if (PianorollMidiView* v = active_view ()) {
 		v->delete_selection ();
 	}
+	if (!selection->points.empty ()) {
+		begin_reversible_command (ZELT::string_compose ("%1 MIDI", _("Delete")));
+		cut_copy_points (Editing::Delete);
+		commit_reversible_command ();
+	}
 }
 
 void
 Pianoroll::cut_copy (Editing::CutCopyOp op)
 {
 	PianorollMidiView* v = active_view ();
-	if (!v || v->selection ().empty ()) {
+	const bool notes = v && !v->selection ().empty ();
+	const bool points = !selection->points.empty ();
+	if (!v || (!notes && !points)) {
 		return;
 	}
 	cut_buffer->clear ();
-	v->cut_copy_clear (op);
+	/* notes and controller points together: one step */
+	begin_reversible_command (ZELT::string_compose ("%1 MIDI", op == Editing::Cut ? _("Cut") : _("Copy")));
+	if (notes) {
+		v->cut_copy_clear (op);
+	}
+	if (points) {
+		cut_copy_points (op);
+	}
+	commit_reversible_command ();
+}
+
+void
+Pianoroll::cut_copy_points (Editing::CutCopyOp op)
+{
+	std::vector<ControlPoint*> pts;
+	for (ControlPoint* cp : selection->points) {
+		if (cp && cp->model () && cp->line () && cp->line ()->the_list ()) {
+			pts.push_back (cp);
+		}
+	}
+	if (pts.empty ()) {
+		return;
+	}
+	std::sort (pts.begin (), pts.end (), [] (ControlPoint* a, ControlPoint* b) { return a->model ()->when < b->model ()->when; });
+	/* each list once: its state before, its line, its copy */
+	struct Touched {
+		XMLNode* before;
+		AutomationLine* line;
+		std::shared_ptr<Noktal::ControlList> copy;
+	};
+	std::map<std::shared_ptr<VELMOR::AutomationList>, Touched> lists;
+	for (ControlPoint* cp : pts) {
+		std::shared_ptr<VELMOR::AutomationList> l = cp->line ()->the_list ();
+		if (lists.find (l) == lists.end ()) {
+			lists[l] = Touched { &l->get_state (), cp->line (), l->create (l->parameter (), l->descriptor (), l->time_domain ()) };
+		}
+	}
+	if (op == Editing::Cut || op == Editing::Copy) {
+		/* the events keep their places */
+		for (ControlPoint* cp : pts) {
+			lists[cp->line ()->the_list ()].copy->fast_simple_add (cp->model ()->when, cp->model ()->value);
+		}
+		for (auto& t : lists) {
+			cut_buffer->add (t.second.copy);
+		}
+	}
+	if (op == Editing::Delete || op == Editing::Cut) {
+		for (auto& t : lists) {
+			t.first->freeze ();
+		}
+		for (ControlPoint* cp : pts) {
+			std::shared_ptr<VELMOR::AutomationList> l = cp->line ()->the_list ();
+			Noktal::ControlList::iterator i = std::find (l->begin (), l->end (), cp->model ());
+			if (i != l->end ()) {
+				l->erase (i);
+			}
+		}
+		selection->clear_points (true);
+		for (auto& t : lists) {
+			t.first->thaw ();
+			add_command (t.second.line->memento_command (t.second.before, &t.first->get_state ()));
+		}
+	} else {
+		for (auto& t : lists) {
+			delete t.second.before;
+		}
+	}
 }
 
 void

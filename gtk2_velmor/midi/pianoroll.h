@@ -32,10 +32,13 @@ class MidiTrack;
 }
 
 namespace VelmorCanvas {
+class Item;
 class PianoRollHeader;
 class Rectangle;
 }
 
+class ControlPoint;
+class CrossCursor;
 class MidiToolsPanel;
 class PianorollMidiBackground;
 class PianorollMidiView;
@@ -55,6 +58,11 @@ public:
 	void set_track (std::shared_ptr<VELMOR::Track>) override;
 	std::shared_ptr<VELMOR::MidiTrack> midi_track () const;
 	std::shared_ptr<VELMOR::MidiRegion> midi_region () const;
+	/* drawing into a piano roll that shows no region: a new empty region
+	 * of 32 beats from the clip's start, on a new MIDI file named after the
+	 * track, given to the bound slot, shown and active. None without a
+	 * session or a MIDI track. */
+	std::shared_ptr<VELMOR::MidiRegion> make_a_region ();
 	PianorollMidiView* active_view () const;
 	std::vector<PianorollMidiView*> views () const;
 
@@ -122,6 +130,34 @@ public:
 	/* the inspector's quantize settings (the caller owns it) */
 	VELMOR::Quantize* get_quantize_op () override;
 
+	/* ---- how notes are coloured: by velocity, channel, track colour or
+	 * pitch (the "Setup" entry of the dropdown edits the pitch colours) */
+	void set_color_mode (VELMOR::ColorMode);
+	VELMOR::ColorMode color_mode () const { return _color_mode; }
+	/* the pitch colour dialog, modal; each colour chosen recolours the
+	 * notes and is kept */
+	void setup_colors ();
+	void update_pitch_colors ();
+	VelmorWidgets::VelmorDropdown& color_mode_dropdown () { return _color_mode_dropdown; }
+	/* the regions shown, by name (the window of several regions only):
+	 * choosing one makes it the active region */
+	VelmorWidgets::VelmorDropdown& region_dropdown () { return _region_dropdown; }
+	VelmorWidgets::VelmorDropdown& editing_policy_dropdown () { return _editing_policy_dropdown; }
+
+	/* ---- the context menus of the canvas (each made anew when asked
+	 * for; the caller pops it up and owns it): a control point's ("Edit...",
+	 * "Delete") and the region's (note tools, the automation menu) */
+	Gtk::Menu* build_control_point_context_menu (ControlPoint&);
+	Gtk::Menu* build_region_context_menu ();
+	/* the control point drawn at a canvas point, if any */
+	ControlPoint* control_point_at (double x, double y) const;
+	/* removes the point of a control point's item: one undo step */
+	void remove_control_point_of (VelmorCanvas::Item*);
+	/* the menu of the last context-menu click (none before one) */
+	Gtk::Menu* context_menu () const { return _context_menu; }
+	/* the crosshair over the canvas while a drag draws or moves */
+	CrossCursor* cross_cursor () const { return _cross_cursor; }
+
 	/* ---- the visible MIDI channel (0 to 15) */
 	void set_visible_channel (int) override;
 	void visible_channel_changed ();
@@ -151,16 +187,27 @@ private:
 	void tempo_map_changed ();
 	PianorollMidiView* view_of (std::shared_ptr<VELMOR::MidiRegion> const&) const;
 	void cut_copy (Editing::CutCopyOp);
+	/* the selected controller points into the cut buffer (cut, copy),
+	 * out of their lists (cut, delete): a step of the open command */
+	void cut_copy_points (Editing::CutCopyOp);
 	/* the note area and the lanes share the height below the ruler */
 	void partition_height ();
 	void recolor_lanes ();
 	/* the views an operation of the editing policy acts on */
 	std::vector<PianorollMidiView*> policy_views () const;
 	void pitch_selection (uint8_t note, int how);
+	void rebuild_region_dropdown ();
+	/* presses on the note area no view takes: a draw into an empty piano
+	 * roll makes a region, the context-menu click opens the region's menu */
+	bool data_group_event (GdkEvent*);
+	void popup_menu (Gtk::Menu*, GdkEventButton const*);
+	/* the crosshair follows the pointer during drags */
+	bool canvas_motion (GdkEventMotion*);
 
 	bool _with_size_button;
 	bool _single_region;
 	bool _zoom_pending;
+	bool _keep_view = false;
 
 	VelmorCanvas::Rectangle* _header_bg;
 	VelmorCanvas::PianoRollHeader* _keyboard;
@@ -190,5 +237,10 @@ private:
 	Gtk::ScrolledWindow* _inspector_scroller;
 	VelmorWidgets::VelmorButton _inspector_button;
 	VelmorWidgets::VelmorDropdown _editing_policy_dropdown;
+	VelmorWidgets::VelmorDropdown _color_mode_dropdown;
+	VelmorWidgets::VelmorDropdown _region_dropdown;
+	VELMOR::ColorMode _color_mode;
+	CrossCursor* _cross_cursor;
+	Gtk::Menu* _context_menu;
 	Gtk::Label _channel_label;
 };

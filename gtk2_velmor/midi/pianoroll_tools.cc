@@ -564,6 +564,7 @@ Pianoroll::fill_region_ui_settings (RegionUISettings& rsu)
 	rsu.draw_velocity = draw_velocity ();
 	rsu.channel = draw_channel ();
 	rsu.inspector_visible = inspector_visible ();
+	rsu.color_mode = _color_mode;
 	if (_bg) {
 		rsu.note_min = _bg->lowest_visible_note ();
 		rsu.note_max = _bg->highest_visible_note ();
@@ -584,6 +585,7 @@ Pianoroll::set_from_rsu (RegionUISettings& rsu)
 	const bool was = _applying_rsu;
 	_applying_rsu = true;
 	CueEditor::set_from_rsu (rsu);
+	set_color_mode (rsu.color_mode);
 	if (_bg && rsu.note_min >= 0 && rsu.note_max <= 127 && rsu.note_min < rsu.note_max) {
 		_bg->apply_note_range ((uint8_t) rsu.note_min, (uint8_t) rsu.note_max, true);
 	}

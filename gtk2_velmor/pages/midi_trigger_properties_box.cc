@@ -7,7 +7,7 @@
 
 MidiTriggerPropertiesBox::MidiTriggerPropertiesBox ()
 	: _patch_enable_button ("Send Patches", VelmorWidgets::VelmorButton::led_default_elements)
-	, _cc_enable_button ("Send CCs")
+	, _cc_enable_button ("Send CCs", VelmorWidgets::VelmorButton::led_default_elements)
 	, _midi_table (1, 1, true)
 {
 	_patch_enable_button.set_name ("generic button");
@@ -22,9 +22,8 @@ MidiTriggerPropertiesBox::MidiTriggerPropertiesBox ()
 
 	VelmorWidgets::set_tooltip (_patch_enable_button, _("Allow this slot to send MIDI patches to a synth"));
 	_patch_enable_button.signal_clicked.connect (sigc::mem_fun (*this, &MidiTriggerPropertiesBox::toggle_patches));
-	/* a clip's controller data always plays: there is no setting to turn */
-	_cc_enable_button.set_sensitive (false);
-	VelmorWidgets::set_tooltip (_cc_enable_button, _("The slot always sends the controller data of its clip"));
+	VelmorWidgets::set_tooltip (_cc_enable_button, _("Allow this slot to send the MIDI controller data of its clip"));
+	_cc_enable_button.signal_clicked.connect (sigc::mem_fun (*this, &MidiTriggerPropertiesBox::toggle_ccs));
 	on_trigger_changed (ZELT::PropertyChange ());
 }
 
@@ -41,10 +40,19 @@ MidiTriggerPropertiesBox::toggle_patches ()
 }
 
 void
+MidiTriggerPropertiesBox::toggle_ccs ()
+{
+	if (std::shared_ptr<VELMOR::MIDITrigger> mt = std::dynamic_pointer_cast<VELMOR::MIDITrigger> (trigger ())) {
+		mt->set_allow_ccs (!mt->allow_ccs ());
+	}
+}
+
+void
 MidiTriggerPropertiesBox::on_trigger_changed (ZELT::PropertyChange const&)
 {
 	std::shared_ptr<VELMOR::MIDITrigger> mt = std::dynamic_pointer_cast<VELMOR::MIDITrigger> (trigger ());
 	_patch_enable_button.set_sensitive ((bool) mt);
 	_patch_enable_button.set_active (mt && mt->allow_patch_changes ());
-	_cc_enable_button.set_active (mt != nullptr);
+	_cc_enable_button.set_sensitive ((bool) mt);
+	_cc_enable_button.set_active (mt && mt->allow_ccs ());
 }

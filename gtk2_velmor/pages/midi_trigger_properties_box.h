@@ -2,7 +2,7 @@
 
 /* The property box of a MIDI clip in a cue slot: "Send Patches" turns the
  * sending of the clip's patch changes on and off and shows whether it is
- * on; "Send CCs" shows that the clip's controller data is sent. */
+ * on; "Send CCs" does the same for the controller data of the clip. */
 
 #include <gtkmm/table.h>
 
@@ -24,6 +24,7 @@ protected:
 
 private:
 	void toggle_patches ();
+	void toggle_ccs ();
 
 	VelmorWidgets::VelmorButton _patch_enable_button;
 	VelmorWidgets::VelmorButton _cc_enable_button;

@@ -157,9 +157,12 @@ EditingContext::edit_control_point (VelmorCanvas::Item* item)
 		delete before;
 		return;
 	}
-	_session->begin_reversible_command (_("automation event change"));
-	_session->add_command (line->memento_command (before, &list->get_state ()));
-	_session->commit_reversible_command ();
+	/* (a clip editor keeps its own history) */
+	ZELT::HistoryOwner* h = history () ? history () : _session;
+	h->begin_reversible_command (_("automation event change"));
+	h->add_command (line->memento_command (before, &list->get_state ()));
+	h->commit_reversible_command ();
+	_session->set_dirty ();
 }
 
 void

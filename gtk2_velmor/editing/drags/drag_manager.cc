@@ -8,6 +8,7 @@
 #include "canvas/canvas.h"
 #include "canvas/item.h"
 
+#include "config/ui_config.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/context/editing_context.h"
 #include "editing/drags/verbose_cursor.h"
@@ -128,6 +129,11 @@ DragManager::maybe_autoscroll (GdkEvent const* e, bool allow_horiz, bool allow_v
 	if (!c || !e) {
 		return;
 	}
+	if (!UIConfiguration::instance ().get_autoscroll_editor ()) {
+		/* the user does not want the canvas to move by itself */
+		stop_autoscroll ();
+		return;
+	}
 	double x, y;
 	if (!gdk_event_get_coords (const_cast<GdkEvent*> (e), &x, &y)) {
 		return;
@@ -138,7 +144,8 @@ DragManager::maybe_autoscroll (GdkEvent const* e, bool allow_horiz, bool allow_v
 	_window_y = y;
 	_state = state;
 	const Gtk::Allocation a = c->get_allocation ();
-	_scroll_horiz = allow_horiz && edge_push (x, 0, a.get_width ()) != 0;
+	/* (left of the timeline's origin is a header, the piano roll's keyboard) */
+	_scroll_horiz = allow_horiz && edge_push (x, _editing_context->timeline_origin (), a.get_width ()) != 0;
 	_scroll_vert = allow_vert && edge_push (y, 0, a.get_height ()) != 0;
 	if (!_scroll_horiz && !_scroll_vert) {
 		stop_autoscroll ();
@@ -166,7 +173,7 @@ DragManager::autoscroll_tick ()
 	bool moved = false;
 	if (_scroll_horiz) {
 		/* faster the further out the pointer is */
-		const double push = edge_push (_window_x, 0, a.get_width ());
+		const double push = edge_push (_window_x, _editing_context->timeline_origin (), a.get_width ());
 		const double step = std::max (1.0, std::fabs (push)) * (push < 0 ? -1 : 1) * 2;
 		const double now = _editing_context->horizontal_position ();
 		const double to = std::max (0.0, now + step);

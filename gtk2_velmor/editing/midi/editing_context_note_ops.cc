@@ -217,10 +217,11 @@ EditingContext::filter_to_unique_midi_region_views (RegionSelection const& rs) c
 
 namespace {
 
-/* runs the command of each view as one undo step named after the operator */
+/* runs the command of each view as one undo step named after the operator,
+ * in the history of the editor (a clip editor keeps its own) */
 template <typename MakeCommand>
 void
-apply_to_views (VELMOR::Session* s, VELMOR::MidiOperator& op, std::vector<MidiView*> const& unique, MakeCommand make)
+apply_to_views (ZELT::HistoryOwner* s, VELMOR::MidiOperator& op, std::vector<MidiView*> const& unique, MakeCommand make)
 {
 	bool open = false;
 	for (MidiView* v : unique) {
@@ -242,7 +243,9 @@ apply_to_views (VELMOR::Session* s, VELMOR::MidiOperator& op, std::vector<MidiVi
 	}
 	if (open) {
 		s->commit_reversible_command ();
-		s->set_dirty ();
+		if (VELMOR::Session* session = dynamic_cast<VELMOR::Session*> (s)) {
+			session->set_dirty ();
+		}
 	}
 }
 
@@ -254,7 +257,7 @@ EditingContext::apply_midi_note_edit_op (VELMOR::MidiOperator& op, std::vector<M
 	if (views.empty ()) {
 		return;
 	}
-	apply_to_views (_session, op, filter_to_unique_midi_region_views (views),
+	apply_to_views (_session ? history () : nullptr, op, filter_to_unique_midi_region_views (views),
 	                [this, &op] (MidiView& v) { return apply_midi_note_edit_op_to_region (op, v); });
 }
 
@@ -270,7 +273,7 @@ EditingContext::apply_midi_note_edit_op_no_selection (VELMOR::MidiOperator& op, 
 	if (views.empty ()) {
 		return;
 	}
-	apply_to_views (_session, op, filter_to_unique_midi_region_views (views),
+	apply_to_views (_session ? history () : nullptr, op, filter_to_unique_midi_region_views (views),
 	                [this, &op] (MidiView& v) { return apply_midi_note_edit_op_to_region_no_selection (op, v); });
 }
 

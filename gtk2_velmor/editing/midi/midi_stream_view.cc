@@ -131,6 +131,7 @@ MidiStreamView::set_layer_display (LayerDisplay d)
 	for (RegionView* rv : _region_views) {
 		rv->set_frame_color ();
 	}
+	LayerDisplayChanged (); /* EMIT SIGNAL */
 }
 
 void

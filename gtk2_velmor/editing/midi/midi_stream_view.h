@@ -31,6 +31,8 @@ public:
 	double y_position () const override;
 	int set_height (double) override;
 	void set_layer_display (LayerDisplay) override;
+	/* after the layers were overlaid or stacked */
+	sigc::signal<void> LayerDisplayChanged;
 	VelmorCanvas::Container* region_container () const override { return _region_container; }
 	void update_contents_height () override;
 	void redisplay_track () override;

@@ -74,20 +74,74 @@ MidiTimeAxisView::~MidiTimeAxisView ()
 }
 
 void
+MidiTimeAxisView::update_control_names ()
+{
+	const bool active = !_route || _route->active ();
+	if (is_track ()) {
+		controls_base_unselected_name = active ? "MidiTrackControlsBaseUnselected" : "MidiTrackControlsBaseInactiveUnselected";
+		controls_base_selected_name = active ? "MidiTrackControlsBaseSelected" : "MidiTrackControlsBaseInactiveSelected";
+	} else {
+		controls_base_unselected_name = active ? "BusControlsBaseUnselected" : "BusControlsBaseInactiveUnselected";
+		controls_base_selected_name = active ? "BusControlsBaseSelected" : "BusControlsBaseInactiveSelected";
+	}
+	time_axis_frame.set_name (selected () ? controls_base_selected_name : controls_base_unselected_name);
+	controls_ebox.set_name (selected () ? controls_base_selected_name : controls_base_unselected_name);
+}
+
+void
+MidiTimeAxisView::route_active_changed ()
+{
+	update_control_names ();
+	const bool active = !_route || _route->active ();
+	/* an inactive route's header: its name in the inactive panel, no controls */
+	if (active) {
+		inactive_table.hide ();
+		controls_table.show ();
+	} else {
+		controls_table.hide ();
+		inactive_label.set_text (_route->name ());
+		inactive_table.show ();
+	}
+	if (_route && !_route->active ()) {
+		/* an inactive route plays nothing: its lanes go, the MIDI ones too */
+		hide_all_automation ();
+		bool changed = false;
+		for (std::shared_ptr<TimeAxisView> const& c : get_child_list ()) {
+			changed = c->set_marked_for_display (false) || changed;
+		}
+		if (changed) {
+			_editor.queue_redisplay_track_views ();
+		}
+	}
+}
+
+void
+MidiTimeAxisView::set_height (uint32_t h, TrackHeightMode m, bool from_idle)
+{
+	update_scroomer_visibility (h, layer_display ());
+	RouteTimeAxisView::set_height (h, m, from_idle);
+}
+
+void
+MidiTimeAxisView::update_scroomer_visibility (uint32_t h, int ld)
+{
+	if (!_piano_roll_header) {
+		return;
+	}
+	_piano_roll_header->set_visible (h >= 130 && ld == StreamView::Overlaid);
+}
+
+void
 MidiTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 {
 	_route = rt;
 	MidiStreamView* msv = new MidiStreamView (*this);
 	_view = msv;
 	RouteTimeAxisView::set_route (rt);
-	if (is_track ()) {
-		controls_base_unselected_name = "MidiTrackControlsBaseUnselected";
-		controls_base_selected_name = "MidiTrackControlsBaseSelected";
-	} else {
-		controls_base_unselected_name = "BusControlsBaseUnselected";
-		controls_base_selected_name = "BusControlsBaseSelected";
-	}
-	time_axis_frame.set_name (controls_base_unselected_name);
+	update_control_names ();
+	rt->active_changed.connect (row_connections, ZELT::invalidator (*this), [this] () { route_active_changed (); },
+	                            ZELT::EventLoop::get_event_loop_for_thread ());
+	msv->LayerDisplayChanged.connect ([this] () { update_scroomer_visibility (current_height (), layer_display ()); });
 
 	if (std::shared_ptr<VELMOR::MidiTrack> t = std::dynamic_pointer_cast<VELMOR::MidiTrack> (rt)) {
 		msv->set_note_mode (t->note_mode ());
@@ -125,7 +179,7 @@ MidiTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 		_piano_roll_header->ExtendNoteSelection.connect ([this] (uint8_t n) { select_notes_of_pitch (n, PitchExtend); });
 		_piano_roll_header->AddNoteSelection.connect ([this] (uint8_t n) { select_notes_of_pitch (n, PitchAdd); });
 		top_hbox.pack_end (*_piano_roll_header, false, false);
-		_piano_roll_header->show ();
+		update_scroomer_visibility (current_height (), layer_display ());
 		_piano_roll_header->instrument_info_change ();
 		rt->instrument_info ().Changed.connect (row_connections, ZELT::invalidator (*this), [this] () { _piano_roll_header->instrument_info_change (); },
 		                                        ZELT::EventLoop::get_event_loop_for_thread ());

@@ -102,6 +102,18 @@ public:
 	void set_color_mode (VELMOR::ColorMode, bool force = false, bool apply_to_selection = false);
 	VELMOR::ColorMode color_mode () const { return _color_mode; }
 	PianoRollHeaderWidget* piano_roll_header () const { return _piano_roll_header; }
+	/* the keyboard shows on a track's row from 130 pixels high, with its
+	 * layers overlaid (not stacked) */
+	void set_height (uint32_t h, TrackHeightMode m = OnlySelf, bool from_idle = false) override;
+	void update_scroomer_visibility (uint32_t height, int layer_display);
+	/* the header's style by kind (track or bus) and whether the route is
+	 * active; an inactive route's row hides its lanes */
+	void update_control_names ();
+	void route_active_changed ();
+	std::string const& header_style_name (bool selected) const { return selected ? controls_base_selected_name : controls_base_unselected_name; }
+	/* the header's panel of an inactive route, and its controls */
+	Gtk::Table const& inactive_panel () const { return inactive_table; }
+	Gtk::Table const& header_controls () const { return controls_table; }
 
 	/* the notes of one pitch (on the channels the track plays) in the
 	 * lane's selected regions, or all its regions when none is selected:

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include <gtkmm/cellrenderertext.h>
+#include <gtkmm/stock.h>
 
 #include "zelt/compose.h"
 #include "zelt/failed_constructor.h"
@@ -23,19 +24,26 @@
 #include "velmor/control/controls.h"
 #include "velmor/media/audiofilesource.h"
 #include "velmor/media/audioregion.h"
+#include "velmor/media/clip_library.h"
 #include "velmor/media/auditioner.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/media/smf_source.h"
 #include "velmor/media/source_factory.h"
 #include "velmor/media/src_file_source.h"
+#include "velmor/session/directory_names.h"
 #include "velmor/session/session.h"
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/util/utils.h"
 
+#include "zelt/file_utils.h"
+#include "zelt/openuri.h"
+
+#include "widgets/dialogs.h"
 #include "widgets/misc_widgets.h"
 #include "widgets/velmor_icon.h"
 
+#include "app/shell/actions.h"
 #include "app/ui/velmor_ui.h"
 #include "config/gui_loop.h"
 #include "config/timers.h"
@@ -51,7 +59,8 @@ using ZELT::string_compose;
 using namespace VELMOR;
 
 TriggerClipPicker::TriggerClipPicker ()
-	: _model (Gtk::ListStore::create (_columns))
+	: _folder_chooser (_("Select clip folder"), Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER)
+	, _model (Gtk::TreeStore::create (_columns))
 	, _seek_slider (0, 1000, 1)
 	, _autoplay_check (_("Auto-play"))
 	, _audition_table (1, 1, false)
@@ -124,10 +133,37 @@ TriggerClipPicker::TriggerClipPicker ()
 	_audition_table.attach (_seek_slider, 0, 5, 1, 2, fill, shrink);
 	_audition_table.attach (_midi_table, 0, 5, 2, 3, fill, shrink);
 
-	pack_start (_folders, false, false);
+	/* the folders */
+	_folder_chooser.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+	_folder_chooser.add_button (Gtk::Stock::ADD, Gtk::RESPONSE_ACCEPT);
+	_folder_chooser.add_button (Gtk::Stock::OPEN, Gtk::RESPONSE_OK);
+	VelmorWidgets::set_tooltip (_folder_dropdown, _("Click to select a clip folder and edit your available clip folders"));
+	_open_library_button.set_name ("generic button");
+	_open_library_button.set_icon (VelmorWidgets::VelmorIcon::Folder);
+	VelmorWidgets::set_tooltip (_open_library_button, _("Open clip library folder"));
+	_open_library_button.signal_clicked.connect (sigc::mem_fun (*this, &TriggerClipPicker::open_library));
+	_open_library_button.set_no_show_all (true);
+	_refresh_button.set_name ("generic button");
+	_refresh_button.set_icon (VelmorWidgets::VelmorIcon::TransportLoop);
+	VelmorWidgets::set_tooltip (_refresh_button, _("Refresh clip list"));
+	_refresh_button.signal_clicked.connect (sigc::mem_fun (*this, &TriggerClipPicker::refresh_library));
+	Gtk::Table* folder_table = Gtk::manage (new Gtk::Table (1, 3, false));
+	folder_table->set_border_width (4);
+	folder_table->set_spacings (4);
+	folder_table->attach (_folder_dropdown, 0, 1, 0, 1, fill, shrink);
+	folder_table->attach (_open_library_button, 1, 2, 0, 1, shrink, shrink);
+	folder_table->attach (_refresh_button, 2, 3, 0, 1, shrink, shrink);
+	_clip_library_dir = clip_library_dir (false);
+
+	pack_start (*folder_table, false, false);
 	pack_start (_scroller, true, true);
 	pack_start (_audition_table, false, false);
-	_folders.signal_changed ().connect (sigc::mem_fun (*this, &TriggerClipPicker::folder_chosen));
+	_view.signal_test_expand_row ().connect (sigc::mem_fun (*this, &TriggerClipPicker::test_expand));
+	_view.signal_row_collapsed ().connect (sigc::mem_fun (*this, &TriggerClipPicker::row_collapsed));
+	if (Config) {
+		Config->ParameterChanged.connect (_config_connection, ZELT::invalidator (*this), [this] (std::string const& k) { config_parameter_changed (k); },
+		                                  gui_loop ());
+	}
 
 	_view.get_selection ()->signal_changed ().connect (sigc::mem_fun (*this, &TriggerClipPicker::row_selected));
 	_view.signal_row_activated ().connect (sigc::mem_fun (*this, &TriggerClipPicker::row_activated));
@@ -142,8 +178,28 @@ TriggerClipPicker::TriggerClipPicker ()
 	targets.push_back (Gtk::TargetEntry ("text/uri-list"));
 	_view.drag_source_set (targets, Gdk::BUTTON1_MASK, Gdk::ACTION_COPY);
 	_view.signal_drag_data_get ().connect (sigc::mem_fun (*this, &TriggerClipPicker::drag_data_get));
+	/* regions (of this program only) and folders come in */
+	std::vector<Gtk::TargetEntry> in;
+	in.push_back (Gtk::TargetEntry ("x-velmor/region.zeltid", Gtk::TARGET_SAME_APP));
+	in.push_back (Gtk::TargetEntry ("text/uri-list"));
+	_view.drag_dest_set (in, Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY | Gdk::ACTION_LINK);
+	_view.signal_drag_motion ().connect (sigc::mem_fun (*this, &TriggerClipPicker::drag_motion), false);
+	_view.signal_drag_data_received ().connect (sigc::mem_fun (*this, &TriggerClipPicker::drag_data_received));
 	show_all ();
 	_midi_table.hide ();
+	refill ();
+	list_first_folder ();
+}
+
+void
+TriggerClipPicker::list_first_folder ()
+{
+	/* the user's own clips when there are any, else the first folder found */
+	if (Glib::file_test (_clip_library_dir, Glib::FILE_TEST_IS_DIR)) {
+		list_folder (_clip_library_dir);
+	} else if (_folder_dropdown.n_items () > 0 && !_root_paths.empty ()) {
+		_folder_dropdown.menu ().items ()[0].activate ();
+	}
 }
 
 TriggerClipPicker::~TriggerClipPicker ()
@@ -180,6 +236,9 @@ TriggerClipPicker::set_session (Session* s)
 	}
 	audition_processors_changed ();
 	refill ();
+	if (_current_path.empty ()) {
+		list_first_folder ();
+	}
 }
 
 /* ---- the instrument's window */
@@ -268,7 +327,7 @@ bool
 TriggerClipPicker::is_clip (Gtk::TreeModel::Row const& row) const
 {
 	const std::string path = row[_columns.path];
-	return !path.empty () && Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR);
+	return row[_columns.file] && !path.empty () && Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR);
 }
 
 void
@@ -336,9 +395,20 @@ void
 TriggerClipPicker::row_activated (Gtk::TreeModel::Path const& path, Gtk::TreeViewColumn*)
 {
 	Gtk::TreeModel::iterator it = _model->get_iter (path);
-	if (it && is_clip (*it)) {
-		mark_auditioned (*it);
-		audition ((*it)[_columns.path]);
+	if (!it) {
+		return;
+	}
+	if ((*it)[_columns.file]) {
+		if (is_clip (*it)) {
+			mark_auditioned (*it);
+			audition ((*it)[_columns.path]);
+		}
+		return;
+	}
+	/* a folder, or "..": listed in its place */
+	const std::string dir = (*it)[_columns.path];
+	if (!dir.empty ()) {
+		list_folder (dir);
 	}
 }
 
@@ -569,64 +639,104 @@ TriggerClipPicker::folder_display_name (std::string const& dir)
 void
 TriggerClipPicker::refill ()
 {
-	_filling = true;
-	_folders.clear_items ();
-	_folder_paths.clear ();
-	std::vector<std::string> dirs;
-	const std::string lib = clip_library_dir (false);
-	if (!lib.empty ()) {
-		dirs.push_back (lib);
+	_folder_dropdown.clear_items ();
+	_root_paths.clear ();
+	ZELT::Searchpath media = velmor_data_search_path ();
+	media.add_subdirectory_to_paths (media_dir_name);
+	for (std::string const& d : media) {
+		maybe_add_dir (d);
 	}
-	if (Config) {
-		/* the user's clip folders */
-		for (std::string const& d : split_library_path (Config->get_sample_lib_path ())) {
-			if (std::find (dirs.begin (), dirs.end (), d) == dirs.end ()) {
-				dirs.push_back (d);
-			}
+	maybe_add_dir (Glib::build_filename (user_config_directory (-1), media_dir_name));
+	maybe_add_dir (UIConfiguration::instance ().get_freesound_dir ());
+	const std::vector<std::string> kept = sample_lib_folders ();
+	if (!kept.empty ()) {
+		_folder_dropdown.add_separator ();
+		for (std::string const& d : kept) {
+			maybe_add_dir (d);
 		}
 	}
-	for (auto const& d : dirs) {
-		if (!Glib::file_test (d, Glib::FILE_TEST_IS_DIR)) {
-			continue;
-		}
-		_folder_paths.push_back (d);
-		_folders.append_text (folder_display_name (d));
-	}
-	_filling = false;
-	size_t keep = 0;
-	for (size_t i = 0; i < _folder_paths.size (); ++i) {
-		if (_folder_paths[i] == _folder) {
-			keep = i;
-		}
-	}
-	if (!_folder_paths.empty ()) {
-		_folders.set_active ((int) keep);
-	} else {
-		list_folder (std::string ());
+	_clip_library_dir = clip_library_dir (false);
+	maybe_add_dir (_clip_library_dir);
+	_folder_dropdown.add_separator ();
+	_folder_dropdown.add_menu_elem (_("Edit..."), sigc::mem_fun (*this, &TriggerClipPicker::edit_path));
+	_folder_dropdown.add_menu_elem (_("Other..."), sigc::mem_fun (*this, &TriggerClipPicker::open_dir));
+	_folder_dropdown.add_menu_elem (_("Download..."), sigc::mem_fun (*this, &TriggerClipPicker::open_downloader));
+	if (!_current_path.empty ()) {
+		_folder_dropdown.set_text (folder_display_name (_current_path));
 	}
 }
 
-void
-TriggerClipPicker::folder_chosen ()
+bool
+TriggerClipPicker::maybe_add_dir (std::string const& dir)
 {
-	if (_filling) {
-		return;
+	if (dir.empty () || dir == "." || !Glib::file_test (dir, Glib::FILE_TEST_IS_DIR)) {
+		return false;
 	}
-	const int i = _folders.get_active_row_number ();
-	if (i >= 0 && i < (int) _folder_paths.size ()) {
-		list_folder (_folder_paths[i]);
+	/* (no mnemonic: a '_' in a folder's name stays) */
+	_folder_dropdown.add_menu_elem (folder_display_name (dir), [this, dir] () { list_folder (dir); });
+	for (std::set<std::string>::iterator i = _root_paths.begin (); i != _root_paths.end ();) {
+		if (dir.size () < i->size () && path_is_inside (dir, *i)) {
+			/* the new one holds it */
+			i = _root_paths.erase (i);
+			continue;
+		}
+		if (path_is_inside (*i, dir)) {
+			return true;
+		}
+		++i;
 	}
+	_root_paths.insert (dir);
+	return true;
+}
+
+bool
+TriggerClipPicker::path_is_inside (std::string const& outer, std::string const& inner)
+{
+	if (inner.size () <= outer.size ()) {
+		return false;
+	}
+	std::string p = inner;
+	while (outer.size () < p.size ()) {
+		const std::string up = Glib::path_get_dirname (p);
+		if (up == p) {
+			return false;
+		}
+		p = up;
+		if (p == outer) {
+			return true;
+		}
+	}
+	return false;
 }
 
 void
 TriggerClipPicker::list_folder (std::string const& dir)
 {
-	_folder = dir;
-	_model->clear ();
+	list_dir (dir, nullptr);
+}
+
+void
+TriggerClipPicker::list_dir (std::string const& dir, Gtk::TreeModel::iterator const* parent)
+{
+	if (_listing) {
+		return;
+	}
+	if (!parent) {
+		_model->clear ();
+	}
 	if (dir.empty () || !Glib::file_test (dir, Glib::FILE_TEST_IS_DIR)) {
 		return;
 	}
-	std::vector<std::string> files;
+	_listing = true;
+	if (!parent) {
+		/* (the view is rebuilt once, not a row at a time) */
+		_view.unset_model ();
+		_folder_dropdown.set_text (folder_display_name (dir));
+	}
+	_current_path = dir;
+	_open_library_button.set_visible (_current_path == _clip_library_dir);
+
+	std::vector<std::string> folders, files;
 	try {
 		Glib::Dir d (dir);
 		for (auto const& f : d) {
@@ -634,22 +744,87 @@ TriggerClipPicker::list_folder (std::string const& dir)
 				continue;
 			}
 			const std::string path = Glib::build_filename (dir, f);
-			if (Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR) && (AudioFileSource::safe_audio_file_extension (f) || SMFSource::safe_midi_file_extension (f))) {
+			if (Glib::file_test (path, Glib::FILE_TEST_IS_DIR)) {
+				folders.push_back (f);
+			} else if (AudioFileSource::safe_audio_file_extension (f) || SMFSource::safe_midi_file_extension (f)) {
 				files.push_back (f);
 			}
 		}
 	} catch (Glib::Error const&) {
-		return;
+		/* what was read so far */
 	}
 	/* clip2 before clip10 */
-	std::sort (files.begin (), files.end (), [] (std::string const& a, std::string const& b) { return natural_compare (a.c_str (), b.c_str ()) < 0; });
-	for (auto const& f : files) {
-		Gtk::TreeModel::Row row = *_model->append ();
+	const auto natural = [] (std::string const& a, std::string const& b) { return natural_compare (a.c_str (), b.c_str ()) < 0; };
+	std::sort (folders.begin (), folders.end (), natural);
+	std::sort (files.begin (), files.end (), natural);
+
+	auto append = [&] () { return parent ? _model->append ((*parent)->children ()) : _model->append (); };
+	if (!parent && _root_paths.find (dir) == _root_paths.end ()) {
+		Gtk::TreeModel::Row up = *append ();
+		up[_columns.name] = "..";
+		up[_columns.path] = Glib::path_get_dirname (dir);
+		up[_columns.listed] = false;
+		up[_columns.file] = false;
+		up[_columns.color] = _fg_color;
+		up[_columns.auditioned] = false;
+	}
+	for (auto const& f : folders) {
+		Gtk::TreeModel::Row row = *append ();
 		row[_columns.name] = f;
 		row[_columns.path] = Glib::build_filename (dir, f);
+		row[_columns.listed] = false;
+		row[_columns.file] = false;
+		row[_columns.color] = _fg_color;
+		row[_columns.auditioned] = false;
+		/* the expander, read when opened */
+		Gtk::TreeModel::Row placeholder = *_model->append (row.children ());
+		placeholder[_columns.listed] = false;
+		placeholder[_columns.file] = false;
+		placeholder[_columns.color] = _fg_color;
+	}
+	for (auto const& f : files) {
+		Gtk::TreeModel::Row row = *append ();
+		row[_columns.name] = f;
+		row[_columns.path] = Glib::build_filename (dir, f);
+		row[_columns.listed] = false;
+		row[_columns.file] = true;
 		row[_columns.color] = _fg_color;
 		row[_columns.auditioned] = false;
 	}
+	if (!parent) {
+		_view.set_model (_model);
+	}
+	_listing = false;
+}
+
+bool
+TriggerClipPicker::test_expand (Gtk::TreeModel::iterator const& it, Gtk::TreeModel::Path const&)
+{
+	if ((*it)[_columns.listed]) {
+		return false;
+	}
+	(*it)[_columns.listed] = true;
+	Gtk::TreeModel::Children kids = (*it)->children ();
+	if (!kids.empty ()) {
+		_model->erase (kids.begin ());
+	}
+	const std::string dir = (*it)[_columns.path];
+	list_dir (dir, &it);
+	/* an empty folder does not open */
+	return (*it)->children ().empty ();
+}
+
+void
+TriggerClipPicker::row_collapsed (Gtk::TreeModel::iterator const& it, Gtk::TreeModel::Path const&)
+{
+	(*it)[_columns.listed] = false;
+	Gtk::TreeModel::Children kids = (*it)->children ();
+	while (!kids.empty ()) {
+		_model->erase (kids.begin ());
+	}
+	/* read again when opened again */
+	Gtk::TreeModel::Row placeholder = *_model->append ((*it)->children ());
+	placeholder[_columns.listed] = false;
 }
 
 std::vector<std::string>
@@ -657,9 +832,205 @@ TriggerClipPicker::listed_files () const
 {
 	std::vector<std::string> v;
 	for (auto const& row : _model->children ()) {
-		v.push_back (row[_columns.path]);
+		if (row[_columns.file]) {
+			v.push_back (row[_columns.path]);
+		}
 	}
 	return v;
+}
+
+std::vector<std::string>
+TriggerClipPicker::listed_names () const
+{
+	std::vector<std::string> v;
+	for (auto const& row : _model->children ()) {
+		v.push_back (row[_columns.name]);
+	}
+	return v;
+}
+
+/* ---- the folders kept */
+
+std::vector<std::string>
+TriggerClipPicker::sample_lib_folders ()
+{
+	std::vector<std::string> v;
+	if (!Config) {
+		return v;
+	}
+	for (std::string const& d : split_library_path (Config->get_sample_lib_path ())) {
+		if (!d.empty () && std::find (v.begin (), v.end (), d) == v.end ()) {
+			v.push_back (d);
+		}
+	}
+	return v;
+}
+
+bool
+TriggerClipPicker::keep_folders (std::vector<std::string> const& dirs)
+{
+	if (!Config) {
+		return false;
+	}
+	std::vector<std::string> kept = sample_lib_folders ();
+	bool all = true;
+	bool added = false;
+	for (std::string const& d : dirs) {
+		if (split_library_path (d) != std::vector<std::string> (1, d)) {
+			/* the list's folders are parted by a ':' before a '/' or '~':
+			 * such a folder would come back as two that do not exist */
+			ZELT::warning << string_compose (_("The folder \"%1\" has a ':' before a '/' or '~' in its path and cannot be kept in the sample library path."), d)
+			              << ZELT::endmsg;
+			all = false;
+			continue;
+		}
+		if (std::find (kept.begin (), kept.end (), d) == kept.end ()) {
+			kept.push_back (d);
+			added = true;
+		}
+	}
+	if (added) {
+		std::string joined;
+		for (std::string const& d : kept) {
+			joined += (joined.empty () ? "" : ":") + d;
+		}
+		Config->set_sample_lib_path (joined);
+		/* the dropdown has them before they are listed */
+		refill ();
+	}
+	return all;
+}
+
+void
+TriggerClipPicker::edit_path ()
+{
+	if (!Config) {
+		return;
+	}
+	Gtk::Window* top = dynamic_cast<Gtk::Window*> (get_toplevel ());
+	std::unique_ptr<VelmorWidgets::PathsDialog> d (top && top->get_is_toplevel ()
+	                                                       ? new VelmorWidgets::PathsDialog (*top, _("Edit Sample Library Path"), Config->get_sample_lib_path (), "")
+	                                                       : new VelmorWidgets::PathsDialog (_("Edit Sample Library Path"), Config->get_sample_lib_path (), ""));
+	if (d->run () == Gtk::RESPONSE_ACCEPT) {
+		Config->set_sample_lib_path (d->get_serialized_paths ());
+	}
+}
+
+void
+TriggerClipPicker::open_dir ()
+{
+	const int answer = _folder_chooser.run ();
+	_folder_chooser.hide ();
+	const std::string dir = _folder_chooser.get_filename ();
+	if ((answer != Gtk::RESPONSE_ACCEPT && answer != Gtk::RESPONSE_OK) || !Glib::file_test (dir, Glib::FILE_TEST_IS_DIR)) {
+		return;
+	}
+	if (answer == Gtk::RESPONSE_ACCEPT) {
+		keep_folders (std::vector<std::string> (1, dir));
+	}
+	list_folder (dir);
+}
+
+void
+TriggerClipPicker::open_downloader ()
+{
+	/* (it only fetches libraries of data, checked, into the clip library) */
+	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action (X_("Window"), X_("toggle-library-downloader"), false)) {
+		Glib::RefPtr<Gtk::ToggleAction> t = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (a);
+		if (t && !t->get_active ()) {
+			t->set_active (true);
+		} else {
+			a->activate ();
+		}
+	}
+}
+
+void
+TriggerClipPicker::open_library ()
+{
+	if (!_clip_library_dir.empty ()) {
+		ZELT::open_folder (_clip_library_dir);
+	}
+}
+
+void
+TriggerClipPicker::refresh_library ()
+{
+	const std::string dir = _current_path;
+	list_folder (dir);
+}
+
+void
+TriggerClipPicker::config_parameter_changed (std::string const& key)
+{
+	if (key == "sample-lib-path" || key == "clip-library-dir") {
+		refill ();
+	}
+}
+
+bool
+TriggerClipPicker::add_region_to_library (std::shared_ptr<Region> r)
+{
+	if (!r) {
+		return false;
+	}
+	const std::string made = export_to_clip_library (r);
+	if (made.empty ()) {
+		return false;
+	}
+	if (_clip_library_dir != clip_library_dir (false) || _root_paths.find (clip_library_dir (false)) == _root_paths.end ()) {
+		/* the library folder may only now exist */
+		refill ();
+	}
+	list_folder (Glib::path_get_dirname (made));
+	return true;
+}
+
+bool
+TriggerClipPicker::drag_motion (Glib::RefPtr<Gdk::DragContext> const& ctx, int, int, guint time)
+{
+	const std::vector<std::string> offered = ctx->get_targets ();
+	if (std::find (offered.begin (), offered.end (), "x-velmor/region.zeltid") != offered.end ()) {
+		/* a region goes into the clip library: shown while it is dragged here */
+		const std::string lib = clip_library_dir (false);
+		if (!lib.empty () && lib != _current_path && Glib::file_test (lib, Glib::FILE_TEST_IS_DIR)) {
+			list_folder (lib);
+		}
+		ctx->drag_status (Gdk::ACTION_COPY, time);
+	} else {
+		ctx->drag_status (Gdk::ACTION_LINK, time);
+	}
+	return false;
+}
+
+void
+TriggerClipPicker::drag_data_received (Glib::RefPtr<Gdk::DragContext> const& ctx, int, int, Gtk::SelectionData const& data, guint, guint time)
+{
+	if (data.get_target () == "x-velmor/region.zeltid") {
+		const ZELT::ID id (data.get_data_as_string ());
+		const bool ok = add_region_to_library (RegionFactory::region_by_id (id));
+		ctx->drag_finish (ok, false, time);
+		return;
+	}
+	std::vector<std::string> paths;
+	if (!VELMOR_UI_UTILS::convert_drop_to_paths (paths, data) || paths.empty ()) {
+		ctx->drag_finish (false, false, time);
+		return;
+	}
+	std::vector<std::string> folders;
+	for (std::string const& p : paths) {
+		if (Glib::file_test (p, Glib::FILE_TEST_IS_DIR)) {
+			folders.push_back (p);
+		}
+	}
+	if (folders.empty ()) {
+		/* files only: nothing to keep */
+		ctx->drag_finish (false, false, time);
+		return;
+	}
+	keep_folders (folders);
+	list_folder (folders.back ());
+	ctx->drag_finish (true, false, time);
 }
 
 void
@@ -671,7 +1042,7 @@ TriggerClipPicker::drag_data_get (Glib::RefPtr<Gdk::DragContext> const&, Gtk::Se
 	Glib::RefPtr<Gtk::TreeSelection> sel = _view.get_selection ();
 	for (auto const& p : sel->get_selected_rows ()) {
 		Gtk::TreeModel::iterator it = _model->get_iter (p);
-		if (it) {
+		if (it && (*it)[_columns.file]) {
 			uris.push_back (Glib::filename_to_uri ((*it)[_columns.path]));
 		}
 	}

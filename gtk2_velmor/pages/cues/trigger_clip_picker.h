@@ -1,9 +1,17 @@
 #pragma once
 
-/* The sidebar's "Clips" page: the clip library and the user's clip
- * folders, and the sound and MIDI files of the chosen one, which are
- * dragged from here onto cue slots (as file URIs). A folder shows the name
- * its ".daw-meta.xml" gives it, or its own.
+/* The sidebar's "Clips" page: a dropdown of clip folders (the program's
+ * media folders, the user's, the sound-search downloads, the sample library
+ * path's folders and the clip library), and a tree of the chosen folder:
+ * its sub-folders (read when first opened) before its sound and MIDI
+ * files, in natural order, with ".." to go up from a folder below the
+ * dropdown's. Clips are dragged from here onto cue slots (as file URIs);
+ * folders dropped here join the sample library path, a region dropped here
+ * becomes a file of the clip library. The dropdown also edits the sample
+ * library path ("Edit..."), lists or keeps another folder ("Other...") and
+ * opens the library downloader ("Download...", which only fetches data into
+ * the clip library). A folder shows the name its ".daw-meta.xml" gives it,
+ * or its own.
  *
  * Below the list a clip is auditioned through the session's auditioner:
  * play and stop, its volume, a slider that shows and seeks its position,
@@ -12,16 +20,17 @@
  * clips are listed in a second colour. */
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtkmm/box.h>
 #include <gtkmm/checkbutton.h>
-#include <gtkmm/comboboxtext.h>
+#include <gtkmm/filechooserdialog.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scale.h>
 #include <gtkmm/table.h>
-#include <gtkmm/liststore.h>
+#include <gtkmm/treestore.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/treeview.h>
 
@@ -29,6 +38,7 @@
 
 #include "widgets/velmor_button.h"
 #include "widgets/velmor_ctrl_base.h"
+#include "widgets/velmor_dropdown.h"
 
 #include "velmor/session/session_handle.h"
 #include "velmor/util/types.h"
@@ -48,18 +58,44 @@ public:
 
 	void set_session (VELMOR::Session*) override;
 
-	/* Lists the folders again, and the files of the chosen one. */
+	/* The dropdown's folders again (the tree keeps its listing). */
 	void refill ();
-	/* The folder whose files are listed. */
+	/* Lists a folder at the top of the tree. */
 	void list_folder (std::string const& dir);
-	std::string const& folder () const { return _folder; }
-	/* the files listed, in order */
+	/* the folder of the latest listing (also of a folder opened in the tree) */
+	std::string const& folder () const { return _current_path; }
+	/* the clip files listed at the top of the tree, in order */
 	std::vector<std::string> listed_files () const;
-	/* the folders the folder chooser offers, in its order */
-	std::vector<std::string> const& folder_paths () const { return _folder_paths; }
 	/* the user's clip folders in the value of "sample-lib-path" */
 	static std::vector<std::string> split_library_path (std::string const&);
+	/* the names of the top rows ("..", folders, then files) */
+	std::vector<std::string> listed_names () const;
 	Gtk::TreeView& view () { return _view; }
+	Glib::RefPtr<Gtk::TreeStore> model () const { return _model; }
+	VelmorWidgets::VelmorDropdown& folder_dropdown () { return _folder_dropdown; }
+	/* the dropdown's folders none of which lies within another: their
+	 * listings have no ".." */
+	std::set<std::string> const& root_paths () const { return _root_paths; }
+	Gtk::FileChooserDialog& folder_chooser () { return _folder_chooser; }
+	VelmorWidgets::VelmorButton& open_library_button () { return _open_library_button; }
+	VelmorWidgets::VelmorButton& refresh_button () { return _refresh_button; }
+
+	/* ---- the folders kept: the engine's "sample-lib-path" */
+	/* "Edit Sample Library Path": the list edited in a dialog */
+	void edit_path ();
+	/* "Other...": a folder chosen; Add keeps it in the list and lists it,
+	 * Open only lists it */
+	void open_dir ();
+	void open_downloader ();
+	/* folders kept (those not kept yet are added): false when one could
+	 * not be (a ':' in its path, which separates the list's folders) */
+	bool keep_folders (std::vector<std::string> const&);
+	static std::vector<std::string> sample_lib_folders ();
+	/* a region of the session as a new file of the clip library, then
+	 * listed there; false when it could not be written */
+	bool add_region_to_library (std::shared_ptr<VELMOR::Region>);
+	/* whether `inner` lies within `outer` (as plain paths) */
+	static bool path_is_inside (std::string const& outer, std::string const& inner);
 
 	/* The name a folder shows: from its ".daw-meta.xml" (read as plain XML,
 	 * no network, no entities, at most a small size), else its base name. */
@@ -99,23 +135,42 @@ public:
 
 private:
 	struct Columns : public Gtk::TreeModel::ColumnRecord {
-		Columns () { add (name); add (path); add (color); add (auditioned); }
+		Columns () { add (name); add (path); add (listed); add (file); add (color); add (auditioned); }
 		Gtk::TreeModelColumn<std::string> name;
 		Gtk::TreeModelColumn<std::string> path;
+		/* a folder's rows were read into its children */
+		Gtk::TreeModelColumn<bool> listed;
+		/* a clip file */
+		Gtk::TreeModelColumn<bool> file;
 		Gtk::TreeModelColumn<Gdk::Color> color;
 		Gtk::TreeModelColumn<bool> auditioned;
 	};
 	Columns _columns;
-	Gtk::ComboBoxText _folders;
-	std::vector<std::string> _folder_paths;
-	Glib::RefPtr<Gtk::ListStore> _model;
+	VelmorWidgets::VelmorDropdown _folder_dropdown;
+	Gtk::FileChooserDialog _folder_chooser;
+	VelmorWidgets::VelmorButton _open_library_button;
+	VelmorWidgets::VelmorButton _refresh_button;
+	Glib::RefPtr<Gtk::TreeStore> _model;
 	Gtk::TreeView _view;
 	Gtk::ScrolledWindow _scroller;
-	std::string _folder;
-	bool _filling = false;
+	std::string _current_path;
+	std::string _clip_library_dir;
+	bool _listing = false;
+	std::set<std::string> _root_paths;
+	ZELT::ScopedConnection _config_connection;
 
-	void folder_chosen ();
+	bool maybe_add_dir (std::string const&);
+	void list_first_folder ();
+	/* a folder's rows at the top of the tree, or below `parent` */
+	void list_dir (std::string const& dir, Gtk::TreeModel::iterator const* parent = nullptr);
+	bool test_expand (Gtk::TreeModel::iterator const&, Gtk::TreeModel::Path const&);
+	void row_collapsed (Gtk::TreeModel::iterator const&, Gtk::TreeModel::Path const&);
+	void open_library ();
+	void refresh_library ();
+	void config_parameter_changed (std::string const&);
 	void drag_data_get (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData&, guint, guint);
+	bool drag_motion (Glib::RefPtr<Gdk::DragContext> const&, int x, int y, guint time);
+	void drag_data_received (Glib::RefPtr<Gdk::DragContext> const&, int x, int y, Gtk::SelectionData const&, guint info, guint time);
 
 	VelmorWidgets::VelmorButton _play_button;
 	VelmorWidgets::VelmorButton _stop_button;

@@ -12,7 +12,12 @@
  * Its patches: "MIDI Patches" opens the clip patch window with the tab of
  * the one channel the clip uses; "Override Patch Changes" and a program's
  * button give the clip that program; Ctrl+S: the slot holds it in the
- * session file. */
+ * session file.
+ *
+ * An empty slot: slot A of a new MIDI track clicked, a note drawn in the
+ * empty piano roll below the grid makes the slot a clip of 32 beats with
+ * that note; the colour dropdown's "Channel" colours it by channel;
+ * Ctrl+S: the slot's clip file holds the note at the beat drawn. */
 
 #include <algorithm>
 
@@ -82,12 +87,10 @@ selected_pitches ()
 	return v;
 }
 
-/* the MIDI track for the cue page, "rising.mid" imported and dragged onto
- * its slot A, slot A clicked: the piano roll shows the clip's three notes */
+/* a MIDI track for the cue page, through the add-track dialog */
 void
-midi_clip_in_slot_a (User& u)
+midi_track_for_cues (User& u)
 {
-	/* a MIDI track for the cue page */
 	std::string const dialog = "Add Track/Bus/VCA";
 	ASSERT_TRUE (u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." }));
 	ASSERT_TRUE (u.wait_for_window (dialog));
@@ -95,12 +98,35 @@ midi_clip_in_slot_a (User& u)
 	ASSERT_TRUE (u.click (Look::text ("Show on Cue Page").in (dialog)));
 	ASSERT_TRUE (u.click (Look::text ("Add and Close").in (dialog)));
 	ASSERT_TRUE (u.wait_for_window_gone (dialog));
-	ASSERT_TRUE (import_files (u, "media", { "rising.mid" }));
+}
 
+void
+show_cues (User& u)
+{
 	ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
 	ASSERT_TRUE (u.wait_until ("the cue track's strip", [&] {
 		return u.gui ([] { TriggerEntry* e = first_strip_slot (0); return e && e->get_mapped (); });
 	}));
+}
+
+/* GUI thread: the middle of slot A's name, where a click selects it */
+Point
+slot_a_name ()
+{
+	TriggerEntry* e = first_strip_slot (0);
+	Gdk::Rectangle lr = e->launch_rect ();
+	Area const a = on_screen (GTK_WIDGET (e->gobj ()));
+	return Point { a.x + a.width / 2, a.y + lr.get_y () + lr.get_height () / 2 };
+}
+
+/* the MIDI track for the cue page, "rising.mid" imported and dragged onto
+ * its slot A, slot A clicked: the piano roll shows the clip's three notes */
+void
+midi_clip_in_slot_a (User& u)
+{
+	ASSERT_NO_FATAL_FAILURE (midi_track_for_cues (u));
+	ASSERT_TRUE (import_files (u, "media", { "rising.mid" }));
+	ASSERT_NO_FATAL_FAILURE (show_cues (u));
 	Area const pager = u.gui ([] { return on_screen (GTK_WIDGET (cue_page ()->sidebar_pager (2).gobj ())); });
 	ASSERT_FALSE (pager.empty ());
 	u.click_point (pager.centre ());
@@ -114,12 +140,7 @@ midi_clip_in_slot_a (User& u)
 		return u.gui ([] { VELMOR::TriggerPtr t = first_strip_slot (0)->trigger (); return t && t->has_data (); });
 	}));
 
-	Point const name = u.gui ([] {
-		TriggerEntry* e = first_strip_slot (0);
-		Gdk::Rectangle lr = e->launch_rect ();
-		Area const a = on_screen (GTK_WIDGET (e->gobj ()));
-		return Point { a.x + a.width / 2, a.y + lr.get_y () + lr.get_height () / 2 };
-	});
+	Point const name = u.gui ([] { return slot_a_name (); });
 	u.click_point (name);
 	ASSERT_TRUE (u.wait_until ("the piano roll below the grid with the clip's three notes", [&] {
 		return u.gui ([] {
@@ -257,4 +278,73 @@ TEST (Journeys, GiveAMidiClipAPatchOfItsOwnInTheClipPatchWindowAndSave)
 	const size_t end = saved.find ("</Trigger>", slot);
 	const std::string node = saved.substr (slot, end - slot);
 	EXPECT_NE (node.find ("<PatchChange channel=\"0\" program=\"5\" bank=\"0\""), std::string::npos) << node;
+}
+
+TEST (Journeys, DrawANoteIntoAnEmptyCueSlotsPianorollAndSave)
+{
+	JourneyHome home ("cue-draw-clip");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "clips") == 0; }));
+		ASSERT_NO_FATAL_FAILURE (midi_track_for_cues (u));
+		ASSERT_NO_FATAL_FAILURE (show_cues (u));
+
+		/* slot A, empty: the piano roll below the grid shows no clip */
+		u.click_point (u.gui ([] { return slot_a_name (); }));
+		ASSERT_TRUE (u.wait_until ("the empty piano roll below the grid", [&] {
+			return u.gui ([] {
+				TriggerPage* p = cue_page ();
+				return p->shown_editor () == (CueEditor*) &p->midi_editor () && p->midi_editor ().contents ().get_mapped ()
+				       && p->midi_editor ().get_canvas ()->get_height () > 100 && !p->midi_editor ().midi_region ();
+			});
+		}));
+		ASSERT_TRUE (u.gui ([] { return cue_page ()->midi_editor ().current_mouse_mode () == Editing::MouseDraw; }));
+
+		/* a click on middle C at the third beat */
+		Point const at = u.gui ([] {
+			Pianoroll& pr = cue_page ()->midi_editor ();
+			PianorollMidiBackground& bg = pr.background ();
+			const double x = pr.time_to_canvas_x (Temporal::timepos_t (Temporal::Beats (2, 0))) - pr.horizontal_adjustment.get_value ();
+			const double y = pr.timebar_height () + bg.note_to_y (60) + bg.note_height () / 2;
+			return on_screen (GTK_WIDGET (pr.get_canvas ()->gobj ()), Area { (int) x, (int) y, 1, 1 }).centre ();
+		});
+		u.move_pointer (at);
+		u.click_point (at);
+		ASSERT_TRUE (u.wait_until ("slot A a clip with the note", [&] {
+			return u.gui ([] {
+				VELMOR::TriggerPtr t = first_strip_slot (0)->trigger ();
+				PianorollMidiView* v = cue_page ()->midi_editor ().active_view ();
+				return t && t->has_data () && v && v->events ().size () == 1;
+			});
+		}));
+		EXPECT_EQ (61440, u.gui ([] { return cue_page ()->midi_editor ().midi_region ()->length ().beats ().to_ticks (); }));
+
+		/* coloured by channel, from the colour dropdown */
+		Area const colours = u.gui ([] { return on_screen (GTK_WIDGET (cue_page ()->midi_editor ().color_mode_dropdown ().gobj ())); });
+		ASSERT_FALSE (colours.empty ());
+		u.click_point (colours.centre ());
+		ASSERT_TRUE (u.popup_entry ({ "Channel" }));
+		ASSERT_TRUE (u.wait_until ("notes coloured by channel", [&] {
+			return u.gui ([] { return cue_page ()->midi_editor ().color_mode () == VELMOR::ChannelColors; });
+		}));
+		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/cue-draw-clip.png"));
+
+		ASSERT_TRUE (u.key ("<Control>s"));
+		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "clips" }, steps));
+
+	/* slot A in the session, with a clip file holding middle C on the third beat */
+	const std::string saved = test_support::read_file (home.home () + "/clips/clips.praxel");
+	const size_t slot = saved.find ("<Trigger index=\"0\"");
+	ASSERT_NE (slot, std::string::npos) << "no slot A in the session";
+	std::vector<std::string> const mids = files_in (home.home () + "/clips", ".mid");
+	bool found = false;
+	for (std::string const& m : mids) {
+		found = found || note_ons (m) == std::vector<std::pair<uint64_t, int>> { { 2 * 1920, 60 } };
+	}
+	EXPECT_TRUE (found) << mids.size () << " MIDI files in the session, none with the note drawn";
 }

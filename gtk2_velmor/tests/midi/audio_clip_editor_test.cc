@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "velmor/cues/trigger.h"
 #include "velmor/media/audio_playlist.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/playlist.h"
@@ -21,6 +22,7 @@
 #include "velmor/session/session.h"
 
 #include "canvas/canvas.h"
+#include "canvas/line.h"
 #include "canvas/rectangle.h"
 
 #include "app/ui/velmor_ui.h"
@@ -196,4 +198,45 @@ TEST_F (AudioClipEditorTest, DraggingTheEdgesTrimsWhatThePlaylistPlays)
 	drag (x_of (0) + 1, x_of (0) + 1);
 	EXPECT_EQ (0, r->start ().samples ());
 	EXPECT_EQ (0u, ed->undo_history ().undo_depth ());
+}
+
+/* Bound to a cue slot, the playhead stands at the clip's start (in the
+ * source) while the slot does not play, and moves through the clip while
+ * it does, whatever the transport's own position. */
+TEST_F (AudioClipEditorTest, PlayheadFollowsThePlayingSlotNotTheTransport)
+{
+	std::shared_ptr<VELMOR::AudioRegion> r = import_clip ("slotclip");
+	ASSERT_TRUE (r);
+	std::shared_ptr<VELMOR::TriggerBox> box = track->triggerbox ();
+	ASSERT_TRUE (box);
+	ASSERT_EQ (0, box->set_from_selection (2, r));
+	VELMOR::TriggerPtr t = box->trigger (2);
+	ASSERT_TRUE (t && t->has_data ());
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	VELMOR::TriggerReference ref (box, 2);
+	ed->set_trigger (ref);
+	program_fixture::iterate_for (50);
+	ASSERT_TRUE (ed->region ());
+	const double spp = (double) ed->samples_per_pixel ();
+	auto playhead_sample = [&] () { return (samplepos_t) std::llround (ed->playhead ()->x0 () * spp); };
+	const samplepos_t start = ed->region ()->start ().samples ();
+	const samplepos_t end = start + ed->region ()->length ().samples ();
+	/* not playing: the clip's start, though the transport is elsewhere */
+	session->request_locate (rate * 10);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return session->transport_sample () == rate * 10; }, 3000));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return std::llabs (playhead_sample () - start) <= (samplepos_t) spp; }, 3000))
+	        << playhead_sample () << " for " << start;
+
+	t->set_quantization (Temporal::BBT_Offset (-1, 0, 0));
+	session->request_roll ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return session->transport_rolling (); }, 5000));
+	t->bang ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return playhead_sample () > start + (samplepos_t) (2 * spp); }, 5000)) << playhead_sample ();
+	EXPECT_LE (playhead_sample (), end + (samplepos_t) spp);
+	t->stop_immediately ();
+	session->request_stop ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return !session->transport_rolling (); }, 5000));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return std::llabs (playhead_sample () - start) <= (samplepos_t) spp; }, 3000));
+	ed.reset ();
+	t->clear ();
 }

@@ -4,10 +4,12 @@
  * row only, and "Clear All..." empties the row's slots only once the user
  * agrees. */
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtkmm/colorselection.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/window.h>
@@ -24,6 +26,7 @@
 #include "velmor/session/session.h"
 
 #include "config/ui_config.h"
+#include "zedor2ezu/colors.h"
 #include "midi/cue_box_ui.h"
 #include "midi/cue_box_widget.h"
 #include "midi/cue_entry.h"
@@ -112,6 +115,19 @@ public:
 	guint32 clock = 1000;
 };
 
+/* what a set-all of the row may change of a slot */
+struct FollowActionState {
+	VELMOR::FollowAction follow;
+	int probability;
+	VELMOR::Trigger::LaunchStyle style;
+	BBT_Offset quantization;
+	bool has_data;
+	bool operator== (FollowActionState const& o) const
+	{
+		return follow == o.follow && probability == o.probability && style == o.style && quantization == o.quantization && has_data == o.has_data;
+	}
+};
+
 } // namespace
 
 TEST_F (CueBoxTest, SixteenButtonsDownTheColumnShadedInPairs)
@@ -197,4 +213,99 @@ TEST_F (CueBoxTest, ClearAllEmptiesTheRowOnlyWhenTheUserAgrees)
 	/* an empty row asks nothing */
 	widget->cue_box ()->clear_all_triggers (7);
 	EXPECT_EQ (2, asked);
+}
+
+/* Every set-all of the row's menu changes the clips of that row only, as
+ * one step of the session's history: undone, the row is as it was. */
+TEST_F (CueBoxTest, EachSetAllOfTheRowsMenuIsOneUndoStep)
+{
+	ASSERT_NO_FATAL_FAILURE (fill_slot (9));
+	VELMOR::TriggerPtr t = track->triggerbox ()->trigger (9);
+	VELMOR::TriggerPtr other = track->triggerbox ()->trigger (10);
+	t->set_follow_action_probability (40);
+	t->set_quantization (BBT_Offset (1, 0, 0));
+	t->set_launch_style (VELMOR::Trigger::OneShot);
+	CueBoxUI::clear_answer = [] (std::string const&) { return true; };
+
+	struct Case {
+		std::vector<std::string> path;
+		std::function<bool (VELMOR::Trigger const&)> changed;
+	};
+	const std::string cue_4 = VELMOR::cue_marker_name (3);
+	const Case cases[] = {
+		{ { "Set All Follow Actions...", "Stop" },
+		  [] (VELMOR::Trigger const& x) { return x.follow_action0 ().type == VELMOR::FollowAction::Stop && x.follow_action_probability () == 0; } },
+		{ { "Set All Follow Actions...", "Jump...", cue_4 },
+		  [] (VELMOR::Trigger const& x) {
+			  return x.follow_action0 ().type == VELMOR::FollowAction::JumpTrigger && x.follow_action0 ().targets.to_ullong () == 8u && x.follow_action_probability () == 0;
+		  } },
+		{ { "Set All Launch Styles...", "Gate" }, [] (VELMOR::Trigger const& x) { return x.launch_style () == VELMOR::Trigger::Gate; } },
+		{ { "Set All Quantizations...", "1/8" }, [] (VELMOR::Trigger const& x) { return x.quantization () == BBT_Offset (0, 0, 960); } },
+		{ { "Clear All..." }, [] (VELMOR::Trigger const& x) { return !x.has_data (); } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.path.back ());
+		const FollowActionState before { t->follow_action0 (), t->follow_action_probability (), t->launch_style (), t->quantization (), t->has_data () };
+		const unsigned depth = session->undo_depth ();
+		press (9, 3);
+		Gtk::Menu* m = widget->cue_box ()->context_menu ();
+		ASSERT_TRUE (m);
+		for (size_t i = 0; i < c.path.size (); ++i) {
+			Gtk::MenuItem* mi = item_of (m, c.path[i]);
+			ASSERT_TRUE (mi) << c.path[i];
+			if (i + 1 < c.path.size ()) {
+				m = mi->get_submenu ();
+				ASSERT_TRUE (m);
+			} else {
+				mi->activate ();
+			}
+		}
+		widget->cue_box ()->context_menu ()->popdown ();
+		EXPECT_TRUE (c.changed (*t));
+		EXPECT_FALSE (c.changed (*other) && c.path.size () > 1) << "another row changed";
+		ASSERT_EQ (depth + 1, session->undo_depth ());
+		session->undo (1);
+		program_fixture::iterate_for (10);
+		const FollowActionState after { t->follow_action0 (), t->follow_action_probability (), t->launch_style (), t->quantization (), t->has_data () };
+		EXPECT_TRUE (before == after) << "undo did not bring the row back";
+	}
+	EXPECT_TRUE (t->has_data ());
+}
+
+/* "Set All Colors..." asks for a colour, grey to start with: accepted, the
+ * clips of the row take it (one undo step); cancelled, nothing changes. */
+TEST_F (CueBoxTest, SetAllColorsGivesTheRowTheColourChosen)
+{
+	ASSERT_NO_FATAL_FAILURE (fill_slot (11));
+	VELMOR::TriggerPtr t = track->triggerbox ()->trigger (11);
+	t->set_color (0x112233ff);
+	for (bool accept : { false, true }) {
+		SCOPED_TRACE (accept ? "accepted" : "cancelled");
+		bool seen = false;
+		uint32_t shown = 0;
+		sigc::connection c = Glib::signal_timeout ().connect ([&] () {
+			Gtk::ColorSelectionDialog* d = widget->cue_box ()->color_dialog ();
+			if (!d || !d->get_mapped ()) {
+				return true;
+			}
+			shown = Zedor2ezu::gdk_color_to_rgba (d->get_colorsel ()->get_current_color ());
+			d->get_colorsel ()->set_current_color (Zedor2ezu::gdk_color_from_rgba (0x40a060ff));
+			d->response (accept ? Gtk::RESPONSE_OK : Gtk::RESPONSE_CANCEL);
+			seen = true;
+			return false;
+		}, 50);
+		press (11, 3);
+		Gtk::MenuItem* mi = item_of (widget->cue_box ()->context_menu (), "Set All Colors...");
+		ASSERT_TRUE (mi);
+		const unsigned depth = session->undo_depth ();
+		mi->activate ();
+		c.disconnect ();
+		widget->cue_box ()->context_menu ()->popdown ();
+		ASSERT_TRUE (seen);
+		EXPECT_EQ (0xbebebeffu, shown);
+		EXPECT_EQ (accept ? 0x40a060ffu : 0x112233ffu, t->color ());
+		EXPECT_EQ (depth + (accept ? 1 : 0), session->undo_depth ());
+	}
+	session->undo (1);
+	EXPECT_EQ (0x112233ffu, t->color ());
 }

@@ -27,6 +27,7 @@
 #include "canvas/canvas.h"
 #include "canvas/lollipop.h"
 #include "canvas/ruler.h"
+#include "canvas/fill.h"
 
 #include "app/ui/velmor_ui.h"
 #include "editing/context/selection.h"
@@ -37,6 +38,7 @@
 #include "editing/midi/note_base.h"
 #include "editing/properties/selection_properties_box.h"
 #include "editing/automation/automation_line.h"
+#include "editing/automation/control_point.h"
 #include "editing/midi/chord_box.h"
 #include "editing/midi/midi_tools_panel.h"
 #include "editing/midi/piano_roll_header.h"
@@ -51,6 +53,12 @@
 #include "midi/pianoroll_midi_view.h"
 #include "midi/pianoroll_velocity_display.h"
 #include "midi/pianoroll_window.h"
+#include "midi/pitch_color_dialog.h"
+#include "editing/editor/cross_cursor.h"
+#include "config/ui_config.h"
+#include "velmor/cues/trigger.h"
+#include "velmor/config/rc_configuration.h"
+#include "zedor2ezu/colors.h"
 
 #include "../common/program_fixture.h"
 #include "../editing/editor_test_util.h"
@@ -731,4 +739,570 @@ TEST_F (PianorollTest, EachRegionIsShownAgainAsItWasLastShown)
 	ASSERT_TRUE (m.find (b->id ()) != m.end ());
 	EXPECT_EQ (Editing::GridTypeBar, m.find (a->id ())->second.grid_type);
 	EXPECT_TRUE (m.find (a->id ())->second.inspector_visible);
+}
+
+namespace {
+
+/* the fill of every note item of the active view */
+std::vector<uint32_t>
+note_fills (Pianoroll& pr)
+{
+	std::vector<uint32_t> v;
+	for (auto const& e : pr.active_view ()->events ()) {
+		VelmorCanvas::Fill* f = dynamic_cast<VelmorCanvas::Fill*> (e.second->item ());
+		v.push_back (f ? f->fill_color () : 0);
+	}
+	std::sort (v.begin (), v.end ());
+	return v;
+}
+
+/* the labels of a menu's items */
+std::vector<std::string>
+menu_labels (Gtk::Menu& m)
+{
+	std::vector<std::string> v;
+	for (Gtk::Widget* w : m.get_children ()) {
+		if (Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w)) {
+			if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (mi->get_child ())) {
+				v.push_back (l->get_text ());
+			}
+		}
+	}
+	return v;
+}
+
+void
+activate_menu_item (Gtk::Menu& m, std::string const& label)
+{
+	for (Gtk::Widget* w : m.get_children ()) {
+		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+		Gtk::Label* l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : nullptr;
+		if (l && l->get_text () == label) {
+			mi->activate ();
+			return;
+		}
+	}
+	ADD_FAILURE () << "no item " << label;
+}
+
+} // namespace
+
+/* The colour dropdown offers the four ways of colouring notes and the
+ * pitch colours' set-up: each mode recolours the notes at once (by pitch:
+ * the colour of the note's pitch class), the dropdown shows it, and the
+ * region is shown in it again when it comes back. */
+TEST_F (PianorollTest, ColourDropdownRecoloursTheNotesAndTheRegionKeepsItsMode)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 3, Beats (1, 0), Beats (1, 0), 62, 40 }, { 0, Beats (2, 0), Beats (1, 0), 65, 120 } }, 0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	VelmorWidgets::VelmorDropdown& dd = pr->color_mode_dropdown ();
+	EXPECT_EQ ((std::vector<std::string> { "Velocity", "Channel", "Track", "Pitch", "Setup" }), dd.item_texts ());
+	EXPECT_EQ ("Color Scheme for MIDI events", std::string (dd.get_tooltip_text ()));
+	EXPECT_TRUE (dd.get_mapped ());
+
+	const std::vector<uint32_t> saved_pitch_colors = NoteBase::pitch_colors;
+	NoteBase::pitch_colors.assign (12, 0x10101080);
+	NoteBase::pitch_colors[62 % 12] = 0x204060ff;
+	NoteBase::pitch_colors[65 % 12] = 0x608020ff;
+
+	struct Case {
+		int item;
+		VELMOR::ColorMode mode;
+		char const* shown;
+	};
+	const Case cases[] = { { 3, VELMOR::PitchColors, "Pitch" }, { 1, VELMOR::ChannelColors, "Channel" }, { 0, VELMOR::MeterColors, "Velocity" }, { 2, VELMOR::TrackColor, "Track" },
+		               { 1, VELMOR::ChannelColors, "Channel" } };
+	std::vector<uint32_t> before = note_fills (*pr);
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.shown);
+		dd.menu ().items ()[c.item].activate ();
+		program_fixture::iterate_for (5);
+		EXPECT_EQ (c.mode, pr->color_mode ());
+		EXPECT_EQ (c.mode, pr->background ().color_mode ());
+		EXPECT_EQ (c.shown, dd.get_active ());
+		const std::vector<uint32_t> now = note_fills (*pr);
+		ASSERT_EQ (2u, now.size ());
+		EXPECT_NE (before, now) << "the notes kept their colours";
+		if (c.mode == VELMOR::PitchColors) {
+			EXPECT_EQ ((std::vector<uint32_t> { 0x204060ff, 0x608020ff }), now);
+		}
+		before = now;
+	}
+	/* the same mode again changes nothing */
+	dd.menu ().items ()[1].activate ();
+	EXPECT_EQ (before, note_fills (*pr));
+
+	/* a new piano roll on the region: by channel, as it was left */
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	EXPECT_EQ (VELMOR::ChannelColors, pr->color_mode ());
+	EXPECT_EQ ("Channel", pr->color_mode_dropdown ().get_active ());
+	NoteBase::pitch_colors = saved_pitch_colors;
+}
+
+/* "Setup" runs the pitch colour dialog: a colour chosen there recolours
+ * the notes of that pitch at once and is kept in the program's state, the
+ * dialog grows the colour list to its cycle (every pitch of it with a
+ * colour), and the dropdown goes on showing the mode. */
+TEST_F (PianorollTest, PitchColourDialogFromSetupRecoloursAndKeepsTheColours)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 13, 100 } }, 0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	const std::vector<uint32_t> saved_pitch_colors = NoteBase::pitch_colors;
+	NoteBase::pitch_colors.assign (12, 0x808080ff);
+	pr->color_mode_dropdown ().menu ().items ()[3].activate ();
+	ASSERT_EQ (VELMOR::PitchColors, pr->color_mode ());
+
+	/* in the dialog: 14 pitches, a colour for the 14th (note 13) */
+	bool seen = false;
+	std::vector<std::string> labels;
+	sigc::connection c = Glib::signal_timeout ().connect ([&] () {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			PitchColorDialog* d = dynamic_cast<PitchColorDialog*> (w);
+			if (!d || !d->get_mapped ()) {
+				continue;
+			}
+			EXPECT_EQ ("Pitch Color Dialog", d->get_title ());
+			EXPECT_EQ (12u, d->color_buttons ().size ());
+			d->note_cycle ().set_value (14);
+			EXPECT_EQ (14u, d->color_buttons ().size ());
+			for (Gtk::ColorButton* b : d->color_buttons ()) {
+				Gtk::HBox* row = dynamic_cast<Gtk::HBox*> (b->get_parent ());
+				std::vector<Gtk::Widget*> kids;
+				if (row) {
+					kids = row->get_children ();
+				}
+				Gtk::Label* l = kids.size () == 2 ? dynamic_cast<Gtk::Label*> (kids[1]) : nullptr;
+				labels.push_back (l ? std::string (l->get_text ()) : std::string ());
+			}
+			Gtk::ColorButton* b = d->color_buttons ()[13];
+			b->set_color (Zedor2ezu::gdk_color_from_rgba (0x3366ccff));
+			g_signal_emit_by_name (b->gobj (), "color-set");
+			d->response (Gtk::RESPONSE_ACCEPT);
+			seen = true;
+			return false;
+		}
+		return true;
+	}, 50);
+	pr->color_mode_dropdown ().menu ().items ()[4].activate ();
+	c.disconnect ();
+	ASSERT_TRUE (seen) << "no pitch colour dialog";
+	ASSERT_EQ (14u, labels.size ());
+	EXPECT_EQ ("1 (C)", labels[0]);
+	EXPECT_EQ ("2 (C\u266f)", labels[1]);
+	EXPECT_EQ ("13 (C)", labels[12]);
+
+	/* the list: the cycle of 14, the new 13th with the colour it showed, none without one */
+	ASSERT_EQ (14u, NoteBase::pitch_colors.size ());
+	EXPECT_EQ (0x3366ccffu, NoteBase::pitch_colors[13]);
+	for (uint32_t col : NoteBase::pitch_colors) {
+		EXPECT_NE (0u, col & 0xff) << "a pitch without a colour";
+	}
+	EXPECT_EQ ((std::vector<uint32_t> { 0x3366ccff }), note_fills (*pr));
+	EXPECT_EQ ("Pitch", pr->color_mode_dropdown ().get_active ());
+	/* kept where the program keeps it */
+	XMLNode* kept = VELMOR::Config->instant_xml ("PitchColors");
+	ASSERT_TRUE (kept);
+	std::string colors;
+	ASSERT_TRUE (kept->get_property ("colors", colors));
+	EXPECT_EQ (NoteBase::pitch_colors_to_string (), colors);
+	NoteBase::pitch_colors = saved_pitch_colors;
+}
+
+/* The window of several regions lists them by name in its region
+ * dropdown: choosing one makes it the one edited; a region that goes leaves
+ * the list and another becomes active. The cue page's piano roll (one
+ * region) has no such dropdown. */
+TEST_F (PianorollTest, RegionDropdownChoosesTheActiveRegionOfThoseShown)
+{
+	std::shared_ptr<VELMOR::MidiRegion> a = midi_test::add_notes_region (*session, *track, { { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 0, Beats (4, 0), Beats (), "alpha");
+	std::shared_ptr<VELMOR::MidiRegion> b = midi_test::add_notes_region (*session, *track, { { 0, Beats (0, 0), Beats (1, 0), 64, 100 } }, 0, Beats (4, 0), Beats (), "beta");
+	ASSERT_TRUE (a && b);
+	ASSERT_NO_FATAL_FAILURE (open (a));
+	pr->add_region (b, track);
+	program_fixture::iterate_for (10);
+	VelmorWidgets::VelmorDropdown& dd = pr->region_dropdown ();
+	EXPECT_TRUE (dd.get_mapped ());
+	std::vector<std::string> names = dd.item_texts ();
+	std::sort (names.begin (), names.end ());
+	EXPECT_EQ ((std::vector<std::string> { a->name (), b->name () }), names);
+	EXPECT_EQ (a->name (), dd.get_active ());
+
+	const size_t bi = std::find (dd.item_texts ().begin (), dd.item_texts ().end (), b->name ()) - dd.item_texts ().begin ();
+	dd.menu ().items ()[bi].activate ();
+	program_fixture::iterate_for (10);
+	EXPECT_EQ (b, pr->midi_region ());
+	EXPECT_EQ (b->name (), dd.get_active ());
+
+	/* b goes: a is edited again, alone in the list */
+	track->playlist ()->remove_region (b);
+	b->drop_references ();
+	b.reset ();
+	ASSERT_TRUE (program_fixture::wait_for ([this, a] { return pr->midi_region () == a; }, 3000));
+	EXPECT_EQ ((std::vector<std::string> { a->name () }), pr->region_dropdown ().item_texts ());
+
+	Pianoroll cue ("MIDICueEditor", false, false, true);
+	Gtk::Window w;
+	w.add (cue.contents ());
+	w.show_all ();
+	program_fixture::iterate_for (10);
+	EXPECT_FALSE (cue.region_dropdown ().get_mapped ());
+	EXPECT_FALSE (cue.editing_policy_dropdown ().get_mapped ());
+	EXPECT_TRUE (cue.color_mode_dropdown ().get_mapped ());
+}
+
+/* Drawing into the cue page's piano roll of an empty slot makes the slot a
+ * clip: a region of 32 beats from the clip's start on a new MIDI file
+ * named after the track, holding the note drawn, given to the slot. */
+TEST_F (PianorollTest, DrawingIntoAnEmptySlotMakesItAClipOfThirtyTwoBeats)
+{
+	std::shared_ptr<VELMOR::TriggerBox> box = track->triggerbox ();
+	ASSERT_TRUE (box);
+	box->trigger (5)->clear ();
+	VELMOR::TriggerReference ref (box, 5);
+	pr.reset (new Pianoroll ("MIDICueEditor", false, false, true));
+	pr->set_session (session);
+	window.reset (new Gtk::Window);
+	window->set_default_size (1000, 600);
+	window->add (pr->contents ());
+	window->show_all ();
+	pr->set_trigger (ref);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return pr->get_canvas ()->get_width () > 500; }, 5000));
+	program_fixture::iterate_for (30);
+	ASSERT_FALSE (pr->midi_region ());
+	ASSERT_FALSE (box->trigger (5)->has_data ());
+
+	/* the content tool draws nothing: no clip */
+	pr->set_mouse_mode (Editing::MouseContent);
+	button (VelmorCanvas::Duple (pr->header_width () + 100, pr->timebar_height () + 100));
+	EXPECT_FALSE (pr->midi_region ());
+
+	pr->set_mouse_mode (Editing::MouseDraw);
+	pr->set_samples_per_pixel (400);
+	program_fixture::iterate_for (10);
+	click (timepos_t (Beats (2, 0)), 60);
+	std::shared_ptr<VELMOR::MidiRegion> r = pr->midi_region ();
+	ASSERT_TRUE (r);
+	EXPECT_EQ (Beats (), r->start ().beats ());
+	EXPECT_EQ (61440, r->length ().beats ().to_ticks ());
+	EXPECT_EQ (0, r->name ().compare (0, track->name ().size (), track->name ()));
+	EXPECT_EQ ((std::vector<std::pair<Beats, int>> { { Beats (2, 0), 60 } }), notes_of (r->model ()));
+	/* the slot plays it */
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return box->trigger (5)->has_data (); }, 3000));
+	std::shared_ptr<VELMOR::MidiRegion> held = std::dynamic_pointer_cast<VELMOR::MidiRegion> (box->trigger (5)->region ());
+	ASSERT_TRUE (held);
+	EXPECT_EQ (1u, held->model ()->notes ().size ());
+	/* (not on the track's playlist) */
+	EXPECT_FALSE (r->playlist ());
+	pr.reset ();
+	box->trigger (5)->clear ();
+}
+
+/* The context-menu click on the note area opens the region's menu (the
+ * note tools and the lanes' menu), made anew each time; its "Legatize"
+ * makes the selected notes reach the next. */
+TEST_F (PianorollTest, ContextMenuOfTheNoteAreaHoldsTheNoteToolsAndTheLanes)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (0, 960), 60, 100 }, { 0, Beats (2, 0), Beats (0, 960), 62, 100 } }, 0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	const VelmorCanvas::Duple at = point_of (timepos_t (Beats (5, 0)), 70);
+	auto right_click = [&] () {
+		GdkEvent ev = {};
+		ev.type = GDK_BUTTON_PRESS;
+		ev.button.time = (clock += 10);
+		ev.button.x = at.x;
+		ev.button.y = at.y;
+		ev.button.button = 3;
+		pr->get_canvas ()->handle_event (&ev);
+		ev.type = GDK_BUTTON_RELEASE;
+		ev.button.state = GDK_BUTTON3_MASK;
+		pr->get_canvas ()->handle_event (&ev);
+		program_fixture::iterate_for (10);
+	};
+	right_click ();
+	Gtk::Menu* first = pr->context_menu ();
+	ASSERT_TRUE (first);
+	EXPECT_EQ ((std::vector<std::string> { "Quantize...", "Legatize", "Transform...", "Remove Overlap", "Automation" }), menu_labels (*first));
+	first->popdown ();
+	right_click ();
+	ASSERT_TRUE (pr->context_menu ());
+	Gtk::Menu& m (*pr->context_menu ());
+	m.popdown ();
+
+	pr->active_view ()->select_all_notes ();
+	activate_menu_item (m, "Legatize");
+	program_fixture::iterate_for (10);
+	std::vector<Beats> lengths;
+	{
+		auto lm = r->model ()->read_lock ();
+		for (auto const& n : r->model ()->notes ()) {
+			lengths.push_back (n->length ());
+		}
+	}
+	ASSERT_EQ (2u, lengths.size ());
+	EXPECT_EQ (Beats (2, 0), lengths[0]) << "the first note does not reach the second";
+	/* one step of the piano roll's own history */
+	EXPECT_GE (pr->undo_history ().undo_depth (), 1u);
+}
+
+/* A click on the ruler moves the playhead of the session there, for a
+ * region of the timeline; with a cue slot's clip, whose time is the
+ * slot's, it does not. */
+TEST_F (PianorollTest, RulerClickLocatesTheTransportForARegionNotForASlot)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 48000 * 4, Beats (16, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	session->request_locate (0);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return session->transport_sample () == 0; }, 3000));
+
+	auto ruler_click = [&] (timepos_t const& t) {
+		const double x = pr->time_to_canvas_x (t) - pr->horizontal_adjustment.get_value ();
+		GdkEvent ev = {};
+		ev.type = GDK_BUTTON_PRESS;
+		ev.button.x = x;
+		ev.button.y = pr->timebar_height () / 2;
+		ev.button.button = 1;
+		ev.button.time = (clock += 10);
+		pr->get_canvas ()->handle_event (&ev);
+		ev.type = GDK_BUTTON_RELEASE;
+		ev.button.time = (clock += 10);
+		ev.button.state = GDK_BUTTON1_MASK;
+		pr->get_canvas ()->handle_event (&ev);
+	};
+	const timepos_t where (r->position ().samples () + 48000);
+	ruler_click (where);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return std::abs (session->transport_sample () - where.samples ()) <= pr->samples_per_pixel (); }, 3000))
+	        << session->transport_sample () << " for " << where.samples ();
+
+	/* a slot's clip */
+	std::shared_ptr<VELMOR::TriggerBox> box = track->triggerbox ();
+	ASSERT_EQ (0, box->set_from_selection (6, r));
+	VELMOR::TriggerReference ref (box, 6);
+	pr->set_trigger (ref);
+	program_fixture::iterate_for (30);
+	session->request_locate (0);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return session->transport_sample () == 0; }, 3000));
+	ruler_click (timepos_t (pr->leftmost_sample () + 100 * pr->samples_per_pixel ()));
+	program_fixture::iterate_for (100);
+	EXPECT_EQ (0, session->transport_sample ());
+	pr.reset ();
+	box->trigger (6)->clear ();
+}
+
+/* A note drawn past the right edge scrolls the piano roll while the
+ * option to scroll during drags is on; off, the view stays; it never
+ * scrolls left of the clip's start. */
+TEST_F (PianorollTest, DrawingPastTheEdgeScrollsOnlyWithAutoscrollOn)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 0, Beats (64, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const bool was = ui.get_autoscroll_editor ();
+	for (bool on : { false, true }) {
+		SCOPED_TRACE (on ? "on" : "off");
+		ui.set_autoscroll_editor (on);
+		pr->set_samples_per_pixel (300);
+		pr->set_horizontal_position (0);
+		program_fixture::iterate_for (10);
+		const samplepos_t left = pr->leftmost_sample ();
+		const VelmorCanvas::Duple from = point_of (timepos_t (Beats (1, 0)), 60);
+		pointer (GDK_MOTION_NOTIFY, from, 0);
+		pointer (GDK_BUTTON_PRESS, from);
+		const VelmorCanvas::Duple edge (pr->get_canvas ()->get_width () - 2, from.y);
+		pointer (GDK_MOTION_NOTIFY, edge);
+		if (on) {
+			EXPECT_TRUE (program_fixture::wait_for ([&] { return pr->leftmost_sample () > left; }, 3000)) << "no scroll";
+		} else {
+			program_fixture::iterate_for (200);
+			EXPECT_EQ (left, pr->leftmost_sample ());
+		}
+		pointer (GDK_BUTTON_RELEASE, edge);
+		program_fixture::iterate_for (10);
+		EXPECT_FALSE (pr->drags ()->active ());
+		EXPECT_GE (pr->leftmost_sample (), 0);
+	}
+	ui.set_autoscroll_editor (was);
+}
+
+/* A context-menu click on a controller point opens the point's menu
+ * ("Edit...", "Delete") with the point selected; "Delete" removes it as one
+ * step of the piano roll's own history, which the session's does not see. */
+TEST_F (PianorollTest, ControlPointMenuDeletesThePointAsOneStepOfItsOwnHistory)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	const Noktal::Parameter mod (VELMOR::MidiCCAutomation, 0, 1);
+	pr->add_automation_lane (mod);
+	program_fixture::iterate_for (10);
+	PianorollMidiView* v = pr->active_view ();
+	ASSERT_TRUE (v->add_automation_event (mod, timepos_t (Beats (2, 0)), 0.5));
+	ASSERT_TRUE (v->add_automation_event (mod, timepos_t (Beats (4, 0)), 0.75));
+	std::shared_ptr<AutomationLine> line = v->automation_line (mod);
+	ASSERT_TRUE (line);
+	std::shared_ptr<VELMOR::AutomationList> list = line->the_list ();
+	const size_t n = list->size ();
+	ASSERT_GE (n, 2u);
+	/* the lane under the pointer shows its points */
+	v->set_active_automation (mod);
+	program_fixture::iterate_for (10);
+	ControlPoint* first = nullptr;
+	for (uint32_t i = 0; i < line->npoints (); ++i) {
+		ControlPoint* cp = line->nth (i);
+		if (cp && cp->model () && cp->model ()->when == timepos_t (Beats (2, 0))) {
+			first = cp;
+		}
+	}
+	ASSERT_TRUE (first && first->item () && first->item ()->visible ());
+	const VelmorCanvas::Rect b = first->item ()->item_to_canvas (first->item ()->bounding_box ());
+	const VelmorCanvas::Duple at ((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2);
+	ASSERT_EQ (first, pr->control_point_at (at.x, at.y));
+
+	const size_t depth = pr->undo_history ().undo_depth ();
+	const unsigned session_depth = session->undo_depth ();
+	GdkEvent ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.button.time = (clock += 10);
+	ev.button.x = at.x;
+	ev.button.y = at.y;
+	ev.button.button = 3;
+	pr->get_canvas ()->handle_event (&ev);
+	ev.type = GDK_BUTTON_RELEASE;
+	ev.button.state = GDK_BUTTON3_MASK;
+	pr->get_canvas ()->handle_event (&ev);
+	program_fixture::iterate_for (10);
+	Gtk::Menu* m = pr->context_menu ();
+	ASSERT_TRUE (m);
+	EXPECT_EQ ((std::vector<std::string> { "Edit...", "Delete" }), menu_labels (*m));
+	EXPECT_TRUE (pr->get_selection ().selected (first));
+	m->popdown ();
+	activate_menu_item (*m, "Delete");
+	program_fixture::iterate_for (10);
+	ASSERT_EQ (n - 1, list->size ());
+	for (auto const& e : list->events ()) {
+		EXPECT_NE (timepos_t (Beats (2, 0)), e->when) << "the point is still there";
+	}
+	EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+	EXPECT_EQ (session_depth, session->undo_depth ());
+	pr->undo (1);
+	program_fixture::iterate_for (10);
+	EXPECT_EQ (n, list->size ());
+}
+
+/* Selected controller points: copied into the cut buffer at their times,
+ * cut out of their lists as one step of the piano roll's own history (the
+ * selection of points empty afterwards), deleted with Delete. */
+TEST_F (PianorollTest, SelectedControllerPointsAreCopiedCutAndDeleted)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	const Noktal::Parameter mod (VELMOR::MidiCCAutomation, 0, 1);
+	pr->add_automation_lane (mod);
+	program_fixture::iterate_for (10);
+	PianorollMidiView* v = pr->active_view ();
+	for (int b : { 2, 3, 5 }) {
+		ASSERT_TRUE (v->add_automation_event (mod, timepos_t (Beats (b, 0)), 0.5));
+	}
+	std::shared_ptr<AutomationLine> line = v->automation_line (mod);
+	ASSERT_TRUE (line);
+	v->set_active_automation (mod);
+	program_fixture::iterate_for (10);
+	auto point_at = [&] (int beat) -> ControlPoint* {
+		for (uint32_t i = 0; i < line->npoints (); ++i) {
+			ControlPoint* cp = line->nth (i);
+			if (cp && cp->model () && cp->model ()->when == timepos_t (Beats (beat, 0))) {
+				return cp;
+			}
+		}
+		return nullptr;
+	};
+	auto times = [&] () {
+		std::vector<timepos_t> t;
+		for (auto const& e : line->the_list ()->events ()) {
+			t.push_back (e->when);
+		}
+		return t;
+	};
+	const std::vector<timepos_t> all = times ();
+	ASSERT_TRUE (point_at (2) && point_at (3) && point_at (5));
+
+	/* copy 2 and 3: the buffer keeps their times, the lane keeps them */
+	pr->get_selection ().set (point_at (2));
+	pr->get_selection ().add (point_at (3));
+	const size_t depth = pr->undo_history ().undo_depth ();
+	pr->copy ();
+	ASSERT_EQ (1u, pr->get_cut_buffer ().lines.size ());
+	std::vector<timepos_t> copied;
+	for (auto const& e : pr->get_cut_buffer ().lines.front ()->events ()) {
+		copied.push_back (e->when);
+	}
+	EXPECT_EQ ((std::vector<timepos_t> { timepos_t (Beats (2, 0)), timepos_t (Beats (3, 0)) }), copied);
+	EXPECT_EQ (all, times ());
+	EXPECT_EQ (depth, pr->undo_history ().undo_depth ());
+
+	/* cut them: gone, one step, the selection of points empty */
+	pr->cut ();
+	EXPECT_TRUE (pr->get_selection ().points.empty ());
+	EXPECT_EQ (all.size () - 2, times ().size ());
+	EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+	pr->undo (1);
+	program_fixture::iterate_for (10);
+	EXPECT_EQ (all, times ());
+
+	/* Delete removes the one selected */
+	ControlPoint* five = point_at (5);
+	ASSERT_TRUE (five);
+	pr->get_selection ().set (five);
+	pr->delete_ ();
+	const std::vector<timepos_t> left = times ();
+	EXPECT_EQ (left.end (), std::find (left.begin (), left.end (), timepos_t (Beats (5, 0))));
+	EXPECT_NE (left.end (), std::find (left.begin (), left.end (), timepos_t (Beats (2, 0))));
+	EXPECT_NE (left.end (), std::find (left.begin (), left.end (), timepos_t (Beats (3, 0))));
+	/* (the cut was undone: this is the one step after the copy) */
+	EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+}
+
+/* The crosshair follows the pointer while a note is drawn, within what is
+ * dragged, and hides when the drag ends; with the option off it never
+ * shows. */
+TEST_F (PianorollTest, CrosshairShowsOnlyWhileDrawing)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 0, Beats (16, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	ASSERT_TRUE (pr->cross_cursor ());
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const bool was = ui.get_use_cross_cursor ();
+	/* a motion as the canvas widget gets it */
+	auto move = [&] (VelmorCanvas::Duple const& w, bool held) {
+		GdkEvent ev = {};
+		ev.type = GDK_MOTION_NOTIFY;
+		ev.motion.window = pr->get_canvas ()->get_window ()->gobj ();
+		ev.motion.time = (clock += 10);
+		ev.motion.x = w.x;
+		ev.motion.y = w.y;
+		ev.motion.state = held ? GDK_BUTTON1_MASK : 0;
+		pr->get_canvas ()->event (&ev);
+	};
+	for (bool on : { true, false }) {
+		SCOPED_TRACE (on ? "on" : "off");
+		ui.set_use_cross_cursor (on);
+		const VelmorCanvas::Duple a = point_of (timepos_t (Beats (1, 0)), 60);
+		const VelmorCanvas::Duple b = point_of (timepos_t (Beats (3, 0)), 60);
+		move (a, false);
+		EXPECT_FALSE (pr->cross_cursor ()->vertical_a ().visible ()) << "shown without a drag";
+		pointer (GDK_BUTTON_PRESS, a);
+		pointer (GDK_MOTION_NOTIFY, b);
+		move (b, true);
+		EXPECT_EQ (on, pr->cross_cursor ()->vertical_a ().visible ());
+		pointer (GDK_BUTTON_RELEASE, b);
+		move (b, false);
+		EXPECT_FALSE (pr->cross_cursor ()->vertical_a ().visible ());
+	}
+	ui.set_use_cross_cursor (was);
 }

@@ -455,9 +455,11 @@ TEST_F (CuePage, ClipFoldersWithColonsInTheirNames)
 	VELMOR::Config->set_sample_lib_path (odd + ":" + plain);
 	TriggerClipPicker& picker = page ()->clip_picker ();
 	picker.refill ();
-	std::vector<std::string> const& shown = picker.folder_paths ();
-	EXPECT_NE (std::find (shown.begin (), shown.end (), odd), shown.end ());
-	EXPECT_NE (std::find (shown.begin (), shown.end (), plain), shown.end ());
+	const std::vector<std::string> kept = TriggerClipPicker::sample_lib_folders ();
+	EXPECT_NE (std::find (kept.begin (), kept.end (), odd), kept.end ());
+	EXPECT_NE (std::find (kept.begin (), kept.end (), plain), kept.end ());
+	EXPECT_EQ (picker.root_paths ().count (odd), 1u);
+	EXPECT_EQ (picker.root_paths ().count (plain), 1u);
 	VELMOR::Config->set_sample_lib_path (was);
 	picker.refill ();
 }
@@ -1163,10 +1165,12 @@ TEST_F (CuePage, ClipAuditionFromThePicker)
 	p.list_folder (dir);
 	ASSERT_EQ (p.listed_files ().size (), 2u);
 	Glib::RefPtr<Gtk::TreeSelection> sel = p.view ().get_selection ();
+	/* (the files come after "..") */
+	const int first = (int) (p.listed_names ().size () - p.listed_files ().size ());
 
 	/* the WAV chosen: it can be played */
 	sel->unselect_all ();
-	sel->select (Gtk::TreeModel::Path ("0"));
+	sel->select (Gtk::TreeModel::Path (std::to_string (first)));
 	program_fixture::iterate_for (10);
 	EXPECT_TRUE (p.play_button ().get_sensitive ());
 	EXPECT_FALSE (p.midi_table ().get_visible ());
@@ -1190,7 +1194,7 @@ TEST_F (CuePage, ClipAuditionFromThePicker)
 
 	/* the MIDI file chosen: what it holds */
 	sel->unselect_all ();
-	sel->select (Gtk::TreeModel::Path ("1"));
+	sel->select (Gtk::TreeModel::Path (std::to_string (first + 1)));
 	program_fixture::iterate_for (10);
 	EXPECT_TRUE (p.midi_table ().get_visible ());
 	EXPECT_EQ (p.midi_format_label ().get_text (), "MIDI Type 0");

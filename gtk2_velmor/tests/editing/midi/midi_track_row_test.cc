@@ -31,6 +31,7 @@
 #include "velmor/media/midi_source.h"
 #include "velmor/media/playlist.h"
 #include "velmor/mixer/instrument_info.h"
+#include "velmor/plugins/plugin.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
@@ -45,6 +46,7 @@
 #include "editing/context/selection.h"
 #include "editing/midi/midi_stream_view.h"
 #include "editing/midi/midi_time_axis_view.h"
+#include "editing/midi/piano_roll_header.h"
 #include "editing/midi/step_editor.h"
 #include "editing/midi/step_entry.h"
 #include "editing/midi/controller_menu.h"
@@ -1248,4 +1250,208 @@ TEST_F (MidiTrackRowTest, ShowAllAutomationAsksAndShowsNamedControllers)
 	MIDI::Name::MidiPatchManager::instance ().clear ();
 	settle ();
 	row->model_changed ("");
+}
+
+/* ---- the keyboard, the inactive look, the program's own MIDNAM files */
+
+/* The keyboard beside the note lane shows from 130 pixels of height with
+ * the layers overlaid, and hides below that or with the layers stacked. */
+TEST_F (MidiTrackRowTest, KeyboardShowsFrom130PixelsWithOverlaidLayers)
+{
+	ASSERT_TRUE (row->piano_roll_header ());
+	struct Case {
+		uint32_t height;
+		bool stacked;
+		bool shown;
+	};
+	const Case cases[] = { { 200, false, true }, { 129, false, false }, { 130, false, true }, { 200, true, false }, { 130, true, false }, { 131, false, true } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::to_string (c.height) + (c.stacked ? " stacked" : " overlaid"));
+		row->set_layer_display (c.stacked ? StreamView::Stacked : StreamView::Overlaid);
+		row->set_height (c.height);
+		settle ();
+		EXPECT_EQ (c.shown, row->piano_roll_header ()->get_visible ());
+	}
+	row->set_layer_display (StreamView::Overlaid);
+	row->set_height (TimeAxisView::preset_height (TimeAxisView::HeightNormal));
+}
+
+/* An inactive route's row takes the inactive style names and hides its
+ * lanes; active again, it takes the active names and leaves the lanes
+ * hidden. */
+TEST_F (MidiTrackRowTest, InactiveRouteRowTakesTheInactiveLookAndHidesItsLanes)
+{
+	std::shared_ptr<AutomationTimeAxisView> vel = row->velocity_lane ();
+	ASSERT_TRUE (vel);
+	row->create_velocity_automation_child (Noktal::Parameter (VELMOR::MidiVelocityAutomation, 0, 0), true);
+	settle ();
+	ASSERT_TRUE (vel->marked_for_display ());
+	EXPECT_EQ ("MidiTrackControlsBaseUnselected", row->header_style_name (false));
+	EXPECT_EQ ("MidiTrackControlsBaseSelected", row->header_style_name (true));
+
+	track->set_active (false, this);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return row->header_style_name (false) == "MidiTrackControlsBaseInactiveUnselected"; }, 5000));
+	EXPECT_EQ ("MidiTrackControlsBaseInactiveSelected", row->header_style_name (true));
+	EXPECT_FALSE (vel->marked_for_display ());
+	EXPECT_TRUE (row->inactive_panel ().get_visible ());
+	EXPECT_FALSE (row->header_controls ().get_visible ());
+
+	track->set_active (true, this);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return row->header_style_name (false) == "MidiTrackControlsBaseUnselected"; }, 5000));
+	EXPECT_FALSE (vel->marked_for_display ());
+	EXPECT_FALSE (row->inactive_panel ().get_visible ());
+	EXPECT_TRUE (row->header_controls ().get_visible ());
+}
+
+/* The program's own instrument names ship on the data folders' "midnam"
+ * path: the row offers them under their maker, and a model chosen names
+ * the track's patches and notes. */
+TEST_F (MidiTrackRowTest, ShippedMidnamModelsAreOfferedAndNameTheInstrument)
+{
+	MIDI::Name::MidiPatchManager& pm = MIDI::Name::MidiPatchManager::instance ();
+	for (auto m : { "Praxel Drum Machine", "Praxel Analog Synth", "Praxel Electric Piano" }) {
+		EXPECT_TRUE (pm.master_device_by_model (m)) << m << " not found on the midnam path";
+	}
+	row->setup_midnam_patches ();
+	EXPECT_EQ ((std::vector<std::string> { "Praxel Analog Synth", "Praxel Drum Machine", "Praxel Electric Piano" }),
+	           submenu_labels (row->midnam_model_selector (), "Praxel"));
+
+	VELMOR::InstrumentInfo& info = track->instrument_info ();
+	row->model_changed ("Praxel Drum Machine");
+	settle ();
+	EXPECT_EQ ("Praxel Drum Machine", info.model ());
+	EXPECT_EQ ("Snare", info.get_note_name (0, 0, 9, 38));
+	row->model_changed ("Praxel Analog Synth");
+	settle ();
+	EXPECT_EQ ("Cutoff", info.get_controller_name (0, 74));
+	EXPECT_EQ ("Square Lead", info.get_patch_name_without (0, 1, 0));
+	row->model_changed ("Generic");
+	settle ();
+}
+
+namespace {
+
+/* an instrument plug-in that names its own patches */
+class NamingInstrument : public VELMOR::Plugin
+{
+public:
+	NamingInstrument (VELMOR::Session& s, bool names) : VELMOR::Plugin (s, std::shared_ptr<VELMOR::PluginInfo const> ()), _names (names) {}
+	std::string unique_id () const override { return "row-naming-instrument"; }
+	std::string name () const override { return "Naming Instrument"; }
+	std::string maker () const override { return "Testers"; }
+	VELMOR::PluginType type () const override { return VELMOR::LV2; }
+	std::shared_ptr<VELMOR::Plugin> clone () const override { return std::shared_ptr<VELMOR::Plugin> (); }
+	uint32_t parameter_count () const override { return 0; }
+	bool parameter_is_control (uint32_t) const override { return false; }
+	bool parameter_is_audio (uint32_t) const override { return false; }
+	bool parameter_is_input (uint32_t) const override { return false; }
+	std::string parameter_name (uint32_t) const override { return ""; }
+	int get_parameter_descriptor (uint32_t, VELMOR::ParameterDescriptor&) const override { return -1; }
+	VELMOR::ChanCount input_streams () const override { return VELMOR::ChanCount (VELMOR::DataType::MIDI, 1); }
+	VELMOR::ChanCount output_streams () const override { return VELMOR::ChanCount (VELMOR::DataType::AUDIO, 2); }
+	uint32_t pin_port (VELMOR::DataType, bool, uint32_t) const override { return 0; }
+	void activate () override {}
+	void deactivate () override {}
+	bool run_pins (VELMOR::PluginCycle const&, float* const*, float* const*, VELMOR::MidiBuffer* const*, VELMOR::MidiBuffer* const*, VELMOR::pframes_t) override
+	{
+		return true;
+	}
+	std::string state_node_name () const override { return "naming"; }
+	bool midnam (std::string& model, std::string& document) const override
+	{
+		if (!_names) {
+			return false;
+		}
+		model = "Row Inner Synth";
+		document = R"(<?xml version="1.0" encoding="UTF-8"?>
+<MIDINameDocument><MasterDeviceNames><Manufacturer>Testers</Manufacturer><Model>Row Inner Synth</Model>
+<CustomDeviceMode Name="Default"><ChannelNameSetAssignments><ChannelNameSetAssign Channel="1" NameSet="S"/></ChannelNameSetAssignments></CustomDeviceMode>
+<ChannelNameSet Name="S"><AvailableForChannels><AvailableChannel Channel="1" Available="true"/></AvailableForChannels>
+<PatchBank Name="B"><PatchNameList><Patch Number="1" Name="Inner Pad" ProgramChange="0"/></PatchNameList></PatchBank></ChannelNameSet>
+</MasterDeviceNames></MIDINameDocument>)";
+		return true;
+	}
+
+private:
+	bool _names;
+};
+
+} // namespace
+
+/* An instrument that names its own patches puts "Plugin Provided" first
+ * among the models; chosen, the row keeps no model of its own and the
+ * instrument's names apply. */
+TEST_F (MidiTrackRowTest, PluginProvidedComesFirstForAnInstrumentWithNamesOfItsOwn)
+{
+	VELMOR::InstrumentInfo& info = track->instrument_info ();
+	row->model_changed ("Praxel Electric Piano");
+	settle ();
+	info.set_internal_instrument (std::shared_ptr<VELMOR::Plugin> (new NamingInstrument (*session, true)));
+	ASSERT_TRUE (info.have_custom_plugin_info ());
+	row->setup_midnam_patches ();
+	std::vector<std::string> const items = row->midnam_model_selector ().item_texts ();
+	ASSERT_FALSE (items.empty ());
+	EXPECT_EQ ("Plugin Provided", items.front ());
+	row->midnam_model_selector ().menu ().items ()[0].activate ();
+	settle ();
+	EXPECT_EQ ("Plugin Provided", row->midnam_model_selector ().get_text ());
+	EXPECT_EQ ("", row->gui_property ("midnam-model-name"));
+	EXPECT_EQ ("Row Inner Synth", info.model ());
+	EXPECT_EQ ("Inner Pad", info.get_patch_name_without (0, 0, 0));
+
+	/* an instrument without names of its own: no such entry */
+	info.set_internal_instrument (std::shared_ptr<VELMOR::Plugin> (new NamingInstrument (*session, false)));
+	ASSERT_FALSE (info.have_custom_plugin_info ());
+	row->setup_midnam_patches ();
+	std::vector<std::string> const after = row->midnam_model_selector ().item_texts ();
+	EXPECT_TRUE (after.empty () || after.front () != "Plugin Provided");
+	row->model_changed ("Generic");
+	settle ();
+}
+
+/* The display menu's "Note Mode" acts on every selected MIDI track row;
+ * a row that is not selected keeps its mode. */
+TEST_F (MidiTrackRowTest, NoteModeFromTheMenuActsOnTheSelectedRows)
+{
+	std::vector<std::shared_ptr<VELMOR::MidiTrack>> others;
+	std::vector<MidiTimeAxisView*> rows;
+	for (auto name : { "Mode Two", "Mode Three" }) {
+		VELMOR::MidiTrackList tl = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), false,
+		                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, name,
+		                                                    VELMOR::PresentationInfo::max_order, VELMOR::Normal, false);
+		ASSERT_EQ (1u, tl.size ());
+		others.push_back (tl.front ());
+		const std::string n = tl.front ()->name ();
+		ASSERT_TRUE (program_fixture::wait_for ([&n] { return midi_test::midi_row_of (n) != nullptr; }, 5000));
+		rows.push_back (midi_test::midi_row_of (n));
+	}
+	row->set_note_mode (VELMOR::Sustained);
+	rows[0]->set_note_mode (VELMOR::Sustained);
+	rows[1]->set_note_mode (VELMOR::Sustained);
+	editor ()->get_selection ().set (row);
+	editor ()->get_selection ().add (rows[0]);
+
+	struct Case {
+		const char* item;
+		VELMOR::NoteMode mode;
+	};
+	const Case cases[] = { { "Percussive", VELMOR::Percussive }, { "Sustained", VELMOR::Sustained } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.item);
+		row->build_display_menu ();
+		Gtk::MenuItem* modes = item_of (*row->display_menu_widget (), "Note Mode");
+		ASSERT_TRUE (modes && modes->get_submenu ());
+		Gtk::MenuItem* it = item_of (*modes->get_submenu (), c.item);
+		ASSERT_TRUE (it);
+		it->activate ();
+		settle ();
+		EXPECT_EQ (c.mode, track->note_mode ());
+		EXPECT_EQ (c.mode, others[0]->note_mode ()) << "the other selected row";
+		EXPECT_EQ (VELMOR::Sustained, others[1]->note_mode ()) << "a row not selected";
+	}
+	editor ()->get_selection ().clear_tracks ();
+	for (auto const& t : others) {
+		session->remove_route (t);
+	}
+	settle ();
 }

@@ -11,6 +11,7 @@
 namespace VELMOR {
 namespace Properties {
 	ZELT::PropertyDescriptor<bool> patch_change ("patch-change");
+	ZELT::PropertyDescriptor<bool> allow_ccs ("allow-ccs");
 }
 }
 
@@ -32,6 +33,7 @@ MIDITrigger::publish ()
 		_rt_patches[ch].store (p.set ? (0x80000000u | (uint32_t) (p.program & 0x7f) | ((uint32_t) (p.bank + 1) << 8)) : 0u);
 	}
 	_rt_allow.store (_allow_patch_changes);
+	_rt_allow_ccs.store (_allow_ccs);
 }
 
 TriggerData*
@@ -214,6 +216,27 @@ MIDITrigger::set_allow_patch_changes (bool yn)
 	PropertyChanged (pc);
 }
 
+bool
+MIDITrigger::allow_ccs () const
+{
+	std::lock_guard<std::mutex> lm (_patch_lock);
+	return _allow_ccs;
+}
+
+void
+MIDITrigger::set_allow_ccs (bool yn)
+{
+	{
+		std::lock_guard<std::mutex> lm (_patch_lock);
+		if (_allow_ccs == yn) {
+			return;
+		}
+		_allow_ccs = yn;
+		publish ();
+	}
+	PropertyChanged (Properties::allow_ccs);
+}
+
 uint16_t
 MIDITrigger::used_channels () const
 {
@@ -241,6 +264,7 @@ MIDITrigger::get_state () const
 	XMLNode& node = Trigger::get_state ();
 	std::lock_guard<std::mutex> lm (_patch_lock);
 	node.set_property ("allow-patch-changes", _allow_patch_changes);
+	node.set_property ("allow-ccs", _allow_ccs);
 	node.set_property ("used-channels", (int) _used_channels);
 	for (size_t ch = 0; ch < _patches.size (); ++ch) {
 		Patch const& p = _patches[ch];
@@ -263,6 +287,11 @@ MIDITrigger::set_state (XMLNode const& node, int version)
 	bool yn;
 	if (node.get_property ("allow-patch-changes", yn)) {
 		_allow_patch_changes = yn;
+	}
+	/* (sessions from before the setting send them) */
+	_allow_ccs = true;
+	if (node.get_property ("allow-ccs", yn)) {
+		_allow_ccs = yn;
 	}
 	int m;
 	if (node.get_property ("used-channels", m)) {

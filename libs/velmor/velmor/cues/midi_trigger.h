@@ -25,6 +25,8 @@ TriggerData* midi_clip_data (MidiModel const&, Temporal::Beats const& start, Tem
 namespace Properties {
 	/* a clip's patch change of some channel was set or removed */
 	extern ZELT::PropertyDescriptor<bool> patch_change;
+	/* whether a clip sends the controller data it holds */
+	extern ZELT::PropertyDescriptor<bool> allow_ccs;
 }
 
 /* The slot of a MIDI track's trigger box. Besides what every slot holds, a
@@ -49,6 +51,10 @@ public:
 
 	bool allow_patch_changes () const;
 	void set_allow_patch_changes (bool);
+	/* whether the clip's controller changes (other than the bank selects
+	 * of its patch changes) are sent; on for a new clip */
+	bool allow_ccs () const;
+	void set_allow_ccs (bool);
 
 	/* The MIDI channels the clip's data uses (bit n for channel n). */
 	uint16_t used_channels () const;
@@ -64,6 +70,7 @@ public:
 	 * 0..6, bank + 1 in bits 8..22), 0 when none; whether any is sent */
 	uint32_t rt_patch (uint8_t channel) const { return _rt_patches[channel & 0x0f].load (std::memory_order_relaxed); }
 	bool rt_allow_patch_changes () const { return _rt_allow.load (std::memory_order_relaxed); }
+	bool rt_allow_ccs () const { return _rt_allow_ccs.load (std::memory_order_relaxed); }
 
 private:
 	struct Patch {
@@ -76,9 +83,11 @@ private:
 	mutable std::mutex _patch_lock;
 	std::array<Patch, 16> _patches;
 	bool _allow_patch_changes = true;
+	bool _allow_ccs = true;
 	uint16_t _used_channels = 0;
 	std::array<std::atomic<uint32_t>, 16> _rt_patches;
 	std::atomic<bool> _rt_allow { true };
+	std::atomic<bool> _rt_allow_ccs { true };
 	/* copies the settings for the process thread (lock held) */
 	void publish ();
 };

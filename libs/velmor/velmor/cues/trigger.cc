@@ -1992,6 +1992,7 @@ TriggerBox::render_midi (Trigger& t, BufferSet& bufs, samplecnt_t from, samplecn
 	MidiBuffer& mb = bufs.get_midi (0);
 	MIDITrigger& mt = static_cast<MIDITrigger&> (t);
 	const bool allow = mt.rt_allow_patch_changes ();
+	const bool allow_ccs = mt.rt_allow_ccs ();
 	const samplecnt_t n = std::min (to - from, t._pass_length - t._play_pos);
 	const samplecnt_t end = t._play_pos + n;
 	for (; t._midi_next < d->midi.size (); ++t._midi_next) {
@@ -2012,6 +2013,8 @@ TriggerBox::render_midi (Trigger& t, BufferSet& bufs, samplecnt_t from, samplecn
 			if (!allow || (mt.rt_patch (src[0] & 0x0f) & 0x80000000u)) {
 				continue;
 			}
+		} else if (!allow_ccs && e.size == 3 && (src[0] & 0xf0) == 0xb0) {
+			continue;
 		}
 		const uint32_t at = (uint32_t) (from + (off - t._play_pos));
 		const uint8_t kind = src[0] & 0xf0;

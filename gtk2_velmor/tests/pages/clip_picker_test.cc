@@ -1,0 +1,343 @@
+/* The clip picker's folders (the program with a session on the dummy
+ * backend): a folder's tree lists its sub-folders before its clips, each
+ * in natural order, reads a sub-folder when it is opened and again after
+ * it was closed, refuses to open an empty one, and offers ".." below the
+ * dropdown's folders; the dropdown holds the folders found and "Edit...",
+ * "Other..." and "Download..."; folders are kept in the engine's sample
+ * library path (once each, never one that the list's ':' would split);
+ * a region given to the picker becomes a file of the clip library, shown
+ * there. */
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glib/gstdio.h>
+#include <glibmm/main.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/window.h>
+
+#include <gtest/gtest.h>
+
+#include "velmor/config/rc_configuration.h"
+#include "velmor/media/region.h"
+#include "velmor/session/session.h"
+#include "velmor/util/filesystem_paths.h"
+
+#include "widgets/dialogs.h"
+
+#include "app/ui/velmor_ui.h"
+#include "pages/cues/trigger_clip_picker.h"
+
+#include "../common/program_fixture.h"
+#include "../common/test_support.h"
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+
+/* a mono float WAV of n samples of a sine */
+std::string
+wav (std::string const& path, size_t n)
+{
+	std::ofstream f (path, std::ios::binary);
+	auto u32 = [&] (uint32_t v) { f.write (reinterpret_cast<char const*> (&v), 4); };
+	auto u16 = [&] (uint16_t v) { f.write (reinterpret_cast<char const*> (&v), 2); };
+	const uint32_t bytes = (uint32_t) n * 4;
+	f.write ("RIFF", 4);
+	u32 (36 + bytes);
+	f.write ("WAVEfmt ", 8);
+	u32 (16);
+	u16 (3);
+	u16 (1);
+	u32 (48000);
+	u32 (48000 * 4);
+	u16 (4);
+	u16 (32);
+	f.write ("data", 4);
+	u32 (bytes);
+	for (size_t i = 0; i < n; ++i) {
+		const float v = 0.25f * (float) std::sin (i * 0.05);
+		f.write (reinterpret_cast<char const*> (&v), 4);
+	}
+	return path;
+}
+
+void
+mkdir_p (std::string const& d)
+{
+	ASSERT_EQ (0, g_mkdir_with_parents (d.c_str (), 0755)) << d;
+}
+
+/* runs `answer` on the first shown window of type W while `run` runs */
+template <typename W>
+bool
+answering (std::function<void (W&)> answer, std::function<void ()> run)
+{
+	bool seen = false;
+	sigc::connection c = Glib::signal_timeout ().connect ([&] () {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			W* d = dynamic_cast<W*> (w);
+			if (d && d->get_mapped ()) {
+				answer (*d);
+				seen = true;
+				return false;
+			}
+		}
+		return true;
+	}, 50);
+	run ();
+	c.disconnect ();
+	return seen;
+}
+
+class ClipPicker : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (program_fixture::start_with_session ("praxel-clip-picker", "praxel-clip-picker-test", tmpdir, app, session));
+	}
+	static void TearDownTestSuite ()
+	{
+		if (app && app->session ()) {
+			app->unload_session (false, true);
+		}
+		program_fixture::stop_and_remove_home (tmpdir);
+	}
+
+	void SetUp () override
+	{
+		VELMOR::Config->set_sample_lib_path ("");
+		picker.reset (new TriggerClipPicker);
+		picker->set_session (session);
+		window.reset (new Gtk::Window);
+		window->set_default_size (300, 500);
+		window->add (*picker);
+		window->show_all ();
+		program_fixture::iterate_for (20);
+	}
+	void TearDown () override
+	{
+		window.reset ();
+		picker.reset ();
+		VELMOR::Config->set_sample_lib_path ("");
+	}
+
+	/* the row of a name among the children of `rows` */
+	Gtk::TreeModel::iterator row_named (Gtk::TreeModel::Children rows, std::string const& name)
+	{
+		for (Gtk::TreeModel::iterator i = rows.begin (); i != rows.end (); ++i) {
+			std::string n;
+			i->get_value (0, n);
+			if (n == name) {
+				return i;
+			}
+		}
+		return Gtk::TreeModel::iterator ();
+	}
+	std::vector<std::string> names_below (Gtk::TreeModel::iterator const& it)
+	{
+		std::vector<std::string> v;
+		for (auto const& r : it->children ()) {
+			std::string n;
+			r.get_value (0, n);
+			v.push_back (n);
+		}
+		return v;
+	}
+
+	/* the dropdown's item of that label chosen */
+	bool choose (std::string const& label)
+	{
+		for (Gtk::MenuItem& i : picker->folder_dropdown ().menu ().items ()) {
+			if (i.get_label () == label) {
+				i.activate ();
+				return true;
+			}
+		}
+		return false;
+	}
+	bool in_dropdown (std::string const& label, int times = 1)
+	{
+		std::vector<std::string> items = picker->folder_dropdown ().item_texts ();
+		return std::count (items.begin (), items.end (), label) == times;
+	}
+
+	std::unique_ptr<TriggerClipPicker> picker;
+	std::unique_ptr<Gtk::Window> window;
+};
+
+} // namespace
+
+/* Folders first, then clips, each in natural order (hidden entries and
+ * other files left out); a sub-folder is read when opened, forgotten when
+ * closed and read again; an empty one does not open; ".." below a kept
+ * folder goes up. */
+TEST_F (ClipPicker, TreeListsFoldersBeforeClipsAndReadsSubFoldersWhenOpened)
+{
+	const std::string lib = tmpdir + "/tree/lib";
+	for (auto d : { "b10", "b2", "empty", ".hidden" }) {
+		ASSERT_NO_FATAL_FAILURE (mkdir_p (lib + "/" + d));
+	}
+	for (auto f : { "x.wav", "clip10.wav", "clip2.wav", "a.mid", "notes.txt", ".h.wav", "b2/in.wav" }) {
+		test_support::write_file (lib + "/" + f, "x");
+	}
+	ASSERT_TRUE (picker->keep_folders ({ lib }));
+	program_fixture::iterate_for (20);
+	ASSERT_TRUE (picker->root_paths ().count (lib));
+	picker->list_folder (lib);
+	EXPECT_EQ (lib, picker->folder ());
+	EXPECT_EQ ((std::vector<std::string> { "b2", "b10", "empty", "a.mid", "clip2.wav", "clip10.wav", "x.wav" }), picker->listed_names ());
+	EXPECT_EQ ((std::vector<std::string> { lib + "/a.mid", lib + "/clip2.wav", lib + "/clip10.wav", lib + "/x.wav" }), picker->listed_files ());
+	EXPECT_EQ ("lib", picker->folder_dropdown ().get_text ());
+
+	Gtk::TreeView& v = picker->view ();
+	Glib::RefPtr<Gtk::TreeStore> m = picker->model ();
+	/* b2 opened: its clip */
+	Gtk::TreeModel::iterator b2 = row_named (m->children (), "b2");
+	ASSERT_TRUE (b2);
+	EXPECT_EQ (1u, b2->children ().size ()) << "no expander";
+	v.expand_row (m->get_path (b2), false);
+	program_fixture::iterate_for (5);
+	EXPECT_TRUE (v.row_expanded (m->get_path (b2)));
+	EXPECT_EQ ((std::vector<std::string> { "in.wav" }), names_below (b2));
+	/* closed, a clip more, opened again: read again */
+	v.collapse_row (m->get_path (b2));
+	test_support::write_file (lib + "/b2/more.wav", "x");
+	v.expand_row (m->get_path (b2), false);
+	program_fixture::iterate_for (5);
+	EXPECT_EQ ((std::vector<std::string> { "in.wav", "more.wav" }), names_below (b2));
+	/* an empty folder does not open */
+	Gtk::TreeModel::iterator empty = row_named (m->children (), "empty");
+	ASSERT_TRUE (empty);
+	v.expand_row (m->get_path (empty), false);
+	program_fixture::iterate_for (5);
+	EXPECT_FALSE (v.row_expanded (m->get_path (empty)));
+	EXPECT_TRUE (empty->children ().empty ());
+
+	/* below the kept folder: ".." first, activated it goes up */
+	picker->list_folder (lib + "/b2");
+	ASSERT_EQ ((std::vector<std::string> { "..", "in.wav", "more.wav" }), picker->listed_names ());
+	v.row_activated (Gtk::TreeModel::Path ("0"), *v.get_column (0));
+	program_fixture::iterate_for (5);
+	EXPECT_EQ (lib, picker->folder ());
+	/* a folder activated is listed in its place */
+	v.row_activated (m->get_path (row_named (m->children (), "b10")), *v.get_column (0));
+	program_fixture::iterate_for (5);
+	EXPECT_EQ (lib + "/b10", picker->folder ());
+	EXPECT_EQ ((std::vector<std::string> { ".." }), picker->listed_names ());
+}
+
+/* The dropdown: every folder found has its item (one inside another too,
+ * whose listing then shows ".."), then "Edit...", "Other..." and
+ * "Download..."; choosing a folder lists it. */
+TEST_F (ClipPicker, DropdownHoldsTheFoldersAndTheFolderTools)
+{
+	const std::string lib = tmpdir + "/drop/lib";
+	ASSERT_NO_FATAL_FAILURE (mkdir_p (lib + "/inner"));
+	test_support::write_file (lib + "/inner/a.wav", "x");
+	ASSERT_TRUE (picker->keep_folders ({ lib + "/inner", lib, tmpdir + "/drop/missing" }));
+	program_fixture::iterate_for (20);
+	std::vector<std::string> items = picker->folder_dropdown ().item_texts ();
+	ASSERT_GE (items.size (), 5u);
+	EXPECT_EQ ((std::vector<std::string> { "Edit...", "Other...", "Download..." }), std::vector<std::string> (items.end () - 3, items.end ()));
+	EXPECT_EQ (1, std::count (items.begin (), items.end (), "inner"));
+	EXPECT_EQ (1, std::count (items.begin (), items.end (), "lib"));
+	EXPECT_EQ (0, std::count (items.begin (), items.end (), "missing"));
+	EXPECT_TRUE (picker->root_paths ().count (lib));
+	EXPECT_FALSE (picker->root_paths ().count (lib + "/inner"));
+
+	ASSERT_TRUE (choose ("inner"));
+	program_fixture::iterate_for (5);
+	EXPECT_EQ (lib + "/inner", picker->folder ());
+	EXPECT_EQ ((std::vector<std::string> { "..", "a.wav" }), picker->listed_names ());
+}
+
+/* "Other...": Add keeps the folder (once, however often) and lists it,
+ * Open lists it only, Cancel does nothing; a ':' in a folder's name is
+ * kept, but a folder whose path has a ':' before a '/' is listed and never
+ * kept, where the list's ':' would part it in two. */
+TEST_F (ClipPicker, OtherKeepsAChosenFolderOnceAndNeverOneTheListWouldPart)
+{
+	const std::string a = tmpdir + "/other/a", b = tmpdir + "/other/b", colon = tmpdir + "/other/x:y", parted = tmpdir + "/other/x:/y";
+	for (auto const& d : { a, b, colon, parted }) {
+		ASSERT_NO_FATAL_FAILURE (mkdir_p (d));
+	}
+	struct Case {
+		std::string dir;
+		int response;
+		std::vector<std::string> kept;
+		std::string listed;
+	};
+	const Case cases[] = {
+		{ a, Gtk::RESPONSE_ACCEPT, { a }, a },
+		{ a, Gtk::RESPONSE_ACCEPT, { a }, a },
+		{ b, Gtk::RESPONSE_OK, { a }, b },
+		{ parted, Gtk::RESPONSE_ACCEPT, { a }, parted },
+		{ b, Gtk::RESPONSE_CANCEL, { a }, parted },
+		{ colon, Gtk::RESPONSE_ACCEPT, { a, colon }, colon },
+		{ b, Gtk::RESPONSE_ACCEPT, { a, colon, b }, b },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.dir + " " + std::to_string (c.response));
+		const bool seen = answering<Gtk::FileChooserDialog> (
+		        [&] (Gtk::FileChooserDialog& d) {
+			        EXPECT_EQ ("Select clip folder", d.get_title ());
+			        d.set_filename (c.dir);
+			        /* (the chooser takes the name when its folder is read) */
+			        program_fixture::wait_for ([&] { return d.get_filename () == c.dir; }, 3000);
+			        d.response (c.response);
+		        },
+		        [&] () { picker->open_dir (); });
+		ASSERT_TRUE (seen);
+		EXPECT_EQ (c.kept, TriggerClipPicker::sample_lib_folders ());
+		EXPECT_EQ (c.listed, picker->folder ());
+	}
+	/* kept folders are in the dropdown */
+	EXPECT_TRUE (program_fixture::wait_for ([this] { return in_dropdown ("a") && in_dropdown ("b"); }, 3000));
+}
+
+/* "Edit..." edits the kept folders in "Edit Sample Library Path":
+ * accepted, the list is the dialog's and the dropdown shows it. */
+TEST_F (ClipPicker, EditPathSetsTheSampleLibraryPath)
+{
+	const std::string a = tmpdir + "/edit/a", b = tmpdir + "/edit/b";
+	ASSERT_NO_FATAL_FAILURE (mkdir_p (a));
+	ASSERT_NO_FATAL_FAILURE (mkdir_p (b));
+	ASSERT_TRUE (picker->keep_folders ({ a }));
+	const bool seen = answering<VelmorWidgets::PathsDialog> (
+	        [&] (VelmorWidgets::PathsDialog& d) {
+		        EXPECT_EQ ("Edit Sample Library Path", d.get_title ());
+		        EXPECT_EQ ((std::vector<std::string> { a }), d.paths ());
+		        d.add_path (b);
+		        d.response (Gtk::RESPONSE_ACCEPT);
+	        },
+	        [&] () { EXPECT_TRUE (choose ("Edit...")); });
+	ASSERT_TRUE (seen);
+	EXPECT_EQ ((std::vector<std::string> { a, b }), TriggerClipPicker::sample_lib_folders ());
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return in_dropdown ("b"); }, 3000));
+}
+
+/* A region given to the picker (dropped from the region list) becomes a
+ * file of the clip library, listed there; a region that is not audio
+ * writes nothing. */
+TEST_F (ClipPicker, ARegionBecomesAFileOfTheClipLibrary)
+{
+	const std::string src = wav (tmpdir + "/tone.wav", 4800);
+	std::shared_ptr<VELMOR::Region> r = picker->audition_region_for (src);
+	ASSERT_TRUE (r);
+	const std::string lib = VELMOR::clip_library_dir (false);
+	const size_t before = Glib::file_test (lib, Glib::FILE_TEST_IS_DIR) ? picker->listed_files ().size () : 0;
+	ASSERT_TRUE (picker->add_region_to_library (r));
+	program_fixture::iterate_for (10);
+	EXPECT_EQ (lib, picker->folder ());
+	ASSERT_EQ (before + 1, picker->listed_files ().size ());
+	EXPECT_TRUE (picker->open_library_button ().get_visible ()) << "the library's folder button";
+	EXPECT_FALSE (picker->add_region_to_library (std::shared_ptr<VELMOR::Region> ()));
+}
