@@ -1094,6 +1094,18 @@ TEST_F (EditorTest, TimelinePaneDividerFromTheSavedState)
 	XMLNode none ("Editor");
 	ed->set_state (none, 0);
 	ASSERT_TRUE (settle ());
+
+	/* the overview hidden ("Show Summary" off): the rows take all the room,
+	 * and give it back when it shows again */
+	Glib::RefPtr<Gtk::ToggleAction> summary = ActionManager::get_toggle_action ("Editor", "ToggleSummary");
+	ASSERT_TRUE (summary && summary->get_active ());
+	summary->set_active (false);
+	EXPECT_TRUE (wait_for ([rows, pane] { return rows->get_allocation ().get_height () == pane->get_allocation ().get_height (); }))
+	        << rows->get_allocation ().get_height () << " of " << pane->get_allocation ().get_height ();
+	summary->set_active (true);
+	EXPECT_TRUE (wait_for ([rows, overview, pane] {
+		return rows->get_allocation ().get_height () == pane->get_allocation ().get_height () - pane->divider_width () - overview->size_request ().height;
+	}));
 }
 
 TEST_F (EditorTest, PeakReadoutOverARegionInDbfs)
