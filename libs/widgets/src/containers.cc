@@ -134,11 +134,16 @@ Pane::on_add (Gtk::Widget* w)
 {
 	_children.push_back ({ w, 0 });
 	gtk_widget_set_parent (w->gobj (), GTK_WIDGET (gobj ()));
+	/* a divider shows only with the child after it */
+	w->signal_show ().connect (sigc::track_obj ([this] () { sync_dividers (); }, *this));
+	w->signal_hide ().connect (sigc::track_obj ([this] () { sync_dividers (); }, *this));
 	if (_children.size () > 1) {
 		Divider* d = new Divider (*this, (int) _dividers.size ());
 		_dividers.push_back (d);
 		gtk_widget_set_parent (GTK_WIDGET (d->gobj ()), GTK_WIDGET (gobj ()));
-		d->show ();
+		if (w->get_visible ()) {
+			d->show ();
+		}
 		/* new dividers split the remaining space evenly */
 		const size_t n = _children.size ();
 		for (size_t i = 0; i < _dividers.size (); ++i) {
@@ -216,11 +221,18 @@ Pane::reallocate (Gtk::Allocation const& a)
 {
 	const int total = _horizontal ? a.get_width () : a.get_height ();
 	const int across = _horizontal ? a.get_height () : a.get_width ();
-	const int space = std::max (0, total - (int) _dividers.size () * _divider_width);
+	/* hidden children at the end give their room, and their dividers',
+	 * to the last one shown */
+	size_t shown = _children.size ();
+	while (shown > 0 && !_children[shown - 1].w->get_visible ()) {
+		--shown;
+	}
+	const size_t used = shown > 0 ? shown - 1 : 0;
+	const int space = std::max (0, total - (int) used * _divider_width);
 	int pos = 0;
-	for (size_t i = 0; i < _children.size (); ++i) {
+	for (size_t i = 0; i < shown; ++i) {
 		int end;
-		if (i < _dividers.size ()) {
+		if (i < used) {
 			Divider* d = _dividers[i];
 			if (d->absolute_mode == 2 && d->absolute_size >= 0) {
 				end = pos + (int) d->absolute_size;
@@ -228,6 +240,11 @@ Pane::reallocate (Gtk::Allocation const& a)
 				end = space - (int) d->absolute_size;
 			} else {
 				end = (int) std::lround (d->fract * space);
+			}
+			if (_check_divider_position && i + 1 == used) {
+				/* the last child shown keeps the room it asks for */
+				Gtk::Requisition const r = _children[i + 1].w->size_request ();
+				end = std::min (end, space - std::max (_horizontal ? r.width : r.height, _children[i + 1].minsize));
 			}
 			end = std::max (pos + _children[i].minsize, std::min (space, end));
 		} else {
@@ -239,7 +256,7 @@ Pane::reallocate (Gtk::Allocation const& a)
 		if (_children[i].w->get_visible ()) {
 			_children[i].w->size_allocate (ca);
 		}
-		if (i < _dividers.size ()) {
+		if (i < used) {
 			const int dp = pos + size + (int) i * _divider_width;
 			Gtk::Allocation da = _horizontal ? Gtk::Allocation (a.get_x () + dp, a.get_y (), _divider_width, across)
 			                                 : Gtk::Allocation (a.get_x (), a.get_y () + dp, across, _divider_width);
@@ -247,6 +264,18 @@ Pane::reallocate (Gtk::Allocation const& a)
 		}
 		pos += size;
 	}
+}
+
+void
+Pane::sync_dividers ()
+{
+	for (size_t i = 0; i < _dividers.size (); ++i) {
+		const bool yn = i + 1 < _children.size () && _children[i + 1].w->get_visible ();
+		if (_dividers[i]->get_visible () != yn) {
+			_dividers[i]->set_visible (yn);
+		}
+	}
+	queue_resize ();
 }
 
 void

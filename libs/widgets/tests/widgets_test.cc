@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include <gtkmm/main.h>
 #include <gtkmm/notebook.h>
@@ -610,6 +611,47 @@ TEST (ContainerTest, PaneDividers)
 	EXPECT_NEAR (a.get_allocation ().get_width (), 300, 1);
 	p.remove (b);
 	EXPECT_EQ (p.n_children (), 1u);
+}
+
+/* The session overview under the editor's rows: a pane whose last child is
+ * hidden gives all its room to the child before, and with the divider
+ * position checked the last child keeps the height it asks for even when the
+ * divider is set nearly at the far end. */
+TEST (ContainerTest, PaneHiddenLastChildAndCheckedDivider)
+{
+	VPane p;
+	Gtk::Label top ("rows"), bottom ("overview");
+	bottom.set_size_request (-1, 40);
+	p.add (top);
+	p.add (bottom);
+	p.set_check_divider_position (true);
+	p.set_divider (0, 0.999f);
+	Shown s (p, 100, 402);
+	auto settle = [&] (std::function<bool ()> done) {
+		for (int i = 0; i < 20 && !done (); ++i) {
+			g_usleep (10000);
+			flush ();
+		}
+	};
+	settle ([&] { return bottom.get_allocation ().get_height () >= 40; });
+	EXPECT_EQ (bottom.get_allocation ().get_height (), 40) << "the overview is squeezed below what it asks for";
+	EXPECT_EQ (top.get_allocation ().get_height () + p.divider_width () + 40, 402);
+
+	bottom.hide ();
+	settle ([&] { return top.get_allocation ().get_height () == 402; });
+	EXPECT_EQ (top.get_allocation ().get_height (), 402) << "a hidden last child leaves a gap";
+
+	bottom.show ();
+	settle ([&] { return top.get_allocation ().get_height () < 402; });
+	EXPECT_EQ (top.get_allocation ().get_height (), 402 - p.divider_width () - 40);
+
+	/* an absolute size larger than the room left is held back the same way */
+	p.set_absolute_divider (0, 2, 1000);
+	settle ([&] { return bottom.get_allocation ().get_height () == 40; });
+	EXPECT_EQ (bottom.get_allocation ().get_height (), 40);
+	p.set_absolute_divider (0, 2, 100);
+	settle ([&] { return top.get_allocation ().get_height () == 100; });
+	EXPECT_EQ (top.get_allocation ().get_height (), 100);
 }
 
 /* A divider moved while the pane is laid out but not shown (on a page of a

@@ -35,6 +35,9 @@ public:
 	 * the fraction. */
 	void set_absolute_divider (std::vector<float>::size_type divider, int mode, float size);
 	void set_drag_cursor (Gdk::Cursor);
+	/* Hidden children at the end leave their room to the last one shown.
+	 * With the divider position checked, the last child shown keeps at
+	 * least the room it asks for, wherever its divider is set. */
 	void set_check_divider_position (bool);
 	void set_child_minsize (Gtk::Widget const&, int);
 	int divider_width () const { return _divider_width; }
@@ -73,6 +76,8 @@ private:
 	};
 
 	void reallocate (Gtk::Allocation const&);
+	/* each divider shown while the child after it is */
+	void sync_dividers ();
 	void divider_dragged (int index, int pointer_pos);
 
 	bool _horizontal;

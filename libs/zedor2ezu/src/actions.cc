@@ -1,5 +1,6 @@
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/group_makers.h"
+#include "zedor2ezu/menu_groups.h"
 
 #include <algorithm>
 #include <map>
@@ -21,6 +22,7 @@ struct GroupRecord {
 	Glib::RefPtr<Gtk::ActionGroup> group;
 	void* owner;
 	bool in_menus; /* inserted into the menu builder (the newest group of its name) */
+	bool kept_out; /* never in the menu builder (keep_out_of_menus) */
 };
 
 /* oldest first; a later group with the same name shadows an earlier one */
@@ -196,7 +198,7 @@ create_action_group(void* owner, std::string const& name)
 			r.in_menus = false;
 		}
 	}
-	all.push_back(GroupRecord{g, owner, true});
+	all.push_back(GroupRecord{g, owner, true, false});
 	ui_manager->insert_action_group(g);
 	return g;
 }
@@ -216,7 +218,7 @@ drop_action_group(Glib::RefPtr<Gtk::ActionGroup> group)
 				ui_manager->remove_action_group(group);
 				/* an older group of the same name takes its place in the menus again */
 				for (auto j = all.rbegin(); j != all.rend(); ++j) {
-					if (j->group->get_name() == group->get_name()) {
+					if (j->group->get_name() == group->get_name() && !j->kept_out) {
 						ui_manager->insert_action_group(j->group);
 						j->in_menus = true;
 						break;
@@ -225,6 +227,37 @@ drop_action_group(Glib::RefPtr<Gtk::ActionGroup> group)
 			}
 			break;
 		}
+	}
+}
+
+void
+keep_out_of_menus(Glib::RefPtr<Gtk::ActionGroup> group)
+{
+	if (!group || !ui_manager) {
+		return;
+	}
+	std::vector<GroupRecord>& all = groups();
+	for (auto i = all.begin(); i != all.end(); ++i) {
+		if (i->group != group) {
+			continue;
+		}
+		i->kept_out = true;
+		if (!i->in_menus) {
+			return;
+		}
+		ui_manager->remove_action_group(group);
+		i->in_menus = false;
+		/* an older group of the same name serves the menus again */
+		for (auto j = all.rbegin(); j != all.rend(); ++j) {
+			if (j->group != group && j->group->get_name() == group->get_name() && !j->kept_out) {
+				if (!j->in_menus) {
+					ui_manager->insert_action_group(j->group);
+					j->in_menus = true;
+				}
+				break;
+			}
+		}
+		return;
 	}
 }
 

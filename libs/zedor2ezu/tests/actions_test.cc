@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/group_makers.h"
+#include "zedor2ezu/menu_groups.h"
 
 #include "gui_env.h"
 
@@ -190,6 +192,50 @@ TEST(Actions, LaterGroupOfTheSameNameWins)
 	Glib::RefPtr<Gtk::ActionGroup> g3 = ActionManager::create_action_group(nullptr, "ActTestSame");
 	ActionManager::drop_action_group(g1);
 	EXPECT_EQ(ActionManager::get_action_group("ActTestSame"), g3);
+}
+
+TEST(Actions, GroupKeptOutOfTheMenusLeavesThemToTheOneBefore)
+{
+	Counter menus, own;
+	Glib::RefPtr<Gtk::ActionGroup> served = ActionManager::create_action_group(nullptr, "ActTestServed");
+	ActionManager::register_action(served, "ActTestMenuTop", "Top");
+	ActionManager::register_action(served, "act-test-step", "Step", sigc::mem_fun(menus, &Counter::bump));
+	ActionManager::ui_manager->add_ui_from_string(
+		"<ui><popup name='ActTestKeptOut'><menuitem action='act-test-step'/></popup></ui>");
+	/* a later window's own group with an action of the same name */
+	Glib::RefPtr<Gtk::ActionGroup> copy = ActionManager::create_action_group(nullptr, "ActTestCopy");
+	ActionManager::register_action(copy, "act-test-step", "Step", sigc::mem_fun(own, &Counter::bump));
+	ActionManager::keep_out_of_menus(copy);
+	ActionManager::ui_manager->ensure_update();
+
+	Gtk::MenuItem* item = dynamic_cast<Gtk::MenuItem*>(ActionManager::get_widget("/ActTestKeptOut/act-test-step"));
+	ASSERT_TRUE(item);
+	item->activate();
+	EXPECT_EQ(menus.n, 1) << "the menu item left the group it served";
+	EXPECT_EQ(own.n, 0);
+	std::vector<Glib::RefPtr<Gtk::ActionGroup> > in_menus = ActionManager::ui_manager->get_action_groups();
+	EXPECT_EQ(std::find(in_menus.begin(), in_menus.end(), copy), in_menus.end());
+	/* kept out, the group still works by its name */
+	ActionManager::do_action("ActTestCopy", "act-test-step");
+	EXPECT_EQ(own.n, 1);
+
+	/* of two groups of one name, keeping the newer out brings the older back; dropping
+	 * the newer then puts nothing back twice */
+	Glib::RefPtr<Gtk::ActionGroup> older = ActionManager::create_action_group(nullptr, "ActTestTwice");
+	Glib::RefPtr<Gtk::ActionGroup> newer = ActionManager::create_action_group(nullptr, "ActTestTwice");
+	ActionManager::keep_out_of_menus(newer);
+	in_menus = ActionManager::ui_manager->get_action_groups();
+	EXPECT_EQ(std::count(in_menus.begin(), in_menus.end(), older), 1);
+	EXPECT_EQ(std::count(in_menus.begin(), in_menus.end(), newer), 0);
+	ActionManager::drop_action_group(newer);
+	in_menus = ActionManager::ui_manager->get_action_groups();
+	EXPECT_EQ(std::count(in_menus.begin(), in_menus.end(), older), 1);
+	/* and an older group kept out is not put back when the newer one goes */
+	Glib::RefPtr<Gtk::ActionGroup> latest = ActionManager::create_action_group(nullptr, "ActTestTwice");
+	ActionManager::keep_out_of_menus(older);
+	ActionManager::drop_action_group(latest);
+	in_menus = ActionManager::ui_manager->get_action_groups();
+	EXPECT_EQ(std::count(in_menus.begin(), in_menus.end(), older), 0);
 }
 
 TEST(Actions, AllActionsListedInParallel)
