@@ -17,6 +17,8 @@
 
 #include "zedor2ezu/utils.h"
 
+#include "widgets/misc_widgets.h"
+
 #include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/timers.h"
@@ -395,7 +397,9 @@ GenericPluginUI::build ()
 				}
 				row->bind_input (c);
 				_input_rows.push_back (row);
-				_automatable_rows.push_back (row);
+				if (row->automatable ()) {
+					_automatable_rows.push_back (row);
+				}
 			} else {
 				std::shared_ptr<ReadOnlyControl> c = _insert->control_output (i);
 				if (!c) {
@@ -673,7 +677,8 @@ GenericPluginUI::ControlUI::ControlUI (GenericPluginUI& ui, uint32_t port, std::
 	, _port (port)
 	, _label (label)
 {
-	_label.set_alignment (1.0, 0.5);
+	_label.set_name ("PluginParameterLabel");
+	_label.set_alignment (0.0, 0.5);
 	_value.set_width_chars (10);
 	_value.set_alignment (0.0, 0.5);
 }
@@ -689,6 +694,7 @@ GenericPluginUI::ControlUI::bind_input (std::shared_ptr<AutomationControl> c)
 	ParameterDescriptor const& d = c->desc ();
 	if (d.toggled) {
 		_toggle = Gtk::manage (new Gtk::CheckButton (_label.get_text ()));
+		_toggle->set_name ("pluginui toggle");
 		_toggle->signal_toggled ().connect (sigc::mem_fun (*this, &ControlUI::toggled));
 		pack_start (*_toggle, true, true);
 	} else if (d.enumeration && !d.scale_points.empty ()) {
@@ -702,17 +708,30 @@ GenericPluginUI::ControlUI::bind_input (std::shared_ptr<AutomationControl> c)
 		pack_start (_label, false, false);
 		_slider = Gtk::manage (new Gtk::HScale (0.0, 1.0, 0.001));
 		_slider->set_draw_value (false);
-		_slider->set_size_request (160, -1);
+		_slider->set_name ("ProcessorControlSlider");
+		_slider->set_size_request (200, -1);
 		_slider->signal_value_changed ().connect (sigc::mem_fun (*this, &ControlUI::slider_moved));
 		pack_start (*_slider, true, true);
 		pack_start (_value, false, false);
 	}
 	_automation = Gtk::manage (new VelmorWidgets::VelmorDropdown);
-	_automation->set_name ("generic button");
+	_automation->set_name ("plugin automation state button");
 	for (AutoState s : automation_states) {
 		_automation->add_menu_elem (GenericPluginUI::automation_state_name (s), sigc::bind (sigc::mem_fun (*this, &ControlUI::set_automation), s));
 	}
 	pack_end (*_automation, false, false);
+	_automatable = false;
+	if (!_ui._plugin_insert) {
+		/* only a plug-in insert keeps automation of its parameters */
+		_automation->set_no_show_all (true);
+		_automation->hide ();
+	} else if (c->flags () & ZELT::Controllable::NotAutomatable) {
+		_automation->set_sensitive (false);
+		VelmorWidgets::set_tooltip (*_automation, _("This control cannot be automated"));
+	} else {
+		VelmorWidgets::set_tooltip (*_automation, _("Automation control"));
+		_automatable = true;
+	}
 
 	c->Changed.connect (_connections, ZELT::invalidator (*this), std::bind (&ControlUI::control_changed, this), gui_loop ());
 	if (std::shared_ptr<AutomationList> l = c->alist ()) {
@@ -726,14 +745,28 @@ void
 GenericPluginUI::ControlUI::bind_output (std::shared_ptr<ReadOnlyControl> c)
 {
 	_output = c;
-	Gtk::VBox* b = Gtk::manage (new Gtk::VBox (false, 2));
-	b->pack_start (_label, false, false);
-	_label.set_alignment (0.5, 0.5);
-	_meter = Gtk::manage (new Gtk::ProgressBar);
-	_meter->set_size_request (-1, 8);
-	b->pack_start (*_meter, false, false);
-	b->pack_start (_value, false, false);
+	_value_box = Gtk::manage (new Gtk::EventBox);
+	_value_box->set_name ("ParameterValueDisplay");
+	_value.set_name ("ParameterValueDisplay");
+	_value.set_width_chars (-1);
 	_value.set_alignment (0.5, 0.5);
+	_value_box->add (_value);
+	Zedor2ezu::set_size_request_to_display_given_text (*_value_box, "-888.8g", 2, 6);
+	_value_box->show_all ();
+	Gtk::VBox* b = Gtk::manage (new Gtk::VBox (false, 3));
+	ParameterDescriptor const& d = c->desc ();
+	_label.set_alignment (0.5, 0.5);
+	if (d.unit == ParameterDescriptor::MIDI_NOTE || d.integer_step || d.enumeration) {
+		/* a note, a count or a choice: its value alone, under its name */
+		b->pack_end (*_value_box, false, false);
+		b->pack_end (_label, false, false);
+	} else {
+		b->pack_start (_label, false, false);
+		_meter = Gtk::manage (new Gtk::ProgressBar);
+		_meter->set_size_request (-1, 8);
+		b->pack_start (*_meter, false, false);
+		b->pack_start (*_value_box, false, false);
+	}
 	pack_start (*b, true, true);
 }
 

@@ -300,6 +300,71 @@ TEST_F (PluginWindowTest, GenericEditorWritesAndFollowsTheParameter)
 	EXPECT_TRUE (row->slider ()->get_sensitive ());
 }
 
+/* How the generic editor's rows present themselves: named labels and value
+ * displays, an automation button that says what it does, or why it does
+ * nothing for a control kept from automation (which "all" buttons leave
+ * alone too); outputs that count show their value alone, others a meter. */
+TEST_F (PluginWindowTest, GenericEditorRowsSayWhatTheyShowAndWhetherTheyAutomate)
+{
+	std::shared_ptr<Route> bus = input_bus ("Rows");
+	std::shared_ptr<PluginInsert> pi = add (bus, eq_uri);
+	uint32_t const kept = port (pi->plugin (), "b2_gain"), free_port = port (pi->plugin (), "b2_freq");
+	pi->plugin_control (kept)->set_flag (ZELT::Controllable::NotAutomatable);
+	PluginUIWindow& w = window_for (pi, false);
+	GenericPluginUI* ui = dynamic_cast<GenericPluginUI*> (w.pluginui ());
+	ASSERT_TRUE (ui);
+
+	struct Case {
+		uint32_t port;
+		bool sensitive;
+		char const* tip;
+	} const cases[] = {
+		{ free_port, true, "Automation control" },
+		{ kept, false, "This control cannot be automated" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.tip);
+		GenericPluginUI::ControlUI* row = ui->row_for_port (c.port);
+		ASSERT_TRUE (row && row->automation_button ());
+		EXPECT_EQ (row->name_label ().get_name (), "PluginParameterLabel");
+		EXPECT_EQ (row->automation_button ()->get_name (), "plugin automation state button");
+		EXPECT_EQ (row->automation_button ()->is_sensitive (), c.sensitive);
+		EXPECT_EQ (row->automatable (), c.sensitive);
+		gchar* tip = gtk_widget_get_tooltip_text (GTK_WIDGET (row->automation_button ()->gobj ()));
+		EXPECT_EQ (std::string (tip ? tip : ""), c.tip);
+		g_free (tip);
+	}
+	ui->set_all_automation (Write);
+	drain ();
+	EXPECT_EQ (pi->plugin_control (free_port)->automation_state (), Write);
+	EXPECT_EQ (pi->plugin_control (kept)->automation_state (), Off) << "a control kept from automation is left alone";
+	ui->set_all_automation (Off);
+
+	/* outputs: a count shows its value alone, a level also a meter */
+	struct Output {
+		char const* uri;
+		char const* symbol;
+		bool meter;
+	} const outputs[] = {
+		{ "urn:praxel:test:text-props", "title_length", false },
+		{ "urn:praxel:test:atom-echo", "last", true },
+	};
+	for (Output const& o : outputs) {
+		SCOPED_TRACE (o.uri);
+		std::shared_ptr<PluginInsert> opi = add (bus, o.uri);
+		GenericPluginUI* oui = dynamic_cast<GenericPluginUI*> (window_for (opi, false).pluginui ());
+		ASSERT_TRUE (oui);
+		GenericPluginUI::ControlUI* row = oui->row_for_port (port (opi->plugin (), o.symbol));
+		ASSERT_TRUE (row && !row->is_input ());
+		ASSERT_TRUE (row->value_box ());
+		EXPECT_EQ (row->value_box ()->get_name (), "ParameterValueDisplay");
+		EXPECT_EQ (row->value_label ().get_name (), "ParameterValueDisplay");
+		EXPECT_TRUE (row->value_box ()->is_ancestor (*row));
+		EXPECT_EQ (row->meter () != nullptr, o.meter);
+		EXPECT_TRUE (row->value_box ()->get_mapped ());
+	}
+}
+
 /* Our EQ's own GUI: embedded in the window through suil (not the generic
  * controls), shown with the engine's values, and a drag of its band handle
  * changes the engine's parameters. */
