@@ -692,12 +692,23 @@ GenericPluginUI::ControlUI::bind_input (std::shared_ptr<AutomationControl> c)
 {
 	_control = c;
 	ParameterDescriptor const& d = c->desc ();
-	if (d.toggled) {
+	/* named values: a list, when they are a choice or name every step */
+	bool choice = false;
+	if (!d.scale_points.empty ()) {
+		if (d.enumeration) {
+			choice = true;
+		} else if (d.integer_step) {
+			/* (whole numbers step by one) */
+			int const steps = (int) (d.upper - d.lower + 1);
+			choice = steps != 0 && (size_t) steps == d.scale_points.size ();
+		}
+	}
+	if (d.toggled && !choice) {
 		_toggle = Gtk::manage (new Gtk::CheckButton (_label.get_text ()));
 		_toggle->set_name ("pluginui toggle");
 		_toggle->signal_toggled ().connect (sigc::mem_fun (*this, &ControlUI::toggled));
 		pack_start (*_toggle, true, true);
-	} else if (d.enumeration && !d.scale_points.empty ()) {
+	} else if (choice) {
 		pack_start (_label, true, true);
 		_choices = Gtk::manage (new VelmorWidgets::VelmorDropdown);
 		for (auto const& sp : d.scale_points) {

@@ -3,7 +3,10 @@
  * editor of "Text Props" a title typed into the "Title" row reaches the
  * plug-in; Ctrl+S; opened again, the plug-in has the title and the row
  * shows it. An external GUI: a double click on "Ext Gain" opens the GUI's
- * own window; its "Louder" button sets the plug-in's gain in the engine. */
+ * own window; its "Louder" button sets the plug-in's gain in the engine.
+ * A generic editor row: its slider, by the pointer and a key, sets the
+ * plug-in's gain, which the saved session keeps. Tags given in the plug-in
+ * selector find the plug-in again. */
 
 #include <cmath>
 #include <cstdlib>

@@ -365,6 +365,48 @@ TEST_F (PluginWindowTest, GenericEditorRowsSayWhatTheyShowAndWhetherTheyAutomate
 	}
 }
 
+/* The descriptor picks a row's widget: named values that are a choice, or
+ * that name every whole step, make a list (a switch with named values too);
+ * named values that leave steps out make a slider; a note output shows its
+ * value alone. */
+TEST_F (PluginWindowTest, GenericEditorRowsTakeTheirWidgetFromTheDescriptor)
+{
+	std::shared_ptr<Route> bus = input_bus ("Widgets");
+	std::shared_ptr<PluginInsert> pi = add (bus, "urn:praxel:test:tone-synth");
+	GenericPluginUI* ui = dynamic_cast<GenericPluginUI*> (window_for (pi, false).pluginui ());
+	ASSERT_TRUE (ui);
+	enum Kind { List, Slider, Switch };
+	struct Case {
+		char const* symbol;
+		Kind kind;
+		size_t choices;
+	} const cases[] = {
+		{ "mode", List, 4 },   /* an integer from 0 to 3, every step named */
+		{ "voices", Slider, 0 }, /* three names for four steps */
+		{ "phase", List, 2 },  /* a switch whose values are named */
+		{ "level", Slider, 0 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.symbol);
+		GenericPluginUI::ControlUI* row = ui->row_for_port (port (pi->plugin (), c.symbol));
+		ASSERT_TRUE (row);
+		EXPECT_EQ (row->choices () != nullptr, c.kind == List);
+		EXPECT_EQ (row->slider () != nullptr, c.kind == Slider);
+		EXPECT_EQ (row->is_switch (), c.kind == Switch);
+		if (row->choices ()) {
+			EXPECT_EQ (row->choices ()->n_items (), c.choices);
+		}
+	}
+	/* a chosen name sets the control, and the control's value shows its name */
+	GenericPluginUI::ControlUI* mode = ui->row_for_port (port (pi->plugin (), "mode"));
+	pi->plugin_control (port (pi->plugin (), "mode"))->set_value (2, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (run_until ([&] () { return mode->choices ()->get_text () == "Saw"; })) << mode->choices ()->get_text ();
+
+	GenericPluginUI::ControlUI* note = ui->row_for_port (port (pi->plugin (), "last_note"));
+	ASSERT_TRUE (note && !note->is_input ());
+	EXPECT_EQ (note->meter (), nullptr) << "a note shows its value alone";
+}
+
 /* Our EQ's own GUI: embedded in the window through suil (not the generic
  * controls), shown with the engine's values, and a drag of its band handle
  * changes the engine's parameters. */
