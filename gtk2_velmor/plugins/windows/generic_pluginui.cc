@@ -744,7 +744,7 @@ GenericPluginUI::ControlUI::bind_input (std::shared_ptr<AutomationControl> c)
 		_automatable = true;
 	}
 
-	c->Changed.connect (_connections, ZELT::invalidator (*this), std::bind (&ControlUI::control_changed, this), gui_loop ());
+	c->Changed.connect (_connections, ZELT::invalidator (*this), std::bind (&ControlUI::ui_parameter_changed, this), gui_loop ());
 	if (std::shared_ptr<AutomationList> l = c->alist ()) {
 		l->automation_state_changed.connect (_connections, ZELT::invalidator (*this), std::bind (&ControlUI::automation_state_changed, this), gui_loop ());
 	}
@@ -782,8 +782,22 @@ GenericPluginUI::ControlUI::bind_output (std::shared_ptr<ReadOnlyControl> c)
 }
 
 void
+GenericPluginUI::ControlUI::ui_parameter_changed ()
+{
+	/* any number of changes before the refresh runs: one refresh (dropped
+	 * with the row) */
+	if (_display_pending) {
+		return;
+	}
+	_display_pending = true;
+	Glib::signal_idle ().connect_once (sigc::mem_fun (*this, &ControlUI::control_changed));
+}
+
+void
 GenericPluginUI::ControlUI::control_changed ()
 {
+	_display_pending = false;
+	++_display_refreshes;
 	std::shared_ptr<AutomationControl> c = _control.lock ();
 	if (!c) {
 		return;

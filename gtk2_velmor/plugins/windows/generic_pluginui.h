@@ -79,7 +79,12 @@ public:
 
 		void bind_input (std::shared_ptr<VELMOR::AutomationControl>);
 		void bind_output (std::shared_ptr<VELMOR::ReadOnlyControl>);
+		/* the control changed: its display is refreshed once, when the GUI
+		 * is idle again */
+		void ui_parameter_changed ();
 		void control_changed ();
+		bool display_pending () const { return _display_pending; }
+		uint64_t display_refreshes () const { return _display_refreshes; }
 		void automation_state_changed ();
 		void output_update ();
 
@@ -100,6 +105,8 @@ public:
 		Gtk::ProgressBar* _meter = nullptr;
 		Gtk::EventBox* _value_box = nullptr;
 		bool _automatable = false;
+		bool _display_pending = false;
+		uint64_t _display_refreshes = 0;
 		std::weak_ptr<VELMOR::AutomationControl> _control;
 		std::weak_ptr<VELMOR::ReadOnlyControl> _output;
 		bool _ignore = false;

@@ -402,6 +402,17 @@ TEST_F (PluginWindowTest, GenericEditorRowsTakeTheirWidgetFromTheDescriptor)
 	pi->plugin_control (port (pi->plugin (), "mode"))->set_value (2, ZELT::Controllable::NoGroup);
 	EXPECT_TRUE (run_until ([&] () { return mode->choices ()->get_text () == "Saw"; })) << mode->choices ()->get_text ();
 
+	/* ten changes before the GUI looks again: one refresh of the row */
+	drain ();
+	uint64_t const refreshes = mode->display_refreshes ();
+	for (int n = 0; n < 10; ++n) {
+		pi->plugin_control (port (pi->plugin (), "mode"))->set_value (n % 4, ZELT::Controllable::NoGroup);
+	}
+	EXPECT_TRUE (run_until ([&] () { return !mode->display_pending () && mode->display_refreshes () > refreshes; }));
+	drain ();
+	EXPECT_EQ (mode->display_refreshes (), refreshes + 1);
+	EXPECT_EQ (mode->choices ()->get_text (), "Square") << "the last value (9 mod 4) shows";
+
 	GenericPluginUI::ControlUI* note = ui->row_for_port (port (pi->plugin (), "last_note"));
 	ASSERT_TRUE (note && !note->is_input ());
 	EXPECT_EQ (note->meter (), nullptr) << "a note shows its value alone";
