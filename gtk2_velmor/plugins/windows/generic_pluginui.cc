@@ -26,6 +26,7 @@
 #include "midi/piano_keyboard.h"
 #include "plugins/selector/instrument_selector.h"
 #include "plugins/windows/plugin_presets_ui.h"
+#include "strips/meters/gain_meter.h"
 
 using namespace VELMOR;
 
@@ -744,6 +745,20 @@ GenericPluginUI::ControlUI::bind_input (std::shared_ptr<AutomationControl> c)
 		_automatable = true;
 	}
 
+	if (_ui.scrollable && _ui.controls_only) {
+		/* compact: one-letter states, short names; a list has no button */
+		_short_automation_text = true;
+		_automation->set_sizing_text ("M");
+		_label.set_ellipsize (Pango::ELLIPSIZE_END);
+		_label.set_max_width_chars (11);
+		if (_choices) {
+			_automation->set_no_show_all (true);
+			_automation->hide ();
+		}
+	} else {
+		_automation->set_sizing_text (_("Mgnual"));
+	}
+
 	c->Changed.connect (_connections, ZELT::invalidator (*this), std::bind (&ControlUI::ui_parameter_changed, this), gui_loop ());
 	if (std::shared_ptr<AutomationList> l = c->alist ()) {
 		l->automation_state_changed.connect (_connections, ZELT::invalidator (*this), std::bind (&ControlUI::automation_state_changed, this), gui_loop ());
@@ -825,7 +840,11 @@ GenericPluginUI::ControlUI::automation_state_changed ()
 {
 	std::shared_ptr<AutomationControl> c = _control.lock ();
 	if (c && _automation) {
-		_automation->set_active (GenericPluginUI::automation_state_name (c->automation_state ()));
+		AutoState const st = c->automation_state ();
+		_automation->set_active (GenericPluginUI::automation_state_name (st));
+		if (_short_automation_text) {
+			_automation->set_text (GainMeterBase::short_astate_string (st));
+		}
 		/* while automation plays the row follows it and cannot be moved */
 		bool const playing = c->automation_state () == Play;
 		if (_slider) {

@@ -106,6 +106,7 @@ public:
 		Gtk::EventBox* _value_box = nullptr;
 		bool _automatable = false;
 		bool _display_pending = false;
+		bool _short_automation_text = false;
 		uint64_t _display_refreshes = 0;
 		std::weak_ptr<VELMOR::AutomationControl> _control;
 		std::weak_ptr<VELMOR::ReadOnlyControl> _output;

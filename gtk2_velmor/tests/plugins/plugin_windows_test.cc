@@ -24,6 +24,7 @@
 #include "zelt/xml.h"
 
 #include "plugins/windows/generic_pluginui.h"
+#include "strips/meters/gain_meter.h"
 #include "plugins/windows/lv2_plugin_ui.h"
 #include "plugins/windows/new_plugin_preset_dialog.h"
 #include "plugins/pins/plugin_pin_dialog.h"
@@ -412,6 +413,28 @@ TEST_F (PluginWindowTest, GenericEditorRowsTakeTheirWidgetFromTheDescriptor)
 	drain ();
 	EXPECT_EQ (mode->display_refreshes (), refreshes + 1);
 	EXPECT_EQ (mode->choices ()->get_text (), "Square") << "the last value (9 mod 4) shows";
+
+	/* compact (a strip's panel of controls): one-letter states, and a list
+	 * without automation button */
+	{
+		GenericPluginUI compact (pi, true, true);
+		Gtk::Window holder;
+		holder.add (compact);
+		holder.show_all ();
+		drain ();
+		GenericPluginUI::ControlUI* level = compact.row_for_port (port (pi->plugin (), "level"));
+		GenericPluginUI::ControlUI* list = compact.row_for_port (port (pi->plugin (), "mode"));
+		ASSERT_TRUE (level && list && level->automation_button () && list->automation_button ());
+		EXPECT_TRUE (level->automation_button ()->get_visible ());
+		EXPECT_EQ (level->automation_button ()->get_text (), GainMeterBase::short_astate_string (Off));
+		EXPECT_FALSE (list->automation_button ()->get_visible ());
+		pi->plugin_control (port (pi->plugin (), "level"))->set_automation_state (Write);
+		EXPECT_TRUE (run_until ([&] () { return level->automation_button ()->get_text () == GainMeterBase::short_astate_string (Write); }));
+		pi->plugin_control (port (pi->plugin (), "level"))->set_automation_state (Off);
+		drain ();
+		EXPECT_EQ (ui->row_for_port (port (pi->plugin (), "level"))->automation_button ()->get_text (), "Manual") << "the window's row keeps the long text";
+		holder.remove ();
+	}
 
 	GenericPluginUI::ControlUI* note = ui->row_for_port (port (pi->plugin (), "last_note"));
 	ASSERT_TRUE (note && !note->is_input ());
