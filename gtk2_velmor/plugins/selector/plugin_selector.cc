@@ -99,9 +99,9 @@ note (std::string const& text)
 PluginSelector::PluginSelector ()
 	: VelmorDialog (_("Plugin Selector"), false, false)
 	, _search_clear_button (Gtk::Stock::CLEAR)
-	, _name_search_button (_("Name"))
-	, _tags_search_button (_("Tags"))
-	, _ignore_filters_button (_("Ignore Filters when searching"))
+	, _name_search_button (_("Name"), VelmorWidgets::VelmorButton::led_default_elements)
+	, _tags_search_button (_("Tags"), VelmorWidgets::VelmorButton::led_default_elements)
+	, _ignore_filters_button (_("Ignore Filters when searching"), VelmorWidgets::VelmorButton::led_default_elements)
 	, _tag_reset_button (_("Reset"))
 	, _btn_add (Gtk::Stock::ADD)
 	, _btn_remove (Gtk::Stock::REMOVE)
@@ -156,15 +156,17 @@ PluginSelector::PluginSelector ()
 	search_table->attach (*note (_("All search terms must be matched.")), 0, 3, 2, 3, Gtk::FILL, Gtk::FILL);
 	search_table->attach (*note (_("Ex: \"ess dyn\" will find \"dynamic de-esser\" but not \"de-esser\".")), 0, 3, 3, 4, Gtk::FILL, Gtk::FILL);
 	/* all three on: names and tags are searched, whatever the filters say */
-	for (Gtk::ToggleButton* b : { &_name_search_button, &_tags_search_button, &_ignore_filters_button }) {
+	for (VelmorWidgets::VelmorButton* b : { &_name_search_button, &_tags_search_button, &_ignore_filters_button }) {
 		b->set_name ("pluginlist filter button");
 		b->set_active (true);
+		/* a click turns it over, then the list follows */
+		b->signal_clicked.connect ([b] () { b->set_active (!b->get_active ()); });
 	}
 	_search_entry.signal_changed ().connect (sigc::mem_fun (*this, &PluginSelector::search_entry_changed));
 	_search_clear_button.signal_clicked ().connect ([this] () { _search_entry.set_text (""); });
-	_name_search_button.signal_clicked ().connect (sigc::mem_fun (*this, &PluginSelector::refill));
-	_tags_search_button.signal_clicked ().connect (sigc::mem_fun (*this, &PluginSelector::refill));
-	_ignore_filters_button.signal_clicked ().connect (sigc::mem_fun (*this, &PluginSelector::set_sensitive_widgets));
+	_name_search_button.signal_clicked.connect (sigc::mem_fun (*this, &PluginSelector::refill));
+	_tags_search_button.signal_clicked.connect (sigc::mem_fun (*this, &PluginSelector::refill));
+	_ignore_filters_button.signal_clicked.connect (sigc::mem_fun (*this, &PluginSelector::set_sensitive_widgets));
 	Gtk::Frame* search_frame = Gtk::manage (new Gtk::Frame (_("Search")));
 	search_frame->set_name ("BaseFrame");
 	search_frame->add (*search_table);

@@ -73,9 +73,9 @@ public:
 	void set_favorite (VELMOR::PluginInfoPtr const&, bool);
 
 	Gtk::Entry& search_entry () { return _search_entry; }
-	Gtk::ToggleButton& name_search_button () { return _name_search_button; }
-	Gtk::ToggleButton& tags_search_button () { return _tags_search_button; }
-	Gtk::ToggleButton& ignore_filters_button () { return _ignore_filters_button; }
+	VelmorWidgets::VelmorButton& name_search_button () { return _name_search_button; }
+	VelmorWidgets::VelmorButton& tags_search_button () { return _tags_search_button; }
+	VelmorWidgets::VelmorButton& ignore_filters_button () { return _ignore_filters_button; }
 	VelmorWidgets::VelmorDropdown& format_dropdown () { return _format_dropdown; }
 	VelmorWidgets::VelmorDropdown& creator_dropdown () { return _creator_dropdown; }
 	Gtk::TreeView& plugin_view () { return _plugin_view; }
@@ -153,9 +153,9 @@ private:
 	Gtk::ScrolledWindow _added_scroller;
 	Gtk::Entry _search_entry;
 	Gtk::Button _search_clear_button;
-	Gtk::ToggleButton _name_search_button;
-	Gtk::ToggleButton _tags_search_button;
-	Gtk::ToggleButton _ignore_filters_button;
+	VelmorWidgets::VelmorButton _name_search_button;
+	VelmorWidgets::VelmorButton _tags_search_button;
+	VelmorWidgets::VelmorButton _ignore_filters_button;
 	Gtk::RadioButtonGroup _radio_group;
 	Gtk::RadioButton* _radios[6];
 	VelmorWidgets::VelmorDropdown _format_dropdown;

@@ -442,6 +442,11 @@ TEST_F (PluginSelectorTest, AFreshSelectorShowsEffectsAndEditsTheSelectedPlugins
 	EXPECT_FALSE (radios.front ()->is_sensitive ()) << "the filters do not apply while searching";
 	fresh.search_entry ().set_text ("");
 	EXPECT_TRUE (radios.front ()->is_sensitive ());
+	/* a click turns a search button over */
+	fresh.name_search_button ().signal_clicked ();
+	EXPECT_FALSE (fresh.name_search_button ().get_active ());
+	fresh.name_search_button ().signal_clicked ();
+	EXPECT_TRUE (fresh.name_search_button ().get_active ());
 	for (char const* t : { "Search", "Tags for Selected Plugin", "Filter", "All search terms must be matched.",
 	                       "Enter space-separated, one-word Tags for the selected plugin.", "Ex: \"dynamic de-esser vocal\" applies 3 Tags." }) {
 		EXPECT_NE (std::find (texts.begin (), texts.end (), t), texts.end ()) << t;
