@@ -1079,6 +1079,9 @@ MixerStrip::show_send (std::shared_ptr<Send> send)
 	_send_gain->set_controls (_route, send->meter (), send->amp (), send->gain_control ());
 	_send_gain->setup_meters (0);
 	_panner_area->set_panner (send->panner_shell (), send->panner_shell () ? send->panner_shell ()->panner () : std::shared_ptr<Panner> ());
+	/* the panners that fit the send's own channels, drawn in the send's style */
+	_panner_area->set_available_panners (PannerUI::available_panners (send->pans_required (), send->pan_outs ()));
+	_panner_area->set_send_drawing_mode (true);
 	show_panner_area_if_sending ();
 	update_sensitivity ();
 	/* the send's level in place of the route's fader section */
@@ -1099,6 +1102,8 @@ MixerStrip::revert_to_default_display ()
 		_send_gain->set_controls (_route, _route->shared_peak_meter (), _route->amp (), _route->gain_control ());
 	}
 	_panner_area->set_panner (std::shared_ptr<PannerShell> (), std::shared_ptr<Panner> ());
+	_panner_area->set_send_drawing_mode (false);
+	update_panner_choices ();
 	show_panner_area_if_sending ();
 	_send_gain->hide ();
 	_fader->show ();

@@ -48,6 +48,8 @@ public:
 	void set_width (Width w) { _width = w; }
 	void set_send_drawing_mode (bool);
 	void set_available_panners (std::map<std::string, std::string> const&);
+	bool send_drawing_mode () const { return _send_mode; }
+	std::map<std::string, std::string> const& available_panner_list () const { return _panner_list; }
 	/* rebuilds the widget when the panner's channel counts or kind changed */
 	void setup_pan ();
 	void update_pan_sensitive ();

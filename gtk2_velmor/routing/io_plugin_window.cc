@@ -9,6 +9,7 @@
 #include <gtkmm/stock.h>
 
 #include "zelt/compose.h"
+#include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
 #include "velmor/backend/audioengine.h"
@@ -235,8 +236,23 @@ IOPluginWindow::PluginBox::add_plugin (std::shared_ptr<Plugin> p)
 		return;
 	}
 	std::shared_ptr<IOPlug> iop (new IOPlug (*_session, p, _is_pre));
+	/* its ports are named after it: a second one of the same plug-in in the
+	 * row takes the next free number */
+	std::string const base = iop->name ();
+	auto taken = [this] (std::string const& n) {
+		std::shared_ptr<std::vector<std::shared_ptr<IOPlug>> const> all = _session->io_plugs ();
+		return all && std::any_of (all->begin (), all->end (), [&] (std::shared_ptr<IOPlug> const& o) { return o->is_pre () == _is_pre && o->name () == n; });
+	};
+	for (int n = 2; taken (iop->name ()); ++n) {
+		iop->set_name (ZELT::string_compose ("%1 %2", base, n));
+	}
 	/* the session tells its list changed: the row follows it */
-	_session->load_io_plugin (iop);
+	try {
+		_session->load_io_plugin (iop);
+	} catch (std::exception const& e) {
+		/* (ports the engine would not make: the plug-in is not added) */
+		ZELT::error << ZELT::string_compose (_("The I/O plugin \"%1\" could not be added: %2"), iop->name (), e.what ()) << ZELT::endmsg;
+	}
 }
 
 bool

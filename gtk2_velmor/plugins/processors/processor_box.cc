@@ -1361,23 +1361,24 @@ std::string
 ProcessorBox::generate_processor_title (std::shared_ptr<PluginInsert> const& pi, std::shared_ptr<Route> const& r)
 {
 	std::string maker = pi->plugin () ? pi->plugin ()->maker () : std::string ();
-	std::string::size_type email_pos;
-	if ((email_pos = maker.find_first_of ("<")) != std::string::npos) {
+	/* "Name <address>": the name alone */
+	std::string::size_type const email_pos = maker.find ('<');
+	if (email_pos != std::string::npos && email_pos > 0) {
 		maker = maker.substr (0, email_pos - 1);
 	}
 	if (maker.length () > 32) {
+		/* (never inside a UTF-8 sequence: a title must stay valid text) */
 		size_t n = 32;
 		while (n > 0 && (((unsigned char) maker[n]) & 0xc0) == 0x80) {
 			--n;
 		}
-		maker = maker.substr (0, n) + "...";
+		maker = maker.substr (0, n) + " ...";
 	}
-	std::string const type = pi->plugin () ? PluginManager::plugin_type_name (pi->type ()) : std::string ();
-	std::string const owner = r ? r->name () : std::string ();
-	if (maker.empty ()) {
-		return ZELT::string_compose (_("%1: %2 (%3)"), owner, pi->name (), type);
+	std::string const type = PluginManager::plugin_type_name (pi->type (), true);
+	if (r) {
+		return ZELT::string_compose (_("%1: %2 (by %3) [%4]"), r->name (), pi->name (), maker, type);
 	}
-	return ZELT::string_compose (_("%1: %2 (by %3) [%4]"), owner, pi->name (), maker, type);
+	return ZELT::string_compose (_("%1 (by %2) [%3]"), pi->name (), maker, type);
 }
 
 bool
@@ -1488,14 +1489,12 @@ ProcessorBox::object_drop (ProcessorDisplay* source, ProcessorEntry* position, G
 	ProcessorEntry* dragged = source->dragged_row ();
 
 	/* onto the middle of a plug-in that can take its state: copy the settings only */
-	if (context && context->get_selected_action () == Gdk::ACTION_LINK && position && dragged && position->can_copy_state (dragged)) {
-		std::shared_ptr<Processor> target = position->processor ();
-		XMLNode& state = dragged->processor ()->get_state ();
-		XMLNode copy (state);
-		delete &state;
-		ZELT::Stateful::set_regenerate_xml_and_string_ids_in_this_thread (true);
-		target->set_state (copy, ZELT::Stateful::current_state_version);
-		ZELT::Stateful::set_regenerate_xml_and_string_ids_in_this_thread (false);
+	if (context && context->get_selected_action () == Gdk::ACTION_LINK && position) {
+		std::list<ProcessorEntry*> const selected = source->selected_rows_in_order ();
+		ProcessorEntry* from = selected.size () == 1 ? selected.front () : dragged;
+		if (from && position->can_copy_state (from)) {
+			copy_plugin_state (std::dynamic_pointer_cast<PluginInsert> (from->processor ()), std::dynamic_pointer_cast<PluginInsert> (position->processor ()));
+		}
 		return;
 	}
 
@@ -1522,6 +1521,54 @@ ProcessorBox::object_drop (ProcessorDisplay* source, ProcessorEntry* position, G
 	if (move && !moved.empty ()) {
 		other->delete_processors (moved);
 	}
+}
+
+void
+ProcessorBox::copy_plugin_state (std::shared_ptr<PluginInsert> source, std::shared_ptr<PluginInsert> destination)
+{
+	if (!source || !destination || source == destination) {
+		return;
+	}
+	ZELT::ID const id = destination->id ();
+	XMLNode& state = source->get_state ();
+	/* the settings only: never the source's name on a console section,
+	 * nor its instances, pin maps or I/O configuration */
+	int const strip = (int) destination->channel_strip_type ();
+	auto remove_maps = [&state] (uint32_t instances) {
+		for (uint32_t n = 0; n < instances; ++n) {
+			state.remove_nodes_and_delete (ZELT::string_compose ("InputMap-%1", n));
+			state.remove_nodes_and_delete (ZELT::string_compose ("OutputMap-%1", n));
+		}
+		/* (maps kept as one node per instance) */
+		state.remove_nodes_and_delete ("InputMap");
+		state.remove_nodes_and_delete ("OutputMap");
+	};
+	auto remove_configuration = [&state] () {
+		for (char const* n : { "ConfiguredInput", "ConfiguredOutput", "CustomSinks", "PresetOutput", "ThruMap" }) {
+			state.remove_nodes_and_delete (n);
+		}
+		for (char const* p : { "configured-input", "configured-output", "custom-audio-out", "custom-midi-out", "preset-out" }) {
+			state.remove_property (p);
+		}
+	};
+	if (strip >= 1 && strip <= 5) {
+		state.set_property ("ignore-name", true);
+		remove_maps (destination->get_count ());
+		remove_configuration ();
+	}
+	state.remove_nodes_and_delete ("Processor");
+	state.remove_property ("count");
+	if (source->get_count () != destination->get_count ()) {
+		state.remove_property ("custom");
+		remove_configuration ();
+		remove_maps (source->get_count ());
+	}
+	ZELT::Stateful::set_regenerate_xml_and_string_ids_in_this_thread (true);
+	destination->set_state (state, ZELT::Stateful::current_state_version);
+	/* (its own ID back: a regenerating thread would make a new one of it) */
+	ZELT::Stateful::set_regenerate_xml_and_string_ids_in_this_thread (false);
+	destination->update_id (id);
+	delete &state;
 }
 
 void

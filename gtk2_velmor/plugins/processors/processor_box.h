@@ -47,6 +47,7 @@ class Bindings;
 
 namespace VELMOR {
 class Delivery;
+class PluginInsert;
 class Processor;
 class Session;
 }
@@ -167,6 +168,10 @@ public:
 
 	/* ---- drops (connected to the list) */
 	void object_drop (ProcessorDisplay* source, ProcessorEntry* position, Glib::RefPtr<Gdk::DragContext> const&);
+	/* a parameter-copy drop: the destination takes the source's settings
+	 * and keeps its place, its ID, its instances and its I/O (a console
+	 * section also its name) */
+	static void copy_plugin_state (std::shared_ptr<VELMOR::PluginInsert> source, std::shared_ptr<VELMOR::PluginInsert> destination);
 	void plugin_drop (Gtk::SelectionData const&, ProcessorEntry* position, Glib::RefPtr<Gdk::DragContext> const&);
 	bool drag_refuse (ProcessorDisplay* source, ProcessorEntry* position);
 	/* whether a drop from another box copies (else it moves): the drag's action, or

@@ -273,6 +273,10 @@ ProcessorEntry::setup_visuals ()
 		return;
 	}
 	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (_processor);
+	if (_plugin_display) {
+		/* its frame takes the active colour of the row's kind */
+		_plugin_display->set_name (_position == PreFader ? "processor prefader" : (_position == Fader ? "processor fader" : "processor postfader"));
+	}
 	if (pi && pi->channel_strip_type () != Processor::NotChannelStrip) {
 		if (_position == PreFader) {
 			_button.set_name ("praxel processor prefader");

@@ -11,6 +11,7 @@
 #include <gtkmm/menuitem.h>
 #include <gtkmm/separatormenuitem.h>
 #include <gtkmm/stock.h>
+#include <gtkmm/table.h>
 
 #include "zelt/compose.h"
 #include "zelt/transmitter.h"
@@ -20,10 +21,15 @@
 #include "velmor/session/session.h"
 #include "velmor/util/utils.h"
 
+#include "widgets/misc_widgets.h"
+
 #include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
+#include "app/ui/velmor_ui.h"
+#include "config/velmor_message_dialog.h"
 #include "plugins/selector/plugin_report.h"
+#include "plugins/selector/plugin_scan_dialog.h"
 
 using namespace VELMOR;
 
@@ -76,23 +82,32 @@ menu_creator (PluginInfoPtr const& p)
 	return p->creator.size () < 2 ? std::string (_("Unknown")) : p->creator;
 }
 
-char const* const filter_labels[] = { N_("Show All"), N_("Show Favorites Only"), N_("Show Hidden Only"), N_("Show Effects Only"),
-	                              N_("Show Instruments Only"), N_("Show Utilities Only") };
+/* in the order of the Filter values */
+char const* const filter_labels[] = { N_("Show Effects Only"), N_("Show Instruments Only"), N_("Show Utilities Only"),
+	                              N_("Show Favorites Only"), N_("Show Hidden Only"), N_("Show All") };
+
+Gtk::Label*
+note (std::string const& text)
+{
+	Gtk::Label* l = Gtk::manage (new Gtk::Label (text));
+	l->set_alignment (0.0, 0.5);
+	return l;
+}
 
 } // namespace
 
 PluginSelector::PluginSelector ()
 	: VelmorDialog (_("Plugin Selector"), false, false)
 	, _search_clear_button (Gtk::Stock::CLEAR)
-	, _name_search_button (_("Name"))
-	, _tags_search_button (_("Tags"))
-	, _ignore_filters_button (_("Ignore Filters when searching"))
+	, _name_search_button (_("Name"), VelmorWidgets::VelmorButton::led_default_elements)
+	, _tags_search_button (_("Tags"), VelmorWidgets::VelmorButton::led_default_elements)
+	, _ignore_filters_button (_("Ignore Filters when searching"), VelmorWidgets::VelmorButton::led_default_elements)
+	, _tag_reset_button (_("Reset"))
 	, _btn_add (Gtk::Stock::ADD)
 	, _btn_remove (Gtk::Stock::REMOVE)
 	, _btn_apply (_("Insert Plugin(s)"))
 {
 	set_name ("PluginSelectorWindow");
-	set_size_request (-1, 500);
 	plugin_model = Gtk::ListStore::create (plugin_columns);
 	_plugin_view.set_model (plugin_model);
 	int const fav_col = _plugin_view.append_column_editable (_("Fav"), plugin_columns.favorite) - 1;
@@ -121,50 +136,107 @@ PluginSelector::PluginSelector ()
 	_added_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
 	_added_scroller.add (_added_view);
 
+	_plugin_view.set_name ("PluginSelectorDisplay");
+	_added_view.set_name ("PluginSelectorList");
+	_btn_add.set_name ("PluginSelectorButton");
+	_btn_remove.set_name ("PluginSelectorButton");
+	_plugin_scroller.set_border_width (10);
+	_added_scroller.set_border_width (10);
+
 	/* search */
-	Gtk::HBox* search_row = Gtk::manage (new Gtk::HBox (false, 4));
-	search_row->pack_start (*Gtk::manage (new Gtk::Label (_("Search:"))), false, false);
-	search_row->pack_start (_search_entry, true, true);
-	search_row->pack_start (_search_clear_button, false, false);
-	search_row->pack_start (_name_search_button, false, false);
-	search_row->pack_start (_tags_search_button, false, false);
-	search_row->pack_start (_ignore_filters_button, false, false);
+	Gtk::Table* search_table = Gtk::manage (new Gtk::Table (4, 4));
+	search_table->set_border_width (4);
+	search_table->set_row_spacings (4);
+	search_table->set_col_spacings (4);
+	search_table->attach (_search_entry, 0, 3, 0, 1, Gtk::FILL | Gtk::EXPAND, Gtk::FILL);
+	search_table->attach (_search_clear_button, 3, 4, 0, 1, Gtk::FILL, Gtk::FILL);
+	search_table->attach (_name_search_button, 0, 1, 1, 2, Gtk::FILL, Gtk::FILL);
+	search_table->attach (_tags_search_button, 1, 2, 1, 2, Gtk::FILL, Gtk::FILL);
+	search_table->attach (_ignore_filters_button, 2, 3, 1, 2, Gtk::FILL, Gtk::FILL);
+	search_table->attach (*note (_("All search terms must be matched.")), 0, 3, 2, 3, Gtk::FILL, Gtk::FILL);
+	search_table->attach (*note (_("Ex: \"ess dyn\" will find \"dynamic de-esser\" but not \"de-esser\".")), 0, 3, 3, 4, Gtk::FILL, Gtk::FILL);
+	/* all three on: names and tags are searched, whatever the filters say */
+	for (VelmorWidgets::VelmorButton* b : { &_name_search_button, &_tags_search_button, &_ignore_filters_button }) {
+		b->set_name ("pluginlist filter button");
+		b->set_active (true);
+		/* a click turns it over, then the list follows */
+		b->signal_clicked.connect ([b] () { b->set_active (!b->get_active ()); });
+	}
 	_search_entry.signal_changed ().connect (sigc::mem_fun (*this, &PluginSelector::search_entry_changed));
 	_search_clear_button.signal_clicked ().connect ([this] () { _search_entry.set_text (""); });
-	_name_search_button.signal_clicked ().connect (sigc::mem_fun (*this, &PluginSelector::refill));
-	_tags_search_button.signal_clicked ().connect (sigc::mem_fun (*this, &PluginSelector::refill));
-	_ignore_filters_button.signal_clicked ().connect (sigc::mem_fun (*this, &PluginSelector::set_sensitive_widgets));
+	_name_search_button.signal_clicked.connect (sigc::mem_fun (*this, &PluginSelector::refill));
+	_tags_search_button.signal_clicked.connect (sigc::mem_fun (*this, &PluginSelector::refill));
+	_ignore_filters_button.signal_clicked.connect (sigc::mem_fun (*this, &PluginSelector::set_sensitive_widgets));
+	Gtk::Frame* search_frame = Gtk::manage (new Gtk::Frame (_("Search")));
+	search_frame->set_name ("BaseFrame");
+	search_frame->add (*search_table);
 
-	/* filters */
-	Gtk::HBox* filter_row = Gtk::manage (new Gtk::HBox (false, 4));
+	/* the selected plug-in's tags */
+	Gtk::Table* tag_table = Gtk::manage (new Gtk::Table (4, 2));
+	tag_table->set_border_width (4);
+	tag_table->set_row_spacings (4);
+	tag_table->set_col_spacings (4);
+	tag_table->attach (_tag_entry, 0, 1, 0, 1, Gtk::FILL | Gtk::EXPAND, Gtk::FILL);
+	tag_table->attach (_tag_reset_button, 1, 2, 0, 1, Gtk::FILL, Gtk::FILL);
+	tag_table->attach (*note (_("Enter space-separated, one-word Tags for the selected plugin.")), 0, 2, 1, 2, Gtk::FILL, Gtk::FILL);
+	tag_table->attach (*note (_("You can include dashes, colons or underscores in a Tag.")), 0, 2, 2, 3, Gtk::FILL, Gtk::FILL);
+	tag_table->attach (*note (_("Ex: \"dynamic de-esser vocal\" applies 3 Tags.")), 0, 2, 3, 4, Gtk::FILL, Gtk::FILL);
+	_tag_entry_connection = _tag_entry.signal_changed ().connect (sigc::mem_fun (*this, &PluginSelector::tag_entry_changed));
+	_tag_reset_button.signal_clicked ().connect (sigc::mem_fun (*this, &PluginSelector::tag_reset_button_clicked));
+	Gtk::Frame* tag_frame = Gtk::manage (new Gtk::Frame (_("Tags for Selected Plugin")));
+	tag_frame->set_name ("BaseFrame");
+	tag_frame->add (*tag_table);
+	_plugin_view.get_selection ()->signal_changed ().connect (sigc::mem_fun (*this, &PluginSelector::display_selection_changed));
+
+	/* filters: the first of the group, "Show Effects Only", is the one in force */
+	Gtk::VBox* filter_box = Gtk::manage (new Gtk::VBox (false, 4));
+	filter_box->set_border_width (4);
 	for (int i = 0; i < 6; ++i) {
 		_radios[i] = Gtk::manage (new Gtk::RadioButton (_radio_group, _(filter_labels[i])));
 		_radios[i]->signal_clicked ().connect ([this, i] () { if (_radios[i]->get_active ()) refill (); });
-		filter_row->pack_start (*_radios[i], false, false);
+		filter_box->pack_start (*_radios[i], false, false);
 	}
 	_format_dropdown.add_menu_elem (_("Show All Formats"), sigc::mem_fun (*this, &PluginSelector::refill));
 	for (char const* f : { "LADSPA", "LV2", "Lua" }) {
 		_format_dropdown.add_menu_elem (f, sigc::mem_fun (*this, &PluginSelector::refill));
 	}
 	_format_dropdown.set_text (_("Show All Formats"));
-	filter_row->pack_start (_format_dropdown, false, false);
-	filter_row->pack_start (_creator_dropdown, false, false);
+	filter_box->pack_start (_format_dropdown, false, false);
+	filter_box->pack_start (_creator_dropdown, false, false);
+	Gtk::Frame* filter_frame = Gtk::manage (new Gtk::Frame (_("Filter")));
+	filter_frame->set_name ("BaseFrame");
+	filter_frame->add (*filter_box);
 
-	/* adding */
+	/* the plug-ins to insert */
 	Gtk::HBox* add_row = Gtk::manage (new Gtk::HBox (false, 4));
-	add_row->pack_start (_btn_add, false, false);
-	add_row->pack_start (_btn_remove, false, false);
+	add_row->pack_start (_btn_add, true, true);
+	add_row->pack_start (_btn_remove, true, true);
+	VelmorWidgets::set_tooltip (_btn_add, _("Add a plugin to the effect list"));
+	VelmorWidgets::set_tooltip (_btn_remove, _("Remove a plugin from the effect list"));
+	_btn_add.set_sensitive (false);
+	_btn_remove.set_sensitive (false);
 	_btn_add.signal_clicked ().connect (sigc::mem_fun (*this, &PluginSelector::btn_add_clicked));
 	_btn_remove.signal_clicked ().connect (sigc::mem_fun (*this, &PluginSelector::btn_remove_clicked));
+	_added_view.get_selection ()->signal_changed ().connect ([this] () { _btn_remove.set_sensitive ((bool) _added_view.get_selection ()->get_selected ()); });
+	Gtk::VBox* insert_box = Gtk::manage (new Gtk::VBox (false, 0));
+	insert_box->pack_start (_added_scroller, true, true);
+	insert_box->pack_start (*add_row, false, false);
+	double const scale = UIConfiguration::instance ().get_ui_scale ();
+	insert_box->set_size_request (std::max ((int) lrint (200 * scale), 200), -1);
+
+	Gtk::Table* table = Gtk::manage (new Gtk::Table (8, 3));
+	table->set_name ("PluginSelectorTable");
+	table->set_size_request (-1, std::max ((int) lrint (600 * scale), 600));
+	table->attach (_plugin_scroller, 0, 3, 0, 5, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND, 0, 0);
+	/* (the search frame is attached last: a table holds its children last
+	 * first, so the search entry is the dialog's first entry) */
+	table->attach (*tag_frame, 0, 1, 7, 8, Gtk::FILL, Gtk::FILL, 5, 5);
+	table->attach (*filter_frame, 1, 2, 6, 8, Gtk::FILL, Gtk::FILL, 5, 5);
+	table->attach (*insert_box, 2, 3, 6, 8, Gtk::FILL | Gtk::EXPAND, Gtk::FILL, 5, 5);
+	table->attach (*search_frame, 0, 1, 6, 7, Gtk::FILL, Gtk::FILL, 5, 5);
 
 	Gtk::VBox* v = get_vbox ();
-	v->set_spacing (4);
-	v->pack_start (*search_row, false, false);
-	v->pack_start (*filter_row, false, false);
-	v->pack_start (_plugin_scroller, true, true);
-	v->pack_start (*add_row, false, false);
-	_added_scroller.set_size_request (-1, 100);
-	v->pack_start (_added_scroller, false, false);
+	v->pack_start (*table, true, true);
 
 	add_button (Gtk::Stock::CLOSE, Gtk::RESPONSE_CLOSE);
 	get_action_area ()->pack_end (_btn_apply, false, false);
@@ -183,14 +255,20 @@ PluginSelector::PluginSelector ()
 		plugin_status_changed (t, id, (int) s);
 	}, gui_loop ());
 	pm.PluginTagChanged.connect (_manager_connections, ZELT::invalidator (*this), std::bind (&PluginSelector::tags_changed, this, std::placeholders::_1, std::placeholders::_2, std::placeholders::_3), gui_loop ());
-	/* a menu rebuild put off while the dialog showed */
+	/* a menu rebuild put off while the dialog showed; tags changed meanwhile
+	 * are saved */
 	signal_hide ().connect ([this] () {
+		if (tags_dirty) {
+			PluginManager::instance ().save_tags ();
+		}
 		if (menu_rebuild_pending) {
 			build_plugin_menu ();
 		}
 	});
 	/* the menu (and with it the creators' dropdown) from the start */
 	build_plugin_menu ();
+	_plugin_view.grab_focus ();
+	display_selection_changed ();
 }
 
 PluginSelector*
@@ -217,9 +295,33 @@ PluginSelector::set_interested_object (PluginInterestedObject& o)
 	interested_object_ = &o;
 }
 
+std::function<bool (std::string const&, std::string const&, std::string const&)> PluginSelector::ask_to_discover = [] (std::string const& title, std::string const& question, std::string const& detail) {
+	VelmorMessageDialog q (question, false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, false);
+	q.set_title (title);
+	q.set_secondary_text (detail);
+	return q.run () == Gtk::RESPONSE_YES;
+};
+
 void
 PluginSelector::show_manager ()
 {
+	PluginManager& pm = PluginManager::instance ();
+	/* plug-ins never indexed here (and no scan on its way): a scan first,
+	 * if the user wants it */
+	if (!pm.cache_valid () && !pm.scan_running ()) {
+		std::string const title = ZELT::string_compose (_("Discover %1 Plugins?"), "VST/AU");
+		std::string const detail = ZELT::string_compose (_("Third party plugins have not yet been indexed. %1 plugins have to be scanned before they can be used. This can also be done manually from Window > Plugin Manager. Depending on the number of installed plugins the process can take several minutes."), _("AudioUnit and VST"));
+		if (ask_to_discover (title, _("Scan VST2/3 and AudioUnit plugins now?"), detail)) {
+			{
+				PluginScanDialog scan (false, true, nullptr);
+				scan.start ();
+			}
+			if (VELMOR_UI::theVelmorUI) {
+				VELMOR_UI::theVelmorUI->show_plugin_manager ();
+			}
+		}
+	}
+	show_all ();
 	present ();
 }
 
@@ -227,8 +329,51 @@ void
 PluginSelector::on_show ()
 {
 	VelmorDialog::on_show ();
-	refill ();
 	_search_entry.grab_focus ();
+	refill ();
+	tags_dirty = false;
+}
+
+void
+PluginSelector::display_selection_changed ()
+{
+	_tag_entry_connection.block ();
+	Gtk::TreeModel::iterator i = _plugin_view.get_selection ()->get_selected ();
+	if (i) {
+		PluginInfoPtr const p = (*i)[plugin_columns.plugin];
+		_tag_entry.set_text (PluginManager::instance ().get_tags_as_string (p));
+	} else {
+		_tag_entry.set_text ("");
+	}
+	_tag_entry.set_sensitive ((bool) i);
+	_tag_reset_button.set_sensitive ((bool) i);
+	_btn_add.set_sensitive ((bool) i);
+	_tag_entry_connection.unblock ();
+}
+
+void
+PluginSelector::tag_entry_changed ()
+{
+	Gtk::TreeModel::iterator i = _plugin_view.get_selection ()->get_selected ();
+	if (!i) {
+		return;
+	}
+	PluginInfoPtr const p = (*i)[plugin_columns.plugin];
+	PluginManager::instance ().set_tags (p->type, p->unique_id, _tag_entry.get_text (), p->name, PluginManager::FromGui);
+	tags_dirty = true;
+}
+
+void
+PluginSelector::tag_reset_button_clicked ()
+{
+	Gtk::TreeModel::iterator i = _plugin_view.get_selection ()->get_selected ();
+	if (!i) {
+		return;
+	}
+	PluginInfoPtr const p = (*i)[plugin_columns.plugin];
+	PluginManager::instance ().reset_tags (p);
+	display_selection_changed ();
+	tags_dirty = true;
 }
 
 void
@@ -560,7 +705,7 @@ PluginSelector::btn_apply_clicked ()
 	if (!failed.empty ()) {
 		LoadFailed (failed);
 		for (std::string const& n : failed) {
-			PluginReport::report (_("Plugin Error"), ZELT::string_compose (_("The plugin \"%1\" could not be loaded.\nSee the log window for details."), n));
+			PluginReport::report (_("Plugin Error"), load_failure_text (n));
 		}
 	}
 	if (!plugins.empty ()) {
@@ -573,6 +718,12 @@ PluginSelector::btn_apply_clicked ()
 	_to_add.clear ();
 	refill_added ();
 	hide ();
+}
+
+std::string
+PluginSelector::load_failure_text (std::string const& name)
+{
+	return ZELT::string_compose (_("The plugin \"%1\" could not be loaded\n\nSee the Log window for more details (maybe)"), name);
 }
 
 std::string
@@ -806,14 +957,9 @@ PluginSelector::plugin_chosen_from_menu (PluginInfoPtr p)
 	if (!interested_object_) {
 		return;
 	}
+	/* one that cannot be loaded inserts nothing, without a word */
 	std::vector<std::string> failed;
 	SelectedPlugins plugins = load_plugins (std::vector<PluginInfoPtr> (1, p), failed);
-	if (!failed.empty ()) {
-		LoadFailed (failed);
-		for (std::string const& n : failed) {
-			PluginReport::report (_("Plugin Error"), ZELT::string_compose (_("The plugin \"%1\" could not be loaded.\nSee the log window for details."), n));
-		}
-	}
 	if (interested_object_ && !plugins.empty ()) {
 		interested_object_->use_plugins (plugins);
 	}

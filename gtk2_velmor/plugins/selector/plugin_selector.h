@@ -7,6 +7,7 @@
  * (a processor box). Its plug-in menu (favourites, the selector, the most
  * used, by creator, by tags) does the same for one plug-in. */
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,13 +43,19 @@ public:
 
 	void set_interested_object (PluginInterestedObject&);
 	PluginInterestedObject* interested_object () const { return interested_object_; }
-	/* shows the dialog (the list filled anew) */
+	/* shows the dialog (the list filled anew); plug-ins never indexed are
+	 * offered a scan first */
 	void show_manager ();
+	/* the question whether to scan first: (title, question, detail), true
+	 * for yes (a modal question; tests may replace it) */
+	static std::function<bool (std::string const&, std::string const&, std::string const&)> ask_to_discover;
+	/* the message for a plug-in that could not be loaded */
+	static std::string load_failure_text (std::string const& name);
 	/* the one menu of plug-ins, detached from any item it hangs on */
 	Gtk::Menu* plugin_menu ();
 
 	/* ---- the list (public for the mixer's lists and for tests) */
-	enum Filter { ShowAll, ShowFavorites, ShowHidden, ShowEffects, ShowInstruments, ShowUtilities };
+	enum Filter { ShowEffects, ShowInstruments, ShowUtilities, ShowFavorites, ShowHidden, ShowAll };
 	void set_filter (Filter);
 	void refill ();
 	bool show_this_plugin (VELMOR::PluginInfoPtr const&, std::string const& searchstr) const;
@@ -66,13 +73,19 @@ public:
 	void set_favorite (VELMOR::PluginInfoPtr const&, bool);
 
 	Gtk::Entry& search_entry () { return _search_entry; }
-	Gtk::ToggleButton& name_search_button () { return _name_search_button; }
-	Gtk::ToggleButton& tags_search_button () { return _tags_search_button; }
-	Gtk::ToggleButton& ignore_filters_button () { return _ignore_filters_button; }
+	VelmorWidgets::VelmorButton& name_search_button () { return _name_search_button; }
+	VelmorWidgets::VelmorButton& tags_search_button () { return _tags_search_button; }
+	VelmorWidgets::VelmorButton& ignore_filters_button () { return _ignore_filters_button; }
 	VelmorWidgets::VelmorDropdown& format_dropdown () { return _format_dropdown; }
 	VelmorWidgets::VelmorDropdown& creator_dropdown () { return _creator_dropdown; }
 	Gtk::TreeView& plugin_view () { return _plugin_view; }
 	Gtk::Button& insert_button () { return _btn_apply; }
+	Gtk::Button& add_button_widget () { return _btn_add; }
+	Gtk::Button& remove_button_widget () { return _btn_remove; }
+	/* the selected plug-in's tags, and the button that gives it its own back */
+	Gtk::Entry& tag_entry () { return _tag_entry; }
+	Gtk::Button& tag_reset_button () { return _tag_reset_button; }
+	bool tags_changed_since_shown () const { return tags_dirty; }
 
 	/* rebuilds the plug-in menu and the creators' dropdown (put off while
 	 * the dialog shows) */
@@ -102,6 +115,9 @@ protected:
 private:
 	void refiller (VELMOR::PluginInfoList const&, std::string const& searchstr, std::string const& label);
 	void search_entry_changed ();
+	void display_selection_changed ();
+	void tag_entry_changed ();
+	void tag_reset_button_clicked ();
 	void set_sensitive_widgets ();
 	void favorite_toggled (Glib::ustring const& path);
 	void plugin_status_changed (VELMOR::PluginType, std::string, int);
@@ -137,13 +153,17 @@ private:
 	Gtk::ScrolledWindow _added_scroller;
 	Gtk::Entry _search_entry;
 	Gtk::Button _search_clear_button;
-	Gtk::ToggleButton _name_search_button;
-	Gtk::ToggleButton _tags_search_button;
-	Gtk::ToggleButton _ignore_filters_button;
+	VelmorWidgets::VelmorButton _name_search_button;
+	VelmorWidgets::VelmorButton _tags_search_button;
+	VelmorWidgets::VelmorButton _ignore_filters_button;
 	Gtk::RadioButtonGroup _radio_group;
 	Gtk::RadioButton* _radios[6];
 	VelmorWidgets::VelmorDropdown _format_dropdown;
 	VelmorWidgets::VelmorDropdown _creator_dropdown;
+	Gtk::Entry _tag_entry;
+	Gtk::Button _tag_reset_button;
+	sigc::connection _tag_entry_connection;
+	bool tags_dirty = false;
 	Gtk::Button _btn_add;
 	Gtk::Button _btn_remove;
 	Gtk::Button _btn_apply;

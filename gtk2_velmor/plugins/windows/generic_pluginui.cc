@@ -17,6 +17,8 @@
 
 #include "zedor2ezu/utils.h"
 
+#include "widgets/misc_widgets.h"
+
 #include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/timers.h"
@@ -24,6 +26,7 @@
 #include "midi/piano_keyboard.h"
 #include "plugins/selector/instrument_selector.h"
 #include "plugins/windows/plugin_presets_ui.h"
+#include "strips/meters/gain_meter.h"
 
 using namespace VELMOR;
 
@@ -395,7 +398,9 @@ GenericPluginUI::build ()
 				}
 				row->bind_input (c);
 				_input_rows.push_back (row);
-				_automatable_rows.push_back (row);
+				if (row->automatable ()) {
+					_automatable_rows.push_back (row);
+				}
 			} else {
 				std::shared_ptr<ReadOnlyControl> c = _insert->control_output (i);
 				if (!c) {
@@ -673,7 +678,8 @@ GenericPluginUI::ControlUI::ControlUI (GenericPluginUI& ui, uint32_t port, std::
 	, _port (port)
 	, _label (label)
 {
-	_label.set_alignment (1.0, 0.5);
+	_label.set_name ("PluginParameterLabel");
+	_label.set_alignment (0.0, 0.5);
 	_value.set_width_chars (10);
 	_value.set_alignment (0.0, 0.5);
 }
@@ -687,11 +693,23 @@ GenericPluginUI::ControlUI::bind_input (std::shared_ptr<AutomationControl> c)
 {
 	_control = c;
 	ParameterDescriptor const& d = c->desc ();
-	if (d.toggled) {
+	/* named values: a list, when they are a choice or name every step */
+	bool choice = false;
+	if (!d.scale_points.empty ()) {
+		if (d.enumeration) {
+			choice = true;
+		} else if (d.integer_step) {
+			/* (whole numbers step by one) */
+			int const steps = (int) (d.upper - d.lower + 1);
+			choice = steps != 0 && (size_t) steps == d.scale_points.size ();
+		}
+	}
+	if (d.toggled && !choice) {
 		_toggle = Gtk::manage (new Gtk::CheckButton (_label.get_text ()));
+		_toggle->set_name ("pluginui toggle");
 		_toggle->signal_toggled ().connect (sigc::mem_fun (*this, &ControlUI::toggled));
 		pack_start (*_toggle, true, true);
-	} else if (d.enumeration && !d.scale_points.empty ()) {
+	} else if (choice) {
 		pack_start (_label, true, true);
 		_choices = Gtk::manage (new VelmorWidgets::VelmorDropdown);
 		for (auto const& sp : d.scale_points) {
@@ -702,19 +720,46 @@ GenericPluginUI::ControlUI::bind_input (std::shared_ptr<AutomationControl> c)
 		pack_start (_label, false, false);
 		_slider = Gtk::manage (new Gtk::HScale (0.0, 1.0, 0.001));
 		_slider->set_draw_value (false);
-		_slider->set_size_request (160, -1);
+		_slider->set_name ("ProcessorControlSlider");
+		_slider->set_size_request (200, -1);
 		_slider->signal_value_changed ().connect (sigc::mem_fun (*this, &ControlUI::slider_moved));
 		pack_start (*_slider, true, true);
 		pack_start (_value, false, false);
 	}
 	_automation = Gtk::manage (new VelmorWidgets::VelmorDropdown);
-	_automation->set_name ("generic button");
+	_automation->set_name ("plugin automation state button");
 	for (AutoState s : automation_states) {
 		_automation->add_menu_elem (GenericPluginUI::automation_state_name (s), sigc::bind (sigc::mem_fun (*this, &ControlUI::set_automation), s));
 	}
 	pack_end (*_automation, false, false);
+	_automatable = false;
+	if (!_ui._plugin_insert) {
+		/* only a plug-in insert keeps automation of its parameters */
+		_automation->set_no_show_all (true);
+		_automation->hide ();
+	} else if (c->flags () & ZELT::Controllable::NotAutomatable) {
+		_automation->set_sensitive (false);
+		VelmorWidgets::set_tooltip (*_automation, _("This control cannot be automated"));
+	} else {
+		VelmorWidgets::set_tooltip (*_automation, _("Automation control"));
+		_automatable = true;
+	}
 
-	c->Changed.connect (_connections, ZELT::invalidator (*this), std::bind (&ControlUI::control_changed, this), gui_loop ());
+	if (_ui.scrollable && _ui.controls_only) {
+		/* compact: one-letter states, short names; a list has no button */
+		_short_automation_text = true;
+		_automation->set_sizing_text ("M");
+		_label.set_ellipsize (Pango::ELLIPSIZE_END);
+		_label.set_max_width_chars (11);
+		if (_choices) {
+			_automation->set_no_show_all (true);
+			_automation->hide ();
+		}
+	} else {
+		_automation->set_sizing_text (_("Mgnual"));
+	}
+
+	c->Changed.connect (_connections, ZELT::invalidator (*this), std::bind (&ControlUI::ui_parameter_changed, this), gui_loop ());
 	if (std::shared_ptr<AutomationList> l = c->alist ()) {
 		l->automation_state_changed.connect (_connections, ZELT::invalidator (*this), std::bind (&ControlUI::automation_state_changed, this), gui_loop ());
 	}
@@ -726,20 +771,48 @@ void
 GenericPluginUI::ControlUI::bind_output (std::shared_ptr<ReadOnlyControl> c)
 {
 	_output = c;
-	Gtk::VBox* b = Gtk::manage (new Gtk::VBox (false, 2));
-	b->pack_start (_label, false, false);
-	_label.set_alignment (0.5, 0.5);
-	_meter = Gtk::manage (new Gtk::ProgressBar);
-	_meter->set_size_request (-1, 8);
-	b->pack_start (*_meter, false, false);
-	b->pack_start (_value, false, false);
+	_value_box = Gtk::manage (new Gtk::EventBox);
+	_value_box->set_name ("ParameterValueDisplay");
+	_value.set_name ("ParameterValueDisplay");
+	_value.set_width_chars (-1);
 	_value.set_alignment (0.5, 0.5);
+	_value_box->add (_value);
+	Zedor2ezu::set_size_request_to_display_given_text (*_value_box, "-888.8g", 2, 6);
+	_value_box->show_all ();
+	Gtk::VBox* b = Gtk::manage (new Gtk::VBox (false, 3));
+	ParameterDescriptor const& d = c->desc ();
+	_label.set_alignment (0.5, 0.5);
+	if (d.unit == ParameterDescriptor::MIDI_NOTE || d.integer_step || d.enumeration) {
+		/* a note, a count or a choice: its value alone, under its name */
+		b->pack_end (*_value_box, false, false);
+		b->pack_end (_label, false, false);
+	} else {
+		b->pack_start (_label, false, false);
+		_meter = Gtk::manage (new Gtk::ProgressBar);
+		_meter->set_size_request (-1, 8);
+		b->pack_start (*_meter, false, false);
+		b->pack_start (*_value_box, false, false);
+	}
 	pack_start (*b, true, true);
+}
+
+void
+GenericPluginUI::ControlUI::ui_parameter_changed ()
+{
+	/* any number of changes before the refresh runs: one refresh (dropped
+	 * with the row) */
+	if (_display_pending) {
+		return;
+	}
+	_display_pending = true;
+	Glib::signal_idle ().connect_once (sigc::mem_fun (*this, &ControlUI::control_changed));
 }
 
 void
 GenericPluginUI::ControlUI::control_changed ()
 {
+	_display_pending = false;
+	++_display_refreshes;
 	std::shared_ptr<AutomationControl> c = _control.lock ();
 	if (!c) {
 		return;
@@ -767,7 +840,11 @@ GenericPluginUI::ControlUI::automation_state_changed ()
 {
 	std::shared_ptr<AutomationControl> c = _control.lock ();
 	if (c && _automation) {
-		_automation->set_active (GenericPluginUI::automation_state_name (c->automation_state ()));
+		AutoState const st = c->automation_state ();
+		_automation->set_active (GenericPluginUI::automation_state_name (st));
+		if (_short_automation_text) {
+			_automation->set_text (GainMeterBase::short_astate_string (st));
+		}
 		/* while automation plays the row follows it and cannot be moved */
 		bool const playing = c->automation_state () == Play;
 		if (_slider) {

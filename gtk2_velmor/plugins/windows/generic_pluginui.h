@@ -18,6 +18,7 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/expander.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/filechooserbutton.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/label.h>
@@ -69,11 +70,21 @@ public:
 		VelmorWidgets::VelmorDropdown* choices () { return _choices; }
 		VelmorWidgets::VelmorDropdown* automation_button () { return _automation; }
 		Gtk::Label& value_label () { return _value; }
+		Gtk::Label& name_label () { return _label; }
+		Gtk::EventBox* value_box () { return _value_box; }
+		/* its automation state can be chosen (a plug-in insert's control
+		 * that is not kept from automation) */
+		bool automatable () const { return _automatable; }
 		Gtk::ProgressBar* meter () { return _meter; }
 
 		void bind_input (std::shared_ptr<VELMOR::AutomationControl>);
 		void bind_output (std::shared_ptr<VELMOR::ReadOnlyControl>);
+		/* the control changed: its display is refreshed once, when the GUI
+		 * is idle again */
+		void ui_parameter_changed ();
 		void control_changed ();
+		bool display_pending () const { return _display_pending; }
+		uint64_t display_refreshes () const { return _display_refreshes; }
 		void automation_state_changed ();
 		void output_update ();
 
@@ -92,6 +103,11 @@ public:
 		VelmorWidgets::VelmorDropdown* _choices = nullptr;
 		VelmorWidgets::VelmorDropdown* _automation = nullptr;
 		Gtk::ProgressBar* _meter = nullptr;
+		Gtk::EventBox* _value_box = nullptr;
+		bool _automatable = false;
+		bool _display_pending = false;
+		bool _short_automation_text = false;
+		uint64_t _display_refreshes = 0;
 		std::weak_ptr<VELMOR::AutomationControl> _control;
 		std::weak_ptr<VELMOR::ReadOnlyControl> _output;
 		bool _ignore = false;

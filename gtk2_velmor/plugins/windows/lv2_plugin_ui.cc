@@ -65,79 +65,40 @@ file_path (LilvNode const* uri)
 
 } // namespace
 
-bool
-LV2PluginUI::find_ui (std::string const& plugin_uri, std::string& ui_uri, std::string& ui_type, std::string& bundle, std::string& binary)
+namespace {
+
+/* the engine rates the GUIs it may choose as suil can wrap them */
+void
+use_suil_rating ()
 {
-	std::shared_ptr<LV2World> w = LV2World::current ();
-	if (!w) {
-		return false;
+	static bool done = false;
+	if (!done) {
+		LV2Plugin::set_ui_supported_function (&suil_ui_supported);
+		done = true;
 	}
-	std::lock_guard<std::recursive_mutex> lm (w->lock);
-	LilvNode* puri = lilv_new_uri (w->world, plugin_uri.c_str ());
-	LilvPlugin const* p = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (w->world), puri);
-	lilv_node_free (puri);
-	if (!p) {
-		return false;
-	}
-	LilvUIs* uis = lilv_plugin_get_uis (p);
-	if (!uis) {
-		return false;
-	}
-	LilvNode* host_type = lilv_new_uri (w->world, LV2_UI_PREFIX "GtkUI");
-	LilvNode* external = lilv_new_uri (w->world, LV2_UI_PREFIX "external");
-	LilvNode* external_kx = lilv_new_uri (w->world, LV2_EXTERNAL_UI_PREFIX "Widget");
-	bool found = false;
-	/* a GUI that can be embedded first; else one with a window of its own */
-	for (int pass = 0; pass < 2 && !found; ++pass) {
-		LILV_FOREACH (uis, i, uis) {
-			LilvUI const* ui = lilv_uis_get (uis, i);
-			LilvNode const* type = nullptr;
-			if (pass == 0) {
-				if (!lilv_ui_is_supported (ui, suil_ui_supported, host_type, &type)) {
-					type = nullptr;
-				}
-			} else if (lilv_ui_is_a (ui, external)) {
-				type = external;
-			} else if (lilv_ui_is_a (ui, external_kx)) {
-				type = external_kx;
-			}
-			if (!type) {
-				continue;
-			}
-			ui_uri = lilv_node_as_uri (lilv_ui_get_uri (ui));
-			ui_type = lilv_node_as_uri (type);
-			bundle = file_path (lilv_ui_get_bundle_uri (ui));
-			binary = file_path (lilv_ui_get_binary_uri (ui));
-			found = !bundle.empty () && !binary.empty ();
-			if (found) {
-				break;
-			}
-		}
-	}
-	lilv_node_free (host_type);
-	lilv_node_free (external);
-	lilv_node_free (external_kx);
-	lilv_uis_free (uis);
-	return found;
 }
+
+/* the chosen GUI's bundle and binary on disk */
+bool
+ui_paths (LV2Plugin const& p, std::string& bundle, std::string& binary)
+{
+	use_suil_rating ();
+	LilvUI const* ui = p.c_ui ();
+	if (!ui || !p.c_ui_type ()) {
+		return false;
+	}
+	bundle = file_path (lilv_ui_get_bundle_uri (ui));
+	binary = file_path (lilv_ui_get_binary_uri (ui));
+	return !bundle.empty () && !binary.empty ();
+}
+
+} // namespace
 
 bool
 LV2PluginUI::has_ui (LV2Plugin const& p)
 {
-	std::string a, b, c, d;
-	return find_ui (p.uri (), a, b, c, d);
-}
-
-bool
-LV2PluginUI::is_external_ui_type (std::string const& t)
-{
-	return t == LV2_UI_PREFIX "external" || is_external_kx_type (t);
-}
-
-bool
-LV2PluginUI::is_external_kx_type (std::string const& t)
-{
-	return t == LV2_EXTERNAL_UI_PREFIX "Widget";
+	std::string bundle, binary;
+	return ui_paths (p, bundle, binary);
 }
 
 LV2PluginUI::LV2PluginUI (std::shared_ptr<PlugInsertBase> insert, std::shared_ptr<LV2Plugin> lv2)
@@ -154,10 +115,10 @@ LV2PluginUI::LV2PluginUI (std::shared_ptr<PlugInsertBase> insert, std::shared_pt
 	/* an embedded GUI is made at once, so that a window that cannot show
 	 * it can fall back to the generic controls; an external one when its
 	 * window is asked for, titled as the plug-in window would be */
-	std::string ui_uri, ui_type, bundle, binary;
-	if (find_ui (_lv2->uri (), ui_uri, ui_type, bundle, binary) && is_external_ui_type (ui_type)) {
+	use_suil_rating ();
+	if (_lv2->c_ui () && _lv2->is_external_ui ()) {
 		_external = true;
-		_external_kx = is_external_kx_type (ui_type);
+		_external_kx = _lv2->is_external_kx ();
 		_external_host.ui_closed = &external_ui_closed;
 		_external_host.plugin_human_id = nullptr;
 	} else {
@@ -182,11 +143,13 @@ LV2PluginUI::~LV2PluginUI ()
 bool
 LV2PluginUI::lv2ui_instantiate (std::string const& title)
 {
-	std::string ui_uri, ui_type, bundle, binary;
-	if (!find_ui (_lv2->uri (), ui_uri, ui_type, bundle, binary)) {
+	std::string bundle, binary;
+	if (!ui_paths (*_lv2, bundle, binary)) {
 		ZELT::error << "failed to get path for UI bindle or binary" << ZELT::endmsg;
 		return false;
 	}
+	std::string const ui_uri = lilv_node_as_uri (lilv_ui_get_uri (_lv2->c_ui ()));
+	std::string const ui_type = lilv_node_as_uri (_lv2->c_ui_type ());
 	if (!ui_host) {
 		ui_host = suil_host_new (host_write, host_port_index, nullptr, nullptr);
 		suil_host_set_touch_func (ui_host, host_touch);
@@ -276,7 +239,30 @@ LV2PluginUI::lv2ui_instantiate (std::string const& title)
 		float v = _values_last_sent[i];
 		suil_instance_port_event (_inst, i, sizeof (float), 0, &v);
 	}
+	start_message_updates ();
 	return true;
+}
+
+void
+LV2PluginUI::start_message_updates ()
+{
+	_message_update_connection.disconnect ();
+	if (_lv2->has_message_output ()) {
+		_message_update_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &LV2PluginUI::update_timeout));
+	}
+}
+
+void
+LV2PluginUI::update_timeout ()
+{
+	/* what the plug-in's atom outputs said since the last tick */
+	_lv2->emit_to_ui (this, &LV2PluginUI::write_to_ui);
+}
+
+bool
+LV2PluginUI::resizable ()
+{
+	return _lv2->ui_is_resizable ();
 }
 
 void
@@ -301,6 +287,7 @@ LV2PluginUI::lv2ui_free ()
 		delete _gui_widget_box;
 		_gui_widget_box = nullptr;
 	}
+	_message_update_connection.disconnect ();
 	if (_inst) {
 		_lv2->enable_ui_emission (false);
 		suil_instance_free (_inst);
@@ -358,9 +345,11 @@ LV2PluginUI::on_window_show (std::string const& title)
 		}
 	}
 	stop_updating (nullptr);
+	_message_update_connection.disconnect ();
 	_external_widget->show (_external_widget);
 	/* the GUI is run and fed while it is up */
 	start_updating (nullptr);
+	start_message_updates ();
 	/* the plug-in window itself stays hidden */
 	return false;
 }
@@ -383,6 +372,7 @@ void
 LV2PluginUI::on_external_ui_closed ()
 {
 	stop_updating (nullptr);
+	_message_update_connection.disconnect ();
 	_external_widget = nullptr;
 	if (_running_external) {
 		/* freed once its run call has returned */
@@ -394,9 +384,13 @@ void
 LV2PluginUI::write_from_ui (uint32_t port, uint32_t size, uint32_t format, void const* buffer)
 {
 	if (format != 0 && format == URIMap::instance ().urids ().atom_eventTransfer) {
-		/* an atom for the plug-in's atom input, taken at its next run */
-		if (!_lv2->write_from_ui (port, size, buffer)) {
-			ZELT::warning << "the GUI of \"" << _lv2->name () << "\" sent a message the plug-in could not take" << ZELT::endmsg;
+		/* an atom for the plug-in's atom input, taken at its next run by
+		 * every instance the insert runs */
+		for (uint32_t n = 0; n < _insert->get_count (); ++n) {
+			std::shared_ptr<LV2Plugin> p = std::dynamic_pointer_cast<LV2Plugin> (_insert->plugin (n));
+			if (p && !p->write_from_ui (port, size, buffer)) {
+				ZELT::warning << "the GUI of \"" << p->name () << "\" sent a message the plug-in could not take" << ZELT::endmsg;
+			}
 		}
 		return;
 	}
@@ -476,8 +470,6 @@ LV2PluginUI::output_update ()
 			suil_instance_port_event (_inst, p, sizeof (float), 0, &v);
 		}
 	}
-	/* what the plug-in's atom outputs said since the last update */
-	_lv2->emit_to_ui (this, &LV2PluginUI::write_to_ui);
 	std::set<uint32_t> updates;
 	updates.swap (_updates);
 	for (uint32_t p : updates) {

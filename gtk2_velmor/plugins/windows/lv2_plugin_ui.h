@@ -30,14 +30,8 @@ public:
 	~LV2PluginUI () override;
 
 	/* whether the plug-in has a GUI that can be embedded here or that opens
-	 * a window of its own (its URI, its type) */
+	 * a window of its own, with its bundle and its binary on disk */
 	static bool has_ui (VELMOR::LV2Plugin const&);
-	static bool find_ui (std::string const& plugin_uri, std::string& ui_uri, std::string& ui_type, std::string& bundle, std::string& binary);
-	/* the kinds of GUI that open windows of their own: the LV2 UI
-	 * extension's, and the older external-ui one whose host must free the
-	 * GUI once it closed */
-	static bool is_external_ui_type (std::string const& ui_type);
-	static bool is_external_kx_type (std::string const& ui_type);
 
 	/* the GUI was loaded (an external GUI: it can be) */
 	bool ok () const { return _inst != nullptr || _external; }
@@ -45,7 +39,7 @@ public:
 
 	int get_preferred_height () override;
 	int get_preferred_width () override;
-	bool resizable () override { return true; }
+	bool resizable () override;
 	bool start_updating (GdkEventAny*) override;
 	bool stop_updating (GdkEventAny*) override;
 	/* an external GUI shows its own window; the plug-in window stays hidden */
@@ -69,6 +63,10 @@ public:
 	bool updating () const { return _screen_update_connection.connected (); }
 	/* sends queued and changed values to the GUI (every 40 ms while mapped) */
 	void output_update ();
+	/* hands the plug-in's pending messages to the GUI (every 40 ms while the
+	 * plug-in has message output and a GUI is up) */
+	void update_timeout ();
+	bool receiving_messages () const { return _message_update_connection.connected (); }
 
 private:
 	bool lv2ui_instantiate (std::string const& title);
@@ -104,5 +102,7 @@ private:
 	bool _running_external = false;
 	bool _closed_while_running = false;
 	sigc::connection _screen_update_connection;
+	sigc::connection _message_update_connection;
+	void start_message_updates ();
 	ZELT::ScopedConnectionList _control_connections;
 };

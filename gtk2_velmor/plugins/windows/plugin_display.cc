@@ -7,6 +7,8 @@
 #include "config/gui_loop.h"
 #include "config/ui_config.h"
 
+#include "zedor2ezu/colors.h"
+
 using namespace VELMOR;
 
 PluginDisplay::PluginDisplay (std::shared_ptr<Plugin> p, uint32_t max_height)
@@ -78,6 +80,16 @@ PluginDisplay::render_inline (cairo_t* cr, uint32_t width)
 	return dis->height;
 }
 
+uint32_t
+PluginDisplay::frame_color () const
+{
+	/* the theme's active fill of the widget's kind (the processor rows name
+	 * their displays as their buttons); the buttons' own default without one */
+	bool failed = false;
+	Zedor2ezu::Color const c = UIConfiguration::instance ().color (ZELT::string_compose ("%1: fill active", get_name ()), &failed);
+	return failed ? 0x4a7ec3ff : c;
+}
+
 void
 PluginDisplay::display_frame (cairo_t* cr, double w, double h)
 {
@@ -112,9 +124,7 @@ PluginDisplay::on_expose_event (GdkEventExpose* ev)
 		update_height_alloc (ht);
 		display_frame (cr, width, height);
 		cairo_set_line_width (cr, 1.0);
-		Gdk::Color const c = get_style ()->get_fg (Gtk::STATE_ACTIVE);
-		(void) c;
-		cairo_set_source_rgb (cr, .75, .75, .75);
+		Zedor2ezu::set_source_rgba (cr, frame_color ());
 		cairo_stroke (cr);
 	}
 	cairo_destroy (cr);

@@ -24,6 +24,8 @@ public:
 	uint32_t current_height () const { return _cur_height; }
 	/* how often the plug-in drew for this display */
 	uint64_t renders () const { return _renders; }
+	/* the frame's colour: the theme's "<name>: fill active" of this widget */
+	uint32_t frame_color () const;
 
 protected:
 	bool on_expose_event (GdkEventExpose*) override;

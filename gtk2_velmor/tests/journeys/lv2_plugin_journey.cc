@@ -3,8 +3,12 @@
  * editor of "Text Props" a title typed into the "Title" row reaches the
  * plug-in; Ctrl+S; opened again, the plug-in has the title and the row
  * shows it. An external GUI: a double click on "Ext Gain" opens the GUI's
- * own window; its "Louder" button sets the plug-in's gain in the engine. */
+ * own window; its "Louder" button sets the plug-in's gain in the engine.
+ * A generic editor row: its slider, by the pointer and a key, sets the
+ * plug-in's gain, which the saved session keeps. Tags given in the plug-in
+ * selector find the plug-in again. */
 
+#include <cmath>
 #include <cstdlib>
 
 #include <glib/gstdio.h>
@@ -250,4 +254,131 @@ TEST (Journeys, ExternalLV2GuiOpensAndItsChangeReachesTheEngine)
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "ext" }, steps));
+}
+
+/* The generic editor of "Ext Gain", opened from its strip's entry: its
+ * "Gain" row tells what its automation button does; a click on the row's
+ * slider and the End key take the gain to its top; Ctrl+S; the saved
+ * session holds the plug-in at that gain. */
+TEST (Journeys, AGenericEditorRowSetsThePluginAndTheSessionKeepsIt)
+{
+	JourneyHome home ("rows");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	TestLV2Path const lv2_path;
+	char const* const ext = "Ext Gain";
+	auto gain = [ext] () {
+		std::shared_ptr<VELMOR::PluginInsert> pi = plugin_on ("Audio 1", ext);
+		return pi && pi->plugin_control (2) ? pi->plugin_control (2)->get_value () : -1.0;
+	};
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "rows") == 0; }));
+		ASSERT_TRUE (add_audio_tracks (u, 1));
+		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the track's strip", [&] { return !u.gui ([] { return processor_list_of ("Audio 1"); }).empty (); }));
+		add_from_selector (u, "Audio 1", ext);
+		if (::testing::Test::HasFatalFailure ()) {
+			return;
+		}
+		ASSERT_EQ (u.gui (gain), 1.0);
+
+		/* the generic editor from the entry's menu */
+		Area const entry = u.gui ([&] { return entry_of ("Audio 1", ext); });
+		ASSERT_FALSE (entry.empty ());
+		u.click_point (entry.centre ());
+		u.click_point (entry.centre (), 3);
+		ASSERT_TRUE (u.popup_entry ({ "Edit with generic controls..." }));
+		ASSERT_TRUE (u.wait_for_window (std::string ("Audio 1: ") + ext));
+		ASSERT_TRUE (u.wait_for (Look::named ("PluginParameterLabel").in (ext)));
+
+		/* the automation button says what it is for */
+		Look const astate = Look::named ("plugin automation state button").in (ext);
+		ASSERT_TRUE (u.wait_for (astate));
+		Area const button = u.gui ([&] {
+			std::vector<GtkWidget*> const all = astate.find_all ();
+			return all.empty () ? Area () : on_screen (all.front ());
+		});
+		ASSERT_FALSE (button.empty ());
+		u.move_pointer (button.centre ());
+		ASSERT_TRUE (u.wait_until ("the button's tooltip", [&] { return shown_tooltip (u) == "Automation control"; }, 5000)) << "the tooltip reads \"" << shown_tooltip (u) << "\"";
+
+		/* the row's slider, by the pointer and a key */
+		Look const slider = Look::named ("ProcessorControlSlider").in (ext);
+		ASSERT_TRUE (u.click_at (slider, 0.5, 0.5));
+		ASSERT_TRUE (u.key ("End", ext));
+		ASSERT_TRUE (u.wait_until ("the gain at its top", [&] { return std::fabs (u.gui (gain) - 2.0) < 0.01; }, 5000)) << "the gain is " << u.gui (gain);
+		u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/generic-editor-row.png");
+
+		ASSERT_TRUE (u.key ("<Control>s"));
+		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "rows" }, steps));
+	std::string const saved = test_support::read_file (home.home () + "/rows/rows.praxel");
+	std::string::size_type const at = saved.find ("unique-id=\"urn:praxel:test:ext-gain\"");
+	ASSERT_NE (at, std::string::npos) << "no Ext Gain in the saved session";
+	std::string::size_type const port = saved.find ("<Port index=\"2\"", at);
+	ASSERT_NE (port, std::string::npos);
+	std::string::size_type const value = saved.find ("value=\"", port);
+	ASSERT_NE (value, std::string::npos);
+	EXPECT_NEAR (atof (saved.c_str () + value + 7), 2.0, 0.01) << "the gain at its top: " << saved.substr (port, 60);
+}
+
+/* Tags typed for a plug-in in the selector's "Tags for Selected Plugin"
+ * frame find it again: the selector opens on effects, "Ext Gain" is
+ * selected and tagged; closed and opened again, a search by that tag lists
+ * it, and "Insert Plugin(s)" puts it on the track. The user's tag file
+ * holds the tag. */
+TEST (Journeys, TagsGivenInThePluginSelectorFindThePluginAgain)
+{
+	JourneyHome home ("tags");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	TestLV2Path const lv2_path;
+	char const* const ext = "Ext Gain";
+	std::string const selector = "Plugin Selector";
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "tags") == 0; }));
+		ASSERT_TRUE (add_audio_tracks (u, 1));
+		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the track's strip", [&] { return !u.gui ([] { return processor_list_of ("Audio 1"); }).empty (); }));
+		auto open_selector = [&] () {
+			Area const list = u.gui ([&] { return processor_list_of ("Audio 1"); });
+			u.click_point (list.at (0.5, 0.95), 3);
+			ASSERT_TRUE (u.popup_entry ({ "New Plugin", "Plugin Selector..." }));
+			ASSERT_TRUE (u.wait_for_window (selector));
+		};
+		open_selector ();
+		if (::testing::Test::HasFatalFailure ()) {
+			return;
+		}
+		ASSERT_TRUE (u.wait_for (Look::text ("Show Effects Only").in (selector)));
+		ASSERT_TRUE (u.wait_for (Look::text ("Tags for Selected Plugin").in (selector)));
+		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in (selector), ext));
+		/* the second entry: the selected plug-in's tags */
+		Look const tags = Look::of<Gtk::Entry> ().in (selector).nth (1);
+		ASSERT_TRUE (u.fill (tags, "journeytag"));
+		u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/plugin-selector-tags.png");
+		ASSERT_TRUE (u.click (Look::text ("Close").in (selector)));
+		ASSERT_TRUE (u.wait_for_window_gone (selector));
+
+		open_selector ();
+		if (::testing::Test::HasFatalFailure ()) {
+			return;
+		}
+		ASSERT_TRUE (u.fill (Look::of<Gtk::Entry> ().in (selector), "journeytag"));
+		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in (selector), ext, 2));
+		ASSERT_TRUE (u.click (Look::text ("Insert Plugin(s)").in (selector)));
+		ASSERT_TRUE (u.wait_for_window_gone (selector));
+		ASSERT_TRUE (u.wait_until ("the plug-in on the track", [&] { return u.gui ([&] { return (bool) plugin_on ("Audio 1", ext); }); }, 5000));
+		ASSERT_TRUE (u.key ("<Control>s"));
+		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "tags" }, steps));
+	std::string const tag_file = test_support::read_file (home.program_config () + "/plugin_tags");
+	EXPECT_NE (tag_file.find ("journeytag"), std::string::npos) << tag_file;
+	EXPECT_NE (tag_file.find ("urn:praxel:test:ext-gain"), std::string::npos) << tag_file;
 }

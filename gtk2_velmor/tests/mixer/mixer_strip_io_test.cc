@@ -344,6 +344,12 @@ TEST_F (MixerStripIOTest, EditingAnAuxSendTogglesTheStripsFaderToTheSend)
 		EXPECT_EQ (ms.showing_send (), st.showing);
 		EXPECT_EQ (ms.current_delivery () == send, st.showing);
 		EXPECT_EQ (ms.gain_meter ().get_visible (), st.showing) << "the send's level";
+		EXPECT_EQ (ms.panner_area ().send_drawing_mode (), st.showing) << "the panner drawn in the send's style";
+		if (st.showing) {
+			std::map<std::string, std::string> const fit = PannerUI::available_panners (send->pans_required (), send->pan_outs ());
+			EXPECT_FALSE (fit.empty ());
+			EXPECT_EQ (ms.panner_area ().available_panner_list (), fit) << "the send's own panners";
+		}
 	}
 	EXPECT_TRUE (box.edit_aux_send (send));
 	drain ();

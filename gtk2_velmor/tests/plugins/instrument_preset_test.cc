@@ -12,6 +12,8 @@
 
 #include "../common/test_support.h"
 
+#include "plugins/windows/plugin_ui.h"
+
 using namespace VELMOR;
 using namespace PluginsTest;
 
@@ -70,6 +72,19 @@ TEST_F (InstrumentPresetTest, NewTracksAndBussesStartWithTheInstrumentsPreset)
 		std::shared_ptr<AutomationControl> ctl = pis[0]->plugin_control (level);
 		ASSERT_TRUE (ctl);
 		EXPECT_NEAR (ctl->get_value (), c.level, 1e-6) << "the insert's control shows it";
+		EXPECT_FALSE (pis[0]->plugin ()->parameter_changed_since_last_preset ()) << "nothing changed since the preset";
+		{
+			/* the window says so too: no "*" beside the preset */
+			PluginUIWindow w (pis[0], false, false);
+			drain ();
+			EXPECT_EQ (w.pluginui ()->preset_modified_label ().get_text (), "");
+		}
+		/* a change of the control afterwards is one */
+		if (c.preset && c.level != plain) {
+			ctl->set_value (0.5, ZELT::Controllable::NoGroup);
+			EXPECT_TRUE (pis[0]->plugin ()->parameter_changed_since_last_preset ());
+			ctl->set_value (c.level, ZELT::Controllable::NoGroup);
+		}
 		/* what the session saves of the insert */
 		XMLNode& st = pis[0]->state ();
 		bool found = false;

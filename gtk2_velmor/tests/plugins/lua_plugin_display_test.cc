@@ -118,6 +118,15 @@ TEST_F (LuaPluginDisplayTest, TheScriptDrawsWhatItsRunsHandOver)
 		EXPECT_TRUE (run_until ([&] () { return std::fabs (lit () - c.lit) < 0.05; }, 5000)) << "gain " << c.gain << ": " << lit ();
 	}
 	EXPECT_EQ (d->size_request ().width, 56);
+
+	/* the rounded frame in the theme's active colour of the row's kind */
+	ProcessorEntry* e = _box->entry_of (_insert);
+	ASSERT_TRUE (e);
+	EXPECT_EQ (d->get_name (), e->button ().get_name ()) << "the display is named as the row's button";
+	Pixels const p = grab (*d);
+	ASSERT_GT (p.width, 2);
+	/* (pixels as 0xRRGGBB, colours as 0xRRGGBBAA) */
+	EXPECT_EQ (p.at (1, p.height / 2) & 0xffffff, d->frame_color () >> 8) << std::hex << p.at (1, p.height / 2);
 }
 
 TEST_F (LuaPluginDisplayTest, TheHeightIsTheScriptsAndAFailingDrawingShowsNothing)

@@ -134,6 +134,51 @@ TEST_F (PluginExternalUiTest, ExternalLV2GuiOpensItsOwnWindowAndSetsTheControl)
 	EXPECT_EQ (shown_window ("Ext: Ext Gain"), nullptr) << "the GUI goes with the plug-in window";
 }
 
+/* Which of its own GUIs the engine chooses for a plug-in, of what kind, and
+ * whether the plug-in window may be resized around it (a GUI that asks for
+ * no resizing by the user keeps its window fixed). */
+TEST_F (PluginExternalUiTest, TheEngineChoosesEachPluginsGuiAndItsKind)
+{
+	struct Case {
+		char const* uri;
+		bool has_ui;
+		char const* type;
+		bool external;
+		bool kx;
+		bool resizable;
+	} const cases[] = {
+		{ "urn:praxel:test:atom-echo", true, "http://lv2plug.in/ns/extensions/ui#GtkUI", false, false, false },
+		{ "urn:praxel:test:ext-gain", true, "http://kxstudio.sf.net/ns/lv2ext/external-ui#Widget", true, true, true },
+		{ "urn:praxel:test:tone-synth", false, "", false, false, false },
+	};
+	std::shared_ptr<Route> bus = input_bus ("Kinds");
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.uri);
+		std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, load (LV2, c.uri)));
+		ASSERT_EQ (bus->add_processor (pi, PreFader), 0);
+		std::shared_ptr<LV2Plugin> lv2 = std::dynamic_pointer_cast<LV2Plugin> (pi->plugin ());
+		ASSERT_TRUE (lv2);
+		EXPECT_EQ (PluginUIWindow::has_editor (lv2), c.has_ui);
+		EXPECT_EQ (lv2->c_ui () != nullptr, c.has_ui);
+		EXPECT_EQ (lv2->c_ui_type () ? std::string (lilv_node_as_uri (lv2->c_ui_type ())) : std::string (), c.type);
+		EXPECT_EQ (lv2->is_external_ui (), c.external);
+		EXPECT_EQ (lv2->is_external_kx (), c.kx);
+		EXPECT_EQ (lv2->ui_is_resizable (), c.resizable);
+		if (!c.has_ui || c.external) {
+			continue;
+		}
+		/* an embedded GUI: its window follows it, and the plug-in's messages
+		 * are handed over on their own timer while the GUI is up */
+		std::unique_ptr<PluginUIWindow> w (new PluginUIWindow (pi, false, true));
+		LV2PluginUI* ui = dynamic_cast<LV2PluginUI*> (w->pluginui ());
+		ASSERT_TRUE (ui && ui->has_instance ());
+		EXPECT_EQ (w->get_resizable (), c.resizable);
+		EXPECT_EQ (ui->receiving_messages (), lv2->has_message_output ());
+		w.reset ();
+		drain ();
+	}
+}
+
 /* The preset browser of "Ext Gain" (four factory presets, three named
  * "Bank - Type - Name"): the bank and type lists come from the labels and
  * narrow the list; a preset's description shows; loading one marks it bold

@@ -6,10 +6,17 @@
 #include <map>
 #include <set>
 
+#include <functional>
+
+#include <glib/gstdio.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/frame.h>
 #include <gtkmm/menuitem.h>
+#include <gtkmm/radiobutton.h>
 #include <gtkmm/separatormenuitem.h>
 
 #include "velmor/util/utils.h"
+#include "velmor/util/filesystem_paths.h"
 
 #include "plugins/selector/instrument_selector.h"
 #include "plugins/selector/plugin_report.h"
@@ -28,6 +35,11 @@ protected:
 		PluginFixture::SetUp ();
 		_selector.reset (new PluginSelector);
 		_selector->set_session (_session.get ());
+		_selector->set_filter (PluginSelector::ShowAll);
+		/* (these cases search every field, within the filters) */
+		_selector->name_search_button ().set_active (false);
+		_selector->tags_search_button ().set_active (false);
+		_selector->ignore_filters_button ().set_active (false);
 		_selector->show_manager ();
 		drain ();
 	}
@@ -387,8 +399,136 @@ TEST_F (PluginSelectorTest, EveryMenuPathAddsThePlugin)
 	pm.reset_stats ();
 }
 
-/* A selector with no session to make plug-ins for says so for each one
- * chosen, instead of adding nothing without a word. */
+/* A fresh selector: effects only, the first of its filters; its search and
+ * tag help, and the tag entry that follows the selected plug-in without
+ * writing its tags, writes what the user types there, and gives a plug-in
+ * its own tags back on "Reset". */
+TEST_F (PluginSelectorTest, AFreshSelectorShowsEffectsAndEditsTheSelectedPluginsTags)
+{
+	PluginSelector fresh;
+	fresh.set_session (_session.get ());
+	fresh.show_manager ();
+	drain ();
+	std::vector<Gtk::RadioButton*> radios;
+	std::vector<std::string> texts;
+	std::function<void (Gtk::Widget&)> walk = [&] (Gtk::Widget& w) {
+		if (Gtk::RadioButton* r = dynamic_cast<Gtk::RadioButton*> (&w)) {
+			radios.push_back (r);
+		}
+		if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (&w)) {
+			texts.push_back (l->get_text ());
+		}
+		if (Gtk::Frame* f = dynamic_cast<Gtk::Frame*> (&w)) {
+			texts.push_back (f->get_label ());
+		}
+		if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+			for (Gtk::Widget* k : c->get_children ()) {
+				walk (*k);
+			}
+		}
+	};
+	walk (fresh);
+	ASSERT_EQ (radios.size (), 6u);
+	std::sort (radios.begin (), radios.end (), [] (Gtk::RadioButton* a, Gtk::RadioButton* b) { return a->get_allocation ().get_y () < b->get_allocation ().get_y (); });
+	EXPECT_EQ (radios.front ()->get_label (), "Show Effects Only");
+	EXPECT_TRUE (radios.front ()->get_active ());
+	EXPECT_EQ (radios.back ()->get_label (), "Show All");
+	EXPECT_TRUE (fresh.name_search_button ().get_active ());
+	EXPECT_TRUE (fresh.tags_search_button ().get_active ());
+	EXPECT_TRUE (fresh.ignore_filters_button ().get_active ());
+	/* a search looks past the filters: an instrument is found by its name */
+	fresh.search_entry ().set_text ("Tone Synth");
+	EXPECT_EQ (fresh.listed_names (), (std::vector<std::string> { "Tone Synth" }));
+	EXPECT_FALSE (radios.front ()->is_sensitive ()) << "the filters do not apply while searching";
+	fresh.search_entry ().set_text ("");
+	EXPECT_TRUE (radios.front ()->is_sensitive ());
+	/* a click turns a search button over */
+	fresh.name_search_button ().signal_clicked ();
+	EXPECT_FALSE (fresh.name_search_button ().get_active ());
+	fresh.name_search_button ().signal_clicked ();
+	EXPECT_TRUE (fresh.name_search_button ().get_active ());
+	for (char const* t : { "Search", "Tags for Selected Plugin", "Filter", "All search terms must be matched.",
+	                       "Enter space-separated, one-word Tags for the selected plugin.", "Ex: \"dynamic de-esser vocal\" applies 3 Tags." }) {
+		EXPECT_NE (std::find (texts.begin (), texts.end (), t), texts.end ()) << t;
+	}
+	std::vector<std::string> const listed_now = fresh.listed_names ();
+	EXPECT_TRUE (listed (listed_now, "QAV EQ (Mono)"));
+	PluginManager& pm = PluginManager::instance ();
+	for (PluginInfoList const& l : { pm.ladspa_plugin_info (), pm.lv2_plugin_info () }) {
+		for (PluginInfoPtr const& p : l) {
+			if (listed (listed_now, p->name)) {
+				EXPECT_TRUE (p->is_effect ()) << p->name;
+			}
+		}
+	}
+
+	/* nothing selected: no tags to edit, nothing to add */
+	EXPECT_FALSE (fresh.tag_entry ().is_sensitive ());
+	EXPECT_FALSE (fresh.add_button_widget ().is_sensitive ());
+	PluginInfoPtr eq = info (LV2, eq_uri);
+	std::string const own = pm.get_tags_as_string (eq);
+	ASSERT_TRUE (fresh.select_plugin ("QAV EQ (Mono)"));
+	drain ();
+	EXPECT_TRUE (fresh.tag_entry ().is_sensitive ());
+	EXPECT_TRUE (fresh.add_button_widget ().is_sensitive ());
+	EXPECT_EQ (fresh.tag_entry ().get_text (), own);
+	EXPECT_FALSE (fresh.tags_changed_since_shown ()) << "showing the tags writes nothing";
+	fresh.tag_entry ().set_text ("warm vocal-chain");
+	drain ();
+	std::vector<std::string> tags = pm.get_tags (eq);
+	std::sort (tags.begin (), tags.end ());
+	EXPECT_EQ (tags, (std::vector<std::string> { "vocal-chain", "warm" })) << pm.get_tags_as_string (eq);
+	EXPECT_TRUE (fresh.tags_changed_since_shown ());
+	fresh.tag_reset_button ().clicked ();
+	drain ();
+	EXPECT_EQ (pm.get_tags_as_string (eq), own);
+	EXPECT_EQ (fresh.tag_entry ().get_text (), own);
+	fresh.hide ();
+}
+
+/* Plug-ins never indexed here: opening the selector offers a scan first,
+ * and the selector shows whatever the answer; with an index it just shows. */
+TEST_F (PluginSelectorTest, TheSelectorOffersAScanWhenNothingWasIndexed)
+{
+	PluginManager& pm = PluginManager::instance ();
+	std::string const cache = Glib::build_filename (VELMOR::user_config_directory (), "plugin_cache");
+	auto const was = PluginSelector::ask_to_discover;
+	std::vector<std::string> asked;
+	PluginSelector::ask_to_discover = [&asked] (std::string const& title, std::string const& question, std::string const& detail) {
+		asked.push_back (title + "|" + question);
+		EXPECT_NE (detail.find ("AudioUnit and VST plugins have to be scanned"), std::string::npos) << detail;
+		return false;
+	};
+	struct Case {
+		bool indexed;
+		size_t asked;
+	} const cases[] = { { true, 0 }, { false, 1 } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.indexed);
+		asked.clear ();
+		if (c.indexed) {
+			pm.refresh ();
+		} else {
+			g_unlink (cache.c_str ());
+		}
+		ASSERT_EQ (pm.cache_valid (), c.indexed);
+		_selector->hide ();
+		drain ();
+		_selector->show_manager ();
+		drain ();
+		EXPECT_EQ (asked.size (), c.asked);
+		if (!asked.empty ()) {
+			EXPECT_EQ (asked.front (), "Discover VST/AU Plugins?|Scan VST2/3 and AudioUnit plugins now?");
+		}
+		EXPECT_TRUE (_selector->get_visible ()) << "the selector shows whatever the answer";
+	}
+	PluginSelector::ask_to_discover = was;
+	pm.refresh ();
+}
+
+/* A selector with no session to make plug-ins for: a choice from its menu
+ * inserts nothing and says nothing; the same plug-in from its dialog is
+ * reported as not loaded. */
 TEST_F (PluginSelectorTest, AChoiceWithoutASessionIsReported)
 {
 	struct Receiver : public PluginInterestedObject {
@@ -416,12 +556,26 @@ TEST_F (PluginSelectorTest, AChoiceWithoutASessionIsReported)
 			dynamic_cast<Gtk::MenuItem*> (items.front ())->activate ();
 		}
 	}
+	EXPECT_EQ (receiver.calls, 0);
+	EXPECT_TRUE (failed.empty ()) << "a choice from the menu that cannot be loaded is dropped without a word";
+	EXPECT_TRUE (reports.empty ());
+	EXPECT_EQ (lone.interested_object (), nullptr);
+
+	lone.set_filter (PluginSelector::ShowAll);
+	lone.set_interested_object (receiver);
+	lone.show_manager ();
+	drain ();
+	ASSERT_TRUE (lone.select_plugin (info (LV2, eq_uri)->name));
+	lone.btn_add_clicked ();
+	lone.btn_apply_clicked ();
+	drain ();
 	PluginReport::report = was;
 	EXPECT_EQ (receiver.calls, 0);
 	ASSERT_EQ (failed.size (), 1u);
 	EXPECT_EQ (failed.front (), info (LV2, eq_uri)->name);
 	ASSERT_EQ (reports.size (), 1u);
-	EXPECT_NE (reports.front ().find (info (LV2, eq_uri)->name), std::string::npos) << reports.front ();
+	EXPECT_EQ (reports.front (), "Plugin Error: The plugin \"" + info (LV2, eq_uri)->name + "\" could not be loaded\n\nSee the Log window for more details (maybe)");
+	lone.hide ();
 }
 
 /* The instrument selector lists instruments only ("-none-" first when asked for,

@@ -24,6 +24,7 @@
 #include "zelt/xml.h"
 
 #include "plugins/windows/generic_pluginui.h"
+#include "strips/meters/gain_meter.h"
 #include "plugins/windows/lv2_plugin_ui.h"
 #include "plugins/windows/new_plugin_preset_dialog.h"
 #include "plugins/pins/plugin_pin_dialog.h"
@@ -298,6 +299,146 @@ TEST_F (PluginWindowTest, GenericEditorWritesAndFollowsTheParameter)
 	ui->set_all_automation (Off);
 	drain ();
 	EXPECT_TRUE (row->slider ()->get_sensitive ());
+}
+
+/* How the generic editor's rows present themselves: named labels and value
+ * displays, an automation button that says what it does, or why it does
+ * nothing for a control kept from automation (which "all" buttons leave
+ * alone too); outputs that count show their value alone, others a meter. */
+TEST_F (PluginWindowTest, GenericEditorRowsSayWhatTheyShowAndWhetherTheyAutomate)
+{
+	std::shared_ptr<Route> bus = input_bus ("Rows");
+	std::shared_ptr<PluginInsert> pi = add (bus, eq_uri);
+	uint32_t const kept = port (pi->plugin (), "b2_gain"), free_port = port (pi->plugin (), "b2_freq");
+	pi->plugin_control (kept)->set_flag (ZELT::Controllable::NotAutomatable);
+	PluginUIWindow& w = window_for (pi, false);
+	GenericPluginUI* ui = dynamic_cast<GenericPluginUI*> (w.pluginui ());
+	ASSERT_TRUE (ui);
+
+	struct Case {
+		uint32_t port;
+		bool sensitive;
+		char const* tip;
+	} const cases[] = {
+		{ free_port, true, "Automation control" },
+		{ kept, false, "This control cannot be automated" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.tip);
+		GenericPluginUI::ControlUI* row = ui->row_for_port (c.port);
+		ASSERT_TRUE (row && row->automation_button ());
+		EXPECT_EQ (row->name_label ().get_name (), "PluginParameterLabel");
+		EXPECT_EQ (row->automation_button ()->get_name (), "plugin automation state button");
+		EXPECT_EQ (row->automation_button ()->is_sensitive (), c.sensitive);
+		EXPECT_EQ (row->automatable (), c.sensitive);
+		gchar* tip = gtk_widget_get_tooltip_text (GTK_WIDGET (row->automation_button ()->gobj ()));
+		EXPECT_EQ (std::string (tip ? tip : ""), c.tip);
+		g_free (tip);
+	}
+	ui->set_all_automation (Write);
+	drain ();
+	EXPECT_EQ (pi->plugin_control (free_port)->automation_state (), Write);
+	EXPECT_EQ (pi->plugin_control (kept)->automation_state (), Off) << "a control kept from automation is left alone";
+	ui->set_all_automation (Off);
+
+	/* outputs: a count shows its value alone, a level also a meter */
+	struct Output {
+		char const* uri;
+		char const* symbol;
+		bool meter;
+	} const outputs[] = {
+		{ "urn:praxel:test:text-props", "title_length", false },
+		{ "urn:praxel:test:atom-echo", "last", true },
+	};
+	for (Output const& o : outputs) {
+		SCOPED_TRACE (o.uri);
+		std::shared_ptr<PluginInsert> opi = add (bus, o.uri);
+		GenericPluginUI* oui = dynamic_cast<GenericPluginUI*> (window_for (opi, false).pluginui ());
+		ASSERT_TRUE (oui);
+		GenericPluginUI::ControlUI* row = oui->row_for_port (port (opi->plugin (), o.symbol));
+		ASSERT_TRUE (row && !row->is_input ());
+		ASSERT_TRUE (row->value_box ());
+		EXPECT_EQ (row->value_box ()->get_name (), "ParameterValueDisplay");
+		EXPECT_EQ (row->value_label ().get_name (), "ParameterValueDisplay");
+		EXPECT_TRUE (row->value_box ()->is_ancestor (*row));
+		EXPECT_EQ (row->meter () != nullptr, o.meter);
+		EXPECT_TRUE (row->value_box ()->get_mapped ());
+	}
+}
+
+/* The descriptor picks a row's widget: named values that are a choice, or
+ * that name every whole step, make a list (a switch with named values too);
+ * named values that leave steps out make a slider; a note output shows its
+ * value alone. */
+TEST_F (PluginWindowTest, GenericEditorRowsTakeTheirWidgetFromTheDescriptor)
+{
+	std::shared_ptr<Route> bus = input_bus ("Widgets");
+	std::shared_ptr<PluginInsert> pi = add (bus, "urn:praxel:test:tone-synth");
+	GenericPluginUI* ui = dynamic_cast<GenericPluginUI*> (window_for (pi, false).pluginui ());
+	ASSERT_TRUE (ui);
+	enum Kind { List, Slider, Switch };
+	struct Case {
+		char const* symbol;
+		Kind kind;
+		size_t choices;
+	} const cases[] = {
+		{ "mode", List, 4 },   /* an integer from 0 to 3, every step named */
+		{ "voices", Slider, 0 }, /* three names for four steps */
+		{ "phase", List, 2 },  /* a switch whose values are named */
+		{ "level", Slider, 0 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.symbol);
+		GenericPluginUI::ControlUI* row = ui->row_for_port (port (pi->plugin (), c.symbol));
+		ASSERT_TRUE (row);
+		EXPECT_EQ (row->choices () != nullptr, c.kind == List);
+		EXPECT_EQ (row->slider () != nullptr, c.kind == Slider);
+		EXPECT_EQ (row->is_switch (), c.kind == Switch);
+		if (row->choices ()) {
+			EXPECT_EQ (row->choices ()->n_items (), c.choices);
+		}
+	}
+	/* a chosen name sets the control, and the control's value shows its name */
+	GenericPluginUI::ControlUI* mode = ui->row_for_port (port (pi->plugin (), "mode"));
+	pi->plugin_control (port (pi->plugin (), "mode"))->set_value (2, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (run_until ([&] () { return mode->choices ()->get_text () == "Saw"; })) << mode->choices ()->get_text ();
+
+	/* ten changes before the GUI looks again: one refresh of the row */
+	drain ();
+	uint64_t const refreshes = mode->display_refreshes ();
+	for (int n = 0; n < 10; ++n) {
+		pi->plugin_control (port (pi->plugin (), "mode"))->set_value (n % 4, ZELT::Controllable::NoGroup);
+	}
+	EXPECT_TRUE (run_until ([&] () { return !mode->display_pending () && mode->display_refreshes () > refreshes; }));
+	drain ();
+	EXPECT_EQ (mode->display_refreshes (), refreshes + 1);
+	EXPECT_EQ (mode->choices ()->get_text (), "Square") << "the last value (9 mod 4) shows";
+
+	/* compact (a strip's panel of controls): one-letter states, and a list
+	 * without automation button */
+	{
+		GenericPluginUI compact (pi, true, true);
+		Gtk::Window holder;
+		holder.add (compact);
+		holder.show_all ();
+		drain ();
+		GenericPluginUI::ControlUI* level = compact.row_for_port (port (pi->plugin (), "level"));
+		GenericPluginUI::ControlUI* list = compact.row_for_port (port (pi->plugin (), "mode"));
+		ASSERT_TRUE (level && list && level->automation_button () && list->automation_button ());
+		EXPECT_TRUE (level->automation_button ()->get_visible ());
+		EXPECT_EQ (level->automation_button ()->get_text (), GainMeterBase::short_astate_string (Off));
+		EXPECT_FALSE (list->automation_button ()->get_visible ());
+		pi->plugin_control (port (pi->plugin (), "level"))->set_automation_state (Write);
+		EXPECT_TRUE (run_until ([&] () { return level->automation_button ()->get_text () == GainMeterBase::short_astate_string (Write); }));
+		pi->plugin_control (port (pi->plugin (), "level"))->set_automation_state (Off);
+		drain ();
+		EXPECT_EQ (ui->row_for_port (port (pi->plugin (), "level"))->automation_button ()->get_text (), "Manual") << "the window's row keeps the long text";
+		holder.remove ();
+	}
+
+	GenericPluginUI::ControlUI* note = ui->row_for_port (port (pi->plugin (), "last_note"));
+	ASSERT_TRUE (note && !note->is_input ());
+	EXPECT_EQ (note->meter (), nullptr) << "a note shows its value alone";
 }
 
 /* Our EQ's own GUI: embedded in the window through suil (not the generic

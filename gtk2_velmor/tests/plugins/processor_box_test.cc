@@ -260,6 +260,102 @@ TEST_F (ProcessorBoxTest, DragToAnotherStripCopiesOrMoves)
 	EXPECT_TRUE (inserts (a).empty ()) << "a move takes it from the source";
 }
 
+/* A parameter-copy drop (the link action, over the middle of a plug-in of
+ * the same kind): the destination takes the source's settings and keeps its
+ * place, its ID and its instances; nothing is added or removed. A console
+ * section keeps its own name too. */
+TEST_F (ProcessorBoxTest, AParameterCopyDropTakesTheSettingsOnly)
+{
+	std::shared_ptr<Route> a = input_bus ("A");
+	std::shared_ptr<Route> b = input_bus ("B");
+	ProcessorBox& box_a = box_for (a);
+	ProcessorBox& box_b = box_for (b);
+	ASSERT_FALSE (box_a.use_plugins (SelectedPlugins { load (LV2, eq_uri) }));
+	ASSERT_FALSE (box_b.use_plugins (SelectedPlugins { load (LV2, eq_uri), load (LV2, geq_uri) }));
+	std::shared_ptr<PluginInsert> src = inserts (a).at (0);
+	std::shared_ptr<PluginInsert> dst = inserts (b).at (0);
+	uint32_t const gain_port = port (src->plugin (), "b2_gain");
+	src->plugin_control (gain_port)->set_value (7.5, ZELT::Controllable::NoGroup);
+	ZELT::ID const dst_id = dst->id ();
+	std::string const before = uris (inserts (b));
+	laid_out (box_a);
+	laid_out (box_b);
+
+	/* through the drop handler, as the list hands it over */
+	ProcessorEntry* src_row = row (box_a, src);
+	ProcessorEntry* dst_row = row (box_b, dst);
+	ASSERT_TRUE (src_row && dst_row && dst_row->can_copy_state (src_row));
+	GdkDragContext* c = gdk_drag_context_new ();
+	c->action = GDK_ACTION_LINK;
+	c->suggested_action = GDK_ACTION_LINK;
+	Glib::RefPtr<Gdk::DragContext> link = Glib::wrap (c);
+	box_a.display ().drag_begin (Glib::RefPtr<Gdk::DragContext> (), src_row);
+	box_b.object_drop (&box_a.display (), dst_row, link);
+	box_a.display ().drag_end (Glib::RefPtr<Gdk::DragContext> (), src_row);
+	drain ();
+	EXPECT_EQ (uris (inserts (b)), before) << "nothing added or removed";
+	EXPECT_EQ (inserts (b).at (0), dst) << "the same insert, in its place";
+	EXPECT_EQ (dst->id (), dst_id);
+	EXPECT_NE (dst->id (), src->id ());
+	EXPECT_DOUBLE_EQ (dst->plugin_control (gain_port)->get_value (), 7.5);
+	EXPECT_EQ (inserts (a).size (), 1u) << "the source stays";
+
+	/* a console section: its name and its ID stay, the settings come */
+	auto section = [] (std::shared_ptr<Route> const& r, Processor::ChannelStripType t) {
+		for (auto const& p : r->processors ()) {
+			std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
+			if (pi && pi->channel_strip_type () == t) {
+				return pi;
+			}
+		}
+		return std::shared_ptr<PluginInsert> ();
+	};
+	std::shared_ptr<PluginInsert> eq_a = section (a, Processor::Equalizer);
+	std::shared_ptr<PluginInsert> eq_b = section (b, Processor::Equalizer);
+	ASSERT_TRUE (eq_a && eq_b) << "the buses' console EQs";
+	eq_a->set_name ("EQ of A");
+	std::string const name_b = eq_b->name ();
+	ZELT::ID const id_b = eq_b->id ();
+	uint32_t const count_b = eq_b->get_count ();
+	uint32_t p = 0;
+	while (p < eq_a->plugin ()->parameter_count () && !(eq_a->plugin ()->parameter_is_control (p) && eq_a->plugin ()->parameter_is_input (p) && eq_a->plugin_control (p))) {
+		++p;
+	}
+	ASSERT_LT (p, eq_a->plugin ()->parameter_count ());
+	std::shared_ptr<AutomationControl> ca = eq_a->plugin_control (p);
+	double const v = ca->get_value () == ca->upper () ? ca->lower () : ca->upper ();
+	ca->set_value (v, ZELT::Controllable::NoGroup);
+	ProcessorBox::copy_plugin_state (eq_a, eq_b);
+	EXPECT_EQ (eq_b->name (), name_b) << "a console section keeps its name";
+	EXPECT_EQ (eq_b->id (), id_b);
+	EXPECT_EQ (eq_b->get_count (), count_b);
+	EXPECT_DOUBLE_EQ (eq_b->plugin_control (p)->get_value (), v);
+	EXPECT_EQ (section (b, Processor::Equalizer), eq_b);
+}
+
+/* A plug-in window's title: the route, the insert, its maker (a mail
+ * address left out, a long one cut) and its format's short name; without a
+ * route the insert comes first. */
+TEST_F (ProcessorBoxTest, PluginWindowTitlesNameTheMakerAndFormat)
+{
+	std::shared_ptr<Route> bus = input_bus ("Titles");
+	struct Case {
+		char const* uri;
+		bool with_route;
+		char const* title;
+	} const cases[] = {
+		{ "urn:praxel:test:level-display", true, "Titles: Level Display (by Bench Works) [LV2]" },
+		{ "urn:praxel:test:level-display", false, "Level Display (by Bench Works) [LV2]" },
+		{ "urn:praxel:test:text-props", true, "Titles: Text Props (by The Long-Named Test Fixture Comp ...) [LV2]" },
+		{ "urn:praxel:test:tone-synth", false, "Tone Synth (by ) [LV2]" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.title);
+		std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, load (LV2, c.uri)));
+		EXPECT_EQ (ProcessorBox::generate_processor_title (pi, c.with_route ? bus : std::shared_ptr<Route> ()), c.title);
+	}
+}
+
 /* Copy and paste carry the plug-in's state; the paste makes a new insert each time;
  * only ordinary plug-ins, sends and returns go onto the clipboard. */
 TEST_F (ProcessorBoxTest, CopyAndPasteCarryThePluginState)

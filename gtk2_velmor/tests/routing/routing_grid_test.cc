@@ -1006,6 +1006,51 @@ TEST_F (RoutingGrid, IOPluginFavouritesDroppedComeWithTheirPresets)
 	w->hide ();
 }
 
+/* The same plug-in dropped twice on one row of the I/O plug-in window: two
+ * I/O plug-ins, the second numbered, each with ports of its own (its ports
+ * are named after it, so the same name twice could not be made). */
+TEST_F (RoutingGrid, TheSamePluginDroppedTwiceOnAnIOPluginRowIsAddedTwice)
+{
+	Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Window", "toggle-io-plugins", false);
+	ASSERT_TRUE (act);
+	act->activate ();
+	WM::ProxyBase* proxy = app->window_proxy ("io-plugins");
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return proxy->get (false) && proxy->get (false)->get_mapped (); }, 5000));
+	IOPluginWindow* w = dynamic_cast<IOPluginWindow*> (proxy->get (false));
+	ASSERT_NE (w, nullptr);
+	PluginManager& pm (PluginManager::instance ());
+	std::string const uri = "urn:praxel:lv2/lv2/vq-eq/mono";
+	if (!pm.find_plugin (LV2, uri)) {
+		pm.refresh ();
+	}
+	PluginInfoPtr info = pm.find_plugin (LV2, uri);
+	ASSERT_TRUE (info);
+	std::string const text = std::to_string ((int) LV2) + "\n" + uri + "\n";
+	for (int n = 1; n <= 2; ++n) {
+		SCOPED_TRACE (n);
+		GtkSelectionData storage = GtkSelectionData ();
+		storage.target = gdk_atom_intern ("x-velmor/plugin.info", FALSE);
+		Gtk::SelectionData data (&storage, true);
+		data.set ("x-velmor/plugin.info", 8, (guint8 const*) text.c_str (), (int) text.size ());
+		EXPECT_NO_THROW (w->post_box ().drag_data_received (Glib::RefPtr<Gdk::DragContext> (), 0, 0, data, 0, 0));
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return (int) w->post_box ().strips ().size () == n; }, 5000));
+	}
+	std::vector<std::string> names;
+	for (Gtk::Widget* s : w->post_box ().strips ()) {
+		IOPluginWindow::IOPlugUI* strip = dynamic_cast<IOPluginWindow::IOPlugUI*> (s);
+		ASSERT_TRUE (strip && strip->plug () && strip->plug ()->output ());
+		EXPECT_EQ (strip->plug ()->output ()->n_ports ().n_audio (), info->n_outputs.n_audio ());
+		names.push_back (strip->plug ()->name ());
+	}
+	EXPECT_EQ (names, (std::vector<std::string> { info->name, info->name + " 2" }));
+	while (!w->post_box ().strips ().empty ()) {
+		size_t const before = w->post_box ().strips ().size ();
+		dynamic_cast<IOPluginWindow::IOPlugUI*> (w->post_box ().strips ().front ())->self_remove ();
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return w->post_box ().strips ().size () < before; }, 5000));
+	}
+	w->hide ();
+}
+
 /* splitting loose port names into bundles */
 /* The external insert's window, opened as the processor list opens it: the
  * send's and the return's grids on their pages; a click on its polarity

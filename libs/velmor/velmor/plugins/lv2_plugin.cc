@@ -9,6 +9,7 @@
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
 #include <lv2/data-access/data-access.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/midi/midi.h>
@@ -324,6 +325,8 @@ LV2Plugin::~LV2Plugin ()
 	{
 		std::lock_guard<std::recursive_mutex> lm (_world->lock);
 		lilv_instance_free (_instance);
+		lilv_uis_free (_uis);
+		lilv_node_free (_ui_external_type);
 	}
 	for (auto b : _atom_bufs) free (b);
 	for (auto b : _cv_bufs) free (b);
@@ -1421,6 +1424,131 @@ void const*
 LV2Plugin::extension_data (char const* uri) const
 {
 	return lilv_instance_get_extension_data (_instance, uri);
+}
+
+/* ---- the plug-in's own GUI */
+
+#define LV2_UI_PREFIX "http://lv2plug.in/ns/extensions/ui#"
+#define LV2_EXTERNAL_UI_PREFIX "http://kxstudio.sf.net/ns/lv2ext/external-ui#"
+
+namespace {
+
+/* without a host's own rating: a GUI of the container's own kind only */
+unsigned
+same_kind_only (char const* container_type, char const* ui_type)
+{
+	return strcmp (container_type, ui_type) == 0 ? 1 : 0;
+}
+
+} /* namespace */
+
+LV2Plugin::UISupportedFunction LV2Plugin::_ui_supported = &same_kind_only;
+
+void
+LV2Plugin::set_ui_supported_function (UISupportedFunction f)
+{
+	_ui_supported = f ? f : &same_kind_only;
+}
+
+void
+LV2Plugin::choose_ui () const
+{
+	if (_ui_chosen) {
+		return;
+	}
+	_ui_chosen = true;
+	std::lock_guard<std::recursive_mutex> lm (_world->lock);
+	_uis = lilv_plugin_get_uis (_plugin);
+	if (!_uis) {
+		return;
+	}
+	LilvNode* container = lilv_new_uri (_world->world, LV2_UI_PREFIX "GtkUI");
+	LILV_FOREACH (uis, i, _uis) {
+		LilvUI const* ui = lilv_uis_get (_uis, i);
+		LilvNode const* type = nullptr;
+		if (lilv_ui_is_supported (ui, _ui_supported, container, &type) && type) {
+			_ui = ui;
+			_ui_type = type;
+			break;
+		}
+	}
+	lilv_node_free (container);
+	if (_ui) {
+		return;
+	}
+	char const* const external_kinds[] = { LV2_UI_PREFIX "external", LV2_EXTERNAL_UI_PREFIX "Widget" };
+	for (char const* kind : external_kinds) {
+		LilvNode* k = lilv_new_uri (_world->world, kind);
+		LILV_FOREACH (uis, i, _uis) {
+			LilvUI const* ui = lilv_uis_get (_uis, i);
+			if (lilv_ui_is_a (ui, k)) {
+				_ui = ui;
+				break;
+			}
+		}
+		if (_ui) {
+			_ui_external_type = k;
+			_ui_type = k;
+			return;
+		}
+		lilv_node_free (k);
+	}
+}
+
+LilvUI const*
+LV2Plugin::c_ui () const
+{
+	choose_ui ();
+	return _ui;
+}
+
+LilvNode const*
+LV2Plugin::c_ui_type () const
+{
+	choose_ui ();
+	return _ui_type;
+}
+
+bool
+LV2Plugin::is_external_ui () const
+{
+	choose_ui ();
+	return _ui && _ui_external_type;
+}
+
+bool
+LV2Plugin::is_external_kx () const
+{
+	choose_ui ();
+	return _ui && _ui_external_type && strcmp (lilv_node_as_uri (_ui_external_type), LV2_EXTERNAL_UI_PREFIX "Widget") == 0;
+}
+
+bool
+LV2Plugin::ui_is_resizable () const
+{
+	choose_ui ();
+	if (!_ui) {
+		return false;
+	}
+	std::lock_guard<std::recursive_mutex> lm (_world->lock);
+	LilvNode const* s = lilv_ui_get_uri (_ui);
+	LilvNode* optional = lilv_new_uri (_world->world, LV2_CORE__optionalFeature);
+	LilvNode* required = lilv_new_uri (_world->world, LV2_CORE__requiredFeature);
+	LilvNode* fixed_size = lilv_new_uri (_world->world, LV2_UI_PREFIX "fixedSize");
+	LilvNode* no_user_resize = lilv_new_uri (_world->world, LV2_UI_PREFIX "noUserResize");
+	bool fixed = false;
+	for (LilvNode* how : { optional, required }) {
+		for (LilvNode* what : { fixed_size, no_user_resize }) {
+			LilvNodes* found = lilv_world_find_nodes (_world->world, s, how, what);
+			fixed = fixed || (found && lilv_nodes_size (found) > 0);
+			lilv_nodes_free (found);
+		}
+	}
+	lilv_node_free (optional);
+	lilv_node_free (required);
+	lilv_node_free (fixed_size);
+	lilv_node_free (no_user_resize);
+	return !fixed;
 }
 
 std::shared_ptr<Plugin>

@@ -88,6 +88,21 @@ public:
 	void const* extension_data (char const* uri) const;
 	LV2_Feature const* const* ui_features () const { return _ui_features.data (); }
 
+	/* The plug-in's own GUI that a host shows: the first of a kind the host can
+	 * embed (as the host's support function rates it against the GTK+ 2
+	 * container), else the first that opens a window of its own (the LV2 UI
+	 * extension's external GUI, or the older external-ui widget whose host
+	 * frees it once it closed). Null when there is none. GUI thread. */
+	typedef unsigned (*UISupportedFunction) (char const* container_type, char const* ui_type);
+	static void set_ui_supported_function (UISupportedFunction);
+	LilvUI const* c_ui () const;
+	LilvNode const* c_ui_type () const;
+	bool is_external_ui () const;
+	bool is_external_kx () const;
+	/* whether the user may resize the GUI: it asks neither for a fixed size
+	 * nor for no resizing by the user */
+	bool ui_is_resizable () const;
+
 	/* Atom messages between a GUI and the plug-in. The GUI thread writes a
 	 * whole atom (header and body) for an atom input: the plug-in reads it as
 	 * an event at the start of its next run, taken there without locks or
@@ -256,6 +271,15 @@ private:
 	/* inline display */
 	std::atomic<bool> _queue_draw { false };
 	DisplayImageSurface _display;
+
+	/* the chosen GUI (found on first use) */
+	void choose_ui () const;
+	static UISupportedFunction _ui_supported;
+	mutable bool _ui_chosen = false;
+	mutable LilvUIs* _uis = nullptr;
+	mutable LilvUI const* _ui = nullptr;
+	mutable LilvNode const* _ui_type = nullptr;
+	mutable LilvNode* _ui_external_type = nullptr; /* owned: the external kind found */
 
 	/* state restore in progress (the retrieve callback reads this) */
 	Properties const* _restoring = nullptr;

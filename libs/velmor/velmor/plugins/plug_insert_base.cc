@@ -173,8 +173,13 @@ PlugInsertBase::PluginControl::actually_set_value (double val, ZELT::Controllabl
 	val = _desc.clamp (val);
 	for (uint32_t k = 0; k < _owner.get_count (); ++k) {
 		std::shared_ptr<Plugin> p = _owner.plugin (k);
+		/* the value it has already (a new control taking the plug-in's
+		 * value) changes nothing since its preset */
+		bool const changed = p->get_parameter (port ()) != (float) val;
 		p->set_parameter (port (), (float) val);
-		p->parameter_changed_externally ();
+		if (changed) {
+			p->parameter_changed_externally ();
+		}
 	}
 	AutomationControl::actually_set_value (val, gcd);
 	_owner.controls_changed ();

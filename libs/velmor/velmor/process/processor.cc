@@ -93,7 +93,10 @@ Processor::set_state (XMLNode const& node, int version)
 {
 	set_id (node);
 	std::string n;
-	if (node.get_property ("name", n)) {
+	/* (a state copied onto another processor may keep that one's name) */
+	bool ignore_name = false;
+	node.get_property ("ignore-name", ignore_name);
+	if (!ignore_name && node.get_property ("name", n)) {
 		set_name (n);
 	}
 	bool yn;
