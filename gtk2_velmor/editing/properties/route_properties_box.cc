@@ -5,7 +5,11 @@
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/session/session.h"
 
+#include <algorithm>
+
 #include "config/i18n.h"
+#include "config/ui_config.h"
+#include "editing/properties/processor_ui_frame.h"
 #include "plugins/windows/generic_pluginui.h"
 
 RoutePropertiesBox::RoutePropertiesBox ()
@@ -113,7 +117,13 @@ RoutePropertiesBox::fill_processors ()
 		_box.set_size_request (-1, -1);
 	} else {
 		_no_plugins_label.hide ();
-		_panels.fit_height ();
+		/* as tall as the tallest editor with its frame, within bounds */
+		const float u = std::max (1.f, UIConfiguration::instance ().get_ui_scale ());
+		int h = (int) (100 * u);
+		for (GenericPluginUI* ui : _panels.panels ()) {
+			h = std::max (h, (int) (34.f * u + (float) ui->get_preferred_height ()));
+		}
+		_box.set_size_request (-1, std::min (h, (int) (300 * u)));
 	}
 }
 
@@ -128,8 +138,7 @@ RoutePropertiesBox::add_processor_to_display (std::weak_ptr<VELMOR::Processor> w
 	if (!ui) {
 		return;
 	}
-	Gtk::Frame* f = new Gtk::Frame (pi->name ());
-	f->add (*ui);
+	ProcessorUIFrame* f = new ProcessorUIFrame (_route, pi, ui);
 	_box.pack_start (*f, false, false, 0);
-	f->show_all ();
+	f->show ();
 }
