@@ -139,6 +139,8 @@ class BBTMarkerDialog;
 
 class RhythmFerret;
 class RulerDialog;
+class EditorRouteGroups;
+class EditorSections;
 class EditorSnapshots;
 class EditorLocations;
 class EditorRoutes;
@@ -636,6 +638,10 @@ public:
 	EditorRoutes* routes_page () const { return _routes; }
 	/* the "Snapshots" page */
 	EditorSnapshots* snapshots_page () const { return _snapshots; }
+	/* the "Arrangement" page */
+	EditorSections* sections_page () const { return _sections; }
+	/* the "Track & Bus Groups" page */
+	EditorRouteGroups* route_groups_page () const { return _route_groups; }
 	/* lights the selector whose page is shown (see editor_midi_tools.cc) */
 	void mark_editor_list_selectors (std::string const& tab_text);
 	Gtk::Widget& editor_list_column () { return *_editor_list_column; }
@@ -1963,6 +1969,8 @@ private:
 	VelmorWidgets::MetaButton* _editor_list_button2 = 0;
 	MidiToolsPanel* _midi_tools = 0;
 	EditorSnapshots* _snapshots = 0;
+	EditorSections* _sections = 0;
+	EditorRouteGroups* _route_groups = 0;
 	EditorLocations* _locations = 0;
 	EditorRoutes* _routes = 0;
 	EditorRegions* _regions = 0;

@@ -280,6 +280,7 @@ Editor::register_mouse_actions ()
 	_show_editor_mixer_action = toggle_reg_sens (_editor_actions, "show-editor-mixer", _("Show Editor Mixer"), [this] () {
 		show_editor_mixer (_show_editor_mixer_action->get_active ());
 	});
+	_show_editor_mixer_action->set_tooltip (_("Show/Hide Left Panel"));
 	reg_sens (_editor_actions, "write-selection-to-files", _("Write Selection to Sound Files"), sigc::mem_fun (*this, &Editor::write_selection));
 }
 

@@ -52,6 +52,8 @@
 #include "editing/properties/selection_properties_box.h"
 #include "editing/lists/editor_regions.h"
 #include "editing/lists/editor_routes.h"
+#include "editing/lists/editor_route_groups.h"
+#include "editing/lists/editor_sections.h"
 #include "editing/lists/editor_snapshots.h"
 #include "editing/locations/editor_locations.h"
 #include "editing/overviews/editor_summary.h"
@@ -178,6 +180,10 @@ Editor::~Editor ()
 	drop_video_timeline ();
 	delete _snapshots;
 	_snapshots = 0;
+	delete _sections;
+	_sections = 0;
+	delete _route_groups;
+	_route_groups = 0;
 	delete _locations;
 	_locations = 0;
 	delete _routes;
@@ -259,6 +265,12 @@ Editor::set_session (Session* s)
 	}
 	if (_snapshots) {
 		_snapshots->set_session (s);
+	}
+	if (_sections) {
+		_sections->set_session (s);
+	}
+	if (_route_groups) {
+		_route_groups->set_session (s);
 	}
 	if (_locations) {
 		_locations->set_session (s);

@@ -16,6 +16,7 @@
 #include "velmor/media/midi_source.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/media/smf_source.h"
+#include "velmor/media/source_take.h"
 #include "velmor/session/session.h"
 #include "velmor/mixer/track.h"
 #include "velmor/media/playlist.h"
@@ -408,8 +409,11 @@ RegionListBase::populate_row (std::shared_ptr<Region> region, Gtk::TreeModel::Ro
 	if (all || what.contains (Properties::name) || what.contains (Properties::tags)) {
 		populate_row_name (region, row);
 	}
-	/* the engine keeps no dropout count per source yet */
-	row[_columns.xruns] = 0;
+	/* the dropouts of the capture that wrote the first source */
+	{
+		SourceList const& srcs = region->sources ();
+		row[_columns.xruns] = srcs.empty () ? 0ul : (unsigned long) srcs.front ()->captured_xruns ().size ();
+	}
 }
 
 void
@@ -485,7 +489,7 @@ RegionListBase::populate_row_source (std::shared_ptr<Region> region, Gtk::TreeMo
 		row[_columns.path] = path;
 	}
 	row[_columns.captured_for] = first->captured_for ();
-	row[_columns.take_id] = std::string ();
+	row[_columns.take_id] = VELMOR::take_id_of (*first);
 	row[_columns.natural_position] = first->natural_position ();
 	/* every source of this engine knows where it was recorded or imported
 	 * (the start when nothing else was said) */

@@ -9,6 +9,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
+#include "zedor2ezu/actions.h"
 #include "zedor2ezu/cell_renderers.h"
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
@@ -150,7 +151,7 @@ RouteListBase::add_name_column ()
 	col->set_expand (true);
 	col->set_min_width (50);
 	Gtk::CellRendererText* cell = dynamic_cast<Gtk::CellRendererText*> (col->get_first_cell_renderer ());
-	cell->property_editable () = true;
+	col->add_attribute (cell->property_editable (), _cols.name_editable);
 	cell->signal_editing_started ().connect (sigc::mem_fun (*this, &RouteListBase::name_edit_started));
 	cell->signal_edited ().connect ([this] (Glib::ustring const& path, Glib::ustring const& text) { name_edit (path, text); });
 	_view.append_column (*col);
@@ -390,6 +391,7 @@ RouteListBase::add_stripables (StripableList& slist)
 			row[_cols.on_cue_page] = (flags & PresentationInfo::TriggerTrack) && track;
 			row[_cols.route_active] = true;
 			row[_cols.stripable_ref] = s;
+			row[_cols.name_editable] = !track || !track->rec_enable_control () || track->rec_enable_control ()->get_value () == 0.0;
 			row[_cols.mute_icon] = (uint32_t) RouteUI::mute_active_state (_session, s);
 			row[_cols.solo_icon] = (uint32_t) RouteUI::solo_active_state (s);
 			row[_cols.isolate_icon] = (uint32_t) RouteUI::solo_isolate_active_state (s);
@@ -534,14 +536,17 @@ RouteListBase::idle_update_mute_rec_solo_etc ()
 		if (!track) {
 			continue;
 		}
+		/* armed counts before step entry */
+		const bool armed = track->rec_enable_control () && track->rec_enable_control ()->get_value () != 0.0;
 		uint32_t rec = 0;
 		std::shared_ptr<MidiTrack> midi = std::dynamic_pointer_cast<MidiTrack> (track);
-		if (midi && midi->step_editing ()) {
-			rec = 3;
-		} else if (track->rec_enable_control () && track->rec_enable_control ()->get_value () != 0.0) {
+		if (armed) {
 			rec = (_session && _session->actively_recording ()) ? 1 : 2;
+		} else if (midi && midi->step_editing ()) {
+			rec = 3;
 		}
 		(*i)[_cols.record_icon] = rec;
+		(*i)[_cols.name_editable] = !armed;
 		(*i)[_cols.record_safe_icon] = track->rec_safe_control () && track->rec_safe_control ()->get_value () != 0.0 ? 1u : 0u;
 	}
 }
@@ -820,6 +825,10 @@ RouteListBase::on_tv_rta_enable_toggled (std::string const& path)
 		RTAManager::instance ()->remove (r);
 	} else {
 		RTAManager::instance ()->attach (r);
+		/* the analyser's window shows what was attached */
+		if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Window", "toggle-rtawindow", false)) {
+			t->set_active (true);
+		}
 	}
 }
 

@@ -70,6 +70,7 @@ public:
 			add (analyzer_attached);
 			add (track_row);
 			add (stripable_ref);
+			add (name_editable);
 			add (midi_input_on);
 			add (midi_row);
 			add (active_shown);
@@ -90,6 +91,8 @@ public:
 		Gtk::TreeModelColumn<bool> analyzer_attached;
 		Gtk::TreeModelColumn<bool> track_row;
 		Gtk::TreeModelColumn<std::shared_ptr<VELMOR::Stripable>> stripable_ref;
+		/* a record-armed track cannot be renamed here */
+		Gtk::TreeModelColumn<bool> name_editable;
 		Gtk::TreeModelColumn<bool> midi_input_on;
 		Gtk::TreeModelColumn<bool> midi_row;
 		Gtk::TreeModelColumn<bool> active_shown;

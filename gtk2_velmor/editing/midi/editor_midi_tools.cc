@@ -17,7 +17,9 @@
 #include "config/i18n.h"
 #include "editing/midi/chord_box.h"
 #include "editing/editor/editor.h"
+#include "editing/lists/editor_route_groups.h"
 #include "editing/lists/editor_routes.h"
+#include "editing/lists/editor_sections.h"
 #include "editing/lists/editor_snapshots.h"
 #include "editing/locations/editor_locations.h"
 #include "editing/midi/midi_tools_panel.h"
@@ -49,9 +51,17 @@ Editor::build_side_pane ()
 
 	build_region_lists ();
 
+	/* the arrangement's sections */
+	_sections = new EditorSections (*this);
+	add_notebook_page (_("Arrange"), _("Arrangement"), _sections->widget ());
+
 	/* the saved states of the session */
 	_snapshots = new EditorSnapshots;
 	add_notebook_page (_("Snaps"), _("Snapshots"), _snapshots->widget ());
+
+	/* the route groups */
+	_route_groups = new EditorRouteGroups (*this);
+	add_notebook_page (_("Groups"), _("Track & Bus Groups"), _route_groups->widget ());
 
 	/* the markers and ranges, as the locations window shows them */
 	_locations = new EditorLocations (*this);
@@ -92,6 +102,7 @@ Editor::build_side_pane ()
 	_show_editor_list_action = toggle_reg_sens (_editor_actions, "show-editor-list", _("Show Editor List"), [this] () {
 		show_editor_list (_show_editor_list_action->get_active ());
 	});
+	_show_editor_list_action->set_tooltip (_("Show/Hide Right Panel"));
 }
 
 void

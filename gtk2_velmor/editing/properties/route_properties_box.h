@@ -1,34 +1,63 @@
 #pragma once
 
-/* The properties pane of one track or bus below the editor: the route's
- * name, and the generic editors of its plug-ins side by side in a
- * horizontally scrolling strip, rebuilt (once per burst, from an idle
- * callback) whenever the route's processors change. */
+/* The properties pane of one track or bus below the editor (and the
+ * mixer): the route as a wide console strip. On the left its panner, slate
+ * (the strip's name button: a right click opens the route's menu, a double
+ * click renames it) and fader, its processor list and bus section, and for
+ * the master bus the K-meter and the master compressor; to the right, in a
+ * horizontally scrolling area, its EQ, compressor, gate, de-esser, denoiser
+ * and surround sections, followed by the generic editors of its plug-ins,
+ * each in a `ProcessorUIFrame`, rebuilt once per burst of processor
+ * changes. The EQ, compressor and gate show in the style their type
+ * controls choose. When the route goes the pane shows the master bus.
+ * GUI thread only. */
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/label.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include "zelt/id.h"
 #include "zelt/signals.h"
 #include "velmor/session/session_handle.h"
 
 #include "plugins/windows/plugin_panel_strip.h"
+#include "strips/console/praxel_strip.h"
+#include "widgets/misc_widgets.h"
 
 namespace VELMOR {
 class Processor;
 class Route;
-struct RouteProcessorChange;
 }
 class GenericPluginUI;
+class PraxelBusCanvas;
+class PraxelCompCanvas;
+class PraxelCompQurnCanvas;
+class PraxelDeEsserCanvas;
+class PraxelDenoiserCanvas;
+class PraxelEQCanvas;
+class PraxelEQQurnCanvas;
+class PraxelGateCanvas;
+class PraxelGateQurnCanvas;
+class PraxelSrndCanvas;
+class PraxelStripFaderCanvas;
+class PraxelStripPannerCanvas;
+class PraxelStripSlateCanvas;
+class Praxel_K_Canvas;
+class ProcessorBox;
 
 class RoutePropertiesBox : public Gtk::HBox, public VELMOR::SessionHandlePtr
 {
 public:
-	RoutePropertiesBox ();
+	/* with `console_strip` the route's sections and processor list show
+	 * beside its plug-ins' editors; without, its plug-ins' editors only */
+	explicit RoutePropertiesBox (bool console_strip = true);
 	~RoutePropertiesBox () override;
 
 	void set_session (VELMOR::Session*) override;
@@ -37,26 +66,106 @@ public:
 	std::shared_ptr<VELMOR::Route> route () const { return _route; }
 
 	/* what the pane shows (for tests) */
-	std::string name_text () const { return _name_label.get_text (); }
+	std::string name_text () const { return _shown_name; }
 	std::vector<GenericPluginUI*> const& panels () const { return _panels.panels (); }
 	bool refill_pending () const { return _panels.rebuild_pending (); }
+	ProcessorBox* insert_box () const { return _insert_box; }
+	Gtk::HBox& plugin_box () { return _plugin_box; }
+	PraxelStripSlateCanvas* slate () const { return _slate; }
+	PraxelStripFaderCanvas* fader () const { return _fader; }
+	Praxel_K_Canvas* k_meter () const { return _k_meter; }
+	PraxelCompCanvas* master_comp () const { return _master_comp; }
+	PraxelDeEsserCanvas* deesser () const { return _deesser; }
+	PraxelDenoiserCanvas* denoiser () const { return _denoise; }
+	PraxelSrndCanvas* surround () const { return _srnd; }
+	Gtk::EventBox& eq_slot () { return _eq_slot; }
+	Gtk::EventBox& comp_slot () { return _comp_slot; }
+	Gtk::EventBox& gate_slot () { return _gate_slot; }
+	Gtk::VBox& master_column () { return _master_column; }
+	PraxelEQCanvas* eq () const { return _eq; }
+	PraxelEQQurnCanvas* eq_qurn () const { return _eq_qurn; }
+	PraxelCompCanvas* comp () const { return _comp; }
+	PraxelCompQurnCanvas* comp_qurn () const { return _comp_qurn; }
+	PraxelGateCanvas* gate () const { return _gate; }
+	PraxelGateQurnCanvas* gate_qurn () const { return _gate_qurn; }
+	bool slate_text_shown () const { return _slate_text_shown; }
+	Gtk::Menu* route_ops_menu () const { return _route_ops_menu; }
+
+	/* the slate's gestures and its menu */
+	bool name_button_button_press (GdkEventButton*);
+	void build_route_ops_menu ();
+	void route_rename ();
+	/* a section's message for the slate; the name comes back a second later */
+	void set_slate_text (std::string const&);
+	void slate_reset ();
 
 protected:
 	void session_going_away () override;
 
 private:
 	void drop_route ();
-	void fill_processors ();
+	void drop_channelstrip ();
+	void init_channelstrip ();
+	void update_layout ();
+	void apply_strip_scale ();
+	void sync_eq_type ();
+	void sync_comp_type ();
+	void sync_gate_type ();
+	void map_frozen ();
+	void parameter_changed (std::string const&);
+	void handle_mmr (ZELT::ID, PraxelMessageReflector::MMRSignal, std::string const&);
+	void refill_processors ();
 	void add_processor_to_display (std::weak_ptr<VELMOR::Processor>);
-	void update_name ();
+	std::vector<PraxelStripCanvas*> canvases () const;
 
+	Gtk::ScrolledWindow _plugin_scroller;
+	Gtk::HBox _plugin_box;
 	std::shared_ptr<VELMOR::Route> _route;
+	std::string _shown_name;
+	VelmorWidgets::Frame _insert_frame;
+	ProcessorBox* _insert_box = nullptr;
+	ZELT::ScopedConnectionList _route_connections;
+	Gtk::HBox _strip_row;
+	Gtk::VBox _left_column;
+	Gtk::EventBox _scrollbar_spacer;
+	Gtk::VBox _section_column;
+	Gtk::VBox _fader_column;
+	Gtk::VBox _master_column;
+	Gtk::EventBox _comp_holder;
+	Gtk::EventBox _srnd_holder;
+	Gtk::EventBox _eq_slot;
+	Gtk::EventBox _comp_slot;
+	Gtk::EventBox _gate_slot;
+	Gtk::Menu* _route_ops_menu = nullptr;
+	sigc::connection _slate_timer_connection;
+	int64_t _slate_text_time = 0;
+	bool _slate_text_shown = false;
+
+	PraxelStripSlateCanvas* _slate = nullptr;
+	PraxelStripPannerCanvas* _panner = nullptr;
+	PraxelStripFaderCanvas* _fader = nullptr;
+	PraxelBusCanvas* _bus_strip = nullptr;
+	PraxelCompCanvas* _comp = nullptr;
+	PraxelCompQurnCanvas* _comp_qurn = nullptr;
+	PraxelGateCanvas* _gate = nullptr;
+	PraxelGateQurnCanvas* _gate_qurn = nullptr;
+	PraxelEQCanvas* _eq = nullptr;
+	PraxelEQQurnCanvas* _eq_qurn = nullptr;
+	PraxelDeEsserCanvas* _deesser = nullptr;
+	PraxelDenoiserCanvas* _denoise = nullptr;
+	PraxelSrndCanvas* _srnd = nullptr;
+	PraxelCompCanvas* _master_comp = nullptr;
+	Praxel_K_Canvas* _k_meter = nullptr;
+
+	/* without the console strip: the route's name, and a word for no plug-ins */
 	Gtk::Frame _name_frame;
 	Gtk::Label _name_label;
-	Gtk::ScrolledWindow _scroller;
-	Gtk::HBox _box;
 	Gtk::Label _no_plugins_label;
+
+	ZELT::ScopedConnectionList _mmr_connections;
+	ZELT::ScopedConnectionList _type_connections;
+	sigc::connection _ui_connection;
 	PluginPanelStrip _panels;
-	ZELT::ScopedConnectionList _route_connections;
 	std::shared_ptr<int> _alive;
+	bool _console_strip;
 };

@@ -346,6 +346,58 @@ TEST_F (PlaylistTest, SectionOperationsMoveMaterialAndMarkers)
 	}
 }
 
+/* The marks inside a section go with it: deleted with it, moved with it,
+ * and a section's own mark copied with it, so that the sections read as
+ * before the edit; the edit and the marks' changes undo in one step. */
+TEST_F (PlaylistTest, MarksInsideASectionGoWithIt)
+{
+	Locations* locs = _session->locations ();
+	for (Location* l : locs->list_copy ()) {
+		if (l->is_mark ()) {
+			locs->remove (l);
+		}
+	}
+	const Location::Flags section = Location::Flags (Location::IsMark | Location::IsSection);
+	for (int k = 1; k <= 3; ++k) {
+		locs->add (new Location (*_session, timepos_t (k * 10000), timepos_t (k * 10000), "S" + std::to_string (k), section));
+	}
+	auto marks = [locs] {
+		std::vector<std::pair<samplepos_t, std::string>> v;
+		for (Location* l : locs->list_copy ()) {
+			if (l->is_mark ()) {
+				v.push_back (std::make_pair (l->start ().samples (), l->name ()));
+			}
+		}
+		std::sort (v.begin (), v.end ());
+		std::string out;
+		for (auto const& m : v) {
+			out += m.second + "@" + std::to_string (m.first / 1000) + " ";
+		}
+		return out;
+	};
+	const std::string before = marks ();
+	ASSERT_EQ ("S1@10 S2@20 S3@30 ", before);
+	struct Case {
+		const char* name;
+		samplepos_t start, end, to;
+		SectionOperation op;
+		const char* after;
+	} const cases[] = {
+		{ "delete S2", 20000, 30000, 0, Delete, "S1@10 S3@20 " },
+		{ "S1 after S3", 10000, 20000, 40000, CutPaste, "S2@10 S3@20 S1@30 " },
+		{ "S3 before S1", 30000, 40000, 10000, CutPaste, "S3@10 S1@20 S2@30 " },
+		{ "S1 copied after itself", 10000, 20000, 20000, CopyPaste, "S1@10 S1@20 S2@30 S3@40 " },
+	};
+	for (Case const& c : cases) {
+		const uint32_t undo = _session->undo_depth ();
+		_session->cut_copy_section (timepos_t (c.start), timepos_t (c.end), timepos_t (c.to), c.op);
+		EXPECT_EQ (c.after, marks ()) << c.name;
+		EXPECT_EQ (undo + 1, _session->undo_depth ()) << c.name;
+		_session->undo (1);
+		EXPECT_EQ (before, marks ()) << "undo of " << c.name;
+	}
+}
+
 /* Reading every channel at once gives what reading them one by one gives:
  * layers, fades, envelope, gain, transparency, and a mono region over a
  * stereo one (heard on both channels). */

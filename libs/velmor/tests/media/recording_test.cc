@@ -24,6 +24,7 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/session/session.h"
 #include "velmor/media/source_factory.h"
+#include "velmor/media/source_take.h"
 
 #include "media_fixture.h"
 
@@ -604,6 +605,58 @@ TEST_F (RecordingTest, XrunsWhileRecordingAreKeptOnTheTake)
 	std::shared_ptr<Region> back = t->playlist ()->region_list ().front ();
 	EXPECT_EQ (back->source (0)->name (), file_name);
 	EXPECT_EQ (back->source (0)->captured_xruns (), on_file);
+}
+
+/* Every file of one recording pass carries the same take id, the pass's
+ * local start time; imported material has none; the saved session keeps
+ * them. */
+TEST_F (RecordingTest, TheFilesOfOnePassShareATakeIdThatIsKept)
+{
+	std::shared_ptr<AudioTrack> other = _session->new_audio_track (1, 2, 0, 1, "other", PresentationInfo::max_order).front ();
+	other->input ()->disconnect (this);
+	other->input ()->connect (other->input ()->audio (0), "system:capture_1", this);
+	other->output ()->disconnect (this);
+	other->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+
+	const time_t before = time (nullptr);
+	_session->request_locate (0, false, MustStop);
+	roll_until (20000);
+	stop ();
+	ASSERT_TRUE (other->disk_writer ()->wait_until_finished (10000));
+	const time_t after = time (nullptr);
+	ASSERT_EQ (_taker->playlist ()->n_regions (), 1u);
+	ASSERT_EQ (other->playlist ()->n_regions (), 1u);
+	std::shared_ptr<Source> mine = _taker->playlist ()->region_list ().front ()->source (0);
+	std::shared_ptr<Source> theirs = other->playlist ()->region_list ().front ()->source (0);
+	ASSERT_NE (mine, theirs);
+	const std::string take = take_id_of (*mine);
+	EXPECT_EQ (take, take_id_of (*theirs)) << "one pass, one take";
+	/* "YYYY-MM-DD HH:MM:SS", local, between the start and the end of the pass */
+	auto stamp = [] (time_t t) {
+		struct tm tm;
+		char buf[32];
+		localtime_r (&t, &tm);
+		strftime (buf, sizeof (buf), "%Y-%m-%d %H:%M:%S", &tm);
+		return std::string (buf);
+	};
+	ASSERT_EQ (take.size (), 19u) << take;
+	EXPECT_LE (stamp (before), take);
+	EXPECT_GE (stamp (after), take);
+
+	std::shared_ptr<Route> player = _session->route_by_name ("player");
+	std::shared_ptr<Track> pt = std::dynamic_pointer_cast<Track> (player);
+	ASSERT_TRUE (pt && pt->playlist ()->n_regions () == 1u);
+	EXPECT_EQ ("", take_id_of (*pt->playlist ()->region_list ().front ()->source (0))) << "imported, not recorded";
+
+	const std::string file_name = mine->name ();
+	mine.reset ();
+	theirs.reset ();
+	ASSERT_TRUE (reopen_with_history ());
+	std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (_session->route_by_name ("taker"));
+	ASSERT_TRUE (t && t->playlist () && t->playlist ()->n_regions () == 1u);
+	std::shared_ptr<Source> back = t->playlist ()->region_list ().front ()->source (0);
+	EXPECT_EQ (back->name (), file_name);
+	EXPECT_EQ (take, take_id_of (*back));
 }
 
 /* Over a loop, a marker added while recording is at its place in every

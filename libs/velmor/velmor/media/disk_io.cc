@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <limits>
 #include <map>
@@ -34,9 +35,38 @@
 #include "velmor/session/session_directory.h"
 #include "velmor/media/session_media.h"
 #include "velmor/media/source_factory.h"
+#include "velmor/media/source_take.h"
 #include "velmor/util/utils.h"
 
 using namespace VELMOR;
+
+namespace {
+
+/* butler: the take id of the recording pass that began in `cycle`: every
+ * track's files of one pass share it. It is the local time at which the
+ * first of them asked, to the second. */
+std::string
+take_id_of_pass (uint64_t cycle)
+{
+	static std::mutex lock;
+	static uint64_t last_cycle = 0;
+	static std::string last_id;
+	std::lock_guard<std::mutex> lm (lock);
+	if (last_id.empty () || cycle != last_cycle) {
+		const time_t now = time (nullptr);
+		struct tm tm;
+		char buf[32];
+		if (localtime_r (&now, &tm) && strftime (buf, sizeof (buf), "%Y-%m-%d %H:%M:%S", &tm) > 0) {
+			last_id = buf;
+		} else {
+			last_id = std::to_string ((long long) now);
+		}
+		last_cycle = cycle;
+	}
+	return last_id;
+}
+
+} // namespace
 using ZELT::string_compose;
 using namespace Temporal;
 
@@ -1709,6 +1739,9 @@ DiskWriter::place_midi_takes (std::shared_ptr<MidiSource> src, std::vector<Captu
 	if (src) {
 		src->set_captured_for (_track.name ());
 		src->set_natural_position (timepos_t (start));
+		if (!recovered) {
+			set_take_id (*src, take_id_of_pass (cycle));
+		}
 	}
 	if (!src) {
 		{
@@ -1901,6 +1934,7 @@ DiskWriter::prepare_midi_write_source ()
 	std::shared_ptr<MidiSource> src = midi_write_source ();
 	if (src) {
 		src->set_natural_position (timepos_t (_current.start));
+		set_take_id (*src, take_id_of_pass (_current.cycle));
 	}
 	{
 		std::lock_guard<std::mutex> lm (_lock);
@@ -1962,6 +1996,7 @@ DiskWriter::make_sources ()
 			std::shared_ptr<AudioFileSource> afs = std::dynamic_pointer_cast<AudioFileSource> (s);
 			afs->set_captured_for (_track.name ());
 			afs->set_natural_position (timepos_t (_current.start));
+			set_take_id (*afs, take_id_of_pass (_current.cycle));
 			_sources.push_back (afs);
 		} catch (failed_constructor&) {
 			std::lock_guard<std::mutex> lm (_lock);

@@ -78,21 +78,49 @@ Session::cut_copy_section (timepos_t const& start, timepos_t const& end, timepos
 		pl->rdiff_and_add_command (this);
 	}
 
-	/* the markers follow the material */
+	/* the markers follow the material: the marks inside the section go
+	 * with it (are copied with it, for a copy, as far as they mark
+	 * arrangement sections; go with it, when it is deleted), the rest make
+	 * room for it */
 	if (Locations* locs = locations ()) {
 		XMLNode* before = &locs->get_state ();
+		std::vector<std::pair<Location*, timecnt_t>> inside;
+		for (Location* l : locs->list_copy ()) {
+			if (l->is_mark () && !l->is_session_range () && !l->is_auto_loop () && !l->is_auto_punch () && l->start () >= start && l->start () < end
+			    && !(l->locked () && op != Delete)) {
+				inside.push_back (std::make_pair (l, start.distance (l->start ())));
+			}
+		}
 		switch (op) {
-		case CopyPaste:
+		case CopyPaste: {
+			locs->ripple (to, len, false);
+			for (auto const& m : inside) {
+				if (m.first->is_section ()) {
+					Location* copy = new Location (*m.first, false);
+					copy->move_to (to + m.second);
+					locs->add (copy);
+				}
+			}
+			break;
+		}
 		case Insert:
 			locs->ripple (to, len, false);
 			break;
 		case Delete:
+			for (auto const& m : inside) {
+				locs->remove (m.first);
+			}
 			locs->ripple (end, -len, false);
 			break;
-		case CutPaste:
+		case CutPaste: {
+			const timepos_t dest = to > end ? to.earlier (len) : to;
 			locs->ripple (end, -len, false);
-			locs->ripple (to > end ? to.earlier (len) : to, len, false);
+			locs->ripple (dest, len, false);
+			for (auto const& m : inside) {
+				m.first->move_to (dest + m.second);
+			}
 			break;
+		}
 		}
 		XMLNode* after = &locs->get_state ();
 		add_command (new ZELT::MementoCommand<Locations> (*locs, before, after));

@@ -1,8 +1,11 @@
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 #include "zelt/xml.h"
 
 #include "velmor/media/source.h"
+#include "velmor/media/source_take.h"
 
 using namespace VELMOR;
 using namespace Temporal;
@@ -42,6 +45,40 @@ Source::Source (Session& s, XMLNode const& node)
 
 Source::~Source ()
 {
+	set_take_id (*this, std::string ());
+}
+
+namespace {
+
+/* the take ids of the sources that have one (kept past the end of the
+ * program: sources may go late) */
+std::mutex& take_lock = *new std::mutex;
+std::unordered_map<Source const*, std::string>&
+take_ids ()
+{
+	static std::unordered_map<Source const*, std::string>* ids = new std::unordered_map<Source const*, std::string>;
+	return *ids;
+}
+
+} // namespace
+
+std::string
+VELMOR::take_id_of (Source const& s)
+{
+	std::lock_guard<std::mutex> lm (take_lock);
+	auto const i = take_ids ().find (&s);
+	return i == take_ids ().end () ? std::string () : i->second;
+}
+
+void
+VELMOR::set_take_id (Source& s, std::string const& id)
+{
+	std::lock_guard<std::mutex> lm (take_lock);
+	if (id.empty ()) {
+		take_ids ().erase (&s);
+	} else {
+		take_ids ()[&s] = id;
+	}
 }
 
 void
@@ -196,6 +233,12 @@ Source::get_state () const
 	if (!_captured_for.empty ()) {
 		node->set_property ("captured-for", _captured_for);
 	}
+	{
+		const std::string take = take_id_of (*this);
+		if (!take.empty ()) {
+			node->set_property ("take-id", take);
+		}
+	}
 	std::lock_guard<std::mutex> lm (_cue_lock);
 	if (!_cue_markers.empty ()) {
 		XMLNode* cues = node->add_child ("Cues");
@@ -239,6 +282,12 @@ Source::set_state (XMLNode const& node, int)
 		_length = timecnt_t (l, timepos_t (l.time_domain ()));
 	}
 	node.get_property ("captured-for", _captured_for);
+	{
+		std::string take;
+		if (node.get_property ("take-id", take)) {
+			set_take_id (*this, take);
+		}
+	}
 	if (XMLNode* xn = node.child ("Xruns")) {
 		XrunPositions restored;
 		for (auto const* x : xn->children ("Xrun")) {
