@@ -18,6 +18,8 @@
 #include "velmor/transport/mmc_receiver.h"
 #include "velmor/transport/mtc_generator.h"
 #include "velmor/transport/sync_ports.h"
+#include "velmor/transport/transport_master.h"
+#include "velmor/transport/transport_master_manager.h"
 
 using namespace VELMOR;
 
@@ -474,4 +476,55 @@ TEST (MTCMessages, FullAndQuarterFramesCarryTheTimeAndRate)
 	/* before zero: told as zero */
 	Timecode::Time neg (true, 0, 0, 1, 0, 0, 25, false);
 	EXPECT_EQ (MTCGenerator::full_frame (neg, Timecode::timecode_25)[7], 0);
+}
+
+/* What the session sends is what its own transport masters read: its MTC
+ * out heard by an MTC master, its MIDI clock out by a MIDI clock master,
+ * each at the transport's speed and (for MTC) within a frame of its place. */
+TEST_F (SyncGeneratorsTest, TheSessionsOwnMastersReadWhatItSends)
+{
+	TransportMasterManager& tmm = TransportMasterManager::instance ();
+	ASSERT_TRUE (tmm.initialized ());
+	_session->config.set_timecode_format (Timecode::timecode_25);
+	struct Case {
+		char const* what;
+		SyncSource type;
+		std::shared_ptr<MidiPort> out;
+		bool position;
+	} const cases[] = {
+		{ "MTC", MTC, _session->mtc_output_port (), true },
+		{ "MIDI clock", MIDIClock, _session->midi_clock_output_port (), false },
+	};
+	Config->set_send_mtc (true);
+	Config->set_send_midi_clock (true);
+	_dummy->set_manual_cycles (true);
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::shared_ptr<TransportMaster> tm = tmm.master_by_type (c.type);
+		ASSERT_TRUE (tm && tm->port () && c.out);
+		ASSERT_EQ (tm->port ()->connect (c.out->full_name ()), 0);
+
+		_session->request_locate (0);
+		ASSERT_TRUE (cycle_until ([&] () { return _session->transport_sample () == 0 && !_session->locate_pending (); }));
+		_session->request_roll ();
+		ASSERT_TRUE (cycle_until ([&] () { return _session->transport_sample () > 3 * 48000; }, 2000));
+		double worst = 0, slowest = 2, fastest = 0;
+		for (int i = 0; i < 100; ++i) {
+			cycle ();
+			double speed = 0;
+			samplepos_t pos = 0, last = 0, when = 0;
+			ASSERT_TRUE (tm->speed_and_position (speed, pos, last, when, _dummy->sample_time_at_cycle_start ())) << "cycle " << i;
+			worst = std::max (worst, std::fabs ((double) (pos - _session->transport_sample ())));
+			slowest = std::min (slowest, speed);
+			fastest = std::max (fastest, speed);
+		}
+		EXPECT_NEAR (slowest, 1.0, 0.02);
+		EXPECT_NEAR (fastest, 1.0, 0.02);
+		if (c.position) {
+			EXPECT_LT (worst, 48000.0 / 25 + 256) << "within a frame (and a cycle)";
+		}
+		_session->request_stop ();
+		ASSERT_TRUE (cycle_until ([&] () { return !_session->transport_rolling (); }));
+		tm->port ()->disconnect_all ();
+	}
 }
