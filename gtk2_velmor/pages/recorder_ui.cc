@@ -32,6 +32,7 @@
 #include "widgets/velmor_icon.h"
 
 #include "app/ui/velmor_ui.h"
+#include "config/utils.h"
 #include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/natural_compare.h"
@@ -532,6 +533,16 @@ RecorderUI::get (bool create)
 		w->set_name (X_("RecorderWindow"));
 		if (VELMOR_UI::theVelmorUI) {
 			VELMOR_UI::theVelmorUI->setup_toplevel_window (*w, _("Recorder"), this);
+		}
+		/* first shown as large as the main window (the page's own size is a
+		 * strip of inputs over a few rows), within the monitor; a size the
+		 * window kept from before comes after this */
+		{
+			int mw = 0, mh = 0;
+			if (VELMOR_UI::theVelmorUI && VELMOR_UI::theVelmorUI->main_window_ref ().get_realized ()) {
+				VELMOR_UI::theVelmorUI->main_window_ref ().get_size (mw, mh);
+			}
+			VELMOR_UI_UTILS::resize_window_to_proportion_of_monitor (w, std::max (mw, 1200), std::max (mh, 800));
 		}
 		w->signal_event ().connect (sigc::bind (sigc::ptr_fun (&Zedor2ezu::Keyboard::catch_user_event_for_pre_dialog_focus), w));
 		Zedor2ezu::set_widget_bindings (*w, bindings (), X_("velmor-bindings"));

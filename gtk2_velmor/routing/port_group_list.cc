@@ -7,6 +7,7 @@
 #include "velmor/backend/audio_backend.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/port.h"
+#include "velmor/media/auditioner.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/io_processor.h"
 #include "velmor/mixer/route.h"
@@ -186,6 +187,14 @@ PortGroupList::gather (Session* session, DataType type, bool inputs, bool allow_
 			}
 			program->add_bundle (sync);
 		} else {
+			/* where auditions are heard */
+			if (std::shared_ptr<Auditioner> aud = session->the_auditioner ()) {
+				if (std::shared_ptr<IO> out = aud->output ()) {
+					if (out->bundle ()) {
+						program->add_bundle (out->bundle (), out);
+					}
+				}
+			}
 			if (std::shared_ptr<IO> click = session->click_io ()) {
 				/* the click's outputs belong to no route */
 				if (click->bundle ()) {

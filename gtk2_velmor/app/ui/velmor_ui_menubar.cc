@@ -41,6 +41,22 @@ VELMOR_UI::build_menu_bar ()
 	if (menu_bar) {
 		menu_bar->set_name (X_("MainMenuBar"));
 	}
+	/* Window > Detach lists the pages by name (their actions' own label,
+	 * "Detach", reads right in each page's own menu) */
+	struct DetachEntry {
+		const char* word;
+		const char* name;
+	};
+	const DetachEntry detach_entries[] = {
+		{ "editor", N_("Editor") }, { "mixer", N_("Mixer") }, { "recorder", N_("Recorder") }, { "trigger", N_("Cues") }, { "preferences", N_("Preferences") },
+	};
+	for (DetachEntry const& d : detach_entries) {
+		const std::string path = std::string (X_("/ui/Main/WindowMenu/DetachMenu/detach-")) + d.word;
+		if (Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget (path))) {
+			gtk_activatable_set_use_action_appearance (GTK_ACTIVATABLE (mi->gobj ()), FALSE);
+			mi->set_label (_(d.name));
+		}
+	}
 
 	Gtk::EventBox* ev = Gtk::manage (new Gtk::EventBox);
 	ev->set_name (X_("MainMenuBar"));

@@ -219,6 +219,43 @@ Editor::build_canvas ()
 		}
 		return false;
 	}, false);
+	/* A modal window that came up under the pointer (a progress window, a
+	 * question) took it off the canvas; when its grab ends the pointer may
+	 * be back over the canvas without a crossing of its own (the toolkit
+	 * sends none when the window went while it held the grab), so the canvas
+	 * looks for itself whether the pointer is on it. */
+	_track_canvas->signal_grab_notify ().connect ([this] (bool was_grabbed) {
+		if (!was_grabbed || within_track_canvas) {
+			/* (was_grabbed false: a grab now shadows the canvas) */
+			return;
+		}
+		Glib::RefPtr<Gdk::Window> win = _track_canvas->get_window ();
+		Glib::RefPtr<Gdk::Display> display = _track_canvas->get_display ();
+		if (!win || !display || !_track_canvas->get_mapped ()) {
+			return;
+		}
+		int wx = 0, wy = 0;
+		Glib::RefPtr<Gdk::Window> under = display->get_window_at_pointer (wx, wy);
+		if (!under || under->get_toplevel () != win->get_toplevel ()) {
+			/* another window is over the canvas there, or the pointer is elsewhere */
+			return;
+		}
+		int x = 0, y = 0;
+		Gdk::ModifierType mask;
+		win->get_pointer (x, y, mask);
+		Gtk::Allocation const a = _track_canvas->get_allocation ();
+		if (!_track_canvas->get_has_window ()) {
+			x -= a.get_x ();
+			y -= a.get_y ();
+		}
+		if (x < 0 || y < 0 || x >= a.get_width () || y >= a.get_height ()) {
+			return;
+		}
+		within_track_canvas = true;
+		set_entered_track (y >= _timebars_height ? trackview_by_y_position (y, false).first : 0);
+		reset_canvas_action_sensitivity (true);
+		sensitize_the_right_region_actions (true);
+	});
 	_track_canvas->signal_motion_notify_event ().connect ([this] (GdkEventMotion* ev) {
 		/* the pointer moved: a vertical-zoom wheel picks its row anew */
 		forget_stepping_row ();

@@ -52,6 +52,7 @@
 #include "editing/context/selection.h"
 #include "import/sound_file_omega.h"
 #include "plugins/selector/instrument_selector.h"
+#include "routing/import_progress_window.h"
 
 using namespace VELMOR;
 using namespace Temporal;
@@ -89,47 +90,6 @@ smf_marks (std::vector<std::string> const& paths)
 	return marks;
 }
 
-/* The import's progress: which file of how many, what the engine does,
- * how far it got within the file, and a button that cancels it (made
- * insensitive while the engine may not be interrupted). */
-class ImportProgressWindow : public Gtk::Dialog
-{
-public:
-	ImportProgressWindow (ImportStatus& s)
-		: Gtk::Dialog (_("Import"), true)
-		, status (s)
-	{
-		status.cancel = false;
-		label.set_alignment (0, 0.5);
-		what.set_alignment (0, 0.5);
-		get_vbox ()->pack_start (label, false, false, 6);
-		get_vbox ()->pack_start (what, false, false, 2);
-		get_vbox ()->pack_start (bar, false, false, 6);
-		cancel = add_button (_("Cancel Import"), Gtk::RESPONSE_CANCEL);
-		cancel->signal_clicked ().connect ([this] () { status.cancel = true; });
-		signal_delete_event ().connect ([this] (GdkEventAny*) { status.cancel = true; return true; });
-		set_default_size (400, -1);
-		poll = Glib::signal_timeout ().connect ([this] () { update (); return !status.all_done.load (); }, 100);
-	}
-
-	~ImportProgressWindow () { poll.disconnect (); }
-
-	void update ()
-	{
-		label.set_text (string_compose (_("Importing file: %1 of %2"), status.current.load (), status.total.load ()));
-		what.set_markup ("<i>" + Glib::Markup::escape_text (status.doing_what_text ()) + "</i>");
-		bar.set_fraction (std::max (0.f, std::min (1.f, status.progress.load ())));
-		cancel->set_sensitive (!status.freeze.load ());
-	}
-
-	ImportStatus& status;
-	Gtk::Label label;
-	Gtk::Label what;
-	Gtk::ProgressBar bar;
-	Gtk::Button* cancel;
-	sigc::connection poll;
-};
-
 } // namespace
 
 void
@@ -159,64 +119,78 @@ Editor::do_import (std::vector<std::string> paths, ImportDisposition disposition
 	}
 
 	current_interthread_info = &import_status;
-	import_status.current = 1;
-	import_status.total = (uint32_t) paths.size ();
+	import_status.cancel = false;
 	import_status.all_done = false;
 	import_status.midi_track_name_source = mts;
+	uint32_t const nfiles = (uint32_t) paths.size ();
 
-	{
-		ImportProgressWindow progress (import_status);
+	/* the window comes up with the first file that is imported (not behind
+	 * the question about a file the session already holds) and stays until
+	 * the last is done */
+	std::unique_ptr<ImportProgressWindow> progress;
+	auto show_progress = [&] (uint32_t first_file) {
+		import_status.current = first_file;
+		import_status.total = nfiles;
+		if (!progress) {
+			progress.reset (new ImportProgressWindow (&import_status, _("Import"), _("Cancel Import")));
+		}
+	};
 
-		if (disposition == ImportMergeFiles) {
-			bool go = true;
-			for (std::string const& p : paths) {
-				/* (any answer but "Cancel" goes on) */
-				if (check_whether_and_how_to_import (p, false) == 2) {
-					go = false;
-					break;
-				}
-			}
-			if (go) {
-				progress.show_all ();
-				import_sndfiles (paths, disposition, mode, quality, pos, 1, 1, track, pgroup_id, false, with_markers, instrument);
-				import_status.clear ();
-			}
-		} else {
-			int nth = 0;
-			for (std::string const& p : paths) {
-				if (import_status.cancel) {
-					break;
-				}
-				if (check_whether_and_how_to_import (p, true) != 1) {
-					/* skipped (or the question closed unanswered) */
-					continue;
-				}
-				if (!pos_given) {
-					pos = not_given;
-				}
-				std::vector<std::string> one (1, p);
-				progress.show_all ();
-				switch (disposition) {
-				case ImportDistinctChannels:
-					import_sndfiles (one, disposition, mode, quality, pos, -1, -1, track, pgroup_id, false, with_markers, instrument);
-					break;
-				case ImportSerializeFiles:
-					import_sndfiles (one, disposition, mode, quality, pos, 1, 1, track, pgroup_id, false, with_markers, instrument);
-					break;
-				case ImportDistinctFiles:
-					if (mode == ImportToTrack) {
-						track = get_nth_selected_audio_track (nth++);
-					}
-					import_sndfiles (one, disposition, mode, quality, pos, 1, -1, track, pgroup_id, false, with_markers, instrument);
-					break;
-				default:
-					break;
-				}
-				import_status.clear ();
+	if (disposition == ImportMergeFiles) {
+		bool go = true;
+		for (std::string const& p : paths) {
+			/* (any answer but "Cancel" goes on) */
+			if (check_whether_and_how_to_import (p, false) == 2) {
+				go = false;
+				break;
 			}
 		}
-		import_status.all_done = true;
-		progress.hide ();
+		if (go) {
+			show_progress (1);
+			import_sndfiles (paths, disposition, mode, quality, pos, 1, 1, track, pgroup_id, false, with_markers, instrument);
+			import_status.clear ();
+		}
+	} else {
+		int nth = 0;
+		uint32_t file = 0;
+		for (std::string const& p : paths) {
+			++file;
+			if (import_status.cancel) {
+				break;
+			}
+			if (check_whether_and_how_to_import (p, true) != 1) {
+				/* skipped (or the question closed unanswered) */
+				continue;
+			}
+			if (!pos_given) {
+				pos = not_given;
+			}
+			std::vector<std::string> one (1, p);
+			/* the window counts this file among all of the import's */
+			show_progress (file);
+			switch (disposition) {
+			case ImportDistinctChannels:
+				import_sndfiles (one, disposition, mode, quality, pos, -1, -1, track, pgroup_id, false, with_markers, instrument);
+				break;
+			case ImportSerializeFiles:
+				import_sndfiles (one, disposition, mode, quality, pos, 1, 1, track, pgroup_id, false, with_markers, instrument);
+				break;
+			case ImportDistinctFiles:
+				if (mode == ImportToTrack) {
+					track = get_nth_selected_audio_track (nth++);
+				}
+				import_sndfiles (one, disposition, mode, quality, pos, 1, -1, track, pgroup_id, false, with_markers, instrument);
+				break;
+			default:
+				break;
+			}
+			/* (keeps a cancel: the next file is not begun) */
+			import_status.clear ();
+		}
+	}
+	import_status.all_done = true;
+	if (progress) {
+		progress->hide ();
 	}
 }
 
@@ -354,8 +328,7 @@ Editor::embed_audio_from_video (std::string path, samplepos_t n, bool lock_to_vi
 	import_status.total = (uint32_t) paths.size ();
 	import_status.all_done = false;
 
-	ImportProgressWindow progress (import_status);
-	progress.show_all ();
+	ImportProgressWindow progress (&import_status, _("Import"), _("Cancel Import"));
 
 	const std::string pgroup_id = Playlist::generate_pgroup_id ();
 	timepos_t pos (n);

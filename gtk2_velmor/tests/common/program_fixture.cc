@@ -93,6 +93,11 @@ new_session (std::string const& dir, VELMOR_UI* app)
 	VELMOR::Session* s = new VELMOR::Session (*VELMOR::AudioEngine::instance (), dir + "/sess", "sess", &bp);
 	if (app) {
 		app->set_session (s);
+		/* the start-up splash goes now, not a second later as the program's
+		 * first idle step lets it go: a dialog of the test's first steps (an
+		 * import's progress window) would otherwise bring it back over the
+		 * windows, and under the test's pointer, until then */
+		app->hide_splash ();
 	}
 	return s;
 }

@@ -11,6 +11,9 @@
 #include <cmath>
 #include <sys/statvfs.h>
 
+#include <gtkmm/label.h>
+#include <gtkmm/menuitem.h>
+
 #include <gtest/gtest.h>
 #include <gtkmm/main.h>
 
@@ -652,6 +655,15 @@ TEST_F (RecorderPage, GroupTabsFollowTheSessionAndTheOwnWindowIsSetUpOnce)
 	title += "Recorder";
 	title += Glib::get_application_name ();
 	EXPECT_EQ (w->get_title (), title.get_string ());
+	/* it opens as large as the main window (within the screen), not at the
+	 * page's own size, a strip of inputs over a few rows */
+	w->show ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return w->get_mapped (); }, 5000));
+	int ww = 0, wh = 0;
+	w->get_size (ww, wh);
+	int const sw = w->get_screen ()->get_width (), sh = w->get_screen ()->get_height ();
+	EXPECT_GE (ww, std::min (1000, sw * 8 / 10 - 1)) << ww << " x " << wh;
+	EXPECT_GE (wh, std::min (700, sh * 8 / 10 - 1)) << ww << " x " << wh;
 
 	w->set_name ("changed meanwhile");
 	EXPECT_EQ (_page->use_own_window (true), w);
@@ -659,6 +671,31 @@ TEST_F (RecorderPage, GroupTabsFollowTheSessionAndTheOwnWindowIsSetUpOnce)
 	w->set_name ("RecorderWindow");
 	_page->attach ();
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return _page->contents ().get_mapped (); }, 5000)) << "back in its tab";
+}
+
+/* Window > Detach names each page; a page's own menu says "Detach" */
+TEST_F (RecorderPage, TheDetachMenuNamesItsPages)
+{
+	struct Case {
+		char const* path;
+		char const* label;
+	} const cases[] = {
+		{ "/ui/Main/WindowMenu/DetachMenu/detach-editor", "Editor" },
+		{ "/ui/Main/WindowMenu/DetachMenu/detach-mixer", "Mixer" },
+		{ "/ui/Main/WindowMenu/DetachMenu/detach-recorder", "Recorder" },
+		{ "/ui/Main/WindowMenu/DetachMenu/detach-trigger", "Cues" },
+		{ "/ui/Main/WindowMenu/DetachMenu/detach-preferences", "Preferences" },
+		{ "/ui/recorderTabbableButtonMenu/detach-recorder", "Detach" },
+		{ "/ui/editorTabbableButtonMenu/detach-editor", "Detach" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.path);
+		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget (c.path));
+		ASSERT_NE (mi, nullptr);
+		Gtk::Label* l = dynamic_cast<Gtk::Label*> (mi->get_child ());
+		ASSERT_NE (l, nullptr);
+		EXPECT_EQ (l->get_text (), c.label);
+	}
 }
 
 /* ---- the rules, as tables */

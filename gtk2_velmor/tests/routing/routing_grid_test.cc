@@ -19,6 +19,7 @@
 #include "velmor/backend/dummy_backend.h"
 #include "velmor/backend/port.h"
 #include "velmor/control/controls.h"
+#include "velmor/media/auditioner.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/port_insert.h"
 #include "velmor/mixer/route.h"
@@ -901,15 +902,20 @@ TEST_F (RoutingGrid, IOPluginsWindowShowsTheSessionsPlugins)
 
 /* The program's own bundles offer the session's sync ports: "LTC Out" among
  * the audio sources, "Sync" with the MTC, MIDI clock and MMC outputs among
- * the MIDI sources and with "MMC in" among the MIDI destinations. */
+ * the MIDI sources and with "MMC in" among the MIDI destinations; and the
+ * auditioner's outputs among the audio sources. */
 TEST_F (RoutingGrid, TheProgramsBundlesOfferTheSessionsSyncPorts)
 {
+	std::shared_ptr<IO> const aud = session->the_auditioner ()->output ();
+	ASSERT_TRUE (aud);
+	ASSERT_EQ (aud->n_ports ().n_audio (), 2u);
 	struct Case {
 		DataType type;
 		bool inputs;
 		char const* bundle;
 		std::vector<std::pair<std::string, std::shared_ptr<Port>>> channels;
 	} const cases[] = {
+		{ DataType::AUDIO, false, "Auditioner", { { "1", aud->audio (0) }, { "2", aud->audio (1) } } },
 		{ DataType::AUDIO, false, "LTC Out", { { "LTC Out", session->ltc_output_port () } } },
 		{ DataType::MIDI, false, "Sync",
 		  { { "MTC out", session->mtc_output_port () }, { "MIDI clock out", session->midi_clock_output_port () }, { "MMC out", session->mmc_output_port () } } },

@@ -455,3 +455,33 @@ TEST_F (RoutingTest, SubgroupBusCarriesTheMembersSignal)
 	}
 	_tracks[2]->mute_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
 }
+
+TEST_F (RoutingTest, RenamingARouteWhoseNameHoldsASlashRenamesItsPortsWhole)
+{
+	struct Case {
+		char const* first;
+		char const* then;
+	} const cases[] = {
+		{ "Vox/Lead", "Vox 2" },
+		{ "a/b/c", "d" },
+		{ "Plain", "Bass/DI" },
+		{ "Bass/DI", "Bass/Amp" },
+	};
+	std::shared_ptr<AudioTrack> t = _tracks[0];
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::string (c.first) + " -> " + c.then);
+		ASSERT_TRUE (t->set_name (c.first));
+		ASSERT_TRUE (t->set_name (c.then));
+		struct Side {
+			std::shared_ptr<IO> io;
+			char const* kind;
+		} const sides[] = { { t->input (), "audio_in" }, { t->output (), "audio_out" } };
+		for (Side const& s : sides) {
+			for (uint32_t i = 0; i < s.io->n_ports ().n_audio (); ++i) {
+				std::string const want = std::string (c.then) + "/" + s.kind + " " + std::to_string (i + 1);
+				EXPECT_EQ (s.io->audio (i)->name (), want);
+				EXPECT_TRUE (_engine->get_port_by_name (want)) << want << " known to the engine";
+			}
+		}
+	}
+}

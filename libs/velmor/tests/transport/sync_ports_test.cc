@@ -142,6 +142,8 @@ TEST_F (SyncPortsTest, LTCSoundsWhileRollingAndPausesWhileSuspended)
 	ASSERT_TRUE (ltc);
 	ASSERT_EQ (ltc->connect ("system:playback_3"), 0);
 	Config->set_send_ltc (true);
+	/* (what is sent while stopped has a test of its own) */
+	Config->set_ltc_send_continuously (false);
 	float const volume = Config->get_ltc_output_volume ();
 
 	EXPECT_EQ (settled_peak (2), 0.f) << "stopped: no timecode";

@@ -4,6 +4,7 @@
 
 #include "zelt/transmitter.h"
 
+#include "velmor/backend/audioengine.h"
 #include "velmor/backend/port.h"
 #include "velmor/control/controls.h"
 #include "velmor/media/audioregion.h"
@@ -66,7 +67,45 @@ Auditioner::Auditioner (Session& s)
 	_amp->activate ();
 	_meter->activate ();
 	configure_output (master_ports (s));
+	make_output ();
 	_thread = std::thread (&Auditioner::thread_main, this);
+}
+
+/* before the threads run */
+void
+Auditioner::make_output ()
+{
+	const uint32_t n = master_ports (_session);
+	try {
+		_output.reset (new IO (_session, "Auditioner", IO::Output, DataType::AUDIO));
+		_output->ensure_io (ChanCount (DataType::AUDIO, n), false, this);
+	} catch (std::exception const& e) {
+		ZELT::warning << "The auditioner has no outputs: " << e.what () << ZELT::endmsg;
+		_output.reset ();
+		return;
+	}
+	/* heard where the master is heard; without a master (or where it goes
+	 * nowhere), on the first physical outputs */
+	std::shared_ptr<Route> master = _session.master_out ();
+	std::shared_ptr<IO> mo = master ? master->output () : std::shared_ptr<IO> ();
+	std::vector<std::string> physical;
+	_session.engine ().get_physical_outputs (DataType::AUDIO, physical);
+	for (uint32_t i = 0; i < n; ++i) {
+		std::shared_ptr<AudioPort> port = _output->audio (i);
+		if (!port) {
+			continue;
+		}
+		std::vector<std::string> to;
+		if (std::shared_ptr<AudioPort> mp = mo ? mo->audio (i) : std::shared_ptr<AudioPort> ()) {
+			mp->get_connections (to);
+		}
+		if (to.empty () && i < physical.size ()) {
+			to.push_back (physical[i]);
+		}
+		for (std::string const& c : to) {
+			port->connect (c);
+		}
+	}
 }
 
 /* lock held, or before the threads run */
@@ -590,6 +629,10 @@ Auditioner::thread_main ()
 void
 Auditioner::process (pframes_t nframes)
 {
+	/* silent while nothing is heard (nor while the reader holds the lock) */
+	if (_output) {
+		_output->silence (nframes);
+	}
 	std::unique_lock<std::mutex> lm (_lock, std::try_to_lock);
 	if (!lm.owns_lock ()) {
 		return;
@@ -606,8 +649,7 @@ Auditioner::process (pframes_t nframes)
 		_meter->run (_out_bufs, 0, 0, 0.0, len, false);
 		return;
 	}
-	std::shared_ptr<Route> master = _session.master_out ();
-	std::shared_ptr<IO> out = master ? master->output () : std::shared_ptr<IO> ();
+	std::shared_ptr<IO> const& out = _output;
 	const uint32_t nports = out ? std::min (out->n_ports ().n_audio (), nbufs) : 0;
 	const uint32_t n = (uint32_t) _rings.size ();
 	size_t avail = _rings[0]->read_space ();

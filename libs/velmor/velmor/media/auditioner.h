@@ -22,6 +22,7 @@ namespace VELMOR {
 class Amp;
 class AudioRegion;
 class GainControl;
+class IO;
 class MidiRegion;
 class PeakMeter;
 class Plugin;
@@ -30,12 +31,12 @@ class PluginInsert;
 class Region;
 class Session;
 
-/* Plays one region on its own, outside the timeline, through the outputs of
- * the master bus (the sound-file browser, the region list and the clip
+/* Plays one region on its own, outside the timeline, through outputs of its
+ * own, at first connected as the master bus's are (the sound-file browser, the region list and the clip
  * picker preview with it). A reader thread of its own reads ahead from the
- * region (with its gain, envelope and fades); the process thread adds the
- * material to the master's output ports after the routes ran, through the
- * auditioner's own gain and meter.
+ * region (with its gain, envelope and fades); the process thread writes
+ * the material to the auditioner's output ports after the routes ran,
+ * through the auditioner's own gain and meter.
  *
  * A MIDI region is heard through an instrument plug-in hosted here: the
  * one chosen with set_audition_synth_info, else the first instrument the
@@ -110,7 +111,13 @@ public:
 	std::shared_ptr<Amp> amp () const { return _amp; }
 	std::shared_ptr<PeakMeter> peak_meter () const { return _meter; }
 
-	/* process thread: adds the audition to the master's outputs */
+	/* The auditioner's own outputs ("Auditioner"): one per output of the
+	 * master bus when it was made, at first connected where the master's
+	 * outputs go. The routing grid offers them; the session keeps their
+	 * connections. */
+	std::shared_ptr<IO> output () const { return _output; }
+
+	/* process thread: the audition into the auditioner's outputs */
 	void process (pframes_t nframes);
 
 private:
@@ -125,6 +132,7 @@ private:
 	/* reader: `cnt` samples of the instrument from `_read_pos` into the rings */
 	void render_midi (samplecnt_t cnt);
 	void configure_output (uint32_t nports);
+	void make_output ();
 
 	struct MidiEvent {
 		samplepos_t time;
@@ -159,6 +167,7 @@ private:
 	std::shared_ptr<GainControl> _gain_control;
 	std::shared_ptr<Amp> _amp;
 	std::shared_ptr<PeakMeter> _meter;
+	std::shared_ptr<IO> _output;
 	BufferSet _out_bufs;
 	uint32_t _out_ports;
 	std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> _rings;

@@ -133,12 +133,18 @@ IO::set_name (std::string const& requested)
 		return true;
 	}
 	std::lock_guard<std::recursive_mutex> lm (_io_lock);
-	/* rename the ports: "<old>/audio_in 1" becomes "<new>/audio_in 1" */
+	/* rename the ports: "<old>/audio_in 1" becomes "<new>/audio_in 1" (the
+	 * old name may hold a '/' of its own: the part after it is the port's) */
+	const std::string old_prefix = this->name () + "/";
 	for (auto const& p : _ports) {
 		std::string pn = p->name ();
-		const std::string::size_type slash = pn.find ('/');
-		if (slash != std::string::npos) {
-			pn = name + pn.substr (slash);
+		if (pn.compare (0, old_prefix.size (), old_prefix) == 0) {
+			pn = name + "/" + pn.substr (old_prefix.size ());
+		} else {
+			const std::string::size_type slash = pn.rfind ('/');
+			if (slash != std::string::npos) {
+				pn = name + pn.substr (slash);
+			}
 		}
 		p->set_name (pn);
 	}

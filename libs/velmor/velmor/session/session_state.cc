@@ -14,6 +14,7 @@
 #include "temporal/tempo_state.h"
 #include "zelt/compose.h"
 
+#include "velmor/media/auditioner.h"
 #include "velmor/media/midi_source.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
@@ -1090,6 +1091,17 @@ Session::set_state_internal (XMLNode const& node, int version)
 			if (v) rg->assign_master (v);
 		}
 	}
+	if ((child = node.child ("Auditioner")) != 0) {
+		XMLNode* io = child->child (IO::state_node_name.c_str ());
+		std::shared_ptr<Auditioner> aud = io ? media ().auditioner (true) : std::shared_ptr<Auditioner> ();
+		if (aud && aud->output ()) {
+			/* the saved connections, in place of the first ones */
+			for (uint32_t i = 0; i < aud->output ()->n_ports ().n_total (); ++i) {
+				aud->output ()->nth (i)->disconnect_all ();
+			}
+			aud->output ()->set_state (*io, version);
+		}
+	}
 	if ((child = node.child ("Click")) != 0) {
 		setup_click ();
 		XMLNode* io = child->child (IO::state_node_name.c_str ());
@@ -1220,6 +1232,13 @@ Session::state (bool save_template, bool) const
 		XMLNode* click = node->add_child ("Click");
 		click->add_child_nocopy (_click_io->get_state ());
 		click->add_child_nocopy (_click_gain->get_state ());
+	}
+
+	/* where auditions are heard, once the auditioner was made */
+	if (std::shared_ptr<Auditioner> aud = media ().auditioner (false)) {
+		if (aud->output ()) {
+			node->add_child ("Auditioner")->add_child_nocopy (aud->output ()->get_state ());
+		}
 	}
 
 	if (_sync_ports && !save_template) {

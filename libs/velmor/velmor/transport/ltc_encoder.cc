@@ -101,8 +101,10 @@ LTCEncoder::encode (float* dst, pframes_t n)
 			_level = -_level;
 			if (_bitpos >= 80.0) {
 				_bitpos -= 80.0;
-				Timecode::increment (_tc, 0);
-				load_frame ();
+				if (!_hold) {
+					Timecode::increment (_tc, 0);
+					load_frame ();
+				}
 			}
 		}
 	}

@@ -26,6 +26,8 @@ public:
 	void set_speed (double);
 	double speed () const { return _speed; }
 	void set_amplitude (float a) { _amplitude = a; }
+	/* While held, every frame written is the same (a transport standing still). */
+	void set_hold (bool yn) { _hold = yn; }
 
 	/* Writes the next @p n samples of the signal. */
 	void encode (float* dst, pframes_t n);
@@ -45,6 +47,7 @@ private:
 	int _nominal;
 	double _speed;
 	float _amplitude;
+	bool _hold = false;
 	Timecode::Time _tc;
 	uint8_t _bits[80];
 	double _bitpos; /* position inside the current frame, in bits */

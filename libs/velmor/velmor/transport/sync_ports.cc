@@ -11,6 +11,7 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/process/buffer.h"
 #include "velmor/session/session.h"
+#include "velmor/transport/mmc_receiver.h"
 
 using namespace VELMOR;
 
@@ -39,6 +40,7 @@ register_port (AudioEngine& e, DataType t, char const* name, bool input, bool as
 
 SyncPorts::SyncPorts (Session& s)
 	: _session (s)
+	, _mtc (s)
 	, _ltc (48000, Timecode::timecode_30)
 {
 	AudioEngine& e = s.engine ();
@@ -47,10 +49,14 @@ SyncPorts::SyncPorts (Session& s)
 	_mmc_out = register_port<AsyncMIDIPort> (e, DataType::MIDI, mmc_output_name, false, true);
 	_mmc_in = register_port<MidiPort> (e, DataType::MIDI, mmc_input_name, true);
 	_ltc_out = register_port<AudioPort> (e, DataType::AUDIO, ltc_output_name, false);
+	if (_mmc_in) {
+		_mmc_receiver.reset (new MMCReceiver (s));
+	}
 }
 
 SyncPorts::~SyncPorts ()
 {
+	_mmc_receiver.reset ();
 	AudioEngine& e = _session.engine ();
 	for (std::shared_ptr<Port> const& p : all_ports ()) {
 		e.unregister_port (p);
@@ -79,25 +85,7 @@ SyncPorts::all_ports () const
 std::vector<uint8_t>
 SyncPorts::mmc_locate_message (uint8_t device_id, Timecode::Time const& t, Timecode::TimecodeFormat f)
 {
-	uint8_t rate = 3;
-	switch (f) {
-	case Timecode::timecode_23976:
-	case Timecode::timecode_24:
-		rate = 0;
-		break;
-	case Timecode::timecode_24976:
-	case Timecode::timecode_25:
-		rate = 1;
-		break;
-	case Timecode::timecode_2997drop:
-	case Timecode::timecode_2997000drop:
-	case Timecode::timecode_30drop:
-		rate = 2;
-		break;
-	default:
-		rate = 3;
-		break;
-	}
+	uint8_t const rate = MTCGenerator::rate_code (f);
 	/* a negative time cannot be told: the machines go to zero */
 	bool const neg = t.negative;
 	std::vector<uint8_t> m = { 0xf0, 0x7f, (uint8_t) (device_id & 0x7f), 0x06, 0x44, 0x06, 0x01,
@@ -123,29 +111,52 @@ void
 SyncPorts::process (pframes_t nframes, samplepos_t start, double speed)
 {
 	_suspended.store (_suspend_requested.load (std::memory_order_acquire), std::memory_order_release);
+	bool const suspended = _suspended.load (std::memory_order_relaxed);
+
+	if (_mmc_in && _mmc_receiver) {
+		_mmc_receiver->process (_mmc_in->get_midi_buffer (nframes));
+	}
+	if (_mtc_out) {
+		bool const on = Config && Config->get_send_mtc () && !suspended;
+		double const tolerance = Config ? std::max (0, Config->get_mtc_qf_speed_tolerance ()) / 100.0 : 0.0;
+		_mtc.process (_mtc_out->get_midi_buffer (nframes), nframes, start, speed, on, tolerance);
+	}
+	if (_clock_out) {
+		_clock.process (_clock_out->get_midi_buffer (nframes), nframes, start, speed, Config && Config->get_send_midi_clock ());
+	}
+	process_ltc (nframes, start, speed);
+}
+
+void
+SyncPorts::process_ltc (pframes_t nframes, samplepos_t start, double speed)
+{
 	if (!_ltc_out) {
 		return;
 	}
 	AudioBuffer& out = _ltc_out->get_audio_buffer (nframes);
-	bool const send = Config && Config->get_send_ltc () && !_suspended.load (std::memory_order_relaxed) && speed > 0;
-	if (!send) {
+	bool const on = Config && Config->get_send_ltc () && !_suspended.load (std::memory_order_relaxed);
+	bool const standing = speed == 0;
+	if (!on || (!standing && speed < 0) || (standing && !Config->get_ltc_send_continuously ())) {
 		out.silence (nframes);
 		_ltc_next = -1;
 		return;
 	}
 	samplecnt_t const rate = _session.sample_rate ();
 	Timecode::TimecodeFormat const fmt = _session.config.get_timecode_format ();
-	if (rate != _ltc_rate || fmt != _ltc_format || start != _ltc_next) {
+	if (rate != _ltc_rate || fmt != _ltc_format || start != _ltc_next || standing != _ltc_standing) {
 		/* the signal starts anew at the transport's place (no allocation: the
 		 * encoder is a plain value) */
 		_ltc = LTCEncoder ((double) rate, fmt);
 		_ltc_rate = rate;
 		_ltc_format = fmt;
+		_ltc_standing = standing;
 		Timecode::Time tc;
 		_session.sample_to_timecode (start, tc, true, false);
 		_ltc.set_timecode (tc);
 	}
-	_ltc.set_speed (speed);
+	/* standing: the same frame again and again, at the format's own rate */
+	_ltc.set_hold (standing);
+	_ltc.set_speed (standing ? 1.0 : speed);
 	_ltc.set_amplitude (Config->get_ltc_output_volume ());
 	_ltc.encode (out.data (), nframes);
 	out.set_silent (false);

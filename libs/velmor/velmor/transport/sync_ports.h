@@ -2,10 +2,14 @@
 
 /* The session's own synchronisation ports: MTC, MIDI clock and MMC outputs,
  * the MMC input and the LTC output. MMC commands are written from the GUI
- * thread and leave in the next cycle; the LTC output is generated in the
- * process thread while "send-ltc" is on and the transport rolls forward, and
- * pauses while timecode transmission is suspended (as during a playhead drag).
- * The ports' connections are kept in the session's "SyncPorts" node. */
+ * thread and leave in the next cycle; what "MMC in" hears moves the
+ * transport (`MMCReceiver`). In the process thread: MIDI time code
+ * (`MTCGenerator`, with "send-mtc"), MIDI beat clock (`MidiClockGenerator`,
+ * with "send-midi-clock") and LTC (with "send-ltc": while the transport rolls
+ * forward, and the frame where it stands while stopped with
+ * "ltc-send-continuously"). Timecode pauses while its transmission is
+ * suspended (as during a playhead drag). The ports' connections are kept in
+ * the session's "SyncPorts" node. */
 
 #include <atomic>
 #include <cstdint>
@@ -15,6 +19,8 @@
 #include "temporal/timecode.h"
 
 #include "velmor/transport/ltc_encoder.h"
+#include "velmor/transport/midi_clock_generator.h"
+#include "velmor/transport/mtc_generator.h"
 #include "velmor/util/types.h"
 
 class XMLNode;
@@ -24,6 +30,7 @@ namespace VELMOR {
 class AsyncMIDIPort;
 class AudioPort;
 class MidiPort;
+class MMCReceiver;
 class Port;
 class Session;
 
@@ -75,6 +82,10 @@ private:
 	std::shared_ptr<AudioPort> _ltc_out;
 	std::vector<std::shared_ptr<Port>> all_ports () const;
 
+	MTCGenerator _mtc;
+	MidiClockGenerator _clock;
+	std::unique_ptr<MMCReceiver> _mmc_receiver;
+
 	std::atomic<bool> _suspend_requested { false };
 	std::atomic<bool> _suspended { false };
 
@@ -84,6 +95,9 @@ private:
 	samplecnt_t _ltc_rate = 0;
 	Timecode::TimecodeFormat _ltc_format = Timecode::timecode_30;
 	samplepos_t _ltc_next = -1;
+	bool _ltc_standing = false;
+
+	void process_ltc (pframes_t, samplepos_t start, double speed);
 };
 
 } // namespace VELMOR
