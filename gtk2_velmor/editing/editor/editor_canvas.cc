@@ -360,11 +360,13 @@ Editor::build_canvas ()
 			_leftmost_sample = s;
 			update_rulers ();
 			redisplay_grid (false);
+			StreamView::update_realised (*this);
 		}
 	});
 	vertical_adjustment.signal_value_changed ().connect ([this] () {
 		_group_tabs->set_offset (vertical_adjustment.get_value ());
 		catch_up_rows (false);
+		StreamView::update_realised (*this);
 		_track_canvas->zoomed ();
 	});
 
@@ -679,6 +681,7 @@ Editor::visual_changer (VisualChange const& vc)
 	horizontal_adjustment.set_upper (std::max (end_px, horizontal_adjustment.get_value () + _canvas_width));
 	update_rulers ();
 	redisplay_grid (false);
+	StreamView::update_realised (*this);
 	if (vc.pending != VisualChange::YOrigin) {
 		update_video_timeline (false);
 	}

@@ -703,6 +703,8 @@ Editor::redisplay_track_views ()
 		vertical_adjustment.set_value (std::max (0.0, vertical_adjustment.get_upper () - vertical_adjustment.get_page_size ()));
 	}
 	redisplay_grid (false);
+	/* the rows moved: the lanes on the screen now draw all of theirs */
+	StreamView::update_realised (*this);
 	if (_summary) {
 		_summary->set_background_dirty ();
 		_vsummary->set_background_dirty ();

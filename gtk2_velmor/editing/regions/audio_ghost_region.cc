@@ -46,6 +46,16 @@ AudioGhostRegion::add_wave (WaveView* w)
 }
 
 void
+AudioGhostRegion::drop_waves ()
+{
+	std::vector<WaveView*> w;
+	w.swap (_waves);
+	for (WaveView* wave : w) {
+		delete wave;
+	}
+}
+
+void
 AudioGhostRegion::set_samples_per_pixel (double spp)
 {
 	for (WaveView* w : _waves) {

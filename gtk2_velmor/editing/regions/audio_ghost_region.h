@@ -26,6 +26,8 @@ public:
 	/* the waveform of each channel (made by the region view once the peaks
 	 * are ready; the ghost's group owns them) */
 	void add_wave (VelmorWaveView::WaveView*);
+	/* the waveforms go with the region view's (while it is not realised) */
+	void drop_waves ();
 	std::vector<VelmorWaveView::WaveView*> const& waves () const { return _waves; }
 
 	bool is_automation_ghost () const;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "zelt/event_loop.h"
 
@@ -173,7 +174,9 @@ AudioRegionView::init (bool wfd)
 		fx_line->canvas_group ()->raise_to_top ();
 	}
 
-	create_waves ();
+	if (_realised) {
+		create_waves ();
+	}
 	set_height (trackview.current_height ());
 	reset_width_dependent_items (_pixel_width);
 	transients_changed ();
@@ -226,9 +229,50 @@ AudioRegionView::create_waves ()
 }
 
 void
+AudioRegionView::drop_waves ()
+{
+	for (ZELT::ScopedConnection* c : _peak_connection_ptrs) {
+		delete c;
+	}
+	_peak_connection_ptrs.clear ();
+	for (WaveView* w : tmp_waves) {
+		delete w;
+	}
+	tmp_waves.clear ();
+	wave_ready.clear ();
+	waves.clear ();
+	for (GhostRegion* g : ghosts) {
+		if (AudioGhostRegion* ag = dynamic_cast<AudioGhostRegion*> (g)) {
+			ag->drop_waves ();
+		}
+	}
+	if (pending_peak_rect) {
+		pending_peak_rect->hide ();
+	}
+}
+
+void
+AudioRegionView::set_realised (bool yn)
+{
+	if (yn == _realised) {
+		return;
+	}
+	RegionView::set_realised (yn);
+	if (!pending_peak_rect) {
+		/* not yet initialised: init makes the waves or not */
+		return;
+	}
+	if (yn) {
+		create_waves ();
+	} else {
+		drop_waves ();
+	}
+}
+
+void
 AudioRegionView::peaks_ready_handler (uint32_t which)
 {
-	if (in_destructor || which >= tmp_waves.size () || tmp_waves[which]) {
+	if (in_destructor || !_realised || which >= tmp_waves.size () || tmp_waves[which]) {
 		return;
 	}
 	create_one_wave (which);
@@ -256,6 +300,17 @@ AudioRegionView::create_one_wave (uint32_t which)
 	wave->set_data ("regionview", this);
 	if (!ui.get_show_waveforms ()) {
 		wave->hide ();
+	}
+	/* under the fade handles, the line and the marks, as when the view was
+	 * first made, whenever the wave comes */
+	Item* below = fade_out_trim_handle ? static_cast<Item*> (fade_out_trim_handle) : pending_peak_rect;
+	std::list<Item*> const& items = group->items ();
+	auto at = std::find (items.begin (), items.end (), below);
+	if (at != items.end ()) {
+		const int between = (int) std::distance (at, items.end ()) - 2;
+		if (between > 0) {
+			wave->lower (between);
+		}
 	}
 	tmp_waves[which] = wave;
 	wave_ready[which] = true;

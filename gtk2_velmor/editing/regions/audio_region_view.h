@@ -68,8 +68,11 @@ public:
 	void set_waveform_colors ();
 	void update_envelope_visibility ();
 
+	/* the waves are made while realised and let go while not */
+	void set_realised (bool) override;
+
 	/* the shown waves, one per channel (empty until every channel's peaks
-	 * are ready) */
+	 * are ready, and while the view is not realised) */
 	std::vector<VelmorWaveView::WaveView*> const& waveviews () const { return waves; }
 	bool all_peaks_ready () const { return !waves.empty (); }
 	/* the shown line's drawing */
@@ -171,6 +174,7 @@ private:
 	void add_ghost_waves (class AudioGhostRegion&);
 	void place_transient_lines ();
 	void create_waves ();
+	void drop_waves ();
 	void create_one_wave (uint32_t which);
 	void peaks_ready_handler (uint32_t which);
 	void reset_fade_in_shape ();

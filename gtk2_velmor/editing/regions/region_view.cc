@@ -152,6 +152,8 @@ RegionView::region_changed (ZELT::PropertyChange const& what)
 		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (&trackview)) {
 			if (StreamView* sv = rtv->view ()) {
 				sv->update_name_limits ();
+				/* moved onto the screen or far from it */
+				sv->update_realised (this);
 			}
 		}
 	}
@@ -243,7 +245,24 @@ RegionView::region_renamed ()
 {
 	const std::string str = make_name ();
 	set_item_name (str, this);
+	if (!_realised) {
+		_name_pending = true;
+		return;
+	}
+	_name_pending = false;
 	set_name_text (str);
+}
+
+void
+RegionView::set_realised (bool yn)
+{
+	if (yn == _realised) {
+		return;
+	}
+	_realised = yn;
+	if (yn && _name_pending) {
+		region_renamed ();
+	}
 }
 
 void

@@ -78,6 +78,15 @@ public:
 	void remove_ghost (GhostRegion*);
 	std::list<GhostRegion*> const& get_ghosts () const { return ghosts; }
 
+	/* Realised, a view draws all of its content; unrealised, it keeps its
+	 * frame, marks and everything edits and the selection need, but not
+	 * its costly drawing (the name's layout, an audio view's waveforms),
+	 * which comes when it is realised again. Its lane decides
+	 * which views are realised (StreamView::update_realised); views start
+	 * realised. */
+	virtual void set_realised (bool);
+	bool realised () const { return _realised; }
+
 	void disable_display () { ++_disable_display; }
 	void enable_display (bool redisplay_now);
 	virtual void redisplay (bool) {}
@@ -141,6 +150,9 @@ protected:
 	virtual void color_handler () {}
 
 	std::shared_ptr<VELMOR::Region> _region;
+	bool _realised = true;
+	/* the name changed while not realised: it is laid out when realised */
+	bool _name_pending = false;
 	VelmorCanvas::Polygon* sync_mark;
 	VelmorCanvas::Polygon* sync_line;
 	std::list<GhostRegion*> ghosts;

@@ -50,6 +50,8 @@ AudioStreamView::create_region_view (std::shared_ptr<VELMOR::Region> r, bool wai
 	} else {
 		arv = new AudioRegionView (_region_container, _trackview, region, _samples_per_pixel, region_color);
 	}
+	/* its waves only when it lies on the screen or near it */
+	arv->set_realised (screen_distance (arv) == 0);
 	arv->init (wait_for_waves);
 	arv->set_height (child_height ());
 	if (region->length_samples () == 1) {

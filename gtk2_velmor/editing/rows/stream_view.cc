@@ -36,6 +36,77 @@ round_away (double x)
 
 } // namespace
 
+int
+StreamView::screen_distance (RegionView const* rv) const
+{
+	PublicEditor& ed = _trackview.editor ();
+	if (_trackview.hidden ()) {
+		/* a row not shown, or not yet laid out */
+		return 2;
+	}
+	/* in pages beyond the screen's edges, the larger of across and up or down */
+	const double page_h = std::max (1.0, ed.visible_canvas_height ());
+	const double top = ed.get_y_origin ();
+	const double y0 = _trackview.y_position ();
+	const double y1 = y0 + std::max (1u, _trackview.effective_height ());
+	const double dy = y1 < top ? (top - y1) / page_h : (y0 > top + page_h ? (y0 - top - page_h) / page_h : 0);
+
+	const double page = (double) std::max<samplecnt_t> (1, ed.current_page_samples ());
+	const double left = (double) ed.leftmost_sample ();
+	const double s0 = (double) rv->region ()->position_sample ();
+	const double s1 = s0 + (double) rv->region ()->length_samples ();
+	const double dx = s1 < left ? (left - s1) / page : (s0 > left + page ? (s0 - left - page) / page : 0);
+
+	const double d = std::max (dx, dy);
+	return d <= 1.0 ? 0 : (d <= 3.0 ? 1 : 2);
+}
+
+void
+StreamView::update_realised (RegionView* rv)
+{
+	switch (screen_distance (rv)) {
+	case 0:
+		rv->set_realised (true);
+		break;
+	case 2:
+		/* a selected view stays whole: it may be dragged or edited from afar */
+		if (!rv->selected ()) {
+			rv->set_realised (false);
+		}
+		break;
+	default:
+		break;
+	}
+}
+
+void
+StreamView::update_realised ()
+{
+	for (RegionView* rv : _region_views) {
+		update_realised (rv);
+	}
+}
+
+void
+StreamView::update_realised (PublicEditor& ed)
+{
+	for (TimeAxisView* tv : ed.get_track_views ()) {
+		if (StreamView* sv = tv->view ()) {
+			sv->update_realised ();
+		}
+	}
+}
+
+RegionView*
+StreamView::find_realised_view (std::shared_ptr<VELMOR::Region const> region)
+{
+	RegionView* rv = find_view (region);
+	if (rv) {
+		rv->set_realised (true);
+	}
+	return rv;
+}
+
 StreamView::StreamView (RouteTimeAxisView& tv, Container* group)
 	: _trackview (tv)
 	, _canvas_group (group ? group : new Container (tv.canvas_display ()))

@@ -32,6 +32,7 @@ class Container;
 class Rectangle;
 }
 
+class PublicEditor;
 class RegionSelection;
 class RegionView;
 class RouteTimeAxisView;
@@ -88,6 +89,19 @@ public:
 	void get_selectables (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double top, double bottom,
 	                      std::list<Selectable*>& results, bool within);
 
+	/* The one place that decides which region views are realised (see
+	 * RegionView::set_realised): those of a shown row within a page of
+	 * the screen, across and up or down, are; those more than three pages
+	 * away are let go; in between, a view stays as it is. The editor asks
+	 * for every lane whenever what it shows moves (scroll, zoom, rows laid
+	 * out); a view that is made or moves asks for itself. */
+	void update_realised ();
+	void update_realised (RegionView*);
+	static void update_realised (PublicEditor&);
+	/* the view of a region realised now, wherever it lies (until the lane
+	 * next decides), or null */
+	RegionView* find_realised_view (std::shared_ptr<VELMOR::Region const>);
+
 	void apply_color (uint32_t, ColorTarget);
 	void update_contents_height () override;
 	void parameter_changed (std::string const&) override;
@@ -132,6 +146,9 @@ protected:
 	virtual void update_rec_regions () {}
 	void cleanup_rec_box ();
 	void transport_looped ();
+	/* how the region of a view lies to the screen: 0 on it or within one
+	 * page, 1 within three pages, 2 further away (or its row not shown) */
+	int screen_distance (RegionView const*) const;
 
 	RouteTimeAxisView& _trackview;
 	VelmorCanvas::Container* _canvas_group;

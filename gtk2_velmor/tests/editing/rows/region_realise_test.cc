@@ -1,0 +1,209 @@
+/* Which region views of a lane draw all of their content: on an imported
+ * stereo track of a session of the dummy backend, views near the screen
+ * are realised (their waves made, their ghosts' waves too, their names laid
+ * out), views far from it are not; scrolling and moving regions realise
+ * and let go, a selected view stays whole, and a view asked for by its
+ * region is realised wherever it lies. */
+
+#include <gtest/gtest.h>
+
+#include "velmor/media/playlist.h"
+#include "velmor/media/region.h"
+#include "velmor/session/session.h"
+
+#include "canvas/text.h"
+
+#include "app/ui/velmor_ui.h"
+#include "editing/automation/automation_time_axis_view.h"
+#include "editing/context/selection.h"
+#include "editing/editor/editor.h"
+#include "editing/regions/audio_ghost_region.h"
+#include "editing/regions/audio_region_view.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/rows/stream_view.h"
+
+#include "../../common/program_fixture.h"
+#include "../editor_test_util.h"
+
+using namespace Temporal;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+
+using editor_test::editor;
+
+class RegionRealiseTest : public editor_test::TrackRowTest
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (editor_test::start_with_editor ("praxel-realise", "praxel-realise-test", tmpdir, app, session));
+		ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Far", session->sample_rate ()));
+	}
+	static void TearDownTestSuite ()
+	{
+		imported.reset ();
+		program_fixture::stop_and_remove_home (tmpdir);
+	}
+
+	static std::shared_ptr<VELMOR::Region> imported;
+
+	void SetUp () override
+	{
+		material = imported;
+		ASSERT_NO_FATAL_FAILURE (take_row ("Far"));
+		imported = material;
+		pl->clear ();
+		ASSERT_TRUE (shows_views (0));
+		scroll_to (0);
+		page = editor ()->current_page_samples ();
+		ASSERT_GT (page, sr);
+	}
+
+	/* the editor's left edge at `s`, as a scroll puts it there */
+	void scroll_to (samplepos_t s)
+	{
+		editor ()->reset_x_origin (s);
+		ASSERT_TRUE (editor_test::wait_for ([s] { return editor ()->leftmost_sample () == s; }));
+		ASSERT_TRUE (editor_test::settle ());
+	}
+
+	AudioRegionView* audio_view (std::shared_ptr<VELMOR::Region> const& r) const { return dynamic_cast<AudioRegionView*> (view_of (r)); }
+
+	/* a view's waves are all there: one per channel */
+	static bool has_waves (AudioRegionView* v) { return v && v->waveviews ().size () == 2; }
+
+	samplecnt_t page = 0;
+};
+
+std::shared_ptr<VELMOR::Region> RegionRealiseTest::imported;
+
+} // namespace
+
+/* A view is made realised when it lies on the screen or within a page of
+ * it, and not beyond; the far one has no waves, on the view or on its ghost
+ * on the gain row, and its name is not laid out. */
+TEST_F (RegionRealiseTest, ViewsAreMadeWholeOnlyNearTheScreen)
+{
+	rtv->show_gain_automation (true);
+	struct Case {
+		double pages; /* its start beyond the screen's right edge */
+		bool realised;
+	} const cases[] = {
+		{ -1.0, true }, /* on the screen */
+		{ 0.5, true },
+		{ 1.5, false },
+		{ 5.0, false },
+	};
+	std::vector<std::shared_ptr<VELMOR::Region>> regions;
+	for (Case const& c : cases) {
+		regions.push_back (piece (0, sr, (samplepos_t) (page + c.pages * page)));
+	}
+	ASSERT_TRUE (shows_views (regions.size ()));
+	for (size_t k = 0; k < regions.size (); ++k) {
+		AudioRegionView* v = audio_view (regions[k]);
+		ASSERT_TRUE (v);
+		EXPECT_EQ (v->realised (), cases[k].realised) << cases[k].pages << " pages away";
+		if (cases[k].realised) {
+			EXPECT_TRUE (editor_test::wait_for ([v] { return has_waves (v); })) << cases[k].pages << " pages away";
+			EXPECT_TRUE (v->get_name_text_item ()->visible ());
+		} else {
+			EXPECT_TRUE (v->waveviews ().empty ()) << cases[k].pages << " pages away";
+			EXPECT_FALSE (v->get_name_text_item ()->visible ());
+		}
+		for (GhostRegion* g : v->get_ghosts ()) {
+			AudioGhostRegion* ag = dynamic_cast<AudioGhostRegion*> (g);
+			ASSERT_TRUE (ag);
+			if (!cases[k].realised) {
+				EXPECT_TRUE (ag->waves ().empty ()) << cases[k].pages << " pages away";
+			} else {
+				EXPECT_TRUE (editor_test::wait_for ([ag] { return ag->waves ().size () == 2; }));
+			}
+		}
+	}
+	rtv->show_gain_automation (false);
+}
+
+/* Scrolled to, a far view gets its waves and its name; the views left
+ * more than three pages behind let theirs go, and get them again when the
+ * view comes back. A view between one and three pages away keeps what it
+ * has. */
+TEST_F (RegionRealiseTest, ScrollingRealisesWhatComesNearAndLetsGoWhatIsLeftFarBehind)
+{
+	a = piece (0, sr, sr / 4);
+	b = piece (0, sr, 10 * page);
+	ASSERT_TRUE (shows_views (2));
+	AudioRegionView* av = audio_view (a);
+	AudioRegionView* bv = audio_view (b);
+	ASSERT_TRUE (av && bv);
+	ASSERT_TRUE (editor_test::wait_for ([av] { return has_waves (av); }));
+	ASSERT_FALSE (bv->realised ());
+
+	scroll_to (10 * page - page / 2);
+	EXPECT_TRUE (bv->realised ());
+	EXPECT_TRUE (editor_test::wait_for ([bv] { return has_waves (bv); }));
+	EXPECT_TRUE (bv->get_name_text_item ()->visible ());
+	EXPECT_FALSE (av->realised ());
+	EXPECT_TRUE (av->waveviews ().empty ());
+
+	/* two pages past the first one's end: neither made nor let go */
+	scroll_to (sr / 4 + sr + 2 * page);
+	EXPECT_FALSE (av->realised ());
+	scroll_to (0);
+	EXPECT_TRUE (av->realised ());
+	EXPECT_TRUE (editor_test::wait_for ([av] { return has_waves (av); }));
+	scroll_to (sr / 4 + sr + 2 * page);
+	EXPECT_TRUE (av->realised ()) << "within three pages a view keeps its waves";
+	EXPECT_TRUE (has_waves (av));
+}
+
+/* A region that moves from far away onto the screen has its waves there,
+ * and the name it was given while far away; one moved far away lets them
+ * go. */
+TEST_F (RegionRealiseTest, ARegionMovedOntoTheScreenShowsItsWavesAndItsNewName)
+{
+	a = piece (0, sr, 10 * page);
+	ASSERT_TRUE (shows_views (1));
+	AudioRegionView* av = audio_view (a);
+	ASSERT_TRUE (av && !av->realised ());
+	a->set_name ("renamed far away");
+	a->set_position (timepos_t (sr / 4));
+	ASSERT_TRUE (editor_test::wait_for ([av] { return av->realised (); }));
+	EXPECT_TRUE (editor_test::wait_for ([av] { return has_waves (av); }));
+	EXPECT_EQ (av->get_name_text_item ()->text (), "renamed far away");
+	EXPECT_TRUE (av->get_name_text_item ()->visible ());
+
+	a->set_position (timepos_t (20 * page));
+	EXPECT_TRUE (editor_test::wait_for ([av] { return !av->realised (); }));
+	EXPECT_TRUE (av->waveviews ().empty ());
+}
+
+/* A selected view keeps its waves however far the editor scrolls (it may
+ * be dragged back or edited from there); a view asked for by its region is
+ * realised where it lies. */
+TEST_F (RegionRealiseTest, SelectedAndAskedForViewsAreWhole)
+{
+	a = piece (0, sr, sr / 4);
+	b = piece (0, sr, 10 * page);
+	ASSERT_TRUE (shows_views (2));
+	AudioRegionView* av = audio_view (a);
+	AudioRegionView* bv = audio_view (b);
+	ASSERT_TRUE (av && bv);
+	ASSERT_TRUE (editor_test::wait_for ([av] { return has_waves (av); }));
+	select ({ a });
+	scroll_to (20 * page);
+	EXPECT_TRUE (av->realised ());
+	EXPECT_TRUE (has_waves (av));
+	editor ()->get_selection ().clear_regions ();
+	scroll_to (20 * page + page);
+	EXPECT_FALSE (av->realised ()) << "let go once no longer selected";
+
+	scroll_to (0);
+	ASSERT_FALSE (bv->realised ());
+	EXPECT_EQ (rtv->view ()->find_realised_view (b), bv);
+	EXPECT_TRUE (bv->realised ());
+	EXPECT_TRUE (editor_test::wait_for ([bv] { return has_waves (bv); }));
+}
