@@ -1,6 +1,9 @@
 #include <glibmm/fileutils.h>
 #include <gtkmm/stock.h>
 
+#include <string>
+#include <vector>
+
 #include "velmor/scripting/lua_scripting.h"
 
 #include "config/i18n.h"
@@ -78,53 +81,57 @@ void
 ScriptSelector::setup_list ()
 {
 	_combo_changed.block ();
+	const bool actions = _script_type == LuaScriptInfo::EditorAction;
+	std::vector<std::string> names;
+	for (auto const& s : _scripts) {
+		/* an action script called "Shortcut" is the row at the top */
+		if (actions && s->name == shortcut_text) {
+			continue;
+		}
+		names.push_back (s->name);
+	}
 	_script_combo.clear_items ();
-	if (_script_type == LuaScriptInfo::EditorAction) {
+	if (actions) {
 		_script_combo.append_text (shortcut_text);
 		_script_combo.append_text (separator_text);
 	}
-	for (auto const& s : _scripts) {
-		_script_combo.append_text (s->name);
+	for (auto const& n : names) {
+		_script_combo.append_text (n);
 	}
-	_combo_changed.unblock ();
 	_script_combo.set_active (0);
+	script_combo_changed ();
+	_combo_changed.unblock ();
 }
 
 void
 ScriptSelector::script_combo_changed ()
 {
 	const std::string name = _script_combo.get_active_text ();
-	_script.reset ();
-	if (name == shortcut_text && _script_type == LuaScriptInfo::EditorAction) {
+	/* of several scripts with the name the last is taken; with none the
+	 * choice stays */
+	for (auto const& s : _scripts) {
+		if (s->name == name) {
+			_script = s;
+		}
+	}
+	if (!_script) {
+		return;
+	}
+	if (_script->name != shortcut_text) {
+		_type.show ();
+		_type_label.show ();
+		_author.show ();
+		_author_label.show ();
+		_type_label.set_text (LuaScriptInfo::type2str (_script->type));
+		_author_label.set_text (_script->author);
+	} else {
 		_type.hide ();
 		_type_label.hide ();
 		_author.hide ();
 		_author_label.hide ();
-		_desc_label.set_text (_("Add a menu action as a shortcut"));
-		_add->set_sensitive (false);
-		return;
 	}
-	_type.show ();
-	_type_label.show ();
-	_author.show ();
-	_author_label.show ();
-	for (auto const& s : _scripts) {
-		if (s->name == name) {
-			_script = s;
-			break;
-		}
-	}
-	if (_script) {
-		_type_label.set_text (LuaScriptInfo::type2str (_script->type));
-		_author_label.set_text (_script->author);
-		_desc_label.set_text (_script->description);
-		_add->set_sensitive (Glib::file_test (_script->path, Glib::FILE_TEST_EXISTS));
-	} else {
-		_type_label.set_text ("");
-		_author_label.set_text ("");
-		_desc_label.set_text ("");
-		_add->set_sensitive (false);
-	}
+	_desc_label.set_text (_script->description);
+	_add->set_sensitive (Glib::file_test (_script->path, Glib::FILE_TEST_EXISTS));
 }
 
 void
