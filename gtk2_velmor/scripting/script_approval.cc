@@ -129,10 +129,10 @@ ScriptApproval::may_run_unsandboxed (Gtk::Window* parent, std::string const& nam
 }
 
 void
-ScriptApproval::ask_for_session_scripts (std::string const& session_name)
+ScriptApproval::ask_for_session_scripts (std::string const& origin)
 {
-	VELMOR::SessionScripts::TrustRequest = [session_name] (std::string const& name, std::string const& script) {
-		return may_run_unsandboxed (nullptr, name, ZELT::string_compose (_("the session \"%1\""), session_name), script);
+	VELMOR::SessionScripts::TrustRequest = [origin] (std::string const& name, std::string const& script) {
+		return may_run_unsandboxed (nullptr, name, origin, script);
 	};
 }
 

@@ -29,10 +29,10 @@ public:
 	 * session \"x\"", "the template \"y\""). The answer "Allow" is kept. */
 	static bool may_run_unsandboxed (Gtk::Window* parent, std::string const& name, std::string const& origin, std::string const& text);
 
-	/* From now on the scripts of a session's state being read (the session
-	 * `session_name`) have files and programs when may_run_unsandboxed says
-	 * so, asking the user about those not approved; until stop_asking. */
-	static void ask_for_session_scripts (std::string const& session_name);
+	/* From now on the scripts of a session's state being read have files
+	 * and programs when may_run_unsandboxed says so (asking the user about
+	 * those not approved; `origin` as there); until stop_asking. */
+	static void ask_for_session_scripts (std::string const& origin);
 	static void stop_asking ();
 
 	/* The file lies in one of the script folders (the user's, the

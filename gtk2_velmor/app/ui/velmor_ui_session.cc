@@ -157,7 +157,7 @@ VELMOR_UI::load_session_stage_two (string path, string snap_name, string mix_tem
 
 	/* the scripts of the session's state run sandboxed unless the user lets
 	 * them have files and programs (asked once per text of a script) */
-	ScriptApproval::ask_for_session_scripts (snap_name);
+	ScriptApproval::ask_for_session_scripts (string_compose (_("the session \"%1\""), snap_name));
 	struct TrustAsked {
 		~TrustAsked () { ScriptApproval::stop_asking (); }
 	} trust_asked;
@@ -391,6 +391,14 @@ VELMOR_UI::build_session_stage_two (string path, string snap_name, string sessio
 		sep = e.empty () ? string () : string ("\n\n---");
 		return e;
 	};
+
+	/* the scripts a template's state brings are asked about as a session's */
+	if (!meta && !session_template.empty ()) {
+		ScriptApproval::ask_for_session_scripts (string_compose (_("the template \"%1\""), Glib::path_get_basename (session_template)));
+	}
+	struct TrustAsked {
+		~TrustAsked () { ScriptApproval::stop_asking (); }
+	} trust_asked;
 
 	try {
 		new_session = new Session (*AudioEngine::instance (), path, snap_name,

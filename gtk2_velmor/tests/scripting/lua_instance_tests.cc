@@ -433,7 +433,7 @@ TEST_F (LuaHost, TheSandboxByOriginAndOption)
 					XMLNode* sn = scripts.add_child ("Script");
 					sn->set_property ("name", "reach");
 					sn->add_child ("Text")->add_content ("function factory () " + code + " return function () end end");
-					ScriptApproval::ask_for_session_scripts ("sandbox");
+					ScriptApproval::ask_for_session_scripts ("the session \"sandbox\"");
 					session->lua_scripts ().set_state (scripts);
 					ScriptApproval::stop_asking ();
 					session->lua_scripts ().set_state (XMLNode ("Scripts"));
@@ -486,7 +486,7 @@ TEST_F (LuaHost, ASessionsScriptsAreApprovedOncePerTextInTheUsersConfiguration)
 	auto load = [&] (XMLNode const& n, Gtk::ResponseType answer) {
 		unlink (made.c_str ());
 		ApprovalAnswer a (answer);
-		ScriptApproval::ask_for_session_scripts ("approvals");
+		ScriptApproval::ask_for_session_scripts ("the session \"approvals\"");
 		session->lua_scripts ().set_state (n);
 		ScriptApproval::stop_asking ();
 		const bool loaded = !session->registered_lua_functions ().empty ();
