@@ -10,6 +10,7 @@
 #include <cairomm/context.h>
 
 #include "zelt/compose.h"
+#include "zelt/event_loop.h"
 #include "zelt/failed_constructor.h"
 #include "zelt/file_utils.h"
 #include "zelt/transmitter.h"
@@ -29,7 +30,6 @@
 #include "luabinder/luabinder.h"
 
 #include "config/gui_loop.h"
-#include "zelt/event_loop.h"
 #include "config/i18n.h"
 #include "config/lua_os.h"
 #include "config/timers.h"
@@ -44,8 +44,8 @@
 #include "scripting/lua_save_text.h"
 #include "scripting/lua_script_env.h"
 #include "scripting/luainstance.h"
-#include "scripting/script_parameter_dialog.h"
 #include "scripting/script_approval.h"
+#include "scripting/script_parameter_dialog.h"
 #include "scripting/script_selector.h"
 
 using namespace VELMOR;

@@ -138,7 +138,9 @@ void
 ScriptSelector::refresh ()
 {
 	LuaScripting::instance ().refresh (false);
+	/* nothing chosen until a row names a script again */
 	_script.reset ();
+	_add->set_sensitive (false);
 	_scripts = LuaScripting::instance ().scripts (_script_type);
 	setup_list ();
 }

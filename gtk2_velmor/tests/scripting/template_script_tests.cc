@@ -42,6 +42,7 @@
 #include "luabinder/lua_state.h"
 #include "luabinder/luabinder.h"
 #include "velmor/scripting/lua_bindings.h"
+#include "velmor/scripting/lua_scripting.h"
 #include "scripting/luainstance.h"
 #include "scripting/script_approval.h"
 #include "scripting/template_script.h"
@@ -341,6 +342,18 @@ TEST_F (TemplateScripts, ScriptsAreSandboxedUntilTheUserAllowsThem)
 		EXPECT_NE (0, access (marker.c_str (), F_OK));
 	}
 	EXPECT_TRUE (ScriptApproval::approved (test_support::read_file (path)));
+	/* a set-up script of the user's script folder (a factory template) is
+	 * the user's own: it has what the option gives, unasked */
+	{
+		const std::string own = VELMOR::LuaScripting::user_script_dir () + "/own_setup.lua";
+		std::ofstream (own) << code << "-- the user's\n";
+		ApprovalAnswer allow (Gtk::RESPONSE_ACCEPT);
+		app->meta_session_setup (own);
+		EXPECT_EQ (allow.asked, 0);
+		EXPECT_EQ (0, access (marker.c_str (), F_OK));
+		unlink (marker.c_str ());
+		unlink (own.c_str ());
+	}
 	/* with the option on nothing is asked and nothing reached */
 	UIConfiguration::instance ().set_sandbox_all_lua_scripts (true);
 	{
