@@ -860,9 +860,9 @@ TEST_F (LuaHost, SelectorOffersTheScriptsOfItsType)
 		}
 		ASSERT_TRUE (s.script ());
 		EXPECT_EQ (s.script ()->name, "Selectable");
-		EXPECT_EQ (s.author_label ().get_text (), "Tester");
+		EXPECT_EQ (s.author ().get_text (), "Tester");
 		EXPECT_EQ (s.description ().get_text (), "picked");
-		EXPECT_EQ (s.type_label ().get_text (), "EditorAction");
+		EXPECT_EQ (s.type ().get_text (), "EditorAction");
 		EXPECT_TRUE (s.accept_button ().get_sensitive ());
 		/* a row no script has (the separator) keeps the choice */
 		s.script_list ().set_active (1);
@@ -897,11 +897,11 @@ TEST_F (LuaHost, SelectorOffersTheScriptsOfItsType)
 		EXPECT_EQ (s.script ()->name, "Shortcut");
 		EXPECT_EQ (s.description ().get_text (), "a menu action");
 		EXPECT_TRUE (s.accept_button ().get_sensitive ());
-		EXPECT_FALSE (s.type_label ().get_visible ());
-		EXPECT_FALSE (s.author_label ().get_visible ());
+		EXPECT_FALSE (s.type ().get_visible ());
+		EXPECT_FALSE (s.author ().get_visible ());
 		s.script_list ().set_active (2);
-		EXPECT_TRUE (s.type_label ().get_visible ());
-		EXPECT_TRUE (s.author_label ().get_visible ());
+		EXPECT_TRUE (s.type ().get_visible ());
+		EXPECT_TRUE (s.author ().get_visible ());
 		/* a script whose file went since the index was read cannot be added */
 		unlink ((dir + "/sel_shortcut.lua").c_str ());
 		s.script_list ().set_active (0);
