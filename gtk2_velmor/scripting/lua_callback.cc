@@ -241,6 +241,7 @@ LuaCallback::set_session (Session* s)
 void
 LuaCallback::session_going_away ()
 {
+	LuaInstance::ensure_gui_thread ("LuaCallback::session_going_away");
 	_lua->collect_garbage ();
 	_connections.drop_connections ();
 	SessionHandlePtr::set_session (nullptr);

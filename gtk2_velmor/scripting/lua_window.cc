@@ -175,6 +175,7 @@ LuaWindow::~LuaWindow ()
 void
 LuaWindow::reinit_lua ()
 {
+	LuaInstance::ensure_gui_thread ("LuaWindow::reinit_lua");
 	const bool sandbox = UIConfiguration::instance ().get_sandbox_all_lua_scripts ();
 	_lua.reset (new LuaState (true, sandbox));
 	_lua->set_print ([this] (std::string const& s) { append_text (s); });
@@ -203,6 +204,7 @@ LuaWindow::set_session (Session* s)
 void
 LuaWindow::session_going_away ()
 {
+	LuaInstance::ensure_gui_thread ("LuaWindow::session_going_away");
 	reinit_lua ();
 	VELMOR::SessionHandlePtr::set_session (nullptr);
 	_session = nullptr;

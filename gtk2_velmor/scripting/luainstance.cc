@@ -468,12 +468,7 @@ LuaInstance::set_session (Session* s)
 void
 LuaInstance::session_going_away ()
 {
-	if (ZELT::EventLoop* loop = gui_loop ()) {
-		if (!loop->caller_is_self ()) {
-			ZELT::fatal << ZELT::string_compose (_("programming error: %1"), "LuaInstance::session_going_away called outside the GUI thread") << ZELT::endmsg;
-			abort ();
-		}
-	}
+	ensure_gui_thread ("LuaInstance::session_going_away");
 	_second_connection.disconnect ();
 	_point_one_second_connection.disconnect ();
 	for (int i = 0; i < max_actions; ++i) {
@@ -486,6 +481,16 @@ LuaInstance::session_going_away ()
 	_session = nullptr;
 	LuaBindings::set_session (_lua->state (), nullptr);
 	_lua->collect_garbage ();
+}
+
+void
+LuaInstance::ensure_gui_thread (char const* who)
+{
+	ZELT::EventLoop* loop = gui_loop ();
+	if (loop && !loop->caller_is_self ()) {
+		ZELT::fatal << ZELT::string_compose (_("programming error: %1"), std::string (who) + " called outside the GUI thread") << ZELT::endmsg;
+		abort ();
+	}
 }
 
 void

@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iostream>
 #include <list>
 #include <map>
 #include <tuple>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <glib.h>
@@ -297,6 +299,23 @@ TEST_F (LuaHost, ScriptsAddedWithoutASessionStayWhenOneLoads)
 	EXPECT_FALSE (li ()->lua_action_name (2, name));
 	c.disconnect ();
 	li ()->set_session (session);
+
+	/* the session's end is the GUI thread's: from another thread it is a
+	 * programming error that ends the program (the test runs again in a
+	 * program of its own for that) */
+	::testing::FLAGS_gtest_death_test_style = "threadsafe";
+	struct FatalToStderr : public ZELT::Receiver {
+		FatalToStderr () { listen_to (ZELT::fatal); }
+		~FatalToStderr () override { hangup (); }
+		void receive (ZELT::Transmitter::Channel, const char* m) override { std::cerr << m << std::endl; }
+	};
+	ASSERT_DEATH (
+	    {
+		    FatalToStderr say;
+		    std::thread t ([] { LuaInstance::instance ()->session_going_away (); });
+		    t.join ();
+	    },
+	    "programming error: LuaInstance::session_going_away called outside the GUI thread");
 	std::vector<std::string> names = li ()->lua_action_names ();
 	EXPECT_NE (std::find (names.begin (), names.end (), "Early"), names.end ());
 }
