@@ -29,7 +29,8 @@ run_template_script (std::string const& path, VELMOR::Session* session, PublicEd
 }
 
 TemplateScriptResult
-run_template_script (std::string const& path, VELMOR::Session* session, PublicEditor* editor, bool sandbox, std::function<void (LuaState&)> const& body)
+run_template_script (std::string const& path, VELMOR::Session* session, PublicEditor* editor, bool sandbox, std::function<void (LuaState&)> const& body,
+                     std::string const* allowed_text)
 {
 	if (path.empty () || !Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR)) {
 		return TemplateScriptResult::Missing;
@@ -38,6 +39,10 @@ run_template_script (std::string const& path, VELMOR::Session* session, PublicEd
 	if (!ZELT::read_file (path, code, template_max_size)) {
 		ZELT::warning << "LuaException: cannot read " << path << ZELT::endmsg;
 		return TemplateScriptResult::LuaError;
+	}
+	/* the rights were given to a text: a file changed since runs sandboxed */
+	if (allowed_text && *allowed_text != code) {
+		sandbox = true;
 	}
 
 	LuaState lua (true, sandbox);

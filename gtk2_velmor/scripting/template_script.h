@@ -29,9 +29,10 @@ enum class TemplateScriptResult {
 TemplateScriptResult run_template_script (std::string const& path, VELMOR::Session*, PublicEditor*,
                                           std::function<void (LuaState&)> const& body);
 /* The same, without the sandbox unless `sandbox` (for a script of the user's
- * script folders, or one the user allowed). */
+ * script folders, or one the user allowed: then `allowed_text` is the text
+ * allowed, and a file that holds another runs sandboxed). */
 TemplateScriptResult run_template_script (std::string const& path, VELMOR::Session*, PublicEditor*, bool sandbox,
-                                          std::function<void (LuaState&)> const& body);
+                                          std::function<void (LuaState&)> const& body, std::string const* allowed_text = nullptr);
 
 /* The string, number and boolean entries with string keys of the table at
  * the top of the interpreter's stack, as text (Lua's tostring); pops it. */

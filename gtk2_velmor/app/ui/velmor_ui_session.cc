@@ -960,12 +960,14 @@ VELMOR_UI::meta_session_setup (string const& script_path)
 	 * script folders (the program's, the user's); one that came with a
 	 * template only once the user allowed it */
 	bool sandbox = true;
+	std::string text;
+	bool asked = false;
 	if (!UIConfiguration::instance ().get_sandbox_all_lua_scripts ()) {
 		if (ScriptApproval::in_script_folders (script_path)) {
 			sandbox = false;
 		} else {
-			std::string text;
 			if (Glib::file_test (script_path, Glib::FILE_TEST_IS_REGULAR) && ZELT::read_file (script_path, text, 1 << 20)) {
+				asked = true;
 				const string folder = Glib::path_get_basename (Glib::path_get_dirname (script_path));
 				sandbox = !ScriptApproval::may_run_unsandboxed (nullptr, Glib::path_get_basename (script_path),
 				                                                string_compose (_("the template \"%1\""), folder), text);
@@ -981,7 +983,7 @@ VELMOR_UI::meta_session_setup (string const& script_path)
 		}
 		lua.call (0, 1);
 		lua.call (0, 0);
-	});
+	}, asked ? &text : nullptr);
 	if (res == TemplateScriptResult::NativeError) {
 		display_insufficient_ports_message ();
 	}

@@ -354,6 +354,23 @@ TEST_F (TemplateScripts, ScriptsAreSandboxedUntilTheUserAllowsThem)
 		unlink (marker.c_str ());
 		unlink (own.c_str ());
 	}
+	/* the rights go with the text allowed: a file that holds another runs
+	 * sandboxed */
+	{
+		const std::string allowed = test_support::read_file (path) + "-- as it was\n";
+		Messages quiet;
+		auto body = [] (LuaState& lua) {
+			lua_getglobal (lua.state (), "factory");
+			lua.call (0, 1);
+			lua.call (0, 0);
+		};
+		EXPECT_EQ (run_template_script (path, session, nullptr, false, body, &allowed), TemplateScriptResult::LuaError);
+		EXPECT_NE (0, access (marker.c_str (), F_OK));
+		const std::string same = test_support::read_file (path);
+		EXPECT_EQ (run_template_script (path, session, nullptr, false, body, &same), TemplateScriptResult::Done);
+		EXPECT_EQ (0, access (marker.c_str (), F_OK));
+		unlink (marker.c_str ());
+	}
 	/* with the option on nothing is asked and nothing reached */
 	UIConfiguration::instance ().set_sandbox_all_lua_scripts (true);
 	{
