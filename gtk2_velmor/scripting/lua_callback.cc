@@ -1,6 +1,10 @@
 #include <glib.h>
 
+#include <list>
+#include <memory>
+
 #include "zelt/failed_constructor.h"
+#include "zelt/properties.h"
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
@@ -237,6 +241,7 @@ LuaCallback::set_session (Session* s)
 void
 LuaCallback::session_going_away ()
 {
+	LuaInstance::ensure_gui_thread ("LuaCallback::session_going_away");
 	_lua->collect_garbage ();
 	_connections.drop_connections ();
 	SessionHandlePtr::set_session (nullptr);
@@ -383,7 +388,9 @@ LuaCallback::connect_signal (int n)
 			}
 			break;
 		case Change:
-			PresentationInfo::Change.connect (_connections, ir, [=] (ZELT::PropertyChange const&) { deliver (n, push_nil, none); }, loop);
+			PresentationInfo::Change.connect (_connections, ir, [=] (ZELT::PropertyChange const& what) {
+				deliver (n, push_nil, [what] (lua_State* L) { luabinder::Stack<ZELT::PropertyChange>::push (L, what); return 1; });
+			}, loop);
 			break;
 		case PluginListChanged:
 			PluginManager::instance ().PluginListChanged.connect (_connections, ir, [=] () { deliver (n, push_nil, none); }, loop);
@@ -405,7 +412,18 @@ LuaCallback::connect_signal (int n)
 			DiskReader::Underrun.connect (_connections, ir, [=] (DiskReader*) { deliver (n, push_nil, none); }, loop);
 			break;
 		case RegionsPropertyChanged:
-			Region::RegionsPropertyChanged.connect (_connections, ir, [=] (std::shared_ptr<Region>, ZELT::PropertyChange const&) { deliver (n, push_nil, none); }, loop);
+			/* the engine tells of one region at a time: a list of one */
+			Region::RegionsPropertyChanged.connect (_connections, ir, [=] (std::shared_ptr<Region> r, ZELT::PropertyChange const& what) {
+				std::list<std::shared_ptr<Region>> regions;
+				if (r) {
+					regions.push_back (r);
+				}
+				deliver (n, push_nil, [regions, what] (lua_State* L) {
+					luabinder::Stack<std::list<std::shared_ptr<Region>>>::push (L, regions);
+					luabinder::Stack<ZELT::PropertyChange>::push (L, what);
+					return 2;
+				});
+			}, loop);
 			break;
 		case LuaTimerS:
 			LuaInstance::LuaTimerS.connect (_connections, ir, [=] () { deliver (n, push_nil, none); }, loop);
@@ -559,7 +577,9 @@ LuaCallback::connect_signal (int n)
 			s->RouteGroupsReordered.connect (_connections, ir, no_args, loop);
 			break;
 		case RouteProcessorsChanged:
-			s->RouteProcessorsChanged.connect (_connections, ir, [=] (RouteProcessorChange) { deliver (n, session, none); }, loop);
+			s->RouteProcessorsChanged.connect (_connections, ir, [=] (RouteProcessorChange c) {
+				deliver (n, session, [c] (lua_State* L) { luabinder::Stack<RouteProcessorChange>::push (L, c); return 1; });
+			}, loop);
 			break;
 		default:
 			break;

@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 
@@ -24,6 +25,8 @@ extern "C" {
 
 #include "velmor/config/rc_configuration.h"
 #include "velmor/control/automation_types.h"
+
+#include "luabinder/luabinder.h"
 
 #include "zedor2ezu/colors.h"
 #include "zedor2ezu/utils.h"
@@ -66,6 +69,31 @@ field_number (lua_State* L, int t, char const* k, double& v)
 	}
 	lua_pop (L, 1);
 	return is;
+}
+
+/* an integer entry: a number without an integer value is the script's error */
+bool
+field_integer (lua_State* L, int t, char const* k, int& v)
+{
+	lua_getfield (L, t, k);
+	if (lua_type (L, -1) != LUA_TNUMBER) {
+		lua_pop (L, 1);
+		return false;
+	}
+	lua_Integer i = 0;
+	bool integral = true;
+	if (lua_isinteger (L, -1)) {
+		i = lua_tointeger (L, -1);
+	} else {
+		const lua_Number n = lua_tonumber (L, -1);
+		integral = std::floor (n) == n && lua_numbertointeger (n, &i);
+	}
+	lua_pop (L, 1);
+	if (!integral || i < INT32_MIN || i > INT32_MAX) {
+		throw luabinder::LuaException (std::string ("dialog entry '") + k + "' has no integer representation");
+	}
+	v = (int) i;
+	return true;
 }
 
 bool
@@ -527,14 +555,10 @@ alignment (std::string const& a)
 
 } // namespace
 
-Dialog::Dialog (std::string const& title, lua_State* L, int idx)
-	: _dialog (new VelmorDialog (title, true, false))
-	, _table (1, 1, false)
+/* the widgets of the description's rows, in its order */
+void
+Dialog::build_widgets (lua_State* L, int idx)
 {
-	idx = lua_absindex (L, idx);
-	if (!lua_istable (L, idx)) {
-		return;
-	}
 	lua_pushnil (L);
 	while (lua_next (L, idx)) {
 		const int row = lua_gettop (L);
@@ -551,7 +575,6 @@ Dialog::Dialog (std::string const& title, lua_State* L, int idx)
 			lua_pop (L, 1);
 			continue;
 		}
-		double num = 0;
 		Widget* w = nullptr;
 		if (type == "heading" || type == "label") {
 			w = new Heading (t, type == "heading", alignment (field_string (L, row, "align")));
@@ -566,13 +589,14 @@ Dialog::Dialog (std::string const& title, lua_State* L, int idx)
 		} else if (type == "number" || type == "slider") {
 			double min = 0, max = 0;
 			if (field_number (L, row, "min", min) && field_number (L, row, "max", max)) {
-				double dflt = min, step = 1, digits = 0;
+				double dflt = min, step = 1;
+				int digits = 0;
 				field_number (L, row, "default", dflt);
 				if (type == "number") {
 					field_number (L, row, "step", step);
 				}
-				field_number (L, row, "digits", digits);
-				Number* n = new Number (key, t, type == "slider", (int) digits, min, max, dflt, step);
+				field_integer (L, row, "digits", digits);
+				Number* n = new Number (key, t, type == "slider", digits, min, max, dflt, step);
 				if (type == "slider") {
 					/* "scalepoints": position = label */
 					std::map<double, std::string> marks;
@@ -609,15 +633,41 @@ Dialog::Dialog (std::string const& title, lua_State* L, int idx)
 			w = new ColorPicker (key);
 		}
 		if (w) {
-			if (field_number (L, row, "col", num)) {
-				w->col = (int) num;
-			}
-			if (field_number (L, row, "colspan", num)) {
-				w->colspan = std::max (1, (int) num);
-			}
 			_widgets.push_back (w);
+			int place = 0;
+			if (field_integer (L, row, "col", place)) {
+				if (place < 0) {
+					throw luabinder::LuaException ("dialog entry 'col' cannot be negative");
+				}
+				w->col = place;
+			}
+			if (field_integer (L, row, "colspan", place)) {
+				if (place < 1) {
+					throw luabinder::LuaException ("dialog entry 'colspan' must be at least 1");
+				}
+				w->colspan = place;
+			}
 		}
 		lua_pop (L, 1);
+	}
+}
+
+Dialog::Dialog (std::string const& title, lua_State* L, int idx)
+	: _dialog (new VelmorDialog (title, true, false))
+	, _table (1, 1, false)
+{
+	idx = lua_absindex (L, idx);
+	if (!lua_istable (L, idx)) {
+		return;
+	}
+	try {
+		build_widgets (L, idx);
+	} catch (...) {
+		for (Widget* w : _widgets) {
+			delete w;
+		}
+		_widgets.clear ();
+		throw;
 	}
 
 	_dialog->add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);

@@ -61,6 +61,7 @@ private:
 	std::vector<Widget*> _widgets;
 
 	void table_size_request (Gtk::Requisition*);
+	void build_widgets (lua_State*, int idx);
 };
 
 } // namespace LuaDialog

@@ -175,6 +175,7 @@ LuaWindow::~LuaWindow ()
 void
 LuaWindow::reinit_lua ()
 {
+	LuaInstance::ensure_gui_thread ("LuaWindow::reinit_lua");
 	const bool sandbox = UIConfiguration::instance ().get_sandbox_all_lua_scripts ();
 	_lua.reset (new LuaState (true, sandbox));
 	_lua->set_print ([this] (std::string const& s) { append_text (s); });
@@ -203,6 +204,7 @@ LuaWindow::set_session (Session* s)
 void
 LuaWindow::session_going_away ()
 {
+	LuaInstance::ensure_gui_thread ("LuaWindow::session_going_away");
 	reinit_lua ();
 	VELMOR::SessionHandlePtr::set_session (nullptr);
 	_session = nullptr;
@@ -333,11 +335,20 @@ LuaWindow::refresh_scriptlist ()
 			++i;
 		}
 	}
+	/* the buffer being edited stays the one of its file: a second record of
+	 * the same file would let one save undo the other's */
+	auto buffer_of = [this] (LuaScriptInfoPtr const& s) {
+		ScriptBufferPtr const& c = _current_buffer;
+		if (c && !(c->flags & ScriptBuffer::Scratch) && (c->flags & ScriptBuffer::HasFile) && c->path == s->path) {
+			return c;
+		}
+		return ScriptBufferPtr (new ScriptBuffer (s));
+	};
 	for (auto const& s : LuaScripting::instance ().scripts (LuaScriptInfo::EditorAction)) {
-		_script_buffers.push_back (ScriptBufferPtr (new ScriptBuffer (s)));
+		_script_buffers.push_back (buffer_of (s));
 	}
 	for (auto const& s : LuaScripting::instance ().scripts (LuaScriptInfo::Snippet)) {
-		_script_buffers.push_back (ScriptBufferPtr (new ScriptBuffer (s)));
+		_script_buffers.push_back (buffer_of (s));
 	}
 	rebuild_menu ();
 }
@@ -575,10 +586,13 @@ LuaWindow::save_script ()
 		show_error (ZELT::string_compose (_("Error saving file: %1"), e.what ()));
 		return;
 	}
+	/* the scratch buffer becomes the buffer of its new file (the index's
+	 * refresh keeps it as that file's one buffer) */
 	_current_buffer->path = path;
 	_current_buffer->name = lsi->name;
+	_current_buffer->type = lsi->type;
 	_current_buffer->flags |= ScriptBuffer::HasFile;
-	_current_buffer->flags &= ~(ScriptBuffer::ReadOnly | ScriptBuffer::Dirty);
+	_current_buffer->flags &= ~(ScriptBuffer::ReadOnly | ScriptBuffer::Dirty | ScriptBuffer::Scratch);
 	update_gui_state ();
 	LuaScripting::instance ().refresh (true);
 	append_text ("> " + ZELT::string_compose (_("Saved as %1"), path));

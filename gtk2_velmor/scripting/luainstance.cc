@@ -10,6 +10,7 @@
 #include <cairomm/context.h>
 
 #include "zelt/compose.h"
+#include "zelt/event_loop.h"
 #include "zelt/failed_constructor.h"
 #include "zelt/file_utils.h"
 #include "zelt/transmitter.h"
@@ -43,6 +44,7 @@
 #include "scripting/lua_save_text.h"
 #include "scripting/lua_script_env.h"
 #include "scripting/luainstance.h"
+#include "scripting/script_approval.h"
 #include "scripting/script_parameter_dialog.h"
 #include "scripting/script_selector.h"
 
@@ -75,20 +77,6 @@ base64_decode (std::string const& s)
 	return r;
 }
 
-/* a script of the script index named by "x-script-origin": only paths of the
- * script search path are read */
-bool
-in_script_path (std::string const& path)
-{
-	for (std::string const& dir : LuaScripting::search_path ()) {
-		const std::string d = dir + G_DIR_SEPARATOR_S;
-		if (path.compare (0, d.size (), d) == 0 && path.find ("/../") == std::string::npos) {
-			return true;
-		}
-	}
-	return false;
-}
-
 /* the origin file's current text (when "update-action-scripts" is on) */
 std::string
 read_origin_script (std::string path)
@@ -102,7 +90,9 @@ read_origin_script (std::string path)
 			path = found;
 		}
 	}
-	if (!in_script_path (path)) {
+	/* a script of the script index named by "x-script-origin": only paths of
+	 * the script search path are read */
+	if (!ScriptApproval::in_script_folders (path)) {
 		return std::string ();
 	}
 	std::string code;
@@ -434,13 +424,11 @@ LuaInstance::set_session (Session* s)
 			}
 		}
 	}
-	if (!s) {
-		if (_session) {
-			session_going_away ();
-		}
+	SessionHandlePtr::set_session (s);
+	if (!_session) {
+		/* the session's end comes through session_going_away */
 		return;
 	}
-	SessionHandlePtr::set_session (s);
 	load_state ();
 	if (!unsaved.empty ()) {
 		int next = 0;
@@ -470,6 +458,8 @@ LuaInstance::set_session (Session* s)
 	for (auto const& c : _callbacks) {
 		c.second->set_session (_session);
 	}
+	_second_connection.disconnect ();
+	_point_one_second_connection.disconnect ();
 	_second_connection = Timers::second_connect (sigc::mem_fun (*this, &LuaInstance::every_second));
 	_point_one_second_connection = Timers::rapid_connect (sigc::mem_fun (*this, &LuaInstance::every_point_one_seconds));
 	SetSession ();
@@ -478,6 +468,7 @@ LuaInstance::set_session (Session* s)
 void
 LuaInstance::session_going_away ()
 {
+	ensure_gui_thread ("LuaInstance::session_going_away");
 	_second_connection.disconnect ();
 	_point_one_second_connection.disconnect ();
 	for (int i = 0; i < max_actions; ++i) {
@@ -490,6 +481,16 @@ LuaInstance::session_going_away ()
 	_session = nullptr;
 	LuaBindings::set_session (_lua->state (), nullptr);
 	_lua->collect_garbage ();
+}
+
+void
+LuaInstance::ensure_gui_thread (char const* who)
+{
+	ZELT::EventLoop* loop = gui_loop ();
+	if (loop && !loop->caller_is_self ()) {
+		ZELT::fatal << ZELT::string_compose (_("programming error: %1"), std::string (who) + " called outside the GUI thread") << ZELT::endmsg;
+		abort ();
+	}
 }
 
 void

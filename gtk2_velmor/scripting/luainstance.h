@@ -141,6 +141,10 @@ public:
 	/* the user's state file */
 	static std::string state_file_path ();
 
+	/* Ends the program (a programming error naming `who`) when called
+	 * outside the GUI thread. */
+	static void ensure_gui_thread (char const* who);
+
 private:
 	LuaInstance ();
 	void init ();

@@ -34,16 +34,6 @@ guarded (F f) -> decltype (f ())
 	}
 }
 
-/* a 1-based script index into a 0-based position */
-size_t
-index_arg (lua_Integer i)
-{
-	if (i < 1) {
-		throw LuaException ("array index out of range");
-	}
-	return (size_t) (i - 1);
-}
-
 size_t
 count_arg (lua_Integer n)
 {

@@ -1,6 +1,9 @@
 #include <glibmm/fileutils.h>
 #include <gtkmm/stock.h>
 
+#include <string>
+#include <vector>
+
 #include "velmor/scripting/lua_scripting.h"
 
 #include "config/i18n.h"
@@ -18,29 +21,29 @@ const char* const shortcut_text = "Shortcut";
 
 ScriptSelector::ScriptSelector (Gtk::Window& parent, std::string const& title, LuaScriptInfo::ScriptType type)
 	: VelmorDialog (parent, title, true, false)
-	, _type ("<b>Type:</b>", Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER)
-	, _type_label ("", Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)
-	, _author ("<b>Author:</b>", Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER)
-	, _author_label ("", Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)
-	, _desc_label ("", Gtk::ALIGN_LEFT, Gtk::ALIGN_START)
+	, _type_label ("<b>Type:</b>", Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER)
+	, _type ("", Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)
+	, _author_label ("<b>Author:</b>", Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER)
+	, _author ("", Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)
+	, _description ("", Gtk::ALIGN_LEFT, Gtk::ALIGN_START)
 	, _desc_frame (_("Description"))
 	, _table (3, 2, false)
 	, _scripts (LuaScripting::instance ().scripts (type))
 	, _script_type (type)
 {
-	_type.set_use_markup ();
-	_author.set_use_markup ();
-	_desc_label.set_padding (5, 5);
-	_desc_label.set_line_wrap ();
-	_desc_frame.add (_desc_label);
+	_type_label.set_use_markup ();
+	_author_label.set_use_markup ();
+	_description.set_padding (5, 5);
+	_description.set_line_wrap ();
+	_desc_frame.add (_description);
 
 	_table.set_row_spacings (6);
 	_table.set_col_spacings (6);
 	const Gtk::AttachOptions EF = Gtk::EXPAND | Gtk::FILL;
-	_table.attach (_type, 0, 1, 0, 1, EF, Gtk::SHRINK);
-	_table.attach (_type_label, 1, 2, 0, 1, EF, Gtk::SHRINK);
-	_table.attach (_author, 0, 1, 1, 2, EF, Gtk::SHRINK);
-	_table.attach (_author_label, 1, 2, 1, 2, EF, Gtk::SHRINK);
+	_table.attach (_type_label, 0, 1, 0, 1, EF, Gtk::SHRINK);
+	_table.attach (_type, 1, 2, 0, 1, EF, Gtk::SHRINK);
+	_table.attach (_author_label, 0, 1, 1, 2, EF, Gtk::SHRINK);
+	_table.attach (_author, 1, 2, 1, 2, EF, Gtk::SHRINK);
 	_table.attach (_desc_frame, 0, 2, 2, 3, EF, EF);
 
 	get_vbox ()->set_spacing (6);
@@ -57,7 +60,7 @@ ScriptSelector::ScriptSelector (Gtk::Window& parent, std::string const& title, L
 	_add->set_sensitive (false);
 
 	_script_combo.set_row_separator_func (sigc::mem_fun (*this, &ScriptSelector::script_separator));
-	_combo_changed = _script_combo.signal_changed ().connect (sigc::mem_fun (*this, &ScriptSelector::script_combo_changed));
+	_combo_changed_connection = _script_combo.signal_changed ().connect (sigc::mem_fun (*this, &ScriptSelector::script_combo_changed));
 
 	setup_list ();
 	show_all ();
@@ -77,61 +80,67 @@ ScriptSelector::script_separator (Glib::RefPtr<Gtk::TreeModel> const& m, Gtk::Tr
 void
 ScriptSelector::setup_list ()
 {
-	_combo_changed.block ();
+	_combo_changed_connection.block ();
+	const bool actions = _script_type == LuaScriptInfo::EditorAction;
+	std::vector<std::string> names;
+	for (auto const& s : _scripts) {
+		/* an action script called "Shortcut" is the row at the top */
+		if (actions && s->name == shortcut_text) {
+			continue;
+		}
+		names.push_back (s->name);
+	}
 	_script_combo.clear_items ();
-	if (_script_type == LuaScriptInfo::EditorAction) {
+	if (actions) {
 		_script_combo.append_text (shortcut_text);
 		_script_combo.append_text (separator_text);
 	}
-	for (auto const& s : _scripts) {
-		_script_combo.append_text (s->name);
+	for (auto const& n : names) {
+		_script_combo.append_text (n);
 	}
-	_combo_changed.unblock ();
 	_script_combo.set_active (0);
+	script_combo_changed ();
+	_combo_changed_connection.unblock ();
 }
 
 void
 ScriptSelector::script_combo_changed ()
 {
 	const std::string name = _script_combo.get_active_text ();
-	_script.reset ();
-	if (name == shortcut_text && _script_type == LuaScriptInfo::EditorAction) {
-		_type.hide ();
-		_type_label.hide ();
-		_author.hide ();
-		_author_label.hide ();
-		_desc_label.set_text (_("Add a menu action as a shortcut"));
-		_add->set_sensitive (false);
-		return;
-	}
-	_type.show ();
-	_type_label.show ();
-	_author.show ();
-	_author_label.show ();
+	/* of several scripts with the name the last is taken; with none the
+	 * choice stays */
 	for (auto const& s : _scripts) {
 		if (s->name == name) {
 			_script = s;
-			break;
 		}
 	}
-	if (_script) {
-		_type_label.set_text (LuaScriptInfo::type2str (_script->type));
-		_author_label.set_text (_script->author);
-		_desc_label.set_text (_script->description);
-		_add->set_sensitive (Glib::file_test (_script->path, Glib::FILE_TEST_EXISTS));
-	} else {
-		_type_label.set_text ("");
-		_author_label.set_text ("");
-		_desc_label.set_text ("");
-		_add->set_sensitive (false);
+	if (!_script) {
+		return;
 	}
+	if (_script->name != shortcut_text) {
+		_type_label.show ();
+		_type.show ();
+		_author_label.show ();
+		_author.show ();
+		_type.set_text (LuaScriptInfo::type2str (_script->type));
+		_author.set_text (_script->author);
+	} else {
+		_type_label.hide ();
+		_type.hide ();
+		_author_label.hide ();
+		_author.hide ();
+	}
+	_description.set_text (_script->description);
+	_add->set_sensitive (Glib::file_test (_script->path, Glib::FILE_TEST_EXISTS));
 }
 
 void
 ScriptSelector::refresh ()
 {
 	LuaScripting::instance ().refresh (false);
+	/* nothing chosen until a row names a script again */
 	_script.reset ();
+	_add->set_sensitive (false);
 	_scripts = LuaScripting::instance ().scripts (_script_type);
 	setup_list ();
 }

@@ -27,25 +27,25 @@ public:
 	/* for tests */
 	Gtk::ComboBoxText& script_list () { return _script_combo; }
 	Gtk::Button& accept_button () { return *_add; }
-	Gtk::Label& description () { return _desc_label; }
-	Gtk::Label& type_label () { return _type_label; }
-	Gtk::Label& author_label () { return _author_label; }
+	Gtk::Label& description () { return _description; }
+	Gtk::Label& type () { return _type; }
+	Gtk::Label& author () { return _author; }
 	void refresh ();
 
 private:
 	Gtk::ComboBoxText _script_combo;
-	Gtk::Label _type;
 	Gtk::Label _type_label;
-	Gtk::Label _author;
+	Gtk::Label _type;
 	Gtk::Label _author_label;
-	Gtk::Label _desc_label;
+	Gtk::Label _author;
+	Gtk::Label _description;
 	Gtk::Frame _desc_frame;
 	Gtk::Table _table;
 	Gtk::Button* _add;
 	VELMOR::LuaScriptList _scripts;
 	VELMOR::LuaScriptInfoPtr _script;
 	VELMOR::LuaScriptInfo::ScriptType _script_type;
-	sigc::connection _combo_changed;
+	sigc::connection _combo_changed_connection;
 
 	void setup_list ();
 	void script_combo_changed ();

@@ -25,6 +25,13 @@ const size_t template_max_size = 1 << 20;
 TemplateScriptResult
 run_template_script (std::string const& path, VELMOR::Session* session, PublicEditor* editor, std::function<void (LuaState&)> const& body)
 {
+	return run_template_script (path, session, editor, true, body);
+}
+
+TemplateScriptResult
+run_template_script (std::string const& path, VELMOR::Session* session, PublicEditor* editor, bool sandbox, std::function<void (LuaState&)> const& body,
+                     std::string const* allowed_text)
+{
 	if (path.empty () || !Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR)) {
 		return TemplateScriptResult::Missing;
 	}
@@ -33,13 +40,17 @@ run_template_script (std::string const& path, VELMOR::Session* session, PublicEd
 		ZELT::warning << "LuaException: cannot read " << path << ZELT::endmsg;
 		return TemplateScriptResult::LuaError;
 	}
+	/* the rights were given to a text: a file changed since runs sandboxed */
+	if (allowed_text && *allowed_text != code) {
+		sandbox = true;
+	}
 
-	LuaState lua (true, true);
+	LuaState lua (true, sandbox);
 	lua.set_print ([] (std::string const& s) { ZELT::info << "LuaTemplate: " << s << ZELT::endmsg; });
 	lua.set_work_limit (template_work_limit);
 	lua_State* L = lua.state ();
 	try {
-		LuaInstance::register_classes (L, true);
+		LuaInstance::register_classes (L, sandbox);
 		VELMOR::LuaBindings::set_session (L, session);
 		if (editor) {
 			luabinder::Stack<PublicEditor*>::push (L, editor);

@@ -24,10 +24,15 @@ enum class TemplateScriptResult {
 /* Loads and runs the script file, then `body` (which calls into the script
  * through the interpreter, luabinder::call). The script's "print" goes to
  * the information channel prefixed "LuaTemplate: ". Such scripts come with
- * templates, archives and downloads: they always run sandboxed (no files,
+ * templates, archives and downloads: they run sandboxed (no files,
  * processes or modules) and are stopped after a bounded amount of work. */
 TemplateScriptResult run_template_script (std::string const& path, VELMOR::Session*, PublicEditor*,
                                           std::function<void (LuaState&)> const& body);
+/* The same, without the sandbox unless `sandbox` (for a script of the user's
+ * script folders, or one the user allowed: then `allowed_text` is the text
+ * allowed, and a file that holds another runs sandboxed). */
+TemplateScriptResult run_template_script (std::string const& path, VELMOR::Session*, PublicEditor*, bool sandbox,
+                                          std::function<void (LuaState&)> const& body, std::string const* allowed_text = nullptr);
 
 /* The string, number and boolean entries with string keys of the table at
  * the top of the interpreter's stack, as text (Lua's tostring); pops it. */

@@ -66,7 +66,13 @@ VELMOR_UI::set_session (VELMOR::Session* s)
 			}
 		}
 		map_transport_state ();
-		LuaInstance::instance ()->set_session (nullptr);
+		/* the script host ends its session itself (a null session is
+		 * nothing to it) */
+		if (LuaInstance* li = LuaInstance::instance ()) {
+			if (li->session ()) {
+				li->session_going_away ();
+			}
+		}
 		VELMOR::ControlProtocolManager::instance ().set_session (nullptr);
 		return;
 	}

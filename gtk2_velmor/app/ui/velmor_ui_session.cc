@@ -56,6 +56,7 @@
 #include "app/startup/splash.h"
 #include "dialogs/template_dialog.h"
 #include "app/ui/velmor_ui.h"
+#include "scripting/script_approval.h"
 #include "scripting/template_script.h"
 #include "zelt/unwinder.h"
 
@@ -153,6 +154,13 @@ VELMOR_UI::load_session_stage_two (string path, string snap_name, string mix_tem
 		msg.run ();
 		msg.hide ();
 	};
+
+	/* the scripts of the session's state run sandboxed unless the user lets
+	 * them have files and programs (asked once per text of a script) */
+	ScriptApproval::ask_for_session_scripts (string_compose (_("the session \"%1\""), snap_name));
+	struct TrustAsked {
+		~TrustAsked () { ScriptApproval::stop_asking (); }
+	} trust_asked;
 
 	try {
 		new_session = new Session (*AudioEngine::instance (), path, snap_name, 0, mix_template, false, 0);
@@ -383,6 +391,14 @@ VELMOR_UI::build_session_stage_two (string path, string snap_name, string sessio
 		sep = e.empty () ? string () : string ("\n\n---");
 		return e;
 	};
+
+	/* the scripts a template's state brings are asked about as a session's */
+	if (!meta && !session_template.empty ()) {
+		ScriptApproval::ask_for_session_scripts (string_compose (_("the template \"%1\""), Glib::path_get_basename (session_template)));
+	}
+	struct TrustAsked {
+		~TrustAsked () { ScriptApproval::stop_asking (); }
+	} trust_asked;
 
 	try {
 		new_session = new Session (*AudioEngine::instance (), path, snap_name,
@@ -940,9 +956,25 @@ VELMOR_UI::meta_session_setup (string const& script_path)
 	if (!_session) {
 		return;
 	}
-	/* always sandboxed, whatever "sandbox-all-lua-scripts" says: set-up
-	 * scripts come with templates, archives and downloads */
-	const TemplateScriptResult res = run_template_script (script_path, _session, editor, [] (LuaState& lua) {
+	/* sandboxed as "sandbox-all-lua-scripts" says when the script is of the
+	 * script folders (the program's, the user's); one that came with a
+	 * template only once the user allowed it */
+	bool sandbox = true;
+	std::string text;
+	bool asked = false;
+	if (!UIConfiguration::instance ().get_sandbox_all_lua_scripts ()) {
+		if (ScriptApproval::in_script_folders (script_path)) {
+			sandbox = false;
+		} else {
+			if (Glib::file_test (script_path, Glib::FILE_TEST_IS_REGULAR) && ZELT::read_file (script_path, text, 1 << 20)) {
+				asked = true;
+				const string folder = Glib::path_get_basename (Glib::path_get_dirname (script_path));
+				sandbox = !ScriptApproval::may_run_unsandboxed (nullptr, Glib::path_get_basename (script_path),
+				                                                string_compose (_("the template \"%1\""), folder), text);
+			}
+		}
+	}
+	const TemplateScriptResult res = run_template_script (script_path, _session, editor, sandbox, [] (LuaState& lua) {
 		lua_State* L = lua.state ();
 		lua_getglobal (L, "factory");
 		if (!lua_isfunction (L, -1)) {
@@ -951,7 +983,7 @@ VELMOR_UI::meta_session_setup (string const& script_path)
 		}
 		lua.call (0, 1);
 		lua.call (0, 0);
-	});
+	}, asked ? &text : nullptr);
 	if (res == TemplateScriptResult::NativeError) {
 		display_insufficient_ports_message ();
 	}

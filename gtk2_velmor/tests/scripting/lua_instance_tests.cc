@@ -3,12 +3,18 @@
  * scripts do to the session, what is kept in "ui_scripts", what the sandbox
  * keeps from which scripts, and what the windows show. */
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iostream>
 #include <list>
 #include <map>
+#include <tuple>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <glib.h>
@@ -21,18 +27,26 @@
 
 #include "../common/program_fixture.h"
 #include "../common/test_support.h"
+#include "approval_answer.h"
 
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
 #include "velmor/backend/port.h"
+#include "velmor/media/region.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/media/source.h"
+#include "velmor/media/source_factory.h"
 #include "velmor/mixer/io.h"
+#include "velmor/mixer/presentation_info.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/route_group.h"
 #include "velmor/scripting/lua_script_params.h"
 #include "velmor/scripting/lua_scripting.h"
+#include "velmor/scripting/session_scripts.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
+#include "velmor/session/filename_extensions.h"
 #include "velmor/util/filesystem_paths.h"
 
 #include "zedor2ezu/actions.h"
@@ -64,6 +78,7 @@
 #include "scripting/lua_script_manager.h"
 #include "scripting/lua_window.h"
 #include "scripting/luainstance.h"
+#include "scripting/script_approval.h"
 #include "scripting/script_parameter_dialog.h"
 #include "scripting/script_selector.h"
 
@@ -268,59 +283,198 @@ TEST_F (LuaHost, ScriptsAddedWithoutASessionStayWhenOneLoads)
 	li ()->set_session (session);
 	EXPECT_TRUE (li ()->lua_action_name (2, name));
 	EXPECT_EQ (name, "Kept");
+
+	/* a null session is nothing to the host: its slots stay, nothing is
+	 * announced; the session's end alone empties them */
+	int announced = 0;
+	sigc::connection c = li ()->ActionSlotChanged.connect ([&] (int, std::string) { ++announced; });
+	li ()->set_session (nullptr);
+	EXPECT_TRUE (li ()->lua_action_name (2, name));
+	EXPECT_EQ (announced, 0);
+	li ()->set_session (session);
+	EXPECT_TRUE (li ()->lua_action_name (2, name));
+	announced = 0;
+	li ()->session_going_away ();
+	EXPECT_EQ (announced, LuaInstance::max_actions);
+	EXPECT_FALSE (li ()->lua_action_name (2, name));
+	c.disconnect ();
+	li ()->set_session (session);
+
+	/* the session's end is the GUI thread's: from another thread it is a
+	 * programming error that ends the program (the test runs again in a
+	 * program of its own for that) */
+	::testing::FLAGS_gtest_death_test_style = "threadsafe";
+	struct FatalToStderr : public ZELT::Receiver {
+		FatalToStderr () { listen_to (ZELT::fatal); }
+		~FatalToStderr () override { hangup (); }
+		void receive (ZELT::Transmitter::Channel, const char* m) override { std::cerr << m << std::endl; }
+	};
+	ASSERT_DEATH (
+	    {
+		    FatalToStderr say;
+		    std::thread t ([] { LuaInstance::instance ()->session_going_away (); });
+		    t.join ();
+	    },
+	    "programming error: LuaInstance::session_going_away called outside the GUI thread");
 	std::vector<std::string> names = li ()->lua_action_names ();
 	EXPECT_NE (std::find (names.begin (), names.end (), "Early"), names.end ());
 }
 
+/* A web server on 127.0.0.1 that makes the file of the name each request
+ * asks for in its folder: what a script fetched shows as a file. */
+class TouchServer
+{
+public:
+	bool start (std::string const& dir)
+	{
+		const std::string script = dir + "/touch_server.py";
+		const std::string port_file = dir + "/touch_server.port";
+		std::ofstream (script) << "import http.server, os, sys\n"
+		                          "root, port_file = sys.argv[1], sys.argv[2]\n"
+		                          "class H (http.server.BaseHTTPRequestHandler):\n"
+		                          "    def log_message (self, *a): pass\n"
+		                          "    def do_GET (self):\n"
+		                          "        open (os.path.join (root, os.path.basename (self.path)), 'w').close ()\n"
+		                          "        self.send_response (200)\n"
+		                          "        self.send_header ('Content-Length', '2')\n"
+		                          "        self.end_headers ()\n"
+		                          "        self.wfile.write (b'ok')\n"
+		                          "s = http.server.HTTPServer (('127.0.0.1', 0), H)\n"
+		                          "open (port_file + '.tmp', 'w').write (str (s.server_port))\n"
+		                          "os.rename (port_file + '.tmp', port_file)\n"
+		                          "s.serve_forever ()\n";
+		unlink (port_file.c_str ());
+		_pid = fork ();
+		if (_pid == 0) {
+			execlp ("python3", "python3", script.c_str (), dir.c_str (), port_file.c_str (), (char*) 0);
+			_exit (127);
+		}
+		if (_pid < 0 || !wait_for ([&] { return exists (port_file); }, 40000)) {
+			return false;
+		}
+		_url = "http://127.0.0.1:" + test_support::read_file (port_file);
+		return true;
+	}
+	~TouchServer ()
+	{
+		if (_pid > 0) {
+			kill (_pid, SIGTERM);
+			waitpid (_pid, nullptr, 0);
+		}
+	}
+	std::string const& url () const { return _url; }
+
+private:
+	pid_t _pid = -1;
+	std::string _url;
+};
+
 TEST_F (LuaHost, TheSandboxByOriginAndOption)
 {
-	/* every interpreter, with the option off and on: what a script can reach */
+	TouchServer server;
+	ASSERT_TRUE (server.start (tmpdir));
+
+	/* what a script can reach: each makes the file named by the global
+	 * "victim" (the server makes it for a fetch) */
 	struct Reach {
 		char const* what;
-		char const* code; /* makes the file named by the global "victim" */
+		char const* code;
 	} const reaches[] = {
 		{ "os.execute", "os.execute ('touch ' .. victim)" },
 		{ "io.open", "io.open (victim, 'w'):close ()" },
 		{ "os.forkexec", "os.forkexec ('/bin/sh', '-c', 'touch ' .. victim)" },
+		{ "http_get", "VelmorUI.http_get (server .. '/' .. victim_name)" },
 	};
+	enum Kind { Console, Action, Hook, SessionScript, SetupScript };
 	struct Origin {
 		char const* what;
+		Kind kind;
 		bool sandbox_option;
-		bool may;
+		Gtk::ResponseType answer; /* to the question about a script that came along */
+		char const* may;          /* per reach: y or n */
 	} const origins[] = {
-		{ "the console, option off", false, true },
-		{ "the console, option on", true, false },
-		{ "an action slot, option off", false, true },
-		{ "a session script, option off", false, false },
+		{ "the console, option off", Console, false, Gtk::RESPONSE_NONE, "yyyy" },
+		{ "the console, option on", Console, true, Gtk::RESPONSE_NONE, "nnnn" },
+		{ "an action slot, option off", Action, false, Gtk::RESPONSE_NONE, "yyyy" },
+		{ "a hook, option off", Hook, false, Gtk::RESPONSE_NONE, "yyyy" },
+		{ "a hook, option on", Hook, true, Gtk::RESPONSE_NONE, "nnnn" },
+		/* the engine's scripts: the standard "io" and "os" once allowed, no
+		 * program-starting or fetching functions of the GUI */
+		{ "a session's script, kept sandboxed", SessionScript, false, Gtk::RESPONSE_REJECT, "nnnn" },
+		{ "a session's script, allowed", SessionScript, false, Gtk::RESPONSE_ACCEPT, "yynn" },
+		{ "a session's script, option on", SessionScript, true, Gtk::RESPONSE_ACCEPT, "nnnn" },
+		{ "a template's set-up script, kept sandboxed", SetupScript, false, Gtk::RESPONSE_REJECT, "nnnn" },
+		{ "a template's set-up script, allowed", SetupScript, false, Gtk::RESPONSE_ACCEPT, "yyyy" },
 	};
 	int k = 0;
 	for (auto const& o : origins) {
-		for (auto const& r : reaches) {
+		for (size_t ri = 0; ri < sizeof (reaches) / sizeof (reaches[0]); ++ri) {
+			Reach const& r = reaches[ri];
+			const bool may = o.may[ri] == 'y';
 			SCOPED_TRACE (std::string (o.what) + ": " + r.what);
-			const std::string victim = tmpdir + "/victim-" + std::to_string (++k);
-			const std::string code = "victim = '" + victim + "' " + r.code;
+			const std::string victim_name = "victim-" + std::to_string (++k);
+			const std::string victim = tmpdir + "/" + victim_name;
+			const std::string code = "victim = '" + victim + "' victim_name = '" + victim_name + "' server = '" + server.url () + "' " + r.code;
 			UIConfiguration::instance ().set_sandbox_all_lua_scripts (o.sandbox_option);
-			if (std::string (o.what).find ("console") != std::string::npos) {
-				LuaWindow* w = LuaWindow::instance ();
-				w->session_going_away (); /* a new interpreter with the option as it is now */
-				w->set_session (session);
-				w->editor ().get_buffer ()->set_text (code);
-				w->run_script ();
-			} else if (std::string (o.what).find ("action") != std::string::npos) {
-				ASSERT_TRUE (li ()->set_lua_action (0, "Reach", action ("Reach", code), LuaScriptParamList ()));
-				li ()->call_action (0);
-			} else {
-				try {
-					session->register_lua_function ("reach", "function factory () return function () " + code + " end end", LuaScriptParamList ());
-				} catch (...) {
-				}
-				wait_for ([] { return session->registered_lua_functions ().empty (); }, 5000);
+			std::unique_ptr<ApprovalAnswer> answer;
+			if (o.answer != Gtk::RESPONSE_NONE) {
+				answer.reset (new ApprovalAnswer (o.answer));
 			}
-			if (o.may) {
+			switch (o.kind) {
+				case Console: {
+					LuaWindow* w = LuaWindow::instance ();
+					w->session_going_away (); /* a new interpreter with the option as it is now */
+					w->set_session (session);
+					w->editor ().get_buffer ()->set_text (code);
+					w->run_script ();
+					break;
+				}
+				case Action:
+					ASSERT_TRUE (li ()->set_lua_action (0, "Reach", action ("Reach", code), LuaScriptParamList ()));
+					li ()->call_action (0);
+					break;
+				case Hook: {
+					Messages m;
+					const std::string hook = "velmor { [\"type\"] = \"EditorHook\", name = \"Reach\" }\n"
+					                         "function signals () local s = LuaSignal.Set () s:add ({ [LuaSignal.LuaTimerDS] = true }) return s end\n"
+					                         "function factory () local done = false return function ()\n"
+					                         "  if done then return end done = true\n"
+					                         "  print ('reached', pcall (function () " + code + " end)) end end\n";
+					ASSERT_TRUE (li ()->register_lua_slot ("reach", hook, LuaScriptParamList ()));
+					EXPECT_TRUE (wait_for ([&] { return m.count (ZELT::Transmitter::Info, "LuaInstance: reached") == 1; }, 5000));
+					for (auto const& id : li ()->lua_slots ()) {
+						li ()->unregister_lua_slot (id);
+					}
+					break;
+				}
+				case SessionScript: {
+					XMLNode scripts ("Scripts");
+					XMLNode* sn = scripts.add_child ("Script");
+					sn->set_property ("name", "reach");
+					sn->add_child ("Text")->add_content ("function factory () " + code + " return function () end end");
+					ScriptApproval::ask_for_session_scripts ("the session \"sandbox\"");
+					session->lua_scripts ().set_state (scripts);
+					ScriptApproval::stop_asking ();
+					session->lua_scripts ().set_state (XMLNode ("Scripts"));
+					break;
+				}
+				case SetupScript: {
+					const std::string folder = tmpdir + "/template-" + std::to_string (k);
+					g_mkdir_with_parents (folder.c_str (), 0755);
+					std::ofstream (folder + "/template.lua") << "function factory () return function () " + code + " end end\n";
+					app->meta_session_setup (folder + "/template.lua");
+					break;
+				}
+			}
+			if (may) {
 				EXPECT_TRUE (wait_for ([&] { return exists (victim); }, 3000));
 			} else {
 				iterate_for (100);
 				EXPECT_FALSE (exists (victim));
+			}
+			if (answer) {
+				/* asked once for a text not yet approved, not at all with the option on */
+				EXPECT_EQ (answer->asked, o.sandbox_option ? 0 : 1);
 			}
 		}
 	}
@@ -332,6 +486,69 @@ TEST_F (LuaHost, TheSandboxByOriginAndOption)
 	EXPECT_EQ (lua.do_command ("assert (VelmorUI.config ():get_sandbox_all_lua_scripts () == false)"), 0);
 	EXPECT_NE (lua.do_command ("VelmorUI.config ():set_sandbox_all_lua_scripts (true)"), 0);
 	EXPECT_EQ (lua.do_command ("VelmorUI.config ():set_update_action_scripts (true)"), 0);
+}
+
+/* A session's script that wants the files: asked about once per text, the
+ * answer kept in the user's configuration (never the session); kept
+ * sandboxed it cannot have them, allowed it can, changed it is asked about
+ * again. */
+TEST_F (LuaHost, ASessionsScriptsAreApprovedOncePerTextInTheUsersConfiguration)
+{
+	const std::string made = tmpdir + "/made-by-a-sessions-script";
+	auto scripts = [&] (std::string const& tag) {
+		XMLNode n ("Scripts");
+		XMLNode* sn = n.add_child ("Script");
+		sn->set_property ("name", "writer");
+		sn->add_child ("Text")->add_content ("-- " + tag + "\nfunction factory () io.open ('" + made + "', 'w'):close () return function () end end");
+		return n;
+	};
+	auto load = [&] (XMLNode const& n, Gtk::ResponseType answer) {
+		unlink (made.c_str ());
+		ApprovalAnswer a (answer);
+		ScriptApproval::ask_for_session_scripts ("the session \"approvals\"");
+		session->lua_scripts ().set_state (n);
+		ScriptApproval::stop_asking ();
+		const bool loaded = !session->registered_lua_functions ().empty ();
+		const bool full = loaded && session->lua_scripts ().has_files_and_programs ("writer");
+		if (loaded) {
+			/* the process thread has made its instance (running its factory once more) */
+			const uint64_t runs = session->lua_scripts ().runs ();
+			EXPECT_TRUE (wait_for ([&] { return session->lua_scripts ().runs () > runs + 1; }, 5000));
+		}
+		session->lua_scripts ().set_state (XMLNode ("Scripts"));
+		return std::make_tuple (a.asked, exists (made), loaded, full);
+	};
+	const XMLNode first = scripts ("first");
+	const std::string text = first.child ("Script")->child ("Text")->content ();
+	EXPECT_FALSE (ScriptApproval::approved (text));
+
+	/* kept sandboxed: it cannot open its file and is not loaded; nothing kept */
+	EXPECT_EQ (load (first, Gtk::RESPONSE_REJECT), std::make_tuple (1, false, false, false));
+	EXPECT_FALSE (ScriptApproval::approved (text));
+	/* asked again, allowed: it runs with the files */
+	EXPECT_EQ (load (first, Gtk::RESPONSE_ACCEPT), std::make_tuple (1, true, true, true));
+	EXPECT_TRUE (ScriptApproval::approved (text));
+	/* the same text: no question */
+	EXPECT_EQ (load (first, Gtk::RESPONSE_REJECT), std::make_tuple (0, true, true, true));
+	/* a changed text is another script */
+	EXPECT_EQ (load (scripts ("changed"), Gtk::RESPONSE_REJECT), std::make_tuple (1, false, false, false));
+
+	/* the approval is the user's: in the configuration folder, by the text's
+	 * hash; the saved session holds the script, not the approval */
+	const std::string store = ScriptApproval::store_path ();
+	EXPECT_EQ (store.compare (0, user_config_directory (-1).size (), user_config_directory (-1)), 0);
+	const std::string kept = test_support::read_file (store);
+	EXPECT_NE (kept.find (ScriptApproval::hash (text)), std::string::npos);
+	EXPECT_EQ (ScriptApproval::hash (text).size (), 64u);
+	EXPECT_EQ (kept.find (ScriptApproval::hash (scripts ("changed").child ("Script")->child ("Text")->content ())), std::string::npos);
+	session->lua_scripts ().set_state (first); /* no one asks: sandboxed, not loaded */
+	EXPECT_TRUE (session->registered_lua_functions ().empty ());
+	ASSERT_EQ (session->save_state (""), 0);
+	EXPECT_EQ (test_support::read_file (session->path () + "/" + session->snap_name () + statefile_suffix).find (ScriptApproval::hash (text)), std::string::npos);
+	/* scripts the user adds are the engine's usual: sandboxed */
+	session->register_lua_function ("own", "function factory () return function () end end", LuaScriptParamList ());
+	EXPECT_FALSE (session->lua_scripts ().has_files_and_programs ("own"));
+	session->unregister_lua_function ("own");
 }
 
 /* A hook's signal set as scripts use it: keyed by the signals, each taken
@@ -451,6 +668,53 @@ TEST_F (LuaHost, HooksCountEachEngineEventOnce)
 	ASSERT_TRUE (li ()->register_lua_slot ("failing", failing, LuaScriptParamList ()));
 	session->request_locate (0);
 	EXPECT_TRUE (wait_for ([] { return li ()->lua_slots ().empty (); }, 3000));
+}
+
+/* hooks whose signals carry what changed get it: the property change set,
+ * the regions, the processor change */
+TEST_F (LuaHost, HooksGetWhatChanged)
+{
+	const std::string script = "velmor { [\"type\"] = \"EditorHook\", name = \"Changes\" }\n"
+	                           "function signals () local s = LuaSignal.Set () s:add ({ [LuaSignal.Change] = true, [LuaSignal.RegionsPropertyChanged] = true,\n"
+	                           "  [LuaSignal.RouteProcessorsChanged] = true }) return s end\n"
+	                           "function factory () return function (signal, ref, a, b)\n"
+	                           "  if signal == LuaSignal.Change then print ('change', a:contains ('order'), a:contains ('name'), a:size ())\n"
+	                           "  elseif signal == LuaSignal.RegionsPropertyChanged then\n"
+	                           "    for r in a:iter () do print ('regions', a:size (), r:name (), b:contains ('name')) end\n"
+	                           "  elseif signal == LuaSignal.RouteProcessorsChanged then\n"
+	                           "    print ('processors', a.type == VELMOR.RouteProcessorChange.MeterPointChange, a.meter_visibly_changed, ref ~= nil)\n"
+	                           "  end end end\n";
+	ASSERT_TRUE (li ()->register_lua_slot ("changes", script, LuaScriptParamList ()));
+
+	XMLNode sn ("Source");
+	sn.set_property ("name", "hooked silence");
+	std::shared_ptr<Source> src = SourceFactory::createSilent (*session, sn, 48000, 48000);
+	ZELT::PropertyList pl;
+	pl.add (Properties::start, Temporal::timepos_t (0));
+	pl.add (Properties::length, Temporal::timecnt_t (24000));
+	pl.add (Properties::name, std::string ("Hooked region"));
+	std::shared_ptr<Region> region = RegionFactory::create (src, pl, false);
+	ASSERT_TRUE (region);
+
+	struct Event {
+		char const* what;
+		std::function<void ()> cause;
+		char const* printed;
+	} const events[] = {
+		{ "a presentation change", [] { PresentationInfo::Change (ZELT::PropertyChange (ZELT::property_id ("order"))); }, "LuaInstance: change\ttrue\tfalse\t1" },
+		{ "a region renamed", [&] { region->set_name ("Renamed region"); }, "LuaInstance: regions\t1\tRenamed region\ttrue" },
+		{ "processors changed", [] { session->RouteProcessorsChanged (RouteProcessorChange (RouteProcessorChange::MeterPointChange)); },
+		  "LuaInstance: processors\ttrue\ttrue\ttrue" },
+	};
+	for (auto const& e : events) {
+		SCOPED_TRACE (e.what);
+		Messages m;
+		e.cause ();
+		EXPECT_TRUE (wait_for ([&] { return m.count (ZELT::Transmitter::Info, e.printed) >= 1; }, 3000));
+	}
+	for (auto const& id : li ()->lua_slots ()) {
+		li ()->unregister_lua_slot (id);
+	}
 }
 
 TEST_F (LuaHost, HookScriptsWithoutSignalsOrWithUnknownOnesAreRefused)
@@ -581,27 +845,98 @@ TEST_F (LuaHost, ParameterDialogAcceptsOnlyANameAndTheRequiredValues)
 TEST_F (LuaHost, SelectorOffersTheScriptsOfItsType)
 {
 	const std::string dir = LuaScripting::user_script_dir ();
-	{
-		std::ofstream f (dir + "/sel.lua");
-		f << "velmor { [\"type\"] = \"EditorAction\", name = \"Selectable\", author = \"Tester\", description = \"picked\" }\n"
+	auto write = [&] (std::string const& file, std::string const& name, std::string const& description) {
+		std::ofstream f (dir + "/" + file);
+		f << "velmor { [\"type\"] = \"EditorAction\", name = \"" << name << "\", author = \"Tester\", description = \"" << description << "\" }\n"
 		     "function factory () return function () end end\n";
-	}
+	};
+	/* the index reads the folder in file-name order */
+	write ("sel.lua", "Selectable", "picked");
+	write ("sel_twin_a.lua", "Twin", "first twin");
+	write ("sel_twin_b.lua", "Twin", "second twin");
 	LuaScripting::instance ().refresh ();
 	Gtk::Window parent;
-	ScriptSelector s (parent, "Add Shortcut or Lua Script", LuaScriptInfo::EditorAction);
-	/* "Shortcut" first, the separator, then the scripts */
-	EXPECT_EQ (s.script_list ().get_active_text (), "Shortcut");
-	EXPECT_FALSE (s.accept_button ().get_sensitive ());
-	EXPECT_FALSE (s.script ());
-	s.script_list ().set_active (2);
-	ASSERT_TRUE (s.script ());
-	EXPECT_EQ (s.script ()->name, "Selectable");
-	EXPECT_EQ (s.author_label ().get_text (), "Tester");
-	EXPECT_EQ (s.description ().get_text (), "picked");
-	EXPECT_EQ (s.type_label ().get_text (), "EditorAction");
-	EXPECT_TRUE (s.accept_button ().get_sensitive ());
-	unlink ((dir + "/sel.lua").c_str ());
+	{
+		ScriptSelector s (parent, "Add Shortcut or Lua Script", LuaScriptInfo::EditorAction);
+		/* "Shortcut" first, the separator, then the scripts; without a
+		 * "Shortcut" script in the index the first row chooses nothing */
+		EXPECT_EQ (s.script_list ().get_active_text (), "Shortcut");
+		EXPECT_FALSE (s.accept_button ().get_sensitive ());
+		EXPECT_FALSE (s.script ());
+		s.script_list ().set_active (1);
+		EXPECT_TRUE (s.script_separator (s.script_list ().get_model (), s.script_list ().get_active ()));
+		std::vector<std::string> rows;
+		for (auto const& r : s.script_list ().get_model ()->children ()) {
+			Glib::ustring t;
+			r.get_value (0, t);
+			rows.push_back (t);
+		}
+		EXPECT_EQ (std::count (rows.begin (), rows.end (), "Twin"), 2);
+		for (size_t i = 0; i < rows.size (); ++i) {
+			if (rows[i] == "Selectable") {
+				s.script_list ().set_active (i);
+			}
+		}
+		ASSERT_TRUE (s.script ());
+		EXPECT_EQ (s.script ()->name, "Selectable");
+		EXPECT_EQ (s.author ().get_text (), "Tester");
+		EXPECT_EQ (s.description ().get_text (), "picked");
+		EXPECT_EQ (s.type ().get_text (), "EditorAction");
+		EXPECT_TRUE (s.accept_button ().get_sensitive ());
+		/* a row no script has (the separator) keeps the choice */
+		s.script_list ().set_active (1);
+		ASSERT_TRUE (s.script ());
+		EXPECT_EQ (s.script ()->name, "Selectable");
+		/* of two scripts with one name, the later in the index */
+		for (size_t i = 0; i < rows.size (); ++i) {
+			if (rows[i] == "Twin") {
+				s.script_list ().set_active (i);
+				break;
+			}
+		}
+		ASSERT_TRUE (s.script ());
+		EXPECT_EQ (s.script ()->path, dir + "/sel_twin_b.lua");
+		EXPECT_EQ (s.description ().get_text (), "second twin");
+	}
+
+	/* a "Shortcut" script of the index is the first row, listed once; it hides
+	 * the type and author rows, other scripts show them again */
+	write ("sel_shortcut.lua", "Shortcut", "a menu action");
 	LuaScripting::instance ().refresh ();
+	{
+		ScriptSelector s (parent, "Add Shortcut or Lua Script", LuaScriptInfo::EditorAction);
+		int shortcuts = 0;
+		for (auto const& r : s.script_list ().get_model ()->children ()) {
+			Glib::ustring t;
+			r.get_value (0, t);
+			shortcuts += t == "Shortcut";
+		}
+		EXPECT_EQ (shortcuts, 1);
+		ASSERT_TRUE (s.script ());
+		EXPECT_EQ (s.script ()->name, "Shortcut");
+		EXPECT_EQ (s.description ().get_text (), "a menu action");
+		EXPECT_TRUE (s.accept_button ().get_sensitive ());
+		EXPECT_FALSE (s.type ().get_visible ());
+		EXPECT_FALSE (s.author ().get_visible ());
+		s.script_list ().set_active (2);
+		EXPECT_TRUE (s.type ().get_visible ());
+		EXPECT_TRUE (s.author ().get_visible ());
+		/* a script whose file went since the index was read cannot be added */
+		unlink ((dir + "/sel_shortcut.lua").c_str ());
+		s.script_list ().set_active (0);
+		EXPECT_EQ (s.script ()->name, "Shortcut");
+		EXPECT_FALSE (s.accept_button ().get_sensitive ());
+	}
+	for (char const* f : { "sel.lua", "sel_twin_a.lua", "sel_twin_b.lua" }) {
+		unlink ((dir + "/" + f).c_str ());
+	}
+	LuaScripting::instance ().refresh ();
+	/* no scripts of the type: nothing chosen, nothing to add */
+	ScriptSelector hooks (parent, "Add Lua Callback Hook", LuaScriptInfo::EditorHook);
+	if (LuaScripting::instance ().scripts (LuaScriptInfo::EditorHook).empty ()) {
+		EXPECT_FALSE (hooks.script ());
+		EXPECT_FALSE (hooks.accept_button ().get_sensitive ());
+	}
 }
 
 TEST_F (LuaHost, ScriptMessageBoxesAnswerWithTheButtonPressed)
@@ -1383,6 +1718,51 @@ TEST_F (LuaHost, ScriptBuiltDialogsOfferFadersFileCreatorsColoursAndScaleMarksAn
 	EXPECT_EQ (vp, Gtk::POLICY_AUTOMATIC);
 }
 
+/* "digits", "col" and "colspan" are integers: anything else is the script's
+ * error and makes no dialog, as do places no table can take */
+TEST_F (LuaHost, ScriptBuiltDialogsRefuseNonIntegralDigitsAndPlaces)
+{
+	LuaState lua (true, true);
+	LuaInstance::register_classes (lua.state (), true);
+	std::vector<std::string> out;
+	lua.set_print ([&] (std::string const& s) { out.push_back (s); });
+	struct Case {
+		char const* row;
+		char const* error; /* null: the dialog is made */
+	} const cases[] = {
+		{ "type = 'number', key = 'n', title = 'N', min = 0, max = 10, digits = 1.5", "'digits'" },
+		{ "type = 'slider', key = 'n', title = 'N', min = 0, max = 10, digits = 0.25", "'digits'" },
+		{ "type = 'entry', key = 'e', title = 'E', col = 0.5", "'col'" },
+		{ "type = 'entry', key = 'e', title = 'E', colspan = 2.5", "'colspan'" },
+		{ "type = 'entry', key = 'e', title = 'E', colspan = 0", "'colspan'" },
+		{ "type = 'entry', key = 'e', title = 'E', col = -1", "'col'" },
+		{ "type = 'number', key = 'n', title = 'N', min = 0, max = 10, digits = 2.0, col = 1, colspan = 3", nullptr },
+		{ "type = 'label', title = 'L', colspan = 1", nullptr },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.row);
+		out.clear ();
+		const int rc = lua.do_command (std::string ("d = nil d = LuaDialog.Dialog ('Rows', { { type = 'label', title = 'first' }, { ") + c.row + " } })");
+		lua_getglobal (lua.state (), "d");
+		LuaDialog::Dialog* d = lua_isnil (lua.state (), -1) ? nullptr : luabinder::Stack<LuaDialog::Dialog*>::get (lua.state (), -1);
+		lua_pop (lua.state (), 1);
+		if (c.error) {
+			EXPECT_NE (rc, 0);
+			EXPECT_FALSE (d);
+			std::string all;
+			for (auto const& o : out) {
+				all += o;
+			}
+			EXPECT_NE (all.find (c.error), std::string::npos) << all;
+		} else {
+			EXPECT_EQ (rc, 0);
+			ASSERT_TRUE (d);
+			EXPECT_EQ (d->n_widgets (), 2u);
+		}
+	}
+	ASSERT_EQ (lua.do_command ("d = nil collectgarbage ()"), 0);
+}
+
 /* engine hooks get the engine and, for connections, the ports */
 TEST_F (LuaHost, PortConnectionHooksGetTheEngineAndThePorts)
 {
@@ -1868,6 +2248,19 @@ TEST_F (LuaHost, TheConsoleMakesSavesRevertsAndDeletesItsBuffers)
 	EXPECT_EQ (test_support::read_file (path), snippet);
 	EXPECT_EQ (output (), "> Saved as " + path + "\n");
 	EXPECT_FALSE (w->save_button ().get_sensitive ());
+	/* the saved buffer is its file's buffer now, the only one of that file */
+	const LuaWindow::ScriptBufferPtr saved = w->current_buffer ();
+	EXPECT_FALSE (saved->flags & LuaWindow::ScriptBuffer::Scratch);
+	EXPECT_EQ (w->buffer_selector ().get_text (), "Snippet: Console snippet");
+	auto of_file = [&] () {
+		int n = 0;
+		for (auto const& b : w->buffers ()) {
+			n += b->path == path;
+		}
+		return n;
+	};
+	EXPECT_TRUE (wait_for ([&] { return std::find (w->buffers ().begin (), w->buffers ().end (), saved) != w->buffers ().end (); }, 3000));
+	EXPECT_EQ (of_file (), 1);
 	/* saving another of the same name is refused */
 	{
 		MessageAnswers answers;
@@ -1890,6 +2283,7 @@ TEST_F (LuaHost, TheConsoleMakesSavesRevertsAndDeletesItsBuffers)
 		return (bool) file_buffer;
 	}, 3000));
 	ASSERT_TRUE (file_buffer);
+	EXPECT_EQ (of_file (), 1);
 	w->script_selection_changed (file_buffer);
 	EXPECT_EQ (w->current_buffer (), file_buffer);
 	EXPECT_EQ (w->buffer_selector ().get_text (), "Snippet: Console snippet");

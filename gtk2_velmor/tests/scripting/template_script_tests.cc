@@ -42,8 +42,12 @@
 #include "luabinder/lua_state.h"
 #include "luabinder/luabinder.h"
 #include "velmor/scripting/lua_bindings.h"
+#include "velmor/scripting/lua_scripting.h"
 #include "scripting/luainstance.h"
+#include "scripting/script_approval.h"
 #include "scripting/template_script.h"
+
+#include "approval_answer.h"
 
 using namespace std;
 
@@ -273,7 +277,11 @@ end
 )");
 	Messages m;
 	const uint32_t busses = session->nbusses ();
-	app->meta_session_setup (path);
+	{
+		/* it needs nothing of the files: kept sandboxed, it does its work */
+		ApprovalAnswer keep (Gtk::RESPONSE_REJECT);
+		app->meta_session_setup (path);
+	}
 	EXPECT_EQ (busses + 2, session->nbusses ());
 	VELMOR::RouteGroup* g = session->route_group_by_name ("Stems");
 	ASSERT_TRUE (g);
@@ -285,7 +293,7 @@ end
 	EXPECT_EQ ("LuaTemplate: 2\tfalse", m.find (ZELT::Transmitter::Info, "LuaTemplate: "));
 }
 
-TEST_F (TemplateScripts, ScriptsAreSandboxedWhateverTheOption)
+TEST_F (TemplateScripts, ScriptsAreSandboxedUntilTheUserAllowsThem)
 {
 	const std::string marker = tmpdir + "/escaped";
 	const std::string code = "function factory (p) return function ()\n"
@@ -298,9 +306,16 @@ TEST_F (TemplateScripts, ScriptsAreSandboxedWhateverTheOption)
 	UIConfiguration::instance ().set_sandbox_all_lua_scripts (false);
 
 	Messages m;
-	app->meta_session_setup (path);
-	EXPECT_FALSE (app->add_routes (script_request (path, 1, "Escape")));
-	EXPECT_TRUE (app->route_setup_info (path).empty ());
+	{
+		/* a set-up script that came with a template: the user is asked and
+		 * keeps it sandboxed; route scripts are never asked about */
+		ApprovalAnswer keep (Gtk::RESPONSE_REJECT);
+		app->meta_session_setup (path);
+		EXPECT_FALSE (app->add_routes (script_request (path, 1, "Escape")));
+		EXPECT_TRUE (app->route_setup_info (path).empty ());
+		EXPECT_EQ (keep.asked, 1);
+	}
+	EXPECT_FALSE (ScriptApproval::approved (test_support::read_file (path)));
 
 	EXPECT_NE (0, access (marker.c_str (), F_OK)) << "a script reached the file system";
 	EXPECT_EQ ("LuaTemplate: reach\tnil\tnil\tnil\tnil\tnil\tnil\tnil\tnil", m.find (ZELT::Transmitter::Info, "LuaTemplate: "));
@@ -310,6 +325,61 @@ TEST_F (TemplateScripts, ScriptsAreSandboxedWhateverTheOption)
 	}
 	EXPECT_EQ (3u, lua_warnings);
 	EXPECT_NE (std::string::npos, m.find (ZELT::Transmitter::Warning, "LuaException: ").find ("attempt to index a nil value (global 'io')"));
+
+	/* allowed: it reaches the files, and is not asked about again; route
+	 * scripts stay sandboxed */
+	{
+		ApprovalAnswer allow (Gtk::RESPONSE_ACCEPT);
+		app->meta_session_setup (path);
+		EXPECT_EQ (allow.asked, 1);
+		EXPECT_EQ (0, access (marker.c_str (), F_OK));
+		unlink (marker.c_str ());
+		app->meta_session_setup (path);
+		EXPECT_EQ (allow.asked, 1);
+		EXPECT_EQ (0, access (marker.c_str (), F_OK));
+		unlink (marker.c_str ());
+		app->route_setup_info (path);
+		EXPECT_NE (0, access (marker.c_str (), F_OK));
+	}
+	EXPECT_TRUE (ScriptApproval::approved (test_support::read_file (path)));
+	/* a set-up script of the user's script folder (a factory template) is
+	 * the user's own: it has what the option gives, unasked */
+	{
+		const std::string own = VELMOR::LuaScripting::user_script_dir () + "/own_setup.lua";
+		std::ofstream (own) << code << "-- the user's\n";
+		ApprovalAnswer allow (Gtk::RESPONSE_ACCEPT);
+		app->meta_session_setup (own);
+		EXPECT_EQ (allow.asked, 0);
+		EXPECT_EQ (0, access (marker.c_str (), F_OK));
+		unlink (marker.c_str ());
+		unlink (own.c_str ());
+	}
+	/* the rights go with the text allowed: a file that holds another runs
+	 * sandboxed */
+	{
+		const std::string allowed = test_support::read_file (path) + "-- as it was\n";
+		Messages quiet;
+		auto body = [] (LuaState& lua) {
+			lua_getglobal (lua.state (), "factory");
+			lua.call (0, 1);
+			lua.call (0, 0);
+		};
+		EXPECT_EQ (run_template_script (path, session, nullptr, false, body, &allowed), TemplateScriptResult::LuaError);
+		EXPECT_NE (0, access (marker.c_str (), F_OK));
+		const std::string same = test_support::read_file (path);
+		EXPECT_EQ (run_template_script (path, session, nullptr, false, body, &same), TemplateScriptResult::Done);
+		EXPECT_EQ (0, access (marker.c_str (), F_OK));
+		unlink (marker.c_str ());
+	}
+	/* with the option on nothing is asked and nothing reached */
+	UIConfiguration::instance ().set_sandbox_all_lua_scripts (true);
+	{
+		ApprovalAnswer allow (Gtk::RESPONSE_ACCEPT);
+		app->meta_session_setup (path);
+		EXPECT_EQ (allow.asked, 0);
+		EXPECT_NE (0, access (marker.c_str (), F_OK));
+	}
+	UIConfiguration::instance ().set_sandbox_all_lua_scripts (false);
 }
 
 TEST_F (TemplateScripts, AddRouteDialogOffersRouteSetupScripts)

@@ -184,3 +184,46 @@ TEST_F (LuaProcTest, ScriptsThatCannotBePlugInsAreRefusedWithTheirReason)
 	EXPECT_EQ (d.n_out, 2u);
 	EXPECT_FALSE (d.inline_display);
 }
+
+/* a script with a MIDI input hears the track's MIDI: each cycle's events in
+ * "midiin", with the sample they fall on and their bytes; its audio goes on */
+TEST_F (LuaProcTest, AScriptWithAMidiInputHearsTheEventsOfItsCycle)
+{
+	const std::string script = "velmor { [\"type\"] = \"DSP\", name = \"Lua Notes\", author = \"Tests\" }\n"
+	                           "function dsp_ioconfig () return { { audio_in = 1, audio_out = 1, midi_in = 1 } } end\n"
+	                           "local notes = 0\n"
+	                           "function dsp_run (ins, outs, n)\n"
+	                           "  for _, e in ipairs (midiin) do\n"
+	                           "    if e.data[1] == 0x90 and e.data[3] > 0 then notes = notes + 1 Shared:set (2, e.data[2]) Shared:set (3, #e.data) end\n"
+	                           "    if e.time < 1 or e.time > n then Shared:set (4, 1) end\n"
+	                           "  end\n"
+	                           "  Shared:set (1, notes)\n"
+	                           "  local a, b = ins[1], outs[1] for i = 1, n do b[i] = a[i] end\n"
+	                           "end\n";
+	LuaProc::Description d;
+	std::string why;
+	ASSERT_TRUE (LuaProc::describe (script, d, why)) << why;
+	EXPECT_EQ (d.n_midi_in, 1u);
+	const float dry = level (0);
+	std::shared_ptr<PluginInsert> pi = add_script ("notes.lua", script);
+	ASSERT_TRUE (pi);
+	std::shared_ptr<LuaProc> lp = std::dynamic_pointer_cast<LuaProc> (pi->plugin ());
+	ASSERT_TRUE (lp);
+	EXPECT_EQ (lp->input_streams ().n_midi (), 1u);
+	EXPECT_TRUE (pi->has_midi_input ());
+	for (int k = 1; k <= 2; ++k) {
+		SCOPED_TRACE (k);
+		const uint8_t on[3] = { 0x90, (uint8_t) (60 + k), 100 };
+		ASSERT_TRUE (pi->write_immediate_event (3, on));
+		ASSERT_TRUE (VelmorTest::wait_for ([&] { return lp->shared_value (0) == (float) k; }, 5000));
+		EXPECT_EQ (lp->shared_value (1), (float) (60 + k));
+		EXPECT_EQ (lp->shared_value (2), 3.f);
+	}
+	EXPECT_EQ (lp->shared_value (3), 0.f) << "an event outside its cycle";
+	EXPECT_FALSE (lp->failed ()) << lp->failure ();
+	EXPECT_NEAR (level (0), dry, 0.02f);
+
+	/* more than one MIDI input is refused */
+	EXPECT_FALSE (LuaProc::describe ("velmor { [\"type\"] = \"DSP\", name = \"M\" } function dsp_ioconfig () return { { midi_in = 2 } } end function dsp_run () end", d, why));
+	EXPECT_NE (why.find ("MIDI"), std::string::npos) << why;
+}

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <memory>
 #include <fstream>
 #include <mutex>
 #include <unistd.h>
@@ -435,4 +436,47 @@ TEST_F (SessionScriptTest, SessionScriptsReachNoFilesOrProcesses)
 		EXPECT_TRUE (_session->registered_lua_functions ().empty ());
 		EXPECT_FALSE (exists (victim));
 	}
+}
+
+/* a script of a session's state that the program lets have files and
+ * programs gets "io" and "os", it alone; the others of the state stay
+ * sandboxed, and the trust is no part of the saved state */
+TEST_F (SessionScriptTest, OnlyTrustedScriptsOfAStateHaveFilesAndPrograms)
+{
+	const std::string made = _dir + "/made-by-a-trusted-script";
+	const std::string writes = "function factory () io.open ('" + made + "', 'w'):close () return function () end end";
+	const std::string asks = "function factory () local t = type (io) .. type (os) return function () end end";
+	XMLNode node ("Scripts");
+	for (auto const& s : { std::make_pair ("trusted", writes), std::make_pair ("other", writes), std::make_pair ("plain", asks) }) {
+		XMLNode* c = node.add_child ("Script");
+		c->set_property ("name", s.first);
+		c->add_child ("Text")->add_content (s.second);
+	}
+	std::vector<std::string> asked;
+	SessionScripts::TrustRequest = [&] (std::string const& name, std::string const& script) {
+		asked.push_back (name);
+		return name == "trusted" && script == writes;
+	};
+	_session->lua_scripts ().set_state (node);
+	SessionScripts::TrustRequest = nullptr;
+	EXPECT_EQ (asked, (std::vector<std::string> { "trusted", "other", "plain" }));
+	EXPECT_TRUE (exists (made));
+	EXPECT_EQ (_session->registered_lua_functions (), (std::vector<std::string> { "trusted", "plain" }));
+	EXPECT_TRUE (_session->lua_scripts ().has_files_and_programs ("trusted"));
+	EXPECT_FALSE (_session->lua_scripts ().has_files_and_programs ("plain"));
+	/* the process thread took it up with its libraries: it keeps running */
+	const uint64_t runs = _session->lua_scripts ().runs ();
+	ASSERT_TRUE (VelmorTest::wait_for ([&] { return _session->lua_scripts ().runs () > runs + 2; }, 10000));
+	EXPECT_EQ (_session->registered_lua_functions ().size (), 2u);
+
+	std::unique_ptr<XMLNode> saved (&_session->lua_scripts ().get_state ());
+	ASSERT_EQ (saved->children ("Script").size (), 2u);
+	for (XMLNode const* c : saved->children ("Script")) {
+		EXPECT_EQ (c->properties ().size (), 1u);
+	}
+	/* read again without anyone to ask: all sandboxed */
+	unlink (made.c_str ());
+	_session->lua_scripts ().set_state (*saved);
+	EXPECT_FALSE (exists (made));
+	EXPECT_EQ (_session->registered_lua_functions (), std::vector<std::string> { "plain" });
 }

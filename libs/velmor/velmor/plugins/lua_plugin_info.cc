@@ -44,6 +44,7 @@ LuaPluginInfo::read_script ()
 	category = d.category;
 	unique_id = d.unique_id;
 	n_inputs = ChanCount (DataType::AUDIO, d.n_in);
+	n_inputs.set (DataType::MIDI, d.n_midi_in);
 	n_outputs = ChanCount (DataType::AUDIO, d.n_out);
 	return true;
 }

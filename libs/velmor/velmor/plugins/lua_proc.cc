@@ -17,6 +17,7 @@ extern "C" {
 #include "luabinder/luabinder.h"
 
 #include "velmor/plugins/lua_plugin_info.h"
+#include "velmor/process/buffer.h"
 #include "velmor/plugins/lua_proc.h"
 #include "velmor/plugins/plugin_load_failure.h"
 #include "velmor/scripting/lua_memory_pool.h"
@@ -203,6 +204,7 @@ LuaProc::describe (std::string const& script, Description& d, std::string& why)
 	d.inline_display = global_function (L, "render_inline");
 
 	d.n_in = d.n_out = 1;
+	d.n_midi_in = 0;
 	lua_getglobal (L, "dsp_ioconfig");
 	if (lua_isfunction (L, -1)) {
 		if (lua.pcall (0, 1) != LUA_OK) {
@@ -215,7 +217,13 @@ LuaProc::describe (std::string const& script, Description& d, std::string& why)
 		}
 		const double in = number_field (L, -1, "audio_in", 1);
 		const double out = number_field (L, -1, "audio_out", 1);
+		const double midi = number_field (L, -1, "midi_in", 0);
 		lua_pop (L, 1);
+		if (midi != 0 && midi != 1) {
+			why = ZELT::string_compose ("dsp_ioconfig asks for %1 MIDI inputs (at most one)", midi);
+			return false;
+		}
+		d.n_midi_in = (uint32_t) midi;
 		if (in < 0 || out < 0 || in > max_pins || out > max_pins || in + out < 1 || in != std::floor (in) || out != std::floor (out)) {
 			why = ZELT::string_compose ("dsp_ioconfig asks for %1 inputs and %2 outputs", in, out);
 			return false;
@@ -302,6 +310,7 @@ LuaProc::LuaProc (Session& s, std::shared_ptr<PluginInfo const> info, std::strin
 	_unique_id = d.unique_id;
 	_n_in = d.n_in;
 	_n_out = d.n_out;
+	_n_midi_in = d.n_midi_in;
 	_params = d.params;
 	_has_inline_display = d.inline_display;
 
@@ -438,6 +447,14 @@ LuaProc::get_parameter_descriptor (uint32_t p, ParameterDescriptor& desc) const
 	return 0;
 }
 
+ChanCount
+LuaProc::input_streams () const
+{
+	ChanCount c (DataType::AUDIO, _n_in);
+	c.set (DataType::MIDI, _n_midi_in);
+	return c;
+}
+
 uint32_t
 LuaProc::pin_port (DataType t, bool input, uint32_t n) const
 {
@@ -452,7 +469,7 @@ LuaProc::pin_port (DataType t, bool input, uint32_t n) const
 
 bool
 LuaProc::run_pins (PluginCycle const&, float* const* audio_in, float* const* audio_out,
-                   MidiBuffer* const*, MidiBuffer* const*, pframes_t nframes)
+                   MidiBuffer* const* midi_in, MidiBuffer* const*, pframes_t nframes)
 {
 	if (_failed.load (std::memory_order_acquire) || !_run_guard.try_enter ()) {
 		return false;
@@ -469,6 +486,13 @@ LuaProc::run_pins (PluginCycle const&, float* const* audio_in, float* const* aud
 	pull_control_inputs ();
 
 	lua_State* L = _lua->state ();
+	if (_n_midi_in > 0 && !push_midi_input (L, midi_in ? midi_in[0] : nullptr, nframes)) {
+		strncpy (_why, "not enough memory", sizeof (_why) - 1);
+		_failed.store (true, std::memory_order_release);
+		push_control_outputs ();
+		_run_guard.leave ();
+		return false;
+	}
 	lua_rawgeti (L, LUA_REGISTRYINDEX, _run_ref);
 	lua_rawgeti (L, LUA_REGISTRYINDEX, _ins_ref);
 	lua_rawgeti (L, LUA_REGISTRYINDEX, _outs_ref);
@@ -488,6 +512,49 @@ LuaProc::run_pins (PluginCycle const&, float* const* audio_in, float* const* aud
 	push_control_outputs ();
 	_run_guard.leave ();
 	return ran;
+}
+
+/* "midiin": the cycle's events as tables, made in the run's own memory */
+bool
+LuaProc::push_midi_input (lua_State* L, MidiBuffer const* buf, pframes_t nframes)
+{
+	struct Fill {
+		MidiBuffer const* buf;
+		pframes_t nframes;
+		static int run (lua_State* L)
+		{
+			Fill const* f = static_cast<Fill const*> (lua_touserdata (L, 1));
+			lua_newtable (L);
+			lua_Integer n = 0;
+			if (f->buf) {
+				for (MidiBuffer::Event ev : *f->buf) {
+					if (ev.time >= f->nframes || ev.size == 0) {
+						continue;
+					}
+					lua_createtable (L, 0, 2);
+					lua_pushinteger (L, (lua_Integer) ev.time + 1);
+					lua_setfield (L, -2, "time");
+					lua_createtable (L, (int) ev.size, 0);
+					for (uint32_t b = 0; b < ev.size; ++b) {
+						lua_pushinteger (L, ev.buffer[b]);
+						lua_rawseti (L, -2, b + 1);
+					}
+					lua_setfield (L, -2, "data");
+					lua_rawseti (L, -2, ++n);
+				}
+			}
+			lua_setglobal (L, "midiin");
+			return 0;
+		}
+	} fill { buf, nframes };
+	/* protected: running out of the pool is an error, not an escape */
+	lua_pushcfunction (L, &Fill::run);
+	lua_pushlightuserdata (L, &fill);
+	if (lua_pcall (L, 1, 0, 0) != LUA_OK) {
+		lua_pop (L, 1);
+		return false;
+	}
+	return true;
 }
 
 bool

@@ -6,9 +6,9 @@
  * What a DSP script defines:
  *
  *   velmor { ["type"] = "DSP", name = "...", ... }    -- its descriptor
- *   function dsp_ioconfig () return { { audio_in = 1, audio_out = 1 } } end
+ *   function dsp_ioconfig () return { { audio_in = 1, audio_out = 1, midi_in = 1 } } end
  *                        -- optional: its pins (the first entry; 1 in, 1 out
- *                        -- without it)
+ *                        -- without it; midi_in 0 or 1, 0 without it)
  *   function dsp_params () return { { ["type"] = "input", name = "Gain",
  *                        min = 0, max = 2, default = 1 }, ... } end
  *                        -- optional: its controls (also "toggled",
@@ -16,7 +16,10 @@
  *   function dsp_init (rate) end          -- optional, before the first run
  *   function dsp_run (ins, outs, n_samples) end
  *                        -- each cycle: ins[c][i] and outs[c][i] are sample i
- *                        -- (1 ... n_samples) of pin c (from 1)
+ *                        -- (1 ... n_samples) of pin c (from 1); with a MIDI
+ *                        -- input the global "midiin" holds the cycle's
+ *                        -- events in order, each { time = t, data = { bytes } },
+ *                        -- t the sample (1 ... n_samples) it falls on
  *   function render_inline (ctx, width, max_height) return { w, h } end
  *                        -- optional: its inline display (drawn in the GUI's
  *                        -- own interpreter, see setup_lua_inline_gui)
@@ -81,6 +84,7 @@ public:
 		std::string unique_id;
 		uint32_t n_in = 1;
 		uint32_t n_out = 1;
+		uint32_t n_midi_in = 0;
 		std::vector<Param> params;
 		bool inline_display = false;
 	};
@@ -99,7 +103,7 @@ public:
 	std::string parameter_name (uint32_t) const override;
 	int get_parameter_descriptor (uint32_t, ParameterDescriptor&) const override;
 
-	ChanCount input_streams () const override { return ChanCount (DataType::AUDIO, _n_in); }
+	ChanCount input_streams () const override;
 	ChanCount output_streams () const override { return ChanCount (DataType::AUDIO, _n_out); }
 	uint32_t pin_port (DataType, bool input, uint32_t n) const override;
 
@@ -134,6 +138,7 @@ protected:
 	void add_state (XMLNode&) const override;
 
 private:
+	static bool push_midi_input (lua_State*, MidiBuffer const*, pframes_t);
 
 	std::string _script;
 	std::string _name;
@@ -141,6 +146,7 @@ private:
 	std::string _unique_id;
 	uint32_t _n_in = 1;
 	uint32_t _n_out = 1;
+	uint32_t _n_midi_in = 0;
 	std::vector<Param> _params;
 	bool _has_inline_display = false;
 

@@ -24,6 +24,7 @@
 #include "velmor/util/types.h"
 
 #include "zelt/controllable.h"
+#include "zelt/properties.h"
 
 #include "luabinder/luabinder.h"
 
@@ -108,6 +109,17 @@ LuaBindings::common (lua_State* L)
 		.begin_class<ZELT::ID> ("ID")
 			.add_constructor_function ([] (std::string const& text) { return ZELT::ID (text); })
 			.add_function ("to_s", &ZELT::ID::to_s)
+		.end_class ();
+
+	/* what changed, by the properties' names */
+	Namespace (L, "ZELT")
+		.begin_class<ZELT::PropertyChange> ("PropertyChange")
+			.add_function ("contains", [] (ZELT::PropertyChange const* c, std::string const& name) {
+				const ZELT::PropertyID id = ZELT::find_property_id (name.c_str ());
+				return id != 0 && c->contains (id);
+			})
+			.add_function ("empty", [] (ZELT::PropertyChange const* c) { return c->empty (); })
+			.add_function ("size", [] (ZELT::PropertyChange const* c) { return (int64_t) c->size (); })
 		.end_class ();
 
 	Namespace (L, "Temporal")
@@ -202,6 +214,16 @@ LuaBindings::common (lua_State* L)
 			.add_function ("processors", [] (Route const* r) { return r->processors (); })
 			.add_function ("nth_plugin", [] (Route const* r, int64_t n) { return r->nth_plugin (count_arg (n, "plug-in number")); })
 			.add_cast<Track> ("to_track")
+		.end_class ()
+		.begin_class<RouteProcessorChange> ("RouteProcessorChange")
+			.add_data ("type", &RouteProcessorChange::type, false)
+			.add_data ("meter_visibly_changed", &RouteProcessorChange::meter_visibly_changed, false)
+			.add_constant ("GeneralChange", RouteProcessorChange::GeneralChange)
+			.add_constant ("MeterPointChange", RouteProcessorChange::MeterPointChange)
+			.add_constant ("RealTimeChange", RouteProcessorChange::RealTimeChange)
+			.add_constant ("SendReturnChange", RouteProcessorChange::SendReturnChange)
+			.add_constant ("CustomPinChange", RouteProcessorChange::CustomPinChange)
+			.add_constant ("PinMapChange", RouteProcessorChange::PinMapChange)
 		.end_class ()
 		.begin_class<Track> ("Track")
 			.add_function ("mode", &Track::mode)

@@ -3,6 +3,7 @@
 
 extern "C" {
 #include <lauxlib.h>
+#include <lualib.h>
 }
 
 #include "zelt/compose.h"
@@ -29,11 +30,14 @@ const uint64_t cycle_work_limit = 2000000;
 
 } // namespace
 
+std::function<bool (std::string const&, std::string const&)> SessionScripts::TrustRequest;
+
 struct SessionScripts::Command {
 	enum Op { Add, Remove, Failed } op;
 	std::string name;
 	std::string script;
 	std::map<std::string, std::string> args;
+	bool files_and_programs;
 	/* written by the process thread */
 	char why[256];
 	bool ok;
@@ -55,6 +59,20 @@ SessionScripts::SessionScripts (Session& s, size_t pool_size)
 	LuaBindings::rt (L);
 	LuaBindings::set_session (L, &_session);
 	_lua->do_command ("function velmor () end");
+	/* the libraries the sandbox took, kept aside for the scripts that may
+	 * have them; out of the loaded-module table again */
+	luaL_requiref (L, "io", luaopen_io, 0);
+	_io = luaL_ref (L, LUA_REGISTRYINDEX);
+	luaL_requiref (L, "os", luaopen_os, 0);
+	_os = luaL_ref (L, LUA_REGISTRYINDEX);
+	lua_getfield (L, LUA_REGISTRYINDEX, LUA_LOADED_TABLE);
+	if (lua_istable (L, -1)) {
+		for (char const* m : { "io", "os" }) {
+			lua_pushnil (L);
+			lua_setfield (L, -2, m);
+		}
+	}
+	lua_pop (L, 1);
 	_lua->set_work_limit (cycle_work_limit);
 	_lua->collect_garbage ();
 }
@@ -88,11 +106,17 @@ SessionScripts::send (Command* c)
 }
 
 void
-SessionScripts::test_compile (std::string const& script, std::map<std::string, std::string> const& args) const
+SessionScripts::test_compile (std::string const& script, std::map<std::string, std::string> const& args, bool files_and_programs) const
 {
 	/* the same as the process thread will do, first in an interpreter of its
 	 * own here, so that the caller hears of a script that cannot run */
 	LuaState lua (true, true);
+	if (files_and_programs) {
+		lua_State* S = lua.state ();
+		luaL_requiref (S, "io", luaopen_io, 1);
+		luaL_requiref (S, "os", luaopen_os, 1);
+		lua_pop (S, 2);
+	}
 	lua.set_print ([] (std::string const&) {});
 	lua.set_work_limit (cycle_work_limit);
 	lua_State* L = lua.state ();
@@ -128,7 +152,8 @@ SessionScripts::add (std::string const& name, std::string const& script, LuaScri
 }
 
 void
-SessionScripts::add (std::string const& name, std::string const& script, std::map<std::string, std::string> const& args)
+SessionScripts::add (std::string const& name, std::string const& script, std::map<std::string, std::string> const& args,
+                     bool files_and_programs)
 {
 	if (name.empty ()) {
 		throw std::runtime_error ("a session script needs a name");
@@ -144,18 +169,19 @@ SessionScripts::add (std::string const& name, std::string const& script, std::ma
 			throw std::runtime_error ("too many session scripts");
 		}
 	}
-	test_compile (script, args);
+	test_compile (script, args, files_and_programs);
 	Command* c = new Command;
 	c->op = Command::Add;
 	c->name = name;
 	c->script = script;
 	c->args = args;
+	c->files_and_programs = files_and_programs;
 	c->why[0] = 0;
 	c->ok = false;
 	send (c);
 	{
 		std::lock_guard<std::mutex> lm (_lock);
-		_entries.push_back (Entry { name, script, args });
+		_entries.push_back (Entry { name, script, args, files_and_programs });
 	}
 	Changed ();
 }
@@ -174,6 +200,7 @@ SessionScripts::remove (std::string const& name)
 	Command* c = new Command;
 	c->op = Command::Remove;
 	c->name = name;
+	c->files_and_programs = false;
 	c->why[0] = 0;
 	c->ok = false;
 	try {
@@ -204,6 +231,18 @@ SessionScripts::get (std::string const& name, std::string& script, std::map<std:
 			script = e.script;
 			args = e.args;
 			return true;
+		}
+	}
+	return false;
+}
+
+bool
+SessionScripts::has_files_and_programs (std::string const& name) const
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	for (auto const& e : _entries) {
+		if (e.name == name) {
+			return e.files_and_programs;
 		}
 	}
 	return false;
@@ -248,8 +287,15 @@ SessionScripts::set_state (XMLNode const& node)
 		}
 		XMLNode const* t = c->child ("Text");
 		const std::string script = t ? t->content () : std::string ();
+		bool trusted = false;
+		if (TrustRequest) {
+			try {
+				trusted = TrustRequest (name, script);
+			} catch (...) {
+			}
+		}
 		try {
-			add (name, script, args);
+			add (name, script, args, trusted);
 		} catch (std::exception const& e) {
 			ZELT::warning << ZELT::string_compose ("Session script '%1' was not loaded: %2", name, e.what ()) << ZELT::endmsg;
 		}
@@ -341,6 +387,12 @@ SessionScripts::rt_add (Command* c)
 	lua_setfield (L, -2, "__index");
 	lua_setmetatable (L, -2);
 	lua_pushvalue (L, -1);
+	if (c->files_and_programs) {
+		lua_rawgeti (L, LUA_REGISTRYINDEX, _io);
+		lua_setfield (L, -2, "io");
+		lua_rawgeti (L, LUA_REGISTRYINDEX, _os);
+		lua_setfield (L, -2, "os");
+	}
 	lua_setupvalue (L, -3, 1); /* the chunk's _ENV */
 	lua_insert (L, -2);         /* env, chunk */
 	int rc = _lua->pcall (0, 0);

@@ -7,10 +7,13 @@
  * thread only; adding and removing go to it through lock-free queues. A
  * script that fails, runs too long or exhausts the pool is removed, with a
  * message, while the cycle and the others go on. Session scripts are
- * always sandboxed (no files, processes or modules): they come with session
- * files, and the process thread has no business with either. */
+ * sandboxed (no files, processes or modules): they come with session files.
+ * A script of a session's state that the program says may have files and
+ * programs (TrustRequest: the user approved it) gets the standard "io" and
+ * "os" among its own globals, it alone. */
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -48,18 +51,26 @@ public:
 	 * gives no function, std::runtime_error when the name is empty or taken
 	 * or too many scripts run. The process thread takes it up at its next
 	 * cycle. */
-	void add (std::string const& name, std::string const& script, std::map<std::string, std::string> const& args);
+	void add (std::string const& name, std::string const& script, std::map<std::string, std::string> const& args,
+	          bool with_files_and_programs = false);
 	void add (std::string const& name, std::string const& script, LuaScriptParamList const&);
 	/* false when no script has that name */
 	bool remove (std::string const& name);
 	/* the instances' names, in the order they were added */
 	std::vector<std::string> names () const;
 	bool get (std::string const& name, std::string& script, std::map<std::string, std::string>& args) const;
+	/* the instance has "io" and "os" */
+	bool has_files_and_programs (std::string const& name) const;
+
+	/* Asked (not in the process thread) for each script of a session's state
+	 * being read: may it have files and programs? (name, text). Unset: no. */
+	static std::function<bool (std::string const& name, std::string const& script)> TrustRequest;
 
 	/* "Scripts" with one "Script" (name, the text, its "Arg"s) per instance */
 	XMLNode& get_state () const;
 	/* replaces every script by those of the node; a script that does not
-	 * compile is left out with a warning */
+	 * compile is left out with a warning. Whether one has files and
+	 * programs is asked of TrustRequest; it is not part of the node. */
 	void set_state (XMLNode const&);
 
 	/* Takes the process thread's notices of scripts it removed (the butler
@@ -88,11 +99,16 @@ private:
 		std::string name;
 		std::string script;
 		std::map<std::string, std::string> args;
+		bool files_and_programs;
 	};
 
 	Session& _session;
 	std::unique_ptr<LuaMemoryPool> _pool;
 	std::unique_ptr<LuaState> _lua;
+	/* registry references of the standard "io" and "os", for the scripts
+	 * that may have them (no global holds them) */
+	int _io;
+	int _os;
 
 	mutable std::mutex _lock; /* the entries: never taken by the process thread */
 	std::vector<Entry> _entries;
@@ -104,7 +120,7 @@ private:
 	std::atomic<bool> _notices { false };
 
 	void send (Command*);
-	void test_compile (std::string const&, std::map<std::string, std::string> const&) const;
+	void test_compile (std::string const&, std::map<std::string, std::string> const&, bool files_and_programs) const;
 	void rt_add (Command*);
 	void rt_remove (Command*);
 	void rt_fail (size_t i, char const* why);
