@@ -1017,6 +1017,12 @@ TriggerClipPicker::drag_data_received (Glib::RefPtr<Gdk::DragContext> const& ctx
 		ctx->drag_finish (false, false, time);
 		return;
 	}
+	ctx->drag_finish (folders_dropped (paths), false, time);
+}
+
+bool
+TriggerClipPicker::folders_dropped (std::vector<std::string> const& paths)
+{
 	std::vector<std::string> folders;
 	for (std::string const& p : paths) {
 		if (Glib::file_test (p, Glib::FILE_TEST_IS_DIR)) {
@@ -1025,12 +1031,11 @@ TriggerClipPicker::drag_data_received (Glib::RefPtr<Gdk::DragContext> const& ctx
 	}
 	if (folders.empty ()) {
 		/* files only: nothing to keep */
-		ctx->drag_finish (false, false, time);
-		return;
+		return false;
 	}
 	keep_folders (folders);
 	list_folder (folders.back ());
-	ctx->drag_finish (true, false, time);
+	return true;
 }
 
 void

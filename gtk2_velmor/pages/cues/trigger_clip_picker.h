@@ -91,6 +91,9 @@ public:
 	 * not be (a ':' in its path, which separates the list's folders) */
 	bool keep_folders (std::vector<std::string> const&);
 	static std::vector<std::string> sample_lib_folders ();
+	/* local paths dropped on the picker: its folders kept (files are not
+	 * folders of clips), the last listed; false when none was a folder */
+	bool folders_dropped (std::vector<std::string> const&);
 	/* a region of the session as a new file of the clip library, then
 	 * listed there; false when it could not be written */
 	bool add_region_to_library (std::shared_ptr<VELMOR::Region>);

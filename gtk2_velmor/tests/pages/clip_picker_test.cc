@@ -341,3 +341,33 @@ TEST_F (ClipPicker, ARegionBecomesAFileOfTheClipLibrary)
 	EXPECT_TRUE (picker->open_library_button ().get_visible ()) << "the library's folder button";
 	EXPECT_FALSE (picker->add_region_to_library (std::shared_ptr<VELMOR::Region> ()));
 }
+
+/* Folders dropped on the picker are kept (each once) and the last one is
+ * listed; files dropped with them are not kept; files alone change
+ * nothing. */
+TEST_F (ClipPicker, DroppedFoldersAreKeptAndTheLastIsListed)
+{
+	const std::string a = tmpdir + "/dropped/a", b = tmpdir + "/dropped/b";
+	ASSERT_NO_FATAL_FAILURE (mkdir_p (a));
+	ASSERT_NO_FATAL_FAILURE (mkdir_p (b));
+	const std::string file = tmpdir + "/dropped/x.wav";
+	test_support::write_file (file, "x");
+	struct Case {
+		std::vector<std::string> dropped;
+		bool taken;
+		std::vector<std::string> kept;
+		std::string listed;
+	};
+	const Case cases[] = {
+		{ { file }, false, {}, "" },
+		{ { a, file, b }, true, { a, b }, b },
+		{ { a }, true, { a, b }, a },
+	};
+	const std::string before = picker->folder ();
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.dropped.size ());
+		EXPECT_EQ (c.taken, picker->folders_dropped (c.dropped));
+		EXPECT_EQ (c.kept, TriggerClipPicker::sample_lib_folders ());
+		EXPECT_EQ (c.listed.empty () ? before : c.listed, picker->folder ());
+	}
+}

@@ -36,6 +36,8 @@
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
+#include "velmor/transport/transport_master.h"
+#include "velmor/transport/transport_master_manager.h"
 
 #include "app/ui/velmor_ui.h"
 #include "editing/context/editing.h"
@@ -1453,5 +1455,37 @@ TEST_F (MidiTrackRowTest, NoteModeFromTheMenuActsOnTheSelectedRows)
 	for (auto const& t : others) {
 		session->remove_route (t);
 	}
+	settle ();
+}
+
+/* A transport master's MIDI input is listed among the tracer's ports and
+ * traced through that port: what the hardware sends it shows. */
+TEST_F (MidiTrackRowTest, TracerTracesATransportMastersInput)
+{
+	VELMOR::DummyBackend* dummy = dynamic_cast<VELMOR::DummyBackend*> (VELMOR::AudioEngine::instance ()->current_backend ().get ());
+	ASSERT_TRUE (dummy);
+	VELMOR::TransportMasterManager& tm (VELMOR::TransportMasterManager::instance ());
+	ASSERT_EQ (0, tm.add (VELMOR::MIDIClock, "Traced Clock"));
+	std::shared_ptr<VELMOR::TransportMaster> master = tm.master_by_name ("Traced Clock");
+	ASSERT_TRUE (master && master->port ());
+	const std::string name = master->port ()->name ();
+	settle ();
+	std::unique_ptr<MidiTracer> t (new MidiTracer);
+	settle ();
+	std::vector<std::string> const& names = t->port_names ();
+	ASSERT_NE (names.end (), std::find (names.begin (), names.end (), name)) << name;
+	ASSERT_EQ (0, master->port ()->connect ("system:midi_capture_1"));
+	ASSERT_TRUE (t->trace_port (name));
+	t->show ();
+	const uint8_t on[3] = { 0x90, 64, 80 };
+	dummy->inject_midi (0, on, 3);
+	EXPECT_TRUE (program_fixture::wait_for ([&t] {
+		t->drain ();
+		return t->text ().find ("NoteOn") != std::string::npos;
+	}, 5000)) << t->text ();
+	t->hide ();
+	t.reset ();
+	master->port ()->disconnect_all ();
+	tm.remove ("Traced Clock");
 	settle ();
 }
