@@ -6,8 +6,10 @@
 #include <glibmm/main.h>
 #include <gtkmm/menu.h>
 
+#include "zelt/compose.h"
 #include "zelt/enumwriter.h"
 #include "zelt/string_convert.h"
+#include "zelt/undo.h"
 
 #include "temporal/beats.h"
 
@@ -19,6 +21,7 @@
 
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/bindings.h"
+#include "zedor2ezu/menu_groups.h"
 
 #include "widgets/misc_widgets.h"
 
@@ -1763,6 +1766,9 @@ EditingContext::register_automation_actions (Zedor2ezu::Bindings* bindings, std:
 	reg_sens (g, "begin-edit", _("Open value entry window for automation editing"), [this] () { automation_begin_edit (); });
 	reg_sens (g, "end-edit", _("Close value entry window for automation editing"), [this] () { automation_end_edit (); });
 	disable_automation_bindings ();
+	if (!prefix.empty () && !serves_shared_actions ()) {
+		ActionManager::keep_out_of_menus (g);
+	}
 }
 
 void
@@ -1842,10 +1848,10 @@ EditingContext::register_common_actions (Zedor2ezu::Bindings* common_bindings, s
 	follow_playhead_action->set_tooltip (_("Scroll automatically to keep playhead visible"));
 	stationary_playhead_action = toggle_reg_sens (editing_group, "toggle-stationary-playhead", _("Stationary Playhead"), sigc::mem_fun (*this, &EditingContext::stationary_playhead_chosen));
 
-	reg_sens (editing_group, "undo", S_("Command|Undo"), sigc::bind (sigc::mem_fun (*this, &EditingContext::undo), 1));
-	reg_sens (editing_group, "redo", _("Redo"), sigc::bind (sigc::mem_fun (*this, &EditingContext::redo), 1));
-	reg_sens (editing_group, "alternate-redo", _("Redo"), sigc::bind (sigc::mem_fun (*this, &EditingContext::redo), 1));
-	reg_sens (editing_group, "alternate-alternate-redo", _("Redo"), sigc::bind (sigc::mem_fun (*this, &EditingContext::redo), 1));
+	undo_action = reg_sens (editing_group, "undo", S_("Command|Undo"), sigc::bind (sigc::mem_fun (*this, &EditingContext::undo), 1));
+	redo_action = reg_sens (editing_group, "redo", _("Redo"), sigc::bind (sigc::mem_fun (*this, &EditingContext::redo), 1));
+	alternate_redo_action = reg_sens (editing_group, "alternate-redo", _("Redo"), sigc::bind (sigc::mem_fun (*this, &EditingContext::redo), 1));
+	alternate_alternate_redo_action = reg_sens (editing_group, "alternate-alternate-redo", _("Redo"), sigc::bind (sigc::mem_fun (*this, &EditingContext::redo), 1));
 	reg_sens (editing_group, "editor-delete", _("Delete"), sigc::mem_fun (*this, &EditingContext::delete_));
 	reg_sens (editing_group, "alternate-editor-delete", _("Delete"), sigc::mem_fun (*this, &EditingContext::delete_));
 	reg_sens (editing_group, "editor-cut", _("Cut"), sigc::mem_fun (*this, &EditingContext::cut));
@@ -1950,6 +1956,39 @@ EditingContext::register_common_actions (Zedor2ezu::Bindings* common_bindings, s
 	}
 
 	register_draw_actions (common_bindings, prefix);
+
+	/* The menus name actions without their group, and the newest group
+	 * holding a name serves them: the copies of a clip editor (or of any
+	 * context but the one the shared sets serve) are its own keys' only,
+	 * and leave the menus to the main editor's undo, redo and the rest. */
+	if (!prefix.empty () && !serves_shared_actions ()) {
+		for (auto g : { editing_group, zoom_group, snap_group, draw_length_group, draw_velocity_group, draw_channel_group }) {
+			ActionManager::keep_out_of_menus (g);
+		}
+	}
+}
+
+void
+EditingContext::update_undo_redo_actions (ZELT::UndoHistory const& history)
+{
+	if (undo_action) {
+		if (!history.undo_list ().empty ()) {
+			undo_action->property_label () = ZELT::string_compose (S_("Command|Undo (%1)"), history.undo_list ().back ()->name ());
+			undo_action->set_sensitive (true);
+		} else {
+			undo_action->property_label () = S_("Command|Undo");
+			undo_action->set_sensitive (false);
+		}
+	}
+	if (redo_action) {
+		if (!history.redo_list ().empty ()) {
+			redo_action->property_label () = ZELT::string_compose (_("Redo (%1)"), history.redo_list ().back ()->name ());
+			redo_action->set_sensitive (true);
+		} else {
+			redo_action->property_label () = _("Redo");
+			redo_action->set_sensitive (false);
+		}
+	}
 }
 
 void

@@ -60,6 +60,7 @@ class Window;
 namespace ZELT {
 class Command;
 class HistoryOwner;
+class UndoHistory;
 }
 
 namespace VELMOR {
@@ -472,6 +473,9 @@ public:
 	 * key-bindings file is made empty. */
 	virtual void load_shared_bindings ();
 	std::vector<Zedor2ezu::Bindings*> bindings;
+	/* whether the shared sets' (and so the menus') actions are this
+	 * context's; every other context's copies stay out of the menus */
+	bool serves_shared_actions () const { return shared_actions_owner == this; }
 
 	/* The note commands (group prefix + "Notes"): each runs on the note
 	 * views of the selected MIDI regions. They are usable only while the
@@ -485,6 +489,9 @@ public:
 	void disable_automation_bindings ();
 	Glib::RefPtr<Gtk::ActionGroup> automation_action_group () const { return automation_group; }
 	virtual void midi_action (std::function<void (MidiView&)> const&);
+	/* a note `semitones` above the lowest selected note of each selected
+	 * MIDI region: one undo step, however many regions there are */
+	virtual void add_semitone_interval (int semitones);
 	void enable_midi_bindings ();
 	void disable_midi_bindings ();
 	Glib::RefPtr<Gtk::ActionGroup> notes_action_group () const { return notes_group; }
@@ -547,6 +554,9 @@ public:
 	virtual void keyboard_paste () {}
 	virtual void undo (uint32_t n = 1) { (void) n; }
 	virtual void redo (uint32_t n = 1) { (void) n; }
+	/* "Undo (<step>)" and "Redo (<step>)", usable only while there is a
+	 * step to undo or redo: each editor calls it when its history changes */
+	void update_undo_redo_actions (ZELT::UndoHistory const&);
 	virtual void set_snapped_cursor_position (Temporal::timepos_t const&) {}
 	bool dragging_playhead () const { return _dragging_playhead; }
 	/* how far the canvas under the drags is scrolled (the rows' scroll) */
@@ -628,6 +638,10 @@ protected:
 	bool on_velocity_scroll_event (GdkEventScroll*);
 	Glib::RefPtr<Gtk::ToggleAction> follow_playhead_action;
 	Glib::RefPtr<Gtk::ToggleAction> stationary_playhead_action;
+	Glib::RefPtr<Gtk::Action> undo_action;
+	Glib::RefPtr<Gtk::Action> redo_action;
+	Glib::RefPtr<Gtk::Action> alternate_redo_action;
+	Glib::RefPtr<Gtk::Action> alternate_alternate_redo_action;
 
 	double _timeline_origin;
 	samplepos_t _leftmost_sample;

@@ -81,6 +81,10 @@ class EditorGroupTabs;
 class EditorSummary;
 class EditorVSummary;
 
+namespace VelmorWidgets {
+class Pane;
+}
+
 namespace VelmorCanvas {
 class Container;
 class GtkCanvas;
@@ -99,6 +103,7 @@ class RegionLayeringOrderEditor;
 class StripSilenceDialog;
 class TimeFXDialog;
 class ControlPoint;
+class AutomationLine;
 class AutomationTimeAxisView;
 class MixerStrip;
 class LocationMarkers;
@@ -229,6 +234,23 @@ public:
 	 * ("use-cross-cursor") */
 	void update_cross_cursor (GdkEvent const* ev);
 	CrossCursor* cross_cursor () const { return _cross_cursor; }
+	/* What the pointer is over takes its entered look, and gives it up when
+	 * the pointer leaves it: a control point shows its value in the verbose
+	 * cursor (in the grab, draw and content tools), an automation lane's
+	 * line takes the entered colour (in the grab and draw tools). Null
+	 * leaves what was entered. */
+	void set_entered_control_point (ControlPoint*);
+	void set_entered_automation_line (std::shared_ptr<AutomationLine> const&);
+	ControlPoint* entered_control_point () const { return _entered_control_point; }
+	VelmorMarker* entered_marker () const { return _entered_marker; }
+	std::shared_ptr<AutomationLine> entered_automation_line () const { return _entered_automation_line.lock (); }
+	/* the line of a shown automation lane within a few pixels of a point
+	 * of the canvas window, or none */
+	std::shared_ptr<AutomationLine> automation_line_near (double wx, double wy) const;
+	/* the undo and redo actions follow the session's history */
+	void history_changed ();
+	/* the rows above, the session overview below */
+	VelmorWidgets::Pane* timeline_pane () const { return _timeline_pane; }
 
 	/* ---- commands other windows and the actions use */
 
@@ -2106,6 +2128,12 @@ private:
 	void default_quantization_changed ();
 	std::map<Editing::GridType, Glib::RefPtr<Gtk::RadioAction>> _global_quantization_actions;
 	Gtk::Widget* _summary_box = 0;
+	VelmorWidgets::Pane* _timeline_pane = 0;
+	/* the rows' height over the session overview, from the saved state
+	 * ("edit-vertical-pane-size"); negative: none saved */
+	float _timeline_pane_size = -1;
+	void restore_timeline_pane (XMLNode const*);
+	float timeline_pane_size () const;
 	Gtk::Widget* _vsummary_frame = 0;
 	Gtk::Widget* group_tabs_widget () const;
 	void canvas_allocate (Gtk::Allocation&);
@@ -2350,6 +2378,10 @@ private:
 	VelmorCanvas::Container* _arranger_marker_group = 0;
 	double _marker_row_height = 18;
 	VelmorMarker* _entered_marker = 0;
+	/* only compared, never followed: the point may be gone */
+	ControlPoint* _entered_control_point = 0;
+	std::weak_ptr<AutomationLine> _entered_automation_line;
+	uint32_t _entered_line_color = 0;
 	RegionView* _entered_regionview = 0;
 	TimeAxisView* _entered_track = 0;
 	CrossCursor* _cross_cursor = 0;

@@ -211,6 +211,8 @@ Editor::build_canvas ()
 			_snapped_cursor->hide ();
 			/* the note views let go of the keys they took */
 			DropDownKeys ();
+			set_entered_control_point (0);
+			set_entered_automation_line (std::shared_ptr<AutomationLine> ());
 			set_entered_track (0);
 			reset_canvas_action_sensitivity (false);
 			sensitize_the_right_region_actions (true);

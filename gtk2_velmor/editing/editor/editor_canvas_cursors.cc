@@ -5,17 +5,23 @@
  * Nothing changes while a drag runs: the drag keeps the cursor it has. */
 
 #include <algorithm>
+#include <cmath>
 
 #include "velmor/media/region.h"
 
 #include "canvas/canvas.h"
+#include "canvas/poly_line.h"
 #include "canvas/rectangle.h"
 
 #include "config/ui_config.h"
 #include "dialogs/mouse_cursors.h"
 #include "editing/editor/cross_cursor.h"
 #include "editing/midi/midi_time_axis_view.h"
+#include "editing/automation/automation_line.h"
 #include "editing/automation/automation_time_axis_view.h"
+#include "editing/automation/control_point.h"
+#include "editing/drags/drag_manager.h"
+#include "editing/drags/verbose_cursor.h"
 #include "editing/editor/editor.h"
 #include "editing/regions/audio_region_view.h"
 #include "editing/regions/region_view.h"
@@ -133,6 +139,8 @@ Editor::which_canvas_cursor (ItemType type) const
 		switch (type) {
 		case RegionItem:
 		case StreamItem:
+		case WaveItem:
+		case AutomationTrackItem:
 			cursor = which_track_cursor ();
 			break;
 		case PlayheadCursorItem:
@@ -148,7 +156,9 @@ Editor::which_canvas_cursor (ItemType type) const
 			go_on = false;
 			break;
 		case GainLineItem:
+		case EditorAutomationLineItem:
 		case FeatureLineItem:
+		case CrossfadeViewItem:
 			cursor = mc.cross_hair;
 			go_on = false;
 			break;
@@ -263,6 +273,9 @@ Editor::canvas_item_type_at (GdkEvent const* ev) const
 	if (control_point_near (x, y)) {
 		return ControlPointItem;
 	}
+	if (automation_line_near (x, y)) {
+		return EditorAutomationLineItem;
+	}
 	if (RegionView* rv = region_view_at_window (x, y)) {
 		return region_item_type_at (rv, ev);
 	}
@@ -296,6 +309,9 @@ Editor::pointer_cursor_follow (GdkEvent const* ev)
 	set_entered_regionview (region_view_at_window (x, y));
 
 	const ItemType type = canvas_item_type_at (ev);
+	/* what the pointer is over now shows it, what it left lets go */
+	set_entered_control_point (type == ControlPointItem ? control_point_near (x, y) : 0);
+	set_entered_automation_line (type == EditorAutomationLineItem ? automation_line_near (x, y) : std::shared_ptr<AutomationLine> ());
 	Gdk::Cursor* c = which_canvas_cursor (type);
 	if (c != MouseCursors::invalid_cursor ()) {
 		set_canvas_cursor (c);
@@ -329,4 +345,85 @@ Editor::update_cross_cursor (GdkEvent const* ev)
 	y = std::max (top, std::min (bottom, y));
 	_cross_cursor->set_position (VelmorCanvas::Duple (x, y));
 	_cross_cursor->show ();
+}
+
+std::shared_ptr<AutomationLine>
+Editor::automation_line_near (double wx, double wy) const
+{
+	AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (trackview_by_y_position (wy, false).first);
+	if (!atv || atv->hidden ()) {
+		return std::shared_ptr<AutomationLine> ();
+	}
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	VelmorCanvas::PolyLine* pl = line ? line->line_item () : 0;
+	if (!pl || !pl->visible () || !(line->visibility () & AutomationLine::Line)) {
+		return std::shared_ptr<AutomationLine> ();
+	}
+	/* within a few pixels of the line drawn, anywhere along it */
+	const VelmorCanvas::Duple o = pl->item_to_window (VelmorCanvas::Duple (0, 0), false);
+	const double x = wx - o.x;
+	const double y = wy - o.y;
+	VelmorCanvas::Points const& pts = pl->get ();
+	for (size_t i = 0; i + 1 < pts.size (); ++i) {
+		if (x < pts[i].x || x > pts[i + 1].x) {
+			continue;
+		}
+		const double ly = pts[i + 1].x > pts[i].x ? pts[i].y + (pts[i + 1].y - pts[i].y) * (x - pts[i].x) / (pts[i + 1].x - pts[i].x)
+		                                          : std::min (std::max (y, std::min (pts[i].y, pts[i + 1].y)), std::max (pts[i].y, pts[i + 1].y));
+		if (std::fabs (y - ly) <= 4.0) {
+			return line;
+		}
+	}
+	return std::shared_ptr<AutomationLine> ();
+}
+
+void
+Editor::set_entered_control_point (ControlPoint* cp)
+{
+	if (cp == _entered_control_point) {
+		return;
+	}
+	if (_entered_control_point) {
+		/* the value shown was the point's */
+		if (VerboseCursor* vc = _drags->existing_verbose_cursor ()) {
+			vc->hide ();
+		}
+	}
+	_entered_control_point = cp;
+	if (!cp || !cp->line ()) {
+		return;
+	}
+	const MouseMode m = current_mouse_mode ();
+	if (m != MouseObject && m != MouseDraw && m != MouseContent) {
+		return;
+	}
+	cp->show ();
+	AutomationLine* line = cp->line ();
+	if (VerboseCursor* vc = _drags->verbose_cursor ()) {
+		vc->set (line->fraction_to_string (line->fraction_of_y (cp->get_y ())));
+		vc->show ();
+	}
+}
+
+void
+Editor::set_entered_automation_line (std::shared_ptr<AutomationLine> const& line)
+{
+	std::shared_ptr<AutomationLine> was = _entered_automation_line.lock ();
+	if (line == was) {
+		return;
+	}
+	if (was && was->line_item ()) {
+		was->line_item ()->set_outline_color (_entered_line_color);
+	}
+	_entered_automation_line.reset ();
+	if (!line || !line->line_item ()) {
+		return;
+	}
+	const MouseMode m = current_mouse_mode ();
+	if (m != MouseDraw && m != MouseObject) {
+		return;
+	}
+	_entered_automation_line = line;
+	_entered_line_color = line->line_item ()->outline_color ();
+	line->line_item ()->set_outline_color (UIConfiguration::instance ().color ("entered automation line"));
 }

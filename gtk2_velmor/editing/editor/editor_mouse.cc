@@ -783,6 +783,12 @@ Editor::bar_click (GdkEvent* ev)
 			add_location_mark_with_flag (where, VELMOR::Location::Flags (VELMOR::Location::IsMark | VELMOR::Location::IsSection), 0);
 		}
 		return true;
+	case MeterBarItem:
+		if (primary) {
+			/* a new time signature where the click is, unsnapped */
+			mouse_add_new_meter_event (where);
+		}
+		return true;
 	default:
 		break;
 	}

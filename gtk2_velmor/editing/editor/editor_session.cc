@@ -4,11 +4,14 @@
  * from the engine's core selection. */
 
 #include <algorithm>
+#include <memory>
 
 #include <glibmm/main.h>
 
 #include "zelt/event_loop.h"
+#include "zelt/compose.h"
 #include "zelt/transmitter.h"
+#include "zelt/undo.h"
 #include "zelt/unwinder.h"
 
 #include "velmor/media/region.h"
@@ -26,13 +29,17 @@
 #include "canvas/canvas.h"
 #include "canvas/container.h"
 
+#include "widgets/containers.h"
+
 #include "zedor2ezu/actions.h"
+#include "zedor2ezu/gtk_ui.h"
 
 #include "app/shell/actions.h"
 #include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
+#include "config/velmor_message_dialog.h"
 
 #include "editing/drags/drag_manager.h"
 #include "editing/rows/audio_stream_view.h"
@@ -141,6 +148,9 @@ Editor::Editor ()
 		if (p == _pending_delete.point) {
 			_pending_delete.point = 0;
 		}
+		if (p == _entered_control_point) {
+			_entered_control_point = 0;
+		}
 	});
 	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &Editor::color_handler));
 	UIConfiguration::instance ().ParameterChanged.connect (sigc::track_obj (
@@ -164,6 +174,11 @@ Editor::Editor ()
 
 Editor::~Editor ()
 {
+	/* the rows' table is ours, not the timeline pane's: out of the pane
+	 * before it goes, so that the pane never reaches it afterwards */
+	if (_timeline_pane && edit_pane_table.get_parent () == _timeline_pane) {
+		_timeline_pane->remove (edit_pane_table);
+	}
 	/* the overviews go with the widgets; nothing may reach them after this */
 	_summary = nullptr;
 	_vsummary = nullptr;
@@ -296,6 +311,16 @@ Editor::set_session (Session* s)
 	});
 	_session->StateSaved.connect (_session_connections, ZELT::invalidator (*this), [this] (std::string n) { session_state_saved (n); }, loop);
 	_session->DirtyChanged.connect (_session_connections, ZELT::invalidator (*this), [this] () { update_title (); }, loop);
+	/* at once when the history changes in the GUI thread: a command run
+	 * next finds the undo and redo actions as they should be */
+	_session->history ().Changed.connect_same_thread (_session_connections, [this, loop] () {
+		if (ZELT::EventLoop::get_event_loop_for_thread () == loop) {
+			history_changed ();
+		} else {
+			loop->call_slot (ZELT::invalidator (*this), [this] () { history_changed (); });
+		}
+	});
+	history_changed ();
 	_session->StepEditStatusChange.connect (_session_connections, ZELT::invalidator (*this), [this] (bool yn) {
 		if (yn) {
 			start_step_editing ();
@@ -387,6 +412,22 @@ Editor::first_idle ()
 	}
 	_pending_first_idle = false;
 	_has_idled = true;
+	std::unique_ptr<VelmorMessageDialog> wait;
+	if (track_views.size () > 1) {
+		/* the rows' waveforms and notes take a while: say so first */
+		Timers::TimerSuspender held;
+		wait.reset (new VelmorMessageDialog (ZELT::string_compose (_("Please wait while %1 loads visual data."), PROGRAM_NAME), true, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false));
+		wait->present ();
+		/* shown before the work starts, but never held up for long by
+		 * whatever else keeps the toolkit busy */
+		if (Zedor2ezu::UI* ui = Zedor2ezu::UI::instance ()) {
+			ui->flush_pending (1.0);
+		}
+		if (!_has_idled) {
+			/* the session went while the toolkit caught up */
+			return;
+		}
+	}
 	for (TimeAxisView* tv : track_views) {
 		tv->first_idle ();
 	}
@@ -402,6 +443,10 @@ Editor::first_idle ()
 			selection->add (rs);
 		}
 	}
+	wait.reset ();
+	/* the program made every session action usable: undo and redo only
+	 * where the history has a step for them */
+	history_changed ();
 	/* the selection history starts with the session's selection */
 	begin_selection_op_history ();
 	redisplay_grid (false);
@@ -456,6 +501,17 @@ Editor::drop_session_views ()
 	}
 	drop_grid ();
 	_session_connections.drop_connections ();
+	/* no step of a session that is gone names the undo and redo actions */
+	ZELT::UndoHistory none;
+	update_undo_redo_actions (none);
+}
+
+void
+Editor::history_changed ()
+{
+	if (_session) {
+		update_undo_redo_actions (_session->history ());
+	}
 }
 
 void

@@ -32,6 +32,10 @@ XMLNode&
 Editor::get_state () const
 {
 	XMLNode* node = new XMLNode (X_("Editor"));
+	const float pane_size = timeline_pane_size ();
+	if (pane_size >= 1) {
+		node->set_property (X_("edit-vertical-pane-size"), ZELT::float_to_string (pane_size));
+	}
 	maybe_add_mixer_strip_width (*node);
 	node->set_property (X_("zoom-focus"), std::string (zoomfocusstrs[zoom_focus ()]));
 	node->set_property (X_("edit-point"), ZELT::enum_2_string (_edit_point));
@@ -248,6 +252,8 @@ Editor::set_state (XMLNode const& node, int version)
 	} else {
 		_playhead_cursor->set_position (0);
 	}
+
+	restore_timeline_pane (&node);
 
 	if (node.get_property (X_("mixer-width"), s)) {
 		/* (a name this version does not know leaves the width as it is) */

@@ -381,8 +381,8 @@ Editor::build_toolbar ()
 		b.set_tweaks (VelmorButton::ForceFlat);
 	}
 
+	/* the rows follow in the timeline pane, with the session overview */
 	_contents.pack_start (toolbar_hbox, false, false);
-	_contents.pack_start (edit_pane_table, true, true);
 }
 
 /* ---- nudging from the toolbar */

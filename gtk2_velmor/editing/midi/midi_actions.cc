@@ -4,10 +4,15 @@
 #include <set>
 #include <vector>
 
+#include "zelt/compose.h"
+
+#include "zedor2ezu/menu_groups.h"
+
 #include "app/shell/actions.h"
 #include "config/i18n.h"
 #include "editing/context/editing_context.h"
 #include "editing/midi/midi_region_view.h"
+#include "editing/midi/note_diff.h"
 #include "editing/midi/midi_view.h"
 #include "editing/context/region_selection.h"
 #include "editing/context/selection.h"
@@ -28,6 +33,32 @@ EditingContext::midi_action (std::function<void (MidiView&)> const& op)
 	for (MidiRegionView* mrv : views) {
 		op (*mrv);
 	}
+}
+
+void
+EditingContext::add_semitone_interval (int semitones)
+{
+	const std::vector<MidiView*> views = midiviews_from_region_selection (get_selection ().regions);
+	if (views.empty ()) {
+		return;
+	}
+	if (views.size () == 1) {
+		views.front ()->add_semitone_interval (semitones, false);
+		return;
+	}
+	/* one undo step for them all (nothing is kept when none adds a note) */
+	NoteEditHistory history (note_edit_history ());
+	if (!history.valid ()) {
+		for (MidiView* v : views) {
+			v->add_semitone_interval (semitones, false);
+		}
+		return;
+	}
+	history.begin_reversible_command (ZELT::string_compose (_("Add note interval of %1 semitones"), semitones));
+	for (MidiView* v : views) {
+		v->add_semitone_interval (semitones, true);
+	}
+	history.commit_reversible_command ();
 }
 
 void
@@ -55,9 +86,7 @@ EditingContext::register_midi_actions (Zedor2ezu::Bindings* bindings, std::strin
 		ActionManager::register_action (notes_group, name, label, [this, op] () { midi_action (op); });
 	};
 	auto interval = [this] (char const* name, char const* label, int semitones) {
-		ActionManager::register_action (notes_group, name, label, [this, semitones] () {
-			midi_action ([semitones] (MidiView& v) { v.add_semitone_interval (semitones); });
-		});
+		ActionManager::register_action (notes_group, name, label, [this, semitones] () { add_semitone_interval (semitones); });
 	};
 	using Temporal::Beats;
 
@@ -180,4 +209,9 @@ EditingContext::register_midi_actions (Zedor2ezu::Bindings* bindings, std::strin
 	notes_group->set_sensitive (false);
 
 	register_chord_actions (bindings, prefix);
+	/* a private copy stays out of the menus (see register_common_actions) */
+	if (!prefix.empty () && !serves_shared_actions ()) {
+		ActionManager::keep_out_of_menus (notes_group);
+		ActionManager::keep_out_of_menus (chords_group);
+	}
 }

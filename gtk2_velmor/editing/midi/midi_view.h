@@ -311,7 +311,9 @@ public:
 	void show_verbose_cursor (std::string const&, double xoffset, double yoffset) const;
 
 	/* ---- chords, splitting, joining, duplicating */
-	void add_semitone_interval (int interval);
+	/* a note `interval` semitones above the lowest selected note, as its
+	 * own undo step, or into the step the caller has open */
+	void add_semitone_interval (int interval, bool inside_open_command = false);
 	void selection_as_notevector (std::vector<NotePtr>&, bool all_if_none) const;
 	/* adds every note of the model, or only those of the visible channel
 	 * when one is chosen */

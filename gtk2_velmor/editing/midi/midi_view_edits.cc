@@ -629,7 +629,7 @@ MidiView::chord_is_selected () const
 }
 
 void
-MidiView::add_semitone_interval (int interval)
+MidiView::add_semitone_interval (int interval, bool inside_open_command)
 {
 	std::list<Noktal::event_id_t> ids;
 	for (auto const& n : selected_notes ()) {
@@ -638,7 +638,7 @@ MidiView::add_semitone_interval (int interval)
 	NotePtr added;
 	{
 		NoteDiff d = note_diff ();
-		added = NoteEditOps::add_semitone_interval (d, selected_notes (), interval);
+		added = NoteEditOps::add_semitone_interval (d, selected_notes (), interval, inside_open_command);
 	}
 	if (!added) {
 		return;

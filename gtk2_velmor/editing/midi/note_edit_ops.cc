@@ -208,7 +208,7 @@ in_range (int n)
 } /* namespace */
 
 NotePtr
-add_semitone_interval (NoteDiff& diff, Notes const& sel, int interval)
+add_semitone_interval (NoteDiff& diff, Notes const& sel, int interval, bool inside_open_command)
 {
 	if (sel.empty () || !diff.model ()) {
 		return NotePtr ();
@@ -225,11 +225,11 @@ add_semitone_interval (NoteDiff& diff, Notes const& sel, int interval)
 			return NotePtr ();
 		}
 	}
-	if (!diff.start (_("add interval"), true)) {
+	if (!diff.start (_("add interval"), !inside_open_command)) {
 		return NotePtr ();
 	}
 	diff.add_note (note, true, false);
-	diff.apply (false, false, sel);
+	diff.apply (inside_open_command, false, sel);
 	return note;
 }
 

@@ -53,8 +53,9 @@ bool set_velocity (NoteDiff&, Notes const& selection, NotePtr const& which, int 
 bool chord_is_selected (Notes const& selection);
 /* "add interval": a note `interval` semitones above the lowest selected
  * note (its channel, start, length and velocity); null when it exists
- * already or would leave 0..127 */
-NotePtr add_semitone_interval (NoteDiff&, Notes const& selection, int interval);
+ * already or would leave 0..127. Inside an open command it becomes part
+ * of that undo step, otherwise a step of its own. */
+NotePtr add_semitone_interval (NoteDiff&, Notes const& selection, int interval, bool inside_open_command = false);
 /* "invert chord (up)" / "invert chord (down)" */
 bool invert_selected_chord (NoteDiff&, Notes const& selection, bool up);
 /* "drop notes": positions count from the highest note (0) */

@@ -11,11 +11,18 @@
 
 #include "zedor2ezu/actions.h"
 
+#include "zelt/string_convert.h"
+#include "zelt/xml.h"
+
+#include "widgets/containers.h"
 #include "widgets/velmor_button.h"
 #include "widgets/velmor_icon.h"
 
 #include "app/shell/actions.h"
+#include "app/ui/velmor_ui.h"
+#include "config/i18n.h"
 #include "config/ui_config.h"
+#include "dialogs/mouse_cursors.h"
 
 #include "editing/editor/editor.h"
 #include "editing/overviews/editor_summary.h"
@@ -100,8 +107,19 @@ Editor::build_overviews ()
 	Gtk::EventBox* bottom_pad = Gtk::manage (new Gtk::EventBox);
 	bottom_pad->set_size_request (-1, 3);
 	vbox->pack_start (*bottom_pad, false, false);
-	_contents.pack_start (*vbox, false, false);
 	_summary_box = vbox;
+
+	/* the rows above, the overview below: the divider between them is the
+	 * user's, and the overview keeps at least the height it asks for */
+	_timeline_pane = Gtk::manage (new VelmorWidgets::VPane);
+	_timeline_pane->set_check_divider_position (true);
+	if (Gdk::Cursor* c = cursors ().expand_up_down) {
+		_timeline_pane->set_drag_cursor (*c);
+	}
+	_timeline_pane->add (edit_pane_table);
+	_timeline_pane->add (*vbox);
+	_contents.pack_start (*_timeline_pane, true, true);
+	restore_timeline_pane (VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->editor_settings () : 0);
 
 	/* what the overviews show of the view follows it */
 	vertical_adjustment.signal_value_changed ().connect ([this] () {
@@ -115,6 +133,36 @@ Editor::build_overviews ()
 			_summary->set_overlays_dirty ();
 		}
 	});
+}
+
+void
+Editor::restore_timeline_pane (XMLNode const* node)
+{
+	if (!_timeline_pane) {
+		return;
+	}
+	std::string s;
+	float size = -1;
+	if (node && node->get_property (X_("edit-vertical-pane-size"), s) && ZELT::string_to_float (s, size) && size >= 1) {
+		_timeline_pane_size = size;
+		_timeline_pane->set_absolute_divider (0, 2, size);
+		return;
+	}
+	/* nothing saved: all but the overview's own height to the rows */
+	_timeline_pane_size = -1;
+	_timeline_pane->set_divider (0, 0.999f);
+	_timeline_pane->set_absolute_divider (0, 2, -1);
+}
+
+float
+Editor::timeline_pane_size () const
+{
+	/* where the divider is now, once the pane has been laid out */
+	const int h = edit_pane_table.get_allocation ().get_height ();
+	if (_timeline_pane && _timeline_pane->get_realized () && h > 1) {
+		return (float) h;
+	}
+	return _timeline_pane_size;
 }
 
 bool

@@ -7,6 +7,8 @@
 #include "velmor/media/region.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/mixer/route.h"
+#include "velmor/cues/trigger.h"
+#include "velmor/cues/trigger_reference.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
@@ -24,6 +26,7 @@
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
 #include "midi/pianoroll.h"
+#include "pages/cues/slot_properties_box.h"
 #include "transport/time_info_box.h"
 
 #include "zelt/compose.h"
@@ -32,6 +35,7 @@ SelectionPropertiesBox::SelectionPropertiesBox (DispositionMask mask)
 	: Gtk::HBox (false, 0)
 	, _time_info_box (nullptr)
 	, _route_box (nullptr)
+	, _slot_box (nullptr)
 	, _region_box (false, 4)
 	, _region_editor (nullptr)
 	, _region_fx_box (nullptr)
@@ -42,18 +46,22 @@ SelectionPropertiesBox::SelectionPropertiesBox (DispositionMask mask)
 
 	_time_info_box = new TimeInfoBox (X_("EditorTimeInfo"), true);
 	_route_box = new RoutePropertiesBox ();
+	_slot_box = new SlotPropertiesBox ();
 
 	pack_start (*_time_info_box, false, false, 0);
 	pack_start (*_route_box, true, true, 0);
+	pack_start (*_slot_box, true, true, 0);
 	pack_start (_region_box, true, true, 0);
 
 	/* each pane is shown by the selection, never by a show-all */
 	_time_info_box->set_no_show_all ();
 	_route_box->set_no_show_all ();
+	_slot_box->set_no_show_all ();
 	_region_box.set_no_show_all ();
 	_region_box.set_spacing (4);
 	_time_info_box->hide ();
 	_route_box->hide ();
+	_slot_box->hide ();
 }
 
 SelectionPropertiesBox::~SelectionPropertiesBox ()
@@ -65,6 +73,7 @@ SelectionPropertiesBox::~SelectionPropertiesBox ()
 	delete_region_editor ();
 	delete _time_info_box;
 	delete _route_box;
+	delete _slot_box;
 }
 
 void
@@ -91,6 +100,7 @@ SelectionPropertiesBox::set_session (VELMOR::Session* s)
 	}
 	_time_info_box->set_session (s);
 	_route_box->set_session (s);
+	_slot_box->set_session (s);
 	_route_box->set_route (s->master_out (), false);
 	selection_changed ();
 }
@@ -147,10 +157,23 @@ SelectionPropertiesBox::selection_changed ()
 	    || !pe) {
 		_time_info_box->hide ();
 		_route_box->hide ();
+		_slot_box->hide ();
 		delete_region_editor ();
 		return;
 	}
 	Selection& selection = pe->get_selection ();
+
+	/* the first selected cue slot, when this box shows slots: it wins */
+	bool slot_shown = false;
+	if (!selection.triggers.empty () && (_disposition & ShowSlot)) {
+		std::shared_ptr<VELMOR::Track> owner;
+		std::shared_ptr<VELMOR::Trigger> t = selection.first_trigger (*_session, &owner);
+		std::shared_ptr<VELMOR::TriggerBox> box = owner ? owner->triggerbox () : std::shared_ptr<VELMOR::TriggerBox> ();
+		if (t && box && &t->box () == box.get ()) {
+			_slot_box->set_slot (VELMOR::TriggerReference (box, t->index ()));
+			slot_shown = true;
+		}
+	}
 
 	/* the route of the last selected row, or of the route row above it */
 	if (!selection.tracks.empty () && (_disposition & ShowRoute)) {
@@ -219,10 +242,16 @@ SelectionPropertiesBox::selection_changed ()
 	/* otherwise (nothing, or only a time range, lines or notes selected)
 	 * the region editor there is stays */
 
-	if (_region_editor || _pianoroll) {
+	if (slot_shown) {
+		_slot_box->show ();
+		_route_box->hide ();
+		delete_region_editor ();
+	} else if (_region_editor || _pianoroll) {
+		_slot_box->hide ();
 		_route_box->hide ();
 		_region_box.show ();
 	} else {
+		_slot_box->hide ();
 		_route_box->show ();
 		delete_region_editor ();
 	}

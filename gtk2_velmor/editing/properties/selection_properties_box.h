@@ -2,7 +2,8 @@
 
 /* The pane below the editor's rows that follows the editor's selection and
  * shows the properties of what is selected: the last selected track's or
- * bus's route, or the editor of the last selected audio region with its
+ * bus's route, the first selected cue slot, or the editor of the last
+ * selected audio region with its
  * region effects, a piano roll of the selected MIDI regions that start
  * together, and the time-selection clocks. Its owner chooses by a
  * mask which of these it shows. It rebuilds on every selection change, when
@@ -24,6 +25,7 @@ class RegionFxPropertiesBox;
 class RegionSelection;
 class RegionView;
 class RoutePropertiesBox;
+class SlotPropertiesBox;
 class TimeInfoBox;
 
 class SelectionPropertiesBox : public Gtk::HBox, public VELMOR::SessionHandlePtr
@@ -32,6 +34,7 @@ public:
 	enum DispositionMask {
 		ShowRoute = 0x1,    /* the last selected track's route */
 		ShowRegion = 0x2,   /* the last selected region's editor */
+		ShowSlot = 0x4,     /* the first selected cue slot */
 		ShowTimeInfo = 0x8, /* the clocks of a selected time range */
 	};
 
@@ -54,6 +57,7 @@ public:
 	RegionFxPropertiesBox* region_fx_box () const { return _region_fx_box; }
 	Pianoroll* pianoroll () const { return _pianoroll; }
 	RoutePropertiesBox* route_box () const { return _route_box; }
+	SlotPropertiesBox* slot_box () const { return _slot_box; }
 	TimeInfoBox* time_info_box () const { return _time_info_box; }
 	Gtk::HBox& region_box () { return _region_box; }
 
@@ -66,6 +70,7 @@ private:
 
 	TimeInfoBox* _time_info_box;
 	RoutePropertiesBox* _route_box;
+	SlotPropertiesBox* _slot_box;
 	Gtk::HBox _region_box;
 	RegionEditor* _region_editor;
 	RegionFxPropertiesBox* _region_fx_box;

@@ -131,6 +131,9 @@ RegionView::make_name () const
 	if (_region->muted ()) {
 		str = std::string ("\U0001F507 ") + str;
 	}
+	if (_region->has_region_fx ()) {
+		str += " (Fx)";
+	}
 	return str;
 }
 
@@ -169,6 +172,10 @@ RegionView::region_changed (ZELT::PropertyChange const& what)
 	}
 	if (what.contains (VELMOR::Properties::locked)) {
 		region_locked ();
+	}
+	if (what.contains (VELMOR::Properties::region_fx_changed)) {
+		/* the name tells whether the region has effects */
+		region_renamed ();
 	}
 	enable_display (false);
 }

@@ -538,12 +538,9 @@ Editor::ruler_press (GdkEvent* ev)
 		} else if (t == TempoBarItem && Zedor2ezu::Keyboard::modifier_state_equals (ev->button.state, Zedor2ezu::Keyboard::PrimaryModifier)) {
 			/* a drag changes the tempo there, a click adds one */
 			return start_tempo_marker_drag (_track_canvas->root (), ev, TempoCurveItem, 0);
-		} else if (t == MeterBarItem && ev->type == GDK_BUTTON_PRESS
-		           && Zedor2ezu::Keyboard::modifier_state_equals (ev->button.state, Zedor2ezu::Keyboard::PrimaryModifier)) {
-			/* a new time signature where the click is, unsnapped */
-			mouse_add_new_meter_event (timepos_t ((samplepos_t) std::max (0.0, x * _samples_per_pixel)));
-			return true;
 		}
+		/* the primary modifier on the time signature bar adds one at the
+		 * release (bar_click), where the press did not start a drag */
 		return button_press_handler (_track_canvas->root (), ev, t);
 	}
 	if (ev->type == GDK_BUTTON_PRESS && ev->button.button == 3) {
@@ -576,13 +573,26 @@ Editor::tempo_marker_event (GdkEvent* ev, MetricMarker* m)
 	switch (ev->type) {
 	case GDK_ENTER_NOTIFY:
 		_entered_marker = m;
-		m->set_entered (true);
+		/* a tempo or time signature under the pointer takes its music colour */
+		if (type == MeterMarkerItem) {
+			m->set_color (UIConfiguration::instance ().color ("meter marker music"));
+		} else if (type == TempoMarkerItem) {
+			m->set_color (UIConfiguration::instance ().color ("tempo marker music"));
+		} else {
+			m->set_entered (true);
+		}
 		return false;
 	case GDK_LEAVE_NOTIFY:
 		if (_entered_marker == m) {
 			_entered_marker = 0;
 		}
-		m->set_entered (false);
+		if (type == MeterMarkerItem) {
+			m->set_color (UIConfiguration::instance ().color ("meter marker"));
+		} else if (type == TempoMarkerItem) {
+			m->set_color (UIConfiguration::instance ().color ("tempo marker"));
+		} else {
+			m->set_entered (false);
+		}
 		return false;
 	case GDK_BUTTON_PRESS:
 	case GDK_2BUTTON_PRESS:

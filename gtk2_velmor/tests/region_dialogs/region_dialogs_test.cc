@@ -501,6 +501,47 @@ TEST_F (RegionDialogsTest, TwoViewsOfTheSameNotesChangeOnce)
 	EXPECT_EQ (depth + 1, session->undo_depth ());
 }
 
+/* An interval added with one region selected is the view's own step; with
+ * several selected, one step of its own name covers them all. */
+TEST_F (RegionDialogsTest, AnIntervalAddedToSeveralRegionsIsOneStep)
+{
+	std::shared_ptr<VELMOR::MidiRegion> a = add_region ({ N (0, 960, 60, 100) }, 0, "a");
+	std::shared_ptr<VELMOR::MidiRegion> b = add_region ({ N (480, 480, 64, 90) }, 10 * session->sample_rate (), "b");
+	struct Case {
+		bool both;
+		const char* step;
+	};
+	const Case cases[] = { { false, "add interval" }, { true, "Add note interval of 3 semitones" } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.step);
+		/* a note of the first region selected; the second region added to
+		 * the selection has none (notes selected in a view select that
+		 * region alone), so it adds nothing */
+		select (a, { 60 });
+		if (c.both) {
+			editor ()->get_selection ().add (view_of (b));
+			ASSERT_EQ (2u, editor ()->get_selection ().regions.size ());
+		}
+		ASSERT_EQ (1u, view_of (a)->selection ().size ());
+		const uint32_t depth = session->undo_depth ();
+		editor ()->add_semitone_interval (3);
+		EXPECT_EQ (Ns ({ N (0, 960, 60, 100), N (0, 960, 63, 100) }), notes_of (a));
+		EXPECT_EQ (Ns ({ N (480, 480, 64, 90) }), notes_of (b));
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ (c.step, session->next_undo ());
+		editor ()->undo ();
+		EXPECT_EQ (Ns ({ N (0, 960, 60, 100) }), notes_of (a));
+		EXPECT_EQ (Ns ({ N (480, 480, 64, 90) }), notes_of (b));
+		EXPECT_EQ (depth, session->undo_depth ());
+		ASSERT_TRUE (program_fixture::wait_for ([this, a, b] { return view_of (a) && view_of (a)->events ().size () == 1 && view_of (b)->events ().size () == 1; }, 5000));
+	}
+	/* nothing selected in any view: no note and no step */
+	editor ()->get_selection ().clear_regions ();
+	const uint32_t depth = session->undo_depth ();
+	editor ()->add_semitone_interval (3);
+	EXPECT_EQ (depth, session->undo_depth ());
+}
+
 TEST_F (RegionDialogsTest, ChooseTopRegionListsTopmostFirstAndRaisesWithUndo)
 {
 	/* three regions stacked over the start, each on a layer of its own */

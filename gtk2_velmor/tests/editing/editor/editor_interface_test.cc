@@ -32,10 +32,15 @@
 #include "canvas/container.h"
 #include "canvas/line.h"
 #include "canvas/poly_line.h"
+#include "canvas/polygon.h"
 #include "dialogs/mouse_cursors.h"
 #include "editing/automation/automation_line.h"
 #include "editing/automation/control_point.h"
 #include "editing/editor/cross_cursor.h"
+#include "editing/drags/drag_manager.h"
+#include "editing/drags/verbose_cursor.h"
+#include "editing/markers/velmor_marker.h"
+#include "editing/tempo/metric_marker.h"
 
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"
@@ -519,6 +524,117 @@ TEST_F (EditorInterfaceTest, ControlPointsAreEditedRemovedAndSelectedByLine)
 	EXPECT_TRUE (editor_test::wait_for ([&] { return list->size () == 3 && line.npoints () == 3; }));
 
 	editor ()->get_selection ().clear_points ();
+	list->clear ();
+	r[0]->show_automation (route->gain_control (), false);
+}
+
+/* The fill of a marker's mark as drawn */
+uint32_t
+mark_fill (VelmorMarker& m)
+{
+	for (VelmorCanvas::Item* i : m.the_item ().items ()) {
+		if (VelmorCanvas::Polygon* p = dynamic_cast<VelmorCanvas::Polygon*> (i)) {
+			return p->fill_color ();
+		}
+	}
+	return 0;
+}
+
+/* What the pointer enters shows it is entered, and stops when the pointer
+ * leaves: an automation point its value in the verbose cursor (not in the
+ * range tool), a lane's line its entered colour and the crosshair, a time
+ * signature and a tempo their music colours. */
+TEST_F (EditorInterfaceTest, EnteredPointsLinesAndTempoMarkersShowIt)
+{
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const std::string was_line = ui.alias_table ().at ("entered automation line");
+	const std::string was_meter = ui.alias_table ().at ("meter marker music");
+	const std::string was_tempo = ui.alias_table ().at ("tempo marker music");
+	/* colours of their own, to tell them from the plain ones */
+	ui.set_alias ("entered automation line", "alert:violet");
+	ui.set_alias ("meter marker music", "alert:violet");
+	ui.set_alias ("tempo marker music", "alert:violet");
+	editor_test::settle ();
+
+	std::shared_ptr<VELMOR::Route> route = r[0]->route ();
+	r[0]->show_automation (route->gain_control (), true);
+	std::shared_ptr<AutomationTimeAxisView> lane = r[0]->gain_automation_row ();
+	ASSERT_TRUE (lane && lane->line ());
+	std::shared_ptr<VELMOR::AutomationList> list = route->gain_control ()->alist ();
+	list->clear ();
+	list->add (timepos_t (sr), route->gain_control ()->interface_to_internal (0.25), false, false);
+	list->add (timepos_t (3 * sr), route->gain_control ()->interface_to_internal (0.75), false, false);
+	ASSERT_TRUE (editor_test::wait_for ([&] { return lane->line ()->npoints () == 2; }));
+	editor ()->vertical_adjustment.set_value (0);
+	editor_test::settle ();
+	AutomationLine& line = *lane->line ();
+	ControlPoint* point = line.nth (0);
+	ASSERT_TRUE (point);
+	const uint32_t plain = line.line_item ()->outline_color ();
+	const VelmorCanvas::Duple on_point = line.canvas_group ()->item_to_window (VelmorCanvas::Duple (point->get_x (), point->get_y ()), false);
+	/* on the line halfway between the points */
+	const double mid_x = line.x_of_time (timepos_t (2 * sr));
+	const double mid_y = (line.nth (0)->get_y () + line.nth (1)->get_y ()) / 2.0;
+	const VelmorCanvas::Duple on_line = line.canvas_group ()->item_to_window (VelmorCanvas::Duple (mid_x, mid_y), false);
+	const VelmorCanvas::Duple off_line = line.canvas_group ()->item_to_window (VelmorCanvas::Duple (mid_x, mid_y + 15), false);
+	const std::string value = line.fraction_to_string (line.fraction_of_y (point->get_y ()));
+
+	editor ()->set_mouse_mode (MouseObject, true);
+	motion_at (on_point);
+	EXPECT_EQ (point, editor ()->entered_control_point ());
+	VerboseCursor* vc = editor ()->drags ()->existing_verbose_cursor ();
+	ASSERT_TRUE (vc);
+	EXPECT_TRUE (vc->visible ());
+	EXPECT_EQ (value, vc->text ());
+
+	motion_at (on_line);
+	EXPECT_EQ (nullptr, editor ()->entered_control_point ());
+	EXPECT_FALSE (vc->visible ()) << "the point's value stays after leaving it";
+	EXPECT_EQ (lane->line (), editor ()->entered_automation_line ());
+	EXPECT_EQ (ui.color ("entered automation line"), line.line_item ()->outline_color ());
+	EXPECT_EQ (MouseCursors::shared ().cross_hair, editor ()->get_canvas_cursor ());
+
+	motion_at (off_line);
+	EXPECT_FALSE (editor ()->entered_automation_line ());
+	EXPECT_EQ (plain, line.line_item ()->outline_color ()) << "the line keeps its entered colour";
+
+	/* the range tool shows no value, and leaves the line alone */
+	editor ()->set_mouse_mode (MouseRange, true);
+	motion_at (on_point);
+	EXPECT_FALSE (vc->visible ());
+	motion_at (on_line);
+	EXPECT_EQ (plain, line.line_item ()->outline_color ());
+	motion_at (off_line);
+	editor ()->set_mouse_mode (MouseObject, true);
+
+	/* the first time signature and tempo of the map */
+	ASSERT_FALSE (editor ()->meter_marks ().empty ());
+	ASSERT_FALSE (editor ()->tempo_marks ().empty ());
+	struct MarkerCase {
+		MetricMarker* marker;
+		char const* entered;
+		char const* left;
+	};
+	const MarkerCase markers[] = {
+		{ static_cast<MetricMarker*> (editor ()->meter_marks ().front ()), "meter marker music", "meter marker" },
+		{ static_cast<MetricMarker*> (editor ()->tempo_marks ().front ()), "tempo marker music", "tempo marker" },
+	};
+	for (MarkerCase const& m : markers) {
+		SCOPED_TRACE (m.entered);
+		GdkEvent ev = {};
+		ev.type = GDK_ENTER_NOTIFY;
+		editor ()->tempo_marker_event (&ev, m.marker);
+		EXPECT_EQ (ui.color (m.entered), mark_fill (*m.marker));
+		EXPECT_EQ (m.marker, editor ()->entered_marker ());
+		ev.type = GDK_LEAVE_NOTIFY;
+		editor ()->tempo_marker_event (&ev, m.marker);
+		EXPECT_EQ (ui.color (m.left), mark_fill (*m.marker));
+		EXPECT_EQ (nullptr, editor ()->entered_marker ());
+	}
+
+	ui.set_alias ("entered automation line", was_line);
+	ui.set_alias ("meter marker music", was_meter);
+	ui.set_alias ("tempo marker music", was_tempo);
 	list->clear ();
 	r[0]->show_automation (route->gain_control (), false);
 }

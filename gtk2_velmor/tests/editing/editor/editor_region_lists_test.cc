@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temporal/tempo.h"
+
 #include "velmor/config/rc_configuration.h"
 #include "velmor/media/audiofilesource.h"
 #include "velmor/media/playlist.h"
@@ -689,6 +691,71 @@ TEST_F (EditorRegionListsTest, RegionsDroppedOnARowAreCopiedThere)
 		session->undo (1);
 		EXPECT_EQ (before, target->region_list ().size ());
 	}
+}
+
+/* A region dropped from the list lands where it was dropped, or on the
+ * grid nearby while snapping; in ripple mode the regions after it on the
+ * track move on by its length. One undo step takes back the copy and the
+ * ripple together. */
+TEST_F (EditorRegionListsTest, ADroppedRegionSnapsAndRipples)
+{
+	Editor* ed = editor ();
+	std::shared_ptr<VELMOR::Region> a = piece (0, sr / 2, 0, "dropped");
+	std::shared_ptr<VELMOR::Region> later = piece (sr, sr / 4, 4 * sr, "later");
+	const Editing::GridType was_grid = ed->grid_type ();
+	ed->set_samples_per_pixel (sr / 100);
+	ed->reset_x_origin (0);
+	ed->set_grid_type (Editing::GridTypeBar);
+	ASSERT_TRUE (editor_test::settle ());
+	const VELMOR::EditMode was_edit = VELMOR::Config->get_edit_mode ();
+	const VELMOR::RippleMode was_ripple = VELMOR::Config->get_ripple_mode ();
+	const Editing::SnapMode was_snap = ed->snap_mode ();
+	const samplepos_t bar = Temporal::TempoMap::use ()->sample_at (Temporal::BBT_Argument (Temporal::BBT_Time (2, 1, 0)));
+	ASSERT_GT (bar, 1.9 * sr) << "the first bar ends before the drop: the nearest bar is not the second";
+	/* 1.9 seconds in (a few pixels before the bar), on the "Lists" row */
+	const double x = 1.9 * sr / (double) ed->samples_per_pixel () - ed->horizontal_adjustment.get_value ();
+	const double y = rtv->y_position () - ed->vertical_adjustment.get_value () + ed->ruler_height () + 5;
+	struct Case {
+		const char* what;
+		Editing::SnapMode snap;
+		bool ripple;
+		samplepos_t lands;
+		samplepos_t later_at;
+	};
+	const Case cases[] = {
+		{ "no snap", Editing::SnapOff, false, (samplepos_t) (1.9 * sr), 4 * sr },
+		{ "snapped to the bar", Editing::SnapNormal, false, bar, 4 * sr },
+		{ "rippled", Editing::SnapNormal, true, bar, 4 * sr + sr / 2 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ed->set_snap_mode (c.snap);
+		ASSERT_TRUE (editor_test::settle ());
+		VELMOR::Config->set_edit_mode (c.ripple ? VELMOR::Ripple : VELMOR::Slide);
+		VELMOR::Config->set_ripple_mode (VELMOR::RippleAll);
+		const uint32_t depth = session->undo_depth ();
+		const VELMOR::RegionList old = pl->region_list ();
+		ed->drop_regions ({ a->id () }, x, y);
+		ASSERT_EQ (old.size () + 1, pl->region_list ().size ());
+		std::shared_ptr<VELMOR::Region> copy;
+		for (std::shared_ptr<VELMOR::Region> const& r : pl->region_list ()) {
+			if (std::find (old.begin (), old.end (), r) == old.end ()) {
+				copy = r;
+			}
+		}
+		ASSERT_TRUE (copy);
+		EXPECT_EQ (c.lands, copy->position_sample ());
+		EXPECT_EQ (c.later_at, later->position_sample ());
+		EXPECT_EQ (0, a->position_sample ()) << "the region dropped moved";
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		session->undo (1);
+		EXPECT_EQ (old.size (), pl->region_list ().size ());
+		EXPECT_EQ (4 * sr, later->position_sample ()) << "the ripple was not undone";
+	}
+	ed->set_snap_mode (was_snap);
+	ed->set_grid_type (was_grid);
+	VELMOR::Config->set_edit_mode (was_edit);
+	VELMOR::Config->set_ripple_mode (was_ripple);
 }
 
 /* The position and length texts follow the primary clock's mode; the

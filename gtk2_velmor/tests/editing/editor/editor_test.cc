@@ -14,6 +14,8 @@
 #include <gtkmm/menuitem.h>
 #include <gtkmm/separatormenuitem.h>
 
+#include "zelt/undo.h"
+
 #include <glibmm/fileutils.h>
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
@@ -39,6 +41,7 @@
 #include "canvas/poly_line.h"
 #include "canvas/rectangle.h"
 #include "waveview/wave_view.h"
+#include "widgets/containers.h"
 #include "widgets/velmor_button.h"
 
 #include "app/ui/velmor_ui.h"
@@ -983,6 +986,126 @@ TEST_F (EditorTest, RangeCutInRippleModeAndItsUndo)
 	ed->set_ripple_mode (VELMOR::RippleSelected);
 	EXPECT_EQ (VELMOR::RippleSelected, VELMOR::Config->get_ripple_mode ());
 	ed->get_selection ().clear ();
+}
+
+/* The undo and redo actions, and the Edit menu's entries of them, name the
+ * step they would take and are usable only while there is one; the two
+ * alternate redo actions keep their plain label. */
+TEST_F (EditorTest, UndoAndRedoActionsNameTheNextStep)
+{
+	Editor* ed = editor ();
+	session->history ().clear ();
+	Glib::RefPtr<Gtk::Action> undo = ActionManager::get_action ("EditorEditing", "undo");
+	Glib::RefPtr<Gtk::Action> redo = ActionManager::get_action ("EditorEditing", "redo");
+	ASSERT_TRUE (undo && redo);
+	struct Shown {
+		std::string undo;
+		bool undo_usable;
+		std::string redo;
+		bool redo_usable;
+	};
+	auto shows = [&] (Shown const& want) {
+		return wait_for ([&] {
+			return undo->property_label ().get_value () == want.undo && undo->get_sensitive () == want.undo_usable
+			       && redo->property_label ().get_value () == want.redo && redo->get_sensitive () == want.redo_usable;
+		});
+	};
+	ASSERT_TRUE (shows ({ "Undo", false, "Redo", false })) << undo->property_label ().get_value ();
+
+	const samplepos_t sr = session->sample_rate ();
+	ed->add_location_mark_with_flag (timepos_t (11 * sr), VELMOR::Location::IsMark, 0);
+	ASSERT_TRUE (shows ({ "Undo (add marker)", true, "Redo", false })) << undo->property_label ().get_value ();
+	ed->add_location_mark_with_flag (timepos_t (12 * sr), VELMOR::Location::IsMark, 0);
+	ed->temporal_zoom_step (true); /* not a step of the history */
+	ASSERT_TRUE (ActionManager::do_action ("EditorEditing", "undo"));
+	EXPECT_TRUE (shows ({ "Undo (add marker)", true, "Redo (add marker)", true })) << redo->property_label ().get_value ();
+	ASSERT_TRUE (ActionManager::do_action ("EditorEditing", "undo"));
+	EXPECT_TRUE (shows ({ "Undo", false, "Redo (add marker)", true }));
+	for (char const* alt : { "alternate-redo", "alternate-alternate-redo" }) {
+		EXPECT_EQ ("Redo", ActionManager::get_action ("EditorEditing", alt)->property_label ().get_value ()) << alt;
+	}
+
+	/* the menu bar's entries are the main editor's actions, also with a
+	 * clip editor's own copies of them made later */
+	if (Gtk::MenuItem* item = dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget ("/Main/Edit/redo"))) {
+		Gtk::Label* l = dynamic_cast<Gtk::Label*> (item->get_child ());
+		ASSERT_TRUE (l);
+		EXPECT_TRUE (wait_for ([l] { return l->get_text () == "Redo (add marker)"; })) << l->get_text ();
+		EXPECT_TRUE (item->is_sensitive ());
+	} else {
+		ADD_FAILURE () << "no Redo in the Edit menu";
+	}
+	std::vector<Glib::RefPtr<Gtk::ActionGroup>> in_menus = ActionManager::ui_manager->get_action_groups ();
+	for (Glib::RefPtr<Gtk::ActionGroup> const& g : in_menus) {
+		Glib::RefPtr<Gtk::Action> a = g->get_action ("undo");
+		if (a && g->get_name () != "EditorEditing" && g->get_name () != "Editing") {
+			ADD_FAILURE () << "the menus may take undo from " << g->get_name ();
+		}
+	}
+
+	ASSERT_TRUE (ActionManager::do_action ("EditorEditing", "redo"));
+	ASSERT_TRUE (ActionManager::do_action ("EditorEditing", "redo"));
+	EXPECT_TRUE (shows ({ "Undo (add marker)", true, "Redo", false }));
+	/* a clear history leaves nothing to name */
+	session->history ().clear ();
+	EXPECT_TRUE (shows ({ "Undo", false, "Redo", false }));
+	ed->set_zoom_focus (ZoomFocusLeft);
+}
+
+/* The divider between the rows and the session overview: a saved absolute
+ * size of at least one pixel is the rows' height, anything else leaves the
+ * rows all but the overview's own height; the state written holds where the
+ * divider is. */
+TEST_F (EditorTest, TimelinePaneDividerFromTheSavedState)
+{
+	Editor* ed = editor ();
+	VelmorWidgets::Pane* pane = ed->timeline_pane ();
+	ASSERT_TRUE (pane);
+	ASSERT_EQ (2u, pane->n_children ());
+	ASSERT_TRUE (wait_for ([pane] { return pane->get_allocation ().get_height () > 300; }));
+	std::vector<Gtk::Widget*> parts = pane->get_children ();
+	ASSERT_EQ (2u, parts.size ());
+	Gtk::Widget* rows = parts[0];
+	Gtk::Widget* overview = parts[1];
+	ASSERT_TRUE (overview->get_visible ()) << "the overview is hidden: nothing to measure";
+
+	struct Case {
+		char const* saved; /* null: no property */
+		int rows;          /* the rows' height; -1: all but the overview */
+	};
+	const Case cases[] = { { "250", 250 }, { "0.5", -1 }, { "lots", -1 }, { nullptr, -1 }, { "301.5", 301 } };
+	for (Case const& c : cases) {
+		XMLNode node ("Editor");
+		if (c.saved) {
+			node.set_property ("edit-vertical-pane-size", std::string (c.saved));
+		}
+		ed->set_state (node, 0);
+		const int total = pane->get_allocation ().get_height ();
+		const int want = c.rows >= 0 ? c.rows : total - pane->divider_width () - overview->size_request ().height;
+		EXPECT_TRUE (wait_for ([rows, want] { return rows->get_allocation ().get_height () == want; }))
+		        << (c.saved ? c.saved : "none") << ": " << rows->get_allocation ().get_height () << " not " << want;
+		EXPECT_GE (overview->get_allocation ().get_height (), overview->size_request ().height) << (c.saved ? c.saved : "none");
+		XMLNode& written = ed->get_state ();
+		std::string s;
+		EXPECT_TRUE (written.get_property ("edit-vertical-pane-size", s));
+		EXPECT_EQ (want, std::atoi (s.c_str ())) << (c.saved ? c.saved : "none");
+		delete &written;
+	}
+	XMLNode none ("Editor");
+	ed->set_state (none, 0);
+	ASSERT_TRUE (settle ());
+
+	/* the overview hidden ("Show Summary" off): the rows take all the room,
+	 * and give it back when it shows again */
+	Glib::RefPtr<Gtk::ToggleAction> summary = ActionManager::get_toggle_action ("Editor", "ToggleSummary");
+	ASSERT_TRUE (summary && summary->get_active ());
+	summary->set_active (false);
+	EXPECT_TRUE (wait_for ([rows, pane] { return rows->get_allocation ().get_height () == pane->get_allocation ().get_height (); }))
+	        << rows->get_allocation ().get_height () << " of " << pane->get_allocation ().get_height ();
+	summary->set_active (true);
+	EXPECT_TRUE (wait_for ([rows, overview, pane] {
+		return rows->get_allocation ().get_height () == pane->get_allocation ().get_height () - pane->divider_width () - overview->size_request ().height;
+	}));
 }
 
 TEST_F (EditorTest, PeakReadoutOverARegionInDbfs)

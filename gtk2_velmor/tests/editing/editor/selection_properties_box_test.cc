@@ -22,7 +22,9 @@
 #include "velmor/media/audioregion.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
+#include "velmor/cues/trigger.h"
 #include "velmor/mixer/route.h"
+#include "velmor/mixer/track.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/plugins/region_fx_plugin.h"
@@ -37,6 +39,7 @@
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
 #include "editing/properties/audio_region_editor.h"
+#include "pages/cues/slot_properties_box.h"
 #include "editing/automation/automation_line.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/editor/editor.h"
@@ -148,9 +151,19 @@ public:
 		program_fixture::iterate_for (20);
 	}
 
-	/* what the box shows: "route <name>", "region <name>" or "" */
+	/* slot `n` of the first track's clip slots */
+	std::shared_ptr<VELMOR::Trigger> slot (uint32_t n) const
+	{
+		std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (rtv->route ());
+		return t && t->triggerbox () ? t->triggerbox ()->trigger (n) : std::shared_ptr<VELMOR::Trigger> ();
+	}
+
+	/* what the box shows: "route <name>", "region <name>", "slot <n>" or "" */
 	static std::string shown (SelectionPropertiesBox& box)
 	{
+		if (box.slot_box ()->get_visible ()) {
+			return (box.route_box ()->get_visible () ? "route+" : "") + std::string ("slot ") + std::to_string (box.slot_box ()->trigger_reference ().slot);
+		}
 		if (box.region_editor () && box.region_box ().get_visible ()) {
 			return (box.route_box ()->get_visible () ? "route+" : "") + std::string ("region ") + box.region_editor ()->region ()->name ();
 		}
@@ -337,6 +350,11 @@ TEST_F (SelectionPropertiesBoxTest, MaskChoosesThePanes)
 		{ SelectionPropertiesBox::ShowRegion, [&] () { select_regions ({ b }); }, "region B", false },
 		{ SelectionPropertiesBox::ShowRoute | SelectionPropertiesBox::ShowTimeInfo, [&] () { sel.set (timepos_t (0), timepos_t (sr)); }, "route Master", true },
 		{ SelectionPropertiesBox::ShowRoute, [&] () { sel.set (timepos_t (0), timepos_t (sr)); }, "route Master", false },
+		/* the cue page's mask: a selected slot wins over the track */
+		{ SelectionPropertiesBox::ShowRoute | SelectionPropertiesBox::ShowSlot, [&] () { sel.set (rtv); sel.set (slot (2)); }, "slot 2", false },
+		{ SelectionPropertiesBox::ShowRoute | SelectionPropertiesBox::ShowSlot, [&] () { sel.set (rtv); }, "route Props", false },
+		/* the editor's mask shows no slot */
+		{ SelectionPropertiesBox::ShowRoute | SelectionPropertiesBox::ShowRegion, [&] () { sel.set (slot (1)); }, "route Master", false },
 	};
 	for (Case const& c : cases) {
 		Gtk::Window w;
@@ -406,6 +424,41 @@ TEST_F (SelectionPropertiesBoxTest, PanesShowThePlugInsOfTheRouteAndTheRegion)
 	EXPECT_TRUE (program_fixture::wait_for ([fb] { return fb->panels ().size () == 2 && !fb->redisplay_pending (); }, 5000));
 	/* the same box: the region editor was not rebuilt */
 	EXPECT_EQ (fb, box.region_fx_box ());
+}
+
+/* A region's name on the timeline tells its state: muted, locked, and
+ * " (Fx)" at the end while it has effects. */
+TEST_F (SelectionPropertiesBoxTest, ARegionsNameTellsItHasEffects)
+{
+	using namespace VELMOR;
+	PluginInfoPtr info = PluginManager::instance ().find_plugin (LADSPA, "9339");
+	ASSERT_TRUE (info);
+	RegionView* v = view_of (b);
+	ASSERT_TRUE (v);
+	const std::string was = b->name ();
+	b->set_name ("Gtr");
+	std::shared_ptr<RegionFxPlugin> fx (new RegionFxPlugin (*session, Temporal::AudioTime, info->load (*session)));
+	struct Case {
+		bool effect, locked, muted;
+		const char* shown;
+	};
+	const Case cases[] = {
+		{ false, false, false, "Gtr" },
+		{ true, false, false, "Gtr (Fx)" },
+		{ true, true, true, "\U0001F507 \u2629 Gtr (Fx)" },
+		{ false, true, true, "\U0001F507 \u2629 Gtr" },
+		{ false, false, false, "Gtr" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.shown);
+		if (c.effect != b->has_region_fx ()) {
+			ASSERT_TRUE (c.effect ? b->add_plugin (fx) : b->remove_plugin (fx));
+		}
+		b->set_locked (c.locked);
+		b->set_muted (c.muted);
+		EXPECT_TRUE (program_fixture::wait_for ([v, &c] { return v->get_item_name () == c.shown; }, 5000)) << v->get_item_name ();
+	}
+	b->set_name (was);
 }
 
 /* The region pane lists the region's effects by name in the order they
