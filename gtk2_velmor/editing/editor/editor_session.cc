@@ -29,6 +29,8 @@
 #include "canvas/canvas.h"
 #include "canvas/container.h"
 
+#include "widgets/containers.h"
+
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/gtk_ui.h"
 
@@ -174,6 +176,11 @@ Editor::Editor ()
 
 Editor::~Editor ()
 {
+	/* the rows' table is ours, not the timeline pane's: out of the pane
+	 * before it goes, so that the pane never reaches it afterwards */
+	if (_timeline_pane && edit_pane_table.get_parent () == _timeline_pane) {
+		_timeline_pane->remove (edit_pane_table);
+	}
 	/* the overviews go with the widgets; nothing may reach them after this */
 	_summary = nullptr;
 	_vsummary = nullptr;

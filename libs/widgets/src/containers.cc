@@ -178,17 +178,25 @@ Pane::on_remove (Gtk::Widget* w)
 void
 Pane::forall_vfunc (gboolean include_internals, GtkCallback cb, gpointer data)
 {
-	std::vector<GtkWidget*> ws;
+	/* a callback may take children away, and their dividers with them (the
+	 * toolkit destroying the pane destroys each child in turn): each one is
+	 * reached only while it is still ours */
+	std::vector<Gtk::Widget*> ws;
 	for (auto& c : _children) {
-		ws.push_back (c.w->gobj ());
+		ws.push_back (c.w);
 	}
-	if (include_internals) {
-		for (Divider* d : _dividers) {
-			ws.push_back (GTK_WIDGET (d->gobj ()));
+	for (Gtk::Widget* w : ws) {
+		if (std::any_of (_children.begin (), _children.end (), [w] (Child const& c) { return c.w == w; })) {
+			cb (w->gobj (), data);
 		}
 	}
-	for (GtkWidget* w : ws) {
-		cb (w, data);
+	if (include_internals) {
+		const std::vector<Divider*> ds (_dividers);
+		for (Divider* d : ds) {
+			if (std::find (_dividers.begin (), _dividers.end (), d) != _dividers.end ()) {
+				cb (GTK_WIDGET (d->gobj ()), data);
+			}
+		}
 	}
 }
 

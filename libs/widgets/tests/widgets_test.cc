@@ -613,6 +613,32 @@ TEST (ContainerTest, PaneDividers)
 	EXPECT_EQ (p.n_children (), 1u);
 }
 
+/* A pane destroyed with the box it is in: each child destroyed takes its
+ * divider along, and the toolkit is never handed a divider that is gone. */
+TEST (ContainerTest, PaneDestroyedWithItsChildren)
+{
+	struct Criticals {
+		int n = 0;
+		static void count (const gchar*, GLogLevelFlags, const gchar*, gpointer me) { ++static_cast<Criticals*> (me)->n; }
+	} criticals;
+	const guint handler = g_log_set_handler ("Gtk", GLogLevelFlags (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING), &Criticals::count, &criticals);
+	{
+		Gtk::VBox box;
+		VPane* p = Gtk::manage (new VPane);
+		Gtk::Label own ("a member, as the editor's rows are");
+		p->add (own);
+		p->add (*Gtk::manage (new Gtk::Label ("overview")));
+		p->add (*Gtk::manage (new Gtk::Label ("third")));
+		box.pack_start (*p);
+		Shown s (box, 100, 300);
+		/* the member goes first; then the box takes the pane and the rest */
+		p->remove (own);
+		EXPECT_EQ (2u, p->n_children ());
+	}
+	g_log_remove_handler ("Gtk", handler);
+	EXPECT_EQ (0, criticals.n) << "the toolkit complained while the pane went";
+}
+
 /* The session overview under the editor's rows: a pane whose last child is
  * hidden gives all its room to the child before, and with the divider
  * position checked the last child keeps the height it asks for even when the
