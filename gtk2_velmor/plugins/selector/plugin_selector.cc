@@ -22,11 +22,13 @@
 #include "velmor/util/utils.h"
 
 #include "widgets/misc_widgets.h"
+#include "zedor2ezu/cell_renderers.h"
 
 #include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "app/ui/velmor_ui.h"
+#include "config/utils.h"
 #include "config/velmor_message_dialog.h"
 #include "plugins/selector/plugin_report.h"
 #include "plugins/selector/plugin_scan_dialog.h"
@@ -110,10 +112,19 @@ PluginSelector::PluginSelector ()
 	set_name ("PluginSelectorWindow");
 	plugin_model = Gtk::ListStore::create (plugin_columns);
 	_plugin_view.set_model (plugin_model);
-	int const fav_col = _plugin_view.append_column_editable (_("Fav"), plugin_columns.favorite) - 1;
-	if (Gtk::CellRendererToggle* t = dynamic_cast<Gtk::CellRendererToggle*> (_plugin_view.get_column_cell_renderer (fav_col))) {
-		t->signal_toggled ().connect (sigc::mem_fun (*this, &PluginSelector::favorite_toggled));
-	}
+	/* favourites: a picture per state, a click turns it over */
+	Zedor2ezu::CellRendererPixbufMulti* fav = Gtk::manage (new Zedor2ezu::CellRendererPixbufMulti);
+	fav->set_pixbuf (0, VELMOR_UI_UTILS::get_icon ("favorite-no"));
+	fav->set_pixbuf (1, VELMOR_UI_UTILS::get_icon ("favorite-yes"));
+	fav->signal_changed ().connect ([this] (std::string const& path) { favorite_toggled (path); });
+	Gtk::TreeViewColumn* fav_column = Gtk::manage (new Gtk::TreeViewColumn (S_("Favorite|Fav"), *fav));
+	fav_column->set_cell_data_func (*fav, [this, fav] (Gtk::CellRenderer*, Gtk::TreeModel::iterator const& i) {
+		fav->property_state () = (*i)[plugin_columns.favorite] ? 1u : 0u;
+	});
+	fav_column->set_sizing (Gtk::TREE_VIEW_COLUMN_GROW_ONLY);
+	fav_column->set_expand (false);
+	fav_column->set_resizable (false);
+	_plugin_view.append_column (*fav_column);
 	_plugin_view.append_column (_("Name"), plugin_columns.name);
 	_plugin_view.append_column (_("Tags"), plugin_columns.tags);
 	_plugin_view.append_column (_("Creator"), plugin_columns.creator);
@@ -591,7 +602,10 @@ PluginSelector::favorite_toggled (Glib::ustring const& path)
 	}
 	PluginInfoPtr const p = (*i)[plugin_columns.plugin];
 	bool const fav = (*i)[plugin_columns.favorite];
-	set_favorite (p, fav);
+	/* the cell follows when the engine says the status changed */
+	row_change_guard = true;
+	set_favorite (p, !fav);
+	row_change_guard = false;
 }
 
 void

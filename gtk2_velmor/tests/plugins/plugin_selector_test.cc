@@ -21,6 +21,7 @@
 #include "plugins/selector/instrument_selector.h"
 #include "plugins/selector/plugin_report.h"
 #include "plugins/selector/plugin_selector.h"
+#include "zedor2ezu/cell_renderers.h"
 
 using namespace VELMOR;
 using namespace PluginsTest;
@@ -461,6 +462,31 @@ TEST_F (PluginSelectorTest, AFreshSelectorShowsEffectsAndEditsTheSelectedPlugins
 			}
 		}
 	}
+
+	/* the favourite column: titled "Fav", a click on a row's cell marks it */
+	Gtk::TreeViewColumn* fav = fresh.plugin_view ().get_column (0);
+	ASSERT_TRUE (fav);
+	EXPECT_EQ (fav->get_title (), "Fav");
+	std::vector<Gtk::CellRenderer*> const cells = fav->get_cell_renderers ();
+	ASSERT_EQ (cells.size (), 1u);
+	Zedor2ezu::CellRendererPixbufMulti* star = dynamic_cast<Zedor2ezu::CellRendererPixbufMulti*> (cells.front ());
+	ASSERT_TRUE (star);
+	ASSERT_TRUE (fresh.select_plugin ("QAV EQ (Mono)"));
+	Gtk::TreeModel::Path path;
+	for (Gtk::TreeModel::Path const& p : fresh.plugin_view ().get_selection ()->get_selected_rows ()) {
+		path = p;
+	}
+	ASSERT_FALSE (path.empty ());
+	PluginInfoPtr const marked = info (LV2, eq_uri);
+	ASSERT_NE (pm.get_status (marked), PluginManager::Favorite);
+	star->signal_changed () (path.to_string ());
+	drain ();
+	EXPECT_EQ (pm.get_status (marked), PluginManager::Favorite);
+	star->signal_changed () (path.to_string ());
+	drain ();
+	EXPECT_EQ (pm.get_status (marked), PluginManager::Normal);
+	fresh.plugin_view ().get_selection ()->unselect_all ();
+	drain ();
 
 	/* nothing selected: no tags to edit, nothing to add */
 	EXPECT_FALSE (fresh.tag_entry ().is_sensitive ());
