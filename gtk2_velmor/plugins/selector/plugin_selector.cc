@@ -28,6 +28,7 @@
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "app/ui/velmor_ui.h"
+#include "config/natural_compare.h"
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"
 #include "plugins/selector/plugin_report.h"
@@ -132,6 +133,21 @@ PluginSelector::PluginSelector ()
 	_plugin_view.append_column (_("Audio I/O"), plugin_columns.audio_io);
 	_plugin_view.append_column (_("MIDI I/O"), plugin_columns.midi_io);
 	_plugin_view.get_column (1)->set_sort_column (plugin_columns.name);
+	_plugin_view.get_column (2)->set_sort_column (plugin_columns.tags);
+	_plugin_view.get_column (3)->set_sort_column (plugin_columns.creator);
+	_plugin_view.get_column (4)->set_sort_column (plugin_columns.type_name);
+	_plugin_view.get_column (5)->set_sort_column (plugin_columns.audio_io);
+	_plugin_view.get_column (6)->set_sort_column (plugin_columns.midi_io);
+	_plugin_view.set_headers_clickable (true);
+	_plugin_view.set_rules_hint (true);
+	_plugin_view.set_reorderable (false);
+	/* names in natural order ("EQ 2" before "EQ 10"), from the start */
+	plugin_model->set_sort_func (plugin_columns.name, [this] (Gtk::TreeModel::iterator const& a, Gtk::TreeModel::iterator const& b) {
+		std::string const na = (*a)[plugin_columns.name];
+		std::string const nb = (*b)[plugin_columns.name];
+		return natural_compare (na.c_str (), nb.c_str ());
+	});
+	plugin_model->set_sort_column (plugin_columns.name, Gtk::SORT_ASCENDING);
 	_plugin_view.set_search_column (plugin_columns.name.index ());
 	_plugin_view.signal_row_activated ().connect ([this] (Gtk::TreeModel::Path const&, Gtk::TreeViewColumn*) { btn_add_clicked (); });
 	std::list<Gtk::TargetEntry> targets;
@@ -229,6 +245,13 @@ PluginSelector::PluginSelector ()
 	_btn_add.signal_clicked ().connect (sigc::mem_fun (*this, &PluginSelector::btn_add_clicked));
 	_btn_remove.signal_clicked ().connect (sigc::mem_fun (*this, &PluginSelector::btn_remove_clicked));
 	_added_view.get_selection ()->signal_changed ().connect ([this] () { _btn_remove.set_sensitive ((bool) _added_view.get_selection ()->get_selected ()); });
+	/* a double click on a plug-in to insert takes it off the list */
+	_added_view.signal_button_press_event ().connect ([this] (GdkEventButton* ev) {
+		if (ev->type == GDK_2BUTTON_PRESS) {
+			btn_remove_clicked ();
+		}
+		return false;
+	}, false);
 	Gtk::VBox* insert_box = Gtk::manage (new Gtk::VBox (false, 0));
 	insert_box->pack_start (_added_scroller, true, true);
 	insert_box->pack_start (*add_row, false, false);
