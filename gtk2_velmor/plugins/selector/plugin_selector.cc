@@ -22,11 +22,14 @@
 #include "velmor/util/utils.h"
 
 #include "widgets/misc_widgets.h"
+#include "zedor2ezu/cell_renderers.h"
 
 #include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "app/ui/velmor_ui.h"
+#include "config/natural_compare.h"
+#include "config/utils.h"
 #include "config/velmor_message_dialog.h"
 #include "plugins/selector/plugin_report.h"
 #include "plugins/selector/plugin_scan_dialog.h"
@@ -110,10 +113,19 @@ PluginSelector::PluginSelector ()
 	set_name ("PluginSelectorWindow");
 	plugin_model = Gtk::ListStore::create (plugin_columns);
 	_plugin_view.set_model (plugin_model);
-	int const fav_col = _plugin_view.append_column_editable (_("Fav"), plugin_columns.favorite) - 1;
-	if (Gtk::CellRendererToggle* t = dynamic_cast<Gtk::CellRendererToggle*> (_plugin_view.get_column_cell_renderer (fav_col))) {
-		t->signal_toggled ().connect (sigc::mem_fun (*this, &PluginSelector::favorite_toggled));
-	}
+	/* favourites: a picture per state, a click turns it over */
+	Zedor2ezu::CellRendererPixbufMulti* fav = Gtk::manage (new Zedor2ezu::CellRendererPixbufMulti);
+	fav->set_pixbuf (0, VELMOR_UI_UTILS::get_icon ("favorite-no"));
+	fav->set_pixbuf (1, VELMOR_UI_UTILS::get_icon ("favorite-yes"));
+	fav->signal_changed ().connect ([this] (std::string const& path) { favorite_toggled (path); });
+	Gtk::TreeViewColumn* fav_column = Gtk::manage (new Gtk::TreeViewColumn (S_("Favorite|Fav"), *fav));
+	fav_column->set_cell_data_func (*fav, [this, fav] (Gtk::CellRenderer*, Gtk::TreeModel::iterator const& i) {
+		fav->property_state () = (*i)[plugin_columns.favorite] ? 1u : 0u;
+	});
+	fav_column->set_sizing (Gtk::TREE_VIEW_COLUMN_GROW_ONLY);
+	fav_column->set_expand (false);
+	fav_column->set_resizable (false);
+	_plugin_view.append_column (*fav_column);
 	_plugin_view.append_column (_("Name"), plugin_columns.name);
 	_plugin_view.append_column (_("Tags"), plugin_columns.tags);
 	_plugin_view.append_column (_("Creator"), plugin_columns.creator);
@@ -121,6 +133,21 @@ PluginSelector::PluginSelector ()
 	_plugin_view.append_column (_("Audio I/O"), plugin_columns.audio_io);
 	_plugin_view.append_column (_("MIDI I/O"), plugin_columns.midi_io);
 	_plugin_view.get_column (1)->set_sort_column (plugin_columns.name);
+	_plugin_view.get_column (2)->set_sort_column (plugin_columns.tags);
+	_plugin_view.get_column (3)->set_sort_column (plugin_columns.creator);
+	_plugin_view.get_column (4)->set_sort_column (plugin_columns.type_name);
+	_plugin_view.get_column (5)->set_sort_column (plugin_columns.audio_io);
+	_plugin_view.get_column (6)->set_sort_column (plugin_columns.midi_io);
+	_plugin_view.set_headers_clickable (true);
+	_plugin_view.set_rules_hint (true);
+	_plugin_view.set_reorderable (false);
+	/* names in natural order ("EQ 2" before "EQ 10"), from the start */
+	plugin_model->set_sort_func (plugin_columns.name, [this] (Gtk::TreeModel::iterator const& a, Gtk::TreeModel::iterator const& b) {
+		std::string const na = (*a)[plugin_columns.name];
+		std::string const nb = (*b)[plugin_columns.name];
+		return natural_compare (na.c_str (), nb.c_str ());
+	});
+	plugin_model->set_sort_column (plugin_columns.name, Gtk::SORT_ASCENDING);
 	_plugin_view.set_search_column (plugin_columns.name.index ());
 	_plugin_view.signal_row_activated ().connect ([this] (Gtk::TreeModel::Path const&, Gtk::TreeViewColumn*) { btn_add_clicked (); });
 	std::list<Gtk::TargetEntry> targets;
@@ -218,6 +245,13 @@ PluginSelector::PluginSelector ()
 	_btn_add.signal_clicked ().connect (sigc::mem_fun (*this, &PluginSelector::btn_add_clicked));
 	_btn_remove.signal_clicked ().connect (sigc::mem_fun (*this, &PluginSelector::btn_remove_clicked));
 	_added_view.get_selection ()->signal_changed ().connect ([this] () { _btn_remove.set_sensitive ((bool) _added_view.get_selection ()->get_selected ()); });
+	/* a double click on a plug-in to insert takes it off the list */
+	_added_view.signal_button_press_event ().connect ([this] (GdkEventButton* ev) {
+		if (ev->type == GDK_2BUTTON_PRESS) {
+			btn_remove_clicked ();
+		}
+		return false;
+	}, false);
 	Gtk::VBox* insert_box = Gtk::manage (new Gtk::VBox (false, 0));
 	insert_box->pack_start (_added_scroller, true, true);
 	insert_box->pack_start (*add_row, false, false);
@@ -591,7 +625,10 @@ PluginSelector::favorite_toggled (Glib::ustring const& path)
 	}
 	PluginInfoPtr const p = (*i)[plugin_columns.plugin];
 	bool const fav = (*i)[plugin_columns.favorite];
-	set_favorite (p, fav);
+	/* the cell follows when the engine says the status changed */
+	row_change_guard = true;
+	set_favorite (p, !fav);
+	row_change_guard = false;
 }
 
 void

@@ -79,6 +79,7 @@ public:
 	VelmorWidgets::VelmorDropdown& format_dropdown () { return _format_dropdown; }
 	VelmorWidgets::VelmorDropdown& creator_dropdown () { return _creator_dropdown; }
 	Gtk::TreeView& plugin_view () { return _plugin_view; }
+	Gtk::TreeView& added_view () { return _added_view; }
 	Gtk::Button& insert_button () { return _btn_apply; }
 	Gtk::Button& add_button_widget () { return _btn_add; }
 	Gtk::Button& remove_button_widget () { return _btn_remove; }

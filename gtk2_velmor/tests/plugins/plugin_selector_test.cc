@@ -21,6 +21,8 @@
 #include "plugins/selector/instrument_selector.h"
 #include "plugins/selector/plugin_report.h"
 #include "plugins/selector/plugin_selector.h"
+#include "zedor2ezu/cell_renderers.h"
+#include "config/natural_compare.h"
 
 using namespace VELMOR;
 using namespace PluginsTest;
@@ -452,6 +454,8 @@ TEST_F (PluginSelectorTest, AFreshSelectorShowsEffectsAndEditsTheSelectedPlugins
 		EXPECT_NE (std::find (texts.begin (), texts.end (), t), texts.end ()) << t;
 	}
 	std::vector<std::string> const listed_now = fresh.listed_names ();
+	EXPECT_TRUE (std::is_sorted (listed_now.begin (), listed_now.end (), [] (std::string const& a, std::string const& b) { return natural_compare (a.c_str (), b.c_str ()) < 0; }))
+	        << "names in natural order";
 	EXPECT_TRUE (listed (listed_now, "QAV EQ (Mono)"));
 	PluginManager& pm = PluginManager::instance ();
 	for (PluginInfoList const& l : { pm.ladspa_plugin_info (), pm.lv2_plugin_info () }) {
@@ -461,6 +465,31 @@ TEST_F (PluginSelectorTest, AFreshSelectorShowsEffectsAndEditsTheSelectedPlugins
 			}
 		}
 	}
+
+	/* the favourite column: titled "Fav", a click on a row's cell marks it */
+	Gtk::TreeViewColumn* fav = fresh.plugin_view ().get_column (0);
+	ASSERT_TRUE (fav);
+	EXPECT_EQ (fav->get_title (), "Fav");
+	std::vector<Gtk::CellRenderer*> const cells = fav->get_cell_renderers ();
+	ASSERT_EQ (cells.size (), 1u);
+	Zedor2ezu::CellRendererPixbufMulti* star = dynamic_cast<Zedor2ezu::CellRendererPixbufMulti*> (cells.front ());
+	ASSERT_TRUE (star);
+	ASSERT_TRUE (fresh.select_plugin ("QAV EQ (Mono)"));
+	Gtk::TreeModel::Path path;
+	for (Gtk::TreeModel::Path const& p : fresh.plugin_view ().get_selection ()->get_selected_rows ()) {
+		path = p;
+	}
+	ASSERT_FALSE (path.empty ());
+	PluginInfoPtr const marked = info (LV2, eq_uri);
+	ASSERT_NE (pm.get_status (marked), PluginManager::Favorite);
+	star->signal_changed () (path.to_string ());
+	drain ();
+	EXPECT_EQ (pm.get_status (marked), PluginManager::Favorite);
+	star->signal_changed () (path.to_string ());
+	drain ();
+	EXPECT_EQ (pm.get_status (marked), PluginManager::Normal);
+	fresh.plugin_view ().get_selection ()->unselect_all ();
+	drain ();
 
 	/* nothing selected: no tags to edit, nothing to add */
 	EXPECT_FALSE (fresh.tag_entry ().is_sensitive ());
@@ -483,6 +512,25 @@ TEST_F (PluginSelectorTest, AFreshSelectorShowsEffectsAndEditsTheSelectedPlugins
 	drain ();
 	EXPECT_EQ (pm.get_tags_as_string (eq), own);
 	EXPECT_EQ (fresh.tag_entry ().get_text (), own);
+
+	/* to insert, twice; a double click on an entry of that list takes it off */
+	fresh.btn_add_clicked ();
+	fresh.btn_add_clicked ();
+	ASSERT_EQ (fresh.to_add ().size (), 2u);
+	EXPECT_TRUE (fresh.insert_button ().is_sensitive ());
+	fresh.added_view ().get_selection ()->select (Gtk::TreeModel::Path ("0"));
+	EXPECT_TRUE (fresh.remove_button_widget ().is_sensitive ());
+	for (size_t left : { 1u, 0u }) {
+		fresh.added_view ().get_selection ()->select (Gtk::TreeModel::Path ("0"));
+		GdkEventButton ev = {};
+		ev.type = GDK_2BUTTON_PRESS;
+		ev.button = 1;
+		ev.window = fresh.added_view ().get_bin_window ()->gobj ();
+		gtk_widget_event (GTK_WIDGET (fresh.added_view ().gobj ()), (GdkEvent*) &ev);
+		drain ();
+		EXPECT_EQ (fresh.to_add ().size (), left);
+	}
+	EXPECT_FALSE (fresh.insert_button ().is_sensitive ()) << "nothing left to insert";
 	fresh.hide ();
 }
 
