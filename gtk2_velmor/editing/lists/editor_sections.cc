@@ -229,7 +229,8 @@ EditorSections::locate_to (timepos_t const& p)
 void
 EditorSections::selection_changed ()
 {
-	if (!_session || _editing_context.drag_active ()) {
+	/* rows marked to follow the editor's selection give nothing back */
+	if (!_session || _editing_context.drag_active () || _following_selection) {
 		return;
 	}
 	std::vector<Gtk::TreeModel::Path> rows = _view.get_selection ()->get_selected_rows ();
@@ -266,6 +267,7 @@ EditorSections::update_time_selection ()
 	if (!_session) {
 		return;
 	}
+	Guard g (_following_selection);
 	_view.get_selection ()->unselect_all ();
 	TimeSelection const& ts = _editing_context.get_selection ().time;
 	if (ts.empty ()) {

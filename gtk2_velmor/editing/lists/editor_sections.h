@@ -100,6 +100,8 @@ private:
 	EditingContext& _editing_context;
 	std::unordered_map<VELMOR::Location*, Gtk::TreeModel::iterator> _location_row_map;
 	bool _no_redisplay = false;
+	/* set while the rows follow the editor's time selection */
+	bool _following_selection = false;
 	unsigned _redisplays = 0;
 	sigc::connection _scroll_timeout;
 	sigc::connection _selection_change;

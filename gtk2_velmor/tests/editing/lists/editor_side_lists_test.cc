@@ -721,3 +721,19 @@ TEST_F (EditorSideListsTest, TheSourcesListShowsTheTakeIdAndTheDropouts)
 	set_take_id (*src, std::string ());
 	src->set_captured_xruns ({});
 }
+
+/* A time selection of two ranges that together span a section marks the
+ * section's row and stays two ranges: the page does not hand the editor
+ * back the section it marked. */
+TEST_F (ArrangementPageTest, MarkingARowLeavesTheEditorsSelectionAsItIs)
+{
+	Selection& sel = editor ()->get_selection ();
+	sel.set (timepos_t (sec), timepos_t (sec + sec / 4));
+	sel.add (timepos_t (sec + sec / 2), timepos_t (2 * sec));
+	ASSERT_EQ (2u, sel.time.size ());
+	std::vector<Gtk::TreeModel::Path> rows = sections ().view ().get_selection ()->get_selected_rows ();
+	ASSERT_EQ (1u, rows.size ());
+	EXPECT_EQ (section_row ("S1"), rows.front ());
+	EXPECT_EQ (2u, sel.time.size ()) << "the two ranges kept";
+	sel.clear ();
+}
