@@ -67,7 +67,11 @@ protected:
 
 TEST_F (AuditionerOutputTest, AuditionsLeaveThroughTheAuditionersOwnOutputs)
 {
+	/* made with the first audition (or look at the grid): a saved session stays saved */
+	ASSERT_EQ (_session->save_state (""), 0);
+	ASSERT_FALSE (_session->dirty ());
 	std::shared_ptr<IO> out = _session->the_auditioner ()->output ();
+	EXPECT_FALSE (_session->dirty ()) << "the auditioner's outputs are no change of the user's";
 	ASSERT_TRUE (out);
 	std::shared_ptr<IO> master = _session->master_out ()->output ();
 	ASSERT_EQ (out->n_ports ().n_audio (), master->n_ports ().n_audio ());

@@ -75,6 +75,9 @@ Auditioner::Auditioner (Session& s)
 void
 Auditioner::make_output ()
 {
+	/* the outputs that come with the first audition are no change of the
+	 * user's: a saved session stays saved */
+	const bool was_clean = !_session.dirty ();
 	const uint32_t n = master_ports (_session);
 	try {
 		_output.reset (new IO (_session, "Auditioner", IO::Output, DataType::AUDIO));
@@ -82,6 +85,9 @@ Auditioner::make_output ()
 	} catch (std::exception const& e) {
 		ZELT::warning << "The auditioner has no outputs: " << e.what () << ZELT::endmsg;
 		_output.reset ();
+		if (was_clean) {
+			_session.set_clean ();
+		}
 		return;
 	}
 	/* heard where the master is heard; without a master (or where it goes
@@ -105,6 +111,9 @@ Auditioner::make_output ()
 		for (std::string const& c : to) {
 			port->connect (c);
 		}
+	}
+	if (was_clean) {
+		_session.set_clean ();
 	}
 }
 
