@@ -227,3 +227,53 @@ TEST_F (LuaProcTest, AScriptWithAMidiInputHearsTheEventsOfItsCycle)
 	EXPECT_FALSE (LuaProc::describe ("velmor { [\"type\"] = \"DSP\", name = \"M\" } function dsp_ioconfig () return { { midi_in = 2 } } end function dsp_run () end", d, why));
 	EXPECT_NE (why.find ("MIDI"), std::string::npos) << why;
 }
+
+/* of several configurations of dsp_ioconfig a route gets the one taking as
+ * many channels as it has (one instance, not one per channel), else the
+ * first; the control keeps its port whichever is taken */
+TEST_F (LuaProcTest, ARouteTakesTheConfigurationThatFitsItsChannels)
+{
+	const std::string script = "velmor { [\"type\"] = \"DSP\", name = \"Lua Fit\", author = \"Tests\" }\n"
+	                           "function dsp_ioconfig () return { { audio_in = 1, audio_out = 1 }, { audio_in = 2, audio_out = 2 } } end\n"
+	                           "function dsp_params () return { { [\"type\"] = \"input\", name = \"Gain\", min = 0, max = 2, default = 1 } } end\n"
+	                           "function dsp_run (ins, outs, n)\n"
+	                           "  Shared:set (1, #ins) Shared:set (2, #outs)\n"
+	                           "  local g = CtrlPorts:get (1)\n"
+	                           "  for c = 1, #outs do local a, b = ins[c], outs[c] for i = 1, n do b[i] = a[i] * g end end\n"
+	                           "end\n";
+	LuaProc::Description d;
+	std::string why;
+	ASSERT_TRUE (LuaProc::describe (script, d, why)) << why;
+	ASSERT_EQ (d.configs.size (), 2u);
+	EXPECT_EQ (d.n_in, 1u);
+
+	AudioTrackList tl = _session->new_audio_track (2, 2, nullptr, 1, "Stereo", PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 1u);
+	std::shared_ptr<Route> stereo = tl.front ();
+	std::ofstream (LuaScripting::user_script_dir () + "/fit.lua") << script;
+	LuaScripting::instance ().refresh ();
+	struct Case {
+		char const* what;
+		std::shared_ptr<Route> route;
+		uint32_t pins;
+	} const cases[] = {
+		{ "a mono track", _track, 1 },
+		{ "a stereo track", stereo, 2 },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::shared_ptr<PluginInsert> pi = add_insert (c.route, Lua, d.unique_id);
+		ASSERT_TRUE (pi);
+		std::shared_ptr<LuaProc> lp = std::dynamic_pointer_cast<LuaProc> (pi->plugin ());
+		ASSERT_TRUE (lp);
+		EXPECT_EQ (pi->get_count (), 1u);
+		EXPECT_EQ (lp->input_streams ().n_audio (), c.pins);
+		EXPECT_EQ (lp->output_streams ().n_audio (), c.pins);
+		ASSERT_TRUE (VelmorTest::wait_for ([&] { return lp->shared_value (0) == (float) c.pins && lp->shared_value (1) == (float) c.pins; }, 5000));
+		/* the control: after the most pins of any configuration */
+		EXPECT_TRUE (lp->parameter_is_control (4));
+		EXPECT_EQ (lp->parameter_name (4), "Gain");
+		EXPECT_FALSE (lp->failed ()) << lp->failure ();
+	}
+	stereo.reset ();
+}

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -149,6 +150,20 @@ make_pins (lua_State* L, uint32_t n, bool writable, std::vector<Samples*>& views
 	return luaL_ref (L, LUA_REGISTRYINDEX);
 }
 
+/* a table of the first `n` buffers of the table `all` */
+int
+first_pins (lua_State* L, int all, uint32_t n)
+{
+	lua_createtable (L, (int) n, 0);
+	lua_rawgeti (L, LUA_REGISTRYINDEX, all);
+	for (uint32_t c = 0; c < n; ++c) {
+		lua_rawgeti (L, -1, (lua_Integer) c + 1);
+		lua_rawseti (L, -3, (lua_Integer) c + 1);
+	}
+	lua_pop (L, 1);
+	return luaL_ref (L, LUA_REGISTRYINDEX);
+}
+
 /* runs the text of the script in `lua` (text only, never byte code) */
 bool
 run_text (LuaState& lua, std::string const& script, std::string& why)
@@ -203,8 +218,7 @@ LuaProc::describe (std::string const& script, Description& d, std::string& why)
 	}
 	d.inline_display = global_function (L, "render_inline");
 
-	d.n_in = d.n_out = 1;
-	d.n_midi_in = 0;
+	d.configs.assign (1, IOConfig ());
 	lua_getglobal (L, "dsp_ioconfig");
 	if (lua_isfunction (L, -1)) {
 		if (lua.pcall (0, 1) != LUA_OK) {
@@ -215,23 +229,37 @@ LuaProc::describe (std::string const& script, Description& d, std::string& why)
 			why = "dsp_ioconfig gives no table of configurations";
 			return false;
 		}
-		const double in = number_field (L, -1, "audio_in", 1);
-		const double out = number_field (L, -1, "audio_out", 1);
-		const double midi = number_field (L, -1, "midi_in", 0);
 		lua_pop (L, 1);
-		if (midi != 0 && midi != 1) {
-			why = ZELT::string_compose ("dsp_ioconfig asks for %1 MIDI inputs (at most one)", midi);
-			return false;
+		d.configs.clear ();
+		const lua_Integer n = (lua_Integer) lua_rawlen (L, -1);
+		for (lua_Integer k = 1; k <= n; ++k) {
+			if (lua_rawgeti (L, -1, k) != LUA_TTABLE) {
+				why = ZELT::string_compose ("dsp_ioconfig: configuration %1 is no table", k);
+				return false;
+			}
+			const double in = number_field (L, -1, "audio_in", 1);
+			const double out = number_field (L, -1, "audio_out", 1);
+			const double midi = number_field (L, -1, "midi_in", 0);
+			lua_pop (L, 1);
+			if (midi != 0 && midi != 1) {
+				why = ZELT::string_compose ("dsp_ioconfig asks for %1 MIDI inputs (at most one)", midi);
+				return false;
+			}
+			if (in < 0 || out < 0 || in > max_pins || out > max_pins || in + out < 1 || in != std::floor (in) || out != std::floor (out)) {
+				why = ZELT::string_compose ("dsp_ioconfig asks for %1 inputs and %2 outputs", in, out);
+				return false;
+			}
+			IOConfig c;
+			c.in = (uint32_t) in;
+			c.out = (uint32_t) out;
+			c.midi_in = (uint32_t) midi;
+			d.configs.push_back (c);
 		}
-		d.n_midi_in = (uint32_t) midi;
-		if (in < 0 || out < 0 || in > max_pins || out > max_pins || in + out < 1 || in != std::floor (in) || out != std::floor (out)) {
-			why = ZELT::string_compose ("dsp_ioconfig asks for %1 inputs and %2 outputs", in, out);
-			return false;
-		}
-		d.n_in = (uint32_t) in;
-		d.n_out = (uint32_t) out;
 	}
 	lua_pop (L, 1);
+	d.n_in = d.configs.front ().in;
+	d.n_out = d.configs.front ().out;
+	d.n_midi_in = d.configs.front ().midi_in;
 
 	d.params.clear ();
 	lua_getglobal (L, "dsp_params");
@@ -308,9 +336,14 @@ LuaProc::LuaProc (Session& s, std::shared_ptr<PluginInfo const> info, std::strin
 	_name = d.name;
 	_author = d.author;
 	_unique_id = d.unique_id;
+	_configs = d.configs;
 	_n_in = d.n_in;
 	_n_out = d.n_out;
 	_n_midi_in = d.n_midi_in;
+	for (IOConfig const& c : _configs) {
+		_max_in = std::max (_max_in, c.in);
+		_max_out = std::max (_max_out, c.out);
+	}
 	_params = d.params;
 	_has_inline_display = d.inline_display;
 
@@ -359,8 +392,18 @@ LuaProc::setup_dsp ()
 	} else {
 		lua_pop (L, 1);
 	}
-	_ins_ref = make_pins (L, _n_in, false, _in_buffers);
-	_outs_ref = make_pins (L, _n_out, true, _out_buffers);
+	/* the buffers of the most pins any configuration has; for each
+	 * configuration the tables of as many of them as it has */
+	const int all_ins = make_pins (L, _max_in, false, _in_buffers);
+	const int all_outs = make_pins (L, _max_out, true, _out_buffers);
+	for (IOConfig const& c : _configs) {
+		_ins_refs.push_back (first_pins (L, all_ins, c.in));
+		_outs_refs.push_back (first_pins (L, all_outs, c.out));
+	}
+	luaL_unref (L, LUA_REGISTRYINDEX, all_ins);
+	luaL_unref (L, LUA_REGISTRYINDEX, all_outs);
+	_ins_ref = _ins_refs[_config];
+	_outs_ref = _outs_refs[_config];
 	lua_getglobal (L, "dsp_run");
 	_run_ref = luaL_ref (L, LUA_REGISTRYINDEX);
 	/* from here on the process thread's: printing would leave the pool */
@@ -398,7 +441,8 @@ std::shared_ptr<Plugin>
 LuaProc::clone () const
 {
 	try {
-		std::shared_ptr<Plugin> p (new LuaProc (_session, _info, _script));
+		std::shared_ptr<LuaProc> p (new LuaProc (_session, _info, _script));
+		p->use_config (_config);
 		for (uint32_t i : _control_inputs) {
 			p->set_parameter (i, get_parameter (i));
 		}
@@ -412,11 +456,11 @@ LuaProc::clone () const
 std::string
 LuaProc::parameter_name (uint32_t p) const
 {
-	if (p < _n_in) {
+	if (p < _max_in) {
 		return ZELT::string_compose ("In %1", p + 1);
 	}
 	if (p < first_control ()) {
-		return ZELT::string_compose ("Out %1", p - _n_in + 1);
+		return ZELT::string_compose ("Out %1", p - _max_in + 1);
 	}
 	return p < _nports ? _params[p - first_control ()].name : std::string ();
 }
@@ -447,6 +491,33 @@ LuaProc::get_parameter_descriptor (uint32_t p, ParameterDescriptor& desc) const
 	return 0;
 }
 
+size_t
+LuaProc::config_for (uint32_t audio_in) const
+{
+	/* the one that takes as many channels as there are; else the first */
+	for (size_t k = 0; k < _configs.size (); ++k) {
+		if (_configs[k].in == audio_in) {
+			return k;
+		}
+	}
+	return 0;
+}
+
+void
+LuaProc::use_config (size_t k)
+{
+	if (k >= _configs.size () || k == _config) {
+		return;
+	}
+	Exclusive x (*this);
+	_config = k;
+	_n_in = _configs[k].in;
+	_n_out = _configs[k].out;
+	_n_midi_in = _configs[k].midi_in;
+	_ins_ref = _ins_refs[k];
+	_outs_ref = _outs_refs[k];
+}
+
 ChanCount
 LuaProc::input_streams () const
 {
@@ -464,7 +535,7 @@ LuaProc::pin_port (DataType t, bool input, uint32_t n) const
 	if (input) {
 		return n < _n_in ? n : ChanMapping::Invalid;
 	}
-	return n < _n_out ? _n_in + n : ChanMapping::Invalid;
+	return n < _n_out ? _max_in + n : ChanMapping::Invalid;
 }
 
 bool

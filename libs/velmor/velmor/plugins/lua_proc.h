@@ -6,9 +6,11 @@
  * What a DSP script defines:
  *
  *   velmor { ["type"] = "DSP", name = "...", ... }    -- its descriptor
- *   function dsp_ioconfig () return { { audio_in = 1, audio_out = 1, midi_in = 1 } } end
- *                        -- optional: its pins (the first entry; 1 in, 1 out
- *                        -- without it; midi_in 0 or 1, 0 without it)
+ *   function dsp_ioconfig () return { { audio_in = 1, audio_out = 1, midi_in = 1 }, ... } end
+ *                        -- optional: its pins (1 in, 1 out without it;
+ *                        -- midi_in 0 or 1, 0 without it); on a route the
+ *                        -- entry taking as many channels as it has, else
+ *                        -- the first
  *   function dsp_params () return { { ["type"] = "input", name = "Gain",
  *                        min = 0, max = 2, default = 1 }, ... } end
  *                        -- optional: its controls (also "toggled",
@@ -77,6 +79,12 @@ public:
 		bool integer = false;
 		bool logarithmic = false;
 	};
+	/* one entry of dsp_ioconfig */
+	struct IOConfig {
+		uint32_t in = 1;
+		uint32_t out = 1;
+		uint32_t midi_in = 0;
+	};
 	struct Description {
 		std::string name;
 		std::string author;
@@ -85,6 +93,7 @@ public:
 		uint32_t n_in = 1;
 		uint32_t n_out = 1;
 		uint32_t n_midi_in = 0;
+		std::vector<IOConfig> configs; /* all of dsp_ioconfig; n_in ... the first */
 		std::vector<Param> params;
 		bool inline_display = false;
 	};
@@ -99,11 +108,18 @@ public:
 	uint32_t parameter_count () const override { return _nports; }
 	bool parameter_is_control (uint32_t p) const override { return p >= first_control () && p < _nports; }
 	bool parameter_is_audio (uint32_t p) const override { return p < first_control (); }
-	bool parameter_is_input (uint32_t p) const override { return p < _n_in || (p >= first_control () && p < _nports); }
+	bool parameter_is_input (uint32_t p) const override { return p < _max_in || (p >= first_control () && p < _nports); }
 	std::string parameter_name (uint32_t) const override;
 	int get_parameter_descriptor (uint32_t, ParameterDescriptor&) const override;
 
 	ChanCount input_streams () const override;
+	/* Off the process thread: the configuration of dsp_ioconfig for a route's
+	 * audio channels (the one taking as many, else the first), and taking it
+	 * (its pins are then the plug-in's streams). Controls keep their ports:
+	 * the pins' ports are those of the most pins any configuration has. */
+	size_t config_for (uint32_t audio_in) const;
+	void use_config (size_t);
+	IOConfig const& config (size_t k) const { return _configs[k < _configs.size () ? k : 0]; }
 	ChanCount output_streams () const override { return ChanCount (DataType::AUDIO, _n_out); }
 	uint32_t pin_port (DataType, bool input, uint32_t n) const override;
 
@@ -147,6 +163,12 @@ private:
 	uint32_t _n_in = 1;
 	uint32_t _n_out = 1;
 	uint32_t _n_midi_in = 0;
+	std::vector<IOConfig> _configs;
+	size_t _config = 0;
+	uint32_t _max_in = 0;
+	uint32_t _max_out = 0;
+	std::vector<int> _ins_refs; /* the pin tables of each configuration */
+	std::vector<int> _outs_refs;
 	std::vector<Param> _params;
 	bool _has_inline_display = false;
 
@@ -164,7 +186,7 @@ private:
 	std::unique_ptr<std::atomic<float>[]> _shared;
 	std::atomic<bool> _queue_draw { false };
 
-	uint32_t first_control () const { return _n_in + _n_out; }
+	uint32_t first_control () const { return _max_in + _max_out; }
 	void setup_dsp (); /* the process thread's interpreter (throws) */
 	static void bind_environment (lua_State*, LuaProc const*, bool writing);
 	static int ctrl_get (lua_State*);

@@ -12,6 +12,7 @@
 #include "velmor/process/buffer.h"
 #include "velmor/process/cycle_serial.h"
 #include "velmor/session/session.h"
+#include "velmor/plugins/lua_proc.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/plugins/side_chain.h"
@@ -131,8 +132,15 @@ PluginInsert::configure_for (ChanCount const& in, uint32_t& count, ChanCount& ou
 	if (_plugins.empty ()) {
 		return false;
 	}
-	const ChanCount nin = natural_input_streams ();
-	const ChanCount nout = natural_output_streams ();
+	ChanCount nin = natural_input_streams ();
+	ChanCount nout = natural_output_streams ();
+	/* a Lua plug-in's pins follow the channels it is given */
+	if (std::shared_ptr<LuaProc> lp = std::dynamic_pointer_cast<LuaProc> (_plugins.front ())) {
+		LuaProc::IOConfig const& c = lp->config (lp->config_for (in.n_audio ()));
+		nin = ChanCount (DataType::AUDIO, c.in);
+		nin.set (DataType::MIDI, c.midi_in);
+		nout = ChanCount (DataType::AUDIO, c.out);
+	}
 	count = 1;
 	out = nout;
 	if (_custom_cfg) {
@@ -374,10 +382,17 @@ PluginInsert::configure_io (ChanCount in, ChanCount out)
 		return false;
 	}
 	const uint32_t old_count = get_count ();
-	const bool changed = in != _configured_input || out != _configured_output || count != old_count;
+	bool changed = in != _configured_input || out != _configured_output || count != old_count;
 	make_plugins (count);
 	if (get_count () != count) {
 		return false;
+	}
+	for (std::shared_ptr<Plugin> const& p : _plugins) {
+		if (std::shared_ptr<LuaProc> lp = std::dynamic_pointer_cast<LuaProc> (p)) {
+			const ChanCount before = lp->input_streams ();
+			lp->use_config (lp->config_for (in.n_audio ()));
+			changed = changed || before != lp->input_streams ();
+		}
 	}
 	Processor::configure_io (in, out);
 	_configured_internal = in;
