@@ -895,7 +895,8 @@ Mixer_UI::set_session (Session* s)
 		t->set_active ((bool) s->surround_master ());
 	}
 	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Main", "SurroundExport", false)) {
-		a->set_sensitive (s->zephal_export_barrier () && s->surround_master ());
+		/* (the renderer is looked for only with a surround master to export) */
+		a->set_sensitive (s->surround_master () && s->zephal_export_barrier ());
 	}
 	/* the strips are made when the mixer is shown (or asked for): a session
 	 * opened while the mixer waits out of sight in a shown window (another

@@ -85,6 +85,9 @@ AudioGhostRegion::set_colors ()
 	} else {
 		base_rect->set_fill (false);
 	}
+	if (_waves.empty ()) {
+		return;
+	}
 	UIConfiguration& ui (UIConfiguration::instance ());
 	const uint32_t fill = is_automation_ghost () ? ui.color_mod ("ghost track wave fill", "region alpha") : source_track_color (200);
 	for (WaveView* w : _waves) {

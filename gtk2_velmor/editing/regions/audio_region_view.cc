@@ -365,8 +365,8 @@ AudioRegionView::add_ghost (TimeAxisView& tv)
 		add_ghost_waves (*ghost);
 	}
 	ghost->set_height ();
+	/* (its colours are set as it is made and as each wave comes) */
 	ghost->set_duration (_region->length ().samples () / samples_per_pixel);
-	ghost->set_colors ();
 	ghosts.push_back (ghost);
 	return ghost;
 }
