@@ -1447,3 +1447,53 @@ TEST_F (CuePage, SlotLearnShowsAPromptUntilLearnt)
 	}
 	session->remove_route (t);
 }
+
+/* A click with the range modifier: with no other strip selected it selects
+ * only the clicked one; otherwise the strips between the first two of the
+ * clicked and the selected ones (left to right) are added with it. */
+TEST_F (CuePage, RangeClicksOnStripsAddTheStripsBetween)
+{
+	std::vector<std::shared_ptr<VELMOR::AudioTrack>> tracks;
+	for (int i = 1; i <= 6; ++i) {
+		tracks.push_back (cue_track ("range-" + std::to_string (i)));
+	}
+	show_page ();
+	std::vector<TriggerStrip*> strips;
+	for (auto const& t : tracks) {
+		strips.push_back (strip_of (t));
+		ASSERT_NE (strips.back (), nullptr);
+	}
+	const guint range = Zedor2ezu::Keyboard::RangeSelectModifier;
+	struct Case {
+		std::vector<int> selected; /* 1 to 6, left to right */
+		int clicked;
+		std::vector<int> after;
+	} const cases[] = {
+		{ {}, 3, { 3 } },
+		{ { 1, 3 }, 6, { 1, 2, 3, 6 } },
+		{ { 5 }, 2, { 2, 3, 4, 5 } },
+	};
+	for (Case const& c : cases) {
+		session->selection ().clear_stripables ();
+		for (int n : c.selected) {
+			session->selection ().select_stripable_and_maybe_group (tracks[n - 1], VELMOR::SelectionAdd);
+		}
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return page ()->strip_selection ().axes ().size () == c.selected.size (); }, 3000)) << c.clicked;
+		TriggerStrip* s = strips[c.clicked - 1];
+		click (*s, GDK_BUTTON_PRESS, 10, 10, 1, range);
+		click (*s, GDK_BUTTON_RELEASE, 10, 10, 1, range);
+		std::vector<int> after;
+		ASSERT_TRUE (program_fixture::wait_for ([&] {
+			after.clear ();
+			for (int n = 1; n <= 6; ++n) {
+				if (tracks[n - 1]->is_selected ()) {
+					after.push_back (n);
+				}
+			}
+			return after == c.after;
+		}, 3000)) << c.clicked << ": " << testing::PrintToString (after);
+	}
+	for (auto const& t : tracks) {
+		session->remove_route (t);
+	}
+}
