@@ -54,8 +54,12 @@ MissingFileDialog::MissingFileDialog (Gtk::Window* parent, VELMOR::Session* s, s
 
 	string folders;
 	if (s) {
+		/* a session opened by a relative path searches relative folders:
+		 * show where they are */
 		for (auto const& f : s->source_search_path (type)) {
-			folders += f + '\n';
+			gchar* abs = g_canonicalize_filename (f.c_str (), nullptr);
+			folders += std::string (abs) + '\n';
+			g_free (abs);
 		}
 	}
 

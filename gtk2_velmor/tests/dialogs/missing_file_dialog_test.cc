@@ -4,6 +4,10 @@
  * dialog closed by its window answering "stop loading". */
 
 #include <functional>
+#include <sstream>
+
+#include <unistd.h>
+
 
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
@@ -136,6 +140,40 @@ TEST_F (MissingFile, TextsAndTheOrderOfTheChoices)
 	/* the type's word */
 	MissingFileDialog m (nullptr, session, "notes.mid", VELMOR::DataType::MIDI);
 	EXPECT_EQ (m.message ().get_text ().rfind ("Praxel cannot find the MIDI file\n", 0), 0u) << m.message ().get_text ();
+}
+
+/* Folders searched by a relative path (a session opened by one, or a
+ * relative entry of the search path) are listed where they are: absolute,
+ * without "." and ".." steps. */
+TEST_F (MissingFile, RelativeSearchFoldersAreShownAbsolute)
+{
+	std::string const cwd = Glib::get_current_dir ();
+	ASSERT_EQ (chdir (dir.c_str ()), 0);
+	struct Case {
+		char const* entry;
+		std::string shown;
+	} const cases[] = {
+		{ "a", folder ("a") },
+		{ "./b/../c", folder ("c") },
+		{ "c/", folder ("c") },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.entry);
+		session->config.set_audio_search_path (c.entry);
+		MissingFileDialog d (nullptr, session, "lost.wav", VELMOR::DataType::AUDIO);
+		std::string const text = d.message ().get_text ();
+		EXPECT_NE (text.find ("\n" + c.shown + "\n"), std::string::npos) << text;
+		std::string::size_type const list = text.find ("in any of these folders:\n\n");
+		ASSERT_NE (list, std::string::npos);
+		std::istringstream lines (text.substr (list + 26));
+		for (std::string line; std::getline (lines, line);) {
+			size_t const start = line.find_first_not_of ('\t');
+			if (start != std::string::npos) {
+				EXPECT_TRUE (Glib::path_is_absolute (line.substr (start))) << line;
+			}
+		}
+	}
+	ASSERT_EQ (chdir (cwd.c_str ()), 0);
 }
 
 TEST_F (MissingFile, TheChosenFolderJoinsTheSearchPathOfTheTypeOnce)

@@ -1,6 +1,8 @@
 /* The playlist selector: "New Playlist(s)" for the track of the scope, named
  * through the editor's prompt, and choosing a playlist in select mode: one
- * undo step for the switch, not two. */
+ * undo step for the switch, not two; copy, share and steal modes. */
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -141,5 +143,114 @@ TEST (PlaylistSelectorTest, NewPlaylistsForTheScopeAndOneUndoStepPerSwitch)
 		};
 		EXPECT_TRUE (program_fixture::wait_for (listed, 5000)) << name;
 	}
+	p.session->set_clean ();
+}
+
+namespace {
+
+/* the row named `name` anywhere in the selector's list, or an empty iterator */
+Gtk::TreeModel::iterator
+row_named (PlaylistSelector& s, std::string const& name)
+{
+	Gtk::TreeModel::iterator found;
+	std::function<void (Gtk::TreeModel::Children const&)> walk = [&] (Gtk::TreeModel::Children const& rows) {
+		for (auto i = rows.begin (); i != rows.end () && !found; ++i) {
+			std::string n;
+			i->get_value (0, n);
+			if (n == name) {
+				found = i;
+			} else {
+				walk (i->children ());
+			}
+		}
+	};
+	walk (s.model ()->children ());
+	return found;
+}
+
+} // namespace
+
+/* Copy, share and steal mode act on the row chosen: a copy named after the
+ * chosen playlist with ".1", or the other track's playlist itself, each one
+ * undo step, each listed under its track, whose own row does nothing;
+ * "Copy Playlist(s)" gives the track a new copy of its playlist under the
+ * name the user gives. */
+TEST (PlaylistSelectorTest, CopyShareAndStealTakeTheChosenRow)
+{
+	dialogs_test::Program& p = dialogs_test::program ();
+	ASSERT_TRUE (p.session);
+	VELMOR::AudioTrackList made = p.session->new_audio_track (1, 2, nullptr, 2, "Pick", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (made.size (), 2u);
+	std::shared_ptr<VELMOR::AudioTrack> t = made.front ();
+	std::shared_ptr<VELMOR::AudioTrack> other = made.back ();
+	std::shared_ptr<VELMOR::Playlist> const others = other->playlist ();
+	View v (p.session);
+	v.set_route (t);
+	PlaylistSelector s;
+	s.set_session (p.session);
+
+	struct Case {
+		PlaylistSelector::plMode mode;
+		char const* title;
+		bool copied;
+	} const cases[] = {
+		{ PlaylistSelector::plCopy, "Copy a Playlist for: ", true },
+		{ PlaylistSelector::plShare, "Share a Playlist for: ", false },
+		{ PlaylistSelector::plSteal, "Steal a Playlist for: ", false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.title);
+		s.prepare (&v, c.mode);
+		EXPECT_EQ (s.get_title (), c.title + t->name ());
+
+		/* the other track's row, its playlist under it */
+		Gtk::TreeModel::iterator group, chosen;
+		for (auto i = s.model ()->children ().begin (); i != s.model ()->children ().end (); ++i) {
+			std::string n;
+			i->get_value (0, n);
+			if (n == other->name ()) {
+				group = i;
+			}
+		}
+		ASSERT_TRUE (group) << "a row for the other track";
+		for (auto i = group->children ().begin (); i != group->children ().end (); ++i) {
+			std::string n;
+			i->get_value (0, n);
+			if (n == others->name ()) {
+				chosen = i;
+			}
+		}
+		ASSERT_TRUE (chosen) << "its playlist under it";
+		uint32_t const depth = p.session->undo_depth ();
+		std::shared_ptr<VELMOR::Playlist> const before = t->playlist ();
+		s.tree ().get_selection ()->select (group);
+		EXPECT_EQ (t->playlist (), before) << "a group row holds no playlist";
+		EXPECT_EQ (p.session->undo_depth (), depth);
+
+		s.tree ().expand_row (s.model ()->get_path (group), false);
+		s.tree ().get_selection ()->select (chosen);
+		if (c.copied) {
+			EXPECT_NE (t->playlist (), others);
+			EXPECT_EQ (t->playlist ()->name (), others->name () + ".1");
+		} else {
+			EXPECT_EQ (t->playlist (), others);
+		}
+		EXPECT_EQ (other->playlist (), others) << "the other track keeps its playlist";
+		EXPECT_EQ (p.session->undo_depth (), depth + 1);
+		EXPECT_EQ (p.session->next_undo (), "Switch Playlist for track " + t->name ());
+		t->use_playlist (VELMOR::DataType::AUDIO, before, true);
+	}
+
+	/* a copy of the track's own playlist, under the name given */
+	s.prepare (&v, PlaylistSelector::plSelect);
+	std::shared_ptr<VELMOR::Playlist> const own = t->playlist ();
+	answer_prompt ("Copied Take");
+	s.copy_playlists_button ().signal_clicked ();
+	EXPECT_NE (t->playlist (), own);
+	EXPECT_NE (t->playlist ()->name ().find ("Copied Take"), std::string::npos) << t->playlist ()->name ();
+	EXPECT_TRUE (row_named (s, t->playlist ()->name ())) << "listed at once";
+
+	std::shared_ptr<VELMOR::RouteList> rl (new VELMOR::RouteList (made.begin (), made.end ()));
+	p.session->remove_routes (rl);
 	p.session->set_clean ();
 }

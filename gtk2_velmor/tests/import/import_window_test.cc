@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include <utime.h>
@@ -23,6 +24,7 @@
 #include "velmor/session/session_directory.h"
 
 #include "editing/editor/editor.h"
+#include "config/ui_config.h"
 #include "import/sound_file_omega.h"
 
 #include "import_test_files.h"
@@ -217,6 +219,66 @@ TEST_F (ImportWindowTest, MidiAndOtherRatesAndUnusableFiles)
 	answer.disconnect ();
 	EXPECT_EQ (messages, 1);
 	EXPECT_FALSE (o.get_action_sensitive ());
+}
+
+/* Copying is compulsory, the copy toggle checked and locked, for a session
+ * run by a session manager, while the online page shows, for a file that
+ * cannot be read by seeking and when no link can be made in the session's
+ * sound folder; otherwise the user chooses. */
+TEST_F (ImportWindowTest, CopyingIsCompulsoryWhereLinksCannotServe)
+{
+	SoundFileOmega& o = window ();
+	file ("c.wav", 1, 500);
+	std::string const sounds = session ()->session_directory ().sound_path ();
+	std::string const put_aside = sounds + ".aside";
+	UIConfiguration::instance ().set_freesound_dir (folder);
+	write_wav (Glib::build_filename (::testing::UnitTest::GetInstance ()->current_test_info ()->name (), "5001-online.wav"), 1, 500);
+
+	struct Case {
+		char const* what;
+		std::function<void ()> make, undo;
+		bool compulsory;
+	} const cases[] = {
+		{ "nothing in the way", [] {}, [] {}, false },
+		{ "a session manager", [] { session ()->set_session_manager (true); }, [] { session ()->set_session_manager (false); }, true },
+		{ "the online page", [&] {
+			  o.handle_freesound_results ("<root><results><list-item><id>5001</id><name>online.wav</name><download>http://127.0.0.1:1/x</download>"
+			                              "<duration>1</duration><filesize>1</filesize><samplerate>48000</samplerate><license>x</license>"
+			                              "</list-item></results></root>");
+			  o.notebook.set_current_page (2);
+			  o.freesound_list_view.get_selection ()->select (*o.freesound_list->children ().begin ());
+		  },
+		  [&] {
+			  o.notebook.set_current_page (0);
+			  o.freesound_list->clear ();
+		  },
+		  true },
+		/* as the engine finds a file it reads as a stream */
+		{ "a file read without seeking", [&] { const_cast<SoundFileOmega::Probe&> (o.probe (o.get_paths ().front ())).info.seekable = false; },
+		  [&] { const_cast<SoundFileOmega::Probe&> (o.probe (o.get_paths ().front ())).info.seekable = true; }, true },
+		{ "no link can be made", [&] {
+			  ASSERT_EQ (0, g_rename (sounds.c_str (), put_aside.c_str ()));
+			  Glib::file_set_contents (sounds, "not a folder");
+		  },
+		  [&] {
+			  g_unlink (sounds.c_str ());
+			  ASSERT_EQ (0, g_rename (put_aside.c_str (), sounds.c_str ()));
+		  },
+		  true },
+	};
+	ASSERT_TRUE (pick (o, folder, { "c.wav" }));
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		o.copy_files_btn.set_active (false);
+		c.make ();
+		EXPECT_TRUE (o.reset_options ());
+		EXPECT_EQ (o.get_paths ().size (), 1u);
+		EXPECT_EQ (o.copy_files_btn.get_active (), c.compulsory);
+		EXPECT_EQ (o.copy_files_btn.get_sensitive (), !c.compulsory);
+		c.undo ();
+	}
+	EXPECT_TRUE (Glib::file_test (sounds, Glib::FILE_TEST_IS_DIR)) << "the sound folder is back";
+	EXPECT_FALSE (Glib::file_test (Glib::build_filename (sounds, "linktest"), Glib::FILE_TEST_EXISTS)) << "the link test leaves nothing";
 }
 
 TEST_F (ImportWindowTest, PathsInTheChosenOrder)

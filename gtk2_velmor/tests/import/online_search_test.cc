@@ -20,6 +20,7 @@
 #include <gtkmm/window.h>
 
 #include "velmor/media/audio_library.h"
+#include "zelt/transmitter.h"
 
 #include "config/ui_config.h"
 #include "import/razarore.h"
@@ -538,6 +539,163 @@ TEST_F (OnlineSearch, MorePagesSimilarSoundsAndRetries)
 	ASSERT_TRUE (c);
 	EXPECT_EQ (gdk_cursor_get_cursor_type (c), GDK_HAND2);
 	win->set_cursor ();
+}
+
+/* what the program says on its error channel while it lives */
+struct Errors : public ZELT::Receiver {
+	std::vector<std::string> got;
+	Errors () { listen_to (ZELT::error); }
+	~Errors () override { hangup (); }
+	void receive (ZELT::Transmitter::Channel, const char* m) override { got.push_back (m); }
+};
+
+std::string
+list_item (std::string const& id, std::string const& duration, std::string const& size, std::string const& licence,
+           std::string const& download = "http://127.0.0.1:1/none")
+{
+	return "<list-item><id>" + id + "</id><name>sound " + id + ".wav</name><download>" + download + "</download><duration>" + duration +
+	       "</duration><filesize>" + size + "</filesize><samplerate>44100</samplerate><license>" + licence + "</license></list-item>";
+}
+
+std::vector<std::string>
+column (SoundFileBrowser& b, Gtk::TreeModelColumn<std::string> const& c)
+{
+	std::vector<std::string> out;
+	for (auto const& r : b.freesound_list->children ()) {
+		out.push_back (r[c]);
+	}
+	return out;
+}
+
+/* An answer the service should not give is said on the error channel; what
+ * came before the fault stays, the rest is left out. */
+TEST_F (OnlineSearch, BadAnswersAreSaidAndKeepWhatCameBeforeTheFault)
+{
+	std::string const good = list_item ("1", "1", "1", "x");
+	struct Case {
+		char const* what;
+		std::string answer;
+		char const* error;
+		std::vector<std::string> ids;
+		bool more;
+	} const cases[] = {
+		{ "empty", "", "no root XML node!", {}, false },
+		{ "not XML", "<<not xml", "no root XML node!", {}, false },
+		{ "another root", "<answer><count>900</count></answer>", "root node name == answer != \"root\"", {}, false },
+		{ "no results", "<root><count>900</count></root>", "no child node \"results\" found!", {}, true },
+		{ "a stranger item", "<root><results>" + good + "<item/>" + list_item ("2", "1", "1", "x") + "</results></root>",
+		  "node->name()=item != \"list-item\"", { "1" }, false },
+		{ "an item short of a field", "<root><results><list-item><id>9</id><name>a</name><download>d</download><duration>1</duration>"
+		  "<filesize>1</filesize><samplerate>1</samplerate></list-item>" + good + "</results></root>",
+		  "Failed to retrieve XML for file", { "1" }, false },
+	};
+	SoundFileBrowser b ("bad answers", session (), false);
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		b.freesound_list->clear ();
+		b.freesound_more_btn.set_sensitive (false);
+		Errors errors;
+		b.handle_freesound_results (c.answer);
+		EXPECT_EQ (std::count (errors.got.begin (), errors.got.end (), c.error), 1) << "said once";
+		EXPECT_EQ (column (b, b.freesound_list_columns.id), c.ids);
+		EXPECT_EQ (b.freesound_more_btn.get_sensitive (), c.more) << "set from the count before the results are read";
+	}
+}
+
+/* Durations, sizes and licences are shown in their short forms, each at
+ * the edges where the form changes. */
+TEST_F (OnlineSearch, DurationsSizesAndLicencesAtTheirEdges)
+{
+	std::string const long_licence = "https://example.org/licences/" + std::string (60, 'l') + "/terms";
+	struct Case {
+		char const* duration;
+		char const* size;
+		std::string licence;
+		char const* duration_text;
+		char const* size_text;
+		std::string licence_text;
+	} const cases[] = {
+		{ "0.5", "999", "http://creativecommons.org/publicdomain/zero/1.0/", " 0.5s", "999 B", "PD" },
+		{ "75.3", "1000", "https://creativecommons.org/licenses/by-nc/3.0/", " 1m:15.3s", "1.0 kB", "CC-BY-NC" },
+		{ "3725", "9999999", "https://creativecommons.org/licenses/by/4.0/", " 1h:02m:05.0s", "10.0 MB", "CC-BY" },
+		{ "356400", "10000000", "http://creativecommons.org/licenses/sampling+/1.0/", "99h:00m:00.0s", "10.00 MB", "sampling+" },
+		{ "356400.5", "1000000000", long_licence, ">99h", "1.00 GB", long_licence.substr (0, 63) },
+		{ "0", "999999", "https://example.org/creativecommons.org/publicdomain/", " 0.0s", "1000.0 kB", "https://example.org/creativecommons.org/publicdomain/" },
+	};
+	std::string items;
+	int n = 0;
+	for (Case const& c : cases) {
+		items += list_item (std::to_string (++n), c.duration, c.size, c.licence);
+	}
+	SoundFileBrowser b ("edges", session (), false);
+	b.handle_freesound_results ("<root><results>" + items + "</results></root>");
+	ASSERT_EQ (b.freesound_list->children ().size (), std::size (cases));
+	auto row = b.freesound_list->children ().begin ();
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.duration);
+		EXPECT_EQ (std::string ((*row)[b.freesound_list_columns.duration]), c.duration_text);
+		EXPECT_EQ (std::string ((*row)[b.freesound_list_columns.filesize]), c.size_text);
+		EXPECT_EQ (std::string ((*row)[b.freesound_list_columns.license]), c.licence_text);
+		EXPECT_EQ (std::string ((*row)[b.freesound_list_columns.tooltip]), std::string ((*row)[b.freesound_list_columns.filename]) + "\n" + c.licence)
+		    << "the whole licence in the tooltip";
+		++row;
+	}
+}
+
+/* Three rows chosen start three downloads, clear the preview and leave
+ * "Similar" off; choosing them again while they run starts none; a
+ * download that ends while another row is chosen changes nothing. */
+TEST_F (OnlineSearch, ThreeRowsChosenStartThreeDownloadsOnce)
+{
+	std::string const wav = write_wav ("slow three.wav", 1, 8000);
+	Glib::file_set_contents (service.root + "/dl/three.wav", Glib::file_get_contents (wav));
+	std::string items;
+	for (char const* id : { "4101", "4102", "4103" }) {
+		items += list_item (id, "1", "1", "x", service.base + "/slow/dl/three.wav?" + id);
+	}
+	service.clear_log ();
+	SoundFileBrowser b ("three rows", session (), false);
+	b.show_all ();
+	b.notebook.set_current_page (2);
+	b.handle_freesound_results ("<root><results>" + items + "</results></root>");
+	ASSERT_EQ (b.freesound_list->children ().size (), 3u);
+	b.preview.setup_labels (wav);
+	b.freesound_similar_btn.set_sensitive (true);
+
+	for (int round = 1; round <= 2; ++round) {
+		SCOPED_TRACE (round);
+		b.freesound_list_view.get_selection ()->unselect_all ();
+		b.freesound_list_view.get_selection ()->select_all ();
+		for (auto const& r : b.freesound_list->children ()) {
+			EXPECT_TRUE (r[b.freesound_list_columns.started]);
+		}
+		EXPECT_EQ (b.preview.path (), "") << "the preview is cleared";
+		EXPECT_FALSE (b.freesound_similar_btn.get_sensitive ());
+		EXPECT_EQ (b.freesound_page.get_children ().size (), 5u) << "three progress rows above the search row and the list";
+	}
+	ASSERT_TRUE (wait_for ([&] { return count_of (service.log (), "GET /slow/dl/three.wav") == 3; }, 20000)) << service.log ();
+	EXPECT_EQ (count_of (service.log (), "GET /slow/dl/three.wav"), 3u) << "none started twice";
+
+	/* a download's end for a row not chosen alone leaves the screen as it is */
+	b.freesound_list_view.get_selection ()->unselect_all ();
+	b.freesound_list_view.get_selection ()->select (*b.freesound_list->children ().begin ());
+	bool const action = b.get_action_sensitive ();
+	b.refresh_display ("4102", wav);
+	EXPECT_EQ (b.preview.path (), "");
+	EXPECT_EQ (b.get_action_sensitive (), action);
+
+	/* stop them: their rows go with them */
+	for (Gtk::Widget* w : b.freesound_page.get_children ()) {
+		if (Gtk::HBox* row = dynamic_cast<Gtk::HBox*> (w)) {
+			std::vector<Gtk::Widget*> parts = row->get_children ();
+			if (Gtk::Button* cancel = dynamic_cast<Gtk::Button*> (parts.back ())) {
+				if (cancel->get_label () == "Cancel") {
+					cancel->clicked ();
+				}
+			}
+		}
+	}
+	EXPECT_TRUE (wait_for ([&] { return b.freesound_page.get_children ().size () == 2u; }, 20000));
 }
 
 } // namespace

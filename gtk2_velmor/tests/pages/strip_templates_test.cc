@@ -3,6 +3,7 @@
  * routes (nothing changes), onto another route and as new tracks; the
  * export dialog's paths and the import dialog's pages, counts and pairings. */
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/main.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/table.h>
 
 #include "velmor/control/controls.h"
 #include "velmor/mixer/pannable.h"
@@ -27,6 +30,7 @@
 
 #include "editing/editor/public_editor.h"
 #include "pages/strip_import_export.h"
+#include "widgets/velmor_dropdown.h"
 
 #include "../common/program_fixture.h"
 
@@ -501,6 +505,154 @@ TEST_F (StripTemplates, StripsOfAnotherSessionArePairedByNameAndBusNumber)
 
 /* A rebuild queued from inside the table and still pending when the
  * dialog goes never runs on it. */
+/* the widget attached at a cell of a table, or null */
+Gtk::Widget*
+cell (Gtk::Table& t, guint col, guint row)
+{
+	for (Gtk::Widget* w : t.get_children ()) {
+		guint left = 0, top = 0;
+		gtk_container_child_get (GTK_CONTAINER (t.gobj ()), w->gobj (), "left-attach", &left, "top-attach", &top, NULL);
+		if (left == col && top == row) {
+			return w;
+		}
+	}
+	return nullptr;
+}
+
+/* the table's pairs as shown: target label, source dropdown's text and
+ * entries, and whether the row has a remove button; the add row's
+ * targets last */
+struct Shown {
+	std::vector<std::string> targets, sources;
+	std::vector<std::vector<std::string>> entries;
+	std::vector<bool> removable;
+	std::vector<std::string> add_targets;
+};
+
+Shown
+shown (StripImportDialog& d)
+{
+	Shown s;
+	Gtk::Table& t = d.table ();
+	for (guint r = 2; r < t.property_n_rows (); ++r) {
+		Gtk::Label* l = dynamic_cast<Gtk::Label*> (cell (t, 0, r));
+		VelmorWidgets::VelmorDropdown* dd = dynamic_cast<VelmorWidgets::VelmorDropdown*> (cell (t, 2, r));
+		if (l && dd) {
+			s.targets.push_back (l->get_text ());
+			s.sources.push_back (dd->get_text ());
+			s.entries.push_back (dd->item_texts ());
+			s.removable.push_back (cell (t, 3, r) != nullptr);
+		} else if (VelmorWidgets::VelmorDropdown* add = dynamic_cast<VelmorWidgets::VelmorDropdown*> (cell (t, 0, r))) {
+			s.add_targets = add->item_texts ();
+		}
+	}
+	return s;
+}
+
+/* "Show all local tracks" lists every track and bus of the session the
+ * import may go onto (not the monitor or foldback kinds; the master bus
+ * too), paired or showing "---", with "---" first among the sources to
+ * unpair them; new tracks keep their remove button, and the add row then
+ * offers only a new track. Importing the visible strips leaves the
+ * hidden sources out. */
+TEST_F (StripTemplates, ShowingAllLocalTracksListsEveryRouteImportedOnto)
+{
+	std::shared_ptr<Route> drums = dressed_track ("Drums", 0.5, 0.5, 0xff112233);
+	std::shared_ptr<Route> vox = dressed_track ("Vox", 0.5, 0.5, 0xff112233);
+	RouteList fb = session->new_audio_route (1, 1, 0, 1, "Foldback", PresentationInfo::FoldbackBus, PresentationInfo::max_order);
+	ASSERT_EQ (fb.size (), 1u);
+
+	std::string const file = Glib::build_filename (tmpdir, "show-all" + std::string (routestate_suffix));
+	Glib::file_set_contents (file,
+	                         "<RouteStates>\n"
+	                         "<Route id=\"8100000001\" name=\"Drums\"><PresentationInfo order=\"0\" flags=\"AudioTrack\"/></Route>\n"
+	                         "<Route id=\"8100000002\" name=\"Hidden &amp; Gone\"><PresentationInfo order=\"1\" flags=\"AudioTrack,Hidden\"/></Route>\n"
+	                         "<Route id=\"8100000003\" name=\"Keys\"><PresentationInfo order=\"2\" flags=\"AudioTrack\"/></Route>\n"
+	                         "</RouteStates>\n");
+	StripImportDialog d (session);
+	d.parse_route_state (file);
+	ASSERT_EQ (d.source_routes ().size (), 3u);
+	d.maybe_switch_to_import_page ();
+	ASSERT_TRUE (d.on_mapping_page ());
+	ASSERT_FALSE (d.match_by_id ());
+
+	std::vector<std::string> locals;
+	for (auto const& l : d.local_routes ()) {
+		locals.push_back (l.second.name);
+	}
+	std::sort (locals.begin (), locals.end ());
+	EXPECT_EQ (locals, (std::vector<std::string> { "Drums", "Master", "Vox" })) << "no foldback bus to import onto";
+
+	/* by name: Drums onto Drums; paired rows only, each removable */
+	Shown s = shown (d);
+	EXPECT_EQ (s.targets, (std::vector<std::string> { "Drums" }));
+	EXPECT_EQ (s.sources, (std::vector<std::string> { "Drums" }));
+	EXPECT_EQ (s.removable, (std::vector<bool> { true }));
+	std::vector<std::string> targets = s.add_targets;
+	ASSERT_FALSE (targets.empty ());
+	EXPECT_EQ (targets.front (), " -- New Track -- ");
+	std::sort (targets.begin () + 1, targets.end ());
+	EXPECT_EQ (targets, (std::vector<std::string> { " -- New Track -- ", "Master", "Vox" })) << "the routes not yet paired";
+
+	/* all local routes, then the new track */
+	d.prepare_mapping (false, d.next_new_track_key (), "New Track");
+	d.prepare_mapping (true, ZELT::ID ("8100000003"), "Keys");
+	d.add_mapping ();
+	d.show_all_button ().set_active (true);
+	d.refill_import_table ();
+	s = shown (d);
+	ASSERT_EQ (s.targets.size (), 4u);
+	EXPECT_EQ (s.targets.back (), "New Track");
+	std::vector<std::string> firsts (s.targets.begin (), s.targets.end () - 1);
+	std::sort (firsts.begin (), firsts.end ());
+	EXPECT_EQ (firsts, (std::vector<std::string> { "Drums", "Master", "Vox" }));
+	for (size_t i = 0; i < s.targets.size (); ++i) {
+		SCOPED_TRACE (s.targets[i]);
+		std::string const want = s.targets[i] == "Drums" ? "Drums" : s.targets[i] == "New Track" ? "Keys" : "---";
+		EXPECT_EQ (s.sources[i], want);
+		EXPECT_EQ (s.entries[i], (std::vector<std::string> { "---", "Drums", "Hidden &amp; Gone", "Keys" })) << "names escaped for markup";
+		EXPECT_EQ (s.removable[i], s.targets[i] == "New Track") << "a session route is unpaired through \"---\"";
+	}
+	EXPECT_EQ (s.add_targets, (std::vector<std::string> { " -- New Track -- " }));
+
+	/* "---" from Drums's dropdown unpairs it; the table is built again with it unpaired */
+	VelmorWidgets::VelmorDropdown* drums_source = nullptr;
+	for (guint r = 2; r < d.table ().property_n_rows (); ++r) {
+		Gtk::Label* l = dynamic_cast<Gtk::Label*> (cell (d.table (), 0, r));
+		if (l && l->get_text () == "Drums") {
+			drums_source = dynamic_cast<VelmorWidgets::VelmorDropdown*> (cell (d.table (), 2, r));
+		}
+	}
+	ASSERT_TRUE (drums_source);
+	std::vector<Gtk::Widget*> items = drums_source->menu ().get_children ();
+	ASSERT_FALSE (items.empty ());
+	ASSERT_TRUE (dynamic_cast<Gtk::MenuItem*> (items.front ()));
+	dynamic_cast<Gtk::MenuItem*> (items.front ())->activate ();
+	EXPECT_EQ (d.mapping ().count (drums->id ()), 0u);
+	program_fixture::iterate_for (100);
+	s = shown (d);
+	ASSERT_EQ (s.targets.size (), 4u) << "still listed";
+	for (size_t i = 0; i < s.targets.size (); ++i) {
+		if (s.targets[i] == "Drums") {
+			EXPECT_EQ (s.sources[i], "---");
+		}
+	}
+
+	/* the visible strips as new tracks: the hidden one is left out */
+	d.import_all_strips (true);
+	std::vector<ZELT::ID> sources;
+	for (auto const& m : d.mapping ()) {
+		sources.push_back (m.second);
+	}
+	EXPECT_EQ (sources, (std::vector<ZELT::ID> { ZELT::ID ("8100000001"), ZELT::ID ("8100000003") }));
+	d.import_all_strips (false);
+	EXPECT_EQ (d.mapping ().size (), 3u) << "all of them";
+
+	std::shared_ptr<RouteList> rl (new RouteList (fb.begin (), fb.end ()));
+	session->remove_routes (rl);
+	(void) vox;
+}
+
 TEST_F (StripTemplates, ARebuildQueuedBeforeTheDialogClosesDoesNotRun)
 {
 	std::shared_ptr<Route> a = dressed_track ("Drums", 0.5, 0.5, 0xff112233);
