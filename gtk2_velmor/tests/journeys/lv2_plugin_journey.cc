@@ -303,10 +303,9 @@ TEST (Journeys, AGenericEditorRowSetsThePluginAndTheSessionKeepsIt)
 		u.move_pointer (button.centre ());
 		ASSERT_TRUE (u.wait_until ("the button's tooltip", [&] { return shown_tooltip (u) == "Automation control"; }, 5000)) << "the tooltip reads \"" << shown_tooltip (u) << "\"";
 
-		/* the row's slider, by the pointer and a key */
+		/* the row's bar, dragged all the way right */
 		Look const slider = Look::named ("ProcessorControlSlider").in (ext);
-		ASSERT_TRUE (u.click_at (slider, 0.5, 0.5));
-		ASSERT_TRUE (u.key ("End", ext));
+		ASSERT_TRUE (u.drag (slider, 0.02, 0.5, 1.0, 0.5));
 		ASSERT_TRUE (u.wait_until ("the gain at its top", [&] { return std::fabs (u.gui (gain) - 2.0) < 0.01; }, 5000)) << "the gain is " << u.gui (gain);
 		u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/generic-editor-row.png");
 
