@@ -551,6 +551,21 @@ TEST_F (PluginWindowTest, OwnLV2GuiIsEmbeddedAndDragsReachTheEngine)
 	EXPECT_TRUE (run_until ([&] () { return ui->value_sent (b3) == -7.5f; })) << ui->value_sent (b3);
 	w.hide ();
 	EXPECT_TRUE (run_until ([&] () { return !ui->updating (); })) << "a hidden GUI is not fed";
+	EXPECT_FALSE (ui->has_instance ()) << "a hidden window lets its GUI go";
+	EXPECT_EQ (ui->gui_widget (), nullptr);
+	drain ();
+
+	/* shown again: a fresh GUI under the tool bar, starting from the engine's values */
+	w.show ();
+	ASSERT_TRUE (ui->has_instance ());
+	ASSERT_TRUE (ui->gui_widget ());
+	EXPECT_TRUE (ui->gui_widget ()->is_ancestor (*ui));
+	EXPECT_TRUE (run_until ([&] () { return ui->gui_widget ()->get_mapped (); }, 5000));
+	EXPECT_EQ (ui->value_sent (b3), -7.5f);
+	EXPECT_TRUE (run_until ([&] () { return ui->updating (); }));
+	w.hide ();
+	drain ();
+	EXPECT_FALSE (ui->has_instance ());
 }
 
 /* "Add" in the tool bar saves the current values as a user preset under the
