@@ -19,6 +19,10 @@
 
 #include "widgets/misc_widgets.h"
 
+#include "widgets/fastmeter.h"
+#include "widgets/slider_controller.h"
+#include "widgets/velmor_button.h"
+#include "widgets/velmor_ctrl_base.h"
 #include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/timers.h"
@@ -26,6 +30,7 @@
 #include "midi/piano_keyboard.h"
 #include "plugins/selector/instrument_selector.h"
 #include "plugins/windows/plugin_presets_ui.h"
+#include "editing/automation/automation_controller.h"
 #include "strips/meters/gain_meter.h"
 
 using namespace VELMOR;
@@ -686,6 +691,12 @@ GenericPluginUI::ControlUI::ControlUI (GenericPluginUI& ui, uint32_t port, std::
 
 GenericPluginUI::ControlUI::~ControlUI ()
 {
+	if (_meter.first) {
+		if (Gtk::Container* p = _meter.first->get_parent ()) {
+			p->remove (*_meter.first);
+		}
+		delete _meter.first;
+	}
 }
 
 void
@@ -704,27 +715,53 @@ GenericPluginUI::ControlUI::bind_input (std::shared_ptr<AutomationControl> c)
 			choice = steps != 0 && (size_t) steps == d.scale_points.size ();
 		}
 	}
-	if (d.toggled && !choice) {
-		_toggle = Gtk::manage (new Gtk::CheckButton (_label.get_text ()));
-		_toggle->set_name ("pluginui toggle");
-		_toggle->signal_toggled ().connect (sigc::mem_fun (*this, &ControlUI::toggled));
-		pack_start (*_toggle, true, true);
-	} else if (choice) {
+	bool const compact = _ui.scrollable && _ui.controls_only;
+	if (choice) {
 		pack_start (_label, true, true);
 		_choices = Gtk::manage (new VelmorWidgets::VelmorDropdown);
 		for (auto const& sp : d.scale_points) {
 			_choices->add_menu_elem (sp.first, sigc::bind (sigc::mem_fun (*this, &ControlUI::choose), sp.second));
 		}
-		pack_start (*_choices, false, false);
+		pack_start (*_choices, false, true);
 	} else {
-		pack_start (_label, false, false);
-		_slider = Gtk::manage (new Gtk::HScale (0.0, 1.0, 0.001));
-		_slider->set_draw_value (false);
-		_slider->set_name ("ProcessorControlSlider");
-		_slider->set_size_request (200, -1);
-		_slider->signal_value_changed ().connect (sigc::mem_fun (*this, &ControlUI::slider_moved));
-		pack_start (*_slider, true, true);
-		pack_start (_value, false, false);
+		_controller = AutomationController::create (c->parameter (), d, c, compact);
+		/* the row refreshes it, once for any burst of changes */
+		_controller->stop_updating ();
+		VelmorWidgets::VelmorButton* button = dynamic_cast<VelmorWidgets::VelmorButton*> (_controller->widget ());
+		VelmorWidgets::VelmorKnob* knob = dynamic_cast<VelmorWidgets::VelmorKnob*> (_controller->widget ());
+		if (d.toggled) {
+			if (button) {
+				button->set_tweaks (VelmorWidgets::VelmorButton::Square);
+				button->set_name ("pluginui toggle");
+			}
+			_is_switch = true;
+		} else if (compact) {
+			_controller->signal_size_request ().connect (sigc::mem_fun (*this, &ControlUI::knob_size_request));
+		} else {
+			_controller->set_size_request (200, -1);
+			_controller->set_name ("ProcessorControlSlider");
+			if (d.integer_step) {
+				if (VelmorWidgets::BarController* bar = dynamic_cast<VelmorWidgets::BarController*> (_controller->widget ())) {
+					bar->set_digits (0);
+				}
+			}
+		}
+		_controller->adjustment ()->set_value (c->internal_to_interface (c->get_value ()));
+		if (knob) {
+			knob->set_tooltip_prefix (_label.get_text () + ": ");
+		}
+		if (!compact) {
+			pack_start (_label, true, true);
+			pack_start (*_controller, false, false);
+		} else if (d.toggled || !d.integer_step) {
+			pack_start (_label, true, true);
+			Gtk::Alignment* a = Gtk::manage (new Gtk::Alignment (0.5, 0.5, 0, 0));
+			a->add (*_controller);
+			pack_start (*a, false, d.toggled);
+		} else {
+			pack_start (_label, true, true);
+			pack_start (*_controller, false, true);
+		}
 	}
 	_automation = Gtk::manage (new VelmorWidgets::VelmorDropdown);
 	_automation->set_name ("plugin automation state button");
@@ -787,11 +824,23 @@ GenericPluginUI::ControlUI::bind_output (std::shared_ptr<ReadOnlyControl> c)
 		b->pack_end (*_value_box, false, false);
 		b->pack_end (_label, false, false);
 	} else {
-		b->pack_start (_label, false, false);
-		_meter = Gtk::manage (new Gtk::ProgressBar);
-		_meter->set_size_request (-1, 8);
-		b->pack_start (*_meter, false, false);
+		UIConfiguration& ui = UIConfiguration::instance ();
+		_meter.first = new VelmorWidgets::FastMeter (5, 5, VelmorWidgets::FastMeter::Vertical, 0,
+		                                             0x0000aaff, 0x008800ff, 0x008800ff, 0x00ff00ff, 0x00ff00ff,
+		                                             0xcccc00ff, 0xcccc00ff, 0xffaa00ff, 0xffaa00ff, 0xff0000ff,
+		                                             ui.color ("meter background bottom"), ui.color ("meter background top"),
+		                                             0x991122ff, 0x551111ff, 55.0, 77.5, 92.5, 100.0, 3);
+		/* the name reads upwards beside the meter */
+		_label.set_angle (90);
+		Gtk::HBox* lm = Gtk::manage (new Gtk::HBox (false, 1));
+		lm->pack_start (_label, false, false);
+		lm->pack_start (*_meter.first, false, false);
+		_meter_row = Gtk::manage (new Gtk::HBox);
+		_meter_row->pack_start (*lm, true, false);
+		b->pack_start (*_meter_row, false, false);
 		b->pack_start (*_value_box, false, false);
+		_meter.first->show ();
+		_meter.second = true;
 	}
 	pack_start (*b, true, true);
 }
@@ -819,18 +868,15 @@ GenericPluginUI::ControlUI::control_changed ()
 	}
 	_ignore = true;
 	double const v = c->get_value ();
-	if (_toggle) {
-		_toggle->set_active (v > 0.5 * (c->lower () + c->upper ()));
-	} else if (_choices) {
+	if (_choices) {
 		for (auto const& sp : c->desc ().scale_points) {
 			if (sp.second == (float) v) {
 				_choices->set_active (sp.first);
 				break;
 			}
 		}
-	} else if (_slider) {
-		_slider->set_value (c->internal_to_interface (v));
-		_value.set_text (c->get_user_string ());
+	} else if (_controller) {
+		_controller->display_effective_value ();
 	}
 	_ignore = false;
 }
@@ -846,35 +892,20 @@ GenericPluginUI::ControlUI::automation_state_changed ()
 			_automation->set_text (GainMeterBase::short_astate_string (st));
 		}
 		/* while automation plays the row follows it and cannot be moved */
-		bool const playing = c->automation_state () == Play;
-		if (_slider) {
-			_slider->set_sensitive (!playing);
-		}
-		if (_toggle) {
-			_toggle->set_sensitive (!playing);
+		if (_controller) {
+			_controller->automation_state_changed ();
 		}
 	}
 }
 
 void
-GenericPluginUI::ControlUI::slider_moved ()
+GenericPluginUI::ControlUI::knob_size_request (Gtk::Requisition* r)
 {
-	std::shared_ptr<AutomationControl> c = _control.lock ();
-	if (_ignore || !c) {
-		return;
-	}
-	c->set_value (c->interface_to_internal (_slider->get_value ()), ZELT::Controllable::NoGroup);
-	_value.set_text (c->get_user_string ());
-}
-
-void
-GenericPluginUI::ControlUI::toggled ()
-{
-	std::shared_ptr<AutomationControl> c = _control.lock ();
-	if (_ignore || !c) {
-		return;
-	}
-	c->set_value (_toggle->get_active () ? c->upper () : c->lower (), ZELT::Controllable::NoGroup);
+	/* a knob at least half as big again as the automation button is high */
+	Gtk::Requisition const br = _automation->size_request ();
+	int const m = (int) (1.5 * br.height);
+	r->width = std::max (r->width, m);
+	r->height = std::max (r->height, m);
 }
 
 void
@@ -907,9 +938,9 @@ GenericPluginUI::ControlUI::output_update ()
 	char buf[32];
 	snprintf (buf, sizeof (buf), "%.2f", v);
 	_value.set_text (buf);
-	if (_meter) {
+	if (_meter.first) {
 		ParameterDescriptor const& d = c->desc ();
 		float const f = d.upper > d.lower ? (v - d.lower) / (d.upper - d.lower) : 0.f;
-		_meter->set_fraction (std::max (0.f, std::min (1.f, f)));
+		_meter.first->set (std::max (0.f, std::min (1.f, f)));
 	}
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-/* The editor that shows any plug-in: one row per control input (a slider, a
- * switch or a list of named values, with its automation state), the outputs
- * as values and level bars, the common tool bar on top. Rows follow their
+/* The editor that shows any plug-in: one row per control input (a bar, a
+ * knob, a switch or a list of named values, with its automation state), the
+ * outputs as values and level meters, the common tool bar on top. Rows follow their
  * controls, automation playback included. Plug-ins that take MIDI get an
  * on-screen keyboard that auditions notes on a chosen channel and velocity,
  * and a table of the 16 channels' programs, named from the plug-in's MIDI
@@ -15,15 +15,12 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/adjustment.h>
-#include <gtkmm/checkbutton.h>
 #include <gtkmm/expander.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/filechooserbutton.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/label.h>
-#include <gtkmm/progressbar.h>
-#include <gtkmm/scale.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinbutton.h>
 #include <gtkmm/table.h>
@@ -36,6 +33,11 @@
 #include "plugins/windows/plugin_ui.h"
 
 class APianoKeyboard;
+class AutomationController;
+
+namespace VelmorWidgets {
+class FastMeter;
+}
 
 namespace VELMOR {
 class AutomationControl;
@@ -64,9 +66,9 @@ public:
 		uint32_t port () const { return _port; }
 		std::string label () const { return _label.get_text (); }
 		bool is_input () const { return (bool) _control.lock (); }
-		bool is_switch () const { return _toggle != nullptr; }
-		Gtk::HScale* slider () { return _slider; }
-		Gtk::CheckButton* toggle () { return _toggle; }
+		bool is_switch () const { return _is_switch; }
+		/* the bar, knob or on/off button of a controller row */
+		std::shared_ptr<AutomationController> controller () const { return _controller; }
 		VelmorWidgets::VelmorDropdown* choices () { return _choices; }
 		VelmorWidgets::VelmorDropdown* automation_button () { return _automation; }
 		Gtk::Label& value_label () { return _value; }
@@ -75,7 +77,8 @@ public:
 		/* its automation state can be chosen (a plug-in insert's control
 		 * that is not kept from automation) */
 		bool automatable () const { return _automatable; }
-		Gtk::ProgressBar* meter () { return _meter; }
+		VelmorWidgets::FastMeter* meter () const { return _meter.first; }
+		bool meter_packed () const { return _meter.second; }
 
 		void bind_input (std::shared_ptr<VELMOR::AutomationControl>);
 		void bind_output (std::shared_ptr<VELMOR::ReadOnlyControl>);
@@ -89,8 +92,7 @@ public:
 		void output_update ();
 
 	private:
-		void slider_moved ();
-		void toggled ();
+		void knob_size_request (Gtk::Requisition*);
 		void choose (float value);
 		void set_automation (VELMOR::AutoState);
 
@@ -98,13 +100,15 @@ public:
 		uint32_t _port;
 		Gtk::Label _label;
 		Gtk::Label _value;
-		Gtk::HScale* _slider = nullptr;
-		Gtk::CheckButton* _toggle = nullptr;
+		std::shared_ptr<AutomationController> _controller;
 		VelmorWidgets::VelmorDropdown* _choices = nullptr;
 		VelmorWidgets::VelmorDropdown* _automation = nullptr;
-		Gtk::ProgressBar* _meter = nullptr;
+		/* owned by the row; whether it is packed */
+		std::pair<VelmorWidgets::FastMeter*, bool> _meter { nullptr, false };
 		Gtk::EventBox* _value_box = nullptr;
+		Gtk::HBox* _meter_row = nullptr;
 		bool _automatable = false;
+		bool _is_switch = false;
 		bool _display_pending = false;
 		bool _short_automation_text = false;
 		uint64_t _display_refreshes = 0;

@@ -110,11 +110,12 @@ LV2PluginUI::LV2PluginUI (std::shared_ptr<PlugInsertBase> insert, std::shared_pt
 	_buttons_row.set_border_width (6);
 	add_common_widgets (&_buttons_row, true);
 	pack_start (_buttons_row, false, false);
-	_lv2->PresetLoaded.connect (_control_connections, ZELT::invalidator (*this), std::bind (&LV2PluginUI::queue_port_update, this), gui_loop ());
+	_lv2->PresetLoaded.connect (_preset_connection, ZELT::invalidator (*this), std::bind (&LV2PluginUI::queue_port_update, this), gui_loop ());
 
-	/* an embedded GUI is made at once, so that a window that cannot show
-	 * it can fall back to the generic controls; an external one when its
-	 * window is asked for, titled as the plug-in window would be */
+	/* an embedded GUI is tried at once, so that a window that cannot show
+	 * it can fall back to the generic controls, and let go again: each
+	 * show of the window makes a fresh one. An external one is made when
+	 * its window is asked for, titled as the plug-in window would be */
 	use_suil_rating ();
 	if (_lv2->c_ui () && _lv2->is_external_ui ()) {
 		_external = true;
@@ -122,7 +123,8 @@ LV2PluginUI::LV2PluginUI (std::shared_ptr<PlugInsertBase> insert, std::shared_pt
 		_external_host.ui_closed = &external_ui_closed;
 		_external_host.plugin_human_id = nullptr;
 	} else {
-		lv2ui_instantiate (std::string ());
+		_loadable = lv2ui_instantiate ("gtk2gui");
+		lv2ui_free ();
 	}
 	pack_end (_cpu_profile_expander, false, false);
 	pack_end (_analysis_expander, false, false);
@@ -204,7 +206,8 @@ LV2PluginUI::lv2ui_instantiate (std::string const& title)
 			_gui_widget_box = nullptr;
 			return false;
 		}
-		_gui_widget = Glib::wrap (w);
+		/* the box holds the GUI's widget, so that it goes when destroyed */
+		_gui_widget = Gtk::manage (Glib::wrap (w));
 		_gui_widget_box->add (*_gui_widget);
 		pack_start (*_gui_widget_box, true, true);
 		_gui_widget_box->show_all ();
@@ -279,21 +282,28 @@ LV2PluginUI::lv2ui_free ()
 {
 	stop_updating (nullptr);
 	_control_connections.drop_connections ();
-	if (_gui_widget_box) {
-		if (_gui_widget) {
-			_gui_widget_box->remove ();
-		}
-		remove (*_gui_widget_box);
-		delete _gui_widget_box;
-		_gui_widget_box = nullptr;
-	}
 	_message_update_connection.disconnect ();
+	/* the instance goes first: freeing it destroys its widget, and with it
+	 * the wrapper's idle calls into the GUI; a widget kept alive past that
+	 * would go on calling a GUI that is gone */
 	if (_inst) {
 		_lv2->enable_ui_emission (false);
+		if (_gui_widget) {
+			/* the toolkit wrapper of a GUI with its own X window runs the
+			 * GUI's idle call from a timer of its own that outlives the
+			 * instance: it goes first */
+			while (g_source_remove_by_user_data (_gui_widget->gobj ())) {
+			}
+		}
 		suil_instance_free (_inst);
 		_inst = nullptr;
 	}
 	_gui_widget = nullptr;
+	if (_gui_widget_box) {
+		remove (*_gui_widget_box);
+		delete _gui_widget_box;
+		_gui_widget_box = nullptr;
+	}
 	_external_widget = nullptr;
 	_values_last_sent.clear ();
 	_controllables.clear ();
@@ -336,7 +346,11 @@ bool
 LV2PluginUI::on_window_show (std::string const& title)
 {
 	if (!_external) {
-		return true;
+		/* a fresh GUI at each show (the title matters to external GUIs only) */
+		if (!_inst) {
+			lv2ui_instantiate ("gtk2gui");
+		}
+		return _inst != nullptr;
 	}
 	if (!_external_widget) {
 		lv2ui_instantiate (title);
@@ -357,7 +371,13 @@ LV2PluginUI::on_window_show (std::string const& title)
 void
 LV2PluginUI::on_window_hide ()
 {
-	if (!_external || !_external_widget) {
+	if (!_external) {
+		/* the GUI goes with the window; the next show makes a new one */
+		stop_updating (nullptr);
+		lv2ui_free ();
+		return;
+	}
+	if (!_external_widget) {
 		return;
 	}
 	_external_widget->hide (_external_widget);

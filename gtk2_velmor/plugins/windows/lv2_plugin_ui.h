@@ -33,8 +33,9 @@ public:
 	 * a window of its own, with its bundle and its binary on disk */
 	static bool has_ui (VELMOR::LV2Plugin const&);
 
-	/* the GUI was loaded (an external GUI: it can be) */
-	bool ok () const { return _inst != nullptr || _external; }
+	/* its GUI can be shown: an external one, or an embedded one that
+	 * loaded when tried */
+	bool ok () const { return _loadable || _external; }
 	Gtk::Widget* gui_widget () const { return _gui_widget; }
 
 	int get_preferred_height () override;
@@ -105,4 +106,6 @@ private:
 	sigc::connection _message_update_connection;
 	void start_message_updates ();
 	ZELT::ScopedConnectionList _control_connections;
+	ZELT::ScopedConnection _preset_connection;
+	bool _loadable = false;
 };

@@ -32,6 +32,8 @@
 #include "common_steps.h"
 #include "journey.h"
 
+#include "widgets/fastmeter.h"
+
 using namespace journey;
 
 namespace {
@@ -258,7 +260,7 @@ TEST (Journeys, ExternalLV2GuiOpensAndItsChangeReachesTheEngine)
 
 /* The generic editor of "Ext Gain", opened from its strip's entry: its
  * "Gain" row tells what its automation button does; a click on the row's
- * slider and the End key take the gain to its top; Ctrl+S; the saved
+ * bar dragged to its right end takes the gain to its top; Ctrl+S; the saved
  * session holds the plug-in at that gain. */
 TEST (Journeys, AGenericEditorRowSetsThePluginAndTheSessionKeepsIt)
 {
@@ -303,10 +305,9 @@ TEST (Journeys, AGenericEditorRowSetsThePluginAndTheSessionKeepsIt)
 		u.move_pointer (button.centre ());
 		ASSERT_TRUE (u.wait_until ("the button's tooltip", [&] { return shown_tooltip (u) == "Automation control"; }, 5000)) << "the tooltip reads \"" << shown_tooltip (u) << "\"";
 
-		/* the row's slider, by the pointer and a key */
+		/* the row's bar, dragged all the way right */
 		Look const slider = Look::named ("ProcessorControlSlider").in (ext);
-		ASSERT_TRUE (u.click_at (slider, 0.5, 0.5));
-		ASSERT_TRUE (u.key ("End", ext));
+		ASSERT_TRUE (u.drag (slider, 0.02, 0.5, 1.0, 0.5));
 		ASSERT_TRUE (u.wait_until ("the gain at its top", [&] { return std::fabs (u.gui (gain) - 2.0) < 0.01; }, 5000)) << "the gain is " << u.gui (gain);
 		u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/generic-editor-row.png");
 
@@ -381,4 +382,66 @@ TEST (Journeys, TagsGivenInThePluginSelectorFindThePluginAgain)
 	std::string const tag_file = test_support::read_file (home.program_config () + "/plugin_tags");
 	EXPECT_NE (tag_file.find ("journeytag"), std::string::npos) << tag_file;
 	EXPECT_NE (tag_file.find ("urn:praxel:test:ext-gain"), std::string::npos) << tag_file;
+}
+
+/* The generic editor of "Atom Echo", whose one control is an output: the
+ * output shows as a vertical level meter beside its name, over its value,
+ * and the meter draws on the screen. */
+TEST (Journeys, AGenericEditorShowsAPluginOutputAsALevelMeter)
+{
+	JourneyHome home ("outs");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	TestLV2Path const lv2_path;
+	char const* const echo = "Atom Echo";
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "outs") == 0; }));
+		ASSERT_TRUE (add_audio_tracks (u, 1));
+		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the track's strip", [&] { return !u.gui ([] { return processor_list_of ("Audio 1"); }).empty (); }));
+		add_from_selector (u, "Audio 1", echo);
+		if (::testing::Test::HasFatalFailure ()) {
+			return;
+		}
+		Area const entry = u.gui ([&] { return entry_of ("Audio 1", echo); });
+		ASSERT_FALSE (entry.empty ());
+		u.click_point (entry.centre ());
+		u.click_point (entry.centre (), 3);
+		ASSERT_TRUE (u.popup_entry ({ "Edit with generic controls..." }));
+		std::string const window = std::string ("Audio 1: ") + echo;
+		ASSERT_TRUE (u.wait_for_window (window));
+
+		Look const meter = Look::of<VelmorWidgets::FastMeter> ().in (window);
+		ASSERT_TRUE (u.wait_for (meter));
+		/* the output row's meter (not the window's other meters) */
+		Area const m = u.gui ([&] {
+			for (GtkWidget* w : meter.find_all ()) {
+				for (GtkWidget* p = gtk_widget_get_parent (w); p; p = gtk_widget_get_parent (p)) {
+					GenericPluginUI::ControlUI* row = dynamic_cast<GenericPluginUI::ControlUI*> (Glib::wrap (p));
+					if (row && row->label () == "Last") {
+						return on_screen (w);
+					}
+				}
+			}
+			return Area ();
+		});
+		ASSERT_FALSE (m.empty ());
+		EXPECT_GT (m.height, m.width) << "the meter stands upright";
+		/* its bar stands out from the window around it */
+		Area const around { m.x - 4, m.y, m.width + 8, m.height };
+		EXPECT_GT (u.drawn_fraction (around, 6), 0.25) << "the meter draws its bar";
+		Look const value = Look::named ("ParameterValueDisplay").in (window);
+		ASSERT_TRUE (u.wait_for (value));
+		Area const v = u.gui ([&] {
+			std::vector<GtkWidget*> const all = value.find_all ();
+			return all.empty () ? Area () : on_screen (all.front ());
+		});
+		EXPECT_GT (v.y, m.y) << "the value shows under the meter";
+		u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/generic-editor-meter.png");
+		ASSERT_TRUE (u.key ("<Control>s"));
+		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "outs" }, steps));
 }

@@ -22,6 +22,7 @@
 #include "mixer/mixer_strip.h"
 #include "plugins/processors/processor_box.h"
 #include "plugins/processors/processor_entry.h"
+#include "editing/automation/automation_controller.h"
 #include "plugins/windows/generic_pluginui.h"
 #include "plugins/windows/lv2_plugin_ui.h"
 
@@ -97,7 +98,7 @@ eq_entry_of (std::string const& track)
 Area
 generic_slider (std::string const& label)
 {
-	for (GtkWidget* w : Look::of<Gtk::HScale> ().find_all ()) {
+	for (GtkWidget* w : Look::of<AutomationBarController> ().find_all ()) {
 		for (GtkWidget* p = gtk_widget_get_parent (w); p; p = gtk_widget_get_parent (p)) {
 			GenericPluginUI::ControlUI* row = dynamic_cast<GenericPluginUI::ControlUI*> (Glib::wrap (p));
 			if (row && row->label () == label) {
@@ -203,8 +204,10 @@ TEST (Journeys, PluginsInTheMixerProcessKeepTheirSettingsAndOpenTheirEditors)
 		ASSERT_TRUE (u.popup_entry ({ "Edit with generic controls..." }));
 		ASSERT_TRUE (u.wait_for_window (eq));
 		ASSERT_TRUE (u.wait_until ("the band's slider", [&] { return !u.gui ([] { return generic_slider ("Band 2 Gain"); }).empty (); }));
-		u.click_point (u.gui ([] { return generic_slider ("Band 2 Gain"); }).centre ());
-		ASSERT_TRUE (u.key ("End", eq));
+		{
+			Area const bar = u.gui ([] { return generic_slider ("Band 2 Gain"); });
+			u.drag_points (bar.at (0.02, 0.5), bar.at (1.0, 0.5));
+		}
 		ASSERT_TRUE (u.wait_until ("the band raised by 20 dB", [&] { return u.gui ([] { return band2_gain ("tone"); }) > 19.9; }, 5000))
 		        << "the band's gain is " << u.gui ([] { return band2_gain ("tone"); });
 		/* 20 dB more at 1 kHz */

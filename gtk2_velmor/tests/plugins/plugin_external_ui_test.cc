@@ -171,9 +171,15 @@ TEST_F (PluginExternalUiTest, TheEngineChoosesEachPluginsGuiAndItsKind)
 		 * are handed over on their own timer while the GUI is up */
 		std::unique_ptr<PluginUIWindow> w (new PluginUIWindow (pi, false, true));
 		LV2PluginUI* ui = dynamic_cast<LV2PluginUI*> (w->pluginui ());
-		ASSERT_TRUE (ui && ui->has_instance ());
+		ASSERT_TRUE (ui && ui->ok ());
+		EXPECT_FALSE (ui->has_instance ()) << "the GUI is made when the window shows";
+		w->show ();
+		ASSERT_TRUE (ui->has_instance ());
 		EXPECT_EQ (w->get_resizable (), c.resizable);
 		EXPECT_EQ (ui->receiving_messages (), lv2->has_message_output ());
+		w->hide ();
+		EXPECT_FALSE (ui->has_instance ());
+		EXPECT_FALSE (ui->receiving_messages ()) << "nothing is handed to a GUI that is gone";
 		w.reset ();
 		drain ();
 	}

@@ -19,11 +19,15 @@
 #include <gtkmm/entry.h>
 
 #include "velmor/control/automation_list.h"
+#include "velmor/plugins/read_only_control.h"
 #include "velmor/plugins/region_fx_plugin.h"
 #include "velmor/plugins/uri_map.h"
 #include "zelt/xml.h"
 
+#include "editing/automation/automation_controller.h"
 #include "plugins/windows/generic_pluginui.h"
+#include "widgets/fastmeter.h"
+#include "widgets/velmor_button.h"
 #include "strips/meters/gain_meter.h"
 #include "plugins/windows/lv2_plugin_ui.h"
 #include "plugins/windows/new_plugin_preset_dialog.h"
@@ -260,22 +264,43 @@ TEST_F (PluginWindowTest, GenericEditorWritesAndFollowsTheParameter)
 
 	uint32_t const gain_port = port (pi->plugin (), "b2_gain");
 	GenericPluginUI::ControlUI* row = ui->row_for_port (gain_port);
-	ASSERT_TRUE (row && row->slider ());
+	ASSERT_TRUE (row && row->controller ());
+	Gtk::Adjustment* slider = row->controller ()->adjustment ();
+	AutomationBarController* bar = dynamic_cast<AutomationBarController*> (row->controller ()->widget ());
+	ASSERT_TRUE (bar) << "a continuous control is a bar";
+	EXPECT_EQ (row->controller ()->get_name (), "ProcessorControlSlider");
+	EXPECT_TRUE (row->controller ()->is_ancestor (*row));
 	std::shared_ptr<AutomationControl> gain = pi->plugin_control (gain_port);
+
+	/* a band's on/off is a switch: a button that turns the band over */
+	{
+		uint32_t const on_port = port (pi->plugin (), "b1_on");
+		GenericPluginUI::ControlUI* sw = ui->row_for_port (on_port);
+		ASSERT_TRUE (sw && sw->is_switch () && sw->controller ());
+		VelmorWidgets::VelmorButton* b = dynamic_cast<VelmorWidgets::VelmorButton*> (sw->controller ()->widget ());
+		ASSERT_TRUE (b);
+		EXPECT_EQ (b->get_name (), "pluginui toggle");
+		std::shared_ptr<AutomationControl> on = pi->plugin_control (on_port);
+		EXPECT_TRUE (b->get_active ()) << "bands start on";
+		on->set_value (0.0, ZELT::Controllable::NoGroup);
+		EXPECT_TRUE (run_until ([&] () { return !b->get_active (); })) << "the button follows the control";
+		sw->controller ()->adjustment ()->set_value (1.0);
+		EXPECT_EQ (on->get_value (), 1.0) << "and the control the button";
+	}
 	float const dry = level ();
 
 	/* the slider's top end is the range's top (+20 dB); what it sets, the engine hears */
-	row->slider ()->set_value (1.0);
+	slider->set_value (1.0);
 	EXPECT_NEAR (gain->get_value (), gain->upper (), 0.05);
 	struct Case { double db; } const cases[] = { { 6.0 }, { -6.0 } };
 	for (auto const& c : cases) {
-		row->slider ()->set_value (gain->internal_to_interface (c.db));
+		slider->set_value (gain->internal_to_interface (c.db));
 		EXPECT_NEAR (gain->get_value (), c.db, 0.05);
 		EXPECT_NEAR (db (level ()) - db (dry), c.db, 1.0) << c.db;
 	}
 	/* a value set elsewhere moves the slider */
 	gain->set_value (3.0, ZELT::Controllable::NoGroup);
-	EXPECT_TRUE (run_until ([&] () { return std::fabs (row->slider ()->get_value () - gain->internal_to_interface (3.0)) < 1e-6; }));
+	EXPECT_TRUE (run_until ([&] () { return std::fabs (slider->get_value () - gain->internal_to_interface (3.0)) < 1e-6; }));
 
 	/* automation playback: -12 dB for the first second, then +9 dB */
 	std::shared_ptr<AutomationList> l = gain->alist ();
@@ -287,18 +312,20 @@ TEST_F (PluginWindowTest, GenericEditorWritesAndFollowsTheParameter)
 	gain->set_automation_state (Play);
 	drain ();
 	EXPECT_EQ (row->automation_button ()->get_text (), "Play");
-	EXPECT_FALSE (row->slider ()->get_sensitive ()) << "a playing control is not moved by hand";
+	EXPECT_FALSE (row->controller ()->widget ()->get_sensitive ()) << "a playing control is not moved by hand";
 	_session->request_locate (0, false, MustRoll);
 	ASSERT_TRUE (run_until ([&] () { return _session->transport_rolling () && _session->audible_sample () > 12000; }, 10000));
-	EXPECT_TRUE (run_until ([&] () { return std::fabs (row->slider ()->get_value () - gain->internal_to_interface (-12.0)) < 1e-6; }));
+	EXPECT_TRUE (run_until ([&] () { return std::fabs (slider->get_value () - gain->internal_to_interface (-12.0)) < 1e-6; }));
 	ASSERT_TRUE (run_until ([&] () { return _session->audible_sample () > 60000; }, 10000));
-	EXPECT_TRUE (run_until ([&] () { return std::fabs (row->slider ()->get_value () - gain->internal_to_interface (9.0)) < 1e-6; }));
-	EXPECT_NE (row->value_label ().get_text ().find ("9"), std::string::npos) << row->value_label ().get_text ();
+	EXPECT_TRUE (run_until ([&] () { return std::fabs (slider->get_value () - gain->internal_to_interface (9.0)) < 1e-6; }));
+	double xpos = 0;
+	std::string const shown = bar->get_label (xpos);
+	EXPECT_NE (shown.find ("9"), std::string::npos) << "the bar shows the control's own text: " << shown;
 	_session->request_stop ();
 	/* "Manual" on all rows frees them again */
 	ui->set_all_automation (Off);
 	drain ();
-	EXPECT_TRUE (row->slider ()->get_sensitive ());
+	EXPECT_TRUE (row->controller ()->widget ()->get_sensitive ());
 }
 
 /* How the generic editor's rows present themselves: named labels and value
@@ -363,6 +390,19 @@ TEST_F (PluginWindowTest, GenericEditorRowsSayWhatTheyShowAndWhetherTheyAutomate
 		EXPECT_TRUE (row->value_box ()->is_ancestor (*row));
 		EXPECT_EQ (row->meter () != nullptr, o.meter);
 		EXPECT_TRUE (row->value_box ()->get_mapped ());
+		if (o.meter) {
+			ASSERT_TRUE (row->meter_packed ());
+			EXPECT_TRUE (row->meter ()->is_ancestor (*row));
+			EXPECT_TRUE (row->meter ()->get_mapped ());
+			EXPECT_EQ (row->meter ()->hold_count (), 5);
+			/* the meter shows where the output stands in its range */
+			std::shared_ptr<ReadOnlyControl> out = opi->control_output (port (opi->plugin (), o.symbol));
+			ASSERT_TRUE (out);
+			ParameterDescriptor const& d = out->desc ();
+			oui->output_update ();
+			float const expected = std::max (0.f, std::min (1.f, (float) ((out->get_parameter () - d.lower) / (d.upper - d.lower))));
+			EXPECT_NEAR (row->meter ()->get_level (), expected, 1e-4);
+		}
 	}
 }
 
@@ -392,7 +432,7 @@ TEST_F (PluginWindowTest, GenericEditorRowsTakeTheirWidgetFromTheDescriptor)
 		GenericPluginUI::ControlUI* row = ui->row_for_port (port (pi->plugin (), c.symbol));
 		ASSERT_TRUE (row);
 		EXPECT_EQ (row->choices () != nullptr, c.kind == List);
-		EXPECT_EQ (row->slider () != nullptr, c.kind == Slider);
+		EXPECT_EQ (row->controller () != nullptr, c.kind == Slider);
 		EXPECT_EQ (row->is_switch (), c.kind == Switch);
 		if (row->choices ()) {
 			EXPECT_EQ (row->choices ()->n_items (), c.choices);
@@ -511,6 +551,21 @@ TEST_F (PluginWindowTest, OwnLV2GuiIsEmbeddedAndDragsReachTheEngine)
 	EXPECT_TRUE (run_until ([&] () { return ui->value_sent (b3) == -7.5f; })) << ui->value_sent (b3);
 	w.hide ();
 	EXPECT_TRUE (run_until ([&] () { return !ui->updating (); })) << "a hidden GUI is not fed";
+	EXPECT_FALSE (ui->has_instance ()) << "a hidden window lets its GUI go";
+	EXPECT_EQ (ui->gui_widget (), nullptr);
+	drain ();
+
+	/* shown again: a fresh GUI under the tool bar, starting from the engine's values */
+	w.show ();
+	ASSERT_TRUE (ui->has_instance ());
+	ASSERT_TRUE (ui->gui_widget ());
+	EXPECT_TRUE (ui->gui_widget ()->is_ancestor (*ui));
+	EXPECT_TRUE (run_until ([&] () { return ui->gui_widget ()->get_mapped (); }, 5000));
+	EXPECT_EQ (ui->value_sent (b3), -7.5f);
+	EXPECT_TRUE (run_until ([&] () { return ui->updating (); }));
+	w.hide ();
+	drain ();
+	EXPECT_FALSE (ui->has_instance ());
 }
 
 /* "Add" in the tool bar saves the current values as a user preset under the
