@@ -1,8 +1,13 @@
 #include "scripting/lua_signal.h"
 
-namespace {
+#include <cstdlib>
 
-char const* const names[] = {
+#include "zelt/compose.h"
+#include "zelt/transmitter.h"
+
+#include "config/i18n.h"
+
+char const* const LuaSignal::luasignalstr[LuaSignal::LAST_SIGNAL + 1] = {
 	"ConfigChanged", "EngineRunning", "EngineStopped", "EngineHalted", "EngineDeviceListChanged", "BufferSizeChanged",
 	"SampleRateChanged", "PortRegisteredOrUnregistered", "PortConnectedOrDisconnected", "FeedbackDetected", "SuccessfulGraphSort",
 	"StartTimeChanged", "EndTimeChanged", "Exported", "Change", "SessionConfigChanged", "TransportStateChange", "DirtyChanged",
@@ -11,12 +16,9 @@ char const* const names[] = {
 	"BundleAddedOrRemoved", "PositionChanged", "Located", "RoutesReconnected", "RouteAdded", "RouteGroupPropertyChanged",
 	"RouteAddedToRouteGroup", "RouteRemovedFromRouteGroup", "StepEditStatusChange", "RouteGroupAdded", "RouteGroupRemoved",
 	"RouteGroupsReordered", "RouteProcessorsChanged", "PluginListChanged", "PluginStatusChanged", "DiskOverrun", "DiskUnderrun",
-	"RegionsPropertyChanged", "LuaTimerS", "LuaTimerDS", "SetSession", "SelectionChanged",
+	"RegionsPropertyChanged", "LuaTimerS", "LuaTimerDS", "SetSession", "SelectionChanged", nullptr,
 };
 
-static_assert (sizeof (names) / sizeof (names[0]) == LuaSignal::LAST_SIGNAL, "a name for every hook signal");
-
-} // namespace
 
 std::string
 LuaSignal::name (int n)
@@ -24,5 +26,17 @@ LuaSignal::name (int n)
 	if (n < 0 || n >= LAST_SIGNAL) {
 		return std::string ();
 	}
-	return names[n];
+	return luasignalstr[n];
+}
+
+LuaSignal::LuaSignal
+LuaSignal::str2luasignal (std::string const& str)
+{
+	for (int n = 0; luasignalstr[n]; ++n) {
+		if (str == luasignalstr[n]) {
+			return (LuaSignal) n;
+		}
+	}
+	ZELT::fatal << ZELT::string_compose (_("programming error: %1: %2"), "Impossible LuaSignal type", str) << ZELT::endmsg;
+	abort (); /*NOTREACHED*/
 }

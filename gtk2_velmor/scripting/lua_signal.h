@@ -67,8 +67,16 @@ enum LuaSignal {
 	LAST_SIGNAL
 };
 
+/* the names by number, then a null entry */
+extern char const* const luasignalstr[LAST_SIGNAL + 1];
+
 /* the name scripts use, or an empty text for a number that names none */
 std::string name (int);
+
+/* the number of a name the program holds (case-sensitive); any other name is
+ * a programming error that ends the program. Never for outside text: saved
+ * hooks keep numbers. */
+LuaSignal str2luasignal (std::string const&);
 
 } // namespace LuaSignal
 

@@ -28,6 +28,7 @@
 #include "../common/program_fixture.h"
 #include "../common/test_support.h"
 #include "approval_answer.h"
+#include "scripting/lua_signal.h"
 
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
@@ -318,6 +319,38 @@ TEST_F (LuaHost, ScriptsAddedWithoutASessionStayWhenOneLoads)
 	    "programming error: LuaInstance::session_going_away called outside the GUI thread");
 	std::vector<std::string> names = li ()->lua_action_names ();
 	EXPECT_NE (std::find (names.begin (), names.end (), "Early"), names.end ());
+}
+
+/* The hook signals' names by number and back: the table ends in a null
+ * entry, names are matched exactly, and a name the program does not hold is
+ * a programming error that ends it. */
+TEST (LuaSignalNames, TableAndLookupBothWays)
+{
+	EXPECT_STREQ ("ConfigChanged", LuaSignal::luasignalstr[0]);
+	EXPECT_STREQ ("Change", LuaSignal::luasignalstr[14]);
+	EXPECT_STREQ ("SelectionChanged", LuaSignal::luasignalstr[52]);
+	EXPECT_EQ (nullptr, LuaSignal::luasignalstr[LuaSignal::LAST_SIGNAL]);
+	for (int n = 0; n < LuaSignal::LAST_SIGNAL; ++n) {
+		ASSERT_NE (nullptr, LuaSignal::luasignalstr[n]) << n;
+		EXPECT_EQ (n, (int) LuaSignal::str2luasignal (LuaSignal::luasignalstr[n]));
+		EXPECT_EQ (LuaSignal::luasignalstr[n], LuaSignal::name (n));
+	}
+	EXPECT_EQ (LuaSignal::Xrun, LuaSignal::str2luasignal ("Xrun"));
+	EXPECT_EQ ("", LuaSignal::name (LuaSignal::LAST_SIGNAL));
+	::testing::FLAGS_gtest_death_test_style = "threadsafe";
+	struct FatalToStderr : public ZELT::Receiver {
+		FatalToStderr () { listen_to (ZELT::fatal); }
+		~FatalToStderr () override { hangup (); }
+		void receive (ZELT::Transmitter::Channel, const char* m) override { std::cerr << m << std::endl; }
+	};
+	for (const char* bad : { "xrun", "Xrun ", "" }) {
+		ASSERT_DEATH (
+		    {
+			    FatalToStderr say;
+			    LuaSignal::str2luasignal (bad);
+		    },
+		    "programming error: Impossible LuaSignal type") << bad;
+	}
 }
 
 /* A web server on 127.0.0.1 that makes the file of the name each request
