@@ -13,6 +13,7 @@
 #include "journey.h"
 
 #include "velmor/mixer/route_group.h"
+#include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
@@ -57,12 +58,17 @@ TEST (Journeys, ScriptingConsoleRunsAScriptAndAShortcutSlotRunsAnAction)
 		ASSERT_TRUE (u.key ("<Control>a", "Lua"));
 		ASSERT_TRUE (u.key ("Delete", "Lua"));
 		ASSERT_TRUE (u.type ("local t = Session:new_audio_track (1, 2, nil, 1, 'Scripted', VELMOR.PresentationInfo.max_order, "
-		                     "VELMOR.TrackMode.Normal, true, false) print ('made', t:size ())",
+		                     "VELMOR.TrackMode.Normal, true, false) print ('made', t:size ()) "
+		                     "Editor:add_location_mark (Temporal.timepos_t (96000), VELMOR.LocationFlags.IsMark, 0)",
 		                     "Lua"));
 		ASSERT_TRUE (u.click (Look::text ("Run").in ("Lua")));
 		ASSERT_TRUE (u.wait_until ("the script's print and its OK", [&] { return u.gui ([] { return console_output (); }).find ("made\t1\n> OK") != std::string::npos; }))
 		        << "the console shows: " << u.gui ([] { return console_output (); });
 		ASSERT_TRUE (u.wait_until ("the track the script made", [&] { return u.gui ([] { return (bool) program_session ()->route_by_name ("Scripted"); }); }));
+		/* and the mark it added through the editor, at two seconds */
+		ASSERT_TRUE (u.wait_until ("the mark the script added", [&] {
+			return u.gui ([] { return program_session ()->locations ()->mark_at (Temporal::timepos_t ((VELMOR::samplepos_t) 96000), Temporal::timecnt_t (1)) != nullptr; });
+		}));
 		u.save_screen (home.path ("console.png"));
 
 		/* the shortcut buttons shown, as the preferences do it */
@@ -110,6 +116,7 @@ TEST (Journeys, ScriptingConsoleRunsAScriptAndAShortcutSlotRunsAnAction)
 	const std::string saved = test_support::read_file (home.home () + "/song/song.praxel");
 	EXPECT_NE (std::string::npos, saved.find ("name=\"Scripted\"")) << "the track the console made is not in the session file";
 	EXPECT_NE (std::string::npos, saved.find ("Made by the slot")) << "the group the slot made is not in the session file";
+	EXPECT_NE (std::string::npos, saved.find ("IsMark")) << "the mark the console added is not in the session file";
 	const std::string ui_scripts = test_support::read_file (home.program_config () + "/ui_scripts");
 	EXPECT_NE (std::string::npos, ui_scripts.find ("<ActionScript")) << "the bound slot is not kept";
 }
