@@ -37,6 +37,7 @@
 #include "app/shell/actions.h"
 #include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
+#include "config/input_deferral.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
@@ -424,11 +425,23 @@ Editor::first_idle ()
 	}
 	_pending_first_idle = false;
 	_has_idled = true;
+	/* (the notice goes first, then the input it held back is delivered) */
+	std::unique_ptr<InputDeferral> input_held;
 	std::unique_ptr<VelmorMessageDialog> wait;
 	if (track_views.size () > 1) {
 		/* the rows' waveforms and notes take a while: say so first */
 		Timers::TimerSuspender held;
+		/* a click or a key the user gives the session meanwhile is kept
+		 * for it, not lost to the notice */
+		input_held.reset (new InputDeferral);
 		wait.reset (new VelmorMessageDialog (ZELT::string_compose (_("Please wait while %1 loads visual data."), PROGRAM_NAME), true, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false));
+		/* it only tells: a click meant for the window behind it goes there
+		 * (held back until the work is done), whatever the notice covers */
+		gtk_widget_realize (GTK_WIDGET (wait->gobj ()));
+		if (GdkRegion* none = gdk_region_new ()) {
+			gdk_window_input_shape_combine_region (wait->get_window ()->gobj (), none, 0, 0);
+			gdk_region_destroy (none);
+		}
 		wait->present ();
 		/* shown before the work starts, but never held up for long by
 		 * whatever else keeps the toolkit busy */
@@ -456,6 +469,7 @@ Editor::first_idle ()
 		}
 	}
 	wait.reset ();
+	input_held.reset ();
 	/* the program made every session action usable: undo and redo only
 	 * where the history has a step for them */
 	history_changed ();
