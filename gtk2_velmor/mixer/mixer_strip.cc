@@ -82,8 +82,7 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	, _in_mixer (in_mixer)
 	, _strip_width (Wide)
 	, _strip_width_owner (0)
-	, _slate_text_pending (false)
-	, _slate_text_time (0)
+	, _slate_hold ([this] () { return _slate; }, [this] () { return _route; })
 	, _rec_row (false, 1)
 	, _input_button_box (false, 2)
 	, _bottom (2, 6, true)
@@ -303,7 +302,6 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	}, false);
 	PraxelMessageReflector::MMRSignalReflector.connect_same_thread (
 	        _strip_connections, [this] (ZELT::ID id, PraxelMessageReflector::MMRSignal m, std::string t) { handle_reflector (id, m, t); });
-	_slate_reset_connection = Timers::rapid_connect (sigc::mem_fun (*this, &MixerStrip::slate_reset));
 	_ui_connection = UIConfiguration::instance ().ParameterChanged.connect ([this] (std::string const& p) {
 		if (p == "praxel-strip-scale" && _route) {
 			apply_strip_scale ();
@@ -320,7 +318,7 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 MixerStrip::~MixerStrip ()
 {
 	CatchDeletion (this);
-	_slate_reset_connection.disconnect ();
+	_slate_hold.stop ();
 	_ui_connection.disconnect ();
 	_strip_connections.drop_connections ();
 	_style_connections.drop_connections ();
@@ -1167,24 +1165,13 @@ MixerStrip::set_width_enum (Width w, void* owner)
 void
 MixerStrip::set_slate_text (std::string const& text)
 {
-	if (text.empty ()) {
-		return;
-	}
-	_slate_text_time = g_get_monotonic_time ();
-	_slate_text_pending = true;
-	_slate->display_slate_text (text);
+	_slate_hold.show (text);
 }
 
 void
 MixerStrip::slate_reset ()
 {
-	if (!_route || !_slate_text_pending) {
-		return;
-	}
-	if (g_get_monotonic_time () > _slate_text_time + 1000000) {
-		_slate->display_slate_text (_route->name ());
-		_slate_text_pending = false;
-	}
+	_slate_hold.reset ();
 }
 
 void

@@ -28,6 +28,7 @@
 #include "velmor/util/types.h"
 
 #include "editing/rows/axis_view.h"
+#include "strips/console/slate_text_hold.h"
 #include "strips/route/route_ui.h"
 #include "strips/route/strip_width.h"
 
@@ -253,9 +254,7 @@ private:
 	bool _in_mixer;
 	Width _strip_width;
 	void* _strip_width_owner;
-	bool _slate_text_pending;
-	gint64 _slate_text_time;
-	sigc::connection _slate_reset_connection;
+	SlateTextHold _slate_hold;
 	sigc::connection _ui_connection;
 	ZELT::ScopedConnectionList _strip_connections;
 	ZELT::ScopedConnectionList _style_connections;

@@ -132,7 +132,6 @@ RoutePropertiesBox::RoutePropertiesBox (bool console_strip)
 			handle_mmr (id, kind, text);
 		}
 	});
-	_slate_timer_connection = Timers::rapid_connect (sigc::mem_fun (*this, &RoutePropertiesBox::slate_reset));
 	if (!_console_strip) {
 		_name_label.set_name ("RoutePropertiesName");
 		_name_label.set_alignment (0.5, 0.0);
@@ -155,7 +154,7 @@ RoutePropertiesBox::~RoutePropertiesBox ()
 	drop_channelstrip ();
 	delete _route_ops_menu;
 	_mmr_connections.drop_connections ();
-	_slate_timer_connection.disconnect ();
+	_slate_hold.stop ();
 	_ui_connection.disconnect ();
 	if (_insert_box) {
 		_insert_frame.remove ();
@@ -596,21 +595,13 @@ RoutePropertiesBox::handle_mmr (ZELT::ID id, PraxelMessageReflector::MMRSignal k
 void
 RoutePropertiesBox::set_slate_text (std::string const& text)
 {
-	if (text.empty () || !_slate) {
-		return;
-	}
-	_slate_text_time = g_get_monotonic_time ();
-	_slate_text_shown = true;
-	_slate->display_slate_text (text);
+	_slate_hold.show (text);
 }
 
 void
 RoutePropertiesBox::slate_reset ()
 {
-	if (_route && _slate && _slate_text_shown && g_get_monotonic_time () > _slate_text_time + 1000000) {
-		_slate->display_slate_text (_route->name ());
-		_slate_text_shown = false;
-	}
+	_slate_hold.reset ();
 }
 
 bool

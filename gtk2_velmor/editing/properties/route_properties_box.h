@@ -29,6 +29,7 @@
 
 #include "plugins/windows/plugin_panel_strip.h"
 #include "strips/console/praxel_strip.h"
+#include "strips/console/slate_text_hold.h"
 #include "widgets/misc_widgets.h"
 
 namespace VELMOR {
@@ -88,7 +89,7 @@ public:
 	PraxelCompQurnCanvas* comp_qurn () const { return _comp_qurn; }
 	PraxelGateCanvas* gate () const { return _gate; }
 	PraxelGateQurnCanvas* gate_qurn () const { return _gate_qurn; }
-	bool slate_text_shown () const { return _slate_text_shown; }
+	bool slate_text_shown () const { return _slate_hold.shown (); }
 	Gtk::Menu* route_ops_menu () const { return _route_ops_menu; }
 
 	/* the slate's gestures and its menu */
@@ -137,9 +138,7 @@ private:
 	Gtk::EventBox _comp_slot;
 	Gtk::EventBox _gate_slot;
 	Gtk::Menu* _route_ops_menu = nullptr;
-	sigc::connection _slate_timer_connection;
-	int64_t _slate_text_time = 0;
-	bool _slate_text_shown = false;
+	SlateTextHold _slate_hold { [this] () { return _slate; }, [this] () { return _route; } };
 
 	PraxelStripSlateCanvas* _slate = nullptr;
 	PraxelStripPannerCanvas* _panner = nullptr;

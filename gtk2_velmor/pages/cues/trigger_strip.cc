@@ -43,8 +43,7 @@ ZELT::Signal<void (TriggerStrip*)> TriggerStrip::CatchDeletion;
 TriggerStrip::TriggerStrip (Session* s, std::shared_ptr<Route> r)
 	: SessionHandlePtr (s)
 	, RouteUI (s)
-	, _slate_time (0)
-	, _slate_pending (false)
+	, _slate_hold ([this] () { return _slate; }, [this] () { return _route; })
 	, _button_table (1, 1, false)
 	, _cue_rec_button (Gtk::manage (new VelmorButton ()))
 	, _master (nullptr)
@@ -115,7 +114,6 @@ TriggerStrip::TriggerStrip (Session* s, std::shared_ptr<Route> r)
 		/* ahead of the canvas, which takes the presses for its items */
 		c->signal_button_press_event ().connect (sigc::mem_fun (*this, &TriggerStrip::chan_strip_button_press), false);
 	}
-	_slate_connection = Timers::rapid_connect (sigc::mem_fun (*this, &TriggerStrip::slate_reset));
 
 	show_all ();
 	apply_strip_scale ();
@@ -135,7 +133,7 @@ TriggerStrip::TriggerStrip (Session* s, std::shared_ptr<Route> r)
 TriggerStrip::~TriggerStrip ()
 {
 	CatchDeletion (this);
-	_slate_connection.disconnect ();
+	_slate_hold.stop ();
 	_ui_connection.disconnect ();
 	_strip_connections.drop_connections ();
 	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { _slate, _fader, _panner }) {
@@ -364,24 +362,13 @@ TriggerStrip::handle_reflector (ZELT::ID id, PraxelMessageReflector::MMRSignal k
 void
 TriggerStrip::set_slate_text (std::string const& text)
 {
-	if (text.empty ()) {
-		return;
-	}
-	_slate_time = g_get_monotonic_time ();
-	_slate_pending = true;
-	_slate->display_slate_text (text);
+	_slate_hold.show (text);
 }
 
 void
 TriggerStrip::slate_reset ()
 {
-	if (!_route || !_slate_pending) {
-		return;
-	}
-	if (_slate_time + 1000000 < g_get_monotonic_time ()) {
-		_slate->display_slate_text (_route->name ());
-		_slate_pending = false;
-	}
+	_slate_hold.reset ();
 }
 
 void

@@ -26,6 +26,7 @@
 #include "editing/rows/axis_view.h"
 #include "plugins/processors/processor_selection.h"
 #include "strips/console/praxel_strip.h"
+#include "strips/console/slate_text_hold.h"
 #include "strips/route/route_ui.h"
 
 namespace VELMOR {
@@ -105,9 +106,7 @@ public:
 	static ZELT::Signal<void (TriggerStrip*)> CatchDeletion;
 
 private:
-	sigc::connection _slate_connection;
-	int64_t _slate_time;
-	bool _slate_pending;
+	SlateTextHold _slate_hold;
 	ProcessorSelection _pr_selection;
 	Gtk::Frame _frame;
 	Gtk::VBox _vbox;
