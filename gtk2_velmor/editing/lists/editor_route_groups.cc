@@ -24,6 +24,9 @@
 
 #include "widgets/misc_widgets.h"
 
+#include "zelt/unwinder.h"
+
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "editing/editor/editor.h"
 #include "editing/lists/editor_group_tabs.h"
@@ -32,24 +35,6 @@
 using namespace VELMOR;
 
 namespace {
-
-ZELT::EventLoop*
-gui_loop ()
-{
-	return ZELT::EventLoop::get_event_loop_for_thread ();
-}
-
-struct Guard {
-	explicit Guard (bool& b)
-		: _b (b)
-		, _was (b)
-	{
-		_b = true;
-	}
-	~Guard () { _b = _was; }
-	bool& _b;
-	bool _was;
-};
 
 /* the check-box columns after the colour and the name: what each shows,
  * its header and tooltip, and what a click on it does to the group */
@@ -208,7 +193,7 @@ EditorRouteGroups::group_of (Gtk::TreeModel::Row const& row) const
 void
 EditorRouteGroups::groups_changed ()
 {
-	Guard rg (_rebuild_guard);
+	ZELT::Unwinder<bool> rg (_rebuild_guard, true);
 	_property_connections.drop_connections ();
 	_model->clear ();
 	if (!_session) {
@@ -250,7 +235,7 @@ EditorRouteGroups::add (RouteGroup* g)
 			return;
 		}
 	}
-	Guard cg (_row_change_guard);
+	ZELT::Unwinder<bool> cg (_row_change_guard, true);
 	Gtk::TreeModel::Row row = *(_model->append ());
 	fill_row (row, g);
 	row[_columns.row_group] = g;
@@ -282,7 +267,7 @@ EditorRouteGroups::property_changed (RouteGroup* g)
 		}
 	}
 	{
-		Guard cg (_row_change_guard);
+		ZELT::Unwinder<bool> cg (_row_change_guard, true);
 		for (Gtk::TreeModel::iterator i = _model->children ().begin (); i != _model->children ().end (); ++i) {
 			Gtk::TreeModel::Row row = *i;
 			if (row[_columns.row_group] == g) {
@@ -463,7 +448,7 @@ EditorRouteGroups::remove_selected ()
 void
 EditorRouteGroups::clear ()
 {
-	Guard rg (_rebuild_guard);
+	ZELT::Unwinder<bool> rg (_rebuild_guard, true);
 	_display.unset_model ();
 	_model->clear ();
 	_display.set_model (_model);

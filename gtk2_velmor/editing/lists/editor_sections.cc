@@ -16,6 +16,9 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "app/ui/velmor_ui.h"
+#include "zelt/unwinder.h"
+
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
@@ -30,24 +33,6 @@ using Temporal::timepos_t;
 const char* const EditorSections::drag_target = "x-velmor/section";
 
 namespace {
-
-ZELT::EventLoop*
-gui_loop ()
-{
-	return ZELT::EventLoop::get_event_loop_for_thread ();
-}
-
-struct Guard {
-	explicit Guard (bool& b)
-		: _b (b)
-		, _was (b)
-	{
-		_b = true;
-	}
-	~Guard () { _b = _was; }
-	bool& _b;
-	bool _was;
-};
 
 std::vector<Gtk::TargetEntry>
 section_targets ()
@@ -267,7 +252,7 @@ EditorSections::update_time_selection ()
 	if (!_session) {
 		return;
 	}
-	Guard g (_following_selection);
+	ZELT::Unwinder<bool> g (_following_selection, true);
 	_view.get_selection ()->unselect_all ();
 	TimeSelection const& ts = _editing_context.get_selection ().time;
 	if (ts.empty ()) {
@@ -373,7 +358,7 @@ EditorSections::delete_selected_section ()
 	timepos_t const start = (*i)[_columns.start_position];
 	timepos_t const end = (*i)[_columns.end_position];
 	{
-		Guard g (_no_redisplay);
+		ZELT::Unwinder<bool> g (_no_redisplay, true);
 		_session->cut_copy_section (start, end, timepos_t (start.time_domain ()), VELMOR::Delete);
 	}
 	redisplay ();
@@ -577,7 +562,7 @@ EditorSections::drop_section (std::string const& id, Gtk::TreeModel::Path const&
 	/* `to` is where the user dropped it on the timeline as it is now: the
 	 * engine's cut and paste allows itself for the gap the cut leaves */
 	{
-		Guard g (_no_redisplay);
+		ZELT::Unwinder<bool> g (_no_redisplay, true);
 		_session->cut_copy_section (start, end, to, move ? CutPaste : CopyPaste);
 	}
 	redisplay ();
