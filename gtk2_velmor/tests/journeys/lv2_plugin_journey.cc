@@ -350,7 +350,8 @@ TEST (Journeys, AGenericEditorRowSetsThePluginAndTheSessionKeepsIt)
 
 /* Tags typed for a plug-in in the selector's "Tags for Selected Plugin"
  * frame find it again: the selector opens on effects, "Ext Gain" is
- * selected and tagged; closed and opened again, a search by that tag lists
+ * selected and tagged (the user's tag file gets the tag when the dialog is
+ * closed, not before); closed and opened again, a search by that tag lists
  * it, and "Insert Plugin(s)" puts it on the track. The user's tag file
  * holds the tag. */
 TEST (Journeys, TagsGivenInThePluginSelectorFindThePluginAgain)
@@ -384,8 +385,17 @@ TEST (Journeys, TagsGivenInThePluginSelectorFindThePluginAgain)
 		Look const tags = Look::of<Gtk::Entry> ().in (selector).nth (1);
 		ASSERT_TRUE (u.fill (tags, "journeytag"));
 		u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/plugin-selector-tags.png");
+		/* the engine has the tag at once, the user's file when the dialog closes */
+		ASSERT_TRUE (u.wait_until ("the tag in force", [&] {
+			return u.gui ([&] {
+				VELMOR::PluginInfoPtr const p = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LV2, "urn:praxel:test:ext-gain");
+				return p && VELMOR::PluginManager::instance ().get_tags_as_string (p) == "journeytag";
+			});
+		}));
+		EXPECT_EQ (test_support::read_file (home.program_config () + "/plugin_tags").find ("journeytag"), std::string::npos) << "saved while the dialog is open";
 		ASSERT_TRUE (u.click (Look::text ("Close").in (selector)));
 		ASSERT_TRUE (u.wait_for_window_gone (selector));
+		ASSERT_TRUE (u.wait_until ("the tag saved", [&] { return test_support::read_file (home.program_config () + "/plugin_tags").find ("journeytag") != std::string::npos; }));
 
 		open_selector ();
 		if (::testing::Test::HasFatalFailure ()) {
