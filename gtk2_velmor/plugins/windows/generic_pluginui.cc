@@ -722,7 +722,7 @@ GenericPluginUI::set_automation_state (AutoState s, ControlUI* row)
 /* ---- rows */
 
 GenericPluginUI::ControlUI::ControlUI (GenericPluginUI& ui, uint32_t port, std::string const& label)
-	: Gtk::HBox (false, 4)
+	: Gtk::HBox (false, 5)
 	, _ui (ui)
 	, _port (port)
 	, _label (label)
