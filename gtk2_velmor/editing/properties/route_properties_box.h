@@ -7,9 +7,9 @@
  * the master bus the K-meter and the master compressor; to the right, in a
  * horizontally scrolling area, its EQ, compressor, gate, de-esser, denoiser
  * and surround sections (a mix bus: its compressor and surround section
- * at the end of the fixed part, no EQ, gate, de-esser or denoiser), followed by the generic editors of its plug-ins,
- * each in a `ProcessorUIFrame`, rebuilt once per burst of processor
- * changes. The EQ, compressor and gate show in the style their type
+ * at the end of the fixed part, no EQ, gate, de-esser or denoiser),
+ * followed by the generic editors of its plug-ins, each in a
+ * `ProcessorUIFrame`, rebuilt once per burst of processor changes. The EQ, compressor and gate show in the style their type
  * controls choose. When the route goes the pane shows the master bus.
  * GUI thread only. */
 
