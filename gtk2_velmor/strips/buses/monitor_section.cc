@@ -430,7 +430,9 @@ MonitorSection::register_channel_actions (uint32_t chn)
 	};
 	for (A const& a : acts) {
 		void (MonitorSection::*fn) (uint32_t) = a.fn;
-		AM::register_toggle_action (monitor_group, ZELT::string_compose (a.name, chn), ZELT::string_compose (a.label, chn), [this, fn, chn] () { (this->*fn) (chn); });
+		/* names count from 0 (key bindings use them); labels count from 1,
+		 * like the rows of the channel table they appear beside */
+		AM::register_toggle_action (monitor_group, ZELT::string_compose (a.name, chn), ZELT::string_compose (a.label, chn + 1), [this, fn, chn] () { (this->*fn) (chn); });
 	}
 }
 
