@@ -1,0 +1,334 @@
+/* The meter scales beside every level meter, read back as pixels: tick marks
+ * at the rows of each type's law in the type's colours, the zone bars by the
+ * scale's name, an empty scale for no data type, the line-up tick moving
+ * with its option; the pattern caches and their clearing by side; the label
+ * scales' stubs on the meter's side, their highlight, and the unit label
+ * where it belongs. */
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include <gtkmm/box.h>
+#include <gtkmm/drawingarea.h>
+
+#include "velmor/session/session.h"
+
+#include "config/ui_config.h"
+#include "strips/meters/velmor_meter.h"
+
+#include "strips_test_env.h"
+
+using namespace VELMOR;
+using namespace StripsTest;
+
+namespace {
+
+uint32_t
+theme_rgb (char const* name)
+{
+	return UIConfiguration::instance ().color (name) >> 8;
+}
+
+bool
+close_to (uint32_t a, uint32_t b, int tol = 6)
+{
+	for (int s : { 16, 8, 0 }) {
+		if (std::abs ((int) ((a >> s) & 0xff) - (int) ((b >> s) & 0xff)) > tol) {
+			return false;
+		}
+	}
+	return true;
+}
+
+/* a colour of `alpha` drawn over `bg` */
+uint32_t
+over (double r, double g, double b, double alpha, uint32_t bg)
+{
+	auto ch = [&] (double c, int s) { return (uint32_t) lrint (255 * (c * alpha) + ((bg >> s) & 0xff) * (1 - alpha)); };
+	return (ch (r, 16) << 16) | (ch (g, 8) << 8) | ch (b, 0);
+}
+
+/* the row an audio mark of `db` is drawn on, on a scale `h` high */
+int
+row_of (MeterType t, float db, int h)
+{
+	int const hh = std::min (h, 1026);
+	return std::max (1, hh - (int) floorf (VelmorMeter::scale_deflection (t, db) * hh));
+}
+
+class MeterScaleTest : public SessionFixture
+{
+protected:
+	void SetUp () override
+	{
+		SessionFixture::SetUp ();
+		_box.reset (new Gtk::HBox (false, 4));
+		_window->add (*_box);
+		VelmorMeter::meter_clear_pattern_cache (7);
+	}
+	void TearDown () override
+	{
+		_areas.clear ();
+		_window->remove ();
+		_box.reset ();
+		VelmorMeter::meter_clear_pattern_cache (7);
+		SessionFixture::TearDown ();
+	}
+
+	/* a scale widget named `name`, drawn as ticks or labels for the type and
+	 * data types; shown with the window */
+	Gtk::DrawingArea& scale (std::string const& name, MeterType type, std::vector<DataType> types, int w, int h, bool labels = false)
+	{
+		std::unique_ptr<Gtk::DrawingArea> a (new Gtk::DrawingArea);
+		a->set_name (name);
+		a->set_size_request (w, h);
+		Gtk::DrawingArea* ap = a.get ();
+		a->signal_expose_event ().connect ([ap, type, types, labels] (GdkEventExpose* ev) {
+			return labels ? VelmorMeter::meter_expose_metrics (ev, type, types, ap) : VelmorMeter::meter_expose_ticks (ev, type, types, ap);
+		});
+		_box->pack_start (*a, false, false);
+		_areas.push_back (std::move (a));
+		show_window_with (*ap);
+		run_until ([ap, w, h] { return ap->get_width () == w && ap->get_height () == h; });
+		return *ap;
+	}
+
+	std::unique_ptr<Gtk::HBox> _box;
+	std::vector<std::unique_ptr<Gtk::DrawingArea>> _areas;
+};
+
+} // namespace
+
+/* K20's marks at the rows of its law: red from -16 dB up, yellow from -20,
+ * green below, over the theme's background of a scale beside a meter */
+TEST_F (MeterScaleTest, TicksStandAtTheirRowsInTheirColours)
+{
+	int const W = 12, H = 400;
+	Pixels const p = grab (scale ("K20TicksLeft", MeterK20, { DataType::AUDIO }, W, H));
+	ASSERT_EQ (p.height, H);
+	uint32_t const bg = theme_rgb ("meterstrip dpm bg");
+	struct Mark {
+		float db;
+		uint32_t rgb;
+	} const marks[] = { { 0, 0xff0000 }, { -10, 0xff0000 }, { -14, 0xff0000 }, { -17, 0xcccc00 }, { -20, 0xcccc00 }, { -30, 0x00ff00 }, { -50, 0x00ff00 } };
+	for (Mark const& m : marks) {
+		int const y = row_of (MeterK20, m.db, H);
+		EXPECT_TRUE (close_to (p.at (W / 2, y), m.rgb)) << m.db << " dB at row " << y << ": " << std::hex << p.at (W / 2, y);
+	}
+	/* between the marks, the background */
+	int const between = (row_of (MeterK20, -40, H) + row_of (MeterK20, -50, H)) / 2;
+	EXPECT_TRUE (close_to (p.at (W / 2, between), bg)) << std::hex << p.at (W / 2, between) << " against " << bg;
+}
+
+/* the zone bar of DIN from 0 dB to -9 dB, by the scale's name: at the meter's
+ * side with "Bar" (theme colours) or "Mark" (the widget's style), across
+ * the whole width for a scale alone, none without a prefix */
+TEST_F (MeterScaleTest, ZoneBarsFollowTheScalesName)
+{
+	int const W = 12, H = 400;
+	int const top = row_of (MeterIEC1DIN, 0, H), bottom = row_of (MeterIEC1DIN, -9, H);
+	ASSERT_GT (bottom - top, 10);
+	/* a row inside the bar that no tick is drawn on */
+	std::vector<int> tick_rows;
+	for (auto const& t : VelmorMeter::tick_list (MeterIEC1DIN)) {
+		tick_rows.push_back (row_of (MeterIEC1DIN, t.first, H));
+	}
+	int y = -1;
+	for (int r = top + 2; r < bottom - 1; ++r) {
+		bool clear = true;
+		for (int t : tick_rows) {
+			clear = clear && std::abs (t - r) > 1;
+		}
+		if (clear) {
+			y = r;
+			break;
+		}
+	}
+	ASSERT_GT (y, 0) << "a row of the bar without a tick";
+
+	struct Case {
+		char const* name;
+		bool at_left, at_right; /* the bar at column 0, at column W - 1 */
+		bool styled;
+	} const cases[] = {
+		{ "BarDinLeft", false, true, true },
+		{ "BarDinRight", true, false, true },
+		{ "DinLeft", false, false, true },
+		{ "MarkDinLeft", false, true, false },
+		{ "BarDin", true, true, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		Gtk::DrawingArea& a = scale (c.name, MeterIEC1DIN, { DataType::AUDIO }, W, H);
+		Pixels const p = grab (a);
+		Gdk::Color const style_bg = a.get_style ()->get_bg (Gtk::STATE_NORMAL);
+		uint32_t const bg = c.styled ? theme_rgb ("meterstrip ppm bg") : ((style_bg.get_red () >> 8) << 16 | (style_bg.get_green () >> 8) << 8 | (style_bg.get_blue () >> 8));
+		uint32_t const bar = over (0.75, 0, 0, 0.75, bg);
+		EXPECT_TRUE (close_to (p.at (0, y), c.at_left ? bar : bg)) << std::hex << p.at (0, y);
+		EXPECT_TRUE (close_to (p.at (W - 1, y), c.at_right ? bar : bg)) << std::hex << p.at (W - 1, y);
+		EXPECT_TRUE (close_to (p.at (W / 2, y), c.at_left && c.at_right ? bar : bg)) << std::hex << p.at (W / 2, y);
+		/* outside the bar's span, the background at the edge */
+		int const below = bottom + 3;
+		bool on_tick = false;
+		for (int t : tick_rows) {
+			on_tick = on_tick || std::abs (t - below) <= 1;
+		}
+		if (!on_tick) {
+			EXPECT_TRUE (close_to (p.at (W - 1, below), bg)) << std::hex << p.at (W - 1, below);
+		}
+	}
+}
+
+/* no data type: the scale is its type's background only, ticks and labels
+ * alike */
+TEST_F (MeterScaleTest, AScaleForNoDataTypeIsItsBackgroundOnly)
+{
+	for (bool labels : { false, true }) {
+		SCOPED_TRACE (labels ? "labels" : "ticks");
+		for (MeterType t : { MeterK20, MeterVU, MeterPeak }) {
+			std::string const n = std::string (labels ? "EmptyLabels" : "EmptyTicks") + std::to_string ((int) t);
+			Pixels const p = grab (scale (n, t, {}, 20, 200, labels));
+			uint32_t const bg = p.at (0, 0);
+			int differing = 0;
+			for (uint32_t px : p.rgb) {
+				differing += px != bg;
+			}
+			EXPECT_EQ (differing, 0) << "type " << t;
+			if (t == MeterK20) {
+				EXPECT_TRUE (close_to (bg, theme_rgb ("meterstrip dpm bg")));
+			} else if (t == MeterVU) {
+				EXPECT_TRUE (close_to (bg, theme_rgb ("meterstrip vu bg")));
+			}
+		}
+	}
+}
+
+/* "Peak (0dBFS)" marks its line-up at -24 dB for the first line-up level
+ * and at -25 dB for the others, once the caches are cleared */
+TEST_F (MeterScaleTest, TheLineUpTickFollowsItsOption)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	MeterLineUp const saved = ui.get_meter_line_up_level ();
+	int const W = 12, H = 600;
+	int const r24 = row_of (MeterPeak0dB, -24, H), r25 = row_of (MeterPeak0dB, -25, H);
+	ASSERT_GT (r25 - r24, 3);
+	uint32_t const mark = theme_rgb ("meterstrip dpm fg");
+	for (MeterLineUp l : { MeteringLineUp24, MeteringLineUp18, MeteringLineUp24 }) {
+		SCOPED_TRACE ((int) l);
+		ui.set_meter_line_up_level (l);
+		VelmorMeter::meter_clear_pattern_cache (7);
+		Gtk::DrawingArea& a = scale ("LineUpLeft", MeterPeak0dB, { DataType::AUDIO }, W, H);
+		a.queue_draw ();
+		Pixels const p = grab (a);
+		bool const at24 = l == MeteringLineUp24;
+		EXPECT_EQ (close_to (p.at (W / 2, r24), mark), at24) << std::hex << p.at (W / 2, r24);
+		EXPECT_EQ (close_to (p.at (W / 2, r25), mark), !at24) << std::hex << p.at (W / 2, r25);
+		_box->remove (a);
+		_areas.pop_back ();
+	}
+	ui.set_meter_line_up_level (saved);
+}
+
+/* one pattern per name, type and data types; clearing takes the scales of
+ * the sides asked for and always asks every scale to redraw. Two scales of
+ * one key but different heights each show their own rows. */
+TEST_F (MeterScaleTest, PatternCachesAndTheirClearing)
+{
+	int redraws = 0;
+	ZELT::ScopedConnection c;
+	VelmorMeter::RedrawMetrics.connect_same_thread (c, [&redraws] () { ++redraws; });
+	ASSERT_EQ (VelmorMeter::pattern_cache_size (), 0u);
+	scale ("CacheLeft", MeterK20, { DataType::AUDIO }, 10, 200);
+	scale ("CacheRight", MeterK20, { DataType::AUDIO }, 10, 200);
+	scale ("Cache", MeterK20, { DataType::AUDIO }, 10, 200);
+	scale ("CacheLeft", MeterK20, { DataType::AUDIO }, 30, 200, true);
+	ASSERT_EQ (VelmorMeter::pattern_cache_size (), 4u);
+	/* the same key again (data types in another order count alike) */
+	scale ("CacheRight", MeterK20, { DataType::AUDIO, DataType::AUDIO }, 10, 200);
+	EXPECT_EQ (VelmorMeter::pattern_cache_size (), 4u);
+
+	struct Step {
+		int which;
+		size_t left;
+	} const steps[] = { { 4, 3 }, { 1, 1 }, { 4, 1 }, { 2, 0 } };
+	for (Step const& s : steps) {
+		SCOPED_TRACE (s.which);
+		int const before = redraws;
+		VelmorMeter::meter_clear_pattern_cache (s.which);
+		EXPECT_EQ (VelmorMeter::pattern_cache_size (), s.left);
+		EXPECT_EQ (redraws, before + 1);
+	}
+
+	/* a short and a tall scale of one key */
+	Pixels const shorter = grab (scale ("TwinLeft", MeterK20, { DataType::AUDIO }, 10, 200));
+	Pixels const taller = grab (scale ("TwinLeft", MeterK20, { DataType::AUDIO }, 10, 400));
+	EXPECT_TRUE (close_to (shorter.at (5, row_of (MeterK20, -10, 200)), 0xff0000));
+	EXPECT_TRUE (close_to (taller.at (5, row_of (MeterK20, -10, 400)), 0xff0000)) << "the tall scale's own row";
+	EXPECT_TRUE (close_to (taller.at (5, row_of (MeterK20, -30, 400)), 0x00ff00));
+}
+
+/* the labels' stubs stand on the meter's side, DIN's "0" (-9 dB) in the
+ * highlight colour and the others in the type's mark colour */
+TEST_F (MeterScaleTest, LabelStubsStandOnTheMetersSide)
+{
+	int const W = 30, H = 400;
+	uint32_t const hl = theme_rgb ("meterbridge peaklabel");
+	uint32_t const mark = theme_rgb ("meterstrip ppm fg");
+	int const r0 = row_of (MeterIEC1DIN, -9, H), r10 = row_of (MeterIEC1DIN, -19, H);
+	for (char const* name : { "StubsLeft", "StubsRight" }) {
+		SCOPED_TRACE (name);
+		bool const left = std::string (name) == "StubsLeft";
+		Pixels const p = grab (scale (name, MeterIEC1DIN, { DataType::AUDIO }, W, H, true));
+		int const edge = left ? W - 1 : 0;
+		int const far = left ? 0 : W - 1;
+		EXPECT_TRUE (close_to (p.at (edge, r0), hl, 12)) << std::hex << p.at (edge, r0);
+		EXPECT_TRUE (close_to (p.at (edge, r10), mark, 12)) << std::hex << p.at (edge, r10);
+		EXPECT_FALSE (close_to (p.at (far, r0), hl, 12)) << "no stub on the far side";
+	}
+}
+
+/* the unit label at the bottom: with one data type, or after a type whose
+ * labels leave no room for MIDI's; never for no data type. (After DIN with
+ * MIDI there is none either, but MIDI's "0" stands at the bottom there, as
+ * wide as the display's font makes it.) */
+TEST_F (MeterScaleTest, TheUnitLabelWhereItBelongs)
+{
+	int const W = 30, H = 400;
+	struct Case {
+		char const* name;
+		MeterType type;
+		std::vector<DataType> types;
+		bool unit;
+	} const cases[] = {
+		{ "UnitK20Right", MeterK20, { DataType::AUDIO }, true },
+		{ "UnitK20MidiRight", MeterK20, { DataType::AUDIO, DataType::MIDI }, true },
+		{ "UnitMidiRight", MeterPeak, { DataType::MIDI }, true },
+		{ "UnitNoneRight", MeterK20, {}, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		Pixels const p = grab (scale (c.name, c.type, c.types, W, H, true));
+		std::map<uint32_t, int> counts;
+		for (uint32_t px : p.rgb) {
+			++counts[px];
+		}
+		uint32_t bg = 0;
+		int most = 0;
+		for (auto const& k : counts) {
+			if (k.second > most) {
+				most = k.second;
+				bg = k.first;
+			}
+		}
+		/* the unit label stands at x 2 of a scale right of its meter */
+		int drawn = 0;
+		for (int y = H - 7; y < H; ++y) {
+			for (int x = 2; x < W / 3; ++x) {
+				drawn += !close_to (p.at (x, y), bg, 24);
+			}
+		}
+		EXPECT_EQ (drawn > 0, c.unit) << drawn << " pixels drawn";
+	}
+}
