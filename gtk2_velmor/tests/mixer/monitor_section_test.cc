@@ -8,6 +8,7 @@
 #include <functional>
 
 #include <gtkmm/menu.h>
+#include <pangomm/layout.h>
 #include <gtkmm/radioaction.h>
 #include <gtkmm/toggleaction.h>
 
@@ -134,6 +135,15 @@ TEST_F (MonitorSectionTest, ComesWithTheMonitorBusAndBindsItsControls)
 	EXPECT_EQ (section ().solo_cut_knob ().get_controllable (), _session->solo_cut_control ());
 	EXPECT_EQ (_mixer->monitor_canvas (), &section ().output_strip ());
 	EXPECT_EQ (section ().channel_rows ().size (), mp->n_channels ());
+	/* the value readouts are wide enough for what they show ("-20.0 dB") */
+	for (VelmorWidgets::VelmorDisplay* d : { &section ().dim_readout (), &section ().solo_boost_readout (), &section ().solo_cut_readout () }) {
+		ASSERT_TRUE (run_until ([d] { return d->get_mapped () && d->get_allocation ().get_width () > 1; }));
+		Glib::RefPtr<Pango::Layout> l = Pango::Layout::create (d->get_pango_context ());
+		l->set_text (d->get_text ());
+		int tw, th;
+		l->get_pixel_size (tw, th);
+		EXPECT_GE (d->get_allocation ().get_width (), tw + 12) << "\"" << d->get_text () << "\" is cut: " << d->get_allocation ().get_width () << " for " << tw;
+	}
 
 	/* the option off: the monitor bus goes, and the section lets go of it */
 	Config->set_use_monitor_bus (false);
