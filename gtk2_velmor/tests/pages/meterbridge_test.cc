@@ -497,6 +497,32 @@ TEST_F (MeterbridgeTest, WheelScrollsTheRowAndTheEdgeScalesFollow)
 	}
 }
 
+/* Closed by the window manager, the window hides (its shown mark cleared)
+ * and lives on: shown again, it has its strips, drawn. */
+TEST_F (MeterbridgeTest, ClosedByTheWindowManagerItComesBackWithItsStrips)
+{
+	std::shared_ptr<Route> t = add_track ("Comes Back");
+	ASSERT_NE (drawn_strip (t), nullptr);
+	GdkEventAny ev = {};
+	ev.type = GDK_DELETE;
+	ev.window = _mb->get_window ()->gobj ();
+	ev.send_event = TRUE;
+	gtk_main_do_event ((GdkEvent*) &ev);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return !_mb->get_visible (); }, 3000));
+	ASSERT_TRUE (Meterbridge::exists ());
+	EXPECT_EQ (Meterbridge::instance (), _mb) << "the same window, not destroyed";
+	XMLNode& state = _mb->get_state ();
+	bool shown = true;
+	EXPECT_TRUE (state.get_property ("show-meterbridge", shown));
+	EXPECT_FALSE (shown);
+	delete &state;
+
+	_mb->show_window ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return _mb->get_mapped (); }, 5000));
+	EXPECT_TRUE (shows (t));
+	EXPECT_NE (drawn_strip (t), nullptr);
+}
+
 /* The window is never wider than its row (nor narrower than 40 pixels, nor
  * taller than 1200); its title names the session, marked "*" while it has
  * unsaved changes. */

@@ -852,7 +852,7 @@ TEST_F (RecorderPage, TheLayoutOptionAndPortsComingAndGoingRebuildTheArea)
 }
 
 /* a click on the ruler moves the playhead to the time under the pointer,
- * measured over the ruler's whole width */
+ * measured over the ruler's whole width; while recording it does nothing */
 TEST_F (RecorderPage, AClickOnTheRulerLocates)
 {
 	/* a short take gives the page its span */
@@ -863,27 +863,36 @@ TEST_F (RecorderPage, AClickOnTheRulerLocates)
 	session->maybe_enable_record ();
 	session->request_roll ();
 	ASSERT_TRUE (program_fixture::wait_for ([] { return session->actively_recording () && session->capture_duration () > session->sample_rate () / 4; }, 5000));
+	RecorderUI::RecRuler& ruler = _page->ruler ();
+	auto click_at = [&ruler] (double f) {
+		GdkEventButton ev = {};
+		ev.type = GDK_BUTTON_PRESS;
+		ev.window = ruler.get_window ()->gobj ();
+		ev.send_event = TRUE;
+		ev.x = ruler.get_width () * f;
+		ev.y = ruler.get_height () / 2.0;
+		ev.button = 1;
+		ev.time = GDK_CURRENT_TIME;
+		return (bool) gtk_widget_event (GTK_WIDGET (ruler.gobj ()), (GdkEvent*) &ev);
+	};
+	/* while recording a click is ignored: the take goes on */
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return ruler.get_mapped () && ruler.get_width () > 100; }, 5000));
+	samplepos_t const rolling_at = session->transport_sample ();
+	EXPECT_FALSE (click_at (0.9));
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return session->transport_sample () > rolling_at + session->sample_rate () / 10; }, 3000));
+	EXPECT_TRUE (session->actively_recording ());
 	session->request_stop ();
 	ASSERT_TRUE (program_fixture::wait_for ([] { return !session->transport_rolling (); }, 5000));
 	session->disable_record (false);
 	t->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
 
-	RecorderUI::RecRuler& ruler = _page->ruler ();
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return ruler.get_mapped () && ruler.get_width () > 100 && ruler.end () > ruler.start (); }, 5000))
 	        << ruler.get_width () << " wide, from " << ruler.start () << " to " << ruler.end ();
 	int const w = ruler.get_width ();
 	for (double f : { 0.5, 0.25, 0.9, 0.0 }) {
 		SCOPED_TRACE (f);
 		samplepos_t const want = ruler.start () + (samplepos_t) ((w * f) * (double) (ruler.end () - ruler.start ()) / w);
-		GdkEventButton ev = {};
-		ev.type = GDK_BUTTON_PRESS;
-		ev.window = ruler.get_window ()->gobj ();
-		ev.send_event = TRUE;
-		ev.x = w * f;
-		ev.y = ruler.get_height () / 2.0;
-		ev.button = 1;
-		ev.time = GDK_CURRENT_TIME;
-		EXPECT_TRUE (gtk_widget_event (GTK_WIDGET (ruler.gobj ()), (GdkEvent*) &ev));
+		EXPECT_TRUE (click_at (f));
 		EXPECT_TRUE (program_fixture::wait_for ([&] { return session->transport_sample () == want; }, 3000)) << session->transport_sample () << " for " << want;
 	}
 }
