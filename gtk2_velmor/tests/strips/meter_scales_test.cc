@@ -122,6 +122,57 @@ TEST_F (MeterScaleTest, TicksStandAtTheirRowsInTheirColours)
 	EXPECT_TRUE (close_to (p.at (W / 2, between), bg)) << std::hex << p.at (W / 2, between) << " against " << bg;
 }
 
+/* audio ticks, then MIDI's as dots in the middle in the style's active
+ * foreground, over them; without MIDI no dots */
+TEST_F (MeterScaleTest, MidiTicksAreDotsOverTheAudioTicks)
+{
+	int const W = 12, H = 254;
+	int const row64 = std::min (H, H - (int) floorf (H * 64.f / 127.f) + 1);
+	/* no audio tick near there */
+	for (auto const& t : VelmorMeter::tick_list (MeterK20)) {
+		ASSERT_GT (std::abs (row_of (MeterK20, t.first, H) - row64), 2) << t.first;
+	}
+	uint32_t const bg = theme_rgb ("meterstrip dpm bg");
+	for (bool midi : { true, false }) {
+		SCOPED_TRACE (midi ? "audio and MIDI" : "audio");
+		std::vector<DataType> types = { DataType::AUDIO };
+		if (midi) {
+			types.push_back (DataType::MIDI);
+		}
+		Gtk::DrawingArea& a = scale (midi ? "DotsLeft" : "NoDotsLeft", MeterK20, types, W, H);
+		Pixels const p = grab (a);
+		Gdk::Color const fg = a.get_style ()->get_fg (Gtk::STATE_ACTIVE);
+		uint32_t const dot = (fg.get_red () >> 8) << 16 | (fg.get_green () >> 8) << 8 | (fg.get_blue () >> 8);
+		/* a dot of radius 1 lights the pixels round its centre, not the edges */
+		bool lit = false;
+		for (int y = row64 - 1; y <= row64 + 1; ++y) {
+			for (int x = W / 2 - 1; x <= W / 2; ++x) {
+				lit = lit || !close_to (p.at (x, y), bg, 40);
+			}
+		}
+		EXPECT_EQ (lit, midi);
+		EXPECT_TRUE (close_to (p.at (0, row64), bg)) << "a dot, not a line";
+		if (midi) {
+			/* the brightest pixel of the dot leans to the dot colour */
+			uint32_t best = bg;
+			int best_d = -1;
+			for (int y = row64 - 1; y <= row64 + 1; ++y) {
+				for (int x = W / 2 - 1; x <= W / 2; ++x) {
+					int d = 0;
+					for (int sh : { 16, 8, 0 }) {
+						d += std::abs ((int) ((p.at (x, y) >> sh) & 0xff) - (int) ((bg >> sh) & 0xff));
+					}
+					if (d > best_d) {
+						best_d = d;
+						best = p.at (x, y);
+					}
+				}
+			}
+			EXPECT_TRUE (close_to (best, dot, 80)) << std::hex << best << " against " << dot;
+		}
+	}
+}
+
 /* the zone bar of DIN from 0 dB to -9 dB, by the scale's name: at the meter's
  * side with "Bar" (theme colours) or "Mark" (the widget's style), across
  * the whole width for a scale alone, none without a prefix */
@@ -287,6 +338,40 @@ TEST_F (MeterScaleTest, LabelStubsStandOnTheMetersSide)
 		EXPECT_TRUE (close_to (p.at (edge, r10), mark, 12)) << std::hex << p.at (edge, r10);
 		EXPECT_FALSE (close_to (p.at (far, r0), hl, 12)) << "no stub on the far side";
 	}
+}
+
+/* which labels a scale has, read from their stubs at the meter's edge:
+ * "Peak (0dBFS)" alone also labels -15 dB and its line-up (-24 dB for the
+ * first line-up level, -25 dB for the others); beside MIDI it labels
+ * neither */
+TEST_F (MeterScaleTest, ThePeakScalesLabelsByLineUpAndDataTypes)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	MeterLineUp const saved = ui.get_meter_line_up_level ();
+	int const W = 30, H = 600;
+	uint32_t const mark = theme_rgb ("meterstrip dpm fg");
+	struct Case {
+		char const* name;
+		MeterLineUp lineup;
+		std::vector<DataType> types;
+		bool at15, at24, at25;
+	} const cases[] = {
+		{ "PeakAloneLeft", MeteringLineUp24, { DataType::AUDIO }, true, true, false },
+		{ "PeakAloneOtherLeft", MeteringLineUp18, { DataType::AUDIO }, true, false, true },
+		{ "PeakMidiLeft", MeteringLineUp24, { DataType::AUDIO, DataType::MIDI }, false, false, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		ui.set_meter_line_up_level (c.lineup);
+		VelmorMeter::meter_clear_pattern_cache (7);
+		Pixels const p = grab (scale (c.name, MeterPeak0dB, c.types, W, H, true));
+		EXPECT_EQ (close_to (p.at (W - 1, row_of (MeterPeak0dB, -15, H)), mark, 12), c.at15);
+		EXPECT_EQ (close_to (p.at (W - 1, row_of (MeterPeak0dB, -24, H)), mark, 12), c.at24);
+		EXPECT_EQ (close_to (p.at (W - 1, row_of (MeterPeak0dB, -25, H)), mark, 12), c.at25);
+		/* labelled either way */
+		EXPECT_TRUE (close_to (p.at (W - 1, row_of (MeterPeak0dB, -18, H)), mark, 12));
+	}
+	ui.set_meter_line_up_level (saved);
 }
 
 /* the unit label at the bottom: with one data type, or after a type whose
