@@ -12,6 +12,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/drawingarea.h>
+#include <gtkmm/offscreenwindow.h>
 
 #include "velmor/session/session.h"
 
@@ -171,6 +172,43 @@ TEST_F (MeterScaleTest, MidiTicksAreDotsOverTheAudioTicks)
 			EXPECT_TRUE (close_to (best, dot, 80)) << std::hex << best << " against " << dot;
 		}
 	}
+}
+
+/* a scale taller than 1026 pixels draws its marks within the top 1026 rows
+ * and leaves the rest its background (drawn off the screen, as tall as no
+ * screen is) */
+TEST_F (MeterScaleTest, ATallScaleKeepsItsMarksInTheTop1026Rows)
+{
+	int const W = 12, H = 2000;
+	Gtk::OffscreenWindow off;
+	Gtk::DrawingArea a;
+	a.set_name ("TallTicksLeft");
+	a.set_size_request (W, H);
+	a.signal_expose_event ().connect ([&a] (GdkEventExpose* ev) { return VelmorMeter::meter_expose_ticks (ev, MeterK20, { DataType::AUDIO }, &a); });
+	off.add (a);
+	off.show_all ();
+	ASSERT_TRUE (run_until ([&a, H] { return a.get_mapped () && a.get_height () == H; }));
+	a.queue_draw ();
+	drain ();
+	gdk_window_process_all_updates ();
+	drain ();
+	Glib::RefPtr<Gdk::Pixbuf> pb = off.get_pixbuf ();
+	ASSERT_TRUE (pb);
+	ASSERT_GE (pb->get_height (), H);
+	auto at = [&pb] (int x, int y) {
+		guint8 const* q = pb->get_pixels () + y * pb->get_rowstride () + x * pb->get_n_channels ();
+		return (uint32_t) (q[0] << 16 | q[1] << 8 | q[2]);
+	};
+	uint32_t const bg = theme_rgb ("meterstrip dpm bg");
+	/* the lowest mark (-60 dB) and the top one (0 dB) within the capped height */
+	EXPECT_TRUE (close_to (at (W / 2, row_of (MeterK20, -60, H)), 0x00ff00)) << std::hex << at (W / 2, row_of (MeterK20, -60, H));
+	EXPECT_TRUE (close_to (at (W / 2, row_of (MeterK20, 0, H)), 0xff0000));
+	EXPECT_LE (row_of (MeterK20, -60, H), 1026);
+	int drawn_below = 0;
+	for (int y = 1027; y < H; ++y) {
+		drawn_below += !close_to (at (W / 2, y), bg);
+	}
+	EXPECT_EQ (drawn_below, 0);
 }
 
 /* the zone bar of DIN from 0 dB to -9 dB, by the scale's name: at the meter's
