@@ -5,6 +5,7 @@
  * scales' stubs on the meter's side, their highlight, and the unit label
  * where it belongs. */
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -376,6 +377,64 @@ TEST_F (MeterScaleTest, LabelStubsStandOnTheMetersSide)
 		EXPECT_TRUE (close_to (p.at (edge, r10), mark, 12)) << std::hex << p.at (edge, r10);
 		EXPECT_FALSE (close_to (p.at (far, r0), hl, 12)) << "no stub on the far side";
 	}
+}
+
+/* every type's labels, read from their stubs at the meter's edge of a label
+ * scale standing alone beside its meter: a stub at each labelled level and
+ * none half-way between two */
+TEST_F (MeterScaleTest, EachTypeLabelsItsLevels)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	MeterLineUp const saved = ui.get_meter_line_up_level ();
+	ui.set_meter_line_up_level (MeteringLineUp24);
+	int const W = 30, H = 800;
+	struct Case {
+		MeterType type;
+		std::vector<float> levels;
+	} const cases[] = {
+		{ MeterK20, { -60, -50, -40, -30, -26, -23, -20, -17, -14, -10, -5, 0 } },
+		{ MeterK14, { -54, -44, -34, -24, -20, -17, -14, -11, -8, -4, 0 } },
+		{ MeterK12, { -52, -42, -32, -22, -18, -15, -12, -9, -6, -3, 0 } },
+		{ MeterIEC1DIN, { -59, -39, -29, -19, -14, -9, -4 } },
+		{ MeterIEC1NOR, { -54, -48, -42, -36, -30, -24, -18, -12, -9 } },
+		{ MeterIEC2BBC, { -30, -26, -22, -18, -14, -10, -6 } },
+		{ MeterIEC2EBU, { -30, -26, -22, -18, -14, -10, -6 } },
+		{ MeterVU, { -40, -30, -27, -25, -23, -22, -21, -20, -19, -18, -17 } },
+		{ MeterPeak0dB, { -50, -40, -30, -24, -20, -18, -15, -10, -5, -3, 0 } },
+		{ MeterPeak, { -50, -40, -30, -24, -20, -18, -15, -10, -5, -3, 0, 3 } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (VelmorMeter::meter_type_string (c.type));
+		std::string const name = "Levels" + std::to_string ((int) c.type) + "Left";
+		Pixels const p = grab (scale (name, c.type, { DataType::AUDIO }, W, H, true));
+		/* the background: the most common colour of the edge column */
+		std::map<uint32_t, int> counts;
+		for (int y = 0; y < H; ++y) {
+			++counts[p.at (W - 1, y)];
+		}
+		uint32_t bg = 0;
+		int most = 0;
+		for (auto const& k : counts) {
+			if (k.second > most) {
+				most = k.second;
+				bg = k.first;
+			}
+		}
+		std::vector<int> rows;
+		for (float l : c.levels) {
+			int const y = row_of (c.type, l, H);
+			rows.push_back (y);
+			EXPECT_FALSE (close_to (p.at (W - 1, y), bg, 16)) << "no stub at " << l << " dB (row " << y << ")";
+		}
+		std::sort (rows.begin (), rows.end ());
+		for (size_t i = 1; i < rows.size (); ++i) {
+			if (rows[i] - rows[i - 1] >= 6) {
+				int const mid = (rows[i] + rows[i - 1]) / 2;
+				EXPECT_TRUE (close_to (p.at (W - 1, mid), bg, 16)) << "a stub at row " << mid << " between two labels";
+			}
+		}
+	}
+	ui.set_meter_line_up_level (saved);
 }
 
 /* which labels a scale has, read from their stubs at the meter's edge:
