@@ -471,6 +471,43 @@ TEST_F (MeterScaleTest, ThePeakScalesLabelsByLineUpAndDataTypes)
 	ui.set_meter_line_up_level (saved);
 }
 
+/* MIDI's velocity labels beside audio ones, by what the audio type leaves
+ * room for: set 2 after DIN (64 labelled), set 1 after the +6 dB peak types
+ * (72, not 64), set 4 after "Peak (0dBFS)" (84, not 72), none after K20; alone,
+ * its own set (64, not 72). Read right of the middle, where MIDI's labels
+ * stand (right-aligned) and the audio ones (centred) do not reach. */
+TEST_F (MeterScaleTest, MidiLabelSetsFollowTheAudioType)
+{
+	int const W = 40, H = 800;
+	struct Case {
+		char const* name;
+		MeterType type;
+		std::vector<DataType> types;
+		std::vector<std::pair<int, bool>> velocities; /* labelled or not */
+	} const cases[] = {
+		{ "SetDinRight", MeterIEC1DIN, { DataType::AUDIO, DataType::MIDI }, { { 64, true }, { 72, false } } },
+		{ "SetPeakRight", MeterPeak, { DataType::AUDIO, DataType::MIDI }, { { 64, false }, { 72, true } } },
+		{ "SetPeak0Right", MeterPeak0dB, { DataType::AUDIO, DataType::MIDI }, { { 72, false }, { 84, true } } },
+		{ "SetK20Right", MeterK20, { DataType::AUDIO, DataType::MIDI }, { { 64, false }, { 72, false } } },
+		{ "SetAloneRight", MeterPeak, { DataType::MIDI }, { { 64, true }, { 72, false } } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		Pixels const p = grab (scale (c.name, c.type, c.types, W, H, true));
+		uint32_t const bg = p.at (W - 1, H / 2 + 37);
+		for (auto const& v : c.velocities) {
+			int const y = std::min (H, H - (int) lrintf (H * v.first / 127.f) + 1);
+			int drawn = 0;
+			for (int r = std::max (0, y - 4); r <= std::min (H - 1, y + 4); ++r) {
+				for (int x = W / 2 + 2; x < W - 1; ++x) {
+					drawn += !close_to (p.at (x, r), bg, 24);
+				}
+			}
+			EXPECT_EQ (drawn > 0, v.second) << "velocity " << v.first << " (row " << y << "): " << drawn << " pixels";
+		}
+	}
+}
+
 /* the unit label at the bottom: with one data type, or after a type whose
  * labels leave no room for MIDI's; never for no data type. (After DIN with
  * MIDI there is none either, but MIDI's "0" stands at the bottom there, as
