@@ -900,6 +900,53 @@ TEST_F (CuePage, SetAllsOfTheGridATrackAndARowAreOneUndoStepEach)
 	session->remove_route (b);
 }
 
+/* The undo and redo keys, pressed on the cue page (the main window's
+ * current tab), undo and redo its set-alls there: Ctrl+Z, Ctrl+Shift+Z and
+ * Ctrl+R as in the editor; the page stays the one shown. */
+TEST_F (CuePage, UndoAndRedoKeysWorkOnThePage)
+{
+	std::shared_ptr<VELMOR::AudioTrack> a = cue_track ("keys-a");
+	show_page ();
+	TriggerStrip* sa = strip_of (a);
+	ASSERT_NE (sa, nullptr);
+	Gtk::Window& main = app->main_window_ref ();
+	ASSERT_TRUE (main.get_window ());
+	auto press = [&] (guint keyval, guint state) {
+		GdkEventKey ev = {};
+		ev.type = GDK_KEY_PRESS;
+		ev.window = main.get_window ()->gobj ();
+		ev.send_event = TRUE;
+		ev.time = GDK_CURRENT_TIME;
+		ev.state = state;
+		ev.keyval = keyval;
+		gtk_widget_event (GTK_WIDGET (main.gobj ()), (GdkEvent*) &ev);
+		program_fixture::iterate_for (20);
+	};
+	auto quarter = [&] { return a->triggerbox ()->trigger (7)->quantization () == Temporal::BBT_Offset (0, 1, 0); };
+	ASSERT_FALSE (quarter ());
+	ASSERT_TRUE (activate_item (sa->stop_button ().build_menu (), { "Set All Quantizations...", "1/4" }));
+	ASSERT_TRUE (quarter ());
+	struct Key {
+		const char* what;
+		guint keyval;
+		guint state;
+		bool quarter_after;
+	} const keys[] = {
+		{ "Ctrl+Z", GDK_KEY_z, GDK_CONTROL_MASK, false },
+		{ "Ctrl+Shift+Z", GDK_KEY_Z, GDK_CONTROL_MASK | GDK_SHIFT_MASK, true },
+		{ "Ctrl+Z again", GDK_KEY_z, GDK_CONTROL_MASK, false },
+		{ "Ctrl+R", GDK_KEY_r, GDK_CONTROL_MASK, true },
+	};
+	for (Key const& k : keys) {
+		SCOPED_TRACE (k.what);
+		press (k.keyval, k.state);
+		EXPECT_EQ (quarter (), k.quarter_after);
+		EXPECT_TRUE (page ()->contents ().get_mapped ());
+	}
+	session->undo (1);
+	session->remove_route (a);
+}
+
 namespace {
 
 /* a MIDI file of one note of `beats` quarters */
