@@ -557,6 +557,93 @@ TEST_F (CuePage, SlotPropertiesWriteAndShowTheTrigger)
 	EXPECT_FALSE (p.get_visible ());
 }
 
+/* The slot properties' name renames the clip in place: a double click on it
+ * shows an entry holding the name, with the focus; Return, the release of
+ * Tab or a click outside name the clip, Escape keeps its name; a single
+ * click renames nothing. */
+TEST_F (CuePage, SlotPropertiesNameIsRenamedInPlace)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("named");
+	ASSERT_EQ (t->triggerbox ()->set_from_path (1, wav ("named.wav", 4800)), 0);
+	VELMOR::TriggerPtr tr = t->triggerbox ()->trigger (1);
+	show_page ();
+	PublicEditor::instance ()->get_selection ().set (tr);
+	program_fixture::iterate_for (50);
+	SlotPropertiesBox& p = page ()->slot_properties ();
+	ASSERT_TRUE (p.name_box ().get_mapped ());
+	auto key = [&] (GdkEventType type, guint keyval) {
+		GdkEventKey ev = {};
+		ev.type = type;
+		ev.window = p.name_entry ().get_window ()->gobj ();
+		ev.send_event = TRUE;
+		ev.keyval = keyval;
+		ev.time = GDK_CURRENT_TIME;
+		gtk_widget_event (GTK_WIDGET (p.name_entry ().gobj ()), (GdkEvent*) &ev);
+	};
+	struct Case {
+		const char* what;
+		std::string typed;
+		std::function<void ()> end;
+		std::string name_after;
+	} const cases[] = {
+		{ "Return", "first", [&] { p.name_entry ().activate (); }, "first" },
+		{ "Escape", "ignored", [&] { key (GDK_KEY_PRESS, GDK_KEY_Escape); key (GDK_KEY_RELEASE, GDK_KEY_Escape); }, "first" },
+		{ "Tab", "second", [&] { key (GDK_KEY_PRESS, GDK_KEY_Tab); key (GDK_KEY_RELEASE, GDK_KEY_Tab); }, "second" },
+		{ "a click outside", "third", [&] { click (p.name_entry (), GDK_BUTTON_PRESS, -500, -500); }, "third" },
+		{ "emptied", "", [&] { p.name_entry ().activate (); }, "" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		/* one click: nothing */
+		click (p.name_box (), GDK_BUTTON_PRESS, 4, 4);
+		EXPECT_FALSE (p.renaming ());
+		click (p.name_box (), GDK_2BUTTON_PRESS, 4, 4);
+		ASSERT_TRUE (p.renaming ());
+		EXPECT_EQ (p.name_entry ().get_text (), tr->name ());
+		EXPECT_TRUE (p.name_entry ().has_focus ());
+		EXPECT_EQ (p.name_entry ().get_parent (), &p.name_box ());
+		p.name_entry ().set_text (c.typed);
+		c.end ();
+		program_fixture::iterate_for (30);
+		EXPECT_FALSE (p.renaming ());
+		EXPECT_EQ (p.name_label ().get_parent (), &p.name_box ());
+		EXPECT_EQ (tr->name (), c.name_after);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return p.name_label ().get_text () == c.name_after; }, 3000));
+	}
+	PublicEditor::instance ()->get_selection ().clear_triggers ();
+	session->remove_route (t);
+}
+
+/* A slot widget hears when the box puts a new clip into its slot (the name
+ * alone), and nothing of another slot's. */
+TEST_F (CuePage, SlotWidgetsHearOfANewClipInTheirSlotOnly)
+{
+	struct Heard : public TriggerUI {
+		std::vector<ZELT::PropertyChange> changes;
+		void on_trigger_changed (ZELT::PropertyChange const& pc) override { changes.push_back (pc); }
+	};
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("swaps");
+	std::shared_ptr<VELMOR::TriggerBox> box = t->triggerbox ();
+	Heard h;
+	h.set_trigger (VELMOR::TriggerReference (box, 3));
+	ASSERT_EQ (h.changes.size (), 1u);
+	h.changes.clear ();
+	ZELT::PropertyChange const name_only (VELMOR::Properties::name);
+	auto heard_name_only = [&] { return std::find (h.changes.begin (), h.changes.end (), name_only) != h.changes.end (); };
+
+	ASSERT_EQ (box->set_from_path (4, wav ("swap-4.wav", 2000)), 0);
+	program_fixture::iterate_for (50);
+	EXPECT_TRUE (h.changes.empty ());
+	ASSERT_EQ (box->set_from_path (3, wav ("swap-3.wav", 2000)), 0);
+	ASSERT_TRUE (program_fixture::wait_for (heard_name_only, 3000));
+	/* still following the slot's trigger */
+	h.changes.clear ();
+	box->trigger (3)->set_legato (true);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !h.changes.empty (); }, 3000));
+	EXPECT_FALSE (heard_name_only ());
+	session->remove_route (t);
+}
+
 /* The jump target dialog of a slot's second follow action: each click flips
  * one target and makes the action a jump; the first action is untouched. */
 TEST_F (CuePage, JumpTargetsFlipOneCueEach)
