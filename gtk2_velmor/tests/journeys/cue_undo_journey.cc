@@ -65,7 +65,11 @@ TEST (Journeys, ASetAllOnTheCuePageIsUndoneAndRedoneWithTheKeysThere)
 		ASSERT_TRUE (u.wait_until ("the cue page", [&] { return u.gui ([] { return cue_page ()->contents ().get_mapped (); }); }));
 
 		/* the page fits the screen: the window, and the attachment buttons at its right */
-		EXPECT_LE (u.gui ([] { return VELMOR_UI::theVelmorUI->main_window_ref ().get_width (); }), 1600);
+		EXPECT_LE (u.gui ([] {
+			int x = 0, y = 0;
+			VELMOR_UI::theVelmorUI->main_window_ref ().get_position (x, y);
+			return x + VELMOR_UI::theVelmorUI->main_window_ref ().get_width ();
+		}), 1600);
 		for (char const* b : { "Right", "Edges" }) {
 			Area const a = u.area_of (Look::text (b).in_main_window ());
 			EXPECT_FALSE (a.empty ()) << b;
