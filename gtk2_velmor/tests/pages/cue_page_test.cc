@@ -36,6 +36,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
+#include "zedor2ezu/colors.h"
 #include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
 #include "editing/rows/time_axis_view.h"
@@ -1630,4 +1631,172 @@ TEST_F (CuePage, RangeClicksOnStripsAddTheStripsBetween)
 	for (auto const& t : tracks) {
 		session->remove_route (t);
 	}
+}
+
+namespace {
+
+/* what a slot's painter leaves in a square of `size` pixels: whether the
+ * pixel at (x, y) differs from the slot's background */
+struct Painted {
+	Cairo::RefPtr<Cairo::ImageSurface> surface;
+	uint32_t bg;
+	bool drawn_at (int x, int y) const
+	{
+		unsigned char const* d = surface->get_data () + y * surface->get_stride () + x * 4;
+		const int r = d[2], g = d[1], b = d[0];
+		return std::abs (r - (int) ((bg >> 24) & 0xff)) > 24 || std::abs (g - (int) ((bg >> 16) & 0xff)) > 24 || std::abs (b - (int) ((bg >> 8) & 0xff)) > 24;
+	}
+	int drawn () const
+	{
+		int n = 0;
+		for (int y = 0; y < surface->get_height (); ++y) {
+			for (int x = 0; x < surface->get_width (); ++x) {
+				n += drawn_at (x, y);
+			}
+		}
+		return n;
+	}
+};
+
+Painted
+paint_icon (TriggerEntry const& e, bool follow, int size = 20)
+{
+	Painted p { Cairo::ImageSurface::create (Cairo::FORMAT_RGB24, size, size), e.bg_color () };
+	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (p.surface);
+	Zedor2ezu::set_source_rgba (cr, p.bg);
+	cr->paint ();
+	if (follow) {
+		e.draw_follow_icon (cr, e.trigger ()->follow_action0 (), size, 1);
+	} else {
+		e.draw_launch_icon (cr, size, 1);
+	}
+	p.surface->flush ();
+	return p;
+}
+
+} // namespace
+
+/* The launch icon: a "Trigger" slot's triangle is outlined while stopped
+ * and filled while playing; an empty slot shows a square while its track
+ * does not record into its slots, and while it does, a circle that, armed,
+ * blinks between filled and outlined (not with "no-strobe"). The follow
+ * icon: a square for "Stop", "?" once the second action may be chosen, a
+ * cue's name for a jump to it, spokes for several, nothing for "None". */
+TEST_F (CuePage, SlotIconsShowLaunchStyleRecordStateAndFollowAction)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("icons");
+	std::shared_ptr<VELMOR::TriggerBox> box = t->triggerbox ();
+	ASSERT_EQ (box->set_from_path (0, wav ("icons.wav", 48000 * 4)), 0);
+	show_page ();
+	TriggerStrip* s = strip_of (t);
+	ASSERT_NE (s, nullptr);
+	TriggerEntry& full = *s->entries ()[0];
+	TriggerEntry& empty = *s->entries ()[3];
+	VELMOR::TriggerPtr tr = box->trigger (0);
+
+	/* stopped: an outline, its middle the background; playing: filled */
+	tr->set_quantization (Temporal::BBT_Offset (-1, 0, 0));
+	EXPECT_TRUE (paint_icon (full, false).drawn_at (4, 10));
+	EXPECT_FALSE (paint_icon (full, false).drawn_at (8, 10));
+	session->request_roll ();
+	tr->bang ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (int) tr->state () >= VELMOR::Trigger::Running; }, 5000));
+	EXPECT_TRUE (paint_icon (full, false).drawn_at (8, 10));
+	tr->stop_immediately ();
+	session->request_stop ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::Stopped; }, 5000));
+
+	/* the empty slot: a square, then the record circle */
+	EXPECT_TRUE (paint_icon (empty, false).drawn_at (4, 10));
+	EXPECT_FALSE (paint_icon (empty, false).drawn_at (10, 10));
+	box->set_record_enabled (true);
+	box->trigger (3)->arm ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return empty.blinking (); }, 3000));
+	empty.blink_rec_enable (true);
+	EXPECT_TRUE (paint_icon (empty, false).drawn_at (10, 10));
+	empty.blink_rec_enable (false);
+	EXPECT_FALSE (paint_icon (empty, false).drawn_at (10, 10));
+	EXPECT_TRUE (paint_icon (empty, false).drawn_at (10, 4)) << "the circle's outline";
+	box->trigger (3)->disarm ();
+	box->set_record_enabled (false);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !empty.blinking (); }, 3000));
+	UIConfiguration::instance ().set_no_strobe (true);
+	box->set_record_enabled (true);
+	box->trigger (3)->arm ();
+	program_fixture::iterate_for (100);
+	EXPECT_FALSE (empty.blinking ()) << "no-strobe";
+	box->trigger (3)->disarm ();
+	box->set_record_enabled (false);
+	UIConfiguration::instance ().set_no_strobe (false);
+
+	using VELMOR::FollowAction;
+	FollowAction multi (FollowAction::JumpTrigger);
+	multi.targets.set (0);
+	multi.targets.set (3);
+	struct Follow {
+		const char* what;
+		FollowAction fa;
+		int probability;
+		std::function<bool (Painted const&)> shows;
+	} const follows[] = {
+		{ "none", FollowAction (FollowAction::None), 0, [] (Painted const& p) { return p.drawn () == 0; } },
+		{ "stop", FollowAction (FollowAction::Stop), 0, [] (Painted const& p) { return p.drawn_at (6, 10) && !p.drawn_at (10, 10); } },
+		{ "stop, or the second action", FollowAction (FollowAction::Stop), 50, [] (Painted const& p) { return p.drawn () > 0 && !p.drawn_at (6, 12); } },
+		{ "a jump to C", FollowAction::jump_to (2), 0, [] (Painted const& p) { return p.drawn () > 0 && !p.drawn_at (10, 3); } },
+		{ "a jump to A and D", multi, 0, [] (Painted const& p) { return p.drawn_at (10, 4) && !p.drawn_at (10, 10); } },
+	};
+	for (Follow const& f : follows) {
+		SCOPED_TRACE (f.what);
+		tr->set_follow_action0 (f.fa);
+		tr->set_follow_action_probability (f.probability);
+		EXPECT_TRUE (f.shows (paint_icon (full, true)));
+	}
+	session->remove_route (t);
+}
+
+/* A filled slot is a drag source of its clip; the clip copied onto another
+ * slot (as a drop of it does) keeps its settings, leaves its own slot full
+ * and is one undo step; a slot of a MIDI track refuses it. */
+TEST_F (CuePage, ClipsCopiedFromSlotToSlotKeepTheirSettings)
+{
+	std::shared_ptr<VELMOR::AudioTrack> a = cue_track ("copy-a");
+	std::shared_ptr<VELMOR::AudioTrack> b = cue_track ("copy-b");
+	ASSERT_EQ (a->triggerbox ()->set_from_path (1, wav ("copy.wav", 4800)), 0);
+	show_page ();
+	TriggerStrip* sa = strip_of (a);
+	TriggerStrip* sb = strip_of (b);
+	ASSERT_TRUE (sa && sb);
+	VELMOR::TriggerPtr src = a->triggerbox ()->trigger (1);
+	src->set_launch_style (VELMOR::Trigger::Gate);
+	src->set_follow_action0 (VELMOR::FollowAction (VELMOR::FollowAction::Again));
+	src->set_color (0x884422ff);
+	program_fixture::iterate_for (50);
+	EXPECT_TRUE (gtk_drag_source_get_target_list (GTK_WIDGET (sa->entries ()[1]->gobj ())) != nullptr) << "a filled slot drags its clip";
+	EXPECT_TRUE (gtk_drag_source_get_target_list (GTK_WIDGET (sa->entries ()[2]->gobj ())) == nullptr) << "an empty one drags nothing";
+
+	const size_t depth = session->undo_depth ();
+	ASSERT_TRUE (sb->entries ()[4]->copy_from (src));
+	VELMOR::TriggerPtr dst = b->triggerbox ()->trigger (4);
+	EXPECT_TRUE (dst->has_data ());
+	EXPECT_EQ (dst->launch_style (), VELMOR::Trigger::Gate);
+	EXPECT_EQ (dst->follow_action0 ().type, VELMOR::FollowAction::Again);
+	EXPECT_EQ (dst->color (), 0x884422ffu);
+	EXPECT_TRUE (src->has_data ());
+	EXPECT_EQ (session->undo_depth (), depth + 1);
+	session->undo (1);
+	EXPECT_FALSE (dst->has_data ());
+	EXPECT_TRUE (src->has_data ());
+	EXPECT_FALSE (sa->entries ()[1]->copy_from (src)) << "onto itself";
+
+	std::shared_ptr<VELMOR::MidiTrack> m = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+	                                                                std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "copy-m", VELMOR::PresentationInfo::max_order, VELMOR::Normal, false, true)
+	                                       .front ();
+	program_fixture::iterate_for (50);
+	TriggerStrip* sm = strip_of (m);
+	ASSERT_NE (sm, nullptr);
+	EXPECT_FALSE (sm->entries ()[0]->copy_from (src)) << "an audio clip into a MIDI slot";
+	EXPECT_FALSE (m->triggerbox ()->trigger (0)->has_data ());
+	session->remove_route (a);
+	session->remove_route (b);
+	session->remove_route (m);
 }
