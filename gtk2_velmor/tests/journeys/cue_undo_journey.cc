@@ -16,7 +16,7 @@
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
-#include "pages/cues/trigger_master.h"
+#include "config/fitted_canvas_widget.h"
 #include "pages/cues/trigger_strip.h"
 #include "pages/trigger_page.h"
 
@@ -81,7 +81,7 @@ TEST (Journeys, ASetAllOnTheCuePageIsUndoneAndRedoneWithTheKeysThere)
 		ASSERT_EQ (old_q, "1|0|0");
 
 		/* "Set All Quantizations..." > "1/4" from the first strip's stop button */
-		Area const stop = u.gui ([] { return on_screen (GTK_WIDGET (cue_page ()->shown_strips ().front ()->stop_button ().gobj ())); });
+		Area const stop = u.gui ([] { return on_screen (GTK_WIDGET (cue_page ()->shown_strips ().front ()->stop_button_canvas ().gobj ())); });
 		ASSERT_FALSE (stop.empty ());
 		u.click_point (stop.centre (), 3);
 		ASSERT_TRUE (u.popup_entry ({ "Set All Quantizations...", "1/4" }));

@@ -35,6 +35,7 @@
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
+#include "config/fitted_canvas_widget.h"
 #include "config/ui_config.h"
 #include "zedor2ezu/colors.h"
 #include "editing/context/selection.h"
@@ -768,7 +769,7 @@ TEST_F (CuePage, StripHasTheTracksControlsAndOperations)
 	EXPECT_EQ (s->cue_record_button ().get_tooltip_text (), "Switch controls from cue launching to cue recording");
 
 	/* top to bottom: slots, stop button, processors, input, buttons, panner, slate, fader */
-	std::vector<Gtk::Widget*> const order = { s->entries ().back (), &s->stop_button (), &s->processor_box (), &s->input_button (),
+	std::vector<Gtk::Widget*> const order = { s->entries ().back (), &s->stop_button_canvas (), &s->processor_box (), &s->input_button (),
 		                                      &s->cue_record_button (), &s->panner (), &s->slate (), &s->fader () };
 	int y = -1;
 	for (Gtk::Widget* w : order) {
@@ -790,7 +791,7 @@ TEST_F (CuePage, StripHasTheTracksControlsAndOperations)
 		shown_before = shown_before || w->get_visible ();
 	}
 	EXPECT_TRUE (s->slate ().get_visible ());
-	EXPECT_TRUE (s->stop_button ().get_visible ());
+	EXPECT_TRUE (s->stop_button_canvas ().get_visible ());
 
 	/* the cue-record toggle flips the box's recording, whatever the button;
 	 * while the track itself records it cannot be pressed */
@@ -1799,4 +1800,65 @@ TEST_F (CuePage, ClipsCopiedFromSlotToSlotKeepTheirSettings)
 	session->remove_route (a);
 	session->remove_route (b);
 	session->remove_route (m);
+}
+
+/* The track's stop button is a canvas item: the theme's background darkened
+ * by half, lit under the pointer and back when it leaves; a right click on
+ * its canvas opens its menu, a click stops the track's clips; while a slot
+ * plays it shows the cue's name, the pass of its follow count and the
+ * progress circle, which moves in eighths. */
+TEST_F (CuePage, TrackStopButtonIsACanvasItemShowingThePlayingCue)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("stopper");
+	std::shared_ptr<VELMOR::TriggerBox> box = t->triggerbox ();
+	ASSERT_EQ (box->set_from_path (0, wav ("stopper.wav", 48000 * 8)), 0);
+	show_page ();
+	TriggerStrip* s = strip_of (t);
+	ASSERT_NE (s, nullptr);
+	TriggerMaster& m = s->stop_button ();
+	FittedCanvasWidget& c = s->stop_button_canvas ();
+	ASSERT_TRUE (c.get_mapped ());
+	const uint32_t rest = Zedor2ezu::HSV (UIConfiguration::instance ().color ("theme:bg")).darker (0.5).color ();
+	EXPECT_EQ (m.fill_color (), rest);
+	GdkEventCrossing cross = {};
+	cross.type = GDK_ENTER_NOTIFY;
+	cross.detail = GDK_NOTIFY_ANCESTOR;
+	m.event_handler ((GdkEvent*) &cross);
+	EXPECT_EQ (m.fill_color (), Zedor2ezu::HSV (rest).lighter (0.15).color ());
+	cross.type = GDK_LEAVE_NOTIFY;
+	m.event_handler ((GdkEvent*) &cross);
+	EXPECT_EQ (m.fill_color (), rest);
+
+	click (c, GDK_BUTTON_PRESS, c.get_allocation ().get_width () / 2, c.get_allocation ().get_height () / 2, 3);
+	ASSERT_NE (m.menu (), nullptr) << "no menu from a right click on the canvas";
+	EXPECT_TRUE (m.menu ()->get_visible ());
+	m.menu ()->popdown ();
+
+	/* the eighths of the circle: a fraction in the eighth shown is not taken */
+	struct Step {
+		double f;
+		double kept;
+	} const steps[] = { { 0.12, 0 }, { 0.124, 0 }, { 0.125, 0.125 }, { 0.2, 0.125 }, { 0.9, 0.9 }, { 2.0, 1.0 }, { -1, 0 } };
+	for (Step const& st : steps) {
+		m.loopster ().set_fraction (st.f);
+		EXPECT_DOUBLE_EQ (m.loopster ().fraction (), st.kept) << st.f;
+	}
+
+	/* a playing slot: its cue, its pass of four, the circle */
+	VELMOR::TriggerPtr tr = box->trigger (0);
+	tr->set_quantization (Temporal::BBT_Offset (-1, 0, 0));
+	tr->set_follow_count (4);
+	tr->set_follow_action0 (VELMOR::FollowAction (VELMOR::FollowAction::Again));
+	session->request_roll ();
+	tr->bang ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (int) tr->state () >= VELMOR::Trigger::Running; }, 5000));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return m.left_text () == "A"; }, 3000));
+	EXPECT_EQ (m.right_text (), "1/4");
+	EXPECT_TRUE (m.loopster ().visible ());
+	/* a click stops the track's clips */
+	click (c, GDK_BUTTON_PRESS, c.get_allocation ().get_width () / 2, c.get_allocation ().get_height () / 2, 1, Zedor2ezu::Keyboard::PrimaryModifier);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::Stopped; }, 5000));
+	session->request_stop ();
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return m.left_text ().empty () && !m.loopster ().visible (); }, 3000));
+	session->remove_route (t);
 }
