@@ -35,6 +35,7 @@
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
+#include "canvas/polygon.h"
 #include "config/fitted_canvas_widget.h"
 #include "config/ui_config.h"
 #include "zedor2ezu/colors.h"
@@ -1860,5 +1861,53 @@ TEST_F (CuePage, TrackStopButtonIsACanvasItemShowingThePlayingCue)
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::Stopped; }, 5000));
 	session->request_stop ();
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return m.left_text ().empty () && !m.loopster ().visible (); }, 3000));
+	session->remove_route (t);
+}
+
+/* The grid's stop button is a canvas item under the cue column: its stop
+ * square spans 2 to 16 of a 20-unit button at scale 1, in the location
+ * markers' colour, the foreground's under the pointer with the button lit;
+ * a right click on its canvas opens its menu, a click stops every clip. */
+TEST_F (CuePage, GridStopButtonIsACanvasItemWithAStopSquare)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("grid-stop");
+	ASSERT_EQ (t->triggerbox ()->set_from_path (0, wav ("grid-stop.wav", 48000 * 8)), 0);
+	show_page ();
+	CueMaster& m = page ()->cue_master ();
+	FittedCanvasWidget& c = page ()->cue_master_canvas ();
+	ASSERT_TRUE (c.get_mapped ());
+	UIConfiguration& ui (UIConfiguration::instance ());
+	if (ui.get_ui_scale () == 1.f) {
+		EXPECT_EQ (m.get ().height (), 20);
+		VelmorCanvas::Points const want = { { 2, 2 }, { 2, 16 }, { 16, 16 }, { 16, 2 } };
+		EXPECT_EQ (m.stop_square ().get (), want);
+	}
+	const uint32_t rest = Zedor2ezu::HSV (ui.color ("theme:bg")).darker (0.5).color ();
+	EXPECT_EQ (m.fill_color (), rest);
+	EXPECT_EQ (m.stop_square ().fill_color (), ui.color ("location marker"));
+	GdkEventCrossing cross = {};
+	cross.type = GDK_ENTER_NOTIFY;
+	cross.detail = GDK_NOTIFY_ANCESTOR;
+	m.event_handler ((GdkEvent*) &cross);
+	EXPECT_EQ (m.stop_square ().fill_color (), ui.color ("neutral:foreground"));
+	EXPECT_EQ (m.fill_color (), Zedor2ezu::HSV (rest).lighter (0.25).color ());
+	cross.type = GDK_LEAVE_NOTIFY;
+	m.event_handler ((GdkEvent*) &cross);
+	EXPECT_EQ (m.fill_color (), rest);
+	EXPECT_EQ (m.stop_square ().fill_color (), ui.color ("location marker"));
+
+	click (c, GDK_BUTTON_PRESS, 10, 10, 3);
+	ASSERT_NE (m.menu (), nullptr);
+	EXPECT_TRUE (m.menu ()->get_visible ());
+	m.menu ()->popdown ();
+
+	VELMOR::TriggerPtr tr = t->triggerbox ()->trigger (0);
+	tr->set_quantization (Temporal::BBT_Offset (-1, 0, 0));
+	session->request_roll ();
+	tr->bang ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (int) tr->state () >= VELMOR::Trigger::Running; }, 5000));
+	click (c, GDK_BUTTON_PRESS, 10, 10, 1, Zedor2ezu::Keyboard::PrimaryModifier);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::Stopped; }, 5000));
+	session->request_stop ();
 	session->remove_route (t);
 }
