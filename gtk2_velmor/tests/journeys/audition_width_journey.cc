@@ -35,7 +35,14 @@ TEST (Journeys, AnAuditionFromTheCuePageKeepsTheWindowOnTheScreen)
 		ASSERT_TRUE (u.wait_until ("the clip in the picker", [&] {
 			return u.gui ([&] { return cue_page () && cue_page ()->clip_picker ().listed_files () == std::vector<std::string> { clip }; });
 		}));
-		auto width = [&u] { return u.gui ([] { return VELMOR_UI::theVelmorUI->main_window_ref ().get_width (); }); };
+		/* where the window ends on the screen: it keeps its place when it grows */
+		auto width = [&u] {
+			return u.gui ([] {
+				int x = 0, y = 0;
+				VELMOR_UI::theVelmorUI->main_window_ref ().get_position (x, y);
+				return x + VELMOR_UI::theVelmorUI->main_window_ref ().get_width ();
+			});
+		};
 		const int before = width ();
 		EXPECT_LE (before, 1600);
 
