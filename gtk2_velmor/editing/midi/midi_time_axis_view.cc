@@ -236,7 +236,14 @@ MidiTimeAxisView::restore_automation_lanes ()
 		return;
 	}
 	GUIObjectState& state = gui_object_state ();
-	for (std::string const& id : state.all_ids ()) {
+	/* in the order the lanes first had state, which is the order they
+	 * were shown in */
+	std::unique_ptr<XMLNode> saved (&state.get_state ());
+	for (XMLNode const* object : saved->children ()) {
+		std::string id;
+		if (object->name () != X_("Object") || !object->get_property (X_("id"), id)) {
+			continue;
+		}
 		ZELT::ID route_id;
 		bool has_parameter = false;
 		Noktal::Parameter p;

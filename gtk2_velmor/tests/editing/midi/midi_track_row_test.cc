@@ -1539,6 +1539,18 @@ TEST_F (MidiTrackRowTest, MidiLanesComeBackWithTheSession)
 			EXPECT_TRUE (program_fixture::wait_for ([l] { return !l->hidden (); }, 5000));
 		}
 	}
+	/* in the order they were first shown */
+	std::vector<Noktal::Parameter> order, want;
+	for (std::shared_ptr<TimeAxisView> const& c : again->get_child_list ()) {
+		std::shared_ptr<AutomationTimeAxisView> a = std::dynamic_pointer_cast<AutomationTimeAxisView> (c);
+		if (a && a->automation_view () && a->parameter ().type () != VELMOR::MidiVelocityAutomation) {
+			order.push_back (a->parameter ());
+		}
+	}
+	for (Case const& c : cases) {
+		want.push_back (c.parameter);
+	}
+	EXPECT_TRUE (order == want) << order.size () << " MIDI lanes";
 	/* a parameter never shown has no lane */
 	EXPECT_FALSE (again->midi_automation_child (Noktal::Parameter (VELMOR::MidiCCAutomation, 0, 1)));
 }
