@@ -120,6 +120,14 @@ Editor::Editor ()
 	selection->TimeChanged.connect (sigc::mem_fun (*this, &Editor::time_selection_changed));
 	selection->MarkersChanged.connect (sigc::mem_fun (*this, &Editor::marker_selection_changed));
 	selection->PointsChanged.connect (sigc::mem_fun (*this, &Editor::point_selection_changed));
+	/* the notes selected in the rows' MIDI regions, for saved selections */
+	selection->get_per_region_note_selection = [this] (PerRegionNoteSelection& notes) {
+		for (TimeAxisView* tv : track_views) {
+			if (MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (tv)) {
+				mtv->get_per_region_note_selection (notes);
+			}
+		}
+	};
 
 	/* A change made in the GUI thread is followed at once, while the code
 	 * that made it still holds its scope (the select-all commands keep the
@@ -618,6 +626,18 @@ Editor::add_stripables (StripableList const& sl)
 				if (i != pending.end ()) {
 					pending.erase (i);
 					selection->add (rv);
+				}
+				/* and notes of it */
+				if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
+					auto& notes = selection->pending_midi_note_selection;
+					for (auto n = notes.begin (); n != notes.end ();) {
+						if (n->first == rv->region ()->id ()) {
+							mrv->select_notes (n->second, false);
+							n = notes.erase (n);
+						} else {
+							++n;
+						}
+					}
 				}
 			});
 		}
