@@ -447,7 +447,8 @@ TEST_F (IOButtons, TheLabelAndTooltipNameWhatFeedsTheInput)
 
 /* An input with audio and MIDI ports: the label is about the type
  * connected first in the order audio, MIDI; connections of the other type
- * only add "⊕" and their lines in the tooltip. */
+ * only add "⊕" and their lines in the tooltip. The virtual keyboard's
+ * bundle names what it feeds. */
 TEST_F (IOButtons, TheOtherTypesConnectionsAddACircledPlus)
 {
 	std::vector<std::string> const audio = physical (DataType::AUDIO, true);
@@ -487,6 +488,21 @@ TEST_F (IOButtons, TheOtherTypesConnectionsAddACircledPlus)
 		EXPECT_TRUE (program_fixture::wait_for ([&] { return b.get_text () == k.label; }, 2000)) << b.get_text ();
 		std::string const tip = tooltip_of (b);
 		EXPECT_EQ ((size_t) std::count (tip.begin (), tip.end (), '\n') + 1, k.tooltip_lines) << tip;
+	}
+	/* a session bundle of the program's own names a label only when it
+	 * offers the virtual keyboard's port */
+	ASSERT_TRUE (session->vkbd_output_port ());
+	std::string const vk = AudioEngine::instance ()->make_port_name_non_relative (std::dynamic_pointer_cast<Port> (session->vkbd_output_port ())->name ());
+	for (bool offers_vk : { false, true }) {
+		SCOPED_TRACE (offers_vk ? "with the keyboard's port" : "without it");
+		std::shared_ptr<Bundle> k (new Bundle (offers_vk ? "Keyboard" : "Hardware MIDI", false));
+		k->add_channel ("1", DataType::MIDI, offers_vk ? vk : midi[0]);
+		session->add_bundle (k);
+		_bundles.push_back (k);
+		in->disconnect (this);
+		in->connect (mp, offers_vk ? vk : midi[0], this);
+		std::string const want = offers_vk ? "In: Keyboard" : "In: " + hw_name (midi[0], "capture_");
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return b.get_text () == want; }, 2000)) << b.get_text ();
 	}
 	in->disconnect (this);
 	b.set_route (std::shared_ptr<Route> (), nullptr);

@@ -465,11 +465,13 @@ TEST_F (RoutingGridBody, ALabelLightsItsChannelsAndTheirPartners)
 
 /* The labels' colours: a bundle's own colour where it has one, else dark
  * greys alternating bundle by bundle, on the row labels' channels channel
- * by channel; a lit label is grey whatever its colour. */
+ * by channel; a lit label is grey whatever its colour. A lone channel named
+ * like its bundle (as "LTC Out") or not named shows no text. */
 TEST_F (RoutingGridBody, LabelsTakeTheirBundlesColours)
 {
 	std::vector<BundleSpec> const sources = { { "A", { "L", "R" }, nullptr }, { "B", { "L", "R" }, "#2050c0" }, { "C", { "L", "R" }, nullptr } };
-	std::vector<BundleSpec> const destinations = { { "D", { "L", "R" }, nullptr }, { "E", { "L", "R" }, "#c02020" }, { "F", { "L", "R" }, nullptr } };
+	std::vector<BundleSpec> const destinations = { { "D", { "L", "R" }, nullptr }, { "E", { "L", "R" }, "#c02020" }, { "F", { "L", "R" }, nullptr },
+		                                         { "Solo", { "Solo" }, nullptr }, { "Blank", { "" }, nullptr } };
 	BundlesPortMatrix& m = show (new BundlesPortMatrix (&_window, DataType::AUDIO, sources, destinations, {}));
 	ASSERT_EQ (m.arrangement (), PortMatrix::COLUMNS_TOP_ROWS_RIGHT);
 	PortMatrixBody& body = *m.body ();
@@ -505,6 +507,25 @@ TEST_F (RoutingGridBody, LabelsTakeTheirBundlesColours)
 		Rgb const c = pixel (body, p.get_x (), p.get_y ());
 		EXPECT_TRUE (std::abs (c.r - k.colour.r) <= 2 && std::abs (c.g - k.colour.g) <= 2 && std::abs (c.b - k.colour.b) <= 2) << c << " for " << k.colour;
 	}
+
+	/* the text of a channel's box: a lone channel named like its bundle, or
+	 * not named, shows an empty box (the bundle's box names it) */
+	uint32_t const g = PortMatrixComponent::grid_spacing ();
+	auto text_in_box = [&] (int bundle, int channel) {
+		Gdk::Point const p = row_label (m, PortMatrixChannel (m.bundle (1, bundle), channel), false);
+		Rgb const bg = pixel (body, p.get_x (), p.get_y ());
+		int n = 0;
+		for (int y = p.get_y () + 1; y < p.get_y () + (int) g - 6; ++y) {
+			for (int x = p.get_x (); x < p.get_x () + 20; ++x) {
+				Rgb const c = pixel (body, x, y);
+				n += std::abs (c.r - bg.r) + std::abs (c.g - bg.g) + std::abs (c.b - bg.b) > 60;
+			}
+		}
+		return n;
+	};
+	EXPECT_GT (text_in_box (0, 0), 0) << "D:L has its name";
+	EXPECT_EQ (text_in_box (3, 0), 0) << "Solo's only channel, named like it";
+	EXPECT_EQ (text_in_box (4, 0), 0) << "Blank's only channel, without a name";
 
 	/* the pointer on the cell of B:L and E:L: both labels grey */
 	Gdk::Point const c = cell (m, 1, 0, 1, 0);
