@@ -621,6 +621,21 @@ TEST_F (IOButtons, TheInputMenuOffersSourcesAndAddsPorts)
 	EXPECT_EQ (t->input ()->n_ports ().n_audio (), 3u);
 	/* now three wide: the stereo bus is no longer offered */
 	EXPECT_FALSE (offered (menu_of (b), "Source Bus"));
+
+	/* a port the route refuses: the message says so, nothing changes */
+	{
+		ZELT::ScopedConnection refuse;
+		t->input ()->PortCountChanging.connect_same_thread (refuse, [] (ChanCount) { return true; });
+		DialogAnswerer a ("");
+		click (b, 1);
+		i = entry (b.menu (), "Add audio port");
+		ASSERT_NE (i, nullptr);
+		i->activate ();
+		b.menu ().popdown ();
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return !a.seen.empty (); }, 3000));
+		EXPECT_EQ (a.seen, std::vector<std::string> { "It is not possible to add a port here." });
+		EXPECT_EQ (t->input ()->n_ports ().n_audio (), 3u);
+	}
 	b.set_route (std::shared_ptr<Route> (), nullptr);
 	strip.set_route (std::shared_ptr<Route> ());
 }
