@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include <glibmm/markup.h>
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
 #include <gtkmm/entry.h>
@@ -370,8 +371,12 @@ TEST_F (IOButtons, TheLabelAndTooltipNameWhatFeedsTheInput)
 	ASSERT_GE (c.size (), 3u);
 	std::shared_ptr<AudioTrack> t = track ("Take", 2);
 	std::shared_ptr<Route> drums = bus ("Drums", 2);
+	std::shared_ptr<Route> keys = bus ("Bass & Keys <2>", 2);
 	std::shared_ptr<IO> in = t->input ();
 	std::shared_ptr<Bundle> const drums_out = drums->output ()->bundle ();
+	std::shared_ptr<Bundle> const keys_out = keys->output ()->bundle ();
+	std::string const keys_port = keys_out->channel_ports (0)[0];
+	ASSERT_NE (keys_port.find ("Bass & Keys <2>"), std::string::npos) << keys_port;
 	std::shared_ptr<IOPlug> plug = io_plug (true);
 	ASSERT_TRUE (plug);
 	std::string const plug_out = AudioEngine::instance ()->make_port_name_non_relative (plug->output ()->nth (0)->name ());
@@ -406,6 +411,9 @@ TEST_F (IOButtons, TheLabelAndTooltipNameWhatFeedsTheInput)
 		{ "one port from two captures", { { 0, c[0] }, { 0, c[1] } }, "In: *2*", head + "\n" + p0 + " &lt;- " + c[0] + ", " + c[1] },
 		{ "one capture on one port of two", { { 1, c[0] } }, "In: *1*", head + "\n" + p1 + " &lt;- " + c[0] },
 		{ "a bus, straight", { { 0, drums_out->channel_ports (0)[0] }, { 1, drums_out->channel_ports (1)[0] } }, "In: Drums", "" },
+		/* the button shows its text as it is, the tooltip is mark-up */
+		{ "a bus named with mark-up's characters", { { 0, keys_port }, { 1, keys_out->channel_ports (1)[0] } }, "In: Bass & Keys <2>",
+		  head + "\n" + p0 + " &lt;- " + Glib::Markup::escape_text (keys_port) + "\n" + p1 + " &lt;- " + Glib::Markup::escape_text (keys_out->channel_ports (1)[0]) },
 		{ "a session bundle of the user's", { { 0, c[1] }, { 1, c[2] } }, "In: Stage Pair", "" },
 		{ "an I/O plug-in's output on one port", { { 0, plug_out } }, "In: " + plug->io_name () + " " + plug->output ()->bundle ()->channel_name (0), "" },
 		{ "another program's two ports", { { 0, other[0] }, { 1, other[1] } }, "In: synth", head + "\n" + p0 + " &lt;- " + other[0] + "\n" + p1 + " &lt;- " + other[1] },
