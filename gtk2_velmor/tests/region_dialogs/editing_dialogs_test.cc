@@ -422,7 +422,7 @@ TEST_F (EditingDialogsTest, TempoDialogHasATapPortWhileItIsOpen)
 		/* the first form of the map: no position, no lock style */
 		EXPECT_FALSE (d.shows_position ());
 		ASSERT_TRUE (program_fixture::wait_for ([&d] { return (bool) d.tap_source_selector ().get_active (); }, 3000));
-		/* the dummy backend has no physical MIDI input: tapping by hand only */
+		/* no source chosen yet: tapping by hand */
 		EXPECT_EQ (d.tap_source (), "Manual Tap");
 		EXPECT_TRUE (d.tap_button ().get_sensitive ());
 		EXPECT_TRUE (d.tempo_field ().get_sensitive ());
