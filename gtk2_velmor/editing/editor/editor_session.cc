@@ -1024,21 +1024,23 @@ void
 Editor::region_selection_changed ()
 {
 	/* the region list shows the selection without answering it */
-	const bool list_was_blocked = _regions && _regions->change_connection ().blocked ();
-	if (_regions) {
-		_regions->change_connection ().block (true);
+	/* (a list not filled yet takes the selection as it fills) */
+	EditorRegions* const list = _regions && !_regions->unfilled () ? _regions : nullptr;
+	const bool list_was_blocked = list && list->change_connection ().blocked ();
+	if (list) {
+		list->change_connection ().block (true);
 		if (region_list_follows_selection) {
-			_regions->view ().get_selection ()->unselect_all ();
+			list->view ().get_selection ()->unselect_all ();
 		}
 	}
 	for (TimeAxisView* tv : track_views) {
 		tv->set_selected_regionviews (selection->regions);
 	}
-	if (_regions) {
+	if (list) {
 		if (region_list_follows_selection) {
-			_regions->set_selected (selection->regions);
+			list->set_selected (selection->regions);
 		}
-		_regions->change_connection ().block (list_was_blocked);
+		list->change_connection ().block (list_was_blocked);
 	}
 	update_selection_markers ();
 	sensitize_the_right_region_actions ();
