@@ -38,37 +38,17 @@ using namespace Temporal;
 
 namespace {
 
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
 using editor_test::editor;
 
-class RegionOverlaysTest : public editor_test::TrackRowTest
+class RegionOverlaysTest : public editor_test::ImportedTrackTest
 {
 public:
-	static void SetUpTestSuite ()
-	{
-		ASSERT_TRUE (editor_test::start_with_editor ("praxel-overlays", "praxel-overlays-test", tmpdir, app, session));
-		ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Over", session->sample_rate ()));
-	}
-	static void TearDownTestSuite ()
-	{
-		imported.reset ();
-		program_fixture::stop_and_remove_home (tmpdir);
-	}
-
-	/* the imported region, the material of every case */
-	static std::shared_ptr<VELMOR::Region> imported;
+	static void SetUpTestSuite () { start ("overlays", "Over"); }
 
 	void SetUp () override
 	{
-		material = imported;
-		ASSERT_NO_FATAL_FAILURE (take_row ("Over"));
-		imported = material;
+		ASSERT_NO_FATAL_FAILURE (ImportedTrackTest::SetUp ());
 		rtv->view ()->set_layer_display (StreamView::Overlaid);
-		pl->clear ();
-		ASSERT_TRUE (shows_views (0));
 	}
 
 	void TearDown () override
@@ -80,8 +60,6 @@ public:
 
 	double spp () const { return editor ()->samples_per_pixel (); }
 };
-
-std::shared_ptr<VELMOR::Region> RegionOverlaysTest::imported;
 
 } // namespace
 
