@@ -3,8 +3,9 @@
  * the cell under the pointer and its two labels, a label's channel with its
  * partners, a bundle's name with all its channels, the labels' colours, the
  * notice of an empty grid, the size the body asks for and where its parts
- * go when the rows run down the left. The grids are small tables of bundles (no engine ports), in a window of their own,
- * driven with pointer events at the places the components give. */
+ * go when the rows run down the left. The grids are small tables of
+ * bundles (no engine ports), in a window of their own, driven with pointer
+ * events at the places the components give. */
 
 #include <map>
 #include <set>
