@@ -2,9 +2,10 @@
  * pixels on the screen and from the labels' highlights: the cross-hair of
  * the cell under the pointer and its two labels, a label's channel with its
  * partners, a bundle's name with all its channels, the labels' colours, the
- * notice of an empty grid and the size the body asks for. The grids are
- * small tables of bundles (no engine ports), in a window of their own,
- * driven with pointer events at the places the components give. */
+ * notice of an empty grid, the size the body asks for and where its parts
+ * go when the rows run down the left. The grids are small tables of
+ * bundles (no engine ports), in a window of their own, driven with pointer
+ * events at the places the components give. */
 
 #include <map>
 #include <set>
@@ -623,4 +624,33 @@ TEST_F (RoutingGridBody, TheBodyAsksForItsContentUpToALimit)
 		EXPECT_EQ (req.height, 512 / divisor);
 		TearDown ();
 	}
+}
+
+/* Rows running down the left (more sources than destinations): the cells
+ * and row labels sit on the column labels at the bottom of a tall body, the
+ * empty room above them; the column labels start their overhang left of
+ * the cells, never left of the body. */
+TEST_F (RoutingGridBody, RowsOnTheLeftSitAtTheBottom)
+{
+	std::vector<BundleSpec> const sources = { { "A much longer source name", { "L", "R" }, nullptr }, { "B", { "1", "2", "3" }, nullptr } };
+	std::vector<BundleSpec> const destinations = { { "D", { "L", "R" }, nullptr } };
+	BundlesPortMatrix& m = show (new BundlesPortMatrix (&_window, DataType::AUDIO, sources, destinations, {}), 600, 900);
+	ASSERT_EQ (m.arrangement (), PortMatrix::ROWS_LEFT_COLUMNS_BOTTOM);
+	ASSERT_EQ (m.row_index (), 0);
+	PortMatrixBody& body = *m.body ();
+	int const H = body.get_allocation ().get_height ();
+	Gdk::Rectangle const grid = body.grid ()->parent_rectangle ();
+	Gdk::Rectangle const rows = body.row_labels ()->parent_rectangle ();
+	Gdk::Rectangle const cols = body.column_labels ()->parent_rectangle ();
+	uint32_t const g = PortMatrixComponent::grid_spacing ();
+	ASSERT_EQ ((uint32_t) grid.get_height (), 5 * g) << "a row a source channel";
+	EXPECT_GT (grid.get_y (), 0) << "room above";
+	EXPECT_EQ (rows.get_y (), grid.get_y ());
+	EXPECT_EQ (rows.get_x () + rows.get_width (), grid.get_x ()) << "the row labels left of the cells";
+	EXPECT_EQ (cols.get_y (), grid.get_y () + grid.get_height ()) << "the column labels under the cells";
+	EXPECT_EQ (cols.get_y () + cols.get_height (), H) << "down to the bottom";
+	int const overhang = (int) body.column_labels ()->overhang ();
+	EXPECT_EQ (cols.get_x (), grid.get_x () - overhang);
+	EXPECT_EQ ((int) body.column_labels_border_x (), std::max (0, grid.get_x () - overhang));
+	EXPECT_EQ ((int) body.column_labels_height (), cols.get_height ());
 }
