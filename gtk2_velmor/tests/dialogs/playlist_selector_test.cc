@@ -1,6 +1,7 @@
 /* The playlist selector: "New Playlist(s)" for the track of the scope, named
  * through the editor's prompt, and choosing a playlist in select mode: one
- * undo step for the switch, not two; copy, share and steal modes. */
+ * undo step for the switch, not two; copy, share and steal modes, and the
+ * playlists of no track under "Imported". */
 
 #include <algorithm>
 #include <functional>

@@ -1,7 +1,8 @@
 /* Strip templates: route states written by the engine and read back (name,
  * gain, pan, plug-in and its setting, presentation), applied onto the same
  * routes (nothing changes), onto another route and as new tracks; the
- * export dialog's paths and the import dialog's pages, counts and pairings. */
+ * export dialog's paths, what it exports and when, and the import dialog's
+ * pages, counts, page turns, pairings and its closing during an import. */
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,10 @@
  * point of the region as one named undo step, the tempo and meter entries
  * take only what the region can hold, the name is applied when the entry is
  * left, and "Audition" follows the session's audition. The effects box adds
- * what is chosen or dropped where its menu or the drop was, reorders,
- * copies between regions, deletes at idle and clears automation. */
+ * what is chosen or dropped where its menu or the drop was (favourites
+ * with their presets), reorders, copies or moves between regions, copies
+ * one effect's settings onto another, says failures once a batch, deletes
+ * at idle and clears automation. */
 
 #include <algorithm>
 #include <cmath>
