@@ -4,6 +4,7 @@
  * shown. */
 
 #include <algorithm>
+#include <memory>
 
 #include <gtkmm/scrolledwindow.h>
 
@@ -95,9 +96,18 @@ Editor::build_side_pane ()
 	_editor_list_column->hide ();
 
 	/* as wide as the widest page asks, so the tools are not cut off; the
-	 * editor page puts the column into its right attachment */
-	const int wide = std::max (_midi_tools->size_request ().width, _editor_list_column->size_request ().width);
-	_editor_list_column->set_size_request (wide + 24, -1);
+	 * editor page puts the column into its right attachment. Measured as it
+	 * first shows: measuring every page's widgets costs the start of a
+	 * program that mostly starts with the column hidden. */
+	std::shared_ptr<bool> measured (new bool (false));
+	_editor_list_column->signal_show ().connect ([this, measured] () {
+		if (*measured) {
+			return;
+		}
+		*measured = true;
+		const int wide = std::max (_midi_tools->size_request ().width, _editor_list_column->size_request ().width);
+		_editor_list_column->set_size_request (wide + 24, -1);
+	});
 
 	_show_editor_list_action = toggle_reg_sens (_editor_actions, "show-editor-list", _("Show Editor List"), [this] () {
 		show_editor_list (_show_editor_list_action->get_active ());

@@ -536,6 +536,13 @@ void
 append_properties(XMLNode* node, xmlNodePtr n)
 {
 	for (xmlAttrPtr a = n->properties; a; a = a->next) {
+		/* mostly the value is one text: taken as it is, not copied out first
+		 * (a large session has hundreds of thousands of them) */
+		xmlNodePtr t = a->children;
+		if (t && !t->next && t->type == XML_TEXT_NODE && t->content) {
+			node->append_new_property(reinterpret_cast<const char*>(a->name), std::string(reinterpret_cast<const char*>(t->content)));
+			continue;
+		}
 		xmlChar* v = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(a));
 		node->append_new_property(reinterpret_cast<const char*>(a->name),
 		                          v ? std::string(reinterpret_cast<const char*>(v)) : std::string());
