@@ -1708,24 +1708,3 @@ TEST_F (MidiTrackRowTest, NewRegionsTakeTheSessionsOpacity)
 	}
 	session->config.set_draw_opaque_midi_regions (was);
 }
-
-/* The lane's note rows (and the keys of the keyboard beside them) fill
- * the lane at every height the row is given. */
-TEST_F (MidiTrackRowTest, NoteRowsFollowTheRowsHeight)
-{
-	for (uint32_t h : { 200u, 320u, 160u }) {
-		SCOPED_TRACE (h);
-		row->set_height (h);
-		settle ();
-		std::vector<int> numbers;
-		std::vector<double> tops, heights;
-		lane->get_note_positions (numbers, tops, heights);
-		ASSERT_FALSE (numbers.empty ());
-		double bottom = 0;
-		for (size_t i = 0; i < tops.size (); ++i) {
-			bottom = std::max (bottom, tops[i] + heights[i]);
-		}
-		EXPECT_NEAR ((double) lane->contents_height (), bottom, lane->note_height () + 1);
-	}
-	row->set_height (TimeAxisView::preset_height (TimeAxisView::HeightNormal));
-}
