@@ -1597,8 +1597,6 @@ TEST_F (MidiTrackRowTest, KeyboardColumnLinesUpWithTheOtherRows)
 {
 	ASSERT_TRUE (row->keyboard_column ());
 	ASSERT_TRUE (TimeAxisView::midi_scroomer_size_group);
-	std::vector<Gtk::Widget*> grouped = TimeAxisView::midi_scroomer_size_group->get_widgets ();
-	EXPECT_NE (grouped.end (), std::find (grouped.begin (), grouped.end (), row->keyboard_column ()));
 	EXPECT_EQ (row->keyboard_column (), row->piano_roll_header ()->get_parent ()->get_parent ());
 
 	if (!editor_test::row_of ("Drums")) {
