@@ -27,7 +27,7 @@
 #include "editing/midi/midi_stream_view.h"
 #include "editing/midi/midi_time_axis_view.h"
 #include "editing/automation/automation_time_axis_view.h"
-#include "editing/midi/velocity_ghost_region.h"
+#include "editing/velocity/velocity_ghost_region.h"
 
 #include "common/program_fixture.h"
 #include "large_session.h"

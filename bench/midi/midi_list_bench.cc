@@ -14,7 +14,7 @@
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
-#include "editing/midi/midi_list_editor.h"
+#include "editing/midi_tools/midi_list_editor.h"
 
 #include "common/program_fixture.h"
 #include "midi_bench_session.h"

@@ -1,6 +1,10 @@
 #pragma once
 
-/* The base of every dialog of the program. */
+/* The base of every dialog of the program: set up as the program's dialog
+ * windows are, registered with the window manager's list while it lives,
+ * closed (cancelled) by the application's close-all signal, and stepping
+ * the splash screen back while it shows. GUI thread only. It owns its
+ * window-manager proxy; the session it is given stays the caller's. */
 
 #include <string>
 
@@ -21,11 +25,16 @@ public:
 	VelmorDialog (Gtk::Window& parent, std::string const& title, bool modal = false, bool use_separator = false);
 	~VelmorDialog () override;
 
+	/* closing hides the dialog; run () then ends with the delete response */
 	bool on_delete_event (GdkEventAny*) override;
 	void on_unmap () override;
+	/* the splash screen steps back behind the dialog */
 	void on_show () override;
+	/* hides the dialog and lets pending GUI work run (unless disallowed)
+	 * before the response handlers */
 	void on_response (int) override;
 
+	/* a flag for derived dialogs that grey out their controls while busy */
 	void set_ui_sensitive (bool yn) { _ui_sensitive = yn; }
 	bool ui_sensitive () const { return _ui_sensitive; }
 

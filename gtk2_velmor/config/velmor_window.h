@@ -1,6 +1,10 @@
 #pragma once
 
-/* The base of every tool window of the program that is not a dialog. */
+/* The base of every tool window of the program that is not a dialog: set
+ * up as the program's dialog windows are, hidden by the application's
+ * close-all signal, and handing the keys it does not use itself to the
+ * program's key bindings (unless it is modal). GUI thread only; it owns
+ * nothing beyond the window. */
 
 #include <string>
 
@@ -15,13 +19,19 @@
 class VelmorWindow : public VELMOR_UI_UTILS::KeyboardTracked<Gtk::Window>, public VELMOR::SessionHandlePtr, public Zedor2ezu::VisibilityTracker
 {
 public:
+	/* at the configured default position, or centred on its parent */
 	VelmorWindow (std::string title);
 	VelmorWindow (Gtk::Window& parent, std::string title);
 	~VelmorWindow () override;
 
+	/* the window's own mnemonics, accelerators and focus widget first,
+	 * then the program's bindings */
 	bool on_key_press_event (GdkEventKey*) override;
 	bool on_key_release_event (GdkEventKey*) override;
+	/* gives up the keyboard focus tracking when it goes */
 	void on_unmap () override;
+	/* closing hides or destroys as the toolkit does; derived windows that
+	 * stay (tool windows) override it */
 	bool on_delete_event (GdkEventAny*) override;
 
 private:

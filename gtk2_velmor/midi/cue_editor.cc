@@ -39,7 +39,7 @@
 #include "editing/editor/public_editor.h"
 #include "app/ui/velmor_ui.h"
 #include "config/velmor_window.h"
-#include "editing/midi/note_diff.h"
+#include "editing/notes/note_diff.h"
 #include "editing/regions/region_ui_settings.h"
 #include "midi/clip_end_drag.h"
 #include "midi/clip_start_drag.h"

@@ -11,7 +11,7 @@
 
 #include "noktal/parameter.h"
 
-#include "editing/midi/midi_view.h"
+#include "editing/notes/midi_view.h"
 #include "midi/pianoroll.h"
 
 namespace VelmorCanvas {

@@ -6,8 +6,8 @@
 #include "config/ui_config.h"
 
 #include "editing/context/editing_context.h"
-#include "editing/midi/midi_view.h"
-#include "editing/midi/note_base.h"
+#include "editing/notes/midi_view.h"
+#include "editing/notes/note_base.h"
 #include "midi/pianoroll_velocity_display.h"
 
 PianorollVelocityDisplay::PianorollVelocityDisplay (EditingContext& ec, MidiViewBackground& bg, MidiView& mv, VelmorCanvas::Rectangle& base)

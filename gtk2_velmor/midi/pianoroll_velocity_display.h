@@ -5,7 +5,7 @@
  * roll as every velocity lane's do (a lollipop's drag, a drawn line). GUI
  * thread only. */
 
-#include "editing/midi/velocity_display.h"
+#include "editing/velocity/velocity_display.h"
 
 class PianorollVelocityDisplay : public VelocityDisplay
 {

@@ -9,7 +9,7 @@
 #include "zedor2ezu/colors.h"
 
 #include "config/i18n.h"
-#include "editing/midi/note_base.h"
+#include "editing/notes/note_base.h"
 #include "midi/pitch_color_dialog.h"
 
 PitchColorDialog::PitchColorDialog ()

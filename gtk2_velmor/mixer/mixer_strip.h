@@ -8,7 +8,8 @@
  * sections show follows the kind of route and the mixer's section switches.
  * The strip is a RouteUI (mute, solo, record gestures) and an AxisView (its
  * GUI properties, e.g. its width, live in the GUI object state).
- * GUI thread only. */
+ * GUI thread only. The mixer owns its strips; a strip owns its sections,
+ * its processor list and its menus. */
 
 #include <list>
 #include <memory>
@@ -73,13 +74,16 @@ public:
 	MixerStrip (Mixer_UI&, VELMOR::Session*, std::shared_ptr<VELMOR::Route>, bool in_mixer);
 	~MixerStrip () override;
 
+	/* emitted from the destructor, for the lists that hold strips */
 	static ZELT::Signal<void (MixerStrip*)> CatchDeletion;
 
 	/* AxisView */
 	std::string name () const override;
+	/* "strip <route id>", apart from the route's editor row */
 	std::string state_id () const override;
 	std::shared_ptr<VELMOR::Stripable> stripable () const override { return _route; }
 	uint32_t color () const override;
+	/* the route's own hidden flag (shared with the editor), not a GUI property */
 	bool marked_for_display () const override;
 	bool set_marked_for_display (bool) override;
 	void set_selected (bool) override;
@@ -89,6 +93,7 @@ public:
 	void set_button_names () override;
 	void route_property_changed (ZELT::PropertyChange const&) override;
 	void route_color_changed () override;
+	/* the route went: the mixer forgets the strip and deletes it once idle */
 	void self_delete () override;
 	void processors_changed (VELMOR::RouteProcessorChange) override;
 	void bus_send_display_changed (std::shared_ptr<VELMOR::Route>) override;
@@ -182,6 +187,7 @@ public:
 	void meter_sections ();
 
 	Width get_width_enum () const { return _strip_width; }
+	/* owner: the strip itself (kept as its width) or the mixer (all strips) */
 	void set_width_enum (Width, void* owner);
 	/* who chose the width: the strip itself (kept in its GUI state) or the mixer */
 	void* width_owner () const { return _strip_width_owner; }

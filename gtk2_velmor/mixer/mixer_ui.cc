@@ -66,7 +66,13 @@
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"
 #include "export/export_dialog.h"
+#include "mixer/mixer_group_list.h"
+#include "mixer/mixer_actions.h"
+#include "mixer/mixer_fan_out.h"
 #include "mixer/mixer_group_tabs.h"
+#include "mixer/mixer_plugin_list.h"
+#include "mixer/mixer_scenes.h"
+#include "mixer/mixer_template_list.h"
 #include "plugins/selector/plugin_selector.h"
 #include "plugins/processors/processor_box.h"
 #include "plugins/processors/processor_selection.h"
@@ -88,19 +94,6 @@ using namespace VELMOR;
 using VelmorWidgets::VelmorButton;
 using ZELT::string_compose;
 
-namespace {
-/* asks a question unless the user switched it off for good under `dont_ask_node` */
-bool ask (std::string const& text, char const* dont_ask_node);
-/* the file's real path, empty when there is none */
-std::string
-real_file (std::string const& p)
-{
-	char* r = realpath (p.c_str (), 0);
-	std::string s = r ? r : std::string ();
-	free (r);
-	return s;
-}
-}
 using ZELT::invalidator;
 
 namespace {
@@ -230,6 +223,7 @@ Mixer_UI::Mixer_UI ()
 	_monitor_section.reset (new MonitorSection);
 	/* the engine asks for a fan-out (a new instrument with many outputs) */
 	Route::FanOut.connect (_fan_out, invalidator (*this), [this] (std::shared_ptr<Route> r, bool) { fan_out (r, false, true); }, gui_loop ());
+	_actions.reset (new MixerActions (*this));
 	build_window ();
 	/* shown: the session's strips are made now when they were not yet */
 	_contents.signal_map ().connect ([this] () { make_pending_strips (); });
@@ -334,191 +328,21 @@ Mixer_UI::build_window ()
 	_strip_list_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
 
 	/* the twelve scenes */
-	_scene_table.resize (12, 2);
-	_scene_table.set_border_width (4);
-	_scene_table.set_row_spacings (4);
-	_scene_table.set_col_spacings (4);
-	for (int i = 0; i < 12; ++i) {
-		VelmorButton* b = Gtk::manage (new VelmorButton (ZELT::to_string (i + 1)));
-		b->signal_button_press_event ().connect ([this, i] (GdkEventButton* ev) { return scene_button_press (ev, i); }, false);
-		b->signal_button_release_event ().connect ([this, i] (GdkEventButton* ev) { return scene_button_release (ev, i); }, false);
-		Gtk::Label* l = Gtk::manage (new Gtk::Label);
-		l->set_alignment (0.0, 0.5);
-		_scene_table.attach (*b, 0, 1, i, i + 1, Gtk::FILL, Gtk::FILL);
-		_scene_table.attach (*l, 1, 2, i, i + 1, Gtk::FILL | Gtk::EXPAND, Gtk::FILL);
-		_scene_buttons.push_back (b);
-		_scene_labels.push_back (l);
-	}
-	_scene_frame.set_label (_("Mixer Scenes (F1..F12 to recall)"));
-	_scene_frame.add (_scene_table);
+	_scenes.reset (new MixerScenes (*this));
 
 	/* the route groups: shown or not, and their names */
-	_group_list_model = Gtk::ListStore::create (_group_columns);
-	_group_list.set_model (_group_list_model);
-	Gtk::CellRendererToggle* gshow = Gtk::manage (new Gtk::CellRendererToggle);
-	gshow->property_activatable () = true;
-	gshow->signal_toggled ().connect ([this] (Glib::ustring const& path) {
-		Gtk::TreeModel::iterator i = _group_list_model->get_iter (path);
-		if (i) {
-			RouteGroup* g = (*i)[_group_columns.group];
-			if (g) {
-				set_group_shown (g, g->is_hidden ());
-			}
-		}
-	});
-	int const gc = _group_list.append_column (_("Show"), *gshow) - 1;
-	_group_list.get_column (gc)->add_attribute (gshow->property_active (), _group_columns.shown);
-	Gtk::CellRendererText* gname = Gtk::manage (new Gtk::CellRendererText);
-	gname->property_editable () = true;
-	gname->signal_edited ().connect ([this] (Glib::ustring const& path, Glib::ustring const& text) {
-		Gtk::TreeModel::iterator i = _group_list_model->get_iter (path);
-		if (!i) {
-			return;
-		}
-		RouteGroup* g = (*i)[_group_columns.group];
-		if (g && !text.empty () && text != g->name ()) {
-			g->set_name (text);
-		}
-	});
-	int const nc = _group_list.append_column (_("Group"), *gname) - 1;
-	_group_list.get_column (nc)->add_attribute (gname->property_text (), _group_columns.label);
-	_group_list.set_name ("MixerGroupList");
-	/* rows dragged to a new place give the session's groups that order */
-	_group_list.set_reorderable (true);
-	_group_list_model->signal_row_deleted ().connect ([this] (Gtk::TreeModel::Path const&) { route_group_row_deleted (); });
-	_group_list.signal_button_press_event ().connect (sigc::mem_fun (*this, &Mixer_UI::group_display_button_press), false);
-	_group_list_scroller.add (_group_list);
-	_group_list_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+	_groups.reset (new MixerGroupList (*this));
 
 	/* the route templates, to apply to strips or drag onto a processor list */
-	_template_list_model = Gtk::ListStore::create (_template_columns);
-	_template_list.set_model (_template_list_model);
-	_template_list.append_column (_("Name"), _template_columns.name);
-	_template_list.set_tooltip_column (2);
-	_template_list.set_headers_visible (true);
-	_template_list.get_selection ()->set_mode (Gtk::SELECTION_SINGLE);
-	std::vector<Gtk::TargetEntry> targets;
-	targets.push_back (Gtk::TargetEntry ("x-velmor/route.template", Gtk::TARGET_SAME_APP));
-	_template_list.drag_source_set (targets, Gdk::BUTTON1_MASK, Gdk::ACTION_COPY);
-	_template_list.signal_drag_data_get ().connect ([this] (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData& data, guint, guint) {
-		Gtk::TreeModel::iterator i = _template_list.get_selection ()->get_selected ();
-		if (i && data.get_target () == "x-velmor/route.template") {
-			std::string const path = (*i)[_template_columns.path];
-			data.set (data.get_target (), path);
-		}
-	});
-	_template_list.signal_row_activated ().connect ([this] (Gtk::TreeModel::Path const& p, Gtk::TreeViewColumn*) {
-		Gtk::TreeModel::iterator i = _template_list_model->get_iter (p);
-		if (i) {
-			apply_strip_template ((*i)[_template_columns.path]);
-		}
-	});
-	_template_list.signal_button_press_event ().connect (sigc::mem_fun (*this, &Mixer_UI::template_button_press), false);
-	_template_list_scroller.add (_template_list);
-	_template_list_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+	_templates.reset (new MixerTemplateList (*this));
 
 	/* the plug-in list: favourites and the others */
-	_plugin_list_model = Gtk::TreeStore::create (_plugin_columns);
-	_plugin_list.set_model (_plugin_list_model);
-	_plugin_list.append_column (_("Plugins"), _plugin_columns.name);
-	_plugin_list.set_tooltip_column (0);
-	_plugin_list.set_reorderable (true);
-	_plugin_list.get_selection ()->set_mode (Gtk::SELECTION_SINGLE);
-	/* a user's reordering of the favourites is their order */
-	_plugin_list_model->signal_row_deleted ().connect ([this] (Gtk::TreeModel::Path const&) {
-		if (!_suppress_plugin_order_save && _plugin_list_mode == FavoritePlugins) {
-			save_plugin_order_file ();
-		}
-	});
-	std::vector<Gtk::TargetEntry> ptargets;
-	ptargets.push_back (Gtk::TargetEntry ("x-velmor/plugin.favorite", Gtk::TARGET_SAME_APP));
-	_plugin_list.enable_model_drag_source (ptargets, Gdk::BUTTON1_MASK, Gdk::ACTION_COPY | Gdk::ACTION_MOVE);
-	_plugin_list.signal_drag_data_get ().connect ([this] (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData& data, guint, guint) {
-		std::shared_ptr<PluginInfo> pi = selected_plugin ();
-		if (pi && data.get_target () == "x-velmor/plugin.favorite") {
-			/* what the processor lists take: "type\nunique id\npreset", the
-			 * preset's identifier empty for the plug-in as it comes */
-			std::string preset;
-			if (Gtk::TreeModel::iterator i = _plugin_list.get_selection ()->get_selected ()) {
-				Plugin::PresetRecord const r = (*i)[_plugin_columns.preset];
-				if (r.valid) {
-					preset = r.uri;
-				}
-			}
-			data.set (data.get_target (), string_compose ("%1\n%2\n%3", (int) pi->type, pi->unique_id, preset));
-		}
-	});
-	/* a plug-in dragged out of a strip's processors becomes a favourite */
-	if (Glib::RefPtr<Gtk::TargetList> tl = _plugin_list.drag_dest_get_target_list ()) {
-		tl->add ("x-velmor/plugin.preset", Gtk::TARGET_SAME_APP, 0);
-	}
-	_plugin_list.signal_drag_data_received ().connect ([this] (Glib::RefPtr<Gdk::DragContext> const& ctx, int, int, Gtk::SelectionData const& data, guint, guint time) {
-		if (data.get_target () != "x-velmor/plugin.preset") {
-			/* the list's own rows: reordering */
-			return;
-		}
-		bool const ok = data.get_length () > 0 && favorite_dropped (data.get_data_as_string ());
-		ctx->drop_finish (ok, time);
-		/* not a row of the list: its own handling must not see it */
-		g_signal_stop_emission_by_name (_plugin_list.gobj (), "drag-data-received");
-	}, false);
-	_plugin_list.signal_row_activated ().connect ([this] (Gtk::TreeModel::Path const& p, Gtk::TreeViewColumn*) {
-		Gtk::TreeModel::iterator i = _plugin_list_model->get_iter (p);
-		if (i) {
-			add_favorite_processor ((*i)[_plugin_columns.plugin], InsertPostFader, (*i)[_plugin_columns.preset]);
-		}
-	});
-	_plugin_list.signal_button_press_event ().connect (sigc::mem_fun (*this, &Mixer_UI::plugin_button_press), false);
-	_plugin_list_scroller.add (_plugin_list);
-	_plugin_list_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-	for (char const* m : { _("Favorite Plugins"), _("Recent Plugins"), _("Top-10 Plugins"), _("Search All Plugins") }) {
-		_plugin_mode_chooser.append_text (m);
-	}
-	_plugin_mode_chooser.set_active (0);
-	_plugin_mode_chooser.signal_changed ().connect ([this] () { set_plugin_list_mode ((PluginListMode) _plugin_mode_chooser.get_active_row_number ()); });
-	_plugin_search_entry.signal_changed ().connect ([this] () { refill_favorite_plugins (); });
-	VelmorButton* clear = Gtk::manage (new VelmorButton (_("Clear")));
-	clear->signal_clicked.connect ([this] () { _plugin_search_entry.set_text (std::string ()); });
-	_plugin_search_row.pack_start (_plugin_search_entry, true, true);
-	_plugin_search_row.pack_start (*clear, false, false);
-	_plugin_page.pack_start (_plugin_mode_chooser, false, false);
-	_plugin_page.pack_start (_plugin_search_row, false, false);
-	_plugin_page.pack_start (_plugin_list_scroller, true, true);
-	{
-		XMLNode order ("PluginOrder");
-		if (PluginManager::instance ().load_plugin_order_file (order)) {
-			for (XMLNode const* c : order.children ()) {
-				std::string id;
-				if (c->get_property ("unique-id", id)) {
-					_saved_plugin_order.push_back (id);
-				}
-			}
-		}
-	}
-	PluginManager::instance ().PluginStatusChanged.connect (_plugin_connections, invalidator (*this), [this] (PluginType, std::string, PluginManager::PluginStatusType) { refill_favorite_plugins (); }, gui_loop ());
-	PluginManager::instance ().PluginListChanged.connect (_plugin_connections, invalidator (*this), [this] () { refill_favorite_plugins (); }, gui_loop ());
-	Plugin::PresetsChanged.connect (_presets_changed, invalidator (*this), [this] (std::string, Plugin*, bool) { refill_favorite_plugins (); }, gui_loop ());
-	/* what the user opened stays open when the list is filled again */
-	_plugin_list.signal_row_expanded ().connect ([this] (Gtk::TreeModel::iterator const& i, Gtk::TreeModel::Path const&) {
-		if (std::shared_ptr<PluginInfo> pi = (*i)[_plugin_columns.plugin]) {
-			_favorite_ui_state[pi->unique_id] = true;
-		}
-	});
-	_plugin_list.signal_row_collapsed ().connect ([this] (Gtk::TreeModel::iterator const& i, Gtk::TreeModel::Path const&) {
-		if (std::shared_ptr<PluginInfo> pi = (*i)[_plugin_columns.plugin]) {
-			_favorite_ui_state[pi->unique_id] = false;
-		}
-	});
-	PluginManager::instance ().PluginStatsChanged.connect (_plugin_connections, invalidator (*this), [this] () {
-		if (_plugin_list_mode == RecentPlugins || _plugin_list_mode == TopTenPlugins) {
-			refill_favorite_plugins ();
-		}
-	}, gui_loop ());
+	_plugins.reset (new MixerPluginList (*this));
 
 	/* the pages are chosen by the two choosers above them, not by tabs */
 	_sidebar_pager_1 = Gtk::manage (new VelmorWidgets::MetaButton);
 	_sidebar_pager_2 = Gtk::manage (new VelmorWidgets::MetaButton);
-	_sidebar_pages.append_page (_plugin_page, _("Plugins"));
+	_sidebar_pages.append_page (_plugins->page (), _("Plugins"));
 	struct PluginItem {
 		char const* name;
 		char const* text;
@@ -540,8 +364,8 @@ Mixer_UI::build_window ()
 		}
 	}
 	add_sidebar_page (_("Tracks"), _("Track & Bus Visibility"), _strip_list_scroller);
-	add_sidebar_page (_("Groups"), _("Track & Bus Groups"), _group_list_scroller);
-	add_sidebar_page (_("Strip FX"), _("Channel Strip / Track Templates"), _template_list_scroller);
+	add_sidebar_page (_("Groups"), _("Track & Bus Groups"), _groups->page ());
+	add_sidebar_page (_("Strip FX"), _("Channel Strip / Track Templates"), _templates->page ());
 	_sidebar_pager_2->set_index (4);
 	_sidebar_pages.set_show_tabs (false);
 	_sidebar_pages.set_scrollable (true);
@@ -559,7 +383,7 @@ Mixer_UI::build_window ()
 	strip_templates_changed ();
 	refill_favorite_plugins ();
 	_sidebar.pack_start (_sidebar_pages, true, true);
-	_sidebar.pack_start (_scene_frame, false, false, 6);
+	_sidebar.pack_start (_scenes->frame (), false, false, 6);
 	_sidebar.set_size_request (230, -1);
 
 	/* the strips, then the mix busses */
@@ -994,7 +818,7 @@ Mixer_UI::unbind_session ()
 	_monitor_section->set_session (nullptr);
 	monitor_section_detached ();
 	clear_strips ();
-	_group_list_model->clear ();
+	_groups->clear ();
 	for (char const* n : { "ToggleSurroundMaster", "ToggleFoldbackStrip" }) {
 		if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Mixer", n, false)) {
 			a->set_sensitive (false);
@@ -1487,562 +1311,133 @@ Mixer_UI::sync_surround_action ()
 void
 Mixer_UI::route_groups_changed ()
 {
-	_updating_group_row = true;
-	_group_list_model->clear ();
-	if (_session) {
-		for (RouteGroup* g : _session->route_groups ()) {
-			Gtk::TreeModel::Row row = *_group_list_model->append ();
-			row[_group_columns.shown] = !g->is_hidden ();
-			row[_group_columns.label] = g->name ();
-			row[_group_columns.group] = g;
-		}
-	}
-	_updating_group_row = false;
-	_group_tabs->set_dirty ();
+	_groups->refill ();
 }
 
 void
 Mixer_UI::route_group_row_deleted ()
 {
-	if (_updating_group_row || !_session) {
-		return;
-	}
-	std::list<RouteGroup*> order;
-	for (Gtk::TreeModel::Row const& row : _group_list_model->children ()) {
-		if (RouteGroup* g = row[_group_columns.group]) {
-			order.push_back (g);
-		}
-	}
-	/* after the view's drag has finished with the model: the session's
-	 * answer rebuilds the list */
-	Glib::signal_idle ().connect_once ([this, order] () {
-		if (_session) {
-			_session->reorder_route_groups (order);
-			_group_tabs->set_dirty ();
-		}
-	});
+	_groups->row_deleted ();
 }
 
 bool
 Mixer_UI::group_display_button_press (GdkEventButton* ev)
 {
-	Gtk::TreeModel::Path path;
-	Gtk::TreeViewColumn* column = nullptr;
-	int cx, cy;
-	if (!_group_list.get_path_at_pos ((int) ev->x, (int) ev->y, path, column, cx, cy) || !_group_list_model->get_iter (path)) {
-		/* below the rows: the group menu without a group */
-		if (ev->button == 3) {
-			_group_tabs->get_menu (nullptr, false)->popup (ev->button, ev->time);
-		}
-		return true;
-	}
-	RouteGroup* g = (*_group_list_model->get_iter (path))[_group_columns.group];
-	if (Zedor2ezu::Keyboard::is_context_menu_event (ev)) {
-		_group_tabs->get_menu (g, false)->popup (ev->button, ev->time);
-		return true;
-	}
-	/* the show column's toggle and the name's editing are the view's */
-	return false;
+	return _groups->button_press (ev);
 }
 
 void
 Mixer_UI::activate_all_route_groups ()
 {
-	if (_session) {
-		for (RouteGroup* g : _session->route_groups ()) {
-			g->set_active (true, this);
-		}
-	}
+	_groups->activate_all ();
 }
 
 void
 Mixer_UI::disable_all_route_groups ()
 {
-	if (_session) {
-		for (RouteGroup* g : _session->route_groups ()) {
-			g->set_active (false, this);
-		}
-	}
+	_groups->disable_all ();
 }
 
 void
 Mixer_UI::remove_selected_route_group ()
 {
-	std::vector<Gtk::TreeModel::Path> rows = _group_list.get_selection ()->get_selected_rows ();
-	if (!_session || rows.empty ()) {
-		return;
-	}
-	Gtk::TreeModel::iterator i = _group_list_model->get_iter (rows.front ());
-	if (RouteGroup* g = i ? (RouteGroup*) (*i)[_group_columns.group] : nullptr) {
-		_session->remove_route_group (g);
-	}
+	_groups->remove_selected ();
 }
 
 void
 Mixer_UI::set_group_shown (RouteGroup* g, bool yn)
 {
-	/* a hidden group hides its strips */
-	g->set_hidden (!yn, this);
-	std::shared_ptr<RouteList> rl = g->route_list ();
-	for (std::shared_ptr<Route> const& r : *rl) {
-		set_strip_shown (r, yn);
-	}
-	route_groups_changed ();
+	_groups->set_shown (g, yn);
 }
 
-namespace {
-
-/* the plug-in a drag carries, "type\nunique id\npreset" (the preset may be
- * empty or left out); none when it is unknown */
-std::vector<std::pair<PluginInfoPtr, std::string>>
-dragged_plugins (std::string const& text)
+Gtk::TreeView&
+Mixer_UI::group_list ()
 {
-	std::vector<std::pair<PluginInfoPtr, std::string>> v;
-	std::istringstream is (text);
-	std::string type, id, preset;
-	if (!std::getline (is, type) || !std::getline (is, id) || id.empty ()) {
-		return v;
-	}
-	std::getline (is, preset);
-	char* end = nullptr;
-	long const t = strtol (type.c_str (), &end, 10);
-	if (type.empty () || !end || *end) {
-		return v;
-	}
-	if (PluginInfoPtr p = PluginManager::instance ().find_plugin ((PluginType) t, id)) {
-		v.push_back (std::make_pair (p, preset));
-	}
-	return v;
-}
-
-} // namespace
-
-bool
-Mixer_UI::favorite_dropped (std::string const& text)
-{
-	std::vector<std::pair<PluginInfoPtr, std::string>> const v = dragged_plugins (text);
-	if (v.empty ()) {
-		return false;
-	}
-	PluginManager& pm = PluginManager::instance ();
-	for (auto const& p : v) {
-		pm.set_status (p.first->type, p.first->unique_id, PluginManager::Favorite);
-	}
-	pm.save_statuses ();
-	/* the favourites show, whatever the list showed */
-	if (_plugin_list_mode != FavoritePlugins) {
-		_plugin_search_entry.set_text ("");
-		set_plugin_list_mode (FavoritePlugins);
-	} else {
-		refill_favorite_plugins ();
-	}
-	return true;
-}
-
-int
-Mixer_UI::instruments_dropped (std::string const& text)
-{
-	if (!_session || !VELMOR_UI::theVelmorUI) {
-		return 0;
-	}
-	int made = 0;
-	for (auto const& p : dragged_plugins (text)) {
-		if (!p.first->is_instrument ()) {
-			continue;
-		}
-		/* a preset row dragged: the instrument starts with that preset */
-		std::unique_ptr<PresetRecord> preset;
-		if (!p.second.empty ()) {
-			for (Plugin::PresetRecord const& r : Plugin::user_presets (p.first->type, p.first->unique_id)) {
-				if (r.uri == p.second) {
-					preset.reset (new PresetRecord (r));
-					break;
-				}
-			}
-		}
-		VELMOR_UI::theVelmorUI->session_add_midi_route (true, nullptr, 1, _("MIDI"), Config->get_strict_io (), PresentationInfo::max_order, false, p.first,
-		                                                preset.get ());
-		++made;
-	}
-	return made;
+	return _groups->view ();
 }
 
 void
 Mixer_UI::set_plugin_list_mode (PluginListMode m)
 {
-	_plugin_list_mode = m;
-	if (_plugin_mode_chooser.get_active_row_number () != (int) m) {
-		_plugin_mode_chooser.set_active ((int) m);
-	}
-	_plugin_search_row.set_visible (m == FavoritePlugins || m == SearchAllPlugins);
-	refill_favorite_plugins ();
-	if (_sidebar_pages.get_current_page () == 0) {
-		update_sidebar_pagers (0);
-	}
+	_plugins->set_mode (m);
+}
+
+Mixer_UI::PluginListMode
+Mixer_UI::plugin_list_mode () const
+{
+	return _plugins->mode ();
 }
 
 void
 Mixer_UI::refill_favorite_plugins ()
 {
-	PluginManager& pm (PluginManager::instance ());
-	std::string search = _plugin_search_entry.get_text ();
-	std::transform (search.begin (), search.end (), search.begin (), [] (unsigned char c) { return (char) toupper (c); });
-	std::vector<std::string> words;
-	{
-		std::istringstream is (search);
-		std::string w;
-		while (is >> w) {
-			words.push_back (w);
-		}
-	}
-	auto matches = [&] (std::shared_ptr<PluginInfo> const& pi) {
-		std::string name = pi->name, tags = pm.get_tags_as_string (pi);
-		std::transform (name.begin (), name.end (), name.begin (), [] (unsigned char c) { return (char) toupper (c); });
-		std::transform (tags.begin (), tags.end (), tags.begin (), [] (unsigned char c) { return (char) toupper (c); });
-		bool in_name = true, in_tags = true;
-		for (std::string const& w : words) {
-			in_name &= name.find (w) != std::string::npos;
-			in_tags &= tags.find (w) != std::string::npos;
-		}
-		return in_name || in_tags;
-	};
-	std::vector<std::shared_ptr<PluginInfo>> shown;
-	for (PluginInfoList const& l : { pm.ladspa_plugin_info (), pm.lv2_plugin_info (), pm.lua_plugin_info () }) {
-		for (std::shared_ptr<PluginInfo> const& pi : l) {
-			int64_t last = 0;
-			uint64_t count = 0;
-			switch (_plugin_list_mode) {
-			case FavoritePlugins:
-				if (pm.get_status (pi) == PluginManager::Favorite && (words.empty () || matches (pi))) {
-					shown.push_back (pi);
-				}
-				break;
-			case RecentPlugins:
-				if (pm.stats (pi, last, count) && last != 0) {
-					shown.push_back (pi);
-				}
-				break;
-			case TopTenPlugins:
-				if (pm.stats (pi, last, count)) {
-					shown.push_back (pi);
-				}
-				break;
-			case SearchAllPlugins:
-				if (search.size () >= 3 && matches (pi)) {
-					shown.push_back (pi);
-				}
-				break;
-			}
-		}
-	}
-	auto stat = [&pm] (std::shared_ptr<PluginInfo> const& pi, bool recency) {
-		int64_t last = 0;
-		uint64_t count = 0;
-		pm.stats (pi, last, count);
-		return recency ? (double) last : (double) count;
-	};
-	if (_plugin_list_mode == RecentPlugins || _plugin_list_mode == TopTenPlugins) {
-		bool const recency = _plugin_list_mode == RecentPlugins;
-		std::stable_sort (shown.begin (), shown.end (), [&] (auto const& a, auto const& b) { return stat (a, recency) > stat (b, recency); });
-		size_t const cap = recency ? std::min<size_t> (10, std::max (0, UIConfiguration::instance ().get_max_plugin_recent ()))
-		                           : (size_t) std::max (0, UIConfiguration::instance ().get_max_plugin_chart ());
-		if (shown.size () > cap) {
-			shown.resize (cap);
-		}
-	}
-	if (_plugin_list_mode == FavoritePlugins) {
-		/* the user's order first, the others by name */
-		auto pos = [this] (std::shared_ptr<PluginInfo> const& pi) {
-			size_t n = 0;
-			for (std::string const& id : _saved_plugin_order) {
-				if (id == pi->unique_id) {
-					return n;
-				}
-				++n;
-			}
-			return std::string::npos;
-		};
-		std::stable_sort (shown.begin (), shown.end (), [&] (auto const& a, auto const& b) {
-			size_t const pa = pos (a), pb = pos (b);
-			if (pa != pb) {
-				return pa < pb;
-			}
-			return cmp_nocase (a->name, b->name) < 0;
-		});
-	} else if (_plugin_list_mode != RecentPlugins) {
-		std::stable_sort (shown.begin (), shown.end (), [] (auto const& a, auto const& b) {
-			int const c = cmp_nocase_utf8 (a->name, b->name);
-			return c != 0 ? c < 0 : a->type < b->type;
-		});
-	}
-	_suppress_plugin_order_save = true;
-	_plugin_list_model->clear ();
-	for (std::shared_ptr<PluginInfo> const& pi : shown) {
-		Gtk::TreeModel::Row row = *_plugin_list_model->append ();
-		row[_plugin_columns.name] = pi->name;
-		row[_plugin_columns.plugin] = pi;
-		row[_plugin_columns.preset] = Plugin::PresetRecord ();
-		/* its user presets below it, while a session is bound */
-		if (!_session) {
-			continue;
-		}
-		for (Plugin::PresetRecord const& pr : Plugin::user_presets (pi->type, pi->unique_id)) {
-			Gtk::TreeModel::Row child = *_plugin_list_model->append (row.children ());
-			child[_plugin_columns.name] = pr.label;
-			child[_plugin_columns.plugin] = pi;
-			child[_plugin_columns.preset] = pr;
-		}
-		auto const open = _favorite_ui_state.find (pi->unique_id);
-		if (open != _favorite_ui_state.end () && open->second) {
-			_plugin_list.expand_row (_plugin_list_model->get_path (row), true);
-		}
-	}
-	_suppress_plugin_order_save = false;
+	_plugins->refill ();
+}
+
+Gtk::TreeView&
+Mixer_UI::plugin_list ()
+{
+	return _plugins->view ();
+}
+
+Gtk::Entry&
+Mixer_UI::plugin_search_entry ()
+{
+	return _plugins->search_entry ();
+}
+
+bool
+Mixer_UI::favorite_dropped (std::string const& text)
+{
+	return _plugins->favorite_dropped (text);
+}
+
+int
+Mixer_UI::instruments_dropped (std::string const& text)
+{
+	return _plugins->instruments_dropped (text);
 }
 
 void
 Mixer_UI::save_plugin_order_file ()
 {
-	if (_plugin_list_mode != FavoritePlugins) {
-		return;
-	}
-	/* the shown favourites in their new order, then what was known before */
-	std::list<std::string> order;
-	for (Gtk::TreeModel::Row row : _plugin_list_model->children ()) {
-		std::shared_ptr<PluginInfo> pi = row[_plugin_columns.plugin];
-		if (pi) {
-			order.push_back (pi->unique_id);
-		}
-	}
-	for (std::string const& id : _saved_plugin_order) {
-		if (std::find (order.begin (), order.end (), id) == order.end ()) {
-			order.push_back (id);
-		}
-	}
-	_saved_plugin_order = order;
-	XMLNode node ("PluginOrder");
-	for (std::string const& id : order) {
-		XMLNode* c = node.add_child ("PluginInfo");
-		c->set_property ("unique-id", id);
-	}
-	PluginManager::instance ().save_plugin_order_file (node);
-}
-
-std::shared_ptr<PluginInfo>
-Mixer_UI::selected_plugin ()
-{
-	Gtk::TreeModel::iterator i = _plugin_list.get_selection ()->get_selected ();
-	return i ? std::shared_ptr<PluginInfo> ((*i)[_plugin_columns.plugin]) : std::shared_ptr<PluginInfo> ();
+	_plugins->save_order_file ();
 }
 
 void
 Mixer_UI::add_favorite_processor (std::shared_ptr<PluginInfo> pi, ProcessorPosition where)
 {
-	add_favorite_processor (pi, where, Plugin::PresetRecord ());
-}
-
-void
-Mixer_UI::delete_preset (std::shared_ptr<PluginInfo> pi, Plugin::PresetRecord const& pr)
-{
-	if (!_session || !pi || !pr.valid || !pr.user) {
-		return;
-	}
-	if (PluginPtr p = pi->load (*_session)) {
-		p->get_presets ();
-		p->remove_preset (pr.label);
-	}
+	_plugins->add_processor (pi, where, Plugin::PresetRecord ());
 }
 
 void
 Mixer_UI::add_favorite_processor (std::shared_ptr<PluginInfo> pi, ProcessorPosition where, Plugin::PresetRecord const& preset)
 {
-	if (!_session || !pi) {
-		return;
-	}
-	for (MixerStrip* ms : targets ()) {
-		std::shared_ptr<Route> r = ms->route ();
-		PluginPtr p = pi->load (*_session);
-		if (!p || !r) {
-			continue;
-		}
-
-		std::shared_ptr<Processor> insert (new PluginInsert (*_session, p));
-		Route::ProcessorStreams err;
-		switch (where) {
-		case InsertTop:
-			r->add_processor_by_index (insert, 0, &err, Config->get_new_plugins_active ());
-			break;
-		case InsertPreFader:
-			r->add_processor (insert, PreFader, &err, Config->get_new_plugins_active ());
-			break;
-		case InsertPostFader: {
-			/* right after the fader */
-			int idx = 0, fader = -1;
-			for (std::shared_ptr<Processor> const& q : r->processors ()) {
-				if (q->display_to_user ()) {
-					if (q.get () == (Processor*) r->amp ().get ()) {
-						fader = idx;
-					}
-					++idx;
-				}
-			}
-			r->add_processor_by_index (insert, fader < 0 ? -1 : fader + 1, &err, Config->get_new_plugins_active ());
-			break;
-		}
-		case InsertEnd:
-			r->add_processor_by_index (insert, -1, &err, Config->get_new_plugins_active ());
-			break;
-		}
-		/* the preset once the insert holds the plug-in, so that its controls
-		 * take the preset's values too */
-		std::shared_ptr<PluginInsert> pin = std::dynamic_pointer_cast<PluginInsert> (insert);
-		if (preset.valid && pin) {
-			pin->load_preset (preset);
-		}
-	}
+	_plugins->add_processor (pi, where, preset);
 }
 
-bool
-Mixer_UI::plugin_button_press (GdkEventButton* ev)
+void
+Mixer_UI::delete_preset (std::shared_ptr<PluginInfo> pi, Plugin::PresetRecord const& pr)
 {
-	if (ev->button != 3) {
-		return false;
-	}
-	Gtk::TreeModel::Path path;
-	Gtk::TreeViewColumn* col;
-	int cx, cy;
-	if (!_plugin_list.get_path_at_pos ((int) ev->x, (int) ev->y, path, col, cx, cy)) {
-		return false;
-	}
-	_plugin_list.get_selection ()->select (path);
-	std::shared_ptr<PluginInfo> pi = selected_plugin ();
-	if (!pi) {
-		return false;
-	}
-	Plugin::PresetRecord preset;
-	if (Gtk::TreeModel::iterator i = _plugin_list_model->get_iter (path)) {
-		preset = (*i)[_plugin_columns.preset];
-	}
-	_plugin_menu.reset (new Gtk::Menu);
-	_plugin_menu->set_name ("VelmorContextMenu");
-	using namespace Gtk::Menu_Helpers;
-	MenuList& items = _plugin_menu->items ();
-	struct P {
-		char const* label;
-		ProcessorPosition where;
-	} const positions[] = {
-		{ _("Add at the top"), InsertTop },
-		{ _("Add Pre-Fader"), InsertPreFader },
-		{ _("Add Post-Fader"), InsertPostFader },
-		{ _("Add at the end"), InsertEnd },
-	};
-	for (P const& p : positions) {
-		ProcessorPosition const w = p.where;
-		items.push_back (MenuElem (p.label, [this, pi, w, preset] () { add_favorite_processor (pi, w, preset); }));
-	}
-	if (preset.valid && preset.user) {
-		items.push_back (SeparatorElem ());
-		items.push_back (MenuElem (_("Delete Preset"), [this, pi, preset] () { delete_preset (pi, preset); }));
-	}
-	if (_plugin_list_mode == FavoritePlugins) {
-		items.push_back (SeparatorElem ());
-		items.push_back (MenuElem (_("Remove from favorites"), [pi] () {
-			PluginManager::instance ().set_status (pi->type, pi->unique_id, PluginManager::Normal);
-			PluginManager::instance ().save_statuses ();
-		}));
-	}
-	_plugin_menu->popup (ev->button, ev->time);
-	return false;
+	_plugins->delete_preset (pi, pr);
 }
 
 void
 Mixer_UI::strip_templates_changed ()
 {
-	_template_list_model->clear ();
-	std::vector<TemplateInfo> templates;
-	find_route_templates (templates);
-	for (TemplateInfo const& t : templates) {
-		Gtk::TreeModel::Row row = *_template_list_model->append ();
-		row[_template_columns.name] = t.name;
-		row[_template_columns.path] = t.path;
-		row[_template_columns.description] = t.description;
-	}
-}
-
-bool
-Mixer_UI::template_button_press (GdkEventButton* ev)
-{
-	if (ev->button != 3) {
-		return false;
-	}
-	Gtk::TreeModel::Path path;
-	Gtk::TreeViewColumn* col;
-	int cx, cy;
-	if (!_template_list.get_path_at_pos ((int) ev->x, (int) ev->y, path, col, cx, cy)) {
-		return false;
-	}
-	Gtk::TreeModel::iterator i = _template_list_model->get_iter (path);
-	if (!i) {
-		return false;
-	}
-	_template_list.get_selection ()->select (i);
-	std::string const p = (*i)[_template_columns.path];
-	_template_menu.reset (new Gtk::Menu);
-	_template_menu->set_name ("VelmorContextMenu");
-	using namespace Gtk::Menu_Helpers;
-	MenuList& items = _template_menu->items ();
-	if (!targets ().empty ()) {
-		items.push_back (MenuElem (_("Apply to Selected Strips"), [this, p] () { apply_strip_template (p); }));
-	} else {
-		items.push_back (MenuElem (_("No Track/Bus is selected.")));
-	}
-	_template_menu->popup (ev->button, ev->time);
-	return true;
+	_templates->refill ();
 }
 
 bool
 Mixer_UI::apply_strip_template (std::string const& path)
 {
-	std::vector<MixerStrip*> strips = targets ();
-	if (!_session || strips.empty ()) {
-		return false;
-	}
-	/* only a template the engine lists: the path comes from a drag or a script */
-	std::vector<TemplateInfo> templates;
-	find_route_templates (templates);
-	std::string const wanted = real_file (path);
-	bool known = false;
-	for (TemplateInfo const& t : templates) {
-		known |= !wanted.empty () && real_file (t.path) == wanted;
-	}
-	if (!known) {
-		ZELT::error << string_compose (_("Invalid route template file \"%1\""), path) << endmsg;
-		return false;
-	}
-	XMLTree tree;
-	if (!tree.read (wanted)) {
-		ZELT::error << string_compose (_("Could not understand state file \"%1\""), path) << endmsg;
-		return false;
-	}
-	XMLNode* root = tree.root ();
-	if (!root || root->name () != "Route") {
-		ZELT::error << string_compose (_("Invalid route template file \"%1\""), path) << endmsg;
-		return false;
-	}
-	std::string name;
-	if (!root->get_property ("name", name)) {
-		ZELT::error << string_compose (_("Route template file \"%1\" is unnamed"), path) << endmsg;
-		return false;
-	}
-	if (!ask (string_compose (_("Apply Strip Template \"%1\" to selected track(s)?\nThis operation cannot be undone."), name), "no-strip-template-warning")) {
-		return false;
-	}
-	for (MixerStrip* ms : strips) {
-		if (std::shared_ptr<Route> r = ms->route ()) {
-			r->set_processor_state (*root, ZELT::Stateful::current_state_version);
-		}
-	}
-	return true;
+	return _templates->apply (path);
+}
+
+Gtk::TreeView&
+Mixer_UI::template_list ()
+{
+	return _templates->view ();
 }
 
 void
@@ -2072,7 +1467,7 @@ Mixer_UI::update_sidebar_pagers (unsigned int page)
 			marker = _sidebar_pages.get_tab_label_text (*w);
 		}
 	} else {
-		switch (_plugin_list_mode) {
+		switch (plugin_list_mode ()) {
 		case FavoritePlugins: marker = _("Favorite Plugins"); break;
 		case RecentPlugins: marker = _("Recently Used Plugins"); break;
 		case TopTenPlugins: marker = _("Top-10 Plugins"); break;
@@ -2750,7 +2145,7 @@ void
 Mixer_UI::add_state (XMLNode& node) const
 {
 	node.set_property ("narrow-strips", _strip_width == Narrow);
-	node.set_property ("mixer-plugin-list", (int) _plugin_list_mode);
+	node.set_property ("mixer-plugin-list", (int) plugin_list_mode ());
 	node.set_property ("mixer-sidebar-page", const_cast<Gtk::Notebook&> (_sidebar_pages).get_current_page ());
 	node.set_property ("mixer-sidebar-btn1", _sidebar_pager_1->index ());
 	node.set_property ("mixer-sidebar-btn2", _sidebar_pager_2->index ());
@@ -2942,105 +2337,105 @@ Mixer_UI::targets () const
 }
 
 void
-Mixer_UI::apply_control_toggle (std::function<std::shared_ptr<AutomationControl> (std::shared_ptr<Stripable>)> which)
-{
-	if (!_session) {
-		return;
-	}
-	/* one new state for all, decided by the first control found; the
-	 * engine applies each control's route group */
-	std::shared_ptr<AutomationControlList> cl (new AutomationControlList);
-	double val = 0.0;
-	Temporal::timepos_t const now (_session->audible_sample ());
-	for (MixerStrip* ms : targets ()) {
-		std::shared_ptr<Stripable> s = ms->stripable ();
-		std::shared_ptr<AutomationControl> c = s ? which (s) : std::shared_ptr<AutomationControl> ();
-		if (!c) {
-			continue;
-		}
-		c->start_touch (now);
-		if (cl->empty ()) {
-			val = c->get_value () == 0 ? 1.0 : 0.0;
-		}
-		cl->push_back (c);
-	}
-	_session->set_controls (cl, val, ZELT::Controllable::UseGroup);
-}
-
-void
 Mixer_UI::solo_action ()
 {
-	apply_control_toggle ([] (std::shared_ptr<Stripable> s) -> std::shared_ptr<AutomationControl> {
-		std::shared_ptr<Route> r = std::dynamic_pointer_cast<Route> (s);
-		if (r && !r->can_solo ()) {
-			return std::shared_ptr<AutomationControl> ();
-		}
-		return s->solo_control ();
-	});
+	_actions->solo ();
 }
 
 void
 Mixer_UI::mute_action ()
 {
-	apply_control_toggle ([] (std::shared_ptr<Stripable> s) -> std::shared_ptr<AutomationControl> { return s->mute_control (); });
+	_actions->mute ();
 }
 
 void
 Mixer_UI::rec_enable_action ()
 {
-	apply_control_toggle ([] (std::shared_ptr<Stripable> s) -> std::shared_ptr<AutomationControl> {
-		std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (s);
-		return t ? std::static_pointer_cast<AutomationControl> (t->rec_enable_control ()) : std::shared_ptr<AutomationControl> ();
-	});
+	_actions->rec_enable ();
+}
+
+void
+Mixer_UI::step_gain_up_action ()
+{
+	_actions->step_gain_up ();
+}
+
+void
+Mixer_UI::step_gain_down_action ()
+{
+	_actions->step_gain_down ();
+}
+
+void
+Mixer_UI::unity_gain_action ()
+{
+	_actions->unity_gain ();
+}
+
+void
+Mixer_UI::copy_processors ()
+{
+	_actions->copy_processors ();
+}
+
+void
+Mixer_UI::cut_processors ()
+{
+	_actions->cut_processors ();
+}
+
+void
+Mixer_UI::paste_processors ()
+{
+	_actions->paste_processors ();
+}
+
+void
+Mixer_UI::delete_processors ()
+{
+	_actions->delete_processors ();
+}
+
+void
+Mixer_UI::select_all_processors ()
+{
+	_actions->select_all_processors ();
+}
+
+void
+Mixer_UI::toggle_processors ()
+{
+	_actions->toggle_processors ();
+}
+
+void
+Mixer_UI::select_next_strip ()
+{
+	_actions->select_next_strip ();
+}
+
+void
+Mixer_UI::select_prev_strip ()
+{
+	_actions->select_prev_strip ();
+}
+
+void
+Mixer_UI::ab_plugins ()
+{
+	_actions->ab_plugins ();
 }
 
 void
 Mixer_UI::toggle_midi_input_active (bool flip)
 {
-	if (!_session) {
-		return;
-	}
-	/* the last MIDI track visited decides the new state */
-	std::shared_ptr<RouteList> rl (new RouteList);
-	bool onoff = false;
-	for (MixerStrip* ms : targets ()) {
-		if (std::shared_ptr<MidiTrack> mt = std::dynamic_pointer_cast<MidiTrack> (ms->route ())) {
-			rl->push_back (mt);
-			onoff = !mt->input_active ();
-		}
-	}
-	_session->set_exclusive_input_active (rl, onoff, flip);
+	_actions->toggle_midi_input_active (flip);
 }
 
 void
 Mixer_UI::toggle_monitor_action (MonitorChoice choice, bool first, bool second)
 {
-	if (!_session) {
-		return;
-	}
-	for (MixerStrip* ms : targets ()) {
-		std::shared_ptr<Route> r = ms->route ();
-		std::shared_ptr<MonitorControl> mc = r ? r->monitoring_control () : std::shared_ptr<MonitorControl> ();
-		if (!mc) {
-			continue;
-		}
-		int const cur = (int) mc->get_value ();
-		int const val = (cur & choice) ? (cur & ~choice) : (cur | choice);
-		std::shared_ptr<AutomationControlList> cl (new AutomationControlList);
-		if (second) {
-			/* every route of the session */
-			std::shared_ptr<RouteList const> all = _session->get_routes ();
-			for (std::shared_ptr<Route> const& o : *all) {
-				if (o->monitoring_control ()) {
-					cl->push_back (o->monitoring_control ());
-				}
-			}
-			_session->set_controls (cl, val, ZELT::Controllable::NoGroup);
-		} else {
-			cl->push_back (mc);
-			_session->set_controls (cl, val, first ? ZELT::Controllable::InverseGroup : ZELT::Controllable::UseGroup);
-		}
-	}
+	_actions->toggle_monitor_action (choice, first, second);
 }
 
 void
@@ -3062,12 +2457,6 @@ Mixer_UI::do_vca_unassign (std::shared_ptr<VCA> v)
 			ms->vca_unassign (v);
 		}
 	}
-}
-
-void
-Mixer_UI::ab_plugins ()
-{
-	processor_operation (ProcessorBox::OpAB);
 }
 
 MixerStrip*
@@ -3278,44 +2667,6 @@ Mixer_UI::on_strip_scroll_event (GdkEventScroll* ev)
 	return false;
 }
 
-void
-Mixer_UI::gain_step (double db)
-{
-	/* each gain control once, also where strips share a group */
-	std::set<std::shared_ptr<AutomationControl>> done;
-	for (MixerStrip* ms : targets ()) {
-		std::shared_ptr<AutomationControl> c = ms->route ()->gain_control ();
-		if (!c || !done.insert (c).second) {
-			continue;
-		}
-		double const now = c->get_value ();
-		double const g = now > 0 ? now * dB_to_coefficient ((float) db) : (db > 0 ? dB_to_coefficient (-60.f) : 0.0);
-		c->set_value (std::min ((double) c->upper (), g), ZELT::Controllable::UseGroup);
-	}
-}
-
-void
-Mixer_UI::step_gain_up_action ()
-{
-	gain_step (0.1);
-}
-
-void
-Mixer_UI::step_gain_down_action ()
-{
-	gain_step (-0.1);
-}
-
-void
-Mixer_UI::unity_gain_action ()
-{
-	for (MixerStrip* ms : targets ()) {
-		if (std::shared_ptr<AutomationControl> c = ms->route ()->gain_control ()) {
-			c->set_value (1.0, ZELT::Controllable::UseGroup);
-		}
-	}
-}
-
 PluginSelector*
 Mixer_UI::plugin_selector ()
 {
@@ -3330,67 +2681,6 @@ Mixer_UI::plugin_selector ()
 }
 
 void
-Mixer_UI::processor_operation (int op)
-{
-	for (MixerStrip* ms : targets ()) {
-		if (ProcessorBox* b = ms->processor_box ()) {
-			b->processor_operation ((ProcessorBox::ProcessorOperation) op);
-		}
-	}
-}
-
-void
-Mixer_UI::select_all_processors ()
-{
-	processor_operation (ProcessorBox::OpSelectAll);
-}
-
-void
-Mixer_UI::copy_processors ()
-{
-	processor_operation (ProcessorBox::OpCopy);
-}
-
-void
-Mixer_UI::cut_processors ()
-{
-	processor_operation (ProcessorBox::OpCut);
-}
-
-void
-Mixer_UI::paste_processors ()
-{
-	processor_operation (ProcessorBox::OpPaste);
-}
-
-void
-Mixer_UI::delete_processors ()
-{
-	/* the strips the action is for, not every strip with a selection */
-	processor_operation (ProcessorBox::OpDelete);
-}
-
-void
-Mixer_UI::toggle_processors ()
-{
-	for (MixerStrip* ms : targets ()) {
-		ProcessorBox* b = ms->processor_box ();
-		if (!b) {
-			continue;
-		}
-		std::vector<std::shared_ptr<Processor>> sel;
-		b->get_selected_processors (sel);
-		for (std::shared_ptr<Processor> const& p : sel) {
-			if (p->active ()) {
-				p->deactivate ();
-			} else {
-				p->activate ();
-			}
-		}
-	}
-}
-
-void
 Mixer_UI::select_none ()
 {
 	_selection->clear_routes ();
@@ -3401,274 +2691,54 @@ Mixer_UI::select_none ()
 	}
 }
 
-void
-Mixer_UI::select_next_strip ()
-{
-	if (_session) {
-		_session->selection ().select_next_stripable (true, true);
-	}
-}
-
-void
-Mixer_UI::select_prev_strip ()
-{
-	if (_session) {
-		_session->selection ().select_prev_stripable (true, true);
-	}
-}
-
 /* ---------------------------------------------------------------- scenes */
-
-namespace {
-
-bool
-ask (std::string const& text, char const* dont_ask_node)
-{
-	if (Config->instant_xml (dont_ask_node)) {
-		return true;
-	}
-	VelmorMessageDialog d (text, false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
-	d.set_default_response (Gtk::RESPONSE_YES);
-	Gtk::CheckButton cb (_("Do not show this window again"));
-	d.get_vbox ()->pack_start (cb, false, false);
-	cb.show ();
-	if (d.run () != Gtk::RESPONSE_YES) {
-		return false;
-	}
-	if (cb.get_active ()) {
-		XMLNode n (dont_ask_node);
-		Config->add_instant_xml (n);
-	}
-	return true;
-}
-
-bool
-scene_set (Session* s, int i)
-{
-	std::shared_ptr<MixerScene> sc = s ? s->nth_mixer_scene (i, false) : std::shared_ptr<MixerScene> ();
-	return sc && !sc->empty ();
-}
-
-} // namespace
 
 void
 Mixer_UI::store_mixer_scene (int i, std::string const& name)
 {
-	if (!_session || i < 0 || i >= (int) Session::max_mixer_scenes) {
-		return;
-	}
-	std::string n = name;
-	if (n.empty ()) {
-		std::shared_ptr<MixerScene> sc = _session->nth_mixer_scene (i, false);
-		if (sc && !sc->empty ()) {
-			n = sc->name ();
-		} else {
-			char buf[64];
-			time_t const t = time (0);
-			strftime (buf, sizeof (buf), "%FT%H.%M.%S", localtime (&t));
-			n = buf;
-		}
-	}
-	if (_session->store_nth_mixer_scene (i)) {
-		if (std::shared_ptr<MixerScene> sc = _session->nth_mixer_scene (i, false)) {
-			sc->set_name (n);
-		}
-	}
-	update_scene_buttons ();
+	_scenes->store (i, name);
 }
 
 void
 Mixer_UI::recall_mixer_scene (int i, bool ask_first, bool selected_only)
 {
-	if (!scene_set (_session, i)) {
-		return;
-	}
-	std::shared_ptr<MixerScene> sc = _session->nth_mixer_scene (i, false);
-	if (ask_first && !ask (string_compose (_("Recall mixer scene \"%1\"?\nThis will overwrite your mixer settings!\nThis operation cannot be undone."), sc->name ()), "no-scene-recall-warning")) {
-		return;
-	}
-	if (selected_only) {
-		RouteList rl;
-		for (MixerStrip* ms : targets ()) {
-			rl.push_back (ms->route ());
-		}
-		_session->apply_nth_mixer_scene (i, rl);
-	} else {
-		_session->apply_nth_mixer_scene (i);
-	}
-	update_scene_buttons ();
+	_scenes->recall (i, ask_first, selected_only);
 }
 
 void
 Mixer_UI::clear_mixer_scene (int i, bool ask_first)
 {
-	if (!scene_set (_session, i)) {
-		return;
-	}
-	std::shared_ptr<MixerScene> sc = _session->nth_mixer_scene (i, false);
-	if (ask_first && !ask (string_compose (_("Clear mixer scene \"%1\"?\nThis operation cannot be undone."), sc->name ()), "no-scene-clear-warning")) {
-		return;
-	}
-	sc->clear ();
-	update_scene_buttons ();
-}
-
-bool
-Mixer_UI::scene_button_press (GdkEventButton* ev, int i)
-{
-	if (!_session || ev->type == GDK_2BUTTON_PRESS || ev->type == GDK_3BUTTON_PRESS) {
-		return false;
-	}
-	if (Zedor2ezu::Keyboard::is_context_menu_event (ev)) {
-		popup_scene_menu (ev, i);
-		return true;
-	}
-	if (Zedor2ezu::Keyboard::is_delete_event (ev)) {
-		clear_mixer_scene (i, true);
-		return true;
-	}
-	if (Zedor2ezu::Keyboard::is_momentary_push_event (ev)) {
-		/* held: the scene now, what was before back on release */
-		_pending_scene.reset (new MixerScene (*_session));
-		_pending_scene->snapshot ();
-		recall_mixer_scene (i, false, false);
-		return false;
-	}
-	return ev->button != 1;
-}
-
-bool
-Mixer_UI::scene_button_release (GdkEventButton* ev, int i)
-{
-	if (!_session) {
-		return false;
-	}
-	if (_pending_scene) {
-		/* the end of a momentary recall: the settings from before */
-		_pending_scene->apply ();
-		_pending_scene.reset ();
-		update_scene_buttons ();
-		return false;
-	}
-	if (ev->button != 1) {
-		return false;
-	}
-	recall_mixer_scene (i, true, false);
-	return false;
-}
-
-void
-Mixer_UI::popup_scene_menu (GdkEventButton* ev, int i)
-{
-	_scene_menu.reset (new Gtk::Menu);
-	_scene_menu->set_name ("VelmorContextMenu");
-	Gtk::Menu_Helpers::MenuList& items = _scene_menu->items ();
-	items.push_back (Gtk::Menu_Helpers::MenuElem (_("Store"), [this, i] () { prompt_store_mixer_scene (i); }));
-	if (scene_is_set (i)) {
-		items.push_back (Gtk::Menu_Helpers::MenuElem (_("Clear"), [this, i] () { clear_mixer_scene (i, true); }));
-		items.push_back (Gtk::Menu_Helpers::MenuElem (_("Rename"), [this, i] () { rename_mixer_scene (i); }));
-		items.push_back (Gtk::Menu_Helpers::MenuElem (_("Restore for selected tracks"), [this, i] () { recall_mixer_scene (i, false, true); }));
-		items.back ().set_sensitive (!targets ().empty ());
-	}
-	_scene_menu->popup (ev->button, ev->time);
-}
-
-bool
-Mixer_UI::scene_is_set (int i) const
-{
-	std::shared_ptr<MixerScene> sc = _session ? _session->nth_mixer_scene (i, false) : std::shared_ptr<MixerScene> ();
-	return sc && !sc->empty ();
+	_scenes->clear (i, ask_first);
 }
 
 void
 Mixer_UI::prompt_store_mixer_scene (int i)
 {
-	if (!_session) {
-		return;
-	}
-	std::string proposed;
-	if (scene_is_set (i)) {
-		VelmorMessageDialog ask (_("Scene is already set. Overwrite it?"), false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
-		if (ask.run () != Gtk::RESPONSE_YES) {
-			return;
-		}
-		proposed = _session->nth_mixer_scene (i, false)->name ();
-	} else {
-		char buf[64];
-		time_t const t = time (0);
-		strftime (buf, sizeof (buf), "%FT%H.%M.%S", localtime (&t));
-		proposed = buf;
-	}
-	VelmorWidgets::Prompter p (true, true);
-	p.set_title (_("Store Scene"));
-	p.set_prompt (_("Scene name:"));
-	p.set_initial_text (proposed, true);
-	p.add_button (_("Store"), Gtk::RESPONSE_ACCEPT);
-	p.show_all ();
-	if (p.run () != Gtk::RESPONSE_ACCEPT) {
-		return;
-	}
-	std::string name;
-	p.get_result (name, true);
-	p.hide ();
-	if (!name.empty ()) {
-		store_mixer_scene (i, name);
-	}
+	_scenes->prompt_store (i);
 }
 
 void
 Mixer_UI::rename_mixer_scene (int i)
 {
-	if (!scene_is_set (i)) {
-		return;
-	}
-	std::shared_ptr<MixerScene> sc = _session->nth_mixer_scene (i, false);
-	VelmorWidgets::Prompter p (true, true);
-	p.set_title (_("Rename Mixer Scene"));
-	p.set_prompt (_("Scene name:"));
-	p.set_initial_text (sc->name (), true);
-	p.add_button (_("Rename"), Gtk::RESPONSE_ACCEPT);
-	p.show_all ();
-	if (p.run () != Gtk::RESPONSE_ACCEPT) {
-		return;
-	}
-	std::string name;
-	p.get_result (name, true);
-	if (!name.empty ()) {
-		sc->set_name (name);
-		update_scene_buttons ();
-	}
+	_scenes->rename (i);
 }
 
 std::string
 Mixer_UI::scene_label_text (int i) const
 {
-	return i >= 0 && i < (int) _scene_labels.size () ? std::string (_scene_labels[i]->get_text ()) : std::string ();
+	return _scenes->label_text (i);
 }
 
 void
 Mixer_UI::update_scene_buttons ()
 {
-	bool any = false;
-	for (int i = 0; i < (int) _scene_labels.size (); ++i) {
-		Gtk::Label* l = _scene_labels[i];
-		if (scene_set (_session, i)) {
-			any = true;
-			std::shared_ptr<MixerScene> sc = _session->nth_mixer_scene (i, false);
-			VelmorWidgets::set_tooltip (*_scene_buttons[i], string_compose (_("Click to recall this mixer scene\n%1 for Momentary Restore\nRight-Click for Context menu"), Zedor2ezu::Keyboard::momentary_push_name ()));
-			if ((size_t) i == _session->last_touched_mixer_scene_idx ()) {
-				l->set_markup (string_compose ("<b>%1</b>", Zedor2ezu::markup_escape_text (sc->name ())));
-			} else {
-				l->set_text (sc->name ());
-			}
-		} else {
-			l->set_text (std::string ());
-			VelmorWidgets::set_tooltip (*_scene_buttons[i], _("Right-Click to store a mixer scene"));
-		}
-	}
-	if (_session && !any && !_scene_labels.empty ()) {
-		_scene_labels[0]->set_markup (string_compose ("<i>%1</i>", _("(Right-Click to Store)")));
-	}
+	_scenes->update_buttons ();
+}
+
+VelmorButton*
+Mixer_UI::scene_button (int i) const
+{
+	return _scenes->button (i);
 }
 
 /* ---------------------------------------------------------------- screenshot */
@@ -3805,111 +2875,5 @@ Mixer_UI::fan_out (std::weak_ptr<Route> wr, bool to_busses, bool group)
 	if (!r || !_session) {
 		return;
 	}
-	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (r->the_instrument ());
-	if (!pi) {
-		return;
-	}
-	uint32_t const n = pi->output_streams ().n_audio ();
-	uint32_t const m = r->output ()->n_ports ().n_audio ();
-	auto tell = [] (std::string const& text) {
-		Gtk::MessageDialog msg (text, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
-		msg.run ();
-	};
-	if (n != m) {
-		tell (string_compose (_("The Plugin's number of audio outputs ports (%1) does not match the Tracks's number of audio outputs (%2). Cannot fan out."), n, m));
-		return;
-	}
-	/* one target per group of outputs the plug-in describes (its stereo
-	 * pairs and mono outputs), named after the group and this route */
-	std::shared_ptr<Plugin> plugin = pi->plugin (0);
-	std::vector<std::string> target (n);
-	std::vector<uint32_t> channel (n);
-	std::map<std::string, uint32_t> inputs;
-	for (uint32_t p = 0; p < n; ++p) {
-		Plugin::IOPortDescription const d = plugin ? plugin->describe_io_port (DataType::AUDIO, false, p) : Plugin::IOPortDescription ();
-		std::string const g = d.group_name.empty () ? string_compose (_("Out %1"), p / 2 + 1) : d.group_name;
-		std::string name = legalize_for_universal_path (string_compose ("%1 (%2)", g, r->name ()));
-		if (name.size () > 64) {
-			name = name.substr (0, 64);
-		}
-		target[p] = name;
-		channel[p] = d.group_name.empty () ? p % 2 : d.group_channel;
-		inputs[name] += 1;
-	}
-	if (inputs.size () < 2) {
-		tell (_("Instrument has only 1 output bus. Nothing to fan out."));
-		return;
-	}
-	std::shared_ptr<Route> master = _session->master_out ();
-	int const width = (master && master->input ()->n_ports ().n_audio () >= 3) ? (int) master->input ()->n_ports ().n_audio () : 2;
-
-	/* every target first: when one cannot be made, the ones made go again
-	 * and the instrument keeps playing as it did */
-	std::vector<std::shared_ptr<Route>> targets (n);
-	std::shared_ptr<RouteList> created (new RouteList);
-	try {
-		for (uint32_t p = 0; p < n; ++p) {
-			std::shared_ptr<Route> t = _session->route_by_name (target[p]);
-			if (!t && to_busses) {
-				RouteList rl = _session->new_audio_route (inputs[target[p]], width, 0, 1, target[p], PresentationInfo::AudioBus, PresentationInfo::max_order);
-				t = rl.empty () ? std::shared_ptr<Route> () : rl.front ();
-				if (t) {
-					created->push_back (t);
-				}
-			} else if (!t) {
-				AudioTrackList tl = _session->new_audio_track (inputs[target[p]], width, 0, 1, target[p], PresentationInfo::max_order, Normal, false, false);
-				if (!tl.empty ()) {
-					t = tl.front ();
-					created->push_back (t);
-					t->monitoring_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
-				}
-			}
-			if (!t) {
-				throw std::runtime_error ("no route");
-			}
-			targets[p] = t;
-		}
-	} catch (std::exception const&) {
-		if (!created->empty ()) {
-			_session->remove_routes (created);
-		}
-		tell (_("Could not make the routes to fan out to."));
-		return;
-	}
-
-	/* cut the instrument route off and connect its outputs to the targets */
-	r->output ()->disconnect (this);
-	if (std::shared_ptr<PannerShell> ps = r->panner_shell ()) {
-		ps->set_bypassed (true);
-	}
-	if (std::shared_ptr<AutomationControl> ma = r->master_send_enable_control ()) {
-		ma->set_value (0.0, ZELT::Controllable::NoGroup);
-	}
-	for (uint32_t p = 0; p < n; ++p) {
-		std::shared_ptr<AudioPort> in = targets[p]->input ()->audio (channel[p]);
-		if (in) {
-			r->output ()->connect (r->output ()->audio (p), in->name (), this);
-		}
-	}
-	if (group) {
-		RouteGroup* g = 0;
-		for (RouteGroup* rg : _session->route_groups ()) {
-			if (rg->name () == pi->name ()) {
-				g = rg;
-				break;
-			}
-		}
-		if (!g) {
-			g = _session->new_route_group (pi->name ());
-			if (g) {
-				g->set_gain (false);
-			}
-		}
-		if (g) {
-			g->set_rgba (r->presentation_info ().color ());
-			for (std::shared_ptr<Route> const& t : targets) {
-				g->add (t);
-			}
-		}
-	}
+	MixerFanOut (*_session, this).run (r, to_busses, group);
 }

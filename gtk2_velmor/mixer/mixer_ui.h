@@ -53,7 +53,12 @@ class AxisView;
 class AxisViewProvider;
 class ProcessorSelection;
 class RouteProcessorSelection;
+class MixerActions;
+class MixerGroupList;
 class MixerGroupTabs;
+class MixerPluginList;
+class MixerScenes;
+class MixerTemplateList;
 class PraxelSectionCanvas;
 class MixerStrip;
 class MonitorSection;
@@ -219,7 +224,7 @@ public:
 	void move_strip_row (int from, int to);
 
 	/* the sidebar's route group list: "Show" and the editable name */
-	Gtk::TreeView& group_list () { return _group_list; }
+	Gtk::TreeView& group_list ();
 	/* the group list: presses (menus), the order of its rows, switches */
 	bool group_display_button_press (GdkEventButton*);
 	void route_group_row_deleted ();
@@ -252,13 +257,13 @@ public:
 		InsertEnd,
 	};
 	void set_plugin_list_mode (PluginListMode);
-	PluginListMode plugin_list_mode () const { return _plugin_list_mode; }
+	PluginListMode plugin_list_mode () const;
 	void refill_favorite_plugins ();
-	Gtk::TreeView& plugin_list () { return _plugin_list; }
+	Gtk::TreeView& plugin_list ();
 	/* the empty area after the strips: a favourite instrument dropped there
 	 * gets a new MIDI track */
 	Gtk::EventBox& strip_pane_filler () { return _strip_pane_filler; }
-	Gtk::Entry& plugin_search_entry () { return _plugin_search_entry; }
+	Gtk::Entry& plugin_search_entry ();
 	/* adds the plug-in of a row to every selected strip */
 	void add_favorite_processor (std::shared_ptr<VELMOR::PluginInfo>, ProcessorPosition);
 	/* the same with one of the plug-in's user presets loaded (none: as it comes) */
@@ -274,7 +279,7 @@ public:
 	void save_plugin_order_file ();
 
 	/* the sidebar's strip templates: applied to the selected strips */
-	Gtk::TreeView& template_list () { return _template_list; }
+	Gtk::TreeView& template_list ();
 	void strip_templates_changed ();
 	/* only a template of the list is applied; false when nothing was */
 	bool apply_strip_template (std::string const& path);
@@ -336,7 +341,7 @@ public:
 	void clear_mixer_scene (int, bool ask);
 	void update_scene_buttons ();
 	std::string scene_label_text (int) const;
-	VelmorWidgets::VelmorButton* scene_button (int i) const { return i >= 0 && i < (int) _scene_buttons.size () ? _scene_buttons[i] : 0; }
+	VelmorWidgets::VelmorButton* scene_button (int i) const;
 
 	/* writes all strips side by side to a PNG file; false without a
 	 * session or when the file could not be written */
@@ -372,8 +377,6 @@ private:
 	void remove_vca_column (VELMOR::Stripable*);
 	void stripable_property_changed (std::weak_ptr<VELMOR::Stripable>, ZELT::PropertyChange const&);
 	void track_visibility_toggled (Glib::ustring const& path);
-	void gain_step (double db);
-	void apply_control_toggle (std::function<std::shared_ptr<VELMOR::AutomationControl> (std::shared_ptr<VELMOR::Stripable>)>);
 	/* one step of a pane: the adjustment goes to the edge of the strip at
 	 * or after (right) or before (left) its value, less one pixel */
 	static int scroll_edge (Gtk::ScrolledWindow&, Gtk::Container& content, std::vector<Gtk::Widget*> const& children, bool left);
@@ -384,13 +387,8 @@ private:
 	 * with the tertiary modifier */
 	static bool wheel_steps (GdkEventScroll*, std::function<void ()> left, std::function<void ()> right);
 	static void move_into_view (Gtk::ScrolledWindow&, Gtk::Widget& content, Gtk::Widget&);
-	void processor_operation (int);
 	void clear_strips ();
 	void unbind_session ();
-	bool scene_button_press (GdkEventButton*, int);
-	bool scene_button_release (GdkEventButton*, int);
-	void popup_scene_menu (GdkEventButton*, int);
-	bool scene_is_set (int) const;
 
 public:
 	/* asks for the name (and before overwriting a stored scene) */
@@ -398,8 +396,6 @@ public:
 	void rename_mixer_scene (int);
 
 private:
-	std::unique_ptr<VELMOR::MixerScene> _pending_scene;
-	std::unique_ptr<Gtk::Menu> _scene_menu;
 
 	uint64_t _visible;
 	std::weak_ptr<VELMOR::Stripable> _spilled;
@@ -462,73 +458,14 @@ private:
 	};
 	Columns _columns;
 	std::unique_ptr<Gtk::Menu> _strip_list_menu;
-	struct GroupColumns : public Gtk::TreeModelColumnRecord {
-		GroupColumns ()
-		{
-			add (shown);
-			add (label);
-			add (group);
-		}
-		Gtk::TreeModelColumn<bool> shown;
-		Gtk::TreeModelColumn<std::string> label;
-		Gtk::TreeModelColumn<VELMOR::RouteGroup*> group;
-	};
-	GroupColumns _group_columns;
-	struct TemplateColumns : public Gtk::TreeModelColumnRecord {
-		TemplateColumns ()
-		{
-			add (name);
-			add (path);
-			add (description);
-		}
-		Gtk::TreeModelColumn<std::string> name;
-		Gtk::TreeModelColumn<std::string> path;
-		Gtk::TreeModelColumn<std::string> description;
-	};
-	TemplateColumns _template_columns;
-	/* a plug-in row, or one of its user presets below it */
-	struct PluginColumns : public Gtk::TreeModelColumnRecord {
-		PluginColumns ()
-		{
-			add (name);
-			add (plugin);
-			add (preset);
-		}
-		Gtk::TreeModelColumn<std::string> name;
-		Gtk::TreeModelColumn<std::shared_ptr<VELMOR::PluginInfo>> plugin;
-		Gtk::TreeModelColumn<VELMOR::Plugin::PresetRecord> preset;
-	};
-	PluginColumns _plugin_columns;
-	Glib::RefPtr<Gtk::TreeStore> _plugin_list_model;
-	/* which plug-ins' rows are opened on their presets, by unique id */
-	std::map<std::string, bool> _favorite_ui_state;
-	ZELT::ScopedConnection _presets_changed;
-	Gtk::TreeView _plugin_list;
-	Gtk::ScrolledWindow _plugin_list_scroller;
-	Gtk::VBox _plugin_page;
-	Gtk::HBox _plugin_search_row;
-	Gtk::Entry _plugin_search_entry;
-	Gtk::ComboBoxText _plugin_mode_chooser;
-	PluginListMode _plugin_list_mode = FavoritePlugins;
-	std::list<std::string> _saved_plugin_order;
-	bool _suppress_plugin_order_save = false;
-	std::unique_ptr<Gtk::Menu> _plugin_menu;
-	ZELT::ScopedConnectionList _plugin_connections;
-	bool plugin_button_press (GdkEventButton*);
-	std::shared_ptr<VELMOR::PluginInfo> selected_plugin ();
-	Glib::RefPtr<Gtk::ListStore> _template_list_model;
-	Gtk::TreeView _template_list;
-	Gtk::ScrolledWindow _template_list_scroller;
-	std::unique_ptr<Gtk::Menu> _template_menu;
+	/* the sidebar's plug-in page */
+	std::unique_ptr<MixerPluginList> _plugins;
+	std::unique_ptr<MixerTemplateList> _templates;
 	ZELT::ScopedConnection _templates_changed;
-	bool template_button_press (GdkEventButton*);
-	Glib::RefPtr<Gtk::ListStore> _group_list_model;
-	Gtk::TreeView _group_list;
-	Gtk::ScrolledWindow _group_list_scroller;
+	std::unique_ptr<MixerGroupList> _groups;
 	Gtk::Notebook _sidebar_pages;
 	VelmorWidgets::MetaButton* _sidebar_pager_1 = nullptr;
 	VelmorWidgets::MetaButton* _sidebar_pager_2 = nullptr;
-	bool _updating_group_row = false;
 	ZELT::ScopedConnectionList _group_connections;
 	Glib::RefPtr<Gtk::ListStore> _strip_list_model;
 	Gtk::TreeView _strip_list;
@@ -558,10 +495,8 @@ private:
 	Gtk::ScrolledWindow _properties_scroller;
 	SelectionPropertiesBox* _properties_box = nullptr;
 	Gtk::ScrolledWindow _strip_list_scroller;
-	Gtk::Frame _scene_frame;
-	Gtk::Table _scene_table;
-	std::vector<VelmorWidgets::VelmorButton*> _scene_buttons;
-	std::vector<Gtk::Label*> _scene_labels;
+	std::unique_ptr<MixerScenes> _scenes;
+	std::unique_ptr<MixerActions> _actions;
 	/* the strips, then the mix busses; the divider is a fraction of the
 	 * width, so it means the same in any window */
 	VelmorWidgets::Pane _strip_pane;

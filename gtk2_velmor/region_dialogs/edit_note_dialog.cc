@@ -14,8 +14,8 @@
 
 #include "config/i18n.h"
 #include "editing/context/editing_context.h"
-#include "editing/midi/midi_view.h"
-#include "editing/midi/note_base.h"
+#include "editing/notes/midi_view.h"
+#include "editing/notes/note_base.h"
 
 using Temporal::Beats;
 using Temporal::timecnt_t;

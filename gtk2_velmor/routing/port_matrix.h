@@ -4,7 +4,10 @@
  * destinations (list 1), one along the rows and one along the columns, with
  * a tab per group on each axis; a cell shows whether a row channel and a
  * column channel are associated (connected) and a click changes it. The
- * subclasses say what the lists hold and what associating means. */
+ * subclasses say what the lists hold and what associating means. GUI
+ * thread only (setup_all_ports checks it); the engine's port and route
+ * changes arrive through the GUI event loop. The grid owns its body, tabs
+ * and menu; the ports and bundles are the engine's. */
 
 #include <memory>
 #include <optional>
@@ -56,13 +59,17 @@ public:
 		ROWS_LEFT_COLUMNS_BOTTOM
 	};
 
+	/* the window holding the grid was accepted or cancelled */
 	sigc::signal<void, Result> Finished;
 
 	void set_type (VELMOR::DataType t) { _type = t; }
 	VELMOR::DataType type () const { return _type; }
 
+	/* every shown association of the two lists undone */
 	void disassociate_all ();
 	void setup_scrollbars ();
+	/* the context menu of a cell (its column and row channel): add,
+	 * remove, rename, disassociate, as the subclass allows */
 	void popup_menu (PortMatrixChannel, PortMatrixChannel, uint32_t);
 
 	int min_height_divisor () const { return _min_height_divisor; }
@@ -78,15 +85,20 @@ public:
 	std::shared_ptr<PortGroup> visible_rows () const;
 	std::shared_ptr<PortGroup> visible_ports (int) const;
 
+	/* fill list 0 or 1 from the engine */
 	virtual void setup_ports (int) = 0;
+	/* both lists again (not while the session is being deleted) */
 	void setup_all_ports ();
 
 	int row_index () const { return _row_index; }
 	int column_index () const { return _column_index; }
 	Arrangement arrangement () const { return _arrangement; }
 
+	/* (dis)associate, or tell, a channel of list 0 with one of list 1 */
 	virtual void set_state (PortMatrixChannel c[2], bool s) = 0;
 	virtual PortMatrixNode::State get_state (PortMatrixChannel c[2]) const = 0;
+	/* whether list i shows the session's ports at large (not one IO's):
+	 * it is filled again when the session's routes change */
 	virtual bool list_is_global (int) const = 0;
 
 	virtual bool can_add_channels (std::shared_ptr<VELMOR::Bundle>) const;
@@ -106,9 +118,12 @@ public:
 	bool should_show (VELMOR::DataType) const;
 	uint32_t count_of_our_type (VELMOR::ChanCount) const;
 	uint32_t count_of_our_type_min_1 (VELMOR::ChanCount) const;
+	/* a cell's state; with only bundles shown, summed over their channels */
 	PortMatrixNode::State get_association (PortMatrixNode) const;
 	static bool bundle_with_channels (std::shared_ptr<VELMOR::Bundle>);
 
+	/* swaps the shown groups: the rows' group becomes the columns' and the
+	 * other way round, when each list has a group of that name; "f" does it */
 	void flip ();
 	bool can_flip () const;
 	std::optional<std::pair<int, int>> check_flip () const;

@@ -39,7 +39,7 @@
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"
 #include "preferences/rc/rc_option_editor.h"
-#include "editing/midi/step_entry.h"
+#include "editing/midi_tools/step_entry.h"
 #include "editing/properties/region_editor.h"
 #include "pages/meterbridge.h"
 #include "mixer/mixer_ui.h"

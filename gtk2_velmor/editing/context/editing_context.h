@@ -8,7 +8,9 @@
  * scales, the mouse (tool) modes, the editing actions they share, and the
  * selection and cut buffer. Everything runs in the GUI thread; every call
  * that converts between audio and beat time runs in the context's tempo-map
- * scope. */
+ * scope. The editor tab and each clip editor is one; a context owns its
+ * selection, cut buffer, drag manager, toolbar widgets and action copies;
+ * the session and its tempo map stay the engine's. */
 
 #include <map>
 #include <set>
@@ -155,6 +157,7 @@ public:
 	std::string scope_name () const override { return _name; }
 	virtual std::string editor_name () const { return _name; }
 
+	/* the context's own selection of rows, regions, points and time */
 	virtual Selection& get_selection () const { return *selection; }
 
 	/* where this context's edits are recorded: the session's history in
@@ -213,7 +216,9 @@ public:
 	 * note operations on the selected MIDI regions and the note's own view */
 	void popup_note_context_menu (VelmorCanvas::Item*, GdkEvent*);
 	Gtk::Menu* note_menu () const { return _note_menu.get (); }
+	/* what cut and copy took, for paste */
 	virtual Selection& get_cut_buffer () const { return *cut_buffer; }
+	/* the manager of the drag under way (owned here) */
 	DragManager* drags () const { return _drags; }
 
 	/* ---- the piano-roll window (editing_context_pianoroll.cc): made on
@@ -227,6 +232,7 @@ public:
 
 	/* ---- time and pixels (pixels counted from the timeline's start) */
 
+	/* at the current zoom; the plain forms round away from zero */
 	double time_to_pixel (Temporal::timepos_t const&) const;
 	double time_to_pixel_unrounded (Temporal::timepos_t const&) const;
 	double time_delta_to_pixel (Temporal::timepos_t const& start, Temporal::timepos_t const& end) const;
@@ -260,8 +266,11 @@ public:
 	void prev_grid_choice ();
 	Temporal::TimeDomain time_domain () const;
 
+	/* moves `first` to the nearest snap target the context offers (unless
+	 * snapping is off and not ensured); nothing without a session */
 	virtual void snap_to (Temporal::timepos_t& first, Temporal::RoundMode direction = Temporal::RoundNearest,
 	                      SnapPref pref = SnapToAny_Visual, bool ensure_snap = false) const;
+	/* the same, the event's snap modifier turning snapping on or off */
 	virtual void snap_to_with_modifier (Temporal::timepos_t& first, GdkEvent const* ev, Temporal::RoundMode direction = Temporal::RoundNearest,
 	                                    SnapPref pref = SnapToAny_Visual, bool ensure_snap = false) const;
 	virtual Temporal::timepos_t snap_to_bbt (Temporal::timepos_t const& start, Temporal::RoundMode direction, SnapPref) const;
@@ -300,6 +309,8 @@ public:
 
 	/* ---- zoom and scrolling */
 
+	/* a new zoom (1 to 2592000 samples per pixel) around the zoom focus;
+	 * applied by the pending view change */
 	void temporal_zoom (samplecnt_t samples_per_pixel);
 	void temporal_zoom_step (bool zoom_out) { temporal_zoom_step_scale (zoom_out, 2.0); }
 	void temporal_zoom_step_scale (bool zoom_out, double scale);
@@ -314,11 +325,15 @@ public:
 	virtual void cycle_zoom_focus ();
 	virtual Editing::ZoomFocus effective_zoom_focus () const { return zoom_focus (); }
 
+	/* queue the change in the pending record (the zoom no wider than the
+	 * editor's whole extent); the idle handler applies them together */
 	void reset_zoom (samplecnt_t);
 	void reset_x_origin (samplepos_t);
 	void reset_y_origin (double);
+	/* the idle handler that applies the pending record, added once */
 	void ensure_visual_change_idle_handler ();
 	VisualChange const& pending_visual_change_record () const { return pending_visual_change; }
+	/* the canvas is about to draw: changes still pending get their handler */
 	void pre_render ();
 
 	double horizontal_position () const;
@@ -333,6 +348,7 @@ public:
 
 	bool follow_playhead () const;
 	void toggle_follow_playhead ();
+	/* catch_up: the view jumps to the playhead now */
 	void set_follow_playhead (bool yn, bool catch_up = true);
 	bool stationary_playhead () const;
 	void toggle_stationary_playhead ();
@@ -347,6 +363,8 @@ public:
 
 	Editing::MouseMode current_mouse_mode () const;
 	virtual Editing::MouseMode effective_mouse_mode () const { return current_mouse_mode (); }
+	/* through the mode's radio action (not during a drag); force runs the
+	 * mode's handling even when the mode stays */
 	virtual void set_mouse_mode (Editing::MouseMode, bool force = false);
 	virtual bool allow_trim_cursors () const;
 	/* the note tools: notes are edited, not regions */
@@ -502,6 +520,7 @@ public:
 	virtual std::pair<Temporal::timepos_t, Temporal::timepos_t> max_zoom_extent () const = 0;
 	virtual double zoom_fit_factor () const { return 1.0; }
 	virtual void reposition_and_zoom (samplepos_t, double);
+	/* applies one pending record: zoom, time and y origin */
 	virtual void visual_changer (VisualChange const&) = 0;
 	/* whether the canvas draws (and so calls pre_render) after a change */
 	virtual bool canvas_renders () const { return true; }
@@ -517,6 +536,7 @@ public:
 	virtual VelmorCanvas::GtkCanvas* get_canvas () const = 0;
 	virtual VelmorCanvas::GtkCanvasViewport* get_canvas_viewport () const = 0;
 	virtual double get_y_origin () const = 0;
+	/* the editor's own snap search (markers, region edges, the grid) */
 	virtual void snap_to_internal (Temporal::timepos_t& first, Temporal::RoundMode direction = Temporal::RoundNearest,
 	                               SnapPref gpref = SnapToAny_Visual, bool ensure_snap = false) const = 0;
 	virtual void metric_get_bbt (std::vector<VelmorCanvas::Ruler::Mark>&, int64_t, int64_t, gint) {}
@@ -524,6 +544,7 @@ public:
 	virtual void update_tempo_based_rulers () {}
 	virtual void show_rulers_for_grid () {}
 	virtual void redisplay_grid (bool immediate_redraw) = 0;
+	/* writes the editor's settings into the session's or program's state now */
 	virtual void instant_save () = 0;
 	virtual void mark_region_boundary_cache_dirty () {}
 	virtual void mouse_mode_chosen (Editing::MouseMode) {}

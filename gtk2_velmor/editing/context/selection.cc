@@ -28,7 +28,7 @@
 #include "editing/regions/region_fx_line.h"
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"
-#include "editing/midi/midi_cut_buffer.h"
+#include "editing/notes/midi_cut_buffer.h"
 #include "editing/midi/midi_region_view.h"
 #include "editing/context/selection.h"
 #include "editing/rows/time_axis_view.h"

@@ -6,7 +6,7 @@
  * DragManager, which owns it from then on, feeds it the motion and ends it
  * on the release of the button that started it, or aborts it. A press that
  * never passes the movement threshold is a click: finished () hears
- * movement_occurred false. */
+ * movement_occurred false. Drags live and run in the GUI thread only. */
 
 #include <string>
 #include <utility>
@@ -37,10 +37,18 @@ public:
 	      bool hides_snapped_cursor = true);
 	virtual ~Drag ();
 
+	/* the manager that owns the drag; it feeds the pointer positions */
 	void set_manager (DragManager* m) { _manager = m; }
 
+	/* the button press that starts it: records the grab point and time
+	 * (snapped, less the pointer offset), grabs the item, sets the cursor.
+	 * Overrides call this first. */
 	virtual void start_grab (GdkEvent*, Gdk::Cursor* cursor = 0);
+	/* the release: ungrabs and calls finished (); true when it moved */
 	virtual bool end_grab (GdkEvent*);
+	/* one motion event (or an autoscroll step): checks the movement
+	 * threshold, sets the constraints on the first real move, and calls
+	 * motion (); true when the drag took the event */
 	bool motion_handler (GdkEvent*, bool from_autoscroll);
 	/* the base abort: ungrab, aborted (), hide the verbose cursor */
 	void abort ();
@@ -52,13 +60,18 @@ public:
 	/* puts back what motion () changed */
 	virtual void aborted (bool movement_occurred) = 0;
 
+	/* whether the drag moves in the context's current mouse mode */
 	virtual bool active (Editing::MouseMode) { return true; }
+	/* pixels in x and y before a press becomes a drag (x is wider for copies) */
 	std::pair<int, int> move_threshold () const;
 	virtual bool autoscrolls_vertically () const { return true; }
 	virtual bool autoscrolls_horizontally () const { return true; }
 	virtual bool x_motion_relevant () const { return true; }
 	virtual bool y_motion_relevant () const { return true; }
+	/* a key while the drag runs; true when the drag used it */
 	virtual bool mid_drag_key_event (GdkEventKey*) { return false; }
+	/* the distance from the dragged thing's start to the grab point, kept
+	 * while it moves; called by start_grab () */
 	virtual void setup_pointer_offset () { _pointer_offset = Temporal::timecnt_t (_pointer_offset.time_domain ()); }
 	virtual void setup_video_offset ()
 	{
@@ -74,18 +87,26 @@ public:
 	void set_double_click (bool yn) { _double_click = yn; }
 	VelmorCanvas::Item* item () const { return _item; }
 
+	/* a pointer time less the pointer offset, snapped by the context's
+	 * rules (and the event's modifiers), in the drag's time domain */
 	Temporal::timepos_t adjusted_time (Temporal::timepos_t const&, GdkEvent const*, bool snap = true) const;
 	Temporal::timepos_t adjusted_current_time (GdkEvent const*, bool snap = true) const;
+	/* the distance of the dragged thing from the grid, kept while the
+	 * snap-delta modifier is held (zero otherwise) */
 	Temporal::timecnt_t snap_delta (guint state) const;
 	void setup_snap_delta (Temporal::timepos_t const&);
+	/* the pointer in canvas coordinates, relative to the bounding item if any */
 	double current_pointer_x () const;
 	double current_pointer_y () const;
 	Temporal::timepos_t pixel_duration_to_time (double) const;
+	/* hands the grab to another item mid-drag (a copy made on the first move) */
 	void swap_grab (VelmorCanvas::Item*, Gdk::Cursor*, Temporal::timepos_t const&);
+	/* for drags started without start_grab (): the button whose release ends it */
 	void set_grab_button_anyway (GdkEvent*);
 	void set_time_domain (Temporal::TimeDomain td) { _time_domain = td; }
 	void set_bounding_item (VelmorCanvas::Item const* i) { _bounding_item = i; }
 
+	/* the manager's verbose cursor beside the pointer, if it has one */
 	void show_verbose_cursor_time (Temporal::timepos_t const&);
 	void show_verbose_cursor_duration (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double xoffset = 0);
 	void show_verbose_cursor_text (std::string const&);

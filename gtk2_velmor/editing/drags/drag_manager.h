@@ -5,7 +5,8 @@
  * from then on the manager owns it, records the pointer of every event it
  * is given, feeds the motion to each drag and ends a drag on the release
  * of the button that started it, deleting it. abort () cancels them all
- * and drops the undo operation they opened. */
+ * and drops the undo operation they opened. GUI thread only; the context
+ * owns its manager. */
 
 #include <list>
 
@@ -34,16 +35,22 @@ public:
 	void set (Drag*, GdkEvent*, Gdk::Cursor* cursor = 0);
 	/* lists a drag without starting it (start_grab () does) */
 	void add (Drag*);
+	/* starts every listed drag with the press */
 	void start_grab (GdkEvent*, Gdk::Cursor* cursor = 0);
+	/* records the pointer and feeds every drag; true when one took it */
 	bool motion_handler (GdkEvent*, bool from_autoscroll);
 	/* true when an ended drag had moved */
 	bool end_grab (GdkEvent*);
 	void abort ();
+	/* a key while dragging, offered to each drag; true when one used it */
 	bool mid_drag_key_event (GdkEventKey*);
+	/* the starting press was a double click */
 	void mark_double_click ();
 
 	bool active () const { return !_drags.empty (); }
+	/* while the drags are being ended (their finished () runs) */
 	bool ending () const { return _ending; }
+	/* whether a drag holds this canvas item as its grabbed item */
 	bool have_item (VelmorCanvas::Item*) const;
 	bool preview_video () const;
 	std::list<Drag*> const& drags () const { return _drags; }

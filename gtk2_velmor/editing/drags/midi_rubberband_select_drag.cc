@@ -7,7 +7,7 @@
 #include "editing/editor/editor.h"
 #include "editing/midi/midi_region_view.h"
 #include "editing/drags/midi_rubberband_select_drag.h"
-#include "editing/midi/midi_view.h"
+#include "editing/notes/midi_view.h"
 #include "editing/context/selection.h"
 
 using namespace Temporal;

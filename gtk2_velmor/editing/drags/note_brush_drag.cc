@@ -8,7 +8,7 @@
 #include "config/i18n.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/context/editing_context.h"
-#include "editing/midi/midi_view.h"
+#include "editing/notes/midi_view.h"
 #include "editing/drags/note_brush_drag.h"
 
 using namespace Temporal;

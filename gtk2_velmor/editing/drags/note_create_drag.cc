@@ -9,7 +9,7 @@
 #include "config/ui_config.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/context/editing_context.h"
-#include "editing/midi/midi_view.h"
+#include "editing/notes/midi_view.h"
 #include "editing/drags/note_brush_drag.h"
 #include "editing/drags/note_create_drag.h"
 

@@ -9,8 +9,8 @@
 #include "app/shell/keyboard.h"
 #include "editing/context/editing_context.h"
 #include "editing/editor/editor.h"
-#include "editing/midi/midi_view.h"
-#include "editing/midi/note_base.h"
+#include "editing/notes/midi_view.h"
+#include "editing/notes/note_base.h"
 #include "editing/drags/note_drag.h"
 #include "editing/context/selection.h"
 

@@ -6,8 +6,8 @@
 #include "config/i18n.h"
 #include "editing/context/editing_context.h"
 #include "editing/editor/editor.h"
-#include "editing/midi/midi_view.h"
-#include "editing/midi/note_base.h"
+#include "editing/notes/midi_view.h"
+#include "editing/notes/note_base.h"
 #include "editing/drags/note_resize_drag.h"
 
 using namespace Temporal;

@@ -4,8 +4,8 @@
 
 #include "editing/context/editing_context.h"
 #include "editing/drags/patch_change_drag.h"
-#include "editing/midi/midi_view.h"
-#include "editing/midi/patch_change.h"
+#include "editing/notes/midi_view.h"
+#include "editing/notes/patch_change.h"
 
 #include "canvas/flag.h"
 

@@ -8,10 +8,10 @@
 
 #include "editing/context/editing_context.h"
 #include "editing/editor/editor.h"
-#include "editing/midi/midi_view.h"
-#include "editing/midi/note_base.h"
+#include "editing/notes/midi_view.h"
+#include "editing/notes/note_base.h"
 #include "editing/editor/public_editor.h"
-#include "editing/midi/velocity_display.h"
+#include "editing/velocity/velocity_display.h"
 #include "editing/drags/velocity_drags.h"
 
 using namespace VelmorCanvas;

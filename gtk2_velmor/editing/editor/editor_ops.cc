@@ -26,7 +26,7 @@
 #include "editing/automation/control_point.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"
-#include "editing/midi/midi_view.h"
+#include "editing/notes/midi_view.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/regions/region_view.h"
 #include "editing/context/selection.h"

@@ -36,7 +36,7 @@
 #include "editing/editor/editor_cursor.h"
 #include "editing/midi/midi_region_view.h"
 #include "editing/midi/midi_time_axis_view.h"
-#include "editing/midi/midi_view.h"
+#include "editing/notes/midi_view.h"
 #include "editing/regions/region_fx_line.h"
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"

@@ -47,7 +47,7 @@
 #include "editing/rows/audio_time_axis_view.h"
 #include "editing/automation/control_point.h"
 #include "editing/automation/automation_time_axis_view.h"
-#include "editing/midi/midi_tools_panel.h"
+#include "editing/midi_tools/midi_tools_panel.h"
 #include "editing/midi/midi_region_view.h"
 #include "editing/midi/midi_time_axis_view.h"
 #include "editing/editor/editor.h"

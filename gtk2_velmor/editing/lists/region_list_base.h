@@ -49,12 +49,19 @@ public:
 	/* the widget the owner places in its page */
 	Gtk::Widget& widget () { return _scroller; }
 
+	/* every row gone (the session's regions stay) */
 	void clear ();
+	/* every row made again from the session's regions, keeping the sort */
 	void redisplay ();
 
+	/* a row for a region that belongs (list_region) and has a file source */
 	void add_region (std::shared_ptr<VELMOR::Region>);
+	/* its row goes, if it had one */
 	void remove_weak_region (std::weak_ptr<VELMOR::Region>);
+	/* the engine's property changes of regions, applied to their rows (a
+	 * batch with the model detached) */
 	virtual void regions_changed (std::shared_ptr<VELMOR::RegionList>, ZELT::PropertyChange const&);
+	/* which regions belong: here every region but whole-file ones */
 	virtual bool list_region (std::shared_ptr<VELMOR::Region>) const;
 
 	/* the model detached from the view, unsorted, the selection handler

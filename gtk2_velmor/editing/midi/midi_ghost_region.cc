@@ -7,12 +7,12 @@
 
 #include "config/ui_config.h"
 
-#include "editing/midi/hit.h"
+#include "editing/notes/hit.h"
 #include "editing/midi/midi_ghost_region.h"
 #include "editing/midi/midi_region_view.h"
 #include "editing/midi/midi_view_background.h"
-#include "editing/midi/note.h"
-#include "editing/midi/note_base.h"
+#include "editing/notes/note.h"
+#include "editing/notes/note_base.h"
 #include "editing/rows/time_axis_view.h"
 
 using namespace VelmorCanvas;

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "editing/midi/midi_view.h"
+#include "editing/notes/midi_view.h"
 #include "editing/context/region_selection.h"
 #include "editing/regions/region_view.h"
 

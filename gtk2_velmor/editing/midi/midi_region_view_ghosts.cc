@@ -9,7 +9,7 @@
 #include "editing/midi/midi_ghost_region.h"
 #include "editing/midi/midi_region_view.h"
 #include "editing/rows/time_axis_view.h"
-#include "editing/midi/velocity_ghost_region.h"
+#include "editing/velocity/velocity_ghost_region.h"
 
 GhostRegion*
 MidiRegionView::add_ghost (TimeAxisView& tv)

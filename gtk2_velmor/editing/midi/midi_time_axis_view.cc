@@ -35,16 +35,16 @@
 
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/midi/midi_region_view.h"
-#include "editing/midi/note_base.h"
+#include "editing/notes/note_base.h"
 #include "editing/midi/piano_roll_header.h"
 #include "editing/midi/midi_stream_view.h"
 #include "editing/midi/midi_time_axis_view.h"
 #include "editing/editor/editor.h"
 #include "editing/editor/public_editor.h"
 #include "editing/midi/controller_menu.h"
-#include "editing/midi/midi_channel_selector_window.h"
+#include "editing/midi_tools/midi_channel_selector_window.h"
 #include "config/velmor_window.h"
-#include "editing/midi/step_editor.h"
+#include "editing/midi_tools/step_editor.h"
 #include "editing/context/selection.h"
 
 MidiTimeAxisView::MidiTimeAxisView (PublicEditor& ed, VELMOR::Session* sess, VelmorCanvas::Canvas& canvas)

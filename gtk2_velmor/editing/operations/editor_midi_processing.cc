@@ -22,7 +22,7 @@
 
 #include "editing/editor/editor.h"
 #include "editing/midi/midi_region_view.h"
-#include "editing/midi/patch_change_dialog.h"
+#include "editing/midi_tools/patch_change_dialog.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
 

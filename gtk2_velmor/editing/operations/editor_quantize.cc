@@ -19,8 +19,8 @@
 #include "editing/context/editing_context.h"
 #include "editing/editor/editor.h"
 #include "editing/midi/midi_region_view.h"
-#include "editing/midi/midi_view.h"
-#include "editing/midi/quantize_widget.h"
+#include "editing/notes/midi_view.h"
+#include "editing/midi_tools/quantize_widget.h"
 #include "editing/context/selection.h"
 
 using Temporal::Beats;

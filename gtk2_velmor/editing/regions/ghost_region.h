@@ -2,7 +2,8 @@
 
 /* The shadow of a region drawn in another lane of its track (automation
  * lanes): a base rectangle the length of the region, owned by the region
- * view and registered with the lane it is drawn in. */
+ * view and registered with the lane it is drawn in; either may delete it,
+ * and it tells both as it goes. GUI thread only. */
 
 #include "temporal/timeline.h"
 
@@ -20,9 +21,11 @@ public:
 	GhostRegion (RegionView&, VelmorCanvas::Container* parent, TimeAxisView& tv, TimeAxisView& source_tv, double initial_unit_pos);
 	virtual ~GhostRegion ();
 
+	/* follow the lane's zoom and height, and the theme's colours */
 	virtual void set_samples_per_pixel (double);
 	virtual void set_height ();
 	virtual void set_colors ();
+	/* the length in pixels */
 	void set_duration (double units);
 
 	/* whether the ghost's region view is selected (the lane that shows the

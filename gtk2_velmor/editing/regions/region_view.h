@@ -6,7 +6,9 @@
  * (beat time, lock, mute, effects), the sync mark, the reactions to the
  * region's property changes, trims and moves, and the ghosts of the region
  * in other lanes. Concrete views (audio, MIDI) derive from it and emit
- * RegionViewGoingAway when they die. */
+ * RegionViewGoingAway when they die. GUI thread only. Owned by its lane
+ * (`StreamView`); it owns its canvas items, its ghosts and its region
+ * editor window, and shares the region with the playlist. */
 
 #include <list>
 #include <memory>
@@ -44,9 +46,13 @@ public:
 	            TimeAxisViewItem::Visibility = TimeAxisViewItem::Visibility (ShowFrame | ShowNameHighlight | ShowNameText));
 	~RegionView () override;
 
+	/* called once, after construction, by whoever made the view: canvas
+	 * data, width, colours, name and the region's signals (wait_for_data
+	 * is only recorded) */
 	virtual void init (bool wait_for_data);
 
 	std::shared_ptr<VELMOR::Region> region () const { return _region; }
+	/* a mark for the lane's redisplay: views left invalid go */
 	bool is_valid () const { return valid; }
 	void set_valid (bool yn) { valid = yn; }
 
@@ -56,14 +62,22 @@ public:
 	/* the name shown or not, as "show-region-name" says */
 	virtual void update_visibility ();
 
+	/* moves the items (and the ghosts) to a position; the region itself
+	 * does not move */
 	bool set_position (Temporal::timepos_t const&, void* src, double* delta = 0) override;
+	/* moves the items by pixels during a drag; not past the canvas start,
+	 * not at all for a locked region */
 	void move (double dx, double dy);
+	/* trims the region itself (not for a locked one); no_overlap trims the
+	 * neighbour that touched or overlapped the old edge to meet the new
+	 * one. False when nothing changed. */
 	bool trim_front (Temporal::timepos_t const& new_start, bool no_overlap);
 	bool trim_end (Temporal::timepos_t const& new_end, bool no_overlap);
 	/* a trim of the front begins and ends (the audio view hides its fades
 	 * while the start moves) */
 	virtual void trim_front_starting () {}
 	virtual void trim_front_ending () {}
+	/* the region's property changes, held during a trim drag, go out */
 	void thaw_after_trim ();
 	/* slides the region's material under it (the region stays where it is) */
 	void move_contents (Temporal::timecnt_t const& distance);
@@ -73,8 +87,11 @@ public:
 	/* a canvas callback for a lock mark: a button release toggles the lock */
 	static bool _lock_toggle (VelmorCanvas::Item*, GdkEvent*, void* region_view);
 
+	/* a ghost of this view in another row (null where the kind of view
+	 * draws none); kept here and deleted with the view */
 	virtual GhostRegion* add_ghost (TimeAxisView&) { return 0; }
 	void remove_ghost_in (TimeAxisView&);
+	/* forgets a ghost that goes by itself */
 	void remove_ghost (GhostRegion*);
 	std::list<GhostRegion*> const& get_ghosts () const { return ghosts; }
 
@@ -87,6 +104,8 @@ public:
 	virtual void set_realised (bool);
 	bool realised () const { return _realised; }
 
+	/* nested holds on redrawing while many changes come (recording, a
+	 * lane's redisplay); the last enable redraws when asked to */
 	void disable_display () { ++_disable_display; }
 	void enable_display (bool redisplay_now);
 	virtual void redisplay (bool) {}

@@ -2,7 +2,9 @@
 
 /* The base of items with a position and a length on a row (regions, the
  * recording box): the group, the frame, the name and its band, the trim
- * handles, the selection frame and the colours. */
+ * handles, the selection frame and the colours. GUI thread only. The item
+ * owns its canvas group (and so every canvas item in it); what it stands
+ * for (a region) is held by the derived view. */
 
 #include <string>
 
@@ -42,8 +44,11 @@ public:
 	                  bool automation = false, Visibility v = Visibility (ShowFrame | ShowNameHighlight | ShowNameText));
 	~TimeAxisViewItem () override;
 
+	/* moves the group to the position at the current zoom; false while
+	 * the position is locked. `delta`: the pixels it moved */
 	virtual bool set_position (Temporal::timepos_t const&, void* src, double* delta = 0);
 	Temporal::timepos_t get_position () const { return _position; }
+	/* false outside the minimum and maximum; a zero duration hides the item */
 	virtual bool set_duration (Temporal::timecnt_t const&, void* src);
 	Temporal::timecnt_t get_duration () const { return _duration; }
 
@@ -63,11 +68,15 @@ public:
 	virtual void set_position_locked (bool yn, void* src);
 	bool get_position_locked () const { return position_locked; }
 
+	/* the frame, name band and name laid out for a height */
 	virtual void set_height (double h);
 	double height () const { return _height; }
+	/* the group's y in its row (layered displays stack items) */
 	void set_y (double);
+	/* a new zoom: position and width again */
 	virtual void set_samples_per_pixel (double);
 	double get_samples_per_pixel () const { return samples_per_pixel; }
+	/* everything that depends on the pixel width; derived views add theirs */
 	virtual void reset_width_dependent_items (double pixel_width);
 	double width () const { return _width; }
 	/* whether the item is wide and high enough to show its name (kept for
@@ -75,12 +84,15 @@ public:
 	bool name_fits_width () const { return _name_fits_width; }
 	bool name_fits_height () const { return _name_fits_height; }
 
+	/* the item's name (a key for callers; not drawn) */
 	void set_item_name (std::string const&, void* src);
 	std::string get_item_name () const { return item_name; }
+	/* the name drawn in the name band */
 	virtual void set_name_text (std::string const&);
 	std::string name_text_value () const { return _name_text; }
 
 	void set_selected (bool yn) override;
+	/* the base fill colour (RGBA); the frame and name colours follow */
 	virtual void set_color (uint32_t);
 	uint32_t get_fill_color_value () const { return fill_color; }
 	virtual uint32_t get_fill_color () const;
@@ -101,6 +113,8 @@ public:
 	bool dragging () const { return _dragging; }
 	bool recording () const { return _recording; }
 
+	/* the name font and band sizes from the UI configuration (the editor
+	 * calls it as it is made) */
 	static void set_constant_heights ();
 	static Pango::FontDescription NAME_FONT;
 	static double NAME_X_OFFSET;

@@ -26,20 +26,35 @@ class Stripable;
 
 class GUIObjectState;
 
+/* Derived by the timeline rows (`TimeAxisView`) and the mixer's strips
+ * (`RouteUI` users, VCA strips), so that the selection, the group tabs and
+ * the GUI state handle both alike. GUI thread only. It owns its labels and
+ * a cache of its properties; the properties themselves live in the
+ * program's GUI object state. */
 class AxisView : public virtual Selectable, public virtual VELMOR::SessionHandlePtr, public virtual sigc::trackable
 {
 public:
 	AxisView ();
 	~AxisView () override;
 
+	/* the shown name (a route's, a lane's) */
 	virtual std::string name () const = 0;
+	/* the key of this view's node in the GUI object state; it must stay
+	 * the same across sessions for the properties to come back */
 	virtual std::string state_id () const = 0;
+	/* the "visible" property (shown when unset); setting returns true
+	 * when it changed or was unset, so that callers redisplay only then */
 	virtual bool marked_for_display () const;
 	virtual bool set_marked_for_display (bool);
+	/* the route or VCA shown, null for views of none (automation lanes
+	 * answer with their route's) */
 	virtual std::shared_ptr<VELMOR::Stripable> stripable () const = 0;
+	/* the control an automation view shows; null for the others */
 	virtual std::shared_ptr<VELMOR::AutomationControl> control () const { return std::shared_ptr<VELMOR::AutomationControl> (); }
+	/* RGBA; the stripable's colour where there is one */
 	virtual uint32_t color () const { return 0x808080ff; }
 
+	/* read through the cache; an unset property is an empty string */
 	std::string gui_property (std::string const& property_name) const;
 	bool get_gui_property (std::string const& property_name, std::string& value) const;
 	template <typename T>
@@ -48,12 +63,14 @@ public:
 		std::string str = gui_property (property_name);
 		return !str.empty () && ZELT::string_to (str, value);
 	}
+	/* written to the cache and to the GUI object state at once */
 	void set_gui_property (std::string const& property_name, std::string const& value);
 	template <typename T>
 	void set_gui_property (std::string const& property_name, T const& value)
 	{
 		set_gui_property (property_name, ZELT::to_string (value));
 	}
+	/* drops this view's whole node (its route went for good) */
 	void cleanup_gui_properties ();
 
 	void set_selected (bool yn) override;
@@ -66,6 +83,7 @@ public:
 	Gtk::Label inactive_label;
 	Gtk::Table inactive_table;
 
+	/* emitted by a view the user hid, for the lists that show it */
 	ZELT::Signal<void ()> Hidden;
 
 	/* forgets the properties read so far (the state changed under them) */

@@ -3,7 +3,9 @@
 /* The row of a track or bus: the header with record, mute, solo,
  * playlist and automation buttons, the gain slider and a level meter, the
  * track's lane (its stream view), the layer display, the height and the
- * per-row GUI properties under "rtav <route id>". */
+ * per-row GUI properties under "rtav <route id>". GUI thread only. The row
+ * owns its lane, its automation rows (children) and its menus; the route
+ * is the engine's. */
 
 #include <functional>
 #include <memory>
@@ -55,6 +57,8 @@ public:
 	RouteTimeAxisView (PublicEditor&, VELMOR::Session*, VelmorCanvas::Canvas&);
 	~RouteTimeAxisView () override;
 
+	/* once, after construction: the header's buttons, the lane of a
+	 * track and the route's automation rows */
 	void set_route (std::shared_ptr<VELMOR::Route>) override;
 	void set_button_names () override;
 	void route_property_changed (ZELT::PropertyChange const&) override;
@@ -88,15 +92,21 @@ public:
 	void set_height (uint32_t h, TrackHeightMode m = OnlySelf, bool from_idle = false) override;
 	void set_samples_per_pixel (double) override;
 	void set_selected_regionviews (RegionSelection&) override;
+	/* the selection's time ranges cut or copied out of the track's
+	 * playlist into the editor's cut buffer (a cut rippling when the edit
+	 * mode says so), the change added to the open undo step */
 	void cut_copy_clear (Selection&, Editing::CutCopyOp) override;
 	void get_regionviews_at_or_after (Temporal::timepos_t const&, RegionSelection&) override;
 	void _get_selectables (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double top, double bottom,
 	                       std::list<Selectable*>& results, bool within) override;
 	void get_inverted_selectables (Selection&, std::list<Selectable*>& results) override;
+	/* renames the route: the edges trimmed; an empty name, or one its
+	 * ports cannot take, refused with a message */
 	bool name_entry_changed (std::string const&) override;
 	void build_display_menu () override;
 	/* a kind of row's own entries of the display menu, after "Height" */
 	virtual void append_extra_display_menu_items () {}
+	/* the lane attaches to the playlist's regions once the editor is idle */
 	void first_idle () override;
 
 	/* the header's own controls (the route's buttons are RouteUI's) */
@@ -118,6 +128,7 @@ public:
 	VelmorWidgets::HSliderController* gpm_gain_slider () const { return gain_slider; }
 	VelmorWidgets::FastMeter* level_meter () const { return meter; }
 
+	/* one step of the header's level meter, while it is mapped */
 	void update_meter ();
 
 	/* The row of the gain automation (always there, hidden until shown). */

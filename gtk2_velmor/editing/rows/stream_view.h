@@ -3,7 +3,9 @@
 /* The lane of a track: the region views of its playlist laid out by layer
  * (overlaid, stacked, or expanded with empty bands between the layers for
  * drops), following playlist switches and changes, and the recording boxes
- * that grow while the track records. */
+ * that grow while the track records. GUI thread only; the playlist's
+ * signals arrive through the GUI event loop. The lane owns its region
+ * views and recording boxes; its row owns the lane. */
 
 #include <list>
 #include <memory>
@@ -60,15 +62,20 @@ public:
 	virtual VelmorCanvas::Container* region_container () const { return _canvas_group; }
 	VelmorCanvas::Rectangle* background () const { return canvas_rect; }
 
+	/* shows the row's track (once the editor is first idle) */
 	void attach ();
+	/* follows the track's playlist, and its switches to another */
 	void display_track (std::shared_ptr<VELMOR::Track>);
+	/* deletes every region view */
 	virtual void undisplay_track ();
+	/* the region views made again from the playlist */
 	virtual void redisplay_track () = 0;
 
 	double height () const override { return _height; }
 	/* the lane reaches to the canvas' end */
 	int width () const override;
 	double y_position () const override;
+	/* -1 for a height outside 10 to 2500 pixels */
 	virtual int set_height (double);
 	virtual int set_samples_per_pixel (double);
 	double get_samples_per_pixel () const { return _samples_per_pixel; }
@@ -78,6 +85,8 @@ public:
 	double child_height () const;
 	int contents_height () const override;
 
+	/* a view for a region the playlist gained, or the removal of the view
+	 * of one it lost */
 	void add_region_view (std::weak_ptr<VELMOR::Region>);
 	void remove_region_view (std::weak_ptr<VELMOR::Region>);
 	RegionView* find_view (std::shared_ptr<VELMOR::Region const>) const;
@@ -107,6 +116,7 @@ public:
 	void parameter_changed (std::string const&) override;
 	/* every region view's coverage frame in the present layer display */
 	void update_coverage_frame ();
+	/* the views' canvas order by layer; views marked invalid go */
 	void layer_regions ();
 	/* overlaid, a region's name stops where a region above it begins to
 	 * cover it, so that names of stacked regions never run into each other */

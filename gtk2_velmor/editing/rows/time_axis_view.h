@@ -4,7 +4,9 @@
  * editor's left) and a band of the editor canvas where the row's items are
  * drawn, kept in step; the row's height with its five presets, resizing by
  * dragging the header's lower edge, child rows (automation lanes) below
- * it, the time-selection rectangles, renaming in place. GUI thread only. */
+ * it, the time-selection rectangles, renaming in place. GUI thread only.
+ * A row owns its header widgets, its canvas groups and its child rows
+ * (shared with the editor's lists); the editor owns the top-level rows. */
 
 #include <list>
 #include <memory>
@@ -74,13 +76,17 @@ public:
 
 	std::string name () const override { return name_label.get_text (); }
 
+	/* the button and name sizes from the UI scale and font; again when they change */
 	static void setup_sizes ();
 	static void compute_heights ();
+	/* the pixels of a preset, from the button height */
 	static uint32_t preset_height (Height);
 
 	/* Lays the row out at canvas y, its header at place `nth` of the
 	 * headers' box; the height of the row with its shown children. */
 	virtual guint32 show_at (double y, int& nth, Gtk::VBox* parent);
+	/* takes the header out of its box and hides the canvas band and the
+	 * children; the row stays in the editor's list */
 	virtual void hide ();
 	bool hidden () const { return _hidden; }
 
@@ -92,20 +98,30 @@ public:
 	uint32_t effective_height () const { return _effective_height; }
 	uint32_t current_height () const { return _height; }
 
+	/* at least the smallest preset; kept as the "height" property, the
+	 * ghosts and the selection follow. TotalHeight shares h among the row
+	 * and its shown children, HeightPerLane gives each h. Unless from_idle
+	 * the editor lays the rows out again once idle. */
 	virtual void set_height (uint32_t h, TrackHeightMode m = OnlySelf, bool from_idle = false);
 	void set_height_enum (Height, bool apply_to_selection = false);
+	/* the height a header drag reached */
 	void idle_resize (int32_t);
 	void reset_height ();
+	/* the height kept in the GUI state, or the normal preset */
 	virtual void reset_visual_state ();
 	virtual void step_height (bool smaller);
 
+	/* the playlist a track row shows, null for other rows */
 	virtual std::shared_ptr<VELMOR::Playlist> playlist () const { return std::shared_ptr<VELMOR::Playlist> (); }
+	/* the editor's zoom changed: the row and its children redraw at it */
 	virtual void set_samples_per_pixel (double);
 
+	/* the rectangles of the time selection's ranges in this row */
 	virtual void show_selection (TimeSelection&);
 	virtual void hide_selection ();
 	virtual void reshow_selection (TimeSelection&);
 
+	/* the lane of region views of a track row, null for other rows */
 	virtual StreamView* view () const { return 0; }
 	virtual int layer_display () const { return 0; }
 	virtual void set_selected_regionviews (RegionSelection&) {}
@@ -119,11 +135,16 @@ public:
 	virtual bool propagate_time_selection () const { return false; }
 	/* cut, copy, delete or clear what the selection's time ranges hold */
 	virtual void cut_copy_clear (Selection&, Editing::CutCopyOp) {}
+	/* once, when the editor first goes idle after the session loaded */
 	virtual void first_idle () {}
 
 	virtual bool can_edit_name () const { return true; }
+	/* the typed name; false when it was refused (no move to another row) */
 	virtual bool name_entry_changed (std::string const&) { return true; }
+	/* the floating name entry over the header */
 	void begin_name_edit ();
+	/* next: 0 stays, 1 or -1 opens the entry on the next or previous shown
+	 * row that is not record-armed */
 	void end_name_edit (std::string, int next);
 
 	/* (the row, the layer under the point) for a canvas y, or (null, 0) */
@@ -131,19 +152,25 @@ public:
 	bool covered_by_y_range (double y0, double y1) const;
 	bool touched (double top, double bot);
 
+	/* child rows (automation lanes), laid out below this one */
 	void add_child (std::shared_ptr<TimeAxisView>);
 	void remove_child (std::shared_ptr<TimeAxisView>);
 	std::vector<std::shared_ptr<TimeAxisView>> get_child_list () const { return children; }
 	TimeAxisView* get_parent () const { return parent; }
 	void set_parent (TimeAxisView& p) { parent = &p; }
 
+	/* a ghost of a region view of another row drawn in this one. The
+	 * region view or this row may delete it (whichever goes first); a
+	 * ghost tells both as it goes (erase) */
 	virtual void add_ghost (RegionView*);
 	void remove_ghost (RegionView*);
 	void erase_ghost (GhostRegion*);
 
+	/* the header's context menu, made again each time it pops up */
 	virtual void build_display_menu ();
 	void build_size_menu ();
 	void popup_display_menu (guint32 when);
+	/* selects the row alone unless it is selected already */
 	void conditionally_add_to_selection ();
 	Gtk::Menu* display_menu_widget () const { return display_menu; }
 
@@ -162,6 +189,7 @@ public:
 	static uint32_t button_height;
 	static uint32_t extra_height;
 	static uint32_t name_width_px;
+	/* emitted by route and VCA rows as they are destroyed */
 	static ZELT::Signal<void (TimeAxisView*)> CatchDeletion;
 	/* one width for the keyboard column of every MIDI row and the empty
 	 * placeholder of every other row, so that all headers line up */

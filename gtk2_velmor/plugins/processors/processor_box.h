@@ -8,7 +8,9 @@
  *
  * GUI thread only. The box changes the route's processors only through the
  * route's add, remove and reorder operations and rebuilds its rows on the
- * route's processors-changed signal. */
+ * route's processors-changed signal. It owns its rows and menus; the
+ * processors stay the route's, the clipboard the `ProcessorSelection` it
+ * is given (the mixer's strips share one). */
 
 #include <functional>
 #include <map>
@@ -69,11 +71,15 @@ public:
 	ProcessorBox (VELMOR::Session*, std::function<PluginSelector* ()> get_plugin_selector, ProcessorSelection&, MixerStrip* parent = nullptr, bool owner_is_mixer = false);
 	~ProcessorBox () override;
 
+	/* follows a route's processors (none: empty); when the route drops
+	 * its references the rows go and the box lets go of it */
 	void set_route (std::shared_ptr<VELMOR::Route>);
 	std::shared_ptr<VELMOR::Route> route () const { return _route; }
+	/* every row takes the strip's width */
 	void set_width (Width);
 	Width width () const { return _width; }
 	void hide_things ();
+	/* the rows made again from the route's processors */
 	void redisplay_processors ();
 
 	/* The parent strip's GUI-state id ("strip %1"): rows keep their saved state
@@ -81,11 +87,14 @@ public:
 	void set_parent_state_id (std::string const& id) { _parent_state_id = id; }
 
 	/* ---- operations (the actions and the strip call these) */
+	/* one operation on the selected rows (select all and none on all) */
 	void processor_operation (ProcessorOperation);
 	void get_selected_processors (std::vector<std::shared_ptr<VELMOR::Processor>>&) const;
 	void copy_processors (std::vector<std::shared_ptr<VELMOR::Processor>> const&);
 	void cut_processors (std::vector<std::shared_ptr<VELMOR::Processor>> const&);
 	void delete_processors (std::vector<std::shared_ptr<VELMOR::Processor>> const&);
+	/* copies of the clipboard's processors, before `before` (none: at the
+	 * placement) */
 	void paste_processors ();
 	void paste_processors (std::shared_ptr<VELMOR::Processor> before);
 	void paste_processor_state (std::vector<XMLNode const*> const& nodes, std::shared_ptr<VELMOR::Processor> before);
@@ -110,6 +119,7 @@ public:
 	void for_selected_processors (void (ProcessorBox::*method) (std::shared_ptr<VELMOR::Processor>));
 
 	/* ---- adding */
+	/* opens the plug-in selector; what it hands back goes in at the placement */
 	void choose_plugin ();
 	bool use_plugins (SelectedPlugins const&) override;
 	void choose_insert ();
@@ -139,6 +149,8 @@ public:
 	bool edit_aux_send (std::shared_ptr<VELMOR::Processor>);
 	bool one_processor_can_be_edited ();
 	bool processor_can_be_edited (std::shared_ptr<VELMOR::Processor>);
+	/* the processor's window (the plug-in's own editor, or the generic
+	 * one), made by its window proxy on first use and kept by it */
 	void edit_processor (std::shared_ptr<VELMOR::Processor>);
 	void generic_edit_processor (std::shared_ptr<VELMOR::Processor>);
 	void manage_pins (std::shared_ptr<VELMOR::Processor>);
@@ -183,6 +195,8 @@ public:
 	sigc::signal<void, std::shared_ptr<VELMOR::Processor>> ProcessorUnpicked;
 
 	/* ---- the actions shared by every box */
+	/* the box the pointer entered or whose menu opened last: the one the
+	 * shared actions act on */
 	static ProcessorBox* _current_processor_box;
 	static Glib::RefPtr<Gtk::ActionGroup> processor_box_actions;
 	static Zedor2ezu::Bindings* bindings;

@@ -4,7 +4,9 @@
  * chooser and its add, save, delete and browse buttons, the modified marker,
  * reset, bypass, pin routing and the latency; and the window that holds a
  * plug-in's GUI (PluginUIWindow): the plug-in's own editor when it has one
- * and it was asked for, else the generic controls. */
+ * and it was asked for, else the generic controls. GUI thread only; the
+ * controls' values come from the engine through the GUI event loop. A GUI
+ * shares the plug-in insert with its route; its window owns it. */
 
 #include <memory>
 #include <string>
@@ -39,17 +41,24 @@ public:
 	PlugUIBase (std::shared_ptr<VELMOR::PlugInsertBase>);
 	virtual ~PlugUIBase ();
 
+	/* the size the window starts with */
 	virtual int get_preferred_height () = 0;
 	virtual int get_preferred_width () = 0;
 	virtual bool resizable () { return true; }
+	/* the window shows or hides: the controls follow the plug-in (timers,
+	 * meters) only while shown */
 	virtual bool start_updating (GdkEventAny*) = 0;
 	virtual bool stop_updating (GdkEventAny*) = 0;
+	/* a GUI in a window of its own, outside the program's */
 	virtual bool is_external () const { return false; }
 	virtual bool is_external_visible () const { return false; }
+	/* before the window shows; false keeps the program's window hidden */
 	virtual bool on_window_show (std::string const& /*title*/) { return true; }
 	virtual void on_window_hide () {}
+	/* loads the chosen preset (an empty label clears the preset) */
 	virtual void preset_selected (VELMOR::Plugin::PresetRecord);
 
+	/* packs the tool bar's parts the insert asks for into a box */
 	void add_common_widgets (Gtk::HBox*, bool with_focus = true);
 	bool has_descriptive_presets () const;
 	void update_preset_list ();

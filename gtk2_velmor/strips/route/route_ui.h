@@ -9,7 +9,10 @@
  * thread) and offers the route operations the views put into their menus.
  * Derived views decide where the buttons go.
  *
- * Everything here runs in the GUI thread. */
+ * Everything here runs in the GUI thread. A RouteUI owns its buttons, its
+ * solo and mute menus and, with the other views of the route, the route's
+ * dialogs (colour, comments, patches, I/O selectors), which go with the
+ * view; the route itself is shared with the engine. */
 
 #include <cstdint>
 #include <functional>
@@ -71,23 +74,38 @@ public:
 	virtual ~RouteUI ();
 
 	void set_session (VELMOR::Session*) override;
+	/* binds the buttons and the engine's signals to a route (again for
+	 * another one); gives a route without a colour one (from the old GUI
+	 * state or the palette). A view made to delete itself goes when the
+	 * route drops its references. Overrides call this first. */
 	virtual void set_route (std::shared_ptr<VELMOR::Route>);
+	/* the buttons' texts for the view's width and kind */
 	virtual void set_button_names () = 0;
+	/* sets the route's colour (the views follow through route_color_changed) */
 	virtual void set_color (uint32_t rgba);
 	virtual void processors_changed (VELMOR::RouteProcessorChange) {}
+	/* the route's name, colour or other presentation changed */
 	virtual void route_property_changed (ZELT::PropertyChange const&) = 0;
 	virtual void route_active_changed () {}
+	/* deletes the view (its route went); strips override it to defer */
 	virtual void self_delete ();
+	/* the record button's state, blinking with the session's blink timer */
 	virtual void blink_rec_display (bool onoff);
+	/* the track was frozen or thawed */
 	virtual void map_frozen ();
 	virtual void route_rec_enable_changed ();
 	virtual void route_color_changed () {}
 	virtual void start_step_editing () {}
 	virtual void stop_step_editing () {}
+	/* aux sends to this bus on every track (and bus), or on the selected ones */
 	virtual void create_sends (VELMOR::Placement, bool include_buses);
 	virtual void create_selected_sends (VELMOR::Placement, bool include_buses);
+	/* the bus whose sends the strips show now changed (null: none); this
+	 * view's show-sends button blinks while it is that bus */
 	virtual void bus_send_display_changed (std::shared_ptr<VELMOR::Route>);
+	/* the record button usable only on a track of a writable session */
 	virtual void check_rec_enable_sensitivity ();
+	/* a per-route GUI change announced to every view ("rta") */
 	virtual void handle_gui_changes (std::string const& what);
 
 	/* ---- queries (false or empty without a route) */
@@ -106,11 +124,13 @@ public:
 	VELMOR::RouteGroup* route_group () const;
 	Gdk::Color route_color () const;
 	Gdk::Color route_color_tint () const;
+	/* "route <id>": the route's node in the GUI object state */
 	std::string route_state_id () const;
 	static void help_count_plugins (std::weak_ptr<VELMOR::Processor>, uint32_t* count);
 	void maybe_add_route_print_mgr ();
 
 	std::shared_ptr<VELMOR::Delivery> current_delivery () const { return _current_delivery; }
+	/* the send (or the main outs) the view's controls show now */
 	void set_current_delivery (std::shared_ptr<VELMOR::Delivery>);
 
 	/* ---- button states (class-wide: other strips ask them for any stripable) */

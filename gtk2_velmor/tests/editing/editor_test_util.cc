@@ -19,7 +19,7 @@
 #include "canvas/canvas.h"
 #include "editing/editor/editor.h"
 #include "editing/midi/midi_region_view.h"
-#include "editing/midi/quantize_widget.h"
+#include "editing/midi_tools/quantize_widget.h"
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"

@@ -35,7 +35,7 @@
 #include "canvas/canvas.h"
 
 #include "app/ui/velmor_ui.h"
-#include "editing/midi/note_base.h"
+#include "editing/notes/note_base.h"
 #include "midi/patch_change_tab.h"
 #include "midi/patch_change_trigger_window.h"
 #include "midi/pianoroll.h"

@@ -8,8 +8,8 @@
 
 #include "velmor/control/event_type_map.h"
 
-#include "editing/midi/midi_cut_buffer.h"
-#include "editing/midi/note_splitter.h"
+#include "editing/notes/midi_cut_buffer.h"
+#include "editing/notes/note_splitter.h"
 #include "note_test_util.h"
 
 using Temporal::Beats;

@@ -7,7 +7,7 @@
 #include "canvas/container.h"
 #include "canvas/note.h"
 
-#include "editing/midi/note_group.h"
+#include "editing/notes/note_group.h"
 
 using namespace VelmorCanvas;
 

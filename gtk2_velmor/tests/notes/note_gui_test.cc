@@ -20,7 +20,7 @@
 #include "editing/automation/control_point.h"
 #include "editing/editor/editor.h"
 #include "editing/midi/mergeable_line.h"
-#include "editing/midi/note_player.h"
+#include "editing/notes/note_player.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
 

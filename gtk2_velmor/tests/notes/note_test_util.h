@@ -11,8 +11,8 @@
 #include "velmor/media/midi_model.h"
 #include "zelt/history_owner.h"
 
-#include "editing/midi/note_diff.h"
-#include "editing/midi/note_edit_ops.h"
+#include "editing/notes/note_diff.h"
+#include "editing/notes/note_edit_ops.h"
 
 /* start, length (ticks), note number, velocity, channel */
 typedef std::tuple<int64_t, int64_t, int, int, int> NoteValues;

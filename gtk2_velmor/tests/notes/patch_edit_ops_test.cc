@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editing/midi/patch_edit_ops.h"
+#include "editing/notes/patch_edit_ops.h"
 #include "note_test_util.h"
 
 using Temporal::Beats;

@@ -38,7 +38,7 @@
 #include "editing/midi/midi_region_view.h"
 #include "editing/midi/midi_stream_view.h"
 #include "editing/midi/midi_time_axis_view.h"
-#include "editing/midi/note_base.h"
+#include "editing/notes/note_base.h"
 #include "transport/audio_clock.h"
 #include "editing/context/selection.h"
 #include "region_dialogs/edit_note_dialog.h"

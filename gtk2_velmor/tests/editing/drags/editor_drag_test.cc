@@ -59,7 +59,7 @@
 #include "editing/editor/editor_cursor.h"
 #include "editing/drags/fade_in_drag.h"
 #include "editing/markers/location_markers.h"
-#include "editing/midi/midi_cut_buffer.h"
+#include "editing/notes/midi_cut_buffer.h"
 #include "editing/midi/midi_time_axis_view.h"
 #include "editing/drags/fade_out_drag.h"
 #include "editing/drags/region_marker_drag.h"

@@ -25,7 +25,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "editing/editor/editor.h"
-#include "editing/midi/midi_tools_panel.h"
+#include "editing/midi_tools/midi_tools_panel.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
 #include "mixer/mixer_strip.h"

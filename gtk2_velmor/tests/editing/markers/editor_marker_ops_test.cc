@@ -43,7 +43,7 @@
 #include "editing/midi/midi_region_view.h"
 #include "editing/midi/midi_stream_view.h"
 #include "editing/midi/midi_time_axis_view.h"
-#include "editing/midi/note_base.h"
+#include "editing/notes/note_base.h"
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"

@@ -45,7 +45,7 @@
 #include "editing/editor/editor.h"
 #include "editing/midi/midi_region_view.h"
 #include "editing/midi/midi_time_axis_view.h"
-#include "editing/midi/patch_change.h"
+#include "editing/notes/patch_change.h"
 #include "midi/patch_bank_list.h"
 #include "midi/patch_change_grid_dialog.h"
 #include "midi/patch_change_widget.h"

@@ -30,8 +30,8 @@
 #include "editing/midi/midi_region_view.h"
 #include "editing/midi/midi_stream_view.h"
 #include "editing/midi/midi_time_axis_view.h"
-#include "editing/midi/note_base.h"
-#include "editing/midi/velocity_ghost_region.h"
+#include "editing/notes/note_base.h"
+#include "editing/velocity/velocity_ghost_region.h"
 
 #include "../../common/program_fixture.h"
 #include "../editor_test_util.h"

@@ -1,0 +1,765 @@
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+#include <gdk/gdkkeysyms.h>
+#include <gtkmm/cellrenderercombo.h>
+#include <gtkmm/entry.h>
+
+#include "zelt/event_loop.h"
+#include "zelt/failed_constructor.h"
+
+#include "temporal/tempo_map.h"
+
+#include "velmor/control/automation_types.h"
+#include "velmor/media/midi_model.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/media/midi_source.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "zedor2ezu/actions.h"
+#include "zedor2ezu/keyboard.h"
+
+#include "config/i18n.h"
+#include "config/ui_config.h"
+#include "editing/midi_tools/midi_list_editor.h"
+#include "editing/notes/note_player.h"
+
+using namespace Temporal;
+using VELMOR::MidiModel;
+typedef MidiModel::NoteDiffCommand NDC;
+
+std::map<int, std::string> MidiListEditor::_note_length_map;
+
+namespace {
+
+const char* const colnum_key = "colnum";
+
+/* the leading decimal integer of `text` (a sign allowed, the rest ignored) */
+bool
+leading_integer (std::string const& text, long& value)
+{
+	const char* s = text.c_str ();
+	char* end = nullptr;
+	value = std::strtol (s, &end, 10);
+	return end != s;
+}
+
+uint8_t
+clamp_to (long v, long hi)
+{
+	return (uint8_t) std::max (0L, std::min (hi, v));
+}
+
+/* a change only where the value really moves: the engine keeps a change
+ * to the same value, and the step would then undo nothing */
+void
+change_value (NDC* cmd, MidiModel::NotePtr const& note, NDC::Property prop, uint8_t old_value, uint8_t new_value)
+{
+	if (new_value != old_value) {
+		cmd->change (note, prop, new_value);
+	}
+}
+
+void
+commit_unless_empty (MidiModel& m, VELMOR::Session& s, NDC* cmd)
+{
+	if (cmd->empty ()) {
+		delete cmd;
+		return;
+	}
+	m.apply_diff_command_as_commit (s, cmd);
+}
+
+} // namespace
+
+std::map<int, std::string> const&
+MidiListEditor::note_length_names ()
+{
+	if (_note_length_map.empty ()) {
+		_note_length_map.insert (std::make_pair (Beats::PPQN / 16, _("Sixty-fourth")));
+		_note_length_map.insert (std::make_pair (Beats::PPQN / 8, _("Thirty-second")));
+		_note_length_map.insert (std::make_pair (Beats::PPQN / 4, _("Sixteenth")));
+		_note_length_map.insert (std::make_pair (Beats::PPQN / 2, _("Eighth")));
+		_note_length_map.insert (std::make_pair (Beats::PPQN * 2 / 3, _("Triplet")));
+		_note_length_map.insert (std::make_pair (Beats::PPQN, _("Quarter")));
+		_note_length_map.insert (std::make_pair (Beats::PPQN * 2, _("Half")));
+		_note_length_map.insert (std::make_pair (Beats::PPQN * 4, _("Whole")));
+	}
+	return _note_length_map;
+}
+
+MidiListEditor::MidiListEditor (VELMOR::Session* s, std::shared_ptr<VELMOR::MidiRegion> r, std::shared_ptr<VELMOR::MidiTrack> tr)
+	: VelmorWindow (r ? r->name () : std::string ())
+	, _edit_column (-1)
+	, _editing_renderer (nullptr)
+	, _editing_editable (nullptr)
+	, _buttons (1, 1)
+	, _region (r)
+	, _track (tr)
+	, _pending_edit_column (-1)
+	, _reselecting (false)
+{
+	note_length_names ();
+
+	if (!r || r->max_source_level () != 0) {
+		throw failed_constructor ();
+	}
+
+	set_session (s);
+
+	_model = Gtk::ListStore::create (_columns);
+	_view.set_model (_model);
+
+	_note_length_model = Gtk::ListStore::create (_note_length_columns);
+	for (auto const& nl : _note_length_map) {
+		Gtk::TreeModel::Row row = *_note_length_model->append ();
+		row[_note_length_columns.ticks] = nl.first;
+		row[_note_length_columns.name] = nl.second;
+	}
+
+	_view.signal_key_press_event ().connect (sigc::mem_fun (*this, &MidiListEditor::key_press), false);
+	_view.signal_key_release_event ().connect (sigc::mem_fun (*this, &MidiListEditor::key_release), false);
+	_view.signal_scroll_event ().connect (sigc::mem_fun (*this, &MidiListEditor::scroll_event), false);
+
+	_view.append_column (_("Start"), _columns.start);
+	_view.append_column (_("Channel"), _columns.channel);
+	_view.append_column (_("Num"), _columns.note);
+	_view.append_column (_("Name"), _columns.note_name);
+	_view.append_column (_("Vel"), _columns.velocity);
+
+	Gtk::CellRendererCombo* comborender = Gtk::manage (new Gtk::CellRendererCombo);
+	Gtk::TreeViewColumn* lencol = Gtk::manage (new Gtk::TreeViewColumn (_("Length"), *comborender));
+	lencol->add_attribute (comborender->property_text (), _columns.length);
+	comborender->property_model () = _note_length_model;
+	comborender->property_text_column () = 1;
+	comborender->property_has_entry () = false;
+	lencol->set_expand (true);
+	_view.append_column (*lencol);
+
+	_view.set_headers_visible (true);
+	_view.set_rules_hint (true);
+	_view.get_selection ()->set_mode (Gtk::SELECTION_MULTIPLE);
+	_view.get_selection ()->signal_changed ().connect (sigc::mem_fun (*this, &MidiListEditor::selection_changed));
+
+	for (int i = ChannelColumn; i <= LengthColumn; ++i) {
+		Gtk::TreeViewColumn* col = _view.get_column (i);
+		col->set_data (colnum_key, GINT_TO_POINTER (i));
+		Gtk::CellRendererText* renderer = dynamic_cast<Gtk::CellRendererText*> (_view.get_column_cell_renderer (i));
+		if (!renderer) {
+			continue;
+		}
+		renderer->property_editable () = true;
+		/* the toolkit's own signal: a combo box reaches C++ as no cell editable */
+		g_object_set_data (G_OBJECT (renderer->gobj ()), colnum_key, GINT_TO_POINTER (i));
+		g_signal_connect (renderer->gobj (), "editing-started", G_CALLBACK (&MidiListEditor::editing_started_cb), this);
+		renderer->signal_editing_canceled ().connect (sigc::mem_fun (*this, &MidiListEditor::editing_canceled));
+		renderer->signal_edited ().connect (sigc::mem_fun (*this, &MidiListEditor::edited));
+	}
+
+	_scroller.add (_view);
+	_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+
+	redisplay_model ();
+
+	ZELT::EventLoop* loop = ZELT::EventLoop::get_event_loop_for_thread ();
+	if (std::shared_ptr<MidiModel> m = region_model ()) {
+		m->ContentsChanged.connect (_connections, ZELT::invalidator (*this), [this] () { redisplay_model (); }, loop);
+	}
+	_region->PropertyChanged.connect (_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const&) { redisplay_model (); }, loop);
+
+	_buttons.attach (_sound_notes_button, 0, 1, 0, 1, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND, 0, 0);
+	Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Editor", "sound-midi-notes", false);
+	if (act) {
+		act->connect_proxy (_sound_notes_button);
+	} else {
+		/* no such action: the toggle is the option itself, never a blank button */
+		UIConfiguration& ui (UIConfiguration::instance ());
+		_sound_notes_button.set_label (_("Sound Selected MIDI Notes"));
+		_sound_notes_button.set_active (ui.get_sound_midi_notes ());
+		_sound_notes_button.signal_toggled ().connect ([this] () { UIConfiguration::instance ().set_sound_midi_notes (_sound_notes_button.get_active ()); });
+		ui.ParameterChanged.connect (sigc::mem_fun (*this, &MidiListEditor::ui_parameter_changed));
+	}
+
+	_vbox.set_spacing (6);
+	_vbox.set_border_width (6);
+	_vbox.pack_start (_buttons, false, false);
+	_vbox.pack_start (_scroller, true, true);
+	add (_vbox);
+	show_all ();
+	set_size_request (-1, 400);
+}
+
+MidiListEditor::~MidiListEditor ()
+{
+	_connections.drop_connections ();
+	set_edit_widget (nullptr);
+	for (int i = ChannelColumn; i <= LengthColumn; ++i) {
+		if (Gtk::CellRenderer* r = _view.get_column_cell_renderer (i)) {
+			g_signal_handlers_disconnect_by_data (r->gobj (), this);
+		}
+	}
+}
+
+void
+MidiListEditor::set_edit_widget (GtkCellEditable* w)
+{
+	if (_editing_editable) {
+		g_object_remove_weak_pointer (G_OBJECT (_editing_editable), (gpointer*) &_editing_editable);
+	}
+	_editing_editable = w;
+	if (_editing_editable) {
+		g_object_add_weak_pointer (G_OBJECT (_editing_editable), (gpointer*) &_editing_editable);
+	}
+}
+
+std::shared_ptr<MidiModel>
+MidiListEditor::region_model () const
+{
+	std::shared_ptr<VELMOR::MidiSource> src = _region->midi_source (0);
+	return src ? src->model () : std::shared_ptr<MidiModel> ();
+}
+
+void
+MidiListEditor::clear_edit_state ()
+{
+	_edit_path.clear ();
+	_edit_column = -1;
+	_editing_renderer = nullptr;
+	set_edit_widget (nullptr);
+}
+
+int
+MidiListEditor::column_number (Gtk::TreeViewColumn* col) const
+{
+	return col ? GPOINTER_TO_INT (col->get_data (colnum_key)) : 0;
+}
+
+void
+MidiListEditor::redisplay_model ()
+{
+	/* An edit in progress (or one asked for before the rows changed) goes on
+	 * in the same cell, the cursor stays where it was and the same notes stay
+	 * selected, so that stepping through cells and repeated wheel edits carry
+	 * on over the rebuild that each change brings. */
+	Gtk::TreeModel::Path restore_path = _pending_edit_path;
+	int restore_column = _pending_edit_column;
+	if (_edit_column >= ChannelColumn && !_edit_path.empty ()) {
+		restore_path = _edit_path;
+		restore_column = _edit_column;
+	}
+	_pending_edit_path.clear ();
+	_pending_edit_column = -1;
+	Gtk::TreeModel::Path cursor_path;
+	Gtk::TreeViewColumn* cursor_column = nullptr;
+	if (_view.get_model ()) {
+		_view.get_cursor (cursor_path, cursor_column);
+	}
+
+	std::vector<NotePtr> selected;
+	for (Gtk::TreeModel::Path const& p : _view.get_selection ()->get_selected_rows ()) {
+		Gtk::TreeModel::iterator it = _model->get_iter (p);
+		if (it) {
+			selected.push_back ((*it)[_columns._note]);
+		}
+	}
+
+	_view.unset_model ();
+	clear_edit_state ();
+	_model->clear ();
+
+	std::shared_ptr<MidiModel> m = region_model ();
+	if (!_session || !m) {
+		_view.set_model (_model);
+		return;
+	}
+
+	TempoMap::SharedPtr tmap (TempoMap::use ());
+	const Beats range_start = _region->start ().beats ();
+	const Beats range_end = range_start + _region->length ().beats ();
+	{
+		auto lm = m->read_lock ();
+		for (auto i = m->note_lower_bound (range_start); i != m->notes ().end () && (*i)->time () < range_end; ++i) {
+			NotePtr const& n = *i;
+			Gtk::TreeModel::Row row = *_model->append ();
+			row[_columns.channel] = (unsigned char) (n->channel () + 1);
+			row[_columns.note_name] = VELMOR::ParameterDescriptor::midi_note_name (n->note (), true, true, false);
+			row[_columns.note] = (unsigned char) n->note ();
+			row[_columns.velocity] = (unsigned char) n->velocity ();
+			std::ostringstream start;
+			start << (BBT_Time) tmap->bbt_at (_region->source_beats_to_absolute_time (n->time ()));
+			row[_columns.start] = start.str ();
+			const int64_t len = n->length ().to_ticks ();
+			auto named = _note_length_map.find ((int) len);
+			if (named != _note_length_map.end () && (int64_t) named->first == len) {
+				row[_columns.length] = named->second;
+			} else {
+				row[_columns.length] = std::to_string (len);
+			}
+			row[_columns._note] = n;
+		}
+	}
+
+	_view.set_model (_model);
+
+	_reselecting = true;
+	if (!cursor_path.empty () && cursor_column && _model->get_iter (cursor_path)) {
+		/* a cursor set selects its row: the selection is put back after */
+		_view.set_cursor (cursor_path, *cursor_column, false);
+		_view.get_selection ()->unselect_all ();
+	}
+	for (Gtk::TreeModel::Row row : _model->children ()) {
+		if (std::find (selected.begin (), selected.end (), (NotePtr) row[_columns._note]) != selected.end ()) {
+			_view.get_selection ()->select (row);
+		}
+	}
+	_reselecting = false;
+	if (!restore_path.empty () && restore_column >= 0) {
+		edit_cell (restore_path, restore_column);
+	}
+}
+
+void
+MidiListEditor::edit_cell (Gtk::TreeModel::Path const& path, int column)
+{
+	Gtk::TreeViewColumn* col = _view.get_column (column);
+	if (!col || path.empty ()) {
+		return;
+	}
+	if (_model->get_iter (path)) {
+		_view.set_cursor (path, *col, column >= ChannelColumn);
+	} else {
+		_pending_edit_path = path;
+		_pending_edit_column = column;
+	}
+}
+
+void
+MidiListEditor::stop_editing (bool cancelled)
+{
+	if (cancelled) {
+		if (_editing_renderer) {
+			_editing_renderer->stop_editing (true);
+		}
+	} else if (_editing_editable) {
+		gtk_cell_editable_editing_done (_editing_editable);
+	}
+}
+
+bool
+MidiListEditor::key_press (GdkEventKey* ev)
+{
+	switch (ev->keyval) {
+	case GDK_Up:
+	case GDK_KP_Up:
+	case GDK_uparrow:
+	case GDK_Down:
+	case GDK_KP_Down:
+	case GDK_downarrow:
+	case GDK_Tab: {
+		if (_edit_column < ChannelColumn) {
+			return false;
+		}
+		Gtk::TreeModel::Path path = _edit_path;
+		int colnum = _edit_column;
+		/* commits what was typed */
+		if (_editing_editable) {
+			gtk_cell_editable_editing_done (_editing_editable);
+		}
+		if (ev->keyval == GDK_Tab) {
+			if (colnum >= LengthColumn) {
+				colnum = StartColumn;
+				path.next ();
+			} else {
+				++colnum;
+			}
+		} else if (ev->keyval == GDK_Down || ev->keyval == GDK_KP_Down || ev->keyval == GDK_downarrow) {
+			path.next ();
+		} else {
+			path.prev ();
+		}
+		if (!path.empty ()) {
+			edit_cell (path, colnum);
+		}
+		return true;
+	}
+	case GDK_Escape:
+		if (_editing_renderer) {
+			_editing_renderer->stop_editing (true);
+		}
+		return false;
+	default:
+		return false;
+	}
+}
+
+bool
+MidiListEditor::key_release (GdkEventKey* ev)
+{
+	switch (ev->keyval) {
+	case GDK_z:
+		if (_session && Zedor2ezu::Keyboard::modifier_state_contains (ev->state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+			_session->undo (1);
+			return true;
+		}
+		return false;
+	case GDK_r:
+		if (_session && Zedor2ezu::Keyboard::modifier_state_contains (ev->state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+			_session->redo (1);
+			return true;
+		}
+		return false;
+	case GDK_BackSpace:
+	case GDK_Delete:
+	case GDK_KP_Delete:
+		if (_edit_column < 0) {
+			delete_selected_note ();
+		}
+		return true;
+	case GDK_Insert:
+	case GDK_KP_Insert:
+		insert_note ();
+		return false;
+	default:
+		return false;
+	}
+}
+
+void
+MidiListEditor::insert_note ()
+{
+	std::shared_ptr<MidiModel> m = region_model ();
+	if (!_session || !m) {
+		return;
+	}
+	Gtk::TreeModel::Path path;
+	Gtk::TreeViewColumn* col = nullptr;
+	_view.get_cursor (path, col);
+
+	NDC* cmd = m->new_note_diff_command (_("insert new note"));
+	NotePtr note;
+	Gtk::TreeModel::iterator it = path.empty () ? Gtk::TreeModel::iterator () : _model->get_iter (path);
+	if (it) {
+		NotePtr c = (*it)[_columns._note];
+		/* the same note under an id of its own */
+		note.reset (new Noktal::Note<Beats> (c->channel (), c->time (), c->length (), c->note (), c->velocity ()));
+	} else {
+		/* at the region's first beat, so that the note is listed */
+		note.reset (new Noktal::Note<Beats> (0, _region->start ().beats (), Beats (1, 0), 60, 100));
+	}
+	cmd->add (note);
+	m->apply_diff_command_as_commit (*_session, cmd);
+
+	if (it) {
+		path.next ();
+		edit_cell (path, NumColumn);
+	}
+}
+
+void
+MidiListEditor::delete_selected_note ()
+{
+	std::vector<Gtk::TreeModel::Path> rows = _view.get_selection ()->get_selected_rows ();
+	std::shared_ptr<MidiModel> m = region_model ();
+	if (rows.empty () || !_session || !m) {
+		return;
+	}
+	std::vector<NotePtr> to_delete;
+	for (Gtk::TreeModel::Path const& p : rows) {
+		if (Gtk::TreeModel::iterator it = _model->get_iter (p)) {
+			to_delete.push_back ((*it)[_columns._note]);
+		}
+	}
+	NDC* cmd = m->new_note_diff_command (_("delete notes (from list)"));
+	for (NotePtr const& n : to_delete) {
+		cmd->remove (n);
+	}
+	m->apply_diff_command_as_commit (*_session, cmd);
+}
+
+bool
+MidiListEditor::scroll_event (GdkEventScroll* ev)
+{
+	Gtk::TreeModel::Path path;
+	Gtk::TreeViewColumn* col = nullptr;
+	int cellx, celly;
+	if (!_view.get_path_at_pos ((int) ev->x, (int) ev->y, path, col, cellx, celly)) {
+		return false;
+	}
+	Gtk::TreeModel::iterator here = _model->get_iter (path);
+	std::shared_ptr<MidiModel> m = region_model ();
+	if (!here || !m || !_session) {
+		return false;
+	}
+	const bool up = ev->direction == GDK_SCROLL_UP || ev->direction == GDK_SCROLL_RIGHT;
+	const int colnum = column_number (col);
+	if (colnum > LengthColumn) {
+		return true;
+	}
+
+	int64_t time_step = Beats::PPQN;
+	if (Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::GainFineScaleModifier)) {
+		time_step = 30;
+	}
+
+	NDC::Property prop;
+	const char* name;
+	switch (colnum) {
+	case StartColumn:
+		prop = NDC::StartTime;
+		name = _("edit note start");
+		break;
+	case ChannelColumn:
+		prop = NDC::Channel;
+		name = _("edit note channel");
+		break;
+	case NumColumn:
+	case NameColumn:
+		prop = NDC::NoteNumber;
+		name = _("edit note number");
+		break;
+	case VelocityColumn:
+		prop = NDC::Velocity;
+		name = _("edit note velocity");
+		break;
+	default:
+		prop = NDC::Length;
+		name = _("edit note length");
+		break;
+	}
+
+	std::vector<Gtk::TreeModel::Path> paths;
+	Glib::RefPtr<Gtk::TreeSelection> sel = _view.get_selection ();
+	const bool whole_selection = sel->count_selected_rows () > 0 && sel->is_selected (path);
+	if (whole_selection) {
+		paths = sel->get_selected_rows ();
+	} else {
+		paths.push_back (path);
+	}
+
+	NDC* cmd = m->new_note_diff_command (name);
+	for (Gtk::TreeModel::Path const& p : paths) {
+		Gtk::TreeModel::iterator it = _model->get_iter (p);
+		if (!it) {
+			continue;
+		}
+		NotePtr note = (*it)[_columns._note];
+		const int step = up ? 1 : -1;
+		switch (prop) {
+		case NDC::NoteNumber:
+			change_value (cmd, note, prop, note->note (), clamp_to ((long) note->note () + step, 127));
+			break;
+		case NDC::Velocity:
+			/* a note-on of velocity 0 would be a note-off */
+			change_value (cmd, note, prop, note->velocity (), std::max ((uint8_t) 1, clamp_to ((long) note->velocity () + step, 127)));
+			break;
+		case NDC::Channel:
+			change_value (cmd, note, prop, note->channel (), clamp_to ((long) note->channel () + step, 15));
+			break;
+		case NDC::StartTime: {
+			const int64_t t = std::max ((int64_t) 0, note->time ().to_ticks () + step * time_step);
+			if (t != note->time ().to_ticks ()) {
+				cmd->change (note, prop, Beats::ticks (t));
+			}
+			break;
+		}
+		case NDC::Length: {
+			const int64_t old_len = note->length ().to_ticks ();
+			int64_t len = std::max ((int64_t) 1, old_len + step * time_step);
+			/* a selection of crushed notes comes back to a whole step */
+			if (whole_selection && old_len <= 1 && step > 0) {
+				len = time_step;
+			}
+			if (len != old_len) {
+				cmd->change (note, prop, Beats::ticks (len));
+			}
+			break;
+		}
+		}
+	}
+	/* at a limit already, nothing changes and no step is recorded */
+	commit_unless_empty (*m, *_session, cmd);
+
+	for (Gtk::TreeModel::Path const& p : paths) {
+		sel->select (p);
+	}
+	return true;
+}
+
+void
+MidiListEditor::ui_parameter_changed (std::string const& what)
+{
+	if (what == "sound-midi-notes") {
+		const bool on = UIConfiguration::instance ().get_sound_midi_notes ();
+		if (_sound_notes_button.get_active () != on) {
+			_sound_notes_button.set_active (on);
+		}
+	}
+}
+
+void
+MidiListEditor::selection_changed ()
+{
+	if (_reselecting || !_track || !UIConfiguration::instance ().get_sound_midi_notes ()) {
+		return;
+	}
+	std::vector<Gtk::TreeModel::Path> rows = _view.get_selection ()->get_selected_rows ();
+	if (rows.empty ()) {
+		return;
+	}
+	NotePlayer* player = new NotePlayer (_track);
+	for (Gtk::TreeModel::Path const& p : rows) {
+		if (Gtk::TreeModel::iterator it = _model->get_iter (p)) {
+			player->add ((*it)[_columns._note]);
+		}
+	}
+	/* the player deletes itself once its notes are off */
+	player->play ();
+}
+
+void
+MidiListEditor::editing_started_cb (GtkCellRenderer* r, GtkCellEditable* ed, gchar const* path, gpointer self)
+{
+	const int colnum = GPOINTER_TO_INT (g_object_get_data (G_OBJECT (r), colnum_key));
+	static_cast<MidiListEditor*> (self)->editing_started (ed, path, colnum);
+}
+
+void
+MidiListEditor::editing_started (GtkCellEditable* ed, const Glib::ustring& path, int colnum)
+{
+	_edit_path = Gtk::TreeModel::Path (path);
+	_edit_column = colnum;
+	_editing_renderer = dynamic_cast<Gtk::CellRendererText*> (_view.get_column_cell_renderer (colnum));
+	set_edit_widget (ed);
+	if (ed && GTK_IS_ENTRY (ed)) {
+		Gtk::Entry* e = Glib::wrap (GTK_ENTRY (ed));
+		e->signal_key_press_event ().connect (sigc::mem_fun (*this, &MidiListEditor::key_press), false);
+		e->signal_key_release_event ().connect (sigc::mem_fun (*this, &MidiListEditor::key_release), false);
+	}
+}
+
+void
+MidiListEditor::editing_canceled ()
+{
+	clear_edit_state ();
+}
+
+void
+MidiListEditor::edited (const Glib::ustring& path, const Glib::ustring& text)
+{
+	Gtk::TreeModel::iterator iter = _model->get_iter (Gtk::TreeModel::Path (path));
+	std::shared_ptr<MidiModel> m = region_model ();
+	const int colnum = _edit_column;
+	if (!iter || text.empty () || !m || !_session) {
+		clear_edit_state ();
+		return;
+	}
+	NotePtr note = (*iter)[_columns._note];
+
+	NDC::Property prop;
+	const char* name;
+	long delta = 0;
+	long value;
+	switch (colnum) {
+	case ChannelColumn:
+		if (!leading_integer (text, value) || value - 1 == note->channel ()) {
+			clear_edit_state ();
+			return;
+		}
+		prop = NDC::Channel;
+		delta = (value - 1) - note->channel ();
+		name = _("change note channel");
+		break;
+	case NumColumn:
+		if (!leading_integer (text, value) || value == note->note ()) {
+			clear_edit_state ();
+			return;
+		}
+		prop = NDC::NoteNumber;
+		delta = value - note->note ();
+		name = _("change note number");
+		break;
+	case NameColumn: {
+		const int num = VELMOR::ParameterDescriptor::midi_note_num (text);
+		if (num >= 128 || num == note->note ()) {
+			clear_edit_state ();
+			return;
+		}
+		prop = NDC::NoteNumber;
+		delta = num - note->note ();
+		name = _("change note number");
+		break;
+	}
+	case VelocityColumn:
+		if (!leading_integer (text, value) || value == note->velocity ()) {
+			clear_edit_state ();
+			return;
+		}
+		prop = NDC::Velocity;
+		delta = value - note->velocity ();
+		name = _("change note velocity");
+		break;
+	case LengthColumn: {
+		int ticks = -1;
+		for (auto const& nl : _note_length_map) {
+			if (nl.second == text) {
+				ticks = nl.first;
+				break;
+			}
+		}
+		if (ticks < 0) {
+			clear_edit_state ();
+			return;
+		}
+		prop = NDC::Length;
+		delta = ticks - (long) note->length ().to_ticks ();
+		name = _("change note length");
+		break;
+	}
+	default:
+		clear_edit_state ();
+		return;
+	}
+
+	/* every selected note moves by the same amount; the edited one always */
+	std::vector<NotePtr> notes;
+	for (Gtk::TreeModel::Path const& p : _view.get_selection ()->get_selected_rows ()) {
+		if (Gtk::TreeModel::iterator it = _model->get_iter (p)) {
+			notes.push_back ((*it)[_columns._note]);
+		}
+	}
+	if (std::find (notes.begin (), notes.end (), note) == notes.end ()) {
+		notes.push_back (note);
+	}
+
+	NDC* cmd = m->new_note_diff_command (name);
+	for (NotePtr const& n : notes) {
+		switch (prop) {
+		case NDC::Channel:
+			change_value (cmd, n, prop, n->channel (), clamp_to ((long) n->channel () + delta, 15));
+			break;
+		case NDC::NoteNumber:
+			change_value (cmd, n, prop, n->note (), clamp_to ((long) n->note () + delta, 127));
+			break;
+		case NDC::Velocity:
+			change_value (cmd, n, prop, n->velocity (), std::max ((uint8_t) 1, clamp_to ((long) n->velocity () + delta, 127)));
+			break;
+		default: {
+			const int64_t len = std::max ((int64_t) 1, n->length ().to_ticks () + delta);
+			if (len != n->length ().to_ticks ()) {
+				cmd->change (n, prop, Beats::ticks (len));
+			}
+			break;
+		}
+		}
+	}
+	/* values clamped to what the notes have already record no step */
+	commit_unless_empty (*m, *_session, cmd);
+
+	if (Gtk::TreeViewColumn* col = _view.get_column (colnum)) {
+		_view.set_cursor (Gtk::TreeModel::Path (path), *col, false);
+	}
+	clear_edit_state ();
+}

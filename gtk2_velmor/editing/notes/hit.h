@@ -1,0 +1,42 @@
+#pragma once
+
+/* A percussive note of a note view: a diamond placed by its centre. */
+
+#include "canvas/types.h"
+
+#include "editing/notes/note_base.h"
+
+namespace VelmorCanvas {
+class Polygon;
+}
+
+class Hit : public NoteBase
+{
+public:
+	Hit (MidiView&, VelmorCanvas::Item* parent, double size, std::shared_ptr<NoteType> const&, bool with_events = true);
+	~Hit () override;
+
+	void show () override;
+	void hide () override;
+	void move_event (double dx, double dy) override;
+	void set_outline_color (uint32_t) override;
+	void set_fill_color (uint32_t) override;
+	void set_ignore_events (bool) override;
+	double x0 () const override;
+	double y0 () const override;
+	double x1 () const override;
+	double y1 () const override;
+	double visual_velocity () const override { return 0.0; }
+
+	void set_position (VelmorCanvas::Duple const& centre);
+	VelmorCanvas::Duple position () const;
+	void set_height (double size);
+	double size () const { return _size; }
+	VelmorCanvas::Polygon* polygon () const { return _polygon; }
+
+private:
+	void setup_points ();
+
+	VelmorCanvas::Polygon* _polygon;
+	double _size;
+};

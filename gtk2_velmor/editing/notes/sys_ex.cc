@@ -1,0 +1,82 @@
+#include <cstdio>
+
+#include "canvas/flag.h"
+
+#include "config/ui_config.h"
+
+#include "editing/notes/sys_ex.h"
+
+using namespace VelmorCanvas;
+
+SysEx::SysEx (MidiView& v, Item* parent, std::string const& text, double height, double x, double y, SysExPtr const& ev)
+	: _view (v)
+	, _sysex (ev)
+	, _flag (new Flag (parent, height, UIConfiguration::instance ().color ("midi sysex outline"),
+	                   UIConfiguration::instance ().color_mod ("midi sysex fill", "midi sysex fill"), Duple (x, y)))
+{
+	_flag->set_name ("sysex");
+	_flag->set_data ("sysex", this);
+	_flag->set_text (text);
+}
+
+SysEx::~SysEx ()
+{
+	delete _flag;
+}
+
+std::string
+SysEx::text_of (uint8_t const* buf, uint32_t size)
+{
+	std::string s;
+	for (uint32_t i = 0; i < size; ++i) {
+		char b[4];
+		snprintf (b, sizeof (b), "%x", buf[i]);
+		if (i) {
+			s += ' ';
+		}
+		s += b;
+	}
+	return s;
+}
+
+std::string
+SysEx::text () const
+{
+	return _flag->text ();
+}
+
+void
+SysEx::show ()
+{
+	_flag->show ();
+}
+
+void
+SysEx::hide ()
+{
+	_flag->hide ();
+}
+
+bool
+SysEx::visible () const
+{
+	return _flag->visible ();
+}
+
+void
+SysEx::set_height (double h)
+{
+	_flag->set_height (h);
+}
+
+void
+SysEx::move_to (double x, double y)
+{
+	_flag->set_position (Duple (x, y));
+}
+
+void
+SysEx::set_ignore_events (bool yn)
+{
+	_flag->set_ignore_events (yn);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+/* MixerActions: what the "Mixer" actions do to the mixer's selected strips
+ * (`Mixer_UI::targets`): solo, mute and record toggles through the route
+ * groups, gain steps, MIDI input, monitoring choices, the processor
+ * operations on each strip's processor list, A/B of the plug-ins, and the
+ * session selection's next and previous strip. It owns nothing: the strips
+ * and the selection stay the mixer's. GUI thread only. */
+
+#include <functional>
+#include <memory>
+
+#include "velmor/util/types.h"
+
+namespace VELMOR {
+class AutomationControl;
+class Stripable;
+}
+
+class Mixer_UI;
+
+class MixerActions
+{
+public:
+	explicit MixerActions (Mixer_UI&);
+
+	void solo ();
+	void mute ();
+	void rec_enable ();
+	/* a tenth of a dB up or down on each gain control once */
+	void step_gain_up ();
+	void step_gain_down ();
+	void unity_gain ();
+	void copy_processors ();
+	void cut_processors ();
+	void paste_processors ();
+	void delete_processors ();
+	void select_all_processors ();
+	/* flips each selected processor on or off */
+	void toggle_processors ();
+	void ab_plugins ();
+	void select_next_strip ();
+	void select_prev_strip ();
+	/* see Mixer_UI::toggle_midi_input_active, toggle_monitor_action */
+	void toggle_midi_input_active (bool flip_others);
+	void toggle_monitor_action (VELMOR::MonitorChoice, bool first, bool second);
+
+private:
+	Mixer_UI& _mixer;
+	/* one new state for all targets, decided by the first control found */
+	void apply_control_toggle (std::function<std::shared_ptr<VELMOR::AutomationControl> (std::shared_ptr<VELMOR::Stripable>)>);
+	void gain_step (double db);
+	void processor_operation (int);
+};

@@ -1,0 +1,91 @@
+#pragma once
+
+/* MixerPluginList: the plug-in page of the mixer's sidebar. A tree of
+ * plug-ins (favourites in the user's order, recently used, most used, or a
+ * search of all), each with its user presets below it; rows are added to
+ * the mixer's selected strips by activation or the context menu, dragged
+ * onto processor lists, and plug-ins dragged out of a processor list become
+ * favourites. It owns the page's widgets and the favourites' order, kept in
+ * the plug-in order file. Made and used by `Mixer_UI`, GUI thread only. */
+
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <gtkmm/box.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/treestore.h>
+#include <gtkmm/treeview.h>
+#include <sigc++/trackable.h>
+
+#include "zelt/signals.h"
+
+#include "velmor/plugins/plugin.h"
+
+#include "mixer/mixer_ui.h"
+
+class MixerPluginList : public sigc::trackable
+{
+public:
+	/* builds the page and fills it; follows the plug-in manager's lists,
+	 * statuses, statistics and the plug-ins' presets from now on */
+	explicit MixerPluginList (Mixer_UI&);
+
+	/* the page: the mode chooser, the search row, the list */
+	Gtk::Widget& page () { return _page; }
+	Gtk::TreeView& view () { return _list; }
+	Gtk::Entry& search_entry () { return _search_entry; }
+
+	Mixer_UI::PluginListMode mode () const { return _mode; }
+	void set_mode (Mixer_UI::PluginListMode);
+	/* the rows again from the plug-in manager; rows the user opened on
+	 * their presets stay open */
+	void refill ();
+
+	/* see Mixer_UI::add_favorite_processor, delete_preset, favorite_dropped,
+	 * instruments_dropped, save_plugin_order_file */
+	void add_processor (std::shared_ptr<VELMOR::PluginInfo>, Mixer_UI::ProcessorPosition, VELMOR::Plugin::PresetRecord const&);
+	void delete_preset (std::shared_ptr<VELMOR::PluginInfo>, VELMOR::Plugin::PresetRecord const&);
+	bool favorite_dropped (std::string const& text);
+	int instruments_dropped (std::string const& text);
+	void save_order_file ();
+
+private:
+	Mixer_UI& _mixer;
+
+	/* a plug-in row, or one of its user presets below it */
+	struct Columns : public Gtk::TreeModelColumnRecord {
+		Columns ()
+		{
+			add (name);
+			add (plugin);
+			add (preset);
+		}
+		Gtk::TreeModelColumn<std::string> name;
+		Gtk::TreeModelColumn<std::shared_ptr<VELMOR::PluginInfo>> plugin;
+		Gtk::TreeModelColumn<VELMOR::Plugin::PresetRecord> preset;
+	};
+	Columns _columns;
+	Glib::RefPtr<Gtk::TreeStore> _model;
+	/* which plug-ins' rows are opened on their presets, by unique id */
+	std::map<std::string, bool> _open_rows;
+	ZELT::ScopedConnection _presets_changed;
+	Gtk::TreeView _list;
+	Gtk::ScrolledWindow _scroller;
+	Gtk::VBox _page;
+	Gtk::HBox _search_row;
+	Gtk::Entry _search_entry;
+	Gtk::ComboBoxText _mode_chooser;
+	Mixer_UI::PluginListMode _mode = Mixer_UI::FavoritePlugins;
+	std::list<std::string> _saved_order;
+	bool _suppress_order_save = false;
+	std::unique_ptr<Gtk::Menu> _menu;
+	ZELT::ScopedConnectionList _connections;
+
+	bool button_press (GdkEventButton*);
+	std::shared_ptr<VELMOR::PluginInfo> selected_plugin ();
+};

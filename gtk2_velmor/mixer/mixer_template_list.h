@@ -1,0 +1,54 @@
+#pragma once
+
+/* MixerTemplateList: the "Strip FX" page of the mixer's sidebar, the
+ * route templates the engine finds. A row is applied to the mixer's
+ * selected strips (activation or the context menu, after asking) or dragged
+ * onto a processor list. It owns the page's widgets. Made and used by
+ * `Mixer_UI`, GUI thread only. */
+
+#include <memory>
+#include <string>
+
+#include <gtkmm/liststore.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/treeview.h>
+
+class Mixer_UI;
+
+class MixerTemplateList
+{
+public:
+	explicit MixerTemplateList (Mixer_UI&);
+
+	Gtk::Widget& page () { return _scroller; }
+	Gtk::TreeView& view () { return _list; }
+
+	/* the rows again from the templates the engine finds */
+	void refill ();
+	/* applies a template's processors to the selected strips; only a
+	 * template of the engine's list (the path may come from a drag or a
+	 * script), false when nothing was applied */
+	bool apply (std::string const& path);
+
+private:
+	Mixer_UI& _mixer;
+	struct Columns : public Gtk::TreeModelColumnRecord {
+		Columns ()
+		{
+			add (name);
+			add (path);
+			add (description);
+		}
+		Gtk::TreeModelColumn<std::string> name;
+		Gtk::TreeModelColumn<std::string> path;
+		Gtk::TreeModelColumn<std::string> description;
+	};
+	Columns _columns;
+	Glib::RefPtr<Gtk::ListStore> _model;
+	Gtk::TreeView _list;
+	Gtk::ScrolledWindow _scroller;
+	std::unique_ptr<Gtk::Menu> _menu;
+
+	bool button_press (GdkEventButton*);
+};

@@ -1,0 +1,1574 @@
+/* The note views of MIDI tracks, on a session of the dummy backend: the
+ * lane's note axis (range rules, row geometry, note lines), the items a MIDI
+ * region draws for its notes (one per note, at the x of its time and the y
+ * of its pitch), how they follow the note range and the zoom, and the
+ * colour rules of the note items. */
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include <gtkmm/checkmenuitem.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/radiomenuitem.h>
+#include <gtkmm/stock.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/main.h>
+#include <glibmm/miscutils.h>
+
+#include "midipp/midi_patch_manager.h"
+#include "velmor/mixer/instrument_info.h"
+
+#include <gtest/gtest.h>
+
+#include "noktal/note.h"
+#include "temporal/beats.h"
+#include "temporal/tempo_map.h"
+
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/dummy_backend.h"
+#include "velmor/control/controls.h"
+#include "velmor/backend/port.h"
+#include "velmor/mixer/io.h"
+#include "velmor/media/midi_model.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/media/midi_source.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "zedor2ezu/keyboard.h"
+
+#include "canvas/canvas.h"
+#include "canvas/flag.h"
+#include "canvas/note.h"
+#include "canvas/rect_set.h"
+#include "canvas/rectangle.h"
+#include "canvas/text.h"
+
+#include "app/ui/velmor_ui.h"
+#include "config/ui_config.h"
+#include "dialogs/mouse_cursors.h"
+#include "editing/editor/editor.h"
+#include "editing/notes/hit.h"
+#include "editing/midi/midi_region_view.h"
+#include "editing/midi/midi_stream_view.h"
+#include "editing/midi/midi_time_axis_view.h"
+#include "editing/notes/note.h"
+#include "editing/notes/note_base.h"
+#include "editing/notes/midi_cut_buffer.h"
+#include "editing/context/paste_context.h"
+#include "editing/notes/patch_change.h"
+#include "editing/context/selection.h"
+#include "editing/midi/piano_roll_header.h"
+#include "editing/notes/sys_ex.h"
+#include "editing/midi_tools/midi_channel_selector.h"
+#include "editing/midi_tools/midi_velocity_dialog.h"
+#include "editing/midi_tools/patch_change_dialog.h"
+#include "editing/midi_tools/quantize_widget.h"
+
+#include "../../common/program_fixture.h"
+#include "../editor_test_util.h"
+#include "../midi_test_util.h"
+
+using namespace Temporal;
+using VELMOR::MidiModel;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+
+using editor_test::editor;
+using midi_test::midi_row_of;
+using midi_test::start_with_keys_track;
+
+using midi_test::NoteSpec;
+
+class MidiViewTest : public midi_test::KeysTrackTest
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (start_with_keys_track ("praxel-midiview", "praxel-midiview-test", tmpdir, app, session, track));
+	}
+	static void TearDownTestSuite ()
+	{
+		track.reset ();
+		program_fixture::stop_and_remove_home (tmpdir);
+	}
+
+
+
+	void SetUp () override
+	{
+		ASSERT_NO_FATAL_FAILURE (take_keys_row ());
+		ASSERT_TRUE (clear_track ());
+		row->set_height (400);
+		program_fixture::iterate_for (50);
+	}
+
+	/* a region of `len` beats at `at` (samples) holding the notes */
+	std::shared_ptr<VELMOR::MidiRegion> add_region (std::vector<NoteSpec> const& notes, samplepos_t at, Beats len, Beats start = Beats ())
+	{
+		std::shared_ptr<VELMOR::MidiRegion> r = midi_test::add_notes_region (*session, *track, notes, at, len, start);
+		EXPECT_TRUE (program_fixture::wait_for ([this, r] { return view_of (r) != nullptr; }, 5000));
+		return r;
+	}
+
+	/* the item of each pitch (one note per pitch in these cases) */
+	static std::map<int, NoteBase*> items_by_pitch (MidiRegionView* mrv)
+	{
+		std::map<int, NoteBase*> m;
+		for (auto const& e : mrv->events ()) {
+			m[e.first->note ()] = e.second;
+		}
+		return m;
+	}
+
+	/* where a note of the region must start and end on the canvas */
+	double x_of (std::shared_ptr<VELMOR::MidiRegion> const& r, Beats b) const
+	{
+		const samplepos_t s = r->source_beats_to_absolute_time (b).samples () - r->position_sample ();
+		const double spp = editor ()->samples_per_pixel ();
+		const double x = s / spp;
+		return x < 0 ? -std::floor (-x + 0.5) : std::floor (x + 0.5);
+	}
+};
+
+
+} // namespace
+
+TEST_F (MidiViewTest, OneItemPerNoteAtItsTimeAndPitch)
+{
+	const std::vector<NoteSpec> notes = {
+		{ 0, Beats (0, 0), Beats (1, 0), 60, 100 },
+		{ 0, Beats (1, 0), Beats (0, 960), 64, 90 },
+		{ 1, Beats (2, 480), Beats (1, 0), 67, 30 },
+		{ 0, Beats (3, 0), Beats (0, 0), 62, 64 }, /* zero length: one pixel */
+	};
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (notes, 48000, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	ASSERT_EQ (mrv->events ().size (), notes.size ());
+
+	std::map<int, NoteBase*> items = items_by_pitch (mrv);
+	for (NoteSpec const& n : notes) {
+		SCOPED_TRACE (n.pitch);
+		Note* item = dynamic_cast<Note*> (items[n.pitch]);
+		ASSERT_TRUE (item);
+		EXPECT_TRUE (item->canvas_note ()->visible ());
+		EXPECT_DOUBLE_EQ (item->x0 (), x_of (r, n.time));
+		if (n.length == Beats ()) {
+			EXPECT_DOUBLE_EQ (item->x1 (), item->x0 () + 1);
+		} else {
+			EXPECT_DOUBLE_EQ (item->x1 (), x_of (r, n.time + n.length));
+		}
+		EXPECT_DOUBLE_EQ (item->y0 (), lane->note_to_y (n.pitch) + 1);
+		EXPECT_DOUBLE_EQ (item->y1 (), std::min (item->y0 () + std::max (std::floor (lane->note_height ()) - 1, 1.0), (double) lane->contents_height ()));
+		EXPECT_NEAR (item->visual_velocity (), VelmorCanvas::Note::show_velocity_bars () ? n.velocity / 127.0 : 0.0, 1e-9);
+	}
+	/* higher notes lie higher on the lane */
+	EXPECT_LT (items[67]->y0 (), items[64]->y0 ());
+	EXPECT_LT (items[64]->y0 (), items[60]->y0 ());
+	/* the lane shows the notes' range */
+	EXPECT_EQ (lane->data_lowest_note (), 60);
+	EXPECT_EQ (lane->data_highest_note (), 67);
+	EXPECT_LE (lane->lowest_visible_note (), 60);
+	EXPECT_GE (lane->highest_visible_note (), 67);
+}
+
+TEST_F (MidiViewTest, NoteRangeChangesMoveAndHideTheNotes)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 40, 100 }, { 0, Beats (1, 0), Beats (1, 0), 80, 100 } }, 0, Beats (2, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	std::map<int, NoteBase*> items = items_by_pitch (mrv);
+	ASSERT_EQ (items.size (), 2u);
+
+	struct Range {
+		int lo, hi;
+	};
+	for (Range rg : { Range { 0, 127 }, Range { 30, 90 }, Range { 70, 100 }, Range { 20, 50 } }) {
+		SCOPED_TRACE (rg.lo);
+		row->set_note_range (rg.lo, rg.hi);
+		program_fixture::iterate_for (20);
+		for (int pitch : { 40, 80 }) {
+			const bool shown = pitch >= lane->lowest_visible_note () && pitch <= lane->highest_visible_note ();
+			Note* item = dynamic_cast<Note*> (items[pitch]);
+			ASSERT_TRUE (item);
+			EXPECT_EQ (item->canvas_note ()->visible (), shown) << pitch;
+			if (shown) {
+				EXPECT_DOUBLE_EQ (item->y0 (), lane->note_to_y (pitch) + 1);
+			}
+		}
+	}
+	/* the wheel moves the range by a note; the row keeps what is shown */
+	const int lo = lane->lowest_visible_note ();
+	GdkEvent sc = {};
+	sc.scroll.type = GDK_SCROLL;
+	sc.scroll.direction = GDK_SCROLL_UP;
+	EXPECT_TRUE (lane->scroll (&sc.scroll));
+	EXPECT_EQ (lane->lowest_visible_note (), lo + 1);
+	EXPECT_EQ (row->gui_property ("note-range-min"), std::to_string (lo + 1));
+	EXPECT_EQ (row->gui_property ("note-range-max"), std::to_string (lane->highest_visible_note ()));
+
+	row->set_visibility_note_range (MidiViewBackground::FullNoteRange, false);
+	EXPECT_EQ (lane->lowest_visible_note (), 0);
+	EXPECT_EQ (lane->highest_visible_note (), 127);
+	EXPECT_EQ (lane->visible_range_style (), MidiViewBackground::FullNoteRange);
+}
+
+TEST_F (MidiViewTest, NotesFollowZoomAndRegionTrim)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 }, { 0, Beats (3, 0), Beats (2, 0), 62, 100 } }, 0, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	const samplecnt_t zoom = editor ()->samples_per_pixel ();
+	editor ()->temporal_zoom (zoom * 2);
+	ASSERT_TRUE (program_fixture::wait_for ([mrv, zoom] { return mrv->get_samples_per_pixel () == zoom * 2; }, 5000));
+	std::map<int, NoteBase*> items = items_by_pitch (mrv);
+	EXPECT_DOUBLE_EQ (items[60]->x0 (), x_of (r, Beats (1, 0)));
+	EXPECT_DOUBLE_EQ (items[60]->x1 (), x_of (r, Beats (2, 0)));
+	/* the note running past the region's end is cut there */
+	EXPECT_DOUBLE_EQ (items[62]->x1 (), x_of (r, Beats (4, 0)));
+	editor ()->temporal_zoom (zoom);
+	EXPECT_TRUE (program_fixture::wait_for ([mrv, zoom] { return mrv->get_samples_per_pixel () == zoom; }, 5000));
+	EXPECT_DOUBLE_EQ (items[60]->x0 (), x_of (r, Beats (1, 0)));
+}
+
+/* Zoomed out until notes are shorter than a pixel, every note still starts
+ * where it should and is one pixel wide, so it is drawn and can be hit. */
+TEST_F (MidiViewTest, NotesShorterThanAPixelAreOnePixelWide)
+{
+	std::vector<NoteSpec> notes;
+	for (int i = 0; i < 6; ++i) {
+		notes.push_back ({ 0, Beats::ticks ((int64_t) (i + 1) * Beats::PPQN + 37 * i), Beats::ticks (3 + i), 60 + i, 100 });
+	}
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (notes, 48000, Beats (8, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	const samplecnt_t zoom = editor ()->samples_per_pixel ();
+	const samplecnt_t far_out = std::max<samplecnt_t> (zoom * 4, 1024);
+	editor ()->temporal_zoom (far_out);
+	ASSERT_TRUE (program_fixture::wait_for ([mrv, far_out] { return mrv->get_samples_per_pixel () == far_out; }, 5000));
+	program_fixture::iterate_for (20);
+	std::map<int, NoteBase*> items = items_by_pitch (mrv);
+	ASSERT_EQ (items.size (), notes.size ());
+	int under_a_pixel = 0;
+	for (NoteSpec const& n : notes) {
+		SCOPED_TRACE (n.pitch);
+		Note* item = dynamic_cast<Note*> (items[n.pitch]);
+		ASSERT_TRUE (item);
+		const double x0 = x_of (r, n.time);
+		const double x1 = x_of (r, n.time + n.length);
+		under_a_pixel += x1 <= x0;
+		EXPECT_DOUBLE_EQ (item->x0 (), x0);
+		EXPECT_DOUBLE_EQ (item->x1 (), std::max (x0 + 1, x1));
+		EXPECT_TRUE (item->canvas_note ()->visible ());
+		EXPECT_GE (item->canvas_note ()->x1 () - item->canvas_note ()->x0 (), 1.0);
+	}
+	/* the case in question did occur */
+	EXPECT_GT (under_a_pixel, 0);
+	editor ()->temporal_zoom (zoom);
+	EXPECT_TRUE (program_fixture::wait_for ([mrv, zoom] { return mrv->get_samples_per_pixel () == zoom; }, 5000));
+}
+
+/* Overlaid, a short region laid over the start of a long one of the same
+ * colour: the long one's name must not run on past the short one's end, where
+ * it would read as one word with the short one's cut name. A region above
+ * that begins after the name leaves it whole, and stacked lanes never cut. */
+TEST_F (MidiViewTest, OverlaidNamesStopUnderTheRegionAbove)
+{
+	row->set_layer_display (StreamView::Overlaid);
+	std::shared_ptr<VELMOR::MidiRegion> lower = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 48000, Beats (16, 0));
+	lower->set_name ("bravo");
+	std::shared_ptr<VELMOR::MidiRegion> upper = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 64, 100 } }, 60000, Beats (3, 0));
+	upper->set_name ("charlie");
+	MidiRegionView* lv = view_of (lower);
+	MidiRegionView* uv = view_of (upper);
+	ASSERT_TRUE (lv && uv);
+	ASSERT_GT (upper->layer (), lower->layer ());
+	program_fixture::iterate_for (50);
+
+	/* the band of the names, from the upper region's end onwards */
+	VelmorCanvas::Rectangle* uf = uv->get_canvas_frame ();
+	ASSERT_TRUE (uf);
+	const VelmorCanvas::Duple end = uf->item_to_window (VelmorCanvas::Duple (uf->x1 (), 0));
+	const int left = (int) end.x + 2, right = left + 60;
+	const int top = (int) end.y + 1, bottom = top + TimeAxisViewItem::NAME_HEIGHT + 4;
+	/* how many pixels of the band the lower region's name changes there */
+	auto ink_after_upper = [&] {
+		VelmorCanvas::Text* name = lv->get_name_text_item ();
+		const bool shown = name->visible ();
+		Cairo::RefPtr<Cairo::ImageSurface> with = editor_test::render (*editor ()->get_canvas (), right + 10, bottom + 10);
+		name->hide ();
+		Cairo::RefPtr<Cairo::ImageSurface> without = editor_test::render (*editor ()->get_canvas (), right + 10, bottom + 10);
+		if (shown) {
+			name->show ();
+		}
+		int n = 0;
+		for (int x = left; x < right; ++x) {
+			for (int y = top; y < bottom; ++y) {
+				n += editor_test::rgb_at (with, x, y) != editor_test::rgb_at (without, x, y);
+			}
+		}
+		return n;
+	};
+	EXPECT_EQ (lv->name_limit (), upper->position_sample ());
+	EXPECT_EQ (uv->name_limit (), -1);
+	EXPECT_EQ (ink_after_upper (), 0) << "the lower region's name shows past the upper one";
+	EXPECT_TRUE (uv->get_name_text_item ()->visible ());
+
+	/* the region above moved well past the lower one's name: the name is whole */
+	upper->set_position (timepos_t (lower->position_sample () + 48000 * 6));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return lv->name_limit () == upper->position_sample (); }, 5000));
+	EXPECT_TRUE (lv->get_name_text_item ()->visible ());
+	const double overlaid_width = lv->get_name_text_item ()->clamped_width ();
+
+	row->set_layer_display (StreamView::Stacked);
+	EXPECT_EQ (lv->name_limit (), -1);
+	EXPECT_TRUE (lv->get_name_text_item ()->visible ());
+	EXPECT_DOUBLE_EQ (lv->get_name_text_item ()->clamped_width (), overlaid_width);
+	row->set_layer_display (StreamView::Overlaid);
+	EXPECT_EQ (lv->name_limit (), upper->position_sample ());
+}
+
+/* Under a tempo map with changes of tempo inside the regions, every note of
+ * a trimmed region placed at a sample that is on no beat and of a region
+ * moved to a beat position sits at the region's own conversion of its start
+ * and end, before and after a zoom step. */
+TEST_F (MidiViewTest, NotesFollowTheTempoMap)
+{
+	TempoMap::SharedPtr const original = TempoMap::use ();
+	{
+		TempoMap::WritableSharedPtr map = TempoMap::write_copy ();
+		map->set_tempo (Tempo (90, 4), timepos_t (Beats (3, 0)));
+		map->set_tempo (Tempo (150, 4), timepos_t (Beats (6, 0)));
+		TempoMap::update (map);
+	}
+	std::vector<NoteSpec> notes;
+	for (int i = 0; i < 16; ++i) {
+		notes.push_back ({ 0, Beats::ticks ((int64_t) i * Beats::PPQN * 3 / 4 + 7 * i), Beats::ticks (Beats::PPQN / 3 + 13 * i), 48 + i, 100 });
+	}
+	/* trimmed by a beat and a bit */
+	std::shared_ptr<VELMOR::MidiRegion> audio = add_region (notes, 12347, Beats (10, 0), Beats::ticks (Beats::PPQN + 101));
+	ASSERT_TRUE (audio);
+	std::shared_ptr<VELMOR::MidiRegion> music = add_region (notes, 0, Beats (12, 0));
+	ASSERT_TRUE (music);
+	music->set_position (timepos_t (Beats (13, 480)));
+	MidiRegionView* av = view_of (audio);
+	MidiRegionView* mv = view_of (music);
+	ASSERT_TRUE (av && mv);
+
+	auto check = [this] (std::shared_ptr<VELMOR::MidiRegion> const& r, MidiRegionView* v) {
+		const Beats first = r->start ().beats ();
+		const Beats last = first + r->length ().beats ();
+		size_t shown = 0;
+		for (auto const& e : v->events ()) {
+			if (e.first->time () < first || e.first->time () >= last) {
+				continue;
+			}
+			SCOPED_TRACE (e.first->note ());
+			++shown;
+			EXPECT_DOUBLE_EQ (e.second->x0 (), x_of (r, e.first->time ()));
+			EXPECT_DOUBLE_EQ (e.second->x1 (), std::max (x_of (r, e.first->time ()) + 1, x_of (r, std::min (e.first->end_time (), last))));
+		}
+		EXPECT_GT (shown, 8u);
+	};
+	program_fixture::iterate_for (20);
+	check (audio, av);
+	check (music, mv);
+	const samplecnt_t zoom = editor ()->samples_per_pixel ();
+	editor ()->temporal_zoom (zoom * 3);
+	ASSERT_TRUE (program_fixture::wait_for ([av, mv, zoom] { return av->get_samples_per_pixel () == zoom * 3 && mv->get_samples_per_pixel () == zoom * 3; }, 5000));
+	check (audio, av);
+	check (music, mv);
+	editor ()->temporal_zoom (zoom);
+	ASSERT_TRUE (program_fixture::wait_for ([av, zoom] { return av->get_samples_per_pixel () == zoom; }, 5000));
+	TempoMap::update (std::make_shared<TempoMap> (*original));
+}
+
+/* In the draw tool the note a click would make follows the pointer: its
+ * pitch from the row under it, its start from the time under it. */
+TEST_F (MidiViewTest, DrawToolGhostNoteFollowsThePointer)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 48000, Beats (8, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	row->set_note_range (48, 72);
+	editor ()->set_mouse_mode (Editing::MouseDraw);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->current_mouse_mode () == Editing::MouseDraw; }, 2000));
+	program_fixture::iterate_for (20);
+
+	auto send = [] (GdkEvent& ev) { editor ()->get_canvas ()->handle_event (&ev); };
+	auto move = [&] (VelmorCanvas::Duple w) {
+		GdkEvent ev = {};
+		ev.motion.type = GDK_MOTION_NOTIFY;
+		ev.motion.x = w.x;
+		ev.motion.y = w.y;
+		send (ev);
+	};
+	struct Where {
+		Beats at;
+		int pitch;
+	};
+	for (Where w : { Where { Beats (2, 0), 65 }, Where { Beats (5, 0), 50 }, Where { Beats (0, 960), 71 } }) {
+		SCOPED_TRACE (w.pitch);
+		const double x = x_of (r, w.at) + 1;
+		const double y = lane->note_to_y (w.pitch) + lane->note_height () / 2;
+		move (mrv->note_group ()->item_to_window (VelmorCanvas::Duple (x, y)));
+		ASSERT_TRUE (mrv->ghost_note ());
+		EXPECT_EQ (mrv->ghost_note ()->note ()->note (), w.pitch);
+		/* within a pixel of the time under the pointer (no grid) */
+		const samplepos_t ghost_at = r->source_beats_to_absolute_time (mrv->ghost_note ()->note ()->time ()).samples ();
+		const samplepos_t want = r->source_beats_to_absolute_time (w.at).samples ();
+		EXPECT_NEAR ((double) ghost_at, (double) want, 2.0 * editor ()->samples_per_pixel ());
+		EXPECT_DOUBLE_EQ (mrv->ghost_note ()->y0 (), lane->note_to_y (w.pitch) + 1);
+		/* a preview: it takes no events and is drawn faintly */
+		EXPECT_TRUE (mrv->ghost_note ()->item ()->ignore_events ());
+	}
+	/* the ghost is no note of the region */
+	EXPECT_EQ (mrv->events ().size (), 1u);
+
+	/* presses of other buttons start nothing */
+	GdkEvent b = {};
+	b.button.type = GDK_BUTTON_PRESS;
+	b.button.button = 3;
+	EXPECT_FALSE (mrv->button_press (&b.button));
+	EXPECT_FALSE (mrv->draw_drag ());
+
+	/* the content tool has no ghost */
+	editor ()->set_mouse_mode (Editing::MouseContent);
+	ASSERT_TRUE (program_fixture::wait_for ([mrv] { return mrv->ghost_note () == nullptr; }, 2000));
+	editor ()->set_mouse_mode (Editing::MouseObject);
+	program_fixture::iterate_for (20);
+}
+
+/* The keyboard beside the lane plays the key clicked on the track's output
+ * (note-on at velocity 100 on the preferred channel, note-off at the
+ * release), glides from key to key with the button held, and selects the
+ * notes of the pitch clicked. */
+TEST_F (MidiViewTest, KeyboardHeaderPlaysAndSelects)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 }, { 0, Beats (1, 0), Beats (1, 0), 64, 100 },
+	                                                      { 0, Beats (2, 0), Beats (1, 0), 60, 90 } },
+	                                                    0, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	row->set_note_range (48, 72);
+	PianoRollHeaderWidget* kb = row->piano_roll_header ();
+	ASSERT_TRUE (kb);
+	ASSERT_TRUE (program_fixture::wait_for ([kb] { return kb->get_is_drawable () && kb->height () > 100; }, 5000));
+
+	/* listen to the track's output */
+	VELMOR::AudioEngine* engine = VELMOR::AudioEngine::instance ();
+	std::shared_ptr<VELMOR::Port> probe = engine->register_input_port (VELMOR::DataType::MIDI, "keyboard probe");
+	ASSERT_TRUE (probe);
+	std::mutex lock;
+	std::vector<std::vector<uint8_t>> heard;
+	std::static_pointer_cast<VELMOR::MidiPort> (probe)->set_trace ([&] (uint8_t const* b, size_t n, VELMOR::pframes_t) {
+		std::lock_guard<std::mutex> lm (lock);
+		heard.push_back (std::vector<uint8_t> (b, b + n));
+	});
+	track->output ()->disconnect (this);
+	ASSERT_EQ (track->output ()->midi (0)->connect (probe->name ()), 0);
+	auto heard_count = [&] {
+		std::lock_guard<std::mutex> lm (lock);
+		return heard.size ();
+	};
+
+	/* selected notes are auditioned too: only the keyboard's notes here */
+	const bool sound = UIConfiguration::instance ().get_sound_midi_notes ();
+	UIConfiguration::instance ().set_sound_midi_notes (false);
+
+	const double kx = kb->scroomer_size () + 5;
+	auto key_y = [this] (int note) { return lane->note_to_y (note) + lane->note_height () / 2; };
+	const uint8_t ch = row->get_preferred_midi_channel ();
+
+	GdkEvent ev = {};
+	ev.button.type = GDK_BUTTON_PRESS;
+	ev.button.button = 1;
+	ev.button.x = kx;
+	ev.button.y = key_y (60);
+	EXPECT_TRUE (kb->button_press_handler (&ev.button));
+	EXPECT_EQ (kb->clicked_note (), 60);
+	/* the notes of that pitch are selected, and only those */
+	EXPECT_EQ (mrv->selection ().size (), 2u);
+	for (NoteBase* nb : mrv->selection ()) {
+		EXPECT_EQ (nb->note ()->note (), 60);
+	}
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return heard_count () >= 1; }, 5000));
+
+	/* a glide to E4: C4 off, E4 on */
+	GdkEvent m = {};
+	m.motion.type = GDK_MOTION_NOTIFY;
+	m.motion.x = kx;
+	m.motion.y = key_y (64);
+	kb->motion_handler (&m.motion);
+	EXPECT_EQ (kb->clicked_note (), 64);
+	EXPECT_EQ (kb->highlighted_note (), 64);
+
+	ev.button.type = GDK_BUTTON_RELEASE;
+	ev.button.y = key_y (64);
+	kb->button_release_handler (&ev.button);
+	EXPECT_EQ (kb->clicked_note (), 255);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return heard_count () >= 4; }, 5000));
+	{
+		std::lock_guard<std::mutex> lm (lock);
+		const std::vector<std::vector<uint8_t>> want = {
+			{ (uint8_t) (0x90 | ch), 60, 100 }, { (uint8_t) (0x80 | ch), 60, 100 }, { (uint8_t) (0x90 | ch), 64, 100 }, { (uint8_t) (0x80 | ch), 64, 100 },
+		};
+		EXPECT_EQ (heard, want);
+	}
+
+	/* a middle click selects and plays nothing */
+	ev.button.type = GDK_BUTTON_PRESS;
+	ev.button.button = 2;
+	ev.button.y = key_y (64);
+	kb->button_press_handler (&ev.button);
+	EXPECT_EQ (kb->clicked_note (), 255);
+	ASSERT_EQ (mrv->selection ().size (), 1u);
+	EXPECT_EQ ((*mrv->selection ().begin ())->note ()->note (), 64);
+	program_fixture::iterate_for (100);
+	EXPECT_EQ (heard_count (), 4u);
+
+	std::static_pointer_cast<VELMOR::MidiPort> (probe)->set_trace (nullptr);
+	track->output ()->disconnect (this);
+	engine->unregister_port (probe);
+	mrv->clear_selection ();
+	UIConfiguration::instance ().set_sound_midi_notes (sound);
+}
+
+/* Patch changes stand as flags where they happen, only inside the region;
+ * system-exclusive events are labelled with their bytes. */
+TEST_F (MidiViewTest, PatchChangeAndSysExFlags)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 24000, Beats (4, 0));
+	std::shared_ptr<MidiModel> m = r->model ();
+	ASSERT_TRUE (m);
+	MidiModel::PatchChangePtr at_start (new Noktal::PatchChange<Beats> (Beats (0, 0), 0, 5, 0));
+	MidiModel::PatchChangePtr inside (new Noktal::PatchChange<Beats> (Beats (2, 0), 1, 9, 0));
+	MidiModel::PatchChangePtr at_end (new Noktal::PatchChange<Beats> (Beats (4, 0), 0, 7, 0));
+	const uint8_t bytes[6] = { 0xf0, 0x7e, 0x7f, 0x09, 0x01, 0xf7 };
+	MidiModel::SysExPtr sx (new Noktal::Event<Beats> (Noktal::MIDI_EVENT, Beats (1, 0), 6, bytes));
+	{
+		auto lm = m->write_lock ();
+		m->add_patch_change_unlocked (at_start);
+		m->add_patch_change_unlocked (inside);
+		m->add_patch_change_unlocked (at_end);
+		m->add_sysex_unlocked (sx);
+	}
+	m->ContentsChanged (); /* EMIT SIGNAL */
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (program_fixture::wait_for ([mrv] { return mrv->patch_changes ().size () == 3 && mrv->sys_exes ().size () == 1; }, 5000));
+
+	struct Expect {
+		MidiModel::PatchChangePtr patch;
+		bool shown;
+		Beats at;
+	};
+	for (Expect const& e : { Expect { at_start, true, Beats (0, 0) }, Expect { inside, true, Beats (2, 0) }, Expect { at_end, false, Beats (4, 0) } }) {
+		std::shared_ptr<PatchChange> f = mrv->find_canvas_patch_change (e.patch);
+		ASSERT_TRUE (f);
+		EXPECT_EQ (f->visible (), e.shown) << e.patch->program ();
+		if (e.shown) {
+			EXPECT_DOUBLE_EQ (f->flag ()->position ().x, x_of (r, e.at));
+		}
+	}
+	std::shared_ptr<SysEx> sf = mrv->find_canvas_sys_ex (sx);
+	ASSERT_TRUE (sf);
+	EXPECT_EQ (sf->text (), "f0 7e 7f 9 1 f7");
+	EXPECT_TRUE (sf->visible ());
+	EXPECT_DOUBLE_EQ (sf->flag ()->position ().x, x_of (r, Beats (1, 0)));
+}
+
+/* While the track records, the notes played appear in the growing region
+ * before the transport stops: open on the right while held, closed at
+ * their note-off. */
+TEST_F (MidiViewTest, RecordingShowsNotesBeforeStop)
+{
+	VELMOR::DummyBackend* dummy = dynamic_cast<VELMOR::DummyBackend*> (VELMOR::AudioEngine::instance ()->current_backend ().get ());
+	ASSERT_TRUE (dummy);
+	track->input ()->disconnect (this);
+	ASSERT_EQ (track->input ()->midi (0)->connect ("system:midi_capture_1"), 0);
+	track->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	lane->apply_note_range (48, 72, true);
+
+	session->maybe_enable_record ();
+	session->request_locate (0, false, VELMOR::MustStop);
+	program_fixture::iterate_for (100);
+	session->request_roll ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return session->transport_sample () > 10000; }, 10000));
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return !lane->rec_boxes ().empty (); }, 5000));
+
+	MidiRegionView* rec = nullptr;
+	for (RegionView* rv : lane->region_views ()) {
+		if (rv->recording ()) {
+			rec = dynamic_cast<MidiRegionView*> (rv);
+		}
+	}
+	ASSERT_TRUE (rec) << "no growing region while recording";
+	ASSERT_TRUE (rec->writing ());
+
+	const uint8_t on[3] = { 0x90, 64, 100 };
+	dummy->inject_midi (0, on, 3);
+	ASSERT_TRUE (program_fixture::wait_for ([rec] { return rec->active_note (64) != nullptr; }, 10000));
+	Note* held = rec->active_note (64);
+	EXPECT_TRUE (held->canvas_note ()->visible ());
+	EXPECT_DOUBLE_EQ (held->y0 (), lane->note_to_y (64) + 1);
+	/* open: no right side, reaching the end of what is recorded */
+	EXPECT_FALSE (held->outline_what () & VelmorCanvas::Rectangle::RIGHT);
+	EXPECT_EQ (held->canvas_note ()->fill_color (), UIConfiguration::instance ().color ("recording note"));
+	const double x1_then = held->x1 ();
+	ASSERT_TRUE (program_fixture::wait_for ([held, x1_then] { return held->x1 () > x1_then; }, 10000)) << "the open note grows with the take";
+
+	/* a note below the range widens it */
+	const uint8_t low_on[3] = { 0x90, 30, 90 };
+	dummy->inject_midi (0, low_on, 3);
+	const uint8_t off[3] = { 0x80, 64, 0 };
+	dummy->inject_midi (0, off, 3);
+	ASSERT_TRUE (program_fixture::wait_for ([rec] { return rec->active_note (64) == nullptr && !rec->finished_live_notes ().empty (); }, 10000));
+	EXPECT_TRUE (held->outline_what () == VelmorCanvas::Rectangle::ALL);
+	EXPECT_LE (lane->lowest_visible_note (), 30);
+	ASSERT_TRUE (rec->active_note (30));
+	EXPECT_DOUBLE_EQ (rec->active_note (30)->y0 (), lane->note_to_y (30) + 1);
+	EXPECT_DOUBLE_EQ (held->y0 (), lane->note_to_y (64) + 1);
+	EXPECT_TRUE (session->transport_rolling ()) << "all of this before the stop";
+
+	session->request_stop ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return !session->transport_rolling (); }, 5000));
+	track->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	session->disable_record (false);
+	/* the take's region shows the recorded notes */
+	ASSERT_TRUE (program_fixture::wait_for ([this] {
+		for (RegionView* rv : lane->region_views ()) {
+			MidiRegionView* m = dynamic_cast<MidiRegionView*> (rv);
+			if (m && !m->recording () && m->events ().size () == 2) {
+				return true;
+			}
+		}
+		return false;
+	}, 10000));
+}
+
+/* A paste into the lane goes into the region at or last before the paste
+ * position, only while that region reaches it (its end included). */
+TEST_F (MidiViewTest, PasteGoesIntoTheRegionUnderThePosition)
+{
+	const samplecnt_t sr = session->sample_rate ();
+	std::shared_ptr<VELMOR::MidiRegion> a = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, sr, Beats (4, 0));
+	std::shared_ptr<VELMOR::MidiRegion> b = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 62, 100 } }, 10 * sr, Beats (4, 0));
+	Selection clipboard (editor (), false);
+	MidiCutBuffer* cb = new MidiCutBuffer;
+	{
+		MidiCutBuffer::Notes n;
+		n.insert (std::make_shared<Noktal::Note<Beats>> (0, Beats (0, 0), Beats (0, 480), 67, 80));
+		cb->set (n);
+	}
+	clipboard.add (cb);
+
+	struct Case {
+		const char* what;
+		timepos_t at;
+		bool pasted;
+		std::shared_ptr<VELMOR::MidiRegion> into;
+	};
+	const Case cases[] = {
+		{ "before the first region", timepos_t (sr / 2), false, nullptr },
+		{ "between the regions", a->end_position () + timepos_t (sr), false, nullptr },
+		{ "at the first region's end", a->end_position (), true, a },
+		{ "inside the second region", timepos_t (11 * sr), true, b },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		const size_t na = a->model ()->notes ().size ();
+		const size_t nb = b->model ()->notes ().size ();
+		PasteContext ctx (0, 1, ItemCounts (), false);
+		EXPECT_EQ (lane->paste (c.at, clipboard, ctx), c.pasted);
+		EXPECT_EQ (a->model ()->notes ().size (), na + (c.into == a ? 1 : 0));
+		EXPECT_EQ (b->model ()->notes ().size (), nb + (c.into == b ? 1 : 0));
+		EXPECT_EQ (ctx.midi_index, c.pasted ? 1u : 0u);
+	}
+}
+
+/* The wheel over a region view: not its business while the region is not
+ * selected; over selected notes it changes their velocities and leaves the
+ * note range alone. A region view shows every channel. */
+TEST_F (MidiViewTest, WheelOverTheRegionChangesVelocitiesOfSelectedNotes)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 }, { 3, Beats (1, 0), Beats (1, 0), 64, 50 } }, 0, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	const bool sound = UIConfiguration::instance ().get_sound_midi_notes ();
+	UIConfiguration::instance ().set_sound_midi_notes (false);
+	row->set_note_range (40, 80);
+	GdkEvent ev = {};
+	ev.scroll.type = GDK_SCROLL;
+	ev.scroll.direction = GDK_SCROLL_UP;
+	editor ()->get_selection ().clear ();
+	EXPECT_FALSE (mrv->scroll (&ev.scroll));
+
+	mrv->select_self (false);
+	ASSERT_TRUE (mrv->selected ());
+	NoteBase* n64 = nullptr;
+	for (auto const& e : mrv->events ()) {
+		if (e.first->note () == 64) {
+			n64 = e.second;
+		}
+	}
+	ASSERT_TRUE (n64);
+	mrv->add_to_selection (n64);
+	const int lo = lane->lowest_visible_note ();
+	ASSERT_TRUE (UIConfiguration::instance ().get_scroll_velocity_editing ());
+	EXPECT_TRUE (mrv->scroll (&ev.scroll));
+	EXPECT_EQ (lane->lowest_visible_note (), lo);
+	std::shared_ptr<MidiModel> m = r->model ();
+	int v60 = -1, v64 = -1;
+	for (MidiModel::NotePtr const& n : m->notes ()) {
+		(n->note () == 60 ? v60 : v64) = n->velocity ();
+	}
+	EXPECT_EQ (v60, 100) << "an unselected note keeps its velocity";
+	EXPECT_GT (v64, 50);
+
+	/* the timeline view has no visible channel of its own */
+	int emitted = 0;
+	ZELT::ScopedConnection c;
+	mrv->VisibleChannelChanged.connect_same_thread (c, [&emitted] () { ++emitted; });
+	mrv->set_visible_channel (3, false);
+	EXPECT_EQ (mrv->visible_channel (), -1);
+	EXPECT_EQ (emitted, 0);
+	mrv->clear_selection ();
+	editor ()->get_selection ().clear ();
+	UIConfiguration::instance ().set_sound_midi_notes (sound);
+}
+
+/* The scale menu of a lane writes the track's key-enforcement policy: the
+ * checks flip their own bit, the forcing choices exclude each other. */
+TEST_F (MidiViewTest, KeyEnforcementMenuSetsThePolicy)
+{
+	track->set_key_enforcement_policy (VELMOR::ForceNextLower);
+	std::unique_ptr<Gtk::Menu> menu (lane->build_key_enforcement_menu ());
+	std::vector<Gtk::CheckMenuItem*> items;
+	for (Gtk::Widget* w : menu->get_children ()) {
+		items.push_back (dynamic_cast<Gtk::CheckMenuItem*> (w));
+	}
+	ASSERT_EQ (items.size (), 7u);
+	EXPECT_TRUE (items[4]->get_active ()) << "next lower is in force";
+	struct Step {
+		int item;
+		int policy;
+	};
+	const Step steps[] = {
+		{ 6, VELMOR::ForceNearest },                                   /* nearest replaces next lower */
+		{ 0, VELMOR::ForceNearest | VELMOR::ShowScaleInBackground }, /* a check adds its bit */
+		{ 3, VELMOR::ShowScaleInBackground },                         /* no scale-based editing clears the three */
+		{ 0, 0 },                                                      /* and the check takes its bit back */
+		{ 5, VELMOR::ForceNextHigher },
+	};
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.item);
+		if (items[st.item]->get_active () && dynamic_cast<Gtk::RadioMenuItem*> (items[st.item]) == nullptr) {
+			items[st.item]->set_active (false);
+		} else {
+			items[st.item]->set_active (true);
+		}
+		EXPECT_EQ ((int) track->key_enforcement_policy (), st.policy);
+	}
+	track->set_key_enforcement_policy (VELMOR::NoKeyEnforcement);
+}
+
+/* Dragging a MIDI region with the copy modifier copies it, notes and all,
+ * as one undo step. */
+TEST_F (MidiViewTest, CopyDragOfAMidiRegion)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 }, { 0, Beats (1, 0), Beats (1, 0), 67, 90 } }, 48000, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	editor ()->set_mouse_mode (Editing::MouseObject);
+	program_fixture::iterate_for (50);
+	const int depth = session->undo_depth ();
+	const samplecnt_t spp = editor ()->samples_per_pixel ();
+	guint32 t = 1000;
+	auto send = [] (GdkEvent& ev) { editor ()->get_canvas ()->handle_event (&ev); };
+	const guint copy = Zedor2ezu::Keyboard::CopyModifier;
+	const VelmorCanvas::Duple from = mrv->get_canvas_group ()->item_to_window (VelmorCanvas::Duple (mrv->width () * 0.5, mrv->height () * 0.4));
+	GdkEvent ev = {};
+	ev.button.type = GDK_BUTTON_PRESS;
+	ev.button.time = (t += 500);
+	ev.button.x = from.x;
+	ev.button.y = from.y;
+	ev.button.button = 1;
+	ev.button.state = copy;
+	send (ev);
+	for (int i = 1; i <= 8; ++i) {
+		GdkEvent m = {};
+		m.motion.type = GDK_MOTION_NOTIFY;
+		m.motion.time = (t += 10);
+		m.motion.x = from.x + 10 * i;
+		m.motion.y = from.y;
+		m.motion.state = copy | GDK_BUTTON1_MASK;
+		send (m);
+	}
+	GdkEvent rel = {};
+	rel.button.type = GDK_BUTTON_RELEASE;
+	rel.button.time = (t += 10);
+	rel.button.x = from.x + 80;
+	rel.button.y = from.y;
+	rel.button.button = 1;
+	rel.button.state = copy | GDK_BUTTON1_MASK;
+	send (rel);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return track->playlist ()->region_list ().size () == 2; }, 5000));
+	EXPECT_EQ (r->position_sample (), 48000) << "the original stays";
+	std::shared_ptr<VELMOR::MidiRegion> c;
+	for (std::shared_ptr<VELMOR::Region> const& x : track->playlist ()->region_list ()) {
+		if (x != r) {
+			c = std::dynamic_pointer_cast<VELMOR::MidiRegion> (x);
+		}
+	}
+	ASSERT_TRUE (c);
+	EXPECT_NEAR ((double) c->position_sample (), 48000.0 + 80 * spp, 2.0 * spp);
+	ASSERT_TRUE (c->model ());
+	EXPECT_EQ (c->model ()->notes ().size (), 2u);
+	MidiRegionView* cv = nullptr;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (cv = view_of (c)) != nullptr; }, 5000));
+	EXPECT_EQ (cv->events ().size (), 2u);
+	EXPECT_EQ (session->undo_depth (), depth + 1);
+	editor ()->undo ();
+	EXPECT_TRUE (program_fixture::wait_for ([] { return track->playlist ()->region_list ().size () == 1; }, 5000));
+}
+
+/* ---- the note axis */
+
+TEST_F (MidiViewTest, ApplyNoteRangeRules)
+{
+	/* a lane low enough for twelve rows within the largest note height */
+	row->set_height (170);
+	program_fixture::iterate_for (20);
+	ASSERT_LT (lane->contents_height () / 11, UIConfiguration::instance ().get_max_note_height ());
+	struct Case {
+		int lo, hi;      /* asked for */
+		int elo, ehi;    /* shown */
+	};
+	const Case cases[] = {
+		{ 60, 60, 54, 65 }, { 0, 5, 0, 11 }, { 125, 127, 116, 127 }, { 127, 0, 58, 69 }, { 20, 100, 20, 100 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.lo);
+		lane->apply_note_range (c.lo, c.hi, true);
+		EXPECT_EQ (lane->lowest_visible_note (), c.elo);
+		EXPECT_EQ (lane->highest_visible_note (), c.ehi);
+		/* the adjustment mirrors the range */
+		EXPECT_EQ (lane->note_range_adjustment ().get_value (), c.elo);
+		EXPECT_EQ (lane->note_range_adjustment ().get_page_size (), c.ehi - c.elo);
+	}
+	int emitted = 0;
+	sigc::connection c = lane->VisibleRangeChanged.connect ([&emitted] () { ++emitted; });
+	EXPECT_FALSE (lane->apply_note_range (20, 100, true));
+	EXPECT_EQ (emitted, 0);
+	EXPECT_TRUE (lane->apply_note_range (21, 100, true));
+	EXPECT_EQ (emitted, 1);
+	c.disconnect ();
+
+	/* on a tall lane rows are never taller than the largest note height:
+	 * the range widens, upward first */
+	row->set_height (600);
+	program_fixture::iterate_for (20);
+	const int max_h = (int) (UIConfiguration::instance ().get_max_note_height () * UIConfiguration::instance ().get_ui_scale ());
+	lane->apply_note_range (60, 60, true);
+	const int lo = lane->lowest_visible_note ();
+	const int hi = lane->highest_visible_note ();
+	EXPECT_LE (lane->contents_height () / (hi - lo), max_h);
+	EXPECT_GT (lane->contents_height () / (hi - lo - 1), max_h);
+	EXPECT_TRUE (hi - 65 == 54 - lo || hi - 65 == 54 - lo + 1) << lo << " " << hi;
+}
+
+TEST_F (MidiViewTest, RangeStyleFollowsData)
+{
+	row->set_height (170);
+	program_fixture::iterate_for (20);
+	lane->update_data_note_range (60, 64);
+	lane->apply_note_range (0, 127, true);
+	EXPECT_EQ (lane->visible_range_style (), MidiViewBackground::FullNoteRange);
+	lane->apply_note_range (56, 67, true);
+	EXPECT_EQ (lane->visible_range_style (), MidiViewBackground::DataNoteRange);
+	lane->apply_note_range (30, 90, true);
+	EXPECT_EQ (lane->visible_range_style (), MidiViewBackground::CustomNoteRange);
+	lane->update_data_note_range (30, 90);
+	lane->apply_note_range (30, 91, true);
+	lane->apply_note_range (30, 90, true);
+	EXPECT_EQ (lane->visible_range_style (), MidiViewBackground::DataNoteRange) << (int) lane->lowest_visible_note () << " " << (int) lane->highest_visible_note () << " " << (int) lane->data_lowest_note () << " " << (int) lane->data_highest_note ();
+}
+
+TEST_F (MidiViewTest, RowGeometryRoundTrips)
+{
+	lane->apply_note_range (40, 90, true);
+	const int h = lane->contents_height ();
+	ASSERT_GT (h, 128);
+	const double nh = lane->note_height ();
+	const int n = 90 - 40 + 1;
+	/* whole pixels whenever that stays within a quarter row of the height */
+	const double raw = (double) h / n;
+	if (std::fabs (std::round (raw) * n - h) < raw / 4) {
+		EXPECT_EQ (nh, std::round (raw));
+	} else {
+		EXPECT_EQ (nh, raw);
+	}
+	for (int note = 40; note <= 90; ++note) {
+		SCOPED_TRACE (note);
+		const int top = lane->note_to_y (note);
+		EXPECT_EQ (top, (int) (nh * (90 - note)));
+		EXPECT_EQ (lane->y_to_note (top), note);
+	}
+	EXPECT_EQ (lane->y_to_note (-50), 90);
+	EXPECT_EQ (lane->y_to_note (100000), 40);
+}
+
+TEST_F (MidiViewTest, NoteLinesAreKeyboardRows)
+{
+	lane->apply_note_range (48, 71, true);
+	std::vector<int> numbers;
+	std::vector<double> tops, heights;
+	lane->get_note_positions (numbers, tops, heights);
+	/* 24 rows, E and B with one outline each */
+	ASSERT_EQ (numbers.size (), 24u + 4u);
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const uint32_t black = ui.color_mod ("piano roll black", "piano roll black");
+	const uint32_t white = ui.color_mod ("piano roll white", "piano roll white");
+	std::vector<VelmorCanvas::RectSet::ResetRect> const& rects = lane->note_lines ()->rects ();
+	EXPECT_EQ (numbers.front (), 71); /* B: its outline first */
+	EXPECT_EQ (heights.front (), 1.0);
+	for (VelmorCanvas::RectSet::ResetRect const& r : rects) {
+		if (r.rect.height () == 1.0 && (r.index % 12 == 4 || r.index % 12 == 11) && lane->note_height () > 1) {
+			continue;
+		}
+		const int pc = r.index % 12;
+		const bool is_black = pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
+		EXPECT_EQ (r.color, is_black ? black : white) << r.index;
+		EXPECT_EQ (r.rect.y0, lane->note_to_y (r.index));
+	}
+}
+
+/* The option of the note colours recolours the notes shown at once. */
+TEST_F (MidiViewTest, NoteColourOptionRecoloursTheNotes)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 5, Beats (0, 0), Beats (1, 0), 60, 100 } }, 0, Beats (2, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const VELMOR::ColorMode was = ui.get_default_midi_note_color_mode ();
+	const uint32_t track_color = track->presentation_info ().color ();
+	for (VELMOR::ColorMode m : { VELMOR::ChannelColors, VELMOR::MeterColors, VELMOR::PitchColors, VELMOR::TrackColor }) {
+		SCOPED_TRACE ((int) m);
+		ui.set_default_midi_note_color_mode (m);
+		EXPECT_EQ (lane->color_mode (), m);
+		Note* n = dynamic_cast<Note*> (mrv->events ().begin ()->second);
+		ASSERT_TRUE (n);
+		EXPECT_EQ (n->canvas_note ()->fill_color (), NoteBase::base_color (60, 100, m, track_color, 5, false));
+	}
+	ui.set_default_midi_note_color_mode (was);
+}
+
+/* A MIDI track going away takes its row, lane, keyboard and region views
+ * with it, the keyboard highlighting a key and a region view holding
+ * selected notes. */
+TEST_F (MidiViewTest, RemovingAMidiTrackTakesItsRow)
+{
+	VELMOR::MidiTrackList mt = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+	                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Gone", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (mt.size (), 1u);
+	std::shared_ptr<VELMOR::MidiTrack> t = mt.front ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return midi_row_of ("Gone") != nullptr; }, 5000));
+	MidiTimeAxisView* gone = midi_row_of ("Gone");
+	std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session ("gone");
+	std::shared_ptr<MidiModel> m (new MidiModel ());
+	src->set_model (m);
+	{
+		auto lm = m->write_lock ();
+		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (0, 0), Beats (1, 0), 60, 100)));
+	}
+	ZELT::PropertyList plist;
+	plist.add (VELMOR::Properties::name, std::string ("gone"));
+	plist.add (VELMOR::Properties::start, timepos_t (Beats ()));
+	plist.add (VELMOR::Properties::length, timecnt_t (Beats (2, 0), timepos_t (Beats ())));
+	std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true);
+	t->playlist ()->add_region (r, timepos_t (0));
+	ASSERT_TRUE (program_fixture::wait_for ([gone] { return gone->midi_view () && !gone->midi_view ()->region_views ().empty (); }, 5000));
+	MidiRegionView* v = dynamic_cast<MidiRegionView*> (gone->midi_view ()->region_views ().front ());
+	ASSERT_TRUE (v);
+	ASSERT_EQ (v->events ().size (), 1u);
+	v->add_to_selection (v->events ().begin ()->second);
+	gone->set_note_highlight (60);
+	r.reset ();
+	session->remove_route (t);
+	t.reset ();
+	EXPECT_TRUE (program_fixture::wait_for ([] { return midi_row_of ("Gone") == nullptr; }, 5000));
+	/* the suite's own row goes on */
+	EXPECT_TRUE (midi_row_of ("Keys"));
+}
+
+/* ---- note colours */
+
+TEST (NoteColors, OpacityAndModes)
+{
+	/* velocities below 8 share the lowest opacity */
+	const uint32_t sel = NoteBase::selected_outline ();
+	const uint32_t a0 = NoteBase::base_color (60, 0, VELMOR::TrackColor, 0x204060ff, 0, false) & 0xff;
+	const uint32_t a7 = NoteBase::base_color (60, 7, VELMOR::TrackColor, 0x204060ff, 0, false) & 0xff;
+	const uint32_t a8 = NoteBase::base_color (60, 8, VELMOR::TrackColor, 0x204060ff, 0, false) & 0xff;
+	EXPECT_EQ (a0, a7);
+	EXPECT_EQ (a0, (uint32_t) std::nearbyint ((15 + (sel & 0xff)) / 2.0));
+	EXPECT_EQ (a8, (uint32_t) std::nearbyint ((16 + (sel & 0xff)) / 2.0));
+	/* channel colours mix the channel's colour with the selection colour */
+	const uint32_t c3 = NoteBase::base_color (60, 100, VELMOR::ChannelColors, 0, 3, false);
+	EXPECT_EQ (c3 >> 24, (uint32_t) std::nearbyint (((NoteBase::midi_channel_colors[3] >> 24) + (sel >> 24)) / 2.0));
+	/* pitch colours by pitch class */
+	EXPECT_EQ (NoteBase::base_color (61, 100, VELMOR::PitchColors, 0, 0, false), NoteBase::pitch_colors[1]);
+	EXPECT_EQ (NoteBase::base_color (73, 100, VELMOR::PitchColors, 0, 0, false), NoteBase::pitch_colors[1]);
+	/* the outline is the fill at half strength, half-way to opaque */
+	EXPECT_EQ (NoteBase::calculate_outline (0x80402000), 0x40201080u);
+	EXPECT_EQ (NoteBase::calculate_outline (0xff0000ff), 0x800000ffu);
+}
+
+TEST (NoteColors, PitchColorsRoundTrip)
+{
+	const std::vector<uint32_t> saved = NoteBase::pitch_colors;
+	NoteBase::pitch_colors = { 0x11223344, 0xffffffff, 7 };
+	const std::string s = NoteBase::pitch_colors_to_string ();
+	EXPECT_EQ (s.back (), ':');
+	NoteBase::pitch_colors.clear ();
+	NoteBase::pitch_colors_from_string (s);
+	EXPECT_EQ (NoteBase::pitch_colors, (std::vector<uint32_t> { 0x11223344, 0xffffffff, 7 }));
+	NoteBase::pitch_colors = saved;
+}
+
+/* ---- the note view's dialogs */
+
+namespace {
+
+/* Answers the first shown dialog of type D (after `act` ran on it) from the
+ * main loop, while the code under test runs it modally. */
+template <typename D>
+void
+answer_next (std::function<void (D&)> act, int response)
+{
+	Glib::signal_timeout ().connect ([act, response] () {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			D* d = dynamic_cast<D*> (w);
+			if (d && d->is_visible ()) {
+				act (*d);
+				d->response (response);
+				return false;
+			}
+		}
+		return true;
+	}, 20);
+}
+
+std::string
+patch_names ()
+{
+	return R"(<?xml version="1.0" encoding="UTF-8"?>
+<MIDINameDocument>
+  <MasterDeviceNames>
+    <Manufacturer>Testers</Manufacturer>
+    <Model>Dialog Synth</Model>
+    <CustomDeviceMode Name="Multi">
+      <ChannelNameSetAssignments>
+        <ChannelNameSetAssign Channel="1" NameSet="Synth"/>
+        <ChannelNameSetAssign Channel="2" NameSet="Other"/>
+      </ChannelNameSetAssignments>
+    </CustomDeviceMode>
+    <ChannelNameSet Name="Synth">
+      <AvailableForChannels><AvailableChannel Channel="1" Available="true"/></AvailableForChannels>
+      <PatchBank Name="Pads"><MIDICommands><ControlChange Control="0" Value="0"/><ControlChange Control="32" Value="1"/></MIDICommands>
+        <PatchNameList><Patch Number="1" Name="Glass_Pad" ProgramChange="0"/><Patch Number="2" Name="Warm Pad" ProgramChange="1"/></PatchNameList>
+      </PatchBank>
+      <PatchBank Name="Leads"><MIDICommands><ControlChange Control="0" Value="1"/><ControlChange Control="32" Value="2"/></MIDICommands>
+        <PatchNameList><Patch Number="1" Name="Saw Lead" ProgramChange="4"/></PatchNameList>
+      </PatchBank>
+    </ChannelNameSet>
+    <ChannelNameSet Name="Other">
+      <AvailableForChannels><AvailableChannel Channel="2" Available="true"/></AvailableForChannels>
+      <PatchBank Name="Kits"><MIDICommands><ControlChange Control="0" Value="3"/><ControlChange Control="32" Value="0"/></MIDICommands>
+        <PatchNameList><Patch Number="1" Name="Tight Kit" ProgramChange="0"/></PatchNameList>
+      </PatchBank>
+    </ChannelNameSet>
+  </MasterDeviceNames>
+</MIDINameDocument>
+)";
+}
+
+} // namespace
+
+/* The patch change dialog: numbers from the patch change, the bank and patch
+ * lists of the channel kept in step with them, and the buttons its callers
+ * ask for. */
+TEST_F (MidiViewTest, PatchChangeDialogKeepsNamesAndNumbersInStep)
+{
+	const std::string file = Glib::build_filename (tmpdir, "dialog-synth.midnam");
+	Glib::file_set_contents (file, patch_names ());
+	ASSERT_TRUE (MIDI::Name::MidiPatchManager::instance ().load_midnam_file (file));
+	VELMOR::InstrumentInfo info;
+	info.set_external_instrument ("Dialog Synth", "Multi");
+
+	/* channel 1, program 1, bank 1: the lists open on "Pads" and "Glass Pad" */
+	PatchChangeDialog d (session, Noktal::PatchChange<Beats> (Beats (), 0, 0, 1), info, Gtk::StockID (Gtk::Stock::ADD), false, true);
+	EXPECT_FALSE (d.has_time_row ());
+	EXPECT_EQ (1, d.channel_spin ().get_value_as_int ());
+	EXPECT_EQ (1, d.program_spin ().get_value_as_int ());
+	EXPECT_EQ (0, d.bank_msb_spin ().get_value_as_int ());
+	EXPECT_EQ (1, d.bank_lsb_spin ().get_value_as_int ());
+	EXPECT_EQ ("Pads", d.bank_combo ().get_active_text ());
+	EXPECT_EQ ("Glass Pad", d.patch_combo ().get_active_text ()) << "underscores shown as spaces";
+
+	struct Step {
+		const char* what;
+		std::function<void ()> act;
+		const char* bank;
+		const char* patch;
+		int program, msb, lsb;
+	};
+	const Step steps[] = {
+		{ "a program of the bank", [&] { d.program_spin ().set_value (2); }, "Pads", "Warm Pad", 2, 0, 1 },
+		{ "a bank by name: its numbers", [&] { d.bank_combo ().set_active_text ("Leads"); }, "Leads", "", 2, 1, 2 },
+		{ "a patch by name: program and bank from it", [&] { d.patch_combo ().set_active_text ("Saw Lead"); }, "Leads", "Saw Lead", 5, 1, 2 },
+		{ "a bank nobody carries", [&] { d.bank_msb_spin ().set_value (77); }, "", "", 5, 77, 2 },
+		{ "another channel's names", [&] { d.bank_msb_spin ().set_value (3); d.bank_lsb_spin ().set_value (0); d.program_spin ().set_value (1); d.channel_spin ().set_value (2); }, "Kits", "Tight Kit", 1, 3, 0 },
+	};
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.what);
+		st.act ();
+		EXPECT_EQ (st.bank, d.bank_combo ().get_active_text ());
+		EXPECT_EQ (st.patch, d.patch_combo ().get_active_text ());
+		EXPECT_EQ (st.program, d.program_spin ().get_value_as_int ());
+		EXPECT_EQ (st.msb, d.bank_msb_spin ().get_value_as_int ());
+		EXPECT_EQ (st.lsb, d.bank_lsb_spin ().get_value_as_int ());
+	}
+	const Noktal::PatchChange<Beats> p = d.patch ();
+	EXPECT_EQ (1, p.channel ());
+	EXPECT_EQ (0, p.program ());
+	EXPECT_EQ (3 * 128, p.bank ());
+	EXPECT_EQ (Beats (), p.time ());
+
+	/* the buttons: Cancel when modal, the accept button, Delete when allowed */
+	struct Buttons {
+		bool allow_delete, modal;
+	};
+	for (Buttons const& b : { Buttons { false, true }, Buttons { true, true }, Buttons { true, false } }) {
+		PatchChangeDialog bd (session, Noktal::PatchChange<Beats> (), info, Gtk::StockID (Gtk::Stock::APPLY), b.allow_delete, b.modal);
+		EXPECT_EQ (b.modal, bd.get_widget_for_response (Gtk::RESPONSE_CANCEL) != nullptr);
+		EXPECT_TRUE (bd.get_widget_for_response (Gtk::RESPONSE_ACCEPT) != nullptr);
+		EXPECT_EQ (b.allow_delete, bd.get_widget_for_response (Gtk::RESPONSE_REJECT) != nullptr);
+	}
+	MIDI::Name::MidiPatchManager::instance ().clear ();
+}
+
+/* The channel and velocity dialogs give every selected note the chosen
+ * value as one undo step; Cancel changes nothing. A region's "Insert Patch
+ * Change" puts the dialog's patch at the edit point. */
+TEST_F (MidiViewTest, ChannelVelocityAndPatchDialogsEditTheRegion)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 }, { 0, Beats (1, 0), Beats (1, 0), 64, 80 },
+	                                                      { 0, Beats (2, 0), Beats (1, 0), 67, 70 } },
+	                                                    0, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	std::map<int, NoteBase*> items = items_by_pitch (mrv);
+	mrv->clear_selection ();
+	mrv->add_to_selection (items[60]);
+	mrv->add_to_selection (items[64]);
+	const uint32_t depth = session->undo_depth ();
+	auto notes = [&r] {
+		std::map<int, std::pair<int, int>> m;
+		auto lm = r->model ()->read_lock ();
+		for (auto const& n : r->model ()->notes ()) {
+			m[n->note ()] = std::make_pair ((int) n->channel (), (int) n->velocity ());
+		}
+		return m;
+	};
+
+	/* the velocity dialog starts from the first note's, Enter answers OK */
+	uint8_t shown = 0;
+	answer_next<MidiVelocityDialog> ([&shown] (MidiVelocityDialog& d) { shown = d.velocity (); d.spinner ().set_value (42); }, Gtk::RESPONSE_OK);
+	mrv->velocity_edit ();
+	EXPECT_EQ (100, shown);
+	EXPECT_EQ (std::make_pair (0, 42), notes ()[60]);
+	EXPECT_EQ (std::make_pair (0, 42), notes ()[64]);
+	EXPECT_EQ (std::make_pair (0, 70), notes ()[67]);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+
+	answer_next<MidiChannelDialog> ([] (MidiChannelDialog& d) { d.selector ().button (9).set_active (true); }, Gtk::RESPONSE_CANCEL);
+	mrv->channel_edit ();
+	EXPECT_EQ (std::make_pair (0, 42), notes ()[60]) << "cancelled";
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+
+	answer_next<MidiChannelDialog> ([] (MidiChannelDialog& d) { d.selector ().button (9).set_active (true); }, Gtk::RESPONSE_OK);
+	items = items_by_pitch (mrv);
+	mrv->channel_edit ();
+	EXPECT_EQ (9, notes ()[60].first);
+	EXPECT_EQ (9, notes ()[64].first);
+	EXPECT_EQ (0, notes ()[67].first);
+	EXPECT_EQ (depth + 2, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_EQ (0, notes ()[60].first);
+
+	/* a patch change at the playhead, in the selected region */
+	editor ()->get_selection ().set (mrv);
+	editor ()->set_edit_point_preference (Editing::EditAtPlayhead);
+	const samplepos_t at = r->source_beats_to_absolute_time (Beats (2, 0)).samples ();
+	session->request_locate (at, false, VELMOR::MustStop);
+	ASSERT_TRUE (program_fixture::wait_for ([at] { return session->transport_sample () == at; }, 5000));
+	answer_next<PatchChangeDialog> ([] (PatchChangeDialog& d) { d.program_spin ().set_value (6); d.channel_spin ().set_value (3); }, Gtk::RESPONSE_ACCEPT);
+	editor ()->insert_patch_change (false);
+	ASSERT_EQ (1u, r->model ()->patch_changes ().size ());
+	auto pc = *r->model ()->patch_changes ().begin ();
+	EXPECT_EQ (5, pc->program ());
+	EXPECT_EQ (2, pc->channel ());
+	EXPECT_EQ (Beats (2, 0), pc->time ());
+	EXPECT_EQ (depth + 2, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_TRUE (r->model ()->patch_changes ().empty ());
+}
+
+/* Strumming, quantizing the selected notes and multi-duplicating through
+ * their note commands: each changes only the selected notes, as one undo
+ * step named after the edit, and undo gives the notes back. */
+TEST_F (MidiViewTest, StrumQuantizeAndMultiDuplicateCommandsAreOneStepEach)
+{
+	/* start, length (ticks), pitch */
+	typedef std::tuple<int64_t, int64_t, int> N;
+	typedef std::vector<N> Ns;
+	struct Case {
+		const char* action;
+		Ns before;
+		std::vector<int> selected; /* pitches */
+		Ns after;
+		const char* step;
+	};
+	const Case cases[] = {
+		/* a chord spreads from the bottom (forward) or the top, 1/32 beat apart, the ends kept */
+		{ "strum-forward", { N (0, 1920, 60), N (0, 1920, 64), N (0, 1920, 67) }, { 60, 64, 67 },
+		  { N (0, 1920, 60), N (60, 1860, 64), N (120, 1800, 67) }, "strum" },
+		{ "strum-backward", { N (0, 1920, 60), N (0, 1920, 64), N (0, 1920, 67) }, { 60, 64, 67 },
+		  { N (0, 1920, 67), N (60, 1860, 64), N (120, 1800, 60) }, "strum" },
+		/* only the selected chord notes move; an unselected one stays */
+		{ "strum-forward", { N (0, 1920, 60), N (0, 1920, 64), N (0, 1920, 67) }, { 64, 67 },
+		  { N (0, 1920, 60), N (0, 1920, 64), N (60, 1860, 67) }, "strum" },
+		/* starts onto the beat, ends left where they were; the unselected note stays off the grid */
+		{ "quantize-selected-notes", { N (190, 960, 60), N (2100, 900, 64) }, { 60 },
+		  { N (0, 1150, 60), N (2100, 900, 64) }, "quantize" },
+		{ "quantize-selected-notes", { N (190, 960, 60), N (2100, 900, 64) }, { 60, 64 },
+		  { N (0, 1150, 60), N (1920, 1080, 64) }, "quantize" },
+		/* copies right after the latest selected end */
+		{ "multi-duplicate-notes", { N (0, 960, 60), N (960, 960, 64), N (3000, 100, 67) }, { 60, 64 },
+		  { N (0, 960, 60), N (960, 960, 64), N (1920, 960, 60), N (2880, 960, 64), N (3000, 100, 67) }, "duplicate notes" },
+	};
+	Glib::RefPtr<Gtk::ActionGroup> notes = editor ()->notes_action_group ();
+	ASSERT_TRUE (notes);
+	/* the quantize asks its dialog: starts onto the beat, full strength */
+	editor_test::QuantizeAnswer quantize_answer (Gtk::RESPONSE_OK, [] (QuantizeWidget& w) {
+		w.snap_start_button.set_active (true);
+		w.snap_end_button.set_active (false);
+		w.start_grid_combo.set_active_text ("1/4 Note");
+		w.strength_adjustment.set_value (100);
+	});
+	const Editing::SnapMode saved_snap = editor ()->snap_mode ();
+	editor ()->set_snap_mode (Editing::SnapOff);
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.action);
+		ASSERT_TRUE (clear_track ());
+		std::vector<NoteSpec> specs;
+		for (N const& n : c.before) {
+			specs.push_back ({ 0, Beats::ticks (std::get<0> (n)), Beats::ticks (std::get<1> (n)), std::get<2> (n), 100 });
+		}
+		std::shared_ptr<VELMOR::MidiRegion> r = add_region (specs, 0, Beats (4, 0));
+		MidiRegionView* mrv = view_of (r);
+		ASSERT_TRUE (mrv);
+		ASSERT_TRUE (program_fixture::wait_for ([mrv, &c] { return mrv->events ().size () == c.before.size (); }, 5000));
+		auto model_notes = [&r] {
+			Ns v;
+			auto lm = r->model ()->read_lock ();
+			for (auto const& n : r->model ()->notes ()) {
+				v.emplace_back (n->time ().to_ticks (), n->length ().to_ticks (), n->note ());
+			}
+			std::sort (v.begin (), v.end ());
+			return v;
+		};
+		Ns before = c.before;
+		std::sort (before.begin (), before.end ());
+		Ns after = c.after;
+		std::sort (after.begin (), after.end ());
+		ASSERT_EQ (before, model_notes ());
+
+		editor ()->get_selection ().set (mrv);
+		mrv->clear_selection ();
+		editor ()->get_selection ().set (mrv);
+		for (auto const& e : mrv->events ()) {
+			if (std::find (c.selected.begin (), c.selected.end (), e.first->note ()) != c.selected.end ()) {
+				mrv->note_selected (e.second, true);
+			}
+		}
+		ASSERT_EQ (c.selected.size (), mrv->selection ().size ());
+
+		const uint32_t depth = session->undo_depth ();
+		Glib::RefPtr<Gtk::Action> a = notes->get_action (c.action);
+		ASSERT_TRUE (a);
+		/* a changed region selection may have switched the note commands off */
+		editor ()->enable_midi_bindings ();
+		a->activate ();
+		program_fixture::iterate_for (20);
+		EXPECT_EQ (after, model_notes ());
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ (c.step, session->next_undo ());
+		editor ()->undo ();
+		EXPECT_EQ (before, model_notes ()) << "after undo";
+	}
+	/* a single note is no chord: strumming it leaves no step */
+	track->playlist ()->clear ();
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 0, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	ASSERT_TRUE (program_fixture::wait_for ([mrv] { return mrv->events ().size () == 1; }, 5000));
+	editor ()->get_selection ().set (mrv);
+	mrv->select_all_notes ();
+	const uint32_t depth = session->undo_depth ();
+	editor ()->enable_midi_bindings ();
+	notes->get_action ("strum-forward")->activate ();
+	EXPECT_EQ (depth, session->undo_depth ());
+	EXPECT_EQ (Beats (), (*r->model ()->notes ().begin ())->time ());
+	editor ()->disable_midi_bindings ();
+	editor ()->set_snap_mode (saved_snap);
+	EXPECT_EQ (2, quantize_answer.asked) << "each quantize asked once";
+}
+
+/* Note commands saved with the session's history come back with it: each
+ * undo gives back the notes before its step and redo goes forward again,
+ * including steps that add notes a later step removes. */
+TEST_F (MidiViewTest, NoteCommandsUndoAfterTheHistoryIsReadBack)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (
+	        { { 0, Beats (0, 190), Beats (0, 900), 60, 90 }, { 0, Beats (1, 0), Beats (0, 960), 64, 100 }, { 0, Beats (2, 100), Beats (0, 480), 67, 110 } }, 0,
+	        Beats (8, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	ASSERT_TRUE (program_fixture::wait_for ([mrv] { return mrv->events ().size () == 3; }, 5000));
+	std::shared_ptr<MidiModel> model = r->model ();
+	/* every note: start and length in ticks, pitch, velocity, channel */
+	auto notes_now = [model] {
+		std::vector<std::tuple<int64_t, int64_t, int, int, int>> v;
+		auto lm = model->read_lock ();
+		for (auto const& n : model->notes ()) {
+			v.emplace_back (n->time ().to_ticks (), n->length ().to_ticks (), n->note (), n->velocity (), n->channel ());
+		}
+		std::sort (v.begin (), v.end ());
+		return v;
+	};
+	/* the quantize asks its dialog: starts onto the beat, full strength */
+	editor_test::QuantizeAnswer quantize_answer (Gtk::RESPONSE_OK, [] (QuantizeWidget& w) {
+		w.snap_start_button.set_active (true);
+		w.snap_end_button.set_active (false);
+		w.start_grid_combo.set_active_text ("1/4 Note");
+		w.strength_adjustment.set_value (100);
+	});
+	const Editing::SnapMode saved_snap = editor ()->snap_mode ();
+	editor ()->set_snap_mode (Editing::SnapOff);
+	Glib::RefPtr<Gtk::ActionGroup> actions = editor ()->notes_action_group ();
+	ASSERT_TRUE (actions);
+
+	const uint32_t depth = session->undo_depth ();
+	std::vector<std::pair<std::string, decltype (notes_now ())>> seen (1, std::make_pair (std::string (), notes_now ()));
+	for (char const* action : { "transpose-up-semitone", "increase-velocity", "multi-duplicate-notes", "split-notes-more", "quantize-selected-notes" }) {
+		SCOPED_TRACE (action);
+		editor ()->get_selection ().set (mrv);
+		mrv->select_all_notes ();
+		editor ()->enable_midi_bindings ();
+		Glib::RefPtr<Gtk::Action> a = actions->get_action (action);
+		ASSERT_TRUE (a);
+		a->activate ();
+		program_fixture::iterate_for (20);
+		ASSERT_EQ (depth + seen.size (), session->undo_depth ());
+		ASSERT_NE (seen.back ().second, notes_now ());
+		seen.emplace_back (session->next_undo (), notes_now ());
+	}
+	editor ()->disable_midi_bindings ();
+	editor ()->set_snap_mode (saved_snap);
+	EXPECT_EQ (1, quantize_answer.asked);
+
+	ASSERT_EQ (0, session->save_state ());
+	ASSERT_EQ (0, session->restore_history (""));
+	/* (steps of other cases before these may or may not come back) */
+	ASSERT_GE (session->undo_depth (), seen.size () - 1) << "a note step did not come back";
+	EXPECT_EQ (seen.back ().second, notes_now ());
+	for (size_t i = seen.size () - 1; i > 0; --i) {
+		SCOPED_TRACE ("undo " + seen[i].first);
+		EXPECT_EQ (seen[i].first, session->next_undo ());
+		editor ()->undo (1);
+		EXPECT_EQ (seen[i - 1].second, notes_now ());
+	}
+	for (size_t i = 1; i < seen.size (); ++i) {
+		SCOPED_TRACE ("redo " + seen[i].first);
+		editor ()->redo (1);
+		EXPECT_EQ (seen[i].second, notes_now ());
+	}
+	program_fixture::iterate_for (20);
+	EXPECT_EQ (notes_now ().size (), mrv->events ().size ()) << "the view follows the redone notes";
+}
+
+/* The channel chooser keeps one channel chosen. */
+TEST_F (MidiViewTest, ChannelChooserKeepsOneChannel)
+{
+	MidiChannelDialog d (9);
+	for (int i = 0; i < 16; ++i) {
+		EXPECT_EQ (i == 9, d.selector ().button (i).get_active ()) << i;
+	}
+	int emitted = 0;
+	d.selector ().ChannelSelected.connect ([&emitted] (uint8_t) { ++emitted; });
+	d.selector ().button (9).set_active (false);
+	EXPECT_TRUE (d.selector ().button (9).get_active ()) << "the chosen channel stays";
+	EXPECT_EQ (0, emitted);
+	d.selector ().button (3).set_active (true);
+	EXPECT_EQ (3, d.active_channel ());
+	EXPECT_FALSE (d.selector ().button (9).get_active ());
+	EXPECT_EQ (1, emitted);
+	EXPECT_EQ ("MIDI Channel Chooser", d.get_title ());
+	MidiVelocityDialog v (100);
+	EXPECT_EQ (100, v.velocity ());
+	v.spinner ().set_value (200);
+	EXPECT_EQ (127, v.velocity ()) << "kept in range";
+}
+
+/* The note commands reach the note views of the selected MIDI regions,
+ * and only while they are usable. */
+TEST_F (MidiViewTest, NoteCommandsActOnTheSelectedRegions)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 }, { 0, Beats (1, 0), Beats (1, 0), 64, 80 },
+	                                                      { 0, Beats (2, 0), Beats (1, 0), 67, 70 } },
+	                                                    0, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	Glib::RefPtr<Gtk::ActionGroup> notes = editor ()->notes_action_group ();
+	ASSERT_TRUE (notes);
+	editor ()->get_selection ().set (mrv);
+	mrv->clear_selection ();
+	auto pitches = [&r] {
+		std::vector<int> v;
+		auto lm = r->model ()->read_lock ();
+		for (auto const& n : r->model ()->notes ()) {
+			v.push_back (n->note ());
+		}
+		std::sort (v.begin (), v.end ());
+		return v;
+	};
+
+	editor ()->disable_midi_bindings ();
+	notes->get_action ("select-all")->activate ();
+	EXPECT_TRUE (mrv->selection ().empty ()) << "insensitive outside note editing";
+	editor ()->enable_midi_bindings ();
+
+	struct Step {
+		const char* action;
+		size_t selected;
+		std::vector<int> pitches;
+	};
+	const Step steps[] = {
+		{ "select-all", 3, { 60, 64, 67 } },
+		{ "clear-selection", 0, { 60, 64, 67 } },
+		{ "select-next", 1, { 60, 64, 67 } },
+		{ "invert-selection", 2, { 60, 64, 67 } },
+		{ "transpose-up-semitone", 2, { 60, 65, 68 } },
+		{ "transpose-up-semitone-smush", 2, { 60, 77, 80 } },
+		{ "transpose-down-octave", 2, { 60, 65, 68 } },
+	};
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.action);
+		Glib::RefPtr<Gtk::Action> a = notes->get_action (st.action);
+		ASSERT_TRUE (a);
+		a->activate ();
+		program_fixture::iterate_for (20);
+		EXPECT_EQ (st.selected, mrv->selection ().size ());
+		EXPECT_EQ (st.pitches, pitches ());
+	}
+	/* an audio-less, region-less selection: nothing to act on */
+	editor ()->get_selection ().clear ();
+	notes->get_action ("transpose-up-octave")->activate ();
+	EXPECT_EQ ((std::vector<int> { 60, 65, 68 }), pitches ());
+	editor ()->disable_midi_bindings ();
+}
+
+/* The note commands are usable while the pointer is over a MIDI region in
+ * a note-editing mode; a region view that goes from under the pointer (the
+ * region removed, or rebuilt by an undo) leaves them as they were, and
+ * leaving the editing mode switches them off. */
+TEST_F (MidiViewTest, NoteCommandsOutliveTheRegionViewUnderThePointer)
+{
+	Glib::RefPtr<Gtk::ActionGroup> notes = editor ()->notes_action_group ();
+	ASSERT_TRUE (notes);
+	const Editing::MouseMode saved = editor ()->current_mouse_mode ();
+	editor ()->set_mouse_mode (Editing::MouseContent, true);
+	editor ()->disable_midi_bindings ();
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 0, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	GdkEvent enter = {};
+	enter.crossing.type = GDK_ENTER_NOTIFY;
+	mrv->canvas_group_event (&enter);
+	EXPECT_TRUE (notes->get_sensitive ()) << "entered in a note-editing mode";
+
+	track->playlist ()->remove_region (r);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+	program_fixture::iterate_for (50);
+	EXPECT_TRUE (notes->get_sensitive ()) << "the view under the pointer went";
+
+	editor ()->set_mouse_mode (Editing::MouseObject, true);
+	program_fixture::iterate_for (20);
+	EXPECT_FALSE (notes->get_sensitive ()) << "out of note editing";
+	editor ()->set_mouse_mode (saved, true);
+}
+
+/* Over a note in the content tool the canvas shows the editors' own
+ * cursors: the trim cursors near its ends, the note grabber elsewhere. */
+TEST_F (MidiViewTest, ANoteShowsTheTrimCursorsAtItsEndsAndTheGrabberBetween)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (4, 0), 60, 100 } }, 48000, Beats (8, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	row->set_note_range (48, 72);
+	editor ()->set_mouse_mode (Editing::MouseContent);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->current_mouse_mode () == Editing::MouseContent; }, 2000));
+	program_fixture::iterate_for (20);
+	NoteBase* n = items_by_pitch (mrv)[60];
+	ASSERT_TRUE (n);
+	ASSERT_TRUE (n->big_enough_to_trim ());
+
+	MouseCursors& mc = MouseCursors::shared ();
+	const double x0 = x_of (r, Beats (1, 0));
+	const double x1 = x_of (r, Beats (5, 0));
+	const double y = lane->note_to_y (60) + lane->note_height () / 2;
+	struct Case {
+		const char* what;
+		double x;
+		Gdk::Cursor* expected;
+	};
+	const Case cases[] = {
+		{ "its middle", (x0 + x1) / 2, mc.grabber_note },
+		{ "its start", x0 + 2, mc.trim_left },
+		{ "its end", x1 - 2, mc.trim_right },
+		{ "its middle again", (x0 + x1) / 2 + 5, mc.grabber_note },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		GdkEvent ev = {};
+		ev.motion.type = GDK_MOTION_NOTIFY;
+		const VelmorCanvas::Duple w = mrv->note_group ()->item_to_window (VelmorCanvas::Duple (c.x, y));
+		ev.motion.x = w.x;
+		ev.motion.y = w.y;
+		editor ()->get_canvas ()->handle_event (&ev);
+		EXPECT_EQ (editor ()->get_canvas_cursor (), c.expected);
+	}
+	editor ()->set_mouse_mode (Editing::MouseObject);
+	program_fixture::iterate_for (20);
+}
