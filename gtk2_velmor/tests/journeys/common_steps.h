@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+namespace Gtk {
+class TreePath;
+class TreeView;
+}
+
 class MixerStrip;
 class TriggerEntry;
 class TriggerPage;
@@ -23,6 +28,7 @@ class Session;
 
 namespace journey {
 
+class JourneyHome;
 class User;
 struct Point;
 struct Area;
@@ -38,6 +44,18 @@ Area popup_row (int n);
  * `slot` of its first cue strip (null while there is none). */
 TriggerPage* cue_page ();
 TriggerEntry* first_strip_slot (uint32_t slot);
+
+/* A stereo tone of `seconds` at `hz` (at half scale) in the home's clip
+ * library, "data/praxel0/Clips/<file>", where the cue page's clip picker
+ * looks first: its path ("" when it could not be written). */
+std::string clip_in_the_library (JourneyHome const&, std::string const& file, double seconds, double hz);
+
+/* Waits until the cue page's clip picker lists just `files`. */
+::testing::AssertionResult picker_lists (User&, std::vector<std::string> const& files);
+
+/* GUI thread: where row `path` of a list shows on the screen: its first
+ * column, 4 pixels in from either side (empty when it does not show). */
+Area row_on_screen (Gtk::TreeView&, Gtk::TreePath const&);
 
 /* GUI thread: the mixer's strip of the route named `name` (null while it
  * has none on the screen). */
