@@ -11,6 +11,7 @@
 #include <gtkmm/treeview.h>
 
 #include "../common/test_support.h"
+#include "editor_steps.h"
 #include "journey.h"
 
 #include "zelt/xml.h"
@@ -97,9 +98,7 @@ TEST (Journeys, TheArrangementPageListsSectionsAndADraggedRowMovesItsSection)
 	JourneyHome home ("arrange");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	std::string const media = home.home () + "/media";
-	g_mkdir_with_parents (media.c_str (), 0755);
-	ASSERT_TRUE (write_stereo_tone (media + "/tone.wav", 4.0, 440, 0.5, 0.5));
+	ASSERT_TRUE (tone_in_media (home));
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "song") == 0; }));
