@@ -5,6 +5,7 @@
 #include <set>
 
 #include <gtk/gtk.h>
+#include <gtkmm/combobox.h>
 #include <gtkmm/dialog.h>
 #include <gtkmm/spinbutton.h>
 #include <glib/gstdio.h>
@@ -219,6 +220,37 @@ start_recording_with_the_buttons (User& u)
 	}
 	if (r) {
 		r = u.wait_until ("recording", [&] { return u.gui ([] { return program_session ()->actively_recording (); }); }, 5000);
+	}
+	return r;
+}
+
+::testing::AssertionResult
+pick_script (User& u, std::string const& chooser, int row, std::string const& description)
+{
+	::testing::AssertionResult r = u.wait_for_window (chooser);
+	if (r) {
+		r = u.click (Look::of<Gtk::ComboBox> ().in (chooser));
+	}
+	Area item;
+	if (r) {
+		r = u.wait_until ("the list's row " + std::to_string (row + 1), [&] {
+			item = u.gui ([row] { return popup_row (row); });
+			return !item.empty ();
+		});
+	}
+	if (r) {
+		u.click_point (item.centre ());
+		r = u.wait_for (Look::text (description).in (chooser));
+	}
+	return r;
+}
+
+::testing::AssertionResult
+add_the_script (User& u, std::string const& chooser)
+{
+	::testing::AssertionResult r = u.click (Look::text ("Add").in (chooser));
+	if (r) {
+		r = u.wait_for_window_gone (chooser);
 	}
 	return r;
 }

@@ -87,6 +87,14 @@ SoundFileOmega* import_window ();
 /* ... one track, and the name the session gave it in `name` */
 ::testing::AssertionResult add_audio_track (User&, std::string& name);
 
+/* A script chosen in the script chooser `chooser` ("Add Shortcut or Lua
+ * Script", say) once it is up: its list opened, row `row` picked
+ * ("Shortcut", the separator, then the scripts by name); waits until the
+ * chooser describes it with `description`. */
+::testing::AssertionResult pick_script (User&, std::string const& chooser, int row, std::string const& description);
+/* ... and its "Add" clicked: waits until the chooser is gone. */
+::testing::AssertionResult add_the_script (User&, std::string const& chooser);
+
 /* Recording as a user starts it with the buttons: one new audio track (as
  * the add-track dialog offers it) with a tone played into the sound card's
  * first two inputs (440 Hz at 0.5 and 0.25), armed with its header's button,
