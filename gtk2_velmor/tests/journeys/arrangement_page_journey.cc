@@ -68,11 +68,7 @@ section_row (int n)
 	if (!v.get_mapped () || n >= (int) page->model ()->children ().size ()) {
 		return Area ();
 	}
-	Gdk::Rectangle r;
-	v.get_cell_area (Gtk::TreeModel::Path (std::to_string (n)), *v.get_column (0), r);
-	int x, y;
-	v.convert_bin_window_to_widget_coords (r.get_x (), r.get_y (), x, y);
-	return on_screen (GTK_WIDGET (v.gobj ()), Area { x, y, r.get_width (), r.get_height () });
+	return cell_on_screen (v, Gtk::TreeModel::Path (std::to_string (n)), 0);
 }
 
 long long

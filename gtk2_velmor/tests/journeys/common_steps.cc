@@ -529,6 +529,16 @@ row_on_screen (Gtk::TreeView& v, Gtk::TreePath const& path)
 	return on_screen (GTK_WIDGET (v.gobj ()), Area { wx + 4, wy, std::max (1, cell.get_width () - 8), std::max (1, cell.get_height ()) });
 }
 
+Area
+cell_on_screen (Gtk::TreeView& v, Gtk::TreePath const& path, int column)
+{
+	Gdk::Rectangle r;
+	v.get_cell_area (path, *v.get_column (column), r);
+	int x = 0, y = 0;
+	v.convert_bin_window_to_widget_coords (r.get_x (), r.get_y (), x, y);
+	return on_screen (GTK_WIDGET (v.gobj ()), Area { x, y, r.get_width (), r.get_height () });
+}
+
 TriggerEntry*
 first_strip_slot (uint32_t slot)
 {

@@ -56,6 +56,8 @@ std::string clip_in_the_library (JourneyHome const&, std::string const& file, do
 /* GUI thread: where row `path` of a list shows on the screen: its first
  * column, 4 pixels in from either side (empty when it does not show). */
 Area row_on_screen (Gtk::TreeView&, Gtk::TreePath const&);
+/* ... and the whole cell of that row in view column `column` */
+Area cell_on_screen (Gtk::TreeView&, Gtk::TreePath const&, int column);
 
 /* GUI thread: the mixer's strip of the route named `name` (null while it
  * has none on the screen). */
