@@ -90,18 +90,9 @@ TEST (Journeys, AnActionSlotShowsItsScriptsIconAndItsClickAddsAMarker)
 		/* a right click re-assigns the slot */
 		ASSERT_TRUE (u.click (slot, 3));
 		std::string const chooser = "Add Shortcut or Lua Script";
-		ASSERT_TRUE (u.wait_for_window (chooser));
-		ASSERT_TRUE (u.click (Look::of<Gtk::ComboBox> ().in (chooser)));
 		/* "Shortcut", the separator, then the scripts by name: the user's first */
-		Area item;
-		ASSERT_TRUE (u.wait_until ("the list's third row", [&] {
-			item = u.gui ([] { return popup_row (2); });
-			return !item.empty ();
-		}));
-		u.click_point (item.centre ());
-		ASSERT_TRUE (u.wait_for (Look::text ("marks one second").in (chooser)));
-		ASSERT_TRUE (u.click (Look::text ("Add").in (chooser)));
-		ASSERT_TRUE (u.wait_for_window_gone (chooser));
+		ASSERT_TRUE (pick_script (u, chooser, 2, "marks one second"));
+		ASSERT_TRUE (add_the_script (u, chooser));
 		ASSERT_TRUE (u.wait_until ("the slot bound", [&] { return slot_name (u, 0) == "Journey Marker"; }));
 
 		/* the button shows the painter's red square */

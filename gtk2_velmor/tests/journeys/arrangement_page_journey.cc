@@ -11,6 +11,7 @@
 #include <gtkmm/treeview.h>
 
 #include "../common/test_support.h"
+#include "editor_steps.h"
 #include "journey.h"
 
 #include "zelt/xml.h"
@@ -67,11 +68,7 @@ section_row (int n)
 	if (!v.get_mapped () || n >= (int) page->model ()->children ().size ()) {
 		return Area ();
 	}
-	Gdk::Rectangle r;
-	v.get_cell_area (Gtk::TreeModel::Path (std::to_string (n)), *v.get_column (0), r);
-	int x, y;
-	v.convert_bin_window_to_widget_coords (r.get_x (), r.get_y (), x, y);
-	return on_screen (GTK_WIDGET (v.gobj ()), Area { x, y, r.get_width (), r.get_height () });
+	return cell_on_screen (v, Gtk::TreeModel::Path (std::to_string (n)), 0);
 }
 
 long long
@@ -97,9 +94,7 @@ TEST (Journeys, TheArrangementPageListsSectionsAndADraggedRowMovesItsSection)
 	JourneyHome home ("arrange");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	std::string const media = home.home () + "/media";
-	g_mkdir_with_parents (media.c_str (), 0755);
-	ASSERT_TRUE (write_stereo_tone (media + "/tone.wav", 4.0, 440, 0.5, 0.5));
+	ASSERT_TRUE (tone_in_media (home));
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "song") == 0; }));

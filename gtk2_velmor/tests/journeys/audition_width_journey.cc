@@ -25,16 +25,13 @@ TEST (Journeys, AnAuditionFromTheCuePageKeepsTheWindowOnTheScreen)
 	JourneyHome home ("audition-width");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	ASSERT_EQ (g_mkdir_with_parents (home.path ("data/praxel0/Clips").c_str (), 0755), 0);
-	const std::string clip = home.path ("data/praxel0/Clips/long.wav");
-	ASSERT_TRUE (write_stereo_tone (clip, 30.0, 440, 0.5, 0.5));
+	const std::string clip = clip_in_the_library (home, "long.wav", 30.0, 440);
+	ASSERT_FALSE (clip.empty ());
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "heard") == 0; }));
 		ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
-		ASSERT_TRUE (u.wait_until ("the clip in the picker", [&] {
-			return u.gui ([&] { return cue_page () && cue_page ()->clip_picker ().listed_files () == std::vector<std::string> { clip }; });
-		}));
+		ASSERT_TRUE (picker_lists (u, { clip }));
 		/* where the window ends on the screen: it keeps its place when it grows */
 		auto width = [&u] {
 			return u.gui ([] {
@@ -47,14 +44,7 @@ TEST (Journeys, AnAuditionFromTheCuePageKeepsTheWindowOnTheScreen)
 		EXPECT_LE (before, 1600);
 
 		/* the clip's row clicked: Auto-play hears it */
-		Area const row = u.gui ([] {
-			Gtk::TreeView& v = cue_page ()->clip_picker ().view ();
-			Gdk::Rectangle cell;
-			v.get_cell_area (Gtk::TreePath ("0"), *v.get_column (0), cell);
-			int wx = 0, wy = 0;
-			v.convert_bin_window_to_widget_coords (cell.get_x (), cell.get_y (), wx, wy);
-			return on_screen (GTK_WIDGET (v.gobj ()), Area { wx + 4, wy, std::max (1, cell.get_width () - 8), std::max (1, cell.get_height ()) });
-		});
+		Area const row = u.gui ([] { return row_on_screen (cue_page ()->clip_picker ().view (), Gtk::TreePath ("0")); });
 		ASSERT_FALSE (row.empty ());
 		u.click_point (row.centre ());
 		ASSERT_TRUE (u.wait_until ("the audition and its indicator", [&] {

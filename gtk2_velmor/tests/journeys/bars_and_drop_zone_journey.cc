@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "../common/test_support.h"
+#include "editor_steps.h"
 #include "journey.h"
 
 #include "velmor/media/playlist.h"
@@ -29,40 +30,17 @@ using namespace journey;
 
 namespace {
 
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
-
-GtkWidget*
-canvas ()
-{
-	return editor () && editor ()->get_canvas () ? GTK_WIDGET (editor ()->get_canvas ()->gobj ()) : nullptr;
-}
-
-/* GUI thread: where a ruler bar is on the screen, across the canvas */
-Area
-bar_area (Editor::RulerRow r)
-{
-	const double y = editor ()->ruler_row_y (r);
-	if (y < 0 || !canvas ()) {
-		return Area ();
-	}
-	return on_screen (canvas (), Area { 0, (int) y + 2, canvas ()->allocation.width, (int) Editor::timebar_height - 4 });
-}
-
 /* GUI thread: where the drop zone below the rows is on the screen */
 Area
 drop_zone_area ()
 {
-	VelmorCanvas::Rectangle* z = editor ()->drop_zone_item ();
+	VelmorCanvas::Rectangle* z = program_editor ()->drop_zone_item ();
 	if (!z) {
 		return Area ();
 	}
 	VelmorCanvas::Rect const r = z->item_to_window (z->get ());
-	const int w = canvas ()->allocation.width;
-	return on_screen (canvas (), Area { 0, (int) r.y0, w, (int) std::min<double> (r.height (), 200) });
+	const int w = editor_canvas ()->allocation.width;
+	return on_screen (editor_canvas (), Area { 0, (int) r.y0, w, (int) std::min<double> (r.height (), 200) });
 }
 
 /* GUI thread: the locations that are marks, by kind */
@@ -85,33 +63,25 @@ TEST (Journeys, MarksFromTheBarsAndABandFromBelowTheRows)
 	JourneyHome home ("bars");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	std::string const media = home.home () + "/media";
-	g_mkdir_with_parents (media.c_str (), 0755);
-	ASSERT_TRUE (write_stereo_tone (media + "/tone.wav", 4.0, 440, 0.5, 0.5));
+	ASSERT_TRUE (tone_in_media (home));
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "bars") == 0; }));
-		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
-		ASSERT_TRUE (u.wait_until ("the region", [&] {
-			return u.gui ([] {
-				RouteTimeAxisView* row = editor_row ("tone");
-				return row && row->view () && !row->view ()->region_views ().empty ();
-			});
-		}));
+		ASSERT_TRUE (import_the_tone (u));
 		ASSERT_TRUE (u.click (Look::tooltip ("Zoom to Session").in_main_window ()));
 		ASSERT_TRUE (u.menu ({ "Editor", "Rulers", "Arrangement" }));
-		ASSERT_TRUE (u.wait_until ("the arrangement bar", [&] { return !u.gui ([] { return bar_area (Editor::RulerArrangement); }).empty (); }));
-		const long long playhead = u.gui ([] { return (long long) editor ()->playhead_cursor ()->current_sample (); });
+		ASSERT_TRUE (u.wait_until ("the arrangement bar", [&] { return !u.gui ([] { return ruler_bar (Editor::RulerArrangement); }).empty (); }));
+		const long long playhead = u.gui ([] { return (long long) program_editor ()->playhead_cursor ()->current_sample (); });
 
 		/* Ctrl+click on the arrangement bar, then on the markers' bar */
-		Area const arrangement = u.gui ([] { return bar_area (Editor::RulerArrangement); });
+		Area const arrangement = u.gui ([] { return ruler_bar (Editor::RulerArrangement); });
 		u.click_point (arrangement.at (0.4, 0.5), 1, 1, "<Control>");
 		ASSERT_TRUE (u.wait_until ("a section", [&] { return u.gui ([] { return marks (true); }) == 1; }, 5000));
-		Area const markers = u.gui ([] { return bar_area (Editor::RulerMarker); });
+		Area const markers = u.gui ([] { return ruler_bar (Editor::RulerMarker); });
 		ASSERT_FALSE (markers.empty ());
 		u.click_point (markers.at (0.6, 0.5), 1, 1, "<Control>");
 		ASSERT_TRUE (u.wait_until ("a mark", [&] { return u.gui ([] { return marks (false); }) == 1; }, 5000));
-		EXPECT_EQ (playhead, u.gui ([] { return (long long) editor ()->playhead_cursor ()->current_sample (); })) << "the playhead moved";
+		EXPECT_EQ (playhead, u.gui ([] { return (long long) program_editor ()->playhead_cursor ()->current_sample (); })) << "the playhead moved";
 
 		/* a band from below the rows up over the region */
 		Area const zone = u.gui ([] { return drop_zone_area (); });
@@ -119,7 +89,7 @@ TEST (Journeys, MarksFromTheBarsAndABandFromBelowTheRows)
 		Point const on_region = u.gui ([] { return on_editor_row ("tone", 96000); });
 		ASSERT_GE (on_region.y, 0);
 		u.drag_points (Point { zone.x + 20, zone.y + zone.height / 2 }, Point { on_region.x, on_region.y - 5 });
-		ASSERT_TRUE (u.wait_until ("the region selected", [&] { return u.gui ([] { return editor ()->get_selection ().regions.size (); }) == 1; }, 5000));
+		ASSERT_TRUE (u.wait_until ("the region selected", [&] { return u.gui ([] { return program_editor ()->get_selection ().regions.size (); }) == 1; }, 5000));
 		ASSERT_TRUE (u.key ("Delete"));
 		ASSERT_TRUE (u.wait_until ("the region gone", [&] {
 			return u.gui ([] {

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "../common/test_support.h"
+#include "editor_steps.h"
 #include "journey.h"
 
 #include "velmor/control/automation_control.h"
@@ -35,23 +36,11 @@ using namespace journey;
 
 namespace {
 
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
-
-GtkWidget*
-canvas ()
-{
-	return editor () && editor ()->get_canvas () ? GTK_WIDGET (editor ()->get_canvas ()->gobj ()) : nullptr;
-}
-
 /* GUI thread: the imported track's row */
 RouteTimeAxisView*
 tone_row ()
 {
-	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+	for (TimeAxisView* tv : program_editor ()->get_track_views ()) {
 		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
 		if (rtv && rtv->is_track () && rtv->view ()) {
 			return rtv;
@@ -70,7 +59,7 @@ region_area ()
 	}
 	RegionView* rv = row->view ()->region_views ().front ();
 	VelmorCanvas::Rect const r = rv->get_canvas_group ()->item_to_window (VelmorCanvas::Rect (0, 0, rv->width (), rv->height ()));
-	return on_screen (canvas (), Area { (int) r.x0, (int) r.y0, (int) r.width (), (int) r.height () });
+	return on_screen (editor_canvas (), Area { (int) r.x0, (int) r.y0, (int) r.width (), (int) r.height () });
 }
 
 /* GUI thread: the cursor the canvas shows, by the name of the set's member */
@@ -78,7 +67,7 @@ std::string
 canvas_cursor ()
 {
 	MouseCursors& mc = MouseCursors::shared ();
-	Gdk::Cursor* c = editor ()->get_canvas_cursor ();
+	Gdk::Cursor* c = program_editor ()->get_canvas_cursor ();
 	const std::pair<Gdk::Cursor*, const char*> names[] = {
 		{ mc.trim_left, "trim left" },
 		{ mc.trim_left_right_only, "trim left" },
@@ -110,8 +99,8 @@ lane_area ()
 	if (!lane || lane->hidden () || !lane->marked_for_display () || lane->current_height () == 0) {
 		return Area ();
 	}
-	VelmorCanvas::Duple const top = editor ()->get_trackview_group ()->item_to_window (VelmorCanvas::Duple (0, lane->y_position ()));
-	return on_screen (canvas (), Area { 0, (int) top.y, 2000, (int) lane->current_height () });
+	VelmorCanvas::Duple const top = program_editor ()->get_trackview_group ()->item_to_window (VelmorCanvas::Duple (0, lane->y_position ()));
+	return on_screen (editor_canvas (), Area { 0, (int) top.y, 2000, (int) lane->current_height () });
 }
 
 /* GUI thread: the fader lane's points, as interface fractions */
@@ -141,7 +130,7 @@ last_point ()
 	}
 	VelmorCanvas::Item* item = lane->line ()->nth (n - 1)->item ();
 	VelmorCanvas::Rect const r = item->item_to_window (item->bounding_box ());
-	Area const a = on_screen (canvas (), Area { (int) r.x0, (int) r.y0, std::max (1, (int) r.width ()), std::max (1, (int) r.height ()) });
+	Area const a = on_screen (editor_canvas (), Area { (int) r.x0, (int) r.y0, std::max (1, (int) r.width ()), std::max (1, (int) r.height ()) });
 	return a.centre ();
 }
 
@@ -198,7 +187,7 @@ TEST (Journeys, TrimCursorAndAutomationPointKeys)
 		Point const in_lane = Point { r.x + r.width / 4, lane.y + lane.height / 2 };
 		u.move_pointer (Point { in_lane.x + 1, in_lane.y });
 		u.move_pointer (in_lane);
-		ASSERT_TRUE (u.wait_until ("the pointer in the lane", [&] { return u.gui ([] { return editor ()->entered_track () == fader_lane ().get (); }); }));
+		ASSERT_TRUE (u.wait_until ("the pointer in the lane", [&] { return u.gui ([] { return program_editor ()->entered_track () == fader_lane ().get (); }); }));
 		ASSERT_TRUE (u.key ("Insert"));
 		ASSERT_TRUE (u.wait_until ("a point", [&] { return !u.gui ([] { return fader_points (); }).empty (); }, 5000));
 		const size_t points = u.gui ([] { return fader_points (); }).size ();
@@ -208,7 +197,7 @@ TEST (Journeys, TrimCursorAndAutomationPointKeys)
 		Point const p = u.gui ([] { return last_point (); });
 		ASSERT_GE (p.x, 0) << "the point is not shown";
 		u.click_point (p);
-		ASSERT_TRUE (u.wait_until ("the point selected", [&] { return u.gui ([] { return editor ()->get_selection ().points.size (); }) == 1; }, 5000));
+		ASSERT_TRUE (u.wait_until ("the point selected", [&] { return u.gui ([] { return program_editor ()->get_selection ().points.size (); }) == 1; }, 5000));
 		u.move_pointer (Point { p.x + 2, p.y });
 		ASSERT_TRUE (u.key ("<Shift>Up"));
 		ASSERT_TRUE (u.wait_until ("the point raised", [&] {

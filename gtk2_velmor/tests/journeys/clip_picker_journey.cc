@@ -35,12 +35,7 @@ picker_row (std::string const& name)
 	if (at == names.end ()) {
 		return Area ();
 	}
-	Gtk::TreeView& v = cp.view ();
-	Gdk::Rectangle cell;
-	v.get_cell_area (Gtk::TreePath (std::to_string (at - names.begin ())), *v.get_column (0), cell);
-	int wx = 0, wy = 0;
-	v.convert_bin_window_to_widget_coords (cell.get_x (), cell.get_y (), wx, wy);
-	return on_screen (GTK_WIDGET (v.gobj ()), Area { wx + 4, wy, std::max (1, cell.get_width () - 8), std::max (1, cell.get_height ()) });
+	return row_on_screen (cp.view (), Gtk::TreePath (std::to_string (at - names.begin ())));
 }
 
 } // namespace

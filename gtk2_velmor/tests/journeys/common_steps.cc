@@ -5,8 +5,10 @@
 #include <set>
 
 #include <gtk/gtk.h>
+#include <gtkmm/combobox.h>
 #include <gtkmm/dialog.h>
 #include <gtkmm/spinbutton.h>
+#include <glib/gstdio.h>
 #include <gtkmm/treeview.h>
 
 #include "zelt/xml.h"
@@ -23,10 +25,12 @@
 #include "editing/rows/stream_view.h"
 #include "import/sound_file_omega.h"
 #include "mixer/mixer_strip.h"
+#include "pages/cues/trigger_clip_picker.h"
 #include "pages/cues/trigger_entry.h"
 #include "pages/cues/trigger_strip.h"
 #include "pages/trigger_page.h"
 
+#include "journey_home.h"
 #include "look.h"
 #include "sound_file.h"
 #include "user.h"
@@ -216,6 +220,37 @@ start_recording_with_the_buttons (User& u)
 	}
 	if (r) {
 		r = u.wait_until ("recording", [&] { return u.gui ([] { return program_session ()->actively_recording (); }); }, 5000);
+	}
+	return r;
+}
+
+::testing::AssertionResult
+pick_script (User& u, std::string const& chooser, int row, std::string const& description)
+{
+	::testing::AssertionResult r = u.wait_for_window (chooser);
+	if (r) {
+		r = u.click (Look::of<Gtk::ComboBox> ().in (chooser));
+	}
+	Area item;
+	if (r) {
+		r = u.wait_until ("the list's row " + std::to_string (row + 1), [&] {
+			item = u.gui ([row] { return popup_row (row); });
+			return !item.empty ();
+		});
+	}
+	if (r) {
+		u.click_point (item.centre ());
+		r = u.wait_for (Look::text (description).in (chooser));
+	}
+	return r;
+}
+
+::testing::AssertionResult
+add_the_script (User& u, std::string const& chooser)
+{
+	::testing::AssertionResult r = u.click (Look::text ("Add").in (chooser));
+	if (r) {
+		r = u.wait_for_window_gone (chooser);
 	}
 	return r;
 }
@@ -464,6 +499,44 @@ TriggerPage*
 cue_page ()
 {
 	return VELMOR_UI::theVelmorUI ? dynamic_cast<TriggerPage*> (VELMOR_UI::theVelmorUI->tabbable_by_name ("trigger")) : nullptr;
+}
+
+std::string
+clip_in_the_library (JourneyHome const& home, std::string const& file, double seconds, double hz)
+{
+	if (g_mkdir_with_parents (home.path ("data/praxel0/Clips").c_str (), 0755) != 0) {
+		return std::string ();
+	}
+	const std::string clip = home.path ("data/praxel0/Clips/" + file);
+	return write_stereo_tone (clip, seconds, hz, 0.5, 0.5) ? clip : std::string ();
+}
+
+::testing::AssertionResult
+picker_lists (User& u, std::vector<std::string> const& files)
+{
+	return u.wait_until ("the clip in the picker", [&] {
+		return u.gui ([&] { return cue_page () && cue_page ()->clip_picker ().listed_files () == files; });
+	});
+}
+
+Area
+row_on_screen (Gtk::TreeView& v, Gtk::TreePath const& path)
+{
+	Gdk::Rectangle cell;
+	v.get_cell_area (path, *v.get_column (0), cell);
+	int wx = 0, wy = 0;
+	v.convert_bin_window_to_widget_coords (cell.get_x (), cell.get_y (), wx, wy);
+	return on_screen (GTK_WIDGET (v.gobj ()), Area { wx + 4, wy, std::max (1, cell.get_width () - 8), std::max (1, cell.get_height ()) });
+}
+
+Area
+cell_on_screen (Gtk::TreeView& v, Gtk::TreePath const& path, int column)
+{
+	Gdk::Rectangle r;
+	v.get_cell_area (path, *v.get_column (column), r);
+	int x = 0, y = 0;
+	v.convert_bin_window_to_widget_coords (r.get_x (), r.get_y (), x, y);
+	return on_screen (GTK_WIDGET (v.gobj ()), Area { x, y, r.get_width (), r.get_height () });
 }
 
 TriggerEntry*

@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+namespace Gtk {
+class TreePath;
+class TreeView;
+}
+
 class MixerStrip;
 class TriggerEntry;
 class TriggerPage;
@@ -23,6 +28,7 @@ class Session;
 
 namespace journey {
 
+class JourneyHome;
 class User;
 struct Point;
 struct Area;
@@ -38,6 +44,20 @@ Area popup_row (int n);
  * `slot` of its first cue strip (null while there is none). */
 TriggerPage* cue_page ();
 TriggerEntry* first_strip_slot (uint32_t slot);
+
+/* A stereo tone of `seconds` at `hz` (at half scale) in the home's clip
+ * library, "data/praxel0/Clips/<file>", where the cue page's clip picker
+ * looks first: its path ("" when it could not be written). */
+std::string clip_in_the_library (JourneyHome const&, std::string const& file, double seconds, double hz);
+
+/* Waits until the cue page's clip picker lists just `files`. */
+::testing::AssertionResult picker_lists (User&, std::vector<std::string> const& files);
+
+/* GUI thread: where row `path` of a list shows on the screen: its first
+ * column, 4 pixels in from either side (empty when it does not show). */
+Area row_on_screen (Gtk::TreeView&, Gtk::TreePath const&);
+/* ... and the whole cell of that row in view column `column` */
+Area cell_on_screen (Gtk::TreeView&, Gtk::TreePath const&, int column);
 
 /* GUI thread: the mixer's strip of the route named `name` (null while it
  * has none on the screen). */
@@ -68,6 +88,14 @@ SoundFileOmega* import_window ();
 ::testing::AssertionResult add_audio_tracks (User&, int n);
 /* ... one track, and the name the session gave it in `name` */
 ::testing::AssertionResult add_audio_track (User&, std::string& name);
+
+/* A script chosen in the script chooser `chooser` ("Add Shortcut or Lua
+ * Script", say) once it is up: its list opened, row `row` picked
+ * ("Shortcut", the separator, then the scripts by name); waits until the
+ * chooser describes it with `description`. */
+::testing::AssertionResult pick_script (User&, std::string const& chooser, int row, std::string const& description);
+/* ... and its "Add" clicked: waits until the chooser is gone. */
+::testing::AssertionResult add_the_script (User&, std::string const& chooser);
 
 /* Recording as a user starts it with the buttons: one new audio track (as
  * the add-track dialog offers it) with a tone played into the sound card's

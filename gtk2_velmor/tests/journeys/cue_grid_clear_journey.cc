@@ -49,27 +49,17 @@ TEST (Journeys, AClipDroppedBesideTheStripsMakesATrackAndTheGridsClearAllIsUndon
 	JourneyHome home ("cuegrid");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	ASSERT_EQ (g_mkdir_with_parents (home.path ("data/praxel0/Clips").c_str (), 0755), 0);
-	const std::string clip = home.path ("data/praxel0/Clips/beat.wav");
-	ASSERT_TRUE (write_stereo_tone (clip, 2.0, 330, 0.5, 0.5));
+	const std::string clip = clip_in_the_library (home, "beat.wav", 2.0, 330);
+	ASSERT_FALSE (clip.empty ());
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "grid") == 0; }));
 		ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
-		ASSERT_TRUE (u.wait_until ("the clip in the picker", [&] {
-			return u.gui ([&] { return cue_page () && cue_page ()->clip_picker ().listed_files () == std::vector<std::string> { clip }; });
-		}));
+		ASSERT_TRUE (picker_lists (u, { clip }));
 		ASSERT_TRUE (u.wait_until ("no cue track yet", [&] { return u.gui ([] { return first_slots ().empty (); }); }));
 
 		/* the clip's row dragged onto the empty area */
-		Area const row = u.gui ([] {
-			Gtk::TreeView& v = cue_page ()->clip_picker ().view ();
-			Gdk::Rectangle cell;
-			v.get_cell_area (Gtk::TreePath ("0"), *v.get_column (0), cell);
-			int wx = 0, wy = 0;
-			v.convert_bin_window_to_widget_coords (cell.get_x (), cell.get_y (), wx, wy);
-			return on_screen (GTK_WIDGET (v.gobj ()), Area { wx + 4, wy, std::max (1, cell.get_width () - 8), std::max (1, cell.get_height ()) });
-		});
+		Area const row = u.gui ([] { return row_on_screen (cue_page ()->clip_picker ().view (), Gtk::TreePath ("0")); });
 		ASSERT_FALSE (row.empty ()) << "the clip's row is not on the screen";
 		Look const empty_area = Look::named ("no strips").in_main_window ();
 		ASSERT_TRUE (u.wait_for (empty_area));
@@ -98,8 +88,7 @@ TEST (Journeys, AClipDroppedBesideTheStripsMakesATrackAndTheGridsClearAllIsUndon
 		ASSERT_TRUE (u.wait_until ("the cue page again", [&] { return u.gui ([] { return cue_page ()->contents ().get_mapped (); }); }));
 		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/cue-grid-cleared-and-undone.png"));
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "grid" }, steps));

@@ -68,9 +68,8 @@ TEST (Journeys, DragAClipOntoASlotLaunchItAndSave)
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
 	/* a clip in the clip library, where the picker looks first */
-	ASSERT_EQ (g_mkdir_with_parents (home.path ("data/praxel0/Clips").c_str (), 0755), 0);
-	const std::string clip = home.path ("data/praxel0/Clips/loop.wav");
-	ASSERT_TRUE (write_stereo_tone (clip, 4.0, 440, 0.5, 0.5));
+	const std::string clip = clip_in_the_library (home, "loop.wav", 4.0, 440);
+	ASSERT_FALSE (clip.empty ());
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "cues") == 0; }));
@@ -90,20 +89,11 @@ TEST (Journeys, DragAClipOntoASlotLaunchItAndSave)
 		ASSERT_TRUE (u.wait_until ("the track's strip on the cue page", [&] {
 			return u.gui ([] { TriggerEntry* e = first_strip_slot (0); return e && e->get_mapped (); });
 		}));
-		ASSERT_TRUE (u.wait_until ("the clip in the picker", [&] {
-			return u.gui ([&] { return cue_page () && cue_page ()->clip_picker ().listed_files () == std::vector<std::string> { clip }; });
-		}));
+		ASSERT_TRUE (picker_lists (u, { clip }));
 		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/cue-page.png"));
 
 		/* the clip dragged from its row onto slot A */
-		Area const row = u.gui ([] {
-			Gtk::TreeView& v = cue_page ()->clip_picker ().view ();
-			Gdk::Rectangle cell;
-			v.get_cell_area (Gtk::TreePath ("0"), *v.get_column (0), cell);
-			int wx = 0, wy = 0;
-			v.convert_bin_window_to_widget_coords (cell.get_x (), cell.get_y (), wx, wy);
-			return on_screen (GTK_WIDGET (v.gobj ()), Area { wx + 4, wy, std::max (1, cell.get_width () - 8), std::max (1, cell.get_height ()) });
-		});
+		Area const row = u.gui ([] { return row_on_screen (cue_page ()->clip_picker ().view (), Gtk::TreePath ("0")); });
 		ASSERT_FALSE (row.empty ()) << "the clip's row is not on the screen";
 		Area const slot = u.gui ([] { return on_screen (GTK_WIDGET (first_strip_slot (0)->gobj ())); });
 		ASSERT_FALSE (slot.empty ()) << "slot A is not on the screen";
@@ -131,8 +121,7 @@ TEST (Journeys, DragAClipOntoASlotLaunchItAndSave)
 		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/cue-page-playing.png"));
 		ASSERT_TRUE (u.click (Look::action ("Transport/Stop").in_main_window ()));
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "cues" }, steps));

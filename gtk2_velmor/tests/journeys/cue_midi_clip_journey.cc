@@ -63,12 +63,7 @@ region_row (std::string const& name)
 		if (!r || r->name ().compare (0, name.size (), name) != 0) {
 			continue;
 		}
-		Gtk::TreeView& v = l.view ();
-		Gdk::Rectangle cell;
-		v.get_cell_area (l.model ()->get_path (row), *v.get_column (0), cell);
-		int wx = 0, wy = 0;
-		v.convert_bin_window_to_widget_coords (cell.get_x (), cell.get_y (), wx, wy);
-		return on_screen (GTK_WIDGET (v.gobj ()), Area { wx + 4, wy, std::max (1, cell.get_width () - 8), std::max (1, cell.get_height ()) });
+		return row_on_screen (l.view (), l.model ()->get_path (row));
 	}
 	return Area ();
 }
@@ -202,8 +197,7 @@ TEST (Journeys, SelectAPitchOnThePianorollsKeyboardBelowTheCueGridDeleteItAndSav
 		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/cue-pianoroll-tools.png"));
 		EXPECT_LE (u.gui ([] { return VELMOR_UI::theVelmorUI->main_window_ref ().get_width (); }), 1600);
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "clips" }, steps));
@@ -265,8 +259,7 @@ TEST (Journeys, GiveAMidiClipAPatchOfItsOwnInTheClipPatchWindowAndSave)
 		}));
 		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/cue-clip-patches.png"));
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "clips" }, steps));
@@ -331,8 +324,7 @@ TEST (Journeys, DrawANoteIntoAnEmptyCueSlotsPianorollAndSave)
 		}));
 		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/cue-draw-clip.png"));
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "clips" }, steps));

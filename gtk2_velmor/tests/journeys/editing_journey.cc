@@ -7,6 +7,7 @@
 #include <glib/gstdio.h>
 
 #include "../common/test_support.h"
+#include "editor_steps.h"
 #include "journey.h"
 
 #include "velmor/media/playlist.h"
@@ -32,24 +33,12 @@ struct Placed {
 	Area area; /* where its view is on the screen */
 };
 
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
-
-GtkWidget*
-canvas ()
-{
-	return editor () && editor ()->get_canvas () ? GTK_WIDGET (editor ()->get_canvas ()->gobj ()) : nullptr;
-}
-
 /* GUI thread: the regions of the first track, in time order, with their views */
 std::vector<Placed>
 regions ()
 {
 	std::vector<Placed> out;
-	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+	for (TimeAxisView* tv : program_editor ()->get_track_views ()) {
 		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
 		if (!rtv || !rtv->view () || !rtv->is_track ()) {
 			continue;
@@ -61,7 +50,7 @@ regions ()
 			/* the region's own frame (its group's box holds its name too) */
 			VelmorCanvas::Item* g = rv->get_canvas_group ();
 			VelmorCanvas::Rect const r = g->item_to_window (VelmorCanvas::Rect (0, 0, rv->width (), rv->height ()));
-			p.area = on_screen (canvas (), Area { (int) r.x0, (int) r.y0, (int) r.width (), (int) r.height () });
+			p.area = on_screen (editor_canvas (), Area { (int) r.x0, (int) r.y0, (int) r.width (), (int) r.height () });
 			out.push_back (p);
 		}
 		break;
@@ -73,15 +62,15 @@ regions ()
 long long
 spp ()
 {
-	return (long long) editor ()->get_current_zoom ();
+	return (long long) program_editor ()->get_current_zoom ();
 }
 
 /* GUI thread: the screen's x of a position on the timeline */
 int
 screen_x (long long sample)
 {
-	Area const c = on_screen (canvas ());
-	return c.x + (int) ((sample - (long long) editor ()->leftmost_sample ()) / spp ());
+	Area const c = on_screen (editor_canvas ());
+	return c.x + (int) ((sample - (long long) program_editor ()->leftmost_sample ()) / spp ());
 }
 
 /* GUI thread: the marks and ranges the user made (not the session range) */

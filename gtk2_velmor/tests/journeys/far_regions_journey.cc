@@ -13,6 +13,7 @@
 
 #include "zelt/xml.h"
 
+#include "editor_steps.h"
 #include "journey.h"
 
 #include "velmor/media/region.h"
@@ -33,18 +34,6 @@ struct Placed {
 	bool waves = false; /* its view has its waveforms */
 };
 
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
-
-GtkWidget*
-canvas ()
-{
-	return editor () && editor ()->get_canvas () ? GTK_WIDGET (editor ()->get_canvas ()->gobj ()) : nullptr;
-}
-
 /* GUI thread: the regions of the track, in time order, with their views */
 std::vector<Placed>
 regions ()
@@ -58,7 +47,7 @@ regions ()
 		Placed p;
 		p.start = rv->region ()->position ().samples ();
 		VelmorCanvas::Rect const r = rv->get_canvas_group ()->item_to_window (VelmorCanvas::Rect (0, 0, rv->width (), rv->height ()));
-		p.area = on_screen (canvas (), Area { (int) r.x0, (int) r.y0, (int) r.width (), (int) r.height () });
+		p.area = on_screen (editor_canvas (), Area { (int) r.x0, (int) r.y0, (int) r.width (), (int) r.height () });
 		AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
 		p.waves = arv && !arv->waveviews ().empty ();
 		out.push_back (p);
@@ -70,20 +59,20 @@ regions ()
 long long
 page_samples ()
 {
-	return (long long) editor ()->current_page_samples ();
+	return (long long) program_editor ()->current_page_samples ();
 }
 
 long long
 spp ()
 {
-	return (long long) editor ()->get_current_zoom ();
+	return (long long) program_editor ()->get_current_zoom ();
 }
 
 /* the whole of `a` inside the canvas on the screen */
 bool
 inside_canvas (Area const& a)
 {
-	Area const c = on_screen (canvas ());
+	Area const c = on_screen (editor_canvas ());
 	return a.width > 0 && a.x >= c.x && a.x + a.width <= c.x + c.width;
 }
 
@@ -159,9 +148,9 @@ TEST (Journeys, FarRegionsAreDrawnWhenScrolledToAndEditedThere)
 
 		/* scrolled along with the Right key to the last region */
 		for (int i = 0; i < 400 && !inside_canvas (u.gui ([] { return regions (); }).back ().area); ++i) {
-			long long const left = u.gui ([] { return (long long) editor ()->leftmost_sample (); });
+			long long const left = u.gui ([] { return (long long) program_editor ()->leftmost_sample (); });
 			ASSERT_TRUE (u.key ("Right"));
-			ASSERT_TRUE (u.wait_until ("the scroll", [&] { return u.gui ([] { return (long long) editor ()->leftmost_sample (); }) != left; }, 5000));
+			ASSERT_TRUE (u.wait_until ("the scroll", [&] { return u.gui ([] { return (long long) program_editor ()->leftmost_sample (); }) != left; }, 5000));
 		}
 		Placed const last = u.gui ([] { return regions (); }).back ();
 		ASSERT_TRUE (inside_canvas (last.area)) << "the Right key did not reach the last region";

@@ -8,6 +8,7 @@
 #include <glib/gstdio.h>
 
 #include "../common/test_support.h"
+#include "editor_steps.h"
 #include "journey.h"
 
 #include "velmor/media/region.h"
@@ -67,9 +68,7 @@ TEST (Journeys, APointerActionWorksRightAfterAnImport)
 	JourneyHome home ("ptrimport");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	std::string const media = home.home () + "/media";
-	g_mkdir_with_parents (media.c_str (), 0755);
-	ASSERT_TRUE (write_stereo_tone (media + "/tone.wav", 4.0, 440, 0.5, 0.5));
+	ASSERT_TRUE (tone_in_media (home));
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 3, "ptr") == 0; }));

@@ -41,11 +41,7 @@ group_cell (std::string const& name, int column)
 		if (std::string ((*i)[page->columns ().group_name]) != name) {
 			continue;
 		}
-		Gdk::Rectangle r;
-		v.get_cell_area (page->model ()->get_path (i), *v.get_column (column), r);
-		int x, y;
-		v.convert_bin_window_to_widget_coords (r.get_x (), r.get_y (), x, y);
-		return on_screen (GTK_WIDGET (v.gobj ()), Area { x, y, r.get_width (), r.get_height () });
+		return cell_on_screen (v, page->model ()->get_path (i), column);
 	}
 	return Area ();
 }

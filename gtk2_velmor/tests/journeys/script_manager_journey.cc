@@ -73,8 +73,7 @@ TEST (Journeys, ScriptManagerLoadsASessionScriptWithItsParameterAndRemovesIt)
 		std::string const chooser = "Add Lua Session Script";
 		ASSERT_TRUE (u.wait_for_window (chooser));
 		ASSERT_TRUE (u.wait_for (Look::text ("counts the cycles it sees").in (chooser)));
-		ASSERT_TRUE (u.click (Look::text ("Add").in (chooser)));
-		ASSERT_TRUE (u.wait_for_window_gone (chooser));
+		ASSERT_TRUE (add_the_script (u, chooser));
 
 		std::string const parameters = "Set Script Parameters";
 		ASSERT_TRUE (u.wait_for_window (parameters));

@@ -92,25 +92,15 @@ TEST (Journeys, TheActionScriptChooserOffersTheShortcutFirstAndTakesTheLaterOfTw
 		EXPECT_EQ (rows, (std::vector<std::string> { "Shortcut", "--separator--", "Twin", "Twin" }));
 		u.save_screen (home.path ("shortcut.png"));
 		u.save_screen ("/tmp/lua3-shot-selector.png");
-		ASSERT_TRUE (u.click (Look::text ("Add").in (chooser)));
-		ASSERT_TRUE (u.wait_for_window_gone (chooser));
+		ASSERT_TRUE (add_the_script (u, chooser));
 		ASSERT_TRUE (u.wait_until ("the first slot bound", [&] { return u.gui ([] { return slot_name (0); }) == "Shortcut"; }));
 
 		/* the second slot: the first "Twin" row, the later script */
 		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in (manager), "Action 2"));
 		ASSERT_TRUE (u.click (Look::text ("Add/Set").in (manager)));
-		ASSERT_TRUE (u.wait_for_window (chooser));
-		ASSERT_TRUE (u.click (Look::of<Gtk::ComboBox> ().in (chooser)));
-		Area item;
-		ASSERT_TRUE (u.wait_until ("the list's third row", [&] {
-			item = u.gui ([] { return popup_row (2); });
-			return !item.empty ();
-		}));
-		u.click_point (item.centre ());
-		ASSERT_TRUE (u.wait_for (Look::text ("the second twin").in (chooser)));
+		ASSERT_TRUE (pick_script (u, chooser, 2, "the second twin"));
 		ASSERT_TRUE (u.shows (Look::text ("Journey").in (chooser)));
-		ASSERT_TRUE (u.click (Look::text ("Add").in (chooser)));
-		ASSERT_TRUE (u.wait_for_window_gone (chooser));
+		ASSERT_TRUE (add_the_script (u, chooser));
 		ASSERT_TRUE (u.wait_until ("the second slot bound", [&] { return u.gui ([] { return slot_name (1); }) == "Twin"; }));
 
 		/* the buttons run what was bound */

@@ -83,18 +83,9 @@ TEST (Journeys, ScriptingConsoleRunsAScriptAndAShortcutSlotRunsAnAction)
 		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in (manager), "Action 1"));
 		ASSERT_TRUE (u.click (Look::text ("Add/Set").in (manager)));
 		std::string const chooser = "Add Shortcut or Lua Script";
-		ASSERT_TRUE (u.wait_for_window (chooser));
 		/* the list of scripts: "Shortcut", the separator, then the script */
-		ASSERT_TRUE (u.click (Look::of<Gtk::ComboBox> ().in (chooser)));
-		Area item;
-		ASSERT_TRUE (u.wait_until ("the list's third row", [&] {
-			item = u.gui ([] { return popup_row (2); });
-			return !item.empty ();
-		}));
-		u.click_point (item.centre ());
-		ASSERT_TRUE (u.wait_for (Look::text ("makes a group").in (chooser)));
-		ASSERT_TRUE (u.click (Look::text ("Add").in (chooser)));
-		ASSERT_TRUE (u.wait_for_window_gone (chooser));
+		ASSERT_TRUE (pick_script (u, chooser, 2, "makes a group"));
+		ASSERT_TRUE (add_the_script (u, chooser));
 		ASSERT_TRUE (u.wait_until ("the slot bound", [&] {
 			return u.gui ([] {
 				std::string n;

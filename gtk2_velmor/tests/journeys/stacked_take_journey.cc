@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "../common/test_support.h"
+#include "editor_steps.h"
 #include "journey.h"
 
 #include "velmor/media/playlist.h"
@@ -30,22 +31,10 @@ using namespace journey;
 
 namespace {
 
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
-
-GtkWidget*
-canvas ()
-{
-	return editor () && editor ()->get_canvas () ? GTK_WIDGET (editor ()->get_canvas ()->gobj ()) : nullptr;
-}
-
 RouteTimeAxisView*
 row_of (std::shared_ptr<VELMOR::Track> const& t)
 {
-	return t ? dynamic_cast<RouteTimeAxisView*> (editor ()->time_axis_view_from_stripable (t)) : nullptr;
+	return t ? dynamic_cast<RouteTimeAxisView*> (program_editor ()->time_axis_view_from_stripable (t)) : nullptr;
 }
 
 /* GUI thread: the first track of the session */
@@ -86,7 +75,7 @@ takes ()
 		if (rtv && rtv->view ()) {
 			if (RegionView* rv = rtv->view ()->find_view (r)) {
 				VelmorCanvas::Rect const a = rv->get_canvas_group ()->item_to_window (VelmorCanvas::Rect (0, 0, rv->width (), rv->height ()));
-				k.area = on_screen (canvas (), Area { (int) a.x0, (int) a.y0, (int) a.width (), (int) a.height () });
+				k.area = on_screen (editor_canvas (), Area { (int) a.x0, (int) a.y0, (int) a.width (), (int) a.height () });
 			}
 		}
 		out.push_back (k);
@@ -140,14 +129,14 @@ TEST (Journeys, StackedTakeClimbsOverALockedTake)
 		/* selected with a click, locked from the Region menu */
 		Take first = u.gui ([] { return takes (); }).front ();
 		u.click_point (first.area.at (0.5, 0.3));
-		ASSERT_TRUE (u.wait_until ("the take selected", [&] { return u.gui ([] { return editor ()->get_selection ().regions.size (); }) == 1; }));
+		ASSERT_TRUE (u.wait_until ("the take selected", [&] { return u.gui ([] { return program_editor ()->get_selection ().regions.size (); }) == 1; }));
 		ASSERT_TRUE (u.menu ({ "Region", "Position", "Lock" }));
 		ASSERT_TRUE (u.wait_until ("the take locked", [&] { return u.gui ([] { return takes (); }).front ().locked; }));
 
 		/* a drag of a locked take leaves it where it is */
 		Point const from = first.area.at (0.4, 0.7);
 		u.drag_points (from, Point { from.x + 120, from.y });
-		ASSERT_TRUE (u.wait_until ("the drag done", [&] { return u.gui ([] { return !editor ()->drags ()->active (); }); }));
+		ASSERT_TRUE (u.wait_until ("the drag done", [&] { return u.gui ([] { return !program_editor ()->drags ()->active (); }); }));
 		EXPECT_EQ (first.start, u.gui ([] { return takes (); }).front ().start) << "a locked take moved";
 
 		/* the row's layers stacked from its header menu */

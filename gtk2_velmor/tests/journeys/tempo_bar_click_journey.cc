@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "../common/test_support.h"
+#include "editor_steps.h"
 #include "journey.h"
 
 #include "temporal/tempo.h"
@@ -21,32 +22,6 @@
 using namespace journey;
 
 namespace {
-
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
-
-GtkWidget*
-canvas ()
-{
-	return editor () && editor ()->get_canvas () ? GTK_WIDGET (editor ()->get_canvas ()->gobj ()) : nullptr;
-}
-
-/* GUI thread: where a ruler bar is on the screen, across the canvas */
-Area
-bar_area (Editor::RulerRow r)
-{
-	if (!editor () || !editor ()->ruler_visible (r) || !canvas ()) {
-		return Area ();
-	}
-	const double y = editor ()->ruler_row_y (r);
-	if (y < 0) {
-		return Area ();
-	}
-	return on_screen (canvas (), Area { 0, (int) y + 2, canvas ()->allocation.width, (int) Editor::timebar_height - 4 });
-}
 
 /* GUI thread: the tempos and time signatures of the session's map */
 size_t
@@ -76,19 +51,19 @@ TEST (Journeys, ControlClicksOnTheTempoAndTimeSignatureBarsAddToTheTempoMap)
 		ASSERT_TRUE (u.wait_for_window ("Rulers"));
 		for (auto const& r : { std::make_pair (Editor::RulerTempo, "Tempo"), std::make_pair (Editor::RulerMeter, "Time Signature") }) {
 			const Editor::RulerRow row = r.first;
-			if (!u.gui ([row] { return editor ()->ruler_visible (row); })) {
+			if (!u.gui ([row] { return program_editor ()->ruler_visible (row); })) {
 				ASSERT_TRUE (u.click (Look::text (r.second).in ("Rulers")));
 			}
-			ASSERT_TRUE (u.wait_until (std::string ("the ") + r.second + " bar", [&u, row] { return !u.gui ([row] { return bar_area (row); }).empty (); }));
+			ASSERT_TRUE (u.wait_until (std::string ("the ") + r.second + " bar", [&u, row] { return !u.gui ([row] { return ruler_bar (row); }).empty (); }));
 		}
 		ASSERT_TRUE (u.click (Look::text ("OK").in ("Rulers")));
 		ASSERT_EQ (1u, u.gui ([] { return tempos (); }));
 		ASSERT_EQ (1u, u.gui ([] { return meters (); }));
 
 		/* a plain click moves the playhead and adds nothing */
-		Area const tempo_bar = u.gui ([] { return bar_area (Editor::RulerTempo); });
+		Area const tempo_bar = u.gui ([] { return ruler_bar (Editor::RulerTempo); });
 		u.click_point (tempo_bar.at (0.3, 0.5));
-		ASSERT_TRUE (u.wait_until ("the playhead there", [&] { return u.gui ([] { return editor ()->playhead_cursor () != nullptr; }); }));
+		ASSERT_TRUE (u.wait_until ("the playhead there", [&] { return u.gui ([] { return program_editor ()->playhead_cursor () != nullptr; }); }));
 		EXPECT_EQ (1u, u.gui ([] { return tempos (); })) << "a plain click added a tempo";
 
 		/* Ctrl+click: a tempo there */
@@ -96,7 +71,7 @@ TEST (Journeys, ControlClicksOnTheTempoAndTimeSignatureBarsAddToTheTempoMap)
 		ASSERT_TRUE (u.wait_until ("a second tempo", [&] { return u.gui ([] { return tempos (); }) == 2; }, 5000));
 
 		/* Ctrl+click on the time signature bar: the dialog, 3 beats per bar */
-		Area const meter_bar = u.gui ([] { return bar_area (Editor::RulerMeter); });
+		Area const meter_bar = u.gui ([] { return ruler_bar (Editor::RulerMeter); });
 		u.click_point (meter_bar.at (0.6, 0.5), 1, 1, "<Control>");
 		ASSERT_TRUE (u.wait_for_window ("New Time Signature"));
 		/* the beats per bar: the second entry as the window is searched (the

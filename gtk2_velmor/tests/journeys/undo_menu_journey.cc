@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "../common/test_support.h"
+#include "editor_steps.h"
 #include "journey.h"
 
 #include "velmor/media/region.h"
@@ -29,18 +30,6 @@ using namespace journey;
 
 namespace {
 
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
-
-GtkWidget*
-canvas ()
-{
-	return editor () && editor ()->get_canvas () ? GTK_WIDGET (editor ()->get_canvas ()->gobj ()) : nullptr;
-}
-
 struct Placed {
 	long long start = -1;
 	Area area;
@@ -58,7 +47,7 @@ the_region ()
 	RegionView* rv = row->view ()->region_views ().front ();
 	p.start = rv->region ()->position ().samples ();
 	VelmorCanvas::Rect const r = rv->get_canvas_group ()->item_to_window (VelmorCanvas::Rect (0, 0, rv->width (), rv->height ()));
-	p.area = on_screen (canvas (), Area { (int) r.x0, (int) r.y0, (int) r.width (), (int) r.height () });
+	p.area = on_screen (editor_canvas (), Area { (int) r.x0, (int) r.y0, (int) r.width (), (int) r.height () });
 	return p;
 }
 
@@ -94,9 +83,7 @@ TEST (Journeys, UndoAndRedoFromTheEditMenuNameTheStep)
 	JourneyHome home ("undo");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	std::string const media = home.home () + "/media";
-	g_mkdir_with_parents (media.c_str (), 0755);
-	ASSERT_TRUE (write_stereo_tone (media + "/tone.wav", 4.0, 440, 0.5, 0.5));
+	ASSERT_TRUE (tone_in_media (home));
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "undo") == 0; }));

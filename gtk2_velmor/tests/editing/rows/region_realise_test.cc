@@ -54,6 +54,18 @@ public:
 
 	AudioRegionView* audio_view (std::shared_ptr<VELMOR::Region> const& r) const { return dynamic_cast<AudioRegionView*> (view_of (r)); }
 
+	/* `a` on the screen with its waves, `b` ten pages away, and their views */
+	void near_and_far (AudioRegionView*& av, AudioRegionView*& bv)
+	{
+		a = piece (0, sr, sr / 4);
+		b = piece (0, sr, 10 * page);
+		ASSERT_TRUE (shows_views (2));
+		av = audio_view (a);
+		bv = audio_view (b);
+		ASSERT_TRUE (av && bv);
+		ASSERT_TRUE (editor_test::wait_for ([av] { return has_waves (av); }));
+	}
+
 	/* a view's waves are all there: one per channel */
 	static bool has_waves (AudioRegionView* v) { return v && v->waveviews ().size () == 2; }
 
@@ -112,13 +124,9 @@ TEST_F (RegionRealiseTest, ViewsAreMadeWholeOnlyNearTheScreen)
  * has. */
 TEST_F (RegionRealiseTest, ScrollingRealisesWhatComesNearAndLetsGoWhatIsLeftFarBehind)
 {
-	a = piece (0, sr, sr / 4);
-	b = piece (0, sr, 10 * page);
-	ASSERT_TRUE (shows_views (2));
-	AudioRegionView* av = audio_view (a);
-	AudioRegionView* bv = audio_view (b);
-	ASSERT_TRUE (av && bv);
-	ASSERT_TRUE (editor_test::wait_for ([av] { return has_waves (av); }));
+	AudioRegionView* av = nullptr;
+	AudioRegionView* bv = nullptr;
+	ASSERT_NO_FATAL_FAILURE (near_and_far (av, bv));
 	ASSERT_FALSE (bv->realised ());
 
 	scroll_to (10 * page - page / 2);
@@ -165,13 +173,9 @@ TEST_F (RegionRealiseTest, ARegionMovedOntoTheScreenShowsItsWavesAndItsNewName)
  * realised where it lies. */
 TEST_F (RegionRealiseTest, SelectedAndAskedForViewsAreWhole)
 {
-	a = piece (0, sr, sr / 4);
-	b = piece (0, sr, 10 * page);
-	ASSERT_TRUE (shows_views (2));
-	AudioRegionView* av = audio_view (a);
-	AudioRegionView* bv = audio_view (b);
-	ASSERT_TRUE (av && bv);
-	ASSERT_TRUE (editor_test::wait_for ([av] { return has_waves (av); }));
+	AudioRegionView* av = nullptr;
+	AudioRegionView* bv = nullptr;
+	ASSERT_NO_FATAL_FAILURE (near_and_far (av, bv));
 	select ({ a });
 	scroll_to (20 * page);
 	EXPECT_TRUE (av->realised ());
