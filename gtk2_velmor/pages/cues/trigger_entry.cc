@@ -73,6 +73,8 @@ TriggerEntry::TriggerEntry (VelmorCanvas::Item* parent, Session* s, TriggerRefer
 			redraw ();
 		}
 	});
+	/* the name box goes over the slot's name while it is renamed */
+	_name_frame.remove ();
 	set_trigger (tr);
 	/* the record state shows on the play button and in its tooltip */
 	if (std::shared_ptr<TriggerBox> b = tr.box.lock ()) {
@@ -802,7 +804,10 @@ TriggerEntry::button_press (GdkEventButton* ev)
 		return true;
 	}
 	if (ev->type == GDK_2BUTTON_PRESS) {
-		start_rename ();
+		/* the name is renamed in place */
+		if (t->has_data ()) {
+			TriggerUI::start_rename ();
+		}
 		return true;
 	}
 	if (ev->type == GDK_BUTTON_PRESS) {
@@ -1136,25 +1141,25 @@ TriggerEntry::choose_color_for (TriggerReference ref)
 }
 
 void
-TriggerEntry::start_rename ()
+TriggerEntry::rename_starting ()
 {
-	TriggerPtr t = trigger ();
-	if (!t || !t->has_data ()) {
+	VelmorCanvas::GtkCanvas* c = dynamic_cast<VelmorCanvas::GtkCanvas*> (canvas ());
+	if (!c) {
 		return;
 	}
-	Gtk::Dialog d (_("Rename Clip"), true);
-	Gtk::Entry entry;
-	entry.set_text (t->name ());
-	entry.set_activates_default (true);
-	d.get_vbox ()->pack_start (entry, false, false, 4);
-	d.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
-	d.add_button (_("Rename"), Gtk::RESPONSE_OK);
-	d.set_default_response (Gtk::RESPONSE_OK);
-	d.show_all ();
-	if (d.run () == Gtk::RESPONSE_OK) {
-		if (TriggerPtr tt = trigger ()) {
-			tt->set_name (entry.get_text ());
-		}
+	/* the entry over the name */
+	const double w = get ().width ();
+	const double h = get ().height ();
+	c->put_child (_name_box, item_to_window (VelmorCanvas::Rect (h, 0, std::max (h + 1, w - h), h)));
+	_name_box.show ();
+}
+
+void
+TriggerEntry::rename_ended ()
+{
+	VelmorCanvas::GtkCanvas* c = dynamic_cast<VelmorCanvas::GtkCanvas*> (canvas ());
+	if (c && _name_box.get_parent ()) {
+		c->remove_child (_name_box);
 	}
 }
 

@@ -160,7 +160,8 @@ private:
 	void set_follow_action (VELMOR::FollowAction const&);
 	void choose_sample ();
 	void choose_color ();
-	void start_rename ();
+	void rename_starting () override;
+	void rename_ended () override;
 	Gtk::Menu* new_menu ();
 	void popup (GdkEventButton*);
 };

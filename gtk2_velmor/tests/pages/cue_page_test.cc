@@ -1932,3 +1932,65 @@ TEST_F (CuePage, GridStopButtonIsACanvasItemWithAStopSquare)
 	session->request_stop ();
 	session->remove_route (t);
 }
+
+/* A double click on a filled slot's name renames its clip in place: an
+ * entry over the name on the slot's canvas, holding the name; Return names
+ * the clip, Escape keeps its name, and the entry goes; an empty slot
+ * renames nothing. */
+TEST_F (CuePage, SlotNameOnTheGridIsRenamedInPlace)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("grid-named");
+	ASSERT_EQ (t->triggerbox ()->set_from_path (0, wav ("grid-named.wav", 4800)), 0);
+	show_page ();
+	TriggerStrip* s = strip_of (t);
+	ASSERT_NE (s, nullptr);
+	TriggerEntry& e = *s->entries ()[0];
+	VELMOR::TriggerPtr tr = t->triggerbox ()->trigger (0);
+	const double x = e.get ().width () / 2, y = e.get ().height () / 2;
+	auto double_click = [&] (TriggerEntry& on) {
+		click (on, GDK_BUTTON_PRESS, x, y);
+		click (on, GDK_BUTTON_RELEASE, x, y);
+		click (on, GDK_BUTTON_PRESS, x, y);
+		click (on, GDK_2BUTTON_PRESS, x, y);
+		click (on, GDK_BUTTON_RELEASE, x, y);
+		program_fixture::iterate_for (20);
+	};
+	struct Case {
+		const char* what;
+		std::string typed;
+		bool cancel;
+		std::string name_after;
+	} const cases[] = {
+		{ "Return", "renamed", false, "renamed" },
+		{ "Escape", "dropped", true, "renamed" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		double_click (e);
+		ASSERT_TRUE (e.renaming ());
+		EXPECT_EQ (e.name_entry ().get_text (), tr->name ());
+		EXPECT_EQ (e.name_box ().get_parent (), e.canvas_widget ()) << "the entry is not over the slot";
+		EXPECT_TRUE (e.name_entry ().has_focus ());
+		e.name_entry ().set_text (c.typed);
+		if (c.cancel) {
+			GdkEventKey ev = {};
+			ev.window = e.name_entry ().get_window ()->gobj ();
+			ev.send_event = TRUE;
+			ev.keyval = GDK_KEY_Escape;
+			for (GdkEventType type : { GDK_KEY_PRESS, GDK_KEY_RELEASE }) {
+				ev.type = type;
+				gtk_widget_event (GTK_WIDGET (e.name_entry ().gobj ()), (GdkEvent*) &ev);
+			}
+		} else {
+			e.name_entry ().activate ();
+		}
+		program_fixture::iterate_for (20);
+		EXPECT_FALSE (e.renaming ());
+		EXPECT_EQ (e.name_box ().get_parent (), nullptr);
+		EXPECT_EQ (tr->name (), c.name_after);
+	}
+	TriggerEntry& empty = *s->entries ()[1];
+	double_click (empty);
+	EXPECT_FALSE (empty.renaming ());
+	session->remove_route (t);
+}
