@@ -80,6 +80,7 @@ TriggerUI::start_rename ()
 	if (_editing_name || !t) {
 		return;
 	}
+	rename_starting ();
 	Gtk::Requisition r = _name_label.size_request ();
 	_name_entry.set_size_request (r.width, -1);
 	_name_entry.set_text (t->name ());
@@ -110,6 +111,7 @@ TriggerUI::end_rename (bool cancel)
 	_name_box.add (_name_label);
 	_name_label.show ();
 	_editing_name = false;
+	rename_ended ();
 	if (!cancel) {
 		/* (the label follows when the name change comes back) */
 		if (VELMOR::TriggerPtr t = trigger ()) {

@@ -63,6 +63,11 @@ public:
 	Gtk::EventBox& name_box () { return _name_box; }
 
 protected:
+	/* around the rename: a widget that does not always show the name box
+	 * (a canvas item) puts it in place first, and takes it away after */
+	virtual void rename_starting () {}
+	virtual void rename_ended () {}
+
 	VELMOR::TriggerReference _tref;
 	Gtk::Label _name_label;
 	Gtk::Entry _name_entry;

@@ -239,22 +239,23 @@ ApplicationBar::zp_parent_changed ()
 	/* the alerts at the start; at the end, read left to right, "Monitor:",
 	 * mono, dim, mute */
 	Gtk::HBox* alert_box = Gtk::manage (new Gtk::HBox (false, 2));
-	alert_box->set_border_width (2);
-	alert_box->pack_start (_editor_meter_peak_display, false, false);
-	alert_box->pack_start (_solo_alert_button, false, false);
 	/* The audition and feedback indicators show only while there is
-	 * something to tell, in room the row keeps for them: showing one must
-	 * not widen the window (off a screen that it fitted: the window keeps
-	 * its place and grows to the right). Both at once share that room. */
+	 * something to tell, in room the bar keeps for them under the marker
+	 * buttons (room the bar has there anyway): showing one must not widen
+	 * the window, which keeps its place and would grow off the screen's
+	 * right. Both at once share that room. */
 	Gtk::HBox* indicators = Gtk::manage (new Gtk::HBox (false, 2));
+	indicators->set_border_width (2);
 	indicators->pack_start (_auditioning_alert_button, true, true);
 	indicators->pack_start (_feedback_alert_button, true, true);
 	indicators->signal_size_request ().connect ([this] (Gtk::Requisition* r) {
 		/* the wider of the two (they rarely show together) */
 		const int kept = std::max (_auditioning_alert_button.size_request ().width, _feedback_alert_button.size_request ().width);
-		r->width = std::max (r->width, kept);
+		r->width = std::max (r->width, kept + 4);
 	});
-	alert_box->pack_start (*indicators, true, true);
+	alert_box->set_border_width (2);
+	alert_box->pack_start (_editor_meter_peak_display, false, false);
+	alert_box->pack_start (_solo_alert_button, false, false);
 	alert_box->pack_end (_monitor_mute_button, false, false);
 	alert_box->pack_end (_monitor_dim_button, false, false);
 	alert_box->pack_end (_monitor_mono_button, false, false);
@@ -369,6 +370,7 @@ ApplicationBar::zp_parent_changed ()
 	t.attach (*Gtk::manage (new Gtk::Label ("")), c + 4, c + 5, 0, 3, S, F, 4, 0);
 	t.attach (*marker_grid, c + 5, c + 6, 0, 3, F, F);
 	t.attach (*Gtk::manage (new Gtk::Label ("")), c + 6, c + 7, 0, 3, S, F, 4, 0);
+	t.attach (*indicators, c + 4, c + 7, 3, 5, F, F);
 	/* the mini locator takes what width the bar has to spare */
 	t.attach (_mini_locator, c + 7, c + 8, 0, 3, E | F, F);
 	t.attach (*alert_box, c + 7, c + 8, 3, 5, E | F, F);

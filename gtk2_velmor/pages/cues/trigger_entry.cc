@@ -17,6 +17,8 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "velmor/cues/trigger.h"
+
+#include "canvas/canvas.h"
 #include "velmor/media/region.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/route.h"
@@ -50,31 +52,29 @@ set_source (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t rgba, double scale
 
 } // namespace
 
-TriggerEntry::TriggerEntry (Session* s, TriggerReference tr)
-	: _session (s)
+TriggerEntry::TriggerEntry (VelmorCanvas::Item* parent, Session* s, TriggerReference tr)
+	: VelmorCanvas::Rectangle (parent)
+	, _session (s)
 {
-	set_visible_window (true);
-	add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
-	set_name (string_compose ("cue slot %1", cue_marker_name ((int32_t) tr.slot)));
-
-	add_events (Gdk::POINTER_MOTION_MASK | Gdk::LEAVE_NOTIFY_MASK);
-	std::vector<Gtk::TargetEntry> targets;
-	targets.push_back (Gtk::TargetEntry ("x-velmor/trigger.zeltid", Gtk::TARGET_SAME_APP));
-	targets.push_back (Gtk::TargetEntry ("x-velmor/region.zeltid", Gtk::TARGET_SAME_APP));
-	targets.push_back (Gtk::TargetEntry ("text/uri-list"));
-	targets.push_back (Gtk::TargetEntry ("text/plain"));
-	targets.push_back (Gtk::TargetEntry ("application/x-rootwin-drop"));
-	drag_dest_set (targets, Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY);
-	signal_drag_data_received ().connect (sigc::mem_fun (*this, &TriggerEntry::drag_received));
-	signal_drag_motion ().connect (sigc::mem_fun (*this, &TriggerEntry::drag_motion), false);
-	/* a filled slot is a drag source of its clip (see set_drag_source) */
-	signal_drag_begin ().connect (sigc::mem_fun (*this, &TriggerEntry::drag_begin));
-	signal_drag_end ().connect (sigc::mem_fun (*this, &TriggerEntry::drag_end));
-	signal_drag_data_get ().connect (sigc::mem_fun (*this, &TriggerEntry::drag_data_get));
-	UIConfiguration::instance ().ParameterChanged.connect (sigc::hide (sigc::mem_fun (*this, &Gtk::Widget::queue_draw)));
-
-	set_has_tooltip (true);
-	signal_query_tooltip ().connect (sigc::mem_fun (*this, &TriggerEntry::query_tooltip));
+	set_layout_sensitive (true);
+	set_name (string_compose ("trigger %1", tr.slot));
+	set_outline (false);
+	set_fill (false);
+	Event.connect (sigc::mem_fun (*this, &TriggerEntry::event_handler));
+	/* the canvas widget carries the drags out of the slot (only this
+	 * slot's own drag acts) */
+	if (Gtk::Widget* w = canvas_widget ()) {
+		_widget_connections.push_back (w->signal_drag_begin ().connect (sigc::mem_fun (*this, &TriggerEntry::drag_begin)));
+		_widget_connections.push_back (w->signal_drag_end ().connect (sigc::mem_fun (*this, &TriggerEntry::drag_end)));
+		_widget_connections.push_back (w->signal_drag_data_get ().connect (sigc::mem_fun (*this, &TriggerEntry::drag_data_get)));
+	}
+	_ui_connection = UIConfiguration::instance ().ParameterChanged.connect ([this] (std::string const& p) {
+		if (p == "color-file") {
+			redraw ();
+		}
+	});
+	/* the name box goes over the slot's name while it is renamed */
+	_name_frame.remove ();
 	set_trigger (tr);
 	/* the record state shows on the play button and in its tooltip */
 	if (std::shared_ptr<TriggerBox> b = tr.box.lock ()) {
@@ -89,6 +89,10 @@ TriggerEntry::TriggerEntry (Session* s, TriggerReference tr)
 
 TriggerEntry::~TriggerEntry ()
 {
+	for (sigc::connection& c : _widget_connections) {
+		c.disconnect ();
+	}
+	_ui_connection.disconnect ();
 	_blink_connection.disconnect ();
 	_rec_connections.drop_connections ();
 	trigger_learning_finished ();
@@ -108,16 +112,24 @@ TriggerEntry::rec_enable_change ()
 		_blink_connection.disconnect ();
 		_blink_connection = Timers::blink_connect (sigc::mem_fun (*this, &TriggerEntry::blink_rec_enable));
 	}
-	/* the tooltip is asked for again at once */
-	trigger_tooltip_query ();
-	queue_draw ();
+	update_tooltip ();
+	redraw ();
 }
 
 void
 TriggerEntry::blink_rec_enable (bool on)
 {
 	_blink_on = on;
-	queue_draw ();
+	redraw ();
+}
+
+void
+TriggerEntry::set_drop_lit (bool yn)
+{
+	if (yn != _drop_lit) {
+		_drop_lit = yn;
+		redraw ();
+	}
 }
 
 uint32_t
@@ -128,18 +140,10 @@ TriggerEntry::bg_color () const
 	return (trigger_reference ().slot & 2) ? bg : Zedor2ezu::HSV (bg).darker (0.25).color ();
 }
 
-void
-TriggerEntry::set_drag_source (bool yn)
+Gtk::Widget*
+TriggerEntry::canvas_widget () const
 {
-	if (yn == _drag_source) {
-		return;
-	}
-	_drag_source = yn;
-	if (yn) {
-		drag_source_set (drag_source_targets (), Gdk::BUTTON1_MASK, Gdk::ACTION_COPY);
-	} else {
-		drag_source_unset ();
-	}
+	return dynamic_cast<Gtk::Widget*> (canvas ());
 }
 
 std::vector<Gtk::TargetEntry>
@@ -154,13 +158,20 @@ TriggerEntry::drag_source_targets ()
 void
 TriggerEntry::drag_begin (Glib::RefPtr<Gdk::DragContext> const& ctx)
 {
+	if (!_drag_active) {
+		return;
+	}
 	TriggerPtr t = trigger ();
 	std::shared_ptr<Region> r = t ? t->region () : std::shared_ptr<Region> ();
 	/* slots of the other kind of track refuse the clip while it is dragged */
 	PublicEditor::zeltid_dragged_dt = r ? (int) r->data_type () : (int) DataType::NIL;
 	/* the slot itself as the drag icon, outlined */
-	const int w = get_allocation ().get_width (), h = get_allocation ().get_height ();
-	Glib::RefPtr<Gdk::Pixmap> pm = Gdk::Pixmap::create (get_root_window (), std::max (1, w), std::max (1, h));
+	const int w = (int) get ().width (), h = (int) get ().height ();
+	Gtk::Widget* cw = canvas_widget ();
+	if (!cw || !cw->get_window ()) {
+		return;
+	}
+	Glib::RefPtr<Gdk::Pixmap> pm = Gdk::Pixmap::create (cw->get_root_window (), std::max (1, w), std::max (1, h));
 	Cairo::RefPtr<Cairo::Context> cr = pm->create_cairo_context ();
 	paint (cr, w, h);
 	Zedor2ezu::set_source_rgba (cr, UIConfiguration::instance ().color ("neutral:foreground"));
@@ -173,14 +184,17 @@ TriggerEntry::drag_begin (Glib::RefPtr<Gdk::DragContext> const& ctx)
 void
 TriggerEntry::drag_end (Glib::RefPtr<Gdk::DragContext> const&)
 {
-	PublicEditor::zeltid_dragged_dt = (int) DataType::NIL;
+	if (_drag_active) {
+		PublicEditor::zeltid_dragged_dt = (int) DataType::NIL;
+	}
+	_drag_active = false;
 }
 
 void
 TriggerEntry::drag_data_get (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData& data, guint, guint)
 {
 	TriggerPtr t = trigger ();
-	if (!t) {
+	if (!t || !_drag_active) {
 		return;
 	}
 	if (data.get_target () == "x-velmor/region.zeltid") {
@@ -193,17 +207,14 @@ TriggerEntry::drag_data_get (Glib::RefPtr<Gdk::DragContext> const&, Gtk::Selecti
 }
 
 bool
-TriggerEntry::drag_motion (Glib::RefPtr<Gdk::DragContext> const& ctx, int, int, guint time)
+TriggerEntry::accepts (std::string const& target) const
 {
-	/* a clip or region of the other kind of track is not taken */
-	const std::string target = drag_dest_find_target (ctx);
 	std::shared_ptr<TriggerBox> b = trigger_reference ().box.lock ();
 	if ((target == "x-velmor/trigger.zeltid" || target == "x-velmor/region.zeltid") && b && PublicEditor::zeltid_dragged_dt != (int) DataType::NIL
 	    && PublicEditor::zeltid_dragged_dt != (int) b->data_type ()) {
-		ctx->drag_status ((Gdk::DragAction) 0, time);
-		return true;
+		return false;
 	}
-	return false;
+	return (bool) b;
 }
 
 bool
@@ -231,19 +242,11 @@ TriggerEntry::copy_from (TriggerPtr from)
 	return true;
 }
 
-void
-TriggerEntry::on_size_request (Gtk::Requisition* r)
-{
-	/* as wide as the strip's console sections (see TriggerStrip) */
-	r->width = 60;
-	r->height = 22;
-}
-
 TriggerEntry::Area
 TriggerEntry::area_at (double x) const
 {
-	const int w = get_allocation ().get_width ();
-	const int h = get_allocation ().get_height ();
+	const double w = get ().width ();
+	const double h = get ().height ();
 	if (x < h) {
 		return LaunchArea;
 	}
@@ -256,7 +259,7 @@ TriggerEntry::area_at (double x) const
 Gdk::Rectangle
 TriggerEntry::launch_rect () const
 {
-	const int h = get_allocation ().get_height ();
+	const int h = (int) get ().height ();
 	return Gdk::Rectangle (2, 2, std::max (4, h - 4), std::max (4, h - 4));
 }
 
@@ -265,7 +268,7 @@ TriggerEntry::set_selected (bool yn)
 {
 	if (yn != _selected) {
 		_selected = yn;
-		queue_draw ();
+		redraw ();
 	}
 }
 
@@ -284,8 +287,8 @@ TriggerEntry::on_trigger_changed (ZELT::PropertyChange const&)
 		}
 		_name_tooltip = tip;
 	}
-	set_drag_source (t && t->has_data ());
-	queue_draw ();
+	update_tooltip ();
+	redraw ();
 }
 
 void
@@ -297,7 +300,7 @@ TriggerEntry::fast_update ()
 	if (st != _shown_state || eighth != _shown_eighth) {
 		_shown_state = st;
 		_shown_eighth = eighth;
-		queue_draw ();
+		redraw ();
 	}
 }
 
@@ -400,18 +403,20 @@ TriggerEntry::quantize_length_to_string (Temporal::BBT_Offset const& q)
 	return "???";
 }
 
-bool
-TriggerEntry::on_expose_event (GdkEventExpose* ev)
+void
+TriggerEntry::render (VelmorCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const
 {
-	Glib::RefPtr<Gdk::Window> win = get_window ();
-	if (!win) {
-		return true;
+	const VelmorCanvas::Rect self = item_to_window (get ());
+	const VelmorCanvas::Rect draw = self.intersection (area);
+	if (!draw) {
+		return;
 	}
-	Cairo::RefPtr<Cairo::Context> cr = win->create_cairo_context ();
-	cr->rectangle (ev->area.x, ev->area.y, ev->area.width, ev->area.height);
+	cr->save ();
+	cr->rectangle (draw.x0, draw.y0, draw.width (), draw.height ());
 	cr->clip ();
-	paint (cr, get_allocation ().get_width (), get_allocation ().get_height ());
-	return true;
+	cr->translate (self.x0, self.y0);
+	paint (cr, (int) get ().width (), (int) get ().height ());
+	cr->restore ();
 }
 
 void
@@ -430,7 +435,7 @@ TriggerEntry::paint (Cairo::RefPtr<Cairo::Context> const& cr, int w, int h) cons
 	cr->fill ();
 	const int areas[3][2] = { { 0, h }, { h, w - h }, { w - h, w } };
 	for (int a = 0; a < 3; ++a) {
-		if (_hovered == a) {
+		if (_hovered == a || (a == NameArea && _drop_lit)) {
 			Zedor2ezu::set_source_rgba (cr, hl);
 			cr->rectangle (areas[a][0], 0, areas[a][1] - areas[a][0], h);
 			cr->fill ();
@@ -682,28 +687,71 @@ TriggerEntry::draw_follow_icon (Cairo::RefPtr<Cairo::Context> const& cr, FollowA
 }
 
 bool
-TriggerEntry::on_motion_notify_event (GdkEventMotion* ev)
+TriggerEntry::event_handler (GdkEvent* ev)
 {
-	const int a = (int) area_at (ev->x);
+	switch (ev->type) {
+	case GDK_BUTTON_PRESS:
+	case GDK_2BUTTON_PRESS:
+	case GDK_3BUTTON_PRESS:
+	case GDK_BUTTON_RELEASE: {
+		/* the slot's own coordinates */
+		GdkEventButton b = ev->button;
+		const VelmorCanvas::Duple p = window_to_item (VelmorCanvas::Duple (b.x, b.y));
+		b.x = p.x;
+		b.y = p.y;
+		if (ev->type == GDK_BUTTON_RELEASE) {
+			_press_x = _press_y = -1;
+			return button_release (&b);
+		}
+		if (ev->type == GDK_BUTTON_PRESS) {
+			_press_x = b.button == 1 ? p.x : -1;
+			_press_y = b.button == 1 ? p.y : -1;
+		}
+		return button_press (&b);
+	}
+	case GDK_MOTION_NOTIFY: {
+		const VelmorCanvas::Duple p = window_to_item (VelmorCanvas::Duple (ev->motion.x, ev->motion.y));
+		motion (p.x, p.y, ev->motion.state, ev);
+		return false;
+	}
+	case GDK_ENTER_NOTIFY:
+		return false;
+	case GDK_LEAVE_NOTIFY:
+		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR && _hovered != -1) {
+			_hovered = -1;
+			redraw ();
+		}
+		return false;
+	default:
+		return false;
+	}
+}
+
+void
+TriggerEntry::motion (double x, double y, guint state, GdkEvent* ev)
+{
+	const int a = (int) area_at (x);
 	if (a != _hovered) {
 		_hovered = a;
-		queue_draw ();
+		update_tooltip ();
+		redraw ();
 	}
-	return false;
+	/* a filled slot dragged by its name or follow button past the
+	 * threshold: its clip goes with the pointer */
+	TriggerPtr t = trigger ();
+	Gtk::Widget* w = canvas_widget ();
+	if (_drag_active || !t || !t->has_data () || !w || _press_x < 0 || !(state & GDK_BUTTON1_MASK) || area_at (_press_x) == LaunchArea) {
+		return;
+	}
+	if (w->drag_check_threshold ((int) _press_x, (int) _press_y, (int) x, (int) y)) {
+		_drag_active = true;
+		_press_x = _press_y = -1;
+		w->drag_begin (Gtk::TargetList::create (drag_source_targets ()), Gdk::ACTION_COPY, 1, ev);
+	}
 }
 
 bool
-TriggerEntry::on_leave_notify_event (GdkEventCrossing* ev)
-{
-	if (ev->detail != GDK_NOTIFY_INFERIOR && _hovered != -1) {
-		_hovered = -1;
-		queue_draw ();
-	}
-	return false;
-}
-
-bool
-TriggerEntry::on_button_press_event (GdkEventButton* ev)
+TriggerEntry::button_press (GdkEventButton* ev)
 {
 	TriggerPtr t = trigger ();
 	if (!t) {
@@ -756,7 +804,10 @@ TriggerEntry::on_button_press_event (GdkEventButton* ev)
 		return true;
 	}
 	if (ev->type == GDK_2BUTTON_PRESS) {
-		start_rename ();
+		/* the name is renamed in place */
+		if (t->has_data ()) {
+			TriggerUI::start_rename ();
+		}
 		return true;
 	}
 	if (ev->type == GDK_BUTTON_PRESS) {
@@ -805,19 +856,14 @@ TriggerEntry::play_button_tooltip () const
 	return _("Stop other clips on this track.\nRight-click to select Launch Options for this clip");
 }
 
-bool
-TriggerEntry::query_tooltip (int x, int, bool, Glib::RefPtr<Gtk::Tooltip> const& tip)
+void
+TriggerEntry::update_tooltip ()
 {
-	const std::string text = area_at (x) == LaunchArea ? play_button_tooltip () : _name_tooltip;
-	if (text.empty ()) {
-		return false;
-	}
-	tip->set_text (text);
-	return true;
+	set_tooltip (_hovered == LaunchArea ? play_button_tooltip () : _name_tooltip);
 }
 
 bool
-TriggerEntry::on_button_release_event (GdkEventButton* ev)
+TriggerEntry::button_release (GdkEventButton* ev)
 {
 	/* the middle button with the primary modifier learns the slot (or ends
 	 * a learn under way) */
@@ -899,7 +945,7 @@ TriggerEntry::load_files_into (Session* session, TriggerReference ref, std::vect
 }
 
 void
-TriggerEntry::drag_received (Glib::RefPtr<Gdk::DragContext> const& ctx, int, int, Gtk::SelectionData const& data, guint, guint time)
+TriggerEntry::receive_drop (Glib::RefPtr<Gdk::DragContext> const& ctx, Gtk::SelectionData const& data, guint time)
 {
 	bool ok = false;
 	if (data.get_target () == "x-velmor/trigger.zeltid") {
@@ -1095,25 +1141,25 @@ TriggerEntry::choose_color_for (TriggerReference ref)
 }
 
 void
-TriggerEntry::start_rename ()
+TriggerEntry::rename_starting ()
 {
-	TriggerPtr t = trigger ();
-	if (!t || !t->has_data ()) {
+	VelmorCanvas::GtkCanvas* c = dynamic_cast<VelmorCanvas::GtkCanvas*> (canvas ());
+	if (!c) {
 		return;
 	}
-	Gtk::Dialog d (_("Rename Clip"), true);
-	Gtk::Entry entry;
-	entry.set_text (t->name ());
-	entry.set_activates_default (true);
-	d.get_vbox ()->pack_start (entry, false, false, 4);
-	d.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
-	d.add_button (_("Rename"), Gtk::RESPONSE_OK);
-	d.set_default_response (Gtk::RESPONSE_OK);
-	d.show_all ();
-	if (d.run () == Gtk::RESPONSE_OK) {
-		if (TriggerPtr tt = trigger ()) {
-			tt->set_name (entry.get_text ());
-		}
+	/* the entry over the name */
+	const double w = get ().width ();
+	const double h = get ().height ();
+	c->put_child (_name_box, item_to_window (VelmorCanvas::Rect (h, 0, std::max (h + 1, w - h), h)));
+	_name_box.show ();
+}
+
+void
+TriggerEntry::rename_ended ()
+{
+	VelmorCanvas::GtkCanvas* c = dynamic_cast<VelmorCanvas::GtkCanvas*> (canvas ());
+	if (c && _name_box.get_parent ()) {
+		c->remove_child (_name_box);
 	}
 }
 

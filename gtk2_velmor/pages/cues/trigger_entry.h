@@ -21,9 +21,10 @@
 #include <vector>
 
 #include <cairomm/context.h>
-#include <gtkmm/eventbox.h>
-#include <gtkmm/selectiondata.h>
 #include <gtkmm/menu.h>
+#include <gtkmm/selectiondata.h>
+
+#include "canvas/rectangle.h"
 
 #include "zelt/signals.h"
 
@@ -38,11 +39,22 @@ namespace VelmorWidgets {
 class PopUp;
 }
 
-class TriggerEntry : public Gtk::EventBox, public TriggerUI
+class TriggerEntry : public VelmorCanvas::Rectangle, public TriggerUI
 {
 public:
-	TriggerEntry (VELMOR::Session*, VELMOR::TriggerReference);
+	TriggerEntry (VelmorCanvas::Item* parent, VELMOR::Session*, VELMOR::TriggerReference);
 	~TriggerEntry () override;
+
+	/* the canvas widget that shows the slot */
+	Gtk::Widget* canvas_widget () const;
+	/* canvas events, in the canvas window's coordinates */
+	bool event_handler (GdkEvent*);
+	void render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>) const override;
+	/* a drop onto the slot (the column finds the slot under the pointer) */
+	void receive_drop (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData const&, guint time);
+	/* whether a drag of `target` may land here: a clip or region of the
+	 * other kind of track may not */
+	bool accepts (std::string const& target) const;
 
 	/* The areas of the slot, in its own pixels. */
 	enum Area { LaunchArea, NameArea, FollowArea };
@@ -96,6 +108,8 @@ public:
 	bool blink_on () const { return _blink_on; }
 	bool blinking () const { return _blink_connection.connected (); }
 	void blink_rec_enable (bool);
+	/* lit as the slot a drag would land on */
+	void set_drop_lit (bool);
 	/* the area the pointer is over (none: -1) */
 	int hovered () const { return _hovered; }
 
@@ -113,15 +127,10 @@ public:
 	 * dialog of their own that goes with its first response. */
 	static class TriggerJumpDialog* edit_jump (VELMOR::TriggerReference, bool second);
 
-protected:
-	bool on_expose_event (GdkEventExpose*) override;
-	bool on_button_press_event (GdkEventButton*) override;
-	bool on_button_release_event (GdkEventButton*) override;
-	bool on_motion_notify_event (GdkEventMotion*) override;
-	bool on_leave_notify_event (GdkEventCrossing*) override;
-	void on_size_request (Gtk::Requisition*) override;
-
 private:
+	bool button_press (GdkEventButton*);
+	bool button_release (GdkEventButton*);
+	void motion (double x, double y, guint state, GdkEvent*);
 	VELMOR::Session* _session;
 	bool _selected = false;
 	bool _held = false;
@@ -135,21 +144,24 @@ private:
 	sigc::connection _blink_connection;
 	bool _blink_on = false;
 	int _hovered = -1;
-	bool _drag_source = false;
+	bool _drag_active = false;
+	bool _drop_lit = false;
+	double _press_x = -1, _press_y = -1;
+	sigc::connection _ui_connection;
+	std::vector<sigc::connection> _widget_connections;
 	void rec_enable_change ();
-	void set_drag_source (bool);
 	void paint (Cairo::RefPtr<Cairo::Context> const&, int w, int h) const;
 	void drag_begin (Glib::RefPtr<Gdk::DragContext> const&);
 	void drag_end (Glib::RefPtr<Gdk::DragContext> const&);
 	void drag_data_get (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData&, guint, guint);
-	bool drag_motion (Glib::RefPtr<Gdk::DragContext> const&, int, int, guint);
-	bool query_tooltip (int x, int y, bool keyboard_tooltip, Glib::RefPtr<Gtk::Tooltip> const&);
+
+	void update_tooltip ();
 
 	void set_follow_action (VELMOR::FollowAction const&);
 	void choose_sample ();
 	void choose_color ();
-	void start_rename ();
-	void drag_received (Glib::RefPtr<Gdk::DragContext> const&, int, int, Gtk::SelectionData const&, guint, guint);
+	void rename_starting () override;
+	void rename_ended () override;
 	Gtk::Menu* new_menu ();
 	void popup (GdkEventButton*);
 };

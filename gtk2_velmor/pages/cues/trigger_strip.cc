@@ -26,6 +26,7 @@
 #include "mixer/mixer_ui.h"
 #include "mixer/praxel_strip_fader.h"
 #include "mixer/praxel_strip_panner.h"
+#include "pages/cues/trigger_box_widget.h"
 #include "pages/cues/trigger_entry.h"
 #include "pages/cues/trigger_master.h"
 #include "pages/cues/trigger_strip.h"
@@ -47,6 +48,7 @@ TriggerStrip::TriggerStrip (Session* s, std::shared_ptr<Route> r)
 	, _slate_hold ([this] () { return _slate; }, [this] () { return _route; })
 	, _button_table (1, 1, false)
 	, _cue_rec_button (Gtk::manage (new VelmorButton ()))
+	, _slot_box (Gtk::manage (new TriggerBoxWidget (s, -1, 320)))
 	, _stop_canvas (Gtk::manage (new FittedCanvasWidget (-1, 20)))
 	, _master (nullptr)
 	, _input_button (Gtk::manage (new IOButton (true)))
@@ -61,11 +63,7 @@ TriggerStrip::TriggerStrip (Session* s, std::shared_ptr<Route> r)
 	/* slots and their stop button */
 	std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r);
 	std::shared_ptr<TriggerBox> box = t ? t->triggerbox () : std::shared_ptr<TriggerBox> ();
-	for (uint32_t i = 0; box && i < box->count (); ++i) {
-		TriggerEntry* e = Gtk::manage (new TriggerEntry (s, TriggerReference (box, i)));
-		_slot_box.pack_start (*e, false, false);
-		_entries.push_back (e);
-	}
+	_slot_box->set_triggerbox (box);
 	_master = new TriggerMaster (_stop_canvas->root (), s, box);
 	_stop_canvas->set_name ("trigger stopper");
 
@@ -77,7 +75,7 @@ TriggerStrip::TriggerStrip (Session* s, std::shared_ptr<Route> r)
 	_processor_box->set_border_width (5);
 	_vbox.set_homogeneous (false);
 	_vbox.set_spacing (0);
-	_vbox.pack_start (_slot_box, false, false);
+	_vbox.pack_start (*_slot_box, false, false);
 	_vbox.pack_start (*_stop_canvas, false, false);
 	_vbox.pack_start (*_processor_box, true, true);
 	_vbox.pack_end (*_fader, false, false);
@@ -145,6 +143,12 @@ TriggerStrip::~TriggerStrip ()
 		}
 		delete w;
 	}
+}
+
+std::vector<TriggerEntry*> const&
+TriggerStrip::entries () const
+{
+	return _slot_box->entries ();
 }
 
 bool
@@ -383,7 +387,7 @@ TriggerStrip::sync_rui_visibility ()
 	}
 	int h = page->strip_area_height ();
 	int n = 0;
-	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &_slot_box, _stop_canvas, _processor_box, _fader, _slate, _panner, &_button_table, _input_button }) {
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { _slot_box, _stop_canvas, _processor_box, _fader, _slate, _panner, &_button_table, _input_button }) {
 		n += w->get_allocation ().get_height ();
 	}
 	/* what goes first when the page is short, to what goes last */
@@ -469,7 +473,7 @@ TriggerStrip::plugin_selector ()
 void
 TriggerStrip::set_selected_triggers (std::vector<std::shared_ptr<Trigger>> const& sel)
 {
-	for (TriggerEntry* e : _entries) {
+	for (TriggerEntry* e : entries ()) {
 		TriggerPtr t = e->trigger ();
 		bool yn = false;
 		for (auto const& s : sel) {
@@ -482,7 +486,7 @@ TriggerStrip::set_selected_triggers (std::vector<std::shared_ptr<Trigger>> const
 void
 TriggerStrip::fast_update ()
 {
-	for (TriggerEntry* e : _entries) {
+	for (TriggerEntry* e : entries ()) {
 		e->fast_update ();
 	}
 	_master->fast_update ();

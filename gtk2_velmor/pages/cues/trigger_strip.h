@@ -47,6 +47,7 @@ class PraxelStripFaderCanvas;
 class PraxelStripPannerCanvas;
 class PraxelStripSlateCanvas;
 class ProcessorBox;
+class TriggerBoxWidget;
 class TriggerEntry;
 class TriggerMaster;
 
@@ -73,7 +74,8 @@ public:
 	void map_frozen () override;
 
 	/* the slot widgets, top to bottom */
-	std::vector<TriggerEntry*> const& entries () const { return _entries; }
+	std::vector<TriggerEntry*> const& entries () const;
+	TriggerBoxWidget& slot_box () { return *_slot_box; }
 	TriggerMaster& stop_button () { return *_master; }
 	/* the canvas the stop button fills */
 	FittedCanvasWidget& stop_button_canvas () { return *_stop_canvas; }
@@ -113,7 +115,7 @@ private:
 	ProcessorSelection _pr_selection;
 	Gtk::Frame _frame;
 	Gtk::VBox _vbox;
-	Gtk::VBox _slot_box;
+	TriggerBoxWidget* _slot_box;
 	Gtk::Table _button_table;
 	VelmorWidgets::VelmorButton* _cue_rec_button;
 	FittedCanvasWidget* _stop_canvas;
@@ -124,7 +126,6 @@ private:
 	PraxelStripSlateCanvas* _slate;
 	PraxelStripFaderCanvas* _fader;
 	PraxelStripPannerCanvas* _panner;
-	std::vector<TriggerEntry*> _entries;
 	ZELT::ScopedConnectionList _strip_connections;
 	sigc::connection _ui_connection;
 

@@ -549,6 +549,33 @@ first_strip_slot (uint32_t slot)
 	return p->shown_strips ().front ()->entries ()[slot];
 }
 
+bool
+slot_shown (TriggerEntry* e)
+{
+	return e && e->visible () && e->canvas_widget () && e->canvas_widget ()->get_mapped () && e->get ().height () > 0;
+}
+
+Area
+slot_on_screen (TriggerEntry* e)
+{
+	if (!slot_shown (e)) {
+		return Area ();
+	}
+	VelmorCanvas::Rect const r = e->item_to_window (e->get ());
+	return on_screen (GTK_WIDGET (e->canvas_widget ()->gobj ()), Area { (int) r.x0, (int) r.y0, (int) r.width (), (int) r.height () });
+}
+
+Area
+launch_button_on_screen (TriggerEntry* e)
+{
+	if (!slot_shown (e)) {
+		return Area ();
+	}
+	Gdk::Rectangle const lr = e->launch_rect ();
+	VelmorCanvas::Duple const o = e->item_to_window (VelmorCanvas::Duple (lr.get_x (), lr.get_y ()));
+	return on_screen (GTK_WIDGET (e->canvas_widget ()->gobj ()), Area { (int) o.x, (int) o.y, lr.get_width (), lr.get_height () });
+}
+
 MixerStrip*
 mixer_strip_of (std::string const& name)
 {

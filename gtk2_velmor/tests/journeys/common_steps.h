@@ -44,6 +44,11 @@ Area popup_row (int n);
  * `slot` of its first cue strip (null while there is none). */
 TriggerPage* cue_page ();
 TriggerEntry* first_strip_slot (uint32_t slot);
+/* GUI thread: whether a cue slot (a canvas item) is on the screen, where it
+ * is there, and where its launch button is (empty when it is not shown) */
+bool slot_shown (TriggerEntry*);
+Area slot_on_screen (TriggerEntry*);
+Area launch_button_on_screen (TriggerEntry*);
 
 /* A stereo tone of `seconds` at `hz` (at half scale) in the home's clip
  * library, "data/praxel0/Clips/<file>", where the cue page's clip picker

@@ -73,7 +73,7 @@ TEST (Journeys, DragARegionFromTheCuePagesListOntoASlotAndEditItBelowTheGrid)
 		/* the Cues tab: the cue track's strip */
 		ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
 		ASSERT_TRUE (u.wait_until ("the cue track's strip", [&] {
-			return u.gui ([] { TriggerEntry* e = first_strip_slot (0); return e && e->get_mapped (); });
+			return u.gui ([] { return slot_shown (first_strip_slot (0)); });
 		}));
 
 		/* the sidebar's "Regions" page, from its second selector */
@@ -86,7 +86,7 @@ TEST (Journeys, DragARegionFromTheCuePagesListOntoASlotAndEditItBelowTheGrid)
 
 		/* the region dragged from its row onto slot A */
 		Area const row = u.gui ([] { return region_row ("tone"); });
-		Area const slot = u.gui ([] { return on_screen (GTK_WIDGET (first_strip_slot (0)->gobj ())); });
+		Area const slot = u.gui ([] { return slot_on_screen (first_strip_slot (0)); });
 		ASSERT_FALSE (slot.empty ()) << "slot A is not on the screen";
 		u.drag_points (row.centre (), slot.centre ());
 		ASSERT_TRUE (u.wait_until ("slot A holds the region's clip", [&] {
@@ -98,9 +98,8 @@ TEST (Journeys, DragARegionFromTheCuePagesListOntoASlotAndEditItBelowTheGrid)
 		/* slot A clicked by its name: its clip in the audio clip editor below the grid */
 		Point const name = u.gui ([] {
 			TriggerEntry* e = first_strip_slot (0);
-			Gdk::Rectangle lr = e->launch_rect ();
-			Area const a = on_screen (GTK_WIDGET (e->gobj ()));
-			return Point { a.x + a.width / 2, a.y + lr.get_y () + lr.get_height () / 2 };
+			Area const a = slot_on_screen (e);
+			return a.centre ();
 		});
 		u.click_point (name);
 		ASSERT_TRUE (u.wait_until ("the audio clip editor below the grid", [&] {
@@ -111,7 +110,7 @@ TEST (Journeys, DragARegionFromTheCuePagesListOntoASlotAndEditItBelowTheGrid)
 			});
 		}));
 		bool const below = u.gui ([] {
-			Area const grid = on_screen (GTK_WIDGET (first_strip_slot (0)->gobj ()));
+			Area const grid = slot_on_screen (first_strip_slot (0));
 			Area const ed = on_screen (GTK_WIDGET (cue_page ()->audio_editor ().contents ().gobj ()));
 			return ed.y >= grid.y + grid.height && ed.width > 200 && ed.height > 60;
 		});

@@ -87,7 +87,7 @@ TEST (Journeys, DragAClipOntoASlotLaunchItAndSave)
 		/* the Cues tab: a strip of sixteen slots, the picker listing the clip */
 		ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
 		ASSERT_TRUE (u.wait_until ("the track's strip on the cue page", [&] {
-			return u.gui ([] { TriggerEntry* e = first_strip_slot (0); return e && e->get_mapped (); });
+			return u.gui ([] { return slot_shown (first_strip_slot (0)); });
 		}));
 		ASSERT_TRUE (picker_lists (u, { clip }));
 		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/cue-page.png"));
@@ -95,7 +95,7 @@ TEST (Journeys, DragAClipOntoASlotLaunchItAndSave)
 		/* the clip dragged from its row onto slot A */
 		Area const row = u.gui ([] { return row_on_screen (cue_page ()->clip_picker ().view (), Gtk::TreePath ("0")); });
 		ASSERT_FALSE (row.empty ()) << "the clip's row is not on the screen";
-		Area const slot = u.gui ([] { return on_screen (GTK_WIDGET (first_strip_slot (0)->gobj ())); });
+		Area const slot = u.gui ([] { return slot_on_screen (first_strip_slot (0)); });
 		ASSERT_FALSE (slot.empty ()) << "slot A is not on the screen";
 		u.drag_points (row.centre (), slot.centre ());
 		ASSERT_TRUE (u.wait_until ("slot A holds the clip", [&] {
@@ -105,9 +105,7 @@ TEST (Journeys, DragAClipOntoASlotLaunchItAndSave)
 
 		/* its launch button, then the transport: the clip plays on the first bar */
 		Area const launch = u.gui ([] {
-			TriggerEntry* e = first_strip_slot (0);
-			Gdk::Rectangle r = e->launch_rect ();
-			return on_screen (GTK_WIDGET (e->gobj ()), Area { r.get_x (), r.get_y (), r.get_width (), r.get_height () });
+			return launch_button_on_screen (first_strip_slot (0));
 		});
 		u.click_point (launch.centre ());
 		ASSERT_TRUE (u.wait_until ("slot A banged", [&] {

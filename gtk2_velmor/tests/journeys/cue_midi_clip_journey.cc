@@ -100,7 +100,7 @@ show_cues (User& u)
 {
 	ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
 	ASSERT_TRUE (u.wait_until ("the cue track's strip", [&] {
-		return u.gui ([] { TriggerEntry* e = first_strip_slot (0); return e && e->get_mapped (); });
+		return u.gui ([] { return slot_shown (first_strip_slot (0)); });
 	}));
 }
 
@@ -109,9 +109,8 @@ Point
 slot_a_name ()
 {
 	TriggerEntry* e = first_strip_slot (0);
-	Gdk::Rectangle lr = e->launch_rect ();
-	Area const a = on_screen (GTK_WIDGET (e->gobj ()));
-	return Point { a.x + a.width / 2, a.y + lr.get_y () + lr.get_height () / 2 };
+	Area const a = slot_on_screen (e);
+	return a.centre ();
 }
 
 /* the MIDI track for the cue page, "rising.mid" imported and dragged onto
@@ -129,7 +128,7 @@ midi_clip_in_slot_a (User& u)
 	ASSERT_TRUE (u.wait_until ("the MIDI region in the Regions list", [&] { return !u.gui ([] { return region_row ("rising"); }).empty (); }));
 
 	Area const row = u.gui ([] { return region_row ("rising"); });
-	Area const slot = u.gui ([] { return on_screen (GTK_WIDGET (first_strip_slot (0)->gobj ())); });
+	Area const slot = u.gui ([] { return slot_on_screen (first_strip_slot (0)); });
 	u.drag_points (row.centre (), slot.centre ());
 	ASSERT_TRUE (u.wait_until ("slot A holds the MIDI clip", [&] {
 		return u.gui ([] { VELMOR::TriggerPtr t = first_strip_slot (0)->trigger (); return t && t->has_data (); });

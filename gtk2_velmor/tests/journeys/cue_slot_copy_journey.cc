@@ -68,7 +68,7 @@ TEST (Journeys, DragAClipFromOneSlotToAnotherTracksSlotCopiesItWithItsSettings)
 		ASSERT_TRUE (u.wait_for_window_gone (dialog));
 
 		ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
-		ASSERT_TRUE (u.wait_until ("two strips", [&] { return u.gui ([] { TriggerEntry* e = strip_slot (1, 2); return e && e->get_mapped (); }); }));
+		ASSERT_TRUE (u.wait_until ("two strips", [&] { return u.gui ([] { return slot_shown (strip_slot (1, 2)); }); }));
 		ASSERT_TRUE (u.wait_until ("the clip in the picker", [&] {
 			return u.gui ([&] { return cue_page ()->clip_picker ().listed_files () == std::vector<std::string> { clip }; });
 		}));
@@ -83,15 +83,13 @@ TEST (Journeys, DragAClipFromOneSlotToAnotherTracksSlotCopiesItWithItsSettings)
 			return on_screen (GTK_WIDGET (v.gobj ()), Area { wx + 4, wy, std::max (1, cell.get_width () - 8), std::max (1, cell.get_height ()) });
 		});
 		ASSERT_FALSE (row.empty ());
-		Area const a = u.gui ([] { return on_screen (GTK_WIDGET (strip_slot (0, 0)->gobj ())); });
+		Area const a = u.gui ([] { return slot_on_screen (strip_slot (0, 0)); });
 		u.drag_points (row.centre (), a.centre ());
 		ASSERT_TRUE (u.wait_until ("slot A holds the clip", [&] { return u.gui ([] { return held (0, 0); }) == "hit"; }));
 
 		/* "Gate" from its launch button's menu */
 		Area const launch = u.gui ([] {
-			TriggerEntry* e = strip_slot (0, 0);
-			Gdk::Rectangle r = e->launch_rect ();
-			return on_screen (GTK_WIDGET (e->gobj ()), Area { r.get_x (), r.get_y (), r.get_width (), r.get_height () });
+			return launch_button_on_screen (strip_slot (0, 0));
 		});
 		u.click_point (launch.centre (), 3);
 		ASSERT_TRUE (u.popup_entry ({ "Launch Style...", "Gate" }));
@@ -100,7 +98,7 @@ TEST (Journeys, DragAClipFromOneSlotToAnotherTracksSlotCopiesItWithItsSettings)
 		}));
 
 		/* slot A dragged by its name onto the second track's slot C */
-		Area const c = u.gui ([] { return on_screen (GTK_WIDGET (strip_slot (1, 2)->gobj ())); });
+		Area const c = u.gui ([] { return slot_on_screen (strip_slot (1, 2)); });
 		u.drag_points (a.centre (), c.centre ());
 		ASSERT_TRUE (u.wait_until ("slot C of the second track holds the clip", [&] { return u.gui ([] { return held (1, 2); }) == "hit"; }));
 		EXPECT_EQ (u.gui ([] { return strip_slot (1, 2)->trigger ()->launch_style (); }), VELMOR::Trigger::Gate);

@@ -47,6 +47,8 @@
 #include "pages/cues/cue_master.h"
 #include "pages/cues/slot_properties_box.h"
 #include "pages/cues/trigger_clip_picker.h"
+#include "pages/cues/trigger_box_ui.h"
+#include "pages/cues/trigger_box_widget.h"
 #include "pages/cues/trigger_entry.h"
 #include "pages/cues/trigger_jump_dialog.h"
 #include "pages/cues/trigger_master.h"
@@ -113,6 +115,14 @@ click (Gtk::Widget& w, GdkEventType type, double x, double y, guint button = 1, 
 	ev.state = state;
 	ev.time = GDK_CURRENT_TIME;
 	gtk_widget_event (w.gobj (), (GdkEvent*) &ev);
+}
+
+/* a button event on a cue slot (a canvas item), at a point of it */
+void
+click (TriggerEntry& e, GdkEventType type, double x, double y, guint button = 1, guint state = 0)
+{
+	VelmorCanvas::Duple const w = e.item_to_window (VelmorCanvas::Duple (x, y), false);
+	click (*e.canvas_widget (), type, w.x, w.y, button, state);
 }
 
 void
@@ -310,7 +320,7 @@ TEST_F (CuePage, ClicksBangSelectAndClear)
 	ASSERT_EQ (t->triggerbox ()->set_from_path (0, wav ("clicks.wav", 48000)), 0);
 	VELMOR::TriggerPtr tr = t->triggerbox ()->trigger (0);
 	TriggerEntry& e = *s->entries ()[0];
-	ASSERT_TRUE (e.get_window ());
+	ASSERT_TRUE (e.canvas_widget () && e.canvas_widget ()->get_window ());
 
 	/* toggle: a bang starts waiting for the roll, a second one stops that */
 	tr->set_launch_style (VELMOR::Trigger::Toggle);
@@ -318,7 +328,7 @@ TEST_F (CuePage, ClicksBangSelectAndClear)
 	const double lx = lr.get_x () + lr.get_width () / 2.0, ly = lr.get_y () + lr.get_height () / 2.0;
 	click (e, GDK_BUTTON_PRESS, lx, ly);
 	click (e, GDK_BUTTON_RELEASE, lx, ly);
-	ASSERT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::WaitingToStart; }, 3000)) << tr->state () << " mapped " << e.get_mapped () << " " << e.get_allocation ().get_width () << "x" << e.get_allocation ().get_height () << " at " << lx << "," << ly << " same " << (e.trigger () == tr);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::WaitingToStart; }, 3000)) << tr->state () << " " << e.get ().width () << "x" << e.get ().height () << " at " << lx << "," << ly << " same " << (e.trigger () == tr);
 	/* a double click: press, release, press, the toolkit's double press, release */
 	click (e, GDK_BUTTON_PRESS, lx, ly);
 	click (e, GDK_BUTTON_RELEASE, lx, ly);
@@ -332,8 +342,8 @@ TEST_F (CuePage, ClicksBangSelectAndClear)
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::Stopped; }, 3000));
 
 	/* a click on the name selects the slot */
-	click (e, GDK_BUTTON_PRESS, e.get_allocation ().get_width () / 2.0, ly);
-	click (e, GDK_BUTTON_RELEASE, e.get_allocation ().get_width () / 2.0, ly);
+	click (e, GDK_BUTTON_PRESS, e.get ().width () / 2.0, ly);
+	click (e, GDK_BUTTON_RELEASE, e.get ().width () / 2.0, ly);
 	program_fixture::iterate_for (20);
 	EXPECT_EQ (PublicEditor::instance ()->get_selection ().first_trigger (*session), tr);
 	EXPECT_TRUE (e.selected ());
@@ -770,7 +780,7 @@ TEST_F (CuePage, StripHasTheTracksControlsAndOperations)
 	EXPECT_EQ (s->cue_record_button ().get_tooltip_text (), "Switch controls from cue launching to cue recording");
 
 	/* top to bottom: slots, stop button, processors, input, buttons, panner, slate, fader */
-	std::vector<Gtk::Widget*> const order = { s->entries ().back (), &s->stop_button_canvas (), &s->processor_box (), &s->input_button (),
+	std::vector<Gtk::Widget*> const order = { &s->slot_box (), &s->stop_button_canvas (), &s->processor_box (), &s->input_button (),
 		                                      &s->cue_record_button (), &s->panner (), &s->slate (), &s->fader () };
 	int y = -1;
 	for (Gtk::Widget* w : order) {
@@ -1773,8 +1783,14 @@ TEST_F (CuePage, ClipsCopiedFromSlotToSlotKeepTheirSettings)
 	src->set_follow_action0 (VELMOR::FollowAction (VELMOR::FollowAction::Again));
 	src->set_color (0x884422ff);
 	program_fixture::iterate_for (50);
-	EXPECT_TRUE (gtk_drag_source_get_target_list (GTK_WIDGET (sa->entries ()[1]->gobj ())) != nullptr) << "a filled slot drags its clip";
-	EXPECT_TRUE (gtk_drag_source_get_target_list (GTK_WIDGET (sa->entries ()[2]->gobj ())) == nullptr) << "an empty one drags nothing";
+	/* a drop lands on the slot under the pointer, never past the last */
+	TriggerBoxUI* col = sb->slot_box ().column ();
+	ASSERT_NE (col, nullptr);
+	const double sh = col->entries ()[0]->get ().height ();
+	EXPECT_EQ (col->slot_at_y (sh), 0u);
+	EXPECT_EQ (col->slot_at_y (sh + 1), 1u);
+	EXPECT_EQ (col->slot_at_y (16 * sh + 2), 16u);
+	/* a clip of an audio track is not taken by a MIDI track's slots while it is dragged */
 
 	const size_t depth = session->undo_depth ();
 	ASSERT_TRUE (sb->entries ()[4]->copy_from (src));
@@ -1797,6 +1813,11 @@ TEST_F (CuePage, ClipsCopiedFromSlotToSlotKeepTheirSettings)
 	TriggerStrip* sm = strip_of (m);
 	ASSERT_NE (sm, nullptr);
 	EXPECT_FALSE (sm->entries ()[0]->copy_from (src)) << "an audio clip into a MIDI slot";
+	PublicEditor::zeltid_dragged_dt = (int) VELMOR::DataType::AUDIO;
+	EXPECT_FALSE (sm->entries ()[0]->accepts ("x-velmor/trigger.zeltid"));
+	EXPECT_TRUE (sm->entries ()[0]->accepts ("text/uri-list"));
+	EXPECT_TRUE (sb->entries ()[0]->accepts ("x-velmor/trigger.zeltid"));
+	PublicEditor::zeltid_dragged_dt = (int) VELMOR::DataType::NIL;
 	EXPECT_FALSE (m->triggerbox ()->trigger (0)->has_data ());
 	session->remove_route (a);
 	session->remove_route (b);
@@ -1909,5 +1930,67 @@ TEST_F (CuePage, GridStopButtonIsACanvasItemWithAStopSquare)
 	click (c, GDK_BUTTON_PRESS, 10, 10, 1, Zedor2ezu::Keyboard::PrimaryModifier);
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::Stopped; }, 5000));
 	session->request_stop ();
+	session->remove_route (t);
+}
+
+/* A double click on a filled slot's name renames its clip in place: an
+ * entry over the name on the slot's canvas, holding the name; Return names
+ * the clip, Escape keeps its name, and the entry goes; an empty slot
+ * renames nothing. */
+TEST_F (CuePage, SlotNameOnTheGridIsRenamedInPlace)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("grid-named");
+	ASSERT_EQ (t->triggerbox ()->set_from_path (0, wav ("grid-named.wav", 4800)), 0);
+	show_page ();
+	TriggerStrip* s = strip_of (t);
+	ASSERT_NE (s, nullptr);
+	TriggerEntry& e = *s->entries ()[0];
+	VELMOR::TriggerPtr tr = t->triggerbox ()->trigger (0);
+	const double x = e.get ().width () / 2, y = e.get ().height () / 2;
+	auto double_click = [&] (TriggerEntry& on) {
+		click (on, GDK_BUTTON_PRESS, x, y);
+		click (on, GDK_BUTTON_RELEASE, x, y);
+		click (on, GDK_BUTTON_PRESS, x, y);
+		click (on, GDK_2BUTTON_PRESS, x, y);
+		click (on, GDK_BUTTON_RELEASE, x, y);
+		program_fixture::iterate_for (20);
+	};
+	struct Case {
+		const char* what;
+		std::string typed;
+		bool cancel;
+		std::string name_after;
+	} const cases[] = {
+		{ "Return", "renamed", false, "renamed" },
+		{ "Escape", "dropped", true, "renamed" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		double_click (e);
+		ASSERT_TRUE (e.renaming ());
+		EXPECT_EQ (e.name_entry ().get_text (), tr->name ());
+		EXPECT_EQ (e.name_box ().get_parent (), e.canvas_widget ()) << "the entry is not over the slot";
+		EXPECT_TRUE (e.name_entry ().has_focus ());
+		e.name_entry ().set_text (c.typed);
+		if (c.cancel) {
+			GdkEventKey ev = {};
+			ev.window = e.name_entry ().get_window ()->gobj ();
+			ev.send_event = TRUE;
+			ev.keyval = GDK_KEY_Escape;
+			for (GdkEventType type : { GDK_KEY_PRESS, GDK_KEY_RELEASE }) {
+				ev.type = type;
+				gtk_widget_event (GTK_WIDGET (e.name_entry ().gobj ()), (GdkEvent*) &ev);
+			}
+		} else {
+			e.name_entry ().activate ();
+		}
+		program_fixture::iterate_for (20);
+		EXPECT_FALSE (e.renaming ());
+		EXPECT_EQ (e.name_box ().get_parent (), nullptr);
+		EXPECT_EQ (tr->name (), c.name_after);
+	}
+	TriggerEntry& empty = *s->entries ()[1];
+	double_click (empty);
+	EXPECT_FALSE (empty.renaming ());
 	session->remove_route (t);
 }
