@@ -40,6 +40,7 @@ namespace {
 
 char const* const settings_node = "OnlineSoundLibrary";
 char const* const default_base = "https://freesound.org/apiv2";
+char const* const default_licence_host = "creativecommons.org";
 char const* const fields = "id,name,duration,filesize,samplerate,license,download,previews";
 size_t const max_answer = 16 * 1024 * 1024;
 
@@ -154,10 +155,14 @@ Razarore::settings ()
 			n->get_property ("base-url", s.base_url);
 			n->get_property ("client-id", s.client_id);
 			n->get_property ("api-key", s.api_key);
+			n->get_property ("licence-host", s.licence_host);
 		}
 	}
 	if (s.base_url.empty ()) {
 		s.base_url = default_base;
+	}
+	if (s.licence_host.empty ()) {
+		s.licence_host = default_licence_host;
 	}
 	while (!s.base_url.empty () && s.base_url.back () == '/') {
 		s.base_url.pop_back ();
@@ -173,6 +178,7 @@ Razarore::set_settings (Settings const& s)
 		n->set_property ("base-url", s.base_url);
 		n->set_property ("client-id", s.client_id);
 		n->set_property ("api-key", s.api_key);
+		n->set_property ("licence-host", s.licence_host);
 	}
 }
 

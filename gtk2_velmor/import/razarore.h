@@ -5,8 +5,9 @@
  * the OAuth2 login with a code the user pastes, and downloads into the
  * working folder (the GUI option "freesound-dir") on a worker thread.
  *
- * The service's address, client id and key are settings (the engine
- * configuration's "OnlineSoundLibrary" node). The key and the access token
+ * The service's address, client id and key, and the host of the licence
+ * addresses its answers carry, are settings (the engine configuration's
+ * "OnlineSoundLibrary" node). The key and the access token
  * go only to that address, in request headers or the token exchange's form,
  * never in an address, never to a host an answer names, never into a log. */
 
@@ -42,6 +43,7 @@ public:
 		std::string base_url;  /* no trailing slash */
 		std::string client_id;
 		std::string api_key;   /* the client secret */
+		std::string licence_host; /* the Creative Commons site's host, as licence addresses name it */
 	};
 	static Settings settings ();
 	static void set_settings (Settings const&);

@@ -30,11 +30,10 @@
 #include "zelt/xml.h"
 #include "zedor2ezu/utils.h"
 
-#include "zedor2ezu/utils.h"
-
 #include "config/i18n.h"
 #include "config/natural_compare.h"
 #include "config/timers.h"
+#include "config/ui_config.h"
 #include "import/razarore.h"
 #include "import/sound_file_browser.h"
 #include "strips/meters/gain_meter.h"
@@ -195,8 +194,15 @@ SoundFileBrowser::SoundFileBrowser (std::string title, VELMOR::Session* s, bool 
 	if (Gtk::TreeViewColumn* c = freesound_list_view.get_column (1)) {
 		c->set_expand (true);
 		c->set_resizable (true);
+		c->set_sizing (Gtk::TREE_VIEW_COLUMN_FIXED);
+		c->set_fixed_width ((int) std::lround (200 * UIConfiguration::instance ().get_ui_scale ()));
 	}
 	freesound_list_view.append_column (_("Duration"), freesound_list_columns.duration);
+	if (Gtk::TreeViewColumn* c = freesound_list_view.get_column (2)) {
+		for (Gtk::CellRenderer* r : c->get_cell_renderers ()) {
+			r->property_xalign () = 1.0;
+		}
+	}
 	freesound_list_view.append_column (_("Size"), freesound_list_columns.filesize);
 	freesound_list_view.append_column (_("Sample Rate"), freesound_list_columns.smplrate);
 	freesound_list_view.append_column (_("License"), freesound_list_columns.license);
@@ -742,7 +748,8 @@ SoundFileBrowser::size_text (double b)
 std::string
 SoundFileBrowser::licence_text (std::string const& l)
 {
-	std::string const host = "://creativecommons.org";
+	/* the licence site's host, as the service names it in its licence addresses */
+	std::string const host = "://" + Razarore::settings ().licence_host;
 	if (l.find (host + "/licenses/by-nc/") != std::string::npos) return "CC-BY-NC";
 	if (l.find (host + "/licenses/by/") != std::string::npos) return "CC-BY";
 	if (l.find (host + "/licenses/sampling+/1.0/") != std::string::npos) return "sampling+";

@@ -640,6 +640,26 @@ TEST_F (OnlineSearch, DurationsSizesAndLicencesAtTheirEdges)
 		    << "the whole licence in the tooltip";
 		++row;
 	}
+
+	/* the licence site's host is a setting */
+	Razarore::Settings const was = Razarore::settings ();
+	EXPECT_EQ (was.licence_host, "creativecommons.org");
+	Razarore::Settings other = was;
+	other.licence_host = "licences.example.org";
+	Razarore::set_settings (other);
+	struct Host {
+		char const* licence;
+		char const* shown;
+	} const hosts[] = {
+		{ "https://licences.example.org/licenses/by/4.0/", "CC-BY" },
+		{ "https://licences.example.org/publicdomain/zero/1.0/", "PD" },
+		{ "https://creativecommons.org/licenses/by/4.0/", "https://creativecommons.org/licenses/by/4.0/" },
+	};
+	for (Host const& h : hosts) {
+		SCOPED_TRACE (h.licence);
+		EXPECT_EQ (SoundFileBrowser::licence_text (h.licence), h.shown);
+	}
+	Razarore::set_settings (was);
 }
 
 /* Three rows chosen start three downloads, clear the preview and leave
@@ -779,7 +799,8 @@ TEST_F (OnlineSearch, MoreScrollsToTheFirstRowOfTheNewPage)
 	for (int i = 0; i < 100; ++i) {
 		items += list_item (std::to_string (5000 + i), "1", "1", "x");
 	}
-	Glib::file_set_contents (service.root + "/api/search/text/index.xml", "<root><count>3</count><results>" + items + "</results></root>");
+	/* 300 results: three pages of 100 */
+	Glib::file_set_contents (service.root + "/api/search/text/index.xml", "<root><count>300</count><results>" + items + "</results></root>");
 	SoundFileBrowser b ("scroll", session (), false);
 	b.set_default_size (800, 600);
 	b.show_all ();
@@ -803,6 +824,7 @@ TEST_F (OnlineSearch, MoreScrollsToTheFirstRowOfTheNewPage)
 	ASSERT_TRUE (wait_for ([&] { return top_row () == 0; })) << top_row ();
 	for (int page = 2; page <= 3; ++page) {
 		SCOPED_TRACE (page);
+		ASSERT_TRUE (b.freesound_more_btn.get_sensitive ()) << "a page is left to ask for";
 		b.freesound_more_btn.clicked ();
 		ASSERT_EQ (b.freesound_list->children ().size (), (size_t) page * 100);
 		int const first = (page - 1) * 100;
@@ -811,6 +833,63 @@ TEST_F (OnlineSearch, MoreScrollsToTheFirstRowOfTheNewPage)
 		b.freesound_list_view.get_visible_range (start, end);
 		EXPECT_GT (end[0], first) << "more than one row shows";
 	}
+	EXPECT_FALSE (b.freesound_more_btn.get_sensitive ()) << "the last page shown";
+}
+
+/* The result columns: the file name takes the room that is left at a
+ * width of its own (not measured row by row), durations line up at the
+ * right. */
+TEST_F (OnlineSearch, ResultColumnsSizeTheNameAndAlignTheDurations)
+{
+	SoundFileBrowser b ("columns", session (), false);
+	struct Column {
+		char const* title;
+		bool expand;
+		Gtk::TreeViewColumnSizing sizing;
+		float xalign;
+	} const columns[] = {
+		{ "ID", false, Gtk::TREE_VIEW_COLUMN_GROW_ONLY, 0.0 },
+		{ "Filename", true, Gtk::TREE_VIEW_COLUMN_FIXED, 0.0 },
+		{ "Duration", false, Gtk::TREE_VIEW_COLUMN_GROW_ONLY, 1.0 },
+		{ "Size", false, Gtk::TREE_VIEW_COLUMN_GROW_ONLY, 0.0 },
+		{ "Sample Rate", false, Gtk::TREE_VIEW_COLUMN_GROW_ONLY, 0.0 },
+		{ "License", false, Gtk::TREE_VIEW_COLUMN_GROW_ONLY, 0.0 },
+	};
+	ASSERT_EQ (b.freesound_list_view.get_columns ().size (), std::size (columns));
+	int n = 0;
+	for (Column const& c : columns) {
+		SCOPED_TRACE (c.title);
+		Gtk::TreeViewColumn* col = b.freesound_list_view.get_column (n++);
+		ASSERT_TRUE (col);
+		EXPECT_EQ (col->get_title (), c.title);
+		EXPECT_EQ (col->get_expand (), c.expand);
+		EXPECT_EQ (col->get_sizing (), c.sizing);
+		std::vector<Gtk::CellRenderer*> cells = col->get_cell_renderers ();
+		ASSERT_EQ (cells.size (), 1u);
+		EXPECT_FLOAT_EQ (cells[0]->property_xalign ().get_value (), c.xalign);
+	}
+	EXPECT_TRUE (b.freesound_list_view.get_column (1)->get_resizable ());
+	EXPECT_GT (b.freesound_list_view.get_column (1)->get_fixed_width (), 1) << "a width a name can be read in";
+
+	/* a right-aligned duration ends at the column's right edge, whatever its length */
+	b.handle_freesound_results ("<root><results>" + list_item ("1", "0.5", "1", "x") + list_item ("2", "3725", "1", "x") + "</results></root>");
+	b.set_default_size (900, 400);
+	b.show_all ();
+	b.notebook.set_current_page (2);
+	ASSERT_TRUE (wait_for ([&] { return b.freesound_list_view.get_column (2)->get_width () > 0; }));
+	Gtk::TreeViewColumn* duration = b.freesound_list_view.get_column (2);
+	Gtk::CellRenderer* cell = duration->get_first_cell ();
+	int right[2];
+	for (int row = 0; row < 2; ++row) {
+		Gdk::Rectangle area;
+		b.freesound_list_view.get_cell_area (Gtk::TreePath (std::to_string (row)), *duration, area);
+		duration->cell_set_cell_data (b.freesound_list, b.freesound_list->get_iter (Gtk::TreePath (std::to_string (row))), false, false);
+		int x, y, w, h;
+		cell->get_size (b.freesound_list_view, area, x, y, w, h);
+		right[row] = x + w;
+		EXPECT_GE (x, 0);
+	}
+	EXPECT_EQ (right[0], right[1]) << "the short and the long duration end together";
 }
 
 } // namespace
