@@ -472,7 +472,7 @@ first_strip_slot (uint32_t slot)
 MixerStrip*
 mixer_strip_of (std::string const& name)
 {
-	for (GtkWidget* w : Look::named ("MixerStrip").in_main_window ().find_all ()) {
+	for (GtkWidget* w : Look::of<Gtk::EventBox> ().in_main_window ().find_all ()) {
 		MixerStrip* s = dynamic_cast<MixerStrip*> (Glib::wrap (w));
 		if (s && s->route () && s->route ()->name () == name) {
 			return s;
