@@ -30,6 +30,7 @@
 #include "velmor/session/session.h"
 
 #include "zelt/strutils.h"
+#include "zedor2ezu/colors.h"
 #include "zedor2ezu/utils.h"
 
 #include "widgets/misc_widgets.h"
@@ -258,7 +259,7 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	_send_gain->meter_point_button_widget ().set_layout_font (UIConfiguration::instance ().get_small_font ());
 	_group_button->set_layout_font (UIConfiguration::instance ().get_small_font ());
 	_bottom.attach (_send_gain->automation_button (), 0, 2, 0, 1);
-	_bottom.attach (*_group_button, 2, 4, 0, 1);
+	/* the group button: placed by set_route (a mix bus has none) */
 	_bottom.attach (_send_gain->meter_point_button_widget (), 4, 6, 0, 1);
 	_bottom.attach (*_output_button, 0, 6, 1, 2);
 	_bottom.attach (*_control_slave_ui, 0, 3, 1, 2);
@@ -305,6 +306,8 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	_ui_connection = UIConfiguration::instance ().ParameterChanged.connect ([this] (std::string const& p) {
 		if (p == "praxel-strip-scale" && _route) {
 			apply_strip_scale ();
+		} else if (p == "use-route-color-widely") {
+			reset_strip_style ();
 		} else if (p == "meter-hold") {
 			_fader->set_hold_count (std::max (0, (int) UIConfiguration::instance ().get_meter_hold ()));
 		}
@@ -383,9 +386,17 @@ void
 MixerStrip::set_route (std::shared_ptr<Route> r)
 {
 	_style_connections.drop_connections ();
+	if (_group_button->get_parent ()) {
+		_bottom.remove (*_group_button);
+	}
 	RouteUI::set_route (r);
 	if (!r) {
 		return;
+	}
+	/* the console's mix busses belong to no route group */
+	if (r->praxel_bus_number () == 0) {
+		_bottom.attach (*_group_button, 2, 4, 0, 1);
+		_group_button->show ();
 	}
 	_processor_box->set_parent_state_id (state_id ());
 	_processor_box->set_route (r);
@@ -410,6 +421,10 @@ MixerStrip::set_route (std::shared_ptr<Route> r)
 
 	_had_surround_send = (bool) r->surround_send ();
 	revert_to_default_display ();
+	/* a solo-safe route's solo button looks insensitive */
+	if (std::shared_ptr<SoloSafeControl> safe = r->solo_safe_control ()) {
+		safe->Changed.connect (_style_connections, ZELT::invalidator (*static_cast<RouteUI*> (this)), [this] (bool, ZELT::Controllable::GroupControlDisposition) { set_button_names (); }, gui_loop ());
+	}
 	connect_style (r->eq_type_control (), &MixerStrip::sync_eq_type);
 	connect_style (r->comp_type_control (), &MixerStrip::sync_comp_type);
 	connect_style (r->gate_type_control (), &MixerStrip::sync_gate_type);
@@ -465,8 +480,8 @@ MixerStrip::set_route (std::shared_ptr<Route> r)
 	setup_comment_button ();
 	name_changed ();
 	route_color_changed ();
-	update_group_button ();
-	r->route_group_changed.connect (_style_connections, ZELT::invalidator (*static_cast<RouteUI*> (this)), [this] () { update_group_button (); }, gui_loop ());
+	route_group_changed ();
+	r->route_group_changed.connect (_style_connections, ZELT::invalidator (*static_cast<RouteUI*> (this)), [this] () { route_group_changed (); }, gui_loop ());
 	apply_strip_scale ();
 	sync_rui_visibility ();
 	map_frozen ();
@@ -678,9 +693,73 @@ MixerStrip::compact () const
 void
 MixerStrip::set_button_names ()
 {
-	rec_enable_button->set_text (_("Rec"));
-	monitor_input_button->set_text (_("In"));
-	monitor_disk_button->set_text (_("Disk"));
+	/* full words on a wide strip, one or two letters otherwise */
+	bool const wide = _strip_width == Wide;
+	bool const master = _route && _route->is_master ();
+	mute_button->set_text (wide || master ? std::string (_("Mute")) : std::string (S_("Mute|M")));
+	monitor_input_button->set_text (wide ? S_("Monitor|In") : S_("MonitorInput|I"));
+	monitor_disk_button->set_text (wide ? S_("Monitor|Disk") : S_("MonitorDisk|D"));
+
+	/* a solo-safe route's solo button looks insensitive, although it
+	 * still takes clicks */
+	std::shared_ptr<SoloSafeControl> safe = _route ? _route->solo_safe_control () : std::shared_ptr<SoloSafeControl> ();
+	int vs = solo_button->visual_state ();
+	if ((safe && safe->solo_safe ()) || !solo_button->get_sensitive ()) {
+		vs |= Zedor2ezu::Insensitive;
+	} else {
+		vs &= ~Zedor2ezu::Insensitive;
+	}
+	solo_button->set_visual_state (Zedor2ezu::VisualState (vs));
+
+	if (!Config || !Config->get_solo_control_is_listen_control ()) {
+		solo_button->set_text (wide ? std::string (_("Solo")) : std::string (S_("Solo|S")));
+	} else if (Config->get_listen_position () == AfterFaderListen) {
+		solo_button->set_text (wide ? std::string (_("AFL")) : std::string (S_("AfterFader|A")));
+	} else if (Config->get_listen_position () == PreFaderListen) {
+		solo_button->set_text (wide ? std::string (_("PFL")) : std::string (S_("Prefader|P")));
+	}
+	if (solo_isolated_led) {
+		solo_isolated_led->set_text (wide ? std::string (_("Iso")) : std::string (S_("SoloIso|I")));
+	}
+	if (solo_safe_led) {
+		solo_safe_led->set_text (wide ? S_("SoloLock|Lock") : S_("SoloLock|L"));
+	}
+	_send_gain->meter_point_button_widget ().set_text (_route ? meter_point_string (_route->meter_point ()) : std::string ());
+}
+
+void
+MixerStrip::reset_strip_style ()
+{
+	if (!_route) {
+		return;
+	}
+	if (showing_send ()) {
+		/* the fader block shows a send's level */
+		_send_gain->unset_fader_fg ();
+		_send_gain->set_fader_name ("SendStripBase");
+		return;
+	}
+	bool const active = _route->active ();
+	bool const widely = UIConfiguration::instance ().get_use_route_color_widely ();
+	uint32_t const tint = Zedor2ezu::gdk_color_to_rgba (route_color_tint ());
+	bool colour = widely;
+	if (is_midi_track ()) {
+		set_name (active ? "MidiTrackStripBase" : "MidiTrackStripBaseInactive");
+		_send_gain->set_fader_name ("MidiTrackFader");
+	} else if (is_audio_track ()) {
+		set_name (active ? "AudioTrackStripBase" : "AudioTrackStripBaseInactive");
+		_send_gain->set_fader_name ("AudioTrackFader");
+	} else {
+		set_name (active ? "AudioBusStripBase" : "AudioBusStripBaseInactive");
+		_send_gain->set_fader_name ("AudioBusFader");
+		/* the master's fader keeps the theme's colour */
+		colour = widely && !_route->is_master ();
+	}
+	if (colour) {
+		_send_gain->set_fader_fg (tint);
+	} else {
+		_send_gain->unset_fader_fg ();
+	}
 }
 
 void
@@ -912,6 +991,7 @@ MixerStrip::map_frozen ()
 void
 MixerStrip::route_active_changed ()
 {
+	reset_strip_style ();
 	update_sensitivity ();
 }
 
@@ -966,15 +1046,23 @@ void
 MixerStrip::ab_plugins () { _processor_box->processor_operation (ProcessorBox::OpAB); }
 
 void
-MixerStrip::update_group_button ()
+MixerStrip::route_group_changed ()
 {
 	RouteGroup* g = _route ? _route->route_group () : 0;
-	_group_button->set_text (g ? g->name () : std::string (_("Grp")));
+	if (g) {
+		_group_button->set_text (ZELT::short_version (g->name (), 5));
+	} else if (_strip_width == Wide) {
+		_group_button->set_text (_("Grp"));
+	} else if (_strip_width == Narrow) {
+		_group_button->set_text (_("~G"));
+	}
 }
 
 void
 MixerStrip::route_color_changed ()
 {
+	_name_button->modify_bg (Gtk::STATE_NORMAL, Zedor2ezu::gdk_color_from_rgba (color ()));
+	reset_strip_style ();
 	for (PraxelStripCanvas* c : std::initializer_list<PraxelStripCanvas*> { _slate, _fader }) {
 		c->queue_draw ();
 	}
@@ -1069,6 +1157,7 @@ MixerStrip::show_send (std::shared_ptr<Send> send)
 	}
 	drop_send ();
 	set_current_delivery (send);
+	reset_strip_style ();
 	if (send->meter ()) {
 		send->meter ()->set_meter_type (_route->meter_type ());
 	}
@@ -1095,6 +1184,7 @@ MixerStrip::revert_to_default_display ()
 	drop_send ();
 	if (_route) {
 		set_current_delivery (_route->main_outs ());
+		reset_strip_style ();
 		/* the fader block's automation and meter point buttons act on
 		 * the route's own gain */
 		_send_gain->set_controls (_route, _route->shared_peak_meter (), _route->amp (), _route->gain_control ());

@@ -139,6 +139,12 @@ public:
 	void meter_changed ();
 	void setup_comment_button ();
 	void name_changed ();
+	/* the group's name (five letters at most) or "Grp" on the group button */
+	void route_group_changed ();
+	/* the widget names the theme draws the strip and its fader by: kind
+	 * of route, active or not, a send shown; the fader takes the route's
+	 * colour with "use-route-color-widely" */
+	void reset_strip_style ();
 	/* what may be used while the strip shows a send or a frozen track */
 	void update_sensitivity ();
 	void map_frozen () override;
@@ -231,7 +237,6 @@ private:
 	bool strip_button_press (GdkEventButton*);
 	void connect_style (std::shared_ptr<VELMOR::AutomationControl>, void (MixerStrip::*) ());
 	void set_style (Gtk::EventBox&, Gtk::Widget& chosen, Gtk::Widget& other);
-	void update_group_button ();
 	void show_panner_area_if_sending ();
 	void add_level_meter_item_point (Gtk::Menu_Helpers::MenuList&, Gtk::RadioMenuItem::Group&, std::string const&, VELMOR::MeterPoint);
 	void add_level_meter_item_type (Gtk::Menu_Helpers::MenuList&, Gtk::RadioMenuItem::Group&, std::string const&, VELMOR::MeterType);

@@ -579,7 +579,7 @@ launch_button_on_screen (TriggerEntry* e)
 MixerStrip*
 mixer_strip_of (std::string const& name)
 {
-	for (GtkWidget* w : Look::named ("MixerStrip").in_main_window ().find_all ()) {
+	for (GtkWidget* w : Look::of<Gtk::EventBox> ().in_main_window ().find_all ()) {
 		MixerStrip* s = dynamic_cast<MixerStrip*> (Glib::wrap (w));
 		if (s && s->route () && s->route ()->name () == name) {
 			return s;

@@ -30,7 +30,7 @@ std::vector<std::pair<std::string, MixerStrip*>>
 track_strips ()
 {
 	std::vector<std::pair<std::string, MixerStrip*>> out;
-	for (GtkWidget* w : Look::named ("MixerStrip").in_main_window ().find_all ()) {
+	for (GtkWidget* w : Look::of<Gtk::EventBox> ().in_main_window ().find_all ()) {
 		MixerStrip* s = dynamic_cast<MixerStrip*> (Glib::wrap (w));
 		if (s && s->route () && std::dynamic_pointer_cast<VELMOR::Track> (s->route ())) {
 			out.push_back (std::make_pair (s->route ()->name (), s));

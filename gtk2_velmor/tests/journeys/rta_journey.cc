@@ -49,7 +49,7 @@ route_named (std::string const& name)
 Area
 rta_switch_of (std::string const& name)
 {
-	for (GtkWidget* w : Look::named ("MixerStrip").in_main_window ().find_all ()) {
+	for (GtkWidget* w : Look::of<Gtk::EventBox> ().in_main_window ().find_all ()) {
 		MixerStrip* s = dynamic_cast<MixerStrip*> (Glib::wrap (w));
 		if (!s || !s->route () || s->route ()->name () != name || !s->fader_canvas ()) {
 			continue;
