@@ -352,6 +352,38 @@ TrackRowTest::shows_views (size_t n) const
 	return program_fixture::wait_for ([this, n] { return rtv->view () && rtv->view ()->region_views ().size () == n; }, 5000);
 }
 
+std::string ImportedTrackTest::_dir;
+std::string ImportedTrackTest::_track;
+std::shared_ptr<VELMOR::Region> ImportedTrackTest::_imported;
+
+void
+ImportedTrackTest::start (std::string const& name, std::string const& track)
+{
+	VELMOR_UI* app = nullptr;
+	VELMOR::Session* session = nullptr;
+	const std::string prefix = "praxel-" + name;
+	ASSERT_TRUE (start_with_editor (prefix.c_str (), (prefix + "-test").c_str (), _dir, app, session));
+	ASSERT_TRUE (import_stereo_track (_dir, track, session->sample_rate ()));
+	_track = track;
+}
+
+void
+ImportedTrackTest::TearDownTestSuite ()
+{
+	_imported.reset ();
+	program_fixture::stop_and_remove_home (_dir);
+}
+
+void
+ImportedTrackTest::SetUp ()
+{
+	material = _imported;
+	ASSERT_NO_FATAL_FAILURE (take_row (_track));
+	_imported = material;
+	pl->clear ();
+	ASSERT_TRUE (shows_views (0));
+}
+
 QuantizeAnswer::QuantizeAnswer (int response, std::function<void (QuantizeWidget&)> set)
 	: _response (response)
 	, _set (set)

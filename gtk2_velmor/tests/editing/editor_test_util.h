@@ -145,6 +145,24 @@ public:
 	std::shared_ptr<VELMOR::Region> a, b;
 };
 
+/* A suite on one imported stereo track: the program with its editor started
+ * once for the suite (in a home "praxel-<name>"), the track imported onto a
+ * row of its own; its imported region is the material of every case. SetUp
+ * takes the row and leaves it empty. */
+class ImportedTrackTest : public TrackRowTest
+{
+public:
+	/* for the suite's SetUpTestSuite */
+	static void start (std::string const& name, std::string const& track);
+	static void TearDownTestSuite ();
+	void SetUp () override;
+
+private:
+	static std::string _dir;
+	static std::string _track;
+	static std::shared_ptr<VELMOR::Region> _imported;
+};
+
 /* Answers the editor's quantize dialog while it is in scope: each time the
  * dialog shows, `set` adjusts its panel and `response` ends it. `asked`
  * counts the times it showed. */

@@ -221,6 +221,16 @@ start_recording_with_the_buttons (User& u)
 }
 
 ::testing::AssertionResult
+save_with_the_keys (User& u)
+{
+	::testing::AssertionResult r = u.key ("<Control>s");
+	if (r) {
+		r = u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); });
+	}
+	return r;
+}
+
+::testing::AssertionResult
 record_and_save (User& u, double seconds, std::string const& sound_dir)
 {
 	::testing::AssertionResult r = u.key ("<Shift>r");
@@ -248,10 +258,7 @@ record_and_save (User& u, double seconds, std::string const& sound_dir)
 		r = u.wait_until ("the take on the track", [&] { return !wav_files_in (sound_dir).empty (); }, 10000);
 	}
 	if (r) {
-		r = u.key ("<Control>s");
-	}
-	if (r) {
-		r = u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); });
+		r = save_with_the_keys (u);
 	}
 	return r;
 }

@@ -81,6 +81,10 @@ SoundFileOmega* import_window ();
  * session records. */
 ::testing::AssertionResult start_recording_with_the_buttons (User&);
 
+/* Saves as a user does with the keys: Ctrl+S, then waits until the session
+ * is saved (no longer dirty). */
+::testing::AssertionResult save_with_the_keys (User&);
+
 /* Records as a user does with the keys: Shift+R arms the transport, space
  * rolls until the take is `seconds` long and stops it; waits for the take's
  * file in `sound_dir`, then saves with Ctrl+S and waits until it is saved. */

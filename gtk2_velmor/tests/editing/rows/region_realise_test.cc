@@ -29,35 +29,16 @@ using namespace Temporal;
 
 namespace {
 
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
 using editor_test::editor;
 
-class RegionRealiseTest : public editor_test::TrackRowTest
+class RegionRealiseTest : public editor_test::ImportedTrackTest
 {
 public:
-	static void SetUpTestSuite ()
-	{
-		ASSERT_TRUE (editor_test::start_with_editor ("praxel-realise", "praxel-realise-test", tmpdir, app, session));
-		ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Far", session->sample_rate ()));
-	}
-	static void TearDownTestSuite ()
-	{
-		imported.reset ();
-		program_fixture::stop_and_remove_home (tmpdir);
-	}
-
-	static std::shared_ptr<VELMOR::Region> imported;
+	static void SetUpTestSuite () { start ("realise", "Far"); }
 
 	void SetUp () override
 	{
-		material = imported;
-		ASSERT_NO_FATAL_FAILURE (take_row ("Far"));
-		imported = material;
-		pl->clear ();
-		ASSERT_TRUE (shows_views (0));
+		ASSERT_NO_FATAL_FAILURE (ImportedTrackTest::SetUp ());
 		scroll_to (0);
 		page = editor ()->current_page_samples ();
 		ASSERT_GT (page, sr);
@@ -78,8 +59,6 @@ public:
 
 	samplecnt_t page = 0;
 };
-
-std::shared_ptr<VELMOR::Region> RegionRealiseTest::imported;
 
 } // namespace
 

@@ -250,6 +250,60 @@ TEST_F (RegionFxTest, EachReaderHearsTheEffectsAsIfItReadAlone)
 	}
 }
 
+/* The pan and gain stage writes nothing while it is silent (gain 0, glided down): what
+ * the region then gives is silence, never what an earlier read at gain 12 left in the
+ * effect's buffers, whether the same reader starts again from the region's start (a
+ * locate) or another reader, on a thread of its own, read loud before. */
+TEST_F (RegionFxTest, AnEffectThatWritesNothingGivesSilence)
+{
+	PluginInfoPtr info = PluginManager::instance ().find_plugin (LADSPA, "9396");
+	ASSERT_TRUE (info) << "no pan and gain stage";
+	const samplecnt_t block = 1024;
+	auto read = [block] (std::shared_ptr<AudioRegion> const& r, samplepos_t offset, samplecnt_t n) {
+		std::vector<Sample> out (n, 0.5f), mix (block), g (block);
+		for (samplecnt_t pos = 0; pos < n; pos += block) {
+			Sample* b = out.data () + pos;
+			r->read_channels_at (&b, 0, 1, mix.data (), g.data (), r->position_sample () + offset + pos, std::min (block, n - pos));
+		}
+		return out;
+	};
+	for (bool other_thread : { false, true }) {
+		SCOPED_TRACE (other_thread ? "another reader read loud" : "the same reader read loud");
+		/* a region of its own, on no playlist: no one else reads it */
+		std::shared_ptr<AudioRegion> r = std::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (_region, false));
+		ASSERT_TRUE (r);
+		std::shared_ptr<RegionFxPlugin> fx (new RegionFxPlugin (*_session, Temporal::AudioTime, info->load (*_session)));
+		std::shared_ptr<AutomationControl> g = fx->plugin_control (1);
+		ASSERT_TRUE (g);
+		g->set_value (12, ZELT::Controllable::NoGroup);
+		ASSERT_TRUE (r->add_plugin (fx));
+		std::vector<Sample> loud;
+		if (other_thread) {
+			std::thread t ([&] { loud = read (r, 40000, 8 * block); });
+			t.join ();
+		} else {
+			loud = read (r, 40000, 8 * block);
+		}
+		float peak = 0;
+		for (Sample s : loud) {
+			peak = std::max (peak, std::fabs (s));
+		}
+		EXPECT_GT (peak, 2.f) << "the stage was not heard at gain 12";
+
+		g->set_value (0, ZELT::Controllable::NoGroup);
+		const std::vector<Sample> quiet = read (r, 0, 8 * block);
+		float worst = 0;
+		samplecnt_t worst_at = 0;
+		for (samplecnt_t i = 0; i < (samplecnt_t) quiet.size (); ++i) {
+			if (std::fabs (quiet[i]) > worst) {
+				worst = std::fabs (quiet[i]);
+				worst_at = i;
+			}
+		}
+		EXPECT_EQ (worst, 0.f) << "at " << worst_at;
+	}
+}
+
 /* A new state for the effect (undo, a preset) reaches every reader's instances: both
  * readers hear the new setting at once. */
 TEST_F (RegionFxTest, EveryReaderFollowsANewState)

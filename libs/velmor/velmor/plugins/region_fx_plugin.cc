@@ -276,6 +276,10 @@ RegionFxPlugin::run_chunk (std::vector<std::shared_ptr<Plugin>> const& plugins, 
 		}
 		for (uint32_t o = 0; o < outs; ++o) {
 			_out_ptrs[o] = _out[k * outs + o].data ();
+			/* every stream runs into these: what a plug-in leaves unwritten (the pan
+			 * and gain stage while it is silent) is silence, not another reader's
+			 * audio or this one's from elsewhere in the region */
+			std::fill (_out_ptrs[o], _out_ptrs[o] + n, 0.f);
 		}
 		if (!p.run_pins (cycle, _in_ptrs.data (), _out_ptrs.data (), nullptr, nullptr, n)) {
 			continue; /* held out for now: the region sounds as it is */
