@@ -1994,3 +1994,29 @@ TEST_F (CuePage, SlotNameOnTheGridIsRenamedInPlace)
 	EXPECT_FALSE (empty.renaming ());
 	session->remove_route (t);
 }
+
+/* The cue-record toggle switches the slots' controls from launching to
+ * recording and back: an empty slot's launch button then arms it, and its
+ * tooltip and icon say so. */
+TEST_F (CuePage, CueRecordToggleSwitchesTheSlotsControls)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("switch");
+	show_page ();
+	TriggerStrip* s = strip_of (t);
+	ASSERT_NE (s, nullptr);
+	TriggerEntry& e = *s->entries ()[4];
+	const std::string launching = "Stop other clips on this track.\nRight-click to select Launch Options for this clip";
+	EXPECT_EQ (e.play_button_tooltip (), launching);
+	EXPECT_TRUE (paint_icon (e, false).drawn_at (4, 4));
+	for (bool recording : { true, false }) {
+		SCOPED_TRACE (recording);
+		click (s->cue_record_button (), GDK_BUTTON_PRESS, 5, 5);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return (t->triggerbox ()->record_enabled () != VELMOR::TriggerBox::Disabled) == recording; }, 3000));
+		program_fixture::iterate_for (50);
+		EXPECT_EQ (e.play_button_tooltip () == launching, !recording) << e.play_button_tooltip ();
+		/* the record circle leaves the square's corner empty */
+		EXPECT_TRUE (paint_icon (e, false).drawn_at (10, 4));
+		EXPECT_EQ (paint_icon (e, false).drawn_at (4, 4), !recording);
+	}
+	session->remove_route (t);
+}
