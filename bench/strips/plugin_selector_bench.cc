@@ -2,7 +2,8 @@
  * session on the dummy backend with the build tree's LV2 world (every bundle
  * of the plug-in line) and its LADSPA console strip:
  * - opening the selector the first time (made, filled and shown) and again
- *   (hidden and shown: filled anew);
+ *   (hidden and shown: filled anew), shown without its modal run, which
+ *   would wait for a user;
  * - adding one plug-in to 64 strips at once (each strip's processor box
  *   takes its own instance; the engine configures each route).
  * Aims: an open under 300 ms, the 64-strip add under 1 s. Needs an X display. */
@@ -108,7 +109,7 @@ BM_SelectorFirstOpen (benchmark::State& state)
 	for (auto _ : state) {
 		std::unique_ptr<PluginSelector> s (new PluginSelector);
 		s->set_session (m.session.get ());
-		s->show_manager ();
+		s->show ();
 		settle ();
 		rows = s->listed_names ().size ();
 		state.PauseTiming ();
@@ -130,14 +131,14 @@ BM_SelectorReopen (benchmark::State& state)
 	}
 	PluginSelector s;
 	s.set_session (m.session.get ());
-	s.show_manager ();
+	s.show ();
 	settle ();
 	for (auto _ : state) {
 		state.PauseTiming ();
 		s.hide ();
 		settle ();
 		state.ResumeTiming ();
-		s.show_manager ();
+		s.show ();
 		settle ();
 	}
 	state.counters["plugins"] = s.listed_names ().size ();

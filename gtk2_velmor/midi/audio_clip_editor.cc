@@ -21,8 +21,6 @@
 
 #include "editing/drags/drag_manager.h"
 #include "midi/audio_clip_editor.h"
-#include "midi/clip_end_drag.h"
-#include "midi/clip_start_drag.h"
 #include "midi/end_boundary_rect.h"
 #include "midi/start_boundary_rect.h"
 
@@ -77,7 +75,7 @@ AudioClipEditor::build_canvas ()
 	_start_line->set_outline_color (ui.color ("cue editor start rect outline"));
 	_start_line->set_outline_width (2.0);
 	_start_line->hide ();
-	_start_line->Event.connect ([this] (GdkEvent* ev) { return boundary_event (ev, true); });
+	_start_line->Event.connect ([this] (GdkEvent* ev) { return boundary_event (ev, *_start_line, true); });
 	_end_line = new EndBoundaryRect (_line_container);
 	_end_line->set_name ("end boundary rect");
 	_end_line->set_outline_what (VelmorCanvas::Rectangle::What (VelmorCanvas::Rectangle::LEFT));
@@ -85,7 +83,7 @@ AudioClipEditor::build_canvas ()
 	_end_line->set_outline_color (ui.color ("cue editor end rect outline"));
 	_end_line->set_outline_width (2.0);
 	_end_line->hide ();
-	_end_line->Event.connect ([this] (GdkEvent* ev) { return boundary_event (ev, false); });
+	_end_line->Event.connect ([this] (GdkEvent* ev) { return boundary_event (ev, *_end_line, false); });
 
 	_no_scroll_group = new VelmorCanvas::Container (root);
 	_no_scroll_group->set_name ("audioclip no scroll");
@@ -274,30 +272,25 @@ AudioClipEditor::region_prop_change (ZELT::PropertyChange const&)
 
 /* ---- trimming */
 
-bool
-AudioClipEditor::boundary_event (GdkEvent* ev, bool start)
+double
+AudioClipEditor::boundary_x (bool start, double canvas_x, GdkEvent const*) const
 {
-	switch (ev->type) {
-	case GDK_BUTTON_PRESS:
-		if (ev->button.button != 1 || _drags->active () || !_region) {
-			return false;
-		}
-		if (start) {
-			_drags->set (new ClipStartDrag (*this, *_start_line), ev);
-		} else {
-			_drags->set (new ClipEndDrag (*this, *_end_line), ev);
-		}
-		return true;
-	case GDK_MOTION_NOTIFY:
-		return _drags->active () && _drags->motion_handler (ev, false);
-	case GDK_BUTTON_RELEASE:
-		if (!_drags->active ()) {
-			return false;
-		}
-		_drags->end_grab (ev);
-		return true;
-	default:
-		return false;
+	/* the pointer's x on the data, within the source and off the other edge */
+	const double x = canvas_x - timeline_origin ();
+	if (start) {
+		return std::min (std::max (0.0, x), clip_end_x () - 1);
+	}
+	return std::max (std::min (source_end_x (), x), clip_start_x () + 1);
+}
+
+void
+AudioClipEditor::trim_to_boundary (bool start, double x)
+{
+	const samplepos_t s = (samplepos_t) std::llround (x * samples_per_pixel ());
+	if (start) {
+		set_start (s);
+	} else {
+		set_end (s);
 	}
 }
 

@@ -46,6 +46,8 @@ public:
 	double source_end_x () const;
 
 	samplepos_t timeline_to_canvas_sample (samplepos_t) const override;
+	double boundary_x (bool start, double canvas_x, GdkEvent const*) const override;
+	void trim_to_boundary (bool start, double x) override;
 
 	StartBoundaryRect* start_line () const { return _start_line; }
 	EndBoundaryRect* end_line () const { return _end_line; }
@@ -67,7 +69,6 @@ private:
 	void make_waves ();
 	void drop_waves ();
 	void position_lines ();
-	bool boundary_event (GdkEvent*, bool start);
 
 	VelmorCanvas::Container* _line_container;
 	StartBoundaryRect* _start_line;

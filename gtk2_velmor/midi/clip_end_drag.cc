@@ -1,12 +1,9 @@
-#include <algorithm>
-#include <cmath>
-
 #include "canvas/rectangle.h"
 
-#include "midi/audio_clip_editor.h"
 #include "midi/clip_end_drag.h"
+#include "midi/cue_editor.h"
 
-ClipEndDrag::ClipEndDrag (AudioClipEditor& e, VelmorCanvas::Rectangle& r)
+ClipEndDrag::ClipEndDrag (CueEditor& e, VelmorCanvas::Rectangle& r)
 	: Drag (e, &r, Temporal::AudioTime, nullptr, true)
 	, _editor (e)
 	, _rect (r)
@@ -22,21 +19,19 @@ ClipEndDrag::start_grab (GdkEvent* ev, Gdk::Cursor* c)
 }
 
 void
-ClipEndDrag::motion (GdkEvent*, bool)
+ClipEndDrag::motion (GdkEvent* ev, bool)
 {
-	/* the pointer's x on the data, within the source and after the start */
-	const double x = std::min (_editor.source_end_x (), current_pointer_x () - _editor.timeline_origin ());
-	_rect.set_x0 (std::max (x, _editor.clip_start_x () + 1));
+	_rect.set_x0 (_editor.boundary_x (false, current_pointer_x (), ev));
 }
 
 void
-ClipEndDrag::finished (GdkEvent*, bool movement_occurred)
+ClipEndDrag::finished (GdkEvent* ev, bool movement_occurred)
 {
 	if (!movement_occurred) {
 		_rect.set_x0 (_original_x);
 		return;
 	}
-	_editor.set_end ((samplepos_t) std::llround (_rect.x0 () * _editor.samples_per_pixel ()));
+	_editor.trim_to_boundary (false, _editor.boundary_x (false, current_pointer_x (), ev));
 }
 
 void

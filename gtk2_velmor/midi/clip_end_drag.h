@@ -1,13 +1,14 @@
 #pragma once
 
-/* The drag of an audio clip's end in the audio clip editor: the left edge
- * of the shading after the clip follows the pointer (never before the
- * clip's start); at the release the editor trims the clip's end there, one
- * step of its own history. A click restores the shading. */
+/* The drag of a clip's end in a clip editor (the audio clip editor, the
+ * piano roll): the left edge of the shading after the clip follows the
+ * pointer where the editor places it (never before the clip's start); at
+ * the release the editor trims the clip's end there, one step of its own
+ * history. A click or an abort restores the shading. */
 
 #include "editing/drags/drag.h"
 
-class AudioClipEditor;
+class CueEditor;
 
 namespace VelmorCanvas {
 class Rectangle;
@@ -16,7 +17,7 @@ class Rectangle;
 class ClipEndDrag : public Drag
 {
 public:
-	ClipEndDrag (AudioClipEditor&, VelmorCanvas::Rectangle&);
+	ClipEndDrag (CueEditor&, VelmorCanvas::Rectangle&);
 
 	void start_grab (GdkEvent*, Gdk::Cursor* cursor = 0) override;
 	void motion (GdkEvent*, bool first_move) override;
@@ -25,7 +26,7 @@ public:
 	bool y_motion_relevant () const override { return false; }
 
 private:
-	AudioClipEditor& _editor;
+	CueEditor& _editor;
 	VelmorCanvas::Rectangle& _rect;
 	double _original_x;
 };

@@ -1,12 +1,9 @@
-#include <algorithm>
-#include <cmath>
-
 #include "canvas/rectangle.h"
 
-#include "midi/audio_clip_editor.h"
 #include "midi/clip_start_drag.h"
+#include "midi/cue_editor.h"
 
-ClipStartDrag::ClipStartDrag (AudioClipEditor& e, VelmorCanvas::Rectangle& r)
+ClipStartDrag::ClipStartDrag (CueEditor& e, VelmorCanvas::Rectangle& r)
 	: Drag (e, &r, Temporal::AudioTime, nullptr, true)
 	, _editor (e)
 	, _rect (r)
@@ -22,21 +19,19 @@ ClipStartDrag::start_grab (GdkEvent* ev, Gdk::Cursor* c)
 }
 
 void
-ClipStartDrag::motion (GdkEvent*, bool)
+ClipStartDrag::motion (GdkEvent* ev, bool)
 {
-	/* the pointer's x on the data, within the source and before the end */
-	const double x = std::max (0.0, current_pointer_x () - _editor.timeline_origin ());
-	_rect.set_x1 (std::min (x, _editor.clip_end_x () - 1));
+	_rect.set_x1 (_editor.boundary_x (true, current_pointer_x (), ev));
 }
 
 void
-ClipStartDrag::finished (GdkEvent*, bool movement_occurred)
+ClipStartDrag::finished (GdkEvent* ev, bool movement_occurred)
 {
 	if (!movement_occurred) {
 		_rect.set_x1 (_original_x);
 		return;
 	}
-	_editor.set_start ((samplepos_t) std::llround (_rect.x1 () * _editor.samples_per_pixel ()));
+	_editor.trim_to_boundary (true, _editor.boundary_x (true, current_pointer_x (), ev));
 }
 
 void

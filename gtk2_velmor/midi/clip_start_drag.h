@@ -1,13 +1,14 @@
 #pragma once
 
-/* The drag of an audio clip's start in the audio clip editor: the right
- * edge of the shading before the clip follows the pointer (never past the
- * clip's end); at the release the editor trims the clip's start there, one
- * step of its own history. A click restores the shading. */
+/* The drag of a clip's start in a clip editor (the audio clip editor, the
+ * piano roll): the right edge of the shading before the clip follows the
+ * pointer where the editor places it (never past the clip's end); at the
+ * release the editor trims the clip's start there, one step of its own
+ * history. A click or an abort restores the shading. */
 
 #include "editing/drags/drag.h"
 
-class AudioClipEditor;
+class CueEditor;
 
 namespace VelmorCanvas {
 class Rectangle;
@@ -16,7 +17,7 @@ class Rectangle;
 class ClipStartDrag : public Drag
 {
 public:
-	ClipStartDrag (AudioClipEditor&, VelmorCanvas::Rectangle&);
+	ClipStartDrag (CueEditor&, VelmorCanvas::Rectangle&);
 
 	void start_grab (GdkEvent*, Gdk::Cursor* cursor = 0) override;
 	void motion (GdkEvent*, bool first_move) override;
@@ -25,7 +26,7 @@ public:
 	bool y_motion_relevant () const override { return false; }
 
 private:
-	AudioClipEditor& _editor;
+	CueEditor& _editor;
 	VelmorCanvas::Rectangle& _rect;
 	double _original_x;
 };

@@ -41,6 +41,8 @@
 #include "config/velmor_window.h"
 #include "editing/midi/note_diff.h"
 #include "editing/regions/region_ui_settings.h"
+#include "midi/clip_end_drag.h"
+#include "midi/clip_start_drag.h"
 #include "midi/cue_editor.h"
 
 using namespace Editing;
@@ -1135,4 +1137,33 @@ CueEditor::instant_save ()
 	initialize_region_ui_settings (rsu);
 	fill_region_ui_settings (rsu);
 	add_region_ui_settings (_region->id (), rsu);
+}
+
+/* ---- the clip's boundaries */
+
+bool
+CueEditor::boundary_event (GdkEvent* ev, VelmorCanvas::Rectangle& boundary, bool start)
+{
+	switch (ev->type) {
+	case GDK_BUTTON_PRESS:
+		if (ev->button.button != 1 || _drags->active () || !_region) {
+			return false;
+		}
+		if (start) {
+			_drags->set (new ClipStartDrag (*this, boundary), ev);
+		} else {
+			_drags->set (new ClipEndDrag (*this, boundary), ev);
+		}
+		return true;
+	case GDK_MOTION_NOTIFY:
+		return _drags->active () && _drags->motion_handler (ev, false);
+	case GDK_BUTTON_RELEASE:
+		if (!_drags->active ()) {
+			return false;
+		}
+		_drags->end_grab (ev);
+		return true;
+	default:
+		return false;
+	}
 }

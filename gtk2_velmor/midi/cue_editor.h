@@ -45,6 +45,7 @@ struct RegionUISettings;
 namespace VelmorCanvas {
 class Container;
 class Line;
+class Rectangle;
 class Ruler;
 class ScrollGroup;
 class Text;
@@ -157,6 +158,18 @@ public:
 	/* the canvas's time of a timeline sample (the audio clip editor shows
 	 * its source from the source's start) */
 	virtual samplepos_t timeline_to_canvas_sample (samplepos_t s) const { return s; }
+
+	/* ---- the clip's boundaries: the shading before its start and after
+	 * its end, whose edges the user drags (ClipStartDrag, ClipEndDrag) to
+	 * trim the clip. A press on a boundary starts its drag. */
+	bool boundary_event (GdkEvent*, VelmorCanvas::Rectangle& boundary, bool start);
+	/* where the start (or end) edge goes for the pointer at canvas x, in
+	 * the coordinates of the boundary's parent: inside the source, never
+	 * past the other edge (snapped where the editor snaps) */
+	virtual double boundary_x (bool start, double canvas_x, GdkEvent const*) const { return canvas_x; }
+	/* trims the clip's start (or end) to the edge at x (as boundary_x
+	 * gives it): one step of the own history */
+	virtual void trim_to_boundary (bool /*start*/, double /*x*/) {}
 
 protected:
 	void session_going_away () override;

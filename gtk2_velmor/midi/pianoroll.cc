@@ -21,6 +21,11 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
+#include "zelt/stateful_diff_command.h"
+
+#include "widgets/tabbable.h"
+#include "widgets/velmor_icon.h"
+
 #include "canvas/canvas.h"
 #include "canvas/container.h"
 #include "canvas/line.h"
@@ -30,6 +35,7 @@
 
 #include "zedor2ezu/keyboard.h"
 
+#include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
 #include "config/timers.h"
 
@@ -44,11 +50,13 @@
 #include "editing/midi/chord_box.h"
 #include "editing/midi/midi_tools_panel.h"
 #include "editing/midi/note_base.h"
+#include "midi/end_boundary_rect.h"
 #include "midi/pianoroll.h"
 #include "midi/pianoroll_automation_lane.h"
 #include "midi/pianoroll_midi_background.h"
 #include "midi/pianoroll_midi_view.h"
 #include "midi/pitch_color_dialog.h"
+#include "midi/start_boundary_rect.h"
 
 using namespace Temporal;
 
@@ -120,6 +128,16 @@ Pianoroll::Pianoroll (std::string const& name, bool with_transport_controls, boo
 	_inspector->chord_box ().DropChord.connect (sigc::mem_fun (*this, &Pianoroll::drop_selected_chord));
 	_inspector_button.signal_clicked.connect (sigc::mem_fun (*this, &Pianoroll::inspector_button_clicked));
 	VelmorWidgets::set_tooltip (_inspector_button, _("Expand/Collapse MIDI tools"));
+	_size_button.set_icon (VelmorWidgets::VelmorIcon::StripWidth);
+	_size_button.signal_clicked.connect (sigc::mem_fun (*this, &Pianoroll::toggle_size));
+	if (_with_size_button) {
+		/* taken out of the bottom pane: the editor's rows come back */
+		_contents.signal_parent_changed ().connect ([this] (Gtk::Widget*) {
+			if (size_maximised ()) {
+				restore_size ();
+			}
+		});
+	}
 	build_grid_type_menu ();
 	build_draw_midi_menus ();
 	build_upper_toolbar ();
@@ -139,6 +157,7 @@ Pianoroll::Pianoroll (std::string const& name, bool with_transport_controls, boo
 
 Pianoroll::~Pianoroll ()
 {
+	restore_size ();
 	delete _context_menu;
 	delete _cross_cursor;
 	_update_connection.disconnect ();
@@ -247,6 +266,10 @@ Pianoroll::pack_outer (Gtk::Box& b)
 	note_mode_button.set_size_request (-1, -1);
 	b.pack_start (note_mode_button, false, false);
 	VelmorWidgets::set_tooltip (_automation_button, _("Select visible MIDI automation"));
+	if (_with_size_button) {
+		b.pack_end (_size_button, false, false);
+		_size_button.show ();
+	}
 	if (!_single_region) {
 		b.pack_end (_region_dropdown, false, false);
 		_region_dropdown.show ();
@@ -386,6 +409,7 @@ Pianoroll::set_region (std::shared_ptr<VELMOR::Region> r)
 	for (auto& v : _views) {
 		v.second.view->set_sensitive (v.first == _active);
 	}
+	take_boundaries ();
 	if (!mr) {
 		return;
 	}
@@ -739,6 +763,155 @@ Pianoroll::canvas_motion (GdkEventMotion* ev)
 	_cross_cursor->set_position (Duple (x, y));
 	_cross_cursor->show ();
 	return false;
+}
+
+/* ---- the clip's boundaries */
+
+void
+Pianoroll::take_boundaries ()
+{
+	PianorollMidiView* v = active_view ();
+	if (!v) {
+		return;
+	}
+	/* made plain by the view; a view made anew has them plain again */
+	if (BoundaryRect* b = v->start_boundary_rect ()) {
+		if (!b->with_handle ()) {
+			b->set_with_handle (true);
+			b->Event.connect ([this, b] (GdkEvent* ev) { return boundary_event (ev, *b, true); });
+		}
+	}
+	if (BoundaryRect* b = v->end_boundary_rect ()) {
+		if (!b->with_handle ()) {
+			b->set_with_handle (true);
+			b->Event.connect ([this, b] (GdkEvent* ev) { return boundary_event (ev, *b, false); });
+		}
+	}
+}
+
+timepos_t
+Pianoroll::boundary_time (bool start, timepos_t t) const
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = midi_region ();
+	if (!r) {
+		return t;
+	}
+	/* on the grid, whatever the snap mode */
+	t = timepos_t (t.beats ());
+	snap_to_internal (t, Temporal::RoundNearest, SnapToGrid_Scaled, true);
+	const Temporal::Beats pos = r->position ().beats ();
+	const Temporal::Beats end = pos + r->length ().beats ();
+	const Temporal::Beats one (0, 1);
+	Temporal::Beats b = t.beats ();
+	if (start) {
+		/* not before the source's start, nor at or past the end */
+		const Temporal::Beats source_start = pos > r->start ().beats () ? pos - r->start ().beats () : Temporal::Beats ();
+		b = std::max (source_start, std::min (b, end - one));
+	} else {
+		b = std::max (b, pos + one);
+	}
+	return timepos_t (b);
+}
+
+double
+Pianoroll::boundary_x (bool start, double canvas_x, GdkEvent const*) const
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = midi_region ();
+	if (!r) {
+		return 0;
+	}
+	Temporal::TempoMapScope scope (*this);
+	const timepos_t t = boundary_time (start, timepos_t (pixel_to_sample (std::max (0.0, canvas_x - _timeline_origin))));
+	/* the boundaries sit in the view, which starts at the region's start */
+	return time_to_pixel (t) - time_to_pixel (r->position ());
+}
+
+void
+Pianoroll::trim_to_boundary (bool start, double x)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = midi_region ();
+	if (!r) {
+		return;
+	}
+	Temporal::TempoMapScope scope (*this);
+	const timepos_t t = boundary_time (start, timepos_t (pixel_to_sample (std::max (0.0, x + time_to_pixel (r->position ())))));
+	const timepos_t end = r->position () + r->length ();
+	if ((start && t == r->position ()) || (!start && t == end)) {
+		if (PianorollMidiView* v = active_view ()) {
+			v->reposition ();
+		}
+		return;
+	}
+	begin_reversible_command (start ? _("trim clip start") : _("trim clip end"));
+	r->clear_changes ();
+	if (start) {
+		/* the end stays where it is */
+		r->trim_front (t);
+	} else {
+		/* the new last position */
+		r->trim_end (t.decrement ());
+	}
+	add_command (new ZELT::StatefulDiffCommand (r));
+	commit_reversible_command ();
+	if (PianorollMidiView* v = active_view ()) {
+		v->reposition ();
+	}
+}
+
+/* ---- the size button */
+
+Gtk::Widget*
+Pianoroll::editor_main_area () const
+{
+	if (!_with_size_button || !VELMOR_UI::theVelmorUI) {
+		return nullptr;
+	}
+	VelmorWidgets::Tabbable* page = VELMOR_UI::theVelmorUI->tabbable_by_name ("editor");
+	if (!page) {
+		return nullptr;
+	}
+	/* the page's main row sits in the area above the bottom pane */
+	Gtk::Widget* row = page->content_main.get_parent ();
+	return row ? row->get_parent () : nullptr;
+}
+
+bool
+Pianoroll::size_maximised () const
+{
+	Gtk::Widget* main_area = editor_main_area ();
+	return main_area && !main_area->get_visible ();
+}
+
+void
+Pianoroll::toggle_size ()
+{
+	Gtk::Widget* main_area = editor_main_area ();
+	VelmorWidgets::Tabbable* page = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->tabbable_by_name ("editor") : nullptr;
+	if (!main_area || !page) {
+		return;
+	}
+	if (size_maximised ()) {
+		restore_size ();
+		return;
+	}
+	/* the bottom pane takes the page */
+	page->show_att_bottom ();
+	main_area->hide ();
+	_size_button.set_active_state (Zedor2ezu::ExplicitActive);
+	/* the rows come back when the bottom pane goes or this piano roll
+	 * leaves it */
+	_size_restore_connection.disconnect ();
+	_size_restore_connection = page->content_att_bottom.signal_hide ().connect (sigc::mem_fun (*this, &Pianoroll::restore_size));
+}
+
+void
+Pianoroll::restore_size ()
+{
+	_size_restore_connection.disconnect ();
+	_size_button.set_active_state (Zedor2ezu::Off);
+	if (Gtk::Widget* main_area = editor_main_area ()) {
+		main_area->show ();
+	}
 }
 
 void

@@ -158,6 +158,19 @@ public:
 	/* the crosshair over the canvas while a drag draws or moves */
 	CrossCursor* cross_cursor () const { return _cross_cursor; }
 
+	/* ---- the clip's boundaries: the active region's start and end on
+	 * the grid (the snap is forced), never off the source's start nor
+	 * past each other */
+	double boundary_x (bool start, double canvas_x, GdkEvent const*) const override;
+	void trim_to_boundary (bool start, double x) override;
+
+	/* ---- the size button (the editor's own piano roll below its rows
+	 * only): the editor page's rows give way to the bottom pane holding
+	 * the piano roll, or come back */
+	void toggle_size ();
+	bool size_maximised () const;
+	VelmorWidgets::VelmorButton& size_button () { return _size_button; }
+
 	/* ---- the visible MIDI channel (0 to 15) */
 	void set_visible_channel (int) override;
 	void visible_channel_changed ();
@@ -203,6 +216,13 @@ private:
 	void popup_menu (Gtk::Menu*, GdkEventButton const*);
 	/* the crosshair follows the pointer during drags */
 	bool canvas_motion (GdkEventMotion*);
+	/* the active view's boundaries take the trimming drags */
+	void take_boundaries ();
+	/* the boundary's time for a canvas x, snapped and kept inside */
+	Temporal::timepos_t boundary_time (bool start, Temporal::timepos_t) const;
+	/* the editor page's area above its bottom pane, hidden while maximised */
+	Gtk::Widget* editor_main_area () const;
+	void restore_size ();
 
 	bool _with_size_button;
 	bool _single_region;
@@ -236,6 +256,8 @@ private:
 	MidiToolsPanel* _inspector;
 	Gtk::ScrolledWindow* _inspector_scroller;
 	VelmorWidgets::VelmorButton _inspector_button;
+	VelmorWidgets::VelmorButton _size_button;
+	sigc::connection _size_restore_connection;
 	VelmorWidgets::VelmorDropdown _editing_policy_dropdown;
 	VelmorWidgets::VelmorDropdown _color_mode_dropdown;
 	VelmorWidgets::VelmorDropdown _region_dropdown;

@@ -10,6 +10,7 @@
 #include "velmor/control/controls.h"
 #include "velmor/mixer/core_selection.h"
 #include "velmor/mixer/io.h"
+#include "velmor/mixer/meter.h"
 #include "velmor/backend/port.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
@@ -326,6 +327,13 @@ TrackRecordAxis::fast_update ()
 void
 TrackRecordAxis::reset_peak_display ()
 {
+	/* the engine's held maximum too, or the meter's peak hold comes back
+	 * with the next reading */
+	if (_route) {
+		if (std::shared_ptr<PeakMeter> m = _route->shared_peak_meter ()) {
+			m->reset_max ();
+		}
+	}
 	_clear_meters = true;
 }
 
@@ -333,7 +341,7 @@ void
 TrackRecordAxis::reset_route_peak_display (Route* r)
 {
 	if (_route && _route.get () == r) {
-		_clear_meters = true;
+		reset_peak_display ();
 	}
 }
 
@@ -341,7 +349,7 @@ void
 TrackRecordAxis::reset_group_peak_display (RouteGroup* g)
 {
 	if (_route && _route->route_group () == g) {
-		_clear_meters = true;
+		reset_peak_display ();
 	}
 }
 

@@ -75,6 +75,7 @@ public:
 	IOButton& input_button () { return _input_button; }
 	VelmorWidgets::VelmorButton& playlist_button () { return _playlist_button; }
 	Gtk::Entry& name_entry () { return _nameentry; }
+	Gtk::EventBox& name_box () { return _namebox; }
 	Gtk::Menu* route_ops_menu () const { return _route_ops_menu; }
 
 	bool route_ops_click (GdkEventButton*);

@@ -39,6 +39,8 @@ TriggerPage::TriggerPage ()
 	             VelmorWidgets::Tabbable::PaneLayout (VelmorWidgets::Tabbable::PaneRight | VelmorWidgets::Tabbable::PaneBottom))
 	, _cue_area_frame (0.5, 0, 1, 0)
 	, _cue_box (20, 320)
+	, _master_canvas (20, 20)
+	, _master (new CueMaster (_master_canvas.root ()))
 	, _selection (new RouteProcessorSelection (*this, *this))
 	, _midi_editor (nullptr)
 	, _audio_editor (nullptr)
@@ -48,7 +50,8 @@ TriggerPage::TriggerPage ()
 	/* the cue column, then the strips and the empty area right of them */
 	_cue_area_frame.set_padding (2, 1, 1, 1);
 	_cue_area_box.pack_start (_cue_box, false, false);
-	_cue_area_box.pack_start (_master, false, false);
+	_master_canvas.set_name ("trigger stopper");
+	_cue_area_box.pack_start (_master_canvas, false, false);
 	_cue_area_frame.add (_cue_area_box);
 	_strip_scroller.set_policy (Gtk::POLICY_ALWAYS, Gtk::POLICY_AUTOMATIC);
 	_strip_scroller.add (_strip_packer);
@@ -590,7 +593,7 @@ TriggerPage::set_session (VELMOR::Session* s)
 	_midi_editor->set_session (s);
 	_audio_editor->set_session (s);
 	_trigger_clip_picker.set_session (s);
-	_master.set_session (s);
+	_master->set_session (s);
 	_trigger_source_list.set_session (s);
 	_trigger_region_list.set_session (s);
 	_trigger_route_list.set_session (s);

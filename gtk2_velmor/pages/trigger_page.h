@@ -24,6 +24,7 @@
 #include "editing/context/editing_context.h"
 #include "editing/context/route_processor_selection.h"
 #include "midi/cue_box_widget.h"
+#include "config/fitted_canvas_widget.h"
 #include "pages/cues/cue_master.h"
 #include "pages/cues/slot_properties_box.h"
 #include "pages/cues/trigger_clip_picker.h"
@@ -65,7 +66,9 @@ public:
 	AxisView* axis_view_by_stripable (std::shared_ptr<VELMOR::Stripable>) const override;
 	AxisView* axis_view_by_control (std::shared_ptr<VELMOR::AutomationControl>) const override { return nullptr; }
 	CueBoxWidget& cue_box () { return _cue_box; }
-	CueMaster& cue_master () { return _master; }
+	CueMaster& cue_master () { return *_master; }
+	/* the canvas the grid's stop button fills */
+	FittedCanvasWidget& cue_master_canvas () { return _master_canvas; }
 	TriggerClipPicker& clip_picker () { return _trigger_clip_picker; }
 	/* the sidebar's other lists: "Tracks", "Sources", "Regions" */
 	TriggerRouteList& route_list () { return _trigger_route_list; }
@@ -135,7 +138,8 @@ private:
 	Gtk::Alignment _cue_area_frame;
 	Gtk::VBox _cue_area_box;
 	CueBoxWidget _cue_box;
-	CueMaster _master;
+	FittedCanvasWidget _master_canvas;
+	CueMaster* _master;
 	Gtk::ScrolledWindow _strip_scroller;
 	Gtk::HBox _strip_packer;
 	Gtk::EventBox _no_strips;

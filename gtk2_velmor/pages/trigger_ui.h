@@ -3,10 +3,21 @@
 /* The part of every widget that is bound to one cue slot: it holds the
  * slot's reference, follows the slot's trigger (its settings and, for a
  * MIDI clip, its patch changes) in the GUI thread, and tells the widget
- * through on_trigger_changed. Connections end with a new binding and with
- * the widget. */
+ * through on_trigger_changed; when the box puts a new clip into the bound
+ * slot the widget hears of its name again. Connections end with a new
+ * binding and with the widget.
+ *
+ * It also holds the slot's name as a widget that places it shows it: a
+ * label in an event box in a frame; a double click there (or the
+ * keyboard's edit click) swaps the label for an entry in place, Return,
+ * Tab or a click elsewhere names the clip, Escape keeps its name. */
 
 #include <sigc++/trackable.h>
+
+#include <gtkmm/entry.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/frame.h>
+#include <gtkmm/label.h>
 
 #include "zelt/properties.h"
 #include "zelt/signals.h"
@@ -30,14 +41,44 @@ public:
 	/* What changed of the slot; an empty set: anything may have changed. */
 	virtual void on_trigger_changed (ZELT::PropertyChange const&) = 0;
 
+	/* The box put a new clip into slot `n`: for the bound slot, its
+	 * trigger is followed afresh and the widget hears of its name. */
+	void trigger_swap (uint32_t n);
+
 	/* "Crisp", "Mixed", "Smooth"; empty for anything else */
 	static std::string stretch_mode_to_string (VELMOR::Trigger::StretchMode);
 	/* the longest of them, to size a selector by */
 	static std::string longest_stretch_mode ();
 
+	/* ---- the name in place */
+	/* a double click of the first button, or the edit click, starts
+	 * renaming (true: handled) */
+	bool namebox_button_press (GdkEventButton*);
+	void start_rename ();
+	/* `cancel`: the clip keeps its name */
+	void end_rename (bool cancel);
+	bool renaming () const { return _editing_name; }
+	Gtk::Entry& name_entry () { return _name_entry; }
+	Gtk::Label& name_label () { return _name_label; }
+	Gtk::EventBox& name_box () { return _name_box; }
+
 protected:
 	VELMOR::TriggerReference _tref;
+	Gtk::Label _name_label;
+	Gtk::Entry _name_entry;
+	Gtk::EventBox _name_box;
+	Gtk::Frame _name_frame;
 
 private:
 	ZELT::ScopedConnectionList _slot_connections;
+	ZELT::ScopedConnection _swap_connection;
+	std::vector<sigc::connection> _rename_connections;
+	bool _editing_name = false;
+
+	void connect_trigger ();
+	bool entry_key_press (GdkEventKey*);
+	bool entry_key_release (GdkEventKey*);
+	bool entry_button_press (GdkEventButton*);
+	bool entry_focus_out (GdkEventFocus*);
+	void disconnect_entry_signals ();
 };

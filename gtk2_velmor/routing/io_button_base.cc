@@ -92,7 +92,7 @@ partial_connection_label (std::shared_ptr<IO> other, std::shared_ptr<IO> io, Dat
 		return false;
 	}
 	std::shared_ptr<Bundle> b = other->bundle ();
-	label << Zedor2ezu::markup_escape_text (name) << " ";
+	label << name << " ";
 	bool first = true;
 	for (uint32_t c : channels) {
 		if (!first) {
@@ -173,7 +173,7 @@ IOButtonBase::set_label (IOButtonBase& self, Session& session, std::shared_ptr<B
 				continue;
 			}
 			if (io->bundle ()->connected_to (other->bundle (), session.engine (), dt, true)) {
-				label << Zedor2ezu::markup_escape_text (r->name ());
+				label << r->name ();
 				have_label = true;
 			} else if (io->connected_to (std::shared_ptr<IO const> (other))) {
 				have_label = partial_connection_label (other, io, dt, typed, r->name (), label);
@@ -201,7 +201,7 @@ IOButtonBase::set_label (IOButtonBase& self, Session& session, std::shared_ptr<B
 					continue;
 				}
 				if (io->bundle ()->connected_to (b, session.engine (), dt, true)) {
-					label << Zedor2ezu::markup_escape_text (b->name ());
+					label << b->name ();
 					bndl = b;
 					have_label = true;
 					break;
@@ -263,7 +263,7 @@ IOButtonBase::set_label (IOButtonBase& self, Session& session, std::shared_ptr<B
 					continue;
 				}
 				if (io->bundle ()->connected_to (other->bundle (), session.engine (), dt, true)) {
-					label << Zedor2ezu::markup_escape_text (p->io_name ());
+					label << p->io_name ();
 					have_label = true;
 				} else {
 					have_label = partial_connection_label (other, io, dt, typed, p->io_name (), label);
@@ -299,7 +299,7 @@ IOButtonBase::set_label (IOButtonBase& self, Session& session, std::shared_ptr<B
 			}
 		}
 		if (ok && !client.empty ()) {
-			label << Zedor2ezu::markup_escape_text (client);
+			label << client;
 			have_label = true;
 		}
 	}
@@ -311,6 +311,8 @@ IOButtonBase::set_label (IOButtonBase& self, Session& session, std::shared_ptr<B
 		label << "\u2295";
 	}
 
+	/* the button shows its text as it is (no mark-up): the names go in
+	 * plain, escaped only in the tooltip, which is mark-up */
 	self.set_text ((input ? "In: " : "Out: ") + label.str (), false);
 	VelmorWidgets::set_tooltip (self, tooltip.str ());
 }

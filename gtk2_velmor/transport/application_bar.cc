@@ -242,8 +242,19 @@ ApplicationBar::zp_parent_changed ()
 	alert_box->set_border_width (2);
 	alert_box->pack_start (_editor_meter_peak_display, false, false);
 	alert_box->pack_start (_solo_alert_button, false, false);
-	alert_box->pack_start (_auditioning_alert_button, true, true);
-	alert_box->pack_start (_feedback_alert_button, true, true);
+	/* The audition and feedback indicators show only while there is
+	 * something to tell, in room the row keeps for them: showing one must
+	 * not widen the window (off a screen that it fitted: the window keeps
+	 * its place and grows to the right). Both at once share that room. */
+	Gtk::HBox* indicators = Gtk::manage (new Gtk::HBox (false, 2));
+	indicators->pack_start (_auditioning_alert_button, true, true);
+	indicators->pack_start (_feedback_alert_button, true, true);
+	indicators->signal_size_request ().connect ([this] (Gtk::Requisition* r) {
+		/* the wider of the two (they rarely show together) */
+		const int kept = std::max (_auditioning_alert_button.size_request ().width, _feedback_alert_button.size_request ().width);
+		r->width = std::max (r->width, kept);
+	});
+	alert_box->pack_start (*indicators, true, true);
 	alert_box->pack_end (_monitor_mute_button, false, false);
 	alert_box->pack_end (_monitor_dim_button, false, false);
 	alert_box->pack_end (_monitor_mono_button, false, false);

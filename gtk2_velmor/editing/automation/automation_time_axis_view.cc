@@ -34,6 +34,8 @@
 #include "editing/drags/drag_manager.h"
 #include "editing/midi/mergeable_line.h"
 #include "editing/midi/midi_ghost_region.h"
+#include "editing/regions/audio_region_view.h"
+#include "editing/rows/stream_view.h"
 #include "editing/context/editing.h"
 #include "editing/editor/public_editor.h"
 #include "editing/context/selection.h"
@@ -167,9 +169,32 @@ AutomationTimeAxisView::auto_mode_chosen ()
 void
 AutomationTimeAxisView::add_ghost (RegionView* rv)
 {
-	if (!_view) {
-		TimeAxisView::add_ghost (rv);
+	if (_view) {
+		return;
 	}
+	/* an audio region's ghost (its box and waves) waits until the row is
+	 * first shown: most automation rows never are */
+	if (!_audio_ghosts_made && dynamic_cast<AudioRegionView*> (rv)) {
+		return;
+	}
+	TimeAxisView::add_ghost (rv);
+}
+
+void
+AutomationTimeAxisView::make_audio_ghosts ()
+{
+	if (_audio_ghosts_made) {
+		return;
+	}
+	_audio_ghosts_made = true;
+	if (_view || !parent || !parent->view ()) {
+		return;
+	}
+	parent->view ()->foreach_regionview ([this] (RegionView* rv) {
+		if (dynamic_cast<AudioRegionView*> (rv)) {
+			TimeAxisView::add_ghost (rv);
+		}
+	});
 }
 
 void
@@ -400,6 +425,7 @@ AutomationTimeAxisView::show_at (double y, int& nth, Gtk::VBox* parent)
 {
 	build_header_controls ();
 	const guint32 h = TimeAxisView::show_at (y, nth, parent);
+	make_audio_ghosts ();
 	_base_rect->show ();
 	/* the ghosts of the track's MIDI regions catch up with what they missed */
 	for (GhostRegion* g : ghosts) {

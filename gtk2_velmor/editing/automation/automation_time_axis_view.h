@@ -59,8 +59,10 @@ public:
 	AutomationStreamView* automation_view () const { return _view; }
 	/* The lane's state: its control's and, on a region lane, every region list's. */
 	void set_automation_state (VELMOR::AutoState);
-	/* a region lane shows the regions themselves, not their ghosts */
+	/* a region lane shows the regions themselves, not their ghosts; audio
+	 * regions get their ghosts here once the row is first shown */
 	void add_ghost (RegionView*) override;
+	bool audio_ghosts_made () const { return _audio_ghosts_made; }
 	/* A region lane marks its region views; a velocity lane tells each
 	 * ghost whether its region view is among `regions`. */
 	void set_selected_regionviews (RegionSelection&) override;
@@ -155,6 +157,10 @@ private:
 	std::unique_ptr<Gtk::ComboBoxText> _auto_mode_selector;
 	bool _header_built = false;
 	void build_header_controls ();
+	/* the ghosts of the track's audio regions, made when the lane is first
+	 * shown (before that it holds none) */
+	bool _audio_ghosts_made = false;
+	void make_audio_ghosts ();
 	bool _ignore_mode_change;
 	bool _ignore_toggle = false;
 	Gtk::CheckMenuItem* _state_items[5] = { 0, 0, 0, 0, 0 }; /* Manual, Play, Write, Touch, Latch */

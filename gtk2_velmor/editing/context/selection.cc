@@ -29,6 +29,7 @@
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/midi/midi_cut_buffer.h"
+#include "editing/midi/midi_region_view.h"
 #include "editing/context/selection.h"
 #include "editing/rows/time_axis_view.h"
 #include "editing/markers/velmor_marker.h"
@@ -142,6 +143,7 @@ Selection::clear ()
 	clear_markers (true);
 	clear_midi_notes (true);
 	clear_triggers (true);
+	pending_midi_note_selection.clear ();
 }
 
 void
@@ -1026,6 +1028,20 @@ Selection::get_state () const
 		}
 	}
 
+	/* the selected notes of each MIDI region, by their event ids */
+	PerRegionNoteSelection notes;
+	if (get_per_region_note_selection) {
+		get_per_region_note_selection (notes);
+	}
+	for (auto const& r : notes) {
+		XMLNode* n = node->add_child (X_("MIDINotes"));
+		n->set_property (X_("region-id"), r.first.to_s ());
+		for (auto const& note : r.second) {
+			XMLNode* c = n->add_child (X_("note"));
+			c->set_property (X_("note-id"), ZELT::to_string ((int32_t) note->id ()));
+		}
+	}
+
 	for (ControlPoint* cp : points) {
 		AutomationLine* line = cp->line ();
 		if (RegionFxLine* fx = dynamic_cast<RegionFxLine*> (line)) {
@@ -1072,6 +1088,23 @@ Selection::set_state (XMLNode const& node, int)
 	if (node.name () != X_("Selection")) {
 		return -1;
 	}
+	/* the notes selected now go: the saved selection names every note
+	 * that is to be selected */
+	{
+		PerRegionNoteSelection now;
+		if (get_per_region_note_selection) {
+			get_per_region_note_selection (now);
+		}
+		for (auto const& r : now) {
+			RegionSelection rs;
+			editor->get_regionviews_by_id (r.first, rs);
+			for (RegionView* rv : rs) {
+				if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
+					mrv->clear_selection ();
+				}
+			}
+		}
+	}
 	clear_regions (true);
 	clear_points (true);
 	clear_time (true);
@@ -1079,6 +1112,33 @@ Selection::set_state (XMLNode const& node, int)
 
 	for (XMLNode const* child : node.children ()) {
 		std::string s;
+		if (child->name () == X_("MIDINotes")) {
+			if (!child->get_property (X_("region-id"), s)) {
+				continue;
+			}
+			const ZELT::ID id (s);
+			std::list<Noktal::event_id_t> ids;
+			for (XMLNode const* n : child->children ()) {
+				std::string v;
+				int32_t note_id;
+				if (n->get_property (X_("note-id"), v) && ZELT::string_to_int32 (v, note_id)) {
+					ids.push_back (note_id);
+				}
+			}
+			RegionSelection rs;
+			editor->get_regionviews_by_id (id, rs);
+			bool found = false;
+			for (RegionView* rv : rs) {
+				if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
+					mrv->select_notes (ids, false);
+					found = true;
+				}
+			}
+			if (!found) {
+				pending_midi_note_selection.push_back (std::make_pair (id, ids));
+			}
+			continue;
+		}
 		if (child->name () == X_("Regions")) {
 			RegionSelection selected_regions;
 			for (XMLNode const* r : child->children ()) {

@@ -9,8 +9,11 @@
  * and the rows are rebuilt when the engine reports it; the cut buffer does
  * not touch the core selection. GUI thread only. */
 
+#include <functional>
 #include <list>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include <sigc++/sigc++.h>
@@ -19,6 +22,8 @@
 #include "zelt/properties.h"
 #include "zelt/signals.h"
 #include "zelt/xml.h"
+
+#include "noktal/types.h"
 
 #include "temporal/timeline.h"
 
@@ -35,6 +40,8 @@ class Trigger;
 
 namespace Noktal {
 class ControlList;
+template <typename Time>
+class Note;
 }
 
 class ControlPoint;
@@ -57,6 +64,8 @@ public:
 class MidiCutBuffer;
 /* the notes cut or copied by note views, oldest first; owned by the selection */
 typedef std::list<MidiCutBuffer*> MidiNoteSelection;
+/* the selected notes of MIDI regions, by region id */
+typedef std::list<std::pair<ZELT::ID, std::set<std::shared_ptr<Noktal::Note<Temporal::Beats>>>>> PerRegionNoteSelection;
 
 class Selection : public sigc::trackable, public ZELT::ScopedConnectionList
 {
@@ -75,6 +84,13 @@ public:
 	/* the selected clip slots, each by the trigger that plays it; the
 	 * selection does not keep a removed track's slots alive */
 	std::list<std::weak_ptr<VELMOR::Trigger>> triggers;
+	/* note selections read from a saved selection whose region had no
+	 * view yet: (region id, note ids), taken when the view comes */
+	std::list<std::pair<ZELT::ID, std::list<Noktal::event_id_t>>> pending_midi_note_selection;
+	/* the selected notes of every MIDI region view that the editing
+	 * context shows, which the saved selection keeps; the main editor
+	 * answers, from its rows (nothing answers in the clip editors) */
+	std::function<void (PerRegionNoteSelection&)> get_per_region_note_selection;
 
 	sigc::signal<void> TracksChanged;
 	sigc::signal<void> RegionsChanged;

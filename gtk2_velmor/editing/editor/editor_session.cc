@@ -120,6 +120,14 @@ Editor::Editor ()
 	selection->TimeChanged.connect (sigc::mem_fun (*this, &Editor::time_selection_changed));
 	selection->MarkersChanged.connect (sigc::mem_fun (*this, &Editor::marker_selection_changed));
 	selection->PointsChanged.connect (sigc::mem_fun (*this, &Editor::point_selection_changed));
+	/* the notes selected in the rows' MIDI regions, for saved selections */
+	selection->get_per_region_note_selection = [this] (PerRegionNoteSelection& notes) {
+		for (TimeAxisView* tv : track_views) {
+			if (MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (tv)) {
+				mtv->get_per_region_note_selection (notes);
+			}
+		}
+	};
 
 	/* A change made in the GUI thread is followed at once, while the code
 	 * that made it still holds its scope (the select-all commands keep the
@@ -619,6 +627,18 @@ Editor::add_stripables (StripableList const& sl)
 					pending.erase (i);
 					selection->add (rv);
 				}
+				/* and notes of it */
+				if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
+					auto& notes = selection->pending_midi_note_selection;
+					for (auto n = notes.begin (); n != notes.end ();) {
+						if (n->first == rv->region ()->id ()) {
+							mrv->select_notes (n->second, false);
+							n = notes.erase (n);
+						} else {
+							++n;
+						}
+					}
+				}
 			});
 		}
 		track_views.push_back (rtv);
@@ -1004,21 +1024,23 @@ void
 Editor::region_selection_changed ()
 {
 	/* the region list shows the selection without answering it */
-	const bool list_was_blocked = _regions && _regions->change_connection ().blocked ();
-	if (_regions) {
-		_regions->change_connection ().block (true);
+	/* (a list not filled yet takes the selection as it fills) */
+	EditorRegions* const list = _regions && !_regions->unfilled () ? _regions : nullptr;
+	const bool list_was_blocked = list && list->change_connection ().blocked ();
+	if (list) {
+		list->change_connection ().block (true);
 		if (region_list_follows_selection) {
-			_regions->view ().get_selection ()->unselect_all ();
+			list->view ().get_selection ()->unselect_all ();
 		}
 	}
 	for (TimeAxisView* tv : track_views) {
 		tv->set_selected_regionviews (selection->regions);
 	}
-	if (_regions) {
+	if (list) {
 		if (region_list_follows_selection) {
-			_regions->set_selected (selection->regions);
+			list->set_selected (selection->regions);
 		}
-		_regions->change_connection ().block (list_was_blocked);
+		list->change_connection ().block (list_was_blocked);
 	}
 	update_selection_markers ();
 	sensitize_the_right_region_actions ();

@@ -23,6 +23,18 @@ EditorRegions::EditorRegions (Editor& e)
 	init ();
 	_change_connection = _display.get_selection ()->signal_changed ().connect (sigc::mem_fun (*this, &EditorRegions::selection_changed));
 	freeze_between (_editor.BulkEditBegin, _editor.BulkEditEnd);
+	/* a large session opens without rows for a list nobody sees yet:
+	 * they are made as the page first shows (before its view maps) */
+	set_fill_when_shown (true);
+	_scroller.signal_map ().connect ([this] () { fill (); }, false);
+}
+
+void
+EditorRegions::filled ()
+{
+	/* the rows made late show the editor's selection as if they had been
+	 * there (the fill keeps the list's answer to it blocked) */
+	set_selected (_editor.get_selection ().regions);
 }
 
 void
@@ -75,8 +87,8 @@ EditorRegions::selection_changed ()
 void
 EditorRegions::set_selected (RegionSelection& regions)
 {
-	if (!_display.get_model ()) {
-		return;
+	if (unfilled () || !_display.get_model ()) {
+		return; /* (the fill selects them) */
 	}
 	for (RegionView* rv : regions) {
 		auto i = region_row_map.find (rv->region ());

@@ -38,4 +38,7 @@ public:
 	void remove_unused_regions ();
 	/* the same with the answer given (1: remove) */
 	void remove_unused_regions (int choice);
+
+private:
+	void filled () override;
 };

@@ -136,7 +136,36 @@ RegionListBase::set_session (Session* s)
 	for (std::shared_ptr<Route> const& r : *routes) {
 		watch_playlist_of (r);
 	}
+	if (_fill_when_shown && !_display.get_mapped ()) {
+		/* listed when first shown or asked for */
+		_remove_region_connections.drop_connections ();
+		_display.set_model (Glib::RefPtr<Gtk::TreeModel> ());
+		_model->clear ();
+		region_row_map.clear ();
+		if (!frozen ()) {
+			_display.set_model (_model);
+		}
+		_unfilled = true;
+		return;
+	}
+	_unfilled = false;
 	redisplay ();
+}
+
+void
+RegionListBase::fill () const
+{
+	if (!_unfilled || !_session || _no_redisplay) {
+		return;
+	}
+	/* (the view's selection goes as the model is swapped: that is no
+	 * choice of the user's to pass on) */
+	RegionListBase* self = const_cast<RegionListBase*> (this);
+	const bool was_blocked = self->_change_connection.blocked ();
+	self->_change_connection.block (true);
+	self->redisplay ();
+	self->filled ();
+	self->_change_connection.block (was_blocked);
 }
 
 void
@@ -171,7 +200,7 @@ RegionListBase::regions_of_new_tracks (RouteList const& rl)
 	for (std::shared_ptr<Route> const& r : rl) {
 		watch_playlist_of (r);
 	}
-	{
+	if (!_unfilled) {
 		std::shared_ptr<RegionList> regions (new RegionList);
 		for (std::shared_ptr<Route> const& r : rl) {
 			std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r);
@@ -190,6 +219,7 @@ RegionListBase::regions_of_new_tracks (RouteList const& rl)
 void
 RegionListBase::clear ()
 {
+	_unfilled = false;
 	_playlist_connections.clear ();
 	_remove_region_connections.drop_connections ();
 	_display.set_model (Glib::RefPtr<Gtk::TreeModel> ());
@@ -206,6 +236,7 @@ RegionListBase::redisplay ()
 	if (_no_redisplay || !_session) {
 		return;
 	}
+	_unfilled = false;
 	int sort_col = 0;
 	Gtk::SortType sort_type = Gtk::SORT_ASCENDING;
 	_model->get_sort_column_id (sort_col, sort_type);
@@ -246,7 +277,7 @@ RegionListBase::redisplay ()
 void
 RegionListBase::add_region (std::shared_ptr<Region> region)
 {
-	if (!region || !_session) {
+	if (!region || !_session || _unfilled) {
 		return;
 	}
 	if (!list_region (region)) {
@@ -274,7 +305,7 @@ void
 RegionListBase::remove_weak_region (std::weak_ptr<Region> w)
 {
 	std::shared_ptr<Region> r = w.lock ();
-	if (!r) {
+	if (!r || _unfilled) {
 		return;
 	}
 	auto i = region_row_map.find (r);
@@ -295,6 +326,9 @@ RegionListBase::list_region (std::shared_ptr<Region> r) const
 void
 RegionListBase::regions_changed (std::shared_ptr<RegionList> rl, ZELT::PropertyChange const& what)
 {
+	if (_unfilled) {
+		return; /* (the fill lists them as they are then) */
+	}
 	const bool batch = rl->size () > 2;
 	if (batch) {
 		freeze_tree_model ();
@@ -372,6 +406,7 @@ RegionListBase::thaw_tree_model ()
 Gtk::TreeModel::iterator
 RegionListBase::row_of (std::shared_ptr<Region> const& r) const
 {
+	fill ();
 	auto i = region_row_map.find (r);
 	return i == region_row_map.end () ? Gtk::TreeModel::iterator () : i->second;
 }

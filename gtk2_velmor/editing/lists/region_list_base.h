@@ -126,13 +126,35 @@ public:
 		Gtk::TreeModelColumn<unsigned long> xruns;
 	};
 
-	/* for owners and tests */
+	/* A list that fills when shown lists a new session's regions only when
+	 * it is first shown on screen or its rows are asked for (a large session
+	 * opens without making rows nobody sees); from then on it is kept in
+	 * step as any list. */
+	void set_fill_when_shown (bool yn) { _fill_when_shown = yn; }
+	/* the session's regions are not listed yet */
+	bool unfilled () const { return _unfilled; }
+	/* lists them now if they are not yet */
+	void fill () const;
+
+	/* for owners and tests (each lists the regions first) */
 	Columns const& columns () const { return _columns; }
-	Glib::RefPtr<Gtk::TreeStore> model () const { return _model; }
-	Gtk::TreeView& view () { return _display; }
+	Glib::RefPtr<Gtk::TreeStore> model () const
+	{
+		fill ();
+		return _model;
+	}
+	Gtk::TreeView& view ()
+	{
+		fill ();
+		return _display;
+	}
 	/* the row showing the region, or an invalid iterator */
 	Gtk::TreeModel::iterator row_of (std::shared_ptr<VELMOR::Region> const&) const;
-	size_t n_rows () const { return region_row_map.size (); }
+	size_t n_rows () const
+	{
+		fill ();
+		return region_row_map.size ();
+	}
 	/* the regions of the selected rows, in row order */
 	std::vector<std::shared_ptr<VELMOR::Region>> selected_regions () const;
 	/* the region of the one selected row, or null unless exactly one is selected */
@@ -212,6 +234,10 @@ protected:
 	Zedor2ezu::DnDTreeView<std::shared_ptr<VELMOR::Region>> _display;
 	Glib::RefPtr<Gtk::TreeStore> _model;
 	bool _no_redisplay = false;
+	bool _fill_when_shown = false;
+	bool _unfilled = false;
+	/* the rows were just made by a deferred fill (the owner may select) */
+	virtual void filled () {}
 	int _frozen = 0;
 	bool _filling = false; /* redisplay fills the detached, unsorted model */
 	/* the playlists of the tracks, taken once for a fill (a fill asks for

@@ -1,5 +1,6 @@
 #include <gtkmm/menu.h>
 #include <gtkmm/radiomenuitem.h>
+#include <gtkmm/separator.h>
 
 #include <cstdio>
 
@@ -11,6 +12,7 @@
 
 #include "config/i18n.h"
 #include "config/ui_config.h"
+#include "config/gui_object_state.h"
 #include "config/velmor_message_dialog.h"
 
 #include "zelt/compose.h"
@@ -178,7 +180,24 @@ MidiTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 		_piano_roll_header->ToggleNoteSelection.connect ([this] (uint8_t n) { select_notes_of_pitch (n, PitchToggle); });
 		_piano_roll_header->ExtendNoteSelection.connect ([this] (uint8_t n) { select_notes_of_pitch (n, PitchExtend); });
 		_piano_roll_header->AddNoteSelection.connect ([this] (uint8_t n) { select_notes_of_pitch (n, PitchAdd); });
-		top_hbox.pack_end (*_piano_roll_header, false, false);
+		/* the keyboard's column beside the whole header, under a separator
+		 * line of its own, in the place of the row's placeholder: one
+		 * width with the other rows' placeholders */
+		Gtk::HSeparator* separator = Gtk::manage (new Gtk::HSeparator ());
+		separator->set_name ("TrackSeparator");
+		separator->set_size_request (-1, 1);
+		separator->show ();
+		Gtk::HBox* keys = Gtk::manage (new Gtk::HBox ());
+		keys->pack_end (*_piano_roll_header, true, true);
+		keys->show ();
+		_keyboard_column = Gtk::manage (new Gtk::VBox ());
+		_keyboard_column->pack_start (*separator, false, false);
+		_keyboard_column->pack_start (*keys, true, true);
+		_keyboard_column->show ();
+		midi_scroomer_size_group->remove_widget (scroomer_placeholder);
+		top_hbox.remove (scroomer_placeholder);
+		time_axis_hbox.pack_end (*_keyboard_column, false, false);
+		midi_scroomer_size_group->add_widget (*_keyboard_column);
 		update_scroomer_visibility (current_height (), layer_display ());
 		_piano_roll_header->instrument_info_change ();
 		rt->instrument_info ().Changed.connect (row_connections, ZELT::invalidator (*this), [this] () { _piano_roll_header->instrument_info_change (); },
@@ -204,6 +223,62 @@ MidiTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 		set_color_mode (VELMOR::ColorMode (cm), true);
 	} else {
 		set_color_mode (msv->color_mode (), true);
+	}
+
+	/* the controller, bender and pressure lanes shown when it was saved */
+	restore_automation_lanes ();
+}
+
+void
+MidiTimeAxisView::restore_automation_lanes ()
+{
+	if (!_route) {
+		return;
+	}
+	GUIObjectState& state = gui_object_state ();
+	/* in the order the lanes first had state, which is the order they
+	 * were shown in */
+	std::unique_ptr<XMLNode> saved (&state.get_state ());
+	for (XMLNode const* object : saved->children ()) {
+		std::string id;
+		if (object->name () != X_("Object") || !object->get_property (X_("id"), id)) {
+			continue;
+		}
+		ZELT::ID route_id;
+		bool has_parameter = false;
+		Noktal::Parameter p;
+		if (!AutomationTimeAxisView::parse_state_id (id, route_id, has_parameter, p) || !has_parameter || route_id != _route->id ()) {
+			continue;
+		}
+		/* the route's own lanes (gain, mute, pan) and the velocity lane
+		 * are made by the rows themselves */
+		if (!VELMOR::EventTypeMap::instance ().type_is_midi (p.type ()) || p.type () == VELMOR::MidiVelocityAutomation) {
+			continue;
+		}
+		bool visible = false;
+		ZELT::string_to_bool (state.get_string (id, "visible"), visible);
+		create_automation_child (p, visible);
+	}
+}
+
+void
+MidiTimeAxisView::get_per_region_note_selection (std::list<std::pair<ZELT::ID, std::set<std::shared_ptr<Noktal::Note<Temporal::Beats>>>>>& out) const
+{
+	MidiStreamView* msv = midi_view ();
+	if (!msv) {
+		return;
+	}
+	for (RegionView* rv : msv->region_views ()) {
+		MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
+		if (!mrv) {
+			continue;
+		}
+		std::vector<std::shared_ptr<Noktal::Note<Temporal::Beats>>> selected;
+		mrv->selection_as_notevector (selected, false);
+		std::set<std::shared_ptr<Noktal::Note<Temporal::Beats>>> notes (selected.begin (), selected.end ());
+		if (!notes.empty ()) {
+			out.push_back (std::make_pair (rv->region ()->id (), notes));
+		}
 	}
 }
 
@@ -319,6 +394,15 @@ MidiTimeAxisView::set_color_mode (VELMOR::ColorMode m, bool force, bool apply_to
 	}
 	_color_mode = m;
 	set_gui_property ("color-mode", (int) m);
+	/* an open channel window shows the notes' channel colours only in
+	 * channel colour mode */
+	if (_channel_selector_window) {
+		if (m == VELMOR::ChannelColors) {
+			_channel_selector_window->set_channel_colors (NoteBase::midi_channel_colors);
+		} else {
+			_channel_selector_window->set_default_channel_color ();
+		}
+	}
 	if (MidiStreamView* msv = midi_view ()) {
 		msv->set_color_mode (m);
 		for (RegionView* rv : msv->region_views ()) {
@@ -574,6 +658,8 @@ MidiTimeAxisView::add_region (Temporal::timepos_t const& position, Temporal::tim
 		plist.add (VELMOR::Properties::automatic, true);
 		plist.add (VELMOR::Properties::whole_file, true);
 		plist.add (VELMOR::Properties::name, name);
+		/* whether a new region hides those below it: the session says */
+		plist.add (VELMOR::Properties::opaque, _session->config.get_draw_opaque_midi_regions ());
 		std::shared_ptr<VELMOR::Region> whole = VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true);
 		if (whole) {
 			ZELT::PropertyList named;

@@ -5,9 +5,12 @@
  * the colour mode of its notes. */
 
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 #include <gtkmm/box.h>
 #include <gtkmm/checkmenuitem.h>
@@ -18,6 +21,7 @@
 #include "widgets/velmor_dropdown.h"
 
 #include "editing/midi/midi_view_background.h"
+#include "noktal/note.h"
 #include "noktal/parameter.h"
 #include "temporal/timeline.h"
 
@@ -102,6 +106,9 @@ public:
 	void set_color_mode (VELMOR::ColorMode, bool force = false, bool apply_to_selection = false);
 	VELMOR::ColorMode color_mode () const { return _color_mode; }
 	PianoRollHeaderWidget* piano_roll_header () const { return _piano_roll_header; }
+	/* the column beside the header holding the keyboard (a track's only),
+	 * as wide as every other row's placeholder */
+	Gtk::VBox* keyboard_column () const { return _keyboard_column; }
 	/* the keyboard shows on a track's row from 130 pixels high, with its
 	 * layers overlaid (not stacked) */
 	void set_height (uint32_t h, TrackHeightMode m = OnlySelf, bool from_idle = false) override;
@@ -121,6 +128,9 @@ public:
 	 * one selection step each */
 	enum PitchSelectOp { PitchSet, PitchAdd, PitchToggle, PitchExtend };
 	void select_notes_of_pitch (uint8_t note, PitchSelectOp);
+	/* the selected notes of each of the lane's MIDI regions that has any,
+	 * by region id, in the lane's order */
+	void get_per_region_note_selection (std::list<std::pair<ZELT::ID, std::set<std::shared_ptr<Noktal::Note<Temporal::Beats>>>>>&) const;
 
 	/* The lane of a MIDI parameter (controller, bender, pressure) of the
 	 * track, showing the automation of each region; made on first use. */
@@ -172,8 +182,11 @@ private:
 	void drop_controller_menu ();
 	void show_all_automation_of_this_row ();
 	void add_channel_command_menu_item (Gtk::Menu_Helpers::MenuList&, std::string const& label, VELMOR::AutomationType, uint8_t number);
+	/* the MIDI lanes this route's rows had shown, from the saved state */
+	void restore_automation_lanes ();
 
 	PianoRollHeaderWidget* _piano_roll_header;
+	Gtk::VBox* _keyboard_column = nullptr;
 	Gtk::RadioMenuItem* _sustained_item;
 	Gtk::RadioMenuItem* _percussive_item;
 	std::unique_ptr<MidiChannelSelectorWindow> _channel_selector_window;

@@ -1280,6 +1280,15 @@ MidiView::size_start_rect ()
 	if (!_midi_region || !_start_boundary_rect) {
 		return;
 	}
+	if (_on_timeline) {
+		/* the view starts at the region's start: the source before it
+		 * lies to the left */
+		const timepos_t pos = _midi_region->position ();
+		const timepos_t source_start = _midi_region->source_position ();
+		const double x0 = _editing_context.time_to_pixel (source_start) - _editing_context.time_to_pixel (pos);
+		_start_boundary_rect->set (Rect (std::min (x0, 0.0), 0, 0, height ()));
+		return;
+	}
 	const double x = _editing_context.time_to_pixel (timepos_t (_midi_region->start ().beats ()));
 	_start_boundary_rect->set (Rect (0, 0, x, height ()));
 }
@@ -1288,6 +1297,12 @@ void
 MidiView::size_end_rect ()
 {
 	if (!_midi_region || !_end_boundary_rect) {
+		return;
+	}
+	if (_on_timeline) {
+		const timepos_t pos = _midi_region->position ();
+		const double x = _editing_context.time_to_pixel (pos + _midi_region->length ()) - _editing_context.time_to_pixel (pos);
+		_end_boundary_rect->set (Rect (x, 0, VelmorCanvas::COORD_MAX, height ()));
 		return;
 	}
 	const double x = _editing_context.time_to_pixel (timepos_t (_midi_region->start ().beats () + _midi_region->length ().beats ()));

@@ -6,12 +6,17 @@
 #include "zedor2ezu/colors.h"
 #include "zedor2ezu/keyboard.h"
 
+#include "zelt/compose.h"
+
+#include "widgets/misc_widgets.h"
+
 #include "velmor/control/automation_types.h"
 #include "velmor/mixer/instrument_info.h"
 #include "velmor/mixer/track.h"
 
 #include "canvas/canvas.h"
 
+#include "config/i18n.h"
 #include "config/ui_config.h"
 #include "dialogs/mouse_cursors.h"
 
@@ -800,6 +805,9 @@ PianoRollHeaderWidget::PianoRollHeaderWidget (MidiViewBackground& v)
 	            | Gdk::LEAVE_NOTIFY_MASK);
 	alloc_layouts (get_pango_context ());
 	_scroomer_size = 20 * UIConfiguration::instance ().get_ui_scale ();
+	VelmorWidgets::set_tooltip (*this, ZELT::string_compose (_("Left-button to play a note, left-button-drag to play a series of notes\n"
+	                                                           "%1-left-button to select or extend selection to all notes with this pitch\n"),
+	                                                         Zedor2ezu::Keyboard::tertiary_modifier_name ()));
 	v.SizeChanged.connect_same_thread (_size_connection, [this] () { request_resize (); });
 }
 

@@ -186,7 +186,9 @@ plugin_selector ()
 	return m ? m->plugin_selector () : nullptr;
 }
 
-/* "type\nunique id" line pairs of the plug-in lists */
+/* What the plug-in lists send: "type\nunique id" line pairs; the
+ * favourites list sends "type\nunique id\npreset" triples, the preset's URI
+ * empty for a favourite without one. */
 std::vector<VELMOR::PluginInfoPtr>
 dropped_infos (std::string const& text, std::vector<std::string>* preset_uris = nullptr)
 {
@@ -200,8 +202,9 @@ dropped_infos (std::string const& text, std::vector<std::string>* preset_uris = 
 		}
 		s = e + 1;
 	}
+	size_t const stride = preset_uris ? 3 : 2;
 	std::vector<VELMOR::PluginInfoPtr> out;
-	for (size_t i = 0; i + 1 < lines.size (); i += 2) {
+	for (size_t i = 0; i + 1 < lines.size (); i += stride) {
 		if (lines[i].empty ()) {
 			continue;
 		}
@@ -209,12 +212,7 @@ dropped_infos (std::string const& text, std::vector<std::string>* preset_uris = 
 		if (info) {
 			out.push_back (info);
 			if (preset_uris) {
-				/* a favourite's preset follows its plug-in on a third line */
-				const bool has_uri = i + 2 < lines.size () && !lines[i + 2].empty () && lines[i + 2].find ("://") != std::string::npos;
-				preset_uris->push_back (has_uri ? lines[i + 2] : std::string ());
-				if (has_uri) {
-					++i;
-				}
+				preset_uris->push_back (i + 2 < lines.size () ? lines[i + 2] : std::string ());
 			}
 		}
 	}

@@ -61,12 +61,12 @@ is_master (std::shared_ptr<Route> const& r)
 	return r && (r->presentation_info ().flags () & PresentationInfo::MasterOut);
 }
 
-/* the engine has no mix busses of the console's own: every bus that is
- * not the master is an ordinary one */
+/* one of the console's numbered mix busses ("Praxel 1" ...), which carry
+ * their compressor (and surround send) in the strip itself */
 bool
-is_mix_bus (std::shared_ptr<Route> const&)
+is_mix_bus (std::shared_ptr<Route> const& r)
 {
-	return false;
+	return r && r->praxel_bus_number () != 0;
 }
 
 void

@@ -6,9 +6,10 @@
  * click renames it) and fader, its processor list and bus section, and for
  * the master bus the K-meter and the master compressor; to the right, in a
  * horizontally scrolling area, its EQ, compressor, gate, de-esser, denoiser
- * and surround sections, followed by the generic editors of its plug-ins,
- * each in a `ProcessorUIFrame`, rebuilt once per burst of processor
- * changes. The EQ, compressor and gate show in the style their type
+ * and surround sections (a mix bus: its compressor and surround section
+ * at the end of the fixed part, no EQ, gate, de-esser or denoiser),
+ * followed by the generic editors of its plug-ins, each in a
+ * `ProcessorUIFrame`, rebuilt once per burst of processor changes. The EQ, compressor and gate show in the style their type
  * controls choose. When the route goes the pane shows the master bus.
  * GUI thread only. */
 
@@ -83,6 +84,11 @@ public:
 	Gtk::EventBox& comp_slot () { return _comp_slot; }
 	Gtk::EventBox& gate_slot () { return _gate_slot; }
 	Gtk::VBox& master_column () { return _master_column; }
+	/* the fixed part of the strip, and the compressor's and surround's
+	 * places in the section row (a mix bus has them in the fixed part) */
+	Gtk::HBox& strip_row () { return _strip_row; }
+	Gtk::EventBox& comp_holder () { return _comp_holder; }
+	Gtk::EventBox& srnd_holder () { return _srnd_holder; }
 	PraxelEQCanvas* eq () const { return _eq; }
 	PraxelEQQurnCanvas* eq_qurn () const { return _eq_qurn; }
 	PraxelCompCanvas* comp () const { return _comp; }

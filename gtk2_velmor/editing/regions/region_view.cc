@@ -7,6 +7,7 @@
 
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
+#include "velmor/media/region_solo_selection.h"
 #include "velmor/session/session.h"
 #include "velmor/session/session_object.h"
 
@@ -52,6 +53,10 @@ RegionView::RegionView (Container* parent, TimeAxisView& tv, std::shared_ptr<VEL
 RegionView::~RegionView ()
 {
 	in_destructor = true;
+	if (selected ()) {
+		/* no view says the region is selected any more */
+		VELMOR::set_selected_for_solo (*_region, false);
+	}
 	_region_connections.drop_connections ();
 	clear_coverage_frame ();
 	drop_silent_frames ();
@@ -65,6 +70,13 @@ RegionView::~RegionView ()
 	for (GhostRegion* gr : g) {
 		delete gr;
 	}
+}
+
+void
+RegionView::set_selected (bool yn)
+{
+	VELMOR::set_selected_for_solo (*_region, yn);
+	TimeAxisViewItem::set_selected (yn);
 }
 
 void

@@ -94,6 +94,9 @@ public:
 	 * moves to its region's audio time and length */
 	virtual void tempo_map_changed ();
 
+	/* selected, the region is also marked selected for solo */
+	void set_selected (bool) override;
+
 	void lower_to_bottom ();
 	void raise_to_top ();
 

@@ -34,6 +34,7 @@ uint32_t TimeAxisView::button_height = 0;
 uint32_t TimeAxisView::extra_height = 0;
 uint32_t TimeAxisView::name_width_px = 100;
 ZELT::Signal<void (TimeAxisView*)> TimeAxisView::CatchDeletion;
+Glib::RefPtr<Gtk::SizeGroup> TimeAxisView::midi_scroomer_size_group;
 
 TimeAxisView::TimeAxisView (VELMOR::Session* sess, PublicEditor& ed, TimeAxisView* rent, Canvas& /*canvas*/)
 	: controls_table (5, 4)
@@ -110,6 +111,14 @@ TimeAxisView::TimeAxisView (VELMOR::Session* sess, PublicEditor& ed, TimeAxisVie
 	controls_vbox.pack_start (controls_table, false, false);
 	controls_vbox.show ();
 	top_hbox.pack_start (controls_vbox, true, true);
+	/* as wide as the keyboard column of a MIDI row, which takes its place */
+	if (!midi_scroomer_size_group) {
+		midi_scroomer_size_group = Gtk::SizeGroup::create (Gtk::SIZE_GROUP_HORIZONTAL);
+	}
+	scroomer_placeholder.set_size_request (-1, -1);
+	top_hbox.pack_start (scroomer_placeholder, false, false);
+	scroomer_placeholder.show ();
+	midi_scroomer_size_group->add_widget (scroomer_placeholder);
 	top_hbox.show ();
 	time_axis_frame.add (top_hbox);
 	time_axis_frame.set_shadow_type (Gtk::SHADOW_NONE);

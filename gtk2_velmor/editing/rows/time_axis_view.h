@@ -12,6 +12,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/eventbox.h>
+#include <gtkmm/fixed.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/sizegroup.h>
@@ -162,6 +163,9 @@ public:
 	static uint32_t extra_height;
 	static uint32_t name_width_px;
 	static ZELT::Signal<void (TimeAxisView*)> CatchDeletion;
+	/* one width for the keyboard column of every MIDI row and the empty
+	 * placeholder of every other row, so that all headers line up */
+	static Glib::RefPtr<Gtk::SizeGroup> midi_scroomer_size_group;
 
 protected:
 	virtual bool controls_ebox_button_press (GdkEventButton*);
@@ -179,6 +183,7 @@ protected:
 	Gtk::HBox time_axis_hbox;
 	Gtk::Frame time_axis_frame;
 	Gtk::HBox top_hbox;
+	Gtk::Fixed scroomer_placeholder;
 	std::string controls_base_unselected_name;
 	std::string controls_base_selected_name;
 	Gtk::Menu* display_menu;

@@ -8,99 +8,123 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
-#include "app/ui/velmor_ui.h"
+#include "zedor2ezu/colors.h"
+
+#include "canvas/polygon.h"
+
 #include "config/i18n.h"
+#include "config/ui_config.h"
 #include "pages/cues/cue_master.h"
 #include "pages/cues/trigger_master.h"
 #include "pages/cues/trigger_slots_command.h"
 
-using ZELT::string_compose;
 
-namespace {
-
-/* a square button drawn with a play triangle (a cue) or a stop square */
-class CueButton : public Gtk::EventBox
+CueMaster::CueMaster (VelmorCanvas::Item* parent)
+	: VelmorCanvas::Rectangle (parent)
+	, _stop_square (nullptr)
 {
-public:
-	CueButton (int row)
-		: _row (row)
-	{
-		set_visible_window (true);
-		add_events (Gdk::BUTTON_PRESS_MASK);
-		set_size_request (22, 22);
-		if (row >= 0) {
-			set_name (string_compose ("cue button %1", VELMOR::cue_marker_name (row)));
-			set_tooltip_text (string_compose (_("Launch cue %1 in every track"), VELMOR::cue_marker_name (row)));
-		} else {
-			set_name ("trigger stopper");
-			set_tooltip_text (_("Click to stop all clips\nRight-click to select properties for all clips in the grid"));
+	set_layout_sensitive (true);
+	set_name ("trigger stopper");
+	set_outline (false);
+	set_fill (true);
+	Event.connect (sigc::mem_fun (*this, &CueMaster::event_handler));
+	set_tooltip (_("Click to stop all clips\nRight-click to select properties for all clips in the grid"));
+	_stop_square = new VelmorCanvas::Polygon (this);
+	_stop_square->set_name ("stopbutton");
+	_stop_square->set_outline (false);
+	_stop_square->set_fill (true);
+	_stop_square->set_ignore_events (true);
+	_stop_square->show ();
+	_ui_connection = UIConfiguration::instance ().ParameterChanged.connect ([this] (std::string const& p) {
+		if (p == "color-file") {
+			set_default_colors ();
 		}
-	}
+	});
+	set_default_colors ();
+}
 
-protected:
-	bool on_expose_event (GdkEventExpose*) override
-	{
-		Cairo::RefPtr<Cairo::Context> cr = get_window ()->create_cairo_context ();
-		const int w = get_allocation ().get_width ();
-		const int h = get_allocation ().get_height ();
-		cr->set_source_rgb (0.14, 0.14, 0.15);
-		cr->rectangle (0, 0, w, h);
-		cr->fill ();
-		cr->set_source_rgb (0.08, 0.08, 0.09);
-		cr->rectangle (0, h - 1, w, 1);
-		cr->fill ();
-		const double m = h * 0.28;
-		if (_row < 0) {
-			cr->set_source_rgb (0.85, 0.3, 0.25);
-			cr->rectangle (m, m, w - 2 * m, h - 2 * m);
-			cr->fill ();
-			return true;
-		}
-		cr->set_source_rgb (0.75, 0.75, 0.75);
-		cr->move_to (m, m);
-		cr->line_to (w - m, h / 2.0);
-		cr->line_to (m, h - m);
-		cr->close_path ();
-		cr->fill ();
-		return true;
-	}
-
-	bool on_button_press_event (GdkEventButton* ev) override
-	{
-		/* a double click launches once */
-		if (ev->type != GDK_BUTTON_PRESS || ev->button != 1 || !VELMOR_UI::theVelmorUI) {
-			return true;
-		}
-		if (_row >= 0) {
-			VELMOR_UI::theVelmorUI->trigger_cue_row (_row);
-		} else {
-			VELMOR_UI::theVelmorUI->stop_all_cues (Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::PrimaryModifier));
-		}
-		return true;
-	}
-
-private:
-	int _row;
-};
-
-} // namespace
-
-CueMaster::CueMaster ()
+CueMaster::~CueMaster ()
 {
-	_stop_all = Gtk::manage (new CueButton (-1));
-	_stop_all->signal_button_press_event ().connect (sigc::mem_fun (*this, &CueMaster::stop_button_press), false);
-	pack_start (*_stop_all, false, false, 2);
-	show_all ();
+	_ui_connection.disconnect ();
+}
+
+void
+CueMaster::set_default_colors ()
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	set_fill_color (Zedor2ezu::HSV (ui.color ("theme:bg")).darker (0.5).color ());
+	_stop_square->set_fill_color (ui.color ("location marker"));
+}
+
+void
+CueMaster::_size_allocate (VelmorCanvas::Rect const& r)
+{
+	VelmorCanvas::Rectangle::_size_allocate (r);
+	const double s = UIConfiguration::instance ().get_ui_scale ();
+	const double near = 2 * s;
+	const double far = get ().height () - 4 * s;
+	VelmorCanvas::Points p;
+	p.push_back (VelmorCanvas::Duple (near, near));
+	p.push_back (VelmorCanvas::Duple (near, far));
+	p.push_back (VelmorCanvas::Duple (far, far));
+	p.push_back (VelmorCanvas::Duple (far, near));
+	_stop_square->set (p);
+}
+
+void
+CueMaster::render (VelmorCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const
+{
+	const VelmorCanvas::Rect self = item_to_window (get ());
+	const VelmorCanvas::Rect draw = self.intersection (area);
+	if (!draw) {
+		return;
+	}
+	if (fill () && !transparent ()) {
+		setup_fill_context (cr);
+		cr->rectangle (draw.x0, draw.y0, draw.width (), draw.height ());
+		cr->fill ();
+	}
+	render_children (area, cr);
+	/* a shading along the top */
+	const double s = UIConfiguration::instance ().get_ui_scale ();
+	Cairo::RefPtr<Cairo::LinearGradient> g = Cairo::LinearGradient::create (0, self.y0, 0, self.y0 + 6 * s);
+	g->add_color_stop_rgba (0, 0, 0, 0, 0.7);
+	g->add_color_stop_rgba (1, 0, 0, 0, 0);
+	cr->set_source (g);
+	cr->rectangle (self.x0, self.y0, self.width (), 6 * s);
+	cr->fill ();
 }
 
 bool
-CueMaster::stop_button_press (GdkEventButton* ev)
+CueMaster::event_handler (GdkEvent* ev)
 {
-	if (ev->type != GDK_BUTTON_PRESS || ev->button == 1 || !Zedor2ezu::Keyboard::is_context_menu_event (ev)) {
+	UIConfiguration& ui (UIConfiguration::instance ());
+	switch (ev->type) {
+	case GDK_ENTER_NOTIFY:
+		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR) {
+			_stop_square->set_fill_color (ui.color ("neutral:foreground"));
+			set_fill_color (Zedor2ezu::HSV (fill_color ()).lighter (0.25).color ());
+		}
+		return false;
+	case GDK_LEAVE_NOTIFY:
+		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR) {
+			set_default_colors ();
+		}
+		return false;
+	case GDK_BUTTON_PRESS:
+		if (ev->button.button == 1) {
+			if (_session) {
+				_session->trigger_stop_all (Zedor2ezu::Keyboard::modifier_state_equals (ev->button.state, Zedor2ezu::Keyboard::PrimaryModifier));
+			}
+			return true;
+		}
+		if (Zedor2ezu::Keyboard::is_context_menu_event (&ev->button)) {
+			build_menu ()->popup (ev->button.button, ev->button.time);
+		}
+		return false;
+	default:
 		return false;
 	}
-	build_menu ()->popup (ev->button, ev->time);
-	return true;
 }
 
 void

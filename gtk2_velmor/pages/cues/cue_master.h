@@ -1,16 +1,19 @@
 #pragma once
 
-/* The button under the cue column that stops every clip of the grid: at the
- * quantisation point, or at once with the primary modifier. Its context
- * menu sets the follow action or the quantisation of every slot of every
- * track, or clears them all, each as one step the session can undo. */
+/* The button under the cue column that stops every clip of the grid, a
+ * canvas item with a stop square: at the quantisation point, or at once
+ * with the primary modifier. It takes the theme's background darkened, its
+ * square the location markers' colour, both lit under the pointer, and a
+ * shading along its top. Its context menu sets the follow action or the
+ * quantisation of every slot of every track, or clears them all, each as
+ * one step the session can undo. */
 
 #include <memory>
 #include <vector>
 
-#include <gtkmm/box.h>
-#include <gtkmm/eventbox.h>
 #include <gtkmm/menu.h>
+
+#include "canvas/rectangle.h"
 
 #include "velmor/session/session_handle.h"
 
@@ -23,12 +26,17 @@ struct FollowAction;
 class TriggerBox;
 }
 
-class CueMaster : public Gtk::VBox, public VELMOR::SessionHandlePtr
+namespace VelmorCanvas {
+class Polygon;
+}
+
+class CueMaster : public VelmorCanvas::Rectangle, public VELMOR::SessionHandlePtr
 {
 public:
-	CueMaster ();
+	explicit CueMaster (VelmorCanvas::Item* parent);
+	~CueMaster () override;
 
-	Gtk::EventBox& stop_all_button () { return *_stop_all; }
+	VelmorCanvas::Polygon& stop_square () const { return *_stop_square; }
 
 	/* the trigger boxes of the session's routes, in their order */
 	void get_boxen (std::vector<std::shared_ptr<VELMOR::TriggerBox>>&) const;
@@ -42,8 +50,15 @@ public:
 	Gtk::Menu* build_menu ();
 	Gtk::Menu* menu () const { return _menu.get (); }
 
+	void set_default_colors ();
+	bool event_handler (GdkEvent*);
+	void render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>) const override;
+
+protected:
+	void _size_allocate (VelmorCanvas::Rect const&) override;
+
 private:
-	Gtk::EventBox* _stop_all;
+	VelmorCanvas::Polygon* _stop_square;
 	std::unique_ptr<Gtk::Menu> _menu;
-	bool stop_button_press (GdkEventButton*);
+	sigc::connection _ui_connection;
 };

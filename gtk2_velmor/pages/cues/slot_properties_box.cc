@@ -79,9 +79,16 @@ SlotPropertiesBox::SlotPropertiesBox ()
 	/* the clip */
 	_clip_table.set_spacings (4);
 	_clip_table.set_border_width (8);
-	_name.set_alignment (0.0, 0.5);
-	_name.set_width_chars (24);
-	_clip_table.attach (_name, 0, 6, 0, 1, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK);
+	/* the name: a double click renames the clip in place */
+	_name_label.set_name ("TrackNameEditor");
+	_name_label.set_alignment (0.0, 0.5);
+	_name_label.set_padding (4, 0);
+	_name_label.set_width_chars (24);
+	_name_box.add_events (Gdk::BUTTON_PRESS_MASK);
+	_name_box.signal_button_press_event ().connect (sigc::mem_fun (*this, &TriggerUI::namebox_button_press), false);
+	_name_frame.set_border_width (0);
+	_name_frame.set_tooltip_text (_("Double-click to rename this clip"));
+	_clip_table.attach (_name_frame, 0, 6, 0, 1, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK);
 	_clip_table.attach (_load, 0, 1, 1, 2, Gtk::SHRINK, Gtk::SHRINK);
 	_clip_table.attach (_color, 1, 3, 1, 2, Gtk::SHRINK, Gtk::SHRINK);
 	_clip_table.attach (_gain_label, 3, 5, 1, 2, Gtk::FILL, Gtk::SHRINK);
@@ -340,7 +347,7 @@ SlotPropertiesBox::on_trigger_changed (ZELT::PropertyChange const& what)
 	auto has = [&] (ZELT::PropertyID id) { return all || what.contains (id); };
 	_updating = true;
 	if (has (Properties::name.property_id) || has (Properties::clip.property_id)) {
-		_name.set_text (t->name ());
+		_name_label.set_text (t->name ());
 	}
 	if (!all && what.contains (Properties::clip.property_id) && _patch_window) {
 		/* another clip: its channels and patches */

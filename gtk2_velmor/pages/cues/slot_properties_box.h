@@ -45,7 +45,6 @@ public:
 	void on_trigger_set () override;
 
 	/* the controls, as a user finds them */
-	Gtk::Label& name_label () { return _name; }
 	Gtk::Label& gain_label () { return _gain_label; }
 	Gtk::Adjustment& gain_adjustment () { return _gain_adj; }
 	Gtk::Adjustment& velocity_adjustment () { return _velocity_adj; }
@@ -76,7 +75,6 @@ private:
 	Gtk::Table _table;
 	Gtk::Frame _clip_frame, _launch_frame, _follow_frame;
 	Gtk::Table _clip_table, _launch_table, _follow_table;
-	Gtk::Label _name;
 	Gtk::Button _load;
 	Gtk::Button _color;
 	Gtk::Button _patches;

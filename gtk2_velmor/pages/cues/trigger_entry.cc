@@ -12,6 +12,8 @@
 #include <gtkmm/tooltip.h>
 
 #include "zelt/compose.h"
+#include "zelt/strutils.h"
+#include "zedor2ezu/colors.h"
 #include "zedor2ezu/keyboard.h"
 
 #include "velmor/cues/trigger.h"
@@ -24,6 +26,8 @@
 
 #include "config/gui_loop.h"
 #include "config/i18n.h"
+#include "config/timers.h"
+#include "config/ui_config.h"
 
 using ZELT::string_compose;
 #include "config/utils.h"
@@ -53,12 +57,21 @@ TriggerEntry::TriggerEntry (Session* s, TriggerReference tr)
 	add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
 	set_name (string_compose ("cue slot %1", cue_marker_name ((int32_t) tr.slot)));
 
+	add_events (Gdk::POINTER_MOTION_MASK | Gdk::LEAVE_NOTIFY_MASK);
 	std::vector<Gtk::TargetEntry> targets;
+	targets.push_back (Gtk::TargetEntry ("x-velmor/trigger.zeltid", Gtk::TARGET_SAME_APP));
 	targets.push_back (Gtk::TargetEntry ("x-velmor/region.zeltid", Gtk::TARGET_SAME_APP));
 	targets.push_back (Gtk::TargetEntry ("text/uri-list"));
 	targets.push_back (Gtk::TargetEntry ("text/plain"));
+	targets.push_back (Gtk::TargetEntry ("application/x-rootwin-drop"));
 	drag_dest_set (targets, Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY);
 	signal_drag_data_received ().connect (sigc::mem_fun (*this, &TriggerEntry::drag_received));
+	signal_drag_motion ().connect (sigc::mem_fun (*this, &TriggerEntry::drag_motion), false);
+	/* a filled slot is a drag source of its clip (see set_drag_source) */
+	signal_drag_begin ().connect (sigc::mem_fun (*this, &TriggerEntry::drag_begin));
+	signal_drag_end ().connect (sigc::mem_fun (*this, &TriggerEntry::drag_end));
+	signal_drag_data_get ().connect (sigc::mem_fun (*this, &TriggerEntry::drag_data_get));
+	UIConfiguration::instance ().ParameterChanged.connect (sigc::hide (sigc::mem_fun (*this, &Gtk::Widget::queue_draw)));
 
 	set_has_tooltip (true);
 	signal_query_tooltip ().connect (sigc::mem_fun (*this, &TriggerEntry::query_tooltip));
@@ -76,6 +89,7 @@ TriggerEntry::TriggerEntry (Session* s, TriggerReference tr)
 
 TriggerEntry::~TriggerEntry ()
 {
+	_blink_connection.disconnect ();
 	_rec_connections.drop_connections ();
 	trigger_learning_finished ();
 }
@@ -83,9 +97,138 @@ TriggerEntry::~TriggerEntry ()
 void
 TriggerEntry::rec_enable_change ()
 {
+	std::shared_ptr<TriggerBox> b = trigger_reference ().box.lock ();
+	TriggerPtr t = trigger ();
+	const int rs = b ? (int) b->record_enabled () : 0;
+	if (rs == TriggerBox::Disabled) {
+		_blink_connection.disconnect ();
+		_blink_on = false;
+	} else if (rs == TriggerBox::Enabled && t && t->armed () && !UIConfiguration::instance ().get_no_strobe ()) {
+		/* an armed slot blinks until its track records into it */
+		_blink_connection.disconnect ();
+		_blink_connection = Timers::blink_connect (sigc::mem_fun (*this, &TriggerEntry::blink_rec_enable));
+	}
 	/* the tooltip is asked for again at once */
 	trigger_tooltip_query ();
 	queue_draw ();
+}
+
+void
+TriggerEntry::blink_rec_enable (bool on)
+{
+	_blink_on = on;
+	queue_draw ();
+}
+
+uint32_t
+TriggerEntry::bg_color () const
+{
+	const uint32_t bg = UIConfiguration::instance ().color ("theme:bg");
+	/* slots in pairs: 0 and 1 darker, 2 and 3 plain, ... */
+	return (trigger_reference ().slot & 2) ? bg : Zedor2ezu::HSV (bg).darker (0.25).color ();
+}
+
+void
+TriggerEntry::set_drag_source (bool yn)
+{
+	if (yn == _drag_source) {
+		return;
+	}
+	_drag_source = yn;
+	if (yn) {
+		drag_source_set (drag_source_targets (), Gdk::BUTTON1_MASK, Gdk::ACTION_COPY);
+	} else {
+		drag_source_unset ();
+	}
+}
+
+std::vector<Gtk::TargetEntry>
+TriggerEntry::drag_source_targets ()
+{
+	std::vector<Gtk::TargetEntry> t;
+	t.push_back (Gtk::TargetEntry ("x-velmor/trigger.zeltid", Gtk::TARGET_SAME_APP));
+	t.push_back (Gtk::TargetEntry ("x-velmor/region.zeltid", Gtk::TARGET_SAME_APP));
+	return t;
+}
+
+void
+TriggerEntry::drag_begin (Glib::RefPtr<Gdk::DragContext> const& ctx)
+{
+	TriggerPtr t = trigger ();
+	std::shared_ptr<Region> r = t ? t->region () : std::shared_ptr<Region> ();
+	/* slots of the other kind of track refuse the clip while it is dragged */
+	PublicEditor::zeltid_dragged_dt = r ? (int) r->data_type () : (int) DataType::NIL;
+	/* the slot itself as the drag icon, outlined */
+	const int w = get_allocation ().get_width (), h = get_allocation ().get_height ();
+	Glib::RefPtr<Gdk::Pixmap> pm = Gdk::Pixmap::create (get_root_window (), std::max (1, w), std::max (1, h));
+	Cairo::RefPtr<Cairo::Context> cr = pm->create_cairo_context ();
+	paint (cr, w, h);
+	Zedor2ezu::set_source_rgba (cr, UIConfiguration::instance ().color ("neutral:foreground"));
+	cr->set_line_width (1.5);
+	cr->rectangle (0, 0, w, h);
+	cr->stroke ();
+	ctx->set_icon (pm->get_colormap (), pm, Glib::RefPtr<Gdk::Bitmap> (), w / 2, h / 2);
+}
+
+void
+TriggerEntry::drag_end (Glib::RefPtr<Gdk::DragContext> const&)
+{
+	PublicEditor::zeltid_dragged_dt = (int) DataType::NIL;
+}
+
+void
+TriggerEntry::drag_data_get (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData& data, guint, guint)
+{
+	TriggerPtr t = trigger ();
+	if (!t) {
+		return;
+	}
+	if (data.get_target () == "x-velmor/region.zeltid") {
+		if (std::shared_ptr<Region> r = t->region ()) {
+			data.set (data.get_target (), r->id ().to_s ());
+		}
+	} else if (data.get_target () == "x-velmor/trigger.zeltid") {
+		data.set (data.get_target (), t->id ().to_s ());
+	}
+}
+
+bool
+TriggerEntry::drag_motion (Glib::RefPtr<Gdk::DragContext> const& ctx, int, int, guint time)
+{
+	/* a clip or region of the other kind of track is not taken */
+	const std::string target = drag_dest_find_target (ctx);
+	std::shared_ptr<TriggerBox> b = trigger_reference ().box.lock ();
+	if ((target == "x-velmor/trigger.zeltid" || target == "x-velmor/region.zeltid") && b && PublicEditor::zeltid_dragged_dt != (int) DataType::NIL
+	    && PublicEditor::zeltid_dragged_dt != (int) b->data_type ()) {
+		ctx->drag_status ((Gdk::DragAction) 0, time);
+		return true;
+	}
+	return false;
+}
+
+bool
+TriggerEntry::copy_from (TriggerPtr from)
+{
+	TriggerPtr t = trigger ();
+	std::shared_ptr<TriggerBox> b = trigger_reference ().box.lock ();
+	std::shared_ptr<Region> r = from ? from->region () : std::shared_ptr<Region> ();
+	if (!t || !b || !r || from == t || !_session || r->data_type () != b->data_type ()) {
+		return false;
+	}
+	std::shared_ptr<Trigger::UIState> st (new Trigger::UIState);
+	from->get_ui_state (*st);
+	TriggerSlotsCommand* cmd = new TriggerSlotsCommand (_("copy clip"), { trigger_reference () });
+	b->enqueue_trigger_state_for_region (r, st);
+	const bool ok = b->set_from_selection (trigger_reference ().slot, r) == 0;
+	cmd->changed ();
+	if (!ok) {
+		delete cmd;
+		return false;
+	}
+	_session->begin_reversible_command (_("copy clip"));
+	_session->add_command (cmd);
+	_session->commit_reversible_command ();
+	return true;
 }
 
 void
@@ -104,7 +247,7 @@ TriggerEntry::area_at (double x) const
 	if (x < h) {
 		return LaunchArea;
 	}
-	if (x > w - 42) {
+	if (x >= w - h) {
 		return FollowArea;
 	}
 	return NameArea;
@@ -141,6 +284,7 @@ TriggerEntry::on_trigger_changed (ZELT::PropertyChange const&)
 		}
 		_name_tooltip = tip;
 	}
+	set_drag_source (t && t->has_data ());
 	queue_draw ();
 }
 
@@ -266,150 +410,296 @@ TriggerEntry::on_expose_event (GdkEventExpose* ev)
 	Cairo::RefPtr<Cairo::Context> cr = win->create_cairo_context ();
 	cr->rectangle (ev->area.x, ev->area.y, ev->area.width, ev->area.height);
 	cr->clip ();
-	const int w = get_allocation ().get_width ();
-	const int h = get_allocation ().get_height ();
+	paint (cr, get_allocation ().get_width (), get_allocation ().get_height ());
+	return true;
+}
+
+void
+TriggerEntry::paint (Cairo::RefPtr<Cairo::Context> const& cr, int w, int h) const
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const float s = ui.get_ui_scale ();
 	TriggerPtr t = trigger ();
 	const bool filled = t && t->has_data ();
-	const int st = t ? (int) t->state () : Trigger::Stopped;
+	const uint32_t bg = bg_color ();
+	const uint32_t hl = Zedor2ezu::HSV (bg).lighter (0.15).color ();
 
-	uint32_t colour = 0x5a5a5aff;
-	if (filled) {
-		colour = t->color ();
-		if (!colour) {
-			Route* r = t->box ().route ();
-			colour = r ? r->presentation_info ().color () : 0;
-		}
-		if (!colour) {
-			colour = 0x4f7fb0ff;
-		}
-	}
-	/* the slot's body: its clip's colour, dim; an empty slot dark */
-	if (filled) {
-		set_source (cr, colour, 0.55);
-	} else {
-		cr->set_source_rgb (0.16, 0.16, 0.17);
-	}
+	/* the three areas: launch button, name, follow button */
+	Zedor2ezu::set_source_rgba (cr, bg);
 	cr->rectangle (0, 0, w, h);
 	cr->fill ();
-	/* a line between slots */
-	cr->set_source_rgb (0.08, 0.08, 0.09);
-	cr->rectangle (0, h - 1, w, 1);
-	cr->fill ();
-
-	/* the launch button */
-	const Gdk::Rectangle lr = launch_rect ();
-	const double x0 = lr.get_x (), y0 = lr.get_y (), sz = lr.get_width ();
-	cr->set_source_rgb (0.1, 0.1, 0.1);
-	cr->rectangle (x0, y0, sz, sz);
-	cr->fill ();
-	if (st >= Trigger::Running) {
-		cr->set_source_rgb (0.35, 0.9, 0.35);
-	} else if (st == Trigger::WaitingToStart) {
-		cr->set_source_rgb (0.95, 0.8, 0.2);
-	} else {
-		cr->set_source_rgb (0.75, 0.75, 0.75);
-	}
-	const double m = sz * 0.25;
-	std::shared_ptr<TriggerBox> rbox = trigger_reference ().box.lock ();
-	if (rbox && rbox->record_enabled () != TriggerBox::Disabled && !filled) {
-		/* the track records into its slots: an empty slot's button arms it
-		 * (a red disc while armed) */
-		cr->arc (x0 + sz / 2, y0 + sz / 2, sz / 2 - m, 0, 2 * M_PI);
-		if (t && t->armed ()) {
-			cr->set_source_rgb (0.9, 0.2, 0.2);
+	const int areas[3][2] = { { 0, h }, { h, w - h }, { w - h, w } };
+	for (int a = 0; a < 3; ++a) {
+		if (_hovered == a) {
+			Zedor2ezu::set_source_rgba (cr, hl);
+			cr->rectangle (areas[a][0], 0, areas[a][1] - areas[a][0], h);
 			cr->fill ();
-		} else {
-			cr->set_source_rgb (0.8, 0.35, 0.35);
-			cr->set_line_width (1.5);
-			cr->stroke ();
 		}
-	} else if (!filled) {
-		/* an empty slot's button stops the track */
-		cr->rectangle (x0 + m + 1, y0 + m + 1, sz - 2 * m - 2, sz - 2 * m - 2);
-		cr->set_line_width (1);
-		cr->stroke ();
-	} else {
-		const Trigger::LaunchStyle ls = t->launch_style ();
-		switch (ls) {
+	}
+	cr->set_line_width (1);
+	/* the launch button's outline: lit while the box is about to play this slot */
+	std::shared_ptr<TriggerBox> rbox = trigger_reference ().box.lock ();
+	const bool next = t && rbox && t->state () == Trigger::WaitingToStart;
+	Zedor2ezu::set_source_rgba (cr, next ? ui.color ("neutral:foreground") : (_hovered == 0 ? hl : bg));
+	cr->rectangle (0.5, 0.5, h - 1, h - 1);
+	cr->stroke ();
+	/* the name's outline: red while the slot is selected */
+	Zedor2ezu::set_source_rgba (cr, _selected ? ui.color ("alert:red") : (_hovered == 1 ? hl : bg));
+	cr->rectangle (h + 0.5, 0.5, std::max (0, w - 2 * h) - 1, h - 1);
+	cr->stroke ();
+
+	/* the clip's name, in its colour */
+	if (filled) {
+		uint32_t colour = t->color ();
+		if (!colour) {
+			colour = ui.color ("neutral:foreground");
+		}
+		Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (cr);
+		layout->set_text (ZELT::short_version (t->name (), 16));
+		layout->set_font_description (ui.get_normal_font ());
+		layout->set_ellipsize (Pango::ELLIPSIZE_END);
+		layout->set_width (std::max (1, (int) (w - 2 * h - 6 * s)) * Pango::SCALE);
+		int tw, th;
+		layout->get_pixel_size (tw, th);
+		Zedor2ezu::set_source_rgba (cr, colour);
+		cr->move_to (h + 2 * s, (h - th) / 2);
+		layout->show_in_cairo_context (cr);
+	}
+
+	/* an isolated slot: a shadow at its left */
+	if (t && t->cue_isolated ()) {
+		Cairo::RefPtr<Cairo::LinearGradient> g = Cairo::LinearGradient::create (0, 0, 12 * s, 0);
+		g->add_color_stop_rgba (0, 0, 0, 0, 0.8);
+		g->add_color_stop_rgba (1, 0, 0, 0, 0);
+		cr->set_source (g);
+		cr->rectangle (0, 0, 12 * s, h);
+		cr->fill ();
+	}
+	draw_launch_icon (cr, h, s);
+	if (filled && !t->will_not_follow ()) {
+		cr->save ();
+		cr->translate (w - h, 0);
+		draw_follow_icon (cr, t->follow_action0 (), h, s);
+		cr->restore ();
+	}
+	/* how far the playing clip has come */
+	if (t && (int) t->state () >= Trigger::Running) {
+		Zedor2ezu::set_source_rgba (cr, ui.color ("neutral:foreground"));
+		cr->rectangle (h, h - 2, (w - 2 * h) * t->position_as_fraction (), 1);
+		cr->fill ();
+	}
+}
+
+void
+TriggerEntry::draw_launch_icon (Cairo::RefPtr<Cairo::Context> const& cr, float size, float s) const
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	TriggerPtr t = trigger ();
+	if (!t) {
+		return;
+	}
+	cr->set_line_width (s);
+	const double m = 4 * s;
+	const double S = size - 8 * s;
+	if (t->has_data ()) {
+		const bool playing = (int) t->state () >= Trigger::Running;
+		const uint32_t mid = ui.color ("neutral:midground");
+		const uint32_t fg = ui.color ("neutral:foreground");
+		switch (t->launch_style ()) {
+		case Trigger::OneShot:
+			cr->move_to (m, m);
+			cr->rel_line_to (0, S);
+			cr->rel_line_to (S, -S / 2);
+			cr->line_to (m, m);
+			break;
+		case Trigger::ReTrigger:
+			/* a bar, then the triangle */
+			Zedor2ezu::set_source_rgba (cr, playing ? fg : mid);
+			cr->set_line_width (2 * s);
+			cr->move_to (5 * s, m);
+			cr->line_to (5 * s, m + S);
+			cr->stroke ();
+			cr->set_line_width (s);
+			cr->move_to (8 * s, 6 * s);
+			cr->line_to (m + S, m + S / 2);
+			cr->line_to (8 * s, m + S - 2 * s);
+			cr->line_to (8 * s, 6 * s);
+			break;
 		case Trigger::Gate:
-			/* a square: plays while held */
-			cr->rectangle (x0 + m, y0 + m, sz - 2 * m, sz - 2 * m);
-			cr->fill ();
+			cr->move_to (m + S / 2, m);
+			cr->rel_line_to (S / 2, S / 2);
+			cr->rel_line_to (-S / 2, S / 2);
+			cr->rel_line_to (-S / 2, -S / 2);
+			cr->rel_line_to (S / 2, -S / 2);
 			break;
 		case Trigger::Toggle:
-			/* a triangle with a bar: on and off */
-			cr->move_to (x0 + m, y0 + m);
-			cr->line_to (x0 + sz - m - 3, y0 + sz / 2);
-			cr->line_to (x0 + m, y0 + sz - m);
-			cr->close_path ();
-			cr->fill ();
-			cr->rectangle (x0 + sz - m - 2, y0 + m, 2, sz - 2 * m);
-			cr->fill ();
-			break;
-		case Trigger::Repeat:
-		case Trigger::ReTrigger:
-			/* two triangles: again and again */
-			for (int k = 0; k < 2; ++k) {
-				const double off = k * (sz - 2 * m) / 2.0;
-				cr->move_to (x0 + m + off, y0 + m);
-				cr->line_to (x0 + m + off + (sz - 2 * m) / 2.0, y0 + sz / 2);
-				cr->line_to (x0 + m + off, y0 + sz - m);
-				cr->close_path ();
-				cr->fill ();
+			if (!playing) {
+				cr->move_to (m, m);
+				cr->rel_line_to (0, S);
+				cr->rel_line_to (S / 3, 0);
+				cr->rel_line_to (2 * S / 3, -S / 2);
+				cr->rel_line_to (-2 * S / 3, -S / 2);
+				cr->line_to (m, m);
+			} else {
+				/* playing: the square it stops with */
+				cr->rectangle (m, m, S, S);
 			}
 			break;
-		default:
-			cr->move_to (x0 + m, y0 + m);
-			cr->line_to (x0 + sz - m, y0 + sz / 2);
-			cr->line_to (x0 + m, y0 + sz - m);
-			cr->close_path ();
-			cr->fill ();
-			break;
+		case Trigger::Repeat:
+			/* three lines, drawn whether playing or not */
+			cr->move_to (m, m);
+			cr->rel_line_to (0, S);
+			cr->move_to (7 * s, 6 * s);
+			cr->rel_line_to (0, S - 4 * s);
+			cr->move_to (10 * s, 7 * s);
+			cr->rel_line_to (0, S - 6 * s);
+			Zedor2ezu::set_source_rgba (cr, playing ? ui.color ("neutral:foregroundest") : Zedor2ezu::HSV (mid).lighter (0.25).color ());
+			cr->stroke ();
+			cr->set_line_width (1);
+			return;
 		}
-	}
-
-	/* how far the playing clip has come */
-	if (t && st >= Trigger::Running) {
-		cr->set_source_rgb (0.35, 0.9, 0.35);
-		cr->rectangle (h, h - 3, (w - h) * t->position_as_fraction (), 2);
-		cr->fill ();
-	}
-
-	/* the clip's name, and its follow action and quantisation */
-	Glib::RefPtr<Pango::Layout> layout = create_pango_layout (filled ? t->name () : std::string ());
-	Pango::FontDescription font ("Sans 8");
-	layout->set_font_description (font);
-	layout->set_ellipsize (Pango::ELLIPSIZE_END);
-	layout->set_width ((w - h - 46) * Pango::SCALE);
-	int tw, th;
-	layout->get_pixel_size (tw, th);
-	cr->set_source_rgb (0.92, 0.92, 0.92);
-	cr->move_to (h + 2, (h - th) / 2);
-	layout->show_in_cairo_context (cr);
-	if (filled) {
-		const FollowAction fa = t->follow_action0 ();
-		const std::string right = (fa.type == FollowAction::None ? std::string () : follow_action_to_string (fa, false)) + (fa.type == FollowAction::None ? "" : " ") + quantize_length_to_string (t->quantization ());
-		Glib::RefPtr<Pango::Layout> rl = create_pango_layout (right);
-		Pango::FontDescription small ("Sans 6");
-		rl->set_font_description (small);
-		rl->get_pixel_size (tw, th);
-		cr->set_source_rgb (0.8, 0.8, 0.8);
-		cr->move_to (w - tw - 3, (h - th) / 2);
-		rl->show_in_cairo_context (cr);
-	}
-	if (t && t->cue_isolated ()) {
-		/* isolated from its cue: a mark at its top right */
-		cr->set_source_rgb (0.95, 0.55, 0.1);
-		cr->rectangle (w - 5, 1, 4, 4);
-		cr->fill ();
-	}
-	if (_selected) {
-		cr->set_source_rgb (0.95, 0.95, 0.95);
+		Zedor2ezu::set_source_rgba (cr, playing ? fg : mid);
+		if (playing) {
+			cr->fill ();
+		} else {
+			cr->stroke ();
+		}
 		cr->set_line_width (1);
-		cr->rectangle (0.5, 0.5, w - 1, h - 2);
-		cr->stroke ();
+		return;
 	}
-	return true;
+	/* an empty slot: its track's record state */
+	std::shared_ptr<TriggerBox> b = trigger_reference ().box.lock ();
+	const int rs = b ? (int) b->record_enabled () : 0;
+	const uint32_t rec = ui.color ("record enable button: fill active");
+	switch (rs) {
+	case TriggerBox::Disabled:
+		cr->move_to (m, m);
+		cr->rel_line_to (S, 0);
+		cr->rel_line_to (0, S);
+		cr->rel_line_to (-S, 0);
+		cr->rel_line_to (0, -S);
+		Zedor2ezu::set_source_rgba (cr, ui.color ("neutral:midground"));
+		cr->stroke ();
+		break;
+	case TriggerBox::Enabled:
+	case TriggerBox::Recording:
+		cr->arc (m + S / 2, m + S / 2, S / 2, 0, 2 * M_PI);
+		if (t->armed () && (rs == TriggerBox::Recording || _blink_on)) {
+			Zedor2ezu::set_source_rgba (cr, rec);
+			cr->fill ();
+		} else {
+			Zedor2ezu::set_source_rgba (cr, bg_color ());
+			cr->fill_preserve ();
+			Zedor2ezu::set_source_rgba (cr, rec);
+			cr->stroke ();
+		}
+		break;
+	default:
+		break;
+	}
+	cr->set_line_width (1);
+}
+
+void
+TriggerEntry::draw_follow_icon (Cairo::RefPtr<Cairo::Context> const& cr, FollowAction const& fa, float size, float s) const
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	TriggerPtr t = trigger ();
+	const uint32_t mid = ui.color ("neutral:midground");
+	auto centred_text = [&] (std::string const& text) {
+		Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (cr);
+		layout->set_font_description (ui.get_small_monospace_font ());
+		layout->set_text (text);
+		int tw, th;
+		layout->get_pixel_size (tw, th);
+		Zedor2ezu::set_source_rgba (cr, mid);
+		cr->move_to (size / 2, size / 2);
+		cr->rel_move_to (-(tw / 2), -(th / 2));
+		layout->show_in_cairo_context (cr);
+	};
+	/* the second action may be chosen */
+	if (t && t->follow_action_probability () >= 1) {
+		centred_text ("?");
+		return;
+	}
+	Zedor2ezu::set_source_rgba (cr, mid);
+	cr->set_line_width (s);
+	switch (fa.type) {
+	case FollowAction::Stop:
+		cr->rectangle (6 * s, 6 * s, size - 12 * s, size - 12 * s);
+		cr->stroke ();
+		break;
+	case FollowAction::Again:
+		cr->arc (size / 2, size / 2, 0.2 * size, M_PI / 3, 2 * M_PI);
+		cr->stroke ();
+		cr->arc (size / 2 + 0.2 * size, size / 2, 1.5 * s, 0, 2 * M_PI);
+		cr->fill ();
+		break;
+	case FollowAction::ForwardTrigger:
+		cr->move_to (size / 2, 3 * s);
+		cr->line_to (size / 2, size - 5 * s);
+		cr->stroke ();
+		cr->arc (size / 2, size - 5 * s, 2 * s, 0, 2 * M_PI);
+		cr->fill ();
+		break;
+	case FollowAction::ReverseTrigger:
+		cr->move_to (size / 2, 5 * s);
+		cr->line_to (size / 2, size - 3 * s);
+		cr->stroke ();
+		cr->arc (size / 2, 5 * s, 2 * s, 0, 2 * M_PI);
+		cr->fill ();
+		break;
+	case FollowAction::JumpTrigger:
+		if (fa.targets.count () == 1) {
+			for (size_t i = 0; i < FollowAction::max_targets; ++i) {
+				if (fa.targets.test (i)) {
+					if (i < TriggerBox::default_triggers_per_box) {
+						centred_text (cue_marker_name ((int32_t) i));
+					}
+					break;
+				}
+			}
+		} else {
+			/* several targets (or none): six spokes */
+			cr->set_line_width (1.5 * s);
+			Zedor2ezu::set_source_rgba (cr, Zedor2ezu::HSV (mid).lighter (0.25).color ());
+			for (int k = 0; k < 6; ++k) {
+				cr->save ();
+				cr->translate (size / 2, size / 2);
+				cr->rotate (k * M_PI / 3);
+				cr->move_to (0, 2 * s);
+				cr->line_to (0, size / 2 - 4 * s);
+				cr->stroke ();
+				cr->restore ();
+			}
+		}
+		break;
+	default:
+		/* none, first, last: an empty button */
+		break;
+	}
+	cr->set_line_width (1);
+}
+
+bool
+TriggerEntry::on_motion_notify_event (GdkEventMotion* ev)
+{
+	const int a = (int) area_at (ev->x);
+	if (a != _hovered) {
+		_hovered = a;
+		queue_draw ();
+	}
+	return false;
+}
+
+bool
+TriggerEntry::on_leave_notify_event (GdkEventCrossing* ev)
+{
+	if (ev->detail != GDK_NOTIFY_INFERIOR && _hovered != -1) {
+		_hovered = -1;
+		queue_draw ();
+	}
+	return false;
 }
 
 bool
@@ -612,7 +902,11 @@ void
 TriggerEntry::drag_received (Glib::RefPtr<Gdk::DragContext> const& ctx, int, int, Gtk::SelectionData const& data, guint, guint time)
 {
 	bool ok = false;
-	if (data.get_target () == "x-velmor/region.zeltid") {
+	if (data.get_target () == "x-velmor/trigger.zeltid") {
+		/* a clip dragged from another slot: copied with its settings */
+		TriggerPtr from = _session ? _session->trigger_by_id (ZELT::ID (data.get_data_as_string ())) : TriggerPtr ();
+		ok = from && copy_from (from);
+	} else if (data.get_target () == "x-velmor/region.zeltid") {
 		/* a region of this program's lists (the target is for this program only) */
 		std::string id = data.get_data_as_string ();
 		id = id.substr (0, id.find (','));
@@ -620,7 +914,8 @@ TriggerEntry::drag_received (Glib::RefPtr<Gdk::DragContext> const& ctx, int, int
 		TriggerPtr t = trigger ();
 		if (r && t && _session) {
 			TriggerSlotsCommand* cmd = new TriggerSlotsCommand (_("load clip"), { trigger_reference () });
-			ok = t->set_region (r) == 0;
+			std::shared_ptr<TriggerBox> b = trigger_reference ().box.lock ();
+			ok = b && b->set_from_selection (trigger_reference ().slot, r) == 0;
 			cmd->changed ();
 			if (ok) {
 				_session->begin_reversible_command (_("load clip"));

@@ -1,23 +1,28 @@
 #pragma once
 
-/* One clip slot of the cue grid: a launch button at its left (its shape the
- * slot's launch style, lit while the clip plays, with how far it has come),
- * the clip's name, and at its right the follow action and the launch
- * quantisation. A click on the launch button bangs the slot (a gate or
- * repeat slot plays while held); a click on the name selects it, a double
- * click renames it. The context menus of the three areas load, colour,
- * clear and learn the slot, set its launch style, quantisation and cue
- * isolation, and its follow action; the middle button with the primary
- * modifier learns it to a controller. While its track records into its
- * slots, an empty slot's launch button arms it. Files dropped on it fill it and the
- * slots below it (never past the last); a region dragged from the program's
- * own lists fills it. */
+/* One clip slot of the cue grid: a launch button at its left (its icon the
+ * slot's launch style, filled while the clip plays; for an empty slot its
+ * track's record state, an armed slot blinking while the track records into
+ * its slots), the clip's name in its colour, and at its right the follow
+ * action's icon ("?" while the second action may be chosen). A click on the
+ * launch button bangs the slot (a gate or repeat slot plays while held); a
+ * click on the name selects it, a double click renames it. The context
+ * menus of the three areas load, colour, clear and learn the slot, set its
+ * launch style, quantisation and cue isolation, and its follow action; the
+ * middle button with the primary modifier learns it to a controller. While
+ * its track records into its slots, an empty slot's launch button arms it.
+ * A filled slot is dragged out by its clip: onto another slot of a track
+ * of the same kind it copies the clip with its settings. Files dropped on
+ * it fill it and the slots below it (never past the last); a region dragged
+ * from the program's own lists fills it. */
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <cairomm/context.h>
 #include <gtkmm/eventbox.h>
+#include <gtkmm/selectiondata.h>
 #include <gtkmm/menu.h>
 
 #include "zelt/signals.h"
@@ -81,6 +86,25 @@ public:
 
 	void on_trigger_changed (ZELT::PropertyChange const&) override;
 
+	/* The two icons, drawn into a square of side `size` at the context's
+	 * origin: the launch button's and the follow button's. */
+	void draw_launch_icon (Cairo::RefPtr<Cairo::Context> const&, float size, float scale) const;
+	void draw_follow_icon (Cairo::RefPtr<Cairo::Context> const&, VELMOR::FollowAction const&, float size, float scale) const;
+	/* the slot's background: the theme's, darker for slots 0, 1, 4, 5, ... */
+	uint32_t bg_color () const;
+	/* the record blink's phase, and whether the blink runs */
+	bool blink_on () const { return _blink_on; }
+	bool blinking () const { return _blink_connection.connected (); }
+	void blink_rec_enable (bool);
+	/* the area the pointer is over (none: -1) */
+	int hovered () const { return _hovered; }
+
+	/* ---- dragging the clip out, and dropping one onto this slot */
+	static std::vector<Gtk::TargetEntry> drag_source_targets ();
+	/* Copies the clip of `from` into this slot with its settings, as one
+	 * undo step (false: nothing copied). */
+	bool copy_from (VELMOR::TriggerPtr from);
+
 	/* the menus, built afresh each time */
 	void context_menu (GdkEventButton*);
 	void launch_context_menu (GdkEventButton*);
@@ -93,6 +117,8 @@ protected:
 	bool on_expose_event (GdkEventExpose*) override;
 	bool on_button_press_event (GdkEventButton*) override;
 	bool on_button_release_event (GdkEventButton*) override;
+	bool on_motion_notify_event (GdkEventMotion*) override;
+	bool on_leave_notify_event (GdkEventCrossing*) override;
 	void on_size_request (Gtk::Requisition*) override;
 
 private:
@@ -106,7 +132,17 @@ private:
 	VelmorWidgets::PopUp* _learn_prompt = nullptr;
 	ZELT::ScopedConnection _learn_connection;
 	ZELT::ScopedConnectionList _rec_connections;
+	sigc::connection _blink_connection;
+	bool _blink_on = false;
+	int _hovered = -1;
+	bool _drag_source = false;
 	void rec_enable_change ();
+	void set_drag_source (bool);
+	void paint (Cairo::RefPtr<Cairo::Context> const&, int w, int h) const;
+	void drag_begin (Glib::RefPtr<Gdk::DragContext> const&);
+	void drag_end (Glib::RefPtr<Gdk::DragContext> const&);
+	void drag_data_get (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData&, guint, guint);
+	bool drag_motion (Glib::RefPtr<Gdk::DragContext> const&, int, int, guint);
 	bool query_tooltip (int x, int y, bool keyboard_tooltip, Glib::RefPtr<Gtk::Tooltip> const&);
 
 	void set_follow_action (VELMOR::FollowAction const&);

@@ -9,7 +9,10 @@
 #include "velmor/cues/trigger_reference.h"
 #include "velmor/session/session.h"
 
+#include "zedor2ezu/colors.h"
+
 #include "config/i18n.h"
+#include "config/ui_config.h"
 
 using ZELT::string_compose;
 #include "pages/cues/trigger_entry.h"
@@ -17,22 +20,90 @@ using ZELT::string_compose;
 #include "pages/cues/trigger_slots_command.h"
 
 using namespace VELMOR;
-
-TriggerMaster::TriggerMaster (Session* s, std::shared_ptr<TriggerBox> b)
-	: _session (s)
-	, _box (b)
+Loopster::Loopster (VelmorCanvas::Item* parent)
+	: VelmorCanvas::Rectangle (parent)
 {
-	set_visible_window (true);
-	add_events (Gdk::BUTTON_PRESS_MASK);
-	set_name ("trigger stopper");
-	set_tooltip_text (_("Click to stop all clips in this track\nRight-click to select properties for all clips in this track"));
+	set_name ("loopster");
+	set_ignore_events (true);
+	set_outline (false);
+	set_fill (false);
 }
 
 void
-TriggerMaster::on_size_request (Gtk::Requisition* r)
+Loopster::set_fraction (double f)
 {
-	r->width = 60;
-	r->height = 22;
+	f = std::max (0.0, std::min (1.0, f));
+	if (std::floor (8 * f) == std::floor (8 * _fraction)) {
+		return;
+	}
+	_fraction = f;
+	redraw ();
+}
+
+void
+Loopster::render (VelmorCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const
+{
+	const VelmorCanvas::Rect self = item_to_window (get ());
+	if (!self.intersection (area)) {
+		return;
+	}
+	const double s = UIConfiguration::instance ().get_ui_scale ();
+	const double h = get ().height ();
+	const double r = h / 2;
+	const int k = (int) std::floor (8 * _fraction);
+	cr->save ();
+	cr->translate (self.x0, self.y0);
+	cr->set_source_rgba (1, 1, 1, 1);
+	cr->arc (r, r, std::max (0.0, r - 4 * s), 0, 2 * M_PI);
+	cr->fill ();
+	if (k < 8) {
+		cr->set_source_rgba (0, 0, 0, 1);
+		cr->set_line_width (5 * s);
+		cr->arc (r, r, std::max (0.0, r - 5 * s), 3 * M_PI / 2 + k * M_PI / 4, 7 * M_PI / 2);
+		cr->stroke ();
+	}
+	cr->restore ();
+}
+
+TriggerMaster::TriggerMaster (VelmorCanvas::Item* parent, Session* s, std::shared_ptr<TriggerBox> b)
+	: VelmorCanvas::Rectangle (parent)
+	, _loopster (nullptr)
+	, _session (s)
+	, _box (b)
+{
+	set_layout_sensitive (true);
+	set_name ("trigger stopper");
+	set_outline (false);
+	set_fill (true);
+	set_tooltip (_("Click to stop all clips in this track\nRight-click to select properties for all clips in this track"));
+	Event.connect (sigc::mem_fun (*this, &TriggerMaster::event_handler));
+	_loopster = new Loopster (this);
+	_loopster->hide ();
+	_ui_connection = UIConfiguration::instance ().ParameterChanged.connect ([this] (std::string const& p) {
+		if (p == "color-file") {
+			set_default_colors ();
+		}
+	});
+	set_default_colors ();
+}
+
+TriggerMaster::~TriggerMaster ()
+{
+	_ui_connection.disconnect ();
+}
+
+void
+TriggerMaster::set_default_colors ()
+{
+	set_fill_color (Zedor2ezu::HSV (UIConfiguration::instance ().color ("theme:bg")).darker (0.5).color ());
+}
+
+void
+TriggerMaster::_size_allocate (VelmorCanvas::Rect const& r)
+{
+	VelmorCanvas::Rectangle::_size_allocate (r);
+	const double h = get ().height ();
+	_loopster->set (VelmorCanvas::Rect (0, 0, h, h));
 }
 
 void
@@ -40,7 +111,7 @@ TriggerMaster::fast_update ()
 {
 	std::shared_ptr<TriggerBox> b = _box.lock ();
 	std::string left, right;
-	double fraction = -1;
+	bool circle = false;
 	if (b) {
 		const int32_t p = b->currently_playing ();
 		if (TriggerPtr t = p >= 0 ? b->trigger ((uint32_t) p) : TriggerPtr ()) {
@@ -53,86 +124,123 @@ TriggerMaster::fast_update ()
 				right = string_compose ("%1", c + 1);
 			}
 			if (t->state () >= Trigger::Running) {
-				fraction = std::floor (t->position_as_fraction () * 8) / 8;
+				_loopster->set_fraction (t->position_as_fraction ());
+				circle = true;
 			}
 		}
 	}
-	if (left != _left || right != _right || fraction != _fraction) {
+	if (circle != _loopster->visible ()) {
+		if (circle) {
+			_loopster->show ();
+		} else {
+			_loopster->hide ();
+		}
+		redraw ();
+	}
+	if (left != _left || right != _right) {
 		_left = left;
 		_right = right;
-		_fraction = fraction;
-		queue_draw ();
+		redraw ();
 	}
 }
 
-bool
-TriggerMaster::on_expose_event (GdkEventExpose*)
+void
+TriggerMaster::render (VelmorCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const
 {
-	Glib::RefPtr<Gdk::Window> win = get_window ();
-	if (!win) {
-		return true;
+	const VelmorCanvas::Rect self = item_to_window (get ());
+	const VelmorCanvas::Rect draw = self.intersection (area);
+	if (!draw) {
+		return;
 	}
-	Cairo::RefPtr<Cairo::Context> cr = win->create_cairo_context ();
-	const int w = get_allocation ().get_width ();
-	const int h = get_allocation ().get_height ();
-	cr->set_source_rgb (0.12, 0.12, 0.13);
-	cr->rectangle (0, 0, w, h);
-	cr->fill ();
-	/* the stop square */
-	const double sz = h * 0.45;
-	cr->set_source_rgb (0.85, 0.3, 0.25);
-	cr->rectangle ((h - sz) / 2, (h - sz) / 2, sz, sz);
-	cr->fill ();
-	if (_fraction >= 0) {
-		/* how far the pass has come, a circle filling up */
-		cr->set_source_rgb (0.35, 0.9, 0.35);
-		cr->move_to (w - h / 2.0 - 24, h / 2.0);
-		cr->arc (w - h / 2.0 - 24, h / 2.0, h * 0.3, -M_PI / 2, -M_PI / 2 + 2 * M_PI * std::max (0.02, _fraction));
-		cr->close_path ();
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const double s = ui.get_ui_scale ();
+	const double w = get ().width ();
+	const double h = get ().height ();
+	if (fill () && !transparent ()) {
+		setup_fill_context (cr);
+		cr->rectangle (draw.x0, draw.y0, draw.width (), draw.height ());
 		cr->fill ();
 	}
-	Pango::FontDescription font ("Sans 8");
-	if (!_left.empty ()) {
-		Glib::RefPtr<Pango::Layout> l = create_pango_layout (_left);
-		l->set_font_description (font);
-		int tw, th;
+	render_children (area, cr);
+	cr->save ();
+	cr->translate (self.x0, self.y0);
+	std::shared_ptr<TriggerBox> b = _box.lock ();
+	auto text = [&] (std::string const& t, int size) {
+		Glib::RefPtr<Pango::Layout> l = Pango::Layout::create (cr);
+		l->set_font_description (Pango::FontDescription (string_compose ("VelmorSans %1", std::max (1, (int) (size * s)))));
+		l->set_text (t);
+		return l;
+	};
+	int tw, th;
+	if (b && b->data_type () == DataType::MIDI) {
+		Glib::RefPtr<Pango::Layout> l = text ("\u266B", 14);
 		l->get_pixel_size (tw, th);
-		cr->set_source_rgb (0.9, 0.9, 0.9);
-		cr->move_to (h + 4, (h - th) / 2);
+		Zedor2ezu::set_source_rgba (cr, ui.color ("neutral:foreground"));
+		cr->move_to (w / 2, h / 2);
+		cr->rel_move_to (-(tw / 2), -(th / 2) - 2 * s);
+		l->show_in_cairo_context (cr);
+	}
+	if (!_left.empty ()) {
+		Glib::RefPtr<Pango::Layout> l = text (_left, 8);
+		l->get_pixel_size (tw, th);
+		Zedor2ezu::set_source_rgba (cr, ui.color ("neutral:foreground"));
+		cr->move_to (h + 4 * s, h / 2);
+		cr->rel_move_to (0, -(s + th / 2));
 		l->show_in_cairo_context (cr);
 	}
 	if (!_right.empty ()) {
-		Glib::RefPtr<Pango::Layout> l = create_pango_layout (_right);
-		l->set_font_description (font);
-		int tw, th;
+		Glib::RefPtr<Pango::Layout> l = text (_right, 8);
 		l->get_pixel_size (tw, th);
-		cr->set_source_rgb (0.9, 0.9, 0.9);
-		cr->move_to (w - tw - 4, (h - th) / 2);
+		Zedor2ezu::set_source_rgba (cr, ui.color ("neutral:foreground"));
+		cr->move_to (w - 4 * s, h / 2);
+		cr->rel_move_to (-tw, -(s + th / 2));
 		l->show_in_cairo_context (cr);
 	}
-	return true;
+	/* a shading along the top */
+	Cairo::RefPtr<Cairo::LinearGradient> g = Cairo::LinearGradient::create (0, 0, 0, 6 * s);
+	g->add_color_stop_rgba (0, 0, 0, 0, 0.7);
+	g->add_color_stop_rgba (1, 0, 0, 0, 0);
+	cr->set_source (g);
+	cr->rectangle (0, 0, w, 6 * s);
+	cr->fill ();
+	cr->restore ();
 }
 
 bool
-TriggerMaster::on_button_press_event (GdkEventButton* ev)
+TriggerMaster::event_handler (GdkEvent* ev)
 {
 	std::shared_ptr<TriggerBox> b = _box.lock ();
-	if (!b || ev->type != GDK_BUTTON_PRESS) {
-		return true;
+	if (!b) {
+		return false;
 	}
-	if (Zedor2ezu::Keyboard::is_context_menu_event (ev)) {
-		build_menu ()->popup (ev->button, ev->time);
-		return true;
-	}
-	if (ev->button == 1) {
-		if (Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::PrimaryModifier)) {
-			b->stop_all_immediately ();
-		} else {
-			b->stop_all_quantized ();
+	switch (ev->type) {
+	case GDK_ENTER_NOTIFY:
+		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR) {
+			set_fill_color (Zedor2ezu::HSV (fill_color ()).lighter (0.15).color ());
 		}
-		return true;
+		redraw ();
+		break;
+	case GDK_LEAVE_NOTIFY:
+		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR) {
+			set_default_colors ();
+		}
+		redraw ();
+		break;
+	case GDK_BUTTON_PRESS:
+		if (ev->button.button == 1) {
+			if (Zedor2ezu::Keyboard::modifier_state_equals (ev->button.state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+				b->stop_all_immediately ();
+			} else {
+				b->stop_all_quantized ();
+			}
+		} else if (Zedor2ezu::Keyboard::is_context_menu_event (&ev->button)) {
+			build_menu ()->popup (ev->button.button, ev->button.time);
+		}
+		break;
+	default:
+		break;
 	}
-	return false;
+	return true;
 }
 
 void
@@ -219,7 +327,7 @@ void
 TriggerMaster::set_triggerbox (std::shared_ptr<TriggerBox> b)
 {
 	_box = b;
-	queue_draw ();
+	redraw ();
 }
 
 void

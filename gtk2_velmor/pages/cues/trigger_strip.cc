@@ -15,6 +15,7 @@
 #include "widgets/velmor_button.h"
 
 #include "app/ui/velmor_ui.h"
+#include "config/fitted_canvas_widget.h"
 #include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/timers.h"
@@ -46,6 +47,7 @@ TriggerStrip::TriggerStrip (Session* s, std::shared_ptr<Route> r)
 	, _slate_hold ([this] () { return _slate; }, [this] () { return _route; })
 	, _button_table (1, 1, false)
 	, _cue_rec_button (Gtk::manage (new VelmorButton ()))
+	, _stop_canvas (Gtk::manage (new FittedCanvasWidget (-1, 20)))
 	, _master (nullptr)
 	, _input_button (Gtk::manage (new IOButton (true)))
 	, _processor_box (nullptr)
@@ -64,7 +66,8 @@ TriggerStrip::TriggerStrip (Session* s, std::shared_ptr<Route> r)
 		_slot_box.pack_start (*e, false, false);
 		_entries.push_back (e);
 	}
-	_master = Gtk::manage (new TriggerMaster (s, box));
+	_master = new TriggerMaster (_stop_canvas->root (), s, box);
+	_stop_canvas->set_name ("trigger stopper");
 
 	const int hold = std::max (0, (int) UIConfiguration::instance ().get_meter_hold ());
 	_fader->set_hold_count (hold);
@@ -75,7 +78,7 @@ TriggerStrip::TriggerStrip (Session* s, std::shared_ptr<Route> r)
 	_vbox.set_homogeneous (false);
 	_vbox.set_spacing (0);
 	_vbox.pack_start (_slot_box, false, false);
-	_vbox.pack_start (*_master, false, false);
+	_vbox.pack_start (*_stop_canvas, false, false);
 	_vbox.pack_start (*_processor_box, true, true);
 	_vbox.pack_end (*_fader, false, false);
 	_vbox.pack_end (*_slate, false, false);
@@ -380,7 +383,7 @@ TriggerStrip::sync_rui_visibility ()
 	}
 	int h = page->strip_area_height ();
 	int n = 0;
-	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &_slot_box, _master, _processor_box, _fader, _slate, _panner, &_button_table, _input_button }) {
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &_slot_box, _stop_canvas, _processor_box, _fader, _slate, _panner, &_button_table, _input_button }) {
 		n += w->get_allocation ().get_height ();
 	}
 	/* what goes first when the page is short, to what goes last */

@@ -40,6 +40,7 @@ namespace VelmorWidgets {
 class VelmorButton;
 }
 
+class FittedCanvasWidget;
 class IOButton;
 class PluginSelector;
 class PraxelStripFaderCanvas;
@@ -74,6 +75,8 @@ public:
 	/* the slot widgets, top to bottom */
 	std::vector<TriggerEntry*> const& entries () const { return _entries; }
 	TriggerMaster& stop_button () { return *_master; }
+	/* the canvas the stop button fills */
+	FittedCanvasWidget& stop_button_canvas () { return *_stop_canvas; }
 	/* the sections a click selects the track on, a double click renames
 	 * it and a right click gives its operations */
 	PraxelStripSlateCanvas& slate () { return *_slate; }
@@ -113,6 +116,7 @@ private:
 	Gtk::VBox _slot_box;
 	Gtk::Table _button_table;
 	VelmorWidgets::VelmorButton* _cue_rec_button;
+	FittedCanvasWidget* _stop_canvas;
 	TriggerMaster* _master;
 	IOButton* _input_button;
 	ProcessorBox* _processor_box;

@@ -100,7 +100,7 @@ note (std::string const& text)
 } // namespace
 
 PluginSelector::PluginSelector ()
-	: VelmorDialog (_("Plugin Selector"), false, false)
+	: VelmorDialog (_("Plugin Selector"), true, false)
 	, _search_clear_button (Gtk::Stock::CLEAR)
 	, _name_search_button (_("Name"), VelmorWidgets::VelmorButton::led_default_elements)
 	, _tags_search_button (_("Tags"), VelmorWidgets::VelmorButton::led_default_elements)
@@ -273,10 +273,10 @@ PluginSelector::PluginSelector ()
 	v->pack_start (*table, true, true);
 
 	add_button (Gtk::Stock::CLOSE, Gtk::RESPONSE_CLOSE);
-	get_action_area ()->pack_end (_btn_apply, false, false);
-	_btn_apply.signal_clicked ().connect (sigc::mem_fun (*this, &PluginSelector::btn_apply_clicked));
-	_btn_apply.set_sensitive (false);
-	signal_response ().connect ([this] (int) { hide (); });
+	add_action_widget (_btn_apply, Gtk::RESPONSE_APPLY);
+	_btn_apply.set_flags (Gtk::CAN_DEFAULT);
+	set_default_response (Gtk::RESPONSE_APPLY);
+	set_response_sensitive (Gtk::RESPONSE_APPLY, false);
 	v->show_all ();
 	_btn_apply.show ();
 
@@ -289,16 +289,6 @@ PluginSelector::PluginSelector ()
 		plugin_status_changed (t, id, (int) s);
 	}, gui_loop ());
 	pm.PluginTagChanged.connect (_manager_connections, ZELT::invalidator (*this), std::bind (&PluginSelector::tags_changed, this, std::placeholders::_1, std::placeholders::_2, std::placeholders::_3), gui_loop ());
-	/* a menu rebuild put off while the dialog showed; tags changed meanwhile
-	 * are saved */
-	signal_hide ().connect ([this] () {
-		if (tags_dirty) {
-			PluginManager::instance ().save_tags ();
-		}
-		if (menu_rebuild_pending) {
-			build_plugin_menu ();
-		}
-	});
 	/* the menu (and with it the creators' dropdown) from the start */
 	build_plugin_menu ();
 	_plugin_view.grab_focus ();
@@ -336,7 +326,7 @@ std::function<bool (std::string const&, std::string const&, std::string const&)>
 	return q.run () == Gtk::RESPONSE_YES;
 };
 
-void
+int
 PluginSelector::show_manager ()
 {
 	PluginManager& pm = PluginManager::instance ();
@@ -356,7 +346,45 @@ PluginSelector::show_manager ()
 		}
 	}
 	show_all ();
-	present ();
+	return run ();
+}
+
+int
+PluginSelector::run ()
+{
+	int r;
+	for (;;) {
+		r = VelmorDialog::run ();
+		if (r != Gtk::RESPONSE_APPLY || insert_chosen ()) {
+			break;
+		}
+		/* nothing handed over: the list stays for another try */
+	}
+	hide ();
+	_to_add.clear ();
+	refill_added ();
+	interested_object_ = nullptr;
+	PluginManager& pm = PluginManager::instance ();
+	if (tags_dirty) {
+		pm.save_tags ();
+	}
+	if (statuses_dirty) {
+		pm.save_statuses ();
+	}
+	if (menu_rebuild_pending) {
+		build_plugin_menu ();
+	}
+	return r;
+}
+
+void
+PluginSelector::on_response (int r)
+{
+	if (r == Gtk::RESPONSE_APPLY) {
+		Gtk::Dialog::on_response (r);
+		return;
+	}
+	VelmorDialog::on_response (r);
 }
 
 void
@@ -366,6 +394,7 @@ PluginSelector::on_show ()
 	_search_entry.grab_focus ();
 	refill ();
 	tags_dirty = false;
+	statuses_dirty = false;
 }
 
 void
@@ -634,9 +663,8 @@ PluginSelector::favorite_toggled (Glib::ustring const& path)
 void
 PluginSelector::set_favorite (PluginInfoPtr const& p, bool yn)
 {
-	PluginManager& pm = PluginManager::instance ();
-	pm.set_status (p->type, p->unique_id, yn ? PluginManager::Favorite : PluginManager::Normal);
-	pm.save_statuses ();
+	PluginManager::instance ().set_status (p->type, p->unique_id, yn ? PluginManager::Favorite : PluginManager::Normal);
+	statuses_dirty = true;
 }
 
 void
@@ -702,7 +730,7 @@ PluginSelector::refill_added ()
 		row[added_columns.name] = p->name;
 		row[added_columns.plugin] = p;
 	}
-	_btn_apply.set_sensitive (!_to_add.empty ());
+	set_response_sensitive (Gtk::RESPONSE_APPLY, !_to_add.empty ());
 }
 
 SelectedPlugins
@@ -730,31 +758,29 @@ PluginSelector::load_plugins (std::vector<PluginInfoPtr> const& infos, std::vect
 	return plugins;
 }
 
-void
-PluginSelector::btn_apply_clicked ()
+bool
+PluginSelector::insert_chosen ()
 {
-	if (!interested_object_) {
-		hide ();
-		return;
-	}
+	/* in list order; each one that fails is reported before the next is tried */
 	std::vector<std::string> failed;
-	SelectedPlugins plugins = load_plugins (_to_add, failed);
+	SelectedPlugins plugins;
+	for (PluginInfoPtr const& i : _to_add) {
+		std::vector<std::string> f;
+		SelectedPlugins const one = load_plugins (std::vector<PluginInfoPtr> (1, i), f);
+		plugins.insert (plugins.end (), one.begin (), one.end ());
+		for (std::string const& n : f) {
+			PluginReport::report (_("Plugin Error"), load_failure_text (n));
+			failed.push_back (n);
+		}
+	}
 	if (!failed.empty ()) {
 		LoadFailed (failed);
-		for (std::string const& n : failed) {
-			PluginReport::report (_("Plugin Error"), load_failure_text (n));
-		}
 	}
-	if (!plugins.empty ()) {
-		if (interested_object_->use_plugins (plugins)) {
-			/* something went wrong: the dialog stays for another choice */
-			return;
-		}
+	if (!interested_object_ || plugins.empty ()) {
+		return false;
 	}
-	interested_object_ = nullptr;
-	_to_add.clear ();
-	refill_added ();
-	hide ();
+	/* true: the object could not take them (it says why) */
+	return !interested_object_->use_plugins (plugins);
 }
 
 std::string

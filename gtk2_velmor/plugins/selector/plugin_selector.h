@@ -43,9 +43,17 @@ public:
 
 	void set_interested_object (PluginInterestedObject&);
 	PluginInterestedObject* interested_object () const { return interested_object_; }
-	/* shows the dialog (the list filled anew); plug-ins never indexed are
-	 * offered a scan first */
-	void show_manager ();
+	/* shows the dialog (the list filled anew) and runs it; plug-ins never
+	 * indexed are offered a scan first. What `run` returns. */
+	int show_manager ();
+	/* the modal dialog until it is closed or its plug-ins were taken:
+	 * "Insert Plugin(s)" loads the plug-ins to insert, in list order, and
+	 * hands them to the interested object; one that cannot be loaded is
+	 * reported, and the dialog stays while nothing could be handed over or
+	 * the object could not take them. At the end the list is emptied, the
+	 * object forgotten and changed tags and favourites saved. Returns the
+	 * last response. */
+	int run ();
 	/* the question whether to scan first: (title, question, detail), true
 	 * for yes (a modal question; tests may replace it) */
 	static std::function<bool (std::string const&, std::string const&, std::string const&)> ask_to_discover;
@@ -66,10 +74,9 @@ public:
 	/* the selected plug-in goes to the list of plug-ins to add */
 	void btn_add_clicked ();
 	void btn_remove_clicked ();
-	/* loads the plug-ins to add and hands them to the interested object */
-	void btn_apply_clicked ();
 	std::vector<VELMOR::PluginInfoPtr> const& to_add () const { return _to_add; }
-	/* marks or unmarks the plug-in as a favourite */
+	/* marks or unmarks the plug-in as a favourite (saved when the dialog's
+	 * run ends) */
 	void set_favorite (VELMOR::PluginInfoPtr const&, bool);
 
 	Gtk::Entry& search_entry () { return _search_entry; }
@@ -87,6 +94,7 @@ public:
 	Gtk::Entry& tag_entry () { return _tag_entry; }
 	Gtk::Button& tag_reset_button () { return _tag_reset_button; }
 	bool tags_changed_since_shown () const { return tags_dirty; }
+	bool statuses_changed_since_shown () const { return statuses_dirty; }
 
 	/* rebuilds the plug-in menu and the creators' dropdown (put off while
 	 * the dialog shows) */
@@ -112,8 +120,12 @@ public:
 
 protected:
 	void on_show () override;
+	/* "Insert Plug-in(s)" leaves the dialog up: the run decides whether it goes */
+	void on_response (int) override;
 
 private:
+	/* one "Insert Plugin(s)": true when the plug-ins were handed over and taken */
+	bool insert_chosen ();
 	void refiller (VELMOR::PluginInfoList const&, std::string const& searchstr, std::string const& label);
 	void search_entry_changed ();
 	void display_selection_changed ();
@@ -165,6 +177,7 @@ private:
 	Gtk::Button _tag_reset_button;
 	sigc::connection _tag_entry_connection;
 	bool tags_dirty = false;
+	bool statuses_dirty = false;
 	Gtk::Button _btn_add;
 	Gtk::Button _btn_remove;
 	Gtk::Button _btn_apply;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <gtkmm/menuitem.h>
 #include <gtkmm/separator.h>
 
 #include "zelt/compose.h"
@@ -129,6 +130,7 @@ GenericPluginUI::GenericPluginUI (std::shared_ptr<PlugInsertBase> insert, bool s
 GenericPluginUI::~GenericPluginUI ()
 {
 	meter_timer_connection.disconnect ();
+	delete _automation_state_menu;
 	if (piano_keyboard) {
 		/* the box may be outside the expander (closed): it holds the keyboard */
 		keyboard_box.remove (*piano_keyboard);
@@ -675,10 +677,52 @@ GenericPluginUI::set_all_automation (AutoState s)
 	}
 }
 
+AutoState
+GenericPluginUI::automation_state_of (ControlUI const* row) const
+{
+	if (!_plugin_insert || !row->is_input ()) {
+		return Off;
+	}
+	return _plugin_insert->get_parameter_automation_state (Noktal::Parameter (PluginAutomation, 0, row->port ()));
+}
+
+bool
+GenericPluginUI::astate_button_event (GdkEventButton* ev, ControlUI* row)
+{
+	if (ev->button != 1 || ev->type != GDK_BUTTON_PRESS) {
+		return true;
+	}
+	if (!_automation_state_menu) {
+		_automation_state_menu = new Gtk::Menu;
+		_automation_state_menu->set_name ("VelmorContextMenu");
+		_automation_state_menu->set_reserve_toggle_size (false);
+	}
+	for (Gtk::Widget* w : std::vector<Gtk::Widget*> (_automation_state_menu->get_children ())) {
+		_automation_state_menu->remove (*w);
+		delete w;
+	}
+	for (AutoState s : automation_states) {
+		Gtk::MenuItem* mi = new Gtk::MenuItem (GainMeterBase::astate_string (s));
+		mi->signal_activate ().connect (sigc::bind (sigc::mem_fun (*this, &GenericPluginUI::set_automation_state), s, row));
+		_automation_state_menu->append (*mi);
+	}
+	_automation_state_menu->show_all ();
+	Zedor2ezu::anchored_menu_popup (_automation_state_menu, &row->automation_button (), GainMeterBase::astate_string (automation_state_of (row)), 1, ev->time);
+	return true;
+}
+
+void
+GenericPluginUI::set_automation_state (AutoState s, ControlUI* row)
+{
+	if (_plugin_insert) {
+		_plugin_insert->set_parameter_automation_state (Noktal::Parameter (PluginAutomation, 0, row->port ()), s);
+	}
+}
+
 /* ---- rows */
 
 GenericPluginUI::ControlUI::ControlUI (GenericPluginUI& ui, uint32_t port, std::string const& label)
-	: Gtk::HBox (false, 4)
+	: Gtk::HBox (false, 5)
 	, _ui (ui)
 	, _port (port)
 	, _label (label)
@@ -763,37 +807,34 @@ GenericPluginUI::ControlUI::bind_input (std::shared_ptr<AutomationControl> c)
 			pack_start (*_controller, false, true);
 		}
 	}
-	_automation = Gtk::manage (new VelmorWidgets::VelmorDropdown);
-	_automation->set_name ("plugin automation state button");
-	for (AutoState s : automation_states) {
-		_automation->add_menu_elem (GenericPluginUI::automation_state_name (s), sigc::bind (sigc::mem_fun (*this, &ControlUI::set_automation), s));
-	}
-	pack_end (*_automation, false, false);
+	_automation.set_name ("plugin automation state button");
+	_automation.unset_flags (Gtk::CAN_FOCUS);
+	pack_end (_automation, false, false);
 	_automatable = false;
 	if (!_ui._plugin_insert) {
 		/* only a plug-in insert keeps automation of its parameters */
-		_automation->set_no_show_all (true);
-		_automation->hide ();
+		_automation.set_no_show_all (true);
+		_automation.hide ();
 	} else if (c->flags () & ZELT::Controllable::NotAutomatable) {
-		_automation->set_sensitive (false);
-		VelmorWidgets::set_tooltip (*_automation, _("This control cannot be automated"));
+		_automation.set_sensitive (false);
+		VelmorWidgets::set_tooltip (_automation, _("This control cannot be automated"));
 	} else {
-		VelmorWidgets::set_tooltip (*_automation, _("Automation control"));
+		VelmorWidgets::set_tooltip (_automation, _("Automation control"));
+		_automation.signal_button_press_event ().connect ([this] (GdkEventButton* ev) { return _ui.astate_button_event (ev, this); }, false);
 		_automatable = true;
 	}
 
 	if (_ui.scrollable && _ui.controls_only) {
 		/* compact: one-letter states, short names; a list has no button */
-		_short_automation_text = true;
-		_automation->set_sizing_text ("M");
 		_label.set_ellipsize (Pango::ELLIPSIZE_END);
 		_label.set_max_width_chars (11);
 		if (_choices) {
-			_automation->set_no_show_all (true);
-			_automation->hide ();
+			_automation.set_no_show_all (true);
+			_automation.hide ();
 		}
+		set_short_autostate (true);
 	} else {
-		_automation->set_sizing_text (_("Mgnual"));
+		set_short_autostate (false);
 	}
 
 	c->Changed.connect (_connections, ZELT::invalidator (*this), std::bind (&ControlUI::ui_parameter_changed, this), gui_loop ());
@@ -801,7 +842,6 @@ GenericPluginUI::ControlUI::bind_input (std::shared_ptr<AutomationControl> c)
 		l->automation_state_changed.connect (_connections, ZELT::invalidator (*this), std::bind (&ControlUI::automation_state_changed, this), gui_loop ());
 	}
 	control_changed ();
-	automation_state_changed ();
 }
 
 void
@@ -884,25 +924,28 @@ GenericPluginUI::ControlUI::control_changed ()
 void
 GenericPluginUI::ControlUI::automation_state_changed ()
 {
-	std::shared_ptr<AutomationControl> c = _control.lock ();
-	if (c && _automation) {
-		AutoState const st = c->automation_state ();
-		_automation->set_active (GenericPluginUI::automation_state_name (st));
-		if (_short_automation_text) {
-			_automation->set_text (GainMeterBase::short_astate_string (st));
-		}
-		/* while automation plays the row follows it and cannot be moved */
-		if (_controller) {
-			_controller->automation_state_changed ();
-		}
+	AutoState const st = _ui.automation_state_of (this);
+	_automation.set_active (st != Off);
+	_automation.set_text (_short_automation_text ? GainMeterBase::short_astate_string (st) : GainMeterBase::astate_string (st));
+	/* while automation plays the row follows it and cannot be moved */
+	if (_controller) {
+		_controller->automation_state_changed ();
 	}
+}
+
+void
+GenericPluginUI::ControlUI::set_short_autostate (bool yn)
+{
+	_short_automation_text = yn;
+	_automation.set_sizing_text (yn ? std::string ("M") : std::string (_("Mgnual")));
+	automation_state_changed ();
 }
 
 void
 GenericPluginUI::ControlUI::knob_size_request (Gtk::Requisition* r)
 {
 	/* a knob at least half as big again as the automation button is high */
-	Gtk::Requisition const br = _automation->size_request ();
+	Gtk::Requisition const br = _automation.size_request ();
 	int const m = (int) (1.5 * br.height);
 	r->width = std::max (r->width, m);
 	r->height = std::max (r->height, m);
@@ -916,15 +959,6 @@ GenericPluginUI::ControlUI::choose (float v)
 		return;
 	}
 	c->set_value (v, ZELT::Controllable::NoGroup);
-}
-
-void
-GenericPluginUI::ControlUI::set_automation (AutoState s)
-{
-	std::shared_ptr<AutomationControl> c = _control.lock ();
-	if (c) {
-		c->set_automation_state (s);
-	}
 }
 
 void

@@ -21,6 +21,7 @@
 #include <gtkmm/filechooserbutton.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/label.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinbutton.h>
 #include <gtkmm/table.h>
@@ -28,6 +29,7 @@
 #include "velmor/util/types.h"
 #include "velmor/util/variant.h"
 
+#include "widgets/velmor_button.h"
 #include "widgets/velmor_dropdown.h"
 
 #include "plugins/windows/plugin_ui.h"
@@ -70,7 +72,8 @@ public:
 		/* the bar, knob or on/off button of a controller row */
 		std::shared_ptr<AutomationController> controller () const { return _controller; }
 		VelmorWidgets::VelmorDropdown* choices () { return _choices; }
-		VelmorWidgets::VelmorDropdown* automation_button () { return _automation; }
+		/* shows the automation state; a press chooses another from a menu */
+		VelmorWidgets::VelmorButton& automation_button () { return _automation; }
 		Gtk::Label& value_label () { return _value; }
 		Gtk::Label& name_label () { return _label; }
 		Gtk::EventBox* value_box () { return _value_box; }
@@ -89,12 +92,14 @@ public:
 		bool display_pending () const { return _display_pending; }
 		uint64_t display_refreshes () const { return _display_refreshes; }
 		void automation_state_changed ();
+		/* one-letter state texts ("M", "P", ...) or the long ones */
+		void set_short_autostate (bool);
+		bool short_autostate () const { return _short_automation_text; }
 		void output_update ();
 
 	private:
 		void knob_size_request (Gtk::Requisition*);
 		void choose (float value);
-		void set_automation (VELMOR::AutoState);
 
 		GenericPluginUI& _ui;
 		uint32_t _port;
@@ -102,7 +107,7 @@ public:
 		Gtk::Label _value;
 		std::shared_ptr<AutomationController> _controller;
 		VelmorWidgets::VelmorDropdown* _choices = nullptr;
-		VelmorWidgets::VelmorDropdown* _automation = nullptr;
+		VelmorWidgets::VelmorButton _automation;
 		/* owned by the row; whether it is packed */
 		std::pair<VelmorWidgets::FastMeter*, bool> _meter { nullptr, false };
 		Gtk::EventBox* _value_box = nullptr;
@@ -127,6 +132,14 @@ public:
 	/* the frames of the control area, by label ("Switches", "Controls", "Meters") */
 	std::vector<std::string> frame_labels () const;
 	static std::string automation_state_name (VELMOR::AutoState);
+	/* a press on a row's automation button: button 1 pops the state menu
+	 * up on the button; every press is taken */
+	bool astate_button_event (GdkEventButton*, ControlUI*);
+	void set_automation_state (VELMOR::AutoState, ControlUI*);
+	/* the row's parameter's automation state (Manual outside a plug-in insert) */
+	VELMOR::AutoState automation_state_of (ControlUI const*) const;
+	/* made on the first press of an automation button */
+	Gtk::Menu* automation_state_menu () const { return _automation_state_menu; }
 
 	/* the rows of the plug-in's text and file properties, by the
 	 * property's key */
@@ -179,6 +192,7 @@ private:
 	std::vector<ControlUI*> _input_rows;
 	std::vector<ControlUI*> _automatable_rows;
 	std::vector<ControlUI*> _output_rows;
+	Gtk::Menu* _automation_state_menu = nullptr;
 	sigc::connection meter_timer_connection;
 
 	Gtk::Expander keyboard_expander;

@@ -1,5 +1,6 @@
 #include "strips/buses/monitor_section.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -221,6 +222,14 @@ MonitorSection::MonitorSection ()
 		for (auto const& p : presets) {
 			d->add_controllable_preset (p.first, dB_to_coefficient (p.second));
 		}
+		/* at least 68 wide, and wide enough for the longest value it shows
+		 * in the font its style gives it (known once realized) */
+		d->set_sizing_text ("-88.8 dB");
+		d->signal_realize ().connect ([d] () {
+			d->set_size_request (-1, -1);
+			int const natural = d->size_request ().width;
+			d->set_size_request (std::max (scaled (68), natural), scaled (20));
+		});
 		return d;
 	};
 	char const* boost_tip = _("Gain increase for soloed signals (0dB is normal)");
@@ -430,7 +439,9 @@ MonitorSection::register_channel_actions (uint32_t chn)
 	};
 	for (A const& a : acts) {
 		void (MonitorSection::*fn) (uint32_t) = a.fn;
-		AM::register_toggle_action (monitor_group, ZELT::string_compose (a.name, chn), ZELT::string_compose (a.label, chn), [this, fn, chn] () { (this->*fn) (chn); });
+		/* names count from 0 (key bindings use them); labels count from 1,
+		 * like the rows of the channel table they appear beside */
+		AM::register_toggle_action (monitor_group, ZELT::string_compose (a.name, chn), ZELT::string_compose (a.label, chn + 1), [this, fn, chn] () { (this->*fn) (chn); });
 	}
 }
 

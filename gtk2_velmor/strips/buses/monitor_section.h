@@ -119,6 +119,8 @@ public:
 	VelmorWidgets::VelmorKnob& solo_boost_knob () const { return *solo_boost_control; }
 	VelmorWidgets::VelmorKnob& solo_cut_knob () const { return *solo_cut_control; }
 	VelmorWidgets::VelmorDisplay& solo_cut_readout () const { return *solo_cut_display; }
+	VelmorWidgets::VelmorDisplay& dim_readout () const { return *dim_display; }
+	VelmorWidgets::VelmorDisplay& solo_boost_readout () const { return *solo_boost_display; }
 	VelmorWidgets::VelmorButton& rude_solo () { return rude_solo_button; }
 	VelmorWidgets::VelmorButton& rude_isolate () { return rude_iso_button; }
 	VelmorWidgets::VelmorButton& rude_audition () { return rude_audition_button; }

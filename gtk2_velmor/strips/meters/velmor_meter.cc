@@ -558,7 +558,9 @@ build_metric_pattern (Gtk::Widget* w, MeterType type, std::vector<DataType> cons
 			}
 		} else if (dt == DataType::MIDI) {
 			layout->set_font_description (midi_font);
-			std::initializer_list<int> set;
+			/* a vector: a braced list assigned to an initializer_list would
+			 * not outlive its statement */
+			std::vector<int> set;
 			if (types.size () == 1) {
 				set = { 0, 16, 32, 48, 64, 80, 96, 100, 112, 127 };
 			} else if (m == 2) {

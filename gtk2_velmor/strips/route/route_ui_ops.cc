@@ -32,6 +32,7 @@
 #include "dialogs/save_template_dialog.h"
 #include "editing/editor/public_editor.h"
 #include "midi/patch_change_grid_dialog.h"
+#include "routing/io_name_rules.h"
 #include "routing/io_selector_window.h"
 #include "strips/route/route_comment_editor.h"
 #include "strips/route/route_gui_slots.h"
@@ -43,14 +44,22 @@ using VELMOR_UI_UTILS::delete_when_idle;
 bool
 RouteUI::verify_new_route_name (std::string const& name)
 {
-	if (legalize_for_universal_path (name) == name) {
-		return true;
+	if (legalize_for_universal_path (name) != name) {
+		VelmorMessageDialog colon_msg (
+		        _("The name includes special characters (<>:\"/\\|?*) which is discouraged in track and bus names, due to filename restrictions on some systems.\n"),
+		        false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK);
+		colon_msg.run ();
+		return false;
 	}
-	VelmorMessageDialog colon_msg (
-	        _("The name includes special characters (<>:\"/\\|?*) which is discouraged in track and bus names, due to filename restrictions on some systems.\n"),
-	        false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK);
-	colon_msg.run ();
-	return false;
+	/* the route's ports are named after it: no control character (DEL
+	 * included) either, as every other rename of a track or bus refuses */
+	std::string const why = io_name_refusal (name);
+	if (!why.empty ()) {
+		VelmorMessageDialog msg (why, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK);
+		msg.run ();
+		return false;
+	}
+	return true;
 }
 
 void

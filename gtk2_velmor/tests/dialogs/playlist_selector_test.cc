@@ -1,7 +1,9 @@
 /* The playlist selector: "New Playlist(s)" for the track of the scope, named
  * through the editor's prompt, and choosing a playlist in select mode: one
- * undo step for the switch, not two; copy, share and steal modes. */
+ * undo step for the switch, not two; copy, share and steal modes, and the
+ * playlists of no track under "Imported". */
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,8 @@
 #include "widgets/dialogs.h"
 
 #include "velmor/media/playlist.h"
+#include "velmor/media/playlist_factory.h"
+#include "velmor/media/session_playlists.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
@@ -252,5 +256,99 @@ TEST (PlaylistSelectorTest, CopyShareAndStealTakeTheChosenRow)
 
 	std::shared_ptr<VELMOR::RouteList> rl (new VELMOR::RouteList (made.begin (), made.end ()));
 	p.session->remove_routes (rl);
+	p.session->set_clean ();
+}
+
+/* The playlists that belong to no track (made for none, used by none) are
+ * listed under "Imported" after the tracks' rows in copy, share and steal
+ * mode, of either data type and unsorted, hidden ones left out; select mode
+ * has no such row. One of the track's data type can be taken from there; one
+ * of the other type does nothing. */
+TEST (PlaylistSelectorTest, PlaylistsOfNoTrackAreListedUnderImported)
+{
+	dialogs_test::Program& p = dialogs_test::program ();
+	ASSERT_TRUE (p.session);
+	VELMOR::AudioTrackList made = p.session->new_audio_track (1, 2, nullptr, 1, "Home", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (made.size (), 1u);
+	std::shared_ptr<VELMOR::AudioTrack> t = made.front ();
+	std::shared_ptr<VELMOR::Playlist> const own = t->playlist ();
+	std::shared_ptr<VELMOR::Playlist> zloose = VELMOR::PlaylistFactory::create (VELMOR::DataType::AUDIO, *p.session, "Z Loose Audio");
+	std::shared_ptr<VELMOR::Playlist> aloose = VELMOR::PlaylistFactory::create (VELMOR::DataType::AUDIO, *p.session, "A Loose Audio");
+	std::shared_ptr<VELMOR::Playlist> notes = VELMOR::PlaylistFactory::create (VELMOR::DataType::MIDI, *p.session, "Loose Notes");
+	std::shared_ptr<VELMOR::Playlist> hidden = VELMOR::PlaylistFactory::create (VELMOR::DataType::AUDIO, *p.session, "Hidden Loose", true);
+	ASSERT_TRUE (zloose && aloose && notes && hidden);
+	/* as a session file's playlists of no track are read back */
+	for (auto const& pl : { zloose, aloose, notes, hidden }) {
+		p.session->playlists ()->add (pl);
+	}
+
+	std::list<std::shared_ptr<VELMOR::Playlist>> registry;
+	p.session->playlists ()->unassigned (registry);
+	std::vector<std::string> want;
+	for (auto const& pl : registry) {
+		want.push_back (pl->name ());
+	}
+	ASSERT_NE (std::find (want.begin (), want.end (), "Z Loose Audio"), want.end ()) << "the registry holds the playlist made for no track";
+	EXPECT_EQ (std::find (want.begin (), want.end (), "Hidden Loose"), want.end ());
+	EXPECT_EQ (std::find (want.begin (), want.end (), own->name ()), want.end ()) << "a track's own playlist belongs to it";
+
+	View v (p.session);
+	v.set_route (t);
+	PlaylistSelector s;
+	s.set_session (p.session);
+	s.prepare (&v, PlaylistSelector::plSelect);
+	EXPECT_FALSE (row_named (s, "Imported")) << "select mode lists this track's playlists only";
+	EXPECT_FALSE (row_named (s, "Z Loose Audio"));
+
+	for (PlaylistSelector::plMode m : { PlaylistSelector::plCopy, PlaylistSelector::plShare, PlaylistSelector::plSteal }) {
+		SCOPED_TRACE (m);
+		s.prepare (&v, m);
+		Gtk::TreeModel::iterator imported = row_named (s, "Imported");
+		ASSERT_TRUE (imported);
+		EXPECT_FALSE (imported->parent ()) << "a top-level row";
+		Gtk::TreeModel::iterator last = s.model ()->children ().end ();
+		--last;
+		EXPECT_EQ (last, imported) << "after the tracks' rows";
+		std::vector<std::string> listed;
+		for (auto const& row : imported->children ()) {
+			std::string n;
+			row.get_value (0, n);
+			listed.push_back (n);
+		}
+		EXPECT_EQ (listed, want) << "in the registry's order, both data types";
+	}
+
+	/* share mode: the loose audio playlist is taken, the MIDI one is not */
+	s.prepare (&v, PlaylistSelector::plShare);
+	uint32_t const depth = p.session->undo_depth ();
+	Gtk::TreeModel::iterator const imported = row_named (s, "Imported");
+	ASSERT_TRUE (imported);
+	auto under_imported = [&] (std::string const& name) {
+		for (auto i = imported->children ().begin (); i != imported->children ().end (); ++i) {
+			std::string n;
+			i->get_value (0, n);
+			if (n == name) {
+				return i;
+			}
+		}
+		return Gtk::TreeModel::iterator ();
+	};
+	Gtk::TreeModel::iterator const midi_row = under_imported ("Loose Notes");
+	Gtk::TreeModel::iterator const audio_row = under_imported ("A Loose Audio");
+	ASSERT_TRUE (midi_row && audio_row);
+	s.tree ().expand_row (s.model ()->get_path (imported), false);
+	s.tree ().get_selection ()->select (midi_row);
+	EXPECT_EQ (t->playlist (), own) << "a MIDI playlist is not for an audio track";
+	EXPECT_EQ (p.session->undo_depth (), depth);
+	s.tree ().get_selection ()->select (audio_row);
+	EXPECT_EQ (t->playlist (), aloose);
+	EXPECT_EQ (p.session->undo_depth (), depth + 1);
+
+	t->use_playlist (VELMOR::DataType::AUDIO, own, true);
+	std::shared_ptr<VELMOR::RouteList> rl (new VELMOR::RouteList (made.begin (), made.end ()));
+	p.session->remove_routes (rl);
+	for (auto const& pl : { zloose, aloose, notes, hidden }) {
+		p.session->playlists ()->remove (pl);
+	}
 	p.session->set_clean ();
 }

@@ -1078,3 +1078,78 @@ TEST_F (ExportDialogs, UploadOptionsAreOnTheFilePageHiddenAndTheAccountServesOne
 	}
 	session ()->locations ()->remove (range);
 }
+
+namespace {
+
+/* bs1770gain's integrated loudness (LUFS) of a file, NAN when it gives none */
+double
+bs1770gain_integrated (std::string const& path)
+{
+	std::string const cmd = "bs1770gain -i '" + path + "' 2>/dev/null";
+	FILE* p = popen (cmd.c_str (), "r");
+	double lufs = NAN;
+	if (!p) {
+		return lufs;
+	}
+	char line[512];
+	while (fgets (line, sizeof (line), p)) {
+		std::string const l (line);
+		size_t const at = l.find ("integrated (momentary mean):");
+		if (at != std::string::npos && std::isnan (lufs)) {
+			lufs = atof (l.c_str () + at + 28);
+		}
+	}
+	pclose (p);
+	return lufs;
+}
+
+} // namespace
+
+/* The report's integrated loudness is the one bs1770gain measures in the
+ * exported file, within 0.1 LU: a loud passage, a quiet one the relative
+ * gate leaves out, and one in between. */
+TEST_F (ExportDialogs, TheReportsIntegratedLoudnessAgreesWithBs1770gain)
+{
+	if (system ("command -v bs1770gain >/dev/null 2>&1 && command -v sox >/dev/null 2>&1") != 0) {
+		GTEST_SKIP () << "bs1770gain or sox is not installed (scripts/install-deps.sh installs them)";
+	}
+	std::vector<float> signal = sine (48000 * 2, 997.0, 0.4f);
+	std::vector<float> const quiet = sine (48000 * 2, 220.0, 0.004f);
+	std::vector<float> const middle = sine (48000 * 2, 3000.0, 0.1f);
+	signal.insert (signal.end (), quiet.begin (), quiet.end ());
+	signal.insert (signal.end (), middle.begin (), middle.end ());
+	static std::shared_ptr<AudioTrack> gated = track_playing (signal, "gated");
+	/* past the other tests' tracks, which end by 4 s */
+	gated->playlist ()->region_list ().front ()->set_position (Temporal::timepos_t (48000 * 10));
+	Location* range = new Location (*session (), Temporal::timepos_t (48000 * 10), Temporal::timepos_t (48000 * 16), "measured", Location::IsRangeMarker);
+	session ()->locations ()->add (range);
+	const std::string folder = transport_test::home () + "/loudness-export";
+	ASSERT_TRUE (g_mkdir_with_parents (folder.c_str (), 0755) == 0);
+
+	ExportRangeDialog d (*PublicEditor::instance (), range->id ().to_s ());
+	d.set_session (session ());
+	d.show ();
+	ExportFileNotebook* nb = d.file_notebook ();
+	make_format (nb->pages ()[0]->format_selector (), "WAV", "Session rate", "24 bit", "measured");
+	nb->pages ()[0]->analysis_button ().set_active (true);
+	nb->pages ()[0]->filename_selector ().set_folder (folder);
+	nb->pages ()[0]->filename_selector ().set_label ("loud");
+	ASSERT_TRUE (d.export_sensitive ()) << d.warning_text ();
+	d.do_export ();
+	ASSERT_TRUE (errors.empty ()) << d.last_error ();
+	std::vector<std::string> const files = files_in (folder);
+	ASSERT_EQ (files.size (), 1u);
+	ASSERT_EQ (reports.size (), 1u);
+	ASSERT_EQ (reports[0].rows.size (), 1u);
+	std::string const shown = reports[0].rows[0][1];
+	ASSERT_NE (shown.find (" LUFS"), std::string::npos) << shown;
+
+	/* bs1770gain reads the file through a FLAC copy */
+	std::string const flac = folder + "/copy.flac";
+	std::string const cmd = "sox '" + folder + "/" + files.front () + "' '" + flac + "'";
+	ASSERT_EQ (system (cmd.c_str ()), 0) << cmd;
+	double const ref = bs1770gain_integrated (flac);
+	ASSERT_FALSE (std::isnan (ref));
+	EXPECT_NEAR (atof (shown.c_str ()), ref, 0.1) << shown;
+	session ()->locations ()->remove (range);
+}

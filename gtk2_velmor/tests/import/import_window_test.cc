@@ -373,4 +373,69 @@ TEST_F (ImportWindowTest, EscapeHidesAndImportsNothing)
 	EXPECT_TRUE (tracks ().empty ());
 }
 
+/* counts the recomputations asked for while an import runs and after it */
+class CountingOmega : public SoundFileOmega
+{
+public:
+	CountingOmega () : SoundFileOmega ("Import count", import_test::session (), 0, 0, true, ImportAsTrack) {}
+	bool reset_options () override
+	{
+		++(importing () ? during : after);
+		return SoundFileOmega::reset_options ();
+	}
+	int during = 0;
+	int after = 0;
+};
+
+/* Selection changes and choice changes while an import runs give one
+ * recomputation once it is done, for the selection as it is then; the
+ * import takes the files chosen when it started. */
+TEST_F (ImportWindowTest, ASelectionChangeDuringAnImportIsOneRecomputationAfterIt)
+{
+	remove_tracks ();
+	CountingOmega o;
+	file ("a.wav", 1, 4800);
+	file ("b.wav", 1, 4800);
+	ASSERT_TRUE (pick (o, folder, { "a.wav" }));
+	ASSERT_TRUE (o.reset_options ());
+	ASSERT_EQ (SoundFileOmega::texts_of (o.channel_combo), (Texts { "one track per file" }));
+	EXPECT_FALSE (o.sort_combo.get_sensitive ());
+
+	int refills = 0;
+	o.channel_combo.get_model ()->signal_row_inserted ().connect ([&] (Gtk::TreeModel::Path const&, Gtk::TreeModel::iterator const&) {
+		if (o.importing ()) {
+			++refills;
+		}
+	});
+	bool changed = false;
+	ZELT::ScopedConnection added;
+	session ()->RouteAdded.connect_same_thread (added, [&] (VELMOR::RouteList&) {
+		if (changed) {
+			return;
+		}
+		changed = true;
+		EXPECT_TRUE (o.importing ());
+		/* the user picks both files and the mode list changes meanwhile */
+		EXPECT_TRUE (wait_for ([&] { return o.select_all_files () && o.chooser.get_filenames ().size () == 2; }));
+		while (gtk_events_pending ()) {
+			gtk_main_iteration ();
+		}
+		o.action_combo.set_active_text ("to source list");
+		o.action_combo.set_active_text ("as new tracks");
+	});
+	o.during = o.after = 0;
+	o.import_button.clicked ();
+	ASSERT_TRUE (changed) << "the import made a track";
+	EXPECT_GE (o.during, 3) << "the requests came during the import";
+	EXPECT_EQ (refills, 0) << "nothing recomputed while the import ran";
+	EXPECT_EQ (o.after, 1) << "one recomputation after it";
+
+	/* for the two files chosen now */
+	EXPECT_EQ (SoundFileOmega::texts_of (o.channel_combo), (Texts { "one track per file", "sequence files", "all files in one track" }));
+	EXPECT_TRUE (o.sort_combo.get_sensitive ());
+	ASSERT_EQ (tracks ().size (), 1u) << "the import took the one file chosen when it started";
+	EXPECT_EQ (tracks ().front ()->name (), "a");
+	o.hide ();
+}
+
 } // namespace

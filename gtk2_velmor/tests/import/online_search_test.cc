@@ -699,3 +699,118 @@ TEST_F (OnlineSearch, ThreeRowsChosenStartThreeDownloadsOnce)
 }
 
 } // namespace
+
+namespace {
+
+/* The sort and licence choices made on the page go into the search the
+ * "Search" button sends: each licence row as its filter, each sort row as
+ * the service's sort key (none for "None"). */
+TEST_F (OnlineSearch, ThePagesSortAndLicenceChoicesReachTheRequest)
+{
+	g_mkdir_with_parents ((service.root + "/api/search/text").c_str (), 0755);
+	Glib::file_set_contents (service.root + "/api/search/text/index.xml", "<root><count>1</count><results></results></root>");
+	SoundFileBrowser b ("choices", session (), false);
+	b.show_all ();
+	b.notebook.set_current_page (2);
+	b.freesound_entry.set_text ("bell");
+
+	struct Licence {
+		char const* text;
+		char const* filter; /* as escaped in the address, or "" for none */
+	} const licences[] = {
+		{ "Any", "" },
+		{ "CC-BY", "&filter=license%3A%20Attribution&" },
+		{ "CC-BY-NC", "&filter=license%3A%20%22Attribution%20Noncommercial%22&" },
+		{ "PD", "&filter=license%3A%20%22Creative%20Commons%200%22&" },
+	};
+	int row = 0;
+	for (Licence const& l : licences) {
+		SCOPED_TRACE (l.text);
+		b.freesound_licence.set_active (row++);
+		EXPECT_EQ (b.freesound_licence.get_active_text (), l.text);
+		service.clear_log ();
+		b.freesound_search_btn.clicked ();
+		std::string const log = service.log ();
+		ASSERT_NE (log.find ("GET /api/search/text/?query=%22bell%22"), std::string::npos) << log;
+		if (*l.filter) {
+			EXPECT_NE (log.find (l.filter), std::string::npos) << log;
+		} else {
+			EXPECT_EQ (log.find ("filter="), std::string::npos) << log;
+		}
+	}
+	b.freesound_licence.set_active (0);
+
+	struct Sort {
+		char const* text;
+		char const* key; /* "" : no sort sent */
+	} const sorts[] = {
+		{ "None", "" },
+		{ "Longest", "duration_desc" },
+		{ "Shortest", "duration_asc" },
+		{ "Newest", "created_desc" },
+		{ "Oldest", "created_asc" },
+		{ "Most downloaded", "downloads_desc" },
+		{ "Least downloaded", "downloads_asc" },
+		{ "Highest rated", "rating_desc" },
+		{ "Lowest rated", "rating_asc" },
+	};
+	row = 0;
+	for (Sort const& s : sorts) {
+		SCOPED_TRACE (s.text);
+		b.freesound_sort.set_active (row++);
+		EXPECT_EQ (b.freesound_sort.get_active_text (), s.text);
+		service.clear_log ();
+		b.freesound_entry.activate ();
+		std::string const log = service.log ();
+		ASSERT_NE (log.find ("GET /api/search/text/"), std::string::npos) << "the entry's Enter searches";
+		if (*s.key) {
+			EXPECT_NE (log.find (std::string ("&sort=") + s.key + "&"), std::string::npos) << log;
+		} else {
+			EXPECT_EQ (log.find ("sort="), std::string::npos) << log;
+		}
+	}
+}
+
+/* After "More" the first row of the new page is at the top of the view. */
+TEST_F (OnlineSearch, MoreScrollsToTheFirstRowOfTheNewPage)
+{
+	g_mkdir_with_parents ((service.root + "/api/search/text").c_str (), 0755);
+	std::string items;
+	for (int i = 0; i < 100; ++i) {
+		items += list_item (std::to_string (5000 + i), "1", "1", "x");
+	}
+	Glib::file_set_contents (service.root + "/api/search/text/index.xml", "<root><count>3</count><results>" + items + "</results></root>");
+	SoundFileBrowser b ("scroll", session (), false);
+	b.set_default_size (800, 600);
+	b.show_all ();
+	b.notebook.set_current_page (2);
+	b.freesound_entry.set_text ("wind");
+	b.freesound_search_btn.clicked ();
+	ASSERT_EQ (b.freesound_list->children ().size (), 100u);
+
+	/* the row whose top is the top of the view */
+	auto top_row = [&] () -> int {
+		for (int row = 0; row < (int) b.freesound_list->children ().size (); ++row) {
+			Gdk::Rectangle area;
+			b.freesound_list_view.get_background_area (Gtk::TreePath (std::to_string (row)), *b.freesound_list_view.get_column (0), area);
+			if (area.get_y () == 0) {
+				return row;
+			}
+		}
+		return -1;
+	};
+
+	ASSERT_TRUE (wait_for ([&] { return top_row () == 0; })) << top_row ();
+	for (int page = 2; page <= 3; ++page) {
+		SCOPED_TRACE (page);
+		b.freesound_more_btn.clicked ();
+		ASSERT_EQ (b.freesound_list->children ().size (), (size_t) page * 100);
+		int const first = (page - 1) * 100;
+		EXPECT_TRUE (wait_for ([&] { return top_row () == first; })) << "top row " << top_row ();
+		Gtk::TreeModel::Path start, end;
+		b.freesound_list_view.get_visible_range (start, end);
+		EXPECT_GT (end[0], first) << "more than one row shows";
+	}
+}
+
+} // namespace

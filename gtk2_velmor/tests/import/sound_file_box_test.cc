@@ -22,6 +22,8 @@
 
 #include "import/audition_region.h"
 #include "import/sound_file_browser.h"
+#include "import/sound_file_chooser.h"
+#include "import/sound_file_omega.h"
 #include "strips/meters/gain_meter.h"
 #include "transport/audio_clock.h"
 
@@ -360,3 +362,70 @@ TEST_F (SoundFileBoxTest, TheAuditionPositionFollowsItsMode)
 }
 
 } // namespace
+
+namespace {
+
+/* the first MIDI file the window shows: its tempo text whole, inside the box */
+::testing::AssertionResult
+tempo_text_fits (SoundFileBrowser& b)
+{
+	/* the window's new size settles */
+	for (int i = 0; i < 3; ++i) {
+		wait_for ([] { return !gtk_events_pending (); }, 2000);
+		program_fixture::iterate_for (30);
+	}
+	Gtk::Label& l = b.preview.tempomap_value ();
+	int lw = 0, lh = 0;
+	l.get_layout ()->get_pixel_size (lw, lh);
+	Gtk::Allocation const a = l.get_allocation ();
+	Gtk::Allocation const box = b.preview.get_allocation ();
+	if (a.get_width () < l.size_request ().width || a.get_width () < lw) {
+		return ::testing::AssertionFailure () << "\"" << l.get_text () << "\" needs " << lw << " px, has " << a.get_width ();
+	}
+	if (a.get_x () + a.get_width () > box.get_x () + box.get_width ()) {
+		return ::testing::AssertionFailure () << "\"" << l.get_text () << "\" ends past the preview box";
+	}
+	int ww = 0, wh = 0;
+	b.get_window ()->get_size (ww, wh);
+	if (box.get_x () + box.get_width () > ww || box.get_width () < b.preview.size_request ().width) {
+		return ::testing::AssertionFailure () << "the preview box (" << box.get_width () << " px of " << b.preview.size_request ().width << " asked) ends past the window's " << ww << " px";
+	}
+	return ::testing::AssertionSuccess ();
+}
+
+} // namespace
+
+/* The first MIDI file chosen in a window just opened shows its tempo text
+ * whole, in the import window and in the single-file chooser. */
+TEST_F (SoundFileBoxTest, TheFirstMidiFilesTempoTextIsShownWhole)
+{
+	std::string const folder = Glib::build_filename (dir (), "first-midi");
+	g_mkdir_with_parents (folder.c_str (), 0755);
+	struct Case {
+		char const* file;
+		double bpm;
+	} const cases[] = {
+		{ "even.mid", 120 },
+		{ "odd.mid", 133.333333 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.file);
+		std::string const sub = Glib::build_filename (folder, std::string (c.file) + ".d");
+		g_mkdir_with_parents (sub.c_str (), 0755);
+		write_smf (Glib::build_filename ("first-midi", std::string (c.file) + ".d", c.file), 2, c.bpm);
+		{
+			SoundFileOmega o ("First MIDI", session (), 0, 0, true, Editing::ImportAsTrack);
+			ASSERT_TRUE (pick (o, sub, { c.file }));
+			ASSERT_TRUE (wait_for ([&] { return o.preview.tempomap_value ().get_text ().find ("\u2669") != Glib::ustring::npos; }));
+			EXPECT_TRUE (tempo_text_fits (o)) << "the import window";
+			o.hide ();
+		}
+		{
+			SoundFileChooser ch ("First MIDI", session ());
+			ASSERT_TRUE (pick (ch, sub, { c.file }));
+			ASSERT_TRUE (wait_for ([&] { return ch.preview.tempomap_value ().get_text ().find ("\u2669") != Glib::ustring::npos; }));
+			EXPECT_TRUE (tempo_text_fits (ch)) << "the single-file chooser";
+			ch.hide ();
+		}
+	}
+}

@@ -32,7 +32,14 @@ TEST (Journeys, AnAuditionFromTheCuePageKeepsTheWindowOnTheScreen)
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "heard") == 0; }));
 		ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
 		ASSERT_TRUE (picker_lists (u, { clip }));
-		auto width = [&u] { return u.gui ([] { return VELMOR_UI::theVelmorUI->main_window_ref ().get_width (); }); };
+		/* where the window ends on the screen: it keeps its place when it grows */
+		auto width = [&u] {
+			return u.gui ([] {
+				int x = 0, y = 0;
+				VELMOR_UI::theVelmorUI->main_window_ref ().get_position (x, y);
+				return x + VELMOR_UI::theVelmorUI->main_window_ref ().get_width ();
+			});
+		};
 		const int before = width ();
 		EXPECT_LE (before, 1600);
 

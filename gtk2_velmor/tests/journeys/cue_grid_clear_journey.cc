@@ -71,7 +71,7 @@ TEST (Journeys, AClipDroppedBesideTheStripsMakesATrackAndTheGridsClearAllIsUndon
 		}, 10000)) << testing::PrintToString (u.gui ([] { return first_slots (); }));
 
 		/* the grid's stop button: "Clear All..." from its menu */
-		Area const stop = u.gui ([] { return on_screen (GTK_WIDGET (cue_page ()->cue_master ().stop_all_button ().gobj ())); });
+		Area const stop = u.gui ([] { return on_screen (GTK_WIDGET (cue_page ()->cue_master_canvas ().gobj ())); });
 		ASSERT_FALSE (stop.empty ());
 		size_t const depth = u.gui ([] { return (size_t) program_session ()->undo_depth (); });
 		u.click_point (stop.centre (), 3);

@@ -33,6 +33,7 @@
 #include "journey.h"
 
 #include "widgets/fastmeter.h"
+#include "widgets/velmor_button.h"
 
 using namespace journey;
 
@@ -333,9 +334,10 @@ TEST (Journeys, ExternalLV2GuiOpensAndItsChangeReachesTheEngine)
 }
 
 /* The generic editor of "Ext Gain", opened from its strip's entry: its
- * "Gain" row tells what its automation button does; a click on the row's
+ * "Gain" row tells what its automation button does, and a click on the
+ * button offers the states, of which "Latch" is taken; a click on the row's
  * bar dragged to its right end takes the gain to its top; Ctrl+S; the saved
- * session holds the plug-in at that gain. */
+ * session holds the plug-in at that gain, its automation in Latch. */
 TEST (Journeys, AGenericEditorRowSetsThePluginAndTheSessionKeepsIt)
 {
 	LV2Home home ("rows");
@@ -363,6 +365,22 @@ TEST (Journeys, AGenericEditorRowSetsThePluginAndTheSessionKeepsIt)
 		ASSERT_FALSE (button.empty ());
 		u.move_pointer (button.centre ());
 		ASSERT_TRUE (u.wait_until ("the button's tooltip", [&] { return shown_tooltip (u) == "Automation control"; }, 5000)) << "the tooltip reads \"" << shown_tooltip (u) << "\"";
+		/* and a click on it offers the states: "Latch" becomes the gain's */
+		u.click_point (button.centre ());
+		ASSERT_TRUE (u.popup_entry ({ "Latch" }));
+		ASSERT_TRUE (u.wait_until ("the button reading \"Latch\"", [&] {
+			return u.gui ([&] {
+				std::vector<GtkWidget*> const all = astate.find_all ();
+				VelmorWidgets::VelmorButton* b = all.empty () ? nullptr : dynamic_cast<VelmorWidgets::VelmorButton*> (Glib::wrap (all.front ()));
+				return b && b->get_text () == "Latch" && b->get_active ();
+			});
+		}, 5000));
+		ASSERT_TRUE (u.wait_until ("the gain in Latch", [&] {
+			return u.gui ([&] {
+				std::shared_ptr<VELMOR::PluginInsert> pi = plugin_on ("Audio 1", ext);
+				return pi && pi->plugin_control (2) && pi->plugin_control (2)->automation_state () == VELMOR::Latch;
+			});
+		}, 5000));
 
 		/* the row's bar, dragged all the way right */
 		Look const slider = Look::named ("ProcessorControlSlider").in (ext);
@@ -382,11 +400,16 @@ TEST (Journeys, AGenericEditorRowSetsThePluginAndTheSessionKeepsIt)
 	std::string::size_type const value = saved.find ("value=\"", port);
 	ASSERT_NE (value, std::string::npos);
 	EXPECT_NEAR (atof (saved.c_str () + value + 7), 2.0, 0.01) << "the gain at its top: " << saved.substr (port, 60);
+	/* the gain's automation list, saved with the plug-in, in Latch */
+	std::string::size_type const next = saved.find ("<Processor", at);
+	std::string::size_type const latch = saved.find ("state=\"Latch\"", at);
+	EXPECT_TRUE (latch != std::string::npos && latch < next) << "no automation list in Latch with the plug-in";
 }
 
 /* Tags typed for a plug-in in the selector's "Tags for Selected Plugin"
  * frame find it again: the selector opens on effects, "Ext Gain" is
- * selected and tagged; closed and opened again, a search by that tag lists
+ * selected and tagged (the user's tag file gets the tag when the dialog is
+ * closed, not before); closed and opened again, a search by that tag lists
  * it, and "Insert Plugin(s)" puts it on the track. The user's tag file
  * holds the tag. */
 TEST (Journeys, TagsGivenInThePluginSelectorFindThePluginAgain)
@@ -404,8 +427,17 @@ TEST (Journeys, TagsGivenInThePluginSelectorFindThePluginAgain)
 		Look const tags = Look::of<Gtk::Entry> ().in (selector).nth (1);
 		ASSERT_TRUE (u.fill (tags, "journeytag"));
 		keep_screen (u, "plugin-selector-tags");
+		/* the engine has the tag at once, the user's file when the dialog closes */
+		ASSERT_TRUE (u.wait_until ("the tag in force", [&] {
+			return u.gui ([&] {
+				VELMOR::PluginInfoPtr const p = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LV2, "urn:praxel:test:ext-gain");
+				return p && VELMOR::PluginManager::instance ().get_tags_as_string (p) == "journeytag";
+			});
+		}));
+		EXPECT_EQ (test_support::read_file (home.program_config () + "/plugin_tags").find ("journeytag"), std::string::npos) << "saved while the dialog is open";
 		ASSERT_TRUE (u.click (Look::text ("Close").in (selector)));
 		ASSERT_TRUE (u.wait_for_window_gone (selector));
+		ASSERT_TRUE (u.wait_until ("the tag saved", [&] { return test_support::read_file (home.program_config () + "/plugin_tags").find ("journeytag") != std::string::npos; }));
 
 		ASSERT_TRUE (open_selector (u, "Audio 1"));
 		ASSERT_TRUE (insert_from_selector (u, "Audio 1", "journeytag", ext));

@@ -47,10 +47,12 @@
 #include "velmor/control/automation_types.h"
 #include "canvas/button.h"
 #include "dialogs/canvas_icon.h"
+#include "midi/end_boundary_rect.h"
 #include "midi/pianoroll.h"
 #include "midi/pianoroll_automation_lane.h"
 #include "midi/pianoroll_midi_background.h"
 #include "midi/pianoroll_midi_view.h"
+#include "midi/start_boundary_rect.h"
 #include "midi/pianoroll_velocity_display.h"
 #include "midi/pianoroll_window.h"
 #include "midi/pitch_color_dialog.h"
@@ -59,6 +61,8 @@
 #include "velmor/cues/trigger.h"
 #include "velmor/config/rc_configuration.h"
 #include "zedor2ezu/colors.h"
+
+#include "widgets/tabbable.h"
 
 #include "../common/program_fixture.h"
 #include "../editing/editor_test_util.h"
@@ -1305,4 +1309,143 @@ TEST_F (PianorollTest, CrosshairShowsOnlyWhileDrawing)
 		EXPECT_FALSE (pr->cross_cursor ()->vertical_a ().visible ());
 	}
 	ui.set_use_cross_cursor (was);
+}
+
+/* The shading before and after the active region: its edges, dragged,
+ * trim the region's start and end to the grid (snapped even with the snap
+ * off), each one step of the piano roll's own history; a click trims
+ * nothing; the start never goes before the source's start. */
+TEST_F (PianorollTest, DraggingTheBoundariesTrimsTheRegion)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 }, { 0, Beats (6, 0), Beats (1, 0), 64, 100 } }, 0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	pr->set_snap_mode (Editing::SnapOff);
+	PianorollMidiView* v = pr->active_view ();
+	BoundaryRect* start = dynamic_cast<BoundaryRect*> (v->start_boundary_rect ());
+	BoundaryRect* end = dynamic_cast<BoundaryRect*> (v->end_boundary_rect ());
+	ASSERT_TRUE (start && end);
+	EXPECT_TRUE (start->with_handle ());
+	EXPECT_TRUE (end->with_handle ());
+	pr->set_horizontal_position (0);
+	program_fixture::iterate_for (20);
+	const size_t session_depth = session->undo_history ().undo_depth ();
+
+	/* a pitch shown with no notes, so that the edges are what is pressed */
+	ASSERT_TRUE (pr->background ().note_visible (62));
+	auto drag = [this] (Beats from, double from_dx, Beats to, double to_dx) {
+		VelmorCanvas::Duple a = point_of (timepos_t (from), 62);
+		VelmorCanvas::Duple b = point_of (timepos_t (to), 62);
+		a.x += from_dx;
+		b.x += to_dx;
+		pointer (GDK_MOTION_NOTIFY, a, 0);
+		pointer (GDK_BUTTON_PRESS, a);
+		for (int i = 1; i <= 8; ++i) {
+			pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (a.x + (b.x - a.x) * i / 8.0, a.y));
+		}
+		pointer (GDK_BUTTON_RELEASE, b);
+		program_fixture::iterate_for (20);
+	};
+	const double quarter = pr->time_to_pixel (timepos_t (Beats (0, 480)));
+	ASSERT_GT (quarter, 4.0) << "zoomed in enough to tell grid points apart";
+
+	struct Step {
+		const char* what;
+		bool start_edge;
+		Beats from, to;
+		double to_dx;
+		Beats position, length;
+		size_t depth;
+	};
+	const Step steps[] = {
+		/* a little past the second beat: the nearest grid point */
+		{ "start to beat 2", true, Beats (0, 0), Beats (2, 0), quarter / 3, Beats (2, 0), Beats (6, 0), 1 },
+		{ "end to beat 7", false, Beats (8, 0), Beats (7, 0), -quarter / 3, Beats (2, 0), Beats (5, 0), 2 },
+		/* before the source's start: at its start */
+		{ "start before the source", true, Beats (2, 0), Beats (0, 0), -40, Beats (0, 0), Beats (7, 0), 3 },
+	};
+	for (Step const& s : steps) {
+		SCOPED_TRACE (s.what);
+		drag (s.from, s.start_edge ? 2 : -2, s.to, s.to_dx);
+		EXPECT_EQ (s.position, r->position ().beats ());
+		EXPECT_EQ (s.length, r->length ().beats ());
+		EXPECT_EQ (s.depth, pr->undo_history ().undo_depth ());
+		EXPECT_EQ (session_depth, session->undo_history ().undo_depth ());
+		/* the shading follows: its edges at the region's start and end */
+		const double x0 = pr->time_to_pixel (r->position ());
+		EXPECT_NEAR (0.0, v->start_boundary_rect ()->x1 (), 1.0);
+		EXPECT_NEAR (pr->time_to_pixel (r->position () + r->length ()) - x0, v->end_boundary_rect ()->x0 (), 1.0);
+	}
+	/* the notes stay where they are in time */
+	EXPECT_EQ (Beats (1, 0), r->source_beats_to_absolute_time (Beats (1, 0)).beats ());
+
+	/* a click on an edge changes nothing */
+	drag (Beats (0, 0), 2, Beats (0, 0), 2);
+	EXPECT_EQ (3u, pr->undo_history ().undo_depth ());
+	EXPECT_EQ (Beats (0, 0), r->position ().beats ());
+
+	/* undone in the piano roll's history: the region as it was */
+	pr->undo (3);
+	program_fixture::iterate_for (20);
+	EXPECT_EQ (Beats (0, 0), r->position ().beats ());
+	EXPECT_EQ (Beats (8, 0), r->length ().beats ());
+	EXPECT_EQ (Beats (0, 0), r->start ().beats ());
+}
+
+/* The size button of the piano roll below the editor's rows gives the
+ * editor page to the bottom pane and gives it back; hiding the bottom
+ * pane or closing the piano roll gives the rows back too. */
+TEST_F (PianorollTest, SizeButtonGivesTheEditorPageToTheBottomPane)
+{
+	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("editor");
+	ASSERT_TRUE (page);
+	Gtk::Widget* main_area = page->content_main.get_parent ()->get_parent ();
+	ASSERT_TRUE (main_area);
+	ASSERT_TRUE (main_area->get_visible ());
+	const bool bottom_was = page->att_bottom_visible ();
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 0, Beats (4, 0));
+	pr.reset (new Pianoroll ("region editor pianoroll", true, true, false));
+	pr->set_session (session);
+	window.reset (new Gtk::Window);
+	window->add (pr->contents ());
+	window->show_all ();
+	pr->add_region (r, track);
+	pr->set_region (r);
+	program_fixture::iterate_for (50);
+	ASSERT_TRUE (pr->size_button ().get_visible ());
+	ASSERT_TRUE (pr->size_button ().get_mapped ());
+
+	pr->size_button ().signal_clicked ();
+	program_fixture::iterate_for (20);
+	EXPECT_FALSE (main_area->get_visible ());
+	EXPECT_TRUE (page->att_bottom_visible ());
+	EXPECT_TRUE (pr->size_maximised ());
+	EXPECT_EQ (Zedor2ezu::ExplicitActive, pr->size_button ().active_state ());
+
+	pr->size_button ().signal_clicked ();
+	program_fixture::iterate_for (20);
+	EXPECT_TRUE (main_area->get_visible ());
+	EXPECT_FALSE (pr->size_maximised ());
+	EXPECT_EQ (Zedor2ezu::Off, pr->size_button ().active_state ());
+
+	/* the bottom pane hidden: the rows come back */
+	pr->size_button ().signal_clicked ();
+	ASSERT_FALSE (main_area->get_visible ());
+	page->showhide_att_bottom (false);
+	program_fixture::iterate_for (20);
+	EXPECT_TRUE (main_area->get_visible ());
+
+	/* the piano roll gone: the rows come back */
+	page->showhide_att_bottom (true);
+	pr->size_button ().signal_clicked ();
+	ASSERT_FALSE (main_area->get_visible ());
+	window.reset ();
+	pr.reset ();
+	EXPECT_TRUE (main_area->get_visible ());
+	page->showhide_att_bottom (bottom_was);
+
+	/* a piano roll without the button leaves the page alone */
+	Pianoroll plain ("Test Pianoroll", true);
+	plain.toggle_size ();
+	EXPECT_TRUE (main_area->get_visible ());
 }

@@ -5,8 +5,10 @@
  * the mixer's "MON" button and monitor column with the tear-off. */
 
 #include <cmath>
+#include <functional>
 
 #include <gtkmm/menu.h>
+#include <pangomm/layout.h>
 #include <gtkmm/radioaction.h>
 #include <gtkmm/toggleaction.h>
 
@@ -28,6 +30,7 @@
 
 #include "mixer/mixer_ui.h"
 #include "mixer/praxel_monitor_strip.h"
+#include "strips/console/praxel_knob.h"
 #include "strips/buses/monitor_section.h"
 
 #include "mixer_test_env.h"
@@ -132,6 +135,15 @@ TEST_F (MonitorSectionTest, ComesWithTheMonitorBusAndBindsItsControls)
 	EXPECT_EQ (section ().solo_cut_knob ().get_controllable (), _session->solo_cut_control ());
 	EXPECT_EQ (_mixer->monitor_canvas (), &section ().output_strip ());
 	EXPECT_EQ (section ().channel_rows ().size (), mp->n_channels ());
+	/* the value readouts are wide enough for what they show ("-20.0 dB") */
+	for (VelmorWidgets::VelmorDisplay* d : { &section ().dim_readout (), &section ().solo_boost_readout (), &section ().solo_cut_readout () }) {
+		ASSERT_TRUE (run_until ([d] { return d->get_mapped () && d->get_allocation ().get_width () > 1; }));
+		Glib::RefPtr<Pango::Layout> l = Pango::Layout::create (d->get_pango_context ());
+		l->set_text (d->get_text ());
+		int tw, th;
+		l->get_pixel_size (tw, th);
+		EXPECT_GE (d->get_allocation ().get_width (), tw + 12) << "\"" << d->get_text () << "\" is cut: " << d->get_allocation ().get_width () << " for " << tw;
+	}
 
 	/* the option off: the monitor bus goes, and the section lets go of it */
 	Config->set_use_monitor_bus (false);
@@ -190,6 +202,133 @@ TEST_F (MonitorSectionTest, ButtonsActOnWhatIsHeard)
 	EXPECT_TRUE (toggle ("Monitor", "monitor-invert-0")->get_active ());
 	EXPECT_TRUE (toggle ("Monitor", "monitor-dim-1")->get_active ());
 	EXPECT_FALSE (toggle ("Monitor", "monitor-cut-0")->get_active ());
+}
+
+/* Mono, invert and the channel solos as heard: a mono track's sine panned
+ * hard left or to the centre, the buttons clicked in order, both outputs read
+ * against the louder channel before the clicks. The processor inverts and
+ * solos each channel first and sums to mono after, so a centred signal with
+ * one channel inverted cancels in mono. */
+TEST_F (MonitorSectionTest, MonoInvertAndChannelSolosAtTheOutputs)
+{
+	feed_sine (_track, 1000.f, -20.f);
+	use_monitor ();
+	std::shared_ptr<MonitorProcessor> mp = section ().monitor ();
+	ASSERT_EQ (section ().channel_rows ().size (), 2u);
+	typedef std::function<VelmorWidgets::VelmorButton& ()> Button;
+	Button const mono = [this] () -> VelmorWidgets::VelmorButton& { return section ().mono_toggle (); };
+	auto invert = [this] (int c) { return Button ([this, c] () -> VelmorWidgets::VelmorButton& { return section ().channel_rows ()[c]->invert_button; }); };
+	auto solo = [this] (int c) { return Button ([this, c] () -> VelmorWidgets::VelmorButton& { return section ().channel_rows ()[c]->solo_button; }); };
+	float const silent = -1000.f;
+	float const half = 20.f * log10f (0.5f);
+	struct Case {
+		char const* what;
+		double azimuth;
+		std::vector<Button> clicks;
+		float left, right; /* dB against the louder channel before the clicks */
+	} const cases[] = {
+		{ "mono, panned left", 0.0, { mono }, half, half },
+		{ "mono, centred", 0.5, { mono }, 0.f, 0.f },
+		{ "left inverted, then mono, centred", 0.5, { invert (0), mono }, silent, silent },
+		{ "right inverted, then mono, panned left", 0.0, { invert (1), mono }, half, half },
+		{ "right soloed", 0.5, { solo (1) }, silent, 0.f },
+		{ "both soloed", 0.5, { solo (0), solo (1) }, 0.f, 0.f },
+		{ "left soloed, panned left", 0.0, { solo (0) }, 0.f, silent },
+		{ "right soloed, then mono, centred", 0.5, { solo (1), mono }, half, half },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		_track->pan_azimuth_control ()->set_value (c.azimuth, ZELT::Controllable::NoGroup);
+		float const ref = std::max (out_db (0), out_db (1));
+		ASSERT_GT (ref, -40.f);
+		for (Button const& b : c.clicks) {
+			click (b ());
+		}
+		float const want[] = { c.left, c.right };
+		for (uint32_t ch = 0; ch < 2; ++ch) {
+			float const got = out_db (ch);
+			if (want[ch] == silent) {
+				EXPECT_LT (got, ref - 80.f) << "output " << ch;
+			} else {
+				EXPECT_NEAR (got, ref + want[ch], 0.5f) << "output " << ch;
+			}
+		}
+		/* the same buttons again give back what there was */
+		for (Button const& b : c.clicks) {
+			click (b ());
+		}
+		EXPECT_FALSE (mp->mono ());
+		EXPECT_FALSE (mp->monitor_active ());
+		EXPECT_FALSE (mp->inverted (0) || mp->inverted (1));
+		EXPECT_NEAR (std::max (out_db (0), out_db (1)), ref, 0.5f);
+	}
+}
+
+/* The level knobs as heard: each one scrolled a few steps on the screen, the
+ * output moves by the gain its control then holds. The output volume is the
+ * monitor strip's knob; solo boost counts while something is soloed; the
+ * in-place cut is the level of what is not soloed (a silent track soloed
+ * leaves the sine at that level). */
+TEST_F (MonitorSectionTest, LevelKnobsSetWhatIsHeard)
+{
+	std::shared_ptr<AudioTrack> quiet = add_tracks (1, 1, "Quiet")[0];
+	feed_sine (_track, 1000.f, -20.f);
+	quiet->input ()->disconnect (this);
+	use_monitor ();
+	std::shared_ptr<MonitorProcessor> mp = section ().monitor ();
+	ASSERT_TRUE (run_until ([this] { return _mixer->monitor_canvas () != nullptr; }));
+	PraxelMonitorStripCanvas& strip = section ().output_strip ();
+	ASSERT_TRUE (run_until ([&strip] { return strip.get_mapped (); }));
+	float const open = out_db (0);
+	ASSERT_GT (open, -40.f);
+
+	typedef std::function<void (GdkScrollDirection)> Scroll;
+	auto knob = [this] (VelmorWidgets::VelmorKnob& (MonitorSection::*k) () const) {
+		return Scroll ([this, k] (GdkScrollDirection d) {
+			VelmorWidgets::VelmorKnob& w = (section ().*k) ();
+			ASSERT_TRUE (run_until ([&w] { return w.get_mapped (); }));
+			StripsTest::scroll (w, d);
+			drain ();
+		});
+	};
+	Scroll const volume = [&strip] (GdkScrollDirection d) {
+		PraxelKnob* k = strip.monitor ()->volume;
+		VelmorCanvas::Rect const r = k->item_to_window (k->rect (), false);
+		StripsTest::scroll (strip, d, 0, (r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+		drain ();
+	};
+	auto solo = [] (std::shared_ptr<AudioTrack> t, bool yn) { t->solo_control ()->set_value (yn ? 1 : 0, ZELT::Controllable::NoGroup); };
+	struct Case {
+		char const* what;
+		Scroll turn;
+		GdkScrollDirection dir;
+		std::function<void ()> before, after;
+		std::shared_ptr<ZELT::Controllable> control;
+	} const cases[] = {
+		{ "output volume", volume, GDK_SCROLL_DOWN, [] {}, [] {}, _session->monitor_out ()->gain_control () },
+		{ "dim level", knob (&MonitorSection::dim_knob), GDK_SCROLL_UP, [] { toggle ("Monitor Section", "monitor-dim-all")->set_active (true); },
+		  [] { toggle ("Monitor Section", "monitor-dim-all")->set_active (false); }, mp->dim_level_control () },
+		{ "solo boost", knob (&MonitorSection::solo_boost_knob), GDK_SCROLL_UP, [&] { solo (_track, true); }, [&] { solo (_track, false); },
+		  mp->solo_boost_control () },
+		{ "solo cut", knob (&MonitorSection::solo_cut_knob), GDK_SCROLL_UP, [&] { solo (quiet, true); }, [&] { solo (quiet, false); },
+		  _session->solo_cut_control () },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		c.before ();
+		double const start = c.control->get_value ();
+		for (int i = 0; i < 4; ++i) {
+			c.turn (c.dir);
+		}
+		double const g = c.control->get_value ();
+		ASSERT_NE (g, start) << "the knob moved its control";
+		ASSERT_GT (g, 0.0);
+		EXPECT_NEAR (out_db (0), open + 20.f * log10f ((float) g), 0.5f);
+		EXPECT_NEAR (out_db (1), open + 20.f * log10f ((float) g), 0.5f);
+		c.control->set_value (start, ZELT::Controllable::NoGroup);
+		c.after ();
+		EXPECT_NEAR (out_db (0), open, 0.5f);
+	}
 }
 
 /* The three solo-model buttons write the engine configuration; the
@@ -279,7 +418,7 @@ TEST_F (MonitorSectionTest, ChannelTableFollowsTheMonitorChannels)
 	}
 	Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Monitor", "monitor-cut-19", false);
 	ASSERT_TRUE (a) << "made on demand";
-	EXPECT_EQ (a->property_label ().get_value (), "Cut monitor channel 19");
+	EXPECT_EQ (a->property_label ().get_value (), "Cut monitor channel 20") << "labels count from 1, like the rows";
 	/* the last row works like the first */
 	toggle ("Monitor", "monitor-solo-19")->set_active (true);
 	EXPECT_TRUE (section ().monitor ()->soloed (19));

@@ -35,7 +35,10 @@
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
+#include "canvas/polygon.h"
+#include "config/fitted_canvas_widget.h"
 #include "config/ui_config.h"
+#include "zedor2ezu/colors.h"
 #include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
 #include "editing/rows/time_axis_view.h"
@@ -557,6 +560,93 @@ TEST_F (CuePage, SlotPropertiesWriteAndShowTheTrigger)
 	EXPECT_FALSE (p.get_visible ());
 }
 
+/* The slot properties' name renames the clip in place: a double click on it
+ * shows an entry holding the name, with the focus; Return, the release of
+ * Tab or a click outside name the clip, Escape keeps its name; a single
+ * click renames nothing. */
+TEST_F (CuePage, SlotPropertiesNameIsRenamedInPlace)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("named");
+	ASSERT_EQ (t->triggerbox ()->set_from_path (1, wav ("named.wav", 4800)), 0);
+	VELMOR::TriggerPtr tr = t->triggerbox ()->trigger (1);
+	show_page ();
+	PublicEditor::instance ()->get_selection ().set (tr);
+	program_fixture::iterate_for (50);
+	SlotPropertiesBox& p = page ()->slot_properties ();
+	ASSERT_TRUE (p.name_box ().get_mapped ());
+	auto key = [&] (GdkEventType type, guint keyval) {
+		GdkEventKey ev = {};
+		ev.type = type;
+		ev.window = p.name_entry ().get_window ()->gobj ();
+		ev.send_event = TRUE;
+		ev.keyval = keyval;
+		ev.time = GDK_CURRENT_TIME;
+		gtk_widget_event (GTK_WIDGET (p.name_entry ().gobj ()), (GdkEvent*) &ev);
+	};
+	struct Case {
+		const char* what;
+		std::string typed;
+		std::function<void ()> end;
+		std::string name_after;
+	} const cases[] = {
+		{ "Return", "first", [&] { p.name_entry ().activate (); }, "first" },
+		{ "Escape", "ignored", [&] { key (GDK_KEY_PRESS, GDK_KEY_Escape); key (GDK_KEY_RELEASE, GDK_KEY_Escape); }, "first" },
+		{ "Tab", "second", [&] { key (GDK_KEY_PRESS, GDK_KEY_Tab); key (GDK_KEY_RELEASE, GDK_KEY_Tab); }, "second" },
+		{ "a click outside", "third", [&] { click (p.name_entry (), GDK_BUTTON_PRESS, -500, -500); }, "third" },
+		{ "emptied", "", [&] { p.name_entry ().activate (); }, "" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		/* one click: nothing */
+		click (p.name_box (), GDK_BUTTON_PRESS, 4, 4);
+		EXPECT_FALSE (p.renaming ());
+		click (p.name_box (), GDK_2BUTTON_PRESS, 4, 4);
+		ASSERT_TRUE (p.renaming ());
+		EXPECT_EQ (p.name_entry ().get_text (), tr->name ());
+		EXPECT_TRUE (p.name_entry ().has_focus ());
+		EXPECT_EQ (p.name_entry ().get_parent (), &p.name_box ());
+		p.name_entry ().set_text (c.typed);
+		c.end ();
+		program_fixture::iterate_for (30);
+		EXPECT_FALSE (p.renaming ());
+		EXPECT_EQ (p.name_label ().get_parent (), &p.name_box ());
+		EXPECT_EQ (tr->name (), c.name_after);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return p.name_label ().get_text () == c.name_after; }, 3000));
+	}
+	PublicEditor::instance ()->get_selection ().clear_triggers ();
+	session->remove_route (t);
+}
+
+/* A slot widget hears when the box puts a new clip into its slot (the name
+ * alone), and nothing of another slot's. */
+TEST_F (CuePage, SlotWidgetsHearOfANewClipInTheirSlotOnly)
+{
+	struct Heard : public TriggerUI {
+		std::vector<ZELT::PropertyChange> changes;
+		void on_trigger_changed (ZELT::PropertyChange const& pc) override { changes.push_back (pc); }
+	};
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("swaps");
+	std::shared_ptr<VELMOR::TriggerBox> box = t->triggerbox ();
+	Heard h;
+	h.set_trigger (VELMOR::TriggerReference (box, 3));
+	ASSERT_EQ (h.changes.size (), 1u);
+	h.changes.clear ();
+	ZELT::PropertyChange const name_only (VELMOR::Properties::name);
+	auto heard_name_only = [&] { return std::find (h.changes.begin (), h.changes.end (), name_only) != h.changes.end (); };
+
+	ASSERT_EQ (box->set_from_path (4, wav ("swap-4.wav", 2000)), 0);
+	program_fixture::iterate_for (50);
+	EXPECT_TRUE (h.changes.empty ());
+	ASSERT_EQ (box->set_from_path (3, wav ("swap-3.wav", 2000)), 0);
+	ASSERT_TRUE (program_fixture::wait_for (heard_name_only, 3000));
+	/* still following the slot's trigger */
+	h.changes.clear ();
+	box->trigger (3)->set_legato (true);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !h.changes.empty (); }, 3000));
+	EXPECT_FALSE (heard_name_only ());
+	session->remove_route (t);
+}
+
 /* The jump target dialog of a slot's second follow action: each click flips
  * one target and makes the action a jump; the first action is untouched. */
 TEST_F (CuePage, JumpTargetsFlipOneCueEach)
@@ -680,7 +770,7 @@ TEST_F (CuePage, StripHasTheTracksControlsAndOperations)
 	EXPECT_EQ (s->cue_record_button ().get_tooltip_text (), "Switch controls from cue launching to cue recording");
 
 	/* top to bottom: slots, stop button, processors, input, buttons, panner, slate, fader */
-	std::vector<Gtk::Widget*> const order = { s->entries ().back (), &s->stop_button (), &s->processor_box (), &s->input_button (),
+	std::vector<Gtk::Widget*> const order = { s->entries ().back (), &s->stop_button_canvas (), &s->processor_box (), &s->input_button (),
 		                                      &s->cue_record_button (), &s->panner (), &s->slate (), &s->fader () };
 	int y = -1;
 	for (Gtk::Widget* w : order) {
@@ -702,7 +792,7 @@ TEST_F (CuePage, StripHasTheTracksControlsAndOperations)
 		shown_before = shown_before || w->get_visible ();
 	}
 	EXPECT_TRUE (s->slate ().get_visible ());
-	EXPECT_TRUE (s->stop_button ().get_visible ());
+	EXPECT_TRUE (s->stop_button_canvas ().get_visible ());
 
 	/* the cue-record toggle flips the box's recording, whatever the button;
 	 * while the track itself records it cannot be pressed */
@@ -898,6 +988,53 @@ TEST_F (CuePage, SetAllsOfTheGridATrackAndARowAreOneUndoStepEach)
 	CueBoxUI::clear_answer = nullptr;
 	session->remove_route (a);
 	session->remove_route (b);
+}
+
+/* The undo and redo keys, pressed on the cue page (the main window's
+ * current tab), undo and redo its set-alls there: Ctrl+Z, Ctrl+Shift+Z and
+ * Ctrl+R as in the editor; the page stays the one shown. */
+TEST_F (CuePage, UndoAndRedoKeysWorkOnThePage)
+{
+	std::shared_ptr<VELMOR::AudioTrack> a = cue_track ("keys-a");
+	show_page ();
+	TriggerStrip* sa = strip_of (a);
+	ASSERT_NE (sa, nullptr);
+	Gtk::Window& main = app->main_window_ref ();
+	ASSERT_TRUE (main.get_window ());
+	auto press = [&] (guint keyval, guint state) {
+		GdkEventKey ev = {};
+		ev.type = GDK_KEY_PRESS;
+		ev.window = main.get_window ()->gobj ();
+		ev.send_event = TRUE;
+		ev.time = GDK_CURRENT_TIME;
+		ev.state = state;
+		ev.keyval = keyval;
+		gtk_widget_event (GTK_WIDGET (main.gobj ()), (GdkEvent*) &ev);
+		program_fixture::iterate_for (20);
+	};
+	auto quarter = [&] { return a->triggerbox ()->trigger (7)->quantization () == Temporal::BBT_Offset (0, 1, 0); };
+	ASSERT_FALSE (quarter ());
+	ASSERT_TRUE (activate_item (sa->stop_button ().build_menu (), { "Set All Quantizations...", "1/4" }));
+	ASSERT_TRUE (quarter ());
+	struct Key {
+		const char* what;
+		guint keyval;
+		guint state;
+		bool quarter_after;
+	} const keys[] = {
+		{ "Ctrl+Z", GDK_KEY_z, GDK_CONTROL_MASK, false },
+		{ "Ctrl+Shift+Z", GDK_KEY_Z, GDK_CONTROL_MASK | GDK_SHIFT_MASK, true },
+		{ "Ctrl+Z again", GDK_KEY_z, GDK_CONTROL_MASK, false },
+		{ "Ctrl+R", GDK_KEY_r, GDK_CONTROL_MASK, true },
+	};
+	for (Key const& k : keys) {
+		SCOPED_TRACE (k.what);
+		press (k.keyval, k.state);
+		EXPECT_EQ (quarter (), k.quarter_after);
+		EXPECT_TRUE (page ()->contents ().get_mapped ());
+	}
+	session->undo (1);
+	session->remove_route (a);
 }
 
 namespace {
@@ -1496,4 +1633,281 @@ TEST_F (CuePage, RangeClicksOnStripsAddTheStripsBetween)
 	for (auto const& t : tracks) {
 		session->remove_route (t);
 	}
+}
+
+namespace {
+
+/* what a slot's painter leaves in a square of `size` pixels: whether the
+ * pixel at (x, y) differs from the slot's background */
+struct Painted {
+	Cairo::RefPtr<Cairo::ImageSurface> surface;
+	uint32_t bg;
+	bool drawn_at (int x, int y) const
+	{
+		unsigned char const* d = surface->get_data () + y * surface->get_stride () + x * 4;
+		const int r = d[2], g = d[1], b = d[0];
+		return std::abs (r - (int) ((bg >> 24) & 0xff)) > 24 || std::abs (g - (int) ((bg >> 16) & 0xff)) > 24 || std::abs (b - (int) ((bg >> 8) & 0xff)) > 24;
+	}
+	int drawn () const
+	{
+		int n = 0;
+		for (int y = 0; y < surface->get_height (); ++y) {
+			for (int x = 0; x < surface->get_width (); ++x) {
+				n += drawn_at (x, y);
+			}
+		}
+		return n;
+	}
+};
+
+Painted
+paint_icon (TriggerEntry const& e, bool follow, int size = 20)
+{
+	Painted p { Cairo::ImageSurface::create (Cairo::FORMAT_RGB24, size, size), e.bg_color () };
+	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (p.surface);
+	Zedor2ezu::set_source_rgba (cr, p.bg);
+	cr->paint ();
+	if (follow) {
+		e.draw_follow_icon (cr, e.trigger ()->follow_action0 (), size, 1);
+	} else {
+		e.draw_launch_icon (cr, size, 1);
+	}
+	p.surface->flush ();
+	return p;
+}
+
+} // namespace
+
+/* The launch icon: a "Trigger" slot's triangle is outlined while stopped
+ * and filled while playing; an empty slot shows a square while its track
+ * does not record into its slots, and while it does, a circle that, armed,
+ * blinks between filled and outlined (not with "no-strobe"). The follow
+ * icon: a square for "Stop", "?" once the second action may be chosen, a
+ * cue's name for a jump to it, spokes for several, nothing for "None". */
+TEST_F (CuePage, SlotIconsShowLaunchStyleRecordStateAndFollowAction)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("icons");
+	std::shared_ptr<VELMOR::TriggerBox> box = t->triggerbox ();
+	ASSERT_EQ (box->set_from_path (0, wav ("icons.wav", 48000 * 4)), 0);
+	show_page ();
+	TriggerStrip* s = strip_of (t);
+	ASSERT_NE (s, nullptr);
+	TriggerEntry& full = *s->entries ()[0];
+	TriggerEntry& empty = *s->entries ()[3];
+	VELMOR::TriggerPtr tr = box->trigger (0);
+
+	/* stopped: an outline, its middle the background; playing: filled */
+	tr->set_quantization (Temporal::BBT_Offset (-1, 0, 0));
+	EXPECT_TRUE (paint_icon (full, false).drawn_at (4, 10));
+	EXPECT_FALSE (paint_icon (full, false).drawn_at (8, 10));
+	session->request_roll ();
+	tr->bang ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (int) tr->state () >= VELMOR::Trigger::Running; }, 5000));
+	EXPECT_TRUE (paint_icon (full, false).drawn_at (8, 10));
+	tr->stop_immediately ();
+	session->request_stop ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::Stopped; }, 5000));
+
+	/* the empty slot: a square, then the record circle */
+	EXPECT_TRUE (paint_icon (empty, false).drawn_at (4, 10));
+	EXPECT_FALSE (paint_icon (empty, false).drawn_at (10, 10));
+	box->set_record_enabled (true);
+	box->trigger (3)->arm ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return empty.blinking (); }, 3000));
+	empty.blink_rec_enable (true);
+	EXPECT_TRUE (paint_icon (empty, false).drawn_at (10, 10));
+	empty.blink_rec_enable (false);
+	EXPECT_FALSE (paint_icon (empty, false).drawn_at (10, 10));
+	EXPECT_TRUE (paint_icon (empty, false).drawn_at (10, 4)) << "the circle's outline";
+	box->trigger (3)->disarm ();
+	box->set_record_enabled (false);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !empty.blinking (); }, 3000));
+	UIConfiguration::instance ().set_no_strobe (true);
+	box->set_record_enabled (true);
+	box->trigger (3)->arm ();
+	program_fixture::iterate_for (100);
+	EXPECT_FALSE (empty.blinking ()) << "no-strobe";
+	box->trigger (3)->disarm ();
+	box->set_record_enabled (false);
+	UIConfiguration::instance ().set_no_strobe (false);
+
+	using VELMOR::FollowAction;
+	FollowAction multi (FollowAction::JumpTrigger);
+	multi.targets.set (0);
+	multi.targets.set (3);
+	struct Follow {
+		const char* what;
+		FollowAction fa;
+		int probability;
+		std::function<bool (Painted const&)> shows;
+	} const follows[] = {
+		{ "none", FollowAction (FollowAction::None), 0, [] (Painted const& p) { return p.drawn () == 0; } },
+		{ "stop", FollowAction (FollowAction::Stop), 0, [] (Painted const& p) { return p.drawn_at (6, 10) && !p.drawn_at (10, 10); } },
+		{ "stop, or the second action", FollowAction (FollowAction::Stop), 50, [] (Painted const& p) { return p.drawn () > 0 && !p.drawn_at (6, 12); } },
+		{ "a jump to C", FollowAction::jump_to (2), 0, [] (Painted const& p) { return p.drawn () > 0 && !p.drawn_at (10, 3); } },
+		{ "a jump to A and D", multi, 0, [] (Painted const& p) { return p.drawn_at (10, 4) && !p.drawn_at (10, 10); } },
+	};
+	for (Follow const& f : follows) {
+		SCOPED_TRACE (f.what);
+		tr->set_follow_action0 (f.fa);
+		tr->set_follow_action_probability (f.probability);
+		EXPECT_TRUE (f.shows (paint_icon (full, true)));
+	}
+	session->remove_route (t);
+}
+
+/* A filled slot is a drag source of its clip; the clip copied onto another
+ * slot (as a drop of it does) keeps its settings, leaves its own slot full
+ * and is one undo step; a slot of a MIDI track refuses it. */
+TEST_F (CuePage, ClipsCopiedFromSlotToSlotKeepTheirSettings)
+{
+	std::shared_ptr<VELMOR::AudioTrack> a = cue_track ("copy-a");
+	std::shared_ptr<VELMOR::AudioTrack> b = cue_track ("copy-b");
+	ASSERT_EQ (a->triggerbox ()->set_from_path (1, wav ("copy.wav", 4800)), 0);
+	show_page ();
+	TriggerStrip* sa = strip_of (a);
+	TriggerStrip* sb = strip_of (b);
+	ASSERT_TRUE (sa && sb);
+	VELMOR::TriggerPtr src = a->triggerbox ()->trigger (1);
+	src->set_launch_style (VELMOR::Trigger::Gate);
+	src->set_follow_action0 (VELMOR::FollowAction (VELMOR::FollowAction::Again));
+	src->set_color (0x884422ff);
+	program_fixture::iterate_for (50);
+	EXPECT_TRUE (gtk_drag_source_get_target_list (GTK_WIDGET (sa->entries ()[1]->gobj ())) != nullptr) << "a filled slot drags its clip";
+	EXPECT_TRUE (gtk_drag_source_get_target_list (GTK_WIDGET (sa->entries ()[2]->gobj ())) == nullptr) << "an empty one drags nothing";
+
+	const size_t depth = session->undo_depth ();
+	ASSERT_TRUE (sb->entries ()[4]->copy_from (src));
+	VELMOR::TriggerPtr dst = b->triggerbox ()->trigger (4);
+	EXPECT_TRUE (dst->has_data ());
+	EXPECT_EQ (dst->launch_style (), VELMOR::Trigger::Gate);
+	EXPECT_EQ (dst->follow_action0 ().type, VELMOR::FollowAction::Again);
+	EXPECT_EQ (dst->color (), 0x884422ffu);
+	EXPECT_TRUE (src->has_data ());
+	EXPECT_EQ (session->undo_depth (), depth + 1);
+	session->undo (1);
+	EXPECT_FALSE (dst->has_data ());
+	EXPECT_TRUE (src->has_data ());
+	EXPECT_FALSE (sa->entries ()[1]->copy_from (src)) << "onto itself";
+
+	std::shared_ptr<VELMOR::MidiTrack> m = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+	                                                                std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "copy-m", VELMOR::PresentationInfo::max_order, VELMOR::Normal, false, true)
+	                                       .front ();
+	program_fixture::iterate_for (50);
+	TriggerStrip* sm = strip_of (m);
+	ASSERT_NE (sm, nullptr);
+	EXPECT_FALSE (sm->entries ()[0]->copy_from (src)) << "an audio clip into a MIDI slot";
+	EXPECT_FALSE (m->triggerbox ()->trigger (0)->has_data ());
+	session->remove_route (a);
+	session->remove_route (b);
+	session->remove_route (m);
+}
+
+/* The track's stop button is a canvas item: the theme's background darkened
+ * by half, lit under the pointer and back when it leaves; a right click on
+ * its canvas opens its menu, a click stops the track's clips; while a slot
+ * plays it shows the cue's name, the pass of its follow count and the
+ * progress circle, which moves in eighths. */
+TEST_F (CuePage, TrackStopButtonIsACanvasItemShowingThePlayingCue)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("stopper");
+	std::shared_ptr<VELMOR::TriggerBox> box = t->triggerbox ();
+	ASSERT_EQ (box->set_from_path (0, wav ("stopper.wav", 48000 * 8)), 0);
+	show_page ();
+	TriggerStrip* s = strip_of (t);
+	ASSERT_NE (s, nullptr);
+	TriggerMaster& m = s->stop_button ();
+	FittedCanvasWidget& c = s->stop_button_canvas ();
+	ASSERT_TRUE (c.get_mapped ());
+	const uint32_t rest = Zedor2ezu::HSV (UIConfiguration::instance ().color ("theme:bg")).darker (0.5).color ();
+	EXPECT_EQ (m.fill_color (), rest);
+	GdkEventCrossing cross = {};
+	cross.type = GDK_ENTER_NOTIFY;
+	cross.detail = GDK_NOTIFY_ANCESTOR;
+	m.event_handler ((GdkEvent*) &cross);
+	EXPECT_EQ (m.fill_color (), Zedor2ezu::HSV (rest).lighter (0.15).color ());
+	cross.type = GDK_LEAVE_NOTIFY;
+	m.event_handler ((GdkEvent*) &cross);
+	EXPECT_EQ (m.fill_color (), rest);
+
+	click (c, GDK_BUTTON_PRESS, c.get_allocation ().get_width () / 2, c.get_allocation ().get_height () / 2, 3);
+	ASSERT_NE (m.menu (), nullptr) << "no menu from a right click on the canvas";
+	EXPECT_TRUE (m.menu ()->get_visible ());
+	m.menu ()->popdown ();
+
+	/* the eighths of the circle: a fraction in the eighth shown is not taken */
+	struct Step {
+		double f;
+		double kept;
+	} const steps[] = { { 0.12, 0 }, { 0.124, 0 }, { 0.125, 0.125 }, { 0.2, 0.125 }, { 0.9, 0.9 }, { 2.0, 1.0 }, { -1, 0 } };
+	for (Step const& st : steps) {
+		m.loopster ().set_fraction (st.f);
+		EXPECT_DOUBLE_EQ (m.loopster ().fraction (), st.kept) << st.f;
+	}
+
+	/* a playing slot: its cue, its pass of four, the circle */
+	VELMOR::TriggerPtr tr = box->trigger (0);
+	tr->set_quantization (Temporal::BBT_Offset (-1, 0, 0));
+	tr->set_follow_count (4);
+	tr->set_follow_action0 (VELMOR::FollowAction (VELMOR::FollowAction::Again));
+	session->request_roll ();
+	tr->bang ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (int) tr->state () >= VELMOR::Trigger::Running; }, 5000));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return m.left_text () == "A"; }, 3000));
+	EXPECT_EQ (m.right_text (), "1/4");
+	EXPECT_TRUE (m.loopster ().visible ());
+	/* a click stops the track's clips */
+	click (c, GDK_BUTTON_PRESS, c.get_allocation ().get_width () / 2, c.get_allocation ().get_height () / 2, 1, Zedor2ezu::Keyboard::PrimaryModifier);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::Stopped; }, 5000));
+	session->request_stop ();
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return m.left_text ().empty () && !m.loopster ().visible (); }, 3000));
+	session->remove_route (t);
+}
+
+/* The grid's stop button is a canvas item under the cue column: its stop
+ * square spans 2 to 16 of a 20-unit button at scale 1, in the location
+ * markers' colour, the foreground's under the pointer with the button lit;
+ * a right click on its canvas opens its menu, a click stops every clip. */
+TEST_F (CuePage, GridStopButtonIsACanvasItemWithAStopSquare)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("grid-stop");
+	ASSERT_EQ (t->triggerbox ()->set_from_path (0, wav ("grid-stop.wav", 48000 * 8)), 0);
+	show_page ();
+	CueMaster& m = page ()->cue_master ();
+	FittedCanvasWidget& c = page ()->cue_master_canvas ();
+	ASSERT_TRUE (c.get_mapped ());
+	UIConfiguration& ui (UIConfiguration::instance ());
+	if (ui.get_ui_scale () == 1.f) {
+		EXPECT_EQ (m.get ().height (), 20);
+		VelmorCanvas::Points const want = { { 2, 2 }, { 2, 16 }, { 16, 16 }, { 16, 2 } };
+		EXPECT_EQ (m.stop_square ().get (), want);
+	}
+	const uint32_t rest = Zedor2ezu::HSV (ui.color ("theme:bg")).darker (0.5).color ();
+	EXPECT_EQ (m.fill_color (), rest);
+	EXPECT_EQ (m.stop_square ().fill_color (), ui.color ("location marker"));
+	GdkEventCrossing cross = {};
+	cross.type = GDK_ENTER_NOTIFY;
+	cross.detail = GDK_NOTIFY_ANCESTOR;
+	m.event_handler ((GdkEvent*) &cross);
+	EXPECT_EQ (m.stop_square ().fill_color (), ui.color ("neutral:foreground"));
+	EXPECT_EQ (m.fill_color (), Zedor2ezu::HSV (rest).lighter (0.25).color ());
+	cross.type = GDK_LEAVE_NOTIFY;
+	m.event_handler ((GdkEvent*) &cross);
+	EXPECT_EQ (m.fill_color (), rest);
+	EXPECT_EQ (m.stop_square ().fill_color (), ui.color ("location marker"));
+
+	click (c, GDK_BUTTON_PRESS, 10, 10, 3);
+	ASSERT_NE (m.menu (), nullptr);
+	EXPECT_TRUE (m.menu ()->get_visible ());
+	m.menu ()->popdown ();
+
+	VELMOR::TriggerPtr tr = t->triggerbox ()->trigger (0);
+	tr->set_quantization (Temporal::BBT_Offset (-1, 0, 0));
+	session->request_roll ();
+	tr->bang ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (int) tr->state () >= VELMOR::Trigger::Running; }, 5000));
+	click (c, GDK_BUTTON_PRESS, 10, 10, 1, Zedor2ezu::Keyboard::PrimaryModifier);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::Stopped; }, 5000));
+	session->request_stop ();
+	session->remove_route (t);
 }

@@ -5,10 +5,12 @@
  * the strips they name. The name-area sizes are a table. */
 
 #include <gtest/gtest.h>
+#include <glibmm/miscutils.h>
 #include <gtkmm/main.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/scrollbar.h>
+#include <gtkmm/viewport.h>
 
 #include "zelt/xml.h"
 
@@ -17,6 +19,7 @@
 #include "velmor/mixer/meter.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
+#include "velmor/plugins/plugin_info.h"
 #include "velmor/session/session.h"
 
 #include "widgets/velmor_button.h"
@@ -117,6 +120,14 @@ protected:
 		_routes.push_back (tl.front ());
 		return tl.front ();
 	}
+	std::shared_ptr<Route> add_midi_track (std::string const& name)
+	{
+		MidiTrackList ml = session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), false, PluginInfoPtr (), nullptr, nullptr, 1, name,
+		                                            PresentationInfo::max_order, Normal, false, false);
+		EXPECT_EQ (ml.size (), 1u);
+		_routes.push_back (ml.front ());
+		return ml.front ();
+	}
 	std::shared_ptr<Route> add_bus (std::string const& name)
 	{
 		RouteList bl = session->new_audio_route (2, 2, nullptr, 1, name, PresentationInfo::AudioBus, PresentationInfo::max_order);
@@ -169,15 +180,19 @@ TEST_F (MeterbridgeTest, StripsFollowTheShowOptions)
 	std::shared_ptr<Route> bus = add_bus ("Bridge Bus");
 	SessionConfiguration& cfg (session->config);
 
+	std::shared_ptr<Route> keys = add_midi_track ("Bridged Keys");
+
 	struct Row {
-		bool busses, master;
-	} const rows[] = { { false, true }, { true, true }, { true, false }, { false, false } };
+		bool busses, master, midi;
+	} const rows[] = { { false, true, false }, { true, true, true }, { true, false, false }, { false, false, true }, { false, false, false } };
 	for (Row const& r : rows) {
 		cfg.set_show_busses_on_meterbridge (r.busses);
 		cfg.set_show_master_on_meterbridge (r.master);
-		EXPECT_TRUE (program_fixture::wait_for ([&] { return shows (bus) == r.busses && shows (session->master_out ()) == r.master; }, 3000))
-		        << "busses " << r.busses << " master " << r.master;
-		EXPECT_TRUE (shows (track));
+		cfg.set_show_midi_on_meterbridge (r.midi);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return shows (bus) == r.busses && shows (session->master_out ()) == r.master && shows (keys) == r.midi; }, 3000))
+		        << "busses " << r.busses << " master " << r.master << " midi " << r.midi;
+		EXPECT_TRUE (shows (track)) << "an audio track always shows";
+		EXPECT_TRUE (strip_of (keys)) << "a hidden strip is kept";
 	}
 	cfg.set_show_master_on_meterbridge (true);
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return shows (session->master_out ()); }, 3000));
@@ -361,6 +376,177 @@ TEST_F (MeterbridgeTest, ScaleStripsStandBetweenMeterTypes)
 	for (auto const& r : others) {
 		r->set_active (true, nullptr);
 	}
+}
+
+/* The wheel scrolls the row sideways: left and right as they come, up and
+ * down only with the tertiary modifier (a plain up or down scrolls nothing).
+ * The edge scales show the scale of the group scrolled past on the left and
+ * of the first group whose end lies beyond the right border. Events go in
+ * as the server sends them, to the window under the pointer. */
+TEST_F (MeterbridgeTest, WheelScrollsTheRowAndTheEdgeScalesFollow)
+{
+	SessionConfiguration& cfg (session->config);
+	cfg.set_show_master_on_meterbridge (false);
+	cfg.set_show_busses_on_meterbridge (false);
+	std::vector<std::shared_ptr<Route>> others;
+	for (auto const& r : *session->get_routes ()) {
+		if (r->is_track () && r->active ()) {
+			others.push_back (r);
+			r->set_active (false, nullptr);
+		}
+	}
+	std::vector<std::shared_ptr<Route>> peak, vu;
+	for (int i = 0; i < 10; ++i) {
+		peak.push_back (add_track ("P" + std::to_string (i)));
+	}
+	for (int i = 0; i < 10; ++i) {
+		vu.push_back (add_track ("V" + std::to_string (i)));
+		vu.back ()->set_meter_type (MeterVU);
+	}
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return _mb->inner_scales ().size () == 2u; }, 3000));
+	_mb->resize (160, 400);
+	Gtk::Adjustment* adj = _mb->scroller ().get_hadjustment ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return _mb->scroller ().get_hscrollbar ()->get_visible () && adj->get_upper () - adj->get_page_size () > 100; }, 5000))
+	        << "window " << _mb->get_width () << ", row " << adj->get_upper () << ", view " << adj->get_page_size ();
+	program_fixture::iterate_for (100);
+	adj->set_value (0);
+	program_fixture::iterate_for (50);
+	MeterStrip* closes = _mb->inner_scales ()[0]; /* mode 3: the peak group's end */
+	MeterStrip* opens = _mb->inner_scales ()[1];  /* mode 1: the VU group's start */
+	ASSERT_EQ (closes->metric_mode (), 3);
+	ASSERT_EQ (opens->metric_mode (), 1);
+	EXPECT_EQ ((int) _mb->left_edge_scale ().meter_type (), MeterPeak);
+	EXPECT_EQ ((int) _mb->right_edge_scale ().meter_type (), MeterPeak) << "the peak group ends beyond the right border";
+
+	Gtk::Viewport* vp = dynamic_cast<Gtk::Viewport*> (_mb->scroller ().get_child ());
+	ASSERT_TRUE (vp && vp->get_bin_window ());
+	auto wheel = [&] (GdkScrollDirection d, guint state) {
+		GdkEventScroll ev = {};
+		ev.type = GDK_SCROLL;
+		ev.window = vp->get_bin_window ()->gobj ();
+		ev.send_event = TRUE;
+		ev.time = GDK_CURRENT_TIME;
+		ev.x = 10;
+		ev.y = 10;
+		ev.state = state;
+		ev.direction = d;
+		ev.device = gdk_device_get_core_pointer ();
+		gtk_main_do_event ((GdkEvent*) &ev);
+		program_fixture::iterate_for (20);
+	};
+	guint const tertiary = Zedor2ezu::Keyboard::TertiaryModifier;
+	double const step = adj->get_step_increment ();
+	ASSERT_GT (step, 0);
+	struct Case {
+		char const* what;
+		GdkScrollDirection dir;
+		guint state;
+		int sign;
+	} const cases[] = {
+		{ "right", GDK_SCROLL_RIGHT, 0, 1 },
+		{ "down with the tertiary modifier", GDK_SCROLL_DOWN, tertiary, 1 },
+		{ "up with the tertiary modifier", GDK_SCROLL_UP, tertiary, -1 },
+		{ "left", GDK_SCROLL_LEFT, 0, -1 },
+		{ "plain down", GDK_SCROLL_DOWN, 0, 0 },
+		{ "plain up", GDK_SCROLL_UP, 0, 0 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		adj->set_value (step * 2);
+		program_fixture::iterate_for (20);
+		double const before = adj->get_value ();
+		wheel (c.dir, c.state);
+		double const moved = adj->get_value () - before;
+		if (c.sign == 0) {
+			EXPECT_EQ (moved, 0.0);
+		} else {
+			EXPECT_GT (moved * c.sign, 0.0);
+		}
+		if (c.state == tertiary) {
+			EXPECT_DOUBLE_EQ (moved, c.sign * step) << "one step of the row's adjustment";
+		}
+	}
+
+	/* scrolled until the VU group's start is out on the left: the left edge
+	 * shows VU; at the end of the row the right edge shows VU too */
+	adj->set_value (0);
+	program_fixture::iterate_for (20);
+	int ox = 0, oy = 0;
+	opens->translate_coordinates (_mb->strip_packer (), 0, 0, ox, oy);
+	for (int i = 0; i < 200 && adj->get_value () <= ox; ++i) {
+		wheel (GDK_SCROLL_DOWN, tertiary);
+	}
+	ASSERT_GT (adj->get_value (), ox);
+	EXPECT_EQ ((int) _mb->left_edge_scale ().meter_type (), MeterVU);
+	for (int i = 0; i < 200 && adj->get_value () < adj->get_upper () - adj->get_page_size (); ++i) {
+		wheel (GDK_SCROLL_DOWN, tertiary);
+	}
+	EXPECT_EQ ((int) _mb->right_edge_scale ().meter_type (), MeterVU);
+	EXPECT_EQ (_mb->right_edge_scale ().metric_mode (), 3);
+	/* and back to the start */
+	for (int i = 0; i < 200 && adj->get_value () > 0; ++i) {
+		wheel (GDK_SCROLL_UP, tertiary);
+	}
+	EXPECT_EQ (adj->get_value (), 0.0);
+	EXPECT_EQ ((int) _mb->left_edge_scale ().meter_type (), MeterPeak);
+	EXPECT_EQ ((int) _mb->right_edge_scale ().meter_type (), MeterPeak);
+
+	_mb->resize (600, 400);
+	for (auto const& r : others) {
+		r->set_active (true, nullptr);
+	}
+}
+
+/* Closed by the window manager, the window hides (its shown mark cleared)
+ * and lives on: shown again, it has its strips, drawn. */
+TEST_F (MeterbridgeTest, ClosedByTheWindowManagerItComesBackWithItsStrips)
+{
+	std::shared_ptr<Route> t = add_track ("Comes Back");
+	ASSERT_NE (drawn_strip (t), nullptr);
+	GdkEventAny ev = {};
+	ev.type = GDK_DELETE;
+	ev.window = _mb->get_window ()->gobj ();
+	ev.send_event = TRUE;
+	gtk_main_do_event ((GdkEvent*) &ev);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return !_mb->get_visible (); }, 3000));
+	ASSERT_TRUE (Meterbridge::exists ());
+	EXPECT_EQ (Meterbridge::instance (), _mb) << "the same window, not destroyed";
+	XMLNode& state = _mb->get_state ();
+	bool shown = true;
+	EXPECT_TRUE (state.get_property ("show-meterbridge", shown));
+	EXPECT_FALSE (shown);
+	delete &state;
+
+	_mb->show_window ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return _mb->get_mapped (); }, 5000));
+	EXPECT_TRUE (shows (t));
+	EXPECT_NE (drawn_strip (t), nullptr);
+}
+
+/* The window is never wider than its row (nor narrower than 40 pixels, nor
+ * taller than 1200); its title names the session, marked "*" while it has
+ * unsaved changes. */
+TEST_F (MeterbridgeTest, SizeLimitsAndTitle)
+{
+	add_track ("Limits");
+	program_fixture::iterate_for (100);
+	_mb->resize (5000, 3000);
+	program_fixture::iterate_for (200);
+	int const content = _mb->strip_packer ().size_request ().width + _mb->left_edge_scale ().get_width () + _mb->right_edge_scale ().get_width ();
+	int w = 0, h = 0;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { _mb->get_size (w, h); return w < 5000; }, 3000));
+	EXPECT_LE (w, std::max (50, content));
+	EXPECT_LE (h, 1200);
+	_mb->resize (10, 200);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { _mb->get_size (w, h); return w < 5000 && h < 1200; }, 3000));
+	EXPECT_GE (w, 40);
+	_mb->resize (600, 400);
+
+	std::string const tail = std::string (" - Meterbridge - ") + Glib::get_application_name ();
+	session->set_dirty ();
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return _mb->get_title () == "*" + session->snap_name () + tail; }, 3000)) << _mb->get_title ();
+	ASSERT_EQ (session->save_state (""), 0);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return _mb->get_title () == session->snap_name () + tail; }, 3000)) << _mb->get_title ();
 }
 
 /* The meter-type menu: a right click on the meter; building it changes

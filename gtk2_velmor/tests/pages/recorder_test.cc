@@ -12,11 +12,14 @@
 #include <sys/statvfs.h>
 
 #include <gtkmm/label.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
+#include <gtkmm/messagedialog.h>
 
 #include <gtest/gtest.h>
 #include <gtkmm/main.h>
 
+#include "zelt/memento_command.h"
 #include "zelt/xml.h"
 
 #include "velmor/backend/audioengine.h"
@@ -26,6 +29,8 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/control/controls.h"
 #include "velmor/media/playlist.h"
+#include "velmor/mixer/core_selection.h"
+#include "velmor/mixer/meter.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/route_group.h"
@@ -33,21 +38,26 @@
 #include "velmor/plugins/io_plug.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
+#include "velmor/session/location.h"
 #include "velmor/session/session_directory.h"
 
 #include "widgets/fastmeter.h"
+#include "widgets/dialogs.h"
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/bindings.h"
 #include "zedor2ezu/window_title.h"
 
 #include "app/ui/velmor_ui.h"
 #include "config/natural_compare.h"
+#include "config/ui_config.h"
 #include "pages/recorder_group_tabs.h"
 #include "pages/recorder_input_port.h"
 #include "pages/recorder_ruler.h"
 #include "pages/recorder_ui.h"
 #include "pages/track_record_axis.h"
 #include "pages/track_summary.h"
+#include "strips/meters/input_port_monitor.h"
+#include "strips/meters/velmor_meter.h"
 #include "strips/route/route_group_dialog.h"
 
 #include "../common/program_fixture.h"
@@ -81,6 +91,48 @@ send_button (Gtk::Widget& w, GdkEventType type, guint button, guint state = 0)
 	ev.state = state;
 	ev.time = GDK_CURRENT_TIME;
 	return gtk_widget_event (w.gobj (), (GdkEvent*) &ev);
+}
+
+/* a key press and release delivered to a widget with its own window */
+void
+send_key (Gtk::Widget& w, guint keyval, guint state = 0)
+{
+	GdkKeymapKey* keys = nullptr;
+	gint n = 0;
+	guint16 code = 0;
+	if (gdk_keymap_get_entries_for_keyval (gdk_keymap_get_default (), keyval, &keys, &n) && n > 0) {
+		code = keys[0].keycode;
+	}
+	g_free (keys);
+	for (GdkEventType t : { GDK_KEY_PRESS, GDK_KEY_RELEASE }) {
+		GdkEventKey ev = {};
+		ev.type = t;
+		ev.window = w.get_window () ? w.get_window ()->gobj () : nullptr;
+		ev.send_event = TRUE;
+		ev.time = GDK_CURRENT_TIME;
+		ev.state = state;
+		ev.keyval = keyval;
+		ev.hardware_keycode = code;
+		gtk_widget_event (w.gobj (), (GdkEvent*) &ev);
+	}
+}
+
+/* answers the next dialog of type D to come up with `act`, which gives the
+ * response */
+template <typename D>
+void
+answer_next (std::function<int (D&)> act)
+{
+	Glib::signal_timeout ().connect ([act] () {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			D* d = dynamic_cast<D*> (w);
+			if (d && d->get_visible ()) {
+				d->response (act (*d));
+				return false;
+			}
+		}
+		return true;
+	}, 20);
 }
 
 class RecorderPage : public ::testing::Test
@@ -629,6 +681,373 @@ TEST_F (RecorderPage, ACustomPortNameIsShownAndControlCharactersRefused)
 	ASSERT_TRUE (e->set_port_pretty_name (capture (2), ""));
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return r->name_button ().get_text () != "Vocal Mic"; }, 3000));
 	EXPECT_EQ (r->name_button ().get_text (), e->get_pretty_name_by_name (capture (2)).empty () ? capture (2) : e->get_pretty_name_by_name (capture (2)));
+}
+
+/* "All" and "None" arm and disarm every track; the page's undo and redo
+ * (and the alternate redo) step the session's own history */
+TEST_F (RecorderPage, AllAndNoneArmTheTracksAndUndoRedoStepTheSession)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = { add_track ("Arm 1"), add_track ("Arm 2"), add_track ("Arm 3") };
+	auto armed = [&] (bool yn) {
+		for (auto const& x : t) {
+			if ((x->rec_enable_control ()->get_value () != 0) != yn) {
+				return false;
+			}
+		}
+		return true;
+	};
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return row_of (t.back ()) != nullptr; }, 5000));
+	ASSERT_TRUE (_page->rec_all_button ().is_sensitive ());
+	send_button (_page->rec_all_button (), GDK_BUTTON_PRESS, 1);
+	send_button (_page->rec_all_button (), GDK_BUTTON_RELEASE, 1);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return armed (true); }, 3000)) << "\"All\" arms every track";
+	send_button (_page->rec_none_button (), GDK_BUTTON_PRESS, 1);
+	send_button (_page->rec_none_button (), GDK_BUTTON_RELEASE, 1);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return armed (false); }, 3000)) << "\"None\" disarms them";
+
+	/* one undoable step in the session's history: a marker added */
+	Locations* locs = session->locations ();
+	auto has_marker = [locs] () {
+		for (Location const* l : locs->list ()) {
+			if (l->name () == "Undo Mark") {
+				return true;
+			}
+		}
+		return false;
+	};
+	session->begin_reversible_command ("add marker");
+	XMLNode& before = locs->get_state ();
+	locs->add (new Location (*session, Temporal::timepos_t (48000), Temporal::timepos_t (48000), "Undo Mark", Location::IsMark), true);
+	XMLNode& after = locs->get_state ();
+	session->add_command (new ZELT::MementoCommand<Locations> (*locs, &before, &after));
+	session->commit_reversible_command ();
+	ASSERT_TRUE (has_marker ());
+	struct Step {
+		char const* action;
+		bool marker;
+	} const steps[] = { { "rec-undo", false }, { "rec-redo", true }, { "rec-undo", false }, { "alternate-rec-redo", true }, { "rec-redo", true } };
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.action);
+		ASSERT_TRUE (ActionManager::do_action ("Recorder", st.action));
+		EXPECT_EQ (has_marker (), st.marker);
+	}
+	ASSERT_TRUE (ActionManager::do_action ("Recorder", "rec-undo"));
+	EXPECT_FALSE (has_marker ());
+}
+
+/* a MIDI input's row shows what the engine receives on it: the activity of
+ * the message's channel and the message in its list; it has no listen
+ * button, and a listen notice leaves it alone */
+TEST_F (RecorderPage, AMidiInputsRowShowsWhatArrives)
+{
+	std::vector<std::string> midi;
+	AudioEngine::instance ()->get_physical_inputs (DataType::MIDI, midi);
+	ASSERT_FALSE (midi.empty ()) << "the dummy backend's MIDI input";
+	RecorderUI::InputPort* r = row (midi[0]);
+	ASSERT_NE (r, nullptr);
+	EXPECT_EQ (r->data_type (), DataType::MIDI);
+	EXPECT_EQ (r->monitor_button ().get_parent (), nullptr) << "no listen button on a MIDI row";
+	EXPECT_EQ (r->frame_label (), "MIDI Input 1");
+	InputPortMonitor::EventMeter* meter = r->monitor ().event_meter ();
+	InputPortMonitor::EventMonitor* list = r->monitor ().event_monitor ();
+	ASSERT_TRUE (meter && list);
+	EXPECT_EQ (meter->value (2), 0.f);
+
+	uint8_t const note_on[] = { 0x92, 60, 100 }; /* channel 3 */
+	for (int i = 0; i < 3; ++i) {
+		dummy ()->inject_midi (0, note_on, sizeof (note_on));
+		program_fixture::iterate_for (30);
+	}
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return meter->value (2) > 0.f; }, 3000)) << "channel 3 lights";
+	EXPECT_EQ (meter->value (5), 0.f) << "channel 6 stays dark";
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return !list->events ().empty (); }, 3000)) << "the message is listed";
+	if (!list->events ().empty ()) {
+		EXPECT_EQ (list->events ().back ().data[0], 0x92);
+		EXPECT_EQ (list->events ().back ().data[1], 60);
+	}
+	r->update_monitorstate (true);
+	EXPECT_FALSE (r->monitor_button ().get_active ());
+}
+
+/* a click on an input's name opens "Customize port name": OK sets the name
+ * typed (without the blanks around it), "Remove" takes it away, closing the
+ * dialog changes nothing */
+TEST_F (RecorderPage, TheNameDialogSetsAndRemovesACustomName)
+{
+	AudioEngine* e = AudioEngine::instance ();
+	RecorderUI::InputPort* r = row (capture (3));
+	ASSERT_NE (r, nullptr);
+	std::string title, initial;
+	struct Case {
+		char const* what;
+		int response;
+		char const* typed;
+		char const* want; /* the custom name after it; null: the port's own name shown */
+	} const cases[] = {
+		{ "OK", Gtk::RESPONSE_ACCEPT, "  Kick In  ", "Kick In" },
+		{ "closed", Gtk::RESPONSE_DELETE_EVENT, "Snare", "Kick In" },
+		{ "Remove", Gtk::RESPONSE_NO, "ignored", nullptr },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		answer_next<VelmorWidgets::Prompter> ([&title, &initial, c] (VelmorWidgets::Prompter& p) {
+			title = p.get_title ();
+			initial = p.entry ().get_text ();
+			p.entry ().set_text (c.typed);
+			return c.response;
+		});
+		send_button (r->name_button (), GDK_BUTTON_PRESS, 1);
+		send_button (r->name_button (), GDK_BUTTON_RELEASE, 1);
+		EXPECT_EQ (title, "Customize port name");
+		if (c.want) {
+			EXPECT_EQ (e->get_pretty_name_by_name (capture (3)), c.want);
+			EXPECT_TRUE (program_fixture::wait_for ([&] { return r->name_button ().get_text () == c.want; }, 3000)) << r->name_button ().get_text ();
+		} else {
+			EXPECT_EQ (initial, "Kick In") << "the dialog starts from the custom name";
+			EXPECT_TRUE (program_fixture::wait_for ([&] { return r->name_button ().get_text () != "Kick In"; }, 3000));
+			std::string const pretty = e->get_pretty_name_by_name (capture (3));
+			EXPECT_EQ (r->name_button ().get_text (), pretty.empty () ? capture (3) : pretty);
+		}
+	}
+}
+
+/* the option "input-meter-layout" builds the area again, vertical cells or
+ * horizontal rows (automatic: vertical from 17 inputs on); an input the
+ * engine reports gone loses its row and comes back when reported again */
+TEST_F (RecorderPage, TheLayoutOptionAndPortsComingAndGoingRebuildTheArea)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	InputMeterLayout const saved = ui.get_input_meter_layout ();
+	size_t const n = _page->input_ports ().size ();
+	struct Case {
+		InputMeterLayout layout;
+		bool vertical;
+	} const cases[] = { { LayoutHorizontal, false }, { LayoutVertical, true }, { LayoutAutomatic, n >= 17 }, { LayoutHorizontal, false } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE ((int) c.layout);
+		std::weak_ptr<RecorderUI::InputPort> old = _page->input_ports ().at (capture (0));
+		ui.set_input_meter_layout (c.layout);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return old.expired () && row (capture (0)); }, 3000)) << "the rows were made again";
+		EXPECT_EQ (_page->vertical_input_ports (), c.vertical);
+		EXPECT_EQ (_page->input_ports ().size (), n);
+		EXPECT_TRUE (_page->updating ());
+	}
+	ui.set_input_meter_layout (saved);
+	program_fixture::iterate_for (50);
+
+	std::string const gone = capture (1);
+	AudioEngine::instance ()->PhysInputChanged (DataType::AUDIO, std::vector<std::string> { gone }, false);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return row (gone) == nullptr; }, 3000));
+	EXPECT_EQ (_page->input_ports ().size (), n - 1);
+	EXPECT_EQ (row (capture (2))->frame_label (), "Audio Input 2") << "the labels count the rows there are";
+	EXPECT_TRUE (_page->updating ());
+	AudioEngine::instance ()->PhysInputChanged (DataType::AUDIO, std::vector<std::string> { gone }, true);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return row (gone) != nullptr; }, 3000));
+	EXPECT_EQ (_page->input_ports ().size (), n);
+	EXPECT_EQ (row (gone)->frame_label (), "Audio Input 2");
+	EXPECT_EQ (row (capture (2))->frame_label (), "Audio Input 3");
+	/* its meter moves */
+	dummy ()->set_generator (1, DummyBackend::SineWave, 1000.f, 0.5f);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return row (gone)->monitor ().audio_bar ()->get_level () > 0.5f; }, 5000));
+}
+
+/* a click on the ruler moves the playhead to the time under the pointer,
+ * measured over the ruler's whole width; while recording it does nothing */
+TEST_F (RecorderPage, AClickOnTheRulerLocates)
+{
+	/* a short take gives the page its span */
+	std::shared_ptr<AudioTrack> t = add_track ("Ruler");
+	t->input ()->audio (0)->connect (capture (0));
+	dummy ()->set_generator (0, DummyBackend::SineWave, 440.f, 0.25f);
+	t->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	session->maybe_enable_record ();
+	session->request_roll ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return session->actively_recording () && session->capture_duration () > session->sample_rate () / 4; }, 5000));
+	RecorderUI::RecRuler& ruler = _page->ruler ();
+	auto click_at = [&ruler] (double f) {
+		GdkEventButton ev = {};
+		ev.type = GDK_BUTTON_PRESS;
+		ev.window = ruler.get_window ()->gobj ();
+		ev.send_event = TRUE;
+		ev.x = ruler.get_width () * f;
+		ev.y = ruler.get_height () / 2.0;
+		ev.button = 1;
+		ev.time = GDK_CURRENT_TIME;
+		return (bool) gtk_widget_event (GTK_WIDGET (ruler.gobj ()), (GdkEvent*) &ev);
+	};
+	/* while recording a click is ignored: the take goes on */
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return ruler.get_mapped () && ruler.get_width () > 100; }, 5000));
+	samplepos_t const rolling_at = session->transport_sample ();
+	EXPECT_FALSE (click_at (0.9));
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return session->transport_sample () > rolling_at + session->sample_rate () / 10; }, 3000));
+	EXPECT_TRUE (session->actively_recording ());
+	session->request_stop ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return !session->transport_rolling (); }, 5000));
+	session->disable_record (false);
+	t->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return ruler.get_mapped () && ruler.get_width () > 100 && ruler.end () > ruler.start (); }, 5000))
+	        << ruler.get_width () << " wide, from " << ruler.start () << " to " << ruler.end ();
+	int const w = ruler.get_width ();
+	for (double f : { 0.5, 0.25, 0.9, 0.0 }) {
+		SCOPED_TRACE (f);
+		samplepos_t const want = ruler.start () + (samplepos_t) ((w * f) * (double) (ruler.end () - ruler.start ()) / w);
+		EXPECT_TRUE (click_at (f));
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return session->transport_sample () == want; }, 3000)) << session->transport_sample () << " for " << want;
+	}
+}
+
+/* renaming a track in place: a double click on its name opens the entry
+ * with the name; Tab renames and moves to the next row, Escape drops what
+ * was typed, Return renames; an armed track says it cannot be renamed */
+TEST_F (RecorderPage, TrackNamesAreEditedInPlace)
+{
+	std::shared_ptr<AudioTrack> a = add_track ("Name A");
+	std::shared_ptr<AudioTrack> b = add_track ("Name B");
+	TrackRecordAxis* ra = nullptr;
+	TrackRecordAxis* rb = nullptr;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (ra = row_of (a)) && (rb = row_of (b)) && ra->name_box ().get_mapped () && rb->name_box ().get_mapped (); }, 5000));
+	auto double_click = [] (TrackRecordAxis* r) {
+		send_button (r->name_box (), GDK_BUTTON_PRESS, 1);
+		send_button (r->name_box (), GDK_2BUTTON_PRESS, 1);
+		send_button (r->name_box (), GDK_BUTTON_RELEASE, 1);
+		program_fixture::iterate_for (20);
+	};
+
+	double_click (ra);
+	ASSERT_TRUE (ra->renaming ());
+	EXPECT_EQ (ra->name_entry ().get_text (), "Name A");
+	ra->name_entry ().set_text ("Lead Vox");
+	send_key (ra->name_entry (), GDK_Tab);
+	EXPECT_FALSE (ra->renaming ());
+	EXPECT_EQ (a->name (), "Lead Vox");
+	EXPECT_TRUE (rb->renaming ()) << "Tab goes on to the next row";
+	rb->name_entry ().set_text ("Dropped");
+	send_key (rb->name_entry (), GDK_Escape);
+	EXPECT_FALSE (rb->renaming ());
+	EXPECT_EQ (b->name (), "Name B");
+
+	double_click (rb);
+	ASSERT_TRUE (rb->renaming ());
+	rb->name_entry ().set_text ("Backing Vox");
+	send_key (rb->name_entry (), GDK_Return);
+	EXPECT_FALSE (rb->renaming ());
+	EXPECT_EQ (b->name (), "Backing Vox");
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return rb->name () == "Backing Vox"; }, 3000));
+
+	/* armed: the message instead of the entry */
+	a->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	std::string said;
+	answer_next<Gtk::MessageDialog> ([&said] (Gtk::MessageDialog& d) {
+		said = d.property_text ().get_value ();
+		return Gtk::RESPONSE_OK;
+	});
+	double_click (ra);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return !said.empty (); }, 3000));
+	EXPECT_EQ (said, "Inactive and record-armed tracks cannot be renamed");
+	EXPECT_FALSE (ra->renaming ());
+	a->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+}
+
+/* the track number's right click selects the track and opens its menu,
+ * "Rename..." greyed while armed; a left click opens nothing. The playlist
+ * button's left click opens the track's playlist menu. */
+TEST_F (RecorderPage, NumberAndPlaylistButtonsOpenTheirMenus)
+{
+	std::shared_ptr<AudioTrack> t = add_track ("Menus");
+	TrackRecordAxis* r = nullptr;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (r = row_of (t)) && r->number_label ().get_mapped (); }, 5000));
+	send_button (r->number_label (), GDK_BUTTON_PRESS, 1);
+	send_button (r->number_label (), GDK_BUTTON_RELEASE, 1);
+	EXPECT_EQ (r->route_ops_menu (), nullptr) << "a left click opens no menu";
+
+	for (bool arm : { false, true }) {
+		SCOPED_TRACE (arm);
+		t->rec_enable_control ()->set_value (arm ? 1 : 0, ZELT::Controllable::NoGroup);
+		session->selection ().clear_stripables ();
+		EXPECT_TRUE (send_button (r->number_label (), GDK_BUTTON_PRESS, 3));
+		Gtk::Menu* m = r->route_ops_menu ();
+		ASSERT_NE (m, nullptr);
+		EXPECT_TRUE (session->selection ().selected (t));
+		std::vector<std::string> labels;
+		Gtk::MenuItem* rename = nullptr;
+		for (Gtk::Widget* w : m->get_children ()) {
+			Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+			labels.push_back (i ? i->get_label () : "?");
+			if (i && i->get_label () == "Rename...") {
+				rename = i;
+			}
+		}
+		EXPECT_EQ (labels, (std::vector<std::string> { "Color...", "Comments...", "Inputs...", "Outputs...", "", "Rename..." }));
+		ASSERT_NE (rename, nullptr);
+		EXPECT_EQ (rename->is_sensitive (), !arm);
+		m->popdown ();
+	}
+	t->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+
+	EXPECT_TRUE (send_button (r->playlist_button (), GDK_BUTTON_PRESS, 1));
+	Gtk::Menu* pm = r->playlist_action_menu ();
+	ASSERT_NE (pm, nullptr);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return pm->get_visible (); }, 3000)) << "the playlist menu pops up";
+	EXPECT_FALSE (pm->get_children ().empty ());
+	pm->popdown ();
+	program_fixture::iterate_for (20);
+}
+
+/* the peak resets reach the rows they name: all, one route, the routes of a
+ * group, or (no group) the ungrouped ones; the track's held maximum goes
+ * back to silence */
+TEST_F (RecorderPage, PeakResetsReachTheRowsTheyName)
+{
+	RouteGroup* g = session->new_route_group ("Peaks");
+	ASSERT_TRUE (g);
+	std::vector<std::shared_ptr<AudioTrack>> t = { add_track ("Peak A"), add_track ("Peak B"), add_track ("Peak C") };
+	g->add (t[0]);
+	g->add (t[1]);
+	for (auto const& x : t) {
+		x->input ()->audio (0)->connect (capture (0));
+		x->monitoring_control ()->set_value (MonitorInput, ZELT::Controllable::NoGroup);
+	}
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return row_of (t.back ()) != nullptr; }, 5000));
+	auto raise_peaks = [&] () {
+		dummy ()->set_generator (0, DummyBackend::SineWave, 1000.f, 0.5f);
+		bool ok = program_fixture::wait_for ([&] {
+			for (auto const& x : t) {
+				if (x->shared_peak_meter ()->max_peak_signal (0) < 0.25f) {
+					return false;
+				}
+			}
+			return true;
+		}, 3000);
+		dummy ()->set_generator (0, DummyBackend::Silence);
+		program_fixture::iterate_for (100);
+		return ok;
+	};
+	struct Case {
+		char const* what;
+		std::function<void ()> reset;
+		bool cleared[3];
+	} const cases[] = {
+		{ "all", [] { VelmorMeter::ResetAllPeakDisplays (); }, { true, true, true } },
+		{ "route B", [&] { VelmorMeter::ResetRoutePeakDisplays (t[1].get ()); }, { false, true, false } },
+		{ "the group", [&] { VelmorMeter::ResetGroupPeakDisplays (g); }, { true, true, false } },
+		{ "no group", [] { VelmorMeter::ResetGroupPeakDisplays (nullptr); }, { false, false, true } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ASSERT_TRUE (raise_peaks ());
+		c.reset ();
+		program_fixture::iterate_for (200);
+		for (int i = 0; i < 3; ++i) {
+			float const held = t[i]->shared_peak_meter ()->max_peak_signal (0);
+			if (c.cleared[i]) {
+				EXPECT_LT (held, 0.01f) << t[i]->name ();
+			} else {
+				EXPECT_GT (held, 0.25f) << t[i]->name ();
+			}
+		}
+	}
+	session->remove_route_group (g);
 }
 
 /* the group tabs follow the session's "show-group-tabs"; the page's own

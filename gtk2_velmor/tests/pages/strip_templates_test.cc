@@ -1,7 +1,8 @@
 /* Strip templates: route states written by the engine and read back (name,
  * gain, pan, plug-in and its setting, presentation), applied onto the same
  * routes (nothing changes), onto another route and as new tracks; the
- * export dialog's paths and the import dialog's pages, counts and pairings. */
+ * export dialog's paths, what it exports and when, and the import dialog's
+ * pages, counts, page turns, pairings and its closing during an import. */
 
 #include <algorithm>
 #include <cmath>
@@ -25,10 +26,13 @@
 #include "velmor/session/filename_extensions.h"
 #include "velmor/session/recent_sessions.h"
 #include "velmor/session/route_states.h"
+#include "velmor/util/filesystem_paths.h"
 #include "velmor/util/utils.h"
 #include "velmor/session/session.h"
 
+#include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
+#include "editing/rows/route_time_axis_view.h"
 #include "pages/strip_import_export.h"
 #include "widgets/velmor_dropdown.h"
 
@@ -674,6 +678,290 @@ TEST_F (StripTemplates, ARebuildQueuedBeforeTheDialogClosesDoesNotRun)
 	open.maybe_switch_to_import_page ();
 	open.clear_mapping ();
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return !open.ok_button ().get_sensitive (); }, 2000));
+}
+
+/* the editor's row of a route, once it shows */
+RouteTimeAxisView*
+row_of (std::shared_ptr<Route> const& r)
+{
+	RouteTimeAxisView* rtv = nullptr;
+	program_fixture::wait_for ([&] {
+		for (TimeAxisView* tv : PublicEditor::instance ()->get_track_views ()) {
+			RouteTimeAxisView* v = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (v && v->route () == r) {
+				rtv = v;
+			}
+		}
+		return rtv != nullptr;
+	}, 5000);
+	return rtv;
+}
+
+/* the names of the routes a template file holds */
+std::vector<std::string>
+names_in (std::string const& file)
+{
+	bool by_id = false;
+	std::vector<std::string> out;
+	for (auto const& r : parse_route_state (*session, file, by_id)) {
+		out.push_back (r.second.name);
+	}
+	std::sort (out.begin (), out.end ());
+	return out;
+}
+
+/* the notebook page of a tab label, or -1 */
+int
+page_named (StripImportDialog& d, std::string const& label)
+{
+	for (int i = 0; i < d.notebook ().get_n_pages (); ++i) {
+		if (d.notebook ().get_tab_label_text (*d.notebook ().get_nth_page (i)) == label) {
+			return i;
+		}
+	}
+	return -1;
+}
+
+std::vector<std::string>
+rows_of (Gtk::TreeView* view)
+{
+	std::vector<std::string> out;
+	for (auto const& row : view->get_model ()->children ()) {
+		std::string n;
+		row.get_value (0, n);
+		out.push_back (n);
+	}
+	return out;
+}
+
+/* "Selected Tracks/Busses" exports the tracks selected when OK is pressed,
+ * not those selected when the dialog opened. */
+TEST_F (StripTemplates, SelectedTracksAreTakenAtOk)
+{
+	std::shared_ptr<Route> a = dressed_track ("Alpha", 0.5, 0.5, 0xff112233);
+	std::shared_ptr<Route> b = dressed_track ("Beta", 0.25, 0.5, 0xff445566);
+	RouteTimeAxisView* ra = row_of (a);
+	RouteTimeAxisView* rb = row_of (b);
+	ASSERT_TRUE (ra && rb);
+	Selection& sel = PublicEditor::instance ()->get_selection ();
+	sel.set (ra);
+	StripExportDialog d (*PublicEditor::instance (), session);
+	EXPECT_EQ (d.what_dropdown ().item_texts (), (std::vector<std::string> { "Complete Session", "Selected Tracks/Busses" }));
+	d.what_dropdown ().set_active ("Selected Tracks/Busses");
+	d.name_entry ().set_text ("Chosen");
+	std::string const file = template_file (d.path ());
+
+	sel.set (rb);
+	d.show ();
+	d.ok_button ().clicked ();
+	EXPECT_FALSE (d.get_visible ()) << "done";
+	EXPECT_EQ (names_in (file), std::vector<std::string> { "Beta" });
+	sel.clear_tracks ();
+}
+
+/* While the session records, OK and Enter do nothing and the dialog stays;
+ * once it stops, OK exports. */
+TEST_F (StripTemplates, OkDoesNothingWhileRecording)
+{
+	dressed_track ("Taken", 0.5, 0.5, 0xff112233);
+	StripExportDialog d (*PublicEditor::instance (), session);
+	d.name_entry ().set_text ("While Recording");
+	std::string const folder = d.path ();
+	d.show ();
+	session->maybe_enable_record ();
+	session->request_roll ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return session->actively_recording (); }, 10000));
+	d.ok_button ().clicked ();
+	d.name_entry ().activate ();
+	program_fixture::iterate_for (50);
+	EXPECT_TRUE (d.get_visible ());
+	EXPECT_FALSE (Glib::file_test (folder, Glib::FILE_TEST_EXISTS)) << "nothing written while recording";
+
+	session->request_stop ();
+	session->disable_record (false);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return !session->transport_rolling () && session->record_status () == Session::Disabled; }, 10000));
+	d.ok_button ().clicked ();
+	EXPECT_FALSE (d.get_visible ());
+	EXPECT_TRUE (Glib::file_test (template_file (folder), Glib::FILE_TEST_IS_REGULAR));
+}
+
+/* A global template saved from the export dialog is offered on the import
+ * dialog's "Global Strip Templates" page, a local one on "Local Strip
+ * Templates"; choosing either reads its routes. */
+TEST_F (StripTemplates, SavedTemplatesAreListedOnTheirImportPages)
+{
+	dressed_track ("Listed", 0.5, 0.5, 0xff112233);
+	size_t const n = session->get_routes ()->size ();
+	struct Case {
+		char const* where;
+		char const* name;
+		char const* page;
+	} const cases[] = {
+		{ "Global strip template (available for all sessions)", "Everywhere", "Global Strip Templates" },
+		{ "Local strip template (saved in session folder)", "Just Here", "Local Strip Templates" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		StripExportDialog e (*PublicEditor::instance (), session);
+		e.where_dropdown ().set_active (c.where);
+		e.where_dropdown ().signal_changed ();
+		e.name_entry ().set_text (c.name);
+		std::string const folder = e.path ();
+		e.export_strips ();
+		ASSERT_TRUE (Glib::file_test (template_file (folder), Glib::FILE_TEST_IS_REGULAR));
+
+		StripImportDialog d (session);
+		int const page = page_named (d, c.page);
+		ASSERT_GT (page, 0);
+		Gtk::TreeView* view = d.view_of_page (page);
+		ASSERT_TRUE (view);
+		std::vector<std::string> const rows = rows_of (view);
+		auto at = std::find (rows.begin (), rows.end (), c.name);
+		ASSERT_NE (at, rows.end ());
+		d.notebook ().set_current_page (page);
+		view->get_selection ()->select (Gtk::TreePath (std::to_string (at - rows.begin ())));
+		EXPECT_EQ (d.source_path (), template_file (folder));
+		EXPECT_EQ (d.info_label ().get_text (), std::to_string (n) + " Tracks");
+		EXPECT_TRUE (d.forward_button ().get_sensitive ());
+	}
+	EXPECT_EQ (Glib::path_get_dirname (StripExportDialog::template_path (*session, true, "x")),
+	           Glib::build_filename (user_config_directory (-1), routestates_dir_name));
+}
+
+/* A session template is read through its folder's state file; one route
+ * counts as "1 Track"; turning to a page re-reads what is chosen on it:
+ * nothing on a page without a choice, the chooser's file on "File". */
+TEST_F (StripTemplates, TemplatePagesCountsAndPageTurns)
+{
+	std::shared_ptr<Route> one = dressed_track ("Solo", 0.5, 0.5, 0xff112233);
+	ASSERT_EQ (session->save_template ("Turning", "", true), 0);
+	std::string const tfolder = Glib::build_filename (user_template_directory (), "Turning");
+	std::string const local = Glib::build_filename (session->path (), routestates_dir_name, "Single");
+	ASSERT_TRUE (export_route_state (*session, just (one), local, false));
+	/* another template on the global page, so that page exists */
+	ASSERT_TRUE (export_route_state (*session, just (one), StripExportDialog::template_path (*session, true, "Other"), false));
+
+	StripImportDialog d (session);
+	d.show ();
+	int const templates = page_named (d, "Session Templates");
+	int const locals = page_named (d, "Local Strip Templates");
+	int const globals = page_named (d, "Global Strip Templates");
+	ASSERT_GT (templates, 0);
+	ASSERT_GT (locals, templates) << "pages in their order";
+	ASSERT_GT (globals, locals);
+
+	/* the session template */
+	Gtk::TreeView* tv = d.view_of_page (templates);
+	std::vector<std::string> const trows = rows_of (tv);
+	auto at = std::find (trows.begin (), trows.end (), "Turning");
+	ASSERT_NE (at, trows.end ());
+	d.notebook ().set_current_page (templates);
+	tv->get_selection ()->select (Gtk::TreePath (std::to_string (at - trows.begin ())));
+	EXPECT_EQ (d.source_path (), Glib::build_filename (tfolder, std::string ("Turning") + template_suffix));
+	EXPECT_FALSE (d.source_routes ().empty ()) << "the template's routes are read";
+	EXPECT_TRUE (d.forward_button ().get_sensitive ());
+
+	/* one route: the singular */
+	Gtk::TreeView* lv = d.view_of_page (locals);
+	d.notebook ().set_current_page (locals);
+	EXPECT_EQ (d.source_path (), "") << "a page with nothing chosen clears the source";
+	EXPECT_FALSE (d.info_label ().get_visible ());
+	EXPECT_FALSE (d.forward_button ().get_sensitive ());
+	std::vector<std::string> const lrows = rows_of (lv);
+	at = std::find (lrows.begin (), lrows.end (), "Single");
+	ASSERT_NE (at, lrows.end ());
+	lv->get_selection ()->select (Gtk::TreePath (std::to_string (at - lrows.begin ())));
+	EXPECT_EQ (d.info_label ().get_text (), "1 Track");
+	EXPECT_TRUE (d.info_label ().get_visible ());
+
+	struct Turn {
+		int page;
+		std::string source;
+	} const turns[] = {
+		{ globals, "" },
+		{ templates, Glib::build_filename (tfolder, std::string ("Turning") + template_suffix) },
+		{ locals, template_file (local) },
+	};
+	for (Turn const& t : turns) {
+		SCOPED_TRACE (t.page);
+		d.notebook ().set_current_page (t.page);
+		EXPECT_EQ (d.source_path (), t.source);
+		EXPECT_EQ (d.forward_button ().get_sensitive (), !t.source.empty ());
+	}
+
+	/* "File": whatever the chooser holds */
+	d.chooser ().set_filename (template_file (local));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return d.chooser ().get_filename () == template_file (local); }, 5000));
+	d.notebook ().set_current_page (globals);
+	EXPECT_EQ (d.source_path (), "");
+	d.notebook ().set_current_page (0);
+	EXPECT_EQ (d.source_path (), template_file (local));
+	EXPECT_EQ (d.info_label ().get_text (), "1 Track");
+}
+
+/* send the dialog's window the request to close it, as a window manager does */
+void
+ask_to_close (Gtk::Window& w)
+{
+	GdkEvent* ev = gdk_event_new (GDK_DELETE);
+	ev->any.window = GDK_WINDOW (g_object_ref (w.get_window ()->gobj ()));
+	ev->any.send_event = TRUE;
+	gtk_main_do_event (ev);
+	gdk_event_free (ev);
+}
+
+/* From the first response on, during the import as well, the window's
+ * close request is ignored and both buttons stay off. */
+TEST_F (StripTemplates, TheCloseRequestIsIgnoredDuringTheImport)
+{
+	std::shared_ptr<Route> a = dressed_track ("Closing", 0.5, 0.5, 0xff112233);
+	std::string const folder = Glib::build_filename (tmpdir, "closing");
+	ASSERT_TRUE (export_route_state (*session, just (a), folder, false));
+
+	/* before any response, closing goes as for every dialog */
+	{
+		StripImportDialog d (session);
+		d.show ();
+		int got = 0;
+		d.signal_response ().connect ([&] (int r) { got = r; });
+		ask_to_close (d);
+		EXPECT_EQ (got, Gtk::RESPONSE_DELETE_EVENT);
+	}
+
+	StripImportDialog d (session);
+	d.show ();
+	d.parse_route_state (template_file (folder));
+	d.maybe_switch_to_import_page ();
+	ASSERT_TRUE (d.on_mapping_page ());
+	d.import_all_strips (false);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return d.ok_button ().get_sensitive (); }, 2000));
+	int responses = 0;
+	d.signal_response ().connect ([&] (int) { ++responses; });
+	d.ok_button ().clicked ();
+	EXPECT_EQ (responses, 1) << "accept";
+	EXPECT_FALSE (d.ok_button ().get_sensitive ());
+	EXPECT_FALSE (d.cancel_button ().get_sensitive ());
+
+	/* asked to close each time the import shows its progress */
+	bool importing = false;
+	int asked = 0;
+	d.progress_bar ().property_fraction ().signal_changed ().connect ([&] {
+		if (importing) {
+			++asked;
+			ask_to_close (d);
+			EXPECT_TRUE (d.get_visible ());
+		}
+	});
+	importing = true;
+	size_t const n = session->get_routes ()->size ();
+	EXPECT_EQ (d.do_import (), 0);
+	importing = false;
+	EXPECT_GT (asked, 0);
+	EXPECT_EQ (session->get_routes ()->size (), n + 1);
+	ask_to_close (d);
+	EXPECT_TRUE (d.get_visible ()) << "still on screen for its owner to destroy";
+	EXPECT_FALSE (d.cancel_button ().get_sensitive ());
+	EXPECT_FALSE (d.ok_button ().get_sensitive ());
 }
 
 } // namespace

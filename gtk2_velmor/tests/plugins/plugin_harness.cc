@@ -159,7 +159,7 @@ main (int argc, char** argv)
 		PluginPinDialog route_pins (tl.front ());
 		route_pins.set_session (&session);
 		route_pins.show_all ();
-		selector.show_manager ();
+		selector.show_all ();
 
 		std::vector<Gtk::Window*> windows { &strips, &selector, &generic, &own, &pins, &route_pins };
 		/* side by side: without a window manager they would all stand at the top left */

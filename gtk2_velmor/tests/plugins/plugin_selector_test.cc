@@ -9,6 +9,7 @@
 #include <functional>
 
 #include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/menuitem.h>
@@ -42,7 +43,8 @@ protected:
 		_selector->name_search_button ().set_active (false);
 		_selector->tags_search_button ().set_active (false);
 		_selector->ignore_filters_button ().set_active (false);
-		_selector->show_manager ();
+		/* up, its list filled, but not run: the cases look at the list */
+		_selector->show ();
 		drain ();
 	}
 	void TearDown () override
@@ -65,6 +67,13 @@ protected:
 	}
 
 	PluginInfoPtr info (PluginType t, std::string const& id) { return PluginManager::instance ().find_plugin (t, id); }
+
+	/* the dialog's run, ended with "Close" (what was put off while it showed follows) */
+	void close ()
+	{
+		run_selector (*_selector, { [this] () { _selector->response (Gtk::RESPONSE_CLOSE); } });
+		drain ();
+	}
 
 	std::unique_ptr<PluginSelector> _selector;
 };
@@ -138,8 +147,7 @@ TEST_F (PluginSelectorTest, FavouriteFilterListsTheFavourites)
 
 	/* the favourites' submenu of the plug-in menu holds them too, once the
 	 * dialog is closed (the menu is never rebuilt while it shows) */
-	_selector->hide ();
-	drain ();
+	close ();
 	Gtk::Menu* m = _selector->plugin_menu ();
 	ASSERT_TRUE (m);
 	std::vector<std::string> fav_items;
@@ -153,7 +161,7 @@ TEST_F (PluginSelectorTest, FavouriteFilterListsTheFavourites)
 	}
 	std::sort (fav_items.begin (), fav_items.end ());
 	EXPECT_EQ (fav_items, (std::vector<std::string> { "Peer Bell EQ (LV2)", "QAV EQ (Mono) (LV2)" }));
-	_selector->show_manager ();
+	_selector->show ();
 	drain ();
 
 	/* unmarked: gone from the favourites list at once */
@@ -189,8 +197,7 @@ TEST_F (PluginSelectorTest, MenuChoiceGoesToTheInterestedObject)
 		}
 	} receiver;
 	_selector->set_favorite (info (LV2, eq_uri), true);
-	_selector->hide ();
-	drain ();
+	close ();
 	_selector->set_interested_object (receiver);
 	Gtk::Menu* m = _selector->plugin_menu ();
 	for (Gtk::Widget* w : m->get_children ()) {
@@ -273,8 +280,7 @@ TEST_F (PluginSelectorTest, MenuListsByCreatorTagsAndPopularity)
 	pm.stats_use_plugin (eq);
 	/* hidden: listed by use, under no creator and no tag */
 	pm.set_status (LV2, peer_uri, PluginManager::Hidden);
-	_selector->hide ();
-	drain ();
+	close ();
 
 	Gtk::Menu* m = _selector->plugin_menu ();
 	ASSERT_TRUE (m);
@@ -336,12 +342,13 @@ TEST_F (PluginSelectorTest, MenuListsByCreatorTagsAndPopularity)
 	EXPECT_FALSE (tagged.empty ());
 
 	/* a favourite marked while the dialog shows reaches the menu when it closes */
-	_selector->show_manager ();
-	drain ();
-	_selector->set_favorite (eq, true);
-	drain ();
-	EXPECT_TRUE (labels (submenu (_selector->plugin_menu (), "Favorites")).empty ()) << "the menu changed under the open dialog";
-	_selector->hide ();
+	run_selector (*_selector, {
+		[&] () { _selector->set_favorite (eq, true); },
+		[&] () {
+			EXPECT_TRUE (labels (submenu (_selector->plugin_menu (), "Favorites")).empty ()) << "the menu changed under the open dialog";
+			_selector->response (Gtk::RESPONSE_CLOSE);
+		},
+	});
 	drain ();
 	EXPECT_EQ (labels (submenu (_selector->plugin_menu (), "Favorites")), std::vector<std::string> { PluginSelector::menu_label (eq) });
 	pm.set_status (LV2, peer_uri, PluginManager::Normal);
@@ -371,8 +378,7 @@ TEST_F (PluginSelectorTest, EveryMenuPathAddsThePlugin)
 	pm.stats_use_plugin (eq);
 	std::vector<std::string> const tags = pm.get_tags (eq);
 	ASSERT_FALSE (tags.empty ()) << "the EQ carries tags";
-	_selector->hide ();
-	drain ();
+	close ();
 	std::string const label = PluginSelector::menu_label (eq);
 	struct Path {
 		char const* top;
@@ -409,7 +415,7 @@ TEST_F (PluginSelectorTest, AFreshSelectorShowsEffectsAndEditsTheSelectedPlugins
 {
 	PluginSelector fresh;
 	fresh.set_session (_session.get ());
-	fresh.show_manager ();
+	fresh.show ();
 	drain ();
 	std::vector<Gtk::RadioButton*> radios;
 	std::vector<std::string> texts;
@@ -562,13 +568,16 @@ TEST_F (PluginSelectorTest, TheSelectorOffersAScanWhenNothingWasIndexed)
 		ASSERT_EQ (pm.cache_valid (), c.indexed);
 		_selector->hide ();
 		drain ();
-		_selector->show_manager ();
-		drain ();
+		bool shown = false;
+		run_selector (*_selector, { [&] () {
+			shown = _selector->get_visible ();
+			_selector->response (Gtk::RESPONSE_CLOSE);
+		} });
 		EXPECT_EQ (asked.size (), c.asked);
 		if (!asked.empty ()) {
 			EXPECT_EQ (asked.front (), "Discover VST/AU Plugins?|Scan VST2/3 and AudioUnit plugins now?");
 		}
-		EXPECT_TRUE (_selector->get_visible ()) << "the selector shows whatever the answer";
+		EXPECT_TRUE (shown) << "the selector shows whatever the answer";
 	}
 	PluginSelector::ask_to_discover = was;
 	pm.refresh ();
@@ -611,11 +620,18 @@ TEST_F (PluginSelectorTest, AChoiceWithoutASessionIsReported)
 
 	lone.set_filter (PluginSelector::ShowAll);
 	lone.set_interested_object (receiver);
-	lone.show_manager ();
-	drain ();
-	ASSERT_TRUE (lone.select_plugin (info (LV2, eq_uri)->name));
-	lone.btn_add_clicked ();
-	lone.btn_apply_clicked ();
+	run_selector (lone, {
+		[&] () {
+			ASSERT_TRUE (lone.select_plugin (info (LV2, eq_uri)->name));
+			lone.btn_add_clicked ();
+			lone.insert_button ().clicked ();
+		},
+		[&] () {
+			EXPECT_TRUE (lone.get_visible ()) << "nothing was handed over: the dialog stays";
+			EXPECT_EQ (lone.to_add ().size (), 1u) << "with its list";
+			lone.response (Gtk::RESPONSE_CLOSE);
+		},
+	});
 	drain ();
 	PluginReport::report = was;
 	EXPECT_EQ (receiver.calls, 0);
@@ -624,6 +640,167 @@ TEST_F (PluginSelectorTest, AChoiceWithoutASessionIsReported)
 	ASSERT_EQ (reports.size (), 1u);
 	EXPECT_EQ (reports.front (), "Plugin Error: The plugin \"" + info (LV2, eq_uri)->name + "\" could not be loaded\n\nSee the Log window for more details (maybe)");
 	lone.hide ();
+}
+
+namespace {
+
+/* what a client was handed, call by call, and whether it takes it */
+struct Client : public PluginInterestedObject {
+	std::vector<std::vector<std::string>> calls;
+	bool refuse = false;
+	bool use_plugins (SelectedPlugins const& v) override
+	{
+		std::vector<std::string> ids;
+		for (auto const& p : v) {
+			ids.push_back (p->unique_id ());
+		}
+		calls.push_back (ids);
+		return refuse;
+	}
+};
+
+std::string
+read_config (std::string const& name)
+{
+	try {
+		return Glib::file_get_contents (Glib::build_filename (VELMOR::user_config_directory (), name));
+	} catch (Glib::FileError const&) {
+		return std::string ();
+	}
+}
+
+} // namespace
+
+/* "Insert Plugin(s)" loads the list's plug-ins in order and hands over what
+ * loaded, one message per failure. A client that cannot take them keeps the
+ * dialog up with its list, and the next press loads them all again; taken,
+ * the run ends. Closed with entries, the run hands nothing over and forgets
+ * the client, and without a client "Insert Plugin(s)" keeps the dialog. */
+TEST_F (PluginSelectorTest, InsertHandsOverWhatLoadedAndTheDialogStaysUntilItIsTaken)
+{
+	_selector->search_entry ().set_text ("failing");
+	ASSERT_EQ (_selector->listed_names ().size (), 1u);
+	std::string const failing = _selector->listed_names ().front ();
+	_selector->search_entry ().set_text ("");
+	std::string const eq = info (LV2, eq_uri)->name, geq = info (LV2, geq_uri)->name;
+	auto add = [this] (std::string const& name) {
+		ASSERT_TRUE (_selector->select_plugin (name)) << name;
+		_selector->btn_add_clicked ();
+	};
+	std::vector<std::string> const loaded { eq_uri, geq_uri };
+
+	Client client;
+	client.refuse = true;
+	_selector->set_interested_object (client);
+	int const taken = run_selector (*_selector, {
+		[&] () {
+			EXPECT_FALSE (_selector->insert_button ().is_sensitive ()) << "nothing to insert yet";
+			add (eq);
+			add (failing);
+			add (geq);
+			EXPECT_TRUE (_selector->insert_button ().is_sensitive ());
+			_selector->insert_button ().clicked ();
+		},
+		[&] () {
+			ASSERT_EQ (client.calls.size (), 1u);
+			EXPECT_EQ (client.calls[0], loaded) << "what loaded, in list order";
+			ASSERT_EQ (_reports.size (), 1u);
+			EXPECT_EQ (_reports[0], "Plugin Error: " + PluginSelector::load_failure_text (failing));
+			EXPECT_TRUE (_selector->get_mapped ()) << "refused: the dialog stays";
+			EXPECT_EQ (_selector->to_add ().size (), 3u) << "with its list";
+			EXPECT_EQ (_selector->interested_object (), &client);
+			client.refuse = false;
+			_selector->insert_button ().clicked ();
+		},
+	});
+	EXPECT_EQ (taken, Gtk::RESPONSE_APPLY);
+	ASSERT_EQ (client.calls.size (), 2u);
+	EXPECT_EQ (client.calls[1], loaded) << "all three tried again";
+	EXPECT_EQ (_reports.size (), 2u);
+	EXPECT_FALSE (_selector->get_visible ());
+	EXPECT_TRUE (_selector->to_add ().empty ());
+	EXPECT_EQ (_selector->interested_object (), nullptr);
+
+	/* closed with an entry: nothing handed over, the client forgotten */
+	_selector->set_interested_object (client);
+	int const closed = run_selector (*_selector, { [&] () {
+		add (eq);
+		_selector->response (Gtk::RESPONSE_CLOSE);
+	} });
+	EXPECT_EQ (closed, Gtk::RESPONSE_CLOSE);
+	EXPECT_EQ (client.calls.size (), 2u);
+	EXPECT_TRUE (_selector->to_add ().empty ());
+	EXPECT_FALSE (_selector->insert_button ().is_sensitive ());
+	EXPECT_EQ (_selector->interested_object (), nullptr);
+
+	/* no client: "Insert Plugin(s)" keeps the dialog up */
+	run_selector (*_selector, {
+		[&] () {
+			add (eq);
+			_selector->insert_button ().clicked ();
+		},
+		[&] () {
+			EXPECT_TRUE (_selector->get_mapped ());
+			EXPECT_EQ (_selector->to_add ().size (), 1u);
+			_selector->response (Gtk::RESPONSE_CLOSE);
+		},
+	});
+	EXPECT_EQ (client.calls.size (), 2u);
+}
+
+/* A favourite marked and tags typed while the dialog runs reach the engine
+ * at once and its files when the run ends, also when it ends with Close. */
+TEST_F (PluginSelectorTest, FavouritesAndTagsAreSavedWhenTheRunEnds)
+{
+	PluginManager& pm = PluginManager::instance ();
+	PluginInfoPtr eq = info (LV2, eq_uri);
+	ASSERT_TRUE (eq);
+	pm.set_status (LV2, eq_uri, PluginManager::Normal);
+	pm.save_statuses ();
+	pm.save_tags ();
+	std::string const statuses_before = read_config ("plugin_statuses");
+	std::string const tags_before = read_config ("plugin_tags");
+	std::string const own_tags = pm.get_tags_as_string (eq);
+	ASSERT_EQ (statuses_before.find (eq_uri), std::string::npos);
+	run_selector (*_selector, {
+		[&] () {
+			EXPECT_FALSE (_selector->statuses_changed_since_shown ());
+			ASSERT_TRUE (_selector->select_plugin (eq->name));
+			Gtk::TreeModel::Path path;
+			for (Gtk::TreeModel::Path const& p : _selector->plugin_view ().get_selection ()->get_selected_rows ()) {
+				path = p;
+			}
+			std::vector<Gtk::CellRenderer*> const cells = _selector->plugin_view ().get_column (0)->get_cell_renderers ();
+			ASSERT_EQ (cells.size (), 1u);
+			Zedor2ezu::CellRendererPixbufMulti* star = dynamic_cast<Zedor2ezu::CellRendererPixbufMulti*> (cells.front ());
+			ASSERT_TRUE (star);
+			star->signal_changed () (path.to_string ());
+			_selector->tag_entry ().set_text ("airy");
+		},
+		[&] () {
+			EXPECT_EQ (pm.get_status (eq), PluginManager::Favorite) << "the engine has it at once";
+			EXPECT_EQ (pm.get_tags_as_string (eq), "airy");
+			EXPECT_TRUE (_selector->statuses_changed_since_shown ());
+			EXPECT_TRUE (_selector->tags_changed_since_shown ());
+			EXPECT_EQ (read_config ("plugin_statuses"), statuses_before) << "not saved while the dialog runs";
+			EXPECT_EQ (read_config ("plugin_tags"), tags_before);
+			_selector->response (Gtk::RESPONSE_CLOSE);
+		},
+	});
+	std::string const statuses = read_config ("plugin_statuses");
+	EXPECT_NE (statuses.find (eq_uri), std::string::npos) << statuses;
+	EXPECT_NE (read_config ("plugin_tags").find ("airy"), std::string::npos);
+
+	/* shown again: nothing changed since */
+	_selector->show ();
+	drain ();
+	EXPECT_FALSE (_selector->statuses_changed_since_shown ());
+	EXPECT_FALSE (_selector->tags_changed_since_shown ());
+	pm.set_status (LV2, eq_uri, PluginManager::Normal);
+	pm.reset_tags (eq);
+	pm.save_statuses ();
+	pm.save_tags ();
+	EXPECT_EQ (pm.get_tags_as_string (eq), own_tags);
 }
 
 /* The instrument selector lists instruments only ("-none-" first when asked for,

@@ -2,12 +2,15 @@
 
 /* What the plug-in window tests share beside the session fixture: a bus
  * that hears a sine on capture 1, plug-ins found and made by name, levels
- * read at the dummy backend's playback ports, and rows of a processor box
- * pressed and dragged the way the list widget sees it. */
+ * read at the dummy backend's playback ports, rows of a processor box
+ * pressed and dragged the way the list widget sees it, and the plug-in
+ * selector run as the program runs it. */
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "velmor/backend/dummy_backend.h"
 #include "velmor/control/automation_control.h"
@@ -19,6 +22,7 @@
 #include "config/ui_config.h"
 #include "plugins/selector/plugin_report.h"
 #include "plugins/processors/processor_box.h"
+#include "plugins/selector/plugin_selector.h"
 
 #include "plugins_test_env.h"
 
@@ -158,5 +162,36 @@ protected:
 	std::vector<std::string> _reports;
 	ProcessorSelection _clipboard;
 };
+
+/* Runs the selector as the program does (`show_manager`): the steps are
+ * taken one at a time while its dialog is up, each in its own turn of the
+ * dialog's loop, so a step that ends the run ends it. A dialog still up ten
+ * seconds after its last step is closed, and that fails the test, as do
+ * steps never taken. The run's last response. */
+inline int
+run_selector (PluginSelector& selector, std::vector<std::function<void ()>> const& steps)
+{
+	size_t next = 0;
+	bool stuck = false;
+	gint64 last = g_get_monotonic_time ();
+	sigc::connection tick = Glib::signal_timeout ().connect ([&] () {
+		if (!selector.get_mapped ()) {
+			return true;
+		}
+		if (next < steps.size ()) {
+			steps[next++] ();
+			last = g_get_monotonic_time ();
+		} else if (g_get_monotonic_time () - last > 10 * G_USEC_PER_SEC) {
+			stuck = true;
+			selector.response (Gtk::RESPONSE_CLOSE);
+		}
+		return true;
+	}, 20);
+	int const r = selector.show_manager ();
+	tick.disconnect ();
+	EXPECT_FALSE (stuck) << "the selector was still up after its steps";
+	EXPECT_EQ (next, steps.size ()) << "the run ended before all its steps";
+	return r;
+}
 
 } // namespace PluginsTest

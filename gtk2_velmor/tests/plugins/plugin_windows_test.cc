@@ -17,6 +17,8 @@
 #include <gdk/gdkx.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
 
 #include "velmor/control/automation_list.h"
 #include "velmor/plugins/read_only_control.h"
@@ -311,7 +313,7 @@ TEST_F (PluginWindowTest, GenericEditorWritesAndFollowsTheParameter)
 	l->add (Temporal::timepos_t (10000000), 9.0);
 	gain->set_automation_state (Play);
 	drain ();
-	EXPECT_EQ (row->automation_button ()->get_text (), "Play");
+	EXPECT_EQ (row->automation_button ().get_text (), "Play");
 	EXPECT_FALSE (row->controller ()->widget ()->get_sensitive ()) << "a playing control is not moved by hand";
 	_session->request_locate (0, false, MustRoll);
 	ASSERT_TRUE (run_until ([&] () { return _session->transport_rolling () && _session->audible_sample () > 12000; }, 10000));
@@ -353,12 +355,12 @@ TEST_F (PluginWindowTest, GenericEditorRowsSayWhatTheyShowAndWhetherTheyAutomate
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.tip);
 		GenericPluginUI::ControlUI* row = ui->row_for_port (c.port);
-		ASSERT_TRUE (row && row->automation_button ());
+		ASSERT_TRUE (row);
 		EXPECT_EQ (row->name_label ().get_name (), "PluginParameterLabel");
-		EXPECT_EQ (row->automation_button ()->get_name (), "plugin automation state button");
-		EXPECT_EQ (row->automation_button ()->is_sensitive (), c.sensitive);
+		EXPECT_EQ (row->automation_button ().get_name (), "plugin automation state button");
+		EXPECT_EQ (row->automation_button ().is_sensitive (), c.sensitive);
 		EXPECT_EQ (row->automatable (), c.sensitive);
-		gchar* tip = gtk_widget_get_tooltip_text (GTK_WIDGET (row->automation_button ()->gobj ()));
+		gchar* tip = gtk_widget_get_tooltip_text (GTK_WIDGET (row->automation_button ().gobj ()));
 		EXPECT_EQ (std::string (tip ? tip : ""), c.tip);
 		g_free (tip);
 	}
@@ -403,6 +405,88 @@ TEST_F (PluginWindowTest, GenericEditorRowsSayWhatTheyShowAndWhetherTheyAutomate
 			float const expected = std::max (0.f, std::min (1.f, (float) ((out->get_parameter () - d.lower) / (d.upper - d.lower))));
 			EXPECT_NEAR (row->meter ()->get_level (), expected, 1e-4);
 		}
+	}
+}
+
+namespace {
+
+/* a press of `button` in the middle of the widget, as the X server would
+ * deliver it; true when a handler took it */
+bool
+press_on (Gtk::Widget& w, guint button)
+{
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.button = button;
+	ev.window = w.get_window ()->gobj ();
+	ev.send_event = TRUE;
+	ev.time = GDK_CURRENT_TIME;
+	ev.x = w.get_allocation ().get_x () + w.get_allocation ().get_width () / 2;
+	ev.y = w.get_allocation ().get_y () + w.get_allocation ().get_height () / 2;
+	return gtk_widget_event (GTK_WIDGET (w.gobj ()), (GdkEvent*) &ev);
+}
+
+std::vector<std::string>
+item_labels (Gtk::Menu& m)
+{
+	std::vector<std::string> v;
+	for (Gtk::Widget* w : m.get_children ()) {
+		if (Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w)) {
+			v.push_back (mi->get_label ());
+		}
+	}
+	return v;
+}
+
+} // namespace
+
+/* A row's automation button: the first button pops up the five states on
+ * the button, the chosen one becomes the parameter's state and the
+ * button's text, lit for any state but Manual; other buttons do nothing. */
+TEST_F (PluginWindowTest, TheAutomationButtonsMenuSetsTheParametersState)
+{
+	std::shared_ptr<Route> bus = input_bus ("States");
+	std::shared_ptr<PluginInsert> pi = add (bus, eq_uri);
+	uint32_t const p = port (pi->plugin (), "b2_freq");
+	GenericPluginUI* ui = dynamic_cast<GenericPluginUI*> (window_for (pi, false).pluginui ());
+	ASSERT_TRUE (ui);
+	GenericPluginUI::ControlUI* row = ui->row_for_port (p);
+	ASSERT_TRUE (row && row->automatable ());
+	VelmorWidgets::VelmorButton& button = row->automation_button ();
+	ASSERT_TRUE (button.get_mapped ());
+	EXPECT_EQ (button.get_text (), "Manual");
+	EXPECT_FALSE (button.get_active ());
+
+	for (guint other : { 2u, 3u }) {
+		EXPECT_TRUE (press_on (button, other)) << "every press is taken";
+		EXPECT_FALSE (ui->automation_state_menu ()) << "button " << other << " offers nothing";
+	}
+
+	struct Case {
+		char const* item;
+		AutoState state;
+	} const cases[] = { { "Write", Write }, { "Touch", Touch }, { "Latch", Latch }, { "Play", Play }, { "Manual", Off } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.item);
+		EXPECT_TRUE (press_on (button, 1));
+		Gtk::Menu* m = ui->automation_state_menu ();
+		ASSERT_TRUE (m);
+		EXPECT_TRUE (run_until ([&] () { return m->get_mapped (); }));
+		EXPECT_EQ (m->get_name (), "VelmorContextMenu");
+		EXPECT_EQ (item_labels (*m), (std::vector<std::string> { "Manual", "Play", "Write", "Touch", "Latch" })) << "filled anew on each press";
+		Gtk::MenuItem* chosen = nullptr;
+		for (Gtk::Widget* w : m->get_children ()) {
+			Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+			if (mi && mi->get_label () == c.item) {
+				chosen = mi;
+			}
+		}
+		ASSERT_TRUE (chosen);
+		m->activate_item (*chosen, true);
+		EXPECT_TRUE (run_until ([&] () { return !m->get_mapped (); }));
+		EXPECT_EQ (pi->get_parameter_automation_state (Noktal::Parameter (PluginAutomation, 0, p)), c.state);
+		EXPECT_TRUE (run_until ([&] () { return button.get_text () == c.item; })) << button.get_text ();
+		EXPECT_EQ (button.get_active (), c.state != Off);
 	}
 }
 
@@ -464,15 +548,15 @@ TEST_F (PluginWindowTest, GenericEditorRowsTakeTheirWidgetFromTheDescriptor)
 		drain ();
 		GenericPluginUI::ControlUI* level = compact.row_for_port (port (pi->plugin (), "level"));
 		GenericPluginUI::ControlUI* list = compact.row_for_port (port (pi->plugin (), "mode"));
-		ASSERT_TRUE (level && list && level->automation_button () && list->automation_button ());
-		EXPECT_TRUE (level->automation_button ()->get_visible ());
-		EXPECT_EQ (level->automation_button ()->get_text (), GainMeterBase::short_astate_string (Off));
-		EXPECT_FALSE (list->automation_button ()->get_visible ());
+		ASSERT_TRUE (level && list);
+		EXPECT_TRUE (level->automation_button ().get_visible ());
+		EXPECT_EQ (level->automation_button ().get_text (), GainMeterBase::short_astate_string (Off));
+		EXPECT_FALSE (list->automation_button ().get_visible ());
 		pi->plugin_control (port (pi->plugin (), "level"))->set_automation_state (Write);
-		EXPECT_TRUE (run_until ([&] () { return level->automation_button ()->get_text () == GainMeterBase::short_astate_string (Write); }));
+		EXPECT_TRUE (run_until ([&] () { return level->automation_button ().get_text () == GainMeterBase::short_astate_string (Write); }));
 		pi->plugin_control (port (pi->plugin (), "level"))->set_automation_state (Off);
 		drain ();
-		EXPECT_EQ (ui->row_for_port (port (pi->plugin (), "level"))->automation_button ()->get_text (), "Manual") << "the window's row keeps the long text";
+		EXPECT_EQ (ui->row_for_port (port (pi->plugin (), "level"))->automation_button ().get_text (), "Manual") << "the window's row keeps the long text";
 		holder.remove ();
 	}
 

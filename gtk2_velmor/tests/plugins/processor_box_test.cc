@@ -107,12 +107,15 @@ TEST_F (ProcessorBoxTest, PluginAddedFromTheSelectorRunsInTheEngine)
 
 	box.choose_plugin ();
 	EXPECT_EQ (_selector->interested_object (), &box);
-	_selector->show_manager ();
-	_selector->search_entry ().set_text ("qav eq");
-	ASSERT_TRUE (_selector->select_plugin ("QAV EQ (Mono)"));
-	_selector->btn_add_clicked ();
-	_selector->btn_apply_clicked ();
+	int const response = run_selector (*_selector, { [&] () {
+		_selector->search_entry ().set_text ("qav eq");
+		ASSERT_TRUE (_selector->select_plugin ("QAV EQ (Mono)"));
+		_selector->btn_add_clicked ();
+		_selector->insert_button ().clicked ();
+	} });
+	EXPECT_EQ (response, Gtk::RESPONSE_APPLY);
 	EXPECT_FALSE (_selector->get_visible ()) << "the dialog closes once the box took the plug-ins";
+	EXPECT_EQ (_selector->interested_object (), nullptr);
 
 	std::vector<std::shared_ptr<PluginInsert>> const pis = inserts (bus);
 	ASSERT_EQ (pis.size (), 1u);
@@ -424,13 +427,22 @@ TEST_F (ProcessorBoxTest, PluginThatFailsToInstantiateLeavesTheStripUnchanged)
 	std::vector<std::string> failed;
 	_selector->LoadFailed.connect ([&] (std::vector<std::string> f) { failed = f; });
 	box.choose_plugin ();
-	_selector->show_manager ();
-	_selector->search_entry ().set_text ("failing");
-	std::vector<std::string> const listed = _selector->listed_names ();
+	std::vector<std::string> listed;
+	run_selector (*_selector, {
+		[&] () {
+			_selector->search_entry ().set_text ("failing");
+			listed = _selector->listed_names ();
+			ASSERT_EQ (listed.size (), 1u);
+			ASSERT_TRUE (_selector->select_plugin (listed[0]));
+			_selector->btn_add_clicked ();
+			_selector->insert_button ().clicked ();
+		},
+		[&] () {
+			EXPECT_TRUE (_selector->get_visible ()) << "nothing to hand over: the dialog stays";
+			_selector->response (Gtk::RESPONSE_CLOSE);
+		},
+	});
 	ASSERT_EQ (listed.size (), 1u);
-	ASSERT_TRUE (_selector->select_plugin (listed[0]));
-	_selector->btn_add_clicked ();
-	_selector->btn_apply_clicked ();
 
 	EXPECT_EQ (failed, std::vector<std::string> { listed[0] });
 	ASSERT_FALSE (_reports.empty ());

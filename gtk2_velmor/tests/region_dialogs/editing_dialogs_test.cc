@@ -23,6 +23,7 @@
 #include "temporal/tempo_map.h"
 
 #include "velmor/backend/audioengine.h"
+#include "velmor/backend/dummy_backend.h"
 #include "velmor/backend/port.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/playlist.h"
@@ -421,13 +422,80 @@ TEST_F (EditingDialogsTest, TempoDialogHasATapPortWhileItIsOpen)
 		/* the first form of the map: no position, no lock style */
 		EXPECT_FALSE (d.shows_position ());
 		ASSERT_TRUE (program_fixture::wait_for ([&d] { return (bool) d.tap_source_selector ().get_active (); }, 3000));
-		/* the dummy backend has no physical MIDI input: tapping by hand only */
+		/* no source chosen yet: tapping by hand */
 		EXPECT_EQ (d.tap_source (), "Manual Tap");
 		EXPECT_TRUE (d.tap_button ().get_sensitive ());
 		EXPECT_TRUE (d.tempo_field ().get_sensitive ());
 	}
 	program_fixture::iterate_for (20);
 	EXPECT_FALSE (VELMOR::AudioEngine::instance ()->get_port_by_name (name)) << "the port outlived its dialog";
+}
+
+/* A physical MIDI input chosen as the tap source: the tap button and the
+ * tempo field go insensitive and notes and pedal presses arriving at the
+ * "Tap Tempo" port set the tempo (what does not count as a tap in between
+ * changes nothing); "Manual Tap" gives the button and field back. */
+TEST_F (EditingDialogsTest, TapsArriveThroughTheTapPortFromTheChosenSource)
+{
+	VELMOR::AudioEngine* engine = VELMOR::AudioEngine::instance ();
+	VELMOR::DummyBackend* dummy = dynamic_cast<VELMOR::DummyBackend*> (engine->current_backend ().get ());
+	ASSERT_TRUE (dummy);
+	TempoMap::SharedPtr map = TempoMap::use ();
+	TempoDialog d (map, map->tempo_at (timepos_t ()), "done");
+	d.show ();
+	ASSERT_TRUE (d.tap_port ());
+	ASSERT_TRUE (program_fixture::wait_for ([&d] { return (bool) d.tap_source_selector ().get_active (); }, 3000));
+	std::vector<std::string> inputs;
+	engine->get_physical_inputs (VELMOR::DataType::MIDI, inputs, (VELMOR::MidiPortFlags) 0, (VELMOR::MidiPortFlags) (VELMOR::MidiPortControl | VELMOR::MidiPortVirtual));
+	ASSERT_FALSE (inputs.empty ()) << "the dummy backend's MIDI capture port";
+	EXPECT_TRUE (d.tap_source_selector ().get_sensitive ());
+	ASSERT_EQ (d.tap_source_selector ().get_model ()->children ().size (), inputs.size () + 1) << "\"Manual Tap\" and the inputs";
+
+	d.tap_source_selector ().set_active (1);
+	std::string const pretty = engine->get_pretty_name_by_name (inputs.front ());
+	EXPECT_EQ (d.tap_source (), pretty.empty () ? inputs.front ().substr (inputs.front ().find (':') + 1) : pretty) << "the port's pretty name";
+	EXPECT_TRUE (d.tap_port ()->connected_to (inputs.front ()));
+	EXPECT_FALSE (d.tap_button ().get_sensitive ()) << "the tempo comes from the MIDI source alone";
+	EXPECT_FALSE (d.tempo_field ().get_sensitive ());
+
+	/* taps 0.4 s apart (150 bpm), each at an exact sample of its cycle,
+	 * with messages that do not tap in between */
+	struct Message {
+		double at; /* seconds after the first cycle */
+		std::vector<uint8_t> bytes;
+	};
+	std::vector<Message> const messages = {
+		{ 0.010, { 0x90, 60, 100 } },
+		{ 0.200, { 0x90, 61, 0 } },
+		{ 0.210, { 0xB0, 65, 127 } },
+		{ 0.410, { 0xB3, 64, 127 } },
+		{ 0.500, { 0xB0, 64, 63 } },
+		{ 0.600, { 0xC0, 5 } },
+		{ 0.810, { 0x95, 40, 1 } },
+		{ 1.210, { 0xB0, 67, 64 } },
+	};
+	double const sr = engine->sample_rate ();
+	samplepos_t const cycle = engine->samples_per_cycle ();
+	ASSERT_GT (cycle, 0);
+	dummy->set_manual_cycles (true);
+	size_t next = 0;
+	for (samplepos_t start = 0; next < messages.size (); start += cycle) {
+		while (next < messages.size () && (samplepos_t) std::llround (messages[next].at * sr) < start + cycle) {
+			samplepos_t const at = std::llround (messages[next].at * sr);
+			dummy->inject_midi (0, messages[next].bytes.data (), messages[next].bytes.size (), (VELMOR::pframes_t) (at - start));
+			++next;
+		}
+		ASSERT_TRUE (dummy->run_cycle ());
+	}
+	ASSERT_TRUE (dummy->run_cycle ());
+	dummy->set_manual_cycles (false);
+	EXPECT_TRUE (program_fixture::wait_for ([&d] { return std::fabs (d.get_bpm () - 150.0) < 0.01; }, 5000)) << d.get_bpm ();
+
+	d.tap_source_selector ().set_active (0);
+	EXPECT_EQ (d.tap_source (), "Manual Tap");
+	EXPECT_FALSE (d.tap_port ()->connected ());
+	EXPECT_TRUE (d.tap_button ().get_sensitive ());
+	EXPECT_TRUE (d.tempo_field ().get_sensitive ());
 }
 
 TEST_F (EditingDialogsTest, ScaleBoxChoosesARootAndAMode)

@@ -3,8 +3,10 @@
  * point of the region as one named undo step, the tempo and meter entries
  * take only what the region can hold, the name is applied when the entry is
  * left, and "Audition" follows the session's audition. The effects box adds
- * what is chosen or dropped where its menu or the drop was, reorders,
- * copies between regions, deletes at idle and clears automation. */
+ * what is chosen or dropped where its menu or the drop was (favourites
+ * with their presets), reorders, copies or moves between regions, copies
+ * one effect's settings onto another, says failures once a batch, deletes
+ * at idle and clears automation. */
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +19,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/separatormenuitem.h>
 #include <glibmm/main.h>
+#include <gtkmm/messagedialog.h>
 #include <gtkmm/window.h>
 
 #include "zelt/compose.h"
@@ -796,4 +799,211 @@ TEST_F (RegionEditorTest, RegionReadsItsAudioThroughItsEffectAutomatedFromItsSta
 		EXPECT_LT (worst, 1e-6) << "region at " << at << ", worst at " << worst_at << ": " << got[0][worst_at] << " " << want[0][worst_at] << " / " << got[1][worst_at] << " " << want[1][worst_at];
 		EXPECT_GT (effect, 0.1) << "the effect changed nothing; region at " << at;
 	}
+}
+
+namespace {
+
+/* a drag's context as the toolkit hands it to the drop: the action the
+ * source suggested and the one chosen at the drop point */
+Glib::RefPtr<Gdk::DragContext>
+drag_context (Gdk::DragAction suggested, Gdk::DragAction selected)
+{
+	GdkDragContext* c = gdk_drag_context_new ();
+	c->suggested_action = (GdkDragAction) suggested;
+	c->action = (GdkDragAction) selected;
+	c->actions = (GdkDragAction) (GDK_ACTION_COPY | GDK_ACTION_MOVE | GDK_ACTION_LINK);
+	return Glib::wrap (c);
+}
+
+/* an effect of the build tree's panner, whose gain is a continuous control */
+char const* const tunable_id = "9396";
+
+std::shared_ptr<VELMOR::RegionFxPlugin>
+tunable (std::string const& name)
+{
+	VELMOR::PluginInfoPtr info = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LADSPA, tunable_id);
+	if (!info) {
+		return std::shared_ptr<VELMOR::RegionFxPlugin> ();
+	}
+	std::shared_ptr<VELMOR::RegionFxPlugin> fx (new VELMOR::RegionFxPlugin (*session, Temporal::AudioTime, info->load (*session)));
+	fx->set_name (name);
+	return fx;
+}
+
+/* the first continuous input control of an effect */
+std::shared_ptr<VELMOR::AutomationControl>
+first_control (std::shared_ptr<VELMOR::RegionFxPlugin> const& fx)
+{
+	for (uint32_t i = 0; i < fx->plugin ()->parameter_count (); ++i) {
+		if (fx->plugin ()->parameter_is_control (i) && fx->plugin ()->parameter_is_input (i)) {
+			std::shared_ptr<VELMOR::AutomationControl> c = fx->plugin_control (i);
+			if (c && !c->desc ().toggled && !c->desc ().integer_step && !c->desc ().enumeration && c->desc ().rangesteps == 0) {
+				return c;
+			}
+		}
+	}
+	return std::shared_ptr<VELMOR::AutomationControl> ();
+}
+
+std::shared_ptr<VELMOR::RegionFxPlugin>
+nth_effect (std::shared_ptr<VELMOR::Region> const& reg, size_t n)
+{
+	std::vector<std::shared_ptr<VELMOR::RegionFxPlugin>> all;
+	reg->foreach_plugin ([&all] (std::weak_ptr<VELMOR::RegionFxPlugin> w) {
+		if (auto fx = w.lock ()) {
+			all.push_back (fx);
+		}
+	});
+	return n < all.size () ? all[n] : std::shared_ptr<VELMOR::RegionFxPlugin> ();
+}
+
+/* selects one entry of a box as a click on it does */
+void
+click_entry (RegionEditor::RegionFxBox* box, RegionEditor::RegionFxEntry* e)
+{
+	GdkEventButton ev = button_event (GDK_BUTTON_PRESS, 1);
+	box->list ().button_press (&ev, e);
+	GdkEventButton up = button_event (GDK_BUTTON_RELEASE, 1);
+	box->list ().button_release (&up, e);
+}
+
+/* Counts the "Failed to load Region Effect Plugin" dialogs shown while it
+ * lives, answering each one. */
+struct FailureDialogs {
+	FailureDialogs ()
+	{
+		_tick = Glib::signal_timeout ().connect ([this] () {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				Gtk::MessageDialog* d = dynamic_cast<Gtk::MessageDialog*> (w);
+				if (d && d->get_visible () && d->property_text ().get_value () == "Failed to load Region Effect Plugin") {
+					++shown;
+					d->response (Gtk::RESPONSE_OK);
+				}
+			}
+			return true;
+		}, 20);
+	}
+	~FailureDialogs () { _tick.disconnect (); }
+	int shown = 0;
+
+private:
+	sigc::connection _tick;
+};
+
+} // namespace
+
+/* Entries dragged to another region's box: moved, the copy (settings and
+ * all, ids of its own) leaves the first region; dropped for their settings
+ * (link) on an entry of the same plug-in, the settings go over and the
+ * entry keeps its plug-in and id. */
+TEST_F (RegionEditorTest, EffectsBoxMovesEntriesAndCopiesSettingsOntoAnEntry)
+{
+	typedef std::vector<std::string> Names;
+	for (char const* n : { "keep", "moving" }) {
+		ASSERT_TRUE (r->add_plugin (tunable (n)));
+	}
+	std::shared_ptr<VELMOR::RegionFxPlugin> moving = nth_effect (r, 1);
+	std::shared_ptr<VELMOR::AutomationControl> c = first_control (moving);
+	ASSERT_TRUE (c);
+	double const set = c->lower () + 0.3 * (c->upper () - c->lower ());
+	c->set_value (set, ZELT::Controllable::NoGroup);
+	ASSERT_NEAR (c->get_value (), set, 1e-5);
+
+	std::shared_ptr<VELMOR::Region> other = VELMOR::RegionFactory::create (r, ZELT::PropertyList (), true);
+	while (std::shared_ptr<VELMOR::RegionFxPlugin> fx = nth_effect (other, 0)) {
+		other->remove_plugin (fx);
+	}
+	ASSERT_TRUE (other->add_plugin (tunable ("there")));
+	pl->add_region (other, timepos_t (5 * sr));
+	RegionEditor other_pane (session, other);
+	RegionEditor::RegionFxBox* box = pane->fx_box ();
+	RegionEditor::RegionFxBox* obox = other_pane.fx_box ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return box->entries ().size () == 2 && obox->entries ().size () == 1; }, 3000));
+
+	/* moved onto the end of the other box */
+	click_entry (box, box->entries ().back ());
+	ASSERT_EQ (box->list ().selected_rows ().size (), 1u);
+	obox->object_drop (&box->list (), nullptr, drag_context (Gdk::ACTION_MOVE, Gdk::ACTION_MOVE));
+	EXPECT_EQ (effect_names (other), (Names { "there", "moving" }));
+	EXPECT_EQ (effect_names (r), (Names { "keep" })) << "moved: gone from the first region";
+	std::shared_ptr<VELMOR::RegionFxPlugin> arrived = nth_effect (other, 1);
+	ASSERT_TRUE (arrived);
+	EXPECT_NE (arrived->id (), moving->id ());
+	ASSERT_TRUE (first_control (arrived));
+	EXPECT_NEAR (first_control (arrived)->get_value (), set, 1e-5) << "with its settings";
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return box->entries ().size () == 1; }, 3000)) << "the first box shows what is left";
+
+	/* its settings dropped on "there" (same plug-in): copied, nothing added or removed */
+	RegionEditor::RegionFxEntry* there = obox->entries ().front ();
+	RegionEditor::RegionFxEntry* from = nullptr;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return obox->entries ().size () == 2; }, 3000));
+	from = obox->entries ().back ();
+	there = obox->entries ().front ();
+	ASSERT_TRUE (there->can_copy_state (from));
+	std::shared_ptr<VELMOR::RegionFxPlugin> target = there->region_fx_plugin ();
+	ZELT::ID const target_id = target->id ();
+	ASSERT_NE (first_control (target)->get_value (), set);
+	click_entry (obox, from);
+	/* from a third box on the same region as the entry dragged */
+	RegionEditor again (session, other);
+	RegionEditor::RegionFxBox* abox = again.fx_box ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return abox->entries ().size () == 2; }, 3000));
+	click_entry (abox, abox->entries ().back ());
+	box->object_drop (&abox->list (), nullptr, drag_context (Gdk::ACTION_COPY, Gdk::ACTION_LINK));
+	EXPECT_EQ (effect_names (r), (Names { "keep" })) << "a link drop on no entry does nothing";
+	obox->object_drop (&abox->list (), there, drag_context (Gdk::ACTION_COPY, Gdk::ACTION_LINK));
+	EXPECT_EQ (effect_names (other).size (), 2u) << "nothing added or removed";
+	EXPECT_EQ (nth_effect (other, 0), target) << "the same plug-in";
+	EXPECT_EQ (target->id (), target_id) << "under its own id";
+	EXPECT_NEAR (first_control (target)->get_value (), set, 1e-5) << "with the dragged entry's settings";
+	pl->remove_region (other);
+}
+
+/* Favourites dropped on the box: each one's plug-in with its preset loaded,
+ * or plainly when it has none; a batch with failures says so once. */
+TEST_F (RegionEditorTest, EffectsBoxTakesFavouritesAndSaysFailuresOnce)
+{
+	VELMOR::PluginInfoPtr info = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LADSPA, tunable_id);
+	ASSERT_TRUE (info);
+	std::shared_ptr<VELMOR::RegionFxPlugin> model = tunable ("model");
+	std::shared_ptr<VELMOR::AutomationControl> c = first_control (model);
+	ASSERT_TRUE (c);
+	double const plain = c->get_value ();
+	double const set = c->lower () + 0.7 * (c->upper () - c->lower ());
+	ASSERT_NE (plain, set);
+	model->plugin ()->set_parameter (c->parameter ().id (), (float) set);
+	VELMOR::Plugin::PresetRecord const saved = model->plugin ()->save_preset ("Dropped Favourite");
+	ASSERT_FALSE (saved.uri.empty ());
+
+	RegionEditor::RegionFxBox* box = pane->fx_box ();
+	std::string const head = ZELT::string_compose ("%1\n%2\n", (int) info->type, info->unique_id);
+	std::string const text = head + saved.uri + "\n" + head + "\n" + "99\nno-such-plugin\n";
+	GtkSelectionData blank = {};
+	blank.target = gdk_atom_intern ("x-velmor/plugin.favorite", FALSE);
+	GtkSelectionData* sd = gtk_selection_data_copy (&blank);
+	gtk_selection_data_set (sd, sd->target, 8, (guchar const*) text.c_str (), (gint) text.size ());
+	Gtk::SelectionData data (sd, true);
+	{
+		FailureDialogs failures;
+		box->plugin_drop (data, nullptr, Glib::RefPtr<Gdk::DragContext> ());
+		program_fixture::iterate_for (100);
+		EXPECT_EQ (failures.shown, 0) << "an unknown favourite is left out, not a failure";
+	}
+	gtk_selection_data_free (sd);
+	ASSERT_EQ (effect_names (r).size (), 2u) << ::testing::PrintToString (effect_names (r));
+	EXPECT_NEAR (first_control (nth_effect (r, 0))->get_value (), set, 1e-5) << "the favourite's preset";
+	EXPECT_NEAR (first_control (nth_effect (r, 1))->get_value (), plain, 1e-5) << "no preset: the plug-in's defaults";
+	model->plugin ()->remove_preset ("Dropped Favourite");
+
+	/* three chosen, two refused by the region: one dialog after the batch */
+	SelectedPlugins chosen;
+	chosen.push_back (std::shared_ptr<VELMOR::Plugin> ());
+	chosen.push_back (info->load (*session));
+	chosen.push_back (std::shared_ptr<VELMOR::Plugin> ());
+	{
+		FailureDialogs failures;
+		box->use_plugins (chosen);
+		EXPECT_EQ (failures.shown, 1);
+	}
+	EXPECT_EQ (effect_names (r).size (), 3u) << "the one that loads is added";
 }

@@ -593,6 +593,7 @@ TEST_F (RouteUITest, RenameRefusesIllegalAndReservedNames)
 		char const* message;
 	} const refused[] = {
 		{ "Bass/Guitar", "special characters" },
+		{ "Bass\x7f", "control characters" }, /* DEL, as the other renames refuse it */
 		{ "Master", "already in use or reserved" },
 		{ "T 2", "already in use or reserved" },
 	};

@@ -11,6 +11,9 @@ MenuElemNoMnemonic::MenuElemNoMnemonic(std::string const& label, sigc::slot<void
 	if (slot) {
 		item->signal_activate().connect(slot);
 	}
+	/* shown as the toolkit's own elements show theirs: a menu popped up
+	 * without show_all () would hold it hidden */
+	item->show();
 	set_child(item);
 }
 
@@ -20,6 +23,7 @@ CheckMenuElemNoMnemonic::CheckMenuElemNoMnemonic(std::string const& label, sigc:
 	if (slot) {
 		item->signal_toggled().connect(slot);
 	}
+	item->show();
 	set_child(item);
 }
 

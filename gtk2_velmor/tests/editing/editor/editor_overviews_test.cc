@@ -578,8 +578,9 @@ TEST_F (EditorOverviewsTest, ModifiedClicksLocateOrCentre)
 	EditorSummary& s (summary ());
 	const std::pair<double, double> v0 = s.view_rect_x ();
 	const double w = v0.second - v0.first;
-	const double x = v0.second + 3 * w;
-	ASSERT_LT (x + w, s.get_variable_width ());
+	/* well right of the view, with room for a whole view around it */
+	const double x = std::min (v0.second + 3 * w, s.get_variable_width () - w - 1);
+	ASSERT_GT (x - w / 2, v0.second);
 	ASSERT_TRUE (point_at (s, 2, 2));
 
 	/* secondary: the playhead goes there, the view stays */

@@ -2,8 +2,9 @@
  * backend: rows coming and going with regions and sources, renaming in
  * place through the cell editor, the selection shared with the timeline
  * (without echo), the removal questions answered through their dialogs,
- * files dropped on the sources page, inserting the picked source, and the
- * models left alone while a split of many regions is under way. */
+ * files dropped on the sources page, inserting the picked source, the
+ * models left alone while a split of many regions is under way, and a list
+ * not on screen filled only when first shown. */
 
 #include <set>
 
@@ -891,3 +892,42 @@ TEST_F (EditorRegionListsTest, TheListsFollowTheSessionAway)
 }
 
 } // namespace
+
+/* A list that is not on screen when its session comes makes no rows until
+ * it shows (a large session opens without rows nobody sees): shown, it lists
+ * every region, one made meanwhile too, with the editor's selection picked;
+ * neither the region made nor the selection filled it before. */
+TEST_F (EditorRegionListsTest, AListNotShownFillsWhenFirstShown)
+{
+	std::shared_ptr<VELMOR::Region> a = piece (0, sr / 2, 0, "unseen-a");
+	ASSERT_TRUE (wait_for ([&] { return view_of (a) && lists (regions (), a); }));
+	Gtk::Notebook& nb = editor ()->editor_list_notebook ();
+	editor ()->show_editor_list (false);
+	ASSERT_TRUE (wait_for ([&] { return !regions ().widget ().get_mapped (); }));
+	regions ().set_session (nullptr);
+	regions ().set_session (session);
+	EXPECT_TRUE (regions ().unfilled ()) << "not shown, the list waits";
+
+	std::shared_ptr<VELMOR::Region> b = piece (sr / 2, sr / 2, sr, "unseen-b");
+	ASSERT_TRUE (wait_for ([&] { return view_of (b) != nullptr; }));
+	editor ()->get_selection ().set (view_of (b));
+	program_fixture::iterate_for (50);
+	EXPECT_TRUE (regions ().unfilled ()) << "a new region and a selection leave it waiting";
+
+	editor ()->show_editor_list (true);
+	nb.set_current_page (nb.page_num (regions ().widget ()));
+	ASSERT_TRUE (wait_for ([&] { return regions ().widget ().get_mapped (); }));
+	EXPECT_FALSE (regions ().unfilled ()) << "shown, it is filled";
+	EXPECT_TRUE (lists (regions (), a));
+	EXPECT_TRUE (lists (regions (), b));
+	EXPECT_EQ (std::vector<std::shared_ptr<VELMOR::Region>> ({ b }), regions ().selected_regions ()) << "the editor's selection shows";
+	EXPECT_EQ (1u, editor ()->get_selection ().regions.size ()) << "and the list did not answer it back";
+
+	/* from then on it follows as before, shown or not */
+	editor ()->show_editor_list (false);
+	std::shared_ptr<VELMOR::Region> c = piece (sr, sr / 2, 2 * sr, "unseen-c");
+	ASSERT_TRUE (wait_for ([&] { return view_of (c) != nullptr; }));
+	program_fixture::iterate_for (50);
+	EXPECT_FALSE (regions ().unfilled ());
+	EXPECT_TRUE (lists (regions (), c));
+}

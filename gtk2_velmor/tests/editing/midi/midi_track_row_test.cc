@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include <gtkmm/menu.h>
@@ -45,6 +46,7 @@
 #include "editing/midi/midi_channel_selector_window.h"
 #include "editing/midi/midi_multiple_channel_selector.h"
 #include "editing/midi/midi_region_view.h"
+#include "editing/midi/note_base.h"
 #include "editing/context/selection.h"
 #include "editing/midi/midi_stream_view.h"
 #include "editing/midi/midi_time_axis_view.h"
@@ -1488,4 +1490,221 @@ TEST_F (MidiTrackRowTest, TracerTracesATransportMastersInput)
 	master->port ()->disconnect_all ();
 	tm.remove ("Traced Clock");
 	settle ();
+}
+
+/* ---- what the row keeps and how it lines up with the other rows */
+
+/* The controller, bender and pressure lanes of a row come back with the
+ * session, shown or hidden as they were when it was saved. */
+TEST_F (MidiTrackRowTest, MidiLanesComeBackWithTheSession)
+{
+	struct Case {
+		Noktal::Parameter parameter;
+		bool shown;
+	};
+	const Case cases[] = {
+		{ Noktal::Parameter (VELMOR::MidiCCAutomation, 0, 7), true },
+		{ Noktal::Parameter (VELMOR::MidiCCAutomation, 3, 74), true },
+		{ Noktal::Parameter (VELMOR::MidiPitchBenderAutomation, 0, 0), true },
+		{ Noktal::Parameter (VELMOR::MidiChannelPressureAutomation, 0, 0), true },
+		{ Noktal::Parameter (VELMOR::MidiCCAutomation, 0, 11), false },
+	};
+	for (Case const& c : cases) {
+		/* a hidden lane was shown once: it has state of its own */
+		ASSERT_TRUE (row->create_automation_child (c.parameter, true));
+		row->create_automation_child (c.parameter, c.shown);
+	}
+	settle ();
+	ASSERT_EQ (0, session->save_state (""));
+	const std::string path = session->path ();
+	const std::string name = session->name ();
+	track.reset ();
+	row = nullptr;
+	lane = nullptr;
+	app->unload_session (false, true);
+	program_fixture::iterate_for (200);
+	session = new VELMOR::Session (*VELMOR::AudioEngine::instance (), path, name);
+	app->set_session (session);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->session () == session && midi_test::midi_row_of ("Keys"); }, 10000));
+	program_fixture::iterate_for (100);
+	MidiTimeAxisView* again = midi_test::midi_row_of ("Keys");
+	ASSERT_TRUE (again);
+	track = std::dynamic_pointer_cast<VELMOR::MidiTrack> (again->route ());
+	for (Case const& c : cases) {
+		SCOPED_TRACE (again->parameter_label (c.parameter));
+		std::shared_ptr<AutomationTimeAxisView> l = again->midi_automation_child (c.parameter);
+		ASSERT_TRUE (l);
+		EXPECT_EQ (c.shown, l->marked_for_display ());
+		if (c.shown) {
+			EXPECT_TRUE (program_fixture::wait_for ([l] { return !l->hidden (); }, 5000));
+		}
+	}
+	/* in the order they were first shown */
+	std::vector<Noktal::Parameter> order, want;
+	for (std::shared_ptr<TimeAxisView> const& c : again->get_child_list ()) {
+		std::shared_ptr<AutomationTimeAxisView> a = std::dynamic_pointer_cast<AutomationTimeAxisView> (c);
+		if (a && a->automation_view () && a->parameter ().type () != VELMOR::MidiVelocityAutomation) {
+			order.push_back (a->parameter ());
+		}
+	}
+	for (Case const& c : cases) {
+		want.push_back (c.parameter);
+	}
+	EXPECT_TRUE (order == want) << order.size () << " MIDI lanes";
+	/* a parameter never shown has no lane */
+	EXPECT_FALSE (again->midi_automation_child (Noktal::Parameter (VELMOR::MidiCCAutomation, 0, 1)));
+}
+
+/* An open channel window shows the notes' channel colours exactly while
+ * the row is in channel colour mode. */
+TEST_F (MidiTrackRowTest, ColorModeRecoloursTheOpenChannelWindow)
+{
+	row->set_color_mode (VELMOR::MeterColors, true);
+	row->toggle_channel_selector ();
+	settle ();
+	MidiChannelSelectorWindow* w = row->channel_selector_window ();
+	ASSERT_TRUE (w);
+	auto coloured = [w] (size_t channel) {
+		Gtk::ToggleButton* b = w->playback_channel_buttons ()[channel];
+		return (b->get_modifier_style ()->get_color_flags (Gtk::STATE_ACTIVE) & Gtk::RC_BG) != 0;
+	};
+	struct Case {
+		VELMOR::ColorMode mode;
+		bool coloured;
+	};
+	const Case cases[] = { { VELMOR::ChannelColors, true }, { VELMOR::TrackColor, false }, { VELMOR::ChannelColors, true }, { VELMOR::PitchColors, false } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.mode);
+		row->set_color_mode (c.mode);
+		for (size_t ch : { (size_t) 0, (size_t) 9, (size_t) 15 }) {
+			EXPECT_EQ (c.coloured, coloured (ch)) << "channel " << ch + 1;
+		}
+		if (c.coloured) {
+			const uint32_t rgba = NoteBase::midi_channel_colors[9];
+			const Gdk::Color shown = w->playback_channel_buttons ()[9]->get_modifier_style ()->get_bg (Gtk::STATE_ACTIVE);
+			EXPECT_EQ ((int) ((rgba >> 24) & 0xff), shown.get_red () >> 8);
+			EXPECT_EQ ((int) ((rgba >> 8) & 0xff), shown.get_blue () >> 8);
+		}
+	}
+	w->hide ();
+	row->set_color_mode (VELMOR::MeterColors);
+}
+
+/* The keyboard's column is as wide as every other row's placeholder, so
+ * the header controls of a MIDI row and an audio row line up, with the
+ * keyboard shown or hidden. */
+TEST_F (MidiTrackRowTest, KeyboardColumnLinesUpWithTheOtherRows)
+{
+	ASSERT_TRUE (row->keyboard_column ());
+	ASSERT_TRUE (TimeAxisView::midi_scroomer_size_group);
+	std::vector<Gtk::Widget*> grouped = TimeAxisView::midi_scroomer_size_group->get_widgets ();
+	EXPECT_NE (grouped.end (), std::find (grouped.begin (), grouped.end (), row->keyboard_column ()));
+	EXPECT_EQ (row->keyboard_column (), row->piano_roll_header ()->get_parent ()->get_parent ());
+
+	if (!editor_test::row_of ("Drums")) {
+		session->new_audio_track (1, 2, nullptr, 1, "Drums", VELMOR::PresentationInfo::max_order, VELMOR::Normal, true);
+	}
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor_test::row_of ("Drums") != nullptr; }, 5000));
+	RouteTimeAxisView* audio = editor_test::row_of ("Drums");
+	for (uint32_t h : { 200u, 100u }) {
+		SCOPED_TRACE (h);
+		row->set_height (h);
+		audio->set_height (h);
+		settle ();
+		ASSERT_EQ (h >= 130, row->piano_roll_header ()->get_visible ());
+		ASSERT_TRUE (program_fixture::wait_for ([&] {
+			return row->get_controls_table ().get_allocation ().get_width () > 1
+			       && row->get_controls_table ().get_allocation ().get_width () == audio->get_controls_table ().get_allocation ().get_width ();
+		}, 5000)) << "MIDI row " << row->get_controls_table ().get_allocation ().get_width () << " px, audio row "
+		          << audio->get_controls_table ().get_allocation ().get_width () << " px";
+		if (h >= 130) {
+			EXPECT_GE (row->keyboard_column ()->get_allocation ().get_width (), 20);
+		}
+	}
+	row->set_height (TimeAxisView::preset_height (TimeAxisView::HeightNormal));
+}
+
+/* A pitch selection is one selection step: undoing it brings back the
+ * notes selected before, redoing selects the pitch again. */
+TEST_F (MidiTrackRowTest, UndoingAPitchSelectionBringsTheNotesBack)
+{
+	using midi_test::NoteSpec;
+	const std::vector<NoteSpec> notes = { { 0, Beats (0, 0), Beats (1, 0), 60, 90 }, { 1, Beats (1, 0), Beats (1, 0), 60, 90 },
+		                              { 0, Beats (2, 0), Beats (1, 0), 62, 90 } };
+	std::shared_ptr<VELMOR::MidiRegion> a = midi_test::add_notes_region (*session, *track, notes, 0, Beats (4, 0), Beats (), "a");
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return view_of (a) != nullptr; }, 5000));
+	MidiRegionView* va = view_of (a);
+	editor ()->get_selection ().clear ();
+	settle ();
+
+	auto pitches = [va] {
+		std::multiset<int> p;
+		for (NoteBase* n : va->selection ()) {
+			p.insert (n->note ()->note ());
+		}
+		return p;
+	};
+	row->select_notes_of_pitch (60, MidiTimeAxisView::PitchSet);
+	ASSERT_EQ ((std::multiset<int> { 60, 60 }), pitches ());
+	row->select_notes_of_pitch (62, MidiTimeAxisView::PitchSet);
+	ASSERT_EQ ((std::multiset<int> { 62 }), pitches ());
+
+	/* the saved selection names the region and its notes */
+	{
+		std::unique_ptr<XMLNode> state (&editor ()->get_selection ().get_state ());
+		XMLNode const* n = state->child ("MIDINotes");
+		ASSERT_TRUE (n);
+		std::string id;
+		ASSERT_TRUE (n->get_property ("region-id", id));
+		EXPECT_EQ (a->id ().to_s (), id);
+		EXPECT_EQ (1u, n->children ().size ());
+	}
+
+	struct Step {
+		const char* action;
+		std::multiset<int> selected;
+	};
+	const Step steps[] = {
+		{ "Editor/undo-last-selection-op", { 60, 60 } },
+		{ "Editor/redo-last-selection-op", { 62 } },
+		{ "Editor/undo-last-selection-op", { 60, 60 } },
+	};
+	for (Step const& s : steps) {
+		SCOPED_TRACE (s.action);
+		Glib::RefPtr<Gtk::Action> act = ActionManager::get_action (s.action, false);
+		ASSERT_TRUE (act);
+		act->activate ();
+		settle ();
+		EXPECT_EQ (s.selected, pitches ());
+	}
+
+	/* a note selection for a region not shown yet waits for its view */
+	XMLNode sel ("Selection");
+	XMLNode* mn = sel.add_child ("MIDINotes");
+	mn->set_property ("region-id", std::string ("123456789"));
+	mn->add_child ("note")->set_property ("note-id", std::string ("7"));
+	mn->add_child ("note")->set_property ("note-id", std::string ("x"));
+	mn->add_child ("note")->set_property ("note-id", std::string ("9"));
+	editor ()->get_selection ().set_state (sel, 0);
+	ASSERT_EQ (1u, editor ()->get_selection ().pending_midi_note_selection.size ());
+	EXPECT_EQ ((std::list<Noktal::event_id_t> { 7, 9 }), editor ()->get_selection ().pending_midi_note_selection.front ().second);
+	EXPECT_TRUE (pitches ().empty ()) << "the notes selected before are not in the saved selection";
+	editor ()->get_selection ().clear ();
+	EXPECT_TRUE (editor ()->get_selection ().pending_midi_note_selection.empty ());
+}
+
+/* A new region made by the row (drawn, or for step entry) is opaque as
+ * the session's "draw-opaque-midi-regions" says. */
+TEST_F (MidiTrackRowTest, NewRegionsTakeTheSessionsOpacity)
+{
+	const bool was = session->config.get_draw_opaque_midi_regions ();
+	for (bool opaque : { false, true, false }) {
+		SCOPED_TRACE (opaque);
+		session->config.set_draw_opaque_midi_regions (opaque);
+		std::shared_ptr<VELMOR::MidiRegion> r = row->add_region (timepos_t (Beats (4, 0)), timecnt_t (Beats (4, 0)), true);
+		ASSERT_TRUE (r);
+		EXPECT_EQ (opaque, r->opaque ());
+		EXPECT_EQ (Beats (4, 0), r->length ().beats ());
+	}
+	session->config.set_draw_opaque_midi_regions (was);
 }

@@ -17,6 +17,7 @@
 #include "velmor/media/audioregion.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
+#include "velmor/media/region_solo_selection.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
@@ -240,6 +241,50 @@ TEST_F (EditorSelectionActionsTest, SelectionActionsSelectWhatTheirRangeHolds)
 		EXPECT_EQ (depth, session->undo_depth ());
 	}
 	editor ()->set_mouse_mode (MouseObject, true);
+}
+
+/* A region is marked selected for solo exactly while its view is selected,
+ * however the selection changes (set, added, toggled, by the actions, and
+ * cleared), and not after its view has gone. */
+TEST_F (EditorSelectionActionsTest, SelectedRegionsAreMarkedSelectedForSolo)
+{
+	Selection& sel = editor ()->get_selection ();
+	auto marked = [this] () {
+		std::string s;
+		for (std::shared_ptr<VELMOR::Region> const& r : { a, b }) {
+			s += VELMOR::selected_for_solo (*r) ? (r == a ? "A" : "B") : "";
+		}
+		return s;
+	};
+	typedef std::function<void (EditorSelectionActionsTest&)> Step;
+	struct Case {
+		char const* what;
+		Step step;
+		char const* marked;
+	} const cases[] = {
+		{ "A set", [] (EditorSelectionActionsTest& t) { t.select ({ t.a }); }, "A" },
+		{ "B set in its place", [] (EditorSelectionActionsTest& t) { t.select ({ t.b }); }, "B" },
+		{ "A added", [] (EditorSelectionActionsTest& t) { editor ()->get_selection ().add (t.view_of (t.a)); }, "AB" },
+		{ "B toggled off", [] (EditorSelectionActionsTest& t) { editor ()->get_selection ().toggle (t.view_of (t.b)); }, "A" },
+		{ "cleared", [] (EditorSelectionActionsTest&) { editor ()->get_selection ().clear_regions (); }, "" },
+		{ "all selected", [] (EditorSelectionActionsTest&) { ActionManager::do_action ("Editor", "select-all-objects"); }, "AB" },
+		{ "none selected", [] (EditorSelectionActionsTest&) { ActionManager::do_action ("Common", "deselect-all"); }, "" },
+	};
+	ASSERT_EQ (marked (), "");
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		c.step (*this);
+		EXPECT_EQ (marked (), c.marked);
+		EXPECT_EQ (selected (), c.marked) << "the marks follow the selection";
+	}
+	/* a selected region whose view goes is no longer marked */
+	select ({ a, b });
+	ASSERT_EQ (marked (), "AB");
+	pl->remove_region (a);
+	ASSERT_TRUE (shows_views (1));
+	EXPECT_EQ (marked (), "B");
+	sel.clear_regions ();
+	EXPECT_EQ (marked (), "");
 }
 
 TEST_F (EditorSelectionActionsTest, SelectTopmostSelectsTheFirstShownRow)

@@ -183,34 +183,61 @@ TEST_F (RoutePropertiesBoxTest, TheBypassIndicatorSwitchesThePlugInAndFollowsIt)
 
 /* What the strip shows by the kind of route: the master bus its fader
  * column, processor list, bus section and the master's meter and
- * compressor; a track its EQ, compressor, gate, de-esser and denoiser. The
- * master's sections watch the master whatever is shown. */
+ * compressor (the master's own short one); a mix bus its compressor at the
+ * end of the fixed part; a track its EQ, compressor, gate, de-esser and
+ * denoiser in the section row. The master's sections watch the master
+ * whatever is shown, and a track after a mix bus has its compressor back in
+ * the row. */
 TEST_F (RoutePropertiesBoxTest, TheStripShowsTheSectionsOfItsKindOfRoute)
 {
+	if (!session->get_praxel (0)) {
+		ASSERT_FALSE (session->add_praxel_busses (1).empty ());
+	}
 	std::shared_ptr<VELMOR::Route> track = session->route_by_name ("Props");
 	std::shared_ptr<VELMOR::Route> master = session->master_out ();
-	ASSERT_TRUE (track && master);
+	std::shared_ptr<VELMOR::Route> mix = session->get_praxel (0);
+	ASSERT_TRUE (track && master && mix);
+	enum Kind { Master, Mix, Other };
 	struct Case {
 		std::shared_ptr<VELMOR::Route> route;
-		bool master;
-	} const cases[] = { { master, true }, { track, false }, { master, true } };
+		Kind kind;
+	} const cases[] = { { master, Master }, { track, Other }, { mix, Mix }, { track, Other }, { mix, Mix }, { master, Master } };
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.route->name ());
 		box ().set_route (c.route, false);
 		ASSERT_TRUE (box ().slate ());
-		EXPECT_EQ (c.master, box ().k_meter ()->get_visible ());
-		EXPECT_EQ (c.master, box ().master_comp ()->get_visible ());
-		EXPECT_EQ (c.master, box ().master_column ().get_visible ());
-		EXPECT_EQ (!c.master, box ().eq_slot ().get_visible ());
-		EXPECT_EQ (!c.master, box ().gate_slot ().get_visible ());
-		EXPECT_EQ (!c.master, box ().comp_slot ().get_visible ());
-		EXPECT_EQ (!c.master, box ().deesser ()->get_visible ());
-		EXPECT_EQ (!c.master, box ().denoiser ()->get_visible ());
+		bool const m = c.kind == Master, other = c.kind == Other;
+		EXPECT_EQ (m, box ().k_meter ()->get_visible ());
+		EXPECT_EQ (m, box ().master_comp ()->get_visible ());
+		EXPECT_EQ (m, box ().master_column ().get_visible ());
+		EXPECT_EQ (other, box ().eq_slot ().get_visible ());
+		EXPECT_EQ (other, box ().gate_slot ().get_visible ());
+		EXPECT_EQ (!m, box ().comp_slot ().get_visible ());
+		EXPECT_EQ (other, box ().deesser ()->get_visible ());
+		EXPECT_EQ (other, box ().denoiser ()->get_visible ());
 		EXPECT_FALSE (box ().surround ()->get_visible ()) << "no surround master";
+		/* a mix bus carries its compressor and surround section after the master column */
+		Gtk::Widget* comp_parent = box ().comp_slot ().get_parent ();
+		Gtk::Widget* srnd_parent = box ().surround ()->get_parent ();
+		EXPECT_EQ (comp_parent, c.kind == Mix ? static_cast<Gtk::Widget*> (&box ().strip_row ()) : &box ().comp_holder ());
+		EXPECT_EQ (srnd_parent, c.kind == Mix ? static_cast<Gtk::Widget*> (&box ().strip_row ()) : &box ().srnd_holder ());
+		EXPECT_EQ (c.kind != Mix, box ().comp_holder ().get_visible ());
+		EXPECT_EQ (c.kind != Mix, box ().srnd_holder ().get_visible ());
+		if (c.kind == Mix) {
+			std::vector<Gtk::Widget*> const row = box ().strip_row ().get_children ();
+			ASSERT_GE (row.size (), 2u);
+			EXPECT_EQ (row[row.size () - 2], &box ().comp_slot ());
+			EXPECT_EQ (row.back (), box ().surround ());
+		}
 		EXPECT_TRUE (box ().insert_box ());
 		EXPECT_EQ (master, box ().k_meter ()->strip ()->route ());
 		EXPECT_EQ (master, box ().master_comp ()->strip ()->route ());
 		EXPECT_EQ (c.route, box ().fader ()->strip ()->route ());
+		/* the master's compressor: the master's short variant, whatever is shown */
+		EXPECT_TRUE (box ().master_comp ()->comp ()->is_master ());
+		EXPECT_FLOAT_EQ (box ().master_comp ()->natural_height (), 187.f);
+		EXPECT_FLOAT_EQ (box ().comp ()->natural_height (), m ? 187.f : 267.f);
+		EXPECT_EQ (c.kind == Mix, box ().comp ()->comp ()->is_mix_bus ());
 	}
 	/* at a strip scale of 1 a section is 1.4 x 104 wide */
 	EXPECT_EQ (145, box ().fader ()->size_request ().width);

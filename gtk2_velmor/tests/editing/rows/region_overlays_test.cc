@@ -3,8 +3,8 @@
  * backend: the coverage frame of stacked layers, the strip-silence preview
  * with its text, the lock and its toggle, the duration bounds and position
  * lock of an item, the waveforms of an audio region's ghost on the gain
- * row, the arrows at captured xruns, and the layer a take gets while it
- * records over a stacked lane. */
+ * row (made once the row is first shown), the arrows at captured xruns,
+ * and the layer a take gets while it records over a stacked lane. */
 
 #include <cmath>
 
@@ -369,4 +369,50 @@ TEST_F (RegionOverlaysTest, RecordingClimbsOnTopWhenItReachesTheTopLayer)
 	EXPECT_EQ (layers + 1, lane->layers ());
 	lane->check_record_layers (take, 2 * sr);
 	EXPECT_EQ (layers + 1, lane->layers ()) << "one new layer per take";
+}
+
+/* An automation row holds no ghosts of audio regions until it is first
+ * shown (most of a large session's rows never are); shown, it has one for
+ * every region view of its track, and a region made after gets one there
+ * at once, shown or hidden again. */
+TEST_F (RegionOverlaysTest, AudioGhostsComeWhenTheirRowIsFirstShown)
+{
+	a = piece (0, sr, sr);
+	ASSERT_TRUE (shows_views (1));
+	std::shared_ptr<AutomationTimeAxisView> row;
+	for (std::shared_ptr<TimeAxisView> const& c : rtv->get_child_list ()) {
+		std::shared_ptr<AutomationTimeAxisView> atv = std::dynamic_pointer_cast<AutomationTimeAxisView> (c);
+		if (atv && atv->hidden () && !atv->audio_ghosts_made () && !atv->automation_view ()) {
+			row = atv;
+			break;
+		}
+	}
+	ASSERT_TRUE (row) << "an automation row never shown";
+	auto ghosts_on_row = [&row] (RegionView* rv) {
+		size_t n = 0;
+		for (GhostRegion* g : rv->get_ghosts ()) {
+			n += &g->trackview == row.get () ? 1 : 0;
+		}
+		return n;
+	};
+	EXPECT_EQ (0u, ghosts_on_row (view_of (a))) << "a hidden row holds none";
+
+	struct Step {
+		const char* what;
+		bool shown;
+	} const steps[] = { { "shown", true }, { "hidden again", false } };
+	size_t views = 1;
+	for (Step const& s : steps) {
+		SCOPED_TRACE (s.what);
+		row->set_marked_for_display (s.shown);
+		editor ()->queue_redisplay_track_views ();
+		ASSERT_TRUE (editor_test::wait_for ([&] { return row->hidden () != s.shown; }));
+		EXPECT_TRUE (row->audio_ghosts_made ());
+		std::shared_ptr<VELMOR::Region> more = piece (0, sr / 2, (3 + 2 * views) * sr);
+		++views;
+		ASSERT_TRUE (shows_views (views));
+		for (RegionView* rv : rtv->view ()->region_views ()) {
+			EXPECT_EQ (1u, ghosts_on_row (rv)) << rv->region ()->name ();
+		}
+	}
 }

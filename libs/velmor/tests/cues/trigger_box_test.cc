@@ -684,6 +684,61 @@ TEST_F (TriggerBoxTest, RegionBecomesTheClip)
 	}
 }
 
+/* A clip copied from slot to slot: the settings queued for its region go
+ * with the next clip made from that region (once), the source slot keeps
+ * its clip, and the box says which slot took a new clip; a failed load
+ * says nothing and leaves the queued settings waiting. */
+TEST_F (TriggerBoxTest, CopiedClipTakesItsQueuedSettingsAndTheSlotIsAnnounced)
+{
+	std::shared_ptr<AudioTrack> t = cue_track ("copies");
+	std::shared_ptr<TriggerBox> box = t->triggerbox ();
+	std::vector<uint32_t> swapped;
+	ZELT::ScopedConnection c;
+	box->TriggerSwapped.connect_same_thread (c, [&] (uint32_t s) { swapped.push_back (s); });
+
+	ASSERT_EQ (box->set_from_path (2, clip_file ("copied", clip_signal (4000))), 0);
+	TriggerPtr src = box->trigger (2);
+	src->set_launch_style (Trigger::Toggle);
+	src->set_quantization (Temporal::BBT_Offset (0, 0, 480));
+	src->set_follow_action0 (FollowAction (FollowAction::Again));
+	src->set_follow_action_probability (30);
+	src->set_follow_count (3);
+	src->set_cue_isolated (true);
+	src->set_color (0x336699ff);
+	src->set_gain (0.5f);
+	EXPECT_EQ (swapped, std::vector<uint32_t> { 2 });
+
+	std::shared_ptr<Region> r = src->region ();
+	ASSERT_TRUE (r);
+	std::shared_ptr<Trigger::UIState> st (new Trigger::UIState);
+	src->get_ui_state (*st);
+	box->enqueue_trigger_state_for_region (r, st);
+	/* a load that fails announces nothing and keeps the queue */
+	EXPECT_NE (box->set_from_selection (99, r), 0);
+	EXPECT_EQ (swapped, std::vector<uint32_t> { 2 });
+
+	ASSERT_EQ (box->set_from_selection (5, r), 0);
+	TriggerPtr dst = box->trigger (5);
+	EXPECT_TRUE (dst->has_data ());
+	EXPECT_EQ (dst->data_length (), src->data_length ());
+	EXPECT_EQ (dst->launch_style (), Trigger::Toggle);
+	EXPECT_EQ (dst->quantization (), Temporal::BBT_Offset (0, 0, 480));
+	EXPECT_EQ (dst->follow_action0 ().type, FollowAction::Again);
+	EXPECT_EQ (dst->follow_action_probability (), 30);
+	EXPECT_EQ (dst->follow_count (), 3u);
+	EXPECT_TRUE (dst->cue_isolated ());
+	EXPECT_EQ (dst->color (), 0x336699ffu);
+	EXPECT_FLOAT_EQ (dst->gain (), 0.5f);
+	EXPECT_TRUE (src->has_data ()) << "the source slot keeps its clip";
+	EXPECT_EQ (swapped, (std::vector<uint32_t> { 2, 5 }));
+
+	/* the settings went with that clip: the next one made from the region has the defaults */
+	ASSERT_EQ (box->set_from_selection (6, r), 0);
+	EXPECT_EQ (box->trigger (6)->launch_style (), Trigger::OneShot);
+	EXPECT_EQ (box->trigger (6)->follow_action_probability (), 0);
+	EXPECT_EQ (swapped, (std::vector<uint32_t> { 2, 5, 6 }));
+}
+
 /* The slots of a MIDI track carry a patch per channel (set, changed,
  * removed, announced once per change) and keep them through save and
  * reload; an audio track's slots carry none. */

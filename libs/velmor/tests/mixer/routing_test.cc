@@ -310,6 +310,58 @@ TEST_F (RoutingTest, UserBundlesConnectAndPersist)
 	EXPECT_FALSE (_session->bundle_by_name ("Mics"));
 }
 
+/* A bundle of audio and MIDI channels against one of a single type: its
+ * channels of that type are matched by their place among that type's, and
+ * "exclusive" asks each of them for exactly the other's ports. */
+TEST_F (RoutingTest, AMixedBundleMatchesAnotherByItsChannelsOfTheType)
+{
+	/* two MIDI sources: the hardware's and the virtual keyboard's */
+	std::vector<std::string> midi;
+	_engine->get_physical_inputs (DataType::MIDI, midi);
+	ASSERT_GE (midi.size (), 1u);
+	ASSERT_TRUE (_session->vkbd_output_port ());
+	midi.resize (1);
+	midi.push_back (_engine->make_port_name_non_relative (std::dynamic_pointer_cast<Port> (_session->vkbd_output_port ())->name ()));
+	std::shared_ptr<AudioTrack> t = _tracks[0];
+	std::shared_ptr<IO> in = t->input ();
+	in->disconnect (this);
+	ASSERT_EQ (in->add_port ("", this, DataType::MIDI), 0);
+	std::shared_ptr<Bundle> mixed = in->bundle ();
+	ASSERT_EQ (mixed->nchannels ().n_audio (), 1u);
+	ASSERT_EQ (mixed->nchannels ().n_midi (), 1u);
+
+	std::shared_ptr<Bundle> keys (new Bundle ("Keys", false));
+	keys->add_channel ("1", DataType::MIDI, midi[0]);
+
+	struct Case {
+		char const* what;
+		std::vector<std::string> midi_sources; /* of the input's MIDI port */
+		bool audio_too;                        /* the audio port fed as well */
+		bool exclusive, loose;                 /* connected_to, exclusive and not */
+	};
+	std::vector<Case> const cases = {
+		{ "nothing", {}, false, false, false },
+		{ "the keys alone", { midi[0] }, false, true, true },
+		{ "the keys, audio beside", { midi[0] }, true, true, true },
+		{ "the keys and another", { midi[0], midi[1] }, false, false, true },
+		{ "another alone", { midi[1] }, false, false, false },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		in->disconnect (this);
+		for (std::string const& m : k.midi_sources) {
+			ASSERT_EQ (in->connect (in->midi (0), m, this), 0);
+		}
+		if (k.audio_too) {
+			ASSERT_EQ (in->connect (in->audio (0), "system:capture_1", this), 0);
+		}
+		EXPECT_EQ (mixed->connected_to (keys, *_engine, DataType::MIDI, true), k.exclusive);
+		EXPECT_EQ (mixed->connected_to (keys, *_engine, DataType::MIDI, false), k.loose);
+		EXPECT_FALSE (mixed->connected_to (keys, *_engine, DataType::NIL, false)) << "all types: the counts differ";
+	}
+	in->disconnect (this);
+}
+
 /* A removed route goes with the last view of the process order that held it, which is
  * released off the process thread (and is released: the route does go). */
 TEST_F (RoutingTest, RemovedRoutesAreFreedOffTheProcessThread)

@@ -308,9 +308,11 @@ Bundle::connected_to (std::shared_ptr<Bundle> other, AudioEngine& engine, DataTy
 	}
 	for (uint32_t i = 0; i < n_total (); ++i) {
 		if (type != DataType::NIL && channel_type (i) != type) continue;
+		/* the other's channel of the same place among the channels of the type */
+		const uint32_t j = type == DataType::NIL ? i : other->type_channel_to_overall (type, overall_channel_to_type (type, i));
 		for (auto const& a : channel_ports (i)) {
 			std::shared_ptr<Port> p = engine.get_port_by_name (a);
-			for (auto const& b : other->channel_ports (type == DataType::NIL ? i : other->type_channel_to_overall (type, overall_channel_to_type (type, i)))) {
+			for (auto const& b : other->channel_ports (j)) {
 				if (p) {
 					if (!p->connected_to (b)) return false;
 				} else {
@@ -321,7 +323,7 @@ Bundle::connected_to (std::shared_ptr<Bundle> other, AudioEngine& engine, DataTy
 			if (exclusive && p) {
 				std::vector<std::string> c;
 				p->get_connections (c);
-				if (c.size () != other->channel_ports (i).size ()) return false;
+				if (c.size () != other->channel_ports (j).size ()) return false;
 			}
 		}
 	}

@@ -1188,6 +1188,48 @@ Trigger::set_state (XMLNode const& node, int)
 	return 0;
 }
 
+void
+Trigger::get_ui_state (UIState& s) const
+{
+	s.name = name ();
+	s.launch_style = launch_style ();
+	s.quantization = quantization ();
+	s.gain = gain ();
+	s.color = color ();
+	s.follow_action0 = follow_action0 ();
+	s.follow_action1 = follow_action1 ();
+	s.follow_probability = follow_action_probability ();
+	s.follow_count = follow_count ();
+	s.follow_length = follow_length ();
+	s.use_follow_length = use_follow_length ();
+	s.legato = legato ();
+	s.cue_isolated = cue_isolated ();
+	s.velocity_effect = velocity_effect ();
+	s.stretchable = stretchable ();
+	s.stretch_mode = stretch_mode ();
+}
+
+void
+Trigger::set_ui_state (UIState const& s)
+{
+	set_name (s.name);
+	set_launch_style (s.launch_style);
+	set_quantization (s.quantization);
+	set_gain (s.gain);
+	set_color (s.color);
+	set_follow_action0 (s.follow_action0);
+	set_follow_action1 (s.follow_action1);
+	set_follow_action_probability (s.follow_probability);
+	set_follow_count (s.follow_count);
+	set_follow_length (s.follow_length);
+	set_use_follow_length (s.use_follow_length);
+	set_legato (s.legato);
+	set_cue_isolated (s.cue_isolated);
+	set_velocity_effect (s.velocity_effect);
+	set_stretch_mode (s.stretch_mode);
+	set_stretchable (s.stretchable);
+}
+
 /* ---- TriggerBox */
 
 TriggerBox::TriggerBox (Session& s, DataType dt)
@@ -1513,14 +1555,56 @@ int
 TriggerBox::set_from_path (uint32_t slot, std::string const& path)
 {
 	TriggerPtr t = trigger (slot);
-	return t ? t->set_from_path (path) : -1;
+	const int ret = t ? t->set_from_path (path) : -1;
+	if (ret == 0) {
+		TriggerSwapped (slot);
+	}
+	return ret;
 }
 
 int
 TriggerBox::set_from_selection (uint32_t slot, std::shared_ptr<Region> r)
 {
 	TriggerPtr t = trigger (slot);
-	return t ? t->set_region (r) : -1;
+	if (!t || !r) {
+		return -1;
+	}
+	std::shared_ptr<Trigger::UIState> queued;
+	{
+		std::lock_guard<std::mutex> lm (_queued_states_lock);
+		for (auto i = _queued_states.begin (); i != _queued_states.end (); ++i) {
+			if (i->first == r->id ()) {
+				queued = i->second;
+				_queued_states.erase (i);
+				break;
+			}
+		}
+	}
+	const int ret = t->set_region (r);
+	if (ret != 0) {
+		return ret;
+	}
+	if (queued) {
+		t->set_ui_state (*queued);
+	}
+	TriggerSwapped (slot);
+	return 0;
+}
+
+void
+TriggerBox::enqueue_trigger_state_for_region (std::shared_ptr<Region> r, std::shared_ptr<Trigger::UIState> state)
+{
+	if (!r || !state) {
+		return;
+	}
+	std::lock_guard<std::mutex> lm (_queued_states_lock);
+	for (auto& q : _queued_states) {
+		if (q.first == r->id ()) {
+			q.second = state;
+			return;
+		}
+	}
+	_queued_states.emplace_back (r->id (), state);
 }
 
 void

@@ -270,6 +270,29 @@ public:
 	virtual XMLNode& get_state () const;
 	virtual int set_state (XMLNode const&, int version);
 
+	/* The settings of a slot apart from its clip: what a clip copied from
+	 * one slot to another keeps. */
+	struct UIState {
+		std::string name;
+		LaunchStyle launch_style = OneShot;
+		Temporal::BBT_Offset quantization = Temporal::BBT_Offset (1, 0, 0);
+		gain_t gain = 1.0f;
+		uint32_t color = 0;
+		FollowAction follow_action0;
+		FollowAction follow_action1;
+		int follow_probability = 0;
+		uint32_t follow_count = 1;
+		Temporal::BBT_Offset follow_length = Temporal::BBT_Offset (1, 0, 0);
+		bool use_follow_length = false;
+		bool legato = false;
+		bool cue_isolated = false;
+		float velocity_effect = 0.f;
+		bool stretchable = false;
+		StretchMode stretch_mode = Crisp;
+	};
+	void get_ui_state (UIState&) const;
+	void set_ui_state (UIState const&);
+
 	/* Emitted (in a non-process thread) when a setting or the clip changed,
 	 * with what changed. */
 	ZELT::Signal<void (ZELT::PropertyChange const&)> PropertyChanged;
@@ -469,6 +492,12 @@ public:
 
 	int set_from_path (uint32_t slot, std::string const& path);
 	int set_from_selection (uint32_t slot, std::shared_ptr<Region>);
+	/* The next clip made from `region` in a slot of this box
+	 * (set_from_selection) takes these settings. */
+	void enqueue_trigger_state_for_region (std::shared_ptr<Region>, std::shared_ptr<Trigger::UIState>);
+	/* Emitted (in the thread that loaded it) when set_from_path or
+	 * set_from_selection put a new clip into a slot, with the slot. */
+	ZELT::Signal<void (uint32_t)> TriggerSwapped;
 
 	void bang_trigger_at (uint32_t slot, float velocity = 1.0f);
 	void unbang_trigger_at (uint32_t slot);
@@ -565,6 +594,9 @@ private:
 	bool end_capture (Trigger&, bool keep);
 	pframes_t _cycle_frames = 0;
 	ZELT::ScopedConnection _tempo_map_connection;
+	/* settings waiting for the next clip made from a region, by its ID */
+	std::mutex _queued_states_lock;
+	std::vector<std::pair<ZELT::ID, std::shared_ptr<Trigger::UIState>>> _queued_states;
 };
 
 } /* namespace VELMOR */

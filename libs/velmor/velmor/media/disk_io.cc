@@ -200,7 +200,8 @@ DiskReader::set_channels (uint32_t n)
 	_chunk = std::max<samplecnt_t> (4096, _buffer_size / 8);
 	_valid = false;
 	std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> rings = make_rings (n, _buffer_size);
-	std::vector<std::vector<Sample>> history (n, std::vector<Sample> ((size_t) history_size, 0.f));
+	/* (the history is made by the butler once the track plays) */
+	std::vector<std::vector<Sample>> history;
 	/* A freewheeling cycle may hold the buffers' lock while it waits for
 	 * the butler, and the butler waits for the lock held here: the cycle
 	 * lets go of the buffers when it sees this (and waits for them to be
@@ -751,6 +752,9 @@ void
 DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool)
 {
 	const uint32_t nbufs = bufs.count ().n_audio ();
+	/* (the butler fills the buffers to their size only for a track that moves) */
+	const bool freewheeling = _session.engine ().freewheeling ();
+	_moving.store (speed != 0 || freewheeling, std::memory_order_relaxed);
 	if (speed == 0 && bufs.count ().n_midi () == 0 && ready_or_asked_at (start)) {
 		/* standing, ready (or asked) to play from here: silence, and
 		 * nothing that needs the lock */
@@ -761,7 +765,6 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 	}
 	/* freewheeling has no deadline: a cycle waits for buffers being remade
 	 * rather than leaving a hole */
-	const bool freewheeling = _session.engine ().freewheeling ();
 	std::unique_lock<std::mutex> rl (_rings_lock, std::defer_lock);
 	if (freewheeling) {
 		rl.lock ();
@@ -1117,16 +1120,38 @@ DiskReader::butler_work ()
 			request_taken_hook (*this);
 		}
 	}
+	/* A track that stands holds only what a start needs (a large session
+	 * mostly stands, and most of its tracks may never play before it closes);
+	 * one that moves is read ahead as far as its buffers go, and keeps what
+	 * it played for a change of direction. */
+	const bool moving = _moving.load (std::memory_order_relaxed) || _session.engine ().freewheeling ();
+	if (moving && _history.size () < _rings.size ()) {
+		std::vector<std::vector<Sample>> history (_rings.size (), std::vector<Sample> ((size_t) history_size, 0.f));
+		std::lock_guard<std::mutex> hl (_history_lock);
+		_history.swap (history);
+		_history_stale = true;
+	}
+	auto room = [&] () -> size_t {
+		const size_t space = _rings[0]->write_space ();
+		if (moving) {
+			return space;
+		}
+		const size_t held = _rings[0]->read_space ();
+		const size_t fill = (size_t) standing_fill ();
+		return held >= fill ? 0 : std::min (space, fill - held);
+	};
 	std::shared_ptr<AudioPlaylist> pl = std::dynamic_pointer_cast<AudioPlaylist> (std::atomic_load (&_playlist));
 	bool more = false;
-	const size_t space = _rings[0]->write_space ();
-	if (_rings_reverse.load () && (space >= (size_t) _chunk || target >= 0)) {
-		more = read_backwards (pl.get (), std::min<samplecnt_t> (_chunk, (samplecnt_t) space));
+	const size_t space = room ();
+	const bool due = space >= (size_t) _chunk || (target >= 0 && space > 0);
+	if (_rings_reverse.load () && due) {
+		read_backwards (pl.get (), std::min<samplecnt_t> (_chunk, (samplecnt_t) space));
+		more = room () >= (size_t) _chunk;
 		if (_waiting_for_refill.load ()) {
 			std::lock_guard<std::mutex> lk (_refill_lock);
 			_refilled.notify_all ();
 		}
-	} else if (space >= (size_t) _chunk || target >= 0) {
+	} else if (due) {
 		samplecnt_t cnt = std::min<samplecnt_t> (_chunk, (samplecnt_t) space);
 		/* looping: the material goes on at the loop start after the loop end
 		 * (one jump at a time: the next waits until this one was played) */
@@ -1184,7 +1209,7 @@ DiskReader::butler_work ()
 		} else {
 			_file_pos += first;
 		}
-		more = first > 0 && _rings[0]->write_space () >= (size_t) _chunk;
+		more = first > 0 && room () >= (size_t) _chunk;
 		if (_waiting_for_refill.load ()) {
 			std::lock_guard<std::mutex> lk (_refill_lock);
 			_refilled.notify_all ();

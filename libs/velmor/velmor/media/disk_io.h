@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -110,6 +111,10 @@ public:
 	uint64_t history_cycles () const { return _history_cycles.load (); }
 	/* the material the buffers hold now, in samples */
 	size_t buffered () const;
+	/* While the track stands the buffers are filled only this far (what a
+	 * start needs while the butler reads on); once it plays they fill to
+	 * their size. A large session standing holds little. */
+	samplecnt_t standing_fill () const { return std::min<samplecnt_t> (_buffer_size, 2 * _chunk); }
 	/* Freewheeling waits for the butler that ran out of time instead of
 	 * ending when the material was there or the buffers were being remade
 	 * (each one a cycle that blocked everything for seconds). */
@@ -173,7 +178,11 @@ private:
 	 * When the direction changes the material just played is what comes
 	 * next: these cycles play it while the butler reads in the new direction. */
 	static const samplecnt_t history_size = 32768;
-	std::vector<std::vector<Sample>> _history; /* swapped under _history_lock (the process thread tries it) */
+	/* swapped under _history_lock (the process thread tries it); made by the
+	 * butler once the track plays */
+	std::vector<std::vector<Sample>> _history;
+	/* process thread: the last cycle moved the transport (or freewheeled) */
+	std::atomic<bool> _moving {false};
 	std::mutex _history_lock;
 	bool play_history (BufferSet&, samplepos_t start, bool reverse, size_t wanted, bool vari, samplecnt_t advance, pframes_t nframes);
 	samplepos_t _hist_lo = 0;

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <sstream>
+#include <unordered_set>
 
 #include "zelt/compose.h"
 #include "zelt/xml.h"
@@ -9,6 +11,7 @@
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
 #include "velmor/media/region_factory.h"
+#include "velmor/media/region_solo_selection.h"
 #include "velmor/plugins/region_fx_plugin.h"
 #include "zelt/transmitter.h"
 #include "velmor/session/session.h"
@@ -192,7 +195,40 @@ Region::Region (std::shared_ptr<const Region> other, SourceList const& srcs)
 
 Region::~Region ()
 {
+	set_selected_for_solo (*this, false);
 	drop_sources ();
+}
+
+namespace {
+
+/* the regions selected for solo (kept past the end of the program:
+ * regions may go late) */
+std::mutex& solo_lock = *new std::mutex;
+std::unordered_set<Region const*>&
+solo_selected ()
+{
+	static std::unordered_set<Region const*>* regions = new std::unordered_set<Region const*>;
+	return *regions;
+}
+
+} // namespace
+
+bool
+VELMOR::selected_for_solo (Region const& r)
+{
+	std::lock_guard<std::mutex> lm (solo_lock);
+	return solo_selected ().count (&r) != 0;
+}
+
+void
+VELMOR::set_selected_for_solo (Region const& r, bool yn)
+{
+	std::lock_guard<std::mutex> lm (solo_lock);
+	if (yn) {
+		solo_selected ().insert (&r);
+	} else {
+		solo_selected ().erase (&r);
+	}
 }
 
 void

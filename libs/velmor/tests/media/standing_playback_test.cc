@@ -1,0 +1,178 @@
+/* A track that stands holds only the start of what it would play; once the
+ * transport rolls its buffers fill on to their size. What it plays, from the
+ * session's start and from a locate, is what its file holds, sample for
+ * sample. Cycles run one at a time in the test's thread, their output taken
+ * from the hardware ports. */
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "velmor/backend/dummy_backend.h"
+#include "velmor/backend/port.h"
+#include "velmor/media/disk_io.h"
+#include "velmor/mixer/io.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "../media_fixture.h"
+
+using namespace VELMOR;
+
+namespace {
+
+/* a marked signal: the value of sample i of a channel says i, exactly (the
+ * right channel the negative of the left) */
+float
+mark (samplepos_t i, uint32_t channel)
+{
+	const float v = (float) (i + 1) * (1.f / 1048576.f);
+	return channel == 0 ? v : -v;
+}
+
+std::vector<float>
+marked (size_t n, uint32_t channel)
+{
+	std::vector<float> v (n);
+	for (size_t i = 0; i < n; ++i) {
+		v[i] = mark ((samplepos_t) i, channel);
+	}
+	return v;
+}
+
+class StandingPlaybackTest : public MediaEngineTest
+{
+protected:
+	void SetUp () override
+	{
+		MediaEngineTest::SetUp ();
+		new_session ("standing");
+	}
+
+	void TearDown () override
+	{
+		if (_dummy) {
+			_dummy->set_manual_cycles (false);
+		}
+		MediaEngineTest::TearDown ();
+	}
+
+	/* a stereo track playing `n` marked samples from the start, heard straight
+	 * at the hardware (the master's processing out of the way); cycles from
+	 * now on run here */
+	std::shared_ptr<AudioTrack> direct_track (size_t n)
+	{
+		std::shared_ptr<AudioTrack> t = track_playing ({ marked (n, 0), marked (n, 1) }, "marked");
+		for (uint32_t c = 0; c < 2; ++c) {
+			t->output ()->audio (c)->disconnect_all ();
+			t->output ()->audio (c)->connect ("system:playback_" + std::to_string (c + 1));
+		}
+		_session->master_out ()->output ()->disconnect (nullptr);
+		_dummy->set_manual_cycles (true);
+		return t;
+	}
+
+	struct Cycle {
+		samplepos_t at;
+		samplepos_t after;
+		std::vector<float> out[2];
+	};
+
+	Cycle cycle ()
+	{
+		AudioBackend& be = *_engine->current_backend ();
+		const pframes_t n = _engine->samples_per_cycle ();
+		Cycle c;
+		c.at = _session->transport_sample ();
+		EXPECT_TRUE (_dummy->run_cycle ());
+		for (uint32_t ch = 0; ch < 2; ++ch) {
+			float const* y = static_cast<float const*> (be.get_buffer (be.get_port_by_name ("system:playback_" + std::to_string (ch + 1)), n));
+			c.out[ch].assign (y, y + n);
+		}
+		c.after = _session->transport_sample ();
+		return c;
+	}
+
+	void cycles_until (std::function<bool ()> const& pred, int most = 64)
+	{
+		for (int k = 0; k < most && !pred (); ++k) {
+			cycle ();
+		}
+		EXPECT_TRUE (pred ());
+	}
+
+	void stand_at (samplepos_t pos)
+	{
+		_session->request_locate (pos, false, MustStop);
+		cycles_until ([&] { return !_session->transport_rolling () && _session->transport_sample () == pos; });
+	}
+};
+
+} // namespace
+
+/* From the start and from a locate: a track that has not played yet holds
+ * what a start needs and no more, however long it stands; rolling, the
+ * buffers fill on beyond that and every sample played is the file's, with
+ * no underrun. */
+TEST_F (StandingPlaybackTest, PlaysWhatTheFileHoldsFromTheStartAndFromALocate)
+{
+	const samplecnt_t rate = 48000;
+	std::shared_ptr<AudioTrack> t = direct_track ((size_t) (14 * rate));
+	DiskReader& dr = *t->disk_reader ();
+	ASSERT_GT (dr.buffer_size (), dr.standing_fill ()) << "the default buffers are larger than a standing track's fill";
+	const pframes_t n = _engine->samples_per_cycle ();
+
+	struct Case {
+		const char* what;
+		samplepos_t from;
+		bool never_played;
+	};
+	const Case cases[] = { { "from the start", 0, true }, { "from a locate", 5 * rate + 77, false }, { "back to the start", 0, false } };
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		stand_at (k.from);
+		ASSERT_TRUE (MediaTest::wait_for ([&] { return dr.ready_at (k.from); }, 10000));
+		if (k.never_played) {
+			ASSERT_TRUE (MediaTest::wait_for ([&] { return dr.buffered () == (size_t) dr.standing_fill (); }, 10000))
+			        << "buffered " << dr.buffered () << " of a standing fill of " << dr.standing_fill ();
+			/* standing on (the butler wakes on its own meanwhile), the fill stays */
+			for (int c = 0; c < 20; ++c) {
+				cycle ();
+			}
+			EXPECT_EQ (dr.buffered (), (size_t) dr.standing_fill ());
+		}
+
+		_session->request_transport_speed (1.0);
+		bool filled_on = false;
+		samplepos_t played_to = k.from;
+		/* 6 s: past the standing fill and past a whole buffer */
+		for (int c = 0; c < 4000 && played_to < k.from + 6 * rate; ++c) {
+			/* a loaded machine's butler may lag behind cycles run back to
+			 * back: wait for the next cycles' material first */
+			ASSERT_TRUE (MediaTest::wait_for ([&] { return dr.buffered () >= 4 * (size_t) n || !dr.buffers_ready (false); }, 10000));
+			Cycle cy = cycle ();
+			if (cy.after <= cy.at) {
+				continue; /* (not rolling yet) */
+			}
+			ASSERT_EQ (cy.at, played_to) << "the transport moves on by cycles from where it stood";
+			for (uint32_t ch = 0; ch < 2; ++ch) {
+				for (pframes_t i = 0; i < n; ++i) {
+					if (cy.out[ch][i] != mark (cy.at + i, ch)) {
+						FAIL () << "channel " << ch << " at " << cy.at + i << " plays " << cy.out[ch][i] << ", the file holds " << mark (cy.at + i, ch);
+					}
+				}
+			}
+			played_to = cy.after;
+			if (!filled_on && k.never_played) {
+				/* rolling, the butler reads on beyond a standing track's fill */
+				ASSERT_TRUE (MediaTest::wait_for ([&] { return dr.buffered () > (size_t) dr.standing_fill (); }, 10000))
+				        << "buffered " << dr.buffered () << " once rolling";
+				filled_on = true;
+			}
+		}
+		EXPECT_GE (played_to, k.from + 6 * rate);
+		_session->request_stop ();
+		cycles_until ([&] { return !_session->transport_rolling (); });
+	}
+	EXPECT_EQ (dr.underruns (), 0u);
+}
