@@ -6,7 +6,8 @@
  * their menus, the level meter and the drawing areas of its scale. It binds
  * them to one stripable's gain control, amp and peak meter but does not pack
  * them; GainMeter packs them into a vertical box for strips and windows.
- * GUI thread only. */
+ * GUI thread only. The block owns its widgets and menus; the controls,
+ * amp and meter it is bound to are the engine's. */
 
 #include <memory>
 #include <string>
@@ -51,15 +52,19 @@ public:
 	GainMeterBase (VELMOR::Session*, bool horizontal, int fader_length, int fader_girth);
 	virtual ~GainMeterBase ();
 
+	/* binds the block (again) to a stripable's meter, amp and gain
+	 * control; with neither meter nor control it shows nothing */
 	virtual void set_controls (std::shared_ptr<VELMOR::Stripable>, std::shared_ptr<VELMOR::PeakMeter>,
 	                           std::shared_ptr<VELMOR::Amp>, std::shared_ptr<VELMOR::GainControl>);
 	virtual void setup_meters (int len = 0);
 	virtual void hide_all_meters ();
 	virtual void reset_dpi ();
 
+	/* one step of the level meter and the peak display (the strips' meter timer) */
 	void update_meters ();
 	void set_width (Width, int len = 0);
 	Width width () const { return _width; }
+	/* the fader moved to the control's value */
 	void effective_gain_display ();
 
 	Gtk::Widget& get_gain_slider () const { return *gain_slider; }
@@ -83,7 +88,9 @@ public:
 	static std::string short_astate_string (VELMOR::AutoState);
 	static std::string meterpt_string (VELMOR::MeterPoint);
 
+	/* the route's held peak forgotten (shown again from the next update) */
 	void reset_peak_display ();
+	/* the meter point of one route, or of every route of its group */
 	static void set_meter_point (VELMOR::Route&, VELMOR::MeterPoint);
 	static void set_route_group_meter_point (VELMOR::Route&, VELMOR::MeterPoint);
 
