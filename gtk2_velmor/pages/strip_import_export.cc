@@ -168,6 +168,11 @@ StripImportDialog::StripImportDialog (Session* s)
 	, _add_source (0)
 	, _on_strip_page (false)
 {
+	/* Opened from the Mixer menu at the top of the main window: centred on
+	 * the pointer it would be pushed against the screen's top edge, and a
+	 * window manager's frame would then start above the screen. Centred
+	 * on the main window it keeps clear of both edges. */
+	set_position (get_transient_for () ? Gtk::WIN_POS_CENTER_ON_PARENT : Gtk::WIN_POS_CENTER);
 	set_session (s);
 	_file_page.set_homogeneous (false);
 	_strip_page.set_homogeneous (false);

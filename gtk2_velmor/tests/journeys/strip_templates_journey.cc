@@ -3,12 +3,14 @@
  * session), then Mixer > Import Mixer Strips...: the "Local Strip
  * Templates" page lists "Band", choosing it makes Forward sensitive, which
  * shows the pairs, "Import all as new tracks" and OK bring the strips in
- * again: after Ctrl+S the saved session holds the track twice. */
+ * again: after Ctrl+S the saved session holds the track twice. The import
+ * dialog stays wholly on the screen on both of its pages. */
 
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/treeview.h>
+#include <gtkmm/window.h>
 
 #include "velmor/session/directory_names.h"
 #include "velmor/session/session.h"
@@ -40,6 +42,26 @@ routes_named (std::string const& saved, std::string const& prefix)
 		}
 	}
 	return n;
+}
+
+/* GUI thread: the frame of the shown window titled `title` as
+ * "x,y WxH", and whether it lies wholly on the screen, clear of the top
+ * edge (where a window manager's title bar goes) */
+bool
+wholly_on_screen (std::string const& title, std::string& frame)
+{
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		if (w->get_visible () && w->get_title () == title && w->get_window ()) {
+			Gdk::Rectangle r;
+			w->get_window ()->get_frame_extents (r);
+			Glib::RefPtr<Gdk::Screen> const s = w->get_screen ();
+			frame = std::to_string (r.get_x ()) + "," + std::to_string (r.get_y ()) + " " + std::to_string (r.get_width ()) + "x" +
+			        std::to_string (r.get_height ()) + " on " + std::to_string (s->get_width ()) + "x" + std::to_string (s->get_height ());
+			return r.get_x () >= 0 && r.get_y () > 0 && r.get_x () + r.get_width () <= s->get_width () && r.get_y () + r.get_height () <= s->get_height ();
+		}
+	}
+	frame = "no window \"" + title + "\"";
+	return false;
 }
 
 } // namespace
@@ -77,6 +99,8 @@ TEST (Journeys, AStripTemplateSavedFromTheMixerMenuIsImportedAsNewTracks)
 		/* brought in again as new tracks */
 		ASSERT_TRUE (u.menu ({ "Mixer", "Import Mixer Strips..." }));
 		ASSERT_TRUE (u.wait_for_window (import));
+		std::string frame;
+		EXPECT_TRUE (u.gui ([&] { return wholly_on_screen (import, frame); })) << frame;
 		ASSERT_TRUE (u.click (Look::text ("Local Strip Templates").in (import)));
 		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in (import), "Band"));
 		/* Forward waits until the source's strips are counted */
@@ -86,6 +110,7 @@ TEST (Journeys, AStripTemplateSavedFromTheMixerMenuIsImportedAsNewTracks)
 		ASSERT_TRUE (u.wait_for (Look::text ("Actions").in (import)));
 		ASSERT_TRUE (u.click (Look::text ("Actions").in (import)));
 		ASSERT_TRUE (u.popup_entry ({ "Import all as new tracks" }));
+		EXPECT_TRUE (u.gui ([&] { return wholly_on_screen (import, frame); })) << "the pairs: " << frame;
 		u.save_screen (shots + "/strip-import-mapping.png");
 		ASSERT_TRUE (u.click (Look::text ("OK").in (import)));
 		ASSERT_TRUE (u.wait_for_window_gone (import, 20000));
