@@ -717,14 +717,16 @@ AddRouteDialog::restore_last_kind ()
 	if (!_session || _interactive_first) {
 		return;
 	}
+	/* a session that has stored no kind (a new one) opens on the default,
+	 * not on what the kept dialog showed in the session before */
 	XMLNode* node = _session->extra_xml (X_("AddRouteDialog"));
 	std::string last;
-	if (!node || !node->get_property (X_("LastRouteType"), last)) {
-		return;
-	}
-	int const t = ZELT::string_2_enum (last, AudioTrack);
-	if (t < AudioTrack || t > FoldbackBus) {
-		return;
+	int t = AudioTrack;
+	if (node && node->get_property (X_("LastRouteType"), last)) {
+		t = ZELT::string_2_enum (last, AudioTrack);
+		if (t < AudioTrack || t > FoldbackBus) {
+			t = AudioTrack;
+		}
 	}
 	/* the first row of that kind's name, wherever the scripts put it */
 	std::string const name = type_wanted_to_localized_string (TypeWanted (t));

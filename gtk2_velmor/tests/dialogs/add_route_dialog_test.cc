@@ -1,8 +1,10 @@
 /* The add-tracks dialog: what each kind lets the user choose (a table), the
  * default names (an instrument's too), the groups offered after "No Group"
  * last first, a new group made from "New Group...", and the choices it keeps
- * (the session's last kind, the position and cue-page options). */
+ * (the session's last kind, the position and cue-page options); a MIDI track
+ * added from the program's dialog with the test drum box as its instrument. */
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -11,8 +13,11 @@
 #include "zelt/xml.h"
 
 #include "velmor/mixer/route.h"
+#include "velmor/plugins/plugin.h"
+#include "velmor/plugins/plugin_insert.h"
 #include "velmor/mixer/route_group.h"
 #include "velmor/mixer/vca.h"
+#include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 #include "velmor/util/filesystem_paths.h"
 
@@ -20,6 +25,7 @@
 #include <glibmm/miscutils.h>
 
 #include "../common/program_fixture.h"
+#include "../common/test_support.h"
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
 #include "config/window_manager.h"
@@ -112,12 +118,17 @@ TEST_F (AddTracks, EachKindOffersWhatItUses)
 	d.instrument_chooser ().set_active (0);
 	EXPECT_EQ (d.name_template (), "MIDI");
 	EXPECT_FALSE (d.requested_instrument ());
-	if (d.instrument_chooser ().get_model ()->children ().size () > 1) {
-		d.instrument_chooser ().set_active (1);
-		EXPECT_EQ (d.name_template (), d.instrument_chooser ().selected_instrument_name ());
-		EXPECT_FALSE (d.name_template_is_default ());
-		EXPECT_TRUE (d.requested_instrument ());
-	}
+	/* the test drum box is always there after "-none-" */
+	ASSERT_GT (d.instrument_chooser ().get_model ()->children ().size (), 1u);
+	d.instrument_chooser ().set_active (1);
+	EXPECT_EQ (d.name_template (), "Peer Drum Box");
+	EXPECT_EQ (d.name_template (), d.instrument_chooser ().selected_instrument_name ());
+	EXPECT_FALSE (d.name_template_is_default ());
+	ASSERT_TRUE (d.requested_instrument ());
+	EXPECT_EQ (d.requested_instrument ()->unique_id, "urn:peer-audio:lv2:drums");
+	d.instrument_chooser ().set_active (0);
+	EXPECT_EQ (d.name_template (), "MIDI");
+	EXPECT_TRUE (d.name_template_is_default ());
 	EXPECT_EQ (d.count_entry ().get_adjustment ()->get_upper (), 128);
 
 	/* a click on a row of the list chooses its kind */
@@ -220,6 +231,73 @@ TEST_F (AddTracks, TheLastKindAndThePositionAreKept)
 	UIConfiguration::instance ().set_show_on_cue_page (true);
 	UIConfiguration::instance ().set_insert_at_position (AddRouteDialog::Last);
 	node->remove_property ("LastRouteType");
+}
+
+/* The program's own dialog (Track > Add Track...): "MIDI Tracks" with the
+ * test drum box chosen and "Add and Close" clicked gives a MIDI track named
+ * after it that carries it; the next opening is on "MIDI Tracks", and in a
+ * session that has stored no kind (a new one) on "Audio Tracks" again. */
+TEST_F (AddTracks, AMidiTrackAddedGetsTheChosenInstrumentAndANewSessionTheDefaultKind)
+{
+	VELMOR_UI* app = dialogs_test::program ().app;
+	ASSERT_TRUE (app);
+	auto dialog = [] { return test_support::find_toplevel<AddRouteDialog> (); };
+	auto midi_tracks = [this] {
+		std::vector<std::shared_ptr<VELMOR::MidiTrack>> v;
+		for (auto const& r : *session->get_routes ()) {
+			if (auto mt = std::dynamic_pointer_cast<VELMOR::MidiTrack> (r)) {
+				v.push_back (mt);
+			}
+		}
+		return v;
+	};
+	size_t const before = midi_tracks ().size ();
+
+	app->add_route ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return dialog () && dialog ()->get_mapped (); }, 5000));
+	AddRouteDialog& d = *dialog ();
+	d.type_chooser ().set_active (AddRouteDialog::MidiTrack);
+	std::vector<std::string> const offered = d.instrument_chooser ().texts ();
+	/* listed with its count of outputs, "Peer Drum Box (4 outs)" */
+	auto const drums = std::find_if (offered.begin (), offered.end (), [] (std::string const& t) { return t.rfind ("Peer Drum Box", 0) == 0; });
+	ASSERT_NE (drums, offered.end ()) << "the test instrument is offered";
+	d.instrument_chooser ().set_active ((int) (drums - offered.begin ()));
+
+	Gtk::Button* add_and_close = nullptr;
+	for (Gtk::Widget* w : d.get_action_area ()->get_children ()) {
+		Gtk::Button* b = dynamic_cast<Gtk::Button*> (w);
+		if (b && b->get_label () == "Add and Close") {
+			add_and_close = b;
+		}
+	}
+	ASSERT_TRUE (add_and_close);
+	add_and_close->clicked ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return midi_tracks ().size () == before + 1; }, 10000));
+	EXPECT_FALSE (d.get_visible ()) << "\"Add and Close\" closes";
+
+	std::shared_ptr<VELMOR::MidiTrack> mt = midi_tracks ().back ();
+	EXPECT_EQ (mt->name ().find ("Peer Drum Box"), 0u) << mt->name ();
+	std::shared_ptr<VELMOR::PluginInsert> inst = std::dynamic_pointer_cast<VELMOR::PluginInsert> (mt->the_instrument ());
+	ASSERT_TRUE (inst) << "the new track carries the chosen instrument";
+	ASSERT_TRUE (inst->plugin ());
+	EXPECT_EQ (inst->plugin ()->unique_id (), "urn:peer-audio:lv2:drums");
+
+	/* reopened in the same session: the kind last added */
+	app->add_route ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return d.get_mapped (); }, 5000));
+	EXPECT_EQ (d.type_wanted (), AddRouteDialog::MidiTrack);
+	d.response (Gtk::RESPONSE_CANCEL);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !d.get_visible (); }, 5000));
+
+	/* a session without a stored kind: the kept dialog opens on the default */
+	session->extra_xml ("AddRouteDialog", true)->remove_property ("LastRouteType");
+	app->add_route ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return d.get_mapped (); }, 5000));
+	EXPECT_EQ (d.type_wanted (), AddRouteDialog::AudioTrack);
+	EXPECT_EQ (d.name_template (), "Audio");
+	d.response (Gtk::RESPONSE_CANCEL);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !d.get_visible (); }, 5000));
+	session->remove_route (mt);
 }
 
 TEST_F (AddTracks, RouteTemplatesFollowTheScriptsAndAskOnlyCountNameAndPlace)

@@ -2,14 +2,22 @@
  * the session, a name typed in the editor shows in the list, a change of
  * direction empties the channels, Delete takes the bundle out; the editor's
  * grid: a cell is associated only with every port of the other channel, the
- * last channel cannot go, a channel named when added. */
+ * last channel cannot go, a channel named when added; the program's own
+ * manager from the Window menu, on user bundles only, "Edit" and a double
+ * click opening the editor. */
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
+
+#include <gtkmm/toggleaction.h>
 
 #include "velmor/backend/bundle.h"
 #include "velmor/session/session.h"
 
 #include "../common/program_fixture.h"
+#include "../common/test_support.h"
+#include "zedor2ezu/actions.h"
 #include "dialogs/bundle_editor.h"
 #include "dialogs/bundle_manager.h"
 
@@ -123,4 +131,70 @@ TEST (BundleManagerTest, TheGridAssociatesWholeChannelsAndKeepsTheLastOne)
 	EXPECT_EQ (grid.disassociation_verb (), "Disassociate");
 	EXPECT_TRUE (grid.list_is_global (0));
 	EXPECT_FALSE (grid.list_is_global (1));
+}
+
+/* Window > Bundle Manager opens the program's manager on the session's user
+ * bundles only (a plain bundle, like the system's, is not offered); "Edit"
+ * with a row selected and a double click on a row open that bundle's editor. */
+TEST (BundleManagerTest, TheWindowMenuOpensItOnUserBundlesAndEditOrADoubleClickEdits)
+{
+	dialogs_test::Program& p = dialogs_test::program ();
+	ASSERT_TRUE (p.session);
+	std::shared_ptr<VELMOR::UserBundle> mine (new VELMOR::UserBundle ("Drum Mics"));
+	mine->add_channel ("Kick", VELMOR::DataType::AUDIO);
+	std::shared_ptr<VELMOR::Bundle> plain (new VELMOR::Bundle ("Hardware Pair"));
+	plain->add_channel ("1", VELMOR::DataType::AUDIO);
+	p.session->add_bundle (mine);
+	p.session->add_bundle (plain);
+
+	Glib::RefPtr<Gtk::ToggleAction> act = ActionManager::get_toggle_action ("Window", "toggle-bundle-manager", false);
+	ASSERT_TRUE (act);
+	EXPECT_TRUE (act->get_sensitive ()) << "a session is loaded";
+	act->set_active (true);
+	auto manager = [] { return test_support::find_toplevel<BundleManager> (); };
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return manager () && manager ()->get_mapped (); }, 5000));
+	BundleManager& m = *manager ();
+	EXPECT_EQ (m.get_title (), "Bundle Manager");
+	std::vector<std::string> const names = listed (m);
+	EXPECT_NE (std::find (names.begin (), names.end (), "Drum Mics"), names.end ());
+	EXPECT_EQ (std::find (names.begin (), names.end (), "Hardware Pair"), names.end ()) << "only user bundles are listed";
+
+	std::vector<std::shared_ptr<VELMOR::UserBundle>> edited;
+	m.run_editor = [&edited] (std::shared_ptr<VELMOR::UserBundle> b) { edited.push_back (b); };
+	int row = (int) (std::find (names.begin (), names.end (), "Drum Mics") - names.begin ());
+	Gtk::TreeModel::Path path;
+	path.push_back (row);
+
+	/* "Edit", with the row selected */
+	EXPECT_FALSE (m.edit_button ().is_sensitive ());
+	m.bundle_list ().get_selection ()->select (path);
+	ASSERT_TRUE (m.edit_button ().is_sensitive ());
+	m.edit_button ().clicked ();
+	ASSERT_EQ (edited.size (), 1u);
+	EXPECT_EQ (edited.back (), mine);
+
+	/* a double click on the row, as the server sends it */
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return m.bundle_list ().get_bin_window () && m.bundle_list ().get_mapped (); }, 3000));
+	Gdk::Rectangle cell;
+	m.bundle_list ().get_cell_area (path, *m.bundle_list ().get_column (0), cell);
+	for (GdkEventType t : { GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE, GDK_BUTTON_PRESS, GDK_2BUTTON_PRESS, GDK_BUTTON_RELEASE }) {
+		GdkEvent e = {};
+		e.button.type = t;
+		e.button.window = m.bundle_list ().get_bin_window ()->gobj ();
+		e.button.send_event = TRUE;
+		e.button.time = GDK_CURRENT_TIME;
+		e.button.button = 1;
+		e.button.x = cell.get_x () + 5;
+		e.button.y = cell.get_y () + cell.get_height () / 2;
+		gtk_main_do_event (&e);
+	}
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return edited.size () >= 2; }, 3000));
+	EXPECT_EQ (edited.size (), 2u) << "one editor for one double click";
+	EXPECT_EQ (edited.back (), mine);
+
+	act->set_active (false);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !m.get_visible (); }, 3000));
+	m.run_editor = nullptr;
+	p.session->remove_bundle (mine);
+	p.session->remove_bundle (plain);
 }

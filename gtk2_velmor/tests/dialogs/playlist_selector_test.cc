@@ -1,13 +1,15 @@
 /* The playlist selector: "New Playlist(s)" for the track of the scope, named
  * through the editor's prompt, and choosing a playlist in select mode: one
- * undo step for the switch, not two; copy, share and steal modes, and the
- * playlists of no track under "Imported". */
+ * undo step for the switch, not two; copy, share and steal modes, the
+ * playlists of no track under "Imported"; the order within a track and the
+ * Up and Down keys. */
 
 #include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
 
+#include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
 #include <gtkmm/window.h>
 
@@ -350,5 +352,91 @@ TEST (PlaylistSelectorTest, PlaylistsOfNoTrackAreListedUnderImported)
 	for (auto const& pl : { zloose, aloose, notes, hidden }) {
 		p.session->playlists ()->remove (pl);
 	}
+	p.session->set_clean ();
+}
+
+/* Within a track the playlists of no playlist group come first, then those
+ * of a group, each in the order they were made; Up and Down on the list
+ * move the selection, and the track takes the row moved to. */
+TEST (PlaylistSelectorTest, UngroupedFirstInTheirOrderAndUpDownMoveTheChoice)
+{
+	dialogs_test::Program& p = dialogs_test::program ();
+	ASSERT_TRUE (p.session);
+	VELMOR::AudioTrackList made = p.session->new_audio_track (1, 2, nullptr, 1, "Keys", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (made.size (), 1u);
+	std::shared_ptr<VELMOR::AudioTrack> t = made.front ();
+	View v (p.session);
+	v.set_route (t);
+	std::shared_ptr<VELMOR::Playlist> const first = t->playlist ();
+	first->set_name ("Keys A");
+	std::shared_ptr<VELMOR::Playlist> grouped = VELMOR::PlaylistFactory::create (first, "Keys B");
+	grouped->set_pgroup_id (VELMOR::Playlist::generate_pgroup_id ());
+	p.session->playlists ()->add (grouped);
+	t->use_playlist (VELMOR::DataType::AUDIO, grouped, true);
+	std::shared_ptr<VELMOR::Playlist> loose = VELMOR::PlaylistFactory::create (first, "Keys C");
+	p.session->playlists ()->add (loose);
+	t->use_playlist (VELMOR::DataType::AUDIO, loose, true);
+	t->use_playlist (VELMOR::DataType::AUDIO, first, true);
+
+	PlaylistSelector s;
+	s.set_session (p.session);
+	s.prepare (&v, PlaylistSelector::plSelect);
+	std::vector<std::string> names;
+	for (auto const& row : s.model ()->children ()) {
+		std::string n;
+		row.get_value (0, n);
+		names.push_back (n);
+	}
+	EXPECT_EQ (names, (std::vector<std::string>{ "Keys A", "Keys C", "Keys B" }));
+
+	s.show ();
+	ASSERT_TRUE (program_fixture::wait_for ([&s] { return s.tree ().get_mapped (); }, 3000));
+	/* the window has the keyboard, as the window manager would give it */
+	GdkEvent* in = gdk_event_new (GDK_FOCUS_CHANGE);
+	in->focus_change.window = GDK_WINDOW (g_object_ref (s.get_window ()->gobj ()));
+	in->focus_change.send_event = TRUE;
+	in->focus_change.in = TRUE;
+	gtk_main_do_event (in);
+	gdk_event_free (in);
+	s.tree ().grab_focus ();
+	s.tree ().set_cursor (s.model ()->get_path (s.tree ().get_selection ()->get_selected ()));
+	ASSERT_EQ (t->playlist (), first);
+	auto key = [&s] (guint keyval) {
+		GdkEvent* e = gdk_event_new (GDK_KEY_PRESS);
+		e->key.window = GDK_WINDOW (g_object_ref (s.get_window ()->gobj ()));
+		e->key.send_event = TRUE;
+		e->key.keyval = keyval;
+		e->key.time = GDK_CURRENT_TIME;
+		/* the key bindings look the key up by its code, as a keyboard sends it */
+		GdkKeymapKey* keys = nullptr;
+		gint n = 0;
+		if (gdk_keymap_get_entries_for_keyval (gdk_keymap_get_default (), keyval, &keys, &n) && n > 0) {
+			e->key.hardware_keycode = keys[0].keycode;
+			e->key.group = keys[0].group;
+		}
+		g_free (keys);
+		gtk_main_do_event (e);
+		gdk_event_free (e);
+	};
+	auto selected = [&s] {
+		std::string n;
+		if (Gtk::TreeModel::iterator i = s.tree ().get_selection ()->get_selected ()) {
+			i->get_value (0, n);
+		}
+		return n;
+	};
+	struct Step {
+		guint keyval;
+		std::shared_ptr<VELMOR::Playlist> then;
+	};
+	std::vector<Step> const steps = { { GDK_Down, loose }, { GDK_Down, grouped }, { GDK_Down, grouped }, { GDK_Up, loose }, { GDK_Up, first } };
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.then->name ());
+		key (st.keyval);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return selected () == st.then->name (); }, 3000)) << "the row chosen: " << selected ();
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return t->playlist () == st.then; }, 3000));
+	}
+	s.hide ();
+	p.session->remove_route (t);
 	p.session->set_clean ();
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
 
@@ -407,6 +408,146 @@ TEST_F (EditingDialogsTest, TapTempoFitsARunOfTaps)
 	for (Msg const& m : msgs) {
 		EXPECT_EQ (TempoDialog::is_midi_tap (m.bytes.data (), m.bytes.size ()), m.taps) << std::hex << (int) m.bytes[0] << " " << (int) m.bytes[1];
 	}
+}
+
+/* What the tap button takes as a tap, as the server delivers it: a single
+ * press of the first button or a key press taps; the double and triple
+ * presses that come with quick taps and the other buttons do not; the
+ * button losing the focus ends a run. Each case follows a tap made half a
+ * second before, so a counted tap gives the tempo of that interval. */
+TEST_F (EditingDialogsTest, TheTapButtonTakesSinglePressesOfTheFirstButtonAndKeys)
+{
+	TempoMap::SharedPtr map = TempoMap::use ();
+	TempoDialog d (map, map->tempo_at (timepos_t ()), "done");
+	d.show ();
+	ASSERT_TRUE (program_fixture::wait_for ([&d] { return d.tap_button ().get_mapped (); }, 3000));
+	Gtk::Button& tap = d.tap_button ();
+
+	auto press = [&tap] (GdkEventType type, guint button) {
+		GdkEvent* e = gdk_event_new (type);
+		e->button.window = GDK_WINDOW (g_object_ref (tap.get_window ()->gobj ()));
+		e->button.send_event = TRUE;
+		e->button.button = button;
+		e->button.time = GDK_CURRENT_TIME;
+		gtk_widget_event (GTK_WIDGET (tap.gobj ()), e);
+		gdk_event_free (e);
+	};
+	auto key = [&tap] () {
+		GdkEvent* e = gdk_event_new (GDK_KEY_PRESS);
+		e->key.window = GDK_WINDOW (g_object_ref (tap.get_window ()->gobj ()));
+		e->key.send_event = TRUE;
+		e->key.keyval = GDK_t;
+		e->key.time = GDK_CURRENT_TIME;
+		gtk_widget_event (GTK_WIDGET (tap.gobj ()), e);
+		gdk_event_free (e);
+	};
+	auto focus_out = [&tap] () {
+		GdkEvent* e = gdk_event_new (GDK_FOCUS_CHANGE);
+		e->focus_change.window = GDK_WINDOW (g_object_ref (tap.get_window ()->gobj ()));
+		e->focus_change.send_event = TRUE;
+		e->focus_change.in = FALSE;
+		gtk_widget_event (GTK_WIDGET (tap.gobj ()), e);
+		gdk_event_free (e);
+	};
+
+	struct Case {
+		char const* what;
+		std::function<void ()> act;
+		bool taps;
+	};
+	std::vector<Case> const cases = {
+		{ "a press of the first button", [&] { press (GDK_BUTTON_PRESS, 1); }, true },
+		{ "a key on the button", [&] { key (); }, true },
+		{ "a double press", [&] { press (GDK_2BUTTON_PRESS, 1); }, false },
+		{ "a triple press", [&] { press (GDK_3BUTTON_PRESS, 1); }, false },
+		{ "a press of the middle button", [&] { press (GDK_BUTTON_PRESS, 2); }, false },
+		{ "a press of the third button", [&] { press (GDK_BUTTON_PRESS, 3); }, false },
+		{ "the focus lost, then a press", [&] { focus_out (); press (GDK_BUTTON_PRESS, 1); }, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		d.set_bpm (100);
+		/* a run of its own: the source change ends the one before */
+		d.tap_source_selector ().set_active (0);
+		int64_t const first = g_get_monotonic_time () - 500000;
+		d.tap_tempo (first);
+		ASSERT_DOUBLE_EQ (d.get_bpm (), 100.0);
+		int64_t const before = g_get_monotonic_time ();
+		c.act ();
+		int64_t const after = g_get_monotonic_time ();
+		if (c.taps) {
+			/* the interval lies between the clock read before and after */
+			EXPECT_LE (d.get_bpm (), 60e6 / (before - first) + 1e-6);
+			EXPECT_GE (d.get_bpm (), 60e6 / (after - first) - 1e-6);
+		} else {
+			EXPECT_DOUBLE_EQ (d.get_bpm (), 100.0);
+		}
+	}
+	d.hide ();
+}
+
+/* The meter dialog's entries take digits, "." and "," and the editing
+ * keys; letters, "-", Up and Down change nothing; the bar "12" is bar 12,
+ * beat 1, tick 0. */
+TEST_F (EditingDialogsTest, MeterEntriesSwallowLettersAndMinusAndABarIsItsFirstBeat)
+{
+	TempoMap::SharedPtr map = TempoMap::use ();
+	MeterDialog d (map, timepos_t (), "add");
+	d.show ();
+	ASSERT_TRUE (program_fixture::wait_for ([&d] { return d.bpb_entry ().get_mapped () && d.bar_entry ().get_mapped (); }, 3000));
+
+	auto type = [] (Gtk::Entry& e, guint keyval) {
+		GdkEvent* ev = gdk_event_new (GDK_KEY_PRESS);
+		ev->key.window = GDK_WINDOW (g_object_ref (e.get_window ()->gobj ()));
+		ev->key.send_event = TRUE;
+		ev->key.keyval = keyval;
+		ev->key.time = GDK_CURRENT_TIME;
+		const bool taken = gtk_widget_event (GTK_WIDGET (e.gobj ()), ev);
+		gdk_event_free (ev);
+		return taken;
+	};
+	struct Case {
+		char const* what;
+		guint keyval;
+		bool through;
+	};
+	std::vector<Case> const cases = {
+		{ "a digit", GDK_7, true },
+		{ "a keypad digit", GDK_KP_3, true },
+		{ "a point", GDK_period, true },
+		{ "a letter", GDK_a, false },
+		{ "a capital letter", GDK_X, false },
+		{ "the minus sign", GDK_minus, false },
+		{ "the keypad minus", GDK_KP_Subtract, false },
+		{ "Up", GDK_Up, false },
+		{ "Down", GDK_Down, false },
+	};
+	for (Gtk::Entry* e : { &d.bpb_entry (), &d.bar_entry () }) {
+		for (Case const& c : cases) {
+			SCOPED_TRACE (std::string (c.what) + (e == &d.bpb_entry () ? " in the beats per bar" : " in the bar"));
+			e->grab_focus ();
+			e->set_text ("4");
+			e->set_position (-1);
+			type (*e, c.keyval);
+			if (c.through) {
+				EXPECT_NE (e->get_text (), "4") << "the key reaches the entry";
+			} else {
+				EXPECT_EQ (e->get_text (), "4");
+			}
+		}
+	}
+
+	d.bar_entry ().set_text ("12");
+	Temporal::BBT_Time when (3, 2, 100);
+	ASSERT_TRUE (d.get_bbt_time (when));
+	EXPECT_EQ (when.bars, 12);
+	EXPECT_EQ (when.beats, 1);
+	EXPECT_EQ (when.ticks, 0);
+	d.bar_entry ().set_text ("x");
+	Temporal::BBT_Time kept (5, 3, 7);
+	EXPECT_FALSE (d.get_bbt_time (kept));
+	EXPECT_EQ (kept, Temporal::BBT_Time (5, 3, 7)) << "a failed read leaves the position";
+	d.hide ();
 }
 
 TEST_F (EditingDialogsTest, TempoDialogHasATapPortWhileItIsOpen)
