@@ -14,6 +14,7 @@
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
+#include "app/ui/velmor_ui.h"
 #include "midi/piano_key_bindings.h"
 #include "midi/virtual_keyboard_window.h"
 
@@ -110,10 +111,11 @@ VirtualKeyboardWindow::VirtualKeyboardWindow ()
 		}
 		tbl->attach (*_cc_slider[k], 4 + k, 5 + k, 0, 1, Gtk::SHRINK, Gtk::FILL, 4, 2);
 		tbl->attach (_cc_key[k], 4 + k, 5 + k, 1, 2, Gtk::SHRINK, Gtk::SHRINK, 4, 2);
-		_cc_key[k].signal_changed.connect ([this, k] () { VelmorWidgets::set_tooltip (*_cc_slider[k], ZELT::string_compose ("CC-%1", _cc_key[k].get_text ())); });
+		_cc_key[k].signal_changed.connect ([this, k] () { cc_update_tooltip (k); });
 		/* nothing goes out before the controller is moved */
 		_cc_adjustment[k].signal_value_changed ().connect ([this, k] () {
 			send (0xb0, (uint8_t) (value_of (_cc_key[k]) & 0x7f), (uint8_t) ((int) _cc_adjustment[k].get_value () & 0x7f));
+			cc_update_tooltip (k);
 		});
 		update_cc (k, default_cc[k]);
 	}
@@ -253,6 +255,16 @@ VirtualKeyboardWindow::send_panic ()
 }
 
 void
+VirtualKeyboardWindow::on_unmap ()
+{
+	VelmorWindow::on_unmap ();
+	/* keys typed next go where the user works, not to a hidden keyboard */
+	if (VELMOR_UI::theVelmorUI) {
+		VELMOR_UI::theVelmorUI->reset_focus (this);
+	}
+}
+
+void
 VirtualKeyboardWindow::octave_key_event_handler (bool up)
 {
 	const int o = std::max (-1, std::min (7, value_of (_octave) + (up ? 1 : -1)));
@@ -354,6 +366,13 @@ void
 VirtualKeyboardWindow::pitch_bend_update_tooltip (int v)
 {
 	VelmorWidgets::set_tooltip (_pitch_slider, ZELT::string_compose (_("Pitchbend: %1\nUse mouse-drag for sprung mode,\nmouse-wheel for persistent bends.\nF1-F4 and arrow-up/down keys jump\nto select values."), v - 8192));
+}
+
+void
+VirtualKeyboardWindow::cc_update_tooltip (int k)
+{
+	/* the controller's number, then where it stands */
+	VelmorWidgets::set_tooltip (*_cc_slider[k], ZELT::string_compose ("CC-%1: %2", _cc_key[k].get_text (), (int) _cc_adjustment[k].get_value ()));
 }
 
 void

@@ -45,6 +45,8 @@ public:
 	Gtk::Adjustment& cc_adjustment (int k) { return _cc_adjustment[k & 3]; }
 	Gtk::Adjustment& pitch_adjustment () { return _pitch_adjustment; }
 	Gtk::Adjustment& modwheel_adjustment () { return _modwheel_adjustment; }
+	Gtk::VScale& pitch_slider () { return _pitch_slider; }
+	Gtk::VScale& cc_slider (int k) { return *_cc_slider[k & 3]; }
 
 	/* where the messages go: the session's virtual-keyboard port, or a
 	 * test's writer */
@@ -58,6 +60,8 @@ protected:
 	bool on_key_press_event (GdkEventKey*) override;
 	bool on_key_release_event (GdkEventKey*) override;
 	bool on_focus_in_event (GdkEventFocus*) override;
+	/* hidden: the focus leaves the keyboard */
+	void on_unmap () override;
 
 private:
 	APianoKeyboard _piano;
@@ -95,5 +99,6 @@ private:
 	void update_cc (int knob, int controller);
 	void pitch_bend_update_tooltip (int);
 	void modwheel_update_tooltip (int);
+	void cc_update_tooltip (int knob);
 	void parameter_changed (std::string const&);
 };

@@ -225,13 +225,12 @@ MidiTracer::trace_port (std::string const& name)
 	_port = mp;
 	_port_name = name;
 
-	if (_enable_button.get_active ()) {
-		/* runs in the engine's process thread: copy and go, never wait. The
-		 * queue is shared: a cycle under way may still write to it after
-		 * the window has stopped tracing. */
-		std::shared_ptr<Shared> sh = _shared;
-		mp->set_trace ([sh] (uint8_t const* buf, size_t size, VELMOR::pframes_t t) { sh->trace (buf, size, t); });
-	}
+	/* choosing a port traces it, whatever "Enabled" shows; the check button
+	 * pauses and resumes the port chosen. Runs in the engine's process
+	 * thread: copy and go, never wait. The queue is shared: a cycle under
+	 * way may still write to it after the window has stopped tracing. */
+	std::shared_ptr<Shared> sh = _shared;
+	mp->set_trace ([sh] (uint8_t const* buf, size_t size, VELMOR::pframes_t t) { sh->trace (buf, size, t); });
 
 	select_row_of (name);
 	return true;
@@ -241,7 +240,11 @@ void
 MidiTracer::enable_toggled ()
 {
 	/* paused: the port is no longer traced, the list stays */
-	trace_port (_port_name);
+	if (_enable_button.get_active ()) {
+		port_chosen ();
+	} else {
+		stop_trace ();
+	}
 }
 
 void
@@ -343,6 +346,11 @@ MidiTracer::on_show ()
 {
 	VelmorWindow::on_show ();
 	refill_ports ();
+	if (_enable_button.get_active ()) {
+		port_chosen ();
+	} else {
+		stop_trace ();
+	}
 	if (!_drain_connection.connected ()) {
 		_drain_connection = Timers::rapid_connect (sigc::mem_fun (*this, &MidiTracer::drain));
 	}
@@ -351,6 +359,10 @@ MidiTracer::on_show ()
 void
 MidiTracer::on_hide ()
 {
-	_drain_connection.disconnect ();
 	VelmorWindow::on_hide ();
+	/* a hidden tracer traces nothing: what came while it was shown goes
+	 * into the list, nothing piles up behind it */
+	stop_trace ();
+	_drain_connection.disconnect ();
+	drain ();
 }

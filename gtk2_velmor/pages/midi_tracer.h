@@ -42,7 +42,9 @@ public:
 	/* traces the port of that full name: one of the program's MIDI ports,
 	 * or a hardware input, which the tracer's own hidden port listens to
 	 * ("CANNOT TRACE PORT <name>" on standard error when it cannot); false
-	 * when there is no such port. An empty name stops tracing. */
+	 * when there is no such port. An empty name stops tracing. Choosing a
+	 * port traces it whatever "Enabled" shows; the window traces nothing
+	 * while it is hidden. */
 	bool trace_port (std::string const& port_name);
 	std::string traced_port () const { return _port_name; }
 

@@ -1007,6 +1007,68 @@ TEST_F (Shell, MidiTracerListsTheMessagesOfItsPort)
 	t->hide ();
 }
 
+/* A hidden tracer traces nothing: what its port passes meanwhile never
+ * shows, nor any notice of lines lost. Choosing a port traces it even while
+ * "Enabled" is off; switching "Enabled" off again pauses it. */
+TEST_F (Shell, MidiTracerHiddenTracesNothingAndAChosenPortIsTraced)
+{
+	ActionManager::get_action ("Common", "NewMIDITracer")->activate ();
+	MidiTracer* t = test_support::find_toplevel<MidiTracer> ([] (MidiTracer* m) { return m->get_visible (); });
+	ASSERT_TRUE (t);
+	std::shared_ptr<VELMOR::AsyncMIDIPort> port = session->vkbd_output_port ();
+	ASSERT_TRUE (port);
+	t->refill_ports ();
+	t->port_combo ().set_active_text (port->pretty_name ());
+	ASSERT_EQ (t->traced_port (), port->name ());
+
+	const uint8_t shown[] = { 0xb1, 7, 1 };
+	port->write (shown, 3);
+	ASSERT_TRUE (wait_for ([t] { return t->text ().find ("Controller chn  2 07 01\n") != std::string::npos; }, 3000)) << t->text ();
+
+	t->hide ();
+	const size_t dropped = t->dropped ();
+	for (int i = 0; i < 64; ++i) {
+		const uint8_t hidden[] = { 0xb5, 9, (uint8_t) i };
+		port->write (hidden, 3);
+	}
+	iterate_for (300);
+	ActionManager::get_action ("Common", "NewMIDITracer")->activate ();
+	ASSERT_TRUE (t->get_visible ());
+	EXPECT_EQ (t->traced_port (), port->name ()) << "the port chosen stays chosen";
+	const uint8_t again[] = { 0xb2, 7, 2 };
+	port->write (again, 3);
+	ASSERT_TRUE (wait_for ([t] { return t->text ().find ("Controller chn  3 07 02\n") != std::string::npos; }, 3000)) << t->text ();
+	EXPECT_EQ (t->text ().find ("chn  6"), std::string::npos) << t->text ();
+	EXPECT_EQ (t->text ().find ("messages came faster"), std::string::npos) << t->text ();
+	EXPECT_EQ (t->dropped (), dropped);
+
+	/* paused, then a row chosen: that port is traced, "Enabled" stays off */
+	t->enable_button ().set_active (false);
+	t->clear ();
+	const std::vector<std::string> names = t->port_names ();
+	const auto row = std::find (names.begin (), names.end (), port->name ());
+	ASSERT_NE (row, names.end ());
+	ASSERT_GT (names.size (), 1u);
+	const int other = row == names.begin () ? 1 : 0;
+	t->port_combo ().set_active (other);
+	EXPECT_EQ (t->traced_port (), names[other]);
+	t->port_combo ().set_active ((int) (row - names.begin ()));
+	EXPECT_EQ (t->traced_port (), port->name ());
+	EXPECT_FALSE (t->enable_button ().get_active ());
+	const uint8_t chosen[] = { 0xb3, 7, 3 };
+	port->write (chosen, 3);
+	EXPECT_TRUE (wait_for ([t] { return t->text ().find ("Controller chn  4 07 03\n") != std::string::npos; }, 3000)) << t->text ();
+
+	/* "Enabled" toggled on and off again pauses it */
+	t->enable_button ().set_active (true);
+	t->enable_button ().set_active (false);
+	t->clear ();
+	port->write (chosen, 3);
+	iterate_for (300);
+	EXPECT_EQ (t->text (), "");
+	t->hide ();
+}
+
 /* Files that hold no strips offer nothing to import and make nothing. */
 TEST_F (Shell, MixerStripFilesWithoutStripsAreRefused)
 {

@@ -43,6 +43,17 @@ TEST (Journeys, VirtualKeyboardPlaysIntoTheTracer)
 			return u.gui ([&] { return tracer->text ().find ("NoteOn chn  1 3c 64") != std::string::npos && tracer->text ().find ("NoteOff chn  1 3c 00") != std::string::npos; });
 		}));
 		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/midi-virtual-keyboard-and-tracer.png");
+		/* a hidden tracer lists nothing: D played meanwhile never shows, E
+		 * played after Window > MIDI Tracer brought it back does */
+		ASSERT_TRUE (u.gui ([&] { tracer->hide (); return !tracer->get_visible (); }));
+		ASSERT_TRUE (u.key ("s", vk));
+		ASSERT_TRUE (u.menu ({ "Window", "MIDI Tracer" }));
+		ASSERT_TRUE (u.wait_for_window ("MIDI Tracer"));
+		ASSERT_TRUE (u.key ("d", vk));
+		ASSERT_TRUE (u.wait_until ("E in the tracer", [&] {
+			return u.gui ([&] { return tracer->text ().find ("NoteOff chn  1 40 00") != std::string::npos; });
+		}));
+		EXPECT_TRUE (u.gui ([&] { return tracer->text ().find ("chn  1 3e") == std::string::npos; })) << u.gui ([&] { return tracer->text (); });
 		ASSERT_TRUE (u.key ("<Control>s"));
 		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
 		ASSERT_TRUE (u.quit ());

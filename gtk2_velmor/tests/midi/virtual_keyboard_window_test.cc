@@ -1,11 +1,14 @@
 /* The virtual MIDI keyboard window: the bytes it sends for keys, held keys
  * while the transposition changes, transposed notes out of range, the
- * controllers, panic, velocity wheel steps and its saved settings. */
+ * controllers and their tooltips, panic, velocity wheel steps, the octave
+ * keys, the bend slider springing back and its saved settings. */
 
 #include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <gtkmm/main.h>
 
 #include "midi/virtual_keyboard_window.h"
 
@@ -124,6 +127,85 @@ TEST_F (VirtualKeyboardTest, ControllersPanicAndVelocityWheel)
 		wheel (w.velocity_selector (), ev);
 	}
 	EXPECT_EQ ("1", w.velocity_selector ().get_text ());
+	w.hide ();
+}
+
+/* Each controller's tooltip names its number and where it stands. */
+TEST_F (VirtualKeyboardTest, ControllerTooltipsShowNumberAndValue)
+{
+	const char* defaults[] = { "CC-7: 127", "CC-8: 127", "CC-91: 127", "CC-93: 127" };
+	for (int k = 0; k < 4; ++k) {
+		EXPECT_EQ (defaults[k], w.cc_slider (k).get_tooltip_text ()) << "knob " << k;
+	}
+	/* as the dropdown announces a choice from its menu */
+	w.cc_selector (0).set_active ("74");
+	w.cc_selector (0).signal_changed ();
+	EXPECT_EQ ("CC-74: 127", w.cc_slider (0).get_tooltip_text ());
+	w.cc_adjustment (0).set_value (30);
+	EXPECT_EQ ("CC-74: 30", w.cc_slider (0).get_tooltip_text ());
+	EXPECT_EQ ("CC-8: 127", w.cc_slider (1).get_tooltip_text ());
+}
+
+/* The octave keys step the octave shown and played, no further than -1 and 7. */
+TEST_F (VirtualKeyboardTest, OctaveKeysStopAtTheEnds)
+{
+	struct Case {
+		bool up;
+		int presses;
+		const char* shown;
+	};
+	const Case cases[] = { { true, 2, "6" }, { true, 1, "7" }, { true, 5, "7" }, { false, 8, "-1" }, { false, 3, "-1" }, { true, 1, "0" } };
+	for (Case const& c : cases) {
+		for (int i = 0; i < c.presses; ++i) {
+			w.piano ().SwitchOctave (c.up);
+		}
+		EXPECT_EQ (c.shown, w.octave_selector ().get_text ()) << (c.up ? "up " : "down ") << c.presses;
+	}
+}
+
+/* A drag of the bend slider springs back to the middle when let go; a turn
+ * of the wheel over it leaves the bend where it took it. */
+TEST_F (VirtualKeyboardTest, BendSpringsBackAfterADragNotAfterTheWheel)
+{
+	w.show_all ();
+	while (Gtk::Main::events_pending ()) {
+		Gtk::Main::iteration ();
+	}
+	Gtk::VScale& slider = w.pitch_slider ();
+	ASSERT_TRUE (slider.get_window ());
+	const Gtk::Allocation a = slider.get_allocation ();
+
+	GdkEventButton bev = {};
+	bev.window = slider.get_window ()->gobj ();
+	bev.button = 1;
+	bev.x = a.get_x () + a.get_width () / 2;
+	bev.y = a.get_y () + 2;
+	bev.type = GDK_BUTTON_PRESS;
+	gboolean handled = FALSE;
+	g_signal_emit_by_name (slider.gobj (), "button-press-event", &bev, &handled);
+	/* the drag has bent it up */
+	w.pitch_adjustment ().set_value (12000);
+	bev.type = GDK_BUTTON_RELEASE;
+	g_signal_emit_by_name (slider.gobj (), "button-release-event", &bev, &handled);
+	EXPECT_EQ (8192, (int) w.pitch_adjustment ().get_value ());
+	ASSERT_FALSE (sent.empty ());
+	EXPECT_EQ (Sent (0xe0, 0, 64, 0), sent.back ()) << "the return to the middle goes out";
+
+	sent.clear ();
+	GdkEventScroll sev = {};
+	sev.type = GDK_SCROLL;
+	sev.window = slider.get_window ()->gobj ();
+	sev.x = bev.x;
+	sev.y = a.get_y () + a.get_height () / 2;
+	sev.direction = GDK_SCROLL_UP;
+	wheel (slider, sev);
+	while (Gtk::Main::events_pending ()) {
+		Gtk::Main::iteration ();
+	}
+	const int bent = (int) w.pitch_adjustment ().get_value ();
+	EXPECT_NE (8192, bent);
+	ASSERT_FALSE (sent.empty ());
+	EXPECT_EQ (Sent (0xe0, bent & 0x7f, (bent >> 7) & 0x7f, 0), sent.back ());
 	w.hide ();
 }
 
