@@ -1330,6 +1330,44 @@ TEST_F (MidiTrackRowTest, NoteRowsAndKeysFollowTheRowsHeight)
 	row->set_height (TimeAxisView::preset_height (TimeAxisView::HeightNormal));
 }
 
+/* A note above or below the lane's range is hidden but follows a zoom as
+ * the shown notes do: the velocity lane draws its lollipop where it is. */
+TEST_F (MidiTrackRowTest, NotesOutsideTheLanesRangeFollowTheZoom)
+{
+	using midi_test::NoteSpec;
+	/* pairs that start together, one of each inside the range set below */
+	const std::vector<NoteSpec> notes = { { 0, Beats (1, 0), Beats (1, 0), 60, 90 }, { 0, Beats (1, 0), Beats (1, 0), 110, 90 },
+		                              { 0, Beats (3, 0), Beats (1, 0), 64, 90 }, { 0, Beats (3, 0), Beats (1, 0), 20, 90 } };
+	std::shared_ptr<VELMOR::MidiRegion> a = midi_test::add_notes_region (*session, *track, notes, 0, Beats (8, 0), Beats (), "a");
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return view_of (a) != nullptr; }, 5000));
+	row->set_height (200);
+	settle ();
+	lane->apply_note_range (55, 70, true);
+	settle ();
+	MidiRegionView* va = view_of (a);
+	const samplecnt_t zoom = editor ()->get_current_zoom ();
+	for (samplecnt_t z : { zoom / 4, zoom * 2, zoom }) {
+		SCOPED_TRACE (z);
+		editor ()->temporal_zoom (std::max<samplecnt_t> (z, 1));
+		settle ();
+		std::map<int64_t, std::vector<double>> starts;
+		int hidden = 0;
+		auto lock = a->model ()->read_lock ();
+		for (MidiView::NotePtr const& n : a->model ()->notes ()) {
+			NoteBase* nb = va->find_canvas_note (n);
+			ASSERT_TRUE (nb) << (int) n->note ();
+			hidden += !nb->item ()->visible ();
+			starts[n->time ().to_ticks ()].push_back (nb->x0 ());
+		}
+		EXPECT_EQ (2, hidden) << "the notes outside the range are hidden";
+		for (auto const& s : starts) {
+			ASSERT_EQ (2u, s.second.size ());
+			EXPECT_DOUBLE_EQ (s.second[0], s.second[1]) << "at tick " << s.first;
+		}
+	}
+	row->set_height (TimeAxisView::preset_height (TimeAxisView::HeightNormal));
+}
+
 /* An inactive route's row takes the inactive style names and hides its
  * lanes; active again, it takes the active names and leaves the lanes
  * hidden. */
