@@ -113,7 +113,13 @@ MidiStreamView::parameter_changed (std::string const&)
 int
 MidiStreamView::set_height (double h)
 {
+	const double before = _height;
 	const int r = StreamView::set_height (h);
+	/* the base sizes its own contents only: the note rows (and the
+	 * keyboard beside them) follow the new height too */
+	if (r == 0 && _height != before) {
+		MidiViewBackground::update_contents_height ();
+	}
 	return r;
 }
 

@@ -401,12 +401,13 @@ MidiView::view_changed ()
 	}
 	_note_group->block_change_notifications ();
 	for (auto& e : _events) {
-		bool visible;
-		if (!note_in_region_range (e.first, visible) || !visible) {
-			e.second->hide ();
-		} else {
-			e.second->show ();
+		/* a note above or below the lane's range is laid out too (and
+		 * hidden by its layout): its lollipop in the velocity lane is
+		 * shown and stands where the note is */
+		if (note_in_region_time_range (e.first)) {
 			update_note (e.second);
+		} else {
+			e.second->hide ();
 		}
 	}
 	_note_group->unblock_change_notifications (true);

@@ -41,6 +41,7 @@
 #include "velmor/transport/transport_master_manager.h"
 
 #include "app/ui/velmor_ui.h"
+#include "config/ui_config.h"
 #include "editing/context/editing.h"
 #include "editing/editor/editor.h"
 #include "editing/midi_tools/midi_channel_selector_window.h"
@@ -1277,6 +1278,93 @@ TEST_F (MidiTrackRowTest, KeyboardShowsFrom130PixelsWithOverlaidLayers)
 		EXPECT_EQ (c.shown, row->piano_roll_header ()->get_visible ());
 	}
 	row->set_layer_display (StreamView::Overlaid);
+	row->set_height (TimeAxisView::preset_height (TimeAxisView::HeightNormal));
+}
+
+/* However the row is made taller or shorter, the lane's note rows fill
+ * it and the keyboard beside it shows its white and black keys. */
+TEST_F (MidiTrackRowTest, NoteRowsAndKeysFollowTheRowsHeight)
+{
+	PianoRollHeaderWidget* keyboard = row->piano_roll_header ();
+	ASSERT_TRUE (keyboard);
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const uint32_t white = ui.color ("piano key white") >> 8;
+	const uint32_t black = ui.color ("piano key black") >> 8;
+	row->set_layer_display (StreamView::Overlaid);
+	for (uint32_t h : { 200u, 320u, 160u, 260u }) {
+		SCOPED_TRACE (h);
+		row->set_height (h);
+		settle ();
+
+		std::vector<int> numbers;
+		std::vector<double> tops, heights;
+		lane->get_note_positions (numbers, tops, heights);
+		ASSERT_FALSE (numbers.empty ()) << "no note rows";
+		double bottom = 0;
+		for (size_t i = 0; i < tops.size (); ++i) {
+			bottom = std::max (bottom, tops[i] + heights[i]);
+		}
+		EXPECT_NEAR ((double) lane->contents_height (), bottom, lane->note_height () + 1);
+
+		/* the keys as drawn on the screen, down the middle of their column */
+		ASSERT_TRUE (keyboard->get_visible ());
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return keyboard->get_allocation ().get_height () >= (int) h - 10; }, 5000))
+		        << keyboard->get_allocation ().get_height ();
+		Cairo::RefPtr<Cairo::ImageSurface> img = editor_test::on_screen (*keyboard);
+		const int x = (int) (keyboard->scroomer_size () + 10 * ui.get_ui_scale ());
+		ASSERT_LT (x, img->get_width ());
+		int whites = 0, blacks = 0, changes = 0;
+		uint32_t last = 0;
+		for (int y = 0; y < img->get_height (); ++y) {
+			const uint32_t c = editor_test::rgb_at (img, x, y);
+			whites += c == white;
+			blacks += c == black;
+			changes += y > 0 && c != last;
+			last = c;
+		}
+		EXPECT_GT (whites, 0) << "no white keys";
+		EXPECT_GT (blacks, 0) << "no black keys";
+		/* a key per note row, each edge a change of colour */
+		EXPECT_GE (changes, (int) numbers.size () / 2);
+	}
+	row->set_height (TimeAxisView::preset_height (TimeAxisView::HeightNormal));
+}
+
+/* A note above or below the lane's range is hidden but follows a zoom as
+ * the shown notes do: the velocity lane draws its lollipop where it is. */
+TEST_F (MidiTrackRowTest, NotesOutsideTheLanesRangeFollowTheZoom)
+{
+	using midi_test::NoteSpec;
+	/* pairs that start together, one of each inside the range set below */
+	const std::vector<NoteSpec> notes = { { 0, Beats (1, 0), Beats (1, 0), 60, 90 }, { 0, Beats (1, 0), Beats (1, 0), 110, 90 },
+		                              { 0, Beats (3, 0), Beats (1, 0), 64, 90 }, { 0, Beats (3, 0), Beats (1, 0), 20, 90 } };
+	std::shared_ptr<VELMOR::MidiRegion> a = midi_test::add_notes_region (*session, *track, notes, 0, Beats (8, 0), Beats (), "a");
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return view_of (a) != nullptr; }, 5000));
+	row->set_height (200);
+	settle ();
+	lane->apply_note_range (55, 70, true);
+	settle ();
+	MidiRegionView* va = view_of (a);
+	const samplecnt_t zoom = editor ()->get_current_zoom ();
+	for (samplecnt_t z : { zoom / 4, zoom * 2, zoom }) {
+		SCOPED_TRACE (z);
+		editor ()->temporal_zoom (std::max<samplecnt_t> (z, 1));
+		settle ();
+		std::map<int64_t, std::vector<double>> starts;
+		int hidden = 0;
+		auto lock = a->model ()->read_lock ();
+		for (MidiView::NotePtr const& n : a->model ()->notes ()) {
+			NoteBase* nb = va->find_canvas_note (n);
+			ASSERT_TRUE (nb) << (int) n->note ();
+			hidden += !nb->item ()->visible ();
+			starts[n->time ().to_ticks ()].push_back (nb->x0 ());
+		}
+		EXPECT_EQ (2, hidden) << "the notes outside the range are hidden";
+		for (auto const& s : starts) {
+			ASSERT_EQ (2u, s.second.size ());
+			EXPECT_DOUBLE_EQ (s.second[0], s.second[1]) << "at tick " << s.first;
+		}
+	}
 	row->set_height (TimeAxisView::preset_height (TimeAxisView::HeightNormal));
 }
 
