@@ -323,7 +323,7 @@ TEST_F (EditorViewStepsTest, TimelineScrollsByPagesWithinItsBounds)
 		{ "forward by 0.8 page", 0, true, 0.8f, step },
 		{ "backward by 0.8 page", 3 * step, false, 0.8f, 2 * step },
 		{ "backward near the start stops at zero", step / 2, false, 0.8f, 0 },
-		{ "forward by a whole page", step, true, 1.0f, step + page },
+		{ "forward by a whole page", 300, true, 1.0f, 300 + page },
 		{ "backward by a whole page", page + 300, false, 1.0f, 300 },
 	};
 	for (Case const& k : cases) {
@@ -338,7 +338,7 @@ TEST_F (EditorViewStepsTest, TimelineScrollsByPagesWithinItsBounds)
 		} else {
 			editor ()->scroll_backward (k.pages);
 		}
-		EXPECT_TRUE (left_at (k.to)) << editor ()->leftmost_sample ();
+		EXPECT_TRUE (left_at (k.to)) << editor ()->leftmost_sample () << ", not " << k.to << " (a page of " << page << ")";
 		EXPECT_EQ (depth, session->undo_depth ());
 	}
 	editor ()->reset_x_origin (0);
