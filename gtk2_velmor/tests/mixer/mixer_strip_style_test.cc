@@ -2,7 +2,8 @@
  * by kind of route and activity, the fader's colour with
  * "use-route-color-widely", the send display's fader name; the texts of the
  * solo, mute and monitoring buttons with the listen options, the solo-safe
- * look, and the group button by route group and kind of route. */
+ * look, the group button by route group and kind of route, and where a
+ * MIDI track's input switch sits. */
 
 #include <string>
 
@@ -24,6 +25,7 @@
 #include "config/ui_config.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
+#include "routing/io_button.h"
 #include "strips/meters/gain_meter.h"
 
 #include "mixer_test_env.h"
@@ -247,4 +249,31 @@ TEST_F (MixerStripStyleTest, GroupButtonShowsTheShortGroupNameAndMixBussesHaveNo
 	ASSERT_TRUE (mb);
 	EXPECT_EQ (strip (mb).group_button ().get_parent (), nullptr);
 	EXPECT_EQ (strip (_session->master_out ()).group_button ().get_parent (), &strip (_session->master_out ()).bottom_table ());
+}
+
+/* A MIDI track's input switch sits beside its input button, after it; an
+ * audio track's strip has none there. The group button takes the strips'
+ * button style */
+TEST_F (MixerStripStyleTest, MidiInputSwitchFollowsTheInputButton)
+{
+	std::shared_ptr<Route> audio = add_tracks (1)[0];
+	std::shared_ptr<Route> midi = add_midi_track ();
+	ASSERT_TRUE (midi);
+	bind_mixer ();
+
+	MixerStrip& ms = strip (midi);
+	std::vector<Gtk::Widget*> const row = ms.input_button_box ().get_children ();
+	ASSERT_EQ (row.size (), 2u);
+	EXPECT_EQ (row[0], (Gtk::Widget*) &ms.input_button ());
+	EXPECT_EQ (row[1], (Gtk::Widget*) &ms.midi_input_button ());
+	EXPECT_TRUE (ms.midi_input_button ().get_visible ());
+	EXPECT_EQ (ms.midi_input_button ().icon (), VelmorWidgets::VelmorIcon::MidiInput);
+
+	MixerStrip& as = strip (audio);
+	EXPECT_EQ (as.midi_input_button ().get_parent (), nullptr);
+	EXPECT_EQ (as.input_button_box ().get_children ().size (), 1u);
+
+	for (MixerStrip* s : { &ms, &as }) {
+		EXPECT_EQ (std::string (s->group_button ().get_name ()), "mixer strip button");
+	}
 }
