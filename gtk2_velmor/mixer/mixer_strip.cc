@@ -1145,6 +1145,14 @@ MixerStrip::update_midi_input_display ()
 	_midi_input->set_active_state (mt && mt->input_active () ? Zedor2ezu::ExplicitActive : Zedor2ezu::Off);
 }
 
+void
+MixerStrip::set_current_delivery (std::shared_ptr<Delivery> d)
+{
+	RouteUI::set_current_delivery (d);
+	CurrentDeliveryChanged (std::weak_ptr<Delivery> (d));
+	update_sensitivity ();
+}
+
 bool
 MixerStrip::showing_send () const
 {

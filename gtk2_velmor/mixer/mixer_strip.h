@@ -58,6 +58,7 @@ class PraxelSwitcherCanvas;
 class Praxel_K_Canvas;
 
 namespace VELMOR {
+class Delivery;
 class Send;
 class VCA;
 }
@@ -74,6 +75,9 @@ public:
 	~MixerStrip () override;
 
 	static ZELT::Signal<void (MixerStrip*)> CatchDeletion;
+	/* the route's main outputs or the send the strip now shows */
+	ZELT::Signal<void (std::weak_ptr<VELMOR::Delivery>)> CurrentDeliveryChanged;
+	void set_current_delivery (std::shared_ptr<VELMOR::Delivery>);
 
 	/* AxisView */
 	std::string name () const override;

@@ -2,7 +2,7 @@
  * by kind of route and activity, the fader's colour with
  * "use-route-color-widely", the send display's fader name; the texts of the
  * solo, mute and monitoring buttons with the listen options, the solo-safe
- * look, the group button by route group and kind of route, and where a
+ * look, the shown send's entry marked in the processor list, the group button by route group and kind of route, and where a
  * MIDI track's input switch sits. */
 
 #include <string>
@@ -13,6 +13,7 @@
 #include "velmor/control/controls.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/route_group.h"
+#include "velmor/mixer/delivery.h"
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
@@ -25,6 +26,8 @@
 #include "config/ui_config.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
+#include "plugins/processors/processor_box.h"
+#include "plugins/processors/processor_entry.h"
 #include "routing/io_button.h"
 #include "strips/meters/gain_meter.h"
 
@@ -276,4 +279,45 @@ TEST_F (MixerStripStyleTest, MidiInputSwitchFollowsTheInputButton)
 	for (MixerStrip* s : { &ms, &as }) {
 		EXPECT_EQ (std::string (s->group_button ().get_name ()), "mixer strip button");
 	}
+}
+
+/* The strip tells its processor list which delivery it shows: the shown
+ * send's entry is drawn marked, and unmarked once the strip shows the
+ * route's own gain again */
+TEST_F (MixerStripStyleTest, TheShownSendsEntryIsMarkedInTheProcessorList)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1, 2)[0];
+	std::shared_ptr<Route> a = add_bus ("Verb");
+	std::shared_ptr<Route> b = add_bus ("Delay");
+	ASSERT_EQ (t->add_aux_send (a, std::shared_ptr<Processor> ()), 0);
+	ASSERT_EQ (t->add_aux_send (b, std::shared_ptr<Processor> ()), 0);
+	bind_mixer ();
+	MixerStrip& ms = strip (t);
+	std::shared_ptr<Send> sa = t->internal_send_for (a);
+	std::shared_ptr<Send> sb = t->internal_send_for (b);
+	ASSERT_TRUE (sa && sb);
+	ProcessorBox& box = *ms.processor_box ();
+	auto marked = [&] (std::shared_ptr<Send> s) {
+		ProcessorEntry* e = box.entry_of (s);
+		return e && (e->button ().visual_state () & Zedor2ezu::Selected) != 0;
+	};
+	ASSERT_TRUE (box.entry_of (sa) && box.entry_of (sb));
+	EXPECT_FALSE (marked (sa));
+	EXPECT_FALSE (marked (sb));
+
+	std::weak_ptr<Delivery> heard;
+	ZELT::ScopedConnection c;
+	ms.CurrentDeliveryChanged.connect_same_thread (c, [&] (std::weak_ptr<Delivery> d) { heard = d; });
+
+	ms.show_send (sa);
+	EXPECT_EQ (heard.lock (), sa);
+	EXPECT_TRUE (run_until ([&] { return marked (sa); }));
+	EXPECT_FALSE (marked (sb));
+
+	ms.show_send (sb);
+	EXPECT_TRUE (run_until ([&] { return marked (sb) && !marked (sa); }));
+
+	ms.revert_to_default_display ();
+	EXPECT_EQ (heard.lock (), t->main_outs ());
+	EXPECT_TRUE (run_until ([&] { return !marked (sa) && !marked (sb); }));
 }
