@@ -39,6 +39,10 @@ Area popup_row (int n);
 TriggerPage* cue_page ();
 TriggerEntry* first_strip_slot (uint32_t slot);
 
+/* GUI thread: the mixer strips on the screen (the mixer's and the
+ * editor's), in the order of the widget tree. */
+std::vector<MixerStrip*> shown_mixer_strips ();
+
 /* GUI thread: the mixer's strip of the route named `name` (null while it
  * has none on the screen). */
 MixerStrip* mixer_strip_of (std::string const& name);

@@ -7,6 +7,7 @@
 
 #include <gtkmm/spinbutton.h>
 
+#include "common_steps.h"
 #include "journey.h"
 
 #include "velmor/control/controls.h"
@@ -30,8 +31,7 @@ std::vector<std::pair<std::string, MixerStrip*>>
 track_strips ()
 {
 	std::vector<std::pair<std::string, MixerStrip*>> out;
-	for (GtkWidget* w : Look::of<Gtk::EventBox> ().in_main_window ().find_all ()) {
-		MixerStrip* s = dynamic_cast<MixerStrip*> (Glib::wrap (w));
+	for (MixerStrip* s : shown_mixer_strips ()) {
 		if (s && s->route () && std::dynamic_pointer_cast<VELMOR::Track> (s->route ())) {
 			out.push_back (std::make_pair (s->route ()->name (), s));
 		}
