@@ -112,6 +112,23 @@ TEST (Journeys, MixerShowsTrackStripsBesideTheMixBussesAndItsFaderSetsTheGain)
 			EXPECT_GE (rows, 4) << "the processor list has room for " << rows << " rows";
 		}
 
+		/* the strips carry the names the theme draws them by; a track
+		 * in no group reads "Grp", the mix busses have no group button */
+		EXPECT_EQ (u.gui ([] { MixerStrip* s = strip_of ("Audio 1"); return s ? std::string (s->get_name ()) : std::string (); }), "AudioTrackStripBase");
+		EXPECT_EQ (u.gui ([] { MixerStrip* s = strip_of ("Audio 1"); return s ? std::string (s->group_button ().get_text ()) : std::string (); }), "Grp");
+		EXPECT_TRUE (u.gui ([] {
+			bool any = false;
+			for (MixerStrip* s : shown_mixer_strips ()) {
+				if (s->route () && s->route ()->praxel_bus_number () != 0) {
+					any = true;
+					if (s->group_button ().get_parent ()) {
+						return false;
+					}
+				}
+			}
+			return any;
+		})) << "a mix bus strip with a group button, or none shown";
+
 		/* a drag down the first strip's fader lowers the track's gain */
 		ASSERT_NEAR (u.gui ([] { return gain_of ("Audio 1"); }), 1.0, 1e-6);
 		Area const knob = u.gui ([] {
