@@ -248,6 +248,10 @@ TEST_F (MixerStripStyleTest, GroupButtonShowsTheShortGroupNameAndMixBussesHaveNo
 	g->remove (t[1]);
 	EXPECT_TRUE (run_until ([&] { return alone.group_button ().get_text () == "Grp"; })) << alone.group_button ().get_text ();
 
+	/* a renamed group */
+	ASSERT_TRUE (g->set_name ("Strings"));
+	EXPECT_TRUE (run_until ([&] { return grouped.group_button ().get_text () == ZELT::short_version ("Strings", 5); })) << grouped.group_button ().get_text ();
+
 	std::shared_ptr<Route> mb = mix_bus ();
 	ASSERT_TRUE (mb);
 	EXPECT_EQ (strip (mb).group_button ().get_parent (), nullptr);
