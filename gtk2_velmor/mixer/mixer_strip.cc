@@ -136,7 +136,9 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 
 	_midi_input = Gtk::manage (new VelmorButton ());
 	_midi_input->set_name ("midi input button");
-	_midi_input->set_text (_("MIDI"));
+	/* a square icon button beside the input button */
+	_midi_input->set_elements ((VelmorButton::Element) (VelmorButton::Edge | VelmorButton::Body | VelmorButton::VectorIcon));
+	_midi_input->set_icon (VelmorWidgets::VelmorIcon::MidiInput);
 	_midi_input->set_no_show_all (true);
 	VelmorWidgets::set_tooltip (*_midi_input, _("Enable/Disable MIDI input"));
 	_midi_input->signal_button_release_event ().connect ([this] (GdkEventButton* ev) {
@@ -149,7 +151,10 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	}, false);
 	/* the record button is an icon; the monitoring buttons' words get the
 	 * rest of the width */
-	_rec_row.pack_start (*_midi_input, true, true);
+	{
+		int const n = std::max (19, (int) rint (19 * UIConfiguration::instance ().get_ui_scale ()));
+		_midi_input->set_size_request (n, n);
+	}
 	_rec_row.pack_start (*rec_enable_button, false, true);
 	monitor_input_button->set_layout_font (UIConfiguration::instance ().get_small_font ());
 	monitor_disk_button->set_layout_font (UIConfiguration::instance ().get_small_font ());
@@ -218,7 +223,7 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	_vbox.pack_start (*_k_meter, false, false);
 
 	_group_button = Gtk::manage (new VelmorButton (_("Grp")));
-	_group_button->set_name ("mixer group button");
+	_group_button->set_name ("mixer strip button");
 	VelmorWidgets::set_tooltip (*_group_button, _("Mix group"));
 	_group_button->signal_button_press_event ().connect ([this] (GdkEventButton* ev) {
 		if (!_route || ev->button != 1) {
@@ -447,9 +452,16 @@ MixerStrip::set_route (std::shared_ptr<Route> r)
 	}
 	_midi_input_connection.disconnect ();
 	if (std::shared_ptr<MidiTrack> mt = std::dynamic_pointer_cast<MidiTrack> (r)) {
+		/* beside what feeds the track */
+		if (!_midi_input->get_parent ()) {
+			_input_button_box.pack_start (*_midi_input, false, false);
+		}
 		mt->InputActiveChanged.connect (_midi_input_connection, ZELT::invalidator (*static_cast<RouteUI*> (this)), [this] () { update_midi_input_display (); }, gui_loop ());
 		_midi_input->show ();
 	} else {
+		if (_midi_input->get_parent ()) {
+			_input_button_box.remove (*_midi_input);
+		}
 		_midi_input->hide ();
 	}
 	update_midi_input_display ();
@@ -1131,6 +1143,14 @@ MixerStrip::update_midi_input_display ()
 {
 	std::shared_ptr<MidiTrack> mt = std::dynamic_pointer_cast<MidiTrack> (_route);
 	_midi_input->set_active_state (mt && mt->input_active () ? Zedor2ezu::ExplicitActive : Zedor2ezu::Off);
+}
+
+void
+MixerStrip::set_current_delivery (std::shared_ptr<Delivery> d)
+{
+	RouteUI::set_current_delivery (d);
+	CurrentDeliveryChanged (std::weak_ptr<Delivery> (d));
+	update_sensitivity ();
 }
 
 bool

@@ -59,6 +59,7 @@ class PraxelSwitcherCanvas;
 class Praxel_K_Canvas;
 
 namespace VELMOR {
+class Delivery;
 class Send;
 class VCA;
 }
@@ -76,6 +77,9 @@ public:
 
 	/* emitted from the destructor, for the lists that hold strips */
 	static ZELT::Signal<void (MixerStrip*)> CatchDeletion;
+	/* the route's main outputs or the send the strip now shows */
+	ZELT::Signal<void (std::weak_ptr<VELMOR::Delivery>)> CurrentDeliveryChanged;
+	void set_current_delivery (std::shared_ptr<VELMOR::Delivery>);
 
 	/* AxisView */
 	std::string name () const override;

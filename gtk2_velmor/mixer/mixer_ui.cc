@@ -790,6 +790,15 @@ Mixer_UI::set_session (Session* s)
 	s->RouteGroupPropertyChanged.connect (_session_connections, invalidator (*this), [tabs] (RouteGroup*) { tabs (); }, gui_loop ());
 	s->RouteGroupRemoved.connect (_session_connections, invalidator (*this), tabs, gui_loop ());
 	MixerScene::Change.connect (_session_connections, invalidator (*this), [this] () { update_scene_buttons (); }, gui_loop ());
+	/* a renamed group: the strips' group buttons */
+	s->RouteGroupPropertyChanged.connect (_session_connections, invalidator (*this), [this] (RouteGroup*) {
+		for (MixerStrip* ms : _strips) {
+			ms->route_group_changed ();
+		}
+	}, gui_loop ());
+	s->DirtyChanged.connect (_session_connections, invalidator (*this), [this] () { update_title (); }, gui_loop ());
+	s->StateSaved.connect (_session_connections, invalidator (*this), [this] (std::string) { update_title (); }, gui_loop ());
+	update_title ();
 	_fast_update = Timers::super_rapid_connect (sigc::mem_fun (*this, &Mixer_UI::fast_update_strips));
 	update_scene_buttons ();
 	/* the favourites' presets come with a session */
@@ -802,6 +811,7 @@ Mixer_UI::session_going_away ()
 	unbind_session ();
 	SessionHandlePtr::session_going_away ();
 	update_scene_buttons ();
+	update_title ();
 }
 
 void

@@ -141,6 +141,8 @@ public:
 	void toggle_strip_elem (int element);
 	float num_allowed_strip_elems () const;
 	void sync_rui_visibility ();
+	/* the own window's title: session, unsaved changes, "Mixer" */
+	void update_title ();
 	/* The height the strips' input controls get (0: a full section's).
 	 * When the window is too short for whole strips the controls give up
 	 * their spare room first, so the fader, the VCA and group buttons stay

@@ -302,6 +302,8 @@ VELMOR_UI::create_pages ()
 				Mixer_UI* m = Mixer_UI::instance ();
 				(*p.page)->set_page_contents (m->contents (), [m] (XMLNode& n) { m->add_state (n); });
 				ShellPage* page = *p.page;
+				/* a window of its own shows the session's name */
+				page->StateChange.connect ([m] (VelmorWidgets::Tabbable&) { m->update_title (); });
 				Gtk::Widget& sidebar = m->sidebar ();
 				if (Gtk::Container* parent = sidebar.get_parent ()) {
 					parent->remove (sidebar);

@@ -187,6 +187,10 @@ ProcessorBox::ProcessorBox (Session* sess, std::function<PluginSelector* ()> get
 	processor_display.DroppedFromOtherList.connect (sigc::mem_fun (*this, &ProcessorBox::object_drop));
 	processor_display.DroppedFromOutside.connect (sigc::mem_fun (*this, &ProcessorBox::plugin_drop));
 	processor_display.RefuseDropFrom.connect (sigc::mem_fun (*this, &ProcessorBox::drag_refuse));
+	if (_parent_strip) {
+		/* the send the strip shows is drawn marked */
+		_parent_strip->CurrentDeliveryChanged.connect (_mixer_strip_connections, ZELT::invalidator (*this), [this] (std::weak_ptr<Delivery> d) { mixer_strip_delivery_changed (d); }, gui_loop ());
+	}
 
 	processor_scroller.show ();
 	processor_display.show ();

@@ -576,12 +576,45 @@ launch_button_on_screen (TriggerEntry* e)
 	return on_screen (GTK_WIDGET (e->canvas_widget ()->gobj ()), Area { (int) o.x, (int) o.y, lr.get_width (), lr.get_height () });
 }
 
+namespace {
+
+void
+collect_strips (GtkWidget* w, std::vector<MixerStrip*>& out)
+{
+	if (!gtk_widget_get_mapped (w)) {
+		return;
+	}
+	/* only widgets made by the program have a wrapper */
+	if (Glib::ObjectBase* o = Glib::ObjectBase::_get_current_wrapper ((GObject*) w)) {
+		if (MixerStrip* s = dynamic_cast<MixerStrip*> (o)) {
+			out.push_back (s);
+			return;
+		}
+	}
+	if (GTK_IS_CONTAINER (w)) {
+		gtk_container_forall (GTK_CONTAINER (w), [] (GtkWidget* c, gpointer data) { collect_strips (c, *static_cast<std::vector<MixerStrip*>*> (data)); }, &out);
+	}
+}
+
+} // namespace
+
+std::vector<MixerStrip*>
+shown_mixer_strips ()
+{
+	std::vector<MixerStrip*> out;
+	GList* top = gtk_window_list_toplevels ();
+	for (GList* i = top; i; i = i->next) {
+		collect_strips (GTK_WIDGET (i->data), out);
+	}
+	g_list_free (top);
+	return out;
+}
+
 MixerStrip*
 mixer_strip_of (std::string const& name)
 {
-	for (GtkWidget* w : Look::of<Gtk::EventBox> ().in_main_window ().find_all ()) {
-		MixerStrip* s = dynamic_cast<MixerStrip*> (Glib::wrap (w));
-		if (s && s->route () && s->route ()->name () == name) {
+	for (MixerStrip* s : shown_mixer_strips ()) {
+		if (s->route () && s->route ()->name () == name) {
 			return s;
 		}
 	}

@@ -64,6 +64,10 @@ Area row_on_screen (Gtk::TreeView&, Gtk::TreePath const&);
 /* ... and the whole cell of that row in view column `column` */
 Area cell_on_screen (Gtk::TreeView&, Gtk::TreePath const&, int column);
 
+/* GUI thread: the mixer strips on the screen (the mixer's and the
+ * editor's), in the order of the widget tree. */
+std::vector<MixerStrip*> shown_mixer_strips ();
+
 /* GUI thread: the mixer's strip of the route named `name` (null while it
  * has none on the screen). */
 MixerStrip* mixer_strip_of (std::string const& name);

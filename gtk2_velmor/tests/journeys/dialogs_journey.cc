@@ -13,6 +13,7 @@
 #include <gtkmm/textview.h>
 
 #include "../common/test_support.h"
+#include "common_steps.h"
 #include "journey.h"
 
 #include "zedor2ezu/colors.h"
@@ -149,8 +150,7 @@ TEST (Journeys, ATrackColourPickedFromThePaletteIsKeptAfterSaveAndReload)
 		/* the track's colour dialog, from its name in the mixer */
 		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
 		Area const slate = u.gui ([] {
-			for (GtkWidget* w : Look::of<Gtk::EventBox> ().in_main_window ().find_all ()) {
-				MixerStrip* s = dynamic_cast<MixerStrip*> (Glib::wrap (w));
+			for (MixerStrip* s : shown_mixer_strips ()) {
 				if (s && s->route () && s->route ()->name () == "Audio 1" && s->slate_canvas ()) {
 					return on_screen (GTK_WIDGET (s->slate_canvas ()->gobj ()));
 				}

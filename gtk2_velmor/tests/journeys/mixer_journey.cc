@@ -7,6 +7,7 @@
 
 #include <gtkmm/spinbutton.h>
 
+#include "common_steps.h"
 #include "journey.h"
 
 #include "velmor/control/controls.h"
@@ -30,8 +31,7 @@ std::vector<std::pair<std::string, MixerStrip*>>
 track_strips ()
 {
 	std::vector<std::pair<std::string, MixerStrip*>> out;
-	for (GtkWidget* w : Look::of<Gtk::EventBox> ().in_main_window ().find_all ()) {
-		MixerStrip* s = dynamic_cast<MixerStrip*> (Glib::wrap (w));
+	for (MixerStrip* s : shown_mixer_strips ()) {
 		if (s && s->route () && std::dynamic_pointer_cast<VELMOR::Track> (s->route ())) {
 			out.push_back (std::make_pair (s->route ()->name (), s));
 		}
@@ -111,6 +111,23 @@ TEST (Journeys, MixerShowsTrackStripsBesideTheMixBussesAndItsFaderSetsTheGain)
 			});
 			EXPECT_GE (rows, 4) << "the processor list has room for " << rows << " rows";
 		}
+
+		/* the strips carry the names the theme draws them by; a track
+		 * in no group reads "Grp", the mix busses have no group button */
+		EXPECT_EQ (u.gui ([] { MixerStrip* s = strip_of ("Audio 1"); return s ? std::string (s->get_name ()) : std::string (); }), "AudioTrackStripBase");
+		EXPECT_EQ (u.gui ([] { MixerStrip* s = strip_of ("Audio 1"); return s ? std::string (s->group_button ().get_text ()) : std::string (); }), "Grp");
+		EXPECT_TRUE (u.gui ([] {
+			bool any = false;
+			for (MixerStrip* s : shown_mixer_strips ()) {
+				if (s->route () && s->route ()->praxel_bus_number () != 0) {
+					any = true;
+					if (s->group_button ().get_parent ()) {
+						return false;
+					}
+				}
+			}
+			return any;
+		})) << "a mix bus strip with a group button, or none shown";
 
 		/* a drag down the first strip's fader lowers the track's gain */
 		ASSERT_NEAR (u.gui ([] { return gain_of ("Audio 1"); }), 1.0, 1e-6);

@@ -8,6 +8,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include "../common/test_support.h"
+#include "common_steps.h"
 #include "journey.h"
 
 #include "velmor/mixer/route.h"
@@ -49,8 +50,7 @@ route_named (std::string const& name)
 Area
 rta_switch_of (std::string const& name)
 {
-	for (GtkWidget* w : Look::of<Gtk::EventBox> ().in_main_window ().find_all ()) {
-		MixerStrip* s = dynamic_cast<MixerStrip*> (Glib::wrap (w));
+	for (MixerStrip* s : shown_mixer_strips ()) {
 		if (!s || !s->route () || s->route ()->name () != name || !s->fader_canvas ()) {
 			continue;
 		}

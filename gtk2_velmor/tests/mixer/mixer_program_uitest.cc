@@ -32,6 +32,7 @@
 #include "editing/editor/public_editor.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "mixer/mixer_strip.h"
+#include "strips/meters/gain_meter.h"
 #include "mixer/praxel_strip_fader.h"
 #include "routing/io_button.h"
 #include "mixer/mixer_ui.h"
@@ -119,7 +120,7 @@ whole_in (Gtk::Widget& w, Gtk::ScrolledWindow& sw)
 /* A session of mix busses only, in the main window at the size it opens
  * with on a 1600 by 1000 screen and at the full screen: whichever section
  * is shown, each mix bus strip gives up the room it can spare and stays
- * whole, its group button in view and no pane scrolling. */
+ * whole, its bottom buttons in view and no pane scrolling. */
 TEST_F (MixerProgram, MixBusStripsOfABusOnlySessionFitTheMainWindow)
 {
 	VELMOR::BusProfile bp;
@@ -204,7 +205,8 @@ TEST_F (MixerProgram, MixBusStripsOfABusOnlySessionFitTheMainWindow)
 			for (uint32_t n = 0; n < VELMOR::Session::max_praxel_busses; ++n) {
 				MixerStrip* ms = m->strip_by_route (s->get_praxel (n));
 				ASSERT_NE (ms, nullptr);
-				EXPECT_TRUE (whole_in (ms->group_button (), m->praxel_scroller ())) << ms->name ();
+				/* a mix bus has no group button: its meter point button ends the row */
+				EXPECT_TRUE (whole_in (ms->gain_meter ().meter_point_button_widget (), m->praxel_scroller ())) << ms->name ();
 			}
 			/* the master's column does not scroll: its group button is in the window */
 			Gtk::Widget& g = m->strip_by_route (s->master_out ())->group_button ();

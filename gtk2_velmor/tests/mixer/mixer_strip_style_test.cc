@@ -2,7 +2,8 @@
  * by kind of route and activity, the fader's colour with
  * "use-route-color-widely", the send display's fader name; the texts of the
  * solo, mute and monitoring buttons with the listen options, the solo-safe
- * look, and the group button by route group and kind of route. */
+ * look, the shown send's entry marked in the processor list, the group button by route group and kind of route, and where a
+ * MIDI track's input switch sits. */
 
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "velmor/control/controls.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/route_group.h"
+#include "velmor/mixer/delivery.h"
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
@@ -24,6 +26,9 @@
 #include "config/ui_config.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
+#include "plugins/processors/processor_box.h"
+#include "plugins/processors/processor_entry.h"
+#include "routing/io_button.h"
 #include "strips/meters/gain_meter.h"
 
 #include "mixer_test_env.h"
@@ -243,8 +248,80 @@ TEST_F (MixerStripStyleTest, GroupButtonShowsTheShortGroupNameAndMixBussesHaveNo
 	g->remove (t[1]);
 	EXPECT_TRUE (run_until ([&] { return alone.group_button ().get_text () == "Grp"; })) << alone.group_button ().get_text ();
 
+	/* a renamed group */
+	ASSERT_TRUE (g->set_name ("Strings"));
+	EXPECT_TRUE (run_until ([&] { return grouped.group_button ().get_text () == ZELT::short_version ("Strings", 5); })) << grouped.group_button ().get_text ();
+
 	std::shared_ptr<Route> mb = mix_bus ();
 	ASSERT_TRUE (mb);
 	EXPECT_EQ (strip (mb).group_button ().get_parent (), nullptr);
 	EXPECT_EQ (strip (_session->master_out ()).group_button ().get_parent (), &strip (_session->master_out ()).bottom_table ());
+}
+
+/* A MIDI track's input switch sits beside its input button, after it; an
+ * audio track's strip has none there. The group button takes the strips'
+ * button style */
+TEST_F (MixerStripStyleTest, MidiInputSwitchFollowsTheInputButton)
+{
+	std::shared_ptr<Route> audio = add_tracks (1)[0];
+	std::shared_ptr<Route> midi = add_midi_track ();
+	ASSERT_TRUE (midi);
+	bind_mixer ();
+
+	MixerStrip& ms = strip (midi);
+	std::vector<Gtk::Widget*> const row = ms.input_button_box ().get_children ();
+	ASSERT_EQ (row.size (), 2u);
+	EXPECT_EQ (row[0], (Gtk::Widget*) &ms.input_button ());
+	EXPECT_EQ (row[1], (Gtk::Widget*) &ms.midi_input_button ());
+	EXPECT_TRUE (ms.midi_input_button ().get_visible ());
+	EXPECT_EQ (ms.midi_input_button ().icon (), VelmorWidgets::VelmorIcon::MidiInput);
+
+	MixerStrip& as = strip (audio);
+	EXPECT_EQ (as.midi_input_button ().get_parent (), nullptr);
+	EXPECT_EQ (as.input_button_box ().get_children ().size (), 1u);
+
+	for (MixerStrip* s : { &ms, &as }) {
+		EXPECT_EQ (std::string (s->group_button ().get_name ()), "mixer strip button");
+	}
+}
+
+/* The strip tells its processor list which delivery it shows: the shown
+ * send's entry is drawn marked, and unmarked once the strip shows the
+ * route's own gain again */
+TEST_F (MixerStripStyleTest, TheShownSendsEntryIsMarkedInTheProcessorList)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1, 2)[0];
+	std::shared_ptr<Route> a = add_bus ("Verb");
+	std::shared_ptr<Route> b = add_bus ("Delay");
+	ASSERT_EQ (t->add_aux_send (a, std::shared_ptr<Processor> ()), 0);
+	ASSERT_EQ (t->add_aux_send (b, std::shared_ptr<Processor> ()), 0);
+	bind_mixer ();
+	MixerStrip& ms = strip (t);
+	std::shared_ptr<Send> sa = t->internal_send_for (a);
+	std::shared_ptr<Send> sb = t->internal_send_for (b);
+	ASSERT_TRUE (sa && sb);
+	ProcessorBox& box = *ms.processor_box ();
+	auto marked = [&] (std::shared_ptr<Send> s) {
+		ProcessorEntry* e = box.entry_of (s);
+		return e && (e->button ().visual_state () & Zedor2ezu::Selected) != 0;
+	};
+	ASSERT_TRUE (box.entry_of (sa) && box.entry_of (sb));
+	EXPECT_FALSE (marked (sa));
+	EXPECT_FALSE (marked (sb));
+
+	std::weak_ptr<Delivery> heard;
+	ZELT::ScopedConnection c;
+	ms.CurrentDeliveryChanged.connect_same_thread (c, [&] (std::weak_ptr<Delivery> d) { heard = d; });
+
+	ms.show_send (sa);
+	EXPECT_EQ (heard.lock (), sa);
+	EXPECT_TRUE (run_until ([&] { return marked (sa); }));
+	EXPECT_FALSE (marked (sb));
+
+	ms.show_send (sb);
+	EXPECT_TRUE (run_until ([&] { return marked (sb) && !marked (sa); }));
+
+	ms.revert_to_default_display ();
+	EXPECT_EQ (heard.lock (), t->main_outs ());
+	EXPECT_TRUE (run_until ([&] { return !marked (sa) && !marked (sb); }));
 }
