@@ -272,7 +272,6 @@ void
 MidiViewBackground::setup_note_lines ()
 {
 	if (updates_suspended ()) {
-		std::cerr << "US" << std::endl;
 		return;
 	}
 	UIConfiguration& ui (UIConfiguration::instance ());

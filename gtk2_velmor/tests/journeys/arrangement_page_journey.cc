@@ -126,7 +126,7 @@ TEST (Journeys, TheArrangementPageListsSectionsAndADraggedRowMovesItsSection)
 		ASSERT_TRUE (u.click (first));
 		ASSERT_TRUE (u.popup_entry ({ "Arrangement" }));
 		ASSERT_TRUE (u.wait_until ("three sections listed", [&] { return u.gui (section_rows).size () == 3 && !u.gui ([] { return section_row (2); }).empty (); }));
-		u.save_screen ("/tmp/panes2-arrangement.png");
+		u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/arrangement-page.png");
 
 		/* the second row (the first mark's section) dragged below the last */
 		Area const two = u.gui ([] { return section_row (1); });
@@ -135,7 +135,7 @@ TEST (Journeys, TheArrangementPageListsSectionsAndADraggedRowMovesItsSection)
 		u.drag_points (two.centre (), Point { three.x + three.width / 2, three.y + three.height + three.height / 2 });
 		ASSERT_TRUE (u.wait_until ("the section moved", [&] { return u.gui ([] { return (size_t) program_session ()->undo_depth (); }) == undo + 1; }));
 		ASSERT_TRUE (u.wait_until ("the rows follow", [&] { return u.gui (section_rows).size () == 3; }));
-		u.save_screen ("/tmp/panes2-arrangement-moved.png");
+		u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/arrangement-page-moved.png");
 
 		ASSERT_TRUE (u.key ("<Control>s"));
 		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.main_window_title ().find ('*') == std::string::npos; }));

@@ -100,7 +100,7 @@ TEST (Journeys, MarksFromTheBarsAndABandFromBelowTheRows)
 
 		ASSERT_TRUE (u.key ("<Control>s"));
 		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
-		ASSERT_TRUE (u.save_screen ("/tmp/editor6-shot.png"));
+		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/bars-and-drop-zone.png"));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "bars" }, steps));

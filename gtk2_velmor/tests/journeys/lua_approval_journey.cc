@@ -87,7 +87,7 @@ TEST (Journeys, ASessionsScriptAsksForTheFilesOnceAndTheAnswerIsTheUsers)
 		EXPECT_TRUE (named);
 		EXPECT_TRUE (u.gui ([] { return !program_session (); })) << "the session runs before its scripts are settled";
 		u.save_screen (home.path ("question.png"));
-		u.save_screen ("/tmp/lua3-shot.png");
+		u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/lua-approval.png");
 		ASSERT_TRUE (u.click (Look::text ("Allow").in (question)));
 		ASSERT_TRUE (u.wait_for_window_gone (question));
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "song") == 0; }));

@@ -143,7 +143,7 @@ TEST (Journeys, ALuaPluginFromTheSelectorProcessesDrawsItsRowAndIsSavedWithItsSc
 		}, 5000));
 		EXPECT_TRUE (u.wait_until ("the bar drawn", [&] { return u.drawn_fraction (shown) > 0.25; }, 5000)) << u.drawn_fraction (shown);
 		u.save_screen (home.path ("lua-plugin.png"));
-		u.save_screen ("/tmp/lua2-shot-plugin.png");
+		u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/lua-plugin.png");
 
 		ASSERT_TRUE (u.key ("space"));
 		ASSERT_TRUE (u.key ("<Control>s"));

@@ -127,7 +127,7 @@ TEST (Journeys, PolarityOptimizerResultsShowTheChannelsAndPutThemInPhase)
 		ASSERT_TRUE (u.menu ({ "Editor", "Optimize Polarity..." }));
 		ASSERT_TRUE (u.wait_for_window (results, 30000));
 		ASSERT_TRUE (u.wait_until ("its rows", [&] { return u.gui ([] { return results_window () && results_window ()->n_channels () == 4; }); }));
-		u.save_screen ("/tmp/leftovers2-polarity-results.png");
+		u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/polarity-results.png");
 
 		/* every channel is listed by its track, and the gains follow them */
 		for (char const* row : { "a chn 1", "a chn 2", "b chn 1", "b chn 2" }) {

@@ -150,7 +150,7 @@ TEST (Journeys, ARegionEffectsWindowOpensUnderItsName)
 			return false;
 		});
 		EXPECT_TRUE (managed) << "no window proxy " << proxy_name << " with the window shown";
-		u.save_screen ("/tmp/leftovers2-regionfx-window.png");
+		u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/region-fx-window.png");
 		ASSERT_TRUE (u.key ("<Control>s"));
 		ASSERT_TRUE (u.quit ());
 	};

@@ -131,7 +131,7 @@ TEST (Journeys, RegionPropertiesMoveARegionWithUndo)
 		for (char const* caption : { "Position", "End", "Length", "Sync point (relative to region)", "Sync point (absolute)", "File start", "Region Effects" }) {
 			EXPECT_TRUE (std::find (texts.begin (), texts.end (), caption) != texts.end ()) << caption << " is not shown";
 		}
-		u.save_screen ("/tmp/regiondlg-journey-props.png");
+		u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/region-properties.png");
 
 		/* 1.5 seconds typed into the position clock (minutes and seconds,
 		 * digits filling from the right), then Enter */

@@ -83,7 +83,7 @@ TEST (Journeys, TheGroupsPageMakesAGroupAndItsCellsChangeWhatTheGroupShares)
 		ASSERT_TRUE (u.click (first));
 		ASSERT_TRUE (u.popup_entry ({ "Track & Bus Groups" }));
 		ASSERT_TRUE (u.wait_for (Look::named ("EditGroupList").in_main_window ()));
-		u.save_screen ("/tmp/panes2-groups-empty.png");
+		u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/route-groups-empty.png");
 
 		/* "+": the new-group dialog, a name, "New" */
 		ASSERT_TRUE (u.click (Look::tooltip ("Add a new group").in_main_window ()));
@@ -100,7 +100,7 @@ TEST (Journeys, TheGroupsPageMakesAGroupAndItsCellsChangeWhatTheGroupShares)
 		u.click_point (u.gui ([] { return group_cell ("Drums", 5); }).centre ());
 		ASSERT_TRUE (u.wait_until ("gain no longer relative", [&] { return u.gui ([] { return !group ("Drums")->is_relative (); }); }));
 		EXPECT_TRUE (u.gui ([] { return group ("Drums")->is_solo () && group ("Drums")->is_gain (); })) << "only what was clicked";
-		u.save_screen ("/tmp/panes2-groups.png");
+		u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/route-groups.png");
 
 		ASSERT_TRUE (u.key ("<Control>s"));
 		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.main_window_title ().find ('*') == std::string::npos; }));

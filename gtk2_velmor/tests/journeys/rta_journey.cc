@@ -173,7 +173,7 @@ TEST (Journeys, RealtimeAnalyzerShowsATracksToneAtItsFrequency)
 			g_object_unref (now);
 			return column >= 0 && fabsf (column - x1k) <= 8.f;
 		}, 1000)) << "within a second of rolling, the highest drawn column is " << column << ", 1 kHz is at " << x1k;
-		u.save_screen ("/tmp/rta-journey-plot.png");
+		u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/rta-plot.png");
 
 		/* closing the window leaves the audio running */
 		ASSERT_TRUE (u.menu ({ "Window", "Realtime Analyzer" }));

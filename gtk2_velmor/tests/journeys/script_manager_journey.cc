@@ -89,7 +89,7 @@ TEST (Journeys, ScriptManagerLoadsASessionScriptWithItsParameterAndRemovesIt)
 		ASSERT_TRUE (no_splash ());
 		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in (manager).nth (2), "Journey Counter"));
 		u.save_screen (home.path ("manager.png"));
-		u.save_screen ("/tmp/lua2-shot.png");
+		u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/script-manager.png");
 		/* saved from the manager (its keys are the program's) so that it stays in front */
 		ASSERT_TRUE (u.key ("<Control>s", manager));
 		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));

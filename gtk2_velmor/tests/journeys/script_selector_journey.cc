@@ -91,7 +91,7 @@ TEST (Journeys, TheActionScriptChooserOffersTheShortcutFirstAndTakesTheLaterOfTw
 		rows.resize (std::min<size_t> (rows.size (), 4));
 		EXPECT_EQ (rows, (std::vector<std::string> { "Shortcut", "--separator--", "Twin", "Twin" }));
 		u.save_screen (home.path ("shortcut.png"));
-		u.save_screen ("/tmp/lua3-shot-selector.png");
+		u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/script-selector.png");
 		ASSERT_TRUE (add_the_script (u, chooser));
 		ASSERT_TRUE (u.wait_until ("the first slot bound", [&] { return u.gui ([] { return slot_name (0); }) == "Shortcut"; }));
 

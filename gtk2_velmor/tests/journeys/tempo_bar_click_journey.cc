@@ -82,7 +82,7 @@ TEST (Journeys, ControlClicksOnTheTempoAndTimeSignatureBarsAddToTheTempoMap)
 
 		ASSERT_TRUE (u.key ("<Control>s"));
 		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
-		ASSERT_TRUE (u.save_screen ("/tmp/editor8-tempo-shot.png"));
+		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/tempo-bar-click.png"));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "tempo" }, steps));

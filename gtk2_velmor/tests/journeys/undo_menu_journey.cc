@@ -123,7 +123,7 @@ TEST (Journeys, UndoAndRedoFromTheEditMenuNameTheStep)
 
 		ASSERT_TRUE (u.key ("<Control>s"));
 		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
-		ASSERT_TRUE (u.save_screen ("/tmp/editor8-shot.png"));
+		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/undo-menu.png"));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "undo" }, steps));
