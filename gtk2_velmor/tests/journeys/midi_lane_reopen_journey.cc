@@ -86,13 +86,7 @@ TEST (Journeys, AMidiTracksControllerLanesComeBackWithTheSession)
 	};
 	Steps const showing = [&] (User& u) {
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
-		std::string const dialog = "Add Track/Bus/VCA";
-		ASSERT_TRUE (u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." }));
-		ASSERT_TRUE (u.wait_for_window (dialog));
-		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in (dialog), "MIDI Tracks"));
-		ASSERT_TRUE (u.click (Look::text ("Add and Close").in (dialog)));
-		ASSERT_TRUE (u.wait_for_window_gone (dialog));
-		ASSERT_TRUE (u.wait_until ("the MIDI track's row", [&] { return u.gui ([] { return first_midi_row () != nullptr; }); }));
+		ASSERT_TRUE (add_midi_track (u));
 
 		/* the header's automation button, the bender of channel 1 */
 		Look const a_button = Look::text ("A").in_main_window ();

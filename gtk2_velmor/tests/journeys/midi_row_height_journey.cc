@@ -25,13 +25,7 @@ TEST (Journeys, ATallerMidiRowShowsItsKeyboardsKeys)
 	home.mark_not_first_run ();
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
-		std::string const dialog = "Add Track/Bus/VCA";
-		ASSERT_TRUE (u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." }));
-		ASSERT_TRUE (u.wait_for_window (dialog));
-		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in (dialog), "MIDI Tracks"));
-		ASSERT_TRUE (u.click (Look::text ("Add and Close").in (dialog)));
-		ASSERT_TRUE (u.wait_for_window_gone (dialog));
-		ASSERT_TRUE (u.wait_until ("the MIDI track's row", [&] { return u.gui ([] { return first_midi_row () != nullptr; }); }));
+		ASSERT_TRUE (add_midi_track (u));
 
 		/* the row header's own menu, below its buttons */
 		Area const header = u.gui ([] { return on_screen (GTK_WIDGET (first_midi_row ()->get_controls_table ().gobj ())); });

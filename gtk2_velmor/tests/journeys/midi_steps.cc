@@ -1,5 +1,7 @@
 #include "midi_steps.h"
 
+#include <gtkmm/treeview.h>
+
 #include "velmor/media/midi_region.h"
 #include "velmor/media/playlist.h"
 #include "velmor/mixer/track.h"
@@ -16,6 +18,7 @@
 
 #include "common_steps.h"
 #include "editor_steps.h"
+#include "look.h"
 #include "user.h"
 
 namespace journey {
@@ -65,6 +68,29 @@ on_pianoroll (Temporal::timepos_t const& t, int pitch)
 	const double y = pr.timebar_height () + bg.note_to_y ((uint8_t) pitch) + bg.note_height () / 2;
 	Area const c = on_screen (GTK_WIDGET (pr.get_canvas ()->gobj ()));
 	return Point { c.x + (int) x, c.y + (int) y };
+}
+
+::testing::AssertionResult
+add_midi_track (User& u)
+{
+	std::string const dialog = "Add Track/Bus/VCA";
+	::testing::AssertionResult r = u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." });
+	if (r) {
+		r = u.wait_for_window (dialog);
+	}
+	if (r) {
+		r = u.click_row (Look::of<Gtk::TreeView> ().in (dialog), "MIDI Tracks");
+	}
+	if (r) {
+		r = u.click (Look::text ("Add and Close").in (dialog));
+	}
+	if (r) {
+		r = u.wait_for_window_gone (dialog);
+	}
+	if (r) {
+		r = u.wait_until ("the MIDI track's row", [&] { return u.gui ([] { return first_midi_row () != nullptr; }); });
+	}
+	return r;
 }
 
 ::testing::AssertionResult

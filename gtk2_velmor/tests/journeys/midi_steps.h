@@ -1,4 +1,4 @@
-/* MIDI tracks as the journeys read and drive them: the first MIDI track's
+/* MIDI tracks as the journeys add, read and drive them: the first MIDI track's
  * row, the MIDI region on a track, a region drawn on a new MIDI track's row
  * and opened in the piano-roll window, and where a time and pitch lie on
  * the piano roll's canvas. */
@@ -34,6 +34,10 @@ std::shared_ptr<VELMOR::MidiRegion> midi_region_on (std::string const& name);
 /* GUI thread: the screen point of time `t` on the row of `pitch` in the
  * piano-roll window ({ -1, -1 } while the window is not open). */
 Point on_pianoroll (Temporal::timepos_t const& t, int pitch);
+
+/* A MIDI track added through the add-track dialog ("MIDI Tracks", "Add
+ * and Close"); waits until its row shows in the editor. */
+::testing::AssertionResult add_midi_track (User&);
 
 /* A MIDI track `name` (as the add-track dialog makes one) and a region
  * drawn on its row with the draw tool from the left edge of the editor's
