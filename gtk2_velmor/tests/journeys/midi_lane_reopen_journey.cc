@@ -23,35 +23,18 @@
 
 #include "../common/test_support.h"
 #include "journey.h"
+#include "midi_steps.h"
 
 using namespace journey;
 
 namespace {
-
-/* GUI thread: the first MIDI track's row */
-MidiTimeAxisView*
-midi_row ()
-{
-	Editor* e = dynamic_cast<Editor*> (PublicEditor::instance ());
-	if (!e) {
-		return nullptr;
-	}
-	for (TimeAxisView* tv : e->get_track_views ()) {
-		if (MidiTimeAxisView* m = dynamic_cast<MidiTimeAxisView*> (tv)) {
-			if (m->route () && m->midi_view ()) {
-				return m;
-			}
-		}
-	}
-	return nullptr;
-}
 
 /* GUI thread: the names of the row's MIDI lanes that are shown, in order */
 std::vector<std::string>
 shown_midi_lanes ()
 {
 	std::vector<std::string> v;
-	MidiTimeAxisView* row = midi_row ();
+	MidiTimeAxisView* row = first_midi_row ();
 	if (!row) {
 		return v;
 	}
@@ -103,13 +86,7 @@ TEST (Journeys, AMidiTracksControllerLanesComeBackWithTheSession)
 	};
 	Steps const showing = [&] (User& u) {
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
-		std::string const dialog = "Add Track/Bus/VCA";
-		ASSERT_TRUE (u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." }));
-		ASSERT_TRUE (u.wait_for_window (dialog));
-		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in (dialog), "MIDI Tracks"));
-		ASSERT_TRUE (u.click (Look::text ("Add and Close").in (dialog)));
-		ASSERT_TRUE (u.wait_for_window_gone (dialog));
-		ASSERT_TRUE (u.wait_until ("the MIDI track's row", [&] { return u.gui ([] { return midi_row () != nullptr; }); }));
+		ASSERT_TRUE (add_midi_track (u));
 
 		/* the header's automation button, the bender of channel 1 */
 		Look const a_button = Look::text ("A").in_main_window ();
@@ -119,7 +96,7 @@ TEST (Journeys, AMidiTracksControllerLanesComeBackWithTheSession)
 		ASSERT_TRUE (u.popup_entry ({ "Channel 1" }));
 		ASSERT_TRUE (u.wait_until ("the bender lane below the row", [&] {
 			return u.gui ([] {
-				std::shared_ptr<AutomationTimeAxisView> l = midi_row ()->midi_automation_child (bender);
+				std::shared_ptr<AutomationTimeAxisView> l = first_midi_row ()->midi_automation_child (bender);
 				return l && l->marked_for_display () && !l->hidden ();
 			});
 		}));
@@ -128,10 +105,10 @@ TEST (Journeys, AMidiTracksControllerLanesComeBackWithTheSession)
 		/* the first group of controllers, its controller 1 (named as the
 		 * instrument names it) */
 		std::vector<std::string> path = { "Controllers" };
-		ASSERT_TRUE (u.wait_until ("the controller menu", [&] { return u.gui ([] { return midi_row ()->controller_menu () != nullptr; }); }));
+		ASSERT_TRUE (u.wait_until ("the controller menu", [&] { return u.gui ([] { return first_midi_row ()->controller_menu () != nullptr; }); }));
 		bool channels = false;
 		u.gui ([&] {
-			Gtk::MenuItem& group = midi_row ()->controller_menu ()->items ().front ();
+			Gtk::MenuItem& group = first_midi_row ()->controller_menu ()->items ().front ();
 			path.push_back (label_text (group));
 			for (Gtk::MenuItem& i : group.get_submenu ()->items ()) {
 				if (label_text (i).compare (0, 3, "1: ") == 0) {
@@ -151,7 +128,7 @@ TEST (Journeys, AMidiTracksControllerLanesComeBackWithTheSession)
 		}
 		ASSERT_TRUE (u.wait_until ("the modulation lane below the row", [&] {
 			return u.gui ([] {
-				std::shared_ptr<AutomationTimeAxisView> l = midi_row ()->midi_automation_child (modulation);
+				std::shared_ptr<AutomationTimeAxisView> l = first_midi_row ()->midi_automation_child (modulation);
 				return l && l->marked_for_display () && !l->hidden ();
 			});
 		}));
@@ -169,7 +146,7 @@ TEST (Journeys, AMidiTracksControllerLanesComeBackWithTheSession)
 
 	Steps const reopening = [&] (User& u) {
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
-		ASSERT_TRUE (u.wait_until ("the MIDI track's row", [&] { return u.gui ([] { return midi_row () != nullptr; }); }));
+		ASSERT_TRUE (u.wait_until ("the MIDI track's row", [&] { return u.gui ([] { return first_midi_row () != nullptr; }); }));
 		ASSERT_TRUE (u.wait_until ("the two lanes below it", [&] { return u.gui ([] { return shown_midi_lanes ().size () == 2; }); }));
 		tell (told_again, u.gui ([] { return shown_midi_lanes (); }));
 		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/midi-lanes-reopened.png");

@@ -14,30 +14,9 @@
 
 #include "common_steps.h"
 #include "journey.h"
+#include "midi_steps.h"
 
 using namespace journey;
-
-namespace {
-
-/* GUI thread: the first MIDI track's row */
-MidiTimeAxisView*
-midi_row ()
-{
-	Editor* e = dynamic_cast<Editor*> (PublicEditor::instance ());
-	if (!e) {
-		return nullptr;
-	}
-	for (TimeAxisView* tv : e->get_track_views ()) {
-		if (MidiTimeAxisView* m = dynamic_cast<MidiTimeAxisView*> (tv)) {
-			if (m->route () && m->midi_view ()) {
-				return m;
-			}
-		}
-	}
-	return nullptr;
-}
-
-} // namespace
 
 TEST (Journeys, ATallerMidiRowShowsItsKeyboardsKeys)
 {
@@ -46,16 +25,10 @@ TEST (Journeys, ATallerMidiRowShowsItsKeyboardsKeys)
 	home.mark_not_first_run ();
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
-		std::string const dialog = "Add Track/Bus/VCA";
-		ASSERT_TRUE (u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." }));
-		ASSERT_TRUE (u.wait_for_window (dialog));
-		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in (dialog), "MIDI Tracks"));
-		ASSERT_TRUE (u.click (Look::text ("Add and Close").in (dialog)));
-		ASSERT_TRUE (u.wait_for_window_gone (dialog));
-		ASSERT_TRUE (u.wait_until ("the MIDI track's row", [&] { return u.gui ([] { return midi_row () != nullptr; }); }));
+		ASSERT_TRUE (add_midi_track (u));
 
 		/* the row header's own menu, below its buttons */
-		Area const header = u.gui ([] { return on_screen (GTK_WIDGET (midi_row ()->get_controls_table ().gobj ())); });
+		Area const header = u.gui ([] { return on_screen (GTK_WIDGET (first_midi_row ()->get_controls_table ().gobj ())); });
 		ASSERT_FALSE (header.empty ());
 		u.click_point (header.at (0.5, 0.9), 3);
 		ASSERT_TRUE (u.popup_entry ({ "Height" }));
@@ -64,12 +37,12 @@ TEST (Journeys, ATallerMidiRowShowsItsKeyboardsKeys)
 		Area keys;
 		ASSERT_TRUE (u.wait_until ("the keyboard beside the taller row", [&] {
 			keys = u.gui ([] {
-				PianoRollHeaderWidget* k = midi_row ()->piano_roll_header ();
+				PianoRollHeaderWidget* k = first_midi_row ()->piano_roll_header ();
 				return k->get_visible () ? on_screen (GTK_WIDGET (k->gobj ())) : Area ();
 			});
 			return keys.height >= 200;
 		}));
-		int const column = u.gui ([] { return (int) (midi_row ()->piano_roll_header ()->scroomer_size () + 10 * UIConfiguration::instance ().get_ui_scale ()); });
+		int const column = u.gui ([] { return (int) (first_midi_row ()->piano_roll_header ()->scroomer_size () + 10 * UIConfiguration::instance ().get_ui_scale ()); });
 		uint32_t const white = u.gui ([] { return UIConfiguration::instance ().color ("piano key white") >> 8; });
 		uint32_t const black = u.gui ([] { return UIConfiguration::instance ().color ("piano key black") >> 8; });
 		ASSERT_LT (column, keys.width);

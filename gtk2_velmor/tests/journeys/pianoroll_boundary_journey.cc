@@ -29,50 +29,11 @@
 #include "midi/pianoroll_window.h"
 
 #include "../common/test_support.h"
+#include "editor_steps.h"
 #include "journey.h"
+#include "midi_steps.h"
 
 using namespace journey;
-
-namespace {
-
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
-
-/* GUI thread: the MIDI region of "Keys" */
-std::shared_ptr<VELMOR::MidiRegion>
-keys_region ()
-{
-	RouteTimeAxisView* rtv = editor_row ("Keys");
-	if (rtv && rtv->playlist ()) {
-		for (std::shared_ptr<VELMOR::Region> const& r : rtv->playlist ()->region_list ()) {
-			if (std::shared_ptr<VELMOR::MidiRegion> mr = std::dynamic_pointer_cast<VELMOR::MidiRegion> (r)) {
-				return mr;
-			}
-		}
-	}
-	return std::shared_ptr<VELMOR::MidiRegion> ();
-}
-
-/* GUI thread: the screen point of a time on a pitch's row of the piano roll */
-Point
-on_pianoroll (Temporal::timepos_t const& t, int pitch)
-{
-	PianorollWindow* w = editor ()->pianoroll_window ();
-	if (!w) {
-		return Point { -1, -1 };
-	}
-	Pianoroll& pr (w->pianoroll ());
-	PianorollMidiBackground& bg = pr.background ();
-	const double x = pr.time_to_canvas_x (t) - pr.horizontal_adjustment.get_value ();
-	const double y = pr.timebar_height () + bg.note_to_y ((uint8_t) pitch) + bg.note_height () / 2;
-	Area const c = on_screen (GTK_WIDGET (pr.get_canvas ()->gobj ()));
-	return Point { c.x + (int) x, c.y + (int) y };
-}
-
-} // namespace
 
 TEST (Journeys, DragARegionsEndInThePianoroll)
 {
@@ -83,34 +44,17 @@ TEST (Journeys, DragARegionsEndInThePianoroll)
 	std::string const told = home.path ("region");
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
-		/* (a MIDI track, as the add-track dialog makes one) */
-		ASSERT_TRUE (u.gui ([&] {
-			VELMOR::MidiTrackList mt = program_session ()->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1),
-			                                                               true, std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Keys",
-			                                                               VELMOR::PresentationInfo::max_order);
-			return mt.size () == 1;
-		}));
-		ASSERT_TRUE (u.wait_until ("the track's row", [&] { return u.gui ([] { return editor_row ("Keys") != nullptr; }); }));
-
-		/* a region drawn on the row from the session's start */
-		Point const from = u.gui ([] { return on_editor_row ("Keys", editor ()->leftmost_sample ()); });
-		ASSERT_GE (from.x, 0);
-		u.move_pointer (Point { from.x + 5, from.y });
-		ASSERT_TRUE (u.key ("d"));
-		ASSERT_TRUE (u.wait_until ("the draw tool", [&] { return u.gui ([] { return editor ()->current_mouse_mode () == Editing::MouseDraw; }); }));
-		u.drag_points (Point { from.x + 2, from.y }, Point { from.x + 400, from.y });
-		ASSERT_TRUE (u.wait_until ("a MIDI region drawn", [&] { return u.gui ([] { return (bool) keys_region (); }); }, 5000));
+		/* a region drawn on a MIDI track's row */
+		Point from;
+		ASSERT_TRUE (draw_a_midi_region (u, "Keys", from));
 		const size_t editor_steps = u.gui ([] { return program_session ()->undo_history ().undo_depth (); });
 
 		/* the grab tool; a double click on the region opens the piano roll */
-		ASSERT_TRUE (u.key ("g"));
-		ASSERT_TRUE (u.wait_until ("the grab tool", [&] { return u.gui ([] { return editor ()->current_mouse_mode () == Editing::MouseObject; }); }));
-		u.click_point (Point { from.x + 100, from.y }, 1, 2);
-		ASSERT_TRUE (u.wait_for_window ("Pianoroll: "));
+		ASSERT_TRUE (open_in_the_pianoroll (u, Point { from.x + 100, from.y }));
 		ASSERT_TRUE (u.wait_until ("the region in the piano roll, its end shaded", [&] {
 			return u.gui ([] {
-				PianorollWindow* w = editor ()->pianoroll_window ();
-				if (!w || w->pianoroll ().midi_region () != keys_region () || w->pianoroll ().get_canvas ()->get_width () < 400) {
+				PianorollWindow* w = program_editor ()->pianoroll_window ();
+				if (!w || w->pianoroll ().midi_region () != midi_region_on ("Keys") || w->pianoroll ().get_canvas ()->get_width () < 400) {
 					return false;
 				}
 				PianorollMidiView* v = w->pianoroll ().active_view ();
@@ -120,15 +64,15 @@ TEST (Journeys, DragARegionsEndInThePianoroll)
 		}));
 
 		/* the end's edge, dragged to a little past one beat before it */
-		Temporal::Beats const length = u.gui ([] { return keys_region ()->length ().beats (); });
+		Temporal::Beats const length = u.gui ([] { return midi_region_on ("Keys")->length ().beats (); });
 		ASSERT_GT (length, Temporal::Beats (2, 0));
-		Temporal::timepos_t const end = u.gui ([] { std::shared_ptr<VELMOR::MidiRegion> r = keys_region (); return r->position () + r->length (); });
+		Temporal::timepos_t const end = u.gui ([] { std::shared_ptr<VELMOR::MidiRegion> r = midi_region_on ("Keys"); return r->position () + r->length (); });
 		/* the whole beat a beat or more before the end */
 		Temporal::timepos_t const beat_before = u.gui ([&] { return Temporal::timepos_t (Temporal::Beats (end.beats ().get_beats () - 1, 0)); });
-		Temporal::Beats const position = u.gui ([] { return keys_region ()->position ().beats (); });
+		Temporal::Beats const position = u.gui ([] { return midi_region_on ("Keys")->position ().beats (); });
 		/* on a row shown in the middle of the keyboard */
 		int const pitch = u.gui ([] {
-			PianorollMidiBackground& bg = editor ()->pianoroll_window ()->pianoroll ().background ();
+			PianorollMidiBackground& bg = program_editor ()->pianoroll_window ()->pianoroll ().background ();
 			return ((int) bg.lowest_visible_note () + (int) bg.highest_visible_note ()) / 2;
 		});
 		Point const edge = u.gui ([&] { return on_pianoroll (end, pitch); });
@@ -137,18 +81,18 @@ TEST (Journeys, DragARegionsEndInThePianoroll)
 		u.move_pointer (Point { edge.x - 2, edge.y });
 		u.drag_points (Point { edge.x - 2, edge.y }, Point { to.x + 2, to.y });
 		ASSERT_TRUE (u.wait_until ("the region ending on that beat", [&] {
-			return u.gui ([&] { return keys_region ()->length ().beats () == beat_before.beats () - position; });
+			return u.gui ([&] { return midi_region_on ("Keys")->length ().beats () == beat_before.beats () - position; });
 		}));
 		ASSERT_LT (beat_before.beats () - position, length);
 		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/pianoroll-end-trimmed.png");
 		/* one step of the piano roll's history; none of the editor's */
-		ASSERT_TRUE (u.gui ([] { return editor ()->pianoroll_window ()->pianoroll ().undo_history ().undo_depth () == 1; }));
+		ASSERT_TRUE (u.gui ([] { return program_editor ()->pianoroll_window ()->pianoroll ().undo_history ().undo_depth () == 1; }));
 		ASSERT_EQ (editor_steps, u.gui ([] { return program_session ()->undo_history ().undo_depth (); }));
 
 		ASSERT_TRUE (u.key ("<Control>w", "Pianoroll: "));
 		ASSERT_TRUE (u.wait_for_window_gone ("Pianoroll: "));
 		test_support::write_file (told, u.gui ([] {
-			std::shared_ptr<VELMOR::MidiRegion> r = keys_region ();
+			std::shared_ptr<VELMOR::MidiRegion> r = midi_region_on ("Keys");
 			return r->name () + "\n" + r->length ().str ();
 		}));
 		ASSERT_TRUE (u.key ("<Control>s"));

@@ -30,63 +30,11 @@
 #include "midi/pianoroll_window.h"
 
 #include "../common/test_support.h"
+#include "editor_steps.h"
 #include "journey.h"
+#include "midi_steps.h"
 
 using namespace journey;
-
-namespace {
-
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
-
-RouteTimeAxisView*
-keys_row ()
-{
-	return editor_row ("Keys");
-}
-
-Point
-on_keys_row (long long sample)
-{
-	return on_editor_row ("Keys", sample);
-}
-
-/* GUI thread: the MIDI region of "Keys" */
-std::shared_ptr<VELMOR::MidiRegion>
-keys_region ()
-{
-	RouteTimeAxisView* rtv = keys_row ();
-	if (rtv && rtv->playlist ()) {
-		for (std::shared_ptr<VELMOR::Region> const& r : rtv->playlist ()->region_list ()) {
-			if (std::shared_ptr<VELMOR::MidiRegion> mr = std::dynamic_pointer_cast<VELMOR::MidiRegion> (r)) {
-				return mr;
-			}
-		}
-	}
-	return std::shared_ptr<VELMOR::MidiRegion> ();
-}
-
-/* GUI thread: the screen point of a time and pitch on the piano roll's canvas */
-Point
-on_pianoroll (Temporal::timepos_t const& t, int pitch)
-{
-	PianorollWindow* w = editor ()->pianoroll_window ();
-	if (!w) {
-		return Point { -1, -1 };
-	}
-	Pianoroll& pr (w->pianoroll ());
-	PianorollMidiBackground& bg = pr.background ();
-	const double x = pr.time_to_canvas_x (t) - pr.horizontal_adjustment.get_value ();
-	const double y = pr.timebar_height () + bg.note_to_y ((uint8_t) pitch) + bg.note_height () / 2;
-	Area const c = on_screen (GTK_WIDGET (pr.get_canvas ()->gobj ()));
-	return Point { c.x + (int) x, c.y + (int) y };
-}
-
-
-} // namespace
 
 TEST (Journeys, DrawANoteInThePianoroll)
 {
@@ -97,44 +45,25 @@ TEST (Journeys, DrawANoteInThePianoroll)
 	std::string const told = home.path ("region");
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
-		/* (a MIDI track, as the add-track dialog makes one) */
-		ASSERT_TRUE (u.gui ([&] {
-			VELMOR::Session* s = program_session ();
-			VELMOR::MidiTrackList mt = s->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
-			                                              std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Keys",
-			                                              VELMOR::PresentationInfo::max_order);
-			return mt.size () == 1;
-		}));
-		ASSERT_TRUE (u.wait_until ("the track's row", [&] { return u.gui ([] { return keys_row () != nullptr; }); }));
-
-		/* a region drawn on the row from the session's start */
-		Point const from = u.gui ([] { return on_keys_row (editor ()->leftmost_sample ()); });
-		ASSERT_GE (from.x, 0);
-		u.move_pointer (Point { from.x + 5, from.y });
-		ASSERT_TRUE (u.key ("d"));
-		ASSERT_TRUE (u.wait_until ("the draw tool", [&] { return u.gui ([] { return editor ()->current_mouse_mode () == Editing::MouseDraw; }); }));
-		u.drag_points (Point { from.x + 2, from.y }, Point { from.x + 400, from.y });
-		ASSERT_TRUE (u.wait_until ("a MIDI region drawn", [&] { return u.gui ([] { return (bool) keys_region (); }); }, 5000));
-
-		/* the grab tool; a double click on the region */
-		ASSERT_TRUE (u.key ("g"));
-		ASSERT_TRUE (u.wait_until ("the grab tool", [&] { return u.gui ([] { return editor ()->current_mouse_mode () == Editing::MouseObject; }); }));
-		u.click_point (Point { from.x + 100, from.y }, 1, 2);
-		ASSERT_TRUE (u.wait_for_window ("Pianoroll: "));
+		/* a region drawn on a MIDI track's row; the grab tool and a double
+		 * click on the region */
+		Point from;
+		ASSERT_TRUE (draw_a_midi_region (u, "Keys", from));
+		ASSERT_TRUE (open_in_the_pianoroll (u, Point { from.x + 100, from.y }));
 		ASSERT_TRUE (u.wait_until ("the region in the piano roll", [&] {
 			return u.gui ([] {
-				PianorollWindow* w = editor ()->pianoroll_window ();
-				return w && w->pianoroll ().midi_region () == keys_region () && w->pianoroll ().get_canvas ()->get_width () > 400;
+				PianorollWindow* w = program_editor ()->pianoroll_window ();
+				return w && w->pianoroll ().midi_region () == midi_region_on ("Keys") && w->pianoroll ().get_canvas ()->get_width () > 400;
 			});
 		}));
 
 		/* a click of the draw tool: middle C on a beat */
-		ASSERT_TRUE (u.gui ([] { return editor ()->pianoroll_window ()->pianoroll ().current_mouse_mode () == Editing::MouseDraw; }));
+		ASSERT_TRUE (u.gui ([] { return program_editor ()->pianoroll_window ()->pianoroll ().current_mouse_mode () == Editing::MouseDraw; }));
 		/* the first whole beat a beat past the region's start, and where that
 		 * lies in the region's source */
 		long long source_ticks = -1;
 		Temporal::timepos_t const beat_2 = u.gui ([&] {
-			std::shared_ptr<VELMOR::MidiRegion> r = keys_region ();
+			std::shared_ptr<VELMOR::MidiRegion> r = midi_region_on ("Keys");
 			const Temporal::Beats p = r->position ().beats ();
 			const Temporal::Beats b (p.get_beats () + (p.get_ticks () ? 2 : 1), 0);
 			source_ticks = (b - p + r->start ().beats ()).to_ticks ();
@@ -146,13 +75,13 @@ TEST (Journeys, DrawANoteInThePianoroll)
 		u.click_point (at);
 		ASSERT_TRUE (u.wait_until ("a note in the region", [&] {
 			return u.gui ([] {
-				std::shared_ptr<VELMOR::MidiModel> m = keys_region ()->model ();
+				std::shared_ptr<VELMOR::MidiModel> m = midi_region_on ("Keys")->model ();
 				return m && m->notes ().size () == 1;
 			});
 		}));
 		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/pianoroll-note.png");
 		/* the piano roll's own history has the step, the session's not */
-		ASSERT_TRUE (u.gui ([] { return editor ()->pianoroll_window ()->pianoroll ().undo_history ().undo_depth () == 1; }));
+		ASSERT_TRUE (u.gui ([] { return program_editor ()->pianoroll_window ()->pianoroll ().undo_history ().undo_depth () == 1; }));
 
 		/* closed; saved */
 		ASSERT_TRUE (u.key ("<Control>w", "Pianoroll: "));

@@ -49,14 +49,15 @@
 #include "strips/route/route_ui.h"
 
 #include "../common/program_fixture.h"
+#include "suite_program.h"
 
 using namespace VELMOR;
 
 namespace {
 
-VELMOR_UI* app = nullptr;
-Session* session = nullptr;
-std::string home;
+SuiteProgram program;
+VELMOR_UI*& app = program.app;
+Session*& session = program.session;
 
 std::vector<std::string>
 physical (DataType t, bool inputs)
@@ -239,18 +240,8 @@ struct DialogAnswerer {
 class IOButtons : public ::testing::Test
 {
 public:
-	static void SetUpTestSuite ()
-	{
-		ASSERT_TRUE (program_fixture::start_with_session ("praxel-iobuttons", "praxel-iobuttons-test", home, app, session));
-		program_fixture::iterate_for (100);
-	}
-	static void TearDownTestSuite ()
-	{
-		if (app && app->session ()) {
-			app->unload_session (false, true);
-		}
-		program_fixture::stop_and_remove_home (home);
-	}
+	static void SetUpTestSuite () { ASSERT_TRUE (program.start ("praxel-iobuttons", "praxel-iobuttons-test")); }
+	static void TearDownTestSuite () { program.stop (); }
 
 protected:
 	void TearDown () override

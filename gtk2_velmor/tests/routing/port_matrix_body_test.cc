@@ -30,14 +30,15 @@
 
 #include "../common/program_fixture.h"
 #include "../common/table_port_matrix.h"
+#include "suite_program.h"
 
 using namespace VELMOR;
 
 namespace {
 
-VELMOR_UI* app = nullptr;
-Session* session = nullptr;
-std::string home;
+SuiteProgram program;
+VELMOR_UI*& app = program.app;
+Session*& session = program.session;
 
 /* one bundle of a side: its name, its channels' names, its own colour if any */
 struct BundleSpec {
@@ -234,18 +235,8 @@ named (std::vector<PortMatrixChannel> const& h)
 class RoutingGridBody : public ::testing::Test
 {
 public:
-	static void SetUpTestSuite ()
-	{
-		ASSERT_TRUE (program_fixture::start_with_session ("praxel-gridbody", "praxel-gridbody-test", home, app, session));
-		program_fixture::iterate_for (100);
-	}
-	static void TearDownTestSuite ()
-	{
-		if (app && app->session ()) {
-			app->unload_session (false, true);
-		}
-		program_fixture::stop_and_remove_home (home);
-	}
+	static void SetUpTestSuite () { ASSERT_TRUE (program.start ("praxel-gridbody", "praxel-gridbody-test")); }
+	static void TearDownTestSuite () { program.stop (); }
 
 protected:
 	void TearDown () override

@@ -1,0 +1,143 @@
+#include "midi_steps.h"
+
+#include <gtkmm/treeview.h>
+
+#include "velmor/media/midi_region.h"
+#include "velmor/media/playlist.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "canvas/canvas.h"
+
+#include "editing/editor/editor.h"
+#include "editing/midi/midi_time_axis_view.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "midi/pianoroll.h"
+#include "midi/pianoroll_midi_background.h"
+#include "midi/pianoroll_window.h"
+
+#include "common_steps.h"
+#include "editor_steps.h"
+#include "look.h"
+#include "user.h"
+
+namespace journey {
+
+MidiTimeAxisView*
+first_midi_row ()
+{
+	Editor* e = program_editor ();
+	if (!e) {
+		return nullptr;
+	}
+	for (TimeAxisView* tv : e->get_track_views ()) {
+		if (MidiTimeAxisView* m = dynamic_cast<MidiTimeAxisView*> (tv)) {
+			if (m->route () && m->midi_view ()) {
+				return m;
+			}
+		}
+	}
+	return nullptr;
+}
+
+std::shared_ptr<VELMOR::MidiRegion>
+midi_region_on (std::string const& name)
+{
+	RouteTimeAxisView* rtv = editor_row (name);
+	if (rtv && rtv->playlist ()) {
+		for (std::shared_ptr<VELMOR::Region> const& r : rtv->playlist ()->region_list ()) {
+			if (std::shared_ptr<VELMOR::MidiRegion> mr = std::dynamic_pointer_cast<VELMOR::MidiRegion> (r)) {
+				return mr;
+			}
+		}
+	}
+	return std::shared_ptr<VELMOR::MidiRegion> ();
+}
+
+Point
+on_pianoroll (Temporal::timepos_t const& t, int pitch)
+{
+	Editor* e = program_editor ();
+	PianorollWindow* w = e ? e->pianoroll_window () : nullptr;
+	if (!w) {
+		return Point { -1, -1 };
+	}
+	Pianoroll& pr (w->pianoroll ());
+	PianorollMidiBackground& bg = pr.background ();
+	const double x = pr.time_to_canvas_x (t) - pr.horizontal_adjustment.get_value ();
+	const double y = pr.timebar_height () + bg.note_to_y ((uint8_t) pitch) + bg.note_height () / 2;
+	Area const c = on_screen (GTK_WIDGET (pr.get_canvas ()->gobj ()));
+	return Point { c.x + (int) x, c.y + (int) y };
+}
+
+::testing::AssertionResult
+add_midi_track (User& u)
+{
+	std::string const dialog = "Add Track/Bus/VCA";
+	::testing::AssertionResult r = u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." });
+	if (r) {
+		r = u.wait_for_window (dialog);
+	}
+	if (r) {
+		r = u.click_row (Look::of<Gtk::TreeView> ().in (dialog), "MIDI Tracks");
+	}
+	if (r) {
+		r = u.click (Look::text ("Add and Close").in (dialog));
+	}
+	if (r) {
+		r = u.wait_for_window_gone (dialog);
+	}
+	if (r) {
+		r = u.wait_until ("the MIDI track's row", [&] { return u.gui ([] { return first_midi_row () != nullptr; }); });
+	}
+	return r;
+}
+
+::testing::AssertionResult
+draw_a_midi_region (User& u, std::string const& name, Point& from)
+{
+	const bool added = u.gui ([&] {
+		VELMOR::MidiTrackList mt = program_session ()->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1),
+		                                                               true, std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, name,
+		                                                               VELMOR::PresentationInfo::max_order);
+		return mt.size () == 1;
+	});
+	if (!added) {
+		return ::testing::AssertionFailure () << "no MIDI track \"" << name << "\" made";
+	}
+	::testing::AssertionResult r = u.wait_until ("the track's row", [&] { return u.gui ([&] { return editor_row (name) != nullptr; }); });
+	if (!r) {
+		return r;
+	}
+	/* from the session's start */
+	from = u.gui ([&] { return on_editor_row (name, program_editor ()->leftmost_sample ()); });
+	if (from.x < 0) {
+		return ::testing::AssertionFailure () << "the row of \"" << name << "\" is not on the screen";
+	}
+	u.move_pointer (Point { from.x + 5, from.y });
+	r = u.key ("d");
+	if (r) {
+		r = u.wait_until ("the draw tool", [&] { return u.gui ([] { return program_editor ()->current_mouse_mode () == Editing::MouseDraw; }); });
+	}
+	if (!r) {
+		return r;
+	}
+	u.drag_points (Point { from.x + 2, from.y }, Point { from.x + 400, from.y });
+	return u.wait_until ("a MIDI region drawn", [&] { return u.gui ([&] { return (bool) midi_region_on (name); }); }, 5000);
+}
+
+::testing::AssertionResult
+open_in_the_pianoroll (User& u, Point const& on_region)
+{
+	::testing::AssertionResult r = u.key ("g");
+	if (r) {
+		r = u.wait_until ("the grab tool", [&] { return u.gui ([] { return program_editor ()->current_mouse_mode () == Editing::MouseObject; }); });
+	}
+	if (!r) {
+		return r;
+	}
+	u.click_point (on_region, 1, 2);
+	return u.wait_for_window ("Pianoroll: ");
+}
+
+} // namespace journey

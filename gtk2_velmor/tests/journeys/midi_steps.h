@@ -1,0 +1,51 @@
+/* MIDI tracks as the journeys add, read and drive them: the first MIDI track's
+ * row, the MIDI region on a track, a region drawn on a new MIDI track's row
+ * and opened in the piano-roll window, and where a time and pitch lie on
+ * the piano roll's canvas. */
+
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "temporal/timeline.h"
+
+class MidiTimeAxisView;
+
+namespace VELMOR {
+class MidiRegion;
+}
+
+namespace journey {
+
+class User;
+struct Point;
+
+/* GUI thread: the row of the first MIDI track in the editor that shows its
+ * MIDI view (null while there is none). */
+MidiTimeAxisView* first_midi_row ();
+
+/* GUI thread: the first MIDI region on the playlist of the track `name`
+ * (null while there is none). */
+std::shared_ptr<VELMOR::MidiRegion> midi_region_on (std::string const& name);
+
+/* GUI thread: the screen point of time `t` on the row of `pitch` in the
+ * piano-roll window ({ -1, -1 } while the window is not open). */
+Point on_pianoroll (Temporal::timepos_t const& t, int pitch);
+
+/* A MIDI track added through the add-track dialog ("MIDI Tracks", "Add
+ * and Close"); waits until its row shows in the editor. */
+::testing::AssertionResult add_midi_track (User&);
+
+/* A MIDI track `name` (as the add-track dialog makes one) and a region
+ * drawn on its row with the draw tool from the left edge of the editor's
+ * view, 400 pixels long; `from` is where the drag began. */
+::testing::AssertionResult draw_a_midi_region (User&, std::string const& name, Point& from);
+
+/* The grab tool and a double click at `on_region`; waits for the piano-roll
+ * window. */
+::testing::AssertionResult open_in_the_pianoroll (User&, Point const& on_region);
+
+} // namespace journey
