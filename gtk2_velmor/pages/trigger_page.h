@@ -39,6 +39,10 @@ class CueEditor;
 class Pianoroll;
 class TriggerStrip;
 
+/* The cue page: a strip per track shown on it with its clip slots, the cue
+ * buttons, the sidebar of clips, tracks, sources and regions, and the editor and
+ * properties of the selected slot. Made by the application when first shown and
+ * owned by it; the strips are the page's. GUI thread. */
 class TriggerPage : public ShellPage, public AxisViewProvider
 {
 public:
@@ -49,6 +53,7 @@ public:
 	static const int action_columns = 16;
 	static const int action_rows = 16;
 
+	/* the page's "Cues" actions (made with the page) */
 	Glib::RefPtr<Gtk::ActionGroup> actions () const { return _actions; }
 
 	/* Empties the first selected clip slot (one step the session can undo);
@@ -96,6 +101,7 @@ public:
 	 * it): a new track of its kind holds it in its first slot */
 	bool drop_region (std::string id);
 
+	/* follows the session's cue tracks; without one the strips go */
 	void set_session (VELMOR::Session*) override;
 
 	/* The properties area follows the editor's selected clip slots: the
