@@ -6,7 +6,6 @@
 
 #include "plugins/selector/plugin_selector.h"
 #include "plugins/processors/processor_box.h"
-#include "plugins/processors/processor_window_proxy.h"
 
 #include <algorithm>
 
@@ -39,11 +38,8 @@
 
 #include "config/gui_loop.h"
 #include "config/i18n.h"
-#include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
-#include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
-#include "editing/rows/route_time_axis_view.h"
 #include "export/loudness_dialog.h"
 #include "export/rta_manager.h"
 #include "config/timers.h"
@@ -77,13 +73,12 @@ ZELT::Signal<void (MixerStrip*)> MixerStrip::CatchDeletion;
 
 MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, bool in_mixer)
 	: SessionHandlePtr (s)
-	, RouteUI (s)
+	, RouteStrip (s, false)
 	, _processor_box (0)
 	, _mixer (mixer)
 	, _in_mixer (in_mixer)
 	, _strip_width (Wide)
 	, _strip_width_owner (0)
-	, _slate_hold ([this] () { return _slate; }, [this] () { return _route; })
 	, _rec_row (false, 1)
 	, _input_button_box (false, 2)
 	, _bottom (2, 6, true)
@@ -101,8 +96,6 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	, _k_meter (new Praxel_K_Canvas)
 	, _switcher (new PraxelSwitcherCanvas)
 	, _panner (new PraxelStripPannerCanvas)
-	, _slate (new PraxelStripSlateCanvas)
-	, _fader (new PraxelStripFaderCanvas (false))
 {
 	set_name ("MixerStrip");
 	/* the mixer decides which strips show */
@@ -287,10 +280,6 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	_vbox.pack_end (*_panner, false, false);
 	_vbox.pack_end (*_switcher, false, false);
 
-	_fader->set_hold_count (std::max (0, (int) UIConfiguration::instance ().get_meter_hold ()));
-	_slate->set_selected (false);
-	_fader->set_selected (false);
-
 	add (_vbox);
 	_vbox.show ();
 
@@ -299,13 +288,7 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 		c->signal_button_press_event ().connect (sigc::mem_fun (*this, &MixerStrip::strip_button_press), true);
 	}
 	/* a right click on the name: the route's operations */
-	_slate->signal_button_press_event ().connect ([this] (GdkEventButton* ev) {
-		if (ev->button == 3 && ev->type == GDK_BUTTON_PRESS && _route) {
-			build_route_ops_menu ()->popup (3, ev->time);
-			return true;
-		}
-		return false;
-	}, false);
+	_slate->signal_button_press_event ().connect (sigc::mem_fun (*this, &MixerStrip::section_context_press), false);
 	PraxelMessageReflector::MMRSignalReflector.connect_same_thread (
 	        _strip_connections, [this] (ZELT::ID id, PraxelMessageReflector::MMRSignal m, std::string t) { handle_reflector (id, m, t); });
 	_ui_connection = UIConfiguration::instance ().ParameterChanged.connect ([this] (std::string const& p) {
@@ -313,8 +296,6 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 			apply_strip_scale ();
 		} else if (p == "use-route-color-widely") {
 			reset_strip_style ();
-		} else if (p == "meter-hold") {
-			_fader->set_hold_count (std::max (0, (int) UIConfiguration::instance ().get_meter_hold ()));
 		}
 	});
 
@@ -326,44 +307,17 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 MixerStrip::~MixerStrip ()
 {
 	CatchDeletion (this);
-	_slate_hold.stop ();
 	_ui_connection.disconnect ();
 	_strip_connections.drop_connections ();
 	_style_connections.drop_connections ();
-	/* the style holders keep one canvas each; both are ours */
-	_eq_box.remove ();
-	_comp_box.remove ();
-	_gate_box.remove ();
-	delete _eq;
-	delete _eq_qurn;
-	delete _comp;
-	delete _comp_qurn;
-	delete _gate;
-	delete _gate_qurn;
-	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { _surround, _deesser, _denoiser, _bus, _k_meter, _switcher, _panner, _slate, _fader }) {
-		if (w->get_parent ()) {
-			_vbox.remove (*w);
-		}
-		delete w;
-	}
-}
-
-std::string
-MixerStrip::name () const
-{
-	return _route ? _route->name () : std::string ();
+	/* the style holders keep one canvas of each pair; both are ours */
+	delete_sections ({ _eq, _eq_qurn, _comp, _comp_qurn, _gate, _gate_qurn, _surround, _deesser, _denoiser, _bus, _k_meter, _switcher, _panner });
 }
 
 std::string
 MixerStrip::state_id () const
 {
 	return _route ? std::string ("strip ") + _route->id ().to_s () : std::string ("strip");
-}
-
-uint32_t
-MixerStrip::color () const
-{
-	return _route ? _route->presentation_info ().color () : 0x808080ff;
 }
 
 bool
@@ -982,21 +936,7 @@ MixerStrip::update_panner_choices ()
 void
 MixerStrip::map_frozen ()
 {
-	std::shared_ptr<AudioTrack> at = audio_track ();
-	bool const frozen = at && at->freeze_state () == Track::Frozen;
-	_processor_box->set_sensitive (!frozen);
-	if (frozen) {
-		/* a frozen track's plug-ins do not run: their editors go */
-		_route->foreach_processor ([this] (std::weak_ptr<Processor> w) {
-			if (std::shared_ptr<Processor> p = w.lock ()) {
-				if (ProcessorWindowProxy* wp = ProcessorWindowProxy::find (p)) {
-					if (Gtk::Window* win = wp->get (false)) {
-						win->hide ();
-					}
-				}
-			}
-		});
-	}
+	map_frozen_processors (*_processor_box);
 	RouteUI::map_frozen ();
 }
 
@@ -1273,18 +1213,6 @@ MixerStrip::set_width_enum (Width w, void* owner)
 }
 
 void
-MixerStrip::set_slate_text (std::string const& text)
-{
-	_slate_hold.show (text);
-}
-
-void
-MixerStrip::slate_reset ()
-{
-	_slate_hold.reset ();
-}
-
-void
 MixerStrip::handle_reflector (ZELT::ID id, int m, std::string const& text)
 {
 	switch (m) {
@@ -1294,7 +1222,7 @@ MixerStrip::handle_reflector (ZELT::ID id, int m, std::string const& text)
 	case PraxelMessageReflector::RouteOpsMenu:
 		/* a section asks for this route's operations */
 		if (_route && id == _route->id ()) {
-			build_route_ops_menu ()->popup (3, gtk_get_current_event_time ());
+			popup_route_ops_menu ();
 		}
 		break;
 	case PraxelMessageReflector::SlateText:
@@ -1316,53 +1244,20 @@ MixerStrip::strip_button_press (GdkEventButton* ev)
 	return false;
 }
 
-Gtk::Menu*
-MixerStrip::build_route_ops_menu ()
+void
+MixerStrip::fill_route_ops_menu (Gtk::Menu_Helpers::MenuList& items)
 {
-	denormal_menu_item = 0;
-	_route_ops_menu.reset (new Gtk::Menu);
-	Gtk::Menu* m = _route_ops_menu.get ();
-	m->set_name ("VelmorContextMenu");
-	if (!_route) {
-		return m;
-	}
 	using namespace Gtk::Menu_Helpers;
-	MenuList& items = m->items ();
 	std::shared_ptr<Route> r = _route;
 	bool const bus = r->praxel_bus_number () != 0;
-	items.push_back (MenuElem (_("Rename..."), [this] () { route_rename (); }));
-	std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r);
-	items.back ().set_sensitive (!r->is_master () && !(t && t->rec_enable_control () && t->rec_enable_control ()->get_value () != 0));
-	items.push_back (MenuElem (_("Color..."), [this] () { choose_color (dynamic_cast<Gtk::Window*> (get_toplevel ())); }));
-	items.push_back (MenuElem (_("Comments..."), [this] () { open_comment_editor (); }));
-	if (!r->is_master () && !bus) {
-		items.push_back (MenuElem (_("Inputs..."), [this] () { edit_input_configuration (); }));
-	}
-	items.push_back (MenuElem (_("Outputs..."), [this] () { edit_output_configuration (); }));
+	add_naming_items (items, !r->is_master () && !bus);
 	if (!r->is_singleton () && !bus) {
 		items.push_back (SeparatorElem ());
 		items.push_back (MenuElem (_("Save As Template..."), [this] () { save_as_template (); }));
 		items.push_back (SeparatorElem ());
-		bool const active = r->active ();
-		items.push_back (CheckMenuElem (_("Active")));
-		Gtk::CheckMenuItem* i = static_cast<Gtk::CheckMenuItem*> (&items.back ());
-		i->set_active (active);
-		i->set_sensitive (!_session || !_session->transport_rolling ());
-		i->signal_activate ().connect ([this, active] () { set_route_active (!active, false); });
+		add_active_item (items);
 	}
-	int plugins = 0;
-	for (int n = 0; r->nth_plugin (n); ++n) {
-		++plugins;
-	}
-	if (plugins) {
-		items.push_back (MenuElem (_("Pin Connections..."), [this] () { manage_pins (); }));
-	}
-	items.push_back (CheckMenuElem (_("Protect Against Denormals")));
-	Gtk::CheckMenuItem* dn = static_cast<Gtk::CheckMenuItem*> (&items.back ());
-	dn->set_active (r->denormal_protection ());
-	/* the route view's own item: its toggle reads it */
-	denormal_menu_item = dn;
-	dn->signal_activate ().connect ([this] () { toggle_denormal_protection (); });
+	add_processing_items (items, (bool) r->nth_plugin (0));
 	if (!(r->presentation_info ().flags () & 0x80c0)) {
 		items.push_back (CheckMenuElem (_("RTA")));
 		Gtk::CheckMenuItem* rta = static_cast<Gtk::CheckMenuItem*> (&items.back ());
@@ -1375,30 +1270,14 @@ MixerStrip::build_route_ops_menu ()
 			}
 		});
 	}
-	std::shared_ptr<Processor> inst = r->the_instrument ();
-	if (std::dynamic_pointer_cast<MidiTrack> (r) || inst) {
-		items.push_back (SeparatorElem ());
-		items.push_back (MenuElem (_("Patch Selector..."), [this] () { select_midi_patch (); }));
-	}
-	if (inst && inst->output_streams ().n_audio () > 2) {
-		items.push_back (MenuElem (_("Fan out to Busses"), [this] () { fan_out (true, true); }));
-		items.push_back (MenuElem (_("Fan out to Tracks"), [this] () { fan_out (false, true); }));
-	}
-	/* the editor's row of the route: "Remove" acts on the editor's
-	 * selected tracks, so the row becomes the selection unless it is in it */
-	StripableTimeAxisView* row = PublicEditor::instance () ? PublicEditor::instance ()->get_stripable_time_axis_by_id (r->id ()) : nullptr;
-	if (row && !PublicEditor::instance ()->get_selection ().selected (row)) {
-		PublicEditor::instance ()->get_selection ().set (row);
-	}
+	add_instrument_items (items);
+	StripableTimeAxisView* row = select_editor_row ();
 	if (!r->is_singleton () && !bus) {
-		items.push_back (SeparatorElem ());
-		items.push_back (MenuElem (_("Duplicate..."), [this] () { duplicate_selected_routes (); }));
+		add_duplicate_item (items);
 		if (row) {
-			items.push_back (SeparatorElem ());
-			items.push_back (MenuElem (_("Remove"), [] () { ActionManager::do_action ("Editor", "remove-track"); }));
+			add_remove_item (items);
 		}
 	}
-	return m;
 }
 
 PluginSelector*

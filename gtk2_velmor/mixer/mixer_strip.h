@@ -6,8 +6,8 @@
  * the style the route's type controls choose, bus section, input controls,
  * K-meter), the section switcher, the panner, the slate and the fader. Which
  * sections show follows the kind of route and the mixer's section switches.
- * The strip is a RouteUI (mute, solo, record gestures) and an AxisView (its
- * GUI properties, e.g. its width, live in the GUI object state).
+ * The strip is a RouteStrip: a RouteUI (mute, solo, record gestures) and an
+ * AxisView (its GUI properties, e.g. its width, live in the GUI object state).
  * GUI thread only. The mixer owns its strips; a strip owns its sections,
  * its processor list and its menus. */
 
@@ -28,9 +28,7 @@
 
 #include "velmor/util/types.h"
 
-#include "editing/rows/axis_view.h"
-#include "strips/console/slate_text_hold.h"
-#include "strips/route/route_ui.h"
+#include "mixer/route_strip.h"
 #include "strips/route/strip_width.h"
 
 class ControlSlaveUI;
@@ -69,7 +67,7 @@ class Frame;
 class VelmorButton;
 }
 
-class MixerStrip : public AxisView, public RouteUI, public Gtk::EventBox
+class MixerStrip : public RouteStrip
 {
 public:
 	MixerStrip (Mixer_UI&, VELMOR::Session*, std::shared_ptr<VELMOR::Route>, bool in_mixer);
@@ -81,12 +79,8 @@ public:
 	ZELT::Signal<void (std::weak_ptr<VELMOR::Delivery>)> CurrentDeliveryChanged;
 	void set_current_delivery (std::shared_ptr<VELMOR::Delivery>);
 
-	/* AxisView */
-	std::string name () const override;
-	/* "strip <route id>", apart from the route's editor row */
+	/* AxisView: "strip <route id>", apart from the route's editor row */
 	std::string state_id () const override;
-	std::shared_ptr<VELMOR::Stripable> stripable () const override { return _route; }
-	uint32_t color () const override;
 	/* the route's own hidden flag (shared with the editor), not a GUI property */
 	bool marked_for_display () const override;
 	bool set_marked_for_display (bool) override;
@@ -190,8 +184,6 @@ public:
 	void apply_strip_scale ();
 	void set_slate_height (float scale);
 
-	void set_slate_text (std::string const&);
-	void slate_reset ();
 	void fast_update ();
 	/* one meter update of every section shown (what their timers do) */
 	void meter_sections ();
@@ -207,9 +199,6 @@ public:
 	Gtk::VBox& processor_box_place () { return _processor_place; }
 	PluginSelector* plugin_selector ();
 
-	/* the route operations menu (rename, colour, comments, routing, ...) */
-	Gtk::Menu* build_route_ops_menu ();
-	Gtk::Menu* route_ops_menu () const { return _route_ops_menu.get (); }
 
 	/* the route's processor list */
 	ProcessorBox* processor_box () const { return _processor_box; }
@@ -237,6 +226,8 @@ public:
 	static Gtk::Widget* held (Gtk::EventBox&);
 
 private:
+	/* the route operations menu (rename, colour, comments, routing, ...) */
+	void fill_route_ops_menu (Gtk::Menu_Helpers::MenuList&) override;
 	void handle_reflector (ZELT::ID, int message, std::string const&);
 	bool strip_button_press (GdkEventButton*);
 	void connect_style (std::shared_ptr<VELMOR::AutomationControl>, void (MixerStrip::*) ());
@@ -250,7 +241,6 @@ private:
 	ZELT::ScopedConnection _level_meter_connection;
 	bool _had_surround_send = false;
 	std::unique_ptr<RouteGroupMenu> _group_menu;
-	std::unique_ptr<Gtk::Menu> _route_ops_menu;
 	GainMeter* _send_gain;
 	ControlSlaveUI* _control_slave_ui = nullptr;
 	Gtk::Table _master_volume_table;
@@ -269,7 +259,6 @@ private:
 	bool _in_mixer;
 	Width _strip_width;
 	void* _strip_width_owner;
-	SlateTextHold _slate_hold;
 	sigc::connection _ui_connection;
 	ZELT::ScopedConnectionList _strip_connections;
 	ZELT::ScopedConnectionList _style_connections;
@@ -306,6 +295,4 @@ private:
 	Praxel_K_Canvas* _k_meter;
 	PraxelSwitcherCanvas* _switcher;
 	PraxelStripPannerCanvas* _panner;
-	PraxelStripSlateCanvas* _slate;
-	PraxelStripFaderCanvas* _fader;
 };

@@ -42,7 +42,10 @@ public:
 
 	void set_mapped_controls ();
 	void rta_control_changed ();
+	/* how many meter updates the peaks stay up (counted down as the meter
+	 * runs, then set again from the "meter-hold" option) */
 	void set_hold_count (int);
+	int hold_count () const { return _hold_count; }
 
 	/* RouteUI */
 	void set_button_names () override {}

@@ -9,20 +9,17 @@
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/session/session.h"
 
-#include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
 
 #include "widgets/velmor_button.h"
 
 #include "app/ui/velmor_ui.h"
 #include "config/fitted_canvas_widget.h"
-#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
 #include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
-#include "editing/rows/route_time_axis_view.h"
 #include "mixer/mixer_ui.h"
 #include "mixer/praxel_strip_fader.h"
 #include "mixer/praxel_strip_panner.h"
@@ -32,7 +29,6 @@
 #include "pages/cues/trigger_strip.h"
 #include "pages/trigger_page.h"
 #include "plugins/processors/processor_box.h"
-#include "plugins/processors/processor_window_proxy.h"
 #include "routing/io_button.h"
 #include "strips/console/praxel_spill_slate.h"
 
@@ -44,17 +40,14 @@ ZELT::Signal<void (TriggerStrip*)> TriggerStrip::CatchDeletion;
 
 TriggerStrip::TriggerStrip (Session* s, std::shared_ptr<Route> r)
 	: SessionHandlePtr (s)
-	, RouteUI (s)
-	, _slate_hold ([this] () { return _slate; }, [this] () { return _route; })
+	, RouteStrip (s, true)
+	, _slot_box (Gtk::manage (new TriggerBoxWidget (s, -1, 320)))
 	, _button_table (1, 1, false)
 	, _cue_rec_button (Gtk::manage (new VelmorButton ()))
-	, _slot_box (Gtk::manage (new TriggerBoxWidget (s, -1, 320)))
 	, _stop_canvas (Gtk::manage (new FittedCanvasWidget (-1, 20)))
 	, _master (nullptr)
 	, _input_button (Gtk::manage (new IOButton (true)))
 	, _processor_box (nullptr)
-	, _slate (new PraxelStripSlateCanvas)
-	, _fader (new PraxelStripFaderCanvas (true))
 	, _panner (new PraxelStripPannerCanvas)
 {
 	set_name ("TriggerStrip");
@@ -66,11 +59,6 @@ TriggerStrip::TriggerStrip (Session* s, std::shared_ptr<Route> r)
 	_slot_box->set_triggerbox (box);
 	_master = new TriggerMaster (_stop_canvas->root (), s, box);
 	_stop_canvas->set_name ("trigger stopper");
-
-	const int hold = std::max (0, (int) UIConfiguration::instance ().get_meter_hold ());
-	_fader->set_hold_count (hold);
-	_slate->set_selected (false);
-	_fader->set_selected (false);
 
 	_processor_box->set_border_width (5);
 	_vbox.set_homogeneous (false);
@@ -134,15 +122,9 @@ TriggerStrip::TriggerStrip (Session* s, std::shared_ptr<Route> r)
 TriggerStrip::~TriggerStrip ()
 {
 	CatchDeletion (this);
-	_slate_hold.stop ();
 	_ui_connection.disconnect ();
 	_strip_connections.drop_connections ();
-	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { _slate, _fader, _panner }) {
-		if (w->get_parent ()) {
-			_vbox.remove (*w);
-		}
-		delete w;
-	}
+	delete_sections ({ _panner });
 }
 
 std::vector<TriggerEntry*> const&
@@ -164,24 +146,6 @@ TriggerStrip::selects_track (GdkEventButton const* ev) const
 		}
 	}
 	return false;
-}
-
-std::string
-TriggerStrip::name () const
-{
-	return _route ? _route->name () : std::string ();
-}
-
-uint32_t
-TriggerStrip::color () const
-{
-	return _route ? _route->presentation_info ().color () : 0x808080ff;
-}
-
-std::shared_ptr<Stripable>
-TriggerStrip::stripable () const
-{
-	return _route;
 }
 
 std::string
@@ -210,25 +174,6 @@ TriggerStrip::apply_strip_scale ()
 		c->set_size_request (w, c->natural_height () * s);
 	}
 	set_size_request ((int) w, -1);
-}
-
-void
-TriggerStrip::set_session (Session* s)
-{
-	RouteUI::set_session (s);
-	if (!s) {
-		return;
-	}
-	s->config.ParameterChanged.connect (_strip_connections, ZELT::invalidator (*static_cast<RouteUI*> (this)),
-	                                    [this] (std::string p) { session_parameter_changed (p); }, gui_loop ());
-}
-
-void
-TriggerStrip::session_parameter_changed (std::string const& p)
-{
-	if (p == "meter-hold") {
-		_fader->set_hold_count (std::max (0, (int) UIConfiguration::instance ().get_meter_hold ()));
-	}
 }
 
 void
@@ -279,19 +224,7 @@ TriggerStrip::route_active_changed ()
 void
 TriggerStrip::map_frozen ()
 {
-	std::shared_ptr<AudioTrack> at = audio_track ();
-	const bool frozen = at && at->freeze_state () == Track::Frozen;
-	_processor_box->set_sensitive (!frozen);
-	if (frozen) {
-		/* a frozen track's plug-ins do not run: their editors go */
-		_route->foreach_processor ([] (std::weak_ptr<Processor> w) {
-			std::shared_ptr<Processor> p = w.lock ();
-			ProcessorWindowProxy* wp = p ? ProcessorWindowProxy::find (p) : nullptr;
-			if (Gtk::Window* win = wp ? wp->get (false) : nullptr) {
-				win->hide ();
-			}
-		});
-	}
+	map_frozen_processors (*_processor_box);
 	RouteUI::map_frozen ();
 }
 
@@ -336,11 +269,7 @@ TriggerStrip::chan_strip_button_press (GdkEventButton* ev)
 		route_rename ();
 		return false;
 	}
-	if (ev->type == GDK_BUTTON_PRESS && ev->button == 3) {
-		build_route_ops_menu ()->popup (1, ev->time);
-		return true;
-	}
-	return false;
+	return section_context_press (ev);
 }
 
 void
@@ -359,23 +288,11 @@ TriggerStrip::handle_reflector (ZELT::ID id, PraxelMessageReflector::MMRSignal k
 		set_slate_text (text);
 		break;
 	case PraxelMessageReflector::RouteOpsMenu:
-		build_route_ops_menu ()->popup (3, 0);
+		popup_route_ops_menu ();
 		break;
 	default:
 		break;
 	}
-}
-
-void
-TriggerStrip::set_slate_text (std::string const& text)
-{
-	_slate_hold.show (text);
-}
-
-void
-TriggerStrip::slate_reset ()
-{
-	_slate_hold.reset ();
 }
 
 void
@@ -401,67 +318,23 @@ TriggerStrip::sync_rui_visibility ()
 	}
 }
 
-Gtk::Menu*
-TriggerStrip::build_route_ops_menu ()
+void
+TriggerStrip::fill_route_ops_menu (Gtk::Menu_Helpers::MenuList& items)
 {
-	denormal_menu_item = 0;
-	_route_ops_menu.reset (new Gtk::Menu);
-	Gtk::Menu* m = _route_ops_menu.get ();
-	m->set_name ("VelmorContextMenu");
-	if (!_route) {
-		return m;
-	}
 	using namespace Gtk::Menu_Helpers;
-	MenuList& items = m->items ();
-	std::shared_ptr<Route> r = _route;
-	std::shared_ptr<Track> t = track ();
-	items.push_back (MenuElem (_("Rename..."), [this] () { route_rename (); }));
-	items.back ().set_sensitive (!(t && t->rec_enable_control () && t->rec_enable_control ()->get_value () != 0));
-	items.push_back (MenuElem (_("Color..."), [this] () { choose_color (dynamic_cast<Gtk::Window*> (get_toplevel ())); }));
-	items.push_back (MenuElem (_("Comments..."), [this] () { open_comment_editor (); }));
-	items.push_back (MenuElem (_("Inputs..."), [this] () { edit_input_configuration (); }));
-	items.push_back (MenuElem (_("Outputs..."), [this] () { edit_output_configuration (); }));
+	add_naming_items (items, true);
 	items.push_back (SeparatorElem ());
-	const bool active = r->active ();
-	items.push_back (CheckMenuElem (_("Active")));
-	Gtk::CheckMenuItem* a = static_cast<Gtk::CheckMenuItem*> (&items.back ());
-	a->set_active (active);
-	a->set_sensitive (!_session || !_session->transport_rolling ());
-	a->signal_activate ().connect ([this, active] () { set_route_active (!active, false); });
+	add_active_item (items);
 	items.push_back (SeparatorElem ());
 	uint32_t plugins = 0;
-	r->foreach_processor ([&plugins] (std::weak_ptr<Processor> p) { RouteUI::help_count_plugins (p, &plugins); });
-	if (plugins) {
-		items.push_back (MenuElem (_("Pin Connections..."), [this] () { manage_pins (); }));
+	_route->foreach_processor ([&plugins] (std::weak_ptr<Processor> p) { RouteUI::help_count_plugins (p, &plugins); });
+	add_processing_items (items, plugins > 0);
+	add_instrument_items (items);
+	if (!select_editor_row ()) {
+		return;
 	}
-	items.push_back (CheckMenuElem (_("Protect Against Denormals")));
-	Gtk::CheckMenuItem* dn = static_cast<Gtk::CheckMenuItem*> (&items.back ());
-	dn->set_active (r->denormal_protection ());
-	denormal_menu_item = dn;
-	dn->signal_activate ().connect ([this] () { toggle_denormal_protection (); });
-	std::shared_ptr<Processor> inst = r->the_instrument ();
-	if (std::dynamic_pointer_cast<MidiTrack> (r) || inst) {
-		items.push_back (SeparatorElem ());
-		items.push_back (MenuElem (_("Patch Selector..."), [this] () { select_midi_patch (); }));
-	}
-	if (inst && inst->output_streams ().n_audio () > 2) {
-		items.push_back (MenuElem (_("Fan out to Busses"), [this] () { fan_out (true, true); }));
-		items.push_back (MenuElem (_("Fan out to Tracks"), [this] () { fan_out (false, true); }));
-	}
-	/* "Duplicate..." and "Remove" act on the editor's selected tracks: the
-	 * track's row becomes the selection unless it is in it */
-	StripableTimeAxisView* row = PublicEditor::instance () ? PublicEditor::instance ()->get_stripable_time_axis_by_id (r->id ()) : nullptr;
-	if (!row) {
-		return m;
-	}
-	if (!PublicEditor::instance ()->get_selection ().selected (row)) {
-		PublicEditor::instance ()->get_selection ().set (row);
-	}
-	items.push_back (SeparatorElem ());
-	items.push_back (MenuElem (_("Duplicate..."), [this] () { duplicate_selected_routes (); }));
-	items.push_back (SeparatorElem ());
-	items.push_back (MenuElem (_("Remove"), [] () { ActionManager::do_action ("Editor", "remove-track"); }));
-	return m;
+	add_duplicate_item (items);
+	add_remove_item (items);
 }
 
 PluginSelector*

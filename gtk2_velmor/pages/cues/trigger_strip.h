@@ -4,7 +4,7 @@
  * button that stops its clips, its processor list, its input button, the
  * monitoring buttons with the cue-record toggle, and the console's panner,
  * name slate and (small) fader sections. It is a view of its track as the
- * mixer's strips are (RouteUI) and the view of it in the page's strip
+ * mixer's strips are (RouteStrip) and the view of it in the page's strip
  * selection. What does not fit the page's height goes, processors first,
  * fader last (sync_rui_visibility). A right click on a console section
  * gives the track's operations, a double click on one renames it. When its
@@ -16,18 +16,14 @@
 #include <vector>
 
 #include <gtkmm/box.h>
-#include <gtkmm/eventbox.h>
 #include <gtkmm/frame.h>
-#include <gtkmm/menu.h>
 #include <gtkmm/table.h>
 
 #include "zelt/signals.h"
 
-#include "editing/rows/axis_view.h"
+#include "mixer/route_strip.h"
 #include "plugins/processors/processor_selection.h"
 #include "strips/console/praxel_strip.h"
-#include "strips/console/slate_text_hold.h"
-#include "strips/route/route_ui.h"
 
 namespace VELMOR {
 class Processor;
@@ -51,20 +47,16 @@ class TriggerBoxWidget;
 class TriggerEntry;
 class TriggerMaster;
 
-class TriggerStrip : public AxisView, public RouteUI, public Gtk::EventBox
+class TriggerStrip : public RouteStrip
 {
 public:
 	TriggerStrip (VELMOR::Session*, std::shared_ptr<VELMOR::Route>);
 	~TriggerStrip () override;
 
-	std::string name () const override;
-	uint32_t color () const override;
-	std::shared_ptr<VELMOR::Stripable> stripable () const override;
 	std::string state_id () const override;
 	void set_selected (bool) override;
 	void apply_strip_scale ();
 
-	void set_session (VELMOR::Session*) override;
 	void set_route (std::shared_ptr<VELMOR::Route>) override;
 	void set_button_names () override;
 	void check_rec_enable_sensitivity () override;
@@ -92,9 +84,6 @@ public:
 	/* whether a click there selects the track: on the strip itself or its
 	 * console sections (a slot's click is the slot's) */
 	bool selects_track (GdkEventButton const*) const;
-	/* the track's operations (made anew at each call; the strip keeps it) */
-	Gtk::Menu* build_route_ops_menu ();
-	Gtk::Menu* route_ops_menu () const { return _route_ops_menu.get (); }
 
 	/* Shows which slots the editor's selection holds. */
 	void set_selected_triggers (std::vector<std::shared_ptr<VELMOR::Trigger>> const&);
@@ -103,15 +92,12 @@ public:
 	/* shows the processors, input, buttons, panner and fader that fit the
 	 * page's strip area, in that order of going */
 	void sync_rui_visibility ();
-	/* a short text on the slate, for a second at least */
-	void set_slate_text (std::string const&);
 
 	static PluginSelector* plugin_selector ();
 
 	static ZELT::Signal<void (TriggerStrip*)> CatchDeletion;
 
 private:
-	SlateTextHold _slate_hold;
 	ProcessorSelection _pr_selection;
 	Gtk::Frame _frame;
 	Gtk::VBox _vbox;
@@ -122,18 +108,15 @@ private:
 	TriggerMaster* _master;
 	IOButton* _input_button;
 	ProcessorBox* _processor_box;
-	std::unique_ptr<Gtk::Menu> _route_ops_menu;
-	PraxelStripSlateCanvas* _slate;
-	PraxelStripFaderCanvas* _fader;
 	PraxelStripPannerCanvas* _panner;
 	ZELT::ScopedConnectionList _strip_connections;
 	sigc::connection _ui_connection;
 
 	void build_slots ();
-	void slate_reset ();
+	/* the track's operations */
+	void fill_route_ops_menu (Gtk::Menu_Helpers::MenuList&) override;
 	bool rec_toggle_press (GdkEventButton*);
 	bool chan_strip_button_press (GdkEventButton*);
 	void handle_reflector (ZELT::ID, PraxelMessageReflector::MMRSignal, std::string const&);
 	void update_sensitivity ();
-	void session_parameter_changed (std::string const&);
 };

@@ -732,6 +732,10 @@ TEST_F (MixerWindowTest, RouteOperationsMenuOfEachKindOfStrip)
 		EXPECT_TRUE (has (track, s)) << s;
 	}
 	EXPECT_FALSE (has (track, "Patch Selector...")) << "an audio track without an instrument has no patch to choose";
+	/* in this order (separators left out; no "Remove" without an editor's
+	 * row of the track) */
+	EXPECT_EQ (track, (std::vector<std::string> { "Rename...", "Color...", "Comments...", "Inputs...", "Outputs...", "Save As Template...", "Active",
+	                                              "Protect Against Denormals", "RTA", "Duplicate..." }));
 	/* a MIDI track has one */
 	MidiTrackList midi = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true, std::shared_ptr<PluginInfo> (),
 	                                               nullptr, nullptr, 1, "Keys", PresentationInfo::max_order);

@@ -865,6 +865,34 @@ TEST_F (CuePage, StripHasTheTracksControlsAndOperations)
 	session->remove_route (m);
 }
 
+/* The console faders of a track's cue strip and mixer strip hold their
+ * peaks as long as the "meter-hold" option says, and follow it when it
+ * changes (the cue strip's once listened for the session's options, which
+ * have no such option, and kept the value it was made with). */
+TEST_F (CuePage, ConsoleFadersPeakHoldFollowsTheMeterHoldOption)
+{
+	std::shared_ptr<VELMOR::AudioTrack> a = cue_track ("hold");
+	show_page ();
+	TriggerStrip* cue = strip_of (a);
+	ASSERT_NE (cue, nullptr);
+	MixerStrip* mix = Mixer_UI::instance ()->strip_by_route (a);
+	ASSERT_NE (mix, nullptr);
+	UIConfiguration& ui = UIConfiguration::instance ();
+	float const was = ui.get_meter_hold ();
+	struct Case {
+		float option;
+		int hold;
+	} const cases[] = { { 40.f, 40 }, { 250.5f, 250 }, { 0.f, 0 }, { 100.f, 100 } };
+	for (Case const& c : cases) {
+		/* read before the meter timer counts the hold down */
+		ui.set_meter_hold (c.option);
+		EXPECT_EQ (cue->fader ().fader ()->hold_count (), c.hold) << "cue strip at " << c.option;
+		EXPECT_EQ (mix->fader_canvas ()->fader ()->hold_count (), c.hold) << "mixer strip at " << c.option;
+	}
+	ui.set_meter_hold (was);
+	session->remove_route (a);
+}
+
 namespace {
 
 /* activates the item at `path` of a menu ("Set All Quantizations...",
