@@ -117,6 +117,8 @@ public:
 	/* a MIDI track's input switch (shown for MIDI tracks only) */
 	VelmorWidgets::VelmorButton& midi_input_button () { return *_midi_input; }
 	VelmorWidgets::VelmorButton& group_button () { return *_group_button; }
+	/* the group button's menu, made on its first press */
+	RouteGroupMenu* group_menu () const { return _group_menu.get (); }
 	/* what feeds the route (in the input controls) and where it goes (the
 	 * master's strip only) */
 	IOButton& input_button () { return *_input_button; }
@@ -157,7 +159,8 @@ public:
 	void update_panner_choices ();
 	void io_changed_proxy ();
 	/* the meter point button's text */
-	static std::string meter_point_string (VELMOR::MeterPoint);
+	/* empty until the strip has its first width */
+	std::string meter_point_string (VELMOR::MeterPoint) const;
 	/* a right click on the fader block's meter: meter points and types */
 	bool level_meter_button_press (GdkEventButton*);
 	void popup_level_meter_menu (GdkEventButton*);
@@ -170,7 +173,8 @@ public:
 	void cut_processors ();
 	void copy_processors ();
 	void paste_processors ();
-	void delete_processors ();
+	/* false when no processor was selected */
+	bool delete_processors ();
 	void select_all_processors ();
 	void deselect_all_processors ();
 	void toggle_processors ();
@@ -196,7 +200,10 @@ public:
 	/* one meter update of every section shown (what their timers do) */
 	void meter_sections ();
 
-	Width get_width_enum () const { return _strip_width; }
+	/* the layout: wide (also before the first width) */
+	Width get_width_enum () const { return Wide; }
+	/* the strip has had a width (its labels are set) */
+	bool has_width () const { return _strip_width >= 0; }
 	/* owner: the strip itself (kept as its width) or the mixer (all strips) */
 	void set_width_enum (Width, void* owner);
 	/* who chose the width: the strip itself (kept in its GUI state) or the mixer */
@@ -213,6 +220,10 @@ public:
 
 	/* the route's processor list */
 	ProcessorBox* processor_box () const { return _processor_box; }
+
+	/* the strip under the pointer, or null (the editor deletes the selected
+	 * processors of its strip while the pointer is over it) */
+	static MixerStrip* entered_mixer_strip () { return _entered_mixer_strip; }
 
 	/* the sections, for the mixer and tests */
 	PraxelEQCanvas* eq_canvas () const { return _eq; }
@@ -237,6 +248,9 @@ public:
 	static Gtk::Widget* held (Gtk::EventBox&);
 
 private:
+	static MixerStrip* _entered_mixer_strip;
+	bool mixer_strip_enter_event (GdkEventCrossing*);
+	bool mixer_strip_leave_event (GdkEventCrossing*);
 	void handle_reflector (ZELT::ID, int message, std::string const&);
 	bool strip_button_press (GdkEventButton*);
 	void connect_style (std::shared_ptr<VELMOR::AutomationControl>, void (MixerStrip::*) ());
@@ -267,7 +281,8 @@ private:
 	ProcessorBox* _processor_box;
 	Mixer_UI& _mixer;
 	bool _in_mixer;
-	Width _strip_width;
+	/* -1 until the first width, then Wide */
+	int _strip_width;
 	void* _strip_width_owner;
 	SlateTextHold _slate_hold;
 	sigc::connection _ui_connection;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <gtkmm/entry.h>
+#include <gtkmm/liststore.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/radiomenuitem.h>
@@ -141,7 +143,7 @@ TEST_F (MixerStripIOTest, RoutingButtonsAndBottomTableByKindOfRoute)
 		EXPECT_TRUE (is_child_of (ms.gain_meter ().meter_point_button_widget (), ms.bottom_table ()));
 		EXPECT_TRUE (is_child_of (ms.polarity_box (), ms.bottom_table ()));
 		EXPECT_TRUE (is_child_of (ms.control_slave_ui (), ms.bottom_table ()));
-		EXPECT_EQ (ms.gain_meter ().meter_point_button_widget ().get_text (), MixerStrip::meter_point_string (c.route->meter_point ()));
+		EXPECT_EQ (ms.gain_meter ().meter_point_button_widget ().get_text (), ms.meter_point_string (c.route->meter_point ()));
 		ASSERT_TRUE (ms.solo_isolate_button () && ms.solo_lock_button ());
 		EXPECT_EQ (ms.solo_isolate_button ()->get_text (), "Iso");
 		EXPECT_EQ (ms.solo_lock_button ()->get_text (), "Lock");
@@ -160,7 +162,7 @@ TEST_F (MixerStripIOTest, RoutingButtonsAndBottomTableByKindOfRoute)
 		char const* text;
 	} const points[] = { { MeterInput, "In" }, { MeterPreFader, "Pre" }, { MeterPostFader, "Post" }, { MeterOutput, "Out" }, { MeterCustom, "Custom" } };
 	for (Point const& p : points) {
-		EXPECT_EQ (MixerStrip::meter_point_string (p.p), p.text);
+		EXPECT_EQ (ms.meter_point_string (p.p), p.text);
 	}
 }
 
