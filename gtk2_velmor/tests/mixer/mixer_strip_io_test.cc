@@ -664,6 +664,57 @@ TEST_F (MixerStripIOTest, GroupListReordersEnablesAndRemovesGroups)
 	_mixer->group_tabs ()->menu ()->popdown ();
 }
 
+/* A group without a name is listed "unnamed", the cursor on its row and its
+ * name cell open for editing; the name typed there names the group, and
+ * the group then shows under its name. */
+TEST_F (MixerStripIOTest, AGroupWithoutANameIsListedUnnamedAndItsNameEditedAtOnce)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (1);
+	ASSERT_TRUE (_session->new_route_group ("Drums"));
+	bind_mixer ();
+	/* the groups' page in front, as a user adding a group sees it */
+	Gtk::TreeView& view = _mixer->group_list ();
+	for (int n = 0; n < _mixer->sidebar_pages ().get_n_pages (); ++n) {
+		if (view.is_ancestor (*_mixer->sidebar_pages ().get_nth_page (n))) {
+			_mixer->sidebar_pages ().set_current_page (n);
+		}
+	}
+	drain ();
+	RouteGroup* g = _session->new_route_group ("");
+	ASSERT_TRUE (g);
+	Glib::RefPtr<Gtk::ListStore> model = Glib::RefPtr<Gtk::ListStore>::cast_dynamic (view.get_model ());
+	ASSERT_TRUE (model);
+	auto label = [&] (int n) {
+		std::string l;
+		if ((int) model->children ().size () > n) {
+			model->children ()[n]->get_value (1, l);
+		}
+		return l;
+	};
+	ASSERT_TRUE (run_until ([&] { return label (1) == "unnamed"; })) << label (1);
+	EXPECT_EQ (label (0), "Drums");
+	Gtk::TreeModel::Path path;
+	Gtk::TreeViewColumn* column = nullptr;
+	view.get_cursor (path, column);
+	EXPECT_EQ (path.to_string (), "1");
+	EXPECT_EQ (column, view.get_column (1)) << "the name has the focus";
+	EXPECT_FALSE (g->is_hidden ()) << "the show toggle is left alone";
+	/* the name cell's editor is in the view */
+	Gtk::Entry* entry = nullptr;
+	ASSERT_TRUE (run_until ([&] {
+		for (Gtk::Widget* w : view.get_children ()) {
+			entry = entry ? entry : dynamic_cast<Gtk::Entry*> (w);
+		}
+		return entry != nullptr;
+	}));
+	EXPECT_EQ (entry->get_text (), "unnamed");
+	entry->set_text ("Brass");
+	entry->activate ();
+	EXPECT_TRUE (run_until ([&] { return g->name () == "Brass"; })) << g->name ();
+	EXPECT_TRUE (run_until ([&] { return label (1) == "Brass"; })) << label (1);
+	EXPECT_EQ (_session->route_groups ().size (), 2u);
+}
+
 /* The strip list's context menu shows and hides many strips at once, by
  * kind; the master and the VCAs keep theirs. A strip off the pane's right
  * edge, clicked in the list, is scrolled into view whole. */
