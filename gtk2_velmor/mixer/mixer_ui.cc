@@ -1661,6 +1661,10 @@ Mixer_UI::stripable_property_changed (std::weak_ptr<Stripable> ws, ZELT::Propert
 		}
 		return;
 	}
+	/* the master and the surround master never have a row */
+	if (!(s->presentation_info ().flags () & (PresentationInfo::MasterOut | PresentationInfo::SurroundMaster))) {
+		ZELT::error << _("track display list item for renamed strip not found!") << endmsg;
+	}
 }
 
 void

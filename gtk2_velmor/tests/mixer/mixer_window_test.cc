@@ -1650,6 +1650,69 @@ TEST_F (MixerWindowTest, StripWidthIsAlwaysWideAndKeptAsWide)
 	EXPECT_EQ (fresh.meter_point_string (MeterCustom), "Custom");
 }
 
+/* A renamed or hidden stripable whose row the strip list lacks is reported
+ * on the error channel (the program's error log); the master, which never
+ * has a row, is not, and a stripable with a row takes its new name. */
+TEST_F (MixerWindowTest, ARenamedStripWithoutARowIsReportedAsAnError)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (2);
+	bind_mixer ();
+	struct Errors : public ZELT::Receiver {
+		std::vector<std::string> got;
+		Errors () { listen_to (ZELT::error); }
+		~Errors () override { hangup (); }
+		void receive (ZELT::Transmitter::Channel, const char* m) override { got.push_back (m); }
+	} errors;
+	Glib::RefPtr<Gtk::ListStore> model = Glib::RefPtr<Gtk::ListStore>::cast_dynamic (_mixer->strip_list ().get_model ());
+	ASSERT_TRUE (model);
+	auto row_of = [&] (std::string const& name) {
+		for (Gtk::TreeModel::iterator i = model->children ().begin (); i != model->children ().end (); ++i) {
+			std::string l;
+			i->get_value (0, l);
+			if (l == name) {
+				return i;
+			}
+		}
+		return model->children ().end ();
+	};
+	/* the second track's row taken out of the list */
+	Gtk::TreeModel::iterator gone = row_of (t[1]->name ());
+	ASSERT_TRUE (gone != model->children ().end ());
+	model->erase (gone);
+	drain ();
+
+	std::string const message = "track display list item for renamed strip not found!";
+	struct Case {
+		std::shared_ptr<Route> route;
+		bool hide; /* else rename */
+		char const* name;
+		bool reported;
+	} const cases[] = {
+		{ _session->master_out (), false, "Main", false },
+		{ t[0], false, "Lead", false },
+		{ t[1], false, "Bass", true },
+		{ t[1], true, "", true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.route->name () + (c.hide ? " hidden" : std::string (" renamed to ") + c.name));
+		errors.got.clear ();
+		if (c.hide) {
+			c.route->presentation_info ().set_hidden (true);
+		} else {
+			ASSERT_TRUE (c.route->set_name (c.name));
+		}
+		if (c.reported) {
+			EXPECT_TRUE (run_until ([&] { return !errors.got.empty (); }));
+			ASSERT_EQ (errors.got.size (), 1u);
+			EXPECT_EQ (errors.got.front (), message);
+		} else {
+			drain ();
+			EXPECT_TRUE (errors.got.empty ()) << errors.got.front ();
+		}
+	}
+	EXPECT_TRUE (row_of ("Lead") != model->children ().end ()) << "the row takes the new name";
+}
+
 /* The divider between the strips and the mix busses, dragged by the user,
  * is kept as a fraction of the width: after a reload in a window of
  * another size it splits the pane alike and the strips pane shows its
