@@ -88,6 +88,7 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	, _slate_hold ([this] () { return _slate; }, [this] () { return _route; })
 	, _rec_row (false, 1)
 	, _input_button_box (false, 2)
+	, _gain_peak_table (1, 2, true)
 	, _bottom (2, 6, true)
 	, _io_row_size_group (Gtk::SizeGroup::create (Gtk::SIZE_GROUP_VERTICAL))
 	, _surround (new PraxelSrndCanvas)
@@ -275,6 +276,17 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	_bottom.attach (_invert_buttons_box, 3, 6, 1, 2);
 	_output_button->set_no_show_all (true);
 	_vbox.pack_end (_bottom, false, false);
+	/* the fader block's gain entry and peak display, side by side under
+	 * the fader (the block itself shows only with a send) */
+	for (Gtk::Entry* e : { &_send_gain->gain_entry (), &_send_gain->peak_entry () }) {
+		if (e->get_parent ()) {
+			e->get_parent ()->remove (*e);
+		}
+	}
+	_gain_peak_table.attach (_send_gain->gain_entry (), 0, 1, 0, 1);
+	_gain_peak_table.attach (_send_gain->peak_entry (), 1, 2, 0, 1);
+	_send_gain->gain_entry ().show ();
+	_vbox.pack_end (_gain_peak_table, false, false);
 	_vbox.pack_end (*_fader, false, false);
 	_vbox.pack_end (*_send_gain, false, false);
 	/* a shown send's panner */
@@ -648,6 +660,7 @@ MixerStrip::sync_rui_visibility ()
 		_k_meter->hide ();
 		_switcher->hide ();
 		_output_button->set_visible (master);
+		_gain_peak_table.hide ();
 		_panner->show ();
 		_fader->show ();
 		_slate->show ();
@@ -656,6 +669,7 @@ MixerStrip::sync_rui_visibility ()
 	}
 	set_slate_height (s);
 	_bottom.show ();
+	_gain_peak_table.set_visible (!_gain_peak_spared);
 	_switcher->show ();
 	_processor_place.show ();
 	_eq_box.hide ();
@@ -1301,6 +1315,18 @@ MixerStrip::set_width_enum (Width, void* owner)
 	name_changed ();
 	StripWidthChanged ();
 	sync_rui_visibility ();
+}
+
+void
+MixerStrip::spare_gain_peak_row (bool yn)
+{
+	if (yn == _gain_peak_spared) {
+		return;
+	}
+	_gain_peak_spared = yn;
+	if (!compact ()) {
+		_gain_peak_table.set_visible (!yn);
+	}
 }
 
 bool

@@ -128,6 +128,11 @@ public:
 	VelmorWidgets::Frame& comments_frame () { return *_comments_frame; }
 	VelmorWidgets::VelmorButton& name_button () { return *_name_button; }
 	Gtk::Table& bottom_table () { return _bottom; }
+	Gtk::Table& gain_peak_table () { return _gain_peak_table; }
+	/* in a pane too short for the strip's fixed sections the gain and peak
+	 * row gives way (the mixer decides), and comes back with the room */
+	void spare_gain_peak_row (bool);
+	bool gain_peak_row_spared () const { return _gain_peak_spared; }
 	/* the route's fader block: shown in place of the console fader while
 	 * a send is shown; its automation and meter point buttons sit in the
 	 * bottom table */
@@ -299,6 +304,9 @@ private:
 	Gtk::HBox _input_button_box;
 	Gtk::TextView _comment_view;
 	VelmorWidgets::Frame* _comments_frame = nullptr;
+	/* under the fader: the gain entry and the peak display */
+	Gtk::Table _gain_peak_table;
+	bool _gain_peak_spared = false;
 	Gtk::Table _bottom;
 	Glib::RefPtr<Gtk::SizeGroup> _io_row_size_group;
 	VelmorWidgets::VelmorButton* _group_button;

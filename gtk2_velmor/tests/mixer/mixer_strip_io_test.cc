@@ -40,6 +40,7 @@
 #include "mixer/mixer_group_tabs.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
+#include "mixer/praxel_strip_fader.h"
 #include "panners/panner_ui.h"
 #include "plugins/processors/processor_box.h"
 #include "plugins/processors/processor_selection.h"
@@ -164,6 +165,46 @@ TEST_F (MixerStripIOTest, RoutingButtonsAndBottomTableByKindOfRoute)
 	for (Point const& p : points) {
 		EXPECT_EQ (ms.meter_point_string (p.p), p.text);
 	}
+}
+
+/* Under the fader, above the bottom buttons: the gain entry and, beside it,
+ * the peak display. A gain typed there sets the route's gain; beside the
+ * properties pane the row goes with the rest of the strip's lower part, and
+ * it gives way while its pane lacks the room. */
+TEST_F (MixerStripIOTest, GainEntryAndPeakDisplaySitUnderTheFader)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	bind_mixer ();
+	MixerStrip& ms = strip (t);
+	Gtk::Table& table = ms.gain_peak_table ();
+	Gtk::Entry& gain = ms.gain_meter ().gain_entry ();
+	Gtk::Entry& peak = ms.gain_meter ().peak_entry ();
+	EXPECT_EQ (gain.get_parent (), &table);
+	EXPECT_EQ (peak.get_parent (), &table);
+	ASSERT_TRUE (run_until ([&] { return table.get_mapped () && gain.get_mapped () && ms.bottom_table ().get_mapped (); }));
+	int gx, gy, px, py, fx, fy, bx, by;
+	ASSERT_TRUE (gain.translate_coordinates (ms, 0, 0, gx, gy));
+	ASSERT_TRUE (peak.translate_coordinates (ms, 0, 0, px, py));
+	ASSERT_TRUE (ms.fader_canvas ()->translate_coordinates (ms, 0, 0, fx, fy));
+	ASSERT_TRUE (ms.bottom_table ().translate_coordinates (ms, 0, 0, bx, by));
+	EXPECT_LT (gx, px) << "the gain first, the peak beside it";
+	EXPECT_EQ (gy, py);
+	EXPECT_GE (gy, fy + ms.fader_canvas ()->get_allocation ().get_height ()) << "under the fader";
+	EXPECT_LE (gy + gain.get_allocation ().get_height (), by) << "above the bottom buttons";
+	EXPECT_EQ (gain.get_allocation ().get_width (), peak.get_allocation ().get_width ()) << "two equal cells";
+
+	/* a typed gain */
+	gain.set_text ("-6");
+	gain.activate ();
+	EXPECT_TRUE (run_until ([&] { return std::fabs (20 * std::log10 (t->gain_control ()->get_value ()) + 6) < 0.05; })) << t->gain_control ()->get_value ();
+
+	/* the row gives way, and comes back */
+	ms.spare_gain_peak_row (true);
+	EXPECT_FALSE (table.get_visible ());
+	ms.sync_rui_visibility ();
+	EXPECT_FALSE (table.get_visible ()) << "until the room is back";
+	ms.spare_gain_peak_row (false);
+	EXPECT_TRUE (table.get_visible ());
 }
 
 /* A right click on the fader block's meter: the five meter points and the
