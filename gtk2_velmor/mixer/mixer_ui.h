@@ -441,6 +441,9 @@ private:
 	sigc::connection _ui_option_connection;
 	int _fit_room = -1;
 	sigc::connection _fit_idle;
+	/* the gain and peak rows of a pane's strips give way while the pane
+	 * is too short for them (once the input controls have given `controls_give`) */
+	void spare_gain_peak_rows (int controls_give);
 	bool fit_strips_to_height ();
 	void sync_praxel_pane ();
 	/* the mix busses there are: the slots that hold a strip */

@@ -207,6 +207,18 @@ TEST_F (MixerProgram, MixBusStripsOfABusOnlySessionFitTheMainWindow)
 				ASSERT_NE (ms, nullptr);
 				/* a mix bus has no group button: its meter point button ends the row */
 				EXPECT_TRUE (whole_in (ms->gain_meter ().meter_point_button_widget (), m->praxel_scroller ())) << ms->name ();
+				/* the gain and peak row under the fader shows where it fits
+				 * (the larger screen), and gives way only where it does not */
+				Gtk::Adjustment* v = m->praxel_scroller ().get_vadjustment ();
+				if (ms->gain_peak_row_spared ()) {
+					EXPECT_GT (v->get_upper () + ms->gain_peak_table ().size_request ().height, v->get_page_size ()) << ms->name () << ": it would fit";
+					EXPECT_FALSE (ms->gain_peak_table ().get_visible ());
+				} else {
+					EXPECT_TRUE (ms->gain_peak_table ().get_mapped ()) << ms->name ();
+				}
+				if (z.h == 1000) {
+					EXPECT_FALSE (ms->gain_peak_row_spared ()) << ms->name ();
+				}
 			}
 			/* the master's column does not scroll: its group button is in the window */
 			Gtk::Widget& g = m->strip_by_route (s->master_out ())->group_button ();

@@ -1792,12 +1792,13 @@ TEST_F (EditorDragTest, EditorMixerStripFollowsTheSelectedTrack)
 
 	show->set_active (true);
 	ASSERT_TRUE (editor ()->editor_mixer_strip ());
-	/* the strip's width is saved, and comes back from the state */
+	/* the strip's width is saved, and comes back from the state; the strip
+	 * has one layout, so a narrow width is laid out and kept as wide */
 	editor ()->editor_mixer_strip ()->set_width_enum (Narrow, editor ());
-	EXPECT_EQ ("Narrow", saved_width ());
+	EXPECT_EQ ("Wide", saved_width ());
 	{
 		XMLNode& n = editor ()->get_state ();
-		n.set_property ("mixer-width", std::string ("Wide"));
+		n.set_property ("mixer-width", std::string ("Narrow"));
 		editor ()->set_state (n, 0);
 		delete &n;
 	}
