@@ -22,6 +22,8 @@
 #include "temporal/beats.h"
 
 #include "zedor2ezu/actions.h"
+#include "zedor2ezu/keyboard.h"
+#include "zelt/compose.h"
 
 #include "midipp/midi_patch_manager.h"
 
@@ -1708,6 +1710,68 @@ TEST_F (MidiTrackRowTest, KeyboardColumnLinesUpWithTheOtherRows)
 		}
 	}
 	row->set_height (TimeAxisView::preset_height (TimeAxisView::HeightNormal));
+}
+
+/* The keyboard beside the lane: its tooltip; its width, 20 pixels of keys
+ * beside the scroll-zoom strip (60 pixels where note names show, else 20),
+ * at the interface's scale; the lane's note range bounded to every note
+ * however it was bounded; and a change of the track's instrument, which
+ * tells the editor to lay its rows out again. */
+TEST_F (MidiTrackRowTest, KeyboardHeaderTooltipWidthsAndInstrumentChange)
+{
+	PianoRollHeaderWidget* keyboard = row->piano_roll_header ();
+	ASSERT_TRUE (keyboard);
+	EXPECT_EQ (ZELT::string_compose ("Left-button to play a note, left-button-drag to play a series of notes\n"
+	                                 "%1-left-button to select or extend selection to all notes with this pitch\n",
+	                                 Zedor2ezu::Keyboard::tertiary_modifier_name ()),
+	           keyboard->get_tooltip_text ());
+
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const int32_t scale_was = ui.get_font_scale ();
+	const Editing::NoteNameDisplay names_were = ui.get_note_name_display ();
+	const Editing::MouseMode mode_was = editor ()->current_mouse_mode ();
+	editor ()->set_mouse_mode (Editing::MouseDraw, true);
+	struct Case {
+		double scale;
+		Editing::NoteNameDisplay names;
+		int width;
+	};
+	const Case cases[] = {
+		{ 1.0, Editing::Always, 80 }, { 1.0, Editing::Never, 40 }, { 1.5, Editing::Always, 120 }, { 1.5, Editing::Never, 60 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::to_string (c.scale) + (c.names == Editing::Never ? " without names" : " with names"));
+		ui.set_font_scale ((int32_t) (102400 * c.scale));
+		ui.set_note_name_display (c.names);
+		EXPECT_EQ (c.width, keyboard->size_request ().width);
+	}
+	ui.set_font_scale (scale_was);
+	ui.set_note_name_display (names_were);
+	editor ()->set_mouse_mode (mode_was, true);
+	settle ();
+
+	/* a new keyboard over the lane bounds its note range to 0..127 */
+	Gtk::Adjustment& range = lane->note_range_adjustment ();
+	range.set_lower (20);
+	range.set_upper (100);
+	{
+		PianoRollHeaderWidget other (*lane);
+		EXPECT_EQ (0.0, range.get_lower ());
+		EXPECT_EQ (127.0, range.get_upper ());
+	}
+
+	/* the instrument changes: the track says "visible_tracks" (from no
+	 * one), and the editor lays its rows out again */
+	std::vector<std::pair<std::string, void*>> said;
+	ZELT::ScopedConnection c;
+	track->gui_changed.connect_same_thread (c, [&] (std::string what, void* src) { said.emplace_back (what, src); });
+	editor ()->vertical_adjustment.set_upper (1);
+	track->instrument_info ().Changed ();
+	settle ();
+	ASSERT_FALSE (said.empty ());
+	EXPECT_EQ ("visible_tracks", said.back ().first);
+	EXPECT_EQ (nullptr, said.back ().second);
+	EXPECT_GT (editor ()->vertical_adjustment.get_upper (), row->current_height ()) << "the rows were not laid out again";
 }
 
 /* A pitch selection is one selection step: undoing it brings back the
