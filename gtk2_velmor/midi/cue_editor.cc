@@ -1142,6 +1142,12 @@ CueEditor::instant_save ()
 /* ---- the clip's boundaries */
 
 bool
+CueEditor::at_clip_start () const
+{
+	return horizontal_position () <= clip_origin_sample () / (double) _samples_per_pixel + 0.5;
+}
+
+bool
 CueEditor::boundary_event (GdkEvent* ev, VelmorCanvas::Rectangle& boundary, bool start)
 {
 	switch (ev->type) {

@@ -858,6 +858,17 @@ Pianoroll::trim_to_boundary (bool start, double x)
 	}
 }
 
+void
+Pianoroll::shift_contents (timepos_t const& distance, bool commit)
+{
+	PianorollMidiView* v = active_view ();
+	if (!v) {
+		return;
+	}
+	Temporal::TempoMapScope scope (*this);
+	v->shift_midi (distance, commit);
+}
+
 /* ---- the size button */
 
 Gtk::Widget*
@@ -1050,6 +1061,11 @@ Pianoroll::key_press (GdkEventKey* ev)
 	const guint mods = ev->state & Keyboard::RelevantModifierKeyMask;
 	const bool primary = mods == (guint) Keyboard::PrimaryModifier;
 	const bool primary_shift = mods == (guint) (Keyboard::PrimaryModifier | Keyboard::TertiaryModifier);
+	/* Escape ends a drag, leaving everything as before it */
+	if (ev->keyval == GDK_KEY_Escape && _drags->active ()) {
+		_drags->abort ();
+		return true;
+	}
 	switch (ev->keyval) {
 	case GDK_KEY_Delete:
 	case GDK_KEY_BackSpace:

@@ -1314,7 +1314,7 @@ TEST_F (PianorollTest, CrosshairShowsOnlyWhileDrawing)
 /* The shading before and after the active region: its edges, dragged,
  * trim the region's start and end to the grid (snapped even with the snap
  * off), each one step of the piano roll's own history; a click trims
- * nothing; the start never goes before the source's start. */
+ * nothing. */
 TEST_F (PianorollTest, DraggingTheBoundariesTrimsTheRegion)
 {
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 }, { 0, Beats (6, 0), Beats (1, 0), 64, 100 } }, 0, Beats (8, 0));
@@ -1361,8 +1361,9 @@ TEST_F (PianorollTest, DraggingTheBoundariesTrimsTheRegion)
 		/* a little past the second beat: the nearest grid point */
 		{ "start to beat 2", true, Beats (0, 0), Beats (2, 0), quarter / 3, Beats (2, 0), Beats (6, 0), 1 },
 		{ "end to beat 7", false, Beats (8, 0), Beats (7, 0), -quarter / 3, Beats (2, 0), Beats (5, 0), 2 },
-		/* before the source's start: at its start */
-		{ "start before the source", true, Beats (2, 0), Beats (0, 0), -40, Beats (0, 0), Beats (7, 0), 3 },
+		/* back to a little past the source's start (further left is the
+		 * keyboard, where the contents move instead) */
+		{ "start to the source's start", true, Beats (2, 0), Beats (0, 0), quarter / 3, Beats (0, 0), Beats (7, 0), 3 },
 	};
 	for (Step const& s : steps) {
 		SCOPED_TRACE (s.what);
@@ -1390,6 +1391,134 @@ TEST_F (PianorollTest, DraggingTheBoundariesTrimsTheRegion)
 	EXPECT_EQ (Beats (0, 0), r->position ().beats ());
 	EXPECT_EQ (Beats (8, 0), r->length ().beats ());
 	EXPECT_EQ (Beats (0, 0), r->start ().beats ());
+}
+
+/* The start edge dragged on over the keyboard moves the region's contents
+ * later by the pointer's distance from the keyboard's edge: shown while
+ * dragging (the model untouched, the shading a line at the clip's start),
+ * one step of the piano roll's history at the release, the region itself
+ * where it was. Escape, or a return over the timeline before the release,
+ * shows the notes where they are again and moves nothing. */
+TEST_F (PianorollTest, DraggingTheStartIntoTheKeyboardShiftsTheNotesLater)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 }, { 0, Beats (3, 0), Beats (1, 0), 64, 100 } }, 0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	pr->set_snap_mode (Editing::SnapOff);
+	pr->set_horizontal_position (0);
+	program_fixture::iterate_for (20);
+	PianorollMidiView* v = pr->active_view ();
+	ASSERT_TRUE (v);
+	std::shared_ptr<MidiModel> m = v->model ();
+	VelmorCanvas::Rectangle* start = v->start_boundary_rect ();
+	ASSERT_TRUE (start);
+	const double start_x0 = start->x0 (), start_x1 = start->x1 ();
+	const std::vector<std::pair<Beats, int>> before = notes_of (m);
+	const size_t session_depth = session->undo_history ().undo_depth ();
+	const double origin = pr->timeline_origin ();
+	ASSERT_GT (origin, 60.0) << "a keyboard wide enough to drag into";
+	ASSERT_TRUE (pr->background ().note_visible (62));
+
+	/* the canvas x of a note's item */
+	auto item_x = [&] (int pitch) {
+		auto lm = m->read_lock ();
+		for (auto const& n : m->notes ()) {
+			if (n->note () == pitch) {
+				NoteBase* nb = v->find_canvas_note (n);
+				return nb ? nb->item ()->item_to_canvas (VelmorCanvas::Duple (nb->x0 (), 0)).x : -1.0;
+			}
+		}
+		return -1.0;
+	};
+	const double x60 = item_x (60), x64 = item_x (64);
+	ASSERT_GE (x60, origin);
+
+	/* from the start edge to `to` (window x over the note rows) */
+	const VelmorCanvas::Duple edge = point_of (timepos_t (Beats (0, 0)), 62);
+	auto press_and_move = [&] (double to) {
+		pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (edge.x + 2, edge.y), 0);
+		pointer (GDK_BUTTON_PRESS, VelmorCanvas::Duple (edge.x + 2, edge.y));
+		for (int i = 1; i <= 8; ++i) {
+			pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (edge.x + 2 + (to - edge.x - 2) * i / 8.0, edge.y));
+		}
+	};
+	/* the distance for a pointer `px` pixels over the keyboard */
+	auto distance = [&] (double px) {
+		Temporal::TempoMapScope scope (*pr);
+		return timepos_t (samplepos_t (px * pr->samples_per_pixel ())).beats ();
+	};
+
+	struct Case {
+		const char* what;
+		double over; /* pixels left of the keyboard's edge */
+	};
+	const Case cases[] = { { "a little over the keyboard", 10 }, { "far over it", 50 } };
+	size_t depth = pr->undo_history ().undo_depth ();
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		const Beats d = distance (c.over);
+		ASSERT_GT (d, Beats ());
+		const double d_px = pr->time_to_pixel (timepos_t (d));
+		press_and_move (origin - c.over);
+		ASSERT_TRUE (pr->drags ()->active ());
+		/* shown moved, the model as it was */
+		EXPECT_NEAR (x60 + d_px, item_x (60), 1.0);
+		EXPECT_NEAR (x64 + d_px, item_x (64), 1.0);
+		EXPECT_EQ (before, notes_of (m));
+		EXPECT_NEAR (start_x0 + 1, start->x1 (), 0.01);
+
+		pointer (GDK_BUTTON_RELEASE, VelmorCanvas::Duple (origin - c.over, edge.y));
+		program_fixture::iterate_for (20);
+		EXPECT_FALSE (pr->drags ()->active ());
+		const std::vector<std::pair<Beats, int>> shifted = { { Beats (1, 0) + d, 60 }, { Beats (3, 0) + d, 64 } };
+		EXPECT_EQ (shifted, notes_of (m));
+		EXPECT_EQ (++depth, pr->undo_history ().undo_depth ());
+		EXPECT_EQ (0u, pr->undo_history ().next_undo ().find ("Shift MIDI by ")) << pr->undo_history ().next_undo ();
+		EXPECT_EQ (session_depth, session->undo_history ().undo_depth ());
+		/* the region where it was, its shading too; the notes drawn at their new times */
+		EXPECT_EQ (Beats (0, 0), r->position ().beats ());
+		EXPECT_EQ (Beats (8, 0), r->length ().beats ());
+		EXPECT_EQ (Beats (0, 0), r->start ().beats ());
+		EXPECT_NEAR (start_x1, start->x1 (), 0.01);
+		EXPECT_NEAR (x60 + d_px, item_x (60), 1.0);
+
+		/* one undo: where they were */
+		pr->undo (1);
+		program_fixture::iterate_for (20);
+		EXPECT_EQ (before, notes_of (m));
+		EXPECT_NEAR (x60, item_x (60), 1.0);
+		--depth;
+	}
+
+	/* Escape over the keyboard: nothing moved, nothing in the history */
+	press_and_move (origin - 30);
+	ASSERT_NE (x60, item_x (60));
+	GdkEventKey esc = {};
+	esc.type = GDK_KEY_PRESS;
+	esc.window = pr->get_canvas ()->get_window ()->gobj ();
+	esc.keyval = GDK_KEY_Escape;
+	esc.time = (clock += 10);
+	pr->get_canvas ()->event ((GdkEvent*) &esc);
+	program_fixture::iterate_for (20);
+	EXPECT_FALSE (pr->drags ()->active ());
+	EXPECT_NEAR (x60, item_x (60), 1.0);
+	EXPECT_NEAR (x64, item_x (64), 1.0);
+	EXPECT_NEAR (start_x1, start->x1 (), 0.01);
+	EXPECT_EQ (before, notes_of (m));
+	EXPECT_EQ (depth, pr->undo_history ().undo_depth ());
+
+	/* over the keyboard and back over the timeline: a trim, the notes where they are */
+	press_and_move (origin - 30);
+	const VelmorCanvas::Duple beat2 = point_of (timepos_t (Beats (2, 0)), 62);
+	for (int i = 1; i <= 8; ++i) {
+		pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (origin - 30 + (beat2.x - origin + 30) * i / 8.0, edge.y));
+	}
+	EXPECT_NEAR (x60, item_x (60), 1.0);
+	pointer (GDK_BUTTON_RELEASE, beat2);
+	program_fixture::iterate_for (20);
+	EXPECT_EQ (Beats (2, 0), r->position ().beats ());
+	EXPECT_EQ (before, notes_of (m));
+	EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
 }
 
 /* The size button of the piano roll below the editor's rows gives the
