@@ -740,7 +740,7 @@ TriggerEntry::motion (double x, double y, guint state, GdkEvent* ev)
 	 * threshold: its clip goes with the pointer */
 	TriggerPtr t = trigger ();
 	Gtk::Widget* w = canvas_widget ();
-	if (_drag_active || !t || !t->has_data () || !w || _press_x < 0 || !(state & GDK_BUTTON1_MASK) || area_at (_press_x) == LaunchArea) {
+	if (_drag_active || !t || !t->has_data () || !w || _press_x < 0 || !(state & GDK_BUTTON1_MASK) || area_at (_press_x) != NameArea) {
 		return;
 	}
 	if (w->drag_check_threshold ((int) _press_x, (int) _press_y, (int) x, (int) y)) {
@@ -770,6 +770,11 @@ TriggerEntry::button_press (GdkEventButton* ev)
 			follow_context_menu (ev);
 			break;
 		default:
+			/* the menu acts on the slot it was opened on: that one is
+			 * the selected slot while it is up */
+			if (PublicEditor* e = PublicEditor::instance ()) {
+				e->get_selection ().set (t);
+			}
 			context_menu (ev);
 			break;
 		}
@@ -777,6 +782,15 @@ TriggerEntry::button_press (GdkEventButton* ev)
 	}
 	if (ev->button != 1) {
 		return false;
+	}
+	if (a == FollowArea) {
+		/* its menu, at the press as a menu button's: the release then
+		 * leaves it up, a click picks an entry (opened at the release,
+		 * it took no clicks under the X server's pointer) */
+		if (ev->type == GDK_BUTTON_PRESS) {
+			follow_context_menu (ev);
+		}
+		return true;
 	}
 	if (a == LaunchArea) {
 		/* a fast second click reports a double click as well: that one
@@ -856,10 +870,26 @@ TriggerEntry::play_button_tooltip () const
 	return _("Stop other clips on this track.\nRight-click to select Launch Options for this clip");
 }
 
+std::string
+TriggerEntry::area_tooltip (Area a) const
+{
+	switch (a) {
+	case LaunchArea:
+		return play_button_tooltip ();
+	case FollowArea:
+		return _("Click to select Follow-Actions for this clip");
+	case NameArea:
+		break;
+	}
+	/* what the slot holds below what a click does */
+	const std::string what = _("Click to select this clip and edit its properties\nRight-Click for context menu");
+	return _name_tooltip.empty () ? what : what + "\n\n" + _name_tooltip;
+}
+
 void
 TriggerEntry::update_tooltip ()
 {
-	set_tooltip (_hovered == LaunchArea ? play_button_tooltip () : _name_tooltip);
+	set_tooltip (area_tooltip (_hovered < 0 ? NameArea : (Area) _hovered));
 }
 
 bool
@@ -881,6 +911,14 @@ TriggerEntry::button_release (GdkEventButton* ev)
 		if (TriggerPtr t = trigger ()) {
 			t->unbang ();
 		}
+		return true;
+	}
+	if (!trigger ()) {
+		return false;
+	}
+	const Area a = area_at (ev->x);
+	if (a == NameArea && Zedor2ezu::Keyboard::is_delete_event (ev)) {
+		clear_trigger ();
 		return true;
 	}
 	return false;

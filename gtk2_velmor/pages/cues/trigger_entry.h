@@ -6,10 +6,12 @@
  * its slots), the clip's name in its colour, and at its right the follow
  * action's icon ("?" while the second action may be chosen). A click on the
  * launch button bangs the slot (a gate or repeat slot plays while held); a
- * click on the name selects it, a double click renames it. The context
- * menus of the three areas load, colour, clear and learn the slot, set its
- * launch style, quantisation and cue isolation, and its follow action; the
- * middle button with the primary modifier learns it to a controller. While
+ * click on the name selects it, a double click renames it, the delete
+ * click clears it; a click on the follow button opens the follow actions.
+ * The context menus of the three areas (the name's selects the slot first)
+ * load, colour, clear and learn the slot, set its launch style,
+ * quantisation and cue isolation, and its follow action; the middle
+ * button with the primary modifier learns it to a controller. While
  * its track records into its slots, an empty slot's launch button arms it.
  * A filled slot is dragged out by its clip: onto another slot of a track
  * of the same kind it copies the clip with its settings. Files dropped on
@@ -92,6 +94,8 @@ public:
 	/* what the play button's tooltip says: arming while the track records
 	 * into its slots, otherwise launching */
 	std::string play_button_tooltip () const;
+	/* the tooltip of an area of the slot */
+	std::string area_tooltip (Area) const;
 
 	/* Empties the slot as one step the session can undo. */
 	void clear_trigger ();
@@ -119,7 +123,9 @@ public:
 	 * undo step (false: nothing copied). */
 	bool copy_from (VELMOR::TriggerPtr from);
 
-	/* the menus, built afresh each time */
+	/* the menus, built afresh each time; the last one opened (none yet:
+	 * null), which goes when the next one is built */
+	Gtk::Menu* menu () const { return _menu.get (); }
 	void context_menu (GdkEventButton*);
 	void launch_context_menu (GdkEventButton*);
 	void follow_context_menu (GdkEventButton*);

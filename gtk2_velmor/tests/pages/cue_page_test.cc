@@ -4,6 +4,8 @@
  * folders and files. */
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -19,11 +21,14 @@
 #include "../common/test_support.h"
 
 #include "zedor2ezu/actions.h"
+#include "zedor2ezu/bindings.h"
 #include "zedor2ezu/keyboard.h"
+#include "zedor2ezu/window_title.h"
 
 #include "noktal/smf.h"
 
 #include "velmor/config/rc_configuration.h"
+#include "velmor/cues/midi_trigger.h"
 #include "velmor/cues/trigger.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/auditioner.h"
@@ -41,6 +46,7 @@
 #include "zedor2ezu/colors.h"
 #include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
+#include "editing/properties/route_properties_box.h"
 #include "editing/rows/time_axis_view.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
@@ -2018,5 +2024,249 @@ TEST_F (CuePage, CueRecordToggleSwitchesTheSlotsControls)
 		EXPECT_TRUE (paint_icon (e, false).drawn_at (10, 4));
 		EXPECT_EQ (paint_icon (e, false).drawn_at (4, 4), !recording);
 	}
+	session->remove_route (t);
+}
+
+namespace {
+
+/* the pointer moved to a point of a cue slot */
+void
+move (TriggerEntry& e, double x, double y)
+{
+	VelmorCanvas::Duple const w = e.item_to_window (VelmorCanvas::Duple (x, y), false);
+	GdkEventMotion ev = {};
+	ev.type = GDK_MOTION_NOTIFY;
+	ev.window = e.canvas_widget ()->get_window ()->gobj ();
+	ev.send_event = TRUE;
+	ev.x = w.x;
+	ev.y = w.y;
+	ev.time = GDK_CURRENT_TIME;
+	gtk_widget_event (e.canvas_widget ()->gobj (), (GdkEvent*) &ev);
+}
+
+/* the item of a menu with that label, or none */
+Gtk::MenuItem*
+menu_item (Gtk::Menu* m, std::string const& label)
+{
+	std::vector<Gtk::Widget*> children;
+	if (m) {
+		children = m->get_children ();
+	}
+	for (Gtk::Widget* w : children) {
+		Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+		Gtk::Label* l = i ? dynamic_cast<Gtk::Label*> (i->get_child ()) : nullptr;
+		if (l && l->get_text () == label) {
+			return i;
+		}
+	}
+	return nullptr;
+}
+
+/* the labels of a menu's check and radio items that are on */
+std::vector<std::string>
+active_items (Gtk::Menu* m)
+{
+	std::vector<std::string> v;
+	std::vector<Gtk::Widget*> children;
+	if (m) {
+		children = m->get_children ();
+	}
+	for (Gtk::Widget* w : children) {
+		Gtk::CheckMenuItem* i = dynamic_cast<Gtk::CheckMenuItem*> (w);
+		Gtk::Label* l = i ? dynamic_cast<Gtk::Label*> (i->get_child ()) : nullptr;
+		if (l && i->get_active ()) {
+			v.push_back (l->get_text ());
+		}
+	}
+	return v;
+}
+
+} // namespace
+
+/* Each area of a slot opens its own menu: a click on the follow button the
+ * follow actions (and selects nothing), a right click on the launch button
+ * the launch options, a right click on the name the slot's menu after
+ * selecting that slot; the delete click on the name empties the slot as one
+ * undo step. The pointer over each area shows what a click there does. */
+TEST_F (CuePage, SlotAreasOpenTheirMenusAndShowWhatAClickDoes)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("areas");
+	ASSERT_EQ (t->triggerbox ()->set_from_path (0, wav ("areas-a.wav", 4800)), 0);
+	ASSERT_EQ (t->triggerbox ()->set_from_path (1, wav ("areas-b.wav", 4800)), 0);
+	show_page ();
+	TriggerStrip* s = strip_of (t);
+	ASSERT_NE (s, nullptr);
+	TriggerEntry& a = *s->entries ()[0];
+	TriggerEntry& b = *s->entries ()[1];
+	const double w = a.get ().width (), h = a.get ().height (), y = h / 2;
+	const double launch_x = h / 2, name_x = w / 2, follow_x = w - h / 2;
+	Selection& sel = PublicEditor::instance ()->get_selection ();
+
+	struct Case {
+		const char* what;
+		double x;
+		guint button;
+		bool selects;
+		std::vector<std::string> items;
+	} const cases[] = {
+		{ "a click on the follow button", follow_x, 1, false, { "None", "Stop", "Again", "Forward", "Reverse", "Jump" } },
+		{ "a right click on the launch button", launch_x, 3, false, { "Launch Style...", "Quantization...", "Cue Isolate" } },
+		{ "a right click on the name", name_x, 3, true, { "Load...", "-", "Color...", "Clear", "-", "MIDI Learn", "MIDI un-Learn" } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		click (a, GDK_BUTTON_PRESS, name_x, y);
+		click (a, GDK_BUTTON_RELEASE, name_x, y);
+		ASSERT_EQ (sel.first_trigger (*session), a.trigger ());
+		click (b, GDK_BUTTON_PRESS, c.x, y, c.button);
+		click (b, GDK_BUTTON_RELEASE, c.x, y, c.button);
+		program_fixture::iterate_for (20);
+		ASSERT_NE (b.menu (), nullptr);
+		EXPECT_TRUE (b.menu ()->get_visible ());
+		EXPECT_EQ (b.menu ()->get_name (), "VelmorContextMenu");
+		EXPECT_EQ (menu_labels (b.menu ()), c.items);
+		EXPECT_EQ (sel.first_trigger (*session), c.selects ? b.trigger () : a.trigger ());
+		EXPECT_EQ (b.selected (), c.selects);
+		b.menu ()->popdown ();
+		program_fixture::iterate_for (10);
+	}
+
+	/* what a click on each area does */
+	struct Tip {
+		double x;
+		std::string starts;
+	} const tips[] = {
+		{ launch_x, "Stop other clips on this track.\nRight-click to select Launch Options for this clip" },
+		{ name_x, "Click to select this clip and edit its properties\nRight-Click for context menu" },
+		{ follow_x, "Click to select Follow-Actions for this clip" },
+	};
+	for (Tip const& tp : tips) {
+		move (b, tp.x, y);
+		EXPECT_EQ (b.tooltip ().compare (0, tp.starts.size (), tp.starts), 0) << b.tooltip ();
+	}
+	move (b, name_x, y);
+	EXPECT_NE (b.tooltip ().find ("areas-b"), std::string::npos) << "the clip's name below: " << b.tooltip ();
+
+	/* the delete click on the name */
+	const size_t depth = session->undo_depth ();
+	click (b, GDK_BUTTON_PRESS, name_x, y, 3, GDK_SHIFT_MASK);
+	click (b, GDK_BUTTON_RELEASE, name_x, y, 3, GDK_SHIFT_MASK);
+	EXPECT_FALSE (b.trigger ()->has_data ());
+	EXPECT_TRUE (a.trigger ()->has_data ());
+	EXPECT_EQ (session->undo_depth (), depth + 1);
+	session->undo (1);
+	EXPECT_TRUE (b.trigger ()->has_data ());
+	/* on the launch button it clears nothing */
+	click (b, GDK_BUTTON_PRESS, launch_x, y, 3, GDK_SHIFT_MASK);
+	click (b, GDK_BUTTON_RELEASE, launch_x, y, 3, GDK_SHIFT_MASK);
+	EXPECT_TRUE (b.trigger ()->has_data ());
+	session->remove_route (t);
+}
+
+/* The launch menu shows the slot's launch style, quantisation and cue
+ * isolation, and sets them; the follow menu marks nothing, offers no "First"
+ * or "Last", and sets the first follow action with its probability at 0; a
+ * menu opened again replaces the one before. */
+TEST_F (CuePage, SlotMenusShowAndSetTheSlot)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("menus");
+	ASSERT_EQ (t->triggerbox ()->set_from_path (0, wav ("menus.wav", 4800)), 0);
+	show_page ();
+	TriggerStrip* s = strip_of (t);
+	ASSERT_NE (s, nullptr);
+	TriggerEntry& e = *s->entries ()[0];
+	VELMOR::TriggerPtr tr = e.trigger ();
+
+	struct Launch {
+		VELMOR::Trigger::LaunchStyle style;
+		Temporal::BBT_Offset q;
+		bool isolated;
+		std::vector<std::string> styles, quants, top;
+	} const launches[] = {
+		{ VELMOR::Trigger::Gate, Temporal::BBT_Offset (0, 1, 0), false, { "Gate" }, { "1/4" }, {} },
+		{ VELMOR::Trigger::Repeat, Temporal::BBT_Offset (0, 0, 960), true, { "Repeat" }, { "1/8" }, { "Cue Isolate" } },
+		/* a quantisation the menu does not offer: the group's first is on */
+		{ VELMOR::Trigger::OneShot, Temporal::BBT_Offset (0, 3, 0), false, { "Trigger" }, { "4 Bars" }, {} },
+		{ VELMOR::Trigger::Toggle, Temporal::BBT_Offset (-1, 0, 0), false, { "Toggle" }, { "None" }, {} },
+	};
+	for (Launch const& l : launches) {
+		SCOPED_TRACE (TriggerEntry::launch_style_to_string (l.style));
+		tr->set_launch_style (l.style);
+		tr->set_quantization (l.q);
+		tr->set_cue_isolated (l.isolated);
+		e.launch_context_menu (nullptr);
+		Gtk::Menu* m = e.menu ();
+		ASSERT_NE (m, nullptr);
+		Gtk::MenuItem* styles = menu_item (m, "Launch Style...");
+		Gtk::MenuItem* quants = menu_item (m, "Quantization...");
+		ASSERT_TRUE (styles && quants);
+		EXPECT_EQ (menu_labels (styles->get_submenu ()), (std::vector<std::string> { "Trigger", "Retrigger", "Gate", "Toggle", "Repeat" }));
+		EXPECT_EQ (menu_labels (quants->get_submenu ()), (std::vector<std::string> { "4 Bars", "2 Bars", "1 Bar", "1/2", "1/4", "1/8", "1/16", "1/32", "1/64", "None" }));
+		EXPECT_EQ (active_items (styles->get_submenu ()), l.styles);
+		EXPECT_EQ (active_items (quants->get_submenu ()), l.quants);
+		EXPECT_EQ (active_items (m), l.top);
+		/* showing them changed nothing */
+		EXPECT_EQ (tr->launch_style (), l.style);
+		EXPECT_EQ (tr->cue_isolated (), l.isolated);
+		m->popdown ();
+	}
+	/* choosing sets them; "Cue Isolate" turns the isolation off again */
+	tr->set_cue_isolated (true);
+	e.launch_context_menu (nullptr);
+	EXPECT_TRUE (tr->cue_isolated ());
+	ASSERT_TRUE (activate_item (e.menu (), { "Launch Style...", "Retrigger" }));
+	ASSERT_TRUE (activate_item (e.menu (), { "Quantization...", "2 Bars" }));
+	ASSERT_TRUE (activate_item (e.menu (), { "Cue Isolate" }));
+	EXPECT_EQ (tr->launch_style (), VELMOR::Trigger::ReTrigger);
+	EXPECT_EQ (tr->quantization (), Temporal::BBT_Offset (2, 0, 0));
+	EXPECT_FALSE (tr->cue_isolated ());
+	e.menu ()->popdown ();
+
+	/* the follow menu: whatever the action, nothing is marked */
+	tr->set_follow_action0 (VELMOR::FollowAction (VELMOR::FollowAction::Again));
+	e.follow_context_menu (nullptr);
+	Gtk::Menu* fm = e.menu ();
+	EXPECT_EQ (menu_labels (fm), (std::vector<std::string> { "None", "Stop", "Again", "Forward", "Reverse", "Jump" }));
+	for (Gtk::Widget* w : fm->get_children ()) {
+		EXPECT_EQ (dynamic_cast<Gtk::CheckMenuItem*> (w), nullptr);
+	}
+	Gtk::MenuItem* jump = menu_item (fm, "Jump");
+	ASSERT_TRUE (jump && jump->get_submenu ());
+	std::vector<std::string> jumps { "Multi..." };
+	for (int i = 0; i < 16; ++i) {
+		jumps.push_back (VELMOR::cue_marker_name (i));
+	}
+	EXPECT_EQ (menu_labels (jump->get_submenu ()), jumps);
+	fm->popdown ();
+
+	struct Follow {
+		std::vector<std::string> path;
+		VELMOR::FollowAction::Type type;
+		unsigned long targets;
+	} const follows[] = {
+		{ { "Stop" }, VELMOR::FollowAction::Stop, 0 },
+		{ { "Reverse" }, VELMOR::FollowAction::ReverseTrigger, 0 },
+		{ { "Jump", VELMOR::cue_marker_name (2) }, VELMOR::FollowAction::JumpTrigger, 1ul << 2 },
+		{ { "None" }, VELMOR::FollowAction::None, 0 },
+	};
+	for (Follow const& f : follows) {
+		SCOPED_TRACE (f.path.back ());
+		tr->set_follow_action_probability (40);
+		e.follow_context_menu (nullptr);
+		ASSERT_TRUE (activate_item (e.menu (), f.path));
+		EXPECT_EQ (tr->follow_action0 ().type, f.type);
+		EXPECT_EQ (tr->follow_action0 ().targets.to_ulong (), f.targets);
+		EXPECT_EQ (tr->follow_action_probability (), 0);
+		e.menu ()->popdown ();
+	}
+
+	/* a second slot menu replaces the first */
+	e.context_menu (nullptr);
+	bool gone = false;
+	g_object_weak_ref (G_OBJECT (e.menu ()->gobj ()), [] (gpointer data, GObject*) { *static_cast<bool*> (data) = true; }, &gone);
+	e.context_menu (nullptr);
+	EXPECT_TRUE (gone);
+	EXPECT_TRUE (e.menu ()->get_visible ());
+	e.menu ()->popdown ();
 	session->remove_route (t);
 }
