@@ -518,6 +518,8 @@ TEST_F (CuePage, SlotPropertiesWriteAndShowTheTrigger)
 	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("props");
 	ASSERT_EQ (t->triggerbox ()->set_from_path (2, wav ("props.wav", 4800)), 0);
 	VELMOR::TriggerPtr tr = t->triggerbox ()->trigger (2);
+	/* (the bottom area shows the selection while it is on screen) */
+	show_page ();
 	PublicEditor::instance ()->get_selection ().set (tr);
 	program_fixture::iterate_for (50);
 	SlotPropertiesBox& p = page ()->slot_properties ();
@@ -2269,4 +2271,183 @@ TEST_F (CuePage, SlotMenusShowAndSetTheSlot)
 	EXPECT_TRUE (e.menu ()->get_visible ());
 	e.menu ()->popdown ();
 	session->remove_route (t);
+}
+
+namespace {
+
+/* the add-track dialog, when it is shown */
+Gtk::Window*
+shown_add_track_dialog ()
+{
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		if (w->get_visible () && w->get_title () == "Add Track/Bus/VCA") {
+			return w;
+		}
+	}
+	return nullptr;
+}
+
+/* how many pixels of a widget's own window differ from its top left one */
+size_t
+drawn_pixels (Gtk::Widget& w)
+{
+	gdk_window_process_all_updates ();
+	const int width = w.get_allocation ().get_width (), height = w.get_allocation ().get_height ();
+	GdkPixbuf* pb = gdk_pixbuf_get_from_drawable (nullptr, w.get_window ()->gobj (), nullptr, 0, 0, 0, 0, width, height);
+	if (!pb) {
+		return 0;
+	}
+	const int stride = gdk_pixbuf_get_rowstride (pb), n = gdk_pixbuf_get_n_channels (pb);
+	guchar const* px = gdk_pixbuf_get_pixels (pb);
+	size_t differ = 0;
+	for (int y = 0; y < height; ++y) {
+		for (int x = 0; x < width; ++x) {
+			guchar const* p = px + y * stride + x * n;
+			differ += (p[0] != px[0] || p[1] != px[1] || p[2] != px[2]) ? 1 : 0;
+		}
+	}
+	g_object_unref (pb);
+	return differ;
+}
+
+} // namespace
+
+/* The bottom area shows the selection's properties: with no slot selected
+ * they fill it and no clip editor shows; a selected slot's properties stand
+ * beside its clip properties and clip editor. Once its button has hidden
+ * the area, selecting slots or nothing leaves it hidden until the button
+ * shows it again. */
+TEST_F (CuePage, BottomAreaShowsTheSelectionsPropertiesAndKeepsItsButtonsChoice)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("bottom");
+	ASSERT_EQ (t->triggerbox ()->set_from_path (0, wav ("bottom-a.wav", 4800)), 0);
+	ASSERT_EQ (t->triggerbox ()->set_from_path (1, wav ("bottom-b.wav", 4800)), 0);
+	show_page ();
+	TriggerPage* p = page ();
+	Selection& sel = PublicEditor::instance ()->get_selection ();
+	SelectionPropertiesBox& props = p->selection_properties ();
+	EXPECT_EQ (props.get_parent (), &p->parameter_box ());
+	auto expands = [&] {
+		gboolean expand = FALSE, fill = FALSE;
+		guint padding = 0;
+		GtkPackType type;
+		gtk_box_query_child_packing (GTK_BOX (p->parameter_box ().gobj ()), GTK_WIDGET (props.gobj ()), &expand, &fill, &padding, &type);
+		return expand && fill;
+	};
+	struct Step {
+		const char* what;
+		int slot; /* -1: none */
+		bool hide_by_button, show_by_button;
+		bool area_shown, fills, editor_shown;
+	} const steps[] = {
+		{ "no slot", -1, false, false, true, true, false },
+		{ "slot A", 0, false, false, true, false, true },
+		{ "slot B, the area hidden by its button", 1, true, false, false, false, true },
+		{ "slot A while hidden", 0, false, false, false, false, true },
+		{ "no slot while hidden", -1, false, false, false, true, false },
+		{ "slot B, the area shown by its button", 1, false, true, true, false, true },
+		{ "no slot again", -1, false, false, true, true, false },
+	};
+	Glib::RefPtr<Gtk::ToggleAction> button = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (p->actions ()->get_action ("ToggleTriggerProps"));
+	ASSERT_TRUE (button);
+	ASSERT_TRUE (button->get_active ());
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.what);
+		if (st.hide_by_button) {
+			button->set_active (false);
+		}
+		if (st.show_by_button) {
+			button->set_active (true);
+		}
+		if (st.slot < 0) {
+			sel.clear_triggers ();
+		} else {
+			sel.set (t->triggerbox ()->trigger (st.slot));
+		}
+		program_fixture::iterate_for (30);
+		EXPECT_EQ (p->att_bottom_visible (), st.area_shown);
+		EXPECT_EQ (button->get_active (), st.area_shown) << "the button says what the area does";
+		EXPECT_TRUE (props.get_visible ());
+		EXPECT_EQ (expands (), st.fills);
+		EXPECT_EQ (p->shown_editor () != nullptr, st.editor_shown);
+		EXPECT_EQ (p->clip_editor_box ().get_visible (), st.editor_shown);
+		EXPECT_EQ (p->audio_trigger_box ().get_visible (), st.editor_shown);
+		if (st.area_shown) {
+			/* what the selection's properties show: the slot, or a track */
+			EXPECT_EQ (props.slot_box ()->get_visible (), st.slot >= 0);
+			EXPECT_EQ (props.route_box ()->get_visible (), st.slot < 0);
+			if (st.slot >= 0) {
+				EXPECT_EQ (props.slot_box ()->trigger (), t->triggerbox ()->trigger (st.slot));
+			}
+		}
+	}
+	EXPECT_TRUE (p->bottom_pane_toggled ());
+	session->remove_route (t);
+}
+
+/* The empty area right of the strips shows how to add a track (the add
+ * hint) and adds tracks on a double click or a context click; a single
+ * click or another button's double click does not. */
+TEST_F (CuePage, EmptyAreaShowsTheAddHintAndClicksThereAddTracks)
+{
+	show_page ();
+	Gtk::EventBox& area = page ()->no_strips ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return area.get_mapped (); }, 3000));
+	ASSERT_GE (area.get_width (), 160) << "the page has room for the hint";
+	area.queue_draw ();
+	program_fixture::iterate_for (30);
+	EXPECT_GT (drawn_pixels (area), 200u) << "the hint's icon and words";
+
+	struct Case {
+		const char* what;
+		std::vector<std::pair<GdkEventType, guint>> events;
+		bool adds;
+	} const cases[] = {
+		{ "a single click", { { GDK_BUTTON_PRESS, 1 }, { GDK_BUTTON_RELEASE, 1 } }, false },
+		{ "a middle double click", { { GDK_BUTTON_PRESS, 2 }, { GDK_2BUTTON_PRESS, 2 }, { GDK_BUTTON_RELEASE, 2 } }, false },
+		{ "a double click", { { GDK_BUTTON_PRESS, 1 }, { GDK_BUTTON_RELEASE, 1 }, { GDK_BUTTON_PRESS, 1 }, { GDK_2BUTTON_PRESS, 1 } }, true },
+		{ "a context click", { { GDK_BUTTON_PRESS, 3 }, { GDK_BUTTON_RELEASE, 3 } }, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ASSERT_EQ (shown_add_track_dialog (), nullptr);
+		for (auto const& ev : c.events) {
+			click (area, ev.first, 30, 30, ev.second);
+		}
+		EXPECT_EQ (program_fixture::wait_for ([&] { return shown_add_track_dialog () != nullptr; }, c.adds ? 3000 : 200), c.adds);
+		if (Gtk::Window* d = shown_add_track_dialog ()) {
+			d->hide ();
+		}
+		program_fixture::iterate_for (20);
+	}
+}
+
+/* In a window of its own the page is "TriggerWindow", its keys work there,
+ * and its title is the session's name ("*" in front while it has changes),
+ * "Cues" and the program's name; back in its tab it leaves the window. */
+TEST_F (CuePage, OwnWindowIsNamedAndTitledAfterTheSession)
+{
+	TriggerPage* p = page ();
+	ASSERT_EQ (p->get (false), nullptr) << "no own window until one is asked for";
+	Gtk::Window* w = p->use_own_window (true);
+	ASSERT_NE (w, nullptr);
+	EXPECT_EQ (w->get_name (), "TriggerWindow");
+	Zedor2ezu::BindingSet const* keys = Zedor2ezu::get_widget_bindings (*w, "velmor-bindings");
+	ASSERT_NE (keys, nullptr) << "the page's keys work in its window";
+	EXPECT_EQ (*keys, p->bindings ());
+	auto title = [&] (bool dirty) {
+		Zedor2ezu::WindowTitle t ((dirty ? "*" : "") + session->name ());
+		t += "Cues";
+		t += Glib::get_application_name ();
+		return t.get_string ();
+	};
+	EXPECT_EQ (w->get_title (), title (session->dirty ()));
+	session->set_dirty ();
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return w->get_title () == title (true); }, 3000)) << w->get_title ();
+	w->set_name ("changed meanwhile");
+	EXPECT_EQ (p->use_own_window (true), w);
+	EXPECT_EQ (w->get_name (), "changed meanwhile") << "the set-up is not repeated";
+	w->set_name ("TriggerWindow");
+	p->attach ();
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return p->contents ().get_mapped () || !p->contents ().get_parent () || p->tabbed (); }, 5000));
 }
