@@ -14,6 +14,7 @@
 #include "velmor/cues/trigger_reference.h"
 #include "velmor/media/region.h"
 #include "velmor/media/region_factory.h"
+#include "velmor/media/smf_source.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
@@ -549,9 +550,22 @@ TriggerPage::drop_paths (std::vector<std::string> const& paths)
 		return false;
 	}
 	const size_t before = _session->get_tracks ()->size ();
-	Temporal::timepos_t pos (_session->current_start_sample ());
-	/* each file a new cue track holding it */
-	e->do_import (paths, Editing::ImportDistinctFiles, Editing::ImportAsTrigger, VELMOR::SrcBest, VELMOR::SMFFileAndTrackName, VELMOR::SMFTempoIgnore, pos);
+	/* the MIDI files first, through the instrument the clip picker plays
+	 * them with, then the sound files; each kind fills the slots of a
+	 * new cue track in the order dropped */
+	std::vector<std::string> midi, audio;
+	for (std::string const& p : paths) {
+		(VELMOR::SMFSource::safe_midi_file_extension (p) ? midi : audio).push_back (p);
+	}
+	if (!midi.empty ()) {
+		Temporal::timepos_t pos;
+		e->do_import (midi, Editing::ImportSerializeFiles, Editing::ImportAsTrigger, VELMOR::SrcBest, VELMOR::SMFFileAndTrackName, VELMOR::SMFTempoIgnore, pos,
+		              _trigger_clip_picker.instrument_selector ().selected_instrument ());
+	}
+	if (!audio.empty ()) {
+		Temporal::timepos_t pos;
+		e->do_import (audio, Editing::ImportSerializeFiles, Editing::ImportAsTrigger, VELMOR::SrcBest, VELMOR::SMFFileAndTrackName, VELMOR::SMFTempoIgnore, pos);
+	}
 	return _session->get_tracks ()->size () > before;
 }
 

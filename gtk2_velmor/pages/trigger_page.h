@@ -98,8 +98,10 @@ public:
 	/* the selection's properties, first in the bottom area: filling it
 	 * while no slot is selected */
 	SelectionPropertiesBox& selection_properties () { return _selection_properties; }
-	/* New tracks, one per file, each holding its file in its first slot;
-	 * false when none could be made. */
+	/* Files dropped on the empty area: the MIDI files first, through the
+	 * clip picker's instrument, then the sound files, each kind into the
+	 * slots of a new cue track, in the order given; false when no track
+	 * could be made. */
 	bool drop_paths (std::vector<std::string> const&);
 	/* a region of this program dropped there (its id, as the drag gives
 	 * it): a new track of its kind holds it in its first slot */

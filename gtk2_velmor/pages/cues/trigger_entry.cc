@@ -967,6 +967,11 @@ TriggerEntry::load_files_into (Session* session, TriggerReference ref, std::vect
 			break;
 		}
 		if (box->set_from_path (slot, p) == 0) {
+			/* a MIDI clip plays with the patches chosen for hearing
+			 * clips in the picker */
+			if (session) {
+				VELMOR_UI_UTILS::copy_patch_changes (session->the_auditioner (), box->trigger (slot));
+			}
 			++loaded;
 			++slot;
 		}

@@ -2451,3 +2451,42 @@ TEST_F (CuePage, OwnWindowIsNamedAndTitledAfterTheSession)
 	p->attach ();
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return p->contents ().get_mapped () || !p->contents ().get_parent () || p->tabbed (); }, 5000));
 }
+
+/* A MIDI file dropped on a slot plays with the patches chosen for hearing
+ * clips in the picker: a channel with a patch there gets it, one without
+ * gets none; an audio slot takes sound files as they are. */
+TEST_F (CuePage, MidiFilesDroppedOnASlotTakeTheAuditionersPatches)
+{
+	std::shared_ptr<VELMOR::MidiTrack> m = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), false,
+	                                                                std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "patched", VELMOR::PresentationInfo::max_order, VELMOR::Normal, false, true)
+	                                       .front ();
+	program_fixture::iterate_for (50);
+	TriggerStrip* s = strip_of (m);
+	ASSERT_NE (s, nullptr);
+	std::shared_ptr<VELMOR::Auditioner> a = session->the_auditioner ();
+	ASSERT_TRUE (a);
+	a->set_patch_change (VELMOR::Auditioner::PatchChange (Temporal::Beats (), 0, 5, 130));
+	a->set_patch_change (VELMOR::Auditioner::PatchChange (Temporal::Beats (), 9, 12, 0));
+	a->unset_patch_change (3);
+	const std::string one = midi_file ("patched-1.mid", 2), two = midi_file ("patched-2.mid", 4);
+	ASSERT_FALSE (one.empty () || two.empty ());
+	/* set on the slot before, to be sure the drop takes the auditioner's */
+	std::shared_ptr<VELMOR::MIDITrigger> before = std::dynamic_pointer_cast<VELMOR::MIDITrigger> (m->triggerbox ()->trigger (3));
+	ASSERT_TRUE (before);
+	before->set_patch_change (VELMOR::MIDITrigger::PatchChange (Temporal::Beats (), 3, 7, 0));
+	EXPECT_EQ (s->entries ()[2]->load_files ({ one, two }), 2);
+	for (uint32_t slot : { 2u, 3u }) {
+		SCOPED_TRACE (slot);
+		std::shared_ptr<VELMOR::MIDITrigger> t = std::dynamic_pointer_cast<VELMOR::MIDITrigger> (m->triggerbox ()->trigger (slot));
+		ASSERT_TRUE (t && t->has_data ());
+		ASSERT_TRUE (t->patch_change_set (0));
+		EXPECT_EQ (t->patch_change (0).program (), 5);
+		EXPECT_EQ (t->patch_change (0).bank (), 130);
+		ASSERT_TRUE (t->patch_change_set (9));
+		EXPECT_EQ (t->patch_change (9).program (), 12);
+		EXPECT_FALSE (t->patch_change_set (3));
+	}
+	a->unset_patch_change (0);
+	a->unset_patch_change (9);
+	session->remove_route (m);
+}
