@@ -2490,3 +2490,173 @@ TEST_F (CuePage, MidiFilesDroppedOnASlotTakeTheAuditionersPatches)
 	a->unset_patch_change (9);
 	session->remove_route (m);
 }
+
+namespace {
+
+/* the timeline's meter from its start */
+void
+set_timeline_meter (int divisions)
+{
+	Temporal::TempoMap::WritableSharedPtr m = Temporal::TempoMap::write_copy ();
+	m->set_meter (Temporal::Meter (divisions, 4), Temporal::timepos_t::from_superclock (0));
+	Temporal::TempoMap::update (m);
+}
+
+/* whether a widget shows a colour (within a few steps) somewhere */
+bool
+shows_color (Gtk::Widget& w, uint32_t rgba)
+{
+	gdk_window_process_all_updates ();
+	Gtk::Allocation const a = w.get_allocation ();
+	const int ox = w.get_has_window () ? 0 : a.get_x (), oy = w.get_has_window () ? 0 : a.get_y ();
+	GdkPixbuf* pb = gdk_pixbuf_get_from_drawable (nullptr, w.get_window ()->gobj (), nullptr, ox, oy, 0, 0, a.get_width (), a.get_height ());
+	if (!pb) {
+		return false;
+	}
+	const int stride = gdk_pixbuf_get_rowstride (pb), n = gdk_pixbuf_get_n_channels (pb);
+	guchar const* px = gdk_pixbuf_get_pixels (pb);
+	const int r = (rgba >> 24) & 0xff, g = (rgba >> 16) & 0xff, b = (rgba >> 8) & 0xff;
+	bool found = false;
+	for (int y = 0; y < a.get_height () && !found; ++y) {
+		for (int x = 0; x < a.get_width () && !found; ++x) {
+			guchar const* p = px + y * stride + x * n;
+			found = std::abs (p[0] - r) < 24 && std::abs (p[1] - g) < 24 && std::abs (p[2] - b) < 24;
+		}
+	}
+	g_object_unref (pb);
+	return found;
+}
+
+TriggerJumpDialog*
+shown_jump_dialog ()
+{
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		if (TriggerJumpDialog* d = dynamic_cast<TriggerJumpDialog*> (w)) {
+			if (d->get_visible ()) {
+				return d;
+			}
+		}
+	}
+	return nullptr;
+}
+
+} // namespace
+
+/* A MIDI slot's "Send Patches" lets its clip send its patches and greys
+ * "MIDI Patches" while it may not; an audio slot shows neither. The colour
+ * button's lamp shows the clip's colour. "Multi..." opens the choice of jump
+ * targets, and a jump to several cues reads "Jump: Multi". */
+TEST_F (CuePage, SlotPropertiesPatchesColourAndSeveralJumpTargets)
+{
+	std::shared_ptr<VELMOR::AudioTrack> at = cue_track ("props-audio");
+	ASSERT_EQ (at->triggerbox ()->set_from_path (0, wav ("props-audio.wav", 4800)), 0);
+	std::shared_ptr<VELMOR::MidiTrack> m = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), false,
+	                                                                std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "props-midi", VELMOR::PresentationInfo::max_order, VELMOR::Normal, false, true)
+	                                       .front ();
+	ASSERT_EQ (m->triggerbox ()->set_from_path (0, midi_file ("props-midi.mid", 4)), 0);
+	std::shared_ptr<VELMOR::MIDITrigger> mt = std::dynamic_pointer_cast<VELMOR::MIDITrigger> (m->triggerbox ()->trigger (0));
+	ASSERT_TRUE (mt);
+	show_page ();
+	Selection& sel = PublicEditor::instance ()->get_selection ();
+	SlotPropertiesBox& p = page ()->slot_properties ();
+
+	sel.set (at->triggerbox ()->trigger (0));
+	program_fixture::iterate_for (50);
+	EXPECT_FALSE (p.send_patches_button ().get_visible ());
+	EXPECT_FALSE (p.patches_button ().get_visible ());
+
+	sel.set (mt);
+	program_fixture::iterate_for (50);
+	ASSERT_TRUE (p.send_patches_button ().get_visible ());
+	ASSERT_TRUE (p.patches_button ().get_visible ());
+	struct Step {
+		const char* what;
+		std::function<void ()> act;
+		bool allowed;
+	} const steps[] = {
+		{ "as loaded", [] {}, true },
+		{ "\"Send Patches\" off", [&] { p.send_patches_button ().set_active (false); }, false },
+		{ "allowed again elsewhere", [&] { mt->set_allow_patch_changes (true); }, true },
+		{ "refused elsewhere", [&] { mt->set_allow_patch_changes (false); }, false },
+		{ "\"Send Patches\" on", [&] { p.send_patches_button ().set_active (true); }, true },
+	};
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.what);
+		st.act ();
+		EXPECT_EQ (mt->allow_patch_changes (), st.allowed);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return p.patches_button ().get_sensitive () == st.allowed && p.send_patches_button ().get_active () == st.allowed; }, 3000));
+	}
+
+	/* the colour's lamp */
+	for (uint32_t c : { 0xe02020ffu, 0x20c040ffu }) {
+		mt->set_color (c);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return shows_color (p.color_button (), c); }, 3000)) << std::hex << c;
+	}
+
+	/* several jump targets */
+	VELMOR::FollowAction::Targets two;
+	two.set (1);
+	two.set (3);
+	mt->set_follow_action1 (VELMOR::FollowAction (VELMOR::FollowAction::JumpTrigger, two));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return p.follow_dropdown (1).get_active_text () == "Jump: Multi"; }, 3000)) << p.follow_dropdown (1).get_active_text ();
+	mt->set_follow_action1 (VELMOR::FollowAction::jump_to (3));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return p.follow_dropdown (1).get_active_text () == "Jump to: D"; }, 3000)) << p.follow_dropdown (1).get_active_text ();
+	ASSERT_EQ (shown_jump_dialog (), nullptr);
+	const int multi = (int) SlotPropertiesBox::follow_choices ().size ();
+	p.follow_dropdown (0).set_active (multi);
+	program_fixture::iterate_for (20);
+	TriggerJumpDialog* d = shown_jump_dialog ();
+	ASSERT_NE (d, nullptr) << "\"Multi...\" opens the jump targets";
+	EXPECT_EQ (d->trigger (), mt);
+	EXPECT_EQ (p.follow_dropdown (0).get_active_text (), TriggerEntry::follow_action_to_string (mt->follow_action0 (), true)) << "the action is shown as it is";
+	d->cue_buttons ()[0]->clicked ();
+	d->cue_buttons ()[2]->clicked ();
+	EXPECT_EQ (mt->follow_action0 ().type, VELMOR::FollowAction::JumpTrigger);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return p.follow_dropdown (0).get_active_text () == "Jump: Multi"; }, 3000)) << p.follow_dropdown (0).get_active_text ();
+	d->response (Gtk::RESPONSE_CLOSE);
+	program_fixture::iterate_for (20);
+	session->remove_route (at);
+	session->remove_route (m);
+}
+
+/* The follow length is counted in beats of the clip's meter: the timeline's
+ * for a MIDI clip, 4/4 for an audio clip played at a tempo of its own. */
+TEST_F (CuePage, FollowLengthIsInBeatsOfTheClipsMeter)
+{
+	std::shared_ptr<VELMOR::AudioTrack> at = cue_track ("length-audio");
+	ASSERT_EQ (at->triggerbox ()->set_from_path (0, wav ("length-audio.wav", 4800)), 0);
+	std::shared_ptr<VELMOR::MidiTrack> m = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), false,
+	                                                                std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "length-midi", VELMOR::PresentationInfo::max_order, VELMOR::Normal, false, true)
+	                                       .front ();
+	ASSERT_EQ (m->triggerbox ()->set_from_path (0, midi_file ("length-midi.mid", 4)), 0);
+	VELMOR::TriggerPtr audio = at->triggerbox ()->trigger (0), midi = m->triggerbox ()->trigger (0);
+	audio->set_segment_tempo (100);
+	show_page ();
+	set_timeline_meter (3);
+	SlotPropertiesBox& p = page ()->slot_properties ();
+	struct Case {
+		const char* what;
+		VELMOR::TriggerPtr t;
+		Temporal::BBT_Offset shown;
+		double expect_shown;
+		double typed;
+		Temporal::BBT_Offset written;
+	} const cases[] = {
+		{ "MIDI, the timeline's 3/4", midi, Temporal::BBT_Offset (2, 1, 0), 7, 6, Temporal::BBT_Offset (2, 0, 0) },
+		{ "audio at its own tempo, 4/4", audio, Temporal::BBT_Offset (2, 1, 0), 9, 6, Temporal::BBT_Offset (1, 2, 0) },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		PublicEditor::instance ()->get_selection ().set (c.t);
+		program_fixture::iterate_for (30);
+		ASSERT_EQ (p.trigger (), c.t);
+		c.t->set_follow_length (c.shown);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return p.follow_length_adjustment ().get_value () == c.expect_shown; }, 3000)) << p.follow_length_adjustment ().get_value ();
+		p.follow_length_adjustment ().set_value (c.typed);
+		EXPECT_EQ (c.t->follow_length (), c.written);
+		EXPECT_TRUE (c.t->use_follow_length ());
+	}
+	set_timeline_meter (4);
+	session->remove_route (at);
+	session->remove_route (m);
+}
