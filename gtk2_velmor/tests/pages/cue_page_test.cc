@@ -2660,3 +2660,28 @@ TEST_F (CuePage, FollowLengthIsInBeatsOfTheClipsMeter)
 	session->remove_route (at);
 	session->remove_route (m);
 }
+
+/* The clip editor below the grid launches its slot: its play button says
+ * so, and a click on it bangs the selected slot's clip. */
+TEST_F (CuePage, ClipEditorsPlayButtonLaunchesTheSelectedSlot)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("launched");
+	ASSERT_EQ (t->triggerbox ()->set_from_path (3, wav ("launched.wav", 48000)), 0);
+	VELMOR::TriggerPtr tr = t->triggerbox ()->trigger (3);
+	show_page ();
+	PublicEditor::instance ()->get_selection ().set (tr);
+	program_fixture::iterate_for (50);
+	TriggerPage* p = page ();
+	ASSERT_EQ (p->shown_editor (), (CueEditor*) &p->audio_editor ());
+	VelmorWidgets::VelmorButton& play = p->audio_editor ().play_button ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return play.get_mapped (); }, 3000));
+	EXPECT_EQ (play.get_tooltip_text (), "Launch selected clip");
+	EXPECT_FALSE (p->audio_editor ().loop_button ().get_mapped ()) << "no transport buttons below the grid";
+	ASSERT_EQ (tr->state (), VELMOR::Trigger::Stopped);
+	click (play, GDK_BUTTON_PRESS, 2, 2);
+	click (play, GDK_BUTTON_RELEASE, 2, 2);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return tr->state () != VELMOR::Trigger::Stopped; }, 3000)) << tr->state ();
+	tr->stop_immediately ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::Stopped; }, 3000));
+	session->remove_route (t);
+}
