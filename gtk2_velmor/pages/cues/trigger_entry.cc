@@ -793,10 +793,17 @@ TriggerEntry::button_press (GdkEventButton* ev)
 		return true;
 	}
 	if (a == LaunchArea) {
-		/* a fast second click reports a double click as well: that one
-		 * bangs nothing (a toggled slot would start, stop and start) */
+		/* a double click launches once: its second press (which the
+		 * toolkit reports before it reports the double click) and the
+		 * double press bang nothing (a toggled slot would start and
+		 * stop again) */
 		if (ev->type != GDK_BUTTON_PRESS) {
 			return true;
+		}
+		const bool second_of_double = _launch_press_time && ev->time >= *_launch_press_time && ev->time - *_launch_press_time <= double_click_time ();
+		_launch_press_time.reset ();
+		if (!second_of_double) {
+			_launch_press_time = ev->time;
 		}
 		if (!t->has_data ()) {
 			if (t->box ().record_enabled () != TriggerBox::Disabled) {
@@ -811,6 +818,9 @@ TriggerEntry::button_press (GdkEventButton* ev)
 			} else {
 				t->box ().stop_all_quantized ();
 			}
+			return true;
+		}
+		if (second_of_double) {
 			return true;
 		}
 		_held = true;
@@ -868,6 +878,17 @@ TriggerEntry::play_button_tooltip () const
 		return string_compose (_("Click to enable recording for the follow length\n%1-click to enable recording until stopped"), Zedor2ezu::Keyboard::primary_modifier_name ());
 	}
 	return _("Stop other clips on this track.\nRight-click to select Launch Options for this clip");
+}
+
+guint32
+TriggerEntry::double_click_time ()
+{
+	/* the toolkit's own interval for a double click */
+	int ms = 400;
+	if (GtkSettings* s = gtk_settings_get_default ()) {
+		g_object_get (s, "gtk-double-click-time", &ms, nullptr);
+	}
+	return (guint32) std::max (0, ms);
 }
 
 std::string

@@ -19,6 +19,7 @@
  * from the program's own lists fills it. */
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,8 @@ public:
 	 * other kind of track may not */
 	bool accepts (std::string const& target) const;
 
-	/* The areas of the slot, in its own pixels. */
+	/* The areas of the slot, in its own pixels. A double click on the
+	 * launch button launches once. */
 	enum Area { LaunchArea, NameArea, FollowArea };
 	Area area_at (double x) const;
 	/* the launch button's square */
@@ -140,6 +142,9 @@ private:
 	VELMOR::Session* _session;
 	bool _selected = false;
 	bool _held = false;
+	/* the time of the launch button's last press that may begin a double click */
+	std::optional<guint32> _launch_press_time;
+	static guint32 double_click_time ();
 	int _shown_state = -1;
 	int _shown_eighth = -1;
 	std::unique_ptr<Gtk::Menu> _menu;

@@ -107,9 +107,9 @@ wav (std::string const& name, size_t n, float level = 0.25f, uint32_t rate = 480
 	return path;
 }
 
-/* a button event on a widget, at a point of it */
+/* a button event on a widget, at a point of it (at a time, in ms) */
 void
-click (Gtk::Widget& w, GdkEventType type, double x, double y, guint button = 1, guint state = 0)
+click (Gtk::Widget& w, GdkEventType type, double x, double y, guint button = 1, guint state = 0, guint32 time = GDK_CURRENT_TIME)
 {
 	GdkEventButton ev = {};
 	ev.type = type;
@@ -119,16 +119,16 @@ click (Gtk::Widget& w, GdkEventType type, double x, double y, guint button = 1, 
 	ev.y = y;
 	ev.button = button;
 	ev.state = state;
-	ev.time = GDK_CURRENT_TIME;
+	ev.time = time;
 	gtk_widget_event (w.gobj (), (GdkEvent*) &ev);
 }
 
 /* a button event on a cue slot (a canvas item), at a point of it */
 void
-click (TriggerEntry& e, GdkEventType type, double x, double y, guint button = 1, guint state = 0)
+click (TriggerEntry& e, GdkEventType type, double x, double y, guint button = 1, guint state = 0, guint32 time = GDK_CURRENT_TIME)
 {
 	VelmorCanvas::Duple const w = e.item_to_window (VelmorCanvas::Duple (x, y), false);
-	click (*e.canvas_widget (), type, w.x, w.y, button, state);
+	click (*e.canvas_widget (), type, w.x, w.y, button, state, time);
 }
 
 void
@@ -314,8 +314,8 @@ TEST_F (CuePage, StripsForCueTracksOnly)
 	EXPECT_NE (strip_of (a), nullptr);
 }
 
-/* Clicks on a slot: the launch button bangs it (a double click counts as the
- * two clicks it is, not three), a click on its name selects it, and "Clear
+/* Clicks on a slot: the launch button bangs it (a double click once, not
+ * for each of its presses), a click on its name selects it, and "Clear
  * Selected Slot" empties it as one undo step. */
 TEST_F (CuePage, ClicksBangSelectAndClear)
 {
@@ -332,18 +332,25 @@ TEST_F (CuePage, ClicksBangSelectAndClear)
 	tr->set_launch_style (VELMOR::Trigger::Toggle);
 	const Gdk::Rectangle lr = e.launch_rect ();
 	const double lx = lr.get_x () + lr.get_width () / 2.0, ly = lr.get_y () + lr.get_height () / 2.0;
-	click (e, GDK_BUTTON_PRESS, lx, ly);
-	click (e, GDK_BUTTON_RELEASE, lx, ly);
+	click (e, GDK_BUTTON_PRESS, lx, ly, 1, 0, 1000);
+	click (e, GDK_BUTTON_RELEASE, lx, ly, 1, 0, 1050);
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::WaitingToStart; }, 3000)) << tr->state () << " " << e.get ().width () << "x" << e.get ().height () << " at " << lx << "," << ly << " same " << (e.trigger () == tr);
-	/* a double click: press, release, press, the toolkit's double press, release */
-	click (e, GDK_BUTTON_PRESS, lx, ly);
-	click (e, GDK_BUTTON_RELEASE, lx, ly);
-	click (e, GDK_BUTTON_PRESS, lx, ly);
-	click (e, GDK_2BUTTON_PRESS, lx, ly);
-	click (e, GDK_BUTTON_RELEASE, lx, ly);
-	/* three bangs in all: waiting again (a fourth, from the double press, would stop it) */
-	program_fixture::wait_for ([&] { return false; }, 200);
-	EXPECT_EQ (tr->state (), VELMOR::Trigger::WaitingToStart);
+	/* a double click well after it: press, release, press, the toolkit's
+	 * double press, release; it bangs once, which stops the waiting (a
+	 * second bang, from its second press or the double press, would start
+	 * it waiting again) */
+	click (e, GDK_BUTTON_PRESS, lx, ly, 1, 0, 5000);
+	click (e, GDK_BUTTON_RELEASE, lx, ly, 1, 0, 5050);
+	click (e, GDK_BUTTON_PRESS, lx, ly, 1, 0, 5150);
+	click (e, GDK_2BUTTON_PRESS, lx, ly, 1, 0, 5150);
+	click (e, GDK_BUTTON_RELEASE, lx, ly, 1, 0, 5200);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::Stopped; }, 3000)) << tr->state ();
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (tr->state (), VELMOR::Trigger::Stopped);
+	/* and a click after the double click's time bangs again */
+	click (e, GDK_BUTTON_PRESS, lx, ly, 1, 0, 9000);
+	click (e, GDK_BUTTON_RELEASE, lx, ly, 1, 0, 9050);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::WaitingToStart; }, 3000)) << tr->state ();
 	tr->stop_immediately ();
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::Stopped; }, 3000));
 
