@@ -218,6 +218,7 @@ CueEditor::build_upper_toolbar ()
 	pack_inner (*mode_box);
 
 	VelmorWidgets::set_tooltip (full_zoom_button, _("Zoom to full clip"));
+	VelmorWidgets::set_tooltip (note_mode_button, _("Toggle between drum and regular note drawing"));
 	full_zoom_button.signal_clicked.connect (sigc::mem_fun (*this, &CueEditor::full_zoom_clicked));
 
 	_play_button.set_icon (VelmorWidgets::VelmorIcon::TransportPlay);

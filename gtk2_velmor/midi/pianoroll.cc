@@ -842,7 +842,7 @@ Pianoroll::trim_to_boundary (bool start, double x)
 		}
 		return;
 	}
-	begin_reversible_command (start ? _("trim clip start") : _("trim clip end"));
+	begin_reversible_command (start ? _("trim region front") : _("trim region end"));
 	r->clear_changes ();
 	if (start) {
 		/* the end stays where it is */
@@ -938,14 +938,15 @@ Pianoroll::region_prop_change (ZELT::PropertyChange const&)
 void
 Pianoroll::delete_ ()
 {
+	/* notes and controller points together: one step */
+	begin_reversible_command (ZELT::string_compose ("%1 MIDI", _("delete")));
 	if (PianorollMidiView* v = active_view ()) {
 		v->delete_selection ();
 	}
 	if (!selection->points.empty ()) {
-		begin_reversible_command (ZELT::string_compose ("%1 MIDI", _("Delete")));
 		cut_copy_points (Editing::Delete);
-		commit_reversible_command ();
 	}
+	commit_reversible_command ();
 }
 
 void
@@ -959,7 +960,7 @@ Pianoroll::cut_copy (Editing::CutCopyOp op)
 	}
 	cut_buffer->clear ();
 	/* notes and controller points together: one step */
-	begin_reversible_command (ZELT::string_compose ("%1 MIDI", op == Editing::Cut ? _("Cut") : _("Copy")));
+	begin_reversible_command (ZELT::string_compose ("%1 MIDI", op == Editing::Cut ? _("cut") : _("copy")));
 	if (notes) {
 		v->cut_copy_clear (op);
 	}
@@ -1051,7 +1052,9 @@ Pianoroll::keyboard_paste ()
 		where = _region->position ();
 	}
 	size_t index = 0;
+	begin_reversible_command (ZELT::string_compose (_("paste %1"), "MIDI"));
 	v->paste (where, *cut_buffer, index, 1, 1.0f);
+	commit_reversible_command ();
 }
 
 bool

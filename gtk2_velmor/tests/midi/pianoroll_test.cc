@@ -18,10 +18,12 @@
 #include "temporal/beats.h"
 #include "temporal/tempo.h"
 #include "temporal/tempo_map.h"
+#include "velmor/control/controls.h"
 #include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/media/playlist.h"
 #include "velmor/mixer/track.h"
+#include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
 #include "canvas/canvas.h"
@@ -344,6 +346,7 @@ TEST_F (PianorollTest, EditsAreUndoneInItsOwnHistoryAndLeaveTheSessionsAlone)
 	pr->delete_ ();
 	EXPECT_EQ (start, notes_of (r->model ()));
 	EXPECT_EQ (2u, pr->undo_history ().undo_depth ());
+	EXPECT_EQ ("delete MIDI", pr->undo_history ().next_undo ());
 
 	struct Step {
 		bool undo;
@@ -363,6 +366,22 @@ TEST_F (PianorollTest, EditsAreUndoneInItsOwnHistoryAndLeaveTheSessionsAlone)
 		EXPECT_EQ (s.undo_depth, pr->undo_history ().undo_depth ());
 		EXPECT_EQ (session_depth, session->undo_history ().undo_depth ());
 	}
+	/* a copied note pasted back: one step of its own, "paste MIDI" */
+	v->clear_note_selection ();
+	for (auto const& e : v->events ()) {
+		v->note_selected (e.second, false);
+	}
+	ASSERT_EQ (1u, v->selection ().size ());
+	pr->copy ();
+	const size_t before_paste = pr->undo_history ().undo_depth ();
+	pr->keyboard_paste ();
+	EXPECT_EQ (before_paste + 1, pr->undo_history ().undo_depth ());
+	EXPECT_EQ ("paste MIDI", pr->undo_history ().next_undo ());
+	pr->undo (1);
+	program_fixture::iterate_for (10);
+	EXPECT_EQ (start, notes_of (r->model ()));
+	EXPECT_EQ (session_depth, session->undo_history ().undo_depth ());
+
 	/* a press of another tool leaves the piano roll in its note tools */
 	pr->set_mouse_mode (Editing::MouseObject);
 	EXPECT_EQ (Editing::MouseContent, pr->current_mouse_mode ());
@@ -594,6 +613,7 @@ TEST_F (PianorollTest, LanesComeFromTheMenuAndTakePointsAsUndoableSteps)
 
 	click_item (ml->clear_button);
 	EXPECT_EQ (0u, list->size ());
+	EXPECT_EQ ("Clear automation", pr->undo_history ().next_undo ());
 	pr->undo (1);
 	program_fixture::iterate_for (10);
 	EXPECT_EQ (n, list->size ());
@@ -1254,6 +1274,7 @@ TEST_F (PianorollTest, SelectedControllerPointsAreCopiedCutAndDeleted)
 	EXPECT_TRUE (pr->get_selection ().points.empty ());
 	EXPECT_EQ (all.size () - 2, times ().size ());
 	EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+	EXPECT_EQ ("cut MIDI", pr->undo_history ().next_undo ());
 	pr->undo (1);
 	program_fixture::iterate_for (10);
 	EXPECT_EQ (all, times ());
@@ -1269,6 +1290,7 @@ TEST_F (PianorollTest, SelectedControllerPointsAreCopiedCutAndDeleted)
 	EXPECT_NE (left.end (), std::find (left.begin (), left.end (), timepos_t (Beats (3, 0))));
 	/* (the cut was undone: this is the one step after the copy) */
 	EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+	EXPECT_EQ ("delete MIDI", pr->undo_history ().next_undo ());
 }
 
 /* The crosshair follows the pointer while a note is drawn, within what is
@@ -1371,6 +1393,7 @@ TEST_F (PianorollTest, DraggingTheBoundariesTrimsTheRegion)
 		EXPECT_EQ (s.position, r->position ().beats ());
 		EXPECT_EQ (s.length, r->length ().beats ());
 		EXPECT_EQ (s.depth, pr->undo_history ().undo_depth ());
+		EXPECT_EQ (pr->undo_history ().next_undo (), s.start_edge ? "trim region front" : "trim region end");
 		EXPECT_EQ (session_depth, session->undo_history ().undo_depth ());
 		/* the shading follows: its edges at the region's start and end */
 		const double x0 = pr->time_to_pixel (r->position ());
@@ -1577,4 +1600,68 @@ TEST_F (PianorollTest, SizeButtonGivesTheEditorPageToTheBottomPane)
 	Pianoroll plain ("Test Pianoroll", true);
 	plain.toggle_size ();
 	EXPECT_TRUE (main_area->get_visible ());
+}
+
+/* The piano-roll window's transport buttons: play plays from the clip's
+ * start, loop loops over the clip and, pressed again, stops
+ * looping with the range kept, solo solos the clip's track and back; each
+ * says so in its tooltip, as the note-mode button says what it switches. */
+TEST_F (PianorollTest, WindowsTransportButtonsPlayLoopAndSoloTheClip)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 48000 * 2, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_TRUE (editor_test::select_in (*lane, { r }, 3000));
+	editor ()->edit_region_in_dedicated_window ();
+	PianorollWindow* w = editor ()->pianoroll_window ();
+	ASSERT_TRUE (w);
+	ASSERT_TRUE (program_fixture::wait_for ([w] { return w->get_mapped (); }, 5000));
+	Pianoroll& p = w->pianoroll ();
+	ASSERT_EQ (r, p.midi_region ());
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return p.play_button ().get_mapped () && p.loop_button ().get_mapped () && p.solo_button ().get_mapped (); }, 3000));
+	EXPECT_EQ ("Play this clip from the top", p.play_button ().get_tooltip_text ());
+	EXPECT_EQ ("Loop the range of this clip", p.loop_button ().get_tooltip_text ());
+	EXPECT_EQ ("Solo the track containing this clip", p.solo_button ().get_tooltip_text ());
+	EXPECT_EQ ("Toggle between drum and regular note drawing", p.note_mode_button.get_tooltip_text ());
+	EXPECT_EQ ("Zoom to full clip", p.full_zoom_button.get_tooltip_text ());
+	auto release = [] (Gtk::Widget& b) {
+		GdkEventButton ev = {};
+		ev.type = GDK_BUTTON_RELEASE;
+		ev.window = b.get_window ()->gobj ();
+		ev.send_event = TRUE;
+		ev.button = 1;
+		ev.x = 2;
+		ev.y = 2;
+		ev.time = GDK_CURRENT_TIME;
+		gtk_widget_event (b.gobj (), (GdkEvent*) &ev);
+	};
+
+	session->request_locate (0);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return session->transport_sample () == 0; }, 5000));
+	release (p.play_button ());
+	/* it plays from the clip's start */
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return session->transport_rolling () && session->transport_sample () >= r->position ().samples (); }, 5000))
+	        << session->transport_sample ();
+	EXPECT_LT (session->transport_sample (), r->position ().samples () + 48000 * 5);
+	session->request_stop ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !session->transport_rolling (); }, 5000));
+
+	ASSERT_FALSE (session->get_play_loop ());
+	release (p.loop_button ());
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return session->get_play_loop (); }, 5000));
+	VELMOR::Location* loop = session->locations ()->auto_loop_location ();
+	ASSERT_TRUE (loop);
+	EXPECT_EQ (r->position (), loop->start ());
+	EXPECT_EQ (r->end_position (), loop->end ());
+	release (p.loop_button ());
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return !session->get_play_loop (); }, 5000));
+	ASSERT_TRUE (session->locations ()->auto_loop_location ());
+	EXPECT_EQ (r->position (), session->locations ()->auto_loop_location ()->start ()) << "the range is kept";
+
+	ASSERT_TRUE (p.solo_button ().get_sensitive ());
+	for (double soloed : { 1.0, 0.0 }) {
+		release (p.solo_button ());
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return track->solo_control ()->get_value () == soloed; }, 3000)) << soloed;
+	}
+	w->hide ();
+	session->request_stop ();
 }
