@@ -47,6 +47,9 @@ StripExportDialog::StripExportDialog (PublicEditor& editor, Session* s)
 	, _table (3, 2)
 	, _editor (editor)
 {
+	/* opened from the Mixer menu, like the import dialog: centred on the
+	 * pointer it would sit against the screen's top edge */
+	set_position (get_transient_for () ? Gtk::WIN_POS_CENTER_ON_PARENT : Gtk::WIN_POS_CENTER);
 	set_session (s);
 	add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
 	_ok_button = Gtk::manage (new Gtk::Button (Gtk::Stock::OK));

@@ -2,8 +2,8 @@
  * gain, pan, plug-in and its setting, presentation), applied onto the same
  * routes (nothing changes), onto another route and as new tracks; the
  * export dialog's paths, what it exports and when, and the import dialog's
- * pages, counts, page turns, pairings, where it opens on the screen and
- * its closing during an import. */
+ * pages, counts, page turns, pairings and its closing during an import;
+ * where both dialogs open on the screen. */
 
 #include <algorithm>
 #include <cmath>
@@ -810,6 +810,49 @@ TEST_F (StripTemplates, TheImportDialogOpensOnTheScreenWhereverThePointerIs)
 			Gdk::Rectangle const m = frame_of (d);
 			EXPECT_TRUE (on_screen (m, width, height)) << "the mapping page: " << m.get_x () << "," << m.get_y () << " " << m.get_width () << "x" << m.get_height ();
 		}
+		d.hide ();
+	}
+}
+
+/* The export dialog too opens wholly on the screen and in one place
+ * wherever the pointer is: opened from the Mixer menu at the pointer it
+ * would sit against the screen's top edge. */
+TEST_F (StripTemplates, TheExportDialogOpensOnTheScreenWhereverThePointerIs)
+{
+	Glib::RefPtr<Gdk::Display> display = Gdk::Display::get_default ();
+	Glib::RefPtr<Gdk::Screen> screen = display->get_default_screen ();
+	int const width = screen->get_width ();
+	int const height = screen->get_height ();
+	struct Pointer {
+		char const* where;
+		int x, y;
+	} const pointers[] = {
+		{ "on a menu bar", width / 3, 20 },
+		{ "top left", 2, 2 },
+		{ "in the middle", width / 2, height / 2 },
+		{ "bottom right", width - 2, height - 2 },
+	};
+	Gdk::Rectangle first;
+	for (Pointer const& p : pointers) {
+		SCOPED_TRACE (p.where);
+		gdk_display_warp_pointer (display->gobj (), screen->gobj (), p.x, p.y);
+		ASSERT_TRUE (program_fixture::wait_for ([&] {
+			int x = -1, y = -1;
+			gdk_display_get_pointer (display->gobj (), nullptr, &x, &y, nullptr);
+			return x == p.x && y == p.y;
+		}, 5000));
+		StripExportDialog d (*PublicEditor::instance (), session);
+		d.show ();
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return d.get_window () && d.get_window ()->is_viewable (); }, 5000));
+		program_fixture::wait_for ([&] { return on_screen (frame_of (d), width, height); }, 2000);
+		Gdk::Rectangle const f = frame_of (d);
+		EXPECT_TRUE (on_screen (f, width, height)) << f.get_x () << "," << f.get_y () << " " << f.get_width () << "x" << f.get_height () << " on " << width << "x" << height;
+		EXPECT_GT (f.get_y (), 0) << "clear of the top edge, where a window manager puts its title bar";
+		if (first.get_width () == 0) {
+			first = f;
+		}
+		EXPECT_EQ (f.get_x (), first.get_x ()) << "the same place wherever the pointer is";
+		EXPECT_EQ (f.get_y (), first.get_y ());
 		d.hide ();
 	}
 }

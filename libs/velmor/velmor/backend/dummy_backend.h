@@ -170,6 +170,11 @@ public:
 	/* Number of cycles run since start. */
 	uint64_t cycle_count () const { return _cycles; }
 	uint32_t xrun_count () const { return _xruns; }
+	/* A MIDI capture port taken away (present false) or given back, as when a
+	 * device is unplugged and plugged in again: while away it is not listed
+	 * and its connections are dropped. The client is told as of any change of
+	 * ports. False for a channel there is none of, or one already so. */
+	bool set_midi_input_present (uint32_t capture_channel, bool present);
 	/* Make a cycle take at least the given time (to provoke overloads in tests). */
 	void set_extra_cycle_time_us (uint32_t us) { _extra_cycle_us = us; }
 	/* While set, the backend's own thread runs no cycles; run_cycle() runs one in the
@@ -230,6 +235,7 @@ private:
 	std::vector<DummyPort*> _system_outputs;  /* playback (audio) */
 	std::vector<DummyPort*> _system_midi_in;
 	std::vector<DummyPort*> _system_midi_out;
+	std::set<DummyPort*> _unplugged; /* MIDI capture ports taken away, still run */
 
 	mutable std::mutex _gen_lock;
 	std::vector<std::shared_ptr<Generator>> _generators;
