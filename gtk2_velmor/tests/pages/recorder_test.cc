@@ -1189,6 +1189,48 @@ TEST_F (RecorderPage, HiddenAndReorderedTracksKeepTheRowsInPresentationOrder)
 	}
 }
 
+/* Tab and Shift+Tab in a row's name entry go on to the next or the
+ * previous row shown (a hidden row is passed over); at either end of the
+ * rows they go nowhere */
+TEST_F (RecorderPage, NameEditingMovesAlongTheRowsShown)
+{
+	std::shared_ptr<AudioTrack> a = add_track ("Along A");
+	std::shared_ptr<AudioTrack> b = add_track ("Along B");
+	std::shared_ptr<AudioTrack> c = add_track ("Along C");
+	TrackRecordAxis *ra = nullptr, *rb = nullptr, *rc = nullptr;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (ra = row_of (a)) && (rb = row_of (b)) && (rc = row_of (c)) && ra->name_box ().get_mapped () && rc->name_box ().get_mapped (); }, 5000));
+	b->presentation_info ().set_hidden (true);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return rb->get_parent () == nullptr; }, 3000));
+	struct Case {
+		char const* what;
+		TrackRecordAxis* from;
+		bool forward;
+		TrackRecordAxis* to; /* null: no row edits its name */
+	} const cases[] = {
+		{ "Tab from the first, over the hidden row", ra, true, rc },
+		{ "Tab from the last", rc, true, nullptr },
+		{ "Shift+Tab from the last, over the hidden row", rc, false, ra },
+		{ "Shift+Tab from the first", ra, false, nullptr },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		k.from->start_rename ();
+		ASSERT_TRUE (k.from->renaming ());
+		send_key (k.from->name_entry (), k.forward ? GDK_Tab : GDK_ISO_Left_Tab, k.forward ? 0 : GDK_SHIFT_MASK);
+		EXPECT_FALSE (k.from->renaming ());
+		for (TrackRecordAxis* r : { ra, rb, rc }) {
+			EXPECT_EQ (r->renaming (), r == k.to) << r->name ();
+		}
+		if (k.to) {
+			send_key (k.to->name_entry (), GDK_Escape);
+			EXPECT_FALSE (k.to->renaming ());
+		}
+	}
+	EXPECT_EQ (a->name (), "Along A");
+	EXPECT_EQ (c->name (), "Along C");
+	b->presentation_info ().set_hidden (false);
+}
+
 /* the span the ruler and the take summaries show: the session's extents
  * (and the editor's margin) out to whole minutes; the end always moves on
  * to the next minute */
