@@ -72,8 +72,10 @@ public:
 	void processors_changed (VELMOR::RouteProcessorChange) override { update_processor_box (); }
 	void route_property_changed (ZELT::PropertyChange const&) override {}
 
-	/* the panel the mixer window takes into its monitor column */
-	Gtk::HBox& main_box () { return hpacker; }
+	/* the panel the mixer window takes into its monitor column: the section
+	 * itself, so that the pointer over it gives the keyboard to its
+	 * "Monitor Section" keys (its enter and leave handlers) */
+	Gtk::EventBox& main_box () { return *this; }
 	VelmorWidgets::TearOff& tearoff () const { return *_tearoff; }
 	std::string state_id () const { return "monitor-section"; }
 
