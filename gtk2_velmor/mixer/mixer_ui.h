@@ -501,6 +501,9 @@ private:
 	Gtk::VBox _sidebar;
 	Gtk::HBox _properties_row;
 	Gtk::ScrolledWindow _properties_scroller;
+	/* the page height the divider above the pane was last set for */
+	int _properties_divider_total = -1;
+	int _properties_divider_wanted = -1;
 	SelectionPropertiesBox* _properties_box = nullptr;
 	Gtk::ScrolledWindow _strip_list_scroller;
 	std::unique_ptr<MixerScenes> _scenes;

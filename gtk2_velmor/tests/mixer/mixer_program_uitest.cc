@@ -36,6 +36,7 @@
 #include "mixer/praxel_strip_fader.h"
 #include "routing/io_button.h"
 #include "mixer/mixer_ui.h"
+#include "editing/properties/route_properties_box.h"
 #include "editing/properties/selection_properties_box.h"
 
 #include "../common/program_fixture.h"
@@ -177,6 +178,15 @@ TEST_F (MixerProgram, MixBusStripsOfABusOnlySessionFitTheMainWindow)
 		int px, py;
 		ASSERT_TRUE (pane.translate_coordinates (app->main_window_ref (), 0, 0, px, py));
 		EXPECT_LE (y + out.get_allocation ().get_height (), py) << "the master's column ends above the pane";
+		/* the pane holds the route's console strip; the divider gives it
+		 * the strip's height where the strips leave the room (the larger
+		 * screen), and more than it asks for at least */
+		RoutePropertiesBox* rb = m->properties_box ().route_box ();
+		ASSERT_TRUE (rb && rb->fader () && rb->slate ());
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return rb->fader ()->get_mapped () && pane.get_allocation ().get_height () > ph; }, 2000)) << "the pane has " << pane.get_allocation ().get_height ();
+		if (z.h == 1000) {
+			EXPECT_TRUE (program_fixture::wait_for ([&] { return whole_in (*rb->fader (), dynamic_cast<Gtk::ScrolledWindow&> (pane)); }, 2000)) << whole_in (*rb->fader (), dynamic_cast<Gtk::ScrolledWindow&> (pane));
+		}
 		for (uint32_t n = 0; n < VELMOR::Session::max_praxel_busses; ++n) {
 			MixerStrip* ms = m->strip_by_route (s->get_praxel (n));
 			ASSERT_NE (ms, nullptr);
