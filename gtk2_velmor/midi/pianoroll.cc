@@ -200,6 +200,13 @@ Pianoroll::build_canvas ()
 		return false;
 	}, false);
 	_canvas->signal_motion_notify_event ().connect (sigc::mem_fun (*this, &Pianoroll::canvas_motion), false);
+	/* a release ends whatever drag showed the crosshair */
+	_canvas->signal_button_release_event ().connect ([this] (GdkEventButton*) {
+		if (_cross_cursor) {
+			_cross_cursor->hide ();
+		}
+		return false;
+	}, false);
 
 	VelmorCanvas::Item* root = _canvas->root ();
 

@@ -1295,7 +1295,8 @@ TEST_F (PianorollTest, SelectedControllerPointsAreCopiedCutAndDeleted)
 
 /* The crosshair follows the pointer while a note is drawn, within what is
  * dragged, and hides when the drag ends; with the option off it never
- * shows. */
+ * shows. The drag of the region's end shows it too, and its release
+ * hides it, before the pointer moves again. */
 TEST_F (PianorollTest, CrosshairShowsOnlyWhileDrawing)
 {
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 0, Beats (16, 0));
@@ -1330,6 +1331,33 @@ TEST_F (PianorollTest, CrosshairShowsOnlyWhileDrawing)
 		move (b, false);
 		EXPECT_FALSE (pr->cross_cursor ()->vertical_a ().visible ());
 	}
+
+	/* the end's edge dragged left, released as the canvas widget gets it */
+	ui.set_use_cross_cursor (true);
+	ASSERT_TRUE (pr->background ().note_visible (62));
+	const VelmorCanvas::Duple edge = point_of (timepos_t (Beats (16, 0)), 62);
+	const VelmorCanvas::Duple to = point_of (timepos_t (Beats (14, 0)), 62);
+	pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (edge.x - 2, edge.y), 0);
+	pointer (GDK_BUTTON_PRESS, VelmorCanvas::Duple (edge.x - 2, edge.y));
+	for (int i = 1; i <= 8; ++i) {
+		pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (edge.x - 2 + (to.x - edge.x + 2) * i / 8.0, edge.y));
+	}
+	move (to, true);
+	ASSERT_TRUE (pr->drags ()->active ());
+	EXPECT_TRUE (pr->cross_cursor ()->vertical_a ().visible ());
+	GdkEvent rel = {};
+	rel.type = GDK_BUTTON_RELEASE;
+	rel.button.window = pr->get_canvas ()->get_window ()->gobj ();
+	rel.button.time = (clock += 10);
+	rel.button.x = to.x;
+	rel.button.y = to.y;
+	rel.button.button = 1;
+	rel.button.state = GDK_BUTTON1_MASK;
+	pr->get_canvas ()->event (&rel);
+	program_fixture::iterate_for (10);
+	EXPECT_FALSE (pr->drags ()->active ());
+	EXPECT_FALSE (pr->cross_cursor ()->vertical_a ().visible ()) << "left shown after the release";
+	EXPECT_EQ (Beats (14, 0), r->length ().beats ());
 	ui.set_use_cross_cursor (was);
 }
 
