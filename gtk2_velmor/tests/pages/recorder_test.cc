@@ -1413,6 +1413,49 @@ TEST_F (RecorderPage, TheConnectionsButtonCountsTheTracksFed)
 	}
 }
 
+/* the frame of an input turns red while one of the tracks it feeds is
+ * armed, and black again when none is: disarmed, or gone */
+TEST_F (RecorderPage, AnInputsFrameIsRedWhileATrackItFeedsIsArmed)
+{
+	std::shared_ptr<AudioTrack> a = add_track ("Frame A");
+	std::shared_ptr<AudioTrack> b = add_track ("Frame B");
+	std::shared_ptr<AudioTrack> other = add_track ("Frame Other");
+	for (auto const& t : { a, b }) {
+		t->input ()->audio (0)->connect (capture (3));
+	}
+	other->input ()->audio (0)->disconnect_all ();
+	other->input ()->audio (0)->connect (capture (1));
+	RecorderUI::InputPort* r = row (capture (3));
+	ASSERT_NE (r, nullptr);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return r->n_connections () == 2; }, 5000));
+	EXPECT_FALSE (r->rec_armed ());
+	auto arm = [] (std::shared_ptr<AudioTrack> const& t, bool yn) { t->rec_enable_control ()->set_value (yn ? 1 : 0, ZELT::Controllable::NoGroup); };
+	struct Step {
+		char const* what;
+		std::function<void ()> act;
+		bool red;
+	} const steps[] = {
+		{ "a track it does not feed armed", [&] { arm (other, true); }, false },
+		{ "one of the two it feeds armed", [&] { arm (b, true); }, true },
+		{ "and disarmed", [&] { arm (b, false); }, false },
+		{ "the other armed", [&] { arm (a, true); }, true },
+		{ "that track removed while armed", [&] {
+			 std::shared_ptr<RouteList> rl (new RouteList);
+			 rl->push_back (a);
+			 _tracks.erase (std::find (_tracks.begin (), _tracks.end (), a));
+			 a.reset ();
+			 session->remove_routes (rl);
+		 }, false },
+	};
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.what);
+		st.act ();
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return r->rec_armed () == st.red; }, 3000));
+	}
+	EXPECT_EQ (r->n_connections (), 1u) << "the track gone, one left";
+	arm (other, false);
+}
+
 /* a spilled input the engine reports gone takes its filter with it: every
  * track shows again */
 TEST_F (RecorderPage, RemovingASpilledInputShowsEveryTrackAgain)
