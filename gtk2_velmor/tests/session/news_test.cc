@@ -202,9 +202,12 @@ TEST_F (NewsTest, TheNewsPageAsksFirstThenCyclesStepsAndOpensLinks)
 	VelmorWidgets::VelmorButton* tab = button_reading (sd, "Oskerl\nNews");
 	ASSERT_TRUE (tab);
 	ASSERT_TRUE (tab->get_window ());
+	/* the middle of the button, in the button's own coordinates (it takes
+	 * its clicks through an input window of its own size) */
 	Gtk::Allocation const a = tab->get_allocation ();
-	test_support::send_pointer (*tab, GDK_BUTTON_PRESS, a.get_x () + a.get_width () / 2, a.get_y () + a.get_height () / 2);
-	test_support::send_pointer (*tab, GDK_BUTTON_RELEASE, a.get_x () + a.get_width () / 2, a.get_y () + a.get_height () / 2);
+	double const x = a.get_width () / 2, y = a.get_height () / 2;
+	test_support::send_pointer (*tab, GDK_BUTTON_PRESS, x, y);
+	test_support::send_pointer (*tab, GDK_BUTTON_RELEASE, x, y);
 	run_main_loop (50);
 	EXPECT_EQ (no.answered, 1) << "one click on the tab asked more than once";
 	EXPECT_EQ (sd.notebook ().get_current_page (), page);
