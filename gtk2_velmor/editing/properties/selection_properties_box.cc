@@ -45,9 +45,9 @@ SelectionPropertiesBox::SelectionPropertiesBox (DispositionMask mask)
 	init ();
 
 	_time_info_box = new TimeInfoBox (X_("EditorTimeInfo"), true);
-	/* the route as a console strip, in the editor and below the mixer's
-	 * strips alike */
-	_route_box = new RoutePropertiesBox (true);
+	/* the route as a console strip in the editor and below the mixer's
+	 * strips; beside the cue page's slots its plug-ins only */
+	_route_box = new RoutePropertiesBox ((mask & ShowSlot) == 0);
 	_slot_box = new SlotPropertiesBox ();
 
 	pack_start (*_time_info_box, false, false, 0);
