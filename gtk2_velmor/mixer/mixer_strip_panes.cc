@@ -449,6 +449,75 @@ MixerStripPanes::fit_strips_to_height ()
 	return false;
 }
 
+void
+MixerStripPanes::strip_clicked (MixerStrip* ms, guint state)
+{
+	if (!_mixer._session || !ms->route ()) {
+		return;
+	}
+	_mixer._entered_strip = ms;
+	_mixer.move_stripable_into_view (ms->route ());
+	RouteProcessorSelection& sel = *_mixer._selection;
+	bool const primary = Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::PrimaryModifier);
+	if (sel.selected (ms)) {
+		if (primary) {
+			sel.remove (ms, false);
+		} else if (sel.axes ().size () > 1) {
+			/* one of several: it becomes the only one */
+			sel.set (ms);
+		}
+		return;
+	}
+	if (primary) {
+		sel.add (ms, true);
+	} else if (Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::RangeSelectModifier)) {
+		extend_strip_selection_to (ms);
+	} else {
+		sel.set (ms);
+	}
+}
+
+void
+MixerStripPanes::extend_strip_selection_to (MixerStrip* clicked)
+{
+	/* the strips in mixer order; those between the clicked one and the
+	 * nearest selected one join the selection */
+	std::vector<MixerStrip*> ordered (_mixer._strips.begin (), _mixer._strips.end ());
+	Stripable::Sorter cmp (true);
+	std::stable_sort (ordered.begin (), ordered.end (), [&cmp] (MixerStrip* a, MixerStrip* b) {
+		return a->route () && b->route () && cmp (a->route (), b->route ());
+	});
+	bool accumulate = false;
+	bool found_other = false;
+	std::vector<MixerStrip*> pending;
+	for (MixerStrip* ms : ordered) {
+		if (ms == clicked) {
+			if (accumulate) {
+				break;
+			}
+			accumulate = true;
+		} else if (_mixer._selection->selected (ms)) {
+			found_other = true;
+			if (accumulate) {
+				break;
+			}
+			accumulate = true;
+		} else if (accumulate) {
+			pending.push_back (ms);
+		}
+	}
+	pending.push_back (clicked);
+	if (!found_other) {
+		_mixer._selection->set (clicked);
+		return;
+	}
+	PresentationInfo::suspend_change_signal ();
+	for (MixerStrip* ms : pending) {
+		_mixer._selection->add (ms, true);
+	}
+	PresentationInfo::unsuspend_change_signal ();
+}
+
 bool
 MixerStripPanes::strip_scroller_button_event (GdkEventButton* ev)
 {

@@ -53,6 +53,9 @@ public:
 	VCAMasterStrip* vca_strip (std::shared_ptr<VELMOR::VCA> const&) const;
 	ControlSlaveUI* vca_assign_row (std::shared_ptr<VELMOR::VCA> const&) const;
 	bool vca_button_release_event (GdkEventButton*, VCAMasterStrip*);
+	/* button 1 on a mixer strip, by the strips' rules (Mixer_UI::strip_clicked) */
+	void strip_clicked (MixerStrip*, guint modifier_state);
+	void extend_strip_selection_to (MixerStrip*);
 
 	/* presses and releases on the empty areas of the panes */
 	bool strip_scroller_button_event (GdkEventButton*);

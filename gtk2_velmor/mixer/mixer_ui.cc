@@ -64,6 +64,7 @@
 #include "mixer/mixer_fan_out.h"
 #include "mixer/mixer_group_tabs.h"
 #include "mixer/mixer_plugin_list.h"
+#include "mixer/mixer_properties_pane.h"
 #include "mixer/mixer_pane_scroller.h"
 #include "mixer/mixer_scenes.h"
 #include "mixer/mixer_screenshot.h"
@@ -194,10 +195,11 @@ Mixer_UI::Mixer_UI ()
 	_panes.reset (new MixerStripPanes (*this));
 	_special.reset (new MixerSpecialStrips (*this));
 	_strip_list.reset (new MixerStripList (*this));
+	_properties.reset (new MixerPropertiesPane (*this));
 	build_window ();
 	/* shown: the session's strips are made now when they were not yet */
 	_contents.signal_map ().connect ([this] () { make_pending_strips (); });
-	register_actions ();
+	_actions->register_actions ();
 	/* the pane toggles, "MON" among them, work through their actions */
 	struct P {
 		char const* text;
@@ -348,38 +350,7 @@ Mixer_UI::build_window ()
 	}
 
 	/* the selected strip's route below the strips (the page's bottom side) */
-	_properties_box = new SelectionPropertiesBox (SelectionPropertiesBox::ShowRoute);
-	_properties_row.pack_start (*_properties_box, true, true, 0);
-	{
-		/* an unmapped box shows nothing and asks for no height; a pane of
-		 * no height is never mapped again: a strut keeps the row a pixel high */
-		Gtk::VBox* strut = Gtk::manage (new Gtk::VBox);
-		strut->set_size_request (0, 1);
-		_properties_row.pack_start (*strut, false, false, 0);
-		strut->show ();
-	}
-	_properties_box->show ();
-	_properties_row.show ();
-	/* the pane never pushes the window past the screen: what the route
-	 * shows beyond a few rows (a plug-in's many controls) scrolls */
-	_properties_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
-	_properties_scroller.set_shadow_type (Gtk::SHADOW_NONE);
-	_properties_scroller.add (_properties_row);
-	if (Gtk::Viewport* vp = dynamic_cast<Gtk::Viewport*> (_properties_scroller.get_child ())) {
-		vp->set_shadow_type (Gtk::SHADOW_NONE);
-	}
-	_properties_row.signal_size_request ().connect ([this] (Gtk::Requisition* r) {
-		int const most = std::max (100, (int) rint (100 * UIConfiguration::instance ().get_ui_scale ()));
-		Gtk::HScrollbar* bar = _properties_scroller.get_hscrollbar ();
-		int const bar_h = bar && bar->get_visible () ? bar->size_request ().height : 0;
-		int const h = std::min (most, r->height + bar_h);
-		int now_w = 0, now_h = 0;
-		_properties_scroller.get_size_request (now_w, now_h);
-		if (now_h != h) {
-			_properties_scroller.set_size_request (-1, h);
-		}
-	}, true);
-	_properties_scroller.show_all ();
+	_properties->build ();
 
 	_contents.pack_start (_sidebar, false, false);
 	_contents.pack_start (_strip_pane, true, true);
@@ -404,132 +375,12 @@ Mixer_UI::build_window ()
 	update_scene_buttons ();
 }
 
-void
-Mixer_UI::register_actions ()
-{
-	Glib::RefPtr<Gtk::ActionGroup> group = ActionManager::create_action_group (this, X_("Mixer"));
-	struct A {
-		char const* name;
-		char const* label;
-		void (Mixer_UI::*fn) ();
-	} const plain[] = {
-		{ "solo", _("Toggle Solo on Mixer-Selected Tracks/Busses"), &Mixer_UI::solo_action },
-		{ "mute", _("Toggle Mute on Mixer-Selected Tracks/Busses"), &Mixer_UI::mute_action },
-		{ "recenable", _("Toggle Rec-enable on Mixer-Selected Tracks/Busses"), &Mixer_UI::rec_enable_action },
-		{ "increment-gain", _("Increase Gain on Mixer-Selected Tracks/Busses"), &Mixer_UI::step_gain_up_action },
-		{ "decrement-gain", _("Decrease Gain on Mixer-Selected Tracks/Busses"), &Mixer_UI::step_gain_down_action },
-		{ "unity-gain", _("Set Gain to 0dB on Mixer-Selected Tracks/Busses"), &Mixer_UI::unity_gain_action },
-		{ "copy-processors", _("Copy Selected Processors"), &Mixer_UI::copy_processors },
-		{ "cut-processors", _("Cut Selected Processors"), &Mixer_UI::cut_processors },
-		{ "paste-processors", _("Paste Selected Processors"), &Mixer_UI::paste_processors },
-		{ "delete-processors", _("Delete Selected Processors"), &Mixer_UI::delete_processors },
-		{ "delete-processors-alt", _("Delete Selected Processors"), &Mixer_UI::delete_processors },
-		{ "select-all-processors", _("Select All (visible) Processors"), &Mixer_UI::select_all_processors },
-		{ "toggle-processors", _("Toggle Selected Processors"), &Mixer_UI::toggle_processors },
-		{ "ab-plugins", _("Toggle Selected Plugins"), &Mixer_UI::ab_plugins },
-		{ "select-none", _("Deselect all strips and processors"), &Mixer_UI::select_none },
-		{ "select-next-stripable", _("Select Next Mixer Strip"), &Mixer_UI::select_next_strip },
-		{ "select-prev-stripable", _("Select Previous Mixer Strip"), &Mixer_UI::select_prev_strip },
-		{ "scroll-left", _("Scroll Mixer Window to the left"), &Mixer_UI::scroll_left },
-		{ "scroll-right", _("Scroll Mixer Window to the right"), &Mixer_UI::scroll_right },
-	};
-	for (A const& a : plain) {
-		ActionManager::register_action (group, a.name, a.label, sigc::mem_fun (*this, a.fn));
-	}
-	ActionManager::register_action (group, "toggle-midi-input-active", _("Toggle MIDI Input Active for Mixer-Selected Tracks/Busses"), [this] () { toggle_midi_input_active (false); });
-	struct E {
-		char const* name;
-		char const* label;
-		int elem;
-	} const elems[] = {
-		{ "ToggleStripEQ", _("Mixer Strips: Toggle EQs"), ElemEQ },
-		{ "ToggleStripBus", _("Mixer Strips: Toggle Sends"), ElemBus },
-		{ "ToggleStripComp", _("Mixer Strips: Toggle Comp"), ElemComp },
-		{ "ToggleStripSrnd", _("Mixer Strips: Toggle Immersive Panning"), ElemSrnd },
-		{ "ToggleStripGate", _("Mixer Strips: Toggle Gate"), ElemGate },
-		{ "ToggleStripDeEss", _("Mixer Strips: Toggle DeEsser"), ElemDeEss },
-		{ "ToggleStripDnse", _("Mixer Strips: Toggle Denoiser"), ElemDenoise },
-		{ "ToggleStripCtrls", _("Mixer Strips: Toggle Rec/Input"), ElemCtrl },
-	};
-	for (E const& e : elems) {
-		int const n = e.elem;
-		ActionManager::register_action (group, e.name, e.label, [this, n] () { toggle_strip_elem (n); });
-	}
-	ActionManager::register_action (group, "ShowStripBus", _("Mixer Strips: Show Sends"), [this] () { switch_strip_elem (ElemBus, true, false); });
-	for (int n = 1; n <= 12; ++n) {
-		int const i = n - 1;
-		ActionManager::register_action (group, string_compose ("store-mixer-scene-%1", n), string_compose (_("Store Mixer Scene #%1"), n), [this, i] () { prompt_store_mixer_scene (i); });
-		ActionManager::register_action (group, string_compose ("recall-mixer-scene-%1", n), string_compose (_("Recall Mixer Scene #%1"), n), [this, i] () { recall_mixer_scene (i, true, false); });
-		ActionManager::register_action (group, string_compose ("clear-mixer-scene-%1", n), string_compose (_("Clear Mixer Scene #%1"), n), [this, i] () { clear_mixer_scene (i, true); });
-	}
-	ActionManager::register_toggle_action (group, "ToggleVCAPane", _("Mixer: Show VCAs"), [this] () {
-		if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane", false)) {
-			_show_vca_pane = t->get_active ();
-			sync_vca_pane ();
-		}
-	});
-	ActionManager::register_toggle_action (group, "TogglePraxelPane", _("Mixer: Show Praxelses"), [this] () {
-		if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "TogglePraxelPane", false)) {
-			_show_praxel_pane = t->get_active ();
-			sync_praxel_pane ();
-		}
-	});
-	ActionManager::register_toggle_action (group, "ToggleMixerList", _("Mixer: Show Sidebar List"), [this] () {
-		if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleMixerList", false)) {
-			_show_mixer_list = t->get_active ();
-			_sidebar.set_visible (_show_mixer_list);
-			/* on the mixer's page the sidebar is the page's right side */
-			if (VelmorWidgets::Tabbable* page = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->tabbable_by_name ("mixer") : nullptr) {
-				page->showhide_att_right (_show_mixer_list);
-			}
-		}
-	});
-	ActionManager::register_toggle_action (group, "ToggleMixerProps", _("Mixer: Show Properties Bottom"), sigc::mem_fun (*this, &Mixer_UI::toggle_mixer_props));
-	if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleMixerProps", false)) {
-		t->set_tooltip (_("Show/Hide Bottom Panel"));
-	}
-	ActionManager::register_toggle_action (group, "ToggleMonitorSection", _("Mixer: Show Monitor Section"), sigc::mem_fun (*this, &Mixer_UI::toggle_monitor_section));
-	ActionManager::register_toggle_action (group, "ToggleSurroundMaster", _("Immersive Panning"), sigc::mem_fun (*this, &Mixer_UI::toggle_surround_master));
-	ActionManager::register_toggle_action (group, "ToggleFoldbackStrip", _("Mixer: Show Foldback Strip"), sigc::mem_fun (*this, &Mixer_UI::toggle_foldback_strip));
-	/* the handlers never read the toggle state: each activation flips the
-	 * choice on the selected routes once */
-	ActionManager::register_toggle_action (group, "toggle-disk-monitor", _("Toggle Disk Monitoring"), [this] () { toggle_monitor_action (MonitorDisk, false, false); });
-	ActionManager::register_toggle_action (group, "toggle-input-monitor", _("Toggle Input Monitoring"), [this] () { toggle_monitor_action (MonitorInput, false, false); });
-	for (char const* n : { "ToggleVCAPane", "TogglePraxelPane", "ToggleMixerList", "ToggleMixerProps", "ToggleMonitorSection" }) {
-		if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", n, false)) {
-			t->set_active (true);
-		}
-	}
-}
+/* ---------------------------------------------------------------- properties pane */
 
 void
-Mixer_UI::toggle_mixer_props ()
-{
-	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleMixerProps", false);
-	if (!t) {
-		return;
-	}
-	_show_mixer_props = t->get_active ();
-	/* on the mixer's page the pane is the page's bottom side */
-	if (VelmorWidgets::Tabbable* page = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->tabbable_by_name ("mixer") : nullptr) {
-		if (page->att_bottom_visible () != _show_mixer_props) {
-			page->showhide_att_bottom (_show_mixer_props);
-		}
-	}
-	/* the strips go compact beside the pane, and back */
-	sync_rui_visibility ();
-}
-
+Mixer_UI::toggle_mixer_props () { _properties->toggle (); }
 bool
-Mixer_UI::properties_pane_shown () const
-{
-	if (!_show_mixer_props) {
-		return false;
-	}
-	/* the pane counts where it is packed into a page side that shows */
-	Gtk::Widget const* side = _properties_scroller.get_parent ();
-	return side && const_cast<Gtk::Widget*> (side)->get_visible ();
-}
+Mixer_UI::properties_pane_shown () const { return _properties->shown (); }
 
 /* ---------------------------------------------------------------- session */
 
@@ -1040,75 +891,6 @@ Mixer_UI::showing_spill_for (std::shared_ptr<Stripable> s) const
 
 /* ---------------------------------------------------------------- selection and actions */
 
-void
-Mixer_UI::strip_clicked (MixerStrip* ms, guint state)
-{
-	if (!_session || !ms->route ()) {
-		return;
-	}
-	_entered_strip = ms;
-	move_stripable_into_view (ms->route ());
-	RouteProcessorSelection& sel = *_selection;
-	bool const primary = Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::PrimaryModifier);
-	if (sel.selected (ms)) {
-		if (primary) {
-			sel.remove (ms, false);
-		} else if (sel.axes ().size () > 1) {
-			/* one of several: it becomes the only one */
-			sel.set (ms);
-		}
-		return;
-	}
-	if (primary) {
-		sel.add (ms, true);
-	} else if (Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::RangeSelectModifier)) {
-		extend_strip_selection_to (ms);
-	} else {
-		sel.set (ms);
-	}
-}
-
-void
-Mixer_UI::extend_strip_selection_to (MixerStrip* clicked)
-{
-	/* the strips in mixer order; those between the clicked one and the
-	 * nearest selected one join the selection */
-	std::vector<MixerStrip*> ordered (_strips.begin (), _strips.end ());
-	Stripable::Sorter cmp (true);
-	std::stable_sort (ordered.begin (), ordered.end (), [&cmp] (MixerStrip* a, MixerStrip* b) {
-		return a->route () && b->route () && cmp (a->route (), b->route ());
-	});
-	bool accumulate = false;
-	bool found_other = false;
-	std::vector<MixerStrip*> pending;
-	for (MixerStrip* ms : ordered) {
-		if (ms == clicked) {
-			if (accumulate) {
-				break;
-			}
-			accumulate = true;
-		} else if (_selection->selected (ms)) {
-			found_other = true;
-			if (accumulate) {
-				break;
-			}
-			accumulate = true;
-		} else if (accumulate) {
-			pending.push_back (ms);
-		}
-	}
-	pending.push_back (clicked);
-	if (!found_other) {
-		_selection->set (clicked);
-		return;
-	}
-	PresentationInfo::suspend_change_signal ();
-	for (MixerStrip* ms : pending) {
-		_selection->add (ms, true);
-	}
-	PresentationInfo::unsuspend_change_signal ();
-}
-
 std::vector<MixerStrip*>
 Mixer_UI::targets () const
 {
@@ -1264,6 +1046,10 @@ Mixer_UI::move_strip_row (int from, int to) { _strip_list->move_row (from, to); 
 
 /* ---------------------------------------------------------------- panes */
 
+void
+Mixer_UI::strip_clicked (MixerStrip* ms, guint state) { _panes->strip_clicked (ms, state); }
+void
+Mixer_UI::extend_strip_selection_to (MixerStrip* clicked) { _panes->extend_strip_selection_to (clicked); }
 void
 Mixer_UI::redisplay_track_list () { _panes->redisplay_track_list (); }
 void

@@ -58,6 +58,7 @@ class MixerGroupList;
 class MixerGroupTabs;
 class MixerPaneScroller;
 class MixerPluginList;
+class MixerPropertiesPane;
 class MixerScenes;
 class MixerSpecialStrips;
 class MixerStripList;
@@ -374,7 +375,6 @@ public:
 private:
 	Mixer_UI ();
 	void build_window ();
-	void register_actions ();
 	void add_stripables (std::list<std::shared_ptr<VELMOR::Stripable>>);
 	/* the session's strips, made once the mixer is needed */
 	bool _strips_pending = false;
@@ -435,7 +435,9 @@ private:
 	void sync_vca_pane ();
 
 	/* the parts of the mixer in classes of their own */
+	friend class MixerActions;
 	friend class MixerPaneScroller;
+	friend class MixerPropertiesPane;
 	friend class MixerScreenshot;
 	friend class MixerSpecialStrips;
 	friend class MixerState;
@@ -444,6 +446,7 @@ private:
 	std::unique_ptr<MixerStripPanes> _panes;
 	std::unique_ptr<MixerPaneScroller> _scroller;
 	std::unique_ptr<MixerSpecialStrips> _special;
+	std::unique_ptr<MixerPropertiesPane> _properties;
 	/* the sidebar's plug-in page */
 	std::unique_ptr<MixerPluginList> _plugins;
 	std::unique_ptr<MixerTemplateList> _templates;

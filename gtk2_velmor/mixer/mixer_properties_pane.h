@@ -1,0 +1,27 @@
+#pragma once
+
+/* MixerPropertiesPane: the properties of the selected strip's route below
+ * the strips (a SelectionPropertiesBox), which the mixer's page takes into
+ * its bottom side while "ToggleMixerProps" is active. The pane scrolls what
+ * does not fit a few rows and keeps a pixel's height while empty, so that
+ * its page side can show again; the strips go compact beside it. Its
+ * widgets are the mixer's, built here. Made and used by `Mixer_UI`, GUI
+ * thread only. */
+
+class Mixer_UI;
+
+class MixerPropertiesPane
+{
+public:
+	explicit MixerPropertiesPane (Mixer_UI& m) : _mixer (m) {}
+
+	/* the box made and packed into its scrolled row */
+	void build ();
+	/* "ToggleMixerProps" changed: the page's bottom side and the strips follow */
+	void toggle ();
+	/* asked for, and packed into a page side that shows */
+	bool shown () const;
+
+private:
+	Mixer_UI& _mixer;
+};
