@@ -1299,4 +1299,9 @@ MixerStrip::meter_sections ()
 void
 MixerStrip::fast_update ()
 {
+	/* the console sections meter on timers of their own; the fader block
+	 * shows while a send is shown, and meters that send */
+	if (_send_gain->get_visible ()) {
+		_send_gain->update_meters ();
+	}
 }
