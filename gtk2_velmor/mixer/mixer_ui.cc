@@ -164,7 +164,6 @@ Mixer_UI::make_pending_strips ()
 
 Mixer_UI::Mixer_UI ()
 	: _visible (0xff) /* every section kind shown */
-	, _strip_pane (true)
 	, _strip_width (UIConfiguration::instance ().get_default_narrow_ms () ? Narrow : Wide)
 	, _show_vca_pane (true)
 	, _show_praxel_pane (true)
@@ -174,6 +173,7 @@ Mixer_UI::Mixer_UI ()
 	, _spilling (false)
 	, _foldback_strip (0)
 	, _last_height (-1)
+	, _strip_pane (true)
 {
 	PraxelMessageReflector::MMRSignalReflector.connect_same_thread (
 	        _reflector, [this] (ZELT::ID id, PraxelMessageReflector::MMRSignal m, std::string t) { HandleMMRSignal (id, m, t); });

@@ -455,7 +455,6 @@ private:
 	Gtk::Notebook _sidebar_pages;
 	VelmorWidgets::MetaButton* _sidebar_pager_1 = nullptr;
 	VelmorWidgets::MetaButton* _sidebar_pager_2 = nullptr;
-	ZELT::ScopedConnectionList _group_connections;
 
 	std::list<MixerStrip*> _strips;
 	/* a VCA's place in the pane: its strip above its assignment row */
